@@ -1,0 +1,69 @@
+# Helpers shared by every folder of the tree.
+
+# tqv_library(NAME [STATIC|SHARED|INTERFACE] SOURCES ... DEPS ...)
+# A library of one folder; its folder is its public include root's parent,
+# so code includes "platform/text/text.h", "common/IniFile.h" and so on.
+function(tqv_library name)
+  cmake_parse_arguments(A "STATIC;SHARED;INTERFACE" "" "SOURCES;DEPS" ${ARGN})
+  if(A_INTERFACE)
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+    if(A_DEPS)
+      target_link_libraries(${name} INTERFACE ${A_DEPS})
+    endif()
+    return()
+  endif()
+  set(kind STATIC)
+  if(A_SHARED)
+    set(kind SHARED)
+  endif()
+  add_library(${name} ${kind} ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  if(A_DEPS)
+    target_link_libraries(${name} PUBLIC ${A_DEPS})
+  endif()
+endfunction()
+
+# tqv_program(NAME SOURCES ... DEPS ...): a program in build/bin.
+function(tqv_program name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  if(A_DEPS)
+    target_link_libraries(${name} PRIVATE ${A_DEPS})
+  endif()
+endfunction()
+
+# tqv_test(NAME LABELS label... SOURCES ... DEPS ...)
+# A GoogleTest program; every test in it carries the given CTest labels
+# (the folder's label first, "integration" for tests that start processes).
+function(tqv_test name)
+  if(NOT TQV_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "TIMEOUT" "LABELS;SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} tqv_testing GTest::gtest GTest::gtest_main GTest::gmock)
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 120)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT}
+               ENVIRONMENT "TQV_BUILD_BIN=${PROJECT_BINARY_DIR}/bin;TQV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# tqv_bench(NAME SOURCES ... DEPS ...): a benchmark program in build/bench.
+function(tqv_bench name)
+  if(NOT TQV_BUILD_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark)
+endfunction()

@@ -1,0 +1,140 @@
+#include "platform/machine/machine.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <mutex>
+
+#include "platform/text/codepage.h"
+#include "platform/text/textfile.h"
+
+namespace fs = std::filesystem;
+
+namespace tqv::machine {
+namespace {
+
+std::mutex g_mutex;
+struct State {
+  bool loaded = false;
+  fs::path root;
+  std::map<char, fs::path> drives;
+};
+State g_state;
+
+fs::path DefaultRoot() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "tqv" / "machine";
+  if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local" / "share" / "tqv" / "machine";
+  return fs::path("/tmp") / ("tqv-machine-" + std::to_string(::getuid()));
+}
+
+void MakePrivateDir(const fs::path& p) {
+  std::error_code ec;
+  fs::create_directories(p, ec);
+  ::chmod(p.c_str(), 0700);
+}
+
+void LoadLocked() {
+  if (g_state.loaded) return;
+  const char* env = std::getenv("TQV_MACHINE");
+  fs::path root = (env && *env) ? fs::path(env) : DefaultRoot();
+  std::error_code ec;
+  root = fs::absolute(root, ec).lexically_normal();
+  MakePrivateDir(root);
+  g_state.root = root;
+  g_state.drives.clear();
+  std::ifstream in(root / "drives.map", std::ios::binary);
+  if (in) {
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const auto& line : text::SplitLines(all)) {
+      auto eq = line.find('=');
+      if (eq != 1) continue;
+      char letter = text::ToUpperAnsi(line[0]);
+      fs::path folder(line.substr(2));
+      if (folder.is_relative()) folder = root / folder;
+      g_state.drives[letter] = folder.lexically_normal();
+    }
+  } else {
+    g_state.drives['C'] = root / "c";
+  }
+  g_state.loaded = true;
+}
+
+void SaveDrivesLocked() {
+  std::string out;
+  for (const auto& [letter, folder] : g_state.drives) {
+    out += letter;
+    out += '=';
+    out += folder.string();
+    out += '\n';
+  }
+  fs::path tmp = g_state.root / ("drives.map.tmp" + std::to_string(::getpid()));
+  {
+    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+    f << out;
+  }
+  fs::rename(tmp, g_state.root / "drives.map");
+}
+
+}  // namespace
+
+fs::path Root() {
+  std::lock_guard lock(g_mutex);
+  LoadLocked();
+  return g_state.root;
+}
+
+fs::path RegistryFile() { return Root() / "registry.db"; }
+
+fs::path SessionDir() {
+  fs::path p = Root() / "session";
+  MakePrivateDir(p);
+  return p;
+}
+
+std::optional<fs::path> DriveRoot(char letter) {
+  std::lock_guard lock(g_mutex);
+  LoadLocked();
+  auto it = g_state.drives.find(text::ToUpperAnsi(letter));
+  if (it == g_state.drives.end()) return std::nullopt;
+  return it->second;
+}
+
+void SetDrive(char letter, const fs::path& folder) {
+  std::lock_guard lock(g_mutex);
+  LoadLocked();
+  char l = text::ToUpperAnsi(letter);
+  if (folder.empty()) {
+    g_state.drives.erase(l);
+  } else {
+    std::error_code ec;
+    g_state.drives[l] = fs::absolute(folder, ec).lexically_normal();
+  }
+  SaveDrivesLocked();
+}
+
+std::string WindowsDir() { return "C:\\WINDOWS"; }
+std::string SystemDir() { return "C:\\WINDOWS\\SYSTEM32"; }
+std::string TempDir() { return "C:\\Temp\\"; }
+
+void EnsureLayout() {
+  fs::path root = Root();
+  auto c = DriveRoot('C');
+  if (!c) return;
+  std::error_code ec;
+  fs::create_directories(*c / "WINDOWS" / "SYSTEM32", ec);
+  MakePrivateDir(*c / "Temp");
+  if (!fs::exists(root / "drives.map")) {
+    std::lock_guard lock(g_mutex);
+    SaveDrivesLocked();
+  }
+}
+
+void Reset() {
+  std::lock_guard lock(g_mutex);
+  g_state = State{};
+}
+
+}  // namespace tqv::machine

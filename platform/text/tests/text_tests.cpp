@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include "platform/text/codepage.h"
+#include "platform/text/numbers.h"
+#include "platform/text/textfile.h"
+
+using namespace tqv::text;
+
+TEST(Codepage, AnsiWideRoundTripOfEveryByte) {
+  std::string all;
+  for (int b = 1; b < 256; ++b) all.push_back(static_cast<char>(b));
+  std::u16string wide = AnsiToWide(all);
+  ASSERT_EQ(wide.size(), all.size());
+  EXPECT_EQ(wide[0x80 - 1], u'\u20AC');  // euro sign
+  EXPECT_EQ(wide[0xE4 - 1], u'\u00E4');
+  bool mapped = false;
+  EXPECT_EQ(WideToAnsi(wide, &mapped), all);
+  EXPECT_TRUE(mapped);
+}
+
+TEST(Codepage, UnmappableBecomesQuestionMark) {
+  bool mapped = true;
+  EXPECT_EQ(WideToAnsi(u"a\u4E2Db", &mapped), "a?b");
+  EXPECT_FALSE(mapped);
+}
+
+TEST(Codepage, Utf8Conversions) {
+  EXPECT_EQ(AnsiToUtf8("\x80 \xE4"), "\xE2\x82\xAC \xC3\xA4");
+  EXPECT_EQ(Utf8ToAnsi("\xE2\x82\xAC \xC3\xA4"), "\x80 \xE4");
+  EXPECT_EQ(WideToUtf8(Utf8ToWide("z\xF0\x9F\x98\x80z")), "z\xF0\x9F\x98\x80z");
+  EXPECT_EQ(Utf8ToWide("\xC3"), u"\uFFFD");
+}
+
+TEST(Codepage, CaseInsensitiveCompare) {
+  EXPECT_TRUE(EqualsNoCase("Tqv", "tQV"));
+  EXPECT_TRUE(EqualsNoCase("\xC4rger", "\xE4RGER"));
+  EXPECT_FALSE(EqualsNoCase("a", "ab"));
+  EXPECT_LT(CompareNoCase("abc", "ABD"), 0);
+  EXPECT_TRUE(EqualsNoCase(std::u16string_view(u"Stra\u00DFe"), std::u16string_view(u"STRA\u00DFE")));
+}
+
+TEST(Numbers, FormattingIsLocaleIndependent) {
+  EXPECT_EQ(FormatDouble(0.1), "0.1");
+  EXPECT_EQ(FormatFixed(2.5, 3), "2.500");
+  EXPECT_EQ(FormatFixed(-0.125, 2), "-0.12");
+  EXPECT_EQ(Format("%s=%d", "x", 42), "x=42");
+  std::string big(1000, 'a');
+  EXPECT_EQ(Format("%s", big.c_str()).size(), 1000u);
+}
+
+TEST(Numbers, Parsing) {
+  struct Case { const char* text; std::optional<double> value; };
+  for (const Case& c : {Case{" 1.5 ", 1.5}, Case{"+2", 2.0}, Case{"-3e2", -300.0}, Case{"1,5", std::nullopt},
+                        Case{"", std::nullopt}, Case{"abc", std::nullopt}}) {
+    EXPECT_EQ(ParseDouble(c.text), c.value) << c.text;
+  }
+  EXPECT_EQ(ParseInt("-12"), -12);
+  EXPECT_EQ(ParseInt("ff", 16), 255);
+  EXPECT_EQ(ParseInt("12x"), std::nullopt);
+  EXPECT_EQ(AtoI("  42abc"), 42);
+  EXPECT_EQ(AtoI("x"), 0);
+  EXPECT_EQ(AtoI("-7"), -7);
+  EXPECT_DOUBLE_EQ(AtoF(" 2.75V"), 2.75);
+}
+
+TEST(TextFile, SplitAcceptsCrLfAndLf) {
+  auto lines = SplitLines("a\r\nb\nc");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "a");
+  EXPECT_EQ(lines[1], "b");
+  EXPECT_EQ(lines[2], "c");
+  EXPECT_EQ(SplitLines("x\r\n").size(), 1u);
+  EXPECT_EQ(SplitLines("\r\n\r\n").size(), 2u);
+  EXPECT_EQ(JoinLines({"a", "b"}), "a\r\nb\r\n");
+}

@@ -1,0 +1,29 @@
+#include "platform/text/textfile.h"
+
+namespace tqv::text {
+
+std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t lf = text.find('\n', start);
+    size_t end = lf == std::string_view::npos ? text.size() : lf;
+    size_t cut = end;
+    if (cut > start && text[cut - 1] == '\r') --cut;
+    lines.emplace_back(text.substr(start, cut - start));
+    if (lf == std::string_view::npos) break;
+    start = lf + 1;
+  }
+  return lines;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines, std::string_view eol) {
+  std::string out;
+  for (const auto& l : lines) {
+    out += l;
+    out += eol;
+  }
+  return out;
+}
+
+}  // namespace tqv::text

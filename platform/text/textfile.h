@@ -1,0 +1,17 @@
+#pragma once
+// Line splitting and joining for the suite's text files: readers accept
+// CR LF and LF; writers use CR LF where the system's files have it.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tqv::text {
+
+// Splits at LF, dropping one CR before each LF. A final line without an end
+// is kept; a text ending in a line end gives no empty last line.
+std::vector<std::string> SplitLines(std::string_view text);
+
+// Joins lines, each followed by the given end ("\r\n" by default).
+std::string JoinLines(const std::vector<std::string>& lines, std::string_view eol = "\r\n");
+
+}  // namespace tqv::text

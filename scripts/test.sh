@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Sets everything up on a fresh machine and runs the whole test suite.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh" -DTQV_BUILD_TESTS=ON -DTQV_BUILD_BENCH=OFF
+cd "$root/build"
+jobs=$(nproc 2>/dev/null || echo 2)
+ctest --output-on-failure -j "$jobs" "$@"
