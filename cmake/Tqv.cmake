@@ -51,8 +51,17 @@ function(tqv_test name)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT}
-               ENVIRONMENT "TQV_BUILD_BIN=${PROJECT_BINARY_DIR}/bin;TQV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    PROPERTIES TIMEOUT ${A_TIMEOUT})
+  # List-valued properties (several labels, several variables) do not survive
+  # gtest_discover_tests' PROPERTIES; a second include file sets them on the
+  # discovered tests.
+  set(props "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
+  file(WRITE "${props}"
+    "foreach(t IN LISTS ${name}_TESTS)\n"
+    "  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${A_LABELS}\"\n"
+    "    ENVIRONMENT \"TQV_BUILD_BIN=${PROJECT_BINARY_DIR}/bin;TQV_SOURCE_DIR=${PROJECT_SOURCE_DIR}\")\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${props}")
 endfunction()
 
 # tqv_bench(NAME SOURCES ... DEPS ...): a benchmark program in build/bench.

@@ -24,6 +24,13 @@ using WCHAR = char16_t;
 inline constexpr BOOL FALSE = 0;
 inline constexpr BOOL TRUE = 1;
 
+// Kernel object handles (find handles, processes, events). Each facility
+// hands out its own kind behind this opaque type.
+using HANDLE = void*;
+inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
+inline constexpr DWORD INFINITE = 0xFFFFFFFFu;
+inline constexpr DWORD MAX_PATH = 260;
+
 // FILETIME: 100-nanosecond intervals since 1601-01-01 UTC.
 struct FILETIME {
   DWORD dwLowDateTime = 0;

@@ -25,7 +25,7 @@ DWORD Win32FromErrno(int err) {
     case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
     case EISDIR: return ERROR_ACCESS_DENIED;
     case EBUSY: return ERROR_SHARING_VIOLATION;
-    case EXDEV: return ERROR_NOT_SUPPORTED;
+    case EXDEV: return ERROR_NOT_SAME_DEVICE;
     case EPIPE: return ERROR_BROKEN_PIPE;
     case EIO: return ERROR_GEN_FAILURE;
     default: return ERROR_GEN_FAILURE;

@@ -9,6 +9,7 @@
 
 #include "platform/base/win_errors.h"
 #include "platform/fs/errno_map.h"
+#include "platform/fs/native_errors.h"
 #include "platform/fs/path.h"
 
 namespace tqv::fs {
@@ -18,7 +19,7 @@ bool ReadFileBytes(std::string_view path, std::string& out) {
   if (!native) return false;
   int fd = ::open(native->c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    SetLastError(Win32FromErrno(errno));
+    SetErrnoError(errno, *native);
     return false;
   }
   std::string data;
@@ -45,7 +46,7 @@ bool WriteFileAtomic(std::string_view path, std::string_view data) {
   std::string tmpl = native->string() + ".tmpXXXXXX";
   int fd = ::mkstemp(tmpl.data());
   if (fd < 0) {
-    SetLastError(Win32FromErrno(errno));
+    SetErrnoError(errno, *native);
     return false;
   }
   mode_t mode = 0644;

@@ -7,6 +7,7 @@
 // numbers (0 success, 2 not found, 5 access denied, 234 more data, 259 no
 // more items, 53 bad network path ...). Safe for many processes at once.
 #include <cstdint>
+#include <string>
 
 #include "platform/base/win_types.h"
 
@@ -73,8 +74,28 @@ LONG RegFlushKey(HKEY key);
 // or without leading "\\") work; any other name gives 53 (ERROR_BAD_NETPATH).
 LONG RegConnectRegistryA(const char* machineName, HKEY key, PHKEY result);
 
+// UTF-16 forms. Names are converted to Windows-1252 (a name without that
+// form cannot exist: looking it up gives 2, creating or setting it 87).
+// String data (REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ) is stored as 8-bit text
+// and converted both ways, so that A and W callers see the same values;
+// sizes are in bytes of the form the caller uses.
+LONG RegOpenKeyExW(HKEY key, const char16_t* subKey, DWORD options, REGSAM sam, PHKEY result);
+LONG RegCreateKeyExW(HKEY key, const char16_t* subKey, DWORD reserved, char16_t* className, DWORD options,
+                     REGSAM sam, void* security, PHKEY result, DWORD* disposition);
+LONG RegQueryValueExW(HKEY key, const char16_t* valueName, DWORD* reserved, DWORD* type, BYTE* data,
+                      DWORD* cbData);
+LONG RegSetValueExW(HKEY key, const char16_t* valueName, DWORD reserved, DWORD type, const BYTE* data,
+                    DWORD cbData);
+LONG RegDeleteValueW(HKEY key, const char16_t* valueName);
+LONG RegDeleteTreeW(HKEY key, const char16_t* subKey);
+
 namespace tqv::registry {
 // Marks a key read-only (tests of access errors): opens asking for write
 // access and writes through any handle give 5 (ERROR_ACCESS_DENIED).
 LONG SetKeyReadOnly(HKEY root, const char* subKey, bool readOnly);
+
+// This computer's name as RegConnectRegistryA accepts it (that of
+// tqv::process::ComputerName: TQV_COMPUTERNAME when set, else the host name
+// up to its first dot, in capitals).
+std::string ComputerName();
 }  // namespace tqv::registry

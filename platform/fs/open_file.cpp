@@ -1,0 +1,54 @@
+// stdio on paths of either form.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/base/win_errors.h"
+#include "platform/fs/file_api.h"
+#include "platform/fs/native_errors.h"
+#include "platform/fs/path.h"
+
+namespace tqv::fs {
+
+FILE* OpenFile(std::string_view path, const char* mode) {
+  if (!mode || !*mode) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto native = ToNative(path);
+  if (!native) return nullptr;
+  bool plus = std::strchr(mode, '+') != nullptr;
+  bool exclusive = std::strchr(mode, 'x') != nullptr;
+  int flags = O_CLOEXEC;
+  switch (mode[0]) {
+    case 'r': flags |= plus ? O_RDWR : O_RDONLY; break;
+    case 'w': flags |= (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; break;
+    case 'a': flags |= (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; break;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return nullptr;
+  }
+  if (exclusive && mode[0] == 'w') flags |= O_EXCL;
+  int fd = ::open(native->c_str(), flags, 0644);
+  if (fd < 0) {
+    int err = errno;
+    if (err == EEXIST) {
+      SetLastError(ERROR_FILE_EXISTS);
+    } else {
+      SetErrnoError(err, *native);
+    }
+    return nullptr;
+  }
+  // fdopen does not know "x"; the rest of the mode means the same to it.
+  char fmode[4] = {mode[0], 0, 0, 0};
+  if (plus) fmode[1] = '+';
+  FILE* f = ::fdopen(fd, fmode);
+  if (!f) {
+    int err = errno;
+    ::close(fd);
+    SetErrnoError(err, *native);
+  }
+  return f;
+}
+
+}  // namespace tqv::fs

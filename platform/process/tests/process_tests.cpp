@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/base/win_errors.h"
+#include "platform/fs/path.h"
+#include "platform/process/process.h"
+#include "platform/testing/fresh_machine.h"
+
+namespace fs = std::filesystem;
+using tqv::process::Process;
+using tqv::process::StartInfo;
+
+namespace {
+
+// Show commands (ShowWindow values).
+constexpr int kHide = 0;
+constexpr int kMinimized = 2;
+
+// The helper program is built beside this test program.
+fs::path Child() { return fs::read_symlink("/proc/self/exe").parent_path() / "process_child"; }
+
+std::vector<std::string> ReadLines(const fs::path& p) {
+  std::ifstream in(p);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class ProcessTest : public tqv::testing::MachineTest {};
+
+TEST_F(ProcessTest, ArgumentsFolderEnvironmentAndExitCodeReachTheChild) {
+  fs::create_directories(machine_.driveC() / "Work Dir");
+  fs::path out = machine_.root() / "out.txt";
+  StartInfo info;
+  info.program = Child().string();
+  info.args = {"write", out.string(), "7", "a b", "say \"hi\"", "", "back\\slash\\", "  two  blanks "};
+  info.currentDir = "C:\\work dir";
+  info.showCommand = kHide;
+  info.environment = {{"TQV_TEST_VAR", "x y=z"}};
+  auto p = Process::Start(info);
+  ASSERT_TRUE(p) << GetLastError();
+  EXPECT_EQ(p->showCommand(), kHide);
+  EXPECT_EQ(p->path(), Child().string());
+  ASSERT_TRUE(p->Wait(10000));
+  EXPECT_EQ(p->ExitCode(), 7u);
+  auto lines = ReadLines(out);
+  std::vector<std::string> expected = {"arg=" + Child().string(), "arg=write", "arg=" + out.string(), "arg=7",
+                                       "arg=a b", "arg=say \"hi\"", "arg=", "arg=back\\slash\\",
+                                       "arg=  two  blanks ", "cwd=" + (machine_.driveC() / "Work Dir").string(),
+                                       "show=0", "var=x y=z"};
+  EXPECT_EQ(lines, expected);
+}
+
+TEST_F(ProcessTest, WindowsFormProgramAndListing) {
+  fs::create_directories(machine_.driveC() / "Tools");
+  fs::copy_file(Child(), machine_.driveC() / "Tools" / "Helper");
+  fs::permissions(machine_.driveC() / "Tools" / "Helper", fs::perms::owner_all);
+  StartInfo info;
+  info.program = "C:\\TOOLS\\Helper.exe";
+  info.args = {"sleep", "20000"};
+  auto p = Process::Start(info);
+  ASSERT_TRUE(p) << GetLastError();
+  EXPECT_EQ(p->path(), (machine_.driveC() / "Tools" / "Helper").string());
+
+  auto list = tqv::process::ListProcesses();
+  auto it = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.pid == p->id(); });
+  ASSERT_NE(it, list.end());
+  EXPECT_EQ(it->nativePath, (machine_.driveC() / "Tools" / "Helper").string());
+  EXPECT_EQ(it->path, "C:\\Tools\\Helper.exe");
+  auto self = std::find_if(list.begin(), list.end(), [](const auto& e) { return e.pid == GetCurrentProcessId(); });
+  ASSERT_NE(self, list.end());
+
+  // Wait times out while it runs; Terminate ends it with the given code.
+  EXPECT_FALSE(p->Wait(50));
+  EXPECT_EQ(p->ExitCode(), STILL_ACTIVE);
+  EXPECT_TRUE(p->Running());
+  EXPECT_TRUE(p->Terminate(3));
+  ASSERT_TRUE(p->Wait(INFINITE));
+  EXPECT_EQ(p->ExitCode(), 3u);
+  EXPECT_FALSE(p->Terminate(4));
+}
+
+TEST_F(ProcessTest, OpenedProcessCanBeWaitedForAndTerminated) {
+  StartInfo info;
+  info.program = Child().string();
+  info.args = {"sleep", "20000"};
+  auto child = Process::Start(info);
+  ASSERT_TRUE(child);
+  auto opened = Process::Open(child->id());
+  ASSERT_TRUE(opened);
+  EXPECT_FALSE(opened->Wait(20));
+  EXPECT_TRUE(opened->Terminate(0));
+  EXPECT_TRUE(opened->Wait(5000));
+  EXPECT_TRUE(child->Wait(5000));
+  EXPECT_FALSE(Process::Open(0));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(ProcessTest, StartFailures) {
+  StartInfo info;
+  info.program = "C:\\no such dir\\Prog.exe";
+  EXPECT_FALSE(Process::Start(info));
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  info.program = "C:\\WINDOWS\\Prog.exe";
+  EXPECT_FALSE(Process::Start(info));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  std::ofstream(machine_.driveC() / "WINDOWS" / "data.txt") << "not a program";
+  info.program = "C:\\WINDOWS\\data.txt";
+  EXPECT_FALSE(Process::Start(info));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  info.program = Child().string();
+  info.currentDir = "C:\\missing";
+  EXPECT_FALSE(Process::Start(info));
+  EXPECT_EQ(GetLastError(), ERROR_DIRECTORY);
+}
+
+TEST_F(ProcessTest, WinExecSplitsWithoutShell) {
+  fs::path out = machine_.root() / "win exec.txt";
+  std::string line = "\"" + Child().string() + "\" write \"" + out.string() + "\" 0 \"a b\" $HOME;echo";
+  EXPECT_GT(WinExec(line.c_str(), kMinimized), 31u);
+  for (int i = 0; i < 500 && ReadLines(out).size() < 9; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  auto lines = ReadLines(out);
+  ASSERT_EQ(lines.size(), 9u);
+  EXPECT_EQ(lines[4], "arg=a b");
+  EXPECT_EQ(lines[5], "arg=$HOME;echo");
+  EXPECT_EQ(lines[7], "show=2");
+  EXPECT_EQ(WinExec("C:\\nowhere\\x.exe a", kHide), ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(WinExec("NoSuchProgramAnywhere.exe", kHide), ERROR_FILE_NOT_FOUND);
+}
+
+}  // namespace

@@ -1,0 +1,23 @@
+#pragma once
+// Where the suite is installed on a machine (Windows form). The folder steps
+// create these folders and the registry steps point at them.
+namespace tqv::setup::layout {
+
+inline constexpr const char* kProgramFilesDir = "C:\\Program Files";
+inline constexpr const char* kInstallDir = "C:\\Program Files\\Tqv";
+// The parameter tool's folder: its program, help files and "Instances".
+inline constexpr const char* kQmtDir = "C:\\Program Files\\Tqv\\Qmt";
+inline constexpr const char* kInstancesDir = "C:\\Program Files\\Tqv\\Qmt\\Instances";
+// "Modules" beside the folder of the print environment file.
+inline constexpr const char* kModulesDir = "C:\\Program Files\\Tqv\\Qmt\\Modules";
+inline constexpr const char* kPrintDir = "C:\\Program Files\\Tqv\\Qmt\\Print";
+inline constexpr const char* kEnvironmentFile = "C:\\Program Files\\Tqv\\Qmt\\Print\\QmtEnv.ini";
+inline constexpr const char* kPageLayoutFile = "C:\\Program Files\\Tqv\\Qmt\\Print\\PageLayout.ini";
+inline constexpr const char* kResourceDir = "C:\\Program Files\\Tqv\\Resource";
+inline constexpr const char* kResourceDb = "C:\\Program Files\\Tqv\\Resource\\QmtTexts.db";
+inline constexpr const char* kHexmireDir = "C:\\Program Files\\Tqv\\Hexmire";
+inline constexpr const char* kKrt740Dir = "C:\\Program Files\\Tqv\\Krt740";
+
+inline constexpr const char* kTqvKey = "SOFTWARE\\Varnel\\Vistrel\\Tqv";
+
+}  // namespace tqv::setup::layout

@@ -1,0 +1,40 @@
+// tqv-setup: creates or refreshes a machine.
+//   tqv-setup [--machine DIR]
+// DIR defaults to TQV_MACHINE, else the platform's default machine folder.
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "platform/machine/machine.h"
+#include "tools/tqv-setup/setup_steps.h"
+
+int main(int argc, char** argv) {
+  std::string machine;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--machine" && i + 1 < argc) {
+      machine = argv[++i];
+    } else if (a.rfind("--machine=", 0) == 0) {
+      machine = a.substr(10);
+    } else if (a == "--help" || a == "-h") {
+      std::cout << "usage: tqv-setup [--machine DIR]\n"
+                   "Creates or refreshes the machine in DIR (default: $TQV_MACHINE).\n";
+      return 0;
+    } else {
+      std::cerr << "tqv-setup: unknown argument '" << a << "' (usage: tqv-setup [--machine DIR])\n";
+      return 2;
+    }
+  }
+  if (!machine.empty()) {
+    std::error_code ec;
+    std::filesystem::path dir = std::filesystem::absolute(machine, ec);
+    ::setenv("TQV_MACHINE", dir.c_str(), 1);
+    tqv::machine::Reset();
+  }
+  std::cout << "machine: " << tqv::machine::Root().string() << "\n";
+  std::string report;
+  bool ok = tqv::setup::RunSetup(report);
+  std::cout << report;
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// Adds registry keys and values that are missing, leaving existing ones (of
+// any type and content) as they are.
+#include <string>
+
+#include "platform/registry/registry.h"
+
+namespace tqv::setup {
+
+class KeyDefaults {
+ public:
+  // Opens or creates HKLM\path.
+  explicit KeyDefaults(const std::string& path);
+  ~KeyDefaults();
+  KeyDefaults(const KeyDefaults&) = delete;
+  KeyDefaults& operator=(const KeyDefaults&) = delete;
+
+  bool ok() const { return error_ == 0; }
+  LONG error() const { return error_; }
+  bool created() const { return created_; }
+  void String(const char* name, const std::string& value);
+  void Dword(const char* name, DWORD value);
+  // "key created, added 3 values, kept 5" (or the failure).
+  std::string Summary(const std::string& label) const;
+
+ private:
+  bool Missing(const char* name);
+
+  HKEY key_ = nullptr;
+  LONG error_ = 0;
+  bool created_ = false;
+  int added_ = 0;
+  int kept_ = 0;
+  std::string path_;
+};
+
+}  // namespace tqv::setup

@@ -1,0 +1,38 @@
+#pragma once
+// The steps that create or refresh a machine. Each step makes sure that what
+// it owns exists and adds only what is missing: a refresh never changes a
+// folder, file or registry value that is already there, so a user's changes
+// survive.
+#include <string>
+#include <vector>
+
+namespace tqv::setup {
+
+struct StepResult {
+  bool ok = true;
+  // One line: what the step did ("added 3 values, 5 kept").
+  std::string summary;
+};
+
+struct SetupStep {
+  const char* name;
+  StepResult (*run)();
+};
+
+// The steps in the order they run (step_list.cpp).
+const std::vector<SetupStep>& SetupSteps();
+
+// Runs every step against the current machine, printing one line per step
+// ("<name>: <summary>"); false when a step failed (the later ones still run).
+bool RunSetup(std::string& report);
+
+// Steps (one file per theme).
+StepResult StepDriveMap();
+StepResult StepFolders();
+StepResult StepWinIni();
+StepResult StepRegistryQmt();
+StepResult StepRegistryHexmire();
+StepResult StepRegistryKrt740();
+StepResult StepRegistryKrt();
+
+}  // namespace tqv::setup

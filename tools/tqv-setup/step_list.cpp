@@ -1,0 +1,37 @@
+
+#include "tools/tqv-setup/setup_steps.h"
+
+namespace tqv::setup {
+
+// The steps of a machine set-up, in order. Later work adds its own steps
+// (module installation, class registrations, printers ...) as a function in
+// a file of its own (steps_<theme>.cpp) and one line here; the other steps
+// stay untouched. Every step must be safe to run again: it adds what is
+// missing and leaves what exists.
+const std::vector<SetupStep>& SetupSteps() {
+  static const std::vector<SetupStep> steps = {
+      {"drive map", StepDriveMap},
+      {"folders", StepFolders},
+      {"win.ini", StepWinIni},
+      {"registry Qmt", StepRegistryQmt},
+      {"registry Hexmire", StepRegistryHexmire},
+      {"registry Krt740", StepRegistryKrt740},
+      {"registry Krt", StepRegistryKrt},
+  };
+  return steps;
+}
+
+bool RunSetup(std::string& report) {
+  bool ok = true;
+  for (const auto& step : SetupSteps()) {
+    StepResult r = step.run();
+    report += step.name;
+    report += r.ok ? ": " : ": FAILED: ";
+    report += r.summary;
+    report += '\n';
+    ok = ok && r.ok;
+  }
+  return ok;
+}
+
+}  // namespace tqv::setup

@@ -1,0 +1,90 @@
+// The machine's drive map, folders and win.ini.
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "platform/base/win_errors.h"
+#include "platform/fs/file_api.h"
+#include "platform/fs/path.h"
+#include "platform/machine/machine.h"
+#include "platform/profile/profile.h"
+#include "platform/text/codepage.h"
+#include "platform/text/numbers.h"
+#include "tools/tqv-setup/install_layout.h"
+#include "tools/tqv-setup/setup_steps.h"
+
+namespace tqv::setup {
+namespace {
+
+bool IsFolder(const std::string& path) {
+  DWORD a = GetFileAttributesA(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
+StepResult StepDriveMap() {
+  bool existed = std::filesystem::exists(machine::Root() / "drives.map");
+  machine::EnsureLayout();
+  auto c = machine::DriveRoot('C');
+  if (!c) return {false, "drive C: is not mapped in " + (machine::Root() / "drives.map").string()};
+  return {true, std::string(existed ? "kept" : "created") + ", C: -> " + c->string()};
+}
+
+StepResult StepFolders() {
+  // Parents before children.
+  const std::string folders[] = {
+      "C:\\",
+      machine::WindowsDir(),
+      machine::SystemDir(),
+      machine::TempDir(),
+      layout::kProgramFilesDir,
+      layout::kInstallDir,
+      layout::kQmtDir,
+      layout::kInstancesDir,
+      layout::kModulesDir,
+      layout::kPrintDir,
+      layout::kResourceDir,
+      layout::kHexmireDir,
+      layout::kKrt740Dir,
+  };
+  int created = 0, kept = 0;
+  for (const auto& folder : folders) {
+    if (IsFolder(folder)) {
+      ++kept;
+      continue;
+    }
+    if (!CreateDirectoryA(folder.c_str(), nullptr)) {
+      return {false, text::Format("cannot create %s (error %u)", folder.c_str(), GetLastError())};
+    }
+    ++created;
+  }
+  // The temporary folder is private to the user, also when it existed.
+  char temp[MAX_PATH];
+  GetTempPathA(sizeof temp, temp);
+  return {true, text::Format("created %d, kept %d", created, kept)};
+}
+
+StepResult StepWinIni() {
+  std::string winIni = fs::Join(machine::WindowsDir(), "win.ini");
+  char names[4096];
+  DWORD n = GetPrivateProfileSectionNamesA(names, sizeof names, winIni.c_str());
+  int added = 0;
+  for (const char* section : {"windows", "devices"}) {
+    bool present = false;
+    for (const char* p = names; p < names + n && *p; p += std::strlen(p) + 1) {
+      present = present || text::EqualsNoCase(p, section);
+    }
+    if (present) continue;
+    // An empty entry list adds the section header and nothing else.
+    if (!WritePrivateProfileSectionA(section, "\0", winIni.c_str())) {
+      return {false, text::Format("cannot write %s (error %u)", winIni.c_str(), GetLastError())};
+    }
+    ++added;
+  }
+  return {true, added ? text::Format("added %d sections to %s", added, winIni.c_str())
+                      : "kept " + winIni};
+}
+
+}  // namespace tqv::setup

@@ -1,0 +1,62 @@
+// The suite's registry tree under HKLM\SOFTWARE\Varnel\Vistrel\Tqv with the
+// values the installation of each tool provides.
+#include "tools/tqv-setup/install_layout.h"
+#include "tools/tqv-setup/registry_defaults.h"
+#include "tools/tqv-setup/setup_steps.h"
+
+namespace tqv::setup {
+namespace {
+
+std::string Key(const char* sub) { return std::string(layout::kTqvKey) + "\\" + sub; }
+
+// Runs the keys of one step and joins their summaries.
+StepResult Finish(std::initializer_list<const KeyDefaults*> keys, std::initializer_list<const char*> labels) {
+  StepResult r;
+  auto label = labels.begin();
+  for (const KeyDefaults* k : keys) {
+    if (!r.summary.empty()) r.summary += "; ";
+    r.summary += k->Summary(*label++);
+    r.ok = r.ok && k->ok();
+  }
+  return r;
+}
+
+}  // namespace
+
+StepResult StepRegistryQmt() {
+  KeyDefaults base(Key("Qmt\\QmtBase"));
+  base.String("InstanceDir", std::string(layout::kQmtDir) + "\\");
+  base.String("EnvironmentPath", layout::kEnvironmentFile);
+  base.String("PagelayoutPath", layout::kPageLayoutFile);
+  base.String("ResourceDbPath", layout::kResourceDb);
+  base.Dword("Level", 3);
+  base.String("CurrentVersion", "2.1");
+  base.String("CurrentRevision", "0");
+  base.String("Language", "en");
+  base.String("DeveloperStatus", "No");
+  KeyDefaults instances(Key("Qmt\\Instances"));
+  KeyDefaults modules(Key("Qmt\\Modules"));
+  return Finish({&base, &instances, &modules}, {"QmtBase", "Instances", "Modules"});
+}
+
+StepResult StepRegistryHexmire() {
+  KeyDefaults hexmire(Key("Hexmire"));
+  hexmire.String("Hexmirepath", layout::kHexmireDir);
+  hexmire.String("CurrentVersion", "1.0");
+  hexmire.String("CurrentRevision", "0");
+  return Finish({&hexmire}, {"Hexmire"});
+}
+
+StepResult StepRegistryKrt740() {
+  KeyDefaults krt740(Key("Krt740"));
+  krt740.String("InstalledDir", layout::kKrt740Dir);
+  krt740.String("Version", "2-3");
+  return Finish({&krt740}, {"Krt740"});
+}
+
+StepResult StepRegistryKrt() {
+  KeyDefaults krt(Key("Krt"));
+  return Finish({&krt}, {"Krt"});
+}
+
+}  // namespace tqv::setup

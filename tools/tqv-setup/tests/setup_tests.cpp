@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+
+#include "platform/base/win_errors.h"
+#include "platform/fs/files.h"
+#include "platform/process/process.h"
+#include "platform/profile/profile.h"
+#include "platform/registry/registry.h"
+#include "platform/testing/fresh_machine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kBase = "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\QmtBase";
+
+class SetupTest : public tqv::testing::MachineTest {
+ protected:
+  // Runs tqv-setup on this test's machine; its exit code.
+  DWORD RunSetup() {
+    tqv::process::StartInfo info;
+    info.program = (tqv::testing::BuildBin() / "tqv-setup").string();
+    info.args = {"--machine", machine_.root().string()};
+    auto p = tqv::process::Process::Start(info);
+    EXPECT_TRUE(p) << GetLastError();
+    if (!p) return 1000;
+    EXPECT_TRUE(p->Wait(30000));
+    return p->ExitCode();
+  }
+  std::string ReadString(const char* key, const char* name) {
+    HKEY k;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &k) != 0) return "<no key>";
+    char buf[512];
+    DWORD size = sizeof buf, type = 0;
+    LONG r = RegQueryValueExA(k, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
+    RegCloseKey(k);
+    if (r != 0) return "<missing>";
+    return std::string(buf);
+  }
+  void WriteString(const char* key, const char* name, const std::string& value) {
+    HKEY k;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_ALL_ACCESS, &k), 0);
+    ASSERT_EQ(RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                             static_cast<DWORD>(value.size() + 1)),
+              0);
+    RegCloseKey(k);
+  }
+};
+
+TEST_F(SetupTest, CreatesTheMachineAndARefreshKeepsWhatAUserChanged) {
+  ASSERT_EQ(RunSetup(), 0u);
+  fs::path c = machine_.driveC();
+  EXPECT_TRUE(fs::is_directory(c / "Program Files" / "Tqv" / "Qmt" / "Instances"));
+  EXPECT_TRUE(fs::is_directory(c / "Program Files" / "Tqv" / "Hexmire"));
+  struct stat st;
+  ASSERT_EQ(::stat((c / "Temp").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_TRUE(fs::exists(machine_.root() / "drives.map"));
+  char sections[64];
+  DWORD n = GetProfileStringA(nullptr, nullptr, "", sections, sizeof sections);
+  EXPECT_EQ(std::string(sections, n + 1), std::string("windows\0devices\0\0", 17));
+
+  EXPECT_EQ(ReadString(kBase, "Language"), "en");
+  EXPECT_EQ(ReadString(kBase, "DeveloperStatus"), "No");
+  EXPECT_EQ(ReadString(kBase, "InstanceDir"), "C:\\Program Files\\Tqv\\Qmt\\");
+  EXPECT_EQ(ReadString("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Hexmire", "Hexmirepath"), "C:\\Program Files\\Tqv\\Hexmire");
+  EXPECT_EQ(ReadString("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt740", "InstalledDir"), "C:\\Program Files\\Tqv\\Krt740");
+  EXPECT_NE(ReadString("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt740", "Version"), "<missing>");
+  HKEY k;
+  for (const char* key : {"SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\Instances", "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\Modules",
+                          "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt"}) {
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &k), 0) << key;
+    DWORD subKeys = 9, values = 9;
+    EXPECT_EQ(RegQueryInfoKeyA(k, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr,
+                               nullptr, nullptr, nullptr),
+              0);
+    EXPECT_EQ(subKeys, 0u) << key;
+    EXPECT_EQ(values, 0u) << key;
+    RegCloseKey(k);
+  }
+
+  // A user changes a value, removes another, adds a setting to win.ini and
+  // removes a folder; the refresh restores only what is missing.
+  WriteString(kBase, "Language", "de");
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kBase, 0, KEY_ALL_ACCESS, &k), 0);
+  ASSERT_EQ(RegDeleteValueA(k, "DeveloperStatus"), 0);
+  RegCloseKey(k);
+  ASSERT_TRUE(WriteProfileStringA("windows", "device", "PDF Printer"));
+  fs::remove(c / "Program Files" / "Tqv" / "Hexmire");
+  std::string winIni;
+  ASSERT_TRUE(tqv::fs::ReadFileBytes("C:\\WINDOWS\\win.ini", winIni));
+
+  ASSERT_EQ(RunSetup(), 0u);
+  EXPECT_EQ(ReadString(kBase, "Language"), "de");
+  EXPECT_EQ(ReadString(kBase, "DeveloperStatus"), "No");
+  EXPECT_TRUE(fs::is_directory(c / "Program Files" / "Tqv" / "Hexmire"));
+  std::string after;
+  ASSERT_TRUE(tqv::fs::ReadFileBytes("C:\\WINDOWS\\win.ini", after));
+  EXPECT_EQ(after, winIni);
+}
+
+TEST_F(SetupTest, RefusesUnknownArguments) {
+  tqv::process::StartInfo info;
+  info.program = (tqv::testing::BuildBin() / "tqv-setup").string();
+  info.args = {"--bogus"};
+  auto p = tqv::process::Process::Start(info);
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->Wait(10000));
+  EXPECT_EQ(p->ExitCode(), 2u);
+}
+
+}  // namespace
