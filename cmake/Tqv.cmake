@@ -13,9 +13,17 @@ function(tqv_library name)
     endif()
     return()
   endif()
+  # Platform facilities are shared libraries (TQV_DEFAULT_LIBRARY_KIND is set
+  # in platform/), so a program and the in-process servers it loads share one
+  # copy of the platform's state (global memory handles, caches, last error).
   set(kind STATIC)
+  if(TQV_DEFAULT_LIBRARY_KIND)
+    set(kind ${TQV_DEFAULT_LIBRARY_KIND})
+  endif()
   if(A_SHARED)
     set(kind SHARED)
+  elseif(A_STATIC)
+    set(kind STATIC)
   endif()
   add_library(${name} ${kind} ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)

@@ -132,3 +132,35 @@ struct ILockBytes : IUnknown {
   virtual HRESULT UnlockRegion(std::uint64_t offset, std::uint64_t cb, DWORD lockType) = 0;
   virtual HRESULT Stat(STATSTG* statstg, DWORD grfStatFlag) = 0;
 };
+
+// Success code of a create with STGM_CONVERT that kept existing data in a
+// stream named "CONTENTS".
+inline constexpr HRESULT STG_S_CONVERTED = MakeHr(0x00030200u);
+
+// Compound files (structured storage files).
+//
+// Names are paths of either form (Windows or native), translated through the
+// machine's drive map. A null name makes a temporary compound file in the
+// machine's temporary folder, deleted when the root storage is released.
+// A compound file is held in memory while it is open and written out whole
+// (a temporary file beside it, then renamed) on Commit and when the last
+// object of it is released; a file is locked while open (share modes).
+HRESULT StgCreateDocfile(LPCOLESTR name, DWORD grfMode, DWORD reserved, IStorage** ppstg);
+HRESULT StgOpenStorage(LPCOLESTR name, IStorage* priority, DWORD grfMode, SNB snbExclude, DWORD reserved,
+                       IStorage** ppstg);
+// S_OK for a compound file, S_FALSE for another file, STG_E_FILENOTFOUND.
+HRESULT StgIsStorageFile(LPCOLESTR name);
+HRESULT StgCreateDocfileOnILockBytes(ILockBytes* lockBytes, DWORD grfMode, DWORD reserved, IStorage** ppstg);
+HRESULT StgOpenStorageOnILockBytes(ILockBytes* lockBytes, IStorage* priority, DWORD grfMode, SNB snbExclude,
+                                   DWORD reserved, IStorage** ppstg);
+HRESULT StgIsStorageILockBytes(ILockBytes* lockBytes);
+
+// Byte arrays and streams on global memory. A null handle makes a new movable
+// block; with deleteOnRelease the block is freed when the last object on it
+// goes. GetHGlobalFrom... answer only for objects made here (E_INVALIDARG
+// otherwise); a compound file open on the byte array is written out into the
+// block first, so the block always holds the current file.
+HRESULT CreateILockBytesOnHGlobal(HGLOBAL hglobal, BOOL deleteOnRelease, ILockBytes** pplkbyt);
+HRESULT GetHGlobalFromILockBytes(ILockBytes* lockBytes, HGLOBAL* phglobal);
+HRESULT CreateStreamOnHGlobal(HGLOBAL hglobal, BOOL deleteOnRelease, IStream** ppstm);
+HRESULT GetHGlobalFromStream(IStream* stream, HGLOBAL* phglobal);

@@ -1,0 +1,241 @@
+// Cross-process calls and messages through the desktop session, each given
+// also as a multiple of its in-process counterpart measured in the same run
+// ("x_inprocess": how many times slower):
+//   SmallCall      a local-server call with one long in and one out
+//   Storage1MB     a local-server call carrying a 1 MB storage by value
+//   PostedMessage  messages posted to a window of another process
+// Runs on a machine folder of its own in the temporary folder.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/com/activation.h"
+#include "platform/com/apartment.h"
+#include "platform/com/class_factory.h"
+#include "platform/registry/registry.h"
+#include "platform/session/session.h"
+#include "platform/session/window.h"
+#include "platform/storage/storage_interfaces.h"
+#include "tests/integration/session/local_server_test.h"
+#include "tests/integration/session/storage_value_hooks.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tqv::com;
+using Clock = std::chrono::steady_clock;
+
+fs::path BinDir() {
+  if (const char* b = std::getenv("TQV_BUILD_BIN"); b && *b) return b;
+  return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
+}
+
+// The in-process counterpart of the server's object.
+class InProcess : public Object<DispatchImpl<ILocalTest>> {
+ public:
+  HRESULT Echo(BSTR, BSTR*) override { return E_NOTIMPL; }
+  HRESULT Join(SAFEARRAY*, BSTR*) override { return E_NOTIMPL; }
+  HRESULT CountElements(IStorage* storage, LONG* count) override {
+    ComPtr<IEnumSTATSTG> e;
+    storage->EnumElements(0, nullptr, 0, e.Put());
+    STATSTG st{};
+    ULONG got = 0;
+    *count = 0;
+    while (e->Next(1, &st, &got) == S_OK && got == 1) {
+      ++*count;
+      CoTaskMemFree(st.pwcsName);
+    }
+    return S_OK;
+  }
+  HRESULT Fail(BSTR) override { return E_FAIL; }
+  HRESULT Modal(LONG) override { return S_OK; }
+  HRESULT CallBack(ILocalSink*, LONG, LONG*) override { return E_NOTIMPL; }
+  HRESULT ProcessId(LONG* pid) override {
+    *pid = 0;
+    return S_OK;
+  }
+  HRESULT Small(LONG n, LONG* r) override {
+    *r = n + 1;
+    benchmark::DoNotOptimize(r);
+    return S_OK;
+  }
+};
+
+struct World {
+  fs::path machine;
+  ComPtr<ILocalTest> remote;
+  ComPtr<ILocalTest> local;
+  ComPtr<IStorage> big;
+  pid_t peer = -1;
+  HWND peerWindow = nullptr;
+  HWND mine = nullptr;
+  double smallBase = 0, storageBase = 0, postBase = 0;  // ns per operation in-process
+};
+World* g = nullptr;
+
+LRESULT MineProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
+
+ComPtr<IStorage> MakeBigStorage() {
+  ComPtr<ILockBytes> lb;
+  CreateILockBytesOnHGlobal(nullptr, TRUE, lb.Put());
+  ComPtr<IStorage> stg;
+  StgCreateDocfileOnILockBytes(lb.Get(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, stg.Put());
+  ComPtr<IStream> s;
+  stg->CreateStream(u"Data", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, s.Put());
+  std::vector<char> mb(1 << 20, 'x');
+  s->Write(mb.data(), static_cast<ULONG>(mb.size()), nullptr);
+  return stg;
+}
+
+template <class F>
+double NsPer(int n, F f) {
+  auto t0 = Clock::now();
+  for (int i = 0; i < n; ++i) f();
+  return std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / n;
+}
+
+// Posts n counted messages and waits until the receiver has seen them all.
+void PostRound(HWND to, int n) {
+  for (int i = 0; i < n; ++i) PostMessageA(to, WM_USER + 80, 0, 0);
+  PostMessageA(to, WM_USER + 81, 0, reinterpret_cast<LPARAM>(g->mine));
+  MSG m;
+  while (GetMessageA(&m, nullptr, 0, 0) > 0) {
+    if (m.message == WM_USER + 82) break;
+    DispatchMessageA(&m);
+  }
+}
+
+void SetUpWorld() {
+  g = new World;
+  char tmpl[] = "/tmp/tqv-session-bench-XXXXXX";
+  g->machine = mkdtemp(tmpl);
+  setenv("TQV_MACHINE", g->machine.c_str(), 1);
+  std::string server = (BinDir() / "tqv-local-server-test").string();
+  HKEY key = nullptr;
+  std::string sub = "CLSID\\" + GuidToString(CLSID_LocalTest) + "\\LocalServer32";
+  RegCreateKeyExA(HKEY_CLASSES_ROOT, sub.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(server.c_str()),
+                 static_cast<DWORD>(server.size() + 1));
+  RegCloseKey(key);
+  CoInitialize(nullptr);
+  tqv::session::testing::InstallStorageValueHooks();
+  CoCreateInstance(CLSID_LocalTest, nullptr, CLSCTX_LOCAL_SERVER, IID_ILocalTest, g->remote.PutVoid());
+  Object<DispatchImpl<ILocalTest>>::Create<InProcess>(nullptr, IID_ILocalTest, g->local.PutVoid());
+  g->big = MakeBigStorage();
+  // A peer process with a window, and a window of ours for its answers.
+  std::string peer = (BinDir() / "tqv-session-peer").string();
+  char* argv[] = {peer.data(), const_cast<char*>("serve"), const_cast<char*>("Bench Peer"), nullptr};
+  posix_spawn(&g->peer, argv[0], nullptr, nullptr, argv, environ);
+  for (int i = 0; i < 500 && g->peerWindow == nullptr; ++i) {
+    g->peerWindow = FindWindowA(nullptr, "Bench Peer");
+    if (!g->peerWindow) usleep(10000);
+  }
+  WNDCLASSA wc;
+  wc.lpfnWndProc = MineProc;
+  wc.lpszClassName = "BenchMine";
+  RegisterClassA(&wc);
+  g->mine = CreateWindowExA(0, "BenchMine", "bench", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  // Baselines.
+  LONG r = 0, c = 0;
+  g->smallBase = NsPer(2000000, [&] { g->local->Small(1, &r); });
+  g->storageBase = NsPer(200, [&] {
+    ComPtr<IStorage> copy;  // what crossing costs at least: a copy of the storage
+    ComPtr<ILockBytes> lb;
+    CreateILockBytesOnHGlobal(nullptr, TRUE, lb.Put());
+    StgCreateDocfileOnILockBytes(lb.Get(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, copy.Put());
+    g->big->CopyTo(0, nullptr, nullptr, copy.Get());
+    g->local->CountElements(copy.Get(), &c);
+  });
+  g->postBase = NsPer(200000, [&] {
+    PostMessageA(g->mine, WM_USER + 80, 0, 0);
+    MSG m;
+    PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);
+  });
+}
+
+void TearDownWorld() {
+  g->remote.Reset();
+  g->local.Reset();
+  g->big.Reset();
+  DestroyWindow(g->mine);
+  if (g->peer > 0) {
+    PostMessageA(g->peerWindow, WM_CLOSE, 0, 0);
+    int status = 0;
+    waitpid(g->peer, &status, 0);
+  }
+  CoUninitialize();
+  tqv::session::ResetForTests();
+  usleep(1500000);  // the server's idle end and the broker's
+  std::error_code ec;
+  fs::remove_all(g->machine, ec);
+}
+
+void BM_SmallCall(benchmark::State& state) {
+  LONG r = 0;
+  for (auto _ : state) g->remote->Small(1, &r);
+  state.counters["calls_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["inprocess_ns"] = g->smallBase;
+}
+BENCHMARK(BM_SmallCall)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_Storage1MB(benchmark::State& state) {
+  LONG c = 0;
+  for (auto _ : state) g->remote->CountElements(g->big.Get(), &c);
+  state.counters["calls_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["inprocess_ns"] = g->storageBase;
+}
+BENCHMARK(BM_Storage1MB)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_PostedMessage(benchmark::State& state) {
+  constexpr int kBatch = 1000;
+  for (auto _ : state) PostRound(g->peerWindow, kBatch);
+  state.counters["messages_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kBatch, benchmark::Counter::kIsRate);
+  state.counters["inprocess_ns"] = g->postBase;
+}
+BENCHMARK(BM_PostedMessage)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Prints each result as a multiple of its in-process baseline.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      double perOp = run.GetAdjustedRealTime();  // in the run's unit
+      double unitNs = run.time_unit == benchmark::kMillisecond ? 1e6 : run.time_unit == benchmark::kMicrosecond ? 1e3 : 1;
+      double ns = perOp * unitNs;
+      std::string name = run.benchmark_name();
+      double base = name.find("Small") != std::string::npos ? g->smallBase
+                    : name.find("Storage") != std::string::npos ? g->storageBase
+                                                                : g->postBase * 1000;
+      std::printf("%-24s x_inprocess %.1f\n", name.c_str(), base > 0 ? ns / base : 0.0);
+    }
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  SetUpWorld();
+  if (!g->remote || !g->peerWindow) {
+    std::fprintf(stderr, "session_bench: cannot start the test server or peer (looked in %s)\n", BinDir().c_str());
+    TearDownWorld();
+    return 1;
+  }
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  TearDownWorld();
+  benchmark::Shutdown();
+  return 0;
+}

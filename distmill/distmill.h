@@ -1,0 +1,54 @@
+#pragma once
+// Distmill: converts one disturbance recording between the evaluator's
+// formats as its job file "KLF_CONV.INI" in the current folder tells, and
+// writes what went wrong to "KLF_ERR.LOG" there.
+#include <string>
+#include <string_view>
+
+// The job file's entries. Types start out unset (-1) and equal.
+struct DistmillJob {
+  std::string inputFile, inputPath, outputFile, outputPath;
+  int inputType = -1;
+  int outputType = -1;
+};
+
+// Reads the job text: each line in upper case, a key anywhere in it, the
+// value after the first "=" with blanks and tabs skipped (empty without one).
+DistmillJob DistmillParseJob(std::string_view text);
+
+// Appends one entry to "KLF_ERR.LOG" in the current folder: a line break,
+// the local time ("Fri Mar 12 10:05:07 2004") with its own line break, a
+// blank and the message.
+void DistmillLog(std::string_view message);
+
+// The texts a recorder's time-stamp file gives.
+struct DistmillStamp {
+  std::string timeText;     // "12-03-04,10:05:07.250"
+  std::string totalText;    // total recording time
+  std::string numberText;   // recording number
+  std::string headerName;   // "040312_100507250_042.zth"
+};
+// Reads the time-stamp file; 1 when it does not exist or is too short.
+int DistmillStampName(std::string_view stampPath, std::string_view baseName, DistmillStamp& out);
+// The same from the file's bytes (at least 28).
+int DistmillStampFromBytes(std::string_view bytes, std::string_view baseName, DistmillStamp& out);
+
+// Writes the new header from the template with its Time=, ttot= and
+// Recording= lines replaced; 1 when the template does not exist or the
+// header cannot be written.
+int DistmillRewriteHeader(std::string_view templatePath, const DistmillStamp& stamp, std::string_view headerPath);
+
+// Writes the target with every pair of bytes of the source exchanged (an odd
+// last byte is dropped); 1 when the source does not exist or the target
+// cannot be written. The source is left in place.
+int DistmillSwapBytes(std::string_view sourcePath, std::string_view targetPath);
+
+// Opens the input as display set 0, saves it in the output format (an
+// existing target is overwritten) and closes the set: 0 or the first
+// failing code of the record store.
+int DistmillConvert(std::string_view inName, std::string_view inDir, int inFormat, std::string_view outName,
+                    std::string_view outDir, int outFormat);
+
+// The whole run in the current folder; the process's exit code: 0 when the
+// job was done (or there was nothing to convert), 1 when it failed.
+int DistmillMain();

@@ -1,0 +1,96 @@
+// Distmill's run: job file, the time-stamp path, the conversion.
+#include <string>
+
+#include "distmill/distmill.h"
+#include "distmill/distmill_window.h"
+#include "platform/fs/file_api.h"
+#include "platform/fs/files.h"
+#include "platform/fs/path.h"
+#include "platform/text/numbers.h"
+#include "zentrix/records/zx_path.h"
+#include "zentrix/records/zx_set.h"
+
+namespace {
+
+std::string InFolder(const std::string& folder, const std::string& name) { return tqv::fs::Join(folder, name); }
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The end of a run: the window goes, the exit code tells the caller.
+int End(int code) {
+  DistWinClose();
+  return code;
+}
+
+}  // namespace
+
+int DistmillConvert(std::string_view inName, std::string_view inDir, int inFormat, std::string_view outName,
+                    std::string_view outDir, int outFormat) {
+  ZXsetConverterMode(true);
+  int rc = ZXsetOpen(0, inName, inDir, inFormat, 0);
+  if (rc == 0) rc = ZXsetSaveAs(0, outName, outDir, outFormat);
+  ZXsetClose(0);
+  return rc;
+}
+
+int DistmillMain() {
+  ZXdirStartSave();
+  DistWinOpen();
+  if (!DistWinPump()) return End(1);
+
+  std::string jobText;
+  if (!tqv::fs::ReadFileBytes("KLF_CONV.INI", jobText)) {
+    DistmillLog("Can't open file KLF_CONV.INI");
+    return End(1);
+  }
+  DistmillJob job = DistmillParseJob(jobText);
+  if (!DistWinPump()) return End(1);
+
+  // A recorder's time-stamp file: first made into a native recording.
+  std::string stampFile, sampleFile;
+  if (job.inputFile.find(".DAT") != std::string::npos) {
+    const size_t point = job.inputFile.find('.');
+    if (point == std::string::npos || point == 0) {
+      DistmillLog("Error when creating ZTH file name from REC file");
+      return End(1);
+    }
+    const std::string base = job.inputFile.substr(0, point);
+    stampFile = InFolder(job.inputPath, base + ".dat");
+    DistmillStamp stamp;
+    if (!Exists(stampFile) || DistmillStampName(stampFile, base, stamp) != 0) {
+      DistmillLog(tqv::text::Format("%s %s", "Can't open input file", stampFile.c_str()));
+      return End(1);
+    }
+    const std::string header = InFolder(job.inputPath, stamp.headerName);
+    if (Exists(header)) return End(0);
+    const std::string templ = InFolder(job.inputPath, "dist000.zth");
+    if (DistmillRewriteHeader(templ, stamp, header) != 0) {
+      DistmillLog(tqv::text::Format("%s %s", "Can't copy input file", templ.c_str()));
+      return End(1);
+    }
+    const std::string headerBase = stamp.headerName.substr(0, stamp.headerName.rfind('.'));
+    sampleFile = InFolder(job.inputPath, job.outputFile);
+    if (DistmillSwapBytes(sampleFile, InFolder(job.inputPath, headerBase + ".ztx")) != 0) {
+      DeleteFileA(header.c_str());
+      DistmillLog(tqv::text::Format("%s %s", "Can't convert input file", sampleFile.c_str()));
+      return End(1);
+    }
+    job.inputFile = stamp.headerName;
+    job.outputFile = headerBase + ".cfg";
+  }
+
+  if (job.inputType != job.outputType) {
+    if (DistmillConvert(job.inputFile, job.inputPath, job.inputType, job.outputFile, job.outputPath,
+                        job.outputType) != 0) {
+      DistmillLog(tqv::text::Format("%s %s\\%s", "Can't convert input file", job.inputPath.c_str(),
+                                    job.inputFile.c_str()));
+      return End(1);
+    }
+  }
+  // The recorder's files go only once their recording is safely written.
+  if (!stampFile.empty()) {
+    DeleteFileA(stampFile.c_str());
+    DeleteFileA(sampleFile.c_str());
+  }
+  return End(0);
+}

@@ -1,0 +1,200 @@
+// The real Distmill program run in a temporary folder, as its callers do:
+// job file in, converted recording and error log out.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/process/process.h"
+#include "platform/testing/fresh_machine.h"
+
+namespace fsys = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fsys::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+void WriteFile(const fsys::path& p, const std::string& data) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << data;
+}
+
+const char kCfg[] =
+    "FEEDER,3\r\n3,2A,1D\r\n1,UL1,,,kV,0.01,0,0,-32767,32767\r\n2,IL1,,,A,0.5,0,0,-32767,32767\r\n1,TRIP,0\r\n50\r\n1\r\n"
+    "1000,6\r\n12/03/04,10:05:07.000000\r\n12/03/04,10:05:07.002000\r\nASCII\r\n";
+const char kDat[] =
+    "1,0,100,-10,0\r\n2,1000,200,-20,0\r\n3,2000,300,-30,1\r\n4,3000,-100,10,1\r\n5,4000,-200,20,0\r\n6,5000,0,0,0\r\n";
+
+class DistmillRun : public tqv::testing::MachineTest {
+ protected:
+  void SetUp() override {
+    work_ = machine_.driveC() / "WORK";
+    fsys::create_directories(work_);
+  }
+  // Runs Distmill in the work folder; its exit code.
+  int Run() {
+    tqv::process::StartInfo start;
+    start.program = (tqv::testing::BuildBin() / "Distmill").string();
+    start.currentDir = work_.string();
+    start.environment = {{"TZ", "UTC"}};
+    auto p = tqv::process::Process::Start(start);
+    EXPECT_TRUE(p.has_value());
+    if (!p) return -1000;
+    EXPECT_TRUE(p->Wait(60000));
+    return static_cast<int>(p->ExitCode());
+  }
+  void Job(int inType, const std::string& inFile, int outType, const std::string& outFile) {
+    WriteFile(work_ / "KLF_CONV.INI", "[CONVERT]\r\nINPUT_FILE=" + inFile + "\r\nINPUT_PATH=C:\\Work\r\nINPUT_TYPE=" +
+                                          std::to_string(inType) + "\r\nOUTPUT_FILE=" + outFile +
+                                          "\r\nOUTPUT_PATH=C:\\Work\\Out\r\nOUTPUT_TYPE=" + std::to_string(outType) +
+                                          "\r\n");
+  }
+  fsys::path work_;
+};
+
+TEST_F(DistmillRun, ComtradeToNativeAndBack) {
+  WriteFile(work_ / "fault.cfg", kCfg);
+  WriteFile(work_ / "fault.dat", kDat);
+  fsys::create_directories(work_ / "Out");
+  Job(2, "fault.cfg", 1, "fault.zth");
+  ASSERT_EQ(Run(), 0) << ReadFile(work_ / "KLF_ERR.LOG");
+  EXPECT_TRUE(fsys::exists(work_ / "Out" / "FAULT.ZTH"));
+  EXPECT_TRUE(fsys::exists(work_ / "Out" / "FAULT.ZTX"));
+
+  // Native to COMTRADE, over an existing pair of that name.
+  fsys::copy_file(work_ / "Out" / "FAULT.ZTH", work_ / "FAULT.ZTH");
+  fsys::copy_file(work_ / "Out" / "FAULT.ZTX", work_ / "FAULT.ZTX");
+  WriteFile(work_ / "Out" / "BACK.CFG", "old");
+  WriteFile(work_ / "Out" / "BACK.DAT", "old");
+  Job(1, "fault.zth", 2, "back.cfg");
+  ASSERT_EQ(Run(), 0) << ReadFile(work_ / "KLF_ERR.LOG");
+  EXPECT_FALSE(fsys::exists(work_ / "KLF_ERR.LOG"));
+  const std::string cfg = ReadFile(work_ / "Out" / "BACK.CFG");
+  EXPECT_EQ(cfg.rfind("FEEDER,", 0), 0u) << cfg;
+  EXPECT_NE(cfg.find("\r\n1,UL1,,,kV,0.010000,0.000000,0,-200,300\r\n"), std::string::npos) << cfg;
+  EXPECT_NE(cfg.find("\r\n1,TRIP,0\r\n"), std::string::npos) << cfg;
+  EXPECT_NE(cfg.find("\r\n1000,6\r\n12/03/04,10:05:07.000000\r\n12/03/04,10:05:07.002000\r\nASCII\r\n"),
+            std::string::npos)
+      << cfg;
+  const std::string dat = ReadFile(work_ / "Out" / "BACK.DAT");
+  EXPECT_EQ(dat.rfind("1,0,000100,-000010,0,", 0), 0u) << dat;
+  EXPECT_NE(dat.find("\r\n3,2000,000300,-000030,1,"), std::string::npos) << dat;
+}
+
+TEST_F(DistmillRun, BinaryRecorderToComtrade) {
+  // Header of a recorder file: station 1, recording 5, 1000/s, samples 0..2,
+  // trigger 1; one analogue channel (16-bit offset binary, odd number 1... the
+  // first channel is even: 12-bit), 12 March 2004 10:05:07.00.
+  std::string r = {1, 5, 0, 3, 0, 0, 0, 2, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 7, 5, 10, 12, 3, 104, 0, 0, 0, 1, 0};
+  r += std::string{1, 0, 0, 3, 0, 0};
+  for (int v : {160, -320, 480}) {
+    int w = (v / 16 - 2048) * 16;
+    r += static_cast<char>(w & 0xFF);
+    r += static_cast<char>((w >> 8) & 0xFF);
+  }
+  r += std::string{0, static_cast<char>(0xFF), 0, static_cast<char>(0x80)};
+  WriteFile(work_ / "R0001.005", r);
+  fsys::create_directories(work_ / "Out");
+  Job(0, "R0001.005", 2, "rec5.cfg");
+  ASSERT_EQ(Run(), 0) << ReadFile(work_ / "KLF_ERR.LOG");
+  const std::string dat = ReadFile(work_ / "Out" / "REC5.DAT");
+  EXPECT_EQ(dat, "1,0,000160\r\n2,1000,-000320\r\n3,2000,000480\r\n");
+  // Without plot.txt the recorder names neither station nor channels.
+  EXPECT_EQ(ReadFile(work_ / "Out" / "REC5.CFG").rfind(",\r\n1,1A,0D\r\n1,A", 0), 0u);
+}
+
+TEST_F(DistmillRun, EqualTypesWriteNothing) {
+  WriteFile(work_ / "fault.cfg", kCfg);
+  WriteFile(work_ / "fault.dat", kDat);
+  Job(2, "fault.cfg", 2, "other.cfg");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_FALSE(fsys::exists(work_ / "Out"));
+  EXPECT_FALSE(fsys::exists(work_ / "KLF_ERR.LOG"));
+  // Neither type given: nothing to convert either.
+  WriteFile(work_ / "KLF_CONV.INI", "INPUT_FILE=fault.cfg\r\nINPUT_PATH=C:\\Work\r\n");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_FALSE(fsys::exists(work_ / "KLF_ERR.LOG"));
+}
+
+TEST_F(DistmillRun, MissingJobFileIsLogged) {
+  EXPECT_NE(Run(), 0);
+  const std::string log = ReadFile(work_ / "KLF_ERR.LOG");
+  EXPECT_EQ(log.size() - log.rfind("\n Can't open file KLF_CONV.INI"), std::string("\n Can't open file KLF_CONV.INI").size());
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2);
+}
+
+TEST_F(DistmillRun, FailedConversionIsLoggedAndReported) {
+  fsys::create_directories(work_ / "Out");
+  Job(2, "none.cfg", 1, "none.zth");
+  EXPECT_NE(Run(), 0);
+  EXPECT_NE(ReadFile(work_ / "KLF_ERR.LOG").find(" Can't convert input file C:\\WORK\\NONE.CFG"), std::string::npos);
+}
+
+// A recorder's time-stamp file for 12 March 2004 10:05:07.250 (UTC).
+std::string Stamp() {
+  std::string b(32, '\0');
+  auto put = [&](size_t at, unsigned v) {
+    b[at] = static_cast<char>(v & 0xFF);
+    b[at + 1] = static_cast<char>(v >> 8);
+  };
+  put(10, 42);
+  put(16, 7250);
+  put(18, 605);
+  put(20, 12489);
+  put(26, 1500);
+  return b;
+}
+
+TEST_F(DistmillRun, TimeStampPath) {
+  WriteFile(work_ / "REC042.dat", Stamp());
+  WriteFile(work_ / "dist000.zth", "[HEADER]\r\nTime=x\r\nttot=0\r\nRecording=0\r\n");
+  WriteFile(work_ / "REC042.SMP", std::string("\x12\x34\x56\x78", 4));
+  // Both formats native: the time-stamp files become the native pair.
+  WriteFile(work_ / "KLF_CONV.INI", "INPUT_FILE=REC042.DAT\r\nINPUT_PATH=C:\\Work\r\nINPUT_TYPE=1\r\n"
+                                    "OUTPUT_FILE=REC042.SMP\r\nOUTPUT_PATH=C:\\Work\r\nOUTPUT_TYPE=1\r\n");
+  ASSERT_EQ(Run(), 0) << ReadFile(work_ / "KLF_ERR.LOG");
+  EXPECT_EQ(ReadFile(work_ / "040312_100507250_042.zth"),
+            "[HEADER]\r\nTime=12-03-04,10:05:07.250!   This disturbance is collected by KRT 740 1.2-00\r\n"
+            "ttot=1500!   Total recording time\r\nRecording=42!        Disturbance number, numbering in DOLV/PEKA\r\n");
+  EXPECT_EQ(ReadFile(work_ / "040312_100507250_042.ztx"), std::string("\x34\x12\x78\x56", 4));
+  // The recorder's files go once the native pair is written.
+  EXPECT_FALSE(fsys::exists(work_ / "REC042.dat"));
+  EXPECT_FALSE(fsys::exists(work_ / "REC042.SMP"));
+
+  // The header name taken: ends without a log entry, inputs kept.
+  WriteFile(work_ / "REC042.dat", Stamp());
+  WriteFile(work_ / "REC042.SMP", "xx");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(fsys::exists(work_ / "REC042.dat"));
+  EXPECT_FALSE(fsys::exists(work_ / "KLF_ERR.LOG"));
+}
+
+TEST_F(DistmillRun, TimeStampPathKeepsInputsWhenTheConversionFails) {
+  WriteFile(work_ / "REC042.dat", Stamp());
+  WriteFile(work_ / "dist000.zth", "not a header\r\n");
+  WriteFile(work_ / "REC042.SMP", "abcd");
+  // The output folder does not exist: the conversion fails.
+  WriteFile(work_ / "KLF_CONV.INI", "INPUT_FILE=REC042.DAT\r\nINPUT_PATH=C:\\Work\r\nINPUT_TYPE=1\r\n"
+                                    "OUTPUT_FILE=REC042.SMP\r\nOUTPUT_PATH=C:\\Work\\Missing\r\nOUTPUT_TYPE=2\r\n");
+  EXPECT_NE(Run(), 0);
+  EXPECT_NE(ReadFile(work_ / "KLF_ERR.LOG").find("Can't convert input file C:\\WORK\\040312_100507250_042.zth"),
+            std::string::npos);
+  EXPECT_EQ(ReadFile(work_ / "REC042.dat"), Stamp());
+  EXPECT_EQ(ReadFile(work_ / "REC042.SMP"), "abcd");
+
+  // Missing pieces of the time-stamp path are logged.
+  fsys::remove(work_ / "KLF_ERR.LOG");
+  fsys::remove(work_ / "040312_100507250_042.zth");
+  fsys::remove(work_ / "dist000.zth");
+  EXPECT_NE(Run(), 0);
+  EXPECT_NE(ReadFile(work_ / "KLF_ERR.LOG").find("Can't copy input file"), std::string::npos);
+  fsys::remove(work_ / "REC042.dat");
+  EXPECT_NE(Run(), 0);
+  EXPECT_NE(ReadFile(work_ / "KLF_ERR.LOG").find("Can't open input file"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+// Distmill's job file, time-stamp files, header template and byte swap.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "distmill/distmill.h"
+#include "platform/testing/fresh_machine.h"
+
+namespace {
+
+std::string ReadFile(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+void WriteFile(const std::filesystem::path& p, const std::string& data) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << data;
+}
+
+// A time-stamp file of 12 March 2004 10:05:07.250 (UTC), recording 42,
+// total time 1500.
+std::string Stamp() {
+  std::string b(32, '\0');
+  auto put = [&](size_t at, unsigned v) {
+    b[at] = static_cast<char>(v & 0xFF);
+    b[at + 1] = static_cast<char>(v >> 8);
+  };
+  put(10, 42);
+  put(16, 7250);
+  put(18, 10 * 60 + 5);
+  put(20, 12489);  // days from 1 January 1970 to 12 March 2004
+  put(26, 1500);
+  return b;
+}
+
+class UtcTest : public tqv::testing::MachineTest {
+ protected:
+  void SetUp() override {
+    const char* tz = std::getenv("TZ");
+    hadTz_ = tz != nullptr;
+    if (tz) oldTz_ = tz;
+    setenv("TZ", "UTC", 1);
+    tzset();
+  }
+  void TearDown() override {
+    if (hadTz_)
+      setenv("TZ", oldTz_.c_str(), 1);
+    else
+      unsetenv("TZ");
+    tzset();
+  }
+  bool hadTz_ = false;
+  std::string oldTz_;
+};
+
+TEST(DistmillJob, KeysAnywhereValuesInCapitals) {
+  DistmillJob job = DistmillParseJob(
+      "[Job]\r\nInput_File =  \trec.zth\r\n; INPUT_PATH=C:\\old\nINPUT_PATH=c:\\data\\in\nINPUT_TYPE=1\n"
+      "OUTPUT_FILE\nOUTPUT_PATH= c:\\out\nOUTPUT_TYPE=2 ; comtrade\n");
+  EXPECT_EQ(job.inputFile, "REC.ZTH");
+  EXPECT_EQ(job.inputPath, "C:\\DATA\\IN");  // a key given twice takes its last value
+  EXPECT_EQ(job.inputType, 1);
+  EXPECT_EQ(job.outputFile, "");
+  EXPECT_EQ(job.outputPath, "C:\\OUT");
+  EXPECT_EQ(job.outputType, 2);
+  DistmillJob empty = DistmillParseJob("");
+  EXPECT_EQ(empty.inputType, empty.outputType);
+}
+
+TEST_F(UtcTest, TimeStampNames) {
+  DistmillStamp s;
+  ASSERT_EQ(DistmillStampFromBytes(Stamp(), "REC042", s), 0);
+  EXPECT_EQ(s.headerName, "040312_100507250_042.zth");
+  EXPECT_EQ(s.timeText, "12-03-04,10:05:07.250");
+  EXPECT_EQ(s.totalText, "1500");
+  EXPECT_EQ(s.numberText, "42");
+  EXPECT_EQ(DistmillStampFromBytes(Stamp().substr(0, 27), "REC042", s), 1);
+  EXPECT_EQ(DistmillStampName((machine_.root() / "none.dat").string(), "none", s), 1);
+}
+
+TEST_F(UtcTest, HeaderTemplateAndByteSwap) {
+  auto dir = machine_.root();
+  WriteFile(dir / "dist000.zth", "[Header]\r\nTime=01-01-00,00:00:00.000\r\nRecording=1\r\nStation=X\nRecording=2");
+  DistmillStamp s;
+  ASSERT_EQ(DistmillStampFromBytes(Stamp(), "REC042", s), 0);
+  ASSERT_EQ(DistmillRewriteHeader((dir / "dist000.zth").string(), s, (dir / "new.zth").string()), 0);
+  EXPECT_EQ(ReadFile(dir / "new.zth"),
+            "[Header]\r\nTime=12-03-04,10:05:07.250!   This disturbance is collected by KRT 740 1.2-00\r\n"
+            "Recording=42!        Disturbance number, numbering in DOLV/PEKA\r\nStation=X\n"
+            "Recording=42!        Disturbance number, numbering in DOLV/PEKA");
+  EXPECT_EQ(DistmillRewriteHeader((dir / "missing.zth").string(), s, (dir / "x.zth").string()), 1);
+
+  WriteFile(dir / "s.bin", std::string("\x01\x02\x03\x04\x05", 5));
+  ASSERT_EQ(DistmillSwapBytes((dir / "s.bin").string(), (dir / "t.bin").string()), 0);
+  EXPECT_EQ(ReadFile(dir / "t.bin"), std::string("\x02\x01\x04\x03", 4));
+  EXPECT_TRUE(std::filesystem::exists(dir / "s.bin"));
+  EXPECT_EQ(DistmillSwapBytes((dir / "none.bin").string(), (dir / "t2.bin").string()), 1);
+}
+
+TEST_F(UtcTest, LogEntries) {
+  auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(machine_.root());
+  DistmillLog("first");
+  DistmillLog("second");
+  std::string log = ReadFile(machine_.root() / "KLF_ERR.LOG");
+  std::filesystem::current_path(previous);
+  // "\n<Www Mmm dd hh:mm:ss yyyy>\n <message>" per entry, no line end at the end.
+  ASSERT_EQ(log.front(), '\n');
+  EXPECT_EQ(log.substr(log.size() - 8), "\n second");
+  EXPECT_NE(log.find("\n first\n"), std::string::npos);
+  EXPECT_EQ(log.find('\n', 1), 25u);
+  // The time as the C library writes it ("Fri Mar 12 10:05:07 2004").
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char date[32], year[8];
+  std::strftime(date, sizeof date, "%a %b %e ", &local);
+  std::strftime(year, sizeof year, " %Y", &local);
+  EXPECT_EQ(log.substr(1, 11), date) << log;
+  EXPECT_EQ(log.substr(20, 5), year) << log;
+}
+
+}  // namespace

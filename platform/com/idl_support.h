@@ -1,0 +1,16 @@
+#pragma once
+// Everything the interface compiler's generated headers and sources use.
+#include "platform/com/bstr.h"
+#include "platform/com/com_ptr.h"
+#include "platform/com/connection_types.h"
+#include "platform/com/data_object_types.h"
+#include "platform/com/dispatch.h"
+#include "platform/com/dispatch_args.h"
+#include "platform/com/dispatch_impl.h"
+#include "platform/com/dispatch_table.h"
+#include "platform/com/guid.h"
+#include "platform/com/object.h"
+#include "platform/com/rpc.h"
+#include "platform/com/safearray.h"
+#include "platform/com/unknown.h"
+#include "platform/com/variant.h"

@@ -1,0 +1,757 @@
+#include "platform/session/broker.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <list>
+#include <map>
+#include <thread>
+#include <vector>
+
+#include "platform/session/wire.h"
+#include "platform/text/codepage.h"
+
+namespace tqv::session::detail {
+namespace {
+
+using namespace wire;
+using Clock = std::chrono::steady_clock;
+
+struct Client {
+  int fd = -1;
+  std::uint64_t id = 0;
+  std::uint32_t pid = 0;
+  std::string in;
+  std::string out;  // frames not yet taken by the client
+  bool broken = false;
+};
+
+// A client that takes nothing while this much waits for it is dropped.
+constexpr std::size_t kMaxPendingOut = 512u * 1024u * 1024u;
+
+struct WinRec {
+  std::uint64_t hwnd = 0;
+  std::uint64_t client = 0;
+  std::uint32_t pid = 0;
+  std::uint32_t tid = 0;
+  std::string cls;
+  std::string title;
+  std::uint32_t style = 0;
+  std::uint64_t parent = 0;
+  std::uint64_t owner = 0;
+  bool visible = false;
+  std::uint32_t showState = 0;
+  bool messageOnly = false;
+};
+
+struct AtomRec {
+  std::string name;
+  std::map<std::uint64_t, std::uint32_t> refs;  // client -> references
+  std::uint32_t Total() const {
+    std::uint32_t n = 0;
+    for (auto& [c, r] : refs) n += r;
+    return n;
+  }
+};
+
+struct PendingSend {
+  std::uint64_t sender = 0;
+  std::uint64_t senderRequest = 0;
+  std::uint64_t target = 0;
+};
+
+struct ClassObject {
+  std::uint64_t client = 0;
+  std::uint32_t pid = 0;
+  std::uint64_t cookie = 0;
+  std::string endpoint;
+  bool singleUse = false;
+};
+
+constexpr std::uint32_t kAtomFirst = 0xC000;
+constexpr std::uint32_t kAtomLast = 0xFFFF;
+constexpr std::uint64_t kFirstHandle = 0x20000;
+constexpr std::uint64_t kLastHandle = 0x7FFFFFF0;
+
+class Broker {
+ public:
+  explicit Broker(int listenFd) : listen_(listenFd) {}
+
+  int Run(int idleMs, const std::atomic<bool>* stop) {
+    auto idleSince = Clock::now();
+    for (;;) {
+      if (stop != nullptr && stop->load()) break;
+      std::vector<pollfd> fds;
+      fds.push_back({listen_, POLLIN, 0});
+      for (auto& [id, c] : clients_)
+        fds.push_back({c.fd, static_cast<short>(POLLIN | (c.out.empty() ? 0 : POLLOUT)), 0});
+      int n = ::poll(fds.data(), fds.size(), 100);
+      if (n < 0 && errno != EINTR) return 1;
+      if (n > 0) {
+        if (fds[0].revents & POLLIN) Accept();
+        std::vector<std::uint64_t> ids;
+        for (auto& [id, c] : clients_) ids.push_back(id);
+        std::size_t i = 1;
+        for (std::uint64_t id : ids) {
+          if (i >= fds.size()) break;
+          short ev = fds[i++].revents;
+          if (ev == 0) continue;
+          if ((ev & POLLOUT) && !Flush(clients_[id])) {
+            Drop(id);
+            continue;
+          }
+          if ((ev & (POLLIN | POLLHUP | POLLERR)) && !ReadFrom(id)) Drop(id);
+        }
+        // Clients whose frames could not be written are let go.
+        std::vector<std::uint64_t> broken;
+        for (auto& [id, c] : clients_)
+          if (c.broken) broken.push_back(id);
+        for (std::uint64_t id : broken) Drop(id);
+      }
+      if (!clients_.empty()) {
+        idleSince = Clock::now();
+      } else if (Clock::now() - idleSince >= std::chrono::milliseconds(idleMs)) {
+        break;
+      }
+    }
+    for (auto& [id, c] : clients_) ::close(c.fd);
+    clients_.clear();
+    return 0;
+  }
+
+ private:
+  void Accept() {
+    int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return;
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    // Only the session's own user may take part.
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != ::getuid()) {
+      ::close(fd);
+      return;
+    }
+    Client c;
+    c.fd = fd;
+    c.id = nextClient_++;
+    c.pid = static_cast<std::uint32_t>(cred.pid);
+    clients_[c.id] = c;
+  }
+
+  bool ReadFrom(std::uint64_t id) {
+    Client& c = clients_[id];
+    char buf[65536];
+    ssize_t n = ::recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (n == 0) return false;
+    if (n < 0) return errno == EAGAIN || errno == EINTR;
+    c.in.append(buf, static_cast<std::size_t>(n));
+    for (;;) {
+      if (c.in.size() < 4) break;
+      std::uint32_t len = std::uint32_t(std::uint8_t(c.in[0])) | (std::uint32_t(std::uint8_t(c.in[1])) << 8) |
+                          (std::uint32_t(std::uint8_t(c.in[2])) << 16) |
+                          (std::uint32_t(std::uint8_t(c.in[3])) << 24);
+      if (len > kMaxFrame || len < 9) return false;
+      if (c.in.size() < 4 + std::size_t(len)) break;
+      std::string body = c.in.substr(4, len);
+      c.in.erase(0, 4 + std::size_t(len));
+      if (!Handle(id, body)) return false;
+      if (clients_.count(id) == 0) return true;
+    }
+    return true;
+  }
+
+  // Queues a frame for a client and writes what the socket takes without
+  // waiting, so that a client that does not read cannot stop the broker.
+  void Write(std::uint64_t client, Writer& w) {
+    auto it = clients_.find(client);
+    if (it == clients_.end() || it->second.broken) return;
+    Client& c = it->second;
+    c.out += w.Frame();
+    if (!Flush(c) || c.out.size() > kMaxPendingOut) c.broken = true;
+  }
+
+  static bool Flush(Client& c) {
+    while (!c.out.empty()) {
+      ssize_t n = ::send(c.fd, c.out.data(), c.out.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK;
+      }
+      c.out.erase(0, static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+
+  Writer Reply(std::uint64_t id, Status s) {
+    Writer w(kReply, id);
+    w.U32(s);
+    return w;
+  }
+
+  void PutWin(Writer& w, const WinRec& r) {
+    w.U64(r.hwnd).U32(r.pid).U32(r.tid).Str(r.cls).Str(r.title).U32(r.style).U64(r.parent).U64(r.owner);
+    w.U8(r.visible ? 1 : 0).U32(r.showState).U8(r.hwnd == foreground_ ? 1 : 0);
+  }
+
+  std::uint64_t NewHandle() {
+    for (;;) {
+      std::uint64_t h = nextHandle_;
+      nextHandle_ += 2;
+      if (nextHandle_ > kLastHandle) nextHandle_ = kFirstHandle;
+      if (windows_.count(h) == 0) return h;
+    }
+  }
+
+  bool IsTop(const WinRec& r) const { return r.parent == 0 && !r.messageOnly && !(r.style & 0x40000000u); }
+
+  void BringToFront(std::uint64_t hwnd) {
+    zorder_.remove(hwnd);
+    zorder_.push_front(hwnd);
+  }
+
+  // Windows in search order: top-level front to back, then the others.
+  std::vector<const WinRec*> Ordered(bool topOnly) {
+    std::vector<const WinRec*> out;
+    for (std::uint64_t h : zorder_) {
+      auto it = windows_.find(h);
+      if (it != windows_.end()) out.push_back(&it->second);
+    }
+    if (!topOnly) {
+      for (auto& [h, r] : windows_)
+        if (!IsTop(r)) out.push_back(&r);
+    }
+    return out;
+  }
+
+  void RemoveWindow(std::uint64_t hwnd) {
+    windows_.erase(hwnd);
+    zorder_.remove(hwnd);
+    if (foreground_ == hwnd) foreground_ = 0;
+  }
+
+  std::uint64_t ClientOfPid(std::uint32_t pid) {
+    for (auto& [id, c] : clients_)
+      if (c.pid == pid) return id;
+    return 0;
+  }
+
+  static std::uint32_t ProcessOfThread(std::uint32_t tid) {
+    std::ifstream f("/proc/" + std::to_string(tid) + "/status");
+    std::string line;
+    while (std::getline(f, line)) {
+      if (line.rfind("Tgid:", 0) == 0) return static_cast<std::uint32_t>(std::strtoul(line.c_str() + 5, nullptr, 10));
+    }
+    return 0;
+  }
+
+  // A posted or sent message: number, parameters, data, atoms handed over.
+  struct Carried {
+    std::uint32_t msg = 0;
+    std::uint64_t wp = 0;
+    std::uint64_t lp = 0;
+    std::string blob;
+    std::vector<std::uint32_t> atoms;
+  };
+  static Carried ReadCarried(Reader& r) {
+    Carried c;
+    c.msg = r.U32();
+    c.wp = r.U64();
+    c.lp = r.U64();
+    c.blob = r.Str();
+    std::uint32_t n = r.U32();
+    for (std::uint32_t i = 0; i < n && i < 16 && !r.failed(); ++i) c.atoms.push_back(r.U32());
+    return c;
+  }
+
+  // A reference the sender holds on each atom goes to the receiver.
+  void HandOverAtoms(const std::vector<std::uint32_t>& atoms, std::uint64_t from, std::uint64_t to) {
+    if (from == to) return;
+    for (std::uint32_t a : atoms) {
+      auto it = atoms_.find(a);
+      if (it == atoms_.end()) continue;
+      auto ref = it->second.refs.find(from);
+      if (ref == it->second.refs.end()) continue;
+      if (--ref->second == 0) it->second.refs.erase(ref);
+      it->second.refs[to]++;
+    }
+  }
+
+  std::uint32_t FindAtom(const std::string& name) {
+    for (auto& [a, rec] : atoms_)
+      if (text::EqualsNoCase(rec.name, name)) return a;
+    return 0;
+  }
+
+  bool Handle(std::uint64_t cid, const std::string& body) {
+    Reader r(body);
+    if (r.failed()) return false;
+    std::uint64_t rid = r.id();
+    Client& me = clients_[cid];
+    switch (r.type()) {
+      case kHello: {
+        Writer w = Reply(rid, kOk);
+        w.U32(me.pid);
+        Write(cid, w);
+        break;
+      }
+      case kCreateWindow: {
+        WinRec rec;
+        rec.client = cid;
+        rec.pid = me.pid;
+        rec.tid = r.U32();
+        rec.cls = r.Str();
+        rec.title = r.Str();
+        rec.style = r.U32();
+        rec.parent = r.U64();
+        rec.owner = r.U64();
+        rec.visible = r.U8() != 0;
+        rec.messageOnly = r.U8() != 0;
+        if (r.failed()) return false;
+        rec.hwnd = NewHandle();
+        windows_[rec.hwnd] = rec;
+        if (IsTop(rec)) zorder_.push_front(rec.hwnd);
+        Writer w = Reply(rid, kOk);
+        w.U64(rec.hwnd);
+        Write(cid, w);
+        break;
+      }
+      case kDestroyWindow: {
+        std::uint64_t h = r.U64();
+        auto it = windows_.find(h);
+        if (it != windows_.end() && it->second.client == cid) RemoveWindow(h);
+        break;
+      }
+      case kUpdateWindow: {
+        std::uint64_t h = r.U64();
+        std::string title = r.Str();
+        std::uint32_t style = r.U32();
+        std::uint64_t parent = r.U64();
+        std::uint64_t owner = r.U64();
+        bool visible = r.U8() != 0;
+        std::uint32_t show = r.U32();
+        if (r.failed()) return false;
+        auto it = windows_.find(h);
+        if (it == windows_.end() || it->second.client != cid) break;
+        WinRec& rec = it->second;
+        bool wasTop = IsTop(rec);
+        rec.title = title;
+        rec.style = style;
+        rec.parent = parent;
+        rec.owner = owner;
+        rec.visible = visible;
+        rec.showState = show;
+        if (wasTop && !IsTop(rec)) zorder_.remove(h);
+        if (!wasTop && IsTop(rec)) zorder_.push_front(h);
+        break;
+      }
+      case kSetForeground: {
+        std::uint64_t h = r.U64();
+        auto it = windows_.find(h);
+        if (it == windows_.end()) {
+          Writer w = Reply(rid, kNotFound);
+          Write(cid, w);
+          break;
+        }
+        // The top-level window that holds it comes to the front.
+        std::uint64_t top = h;
+        for (int guard = 0; guard < 64; ++guard) {
+          auto p = windows_.find(top);
+          if (p == windows_.end() || p->second.parent == 0) break;
+          top = p->second.parent;
+        }
+        foreground_ = top;
+        BringToFront(top);
+        Writer w = Reply(rid, kOk);
+        Write(cid, w);
+        break;
+      }
+      case kGetForeground: {
+        Writer w = Reply(rid, kOk);
+        w.U64(foreground_);
+        Write(cid, w);
+        break;
+      }
+      case kFindWindow: {
+        bool hasClass = r.U8() != 0;
+        std::string cls = r.Str();
+        bool hasTitle = r.U8() != 0;
+        std::string title = r.Str();
+        std::uint64_t parent = r.U64();
+        std::uint64_t after = r.U64();
+        if (r.failed()) return false;
+        std::uint64_t found = 0;
+        bool passed = after == 0;
+        std::vector<const WinRec*> list;
+        if (parent == 0) {
+          list = Ordered(true);
+        } else {
+          for (auto& [h, rec] : windows_)
+            if (rec.parent == parent) list.push_back(&rec);
+        }
+        for (const WinRec* rec : list) {
+          if (!passed) {
+            if (rec->hwnd == after) passed = true;
+            continue;
+          }
+          if (hasClass && !text::EqualsNoCase(rec->cls, cls)) continue;
+          if (hasTitle && rec->title != title) continue;
+          found = rec->hwnd;
+          break;
+        }
+        Writer w = Reply(rid, found ? kOk : kNotFound);
+        w.U64(found);
+        Write(cid, w);
+        break;
+      }
+      case kListWindows: {
+        bool topOnly = r.U8() != 0;
+        auto list = Ordered(topOnly);
+        Writer w = Reply(rid, kOk);
+        w.U32(static_cast<std::uint32_t>(list.size()));
+        for (const WinRec* rec : list) PutWin(w, *rec);
+        Write(cid, w);
+        break;
+      }
+      case kQueryWindow: {
+        std::uint64_t h = r.U64();
+        auto it = windows_.find(h);
+        Writer w = Reply(rid, it == windows_.end() ? kNotFound : kOk);
+        if (it != windows_.end()) PutWin(w, it->second);
+        Write(cid, w);
+        break;
+      }
+      case kAtomAdd: {
+        std::string name = r.Str();
+        if (r.failed()) return false;
+        std::uint32_t a = FindAtom(name);
+        if (a == 0) {
+          for (std::uint32_t x = kAtomFirst; x <= kAtomLast; ++x) {
+            if (atoms_.count(x) == 0) {
+              a = x;
+              atoms_[x].name = name;
+              break;
+            }
+          }
+        }
+        if (a != 0) atoms_[a].refs[cid]++;
+        Writer w = Reply(rid, a ? kOk : kInvalid);
+        w.U32(a);
+        Write(cid, w);
+        break;
+      }
+      case kAtomFind: {
+        std::string name = r.Str();
+        std::uint32_t a = FindAtom(name);
+        Writer w = Reply(rid, a ? kOk : kNotFound);
+        w.U32(a);
+        Write(cid, w);
+        break;
+      }
+      case kAtomName: {
+        std::uint32_t a = r.U32();
+        auto it = atoms_.find(a);
+        Writer w = Reply(rid, it == atoms_.end() ? kNotFound : kOk);
+        w.Str(it == atoms_.end() ? std::string() : it->second.name);
+        Write(cid, w);
+        break;
+      }
+      case kAtomDelete: {
+        std::uint32_t a = r.U32();
+        auto it = atoms_.find(a);
+        Status s = kNotFound;
+        if (it != atoms_.end()) {
+          // Any process may delete a reference (the receiver of a handed-over
+          // atom deletes it); its own references go first.
+          auto& refs = it->second.refs;
+          auto own = refs.find(cid);
+          if (own == refs.end()) own = refs.begin();
+          if (own != refs.end()) {
+            if (--own->second == 0) refs.erase(own);
+          }
+          if (refs.empty()) atoms_.erase(it);
+          s = kOk;
+        }
+        Writer w = Reply(rid, s);
+        Write(cid, w);
+        break;
+      }
+      case kRegisterName: {
+        std::string name = r.Str();
+        std::uint32_t id = 0;
+        for (auto& [n, v] : names_)
+          if (text::EqualsNoCase(n, name)) id = v;
+        if (id == 0 && nextName_ <= kAtomLast) {
+          id = nextName_++;
+          names_.emplace_back(name, id);
+        }
+        Writer w = Reply(rid, id ? kOk : kInvalid);
+        w.U32(id);
+        Write(cid, w);
+        break;
+      }
+      case kClipOpen: {
+        std::uint64_t hwnd = r.U64();
+        Status s = kOk;
+        if (clipOpener_ != 0 && clipOpener_ != cid) s = kDenied;
+        else {
+          clipOpener_ = cid;
+          clipOpenWindow_ = hwnd;
+        }
+        Writer w = Reply(rid, s);
+        Write(cid, w);
+        break;
+      }
+      case kClipClose: {
+        Status s = clipOpener_ == cid ? kOk : kDenied;
+        if (s == kOk) clipOpener_ = 0;
+        Writer w = Reply(rid, s);
+        Write(cid, w);
+        break;
+      }
+      case kClipEmpty: {
+        Status s = clipOpener_ == cid ? kOk : kDenied;
+        if (s == kOk) {
+          clip_.clear();
+          clipOwner_ = clipOpenWindow_;
+        }
+        Writer w = Reply(rid, s);
+        Write(cid, w);
+        break;
+      }
+      case kClipSet: {
+        std::uint32_t fmt = r.U32();
+        std::string data = r.Str();
+        if (r.failed()) return false;
+        Status s = clipOpener_ == cid ? kOk : kDenied;
+        if (s == kOk) clip_[fmt] = std::move(data);
+        Writer w = Reply(rid, s);
+        Write(cid, w);
+        break;
+      }
+      case kClipGet: {
+        std::uint32_t fmt = r.U32();
+        auto it = clip_.find(fmt);
+        Status s = clipOpener_ != cid ? kDenied : (it == clip_.end() ? kNotFound : kOk);
+        Writer w = Reply(rid, s);
+        w.Str(s == kOk ? it->second : std::string());
+        Write(cid, w);
+        break;
+      }
+      case kClipFormats: {
+        Writer w = Reply(rid, kOk);
+        w.U64(clipOwner_).U32(static_cast<std::uint32_t>(clip_.size()));
+        for (auto& [f, d] : clip_) w.U32(f);
+        Write(cid, w);
+        break;
+      }
+      case kPost:
+      case kPostThread: {
+        std::uint64_t target = r.U64();
+        Carried c = ReadCarried(r);
+        if (r.failed()) return false;
+        std::uint64_t to = 0;
+        std::uint64_t hwnd = 0;
+        std::uint32_t tid = 0;
+        if (r.type() == kPost) {
+          auto it = windows_.find(target);
+          if (it != windows_.end()) {
+            to = it->second.client;
+            hwnd = target;
+          }
+        } else {
+          tid = static_cast<std::uint32_t>(target);
+          to = ClientOfPid(ProcessOfThread(tid));
+        }
+        Writer w = Reply(rid, to ? kOk : kNotFound);
+        if (to != 0) {
+          HandOverAtoms(c.atoms, cid, to);
+          Writer d(kDeliverPost, 0);
+          d.U64(hwnd).U32(tid).U32(c.msg).U64(c.wp).U64(c.lp).Str(c.blob).U32(me.pid);
+          Write(to, d);
+        }
+        Write(cid, w);
+        break;
+      }
+      case kSend: {
+        std::uint64_t target = r.U64();
+        Carried c = ReadCarried(r);
+        if (r.failed()) return false;
+        auto it = windows_.find(target);
+        if (it == windows_.end()) {
+          Writer w(kSendReply, rid);
+          w.U32(kNotFound).U64(0).Str("");
+          Write(cid, w);
+          break;
+        }
+        std::uint64_t token = nextToken_++;
+        pending_[token] = {cid, rid, it->second.client};
+        HandOverAtoms(c.atoms, cid, it->second.client);
+        Writer d(kDeliverSend, token);
+        d.U64(target).U32(c.msg).U64(c.wp).U64(c.lp).Str(c.blob).U32(me.pid);
+        Write(it->second.client, d);
+        break;
+      }
+      case kSendResult: {
+        std::uint32_t status = r.U32();
+        std::uint64_t result = r.U64();
+        std::string blob = r.Str();
+        auto it = pending_.find(rid);
+        if (it == pending_.end() || it->second.target != cid) break;
+        PendingSend p = it->second;
+        pending_.erase(it);
+        Writer w(kSendReply, p.senderRequest);
+        w.U32(status).U64(result).Str(blob);
+        Write(p.sender, w);
+        break;
+      }
+      case kRegisterClassObject: {
+        std::string clsid = text::UpperAnsi(r.Str());
+        std::string endpoint = r.Str();
+        bool single = r.U8() != 0;
+        if (r.failed()) return false;
+        std::uint64_t cookie = nextCookie_++;
+        classes_.emplace(clsid, ClassObject{cid, me.pid, cookie, endpoint, single});
+        Writer w = Reply(rid, kOk);
+        w.U64(cookie);
+        Write(cid, w);
+        break;
+      }
+      case kRevokeClassObject: {
+        std::uint64_t cookie = r.U64();
+        Status s = kNotFound;
+        for (auto it = classes_.begin(); it != classes_.end(); ++it) {
+          if (it->second.cookie == cookie && it->second.client == cid) {
+            classes_.erase(it);
+            s = kOk;
+            break;
+          }
+        }
+        Writer w = Reply(rid, s);
+        Write(cid, w);
+        break;
+      }
+      case kFindClassObject: {
+        std::string clsid = text::UpperAnsi(r.Str());
+        auto it = classes_.find(clsid);
+        Writer w = Reply(rid, it == classes_.end() ? kNotFound : kOk);
+        if (it != classes_.end()) {
+          w.Str(it->second.endpoint).U32(it->second.pid);
+          // A single-use class object serves one activation only.
+          if (it->second.singleUse) classes_.erase(it);
+        } else {
+          w.Str("").U32(0);
+        }
+        Write(cid, w);
+        break;
+      }
+      default:
+        return false;
+    }
+    return true;
+  }
+
+  void Drop(std::uint64_t id) {
+    auto it = clients_.find(id);
+    if (it == clients_.end()) return;
+    ::close(it->second.fd);
+    clients_.erase(it);
+    // Its windows, atom references, clipboard use and class objects vanish.
+    std::vector<std::uint64_t> gone;
+    for (auto& [h, rec] : windows_)
+      if (rec.client == id) gone.push_back(h);
+    for (std::uint64_t h : gone) RemoveWindow(h);
+    for (auto a = atoms_.begin(); a != atoms_.end();) {
+      a->second.refs.erase(id);
+      a = a->second.refs.empty() ? atoms_.erase(a) : std::next(a);
+    }
+    if (clipOpener_ == id) clipOpener_ = 0;
+    for (auto c = classes_.begin(); c != classes_.end();)
+      c = c->second.client == id ? classes_.erase(c) : std::next(c);
+    // Messages it was to answer fail; answers meant for it are dropped.
+    for (auto p = pending_.begin(); p != pending_.end();) {
+      if (p->second.target == id) {
+        Writer w(kSendReply, p->second.senderRequest);
+        w.U32(kGone).U64(0).Str("");
+        Write(p->second.sender, w);
+        p = pending_.erase(p);
+      } else if (p->second.sender == id) {
+        p = pending_.erase(p);
+      } else {
+        ++p;
+      }
+    }
+  }
+
+  int listen_;
+  std::map<std::uint64_t, Client> clients_;
+  std::uint64_t nextClient_ = 1;
+  std::map<std::uint64_t, WinRec> windows_;
+  std::list<std::uint64_t> zorder_;
+  std::uint64_t foreground_ = 0;
+  std::uint64_t nextHandle_ = kFirstHandle;
+  std::map<std::uint32_t, AtomRec> atoms_;
+  std::vector<std::pair<std::string, std::uint32_t>> names_;
+  std::uint32_t nextName_ = kAtomFirst + 1;  // 0xC000 is the session's own blob message
+  std::uint64_t clipOpener_ = 0;
+  std::uint64_t clipOpenWindow_ = 0;
+  std::uint64_t clipOwner_ = 0;
+  std::map<std::uint32_t, std::string> clip_;
+  std::map<std::uint64_t, PendingSend> pending_;
+  std::uint64_t nextToken_ = 1;
+  std::multimap<std::string, ClassObject> classes_;
+  std::uint64_t nextCookie_ = 1;
+};
+
+}  // namespace
+
+int ServeBroker(const std::string& socketPath, const std::string& lockPath, int idleMs,
+                const std::atomic<bool>* stop) {
+  int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lockFd < 0) return 1;
+  // One broker per session: wait briefly for a broker that is ending.
+  bool locked = false;
+  for (int i = 0; i < 30 && !locked; ++i) {
+    if (::flock(lockFd, LOCK_EX | LOCK_NB) == 0) locked = true;
+    else std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (!locked) {
+    ::close(lockFd);
+    return 0;
+  }
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (socketPath.size() >= sizeof addr.sun_path) {
+    std::fprintf(stderr, "tqv-sessiond: socket path too long: %s\n", socketPath.c_str());
+    ::close(lockFd);
+    return 1;
+  }
+  std::memcpy(addr.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ::unlink(socketPath.c_str());
+  mode_t old = ::umask(0077);
+  int rc = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  ::umask(old);
+  if (rc != 0 || ::listen(fd, 64) != 0) {
+    std::fprintf(stderr, "tqv-sessiond: cannot listen on %s: %s\n", socketPath.c_str(), std::strerror(errno));
+    ::close(fd);
+    ::close(lockFd);
+    return 1;
+  }
+  ::chmod(socketPath.c_str(), 0600);
+  int result = Broker(fd).Run(idleMs, stop);
+  // New clients can no longer reach this broker once the name is gone.
+  ::unlink(socketPath.c_str());
+  ::close(fd);
+  ::close(lockFd);
+  return result;
+}
+
+}  // namespace tqv::session::detail

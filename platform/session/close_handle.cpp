@@ -1,0 +1,3 @@
+#include "platform/session/sync.h"
+
+BOOL CloseHandle(HANDLE handle) { return CloseWaitableHandle(handle); }

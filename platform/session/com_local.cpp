@@ -1,0 +1,606 @@
+// Local COM servers over the desktop session: object references, the channel
+// that carries calls as sent messages between apartments, activation of
+// local servers, and the idle rules of a server process.
+#include "platform/session/com_local.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/com/activation.h"
+#include "platform/com/apartment.h"
+#include "platform/com/class_factory.h"
+#include "platform/com/object.h"
+#include "platform/com/rpc.h"
+#include "platform/process/process.h"
+#include "platform/session/blob_message.h"
+#include "platform/session/endpoint.h"
+#include "platform/session/runtime.h"
+#include "platform/session/sync.h"
+#include "platform/session/window.h"
+#include "platform/session/wire.h"
+
+namespace tqv::session::com {
+namespace {
+
+using tqv::com::ComPtr;
+namespace rpc = tqv::com::rpc;
+
+inline constexpr HRESULT kServerUnavailable = HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE);
+inline constexpr UINT_PTR kClientCheckTimer = 0x7C01;
+inline constexpr UINT kClientCheckMs = 500;
+
+enum Op : std::uint8_t { kCall = 1, kQuery = 2, kRelease = 3, kClassObject = 4 };
+
+std::uint64_t HwndOfId(std::uint64_t id) { return id >> 32; }
+
+void PutGuid(wire::Writer& w, const GUID& g) { w.Str(std::string_view(reinterpret_cast<const char*>(&g), sizeof g)); }
+GUID GetGuid(wire::Reader& r) {
+  GUID g{};
+  std::string s = r.Str();
+  if (s.size() == sizeof g) std::memcpy(&g, s.data(), sizeof g);
+  return g;
+}
+
+// Objects of this process referenced from other apartments.
+struct Exported {
+  ComPtr<IUnknown> identity;
+  std::uint64_t apartment = 0;                  // the exporting apartment's window
+  std::map<std::uint64_t, ULONG> refs;          // client apartment window -> references
+};
+
+struct State {
+  std::mutex mu;
+  std::map<std::uint32_t, Exported> exports;
+  std::uint32_t nextLocal = 1;
+  std::map<DWORD, std::uint64_t> brokerCookies;  // CoRegisterClassObject cookie -> session cookie
+  std::vector<std::uint64_t> apartments;         // windows of this process's apartments
+};
+State& S() {
+  static State& s = runtime::Shared<State>("com_local.state");
+  return s;
+}
+
+// The calling thread's apartment window (in the shared per-thread slot).
+HWND& ThreadApartment() {
+  return reinterpret_cast<HWND&>(runtime::ThreadObject(runtime::kApartmentWindow).value);
+}
+
+LRESULT ApartmentProc(HWND h, UINT m, WPARAM w, LPARAM l);
+
+// The hidden window through which the calling thread's apartment is reached.
+HWND ApartmentWindow() {
+  HWND& apartment = ThreadApartment();
+  if (apartment != nullptr && IsWindow(apartment)) return apartment;
+  WNDCLASSA wc;
+  wc.lpfnWndProc = ApartmentProc;
+  wc.lpszClassName = "TqvComApartment";
+  RegisterClassA(&wc);  // once per process; later calls find it registered
+  apartment = CreateWindowExA(0, "TqvComApartment", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  if (apartment != nullptr) {
+    std::lock_guard lock(S().mu);
+    S().apartments.push_back(HwndNumber(apartment));
+  }
+  return apartment;
+}
+
+bool IsOwnApartment(std::uint64_t hwnd) {
+  std::lock_guard lock(S().mu);
+  for (auto a : S().apartments)
+    if (a == hwnd) return true;
+  return false;
+}
+
+// Makes p reachable for the client apartment `client`; *id names it.
+HRESULT Export(IUnknown* p, std::uint64_t client, std::uint64_t* id) {
+  ComPtr<IUnknown> identity;
+  HRESULT hr = p->QueryInterface(IID_IUnknown, identity.PutVoid());
+  if (FAILED(hr)) return hr;
+  HWND apt = ApartmentWindow();
+  if (apt == nullptr) return E_OUTOFMEMORY;
+  std::uint64_t aptNumber = HwndNumber(apt);
+  bool checkClients = false;
+  {
+    std::lock_guard lock(S().mu);
+    std::uint32_t local = 0;
+    for (auto& [k, e] : S().exports) {
+      if (e.identity.Get() == identity.Get() && e.apartment == aptNumber) {
+        local = k;
+        break;
+      }
+    }
+    if (local == 0) {
+      local = S().nextLocal++;
+      Exported e;
+      e.identity = identity;
+      e.apartment = aptNumber;
+      S().exports[local] = std::move(e);
+    }
+    S().exports[local].refs[client]++;
+    checkClients = true;
+    *id = (aptNumber << 32) | local;
+  }
+  if (checkClients) SetTimer(apt, kClientCheckTimer, kClientCheckMs, nullptr);
+  return S_OK;
+}
+
+ComPtr<IUnknown> LocalObject(std::uint64_t id) {
+  std::lock_guard lock(S().mu);
+  auto it = S().exports.find(static_cast<std::uint32_t>(id & 0xFFFFFFFFu));
+  if (it == S().exports.end() || it->second.apartment != HwndOfId(id)) return nullptr;
+  return it->second.identity;
+}
+
+// Drops references of a client (all of them with count 0); the objects let
+// go are released after the table is consistent.
+void DropReferences(std::uint64_t id, std::uint64_t client, ULONG count) {
+  ComPtr<IUnknown> last;
+  {
+    std::lock_guard lock(S().mu);
+    auto it = S().exports.find(static_cast<std::uint32_t>(id & 0xFFFFFFFFu));
+    if (it == S().exports.end()) return;
+    auto r = it->second.refs.find(client);
+    if (r == it->second.refs.end()) return;
+    if (count == 0 || r->second <= count) it->second.refs.erase(r);
+    else r->second -= count;
+    if (it->second.refs.empty()) {
+      last = std::move(it->second.identity);
+      S().exports.erase(it);
+    }
+  }
+}
+
+// The channel to one apartment of another process (or another apartment of
+// this one): proxies call through it, and it is the marshalling context of
+// the calls it carries and serves.
+class SessionChannel : public rpc::IRpcChannel, public std::enable_shared_from_this<SessionChannel> {
+ public:
+  explicit SessionChannel(std::uint64_t peer) : peer_(peer) {}
+
+  HRESULT ExportInterface(IUnknown* p, REFIID, std::uint64_t* id) override {
+    if (!p || !id) return E_POINTER;
+    return Export(p, peer_, id);
+  }
+  HRESULT ImportInterface(std::uint64_t id, REFIID iid, void** out) override;
+  HRESULT Call(std::uint64_t objectId, REFIID iid, ULONG method, const std::vector<BYTE>& request,
+               std::vector<BYTE>& reply) override {
+    std::string answer;
+    HRESULT hr = Transact(kCall, objectId, iid, method, std::string(request.begin(), request.end()), &answer);
+    if (FAILED(hr)) return hr;
+    wire::Reader r(answer);
+    std::string bytes = r.Str();
+    if (r.failed()) return RPC_E_INVALID_DATA;
+    reply.assign(bytes.begin(), bytes.end());
+    return S_OK;
+  }
+  HRESULT QueryObject(std::uint64_t objectId, REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    std::string answer;
+    HRESULT hr = Transact(kQuery, objectId, iid, 0, {}, &answer);
+    if (FAILED(hr)) return hr;
+    wire::Reader r(answer);
+    std::uint64_t id = r.U64();
+    if (r.failed()) return RPC_E_INVALID_DATA;
+    return ImportInterface(id, iid, out);
+  }
+  void ReleaseObject(std::uint64_t objectId) override {
+    std::string answer;
+    Transact(kRelease, objectId, IID_IUnknown, 0, {}, &answer);
+  }
+
+  // One request to the apartment that owns objectId; the answer after the
+  // transport HRESULT.
+  HRESULT Transact(Op op, std::uint64_t objectId, REFIID iid, ULONG method, const std::string& data,
+                   std::string* answer, const GUID* extra = nullptr) {
+    HWND caller = ApartmentWindow();
+    wire::Writer w(op, 0);
+    w.U64(HwndNumber(caller)).U64(objectId);
+    PutGuid(w, iid);
+    PutGuid(w, extra ? *extra : GUID{});
+    w.U32(method).Str(data);
+    BlobParam blob;
+    blob.in = w.Frame().substr(4);
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutA(HwndFromNumber(HwndOfId(objectId) ? HwndOfId(objectId) : peer_), kBlobMessage, 0,
+                             reinterpret_cast<LPARAM>(&blob), SMTO_NORMAL, INFINITE, &result) ||
+        result != 1) {
+      return kServerUnavailable;
+    }
+    wire::Reader r(blob.out);
+    HRESULT hr = static_cast<HRESULT>(r.U32());
+    if (r.failed()) return RPC_E_INVALID_DATA;
+    *answer = std::string(9, '\0') + blob.out.substr(9 + 4);
+    return hr;
+  }
+
+  std::uint64_t peer() const { return peer_; }
+
+ private:
+  std::uint64_t peer_;
+};
+
+struct Channels {
+  std::mutex mu;
+  std::map<std::uint64_t, std::weak_ptr<SessionChannel>> byApartment;
+};
+
+std::shared_ptr<SessionChannel> ChannelFor(std::uint64_t apartment) {
+  Channels& channels = runtime::Shared<Channels>("com_local.channels");
+  std::lock_guard lock(channels.mu);
+  auto& weak = channels.byApartment[apartment];
+  if (auto c = weak.lock()) return c;
+  auto c = std::make_shared<SessionChannel>(apartment);
+  weak = c;
+  return c;
+}
+
+HRESULT SessionChannel::ImportInterface(std::uint64_t id, REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  std::uint64_t owner = HwndOfId(id);
+  if (IsOwnApartment(owner)) {
+    // One of ours came back: the object itself (the reference the other side
+    // was counted for stays with it until it releases).
+    ComPtr<IUnknown> object = LocalObject(id);
+    if (!object) return RPC_E_INVALID_DATA;
+    return object->QueryInterface(iid, out);
+  }
+  return rpc::CreateProxy(ChannelFor(owner), id, iid, out);
+}
+
+std::string Answer(HRESULT hr, const std::function<void(wire::Writer&)>& fill = nullptr) {
+  wire::Writer w(0, 0);
+  w.U32(static_cast<std::uint32_t>(hr));
+  if (fill) fill(w);
+  return w.Frame().substr(4);
+}
+
+// The apartment's side: serves one request.
+std::string Serve(const std::string& in) {
+  wire::Reader r(in);
+  auto op = static_cast<Op>(r.type());
+  std::uint64_t caller = r.U64();
+  std::uint64_t objectId = r.U64();
+  GUID iid = GetGuid(r);
+  GUID extra = GetGuid(r);
+  ULONG method = r.U32();
+  std::string data = r.Str();
+  if (r.failed()) return Answer(RPC_E_INVALID_DATA);
+  auto channel = ChannelFor(caller);
+  switch (op) {
+    case kCall: {
+      ComPtr<IUnknown> object = LocalObject(objectId);
+      if (!object) return Answer(RPC_E_DISCONNECTED);
+      ComPtr<IUnknown> target;
+      HRESULT hr = object->QueryInterface(iid, target.PutVoid());
+      if (FAILED(hr)) return Answer(hr);
+      std::vector<BYTE> request(data.begin(), data.end()), reply;
+      hr = rpc::ServeCall(target.Get(), iid, method, request, reply, *channel);
+      if (FAILED(hr)) return Answer(hr);
+      return Answer(S_OK, [&](wire::Writer& w) { w.Str(std::string_view(reinterpret_cast<const char*>(reply.data()), reply.size())); });
+    }
+    case kQuery: {
+      ComPtr<IUnknown> object = LocalObject(objectId);
+      if (!object) return Answer(RPC_E_DISCONNECTED);
+      ComPtr<IUnknown> asked;
+      HRESULT hr = object->QueryInterface(iid, asked.PutVoid());
+      if (FAILED(hr)) return Answer(hr);
+      std::uint64_t id = 0;
+      hr = Export(asked.Get(), caller, &id);
+      return Answer(hr, [&](wire::Writer& w) { w.U64(id); });
+    }
+    case kRelease:
+      DropReferences(objectId, caller, 1);
+      return Answer(S_OK);
+    case kClassObject: {
+      ComPtr<IUnknown> factory;
+      HRESULT hr = tqv::com::GetRegisteredClassObject(iid, CLSCTX_LOCAL_SERVER, extra, factory.PutVoid());
+      if (FAILED(hr)) return Answer(hr);
+      std::uint64_t id = 0;
+      hr = Export(factory.Get(), caller, &id);
+      return Answer(hr, [&](wire::Writer& w) { w.U64(id); });
+    }
+  }
+  return Answer(RPC_E_INVALIDMETHOD);
+}
+
+// Releases what clients that have gone still held.
+void CheckClients(HWND apartment) {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> refs;  // id, client
+  bool any = false;
+  {
+    std::lock_guard lock(S().mu);
+    for (auto& [k, e] : S().exports) {
+      if (e.apartment != HwndNumber(apartment)) continue;
+      any = true;
+      for (auto& [client, n] : e.refs) refs.emplace_back((e.apartment << 32) | k, client);
+    }
+  }
+  if (!any) {
+    KillTimer(apartment, kClientCheckTimer);
+    return;
+  }
+  std::map<std::uint64_t, bool> alive;
+  for (auto& [id, client] : refs) {
+    auto it = alive.find(client);
+    if (it == alive.end()) it = alive.emplace(client, IsWindow(HwndFromNumber(client)) != FALSE).first;
+    if (!it->second) DropReferences(id, client, 0);
+  }
+}
+
+LRESULT ApartmentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == kBlobMessage && l != 0) {
+    auto* blob = reinterpret_cast<BlobParam*>(l);
+    blob->out = Serve(blob->in);
+    return 1;
+  }
+  if (m == WM_TIMER && w == kClientCheckTimer) {
+    CheckClients(h);
+    return 0;
+  }
+  return DefWindowProcA(h, m, w, l);
+}
+
+// A proxy and stub for IClassFactory, the one interface activation needs.
+class ClassFactoryProxy : public rpc::Proxy<IClassFactory> {
+ public:
+  using Proxy::Proxy;
+  HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (outer) return CLASS_E_NOAGGREGATION;
+    rpc::Call c(*this, IID_IClassFactory, 3);
+    c.In(iid);
+    HRESULT hr = c.Send();
+    if (FAILED(hr)) return hr;
+    rpc::ReadInterface(c.Reply(), iid, out);
+    return c.Reply().Ok() ? hr : c.Reply().Failure();
+  }
+  HRESULT LockServer(BOOL lock) override {
+    rpc::Call c(*this, IID_IClassFactory, 4);
+    c.In(static_cast<LONG>(lock));
+    return c.Send();
+  }
+};
+
+HRESULT ClassFactoryStub(IUnknown* target, ULONG method, rpc::Message& in, rpc::Message& out, HRESULT* result) {
+  auto* factory = static_cast<IClassFactory*>(target);
+  switch (method) {
+    case 3: {
+      GUID iid{};
+      rpc::Read(in, iid);
+      if (!in.Ok()) return RPC_E_INVALID_DATA;
+      void* p = nullptr;
+      *result = factory->CreateInstance(nullptr, iid, &p);
+      ComPtr<IUnknown> object = ComPtr<IUnknown>::Adopt(static_cast<IUnknown*>(p));
+      if (SUCCEEDED(*result)) rpc::WriteInterface(out, object.Get(), iid);
+      return S_OK;
+    }
+    case 4: {
+      LONG lock = 0;
+      rpc::Read(in, lock);
+      if (!in.Ok()) return RPC_E_INVALID_DATA;
+      *result = factory->LockServer(lock);
+      return S_OK;
+    }
+  }
+  return RPC_E_INVALIDMETHOD;
+}
+
+HRESULT CreateClassFactoryProxy(std::shared_ptr<rpc::IRpcChannel> channel, std::uint64_t id, void** out) {
+  return rpc::MakeProxy<ClassFactoryProxy>(std::move(channel), id, out);
+}
+
+std::string ClsidText(REFCLSID clsid) { return tqv::com::GuidToString(clsid); }
+
+// The session's registration of a class object: its apartment window.
+bool FindClassObject(REFCLSID clsid, std::uint64_t* apartment) {
+  wire::Writer f(wire::kFindClassObject, detail::NewRequestId());
+  f.Str(ClsidText(clsid));
+  auto reply = detail::Call(f);
+  if (!reply) return false;
+  wire::Reader r(*reply);
+  if (r.U32() != wire::kOk) return false;
+  *apartment = std::strtoull(r.Str().c_str(), nullptr, 10);
+  return *apartment != 0;
+}
+
+// The command line of HKCR\CLSID\{clsid}\LocalServer32; empty when the
+// class has no local server.
+std::string LocalServerCommand(REFCLSID clsid) {
+  std::string command;
+  if (!tqv::com::ReadClassesRootDefault("CLSID\\" + ClsidText(clsid) + "\\LocalServer32", &command)) return {};
+  return command;
+}
+
+HRESULT StartServer(const std::string& command, std::optional<tqv::process::Process>* started) {
+  auto args = tqv::process::SplitCommandLine(command);
+  if (args.empty()) return REGDB_E_CLASSNOTREG;
+  tqv::process::StartInfo info;
+  info.program = args[0];
+  info.args.assign(args.begin() + 1, args.end());
+  info.args.push_back("-Embedding");
+  *started = tqv::process::Process::Start(info);
+  return started->has_value() ? S_OK : CO_E_SERVER_EXEC_FAILURE;
+}
+
+HRESULT ActivateLocal(REFCLSID clsid, REFIID iid, void** out) {
+  *out = nullptr;
+  // Only classes registered as local servers are activated here.
+  std::string command = LocalServerCommand(clsid);
+  if (command.empty()) return REGDB_E_CLASSNOTREG;
+  std::uint64_t apartment = 0;
+  if (!FindClassObject(clsid, &apartment)) {
+    std::optional<tqv::process::Process> server;
+    HRESULT hr = StartServer(command, &server);
+    if (FAILED(hr)) return hr;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ActivationTimeoutMs());
+    for (;;) {
+      if (FindClassObject(clsid, &apartment)) break;
+      if (!server->Running() || std::chrono::steady_clock::now() >= deadline) return CO_E_SERVER_EXEC_FAILURE;
+      // Messages sent to this thread are served while it waits.
+      MSG m;
+      PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  auto channel = ChannelFor(apartment);
+  std::string answer;
+  GUID extra = iid;
+  HRESULT hr = channel->Transact(kClassObject, apartment << 32, clsid, 0, {}, &answer, &extra);
+  if (FAILED(hr)) return hr == kServerUnavailable ? CO_E_SERVER_EXEC_FAILURE : hr;
+  wire::Reader r(answer);
+  std::uint64_t id = r.U64();
+  if (r.failed()) return RPC_E_INVALID_DATA;
+  return channel->ImportInterface(id, iid, out);
+}
+
+void ClassObjectChanged(REFCLSID clsid, DWORD clsctx, DWORD flags, DWORD cookie, bool registered) {
+  if (!(clsctx & CLSCTX_LOCAL_SERVER)) return;
+  if (registered) {
+    HWND apt = ApartmentWindow();
+    if (apt == nullptr) return;
+    wire::Writer f(wire::kRegisterClassObject, detail::NewRequestId());
+    f.Str(ClsidText(clsid)).Str(std::to_string(HwndNumber(apt))).U8(flags == REGCLS_SINGLEUSE ? 1 : 0);
+    auto reply = detail::Call(f);
+    if (!reply) return;
+    wire::Reader r(*reply);
+    if (r.U32() != wire::kOk) return;
+    std::lock_guard lock(S().mu);
+    S().brokerCookies[cookie] = r.U64();
+    return;
+  }
+  std::uint64_t sessionCookie = 0;
+  {
+    std::lock_guard lock(S().mu);
+    auto it = S().brokerCookies.find(cookie);
+    if (it == S().brokerCookies.end()) return;
+    sessionCookie = it->second;
+    S().brokerCookies.erase(it);
+  }
+  wire::Writer f(wire::kRevokeClassObject, detail::NewRequestId());
+  f.U64(sessionCookie);
+  detail::Call(f);
+}
+
+void ApartmentLeaving(tqv::com::Apartment) {
+  HWND apt = ThreadApartment();
+  if (apt == nullptr) return;
+  ThreadApartment() = nullptr;
+  std::vector<ComPtr<IUnknown>> released;
+  {
+    std::lock_guard lock(S().mu);
+    for (auto it = S().exports.begin(); it != S().exports.end();) {
+      if (it->second.apartment == HwndNumber(apt)) {
+        released.push_back(std::move(it->second.identity));
+        it = S().exports.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    std::erase(S().apartments, HwndNumber(apt));
+  }
+  released.clear();
+  DestroyWindow(apt);
+}
+
+// Idle monitor state (one per process).
+struct Monitor {
+  HANDLE event = nullptr;
+  std::atomic<bool> activity{false};
+  DWORD mainThread = 0;
+  unsigned idleMs = 100;
+};
+Monitor& M() {
+  static Monitor& m = runtime::Shared<Monitor>("com_local.monitor");
+  return m;
+}
+
+void LockCountChanged(LONG count) {
+  if (count != 0) return;
+  Monitor& m = M();
+  m.activity = true;
+  if (m.event != nullptr) SetEvent(m.event);
+}
+
+struct Installer {
+  Installer() { InstallLocalServers(); }
+};
+Installer g_installer;
+
+}  // namespace
+
+void InstallLocalServers() {
+  // The first copy of this code in the process (the program's) installs;
+  // copies in in-process server libraries find it done.
+  auto& installed = runtime::Shared<std::atomic<bool>>("com_local.installed");
+  if (installed.exchange(true)) return;
+  tqv::com::SetLocalServerActivator(ActivateLocal);
+  tqv::com::SetClassObjectHook(ClassObjectChanged);
+  tqv::com::ApartmentHooks hooks;
+  hooks.leaving = ApartmentLeaving;
+  tqv::com::SetApartmentHooks(hooks);
+  static bool registered = rpc::RegisterInterface(IID_IClassFactory, "IClassFactory", CreateClassFactoryProxy,
+                                                  ClassFactoryStub);
+  (void)registered;
+}
+
+void StartIdleMonitor(unsigned idleMs) {
+  Monitor& m = M();
+  m.mainThread = GetCurrentThreadId();
+  m.idleMs = idleMs;
+  m.event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  if (m.event == nullptr) return;  // runs until killed
+  tqv::com::SetModuleLockHook(LockCountChanged);
+  std::thread([] {
+    Monitor& mon = M();
+    for (;;) {
+      WaitForSingleObject(mon.event, INFINITE);
+      for (;;) {
+        mon.activity = false;
+        if (WaitForSingleObject(mon.event, mon.idleMs) == WAIT_TIMEOUT) break;
+      }
+      if (!mon.activity && tqv::com::ModuleLockCount() == 0) break;
+    }
+    tqv::com::SetModuleLockHook(nullptr);
+    CloseWaitableHandle(mon.event);
+    mon.event = nullptr;
+    PostThreadMessageA(mon.mainThread, WM_QUIT, 0, 0);
+  }).detach();
+}
+
+int RunServerLoop(unsigned pauseMs) {
+  MSG m;
+  while (GetMessageA(&m, nullptr, 0, 0) > 0) DispatchMessageA(&m);
+  std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+  return static_cast<int>(m.wParam);
+}
+
+std::size_t ExportedObjectCount() {
+  std::lock_guard lock(S().mu);
+  return S().exports.size();
+}
+
+unsigned ActivationTimeoutMs() {
+  if (const char* v = std::getenv("TQV_COM_START_TIMEOUT_MS"); v != nullptr && *v) return std::atoi(v);
+  return 20000;
+}
+
+}  // namespace tqv::session::com
+
+// Referenced from the link of every program using the object model.
+extern "C" {
+int tqv_session_com_local_anchor = 1;
+}
+
+ULONG CoAddRefServerProcess() { return static_cast<ULONG>(tqv::com::ModuleLock()); }
+ULONG CoReleaseServerProcess() { return static_cast<ULONG>(tqv::com::ModuleUnlock()); }

@@ -1,0 +1,45 @@
+#pragma once
+// Local COM servers over the desktop session. Linking tqv_com brings this
+// in (whole archive) and installs it into the object model at start-up:
+// - CoRegisterClassObject with CLSCTX_LOCAL_SERVER announces the class
+//   object to the session (REGCLS_SINGLEUSE: for one activation);
+// - creating a class with CLSCTX_LOCAL_SERVER finds its class object in the
+//   session, or starts the program of HKCR\CLSID\{clsid}\LocalServer32 with
+//   "-Embedding" and waits for it to register (CO_E_SERVER_EXEC_FAILURE when
+//   it ends first or does not register in time);
+// - calls travel as sent messages to a hidden window of the object's
+//   single-threaded apartment, so they are served by whatever message loop
+//   the thread runs (modal loops and waits that pump included), and a thread
+//   waiting for its own outgoing call serves incoming calls meanwhile;
+// - interface pointers cross as object references (the exporting apartment's
+//   window and a number); references held by a process that has ended are
+//   released by the server (checked every 500 ms).
+#include <cstddef>
+
+#include "platform/base/win_types.h"
+
+// The server's module lock (objects alive plus explicit locks).
+ULONG CoAddRefServerProcess();
+ULONG CoReleaseServerProcess();
+
+namespace tqv::session::com {
+
+// Installs the activator, the class-object hook and the apartment hooks
+// (done at start-up; repeating it does no harm).
+void InstallLocalServers();
+
+// The idle rules of a local server process: a monitor thread waits for the
+// module lock count to fall to zero; once no object or lock has existed for
+// idleMs, it posts WM_QUIT to the thread that started it.
+void StartIdleMonitor(unsigned idleMs = 100);
+// The server's main loop: gets and dispatches messages until WM_QUIT, then
+// pauses pauseMs (the process ends after it). Returns the quit code.
+int RunServerLoop(unsigned pauseMs = 1000);
+
+// Objects of this process referenced from other processes (tests).
+std::size_t ExportedObjectCount();
+// How long an activation waits for a started server to register its class
+// object (default 20 s; env TQV_COM_START_TIMEOUT_MS).
+unsigned ActivationTimeoutMs();
+
+}  // namespace tqv::session::com

@@ -1,0 +1,209 @@
+// Process-local state: the one lock, thread queues, windows, and the
+// delivery of messages that arrive from other processes.
+#include "platform/session/core.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "platform/base/win_errors.h"
+#include "platform/session/endpoint.h"
+#include "platform/session/runtime.h"
+#include "platform/session/wire.h"
+
+namespace tqv::session::detail {
+namespace {
+
+struct Globals {
+  std::mutex mu;
+  std::unordered_map<DWORD, std::shared_ptr<ThreadState>> threads;
+  std::unordered_map<std::uintptr_t, std::shared_ptr<Window>> windows;
+};
+Globals& G() {
+  static Globals& g = runtime::Shared<Globals>("session.globals");
+  return g;
+}
+
+// The calling thread's queue, kept in the shared per-thread slot.
+using Holder = std::shared_ptr<ThreadState>;
+Holder& ThreadHolder() {
+  runtime::ThreadSlot& slot = runtime::ThreadObject(runtime::kThreadState);
+  if (slot.value == nullptr) {
+    slot.value = new Holder;
+    slot.cleanup = [](void* p) {
+      auto* h = static_cast<Holder*>(p);
+      if (*h) ThreadEnding((*h)->tid);
+      delete h;
+    };
+  }
+  return *static_cast<Holder*>(slot.value);
+}
+
+}  // namespace
+
+std::mutex& Mu() { return G().mu; }
+
+std::unordered_map<std::uintptr_t, std::shared_ptr<Window>>& WindowsLocked() { return G().windows; }
+
+std::shared_ptr<ThreadState> CurrentThreadLocked() {
+  Holder& holder = ThreadHolder();
+  if (!holder || !holder->alive) {
+    auto ts = std::make_shared<ThreadState>();
+    ts->tid = GetCurrentThreadId();
+    holder = ts;
+    G().threads[ts->tid] = ts;
+  }
+  return holder;
+}
+
+std::shared_ptr<ThreadState> CurrentThread() {
+  std::lock_guard lock(Mu());
+  return CurrentThreadLocked();
+}
+
+void ForgetThreadLocked(DWORD tid) { G().threads.erase(tid); }
+
+void ForgetThreadsLocked() {
+  for (auto& [tid, ts] : G().threads) ts->alive = false;
+  G().threads.clear();
+}
+
+std::shared_ptr<ThreadState> FindThreadLocked(DWORD tid) {
+  auto it = G().threads.find(tid);
+  return it == G().threads.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<Window> FindWindowLocked(HWND hwnd) {
+  auto it = G().windows.find(reinterpret_cast<std::uintptr_t>(hwnd));
+  return it == G().windows.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<Window> LocalWindow(HWND hwnd) {
+  std::lock_guard lock(Mu());
+  return FindWindowLocked(hwnd);
+}
+
+std::uint64_t NowMs() {
+  using namespace std::chrono;
+  struct Start {
+    steady_clock::time_point t = steady_clock::now();
+  };
+  static const auto start = runtime::Shared<Start>("session.clock").t;
+  return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now() - start).count());
+}
+
+void ServeSentLocked(std::unique_lock<std::mutex>& lock, ThreadState& ts) {
+  std::shared_ptr<Sent> s = ts.sent.front();
+  ts.sent.pop_front();
+  ts.inSend++;
+  lock.unlock();
+  bool found = false;
+  LRESULT result = 0;
+  if (!s->remote) {
+    found = static_cast<bool>(LocalWindow(s->hwnd));
+    if (found) result = CallProcOf(s->hwnd, s->msg, s->wParam, s->lParam);
+  } else {
+    Unpacked u;
+    FromWire(s->wire, s->fromPid, &u);
+    found = static_cast<bool>(LocalWindow(s->hwnd));
+    if (found) result = CallProcOf(s->hwnd, s->wire.msg, u.wParam, u.lParam);
+    wire::Writer w(wire::kSendResult, s->token);
+    w.U32(found ? wire::kOk : wire::kNotFound).U64(static_cast<std::uint64_t>(result));
+    w.Str(found ? ResultBlob(s->wire, u, result) : std::string());
+    Send(w);
+  }
+  lock.lock();
+  ts.inSend--;
+  if (!s->remote) {
+    s->result = result;
+    s->failed = !found;
+    s->done = true;
+    if (s->sender) Wake(*s->sender);
+  }
+}
+
+void OnDeliverPost(HWND hwnd, DWORD tid, WireMsg wire, DWORD fromPid) {
+  Unpacked u;
+  FromWire(wire, fromPid, &u);
+  std::lock_guard lock(Mu());
+  std::shared_ptr<ThreadState> ts;
+  if (hwnd != nullptr) {
+    auto w = FindWindowLocked(hwnd);
+    if (w) ts = FindThreadLocked(w->tid);
+  } else {
+    ts = FindThreadLocked(tid);
+  }
+  if (!ts) return;
+  MSG m;
+  m.hwnd = hwnd;
+  m.message = wire.msg;
+  m.wParam = u.wParam;
+  m.lParam = u.lParam;
+  m.time = static_cast<DWORD>(NowMs());
+  ts->posted.push_back(m);
+  Wake(*ts);
+}
+
+void OnDeliverSend(std::uint64_t token, HWND hwnd, WireMsg wire, DWORD fromPid) {
+  {
+    std::lock_guard lock(Mu());
+    auto w = FindWindowLocked(hwnd);
+    std::shared_ptr<ThreadState> ts = w ? FindThreadLocked(w->tid) : nullptr;
+    if (ts) {
+      auto s = std::make_shared<Sent>();
+      s->hwnd = hwnd;
+      s->msg = wire.msg;
+      s->remote = true;
+      s->token = token;
+      s->wire = std::move(wire);
+      s->fromPid = fromPid;
+      ts->sent.push_back(s);
+      Wake(*ts);
+      return;
+    }
+  }
+  wire::Writer w(wire::kSendResult, token);
+  w.U32(wire::kNotFound).U64(0).Str("");
+  Send(w);
+}
+
+namespace {
+using RemoteSendMap = std::unordered_map<std::uint64_t, std::shared_ptr<Sent>>;
+RemoteSendMap& RemoteSends() {
+  static RemoteSendMap& m = runtime::Shared<RemoteSendMap>("session.remote_sends");
+  return m;
+}
+}  // namespace
+
+void RegisterRemoteSendLocked(std::uint64_t id, std::shared_ptr<Sent> s) { RemoteSends()[id] = std::move(s); }
+void ForgetRemoteSendLocked(std::uint64_t id) { RemoteSends().erase(id); }
+
+void OnSendReply(std::uint64_t id, std::uint32_t status, LRESULT result, std::string blob) {
+  std::lock_guard lock(Mu());
+  auto it = RemoteSends().find(id);
+  if (it == RemoteSends().end()) return;
+  Sent& s = *it->second;
+  s.done = true;
+  s.failed = status != wire::kOk;
+  s.result = result;
+  s.replyBlob = std::move(blob);
+  if (s.sender) Wake(*s.sender);
+}
+
+void OnDisconnected() {
+  std::lock_guard lock(Mu());
+  for (auto& [id, s] : RemoteSends()) {
+    if (s->done) continue;
+    s->done = true;
+    s->failed = true;
+    if (s->sender) Wake(*s->sender);
+  }
+}
+
+}  // namespace tqv::session::detail
+
+DWORD GetCurrentThreadId() {
+  thread_local DWORD tid = static_cast<DWORD>(::syscall(SYS_gettid));
+  return tid;
+}

@@ -1,0 +1,137 @@
+#pragma once
+// Process-local state of the window layer (internal): the one lock, the
+// per-thread queues, the window and class tables. Window procedures and
+// hooks are always called with the lock released.
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/session/marshal.h"
+#include "platform/session/window.h"
+
+namespace tqv::session::detail {
+
+std::mutex& Mu();
+
+struct ThreadState;
+
+// A message sent to a thread (from this process or from another one).
+struct Sent {
+  HWND hwnd = nullptr;
+  UINT msg = 0;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+  // Sender in this process (local sends and outgoing remote sends).
+  std::shared_ptr<ThreadState> sender;
+  bool done = false;
+  bool failed = false;
+  bool abandoned = false;
+  LRESULT result = 0;
+  // Incoming from another process: the broker's token and the wire form.
+  bool remote = false;
+  std::uint64_t token = 0;
+  WireMsg wire;
+  DWORD fromPid = 0;
+  // Outgoing to another process: the answer's blob.
+  std::string replyBlob;
+};
+
+struct Timer {
+  HWND hwnd = nullptr;
+  UINT_PTR id = 0;
+  UINT period = 0;
+  TIMERPROC proc = nullptr;
+  std::uint64_t due = 0;  // ms on the session clock
+};
+
+struct ThreadState {
+  DWORD tid = 0;
+  std::condition_variable cv;
+  std::deque<MSG> posted;
+  std::deque<std::shared_ptr<Sent>> sent;
+  std::vector<Timer> timers;
+  bool quit = false;
+  int quitCode = 0;
+  int inSend = 0;  // depth of sent messages being served
+  bool waitingOnObjects = false;
+  bool alive = true;
+};
+
+struct WindowClass {
+  std::string name;
+  WNDCLASSEXA wc;
+  std::string menuName;
+  ATOM atom = 0;
+  int windows = 0;
+};
+
+struct Window {
+  HWND hwnd = nullptr;
+  DWORD tid = 0;
+  std::shared_ptr<WindowClass> cls;
+  WNDPROC proc = nullptr;
+  std::string title;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  HWND parent = nullptr;
+  HWND owner = nullptr;
+  LONG_PTR id = 0;
+  HINSTANCE instance = nullptr;
+  LONG_PTR userData = 0;
+  std::vector<unsigned char> extra;
+  int showState = SW_HIDE;
+  bool messageOnly = false;
+  bool destroying = false;
+  std::vector<HWND> children;
+  std::shared_ptr<WindowModel> model;
+  std::map<std::string, HANDLE> props;
+};
+
+// With Mu() held.
+std::shared_ptr<ThreadState> CurrentThreadLocked();
+std::shared_ptr<ThreadState> FindThreadLocked(DWORD tid);
+std::shared_ptr<Window> FindWindowLocked(HWND hwnd);
+// Without the lock.
+std::shared_ptr<ThreadState> CurrentThread();
+std::shared_ptr<Window> LocalWindow(HWND hwnd);
+
+std::unordered_map<std::uintptr_t, std::shared_ptr<Window>>& WindowsLocked();
+
+// Milliseconds on the session clock (monotonic).
+std::uint64_t NowMs();
+
+// Wakes a waiting thread (lock held).
+inline void Wake(ThreadState& ts) { ts.cv.notify_all(); }
+// Wakes every thread blocked in a wait on objects (lock held).
+void WakeObjectWaitersLocked();
+
+// Calls a window's procedure (lock not held).
+LRESULT CallProcOf(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Serves one sent message of the current thread; lock held on entry and exit.
+void ServeSentLocked(std::unique_lock<std::mutex>& lock, ThreadState& ts);
+
+// Incoming from the broker (reader thread).
+void OnDeliverPost(HWND hwnd, DWORD tid, WireMsg wire, DWORD fromPid);
+void OnDeliverSend(std::uint64_t token, HWND hwnd, WireMsg wire, DWORD fromPid);
+void OnSendReply(std::uint64_t id, std::uint32_t status, LRESULT result, std::string blob);
+// Outgoing sends to other processes, by request id (lock held).
+void RegisterRemoteSendLocked(std::uint64_t id, std::shared_ptr<Sent> s);
+void ForgetRemoteSendLocked(std::uint64_t id);
+// The connection has gone: every outgoing send fails.
+void OnDisconnected();
+
+// Destroys the windows and forgets the queue of a thread that ends.
+void ThreadEnding(DWORD tid);
+void ResetLocalState();
+void ForgetThreadsLocked();
+void ForgetThreadLocked(DWORD tid);
+
+// Informs the broker of a window's recorded state.
+void PublishWindow(const Window& w);
+
+}  // namespace tqv::session::detail

@@ -1,0 +1,351 @@
+#include "platform/session/endpoint.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "platform/machine/machine.h"
+#include "platform/session/broker.h"
+#include "platform/session/core.h"
+#include "platform/session/runtime.h"
+#include "platform/session/session.h"
+
+namespace tqv::session {
+namespace detail {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace wire;
+
+struct Conn {
+  std::mutex mu;  // guards everything below except writes
+  std::condition_variable cv;
+  int fd = -1;
+  bool connected = false;
+  std::uint32_t pid = 0;
+  std::map<std::uint64_t, std::optional<std::string>> waiting;  // id -> reply once come
+  std::thread reader;
+  std::mutex writeMu;
+  std::atomic<std::uint64_t> nextId{1};
+  // An in-process broker (tests).
+  bool inProcessBroker = false;
+  std::thread brokerThread;
+  std::atomic<bool> brokerStop{false};
+};
+
+Conn& C() {
+  static Conn& c = runtime::Shared<Conn>("session.connection");
+  return c;
+}
+
+std::string LockPath() { return (machine::SessionDir() / "broker.lock").string(); }
+
+int IdleMs() {
+  const char* v = std::getenv("TQV_SESSION_IDLE_MS");
+  if (v != nullptr && *v) return std::max(50, std::atoi(v));
+  return 1000;
+}
+
+// The broker program: beside this program, or in the build's bin folder.
+std::string BrokerProgram() {
+  std::error_code ec;
+  if (const char* v = std::getenv("TQV_SESSIOND"); v != nullptr && *v) return fs::exists(v, ec) ? v : "";
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    fs::path p = self.parent_path() / "tqv-sessiond";
+    if (fs::exists(p, ec)) return p.string();
+    p = self.parent_path().parent_path() / "bin" / "tqv-sessiond";
+    if (fs::exists(p, ec)) return p.string();
+  }
+  if (const char* b = std::getenv("TQV_BUILD_BIN"); b != nullptr && *b) {
+    fs::path p = fs::path(b) / "tqv-sessiond";
+    if (fs::exists(p, ec)) return p.string();
+  }
+  return {};
+}
+
+// Starts the broker detached from this process (no zombie, no inherited
+// descriptors), with an argument vector.
+bool StartBroker() {
+  std::string prog = BrokerProgram();
+  if (prog.empty()) return false;
+  std::string idle = std::to_string(IdleMs());
+  char* argv[] = {prog.data(), const_cast<char*>("--idle-ms"), idle.data(), nullptr};
+  pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    ::setsid();
+    pid_t grandchild = ::fork();
+    if (grandchild != 0) ::_exit(0);
+    int nul = ::open("/dev/null", O_RDWR);
+    if (nul >= 0) {
+      ::dup2(nul, 0);
+      ::dup2(nul, 1);
+      ::dup2(nul, 2);
+    }
+    ::syscall(SYS_close_range, 3u, ~0u, 0u);
+    ::execv(argv[0], argv);
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return true;
+}
+
+int TryConnect(const std::string& path) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) return -1;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  // The broker must be run by the same user.
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != ::getuid()) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void ReaderLoop(int fd) {
+  Conn& c = C();
+  for (;;) {
+    auto body = ReadFrame(fd);
+    if (!body) break;
+    Reader r(*body);
+    switch (r.type()) {
+      case kReply: {
+        std::lock_guard lock(c.mu);
+        auto it = c.waiting.find(r.id());
+        if (it != c.waiting.end()) {
+          it->second = *body;
+          c.cv.notify_all();
+        }
+        break;
+      }
+      case kDeliverPost:
+      case kDeliverSend: {
+        // hwnd, [thread,] message, wParam, lParam, data, sending process
+        std::uint64_t hwnd = r.U64();
+        std::uint32_t tid = r.type() == kDeliverPost ? r.U32() : 0;
+        WireMsg w;
+        w.msg = r.U32();
+        w.wParam = r.U64();
+        w.lParam = r.U64();
+        w.blob = r.Str();
+        std::uint32_t from = r.U32();
+        if (r.failed()) break;
+        if (r.type() == kDeliverPost) OnDeliverPost(HwndFromNumber(hwnd), tid, std::move(w), from);
+        else OnDeliverSend(r.id(), HwndFromNumber(hwnd), std::move(w), from);
+        break;
+      }
+      case kSendReply: {
+        std::uint32_t status = r.U32();
+        std::uint64_t result = r.U64();
+        std::string blob = r.Str();
+        OnSendReply(r.id(), status, static_cast<LRESULT>(result), std::move(blob));
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  {
+    std::lock_guard lock(c.mu);
+    c.connected = false;
+    c.cv.notify_all();
+  }
+  OnDisconnected();
+}
+
+bool HelloLocked(std::unique_lock<std::mutex>& lock, int fd) {
+  Conn& c = C();
+  std::uint64_t id = c.nextId++;
+  Writer w(kHello, id);
+  w.U32(static_cast<std::uint32_t>(::getpid()));
+  c.waiting[id];
+  lock.unlock();
+  bool wrote = WriteAll(fd, w.Frame());
+  lock.lock();
+  if (!wrote) {
+    c.waiting.erase(id);
+    return false;
+  }
+  bool ok = c.cv.wait_for(lock, std::chrono::seconds(5), [&] { return c.waiting[id].has_value() || !c.connected; });
+  auto reply = c.waiting[id];
+  c.waiting.erase(id);
+  if (!ok || !reply) return false;
+  Reader rr(*reply);
+  rr.U32();
+  c.pid = rr.U32();
+  return true;
+}
+
+}  // namespace
+
+bool EnsureConnected() {
+  Conn& c = C();
+  std::unique_lock lock(c.mu);
+  if (c.connected) return true;
+  if (c.reader.joinable()) {
+    // A connection that has ended: its reader is finishing.
+    lock.unlock();
+    c.reader.join();
+    lock.lock();
+    if (c.connected) return true;
+  }
+  std::string path = BrokerSocketPath();
+  if (c.inProcessBroker && !c.brokerThread.joinable()) {
+    c.brokerStop = false;
+    std::string lockPath = LockPath();
+    c.brokerThread = std::thread([path, lockPath] {
+      ServeBroker(path, lockPath, 1 << 30, &C().brokerStop);
+    });
+  }
+  bool started = c.inProcessBroker;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+  for (int attempt = 0; std::chrono::steady_clock::now() < deadline; ++attempt) {
+    int fd = TryConnect(path);
+    if (fd >= 0) {
+      c.fd = fd;
+      c.connected = true;
+      c.reader = std::thread(ReaderLoop, fd);
+      if (HelloLocked(lock, fd)) return true;
+      // The broker was ending: try again.
+      ::shutdown(fd, SHUT_RDWR);
+      lock.unlock();
+      c.reader.join();
+      lock.lock();
+      ::close(fd);
+      c.fd = -1;
+      c.connected = false;
+      started = false;
+    }
+    if (!started) {
+      lock.unlock();
+      started = StartBroker();
+      lock.lock();
+      if (!started && !c.brokerThread.joinable()) {
+        // No broker program at hand: this process keeps the session on a
+        // thread of its own (other processes may join it while it lives).
+        std::fprintf(stderr, "tqv-session: tqv-sessiond not found; the session lives in process %d\n",
+                     static_cast<int>(::getpid()));
+        c.inProcessBroker = true;
+        c.brokerStop = false;
+        std::string lockPath = LockPath();
+        c.brokerThread = std::thread([path, lockPath] {
+          ServeBroker(path, lockPath, 1 << 30, &C().brokerStop);
+        });
+        started = true;
+      }
+    }
+    lock.unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(attempt < 20 ? 5 : 50));
+    lock.lock();
+  }
+  return false;
+}
+
+std::optional<std::string> Call(Writer& request) {
+  if (!EnsureConnected()) return std::nullopt;
+  Conn& c = C();
+  std::unique_lock lock(c.mu);
+  // The id was chosen by the caller through NewRequestId.
+  Reader peek(std::string_view(request.Frame()).substr(4));
+  std::uint64_t id = peek.id();
+  c.waiting[id];
+  int fd = c.fd;
+  lock.unlock();
+  bool wrote;
+  {
+    std::lock_guard w(c.writeMu);
+    wrote = WriteAll(fd, request.Frame());
+  }
+  lock.lock();
+  if (wrote) c.cv.wait(lock, [&] { return c.waiting[id].has_value() || !c.connected; });
+  auto reply = c.waiting[id];
+  c.waiting.erase(id);
+  return reply;
+}
+
+bool Send(Writer& frame) {
+  if (!EnsureConnected()) return false;
+  Conn& c = C();
+  int fd;
+  {
+    std::lock_guard lock(c.mu);
+    fd = c.fd;
+  }
+  std::lock_guard w(c.writeMu);
+  return WriteAll(fd, frame.Frame());
+}
+
+std::uint64_t NewRequestId() { return C().nextId++; }
+
+std::uint32_t ProcessId() {
+  EnsureConnected();
+  std::lock_guard lock(C().mu);
+  return C().pid != 0 ? C().pid : static_cast<std::uint32_t>(::getpid());
+}
+
+void CloseConnection() {
+  Conn& c = C();
+  std::unique_lock lock(c.mu);
+  if (c.fd >= 0) ::shutdown(c.fd, SHUT_RDWR);
+  lock.unlock();
+  if (c.reader.joinable()) c.reader.join();
+  lock.lock();
+  if (c.fd >= 0) ::close(c.fd);
+  c.fd = -1;
+  c.connected = false;
+  if (c.brokerThread.joinable()) {
+    c.brokerStop = true;
+    lock.unlock();
+    c.brokerThread.join();
+    lock.lock();
+  }
+}
+
+}  // namespace detail
+
+bool Connect() { return detail::EnsureConnected(); }
+
+bool IsConnected() {
+  std::lock_guard lock(detail::C().mu);
+  return detail::C().connected;
+}
+
+std::string BrokerSocketPath() { return (machine::SessionDir() / "broker.sock").string(); }
+
+int RunBroker(int idleMs) {
+  return detail::ServeBroker(BrokerSocketPath(), detail::LockPath(), idleMs, nullptr);
+}
+
+void UseInProcessBroker(bool on) {
+  std::lock_guard lock(detail::C().mu);
+  detail::C().inProcessBroker = on;
+}
+
+}  // namespace tqv::session

@@ -1,0 +1,47 @@
+#pragma once
+// How a message crosses to another process. Most messages carry numbers and
+// cross as they are; messages whose parameters point at data (WM_SETTEXT,
+// WM_GETTEXT, WM_COPYDATA, the DDE messages with global memory) cross with
+// their data copied by value, and the receiver gets pointers and handles of
+// its own.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/session/blob_message.h"
+#include "platform/session/messages.h"
+
+namespace tqv::session::detail {
+
+struct WireMsg {
+  UINT msg = 0;
+  std::uint64_t wParam = 0;
+  std::uint64_t lParam = 0;
+  std::string blob;
+  // Global atoms the message hands over: a reference the sender holds goes
+  // to the receiver, so they outlive a sender that ends first (DDE items).
+  std::vector<std::uint16_t> atoms;
+};
+
+// Sender side. `afterPost` is set when the sender's own copies must be let
+// go once the message has been handed over (the receiver owns its copies).
+WireMsg ToWire(UINT msg, WPARAM wParam, LPARAM lParam);
+// The sender's side after the message was handed over successfully.
+void AfterHandOver(UINT msg, WPARAM wParam, LPARAM lParam);
+
+// Receiver side: parameters for the window procedure. The storage in
+// `Unpacked` must live until the procedure has returned.
+struct Unpacked {
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+  std::string buffer;
+  COPYDATASTRUCT copyData;
+  BlobParam blob;
+};
+void FromWire(const WireMsg& wire, DWORD fromPid, Unpacked* out);
+// Receiver side after a sent message was handled: what goes back.
+std::string ResultBlob(const WireMsg& wire, const Unpacked& unpacked, LRESULT result);
+// Sender side: takes the answer's data (WM_GETTEXT text).
+void ApplyResultBlob(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT result, const std::string& blob);
+
+}  // namespace tqv::session::detail

@@ -1,0 +1,484 @@
+// Message queues: retrieval, posting, sending, WM_QUIT and timers.
+#include "platform/session/queue.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "platform/base/win_errors.h"
+#include "platform/session/core.h"
+#include "platform/session/endpoint.h"
+#include "platform/session/runtime.h"
+#include "platform/session/wire.h"
+
+namespace tqv::session {
+namespace {
+
+using namespace detail;
+
+inline constexpr DWORD kErrorMessageSyncOnly = 1159;
+inline constexpr UINT kTimerMinimum = 10;
+
+PaintSource& ThePaintSource() {
+  static PaintSource& p = runtime::Shared<PaintSource>("session.paint_source");
+  return p;
+}
+
+bool MatchWindow(HWND msgHwnd, HWND filter) {
+  if (filter == nullptr) return true;
+  if (filter == reinterpret_cast<HWND>(static_cast<std::intptr_t>(-1))) return msgHwnd == nullptr;
+  return msgHwnd == filter;
+}
+
+bool MatchRange(UINT msg, UINT lo, UINT hi) {
+  if (lo == 0 && hi == 0) return true;
+  return msg >= lo && msg <= hi;
+}
+
+// A message as the broker carries it: number, parameters, data, atoms.
+void PutCarried(wire::Writer& f, const WireMsg& wm) {
+  f.U32(wm.msg).U64(wm.wParam).U64(wm.lParam).Str(wm.blob);
+  f.U32(static_cast<std::uint32_t>(wm.atoms.size()));
+  for (std::uint16_t a : wm.atoms) f.U32(a);
+}
+
+// Messages whose parameters point at data that cannot be posted.
+bool SyncOnly(UINT msg) {
+  return msg == WM_SETTEXT || msg == WM_GETTEXT || msg == WM_COPYDATA || msg == kBlobMessage;
+}
+
+enum class Got { kNone, kMessage, kQuit };
+
+Got Retrieve(MSG* out, HWND hwnd, UINT lo, UINT hi, UINT flags, bool wait) {
+  std::unique_lock lock(Mu());
+  auto ts = CurrentThreadLocked();
+  bool remove = (flags & PM_REMOVE) != 0;
+  for (;;) {
+    while (!ts->sent.empty()) ServeSentLocked(lock, *ts);
+    for (auto it = ts->posted.begin(); it != ts->posted.end(); ++it) {
+      if (!MatchWindow(it->hwnd, hwnd) || !MatchRange(it->message, lo, hi)) continue;
+      *out = *it;
+      if (remove) ts->posted.erase(it);
+      return out->message == WM_QUIT ? Got::kQuit : Got::kMessage;
+    }
+    if (ts->quit) {
+      *out = MSG{};
+      out->message = WM_QUIT;
+      out->wParam = static_cast<WPARAM>(ts->quitCode);
+      out->time = static_cast<DWORD>(NowMs());
+      if (remove) ts->quit = false;
+      return Got::kQuit;
+    }
+    if (ThePaintSource() && MatchRange(WM_PAINT, lo, hi)) {
+      PaintSource source = ThePaintSource();
+      lock.unlock();
+      HWND p = source(ts->tid);
+      lock.lock();
+      if (p != nullptr && MatchWindow(p, hwnd)) {
+        *out = MSG{};
+        out->hwnd = p;
+        out->message = WM_PAINT;
+        out->time = static_cast<DWORD>(NowMs());
+        return Got::kMessage;
+      }
+      if (!ts->sent.empty() || !ts->posted.empty()) continue;
+    }
+    std::uint64_t now = NowMs();
+    std::uint64_t next = UINT64_MAX;
+    if (MatchRange(WM_TIMER, lo, hi)) {
+      for (Timer& t : ts->timers) {
+        if (!MatchWindow(t.hwnd, hwnd)) continue;
+        if (t.due <= now) {
+          *out = MSG{};
+          out->hwnd = t.hwnd;
+          out->message = WM_TIMER;
+          out->wParam = t.id;
+          out->lParam = reinterpret_cast<LPARAM>(t.proc);
+          out->time = static_cast<DWORD>(now);
+          if (remove) t.due = now + t.period;
+          return Got::kMessage;
+        }
+        next = std::min(next, t.due);
+      }
+    }
+    if (!wait) return Got::kNone;
+    if (next == UINT64_MAX) {
+      ts->cv.wait(lock);
+    } else {
+      ts->cv.wait_for(lock, std::chrono::milliseconds(next - now));
+    }
+  }
+}
+
+// Waits for the answer to a send while serving the messages sent to this
+// thread meanwhile. False on timeout or failure.
+bool AwaitSent(std::unique_lock<std::mutex>& lock, ThreadState& ts, const std::shared_ptr<Sent>& s,
+               DWORD timeoutMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!s->done) {
+    if (!ts.sent.empty()) {
+      ServeSentLocked(lock, ts);
+      continue;
+    }
+    if (timeoutMs == INFINITE) {
+      ts.cv.wait(lock);
+    } else if (ts.cv.wait_until(lock, deadline) == std::cv_status::timeout && !s->done) {
+      s->abandoned = true;
+      return false;
+    }
+  }
+  return !s->failed;
+}
+
+bool SendToWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeoutMs, LRESULT* result) {
+  *result = 0;
+  std::unique_lock lock(Mu());
+  auto ts = CurrentThreadLocked();
+  auto w = FindWindowLocked(hwnd);
+  if (w) {
+    if (w->tid == ts->tid) {
+      lock.unlock();
+      *result = CallProcOf(hwnd, msg, wParam, lParam);
+      return true;
+    }
+    auto target = FindThreadLocked(w->tid);
+    if (!target) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return false;
+    }
+    auto s = std::make_shared<Sent>();
+    s->hwnd = hwnd;
+    s->msg = msg;
+    s->wParam = wParam;
+    s->lParam = lParam;
+    s->sender = ts;
+    target->sent.push_back(s);
+    Wake(*target);
+    if (!AwaitSent(lock, *ts, s, timeoutMs)) {
+      if (s->abandoned) {
+        auto& q = target->sent;
+        q.erase(std::remove(q.begin(), q.end(), s), q.end());
+        SetLastError(ERROR_TIMEOUT);
+      } else {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      }
+      return false;
+    }
+    *result = s->result;
+    return true;
+  }
+  lock.unlock();
+  // A window of another process (or no window at all).
+  WireMsg wm = ToWire(msg, wParam, lParam);
+  std::uint64_t id = NewRequestId();
+  auto s = std::make_shared<Sent>();
+  s->hwnd = hwnd;
+  s->msg = msg;
+  s->sender = ts;
+  lock.lock();
+  RegisterRemoteSendLocked(id, s);
+  lock.unlock();
+  wire::Writer f(wire::kSend, id);
+  f.U64(HwndNumber(hwnd));
+  PutCarried(f, wm);
+  bool sent = Send(f);
+  lock.lock();
+  bool ok = sent && AwaitSent(lock, *ts, s, timeoutMs);
+  ForgetRemoteSendLocked(id);
+  lock.unlock();
+  if (!ok) {
+    SetLastError(sent && s->abandoned ? ERROR_TIMEOUT : ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
+  AfterHandOver(msg, wParam, lParam);
+  ApplyResultBlob(msg, wParam, lParam, s->result, s->replyBlob);
+  *result = s->result;
+  return true;
+}
+
+std::vector<HWND> BroadcastTargets() {
+  std::vector<HWND> out;
+  for (const WindowInfo& w : ListWindows(true)) out.push_back(w.hwnd);
+  return out;
+}
+
+bool PostToThreadState(DWORD tid, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  std::lock_guard lock(Mu());
+  auto ts = FindThreadLocked(tid);
+  if (!ts) return false;
+  MSG m;
+  m.hwnd = hwnd;
+  m.message = msg;
+  m.wParam = wParam;
+  m.lParam = lParam;
+  m.time = static_cast<DWORD>(NowMs());
+  ts->posted.push_back(m);
+  Wake(*ts);
+  return true;
+}
+
+}  // namespace
+
+void SetPaintSource(PaintSource source) {
+  std::lock_guard lock(Mu());
+  ThePaintSource() = std::move(source);
+}
+
+void WakeThread(DWORD threadId) {
+  std::lock_guard lock(Mu());
+  if (auto ts = FindThreadLocked(threadId)) Wake(*ts);
+}
+
+}  // namespace tqv::session
+
+using namespace tqv::session;
+using namespace tqv::session::detail;
+
+BOOL GetMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
+  if (msg == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  if (hwnd != nullptr && hwnd != reinterpret_cast<HWND>(static_cast<std::intptr_t>(-1)) && !IsWindow(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return -1;
+  }
+  Got g = Retrieve(msg, hwnd, filterMin, filterMax, PM_REMOVE, true);
+  return g == Got::kQuit ? FALSE : TRUE;
+}
+
+BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
+  if (msg == nullptr) return FALSE;
+  return Retrieve(msg, hwnd, filterMin, filterMax, removeFlags, false) != Got::kNone ? TRUE : FALSE;
+}
+
+BOOL WaitMessage() {
+  std::unique_lock lock(Mu());
+  auto ts = CurrentThreadLocked();
+  for (;;) {
+    while (!ts->sent.empty()) ServeSentLocked(lock, *ts);
+    if (!ts->posted.empty() || ts->quit) return TRUE;
+    std::uint64_t now = NowMs();
+    std::uint64_t next = UINT64_MAX;
+    for (const Timer& t : ts->timers) next = std::min(next, t.due);
+    if (next <= now) return TRUE;
+    if (next == UINT64_MAX) ts->cv.wait(lock);
+    else if (ts->cv.wait_for(lock, std::chrono::milliseconds(next - now)) == std::cv_status::timeout)
+      return TRUE;
+  }
+}
+
+LRESULT DispatchMessageA(const MSG* msg) {
+  if (msg == nullptr) return 0;
+  if (msg->message == WM_TIMER && msg->lParam != 0) {
+    auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
+    proc(msg->hwnd, WM_TIMER, static_cast<UINT_PTR>(msg->wParam), static_cast<DWORD>(NowMs()));
+    return 0;
+  }
+  if (msg->hwnd == nullptr) return 0;
+  auto w = LocalWindow(msg->hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  if (w->tid != GetCurrentThreadId()) {
+    SetLastError(ERROR_WINDOW_OF_OTHER_THREAD);
+    return 0;
+  }
+  return CallProcOf(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+BOOL TranslateMessage(const MSG*) { return FALSE; }
+
+BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (hwnd == nullptr) return PostThreadMessageA(GetCurrentThreadId(), msg, wParam, lParam);
+  if (SyncOnly(msg)) {
+    SetLastError(kErrorMessageSyncOnly);
+    return FALSE;
+  }
+  if (hwnd == HWND_BROADCAST) {
+    for (HWND h : BroadcastTargets()) PostMessageA(h, msg, wParam, lParam);
+    return TRUE;
+  }
+  if (auto w = LocalWindow(hwnd)) {
+    if (PostToThreadState(w->tid, hwnd, msg, wParam, lParam)) return TRUE;
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  WireMsg wm = ToWire(msg, wParam, lParam);
+  wire::Writer f(wire::kPost, NewRequestId());
+  f.U64(HwndNumber(hwnd));
+  PutCarried(f, wm);
+  auto reply = Call(f);
+  if (!reply) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  wire::Reader r(*reply);
+  if (r.U32() != wire::kOk) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  AfterHandOver(msg, wParam, lParam);
+  return TRUE;
+}
+
+BOOL PostThreadMessageA(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (SyncOnly(msg)) {
+    SetLastError(kErrorMessageSyncOnly);
+    return FALSE;
+  }
+  if (PostToThreadState(threadId, nullptr, msg, wParam, lParam)) return TRUE;
+  WireMsg wm = ToWire(msg, wParam, lParam);
+  wire::Writer f(wire::kPostThread, NewRequestId());
+  f.U64(threadId);
+  PutCarried(f, wm);
+  auto reply = Call(f);
+  if (reply) {
+    wire::Reader r(*reply);
+    if (r.U32() == wire::kOk) {
+      AfterHandOver(msg, wParam, lParam);
+      return TRUE;
+    }
+  }
+  SetLastError(ERROR_INVALID_THREAD_ID);
+  return FALSE;
+}
+
+LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (hwnd == HWND_BROADCAST) {
+    for (HWND h : BroadcastTargets()) {
+      LRESULT ignored;
+      SendToWindow(h, msg, wParam, lParam, INFINITE, &ignored);
+    }
+    return 0;
+  }
+  LRESULT result = 0;
+  SendToWindow(hwnd, msg, wParam, lParam, INFINITE, &result);
+  return result;
+}
+
+LRESULT SendMessageTimeoutA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT, UINT timeoutMs,
+                            DWORD_PTR* result) {
+  LRESULT r = 0;
+  if (hwnd == HWND_BROADCAST) {
+    for (HWND h : BroadcastTargets()) SendToWindow(h, msg, wParam, lParam, timeoutMs, &r);
+    if (result) *result = 0;
+    return TRUE;
+  }
+  bool ok = SendToWindow(hwnd, msg, wParam, lParam, timeoutMs, &r);
+  if (result) *result = static_cast<DWORD_PTR>(r);
+  return ok ? TRUE : FALSE;
+}
+
+BOOL SendNotifyMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto w = LocalWindow(hwnd);
+  if (w && w->tid == GetCurrentThreadId()) {
+    CallProcOf(hwnd, msg, wParam, lParam);
+    return TRUE;
+  }
+  return PostMessageA(hwnd, msg, wParam, lParam);
+}
+
+BOOL InSendMessage() {
+  std::lock_guard lock(Mu());
+  return CurrentThreadLocked()->inSend > 0 ? TRUE : FALSE;
+}
+
+long BroadcastSystemMessageA(DWORD flags, DWORD*, UINT msg, WPARAM wParam, LPARAM lParam) {
+  constexpr LRESULT kQueryDeny = 0x424D5144;
+  DWORD self = tqv::session::detail::ProcessId();
+  for (HWND h : BroadcastTargets()) {
+    if (flags & BSF_IGNORECURRENTTASK) {
+      DWORD pid = 0;
+      GetWindowThreadProcessId(h, &pid);
+      if (pid == self) continue;
+    }
+    if (flags & BSF_POSTMESSAGE) {
+      PostMessageA(h, msg, wParam, lParam);
+      continue;
+    }
+    LRESULT r = 0;
+    SendToWindow(h, msg, wParam, lParam, (flags & BSF_NOHANG) ? 5000 : INFINITE, &r);
+    if ((flags & BSF_QUERY) && r == kQueryDeny) return 0;
+  }
+  return 1;
+}
+
+void PostQuitMessage(int exitCode) {
+  std::lock_guard lock(Mu());
+  auto ts = CurrentThreadLocked();
+  ts->quit = true;
+  ts->quitCode = exitCode;
+  Wake(*ts);
+}
+
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
+  std::lock_guard lock(Mu());
+  std::shared_ptr<ThreadState> ts;
+  if (hwnd != nullptr) {
+    auto w = FindWindowLocked(hwnd);
+    if (!w || w->tid != GetCurrentThreadId()) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return 0;
+    }
+    ts = FindThreadLocked(w->tid);
+  } else {
+    ts = CurrentThreadLocked();
+  }
+  UINT period = std::clamp<UINT>(elapseMs, kTimerMinimum, 0x7FFFFFFF);
+  auto it = std::find_if(ts->timers.begin(), ts->timers.end(),
+                         [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
+  if (hwnd == nullptr && it == ts->timers.end()) {
+    // Timers without a window get an id of their own.
+    static UINT_PTR next = 0x7FF0;
+    do {
+      id = next++;
+      if (next > 0x7FFFFFFF) next = 0x7FF0;
+    } while (std::any_of(ts->timers.begin(), ts->timers.end(),
+                         [&](const Timer& t) { return t.hwnd == nullptr && t.id == id; }));
+  }
+  Timer t;
+  t.hwnd = hwnd;
+  t.id = id;
+  t.period = period;
+  t.proc = proc;
+  t.due = NowMs() + period;
+  if (it != ts->timers.end()) *it = t;
+  else ts->timers.push_back(t);
+  Wake(*ts);
+  return hwnd != nullptr && id == 0 ? 1 : id;
+}
+
+BOOL KillTimer(HWND hwnd, UINT_PTR id) {
+  std::lock_guard lock(Mu());
+  std::shared_ptr<ThreadState> ts;
+  if (hwnd != nullptr) {
+    auto w = FindWindowLocked(hwnd);
+    if (!w) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return FALSE;
+    }
+    ts = FindThreadLocked(w->tid);
+  } else {
+    ts = CurrentThreadLocked();
+  }
+  if (!ts) return FALSE;
+  auto before = ts->timers.size();
+  std::erase_if(ts->timers, [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
+  return ts->timers.size() != before ? TRUE : FALSE;
+}
+
+DWORD GetQueueStatus(UINT flags) {
+  std::lock_guard lock(Mu());
+  auto ts = CurrentThreadLocked();
+  DWORD bits = 0;
+  if (!ts->posted.empty() || ts->quit) bits |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
+  if (!ts->sent.empty()) bits |= QS_SENDMESSAGE;
+  std::uint64_t now = NowMs();
+  for (const Timer& t : ts->timers)
+    if (t.due <= now) bits |= QS_TIMER;
+  bits &= flags;
+  return (bits << 16) | bits;
+}
+
+DWORD GetMessageTime() { return static_cast<DWORD>(NowMs()); }

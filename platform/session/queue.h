@@ -1,0 +1,52 @@
+#pragma once
+// Per-thread message queues: posted and sent messages, WM_QUIT, timers, and
+// the loops that serve them. A thread that sends a message to a window of
+// another thread or process waits for the answer while it serves the
+// messages sent to it meanwhile, so two windows may send to each other.
+#include <functional>
+
+#include "platform/session/messages.h"
+
+BOOL GetMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax);
+BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags);
+// Waits until a message is in the queue (sent messages are served meanwhile).
+BOOL WaitMessage();
+LRESULT DispatchMessageA(const MSG* msg);
+// There is no keyboard: nothing to translate.
+BOOL TranslateMessage(const MSG* msg);
+
+BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+BOOL PostThreadMessageA(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// 0 with GetLastError ERROR_TIMEOUT when the receiver did not answer in time.
+LRESULT SendMessageTimeoutA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
+                            DWORD_PTR* result);
+BOOL SendNotifyMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// True while the thread runs a message sent by another thread.
+BOOL InSendMessage();
+// Posts to (or, without BSF_POSTMESSAGE, sends to) every top-level window.
+long BroadcastSystemMessageA(DWORD flags, DWORD* recipients, UINT msg, WPARAM wParam, LPARAM lParam);
+
+void PostQuitMessage(int exitCode);
+
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc);
+BOOL KillTimer(HWND hwnd, UINT_PTR id);
+
+// Which kinds of input wait in the queue (high word: all; low word: new).
+DWORD GetQueueStatus(UINT flags);
+
+DWORD GetCurrentThreadId();
+// Milliseconds since the start of the process's clock; the time stamp of messages.
+DWORD GetMessageTime();
+
+namespace tqv::session {
+
+// Extension for the user-interface toolkit: asked when the thread's queue
+// holds no posted message, for a window of the thread that needs painting
+// (nullptr when none); the loop then hands out WM_PAINT for it.
+using PaintSource = std::function<HWND(DWORD threadId)>;
+void SetPaintSource(PaintSource source);
+// Wakes a thread that waits for messages (after a window became invalid).
+void WakeThread(DWORD threadId);
+
+}  // namespace tqv::session

@@ -1,0 +1,33 @@
+#pragma once
+// The process's connection to the desktop session. The session is kept by a
+// broker process (tqv-sessiond) listening on a socket in the machine's
+// session folder; the first process that needs it starts it, and it ends
+// itself shortly after its last client has gone. Every process that uses
+// windows, atoms, the clipboard or local COM servers has one connection,
+// made on first use.
+#include <string>
+
+#include "platform/session/handles.h"
+
+namespace tqv::session {
+
+// Connects when not yet connected; false when the session cannot be reached.
+bool Connect();
+bool IsConnected();
+// The socket path of the session of the current machine.
+std::string BrokerSocketPath();
+
+// Runs the broker in this process until it has been idle for idleMs after
+// its last client left (the body of tqv-sessiond). Returns the exit code;
+// exits with 0 at once when another broker holds the session.
+int RunBroker(int idleMs);
+
+// Tests: where a unit test has no broker program at hand, the broker runs on
+// a thread of the test process instead of as its own process.
+void UseInProcessBroker(bool on);
+// Tests: destroys this process's windows and queues, closes the connection
+// and stops an in-process broker, so that the next test (with a fresh
+// machine folder) starts from nothing.
+void ResetForTests();
+
+}  // namespace tqv::session

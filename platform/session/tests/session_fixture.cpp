@@ -1,0 +1,1 @@
+#include "platform/session/tests/session_fixture.h"

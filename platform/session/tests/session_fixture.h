@@ -1,0 +1,18 @@
+#pragma once
+// Each test gets a fresh machine and a session broker on a thread of the
+// test process; everything is torn down after the test.
+#include <gtest/gtest.h>
+
+#include "platform/session/session.h"
+#include "platform/testing/fresh_machine.h"
+
+namespace tqv::session::testing {
+
+class SessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override { UseInProcessBroker(true); }
+  void TearDown() override { ResetForTests(); }
+  tqv::testing::FreshMachine machine_;
+};
+
+}  // namespace tqv::session::testing

@@ -1,0 +1,949 @@
+// Windows and window classes.
+#include "platform/session/window.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/base/win_errors.h"
+#include "platform/session/core.h"
+#include "platform/session/endpoint.h"
+#include "platform/session/runtime.h"
+#include "platform/session/session.h"
+#include "platform/session/wire.h"
+#include "platform/text/codepage.h"
+
+namespace tqv::session {
+namespace detail {
+namespace {
+
+struct Classes {
+  std::vector<std::shared_ptr<WindowClass>> list;
+  ATOM nextAtom = 0xC000;
+};
+Classes& TheClasses() {
+  static Classes& c = runtime::Shared<Classes>("session.classes");
+  return c;
+}
+
+struct Hooks {
+  WindowCreatedHook created;
+  WindowDestroyedHook destroyed;
+  DefWindowProcHook def;
+  WindowReadyHook ready;
+};
+Hooks& TheHooks() {
+  static Hooks& h = runtime::Shared<Hooks>("session.hooks");
+  return h;
+}
+
+std::shared_ptr<WindowClass> FindClassLocked(LPCSTR name) {
+  for (auto& c : TheClasses().list) {
+    if (IS_INTRESOURCE(name)) {
+      if (c->atom == static_cast<ATOM>(reinterpret_cast<std::uintptr_t>(name))) return c;
+    } else if (text::EqualsNoCase(c->name, name)) {
+      return c;
+    }
+  }
+  return nullptr;
+}
+
+std::string UpperKey(LPCSTR name) {
+  if (IS_INTRESOURCE(name)) return "#" + std::to_string(reinterpret_cast<std::uintptr_t>(name));
+  return text::UpperAnsi(name);
+}
+
+bool Visible(const Window& w) { return (w.style & WS_VISIBLE) != 0; }
+
+// Removes one window from the tables (lock held); returns it.
+std::shared_ptr<Window> UnlinkLocked(HWND hwnd) {
+  auto& table = WindowsLocked();
+  auto it = table.find(reinterpret_cast<std::uintptr_t>(hwnd));
+  if (it == table.end()) return nullptr;
+  auto w = it->second;
+  table.erase(it);
+  if (w->parent != nullptr) {
+    if (auto p = FindWindowLocked(w->parent)) std::erase(p->children, hwnd);
+  }
+  if (w->cls) w->cls->windows--;
+  if (auto ts = FindThreadLocked(w->tid)) std::erase_if(ts->timers, [&](const Timer& t) { return t.hwnd == hwnd; });
+  return w;
+}
+
+void UnpublishWindow(HWND hwnd) {
+  wire::Writer f(wire::kDestroyWindow, 0);
+  f.U64(HwndNumber(hwnd));
+  Send(f);
+}
+
+void CollectTree(HWND hwnd, std::vector<HWND>* out) {
+  out->push_back(hwnd);
+  std::vector<HWND> kids;
+  {
+    std::lock_guard lock(Mu());
+    if (auto w = FindWindowLocked(hwnd)) kids = w->children;
+  }
+  for (HWND k : kids) CollectTree(k, out);
+}
+
+bool ReadWindowInfo(wire::Reader& r, WindowInfo* out) {
+  out->hwnd = HwndFromNumber(r.U64());
+  out->processId = r.U32();
+  out->threadId = r.U32();
+  out->className = r.Str();
+  out->title = r.Str();
+  out->style = r.U32();
+  out->parent = HwndFromNumber(r.U64());
+  out->owner = HwndFromNumber(r.U64());
+  out->visible = r.U8() != 0;
+  out->showState = static_cast<int>(r.U32());
+  out->foreground = r.U8() != 0;
+  return !r.failed();
+}
+
+}  // namespace
+
+void PublishWindow(const Window& w) {
+  wire::Writer f(wire::kUpdateWindow, 0);
+  f.U64(HwndNumber(w.hwnd)).Str(w.title).U32(w.style).U64(HwndNumber(w.parent)).U64(HwndNumber(w.owner));
+  f.U8(Visible(w) ? 1 : 0).U32(static_cast<std::uint32_t>(w.showState));
+  Send(f);
+}
+
+LRESULT CallProcOf(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  WNDPROC proc = nullptr;
+  {
+    std::lock_guard lock(Mu());
+    auto w = FindWindowLocked(hwnd);
+    if (!w) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return 0;
+    }
+    proc = w->proc;
+  }
+  return proc != nullptr ? proc(hwnd, msg, wParam, lParam) : DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+void ThreadEnding(DWORD tid) {
+  std::vector<HWND> gone;
+  {
+    std::lock_guard lock(Mu());
+    for (auto& [h, w] : WindowsLocked())
+      if (w->tid == tid) gone.push_back(w->hwnd);
+    for (HWND h : gone) UnlinkLocked(h);
+    if (auto ts = FindThreadLocked(tid)) {
+      ts->alive = false;
+      // Senders waiting for this thread get no answer.
+      for (auto& s : ts->sent) {
+        if (s->remote) continue;
+        s->done = true;
+        s->failed = true;
+        if (s->sender) Wake(*s->sender);
+      }
+      ts->sent.clear();
+      ForgetThreadLocked(tid);
+    }
+  }
+  for (HWND h : gone) UnpublishWindow(h);
+}
+
+void ResetLocalState() {
+  std::lock_guard lock(Mu());
+  WindowsLocked().clear();
+  TheClasses().list.clear();
+  ForgetThreadsLocked();
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+std::vector<WindowInfo> ListWindows(bool topLevelOnly) {
+  std::vector<WindowInfo> out;
+  wire::Writer f(wire::kListWindows, NewRequestId());
+  f.U8(topLevelOnly ? 1 : 0);
+  auto reply = Call(f);
+  if (!reply) return out;
+  wire::Reader r(*reply);
+  if (r.U32() != wire::kOk) return out;
+  std::uint32_t n = r.U32();
+  for (std::uint32_t i = 0; i < n && !r.failed(); ++i) {
+    WindowInfo wi;
+    if (ReadWindowInfo(r, &wi)) out.push_back(wi);
+  }
+  return out;
+}
+
+bool QueryWindow(HWND hwnd, WindowInfo* out) {
+  if (hwnd == nullptr) return false;
+  wire::Writer f(wire::kQueryWindow, NewRequestId());
+  f.U64(HwndNumber(hwnd));
+  auto reply = Call(f);
+  if (!reply) return false;
+  wire::Reader r(*reply);
+  if (r.U32() != wire::kOk) return false;
+  WindowInfo wi;
+  if (!ReadWindowInfo(r, &wi)) return false;
+  if (out) *out = wi;
+  return true;
+}
+
+void SetWindowModel(HWND hwnd, std::shared_ptr<WindowModel> model) {
+  std::lock_guard lock(Mu());
+  if (auto w = FindWindowLocked(hwnd)) w->model = std::move(model);
+}
+
+WindowModel* GetWindowModel(HWND hwnd) {
+  std::lock_guard lock(Mu());
+  auto w = FindWindowLocked(hwnd);
+  return w ? w->model.get() : nullptr;
+}
+
+void SetWindowHooks(WindowCreatedHook created, WindowDestroyedHook destroyed) {
+  std::lock_guard lock(Mu());
+  TheHooks().created = std::move(created);
+  TheHooks().destroyed = std::move(destroyed);
+}
+
+void SetWindowReadyHook(WindowReadyHook ready) {
+  std::lock_guard lock(Mu());
+  TheHooks().ready = std::move(ready);
+}
+
+void SetDefWindowProcHook(DefWindowProcHook hook) {
+  std::lock_guard lock(Mu());
+  TheHooks().def = std::move(hook);
+}
+
+int GetShowState(HWND hwnd) {
+  std::lock_guard lock(Mu());
+  auto w = FindWindowLocked(hwnd);
+  return w ? w->showState : SW_HIDE;
+}
+
+void ResetForTests() {
+  CloseConnection();
+  ResetLocalState();
+}
+
+}  // namespace tqv::session
+
+using namespace tqv::session;
+using namespace tqv::session::detail;
+namespace wire = tqv::session::wire;
+
+ATOM RegisterClassExA(const WNDCLASSEXA* wc) {
+  if (wc == nullptr || wc->lpszClassName == nullptr || wc->cbWndExtra < 0 || wc->cbClsExtra < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::lock_guard lock(Mu());
+  if (FindClassLocked(wc->lpszClassName)) {
+    SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+    return 0;
+  }
+  auto c = std::make_shared<WindowClass>();
+  c->name = IS_INTRESOURCE(wc->lpszClassName) ? UpperKey(wc->lpszClassName) : std::string(wc->lpszClassName);
+  c->wc = *wc;
+  if (wc->lpszMenuName != nullptr && !IS_INTRESOURCE(wc->lpszMenuName)) {
+    c->menuName = wc->lpszMenuName;
+  }
+  c->wc.lpszClassName = nullptr;
+  c->atom = TheClasses().nextAtom++;
+  TheClasses().list.push_back(c);
+  return c->atom;
+}
+
+ATOM RegisterClassA(const WNDCLASSA* wc) {
+  if (wc == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  WNDCLASSEXA ex;
+  ex.style = wc->style;
+  ex.lpfnWndProc = wc->lpfnWndProc;
+  ex.cbClsExtra = wc->cbClsExtra;
+  ex.cbWndExtra = wc->cbWndExtra;
+  ex.hInstance = wc->hInstance;
+  ex.hIcon = wc->hIcon;
+  ex.hCursor = wc->hCursor;
+  ex.hbrBackground = wc->hbrBackground;
+  ex.lpszMenuName = wc->lpszMenuName;
+  ex.lpszClassName = wc->lpszClassName;
+  return RegisterClassExA(&ex);
+}
+
+BOOL UnregisterClassA(LPCSTR className, HINSTANCE) {
+  std::lock_guard lock(Mu());
+  auto c = FindClassLocked(className);
+  if (!c) {
+    SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+    return FALSE;
+  }
+  if (c->windows > 0) {
+    SetLastError(ERROR_CLASS_HAS_WINDOWS);
+    return FALSE;
+  }
+  std::erase(TheClasses().list, c);
+  return TRUE;
+}
+
+BOOL GetClassInfoA(HINSTANCE, LPCSTR className, WNDCLASSA* out) {
+  std::lock_guard lock(Mu());
+  auto c = FindClassLocked(className);
+  if (!c) {
+    SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+    return FALSE;
+  }
+  if (out) {
+    out->style = c->wc.style;
+    out->lpfnWndProc = c->wc.lpfnWndProc;
+    out->cbClsExtra = c->wc.cbClsExtra;
+    out->cbWndExtra = c->wc.cbWndExtra;
+    out->hInstance = c->wc.hInstance;
+    out->hIcon = c->wc.hIcon;
+    out->hCursor = c->wc.hCursor;
+    out->hbrBackground = c->wc.hbrBackground;
+    out->lpszMenuName = c->menuName.empty() ? c->wc.lpszMenuName : c->menuName.c_str();
+    out->lpszClassName = c->name.c_str();
+  }
+  return TRUE;
+}
+
+int GetClassNameA(HWND hwnd, LPSTR buffer, int size) {
+  std::string name;
+  if (auto w = LocalWindow(hwnd)) {
+    name = w->cls->name;
+  } else {
+    WindowInfo wi;
+    if (!QueryWindow(hwnd, &wi)) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return 0;
+    }
+    name = wi.className;
+  }
+  if (buffer == nullptr || size <= 0) return 0;
+  int n = std::min<int>(static_cast<int>(name.size()), size - 1);
+  std::memcpy(buffer, name.data(), static_cast<std::size_t>(n));
+  buffer[n] = '\0';
+  return n;
+}
+
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HMENU menu, HINSTANCE instance, void* param) {
+  constexpr DWORD kErrorTlwWithChild = 1406;
+  std::shared_ptr<WindowClass> cls;
+  bool messageOnly = parent == HWND_MESSAGE;
+  HWND realParent = nullptr;
+  HWND owner = nullptr;
+  {
+    std::lock_guard lock(Mu());
+    cls = className != nullptr ? FindClassLocked(className) : nullptr;
+    if (!cls) {
+      SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+      return nullptr;
+    }
+    if (!messageOnly && parent != nullptr) {
+      auto p = FindWindowLocked(parent);
+      if (!p && (style & WS_CHILD)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+      }
+      if (style & WS_CHILD) realParent = parent;
+      else owner = parent;
+    } else if ((style & WS_CHILD) && !messageOnly) {
+      SetLastError(kErrorTlwWithChild);
+      return nullptr;
+    }
+  }
+  if (owner != nullptr && !IsWindow(owner)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  std::string title = windowName != nullptr && !IS_INTRESOURCE(windowName) ? windowName : "";
+  // The session hands out the handle.
+  wire::Writer f(wire::kCreateWindow, NewRequestId());
+  f.U32(GetCurrentThreadId()).Str(cls->name).Str(title).U32(style & ~WS_VISIBLE);
+  f.U64(HwndNumber(realParent)).U64(HwndNumber(owner)).U8(0).U8(messageOnly ? 1 : 0);
+  auto reply = Call(f);
+  if (!reply) {
+    SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+    return nullptr;
+  }
+  wire::Reader r(*reply);
+  if (r.U32() != wire::kOk) {
+    SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+    return nullptr;
+  }
+  HWND hwnd = HwndFromNumber(r.U64());
+  auto w = std::make_shared<Window>();
+  w->hwnd = hwnd;
+  w->tid = GetCurrentThreadId();
+  w->cls = cls;
+  w->proc = cls->wc.lpfnWndProc;
+  w->title = title;
+  w->style = style & ~WS_VISIBLE;
+  w->exStyle = exStyle;
+  w->parent = realParent;
+  w->owner = owner;
+  w->id = (style & WS_CHILD) ? static_cast<LONG_PTR>(reinterpret_cast<std::uintptr_t>(menu)) : 0;
+  w->instance = instance;
+  w->extra.assign(static_cast<std::size_t>(cls->wc.cbWndExtra), 0);
+  w->messageOnly = messageOnly;
+  WindowCreatedHook created;
+  {
+    std::lock_guard lock(Mu());
+    CurrentThreadLocked();
+    WindowsLocked()[reinterpret_cast<std::uintptr_t>(hwnd)] = w;
+    cls->windows++;
+    if (realParent != nullptr) {
+      if (auto p = FindWindowLocked(realParent)) p->children.push_back(hwnd);
+    }
+    created = TheHooks().created;
+  }
+  CREATESTRUCTA cs;
+  cs.lpCreateParams = param;
+  cs.hInstance = instance;
+  cs.hMenu = menu;
+  cs.hwndParent = messageOnly ? HWND_MESSAGE : parent;
+  cs.cx = width;
+  cs.cy = height;
+  cs.x = x;
+  cs.y = y;
+  cs.style = static_cast<LONG>(style);
+  cs.lpszName = windowName;
+  cs.lpszClass = className;
+  cs.dwExStyle = exStyle;
+  if (created) created(hwnd, cs);
+  if (!SendMessageA(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
+    // Refused before it was created: only WM_NCDESTROY follows.
+    {
+      std::lock_guard lock(Mu());
+      w->destroying = true;
+    }
+    SendMessageA(hwnd, WM_NCDESTROY, 0, 0);
+    {
+      std::lock_guard lock(Mu());
+      UnlinkLocked(hwnd);
+    }
+    UnpublishWindow(hwnd);
+    return nullptr;
+  }
+  if (SendMessageA(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+    DestroyWindow(hwnd);
+    return nullptr;
+  }
+  if (!IsWindow(hwnd)) return nullptr;
+  WindowReadyHook ready;
+  {
+    std::lock_guard lock(Mu());
+    ready = TheHooks().ready;
+  }
+  if (ready) ready(hwnd);
+  if (!IsWindow(hwnd)) return nullptr;
+  if (style & WS_VISIBLE) {
+    ShowWindow(hwnd, SW_SHOW);
+  }
+  return hwnd;
+}
+
+BOOL DestroyWindow(HWND hwnd) {
+  auto w = LocalWindow(hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  if (w->tid != GetCurrentThreadId()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  {
+    std::lock_guard lock(Mu());
+    if (w->destroying) return TRUE;
+    w->destroying = true;
+  }
+  // Owned windows go first.
+  std::vector<HWND> owned;
+  {
+    std::lock_guard lock(Mu());
+    for (auto& [h, o] : WindowsLocked())
+      if (o->owner == hwnd && !o->destroying) owned.push_back(o->hwnd);
+  }
+  for (HWND o : owned) DestroyWindow(o);
+  if (w->style & WS_VISIBLE) {
+    std::lock_guard lock(Mu());
+    w->style &= ~WS_VISIBLE;
+  }
+  std::vector<HWND> tree;
+  CollectTree(hwnd, &tree);
+  for (HWND h : tree) {
+    if (auto t = LocalWindow(h)) {
+      {
+        std::lock_guard lock(Mu());
+        t->destroying = true;
+      }
+      SendMessageA(h, WM_DESTROY, 0, 0);
+    }
+  }
+  WindowDestroyedHook destroyed;
+  {
+    std::lock_guard lock(Mu());
+    destroyed = TheHooks().destroyed;
+  }
+  for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
+    if (!LocalWindow(*it)) continue;
+    SendMessageA(*it, WM_NCDESTROY, 0, 0);
+    std::shared_ptr<Window> gone;
+    {
+      std::lock_guard lock(Mu());
+      gone = UnlinkLocked(*it);
+    }
+    UnpublishWindow(*it);
+    if (destroyed) destroyed(*it);
+  }
+  return TRUE;
+}
+
+LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return proc != nullptr ? proc(hwnd, msg, wParam, lParam) : 0;
+}
+
+namespace {
+
+void SetTitle(HWND hwnd, const char* text) {
+  std::shared_ptr<Window> w;
+  {
+    std::lock_guard lock(Mu());
+    w = FindWindowLocked(hwnd);
+    if (!w) return;
+    w->title = text != nullptr ? text : "";
+  }
+  PublishWindow(*w);
+}
+
+}  // namespace
+
+LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  DefWindowProcHook hook;
+  {
+    std::lock_guard lock(Mu());
+    hook = TheHooks().def;
+  }
+  LRESULT result = 0;
+  if (hook && hook(hwnd, msg, wParam, lParam, &result)) return result;
+  switch (msg) {
+    case WM_NCCREATE:
+      return TRUE;
+    case WM_CLOSE:
+      DestroyWindow(hwnd);
+      return 0;
+    case WM_SETTEXT:
+      SetTitle(hwnd, reinterpret_cast<const char*>(lParam));
+      return TRUE;
+    case WM_GETTEXT: {
+      auto w = LocalWindow(hwnd);
+      if (!w || wParam == 0 || lParam == 0) return 0;
+      std::string t;
+      {
+        std::lock_guard lock(Mu());
+        t = w->title;
+      }
+      std::size_t n = std::min<std::size_t>(t.size(), wParam - 1);
+      std::memcpy(reinterpret_cast<char*>(lParam), t.data(), n);
+      reinterpret_cast<char*>(lParam)[n] = '\0';
+      return static_cast<LRESULT>(n);
+    }
+    case WM_GETTEXTLENGTH: {
+      auto w = LocalWindow(hwnd);
+      if (!w) return 0;
+      std::lock_guard lock(Mu());
+      return static_cast<LRESULT>(w->title.size());
+    }
+    case WM_QUERYENDSESSION:
+      return TRUE;
+    default:
+      return 0;
+  }
+}
+
+LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) {
+  std::lock_guard lock(Mu());
+  auto w = FindWindowLocked(hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  switch (index) {
+    case GWLP_WNDPROC:
+      return reinterpret_cast<LONG_PTR>(w->proc);
+    case GWLP_HINSTANCE:
+      return reinterpret_cast<LONG_PTR>(w->instance);
+    case GWLP_HWNDPARENT:
+      return reinterpret_cast<LONG_PTR>(w->parent != nullptr ? w->parent : w->owner);
+    case GWLP_ID:
+      return w->id;
+    case GWL_STYLE:
+      return static_cast<LONG_PTR>(w->style);
+    case GWL_EXSTYLE:
+      return static_cast<LONG_PTR>(w->exStyle);
+    case GWLP_USERDATA:
+      return w->userData;
+    default:
+      break;
+  }
+  if (index < 0 || static_cast<std::size_t>(index) + sizeof(LONG_PTR) > w->extra.size()) {
+    SetLastError(ERROR_INVALID_INDEX);
+    return 0;
+  }
+  LONG_PTR v;
+  std::memcpy(&v, w->extra.data() + index, sizeof v);
+  return v;
+}
+
+LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
+  std::shared_ptr<Window> w;
+  LONG_PTR old = 0;
+  bool publish = false;
+  {
+    std::lock_guard lock(Mu());
+    w = FindWindowLocked(hwnd);
+    if (!w) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return 0;
+    }
+    switch (index) {
+      case GWLP_WNDPROC:
+        old = reinterpret_cast<LONG_PTR>(w->proc);
+        w->proc = reinterpret_cast<WNDPROC>(value);
+        return old;
+      case GWLP_HINSTANCE:
+        old = reinterpret_cast<LONG_PTR>(w->instance);
+        w->instance = reinterpret_cast<HINSTANCE>(value);
+        return old;
+      case GWLP_ID:
+        old = w->id;
+        w->id = value;
+        return old;
+      case GWL_STYLE:
+        old = static_cast<LONG_PTR>(w->style);
+        w->style = static_cast<DWORD>(value);
+        publish = true;
+        break;
+      case GWL_EXSTYLE:
+        old = static_cast<LONG_PTR>(w->exStyle);
+        w->exStyle = static_cast<DWORD>(value);
+        return old;
+      case GWLP_USERDATA:
+        old = w->userData;
+        w->userData = value;
+        return old;
+      case GWLP_HWNDPARENT:
+        if (w->parent == nullptr) {
+          old = reinterpret_cast<LONG_PTR>(w->owner);
+          w->owner = reinterpret_cast<HWND>(value);
+          publish = true;
+        }
+        break;
+      default:
+        if (index < 0 || static_cast<std::size_t>(index) + sizeof(LONG_PTR) > w->extra.size()) {
+          SetLastError(ERROR_INVALID_INDEX);
+          return 0;
+        }
+        std::memcpy(&old, w->extra.data() + index, sizeof old);
+        std::memcpy(w->extra.data() + index, &value, sizeof value);
+        return old;
+    }
+  }
+  if (publish) PublishWindow(*w);
+  return old;
+}
+
+BOOL SetWindowTextA(HWND hwnd, LPCSTR text) {
+  if (!LocalWindow(hwnd)) {
+    SetLastError(IsWindow(hwnd) ? ERROR_ACCESS_DENIED : ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  return SendMessageA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) ? TRUE : FALSE;
+}
+
+int GetWindowTextA(HWND hwnd, LPSTR buffer, int size) {
+  if (buffer == nullptr || size <= 0) return 0;
+  auto w = LocalWindow(hwnd);
+  if (w && w->tid == GetCurrentThreadId()) {
+    return static_cast<int>(SendMessageA(hwnd, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buffer)));
+  }
+  std::string title;
+  if (w) {
+    std::lock_guard lock(Mu());
+    title = w->title;
+  } else {
+    WindowInfo wi;
+    if (!QueryWindow(hwnd, &wi)) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      buffer[0] = '\0';
+      return 0;
+    }
+    title = wi.title;
+  }
+  int n = std::min<int>(static_cast<int>(title.size()), size - 1);
+  std::memcpy(buffer, title.data(), static_cast<std::size_t>(n));
+  buffer[n] = '\0';
+  return n;
+}
+
+int GetWindowTextLengthA(HWND hwnd) {
+  auto w = LocalWindow(hwnd);
+  if (w && w->tid == GetCurrentThreadId()) return static_cast<int>(SendMessageA(hwnd, WM_GETTEXTLENGTH, 0, 0));
+  if (w) {
+    std::lock_guard lock(Mu());
+    return static_cast<int>(w->title.size());
+  }
+  WindowInfo wi;
+  if (!QueryWindow(hwnd, &wi)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  return static_cast<int>(wi.title.size());
+}
+
+BOOL ShowWindow(HWND hwnd, int cmdShow) {
+  std::shared_ptr<Window> w = LocalWindow(hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  bool was;
+  bool now = cmdShow != SW_HIDE;
+  {
+    std::lock_guard lock(Mu());
+    was = (w->style & WS_VISIBLE) != 0;
+    if (now) w->style |= WS_VISIBLE;
+    else w->style &= ~WS_VISIBLE;
+    w->showState = cmdShow;
+    if (cmdShow == SW_SHOWMINIMIZED || cmdShow == SW_MINIMIZE || cmdShow == SW_SHOWMINNOACTIVE) {
+      w->style = (w->style | WS_MINIMIZE) & ~WS_MAXIMIZE;
+    } else if (cmdShow == SW_SHOWMAXIMIZED) {
+      w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
+    } else if (cmdShow == SW_RESTORE || cmdShow == SW_SHOWNORMAL) {
+      w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
+    }
+  }
+  if (was != now) SendMessageA(hwnd, WM_SHOWWINDOW, now ? TRUE : FALSE, 0);
+  PublishWindow(*w);
+  return was ? TRUE : FALSE;
+}
+
+BOOL IsWindow(HWND hwnd) {
+  if (hwnd == nullptr) return FALSE;
+  if (auto w = LocalWindow(hwnd)) return TRUE;
+  return QueryWindow(hwnd, nullptr) ? TRUE : FALSE;
+}
+
+BOOL IsWindowVisible(HWND hwnd) {
+  std::unique_lock lock(Mu());
+  auto w = FindWindowLocked(hwnd);
+  if (w) {
+    for (auto p = w; p; p = p->parent ? FindWindowLocked(p->parent) : nullptr)
+      if (!(p->style & WS_VISIBLE)) return FALSE;
+    return TRUE;
+  }
+  lock.unlock();
+  WindowInfo wi;
+  return QueryWindow(hwnd, &wi) && wi.visible ? TRUE : FALSE;
+}
+
+BOOL IsChild(HWND parent, HWND hwnd) {
+  std::lock_guard lock(Mu());
+  auto w = FindWindowLocked(hwnd);
+  while (w && w->parent != nullptr) {
+    if (w->parent == parent) return TRUE;
+    w = FindWindowLocked(w->parent);
+  }
+  return FALSE;
+}
+
+HWND GetParent(HWND hwnd) {
+  {
+    std::lock_guard lock(Mu());
+    if (auto w = FindWindowLocked(hwnd)) {
+      // Windows gives the owner of a top-level window as its parent.
+      return w->parent != nullptr ? w->parent : w->owner;
+    }
+  }
+  WindowInfo wi;
+  if (!QueryWindow(hwnd, &wi)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  return wi.parent != nullptr ? wi.parent : wi.owner;
+}
+
+HWND GetAncestorRoot(HWND hwnd) {
+  std::lock_guard lock(Mu());
+  auto w = FindWindowLocked(hwnd);
+  if (!w) return nullptr;
+  while (w->parent != nullptr) {
+    auto p = FindWindowLocked(w->parent);
+    if (!p) break;
+    w = p;
+  }
+  return w->hwnd;
+}
+
+HWND GetWindowOwner(HWND hwnd) {
+  std::lock_guard lock(Mu());
+  auto w = FindWindowLocked(hwnd);
+  return w ? w->owner : nullptr;
+}
+
+HWND GetDesktopWindow() { return HwndFromNumber(0x10010); }
+
+BOOL EnableWindow(HWND hwnd, BOOL enable) {
+  auto w = LocalWindow(hwnd);
+  if (!w) return FALSE;
+  bool wasDisabled;
+  {
+    std::lock_guard lock(Mu());
+    wasDisabled = (w->style & WS_DISABLED) != 0;
+    if (enable) w->style &= ~WS_DISABLED;
+    else w->style |= WS_DISABLED;
+  }
+  if (wasDisabled == static_cast<bool>(enable)) SendMessageA(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
+  PublishWindow(*w);
+  return wasDisabled ? TRUE : FALSE;
+}
+
+BOOL IsWindowEnabled(HWND hwnd) {
+  std::lock_guard lock(Mu());
+  auto w = FindWindowLocked(hwnd);
+  return w && !(w->style & WS_DISABLED) ? TRUE : FALSE;
+}
+
+std::vector<HWND> ChildWindows(HWND parent) {
+  std::lock_guard lock(Mu());
+  auto w = FindWindowLocked(parent);
+  return w ? w->children : std::vector<HWND>{};
+}
+
+HWND FindWindowExA(HWND parent, HWND childAfter, LPCSTR className, LPCSTR windowName) {
+  wire::Writer f(wire::kFindWindow, NewRequestId());
+  std::string cls;
+  if (className != nullptr) {
+    if (IS_INTRESOURCE(className)) {
+      std::lock_guard lock(Mu());
+      auto c = FindClassLocked(className);
+      cls = c ? c->name : UpperKey(className);
+    } else {
+      cls = className;
+    }
+  }
+  f.U8(className != nullptr ? 1 : 0).Str(cls);
+  f.U8(windowName != nullptr ? 1 : 0).Str(windowName != nullptr ? windowName : "");
+  f.U64(HwndNumber(parent)).U64(HwndNumber(childAfter));
+  auto reply = Call(f);
+  if (!reply) return nullptr;
+  wire::Reader r(*reply);
+  if (r.U32() != wire::kOk) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return nullptr;
+  }
+  return HwndFromNumber(r.U64());
+}
+
+HWND FindWindowA(LPCSTR className, LPCSTR windowName) {
+  return FindWindowExA(nullptr, nullptr, className, windowName);
+}
+
+BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam) {
+  if (proc == nullptr) return FALSE;
+  for (const WindowInfo& w : ListWindows(true))
+    if (!proc(w.hwnd, lParam)) break;
+  return TRUE;
+}
+
+DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId) {
+  if (auto w = LocalWindow(hwnd)) {
+    if (processId) *processId = ProcessId();
+    return w->tid;
+  }
+  WindowInfo wi;
+  if (!QueryWindow(hwnd, &wi)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    if (processId) *processId = 0;
+    return 0;
+  }
+  if (processId) *processId = wi.processId;
+  return wi.threadId;
+}
+
+BOOL SetForegroundWindow(HWND hwnd) {
+  wire::Writer f(wire::kSetForeground, NewRequestId());
+  f.U64(HwndNumber(hwnd));
+  auto reply = Call(f);
+  if (!reply) return FALSE;
+  wire::Reader r(*reply);
+  return r.U32() == wire::kOk ? TRUE : FALSE;
+}
+
+HWND GetForegroundWindow() {
+  wire::Writer f(wire::kGetForeground, NewRequestId());
+  auto reply = Call(f);
+  if (!reply) return nullptr;
+  wire::Reader r(*reply);
+  r.U32();
+  return HwndFromNumber(r.U64());
+}
+
+HWND SetActiveWindow(HWND hwnd) {
+  HWND before = GetForegroundWindow();
+  if (!SetForegroundWindow(hwnd)) return nullptr;
+  return before;
+}
+
+HWND GetActiveWindow() {
+  HWND fg = GetForegroundWindow();
+  auto w = LocalWindow(fg);
+  return w && w->tid == GetCurrentThreadId() ? fg : nullptr;
+}
+
+BOOL BringWindowToTop(HWND hwnd) { return SetForegroundWindow(hwnd); }
+
+UINT RegisterWindowMessageA(LPCSTR name) {
+  if (name == nullptr || *name == '\0') {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  wire::Writer f(wire::kRegisterName, NewRequestId());
+  f.Str(name);
+  auto reply = Call(f);
+  if (!reply) return 0;
+  wire::Reader r(*reply);
+  if (r.U32() != wire::kOk) return 0;
+  return r.U32();
+}
+
+BOOL SetPropA(HWND hwnd, LPCSTR name, HANDLE data) {
+  std::lock_guard lock(Mu());
+  auto w = FindWindowLocked(hwnd);
+  if (!w || name == nullptr) return FALSE;
+  w->props[UpperKey(name)] = data;
+  return TRUE;
+}
+
+HANDLE GetPropA(HWND hwnd, LPCSTR name) {
+  std::lock_guard lock(Mu());
+  auto w = FindWindowLocked(hwnd);
+  if (!w || name == nullptr) return nullptr;
+  auto it = w->props.find(UpperKey(name));
+  return it == w->props.end() ? nullptr : it->second;
+}
+
+HANDLE RemovePropA(HWND hwnd, LPCSTR name) {
+  std::lock_guard lock(Mu());
+  auto w = FindWindowLocked(hwnd);
+  if (!w || name == nullptr) return nullptr;
+  auto it = w->props.find(UpperKey(name));
+  if (it == w->props.end()) return nullptr;
+  HANDLE h = it->second;
+  w->props.erase(it);
+  return h;
+}

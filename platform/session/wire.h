@@ -1,0 +1,152 @@
+#pragma once
+// Byte encoding of the frames exchanged with the session broker: a 32-bit
+// little-endian length, then the body (type byte, 64-bit request id,
+// fields). Readers check every length against the bytes actually there.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tqv::session::wire {
+
+inline constexpr std::uint32_t kMaxFrame = 256u * 1024u * 1024u;
+
+class Writer {
+ public:
+  explicit Writer(std::uint8_t type, std::uint64_t id = 0) {
+    bytes_.resize(4);
+    U8(type);
+    U64(id);
+  }
+  Writer& U8(std::uint8_t v) {
+    bytes_.push_back(static_cast<char>(v));
+    return *this;
+  }
+  Writer& U32(std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    return *this;
+  }
+  Writer& U64(std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) bytes_.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    return *this;
+  }
+  Writer& Str(std::string_view s) {
+    U32(static_cast<std::uint32_t>(s.size()));
+    bytes_.append(s.data(), s.size());
+    return *this;
+  }
+  // The finished frame, length prefix filled in.
+  const std::string& Frame() {
+    std::uint32_t n = static_cast<std::uint32_t>(bytes_.size() - 4);
+    for (int i = 0; i < 4; ++i) bytes_[i] = static_cast<char>((n >> (8 * i)) & 0xFF);
+    return bytes_;
+  }
+
+ private:
+  std::string bytes_;
+};
+
+// Reads the fields of one frame body; a short body sets failed() and yields zeros.
+class Reader {
+ public:
+  explicit Reader(std::string_view body) : data_(body) {
+    type_ = U8();
+    id_ = U64();
+  }
+  std::uint8_t type() const { return type_; }
+  std::uint64_t id() const { return id_; }
+  bool failed() const { return failed_; }
+  std::uint8_t U8() {
+    if (!Need(1)) return 0;
+    return static_cast<std::uint8_t>(data_[pos_++]);
+  }
+  std::uint32_t U32() {
+    if (!Need(4)) return 0;
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= std::uint32_t(static_cast<std::uint8_t>(data_[pos_ + i])) << (8 * i);
+    pos_ += 4;
+    return v;
+  }
+  std::uint64_t U64() {
+    if (!Need(8)) return 0;
+    std::uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v |= std::uint64_t(static_cast<std::uint8_t>(data_[pos_ + i])) << (8 * i);
+    pos_ += 8;
+    return v;
+  }
+  std::string Str() {
+    std::uint32_t n = U32();
+    if (!Need(n)) return {};
+    std::string s(data_.substr(pos_, n));
+    pos_ += n;
+    return s;
+  }
+
+ private:
+  bool Need(std::size_t n) {
+    if (failed_ || data_.size() - pos_ < n) {
+      failed_ = true;
+      return false;
+    }
+    return true;
+  }
+  std::string_view data_;
+  std::size_t pos_ = 0;
+  bool failed_ = false;
+  std::uint8_t type_ = 0;
+  std::uint64_t id_ = 0;
+};
+
+// Blocking whole-buffer socket I/O. WriteAll is false when the peer has gone;
+// ReadFrame gives the body of the next frame, or nullopt at the end.
+bool WriteAll(int fd, std::string_view bytes);
+std::optional<std::string> ReadFrame(int fd);
+
+// Frame types.
+enum Type : std::uint8_t {
+  // client -> broker
+  kHello = 1,
+  kCreateWindow = 2,
+  kDestroyWindow = 3,
+  kUpdateWindow = 4,
+  kSetForeground = 5,
+  kFindWindow = 6,
+  kListWindows = 7,
+  kQueryWindow = 8,
+  kGetForeground = 9,
+  kAtomAdd = 10,
+  kAtomFind = 11,
+  kAtomName = 12,
+  kAtomDelete = 13,
+  kRegisterName = 14,
+  kClipOpen = 15,
+  kClipClose = 16,
+  kClipEmpty = 17,
+  kClipSet = 18,
+  kClipGet = 19,
+  kClipFormats = 20,
+  kPost = 21,
+  kSend = 22,
+  kSendResult = 23,
+  kPostThread = 24,
+  kAtomTransfer = 25,
+  kRegisterClassObject = 26,
+  kRevokeClassObject = 27,
+  kFindClassObject = 28,
+  // broker -> client
+  kReply = 100,
+  kDeliverPost = 101,
+  kDeliverSend = 102,
+  kSendReply = 103,
+};
+
+// Reply status values.
+enum Status : std::uint32_t {
+  kOk = 0,
+  kNotFound = 1,
+  kDenied = 2,
+  kInvalid = 3,
+  kGone = 4,
+};
+
+}  // namespace tqv::session::wire

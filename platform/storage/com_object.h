@@ -1,0 +1,24 @@
+#pragma once
+// Reference counting for the objects of the storage layer: an object starts
+// with one reference for its creator and deletes itself with the last one.
+#include <atomic>
+
+#include "platform/base/win_types.h"
+
+namespace tqv::storage {
+
+template <class Derived>
+class RefCounted {
+ protected:
+  ULONG AddRefImpl() { return refs_.fetch_add(1, std::memory_order_relaxed) + 1; }
+  ULONG ReleaseImpl() {
+    ULONG left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (left == 0) delete static_cast<Derived*>(this);
+    return left;
+  }
+
+ private:
+  std::atomic<ULONG> refs_{1};
+};
+
+}  // namespace tqv::storage

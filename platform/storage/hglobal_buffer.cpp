@@ -1,0 +1,79 @@
+#include "platform/storage/hglobal_buffer.h"
+
+#include <cstring>
+
+namespace tqv::storage {
+
+HGlobalBuffer::~HGlobalBuffer() {
+  if (deleteOnRelease_ && handle_ != nullptr) GlobalFree(handle_);
+}
+
+std::shared_ptr<HGlobalBuffer> HGlobalBuffer::Make(HGLOBAL h, bool deleteOnRelease, HRESULT* hr) {
+  std::uint64_t size = 0;
+  if (h == nullptr) {
+    h = GlobalAlloc(GMEM_MOVEABLE, 0);
+    if (h == nullptr) {
+      *hr = E_OUTOFMEMORY;
+      return nullptr;
+    }
+  } else {
+    if ((GlobalFlags(h) & 0x8000u) != 0) {  // not a handle of ours
+      *hr = E_INVALIDARG;
+      return nullptr;
+    }
+    size = GlobalSize(h);
+  }
+  *hr = S_OK;
+  return std::make_shared<HGlobalBuffer>(h, deleteOnRelease, size);
+}
+
+std::uint64_t HGlobalBuffer::Size() {
+  std::lock_guard lock(mutex_);
+  return size_;
+}
+
+HRESULT HGlobalBuffer::SetSizeLocked(std::uint64_t size) {
+  if (size == size_) return S_OK;
+  if (size > SIZE_MAX / 2) return STG_E_MEDIUMFULL;
+  HGLOBAL again = GlobalReAlloc(handle_, static_cast<std::size_t>(size), GMEM_MOVEABLE | GMEM_ZEROINIT);
+  if (again == nullptr) return STG_E_MEDIUMFULL;
+  handle_ = again;
+  size_ = size;
+  return S_OK;
+}
+
+HRESULT HGlobalBuffer::SetSize(std::uint64_t size) {
+  std::lock_guard lock(mutex_);
+  return SetSizeLocked(size);
+}
+
+HRESULT HGlobalBuffer::ReadAt(std::uint64_t offset, void* pv, ULONG cb, ULONG* done) {
+  std::lock_guard lock(mutex_);
+  *done = 0;
+  if (offset >= size_ || cb == 0) return S_OK;
+  std::uint64_t n = std::min<std::uint64_t>(cb, size_ - offset);
+  auto* p = static_cast<unsigned char*>(GlobalLock(handle_));
+  if (p == nullptr) return STG_E_READFAULT;
+  std::memcpy(pv, p + offset, static_cast<std::size_t>(n));
+  GlobalUnlock(handle_);
+  *done = static_cast<ULONG>(n);
+  return S_OK;
+}
+
+HRESULT HGlobalBuffer::WriteAt(std::uint64_t offset, const void* pv, ULONG cb, ULONG* done) {
+  std::lock_guard lock(mutex_);
+  *done = 0;
+  if (cb == 0) return S_OK;
+  if (offset + cb > size_) {
+    HRESULT hr = SetSizeLocked(offset + cb);
+    if (hr != S_OK) return hr;
+  }
+  auto* p = static_cast<unsigned char*>(GlobalLock(handle_));
+  if (p == nullptr) return STG_E_WRITEFAULT;
+  std::memcpy(p + offset, pv, cb);
+  GlobalUnlock(handle_);
+  *done = cb;
+  return S_OK;
+}
+
+}  // namespace tqv::storage

@@ -1,0 +1,63 @@
+#pragma once
+// Global memory shared by the byte arrays and streams made on it: the handle,
+// the logical size, and whether the handle is freed with the last user.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "platform/memory/hglobal.h"
+#include "platform/storage/storage_interfaces.h"
+
+namespace tqv::storage {
+
+class HGlobalBuffer {
+ public:
+  HGlobalBuffer(HGLOBAL h, bool deleteOnRelease, std::uint64_t size)
+      : handle_(h), deleteOnRelease_(deleteOnRelease), size_(size) {}
+  ~HGlobalBuffer();
+  HGlobalBuffer(const HGlobalBuffer&) = delete;
+  HGlobalBuffer& operator=(const HGlobalBuffer&) = delete;
+
+  // A new buffer on the handle (a new movable block for a null handle).
+  static std::shared_ptr<HGlobalBuffer> Make(HGLOBAL h, bool deleteOnRelease, HRESULT* hr);
+
+  HGLOBAL handle() const { return handle_; }
+  std::uint64_t Size();
+  HRESULT SetSize(std::uint64_t size);
+  // Copies out what lies at the offset; *done gets the count copied.
+  HRESULT ReadAt(std::uint64_t offset, void* pv, ULONG cb, ULONG* done);
+  // Writes at the offset, growing the block as needed.
+  HRESULT WriteAt(std::uint64_t offset, const void* pv, ULONG cb, ULONG* done);
+
+ private:
+  HRESULT SetSizeLocked(std::uint64_t size);
+
+  std::mutex mutex_;
+  HGLOBAL handle_;
+  bool deleteOnRelease_;
+  std::uint64_t size_;
+};
+
+// Lets the lock-bytes object on global memory ask the compound file open on
+// it to write itself out before the handle is given away.
+class FlushHook {
+ public:
+  virtual ~FlushHook() = default;
+  virtual void FlushToLockBytes() = 0;
+};
+
+// {8D1F36A2-5B55-4C8A-9E5E-2C3B7A7E0F11}: answered by the objects made here on
+// global memory, so that their handle can be found again.
+inline constexpr IID IID_TqvHGlobalOwner = {0x8D1F36A2, 0x5B55, 0x4C8A, {0x9E, 0x5E, 0x2C, 0x3B, 0x7A, 0x7E, 0x0F, 0x11}};
+
+struct HGlobalOwner {
+  virtual std::shared_ptr<HGlobalBuffer> Buffer() = 0;
+  // The compound file on this byte array (if any) registers itself here.
+  virtual void SetFlushHook(std::weak_ptr<FlushHook> hook) = 0;
+
+ protected:
+  ~HGlobalOwner() = default;
+};
+
+}  // namespace tqv::storage

@@ -1,0 +1,205 @@
+// Byte arrays (ILockBytes) and streams on global memory.
+#include <cstring>
+#include <memory>
+
+#include "platform/storage/com_object.h"
+#include "platform/storage/hglobal_buffer.h"
+#include "platform/storage/stream_copy.h"
+
+namespace tqv::storage {
+namespace {
+
+class HGlobalLockBytes final : public ILockBytes, public HGlobalOwner, RefCounted<HGlobalLockBytes> {
+ public:
+  explicit HGlobalLockBytes(std::shared_ptr<HGlobalBuffer> buffer) : buffer_(std::move(buffer)) {}
+
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    if (out == nullptr) return E_POINTER;
+    *out = nullptr;
+    if (iid == IID_IUnknown || iid == IID_ILockBytes) {
+      *out = static_cast<ILockBytes*>(this);
+    } else if (iid == IID_TqvHGlobalOwner) {
+      *out = static_cast<HGlobalOwner*>(this);  // no reference: an internal view
+      return S_OK;
+    } else {
+      return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return AddRefImpl(); }
+  ULONG Release() override { return ReleaseImpl(); }
+
+  HRESULT ReadAt(std::uint64_t offset, void* pv, ULONG cb, ULONG* pcbRead) override {
+    if (pv == nullptr && cb != 0) return STG_E_INVALIDPOINTER;
+    ULONG done = 0;
+    HRESULT hr = buffer_->ReadAt(offset, pv, cb, &done);
+    if (pcbRead) *pcbRead = done;
+    return hr;
+  }
+  HRESULT WriteAt(std::uint64_t offset, const void* pv, ULONG cb, ULONG* pcbWritten) override {
+    if (pv == nullptr && cb != 0) return STG_E_INVALIDPOINTER;
+    ULONG done = 0;
+    HRESULT hr = buffer_->WriteAt(offset, pv, cb, &done);
+    if (pcbWritten) *pcbWritten = done;
+    return hr;
+  }
+  HRESULT Flush() override { return S_OK; }
+  HRESULT SetSize(std::uint64_t cb) override { return buffer_->SetSize(cb); }
+  HRESULT LockRegion(std::uint64_t, std::uint64_t, DWORD) override { return STG_E_INVALIDFUNCTION; }
+  HRESULT UnlockRegion(std::uint64_t, std::uint64_t, DWORD) override { return STG_E_INVALIDFUNCTION; }
+  HRESULT Stat(STATSTG* statstg, DWORD) override {
+    if (statstg == nullptr) return STG_E_INVALIDPOINTER;
+    *statstg = STATSTG{};
+    statstg->type = STGTY_LOCKBYTES;
+    statstg->cbSize = buffer_->Size();
+    return S_OK;
+  }
+
+  std::shared_ptr<HGlobalBuffer> Buffer() override {
+    if (auto hook = hook_.lock()) hook->FlushToLockBytes();
+    return buffer_;
+  }
+  void SetFlushHook(std::weak_ptr<FlushHook> hook) override { hook_ = std::move(hook); }
+
+ private:
+  friend class RefCounted<HGlobalLockBytes>;
+  ~HGlobalLockBytes() = default;
+
+  std::shared_ptr<HGlobalBuffer> buffer_;
+  std::weak_ptr<FlushHook> hook_;
+};
+
+class HGlobalStream final : public IStream, public HGlobalOwner, RefCounted<HGlobalStream> {
+ public:
+  explicit HGlobalStream(std::shared_ptr<HGlobalBuffer> buffer, std::uint64_t pos = 0)
+      : buffer_(std::move(buffer)), pos_(pos) {}
+
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    if (out == nullptr) return E_POINTER;
+    *out = nullptr;
+    if (iid == IID_IUnknown || iid == IID_IStream || iid == IID_ISequentialStream) {
+      *out = static_cast<IStream*>(this);
+    } else if (iid == IID_TqvHGlobalOwner) {
+      *out = static_cast<HGlobalOwner*>(this);
+      return S_OK;
+    } else {
+      return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return AddRefImpl(); }
+  ULONG Release() override { return ReleaseImpl(); }
+
+  HRESULT Read(void* pv, ULONG cb, ULONG* pcbRead) override {
+    if (pv == nullptr && cb != 0) return STG_E_INVALIDPOINTER;
+    ULONG done = 0;
+    HRESULT hr = buffer_->ReadAt(pos_, pv, cb, &done);
+    pos_ += done;
+    if (pcbRead) *pcbRead = done;
+    return hr;
+  }
+  HRESULT Write(const void* pv, ULONG cb, ULONG* pcbWritten) override {
+    if (pv == nullptr && cb != 0) return STG_E_INVALIDPOINTER;
+    ULONG done = 0;
+    HRESULT hr = buffer_->WriteAt(pos_, pv, cb, &done);
+    pos_ += done;
+    if (pcbWritten) *pcbWritten = done;
+    return hr;
+  }
+  HRESULT Seek(std::int64_t move, DWORD origin, std::uint64_t* newPosition) override {
+    std::int64_t base;
+    switch (origin) {
+      case STREAM_SEEK_SET: base = 0; break;
+      case STREAM_SEEK_CUR: base = static_cast<std::int64_t>(pos_); break;
+      case STREAM_SEEK_END: base = static_cast<std::int64_t>(buffer_->Size()); break;
+      default: return STG_E_INVALIDFUNCTION;
+    }
+    std::int64_t target = base + move;
+    if (target < 0) return STG_E_INVALIDFUNCTION;
+    pos_ = static_cast<std::uint64_t>(target);
+    if (newPosition) *newPosition = pos_;
+    return S_OK;
+  }
+  HRESULT SetSize(std::uint64_t newSize) override { return buffer_->SetSize(newSize); }
+  HRESULT CopyTo(IStream* target, std::uint64_t cb, std::uint64_t* pcbRead, std::uint64_t* pcbWritten) override {
+    return CopyStreamBytes(this, target, cb, pcbRead, pcbWritten);
+  }
+  HRESULT Commit(DWORD) override { return S_OK; }
+  HRESULT Revert() override { return S_OK; }
+  HRESULT LockRegion(std::uint64_t, std::uint64_t, DWORD) override { return STG_E_INVALIDFUNCTION; }
+  HRESULT UnlockRegion(std::uint64_t, std::uint64_t, DWORD) override { return STG_E_INVALIDFUNCTION; }
+  HRESULT Stat(STATSTG* statstg, DWORD) override {
+    if (statstg == nullptr) return STG_E_INVALIDPOINTER;
+    *statstg = STATSTG{};
+    statstg->type = STGTY_STREAM;
+    statstg->cbSize = buffer_->Size();
+    return S_OK;
+  }
+  HRESULT Clone(IStream** ppstm) override {
+    if (ppstm == nullptr) return STG_E_INVALIDPOINTER;
+    *ppstm = new HGlobalStream(buffer_, pos_);
+    return S_OK;
+  }
+
+  std::shared_ptr<HGlobalBuffer> Buffer() override { return buffer_; }
+  void SetFlushHook(std::weak_ptr<FlushHook>) override {}
+
+ private:
+  friend class RefCounted<HGlobalStream>;
+  ~HGlobalStream() = default;
+
+  std::shared_ptr<HGlobalBuffer> buffer_;
+  std::uint64_t pos_;
+};
+
+HGlobalOwner* OwnerOf(IUnknown* unknown) {
+  if (unknown == nullptr) return nullptr;
+  void* p = nullptr;
+  if (unknown->QueryInterface(IID_TqvHGlobalOwner, &p) != S_OK) return nullptr;
+  return static_cast<HGlobalOwner*>(p);
+}
+
+}  // namespace
+}  // namespace tqv::storage
+
+using tqv::storage::HGlobalBuffer;
+
+HRESULT CreateILockBytesOnHGlobal(HGLOBAL hglobal, BOOL deleteOnRelease, ILockBytes** pplkbyt) {
+  if (pplkbyt == nullptr) return E_INVALIDARG;
+  *pplkbyt = nullptr;
+  HRESULT hr = S_OK;
+  auto buffer = HGlobalBuffer::Make(hglobal, deleteOnRelease != FALSE, &hr);
+  if (!buffer) return hr;
+  *pplkbyt = new tqv::storage::HGlobalLockBytes(std::move(buffer));
+  return S_OK;
+}
+
+HRESULT GetHGlobalFromILockBytes(ILockBytes* lockBytes, HGLOBAL* phglobal) {
+  if (phglobal == nullptr) return E_INVALIDARG;
+  *phglobal = nullptr;
+  auto* owner = tqv::storage::OwnerOf(lockBytes);
+  if (owner == nullptr) return E_INVALIDARG;
+  *phglobal = owner->Buffer()->handle();
+  return S_OK;
+}
+
+HRESULT CreateStreamOnHGlobal(HGLOBAL hglobal, BOOL deleteOnRelease, IStream** ppstm) {
+  if (ppstm == nullptr) return E_INVALIDARG;
+  *ppstm = nullptr;
+  HRESULT hr = S_OK;
+  auto buffer = HGlobalBuffer::Make(hglobal, deleteOnRelease != FALSE, &hr);
+  if (!buffer) return hr;
+  *ppstm = new tqv::storage::HGlobalStream(std::move(buffer));
+  return S_OK;
+}
+
+HRESULT GetHGlobalFromStream(IStream* stream, HGLOBAL* phglobal) {
+  if (phglobal == nullptr) return E_INVALIDARG;
+  *phglobal = nullptr;
+  auto* owner = tqv::storage::OwnerOf(stream);
+  if (owner == nullptr) return E_INVALIDARG;
+  *phglobal = owner->Buffer()->handle();
+  return S_OK;
+}

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/storage/storage_interfaces.h"
+#include "platform/storage/tests/storage_test_util.h"
+
+namespace tqv::storage {
+namespace {
+
+using namespace testutil;
+
+std::string BytesOf(HGLOBAL h) {
+  std::string out(GlobalSize(h), '\0');
+  void* p = GlobalLock(h);
+  if (p && !out.empty()) std::memcpy(out.data(), p, out.size());
+  GlobalUnlock(h);
+  return out;
+}
+
+HGLOBAL BlockOf(const std::string& bytes) {
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+  std::memcpy(GlobalLock(h), bytes.data(), bytes.size());
+  GlobalUnlock(h);
+  return h;
+}
+
+TEST(StreamOnHGlobal, ReadsWritesAndSharesTheBlock) {
+  HGLOBAL h = BlockOf("abc");
+  ComPtr<IStream> s;
+  ASSERT_EQ(CreateStreamOnHGlobal(h, FALSE, s.Put()), S_OK);
+  STATSTG st;
+  ASSERT_EQ(s->Stat(&st, STATFLAG_NONAME), S_OK);
+  EXPECT_EQ(st.cbSize, 3u);
+  ASSERT_EQ(s->Seek(0, STREAM_SEEK_END, nullptr), S_OK);
+  ASSERT_EQ(s->Write("defgh", 5, nullptr), S_OK);
+  HGLOBAL back = nullptr;
+  ASSERT_EQ(GetHGlobalFromStream(s.Get(), &back), S_OK);
+  EXPECT_EQ(back, h);
+  EXPECT_EQ(BytesOf(h), "abcdefgh");
+
+  ComPtr<IStream> clone;
+  ASSERT_EQ(s->Clone(clone.Put()), S_OK);
+  ASSERT_EQ(clone->Seek(2, STREAM_SEEK_SET, nullptr), S_OK);
+  char buf[16];
+  ULONG got = 0;
+  ASSERT_EQ(clone->Read(buf, sizeof buf, &got), S_OK);
+  EXPECT_EQ(std::string(buf, got), "cdefgh");
+  ASSERT_EQ(s->SetSize(2), S_OK);
+  EXPECT_EQ(BytesOf(h), "ab");
+  s.Reset();
+  clone.Reset();
+  EXPECT_EQ(GlobalSize(h), 2u) << "the block stays the caller's";
+  GlobalFree(h);
+}
+
+TEST(StreamOnHGlobal, DeleteOnReleaseFreesTheBlockWithTheLastClone) {
+  ComPtr<IStream> s;
+  ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, s.Put()), S_OK);
+  ASSERT_EQ(s->Write("data", 4, nullptr), S_OK);
+  HGLOBAL h = nullptr;
+  ASSERT_EQ(GetHGlobalFromStream(s.Get(), &h), S_OK);
+  ComPtr<IStream> clone;
+  ASSERT_EQ(s->Clone(clone.Put()), S_OK);
+  s.Reset();
+  EXPECT_EQ(BytesOf(h), "data");
+  clone.Reset();
+  EXPECT_EQ(GlobalFlags(h), 0x8000u) << "freed";
+}
+
+TEST(LockBytesOnHGlobal, DocfileRoundTripThroughGlobalMemory) {
+  // As the module builds its trees: a byte array on new global memory and a
+  // compound file on it.
+  ComPtr<ILockBytes> bytes;
+  ASSERT_EQ(CreateILockBytesOnHGlobal(nullptr, TRUE, bytes.Put()), S_OK);
+  ComPtr<IStorage> root;
+  ASSERT_EQ(StgCreateDocfileOnILockBytes(bytes.Get(), STGM_CONVERT | STGM_SHARE_EXCLUSIVE | STGM_READWRITE, 0,
+                                         root.Put()),
+            S_OK);
+  ASSERT_EQ(PutStream(root.Get(), u"Info", "instance"), S_OK);
+  auto sub = SubStorage(root.Get(), u"Element", true);
+  ASSERT_EQ(PutStream(sub.Get(), u"Big", Pattern(9000, 5)), S_OK);
+  sub.Reset();
+
+  // No Commit: the handle still holds the current file.
+  HGLOBAL h = nullptr;
+  ASSERT_EQ(GetHGlobalFromILockBytes(bytes.Get(), &h), S_OK);
+  const std::string image = BytesOf(h);
+  ASSERT_GE(image.size(), 1536u);
+
+  HGLOBAL copy = BlockOf(image);
+  ComPtr<ILockBytes> other;
+  ASSERT_EQ(CreateILockBytesOnHGlobal(copy, TRUE, other.Put()), S_OK);
+  EXPECT_EQ(StgIsStorageILockBytes(other.Get()), S_OK);
+  ComPtr<IStorage> reopened;
+  ASSERT_EQ(StgOpenStorageOnILockBytes(other.Get(), nullptr, kOpenRW, nullptr, 0, reopened.Put()), S_OK);
+  std::vector<std::string> tree;
+  ListTree(reopened.Get(), "", tree);
+  EXPECT_EQ(tree, (std::vector<std::string>{"Info:8", "Element/", "Element/Big:9000"}));
+  auto element = SubStorage(reopened.Get(), u"Element", false);
+  EXPECT_EQ(GetStream(element.Get(), u"Big"), Pattern(9000, 5));
+
+  // Existing content: refused without STGM_CREATE, kept as CONTENTS with STGM_CONVERT.
+  ComPtr<IStorage> again;
+  EXPECT_EQ(StgCreateDocfileOnILockBytes(other.Get(), kOpenRW, 0, again.Put()), STG_E_FILEALREADYEXISTS);
+  ComPtr<ILockBytes> plain;
+  ASSERT_EQ(CreateILockBytesOnHGlobal(BlockOf("not a docfile"), TRUE, plain.Put()), S_OK);
+  EXPECT_EQ(StgOpenStorageOnILockBytes(plain.Get(), nullptr, kOpenR, nullptr, 0, again.Put()),
+            STG_E_FILEALREADYEXISTS);
+  ASSERT_EQ(StgCreateDocfileOnILockBytes(plain.Get(), STGM_CONVERT | kOpenRW, 0, again.Put()), STG_S_CONVERTED);
+  EXPECT_EQ(GetStream(again.Get(), u"CONTENTS"), "not a docfile");
+}
+
+TEST(LockBytesOnHGlobal, ForeignObjectsHaveNoHandle) {
+  ComPtr<IStream> s;
+  ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, s.Put()), S_OK);
+  HGLOBAL h = reinterpret_cast<HGLOBAL>(1);
+  EXPECT_EQ(GetHGlobalFromILockBytes(nullptr, &h), E_INVALIDARG);
+  EXPECT_EQ(h, nullptr);
+  ComPtr<ILockBytes> bytes;
+  ASSERT_EQ(CreateILockBytesOnHGlobal(nullptr, TRUE, bytes.Put()), S_OK);
+  EXPECT_EQ(GetHGlobalFromStream(reinterpret_cast<IStream*>(0), &h), E_INVALIDARG);
+  ULONG n = 0;
+  char buf[4];
+  EXPECT_EQ(bytes->ReadAt(100, buf, 4, &n), S_OK);
+  EXPECT_EQ(n, 0u);
+  ASSERT_EQ(bytes->WriteAt(2, "xy", 2, &n), S_OK);
+  STATSTG st;
+  ASSERT_EQ(bytes->Stat(&st, STATFLAG_NONAME), S_OK);
+  EXPECT_EQ(st.cbSize, 4u);
+  EXPECT_EQ(st.type, STGTY_LOCKBYTES);
+}
+
+}  // namespace
+}  // namespace tqv::storage

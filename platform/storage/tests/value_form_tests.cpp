@@ -1,0 +1,60 @@
+#include "platform/storage/value_form.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/storage/tests/storage_test_util.h"
+
+namespace tqv::storage {
+namespace {
+
+using namespace testutil;
+
+TEST(ValueForm, StorageCrossesWithItsTreeAndClass) {
+  ComPtr<ILockBytes> bytes;
+  ASSERT_EQ(CreateILockBytesOnHGlobal(nullptr, TRUE, bytes.Put()), S_OK);
+  ComPtr<IStorage> source;
+  ASSERT_EQ(StgCreateDocfileOnILockBytes(bytes.Get(), kCreateRW, 0, source.Put()), S_OK);
+  const CLSID clsid{0x01020304, 5, 6, {7, 8, 9, 10, 11, 12, 13, 14}};
+  ASSERT_EQ(source->SetClass(clsid), S_OK);
+  ASSERT_EQ(PutStream(source.Get(), u"Info", "x"), S_OK);
+  auto sub = SubStorage(source.Get(), u"Sub", true);
+  ASSERT_EQ(PutStream(sub.Get(), u"Data", Pattern(5000, 3)), S_OK);
+  sub.Reset();
+
+  std::vector<BYTE> wire;
+  ASSERT_EQ(StorageToBytes(source.Get(), &wire), S_OK);
+  ComPtr<IStorage> copy;
+  ASSERT_EQ(BytesToStorage(wire.data(), wire.size(), copy.Put()), S_OK);
+  std::vector<std::string> tree;
+  ListTree(copy.Get(), "", tree);
+  EXPECT_EQ(tree, (std::vector<std::string>{"Sub/", "Sub/Data:5000", "Info:1"}));
+  STATSTG st;
+  ASSERT_EQ(copy->Stat(&st, STATFLAG_NONAME), S_OK);
+  EXPECT_TRUE(st.clsid == clsid);
+  ASSERT_EQ(PutStream(copy.Get(), u"More", "writable"), S_OK);
+
+  const BYTE junk[] = {1, 2, 3};
+  EXPECT_LT(BytesToStorage(junk, sizeof junk, copy.Put()), 0);
+}
+
+TEST(ValueForm, StreamCrossesWholeAndKeepsItsPosition) {
+  ComPtr<IStream> source;
+  ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, source.Put()), S_OK);
+  ASSERT_EQ(source->Write("0123456789", 10, nullptr), S_OK);
+  ASSERT_EQ(source->Seek(4, STREAM_SEEK_SET, nullptr), S_OK);
+  std::vector<BYTE> wire;
+  ASSERT_EQ(StreamToBytes(source.Get(), &wire), S_OK);
+  EXPECT_EQ(std::string(wire.begin(), wire.end()), "0123456789");
+  std::uint64_t pos = 0;
+  ASSERT_EQ(source->Seek(0, STREAM_SEEK_CUR, &pos), S_OK);
+  EXPECT_EQ(pos, 4u);
+  ComPtr<IStream> copy;
+  ASSERT_EQ(BytesToStream(wire.data(), wire.size(), copy.Put()), S_OK);
+  char buf[16];
+  ULONG got = 0;
+  ASSERT_EQ(copy->Read(buf, sizeof buf, &got), S_OK);
+  EXPECT_EQ(std::string(buf, got), "0123456789");
+}
+
+}  // namespace
+}  // namespace tqv::storage

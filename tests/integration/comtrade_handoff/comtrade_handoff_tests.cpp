@@ -1,0 +1,145 @@
+// Binary COMTRADE data read through a real Bundlex process (the stand-in):
+// the user's files stay as they were and nothing is left behind.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/machine/machine.h"
+#include "platform/testing/fresh_machine.h"
+#include "zentrix/records/bundlex_handoff.h"
+#include "zentrix/records/zx_channel.h"
+#include "zentrix/records/zx_record.h"
+#include "zentrix/records/zx_set.h"
+
+namespace fsys = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fsys::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+void WriteFile(const fsys::path& p, const std::string& data) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << data;
+}
+std::map<std::string, std::string> Snapshot(const fsys::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fsys::recursive_directory_iterator(dir))
+    if (e.is_regular_file()) files[fsys::relative(e.path(), dir).string()] = ReadFile(e.path());
+  return files;
+}
+void Le(std::string& b, std::uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) b += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+class ComtradeHandoff : public tqv::testing::MachineTest {
+ protected:
+  void SetUp() override {
+    ZXstoreReset();
+    start_ = machine_.root() / "zentrix";
+    user_ = machine_.root() / "recordings";
+    fsys::create_directories(start_);
+    fsys::create_directories(user_);
+    ZXbundlexSetFolder(start_.string() + "/");
+    ZXbundlexSetWait(30000);
+    // 2 analogue and 18 digital channels (two digital words), 3 samples.
+    WriteFile(user_ / "Fault.CFG", "STATION,DEV,1999\r\n20,2A,18D\r\n1,IA,,,A,0.5,0,0,-32767,32767\r\n"
+                                   "2,VA,,,kV,0.01,0,0,-32767,32767\r\n" + Digitals() + "50\r\n1\r\n1000,3\r\n"
+                                   "01/02/2003,10:20:30.000000\r\n01/02/2003,10:20:30.001000\r\nBINARY\r\n1\r\n");
+    std::string dat;
+    const int a[3][2] = {{-2, 100}, {-32768, 32767}, {7, -7}};
+    for (int s = 0; s < 3; ++s) {
+      Le(dat, s + 1, 4);
+      Le(dat, s * 1000, 4);
+      Le(dat, static_cast<std::uint16_t>(a[s][0]), 2);
+      Le(dat, static_cast<std::uint16_t>(a[s][1]), 2);
+      Le(dat, s == 1 ? 0x8001 : 0, 2);  // channels 1 and 16
+      Le(dat, s == 2 ? 0x0002 : 0, 2);  // channel 18
+    }
+    WriteFile(user_ / "Fault.DAT", dat);
+  }
+  void TearDown() override {
+    ZXstoreReset();
+    ZXbundlexSetFolder("");
+    ZXbundlexSetWait(ZX_BUNDLEX_WAIT_MS);
+  }
+  static std::string Digitals() {
+    std::string s;
+    for (int i = 1; i <= 18; ++i) s += std::to_string(i) + ",D" + std::to_string(i) + ",0\r\n";
+    return s;
+  }
+  void InstallBundlex() {
+    fsys::copy_file(tqv::testing::BuildBin() / "fake_bundlex", start_ / "Bundlex", fsys::copy_options::overwrite_existing);
+  }
+  std::vector<int> Raw(int channel, bool digital) {
+    std::vector<int> v(3), flags(3);
+    int delivered = 0;
+    if (digital)
+      EXPECT_EQ(ZXdigGetRaw(1, channel, 1, 3, 1, delivered, v.data(), flags.data()), 0);
+    else
+      EXPECT_EQ(ZXanaGetRaw(1, channel, 1, 3, 1, delivered, v.data(), flags.data()), 0);
+    v.resize(delivered);
+    return v;
+  }
+  bool TempIsClean() {
+    auto temp = machine_.driveC() / "Temp";
+    if (!fsys::exists(temp)) return true;
+    for (const auto& e : fsys::directory_iterator(temp))
+      if (e.path().filename().string().rfind("ZXC", 0) == 0) return false;
+    return true;
+  }
+
+  fsys::path start_, user_;
+};
+
+TEST_F(ComtradeHandoff, BinaryDataIsReadThroughBundlexAndTheUserFilesStay) {
+  InstallBundlex();
+  const auto before = Snapshot(user_);
+  ASSERT_EQ(ZXsetOpen(1, "Fault.cfg", user_.string(), ZX_FMT_COMTRADE, 0), 0);
+  EXPECT_EQ(Raw(1, false), (std::vector<int>{-2, -32768, 7}));
+  EXPECT_EQ(Raw(2, false), (std::vector<int>{100, 32767, -7}));
+  EXPECT_EQ(Raw(1, true), (std::vector<int>{0, 1, 0}));
+  EXPECT_EQ(Raw(16, true), (std::vector<int>{0, 1, 0}));
+  EXPECT_EQ(Raw(17, true), (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(Raw(18, true), (std::vector<int>{0, 0, 1}));
+  EXPECT_EQ(Snapshot(user_), before);
+  EXPECT_FALSE(fsys::exists(user_ / "TmpFile.dat"));
+  EXPECT_TRUE(TempIsClean());
+  // The job file Bundlex read.
+  std::string job = ReadFile(start_ / "Bundlex.ini");
+  EXPECT_EQ(job.rfind("! Ini file for KRT 740 Zip program Bundlex.exe\r\n\r\nZipMode=3\r\nZipFileName=", 0), 0u);
+  EXPECT_NE(job.find("\r\nFileFilter=*.*\r\nSourceDir=Not used\r\n"), std::string::npos);
+  EXPECT_NE(job.find("! TempDir=Directory for Temporary storage of Zip Files\r\n"), std::string::npos);
+}
+
+TEST_F(ComtradeHandoff, MissingBundlexGives22) {
+  const auto before = Snapshot(user_);
+  EXPECT_EQ(ZXsetOpen(1, "Fault.cfg", user_.string(), ZX_FMT_COMTRADE, 0), ZX_ERR_NOBUNDLEX);
+  EXPECT_EQ(Snapshot(user_), before);
+  EXPECT_TRUE(TempIsClean());
+}
+
+TEST_F(ComtradeHandoff, ABundlexThatDoesNotConvertOrHangsFails) {
+  WriteFile(start_ / "Bundlex", "#!/bin/sh\nexit 0\n");
+  fsys::permissions(start_ / "Bundlex", fsys::perms::owner_all);
+  const auto before = Snapshot(user_);
+  EXPECT_EQ(ZXsetOpen(1, "Fault.cfg", user_.string(), ZX_FMT_COMTRADE, 0), 1);
+
+  WriteFile(start_ / "Bundlex", "#!/bin/sh\nexec sleep 30\n");
+  ZXbundlexSetWait(300);
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(ZXsetOpen(1, "Fault.cfg", user_.string(), ZX_FMT_COMTRADE, 0), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+  EXPECT_EQ(Snapshot(user_), before);
+  EXPECT_TRUE(TempIsClean());
+}
+
+}  // namespace

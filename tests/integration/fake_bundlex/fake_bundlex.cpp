@@ -1,0 +1,191 @@
+// Stand-in for the recording zip and conversion tool, enough for the
+// evaluator's binary data hand-off: started with the word ZTX it reads
+// "Bundlex.ini" from its own folder, and for job kind 3 replaces the binary
+// COMTRADE data file named through ZipFileName by its ASCII form, leaving the
+// configuration file as it is. Everything it has to say goes to
+// "Bundlex.log" beside it. Other job kinds and words are logged and ignored.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/fs/files.h"
+#include "platform/fs/path.h"
+#include "platform/text/codepage.h"
+#include "platform/text/numbers.h"
+#include "platform/text/textfile.h"
+
+namespace fsys = std::filesystem;
+
+namespace {
+
+fsys::path g_logFile;
+
+void Log(const std::string& text) {
+  std::ofstream out(g_logFile, std::ios::binary | std::ios::app);
+  out << text << "\r\n";
+}
+
+// Value of the first line that holds the key anywhere: the text after the
+// first "=", cut before a "!" comment; empty status text when found.
+std::string ReadIniValue(const std::vector<std::string>& lines, const std::string& key, std::string& status) {
+  for (const auto& line : lines) {
+    if (line.find(key) == std::string::npos) continue;
+    size_t eq = line.find('=');
+    std::string value = eq == std::string::npos ? line : line.substr(eq + 1);
+    size_t bang = value.find('!');
+    if (bang != std::string::npos) value.resize(bang);
+    status = value.empty() ? "Item not found" : "OK";
+    return value;
+  }
+  status = "Identifier not found\r\n" + key;
+  return {};
+}
+
+std::optional<fsys::path> Native(const std::string& p) {
+  auto n = tqv::fs::ToNative(p);
+  if (!n) return std::nullopt;
+  return *n;
+}
+
+// Channel counts of line 2 ("T,nA,mD"); false for "Invalid File Type".
+bool ChannelCounts(const std::vector<std::string>& cfg, int& analogue, int& digital) {
+  if (cfg.size() < 2) return false;
+  const std::string& l = cfg[1];
+  size_t c1 = l.find(',');
+  if (c1 == std::string::npos) return false;
+  size_t c2 = l.find(',', c1 + 1);
+  if (c2 == std::string::npos) return false;
+  std::string a = l.substr(c1 + 1, c2 - c1 - 1);
+  std::string d = l.substr(c2 + 1);
+  while (!d.empty() && (d.back() == ' ' || d.back() == '\t')) d.pop_back();
+  if (a.empty() || d.empty()) return false;
+  a.pop_back();
+  d.pop_back();
+  auto t = tqv::text::ParseInt(l.substr(0, c1));
+  auto na = tqv::text::ParseInt(a);
+  auto nd = tqv::text::ParseInt(d);
+  if (!t || !na || !nd || *na < 0 || *nd < 0 || *na + *nd != *t) return false;
+  analogue = static_cast<int>(*na);
+  digital = static_cast<int>(*nd);
+  return true;
+}
+
+int32_t Le32(const unsigned char* p) {
+  return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+}
+
+// Replaces the data file by its ASCII form through "ASCIIFile.dat" beside it.
+std::string ConvertDatToAscii(const fsys::path& dat, const std::vector<std::string>& cfg) {
+  int analogue = 0, digital = 0;
+  if (!ChannelCounts(cfg, analogue, digital)) return "Invalid File Type";
+  std::string bytes;
+  if (!tqv::fs::ReadFileBytes(dat.string(), bytes)) return "Path/File not found: " + dat.string();
+  const size_t words = static_cast<size_t>(digital / 16 + (digital % 16 ? 1 : 0));
+  const size_t recordSize = 8 + 2 * static_cast<size_t>(analogue) + 2 * words;
+  fsys::path work = dat.parent_path() / "ASCIIFile.dat";
+  std::string out;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  for (size_t at = 0; at + recordSize <= bytes.size(); at += recordSize) {
+    const unsigned char* r = p + at;
+    out += std::to_string(Le32(r));
+    out += ',';
+    out += std::to_string(Le32(r + 4));
+    for (int i = 0; i < analogue; ++i) {
+      int16_t v = static_cast<int16_t>(uint16_t(r[8 + 2 * i]) | uint16_t(r[9 + 2 * i]) << 8);
+      out += ',';
+      out += std::to_string(v);
+    }
+    const unsigned char* dig = r + 8 + 2 * analogue;
+    for (int i = 0; i < digital; ++i) {
+      out += ',';
+      out += ((dig[i / 8] >> (i % 8)) & 1) ? '1' : '0';
+    }
+    out += "\r\n";
+  }
+  {
+    std::ofstream w(work, std::ios::binary | std::ios::trunc);
+    w << out;
+    if (!w.flush()) return "Function 422: cannot write " + work.string();
+  }
+  std::error_code ec;
+  fsys::remove(dat, ec);
+  fsys::rename(work, dat, ec);
+  if (ec) return "Function 422: " + ec.message();
+  return "OK";
+}
+
+int Run(int argc, char** argv) {
+  fsys::path self = fsys::canonical("/proc/self/exe").parent_path();
+  g_logFile = self / "Bundlex.log";
+  std::string word = argc > 1 ? argv[1] : "";
+  if (word != "ZTX") {
+    Log("This stand-in only runs jobs started with ZTX, not: " + word);
+    return 0;
+  }
+  std::string ini;
+  if (!tqv::fs::ReadFileBytes((self / "Bundlex.ini").string(), ini)) {
+    Log("Path/File not found\r\n" + (self / "Bundlex.ini").string());
+    return 0;
+  }
+  auto lines = tqv::text::SplitLines(ini);
+  std::string status;
+  std::string mode = ReadIniValue(lines, "ZipMode", status);
+  if (status != "OK") return Log(status), 0;
+  std::string cfgName = ReadIniValue(lines, "ZipFileName", status);
+  if (status != "OK") return Log(status), 0;
+  if (mode != "3") {
+    Log("This stand-in only runs job kind 3, not: " + mode);
+    return 0;
+  }
+  auto cfg = Native(cfgName);
+  if (!cfg || !fsys::exists(*cfg)) return Log(cfgName + "\r\nPath/File not found"), 0;
+  ReadIniValue(lines, "FileFilter", status);
+  if (status != "OK") return Log(status), 0;
+  std::string extract = ReadIniValue(lines, "ExtractDir", status);
+  if (status != "OK") return Log(status), 0;
+  auto extractDir = Native(extract);
+  if (!extractDir || !fsys::is_directory(*extractDir)) return Log(extract + "\r\nPath/File not found"), 0;
+  std::string temp = ReadIniValue(lines, "TempDir", status);
+  if (status != "OK") return Log(status), 0;
+  if (auto t = Native(temp)) {
+    std::error_code ec;
+    fsys::create_directories(*t, ec);
+  }
+  for (const char* name : {"Dist.cfg", "Dist.dat", "Dist.hdr", "Dist.zth", "Dist.ztx"}) {
+    std::error_code ec;
+    fsys::remove(*extractDir / name, ec);
+  }
+  // The data file: the configuration name up to the point of ".CFG", then "DAT".
+  std::string upper = tqv::text::UpperAnsi(cfgName);
+  size_t dot = upper.find(".CFG");
+  if (dot == std::string::npos) return Log("Error when reading Comtrade file"), 0;
+  auto dat = Native(cfgName.substr(0, dot + 1) + "DAT");
+  if (!dat || !fsys::exists(*dat)) return 0;
+  std::string cfgText;
+  if (!tqv::fs::ReadFileBytes(cfg->string(), cfgText)) return Log("Error when reading Comtrade file"), 0;
+  auto cfgLines = tqv::text::SplitLines(cfgText);
+  std::string type;
+  for (const auto& l : cfgLines) {
+    std::string u = tqv::text::UpperAnsi(l);
+    if (u == "BINARY" || u == "ASCII") type = u;
+  }
+  if (type != "BINARY") return 0;
+  status = ConvertDatToAscii(*dat, cfgLines);
+  if (status != "OK") Log(status);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    Log(std::string("Function 1: ") + e.what());
+    return 0;
+  }
+}

@@ -1,0 +1,137 @@
+// Test local server (started by COM with -Embedding; --single-use registers
+// its class object for one activation only) and test client
+// ("client": creates an object, prints the server's process id and waits to
+// be killed).
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "platform/com/activation.h"
+#include "platform/com/apartment.h"
+#include "platform/com/bstr.h"
+#include "platform/com/class_factory.h"
+#include "platform/com/error_info.h"
+#include "platform/com/safearray.h"
+#include "platform/session/com_local.h"
+#include "platform/session/queue.h"
+#include "platform/storage/storage_interfaces.h"
+#include "tests/integration/session/local_server_test.h"
+#include "tests/integration/session/storage_value_hooks.h"
+
+namespace {
+
+using namespace tqv::com;
+
+class LocalTest : public Object<DispatchImpl<ILocalTest>> {
+ public:
+  HRESULT Echo(BSTR text, BSTR* answer) override {
+    if (!answer) return E_POINTER;
+    *answer = SysAllocString((std::u16string(BstrView(text)) + u" from server").c_str());
+    return S_OK;
+  }
+  HRESULT Join(SAFEARRAY* cells, BSTR* joined) override {
+    if (!joined) return E_POINTER;
+    std::u16string all;
+    LONG n = static_cast<LONG>(SafeArrayElementCount(cells));
+    for (LONG i = 0; i < n; ++i) {
+      BSTR s = nullptr;
+      SafeArrayGetElement(cells, &i, &s);
+      if (i > 0) all += u",";
+      all += BstrView(s);
+      SysFreeString(s);
+    }
+    *joined = SysAllocString(all.c_str());
+    return S_OK;
+  }
+  HRESULT CountElements(IStorage* storage, LONG* count) override {
+    if (!storage || !count) return E_POINTER;
+    ComPtr<IEnumSTATSTG> e;
+    HRESULT hr = storage->EnumElements(0, nullptr, 0, e.Put());
+    if (FAILED(hr)) return hr;
+    STATSTG st{};
+    ULONG got = 0;
+    *count = 0;
+    while (e->Next(1, &st, &got) == S_OK && got == 1) {
+      ++*count;
+      CoTaskMemFree(st.pwcsName);
+    }
+    return S_OK;
+  }
+  HRESULT Fail(BSTR why) override {
+    return RaiseError(MakeHr(0x80040201u), u"LocalTest", BstrView(why), IID_ILocalTest);
+  }
+  HRESULT Modal(LONG ms) override {
+    // A nested loop as a modal dialog runs it.
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      MSG m;
+      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return S_OK;
+  }
+  HRESULT CallBack(ILocalSink* sink, LONG n, LONG* result) override {
+    if (!sink || !result) return E_POINTER;
+    LONG r = 0;
+    HRESULT hr = sink->Ping(this, n, &r);
+    *result = r + 1000;
+    return hr;
+  }
+  HRESULT ProcessId(LONG* pid) override {
+    *pid = static_cast<LONG>(::getpid());
+    return S_OK;
+  }
+  HRESULT Small(LONG n, LONG* r) override {
+    *r = n + 1;
+    return S_OK;
+  }
+};
+
+int Serve(bool singleUse) {
+  CoInitialize(nullptr);
+  tqv::session::testing::InstallStorageValueHooks();
+  tqv::session::com::StartIdleMonitor(100);
+  ComPtr<IClassFactory> factory = ComPtr<IClassFactory>::Adopt(MakeClassFactory<LocalTest, false>());
+  DWORD cookie = 0;
+  if (FAILED(CoRegisterClassObject(CLSID_LocalTest, factory.Get(), CLSCTX_LOCAL_SERVER,
+                                   singleUse ? REGCLS_SINGLEUSE : REGCLS_MULTIPLEUSE,
+                                   &cookie)))
+    return 3;
+  int code = tqv::session::com::RunServerLoop(1000);
+  CoRevokeClassObject(cookie);
+  factory.Reset();
+  CoUninitialize();
+  return code;
+}
+
+int Client() {
+  CoInitialize(nullptr);
+  ComPtr<ILocalTest> test;
+  HRESULT hr = CoCreateInstance(CLSID_LocalTest, nullptr, CLSCTX_LOCAL_SERVER, IID_ILocalTest, test.PutVoid());
+  if (FAILED(hr)) return 3;
+  LONG pid = 0;
+  test->ProcessId(&pid);
+  std::printf("%ld\n", static_cast<long>(pid));
+  std::fflush(stdout);
+  for (;;) {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool singleUse = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--single-use") singleUse = true;
+    if (a == "-Embedding" || a == "/Embedding") return Serve(singleUse);
+    if (a == "client") return Client();
+  }
+  return 2;
+}

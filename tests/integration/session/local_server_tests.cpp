@@ -1,0 +1,253 @@
+// A client and a local server in two processes: activation, calls with
+// strings, arrays, storages and [out, retval], errors, re-entrancy, the
+// server's idle end, a killed client, and nothing left behind.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "platform/com/activation.h"
+#include "platform/com/apartment.h"
+#include "platform/com/bstr.h"
+#include "platform/com/error_info.h"
+#include "platform/com/safearray.h"
+#include "platform/process/process.h"
+#include "platform/registry/registry.h"
+#include "platform/session/com_local.h"
+#include "platform/session/session.h"
+#include "platform/session/window.h"
+#include "platform/storage/storage_interfaces.h"
+#include "platform/testing/fresh_machine.h"
+#include "tests/integration/session/local_server_test.h"
+#include "tests/integration/session/process_helper.h"
+#include "tests/integration/session/storage_value_hooks.h"
+
+namespace {
+
+using namespace tqv::com;
+using Clock = std::chrono::steady_clock;
+
+std::string ServerProgram() { return (tqv::testing::BuildBin() / "tqv-local-server-test").string(); }
+
+void RegisterServer(const std::string& command) {
+  HKEY key = nullptr;
+  std::string sub = "CLSID\\" + GuidToString(CLSID_LocalTest) + "\\LocalServer32";
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, sub.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
+  RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                 static_cast<DWORD>(command.size() + 1));
+  RegCloseKey(key);
+}
+
+bool ProcessAlive(pid_t pid) { return ::kill(pid, 0) == 0; }
+
+// Waits until the process has gone; the time it took.
+std::chrono::milliseconds WaitGone(pid_t pid, int timeoutMs = 8000) {
+  auto start = Clock::now();
+  auto p = tqv::process::Process::Open(static_cast<DWORD>(pid));
+  if (p) p->Wait(static_cast<DWORD>(timeoutMs));
+  while (ProcessAlive(pid) && Clock::now() - start < std::chrono::milliseconds(timeoutMs))
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+}
+
+class Sink : public Object<ILocalSink> {
+ public:
+  HRESULT Ping(ILocalTest* from, LONG n, LONG* r) override {
+    // Back into the server while it waits for this call.
+    BSTR answer = nullptr;
+    Bstr text(u"nested");
+    HRESULT hr = from->Echo(text.Get(), &answer);
+    nestedAnswer = std::u16string(BstrView(answer));
+    SysFreeString(answer);
+    *r = n * 2;
+    return hr;
+  }
+  std::u16string nestedAnswer;
+};
+
+class LocalServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TQV_SESSION_IDLE_MS", "200", 1);
+    tqv::session::UseInProcessBroker(false);
+    RegisterServer(ServerProgram());
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    tqv::session::testing::InstallStorageValueHooks();
+  }
+  void TearDown() override {
+    CoUninitialize();
+    if (serverPid_ > 0 && ProcessAlive(serverPid_)) ::kill(serverPid_, SIGKILL);
+    tqv::session::ResetForTests();
+    EXPECT_TRUE(tqv::session::testing::WaitForBrokerEnd());
+  }
+  ComPtr<ILocalTest> Create() {
+    ComPtr<ILocalTest> t;
+    EXPECT_EQ(CoCreateInstance(CLSID_LocalTest, nullptr, CLSCTX_LOCAL_SERVER, IID_ILocalTest, t.PutVoid()), S_OK);
+    if (t) {
+      LONG pid = 0;
+      t->ProcessId(&pid);
+      serverPid_ = pid;
+    }
+    return t;
+  }
+
+  pid_t serverPid_ = -1;
+  tqv::testing::FreshMachine machine_;
+};
+
+TEST_F(LocalServerTest, CallsErrorsAndIdleEnd) {
+  ComPtr<ILocalTest> t = Create();
+  ASSERT_TRUE(t);
+  EXPECT_NE(serverPid_, ::getpid());
+  // Strings and [out, retval].
+  Bstr hello(u"hello");
+  BSTR answer = nullptr;
+  ASSERT_EQ(t->Echo(hello.Get(), &answer), S_OK);
+  EXPECT_EQ(BstrView(answer), u"hello from server");
+  SysFreeString(answer);
+  // Arrays.
+  SAFEARRAY* cells = SafeArrayCreateVector(VT_BSTR, 0, 3);
+  const char16_t* texts[] = {u"a", u"bb", u"ccc"};
+  for (LONG i = 0; i < 3; ++i) {
+    Bstr s(texts[i]);
+    SafeArrayPutElement(cells, &i, s.Get());
+  }
+  BSTR joined = nullptr;
+  ASSERT_EQ(t->Join(cells, &joined), S_OK);
+  EXPECT_EQ(BstrView(joined), u"a,bb,ccc");
+  SysFreeString(joined);
+  SafeArrayDestroy(cells);
+  // A storage crosses by value.
+  ComPtr<ILockBytes> lb;
+  ASSERT_EQ(CreateILockBytesOnHGlobal(nullptr, TRUE, lb.Put()), S_OK);
+  ComPtr<IStorage> stg;
+  ASSERT_EQ(StgCreateDocfileOnILockBytes(lb.Get(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, stg.Put()),
+            S_OK);
+  for (const char16_t* name : {u"Info", u"Contains", u"PrintInfo"}) {
+    ComPtr<IStream> s;
+    stg->CreateStream(name, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, s.Put());
+  }
+  LONG count = 0;
+  ASSERT_EQ(t->CountElements(stg.Get(), &count), S_OK);
+  EXPECT_EQ(count, 3);
+  // An error reaches the caller with its description.
+  Bstr why(u"Relay not answering");
+  EXPECT_EQ(t->Fail(why.Get()), MakeHr(0x80040201u));
+  ComPtr<IErrorInfo> info;
+  ASSERT_EQ(GetErrorInfo(0, info.Put()), S_OK);
+  BSTR desc = nullptr;
+  info->GetDescription(&desc);
+  EXPECT_EQ(BstrView(desc), u"Relay not answering");
+  SysFreeString(desc);
+  // The same class object serves a second object (multiple use).
+  ComPtr<ILocalTest> second = Create();
+  ASSERT_TRUE(second);
+  LONG pid2 = 0;
+  second->ProcessId(&pid2);
+  EXPECT_EQ(pid2, serverPid_);
+  // Releasing everything: the loop ends ~100 ms later, the process ~1 s after.
+  second.Reset();
+  t.Reset();
+  auto took = WaitGone(serverPid_);
+  EXPECT_FALSE(ProcessAlive(serverPid_));
+  EXPECT_GE(took.count(), 900);
+  EXPECT_LT(took.count(), 4000);
+  // Nothing of it is left in the session (the broker notices the closed
+  // connection a moment after the process has gone).
+  auto serverWindows = [&] {
+    int n = 0;
+    for (const auto& w : tqv::session::ListWindows(false)) n += w.processId == static_cast<DWORD>(serverPid_);
+    return n;
+  };
+  for (int i = 0; i < 100 && serverWindows() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(serverWindows(), 0);
+}
+
+TEST_F(LocalServerTest, ReentrantCallsAreServed) {
+  ComPtr<ILocalTest> t = Create();
+  ASSERT_TRUE(t);
+  // The server calls our sink while we wait; inside, we call the server
+  // while it waits for the sink.
+  ComPtr<ILocalSink> sink;
+  ASSERT_EQ(Object<ILocalSink>::Create<Sink>(nullptr, IID_ILocalSink, sink.PutVoid()), S_OK);
+  LONG result = 0;
+  ASSERT_EQ(t->CallBack(sink.Get(), 21, &result), S_OK);
+  EXPECT_EQ(result, 1042);
+  EXPECT_EQ(static_cast<Sink*>(sink.Get())->nestedAnswer, u"nested from server");
+  // While the server runs a modal loop, a call from another apartment of ours is served.
+  std::atomic<bool> served{false};
+  std::atomic<bool> modalDone{false};
+  std::thread other([&] {
+    CoInitialize(nullptr);
+    {
+      ComPtr<ILocalTest> t2;
+      if (SUCCEEDED(CoCreateInstance(CLSID_LocalTest, nullptr, CLSCTX_LOCAL_SERVER, IID_ILocalTest, t2.PutVoid()))) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        LONG r = 0;
+        if (t2->Small(1, &r) == S_OK && r == 2 && !modalDone) served = true;
+      }
+    }
+    CoUninitialize();
+  });
+  EXPECT_EQ(t->Modal(600), S_OK);
+  modalDone = true;
+  other.join();
+  EXPECT_TRUE(served);
+  sink.Reset();
+  t.Reset();
+  WaitGone(serverPid_);
+  EXPECT_FALSE(ProcessAlive(serverPid_));
+}
+
+TEST_F(LocalServerTest, KilledClientReleasesItsObjects) {
+  tqv::session::testing::Child client;
+  ASSERT_TRUE(client.Start({ServerProgram(), "client"}));
+  std::string line = client.ReadLine(10000);
+  ASSERT_FALSE(line.empty());
+  serverPid_ = std::atoi(line.c_str());
+  ASSERT_TRUE(ProcessAlive(serverPid_));
+  client.Kill();
+  auto took = WaitGone(serverPid_);
+  EXPECT_FALSE(ProcessAlive(serverPid_));
+  EXPECT_LT(took.count(), 5000);
+}
+
+TEST_F(LocalServerTest, SingleUseClassObjectServesOneActivation) {
+  RegisterServer("\"" + ServerProgram() + "\" --single-use");
+  ComPtr<ILocalTest> a = Create();
+  ASSERT_TRUE(a);
+  pid_t first = serverPid_;
+  ComPtr<ILocalTest> b = Create();
+  ASSERT_TRUE(b);
+  pid_t second = serverPid_;
+  EXPECT_NE(first, second);  // a second server process
+  a.Reset();
+  b.Reset();
+  WaitGone(first);
+  WaitGone(second);
+  EXPECT_FALSE(ProcessAlive(first));
+  EXPECT_FALSE(ProcessAlive(second));
+}
+
+TEST_F(LocalServerTest, ServerThatNeverRegistersAndOtherMachines) {
+  RegisterServer("/bin/true");
+  ComPtr<ILocalTest> t;
+  auto start = Clock::now();
+  EXPECT_EQ(CoCreateInstance(CLSID_LocalTest, nullptr, CLSCTX_LOCAL_SERVER, IID_ILocalTest, t.PutVoid()),
+            CO_E_SERVER_EXEC_FAILURE);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  RegisterServer(ServerProgram());
+  COSERVERINFO server;
+  Bstr name(u"FARAWAY-HOST");
+  server.pwszName = name.Get();
+  MULTI_QI qi{&IID_ILocalTest, nullptr, S_OK};
+  EXPECT_EQ(CoCreateInstanceEx(CLSID_LocalTest, nullptr, CLSCTX_REMOTE_SERVER | CLSCTX_LOCAL_SERVER, &server, 1, &qi),
+            HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE));
+}
+
+}  // namespace

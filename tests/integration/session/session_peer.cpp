@@ -1,0 +1,221 @@
+// Helper program of the session tests: a process with windows that answers
+// messages, a DDE server, a single-instance starter.
+//   serve TITLE [CLASS]   window; WM_USER+50 -> wParam*2; WM_USER+60 bounces
+//                         WM_USER+50 to the window in lParam; WM_USER+70 hangs;
+//                         WM_USER+80 is counted, WM_USER+81 posts the count
+//                         back to the window in lParam as WM_USER+82
+//   reply HWND            posts WM_USER+500 to HWND, sends it WM_USER+50 (21)
+//   atom NAME             adds a global atom, prints it, waits to be killed
+//   clip TEXT | clip-hold sets the clipboard's text | keeps it open
+//   dde APP TOPIC         raw DDE server
+//   starter CALLER TEXT   single instance: a second start hands its command
+//                         line over as a global atom in WM_USER+100
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "platform/dde/dde.h"
+#include "platform/session/atoms.h"
+#include "platform/session/clipboard.h"
+#include "platform/session/sync.h"
+#include "platform/session/window.h"
+
+namespace {
+
+std::string g_app;
+std::string g_topic;
+std::string g_poked;
+
+void Say(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+std::string AtomText(ATOM a) {
+  char buf[1025] = {};
+  GlobalGetAtomNameA(a, buf, sizeof buf);
+  return buf;
+}
+
+long g_counted = 0;
+
+LRESULT ServeProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  switch (m) {
+    case WM_USER + 80:  // counted
+      ++g_counted;
+      return 0;
+    case WM_USER + 81:  // tells the window in lParam how many were counted
+      PostMessageA(reinterpret_cast<HWND>(l), WM_USER + 82, static_cast<WPARAM>(g_counted), 0);
+      return 0;
+    case WM_USER + 50:
+      return static_cast<LRESULT>(w * 2);
+    case WM_USER + 60:
+      return SendMessageA(reinterpret_cast<HWND>(l), WM_USER + 50, w + 1, 0) + 1;
+    case WM_COPYDATA: {
+      auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(l);
+      Say("copydata " + std::to_string(cds->dwData) + " " +
+          std::string(static_cast<const char*>(cds->lpData), cds->cbData));
+      return static_cast<LRESULT>(cds->dwData * 1000 + cds->cbData);
+    }
+    case WM_USER + 70:
+      std::this_thread::sleep_for(std::chrono::seconds(60));
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+  }
+  return DefWindowProcA(h, m, w, l);
+}
+
+LRESULT DdeProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  HWND client = reinterpret_cast<HWND>(w);
+  switch (m) {
+    case WM_DDE_INITIATE: {
+      ATOM app = LOWORD(static_cast<std::uintptr_t>(l));
+      ATOM topic = HIWORD(static_cast<std::uintptr_t>(l));
+      if (app == 0 || topic == 0) return 0;
+      if (AtomText(app) != g_app || AtomText(topic) != g_topic) return 0;
+      SendMessageA(client, WM_DDE_ACK, reinterpret_cast<WPARAM>(h), PackDDElParam(WM_DDE_ACK, app, topic));
+      return 0;
+    }
+    case WM_DDE_REQUEST: {
+      ATOM item = HIWORD(static_cast<std::uintptr_t>(l));
+      std::string name = AtomText(item);
+      GlobalDeleteAtom(item);
+      std::string value = "VALUE:" + name;
+      HGLOBAL data = tqv::dde::MakeDataBlock(DDE_FRESPONSE | DDE_FRELEASE, 1, value.c_str(), value.size() + 1);
+      PostMessageA(client, WM_DDE_DATA, reinterpret_cast<WPARAM>(h),
+                   PackDDElParam(WM_DDE_DATA, reinterpret_cast<UINT_PTR>(data), GlobalAddAtomA(name.c_str())));
+      return 0;
+    }
+    case WM_DDE_POKE: {
+      UINT_PTR lo = 0, hi = 0;
+      UnpackDDElParam(m, l, &lo, &hi);
+      FreeDDElParam(m, l);
+      std::string value;
+      tqv::dde::ReadDataBlock(reinterpret_cast<HGLOBAL>(lo), nullptr, nullptr, &value);
+      g_poked = value.c_str();
+      GlobalFree(reinterpret_cast<HGLOBAL>(lo));
+      PostMessageA(client, WM_DDE_ACK, reinterpret_cast<WPARAM>(h), PackDDElParam(WM_DDE_ACK, DDE_FACK, hi));
+      return 0;
+    }
+    case WM_DDE_EXECUTE: {
+      HGLOBAL cmds = reinterpret_cast<HGLOBAL>(l);
+      std::string text(static_cast<const char*>(GlobalLock(cmds)), GlobalSize(cmds));
+      GlobalUnlock(cmds);
+      Say("execute " + std::string(text.c_str()) + " poked " + g_poked);
+      PostMessageA(client, WM_DDE_ACK, reinterpret_cast<WPARAM>(h),
+                   PackDDElParam(WM_DDE_ACK, DDE_FACK, reinterpret_cast<UINT_PTR>(cmds)));
+      return 0;
+    }
+    case WM_DDE_TERMINATE:
+      PostMessageA(client, WM_DDE_TERMINATE, reinterpret_cast<WPARAM>(h), 0);
+      DestroyWindow(h);
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+  }
+  return DefWindowProcA(h, m, w, l);
+}
+
+constexpr const char* kStarterTitle = "Peer Starter Application 5f0c";
+
+LRESULT StarterProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_USER + 100) {
+    ATOM a = HIWORD(static_cast<std::uintptr_t>(l));
+    std::string text = AtomText(a);
+    GlobalDeleteAtom(a);
+    Say("second: " + text);
+    HWND caller = HwndFromNumber(std::strtoull(text.c_str(), nullptr, 10));
+    PostMessageA(caller, WM_USER + 600, 0, 0);
+    return 1;
+  }
+  if (m == WM_DESTROY) {
+    PostQuitMessage(0);
+    return 0;
+  }
+  return DefWindowProcA(h, m, w, l);
+}
+
+HWND MakeWindow(const char* cls, WNDPROC proc, const char* title) {
+  WNDCLASSA wc;
+  wc.lpfnWndProc = proc;
+  wc.lpszClassName = cls;
+  RegisterClassA(&wc);
+  return CreateWindowExA(0, cls, title, WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+}
+
+int Loop() {
+  MSG m;
+  while (GetMessageA(&m, nullptr, 0, 0) > 0) {
+    if (m.hwnd == nullptr) Say("thread message " + std::to_string(m.message) + " " + std::to_string(m.wParam));
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+  return static_cast<int>(m.wParam);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  std::string mode = argv[1];
+  if (mode == "serve" && argc >= 3) {
+    HWND h = MakeWindow(argc >= 4 ? argv[3] : "TqvPeer", ServeProc, argv[2]);
+    if (h == nullptr) return 3;
+    Say(std::to_string(HwndNumber(h)));
+    return Loop();
+  }
+  if (mode == "reply" && argc >= 3) {
+    HWND to = HwndFromNumber(std::strtoull(argv[2], nullptr, 10));
+    if (!PostMessageA(to, WM_USER + 500, 1, 0)) return 3;
+    return static_cast<int>(SendMessageA(to, WM_USER + 50, 21, 0));
+  }
+  if (mode == "atom" && argc >= 3) {
+    Say(std::to_string(GlobalAddAtomA(argv[2])));
+    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
+  if (mode == "clip" && argc >= 3) {
+    if (!OpenClipboard(nullptr)) return 3;
+    EmptyClipboard();
+    std::size_t n = std::strlen(argv[2]) + 1;
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, n);
+    std::memcpy(GlobalLock(h), argv[2], n);
+    GlobalUnlock(h);
+    SetClipboardData(CF_TEXT, h);
+    CloseClipboard();
+    return 0;
+  }
+  if (mode == "clip-hold") {
+    if (!OpenClipboard(nullptr)) return 3;
+    Say("open");
+    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
+  if (mode == "dde" && argc >= 4) {
+    g_app = argv[2];
+    g_topic = argv[3];
+    HWND h = MakeWindow("PeerDde", DdeProc, "DdeServer");
+    if (h == nullptr) return 3;
+    Say(std::to_string(HwndNumber(h)));
+    return Loop();
+  }
+  if (mode == "starter" && argc >= 3) {
+    std::string line;
+    for (int i = 2; i < argc; ++i) line += (i > 2 ? " " : "") + std::string(argv[i]);
+    if (HWND running = FindWindowA(nullptr, kStarterTitle)) {
+      ATOM a = GlobalAddAtomA(line.c_str());
+      SendMessageA(running, WM_USER + 100, 0, MAKELPARAM(0, a));
+      Say("handed over");
+      return 0;
+    }
+    HWND h = MakeWindow("PeerStarter", StarterProc, kStarterTitle);
+    if (h == nullptr) return 3;
+    PostMessageA(HwndFromNumber(std::strtoull(line.c_str(), nullptr, 10)), WM_USER + 600, 0, 0);
+    Say(std::to_string(HwndNumber(h)));
+    return Loop();
+  }
+  return 2;
+}

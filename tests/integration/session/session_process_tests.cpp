@@ -1,0 +1,418 @@
+// Several real processes in one session: windows found and messaged across
+// processes, handles on command lines, cleanup of killed processes, atoms,
+// the clipboard, raw DDE and a second start handing over its command line.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/base/win_errors.h"
+#include "platform/dde/dde.h"
+#include "platform/machine/machine.h"
+#include "platform/session/atoms.h"
+#include "platform/session/clipboard.h"
+#include "platform/session/session.h"
+#include "platform/session/sync.h"
+#include "platform/session/window.h"
+#include "platform/testing/fresh_machine.h"
+#include "tests/integration/session/process_helper.h"
+
+namespace {
+
+using tqv::session::testing::Child;
+
+std::string Peer() { return (tqv::testing::BuildBin() / "tqv-session-peer").string(); }
+std::string Tool() { return (tqv::testing::BuildBin() / "tqv-session").string(); }
+
+// Messages the test's own window saw.
+struct Seen {
+  std::vector<MSG> posted;
+  HWND ddeServer = nullptr;
+  int acks = 0;
+};
+Seen* g_seen = nullptr;
+
+LRESULT TestProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (g_seen != nullptr) {
+    if (m == WM_USER + 50) return static_cast<LRESULT>(w * 2);
+    if (m == WM_DDE_ACK && InSendMessage()) {  // acknowledgement of an initiate
+      g_seen->ddeServer = reinterpret_cast<HWND>(w);
+      g_seen->acks++;
+      FreeDDElParam(m, l);
+      return 0;
+    }
+    if (m >= WM_USER || (m >= WM_DDE_INITIATE && m <= WM_DDE_EXECUTE)) {
+      MSG msg;
+      msg.hwnd = h;
+      msg.message = m;
+      msg.wParam = w;
+      msg.lParam = l;
+      g_seen->posted.push_back(msg);
+      return 0;
+    }
+  }
+  return DefWindowProcA(h, m, w, l);
+}
+
+class SessionProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TQV_SESSION_IDLE_MS", "200", 1);
+    tqv::session::UseInProcessBroker(false);
+    g_seen = &seen_;
+    WNDCLASSA wc;
+    wc.lpfnWndProc = TestProc;
+    wc.lpszClassName = "TestCaller";
+    RegisterClassA(&wc);
+    me_ = CreateWindowExA(0, "TestCaller", "Test caller", WS_OVERLAPPED, 0, 0, 1, 1, nullptr, nullptr, nullptr,
+                          nullptr);
+    ASSERT_NE(me_, nullptr);
+  }
+  void TearDown() override {
+    g_seen = nullptr;
+    for (auto& c : children_) c->Kill();
+    children_.clear();
+    tqv::session::ResetForTests();
+    EXPECT_TRUE(tqv::session::testing::WaitForBrokerEnd());
+  }
+  Child& Start(std::vector<std::string> argv) {
+    children_.push_back(std::make_unique<Child>());
+    EXPECT_TRUE(children_.back()->Start(argv));
+    return *children_.back();
+  }
+  // Serves this thread's messages until pred holds (or time runs out).
+  bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 5000) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!pred()) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+      MSG m;
+      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    }
+    return true;
+  }
+  bool HasPosted(UINT msg) {
+    for (const MSG& m : seen_.posted)
+      if (m.message == msg) return true;
+    return false;
+  }
+  static HWND Handle(const std::string& line) { return HwndFromNumber(std::strtoull(line.c_str(), nullptr, 10)); }
+
+  Seen seen_;
+  HWND me_ = nullptr;
+  std::vector<std::unique_ptr<Child>> children_;
+  tqv::testing::FreshMachine machine_;
+};
+
+TEST_F(SessionProcessTest, FindSendPostAndCloseAcrossProcesses) {
+  Child& peer = Start({Peer(), "serve", "Peer Window 1", "PeerClass"});
+  HWND h = Handle(peer.ReadLine());
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(FindWindowA(nullptr, "Peer Window 1"), h);
+  EXPECT_EQ(FindWindowA("peerclass", nullptr), h);
+  DWORD pid = 0;
+  EXPECT_NE(GetWindowThreadProcessId(h, &pid), 0u);
+  EXPECT_EQ(pid, static_cast<DWORD>(peer.pid()));
+  EXPECT_EQ(SendMessageA(h, WM_USER + 50, 21, 0), 42);
+  // Texts cross by value.
+  char title[32] = {};
+  EXPECT_EQ(SendMessageA(h, WM_GETTEXT, sizeof title, reinterpret_cast<LPARAM>(title)), 13);
+  EXPECT_STREQ(title, "Peer Window 1");
+  EXPECT_EQ(GetWindowTextA(h, title, sizeof title), 13);
+  EXPECT_TRUE(SendMessageA(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Renamed")));
+  EXPECT_EQ(FindWindowA(nullptr, "Renamed"), h);
+  char cls[32];
+  EXPECT_GT(GetClassNameA(h, cls, sizeof cls), 0);
+  EXPECT_STREQ(cls, "PeerClass");
+  // Closing it from here ends the peer's loop.
+  EXPECT_TRUE(PostMessageA(h, WM_CLOSE, 0, 0));
+  EXPECT_EQ(peer.Wait(), 0);
+  EXPECT_FALSE(IsWindow(h));
+  EXPECT_FALSE(PostMessageA(h, WM_USER, 0, 0));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
+TEST_F(SessionProcessTest, ThreadMessagesCopyDataTimeoutsAndBroadcasts) {
+  Child& peer = Start({Peer(), "serve", "Various"});
+  HWND h = Handle(peer.ReadLine());
+  ASSERT_NE(h, nullptr);
+  DWORD tid = GetWindowThreadProcessId(h, nullptr);
+  ASSERT_TRUE(PostThreadMessageA(tid, WM_USER + 91, 5, 0));
+  EXPECT_EQ(peer.ReadLine(), "thread message " + std::to_string(WM_USER + 91) + " 5");
+  // A block crosses by value.
+  char text[] = "abc";
+  COPYDATASTRUCT cds;
+  cds.dwData = 7;
+  cds.cbData = 3;
+  cds.lpData = text;
+  EXPECT_EQ(SendMessageA(h, WM_COPYDATA, reinterpret_cast<WPARAM>(me_), reinterpret_cast<LPARAM>(&cds)), 7003);
+  EXPECT_EQ(peer.ReadLine(), "copydata 7 abc");
+  EXPECT_FALSE(PostMessageA(h, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)));  // send only
+  // Posted to every top-level window.
+  EXPECT_GT(BroadcastSystemMessageA(BSF_POSTMESSAGE, nullptr, WM_USER + 80, 0, 0), 0);
+  PostMessageA(h, WM_USER + 81, 0, reinterpret_cast<LPARAM>(me_));
+  ASSERT_TRUE(PumpUntil([&] { return HasPosted(WM_USER + 82); }));
+  EXPECT_EQ(seen_.posted.back().wParam, 1u);
+  // A receiver that does not answer in time.
+  DWORD_PTR result = 0;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(SendMessageTimeoutA(h, WM_USER + 70, 0, 0, SMTO_NORMAL, 100, &result));
+  EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  peer.Kill();
+}
+
+TEST_F(SessionProcessTest, HandleOnCommandLineReachesTheCaller) {
+  // The peer posts to us and sends to us: we serve the send while we pump.
+  Child& peer = Start({Peer(), "reply", std::to_string(HwndNumber(me_))});
+  EXPECT_TRUE(PumpUntil([&] { return HasPosted(WM_USER + 500); }));
+  int code = -1;
+  EXPECT_TRUE(PumpUntil([&] { return (code = peer.Wait(0)) != -1; }));
+  EXPECT_EQ(code, 42);
+}
+
+TEST_F(SessionProcessTest, NestedSendsBetweenProcesses) {
+  Child& peer = Start({Peer(), "serve", "Bouncer"});
+  HWND h = Handle(peer.ReadLine());
+  ASSERT_NE(h, nullptr);
+  // The peer sends back to our window while we wait for its answer.
+  EXPECT_EQ(SendMessageA(h, WM_USER + 60, 10, reinterpret_cast<LPARAM>(me_)), 23);
+}
+
+TEST_F(SessionProcessTest, KilledProcessLosesItsWindowsAndSendsFail) {
+  Child& peer = Start({Peer(), "serve", "Doomed"});
+  HWND h = Handle(peer.ReadLine());
+  ASSERT_NE(h, nullptr);
+  std::atomic<bool> done{false};
+  LRESULT result = -1;
+  DWORD error = 0;
+  std::thread sender([&] {
+    SetLastError(0);
+    result = SendMessageA(h, WM_USER + 70, 0, 0);  // the peer hangs in it
+    error = GetLastError();
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(done.load());
+  peer.Kill();
+  sender.join();
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(error, ERROR_INVALID_WINDOW_HANDLE);
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(h); }));
+  EXPECT_EQ(FindWindowA(nullptr, "Doomed"), nullptr);
+  for (const auto& w : tqv::session::ListWindows(false)) EXPECT_NE(w.hwnd, h);
+}
+
+TEST_F(SessionProcessTest, AtomsAcrossProcessesVanishWithTheirHolder) {
+  Child& peer = Start({Peer(), "atom", "Shared Name"});
+  ATOM a = static_cast<ATOM>(std::atoi(peer.ReadLine().c_str()));
+  ASSERT_GE(a, MAXINTATOM);
+  EXPECT_EQ(GlobalFindAtomA("SHARED NAME"), a);
+  char buf[64];
+  EXPECT_EQ(GlobalGetAtomNameA(a, buf, sizeof buf), 11u);
+  EXPECT_STREQ(buf, "Shared Name");
+  peer.Kill();
+  EXPECT_TRUE(PumpUntil([&] { return GlobalFindAtomA("Shared Name") == 0; }));
+}
+
+TEST_F(SessionProcessTest, ClipboardIsTheSessions) {
+  Child& writer = Start({Peer(), "clip", "from the peer"});
+  EXPECT_EQ(writer.Wait(), 0);
+  ASSERT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+  ASSERT_TRUE(OpenClipboard(me_));
+  HANDLE h = GetClipboardData(CF_TEXT);
+  ASSERT_NE(h, nullptr);
+  EXPECT_STREQ(static_cast<const char*>(GlobalLock(static_cast<HGLOBAL>(h))), "from the peer");
+  GlobalUnlock(static_cast<HGLOBAL>(h));
+  CloseClipboard();
+  // Held open by another process: refused until that process has gone.
+  Child& holder = Start({Peer(), "clip-hold"});
+  EXPECT_EQ(holder.ReadLine(), "open");
+  EXPECT_FALSE(OpenClipboard(me_));
+  holder.Kill();
+  EXPECT_TRUE(PumpUntil([&] { return OpenClipboard(me_) != FALSE; }));
+  CloseClipboard();
+}
+
+TEST_F(SessionProcessTest, SessionFilesArePrivate) {
+  struct stat st {};
+  ASSERT_EQ(::stat(tqv::session::BrokerSocketPath().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(::stat(tqv::machine::SessionDir().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0077, 0u);
+}
+
+TEST_F(SessionProcessTest, RawDdeConversation) {
+  Child& server = Start({Peer(), "dde", "WRAPPER", "QMT"});
+  HWND sh = Handle(server.ReadLine());
+  ASSERT_NE(sh, nullptr);
+  // Wrong names: no acknowledgement.
+  ATOM app = GlobalAddAtomA("WRAPPER");
+  ATOM other = GlobalAddAtomA("PMT");
+  SendMessageA(HWND_BROADCAST, WM_DDE_INITIATE, reinterpret_cast<WPARAM>(me_), MAKELPARAM(app, other));
+  EXPECT_EQ(seen_.acks, 0);
+  SendMessageA(HWND_BROADCAST, WM_DDE_INITIATE, reinterpret_cast<WPARAM>(me_), MAKELPARAM(app, 0));
+  EXPECT_EQ(seen_.acks, 0);
+  // The right names: the server acknowledges while we are in the broadcast.
+  ATOM topic = GlobalAddAtomA("QMT");
+  SendMessageA(HWND_BROADCAST, WM_DDE_INITIATE, reinterpret_cast<WPARAM>(me_), MAKELPARAM(app, topic));
+  EXPECT_EQ(seen_.acks, 1);
+  EXPECT_EQ(seen_.ddeServer, sh);
+  GlobalDeleteAtom(app);
+  GlobalDeleteAtom(other);
+  GlobalDeleteAtom(topic);
+
+  // A request is answered with data in global memory of our own.
+  ATOM item = GlobalAddAtomA("QMTInstalledModules");
+  ASSERT_TRUE(PostMessageA(sh, WM_DDE_REQUEST, reinterpret_cast<WPARAM>(me_), MAKELPARAM(CF_TEXT, item)));
+  ASSERT_TRUE(PumpUntil([&] { return HasPosted(WM_DDE_DATA); }));
+  const MSG& data = seen_.posted.back();
+  EXPECT_EQ(reinterpret_cast<HWND>(data.wParam), sh);
+  UINT_PTR lo = 0, hi = 0;
+  ASSERT_TRUE(UnpackDDElParam(WM_DDE_DATA, data.lParam, &lo, &hi));
+  FreeDDElParam(WM_DDE_DATA, data.lParam);
+  WORD flags = 0;
+  short format = 0;
+  std::string value;
+  ASSERT_TRUE(tqv::dde::ReadDataBlock(reinterpret_cast<HGLOBAL>(lo), &flags, &format, &value));
+  EXPECT_EQ(flags, 0x3000);
+  EXPECT_EQ(format, 1);
+  EXPECT_STREQ(value.c_str(), "VALUE:QMTInstalledModules");
+  char name[64];
+  GlobalGetAtomNameA(static_cast<ATOM>(hi), name, sizeof name);
+  EXPECT_STREQ(name, "QMTInstalledModules");
+  GlobalFree(reinterpret_cast<HGLOBAL>(lo));
+  GlobalDeleteAtom(static_cast<ATOM>(hi));
+
+  // Poke, then execute: the acknowledgement hands back our own command block.
+  seen_.posted.clear();
+  HGLOBAL poke = tqv::dde::MakeDataBlock(DDE_FRELEASE, 1, "42", 3);
+  ATOM pitem = GlobalAddAtomA("Level");
+  PostMessageA(sh, WM_DDE_POKE, reinterpret_cast<WPARAM>(me_),
+               PackDDElParam(WM_DDE_POKE, reinterpret_cast<UINT_PTR>(poke), pitem));
+  ASSERT_TRUE(PumpUntil([&] { return HasPosted(WM_DDE_ACK); }));
+  UnpackDDElParam(WM_DDE_ACK, seen_.posted.back().lParam, &lo, &hi);
+  EXPECT_EQ(lo, DDE_FACK);
+  EXPECT_EQ(hi, pitem);
+  FreeDDElParam(WM_DDE_ACK, seen_.posted.back().lParam);
+  GlobalDeleteAtom(pitem);
+  GlobalFree(poke);
+  seen_.posted.clear();
+  HGLOBAL cmds = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, 9);
+  std::memcpy(GlobalLock(cmds), "[run(1)]", 9);
+  GlobalUnlock(cmds);
+  PostMessageA(sh, WM_DDE_EXECUTE, reinterpret_cast<WPARAM>(me_), reinterpret_cast<LPARAM>(cmds));
+  EXPECT_EQ(server.ReadLine(), "execute [run(1)] poked 42");
+  ASSERT_TRUE(PumpUntil([&] { return HasPosted(WM_DDE_ACK); }));
+  UnpackDDElParam(WM_DDE_ACK, seen_.posted.back().lParam, &lo, &hi);
+  EXPECT_EQ(lo, DDE_FACK);
+  EXPECT_EQ(reinterpret_cast<HGLOBAL>(hi), cmds);
+  FreeDDElParam(WM_DDE_ACK, seen_.posted.back().lParam);
+  GlobalFree(cmds);
+
+  // Terminate: the server answers in kind and ends.
+  seen_.posted.clear();
+  PostMessageA(sh, WM_DDE_TERMINATE, reinterpret_cast<WPARAM>(me_), 0);
+  EXPECT_TRUE(PumpUntil([&] { return HasPosted(WM_DDE_TERMINATE); }));
+  EXPECT_EQ(server.Wait(), 0);
+}
+
+TEST_F(SessionProcessTest, DdeItemAtomOutlivesAServerThatEnded) {
+  Child& server = Start({Peer(), "dde", "WRAPPER", "QMT"});
+  HWND sh = Handle(server.ReadLine());
+  ASSERT_NE(sh, nullptr);
+  ATOM item = GlobalAddAtomA("QMTCheckFunctionblock");
+  ASSERT_TRUE(PostMessageA(sh, WM_DDE_REQUEST, reinterpret_cast<WPARAM>(me_), MAKELPARAM(CF_TEXT, item)));
+  ASSERT_TRUE(PumpUntil([&] { return HasPosted(WM_DDE_DATA); }));
+  server.Kill();
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindow(sh); }));
+  // The server added the answer's item atom; the reference came with the message.
+  UINT_PTR lo = 0, hi = 0;
+  UnpackDDElParam(WM_DDE_DATA, seen_.posted.back().lParam, &lo, &hi);
+  FreeDDElParam(WM_DDE_DATA, seen_.posted.back().lParam);
+  GlobalFree(reinterpret_cast<HGLOBAL>(lo));
+  char name[64] = {};
+  EXPECT_GT(GlobalGetAtomNameA(static_cast<ATOM>(hi), name, sizeof name), 0u);
+  EXPECT_STREQ(name, "QMTCheckFunctionblock");
+  EXPECT_EQ(GlobalDeleteAtom(static_cast<ATOM>(hi)), 0);
+}
+
+TEST_F(SessionProcessTest, SecondStartHandsItsCommandLineOver) {
+  std::string caller = std::to_string(HwndNumber(me_));
+  Child& first = Start({Peer(), "starter", caller, "first"});
+  ASSERT_NE(first.ReadLine(), "");
+  ASSERT_TRUE(PumpUntil([&] { return HasPosted(WM_USER + 600); }));
+  seen_.posted.clear();
+  Child& second = Start({Peer(), "starter", caller, "second", "text with blanks"});
+  EXPECT_EQ(second.ReadLine(), "handed over");
+  EXPECT_EQ(second.Wait(), 0);
+  EXPECT_EQ(first.ReadLine(), "second: " + caller + " second text with blanks");
+  EXPECT_TRUE(PumpUntil([&] { return HasPosted(WM_USER + 600); }));
+  // The running instance deleted the handed-over atom.
+  EXPECT_EQ(GlobalFindAtomA((caller + " second text with blanks").c_str()), 0);
+}
+
+TEST_F(SessionProcessTest, CommandLineTool) {
+  Child& peer = Start({Peer(), "serve", "Tool Target"});
+  HWND h = Handle(peer.ReadLine());
+  ASSERT_NE(h, nullptr);
+  std::string number = std::to_string(HwndNumber(h));
+  {
+    Child tool;
+    ASSERT_TRUE(tool.Start({Tool(), "find", "--title", "Tool Target"}));
+    EXPECT_EQ(tool.ReadLine(), number);
+    EXPECT_EQ(tool.Wait(), 0);
+  }
+  {
+    Child tool;
+    ASSERT_TRUE(tool.Start({Tool(), "list"}));
+    std::string all;
+    for (std::string line; !(line = tool.ReadLine(2000)).empty();) all += line + "\n";
+    EXPECT_NE(all.find(number), std::string::npos);
+    EXPECT_NE(all.find("\"Tool Target\""), std::string::npos);
+    EXPECT_NE(all.find(std::to_string(peer.pid())), std::string::npos);
+    EXPECT_EQ(tool.Wait(), 0);
+  }
+  {
+    Child tool;
+    ASSERT_TRUE(tool.Start({Tool(), "send", number, "WM_USER+50", "8"}));
+    EXPECT_EQ(tool.ReadLine(), "16");
+    EXPECT_EQ(tool.Wait(), 0);
+  }
+  {
+    Child tool;
+    ASSERT_TRUE(tool.Start({Tool(), "send", number, "WM_SETTEXT", "Renamed by tool"}));
+    EXPECT_EQ(tool.Wait(), 0);
+  }
+  {
+    Child tool;
+    ASSERT_TRUE(tool.Start({Tool(), "send", number, "WM_GETTEXT"}));
+    EXPECT_EQ(tool.ReadLine(), "Renamed by tool");
+    EXPECT_EQ(tool.Wait(), 0);
+  }
+  {
+    Child tool;
+    ASSERT_TRUE(tool.Start({Tool(), "atom", "find", "No Such Atom"}));
+    EXPECT_NE(tool.Wait(), 0);
+  }
+  {
+    Child tool;
+    ASSERT_TRUE(tool.Start({Tool(), "post", number, "WM_CLOSE"}));
+    EXPECT_EQ(tool.Wait(), 0);
+  }
+  EXPECT_EQ(peer.Wait(), 0);
+  {
+    Child tool;
+    ASSERT_TRUE(tool.Start({Tool(), "post", number, "WM_CLOSE"}));
+    EXPECT_NE(tool.Wait(), 0);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "platform/com/registration.h"
+#include "platform/storage/storage_interfaces.h"
+#include "platform/testing/fresh_machine.h"
+#include "tools/tqv-com/com_command.h"
+
+namespace {
+
+// TestCalc of the test server library.
+tqv::com::ClassRegistration TestCalcRegistration() {
+  tqv::com::ClassRegistration r;
+  r.clsid = *tqv::com::ParseGuid("{6A1E0C15-3B52-4C8E-9D0A-2F51A7C3E401}");
+  r.description = "TestCalc Class";
+  r.progId = "ComTest.TestCalc.1";
+  r.versionIndependentProgId = "ComTest.TestCalc";
+  r.serverPath = (tqv::testing::BuildBin() / "libtqv_com_test_server.so").string();
+  r.threadingModel = "Apartment";
+  return r;
+}
+
+struct Result {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+Result RunTool(std::vector<std::string> args) {
+  std::ostringstream out, err;
+  int code = tqv::comtool::Run(args, out, err);
+  return {code, out.str(), err.str()};
+}
+
+class ComToolTest : public tqv::testing::MachineTest {
+ protected:
+  void SetUp() override { ASSERT_EQ(tqv::com::RegisterServerClass(TestCalcRegistration()), S_OK); }
+};
+
+TEST_F(ComToolTest, CreatesByProgIdAndCallsMethodsAndProperties) {
+  auto r = RunTool({"create", "ComTest.TestCalc", "call", "Add", "40", "2", "get", "Name", "put", "Name",
+                    "\"renamed\"", "get", "name", "call", "Split", "a,b", "call", "Divide", "7", "2", "0"});
+  EXPECT_EQ(r.code, 1) << r.out << r.err;  // Divide's [out] argument cannot be given from the command line
+  EXPECT_NE(r.out.find("Add = 42\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Name = \"calc\"\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Name set\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("name = \"renamed\"\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Split = [\"a\", \"b\"]\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("Divide failed: 0x80020005"), std::string::npos) << r.err;
+}
+
+TEST_F(ComToolTest, PrintsErrorInformation) {
+  auto r = RunTool({"create", "{6A1E0C15-3B52-4C8E-9D0A-2F51A7C3E401}", "call", "Fail", "it broke", "call", "Add",
+                    "1", "1"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "Fail failed: 0x80040001\n  source: ComTest.TestCalc.1\n  description: it broke\n");
+  EXPECT_EQ(r.out.find("Add"), std::string::npos) << "stops at the first failure";
+}
+
+TEST_F(ComToolTest, DumpsDataAndStorageTrees) {
+  auto r = RunTool({"create", "ComTest.TestCalc", "put", "Name", "tree", "data", "1"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("data 1 = storage\n  Element/\n    Info (14 bytes) \"tree\"\n"), std::string::npos) << r.out;
+  auto bad = RunTool({"create", "ComTest.TestCalc", "data", "2"});
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_NE(bad.err.find("data 2 failed: 0x80040064"), std::string::npos) << bad.err;
+
+  const std::string file = (machine_.driveC() / "tree.stg").string();
+  {
+    std::u16string wide(file.begin(), file.end());
+    IStorage* root = nullptr;
+    ASSERT_EQ(StgCreateDocfile(wide.c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &root), S_OK);
+    IStorage* sub = nullptr;
+    ASSERT_EQ(root->CreateStorage(u"Sub", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &sub), S_OK);
+    IStream* stream = nullptr;
+    ASSERT_EQ(sub->CreateStream(u"Raw", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &stream), S_OK);
+    ULONG written = 0;
+    stream->Write("abc", 3, &written);
+    stream->Release();
+    sub->Release();
+    root->Release();
+  }
+  auto dump = RunTool({"storage", file});
+  EXPECT_EQ(dump.code, 0) << dump.err;
+  EXPECT_EQ(dump.out, file + "\n  Sub/\n    Raw (3 bytes)\n");
+  EXPECT_EQ(RunTool({"storage", file + ".missing"}).code, 1);
+}
+
+TEST_F(ComToolTest, UnknownClassAndUsage) {
+  auto r = RunTool({"create", "No.Such.Class"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("0x800401F3"), std::string::npos) << r.err;
+  EXPECT_EQ(RunTool({}).code, 2);
+  auto help = RunTool({"--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_NE(help.out.find("usage: tqv-com create"), std::string::npos);
+  EXPECT_EQ(RunTool({"create", "ComTest.TestCalc", "jump"}).code, 2);
+  auto unknown = RunTool({"create", "ComTest.TestCalc", "call", "Nope"});
+  EXPECT_EQ(unknown.code, 1);
+  EXPECT_NE(unknown.err.find("Nope failed: 0x80020006"), std::string::npos) << unknown.err;
+}
+
+}  // namespace

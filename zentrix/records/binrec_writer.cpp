@@ -1,0 +1,258 @@
+// Saving display sets as binary recorder recordings.
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/fs/files.h"
+#include "platform/fs/path.h"
+#include "platform/text/numbers.h"
+#include "platform/text/textfile.h"
+#include "zentrix/records/binrec.h"
+#include "zentrix/records/zx_channel.h"
+#include "zentrix/records/zx_path.h"
+#include "zentrix/records/zx_set.h"
+#include "zentrix/records/zx_time.h"
+
+namespace {
+
+bool IsBinaryName(const std::string& name) {
+  if (name.empty() || (name[0] != 'R' && name[0] != 'r')) return false;
+  std::string ext = ZXextOf(name);
+  return ext.size() == 3 && std::isdigit(static_cast<unsigned char>(ext[0])) &&
+         std::isdigit(static_cast<unsigned char>(ext[1])) && std::isdigit(static_cast<unsigned char>(ext[2]));
+}
+
+void Put8(std::string& b, int v) { b += static_cast<char>(v & 0xFF); }
+void Put16(std::string& b, int v) {
+  Put8(b, v);
+  Put8(b, v >> 8);
+}
+void Put24(std::string& b, long v) {
+  Put8(b, static_cast<int>(v));
+  Put8(b, static_cast<int>(v >> 8));
+  Put8(b, static_cast<int>(v >> 16));
+}
+
+std::string NativeDir(const std::string& dir) {
+  auto n = tqv::fs::ToNative(dir.empty() ? "." : dir);
+  return n ? n->lexically_normal().string() : dir;
+}
+
+// The station number of the set in the naming file of the target's folder
+// (or the Pomra folder): the number of a block whose station line names the
+// set's station, else the set's station number label with a new block
+// (returned in addition, to be appended once the recording is written).
+int SettleStation(int setNumber, const ZXpath& target, int anaCount, int digCount, std::string& plotPath,
+                  std::string& newBlock) {
+  plotPath = ZXplotFind(target.directory);
+  if (plotPath.empty()) {
+    ZXpath p;
+    ZXpathMake(p, "plot.txt", target.directory, ZX_FMT_BINREC);
+    plotPath = ZXpathFull(p);
+  }
+  const int labelSet = setNumber == 0 ? 1 : setNumber;
+  std::string station;
+  if (ZXsetGetStation(labelSet, station) != 0) return 1;
+  std::string text;
+  tqv::fs::ReadFileBytes(plotPath, text);
+  if (!station.empty()) {
+    for (const auto& block : ZXplotParse(text))
+      if (block.name == station) return block.number;
+  }
+  std::string numberText;
+  ZXsetGetStationNr(labelSet, numberText);
+  const int number = tqv::text::AtoI(numberText);
+  newBlock = tqv::text::Format("N: %d\r\nS: %s\r\n", number, station.c_str());
+  for (int j = 1; j <= digCount; ++j) {
+    std::string name;
+    ZXdigGetName(setNumber, j, name);
+    newBlock += tqv::text::Format("D %d : %-8.8s\r\n", j - 1, name.c_str());
+  }
+  for (int j = 1; j <= anaCount; ++j) {
+    std::string name, unit;
+    float factor = 0;
+    ZXanaGetName(setNumber, j, name);
+    ZXanaGetUnit(setNumber, j, unit);
+    ZXanaGetFactor(setNumber, j, factor);
+    newBlock += tqv::text::Format("A %d : %-8.8s /TR:%f /UN:%s \r\n", j - 1, name.c_str(),
+                                  static_cast<double>(factor) * 3200.0, unit.c_str());
+  }
+  return number;
+}
+
+int CopyRecording(const ZXrecord& rec, const ZXpath& target) {
+  std::string data;
+  if (!tqv::fs::ReadFileBytes(ZXpathFull(rec.path), data)) return ZX_ERR_NOFILE;
+  ZXatomicFile out(target, "wb");
+  if (!out.ok()) return 1;
+  if (!data.empty() && std::fwrite(data.data(), 1, data.size(), out.file()) != data.size()) return 1;
+  std::unique_ptr<ZXatomicFile> companion;
+  ZXpath fromC, toC;
+  if (ZXbinCompanionOf(rec.path, fromC) && ZXpathExists(fromC) && ZXbinCompanionOf(target, toC)) {
+    std::string text;
+    if (!tqv::fs::ReadFileBytes(ZXpathFull(fromC), text)) return 1;
+    companion = std::make_unique<ZXatomicFile>(toC, "wb");
+    if (!companion->ok()) return 1;
+    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), companion->file()) != text.size()) return 1;
+  }
+  if (!out.Commit()) return 1;
+  if (companion && !companion->Commit()) return 1;
+  if (NativeDir(rec.path.directory) != NativeDir(target.directory)) {
+    ZXpath fromPlot, toPlot;
+    ZXpathMake(fromPlot, "plot.txt", rec.path.directory, ZX_FMT_BINREC);
+    ZXpathMake(toPlot, "plot.txt", target.directory, ZX_FMT_BINREC);
+    if (ZXpathExists(fromPlot)) {
+      std::string add, old;
+      if (!tqv::fs::ReadFileBytes(ZXpathFull(fromPlot), add)) return 1;
+      tqv::fs::ReadFileBytes(ZXpathFull(toPlot), old);
+      if (!tqv::fs::WriteFileAtomic(ZXpathFull(toPlot), old + add)) return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+void ZXbinTargetFiles(const ZXpath& target, std::vector<ZXpath>& out) {
+  out = {target};
+  ZXpath companion;
+  if (ZXbinCompanionOf(target, companion)) out.push_back(companion);
+}
+
+int ZXbinSave(int setNumber, ZXpath target) {
+  if (!IsBinaryName(target.fileName)) return ZX_ERR_BINNAME;
+  int count = 0;
+  int ids[ZX_MAX_SET_RECORDS] = {};
+  if (ZXsetGetRecords(setNumber, count, ids) != 0 || count < 1) return 1;
+  ZXrecord* first = nullptr;
+  if (ZXrecLookup(ids[0], first) != 1 || !first) return 1;
+
+  ZXpath companion;
+  ZXbinCompanionOf(target, companion);
+  std::string commentDir, commentName;
+  const bool hasComment = ZXsetGetHeaderPath(setNumber, 0, commentDir, commentName) == 0;
+
+  if (count == 1 && first->path.format == ZX_FMT_BINREC) return CopyRecording(*first, target);
+
+  int rate = 0, anaCount = 0, digCount = 0, position = 0;
+  int recorded = 0, samples = 0, lead = 0, trail = 0, total = 0;
+  ZXtime trigger;
+  if (ZXsetGetRate(setNumber, rate) != 0 || ZXsetGetChannelCounts(setNumber, anaCount, digCount) != 0 ||
+      ZXsetGetCounts(setNumber, recorded, samples, lead, trail, total) != 0 ||
+      ZXsetGetTriggerPos(setNumber, position) != 0 || ZXsetGetTrigger(setNumber, trigger) != 0)
+    return 1;
+  // Only rates the rate byte can say exactly, and counts its fields can hold.
+  const int rateCode = ZXbinCodeOfRate(rate);
+  if (rateCode < 0) return 1;
+  if (total < 1 || total > 0xFFFFFF || position < 0 || position > 0xFFFFFF || anaCount > 255 || digCount > 255 * 8)
+    return 1;
+
+  std::string plotPath, newBlock;
+  const int station = SettleStation(setNumber, target, anaCount, digCount, plotPath, newBlock);
+
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
+  if (!ZXtimeSplit(trigger, year, month, day, hour, minute, second, ms)) return 1;
+  int recordingNumber = count == 1 ? first->recordingNumber : 1;
+  if (recordingNumber < 1 || recordingNumber > 999) recordingNumber = 1;
+
+  std::string b;
+  Put8(b, station);
+  Put16(b, recordingNumber);
+  Put8(b, rateCode);
+  Put24(b, 0);
+  Put24(b, total - 1);
+  Put24(b, position);
+  Put8(b, (digCount + 7) / 8);
+  Put8(b, anaCount);
+  Put8(b, 0);
+  Put8(b, 0);
+  Put16(b, 0);
+  Put8(b, 0);
+  Put8(b, ms / 10);
+  Put8(b, second);
+  Put8(b, minute);
+  Put8(b, hour);
+  Put8(b, day);
+  Put8(b, month + 1);
+  Put8(b, year);
+  Put24(b, 0);
+  Put8(b, 1);
+  Put8(b, 0);
+
+  std::vector<int> values(static_cast<size_t>(total) + 1), flags(static_cast<size_t>(total) + 1);
+  for (int i = 0; i < anaCount; ++i) {
+    int delivered = 0;
+    if (ZXanaGetRaw(setNumber, i + 1, 1, total, 1, delivered, values.data(), flags.data()) != 0 || delivered < total)
+      return 1;
+    Put8(b, 1);
+    Put8(b, i);
+    Put8(b, 0);
+    for (int at = 0; at < total; at += 255) {
+      const int n = std::min(255, total - at);
+      Put8(b, n);
+      Put16(b, 0);
+      for (int k = 0; k < n; ++k) {
+        const int v = values[at + k];
+        if (v < -32768 || v > 32767) return 1;  // beyond what 16 bits hold
+        Put16(b, i % 2 == 0 ? (v / 16 - 2048) * 16 : v - 32768);
+      }
+    }
+    Put8(b, 0);
+  }
+  const int groups = (digCount + 7) / 8;
+  std::vector<std::vector<int>> bits(8, std::vector<int>(static_cast<size_t>(total) + 1));
+  for (int g = 0; g < groups; ++g) {
+    for (int bit = 0; bit < 8; ++bit) {
+      const int channel = 8 * g + bit + 1;
+      std::fill(bits[bit].begin(), bits[bit].end(), 0);
+      if (channel > digCount) continue;
+      int delivered = 0;
+      if (ZXdigGetRaw(setNumber, channel, 1, total, 1, delivered, bits[bit].data(), flags.data()) != 0 ||
+          delivered < total)
+        return 1;
+    }
+    Put8(b, 0);
+    Put8(b, g);
+    Put8(b, 1);
+    for (int at = 0; at < total; at += 255) {
+      const int n = std::min(255, total - at);
+      Put8(b, n);
+      Put16(b, 0);
+      for (int k = 0; k < n; ++k) {
+        int byte = 0;
+        for (int bit = 0; bit < 8; ++bit)
+          if (bits[bit][at + k]) byte |= 1 << bit;
+        Put8(b, byte);
+      }
+    }
+    Put8(b, 0);
+  }
+  Put8(b, 0xFF);
+  Put8(b, 0);
+  Put8(b, 0x80);
+
+  ZXatomicFile out(target, "wb");
+  if (!out.ok()) return 1;
+  if (std::fwrite(b.data(), 1, b.size(), out.file()) != b.size()) return 1;
+  std::unique_ptr<ZXatomicFile> comment;
+  if (hasComment && !companion.fileName.empty()) {
+    ZXpath source;
+    ZXpathMake(source, commentName, commentDir, ZX_FMT_BINREC);
+    std::string text;
+    if (tqv::fs::ReadFileBytes(ZXpathFull(source), text)) {
+      comment = std::make_unique<ZXatomicFile>(companion, "wb");
+      if (comment->ok() && !text.empty() && std::fwrite(text.data(), 1, text.size(), comment->file()) != text.size())
+        comment.reset();
+    }
+  }
+  if (!newBlock.empty()) {
+    std::string old;
+    tqv::fs::ReadFileBytes(plotPath, old);
+    if (!old.empty() && old.back() != '\n') old += "\r\n";
+    tqv::fs::WriteFileAtomic(plotPath, old + newBlock);
+  }
+  if (!out.Commit()) return 1;
+  if (comment && comment->ok()) comment->Commit();
+  return 0;
+}

@@ -1,0 +1,144 @@
+// Binary COMTRADE data through Bundlex on a private copy.
+#include "zentrix/records/bundlex_handoff.h"
+
+#include <filesystem>
+#include <vector>
+
+#include "platform/base/win_errors.h"
+#include "platform/fs/file_api.h"
+#include "platform/fs/files.h"
+#include "platform/fs/path.h"
+#include "platform/process/process.h"
+#include "platform/text/codepage.h"
+#include "zentrix/records/zx_path.h"
+
+namespace {
+
+std::string g_folder;
+unsigned g_waitMs = ZX_BUNDLEX_WAIT_MS;
+
+// A new folder of this process inside the private temporary folder, removed
+// with everything in it when the hand-off ends.
+class PrivateFolder {
+ public:
+  PrivateFolder() {
+    char temp[MAX_PATH] = {};
+    if (GetTempPathA(sizeof temp, temp) == 0) return;
+    for (int attempt = 0; attempt < 16 && path_.empty(); ++attempt) {
+      char name[MAX_PATH] = {};
+      if (GetTempFileNameA(temp, "ZXC", 0, name) == 0) return;
+      lock_ = name;
+      std::string dir = lock_ + ".d";
+      if (CreateDirectoryA(dir.c_str(), nullptr)) {
+        path_ = dir;
+      } else {
+        DeleteFileA(lock_.c_str());
+        lock_.clear();
+      }
+    }
+  }
+  ~PrivateFolder() {
+    if (!path_.empty()) {
+      if (auto native = tqv::fs::ToNative(path_)) {
+        std::error_code ec;
+        std::filesystem::remove_all(*native, ec);
+      }
+    }
+    if (!lock_.empty()) DeleteFileA(lock_.c_str());
+  }
+  PrivateFolder(const PrivateFolder&) = delete;
+  PrivateFolder& operator=(const PrivateFolder&) = delete;
+
+  bool ok() const { return !path_.empty(); }
+  std::string File(std::string_view name) const { return tqv::fs::Join(path_, name); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string lock_;
+};
+
+std::string JobFile(const std::string& cfg, const std::string& folder) {
+  const std::string extract = tqv::fs::Join(folder, "");
+  const char* const lines[] = {
+      "! Ini file for KRT 740 Zip program Bundlex.exe",
+      "",
+      nullptr,  // the six entries
+      "",
+      "! ZipMode=0 Zip",
+      "! ZipMode=1 UnZip",
+      "! ZipMode=2 UnZip + File Convert",
+      "! ZipMode=3 Convert Binary DAT file to ASCII",
+      "! ZipFileName=File with full path to Zip or Unzip",
+      "! FileFilter=File types to process",
+      "! SourceDir=Path to files to Zip",
+      "! ExtractDir=Path to files to Unzip",
+      "! TempDir=Directory for Temporary storage of Zip Files",
+  };
+  std::string out;
+  for (const char* line : lines) {
+    if (line) {
+      out += line;
+      out += "\r\n";
+      continue;
+    }
+    out += "ZipMode=3\r\n";
+    out += "ZipFileName=" + cfg + "\r\n";
+    out += "FileFilter=*.*\r\n";
+    out += "SourceDir=Not used\r\n";
+    out += "ExtractDir=" + extract + "\r\n";
+    out += "TempDir=" + extract + "Tmp\r\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+void ZXbundlexSetWait(unsigned ms) { g_waitMs = ms; }
+
+void ZXbundlexSetFolder(std::string_view folder) { g_folder = std::string(folder); }
+
+std::string ZXbundlexFolder() { return g_folder.empty() ? ZXdirStart() : g_folder; }
+
+int ZXcomToAscii(std::string_view cfgFull, std::string& asciiData) {
+  asciiData.clear();
+  ZXpath cfg;
+  ZXpathSplit(cfg, cfgFull);
+  ZXpath dat = cfg;
+  ZXextSet(dat.fileName, "DAT");
+
+  // The recording is copied; Bundlex converts the copy.
+  PrivateFolder work;
+  if (!work.ok()) return 1;
+  const std::string cfgCopy = work.File("RECORD.CFG");
+  const std::string datCopy = work.File("RECORD.DAT");
+  std::string binary;
+  if (!tqv::fs::ReadFileBytes(ZXpathFull(dat), binary)) return 1;
+  if (!CopyFileA(ZXpathFull(cfg).c_str(), cfgCopy.c_str(), TRUE) || !CopyFileA(ZXpathFull(dat).c_str(), datCopy.c_str(), TRUE))
+    return 1;
+
+  const std::string folder = ZXbundlexFolder();
+  if (!tqv::fs::WriteFileAtomic(tqv::fs::Join(folder, "Bundlex.ini"), JobFile(cfgCopy, work.path()))) return 1;
+
+  tqv::process::StartInfo start;
+  start.program = tqv::fs::Join(folder, "Bundlex.exe");
+  start.args = {"ZTX"};
+  start.currentDir = folder;
+  start.showCommand = 0;  // hidden (SW_HIDE)
+  auto bundlex = tqv::process::Process::Start(start);
+  if (!bundlex) {
+    const DWORD err = GetLastError();
+    return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? ZX_ERR_NOBUNDLEX : 1;
+  }
+  if (!bundlex->Wait(g_waitMs)) {
+    bundlex->Terminate(1);
+    bundlex->Wait(5000);
+    return 1;
+  }
+  // A data file that is still the binary one was not converted.
+  if (!tqv::fs::ReadFileBytes(datCopy, asciiData) || (asciiData == binary && !binary.empty())) {
+    asciiData.clear();
+    return 1;
+  }
+  return 0;
+}

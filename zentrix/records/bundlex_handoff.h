@@ -1,0 +1,24 @@
+#pragma once
+// Hand-off of binary COMTRADE data to Bundlex: the recording is copied into
+// a private temporary folder, Bundlex (job kind 3, word ZTX) turns the copy's
+// data file into ASCII, and the ASCII text is handed back. The user's files
+// are never touched.
+#include <string>
+#include <string_view>
+
+constexpr int ZX_ERR_NOBUNDLEX = 22;  // Bundlex or its folder not found at start
+
+// How long the hand-off waits for Bundlex before it ends it (milliseconds).
+constexpr unsigned ZX_BUNDLEX_WAIT_MS = 120000;
+void ZXbundlexSetWait(unsigned ms);
+
+// cfgFull: full path of the configuration file, whose data file (extension
+// DAT) is binary. 0 with asciiData filled; 1 when the copy or job file
+// cannot be written, the start fails, Bundlex does not end in time or leaves
+// no ASCII data; ZX_ERR_NOBUNDLEX when the program is not found.
+int ZXcomToAscii(std::string_view cfgFull, std::string& asciiData);
+
+// The folder holding Bundlex and its job file; the start folder unless a
+// test or host sets another (empty text: back to the start folder).
+void ZXbundlexSetFolder(std::string_view folder);
+std::string ZXbundlexFolder();

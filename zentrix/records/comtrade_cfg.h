@@ -1,0 +1,74 @@
+#pragma once
+// The COMTRADE configuration file (.CFG) as the evaluator reads it, 1991 and
+// 1999 forms: parsed from its text into plain values, without touching the
+// record store, so that the parser can be tested and fuzzed on its own.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zentrix/records/zx_types.h"
+
+constexpr int ZX_COM_MAX_ANALOGUE = 150;
+constexpr int ZX_COM_MAX_DIGITAL = 300;
+constexpr int ZX_COM_ERR_CHANNELS = 13;  // more channels than the reader takes
+constexpr size_t ZX_COM_LINE_SIZE = 3000;  // lines are read in pieces of 2999 characters
+constexpr size_t ZX_COM_NAME_SIZE = 9;     // names and units keep 8 characters
+
+struct ZXcomAnaDef {
+  std::string name;
+  std::string unit;
+  float scale = 1.0f;     // multiplier a
+  double dcOffset = 0.0;  // offset b
+};
+
+// One date/time line: the first two numbers are month/day (revision 1) or
+// day/month (revision 2).
+struct ZXcomDate {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  int ms = 0;
+};
+
+struct ZXcomConfig {
+  int revision = 1;          // 1: 1991 form (month/day/year); 2: 1999 form (day/month/year)
+  bool formatError = false;  // a header line was not as expected: no samples are read
+  bool hasStation = false;
+  std::string station;       // line 1 before its first comma
+  int anaCount = 0, digCount = 0;
+  std::vector<ZXcomAnaDef> analogue;
+  std::vector<std::string> digital;  // names
+  bool hasFrequency = false;
+  float frequency = 0.0f;
+  std::vector<ZXsegment> segments;   // rate and sample count per rate line
+  ZXcomDate start, trigger;
+  bool binary = false;       // data file type line holds BINARY
+};
+
+// Parses the configuration text. Returns 0 (also when only a format error
+// was met, see formatError), 1 for a missing or short channel, date or type
+// line, 13 for more than 150 analogue or 300 digital channels,
+// ZX_ERR_FORMAT for values that cannot be right (rate 0, sample numbers
+// going backwards, more rate lines than a record holds) and
+// ZX_ERR_UNSUPPORTED for revisions and data types this reader does not
+// take (2013 files, BINARY32, FLOAT32).
+int ZXcomParseConfig(std::string_view text, ZXcomConfig& out);
+
+// Splits text into lines as the reader sees them: at line feeds, a carriage
+// return before the feed dropped, lines longer than max - 1 characters
+// continued as further lines.
+class ZXcomLines {
+ public:
+  explicit ZXcomLines(std::string_view text, size_t max = ZX_COM_LINE_SIZE) : text_(text), max_(max) {}
+  // The next line; false at the end of the text.
+  bool Next(std::string_view& line);
+
+ private:
+  std::string_view text_;
+  size_t pos_ = 0;
+  size_t max_;
+};
+
+// Splits a line at every comma (empty fields kept).
+std::vector<std::string_view> ZXcomFields(std::string_view line);
+
+// The revision flag of the last configuration read, process-wide (1 or 2).
+int ZXcomRevision();

@@ -1,0 +1,192 @@
+// Opening COMTRADE recordings: configuration, channels, ASCII samples.
+#include "zentrix/records/comtrade_reader.h"
+
+#include <cctype>
+#include <climits>
+#include <vector>
+
+#include "platform/fs/files.h"
+#include "zentrix/records/bundlex_handoff.h"
+#include "zentrix/records/comtrade_cfg.h"
+#include "zentrix/records/zx_channel.h"
+#include "zentrix/records/zx_path.h"
+#include "zentrix/records/zx_set.h"
+#include "zentrix/records/zx_time.h"
+
+namespace {
+
+bool ReadWhole(const ZXpath& path, std::string& out) { return tqv::fs::ReadFileBytes(ZXpathFull(path), out); }
+
+ZXpath WithExtension(const ZXpath& path, std::string_view ext) {
+  ZXpath p = path;
+  ZXextSet(p.fileName, ext);
+  return p;
+}
+
+int MakeTime(const ZXcomDate& d, ZXtime& out) {
+  return ZXtimeMake(d.year, d.month - 1, d.day, d.hour, d.minute, d.second, d.ms, out) ? 0 : 1;
+}
+
+// Reads the samples of every segment from the ASCII data text into one block
+// per channel and segment. 1 when a line is missing or short or a block
+// cannot be had.
+int ReadSamples(int id, const ZXcomConfig& cfg, std::string_view data) {
+  const int channels = cfg.anaCount + cfg.digCount;
+  // Every data line holds at least a comma per field and its line end: a
+  // recording claiming more lines than the data can hold is refused before
+  // anything is allocated for it.
+  long long total = 0;
+  for (const auto& s : cfg.segments) total += s.count;
+  const long long minLine = channels + 2;
+  if (total * minLine > static_cast<long long>(data.size()) + minLine) return 1;
+
+  ZXcomLines lines(data);
+  std::vector<std::int32_t> values(static_cast<size_t>(channels) + 1);
+  std::vector<std::int32_t*> blocks(static_cast<size_t>(channels));
+  for (const auto& seg : cfg.segments) {
+    for (int i = 0; i < cfg.anaCount; ++i) {
+      ZXanaChan* chan = nullptr;
+      if (ZXanaLookup(id, i + 1, chan) != 0 || !chan) return 1;
+      if (ZXanaAddBlock(chan, seg.rate, seg.count, 1, 1, blocks[i]) != 0) return 1;
+    }
+    for (int i = 0; i < cfg.digCount; ++i) {
+      ZXdigChan* chan = nullptr;
+      if (ZXdigLookup(id, i + 1, chan) != 0 || !chan) return 1;
+      if (ZXdigAddBlock(chan, seg.rate, seg.count, 1, 1, blocks[cfg.anaCount + i]) != 0) return 1;
+    }
+    for (int j = 0; j < seg.count; ++j) {
+      std::string_view line;
+      if (!lines.Next(line)) return 1;
+      if (!ZXcomParseDataLine(line, channels, values.data())) return 1;
+      for (int c = 0; c < channels; ++c) blocks[c][j] = values[c];
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool ZXcomParseDataLine(std::string_view line, int count, std::int32_t* values) {
+  size_t pos = 0;
+  for (int skip = 0; skip < 2; ++skip) {
+    size_t comma = line.find(',', pos);
+    if (comma == std::string_view::npos) return count == 0 && skip == 1;
+    pos = comma + 1;
+  }
+  for (int k = 0; k < count; ++k) {
+    if (pos > line.size()) return false;
+    size_t p = pos;
+    while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) ++p;
+    bool negative = false;
+    if (p < line.size() && (line[p] == '-' || line[p] == '+')) negative = line[p++] == '-';
+    long long v = 0;
+    while (p < line.size() && line[p] >= '0' && line[p] <= '9') {
+      if (v <= INT_MAX) v = v * 10 + (line[p] - '0');
+      ++p;
+    }
+    if (negative) v = -v;
+    if (v > INT_MAX) v = INT_MAX;
+    if (v < INT_MIN) v = INT_MIN;
+    values[k] = static_cast<std::int32_t>(v);
+    size_t comma = line.find(',', p);
+    pos = comma == std::string_view::npos ? line.size() + 1 : comma + 1;
+  }
+  return true;
+}
+
+int ZXcomOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
+  // The single-file form (.CFF) is not read.
+  std::string ext = path.fileName.substr(path.fileName.rfind('.') == std::string::npos ? path.fileName.size()
+                                                                                        : path.fileName.rfind('.') + 1);
+  for (auto& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (ext == "CFF") return ZX_ERR_UNSUPPORTED;
+  ZXpath cfgPath = WithExtension(path, "CFG");
+  if (!ZXpathExists(cfgPath)) return ZX_ERR_NOFILE;
+  std::string text;
+  if (!ReadWhole(cfgPath, text)) return ZX_ERR_NOFILE;
+
+  ZXcomConfig cfg;
+  int rc = ZXcomParseConfig(text, cfg);
+  if (rc != 0) return rc;
+  if (cfg.formatError && ZXconverterMode()) return ZX_ERR_FORMAT;
+
+  // Display set 0 keeps its labels in those of set 1.
+  const int labelSet = setNumber == 0 ? 1 : setNumber;
+  if (cfg.hasStation) ZXsetSetStation(labelSet, cfg.station);
+  ZXsetSetObject(labelSet, "");
+
+  ZXtime start, trigger;
+  if (MakeTime(cfg.start, start) != 0 || MakeTime(cfg.trigger, trigger) != 0) return 1;
+
+  rec.hasFrequency = cfg.hasFrequency ? 1 : 0;
+  rec.nominalFrequency = cfg.frequency;
+  rec.segmentCount = static_cast<int>(cfg.segments.size());
+  rec.recordedCount = 0;
+  rec.recordedRate = 0;
+  for (size_t k = 0; k < cfg.segments.size(); ++k) {
+    rec.segments[k] = cfg.segments[k];
+    rec.recordedCount += cfg.segments[k].count;
+    if (cfg.segments[k].rate > rec.recordedRate) rec.recordedRate = cfg.segments[k].rate;
+  }
+  rec.anaCount = cfg.anaCount;
+  rec.digCount = cfg.digCount;
+  rec.leadPad = 0;
+  rec.trailPad = 0;
+  rec.startTime = start;
+  rec.triggerTime = trigger;
+  rec.scale = 1.0;
+
+  for (int i = 0; i < cfg.anaCount; ++i) {
+    ZXanaChan* chan = nullptr;
+    if (ZXanaNew(id, i + 1, chan) != 0 || !chan) {
+      ZXchanFreeRecord(id);
+      return 1;
+    }
+    chan->name = cfg.analogue[i].name;
+    chan->unit = cfg.analogue[i].unit;
+    chan->scale = cfg.analogue[i].scale;
+    chan->dcOffset = cfg.analogue[i].dcOffset;
+  }
+  for (int i = 0; i < cfg.digCount; ++i) {
+    ZXdigChan* chan = nullptr;
+    if (ZXdigNew(id, i + 1, chan) != 0 || !chan) {
+      ZXchanFreeRecord(id);
+      return 1;
+    }
+    chan->name = cfg.digital[i];
+  }
+  if (rec.recordedRate > 0) ZXrecApplyRate(id, rec.recordedRate);
+
+  if (!cfg.formatError) {
+    ZXpath datPath = WithExtension(path, "DAT");
+    std::string data;
+    bool haveData = false;
+    if (cfg.binary) {
+      if (ZXpathExists(datPath)) {
+        rc = ZXcomToAscii(ZXpathFull(cfgPath), data);
+        if (rc != 0) {
+          ZXchanFreeRecord(id);
+          return rc;
+        }
+        haveData = true;
+      }
+    } else if (ZXpathExists(datPath)) {
+      if (!ReadWhole(datPath, data)) {
+        ZXchanFreeRecord(id);
+        return 1;
+      }
+      haveData = true;
+    }
+    if (haveData) {
+      if (ReadSamples(id, cfg, data) != 0) {
+        ZXchanFreeRecord(id);
+        return 1;
+      }
+      ZXrecCalcRanges(id);
+    }
+  }
+
+  rec.secondPath = WithExtension(path, "HDR");
+  rec.hasSecondPath = ZXpathExists(rec.secondPath) ? 1 : 0;
+  return 0;
+}

@@ -1,0 +1,293 @@
+// Saving display sets as COMTRADE recordings; header path and deletion.
+#include "zentrix/records/comtrade_writer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/fs/files.h"
+#include "platform/text/numbers.h"
+#include "zentrix/records/zx_channel.h"
+#include "zentrix/records/zx_path.h"
+#include "zentrix/records/zx_record.h"
+#include "zentrix/records/zx_set.h"
+#include "zentrix/records/zx_time.h"
+
+namespace {
+
+ZXpath WithExtension(const ZXpath& path, std::string_view ext) {
+  ZXpath p = path;
+  ZXextSet(p.fileName, ext);
+  return p;
+}
+
+// Output buffered in memory and written in large pieces.
+class Writer {
+ public:
+  explicit Writer(std::FILE* f) : f_(f) { buf_.reserve(1 << 20); }
+  void Put(std::string_view s) {
+    buf_.append(s);
+    if (buf_.size() >= (1 << 20)) Flush();
+  }
+  void PutInt(long long v) {
+    char tmp[24];
+    auto r = std::to_chars(tmp, tmp + sizeof tmp, v);
+    buf_.append(tmp, r.ptr);
+  }
+  // "%6.6ld": a sign when negative, then at least six digits.
+  void PutRaw(long long v) {
+    if (v < 0) buf_ += '-';
+    unsigned long long m = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+    char tmp[24];
+    auto r = std::to_chars(tmp, tmp + sizeof tmp, m);
+    for (long n = r.ptr - tmp; n < 6; ++n) buf_ += '0';
+    buf_.append(tmp, r.ptr);
+  }
+  bool Flush() {
+    if (!buf_.empty() && std::fwrite(buf_.data(), 1, buf_.size(), f_) != buf_.size()) ok_ = false;
+    buf_.clear();
+    return ok_;
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  std::FILE* f_;
+  std::string buf_;
+  bool ok_ = true;
+};
+
+std::string DateLine(ZXtime t) {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
+  if (!ZXtimeSplit(t, year, month, day, hour, minute, second, ms)) return {};
+  if (year >= 100) year -= 100;
+  return tqv::text::Format("%02d/%02d/%02d,%02d:%02d:%02d.%06ld", month + 1, day, year, hour, minute, second,
+                           static_cast<long>(ms) * 1000L);
+}
+
+// A set of one COMTRADE recording: its files are copied (the header file
+// when the source has one).
+int CopyRecording(const ZXrecord& rec, const ZXpath& target) {
+  struct Pair {
+    ZXpath from, to;
+  };
+  std::vector<Pair> pairs = {{WithExtension(rec.path, "CFG"), WithExtension(target, "CFG")},
+                             {WithExtension(rec.path, "DAT"), WithExtension(target, "DAT")}};
+  ZXpath hdr = WithExtension(rec.path, "HDR");
+  if (ZXpathExists(hdr)) pairs.push_back({hdr, WithExtension(target, "HDR")});
+  std::vector<std::unique_ptr<ZXatomicFile>> outs;
+  for (const auto& p : pairs) {
+    std::string data;
+    if (!tqv::fs::ReadFileBytes(ZXpathFull(p.from), data)) return ZX_ERR_NOFILE;
+    auto out = std::make_unique<ZXatomicFile>(p.to, "wb");
+    if (!out->ok()) return 1;
+    if (!data.empty() && std::fwrite(data.data(), 1, data.size(), out->file()) != data.size()) return 1;
+    outs.push_back(std::move(out));
+  }
+  for (auto& o : outs)
+    if (!o->Commit()) return 1;
+  return 0;
+}
+
+}  // namespace
+
+int ZXcomSave(int setNumber, ZXpath target) {
+  int count = 0;
+  int ids[ZX_MAX_SET_RECORDS] = {};
+  if (ZXsetGetRecords(setNumber, count, ids) != 0 || count < 1) return 1;
+  ZXrecord* first = nullptr;
+  if (ZXrecLookup(ids[0], first) != 1 || !first) return 1;
+
+  const ZXpath cfgPath = WithExtension(target, "CFG");
+  const ZXpath datPath = WithExtension(target, "DAT");
+  const ZXpath hdrPath = WithExtension(target, "HDR");
+  if (count == 1 && first->path.format == ZX_FMT_COMTRADE) return CopyRecording(*first, target);
+
+  // Channels and the record whose segments give the rate and data lines.
+  int anaCount = 0, digCount = 0;
+  if (ZXsetGetChannelCounts(setNumber, anaCount, digCount) != 0) return 1;
+  std::vector<ZXanaChan*> ana(anaCount);
+  std::vector<ZXrecord*> anaRec(anaCount);
+  std::vector<ZXdigChan*> dig(digCount);
+  ZXrecord* timing = first;
+  for (int j = 1; j <= anaCount; ++j) {
+    int rid = 0, index = 0;
+    if (ZXsetChannelOf(setNumber, j, 0, rid, index) != 1) return 1;
+    if (ZXanaLookup(rid, index, ana[j - 1]) != 0 || ZXrecLookup(rid, anaRec[j - 1]) != 1) return 1;
+    timing = anaRec[j - 1];
+  }
+  for (int j = 1; j <= digCount; ++j) {
+    int rid = 0, index = 0;
+    if (ZXsetChannelOf(setNumber, j, 1, rid, index) != 1) return 1;
+    if (ZXdigLookup(rid, index, dig[j - 1]) != 0) return 1;
+  }
+  float frequency = 0;
+  int rc = ZXsetGetFrequency(setNumber, frequency);
+  if (rc != 0) return rc;
+  if (timing->rate <= 0) return ZX_ERR_FORMAT;
+  for (int k = 0; k < timing->segmentCount; ++k)
+    if (timing->segments[k].rate <= 0 || timing->segments[k].count < 0) return ZX_ERR_FORMAT;
+
+  // Every sample position of the set, read once.
+  int recorded = 0, samples = 0, lead = 0, trail = 0, total = 0;
+  rc = ZXsetGetCounts(setNumber, recorded, samples, lead, trail, total);
+  if (rc != 0) return rc;
+  if (total < 0) return ZX_ERR_FORMAT;
+  std::vector<std::vector<std::int32_t>> anaValues(anaCount), digValues(digCount);
+  std::vector<int> flags(static_cast<size_t>(total) + 1);
+  try {
+    for (int j = 0; j < anaCount; ++j) {
+      anaValues[j].resize(static_cast<size_t>(total) + 1);
+      int delivered = 0;
+      if (total > 0 && (ZXanaGetRaw(setNumber, j + 1, 1, total, 1, delivered, anaValues[j].data(), flags.data()) != 0 ||
+                        delivered < total))
+        return 1;
+    }
+    for (int j = 0; j < digCount; ++j) {
+      digValues[j].resize(static_cast<size_t>(total) + 1);
+      int delivered = 0;
+      if (total > 0 && (ZXdigGetRaw(setNumber, j + 1, 1, total, 1, delivered, digValues[j].data(), flags.data()) != 0 ||
+                        delivered < total))
+        return 1;
+    }
+  } catch (const std::bad_alloc&) {
+    return 1;
+  }
+
+  // Configuration file.
+  ZXatomicFile cfgFile(cfgPath, "wb");
+  if (!cfgFile.ok()) return ZX_ERR_NOFILE;
+  Writer cfg(cfgFile.file());
+  const int labelSet = setNumber == 0 ? 1 : setNumber;
+  std::string station, unit;
+  ZXsetGetStation(labelSet, station);
+  if (first->path.format == ZX_FMT_BINREC)
+    ZXsetGetStationNr(labelSet, unit);
+  else
+    ZXsetGetUnitNr(labelSet, unit);
+  cfg.Put(station + "," + unit + "\r\n");
+  cfg.Put(tqv::text::Format("%d,%dA,%dD\r\n", anaCount + digCount, anaCount, digCount));
+  for (int j = 0; j < anaCount; ++j) {
+    const ZXanaChan& c = *ana[j];
+    int lo = 0, hi = 0;
+    if (total > 0) {
+      auto [mn, mx] = std::minmax_element(anaValues[j].begin(), anaValues[j].begin() + total);
+      lo = *mn;
+      hi = *mx;
+    }
+    cfg.Put(tqv::text::Format("%d,%s,,,%s,%f,%f,0,%d,%d\r\n", j + 1, c.name.c_str(), c.unit.c_str(),
+                              static_cast<double>(c.scale) * anaRec[j]->scale, c.offset, lo, hi));
+  }
+  for (int j = 0; j < digCount; ++j) cfg.Put(tqv::text::Format("%d,%s,0\r\n", j + 1, dig[j]->name.c_str()));
+  cfg.Put(tqv::text::Format("%d\r\n", static_cast<int>(frequency)));
+  // The rate lines and the data lines follow the same record's segments.
+  cfg.Put(tqv::text::Format("%d\r\n", timing->segmentCount));
+  long long end = 0;
+  for (int k = 0; k < timing->segmentCount; ++k) {
+    end += timing->segments[k].count;
+    cfg.Put(tqv::text::Format("%d,%lld\r\n", timing->segments[k].rate, end));
+  }
+  ZXtime trigger;
+  int position = 0, rate = 0;
+  if (ZXsetGetTrigger(setNumber, trigger) == 0 && ZXsetGetTriggerPos(setNumber, position) == 0 &&
+      ZXsetGetRate(setNumber, rate) == 0 && rate > 0 && position >= 1) {
+    ZXtime back;
+    back.sec = (position - 1) / rate;
+    back.ms = static_cast<std::uint16_t>(((position - 1) % rate) * 1000LL / rate);
+    ZXtime startTime;
+    ZXtimeAdd(startTime, trigger, '-', back);
+    std::string a = DateLine(startTime);
+    if (!a.empty()) {
+      cfg.Put(a + "\r\n");
+      std::string b = DateLine(trigger);
+      if (!b.empty()) cfg.Put(b + "\r\n");
+    }
+  }
+  cfg.Put("ASCII\r\n");
+  if (!cfg.Flush()) return ZX_ERR_WRITE;
+
+  // Data file: one line per sample of the timing record's segments.
+  ZXatomicFile datFile(datPath, "wb");
+  if (!datFile.ok()) return ZX_ERR_WRITE;
+  Writer dat(datFile.file());
+  long long sampleNumber = 1;
+  long long segStartUs = 0;
+  long long segStartIndex = timing->leadPad;
+  for (int k = 0; k < timing->segmentCount; ++k) {
+    const ZXsegment& seg = timing->segments[k];
+    const double period = 1e6 / seg.rate;
+    const long long stepIndex = std::max(1, timing->rate / seg.rate);
+    for (int j = 0; j < seg.count; ++j) {
+      long long index = segStartIndex + j * stepIndex;
+      dat.PutInt(sampleNumber++);
+      dat.Put(",");
+      dat.PutInt(static_cast<long long>(j * period + static_cast<double>(segStartUs)));
+      for (int c = 0; c < anaCount; ++c) {
+        dat.Put(",");
+        dat.PutRaw(index < total ? anaValues[c][index] : 0);
+      }
+      for (int c = 0; c < digCount; ++c) {
+        dat.Put(",");
+        dat.PutInt(index < total ? digValues[c][index] : 0);
+      }
+      dat.Put("\r\n");
+    }
+    segStartUs += static_cast<long long>(seg.count) * static_cast<long long>(period);
+    segStartIndex += static_cast<long long>(seg.count) * (timing->rate / seg.rate);
+    if (!dat.ok()) break;
+  }
+  if (!dat.Flush()) return ZX_ERR_WRITE;
+
+  // Header file of the set, when it has one.
+  std::unique_ptr<ZXatomicFile> hdrFile;
+  std::string hdrDir, hdrName;
+  if (ZXsetGetHeaderPath(setNumber, 0, hdrDir, hdrName) == 0) {
+    ZXpath source;
+    ZXpathMake(source, hdrName, hdrDir, ZX_FMT_COMTRADE);
+    std::string text;
+    if (tqv::fs::ReadFileBytes(ZXpathFull(source), text)) {
+      hdrFile = std::make_unique<ZXatomicFile>(hdrPath, "wb");
+      if (hdrFile->ok() && !text.empty() && std::fwrite(text.data(), 1, text.size(), hdrFile->file()) != text.size())
+        hdrFile.reset();
+    }
+  }
+
+  if (!cfgFile.Commit()) return ZX_ERR_WRITE;
+  if (!datFile.Commit()) {
+    ZXpathDelete(cfgPath);
+    return ZX_ERR_WRITE;
+  }
+  if (hdrFile && hdrFile->ok()) hdrFile->Commit();
+  return 0;
+}
+
+void ZXcomTargetFiles(const ZXpath& target, std::vector<ZXpath>& out) {
+  out = {WithExtension(target, "CFG"), WithExtension(target, "DAT"), WithExtension(target, "HDR")};
+}
+
+int ZXcomHeaderPath(int id, ZXpath& out) {
+  ZXrecord* rec = nullptr;
+  if (ZXrecLookup(id, rec) != 1 || !rec) return ZX_ERR_ARG;
+  out = rec->secondPath;
+  if (rec->hasSecondPath == 1) return 0;
+  if (!ZXpathExists(out)) {
+    std::FILE* f = ZXpathOpen(out, "w+");
+    if (f == nullptr) return 1;
+    std::fclose(f);
+  }
+  rec->hasSecondPath = 1;
+  return 0;
+}
+
+int ZXcomDelete(ZXpath path) {
+  ZXpath dat = WithExtension(path, "DAT");
+  ZXpath hdr = WithExtension(path, "HDR");
+  if (!ZXpathExists(path) || !ZXpathExists(dat)) return ZX_ERR_NOFILE;
+  if (!ZXpathDelete(path)) return 1;
+  if (!ZXpathDelete(dat)) return 1;
+  if (ZXpathExists(hdr) && !ZXpathDelete(hdr)) return 1;
+  return 0;
+}

@@ -1,0 +1,131 @@
+#include "zentrix/records/native_encoder.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kMaxBlock = 256;
+constexpr int kPlainRun = 20;
+
+bool Fits16(std::int64_t v) { return v >= -32768 && v <= 32767; }
+
+void PutWord(std::string& out, std::int32_t w) {
+  out += static_cast<char>(w & 0xFF);
+  out += static_cast<char>((w >> 8) & 0xFF);
+}
+
+void Head(std::string& out, int type, int count) {
+  out += static_cast<char>(type);
+  out += static_cast<char>(count - 1);
+}
+
+}  // namespace
+
+void ZXnatEncodeAnalogue(const std::int32_t* x, size_t n, const ZXnatTables& tables, bool doubled, bool reducedBit,
+                         std::string& out) {
+  const int bit = reducedBit ? ZX_BLK_REDUCED : 0;
+  const int quarter = tables.QuarterPeriod();
+  const int j1 = doubled ? quarter / 2 : quarter;
+  std::int32_t d[kMaxBlock];
+  size_t b = 0;
+  while (b < n) {
+    const int maxLen = static_cast<int>(std::min<size_t>(kMaxBlock, n - b));
+    if (!Fits16(x[b])) {
+      // Values beyond 16 bits go into plain blocks of sixteenths.
+      int len = 1;
+      while (len < maxLen && !Fits16(x[b + static_cast<size_t>(len)])) ++len;
+      Head(out, ZX_BLK_PLAIN | ZX_BLK_X16 | bit, len);
+      for (int j = 0; j < len; ++j) {
+        std::int64_t v = x[b + static_cast<size_t>(j)];
+        std::int64_t w = (v >= 0 ? v + 8 : v - 8) / 16;
+        PutWord(out, static_cast<std::int32_t>(std::clamp<std::int64_t>(w, -32768, 32767)));
+      }
+      b += static_cast<size_t>(len);
+      continue;
+    }
+    const std::int32_t w0 = x[b];
+    std::int32_t w1 = 0;
+    if (j1 >= 1 && j1 < maxLen) {
+      size_t k = doubled ? static_cast<size_t>(2 * j1) : static_cast<size_t>(j1);
+      if (k < tables.s.size() && tables.s[k] != 0) {
+        std::int64_t v = (static_cast<std::int64_t>(x[b + static_cast<size_t>(j1)]) * 16384 -
+                          static_cast<std::int64_t>(tables.c[k]) * w0) /
+                         tables.s[k];
+        w1 = static_cast<std::int32_t>(std::clamp<std::int64_t>(v, -32768, 32767));
+      }
+    }
+    int l2 = 0, l3 = 0;
+    bool in2 = true, in3 = true;
+    for (int j = 1; j < maxLen && (in2 || in3); ++j) {
+      size_t k = doubled ? static_cast<size_t>(2 * j) : static_cast<size_t>(j);
+      std::int64_t diff = static_cast<std::int64_t>(x[b + static_cast<size_t>(j)]) - tables.Predict(k, w0, w1);
+      d[j] = static_cast<std::int32_t>(std::clamp<std::int64_t>(diff, -100000, 100000));
+      if (in2 && diff >= -8 && diff <= 7) l2 = j; else in2 = false;
+      if (in3 && diff >= -128 && diff <= 127) l3 = j; else in3 = false;
+    }
+    int type, len;
+    if (maxLen == 1) {
+      type = ZX_BLK_PLAIN;
+      len = 1;
+    } else if (l2 >= std::min(16, maxLen - 1)) {
+      type = ZX_BLK_DIFF4;
+      len = l2 + 1;
+    } else if (l3 >= std::min(8, maxLen - 1)) {
+      type = ZX_BLK_DIFF8;
+      len = l3 + 1;
+    } else {
+      type = ZX_BLK_PLAIN;
+      len = 1;
+      while (len < std::min(kPlainRun, maxLen) && Fits16(x[b + static_cast<size_t>(len)])) ++len;
+    }
+    Head(out, type | bit, len);
+    const int c = len - 1;
+    switch (type) {
+      case ZX_BLK_PLAIN:
+        for (int j = 0; j < len; ++j) PutWord(out, x[b + static_cast<size_t>(j)]);
+        break;
+      case ZX_BLK_DIFF4: {
+        PutWord(out, w0);
+        PutWord(out, w1);
+        int words = (c + 3) / 4;
+        for (int w = 0; w < words; ++w) {
+          std::uint32_t word = 0;
+          for (int f = 0; f < 4; ++f) {
+            int j = 1 + w * 4 + f;
+            if (j <= c) word |= static_cast<std::uint32_t>(d[j] & 0xF) << (4 * f);
+          }
+          PutWord(out, static_cast<std::int32_t>(word));
+        }
+        break;
+      }
+      case ZX_BLK_DIFF8: {
+        PutWord(out, w0);
+        PutWord(out, w1);
+        int words = (c + 1) / 2;
+        for (int w = 0; w < words; ++w) {
+          std::uint32_t word = 0;
+          for (int f = 0; f < 2; ++f) {
+            int j = 1 + w * 2 + f;
+            if (j <= c) word |= static_cast<std::uint32_t>(d[j] & 0xFF) << (8 * f);
+          }
+          PutWord(out, static_cast<std::int32_t>(word));
+        }
+        break;
+      }
+    }
+    b += static_cast<size_t>(len);
+  }
+}
+
+void ZXnatEncodeDigital(const std::uint16_t* words, size_t count, bool reducedBit, std::string& out) {
+  const int bit = reducedBit ? ZX_BLK_REDUCED : 0;
+  size_t i = 0;
+  while (i < count) {
+    size_t len = 1;
+    while (i + len < count && len < 255 && words[i + len] == words[i]) ++len;
+    Head(out, ZX_BLK_CONST | bit, static_cast<int>(len));
+    PutWord(out, words[i]);
+    i += len;
+  }
+}

@@ -1,0 +1,487 @@
+#include "zentrix/records/native_writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "platform/fs/files.h"
+#include "platform/text/numbers.h"
+#include "zentrix/records/native_encoder.h"
+#include "zentrix/records/native_files.h"
+#include "zentrix/records/native_header.h"
+#include "zentrix/records/native_samples.h"
+#include "zentrix/records/zx_channel.h"
+#include "zentrix/records/zx_path.h"
+#include "zentrix/records/zx_record.h"
+#include "zentrix/records/zx_set.h"
+#include "zentrix/records/zx_str.h"
+#include "zentrix/records/zx_time.h"
+
+namespace {
+
+using tqv::text::FormatDouble;
+using tqv::text::Format;
+
+ZXpath WithExt(ZXpath p, const char* ext) {
+  ZXextSet(p.fileName, ext);
+  return p;
+}
+
+// Writes the files of one save: every file goes to a temporary name beside
+// its target; only when all are written are they renamed into place.
+class FileGroup {
+ public:
+  bool Add(const ZXpath& target, const std::string& data) {
+    auto f = std::make_unique<ZXatomicFile>(target, "wb");
+    if (!f->ok()) return false;
+    if (!data.empty() && std::fwrite(data.data(), 1, data.size(), f->file()) != data.size()) return false;
+    if (std::fflush(f->file()) != 0) return false;
+    files_.push_back(std::move(f));
+    return true;
+  }
+  bool Commit() {
+    for (auto& f : files_)
+      if (!f->Commit()) return false;
+    return true;
+  }
+
+ private:
+  std::vector<std::unique_ptr<ZXatomicFile>> files_;
+};
+
+// A copy of the files of a single native record.
+int CopyNative(const ZXrecord& rec, const ZXpath& target) {
+  FileGroup group;
+  std::string data;
+  ZXpath zth = WithExt(rec.path, "ZTH");
+  if (!tqv::fs::ReadFileBytes(ZXpathFull(zth), data)) return ZX_ERR_NOFILE;
+  if (!group.Add(WithExt(target, "ZTH"), data)) return ZX_ERR_MEMORY;
+  ZXpath ztx = WithExt(rec.path, "ZTX");
+  if (ZXpathExists(ztx)) {
+    if (!tqv::fs::ReadFileBytes(ZXpathFull(ztx), data)) return ZX_ERR_NOFILE;
+    if (!group.Add(WithExt(target, "ZTX"), data)) return ZX_ERR_MEMORY;
+  }
+  ZXpath txt = rec.hasSecondPath ? rec.secondPath : WithExt(rec.path, "TXT");
+  if (ZXpathExists(txt)) {
+    if (!tqv::fs::ReadFileBytes(ZXpathFull(txt), data)) return ZX_ERR_NOFILE;
+    if (!group.Add(WithExt(target, "TXT"), data)) return ZX_ERR_MEMORY;
+  }
+  return group.Commit() ? ZX_OK : ZX_ERR_MEMORY;
+}
+
+// Texts inside record lines lose the characters that end a field or line.
+std::string Field(std::string s) {
+  for (char& c : s)
+    if (c == ',' || c == '!' || c == '\n' || c == '\r') c = ' ';
+  return s;
+}
+
+int FrequencyCode(float f) {
+  if (f > 49 && f < 51) return 0;
+  if (f > 59 && f < 61) return 1;
+  if (f > 15 && f < 17) return 2;
+  if (f > 24 && f < 26) return 3;
+  return -1;
+}
+
+// One segment as it goes into the files.
+struct OutSegment {
+  bool reduced = false;
+  int rate = 0;
+  std::int64_t first = 1;      // first position on the set's axis
+  std::int64_t positions = 0;  // positions it spans on that axis
+  std::int64_t samples = 0;    // samples taken from those positions
+  std::int64_t count = 0;      // samples written (what the reader counts)
+  std::int64_t duration = 0;   // milliseconds
+};
+
+bool Durations(std::vector<OutSegment>& segs) {
+  for (auto& s : segs) {
+    if (s.samples <= 0 || s.rate <= 0) return false;
+    s.duration = (s.samples * 1000 + s.rate - 1) / s.rate;
+    s.count = ZXnatSamplesOf(s.duration, s.rate);
+    while (s.count < s.samples) s.count = ZXnatSamplesOf(++s.duration, s.rate);
+    if (s.count - s.samples > 16) return false;
+  }
+  return true;
+}
+
+// The segments of a set: the rate segments of a single record whose rates
+// the native header can state (base rate and half of it, alternating from
+// the base rate, at most six); else the whole axis at the set's rate.
+std::vector<OutSegment> PlanSegments(const ZXset& set, int rate, std::int64_t total) {
+  std::vector<OutSegment> whole(1);
+  whole[0].rate = rate;
+  whole[0].first = 1;
+  whole[0].positions = total;
+  whole[0].samples = total;
+  if (set.count != 1 || rate % 2 != 0) return whole;
+  ZXrecord* rec = nullptr;
+  if (!ZXrecLookup(set.records[0], rec) || rec->segmentCount < 2 || rec->segmentCount > 6) return whole;
+  int ends[ZX_MAX_SEGMENTS], rates[ZX_MAX_SEGMENTS], r = 0, n = 0;
+  if (ZXrecGetSegments(rec->id, ZX_MAX_SEGMENTS, r, n, ends, rates) != ZX_OK) return whole;
+  std::vector<OutSegment> segs;
+  std::int64_t prev = 0;
+  for (int i = 0; i < n; ++i) {
+    const ZXsegment& s = rec->segments[i];
+    bool reduced = (i % 2) == 1;
+    if (s.rate != (reduced ? rate / 2 : rate)) return whole;
+    OutSegment o;
+    o.reduced = reduced;
+    o.rate = s.rate;
+    o.first = prev + 1;
+    o.positions = ends[i] - prev;
+    o.samples = reduced ? (o.positions + 1) / 2 : o.positions;
+    prev = ends[i];
+    segs.push_back(o);
+  }
+  if (prev < total && !segs.back().reduced) {
+    segs.back().positions += total - prev;
+    segs.back().samples += total - prev;
+  }
+  return segs;
+}
+
+// Samples of one display channel for one segment (every second position
+// of a reduced-rate segment), padded with the last value to the count.
+int SegmentSamples(int setNumber, int channel, bool digital, const OutSegment& s, std::vector<int>& buf,
+                   std::vector<std::int32_t>& out) {
+  buf.resize(static_cast<size_t>(s.positions));
+  int delivered = 0;
+  int rc = digital ? ZXdigGetRaw(setNumber, channel, static_cast<int>(s.first), static_cast<int>(s.positions), 1,
+                                 delivered, buf.data(), nullptr)
+                   : ZXanaGetRaw(setNumber, channel, static_cast<int>(s.first), static_cast<int>(s.positions), 1,
+                                 delivered, buf.data(), nullptr);
+  if (rc != ZX_OK) return rc;
+  if (delivered < s.positions) return ZX_ERR_MEMORY;
+  out.clear();
+  int step = s.reduced ? 2 : 1;
+  for (std::int64_t i = 0; i < s.positions && static_cast<std::int64_t>(out.size()) < s.samples; i += step)
+    out.push_back(buf[static_cast<size_t>(i)]);
+  std::int32_t last = out.empty() ? 0 : out.back();
+  while (static_cast<std::int64_t>(out.size()) < s.count) out.push_back(last);
+  return ZX_OK;
+}
+
+// Prim, Sec and Res of a generated analogue line that read back as the
+// factor under the written KALMIT and THREEPHASE.
+void GeneratedFields(int type, double factor, const ZXnatHeader& h, double& prim, double& sec, double& res) {
+  if (h.kalmit < 3 && h.threePhase == 1) {
+    // The usual form: Sec=0 reads as 1 A or 0.1 kV.
+    sec = 0;
+    res = 0.001;
+    prim = type == 1 ? factor * 1000 : factor * 1000 * 0.1 * 1000;
+    return;
+  }
+  if (h.kalmit >= 4 && (type != 0 || h.threePhase == 1)) {
+    prim = 0;
+    sec = 0;
+    res = factor;
+    return;
+  }
+  double rated;
+  if (h.kalmit >= 3) {
+    sec = 1;
+    rated = 1;
+  } else {
+    sec = 0;
+    rated = type == 1 ? 1.0 : 0.1;
+  }
+  res = 0.001;
+  if (type != 0) {
+    prim = factor * 1000 * rated;
+  } else if (h.threePhase == 1 || h.kalmit == 3) {
+    prim = factor * 1e6 * rated;
+  } else {
+    prim = factor * 1e6 * rated / std::sqrt(3.0);
+  }
+}
+
+struct Channel {
+  int display = 0;  // display channel number in the set
+  int recordId = 0;
+  int index = 0;
+  const ZXnatHeader* header = nullptr;  // of a native record
+  bool frequency = false;
+};
+
+}  // namespace
+
+int ZXnatWrite(int setNumber, ZXpath target) {
+  ZXset* set = nullptr;
+  if (!ZXsetLookup(setNumber, set)) return ZX_ERR_MEMORY;
+  std::vector<ZXrecord*> recs;
+  for (int i = 0; i < set->count; ++i) {
+    ZXrecord* r = nullptr;
+    if (!ZXrecLookup(set->records[i], r)) return ZX_ERR_MEMORY;
+    recs.push_back(r);
+  }
+  if (recs.size() == 1 && recs[0]->path.format == ZX_FMT_NATIVE) return CopyNative(*recs[0], target);
+  if (recs.empty()) return ZX_ERR_MEMORY;
+
+  const int rate = set->rate;
+  if (rate <= 0 || rate > 32767) return ZX_ERR_FORMAT;
+  float f = 50.0f;
+  if (ZXsetGetFrequency(setNumber, f) != ZX_OK) f = 50.0f;
+  const int code = FrequencyCode(f);
+  // The reader predicts with the frequency of the code it reads (50 Hz
+  // without one), so the encoder must use the same.
+  const float tableFrequency = ZXnatFrequencyOf(code < 0 ? 0 : code);
+
+  int recorded = 0, samples = 0, lead = 0, trail = 0, total = 0, triggerPos = 1;
+  if (ZXsetGetCounts(setNumber, recorded, samples, lead, trail, total) != ZX_OK) return ZX_ERR_MEMORY;
+  ZXsetGetTriggerPos(setNumber, triggerPos);
+  ZXtime trigger;
+  ZXsetGetTrigger(setNumber, trigger);
+
+  std::vector<OutSegment> segs = PlanSegments(*set, rate, total);
+  if (!Durations(segs)) {
+    segs = PlanSegments(ZXset{}, rate, total);
+    if (total > 0 && !Durations(segs)) return ZX_ERR_FORMAT;
+  }
+  if (total == 0) segs.clear();
+  std::int64_t ttot = 0;
+  for (auto& s : segs) ttot += s.duration;
+  // The pre-trigger time is a 16-bit field: the trigger is written where
+  // it falls into that range, the recording keeps its absolute times.
+  std::int64_t tpreExact = ((static_cast<std::int64_t>(triggerPos) - 1) * 1000 + rate / 2) / rate;
+  std::int64_t tpre = std::clamp<std::int64_t>(tpreExact, 0, std::min<std::int64_t>(ttot, 32767));
+  ZXtime timeField = ZXtimeAddMs(trigger, tpre - tpreExact);
+  // Segment ends relative to the trigger; an inner end exactly at the
+  // trigger would read as the last segment: then one segment is written.
+  if (segs.size() > 1) {
+    std::int64_t t = -tpre;
+    bool ok = true;
+    for (size_t i = 0; i + 1 < segs.size(); ++i) {
+      t += segs[i].duration;
+      if (t == 0) ok = false;
+    }
+    if (segs.back().reduced && segs.back().duration > 32767) ok = false;
+    if (!ok) {
+      segs = PlanSegments(ZXset{}, rate, total);
+      if (!Durations(segs)) return ZX_ERR_FORMAT;
+      ttot = segs[0].duration;
+    }
+  }
+
+  // Header parameters that decide how the channel lines are read.
+  const ZXnatHeader* firstNative = nullptr;
+  for (ZXrecord* r : recs)
+    if (!firstNative) firstNative = ZXnatHeaderOf(r->id);
+  ZXnatHeader scaling;
+  if (firstNative) {
+    scaling.kalmit = firstNative->kalmit;
+    scaling.threePhase = firstNative->threePhase;
+  }
+
+  std::string h;
+  auto line = [&](const std::string& s) {
+    h += s;
+    h += '\n';
+  };
+  line("This disturbance file is created by Zentrix 2.0/05");
+  int y, mo, d, hh, mi, sec, ms;
+  ZXtimeSplit(timeField, y, mo, d, hh, mi, sec, ms);
+  int fullYear = y + 1900;
+  int yearField = (fullYear >= 1970 && fullYear <= 2069) ? fullYear % 100 : fullYear;
+  line(Format("time=%2.2d-%2.2d-%2.2d,%2.2d:%02d:%2.2d.%3.3d", d, mo + 1, yearField, hh, mi, sec, ms));
+  line(Format("ttot=%lld", static_cast<long long>(ttot)));
+  line(Format("tpre=%lld", static_cast<long long>(tpre)));
+  line(Format("tlim=%lld", static_cast<long long>(ttot - tpre)));
+  line(Format("SampleRate=%d", rate));
+  {
+    const char letters[6] = {'s', 'r', 's', 'r', 's', 'r'};
+    const int numbers[6] = {1, 1, 2, 2, 3, 3};
+    std::int64_t t = -tpre;
+    for (size_t i = 0; i < 6; ++i) {
+      if (i + 1 < segs.size()) {
+        t += segs[i].duration;
+        line(Format("pf2%c%d=%lld", letters[i], numbers[i], static_cast<long long>(t)));
+      } else {
+        line(Format("pf2%c%d=0", letters[i], numbers[i]));
+      }
+    }
+    if (!segs.empty() && segs.back().reduced) line(Format("tp2=%lld", static_cast<long long>(segs.back().duration)));
+  }
+  std::string station, object;
+  int labelSet = setNumber == 0 ? 1 : setNumber;
+  ZXsetGetStation(labelSet, station);
+  ZXsetGetObject(labelSet, object);
+  line("StationId=" + Field(station));
+  line("ObjectId=" + Field(object));
+  if (code >= 0) line(Format("LFreq=%d", code));
+  if (firstNative) {
+    const ZXnatHeader& n = *firstNative;
+    line("Trig=" + Field(n.trig) + "!");
+    line(Format("TransmAccuracy=%d!", n.transmAccuracy));
+    line(Format("RecordingAccuracy=%d!", n.recordingAccuracy));
+    line("SrcType=" + Field(n.srcType) + "!");
+    line("UnitId=" + Field(n.unitId) + "!");
+    line(Format("Recording=%d!", n.recording));
+    line(Format("TimeSync=%d!", n.timeSync));
+    line(Format("CT-Earth=%d!", n.ctEarth));
+    line(Format("FaultLocInst=%d!", n.faultLocInst));
+    line(Format("FaultLocStat=%d!", n.faultLocStat));
+    line(Format("FaultLocLoop=%d!", n.faultLocLoop));
+    line(Format("FaultLocDist=%.3f!", n.faultLocDist));
+    line(Format("FaultLocDir=%d!", n.faultLocDir));
+    line(Format("LineLengthUnit=%d!", n.lineLengthUnit));
+    line(Format("LineLength=%.3f!", n.lineLength));
+    line(Format("Kalmit=%d!", n.kalmit));
+    line(Format("ThreePhase=%d!", n.threePhase));
+  }
+
+  // Channels of the set in display order.
+  int anaCount = 0, digCount = 0;
+  ZXsetGetChannelCounts(setNumber, anaCount, digCount);
+  std::vector<Channel> analogue, frequency;
+  for (int ch = 1; ch <= anaCount; ++ch) {
+    Channel c;
+    c.display = ch;
+    if (!ZXsetChannelOf(setNumber, ch, 0, c.recordId, c.index)) return ZX_ERR_MEMORY;
+    c.header = ZXnatHeaderOf(c.recordId);
+    c.frequency = c.header && static_cast<size_t>(c.index) > c.header->analogue.size();
+    (c.frequency ? frequency : analogue).push_back(c);
+  }
+
+  ZXnatTables tables;
+  tables.Build(tableFrequency, rate, std::max(recorded, 1));
+  std::string x;
+  try {
+    x.reserve(static_cast<size_t>(total) * static_cast<size_t>(anaCount + 1));
+  } catch (const std::bad_alloc&) {
+  }
+  std::vector<int> buf;
+  std::vector<std::int32_t> values;
+  auto encodeChannel = [&](int display, bool digitalChannel, std::int32_t add) -> int {
+    for (const OutSegment& s : segs) {
+      int rc = SegmentSamples(setNumber, display, digitalChannel, s, buf, values);
+      if (rc != ZX_OK) return rc;
+      if (add != 0)
+        for (auto& v : values) v += add;
+      ZXnatEncodeAnalogue(values.data(), values.size(), tables, s.rate == 500, s.reduced, x);
+    }
+    return ZX_OK;
+  };
+
+  line("+AnalogueChannels");
+  int number = 0;
+  for (const Channel& c : analogue) {
+    ++number;
+    ZXanaChan* chan = nullptr;
+    ZXrecord* rec = nullptr;
+    if (ZXanaLookup(c.recordId, c.index, chan) != ZX_OK || !ZXrecLookup(c.recordId, rec)) return ZX_ERR_MEMORY;
+    std::string text;
+    if (c.header && c.header->kalmit == scaling.kalmit && c.header->threePhase == scaling.threePhase) {
+      const ZXnatAnaDef& a = c.header->analogue[static_cast<size_t>(c.index - 1)];
+      text = Format("#%d,id=%s,InUse=1,Prim=%s,Sec=%s,Type=%d,Res=%s,TrigL=%d,Low=%d,EnabL=%d,TrigH=%d,High=%d,EnabH=%d",
+                    number, Field(chan->name).c_str(), FormatDouble(a.prim).c_str(), FormatDouble(a.sec).c_str(),
+                    a.type, FormatDouble(a.res).c_str(), a.trigL, a.low, a.enabL, a.trigH, a.high, a.enabH);
+      std::string extra = Format(",Val=%s,prRMS=%s,poRMS=%s", FormatDouble(a.val).c_str(),
+                                 FormatDouble(a.prRms).c_str(), FormatDouble(a.poRms).c_str());
+      if (text.size() + extra.size() < 199) text += extra;
+    } else {
+      const std::string& unit = chan->unit;
+      double factor = static_cast<double>(chan->scale) * rec->scale;
+      int type;
+      if (unit == "V") {
+        type = 0;
+        factor *= 0.001;
+      } else if (unit == "kV") {
+        type = 0;
+      } else if (unit == "A") {
+        type = 1;
+      } else if (number % 2 == 0) {
+        type = 1;
+      } else {
+        type = 0;
+        factor *= 0.001;
+      }
+      double prim = 0, secv = 0, res = 0;
+      GeneratedFields(type, factor, scaling, prim, secv, res);
+      text = Format("#%d,id=%s,InUse=1,Prim=%s,Sec=%s,Type=%d,Res=%s", number, Field(chan->name).c_str(),
+                    FormatDouble(prim).c_str(), FormatDouble(secv).c_str(), type, FormatDouble(res).c_str());
+    }
+    if (text.size() > 198) return ZX_ERR_MEMORY;
+    line(text);
+    int rc = encodeChannel(c.display, false, 0);
+    if (rc != ZX_OK) return rc;
+  }
+  line("-AnalogueChannels");
+
+  // Digital channels go in groups of 16; the reader takes the samples of
+  // full groups only, so the list is filled up with spare channels.
+  line("+DigitalChannels");
+  int digLines = (digCount + 15) / 16 * 16;
+  for (int ch = 1; ch <= digLines; ++ch) {
+    std::string name;
+    if (ch <= digCount) {
+      ZXdigGetName(setNumber, ch, name);
+      line(Format("#%d,id=%s,InUse=1", ch, Field(name).c_str()));
+    } else {
+      line(Format("#%d,id=,InUse=0", ch));
+    }
+  }
+  line("-DigitalChannels");
+  for (int g = 1; g <= digCount; g += 16) {
+    for (const OutSegment& s : segs) {
+      std::vector<std::uint16_t> words(static_cast<size_t>(s.count), 0);
+      for (int i = 0; i < 16 && g + i <= digCount; ++i) {
+        int rc = SegmentSamples(setNumber, g + i, true, s, buf, values);
+        if (rc != ZX_OK) return rc;
+        for (size_t j = 0; j < words.size(); ++j)
+          if (values[j] & 1) words[j] = static_cast<std::uint16_t>(words[j] | (1u << (15 - i)));
+      }
+      ZXnatEncodeDigital(words.data(), words.size(), s.reduced, x);
+    }
+  }
+
+  if (!frequency.empty()) {
+    line("+Frequency");
+    int fn = 0;
+    for (const Channel& c : frequency) {
+      ZXanaChan* chan = nullptr;
+      if (ZXanaLookup(c.recordId, c.index, chan) != ZX_OK) return ZX_ERR_MEMORY;
+      line(Format("#%d,id=%s,InUse=1,Res=%s", ++fn, Field(chan->name).c_str(),
+                  FormatDouble(static_cast<double>(chan->scale)).c_str()));
+    }
+    line("-Frequency");
+    for (const Channel& c : frequency) {
+      ZXanaChan* chan = nullptr;
+      ZXanaLookup(c.recordId, c.index, chan);
+      double q = chan->scale != 0 ? tableFrequency / static_cast<double>(chan->scale) : 0.0;
+      std::int32_t base = std::fabs(q) < 2e9 ? static_cast<std::int32_t>(q) : 0;
+      int rc = encodeChannel(c.display, false, base);
+      if (rc != ZX_OK) return rc;
+    }
+  }
+
+  line("+Event");
+  int event = 0;
+  for (ZXrecord* r : recs) {
+    const ZXnatHeader* n = ZXnatHeaderOf(r->id);
+    if (!n) continue;
+    for (const std::string& e : n->events) {
+      if (e.empty()) continue;
+      line(Format("#%d,%s!", ++event, Field(e).c_str()));
+    }
+  }
+  line("-Event");
+
+  FileGroup group;
+  if (!group.Add(WithExt(target, "ZTX"), x)) return ZX_ERR_MEMORY;
+  if (!group.Add(WithExt(target, "ZTH"), h)) return ZX_ERR_MEMORY;
+  std::string dir, name;
+  if (ZXsetGetHeaderPath(setNumber, 0, dir, name) == ZX_OK) {
+    ZXpath comment;
+    ZXpathMake(comment, name, dir, ZX_FMT_NATIVE);
+    std::string data;
+    if (ZXpathExists(comment)) {
+      if (!tqv::fs::ReadFileBytes(ZXpathFull(comment), data)) return ZX_ERR_MEMORY;
+      if (!group.Add(WithExt(target, "TXT"), data)) return ZX_ERR_MEMORY;
+    }
+  }
+  return group.Commit() ? ZX_OK : ZX_ERR_MEMORY;
+}

@@ -1,0 +1,209 @@
+// The configuration parser on its own: revision flags, counts, dates,
+// rates, refused revisions and hostile input.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+#include <string>
+
+#include "zentrix/records/comtrade_cfg.h"
+#include "zentrix/records/comtrade_reader.h"
+
+namespace {
+
+// A valid 1991 configuration with the given first lines replaced.
+std::string Config(const std::string& line1 = "STATION,1", const std::string& line2 = "2,1A,1D",
+                   const std::string& rates = "1\n1000,10\n", const std::string& dates =
+                       "01/02/03,10:20:30.123456\n01/02/03,10:20:30.200000\n",
+                   const std::string& type = "ASCII\n") {
+  return line1 + "\n" + line2 + "\n1,IA,,,A,0.5,0,0,-32767,32767\n1,TRIP,0\n50\n" + rates + dates + type;
+}
+
+TEST(ComtradeConfig, RevisionFlagFromLineOne) {
+  struct Case {
+    const char* line;
+    int revision;
+  } cases[] = {
+      {"STATION,1", 1},     {"STATION,1,1999", 2}, {"STATION,1,", 2},
+      {"STATION,,1999", 2}, {"STATION,1,1991", 2}, {",1", 1},
+  };
+  for (const auto& c : cases) {
+    ZXcomConfig cfg;
+    ASSERT_EQ(ZXcomParseConfig(Config(c.line), cfg), 0) << c.line;
+    EXPECT_EQ(cfg.revision, c.revision) << c.line;
+    EXPECT_EQ(ZXcomRevision(), c.revision) << c.line;
+  }
+}
+
+TEST(ComtradeConfig, DateFieldsFollowTheRevision) {
+  ZXcomConfig cfg;
+  ASSERT_EQ(ZXcomParseConfig(Config("STATION,1"), cfg), 0);
+  EXPECT_EQ(cfg.start.month, 1);
+  EXPECT_EQ(cfg.start.day, 2);
+  EXPECT_EQ(cfg.start.year, 3);
+  EXPECT_EQ(cfg.start.hour, 10);
+  EXPECT_EQ(cfg.start.minute, 20);
+  EXPECT_EQ(cfg.start.second, 30);
+  EXPECT_EQ(cfg.start.ms, 123);
+  EXPECT_EQ(cfg.trigger.ms, 200);
+  ASSERT_EQ(ZXcomParseConfig(Config("STATION,1,1999"), cfg), 0);
+  EXPECT_EQ(cfg.start.month, 2);
+  EXPECT_EQ(cfg.start.day, 1);
+  // Without a fraction the milliseconds are 0.
+  ASSERT_EQ(ZXcomParseConfig(Config("S,1", "2,1A,1D", "1\n1000,10\n", "01/02/03,10:20:30\n01/02/03,10:20:31\n"), cfg), 0);
+  EXPECT_EQ(cfg.start.ms, 0);
+  EXPECT_EQ(cfg.trigger.second, 31);
+}
+
+TEST(ComtradeConfig, ChannelCountsAndLimits) {
+  ZXcomConfig cfg;
+  ASSERT_EQ(ZXcomParseConfig(Config("S,1", "5,1A,1D"), cfg), 0);
+  EXPECT_EQ(cfg.anaCount, 1);
+  EXPECT_EQ(cfg.digCount, 1);
+  EXPECT_EQ(ZXcomParseConfig(Config("S,1", "451,151A,300D"), cfg), ZX_COM_ERR_CHANNELS);
+  EXPECT_EQ(ZXcomParseConfig(Config("S,1", "451,150A,301D"), cfg), ZX_COM_ERR_CHANNELS);
+  EXPECT_EQ(ZXcomParseConfig(Config("S,1", "9,99999999999999999999A,1D"), cfg), ZX_COM_ERR_CHANNELS);
+  EXPECT_EQ(ZXcomParseConfig(Config("S,1", "0,-1A,1D"), cfg), ZX_ERR_FORMAT);
+}
+
+TEST(ComtradeConfig, RateSegments) {
+  ZXcomConfig cfg;
+  ASSERT_EQ(ZXcomParseConfig(Config("S,1", "2,1A,1D", "2\n1000,500\n500,700\n"), cfg), 0);
+  ASSERT_EQ(cfg.segments.size(), 2u);
+  EXPECT_EQ(cfg.segments[0].rate, 1000);
+  EXPECT_EQ(cfg.segments[0].count, 500);
+  EXPECT_EQ(cfg.segments[1].rate, 500);
+  EXPECT_EQ(cfg.segments[1].count, 200);
+  // A rate written with a zero fraction is the whole number.
+  ASSERT_EQ(ZXcomParseConfig(Config("S,1,1999", "2,1A,1D", "1\n1200.000000,40\n"), cfg), 0);
+  EXPECT_EQ(cfg.segments[0].rate, 1200);
+}
+
+TEST(ComtradeConfig, NamesAndUnitsKeepEightCharacters) {
+  ZXcomConfig cfg;
+  std::string text = "S,1\n1,1A,0D\n1,VOLTAGE_L1,,,kilovolts,0.25,-3.5,0\n50\n1\n1000,1\n"
+                     "01/02/03,10:20:30.0\n01/02/03,10:20:30.0\nASCII\n";
+  ASSERT_EQ(ZXcomParseConfig(text, cfg), 0);
+  ASSERT_EQ(cfg.analogue.size(), 1u);
+  EXPECT_EQ(cfg.analogue[0].name, "VOLTAGE_");
+  EXPECT_EQ(cfg.analogue[0].unit, "kilovolt");
+  EXPECT_FLOAT_EQ(cfg.analogue[0].scale, 0.25f);
+  EXPECT_DOUBLE_EQ(cfg.analogue[0].dcOffset, -3.5);
+}
+
+TEST(ComtradeConfig, FormatErrorsAreNotFatal) {
+  ZXcomConfig cfg;
+  // Line 1 without a comma, line 2 without its commas: read on, flagged.
+  ASSERT_EQ(ZXcomParseConfig("STATION\n2\n50\n1\n1000,10\n01/02/03,10:20:30.0\n01/02/03,10:20:30.0\nASCII\n", cfg), 0);
+  EXPECT_TRUE(cfg.formatError);
+  EXPECT_FALSE(cfg.hasStation);
+  // A bad rate line: dates and type are still read.
+  ASSERT_EQ(ZXcomParseConfig(Config("S,1", "2,1A,1D", "1\nnonsense\n"), cfg), 0);
+  EXPECT_TRUE(cfg.formatError);
+  EXPECT_EQ(cfg.start.hour, 10);
+}
+
+TEST(ComtradeConfig, RefusedAndBrokenFiles) {
+  struct Case {
+    std::string text;
+    int code;
+  } cases[] = {
+      {Config("S,1,2013"), ZX_ERR_UNSUPPORTED},
+      {Config("S,1,1999", "2,1A,1D", "1\n1000,10\n", "01/02/2003,10:20:30.0\n01/02/2003,10:20:30.0\n", "BINARY32\n"),
+       ZX_ERR_UNSUPPORTED},
+      {Config("S,1,1999", "2,1A,1D", "1\n1000,10\n", "01/02/2003,10:20:30.0\n01/02/2003,10:20:30.0\n", "float32\n"),
+       ZX_ERR_UNSUPPORTED},
+      {Config("S,1,1999", "2,1A,1D", "0\n0,10\n"), ZX_ERR_UNSUPPORTED},
+      {Config("S,1,1999", "2,1A,1D", "1\n1666.667,10\n"), ZX_ERR_UNSUPPORTED},
+      {Config("S,1", "2,1A,1D", "1\n0,10\n"), ZX_ERR_FORMAT},
+      {Config("S,1", "2,1A,1D", "2\n1000,10\n1000,5\n"), ZX_ERR_FORMAT},
+      {Config("S,1", "2,1A,1D", "1\n1000,-10\n"), ZX_ERR_FORMAT},
+      {Config("S,1", "2,1A,1D", "1\n70000,10\n"), ZX_ERR_FORMAT},
+      {Config("S,1", "2,1A,1D", "31\n"), ZX_ERR_FORMAT},
+      {Config("S,1", "2,1A,1D", "-1\n"), ZX_ERR_FORMAT},
+      {Config("S,1", "2,1A,1D", "1\n1000,99999999999999\n"), ZX_ERR_FORMAT},
+      {Config("S,1", "2,1A,1D", "1\n1000,10\n", "13/02/03,10:20:30.0\n01/02/03,10:20:30.0\n"), 1},
+      {Config("S,1", "2,1A,1D", "1\n1000,10\n", "01/02/03,24:20:30.0\n01/02/03,10:20:30.0\n"), 1},
+      {Config("S,1", "2,1A,1D", "1\n1000,10\n", "01/02/03,10:20:30.1234567\n01/02/03,10:20:30.0\n"), 1},
+      {Config("S,1", "2,1A,1D", "1\n1000,10\n", "01/02/03\n01/02/03,10:20:30.0\n"), 1},
+      {Config("S,1", "2,1A,1D", "1\n1000,10\n", "01/02/03,10:20:30.0\n01/02/03,10:20:30.0\n", ""), 1},
+      {"S,1\n2,1A,1D\n1,IA,,,A,0.5\n", 1},
+      {"S,1\n2,1A,1D\n1,IA,,,A,0.5,0,0\n1,TRIP\n", 1},
+      {"", 1},
+  };
+  for (const auto& c : cases) {
+    ZXcomConfig cfg;
+    EXPECT_EQ(ZXcomParseConfig(c.text, cfg), c.code) << c.text;
+  }
+}
+
+TEST(ComtradeConfig, LongLinesContinueAsFurtherLines) {
+  std::string text = std::string(3500, 'x') + "\nnext";
+  ZXcomLines lines(text);
+  std::string_view line;
+  ASSERT_TRUE(lines.Next(line));
+  EXPECT_EQ(line.size(), 2999u);
+  ASSERT_TRUE(lines.Next(line));
+  EXPECT_EQ(line.size(), 501u);
+  ASSERT_TRUE(lines.Next(line));
+  EXPECT_EQ(line, "next");
+  EXPECT_FALSE(lines.Next(line));
+}
+
+TEST(ComtradeData, DataLines) {
+  std::int32_t v[4] = {};
+  ASSERT_TRUE(ZXcomParseDataLine("1,0,10,-20,,1", 4, v));
+  EXPECT_EQ(v[0], 10);
+  EXPECT_EQ(v[1], -20);
+  EXPECT_EQ(v[2], 0);
+  EXPECT_EQ(v[3], 1);
+  EXPECT_FALSE(ZXcomParseDataLine("1,0,10,-20", 4, v));
+  EXPECT_FALSE(ZXcomParseDataLine("1", 1, v));
+  ASSERT_TRUE(ZXcomParseDataLine("1, 0, 99999999999, -99999999999", 2, v));
+  EXPECT_EQ(v[0], INT32_MAX);
+  EXPECT_EQ(v[1], INT32_MIN);
+  // Values beyond the channels are ignored.
+  ASSERT_TRUE(ZXcomParseDataLine("1,0,5,6,7", 1, v));
+  EXPECT_EQ(v[0], 5);
+}
+
+// Mutations of a valid configuration never crash, hang or give values the
+// record store could not take.
+TEST(ComtradeConfig, MutatedConfigurationsAreHandled) {
+  const std::string seed = Config("STATION,1,1999", "4,2A,2D", "2\n1000,10\n500,20\n") ;
+  std::mt19937 rng(12345);
+  const char alphabet[] = "0123456789,-./:ABDX \n\r";
+  const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  int runs = 0;
+  while (std::chrono::steady_clock::now() < stop) {
+    std::string text = seed;
+    const int edits = 1 + static_cast<int>(rng() % 8);
+    for (int e = 0; e < edits && !text.empty(); ++e) {
+      const size_t at = rng() % text.size();
+      switch (rng() % 4) {
+        case 0: text[at] = alphabet[rng() % (sizeof alphabet - 1)]; break;
+        case 1: text.erase(at, 1 + rng() % 5); break;
+        case 2: text.insert(at, 1 + rng() % 12, alphabet[rng() % (sizeof alphabet - 1)]); break;
+        case 3: text.resize(at); break;
+      }
+    }
+    ZXcomConfig cfg;
+    const int rc = ZXcomParseConfig(text, cfg);
+    if (rc == 0) {
+      EXPECT_LE(cfg.anaCount, ZX_COM_MAX_ANALOGUE);
+      EXPECT_LE(cfg.digCount, ZX_COM_MAX_DIGITAL);
+      EXPECT_LE(cfg.segments.size(), static_cast<size_t>(ZX_MAX_SEGMENTS));
+      for (const auto& s : cfg.segments) {
+        EXPECT_GT(s.rate, 0);
+        EXPECT_GE(s.count, 0);
+      }
+      EXPECT_EQ(cfg.analogue.size(), static_cast<size_t>(cfg.anaCount));
+    }
+    std::int32_t values[8];
+    ZXcomParseDataLine(text, 8, values);
+    ++runs;
+  }
+  EXPECT_GT(runs, 100);
+}
+
+}  // namespace

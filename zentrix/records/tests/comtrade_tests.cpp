@@ -1,0 +1,330 @@
+// COMTRADE recordings through the record store: public-style samples, the
+// writer, reading back what was written, header path and deletion.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/text/textfile.h"
+#include "zentrix/records/binrec.h"
+#include "zentrix/records/comtrade_writer.h"
+#include "zentrix/records/tests/binrec_builder.h"
+#include "zentrix/records/tests/records_test_util.h"
+#include "zentrix/records/zx_channel.h"
+#include "zentrix/records/zx_time.h"
+
+namespace {
+
+using zxtest::ReadFile;
+using zxtest::WriteFile;
+
+struct Local {
+  int year, month, day, hour, minute, second, ms;
+};
+Local Split(ZXtime t) {
+  Local l{};
+  ZXtimeSplit(t, l.year, l.month, l.day, l.hour, l.minute, l.second, l.ms);
+  return l;
+}
+
+std::vector<double> Values(int set, int channel, int first, int count) {
+  std::vector<double> v(count);
+  std::vector<int> flags(count);
+  int delivered = 0;
+  EXPECT_EQ(ZXanaGetValues(set, channel, first, count, 1, delivered, v.data(), flags.data()), 0);
+  v.resize(delivered);
+  return v;
+}
+
+std::vector<int> Raw(int set, int channel, bool digital, int count) {
+  std::vector<int> v(count), flags(count);
+  int delivered = 0;
+  if (digital)
+    EXPECT_EQ(ZXdigGetRaw(set, channel, 1, count, 1, delivered, v.data(), flags.data()), 0);
+  else
+    EXPECT_EQ(ZXanaGetRaw(set, channel, 1, count, 1, delivered, v.data(), flags.data()), 0);
+  v.resize(delivered);
+  return v;
+}
+
+ZXrecord* FirstRecord(int set) {
+  int count = 0, ids[3] = {};
+  EXPECT_EQ(ZXsetGetRecords(set, count, ids), 0);
+  ZXrecord* rec = nullptr;
+  EXPECT_EQ(ZXrecLookup(ids[0], rec), 1);
+  return rec;
+}
+
+class Comtrade : public zxtest::RecordsTest {};
+
+TEST_F(Comtrade, Reads1991FormWithCrLfAndLowerCaseNames) {
+  const std::string dir = zxtest::DataDir().string();
+  ASSERT_EQ(ZXsetOpen(1, "sample1991.cfg", dir, ZX_FMT_COMTRADE, 0), 0);
+  ZXrecord* rec = FirstRecord(1);
+  ASSERT_NE(rec, nullptr);
+  std::string station;
+  ZXsetGetStation(1, station);
+  EXPECT_EQ(station, "SUBSTATION A");
+  EXPECT_EQ(rec->anaCount, 3);
+  EXPECT_EQ(rec->digCount, 1);
+  EXPECT_EQ(rec->recordedRate, 1000);
+  EXPECT_EQ(rec->recordedCount, 6);
+  ASSERT_EQ(rec->segmentCount, 2);
+  EXPECT_EQ(rec->segments[0].rate, 1000);
+  EXPECT_EQ(rec->segments[0].count, 4);
+  EXPECT_EQ(rec->segments[1].rate, 500);
+  EXPECT_EQ(rec->segments[1].count, 2);
+  EXPECT_FLOAT_EQ(rec->nominalFrequency, 50.0f);
+  Local start = Split(rec->startTime), trig = Split(rec->triggerTime);
+  EXPECT_EQ(start.year, 103);
+  EXPECT_EQ(start.month, 0);  // January: month/day/year
+  EXPECT_EQ(start.day, 2);
+  EXPECT_EQ(start.hour, 10);
+  EXPECT_EQ(start.ms, 123);
+  EXPECT_EQ(trig.ms, 125);
+  EXPECT_EQ(rec->hasSecondPath, 0);
+
+  std::string name, unit;
+  ZXanaGetName(1, 3, name);
+  ZXanaGetUnit(1, 3, unit);
+  EXPECT_EQ(name, "VOLTAGE_");
+  EXPECT_EQ(unit, "kV");
+  ZXdigGetName(1, 1, name);
+  EXPECT_EQ(name, "TRIP");
+  // a x raw + b: IA 0.5 and offset 1.0.
+  auto ia = Values(1, 1, 1, 4);
+  ASSERT_EQ(ia.size(), 4u);
+  EXPECT_DOUBLE_EQ(ia[0], 0.5 * 10 + 1.0);
+  EXPECT_DOUBLE_EQ(ia[3], 0.5 * 16 + 1.0);
+  auto v = Values(1, 3, 1, 3);
+  EXPECT_NEAR(v[0], 123.45, 1e-4);  // the multiplier is kept as a float
+  EXPECT_NEAR(v[2], -123.35, 1e-4);
+  auto trip = Raw(1, 1, true, 4);
+  EXPECT_EQ(trip, (std::vector<int>{0, 0, 1, 1}));
+  EXPECT_EQ(ZXsetClose(1), 0);
+}
+
+TEST_F(Comtrade, Reads1999FormWithLfAndUpperCaseNames) {
+  const std::string dir = zxtest::DataDir().string();
+  ASSERT_EQ(ZXsetOpen(2, "sample1999.cfg", dir, ZX_FMT_COMTRADE, 0), 0);
+  ZXrecord* rec = FirstRecord(2);
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->anaCount, 2);
+  EXPECT_EQ(rec->digCount, 1);
+  EXPECT_EQ(rec->recordedRate, 2000);
+  EXPECT_EQ(rec->recordedCount, 5);
+  EXPECT_FLOAT_EQ(rec->nominalFrequency, 60.0f);
+  Local start = Split(rec->startTime);
+  EXPECT_EQ(start.year, 103);
+  EXPECT_EQ(start.month, 1);  // February: day/month/year
+  EXPECT_EQ(start.day, 1);
+  EXPECT_EQ(start.ms, 500);
+  EXPECT_EQ(Split(rec->triggerTime).ms, 501);
+  auto va = Values(2, 1, 1, 5);
+  EXPECT_EQ(va, (std::vector<double>{2, 0, 10, -14, 18}));  // the empty field reads 0
+  auto vb = Raw(2, 2, false, 5);
+  EXPECT_EQ(vb, (std::vector<int>{2, -3, 6, 8, 99999}));
+  EXPECT_EQ(Raw(2, 1, true, 5), (std::vector<int>{0, 1, 1, 0, 0}));
+}
+
+TEST_F(Comtrade, MissingDataGivesChannelsWithoutSamples) {
+  CopyFixture("sample1991.cfg");
+  ASSERT_EQ(ZXsetOpen(1, "sample1991.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0);
+  ZXrecord* rec = FirstRecord(1);
+  EXPECT_EQ(rec->anaCount, 3);
+  ZXanaChan* chan = nullptr;
+  ASSERT_EQ(ZXanaLookup(rec->id, 1, chan), 0);
+  EXPECT_TRUE(chan->blocks.empty());
+  EXPECT_EQ(ZXsetOpen(2, "nothing.cfg", Dir(), ZX_FMT_COMTRADE, 0), ZX_ERR_NOFILE);
+  // The single-file form of later revisions is refused, even beside a .cfg.
+  CopyFixture("sample1991.dat");
+  WriteFile(Path("sample1991.cff"), "--- file type: CFG ---");
+  EXPECT_EQ(ZXsetOpen(2, "sample1991.cff", Dir(), ZX_FMT_COMTRADE, 0), ZX_ERR_UNSUPPORTED);
+}
+
+TEST_F(Comtrade, ShortDataFailsAndLeavesNothing) {
+  CopyFixture("sample1991.cfg");
+  WriteFile(Path("sample1991.dat"), "1,0,10,-20,12345,0\r\n2,1000,12\r\n");
+  EXPECT_EQ(ZXsetOpen(1, "sample1991.cfg", Dir(), ZX_FMT_COMTRADE, 0), 1);
+  ZXset* set = nullptr;
+  EXPECT_EQ(ZXsetLookup(1, set), 0);
+  // A huge sample count against a tiny data file is refused before allocating.
+  std::string cfg = ReadFile(zxtest::DataDir() / "sample1991.cfg");
+  size_t at = cfg.find("500,6");
+  cfg.replace(at, 5, "500,900000000");
+  WriteFile(Path("big.cfg"), cfg);
+  WriteFile(Path("big.dat"), "1,0,1,2,3,0\r\n");
+  EXPECT_EQ(ZXsetOpen(1, "big.cfg", Dir(), ZX_FMT_COMTRADE, 0), 1);
+}
+
+TEST_F(Comtrade, HeaderFileIsNotedAndCreatedOnRequest) {
+  CopyFixture("sample1991.cfg");
+  CopyFixture("sample1991.dat");
+  ASSERT_EQ(ZXsetOpen(1, "sample1991.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0);
+  ZXrecord* rec = FirstRecord(1);
+  EXPECT_EQ(rec->hasSecondPath, 0);
+  ZXpath hdr;
+  ASSERT_EQ(ZXcomHeaderPath(rec->id, hdr), 0);
+  EXPECT_EQ(hdr.fileName, "sample1991.HDR");
+  EXPECT_TRUE(std::filesystem::exists(Path("sample1991.HDR")));
+  EXPECT_EQ(std::filesystem::file_size(Path("sample1991.HDR")), 0u);
+  EXPECT_EQ(rec->hasSecondPath, 1);
+  EXPECT_EQ(ZXcomHeaderPath(9999, hdr), ZX_ERR_ARG);
+}
+
+TEST_F(Comtrade, DeletionRemovesAllFilesOrNone) {
+  for (auto name : {"a.cfg", "a.dat"}) WriteFile(Path(name), "x");
+  EXPECT_EQ(ZXfileDelete("a.cfg", Dir(), ZX_FMT_COMTRADE), 0);
+  EXPECT_FALSE(std::filesystem::exists(Path("a.cfg")));
+  EXPECT_FALSE(std::filesystem::exists(Path("a.dat")));
+  for (auto name : {"b.cfg", "b.DAT", "b.HDR"}) WriteFile(Path(name), "x");
+  EXPECT_EQ(ZXfileDelete("b.cfg", Dir(), ZX_FMT_COMTRADE), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(work_));
+  // Without its data file nothing is removed.
+  WriteFile(Path("c.cfg"), "x");
+  EXPECT_EQ(ZXfileDelete("c.cfg", Dir(), ZX_FMT_COMTRADE), ZX_ERR_NOFILE);
+  EXPECT_TRUE(std::filesystem::exists(Path("c.cfg")));
+}
+
+// A binary recorder recording with two analogue channels (the even one in
+// steps of 16), one digital group, named through plot.txt.
+void WriteRecorderSource(const std::filesystem::path& dir, int samples = 300) {
+  zxtest::RFileLayout layout;
+  layout.trigger = 201;
+  std::vector<int> a0, a1, d;
+  for (int i = 0; i < samples; ++i) {
+    a0.push_back(((i * 37) % 400 - 200) * 16);
+    a1.push_back((i * 101) % 6000 - 3000);
+    d.push_back(i % 3 == 0 ? 0x05 : 0x02);
+  }
+  layout.analogue = {a0, a1};
+  layout.digitalGroups = {d};
+  WriteFile(dir / "R0001.042", zxtest::BuildRFile(layout));
+  WriteFile(dir / "plot.txt",
+            "N: 7\r\nS: NORTH\r\nA 0 : V1 /TR:1600.0 /UN:kV\r\nA 1 : I1 /TR:32.0 /UN:A\r\nD 0 : TRIP\r\nD 2 : CLOSE\r\n");
+}
+
+TEST_F(Comtrade, WrittenFilesReadBackEqual) {
+  WriteRecorderSource(work_);
+  ASSERT_EQ(ZXsetOpen(0, "R0001.042", Dir(), ZX_FMT_BINREC, 0), 0);
+  ASSERT_EQ(ZXsetSaveAs(0, "copy.cfg", Dir(), ZX_FMT_COMTRADE), 0);
+  ASSERT_EQ(ZXsetOpen(1, "copy.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0);
+
+  ZXrecord* a = FirstRecord(0);
+  ZXrecord* b = FirstRecord(1);
+  EXPECT_EQ(b->anaCount, a->anaCount);
+  EXPECT_EQ(b->digCount, a->digCount);
+  EXPECT_EQ(b->recordedRate, 1000);
+  EXPECT_EQ(b->recordedCount, 300);
+  EXPECT_EQ(b->triggerTime, a->triggerTime);
+  EXPECT_EQ(b->startTime, a->startTime);
+  EXPECT_EQ(b->triggerSample, a->triggerSample);
+  for (int c = 1; c <= a->anaCount; ++c) {
+    std::string n0, n1, u0, u1;
+    ZXanaGetName(0, c, n0);
+    ZXanaGetName(1, c, n1);
+    ZXanaGetUnit(0, c, u0);
+    ZXanaGetUnit(1, c, u1);
+    EXPECT_EQ(n1, n0);
+    EXPECT_EQ(u1, u0);
+    EXPECT_EQ(Raw(1, c, false, 300), Raw(0, c, false, 300)) << c;
+    auto p0 = Values(0, c, 1, 300), p1 = Values(1, c, 1, 300);
+    ASSERT_EQ(p0.size(), p1.size());
+    for (size_t i = 0; i < p0.size(); ++i) EXPECT_NEAR(p1[i], p0[i], 1e-4 * (1 + std::fabs(p0[i])));
+  }
+  for (int c = 1; c <= a->digCount; ++c) EXPECT_EQ(Raw(1, c, true, 300), Raw(0, c, true, 300)) << c;
+  std::string station;
+  ZXsetGetStation(1, station);
+  EXPECT_EQ(station, "NORTH");
+}
+
+TEST_F(Comtrade, WriterLines) {
+  WriteRecorderSource(work_, 300);
+  ASSERT_EQ(ZXsetOpen(0, "R0001.042", Dir(), ZX_FMT_BINREC, 0), 0);
+  ASSERT_EQ(ZXsetSaveAs(0, "out.cfg", Dir(), ZX_FMT_COMTRADE), 0);
+  auto cfg = tqv::text::SplitLines(ReadFile(Path("out.CFG")));
+  ASSERT_GE(cfg.size(), 17u);
+  EXPECT_EQ(cfg[0], "NORTH,7");  // binary recorder source: the station number label
+  EXPECT_EQ(cfg[1], "10,2A,8D");
+  // The real offset and the limits of the data written.
+  auto raw0 = Raw(0, 1, false, 300);
+  int lo = *std::min_element(raw0.begin(), raw0.end()), hi = *std::max_element(raw0.begin(), raw0.end());
+  EXPECT_EQ(cfg[2], "1,V1,,,kV,0.500000,0.000000,0," + std::to_string(lo) + "," + std::to_string(hi));
+  EXPECT_EQ(cfg[4], "1,TRIP,0");
+  EXPECT_EQ(cfg[12], "50");
+  EXPECT_EQ(cfg[13], "1");
+  EXPECT_EQ(cfg[14], "1000,300");
+  EXPECT_EQ(cfg[15], "03/12/04,10:05:07.050000");  // 200 samples before the trigger
+  EXPECT_EQ(cfg[16], "03/12/04,10:05:07.250000");
+  EXPECT_EQ(cfg[17], "ASCII");
+  auto dat = tqv::text::SplitLines(ReadFile(Path("out.DAT")));
+  ASSERT_EQ(dat.size(), 300u);
+  EXPECT_EQ(dat[1].rfind("2,1000,", 0), 0u);
+  // Negative raw values keep six digits after the sign.
+  EXPECT_EQ(dat[0], "1,0,-003200,-003000,1,0,1,0,0,0,0,0") << dat[0];
+}
+
+TEST_F(Comtrade, FirstSampleTimeBorrowsASecond) {
+  zxtest::RFileLayout layout;
+  layout.hundredths = 10;  // trigger 10:05:07.100
+  layout.trigger = 201;
+  layout.analogue = {std::vector<int>(300, -12), std::vector<int>(300, -12)};
+  WriteFile(Path("R0001.001"), zxtest::BuildRFile(layout));
+  ASSERT_EQ(ZXsetOpen(1, "R0001.001", Dir(), ZX_FMT_BINREC, 0), 0);
+  ASSERT_EQ(ZXsetSaveAs(1, "b.cfg", Dir(), ZX_FMT_COMTRADE), 0);
+  auto cfg = tqv::text::SplitLines(ReadFile(Path("b.CFG")));
+  ASSERT_GE(cfg.size(), 8u);
+  EXPECT_EQ(cfg[cfg.size() - 3], "03/12/04,10:05:06.900000");
+  EXPECT_EQ(cfg[cfg.size() - 2], "03/12/04,10:05:07.100000");
+  // -12 is 0 in the even channel's 12-bit steps, -12 in the odd one's 16 bits.
+  EXPECT_EQ(tqv::text::SplitLines(ReadFile(Path("b.DAT")))[0], "1,0,000000,-000012");
+}
+
+TEST_F(Comtrade, TheSetsHeaderFileGoesWithTheSave) {
+  WriteRecorderSource(work_, 10);
+  WriteFile(Path("C0001.042"), "recorder comment\r\n");
+  ASSERT_EQ(ZXsetOpen(0, "R0001.042", Dir(), ZX_FMT_BINREC, 0), 0);
+  ASSERT_EQ(ZXsetSaveAs(0, "with.cfg", Dir(), ZX_FMT_COMTRADE), 0);
+  EXPECT_EQ(ReadFile(Path("with.HDR")), "recorder comment\r\n");
+  ASSERT_EQ(ZXsetOpen(1, "with.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0);
+  EXPECT_EQ(FirstRecord(1)->hasSecondPath, 1);
+  // A header file of that name already there: the save is refused.
+  ZXsetClose(1);
+  EXPECT_EQ(ZXsetSaveAs(0, "with2.cfg", Dir(), ZX_FMT_COMTRADE), 0);
+  WriteFile(Path("with3.hdr"), "other");
+  EXPECT_EQ(ZXsetSaveAs(0, "with3.cfg", Dir(), ZX_FMT_COMTRADE), ZX_ERR_EXISTS);
+  EXPECT_FALSE(std::filesystem::exists(Path("with3.CFG")));
+}
+
+TEST_F(Comtrade, SingleRecordingIsCopied) {
+  CopyFixture("sample1991.cfg");
+  CopyFixture("sample1991.dat");
+  WriteFile(Path("sample1991.hdr"), "header text\r\n");
+  ASSERT_EQ(ZXsetOpen(1, "sample1991.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0);
+  ASSERT_EQ(ZXsetSaveAs(1, "second.cfg", Dir(), ZX_FMT_COMTRADE), 0);
+  EXPECT_EQ(ReadFile(Path("second.CFG")), ReadFile(Path("sample1991.cfg")));
+  EXPECT_EQ(ReadFile(Path("second.DAT")), ReadFile(Path("sample1991.dat")));
+  EXPECT_EQ(ReadFile(Path("second.HDR")), "header text\r\n");
+}
+
+TEST_F(Comtrade, SaveTestsEveryTargetFileAndWritesAllOrNothing) {
+  WriteRecorderSource(work_);
+  ASSERT_EQ(ZXsetOpen(0, "R0001.042", Dir(), ZX_FMT_BINREC, 0), 0);
+  // Only the data file of the target exists: refused, nothing written.
+  WriteFile(Path("taken.DAT"), "keep");
+  EXPECT_EQ(ZXsetSaveAs(0, "taken.cfg", Dir(), ZX_FMT_COMTRADE), ZX_ERR_EXISTS);
+  EXPECT_FALSE(std::filesystem::exists(Path("taken.CFG")));
+  EXPECT_EQ(ReadFile(Path("taken.DAT")), "keep");
+  // A data file that cannot be written: the save fails and leaves no
+  // configuration file behind.
+  std::filesystem::create_directory(Path("blocked.DAT"));
+  ZXsetConverterMode(true);
+  EXPECT_EQ(ZXsetSaveAs(0, "blocked.cfg", Dir(), ZX_FMT_COMTRADE), ZX_ERR_WRITE);
+  EXPECT_FALSE(std::filesystem::exists(Path("blocked.CFG")));
+  // No stray temporary files.
+  for (const auto& e : std::filesystem::directory_iterator(work_))
+    EXPECT_EQ(e.path().filename().string().find(".~"), std::string::npos) << e.path();
+}
+
+}  // namespace

@@ -1,0 +1,222 @@
+// The native writer on sets from other formats: header lines, channel
+// lines that read back with the same factors, samples that decode equal.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/testing/fresh_machine.h"
+#include "zentrix/records/zx_channel.h"
+#include "zentrix/records/zx_format_table.h"
+#include "zentrix/records/zx_record.h"
+#include "zentrix/records/zx_set.h"
+#include "zentrix/records/zx_time.h"
+
+namespace {
+
+struct Source {
+  int rate = 1000;
+  float frequency = 50;
+  int samples = 500;
+  std::vector<std::pair<std::string, float>> analogue;  // unit, scale
+  int digital = 0;
+  double recordScale = 1.0;
+  int year = 2041;
+};
+Source g_source;
+
+int Value(int ch, int i) { return static_cast<int>(std::lround(3000 * std::sin(0.1 * i + ch))) + ch * 7; }
+
+int SourceOpen(int, ZXpath, int id, ZXrecord& rec) {
+  const Source& s = g_source;
+  rec.rate = rec.recordedRate = s.rate;
+  rec.hasFrequency = 1;
+  rec.nominalFrequency = s.frequency;
+  ZXtimeMake(s.year, 0, 15, 8, 30, 0, 500, rec.triggerTime);
+  rec.startTime = ZXtimeAddMs(rec.triggerTime, -100);
+  rec.segmentCount = 1;
+  rec.segments[0] = ZXsegment{s.rate, s.samples, 1};
+  rec.recordedCount = s.samples;
+  rec.scale = s.recordScale;
+  for (size_t c = 0; c < s.analogue.size(); ++c) {
+    ZXanaChan* ch = nullptr;
+    ZXanaNew(id, static_cast<int>(c) + 1, ch);
+    ch->unit = s.analogue[c].first;
+    ch->scale = s.analogue[c].second;
+    rec.anaCount++;
+    std::int32_t* data = nullptr;
+    ZXanaAddBlock(ch, s.rate, s.samples, 0, 1, data);
+    for (int i = 0; i < s.samples; ++i) data[i] = Value(static_cast<int>(c), i);
+  }
+  for (int d = 0; d < s.digital; ++d) {
+    ZXdigChan* ch = nullptr;
+    ZXdigNew(id, -1, ch);
+    rec.digCount++;
+    std::int32_t* data = nullptr;
+    ZXdigAddBlock(ch, s.rate, s.samples, 0, 1, data);
+    for (int i = 0; i < s.samples; ++i) data[i] = ((i >> (d % 5)) + d) & 1;
+  }
+  return ZXrecApplyRate(id, s.rate);
+}
+
+class NativeWriterTest : public tqv::testing::MachineTest {
+ protected:
+  void SetUp() override {
+    saved_ = ZXformatTable[0];
+    ZXformatTable[0] = ZXformatOps{};
+    ZXformatTable[0].open = SourceOpen;
+    std::filesystem::create_directories(machine_.driveC() / "OUT");
+  }
+  void TearDown() override {
+    ZXstoreReset();
+    ZXformatTable[0] = saved_;
+  }
+  std::string Header(const std::string& base) {
+    std::ifstream in(machine_.driveC() / "OUT" / (base + ".ZTH"));
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  ZXformatOps saved_;
+};
+
+TEST_F(NativeWriterTest, ForeignSetReadsBackWithItsFactors) {
+  g_source = Source{};
+  g_source.frequency = 59.5f;
+  g_source.analogue = {{"kV", 0.02f}, {"A", 0.5f}, {"V", 3.0f}, {"mV", 2.0f}, {"Hz", 0.25f}};
+  g_source.digital = 12;
+  g_source.recordScale = 2.0;
+  ASSERT_EQ(ZXsetOpen(1, "src", "C:\\SRC\\", 0, 0), 0);
+  ASSERT_EQ(ZXsetSaveAs(1, "W.ZTH", "C:\\OUT\\", 1), 0);
+  std::string h = Header("W");
+  EXPECT_NE(h.find("LFreq=1\n"), std::string::npos) << h;
+  EXPECT_NE(h.find("Sec=0,"), std::string::npos);
+  EXPECT_EQ(h.find("Kalmit"), std::string::npos);
+  EXPECT_NE(h.find("time=15-01-41,08:30:00.500\n"), std::string::npos) << h;
+  EXPECT_NE(h.find("#16,id=,InUse=0\n"), std::string::npos);
+
+  ASSERT_EQ(ZXsetOpen(2, "W.ZTH", "C:\\OUT\\", 1, 0), 0);
+  float f = 0;
+  ZXsetGetFrequency(2, f);
+  EXPECT_EQ(f, 60.0f);
+  ZXtime t1, t2;
+  ZXsetGetTrigger(1, t1);
+  ZXsetGetTrigger(2, t2);
+  EXPECT_EQ(t1, t2);  // a trigger after 2038 survives the text form
+  int ana = 0, dig = 0;
+  ZXsetGetChannelCounts(2, ana, dig);
+  EXPECT_EQ(ana, 5);
+  EXPECT_EQ(dig, 16);
+  std::vector<int> v(500), fl(500);
+  int got = 0;
+  for (int c = 1; c <= 5; ++c) {
+    ASSERT_EQ(ZXanaGetRaw(2, c, 1, 500, 1, got, v.data(), fl.data()), 0);
+    ASSERT_EQ(got, 500);
+    for (int i = 0; i < 500; ++i) ASSERT_EQ(v[static_cast<size_t>(i)], Value(c - 1, i)) << c << " " << i;
+    float before = 0, after = 0;
+    ZXanaGetFactor(1, c, before);
+    ZXanaGetFactor(2, c, after);
+    // Volts and unknown units of odd channels become kilovolts.
+    bool toKilo = c == 3 || c == 5;
+    EXPECT_NEAR(after, toKilo ? before * 0.001f : before, std::fabs(before) * 1e-6) << c;
+  }
+  for (int d = 1; d <= 12; ++d) {
+    ASSERT_EQ(ZXdigGetRaw(2, d, 1, 500, 1, got, v.data(), fl.data()), 0);
+    for (int i = 0; i < 500; ++i) ASSERT_EQ(v[static_cast<size_t>(i)], ((i >> ((d - 1) % 5)) + d - 1) & 1) << d;
+  }
+  // 40 Hz has no code: no LFreq line, read back as 50 Hz, samples equal.
+  ZXsetClose(1);
+  ZXsetClose(2);
+  g_source.frequency = 40;
+  g_source.digital = 0;
+  ASSERT_EQ(ZXsetOpen(1, "src", "C:\\SRC\\", 0, 0), 0);
+  ASSERT_EQ(ZXsetSaveAs(1, "F40.ZTH", "C:\\OUT\\", 1), 0);
+  EXPECT_EQ(Header("F40").find("LFreq"), std::string::npos);
+  ASSERT_EQ(ZXsetOpen(2, "F40.ZTH", "C:\\OUT\\", 1, 0), 0);
+  ASSERT_EQ(ZXanaGetRaw(2, 2, 1, 500, 1, got, v.data(), fl.data()), 0);
+  for (int i = 0; i < 500; ++i) ASSERT_EQ(v[static_cast<size_t>(i)], Value(1, i));
+}
+
+TEST_F(NativeWriterTest, RatesWithoutWholeMillisecondsArePaddedNotCut) {
+  g_source = Source{};
+  g_source.rate = 4000;
+  g_source.samples = 1001;  // 250.25 ms
+  g_source.analogue = {{"kV", 1.0f}};
+  ASSERT_EQ(ZXsetOpen(1, "src", "C:\\SRC\\", 0, 0), 0);
+  ASSERT_EQ(ZXsetSaveAs(1, "P.ZTH", "C:\\OUT\\", 1), 0);
+  ASSERT_EQ(ZXsetOpen(2, "P.ZTH", "C:\\OUT\\", 1, 0), 0);
+  int recorded = 0, samples = 0, lead = 0, trail = 0, total = 0;
+  ZXsetGetCounts(2, recorded, samples, lead, trail, total);
+  EXPECT_EQ(samples, 1004);
+  std::vector<int> v(1004);
+  int got = 0;
+  ASSERT_EQ(ZXanaGetRaw(2, 1, 1, 1004, 1, got, v.data(), nullptr), 0);
+  for (int i = 0; i < 1001; ++i) ASSERT_EQ(v[static_cast<size_t>(i)], Value(0, i));
+  EXPECT_EQ(v[1003], Value(0, 1000));
+}
+
+TEST_F(NativeWriterTest, YearsBeyondTwoDigitsAreWrittenInFull) {
+  g_source = Source{};
+  g_source.analogue = {{"kV", 1.0f}};
+  g_source.year = 2075;
+  ASSERT_EQ(ZXsetOpen(1, "src", "C:\\SRC\\", 0, 0), 0);
+  ASSERT_EQ(ZXsetSaveAs(1, "Y.ZTH", "C:\\OUT\\", 1), 0);
+  EXPECT_NE(Header("Y").find("time=15-01-2075,"), std::string::npos);
+  ASSERT_EQ(ZXsetOpen(2, "Y.ZTH", "C:\\OUT\\", 1, 0), 0);
+  ZXtime t1, t2;
+  ZXsetGetTrigger(1, t1);
+  ZXsetGetTrigger(2, t2);
+  EXPECT_EQ(t1, t2);
+}
+
+TEST_F(NativeWriterTest, MixedSetsKeepFactorsUnderEveryScaling) {
+  struct Case {
+    int kalmit, threePhase;
+  } cases[] = {{0, 1}, {1, 0}, {3, 0}, {3, 1}, {4, 0}, {4, 1}, {5, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "Kalmit " << c.kalmit << " ThreePhase " << c.threePhase);
+    std::ofstream(machine_.driveC() / "OUT" / "N.ZTH")
+        << "Time=01-01-24,00:00:00.000\nTTOT=500\nTPRE=100\nKalmit=" << c.kalmit << "\nThreePhase=" << c.threePhase
+        << "\n+AnalogueChannels\n#1,id=UL1,Type=0,Prim=110,Sec=1,Res=0.02\n#2,id=IL1,Type=1,Prim=600,Sec=1,Res=0.001\n"
+           "-AnalogueChannels\n";
+    std::filesystem::remove(machine_.driveC() / "OUT" / "N.ZTX");
+    g_source = Source{};
+    g_source.analogue = {{"kV", 0.02f}, {"A", 0.5f}};
+    g_source.recordScale = 1.5;
+    ASSERT_EQ(ZXsetOpen(1, "N.ZTH", "C:\\OUT\\", 1, 0), 0);
+    ASSERT_EQ(ZXsetOpen(2, "src", "C:\\SRC\\", 0, 0), 0);
+    ASSERT_EQ(ZXsetMerge(1, 1, 2, 0, 0, 0, 0), 0);
+    ZXsetConverterMode(true);
+    ASSERT_EQ(ZXsetSaveAs(1, "M.ZTH", "C:\\OUT\\", 1), 0);
+    ZXsetConverterMode(false);
+    ASSERT_EQ(ZXsetOpen(3, "M.ZTH", "C:\\OUT\\", 1, 0), 0);
+    for (int ch = 1; ch <= 4; ++ch) {
+      float before = 0, after = 0;
+      ZXanaGetFactor(1, ch, before);
+      ZXanaGetFactor(3, ch, after);
+      EXPECT_NEAR(after, before, std::fabs(before) * 1e-6) << ch;
+    }
+    ZXstoreReset();
+  }
+}
+
+TEST_F(NativeWriterTest, FailedSaveLeavesNoFiles) {
+  g_source = Source{};
+  g_source.analogue = {{"kV", 1.0f}};
+  ASSERT_EQ(ZXsetOpen(1, "src", "C:\\SRC\\", 0, 0), 0);
+  // The sample file's name is taken by a folder: the save fails whole.
+  std::filesystem::create_directories(machine_.driveC() / "OUT" / "X.ZTX");
+  ZXsetConverterMode(true);
+  EXPECT_NE(ZXsetSaveAs(1, "X.ZTH", "C:\\OUT\\", 1), 0);
+  ZXsetConverterMode(false);
+  EXPECT_FALSE(std::filesystem::exists(machine_.driveC() / "OUT" / "X.ZTH"));
+  int files = 0;
+  for (auto& e : std::filesystem::directory_iterator(machine_.driveC() / "OUT")) {
+    (void)e;
+    ++files;
+  }
+  EXPECT_EQ(files, 1);
+}
+
+}  // namespace

@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <vector>
+
+#include "platform/testing/fresh_machine.h"
+#include "zentrix/records/zx_channel.h"
+#include "zentrix/records/zx_format_table.h"
+#include "zentrix/records/zx_record.h"
+#include "zentrix/records/zx_set.h"
+#include "zentrix/records/zx_time.h"
+
+namespace {
+
+// A stand-in format: recordings described in memory by file name.
+struct FakeRecording {
+  int rate = 1000;
+  ZXtime trigger{1000000, 0};
+  int preMs = 100;
+  std::vector<ZXsegment> segments;
+  std::vector<int> samples;  // one analogue channel, at the first segment's rate
+  float frequency = 50;
+};
+std::map<std::string, FakeRecording>& Fakes() {
+  static std::map<std::string, FakeRecording> m;
+  return m;
+}
+
+int FakeOpen(int, ZXpath path, int id, ZXrecord& rec) {
+  auto it = Fakes().find(path.fileName);
+  if (it == Fakes().end()) return ZX_ERR_NOFILE;
+  const FakeRecording& f = it->second;
+  rec.rate = rec.recordedRate = f.rate;
+  rec.hasFrequency = 1;
+  rec.nominalFrequency = f.frequency;
+  rec.triggerTime = f.trigger;
+  rec.startTime = ZXtimeAddMs(f.trigger, -f.preMs);
+  rec.segmentCount = 0;
+  int total = 0;
+  for (const ZXsegment& s : f.segments) {
+    rec.segments[rec.segmentCount++] = s;
+    total += s.count;
+  }
+  rec.recordedCount = total;
+  if (!f.samples.empty()) {
+    ZXanaChan* c = nullptr;
+    ZXanaNew(id, 1, c);
+    rec.anaCount = 1;
+    size_t at = 0;
+    for (const ZXsegment& s : f.segments) {
+      std::int32_t* data = nullptr;
+      ZXanaAddBlock(c, s.rate, s.count, 0, s.flag, data);
+      for (int i = 0; i < s.count; ++i) data[i] = at < f.samples.size() ? f.samples[at++] : 0;
+    }
+  }
+  int rc = ZXrecApplyRate(id, rec.recordedRate);
+  ZXrecCalcRanges(id);
+  return rc;
+}
+
+FakeRecording Simple(int rate, int count, ZXtime trigger = {1000000, 0}, int preMs = 100) {
+  FakeRecording f;
+  f.rate = rate;
+  f.trigger = trigger;
+  f.preMs = preMs;
+  f.segments.push_back(ZXsegment{rate, count, 1});
+  for (int i = 0; i < count; ++i) f.samples.push_back(i);
+  return f;
+}
+
+class ZxStoreTest : public tqv::testing::MachineTest {
+ protected:
+  void SetUp() override {
+    saved_ = ZXformatTable[0];
+    ZXformatTable[0] = ZXformatOps{};
+    ZXformatTable[0].open = FakeOpen;
+    Fakes().clear();
+  }
+  void TearDown() override {
+    ZXstoreReset();
+    ZXformatTable[0] = saved_;
+  }
+  int Open(int set, const std::string& name) { return ZXsetOpen(set, name, "C:\\REC\\", 0, 0); }
+  ZXformatOps saved_;
+};
+
+TEST(ZxFormatOfName, Table) {
+  struct Case {
+    const char* name;
+    int format;
+    int result;
+  } cases[] = {{"R0001.123", 0, 0}, {"x.zth", 1, 0}, {"x.ZTX", 1, 0}, {"abc.cfg", 2, 0},
+               {"abc.DAT", 2, 0},   {"abc.txt", 6, 1}, {"noext", 6, 1},  {"r1.999", 0, 0},
+               {"R1.12", 6, 1},     {"x.zthx", 6, 1}};
+  for (const auto& c : cases) {
+    int f = -1;
+    EXPECT_EQ(ZXformatOfName(c.name, f), c.result) << c.name;
+    EXPECT_EQ(f, c.format) << c.name;
+  }
+}
+
+TEST_F(ZxStoreTest, RateMatching) {
+  Fakes()["a"] = Simple(1000, 100);
+  Fakes()["b"] = Simple(2000, 200);
+  Fakes()["c"] = Simple(1500, 150);
+  ASSERT_EQ(Open(1, "a"), 0);
+  ASSERT_EQ(Open(2, "b"), 0);
+  ASSERT_EQ(ZXsetMerge(1, 1, 2, 0, 0, 0, 0), 0);
+  int rate = 0;
+  ZXsetGetRate(1, rate);
+  EXPECT_EQ(rate, 2000);
+  int recorded, samples, lead, trail, total;
+  ZXsetGetCounts(1, recorded, samples, lead, trail, total);
+  EXPECT_EQ(recorded, 100);
+  EXPECT_EQ(samples, 200);  // the 1000/s record counted at 2000/s
+  // 1000 + 1500: refused, nothing moves.
+  ASSERT_EQ(Open(3, "c"), 0);
+  ZXsetClose(1);
+  ASSERT_EQ(Open(1, "a"), 0);
+  EXPECT_EQ(ZXsetMerge(3, 1, 1, 0, 0, 0, 0), ZX_ERR_RATES);
+  ZXset* s = nullptr;
+  ASSERT_EQ(ZXsetLookup(1, s), 1);
+  EXPECT_EQ(s->count, 1);
+}
+
+TEST_F(ZxStoreTest, ZeroRateIsRefusedNotDivided) {
+  Fakes()["a"] = Simple(1000, 100);
+  Fakes()["z"] = Simple(0, 10);
+  ASSERT_EQ(Open(1, "a"), 0);
+  EXPECT_NE(Open(2, "z"), 0);
+  EXPECT_EQ(ZXrecFind(ZXpath{"C:\\REC\\", "z", 0}), 0);
+}
+
+TEST_F(ZxStoreTest, AlignmentKeepsShortOffsetsOnly) {
+  struct Case {
+    int apartMs;
+    int wantLeadOfLater;
+  } cases[] = {{300, 300}, {700, 0}};
+  for (const auto& c : cases) {
+    Fakes()["early"] = Simple(1000, 1000, {5000, 0}, 100);
+    Fakes()["late"] = Simple(1000, 1000, ZXtimeAddMs({5000, 0}, c.apartMs), 100);
+    ASSERT_EQ(Open(1, "early"), 0);
+    ASSERT_EQ(Open(2, "late"), 0);
+    ASSERT_EQ(ZXsetMerge(1, 1, 2, 0, 0, 0, 0), 0);
+    ZXset* s = nullptr;
+    ZXsetLookup(1, s);
+    ASSERT_EQ(s->count, 2);
+    // Recompute the alignment of the merged set as an open would.
+    ASSERT_EQ(ZXsetAlignTimes(1), 0);
+    EXPECT_EQ(s->reference, s->records[0]);
+    ZXrecord* late = nullptr;
+    ZXrecLookup(s->records[1], late);
+    EXPECT_EQ(late->leadPad, c.wantLeadOfLater) << c.apartMs;
+    int pos1 = 0, pos2 = 0;
+    ZXrecGetTriggerPos(s->records[0], pos1);
+    ZXrecGetTriggerPos(s->records[1], pos2);
+    EXPECT_EQ(pos2 - pos1, c.wantLeadOfLater) << c.apartMs;
+    // Both span the same positions.
+    ZXrecord* early = nullptr;
+    ZXrecLookup(s->records[0], early);
+    EXPECT_EQ(early->sampleCount + early->leadPad + early->trailPad,
+              late->sampleCount + late->leadPad + late->trailPad);
+    ZXsetClose(1);
+    ZXsetClose(2);
+  }
+}
+
+TEST_F(ZxStoreTest, MergeShiftsAndRefusesMoreThanThree) {
+  Fakes()["a"] = Simple(1000, 100);
+  Fakes()["b"] = Simple(1000, 100);
+  ASSERT_EQ(Open(0, "a"), 0);
+  ASSERT_EQ(Open(1, "b"), 0);
+  EXPECT_EQ(ZXsetMerge(0, 1, 1, -250, 0, 0, 0), 0);
+  ZXset* s = nullptr;
+  ZXsetLookup(0, s);
+  ZXtime shift;
+  ZXrecGetShift(s->records[1], shift);
+  EXPECT_EQ(shift, (ZXtime{0, 250}));
+  int lead = 0;
+  ZXrecord* r = nullptr;
+  // A negative offset moves the merged record 250 ms later.
+  ZXrecLookup(s->records[1], r);
+  EXPECT_EQ(r->leadPad, 250);
+  ZXrecLookup(s->records[0], r);
+  EXPECT_EQ(r->leadPad, 0);
+  (void)lead;
+  ZXset* emptied = nullptr;
+  ASSERT_EQ(ZXsetLookup(1, emptied), 1);
+  EXPECT_EQ(emptied->count, 0);
+  // 2 + 2 records: 12, nothing changes.
+  Fakes()["c"] = Simple(1000, 100);
+  Fakes()["d"] = Simple(1000, 100);
+  ASSERT_EQ(Open(2, "c"), 0);
+  ASSERT_EQ(Open(3, "d"), 0);
+  ASSERT_EQ(ZXsetMerge(2, 1, 3, 0, 0, 0, 0), 0);
+  EXPECT_EQ(ZXsetMerge(0, 1, 2, 0, 0, 0, 0), ZX_ERR_TOOMANY);
+  EXPECT_EQ(s->count, 2);
+  EXPECT_EQ(ZXsetMerge(0, 1, 0, 0, 0, 0, 0), ZX_ERR_ARG);  // a set into itself
+  EXPECT_EQ(ZXsetMerge(0, 1, 3, 0, 0, 0, 0), 0);           // the emptied set adds nothing
+  EXPECT_EQ(ZXsetMerge(9, 1, 3, 0, 0, 0, 0), ZX_ERR_ARG);
+}
+
+TEST_F(ZxStoreTest, SetNumbersAndFailedOpens) {
+  Fakes()["a"] = Simple(1000, 10);
+  EXPECT_EQ(Open(4, "a"), ZX_ERR_ARG);
+  EXPECT_EQ(ZXsetOpen(1, "", "C:\\", 0, 0), ZX_ERR_ARG);
+  ASSERT_EQ(Open(1, "a"), 0);
+  EXPECT_EQ(Open(1, "a"), ZX_ERR_MEMORY);  // in use, untouched
+  EXPECT_EQ(Open(2, "missing"), ZX_ERR_NOFILE);
+  ZXset* s = nullptr;
+  EXPECT_EQ(ZXsetLookup(2, s), 0);
+  // A native pattern without a match keeps the set number until closed.
+  std::filesystem::create_directories(machine_.driveC() / "EMPTY");
+  EXPECT_EQ(ZXsetOpen(3, "*.ZTH", "C:\\EMPTY\\", 1, 0), ZX_ERR_NOFILE);
+  EXPECT_EQ(ZXsetLookup(3, s), 1);
+  EXPECT_EQ(ZXsetClose(3), 0);
+  EXPECT_EQ(ZXsetLookup(3, s), 0);
+  EXPECT_EQ(ZXsetSetObject(4, "x"), ZX_ERR_ARG);
+  EXPECT_EQ(ZXsetSetStation(1, "a very long station name indeed"), 0);
+  std::string st;
+  ZXsetGetStation(1, st);
+  EXPECT_EQ(st, "a very long station");
+}
+
+TEST_F(ZxStoreTest, FrequencyOfSet) {
+  Fakes()["a"] = Simple(1000, 10);
+  Fakes()["b"] = Simple(1000, 10);
+  Fakes()["b"].frequency = 60;
+  ASSERT_EQ(Open(1, "a"), 0);
+  ASSERT_EQ(Open(2, "b"), 0);
+  float f = 0;
+  EXPECT_EQ(ZXsetGetFrequency(1, f), 0);
+  EXPECT_EQ(f, 50.0f);
+  ASSERT_EQ(ZXsetMerge(1, 1, 2, 0, 0, 0, 0), 0);
+  EXPECT_EQ(ZXsetGetFrequency(1, f), ZX_ERR_FREQDIFF);
+  EXPECT_EQ(ZXsetGetFrequency(2, f), ZX_ERR_NOFREQ);
+}
+
+TEST_F(ZxStoreTest, ReadingPadsInterpolatesAndKeepsExtremes) {
+  FakeRecording f = Simple(1000, 4);
+  f.samples = {0, 5, -9, 2};
+  Fakes()["a"] = f;
+  FakeRecording slow;
+  slow.rate = 1000;
+  slow.segments = {ZXsegment{1000, 2, 1}, ZXsegment{500, 2, 1}};
+  slow.samples = {10, 20, 30, 41};
+  Fakes()["b"] = slow;
+  ASSERT_EQ(Open(1, "a"), 0);
+  int v[8], fl[8], got = 0;
+  ASSERT_EQ(ZXanaGetRaw(1, 1, 1, 1, 4, got, v, fl), 0);
+  EXPECT_EQ(got, 1);
+  EXPECT_EQ(v[0], -9);
+  EXPECT_EQ(fl[0], 1);
+  ZXrecord* r = nullptr;
+  ZXset* s = nullptr;
+  ZXsetLookup(1, s);
+  ZXrecLookup(s->records[0], r);
+  r->leadPad = 2;
+  r->trailPad = 1;
+  ASSERT_EQ(ZXanaGetRaw(1, 1, 1, 8, 1, got, v, fl), 0);
+  EXPECT_EQ(got, 7);  // the total length ends first
+  const int wantV[] = {0, 0, 0, 5, -9, 2, 0};
+  const int wantF[] = {1, 1, 0, 0, 0, 0, 1};
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(v[i], wantV[i]) << i;
+    EXPECT_EQ(fl[i], wantF[i]) << i;
+  }
+  // A 500/s part read at 1000/s gets the means between its samples.
+  ASSERT_EQ(Open(2, "b"), 0);
+  ASSERT_EQ(ZXanaGetRaw(2, 1, 1, 8, 1, got, v, fl), 0);
+  const int want2[] = {10, 20, 30, 35, 41, 41};
+  const int want2f[] = {0, 0, 0, 1, 0, 1};
+  ASSERT_EQ(got, 6);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(v[i], want2[i]) << i;
+    EXPECT_EQ(fl[i], want2f[i]) << i;
+  }
+  int ends[4], full[4], n = 0;
+  ASSERT_EQ(ZXsetGetSegments(2, 4, ends, full, n), 0);
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(ends[0], 2);
+  EXPECT_EQ(ends[1], 6);
+  EXPECT_EQ(full[0], 1);
+  EXPECT_EQ(full[1], 0);
+  EXPECT_EQ(ZXsetGetSegments(2, 1, ends, full, n), ZX_ERR_MEMORY);
+}
+
+TEST_F(ZxStoreTest, RmsAndRange) {
+  FakeRecording f = Simple(1000, 200);
+  for (int i = 0; i < 200; ++i) f.samples[static_cast<size_t>(i)] = (i % 20) < 10 ? 100 : -100;
+  Fakes()["a"] = f;
+  f.samples.assign(200, 5);
+  Fakes()["small"] = f;
+  ASSERT_EQ(Open(1, "a"), 0);
+  int enabled = 0, valid = 0;
+  double rms = 0;
+  ASSERT_EQ(ZXanaGetRms(1, 1, 50, enabled, rms, valid), 0);
+  EXPECT_EQ(valid, 1);
+  EXPECT_NEAR(rms, 100.0, 1e-9);
+  ASSERT_EQ(ZXanaGetRms(1, 1, 5, enabled, rms, valid), 0);
+  EXPECT_EQ(valid, 0);  // the window starts before the first sample
+  double range = 0;
+  int raw = 0;
+  ASSERT_EQ(ZXanaGetRange(1, 1, range, raw), 0);
+  EXPECT_EQ(raw, 110);
+  ASSERT_EQ(Open(2, "small"), 0);
+  ASSERT_EQ(ZXanaGetRange(2, 1, range, raw), 0);
+  EXPECT_EQ(raw, 700);
+  ZXanaChan* c = nullptr;
+  ASSERT_EQ(ZXanaFind(1, 1, c), 0);
+  c->rmsEnabled = 0;
+  ASSERT_EQ(ZXanaGetRms(1, 1, 50, enabled, rms, valid), 0);
+  EXPECT_EQ(enabled, 0);
+  ZXanaChan* again = nullptr;
+  ZXanaNew(c->recordId, c->number, again);
+  EXPECT_EQ(again, c);
+}
+
+}  // namespace

@@ -1,0 +1,472 @@
+#include "zentrix/records/zx_channel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <list>
+#include <new>
+
+#include "zentrix/records/zx_record.h"
+#include "zentrix/records/zx_set.h"
+#include "zentrix/records/zx_store.h"
+
+namespace {
+
+std::list<ZXanaChan>& AnaList() {
+  static std::list<ZXanaChan> list;
+  return list;
+}
+std::list<ZXdigChan>& DigList() {
+  static std::list<ZXdigChan> list;
+  return list;
+}
+
+template <class Chan>
+Chan* Lookup(std::list<Chan>& list, int recordId, int index) {
+  for (auto& c : list)
+    if (c.recordId == recordId && c.index == index) return &c;
+  return nullptr;
+}
+
+template <class Chan>
+int New(std::list<Chan>& list, int recordId, int number, const char* prefix, Chan*& out) {
+  int have = 0;
+  for (auto& c : list) {
+    if (c.recordId != recordId) continue;
+    if (number >= 0 && c.number == number) {
+      out = &c;
+      return ZX_OK;
+    }
+    ++have;
+  }
+  try {
+    list.push_front(Chan{});
+  } catch (const std::bad_alloc&) {
+    return ZX_ERR_MEMORY;
+  }
+  Chan& c = list.front();
+  c.recordId = recordId;
+  c.index = have + 1;
+  c.number = number < 0 ? c.index : number;
+  char name[40];
+  std::snprintf(name, sizeof name, "%s%d:%d", prefix, recordId, c.index);
+  c.name = name;
+  out = &c;
+  return ZX_OK;
+}
+
+int AddBlock(std::vector<ZXblock>& blocks, int rate, int count, int repeat, int flag, std::int32_t*& data) {
+  data = nullptr;
+  ZXblock b;
+  b.count = count < 0 ? 0 : count;
+  b.rate = rate;
+  b.repeat = repeat;
+  b.flag = flag;
+  try {
+    b.data.assign(static_cast<size_t>(b.count) + 1000, 0);
+    b.valid = 1;
+  } catch (const std::bad_alloc&) {
+    b.valid = 0;
+    b.data.clear();
+  }
+  try {
+    blocks.push_back(std::move(b));
+  } catch (const std::bad_alloc&) {
+    return ZX_ERR_MEMORY;
+  }
+  if (!blocks.back().valid) return ZX_ERR_MEMORY;
+  data = blocks.back().data.data();
+  return ZX_OK;
+}
+
+template <class Chan>
+int Free(std::list<Chan>& list, int recordId, int index) {
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    if (it->recordId == recordId && it->index == index) {
+      list.erase(it);
+      return ZX_OK;
+    }
+  }
+  return ZX_ERR_MEMORY;
+}
+
+template <class Chan>
+int IndexOf(std::list<Chan>& list, int recordId, int number, int& index) {
+  for (auto& c : list) {
+    if (c.recordId == recordId && c.number == number) {
+      index = c.index;
+      return ZX_OK;
+    }
+  }
+  return ZX_ERR_MEMORY;
+}
+
+// Sequential reader of one channel's blocks on the record's time axis.
+class Stream {
+ public:
+  Stream(const std::vector<ZXblock>& blocks, const ZXrecord& rec, std::int64_t dc)
+      : blocks_(blocks), rate_(rec.rate), dc_(dc) {
+    std::int64_t start = 0;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+      const ZXblock& b = blocks[i];
+      std::int64_t len = b.rate > 0 ? static_cast<std::int64_t>(rate_) * b.count / b.rate : 0;
+      if (b.rate != rate_ && b.flag == 0 && len > 0) --len;
+      std::int64_t times = std::max(1, b.repeat);
+      spans_.push_back(Span{i, start, len, times});
+      start += len * times;
+    }
+  }
+
+  bool bad() const {
+    for (auto& b : blocks_)
+      if (!b.valid) return true;
+    return false;
+  }
+
+  // Copies up to max recorded samples from a block at the current rate,
+  // starting at offset o; returns how many (0 when the offset is not in
+  // such a block).
+  std::int64_t Run(std::int64_t o, std::int64_t max, bool analogue, int* values, int* flags) {
+    if (o < 0) return 0;
+    if (cur_ >= spans_.size() || o < spans_[cur_].start) cur_ = 0;
+    while (cur_ < spans_.size() && o >= spans_[cur_].start + spans_[cur_].len * spans_[cur_].times) ++cur_;
+    if (cur_ >= spans_.size()) return 0;
+    const Span& s = spans_[cur_];
+    const ZXblock& b = blocks_[s.block];
+    if (s.len <= 0 || b.rate != rate_) return 0;
+    std::int64_t oo = (o - s.start) % s.len;
+    std::int64_t n = std::min<std::int64_t>({max, s.len - oo, static_cast<std::int64_t>(b.count) - oo});
+    if (n <= 0) return 0;
+    const std::int32_t* src = b.data.data() + oo;
+    const std::int64_t add = analogue ? dc_ : 0;
+    for (std::int64_t i = 0; i < n; ++i) values[i] = static_cast<int>(src[i] + add);
+    if (flags)
+      for (std::int64_t i = 0; i < n; ++i) flags[i] = 0;
+    return n;
+  }
+
+  // Raw value (dc added) at a 0-based offset into the recording; made-up
+  // is set for values between the samples of a slower block and beyond
+  // the data.
+  std::int64_t At(std::int64_t o, bool analogue, bool& madeUp) {
+    madeUp = true;
+    if (o < 0) return 0;
+    if (cur_ >= spans_.size() || o < spans_[cur_].start) cur_ = 0;
+    while (cur_ < spans_.size() && o >= spans_[cur_].start + spans_[cur_].len * spans_[cur_].times) ++cur_;
+    if (cur_ >= spans_.size()) return 0;
+    const Span& s = spans_[cur_];
+    if (s.len <= 0) return 0;
+    const ZXblock& b = blocks_[s.block];
+    std::int64_t oo = (o - s.start) % s.len;
+    std::int64_t num = static_cast<std::int64_t>(b.rate) * oo;
+    std::int64_t i = num / rate_;
+    if (i >= b.count) return 0;
+    std::int64_t x = b.data[static_cast<size_t>(i)];
+    if (num % rate_ == 0) {
+      madeUp = false;
+      return analogue ? x + dc_ : x;
+    }
+    if (!analogue) return x;
+    std::int64_t next = x;
+    if (i + 1 < b.count) {
+      next = b.data[static_cast<size_t>(i + 1)];
+    } else if (s.block + 1 < blocks_.size() && blocks_[s.block + 1].count > 0 && blocks_[s.block + 1].valid) {
+      next = blocks_[s.block + 1].data[0];
+    }
+    return (x + dc_ + next + dc_) / 2;
+  }
+
+ private:
+  struct Span {
+    size_t block;
+    std::int64_t start, len, times;
+  };
+  const std::vector<ZXblock>& blocks_;
+  int rate_;
+  std::int64_t dc_;
+  std::vector<Span> spans_;
+  size_t cur_ = 0;
+};
+
+int GetRaw(const std::vector<ZXblock>& blocks, const ZXrecord& rec, std::int64_t dc, bool analogue, int first,
+           int count, int step, int& delivered, int* values, int* flags) {
+  delivered = 0;
+  if (step < 1) step = 1;
+  if (first < 1) first = 1;
+  if (rec.rate <= 0) return ZX_ERR_MEMORY;
+  Stream stream(blocks, rec, dc);
+  if (stream.bad()) return ZX_ERR_MEMORY;
+  const std::int64_t lead = rec.leadPad;
+  const std::int64_t samples = rec.sampleCount;
+  const std::int64_t total = lead + samples + rec.trailPad;
+  std::int64_t reference = 0;
+  bool haveReference = false;
+  std::int64_t pos = first;
+  for (int k = 0; k < count && pos <= total; ++k, pos += step) {
+    if (step == 1 && pos > lead && pos <= lead + samples) {
+      std::int64_t n = stream.Run(pos - lead - 1, std::min<std::int64_t>(count - k, lead + samples - pos + 1), analogue,
+                                  values + k, flags ? flags + k : nullptr);
+      if (n > 0) {
+        k += static_cast<int>(n) - 1;
+        pos += n - 1;
+        delivered += static_cast<int>(n);
+        continue;
+      }
+    }
+    int v = 0, f = 1;
+    if (pos > lead && pos <= lead + samples) {
+      std::int64_t o = pos - lead - 1;
+      bool madeUp = false;
+      std::int64_t x = stream.At(o, analogue, madeUp);
+      if (step == 1 || !analogue) {
+        v = static_cast<int>(x);
+        f = madeUp ? 1 : 0;
+      } else {
+        // Keep the extreme: among the positions of this step the value
+        // farthest from the last value given.
+        if (!haveReference) {
+          reference = x;
+          haveReference = true;
+        }
+        std::int64_t best = x;
+        std::int64_t bestDist = std::llabs(x - reference);
+        for (int j = 1; j < step && o + j < samples; ++j) {
+          bool m2 = false;
+          std::int64_t y = stream.At(o + j, analogue, m2);
+          std::int64_t dist = std::llabs(y - reference);
+          if (dist > bestDist) {
+            best = y;
+            bestDist = dist;
+          }
+        }
+        v = static_cast<int>(best);
+        f = 1;
+        reference = best;
+      }
+    }
+    values[k] = v;
+    if (flags) flags[k] = f;
+    ++delivered;
+  }
+  return ZX_OK;
+}
+
+std::int64_t DcOf(const ZXanaChan& c, const ZXrecord& rec) {
+  double f = static_cast<double>(c.scale) * rec.scale;
+  if (c.scale == 0 || rec.scale == 0 || !std::isfinite(f)) return 0;
+  double dc = c.dcOffset / f;
+  if (!std::isfinite(dc) || std::fabs(dc) > 1e15) return 0;
+  return static_cast<std::int64_t>(dc);
+}
+
+}  // namespace
+
+int ZXanaNew(int recordId, int number, ZXanaChan*& out) { return New(AnaList(), recordId, number, "A", out); }
+int ZXdigNew(int recordId, int number, ZXdigChan*& out) { return New(DigList(), recordId, number, "D", out); }
+
+int ZXanaAddBlock(ZXanaChan* chan, int rate, int count, int repeat, int flag, std::int32_t*& data) {
+  if (chan == nullptr) return ZX_ERR_ARG;
+  return AddBlock(chan->blocks, rate, count, repeat, flag, data);
+}
+
+int ZXdigAddBlock(ZXdigChan* chan, int rate, int count, int repeat, int flag, std::int32_t*& data) {
+  if (chan == nullptr) return ZX_ERR_ARG;
+  return AddBlock(chan->blocks, rate, count, repeat, flag, data);
+}
+
+int ZXanaFree(int recordId, int index) { return Free(AnaList(), recordId, index); }
+int ZXdigFree(int recordId, int index) { return Free(DigList(), recordId, index); }
+
+void ZXchanFreeRecord(int recordId) {
+  AnaList().remove_if([&](const ZXanaChan& c) { return c.recordId == recordId; });
+  DigList().remove_if([&](const ZXdigChan& c) { return c.recordId == recordId; });
+}
+
+int ZXanaIndexOf(int recordId, int number, int& index) { return IndexOf(AnaList(), recordId, number, index); }
+int ZXdigIndexOf(int recordId, int number, int& index) { return IndexOf(DigList(), recordId, number, index); }
+
+int ZXanaLookup(int recordId, int index, ZXanaChan*& out) {
+  out = Lookup(AnaList(), recordId, index);
+  return out ? ZX_OK : ZX_ERR_MEMORY;
+}
+
+int ZXdigLookup(int recordId, int index, ZXdigChan*& out) {
+  out = Lookup(DigList(), recordId, index);
+  return out ? ZX_OK : ZX_ERR_MEMORY;
+}
+
+int ZXanaFind(int setNumber, int channel, ZXanaChan*& out) {
+  out = nullptr;
+  int rid = 0, idx = 0;
+  if (!ZXsetChannelOf(setNumber, channel, 0, rid, idx)) return ZX_ERR_MEMORY;
+  return ZXanaLookup(rid, idx, out);
+}
+
+int ZXdigFind(int setNumber, int channel, ZXdigChan*& out) {
+  out = nullptr;
+  int rid = 0, idx = 0;
+  if (!ZXsetChannelOf(setNumber, channel, 1, rid, idx)) return ZX_ERR_MEMORY;
+  return ZXdigLookup(rid, idx, out);
+}
+
+int ZXanaGetRawOf(int recordId, int index, int first, int count, int step, int& delivered, int* values, int* flags) {
+  delivered = 0;
+  ZXrecord* rec = zx_store::FindRecord(recordId);
+  ZXanaChan* c = Lookup(AnaList(), recordId, index);
+  if (rec == nullptr || c == nullptr) return ZX_ERR_MEMORY;
+  return GetRaw(c->blocks, *rec, DcOf(*c, *rec), true, first, count, step, delivered, values, flags);
+}
+
+int ZXdigGetRawOf(int recordId, int index, int first, int count, int step, int& delivered, int* values, int* flags) {
+  delivered = 0;
+  ZXrecord* rec = zx_store::FindRecord(recordId);
+  ZXdigChan* c = Lookup(DigList(), recordId, index);
+  if (rec == nullptr || c == nullptr) return ZX_ERR_MEMORY;
+  return GetRaw(c->blocks, *rec, 0, false, first, count, step, delivered, values, flags);
+}
+
+namespace {
+
+bool Resolve(int setNumber, int channel, int kind, int& rid, int& idx) {
+  if (setNumber < 0 || setNumber >= ZX_SET_COUNT) return false;
+  return ZXsetChannelOf(setNumber, channel, kind, rid, idx) != 0;
+}
+
+}  // namespace
+
+int ZXanaGetRaw(int setNumber, int channel, int first, int count, int step, int& delivered, int* values, int* flags) {
+  delivered = 0;
+  int rid = 0, idx = 0;
+  if (!Resolve(setNumber, channel, 0, rid, idx)) return ZX_ERR_ARG;
+  return ZXanaGetRawOf(rid, idx, first, count, step, delivered, values, flags);
+}
+
+int ZXdigGetRaw(int setNumber, int channel, int first, int count, int step, int& delivered, int* values, int* flags) {
+  delivered = 0;
+  int rid = 0, idx = 0;
+  if (!Resolve(setNumber, channel, 1, rid, idx)) return ZX_ERR_ARG;
+  return ZXdigGetRawOf(rid, idx, first, count, step, delivered, values, flags);
+}
+
+int ZXanaGetValues(int setNumber, int channel, int first, int count, int step, int& delivered, double* values,
+                   int* flags) {
+  delivered = 0;
+  int rid = 0, idx = 0;
+  if (!Resolve(setNumber, channel, 0, rid, idx)) return ZX_ERR_ARG;
+  if (count <= 0) return ZX_OK;
+  std::vector<int> raw;
+  try {
+    raw.resize(static_cast<size_t>(count));
+  } catch (const std::bad_alloc&) {
+    return ZX_ERR_MEMORY;
+  }
+  int rc = ZXanaGetRawOf(rid, idx, first, count, step, delivered, raw.data(), flags);
+  if (rc != ZX_OK) return rc;
+  ZXrecord* rec = zx_store::FindRecord(rid);
+  ZXanaChan* c = Lookup(AnaList(), rid, idx);
+  for (int i = 0; i < delivered; ++i) values[i] = c->offset + rec->scale * (static_cast<double>(c->scale) * raw[i]);
+  return ZX_OK;
+}
+
+int ZXanaGetValueAt(int setNumber, int channel, int position, double& value, std::string& unit) {
+  double v = 0;
+  int flag = 0, delivered = 0;
+  int rc = ZXanaGetValues(setNumber, channel, position, 1, 1, delivered, &v, &flag);
+  if (rc != ZX_OK) return rc;
+  value = v;
+  ZXanaChan* c = nullptr;
+  ZXanaFind(setNumber, channel, c);
+  unit = c ? c->unit : std::string();
+  return ZX_OK;
+}
+
+#define ZX_WITH_ANA(set, ch)                               \
+  int rid = 0, idx = 0;                                    \
+  if (!Resolve(set, ch, 0, rid, idx)) return ZX_ERR_ARG;   \
+  ZXanaChan* c = Lookup(AnaList(), rid, idx);              \
+  ZXrecord* rec = zx_store::FindRecord(rid);               \
+  if (c == nullptr || rec == nullptr) return ZX_ERR_ARG
+
+int ZXanaGetFactor(int setNumber, int channel, float& out) {
+  ZX_WITH_ANA(setNumber, channel);
+  out = static_cast<float>(c->scale * rec->scale);
+  return ZX_OK;
+}
+
+int ZXanaGetRange(int setNumber, int channel, double& range, int& rawRange) {
+  ZX_WITH_ANA(setNumber, channel);
+  rawRange = c->range < 7 * c->rangeUnit ? 700 : c->range;
+  range = rawRange * static_cast<double>(c->scale) * rec->scale;
+  return ZX_OK;
+}
+
+int ZXanaGetUnit(int setNumber, int channel, std::string& out) {
+  ZX_WITH_ANA(setNumber, channel);
+  out = c->unit;
+  return ZX_OK;
+}
+
+int ZXanaGetName(int setNumber, int channel, std::string& out) {
+  ZX_WITH_ANA(setNumber, channel);
+  out = c->name;
+  return ZX_OK;
+}
+
+int ZXdigGetName(int setNumber, int channel, std::string& out) {
+  int rid = 0, idx = 0;
+  if (!Resolve(setNumber, channel, 1, rid, idx)) return ZX_ERR_ARG;
+  ZXdigChan* c = Lookup(DigList(), rid, idx);
+  if (c == nullptr) return ZX_ERR_ARG;
+  out = c->name;
+  return ZX_OK;
+}
+
+int ZXanaGetFormat(int setNumber, int channel, int& out) {
+  ZX_WITH_ANA(setNumber, channel);
+  out = rec->path.format;
+  return ZX_OK;
+}
+
+int ZXanaGetRms(int setNumber, int channel, int position, int& enabled, double& rms, int& valid) {
+  ZX_WITH_ANA(setNumber, channel);
+  enabled = c->rmsEnabled;
+  valid = 0;
+  if (!enabled) return ZX_OK;
+  if (!(rec->nominalFrequency > 0)) return ZX_ERR_MEMORY;
+  float period = static_cast<float>(rec->rate) / rec->nominalFrequency;
+  int n = static_cast<int>(std::floor(period));
+  float f = period - n;
+  if (std::fabs(f) < 0.01f) f = 0;
+  int start = position - n / 2;
+  if (start < 1 || n < 1 || n > 1000000) return ZX_OK;
+  std::vector<int> x(static_cast<size_t>(n) + 1);
+  int delivered = 0;
+  int rc = ZXanaGetRawOf(rid, idx, start, n + 1, 1, delivered, x.data(), nullptr);
+  if (rc != ZX_OK) return rc;
+  if (delivered < n + 1) return ZX_OK;
+  double s = 0;
+  for (int i = 0; i < n; ++i) s += static_cast<double>(x[i]) * x[i];
+  if (f > 0) {
+    int v = x[n - 1] + static_cast<int>(std::floor(f * (x[n] - x[n - 1]) + 0.5));
+    s += f * static_cast<double>(v) * v;
+  }
+  rms = std::sqrt(s / period) * c->scale * rec->scale;
+  valid = 1;
+  return ZX_OK;
+}
+
+int ZXanaCalcRange(int recordId, int index) {
+  ZXanaChan* c = Lookup(AnaList(), recordId, index);
+  ZXrecord* rec = zx_store::FindRecord(recordId);
+  if (c == nullptr || rec == nullptr) return ZX_ERR_MEMORY;
+  std::int64_t dc = DcOf(*c, *rec);
+  std::int64_t best = 0;
+  for (const ZXblock& b : c->blocks) {
+    if (!b.valid) continue;
+    for (int i = 0; i < b.count; ++i) best = std::max<std::int64_t>(best, std::llabs(b.data[static_cast<size_t>(i)] + dc));
+  }
+  double r = static_cast<double>(best) * (1 + c->margin * 0.01);
+  c->range = r > 2e9 ? 2000000000 : static_cast<int>(r);
+  return ZX_OK;
+}

@@ -1,0 +1,80 @@
+#pragma once
+// Channel definitions of the loaded records and the reading of samples on a
+// set's common time axis. Analogue and digital definitions are kept in two
+// process-wide lists keyed by record id and 1-based channel index; each has
+// a chain of sample blocks that the format handlers append while loading.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct ZXblock {
+  int count = 0;      // samples in the block
+  int rate = 0;       // sample rate of the block
+  int repeat = 0;     // the block stands for this many consecutive stretches (0 and 1: once)
+  int valid = 0;      // 1 when the data could be allocated
+  int flag = 1;       // 0: one position shorter when its rate differs from the current rate
+  std::vector<std::int32_t> data;  // count + 1000 entries (decoders may run past count)
+};
+
+struct ZXanaChan {
+  int recordId = 0;
+  int index = 0;        // 1-based among the record's analogue channels
+  int number = 0;       // number given by the file (the index when negative)
+  std::vector<ZXblock> blocks;
+  std::string name;     // at most 16 characters, "A<id>:<index>" when created
+  std::string unit;     // at most 10 characters
+  float scale = 1.0f;   // physical units per raw unit
+  int range = 0;        // largest |raw|, with margin
+  int rmsEnabled = 1;
+  int margin = 10;      // percent
+  double offset = 0.0;  // physical offset added after scaling
+  double dcOffset = 0.0;  // physical offset converted to raw units when reading
+  int rangeUnit = 1;
+};
+
+struct ZXdigChan {
+  int recordId = 0;
+  int index = 0;
+  int number = 0;
+  std::vector<ZXblock> blocks;
+  std::string name;     // at most 23 characters, "D<id>:<index>" when created
+};
+
+// Find or create (record id, number); a negative number never matches and
+// takes the index. 1 when memory is exhausted.
+int ZXanaNew(int recordId, int number, ZXanaChan*& out);
+int ZXdigNew(int recordId, int number, ZXdigChan*& out);
+// Appends a block; data points at its count + 1000 samples. 1 (and a
+// block marked not valid) when the data cannot be allocated.
+int ZXanaAddBlock(ZXanaChan* chan, int rate, int count, int repeat, int flag, std::int32_t*& data);
+int ZXdigAddBlock(ZXdigChan* chan, int rate, int count, int repeat, int flag, std::int32_t*& data);
+int ZXanaFree(int recordId, int index);
+int ZXdigFree(int recordId, int index);
+// Frees every definition of a record (the store on close).
+void ZXchanFreeRecord(int recordId);
+int ZXanaIndexOf(int recordId, int number, int& index);
+int ZXdigIndexOf(int recordId, int number, int& index);
+int ZXanaLookup(int recordId, int index, ZXanaChan*& out);
+int ZXdigLookup(int recordId, int index, ZXdigChan*& out);
+int ZXanaFind(int setNumber, int channel, ZXanaChan*& out);
+int ZXdigFind(int setNumber, int channel, ZXdigChan*& out);
+
+// count values from position first with step; flags 0 recorded, 1 made up.
+int ZXanaGetRaw(int setNumber, int channel, int first, int count, int step, int& delivered, int* values, int* flags);
+int ZXdigGetRaw(int setNumber, int channel, int first, int count, int step, int& delivered, int* values, int* flags);
+// Physical values: offset + record scale x (scale x raw).
+int ZXanaGetValues(int setNumber, int channel, int first, int count, int step, int& delivered, double* values, int* flags);
+int ZXanaGetValueAt(int setNumber, int channel, int position, double& value, std::string& unit);
+int ZXanaGetFactor(int setNumber, int channel, float& out);
+int ZXanaGetRange(int setNumber, int channel, double& range, int& rawRange);
+int ZXanaGetUnit(int setNumber, int channel, std::string& out);
+int ZXanaGetName(int setNumber, int channel, std::string& out);
+int ZXdigGetName(int setNumber, int channel, std::string& out);
+int ZXanaGetFormat(int setNumber, int channel, int& out);
+int ZXanaGetRms(int setNumber, int channel, int position, int& enabled, double& rms, int& valid);
+int ZXanaCalcRange(int recordId, int index);
+
+// Reading by record id (no set), used by the writers and the set readers.
+int ZXanaGetRawOf(int recordId, int index, int first, int count, int step, int& delivered, int* values, int* flags);
+int ZXdigGetRawOf(int recordId, int index, int first, int count, int step, int& delivered, int* values, int* flags);

@@ -1,0 +1,261 @@
+#include "zentrix/records/zx_path.h"
+
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+#include "platform/fs/file_api.h"
+#include "platform/fs/files.h"
+#include "platform/fs/path.h"
+
+namespace stdfs = std::filesystem;
+
+namespace {
+
+bool EndsInSeparator(std::string_view s) { return !s.empty() && (s.back() == '\\' || s.back() == '/'); }
+
+std::string Cut(std::string_view s, size_t size) { return std::string(s.substr(0, size > 0 ? std::min(s.size(), size - 1) : 0)); }
+
+std::FILE* OpenFull(std::string_view full, const char* mode) {
+  auto native = tqv::fs::ToNative(full);
+  if (!native) return nullptr;
+  std::error_code ec;
+  if (stdfs::is_directory(*native, ec)) return nullptr;
+  return tqv::fs::OpenFile(native->string(), mode);
+}
+
+std::string g_startDir;
+std::string g_savedDir;
+
+}  // namespace
+
+void ZXpathMake(ZXpath& out, std::string_view fileName, std::string_view directory, int format) {
+  out.fileName = Cut(fileName, ZX_NAME_SIZE);
+  out.directory = Cut(directory, ZX_DIR_SIZE);
+  out.format = format;
+}
+
+void ZXpathSplit(ZXpath& out, std::string_view fullName) {
+  size_t sep = tqv::fs::LastSeparator(fullName);
+  if (sep == std::string_view::npos) {
+    if (fullName.size() >= 2 && fullName[1] == ':') {
+      out.directory = Cut(fullName.substr(0, 2), ZX_DIR_SIZE);
+      out.fileName = Cut(fullName.substr(2), ZX_NAME_SIZE);
+    } else {
+      out.directory.clear();
+      out.fileName = Cut(fullName, ZX_NAME_SIZE);
+    }
+    return;
+  }
+  out.directory = Cut(fullName.substr(0, sep + 1), ZX_DIR_SIZE);
+  out.fileName = Cut(fullName.substr(sep + 1), ZX_NAME_SIZE);
+}
+
+std::string ZXpathFull(const ZXpath& path) {
+  if (path.directory.empty()) return path.fileName;
+  std::string full = path.directory;
+  if (!EndsInSeparator(full)) full += '\\';
+  full += path.fileName;
+  return full;
+}
+
+std::FILE* ZXpathOpen(const ZXpath& path, const char* mode) { return OpenFull(ZXpathFull(path), mode); }
+
+int ZXpathExists(const ZXpath& path) {
+  std::FILE* f = ZXpathOpen(path, "rb");
+  if (f == nullptr) return 0;
+  std::fclose(f);
+  return 1;
+}
+
+int ZXpathDelete(const ZXpath& path) {
+  auto native = tqv::fs::ToNative(ZXpathFull(path));
+  if (!native) return 0;
+  std::error_code ec;
+  if (!stdfs::is_regular_file(*native, ec)) return 0;
+  return stdfs::remove(*native, ec) ? 1 : 0;
+}
+
+int ZXpathCopy(const ZXpath& source, const ZXpath& target, int type) {
+  if (type != ZX_COPY_TEXT && type != ZX_COPY_BINARY) return 1;
+  std::string data;
+  std::FILE* in = ZXpathOpen(source, "rb");
+  if (in == nullptr) return 3;
+  std::fclose(in);
+  if (!tqv::fs::ReadFileBytes(ZXpathFull(source), data)) return 3;
+  ZXatomicFile out(target, "wb");
+  if (!out.ok()) return 1;
+  if (!data.empty() && std::fwrite(data.data(), 1, data.size(), out.file()) != data.size()) return 1;
+  return out.Commit() ? 0 : 1;
+}
+
+int ZXpathAppend(const ZXpath& source, const ZXpath& target, int type) {
+  if (type != ZX_COPY_TEXT && type != ZX_COPY_BINARY) return 1;
+  std::string data;
+  std::FILE* in = ZXpathOpen(source, "rb");
+  if (in == nullptr) return 3;
+  std::fclose(in);
+  if (!tqv::fs::ReadFileBytes(ZXpathFull(source), data)) return 3;
+  std::FILE* out = ZXpathOpen(target, "ab");
+  if (out == nullptr) return 1;
+  bool ok = data.empty() || std::fwrite(data.data(), 1, data.size(), out) == data.size();
+  if (std::fclose(out) != 0) ok = false;
+  return ok ? 0 : 1;
+}
+
+int ZXlineRead(std::string& out, size_t size, std::FILE* stream) {
+  out.clear();
+  if (size < 2 || stream == nullptr) return 0;
+  int ch;
+  while (out.size() < size - 1 && (ch = std::fgetc(stream)) != EOF) {
+    out += static_cast<char>(ch);
+    if (ch == '\n') break;
+  }
+  if (out.empty()) return 0;
+  if (out.back() == '\n') {
+    out.pop_back();
+    if (!out.empty() && out.back() == '\r') out.pop_back();
+  }
+  return 1;
+}
+
+int ZXfileCountLines(const ZXpath& path, int& count) {
+  count = 0;
+  std::FILE* f = ZXpathOpen(path, "rb");
+  if (f == nullptr) return 1;
+  std::string line;
+  while (ZXlineRead(line, 120, f)) ++count;
+  std::fclose(f);
+  return 0;
+}
+
+int ZXfileGetLine(const ZXpath& path, int n, std::string& out, size_t size) {
+  out.clear();
+  std::FILE* f = ZXpathOpen(path, "rb");
+  if (f == nullptr) return 1;
+  std::string line;
+  int i = 0;
+  int result = 1;
+  while (ZXlineRead(line, size, f)) {
+    if (++i == n) {
+      out = line;
+      result = 0;
+      break;
+    }
+  }
+  std::fclose(f);
+  return result;
+}
+
+int ZXfileFindLine(const ZXpath& path, int n, std::string& out, size_t size, std::string_view marker) {
+  out.clear();
+  std::FILE* f = ZXpathOpen(path, "rb");
+  if (f == nullptr) return 1;
+  std::string line;
+  int i = 0;
+  int result = 1;
+  while (ZXlineRead(line, size, f)) {
+    if (!marker.empty() && line.find(marker) != std::string::npos) continue;
+    if (++i == n) {
+      out = line;
+      result = 0;
+      break;
+    }
+  }
+  std::fclose(f);
+  return result;
+}
+
+std::string ZXextOf(std::string_view fileName) {
+  size_t dot = fileName.find('.');
+  if (dot == std::string_view::npos) return {};
+  return std::string(fileName.substr(dot + 1));
+}
+
+void ZXextSet(std::string& fileName, std::string_view extension) {
+  size_t dot = fileName.rfind('.');
+  if (dot != std::string::npos) fileName.resize(dot);
+  fileName += '.';
+  fileName += extension;
+}
+
+std::string ZXdirCurrent() {
+  std::error_code ec;
+  stdfs::path cur = stdfs::current_path(ec);
+  if (ec) return ".\\";
+  std::string s = tqv::fs::ToWindows(cur);
+  if (!EndsInSeparator(s)) s += (s.size() >= 2 && s[1] == ':') ? '\\' : '/';
+  return s;
+}
+
+void ZXdirStartSave() { g_startDir = ZXdirCurrent(); }
+
+std::string ZXdirStart() { return g_startDir.empty() ? ZXdirCurrent() : g_startDir; }
+
+int ZXdirToStart() { return ZXdirChange(ZXdirStart()); }
+
+void ZXdirSave() { g_savedDir = ZXdirCurrent(); }
+
+int ZXdirRestore() { return g_savedDir.empty() ? 0 : ZXdirChange(g_savedDir); }
+
+int ZXdirChange(std::string_view folder) {
+  std::string text(folder);
+  if (text.empty()) return 0;
+  if (!EndsInSeparator(text)) text += '\\';
+  // A bare drive ("C:\") or folder; the part up to the last separator is the folder.
+  auto native = tqv::fs::ToNative(text);
+  if (!native) return -1;
+  std::error_code ec;
+  stdfs::current_path(*native, ec);
+  return ec ? -1 : 0;
+}
+
+ZXatomicFile::ZXatomicFile(const ZXpath& target, const char* mode) {
+  auto native = tqv::fs::ToNative(ZXpathFull(target));
+  if (!native) return;
+  targetNative_ = native->string();
+  std::error_code ec;
+  if (stdfs::is_directory(*native, ec)) return;
+  std::random_device rd;
+  std::string x = std::strchr(mode, 'b') ? "wbx" : "wx";
+  for (int attempt = 0; attempt < 16 && file_ == nullptr; ++attempt) {
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".~%08x", static_cast<unsigned>(rd()));
+    tempNative_ = targetNative_ + suffix;
+    file_ = tqv::fs::OpenFile(tempNative_, x.c_str());
+  }
+  if (file_ == nullptr) tempNative_.clear();
+}
+
+ZXatomicFile::~ZXatomicFile() { Abandon(); }
+
+bool ZXatomicFile::Commit() {
+  if (file_ == nullptr) return false;
+  bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
+  if (std::fclose(file_) != 0) ok = false;
+  file_ = nullptr;
+  if (ok) {
+    std::error_code ec;
+    stdfs::rename(tempNative_, targetNative_, ec);
+    ok = !ec;
+  }
+  if (!ok) {
+    std::error_code ec;
+    stdfs::remove(tempNative_, ec);
+  }
+  tempNative_.clear();
+  return ok;
+}
+
+void ZXatomicFile::Abandon() {
+  if (file_ != nullptr) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+  if (!tempNative_.empty()) {
+    std::error_code ec;
+    stdfs::remove(tempNative_, ec);
+    tempNative_.clear();
+  }
+}

@@ -1,0 +1,90 @@
+#pragma once
+// Path records, whole files, lines and folders. Paths are in Windows form
+// ("C:\DATA\A.ZTH") or native form; the platform translates them.
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "zentrix/records/zx_types.h"
+
+// Copies the file name and directory (cut to the record's widths) and sets
+// the format.
+void ZXpathMake(ZXpath& out, std::string_view fileName, std::string_view directory, int format);
+// directory = drive and folder part (with its trailing separator), file name
+// = name and extension; the format is left as it was.
+void ZXpathSplit(ZXpath& out, std::string_view fullName);
+// directory, a backslash unless it already ends in a separator, file name.
+std::string ZXpathFull(const ZXpath& path);
+// Opens the full name with a stdio mode; nullptr when it cannot.
+std::FILE* ZXpathOpen(const ZXpath& path, const char* mode);
+// 1 when the full name opens for binary reading, else 0.
+int ZXpathExists(const ZXpath& path);
+// 1 when the file was removed, else 0.
+int ZXpathDelete(const ZXpath& path);
+
+// Copy kinds of ZXpathCopy / ZXpathAppend.
+enum : int { ZX_COPY_TEXT = 4, ZX_COPY_BINARY = 5 };
+// Copies source to target. The target is written whole or not at all (a
+// temporary file beside it is renamed over it). Other types 1, a source
+// that does not open 3, a target that cannot be written 1, else 0.
+int ZXpathCopy(const ZXpath& source, const ZXpath& target, int type);
+// As ZXpathCopy, appending to the target.
+int ZXpathAppend(const ZXpath& source, const ZXpath& target, int type);
+
+// Number of lines, read in pieces of at most 119 characters; 1 when the
+// file does not open.
+int ZXfileCountLines(const ZXpath& path, int& count);
+// The 1-based line n without its line end, at most size - 1 characters;
+// 1 when the file does not open or has fewer lines.
+int ZXfileGetLine(const ZXpath& path, int n, std::string& out, size_t size);
+// The n-th line among those that do not contain marker; 1 when not found.
+int ZXfileFindLine(const ZXpath& path, int n, std::string& out, size_t size, std::string_view marker);
+// Reads one line of at most size - 1 characters, removing a trailing line
+// feed (and a carriage return before it). Returns 1 when something was
+// read; out is empty and 0 is returned at the end of the stream.
+int ZXlineRead(std::string& out, size_t size, std::FILE* stream);
+
+// The text behind the first point of the name; empty when there is none.
+std::string ZXextOf(std::string_view fileName);
+// Cuts the name at its last point (when it has one) and appends a point
+// and the extension.
+void ZXextSet(std::string& fileName, std::string_view extension);
+
+// Folders. The start folder is the current folder when the program started
+// (with a trailing separator), the saved folder one more remembered folder.
+void ZXdirStartSave();
+std::string ZXdirStart();
+int ZXdirToStart();
+void ZXdirSave();
+int ZXdirRestore();
+// Changes to a folder (a trailing backslash is added when missing); a text
+// without a folder part changes nothing. 0 on success, else -1.
+int ZXdirChange(std::string_view folder);
+// The current folder in the form the program uses, with a trailing separator.
+std::string ZXdirCurrent();
+
+// Writes a file whole or not at all: data goes to a temporary file beside
+// the target, which is renamed over the target on success. Used by every
+// writer of this library.
+class ZXatomicFile {
+ public:
+  // Opens a temporary file beside the target with the given stdio mode
+  // ("wb" or "w"); ok() tells whether it opened.
+  ZXatomicFile(const ZXpath& target, const char* mode = "wb");
+  ~ZXatomicFile();  // removes the temporary file unless committed
+  ZXatomicFile(const ZXatomicFile&) = delete;
+  ZXatomicFile& operator=(const ZXatomicFile&) = delete;
+
+  bool ok() const { return file_ != nullptr; }
+  std::FILE* file() const { return file_; }
+  // Flushes, closes and renames over the target; false when any step failed
+  // (the target is then untouched).
+  bool Commit();
+  // Closes and removes the temporary file.
+  void Abandon();
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::string tempNative_;
+  std::string targetNative_;
+};

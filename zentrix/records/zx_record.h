@@ -1,0 +1,92 @@
+#pragma once
+// Loaded disturbance recordings (records). Every record is kept in one
+// process-wide list, newest first, and found by its id; ids start at 1 and
+// are never reused. Single-threaded, as the programs using it are.
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+#include "zentrix/records/zx_types.h"
+
+// A format handler's own data kept by a record (the parsed native header,
+// the binary recorder header...). The store releases it with the record.
+struct ZXformatData {
+  virtual ~ZXformatData() = default;
+};
+
+struct ZXrecord {
+  int id = 0;
+  ZXpath path;                 // the file the recording was opened from
+  int hasFrequency = 0;        // 1 when nominalFrequency holds the network frequency
+  float nominalFrequency = 0;  // Hz
+  int rate = 0;                // current sample rate (samples per second)
+  int recordedRate = 0;        // sample rate as stored
+  int anaCount = 0, digCount = 0;
+  int recordedCount = 0;       // samples as recorded
+  int sampleCount = 0;         // samples at the current rate
+  int leadPad = 0, trailPad = 0;  // empty positions before/after on the set's axis
+  ZXtime triggerTime;
+  ZXtime startTime;            // time of the first sample
+  ZXtime timeShift;            // shift from aligning the set's recordings
+  int triggerSample = 1;       // 1-based sample at the trigger
+  int hasSecondPath = 0;
+  ZXpath secondPath;           // companion file (comment, companion, HDR)
+  double scale = 1.0;          // factor applied to every channel
+  std::FILE* file = nullptr;   // sample file kept open by the binary recorder handler
+  std::unique_ptr<ZXformatData> formatData;
+  int headerLine = 0;          // line counter of the header text
+  int segmentCount = 0;
+  std::array<ZXsegment, ZX_MAX_SEGMENTS> segments{};
+  int recordingNumber = 0;
+};
+
+// Creates a record for the path, runs the format's open; on failure nothing
+// is left behind and the open's code is returned.
+int ZXrecNew(int setNumber, const ZXpath& path, int& id);
+// Format's close, then frees the format data, the channel definitions and
+// the record; 2 for an unknown id.
+int ZXrecClose(int id);
+// The save operation of the format named in the target path.
+int ZXrecSaveAs(int setNumber, const ZXpath& target);
+// 1 when a loaded record has the same format, directory and file name.
+int ZXrecFind(const ZXpath& path);
+// 1 when found; rec points at the record (owned by the store).
+int ZXrecLookup(int id, ZXrecord*& rec);
+
+int ZXrecGetTrigger(int id, ZXtime& out);
+int ZXrecGetStart(int id, ZXtime& out);
+int ZXrecGetShift(int id, ZXtime& out);
+int ZXrecSetShift(int id, ZXtime value);
+int ZXrecSetLead(int id, int value);
+int ZXrecSetTrail(int id, int value);
+// triggerSample + leadPad.
+int ZXrecGetTriggerPos(int id, int& out);
+int ZXrecGetCounts(int id, int& recorded, int& samples, int& lead, int& trail, int& total);
+int ZXrecGetChannelCounts(int id, int& ana, int& dig);
+int ZXrecGetRecordedRate(int id, int& out);
+int ZXrecGetFrequency(int id, int& has, float& frequency);
+int ZXrecGetSecondPath(int id, int& flag, ZXpath& out);
+// The second path when there is one, else the format's companion-file operation.
+int ZXrecGetHeaderPath(int id, ZXpath& out);
+// Brings the record to a new current rate (trigger sample, sample count),
+// then the format's set-rate operation.
+int ZXrecSetRate(int id, int rate);
+// Sets rate and recordedRate-derived counts after a handler filled the
+// segments: the current rate becomes `rate` and sampleCount/triggerSample
+// follow (used by the format handlers at the end of their open).
+int ZXrecApplyRate(int id, int rate);
+// Rate segments: current rate, count (1 when above capacity), and per
+// segment the cumulative end position (lead pad included) and the rate, one
+// less on both when the segment is counted one short.
+int ZXrecGetSegments(int id, int capacity, int& rate, int& count, int* ends, int* rates);
+// Computes the display range of every analogue channel of the record.
+int ZXrecCalcRanges(int id);
+
+// Format from a file name: ZTX/ZTH 1, CFG/DAT 2, R/r + three digits 0;
+// otherwise format 6 and the result 1.
+int ZXformatOfName(std::string_view fileName, int& format);
+
+// Removes every record and set (tests, program end); the id counter keeps
+// growing.
+void ZXstoreReset();

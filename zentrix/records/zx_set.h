@@ -1,0 +1,67 @@
+#pragma once
+// Display sets 0..3: up to three records on one time axis at one rate.
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "zentrix/records/zx_types.h"
+
+struct ZXset {
+  int number = 0;
+  int count = 0;
+  std::array<int, ZX_MAX_SET_RECORDS> records{};
+  int rate = 0;
+  int reference = 0;   // id of the record with the earliest trigger
+  ZXpath path;         // directory, name or pattern, format the set was opened with
+};
+
+int ZXsetOpen(int setNumber, std::string_view fileName, std::string_view directory, int format, int subfolders);
+// Opens exactly the named file into a new set (no pattern search, for any
+// format), then matches rates and aligns times, as the converter does.
+int ZXsetOpenFile(int setNumber, std::string_view fileName, std::string_view directory, int format);
+int ZXsetClose(int setNumber);
+// Merge of the flagged sets into the target; offsets in milliseconds.
+int ZXsetMerge(int target, int useFirst, int first, int firstOffset, int useSecond, int second, int secondOffset);
+int ZXsetSaveAs(int setNumber, std::string_view fileName, std::string_view directory, int format);
+int ZXfileDelete(std::string_view fileName, std::string_view directory, int format);
+int ZXsetMatchRates(int setNumber);
+int ZXsetAlignTimes(int setNumber);
+int ZXsetPad(int setNumber);
+
+int ZXsetGetPath(int setNumber, ZXpath& out);
+int ZXsetGetTrigger(int setNumber, ZXtime& out);
+int ZXsetGetTriggerPos(int setNumber, int& out);
+int ZXsetGetCounts(int setNumber, int& recorded, int& samples, int& lead, int& trail, int& total);
+int ZXsetGetRate(int setNumber, int& out);
+int ZXsetGetChannelCounts(int setNumber, int& ana, int& dig);
+int ZXsetGetFrequency(int setNumber, float& out);
+int ZXsetGetHeaderPath(int setNumber, int askFormat, std::string& directory, std::string& fileName);
+// Merged segment list: end positions and full-rate flags (1 when the
+// entry's rate equals the first record's current rate).
+int ZXsetGetSegments(int setNumber, int capacity, int* ends, int* fullRate, int& count);
+// 1 when found (channel numbers are 1-based, kind 0 analogue, 1 digital).
+int ZXsetChannelOf(int setNumber, int channel, int kind, int& recordId, int& index);
+int ZXsetGetRecords(int setNumber, int& count, int* ids);
+// 1 when found; set points at the store's set.
+int ZXsetLookup(int setNumber, ZXset*& set);
+// Every file found for the pattern in the directory (and its subfolders
+// when asked), up to capacity path records.
+int ZXfileSearch(std::string_view pattern, std::string_view directory, int& count, int capacity, ZXpath* out, int subfolders);
+
+// Set labels: texts of at most 19 characters per set number 0..3. Setters
+// and getters return 2 for a set number outside 0..3.
+constexpr size_t ZX_LABEL_SIZE = 20;
+int ZXsetSetObject(int setNumber, std::string_view text);
+int ZXsetGetObject(int setNumber, std::string& out);
+int ZXsetSetStation(int setNumber, std::string_view text);
+int ZXsetGetStation(int setNumber, std::string& out);
+int ZXsetSetStationNr(int setNumber, std::string_view text);
+int ZXsetGetStationNr(int setNumber, std::string& out);
+int ZXsetSetUnitNr(int setNumber, std::string_view text);
+int ZXsetGetUnitNr(int setNumber, std::string& out);
+
+// Distmill's behaviour of the shared code: an existing save target is
+// overwritten instead of refused, and a format error on open fails the
+// open. Off in the evaluator.
+void ZXsetConverterMode(bool on);
+bool ZXconverterMode();

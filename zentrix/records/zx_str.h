@@ -1,0 +1,47 @@
+#pragma once
+// Text pieces and number texts. Sizes count a terminating zero as the
+// fixed buffers of the file formats do, so at most size - 1 characters are
+// kept unless noted.
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <variant>
+
+void ZXstrCopy(std::string& dst, std::string_view src, size_t size);
+// Returns the position in src behind the copied part (0 when src is empty).
+size_t ZXstrCopyPart(std::string& dst, std::string_view src, size_t size);
+// As ZXstrCopyPart with at most size characters.
+size_t ZXstrCopyPartN(std::string& dst, std::string_view src, size_t size);
+// Skips blanks and line feeds, copies up to a blank, line feed or size characters.
+void ZXstrFirstWord(std::string& dst, std::string_view src, size_t size);
+// Characters before the first separator (all when none), at most size - 1.
+void ZXstrBefore(std::string& dst, std::string_view src, char sep, size_t size);
+// Characters behind the first separator, up to source position size - 1;
+// empty when there is no separator.
+void ZXstrAfter(std::string& dst, std::string_view src, char sep, size_t size);
+void ZXstrRemoveChar(std::string& s, char c);
+void ZXstrRemoveChars(std::string& s, std::string_view set);
+// Removes every stretch from open to the next close, both included.
+void ZXstrRemoveBracketed(std::string& s, char open, char close);
+void ZXstrTrimRight(std::string& s, char c);
+void ZXstrUpper(std::string& s);  // a..z only
+void ZXstrLower(std::string& s);  // A..Z only
+
+// "0.0" below 0.0001; else rounded to `digits` significant digits and
+// printed without exponent; cut to 9 characters.
+std::string ZXnumFormat(double value, int digits);
+// "0.0" below 0.00001; else `digits` significant digits, decimal point
+// always shown when there are decimals.
+std::string ZXnumFormatSig(double value, int digits);
+// Number text with n digits of the header texts: as ZXnumFormat, but in
+// exponent form with n - 2 decimals for magnitudes below 10^-n.
+std::string ZXnumText(double value, int digits);
+
+// A printf format given at run time (texts of the dialog file) filled with
+// typed arguments safely: every conversion takes the next argument and
+// converts it to the conversion's kind; missing arguments give 0 or an
+// empty text; "%n" and unknown conversions are written as they are.
+using ZXfmtArg = std::variant<std::int64_t, double, std::string>;
+std::string ZXformatText(std::string_view format, std::initializer_list<ZXfmtArg> args);
+std::string ZXformatTextV(std::string_view format, const ZXfmtArg* args, size_t count);

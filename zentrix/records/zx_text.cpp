@@ -1,0 +1,85 @@
+#include "zentrix/records/zx_text.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "zentrix/records/zx_path.h"
+
+namespace {
+
+ZXhost g_host;
+bool g_debug = false;
+
+std::string DefaultText(std::string_view name) { return std::string(name); }
+
+int DefaultBox(std::string_view caption, std::string_view text, int kind) {
+  auto& boxes = ZXshownBoxes();
+  if (boxes.size() >= 100) boxes.erase(boxes.begin());  // the newest are kept
+  boxes.push_back(ZXshownBox{std::string(caption), std::string(text), kind});
+  // Unattended: the first button (OK, or Yes for a question).
+  return kind == 3 ? 6 : 1;
+}
+
+int Box(std::string_view caption, std::string_view text, int kind) {
+  return g_host.box ? g_host.box(caption, text, kind) : DefaultBox(caption, text, kind);
+}
+
+}  // namespace
+
+std::vector<ZXshownBox>& ZXshownBoxes() {
+  static std::vector<ZXshownBox> boxes;
+  return boxes;
+}
+
+void ZXhostSet(const ZXhost& host) {
+  if (host.text) g_host.text = host.text;
+  if (host.box) g_host.box = host.box;
+}
+
+void ZXhostReset() { g_host = ZXhost{}; }
+
+void ZXdebugSet(bool on) { g_debug = on; }
+bool ZXdebugSwitch() { return g_debug; }
+
+int ZXtextGet(std::string_view objectName, std::string& out) {
+  out = g_host.text ? g_host.text(objectName) : DefaultText(objectName);
+  return 0;
+}
+
+std::string ZXtext(std::string_view objectName) {
+  std::string s;
+  ZXtextGet(objectName, s);
+  return s;
+}
+
+int ZXmsgBoxText(std::string_view captionObject, std::string_view text, int kind) {
+  return Box(ZXtext(captionObject), text, kind);
+}
+
+int ZXmsgBox(std::string_view captionObject, std::string_view textObject, int kind) {
+  return Box(ZXtext(captionObject), ZXtext(textObject), kind);
+}
+
+void ZXmsgError(int n) {
+  std::string name = "StErrText" + std::to_string(n);
+  Box(ZXtext("StErrMsg"), ZXtext(name), 1);
+}
+
+void ZXmsgWarning(std::string_view caption, std::string_view text) { Box(caption, text, 1); }
+
+void ZXlog(std::string_view text, int kind) {
+  const char* prefix = kind == 0 ? "TRACE" : kind == 1 ? "ERROR" : kind == 2 ? "FATAL" : "UNKNOWN";
+  ZXpath log;
+  ZXpathMake(log, "zentrix.log", ZXdirStart(), 0);
+  std::FILE* f = ZXpathOpen(log, "a+");
+  if (f == nullptr) return;
+  std::time_t now = std::time(nullptr);
+  const std::tm* tm = std::localtime(&now);
+  char date[16] = "", clock[16] = "";
+  if (tm != nullptr) {
+    std::strftime(date, sizeof date, "%m/%d/%y", tm);
+    std::strftime(clock, sizeof clock, "%H:%M:%S", tm);
+  }
+  std::fprintf(f, "%s %s %s: %.*s\n", date, clock, prefix, static_cast<int>(text.size()), text.data());
+  std::fclose(f);
+}

@@ -1,0 +1,51 @@
+#pragma once
+// Texts and messages of the host program. Every user-visible text of the
+// evaluator is a text object of its dialog file, read by name; Distmill has
+// no dialog and uses the object name itself. The host installs its own
+// functions; without them the defaults serve (name as text, message boxes
+// recorded only).
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Copies the text of the named text object (empty when there is none); 0.
+int ZXtextGet(std::string_view objectName, std::string& out);
+std::string ZXtext(std::string_view objectName);
+
+// Message box with a caption object and a text; kind 1 OK, 2 OK/Cancel,
+// 3 Yes/No. Returns the button (OK 1, Cancel 2, Yes 6, No 7).
+int ZXmsgBoxText(std::string_view captionObject, std::string_view text, int kind);
+int ZXmsgBox(std::string_view captionObject, std::string_view textObject, int kind);
+// Warning box with caption "StErrMsg" and the text of "StErrText" followed by n.
+void ZXmsgError(int n);
+// Warning box with a given caption text (not an object) and lines.
+void ZXmsgWarning(std::string_view caption, std::string_view text);
+
+// Appends "TRACE: ", "ERROR: ", "FATAL: " (kinds 0, 1, 2) or "UNKNOWN: "
+// lines with date and time to zentrix.log in the start folder; a log that
+// cannot be opened is skipped.
+void ZXlog(std::string_view text, int kind);
+
+// The program's debug switch (set from its command line); the format
+// handlers read it to write their debug dumps.
+void ZXdebugSet(bool on);
+bool ZXdebugSwitch();
+
+// The host's functions. Any left empty keeps the default.
+struct ZXhost {
+  std::function<std::string(std::string_view objectName)> text;
+  // caption text, message text, kind -> button
+  std::function<int(std::string_view caption, std::string_view text, int kind)> box;
+};
+void ZXhostSet(const ZXhost& host);
+void ZXhostReset();
+
+// Boxes shown through the default host (caption, text), the last 100,
+// newest last; tests look at them.
+struct ZXshownBox {
+  std::string caption;
+  std::string text;
+  int kind = 0;
+};
+std::vector<ZXshownBox>& ZXshownBoxes();
