@@ -47,6 +47,8 @@ endfunction()
 # (the folder's label first, "integration" for tests that start processes).
 function(tqv_test name)
   if(NOT TQV_BUILD_TESTS)
+    # An empty stand-in target, so that folders may name it (add_dependencies).
+    add_custom_target(${name})
     return()
   endif()
   cmake_parse_arguments(A "" "TIMEOUT" "LABELS;SOURCES;DEPS" ${ARGN})
@@ -75,6 +77,7 @@ endfunction()
 # tqv_bench(NAME SOURCES ... DEPS ...): a benchmark program in build/bench.
 function(tqv_bench name)
   if(NOT TQV_BUILD_BENCH)
+    add_custom_target(${name})
     return()
   endif()
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
