@@ -31,9 +31,6 @@ enum : int {
 // Reads count values of the encoding; returns the number read (0 for the
 // packed and unknown encodings).
 int ZXrawReadWords(std::FILE* f, int code, int count, std::int32_t* out);
-// With the evaluator's debug switch on, every read is also listed in
-// "raw_ana.txt" in the start folder (off by default; Distmill never sets it).
-void ZXrawSetDebug(bool on);
 
 // Samples per second of a rate byte; 0 for none.
 int ZXbinRateOfCode(int code);

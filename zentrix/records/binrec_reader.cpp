@@ -10,6 +10,7 @@
 #include "platform/fs/path.h"
 #include "platform/text/numbers.h"
 #include "platform/text/textfile.h"
+#include "zentrix/records/zx_text.h"
 #include "zentrix/records/zx_channel.h"
 #include "zentrix/records/zx_path.h"
 #include "zentrix/records/zx_set.h"
@@ -21,7 +22,6 @@ constexpr int kBaseRates[8] = {125, 250, 500, 1000, 2000, 4000, 8000, 16000};
 constexpr float kRecordScale = 0.005f;
 constexpr double kNamedScale = 0.0625;
 
-bool g_rawDebug = false;
 
 // Appends one read to the debug dump: a heading naming the encoding and one
 // line per value with its index and its undecoded field.
@@ -173,10 +173,9 @@ int ReadChannels(std::FILE* f, int id, const ZXrecord& rec) {
 
 }  // namespace
 
-void ZXrawSetDebug(bool on) { g_rawDebug = on; }
 
 int ZXrawReadWords(std::FILE* f, int code, int count, std::int32_t* out) {
-  if (g_rawDebug && code == ZX_RAW_PACKED3) DumpRead(code, {});
+  if (ZXdebugSwitch() && code == ZX_RAW_PACKED3) DumpRead(code, {});
   if (count <= 0 || f == nullptr) return 0;
   int width = 0;
   switch (code) {
@@ -198,7 +197,7 @@ int ZXrawReadWords(std::FILE* f, int code, int count, std::int32_t* out) {
   for (size_t i = 0; i < got; ++i) {
     const unsigned char* p = &buf[i * width];
     unsigned u16 = width == 2 ? (p[0] | p[1] << 8) : p[0];
-    if (g_rawDebug) fields.push_back(u16);
+    if (ZXdebugSwitch()) fields.push_back(u16);
     switch (code) {
       case ZX_RAW_BYTE: out[i] = p[0]; break;
       case ZX_RAW_8BIT: out[i] = p[0] - 128; break;
@@ -207,7 +206,7 @@ int ZXrawReadWords(std::FILE* f, int code, int count, std::int32_t* out) {
       case ZX_RAW_OFFSET16: out[i] = static_cast<std::int32_t>(u16) - 32768; break;
     }
   }
-  if (g_rawDebug) DumpRead(code, fields);
+  if (ZXdebugSwitch()) DumpRead(code, fields);
   return static_cast<int>(got);
 }
 

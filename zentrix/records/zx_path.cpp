@@ -191,6 +191,11 @@ std::string ZXdirCurrent() {
 
 void ZXdirStartSave() { g_startDir = ZXdirCurrent(); }
 
+void ZXdirStartSet(std::string_view folder) {
+  g_startDir = std::string(folder);
+  if (!g_startDir.empty() && !EndsInSeparator(g_startDir)) g_startDir += '/';
+}
+
 std::string ZXdirStart() { return g_startDir.empty() ? ZXdirCurrent() : g_startDir; }
 
 int ZXdirToStart() { return ZXdirChange(ZXdirStart()); }

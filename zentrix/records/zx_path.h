@@ -53,6 +53,8 @@ void ZXextSet(std::string& fileName, std::string_view extension);
 // Folders. The start folder is the current folder when the program started
 // (with a trailing separator), the saved folder one more remembered folder.
 void ZXdirStartSave();
+// Sets the start folder explicitly (an empty text: the current folder).
+void ZXdirStartSet(std::string_view folder);
 std::string ZXdirStart();
 int ZXdirToStart();
 void ZXdirSave();

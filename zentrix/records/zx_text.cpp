@@ -9,6 +9,7 @@ namespace {
 
 ZXhost g_host;
 bool g_debug = false;
+bool g_logEnabled = true;
 
 std::string DefaultText(std::string_view name) { return std::string(name); }
 
@@ -67,7 +68,14 @@ void ZXmsgError(int n) {
 
 void ZXmsgWarning(std::string_view caption, std::string_view text) { Box(caption, text, 1); }
 
+bool ZXlogEnable(bool on) {
+  bool was = g_logEnabled;
+  g_logEnabled = on;
+  return was;
+}
+
 void ZXlog(std::string_view text, int kind) {
+  if (!g_logEnabled) return;
   const char* prefix = kind == 0 ? "TRACE" : kind == 1 ? "ERROR" : kind == 2 ? "FATAL" : "UNKNOWN";
   ZXpath log;
   ZXpathMake(log, "zentrix.log", ZXdirStart(), 0);

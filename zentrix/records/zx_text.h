@@ -26,6 +26,9 @@ void ZXmsgWarning(std::string_view caption, std::string_view text);
 // lines with date and time to zentrix.log in the start folder; a log that
 // cannot be opened is skipped.
 void ZXlog(std::string_view text, int kind);
+// Turns the log file on or off (on at start); returns the previous state.
+// The fuzz harnesses run without it.
+bool ZXlogEnable(bool on);
 
 // The program's debug switch (set from its command line); the format
 // handlers read it to write their debug dumps.

@@ -8,6 +8,17 @@
 #include "zentrix/records/native_samples.h"
 #include "zentrix/records/zx_channel.h"
 #include "zentrix/records/zx_record.h"
+#include "zentrix/records/zx_text.h"
+
+namespace {
+
+// The readers log format errors; a fuzz run writes no log file.
+struct QuietLog {
+  bool was = ZXlogEnable(false);
+  ~QuietLog() { ZXlogEnable(was); }
+};
+
+}  // namespace
 
 int FuzzZth(const std::uint8_t* data, size_t size) {
   ZXnatHeader h;
@@ -18,6 +29,7 @@ int FuzzZth(const std::uint8_t* data, size_t size) {
 }
 
 int FuzzZtx(const std::uint8_t* data, size_t size) {
+  QuietLog quiet;
   // The first bytes choose the segment: count, rate and kind; the rest is
   // the sample file.
   if (size < 4) return 0;
@@ -38,6 +50,7 @@ int FuzzZtx(const std::uint8_t* data, size_t size) {
 }
 
 int FuzzNatRecording(const std::uint8_t* data, size_t size) {
+  QuietLog quiet;
   const std::uint8_t* zero = static_cast<const std::uint8_t*>(std::memchr(data, 0, size));
   size_t headerSize = zero ? static_cast<size_t>(zero - data) : size;
   ZXnatHeader h;

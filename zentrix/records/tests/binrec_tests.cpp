@@ -10,6 +10,8 @@
 #include "zentrix/records/binrec.h"
 #include "zentrix/records/tests/binrec_builder.h"
 #include "zentrix/records/tests/records_test_util.h"
+#include "zentrix/records/tests/zx_test_start.h"
+#include "zentrix/records/zx_text.h"
 #include "zentrix/records/zx_channel.h"
 #include "zentrix/records/zx_time.h"
 
@@ -115,11 +117,11 @@ TEST_F(BinRec, DebugDumpListsEveryRead) {
   auto previous = std::filesystem::current_path();
   std::filesystem::current_path(work_);
   ZXdirStartSave();
-  ZXrawSetDebug(true);
+  ZXdebugSet(true);
   const int rc = ZXsetOpen(1, "R0001.042", Dir(), ZX_FMT_BINREC, 0);
-  ZXrawSetDebug(false);
+  ZXdebugSet(false);
   std::filesystem::current_path(previous);
-  ZXdirStartSave();
+  ZXdirStartSet(ZxTestStartFolder());
   ASSERT_EQ(rc, 0);
   const std::string dump = ReadFile(Path("raw_ana.txt"));
   EXPECT_EQ(dump.rfind("Sample number   Sample value   12-bit value linear, 2 byte, bit 0-4 ignored\n"

@@ -7,6 +7,7 @@
 #include "zentrix/records/tests/records_test_util.h"
 #include "zentrix/records/zx_header_text.h"
 #include "zentrix/records/zx_settings.h"
+#include "zentrix/records/tests/zx_test_start.h"
 #include "zentrix/records/zx_text.h"
 
 namespace {
@@ -102,7 +103,7 @@ class Settings : public zxtest::RecordsTest {
   }
   void TearDown() override {
     std::filesystem::current_path(previous_);
-    ZXdirStartSave();
+    ZXdirStartSet(ZxTestStartFolder());
     zxtest::RecordsTest::TearDown();
   }
   std::filesystem::path previous_;

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/testing/fresh_machine.h"
+#include "zentrix/records/tests/zx_test_start.h"
+#include "zentrix/records/zx_path.h"
 #include "zentrix/records/native_encoder.h"
 #include "zentrix/records/native_files.h"
 #include "zentrix/records/native_header.h"
@@ -51,6 +53,7 @@ std::vector<std::int32_t> Decode(const std::string& file, int count, int rate = 
 }
 
 TEST(NativeBlocks, EveryTypeAndFlag) {
+  ZXdirStartSet(ZxTestStartFolder());  // the format errors below are logged there
   ZXnatTables t;
   t.Build(50, 1000, 1024);
   // Plain values.
@@ -299,6 +302,7 @@ Recording MakeRecording(int rate, int lfreq, int digital, bool frequency, unsign
 
 class NativeFilesTest : public tqv::testing::MachineTest {
  protected:
+  void SetUp() override { ZXdirStartSet(ZxTestStartFolder()); }
   void TearDown() override {
     ZXstoreReset();
     ZXsetConverterMode(false);
@@ -566,6 +570,7 @@ TEST_F(NativeFilesTest, LongRecordingWarningDebugDumpAndHeaderText) {
            "FaultLocLoop=4\n+Event\n#1,Start\n#2,Trip\n-Event\n";
   }
   std::string before = ZXdirCurrent();
+  std::string start = ZXdirStart();
   ASSERT_EQ(ZXdirChange("C:\\REC\\"), 0);
   ZXdirStartSave();
   ZXdebugSet(true);
@@ -573,6 +578,7 @@ TEST_F(NativeFilesTest, LongRecordingWarningDebugDumpAndHeaderText) {
   int rc = ZXsetOpen(1, "LONG.ZTH", "C:\\REC\\", 1, 0);
   ZXdebugSet(false);
   ZXdirChange(before);
+  ZXdirStartSet(start);
   ASSERT_EQ(rc, 0);
   ASSERT_EQ(ZXshownBoxes().size(), 1u);
   EXPECT_EQ(ZXshownBoxes()[0].caption, "Zentrix - Disturbance Evaluator");

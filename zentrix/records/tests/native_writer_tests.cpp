@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/testing/fresh_machine.h"
+#include "zentrix/records/tests/zx_test_start.h"
+#include "zentrix/records/zx_path.h"
 #include "zentrix/records/zx_channel.h"
 #include "zentrix/records/zx_format_table.h"
 #include "zentrix/records/zx_record.h"
@@ -65,6 +67,7 @@ int SourceOpen(int, ZXpath, int id, ZXrecord& rec) {
 class NativeWriterTest : public tqv::testing::MachineTest {
  protected:
   void SetUp() override {
+    ZXdirStartSet(ZxTestStartFolder());
     saved_ = ZXformatTable[0];
     ZXformatTable[0] = ZXformatOps{};
     ZXformatTable[0].open = SourceOpen;

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/testing/fresh_machine.h"
+#include "zentrix/records/tests/zx_test_start.h"
+#include "zentrix/records/zx_path.h"
 #include "zentrix/records/zx_channel.h"
 #include "zentrix/records/zx_format_table.h"
 #include "zentrix/records/zx_record.h"
@@ -73,6 +75,7 @@ FakeRecording Simple(int rate, int count, ZXtime trigger = {1000000, 0}, int pre
 class ZxStoreTest : public tqv::testing::MachineTest {
  protected:
   void SetUp() override {
+    ZXdirStartSet(ZxTestStartFolder());
     saved_ = ZXformatTable[0];
     ZXformatTable[0] = ZXformatOps{};
     ZXformatTable[0].open = FakeOpen;
