@@ -52,7 +52,6 @@ HRESULT CoRevokeClassObject(DWORD cookie);
 // (they stay mapped: what they registered with the process must not dangle).
 void CoFreeUnusedLibraries();
 
-inline constexpr HRESULT CO_S_NOTALLINTERFACES = MakeHr(0x00080012u);
 
 // "{...}" or a ProgID (HKCR\<ProgID>\CLSID, following CurVer).
 HRESULT CLSIDFromString(LPCOLESTR text, CLSID* clsid);

@@ -11,7 +11,6 @@ inline constexpr DWORD COINIT_APARTMENTTHREADED = 0x2;
 inline constexpr DWORD COINIT_DISABLE_OLE1DDE = 0x4;
 inline constexpr DWORD COINIT_SPEED_OVER_MEMORY = 0x8;
 
-inline constexpr HRESULT RPC_E_CHANGED_MODE = MakeHr(0x80010106u);
 
 // S_OK the first time on a thread, S_FALSE when already initialised in the
 // same model, RPC_E_CHANGED_MODE in the other model.

@@ -84,9 +84,6 @@ struct Value {
   }
 };
 
-// Interfaces travel as VT_UNKNOWN / VT_DISPATCH.
-template <class T>
-struct Interface;
 
 // [in]: an owned, converted copy.
 template <class T, VARTYPE VT>

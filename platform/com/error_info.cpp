@@ -114,7 +114,7 @@ HRESULT RaiseError(HRESULT hr, std::u16string_view source, std::u16string_view d
   d.source = source;
   d.description = description;
   SetErrorDetails(d);
-  return FAILED(hr) ? hr : DISP_E_EXCEPTION;
+  return hr == S_OK ? DISP_E_EXCEPTION : hr;
 }
 
 HRESULT RaiseErrorAnsi(HRESULT hr, std::string_view source, std::string_view description, REFIID iid) {

@@ -68,7 +68,7 @@ ErrorDetails ReadErrorDetails(IErrorInfo* info);
 bool TakeErrorDetails(ErrorDetails* details);
 
 // For object methods: sets the error information (source, description,
-// interface) and returns hr (DISP_E_EXCEPTION when hr is not a failure).
+// interface) and returns hr (DISP_E_EXCEPTION when hr is S_OK).
 HRESULT RaiseError(HRESULT hr, std::u16string_view source, std::u16string_view description, REFIID iid = GUID_NULL);
 // The same with Windows-1252 texts.
 HRESULT RaiseErrorAnsi(HRESULT hr, std::string_view source, std::string_view description, REFIID iid = GUID_NULL);

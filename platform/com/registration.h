@@ -35,8 +35,6 @@ HRESULT RegisterServerClass(const ClassRegistration& reg);
 // Removes them; entries that are already gone are no failure.
 HRESULT UnregisterServerClass(const ClassRegistration& reg);
 
-inline constexpr HRESULT SELFREG_E_TYPELIB = MakeHr(0x80040200u);
-inline constexpr HRESULT SELFREG_E_CLASS = MakeHr(0x80040201u);
 
 // The registration switch of a server's command line: the first token that
 // follows "-" or "/" and reads "RegServer" or "UnregServer" in any case.

@@ -40,9 +40,6 @@ TQV_INTERFACE_TRAITS(IDispatch, IUnknown, IID_IDispatch);
 TQV_INTERFACE_TRAITS(IStorage, IUnknown, IID_IStorage);
 TQV_INTERFACE_TRAITS(IStream, IUnknown, IID_IStream);
 
-inline constexpr HRESULT RPC_E_INVALID_DATA = MakeHr(0x8001010Fu);
-inline constexpr HRESULT RPC_E_UNEXPECTED = MakeHr(0x8001FFFFu);
-inline constexpr HRESULT RPC_E_INVALIDMETHOD = MakeHr(0x80010104u);
 
 namespace tqv::com::rpc {
 
@@ -346,7 +343,7 @@ HRESULT CreateProxy(std::shared_ptr<IRpcChannel> channel, std::uint64_t id, REFI
 
 // A channel that serialises every call to bytes and serves it in the same
 // process: proves that proxies, stubs and the encoding agree. Objects handed
-// out through it are proxies even though they live here.
+// out through it are proxies even though they live here. One thread only.
 class LoopbackChannel : public IRpcChannel, public std::enable_shared_from_this<LoopbackChannel> {
  public:
   static std::shared_ptr<LoopbackChannel> Create();

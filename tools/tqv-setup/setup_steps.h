@@ -3,6 +3,7 @@
 // it owns exists and adds only what is missing: a refresh never changes a
 // folder, file or registry value that is already there, so a user's changes
 // survive.
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -34,5 +35,16 @@ StepResult StepRegistryQmt();
 StepResult StepRegistryHexmire();
 StepResult StepRegistryKrt740();
 StepResult StepRegistryKrt();
+StepResult StepModule();  // steps_module.cpp
+StepResult StepTexts();   // steps_texts.cpp
+
+// Helpers of the steps that install built files (steps_module.cpp): the
+// folder of the built programs, its sibling "share", and copying the files
+// of a folder that are missing at the target (subfolders are made).
+std::string BuiltProgramsDir();
+std::string BuiltShareDir();
+StepResult CopyMissingFiles(const std::string& from, const std::string& to, std::initializer_list<const char*> files);
+StepResult StepZipControl();
+StepResult StepConfigLibrary();  // steps_config_library.cpp
 
 }  // namespace tqv::setup

@@ -17,6 +17,10 @@ const std::vector<SetupStep>& SetupSteps() {
       {"registry Hexmire", StepRegistryHexmire},
       {"registry Krt740", StepRegistryKrt740},
       {"registry Krt", StepRegistryKrt},
+      {"module VKx700", StepModule},
+      {"text database", StepTexts},
+      {"zip control", StepZipControl},
+      {"configuration library", StepConfigLibrary},
   };
   return steps;
 }

@@ -277,6 +277,32 @@ TEST_F(ActivationTest, FactoriesOfThisProcessAndTheLocalServerHook) {
   tqv::com::SetLocalServerActivator(nullptr);
 }
 
+TEST_F(ActivationTest, RegisteredClassObjectsSingleUseAndHook) {
+  static std::vector<std::pair<DWORD, bool>> seen;
+  seen.clear();
+  tqv::com::SetClassObjectHook([](REFCLSID, DWORD clsctx, DWORD, DWORD cookie, bool registered) {
+    if (clsctx & CLSCTX_LOCAL_SERVER) seen.emplace_back(cookie, registered);
+  });
+  const CLSID clsid = *tqv::com::ParseGuid("{0D3F0A0A-5E1B-4F7C-8C11-7A1B2C3D4E01}");
+  ComPtr<IClassFactory> f = ComPtr<IClassFactory>::Adopt(tqv::com::testing::NewTestCalcFactory());
+  DWORD cookie = 0;
+  ASSERT_EQ(CoRegisterClassObject(clsid, f.Get(), CLSCTX_LOCAL_SERVER, REGCLS_SINGLEUSE, &cookie), S_OK);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0], std::make_pair(cookie, true));
+  ComPtr<IClassFactory> served;
+  EXPECT_EQ(tqv::com::GetRegisteredClassObject(clsid, CLSCTX_LOCAL_SERVER, IID_IClassFactory, served.PutVoid()), S_OK);
+  EXPECT_EQ(tqv::com::GetRegisteredClassObject(clsid, CLSCTX_LOCAL_SERVER, IID_IClassFactory, served.PutVoid()),
+            REGDB_E_CLASSNOTREG)
+      << "single use: handed out once";
+  EXPECT_EQ(tqv::com::GetRegisteredClassObject(clsid, CLSCTX_INPROC_SERVER, IID_IClassFactory, served.PutVoid()),
+            REGDB_E_CLASSNOTREG)
+      << "registered for another context";
+  ASSERT_EQ(CoRevokeClassObject(cookie), S_OK);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1], std::make_pair(cookie, false));
+  tqv::com::SetClassObjectHook(nullptr);
+}
+
 TEST(ApartmentTest, InitialisationCountsAndModes) {
   void* p = nullptr;
   EXPECT_EQ(CoCreateInstance(CLSID_TestCalc, nullptr, CLSCTX_ALL, IID_IUnknown, &p), CO_E_NOTINITIALIZED);

@@ -70,8 +70,8 @@ TEST_F(SetupTest, CreatesTheMachineAndARefreshKeepsWhatAUserChanged) {
   EXPECT_EQ(ReadString("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt740", "InstalledDir"), "C:\\Program Files\\Tqv\\Krt740");
   EXPECT_NE(ReadString("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt740", "Version"), "<missing>");
   HKEY k;
-  for (const char* key : {"SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\Instances", "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\Modules",
-                          "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt"}) {
+  // (Modules holds the installed sample module, see outside/paramdb/tests.)
+  for (const char* key : {"SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\Instances", "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt"}) {
     ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &k), 0) << key;
     DWORD subKeys = 9, values = 9;
     EXPECT_EQ(RegQueryInfoKeyA(k, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr,

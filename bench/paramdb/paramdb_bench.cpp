@@ -1,0 +1,161 @@
+// The parameter database object on a synthetic module of 5,000 parameters
+// (built by the module generator in a machine of its own): opening the
+// database, definition rows one parameter at a time, list queries of 1,000
+// ids and the walk over the whole terminal that a whole-terminal tree makes.
+// Besides Google Benchmark's table it prints each rate as a ratio to the
+// single-parameter query measured in the same run.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "outside/paramdb/param_database_object.h"
+#include "outside/vkx700-module/module_folder.h"
+#include "platform/com/com_ptr.h"
+#include "platform/com/safearray.h"
+#include "platform/machine/machine.h"
+#include "platform/text/codepage.h"
+
+namespace {
+
+using tqv::com::Bstr;
+using tqv::com::Variant;
+
+constexpr int kParameters = 5000;
+const char16_t kPath[] = u"C:\\Modules\\Synth\\Synth.prd";
+
+std::u16string Id(long n) { return tqv::text::AnsiToWide(std::to_string(n)); }
+
+tqv::com::ComPtr<IParamDatabase> OpenDb() {
+  tqv::com::ComPtr<IParamDatabase> db;
+  auto f = tqv::com::ComPtr<IClassFactory>::Adopt(tqv::paramdb::NewParamDatabaseFactory());
+  f->CreateInstance(nullptr, IID_IParamDatabase, db.PutVoid());
+  db->DbOpen(Bstr(kPath).Get(), Bstr(u"en").Get(), Bstr(u"").Get());
+  return db;
+}
+
+void BM_DbOpen(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(OpenDb());
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DbOpen)->Unit(benchmark::kMillisecond);
+
+// One parameter's definition rows (the module asks this for every parameter
+// it shows).
+void BM_DefinitionRows(benchmark::State& state) {
+  auto db = OpenDb();
+  long i = 0;
+  for (auto _ : state) {
+    Variant v;
+    db->DbSetInfo(5, Bstr(Id(100000 + (i++ % kParameters))).Get(), v.Put());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DefinitionRows);
+
+// The compare engine's list query: 1,000 ids at a time.
+void BM_QueryList1000(benchmark::State& state) {
+  auto db = OpenDb();
+  std::vector<std::u16string> ids;
+  for (int i = 0; i < 1000; ++i) ids.push_back(Id(100000 + i * 5));
+  SAFEARRAY* a = tqv::com::MakeBstrVector(ids.data(), ids.size());
+  for (auto _ : state) {
+    Variant v;
+    db->DbQueryList(21, a, 1000, v.Put());
+  }
+  SafeArrayDestroy(a);
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_QueryList1000);
+
+// The whole terminal: children of every element, parameter lists of every
+// leaf and the definition rows of every parameter.
+void BM_WholeTerminalWalk(benchmark::State& state) {
+  auto db = OpenDb();
+  long params = 0;
+  std::function<void(const std::u16string&)> walk = [&](const std::u16string& id) {
+    Variant kids;
+    db->DbQuery(0, 0, Bstr(id).Get(), kids.Put());
+    if (kids.vt == VT_NULL) {
+      Variant list;
+      db->DbQuery(2, 0, Bstr(id).Get(), list.Put());
+      if (list.vt != (VT_ARRAY | VT_BSTR)) return;
+      LONG hi = -1;
+      SafeArrayGetUBound(list.parray, 2, &hi);
+      for (LONG r = 0; r <= hi; ++r) {
+        LONG idx[2] = {0, r};
+        BSTR p = nullptr;
+        SafeArrayGetElement(list.parray, idx, &p);
+        Variant rows;
+        db->DbSetInfo(5, p, rows.Put());
+        SysFreeString(p);
+        ++params;
+      }
+      return;
+    }
+    if (kids.vt == VT_BSTR) return walk(std::u16string(tqv::com::BstrView(kids.bstrVal)));
+    LONG hi = -1;
+    SafeArrayGetUBound(kids.parray, 1, &hi);
+    for (LONG i = 0; i <= hi; ++i) {
+      BSTR k = nullptr;
+      SafeArrayGetElement(kids.parray, &i, &k);
+      std::u16string kid(tqv::com::BstrView(k));
+      SysFreeString(k);
+      walk(kid);
+    }
+  };
+  for (auto _ : state) walk(u"0");
+  state.SetItemsProcessed(params);
+}
+BENCHMARK(BM_WholeTerminalWalk)->Unit(benchmark::kMillisecond);
+
+// Keeps each run's rate for the ratios printed at the end.
+class RateReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const auto& run : runs) {
+      auto it = run.counters.find("items_per_second");
+      if (it != run.counters.end()) rates[run.benchmark_name()] = it->second.value;
+    }
+  }
+  std::map<std::string, double> rates;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string dir = (std::filesystem::temp_directory_path() / "tqv-paramdb-bench-XXXXXX").string();
+  if (!::mkdtemp(dir.data())) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  ::setenv("TQV_MACHINE", dir.c_str(), 1);
+  tqv::machine::Reset();
+  tqv::machine::EnsureLayout();
+  int code = 0;
+  try {
+    tqv::module::WriteModuleFolder(tqv::module::MakeSyntheticModel(kParameters), "Synth", "C:\\Modules\\Synth");
+    benchmark::Initialize(&argc, argv);
+    RateReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    auto base = reporter.rates.find("BM_DefinitionRows");
+    if (base != reporter.rates.end() && base->second > 0) {
+      std::printf("\nRates relative to BM_DefinitionRows (%.0f parameters/s):\n", base->second);
+      for (const auto& [name, rate] : reporter.rates)
+        std::printf("  %-24s %12.0f items/s  %8.3fx\n", name.c_str(), rate, rate / base->second);
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "paramdb_bench: %s\n", e.what());
+    code = 1;
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  return code;
+}

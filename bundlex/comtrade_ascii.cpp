@@ -1,0 +1,245 @@
+#include "bundlex/comtrade_ascii.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+#include "bundlex/status.h"
+#include "platform/fs/file_api.h"
+#include "platform/fs/files.h"
+#include "platform/fs/path.h"
+#include "platform/text/codepage.h"
+#include "platform/text/numbers.h"
+#include "platform/text/textfile.h"
+
+namespace bundlex {
+namespace {
+
+std::string Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return std::string(s);
+}
+
+bool IsTypeLine(const std::string& line) {
+  const std::string upper = tqv::text::UpperAnsi(line);
+  return upper == "BINARY" || upper == "ASCII";
+}
+
+bool Digits(std::string_view s, size_t min) {
+  if (s.size() < min) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// date "," hour ":" minute ":" second "." fraction
+bool IsDateTimeLine(std::string_view line) {
+  const size_t comma = line.find(',');
+  if (comma == std::string_view::npos || comma == 0) return false;
+  std::string_view time = line.substr(comma + 1);
+  while (!time.empty() && time.front() == ' ') time.remove_prefix(1);
+  const size_t c1 = time.find(':');
+  if (c1 == std::string_view::npos) return false;
+  const size_t c2 = time.find(':', c1 + 1);
+  if (c2 == std::string_view::npos) return false;
+  const size_t dot = time.find('.', c2 + 1);
+  if (dot == std::string_view::npos) return false;
+  return Digits(Trim(time.substr(0, c1)), 1) && Digits(time.substr(c1 + 1, c2 - c1 - 1), 1) &&
+         Digits(time.substr(c2 + 1, dot - c2 - 1), 1) && Digits(Trim(time.substr(dot + 1)), 1);
+}
+
+bool ReadLines(std::string_view file, std::vector<std::string>& lines) {
+  std::string text;
+  if (!tqv::fs::ReadFileBytes(file, text)) return false;
+  lines = tqv::text::SplitLines(text);
+  return true;
+}
+
+std::optional<std::int64_t> Number(std::string_view s) { return tqv::text::ParseInt(Trim(s)); }
+
+void AppendInt(std::string& out, std::int32_t v) {
+  char buf[16];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
+}
+
+std::int32_t Le32(const unsigned char* p) {
+  return static_cast<std::int32_t>(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+                                   std::uint32_t(p[3]) << 24);
+}
+
+// ",b0,b1,...,b7" for every byte value: the eight digital channels of a
+// byte, bit 0 first.
+struct BitTexts {
+  char text[256][16];
+  BitTexts() {
+    for (int v = 0; v < 256; ++v)
+      for (int b = 0; b < 8; ++b) {
+        text[v][2 * b] = ',';
+        text[v][2 * b + 1] = ((v >> b) & 1) ? '1' : '0';
+      }
+  }
+};
+const BitTexts kBitTable;
+const auto& kBitTexts = kBitTable.text;
+
+// Closes a stdio file when it goes.
+struct File {
+  FILE* f = nullptr;
+  ~File() {
+    if (f) std::fclose(f);
+  }
+  bool Close() {
+    if (!f) return true;
+    const bool ok = std::fclose(f) == 0;
+    f = nullptr;
+    return ok;
+  }
+};
+
+}  // namespace
+
+std::string ReadCfgFile(std::string_view cfgFile, std::string& type) {
+  type.clear();
+  if (GetFileAttributesA(std::string(cfgFile).c_str()) == INVALID_FILE_ATTRIBUTES) return kOk;
+  std::vector<std::string> lines;
+  if (!ReadLines(cfgFile, lines)) return FunctionFailure(kProcCfgCheck, kPermissionDenied);
+  auto line = [&](size_t n) -> const std::string* { return n >= 1 && n <= lines.size() ? &lines[n - 1] : nullptr; };
+  if (!line(1) || line(1)->find(',') == std::string::npos) return FunctionFailure(kProcCfgCheck, kTypeMismatch);
+  if (!line(2) || line(2)->find(',') == std::string::npos) return kComtradeReadError;
+  auto total = Number(line(2)->substr(0, line(2)->find(',')));
+  if (!total || *total < 0 || *total > 100000) return FunctionFailure(kProcCfgCheck, kTypeMismatch);
+  const size_t t = static_cast<size_t>(*total);
+  if (!line(t + 5) || line(t + 5)->find(',') == std::string::npos) return kComtradeReadError;
+  if (!line(t + 7) || !IsDateTimeLine(*line(t + 7))) return kComtradeReadError;
+  for (const std::string& l : lines)
+    if (IsTypeLine(l)) type = l;
+  return kOk;
+}
+
+std::string ReadChannelCounts(std::string_view cfgFile, int& analogue, int& digital) {
+  analogue = digital = 0;
+  std::vector<std::string> lines;
+  if (!ReadLines(cfgFile, lines)) return FunctionFailure(kProcChannelCount, kFileNotFound);
+  if (lines.size() < 2) return kInvalidFileType;
+  const std::string& l = lines[1];
+  const size_t c1 = l.find(',');
+  const size_t c2 = c1 == std::string::npos ? c1 : l.find(',', c1 + 1);
+  if (c2 == std::string::npos) return kInvalidFileType;
+  std::string a = Trim(l.substr(c1 + 1, c2 - c1 - 1));
+  std::string d = Trim(l.substr(c2 + 1));
+  if (!a.empty()) a.pop_back();
+  if (!d.empty()) d.pop_back();
+  auto t = Number(l.substr(0, c1));
+  auto na = Number(a);
+  auto nd = Number(d);
+  if (!t || !na || !nd) return FunctionFailure(kProcChannelCount, kTypeMismatch);
+  if (*na < 0 || *nd < 0 || *na > 1000000 || *nd > 1000000 || *na + *nd != *t) return kInvalidFileType;
+  analogue = static_cast<int>(*na);
+  digital = static_cast<int>(*nd);
+  return kOk;
+}
+
+std::string ConvertDatToAscii(std::string_view datFile, std::string_view cfgFile) {
+  const size_t sep = tqv::fs::LastSeparator(cfgFile);
+  if (sep == std::string_view::npos) return std::string(kIdentifierNotFound) + ": \\";
+  const std::string work = tqv::fs::Join(cfgFile.substr(0, sep), "ASCIIFile.dat");
+  int analogue = 0, digital = 0;
+  std::string status = ReadChannelCounts(cfgFile, analogue, digital);
+  if (!IsOk(status)) return status;
+
+  const size_t words = static_cast<size_t>(digital / 16 + (digital % 16 ? 1 : 0));
+  const size_t recordSize = 8 + 2 * static_cast<size_t>(analogue) + 2 * words;
+  const size_t perBlock = std::max<size_t>(1, (1u << 20) / recordSize);
+
+  File in, out;
+  in.f = tqv::fs::OpenFile(datFile, "rb");
+  if (!in.f) return FunctionFailure(kProcBinConvert, kFileNotFound);
+  out.f = tqv::fs::OpenFile(work, "wb");
+  if (!out.f) return FunctionFailure(kProcBinConvert, kPermissionDenied);
+  auto fail = [&](std::string why) {
+    in.Close();
+    out.Close();
+    DeleteFileA(work.c_str());
+    return why;
+  };
+
+  std::vector<unsigned char> buffer(perBlock * recordSize);
+  std::string text;
+  text.reserve(perBlock * (24 + 7 * analogue + 2 * digital));
+  for (;;) {
+    const size_t got = std::fread(buffer.data(), 1, buffer.size(), in.f);
+    if (got % recordSize != 0) {
+      if (std::ferror(in.f)) return fail(FunctionFailure(kProcBinConvert, kDeviceIOError));
+      // A data file must hold whole sample records.
+      return fail(kComtradeReadError);
+    }
+    text.clear();
+    for (size_t at = 0; at < got; at += recordSize) {
+      const unsigned char* r = buffer.data() + at;
+      AppendInt(text, Le32(r));
+      text += ',';
+      AppendInt(text, Le32(r + 4));
+      const unsigned char* v = r + 8;
+      for (int i = 0; i < analogue; ++i, v += 2) {
+        text += ',';
+        AppendInt(text, static_cast<std::int16_t>(std::uint16_t(v[0]) | std::uint16_t(v[1]) << 8));
+      }
+      const int fullBytes = digital / 8;
+      for (int b = 0; b < fullBytes; ++b) text.append(kBitTexts[v[b]], 16);
+      for (int i = fullBytes * 8; i < digital; ++i) {
+        text += ',';
+        text += ((v[i >> 3] >> (i & 7)) & 1) ? '1' : '0';
+      }
+      text += "\r\n";
+    }
+    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), out.f) != text.size())
+      return fail(FunctionFailure(kProcBinConvert, kDeviceIOError));
+    if (got < buffer.size()) {
+      if (std::ferror(in.f)) return fail(FunctionFailure(kProcBinConvert, kDeviceIOError));
+      break;
+    }
+  }
+  in.Close();
+  if (std::fflush(out.f) != 0 || !out.Close()) return fail(FunctionFailure(kProcBinConvert, kDeviceIOError));
+  if (!MoveFileExA(work.c_str(), std::string(datFile).c_str(), MOVEFILE_REPLACE_EXISTING))
+    return fail(FunctionFailure(kProcBinConvert, kPermissionDenied));
+  return kOk;
+}
+
+std::string RewriteCfgAscii(std::string_view cfgFile) {
+  std::string text;
+  if (!tqv::fs::ReadFileBytes(cfgFile, text)) {
+    if (GetFileAttributesA(std::string(cfgFile).c_str()) == INVALID_FILE_ATTRIBUTES)
+      return std::string(kPathNotFound) + ": " + std::string(cfgFile);
+    return FunctionFailure(kProcCfgRewrite, kPermissionDenied);
+  }
+  // Lines with their own ends, so that everything but the type line stays
+  // byte for byte.
+  struct Line {
+    size_t begin, end;  // text without its line end
+  };
+  std::vector<Line> lines;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t lf = text.find('\n', at);
+    size_t next = lf == std::string::npos ? text.size() : lf + 1;
+    size_t end = lf == std::string::npos ? text.size() : lf;
+    if (end > at && text[end - 1] == '\r') --end;
+    lines.push_back({at, end});
+    at = next;
+  }
+  const Line* typeLine = nullptr;
+  for (const Line& l : lines)
+    if (IsTypeLine(text.substr(l.begin, l.end - l.begin))) typeLine = &l;
+  if (!typeLine) return kOk;
+  const std::string rewritten = text.substr(0, typeLine->begin) + "ASCII" + text.substr(typeLine->end);
+  if (!tqv::fs::WriteFileAtomic(cfgFile, rewritten)) return FunctionFailure(kProcCfgRewrite, kPermissionDenied);
+  return kOk;
+}
+
+}  // namespace bundlex

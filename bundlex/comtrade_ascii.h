@@ -1,0 +1,36 @@
+#pragma once
+// COMTRADE binary data to ASCII: the check of a configuration file, the
+// conversion of a BINARY data file into its ASCII form in place, and the
+// rewrite of the configuration file's type line.
+#include <string>
+#include <string_view>
+
+namespace bundlex {
+
+// Checks the configuration file and finds its data file type: the last line
+// that reads "BINARY" or "ASCII" in any letter case, as written (empty when
+// none). A missing file is "OK" with an empty type. Statuses: "OK", "Error
+// when reading Comtrade file" (line 2, the first rate line or the trigger
+// time line malformed), "Function 26: ..." (line 1 without a comma, a total
+// channel count that is not a number).
+std::string ReadCfgFile(std::string_view cfgFile, std::string& type);
+
+// Analogue and digital counts of line 2 ("T,nA,mD"). "Invalid File Type"
+// when it lacks its two commas or n + m is not T; "Function 424: ..." when
+// a count is not a number.
+std::string ReadChannelCounts(std::string_view cfgFile, int& analogue, int& digital);
+
+// Replaces the BINARY data file by its ASCII form: one line per sample record
+// (sample number, time stamp, analogue values, digital values as 0/1, comma
+// separated, CR LF). Written as "ASCIIFile.dat" in the configuration file's
+// folder and renamed over the data file; on any failure the data file stays
+// as it was and no work file is left.
+std::string ConvertDatToAscii(std::string_view datFile, std::string_view cfgFile);
+
+// Rewrites the configuration file with its data file type line (the line the
+// check finds) reading "ASCII"; every other line stays as it was. Written
+// beside the file and renamed over it. "Path/File not found: <path>" when it
+// is missing; "Function 211: ..." when it cannot be rewritten.
+std::string RewriteCfgAscii(std::string_view cfgFile);
+
+}  // namespace bundlex

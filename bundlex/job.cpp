@@ -1,0 +1,308 @@
+#include "bundlex/job.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "bundlex/comtrade_ascii.h"
+#include "bundlex/header_convert.h"
+#include "bundlex/job_file.h"
+#include "bundlex/log.h"
+#include "bundlex/recording_set.h"
+#include "bundlex/registry_reader.h"
+#include "bundlex/status.h"
+#include "platform/fs/file_api.h"
+#include "platform/fs/path.h"
+#include "platform/process/process.h"
+#include "platform/text/codepage.h"
+
+namespace bundlex {
+namespace {
+
+namespace fsys = std::filesystem;
+
+constexpr const char* kWorkNames[] = {"Dist.cfg", "Dist.dat", "Dist.hdr", "Dist.zth", "Dist.ztx"};
+
+bool FileExists(const std::string& path) {
+  DWORD a = GetFileAttributesA(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool FolderExists(const std::string& path) {
+  DWORD a = GetFileAttributesA(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void MakeFolders(const std::string& path) {
+  if (auto native = tqv::fs::ToNative(path)) {
+    std::error_code ec;
+    fsys::create_directories(*native, ec);
+  }
+}
+
+void RemoveTree(const std::string& path) {
+  if (auto native = tqv::fs::ToNative(path)) {
+    std::error_code ec;
+    fsys::remove_all(*native, ec);
+  }
+}
+
+bool IsWorkName(const std::string& name) {
+  for (const char* w : kWorkNames)
+    if (tqv::text::EqualsNoCase(name, w)) return true;
+  return false;
+}
+
+// A new folder of this run inside the extract folder: the archive is
+// unpacked and converted there, so no file of the extract folder is taken
+// for a work file and no work file of another run is touched.
+std::string MakeWorkFolder(const std::string& extractDir) {
+  const DWORD pid = GetCurrentProcessId();
+  for (int i = 0; i < 1000; ++i) {
+    std::string dir = tqv::fs::Join(extractDir, "~Bundlex" + std::to_string(pid) + "_" + std::to_string(i));
+    if (CreateDirectoryA(dir.c_str(), nullptr)) return dir;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return {};
+  }
+  return {};
+}
+
+// Moves what the run leaves in its work folder into the extract folder
+// (replacing files of the same name, as unpacking there would) and removes
+// the work folder. Work files are moved only when keepWorkFiles is set.
+void FinishWorkFolder(const std::string& work, const std::string& extractDir, bool keepWorkFiles) {
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA(tqv::fs::Join(work, "*").c_str(), &fd);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      const std::string name = fd.cFileName;
+      if (name == "." || name == "..") continue;
+      if (IsWorkName(name) && !keepWorkFiles) continue;
+      const std::string from = tqv::fs::Join(work, name);
+      const std::string to = tqv::fs::Join(extractDir, name);
+      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        MoveFileA(from.c_str(), to.c_str());
+      else
+        MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
+    } while (FindNextFileA(h, &fd));
+    FindClose(h);
+  }
+  RemoveTree(work);
+}
+
+class Run {
+ public:
+  explicit Run(const JobEnvironment& env) : env_(env), krt740_(env.word == "KRT740") {}
+
+  std::string Start() {
+    std::string workDir;
+    if (env_.word != "ZTX") {
+      std::string status = ReadRegistry();
+      if (!IsOk(status)) return status;
+      workDir = installedDir_ + "\\ZIP";
+      paths_.jobFile = workDir + "\\Bundlex.ini";
+      paths_.logFile = workDir + "\\Bundlex.log";
+    } else {
+      paths_.jobFile = tqv::fs::Join(env_.programDir, "Bundlex.ini");
+      paths_.logFile = tqv::fs::Join(env_.programDir, "Bundlex.log");
+    }
+
+    std::string mode, zipFile, filter, sourceDir, extractDir, tempDir;
+    if (!Read("ZipMode", mode) || !Read("ZipFileName", zipFile)) return ended_;
+    if (mode != "0" && !FileExists(zipFile)) return End(zipFile + kLineBreak + kPathNotFound);
+    if (!Read("FileFilter", filter)) return ended_;
+    if (mode == "0") {
+      if (!Read("SourceDir", sourceDir)) return ended_;
+      if (!FolderExists(sourceDir)) return End(sourceDir + kLineBreak + kPathNotFound);
+    }
+    if (!Read("ExtractDir", extractDir)) return ended_;
+    if (!FolderExists(extractDir)) return End(extractDir + kLineBreak + kPathNotFound);
+    if (!Read("TempDir", tempDir)) return ended_;
+    if (!FolderExists(tempDir)) MakeFolders(tempDir);
+
+    if (mode == "0") {
+      if (!Zip()) return ended_;
+      const std::pair<LONG, tqv::com::Variant> props[] = {
+          {kZipRecurse, tqv::com::Variant::Bool(true)},
+          {kZipFileName, tqv::com::Variant::StrAnsi(zipFile)},
+          {kZipFileFilter, tqv::com::Variant::StrAnsi(filter)},
+          {kZipSourceDir, tqv::com::Variant::StrAnsi(sourceDir)},
+          {kZipTempDir, tqv::com::Variant::StrAnsi(tempDir)},
+          {kZipReplaceArchive, tqv::com::Variant::Bool(true)},
+      };
+      for (const auto& [id, value] : props)
+        if (!ZipStep(zip_->Put(id, value))) return ended_;
+      if (!ZipStep(zip_->Call(kZipPack))) return ended_;
+      return kOk;
+    }
+
+    std::string cfg, dat, work;
+    if (mode == "3") {
+      cfg = zipFile;
+      // The data file: the configuration file's name up to the point of its
+      // ".CFG", then "DAT" (looked for in the file name, not in folders).
+      const size_t sep = tqv::fs::LastSeparator(zipFile);
+      const size_t nameAt = sep == std::string::npos ? 0 : sep + 1;
+      const size_t at = tqv::text::UpperAnsi(zipFile).find(".CFG", nameAt);
+      if (at != std::string::npos) dat = zipFile.substr(0, at + 1) + "DAT";
+    } else {
+      // Kind 1 unpacks into the extract folder; kind 2 into a work folder
+      // of its own from which the converted set is named into it.
+      std::string target = extractDir;
+      if (mode != "1") {
+        work = MakeWorkFolder(extractDir);
+        if (work.empty()) return End(FunctionFailure(kProcStart, kPermissionDenied));
+        work_ = work;
+        extractDir_ = extractDir;
+        target = work;
+      }
+      if (!Zip()) return ended_;
+      const std::pair<LONG, tqv::com::Variant> props[] = {
+          {kZipFileName, tqv::com::Variant::StrAnsi(zipFile)},
+          {kZipFileFilter, tqv::com::Variant::StrAnsi(filter)},
+          {kZipExtractDir, tqv::com::Variant::StrAnsi(target)},
+          {kZipTempDir, tqv::com::Variant::StrAnsi(tempDir)},
+      };
+      for (const auto& [id, value] : props)
+        if (!ZipStep(zip_->Put(id, value))) return ended_;
+      if (!ZipStep(zip_->Call(kZipUnpack))) return ended_;
+      if (mode == "1") return kOk;
+      cfg = tqv::fs::Join(work, "Dist.cfg");
+      dat = tqv::fs::Join(work, "Dist.dat");
+    }
+
+    if (!dat.empty() && FileExists(cfg) && FileExists(dat)) {
+      std::string type;
+      std::string status = ReadCfgFile(cfg, type);
+      if (!IsOk(status)) return End(status);
+      if (tqv::text::UpperAnsi(type) == "BINARY") {
+        status = ConvertDatToAscii(dat, cfg);
+        if (!IsOk(status)) return End(status);
+        if (env_.word != "ZTX") {
+          status = RewriteCfgAscii(cfg);
+          if (!IsOk(status)) return End(status);
+        }
+      }
+    }
+    if (mode == "3") return kOk;
+
+    const std::string hdr = tqv::fs::Join(work, "Dist.hdr");
+    if (FileExists(hdr)) {
+      DecimalSeparator separator;
+      GetDecimalSeparator(separator);
+      RecordingFiles files;
+      files.relayHeader = hdr;
+      files.configuration = cfg;
+      files.data = dat;
+      files.convertedHeader = tqv::fs::Join(work, "Dist.zth");
+      files.archive = zipFile;
+      files.extractDir = extractDir;
+      RecordingContext context;
+      context.identity = identity_;
+      context.installedDir = installedDir_;
+      context.logFile = paths_.logFile;
+      std::string setName;
+      std::string status = ConvertRecording(files, context, setName);
+      if (!IsOk(status)) return End(status);
+      DeleteFileA(hdr.c_str());
+      converted_ = true;
+    }
+    return kOk;
+  }
+
+  // Ends the run's work folder: a converted set leaves no work files; a
+  // run that stopped early leaves what it unpacked in the extract folder.
+  void Finish() {
+    if (!work_.empty()) FinishWorkFolder(work_, extractDir_, !converted_);
+  }
+
+  void LogFailure(const std::string& status) {
+    if (!paths_.logFile.empty()) WriteLog(paths_.logFile, status, true);
+  }
+
+ private:
+  std::string ReadRegistry() {
+    const std::string log = RegistryLogPath();
+    auto read = [&](const char* key, const char* name, std::string& value) {
+      std::string status = ReadRegistryValue(HKEY_LOCAL_MACHINE, key, name, value);
+      if (!IsOk(status)) WriteLog(log, status + kLineBreak + key + "\\" + name, true);
+      return status;
+    };
+    std::string installed = read(kKrt740Key, "InstalledDir", installedDir_);
+    read(kKrt740FtpKey, "StationId", identity_.stationId);
+    read(kKrt740FtpKey, "ObjectId", identity_.objectId);
+    read(kKrt740FtpKey, "UnitId", identity_.unitId);
+    read(kKrt740FtpKey, "UnitDir", identity_.unitDir);
+    identity_.krt740 = krt740_;
+    if (!IsOk(installed) || installedDir_.empty()) {
+      // Without the installation folder there is no work folder to find the
+      // job in: the run ends here.
+      const std::string status = std::string(kPathNotFound) + kLineBreak + kKrt740Key + "\\InstalledDir";
+      WriteLog(log, status, true);
+      ended_ = status;
+      return status;
+    }
+    return kOk;
+  }
+
+  bool Read(const char* key, std::string& value) {
+    std::string status = ReadIniValue(paths_.jobFile, key, value);
+    if (IsOk(status)) return true;
+    End(status);
+    return false;
+  }
+
+  std::string End(const std::string& status) {
+    LogFailure(status);
+    ended_ = status;
+    return status;
+  }
+
+  bool Zip() {
+    if (zip_) return true;
+    std::string failure;
+    zip_ = env_.makeZipClient ? env_.makeZipClient(failure) : CreateZipControl(failure);
+    if (zip_) return true;
+    End(FunctionFailure(kProcStart, failure));
+    return false;
+  }
+
+  // A failing call of the zip control is a run-time failure of the start.
+  bool ZipStep(const std::string& status) {
+    if (IsOk(status)) return true;
+    End(FunctionFailure(kProcStart, status));
+    return false;
+  }
+
+  const JobEnvironment& env_;
+  bool krt740_;
+  JobPaths paths_;
+  std::string installedDir_;
+  HeaderIdentity identity_;
+  std::unique_ptr<ZipClient> zip_;
+  std::string work_, extractDir_;
+  bool converted_ = false;
+  std::string ended_;
+};
+
+}  // namespace
+
+std::string RegistryLogPath() {
+  char cwd[MAX_PATH] = {};
+  DWORD n = GetCurrentDirectoryA(sizeof cwd, cwd);
+  if (n >= 2 && n < sizeof cwd && cwd[1] == ':') return std::string(cwd, 2) + "\\Krt740.log";
+  return "C:\\Krt740.log";
+}
+
+std::string RunJob(const JobEnvironment& env) {
+  Run run(env);
+  std::string status;
+  try {
+    status = run.Start();
+  } catch (const std::exception& e) {
+    status = FunctionFailure(kProcStart, e.what());
+    run.LogFailure(status);
+  }
+  run.Finish();
+  return status;
+}
+
+}  // namespace bundlex

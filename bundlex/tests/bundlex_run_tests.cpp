@@ -1,0 +1,365 @@
+// The real program run as its callers run it: a job file, one word on the
+// command line, and then only the files and the log tell what happened.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <set>
+#include <thread>
+
+#include "bundlex/tests/fixtures.h"
+#include "outside/zipcontrol/zip_control.h"
+#include "outside/zipcontrol/zip_registration.h"
+#include "platform/process/process.h"
+#include "platform/registry/registry.h"
+#include "platform/session/window.h"
+#include "platform/testing/fresh_machine.h"
+
+namespace fsys = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fsys::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+void WriteFile(const fsys::path& p, const std::string& data) {
+  fsys::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary | std::ios::trunc) << data;
+}
+std::set<std::string> Names(const fsys::path& dir) {
+  std::set<std::string> n;
+  for (const auto& e : fsys::directory_iterator(dir)) n.insert(e.path().filename().string());
+  return n;
+}
+// The log without its date and time stamps.
+std::string Undated(const std::string& log) {
+  return std::regex_replace(log, std::regex("(^|\n)\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  "), "$1");
+}
+int RunTool(const std::vector<std::string>& argv, const fsys::path& cwd) {
+  tqv::process::StartInfo info;
+  info.program = argv.at(0);
+  info.args.assign(argv.begin() + 1, argv.end());
+  info.currentDir = cwd.string();
+  auto p = tqv::process::Process::Start(info);
+  if (!p || !p->Wait(60000)) return -1;
+  return static_cast<int>(p->ExitCode());
+}
+
+struct Job {
+  std::string mode = "2";
+  std::string zipFile;
+  std::string filter = "*.*";
+  std::string sourceDir = "Not used";
+  std::string extractDir;
+  std::string tempDir = "C:\\Tqv\\Tmp";
+  bool withTempDir = true;
+};
+
+std::string JobText(const Job& j) {
+  std::string t = "! Ini file for KRT 740 Zip program Bundlex.exe\r\n\r\n";
+  t += "ZipMode=" + j.mode + "\r\nZipFileName=" + j.zipFile + "\r\nFileFilter=" + j.filter + "\r\nSourceDir=" +
+       j.sourceDir + "\r\nExtractDir=" + j.extractDir + "\r\n";
+  if (j.withTempDir) t += "TempDir=" + j.tempDir + "\r\n";
+  t += "\r\n! ZipMode=0 Zip\r\n! ZipMode=1 UnZip\r\n! ZipMode=2 UnZip + File Convert\r\n"
+       "! ZipMode=3 Convert Binary DAT file to ASCII\r\n! ZipFileName=File with full path to Zip or Unzip\r\n"
+       "! FileFilter=File types to process\r\n! SourceDir=Path to files to Zip\r\n"
+       "! ExtractDir=Path to files to Unzip\r\n! TempDir=Directory for Temporary storage of Zip Files\r\n";
+  return t;
+}
+
+class BundlexRun : public tqv::testing::MachineTest {
+ protected:
+  void SetUp() override {
+    c_ = machine_.driveC();
+    fsys::create_directories(c_ / "Tqv" / "ZIP");
+    fsys::create_directories(c_ / "Tqv" / "TQV" / "MOVAN");
+    station_ = c_ / "Data" / "Station";
+    fsys::create_directories(station_);
+    ASSERT_EQ(tqv::zipcontrol::RegisterZipControl(
+                  (tqv::testing::BuildBin() / tqv::zipcontrol::kServerLibrary).string()),
+              S_OK);
+    SetValue("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt740", "InstalledDir", "C:\\Tqv");
+    SetValue("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt740\\FTP", "StationId", "Station 9");
+    SetValue("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt740\\FTP", "ObjectId", "Bay 3");
+    SetValue("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt740\\FTP", "UnitId", "Unit 1");
+    SetValue("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt740\\FTP", "UnitDir", "C:\\Units\\U1");
+  }
+  void SetValue(const char* key, const char* name, const std::string& value) {
+    HKEY k;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr), 0);
+    RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), DWORD(value.size() + 1));
+    RegCloseKey(k);
+  }
+  // The relay's archive made by the independent zip tool.
+  void RelayArchive(const std::string& header = bundlex_testing::RelayHeader()) {
+    const auto src = machine_.root() / "relay";
+    WriteFile(src / "Dist.cfg", bundlex_testing::BinaryCfg());
+    WriteFile(src / "Dist.dat", bundlex_testing::BinaryDat());
+    WriteFile(src / "Dist.hdr", header);
+    ASSERT_EQ(RunTool({"zip", "-q", "-j", (station_ / "Dist.zip").string(), "Dist.cfg", "Dist.dat", "Dist.hdr"}, src), 0);
+  }
+  Job StationJob() {
+    Job j;
+    j.zipFile = "C:\\Data\\Station\\Dist.zip";
+    j.extractDir = "C:\\Data\\Station";
+    return j;
+  }
+  void WriteJob(const Job& j, const fsys::path& folder) { WriteFile(folder / "Bundlex.ini", JobText(j)); }
+  // Runs the program with the word; true when it ended in time.
+  bool Run(const std::string& word, fsys::path program = {}) {
+    tqv::process::StartInfo info;
+    info.program = program.empty() ? (tqv::testing::BuildBin() / "Bundlex").string() : program.string();
+    if (!word.empty()) info.args = {word};
+    info.currentDir = "C:\\";
+    info.showCommand = 0;
+    auto p = tqv::process::Process::Start(info);
+    if (!p) return false;
+    if (!p->Wait(60000)) {
+      p->Terminate(1);
+      p->Wait(5000);
+      return false;
+    }
+    return true;
+  }
+  std::string WorkLog() { return Undated(ReadFile(c_ / "Tqv" / "ZIP" / "Bundlex.log")); }
+  static std::string AsciiCfg() {
+    std::string cfg = bundlex_testing::BinaryCfg();
+    cfg.replace(cfg.rfind("BINARY"), 6, "ASCII");
+    return cfg;
+  }
+
+  fsys::path c_, station_;
+};
+
+TEST_F(BundlexRun, TheUploadProgramsRelayArchiveBecomesARecordingSet) {
+  RelayArchive();
+  WriteJob(StationJob(), c_ / "Tqv" / "ZIP");
+  ASSERT_TRUE(Run("MVN"));
+  EXPECT_EQ(WorkLog(), "");
+  EXPECT_EQ(Names(station_),
+            (std::set<std::string>{"05032107.cfg", "05032107.dat", "05032107.hdr", "05032107.zip"}));
+  EXPECT_EQ(ReadFile(station_ / "05032107.hdr"),
+            ReadFile(tqv::testing::SourceDir() / "bundlex" / "tests" / "golden" / "05032107.hdr"));
+  EXPECT_EQ(ReadFile(station_ / "05032107.dat"), bundlex_testing::AsciiDat());
+  EXPECT_EQ(ReadFile(station_ / "05032107.cfg"), AsciiCfg());
+  EXPECT_EQ(RunTool({"unzip", "-tq", "05032107.zip"}, station_), 0);
+  EXPECT_TRUE(fsys::is_directory(c_ / "Tqv" / "Tmp"));
+  EXPECT_FALSE(fsys::exists(c_ / "Tqv" / "TQV" / "MOVAN" / "MVN-FTP.001"));
+
+  // The same archive again: the names are taken, the first set stays.
+  RelayArchive(bundlex_testing::RelayHeaderWith({{"TrigChannel", "second run"}}));
+  ASSERT_TRUE(Run("MVN"));
+  EXPECT_EQ(Names(station_),
+            (std::set<std::string>{"05032107.cfg", "05032107.dat", "05032107.hdr", "05032107.zip", "Dist.zip"}));
+  EXPECT_EQ(ReadFile(station_ / "05032107.hdr").find("second run"), std::string::npos);
+}
+
+TEST_F(BundlexRun, TheConfigurationToolsRecordingsCarryTheRegistryIdentityAndGoOntoTheUploadList) {
+  RelayArchive();
+  WriteJob(StationJob(), c_ / "Tqv" / "ZIP");
+  ASSERT_TRUE(Run("KRT740"));
+  EXPECT_EQ(WorkLog(), "");
+  const std::string hdr = ReadFile(station_ / "05032107.hdr");
+  EXPECT_EQ(hdr.rfind("Time=21-03-05,14:05:33.123!  This disturbance is collected by KRT 740 1.3-01\r\n", 0), 0u);
+  EXPECT_NE(hdr.find("\r\nStationId=Station 9!"), std::string::npos);
+  EXPECT_NE(hdr.find("\r\nUnitId=Unit 1!"), std::string::npos);
+  EXPECT_NE(hdr.find("\r\nUnitDir=C:\\Units\\U1!"), std::string::npos);
+  EXPECT_EQ(ReadFile(c_ / "Tqv" / "TQV" / "MOVAN" / "MVN-FTP.001"), "C:\\Data\\Station\\05032107.cfg\r\n");
+
+  // "ztx" in lower case is an upload program start too.
+  RelayArchive(bundlex_testing::RelayHeaderWith({{"SequenceNumber", "8"}}));
+  ASSERT_TRUE(Run("ztx"));
+  EXPECT_TRUE(fsys::exists(station_ / "05032108.hdr"));
+  EXPECT_EQ(ReadFile(c_ / "Tqv" / "TQV" / "MOVAN" / "MVN-FTP.001"), "C:\\Data\\Station\\05032107.cfg\r\n");
+}
+
+TEST_F(BundlexRun, BinaryDataBecomesAsciiForTheEvaluatorAndTheUploadProgram) {
+  // The evaluator: job and log beside the program, configuration untouched.
+  const auto start = c_ / "Zentrix";
+  fsys::create_directories(start);
+  fsys::copy_file(tqv::testing::BuildBin() / "Bundlex", start / "Bundlex");
+  WriteFile(station_ / "Fault.CFG", bundlex_testing::BinaryCfg());
+  WriteFile(station_ / "Fault.DAT", bundlex_testing::BinaryDat());
+  Job j;
+  j.mode = "3";
+  j.zipFile = "C:\\Data\\Station\\Fault.CFG";
+  j.extractDir = "C:\\Zentrix\\";
+  j.tempDir = "C:\\Zentrix\\Tmp";
+  WriteJob(j, start);
+  ASSERT_TRUE(Run("ZTX", start / "Bundlex"));
+  EXPECT_EQ(ReadFile(start / "Bundlex.log"), "");
+  EXPECT_EQ(ReadFile(station_ / "Fault.DAT"), bundlex_testing::AsciiDat());
+  EXPECT_EQ(ReadFile(station_ / "Fault.CFG"), bundlex_testing::BinaryCfg());
+  EXPECT_EQ(Names(station_), (std::set<std::string>{"Fault.CFG", "Fault.DAT"}));
+
+  // An ASCII recording is left as it is.
+  ASSERT_TRUE(Run("ZTX", start / "Bundlex"));
+  EXPECT_EQ(ReadFile(station_ / "Fault.DAT"), bundlex_testing::AsciiDat());
+
+  // The upload program's kind 3 also rewrites the type line.
+  WriteFile(station_ / "Fault.DAT", bundlex_testing::BinaryDat());
+  WriteJob(j, c_ / "Tqv" / "ZIP");
+  ASSERT_TRUE(Run("MVN"));
+  EXPECT_EQ(WorkLog(), "");
+  EXPECT_EQ(ReadFile(station_ / "Fault.DAT"), bundlex_testing::AsciiDat());
+  EXPECT_EQ(ReadFile(station_ / "Fault.CFG"), AsciiCfg());
+}
+
+TEST_F(BundlexRun, ZipAndUnzipJobs) {
+  WriteFile(c_ / "Out" / "a.txt", "alpha");
+  WriteFile(c_ / "Out" / "b.dat", std::string(100000, 'b'));
+  Job zip;
+  zip.mode = "0";
+  zip.zipFile = "C:\\Archive\\out.zip";
+  zip.sourceDir = "C:\\Out";
+  zip.extractDir = "C:\\Out";
+  fsys::create_directories(c_ / "Archive");
+  WriteJob(zip, c_ / "Tqv" / "ZIP");
+  ASSERT_TRUE(Run("MVN"));
+  EXPECT_EQ(WorkLog(), "");
+  EXPECT_EQ(RunTool({"unzip", "-tq", "out.zip"}, c_ / "Archive"), 0);
+
+  Job unzip;
+  unzip.mode = "1";
+  unzip.zipFile = "C:\\Archive\\out.zip";
+  unzip.extractDir = "C:\\In";
+  fsys::create_directories(c_ / "In");
+  WriteJob(unzip, c_ / "Tqv" / "ZIP");
+  ASSERT_TRUE(Run("MVN"));
+  EXPECT_EQ(WorkLog(), "");
+  EXPECT_EQ(ReadFile(c_ / "In" / "a.txt"), "alpha");
+  EXPECT_EQ(ReadFile(c_ / "In" / "b.dat"), std::string(100000, 'b'));
+}
+
+TEST_F(BundlexRun, EveryFailureWritesItsLogText) {
+  // A hostile archive for the unzip case.
+  ASSERT_EQ(RunTool({"python3", "-c",
+                     "import zipfile\nz=zipfile.ZipFile('evil.zip','w')\nz.writestr('../escaped.txt','x')\nz.close()\n"},
+                    station_),
+            0);
+  std::string bad = bundlex_testing::RelayHeader();
+  bad.replace(bad.find("primarytransformerrating=\"200\""), 30, "primarytransformerrating=\"0\"");
+
+  struct Case {
+    const char* name;
+    std::function<void(Job&)> change;
+    std::string log;
+  };
+  const Case cases[] = {
+      {"no TempDir entry", [](Job& j) { j.withTempDir = false; }, "Identifier not found\r\nTempDir\r\n"},
+      {"archive missing", [](Job& j) { j.zipFile = "C:\\Data\\Station\\none.zip"; },
+       "C:\\Data\\Station\\none.zip\r\nPath/File not found\r\n"},
+      {"extract folder missing", [](Job& j) { j.extractDir = "C:\\Nowhere"; }, "C:\\Nowhere\r\nPath/File not found\r\n"},
+      {"empty mode", [](Job& j) { j.mode = ""; }, "Item not found\r\n"},
+      {"hostile archive",
+       [](Job& j) {
+         j.mode = "1";
+         j.zipFile = "C:\\Data\\Station\\evil.zip";
+       },
+       "Function 1: Entry refused, it would land outside the folder: ../escaped.txt\r\n"},
+      {"channel without primary value", [&](Job&) { RelayArchive(bad); },
+       "Function 439: Division by zero (analogue channel 3)\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fsys::remove(c_ / "Tqv" / "ZIP" / "Bundlex.log");
+    for (const char* n : {"Dist.cfg", "Dist.dat", "Dist.hdr"}) fsys::remove(station_ / n);
+    RelayArchive();
+    Job j = StationJob();
+    c.change(j);
+    WriteJob(j, c_ / "Tqv" / "ZIP");
+    ASSERT_TRUE(Run("MVN"));
+    EXPECT_EQ(WorkLog(), c.log);
+    EXPECT_FALSE(fsys::exists(station_ / "05032107.hdr"));
+    EXPECT_FALSE(fsys::exists(c_ / "Data" / "escaped.txt"));
+    for (const auto& n : Names(station_)) EXPECT_EQ(n.find("~Bundlex"), std::string::npos) << n;
+  }
+  // The failed conversion leaves what it unpacked, and the archive.
+  EXPECT_TRUE(fsys::exists(station_ / "Dist.zip"));
+  EXPECT_TRUE(fsys::exists(station_ / "Dist.hdr"));
+
+  // No job file.
+  fsys::remove(c_ / "Tqv" / "ZIP" / "Bundlex.ini");
+  fsys::remove(c_ / "Tqv" / "ZIP" / "Bundlex.log");
+  ASSERT_TRUE(Run("MVN"));
+  EXPECT_EQ(WorkLog(), "Path/File not found\r\nC:\\Tqv\\ZIP\\Bundlex.ini\r\n");
+}
+
+TEST_F(BundlexRun, WithoutTheZipControlTheJobEndsWithALogLine) {
+  ASSERT_EQ(tqv::zipcontrol::UnregisterZipControl(), S_OK);
+  RelayArchive();
+  WriteJob(StationJob(), c_ / "Tqv" / "ZIP");
+  ASSERT_TRUE(Run("MVN"));
+  EXPECT_EQ(WorkLog().rfind("Function 1: ActiveX component can't create object: POLARZIPLibCtl.PolarZIP", 0), 0u)
+      << WorkLog();
+  EXPECT_EQ(Names(station_), std::set<std::string>{"Dist.zip"});
+}
+
+TEST_F(BundlexRun, WithoutTheInstallationFolderNothingRuns) {
+  HKEY k;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt740", 0, KEY_ALL_ACCESS, &k), 0);
+  ASSERT_EQ(RegDeleteValueA(k, "InstalledDir"), 0);
+  RegCloseKey(k);
+  RelayArchive();
+  WriteJob(StationJob(), c_ / "Tqv" / "ZIP");
+  ASSERT_TRUE(Run("MVN"));
+  EXPECT_EQ(Undated(ReadFile(c_ / "Krt740.log")),
+            "Error Getting Register Key\r\nSOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt740\\InstalledDir\r\n"
+            "Path/File not found\r\nSOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt740\\InstalledDir\r\n");
+  EXPECT_EQ(Names(station_), std::set<std::string>{"Dist.zip"});
+  EXPECT_FALSE(fsys::exists(c_ / "Tqv" / "ZIP" / "Bundlex.log"));
+}
+
+TEST_F(BundlexRun, TheWindowExistsWhileTheJobRuns) {
+  // The job file is a pipe: the program waits on it while its window shows.
+  RelayArchive();
+  const auto fifo = c_ / "Tqv" / "ZIP" / "Bundlex.ini";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  tqv::process::StartInfo info;
+  info.program = (tqv::testing::BuildBin() / "Bundlex").string();
+  info.args = {"MVN"};
+  auto p = tqv::process::Process::Start(info);
+  ASSERT_TRUE(p);
+  HWND w = nullptr;
+  for (int i = 0; i < 200 && !w; ++i) {
+    w = FindWindowA(nullptr, "Bundlex");
+    if (!w) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_NE(w, nullptr);
+  // Answer the waiting read through the pipe; the later reads find the job
+  // file in its place.
+  const std::string job = JobText(StationJob());
+  WriteFile(c_ / "Tqv" / "ZIP" / "Bundlex.ini.new", job);
+  int fd = -1;
+  for (int i = 0; i < 1000 && fd < 0; ++i) {
+    fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (fd < 0) {
+    p->Terminate(1);
+    p->Wait(5000);
+    FAIL() << "the program never read its job file";
+  }
+  fsys::rename(c_ / "Tqv" / "ZIP" / "Bundlex.ini.new", fifo);
+  EXPECT_EQ(::write(fd, job.data(), job.size()), ssize_t(job.size()));
+  ::close(fd);
+  EXPECT_TRUE(p->Wait(10000));
+  EXPECT_TRUE(fsys::exists(station_ / "05032107.hdr"));
+  bool gone = false;
+  for (int i = 0; i < 100 && !gone; ++i) {
+    gone = FindWindowA(nullptr, "Bundlex") == nullptr;
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(gone);
+}
+
+}  // namespace

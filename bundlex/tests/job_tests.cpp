@@ -1,0 +1,168 @@
+// The job dispatch in-process, with a recording stand-in for the zip
+// control: which properties are set to what, in which order, and what the
+// run does with what the control unpacks.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "bundlex/job.h"
+#include "bundlex/tests/fixtures.h"
+#include "platform/registry/registry.h"
+#include "platform/testing/fresh_machine.h"
+#include "platform/text/codepage.h"
+
+namespace fsys = std::filesystem;
+using namespace bundlex;
+
+namespace {
+
+std::string ReadFile(const fsys::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+void WriteFile(const fsys::path& p, const std::string& data) {
+  fsys::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary | std::ios::trunc) << data;
+}
+
+struct Recorded {
+  LONG id;
+  std::string value;  // text of the value; "()" for a method call
+  bool operator==(const Recorded&) const = default;
+};
+
+// Records the calls; Unzip writes the relay's files into the extract folder
+// it was given.
+class RecordingZip : public ZipClient {
+ public:
+  RecordingZip(std::vector<Recorded>& calls, fsys::path machineC) : calls_(calls), c_(std::move(machineC)) {}
+  std::string Put(LONG id, const tqv::com::Variant& value) override {
+    std::string text = tqv::text::WideToAnsi(value.ToWide());
+    if (value.vt == VT_BOOL) text = value.boolVal ? "True" : "False";
+    calls_.push_back({id, text});
+    if (id == kZipExtractDir) extract_ = text;
+    return "OK";
+  }
+  std::string Call(LONG id) override {
+    calls_.push_back({id, "()"});
+    if (id == kZipUnpack) {
+      // "C:\..." on this machine's drive C.
+      std::string rel = extract_.substr(3);
+      for (char& ch : rel)
+        if (ch == '\\') ch = '/';
+      const fsys::path dir = c_ / rel;
+      WriteFile(dir / "Dist.cfg", bundlex_testing::BinaryCfg());
+      WriteFile(dir / "Dist.dat", bundlex_testing::BinaryDat());
+      WriteFile(dir / "Dist.hdr", bundlex_testing::RelayHeader());
+      WriteFile(dir / "readme.txt", "also in the archive");
+    }
+    return "OK";
+  }
+
+ private:
+  std::vector<Recorded>& calls_;
+  fsys::path c_;
+  std::string extract_;
+};
+
+class JobDispatch : public tqv::testing::MachineTest {
+ protected:
+  void SetUp() override {
+    c_ = machine_.driveC();
+    fsys::create_directories(c_ / "Tqv" / "ZIP");
+    fsys::create_directories(c_ / "Rec");
+    HKEY k;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKrt740Key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr), 0);
+    const char dir[] = "C:\\Tqv";
+    RegSetValueExA(k, "InstalledDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(dir), sizeof dir);
+    RegCloseKey(k);
+    WriteFile(c_ / "Rec" / "Dist.zip", "archive");
+    env_.word = "MVN";
+    env_.makeZipClient = [this](std::string&) { return std::make_unique<RecordingZip>(calls_, c_); };
+  }
+  void Job(const std::string& mode) {
+    WriteFile(c_ / "Tqv" / "ZIP" / "Bundlex.ini",
+              "ZipMode=" + mode +
+                  "\r\nZipFileName=C:\\Rec\\Dist.zip\r\nFileFilter=*.*\r\nSourceDir=C:\\Rec\r\n"
+                  "ExtractDir=C:\\Rec\r\nTempDir=C:\\Tqv\\Tmp\r\n");
+  }
+  std::set<std::string> Names() {
+    std::set<std::string> n;
+    for (const auto& e : fsys::directory_iterator(c_ / "Rec")) n.insert(e.path().filename().string());
+    return n;
+  }
+  fsys::path c_;
+  JobEnvironment env_;
+  std::vector<Recorded> calls_;
+};
+
+TEST_F(JobDispatch, ZipSetsItsPropertiesThenPacks) {
+  Job("0");
+  EXPECT_EQ(RunJob(env_), "OK");
+  EXPECT_EQ(calls_, (std::vector<Recorded>{{1005, "True"},
+                                       {1016, "C:\\Rec\\Dist.zip"},
+                                       {1115, "*.*"},
+                                       {1014, "C:\\Rec"},
+                                       {1015, "C:\\Tqv\\Tmp"},
+                                       {1004, "True"},
+                                       {2000, "()"}}));
+}
+
+TEST_F(JobDispatch, UnzipUnpacksIntoTheExtractFolder) {
+  Job("1");
+  EXPECT_EQ(RunJob(env_), "OK");
+  EXPECT_EQ(calls_, (std::vector<Recorded>{
+                        {1016, "C:\\Rec\\Dist.zip"}, {1115, "*.*"}, {1010, "C:\\Rec"}, {1015, "C:\\Tqv\\Tmp"}, {2005, "()"}}));
+  EXPECT_EQ(Names(), (std::set<std::string>{"Dist.cfg", "Dist.dat", "Dist.hdr", "Dist.zip", "readme.txt"}));
+}
+
+TEST_F(JobDispatch, ConvertingUnpacksIntoAWorkFolderOfItsOwn) {
+  // Work files of someone else in the extract folder are neither taken nor
+  // deleted.
+  WriteFile(c_ / "Rec" / "Dist.hdr", "not this job's");
+  Job("2");
+  EXPECT_EQ(RunJob(env_), "OK");
+  ASSERT_EQ(calls_.size(), 5u);
+  EXPECT_EQ(calls_[2].id, 1010);
+  EXPECT_EQ(calls_[2].value.rfind("C:\\Rec\\~Bundlex", 0), 0u) << calls_[2].value;
+  EXPECT_EQ(Names(), (std::set<std::string>{"05032107.cfg", "05032107.dat", "05032107.hdr", "05032107.zip",
+                                            "Dist.hdr", "readme.txt"}));
+  EXPECT_EQ(ReadFile(c_ / "Rec" / "Dist.hdr"), "not this job's");
+  EXPECT_EQ(ReadFile(c_ / "Rec" / "05032107.dat"), bundlex_testing::AsciiDat());
+  EXPECT_FALSE(fsys::exists(c_ / "Tqv" / "ZIP" / "Bundlex.log"));
+}
+
+TEST_F(JobDispatch, AnyOtherModeActsAsConvert) {
+  Job(" 2");
+  EXPECT_EQ(RunJob(env_), "OK");
+  EXPECT_TRUE(fsys::exists(c_ / "Rec" / "05032107.hdr"));
+}
+
+TEST_F(JobDispatch, ConvertingBinaryDataNeedsNoControl) {
+  // A folder whose name holds ".cfg" does not mislead the data file's name.
+  WriteFile(c_ / "Old.cfg" / "Fault.Cfg", bundlex_testing::BinaryCfg());
+  WriteFile(c_ / "Old.cfg" / "Fault.DAT", bundlex_testing::BinaryDat());
+  WriteFile(c_ / "Tqv" / "ZIP" / "Bundlex.ini",
+            "ZipMode=3\r\nZipFileName=C:\\Old.cfg\\Fault.Cfg\r\nFileFilter=*.*\r\nSourceDir=Not used\r\n"
+            "ExtractDir=C:\\Rec\r\nTempDir=C:\\Tqv\\Tmp\r\n");
+  EXPECT_EQ(RunJob(env_), "OK");
+  EXPECT_TRUE(calls_.empty());
+  EXPECT_EQ(ReadFile(c_ / "Old.cfg" / "Fault.DAT"), bundlex_testing::AsciiDat());
+  EXPECT_EQ(ReadFile(c_ / "Old.cfg" / "Fault.Cfg").find("BINARY\r\n1\r\n"), std::string::npos);
+  EXPECT_EQ(Names(), std::set<std::string>{"Dist.zip"});
+}
+
+TEST_F(JobDispatch, AControlThatCannotBeMadeEndsTheJob) {
+  env_.makeZipClient = [](std::string& failure) -> std::unique_ptr<ZipClient> {
+    failure = "no control";
+    return nullptr;
+  };
+  Job("1");
+  EXPECT_EQ(RunJob(env_), "Function 1: no control");
+  EXPECT_NE(ReadFile(c_ / "Tqv" / "ZIP" / "Bundlex.log").find("  Function 1: no control\r\n"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+#include "outside/langserver/text_database.h"
+
+#include <stdexcept>
+
+#include "platform/base/win_errors.h"
+#include "platform/fs/file_api.h"
+#include "platform/process/process.h"
+#include "platform/sql/database.h"
+#include "platform/text/codepage.h"
+#include "platform/text/numbers.h"
+#include "platform/text/textfile.h"
+
+namespace tqv::langserver {
+
+LanguageTexts ParseTextFile(std::string_view content, std::vector<std::string>* errors) {
+  LanguageTexts out;
+  int line = 0;
+  for (const auto& l : text::SplitLines(content)) {
+    ++line;
+    if (l.empty() || l[0] == '#') continue;
+    auto tab = l.find('\t');
+    auto number = tab == std::string::npos ? std::nullopt : text::ParseInt(l.substr(0, tab));
+    if (!number || *number < 0 || *number > 0x7FFFFFFF) {
+      if (errors) errors->push_back(text::Format("line %d: expected a number, a TAB and the text", line));
+      continue;
+    }
+    if (!out.texts.emplace(long(*number), l.substr(tab + 1)).second && errors)
+      errors->push_back(text::Format("line %d: text %ld given twice", line, long(*number)));
+  }
+  return out;
+}
+
+void WriteTextDatabase(const std::vector<LanguageTexts>& languages, const std::string& path) {
+  std::string temp = path + text::Format(".new%u", unsigned(GetCurrentProcessId()));
+  DeleteFileA(temp.c_str());
+  try {
+    {
+      auto db = sql::Database::Open(temp, sql::Database::Access::Create);
+      sql::Database::Transaction t(db);
+      db.Execute("CREATE TABLE Languages (Code TEXT PRIMARY KEY, Name TEXT, SortOrder INTEGER)");
+      db.Execute("CREATE TABLE Texts (Number INTEGER, Language TEXT, Text TEXT, PRIMARY KEY (Number, Language))");
+      std::int64_t order = 0;
+      for (const auto& l : languages) {
+        db.Execute("INSERT INTO Languages VALUES (?, ?, ?)",
+                   {text::Utf8ToWide(l.code), text::Utf8ToWide(l.name), order++});
+        for (const auto& [n, s] : l.texts)
+          db.Execute("INSERT INTO Texts VALUES (?, ?, ?)", {std::int64_t(n), text::Utf8ToWide(l.code), text::Utf8ToWide(s)});
+      }
+      t.Commit();
+    }
+    if (!MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
+      throw std::runtime_error(text::Format("cannot replace %s (error %u)", path.c_str(), unsigned(GetLastError())));
+  } catch (...) {
+    DeleteFileA(temp.c_str());
+    throw;
+  }
+}
+
+std::vector<LanguageTexts> ReadTextDatabase(const std::string& path) {
+  auto db = sql::Database::Open(path, sql::Database::Access::ReadOnly);
+  std::vector<LanguageTexts> out;
+  std::map<std::string, std::size_t> index;
+  for (auto rs = db.OpenRecordset("SELECT Code, Name FROM Languages ORDER BY SortOrder"); !rs.Eof(); rs.MoveNext()) {
+    LanguageTexts l;
+    l.code = rs.Fields("Code").AsUtf8();
+    l.name = rs.Fields("Name").AsUtf8();
+    index[text::LowerAnsi(l.code)] = out.size();
+    out.push_back(std::move(l));
+  }
+  for (auto rs = db.OpenRecordset("SELECT Number, Language, Text FROM Texts"); !rs.Eof(); rs.MoveNext()) {
+    auto it = index.find(text::LowerAnsi(rs.Fields("Language").AsUtf8()));
+    if (it == index.end()) continue;
+    out[it->second].texts[long(rs.Fields("Number").AsNumber().value_or(-1))] = rs.Fields("Text").AsUtf8();
+  }
+  return out;
+}
+
+}  // namespace tqv::langserver

@@ -1,0 +1,29 @@
+#pragma once
+// The text database of the resource text server: an SQLite file with
+//   Languages (Code, Name, SortOrder)   the first language is the default one
+//   Texts     (Number, Language, Text)  texts in UTF-8
+// built from text files of "number TAB text" lines ("#" starts a comment).
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tqv::langserver {
+
+struct LanguageTexts {
+  std::string code;                 // "en"
+  std::string name;                 // "English"
+  std::map<long, std::string> texts;  // number -> UTF-8 text
+};
+
+// Reads a text file; errors name the line ("line 4: ...").
+LanguageTexts ParseTextFile(std::string_view content, std::vector<std::string>* errors);
+
+// Writes a new database file (either path form), built beside the target
+// and renamed over it. Throws tqv::sql::SqlError or std::runtime_error.
+void WriteTextDatabase(const std::vector<LanguageTexts>& languages, const std::string& path);
+
+// Reads a database file whole. Throws tqv::sql::SqlError when it cannot.
+std::vector<LanguageTexts> ReadTextDatabase(const std::string& path);
+
+}  // namespace tqv::langserver

@@ -1,0 +1,53 @@
+// tqv-textdb: builds the text database of the resource text server.
+//   tqv-textdb --out <database> <code>=<name>=<text file> ...
+// The first language is the default one.
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "outside/langserver/text_database.h"
+#include "platform/fs/files.h"
+
+int main(int argc, char** argv) {
+  std::string out;
+  std::vector<tqv::langserver::LanguageTexts> languages;
+  bool ok = true;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--out") && i + 1 < argc) {
+      out = argv[++i];
+      continue;
+    }
+    std::string spec = argv[i];
+    auto a = spec.find('='), b = a == std::string::npos ? a : spec.find('=', a + 1);
+    if (b == std::string::npos || a == 0) {
+      std::fprintf(stderr, "usage: tqv-textdb --out <database> <code>=<name>=<text file> ...\n");
+      return 2;
+    }
+    std::string file = spec.substr(b + 1), content;
+    if (!tqv::fs::ReadFileBytes(file, content)) {
+      std::fprintf(stderr, "tqv-textdb: cannot read %s\n", file.c_str());
+      return 1;
+    }
+    std::vector<std::string> errors;
+    auto l = tqv::langserver::ParseTextFile(content, &errors);
+    for (const auto& e : errors) std::fprintf(stderr, "%s: %s\n", file.c_str(), e.c_str());
+    ok = ok && errors.empty();
+    l.code = spec.substr(0, a);
+    l.name = spec.substr(a + 1, b - a - 1);
+    languages.push_back(std::move(l));
+  }
+  if (out.empty() || languages.empty()) {
+    std::fprintf(stderr, "usage: tqv-textdb --out <database> <code>=<name>=<text file> ...\n");
+    return 2;
+  }
+  if (!ok) return 1;
+  try {
+    tqv::langserver::WriteTextDatabase(languages, out);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tqv-textdb: %s\n", e.what());
+    return 1;
+  }
+  for (const auto& l : languages) std::printf("%s: %zu texts\n", l.code.c_str(), l.texts.size());
+  return 0;
+}

@@ -1,0 +1,326 @@
+// Packing and unpacking with libzip; the only code of the suite that reads or
+// writes zip archives.
+#include "outside/zipcontrol/zip_archive.h"
+
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include "platform/fs/file_api.h"
+#include "platform/fs/files.h"
+#include "platform/fs/path.h"
+#include "platform/text/codepage.h"
+
+namespace fsys = std::filesystem;
+
+namespace tqv::zipcontrol {
+namespace {
+
+// Unix file type bits as the "made by Unix" external attributes carry them.
+constexpr std::uint32_t kTypeMask = 0170000;
+constexpr std::uint32_t kTypeLink = 0120000;
+
+std::string LibzipError(int code) {
+  zip_error_t e;
+  zip_error_init_with_code(&e, code);
+  std::string text = zip_error_strerror(&e);
+  zip_error_fini(&e);
+  return text;
+}
+
+std::string LibzipError(zip_t* za) { return zip_error_strerror(zip_get_error(za)); }
+
+ZipResult Fail(std::string error) {
+  ZipResult r;
+  r.error = std::move(error);
+  return r;
+}
+
+std::optional<fsys::path> Native(const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  auto n = tqv::fs::ToNative(path);
+  if (!n) return std::nullopt;
+  return *n;
+}
+
+// True when inner is root or lies below it (both canonical).
+bool IsInside(const fsys::path& root, const fsys::path& inner) {
+  auto r = root.begin(), i = inner.begin();
+  for (; r != root.end(); ++r, ++i) {
+    if (i == inner.end() || *r != *i) return false;
+  }
+  return true;
+}
+
+// The empty archive: an end of central directory record alone.
+constexpr char kEmptyArchive[22] = {'P', 'K', 5, 6};
+
+}  // namespace
+
+std::string SafeEntryName(std::string_view name) {
+  if (name.empty()) return {};
+  if (tqv::fs::IsSeparator(name.front())) return {};
+  if (name.size() >= 2 && name[1] == ':') return {};
+  std::string out;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = start;
+    while (end < name.size() && !tqv::fs::IsSeparator(name[end])) ++end;
+    std::string_view part = name.substr(start, end - start);
+    if (part == "..") return {};
+    if (part.find(':') != std::string_view::npos) return {};
+    if (!part.empty() && part != ".") {
+      if (!out.empty()) out += '/';
+      out += part;
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
+bool MatchesFilter(std::string_view filter, std::string_view fileName) {
+  if (filter.empty()) return true;
+  size_t start = 0;
+  while (start <= filter.size()) {
+    size_t end = filter.find(';', start);
+    if (end == std::string_view::npos) end = filter.size();
+    std::string_view pattern = filter.substr(start, end - start);
+    while (!pattern.empty() && pattern.front() == ' ') pattern.remove_prefix(1);
+    while (!pattern.empty() && pattern.back() == ' ') pattern.remove_suffix(1);
+    if (!pattern.empty() && tqv::fs::MatchWildcard(pattern, fileName)) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+ZipResult ZipFolder(const ZipOptions& options) {
+  auto source = Native(options.sourceDir);
+  std::error_code ec;
+  if (!source || !fsys::is_directory(*source, ec)) return Fail("Source folder not found: " + options.sourceDir);
+  auto archive = Native(options.archive);
+  if (!archive) return Fail("Archive path not valid: " + options.archive);
+  if (!archive->has_parent_path() || !fsys::is_directory(archive->parent_path(), ec))
+    return Fail("Folder of the archive not found: " + options.archive);
+
+  // The files to pack, by their names relative to the source folder.
+  std::vector<std::pair<std::string, fsys::path>> files;
+  auto consider = [&](const fsys::directory_entry& e) {
+    std::error_code sec;
+    if (!e.is_regular_file(sec) || e.is_symlink(sec)) return;
+    if (fsys::equivalent(e.path(), *archive, sec)) return;
+    if (!MatchesFilter(options.filter, e.path().filename().string())) return;
+    files.emplace_back(fsys::relative(e.path(), *source, sec).generic_string(), e.path());
+  };
+  if (options.recurse) {
+    for (auto it = fsys::recursive_directory_iterator(*source, ec); !ec && it != fsys::recursive_directory_iterator();
+         it.increment(ec))
+      consider(*it);
+  } else {
+    for (auto it = fsys::directory_iterator(*source, ec); !ec && it != fsys::directory_iterator(); it.increment(ec))
+      consider(*it);
+  }
+  if (ec) return Fail("Source folder cannot be read: " + options.sourceDir);
+  std::sort(files.begin(), files.end());
+
+  if (files.empty() && options.replace) {
+    // libzip writes no file for an archive without entries.
+    if (!tqv::fs::WriteFileAtomic(archive->string(), std::string_view(kEmptyArchive, sizeof kEmptyArchive)))
+      return Fail("Archive cannot be written: " + options.archive);
+    ZipResult r;
+    r.ok = true;
+    return r;
+  }
+
+  int err = 0;
+  zip_t* za = zip_open(archive->c_str(), ZIP_CREATE | (options.replace ? ZIP_TRUNCATE : 0), &err);
+  if (!za) return Fail("Archive cannot be opened: " + options.archive + ": " + LibzipError(err));
+  ZipResult r;
+  for (const auto& [name, path] : files) {
+    zip_source_t* src = zip_source_file(za, path.c_str(), 0, -1);
+    if (!src) {
+      std::string e = LibzipError(za);
+      zip_discard(za);
+      return Fail("File cannot be packed: " + name + ": " + e);
+    }
+    const std::string stored = tqv::text::AnsiToUtf8(name);
+    if (zip_file_add(za, stored.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+      std::string e = LibzipError(za);
+      zip_source_free(src);
+      zip_discard(za);
+      return Fail("File cannot be packed: " + name + ": " + e);
+    }
+    r.names.push_back(name);
+  }
+  if (zip_close(za) != 0) {
+    std::string e = LibzipError(za);
+    zip_discard(za);
+    return Fail("Archive cannot be written: " + options.archive + ": " + e);
+  }
+  r.ok = true;
+  return r;
+}
+
+namespace {
+
+struct Entry {
+  zip_uint64_t index = 0;
+  std::string name;  // safe relative name, "/" separated
+  bool folder = false;
+  std::uint64_t size = 0;
+};
+
+// Writes one entry beside its target and renames it into place.
+bool ExtractEntry(zip_t* za, const Entry& e, const fsys::path& root, const UnzipLimits& limits,
+                  std::uint64_t& total, std::string& error) {
+  const fsys::path target = root / fsys::path(e.name);
+  std::error_code ec;
+  fsys::create_directories(target.parent_path(), ec);
+  if (ec) {
+    error = "Folder cannot be created for: " + e.name;
+    return false;
+  }
+  // A folder inside the target that is a link to elsewhere must not carry
+  // the file out.
+  const fsys::path parent = fsys::canonical(target.parent_path(), ec);
+  if (ec || !IsInside(root, parent)) {
+    error = "Entry would land outside the folder: " + e.name;
+    return false;
+  }
+  if (fsys::is_directory(fsys::symlink_status(target, ec))) {
+    error = "A folder has the name of the entry: " + e.name;
+    return false;
+  }
+  zip_file_t* zf = zip_fopen_index(za, e.index, 0);
+  if (!zf) {
+    error = "Entry cannot be read: " + e.name + ": " + LibzipError(za);
+    return false;
+  }
+  const fsys::path temp = parent / ("~" + target.filename().string() + "." + std::to_string(::getpid()) + ".unzip");
+  FILE* out = std::fopen(temp.c_str(), "wbx");
+  if (!out) {
+    zip_fclose(zf);
+    error = "File cannot be written: " + e.name;
+    return false;
+  }
+  std::vector<char> buffer(1 << 16);
+  std::uint64_t written = 0;
+  bool ok = true;
+  for (;;) {
+    zip_int64_t n = zip_fread(zf, buffer.data(), buffer.size());
+    if (n < 0) {
+      error = "Entry cannot be read: " + e.name + ": " + zip_error_strerror(zip_file_get_error(zf));
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    written += std::uint64_t(n);
+    total += std::uint64_t(n);
+    if (written > limits.maxEntryBytes || total > limits.maxTotalBytes) {
+      error = "Archive too large to unpack at: " + e.name;
+      ok = false;
+      break;
+    }
+    if (std::fwrite(buffer.data(), 1, size_t(n), out) != size_t(n)) {
+      error = "File cannot be written: " + e.name;
+      ok = false;
+      break;
+    }
+  }
+  zip_fclose(zf);
+  if (std::fflush(out) != 0) ok = false;
+  if (std::fclose(out) != 0) ok = false;
+  if (ok) {
+    fsys::rename(temp, target, ec);
+    if (ec) {
+      error = "File cannot be written: " + e.name;
+      ok = false;
+    }
+  }
+  if (!ok) {
+    fsys::remove(temp, ec);
+    if (error.empty()) error = "File cannot be written: " + e.name;
+  }
+  return ok;
+}
+
+}  // namespace
+
+ZipResult UnzipArchive(const UnzipOptions& options) {
+  auto archive = Native(options.archive);
+  std::error_code ec;
+  if (!archive || !fsys::is_regular_file(*archive, ec)) return Fail("Archive not found: " + options.archive);
+  auto extract = Native(options.extractDir);
+  if (!extract || !fsys::is_directory(*extract, ec)) return Fail("Folder not found: " + options.extractDir);
+  const fsys::path root = fsys::canonical(*extract, ec);
+  if (ec) return Fail("Folder not found: " + options.extractDir);
+
+  int err = 0;
+  zip_t* za = zip_open(archive->c_str(), ZIP_RDONLY, &err);
+  if (!za) return Fail("Archive cannot be read: " + options.archive + ": " + LibzipError(err));
+  struct Closer {
+    zip_t* za;
+    ~Closer() { zip_discard(za); }
+  } closer{za};
+
+  const zip_int64_t count = zip_get_num_entries(za, 0);
+  if (count < 0 || std::uint64_t(count) > options.limits.maxEntries)
+    return Fail("Archive has too many entries: " + options.archive);
+
+  // Every entry is checked before anything is written.
+  std::vector<Entry> entries;
+  std::uint64_t declared = 0;
+  for (zip_uint64_t i = 0; i < zip_uint64_t(count); ++i) {
+    const char* raw = zip_get_name(za, i, ZIP_FL_ENC_GUESS);
+    if (!raw) return Fail("Archive cannot be read: " + options.archive + ": " + LibzipError(za));
+    const std::string name = tqv::text::Utf8ToAnsi(raw);
+    Entry e;
+    e.index = i;
+    e.name = SafeEntryName(name);
+    if (e.name.empty()) return Fail("Entry refused, it would land outside the folder: " + name);
+    e.folder = tqv::fs::IsSeparator(name.back());
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(za, i, 0, &opsys, &attributes) == 0 && opsys == ZIP_OPSYS_UNIX &&
+        ((attributes >> 16) & kTypeMask) == kTypeLink)
+      return Fail("Entry refused, links are not unpacked: " + name);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(za, i, 0, &st) != 0) return Fail("Archive cannot be read: " + options.archive);
+    if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
+      return Fail("Entry refused, it is encrypted: " + name);
+    if (st.valid & ZIP_STAT_SIZE) e.size = st.size;
+    if (e.size > options.limits.maxEntryBytes) return Fail("Archive too large to unpack at: " + name);
+    declared += e.size;
+    if (declared > options.limits.maxTotalBytes) return Fail("Archive too large to unpack at: " + name);
+    entries.push_back(std::move(e));
+  }
+
+  ZipResult r;
+  std::uint64_t total = 0;
+  for (const Entry& e : entries) {
+    if (e.folder) {
+      const fsys::path dir = root / fsys::path(e.name);
+      fsys::create_directories(dir, ec);
+      const fsys::path real = fsys::canonical(dir, ec);
+      if (ec || !IsInside(root, real)) return Fail("Entry would land outside the folder: " + e.name);
+      continue;
+    }
+    const std::string fileName = tqv::fs::FileNameOf(e.name);
+    if (!MatchesFilter(options.filter, fileName)) continue;
+    std::string error;
+    if (!ExtractEntry(za, e, root, options.limits, total, error)) {
+      r.error = error;
+      return r;
+    }
+    r.names.push_back(e.name);
+  }
+  r.ok = true;
+  return r;
+}
+
+}  // namespace tqv::zipcontrol

@@ -1,0 +1,14 @@
+#pragma once
+// The class entries of the zip control (InprocServer32, ProgIDs, type
+// library), written by the server library itself and by the machine set-up.
+#include <string>
+
+#include "platform/base/win_errors.h"
+
+namespace tqv::zipcontrol {
+
+// serverPath: the shared library, Windows or native form.
+HRESULT RegisterZipControl(const std::string& serverPath);
+HRESULT UnregisterZipControl();
+
+}  // namespace tqv::zipcontrol
