@@ -14,9 +14,10 @@ void CStringTokenList::Clear() {
 void CStringTokenList::Split(const OLECHAR* text, const OLECHAR* separator) {
   Clear();
   std::string ansi = tqv::text::WideToAnsi(text ? std::u16string_view(text) : std::u16string_view());
-  std::string sep = separator ? tqv::text::WideToAnsi(separator) : std::string();
-  // An empty separator would match everywhere and never advance.
-  if (sep.empty()) sep = "\n";
+  // A missing separator means a line end; so does an empty one, which would
+  // match everywhere and never advance.
+  const std::string sep =
+      separator && separator[0] ? tqv::text::WideToAnsi(separator) : std::string(1, '\n');
   std::size_t start = 0;
   for (std::size_t found = ansi.find(sep, start); found != std::string::npos; found = ansi.find(sep, start)) {
     std::u16string item = tqv::text::AnsiToWide(std::string_view(ansi).substr(start, found - start));
