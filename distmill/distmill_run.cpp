@@ -27,7 +27,7 @@ int End(int code) {
 int DistmillConvert(std::string_view inName, std::string_view inDir, int inFormat, std::string_view outName,
                     std::string_view outDir, int outFormat) {
   ZXsetConverterMode(true);
-  int rc = ZXsetOpen(0, inName, inDir, inFormat, 0);
+  int rc = ZXsetOpenFile(0, inName, inDir, inFormat);
   if (rc == 0) rc = ZXsetSaveAs(0, outName, outDir, outFormat);
   ZXsetClose(0);
   return rc;
