@@ -1,0 +1,140 @@
+#pragma once
+// Internal state of the device interface: the handle tables of objects and
+// device contexts (process-local, under one lock) and the state of a
+// context. Not for use outside platform/gdi (printing renders pages with the
+// painter).
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/gdi/record.h"
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace tqv::gdi::detail {
+
+std::mutex& Mu();
+
+enum class Kind { Pen, Brush, Font, Bitmap, Region, Palette };
+
+struct Object {
+  Kind kind = Kind::Pen;
+  bool stock = false;
+  LOGPEN pen;
+  LOGBRUSH brush;
+  LOGFONTA font;
+  std::shared_ptr<Pixels> pixels;  // bitmap
+  int bitsPixel = 32;
+  RECT region;  // rectangle region; empty when left >= right or top >= bottom
+};
+using ObjectPtr = std::shared_ptr<Object>;
+
+struct DcState {
+  int mapMode = MM_TEXT;
+  POINT windowOrg;
+  POINT viewportOrg;
+  SIZE windowExt{1, 1};
+  SIZE viewportExt{1, 1};
+  HGDIOBJ penHandle = nullptr;
+  HGDIOBJ brushHandle = nullptr;
+  HGDIOBJ fontHandle = nullptr;
+  HGDIOBJ bitmapHandle = nullptr;
+  ObjectPtr pen, brush, font, bitmap;
+  COLORREF textColor = RGB(0, 0, 0);
+  COLORREF bkColor = RGB(255, 255, 255);
+  int bkMode = OPAQUE;
+  UINT textAlign = 0;
+  int rop2 = R2_COPYPEN;
+  int fillMode = ALTERNATE;
+  int stretchMode = 1;
+  POINT pos;
+  bool hasClip = false;
+  RECT clip;  // device units
+  POINT deviceOrigin;  // added after the map mode (a window's place in a larger target)
+};
+
+class Painter;
+
+struct Dc {
+  enum class Type { Memory, Bitmap, Recording };
+  Type type = Type::Memory;
+  HDC handle = nullptr;
+  DeviceInfo device;
+  DcState st;
+  std::vector<DcState> saved;
+  bool recording = false;
+  std::vector<Record> records;
+  bool hasDeviceClip = false;
+  RECT deviceClip;
+  std::function<void()> onDelete;
+  // Raster target (the selected bitmap), made on first drawing.
+  std::unique_ptr<Painter> painter;
+  std::shared_ptr<Pixels> painterPixels;
+  ~Dc();
+};
+using DcPtr = std::shared_ptr<Dc>;
+
+// With Mu() held.
+ObjectPtr FindObjectLocked(HGDIOBJ h);
+HGDIOBJ AddObjectLocked(ObjectPtr obj);
+ObjectPtr StockLocked(int index);
+HGDIOBJ StockHandleLocked(int index);
+Dc* FindDcLocked(HDC hdc);
+HDC AddDcLocked(DcPtr dc);
+void InitDcStateLocked(Dc& dc);
+
+// A context looked up with the lock held for the lifetime of this object.
+struct LockedDc {
+  std::unique_lock<std::mutex> lock{Mu()};
+  Dc* dc = nullptr;
+  explicit LockedDc(HDC hdc);
+  explicit operator bool() const { return dc != nullptr; }
+};
+
+// Coordinates (logical -> device and back).
+POINT ToDevice(const DcState& st, int x, int y);
+POINT ToLogical(const DcState& st, int x, int y);
+double ScaleX(const DcState& st);
+double ScaleY(const DcState& st);
+
+// The record prototype with the current pen, brush, colours and clip.
+Record MakeRecord(const Dc& dc, Op op);
+PenSpec CurrentPen(const Dc& dc);
+BrushSpec BrushOf(const Object* brush);
+FontSpec CurrentFont(const Dc& dc);
+// Keeps and renders a finished record.
+void Emit(Dc& dc, Record&& rec);
+
+// Rendering with cairo.
+class Painter {
+ public:
+  explicit Painter(cairo_surface_t* surface);
+  ~Painter();
+  void Draw(const Record& rec);
+  cairo_t* cr() { return cr_; }
+  void Flush();
+
+ private:
+  void ApplyClip(const Record& rec);
+  void SetColor(COLORREF c);
+  void SetPen(const PenSpec& pen);
+  bool SetBrush(const BrushSpec& brush, COLORREF bk, int bkMode);
+  void DrawText(const Record& rec);
+  void DrawImage(const Record& rec);
+  cairo_surface_t* surface_;
+  cairo_t* cr_;
+  bool clipOn_ = false;
+  RECT clip_{};
+  COLORREF color_ = 0xFFFFFFFFu;
+  int lineWidth_ = -1;
+  int dashStyle_ = -1;
+};
+
+// Writes a surface as a PNG file, whole or not at all.
+bool WritePng(cairo_surface_t* surface, const std::string& nativePath);
+// A cairo surface over the pixels (they must outlive it).
+cairo_surface_t* SurfaceFor(Pixels& pixels);
+
+}  // namespace tqv::gdi::detail

@@ -1,0 +1,138 @@
+#pragma once
+// What a device context records, and the platform's own ways to make device
+// contexts on a target (used by the window toolkit and by printing). Every
+// coordinate here is in device units, after the map mode.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+
+namespace tqv::gdi {
+
+// A block of 32-bit pixels, 0xAARRGGBB with opaque alpha, rows top-down.
+struct Pixels {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> data;
+  std::uint32_t at(int x, int y) const { return data[static_cast<size_t>(y) * width + x]; }
+};
+
+struct PenSpec {
+  int style = PS_SOLID;
+  int width = 1;  // device units, at least 1
+  COLORREF color = 0;
+};
+struct BrushSpec {
+  int style = BS_SOLID;
+  int hatch = 0;
+  COLORREF color = RGB(255, 255, 255);
+};
+struct FontSpec {
+  std::string face;
+  int height = 16;     // cell height
+  int charWidth = 8;   // every character's advance
+  int ascent = 13;
+  int weight = FW_NORMAL;
+  bool italic = false;
+  bool underline = false;
+  bool strikeOut = false;
+  int escapement = 0;  // tenths of a degree, counter-clockwise
+  int pitchAndFamily = 0;
+};
+
+enum class Op {
+  Line,       // points[0] -> points[1] with the pen
+  Polyline,   // points with the pen
+  Polygon,    // points filled with the brush, outlined with the pen
+  Rectangle,  // rect filled and outlined
+  RoundRect,  // rect, corner = points[0] (width, height)
+  Ellipse,    // bounding rect filled and outlined
+  FillRect,   // rect filled with the brush, no outline
+  Pixel,      // points[0] in color
+  Text,       // text at points[0] (reference point), alignment, font, colours; rect when opaque
+  Image,      // image (part srcRect) stretched into rect with rop
+  Invert,     // rect inverted
+};
+
+struct Record {
+  Op op = Op::Line;
+  std::vector<POINT> points;
+  RECT rect;
+  std::string text;  // Windows-1252 bytes
+  PenSpec pen;
+  BrushSpec brush;
+  FontSpec font;
+  COLORREF color = 0;  // pixel colour
+  COLORREF textColor = 0;
+  COLORREF bkColor = RGB(255, 255, 255);
+  int bkMode = OPAQUE;
+  UINT textAlign = 0;
+  int fillMode = ALTERNATE;
+  bool opaqueRect = false;  // text: fill rect with bkColor first
+  bool clipped = false;     // clip is in force
+  RECT clip;
+  std::shared_ptr<const Pixels> image;
+  RECT srcRect;
+  DWORD rop = SRCCOPY;
+};
+
+// What a device is like.
+struct DeviceInfo {
+  int technology = DT_RASDISPLAY;
+  int width = 1280;  // HORZRES, pixels
+  int height = 1024;  // VERTRES
+  int dpiX = 96;
+  int dpiY = 96;
+  int bitsPixel = 32;
+  int physicalWidth = 1280;
+  int physicalHeight = 1024;
+  int offsetX = 0;
+  int offsetY = 0;
+  int defaultFontHeight = 16;
+};
+DeviceInfo ScreenDevice();
+
+// A context that only records (printers), with the device's properties.
+HDC CreateRecordingDC(const DeviceInfo& device);
+// A context drawing into a bitmap (window back buffers): it renders every
+// call into the bitmap at once and records it as well.
+HDC CreateBitmapDC(HBITMAP target, const DeviceInfo& device);
+void SetDeviceInfo(HDC hdc, const DeviceInfo& device);
+DeviceInfo GetDeviceInfo(HDC hdc);
+// Limits drawing to a device rectangle (a window's area in a larger target).
+void SetDeviceClip(HDC hdc, const RECT* rect);
+// Moves everything drawn by (x, y) device units, under any map mode.
+void SetDeviceOrigin(HDC hdc, int x, int y);
+// Called once when the context is deleted (printing ends its job).
+void SetDeleteCallback(HDC hdc, std::function<void()> callback);
+bool IsDC(HDC hdc);
+
+// Recording: on by default for recording and bitmap-target contexts, off for
+// memory contexts (turn it on in tests).
+void SetRecording(HDC hdc, bool on);
+const std::vector<Record>& Records(HDC hdc);
+std::vector<Record> TakeRecords(HDC hdc);
+void ClearRecords(HDC hdc);
+
+// The pixels of a bitmap (nullptr for no bitmap); copies.
+std::shared_ptr<Pixels> BitmapPixels(HBITMAP bitmap);
+HBITMAP CreateBitmapFromPixels(const Pixels& pixels);
+// Draws records onto a white page of the given size and writes a PNG.
+bool RenderPng(const std::vector<Record>& records, int width, int height, const std::string& nativePath);
+bool SavePixelsPng(const Pixels& pixels, const std::string& nativePath);
+bool SaveBitmapPng(HBITMAP bitmap, const std::string& nativePath);
+// Reads a BMP file's bytes (bounded by the bytes present).
+bool DecodeBmp(const std::string& bytes, Pixels* out);
+// A BMP file (24 bits) of the pixels, and the packed DIB (header + bits) used on the clipboard.
+std::string EncodeBmp(const Pixels& pixels);
+std::string EncodePackedDib(const Pixels& pixels);
+bool DecodePackedDib(const std::string& bytes, Pixels* out);
+
+// Font metrics of the model described in gdi.h, in device units.
+FontSpec FontFor(const LOGFONTA& font, int defaultHeight, double scaleY, double scaleX);
+int TextWidth(const FontSpec& font, std::string_view text);
+
+}  // namespace tqv::gdi

@@ -1,0 +1,393 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "platform/fs/files.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/record.h"
+#include "platform/testing/fresh_machine.h"
+
+namespace {
+
+using tqv::gdi::Op;
+using tqv::gdi::Record;
+
+class GdiTest : public tqv::testing::MachineTest {
+ protected:
+  // A memory context with a white bitmap of w x h, recording on.
+  HDC MemoryDC(int w, int h) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    bitmap_ = CreateCompatibleBitmap(dc, w, h);
+    SelectObject(dc, bitmap_);
+    RECT all{0, 0, w, h};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    tqv::gdi::SetRecording(dc, true);
+    return dc;
+  }
+  std::string Path(const char* name) { return (machine_.root() / name).string(); }
+  HBITMAP bitmap_ = nullptr;
+};
+
+void SetUpAnisotropic(HDC dc) {
+  SetMapMode(dc, MM_ANISOTROPIC);
+  SetWindowExtEx(dc, 1000, 1000, nullptr);
+  SetViewportExtEx(dc, 200, -100, nullptr);
+  SetViewportOrgEx(dc, 10, 150, nullptr);
+}
+
+TEST_F(GdiTest, AnisotropicMappingAndClipAreRecordedInDeviceUnits) {
+  HDC dc = MemoryDC(220, 160);
+  SetUpAnisotropic(dc);
+  POINT p{500, 1000};
+  ASSERT_TRUE(LPtoDP(dc, &p, 1));
+  EXPECT_EQ(p.x, 110);
+  EXPECT_EQ(p.y, 50);
+  ASSERT_TRUE(DPtoLP(dc, &p, 1));
+  EXPECT_EQ(p.x, 500);
+  EXPECT_EQ(p.y, 1000);
+
+  EXPECT_EQ(IntersectClipRect(dc, 0, 1000, 500, 0), SIMPLEREGION);
+  HPEN red = CreatePen(PS_SOLID, 0, RGB(255, 0, 0));
+  HGDIOBJ old = SelectObject(dc, red);
+  MoveToEx(dc, 0, 0, nullptr);
+  LineTo(dc, 1000, 1000);
+  SelectObject(dc, old);
+  DeleteObject(red);
+
+  const auto& recs = tqv::gdi::Records(dc);
+  ASSERT_EQ(recs.size(), 1u);
+  const Record& line = recs[0];
+  EXPECT_EQ(line.op, Op::Line);
+  EXPECT_EQ(line.points[0].x, 10);
+  EXPECT_EQ(line.points[0].y, 150);
+  EXPECT_EQ(line.points[1].x, 210);
+  EXPECT_EQ(line.points[1].y, 50);
+  EXPECT_EQ(line.pen.color, RGB(255, 0, 0));
+  ASSERT_TRUE(line.clipped);
+  EXPECT_EQ(line.clip.left, 10);
+  EXPECT_EQ(line.clip.top, 50);
+  EXPECT_EQ(line.clip.right, 110);
+  EXPECT_EQ(line.clip.bottom, 150);
+
+  RECT box;
+  EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
+  EXPECT_EQ(box.left, 0);
+  EXPECT_EQ(box.right, 500);
+
+  // The raster shows the line inside the clip and nothing beyond it.
+  EXPECT_EQ(GetPixel(dc, 250, 250), RGB(255, 0, 0));  // device (60, 125)
+  SetMapMode(dc, MM_TEXT);
+  SetViewportOrgEx(dc, 0, 0, nullptr);
+  EXPECT_EQ(GetPixel(dc, 160, 75), RGB(255, 255, 255));  // on the line but outside the clip
+
+  // The same records render to a PNG file.
+  std::string png = Path("aniso.png");
+  ASSERT_TRUE(tqv::gdi::RenderPng(recs, 220, 160, png));
+  std::string bytes;
+  ASSERT_TRUE(tqv::fs::ReadFileBytes(png, bytes));
+  EXPECT_EQ(bytes.substr(1, 3), "PNG");
+  DeleteDC(dc);
+  DeleteObject(bitmap_);
+}
+
+TEST_F(GdiTest, FixedMapModesAndIsotropic) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  SetMapMode(dc, MM_LOMETRIC);  // 0.1 mm, y up; the screen has 96 pixels per inch
+  POINT p{254, -254};
+  LPtoDP(dc, &p, 1);
+  EXPECT_EQ(p.x, 96);
+  EXPECT_EQ(p.y, 96);
+  SetMapMode(dc, MM_ISOTROPIC);
+  SetWindowExtEx(dc, 100, 100, nullptr);
+  SetViewportExtEx(dc, 400, 200, nullptr);
+  SIZE ext;
+  GetViewportExtEx(dc, &ext);
+  EXPECT_EQ(ext.cx, 200);  // shrunk to keep the aspect
+  EXPECT_EQ(ext.cy, 200);
+  // Extents are ignored outside the scalable modes.
+  SetMapMode(dc, MM_TEXT);
+  EXPECT_TRUE(SetWindowExtEx(dc, 5, 5, nullptr));
+  GetWindowExtEx(dc, &ext);
+  EXPECT_EQ(ext.cx, 1);
+  DeleteDC(dc);
+}
+
+TEST_F(GdiTest, FontMetricsFollowTheFixedModel) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  LOGFONTA lf;
+  lf.lfHeight = 20;
+  lf.lfWeight = FW_BOLD;
+  HFONT f = CreateFontIndirectA(&lf);
+  HGDIOBJ old = SelectObject(dc, f);
+  TEXTMETRICA tm;
+  ASSERT_TRUE(GetTextMetricsA(dc, &tm));
+  EXPECT_EQ(tm.tmHeight, 20);
+  EXPECT_EQ(tm.tmAscent, 16);
+  EXPECT_EQ(tm.tmDescent, 4);
+  EXPECT_EQ(tm.tmAveCharWidth, 10);
+  EXPECT_EQ(tm.tmWeight, FW_BOLD);
+  SIZE size;
+  ASSERT_TRUE(GetTextExtentPoint32A(dc, "Hello", 5, &size));
+  EXPECT_EQ(size.cx, 50);
+  EXPECT_EQ(size.cy, 20);
+  // Metrics are in logical units under a map mode.
+  SetMapMode(dc, MM_ANISOTROPIC);
+  SetWindowExtEx(dc, 2, 2, nullptr);
+  SetViewportExtEx(dc, 1, 1, nullptr);
+  ASSERT_TRUE(GetTextExtentPoint32A(dc, "Hello", 5, &size));
+  EXPECT_EQ(size.cx, 50);  // font height 20 logical = 10 device, width 5 * 5 device = 25 = 50 logical
+  SelectObject(dc, old);
+  DeleteObject(f);
+  DeleteDC(dc);
+}
+
+TEST_F(GdiTest, TextOutAlignmentAndEscapementAreRecorded) {
+  HDC dc = tqv::gdi::CreateRecordingDC(tqv::gdi::ScreenDevice());
+  LOGFONTA lf;
+  lf.lfHeight = 10;
+  lf.lfEscapement = 900;
+  lf.lfUnderline = 1;
+  HFONT f = CreateFontIndirectA(&lf);
+  SelectObject(dc, f);
+  SetTextAlign(dc, TA_CENTER | TA_BASELINE);
+  SetTextColor(dc, RGB(0, 0, 255));
+  SetBkMode(dc, TRANSPARENT);
+  TextOutA(dc, 100, 50, "Amps", 4);
+  SetTextAlign(dc, TA_UPDATECP);
+  MoveToEx(dc, 10, 10, nullptr);
+  TextOutA(dc, 0, 0, "ab", 2);
+  POINT cp;
+  GetCurrentPositionEx(dc, &cp);
+  EXPECT_EQ(cp.x, 20);
+  auto recs = tqv::gdi::TakeRecords(dc);
+  ASSERT_EQ(recs.size(), 2u);
+  EXPECT_EQ(recs[0].op, Op::Text);
+  EXPECT_EQ(recs[0].text, "Amps");
+  EXPECT_EQ(recs[0].points[0].x, 100);
+  EXPECT_EQ(recs[0].font.escapement, 900);
+  EXPECT_TRUE(recs[0].font.underline);
+  EXPECT_EQ(recs[0].textAlign, TA_CENTER | TA_BASELINE);
+  EXPECT_EQ(recs[0].textColor, RGB(0, 0, 255));
+  EXPECT_EQ(recs[0].bkMode, TRANSPARENT);
+  EXPECT_EQ(recs[1].points[0].x, 10);
+  DeleteDC(dc);
+  DeleteObject(f);
+}
+
+TEST_F(GdiTest, DrawTextWrapsAlignsAndCalculates) {
+  HDC dc = tqv::gdi::CreateRecordingDC(tqv::gdi::ScreenDevice());  // system font: 16 high, 8 wide
+  RECT r{0, 0, 80, 0};
+  int h = DrawTextA(dc, "one two three four", -1, &r, DT_WORDBREAK | DT_CALCRECT);
+  EXPECT_EQ(h, 32);  // "one two" (56) / "three four" (80)
+  EXPECT_EQ(r.right, 80);
+  EXPECT_EQ(r.bottom, 32);
+  EXPECT_TRUE(tqv::gdi::Records(dc).empty());
+
+  RECT box{0, 0, 100, 40};
+  DrawTextA(dc, "&OK", -1, &box, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+  RECT right{0, 0, 100, 40};
+  DrawTextA(dc, "line1\r\nline2", -1, &right, DT_RIGHT);
+  auto recs = tqv::gdi::TakeRecords(dc);
+  ASSERT_EQ(recs.size(), 3u);
+  EXPECT_EQ(recs[0].text, "OK");
+  EXPECT_EQ(recs[0].points[0].x, 42);
+  EXPECT_EQ(recs[0].points[0].y, 12);
+  EXPECT_TRUE(recs[0].clipped);
+  EXPECT_EQ(recs[1].text, "line1");
+  EXPECT_EQ(recs[1].points[0].x, 60);
+  EXPECT_EQ(recs[2].points[0].y, 16);
+  DeleteDC(dc);
+}
+
+TEST_F(GdiTest, SaveAndRestoreBringBackObjectsAndModes) {
+  HDC dc = tqv::gdi::CreateRecordingDC(tqv::gdi::ScreenDevice());
+  HPEN blue = CreatePen(PS_DASH, 1, RGB(0, 0, 255));
+  int level = SaveDC(dc);
+  EXPECT_EQ(level, 1);
+  SelectObject(dc, blue);
+  SetMapMode(dc, MM_LOMETRIC);
+  IntersectClipRect(dc, 0, 0, 10, -10);
+  SaveDC(dc);
+  SetBkColor(dc, RGB(1, 2, 3));
+  EXPECT_TRUE(RestoreDC(dc, -1));
+  EXPECT_EQ(GetBkColor(dc), RGB(255, 255, 255));
+  EXPECT_EQ(GetMapMode(dc), MM_LOMETRIC);
+  EXPECT_TRUE(RestoreDC(dc, level));
+  EXPECT_EQ(GetMapMode(dc), MM_TEXT);
+  EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), GetStockObject(BLACK_PEN));
+  EXPECT_FALSE(RestoreDC(dc, 1));  // nothing saved any more
+  // A pen deleted while selected keeps drawing until it is replaced.
+  SelectObject(dc, blue);
+  EXPECT_TRUE(DeleteObject(blue));
+  LineTo(dc, 5, 5);
+  auto recs = tqv::gdi::TakeRecords(dc);
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_EQ(recs[0].pen.style, PS_DASH);
+  EXPECT_FALSE(recs[0].clipped);
+  EXPECT_EQ(GetObjectType(blue), 0u);
+  DeleteDC(dc);
+}
+
+TEST_F(GdiTest, ShapesFillAndOutlineOnTheRaster) {
+  HDC dc = MemoryDC(60, 40);
+  HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+  HPEN black = static_cast<HPEN>(GetStockObject(BLACK_PEN));
+  SelectObject(dc, green);
+  SelectObject(dc, black);
+  Rectangle(dc, 10, 10, 30, 30);
+  EXPECT_EQ(GetPixel(dc, 10, 10), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 29, 29), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 20, 20), RGB(0, 255, 0));
+  EXPECT_EQ(GetPixel(dc, 30, 30), RGB(255, 255, 255));
+  SetPixel(dc, 50, 5, RGB(9, 8, 7));
+  EXPECT_EQ(GetPixel(dc, 50, 5), RGB(9, 8, 7));
+  HBRUSH hatch = CreateHatchBrush(HS_CROSS, RGB(255, 0, 0));
+  SelectObject(dc, hatch);
+  Ellipse(dc, 35, 10, 55, 30);
+  POINT tri[3] = {{0, 39}, {5, 32}, {9, 39}};
+  Polygon(dc, tri, 3);
+  EXPECT_EQ(tqv::gdi::Records(dc).back().op, Op::Polygon);
+  EXPECT_EQ(tqv::gdi::Records(dc).back().brush.hatch, HS_CROSS);
+  SelectObject(dc, GetStockObject(WHITE_BRUSH));
+  DeleteObject(green);
+  DeleteObject(hatch);
+  DeleteDC(dc);
+  DeleteObject(bitmap_);
+}
+
+TEST_F(GdiTest, BitmapsLoadFromBmpAndTransfer) {
+  tqv::gdi::Pixels src;
+  src.width = 4;
+  src.height = 2;
+  src.data = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF000000, 0xFF808080, 0xFF010203, 0xFFFFFF00};
+  std::string file = Path("pic.bmp");
+  ASSERT_TRUE(tqv::fs::WriteFileAtomic(file, tqv::gdi::EncodeBmp(src)));
+  HBITMAP bmp = static_cast<HBITMAP>(LoadImageA(nullptr, file.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+  ASSERT_NE(bmp, nullptr);
+  BITMAP info;
+  ASSERT_EQ(GetObjectA(bmp, sizeof(info), &info), static_cast<int>(sizeof(BITMAP)));
+  EXPECT_EQ(info.bmWidth, 4);
+  EXPECT_EQ(info.bmHeight, 2);
+  HDC srcDc = CreateCompatibleDC(nullptr);
+  HGDIOBJ oldBmp = SelectObject(srcDc, bmp);
+  EXPECT_EQ(GetPixel(srcDc, 0, 0), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(srcDc, 2, 1), RGB(1, 2, 3));
+
+  HDC dst = MemoryDC(20, 10);
+  ASSERT_TRUE(BitBlt(dst, 1, 1, 4, 2, srcDc, 0, 0, SRCCOPY));
+  EXPECT_EQ(GetPixel(dst, 2, 1), RGB(0, 255, 0));
+  ASSERT_TRUE(StretchBlt(dst, 10, 0, 8, 4, srcDc, 0, 0, 4, 2, SRCCOPY));
+  EXPECT_EQ(GetPixel(dst, 11, 1), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(dst, 17, 3), RGB(255, 255, 0));
+  const Record& img = tqv::gdi::Records(dst).back();
+  EXPECT_EQ(img.op, Op::Image);
+  EXPECT_EQ(img.rect.right - img.rect.left, 8);
+
+  // A DIB given in memory (bottom-up, 24 bits) through CreateDIBitmap.
+  BITMAPINFO bi{};
+  bi.bmiHeader.biWidth = 2;
+  bi.bmiHeader.biHeight = 2;
+  bi.bmiHeader.biBitCount = 24;
+  const BYTE bits[16] = {255, 0, 0, 0, 255, 0, 0, 0, 0, 0, 255, 255, 255, 255, 0, 0};
+  HBITMAP dib = CreateDIBitmap(dst, &bi.bmiHeader, CBM_INIT, bits, &bi, DIB_RGB_COLORS);
+  ASSERT_NE(dib, nullptr);
+  auto px = tqv::gdi::BitmapPixels(dib);
+  EXPECT_EQ(px->at(0, 1), 0xFF0000FFu);  // first row in memory is the bottom one: blue
+  EXPECT_EQ(px->at(0, 0), 0xFFFF0000u);
+
+  // Truncated files are refused.
+  std::string bytes = tqv::gdi::EncodeBmp(src);
+  tqv::gdi::Pixels out;
+  EXPECT_FALSE(tqv::gdi::DecodeBmp(bytes.substr(0, bytes.size() - 3), &out));
+
+  SelectObject(srcDc, oldBmp);
+  DeleteDC(srcDc);
+  DeleteDC(dst);
+  DeleteObject(bmp);
+  DeleteObject(dib);
+  DeleteObject(bitmap_);
+}
+
+TEST_F(GdiTest, LineDdaVisitsEveryPointButTheLast) {
+  std::vector<POINT> pts;
+  LineDDA(0, 0, 4, 2, [](int x, int y, LPARAM d) { reinterpret_cast<std::vector<POINT>*>(d)->push_back({x, y}); },
+          reinterpret_cast<LPARAM>(&pts));
+  ASSERT_EQ(pts.size(), 4u);
+  EXPECT_EQ(pts[0].x, 0);
+  EXPECT_EQ(pts[3].x, 3);
+  EXPECT_EQ(pts[3].y, 1);
+}
+
+TEST_F(GdiTest, EveryPrimitiveRenders) {
+  HDC dc = MemoryDC(320, 200);
+  int styles[] = {PS_SOLID, PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT};
+  for (int i = 0; i < 5; ++i) {
+    HPEN p = CreatePen(styles[i], 1, RGB(0, 0, 160));
+    HGDIOBJ old = SelectObject(dc, p);
+    MoveToEx(dc, 10, 10 + i * 6, nullptr);
+    LineTo(dc, 150, 10 + i * 6);
+    SelectObject(dc, old);
+    DeleteObject(p);
+  }
+  HPEN wide = CreatePen(PS_SOLID, 5, RGB(200, 0, 0));
+  SelectObject(dc, wide);
+  POINT zigzag[4] = {{10, 60}, {40, 45}, {70, 60}, {100, 45}};
+  Polyline(dc, zigzag, 4);
+  SelectObject(dc, GetStockObject(BLACK_PEN));
+  DeleteObject(wide);
+  for (int h = HS_HORIZONTAL; h <= HS_DIAGCROSS; ++h) {
+    HBRUSH b = CreateHatchBrush(h, RGB(0, 120, 0));
+    HGDIOBJ old = SelectObject(dc, b);
+    RoundRect(dc, 160 + (h % 3) * 50, 10 + (h / 3) * 40, 200 + (h % 3) * 50, 45 + (h / 3) * 40, 10, 10);
+    SelectObject(dc, old);
+    DeleteObject(b);
+  }
+  LOGFONTA lf;
+  lf.lfHeight = 18;
+  lf.lfWeight = FW_BOLD;
+  std::strcpy(lf.lfFaceName, "Times New Roman");
+  HFONT f = CreateFontIndirectA(&lf);
+  HGDIOBJ oldFont = SelectObject(dc, f);
+  SetBkColor(dc, RGB(255, 255, 0));
+  RECT band{10, 80, 150, 100};
+  ExtTextOutA(dc, 12, 81, ETO_OPAQUE | ETO_CLIPPED, &band, "Opaque band", 11, nullptr);
+  EXPECT_EQ(GetPixel(dc, 148, 98), RGB(255, 255, 0));
+  lf.lfEscapement = 900;
+  lf.lfHeight = 14;
+  lf.lfWeight = FW_NORMAL;
+  HFONT up = CreateFontIndirectA(&lf);
+  SelectObject(dc, up);
+  SetBkMode(dc, TRANSPARENT);
+  TextOutA(dc, 290, 190, "Rotated", 7);
+  SelectObject(dc, oldFont);
+  DeleteObject(f);
+  DeleteObject(up);
+  RECT inv{10, 110, 60, 130};
+  InvertRect(dc, &inv);
+  EXPECT_EQ(GetPixel(dc, 20, 120), RGB(0, 0, 0));
+  PatBlt(dc, 70, 110, 20, 20, BLACKNESS);
+  EXPECT_EQ(GetPixel(dc, 75, 115), RGB(0, 0, 0));
+  RECT wrap{10, 140, 150, 195};
+  SetTextColor(dc, RGB(128, 0, 128));
+  DrawTextA(dc, "Word wrapped text in a box, centred", -1, &wrap, DT_WORDBREAK | DT_CENTER);
+  if (const char* keep = std::getenv("TQV_KEEP_SNAPSHOT")) tqv::gdi::SaveBitmapPng(bitmap_, keep);
+  DeleteDC(dc);
+  DeleteObject(bitmap_);
+}
+
+TEST_F(GdiTest, DeviceCapsAndBadHandles) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  EXPECT_EQ(GetDeviceCaps(dc, TECHNOLOGY), DT_RASDISPLAY);
+  EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 96);
+  EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 1280);
+  DeleteDC(dc);
+  EXPECT_FALSE(DeleteDC(dc));
+  EXPECT_FALSE(LineTo(dc, 1, 1));
+  EXPECT_EQ(SelectObject(dc, GetStockObject(BLACK_PEN)), nullptr);
+  EXPECT_EQ(CreateHatchBrush(17, 0), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,297 @@
+// The common dialogs, answered by the automation or the unattended policy.
+#include "platform/ui/common_dialogs.h"
+
+#include <cstring>
+#include <filesystem>
+
+#include "platform/fs/path.h"
+#include "platform/text/codepage.h"
+#include "platform/ui/model.h"
+
+namespace {
+
+using namespace tqv::ui::detail;
+
+thread_local DWORD t_error = 0;
+
+bool CopyOut(const std::string& s, char* buf, DWORD size) {
+  if (!buf || size == 0 || s.size() + 1 > size) return false;
+  std::memcpy(buf, s.c_str(), s.size() + 1);
+  return true;
+}
+
+bool Exists(const std::string& path) {
+  auto native = tqv::fs::ToNative(path);
+  std::error_code ec;
+  return native && std::filesystem::exists(*native, ec);
+}
+
+BOOL FileDialog(OPENFILENAMEA* ofn, bool save) {
+  t_error = 0;
+  if (!ofn || !ofn->lpstrFile) {
+    t_error = CDERR_INITIALIZATION;
+    return FALSE;
+  }
+  const char* kind = save ? "SaveFile" : "OpenFile";
+  std::string title = ofn->lpstrTitle ? ofn->lpstrTitle : (save ? "Save As" : "Open");
+  Answer a;
+  if (!NextAnswer(save ? AnswerKind::SaveFile : AnswerKind::OpenFile, &a)) {
+    RecordShown(kind, title, ofn->lpstrFile, ofn->Flags, 0, false);
+    LogAnswer(std::string(kind) + " dialog \"" + title + "\": cancelled");
+    return FALSE;
+  }
+  if (!a.ok) {
+    RecordShown(kind, title, ofn->lpstrFile, ofn->Flags, 0, true);
+    return FALSE;
+  }
+  std::string path = a.text;
+  std::string name = tqv::fs::FileNameOf(path);
+  if (save && ofn->lpstrDefExt && *ofn->lpstrDefExt && name.find('.') == std::string::npos) {
+    path += std::string(".") + ofn->lpstrDefExt;
+    name = tqv::fs::FileNameOf(path);
+  }
+  if (!save && (ofn->Flags & OFN_FILEMUSTEXIST) && !Exists(path)) {
+    // The dialog would not close on a file that is not there.
+    RecordShown(kind, title, path + " (missing)", ofn->Flags, 0, false);
+    return FALSE;
+  }
+  RecordShown(kind, title, path, ofn->Flags, IDOK, true);
+  if (save && (ofn->Flags & OFN_OVERWRITEPROMPT) && Exists(path)) {
+    std::string q = name + " already exists.\nDo you want to replace it?";
+    if (MessageBoxA(ofn->hwndOwner, q.c_str(), title.c_str(), MB_YESNO | MB_ICONEXCLAMATION) != IDYES) return FALSE;
+  }
+  if (!CopyOut(path, ofn->lpstrFile, ofn->nMaxFile)) {
+    t_error = FNERR_BUFFERTOOSMALL;
+    return FALSE;
+  }
+  size_t sep = tqv::fs::LastSeparator(path);
+  ofn->nFileOffset = static_cast<WORD>(sep == std::string::npos ? 0 : sep + 1);
+  size_t dot = path.rfind('.');
+  ofn->nFileExtension = static_cast<WORD>(dot != std::string::npos && (sep == std::string::npos || dot > sep)
+                                              ? dot + 1
+                                              : path.size());
+  if (ofn->lpstrFileTitle) CopyOut(name, ofn->lpstrFileTitle, ofn->nMaxFileTitle);
+  return TRUE;
+}
+
+HGLOBAL MakeDevMode(const DEVMODEA& mode) {
+  HGLOBAL h = GlobalAlloc(GHND, sizeof(DEVMODEA));
+  if (!h) return nullptr;
+  std::memcpy(GlobalLock(h), &mode, sizeof(DEVMODEA));
+  GlobalUnlock(h);
+  return h;
+}
+
+HGLOBAL MakeDevNames(const tqv::print::PrinterEntry& p, bool isDefault) {
+  std::string port = p.ports.empty() ? "" : p.ports.front();
+  size_t size = sizeof(DEVNAMES) + p.driver.size() + 1 + p.name.size() + 1 + port.size() + 1;
+  HGLOBAL h = GlobalAlloc(GHND, size);
+  if (!h) return nullptr;
+  char* base = static_cast<char*>(GlobalLock(h));
+  DEVNAMES dn;
+  dn.wDriverOffset = sizeof(DEVNAMES);
+  dn.wDeviceOffset = static_cast<WORD>(dn.wDriverOffset + p.driver.size() + 1);
+  dn.wOutputOffset = static_cast<WORD>(dn.wDeviceOffset + p.name.size() + 1);
+  dn.wDefault = isDefault ? DN_DEFAULTPRN : 0;
+  std::memcpy(base, &dn, sizeof(dn));
+  std::memcpy(base + dn.wDriverOffset, p.driver.c_str(), p.driver.size() + 1);
+  std::memcpy(base + dn.wDeviceOffset, p.name.c_str(), p.name.size() + 1);
+  std::memcpy(base + dn.wOutputOffset, port.c_str(), port.size() + 1);
+  GlobalUnlock(h);
+  return h;
+}
+
+std::string DeviceFromDevNames(HGLOBAL h) {
+  if (!h || GlobalSize(h) < sizeof(DEVNAMES)) return "";
+  const char* base = static_cast<const char*>(GlobalLock(h));
+  DEVNAMES dn;
+  std::memcpy(&dn, base, sizeof(dn));
+  std::string name;
+  if (dn.wDeviceOffset < GlobalSize(h)) name.assign(base + dn.wDeviceOffset, strnlen(base + dn.wDeviceOffset, GlobalSize(h) - dn.wDeviceOffset));
+  GlobalUnlock(h);
+  return name;
+}
+
+bool FindPrinterEntry(const std::string& name, tqv::print::PrinterEntry* out) {
+  for (auto& p : tqv::print::InstalledPrinters()) {
+    if (tqv::text::EqualsNoCase(p.name, name)) {
+      *out = p;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The print dialog shown from a program's own template: the standard
+// controls it holds (printer list 1139, copies 1154) are filled and read;
+// the program's hook sees every message first.
+constexpr int kPrinterCombo = 1139;
+constexpr int kCopiesEdit = 1154;
+thread_local LPOFNHOOKPROC t_hook = nullptr;
+thread_local std::string t_printer;
+
+INT_PTR TemplatePrintProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_INITDIALOG) {
+    HWND combo = GetDlgItem(dlg, kPrinterCombo);
+    if (combo) {
+      for (const auto& p : tqv::print::InstalledPrinters()) {
+        SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(p.name.c_str()));
+      }
+      SendMessageA(combo, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(t_printer.c_str()));
+    }
+    const auto* pd = reinterpret_cast<const PRINTDLGA*>(lParam);
+    if (GetDlgItem(dlg, kCopiesEdit)) SetDlgItemInt(dlg, kCopiesEdit, pd && pd->nCopies ? pd->nCopies : 1, FALSE);
+  }
+  if (t_hook && t_hook(dlg, msg, wParam, lParam)) return TRUE;
+  if (msg == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+    if (LOWORD(wParam) == IDOK) {
+      char name[256] = "";
+      GetDlgItemTextA(dlg, kPrinterCombo, name, sizeof(name));
+      if (*name) t_printer = name;
+    }
+    EndDialog(dlg, LOWORD(wParam));
+    return TRUE;
+  }
+  return msg == WM_INITDIALOG ? TRUE : FALSE;
+}
+
+}  // namespace
+
+DWORD CommDlgExtendedError() { return t_error; }
+
+BOOL GetOpenFileNameA(OPENFILENAMEA* ofn) { return FileDialog(ofn, false); }
+BOOL GetSaveFileNameA(OPENFILENAMEA* ofn) { return FileDialog(ofn, true); }
+
+BOOL PrintDlgA(PRINTDLGA* pd) {
+  t_error = 0;
+  if (!pd) {
+    t_error = CDERR_INITIALIZATION;
+    return FALSE;
+  }
+  std::string def = tqv::print::DefaultPrinterName();
+  tqv::print::PrinterEntry printer;
+  std::string chosen = DeviceFromDevNames(pd->hDevNames);
+  if (chosen.empty()) chosen = def;
+  if (chosen.empty() || !FindPrinterEntry(chosen, &printer)) {
+    if (tqv::print::InstalledPrinters().empty()) {
+      t_error = PDERR_NODEFAULTPRN;
+      return FALSE;
+    }
+    if (!FindPrinterEntry(def, &printer)) printer = tqv::print::InstalledPrinters().front();
+  }
+  DEVMODEA mode = tqv::print::DefaultDevMode(printer.name);
+  if (pd->hDevMode && GlobalSize(pd->hDevMode) >= sizeof(DEVMODEA)) {
+    std::memcpy(&mode, GlobalLock(pd->hDevMode), sizeof(DEVMODEA));
+    GlobalUnlock(pd->hDevMode);
+  }
+  const char* kind = (pd->Flags & PD_PRINTSETUP) ? "PrintSetup" : "Print";
+  const DialogTemplate* own = (pd->Flags & PD_ENABLEPRINTTEMPLATE) && pd->lpPrintTemplateName
+                                  ? tqv::ui::FindDialogTemplate(pd->lpPrintTemplateName)
+                                  : nullptr;
+  if (own && !(pd->Flags & PD_RETURNDEFAULT)) {
+    // A dialog the script works through like any other.
+    t_hook = (pd->Flags & PD_ENABLEPRINTHOOK) ? pd->lpfnPrintHook : nullptr;
+    t_printer = printer.name;
+    INT_PTR r = DialogBoxIndirectParamA(pd->hInstance, own, pd->hwndOwner, TemplatePrintProc,
+                                        reinterpret_cast<LPARAM>(pd));
+    t_hook = nullptr;
+    if (r != IDOK) return FALSE;
+    if (!FindPrinterEntry(t_printer, &printer)) {
+      t_error = PDERR_PRINTERNOTFOUND;
+      return FALSE;
+    }
+    mode = tqv::print::DefaultDevMode(printer.name);
+  } else if (!(pd->Flags & PD_RETURNDEFAULT)) {
+    Answer a;
+    if (!NextAnswer(AnswerKind::Print, &a)) {
+      RecordShown(kind, "", printer.name, pd->Flags, 0, false);
+      LogAnswer(std::string(kind) + " dialog: cancelled");
+      return FALSE;
+    }
+    if (!a.ok) {
+      RecordShown(kind, "", printer.name, pd->Flags, 0, true);
+      return FALSE;
+    }
+    if (!a.text.empty()) {
+      if (!FindPrinterEntry(a.text, &printer)) {
+        RecordShown(kind, "", a.text + " (no such printer)", pd->Flags, 0, false);
+        t_error = PDERR_PRINTERNOTFOUND;
+        return FALSE;
+      }
+      mode = tqv::print::DefaultDevMode(printer.name);
+    }
+    mode.dmCopies = static_cast<SHORT>(std::max<DWORD>(1, a.value));
+    mode.dmOrientation = a.button ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+    mode.dmFields |= DM_COPIES | DM_ORIENTATION;
+    RecordShown(kind, "", printer.name, pd->Flags, IDOK, true);
+  }
+  std::strncpy(mode.dmDeviceName, printer.name.c_str(), CCHDEVICENAME - 1);
+  if (pd->hDevMode) GlobalFree(pd->hDevMode);
+  if (pd->hDevNames) GlobalFree(pd->hDevNames);
+  pd->hDevMode = MakeDevMode(mode);
+  pd->hDevNames = MakeDevNames(printer, tqv::text::EqualsNoCase(printer.name, def));
+  if (pd->Flags & PD_USEDEVMODECOPIES) {
+    pd->nCopies = 1;
+  } else {
+    pd->nCopies = static_cast<WORD>(mode.dmCopies);
+  }
+  if (pd->Flags & (PD_RETURNDC | PD_RETURNIC)) {
+    pd->hDC = CreateDCA(printer.driver.c_str(), printer.name.c_str(), nullptr, &mode);
+    if (!pd->hDC) {
+      t_error = PDERR_PRINTERNOTFOUND;
+      return FALSE;
+    }
+  }
+  return TRUE;
+}
+
+BOOL PageSetupDlgA(PAGESETUPDLGA* psd) {
+  t_error = 0;
+  if (!psd) return FALSE;
+  if (!(psd->Flags & PSD_RETURNDEFAULT)) {
+    Answer a;
+    if (!NextAnswer(AnswerKind::PageSetup, &a)) {
+      RecordShown("PageSetup", "", "", psd->Flags, 0, false);
+      LogAnswer("page set-up dialog: cancelled");
+      return FALSE;
+    }
+    RecordShown("PageSetup", "", "", psd->Flags, a.ok ? IDOK : IDCANCEL, true);
+    if (!a.ok) return FALSE;
+  }
+  std::string name = tqv::print::DefaultPrinterName();
+  if (name.empty()) {
+    t_error = PDERR_NODEFAULTPRN;
+    return FALSE;
+  }
+  DEVMODEA mode = tqv::print::DefaultDevMode(name);
+  tqv::gdi::DeviceInfo d = tqv::print::DeviceFor(mode);
+  bool inches = (psd->Flags & PSD_INTHOUSANDTHSOFINCHES) != 0;
+  auto conv = [&](int px, int dpi) {
+    return inches ? static_cast<LONG>(px * 1000LL / dpi) : static_cast<LONG>(px * 2540LL / dpi);
+  };
+  psd->ptPaperSize = POINT{conv(d.physicalWidth, d.dpiX), conv(d.physicalHeight, d.dpiY)};
+  if (!(psd->Flags & PSD_MARGINS)) {
+    LONG m = inches ? 1000 : 2500;
+    psd->rtMargin = RECT{m, m, m, m};
+  }
+  if (!(psd->Flags & PSD_MINMARGINS)) psd->rtMinMargin = RECT{};
+  if (!psd->hDevMode) psd->hDevMode = MakeDevMode(mode);
+  tqv::print::PrinterEntry p;
+  if (!psd->hDevNames && FindPrinterEntry(name, &p)) psd->hDevNames = MakeDevNames(p, true);
+  return TRUE;
+}
+
+BOOL ChooseColorA(CHOOSECOLORA* cc) {
+  t_error = 0;
+  if (!cc) return FALSE;
+  Answer a;
+  if (!NextAnswer(AnswerKind::Color, &a)) {
+    RecordShown("Color", "", "", cc->Flags, 0, false);
+    LogAnswer("colour dialog: cancelled");
+    return FALSE;
+  }
+  RecordShown("Color", "", "", cc->Flags, a.ok ? IDOK : IDCANCEL, true);
+  if (!a.ok) return FALSE;
+  cc->rgbResult = a.value & 0xFFFFFF;
+  return TRUE;
+}

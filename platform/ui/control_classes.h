@@ -1,0 +1,24 @@
+#pragma once
+// Registration of the control classes (internal to platform/ui).
+#include <functional>
+#include <memory>
+
+#include "platform/ui/model.h"
+
+namespace tqv::ui::detail {
+
+using ControlFactory = std::function<std::unique_ptr<Control>(HWND, const CREATESTRUCTA&)>;
+// background: a system colour index for the class brush, or -1 for none.
+void RegisterControlClass(const char* name, ControlFactory factory, int background);
+
+void RegisterBasicControls();  // Static, Button, Edit
+void RegisterListControls();   // ListBox, ComboBox
+void RegisterTreeView();
+void RegisterListView();
+void RegisterBars();  // progress, status bar, tool bar, tool tips, scroll bar, tab, splitter
+void RegisterDialogClass();
+
+// The item height of lists, tree and list views.
+inline constexpr int kItemHeight = 16;
+
+}  // namespace tqv::ui::detail

@@ -1,0 +1,381 @@
+// List boxes and combo boxes, sharing one item list.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/text/codepage.h"
+#include "platform/ui/control_classes.h"
+
+namespace tqv::ui::detail {
+namespace {
+
+DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)); }
+
+struct Item {
+  std::string text;
+  LPARAM data = 0;
+  bool selected = false;
+};
+
+struct ItemList {
+  std::vector<Item> items;
+  int cur = -1;
+  int top = 0;
+
+  LRESULT Insert(int at, const char* text, bool sorted) {
+    std::string t = text ? text : "";
+    int pos = at;
+    if (sorted) {
+      pos = 0;
+      while (pos < static_cast<int>(items.size()) && tqv::text::CompareNoCase(items[pos].text, t) <= 0) ++pos;
+    } else if (at < 0 || at > static_cast<int>(items.size())) {
+      pos = static_cast<int>(items.size());
+    }
+    items.insert(items.begin() + pos, Item{t, 0, false});
+    if (cur >= pos) ++cur;
+    return pos;
+  }
+  LRESULT Delete(int at) {
+    if (at < 0 || at >= static_cast<int>(items.size())) return -1;
+    items.erase(items.begin() + at);
+    if (cur == at) cur = -1;
+    else if (cur > at) --cur;
+    return static_cast<LRESULT>(items.size());
+  }
+  // Prefix (exact = false) or whole-text search after `after`, wrapping.
+  LRESULT Find(int after, const char* text, bool exact) const {
+    std::string t = text ? text : "";
+    int n = static_cast<int>(items.size());
+    for (int k = 1; k <= n; ++k) {
+      int i = (after + k + n) % n;
+      if (after < 0) i = k - 1;
+      const std::string& s = items[i].text;
+      bool hit = exact ? tqv::text::EqualsNoCase(s, t)
+                       : s.size() >= t.size() && tqv::text::EqualsNoCase(std::string_view(s).substr(0, t.size()), t);
+      if (hit) return i;
+    }
+    return -1;
+  }
+  bool Valid(WPARAM i) const { return static_cast<int>(i) >= 0 && static_cast<int>(i) < static_cast<int>(items.size()); }
+  LRESULT GetText(WPARAM i, LPARAM buf) const {
+    if (!Valid(i)) return -1;
+    if (buf) std::memcpy(reinterpret_cast<char*>(buf), items[i].text.c_str(), items[i].text.size() + 1);
+    return static_cast<LRESULT>(items[i].text.size());
+  }
+};
+
+void PaintItems(HWND hwnd, HDC hdc, const RECT& r, const ItemList& list, bool multi) {
+  COLORREF fg = ControlColors(hwnd, hdc, WM_CTLCOLORLISTBOX, r,
+                              IsWindowEnabled(hwnd) ? RGB(255, 255, 255) : GetSysColor(COLOR_BTNFACE), RGB(0, 0, 0));
+  bool owner = (GetWindowLongA(hwnd, GWL_STYLE) & LBS_OWNERDRAWFIXED) != 0;
+  int y = r.top;
+  for (int i = list.top; i < static_cast<int>(list.items.size()) && y < r.bottom; ++i) {
+    RECT row{r.left, y, r.right, y + kItemHeight};
+    bool sel = multi ? list.items[i].selected : i == list.cur;
+    if (owner) {
+      OwnerDraw(hwnd, hdc, ODT_LISTBOX, static_cast<UINT>(i), sel ? ODS_SELECTED : 0, row,
+                static_cast<ULONG_PTR>(list.items[i].data));
+      y += kItemHeight;
+      continue;
+    }
+    if (sel) FillSolid(hdc, row, GetSysColor(COLOR_HIGHLIGHT));
+    RECT tr{row.left + 2, row.top, row.right, row.bottom};
+    Text(hdc, tr, list.items[i].text, DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER,
+         sel ? GetSysColor(COLOR_HIGHLIGHTTEXT) : fg);
+    y += kItemHeight;
+  }
+}
+
+// ---- ListBox ----
+struct ListBoxControl : Control {
+  ItemList list;
+  bool Multi(HWND hwnd) const { return (StyleOf(hwnd) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
+  void Notify(HWND hwnd, UINT code) {
+    if (StyleOf(hwnd) & LBS_NOTIFY) NotifyParent(hwnd, code);
+  }
+  void Pick(HWND hwnd, int i, bool toggle) {
+    if (!list.Valid(static_cast<WPARAM>(i))) return;
+    if (Multi(hwnd)) {
+      if (toggle) {
+        list.items[i].selected = !list.items[i].selected;
+      } else {
+        for (auto& it : list.items) it.selected = false;
+        list.items[i].selected = true;
+      }
+    }
+    list.cur = i;
+    InvalidateRect(hwnd, nullptr, TRUE);
+    Notify(hwnd, LBN_SELCHANGE);
+  }
+  bool Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+    *result = 0;
+    bool sorted = (StyleOf(hwnd) & LBS_SORT) != 0;
+    switch (msg) {
+      case LB_ADDSTRING: *result = list.Insert(-1, reinterpret_cast<const char*>(lParam), sorted); break;
+      case LB_INSERTSTRING:
+        *result = list.Insert(static_cast<int>(wParam), reinterpret_cast<const char*>(lParam), false);
+        break;
+      case LB_DELETESTRING: *result = list.Delete(static_cast<int>(wParam)); break;
+      case LB_RESETCONTENT:
+        list.items.clear();
+        list.cur = -1;
+        list.top = 0;
+        break;
+      case LB_GETCOUNT: *result = static_cast<LRESULT>(list.items.size()); return true;
+      case LB_GETTEXT: *result = list.GetText(wParam, lParam); return true;
+      case LB_GETTEXTLEN: *result = list.Valid(wParam) ? static_cast<LRESULT>(list.items[wParam].text.size()) : -1; return true;
+      case LB_GETITEMDATA: *result = list.Valid(wParam) ? list.items[wParam].data : -1; return true;
+      case LB_SETITEMDATA:
+        if (!list.Valid(wParam)) {
+          *result = -1;
+          return true;
+        }
+        list.items[wParam].data = lParam;
+        return true;
+      case LB_SETCURSEL:
+        if (Multi(hwnd)) {
+          *result = -1;
+          return true;
+        }
+        list.cur = list.Valid(wParam) ? static_cast<int>(wParam) : -1;
+        *result = list.cur == static_cast<int>(wParam) ? list.cur : -1;
+        break;
+      case LB_GETCURSEL: *result = list.cur; return true;
+      case LB_SETSEL: {
+        if (!Multi(hwnd)) {
+          *result = -1;
+          return true;
+        }
+        int i = static_cast<int>(lParam);
+        if (i == -1) {
+          for (auto& it : list.items) it.selected = wParam != 0;
+        } else if (list.Valid(static_cast<WPARAM>(i))) {
+          list.items[i].selected = wParam != 0;
+          list.cur = i;
+        } else {
+          *result = -1;
+        }
+        break;
+      }
+      case LB_GETSEL:
+        *result = list.Valid(wParam) ? (Multi(hwnd) ? list.items[wParam].selected : static_cast<int>(wParam) == list.cur)
+                                     : -1;
+        return true;
+      case LB_GETSELCOUNT: {
+        if (!Multi(hwnd)) {
+          *result = -1;
+          return true;
+        }
+        *result = std::count_if(list.items.begin(), list.items.end(), [](const Item& i) { return i.selected; });
+        return true;
+      }
+      case LB_GETSELITEMS: {
+        int* out = reinterpret_cast<int*>(lParam);
+        int n = 0;
+        for (int i = 0; i < static_cast<int>(list.items.size()) && n < static_cast<int>(wParam); ++i) {
+          if (list.items[i].selected) out[n++] = i;
+        }
+        *result = n;
+        return true;
+      }
+      case LB_SELITEMRANGE:
+        for (int i = LOWORD(lParam); i <= HIWORD(lParam) && list.Valid(static_cast<WPARAM>(i)); ++i) {
+          list.items[i].selected = wParam != 0;
+        }
+        break;
+      case LB_FINDSTRING: *result = list.Find(static_cast<int>(wParam), reinterpret_cast<const char*>(lParam), false); return true;
+      case LB_FINDSTRINGEXACT: *result = list.Find(static_cast<int>(wParam), reinterpret_cast<const char*>(lParam), true); return true;
+      case LB_SELECTSTRING: {
+        LRESULT i = list.Find(static_cast<int>(wParam), reinterpret_cast<const char*>(lParam), false);
+        if (i >= 0) list.cur = static_cast<int>(i);
+        *result = i;
+        break;
+      }
+      case LB_GETTOPINDEX: *result = list.top; return true;
+      case LB_SETTOPINDEX: list.top = std::max(0, static_cast<int>(wParam)); break;
+      case LB_SETCARETINDEX: if (list.Valid(wParam)) list.cur = static_cast<int>(wParam); break;
+      case LB_GETCARETINDEX: *result = list.cur; return true;
+      case LB_GETITEMHEIGHT: *result = kItemHeight; return true;
+      case WM_LBUTTONDOWN: {
+        SetFocus(hwnd);
+        int i = list.top + static_cast<SHORT>(HIWORD(lParam)) / kItemHeight;
+        Pick(hwnd, i, (StyleOf(hwnd) & LBS_MULTIPLESEL) || (wParam & MK_CONTROL));
+        return true;
+      }
+      case WM_LBUTTONDBLCLK: Notify(hwnd, LBN_DBLCLK); return true;
+      case WM_KEYDOWN:
+        if (wParam == VK_DOWN) Pick(hwnd, std::min(list.cur + 1, static_cast<int>(list.items.size()) - 1), false);
+        if (wParam == VK_UP) Pick(hwnd, std::max(list.cur - 1, 0), false);
+        return true;
+      case WM_SETFOCUS: Notify(hwnd, LBN_SETFOCUS); return true;
+      case WM_KILLFOCUS: Notify(hwnd, LBN_KILLFOCUS); return true;
+      case WM_GETDLGCODE: *result = DLGC_WANTARROWS | DLGC_WANTCHARS; return true;
+      default: return false;
+    }
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return true;
+  }
+  void Paint(HWND hwnd, HDC hdc, const RECT& r) override { PaintItems(hwnd, hdc, r, list, Multi(hwnd)); }
+  std::string Describe(HWND hwnd) const override {
+    std::string s = "items=" + std::to_string(list.items.size()) + " cursel=" + std::to_string(list.cur);
+    if (Multi(hwnd)) {
+      s += " selected=";
+      for (size_t i = 0; i < list.items.size(); ++i) {
+        if (list.items[i].selected) s += std::to_string(i) + ",";
+      }
+    }
+    return s;
+  }
+};
+
+// ---- ComboBox ----
+struct ComboBoxControl : Control {
+  ItemList list;
+  bool dropped = false;
+  size_t limit = 0x7FFFFFFE;
+  DWORD Kind(HWND hwnd) const { return StyleOf(hwnd) & 3; }
+  void ShowSelection(HWND hwnd) {
+    std::string t = list.cur >= 0 ? list.items[list.cur].text : "";
+    DefWindowProcA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(t.c_str()));
+    InvalidateRect(hwnd, nullptr, TRUE);
+  }
+  // A person picking an item from the drop-down list.
+  void Pick(HWND hwnd, int i) {
+    if (!list.Valid(static_cast<WPARAM>(i))) return;
+    NotifyParent(hwnd, CBN_DROPDOWN);
+    list.cur = i;
+    ShowSelection(hwnd);
+    NotifyParent(hwnd, CBN_SELCHANGE);
+    NotifyParent(hwnd, CBN_SELENDOK);
+    NotifyParent(hwnd, CBN_CLOSEUP);
+  }
+  bool Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+    *result = 0;
+    bool sorted = (StyleOf(hwnd) & CBS_SORT) != 0;
+    switch (msg) {
+      case CB_ADDSTRING: *result = list.Insert(-1, reinterpret_cast<const char*>(lParam), sorted); return true;
+      case CB_INSERTSTRING:
+        *result = list.Insert(static_cast<int>(wParam), reinterpret_cast<const char*>(lParam), false);
+        return true;
+      case CB_DELETESTRING: *result = list.Delete(static_cast<int>(wParam)); return true;
+      case CB_RESETCONTENT:
+        list.items.clear();
+        list.cur = -1;
+        if (Kind(hwnd) == CBS_DROPDOWNLIST) ShowSelection(hwnd);
+        return true;
+      case CB_GETCOUNT: *result = static_cast<LRESULT>(list.items.size()); return true;
+      case CB_GETLBTEXT: *result = list.GetText(wParam, lParam); return true;
+      case CB_GETLBTEXTLEN: *result = list.Valid(wParam) ? static_cast<LRESULT>(list.items[wParam].text.size()) : -1; return true;
+      case CB_GETITEMDATA: *result = list.Valid(wParam) ? list.items[wParam].data : -1; return true;
+      case CB_SETITEMDATA:
+        if (!list.Valid(wParam)) {
+          *result = -1;
+          return true;
+        }
+        list.items[wParam].data = lParam;
+        return true;
+      case CB_SETCURSEL:
+        list.cur = list.Valid(wParam) ? static_cast<int>(wParam) : -1;
+        *result = list.cur >= 0 ? list.cur : -1;
+        ShowSelection(hwnd);
+        return true;
+      case CB_GETCURSEL: *result = list.cur; return true;
+      case CB_FINDSTRING: *result = list.Find(static_cast<int>(wParam), reinterpret_cast<const char*>(lParam), false); return true;
+      case CB_FINDSTRINGEXACT: *result = list.Find(static_cast<int>(wParam), reinterpret_cast<const char*>(lParam), true); return true;
+      case CB_SELECTSTRING: {
+        LRESULT i = list.Find(static_cast<int>(wParam), reinterpret_cast<const char*>(lParam), false);
+        if (i >= 0) {
+          list.cur = static_cast<int>(i);
+          ShowSelection(hwnd);
+        }
+        *result = i;
+        return true;
+      }
+      case kMsgPick:
+        Pick(hwnd, static_cast<int>(wParam));
+        return true;
+      case CB_SHOWDROPDOWN:
+        dropped = wParam != 0;
+        NotifyParent(hwnd, dropped ? CBN_DROPDOWN : CBN_CLOSEUP);
+        *result = TRUE;
+        return true;
+      case CB_GETDROPPEDSTATE: *result = dropped; return true;
+      case CB_LIMITTEXT: limit = wParam ? wParam : 0x7FFFFFFE; *result = TRUE; return true;
+      case CB_GETEDITSEL: return true;
+      case CB_SETEDITSEL: *result = TRUE; return true;
+      case WM_SETTEXT:
+        *result = DefWindowProcA(hwnd, msg, wParam, lParam);
+        if (Kind(hwnd) == CBS_DROPDOWNLIST) {
+          LRESULT i = list.Find(-1, reinterpret_cast<const char*>(lParam), true);
+          list.cur = static_cast<int>(i);
+          *result = i >= 0 ? TRUE : CB_ERR;
+        }
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return true;
+      case WM_CHAR: {
+        if (Kind(hwnd) == CBS_DROPDOWNLIST) {
+          // Typing selects the next item starting with the letter.
+          char p[2] = {static_cast<char>(wParam), 0};
+          LRESULT i = list.Find(list.cur, p, false);
+          if (i >= 0) Pick(hwnd, static_cast<int>(i));
+          return true;
+        }
+        std::string t = TextOf(hwnd);
+        char c = static_cast<char>(wParam);
+        if (c == '\b') {
+          if (!t.empty()) t.pop_back();
+        } else if (static_cast<unsigned char>(c) >= 0x20) {
+          if (t.size() >= limit) return true;
+          t.push_back(c);
+        } else {
+          return true;
+        }
+        DefWindowProcA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(t.c_str()));
+        list.cur = -1;
+        InvalidateRect(hwnd, nullptr, TRUE);
+        NotifyParent(hwnd, CBN_EDITUPDATE);
+        NotifyParent(hwnd, CBN_EDITCHANGE);
+        return true;
+      }
+      case WM_KEYDOWN:
+        if (wParam == VK_DOWN) Pick(hwnd, std::min(list.cur + 1, static_cast<int>(list.items.size()) - 1));
+        if (wParam == VK_UP) Pick(hwnd, std::max(list.cur - 1, 0));
+        return true;
+      case WM_LBUTTONDOWN: SetFocus(hwnd); return true;
+      case WM_SETFOCUS: NotifyParent(hwnd, CBN_SETFOCUS); return true;
+      case WM_KILLFOCUS: NotifyParent(hwnd, CBN_KILLFOCUS); return true;
+      case WM_GETDLGCODE: *result = DLGC_WANTARROWS | DLGC_WANTCHARS; return true;
+      default: return false;
+    }
+  }
+  void Paint(HWND hwnd, HDC hdc, const RECT& r) override {
+    RECT field{r.left, r.top, r.right, std::min<LONG>(r.bottom, r.top + 22)};
+    FillSolid(hdc, field, IsWindowEnabled(hwnd) ? RGB(255, 255, 255) : GetSysColor(COLOR_BTNFACE));
+    Sunken(hdc, field);
+    RECT button{field.right - 18, field.top + 2, field.right - 2, field.bottom - 2};
+    FillSolid(hdc, button, GetSysColor(COLOR_BTNFACE));
+    Raised(hdc, button);
+    POINT tri[3] = {{button.left + 4, button.top + 7}, {button.right - 4, button.top + 7},
+                    {(button.left + button.right) / 2, button.top + 11}};
+    HGDIOBJ old = SelectObject(hdc, GetStockObject(BLACK_BRUSH));
+    Polygon(hdc, tri, 3);
+    SelectObject(hdc, old);
+    RECT text{field.left + 3, field.top, button.left - 2, field.bottom};
+    Text(hdc, text, TextOf(hwnd), DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX,
+         IsWindowEnabled(hwnd) ? RGB(0, 0, 0) : RGB(128, 128, 128));
+  }
+  std::string Describe(HWND hwnd) const override {
+    return "text=\"" + TextOf(hwnd) + "\" items=" + std::to_string(list.items.size()) +
+           " cursel=" + std::to_string(list.cur);
+  }
+};
+
+}  // namespace
+
+void RegisterListControls() {
+  RegisterControlClass(
+      "ListBox", [](HWND, const CREATESTRUCTA&) { return std::make_unique<ListBoxControl>(); }, COLOR_WINDOW);
+  RegisterControlClass(
+      "ComboBox", [](HWND, const CREATESTRUCTA&) { return std::make_unique<ComboBoxControl>(); }, -1);
+}
+
+}  // namespace tqv::ui::detail

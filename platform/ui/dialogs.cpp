@@ -1,0 +1,455 @@
+// Dialogs from templates, the modal loop, dialog keyboard handling and the
+// dialog item helpers.
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "platform/base/win_errors.h"
+#include "platform/text/codepage.h"
+#include "platform/text/numbers.h"
+#include "platform/ui/control_classes.h"
+
+namespace tqv::ui {
+namespace {
+
+std::mutex g_tmplMu;
+std::map<std::string, DialogTemplate>& Templates() {
+  static auto* t = new std::map<std::string, DialogTemplate>;
+  return *t;
+}
+
+std::string KeyOf(LPCSTR name) {
+  if (IS_INTRESOURCE(name)) return "#" + std::to_string(reinterpret_cast<std::uintptr_t>(name));
+  return tqv::text::UpperAnsi(name);
+}
+
+}  // namespace
+
+void RegisterDialogTemplate(LPCSTR name, const DialogTemplate& tmpl) {
+  std::lock_guard<std::mutex> lock(g_tmplMu);
+  Templates()[KeyOf(name)] = tmpl;
+}
+
+const DialogTemplate* FindDialogTemplate(LPCSTR name) {
+  std::lock_guard<std::mutex> lock(g_tmplMu);
+  auto it = Templates().find(KeyOf(name));
+  return it == Templates().end() ? nullptr : &it->second;
+}
+
+}  // namespace tqv::ui
+
+namespace tqv::ui::detail {
+namespace {
+
+constexpr const char* kDialogClass = "#32770";
+
+LRESULT DialogWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return DefDlgProcA(hwnd, msg, wParam, lParam);
+}
+
+DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)); }
+
+bool IsButtonClass(HWND hwnd) {
+  char cls[32];
+  GetClassNameA(hwnd, cls, sizeof(cls));
+  return tqv::text::EqualsNoCase(cls, "Button");
+}
+
+HWND DialogOf(HWND hwnd) {
+  for (HWND h = hwnd; h; h = (StyleOf(h) & WS_CHILD) ? GetParent(h) : nullptr) {
+    UiWindow* m = Model(h);
+    if (m && m->dialog) return h;
+  }
+  return nullptr;
+}
+
+HWND CreateDialogImpl(HINSTANCE instance, const DialogTemplate* tmpl, HWND owner, DLGPROC proc, LPARAM param,
+                      bool forceVisible) {
+  tqv::ui::Init();
+  if (!tmpl) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  DWORD style = tmpl->style;
+  bool visible = forceVisible || (style & WS_VISIBLE);
+  style &= ~WS_VISIBLE;
+  HWND hwnd = CreateWindowExA(tmpl->exStyle, kDialogClass, tmpl->caption.c_str(), style, tmpl->x * 2, tmpl->y * 2,
+                              tmpl->cx * 2, tmpl->cy * 2, owner, nullptr, instance, nullptr);
+  if (!hwnd) return nullptr;
+  UiWindow* m = Model(hwnd);
+  m->dialog = true;
+  m->font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  // The template gives the client size; the frame comes on top.
+  RECT in = Insets(hwnd);
+  m->rect.right = m->rect.left + tmpl->cx * 2 + in.left + in.right;
+  m->rect.bottom = m->rect.top + tmpl->cy * 2 + in.top + in.bottom;
+  if (style & DS_CENTER) {
+    int w = m->rect.right - m->rect.left, h = m->rect.bottom - m->rect.top;
+    OffsetRect(&m->rect, (GetSystemMetrics(SM_CXSCREEN) - w) / 2 - m->rect.left,
+               (GetSystemMetrics(SM_CYSCREEN) - h) / 2 - m->rect.top);
+  }
+  HWND firstTab = nullptr;
+  for (const auto& item : tmpl->items) {
+    DWORD istyle = item.style | WS_CHILD | WS_VISIBLE;
+    HWND c = CreateWindowExA(item.exStyle, item.className.c_str(), item.text.c_str(), istyle, item.x * 2,
+                             item.y * 2, item.cx * 2, item.cy * 2, hwnd,
+                             reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(static_cast<WORD>(item.id))),
+                             instance, nullptr);
+    if (!c) {
+      DestroyWindow(hwnd);
+      SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+      return nullptr;
+    }
+    SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(m->font), 0);
+    if (IsButtonClass(c) && (istyle & BS_TYPEMASK) == BS_DEFPUSHBUTTON) m->defId = item.id;
+    if (!firstTab && (istyle & WS_TABSTOP) && !(istyle & WS_DISABLED)) firstTab = c;
+  }
+  m->dlgProc = proc;
+  INT_PTR focusDefault = TRUE;
+  if (proc) focusDefault = proc(hwnd, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTab), param);
+  if (!IsWindow(hwnd)) return nullptr;
+  if (focusDefault && firstTab && IsWindow(firstTab)) SetFocus(firstTab);
+  if (visible && !m->ended) ShowWindow(hwnd, SW_SHOW);
+  return hwnd;
+}
+
+int IdleLimitMs() {
+  const char* v = std::getenv("TQV_DIALOG_IDLE_MS");
+  int ms = v ? std::atoi(v) : 0;
+  return ms > 0 ? ms : 15000;
+}
+
+// The control whose text marks the letter with "&" (case-insensitive).
+HWND MnemonicTarget(HWND dialog, char letter) {
+  char want = tqv::text::ToUpperAnsi(letter);
+  for (HWND c : ChildWindows(dialog)) {
+    if (!IsWindowVisible(c) || !IsWindowEnabled(c)) continue;
+    std::string t = TextOf(c);
+    for (size_t i = 0; i + 1 < t.size(); ++i) {
+      if (t[i] != '&') continue;
+      if (t[i + 1] == '&') {
+        ++i;
+        continue;
+      }
+      if (tqv::text::ToUpperAnsi(t[i + 1]) == want) return c;
+      break;
+    }
+  }
+  return nullptr;
+}
+
+void PressCommand(HWND dialog, int id) {
+  HWND ctl = GetDlgItem(dialog, id);
+  if (ctl && !IsWindowEnabled(ctl)) return;
+  SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), reinterpret_cast<LPARAM>(ctl));
+}
+
+}  // namespace
+
+void RegisterDialogClass() {
+  WNDCLASSA wc;
+  wc.style = CS_GLOBALCLASS | CS_DBLCLKS | CS_SAVEBITS;
+  wc.lpfnWndProc = DialogWndProc;
+  wc.cbWndExtra = 32;
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_BTNFACE + 1));
+  wc.lpszClassName = kDialogClass;
+  RegisterClassA(&wc);
+}
+
+}  // namespace tqv::ui::detail
+
+using namespace tqv::ui::detail;
+
+LRESULT DefDlgProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  UiWindow* m = Model(hwnd);
+  if (m && m->dlgProc) {
+    SetWindowLongPtrA(hwnd, DWLP_MSGRESULT, 0);
+    INT_PTR r = m->dlgProc(hwnd, msg, wParam, lParam);
+    if (r) {
+      switch (msg) {
+        case WM_CTLCOLORMSGBOX:
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORLISTBOX:
+        case WM_CTLCOLORBTN:
+        case WM_CTLCOLORDLG:
+        case WM_CTLCOLORSCROLLBAR:
+        case WM_CTLCOLORSTATIC:
+        case WM_INITDIALOG:
+        case WM_COMPAREITEM: return r;
+        default: return GetWindowLongPtrA(hwnd, DWLP_MSGRESULT);
+      }
+    }
+  }
+  switch (msg) {
+    case WM_CLOSE: PressCommand(hwnd, IDCANCEL); return 0;
+    case DM_GETDEFID: return m ? MAKELONG(static_cast<WORD>(m->defId), static_cast<WORD>(DC_HASDEFID)) : 0;
+    case DM_SETDEFID:
+      if (m) m->defId = static_cast<int>(wParam);
+      return TRUE;
+    case WM_SETFOCUS:
+      if (m && m->lastFocus && IsWindow(m->lastFocus)) SetFocus(m->lastFocus);
+      return 0;
+    case WM_NEXTDLGCTL: {
+      HWND to = LOWORD(lParam) ? reinterpret_cast<HWND>(wParam)
+                               : GetNextDlgTabItem(hwnd, GetFocus(), wParam ? TRUE : FALSE);
+      if (to) SetFocus(to);
+      return 0;
+    }
+    default: return DefWindowProcA(hwnd, msg, wParam, lParam);
+  }
+}
+
+INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const DialogTemplate* tmpl, HWND owner, DLGPROC proc,
+                                LPARAM param) {
+  bool ownerWasEnabled = owner && IsWindowEnabled(owner);
+  HWND hwnd = CreateDialogImpl(instance, tmpl, owner, proc, param, true);
+  if (!hwnd) return -1;
+  UiWindow* m = Model(hwnd);
+  if (ownerWasEnabled) EnableWindow(owner, FALSE);
+  if (!m->ended) RunDialogScript(hwnd);
+  auto idleSince = std::chrono::steady_clock::now();
+  bool quit = false;
+  int quitCode = 0;
+  while (IsWindow(hwnd) && !m->ended) {
+    MSG msg;
+    if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      idleSince = std::chrono::steady_clock::now();
+      if (msg.message == WM_QUIT) {
+        quit = true;
+        quitCode = static_cast<int>(msg.wParam);
+        break;
+      }
+      if (!IsDialogMessageA(hwnd, &msg)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+      }
+      continue;
+    }
+    auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - idleSince);
+    if (idle.count() > IdleLimitMs()) {
+      // Nobody will press anything: the unattended policy cancels, logged.
+      LogAnswer("dialog \"" + TextOf(hwnd) + "\" idle: cancelled");
+      PressCommand(hwnd, IDCANCEL);
+      if (!m->ended) EndDialog(hwnd, IDCANCEL);
+      continue;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  INT_PTR result = IsWindow(hwnd) ? m->result : IDCANCEL;
+  if (ownerWasEnabled) EnableWindow(owner, TRUE);
+  if (IsWindow(hwnd)) DestroyWindow(hwnd);
+  if (quit) PostQuitMessage(quitCode);
+  return result;
+}
+
+INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc, LPARAM param) {
+  const DialogTemplate* t = tqv::ui::FindDialogTemplate(name);
+  if (!t) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  return DialogBoxIndirectParamA(instance, t, owner, proc, param);
+}
+
+HWND CreateDialogIndirectParamA(HINSTANCE instance, const DialogTemplate* tmpl, HWND owner, DLGPROC proc,
+                                LPARAM param) {
+  return CreateDialogImpl(instance, tmpl, owner, proc, param, false);
+}
+
+HWND CreateDialogParamA(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc, LPARAM param) {
+  const DialogTemplate* t = tqv::ui::FindDialogTemplate(name);
+  if (!t) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return CreateDialogImpl(instance, t, owner, proc, param, false);
+}
+
+BOOL EndDialog(HWND dialog, INT_PTR result) {
+  UiWindow* m = Model(dialog);
+  if (!m || !m->dialog) return FALSE;
+  m->ended = true;
+  m->result = result;
+  ShowWindow(dialog, SW_HIDE);
+  return TRUE;
+}
+
+HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
+  std::vector<HWND> stops;
+  for (HWND c : ChildWindows(dialog)) {
+    DWORD st = StyleOf(c);
+    if ((st & WS_TABSTOP) && IsWindowVisible(c) && IsWindowEnabled(c)) stops.push_back(c);
+  }
+  if (stops.empty()) return nullptr;
+  auto it = std::find(stops.begin(), stops.end(), control);
+  if (it == stops.end()) return previous ? stops.back() : stops.front();
+  size_t i = static_cast<size_t>(it - stops.begin());
+  return previous ? stops[(i + stops.size() - 1) % stops.size()] : stops[(i + 1) % stops.size()];
+}
+
+HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) {
+  auto kids = ChildWindows(dialog);
+  auto it = std::find(kids.begin(), kids.end(), control);
+  if (it == kids.end()) return control;
+  auto start = it;
+  while (start != kids.begin() && !(StyleOf(*start) & WS_GROUP)) --start;
+  auto end = it + 1;
+  while (end != kids.end() && !(StyleOf(*end) & WS_GROUP)) ++end;
+  std::vector<HWND> group(start, end);
+  size_t i = static_cast<size_t>(std::find(group.begin(), group.end(), control) - group.begin());
+  return previous ? group[(i + group.size() - 1) % group.size()] : group[(i + 1) % group.size()];
+}
+
+BOOL IsDialogMessageA(HWND dialog, MSG* msg) {
+  if (!msg || !dialog || !IsWindow(dialog)) return FALSE;
+  if (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd)) return FALSE;
+  if (msg->message == WM_KEYDOWN) {
+    LRESULT code = SendMessageA(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg));
+    switch (msg->wParam) {
+      case VK_TAB:
+        if (!(code & (DLGC_WANTTAB | DLGC_WANTALLKEYS))) {
+          bool back = GetKeyState(VK_SHIFT) < 0;
+          HWND next = GetNextDlgTabItem(dialog, GetFocus(), back ? TRUE : FALSE);
+          if (next) SetFocus(next);
+          return TRUE;
+        }
+        break;
+      case VK_RETURN:
+        if (!(code & DLGC_WANTALLKEYS)) {
+          HWND focus = GetFocus();
+          LRESULT fcode = focus ? SendMessageA(focus, WM_GETDLGCODE, 0, 0) : 0;
+          int id;
+          if (focus && IsChild(dialog, focus) && (fcode & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))) {
+            id = GetDlgCtrlID(focus);
+          } else {
+            id = LOWORD(SendMessageA(dialog, DM_GETDEFID, 0, 0));
+          }
+          PressCommand(dialog, id);
+          return TRUE;
+        }
+        break;
+      case VK_ESCAPE:
+        PressCommand(dialog, IDCANCEL);
+        return TRUE;
+      case VK_LEFT:
+      case VK_UP:
+      case VK_RIGHT:
+      case VK_DOWN:
+        if (!(code & DLGC_WANTARROWS) && IsChild(dialog, msg->hwnd)) {
+          bool back = msg->wParam == VK_LEFT || msg->wParam == VK_UP;
+          HWND next = GetNextDlgGroupItem(dialog, msg->hwnd, back ? TRUE : FALSE);
+          if (next && next != msg->hwnd) {
+            SetFocus(next);
+            // Moving onto an automatic radio button selects it.
+            if (SendMessageA(next, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON) {
+              DWORD t = StyleOf(next) & BS_TYPEMASK;
+              if (t == BS_AUTORADIOBUTTON) SendMessageA(next, BM_CLICK, 0, 0);
+            }
+          }
+          return TRUE;
+        }
+        break;
+      default: break;
+    }
+  }
+  // Mnemonics: Alt+letter, or the letter alone when the focus takes no characters.
+  if (msg->message == WM_SYSCHAR ||
+      (msg->message == WM_CHAR && !(SendMessageA(msg->hwnd, WM_GETDLGCODE, msg->wParam, 0) & DLGC_WANTCHARS))) {
+    if (HWND target = MnemonicTarget(dialog, static_cast<char>(msg->wParam))) {
+      LRESULT tcode = SendMessageA(target, WM_GETDLGCODE, 0, 0);
+      if (tcode & DLGC_STATIC) {
+        // A label: the next control that takes the focus.
+        HWND next = GetNextDlgTabItem(dialog, target, FALSE);
+        if (next) SetFocus(next);
+      } else if (tcode & DLGC_BUTTON) {
+        SetFocus(target);
+        SendMessageA(target, BM_CLICK, 0, 0);
+      } else {
+        SetFocus(target);
+      }
+      return TRUE;
+    }
+    if (msg->message == WM_SYSCHAR) return TRUE;
+  }
+  if (msg->message == WM_CHAR && (msg->wParam == '\r' || msg->wParam == 0x1B || msg->wParam == '\t')) {
+    LRESULT code = SendMessageA(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg));
+    if (!(code & DLGC_WANTALLKEYS)) return TRUE;
+  }
+  TranslateMessage(msg);
+  DispatchMessageA(msg);
+  return TRUE;
+}
+
+int GetDlgCtrlID(HWND hwnd) { return static_cast<int>(GetWindowLongPtrA(hwnd, GWLP_ID)); }
+
+HWND GetDlgItem(HWND dialog, int id) {
+  for (HWND c : ChildWindows(dialog)) {
+    if (GetDlgCtrlID(c) == id) return c;
+  }
+  SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return nullptr;
+}
+
+BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text) {
+  HWND c = GetDlgItem(dialog, id);
+  return c ? SetWindowTextA(c, text ? text : "") : FALSE;
+}
+
+UINT GetDlgItemTextA(HWND dialog, int id, LPSTR buffer, int size) {
+  HWND c = GetDlgItem(dialog, id);
+  if (!c) {
+    if (buffer && size > 0) buffer[0] = '\0';
+    return 0;
+  }
+  return static_cast<UINT>(GetWindowTextA(c, buffer, size));
+}
+
+BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned) {
+  std::string s = isSigned ? std::to_string(static_cast<int>(value)) : std::to_string(value);
+  return SetDlgItemTextA(dialog, id, s.c_str());
+}
+
+UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned) {
+  if (translated) *translated = FALSE;
+  char buf[64];
+  GetDlgItemTextA(dialog, id, buf, sizeof(buf));
+  std::string s = buf;
+  while (!s.empty() && s.front() == ' ') s.erase(s.begin());
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  if (s.empty()) return 0;
+  auto v = tqv::text::ParseInt(s);
+  if (!v) return 0;
+  if (!isSigned && *v < 0) return 0;
+  if (*v > 0xFFFFFFFFLL || *v < -0x80000000LL) return 0;
+  if (translated) *translated = TRUE;
+  return static_cast<UINT>(*v);
+}
+
+BOOL CheckDlgButton(HWND dialog, int id, UINT check) {
+  HWND c = GetDlgItem(dialog, id);
+  if (!c) return FALSE;
+  SendMessageA(c, BM_SETCHECK, check, 0);
+  return TRUE;
+}
+
+UINT IsDlgButtonChecked(HWND dialog, int id) {
+  HWND c = GetDlgItem(dialog, id);
+  return c ? static_cast<UINT>(SendMessageA(c, BM_GETCHECK, 0, 0)) : 0;
+}
+
+BOOL CheckRadioButton(HWND dialog, int first, int last, int check) {
+  for (int id = first; id <= last; ++id) CheckDlgButton(dialog, id, id == check ? BST_CHECKED : BST_UNCHECKED);
+  return TRUE;
+}
+
+LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT msg, WPARAM wParam, LPARAM lParam) {
+  HWND c = GetDlgItem(dialog, id);
+  return c ? SendMessageA(c, msg, wParam, lParam) : 0;
+}
+
+namespace tqv::ui::detail {
+HWND DialogAncestor(HWND hwnd) { return DialogOf(hwnd); }
+}  // namespace tqv::ui::detail

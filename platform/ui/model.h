@@ -1,0 +1,139 @@
+#pragma once
+// The toolkit's model of a window (internal to platform/ui): rectangle,
+// invalid state, font, menu, scroll bars, dialog state and, for controls,
+// the control's own state. Input arrives as messages; drawing happens only
+// in WM_PAINT through a device context; the model is what tests read.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/record.h"
+#include "platform/ui/controls.h"
+
+namespace tqv::ui::detail {
+
+// A control's state and behaviour, kept in its window's model.
+struct Control {
+  virtual ~Control() = default;
+  // Handles a message; returns false to leave it to the default handling.
+  virtual bool Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) = 0;
+  // Draws the control into its client area.
+  virtual void Paint(HWND hwnd, HDC hdc, const RECT& client) = 0;
+  // The state as a line of text (automation, transcripts).
+  virtual std::string Describe(HWND) const { return {}; }
+};
+
+struct ScrollState {
+  int min = 0, max = 100, page = 0, pos = 0;
+  bool shown = false;
+};
+
+struct UiWindow : tqv::session::WindowModel {
+  RECT rect;  // parent's client coordinates (screen for top-level windows)
+  double z = 0;  // order among siblings: higher is in front (creation order by default)
+  bool invalid = true;
+  bool erase = true;
+  bool sized = false;
+  HFONT font = nullptr;
+  HMENU menu = nullptr;
+  ScrollState hscroll, vscroll;
+  std::vector<gdi::Record> lastDrawing;  // the last paint or GetDC drawing
+  HDC snapshotDc = nullptr;  // set while a snapshot paints the window
+  std::unique_ptr<Control> control;
+  // Dialogs.
+  bool dialog = false;
+  DLGPROC dlgProc = nullptr;
+  bool ended = false;
+  INT_PTR result = 0;
+  LRESULT msgResult = 0;
+  LONG_PTR dlgUser = 0;
+  int defId = IDOK;
+  HWND lastFocus = nullptr;
+};
+
+// The model of a window of this process (made on demand), or null.
+UiWindow* Model(HWND hwnd);
+// The children of a window from back to front.
+std::vector<HWND> ChildrenBackToFront(HWND parent);
+// Non-client insets of a window: left, top (caption and menu bar), right, bottom.
+RECT Insets(HWND hwnd);
+// The client area's origin in the top-level window's coordinates.
+POINT ClientOriginInRoot(HWND hwnd);
+void SetFocusNoNotify(HWND hwnd);
+// Key state and cursor position as the automation sets them.
+void SetKeyDown(int key, bool down);
+void SetCursorPoint(POINT p);
+// Sends WM_COMMAND to the parent with the control's id and the code.
+void NotifyParent(HWND control, UINT code);
+// Sends WM_NOTIFY to the parent; hdr's sender fields are filled in.
+LRESULT NotifyParentNm(HWND control, NMHDR* hdr);
+// The font selected for drawing a control (its WM_SETFONT font or the dialog font).
+HFONT FontOf(HWND hwnd);
+std::string TextOf(HWND hwnd);
+// Registers the control classes (once).
+void RegisterControls();
+// A control window procedure: dispatches to the window's Control.
+LRESULT CALLBACK_ControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Attaches a control state at creation (from WM_NCCREATE).
+void AttachControl(HWND hwnd, std::unique_ptr<Control> control);
+template <class T>
+T* ControlOf(HWND hwnd) {
+  UiWindow* m = Model(hwnd);
+  return m && m->control ? dynamic_cast<T*>(m->control.get()) : nullptr;
+}
+
+// Sends WM_DRAWITEM for one item of an owner-drawn control; true when sent.
+bool OwnerDraw(HWND control, HDC hdc, UINT type, UINT item, UINT state, const RECT& rect, ULONG_PTR data);
+// Asks the parent for the colours of a control (WM_CTLCOLOR*): fills the
+// area with the brush it gives and returns the text colour to use.
+COLORREF ControlColors(HWND control, HDC hdc, UINT msg, const RECT& area, COLORREF defaultBack, COLORREF defaultText);
+
+// Plain drawing helpers for controls.
+void FillSolid(HDC hdc, const RECT& r, COLORREF c);
+void Frame(HDC hdc, const RECT& r, COLORREF c);
+void Sunken(HDC hdc, const RECT& r);
+void Raised(HDC hdc, const RECT& r);
+void Text(HDC hdc, const RECT& r, const std::string& text, UINT format, COLORREF color);
+
+// Menus and accelerators (menus.cpp), used by the automation and snapshots.
+struct MenuItem {
+  UINT flags = 0;
+  UINT id = 0;
+  HMENU popup = nullptr;
+  std::string text;
+};
+std::vector<MenuItem> MenuItems(HMENU menu);
+
+// The unattended answer policy and the automation's scripted answers.
+enum class AnswerKind { MessageBox, OpenFile, SaveFile, Print, PageSetup, Color, PopupMenu };
+struct Answer {
+  AnswerKind kind = AnswerKind::MessageBox;
+  int button = 0;        // message boxes, popup menus (command), 0 = cancel
+  bool ok = true;        // common dialogs
+  std::string text;      // file name, printer name
+  DWORD value = 0;       // colour, copies
+  std::function<void(HWND)> action;  // modal dialogs: run when the dialog is up
+};
+// Pops the next scripted answer of the kind; false when none is queued
+// (the caller then answers by the policy and records the box unexpected).
+bool NextAnswer(AnswerKind kind, Answer* out);
+// Adds to the automation's transcript; an unexpected entry while a script
+// is on is kept as a failure.
+void RecordShown(const std::string& kind, const std::string& caption, const std::string& text, UINT type,
+                 int answer, bool expected);
+// The dialog a window belongs to (itself or an ancestor), or null.
+HWND DialogAncestor(HWND hwnd);
+
+// Private messages of the toolkit's controls used by the automation: a
+// person's pick of an item (wParam index or lParam item), of a column header,
+// of a tool bar button, of a tree item's expand button.
+inline constexpr UINT kMsgPick = 0x4300;
+inline constexpr UINT kMsgClickColumn = 0x4301;
+inline constexpr UINT kMsgClickButton = 0x4302;
+inline constexpr UINT kMsgExpandByUser = 0x4303;
+// Runs the next queued script for a modal dialog that is now up.
+void RunDialogScript(HWND dialog);
+void LogAnswer(const std::string& line);
+
+}  // namespace tqv::ui::detail

@@ -1,0 +1,155 @@
+// Snapshots: every window paints itself through BeginPaint into one bitmap,
+// placed by a device origin and limited by its parent's client area; the
+// toolkit draws the frames.
+#include "platform/ui/snapshot.h"
+
+#include "platform/fs/path.h"
+#include "platform/ui/model.h"
+
+namespace tqv::ui {
+namespace {
+
+using namespace tqv::ui::detail;
+
+RECT Intersect(const RECT& a, const RECT& b) {
+  RECT r;
+  if (!IntersectRect(&r, &a, &b)) r = RECT{};
+  return r;
+}
+
+void DrawFrame(HWND hwnd, HDC dc, const RECT& w) {
+  DWORD style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
+  DWORD ex = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_EXSTYLE));
+  RECT in = Insets(hwnd);
+  bool top = !(style & WS_CHILD);
+  if (top) {
+    FillSolid(dc, w, GetSysColor(COLOR_BTNFACE));
+    Raised(dc, w);
+    int y = w.top + 3;
+    if ((style & WS_CAPTION) == WS_CAPTION) {
+      RECT cap{w.left + 3, y, w.right - 3, y + GetSystemMetrics(SM_CYCAPTION) - 1};
+      FillSolid(dc, cap, GetSysColor(COLOR_ACTIVECAPTION));
+      LOGFONTA lf;
+      lf.lfHeight = 16;
+      lf.lfWeight = FW_BOLD;
+      HFONT f = CreateFontIndirectA(&lf);
+      HGDIOBJ old = SelectObject(dc, f);
+      Text(dc, RECT{cap.left + 4, cap.top, cap.right - 40, cap.bottom}, TextOf(hwnd),
+           DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS, GetSysColor(COLOR_CAPTIONTEXT));
+      SelectObject(dc, old);
+      DeleteObject(f);
+      if (style & WS_SYSMENU) {
+        RECT x{cap.right - 18, cap.top + 2, cap.right - 2, cap.bottom - 2};
+        FillSolid(dc, x, GetSysColor(COLOR_BTNFACE));
+        Raised(dc, x);
+        Text(dc, x, "x", DT_SINGLELINE | DT_CENTER | DT_VCENTER, RGB(0, 0, 0));
+      }
+      y = cap.bottom + 1;
+    }
+    UiWindow* m = Model(hwnd);
+    if (m && m->menu) {
+      RECT bar{w.left + 3, y, w.right - 3, y + GetSystemMetrics(SM_CYMENU)};
+      FillSolid(dc, bar, GetSysColor(COLOR_MENU));
+      int x = bar.left + 6;
+      SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+      for (const auto& item : MenuItems(m->menu)) {
+        if (item.flags & MF_SEPARATOR) continue;
+        std::string t;
+        for (char c : item.text) {
+          if (c != '&') t.push_back(c);
+        }
+        SIZE sz;
+        GetTextExtentPoint32A(dc, t.c_str(), static_cast<int>(t.size()), &sz);
+        Text(dc, RECT{x, bar.top, x + sz.cx, bar.bottom}, t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX,
+             (item.flags & MF_GRAYED) ? RGB(128, 128, 128) : RGB(0, 0, 0));
+        x += sz.cx + 16;
+      }
+    }
+  } else {
+    RECT r = w;
+    if (style & (WS_BORDER | WS_DLGFRAME)) {
+      Frame(dc, r, RGB(0, 0, 0));
+      InflateRect(&r, -1, -1);
+    }
+    if (ex & WS_EX_CLIENTEDGE) {
+      Sunken(dc, r);
+      InflateRect(&r, -1, -1);
+      Sunken(dc, r);
+    }
+  }
+  // Window scroll bars.
+  RECT client{w.left + in.left, w.top + in.top, w.right - in.right, w.bottom - in.bottom};
+  UiWindow* m = Model(hwnd);
+  if ((style & WS_VSCROLL) || (m && m->vscroll.shown)) {
+    RECT sb{client.right, client.top, client.right + 16, client.bottom};
+    FillSolid(dc, sb, RGB(223, 223, 223));
+    Raised(dc, RECT{sb.left, sb.top, sb.right, sb.top + 16});
+    Raised(dc, RECT{sb.left, sb.bottom - 16, sb.right, sb.bottom});
+  }
+  if ((style & WS_HSCROLL) || (m && m->hscroll.shown)) {
+    RECT sb{client.left, client.bottom, client.right, client.bottom + 16};
+    FillSolid(dc, sb, RGB(223, 223, 223));
+    Raised(dc, RECT{sb.left, sb.top, sb.left + 16, sb.bottom});
+    Raised(dc, RECT{sb.right - 16, sb.top, sb.right, sb.bottom});
+  }
+}
+
+void PaintTree(HWND hwnd, HBITMAP target, POINT origin, const RECT& clip, bool root) {
+  if (!root && !IsWindowVisible(hwnd)) return;
+  UiWindow* m = Model(hwnd);
+  if (!m) return;
+  int w = m->rect.right - m->rect.left, h = m->rect.bottom - m->rect.top;
+  RECT whole{origin.x, origin.y, origin.x + w, origin.y + h};
+  RECT visible = Intersect(whole, clip);
+  if (IsRectEmpty(&visible)) return;
+  tqv::gdi::DeviceInfo device = tqv::gdi::ScreenDevice();
+  HDC frame = tqv::gdi::CreateBitmapDC(target, device);
+  tqv::gdi::SetRecording(frame, false);
+  tqv::gdi::SetDeviceClip(frame, &visible);
+  DrawFrame(hwnd, frame, whole);
+  DeleteDC(frame);
+
+  RECT in = Insets(hwnd);
+  POINT co{origin.x + in.left, origin.y + in.top};
+  RECT client;
+  GetClientRect(hwnd, &client);
+  RECT clientClip = Intersect(RECT{co.x, co.y, co.x + client.right, co.y + client.bottom}, clip);
+  if (IsRectEmpty(&clientClip)) return;
+  HDC dc = tqv::gdi::CreateBitmapDC(target, device);
+  tqv::gdi::SetRecording(dc, false);
+  tqv::gdi::SetDeviceOrigin(dc, co.x, co.y);
+  tqv::gdi::SetDeviceClip(dc, &clientClip);
+  m->snapshotDc = dc;
+  m->erase = true;
+  SendMessageA(hwnd, WM_PAINT, 0, 0);
+  if (UiWindow* again = Model(hwnd)) again->snapshotDc = nullptr;
+  DeleteDC(dc);
+  for (HWND c : ChildrenBackToFront(hwnd)) {
+    UiWindow* cm = Model(c);
+    if (!cm) continue;
+    PaintTree(c, target, POINT{co.x + cm->rect.left, co.y + cm->rect.top}, clientClip, false);
+  }
+}
+
+}  // namespace
+
+gdi::Pixels RenderWindow(HWND hwnd) {
+  UiWindow* m = Model(hwnd);
+  if (!m) return {};
+  int w = std::max<LONG>(1, m->rect.right - m->rect.left), h = std::max<LONG>(1, m->rect.bottom - m->rect.top);
+  HBITMAP bm = CreateCompatibleBitmap(nullptr, w, h);
+  PaintTree(hwnd, bm, POINT{0, 0}, RECT{0, 0, w, h}, true);
+  auto px = gdi::BitmapPixels(bm);
+  DeleteObject(bm);
+  return px ? *px : gdi::Pixels{};
+}
+
+bool SaveWindowPng(HWND hwnd, const std::string& path) {
+  gdi::Pixels px = RenderWindow(hwnd);
+  if (px.width == 0) return false;
+  auto native = tqv::fs::ToNative(path);
+  if (!native) return false;
+  return gdi::SavePixelsPng(px, native->string());
+}
+
+}  // namespace tqv::ui

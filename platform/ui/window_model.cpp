@@ -1,0 +1,899 @@
+// The window model: installation on the window core, geometry, painting,
+// focus and input state, cursors and scroll bars.
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <set>
+
+#include "platform/base/win_errors.h"
+#include "platform/ui/model.h"
+
+namespace tqv::ui::detail {
+namespace {
+
+struct Registry {
+  std::mutex mu;
+  std::map<HWND, DWORD> windows;  // this process's windows and their threads
+};
+Registry& Reg() {
+  static Registry* r = new Registry;
+  return *r;
+}
+
+thread_local HWND t_focus = nullptr;
+thread_local HWND t_capture = nullptr;
+std::mutex g_keyMu;
+std::set<int> g_keysDown;
+POINT g_cursorPos;
+HCURSOR g_cursor = nullptr;
+
+RECT DefaultRect(const CREATESTRUCTA& cs) {
+  int x = cs.x == CW_USEDEFAULT ? 100 : cs.x;
+  int y = cs.x == CW_USEDEFAULT ? 100 : cs.y;
+  int w = cs.cx == CW_USEDEFAULT ? 640 : cs.cx;
+  int h = cs.cx == CW_USEDEFAULT ? 480 : cs.cy;
+  return RECT{x, y, x + std::max(0, w), y + std::max(0, h)};
+}
+
+double g_nextZ = 1;
+
+void OnCreated(HWND hwnd, const CREATESTRUCTA& cs) {
+  auto m = std::make_shared<UiWindow>();
+  m->rect = DefaultRect(cs);
+  m->z = g_nextZ++;
+  if (!(cs.style & WS_CHILD)) m->menu = cs.hMenu;
+  tqv::session::SetWindowModel(hwnd, m);
+  std::lock_guard<std::mutex> lock(Reg().mu);
+  Reg().windows[hwnd] = GetCurrentThreadId();
+}
+
+void OnReady(HWND hwnd) {
+  UiWindow* m = Model(hwnd);
+  if (!m || m->sized) return;
+  m->sized = true;
+  RECT c;
+  GetClientRect(hwnd, &c);
+  SendMessageA(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(static_cast<WORD>(c.right), static_cast<WORD>(c.bottom)));
+  SendMessageA(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(m->rect.left), static_cast<WORD>(m->rect.top)));
+}
+
+void OnDestroyed(HWND hwnd) {
+  if (t_focus == hwnd) t_focus = nullptr;
+  if (t_capture == hwnd) t_capture = nullptr;
+  std::lock_guard<std::mutex> lock(Reg().mu);
+  Reg().windows.erase(hwnd);
+}
+
+HWND NextToPaint(DWORD tid) {
+  std::vector<HWND> mine;
+  {
+    std::lock_guard<std::mutex> lock(Reg().mu);
+    for (auto& [h, t] : Reg().windows) {
+      if (t == tid) mine.push_back(h);
+    }
+  }
+  for (HWND h : mine) {
+    UiWindow* m = Model(h);
+    if (m && m->invalid && IsWindowVisible(h)) return h;
+  }
+  return nullptr;
+}
+
+bool DefHook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  UiWindow* m = Model(hwnd);
+  switch (msg) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(hwnd, &ps);
+      EndPaint(hwnd, &ps);
+      *result = 0;
+      return true;
+    }
+    case WM_ERASEBKGND: {
+      char cls[256];
+      GetClassNameA(hwnd, cls, sizeof(cls));
+      WNDCLASSA wc;
+      if (GetClassInfoA(nullptr, cls, &wc) && wc.hbrBackground) {
+        RECT r;
+        GetClientRect(hwnd, &r);
+        FillRect(reinterpret_cast<HDC>(wParam), &r, wc.hbrBackground);
+        *result = 1;
+      } else {
+        *result = 0;
+      }
+      return true;
+    }
+    case WM_SETFONT:
+      if (m) m->font = reinterpret_cast<HFONT>(wParam);
+      if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
+      *result = 0;
+      return true;
+    case WM_GETFONT:
+      *result = m ? reinterpret_cast<LRESULT>(m->font) : 0;
+      return true;
+    case WM_SYSCOMMAND:
+      switch (wParam & 0xFFF0) {
+        case SC_CLOSE: SendMessageA(hwnd, WM_CLOSE, 0, 0); break;
+        case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
+        case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); break;
+        case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+        default: break;
+      }
+      *result = 0;
+      return true;
+    case WM_RBUTTONUP: {
+      POINT p{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+      ClientToScreen(hwnd, &p);
+      SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd),
+                   MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));
+      *result = 0;
+      return true;
+    }
+    case WM_CONTEXTMENU: {
+      HWND parent = (GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD) ? GetParent(hwnd) : nullptr;
+      *result = parent ? SendMessageA(parent, WM_CONTEXTMENU, wParam, lParam) : 0;
+      return true;
+    }
+    case WM_GETDLGCODE:
+      *result = 0;
+      return true;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+    case WM_NOTIFY:
+    case WM_COMMAND:
+      *result = 0;
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::once_flag g_init;
+
+}  // namespace
+
+UiWindow* Model(HWND hwnd) {
+  if (!hwnd) return nullptr;
+  auto* m = tqv::session::GetWindowModelAs<UiWindow>(hwnd);
+  if (m) return m;
+  if (!tqv::session::GetWindowModel(hwnd) && IsWindow(hwnd)) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    auto made = std::make_shared<UiWindow>();
+    tqv::session::SetWindowModel(hwnd, made);
+    return tqv::session::GetWindowModelAs<UiWindow>(hwnd);
+  }
+  return nullptr;
+}
+
+RECT Insets(HWND hwnd) {
+  DWORD style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
+  DWORD ex = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_EXSTYLE));
+  RECT r{};
+  int border = 0;
+  if (!(style & WS_CHILD) && (style & (WS_CAPTION | WS_THICKFRAME | WS_DLGFRAME))) {
+    border = 3;
+  } else if (style & (WS_BORDER | WS_DLGFRAME)) {
+    border = 1;
+  }
+  if (ex & WS_EX_CLIENTEDGE) border += 2;
+  r = RECT{border, border, border, border};
+  if ((style & WS_CAPTION) == WS_CAPTION) r.top += GetSystemMetrics(SM_CYCAPTION);
+  UiWindow* m = Model(hwnd);
+  if (m && m->menu && !(style & WS_CHILD)) r.top += GetSystemMetrics(SM_CYMENU);
+  if ((style & WS_VSCROLL) || (m && m->vscroll.shown)) r.right += GetSystemMetrics(SM_CXVSCROLL);
+  if ((style & WS_HSCROLL) || (m && m->hscroll.shown)) r.bottom += GetSystemMetrics(SM_CYHSCROLL);
+  return r;
+}
+
+POINT ClientOriginInRoot(HWND hwnd) {
+  POINT p{0, 0};
+  HWND h = hwnd;
+  while (h) {
+    RECT in = Insets(h);
+    p.x += in.left;
+    p.y += in.top;
+    DWORD style = static_cast<DWORD>(GetWindowLongA(h, GWL_STYLE));
+    if (!(style & WS_CHILD)) break;
+    UiWindow* m = Model(h);
+    if (m) {
+      p.x += m->rect.left;
+      p.y += m->rect.top;
+    }
+    h = GetParent(h);
+  }
+  return p;
+}
+
+void SetFocusNoNotify(HWND hwnd) { t_focus = hwnd; }
+
+void NotifyParent(HWND control, UINT code) {
+  HWND parent = GetParent(control);
+  if (!parent) return;
+  int id = GetDlgCtrlID(control);
+  SendMessageA(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), static_cast<WORD>(code)),
+               reinterpret_cast<LPARAM>(control));
+}
+
+LRESULT NotifyParentNm(HWND control, NMHDR* hdr) {
+  HWND parent = GetParent(control);
+  if (!parent) return 0;
+  hdr->hwndFrom = control;
+  hdr->idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(control));
+  return SendMessageA(parent, WM_NOTIFY, hdr->idFrom, reinterpret_cast<LPARAM>(hdr));
+}
+
+HFONT FontOf(HWND hwnd) {
+  UiWindow* m = Model(hwnd);
+  if (m && m->font) return m->font;
+  return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
+std::string TextOf(HWND hwnd) {
+  int n = GetWindowTextLengthA(hwnd);
+  std::string s(static_cast<size_t>(n) + 1, '\0');
+  int got = GetWindowTextA(hwnd, s.data(), n + 1);
+  s.resize(static_cast<size_t>(std::max(0, got)));
+  return s;
+}
+
+bool OwnerDraw(HWND control, HDC hdc, UINT type, UINT item, UINT state, const RECT& rect, ULONG_PTR data) {
+  HWND parent = GetParent(control);
+  if (!parent) return false;
+  DRAWITEMSTRUCT di;
+  di.CtlType = type;
+  di.CtlID = static_cast<UINT>(GetDlgCtrlID(control));
+  di.itemID = item;
+  di.itemAction = ODA_DRAWENTIRE;
+  di.itemState = state | (IsWindowEnabled(control) ? 0 : ODS_DISABLED);
+  di.hwndItem = control;
+  di.hDC = hdc;
+  di.rcItem = rect;
+  di.itemData = data;
+  int saved = SaveDC(hdc);
+  SendMessageA(parent, WM_DRAWITEM, di.CtlID, reinterpret_cast<LPARAM>(&di));
+  RestoreDC(hdc, saved);
+  return true;
+}
+
+COLORREF ControlColors(HWND control, HDC hdc, UINT msg, const RECT& area, COLORREF defaultBack,
+                       COLORREF defaultText) {
+  HWND parent = GetParent(control);
+  SetTextColor(hdc, defaultText);
+  SetBkColor(hdc, defaultBack);
+  LRESULT brush = parent ? SendMessageA(parent, msg, reinterpret_cast<WPARAM>(hdc), reinterpret_cast<LPARAM>(control)) : 0;
+  if (brush) {
+    FillRect(hdc, &area, reinterpret_cast<HBRUSH>(brush));
+  } else {
+    FillSolid(hdc, area, defaultBack);
+  }
+  return GetTextColor(hdc);
+}
+
+void FillSolid(HDC hdc, const RECT& r, COLORREF c) {
+  HBRUSH b = CreateSolidBrush(c);
+  FillRect(hdc, &r, b);
+  DeleteObject(b);
+}
+
+void Frame(HDC hdc, const RECT& r, COLORREF c) {
+  HBRUSH b = CreateSolidBrush(c);
+  FrameRect(hdc, &r, b);
+  DeleteObject(b);
+}
+
+static void Edge(HDC hdc, const RECT& r, COLORREF topLeft, COLORREF bottomRight) {
+  HPEN a = CreatePen(PS_SOLID, 1, topLeft), b = CreatePen(PS_SOLID, 1, bottomRight);
+  HGDIOBJ old = SelectObject(hdc, a);
+  MoveToEx(hdc, r.left, r.bottom - 1, nullptr);
+  LineTo(hdc, r.left, r.top);
+  LineTo(hdc, r.right - 1, r.top);
+  SelectObject(hdc, b);
+  LineTo(hdc, r.right - 1, r.bottom - 1);
+  LineTo(hdc, r.left, r.bottom - 1);
+  SelectObject(hdc, old);
+  DeleteObject(a);
+  DeleteObject(b);
+}
+
+void Sunken(HDC hdc, const RECT& r) { Edge(hdc, r, RGB(128, 128, 128), RGB(255, 255, 255)); }
+void Raised(HDC hdc, const RECT& r) { Edge(hdc, r, RGB(255, 255, 255), RGB(64, 64, 64)); }
+
+void Text(HDC hdc, const RECT& r, const std::string& text, UINT format, COLORREF color) {
+  RECT rr = r;
+  SetBkMode(hdc, TRANSPARENT);
+  SetTextColor(hdc, color);
+  DrawTextA(hdc, text.c_str(), static_cast<int>(text.size()), &rr, format);
+}
+
+}  // namespace tqv::ui::detail
+
+using namespace tqv::ui::detail;
+
+namespace tqv::ui {
+void Init() {
+  std::call_once(g_init, [] {
+    tqv::session::SetWindowHooks(OnCreated, OnDestroyed);
+    tqv::session::SetWindowReadyHook(OnReady);
+    tqv::session::SetDefWindowProcHook(DefHook);
+    tqv::session::SetPaintSource(NextToPaint);
+  });
+  // The classes go when the window core is reset (tests): register them again.
+  WNDCLASSA wc;
+  if (!GetClassInfoA(nullptr, "#32770", &wc)) RegisterControls();
+}
+}  // namespace tqv::ui
+
+void InitCommonControls() { tqv::ui::Init(); }
+
+namespace {
+// The toolkit is in place as soon as the library is loaded, so programs
+// need not call anything first (the window core's classes are local, so
+// nothing reaches the session here).
+const bool g_initialized = [] {
+  tqv::ui::Init();
+  return true;
+}();
+}  // namespace
+
+std::vector<tqv::gdi::Record> tqv::ui::LastDrawing(HWND hwnd) {
+  UiWindow* m = Model(hwnd);
+  return m ? m->lastDrawing : std::vector<tqv::gdi::Record>{};
+}
+
+// Geometry.
+
+BOOL GetClientRect(HWND hwnd, RECT* rect) {
+  UiWindow* m = Model(hwnd);
+  if (!m || !rect) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  RECT in = Insets(hwnd);
+  *rect = RECT{0, 0, std::max<LONG>(0, m->rect.right - m->rect.left - in.left - in.right),
+               std::max<LONG>(0, m->rect.bottom - m->rect.top - in.top - in.bottom)};
+  return TRUE;
+}
+
+BOOL GetWindowRect(HWND hwnd, RECT* rect) {
+  UiWindow* m = Model(hwnd);
+  if (!m || !rect) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  *rect = m->rect;
+  if (GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD) {
+    POINT p{0, 0};
+    HWND parent = GetParent(hwnd);
+    ClientToScreen(parent, &p);
+    OffsetRect(rect, p.x, p.y);
+  }
+  return TRUE;
+}
+
+BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
+  UiWindow* m = Model(hwnd);
+  if (!m) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  RECT old = m->rect;
+  if (!(flags & SWP_NOMOVE)) OffsetRect(&m->rect, x - m->rect.left, y - m->rect.top);
+  if (!(flags & SWP_NOSIZE)) {
+    m->rect.right = m->rect.left + std::max(0, cx);
+    m->rect.bottom = m->rect.top + std::max(0, cy);
+  }
+  if (!(flags & SWP_NOZORDER)) {
+    bool child = (GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD) != 0;
+    if (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST) {
+      m->z = g_nextZ++;
+      if (!child) BringWindowToTop(hwnd);
+    } else if (insertAfter == HWND_BOTTOM) {
+      double lowest = m->z;
+      if (child) {
+        for (HWND s : ChildWindows(GetParent(hwnd))) {
+          if (UiWindow* o = Model(s)) lowest = std::min(lowest, o->z);
+        }
+      }
+      m->z = lowest - 1;
+    } else if (UiWindow* other = Model(insertAfter)) {
+      // Just behind the given sibling.
+      double below = -1e300;
+      for (HWND s : ChildWindows(GetParent(hwnd))) {
+        UiWindow* o = Model(s);
+        if (o && s != hwnd && o->z < other->z) below = std::max(below, o->z);
+      }
+      m->z = below == -1e300 ? other->z - 1 : (below + other->z) / 2;
+    }
+  }
+  if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, SW_SHOWNA);
+  if (flags & SWP_HIDEWINDOW) ShowWindow(hwnd, SW_HIDE);
+  bool moved = old.left != m->rect.left || old.top != m->rect.top;
+  bool sized = (old.right - old.left) != (m->rect.right - m->rect.left) ||
+               (old.bottom - old.top) != (m->rect.bottom - m->rect.top);
+  if (moved || sized) SendMessageA(hwnd, WM_WINDOWPOSCHANGED, 0, 0);
+  if (moved) {
+    SendMessageA(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(m->rect.left), static_cast<WORD>(m->rect.top)));
+  }
+  if (sized) {
+    RECT c;
+    GetClientRect(hwnd, &c);
+    m->sized = true;
+    WPARAM kind = IsZoomed(hwnd) ? SIZE_MAXIMIZED : (IsIconic(hwnd) ? SIZE_MINIMIZED : SIZE_RESTORED);
+    SendMessageA(hwnd, WM_SIZE, kind, MAKELPARAM(static_cast<WORD>(c.right), static_cast<WORD>(c.bottom)));
+  }
+  if ((moved || sized) && !(flags & SWP_NOREDRAW)) {
+    InvalidateRect(hwnd, nullptr, TRUE);
+    HWND parent = GetParent(hwnd);
+    if (parent && (GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD)) InvalidateRect(parent, nullptr, TRUE);
+  }
+  return TRUE;
+}
+
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
+  return SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | (repaint ? 0 : SWP_NOREDRAW));
+}
+
+BOOL ClientToScreen(HWND hwnd, POINT* point) {
+  if (!point) return FALSE;
+  if (!hwnd) return TRUE;
+  HWND h = hwnd;
+  while (h) {
+    UiWindow* m = Model(h);
+    if (!m) return FALSE;
+    RECT in = Insets(h);
+    point->x += m->rect.left + in.left;
+    point->y += m->rect.top + in.top;
+    if (!(GetWindowLongA(h, GWL_STYLE) & WS_CHILD)) break;
+    h = GetParent(h);
+  }
+  return TRUE;
+}
+
+BOOL ScreenToClient(HWND hwnd, POINT* point) {
+  if (!point) return FALSE;
+  POINT o{0, 0};
+  if (!ClientToScreen(hwnd, &o)) return FALSE;
+  point->x -= o.x;
+  point->y -= o.y;
+  return TRUE;
+}
+
+int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
+  POINT a{0, 0}, b{0, 0};
+  if (from) ClientToScreen(from, &a);
+  if (to) ClientToScreen(to, &b);
+  for (UINT i = 0; i < count; ++i) {
+    points[i].x += a.x - b.x;
+    points[i].y += a.y - b.y;
+  }
+  return MAKELONG(static_cast<WORD>(a.x - b.x), static_cast<WORD>(a.y - b.y));
+}
+
+namespace tqv::ui::detail {
+std::vector<HWND> ChildrenBackToFront(HWND parent) {
+  std::vector<HWND> kids = ChildWindows(parent);
+  std::stable_sort(kids.begin(), kids.end(), [](HWND a, HWND b) {
+    UiWindow* ma = Model(a);
+    UiWindow* mb = Model(b);
+    return (ma ? ma->z : 0) < (mb ? mb->z : 0);
+  });
+  return kids;
+}
+}  // namespace tqv::ui::detail
+
+HWND ChildWindowFromPoint(HWND parent, POINT point) {
+  auto kids = ChildrenBackToFront(parent);
+  for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+    UiWindow* m = Model(*it);
+    if (m && IsWindowVisible(*it) && PtInRect(&m->rect, point)) return *it;
+  }
+  RECT c;
+  GetClientRect(parent, &c);
+  return PtInRect(&c, point) ? parent : nullptr;
+}
+
+HWND WindowFromPoint(POINT point) {
+  HWND top = GetForegroundWindow();
+  if (!top) return nullptr;
+  HWND h = top;
+  for (;;) {
+    POINT p = point;
+    ScreenToClient(h, &p);
+    HWND child = ChildWindowFromPoint(h, p);
+    if (!child || child == h) return h;
+    h = child;
+  }
+}
+
+int GetSystemMetrics(int index) {
+  switch (index) {
+    case SM_CXSCREEN: return 1280;
+    case SM_CYSCREEN: return 1024;
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL: return 16;
+    case SM_CYCAPTION: return 20;
+    case SM_CXBORDER:
+    case SM_CYBORDER: return 1;
+    case SM_CXDLGFRAME:
+    case SM_CYDLGFRAME:
+    case SM_CXFRAME:
+    case SM_CYFRAME: return 3;
+    case SM_CXICON:
+    case SM_CYICON: return 32;
+    case SM_CXSMICON:
+    case SM_CYSMICON: return 16;
+    case SM_CYMENU: return 20;
+    default: return 0;
+  }
+}
+
+LONG GetDialogBaseUnits() { return static_cast<LONG>(MAKELONG(8, 16)); }
+
+BOOL MapDialogRect(HWND, RECT* rect) {
+  if (!rect) return FALSE;
+  rect->left *= 2;
+  rect->right *= 2;
+  rect->top *= 2;
+  rect->bottom *= 2;
+  return TRUE;
+}
+
+BOOL IsIconic(HWND hwnd) { return (GetWindowLongA(hwnd, GWL_STYLE) & WS_MINIMIZE) ? TRUE : FALSE; }
+BOOL IsZoomed(HWND hwnd) { return (GetWindowLongA(hwnd, GWL_STYLE) & WS_MAXIMIZE) ? TRUE : FALSE; }
+
+HWND GetTopWindow(HWND hwnd) {
+  auto kids = ChildWindows(hwnd);
+  return kids.empty() ? nullptr : kids.front();
+}
+
+HWND GetWindow(HWND hwnd, UINT cmd) {
+  if (cmd == GW_CHILD) return GetTopWindow(hwnd);
+  if (cmd == GW_OWNER) return GetWindowOwner(hwnd);
+  HWND parent = (GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD) ? GetParent(hwnd) : nullptr;
+  if (!parent) return nullptr;
+  auto kids = ChildWindows(parent);
+  auto it = std::find(kids.begin(), kids.end(), hwnd);
+  if (it == kids.end()) return nullptr;
+  switch (cmd) {
+    case GW_HWNDFIRST: return kids.front();
+    case GW_HWNDLAST: return kids.back();
+    case GW_HWNDNEXT: return it + 1 == kids.end() ? nullptr : *(it + 1);
+    case GW_HWNDPREV: return it == kids.begin() ? nullptr : *(it - 1);
+    default: return nullptr;
+  }
+}
+
+// Rectangles.
+BOOL SetRect(RECT* r, int l, int t, int rt, int b) {
+  if (!r) return FALSE;
+  *r = RECT{l, t, rt, b};
+  return TRUE;
+}
+BOOL SetRectEmpty(RECT* r) { return SetRect(r, 0, 0, 0, 0); }
+BOOL CopyRect(RECT* d, const RECT* s) {
+  if (!d || !s) return FALSE;
+  *d = *s;
+  return TRUE;
+}
+BOOL InflateRect(RECT* r, int dx, int dy) {
+  if (!r) return FALSE;
+  r->left -= dx;
+  r->right += dx;
+  r->top -= dy;
+  r->bottom += dy;
+  return TRUE;
+}
+BOOL OffsetRect(RECT* r, int dx, int dy) {
+  if (!r) return FALSE;
+  r->left += dx;
+  r->right += dx;
+  r->top += dy;
+  r->bottom += dy;
+  return TRUE;
+}
+BOOL IsRectEmpty(const RECT* r) { return !r || r->left >= r->right || r->top >= r->bottom; }
+BOOL PtInRect(const RECT* r, POINT p) {
+  return r && p.x >= r->left && p.x < r->right && p.y >= r->top && p.y < r->bottom;
+}
+BOOL IntersectRect(RECT* d, const RECT* a, const RECT* b) {
+  if (!d || !a || !b) return FALSE;
+  RECT r{std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right),
+         std::min(a->bottom, b->bottom)};
+  if (IsRectEmpty(&r)) {
+    *d = RECT{};
+    return FALSE;
+  }
+  *d = r;
+  return TRUE;
+}
+BOOL UnionRect(RECT* d, const RECT* a, const RECT* b) {
+  if (!d || !a || !b) return FALSE;
+  if (IsRectEmpty(a)) {
+    *d = *b;
+  } else if (IsRectEmpty(b)) {
+    *d = *a;
+  } else {
+    *d = RECT{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
+              std::max(a->bottom, b->bottom)};
+  }
+  return !IsRectEmpty(d);
+}
+BOOL EqualRect(const RECT* a, const RECT* b) {
+  return a && b && a->left == b->left && a->top == b->top && a->right == b->right && a->bottom == b->bottom;
+}
+
+// Painting.
+
+static HDC ClientDC(HWND hwnd) {
+  RECT c;
+  GetClientRect(hwnd, &c);
+  tqv::gdi::DeviceInfo d = tqv::gdi::ScreenDevice();
+  d.width = c.right;
+  d.height = c.bottom;
+  return tqv::gdi::CreateRecordingDC(d);
+}
+
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
+  UiWindow* m = Model(hwnd);
+  if (!m || !ps) return nullptr;
+  *ps = PAINTSTRUCT{};
+  GetClientRect(hwnd, &ps->rcPaint);
+  HDC hdc;
+  if (m->snapshotDc) {
+    hdc = m->snapshotDc;
+    SaveDC(hdc);
+  } else {
+    hdc = ClientDC(hwnd);
+  }
+  SelectObject(hdc, FontOf(hwnd));
+  ps->hdc = hdc;
+  bool erase = m->erase;
+  m->invalid = false;
+  m->erase = false;
+  if (erase) ps->fErase = SendMessageA(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0) ? FALSE : TRUE;
+  return hdc;
+}
+
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
+  UiWindow* m = Model(hwnd);
+  if (!m || !ps || !ps->hdc) return FALSE;
+  if (m->snapshotDc == ps->hdc) {
+    RestoreDC(ps->hdc, -1);
+    return TRUE;
+  }
+  m->lastDrawing = tqv::gdi::TakeRecords(ps->hdc);
+  DeleteDC(ps->hdc);
+  return TRUE;
+}
+
+BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL erase) {
+  if (!hwnd) return TRUE;
+  UiWindow* m = Model(hwnd);
+  if (!m) return FALSE;
+  m->invalid = true;
+  if (erase) m->erase = true;
+  DWORD tid = GetWindowThreadProcessId(hwnd, nullptr);
+  tqv::session::WakeThread(tid);
+  return TRUE;
+}
+
+BOOL ValidateRect(HWND hwnd, const RECT*) {
+  UiWindow* m = Model(hwnd);
+  if (!m) return FALSE;
+  m->invalid = false;
+  return TRUE;
+}
+
+BOOL UpdateWindow(HWND hwnd) {
+  UiWindow* m = Model(hwnd);
+  if (!m) return FALSE;
+  if (m->invalid && IsWindowVisible(hwnd)) SendMessageA(hwnd, WM_PAINT, 0, 0);
+  return TRUE;
+}
+
+BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL) {
+  UiWindow* m = Model(hwnd);
+  if (!m) return FALSE;
+  if (rect) {
+    if (m->invalid) {
+      GetClientRect(hwnd, rect);
+    } else {
+      *rect = RECT{};
+    }
+  }
+  return m->invalid ? TRUE : FALSE;
+}
+
+BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN, UINT flags) {
+  if (flags & RDW_INVALIDATE) InvalidateRect(hwnd, rect, (flags & RDW_ERASE) ? TRUE : FALSE);
+  if (flags & RDW_ALLCHILDREN) {
+    for (HWND c : ChildWindows(hwnd)) RedrawWindow(c, nullptr, nullptr, flags);
+  }
+  if (flags & RDW_UPDATENOW) UpdateWindow(hwnd);
+  return TRUE;
+}
+
+HDC GetDC(HWND hwnd) {
+  if (!hwnd) return tqv::gdi::CreateRecordingDC(tqv::gdi::ScreenDevice());
+  UiWindow* m = Model(hwnd);
+  if (!m) return nullptr;
+  HDC hdc = ClientDC(hwnd);
+  SelectObject(hdc, FontOf(hwnd));
+  return hdc;
+}
+
+HDC GetWindowDC(HWND hwnd) { return GetDC(hwnd); }
+
+int ReleaseDC(HWND hwnd, HDC hdc) {
+  if (!tqv::gdi::IsDC(hdc)) return 0;
+  if (UiWindow* m = Model(hwnd)) {
+    auto recs = tqv::gdi::TakeRecords(hdc);
+    if (!recs.empty()) m->lastDrawing = std::move(recs);
+  }
+  DeleteDC(hdc);
+  return 1;
+}
+
+BOOL ScrollWindow(HWND hwnd, int, int, const RECT*, const RECT*) { return InvalidateRect(hwnd, nullptr, TRUE); }
+
+// Focus, capture, keys.
+
+HWND SetFocus(HWND hwnd) {
+  HWND old = t_focus;
+  if (hwnd == old) return old;
+  if (hwnd && !IsWindow(hwnd)) return nullptr;
+  t_focus = hwnd;
+  if (old && IsWindow(old)) SendMessageA(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+  if (hwnd) SendMessageA(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+  return old;
+}
+
+HWND GetFocus() { return t_focus && IsWindow(t_focus) ? t_focus : nullptr; }
+
+HWND SetCapture(HWND hwnd) {
+  HWND old = t_capture;
+  t_capture = hwnd;
+  return old;
+}
+HWND GetCapture() { return t_capture; }
+BOOL ReleaseCapture() {
+  HWND old = t_capture;
+  t_capture = nullptr;
+  if (old && IsWindow(old)) SendMessageA(old, WM_CAPTURECHANGED, 0, 0);
+  return TRUE;
+}
+
+namespace tqv::ui::detail {
+void SetKeyDown(int key, bool down) {
+  std::lock_guard<std::mutex> lock(g_keyMu);
+  if (down) {
+    g_keysDown.insert(key);
+  } else {
+    g_keysDown.erase(key);
+  }
+}
+void SetCursorPoint(POINT p) { g_cursorPos = p; }
+}  // namespace tqv::ui::detail
+
+SHORT GetKeyState(int key) {
+  std::lock_guard<std::mutex> lock(g_keyMu);
+  return g_keysDown.count(key) ? static_cast<SHORT>(0x8000) : 0;
+}
+SHORT GetAsyncKeyState(int key) { return GetKeyState(key); }
+BOOL GetCursorPos(POINT* p) {
+  if (!p) return FALSE;
+  *p = g_cursorPos;
+  return TRUE;
+}
+BOOL SetCursorPos(int x, int y) {
+  g_cursorPos = POINT{x, y};
+  return TRUE;
+}
+BOOL MessageBeep(UINT) { return TRUE; }
+
+// Cursors and icons: handles are the resource numbers.
+HCURSOR LoadCursorA(HINSTANCE, LPCSTR name) {
+  return reinterpret_cast<HCURSOR>(IS_INTRESOURCE(name) ? reinterpret_cast<std::uintptr_t>(name) : 32512);
+}
+HCURSOR SetCursor(HCURSOR cursor) {
+  HCURSOR old = g_cursor;
+  g_cursor = cursor;
+  return old;
+}
+HCURSOR GetCursor() { return g_cursor; }
+int ShowCursor(BOOL show) { return show ? 0 : -1; }
+HICON LoadIconA(HINSTANCE, LPCSTR name) {
+  return reinterpret_cast<HICON>(IS_INTRESOURCE(name) ? reinterpret_cast<std::uintptr_t>(name) : 32512);
+}
+BOOL DestroyIcon(HICON) { return TRUE; }
+BOOL DrawIcon(HDC hdc, int x, int y, HICON) {
+  RECT r{x, y, x + 32, y + 32};
+  FillSolid(hdc, r, RGB(255, 255, 0));
+  Frame(hdc, r, RGB(0, 0, 0));
+  return TRUE;
+}
+
+// Scroll bars of windows (the control's own are in its procedure).
+
+static ScrollState* ScrollOf(HWND hwnd, int bar) {
+  UiWindow* m = Model(hwnd);
+  if (!m) return nullptr;
+  if (bar == SB_CTL) {
+    LRESULT r = SendMessageA(hwnd, SBM_GETSCROLLINFO, 0, 0);
+    return reinterpret_cast<ScrollState*>(r);
+  }
+  return bar == SB_HORZ ? &m->hscroll : &m->vscroll;
+}
+
+int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw) {
+  ScrollState* s = ScrollOf(hwnd, bar);
+  if (!s || !info) return 0;
+  if (info->fMask & SIF_RANGE) {
+    s->min = info->nMin;
+    s->max = info->nMax;
+  }
+  if (info->fMask & SIF_PAGE) s->page = static_cast<int>(info->nPage);
+  if (info->fMask & SIF_POS) s->pos = info->nPos;
+  int top = s->max - std::max(s->page - 1, 0);
+  s->pos = std::clamp(s->pos, s->min, std::max(s->min, top));
+  if (bar != SB_CTL) s->shown = s->max > s->min;
+  if (redraw) InvalidateRect(hwnd, nullptr, TRUE);
+  return s->pos;
+}
+
+BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* info) {
+  ScrollState* s = ScrollOf(hwnd, bar);
+  if (!s || !info) return FALSE;
+  if (info->fMask & SIF_RANGE) {
+    info->nMin = s->min;
+    info->nMax = s->max;
+  }
+  if (info->fMask & SIF_PAGE) info->nPage = static_cast<UINT>(s->page);
+  if (info->fMask & SIF_POS) info->nPos = s->pos;
+  if (info->fMask & SIF_TRACKPOS) info->nTrackPos = s->pos;
+  return TRUE;
+}
+
+int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw) {
+  ScrollState* s = ScrollOf(hwnd, bar);
+  if (!s) return 0;
+  int old = s->pos;
+  SCROLLINFO si;
+  si.fMask = SIF_POS;
+  si.nPos = pos;
+  SetScrollInfo(hwnd, bar, &si, redraw);
+  return old;
+}
+
+int GetScrollPos(HWND hwnd, int bar) {
+  ScrollState* s = ScrollOf(hwnd, bar);
+  return s ? s->pos : 0;
+}
+
+BOOL SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw) {
+  SCROLLINFO si;
+  si.fMask = SIF_RANGE;
+  si.nMin = minPos;
+  si.nMax = maxPos;
+  SetScrollInfo(hwnd, bar, &si, redraw);
+  return TRUE;
+}
+
+BOOL GetScrollRange(HWND hwnd, int bar, int* minPos, int* maxPos) {
+  ScrollState* s = ScrollOf(hwnd, bar);
+  if (!s) return FALSE;
+  if (minPos) *minPos = s->min;
+  if (maxPos) *maxPos = s->max;
+  return TRUE;
+}
+
+BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show) {
+  UiWindow* m = Model(hwnd);
+  if (!m) return FALSE;
+  if (bar == SB_HORZ || bar == 3) m->hscroll.shown = show != 0;
+  if (bar == SB_VERT || bar == 3) m->vscroll.shown = show != 0;
+  return TRUE;
+}
+
+BOOL EnableScrollBar(HWND, UINT, UINT) { return TRUE; }
