@@ -1,5 +1,6 @@
-// Binary COMTRADE data read through a real Bundlex process (the stand-in):
-// the user's files stay as they were and nothing is left behind.
+// Binary COMTRADE data read through a Bundlex process, the real program and
+// the small stand-in alike: the user's files stay as they were and nothing is
+// left behind.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -76,8 +77,8 @@ class ComtradeHandoff : public tqv::testing::MachineTest {
     for (int i = 1; i <= 18; ++i) s += std::to_string(i) + ",D" + std::to_string(i) + ",0\r\n";
     return s;
   }
-  void InstallBundlex() {
-    fsys::copy_file(tqv::testing::BuildBin() / "fake_bundlex", start_ / "Bundlex", fsys::copy_options::overwrite_existing);
+  void InstallBundlex(const char* program) {
+    fsys::copy_file(tqv::testing::BuildBin() / program, start_ / "Bundlex", fsys::copy_options::overwrite_existing);
   }
   std::vector<int> Raw(int channel, bool digital) {
     std::vector<int> v(3), flags(3);
@@ -100,8 +101,10 @@ class ComtradeHandoff : public tqv::testing::MachineTest {
   fsys::path start_, user_;
 };
 
-TEST_F(ComtradeHandoff, BinaryDataIsReadThroughBundlexAndTheUserFilesStay) {
-  InstallBundlex();
+class HandoffThrough : public ComtradeHandoff, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(HandoffThrough, BinaryDataIsReadAndTheUserFilesStay) {
+  InstallBundlex(GetParam());
   const auto before = Snapshot(user_);
   ASSERT_EQ(ZXsetOpen(1, "Fault.cfg", user_.string(), ZX_FMT_COMTRADE, 0), 0);
   EXPECT_EQ(Raw(1, false), (std::vector<int>{-2, -32768, 7}));
@@ -113,12 +116,19 @@ TEST_F(ComtradeHandoff, BinaryDataIsReadThroughBundlexAndTheUserFilesStay) {
   EXPECT_EQ(Snapshot(user_), before);
   EXPECT_FALSE(fsys::exists(user_ / "TmpFile.dat"));
   EXPECT_TRUE(TempIsClean());
-  // The job file Bundlex read.
+  // The job file Bundlex read; Bundlex logged nothing and left nothing else
+  // in its folder.
   std::string job = ReadFile(start_ / "Bundlex.ini");
   EXPECT_EQ(job.rfind("! Ini file for KRT 740 Zip program Bundlex.exe\r\n\r\nZipMode=3\r\nZipFileName=", 0), 0u);
   EXPECT_NE(job.find("\r\nFileFilter=*.*\r\nSourceDir=Not used\r\n"), std::string::npos);
   EXPECT_NE(job.find("! TempDir=Directory for Temporary storage of Zip Files\r\n"), std::string::npos);
+  for (const auto& e : fsys::directory_iterator(start_)) {
+    const std::string name = e.path().filename().string();
+    EXPECT_TRUE(name == "Bundlex" || name == "Bundlex.ini") << name;
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, HandoffThrough, ::testing::Values("Bundlex", "fake_bundlex"));
 
 TEST_F(ComtradeHandoff, MissingBundlexGives22) {
   const auto before = Snapshot(user_);

@@ -1,0 +1,51 @@
+#include "platform/session/local_server_main.h"
+
+#include "platform/com/activation.h"
+#include "platform/com/apartment.h"
+#include "platform/com/com_ptr.h"
+#include "platform/fs/file_api.h"
+#include "platform/session/com_local.h"
+
+namespace tqv::session::com {
+namespace {
+
+std::string ProgramPath() {
+  char path[4096] = {};
+  DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+  return std::string(path, n);
+}
+
+int Serve(const tqv::com::ClassRegistration& registration, const LocalServerClass& server) {
+  StartIdleMonitor(100);
+  auto factory = tqv::com::ComPtr<IClassFactory>::Adopt(server.newFactory());
+  DWORD cookie = 0;
+  if (!factory ||
+      FAILED(CoRegisterClassObject(registration.clsid, factory.Get(), CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie)))
+    return 3;
+  int code = RunServerLoop(1000);
+  CoRevokeClassObject(cookie);
+  return code;
+}
+
+}  // namespace
+
+int LocalServerMain(int argc, char** argv, const LocalServerClass& server) {
+  if (FAILED(CoInitialize(nullptr))) return 3;
+  tqv::com::ClassRegistration registration = server.registration(ProgramPath());
+  int code = 0;
+  switch (tqv::com::FindServerSwitch(argc, argv)) {
+    case tqv::com::ServerSwitch::RegServer:
+      code = FAILED(tqv::com::RegisterServerClass(registration)) ? 1 : 0;
+      break;
+    case tqv::com::ServerSwitch::UnregServer:
+      code = FAILED(tqv::com::UnregisterServerClass(registration)) ? 1 : 0;
+      break;
+    default:
+      code = Serve(registration, server);
+      break;
+  }
+  CoUninitialize();
+  return code;
+}
+
+}  // namespace tqv::session::com

@@ -1,0 +1,25 @@
+#pragma once
+// The main function of a local COM server program:
+//   <program> -RegServer | /regserver   write the class entries and exit (0, or 1 on failure)
+//   <program> -UnregServer              remove them and exit
+//   <program> [-Embedding]              register the class object for multiple use, serve
+//                                       until idle (the loop ends 100 ms after the last
+//                                       object or lock is gone, the process 1 s later)
+#include <string>
+
+#include "platform/com/class_factory.h"
+#include "platform/com/registration.h"
+
+namespace tqv::session::com {
+
+struct LocalServerClass {
+  // The class's registry entries for a server program at serverPath.
+  tqv::com::ClassRegistration (*registration)(const std::string& serverPath);
+  // A new class factory (one reference, adopted by the caller).
+  IClassFactory* (*newFactory)();
+};
+
+// Returns the process's exit code: 3 when COM or the class object cannot be set up.
+int LocalServerMain(int argc, char** argv, const LocalServerClass& server);
+
+}  // namespace tqv::session::com
