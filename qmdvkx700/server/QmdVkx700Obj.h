@@ -14,6 +14,7 @@
 #include "common/Debug.h"
 #include "outside/paramdb/param_database.h"
 #include "platform/com/bstr.h"
+#include "platform/com/class_factory.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/data_object.h"
 #include "platform/com/dispatch_impl.h"

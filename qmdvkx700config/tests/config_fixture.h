@@ -79,7 +79,7 @@ class FakeLanguageServer : public tqv::com::Object<IDispatch> {
       return 1012;
     }
     if (id == 3) {
-      if (result) *result = tqv::com::Variant::Str(u"text");
+      if (result) tqv::com::Variant::Str(u"text").Detach(result);
       return S_OK;
     }
     return DISP_E_MEMBERNOTFOUND;

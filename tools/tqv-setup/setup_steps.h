@@ -46,5 +46,7 @@ std::string BuiltShareDir();
 StepResult CopyMissingFiles(const std::string& from, const std::string& to, std::initializer_list<const char*> files);
 StepResult StepZipControl();
 StepResult StepConfigLibrary();  // steps_config_library.cpp
+StepResult StepModuleServer();   // steps_module_server.cpp
+StepResult StepLinkhub();        // steps_linkhub.cpp
 
 }  // namespace tqv::setup

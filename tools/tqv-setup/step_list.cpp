@@ -21,6 +21,8 @@ const std::vector<SetupStep>& SetupSteps() {
       {"text database", StepTexts},
       {"zip control", StepZipControl},
       {"configuration library", StepConfigLibrary},
+      {"module server", StepModuleServer},
+      {"communication manager", StepLinkhub},
   };
   return steps;
 }

@@ -1,0 +1,214 @@
+// The module object on a synthetic module of 5,000 parameters (built by the
+// module generator in a machine of its own): the whole terminal's tree with
+// parameters (selection type 6, amount 101) fetched as a storage and as a
+// block in global memory. Besides Google Benchmark's table it prints the
+// parameters per second of each form and the block form's rate as a ratio
+// to the storage form's.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "common/Reg.h"
+#include "outside/langserver/language_server.h"
+#include "outside/paramdb/param_database_object.h"
+#include "outside/vkx700-module/module_folder.h"
+#include "platform/com/activation.h"
+#include "platform/com/apartment.h"
+#include "platform/com/com_ptr.h"
+#include "platform/fs/file_api.h"
+#include "platform/machine/machine.h"
+#include "qmdvkx700/InstanceKeys.h"
+#include "qmdvkx700/server/QmdVkx700Obj.h"
+#include "qmdvkx700config/QmdVkx700ConfigObj.h"
+
+namespace {
+
+using tqv::com::Bstr;
+using tqv::com::ComPtr;
+
+constexpr int kParameters = 5000;
+
+// The resource text server as the module uses it: nothing to look up.
+class QuietTextServer : public tqv::com::Object<tqv::com::DispatchImpl<ILanguageServer>> {
+ public:
+  HRESULT OpenTextDatabase(BSTR) override { return S_OK; }
+  HRESULT CloseTextDatabase() override { return S_OK; }
+  HRESULT GetText(LONG, BSTR* text) override {
+    *text = Bstr(u"").Detach();
+    return S_OK;
+  }
+  HRESULT SetLanguage(BSTR) override { return S_OK; }
+  HRESULT GetLanguage(BSTR* code) override {
+    *code = Bstr(u"en").Detach();
+    return S_OK;
+  }
+};
+
+class OneObjectFactory : public tqv::com::Object<IClassFactory> {
+ public:
+  OneObjectFactory() : Object(NoModuleLock{}) {}
+  IUnknown* object = nullptr;
+  HRESULT CreateInstance(IUnknown*, REFIID iid, void** out) override { return object->QueryInterface(iid, out); }
+  HRESULT LockServer(BOOL) override { return S_OK; }
+};
+
+ComPtr<IQmdRun> g_run;
+long g_parameters = 0;
+
+HRESULT Fetch(DWORD tymed, STGMEDIUM& m) {
+  ComPtr<IDataObject> data;
+  g_run->QueryInterface(IID_IDataObject, data.PutVoid());
+  FORMATETC f;
+  f.cfFormat = 1;
+  f.lindex = -1;
+  f.tymed = tymed;
+  return data->GetData(&f, &m);
+}
+
+long CountParameters(IStorage* s) {
+  long n = 0;
+  ComPtr<IEnumSTATSTG> e;
+  if (FAILED(s->EnumElements(0, nullptr, 0, e.Put()))) return 0;
+  STATSTG st{};
+  ULONG got = 0;
+  while (e->Next(1, &st, &got) == S_OK && got == 1) {
+    std::u16string name(st.pwcsName);
+    CoTaskMemFree(st.pwcsName);
+    if (st.type == STGTY_STORAGE) {
+      ComPtr<IStorage> sub;
+      if (SUCCEEDED(s->OpenStorage(name.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, sub.Put())))
+        n += CountParameters(sub.Get());
+    } else if (name != u"Info" && name != u"Contains") {
+      ++n;
+    }
+  }
+  return n;
+}
+
+void BM_WholeTreeAsStorage(benchmark::State& state) {
+  for (auto _ : state) {
+    STGMEDIUM m;
+    if (FAILED(Fetch(TYMED_ISTORAGE, m))) {
+      state.SkipWithError("GetData failed");
+      return;
+    }
+    ReleaseStgMedium(&m);
+  }
+  state.SetItemsProcessed(state.iterations() * g_parameters);
+}
+BENCHMARK(BM_WholeTreeAsStorage)->Unit(benchmark::kMillisecond);
+
+void BM_WholeTreeAsBlock(benchmark::State& state) {
+  for (auto _ : state) {
+    STGMEDIUM m;
+    if (FAILED(Fetch(TYMED_HGLOBAL, m))) {
+      state.SkipWithError("GetData failed");
+      return;
+    }
+    ReleaseStgMedium(&m);
+  }
+  state.SetItemsProcessed(state.iterations() * g_parameters);
+}
+BENCHMARK(BM_WholeTreeAsBlock)->Unit(benchmark::kMillisecond);
+
+class RateReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const auto& run : runs) {
+      auto it = run.counters.find("items_per_second");
+      if (it != run.counters.end()) rates[run.benchmark_name()] = it->second.value;
+    }
+  }
+  std::map<std::string, double> rates;
+};
+
+bool Prepare() {
+  tqv::module::WriteModuleFolder(tqv::module::MakeSyntheticModel(kParameters), "Synth", "C:\\Modules\\Synth");
+  CReg base, module, instance;
+  if (base.Create(qmd::kQmtBaseKey) != 0 || module.Create(std::string(qmd::kModulesKey) + "\\Synth") != 0 ||
+      instance.Create(std::string(qmd::kInstancesKey) + "\\B1") != 0)
+    return false;
+  base.SetString("C:\\Res\\texts.db", "ResourceDbPath");
+  base.SetString("C:\\Inst\\", "InstanceDir");
+  base.SetString("en", "Language");
+  module.SetString("C:\\Modules\\Synth", "ModuleDir");
+  instance.SetString("Bench bay", "Name");
+  instance.SetString("Synth", "Module");
+  instance.SetString("C:\\Inst\\B1", "InstanceDir");
+  instance.SetString("en", "Language");
+  instance.SetString("1", "AmpereLevel");
+  instance.SetDWORD(0, "ParameterSet");
+  CreateDirectoryA("C:\\Inst", nullptr);
+  CreateDirectoryA("C:\\Inst\\B1", nullptr);
+  for (const char* ext : {".dat", ".opt", ".plc"})
+    if (!CopyFileA((std::string("C:\\Modules\\Synth\\Synth") + ext).c_str(), (std::string("C:\\Inst\\B1\\B1") + ext).c_str(),
+                   FALSE))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string dir = (std::filesystem::temp_directory_path() / "tqv-module-tree-bench-XXXXXX").string();
+  if (!::mkdtemp(dir.data())) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  ::setenv("TQV_MACHINE", dir.c_str(), 1);
+  tqv::machine::Reset();
+  tqv::machine::EnsureLayout();
+  int code = 0;
+  CoInitialize(nullptr);
+  {
+    ComPtr<QuietTextServer> text;
+    QuietTextServer::Create<QuietTextServer>(nullptr, IID_IUnknown, text.PutVoid());
+    ComPtr<OneObjectFactory> textFactory;
+    OneObjectFactory::Create<OneObjectFactory>(nullptr, IID_IUnknown, textFactory.PutVoid());
+    textFactory->object = text.Get();
+    auto dbFactory = ComPtr<IClassFactory>::Adopt(tqv::paramdb::NewParamDatabaseFactory());
+    auto cfgFactory = ComPtr<IClassFactory>::Adopt(tqv::com::MakeClassFactory<qmd::CQmdVkx700ConfigObj>());
+    DWORD c1 = 0, c2 = 0, c3 = 0;
+    CoRegisterClassObject(CLSID_LanguageServer, textFactory.Get(), CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &c1);
+    CoRegisterClassObject(CLSID_ParamDatabase, dbFactory.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &c2);
+    CoRegisterClassObject(CLSID_QmdVkx700ConfigObj, cfgFactory.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &c3);
+    HRESULT hr = E_FAIL;
+    if (Prepare() && SUCCEEDED(hr = qmd::CQmdVkx700Obj::Create<qmd::CQmdVkx700Obj>(nullptr, IID_IQmdRun, g_run.PutVoid())) &&
+        SUCCEEDED(hr = g_run->Open(Bstr(u"B1"), Bstr(u""))) &&
+        SUCCEEDED(hr = g_run->SelectData(6, Bstr(u"B1"), 101))) {
+      STGMEDIUM m;
+      if (SUCCEEDED(hr = Fetch(TYMED_ISTORAGE, m))) {
+        g_parameters = CountParameters(m.pstg);
+        ReleaseStgMedium(&m);
+      }
+    }
+    if (FAILED(hr) || g_parameters == 0) {
+      tqv::com::ErrorDetails d;
+      std::string why = tqv::com::TakeErrorDetails(&d) ? Bstr(d.description).Ansi() : std::string();
+      std::fprintf(stderr, "module_tree_bench: the synthetic instance could not be opened (0x%08X) %s\n", unsigned(hr),
+                   why.c_str());
+      code = 1;
+    } else {
+      std::printf("Whole tree: %ld parameters\n", g_parameters);
+      benchmark::Initialize(&argc, argv);
+      RateReporter reporter;
+      benchmark::RunSpecifiedBenchmarks(&reporter);
+      benchmark::Shutdown();
+      double storage = reporter.rates["BM_WholeTreeAsStorage"], block = reporter.rates["BM_WholeTreeAsBlock"];
+      std::printf("\nParameters per second: storage %.0f, block %.0f (block/storage %.3fx)\n", storage, block,
+                  storage > 0 ? block / storage : 0.0);
+    }
+    if (g_run) g_run->Close();
+    g_run = nullptr;
+    for (DWORD c : {c1, c2, c3}) CoRevokeClassObject(c);
+  }
+  CoUninitialize();
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  return code;
+}

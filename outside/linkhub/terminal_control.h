@@ -1,0 +1,38 @@
+#pragma once
+// What a test tells a simulated terminal: the file control.txt in the
+// terminal's folder (terminal_files.h), read again at every operation. One
+// "key=value" a line; unknown keys and lines starting with ";" or "#" are
+// ignored:
+//   Refuse=1          the terminal refuses the connection (Connect fails with
+//                     E_ACCESSDENIED, "The terminal refused the connection.")
+//   Silent=1          the terminal answers nothing: Connect, Read and Write end
+//                     after TimeoutMs with HRESULT_FROM_WIN32(ERROR_TIMEOUT),
+//                     "Timeout."
+//   TimeoutMs=n       how long the manager waits for an answer (default 3000)
+//   CheckAnswer=n     the "Check" item answers setting group n whatever was asked
+//   FailAfter=n       after n transfers (Read or Write) of a connection the line
+//                     breaks: the next transfer fails with
+//                     HRESULT_FROM_WIN32(ERROR_CONNECTION_ABORTED), "The
+//                     connection to the terminal was lost."
+//   Option.<address>=v  the terminal's option <address> now has the value v
+//                     (kept in options.txt, as if the terminal were re-ordered)
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tqv::linkhub {
+
+struct TerminalControl {
+  bool refuse = false;
+  bool silent = false;
+  unsigned timeoutMs = 3000;
+  int checkAnswer = -1;
+  int failAfter = -1;
+  std::vector<std::pair<std::string, std::string>> options;
+
+  // Reads the control file of a terminal folder (defaults when there is none).
+  static TerminalControl Load(const std::filesystem::path& folder);
+};
+
+}  // namespace tqv::linkhub

@@ -1,0 +1,151 @@
+#include "outside/linkhub/terminal_files.h"
+
+#include <system_error>
+
+#include "platform/base/win_errors.h"
+#include "platform/fs/files.h"
+#include "platform/machine/machine.h"
+#include "platform/text/textfile.h"
+
+namespace tqv::linkhub {
+
+std::filesystem::path LinkhubRoot() { return machine::Root() / "linkhub"; }
+
+std::filesystem::path TerminalFolder(std::string_view instanceId) {
+  return LinkhubRoot() / "terminals" / std::string(instanceId);
+}
+
+bool IsValidInstanceId(std::string_view id) {
+  if (id.empty() || id.size() > 128 || id == "." || id == "..") return false;
+  if (id.find("..") != std::string_view::npos) return false;
+  for (char c : id) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || c == '/' || c == '\\' || c == ':' || u == 0x7F) return false;
+  }
+  return true;
+}
+
+std::string InstanceIdOf(std::string_view keyOrId) {
+  std::size_t cut = keyOrId.find_last_of('\\');
+  return std::string(cut == std::string_view::npos ? keyOrId : keyOrId.substr(cut + 1));
+}
+
+std::string EscapeField(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string UnescapeField(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || i + 1 == text.size()) {
+      out += text[i];
+      continue;
+    }
+    char n = text[++i];
+    out += n == 't' ? '\t' : n == 'n' ? '\n' : n == 'r' ? '\r' : n;
+  }
+  return out;
+}
+
+std::vector<std::string> ReadLines(const std::filesystem::path& file) {
+  std::string data;
+  if (!fs::ReadFileBytes(file.string(), data)) return {};
+  return text::SplitLines(data);
+}
+
+bool WriteLines(const std::filesystem::path& file, const std::vector<std::string>& lines) {
+  std::error_code ec;
+  std::filesystem::create_directories(file.parent_path(), ec);
+  return fs::WriteFileAtomic(file.string(), text::JoinLines(lines, "\n"));
+}
+
+namespace {
+
+std::filesystem::path InstancesFile() { return LinkhubRoot() / "instances.txt"; }
+
+std::vector<std::string> SplitTabs(std::string_view line) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t tab = line.find('\t', start);
+    fields.emplace_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+    if (tab == std::string_view::npos) break;
+    start = tab + 1;
+  }
+  return fields;
+}
+
+bool SaveInstances(const std::vector<InstanceEntry>& entries) {
+  std::vector<std::string> lines;
+  for (const auto& e : entries)
+    lines.push_back(EscapeField(e.id) + "\t" + EscapeField(e.vectorSupport) + "\t" + EscapeField(e.terminalType));
+  return WriteLines(InstancesFile(), lines);
+}
+
+}  // namespace
+
+std::vector<InstanceEntry> LoadInstances() {
+  std::vector<InstanceEntry> out;
+  for (const auto& line : ReadLines(InstancesFile())) {
+    auto f = SplitTabs(line);
+    if (f.empty() || f[0].empty()) continue;
+    InstanceEntry e;
+    e.id = UnescapeField(f[0]);
+    if (f.size() > 1) e.vectorSupport = UnescapeField(f[1]);
+    if (f.size() > 2) e.terminalType = UnescapeField(f[2]);
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+HRESULT AddInstanceEntry(const InstanceEntry& entry) {
+  if (!IsValidInstanceId(entry.id)) return E_INVALIDARG;
+  auto entries = LoadInstances();
+  bool replaced = false;
+  for (auto& e : entries) {
+    if (e.id == entry.id) {
+      e = entry;
+      replaced = true;
+    }
+  }
+  if (!replaced) entries.push_back(entry);
+  if (!SaveInstances(entries)) return HRESULT_FROM_WIN32(GetLastError() ? GetLastError() : ERROR_WRITE_FAULT);
+  return S_OK;
+}
+
+HRESULT RemoveInstanceEntry(std::string_view id) {
+  auto entries = LoadInstances();
+  std::size_t before = entries.size();
+  std::erase_if(entries, [&](const InstanceEntry& e) { return e.id == id; });
+  if (entries.size() == before) return S_FALSE;
+  if (!SaveInstances(entries)) return HRESULT_FROM_WIN32(GetLastError() ? GetLastError() : ERROR_WRITE_FAULT);
+  return S_OK;
+}
+
+bool IsInstanceRegistered(std::string_view id) {
+  for (const auto& e : LoadInstances()) {
+    if (e.id == id) return true;
+  }
+  return false;
+}
+
+}  // namespace tqv::linkhub

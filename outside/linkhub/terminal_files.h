@@ -1,0 +1,51 @@
+#pragma once
+// Where the communication manager keeps its state in the machine folder:
+//   linkhub/instances.txt          registered instances: id TAB vector support TAB terminal type
+//   linkhub/terminals/<id>/        the simulated terminal of one instance:
+//     values.txt                   parameter values: item TAB group TAB value (UTF-8, escaped)
+//     options.txt                  options: address TAB value
+//     control.txt                  what a test tells the terminal (terminal_control.h)
+//     transcript.txt               the requests the terminal saw, one operation a line
+// Every file except the transcript is replaced whole (temporary file + rename).
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/win_types.h"
+
+namespace tqv::linkhub {
+
+std::filesystem::path LinkhubRoot();
+std::filesystem::path TerminalFolder(std::string_view instanceId);
+
+// An instance id names a folder: not empty, no separators, no "..", no
+// control characters, at most 128 bytes.
+bool IsValidInstanceId(std::string_view id);
+// The id from an instance key path ("...\Instances\<id>") or a plain id.
+std::string InstanceIdOf(std::string_view keyOrId);
+
+struct InstanceEntry {
+  std::string id;
+  std::string vectorSupport;
+  std::string terminalType;
+};
+
+// The registered instances (in the order they were added).
+std::vector<InstanceEntry> LoadInstances();
+// Adds or replaces an entry; E_INVALIDARG for a bad id, else the file error.
+HRESULT AddInstanceEntry(const InstanceEntry& entry);
+// Removes an entry (S_FALSE when it was not there).
+HRESULT RemoveInstanceEntry(std::string_view id);
+bool IsInstanceRegistered(std::string_view id);
+
+// Escaping of values kept one a line: "\\", "\t", "\n", "\r".
+std::string EscapeField(std::string_view text);
+std::string UnescapeField(std::string_view text);
+
+// Reads a text file as lines (missing file: no lines).
+std::vector<std::string> ReadLines(const std::filesystem::path& file);
+// Writes lines (LF ends) whole or not at all.
+bool WriteLines(const std::filesystem::path& file, const std::vector<std::string>& lines);
+
+}  // namespace tqv::linkhub

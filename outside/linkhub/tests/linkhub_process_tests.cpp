@@ -1,0 +1,232 @@
+// The Linkhub program as a local server: a client advises a sink, hands over
+// request storages and waits for CommReady as the module and the
+// configuration tool's communication program do.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "outside/linkhub/class_registration.h"
+#include "outside/linkhub/simulated_terminal.h"
+#include "outside/linkhub/terminal_files.h"
+#include "outside/linkhub/tests/event_sink.h"
+#include "outside/linkhub/tests/request_builder.h"
+#include "platform/com/activation.h"
+#include "platform/com/apartment.h"
+#include "platform/com/connection_points.h"
+#include "platform/com/data_object.h"
+#include "platform/com/error_info.h"
+#include "platform/fs/files.h"
+#include "platform/testing/fresh_machine.h"
+
+namespace {
+
+using namespace tqv::linkhub;
+using namespace tqv::linkhub::testing;
+using tqv::com::Bstr;
+using tqv::com::ComPtr;
+
+using Sink = CountingSink;
+
+const char16_t kInstanceKey[] = u"SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\Instances\\T1";
+
+class LinkhubProcessTest : public tqv::testing::MachineTest {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(
+        tqv::com::RegisterServerClass(LinkhubRegistration((tqv::testing::BuildBin() / kServerProgramName).string())),
+        S_OK);
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+  }
+  void TearDown() override {
+    Release();
+    CoUninitialize();
+  }
+
+  void Create() {
+    ASSERT_EQ(CoCreateInstance(CLSID_Linkhub, nullptr, CLSCTX_LOCAL_SERVER, IID_ILinkhub, hub_.PutVoid()), S_OK);
+    ASSERT_EQ(hub_.As(IID_IDataObject, data_), S_OK);
+    ComPtr<IConnectionPointContainer> container;
+    ASSERT_EQ(hub_.As(IID_IConnectionPointContainer, container), S_OK);
+    ASSERT_EQ(container->FindConnectionPoint(IID_ILinkhubEvents, point_.Put()), S_OK);
+    sink_ = new Sink;  // the pointer holds the first reference
+    ASSERT_EQ(point_->Advise(static_cast<ILinkhubEvents*>(sink_.Get()), &cookie_), S_OK);
+  }
+  void Release() {
+    if (point_) point_->Unadvise(cookie_);
+    point_.Reset();
+    data_.Reset();
+    hub_.Reset();
+    sink_.Reset();
+  }
+
+  void Pump(unsigned ms) { PumpMessages(ms); }
+  // Waits for the CommReady of the operation just started; its outcome.
+  HRESULT WaitForCommReady(int before) {
+    EXPECT_EQ(WaitForEvent(*sink_.Get(), before), 1) << "no CommReady";
+    HRESULT outcome = E_FAIL;
+    EXPECT_EQ(hub_->get_Hresult(&outcome), S_OK);
+    return outcome;
+  }
+  // SetData + Read or Write, then the wait.
+  HRESULT Transfer(bool read, const Items& items) {
+    auto request = MakeRequest(items);
+    FORMATETC format{1, nullptr, 0, -1, TYMED_ISTORAGE};
+    STGMEDIUM medium;
+    medium.tymed = TYMED_ISTORAGE;
+    medium.pstg = request.Get();
+    HRESULT hr = data_->SetData(&format, &medium, FALSE);
+    if (FAILED(hr)) return hr;
+    int before = sink_->count;
+    hr = read ? hub_->Read() : hub_->Write();
+    if (FAILED(hr)) return hr;
+    return WaitForCommReady(before);
+  }
+  std::map<std::u16string, std::u16string> Answer() {
+    FORMATETC format{1, nullptr, 0, -1, TYMED_ISTORAGE};
+    STGMEDIUM medium;
+    EXPECT_EQ(data_->GetData(&format, &medium), S_OK);
+    if (medium.tymed != TYMED_ISTORAGE || !medium.pstg) return {};
+    auto answer = ReadAnswer(medium.pstg);
+    ReleaseStgMedium(&medium);
+    return answer;
+  }
+  HRESULT ConnectTo(const char16_t* key) {
+    int before = sink_->count;
+    HRESULT hr = hub_->Connect(Bstr(key).Get());
+    if (FAILED(hr)) return hr;
+    return WaitForCommReady(before);
+  }
+  void Disconnect() {
+    int before = sink_->count;
+    ASSERT_EQ(hub_->DisConnect(Bstr(kInstanceKey).Get()), S_OK);
+    EXPECT_EQ(WaitForCommReady(before), S_OK);
+  }
+  void SetControl(const std::string& text) {
+    std::filesystem::create_directories(TerminalFolder("T1"));
+    ASSERT_TRUE(tqv::fs::WriteFileAtomic((TerminalFolder("T1") / "control.txt").string(), text));
+  }
+  std::string Transcript() {
+    std::string data;
+    tqv::fs::ReadFileBytes((TerminalFolder("T1") / "transcript.txt").string(), data);
+    return data;
+  }
+
+  ComPtr<ILinkhub> hub_;
+  ComPtr<IDataObject> data_;
+  ComPtr<IConnectionPoint> point_;
+  ComPtr<Sink> sink_;
+  DWORD cookie_ = 0;
+};
+
+TEST_F(LinkhubProcessTest, WritesAndReadsTwoParametersOfGroupTwoAndKeepsThemBetweenRuns) {
+  ASSERT_NO_FATAL_FAILURE(Create());
+  ASSERT_EQ(hub_->AddInstance(Bstr(u"T1").Get(), Bstr(u"1").Get(), Bstr(u"VKx700").Get()), S_OK);
+  ASSERT_EQ(hub_->put_Language(Bstr(u"en").Get()), S_OK);
+  ASSERT_EQ(hub_->putTerminalVersionCode(Bstr(u"I001").Get()), S_OK);
+  ASSERT_EQ(hub_->putTerminalSerialNumberCode(Bstr(u"I002").Get()), S_OK);
+  ASSERT_EQ(hub_->putTerminalLockUpCode(Bstr(u"L000").Get()), S_OK);
+  ASSERT_EQ(ConnectTo(kInstanceKey), S_OK);
+  ASSERT_EQ(hub_->NrofPackets(6), S_OK);
+  ASSERT_EQ(hub_->put_SettingGroup(2), S_OK);
+  ASSERT_EQ(Transfer(false, WriteHandshake(2)), S_OK);
+  ASSERT_EQ(Transfer(false, {{u"2101", u"S2101\n1\n1\t1\t0\t1\n"}, {u"2102", u"S2102\n2\n50.0\t50.0\t72.5\t50.0\n"}}),
+            S_OK);
+  ASSERT_EQ(Transfer(false, {{u"Save", u"WSE\n1\n2\t2\t2\t2\t\n"}}), S_OK);
+  Disconnect();
+  Pump(200);
+  EXPECT_EQ(sink_->count, 5) << "one CommReady for each operation";
+  Release();
+  // Let the server end (idle shutdown) so that the next run is a new process.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+
+  ASSERT_NO_FATAL_FAILURE(Create());
+  ASSERT_EQ(ConnectTo(kInstanceKey), S_OK);
+  ASSERT_EQ(hub_->put_SettingGroup(2), S_OK);
+  ASSERT_EQ(Transfer(true, ReadHandshake(2)), S_OK);
+  EXPECT_EQ(Answer()[u"Check"], u"2");
+  ASSERT_EQ(Transfer(true, {{u"2101", u"S2101\n1\n\n"}, {u"2102", u"S2102\n2\n\n"}}), S_OK);
+  auto values = Answer();
+  EXPECT_EQ(values[u"2101"], u"0");
+  EXPECT_EQ(values[u"2102"], u"72.5");
+  ASSERT_EQ(Transfer(true, {{u"Release", u"L000\n0\n"}}), S_OK);
+  Disconnect();
+  EXPECT_EQ(Transcript(),
+            "Connect (version code received, serial number code received, lock-up code received)\n"
+            "Write group 2: Update(write lock code received), Check(send write lock code received)\n"
+            "Write group 2: 2101, 2102\n"
+            "Write group 2: Save(WSE 1 group 2)\n"
+            "DisConnect\n"
+            "Connect\n"
+            "Read group 2: Update(setting group 2), Check\n"
+            "Read group 2: 2101, 2102\n"
+            "Read group 2: Release(unlock code received)\n"
+            "DisConnect\n");
+}
+
+TEST_F(LinkhubProcessTest, WrongCheckSilentAndRefusingTerminals) {
+  ASSERT_NO_FATAL_FAILURE(Create());
+  ASSERT_EQ(hub_->AddInstance(Bstr(u"T1").Get(), Bstr(u"1").Get(), Bstr(u"VKx700").Get()), S_OK);
+
+  // A terminal that serves another group than asked.
+  SetControl("CheckAnswer=1\n");
+  ASSERT_EQ(ConnectTo(kInstanceKey), S_OK);
+  ASSERT_EQ(hub_->put_SettingGroup(3), S_OK);
+  ASSERT_EQ(Transfer(true, ReadHandshake(3)), S_OK);
+  EXPECT_EQ(Answer()[u"Check"], u"1");
+  Disconnect();
+
+  // A silent terminal: the operation ends after the timeout with "Timeout.".
+  SetControl("Silent=1\nTimeoutMs=200\n");
+  ASSERT_EQ(ConnectTo(kInstanceKey), tqv::linkhub::TimeoutResult());
+  tqv::com::ErrorDetails e;
+  ASSERT_TRUE(tqv::com::TakeErrorDetails(&e));
+  EXPECT_EQ(e.description, u"Timeout.");
+  // Nothing is connected: a read is refused at once, without an event.
+  int before = sink_->count;
+  EXPECT_EQ(hub_->Read(), E_UNEXPECTED);
+  Pump(100);
+  EXPECT_EQ(sink_->count, before);
+
+  SetControl("Refuse=1\n");
+  EXPECT_EQ(ConnectTo(kInstanceKey), E_ACCESSDENIED);
+
+  // A line that breaks in the middle of a transfer.
+  SetControl("FailAfter=1\n");
+  ASSERT_EQ(ConnectTo(kInstanceKey), S_OK);
+  ASSERT_EQ(Transfer(true, ReadHandshake(0)), S_OK);
+  EXPECT_EQ(Transfer(true, {{u"2101", u"S2101\n1\n\n"}}), tqv::linkhub::LineLostResult());
+
+  // An instance the manager does not know is refused at once.
+  before = sink_->count;
+  EXPECT_EQ(hub_->Connect(Bstr(u"SOFTWARE\\X\\Instances\\Nobody").Get()), E_INVALIDARG);
+  ASSERT_TRUE(tqv::com::TakeErrorDetails(&e));
+  EXPECT_EQ(e.description, u"The instance Nobody is not registered.");
+  Pump(100);
+  EXPECT_EQ(sink_->count, before);
+}
+
+TEST_F(LinkhubProcessTest, DataObjectChecksTheFormat) {
+  ASSERT_NO_FATAL_FAILURE(Create());
+  auto request = MakeRequest({{u"2101", u"S2101\n1\n\n"}});
+  STGMEDIUM medium;
+  medium.tymed = TYMED_ISTORAGE;
+  medium.pstg = request.Get();
+  struct Case {
+    FORMATETC format;
+    HRESULT expected;
+  };
+  for (const Case& c : {Case{{2, nullptr, 0, -1, TYMED_ISTORAGE}, DV_E_FORMATETC},
+                        Case{{1, nullptr, 0, 0, TYMED_ISTORAGE}, DV_E_LINDEX},
+                        Case{{1, nullptr, 0, -1, TYMED_HGLOBAL}, DV_E_TYMED}}) {
+    FORMATETC f = c.format;
+    EXPECT_EQ(data_->SetData(&f, &medium, FALSE), c.expected);
+    STGMEDIUM out;
+    EXPECT_EQ(data_->GetData(&f, &out), c.expected);
+  }
+  FORMATETC f{1, nullptr, 0, -1, TYMED_ISTORAGE};
+  STGMEDIUM out;
+  EXPECT_EQ(data_->GetData(&f, &out), E_UNEXPECTED);  // nothing read yet
+}
+
+}  // namespace

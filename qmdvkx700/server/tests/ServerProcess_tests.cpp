@@ -1,0 +1,121 @@
+// Two processes: this test is the client, QmdVkx700 the started server, on a
+// machine made by tqv-setup. The communication manager is a stand-in served
+// from this process.
+#include <chrono>
+#include <thread>
+
+#include "module_fixture.h"
+#include "platform/process/process.h"
+#include "platform/session/com_local.h"
+#include "qmdvkx700/server/ServerRegistration.h"
+
+namespace {
+
+using modtest::DumpTree;
+using modtest::StreamText;
+using modtest::TreeDump;
+using tqv::com::Bstr;
+
+class ServerProcessTest : public cfgtest::ConfigTest {
+ protected:
+  void PrepareMachine() override {
+    tqv::process::StartInfo info;
+    info.program = (tqv::testing::BuildBin() / "tqv-setup").string();
+    info.args = {"--machine", machine_.root().string()};
+    auto p = tqv::process::Process::Start(info);
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(p->Wait(60000));
+    ASSERT_EQ(p->ExitCode(), 0u);
+  }
+  bool FakeModuleDatabase() const override { return false; }
+  void SetUp() override {
+    ConfigTest::SetUp();
+    if (HasFatalFailure()) return;
+    Revoke(languageCookie_);  // the real text server is registered by the set-up
+  }
+  static bool ServerRunning() {
+    const auto program = std::filesystem::weakly_canonical(tqv::testing::BuildBin() / qmd::kServerProgramName);
+    for (const auto& p : tqv::process::ListProcesses())
+      if (std::filesystem::path(p.nativePath) == program) return true;
+    return false;
+  }
+};
+
+TEST_F(ServerProcessTest, TreesFromTheStartedServer) {
+  CLSID clsid{};
+  ASSERT_EQ(CLSIDFromProgID(u"QmdVkx700.QmdVkx700Obj", &clsid), S_OK);
+  EXPECT_EQ(Value("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\Modules\\VKx700", "ServerCLSID"),
+            "{BF6E33D2-F26A-11D2-82BA-0008C7A0B6C4}");
+  tqv::com::ComPtr<IQmdRun> run;
+  ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IQmdRun, run.PutVoid()), S_OK) << TakeError();
+  tqv::com::ComPtr<IQmdConfig> config;
+  ASSERT_EQ(run->QueryInterface(IID_IQmdConfig, config.PutVoid()), S_OK);
+  ASSERT_EQ(config->CreateInstance(Bstr(u"P1"), Bstr(u"Bay P"), Bstr(u"VKx700"), Bstr(u"en")), S_OK) << TakeError();
+  ASSERT_EQ(run->Open(Bstr(u"P1"), Bstr(u"")), S_OK) << TakeError();
+  EXPECT_EQ(run->Open(Bstr(u"P1"), Bstr(u"")), -98995);
+  std::string source;
+  EXPECT_EQ(TakeError(nullptr, &source), "Server is already open.");
+  EXPECT_EQ(source, "QmdVkx700.QmdVkx700Obj.1");
+
+  tqv::com::ComPtr<IDataObject> data;
+  ASSERT_EQ(run->QueryInterface(IID_IDataObject, data.PutVoid()), S_OK);
+  for (long amount : {1L, 2L, 101L}) {
+    ASSERT_EQ(run->SelectData(6, Bstr(u"P1"), amount), S_OK);
+    FORMATETC f;
+    f.cfFormat = 1;
+    f.lindex = -1;
+    f.tymed = TYMED_ISTORAGE;
+    STGMEDIUM m;
+    ASSERT_EQ(data->GetData(&f, &m), S_OK) << TakeError();
+    TreeDump tree;
+    DumpTree(m.pstg, "", tree);
+    ReleaseStgMedium(&m);
+    f.tymed = TYMED_HGLOBAL;
+    ASSERT_EQ(data->GetData(&f, &m), S_OK);
+    CAxSimpleStorage* ax = nullptr;
+    ASSERT_EQ(CreateAxSimpleStorage(&ax), S_OK);
+    ASSERT_EQ(ax->SetHGlobal(m.hGlobal), S_OK);
+    TreeDump block;
+    DumpTree(ax, "", block);
+    ax->Release();
+    ReleaseStgMedium(&m);
+    EXPECT_EQ(block, tree) << amount;
+    EXPECT_EQ(StreamText(tree["Info"]).substr(0, 17), "Bay P\nTERM_LEVEL\n");
+    EXPECT_EQ(tree.count("100/110/1101"), amount >= 3 ? 1u : 0u) << amount;
+    EXPECT_EQ(tree.count("100/110/"), amount >= 2 ? 1u : 0u) << amount;
+  }
+  FORMATETC bad;
+  bad.cfFormat = 1;
+  bad.lindex = 0;
+  bad.tymed = TYMED_ISTORAGE;
+  STGMEDIUM m;
+  EXPECT_EQ(data->GetData(&bad, &m), DV_E_LINDEX);
+
+  data = nullptr;
+  config = nullptr;
+  run = nullptr;
+  // The server ends by itself after its last object.
+  bool ended = false;
+  for (int i = 0; i < 100 && !ended; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ended = !ServerRunning();
+  }
+  EXPECT_TRUE(ended);
+}
+
+TEST_F(ServerProcessTest, RegServerSwitchRegistersAndExits) {
+  tqv::com::UnregisterServerClass(qmd::ModuleClassRegistration(std::string()));
+  CLSID clsid{};
+  ASSERT_NE(CLSIDFromProgID(u"QmdVkx700.QmdVkx700Obj", &clsid), S_OK);
+  tqv::process::StartInfo info;
+  info.program = (tqv::testing::BuildBin() / qmd::kServerProgramName).string();
+  info.args = {"/regserver"};
+  auto p = tqv::process::Process::Start(info);
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->Wait(20000));
+  EXPECT_EQ(p->ExitCode(), 0u);
+  EXPECT_EQ(CLSIDFromProgID(u"QmdVkx700.QmdVkx700Obj", &clsid), S_OK);
+  EXPECT_NE(Value("SOFTWARE\\Classes\\AppID\\QmdVkx700.EXE", "AppID"), "<missing>");
+}
+
+}  // namespace

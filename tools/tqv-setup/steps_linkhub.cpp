@@ -1,0 +1,51 @@
+// The communication manager Linkhub and the Messenger: the registrations of
+// their local server programs (the programs beside this one).
+#include "outside/linkhub/class_registration.h"
+#include "outside/messenger/class_registration.h"
+#include "platform/com/activation.h"
+#include "platform/com/guid.h"
+#include "platform/fs/file_api.h"
+#include "platform/fs/path.h"
+#include "platform/text/numbers.h"
+#include "tools/tqv-setup/setup_steps.h"
+
+namespace tqv::setup {
+
+namespace {
+
+// A registration whose program exists is kept; else the built program is registered.
+bool RegisterLocalServer(const GUID& clsid, const char* programName,
+                         com::ClassRegistration (*registration)(const std::string&), std::string* summary) {
+  std::string registered;
+  if (com::ReadClassesRootDefault("CLSID\\" + com::GuidToString(clsid) + "\\LocalServer32", &registered) &&
+      !registered.empty() && GetFileAttributesA(registered.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    *summary += std::string(programName) + " kept";
+    return true;
+  }
+  std::string program = fs::Join(BuiltProgramsDir(), programName);
+  if (GetFileAttributesA(program.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    *summary += "the program " + program + " is missing";
+    return false;
+  }
+  HRESULT hr = com::RegisterServerClass(registration(program));
+  if (FAILED(hr)) {
+    *summary += text::Format("cannot register %s (0x%08X)", programName, unsigned(hr));
+    return false;
+  }
+  *summary += std::string(programName) + " registered";
+  return true;
+}
+
+}  // namespace
+
+StepResult StepLinkhub() {
+  StepResult r;
+  r.ok = RegisterLocalServer(CLSID_Linkhub, linkhub::kServerProgramName, linkhub::LinkhubRegistration, &r.summary);
+  r.summary += "; ";
+  r.ok = RegisterLocalServer(CLSID_Messenger, messenger::kServerProgramName, messenger::MessengerRegistration,
+                             &r.summary) &&
+         r.ok;
+  return r;
+}
+
+}  // namespace tqv::setup
