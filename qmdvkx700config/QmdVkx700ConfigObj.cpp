@@ -169,14 +169,6 @@ HRESULT CQmdVkx700ConfigObj::ChangeName(BSTR pwcsInstID, BSTR pwcsName) {
   return ChangeRegister();
 }
 
-HRESULT CQmdVkx700ConfigObj::WriteInstance(BSTR) {
-  return Error(E_NOTIMPL, "WriteInstance: Compressed instances are not available.");
-}
-
-HRESULT CQmdVkx700ConfigObj::ReadInstance(BSTR) {
-  return Error(E_NOTIMPL, "ReadInstance: Compressed instances are not available.");
-}
-
 HRESULT CQmdVkx700ConfigObj::SetupCommunication(BSTR) { return E_NOTIMPL; }
 
 HRESULT CQmdVkx700ConfigObj::put_CallerAddress(BSTR newVal) {

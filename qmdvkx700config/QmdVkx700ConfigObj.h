@@ -1,8 +1,9 @@
 #pragma once
 // CQmdVkx700ConfigObj: the bookkeeping of the module's terminal instances.
 // It registers an instance in the shared registry tree and makes its folder
-// from the module's templates, renames, checks and deletes instances. The
-// module object holds it as an aggregated inner object.
+// from the module's templates, renames, checks and deletes instances, and
+// packs instances into compressed files and unpacks them. The module object
+// holds it as an aggregated inner object.
 #include <string>
 #include <utility>
 #include <vector>
@@ -74,6 +75,23 @@ class CQmdVkx700ConfigObj : public tqv::com::Object<tqv::com::DispatchImpl<IQmdC
   // The communication manager, made for one call.
   HRESULT AddToCommunicationManager(const std::string& vectorFlag);
   HRESULT RemoveFromCommunicationManager();
+
+  // Compressed instances and the comparison file (CompressedInstance.cpp).
+  HRESULT TakeReadWriteFolder(const char* method, std::string& folder);
+  HRESULT GetInstanceBase(const char* method, std::string& base);
+  HRESULT GetModuleAndTermVer(std::string& module, std::string& version);
+  HRESULT RemoveCompressedFile(const std::string& path);
+  HRESULT CreateStorageAndStreams(const std::string& instanceBase, const std::string& zptBase);
+  HRESULT CreatePlcStream(const std::string& instanceBase, const std::string& zptBase);
+  HRESULT CreateStorageAndStreamsComp(const std::string& instanceBase, const std::string& zptBase);
+  HRESULT CompareInstanceFiles(const std::string& dat, const std::string& plc, const std::string& optionFile,
+                               std::string& comparison);
+  HRESULT CompareParameter(const std::string& datLine, const std::string& plcLine, std::string& comparison);
+  HRESULT GetFlagIdInfo();
+  HRESULT GetSwitchGroupInfo(const std::string& switchGroupId);
+  HRESULT ReadStreams2File(const std::string& instanceBase, const std::string& zptPath);
+  // Yes/No question with the server's texts (built-in ones without them).
+  bool Ask(long textNumber, long captionNumber, const char* text, const char* caption);
 
   IParamDatabase* m_database = nullptr;
   std::string m_instanceId;
