@@ -4,7 +4,6 @@
 // the same file measured in the same run (the ratio says how many times
 // slower the conversion is than copying the bytes).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -14,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_machine.h"
+#include "bench/support/run_benchmarks.h"
 #include "bundlex/job.h"
 
 namespace fsys = std::filesystem;
@@ -29,11 +30,11 @@ double g_copySeconds = 0;
 
 void Write(const fsys::path& p, const std::string& data) { std::ofstream(p, std::ios::binary) << data; }
 
+// Writes the recording, the job file and measures the copy baseline once.
 void Setup() {
-  if (!g_dir.empty()) return;
-  g_dir = fsys::temp_directory_path() / ("bundlex-bench-" + std::to_string(::getpid()));
-  fsys::create_directories(g_dir);
-  ::setenv("TQV_MACHINE", (g_dir / "machine").c_str(), 1);
+  static bool done = false;
+  if (done) return;
+  done = true;
   std::string cfg = "BENCH,1,1999\r\n" + std::to_string(kAnalogue + kDigital) + "," + std::to_string(kAnalogue) + "A," +
                     std::to_string(kDigital) + "D\r\n";
   for (int a = 1; a <= kAnalogue; ++a) cfg += std::to_string(a) + ",U" + std::to_string(a) + ",,,kV,0.01,0,0,-32767,32767\r\n";
@@ -111,12 +112,7 @@ BENCHMARK(BM_Kind3BinaryToAscii)->Unit(benchmark::kMillisecond)->Iterations(3)->
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  if (!g_dir.empty()) {
-    std::error_code ec;
-    fsys::remove_all(g_dir, ec);
-  }
-  return 0;
+  tqv::bench::BenchMachine machine;
+  g_dir = machine.work();
+  return tqv::bench::RunBenchmarks(argc, argv);
 }

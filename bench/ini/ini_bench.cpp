@@ -2,14 +2,14 @@
 // with plain whole-file reads and atomic writes as the baseline; prints the
 // rates and how many times slower the ini class is than the baseline.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
 
+#include "bench/support/bench_machine.h"
+#include "bench/support/rate_reporter.h"
+#include "bench/support/run_benchmarks.h"
 #include "common/IniFile.h"
 #include "platform/fs/files.h"
 #include "platform/text/numbers.h"
@@ -89,46 +89,28 @@ BENCHMARK(BM_RawRead)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IniWrite)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawWrite)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond);
 
-// Keeps each run's time per iteration, to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-        seconds_[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations);
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void PrintRatios() const {
-    std::printf("\nCIniFile against plain whole-file I/O of the same bytes (times slower):\n");
-    for (const char* arg : {"1", "100"}) {
-      for (const auto& [ini, raw] : {std::pair{"BM_IniRead/", "BM_RawRead/"}, std::pair{"BM_IniWrite/", "BM_RawWrite/"}}) {
-        auto a = seconds_.find(std::string(ini) + arg);
-        auto b = seconds_.find(std::string(raw) + arg);
-        if (a == seconds_.end() || b == seconds_.end() || b->second <= 0) continue;
-        std::printf("  %s%s: %.1fx  (%.0f files/s, %.0f lines/s)\n", ini, arg, a->second / b->second,
-                    1.0 / a->second, kLines / a->second);
-      }
+// How many times slower CIniFile is than plain whole-file I/O of the same bytes.
+void PrintRatios(const tqv::bench::RateReporter& reporter) {
+  const auto& seconds = reporter.secondsPerIteration();
+  std::printf("\nCIniFile against plain whole-file I/O of the same bytes (times slower):\n");
+  for (const char* arg : {"1", "100"}) {
+    for (const auto& [ini, raw] : {std::pair{"BM_IniRead/", "BM_RawRead/"}, std::pair{"BM_IniWrite/", "BM_RawWrite/"}}) {
+      auto a = seconds.find(std::string(ini) + arg);
+      auto b = seconds.find(std::string(raw) + arg);
+      if (a == seconds.end() || b == seconds.end() || b->second <= 0) continue;
+      std::printf("  %s%s: %.1fx  (%.0f files/s, %.0f lines/s)\n", ini, arg, a->second / b->second, 1.0 / a->second,
+                  kLines / a->second);
     }
   }
-
- private:
-  std::map<std::string, double> seconds_;
-};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  char tmpl[] = "/tmp/tqv-ini-bench-XXXXXX";
-  if (!::mkdtemp(tmpl)) return 1;
-  g_dir = tmpl;
-  ::setenv("TQV_MACHINE", (g_dir / "machine").c_str(), 1);
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  std::error_code ec;
-  fs::remove_all(g_dir, ec);
+  tqv::bench::BenchMachine machine;
+  g_dir = machine.work();
+  tqv::bench::RateReporter reporter;
+  if (int code = tqv::bench::RunBenchmarks(argc, argv, &reporter)) return code;
+  PrintRatios(reporter);
   return 0;
 }

@@ -5,20 +5,18 @@
 // Besides Google Benchmark's table it prints each rate as a ratio to the
 // single-parameter query measured in the same run.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-
 #include <cstdio>
-#include <filesystem>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_machine.h"
+#include "bench/support/rate_reporter.h"
+#include "bench/support/run_benchmarks.h"
 #include "outside/paramdb/param_database_object.h"
 #include "outside/vkx700-module/module_folder.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/safearray.h"
-#include "platform/machine/machine.h"
 #include "platform/text/codepage.h"
 
 namespace {
@@ -114,48 +112,18 @@ void BM_WholeTerminalWalk(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeTerminalWalk)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's rate for the ratios printed at the end.
-class RateReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& run : runs) {
-      auto it = run.counters.find("items_per_second");
-      if (it != run.counters.end()) rates[run.benchmark_name()] = it->second.value;
-    }
-  }
-  std::map<std::string, double> rates;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string dir = (std::filesystem::temp_directory_path() / "tqv-paramdb-bench-XXXXXX").string();
-  if (!::mkdtemp(dir.data())) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  ::setenv("TQV_MACHINE", dir.c_str(), 1);
-  tqv::machine::Reset();
-  tqv::machine::EnsureLayout();
-  int code = 0;
+  tqv::bench::BenchMachine machine;
   try {
     tqv::module::WriteModuleFolder(tqv::module::MakeSyntheticModel(kParameters), "Synth", "C:\\Modules\\Synth");
-    benchmark::Initialize(&argc, argv);
-    RateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    auto base = reporter.rates.find("BM_DefinitionRows");
-    if (base != reporter.rates.end() && base->second > 0) {
-      std::printf("\nRates relative to BM_DefinitionRows (%.0f parameters/s):\n", base->second);
-      for (const auto& [name, rate] : reporter.rates)
-        std::printf("  %-24s %12.0f items/s  %8.3fx\n", name.c_str(), rate, rate / base->second);
-    }
+    tqv::bench::RateReporter reporter;
+    if (int code = tqv::bench::RunBenchmarks(argc, argv, &reporter)) return code;
+    reporter.PrintRatesRelativeTo("BM_DefinitionRows", "parameters", "items");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "paramdb_bench: %s\n", e.what());
-    code = 1;
+    return 1;
   }
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
-  return code;
+  return 0;
 }

@@ -3,7 +3,6 @@
 // slower each is than a plain whole-file read of the same bytes (measured in
 // the same run as the baseline).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -11,6 +10,8 @@
 #include <map>
 #include <string>
 
+#include "bench/support/bench_machine.h"
+#include "bench/support/run_benchmarks.h"
 #include "platform/fs/files.h"
 #include "platform/text/numbers.h"
 #include "zentrix/records/zx_record.h"
@@ -154,14 +155,7 @@ BENCHMARK(BM_RecorderRead)->Arg(1000)->Arg(500000)->Unit(benchmark::kMillisecond
 }  // namespace
 
 int main(int argc, char** argv) {
-  char tmpl[] = "/tmp/records_comtrade_bench.XXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  g_dir = tmpl;
-  setenv("TQV_MACHINE", (g_dir / "machine").c_str(), 1);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::error_code ec;
-  fs::remove_all(g_dir, ec);
-  return 0;
+  tqv::bench::BenchMachine machine;
+  g_dir = machine.work();
+  return tqv::bench::RunBenchmarks(argc, argv);
 }

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_machine.h"
+#include "bench/support/run_benchmarks.h"
 #include "zentrix/records/native_encoder.h"
 #include "zentrix/records/native_header.h"
 #include "zentrix/records/native_samples.h"
@@ -33,15 +35,9 @@ constexpr int kAnalogue = 6;
 constexpr int kDigital = 8;
 constexpr int kRate = 4000;
 
-fs::path Folder() {
-  static fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("zx-native-bench-" + std::to_string(std::random_device{}()));
-    fs::create_directories(d / "machine");
-    setenv("TQV_MACHINE", (d / "machine").c_str(), 1);
-    return d;
-  }();
-  return dir;
-}
+fs::path g_dir;
+
+fs::path Folder() { return g_dir; }
 
 void Channel(int ch, size_t n, std::vector<std::int32_t>& x) {
   x.resize(n);
@@ -211,11 +207,7 @@ BENCHMARK(BM_NativeRead)->Arg(4000)->Arg(10000000)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_NativeSave)->Arg(4000)->Arg(10000000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::error_code ec;
-  fs::remove_all(Folder(), ec);
-  return 0;
+  tqv::bench::BenchMachine machine;
+  g_dir = machine.work();
+  return tqv::bench::RunBenchmarks(argc, argv);
 }

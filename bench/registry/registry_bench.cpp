@@ -3,14 +3,12 @@
 // each operation's rate as a ratio to the plain value read measured in the
 // same run.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <map>
 #include <string>
 
-#include "platform/machine/machine.h"
+#include "bench/support/bench_machine.h"
+#include "bench/support/rate_reporter.h"
+#include "bench/support/run_benchmarks.h"
 #include "platform/registry/registry.h"
 
 namespace {
@@ -110,43 +108,12 @@ void BM_CreateAndDeleteKey(benchmark::State& state) {
 }
 BENCHMARK(BM_CreateAndDeleteKey);
 
-// Keeps each run's rate for the ratios printed at the end.
-class RateReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& run : runs) {
-      auto it = run.counters.find("items_per_second");
-      if (it != run.counters.end()) rates[run.benchmark_name()] = it->second.value;
-    }
-  }
-  std::map<std::string, double> rates;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string dir = (std::filesystem::temp_directory_path() / "tqv-regbench-XXXXXX").string();
-  if (!::mkdtemp(dir.data())) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  ::setenv("TQV_MACHINE", dir.c_str(), 1);
-  tqv::machine::Reset();
-
-  benchmark::Initialize(&argc, argv);
-  RateReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-
-  auto base = reporter.rates.find("BM_QueryValue");
-  if (base != reporter.rates.end() && base->second > 0) {
-    std::printf("\nRates relative to BM_QueryValue (%.0f reads/s):\n", base->second);
-    for (const auto& [name, rate] : reporter.rates) {
-      std::printf("  %-24s %12.0f ops/s  %8.3fx\n", name.c_str(), rate, rate / base->second);
-    }
-  }
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
+  tqv::bench::BenchMachine machine;
+  tqv::bench::RateReporter reporter;
+  if (int code = tqv::bench::RunBenchmarks(argc, argv, &reporter)) return code;
+  reporter.PrintRatesRelativeTo("BM_QueryValue", "reads", "ops");
   return 0;
 }

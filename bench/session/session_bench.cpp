@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_machine.h"
 #include "platform/com/activation.h"
 #include "platform/com/apartment.h"
 #include "platform/com/class_factory.h"
@@ -24,6 +25,7 @@
 #include "platform/session/session.h"
 #include "platform/session/window.h"
 #include "platform/storage/storage_interfaces.h"
+#include "tests/integration/session/element_count.h"
 #include "tests/integration/session/local_server_test.h"
 #include "tests/integration/session/storage_value_hooks.h"
 
@@ -46,16 +48,7 @@ class InProcess : public Object<DispatchImpl<ILocalTest>> {
   HRESULT Echo(BSTR, BSTR*) override { return E_NOTIMPL; }
   HRESULT Join(SAFEARRAY*, BSTR*) override { return E_NOTIMPL; }
   HRESULT CountElements(IStorage* storage, LONG* count) override {
-    ComPtr<IEnumSTATSTG> e;
-    storage->EnumElements(0, nullptr, 0, e.Put());
-    STATSTG st{};
-    ULONG got = 0;
-    *count = 0;
-    while (e->Next(1, &st, &got) == S_OK && got == 1) {
-      ++*count;
-      CoTaskMemFree(st.pwcsName);
-    }
-    return S_OK;
+    return tqv::session::testing::CountElements(storage, count);
   }
   HRESULT Fail(BSTR) override { return E_FAIL; }
   HRESULT Modal(LONG) override { return S_OK; }
@@ -72,7 +65,7 @@ class InProcess : public Object<DispatchImpl<ILocalTest>> {
 };
 
 struct World {
-  fs::path machine;
+  tqv::bench::BenchMachine machine;
   ComPtr<ILocalTest> remote;
   ComPtr<ILocalTest> local;
   ComPtr<IStorage> big;
@@ -117,9 +110,6 @@ void PostRound(HWND to, int n) {
 
 void SetUpWorld() {
   g = new World;
-  char tmpl[] = "/tmp/tqv-session-bench-XXXXXX";
-  g->machine = mkdtemp(tmpl);
-  setenv("TQV_MACHINE", g->machine.c_str(), 1);
   std::string server = (BinDir() / "tqv-local-server-test").string();
   HKEY key = nullptr;
   std::string sub = "CLSID\\" + GuidToString(CLSID_LocalTest) + "\\LocalServer32";
@@ -176,8 +166,8 @@ void TearDownWorld() {
   CoUninitialize();
   tqv::session::ResetForTests();
   usleep(1500000);  // the server's idle end and the broker's
-  std::error_code ec;
-  fs::remove_all(g->machine, ec);
+  delete g;  // and its machine
+  g = nullptr;
 }
 
 void BM_SmallCall(benchmark::State& state) {

@@ -4,8 +4,6 @@
 // bytes, and each is given as a fraction of a plain memcpy of the same size
 // measured in the same run ("x_memcpy").
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -13,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_machine.h"
 #include "common/AxSimpleStorage.h"
 #include "platform/storage/storage_interfaces.h"
 #include "platform/text/codepage.h"
@@ -118,6 +117,17 @@ void BM_SetHGlobal(benchmark::State& state) {
   GlobalFree(block);
 }
 
+// Copies a reopened compound file back into an in-memory tree, checks it
+// holds all the bytes, and releases both.
+void ReadBack(benchmark::State& state, IStorage* reopened, std::size_t size) {
+  CAxSimpleStorage* back = nullptr;
+  CreateAxSimpleStorage(&back);
+  reopened->CopyTo(0, nullptr, nullptr, back);
+  if (back->GetSize() != size) state.SkipWithError("round trip lost data");
+  back->Release();
+  reopened->Release();
+}
+
 // In-memory tree -> compound file on global memory -> in-memory tree.
 void BM_CompoundFileOnHGlobalRoundTrip(benchmark::State& state) {
   CAxSimpleStorage* tree = Tree();
@@ -133,12 +143,7 @@ void BM_CompoundFileOnHGlobalRoundTrip(benchmark::State& state) {
     docfile->Release();
     IStorage* reopened = nullptr;
     StgOpenStorageOnILockBytes(bytes, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &reopened);
-    CAxSimpleStorage* back = nullptr;
-    CreateAxSimpleStorage(&back);
-    reopened->CopyTo(0, nullptr, nullptr, back);
-    if (back->GetSize() != size) state.SkipWithError("round trip lost data");
-    back->Release();
-    reopened->Release();
+    ReadBack(state, reopened, size);
     bytes->Release();
   }
   Report(state, size, std::chrono::steady_clock::now() - start);
@@ -148,13 +153,8 @@ void BM_CompoundFileOnHGlobalRoundTrip(benchmark::State& state) {
 void BM_CompoundFileOnDiskRoundTrip(benchmark::State& state) {
   CAxSimpleStorage* tree = Tree();
   const std::size_t size = tree->GetSize();
-  std::string dirTemplate = (std::filesystem::temp_directory_path() / "storage_bench.XXXXXX").string();
-  if (mkdtemp(dirTemplate.data()) == nullptr) {
-    state.SkipWithError("no temporary folder");
-    return;
-  }
-  const std::filesystem::path dir = dirTemplate;
-  const std::u16string file = tqv::text::AnsiToWide((dir / "tree.stg").string());
+  tqv::bench::BenchMachine machine;
+  const std::u16string file = tqv::text::AnsiToWide((machine.work() / "tree.stg").string());
   auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     IStorage* docfile = nullptr;
@@ -166,15 +166,9 @@ void BM_CompoundFileOnDiskRoundTrip(benchmark::State& state) {
     docfile->Release();
     IStorage* reopened = nullptr;
     StgOpenStorage(file.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &reopened);
-    CAxSimpleStorage* back = nullptr;
-    CreateAxSimpleStorage(&back);
-    reopened->CopyTo(0, nullptr, nullptr, back);
-    if (back->GetSize() != size) state.SkipWithError("round trip lost data");
-    back->Release();
-    reopened->Release();
+    ReadBack(state, reopened, size);
   }
   Report(state, size, std::chrono::steady_clock::now() - start);
-  std::filesystem::remove_all(dir);
 }
 
 BENCHMARK(BM_Memcpy);

@@ -22,24 +22,16 @@
 #include "platform/registry/registry.h"
 #include "platform/session/window.h"
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/test_files.h"
 
 namespace fsys = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fsys::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-void WriteFile(const fsys::path& p, const std::string& data) {
-  fsys::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary | std::ios::trunc) << data;
-}
-std::set<std::string> Names(const fsys::path& dir) {
-  std::set<std::string> n;
-  for (const auto& e : fsys::directory_iterator(dir)) n.insert(e.path().filename().string());
-  return n;
-}
+using tqv::testing::FileNames;
+using tqv::testing::ReadFile;
+using tqv::testing::WriteFile;
+
 // The log without its date and time stamps.
 std::string Undated(const std::string& log) {
   return std::regex_replace(log, std::regex("(^|\n)\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  "), "$1");
@@ -145,7 +137,7 @@ TEST_F(BundlexRun, TheUploadProgramsRelayArchiveBecomesARecordingSet) {
   WriteJob(StationJob(), c_ / "Tqv" / "ZIP");
   ASSERT_TRUE(Run("MVN"));
   EXPECT_EQ(WorkLog(), "");
-  EXPECT_EQ(Names(station_),
+  EXPECT_EQ(FileNames(station_),
             (std::set<std::string>{"05032107.cfg", "05032107.dat", "05032107.hdr", "05032107.zip"}));
   EXPECT_EQ(ReadFile(station_ / "05032107.hdr"),
             ReadFile(tqv::testing::SourceDir() / "bundlex" / "tests" / "golden" / "05032107.hdr"));
@@ -158,7 +150,7 @@ TEST_F(BundlexRun, TheUploadProgramsRelayArchiveBecomesARecordingSet) {
   // The same archive again: the names are taken, the first set stays.
   RelayArchive(bundlex_testing::RelayHeaderWith({{"TrigChannel", "second run"}}));
   ASSERT_TRUE(Run("MVN"));
-  EXPECT_EQ(Names(station_),
+  EXPECT_EQ(FileNames(station_),
             (std::set<std::string>{"05032107.cfg", "05032107.dat", "05032107.hdr", "05032107.zip", "Dist.zip"}));
   EXPECT_EQ(ReadFile(station_ / "05032107.hdr").find("second run"), std::string::npos);
 }
@@ -199,7 +191,7 @@ TEST_F(BundlexRun, BinaryDataBecomesAsciiForTheEvaluatorAndTheUploadProgram) {
   EXPECT_EQ(ReadFile(start / "Bundlex.log"), "");
   EXPECT_EQ(ReadFile(station_ / "Fault.DAT"), bundlex_testing::AsciiDat());
   EXPECT_EQ(ReadFile(station_ / "Fault.CFG"), bundlex_testing::BinaryCfg());
-  EXPECT_EQ(Names(station_), (std::set<std::string>{"Fault.CFG", "Fault.DAT"}));
+  EXPECT_EQ(FileNames(station_), (std::set<std::string>{"Fault.CFG", "Fault.DAT"}));
 
   // An ASCII recording is left as it is.
   ASSERT_TRUE(Run("ZTX", start / "Bundlex"));
@@ -281,7 +273,7 @@ TEST_F(BundlexRun, EveryFailureWritesItsLogText) {
     EXPECT_EQ(WorkLog(), c.log);
     EXPECT_FALSE(fsys::exists(station_ / "05032107.hdr"));
     EXPECT_FALSE(fsys::exists(c_ / "Data" / "escaped.txt"));
-    for (const auto& n : Names(station_)) EXPECT_EQ(n.find("~Bundlex"), std::string::npos) << n;
+    for (const auto& n : FileNames(station_)) EXPECT_EQ(n.find("~Bundlex"), std::string::npos) << n;
   }
   // The failed conversion leaves what it unpacked, and the archive.
   EXPECT_TRUE(fsys::exists(station_ / "Dist.zip"));
@@ -301,7 +293,7 @@ TEST_F(BundlexRun, WithoutTheZipControlTheJobEndsWithALogLine) {
   ASSERT_TRUE(Run("MVN"));
   EXPECT_EQ(WorkLog().rfind("Function 1: ActiveX component can't create object: POLARZIPLibCtl.PolarZIP", 0), 0u)
       << WorkLog();
-  EXPECT_EQ(Names(station_), std::set<std::string>{"Dist.zip"});
+  EXPECT_EQ(FileNames(station_), std::set<std::string>{"Dist.zip"});
 }
 
 TEST_F(BundlexRun, WithoutTheInstallationFolderNothingRuns) {
@@ -315,7 +307,7 @@ TEST_F(BundlexRun, WithoutTheInstallationFolderNothingRuns) {
   EXPECT_EQ(Undated(ReadFile(c_ / "Krt740.log")),
             "Error Getting Register Key\r\nSOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt740\\InstalledDir\r\n"
             "Path/File not found\r\nSOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt740\\InstalledDir\r\n");
-  EXPECT_EQ(Names(station_), std::set<std::string>{"Dist.zip"});
+  EXPECT_EQ(FileNames(station_), std::set<std::string>{"Dist.zip"});
   EXPECT_FALSE(fsys::exists(c_ / "Tqv" / "ZIP" / "Bundlex.log"));
 }
 

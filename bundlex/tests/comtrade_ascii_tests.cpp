@@ -9,6 +9,7 @@
 #include "bundlex/comtrade_ascii.h"
 #include "bundlex/tests/fixtures.h"
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/test_files.h"
 
 namespace fsys = std::filesystem;
 using namespace bundlex;
@@ -16,11 +17,8 @@ using bundlex_testing::Le;
 
 namespace {
 
-std::string ReadFile(const fsys::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-void WriteFile(const fsys::path& p, const std::string& data) { std::ofstream(p, std::ios::binary) << data; }
+using tqv::testing::ReadFile;
+using tqv::testing::WriteFile;
 
 class ComtradeAscii : public tqv::testing::MachineTest {
  protected:

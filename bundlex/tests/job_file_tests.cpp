@@ -11,16 +11,14 @@
 #include "bundlex/registry_reader.h"
 #include "platform/registry/registry.h"
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/test_files.h"
 
 namespace fsys = std::filesystem;
 using namespace bundlex;
 
 namespace {
 
-std::string ReadFile(const fsys::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using tqv::testing::ReadFile;
 
 class JobFile : public tqv::testing::MachineTest {
  protected:

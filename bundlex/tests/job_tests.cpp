@@ -12,6 +12,7 @@
 #include "bundlex/tests/fixtures.h"
 #include "platform/registry/registry.h"
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/test_files.h"
 #include "platform/text/codepage.h"
 
 namespace fsys = std::filesystem;
@@ -19,14 +20,8 @@ using namespace bundlex;
 
 namespace {
 
-std::string ReadFile(const fsys::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-void WriteFile(const fsys::path& p, const std::string& data) {
-  fsys::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary | std::ios::trunc) << data;
-}
+using tqv::testing::ReadFile;
+using tqv::testing::WriteFile;
 
 struct Recorded {
   LONG id;
@@ -89,11 +84,7 @@ class JobDispatch : public tqv::testing::MachineTest {
                   "\r\nZipFileName=C:\\Rec\\Dist.zip\r\nFileFilter=*.*\r\nSourceDir=C:\\Rec\r\n"
                   "ExtractDir=C:\\Rec\r\nTempDir=C:\\Tqv\\Tmp\r\n");
   }
-  std::set<std::string> Names() {
-    std::set<std::string> n;
-    for (const auto& e : fsys::directory_iterator(c_ / "Rec")) n.insert(e.path().filename().string());
-    return n;
-  }
+  std::set<std::string> Names() { return tqv::testing::FileNames(c_ / "Rec"); }
   fsys::path c_;
   JobEnvironment env_;
   std::vector<Recorded> calls_;

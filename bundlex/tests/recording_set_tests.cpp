@@ -11,22 +11,16 @@
 #include "bundlex/tests/fixtures.h"
 #include "platform/fs/file_api.h"
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/test_files.h"
 
 namespace fsys = std::filesystem;
 using namespace bundlex;
 
 namespace {
 
-std::string ReadFile(const fsys::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-void WriteFile(const fsys::path& p, const std::string& data) { std::ofstream(p, std::ios::binary) << data; }
-std::set<std::string> Names(const fsys::path& dir) {
-  std::set<std::string> n;
-  for (const auto& e : fsys::directory_iterator(dir)) n.insert(e.path().filename().string());
-  return n;
-}
+using tqv::testing::FileNames;
+using tqv::testing::ReadFile;
+using tqv::testing::WriteFile;
 
 class RecordingSet : public tqv::testing::MachineTest {
  protected:
@@ -66,9 +60,9 @@ TEST_F(RecordingSet, TheSetIsNamedAfterTriggerDateAndRecordingNumber) {
   ASSERT_EQ(ConvertRecording(Files(), context_, set), "OK");
   EXPECT_EQ(set, (extract_ / "04110512").string().insert(extract_.string().size(), "\\").erase(
                      extract_.string().size() + 1, 1));
-  EXPECT_EQ(Names(extract_), (std::set<std::string>{"04110512.cfg", "04110512.dat", "04110512.hdr", "04110512.zip",
+  EXPECT_EQ(FileNames(extract_), (std::set<std::string>{"04110512.cfg", "04110512.dat", "04110512.hdr", "04110512.zip",
                                                     "work"}));
-  EXPECT_EQ(Names(work_), std::set<std::string>{"Dist.hdr"});
+  EXPECT_EQ(FileNames(work_), std::set<std::string>{"Dist.hdr"});
   EXPECT_EQ(ReadFile(extract_ / "04110512.cfg"), "cfg");
   EXPECT_EQ(ReadFile(extract_ / "04110512.hdr").rfind("Time=05-11-04,10:00:00.000!", 0), 0u);
   // Stamped with the current time.
@@ -90,7 +84,7 @@ TEST_F(RecordingSet, TakenNamesKeepTheirFilesAndTheNewWorkFilesGo) {
   ASSERT_EQ(ConvertRecording(Files(), context_, set), "OK");
   EXPECT_EQ(ReadFile(extract_ / "05032107.cfg"), "first cfg");
   EXPECT_EQ(ReadFile(extract_ / "05032107.dat"), "first dat");
-  EXPECT_EQ(Names(work_), std::set<std::string>{"Dist.hdr"});
+  EXPECT_EQ(FileNames(work_), std::set<std::string>{"Dist.hdr"});
   EXPECT_TRUE(fsys::exists(extract_ / "Dist.zip"));  // the set's archive name is taken
 }
 
@@ -112,7 +106,7 @@ TEST_F(RecordingSet, HeaderValuesThatAreNoPlainNameAreRefused) {
     std::string set;
     EXPECT_EQ(ConvertRecording(Files(), context_, set).rfind("Invalid Name\r\n", 0), 0u) << number;
     EXPECT_TRUE(fsys::exists(work_ / "Dist.cfg"));
-    EXPECT_EQ(Names(extract_), (std::set<std::string>{"Dist.zip", "work"}));
+    EXPECT_EQ(FileNames(extract_), (std::set<std::string>{"Dist.zip", "work"}));
   }
 }
 
@@ -122,8 +116,8 @@ TEST_F(RecordingSet, AFailingHeaderRenamesNothing) {
   Unpacked(bad);
   std::string set;
   EXPECT_EQ(ConvertRecording(Files(), context_, set), "Function 439: Division by zero (analogue channel 3)");
-  EXPECT_EQ(Names(extract_), (std::set<std::string>{"Dist.zip", "work"}));
-  EXPECT_EQ(Names(work_), (std::set<std::string>{"Dist.cfg", "Dist.dat", "Dist.hdr"}));
+  EXPECT_EQ(FileNames(extract_), (std::set<std::string>{"Dist.zip", "work"}));
+  EXPECT_EQ(FileNames(work_), (std::set<std::string>{"Dist.cfg", "Dist.dat", "Dist.hdr"}));
   fsys::remove(work_ / "Dist.hdr");
   EXPECT_EQ(ConvertRecording(Files(), context_, set), "Path/File not found\r\n" + Files().relayHeader);
 }

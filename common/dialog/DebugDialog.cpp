@@ -4,29 +4,16 @@
 
 namespace {
 
-DialogItem Item(const char* cls, const char* text, int id, DWORD style, int x, int y, int cx, int cy) {
-  DialogItem i;
-  i.className = cls;
-  i.text = text;
-  i.id = id;
-  i.style = style;
-  i.x = x;
-  i.y = y;
-  i.cx = cx;
-  i.cy = cy;
-  return i;
-}
-
 DialogTemplate MakeTemplate() {
   DialogTemplate t;
   t.caption = "Developer Setup";
   t.style |= DS_MODALFRAME | DS_CENTER;
   t.cx = 130;
   t.cy = 70;
-  t.items.push_back(Item("Button", "Developer", -1, BS_GROUPBOX, 7, 7, 116, 36));
-  t.items.push_back(Item("Button", "Yes", CDebugDialog::IDC_YES, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 15, 20, 40, 10));
-  t.items.push_back(Item("Button", "No", CDebugDialog::IDC_NO, BS_AUTORADIOBUTTON, 70, 20, 40, 10));
-  t.items.push_back(Item("Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 40, 50, 50, 14));
+  t.items.push_back(MakeDialogItem("Button", "Developer", -1, BS_GROUPBOX, 7, 7, 116, 36));
+  t.items.push_back(MakeDialogItem("Button", "Yes", CDebugDialog::IDC_YES, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 15, 20, 40, 10));
+  t.items.push_back(MakeDialogItem("Button", "No", CDebugDialog::IDC_NO, BS_AUTORADIOBUTTON, 70, 20, 40, 10));
+  t.items.push_back(MakeDialogItem("Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 40, 50, 50, 14));
   return t;
 }
 

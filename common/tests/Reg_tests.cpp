@@ -6,6 +6,7 @@
 
 #include "common/Reg.h"
 #include "platform/base/win_errors.h"
+#include "platform/registry/enumerate.h"
 #include "platform/registry/registry.h"
 #include "platform/testing/fresh_machine.h"
 
@@ -30,13 +31,12 @@ class RegTest : public tqv::testing::MachineTest {
   // Every key below HKLM\root, as paths relative to kBase's parent.
   static void Collect(HKEY key, const std::string& path, std::set<std::string>& out) {
     out.insert(path);
-    for (DWORD i = 0;; ++i) {
-      char name[256];
-      DWORD cch = sizeof name;
-      if (RegEnumKeyExA(key, i, name, &cch, nullptr, nullptr, nullptr, nullptr) != 0) break;
+    std::vector<std::string> names;
+    tqv::registry::EnumSubKeys(key, names);
+    for (const auto& name : names) {
       HKEY sub = nullptr;
-      if (RegOpenKeyExA(key, name, 0, KEY_READ, &sub) != 0) continue;
-      Collect(sub, path + "\\" + std::string(name, cch), out);
+      if (RegOpenKeyExA(key, name.c_str(), 0, KEY_READ, &sub) != 0) continue;
+      Collect(sub, path + "\\" + name, out);
       RegCloseKey(sub);
     }
   }

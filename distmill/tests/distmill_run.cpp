@@ -7,21 +7,18 @@
 #include <iterator>
 #include <string>
 
+#include "distmill/tests/stamp_file.h"
 #include "platform/process/process.h"
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/test_files.h"
 
 namespace fsys = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fsys::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-void WriteFile(const fsys::path& p, const std::string& data) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << data;
-}
+using distmill_testing::Stamp;
+using tqv::testing::ReadFile;
+using tqv::testing::WriteFile;
 
 const char kCfg[] =
     "FEEDER,3\r\n3,2A,1D\r\n1,UL1,,,kV,0.01,0,0,-32767,32767\r\n2,IL1,,,A,0.5,0,0,-32767,32767\r\n1,TRIP,0\r\n50\r\n1\r\n"
@@ -132,21 +129,6 @@ TEST_F(DistmillRun, FailedConversionIsLoggedAndReported) {
   Job(2, "none.cfg", 1, "none.zth");
   EXPECT_NE(Run(), 0);
   EXPECT_NE(ReadFile(work_ / "KLF_ERR.LOG").find(" Can't convert input file C:\\WORK\\NONE.CFG"), std::string::npos);
-}
-
-// A recorder's time-stamp file for 12 March 2004 10:05:07.250 (UTC).
-std::string Stamp() {
-  std::string b(32, '\0');
-  auto put = [&](size_t at, unsigned v) {
-    b[at] = static_cast<char>(v & 0xFF);
-    b[at + 1] = static_cast<char>(v >> 8);
-  };
-  put(10, 42);
-  put(16, 7250);
-  put(18, 605);
-  put(20, 12489);
-  put(26, 1500);
-  return b;
 }
 
 TEST_F(DistmillRun, TimeStampPath) {

@@ -8,34 +8,15 @@
 #include <iterator>
 
 #include "distmill/distmill.h"
+#include "distmill/tests/stamp_file.h"
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/test_files.h"
 
 namespace {
 
-std::string ReadFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-void WriteFile(const std::filesystem::path& p, const std::string& data) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << data;
-}
-
-// A time-stamp file of 12 March 2004 10:05:07.250 (UTC), recording 42,
-// total time 1500.
-std::string Stamp() {
-  std::string b(32, '\0');
-  auto put = [&](size_t at, unsigned v) {
-    b[at] = static_cast<char>(v & 0xFF);
-    b[at + 1] = static_cast<char>(v >> 8);
-  };
-  put(10, 42);
-  put(16, 7250);
-  put(18, 10 * 60 + 5);
-  put(20, 12489);  // days from 1 January 1970 to 12 March 2004
-  put(26, 1500);
-  return b;
-}
+using distmill_testing::Stamp;
+using tqv::testing::ReadFile;
+using tqv::testing::WriteFile;
 
 class UtcTest : public tqv::testing::MachineTest {
  protected:

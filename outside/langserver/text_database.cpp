@@ -6,6 +6,7 @@
 #include "platform/fs/file_api.h"
 #include "platform/process/process.h"
 #include "platform/sql/database.h"
+#include "platform/sql/database_file.h"
 #include "platform/text/codepage.h"
 #include "platform/text/numbers.h"
 #include "platform/text/textfile.h"
@@ -31,29 +32,16 @@ LanguageTexts ParseTextFile(std::string_view content, std::vector<std::string>* 
 }
 
 void WriteTextDatabase(const std::vector<LanguageTexts>& languages, const std::string& path) {
-  std::string temp = path + text::Format(".new%u", unsigned(GetCurrentProcessId()));
-  DeleteFileA(temp.c_str());
-  try {
-    {
-      auto db = sql::Database::Open(temp, sql::Database::Access::Create);
-      sql::Database::Transaction t(db);
-      db.Execute("CREATE TABLE Languages (Code TEXT PRIMARY KEY, Name TEXT, SortOrder INTEGER)");
-      db.Execute("CREATE TABLE Texts (Number INTEGER, Language TEXT, Text TEXT, PRIMARY KEY (Number, Language))");
-      std::int64_t order = 0;
-      for (const auto& l : languages) {
-        db.Execute("INSERT INTO Languages VALUES (?, ?, ?)",
-                   {text::Utf8ToWide(l.code), text::Utf8ToWide(l.name), order++});
-        for (const auto& [n, s] : l.texts)
-          db.Execute("INSERT INTO Texts VALUES (?, ?, ?)", {std::int64_t(n), text::Utf8ToWide(l.code), text::Utf8ToWide(s)});
-      }
-      t.Commit();
+  sql::WriteDatabaseFile(path, [&](sql::Database& db) {
+    db.Execute("CREATE TABLE Languages (Code TEXT PRIMARY KEY, Name TEXT, SortOrder INTEGER)");
+    db.Execute("CREATE TABLE Texts (Number INTEGER, Language TEXT, Text TEXT, PRIMARY KEY (Number, Language))");
+    std::int64_t order = 0;
+    for (const auto& l : languages) {
+      db.Execute("INSERT INTO Languages VALUES (?, ?, ?)", {text::Utf8ToWide(l.code), text::Utf8ToWide(l.name), order++});
+      for (const auto& [n, s] : l.texts)
+        db.Execute("INSERT INTO Texts VALUES (?, ?, ?)", {std::int64_t(n), text::Utf8ToWide(l.code), text::Utf8ToWide(s)});
     }
-    if (!MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
-      throw std::runtime_error(text::Format("cannot replace %s (error %u)", path.c_str(), unsigned(GetLastError())));
-  } catch (...) {
-    DeleteFileA(temp.c_str());
-    throw;
-  }
+  });
 }
 
 std::vector<LanguageTexts> ReadTextDatabase(const std::string& path) {

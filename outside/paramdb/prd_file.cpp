@@ -8,6 +8,7 @@
 #include "platform/fs/path.h"
 #include "platform/process/process.h"
 #include "platform/sql/database.h"
+#include "platform/sql/database_file.h"
 #include "platform/text/codepage.h"
 #include "platform/text/numbers.h"
 
@@ -130,54 +131,42 @@ std::vector<std::string> Validate(const Model& m) {
 }
 
 void WritePrd(const Model& m, const std::string& path) {
-  std::string temp = path + text::Format(".new%u", unsigned(GetCurrentProcessId()));
-  DeleteFileA(temp.c_str());
-  try {
-    {
-      Database db = Database::Open(temp, Database::Access::Create);
-      Database::Transaction t(db);
-      for (const char* s : kSchema) db.Execute(s);
-      for (const auto& [k, v] : m.terminal) db.Execute("INSERT INTO Terminal VALUES (?, ?)", {U(k), U(v)});
-      for (const auto& [c, n] : m.languages) db.Execute("INSERT INTO Languages VALUES (?, ?)", {U(c), U(n)});
-      for (const auto& e : m.elements)
-        db.Execute("INSERT INTO [SELECT(T)] VALUES (?, ?, ?, ?, ?, ?, ?)",
-                   {N(e.id), U(e.name), N(e.parent), N(e.sortOrder), U(e.saveTypes), U(e.functionBlock), U(e.condition)});
-      for (const auto& p : m.parameters) {
-        db.Execute("INSERT INTO [QRB(T)] VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                   {N(p.parIdx), U(p.flagId), U(p.dir), N(p.element), U(p.address), U(p.typeCode), U(p.groupKind),
-                    U(p.hideCondition), N(p.sortOrder)});
-        long rowNo = 0;
-        for (const auto& r : p.rows) {
-          // An empty default is stored as Null, as the readers of the table expect.
-          Param def = r.defaultValue.empty() ? Param(nullptr) : U(r.defaultValue);
-          db.Execute("INSERT INTO [Attribute(T)] VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                     {N(p.parIdx), N(rowNo++), U(r.condition), U(r.nameParIdx), U(r.name), U(r.description), U(r.unit),
-                      U(r.type), U(r.range), U(r.step), U(r.switchGroup), U(r.flagSelector), def});
-        }
+  sql::WriteDatabaseFile(path, [&](Database& db) {
+    for (const char* s : kSchema) db.Execute(s);
+    for (const auto& [k, v] : m.terminal) db.Execute("INSERT INTO Terminal VALUES (?, ?)", {U(k), U(v)});
+    for (const auto& [c, n] : m.languages) db.Execute("INSERT INTO Languages VALUES (?, ?)", {U(c), U(n)});
+    for (const auto& e : m.elements)
+      db.Execute("INSERT INTO [SELECT(T)] VALUES (?, ?, ?, ?, ?, ?, ?)",
+                 {N(e.id), U(e.name), N(e.parent), N(e.sortOrder), U(e.saveTypes), U(e.functionBlock), U(e.condition)});
+    for (const auto& p : m.parameters) {
+      db.Execute("INSERT INTO [QRB(T)] VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                 {N(p.parIdx), U(p.flagId), U(p.dir), N(p.element), U(p.address), U(p.typeCode), U(p.groupKind),
+                  U(p.hideCondition), N(p.sortOrder)});
+      long rowNo = 0;
+      for (const auto& r : p.rows) {
+        // An empty default is stored as Null, as the readers of the table expect.
+        Param def = r.defaultValue.empty() ? Param(nullptr) : U(r.defaultValue);
+        db.Execute("INSERT INTO [Attribute(T)] VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                   {N(p.parIdx), N(rowNo++), U(r.condition), U(r.nameParIdx), U(r.name), U(r.description), U(r.unit),
+                    U(r.type), U(r.range), U(r.step), U(r.switchGroup), U(r.flagSelector), def});
       }
-      for (const auto& [g, values] : m.switchGroups) {
-        long order = 0;
-        for (const auto& v : values)
-          db.Execute("INSERT INTO SwitchGroups VALUES (?, ?, ?, ?)", {U(g), U(v.value), U(v.text), N(order++)});
-      }
-      for (const auto& f : m.optionFlags)
-        db.Execute("INSERT INTO OptionFlags VALUES (?, ?, ?, ?, ?)", {N(f.id), U(f.name), U(f.address), U(f.group), U(f.value)});
-      long order = 0;
-      for (const auto& f : m.virtualFlags)
-        db.Execute("INSERT INTO VirtualFlags VALUES (?, ?, ?, ?)", {N(f.id), U(f.name), U(f.condition), N(order++)});
-      for (const auto& s : m.saveTypes) db.Execute("INSERT INTO SaveTypes VALUES (?, ?, ?)", {U(s.key), U(s.address), U(s.code)});
-      order = 0;
-      for (const auto& c : m.codes) db.Execute("INSERT INTO Codes VALUES (?, ?, ?)", {N(order++), U(c.name), U(c.address)});
-      for (const auto& t : m.translations)
-        db.Execute("INSERT INTO Translations VALUES (?, ?, ?, ?)", {U(t.language), U(std::string(1, t.kind)), U(t.id), U(t.text)});
-      t.Commit();
     }
-    if (!MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
-      throw std::runtime_error(text::Format("cannot replace %s (error %u)", path.c_str(), unsigned(GetLastError())));
-  } catch (...) {
-    DeleteFileA(temp.c_str());
-    throw;
-  }
+    for (const auto& [g, values] : m.switchGroups) {
+      long order = 0;
+      for (const auto& v : values)
+        db.Execute("INSERT INTO SwitchGroups VALUES (?, ?, ?, ?)", {U(g), U(v.value), U(v.text), N(order++)});
+    }
+    for (const auto& f : m.optionFlags)
+      db.Execute("INSERT INTO OptionFlags VALUES (?, ?, ?, ?, ?)", {N(f.id), U(f.name), U(f.address), U(f.group), U(f.value)});
+    long order = 0;
+    for (const auto& f : m.virtualFlags)
+      db.Execute("INSERT INTO VirtualFlags VALUES (?, ?, ?, ?)", {N(f.id), U(f.name), U(f.condition), N(order++)});
+    for (const auto& s : m.saveTypes) db.Execute("INSERT INTO SaveTypes VALUES (?, ?, ?)", {U(s.key), U(s.address), U(s.code)});
+    order = 0;
+    for (const auto& c : m.codes) db.Execute("INSERT INTO Codes VALUES (?, ?, ?)", {N(order++), U(c.name), U(c.address)});
+    for (const auto& t : m.translations)
+      db.Execute("INSERT INTO Translations VALUES (?, ?, ?, ?)", {U(t.language), U(std::string(1, t.kind)), U(t.id), U(t.text)});
+  });
 }
 
 Model ReadPrd(const std::string& path) {

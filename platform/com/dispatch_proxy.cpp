@@ -16,16 +16,6 @@ HRESULT UnknownStub(IUnknown*, ULONG, Message&, Message&, HRESULT*) { return RPC
 constexpr ULONG kGetIDsOfNames = 5;
 constexpr ULONG kInvoke = 6;
 
-ULONG ScalarBytes(VARTYPE vt) {
-  switch (vt) {
-    case VT_I2: case VT_BOOL: case VT_UI2: return 2;
-    case VT_I4: case VT_R4: case VT_ERROR: case VT_UI4: case VT_INT: case VT_UINT: return 4;
-    case VT_R8: case VT_DATE: case VT_I8: case VT_UI8: case VT_CY: return 8;
-    case VT_UI1: case VT_I1: return 1;
-    default: return 0;
-  }
-}
-
 // Moves value (of type vt) into the by-reference target of arg.
 void StoreByRef(VARIANT& arg, VARIANT& value) {
   VARTYPE vt = VARTYPE(arg.vt & ~VT_BYREF);
@@ -48,7 +38,7 @@ void StoreByRef(VARIANT& arg, VARIANT& value) {
   } else if (vt == VT_UNKNOWN || vt == VT_DISPATCH) {
     if (*arg.ppunkVal) (*arg.ppunkVal)->Release();
     *arg.ppunkVal = v.punkVal;
-  } else if (ULONG n = ScalarBytes(vt)) {
+  } else if (ULONG n = ScalarSize(vt)) {
     std::memcpy(arg.byref, &v.llVal, n);
     VariantClear(&v);
     return;

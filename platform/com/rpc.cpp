@@ -147,15 +147,6 @@ void Read(Message& m, VARIANT& v) {
 void Free(VARIANT& v) { VariantClear(&v); }
 
 namespace {
-ULONG ScalarSize(VARTYPE vt) {
-  switch (vt) {
-    case VT_I2: case VT_BOOL: case VT_UI2: return 2;
-    case VT_I4: case VT_R4: case VT_ERROR: case VT_UI4: case VT_INT: case VT_UINT: return 4;
-    case VT_R8: case VT_DATE: case VT_I8: case VT_UI8: case VT_CY: return 8;
-    case VT_UI1: case VT_I1: return 1;
-    default: return 0;
-  }
-}
 void WriteElement(Message& m, VARTYPE vt, const void* p) {
   switch (vt) {
     case VT_BSTR: Write(m, *static_cast<const BSTR*>(p)); return;

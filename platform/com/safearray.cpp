@@ -17,11 +17,8 @@ struct Header {
 };
 
 ULONG ElementSize(VARTYPE vt) {
+  if (ULONG n = tqv::com::ScalarSize(vt)) return n;
   switch (vt) {
-    case VT_I2: case VT_BOOL: case VT_UI2: return 2;
-    case VT_I4: case VT_R4: case VT_ERROR: case VT_UI4: case VT_INT: case VT_UINT: return 4;
-    case VT_R8: case VT_DATE: case VT_I8: case VT_UI8: case VT_CY: return 8;
-    case VT_UI1: case VT_I1: return 1;
     case VT_BSTR: return sizeof(BSTR);
     case VT_UNKNOWN: case VT_DISPATCH: return sizeof(IUnknown*);
     case VT_VARIANT: return sizeof(VARIANT);

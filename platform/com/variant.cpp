@@ -358,4 +358,14 @@ std::u16string Variant::ToWide() const {
   return std::u16string(BstrView(t.bstrVal));
 }
 
+ULONG ScalarSize(VARTYPE vt) {
+  switch (vt) {
+    case VT_I2: case VT_BOOL: case VT_UI2: return 2;
+    case VT_I4: case VT_R4: case VT_ERROR: case VT_UI4: case VT_INT: case VT_UINT: return 4;
+    case VT_R8: case VT_DATE: case VT_I8: case VT_UI8: case VT_CY: return 8;
+    case VT_UI1: case VT_I1: return 1;
+    default: return 0;
+  }
+}
+
 }  // namespace tqv::com

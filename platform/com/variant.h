@@ -121,6 +121,10 @@ HRESULT VariantChangeTypeEx(VARIANT* dest, const VARIANT* src, LCID lcid, USHORT
 
 namespace tqv::com {
 
+// Bytes of a scalar value of type vt (numbers, dates, currency, booleans,
+// error codes): 1, 2, 4 or 8; 0 for any other type.
+ULONG ScalarSize(VARTYPE vt);
+
 // A VARIANT that clears itself.
 class Variant : public VARIANT {
  public:

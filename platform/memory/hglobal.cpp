@@ -28,6 +28,8 @@ struct Block {
   UINT lockCount = 0;
 };
 
+std::uintptr_t Key(HGLOBAL mem) { return reinterpret_cast<std::uintptr_t>(mem); }
+
 // Handle values of movable blocks: never 16-byte aligned, so they cannot be
 // mistaken for the address of a fixed block (malloc aligns to 16).
 class Table {
@@ -45,6 +47,17 @@ class Table {
     } while (blocks.count(h) != 0);
     return h;
   }
+
+  // The block of a handle; null, with ERROR_INVALID_HANDLE set, when the
+  // handle is no block of this table. The caller holds mutex.
+  Block* Find(HGLOBAL mem) {
+    auto found = blocks.find(Key(mem));
+    if (found == blocks.end()) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return nullptr;
+    }
+    return &found->second;
+  }
 };
 
 Table& TheTable() {
@@ -56,8 +69,6 @@ unsigned char* AllocBytes(std::size_t bytes, bool zero) {
   void* p = zero ? std::calloc(bytes == 0 ? 1 : bytes, 1) : std::malloc(bytes == 0 ? 1 : bytes);
   return static_cast<unsigned char*>(p);
 }
-
-std::uintptr_t Key(HGLOBAL mem) { return reinterpret_cast<std::uintptr_t>(mem); }
 
 }  // namespace
 
@@ -85,12 +96,9 @@ HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes) {
 HGLOBAL GlobalReAlloc(HGLOBAL mem, std::size_t bytes, UINT flags) {
   Table& t = TheTable();
   std::lock_guard lock(t.mutex);
-  auto it = t.blocks.find(Key(mem));
-  if (it == t.blocks.end()) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
-  Block& b = it->second;
+  Block* found = t.Find(mem);
+  if (found == nullptr) return nullptr;
+  Block& b = *found;
   if ((flags & kModify) != 0) return mem;  // attributes only; nothing to change here
   const bool zero = (flags & GMEM_ZEROINIT) != 0;
 
@@ -125,7 +133,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL mem, std::size_t bytes, UINT flags) {
   b.capacity = capacity;
   if (b.movable || !moved) return mem;
   Block movedBlock = b;
-  t.blocks.erase(it);
+  t.blocks.erase(Key(mem));
   t.blocks[reinterpret_cast<std::uintptr_t>(fresh)] = movedBlock;
   return reinterpret_cast<HGLOBAL>(fresh);
 }
@@ -133,12 +141,9 @@ HGLOBAL GlobalReAlloc(HGLOBAL mem, std::size_t bytes, UINT flags) {
 void* GlobalLock(HGLOBAL mem) {
   Table& t = TheTable();
   std::lock_guard lock(t.mutex);
-  auto it = t.blocks.find(Key(mem));
-  if (it == t.blocks.end()) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
-  Block& b = it->second;
+  Block* found = t.Find(mem);
+  if (found == nullptr) return nullptr;
+  Block& b = *found;
   if (b.data == nullptr) {
     SetLastError(ERROR_INVALID_HANDLE);  // a discarded (zero-sized) block
     return nullptr;
@@ -150,12 +155,9 @@ void* GlobalLock(HGLOBAL mem) {
 BOOL GlobalUnlock(HGLOBAL mem) {
   Table& t = TheTable();
   std::lock_guard lock(t.mutex);
-  auto it = t.blocks.find(Key(mem));
-  if (it == t.blocks.end()) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  Block& b = it->second;
+  Block* found = t.Find(mem);
+  if (found == nullptr) return FALSE;
+  Block& b = *found;
   if (!b.movable) return FALSE;  // fixed blocks carry no lock count
   if (b.lockCount == 0) {
     SetLastError(kErrorNotLocked);
@@ -172,37 +174,28 @@ BOOL GlobalUnlock(HGLOBAL mem) {
 std::size_t GlobalSize(HGLOBAL mem) {
   Table& t = TheTable();
   std::lock_guard lock(t.mutex);
-  auto it = t.blocks.find(Key(mem));
-  if (it == t.blocks.end()) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
-  }
-  return it->second.size;
+  Block* found = t.Find(mem);
+  if (found == nullptr) return 0;
+  return found->size;
 }
 
 HGLOBAL GlobalFree(HGLOBAL mem) {
   if (mem == nullptr) return nullptr;
   Table& t = TheTable();
   std::lock_guard lock(t.mutex);
-  auto it = t.blocks.find(Key(mem));
-  if (it == t.blocks.end()) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return mem;
-  }
-  std::free(it->second.data);
-  t.blocks.erase(it);
+  Block* found = t.Find(mem);
+  if (found == nullptr) return mem;
+  std::free(found->data);
+  t.blocks.erase(Key(mem));
   return nullptr;
 }
 
 UINT GlobalFlags(HGLOBAL mem) {
   Table& t = TheTable();
   std::lock_guard lock(t.mutex);
-  auto it = t.blocks.find(Key(mem));
-  if (it == t.blocks.end()) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return kInvalidHandle;
-  }
-  const Block& b = it->second;
+  Block* found = t.Find(mem);
+  if (found == nullptr) return kInvalidHandle;
+  const Block& b = *found;
   UINT flags = b.lockCount & kLockCountMask;
   if (b.movable && b.data == nullptr) flags |= kDiscarded;
   return flags;

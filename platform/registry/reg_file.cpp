@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/base/win_errors.h"
+#include "platform/registry/enumerate.h"
 #include "platform/text/codepage.h"
 #include "platform/text/numbers.h"
 #include "platform/text/textfile.h"
@@ -99,33 +100,12 @@ void AppendValue(std::string& out, const std::string& name, DWORD type, const st
 
 LONG ExportKey(HKEY key, const std::string& path, std::string& out) {
   out += "[" + path + "]\r\n";
-  std::vector<char> name(256);
-  std::vector<BYTE> data(1024);
-  for (DWORD i = 0;; ++i) {
-    DWORD cch = static_cast<DWORD>(name.size());
-    DWORD cb = static_cast<DWORD>(data.size());
-    DWORD type = 0;
-    LONG e = RegEnumValueA(key, i, name.data(), &cch, nullptr, &type, data.data(), &cb);
-    if (e == static_cast<LONG>(ERROR_MORE_DATA)) {
-      name.resize(16384);
-      data.resize(std::max<std::size_t>(cb, data.size() * 2));
-      --i;
-      continue;
-    }
-    if (e == static_cast<LONG>(ERROR_NO_MORE_ITEMS)) break;
-    if (e) return e;
-    AppendValue(out, std::string(name.data(), cch), type, std::string(reinterpret_cast<char*>(data.data()), cb));
-  }
+  std::vector<NamedValue> values;
+  if (LONG e = EnumValues(key, values)) return e;
+  for (const auto& v : values) AppendValue(out, v.name, v.type, v.data);
   out += "\r\n";
   std::vector<std::string> subKeys;
-  for (DWORD i = 0;; ++i) {
-    char sub[256];
-    DWORD cch = sizeof sub;
-    LONG e = RegEnumKeyExA(key, i, sub, &cch, nullptr, nullptr, nullptr, nullptr);
-    if (e == static_cast<LONG>(ERROR_NO_MORE_ITEMS)) break;
-    if (e) return e;
-    subKeys.emplace_back(sub, cch);
-  }
+  if (LONG e = EnumSubKeys(key, subKeys)) return e;
   for (const auto& sub : subKeys) {
     HKEY child = nullptr;
     LONG e = RegOpenKeyExA(key, sub.c_str(), 0, KEY_READ, &child);

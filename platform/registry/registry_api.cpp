@@ -105,6 +105,13 @@ LONG Walk(Db& db, KeyId from, const std::vector<std::string_view>& parts, KeyId&
   return ERROR_SUCCESS;
 }
 
+// The existing key at parts below an open key (or predefined root).
+LONG FindSubKey(Db& db, HKEY key, const std::vector<std::string_view>& parts, KeyId& out) {
+  OpenKey k;
+  if (LONG r = Resolve(db, key, false, k)) return r;
+  return Walk(db, k.id, parts, out);
+}
+
 std::string_view ValueName(const char* name) { return name ? std::string_view(name) : std::string_view(); }
 
 // Copies data into a caller's buffer the Win32 way: size query when data is
@@ -302,10 +309,8 @@ LONG RegDeleteKeyA(HKEY key, const char* subKey) {
   std::vector<std::string_view> parts;
   if (LONG e = SplitPath(subKey, parts)) return e;
   return Run(true, [&](Db& db) -> LONG {
-    OpenKey k;
-    if (LONG r = Resolve(db, key, false, k)) return r;
     KeyId id;
-    if (LONG r = Walk(db, k.id, parts, id)) return r;
+    if (LONG r = FindSubKey(db, key, parts, id)) return r;
     auto row = db.GetKey(id);
     if (row->parent == 0 || id == db.ClassesId(false)) return Err(ERROR_ACCESS_DENIED);
     if (db.HasChildren(id)) return Err(ERROR_ACCESS_DENIED);
@@ -320,10 +325,8 @@ LONG RegDeleteTreeA(HKEY key, const char* subKey) {
   std::vector<std::string_view> parts;
   if (LONG e = SplitPath(subKey, parts)) return e;
   return Run(true, [&](Db& db) -> LONG {
-    OpenKey k;
-    if (LONG r = Resolve(db, key, false, k)) return r;
     KeyId id;
-    if (LONG r = Walk(db, k.id, parts, id)) return r;
+    if (LONG r = FindSubKey(db, key, parts, id)) return r;
     auto row = db.GetKey(id);
     std::int64_t now = tqv::registry::detail::NowFileTime();
     std::vector<KeyId> doomed = db.Subtree(id);
@@ -390,10 +393,8 @@ LONG SetKeyReadOnly(HKEY root, const char* subKey, bool readOnly) {
   std::vector<std::string_view> parts;
   if (LONG e = SplitPath(subKey, parts)) return e;
   return Run(true, [&](Db& db) -> LONG {
-    OpenKey k;
-    if (LONG r = Resolve(db, root, false, k)) return r;
     KeyId id;
-    if (LONG r = Walk(db, k.id, parts, id)) return r;
+    if (LONG r = FindSubKey(db, root, parts, id)) return r;
     db.SetReadOnly(id, readOnly);
     return ERROR_SUCCESS;
   });

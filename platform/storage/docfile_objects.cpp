@@ -160,18 +160,7 @@ class DocStream final : public IStream, OpenMark, RefCounted<DocStream> {
   HRESULT Seek(std::int64_t move, DWORD origin, std::uint64_t* newPosition) override {
     std::lock_guard lock(doc_->mutex());
     if (node_->removed) return STG_E_REVERTED;
-    std::int64_t base;
-    switch (origin) {
-      case STREAM_SEEK_SET: base = 0; break;
-      case STREAM_SEEK_CUR: base = static_cast<std::int64_t>(pos_); break;
-      case STREAM_SEEK_END: base = static_cast<std::int64_t>(node_->data.size()); break;
-      default: return STG_E_INVALIDFUNCTION;
-    }
-    std::int64_t target = base + move;
-    if (target < 0) return STG_E_INVALIDFUNCTION;
-    pos_ = static_cast<std::uint64_t>(target);
-    if (newPosition) *newPosition = pos_;
-    return S_OK;
+    return SeekStream(pos_, node_->data.size(), move, origin, newPosition);
   }
   HRESULT SetSize(std::uint64_t newSize) override {
     std::lock_guard lock(doc_->mutex());

@@ -109,18 +109,7 @@ class HGlobalStream final : public IStream, public HGlobalOwner, RefCounted<HGlo
     return hr;
   }
   HRESULT Seek(std::int64_t move, DWORD origin, std::uint64_t* newPosition) override {
-    std::int64_t base;
-    switch (origin) {
-      case STREAM_SEEK_SET: base = 0; break;
-      case STREAM_SEEK_CUR: base = static_cast<std::int64_t>(pos_); break;
-      case STREAM_SEEK_END: base = static_cast<std::int64_t>(buffer_->Size()); break;
-      default: return STG_E_INVALIDFUNCTION;
-    }
-    std::int64_t target = base + move;
-    if (target < 0) return STG_E_INVALIDFUNCTION;
-    pos_ = static_cast<std::uint64_t>(target);
-    if (newPosition) *newPosition = pos_;
-    return S_OK;
+    return SeekStream(pos_, buffer_->Size(), move, origin, newPosition);
   }
   HRESULT SetSize(std::uint64_t newSize) override { return buffer_->SetSize(newSize); }
   HRESULT CopyTo(IStream* target, std::uint64_t cb, std::uint64_t* pcbRead, std::uint64_t* pcbWritten) override {
@@ -161,45 +150,41 @@ HGlobalOwner* OwnerOf(IUnknown* unknown) {
   return static_cast<HGlobalOwner*>(p);
 }
 
+// An object of type Object over hglobal (a new block when it is null).
+template <class Object, class Interface>
+HRESULT MakeOnHGlobal(HGLOBAL hglobal, BOOL deleteOnRelease, Interface** out) {
+  if (out == nullptr) return E_INVALIDARG;
+  *out = nullptr;
+  HRESULT hr = S_OK;
+  auto buffer = HGlobalBuffer::Make(hglobal, deleteOnRelease != FALSE, &hr);
+  if (!buffer) return hr;
+  *out = new Object(std::move(buffer));
+  return S_OK;
+}
+
+// The global memory under a lock-bytes or stream object made here.
+HRESULT HandleOf(IUnknown* object, HGLOBAL* phglobal) {
+  if (phglobal == nullptr) return E_INVALIDARG;
+  *phglobal = nullptr;
+  auto* owner = OwnerOf(object);
+  if (owner == nullptr) return E_INVALIDARG;
+  *phglobal = owner->Buffer()->handle();
+  return S_OK;
+}
+
 }  // namespace
 }  // namespace tqv::storage
 
-using tqv::storage::HGlobalBuffer;
-
 HRESULT CreateILockBytesOnHGlobal(HGLOBAL hglobal, BOOL deleteOnRelease, ILockBytes** pplkbyt) {
-  if (pplkbyt == nullptr) return E_INVALIDARG;
-  *pplkbyt = nullptr;
-  HRESULT hr = S_OK;
-  auto buffer = HGlobalBuffer::Make(hglobal, deleteOnRelease != FALSE, &hr);
-  if (!buffer) return hr;
-  *pplkbyt = new tqv::storage::HGlobalLockBytes(std::move(buffer));
-  return S_OK;
+  return tqv::storage::MakeOnHGlobal<tqv::storage::HGlobalLockBytes>(hglobal, deleteOnRelease, pplkbyt);
 }
 
 HRESULT GetHGlobalFromILockBytes(ILockBytes* lockBytes, HGLOBAL* phglobal) {
-  if (phglobal == nullptr) return E_INVALIDARG;
-  *phglobal = nullptr;
-  auto* owner = tqv::storage::OwnerOf(lockBytes);
-  if (owner == nullptr) return E_INVALIDARG;
-  *phglobal = owner->Buffer()->handle();
-  return S_OK;
+  return tqv::storage::HandleOf(lockBytes, phglobal);
 }
 
 HRESULT CreateStreamOnHGlobal(HGLOBAL hglobal, BOOL deleteOnRelease, IStream** ppstm) {
-  if (ppstm == nullptr) return E_INVALIDARG;
-  *ppstm = nullptr;
-  HRESULT hr = S_OK;
-  auto buffer = HGlobalBuffer::Make(hglobal, deleteOnRelease != FALSE, &hr);
-  if (!buffer) return hr;
-  *ppstm = new tqv::storage::HGlobalStream(std::move(buffer));
-  return S_OK;
+  return tqv::storage::MakeOnHGlobal<tqv::storage::HGlobalStream>(hglobal, deleteOnRelease, ppstm);
 }
 
-HRESULT GetHGlobalFromStream(IStream* stream, HGLOBAL* phglobal) {
-  if (phglobal == nullptr) return E_INVALIDARG;
-  *phglobal = nullptr;
-  auto* owner = tqv::storage::OwnerOf(stream);
-  if (owner == nullptr) return E_INVALIDARG;
-  *phglobal = owner->Buffer()->handle();
-  return S_OK;
-}
+HRESULT GetHGlobalFromStream(IStream* stream, HGLOBAL* phglobal) { return tqv::storage::HandleOf(stream, phglobal); }

@@ -44,4 +44,20 @@ LPOLESTR CopyName(const char16_t* name, std::size_t length) {
   return out;
 }
 
+HRESULT SeekStream(std::uint64_t& pos, std::uint64_t size, std::int64_t move, DWORD origin,
+                   std::uint64_t* newPosition) {
+  std::int64_t base;
+  switch (origin) {
+    case STREAM_SEEK_SET: base = 0; break;
+    case STREAM_SEEK_CUR: base = static_cast<std::int64_t>(pos); break;
+    case STREAM_SEEK_END: base = static_cast<std::int64_t>(size); break;
+    default: return STG_E_INVALIDFUNCTION;
+  }
+  std::int64_t target = base + move;
+  if (target < 0) return STG_E_INVALIDFUNCTION;
+  pos = static_cast<std::uint64_t>(target);
+  if (newPosition) *newPosition = pos;
+  return S_OK;
+}
+
 }  // namespace tqv::storage

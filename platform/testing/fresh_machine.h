@@ -1,42 +1,16 @@
 #pragma once
-// A fresh, empty machine in a temporary folder for one test: sets TQV_MACHINE,
-// forgets the platform's cached machine state, and removes the folder after.
+// A fresh, empty machine for each test: the test base class over
+// FreshMachine (platform/testing/machine_folder.h).
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <string>
+#include "platform/testing/machine_folder.h"
 
 namespace tqv::testing {
-
-class FreshMachine {
- public:
-  FreshMachine();
-  ~FreshMachine();
-  FreshMachine(const FreshMachine&) = delete;
-  FreshMachine& operator=(const FreshMachine&) = delete;
-
-  const std::filesystem::path& root() const { return root_; }
-  // Native folder of drive C: of this machine.
-  std::filesystem::path driveC() const;
-  // Keep the folder after the test (for looking at it by hand).
-  void keep() { keep_ = true; }
-
- private:
-  std::filesystem::path root_;
-  std::string previous_;
-  bool hadPrevious_ = false;
-  bool keep_ = false;
-};
 
 // Base class for tests that each get a fresh machine.
 class MachineTest : public ::testing::Test {
  protected:
   FreshMachine machine_;
 };
-
-// Folder of the built programs (build/bin), from TQV_BUILD_BIN set by CTest.
-std::filesystem::path BuildBin();
-// Source tree root, from TQV_SOURCE_DIR set by CTest.
-std::filesystem::path SourceDir();
 
 }  // namespace tqv::testing

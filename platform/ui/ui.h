@@ -279,6 +279,11 @@ struct DialogItem {
   DWORD exStyle = 0;
   int x = 0, y = 0, cx = 0, cy = 0;  // dialog units
 };
+// One control of a template at x, y of size cx, cy (dialog units).
+inline DialogItem MakeDialogItem(const char* className, const char* text, int id, DWORD style, int x, int y, int cx,
+                                 int cy) {
+  return DialogItem{className, text, id, style, 0, x, y, cx, cy};
+}
 struct DialogTemplate {
   std::string caption;
   DWORD style = 0x80000000u | 0x00C00000u | 0x00080000u;  // WS_POPUP | WS_CAPTION | WS_SYSMENU

@@ -12,6 +12,7 @@
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/machine/machine.h"
+#include "platform/registry/enumerate.h"
 #include "platform/registry/reg_file.h"
 #include "platform/registry/registry.h"
 #include "platform/text/codepage.h"
@@ -244,43 +245,17 @@ std::optional<std::string> QueryValue(HKEY key, const std::string& name, DWORD* 
   }
 }
 
-struct NamedValue {
-  std::string name;
-  DWORD type;
-  std::string data;
-};
+using registry::NamedValue;
 
 std::vector<NamedValue> AllValues(HKEY key) {
   std::vector<NamedValue> values;
-  std::vector<char> name(16384);
-  std::string data(1024, '\0');
-  for (DWORD i = 0;;) {
-    DWORD cch = static_cast<DWORD>(name.size());
-    DWORD cb = static_cast<DWORD>(data.size());
-    DWORD type = 0;
-    LONG e = RegEnumValueA(key, i, name.data(), &cch, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &cb);
-    if (e == static_cast<LONG>(ERROR_NO_MORE_ITEMS)) break;
-    if (e == static_cast<LONG>(ERROR_MORE_DATA)) {
-      data.resize(std::max<std::size_t>(cb, data.size() * 2));
-      continue;
-    }
-    if (e) Fail(e);
-    values.push_back({std::string(name.data(), cch), type, data.substr(0, cb)});
-    ++i;
-  }
+  if (LONG e = registry::EnumValues(key, values)) Fail(e);
   return values;
 }
 
 std::vector<std::string> SubKeyNames(HKEY key) {
   std::vector<std::string> names;
-  for (DWORD i = 0;; ++i) {
-    char name[256];
-    DWORD cch = sizeof name;
-    LONG e = RegEnumKeyExA(key, i, name, &cch, nullptr, nullptr, nullptr, nullptr);
-    if (e == static_cast<LONG>(ERROR_NO_MORE_ITEMS)) break;
-    if (e) Fail(e);
-    names.emplace_back(name, cch);
-  }
+  if (LONG e = registry::EnumSubKeys(key, names)) Fail(e);
   return names;
 }
 

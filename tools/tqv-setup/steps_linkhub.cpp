@@ -7,6 +7,7 @@
 #include "platform/fs/file_api.h"
 #include "platform/fs/path.h"
 #include "platform/text/numbers.h"
+#include "tools/tqv-setup/server_registration.h"
 #include "tools/tqv-setup/setup_steps.h"
 
 namespace tqv::setup {
@@ -17,8 +18,7 @@ namespace {
 bool RegisterLocalServer(const GUID& clsid, const char* programName,
                          com::ClassRegistration (*registration)(const std::string&), std::string* summary) {
   std::string registered;
-  if (com::ReadClassesRootDefault("CLSID\\" + com::GuidToString(clsid) + "\\LocalServer32", &registered) &&
-      !registered.empty() && GetFileAttributesA(registered.c_str()) != INVALID_FILE_ATTRIBUTES) {
+  if (HasLiveRegistration(clsid, "LocalServer32", &registered)) {
     *summary += std::string(programName) + " kept";
     return true;
   }

@@ -12,6 +12,7 @@
 #include "platform/text/numbers.h"
 #include "tools/tqv-setup/install_layout.h"
 #include "tools/tqv-setup/registry_defaults.h"
+#include "tools/tqv-setup/server_registration.h"
 #include "tools/tqv-setup/setup_steps.h"
 
 namespace tqv::setup {
@@ -79,8 +80,7 @@ StepResult StepModule() {
   // A registration whose library exists is kept; else the library beside
   // this program is registered.
   std::string registered;
-  if (com::ReadClassesRootDefault("CLSID\\" + com::GuidToString(CLSID_ParamDatabase) + "\\InprocServer32", &registered) &&
-      !registered.empty() && Exists(registered))
+  if (HasLiveRegistration(CLSID_ParamDatabase, "InprocServer32", &registered))
     return {true, files.summary + "; " + key.Summary(kModule) + "; ParamDatabase kept"};
   std::string server = fs::Join(BuiltProgramsDir(), paramdb::kServerFileName);
   if (!Exists(server)) return {false, "the parameter database server " + server + " is missing"};

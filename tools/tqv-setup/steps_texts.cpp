@@ -8,6 +8,7 @@
 #include "platform/text/numbers.h"
 #include "tools/tqv-setup/install_layout.h"
 #include "tools/tqv-setup/registry_defaults.h"
+#include "tools/tqv-setup/server_registration.h"
 #include "tools/tqv-setup/setup_steps.h"
 
 namespace tqv::setup {
@@ -25,8 +26,7 @@ StepResult StepTexts() {
   // A registration whose program exists is kept; else the program beside
   // this one is registered.
   std::string registered;
-  if (com::ReadClassesRootDefault("CLSID\\" + com::GuidToString(CLSID_LanguageServer) + "\\LocalServer32", &registered) &&
-      !registered.empty() && GetFileAttributesA(registered.c_str()) != INVALID_FILE_ATTRIBUTES)
+  if (HasLiveRegistration(CLSID_LanguageServer, "LocalServer32", &registered))
     return {true, summary + "; LanguageServer kept"};
   std::string program = fs::Join(BuiltProgramsDir(), langserver::kServerProgramName);
   if (GetFileAttributesA(program.c_str()) == INVALID_FILE_ATTRIBUTES)

@@ -79,6 +79,17 @@ size_t FindNoCase(std::string_view s, std::string_view what) {
 
 bool ReadExact(std::FILE* f, void* buf, size_t n) { return n == 0 || std::fread(buf, 1, n, f) == n; }
 
+// The head of a channel's next sample block: its sample count (0 ends the
+// channel) and its signed 16-bit repeat. False when the file ends early.
+bool ReadBlockHead(std::FILE* f, unsigned char& count, int& repeat) {
+  if (!ReadExact(f, &count, 1)) return false;
+  if (count == 0) return true;
+  unsigned char rep[2];
+  if (!ReadExact(f, rep, 2)) return false;
+  repeat = static_cast<std::int16_t>(rep[0] | rep[1] << 8);
+  return true;
+}
+
 // Applies the naming file's block of the recording's station.
 void ApplyNames(int setNumber, int id, ZXrecord& rec, int station) {
   std::string plot = ZXplotFind(rec.path.directory);
@@ -136,11 +147,9 @@ int ReadChannels(std::FILE* f, int id, const ZXrecord& rec) {
       long long range = 0;
       for (;;) {
         unsigned char n = 0;
-        if (!ReadExact(f, &n, 1)) return 1;
+        int repeat = 0;
+        if (!ReadBlockHead(f, n, repeat)) return 1;
         if (n == 0) break;
-        unsigned char rep[2];
-        if (!ReadExact(f, rep, 2)) return 1;
-        int repeat = static_cast<std::int16_t>(rep[0] | rep[1] << 8);
         std::int32_t* data = nullptr;
         if (ZXanaAddBlock(chan, rec.recordedRate, n, repeat, 1, data) != 0) return 1;
         if (ZXrawReadWords(f, code, n, data) != n) return 1;
@@ -153,11 +162,9 @@ int ReadChannels(std::FILE* f, int id, const ZXrecord& rec) {
         if (ZXdigNew(id, 8 * number + b, chans[b]) != 0 || !chans[b]) return 1;
       for (;;) {
         unsigned char n = 0;
-        if (!ReadExact(f, &n, 1)) return 1;
+        int repeat = 0;
+        if (!ReadBlockHead(f, n, repeat)) return 1;
         if (n == 0) break;
-        unsigned char rep[2];
-        if (!ReadExact(f, rep, 2)) return 1;
-        int repeat = static_cast<std::int16_t>(rep[0] | rep[1] << 8);
         if (ZXrawReadWords(f, ZX_RAW_BYTE, n, values.data()) != n) return 1;
         for (int b = 0; b < 8; ++b) {
           std::int32_t* data = nullptr;

@@ -77,13 +77,19 @@ int ZXpathDelete(const ZXpath& path) {
   return stdfs::remove(*native, ec) ? 1 : 0;
 }
 
-int ZXpathCopy(const ZXpath& source, const ZXpath& target, int type) {
+// The bytes of the source of a copy or append: 1 for an unknown copy type,
+// 3 when the source cannot be opened or read, else 0.
+static int ReadCopySource(const ZXpath& source, int type, std::string& data) {
   if (type != ZX_COPY_TEXT && type != ZX_COPY_BINARY) return 1;
-  std::string data;
   std::FILE* in = ZXpathOpen(source, "rb");
   if (in == nullptr) return 3;
   std::fclose(in);
-  if (!tqv::fs::ReadFileBytes(ZXpathFull(source), data)) return 3;
+  return tqv::fs::ReadFileBytes(ZXpathFull(source), data) ? 0 : 3;
+}
+
+int ZXpathCopy(const ZXpath& source, const ZXpath& target, int type) {
+  std::string data;
+  if (int r = ReadCopySource(source, type, data)) return r;
   ZXatomicFile out(target, "wb");
   if (!out.ok()) return 1;
   if (!data.empty() && std::fwrite(data.data(), 1, data.size(), out.file()) != data.size()) return 1;
@@ -91,12 +97,8 @@ int ZXpathCopy(const ZXpath& source, const ZXpath& target, int type) {
 }
 
 int ZXpathAppend(const ZXpath& source, const ZXpath& target, int type) {
-  if (type != ZX_COPY_TEXT && type != ZX_COPY_BINARY) return 1;
   std::string data;
-  std::FILE* in = ZXpathOpen(source, "rb");
-  if (in == nullptr) return 3;
-  std::fclose(in);
-  if (!tqv::fs::ReadFileBytes(ZXpathFull(source), data)) return 3;
+  if (int r = ReadCopySource(source, type, data)) return r;
   std::FILE* out = ZXpathOpen(target, "ab");
   if (out == nullptr) return 1;
   bool ok = data.empty() || std::fwrite(data.data(), 1, data.size(), out) == data.size();
@@ -131,21 +133,7 @@ int ZXfileCountLines(const ZXpath& path, int& count) {
 }
 
 int ZXfileGetLine(const ZXpath& path, int n, std::string& out, size_t size) {
-  out.clear();
-  std::FILE* f = ZXpathOpen(path, "rb");
-  if (f == nullptr) return 1;
-  std::string line;
-  int i = 0;
-  int result = 1;
-  while (ZXlineRead(line, size, f)) {
-    if (++i == n) {
-      out = line;
-      result = 0;
-      break;
-    }
-  }
-  std::fclose(f);
-  return result;
+  return ZXfileFindLine(path, n, out, size, {});  // no marker: every line counts
 }
 
 int ZXfileFindLine(const ZXpath& path, int n, std::string& out, size_t size, std::string_view marker) {

@@ -12,6 +12,7 @@
 #include "platform/process/process.h"
 #include "platform/registry/registry.h"
 #include "platform/testing/fresh_machine.h"
+#include "tools/tqv-setup/tests/run_setup.h"
 
 namespace {
 
@@ -22,16 +23,7 @@ const char* kQmt = "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt";
 
 class SetupMachineTest : public tqv::testing::MachineTest {
  protected:
-  DWORD RunSetup() {
-    tqv::process::StartInfo info;
-    info.program = (tqv::testing::BuildBin() / "tqv-setup").string();
-    info.args = {"--machine", machine_.root().string()};
-    auto p = tqv::process::Process::Start(info);
-    EXPECT_TRUE(p);
-    if (!p) return 1000;
-    EXPECT_TRUE(p->Wait(30000));
-    return p->ExitCode();
-  }
+  DWORD RunSetup() { return tqv::testing::RunSetup(machine_.root()); }
   std::string Value(const std::string& key, const char* name) {
     HKEY k;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &k) != 0) return "<no key>";

@@ -10,6 +10,7 @@
 #include "outside/zipcontrol/tests/tool_runner.h"
 #include "outside/zipcontrol/zip_archive.h"
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/test_files.h"
 
 namespace fsys = std::filesystem;
 using namespace tqv::zipcontrol;
@@ -18,21 +19,10 @@ using zipcontrol_testing::RunTool;
 
 namespace {
 
-std::string ReadFile(const fsys::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-void WriteFile(const fsys::path& p, const std::string& data) {
-  fsys::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary | std::ios::trunc) << data;
-}
-std::map<std::string, std::string> Tree(const fsys::path& dir) {
-  std::map<std::string, std::string> files;
-  if (!fsys::exists(dir)) return files;
-  for (const auto& e : fsys::recursive_directory_iterator(dir))
-    if (e.is_regular_file()) files[fsys::relative(e.path(), dir).generic_string()] = ReadFile(e.path());
-  return files;
-}
+using tqv::testing::FileTree;
+using tqv::testing::ReadFile;
+using tqv::testing::WriteFile;
+
 std::string Pattern(size_t n) {
   std::string s;
   for (size_t i = 0; i < n; ++i) s += static_cast<char>('a' + (i * 7 + i / 13) % 26);
@@ -75,9 +65,9 @@ TEST_F(ZipArchive, WrittenArchivesPassTheIndependentUnzip) {
   EXPECT_EQ(r.names, (std::vector<std::string>{"Dist.cfg", "Dist.dat", "empty.txt", "sub/deep.txt"}));
   EXPECT_EQ(RunTool({"unzip", "-tq", "a.zip"}, dir_), 0);
   ASSERT_EQ(RunTool({"unzip", "-q", "a.zip", "-d", "check"}, dir_), 0);
-  auto expected = Tree(src);
+  auto expected = FileTree(src);
   expected.erase("skip.log");
-  EXPECT_EQ(Tree(dir_ / "check"), expected);
+  EXPECT_EQ(FileTree(dir_ / "check"), expected);
 
   // Without recursion only the folder's own files; a second zip replaces.
   o.recurse = false;
@@ -87,7 +77,7 @@ TEST_F(ZipArchive, WrittenArchivesPassTheIndependentUnzip) {
   EXPECT_EQ(r.names, (std::vector<std::string>{"Dist.cfg", "Dist.dat", "empty.txt", "skip.log"}));
   fsys::remove_all(dir_ / "check");
   ASSERT_EQ(RunTool({"unzip", "-q", "a.zip", "-d", "check"}, dir_), 0);
-  EXPECT_EQ(Tree(dir_ / "check").size(), 4u);
+  EXPECT_EQ(FileTree(dir_ / "check").size(), 4u);
 }
 
 TEST_F(ZipArchive, AnEmptyFolderGivesAnEmptyArchiveAndTheArchiveNeverPacksItself) {
@@ -140,7 +130,7 @@ TEST_F(ZipArchive, ArchivesOfOtherToolsAreRead) {
     fsys::create_directories(dir_ / "out");
     ZipResult r = Unzip(dir_ / c.name);
     ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_EQ(Tree(dir_ / "out"), Tree(src));
+    EXPECT_EQ(FileTree(dir_ / "out"), FileTree(src));
   }
   // Streamed output: sizes only in data descriptors after each entry.
   ASSERT_EQ(RunTool({"python3", "-c",
@@ -173,7 +163,7 @@ TEST_F(ZipArchive, TheFilterSelectsEntriesAndExistingFilesAreReplaced) {
   WriteFile(dir_ / "out" / "Dist.cfg", "old cfg");
   ZipResult r = Unzip(dir_ / "a.zip", "*.cfg;*.DAT");
   ASSERT_TRUE(r.ok) << r.error;
-  EXPECT_EQ(Tree(dir_ / "out"), (std::map<std::string, std::string>{{"Dist.cfg", "new cfg"}, {"Dist.dat", "data"}}));
+  EXPECT_EQ(FileTree(dir_ / "out"), (std::map<std::string, std::string>{{"Dist.cfg", "new cfg"}, {"Dist.dat", "data"}}));
 }
 
 TEST_F(ZipArchive, HostileArchivesAreRefusedWholeAndWriteNothing) {
@@ -195,7 +185,7 @@ TEST_F(ZipArchive, HostileArchivesAreRefusedWholeAndWriteNothing) {
     ZipResult r = Unzip(dir_ / c.name);
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.error.empty());
-    EXPECT_TRUE(Tree(dir_ / "out").empty());
+    EXPECT_TRUE(FileTree(dir_ / "out").empty());
     EXPECT_FALSE(fsys::exists(dir_ / "x"));
     EXPECT_FALSE(fsys::exists(dir_ / "out" / "link"));
   }
@@ -216,7 +206,7 @@ TEST_F(ZipArchive, UnpackingStopsAtTheSizeLimit) {
   ZipResult r = Unzip(dir_ / "big.zip");
   EXPECT_FALSE(r.ok);
   EXPECT_NE(r.error.find("too large"), std::string::npos);
-  EXPECT_TRUE(Tree(dir_ / "out").empty());
+  EXPECT_TRUE(FileTree(dir_ / "out").empty());
 
   limits_ = UnzipLimits{};
   limits_.maxTotalBytes = 50000;

@@ -7,6 +7,7 @@
 #include "platform/com/error_info.h"
 #include "platform/com/registration.h"
 #include "platform/com/tests/test_calc.h"
+#include "platform/registry/enumerate.h"
 #include "platform/registry/registry.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/text/codepage.h"
@@ -18,20 +19,13 @@ using tqv::com::ComPtr;
 // The registry below key, as text: keys, values with type and bytes.
 void Dump(HKEY key, const std::string& path, std::string& out) {
   out += "[" + path + "]\n";
-  for (DWORD i = 0;; ++i) {
-    char name[512];
-    BYTE data[4096];
-    DWORD cchName = sizeof name, cbData = sizeof data, type = 0;
-    if (RegEnumValueA(key, i, name, &cchName, nullptr, &type, data, &cbData) != ERROR_SUCCESS) break;
-    out += "\"" + std::string(name, cchName) + "\"=" + std::to_string(type) + ":" +
-           std::string(reinterpret_cast<char*>(data), cbData) + "\n";
-  }
-  for (DWORD i = 0;; ++i) {
-    char name[512];
-    DWORD cchName = sizeof name;
-    if (RegEnumKeyExA(key, i, name, &cchName, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+  std::vector<tqv::registry::NamedValue> values;
+  tqv::registry::EnumValues(key, values);
+  for (const auto& v : values) out += "\"" + v.name + "\"=" + std::to_string(v.type) + ":" + v.data + "\n";
+  std::vector<std::string> subKeys;
+  tqv::registry::EnumSubKeys(key, subKeys);
+  for (const auto& subName : subKeys) {
     HKEY sub = nullptr;
-    std::string subName(name, cchName);
     ASSERT_EQ(RegOpenKeyExA(key, subName.c_str(), 0, KEY_READ, &sub), ERROR_SUCCESS);
     Dump(sub, path + "\\" + subName, out);
     RegCloseKey(sub);

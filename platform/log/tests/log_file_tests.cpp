@@ -11,18 +11,14 @@
 #include "platform/fs/files.h"
 #include "platform/log/log_file.h"
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/test_files.h"
 
 namespace fs = std::filesystem;
 using tqv::log::LogFile;
 
 namespace {
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using tqv::testing::ReadFile;
 
 class LogFileTest : public tqv::testing::MachineTest {};
 
@@ -36,7 +32,7 @@ TEST_F(LogFileTest, WindowsPathMakesFolderAndWritesCrLfLines) {
   EXPECT_TRUE(log.WriteLine("FAILED -->\n Method:\tX\r\n Message:\t%s%n"));
   log.Close();
   EXPECT_FALSE(log.IsOpen());
-  EXPECT_EQ(Slurp(machine_.driveC() / "Temp" / "QMT" / "deep" / "dev.log"),
+  EXPECT_EQ(ReadFile(machine_.driveC() / "Temp" / "QMT" / "deep" / "dev.log"),
             "first\r\nFAILED -->\r\n Method:\tX\r\n Message:\t%s%n\r\n");
 }
 
@@ -52,12 +48,12 @@ TEST_F(LogFileTest, AppendKeepsAndTruncateEmpties) {
     ASSERT_TRUE(log.Open(file.string(), LogFile::Mode::Append));
     log.WriteLine("two");
   }
-  EXPECT_EQ(Slurp(file), "one\r\ntwo\r\n");
+  EXPECT_EQ(ReadFile(file), "one\r\ntwo\r\n");
   LogFile log;
   ASSERT_TRUE(log.Open(file.string(), LogFile::Mode::Truncate));
-  EXPECT_EQ(Slurp(file), "");
+  EXPECT_EQ(ReadFile(file), "");
   EXPECT_TRUE(log.Write("raw\n"));
-  EXPECT_EQ(Slurp(file), "raw\n");
+  EXPECT_EQ(ReadFile(file), "raw\n");
 }
 
 TEST_F(LogFileTest, FailedOpenReportsErrorAndKeepsOpenFile) {
@@ -70,7 +66,7 @@ TEST_F(LogFileTest, FailedOpenReportsErrorAndKeepsOpenFile) {
   EXPECT_FALSE(log.Open((machine_.root() / "adir").string(), LogFile::Mode::Append));
   EXPECT_NE(GetLastError(), 0u);
   EXPECT_TRUE(log.WriteLine("still here"));
-  EXPECT_EQ(Slurp(file), "still here\r\n");
+  EXPECT_EQ(ReadFile(file), "still here\r\n");
 
   LogFile closed;
   EXPECT_FALSE(closed.WriteLine("nowhere"));
@@ -101,7 +97,7 @@ TEST_F(LogFileTest, LinesOfSeveralProcessesNeverInterleave) {
     ::waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
-  std::string all = Slurp(file);
+  std::string all = ReadFile(file);
   std::map<int, int> nextOf;
   size_t start = 0;
   int lines = 0;

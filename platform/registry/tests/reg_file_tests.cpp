@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/base/win_errors.h"
+#include "platform/registry/enumerate.h"
 #include "platform/registry/reg_file.h"
 #include "platform/registry/registry.h"
 #include "platform/testing/fresh_machine.h"
@@ -21,21 +22,11 @@ std::string Dump(HKEY root, const std::string& path) {
   HKEY k = nullptr;
   if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &k) != 0) return "<missing " + path + ">";
   std::string out = "[" + path + "]\n";
-  for (DWORD i = 0;; ++i) {
-    char name[256];
-    BYTE data[1024];
-    DWORD cch = sizeof name, cb = sizeof data, type = 0;
-    if (RegEnumValueA(k, i, name, &cch, nullptr, &type, data, &cb) != 0) break;
-    out += std::string(name, cch) + " " + std::to_string(type) + " " +
-           std::string(reinterpret_cast<char*>(data), cb) + "|\n";
-  }
+  std::vector<tqv::registry::NamedValue> values;
+  tqv::registry::EnumValues(k, values);
+  for (const auto& v : values) out += v.name + " " + std::to_string(v.type) + " " + v.data + "|\n";
   std::vector<std::string> subs;
-  for (DWORD i = 0;; ++i) {
-    char name[256];
-    DWORD cch = sizeof name;
-    if (RegEnumKeyExA(k, i, name, &cch, nullptr, nullptr, nullptr, nullptr) != 0) break;
-    subs.emplace_back(name, cch);
-  }
+  tqv::registry::EnumSubKeys(k, subs);
   RegCloseKey(k);
   for (const auto& s : subs) out += Dump(root, path + "\\" + s);
   return out;

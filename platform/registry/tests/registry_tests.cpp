@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/base/win_errors.h"
+#include "platform/registry/enumerate.h"
 #include "platform/registry/registry.h"
 #include "platform/testing/fresh_machine.h"
 
@@ -46,15 +47,7 @@ class RegistryTest : public tqv::testing::MachineTest {
 
   static std::vector<std::string> SubKeys(HKEY k) {
     std::vector<std::string> names;
-    for (DWORD i = 0;; ++i) {
-      char name[256];
-      DWORD cch = sizeof name;
-      LONG e = RegEnumKeyExA(k, i, name, &cch, nullptr, nullptr, nullptr, nullptr);
-      if (e == static_cast<LONG>(ERROR_NO_MORE_ITEMS)) break;
-      EXPECT_EQ(e, 0);
-      if (e != 0) break;
-      names.emplace_back(name, cch);
-    }
+    EXPECT_EQ(tqv::registry::EnumSubKeys(k, names), 0);
     return names;
   }
 

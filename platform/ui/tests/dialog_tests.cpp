@@ -60,16 +60,7 @@ DialogTemplate EveryControl() {
   t.cx = 300;
   t.cy = 220;
   auto add = [&](const char* cls, const char* text, int id, DWORD style, int x, int y, int cx, int cy) {
-    DialogItem i;
-    i.className = cls;
-    i.text = text;
-    i.id = id;
-    i.style = style;
-    i.x = x;
-    i.y = y;
-    i.cx = cx;
-    i.cy = cy;
-    t.items.push_back(i);
+    t.items.push_back(MakeDialogItem(cls, text, id, style, x, y, cx, cy));
   };
   add("Static", "&Name:", kLabel, SS_LEFT, 5, 5, 40, 10);
   add("Edit", "", kName, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 50, 5, 100, 12);

@@ -127,14 +127,7 @@ TEST_F(UiTest, PrintDialogWithTheProgramsOwnTemplate) {
   t.cx = 200;
   t.cy = 120;
   auto item = [](const char* cls, const char* text, int id, DWORD style) {
-    DialogItem i;
-    i.className = cls;
-    i.text = text;
-    i.id = id;
-    i.style = style;
-    i.cx = 80;
-    i.cy = 12;
-    return i;
+    return MakeDialogItem(cls, text, id, style, 0, 0, 80, 12);
   };
   t.items = {item("ComboBox", "", 1139, CBS_DROPDOWNLIST | WS_TABSTOP), item("Edit", "", 1154, WS_BORDER),
              item("Button", "Print to &file", 219, BS_AUTOCHECKBOX), item("Button", "OK", IDOK, BS_DEFPUSHBUTTON),

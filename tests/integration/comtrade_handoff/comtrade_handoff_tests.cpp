@@ -14,6 +14,7 @@
 
 #include "platform/machine/machine.h"
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/test_files.h"
 #include "zentrix/records/bundlex_handoff.h"
 #include "zentrix/records/zx_channel.h"
 #include "zentrix/records/zx_record.h"
@@ -23,20 +24,10 @@ namespace fsys = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fsys::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-void WriteFile(const fsys::path& p, const std::string& data) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << data;
-}
-std::map<std::string, std::string> Snapshot(const fsys::path& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fsys::recursive_directory_iterator(dir))
-    if (e.is_regular_file()) files[fsys::relative(e.path(), dir).string()] = ReadFile(e.path());
-  return files;
-}
+using tqv::testing::FileTree;
+using tqv::testing::ReadFile;
+using tqv::testing::WriteFile;
+
 void Le(std::string& b, std::uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) b += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
@@ -105,7 +96,7 @@ class HandoffThrough : public ComtradeHandoff, public ::testing::WithParamInterf
 
 TEST_P(HandoffThrough, BinaryDataIsReadAndTheUserFilesStay) {
   InstallBundlex(GetParam());
-  const auto before = Snapshot(user_);
+  const auto before = FileTree(user_);
   ASSERT_EQ(ZXsetOpen(1, "Fault.cfg", user_.string(), ZX_FMT_COMTRADE, 0), 0);
   EXPECT_EQ(Raw(1, false), (std::vector<int>{-2, -32768, 7}));
   EXPECT_EQ(Raw(2, false), (std::vector<int>{100, 32767, -7}));
@@ -113,7 +104,7 @@ TEST_P(HandoffThrough, BinaryDataIsReadAndTheUserFilesStay) {
   EXPECT_EQ(Raw(16, true), (std::vector<int>{0, 1, 0}));
   EXPECT_EQ(Raw(17, true), (std::vector<int>{0, 0, 0}));
   EXPECT_EQ(Raw(18, true), (std::vector<int>{0, 0, 1}));
-  EXPECT_EQ(Snapshot(user_), before);
+  EXPECT_EQ(FileTree(user_), before);
   EXPECT_FALSE(fsys::exists(user_ / "TmpFile.dat"));
   EXPECT_TRUE(TempIsClean());
   // The job file Bundlex read; Bundlex logged nothing and left nothing else
@@ -131,16 +122,16 @@ TEST_P(HandoffThrough, BinaryDataIsReadAndTheUserFilesStay) {
 INSTANTIATE_TEST_SUITE_P(Programs, HandoffThrough, ::testing::Values("Bundlex", "fake_bundlex"));
 
 TEST_F(ComtradeHandoff, MissingBundlexGives22) {
-  const auto before = Snapshot(user_);
+  const auto before = FileTree(user_);
   EXPECT_EQ(ZXsetOpen(1, "Fault.cfg", user_.string(), ZX_FMT_COMTRADE, 0), ZX_ERR_NOBUNDLEX);
-  EXPECT_EQ(Snapshot(user_), before);
+  EXPECT_EQ(FileTree(user_), before);
   EXPECT_TRUE(TempIsClean());
 }
 
 TEST_F(ComtradeHandoff, ABundlexThatDoesNotConvertOrHangsFails) {
   WriteFile(start_ / "Bundlex", "#!/bin/sh\nexit 0\n");
   fsys::permissions(start_ / "Bundlex", fsys::perms::owner_all);
-  const auto before = Snapshot(user_);
+  const auto before = FileTree(user_);
   EXPECT_EQ(ZXsetOpen(1, "Fault.cfg", user_.string(), ZX_FMT_COMTRADE, 0), 1);
 
   WriteFile(start_ / "Bundlex", "#!/bin/sh\nexec sleep 30\n");
@@ -148,7 +139,7 @@ TEST_F(ComtradeHandoff, ABundlexThatDoesNotConvertOrHangsFails) {
   const auto t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(ZXsetOpen(1, "Fault.cfg", user_.string(), ZX_FMT_COMTRADE, 0), 1);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
-  EXPECT_EQ(Snapshot(user_), before);
+  EXPECT_EQ(FileTree(user_), before);
   EXPECT_TRUE(TempIsClean());
 }
 

@@ -18,6 +18,7 @@
 #include "platform/session/com_local.h"
 #include "platform/session/queue.h"
 #include "platform/storage/storage_interfaces.h"
+#include "tests/integration/session/element_count.h"
 #include "tests/integration/session/local_server_test.h"
 #include "tests/integration/session/storage_value_hooks.h"
 
@@ -47,18 +48,7 @@ class LocalTest : public Object<DispatchImpl<ILocalTest>> {
     return S_OK;
   }
   HRESULT CountElements(IStorage* storage, LONG* count) override {
-    if (!storage || !count) return E_POINTER;
-    ComPtr<IEnumSTATSTG> e;
-    HRESULT hr = storage->EnumElements(0, nullptr, 0, e.Put());
-    if (FAILED(hr)) return hr;
-    STATSTG st{};
-    ULONG got = 0;
-    *count = 0;
-    while (e->Next(1, &st, &got) == S_OK && got == 1) {
-      ++*count;
-      CoTaskMemFree(st.pwcsName);
-    }
-    return S_OK;
+    return tqv::session::testing::CountElements(storage, count);
   }
   HRESULT Fail(BSTR why) override {
     return RaiseError(MakeHr(0x80040201u), u"LocalTest", BstrView(why), IID_ILocalTest);

@@ -10,6 +10,7 @@
 #include "platform/profile/profile.h"
 #include "platform/registry/registry.h"
 #include "platform/testing/fresh_machine.h"
+#include "tools/tqv-setup/tests/run_setup.h"
 
 namespace fs = std::filesystem;
 
@@ -20,16 +21,7 @@ const char* kBase = "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\QmtBase";
 class SetupTest : public tqv::testing::MachineTest {
  protected:
   // Runs tqv-setup on this test's machine; its exit code.
-  DWORD RunSetup() {
-    tqv::process::StartInfo info;
-    info.program = (tqv::testing::BuildBin() / "tqv-setup").string();
-    info.args = {"--machine", machine_.root().string()};
-    auto p = tqv::process::Process::Start(info);
-    EXPECT_TRUE(p) << GetLastError();
-    if (!p) return 1000;
-    EXPECT_TRUE(p->Wait(30000));
-    return p->ExitCode();
-  }
+  DWORD RunSetup() { return tqv::testing::RunSetup(machine_.root()); }
   std::string ReadString(const char* key, const char* name) {
     HKEY k;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &k) != 0) return "<no key>";

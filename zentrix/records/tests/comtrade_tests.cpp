@@ -16,6 +16,8 @@
 
 namespace {
 
+using zxtest::FirstRecord;
+using zxtest::Raw;
 using zxtest::ReadFile;
 using zxtest::WriteFile;
 
@@ -35,25 +37,6 @@ std::vector<double> Values(int set, int channel, int first, int count) {
   EXPECT_EQ(ZXanaGetValues(set, channel, first, count, 1, delivered, v.data(), flags.data()), 0);
   v.resize(delivered);
   return v;
-}
-
-std::vector<int> Raw(int set, int channel, bool digital, int count) {
-  std::vector<int> v(count), flags(count);
-  int delivered = 0;
-  if (digital)
-    EXPECT_EQ(ZXdigGetRaw(set, channel, 1, count, 1, delivered, v.data(), flags.data()), 0);
-  else
-    EXPECT_EQ(ZXanaGetRaw(set, channel, 1, count, 1, delivered, v.data(), flags.data()), 0);
-  v.resize(delivered);
-  return v;
-}
-
-ZXrecord* FirstRecord(int set) {
-  int count = 0, ids[3] = {};
-  EXPECT_EQ(ZXsetGetRecords(set, count, ids), 0);
-  ZXrecord* rec = nullptr;
-  EXPECT_EQ(ZXrecLookup(ids[0], rec), 1);
-  return rec;
 }
 
 class Comtrade : public zxtest::RecordsTest {};

@@ -4,25 +4,40 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/test_files.h"
+#include "zentrix/records/zx_channel.h"
 #include "zentrix/records/zx_path.h"
 #include "zentrix/records/zx_record.h"
 #include "zentrix/records/zx_set.h"
 
 namespace zxtest {
 
-inline std::string ReadFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+using tqv::testing::ReadFile;
+using tqv::testing::WriteFile;
+
+// Raw values of the first count samples of an analogue or digital channel.
+inline std::vector<int> Raw(int set, int channel, bool digital, int count) {
+  std::vector<int> v(count), flags(count);
+  int delivered = 0;
+  if (digital)
+    EXPECT_EQ(ZXdigGetRaw(set, channel, 1, count, 1, delivered, v.data(), flags.data()), 0);
+  else
+    EXPECT_EQ(ZXanaGetRaw(set, channel, 1, count, 1, delivered, v.data(), flags.data()), 0);
+  v.resize(delivered);
+  return v;
 }
 
-inline void WriteFile(const std::filesystem::path& p, const std::string& data) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << data;
+// The first record of a set.
+inline ZXrecord* FirstRecord(int set) {
+  int count = 0, ids[3] = {};
+  EXPECT_EQ(ZXsetGetRecords(set, count, ids), 0);
+  ZXrecord* rec = nullptr;
+  EXPECT_EQ(ZXrecLookup(ids[0], rec), 1);
+  return rec;
 }
 
 inline std::filesystem::path DataDir() {

@@ -1,4 +1,4 @@
-#include "platform/testing/fresh_machine.h"
+#include "platform/testing/machine_folder.h"
 
 #include <cstdlib>
 #include <string>
