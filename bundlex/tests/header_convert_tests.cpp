@@ -181,7 +181,9 @@ TEST_F(HeaderConvert, TheConfigurationToolAddsTheRegistryIdentity) {
   EXPECT_EQ(LineStarting("UnitDir="), Col("UnitDir=C:\\Units\\U1!", "Terminal directory", 40));
   auto lines = Lines();
   for (size_t i = 0; i < lines.size(); ++i)
-    if (lines[i].rfind("UnitDir=", 0) == 0) EXPECT_EQ(lines[i + 1].rfind("StationNr=", 0), 0u);
+    if (lines[i].rfind("UnitDir=", 0) == 0) {
+      EXPECT_EQ(lines[i + 1].rfind("StationNr=", 0), 0u);
+    }
 }
 
 TEST_F(HeaderConvert, ALongValuePutsItsCommentOnTheNextLine) {
