@@ -1,0 +1,66 @@
+// Exchanges with the communication manager started as its local server
+// program: the events cross processes and arrive inside the module's wait.
+#include "qmdvkx700/tests/relay/relay_fixture.h"
+
+#include "outside/messenger/class_registration.h"
+#include "outside/messenger/messenger_object.h"
+
+namespace relaytest {
+namespace {
+
+class RelayProcessTest : public RelayTest {
+ protected:
+  bool UseLocalServer() const override { return true; }
+};
+
+TEST_F(RelayProcessTest, ReadAndWriteTheWholeTerminal) {
+  ASSERT_EQ(Send(6, 101, true), 0);
+  std::vector<std::string> transcript = Transcript();
+  ASSERT_EQ(transcript.size(), 15u);
+  EXPECT_EQ(transcript[1], "Read group 0: Update(setting group 0), Check");
+  EXPECT_EQ(transcript[12], "Read: Release(unlock code received)");
+  EXPECT_EQ(transcript[13], "Read group 0: 201");
+  EXPECT_EQ(transcript[14], "DisConnect");
+  EXPECT_EQ(ReadAll(InstFile("T1.plc")),
+            "Terminal values of T1\r\n101\t10\t11\t12\t13\r\n102\t20\t21\t22\t23\r\n201\t30\r\n");
+
+  ClearTranscript();
+  ASSERT_EQ(Send(6, 101, false), 0);
+  transcript = Transcript();
+  ASSERT_EQ(transcript.size(), 16u);
+  EXPECT_EQ(transcript[14], "Write: Save(WSB 2 group 0)");
+  EXPECT_EQ(TerminalValue("102", 3), "8");
+}
+
+TEST_F(RelayProcessTest, LineLostEndsTheConnection) {
+  Control("FailAfter=2\n");
+  const std::string before = ReadAll(InstFile("T1.plc"));
+  EXPECT_EQ(Send(6, 101, true), static_cast<HRESULT>(0x800704D4));
+  EXPECT_EQ(ErrorText(), "The connection to the terminal was lost.");
+  EXPECT_EQ(Transcript().back(), "DisConnect");
+  EXPECT_EQ(ReadAll(InstFile("T1.plc")), before);
+}
+
+// The options question goes to the Messenger program on the caller's
+// computer; its box is answered by the test's script.
+TEST_F(RelayProcessTest, OptionsQuestionThroughTheMessenger) {
+  ASSERT_EQ(tqv::com::RegisterServerClass(tqv::messenger::MessengerRegistration(
+                (tqv::testing::BuildBin() / tqv::messenger::kServerProgramName).string())),
+            S_OK);
+  db_->info[3] = Variant::Str(u"1");
+  ReloadInstance();
+  std::filesystem::create_directories(tqv::messenger::MessengerFolder());
+  WriteAll(tqv::messenger::AnswersFile(), "cancel\nok\n");
+
+  EXPECT_EQ(Send(6, 1, true), -98992);
+  EXPECT_EQ(ErrorText(), "Communication aborted.");
+  EXPECT_EQ(Transcript(), (std::vector<std::string>{
+                              "Connect (version code received, serial number code received, lock-up code received)",
+                              "DisConnect"}));
+  EXPECT_EQ(Send(6, 1, true), 1011);
+  const std::string shown = ReadAll(tqv::messenger::TranscriptFile());
+  EXPECT_NE(shown.find("MessageBox\tQMT\tThis terminal support options"), std::string::npos) << shown;
+}
+
+}  // namespace
+}  // namespace relaytest
