@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <vector>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -75,13 +76,22 @@ class MismatchTest : public ZptTest {
     setenv("TQV_TEXT_VIEWER", script.c_str(), 1);
     return script;
   }
+  // The files the viewers were started with, one per line in name order:
+  // each report's viewer is a process of its own, so they log in any order.
   std::string ViewerLog(size_t lines) {
+    std::string log;
     for (int i = 0; i < 500; ++i) {
-      std::string log = ReadFile(viewerLog_);
-      if (static_cast<size_t>(std::count(log.begin(), log.end(), '\n')) >= lines) return log;
+      log = ReadFile(viewerLog_);
+      if (static_cast<size_t>(std::count(log.begin(), log.end(), '\n')) >= lines) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return ReadFile(viewerLog_);
+    std::vector<std::string> names;
+    for (size_t start = 0, end; (end = log.find('\n', start)) != std::string::npos; start = end + 1)
+      names.push_back(log.substr(start, end - start + 1));
+    std::sort(names.begin(), names.end());
+    std::string sorted;
+    for (const auto& n : names) sorted += n;
+    return sorted;
   }
   std::filesystem::path Work(const char* name) const { return C() / "Work" / name; }
 
