@@ -5,12 +5,16 @@
 
 #include "platform/com/dispatch_client.h"
 #include "platform/text/codepage.h"
+#include "platform/ui/ui.h"
 
 namespace qmd {
 
 namespace {
 
-std::atomic<void (*)(const char*)> g_keyZeroNotifier{nullptr};
+// A message box with the text, an empty caption and an OK button.
+void ShowKeyZeroBox(const char* text) { MessageBoxA(nullptr, text, "", MB_OK); }
+
+std::atomic<void (*)(const char*)> g_keyZeroNotifier{&ShowKeyZeroBox};
 
 std::string Ansi(const OLECHAR* text) {
   return tqv::text::WideToAnsi(text ? std::u16string_view(text) : std::u16string_view());
@@ -49,7 +53,9 @@ void CallProgress(IDispatch* progress, std::u16string_view name, std::vector<VAR
 CValueFile::CValueFile() = default;
 CValueFile::~CValueFile() = default;
 
-void CValueFile::SetKeyZeroNotifier(void (*notify)(const char* text)) { g_keyZeroNotifier = notify; }
+void CValueFile::SetKeyZeroNotifier(void (*notify)(const char* text)) {
+  g_keyZeroNotifier = notify ? notify : &ShowKeyZeroBox;
+}
 
 BSTR CValueFile::GetValue(const OLECHAR* id) {
   auto it = m_values.find(LeadingNumber(id));

@@ -32,8 +32,8 @@ class CValueFile : public CInstanceFile {
   // Values text (Windows code page) of a key, for readers of the table.
   const std::map<long, std::string>& Values() const { return m_values; }
 
-  // Shows "lKey = 0" for a line without a key; the module installs a message
-  // box, without one the line is only stored.
+  // Shows "lKey = 0" for a line without a key (the line is still stored);
+  // a message box by default, another notifier for tests (null: the box).
   static void SetKeyZeroNotifier(void (*notify)(const char* text));
 
  private:

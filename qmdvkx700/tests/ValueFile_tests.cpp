@@ -14,6 +14,9 @@
 
 #include "platform/fs/files.h"
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/test_files.h"
+#include "platform/ui/automation.h"
+#include "platform/ui/tests/ui_fixture.h"
 
 namespace {
 
@@ -220,3 +223,22 @@ TEST_F(ValueFileTest, KilledDuringSavesLeavesOldOrNewFileWhole) {
 }
 
 }  // namespace
+
+// Without a notifier of its own, a line without a key shows the message box
+// "lKey = 0" (empty caption, OK) and the load goes on.
+class ValueFileBoxTest : public tqv::ui::testing::UiTest {};
+
+TEST_F(ValueFileBoxTest, KeyZeroShowsAMessageBox) {
+  namespace automation = tqv::ui::automation;
+  tqv::testing::WriteFile(machine_.driveC() / "Inst" / "T1.dat", "head\r\n0\tv\r\n7\tw\r\n");
+  automation::AnswerMessageBox(IDOK);
+  qmd::CValueFile f;
+  ASSERT_EQ(f.Load("C:\\Inst\\T1.dat"), 0);
+  EXPECT_EQ(f.Values().at(7), "w");
+  auto shown = automation::Transcript();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].kind, "MessageBox");
+  EXPECT_EQ(shown[0].caption, "");
+  EXPECT_EQ(shown[0].text, "lKey = 0");
+  EXPECT_EQ(shown[0].type, MB_OK);
+}
