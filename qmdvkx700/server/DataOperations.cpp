@@ -1,6 +1,7 @@
 // Operations on the open instance's data: setting-group copies, the ampere
 // level, the properties kept for the communication manager, and the checks
 // in front of the relay transfers.
+#include "outside/langserver/language_server.h"
 #include "outside/linkhub/linkhub.h"
 #include "platform/com/activation.h"
 #include "platform/text/codepage.h"
@@ -12,19 +13,96 @@
 
 namespace qmd {
 
-HRESULT CQmdVkx700Obj::ReadData(LONG) {
+RelayContext CQmdVkx700Obj::MakeRelayContext() {
+  if (!m_pRelay) m_pRelay = std::make_unique<CRelayTransfer>(m_pLog.get());
+  RelayContext c;
+  c.database = m_pDatabase.Get();
+  c.instance = m_pInstanceData.get();
+  c.flags = m_pOptions.get();
+  c.terminalValues = m_pTerminalValues.get();
+  c.toolValues = m_pToolValues.get();
+  c.languageServer = m_pLanguageServer.Get();
+  c.connect = {m_callerAddress.Wide(), m_navigationEnvironment.Wide(), m_pwcsOPCPath.Wide()};
+  if (m_pDataSelection) {
+    c.selectionType = &m_pDataSelection->m_type;
+    c.amount = m_pDataSelection->m_amount;
+  }
+  c.transferMode = &m_transferMode;
+  c.rootStorage = &m_pRootStorage;
+  c.attachParameters = [this](IStorage* storage, const VARIANT& rows, long& packets) {
+    m_parameterCounter = packets;
+    HRESULT hr = AttachParameters(storage, rows);
+    packets = m_parameterCounter;
+    return hr;
+  };
+  c.writeElementData = [this](long& packets) {
+    HRESULT hr = WriteElementData();
+    packets = m_parameterCounter;
+    return hr;
+  };
+  c.startTransfer = [this] { m_flatTransferList = tqv::com::Bstr(u""); };
+  c.reportError = [this](const std::string& text, REFIID iid, HRESULT code) { return ReportError(text, iid, code); };
+  return c;
+}
+
+HRESULT CQmdVkx700Obj::ReadData(LONG bUpdate) {
   if (HRESULT hr = RequireOpen(); FAILED(hr)) return hr;
   if (!m_pDataSelection->IsType(kSelParameters) && !m_pDataSelection->IsType(kSelFlags))
     return ReportError("Can not read this type of data from terminal.", IID_IQmdRun, kNotTransferable);
   m_pLog->LogText("CQmdVkx700Obj::ReadData:\tSTART");
-  return ReportError("Relay transfers are not available in this module build.", IID_IQmdRun, E_NOTIMPL);
+  RelayContext relay = MakeRelayContext();
+  const HRESULT hrSend = m_pRelay->SendData(relay, true);
+  if (FAILED(hrSend)) {
+    m_pLog->Log("CQmdVkx700Obj::ReadData:\tSendData Failed, hrSend=%i", static_cast<int>(hrSend));
+    return hrSend;
+  }
+  if (m_pDataSelection->IsType(kSelParameters) && bUpdate) {
+    const std::string toolFile = m_pInstanceData->ValueFilePath(false);
+    if (m_pDataSelection->m_amount == kWholeTerminal) {
+      CopyFile(m_pInstanceData->ValueFilePath(true), toolFile);
+      SetSecurityAttributes(toolFile);
+    } else {
+      HRESULT hr = m_pRelay->UpdateValues(relay, m_pInstanceData->getParameterSet(), false, kRelayValues);
+      if (FAILED(hr)) return hr;
+      long res = m_pToolValues->Save();
+      if (res < 0) {
+        LogFailure("ReadData", "Failed to store QMT values on disk.");
+        return ReportError("Failed to store QMT values on disk.", IID_IQmdRun, res);
+      }
+    }
+  }
+  HRESULT hr = Initialize();
+  if (FAILED(hr)) {
+    m_pLog->Log("CQmdVkx700Obj::ReadData:\tInitialize Failed, hr=%i", static_cast<int>(hr));
+    return hr;
+  }
+  TakeTerminalSnapshot();
+  m_optionFilePath = tqv::com::Bstr::Adopt(m_pInstanceData->getOptionFilePath());
+  m_pLog->Log("CQmdVkx700Obj::ReadData:\tEOF, returning=%i", static_cast<int>(hrSend));
+  return hrSend;
+}
+
+void CQmdVkx700Obj::TakeTerminalSnapshot() {
+  m_pTerminalSnapshot = nullptr;
+  HRESULT hr = CreateRootStorage(m_pTerminalSnapshot);
+  if (FAILED(hr)) {
+    LogFailure("SetData", "Failed to create root storage.");
+    ReportError("Failed to empty storage.", IID_IDataObject, hr);
+    return;
+  }
+  hr = m_pRootStorage ? m_pRootStorage->CopyTo(0, nullptr, nullptr, m_pTerminalSnapshot.Get()) : E_POINTER;
+  if (FAILED(hr)) {
+    LogFailure("SetData", "Failed to copy storage.");
+    ReportError("Failed to copy storage.", IID_IDataObject, hr);
+  }
 }
 
 HRESULT CQmdVkx700Obj::WriteData() {
   if (HRESULT hr = RequireOpen(); FAILED(hr)) return hr;
   if (!m_pDataSelection->IsType(kSelParameters))
     return ReportError("Can not write this type of data to terminal.", IID_IQmdRun, kNotTransferable);
-  return ReportError("Relay transfers are not available in this module build.", IID_IQmdRun, E_NOTIMPL);
+  RelayContext relay = MakeRelayContext();
+  return m_pRelay->SendData(relay, false);
 }
 
 HRESULT CQmdVkx700Obj::Copy(LONG lSource, LONG lDest) {
@@ -42,7 +120,17 @@ HRESULT CQmdVkx700Obj::Copy(LONG lSource, LONG lDest) {
 HRESULT CQmdVkx700Obj::ProcessData(UINT iSelection, BSTR) {
   if (HRESULT hr = RequireOpen(); FAILED(hr)) return hr;
   switch (iSelection) {
-    case 1:
+    case 1: {
+      if (m_pDataSelection->m_amount != kWholeTerminal) return TakeReadElementValues();
+      const std::string toolFile = m_pInstanceData->ValueFilePath(false);
+      CopyFile(m_pInstanceData->ValueFilePath(true), toolFile);
+      SetSecurityAttributes(toolFile);
+      HRESULT hr = Initialize();
+      if (FAILED(hr)) return hr;
+      TakeTerminalSnapshot();
+      m_optionFilePath = tqv::com::Bstr::Adopt(m_pInstanceData->getOptionFilePath());
+      return S_OK;
+    }
     case 2:
       return ReportError("Relay transfers are not available in this module build.", IID_IQmdRun, E_NOTIMPL);
     case 3:
@@ -54,6 +142,48 @@ HRESULT CQmdVkx700Obj::ProcessData(UINT iSelection, BSTR) {
     default:
       return ReportError("No such option available on data.", IID_IQmdRun, 0);
   }
+}
+
+HRESULT CQmdVkx700Obj::TakeReadElementValues() {
+  auto failCreate = [this](HRESULT hr) {
+    LogFailure("ProcessData", "Failed create root storage.");
+    return ReportError("Failed to create root storage.", IID_IDataObject, hr);
+  };
+  auto failCopy = [this](const char* entry, HRESULT hr) {
+    LogFailure("ProcessData", entry);
+    return ReportError("Failed to copy storage.", IID_IDataObject, hr);
+  };
+  // Keep the caller's root storage; the snapshot of the read becomes the root.
+  tqv::com::ComPtr<IStorage> kept;
+  HRESULT hr = CreateRootStorage(kept);
+  if (FAILED(hr)) return failCreate(hr);
+  hr = m_pRootStorage ? m_pRootStorage->CopyTo(0, nullptr, nullptr, kept.Get()) : E_POINTER;
+  if (FAILED(hr)) return failCopy("Failed copy storage.", hr);
+  hr = CreateRootStorage(m_pRootStorage);
+  if (FAILED(hr)) return failCreate(hr);
+  // Without a preceding read there is nothing to take.
+  hr = m_pTerminalSnapshot ? m_pTerminalSnapshot->CopyTo(0, nullptr, nullptr, m_pRootStorage.Get()) : E_POINTER;
+  m_pTerminalSnapshot = nullptr;
+  if (FAILED(hr)) return failCopy("Failed to copy storage.", hr);
+  RelayContext relay = MakeRelayContext();
+  hr = m_pRelay->UpdateValues(relay, m_pInstanceData->getParameterSet(), false, kRelayValues);
+  if (FAILED(hr)) return hr;
+  long res = m_pToolValues->Save();
+  if (res < 0) {
+    LogFailure("ProcessData", "Failed to store QMT values on disk.");
+    return ReportError("Failed to store QMT values on disk.", IID_IQmdRun, res);
+  }
+  res = m_pToolValues->Load(m_pInstanceData->ValueFilePath(false));
+  if (res < 0) {
+    LogFailure("ProcessData", "Failed to load QMT values.");
+    return ReportError("Failed to load QMT values.", IID_IQmdRun, res);
+  }
+  m_pToolValues->SetParameterSet(m_pInstanceData->getParameterSet());
+  hr = CreateRootStorage(m_pRootStorage);
+  if (FAILED(hr)) return failCreate(hr);
+  hr = kept->CopyTo(0, nullptr, nullptr, m_pRootStorage.Get());
+  if (FAILED(hr)) return failCopy("Failed to copy storage.", hr);
+  return S_OK;
 }
 
 HRESULT CQmdVkx700Obj::get_AmpereLevel(BSTR* pVal) {
@@ -114,19 +244,20 @@ HRESULT CQmdVkx700Obj::put_OPCPath(BSTR newVal) {
 
 HRESULT CQmdVkx700Obj::ShowDialog(BSTR) {
   if (HRESULT hr = RequireOpen(); FAILED(hr)) return hr;
-  HRESULT hr = S_OK;
-  if (!m_pCommObj) {
-    hr = CoCreateInstance(CLSID_Linkhub, nullptr, CLSCTX_LOCAL_SERVER, IID_ILinkhub, m_pCommObj.PutVoid());
-    if (FAILED(hr)) return hr;
-  }
-  tqv::com::Bstr language = tqv::com::Bstr::Adopt(m_pInstanceData->getLanguage());
-  hr = m_pCommObj->put_Language(language);
+  RelayContext relay = MakeRelayContext();
+  m_pRelay->Comm().SetReporter(relay.reportError);
+  HRESULT hr = m_pRelay->Comm().ConnectToCommComp(relay.connect);
+  m_pRelay->Comm().SetReporter(nullptr);
   if (FAILED(hr)) return hr;
-  hr = m_pCommObj->put_SetupMode(0);
+  ILinkhub* hub = m_pRelay->Comm().CommObject();
+  tqv::com::Bstr language = tqv::com::Bstr::Adopt(m_pInstanceData->getLanguage());
+  hr = hub->put_Language(language);
+  if (FAILED(hr)) return hr;
+  hr = hub->put_SetupMode(0);
   if (FAILED(hr)) return hr;
   LONG value = 0;
   tqv::com::Bstr id = tqv::com::Bstr::Adopt(m_pInstanceData->getInstanceID());
-  return m_pCommObj->ShowSetup(id, &value);
+  return hub->ShowSetup(id, &value);
 }
 
 }  // namespace qmd

@@ -120,8 +120,8 @@ HRESULT CQmdVkx700Obj::Initialize() {
   m_pTerminalValues->SetCallerAddress(m_callerAddress);
 
   // The handshake codes of the terminal (setting group codes among them).
-  tqv::com::Variant codes;
-  hr = DbGetInfo(19, codes);
+  RelayContext relay = MakeRelayContext();
+  hr = m_pRelay->GetSettingGroupCodes(relay);
   if (FAILED(hr)) {
     LogFailure("Initialize", "Failed get setting group codes.");
     return ReportError("Failed to get setting group codes.", IID_IQmdRun, hr);

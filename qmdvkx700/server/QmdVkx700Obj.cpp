@@ -76,12 +76,14 @@ HRESULT CQmdVkx700Obj::FinalConstruct() {
 
 void CQmdVkx700Obj::FinalRelease() {
   if (m_bOpen) Close();
-  if (m_pCommObj) {
-    // No event connection is made while the communication manager is only
-    // used for its set-up; the connection itself goes here.
-    m_pLog->LogText("FinalRelease:\tConnection point released");
-    m_pCommObj = nullptr;
+  if (m_pRelay) {
+    m_pRelay->Comm().SetReporter([this](const std::string& text, REFIID iid, HRESULT code) {
+      return ReportError(text, iid, code);
+    });
+    if (SUCCEEDED(m_pRelay->Comm().ReleaseConnection())) m_pLog->LogText("FinalRelease:\tConnection point released");
+    m_pRelay.reset();
   }
+  m_pCommObj = nullptr;
   m_pLog.reset();
 }
 

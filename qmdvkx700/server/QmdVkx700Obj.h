@@ -20,6 +20,7 @@
 #include "platform/com/dispatch_impl.h"
 #include "platform/com/error_info.h"
 #include "platform/com/variant.h"
+#include "qmdvkx700/RelayTransfer.h"
 #include "qmdvkx700/server/qmdvkx700.h"
 #include "qmdvkx700config/qmdvkx700config.h"
 
@@ -157,6 +158,14 @@ class CQmdVkx700Obj : public tqv::com::Object<ISupportErrorInfo, IDataObject, tq
   HRESULT DbSetInfo(long kind, const std::u16string& value, tqv::com::Variant& out);
   HRESULT ReopenDatabase();
 
+  // The relay transfers' view of this object for one call.
+  RelayContext MakeRelayContext();
+  // The terminal snapshot after a read: a copy of the root storage (failures
+  // are reported but end nothing).
+  void TakeTerminalSnapshot();
+  // ProcessData 1 for one element: the values read into the tool values.
+  HRESULT TakeReadElementValues();
+
   // Storages.
   HRESULT CreateRootStorage(tqv::com::ComPtr<IStorage>& storage);
   HRESULT AddStream(IStorage* storage, const std::u16string& name, const std::u16string& text);
@@ -210,6 +219,8 @@ class CQmdVkx700Obj : public tqv::com::Object<ISupportErrorInfo, IDataObject, tq
   std::unique_ptr<CValueFile> m_pToolValues;
   std::unique_ptr<CDataSelection> m_pDataSelection;
   std::unique_ptr<CDebug> m_pLog;
+  // The connection to the communication manager and the relay transfers.
+  std::unique_ptr<CRelayTransfer> m_pRelay;
   bool m_bOpen = false;
   bool m_bCompare = false;
   tqv::com::Bstr m_callerAddress{u""};

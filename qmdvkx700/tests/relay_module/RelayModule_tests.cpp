@@ -1,0 +1,102 @@
+// The module object's relay operations (ReadData, WriteData, ProcessData 1,
+// ShowDialog) on the sample module, with the communication manager's
+// stand-in served in this process.
+#include "qmdvkx700/server/tests/module_fixture.h"
+
+#include "outside/linkhub/linkhub_object.h"
+#include "outside/linkhub/terminal_files.h"
+#include "platform/fs/files.h"
+
+#include <fstream>
+
+namespace modtest {
+namespace {
+
+class RelayModuleTest : public ModuleObjectTest {
+ protected:
+  void SetUp() override {
+    ModuleObjectTest::SetUp();
+    if (HasFatalFailure()) return;
+    // The real stand-in in place of the configuration tests' fake.
+    Revoke(linkhubCookie_);
+    auto hub = tqv::com::ComPtr<IClassFactory>::Adopt(tqv::linkhub::NewLinkhubFactory());
+    ASSERT_EQ(CoRegisterClassObject(CLSID_Linkhub, hub.Get(), CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &hubCookie_),
+              S_OK);
+    CreateAndOpen("T1");
+    ASSERT_EQ(tqv::linkhub::AddInstanceEntry({"T1", "0", "VKx700"}), S_OK);
+    // No Messenger on the caller's side: the options are read without asking.
+    ASSERT_EQ(Run()->put_NavigationEnvironment(Bstr(u"WEB")), S_OK);
+  }
+  void TearDown() override {
+    run_ = nullptr;
+    if (hubCookie_) Revoke(hubCookie_);
+    ModuleObjectTest::TearDown();
+  }
+  std::vector<std::string> Transcript() const {
+    return tqv::linkhub::ReadLines(tqv::linkhub::TerminalFolder("T1") / "transcript.txt");
+  }
+  void ClearTranscript() const { std::filesystem::remove(tqv::linkhub::TerminalFolder("T1") / "transcript.txt"); }
+  std::string InstanceFile(const char* extension) const {
+    std::string bytes;
+    tqv::fs::ReadFileBytes((InstanceDir("T1") / ("T1" + std::string(extension))).string(), bytes);
+    return bytes;
+  }
+  DWORD hubCookie_ = 0;
+};
+
+TEST_F(RelayModuleTest, ReadWholeTerminalTakesItIntoTheToolValues) {
+  ASSERT_EQ(Run()->SelectData(6, Bstr(u"0"), 101), S_OK);
+  // The options are read first (the instance never talked to its terminal).
+  EXPECT_EQ(Run()->ReadData(1), 1011) << TakeError();
+  const auto lines = Transcript();
+  ASSERT_GE(lines.size(), 15u);
+  EXPECT_EQ(lines[0], "Connect (version code received, serial number code received, lock-up code received)");
+  EXPECT_EQ(lines[2], "Read group 0: Update(setting group 0), Check");
+  EXPECT_EQ(lines.back(), "DisConnect");
+  EXPECT_FALSE(InstanceFile(".plc").empty());
+  EXPECT_EQ(InstanceFile(".dat"), InstanceFile(".plc"));
+
+  // The second read asks no options.
+  ClearTranscript();
+  ASSERT_EQ(Run()->SelectData(6, Bstr(u"0"), 101), S_OK);
+  EXPECT_EQ(Run()->ReadData(0), 0) << TakeError();
+  EXPECT_EQ(Transcript()[1], "Read group 0: Update(setting group 0), Check");
+}
+
+TEST_F(RelayModuleTest, WriteElementAndTakeAReadElement) {
+  ASSERT_EQ(Run()->SelectData(8, Bstr(u"0"), 0), S_OK);
+  ASSERT_EQ(Run()->ReadData(0), 0) << TakeError();
+  ClearTranscript();
+  ASSERT_EQ(Run()->SelectData(6, Bstr(u"210"), 1), S_OK);
+  EXPECT_EQ(Run()->WriteData(), 0) << TakeError();
+  auto lines = Transcript();
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[1], "Write group 0: Update(write lock code received), Check(send write lock code received)");
+  EXPECT_EQ(lines.back(), "DisConnect");
+
+  ASSERT_EQ(Run()->SelectData(6, Bstr(u"210"), 1), S_OK);
+  EXPECT_EQ(Run()->ReadData(0), 0) << TakeError();
+  EXPECT_EQ(Run()->ProcessData(1, Bstr(u"")), S_OK) << TakeError();
+}
+
+TEST_F(RelayModuleTest, ShowDialogShowsTheManagersSetUp) {
+  auto setup = As<ICommunicationSetup>(IID_ICommunicationSetup);
+  EXPECT_EQ(setup->ShowDialog(Bstr(u"other")), S_OK) << TakeError();
+  EXPECT_EQ(Transcript(), std::vector<std::string>{"ShowSetup (mode 0)"});
+}
+
+TEST_F(RelayModuleTest, FailedReadReportsAndEndsTheConnection) {
+  std::filesystem::create_directories(tqv::linkhub::TerminalFolder("T1"));
+  std::ofstream(tqv::linkhub::TerminalFolder("T1") / "control.txt") << "CheckAnswer=2\n";
+  ASSERT_EQ(Run()->SelectData(8, Bstr(u"0"), 0), S_OK);
+  ASSERT_EQ(Run()->ReadData(0), 0) << TakeError();
+  const std::string before = InstanceFile(".plc");
+  ASSERT_EQ(Run()->SelectData(6, Bstr(u"0"), 101), S_OK);
+  EXPECT_EQ(Run()->ReadData(0), -98992);
+  EXPECT_EQ(TakeError(), "The terminal is occupied.\nPlease try again later.");
+  EXPECT_EQ(Transcript().back(), "DisConnect");
+  EXPECT_EQ(InstanceFile(".plc"), before);
+}
+
+}  // namespace
+}  // namespace modtest
