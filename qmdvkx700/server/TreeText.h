@@ -6,6 +6,7 @@
 
 #include "platform/com/safearray.h"
 #include "platform/com/variant.h"
+#include "qmdvkx700/DatabaseAnswer.h"
 
 namespace qmd {
 
@@ -52,10 +53,6 @@ inline std::u16string ArrayItem(SAFEARRAY* a, LONG i) {
   std::u16string s(tqv::com::BstrView(b));
   SysFreeString(b);
   return s;
-}
-
-inline bool IsTextArray(const VARIANT& v, UINT dims) {
-  return v.vt == (VT_ARRAY | VT_BSTR) && v.parray && SafeArrayGetDim(v.parray) == dims;
 }
 
 // Bounds of dimension dim (1-based).
