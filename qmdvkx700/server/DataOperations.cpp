@@ -131,8 +131,23 @@ HRESULT CQmdVkx700Obj::ProcessData(UINT iSelection, BSTR) {
       m_optionFilePath = tqv::com::Bstr::Adopt(m_pInstanceData->getOptionFilePath());
       return S_OK;
     }
-    case 2:
-      return ReportError("Relay transfers are not available in this module build.", IID_IQmdRun, E_NOTIMPL);
+    case 2: {
+      m_pCompareStorage = nullptr;
+      HRESULT hr = CreateRootStorage(m_pCompareStorage);
+      if (FAILED(hr)) {
+        LogFailure("ProcessData", "Failed to create root storage.");
+        return ReportError("Failed to create root storage.", IID_IDataObject, hr);
+      }
+      // Compares what the last read brought (kept until the read values are taken).
+      hr = m_pTerminalSnapshot ? m_pCompareEngine->CompareTerminalValues(m_pTerminalSnapshot.Get(), m_pCompareStorage.Get(),
+                                                                         m_pInstanceData->getParameterSet(), *m_pToolValues)
+                               : E_POINTER;
+      if (FAILED(hr)) {
+        LogFailure("ProcessData", "Failed to compare data.");
+        return ReportError("Failed to compare data.", IID_IQmdRun, hr);
+      }
+      return S_OK;
+    }
     case 3:
       if (m_pOptions->OpenOptions(m_optionFilePath) < 0) {
         LogFailure("ProcessData", "Failed to load instance options.");

@@ -67,9 +67,12 @@ HRESULT CQmdVkx700Obj::FinalConstruct() {
     return ReportError("Failed to create database object.", IID_IQmdRun, hr);
   }
 
+  m_pCompareEngine = std::make_unique<CCompareEngine>(
+      m_pDatabase.Get(), m_pLog.get(),
+      [this](HRESULT code, const std::string& text) { return ReportError(text, IID_IQmdRun, code); });
+
   m_accessLevel = -1;
   m_bOpen = false;
-  m_bCompare = false;
   m_transferMode = 0;
   return S_OK;
 }
@@ -84,6 +87,7 @@ void CQmdVkx700Obj::FinalRelease() {
     m_pRelay.reset();
   }
   m_pCommObj = nullptr;
+  m_pCompareEngine.reset();
   m_pLog.reset();
 }
 

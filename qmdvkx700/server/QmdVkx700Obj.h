@@ -20,6 +20,7 @@
 #include "platform/com/dispatch_impl.h"
 #include "platform/com/error_info.h"
 #include "platform/com/variant.h"
+#include "qmdvkx700/CompareEngine.h"
 #include "qmdvkx700/RelayTransfer.h"
 #include "qmdvkx700/server/qmdvkx700.h"
 #include "qmdvkx700config/qmdvkx700config.h"
@@ -221,8 +222,10 @@ class CQmdVkx700Obj : public tqv::com::Object<ISupportErrorInfo, IDataObject, tq
   std::unique_ptr<CDebug> m_pLog;
   // The connection to the communication manager and the relay transfers.
   std::unique_ptr<CRelayTransfer> m_pRelay;
+  // Compares what the last read brought with the tool values; keeps the
+  // switch value table (loaded at the first compare) for the object's life.
+  std::unique_ptr<CCompareEngine> m_pCompareEngine;
   bool m_bOpen = false;
-  bool m_bCompare = false;
   tqv::com::Bstr m_callerAddress{u""};
   long m_accessLevel = -1;
   std::string m_tempFolder;

@@ -79,6 +79,37 @@ TEST_F(RelayModuleTest, WriteElementAndTakeAReadElement) {
   EXPECT_EQ(Run()->ProcessData(1, Bstr(u"")), S_OK) << TakeError();
 }
 
+TEST_F(RelayModuleTest, CompareHandsOutTheDifferencesOfTheLastRead) {
+  ASSERT_EQ(Run()->SelectData(8, Bstr(u"0"), 0), S_OK);
+  ASSERT_EQ(Run()->ReadData(0), 0) << TakeError();
+  // The terminal gets the tool's values of element 210 ...
+  ASSERT_EQ(Run()->SelectData(6, Bstr(u"210"), 1), S_OK);
+  ASSERT_EQ(Run()->WriteData(), 0) << TakeError();
+  ASSERT_EQ(Run()->SelectData(6, Bstr(u"210"), 1), S_OK);
+  ASSERT_EQ(Run()->ReadData(0), 0) << TakeError();
+  ASSERT_EQ(Run()->ProcessData(2, Bstr(u"")), S_OK) << TakeError();
+  const std::string before = FetchDump(0x10000, u"0", 0)["cmp"];
+  // ... then one of them changes in the terminal itself.
+  const auto valuesFile = tqv::linkhub::TerminalFolder("T1") / "values.txt";
+  auto lines = tqv::linkhub::ReadLines(valuesFile);
+  ASSERT_FALSE(lines.empty());
+  lines[0] = lines[0].substr(0, lines[0].rfind('\t') + 1) + "987654";
+  ASSERT_TRUE(tqv::linkhub::WriteLines(valuesFile, lines));
+  ASSERT_EQ(Run()->SelectData(6, Bstr(u"210"), 1), S_OK);
+  ASSERT_EQ(Run()->ReadData(0), 0) << TakeError();
+  ASSERT_EQ(Run()->ProcessData(2, Bstr(u"")), S_OK) << TakeError();
+  const std::string after = FetchDump(0x10000, u"0", 0)["cmp"];
+  // The stream holds UTF-16 text: one difference line with the terminal's value.
+  const std::string injected("9\0" "8\0" "7\0" "6\0" "5\0" "4\0", 12);
+  EXPECT_EQ(before.find(injected), std::string::npos);
+  EXPECT_NE(after.find(injected), std::string::npos);
+}
+
+TEST_F(RelayModuleTest, CompareWithoutAReadFails) {
+  EXPECT_LT(Run()->ProcessData(2, Bstr(u"")), 0);
+  EXPECT_EQ(TakeError(), "Failed to compare data.");
+}
+
 TEST_F(RelayModuleTest, ShowDialogShowsTheManagersSetUp) {
   auto setup = As<ICommunicationSetup>(IID_ICommunicationSetup);
   EXPECT_EQ(setup->ShowDialog(Bstr(u"other")), S_OK) << TakeError();
