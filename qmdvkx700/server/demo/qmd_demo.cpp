@@ -72,6 +72,27 @@ void PrintParameter(IStorage* leaf, const char16_t* id) {
 
 }  // namespace
 
+// Stores one edited value ("id-group" stream) of an element through SetData.
+HRESULT StoreValue(IQmdRun* run, const char16_t* element, const char16_t* key, const char16_t* value) {
+  CAxSimpleStorage* in = nullptr;
+  CreateAxSimpleStorage(&in);
+  qmd::AddStringStream(in, u"Contains", std::u16string(key) + u"\n");
+  qmd::AddStringStream(in, key, value);
+  run->SelectData(6, Bstr(element), 1);
+  ComPtr<IDataObject> data;
+  run->QueryInterface(IID_IDataObject, data.PutVoid());
+  FORMATETC f;
+  f.cfFormat = 1;
+  f.lindex = -1;
+  f.tymed = TYMED_ISTORAGE;
+  STGMEDIUM m;
+  m.tymed = TYMED_ISTORAGE;
+  m.pstg = in;
+  HRESULT hr = data->SetData(&f, &m, FALSE);
+  in->Release();
+  return hr;
+}
+
 int main(int argc, char** argv) {
   const std::string id = argc > 1 ? argv[1] : "Demo1";
   if (FAILED(CoInitialize(nullptr))) return 3;
@@ -100,29 +121,31 @@ int main(int argc, char** argv) {
     for (const char16_t* p : {u"1101", u"1102", u"1103", u"1108"}) PrintParameter(leaf.Get(), p);
 
     // Change the station name of setting group 1 and store it.
-    CAxSimpleStorage* in = nullptr;
-    CreateAxSimpleStorage(&in);
-    qmd::AddStringStream(in, u"Contains", u"1102-0\n");
-    qmd::AddStringStream(in, u"1102-0", u"Demo station");
-    run->SelectData(6, Bstr(u"110"), 1);
-    ComPtr<IDataObject> data;
-    run->QueryInterface(IID_IDataObject, data.PutVoid());
-    FORMATETC f;
-    f.cfFormat = 1;
-    f.lindex = -1;
-    f.tymed = TYMED_ISTORAGE;
-    STGMEDIUM m;
-    m.tymed = TYMED_ISTORAGE;
-    m.pstg = in;
-    hr = data->SetData(&f, &m, FALSE);
-    in->Release();
-    if (FAILED(hr)) return Fail("SetData", hr);
+    if (FAILED(hr = StoreValue(run.Get(), u"110", u"1102-0", u"Demo station"))) return Fail("SetData", hr);
     run->Close();
     if (FAILED(hr = run->Open(Bstr::FromAnsi(id), Bstr(u"")))) return Fail("Open again", hr);
     leaf = nullptr;
     if (FAILED(hr = Get(run.Get(), 6, u"110", 1, leaf))) return Fail("parameters of 110", hr);
     std::printf("after storing 1102 = \"Demo station\" and opening again:\n");
     PrintParameter(leaf.Get(), u"1102");
+
+    // The relay: element 110 goes to the simulated terminal; then the bay
+    // name changes in the tool only; the terminal is read back and compared.
+    run->SelectData(8, Bstr(u"0"), 0);
+    hr = run->ReadData(0);  // the terminal's options first (1011: read after the question)
+    if (FAILED(hr)) return Fail("ReadData (options)", hr);
+    run->SelectData(6, Bstr(u"110"), 1);
+    if (FAILED(hr = run->WriteData())) return Fail("WriteData", hr);
+    std::printf("element 110 written to the terminal\n");
+    if (FAILED(hr = StoreValue(run.Get(), u"110", u"1103-0", u"Bay 7"))) return Fail("SetData", hr);
+    std::printf("1103 = \"Bay 7\" stored in the tool only\n");
+    run->SelectData(6, Bstr(u"110"), 1);
+    if (FAILED(hr = run->ReadData(0))) return Fail("ReadData", hr);
+    if (FAILED(hr = run->ProcessData(2, Bstr(u"")))) return Fail("ProcessData (compare)", hr);
+    ComPtr<IStorage> compare;
+    if (FAILED(hr = Get(run.Get(), 0x10000, u"0", 0, compare))) return Fail("compare result", hr);
+    std::printf("element 110 read back; the differences of tool and terminal:\n%s",
+                Utf8(Read(compare.Get(), u"cmp")).c_str());
     run->Close();
   }
   CoUninitialize();
