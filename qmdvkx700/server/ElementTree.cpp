@@ -1,5 +1,6 @@
 // The element and parameter trees: one storage per element with its "Info"
 // and "Contains", and for leaves one stream per shown parameter.
+#include "outside/langserver/language_server.h"
 #include "platform/text/codepage.h"
 #include "platform/text/numbers.h"
 #include "qmdvkx700/InstanceData.h"
@@ -58,6 +59,20 @@ HRESULT CQmdVkx700Obj::WriteElementData() {
       if (!m_pOptions->EvaluateCondition(condition)) return S_OK;
     }
   }
+  if (elementId == u"0" && sel.m_amount > 254) {
+    tqv::com::Variant size;
+    HRESULT hr = DbGetInfo(4, size);
+    if (FAILED(hr)) return hr;
+    hr = StartTreeProgress(IsTextArray(size, 0) ? ArrayRows(size.parray) / 10 : 0);
+    if (FAILED(hr)) return hr;
+  }
+  HRESULT hr = WriteElementTree(elementId);
+  EndTreeProgress();
+  return hr;
+}
+
+HRESULT CQmdVkx700Obj::WriteElementTree(const std::u16string& elementId) {
+  const CDataSelection& sel = *m_pDataSelection;
   IStorage* root = m_pRootStorage.Get();
   HRESULT hr = WriteElementInfo(root, elementId);
   if (FAILED(hr)) return hr;
@@ -73,6 +88,32 @@ HRESULT CQmdVkx700Obj::WriteElementData() {
   if (list.vt == VT_NULL) return S_OK;
   m_parameterCounter = 0;
   return AttachParameters(root, list);
+}
+
+HRESULT CQmdVkx700Obj::StartTreeProgress(long range) {
+  const std::u16string environment = m_navigationEnvironment.Wide();
+  if (environment == u"TQV710" || environment == u"WEB" || m_pTreeProgress) return S_OK;
+  if (!m_pRelay) m_pRelay = std::make_unique<CRelayTransfer>(m_pLog.get());
+  HRESULT hr = m_pRelay->Comm().CreateMessengerInstance(m_callerAddress.Wide());
+  if (FAILED(hr)) return hr;
+  IMessengerProgress* progress = m_pRelay->Comm().MessengerProgress();
+  if (!progress) return E_POINTER;
+  std::u16string text;
+  if (!RelayLanguageText(m_pLanguageServer.Get(), 1009, text)) text = u"Loading parameters...";
+  progress->ShowProgress(tqv::com::Bstr(text));
+  progress->SetProgressRange(range);
+  m_pTreeProgress = progress;
+  return S_OK;
+}
+
+void CQmdVkx700Obj::StepTreeProgress() {
+  if (m_pTreeProgress) m_pTreeProgress->StepProgress();
+}
+
+void CQmdVkx700Obj::EndTreeProgress() {
+  if (!m_pTreeProgress) return;
+  m_pTreeProgress->EndProgress();
+  m_pTreeProgress = nullptr;
 }
 
 HRESULT CQmdVkx700Obj::WriteElementInfo(IStorage* storage, const std::u16string& elementId) {
@@ -166,20 +207,34 @@ HRESULT CQmdVkx700Obj::AttachParameters(IStorage* storage, const VARIANT& parame
   SAFEARRAY* rows = parameters.parray;
   LONG lo, hi;
   ArrayBounds(rows, 2, lo, hi);
+  if (hi > 1000) {
+    HRESULT hr = StartTreeProgress((hi - lo + 1) / 10);
+    if (FAILED(hr)) return hr;
+  }
   std::u16string list;
   for (LONG r = lo; r <= hi; ++r) {
     const std::u16string id = ArrayField(rows, 0, r);
     const std::u16string flag = ArrayField(rows, 1, r);
-    if (!m_pOptions->IsFlagSet(flag.c_str())) continue;
-    bool shown = false;
-    std::u16string text;
-    HRESULT hr = GetParameterInfo(id, shown, text);
-    if (FAILED(hr)) return hr;
-    if (!shown) continue;
-    hr = AddStream(storage, id, text + GetParameterValues(id));
-    if (FAILED(hr)) return hr;
-    list += id + u"\n";
-    ++m_parameterCounter;
+    if (m_pOptions->IsFlagSet(flag.c_str())) {
+      bool shown = false;
+      std::u16string text;
+      HRESULT hr = GetParameterInfo(id, shown, text);
+      if (FAILED(hr)) return hr;
+      if (shown) {
+        hr = AddStream(storage, id, text + GetParameterValues(id));
+        if (FAILED(hr)) return hr;
+        list += id + u"\n";
+        ++m_parameterCounter;
+      }
+    }
+    if (r % 10 == 0) StepTreeProgress();
+    // During a transfer the communication manager is asked every 100 rows.
+    if (r % 100 == 0 && m_transferMode != 0 && m_pRelay && m_pRelay->Comm().CommObject()) {
+      HRESULT state = S_OK;
+      HRESULT hr = m_pRelay->Comm().CommObject()->get_Hresult(&state);
+      if (FAILED(hr)) return hr;
+      if (FAILED(state)) return state;
+    }
   }
   if (m_transferMode != 0 && m_pDataSelection->m_amount != kWholeTerminal) {
     m_flatTransferList = tqv::com::Bstr(m_flatTransferList.Wide() + list);

@@ -125,9 +125,16 @@ class CQmdVkx700Obj : public tqv::com::Object<ISupportErrorInfo, IDataObject, tq
 
   // Tree builders (element and parameter trees).
   HRESULT WriteElementData();
+  // The tree of one element below the root storage (steps 3-6 of the build).
+  HRESULT WriteElementTree(const std::u16string& elementId);
   HRESULT WriteElementInfo(IStorage* storage, const std::u16string& elementId);
   HRESULT AttachElements(IStorage* storage, const VARIANT& children, long depth);
   HRESULT AttachParameters(IStorage* storage, const VARIANT& list);
+  // The Messenger's progress window while a large tree is built (not for
+  // the "TQV710" and "WEB" environments); shown once, stepped, ended.
+  HRESULT StartTreeProgress(long range);
+  void StepTreeProgress();
+  void EndTreeProgress();
 
   // The folders of this object.
   const std::string& TempFolder() const { return m_tempFolder; }
@@ -222,6 +229,7 @@ class CQmdVkx700Obj : public tqv::com::Object<ISupportErrorInfo, IDataObject, tq
   std::unique_ptr<CDebug> m_pLog;
   // The connection to the communication manager and the relay transfers.
   std::unique_ptr<CRelayTransfer> m_pRelay;
+  tqv::com::ComPtr<IMessengerProgress> m_pTreeProgress;
   // Compares what the last read brought with the tool values; keeps the
   // switch value table (loaded at the first compare) for the object's life.
   std::unique_ptr<CCompareEngine> m_pCompareEngine;

@@ -5,6 +5,7 @@
 
 #include "outside/linkhub/linkhub_object.h"
 #include "outside/linkhub/terminal_files.h"
+#include "outside/messenger/messenger_object.h"
 #include "platform/fs/files.h"
 
 #include <fstream>
@@ -108,6 +109,30 @@ TEST_F(RelayModuleTest, CompareHandsOutTheDifferencesOfTheLastRead) {
 TEST_F(RelayModuleTest, CompareWithoutAReadFails) {
   EXPECT_LT(Run()->ProcessData(2, Bstr(u"")), 0);
   EXPECT_EQ(TakeError(), "Failed to compare data.");
+}
+
+TEST_F(RelayModuleTest, LargeTreesShowTheMessengersProgressOutsideWeb) {
+  DWORD messengerCookie = 0;
+  auto messenger = tqv::com::ComPtr<IClassFactory>::Adopt(tqv::messenger::NewMessengerFactory());
+  ASSERT_EQ(CoRegisterClassObject(CLSID_Messenger, messenger.Get(), CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE,
+                                  &messengerCookie),
+            S_OK);
+  // Whole trees asked with an amount above 254 show progress; "WEB" callers get none.
+  FetchDump(6, u"T1", 300);
+  EXPECT_FALSE(std::filesystem::exists(tqv::messenger::TranscriptFile()));
+  ASSERT_EQ(Run()->put_NavigationEnvironment(Bstr(u"")), S_OK);
+  const auto tree = FetchDump(6, u"T1", 300);
+  EXPECT_GT(tree.size(), 400u);
+  const auto lines = tqv::linkhub::ReadLines(tqv::messenger::TranscriptFile());
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines.front().rfind("ShowProgress\t", 0), 0u);  // with text 1009 of the text server
+  EXPECT_EQ(lines[1].rfind("SetProgressRange\t", 0), 0u);
+  EXPECT_EQ(lines.back(), "EndProgress");
+  // Trees of an ordinary amount show none.
+  std::filesystem::remove(tqv::messenger::TranscriptFile());
+  FetchDump(6, u"T1", 101);
+  EXPECT_FALSE(std::filesystem::exists(tqv::messenger::TranscriptFile()));
+  Revoke(messengerCookie);
 }
 
 TEST_F(RelayModuleTest, ShowDialogShowsTheManagersSetUp) {
