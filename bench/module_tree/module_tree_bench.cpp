@@ -2,16 +2,15 @@
 // module generator in a machine of its own): the whole terminal's tree with
 // parameters (selection type 6, amount 101) fetched as a storage and as a
 // block in global memory. Besides Google Benchmark's table it prints the
-// parameters per second of each form and the block form's rate as a ratio
-// to the storage form's.
+// parameters per second of each form as a ratio to the storage form's.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <map>
 #include <string>
 
+#include "bench/support/bench_machine.h"
+#include "bench/support/rate_reporter.h"
+#include "bench/support/run_benchmarks.h"
 #include "common/Reg.h"
 #include "outside/langserver/language_server.h"
 #include "outside/paramdb/param_database_object.h"
@@ -20,7 +19,6 @@
 #include "platform/com/apartment.h"
 #include "platform/com/com_ptr.h"
 #include "platform/fs/file_api.h"
-#include "platform/machine/machine.h"
 #include "qmdvkx700/InstanceKeys.h"
 #include "qmdvkx700/server/QmdVkx700Obj.h"
 #include "qmdvkx700config/QmdVkx700ConfigObj.h"
@@ -115,18 +113,6 @@ void BM_WholeTreeAsBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeTreeAsBlock)->Unit(benchmark::kMillisecond);
 
-class RateReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& run : runs) {
-      auto it = run.counters.find("items_per_second");
-      if (it != run.counters.end()) rates[run.benchmark_name()] = it->second.value;
-    }
-  }
-  std::map<std::string, double> rates;
-};
-
 bool Prepare() {
   tqv::module::WriteModuleFolder(tqv::module::MakeSyntheticModel(kParameters), "Synth", "C:\\Modules\\Synth");
   CReg base, module, instance;
@@ -155,14 +141,7 @@ bool Prepare() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string dir = (std::filesystem::temp_directory_path() / "tqv-module-tree-bench-XXXXXX").string();
-  if (!::mkdtemp(dir.data())) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  ::setenv("TQV_MACHINE", dir.c_str(), 1);
-  tqv::machine::Reset();
-  tqv::machine::EnsureLayout();
+  tqv::bench::BenchMachine machine;
   int code = 0;
   CoInitialize(nullptr);
   {
@@ -195,20 +174,14 @@ int main(int argc, char** argv) {
       code = 1;
     } else {
       std::printf("Whole tree: %ld parameters\n", g_parameters);
-      benchmark::Initialize(&argc, argv);
-      RateReporter reporter;
-      benchmark::RunSpecifiedBenchmarks(&reporter);
-      benchmark::Shutdown();
-      double storage = reporter.rates["BM_WholeTreeAsStorage"], block = reporter.rates["BM_WholeTreeAsBlock"];
-      std::printf("\nParameters per second: storage %.0f, block %.0f (block/storage %.3fx)\n", storage, block,
-                  storage > 0 ? block / storage : 0.0);
+      tqv::bench::RateReporter reporter;
+      code = tqv::bench::RunBenchmarks(argc, argv, &reporter);
+      if (code == 0) reporter.PrintRatesRelativeTo("BM_WholeTreeAsStorage", "parameters", "parameters");
     }
     if (g_run) g_run->Close();
     g_run = nullptr;
     for (DWORD c : {c1, c2, c3}) CoRevokeClassObject(c);
   }
   CoUninitialize();
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
   return code;
 }

@@ -25,13 +25,8 @@ class ValueFileTest : public tqv::testing::MachineTest {
   void SetUp() override { std::filesystem::create_directories(machine_.driveC() / "Inst"); }
   void TearDown() override { qmd::CInstanceFile::SetCommitHookForTesting(nullptr); }
   std::filesystem::path Native() const { return machine_.driveC() / "Inst" / "T1.dat"; }
-  void Write(const std::string& bytes) const { std::ofstream(Native(), std::ios::binary) << bytes; }
-  std::string Read() const {
-    std::ifstream in(Native(), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  void Write(const std::string& bytes) const { tqv::testing::WriteFile(Native(), bytes); }
+  std::string Read() const { return tqv::testing::ReadFile(Native()); }
   static std::u16string Value(qmd::CValueFile& f, const char16_t* id) {
     BSTR b = f.GetValue(id);
     std::u16string v(tqv::com::BstrView(b));

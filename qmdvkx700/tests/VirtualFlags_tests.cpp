@@ -11,6 +11,7 @@
 #include "platform/com/com_ptr.h"
 #include "platform/memory/hglobal.h"
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/test_files.h"
 #include "platform/text/codepage.h"
 #include "qmdvkx700/OptionFiles.h"
 #include "qmdvkx700/StringStream.h"
@@ -33,13 +34,8 @@ class VirtualFlagsTest : public tqv::testing::MachineTest {
     db_->info[3] = Variant::Str(u"1");
   }
   std::filesystem::path File(const char* name) const { return machine_.driveC() / "Inst" / name; }
-  void Write(const char* name, const std::string& bytes) const { std::ofstream(File(name), std::ios::binary) << bytes; }
-  std::string Read(const char* name) const {
-    std::ifstream in(File(name), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  void Write(const char* name, const std::string& bytes) const { tqv::testing::WriteFile(File(name), bytes); }
+  std::string Read(const char* name) const { return tqv::testing::ReadFile(File(name)); }
   static constexpr const char16_t* kOpt = u"C:\\Inst\\T1.opt";
   tqv::com::ComPtr<FakeDatabase> db_;
 };

@@ -1,7 +1,7 @@
 // The configuration object on a machine made by tqv-setup: the class as the
 // set-up registers it, the sample module's folder and its module database.
 #include "config_fixture.h"
-#include "platform/process/process.h"
+#include "tools/tqv-setup/tests/run_setup.h"
 
 namespace {
 
@@ -10,12 +10,7 @@ using tqv::com::Bstr;
 class InstalledTest : public cfgtest::ConfigTest {
  protected:
   void PrepareMachine() override {
-    tqv::process::StartInfo info;
-    info.program = (tqv::testing::BuildBin() / "tqv-setup").string();
-    info.args = {"--machine", machine_.root().string()};
-    auto p = tqv::process::Process::Start(info);
-    ASSERT_TRUE(p);
-    ASSERT_TRUE(p->Wait(60000));
+    tqv::testing::RunSetup(machine_.root());
   }
   bool FakeModuleDatabase() const override { return false; }
 };

@@ -1,9 +1,9 @@
 // Compressed instances and the compare engine with the sample module and
 // its module database, on a machine made by tqv-setup.
-#include "platform/process/process.h"
 #include "platform/text/codepage.h"
 #include "qmdvkx700/CompareEngine.h"
 #include "qmdvkx700/ValueFile.h"
+#include "tools/tqv-setup/tests/run_setup.h"
 #include "zpt_fixture.h"
 
 namespace {
@@ -13,12 +13,7 @@ using namespace zpttest;
 class InstalledZptTest : public ZptTest {
  protected:
   void PrepareMachine() override {
-    tqv::process::StartInfo info;
-    info.program = (tqv::testing::BuildBin() / "tqv-setup").string();
-    info.args = {"--machine", machine_.root().string()};
-    auto p = tqv::process::Process::Start(info);
-    ASSERT_TRUE(p);
-    ASSERT_TRUE(p->Wait(60000));
+    tqv::testing::RunSetup(machine_.root());
   }
   bool FakeModuleDatabase() const override { return false; }
 

@@ -24,6 +24,7 @@
 #include "platform/com/error_info.h"
 #include "platform/com/variant.h"
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/test_files.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
 #include "qmdvkx700/InstanceKeys.h"
@@ -213,15 +214,10 @@ class ConfigTest : public tqv::testing::MachineTest {
   }
   std::filesystem::path C() const { return machine_.driveC(); }
   std::filesystem::path InstanceDir(const char* id) const { return C() / "Tools" / "Instances" / id; }
-  static void WriteFile(const std::filesystem::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
-  }
-  static std::string ReadFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  // The shared test file helpers, named here so that they hide the Win32
+  // ReadFile/WriteFile in the tests.
+  static void WriteFile(const std::filesystem::path& p, const std::string& bytes) { tqv::testing::WriteFile(p, bytes); }
+  static std::string ReadFile(const std::filesystem::path& p) { return tqv::testing::ReadFile(p); }
   // A configuration object made in this process.
   HRESULT MakeConfig() {
     config_ = nullptr;

@@ -1,6 +1,5 @@
 // The module server QmdVkx700: its class registration (written by the
 // program itself through "-RegServer") and the module key's ServerCLSID.
-#include "platform/com/activation.h"
 #include "platform/com/guid.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/path.h"
@@ -8,6 +7,7 @@
 #include "platform/process/process.h"
 #include "tools/tqv-setup/install_layout.h"
 #include "tools/tqv-setup/registry_defaults.h"
+#include "tools/tqv-setup/server_registration.h"
 #include "tools/tqv-setup/setup_steps.h"
 
 namespace tqv::setup {
@@ -26,8 +26,7 @@ StepResult StepModuleServer() {
   // A registration whose program exists is kept; else the program beside
   // this one registers itself.
   std::string registered;
-  if (com::ReadClassesRootDefault(std::string("CLSID\\") + kServerClsid + "\\LocalServer32", &registered) &&
-      !registered.empty() && GetFileAttributesA(registered.c_str()) != INVALID_FILE_ATTRIBUTES)
+  if (HasLiveRegistration(*com::ParseGuid(kServerClsid), "LocalServer32", &registered))
     return {true, summary + "; QmdVkx700 kept"};
   const std::string program = fs::Join(BuiltProgramsDir(), kServerProgram);
   if (GetFileAttributesA(program.c_str()) == INVALID_FILE_ATTRIBUTES)

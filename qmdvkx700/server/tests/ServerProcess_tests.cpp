@@ -6,6 +6,7 @@
 
 #include "module_fixture.h"
 #include "platform/process/process.h"
+#include "tools/tqv-setup/tests/run_setup.h"
 #include "platform/session/com_local.h"
 #include "qmdvkx700/server/ServerRegistration.h"
 
@@ -19,13 +20,7 @@ using tqv::com::Bstr;
 class ServerProcessTest : public cfgtest::ConfigTest {
  protected:
   void PrepareMachine() override {
-    tqv::process::StartInfo info;
-    info.program = (tqv::testing::BuildBin() / "tqv-setup").string();
-    info.args = {"--machine", machine_.root().string()};
-    auto p = tqv::process::Process::Start(info);
-    ASSERT_TRUE(p);
-    ASSERT_TRUE(p->Wait(60000));
-    ASSERT_EQ(p->ExitCode(), 0u);
+    ASSERT_EQ(tqv::testing::RunSetup(machine_.root()), 0u);
   }
   bool FakeModuleDatabase() const override { return false; }
   void SetUp() override {

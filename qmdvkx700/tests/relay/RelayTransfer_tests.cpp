@@ -25,10 +25,10 @@ TEST_F(RelayTest, ReadWholeTerminalRunsHandshakeTransferAndReleasePerGroupThenGl
   EXPECT_EQ(Manager().packets, std::vector<long>{3 * 4 + 2 * 4 + 1});
   EXPECT_EQ(Manager().groups, (std::vector<long>{0, 1, 2, 3, 0}));
   EXPECT_EQ(mode_, 0);
-  EXPECT_EQ(ReadAll(InstFile("T1.plc")),
+  EXPECT_EQ(tqv::testing::ReadFile(InstFile("T1.plc")),
             "Terminal values of T1\r\n101\t10\t11\t12\t13\r\n102\t20\t21\t22\t23\r\n201\t30\r\n");
   // The tool values are not touched by a read.
-  EXPECT_EQ(ReadAll(InstFile("T1.dat")), "Values of T1\r\n101\t1\t2\t3\t4\r\n102\t5\t6\t7\t8\r\n201\t9\r\n");
+  EXPECT_EQ(tqv::testing::ReadFile(InstFile("T1.dat")), "Values of T1\r\n101\t1\t2\t3\t4\r\n102\t5\t6\t7\t8\r\n201\t9\r\n");
   // The root storage holds the last answer.
   std::vector<std::u16string> names;
   ASSERT_EQ(qmd::relay::ReadItemNames(root_.Get(), names), S_OK);
@@ -73,7 +73,7 @@ TEST_F(RelayTest, ReadOneElementOfTheActiveSettingGroup) {
   // Two items, one save type ("A"), handshake and release.
   EXPECT_EQ(Manager().packets, std::vector<long>{2 + 1 + 3});
   EXPECT_EQ(Manager().groups, std::vector<long>{1});
-  EXPECT_EQ(ReadAll(InstFile("T1.plc")),
+  EXPECT_EQ(tqv::testing::ReadFile(InstFile("T1.plc")),
             "Terminal values of T1\r\n101\t0\t11\t0\t0\r\n102\t0\t21\t0\t0\r\n201\t0\r\n");
 }
 
@@ -140,7 +140,7 @@ TEST_F(RelayOptionsTest, OkReadsOptionsBeforeTheParametersAndAnswers1011) {
   EXPECT_EQ(Transcript(), (Lines{kConnect, "Read group 0: 11, 12", "Read group 1: Update(setting group 1), Check",
                                  "Read group 1: 101, 102", "Read: Release(unlock code received)",
                                  "DisConnect"}));
-  EXPECT_EQ(ReadAll(InstFile("T1.opt")), "Options of T1\r\n11\tIO\t1\r\n12\tCOM\t0\r\n");
+  EXPECT_EQ(tqv::testing::ReadFile(InstFile("T1.opt")), "Options of T1\r\n11\tIO\t1\r\n12\tCOM\t0\r\n");
   EXPECT_EQ(Manager().packets, (std::vector<long>{2, 2 + 1 + 3}));
   EXPECT_EQ(flags_->IsFlagSet(u"12"), 0);
   EXPECT_EQ(instance_->getCommInitiated(), 1);
@@ -155,7 +155,7 @@ TEST_F(RelayOptionsTest, CancelTransfersNothingAndFailsAborted) {
   EXPECT_EQ(ErrorText(), "Communication aborted.");
   EXPECT_EQ(type_, 0u);
   EXPECT_EQ(Transcript(), (Lines{kConnect, "DisConnect"}));
-  EXPECT_EQ(ReadAll(InstFile("T1.opt")), "Options of T1\r\n11\tIO\t1\r\n12\tCOM\t1\r\n");
+  EXPECT_EQ(tqv::testing::ReadFile(InstFile("T1.opt")), "Options of T1\r\n11\tIO\t1\r\n12\tCOM\t1\r\n");
   EXPECT_EQ(instance_->getCommInitiated(), 0);
 }
 
@@ -166,7 +166,7 @@ TEST_F(RelayOptionsTest, WebEnvironmentReadsOptionsWithoutAsking) {
   messengerCookie_ = 0;
   ASSERT_EQ(Send(6, 1, true), 1011);
   EXPECT_EQ(Messenger().created, 0);
-  EXPECT_EQ(ReadAll(InstFile("T1.opt")), "Options of T1\r\n11\tIO\t1\r\n12\tCOM\t0\r\n");
+  EXPECT_EQ(tqv::testing::ReadFile(InstFile("T1.opt")), "Options of T1\r\n11\tIO\t1\r\n12\tCOM\t0\r\n");
 }
 
 TEST_F(RelayOptionsTest, SelectingFlagsReadsThemWithoutAsking) {
@@ -180,38 +180,38 @@ TEST_F(RelayOptionsTest, SelectingFlagsReadsThemWithoutAsking) {
 
 TEST_F(RelayTest, WrongCheckAnswerIsAnOccupiedTerminal) {
   Control("CheckAnswer=3\n");
-  const std::string before = ReadAll(InstFile("T1.plc"));
+  const std::string before = tqv::testing::ReadFile(InstFile("T1.plc"));
   EXPECT_EQ(Send(6, 101, true), -98992);
   EXPECT_EQ(ErrorText(), "The terminal is occupied.\nPlease try again later.");
   EXPECT_EQ(Transcript(), (Lines{kConnect, "Read group 0: Update(setting group 0), Check",
                                  "Read: Release(unlock code received)", "DisConnect"}));
-  EXPECT_EQ(ReadAll(InstFile("T1.plc")), before);
+  EXPECT_EQ(tqv::testing::ReadFile(InstFile("T1.plc")), before);
   EXPECT_EQ(mode_, 0);
 }
 
 TEST_F(RelayTest, SilentTerminalFailsWithTheManagersTimeout) {
   Control("Silent=1\nTimeoutMs=50\n");
-  const std::string before = ReadAll(InstFile("T1.plc"));
+  const std::string before = tqv::testing::ReadFile(InstFile("T1.plc"));
   EXPECT_EQ(Send(6, 101, true), static_cast<HRESULT>(0x800705B4));
   EXPECT_EQ(ErrorText(), "Timeout.");
   Lines transcript = Transcript();
   ASSERT_FALSE(transcript.empty());
   EXPECT_EQ(transcript.front(), kConnect);
   EXPECT_EQ(transcript.back(), "DisConnect");
-  EXPECT_EQ(ReadAll(InstFile("T1.plc")), before);
+  EXPECT_EQ(tqv::testing::ReadFile(InstFile("T1.plc")), before);
 }
 
 TEST_F(RelayTest, LineLostInTheMiddleOfAReadLeavesTheValueFileAlone) {
   // Group 0 and group 1's handshake pass, then the line breaks.
   Control("FailAfter=4\n");
-  const std::string before = ReadAll(InstFile("T1.plc"));
+  const std::string before = tqv::testing::ReadFile(InstFile("T1.plc"));
   EXPECT_EQ(Send(6, 101, true), static_cast<HRESULT>(0x800704D4));
   EXPECT_EQ(ErrorText(), "The connection to the terminal was lost.");
   EXPECT_EQ(Transcript(), (Lines{kConnect, "Read group 0: Update(setting group 0), Check", "Read group 0: 101, 102",
                                  "Read: Release(unlock code received)",
                                  "Read group 1: Update(setting group 1), Check", "Read group 1: line lost",
                                  "DisConnect"}));
-  EXPECT_EQ(ReadAll(InstFile("T1.plc")), before);
+  EXPECT_EQ(tqv::testing::ReadFile(InstFile("T1.plc")), before);
   // The values read before the break are forgotten in memory too.
   tqv::com::Bstr value = tqv::com::Bstr::Adopt(terminal_->GetValue(u"101"));
   EXPECT_EQ(value.Wide(), u"0\t0\t0\t0");

@@ -55,9 +55,9 @@ void RelayTest::SetUp() {
   ASSERT_EQ(tqv::linkhub::AddInstanceEntry({"T1", "0", "VKx700"}), S_OK);
 
   std::filesystem::create_directories(machine_.driveC() / "Inst");
-  WriteAll(InstFile("T1.dat"), "Values of T1\r\n101\t1\t2\t3\t4\r\n102\t5\t6\t7\t8\r\n201\t9\r\n");
-  WriteAll(InstFile("T1.plc"), "Terminal values of T1\r\n101\t0\t0\t0\t0\r\n102\t0\t0\t0\t0\r\n201\t0\r\n");
-  WriteAll(InstFile("T1.opt"), "Options of T1\r\n11\tIO\t1\r\n12\tCOM\t1\r\n");
+  tqv::testing::WriteFile(InstFile("T1.dat"), "Values of T1\r\n101\t1\t2\t3\t4\r\n102\t5\t6\t7\t8\r\n201\t9\r\n");
+  tqv::testing::WriteFile(InstFile("T1.plc"), "Terminal values of T1\r\n101\t0\t0\t0\t0\r\n102\t0\t0\t0\t0\r\n201\t0\r\n");
+  tqv::testing::WriteFile(InstFile("T1.opt"), "Options of T1\r\n11\tIO\t1\r\n12\tCOM\t1\r\n");
   CReg key;
   ASSERT_EQ(key.Create(qmd::InstanceKeyPath("T1")), 0);
   key.SetString("Terminal one", "Name");
@@ -176,17 +176,6 @@ HRESULT RelayTest::Send(DWORD type, long amount, bool read) {
   return transfer_->SendData(Context(type, amount), read);
 }
 
-std::string RelayTest::ReadAll(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void RelayTest::WriteAll(const std::filesystem::path& file, const std::string& bytes) {
-  std::ofstream(file, std::ios::binary) << bytes;
-}
-
 std::vector<std::string> RelayTest::Transcript() const {
   std::vector<std::string> lines = tqv::linkhub::ReadLines(tqv::linkhub::TerminalFolder("T1") / "transcript.txt");
   // The stand-in labels an operation with the setting group current when it
@@ -212,7 +201,7 @@ void RelayTest::ClearTranscript() const {
 
 void RelayTest::Control(const std::string& lines) const {
   std::filesystem::create_directories(tqv::linkhub::TerminalFolder("T1"));
-  WriteAll(tqv::linkhub::TerminalFolder("T1") / "control.txt", lines);
+  tqv::testing::WriteFile(tqv::linkhub::TerminalFolder("T1") / "control.txt", lines);
 }
 
 std::string RelayTest::TerminalValue(const std::string& item, long group) const {

@@ -32,6 +32,7 @@
 #include "platform/com/safearray.h"
 #include "platform/session/queue.h"
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/test_files.h"
 #include "platform/text/codepage.h"
 #include "qmdvkx700/InstanceData.h"
 #include "qmdvkx700/InstanceKeys.h"
@@ -123,8 +124,6 @@ class RelayTest : public tqv::testing::MachineTest {
   HRESULT Send(DWORD type, long amount, bool read);
 
   std::filesystem::path InstFile(const char* name) const { return machine_.driveC() / "Inst" / name; }
-  static std::string ReadAll(const std::filesystem::path& file);
-  static void WriteAll(const std::filesystem::path& file, const std::string& bytes);
   // The terminal's transcript, one operation a line; cleared by ClearTranscript.
   std::vector<std::string> Transcript() const;
   void ClearTranscript() const;

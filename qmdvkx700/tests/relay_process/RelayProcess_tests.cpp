@@ -21,7 +21,7 @@ TEST_F(RelayProcessTest, ReadAndWriteTheWholeTerminal) {
   EXPECT_EQ(transcript[12], "Read: Release(unlock code received)");
   EXPECT_EQ(transcript[13], "Read group 0: 201");
   EXPECT_EQ(transcript[14], "DisConnect");
-  EXPECT_EQ(ReadAll(InstFile("T1.plc")),
+  EXPECT_EQ(tqv::testing::ReadFile(InstFile("T1.plc")),
             "Terminal values of T1\r\n101\t10\t11\t12\t13\r\n102\t20\t21\t22\t23\r\n201\t30\r\n");
 
   ClearTranscript();
@@ -34,11 +34,11 @@ TEST_F(RelayProcessTest, ReadAndWriteTheWholeTerminal) {
 
 TEST_F(RelayProcessTest, LineLostEndsTheConnection) {
   Control("FailAfter=2\n");
-  const std::string before = ReadAll(InstFile("T1.plc"));
+  const std::string before = tqv::testing::ReadFile(InstFile("T1.plc"));
   EXPECT_EQ(Send(6, 101, true), static_cast<HRESULT>(0x800704D4));
   EXPECT_EQ(ErrorText(), "The connection to the terminal was lost.");
   EXPECT_EQ(Transcript().back(), "DisConnect");
-  EXPECT_EQ(ReadAll(InstFile("T1.plc")), before);
+  EXPECT_EQ(tqv::testing::ReadFile(InstFile("T1.plc")), before);
 }
 
 // The options question goes to the Messenger program on the caller's
@@ -50,7 +50,7 @@ TEST_F(RelayProcessTest, OptionsQuestionThroughTheMessenger) {
   db_->info[3] = Variant::Str(u"1");
   ReloadInstance();
   std::filesystem::create_directories(tqv::messenger::MessengerFolder());
-  WriteAll(tqv::messenger::AnswersFile(), "cancel\nok\n");
+  tqv::testing::WriteFile(tqv::messenger::AnswersFile(), "cancel\nok\n");
 
   EXPECT_EQ(Send(6, 1, true), -98992);
   EXPECT_EQ(ErrorText(), "Communication aborted.");
@@ -58,7 +58,7 @@ TEST_F(RelayProcessTest, OptionsQuestionThroughTheMessenger) {
                               "Connect (version code received, serial number code received, lock-up code received)",
                               "DisConnect"}));
   EXPECT_EQ(Send(6, 1, true), 1011);
-  const std::string shown = ReadAll(tqv::messenger::TranscriptFile());
+  const std::string shown = tqv::testing::ReadFile(tqv::messenger::TranscriptFile());
   EXPECT_NE(shown.find("MessageBox\tQMT\tThis terminal support options"), std::string::npos) << shown;
 }
 
