@@ -1,9 +1,11 @@
 #include "outside/langserver/text_database.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/base/win_errors.h"
 #include "platform/fs/file_api.h"
+#include "platform/fs/files.h"
 #include "platform/process/process.h"
 #include "platform/sql/database.h"
 #include "platform/sql/database_file.h"
@@ -29,6 +31,35 @@ LanguageTexts ParseTextFile(std::string_view content, std::vector<std::string>* 
       errors->push_back(text::Format("line %d: text %ld given twice", line, long(*number)));
   }
   return out;
+}
+
+bool ReadTextFolder(const std::string& folder, LanguageTexts& out, std::vector<std::string>& errors) {
+  std::vector<std::string> files;
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA((folder + "/*.txt").c_str(), &data);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) files.push_back(folder + "/" + data.cFileName);
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    std::sort(files.begin(), files.end());
+  } else {
+    files.push_back(folder);  // a plain text file
+  }
+  for (const auto& file : files) {
+    std::string content;
+    if (!fs::ReadFileBytes(file, content)) {
+      errors.push_back(file + ": cannot be read");
+      return false;
+    }
+    std::vector<std::string> fileErrors;
+    auto part = ParseTextFile(content, &fileErrors);
+    for (const auto& e : fileErrors) errors.push_back(file + ": " + e);
+    for (auto& [n, t] : part.texts)
+      if (!out.texts.emplace(n, std::move(t)).second)
+        errors.push_back(file + ": " + text::Format("text %ld given in another file too", n));
+  }
+  return true;
 }
 
 void WriteTextDatabase(const std::vector<LanguageTexts>& languages, const std::string& path) {

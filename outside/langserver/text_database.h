@@ -19,6 +19,12 @@ struct LanguageTexts {
 // Reads a text file; errors name the line ("line 4: ...").
 LanguageTexts ParseTextFile(std::string_view content, std::vector<std::string>* errors);
 
+// Reads every "*.txt" file of a language's folder (texts/<code>/, one file
+// per subsystem) in name order into one set; errors name the file and line,
+// and a number given in two files is an error too. A plain file is read
+// alone. Returns false when the folder or a file cannot be read.
+bool ReadTextFolder(const std::string& folder, LanguageTexts& out, std::vector<std::string>& errors);
+
 // Writes a new database file (either path form), built beside the target
 // and renamed over it. Throws tqv::sql::SqlError or std::runtime_error.
 void WriteTextDatabase(const std::vector<LanguageTexts>& languages, const std::string& path);

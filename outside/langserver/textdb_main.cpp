@@ -1,5 +1,5 @@
 // tqv-textdb: builds the text database of the resource text server.
-//   tqv-textdb --out <database> <code>=<name>=<text file> ...
+//   tqv-textdb --out <database> <code>=<name>=<text folder or file> ...
 // The first language is the default one.
 #include <cstdio>
 #include <cstring>
@@ -21,24 +21,21 @@ int main(int argc, char** argv) {
     std::string spec = argv[i];
     auto a = spec.find('='), b = a == std::string::npos ? a : spec.find('=', a + 1);
     if (b == std::string::npos || a == 0) {
-      std::fprintf(stderr, "usage: tqv-textdb --out <database> <code>=<name>=<text file> ...\n");
+      std::fprintf(stderr, "usage: tqv-textdb --out <database> <code>=<name>=<text folder or file> ...\n");
       return 2;
     }
-    std::string file = spec.substr(b + 1), content;
-    if (!tqv::fs::ReadFileBytes(file, content)) {
-      std::fprintf(stderr, "tqv-textdb: cannot read %s\n", file.c_str());
-      return 1;
-    }
+    std::string folder = spec.substr(b + 1);
+    tqv::langserver::LanguageTexts l;
     std::vector<std::string> errors;
-    auto l = tqv::langserver::ParseTextFile(content, &errors);
-    for (const auto& e : errors) std::fprintf(stderr, "%s: %s\n", file.c_str(), e.c_str());
+    if (!tqv::langserver::ReadTextFolder(folder, l, errors)) ok = false;
+    for (const auto& e : errors) std::fprintf(stderr, "tqv-textdb: %s\n", e.c_str());
     ok = ok && errors.empty();
     l.code = spec.substr(0, a);
     l.name = spec.substr(a + 1, b - a - 1);
     languages.push_back(std::move(l));
   }
   if (out.empty() || languages.empty()) {
-    std::fprintf(stderr, "usage: tqv-textdb --out <database> <code>=<name>=<text file> ...\n");
+    std::fprintf(stderr, "usage: tqv-textdb --out <database> <code>=<name>=<text folder or file> ...\n");
     return 2;
   }
   if (!ok) return 1;

@@ -11,6 +11,7 @@
 #include "platform/fs/files.h"
 #include "platform/machine/machine.h"
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/test_files.h"
 #include "platform/text/codepage.h"
 
 namespace tqv::langserver {
@@ -121,14 +122,31 @@ TEST(TextFiles, ParseReportsBadLinesAndEveryGermanTextHasAnEnglishOne) {
   EXPECT_EQ(errors[0], "line 3: expected a number, a TAB and the text");
   EXPECT_EQ(errors[1], "line 4: text 1 given twice");
 
-  std::string en, de;
-  ASSERT_TRUE(fs::ReadFileBytes((tqv::testing::SourceDir() / "outside/langserver/texts/en.txt").string(), en));
-  ASSERT_TRUE(fs::ReadFileBytes((tqv::testing::SourceDir() / "outside/langserver/texts/de.txt").string(), de));
+  LanguageTexts english, german;
   errors.clear();
-  auto english = ParseTextFile(en, &errors);
-  auto german = ParseTextFile(de, &errors);
+  ASSERT_TRUE(ReadTextFolder((tqv::testing::SourceDir() / "outside/langserver/texts/en").string(), english, errors));
+  ASSERT_TRUE(ReadTextFolder((tqv::testing::SourceDir() / "outside/langserver/texts/de").string(), german, errors));
   EXPECT_TRUE(errors.empty()) << errors.front();
   for (auto& [n, t] : german.texts) EXPECT_TRUE(english.texts.count(n)) << n;
+}
+
+class TextFolderTest : public tqv::testing::MachineTest {};
+
+TEST_F(TextFolderTest, FolderFilesAreReadInNameOrderAndANumberInTwoFilesIsAnError) {
+  auto folder = machine_.root() / "texts";
+  tqv::testing::WriteFile(folder / "b.txt", "2\ttwo\n1\tagain\n");
+  tqv::testing::WriteFile(folder / "a.txt", "1\tone\n");
+  tqv::testing::WriteFile(folder / "notes.md", "not a text file\n");
+  LanguageTexts l;
+  std::vector<std::string> errors;
+  ASSERT_TRUE(ReadTextFolder(folder.string(), l, errors));
+  EXPECT_EQ(l.texts, (std::map<long, std::string>{{1, "one"}, {2, "two"}}));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], (folder / "b.txt").string() + ": text 1 given in another file too");
+
+  errors.clear();
+  EXPECT_FALSE(ReadTextFolder((folder / "missing").string(), l, errors));
+  EXPECT_EQ(errors.size(), 1u);
 }
 
 }  // namespace
