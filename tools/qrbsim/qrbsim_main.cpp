@@ -1,8 +1,9 @@
 // tqv-qrbsim: the QRB slave simulator as a program.
 //
-//   tqv-qrbsim [--config FILE] [--info FILE] [--transcript FILE]
+//   tqv-qrbsim [--config FILE] [--info FILE] [--transcript FILE] [--device PATH]
 //
-// Makes a pseudo-terminal, runs the script of --config, writes
+// Makes a pseudo-terminal (or works on the terminal --device names, for
+// example a side of tqv-ptypair), runs the script of --config, writes
 // "device=/dev/pts/N" to the --info file once the line is up (written whole,
 // so a reader never sees half of it), appends every received line to the
 // --transcript file, and takes further script lines on its standard input
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -34,12 +36,13 @@ bool WriteWhole(const std::string& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string config, info, transcript;
+  std::string config, info, transcript, device;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string a = argv[i];
     if (a == "--config") config = argv[i + 1];
     else if (a == "--info") info = argv[i + 1];
     else if (a == "--transcript") transcript = argv[i + 1];
+    else if (a == "--device") device = argv[i + 1];
     else {
       std::cerr << "tqv-qrbsim: unknown argument " << a << "\n";
       return 2;
@@ -51,9 +54,11 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-  qrbsim::Simulator sim;
+  std::unique_ptr<qrbsim::Simulator> line =
+      device.empty() ? std::make_unique<qrbsim::Simulator>() : std::make_unique<qrbsim::Simulator>(device);
+  qrbsim::Simulator& sim = *line;
   if (!sim.ok()) {
-    std::cerr << "tqv-qrbsim: no pseudo-terminal\n";
+    std::cerr << "tqv-qrbsim: no line " << device << "\n";
     return 1;
   }
   if (!config.empty()) {

@@ -32,6 +32,18 @@ Simulator::Simulator() : started_(Clock::now()), lineFree_(started_) {
   if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
 }
 
+Simulator::Simulator(const std::string& device) : started_(Clock::now()), lineFree_(started_) {
+  device_ = device;
+  master_ = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (master_ >= 0) {
+    struct termios t;
+    ::tcgetattr(master_, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(master_, TCSANOW, &t);
+  }
+  if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
+}
+
 Simulator::~Simulator() {
   Stop();
   for (int fd : {master_, slave_, wake_[0], wake_[1]}) {

@@ -56,12 +56,15 @@ class Simulator {
  public:
   // Makes the pseudo-terminal; Start runs the line.
   Simulator();
+  // Works on a terminal that exists (a side of a pseudo-terminal pair, a
+  // serial port) instead, in raw mode.
+  explicit Simulator(const std::string& device);
   ~Simulator();
   Simulator(const Simulator&) = delete;
   Simulator& operator=(const Simulator&) = delete;
 
   bool ok() const { return master_ >= 0; }
-  // The device the other side opens ("/dev/pts/N").
+  // The device the other side opens ("/dev/pts/N"), or the one given.
   const std::string& devicePath() const { return device_; }
 
   // Script commands, one per line (sim_script.h); false with the first
@@ -99,7 +102,7 @@ class Simulator {
   void Send(const std::string& bytes, const LineOptions& o, Clock::time_point earliest);
   std::chrono::nanoseconds ByteTime(int bitRate) const;
 
-  int master_ = -1;
+  int master_ = -1;  // the simulator's end of the line
   int slave_ = -1;  // kept open so that the line stays up between users
   int wake_[2] = {-1, -1};
   std::string device_;

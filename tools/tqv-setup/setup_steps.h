@@ -48,5 +48,9 @@ StepResult StepZipControl();
 StepResult StepConfigLibrary();  // steps_config_library.cpp
 StepResult StepModuleServer();   // steps_module_server.cpp
 StepResult StepLinkhub();        // steps_linkhub.cpp
+// The computer's serial devices in the port map (steps_serial.cpp); the
+// devices are given to MapSerialDevices by tests.
+StepResult StepSerialPorts();
+StepResult MapSerialDevices(const std::vector<std::string>& devices);
 
 }  // namespace tqv::setup
