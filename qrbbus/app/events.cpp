@@ -5,14 +5,13 @@
 #include "platform/base/win_errors.h"
 #include "platform/fs/file_api.h"
 #include "platform/log/checked_format.h"
+#include "qrbbus/app/digits.h"
 #include "qrbbus/app/engine.h"
 
 namespace qrbbus {
 namespace {
 
 using tqv::log::FormatChecked;
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The system's text for the errors an event file meets.
 std::string SystemErrorText(DWORD error) {
@@ -33,25 +32,18 @@ void QrbEngine::HandleEvent(Station& s, std::string_view text) {
   // milliseconds, four more the channel (0 when none).
   if (text.size() < 2 || !IsDigit(text[0]) || text.size() <= 3 || !IsDigit(text[3])) return;
   size_t pos = 7;
-  int channel = 0;
-  while (pos < text.size() && IsDigit(text[pos])) {
-    if (channel < 100000) channel = channel * 10 + (text[pos] - '0');
-    ++pos;
-  }
+  long channel = 0;
+  ReadDigits(text, pos, channel);  // none: channel 0
   if (pos >= text.size() || (text[pos] != 'E' && text[pos] != 'Q')) return;
   char letter = text[pos++];
-  if (pos >= text.size() || !IsDigit(text[pos])) return;
-  int number = 0;
-  while (pos < text.size() && IsDigit(text[pos])) {
-    if (number < 100000) number = number * 10 + (text[pos] - '0');
-    ++pos;
-  }
+  long number = 0;
+  if (!ReadDigits(text, pos, number)) return;
 
   Port& port = *s.port;
   bool show = log_.Shows(Display::kEvents);
   std::string logText;
   if (show) logText = FormatChecked(txt::kReceivedEvent.text, port.name, s.slave, std::string(text));
-  if (s.slaveType) ApplyEvent(s, channel, letter, number, logText);
+  if (s.slaveType) ApplyEvent(s, static_cast<int>(channel), letter, static_cast<int>(number), logText);
   if (show) log_.Write(Display::kEvents, LogCode(txt::kReceivedEvent), logText);
   if (letter == 'E' && port.eventFileInUse) WriteEventLine(port, s, text);
 

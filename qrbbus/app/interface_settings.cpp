@@ -4,19 +4,16 @@
 #include <optional>
 
 #include "platform/text/codepage.h"
+#include "qrbbus/app/digits.h"
 
 namespace qrbbus {
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The leading decimal number (0 when none); large values stop growing.
+// The leading decimal number (0 when none).
 long Decimal(std::string_view v) {
+  size_t pos = 0;
   long n = 0;
-  for (char c : v) {
-    if (!IsDigit(c)) break;
-    if (n < 100000000) n = n * 10 + (c - '0');
-  }
+  ReadDigits(v, pos, n);
   return n;
 }
 

@@ -1,5 +1,7 @@
 #include "qrbbus/app/item_name.h"
 
+#include "qrbbus/app/digits.h"
+
 #include "platform/log/checked_format.h"
 #include "platform/text/codepage.h"
 #include "qrbbus/app/qrb_format.h"
@@ -12,19 +14,6 @@ namespace {
 using tqv::log::FormatChecked;
 
 constexpr size_t kMaxItemName = 39;
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Digits at pos into value (bounded); false when there are none.
-bool Digits(std::string_view t, size_t& pos, long& value) {
-  if (pos >= t.size() || !IsDigit(t[pos])) return false;
-  value = 0;
-  while (pos < t.size() && IsDigit(t[pos])) {
-    if (value < 1000000) value = value * 10 + (t[pos] - '0');
-    ++pos;
-  }
-  return true;
-}
 
 bool ValidChannel(long c) { return c >= 0 && c <= 999 && c != kBroadcastAddress; }
 
@@ -50,7 +39,7 @@ bool ParseItemName(std::string_view name, ItemSpec& spec, std::string& error) {
     case 'A':
       spec.category = 'A';
       spec.type = 'M';
-      if (Digits(name, pos, number)) {
+      if (ReadDigits(name, pos, number)) {
         if (!ValidChannel(number)) {
           error = FormatChecked(txt::kItemBadChannel.text, text);
           return false;
@@ -83,7 +72,7 @@ bool ParseItemName(std::string_view name, ItemSpec& spec, std::string& error) {
     spec.type = type;
     ++pos;
   }
-  if (Digits(name, pos, number)) {
+  if (ReadDigits(name, pos, number)) {
     if (!ValidChannel(number)) {
       error = FormatChecked(txt::kItemBadChannel.text, text);
       return false;
@@ -95,7 +84,7 @@ bool ParseItemName(std::string_view name, ItemSpec& spec, std::string& error) {
     return false;
   }
   ++pos;
-  if (!Digits(name, pos, number)) {
+  if (!ReadDigits(name, pos, number)) {
     error = FormatChecked(txt::kItemNoDataNumber.text, text);
     return false;
   }

@@ -28,6 +28,20 @@ int NakCode(const ScannedReply& reply) {
   return c >= '0' && c <= '9' ? c - '0' : -1;
 }
 
+// The NAK reactions reads and writes share: codes 0 and 1 resend after a
+// pause, any code without a reaction of its own ends the tries, so that the
+// request times out at once ("no reply").
+void ResendOrGiveUp(const Port& port, Request& r, int code) {
+  if (code == 0) {
+    r.timer = kShortResendPause;
+  } else if (code == 1) {
+    r.timer = kResendPause;
+  } else {
+    r.tries = port.tries;
+    r.timer = 0;
+  }
+}
+
 }  // namespace
 
 void QrbEngine::Dispatch(Port& port, const ScannedReply& reply) {
@@ -114,12 +128,6 @@ void QrbEngine::OnReadReply(Port& port, Station& station, Request& r, const Scan
       int code = NakCode(reply);
       log_.Log<txt::kReceivedNak>(Display::kErrors, port.name, reply.address, code);
       switch (code) {
-        case 0:
-          r.timer = kShortResendPause;
-          break;
-        case 1:
-          r.timer = kResendPause;
-          break;
         case 3:
           station.noMergeReads = 1;
           Complete(port, r, true, false);
@@ -130,9 +138,7 @@ void QrbEngine::OnReadReply(Port& port, Station& station, Request& r, const Scan
           Complete(port, r, true, false);
           break;
         default:
-          // No further tries: the request times out at once ("no reply").
-          r.tries = port.tries;
-          r.timer = 0;
+          ResendOrGiveUp(port, r, code);
           break;
       }
       return;
@@ -157,12 +163,6 @@ void QrbEngine::OnWriteReply(Port& port, Station& station, Request& r, const Sca
     case 'N': {
       int code = NakCode(reply);
       switch (code) {
-        case 0:
-          r.timer = kShortResendPause;
-          break;
-        case 1:
-          r.timer = kResendPause;
-          break;
         case 3:
           station.noMergeWrites = 1;
           Complete(port, r, true, false);
@@ -179,8 +179,7 @@ void QrbEngine::OnWriteReply(Port& port, Station& station, Request& r, const Sca
           break;
         }
         default:
-          r.tries = port.tries;
-          r.timer = 0;
+          ResendOrGiveUp(port, r, code);
           break;
       }
       log_.Log<txt::kReceivedNak>(Display::kErrors, port.name, reply.address, code);

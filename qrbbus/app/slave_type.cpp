@@ -1,6 +1,7 @@
 #include "qrbbus/app/slave_type.h"
 
 #include "platform/log/checked_format.h"
+#include "qrbbus/app/digits.h"
 #include "platform/profile/profile.h"
 #include "platform/text/codepage.h"
 #include "qrbbus/app/qrb_texts.h"
@@ -10,16 +11,11 @@ namespace {
 
 constexpr size_t kNameLength = 10;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Decimal digits at pos (at least one); bounded so that long runs stay in range.
+// Digits at pos as an int.
 bool Digits(std::string_view t, size_t& pos, int& value) {
-  if (pos >= t.size() || !IsDigit(t[pos])) return false;
-  value = 0;
-  while (pos < t.size() && IsDigit(t[pos])) {
-    if (value < 1000000) value = value * 10 + (t[pos] - '0');
-    ++pos;
-  }
+  long v = 0;
+  if (!ReadDigits(t, pos, v)) return false;
+  value = static_cast<int>(v);
   return true;
 }
 
@@ -29,8 +25,8 @@ bool ChannelOrAny(std::string_view t, size_t& pos, SHORT& channel) {
     ++pos;
     return true;
   }
-  int v = 0;
-  if (!Digits(t, pos, v)) return false;
+  long v = 0;
+  if (!ReadDigits(t, pos, v)) return false;
   channel = static_cast<SHORT>(v);
   return true;
 }
