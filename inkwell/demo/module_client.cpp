@@ -1,6 +1,7 @@
 #include "inkwell/demo/module_client.h"
 
 #include "inkwell/PersistedString.h"
+#include "inkwell/demo/storage_handover.h"
 #include "platform/com/activation.h"
 #include "platform/com/bstr.h"
 #include "platform/com/data_object.h"
@@ -13,14 +14,6 @@ using tqv::com::ComPtr;
 
 // Every level below the terminal.
 constexpr long kWholeTree = 101;
-
-FORMATETC StorageFormat() {
-  FORMATETC f;
-  f.cfFormat = 1;
-  f.lindex = -1;
-  f.tymed = TYMED_ISTORAGE;
-  return f;
-}
 
 }  // namespace
 
@@ -62,11 +55,7 @@ HRESULT ModuleClient::Hand(DWORD type, IStorage* storage) {
   if (FAILED(hr)) return hr;
   ComPtr<IDataObject> data;
   if (FAILED(hr = m_run->QueryInterface(IID_IDataObject, data.PutVoid()))) return hr;
-  FORMATETC f = StorageFormat();
-  STGMEDIUM m;
-  m.tymed = TYMED_ISTORAGE;
-  m.pstg = storage;
-  return data->SetData(&f, &m, FALSE);
+  return HandStorage(data.Get(), storage);
 }
 
 HRESULT ModuleClient::StorePrintInfo(const std::u16string& printInfo) {

@@ -49,5 +49,6 @@ StepResult StepConfigLibrary();  // steps_config_library.cpp
 StepResult StepModuleServer();   // steps_module_server.cpp
 StepResult StepLinkhub();        // steps_linkhub.cpp
 StepResult StepPrintFiles();     // steps_print.cpp
+StepResult StepPrintServer();    // steps_print_server.cpp
 
 }  // namespace tqv::setup

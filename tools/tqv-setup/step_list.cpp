@@ -24,6 +24,7 @@ const std::vector<SetupStep>& SetupSteps() {
       {"module server", StepModuleServer},
       {"communication manager", StepLinkhub},
       {"print files", StepPrintFiles},
+      {"print server", StepPrintServer},
   };
   return steps;
 }
