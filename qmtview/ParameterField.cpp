@@ -468,7 +468,9 @@ void ParameterField::RestoreFocus() {
 }
 
 bool ParameterField::CheckValue() {
-  if (!textBox_ || !IsWindowVisible(textBox_) || !IsWindowEnabled(textBox_)) return true;
+  // The box's own visibility counts, not that of the view around it.
+  const bool shown = textBox_ && (GetWindowLongA(textBox_, GWL_STYLE) & WS_VISIBLE) != 0;
+  if (!shown || !IsWindowEnabled(textBox_)) return true;
   if (controller_.Check(TextBoxText())) return true;
   SendMessageA(textBox_, EM_SETSEL, 0, -1);
   t_restoringFocus = true;

@@ -104,7 +104,8 @@ void QmtViewCtl::AddNode(const std::string& id, const std::string& info) {
     ins.hParent = parent ? parent->item : TVI_ROOT;
     ins.hInsertAfter = TVI_LAST;
     ins.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
-    ins.item.pszText = const_cast<char*>(fields.Item(1).c_str());
+    const std::string text = fields.Item(1);
+    ins.item.pszText = const_cast<char*>(text.c_str());
     ins.item.iImage = -1;
     ins.item.iSelectedImage = -1;
     ins.item.lParam = serial;

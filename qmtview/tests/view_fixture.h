@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <deque>
+#include <memory>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "platform/com/activation.h"
@@ -113,6 +116,123 @@ class UiHostTest : public ::testing::Test {
   tqv::testing::FreshMachine machine_;
   HWND host_ = nullptr;
   DWORD cookie_ = 0;
+};
+
+// The host's event sink: records every event with its texts, and whether
+// all arguments came by reference.
+struct Event {
+  DISPID id = 0;
+  std::vector<std::string> texts;
+  long number = 0;
+  bool byReference = true;
+};
+
+class EventSink : public tqv::com::Object<IDispatch> {
+ public:
+  std::vector<Event> events;
+  HRESULT GetTypeInfoCount(UINT* n) override {
+    *n = 0;
+    return S_OK;
+  }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+  HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
+    Event e;
+    e.id = id;
+    for (UINT i = params ? params->cArgs : 0; i-- > 0;) {
+      const VARIANT& v = params->rgvarg[i];
+      if (v.vt == (VT_BYREF | VT_BSTR)) {
+        e.texts.push_back(tqv::com::Bstr::Copy(*v.pbstrVal).Ansi());
+      } else if (v.vt == (VT_BYREF | VT_I4)) {
+        e.number = *v.plVal;
+      } else {
+        e.byReference = false;
+      }
+    }
+    events.push_back(std::move(e));
+    return S_OK;
+  }
+  std::vector<Event> Take(DISPID id) {
+    std::vector<Event> out;
+    for (const auto& e : events) {
+      if (e.id == id) out.push_back(e);
+    }
+    return out;
+  }
+};
+
+inline constexpr DISPID kNodeClick = 1, kNodeExpand = 2, kParameterChanged = 3, kException = 4;
+
+// The dispatch ids of _QmtViewCtl.
+inline constexpr DISPID kAddNode = 0x6003001A, kSetNodeText = 0x6003001B, kExpandNode = 0x6003001C,
+                        kClearNode = 0x6003001D, kRemoveNode = 0x6003001E, kClearTree = 0x6003001F,
+                        kSetSplitter = 0x60030020, kAddParameter = 0x60030021, kSetParameterValue = 0x60030022,
+                        kSetTitles = 0x60030023, kSelectView = 0x60030024, kClearForm = 0x60030025,
+                        kUpdate = 0x60030026, kCheckParameters = 0x60030027, kLanguage = 0x68030001,
+                        kViewType = 0x68030000, kHasWritableParameter = 0x68030028;
+
+// A host of the control through its dispatch interface.
+class ViewTest : public UiHostTest {
+ protected:
+  using Arg = std::variant<std::string, long>;
+  static constexpr int kControlId = 203;
+
+  void SetUp() override {
+    UiHostTest::SetUp();
+    EventSink* sink = nullptr;
+    ASSERT_EQ(tqv::com::Object<IDispatch>::Create<EventSink>(nullptr, IID_IDispatch, reinterpret_cast<void**>(&sink)),
+              S_OK);
+    sink_ = tqv::com::ComPtr<EventSink>::Adopt(sink);
+  }
+  void TearDownHostContent() override { CloseView(); }
+
+  void MakeView(int width = 800, int height = 480) {
+    ASSERT_EQ(tqv::ui::HostedControl::Create(CLSID_QmtViewCtl, host_, kControlId, RECT{0, 0, width, height},
+                                             sink_.Get(), &control_),
+              S_OK);
+  }
+  void CloseView() {
+    if (control_) control_->Close();
+    control_.reset();
+  }
+  QmtViewCtl* View() const { return control_ ? QmtViewCtl::FromWindow(control_->Window()) : nullptr; }
+  HWND Child(int id) const { return automation::FindControl(control_->Window(), id); }
+
+  // Calls a member by dispatch id with every argument by reference.
+  HRESULT Call(DISPID id, std::vector<Arg> args, VARIANT* result = nullptr, WORD flags = DISPATCH_METHOD) {
+    std::deque<BSTR> texts;
+    std::deque<LONG> numbers;
+    std::vector<VARIANT> vars;
+    for (const Arg& a : args) {
+      VARIANT v;
+      VariantInit(&v);
+      if (const auto* s = std::get_if<std::string>(&a)) {
+        texts.push_back(tqv::com::Bstr::FromAnsi(*s).Detach());
+        v.vt = VT_BYREF | VT_BSTR;
+        v.pbstrVal = &texts.back();
+      } else {
+        numbers.push_back(std::get<long>(a));
+        v.vt = VT_BYREF | VT_I4;
+        v.plVal = &numbers.back();
+      }
+      vars.push_back(v);
+    }
+    HRESULT hr = control_->Invoke(id, flags, vars, result);
+    for (BSTR b : texts) SysFreeString(b);
+    return hr;
+  }
+  long CallLong(DISPID id) {
+    tqv::com::Variant r;
+    EXPECT_EQ(Call(id, {}, &r), S_OK);
+    return r.vt == VT_I4 ? r.lVal : -12345;
+  }
+  void Put(DISPID id, const std::string& value) {
+    EXPECT_EQ(Call(id, {value}, nullptr, DISPATCH_PROPERTYPUT), S_OK);
+  }
+  std::vector<Event> Exceptions() { return sink_->Take(kException); }
+
+  tqv::com::ComPtr<EventSink> sink_;
+  std::unique_ptr<tqv::ui::HostedControl> control_;
 };
 
 }  // namespace qmtview::testing
