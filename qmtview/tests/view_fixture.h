@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <deque>
 #include <memory>
 #include <string>
 #include <thread>
@@ -28,6 +27,7 @@
 #include "qmtview/ParameterField.h"
 #include "qmtview/QmtViewObject.h"
 #include "qmtview/RegistryHandling.h"
+#include "qmtview/ViewCalls.h"
 
 namespace qmtview::testing {
 
@@ -161,20 +161,20 @@ class EventSink : public tqv::com::Object<IDispatch> {
   }
 };
 
-inline constexpr DISPID kNodeClick = 1, kNodeExpand = 2, kParameterChanged = 3, kException = 4;
-
-// The dispatch ids of _QmtViewCtl.
-inline constexpr DISPID kAddNode = 0x6003001A, kSetNodeText = 0x6003001B, kExpandNode = 0x6003001C,
-                        kClearNode = 0x6003001D, kRemoveNode = 0x6003001E, kClearTree = 0x6003001F,
-                        kSetSplitter = 0x60030020, kAddParameter = 0x60030021, kSetParameterValue = 0x60030022,
-                        kSetTitles = 0x60030023, kSelectView = 0x60030024, kClearForm = 0x60030025,
-                        kUpdate = 0x60030026, kCheckParameters = 0x60030027, kLanguage = 0x68030001,
-                        kViewType = 0x68030000, kHasWritableParameter = 0x68030028;
+inline constexpr DISPID kNodeClick = kDispNodeClick, kNodeExpand = kDispNodeExpand,
+                        kParameterChanged = kDispParameterChanged, kException = kDispException;
+inline constexpr DISPID kAddNode = kDispAddNode, kSetNodeText = kDispSetNodeText, kExpandNode = kDispExpandNode,
+                        kClearNode = kDispClearNode, kRemoveNode = kDispRemoveNode, kClearTree = kDispClearTree,
+                        kSetSplitter = kDispSetSplitter, kAddParameter = kDispAddParameter,
+                        kSetParameterValue = kDispSetParameterValue, kSetTitles = kDispSetTitles,
+                        kSelectView = kDispSelectView, kClearForm = kDispClearForm, kUpdate = kDispUpdate,
+                        kCheckParameters = kDispCheckParameters, kLanguage = kDispLanguage, kViewType = kDispViewType,
+                        kHasWritableParameter = kDispHasWritableParameter;
 
 // A host of the control through its dispatch interface.
 class ViewTest : public UiHostTest {
  protected:
-  using Arg = std::variant<std::string, long>;
+  using Arg = ViewArg;
   static constexpr int kControlId = 203;
 
   void SetUp() override {
@@ -200,26 +200,7 @@ class ViewTest : public UiHostTest {
 
   // Calls a member by dispatch id with every argument by reference.
   HRESULT Call(DISPID id, std::vector<Arg> args, VARIANT* result = nullptr, WORD flags = DISPATCH_METHOD) {
-    std::deque<BSTR> texts;
-    std::deque<LONG> numbers;
-    std::vector<VARIANT> vars;
-    for (const Arg& a : args) {
-      VARIANT v;
-      VariantInit(&v);
-      if (const auto* s = std::get_if<std::string>(&a)) {
-        texts.push_back(tqv::com::Bstr::FromAnsi(*s).Detach());
-        v.vt = VT_BYREF | VT_BSTR;
-        v.pbstrVal = &texts.back();
-      } else {
-        numbers.push_back(std::get<long>(a));
-        v.vt = VT_BYREF | VT_I4;
-        v.plVal = &numbers.back();
-      }
-      vars.push_back(v);
-    }
-    HRESULT hr = control_->Invoke(id, flags, vars, result);
-    for (BSTR b : texts) SysFreeString(b);
-    return hr;
+    return CallView(*control_, id, args, result, flags);
   }
   long CallLong(DISPID id) {
     tqv::com::Variant r;
