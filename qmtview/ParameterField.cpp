@@ -401,7 +401,7 @@ HWND ParameterField::EnsureTextBox() {
 HWND ParameterField::EnsureComboBox() {
   if (!comboBox_) {
     const TwipsRect& r = kComboBoxPlace;
-    comboBox_ = CreateWindowExA(0, "ComboBox", "", WS_CHILD | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST,
+    comboBox_ = CreateWindowExA(0, "ComboBox", "", WS_CHILD | WS_TABSTOP | CBS_DROPDOWNLIST,
                                 ToPixels(r.left), ToPixels(r.top), ToPixels(r.width), ToPixels(r.height), Window(),
                                 reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(kIdComboBox)), nullptr, nullptr);
     SendMessageA(comboBox_, WM_SETFONT, reinterpret_cast<WPARAM>(ControlFont()), 0);

@@ -28,6 +28,7 @@
 #include "qmtview/QmtViewObject.h"
 #include "qmtview/RegistryHandling.h"
 #include "qmtview/ViewCalls.h"
+#include "qmtview/tests/event_sink.h"
 
 namespace qmtview::testing {
 
@@ -116,49 +117,6 @@ class UiHostTest : public ::testing::Test {
   tqv::testing::FreshMachine machine_;
   HWND host_ = nullptr;
   DWORD cookie_ = 0;
-};
-
-// The host's event sink: records every event with its texts, and whether
-// all arguments came by reference.
-struct Event {
-  DISPID id = 0;
-  std::vector<std::string> texts;
-  long number = 0;
-  bool byReference = true;
-};
-
-class EventSink : public tqv::com::Object<IDispatch> {
- public:
-  std::vector<Event> events;
-  HRESULT GetTypeInfoCount(UINT* n) override {
-    *n = 0;
-    return S_OK;
-  }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
-  HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
-    Event e;
-    e.id = id;
-    for (UINT i = params ? params->cArgs : 0; i-- > 0;) {
-      const VARIANT& v = params->rgvarg[i];
-      if (v.vt == (VT_BYREF | VT_BSTR)) {
-        e.texts.push_back(tqv::com::Bstr::Copy(*v.pbstrVal).Ansi());
-      } else if (v.vt == (VT_BYREF | VT_I4)) {
-        e.number = *v.plVal;
-      } else {
-        e.byReference = false;
-      }
-    }
-    events.push_back(std::move(e));
-    return S_OK;
-  }
-  std::vector<Event> Take(DISPID id) {
-    std::vector<Event> out;
-    for (const auto& e : events) {
-      if (e.id == id) out.push_back(e);
-    }
-    return out;
-  }
 };
 
 inline constexpr DISPID kNodeClick = kDispNodeClick, kNodeExpand = kDispNodeExpand,
