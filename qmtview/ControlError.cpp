@@ -4,15 +4,24 @@ namespace qmtview {
 
 std::string StandardDescription(long number) {
   switch (number) {
-    case kErrInvalidCall: return "Invalid procedure call or argument";
-    case kErrSubscript: return "Subscript out of range";
-    case kErrTypeMismatch: return "Type mismatch";
-    case kErrNoArrayElement: return "Control array element doesn't exist";
-    case kErrInvalidPropertyValue: return "Invalid property value";
-    case kErrIndexOutOfBounds: return "Index out of bounds";
-    case kErrElementNotFound: return "Element not found";
-    case kErrKeyNotUnique: return "Key is not unique in collection";
-    default: return std::string();
+    case kErrInvalidCall:
+      return "Invalid procedure call or argument";
+    case kErrSubscript:
+      return "Subscript out of range";
+    case kErrTypeMismatch:
+      return "Type mismatch";
+    case kErrNoArrayElement:
+      return "Control array element doesn't exist";
+    case kErrInvalidPropertyValue:
+      return "Invalid property value";
+    case kErrIndexOutOfBounds:
+      return "Index out of bounds";
+    case kErrElementNotFound:
+      return "Element not found";
+    case kErrKeyNotUnique:
+      return "Key is not unique in collection";
+    default:
+      return std::string();
   }
 }
 

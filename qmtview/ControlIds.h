@@ -9,12 +9,12 @@ inline constexpr const char* kFieldClass = "QmtParameterField";
 
 // Children of the control's window.
 enum ViewChildId : int {
-  kIdTitles = 1,      // picTitles (lblTitle(0), lblTitle(1))
-  kIdTree = 2,        // tvTreeView
-  kIdListView = 3,    // lvListView
-  kIdParamView1 = 4,  // lvParamView1
-  kIdView = 5,        // picView
-  kIdSplitterBar = 6, // picSplitter
+  kIdTitles = 1,       // picTitles (lblTitle(0), lblTitle(1))
+  kIdTree = 2,         // tvTreeView
+  kIdListView = 3,     // lvListView
+  kIdParamView1 = 4,   // lvParamView1
+  kIdView = 5,         // picView
+  kIdSplitterBar = 6,  // picSplitter
 };
 // Children of picView.
 enum PictureViewChildId : int {

@@ -27,8 +27,7 @@ std::vector<std::string> SplitFields(std::string_view text, std::string_view sep
     return out;
   }
   size_t start = 0;
-  for (size_t p = FindNoCase(text, separator, 0); p != std::string_view::npos;
-       p = FindNoCase(text, separator, start)) {
+  for (size_t p = FindNoCase(text, separator, 0); p != std::string_view::npos; p = FindNoCase(text, separator, start)) {
     out.emplace_back(text.substr(start, p - start));
     start = p + separator.size();
   }

@@ -8,6 +8,7 @@
 #include "platform/ui/controls.h"
 #include "qmtview/ControlIds.h"
 #include "qmtview/Extractor.h"
+#include "qmtview/WindowClass.h"
 
 namespace qmtview {
 namespace {
@@ -77,19 +78,10 @@ ParameterField::ParameterField(HWND, int, const TwipsRect&, ParameterFieldEvents
 
 ParameterField* ParameterField::Create(HWND parent, int id, const TwipsRect& place, ParameterFieldEvents* events,
                                        short baseLevel) {
-  WNDCLASSA existing;
-  if (!GetClassInfoA(nullptr, kFieldClass, &existing)) {
-    WNDCLASSA wc;
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = &ParameterField::WindowProc;
-    wc.lpszClassName = kFieldClass;
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_MENU + 1));
-    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    RegisterClassA(&wc);
-  }
+  EnsureWindowClass(kFieldClass, &ParameterField::WindowProc, COLOR_MENU);
   auto* row = new ParameterField(parent, id, place, events, baseLevel);
-  HWND hwnd = CreateWindowExA(0, kFieldClass, "", WS_CHILD | WS_CLIPSIBLINGS, ToPixels(place.left),
-                              ToPixels(place.top), ToPixels(place.width), ToPixels(place.height), parent,
+  HWND hwnd = CreateWindowExA(0, kFieldClass, "", WS_CHILD | WS_CLIPSIBLINGS, ToPixels(place.left), ToPixels(place.top),
+                              ToPixels(place.width), ToPixels(place.height), parent,
                               reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id)), nullptr, row);
   if (!hwnd) {
     delete row;
@@ -109,8 +101,8 @@ LRESULT ParameterField::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
   if (msg == WM_NCCREATE) {
     auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
     SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
-    static_cast<ParameterField*>(cs->lpCreateParams)->place_.Attach(
-        hwnd, TwipsRect{ToTwips(cs->x), ToTwips(cs->y), ToTwips(cs->cx), ToTwips(cs->cy)});
+    static_cast<ParameterField*>(cs->lpCreateParams)
+        ->place_.Attach(hwnd, TwipsRect{ToTwips(cs->x), ToTwips(cs->y), ToTwips(cs->cx), ToTwips(cs->cy)});
   }
   auto* row = reinterpret_cast<ParameterField*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
   if (!row) return DefWindowProcA(hwnd, msg, wParam, lParam);
@@ -126,8 +118,11 @@ LRESULT ParameterField::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
 LRESULT ParameterField::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
   HWND hwnd = Window();
   switch (msg) {
-    case WM_PAINT: Paint(); return 0;
-    case WM_ERASEBKGND: return 1;
+    case WM_PAINT:
+      Paint();
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
     case WM_COMMAND: {
       HWND from = reinterpret_cast<HWND>(lParam);
       UINT code = HIWORD(wParam);
@@ -149,8 +144,7 @@ LRESULT ParameterField::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
         COLORREF back = from == textBox_ ? valueBack_ : GetSysColor(COLOR_WINDOW);
         if (IsWindowEnabled(from)) SetTextColor(dc, marked_ ? kBlue : RGB(0, 0, 0));
         SetBkColor(dc, back);
-        return reinterpret_cast<LRESULT>(
-            GetSysColorBrush(back == GetSysColor(COLOR_MENU) ? COLOR_MENU : COLOR_WINDOW));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(back == GetSysColor(COLOR_MENU) ? COLOR_MENU : COLOR_WINDOW));
       }
       return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
@@ -160,8 +154,11 @@ LRESULT ParameterField::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER:
       if (wParam == kToolTipTimer) HideToolTip();
       return 0;
-    case kMsgRestoreFocus: RestoreFocus(); return 0;
-    default: return DefWindowProcA(hwnd, msg, wParam, lParam);
+    case kMsgRestoreFocus:
+      RestoreFocus();
+      return 0;
+    default:
+      return DefWindowProcA(hwnd, msg, wParam, lParam);
   }
 }
 
@@ -215,7 +212,8 @@ bool ParameterField::SetData(const std::string& id, const std::string& info, con
     const std::vector<std::string> present = SplitFields(fields.Item(8), "\t");
     const std::vector<std::string> stored = SplitFields(fields.Item(9), "\t");
     std::optional<std::int64_t> group = tqv::text::ParseInt(fields.Item(10));
-    if (!group) Raise(kErrTypeMismatch, "Type mismatch: the setting group '" + fields.Item(10) + "' is not a whole number");
+    if (!group)
+      Raise(kErrTypeMismatch, "Type mismatch: the setting group '" + fields.Item(10) + "' is not a whole number");
     if (*group < 0) Raise(kErrSubscript, "Subscript out of range: setting group " + fields.Item(10));
     const size_t g = static_cast<size_t>(*group);
     presentValue_ = g < present.size() ? present[g] : std::string();
@@ -286,7 +284,8 @@ bool ParameterField::SetUpComboBox(const std::string& present, const std::string
     for (long i = 0; i < items.COUNT(); ++i) {
       const std::string item = items.Item(i);
       const size_t p = item.find('=');
-      if (p == std::string::npos) Raise(kErrInvalidCall, "Invalid procedure call or argument: no '=' in '" + item + "'");
+      if (p == std::string::npos)
+        Raise(kErrInvalidCall, "Invalid procedure call or argument: no '=' in '" + item + "'");
       const std::string text = item.substr(p + 1);
       SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
       enumValues_[static_cast<size_t>(i)] = WholeNumber(item.substr(0, p), sep);
@@ -390,8 +389,8 @@ void ParameterField::ClearRow() {
 HWND ParameterField::EnsureTextBox() {
   if (!textBox_) {
     const TwipsRect& r = kTextBoxPlace;
-    textBox_ = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_TABSTOP | ES_AUTOHSCROLL, ToPixels(r.left),
-                               ToPixels(r.top), ToPixels(r.width), ToPixels(r.height), Window(),
+    textBox_ = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_TABSTOP | ES_AUTOHSCROLL, ToPixels(r.left), ToPixels(r.top),
+                               ToPixels(r.width), ToPixels(r.height), Window(),
                                reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(kIdTextBox)), nullptr, nullptr);
     SendMessageA(textBox_, WM_SETFONT, reinterpret_cast<WPARAM>(ControlFont()), 0);
   }
@@ -401,8 +400,8 @@ HWND ParameterField::EnsureTextBox() {
 HWND ParameterField::EnsureComboBox() {
   if (!comboBox_) {
     const TwipsRect& r = kComboBoxPlace;
-    comboBox_ = CreateWindowExA(0, "ComboBox", "", WS_CHILD | WS_TABSTOP | CBS_DROPDOWNLIST,
-                                ToPixels(r.left), ToPixels(r.top), ToPixels(r.width), ToPixels(r.height), Window(),
+    comboBox_ = CreateWindowExA(0, "ComboBox", "", WS_CHILD | WS_TABSTOP | CBS_DROPDOWNLIST, ToPixels(r.left),
+                                ToPixels(r.top), ToPixels(r.width), ToPixels(r.height), Window(),
                                 reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(kIdComboBox)), nullptr, nullptr);
     SendMessageA(comboBox_, WM_SETFONT, reinterpret_cast<WPARAM>(ControlFont()), 0);
   }
@@ -411,9 +410,7 @@ HWND ParameterField::EnsureComboBox() {
 
 std::string ParameterField::TextBoxText() const { return textBox_ ? WindowText(textBox_) : std::string(); }
 
-void ParameterField::SetTextBoxText(const std::string& text) {
-  SetWindowTextA(EnsureTextBox(), text.c_str());
-}
+void ParameterField::SetTextBoxText(const std::string& text) { SetWindowTextA(EnsureTextBox(), text.c_str()); }
 
 void ParameterField::MarkValue(HWND control, bool marked) {
   marked_ = marked;

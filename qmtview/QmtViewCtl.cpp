@@ -5,23 +5,12 @@
 #include "qmtview/ControlIds.h"
 #include "qmtview/RegistryHandling.h"
 #include "qmtview/ViewIcons.h"
+#include "qmtview/WindowClass.h"
 
 namespace qmtview {
 namespace {
 
 constexpr UINT_PTR kResetTimer = 1;  // tmReset
-
-void RegisterViewClass(WNDPROC proc) {
-  WNDCLASSA existing;
-  if (GetClassInfoA(nullptr, kViewClass, &existing)) return;
-  WNDCLASSA wc;
-  wc.style = CS_DBLCLKS;
-  wc.lpfnWndProc = proc;
-  wc.lpszClassName = kViewClass;
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_BTNFACE + 1));
-  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  RegisterClassA(&wc);
-}
 
 HWND Child(const char* cls, DWORD style, const TwipsRect& r, HWND parent, int id) {
   HWND h = CreateWindowExA(0, cls, "", WS_CHILD | WS_CLIPSIBLINGS | style, ToPixels(r.left), ToPixels(r.top),
@@ -67,9 +56,9 @@ QmtViewCtl::~QmtViewCtl() {
 }
 
 bool QmtViewCtl::MakeWindows(HWND parent, int id, const RECT& rect) {
-  RegisterViewClass(&QmtViewCtl::WindowProc);
-  hwnd_ = CreateWindowExA(0, kViewClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_TABSTOP, rect.left,
-                          rect.top, rect.right - rect.left, rect.bottom - rect.top, parent,
+  EnsureWindowClass(kViewClass, &QmtViewCtl::WindowProc, COLOR_BTNFACE);
+  hwnd_ = CreateWindowExA(0, kViewClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_TABSTOP, rect.left, rect.top,
+                          rect.right - rect.left, rect.bottom - rect.top, parent,
                           reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id)), nullptr, this);
   if (!hwnd_) return false;
   self_.Attach(hwnd_, TwipsRect{ToTwips(rect.left), ToTwips(rect.top), ToTwips(rect.right - rect.left),
@@ -90,10 +79,11 @@ bool QmtViewCtl::MakeWindows(HWND parent, int id, const RECT& rect) {
   titles_.labels = {&title_[0], &title_[1]};
 
   icons_ = MakeIconList();
-  tree_.Attach(Child(WC_TREEVIEWA, WS_VISIBLE | WS_BORDER | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES |
-                                       TVS_LINESATROOT | TVS_SHOWSELALWAYS,
-                     TwipsRect{0, 360, 1965, std::max(0L, height - 360)}, hwnd_, kIdTree),
-               TwipsRect{0, 360, 1965, std::max(0L, height - 360)});
+  tree_.Attach(
+      Child(WC_TREEVIEWA,
+            WS_VISIBLE | WS_BORDER | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS,
+            TwipsRect{0, 360, 1965, std::max(0L, height - 360)}, hwnd_, kIdTree),
+      TwipsRect{0, 360, 1965, std::max(0L, height - 360)});
   SendMessageA(tree_.Window(), TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(icons_));
   splitter_ = TwipsRect{1965, 360, 150, std::max(0L, height - 360)};
 
@@ -127,8 +117,8 @@ bool QmtViewCtl::MakeWindows(HWND parent, int id, const RECT& rect) {
   fill_.Create(view_.Window(), kIdFill, TwipsRect{0, 0, 255, 255}, face, false, false, forward);
 
   // ctlField(0): the template row.
-  ParameterField* field = ParameterField::Create(parameters_.Window(), kIdFirstField, TwipsRect{120, 0, 6135, 375},
-                                                 this, baseLevel_);
+  ParameterField* field =
+      ParameterField::Create(parameters_.Window(), kIdFirstField, TwipsRect{120, 0, 6135, 375}, this, baseLevel_);
   if (!field) return false;
   rows_.push_back(field);
 
@@ -194,7 +184,8 @@ LRESULT QmtViewCtl::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
       if (initialised_) OnResize();
       return 0;
-    case WM_NOTIFY: return OnNotify(reinterpret_cast<const NMHDR*>(lParam));
+    case WM_NOTIFY:
+      return OnNotify(reinterpret_cast<const NMHDR*>(lParam));
     case WM_LBUTTONDOWN:
       if (splitter_.Contains(x, y)) OnSplitterDown(x, y);
       return 0;
@@ -218,7 +209,8 @@ LRESULT QmtViewCtl::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       KillTimer(hwnd_, kResetTimer);
       Terminate();
       return 0;
-    default: return DefWindowProcA(hwnd_, msg, wParam, lParam);
+    default:
+      return DefWindowProcA(hwnd_, msg, wParam, lParam);
   }
 }
 
@@ -237,7 +229,8 @@ LRESULT QmtViewCtl::OnNotify(const NMHDR* hdr) {
     return 0;
   }
   if (hdr->hwndFrom == list_.Window()) {
-    if (hdr->code == NM_CLICK && SendMessageA(list_.Window(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED) >= 0) {
+    if (hdr->code == NM_CLICK &&
+        SendMessageA(list_.Window(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED) >= 0) {
       itemClickPending_ = true;
       SetTimer(hwnd_, kResetTimer, 1000, nullptr);
     } else if (hdr->code == NM_DBLCLK) {

@@ -188,21 +188,21 @@ class QmtViewCtl final : private ParameterFieldEvents {
   bool terminated_ = false;
 
   // Children (the design's names in comments).
-  Placed self_;              // the control itself
-  ViewPanel titles_;         // picTitles
-  LightLabel title_[2];      // lblTitle(0), lblTitle(1)
-  Placed tree_;              // tvTreeView
-  TwipsRect splitter_;       // imgSplitter (windowless)
-  ViewPanel splitterBar_;    // picSplitter
-  Placed list_;              // lvListView
-  Placed paramList_;         // lvParamView1
-  ViewPanel view_;           // picView
-  ViewPanel paramTitles_;    // picParamTitles
-  LightLabel paramTitle_[4]; // lblParamTitle(0..3)
-  ViewPanel parameters_;     // picParameters
-  Placed hScroll_;           // scrHorisontal
-  Placed vScroll_;           // scrVertical
-  ViewPanel fill_;           // picFill
+  Placed self_;                 // the control itself
+  ViewPanel titles_;            // picTitles
+  LightLabel title_[2];         // lblTitle(0), lblTitle(1)
+  Placed tree_;                 // tvTreeView
+  TwipsRect splitter_;          // imgSplitter (windowless)
+  ViewPanel splitterBar_;       // picSplitter
+  Placed list_;                 // lvListView
+  Placed paramList_;            // lvParamView1
+  ViewPanel view_;              // picView
+  ViewPanel paramTitles_;       // picParamTitles
+  LightLabel paramTitle_[4];    // lblParamTitle(0..3)
+  ViewPanel parameters_;        // picParameters
+  Placed hScroll_;              // scrHorisontal
+  Placed vScroll_;              // scrVertical
+  ViewPanel fill_;              // picFill
   HIMAGELIST icons_ = nullptr;  // imlIcons
 
   // Member data.

@@ -85,7 +85,8 @@ void QmtViewCtl::SetScrollBars() {
   // 2. The vertical bar.
   Try([&] { vScroll_.SetLeft(view.Width() - vScroll_.Width() - 60); });
   Try([&] { vScroll_.SetTop(rows.Top()); });
-  const long vMax = Rounded(static_cast<double>(vScroll_.Top() + rows.Height() + hScroll_.Height() - view.ScaleHeight()));
+  const long vMax =
+      Rounded(static_cast<double>(vScroll_.Top() + rows.Height() + hScroll_.Height() - view.ScaleHeight()));
   const int vOld = Pos(vScroll_.Window());
   SendMessageA(vScroll_.Window(), SBM_SETRANGE, 0, std::max(0L, vMax));
   vScroll_.SetVisible(vMax > 0);
@@ -124,15 +125,30 @@ void QmtViewCtl::OnScroll(bool vertical, int code, int thumb) {
     const long large = vertical ? vLarge_ : hLarge_;
     long pos = Pos(bar);
     switch (code) {
-      case SB_LINEUP: pos -= small; break;
-      case SB_LINEDOWN: pos += small; break;
-      case SB_PAGEUP: pos -= large; break;
-      case SB_PAGEDOWN: pos += large; break;
+      case SB_LINEUP:
+        pos -= small;
+        break;
+      case SB_LINEDOWN:
+        pos += small;
+        break;
+      case SB_PAGEUP:
+        pos -= large;
+        break;
+      case SB_PAGEDOWN:
+        pos += large;
+        break;
       case SB_THUMBPOSITION:
-      case SB_THUMBTRACK: pos = thumb; break;
-      case SB_TOP: pos = 0; break;
-      case SB_BOTTOM: pos = Max(bar); break;
-      default: return;
+      case SB_THUMBTRACK:
+        pos = thumb;
+        break;
+      case SB_TOP:
+        pos = 0;
+        break;
+      case SB_BOTTOM:
+        pos = Max(bar);
+        break;
+      default:
+        return;
     }
     pos = std::clamp(pos, 0L, static_cast<long>(Max(bar)));
     SendMessageA(bar, SBM_SETPOS, static_cast<WPARAM>(pos), TRUE);

@@ -286,8 +286,10 @@ int CALLBACK_CompareLines(LPARAM a, LPARAM b, LPARAM context) {
   const auto* s = reinterpret_cast<const ParamSort*>(context);
   const auto& ta = (*s->texts)[static_cast<size_t>(a)];
   const auto& tb = (*s->texts)[static_cast<size_t>(b)];
-  const std::string& x = static_cast<size_t>(s->column) < ta.size() ? ta[static_cast<size_t>(s->column)] : std::string();
-  const std::string& y = static_cast<size_t>(s->column) < tb.size() ? tb[static_cast<size_t>(s->column)] : std::string();
+  const std::string& x =
+      static_cast<size_t>(s->column) < ta.size() ? ta[static_cast<size_t>(s->column)] : std::string();
+  const std::string& y =
+      static_cast<size_t>(s->column) < tb.size() ? tb[static_cast<size_t>(s->column)] : std::string();
   int c = tqv::text::CompareNoCase(x, y);
   return s->descending ? -c : c;
 }

@@ -34,8 +34,8 @@ HRESULT CQmtViewCtl::Live(QmtViewCtl** out) {
   return tqv::com::RaiseErrorAnsi(E_UNEXPECTED, "QmtView.QmtViewCtl", "The control has no window.", IID__QmtViewCtl);
 }
 
-#define QMTVIEW_LIVE(v)              \
-  QmtViewCtl* v = nullptr;           \
+#define QMTVIEW_LIVE(v)    \
+  QmtViewCtl* v = nullptr; \
   if (HRESULT hr_ = Live(&v); FAILED(hr_)) return hr_
 
 HRESULT CQmtViewCtl::AddNode(BSTR* pwcsID, BSTR* pwcsInfo) {

@@ -17,9 +17,9 @@
 
 namespace qmtview {
 
-class CQmtViewCtl : public tqv::com::Object<tqv::com::DispatchImpl<_QmtViewCtl>, IHostedControl,
-                                            IConnectionPointContainer>,
-                    private ViewEvents {
+class CQmtViewCtl
+    : public tqv::com::Object<tqv::com::DispatchImpl<_QmtViewCtl>, IHostedControl, IConnectionPointContainer>,
+      private ViewEvents {
  public:
   // The logic behind the window, or null (tests).
   QmtViewCtl* View() const { return view_.get(); }

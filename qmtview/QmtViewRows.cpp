@@ -41,7 +41,8 @@ void QmtViewCtl::AddParameterRow(const std::string& id, const std::string& info)
     row->SetStrings(id, rowTexts_[0] + "\n" + rowTexts_[1] + "\n" + rowTexts_[2]);
     if (row->SetData(id, info, language_)) hasWritableParameter_ = true;
     row->Place().SetVisible(true);
-    if (row->Place().Left() + row->Place().Width() > rowsWidth_) rowsWidth_ = row->Place().Left() + row->Place().Width();
+    if (row->Place().Left() + row->Place().Width() > rowsWidth_)
+      rowsWidth_ = row->Place().Left() + row->Place().Width();
     ArrangeViews(splitter_.left);
   } catch (const ControlFailure& f) {
     ReportException(f.Error());
@@ -66,18 +67,23 @@ void QmtViewCtl::SetTitles(long type, long index, const std::string& text) {
         title_[index].SetCaption(DoubleAmpersands(text));
         titles_.Invalidate();
         break;
-      case 1: SetColumnText(list_.Window(), index, 2, text); break;
+      case 1:
+        SetColumnText(list_.Window(), index, 2, text);
+        break;
       case 2:
         if (index < 0 || index > 3) NoArrayElement(index);
         paramTitle_[index].SetCaption(text);
         paramTitles_.Invalidate();
         break;
-      case 3: SetColumnText(paramList_.Window(), index, 3, text); break;
+      case 3:
+        SetColumnText(paramList_.Window(), index, 3, text);
+        break;
       case 4:
         if (index < 0 || index > 2) Raise(kErrSubscript);
         rowTexts_[index] = text;
         break;
-      default: break;
+      default:
+        break;
     }
     ArrangeViews(splitter_.left);
   } catch (const ControlFailure& f) {

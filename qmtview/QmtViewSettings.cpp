@@ -14,7 +14,7 @@ struct SavedValue {
 };
 // In the order they are read and written.
 constexpr SavedValue kSaved[] = {
-    {"HeaderWidthFirst", 3500},     {"HeaderWidthSecond", 3500},     {"ParamTitleWidthFirst", 2000},
+    {"HeaderWidthFirst", 3500},      {"HeaderWidthSecond", 3500},    {"ParamTitleWidthFirst", 2000},
     {"ParamTitleWidthSecond", 2000}, {"ParamTitleWidthThird", 2000}, {"SplitterPos", 3500},
 };
 
@@ -24,7 +24,8 @@ long ReadSaved(const SavedValue& v) {
   const std::string text = tqv::user::GetSetting(kSettingsApp, kSettingsSection, v.key);
   if (text.empty()) return v.fallback;
   std::optional<double> n = tqv::text::ParseDouble(text);
-  if (!n || !std::isfinite(*n)) Raise(kErrTypeMismatch, std::string("Type mismatch: the saved value ") + v.key + " is '" + text + "'");
+  if (!n || !std::isfinite(*n))
+    Raise(kErrTypeMismatch, std::string("Type mismatch: the saved value ") + v.key + " is '" + text + "'");
   if (*n < 0 || *n > 2147483647.0) Raise(kErrInvalidPropertyValue, std::string("Invalid property value: ") + v.key);
   return std::lround(*n);
 }
@@ -62,7 +63,8 @@ void QmtViewCtl::WriteSettings() {
     const long v = i < 2 ? ListColumnWidth(i) : i < 5 ? ParamColumnWidth(i - 2) : splitter_.left;
     LONG r = tqv::user::SaveSetting(kSettingsApp, kSettingsSection, kSaved[i].key, std::to_string(v));
     if (r != 0) {
-      Raise(r, tqv::text::Format("The setting %s could not be saved (error %ld).", kSaved[i].key, static_cast<long>(r)));
+      Raise(r,
+            tqv::text::Format("The setting %s could not be saved (error %ld).", kSaved[i].key, static_cast<long>(r)));
     }
   }
 }

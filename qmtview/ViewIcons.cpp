@@ -75,14 +75,30 @@ HIMAGELIST MakeIconList() {
   for (int i = 0; i < kIconCount; ++i) {
     c.x0 = 16 * i;
     switch (i) {
-      case 0: Folder(c, false); break;
-      case 1: Folder(c, true); break;
-      case 2: Document(c, false, false); break;
-      case 3: Document(c, true, false); break;
-      case 4: Document(c, false, true); break;
-      case 5: Document(c, true, true); break;
-      case 6: Terminal(c); break;
-      default: Line(c); break;
+      case 0:
+        Folder(c, false);
+        break;
+      case 1:
+        Folder(c, true);
+        break;
+      case 2:
+        Document(c, false, false);
+        break;
+      case 3:
+        Document(c, true, false);
+        break;
+      case 4:
+        Document(c, false, true);
+        break;
+      case 5:
+        Document(c, true, true);
+        break;
+      case 6:
+        Terminal(c);
+        break;
+      default:
+        Line(c);
+        break;
     }
   }
   HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, kIconCount, 0);

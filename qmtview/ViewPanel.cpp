@@ -1,20 +1,13 @@
 #include "qmtview/ViewPanel.h"
 
 #include "qmtview/ControlIds.h"
+#include "qmtview/WindowClass.h"
 
 namespace qmtview {
 
 bool ViewPanel::Create(HWND parent, int id, const TwipsRect& place, COLORREF backColor, bool border, bool visible,
                        Forward forward) {
-  WNDCLASSA existing;
-  if (!GetClassInfoA(nullptr, kPanelClass, &existing)) {
-    WNDCLASSA wc;
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = &ViewPanel::WindowProc;
-    wc.lpszClassName = kPanelClass;
-    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    RegisterClassA(&wc);
-  }
+  EnsureWindowClass(kPanelClass, &ViewPanel::WindowProc, -1);
   backColor_ = backColor;
   forward_ = std::move(forward);
   DWORD style = WS_CHILD | WS_CLIPSIBLINGS | (border ? WS_BORDER : 0) | (visible ? WS_VISIBLE : 0);
@@ -53,7 +46,8 @@ LRESULT ViewPanel::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       EndPaint(hwnd, &ps);
       return 0;
     }
-    case WM_ERASEBKGND: return 1;
+    case WM_ERASEBKGND:
+      return 1;
     case WM_HSCROLL:
     case WM_VSCROLL:
     case WM_NOTIFY:
@@ -63,7 +57,8 @@ LRESULT ViewPanel::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_NCDESTROY:
       SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
       return DefWindowProcA(hwnd, msg, wParam, lParam);
-    default: return DefWindowProcA(hwnd, msg, wParam, lParam);
+    default:
+      return DefWindowProcA(hwnd, msg, wParam, lParam);
   }
 }
 

@@ -72,9 +72,16 @@ std::vector<std::pair<std::string, std::string>> RowInfos() {
   for (int i = 0; i < kRows; ++i) {
     std::string fields;
     switch (i % 3) {
-      case 0: fields = "Reach " + std::to_string(i) + "\nOhm\nReactive reach\n0.05 - 500\n0.01\nRE\nRW\n\n16.00\t\n16.00\t16.00\t\n"; break;
-      case 1: fields = "Mode " + std::to_string(i) + "\n\nOperation\n0 - 1\n1\nINT\nRW\n0=Off\t1=On\t\n1\t\n1\t0\t\n"; break;
-      default: fields = "Name " + std::to_string(i) + "\n\nStation name\n0 - 32\n\nSTR\nRW\n\nNorth\t\nNorth\t\n"; break;
+      case 0:
+        fields = "Reach " + std::to_string(i) +
+                 "\nOhm\nReactive reach\n0.05 - 500\n0.01\nRE\nRW\n\n16.00\t\n16.00\t16.00\t\n";
+        break;
+      case 1:
+        fields = "Mode " + std::to_string(i) + "\n\nOperation\n0 - 1\n1\nINT\nRW\n0=Off\t1=On\t\n1\t\n1\t0\t\n";
+        break;
+      default:
+        fields = "Name " + std::to_string(i) + "\n\nStation name\n0 - 32\n\nSTR\nRW\n\nNorth\t\nNorth\t\n";
+        break;
     }
     out.emplace_back(std::to_string(10000 + i), fields + "0");
   }
@@ -83,8 +90,8 @@ std::vector<std::pair<std::string, std::string>> RowInfos() {
 
 void BM_PlainTreeItems(benchmark::State& state) {
   for (auto _ : state) {
-    HWND tree = CreateWindowExA(0, WC_TREEVIEWA, "", WS_CHILD | WS_VISIBLE, 0, 0, 300, 500, Host(), nullptr, nullptr,
-                                nullptr);
+    HWND tree =
+        CreateWindowExA(0, WC_TREEVIEWA, "", WS_CHILD | WS_VISIBLE, 0, 0, 300, 500, Host(), nullptr, nullptr, nullptr);
     HTREEITEM root = nullptr, parent = nullptr;
     for (int i = 0; i < kNodes; ++i) {
       std::string text = "Item " + std::to_string(i);
@@ -120,8 +127,8 @@ void BM_ViewNodes(benchmark::State& state) {
 
 void BM_PlainEdits(benchmark::State& state) {
   for (auto _ : state) {
-    HWND holder = CreateWindowExA(0, "Static", "", WS_CHILD | WS_VISIBLE, 0, 0, 600, 500, Host(), nullptr, nullptr,
-                                  nullptr);
+    HWND holder =
+        CreateWindowExA(0, "Static", "", WS_CHILD | WS_VISIBLE, 0, 0, 600, 500, Host(), nullptr, nullptr, nullptr);
     for (int i = 0; i < kRows; ++i) {
       CreateWindowExA(0, "Edit", "16.00", WS_CHILD | WS_VISIBLE | WS_BORDER, 248, i * 25, 105, 21, holder,
                       reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(i + 1)), nullptr, nullptr);
@@ -201,7 +208,8 @@ int main(int argc, char** argv) {
   tqv::bench::BenchMachine machine;
   HKEY h = nullptr;
   DWORD level = 3;
-  RegCreateKeyExA(HKEY_LOCAL_MACHINE, RegistryHandling::kQmtBaseKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr);
+  RegCreateKeyExA(HKEY_LOCAL_MACHINE, RegistryHandling::kQmtBaseKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h,
+                  nullptr);
   RegSetValueExA(h, "Level", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&level), sizeof level);
   RegCloseKey(h);
   CoInitialize(nullptr);

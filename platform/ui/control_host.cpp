@@ -29,9 +29,7 @@ class SinkForwarder : public tqv::com::Object<IDispatch> {
     eventIid_ = eventIid;
   }
   HRESULT GetTypeInfoCount(UINT* count) override { return host_->GetTypeInfoCount(count); }
-  HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** out) override {
-    return host_->GetTypeInfo(index, lcid, out);
-  }
+  HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** out) override { return host_->GetTypeInfo(index, lcid, out); }
   HRESULT GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override {
     return host_->GetIDsOfNames(iid, names, count, lcid, ids);
   }
@@ -85,8 +83,8 @@ HRESULT HostedControl::Create(REFCLSID clsid, HWND parent, int id, const RECT& r
 HRESULT HostedControl::Start(REFCLSID clsid, HWND parent, int id, const RECT& rect, IDispatch* sink,
                              const std::function<void(IDispatch*)>& beforeStart) {
   id_ = id;
-  HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IHostedControl,
-                                reinterpret_cast<void**>(&control_));
+  HRESULT hr =
+      CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IHostedControl, reinterpret_cast<void**>(&control_));
   if (FAILED(hr)) return hr;
   hr = control_->GetControlInterfaces(&dispatchIid_, &eventIid_);
   if (SUCCEEDED(hr)) hr = control_->QueryInterface(dispatchIid_, reinterpret_cast<void**>(&dispatch_));
@@ -153,9 +151,9 @@ HRESULT HostedControl::Invoke(DISPID member, WORD flags, std::vector<VARIANT> ar
     e.description = r.description;
   }
   if (e.description.empty()) {
-    e.description = tqv::text::AnsiToWide(tqv::text::Format("Member %#lx of the control failed (%#lx).",
-                                                            static_cast<unsigned long>(member),
-                                                            static_cast<unsigned long>(code)));
+    e.description =
+        tqv::text::AnsiToWide(tqv::text::Format("Member %#lx of the control failed (%#lx).",
+                                                static_cast<unsigned long>(member), static_cast<unsigned long>(code)));
   }
   tqv::com::SetErrorDetails(e);
   return code;

@@ -39,7 +39,8 @@
 #include "platform/ui/ui.h"
 
 // {CDECD7F2-F9A0-4FC6-AF56-B8E644D1BEE4}
-inline constexpr IID IID_IHostedControl = {0xCDECD7F2, 0xF9A0, 0x4FC6, {0xAF, 0x56, 0xB8, 0xE6, 0x44, 0xD1, 0xBE, 0xE4}};
+inline constexpr IID IID_IHostedControl = {
+    0xCDECD7F2, 0xF9A0, 0x4FC6, {0xAF, 0x56, 0xB8, 0xE6, 0x44, 0xD1, 0xBE, 0xE4}};
 
 // What a control class implements for its host (in-process only).
 struct IHostedControl : IUnknown {

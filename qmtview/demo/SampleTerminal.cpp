@@ -44,6 +44,15 @@ void Walk(IStorage* storage, const std::string& parentId, std::vector<NodeInfo>&
 
 }  // namespace
 
+INT_PTR SinkFromDialogParam(HWND, UINT msg, WPARAM, LPARAM lParam) {
+  if (msg == tqv::ui::HostControlMessage()) {
+    auto* info = reinterpret_cast<tqv::ui::HOSTCONTROLINFO*>(lParam);
+    info->sink = reinterpret_cast<IDispatch*>(info->dialogParam);
+    return TRUE;
+  }
+  return msg == WM_INITDIALOG ? TRUE : FALSE;
+}
+
 HRESULT OpenInstance(IQmdRun* run, const std::string& instanceId, const std::string& name) {
   ComPtr<IQmdConfig> config;
   HRESULT hr = run->QueryInterface(IID_IQmdConfig, config.PutVoid());

@@ -28,6 +28,10 @@ struct ParameterInfo {
   std::string info;
 };
 
+// A dialog procedure for a dialog that hosts the control: the dialog's
+// creation parameter is the host's event sink (an IDispatch*).
+INT_PTR SinkFromDialogParam(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+
 // Makes the instance of the sample module unless it exists, and opens it.
 HRESULT OpenInstance(IQmdRun* run, const std::string& instanceId, const std::string& name);
 // GetData of a selection as a storage tree.

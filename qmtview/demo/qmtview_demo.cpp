@@ -56,15 +56,6 @@ class PrintingSink : public tqv::com::Object<IDispatch> {
   }
 };
 
-INT_PTR HostProc(HWND, UINT msg, WPARAM, LPARAM lParam) {
-  if (msg == tqv::ui::HostControlMessage()) {
-    auto* info = reinterpret_cast<tqv::ui::HOSTCONTROLINFO*>(lParam);
-    info->sink = reinterpret_cast<IDispatch*>(info->dialogParam);
-    return TRUE;
-  }
-  return msg == WM_INITDIALOG ? TRUE : FALSE;
-}
-
 int Fail(const char* what, HRESULT hr) {
   tqv::com::ErrorDetails d;
   std::string text = tqv::com::TakeErrorDetails(&d) ? tqv::text::WideToUtf8(d.description) : std::string();
@@ -77,12 +68,18 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     std::string a = argv[i];
     if (i + 1 >= argc) return false;
     std::string v = argv[++i];
-    if (a == "--instance") o.instance = v;
-    else if (a == "--element") o.element = v;
-    else if (a == "--group") o.group = std::atoi(v.c_str());
-    else if (a == "--rows-png") o.rowsPng = v;
-    else if (a == "--list-png") o.listPng = v;
-    else return false;
+    if (a == "--instance")
+      o.instance = v;
+    else if (a == "--element")
+      o.element = v;
+    else if (a == "--group")
+      o.group = std::atoi(v.c_str());
+    else if (a == "--rows-png")
+      o.rowsPng = v;
+    else if (a == "--list-png")
+      o.listPng = v;
+    else
+      return false;
   }
   return true;
 }
@@ -106,9 +103,10 @@ int Run(const Options& o) {
   t.caption = "Parameter view - " + o.instance;
   t.cx = 450;
   t.cy = 260;
-  t.items.push_back(MakeDialogItem(tqv::com::GuidToString(CLSID_QmtViewCtl).c_str(), "", kControlId, WS_TABSTOP, 0, 0,
-                                   450, 260));
-  HWND dialog = CreateDialogIndirectParamA(nullptr, &t, nullptr, HostProc, reinterpret_cast<LPARAM>(sink));
+  t.items.push_back(
+      MakeDialogItem(tqv::com::GuidToString(CLSID_QmtViewCtl).c_str(), "", kControlId, WS_TABSTOP, 0, 0, 450, 260));
+  HWND dialog =
+      CreateDialogIndirectParamA(nullptr, &t, nullptr, demo::SinkFromDialogParam, reinterpret_cast<LPARAM>(sink));
   if (!dialog) return Fail("hosting the control (is it registered? run tqv-setup)", E_FAIL);
   ShowWindow(dialog, SW_SHOW);
   tqv::ui::HostedControl* control = tqv::ui::FindHostedControl(dialog, kControlId);
@@ -121,7 +119,8 @@ int Run(const Options& o) {
   if (!shown) return Fail(("finding element " + o.element + " in the tree").c_str(), E_INVALIDARG);
   if (FAILED(hr = demo::FillControl(*control, nodes, o.element, parameters))) return Fail("filling the control", hr);
   CallView(*control, kDispSetTitles, {0L, 0L, std::string(" Terminal ") + o.instance});
-  CallView(*control, kDispSetTitles, {0L, 1L, " " + shown->text + " (setting group " + std::to_string(o.group + 1) + ")"});
+  CallView(*control, kDispSetTitles,
+           {0L, 1L, " " + shown->text + " (setting group " + std::to_string(o.group + 1) + ")"});
   tqv::ui::automation::Pump();
   std::printf("nodes: %zu, rows of element %s: %zu\n", nodes.size(), o.element.c_str(), parameters.size());
   tqv::com::Variant check;
@@ -150,8 +149,8 @@ int Run(const Options& o) {
 int main(int argc, char** argv) {
   Options o;
   if (!ParseOptions(argc, argv, o)) {
-    std::fprintf(stderr,
-                 "usage: qmtview-demo [--instance ID] [--element ID] [--group N] [--rows-png FILE] [--list-png FILE]\n");
+    std::fprintf(
+        stderr, "usage: qmtview-demo [--instance ID] [--element ID] [--group N] [--rows-png FILE] [--list-png FILE]\n");
     return 2;
   }
   if (FAILED(CoInitialize(nullptr))) return 3;

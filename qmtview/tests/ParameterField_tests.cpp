@@ -24,8 +24,8 @@ struct Recorder : ParameterFieldEvents {
 class ParameterFieldTest : public UiHostTest {
  protected:
   ParameterField* MakeRow(short level = 3, long top = 0) {
-    ParameterField* row = ParameterField::Create(host_, 100 + static_cast<int>(rows_.size()), TwipsRect{120, top, 6135, 375},
-                                                 &events_, level);
+    ParameterField* row = ParameterField::Create(host_, 100 + static_cast<int>(rows_.size()),
+                                                 TwipsRect{120, top, 6135, 375}, &events_, level);
     EXPECT_NE(row, nullptr);
     row->SetStrings("", "Max. length\nRange\nStep");
     row->Place().SetVisible(true);
@@ -68,9 +68,9 @@ TEST_F(ParameterFieldTest, HeadingRowShowsItsDescriptionBoldUnderlinedAcrossTheR
 
 TEST_F(ParameterFieldTest, DropDownShowsTheStoredEntryAndMarksAPickThatDiffers) {
   ParameterField* row = MakeRow();
-  EXPECT_TRUE(row->SetData("2101", Info({"Operation", "", "In operation", "0 - 1", "1", "INT", "RW", "0=Off\t1=On\t",
-                                         "1\t0\t", "1\t1\t"}),
-                           "en"));
+  EXPECT_TRUE(row->SetData(
+      "2101", Info({"Operation", "", "In operation", "0 - 1", "1", "INT", "RW", "0=Off\t1=On\t", "1\t0\t", "1\t1\t"}),
+      "en"));
   HWND list = row->ComboBox();
   ASSERT_NE(list, nullptr);
   EXPECT_TRUE(IsWindowVisible(list));
@@ -114,8 +114,8 @@ TEST_F(ParameterFieldTest, SettingGroupIndexPicksTheValues) {
 TEST_F(ParameterFieldTest, TextBoxFormatsToTheStepAndReportsEveryKeystroke) {
   ParameterField* row = MakeRow();
   ParameterField* other = MakeRow(3, 375);
-  EXPECT_TRUE(row->SetData("2102", Info({"Length", "km", "Line length", "0.1 - 1000", "0.01", "RE", "RW", "", "5", "5"}),
-                           "en"));
+  EXPECT_TRUE(row->SetData(
+      "2102", Info({"Length", "km", "Line length", "0.1 - 1000", "0.01", "RE", "RW", "", "5", "5"}), "en"));
   other->SetData("2103", Info({"Angle", "°", "", "30 - 90", "1", "RE", "RW", "", "80", "80"}), "en");
   HWND box = row->TextBox();
   EXPECT_EQ(TextOf(box), "5.00");
@@ -195,7 +195,8 @@ TEST_F(ParameterFieldTest, LeavingAnIllegalValueShowsTheCheckAndKeepsTheFocus) {
     const char* typed;
     const char* text;
   };
-  for (const Case& c : {Case{"abc", "Not a numeric value"}, Case{"9", "Value is too high"}, Case{"", "Value can not be empty"}}) {
+  for (const Case& c :
+       {Case{"abc", "Not a numeric value"}, Case{"9", "Value is too high"}, Case{"", "Value can not be empty"}}) {
     SCOPED_TRACE(c.typed);
     SetWindowTextA(row->TextBox(), "");
     automation::TypeText(row->TextBox(), c.typed);
@@ -296,8 +297,7 @@ TEST_F(ParameterFieldTest, BadInfoStringsLeaveAnEmptyRowAndReportWhy) {
     events_.errors.clear();
     ParameterField* row = MakeRow(3, top);
     top += 375;
-    EXPECT_FALSE(
-        row->SetData("2101", Info({"Op", "", "", "0 - 1", "1", "INT", "RW", enumeration, "1", "1"}), "en"));
+    EXPECT_FALSE(row->SetData("2101", Info({"Op", "", "", "0 - 1", "1", "INT", "RW", enumeration, "1", "1"}), "en"));
     ASSERT_EQ(events_.errors.size(), 1u);
     EXPECT_EQ(events_.errors[0].number, std::string(enumeration)[0] == 'x' ? kErrTypeMismatch : kErrInvalidCall);
   }
@@ -305,7 +305,8 @@ TEST_F(ParameterFieldTest, BadInfoStringsLeaveAnEmptyRowAndReportWhy) {
 
 TEST_F(ParameterFieldTest, TextToolTipsNameTheLimits) {
   ParameterField* text = MakeRow();
-  text->SetData("1101", Info({"Terminal", "", "Name of the terminal", "0 - 32", "-", "STR", "RW", "", "", "VKx700"}), "en");
+  text->SetData("1101", Info({"Terminal", "", "Name of the terminal", "0 - 32", "-", "STR", "RW", "", "", "VKx700"}),
+                "en");
   EXPECT_EQ(text->NameToolTip(), "Name of the terminal");
   EXPECT_EQ(text->ValueToolTip(), "Max. length 32");
   EXPECT_EQ(SendMessageA(text->TextBox(), EM_GETLIMITTEXT, 0, 0), 32);

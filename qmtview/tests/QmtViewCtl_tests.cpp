@@ -14,8 +14,10 @@ namespace {
 using namespace qmtview;
 using namespace qmtview::testing;
 
-const std::vector<std::string> kRated = {"Rated current", "A", "Rated current In", "1 - 5", "1", "INT", "RW", "", "1", "1"};
-const std::vector<std::string> kGroups = {"Groups", "", "Setting groups in use", "1 - 4", "1", "INT", "RW", "", "4", "4"};
+const std::vector<std::string> kRated = {
+    "Rated current", "A", "Rated current In", "1 - 5", "1", "INT", "RW", "", "1", "1"};
+const std::vector<std::string> kGroups = {"Groups", "", "Setting groups in use", "1 - 4", "1", "INT", "RW", "",
+                                          "4",      "4"};
 const std::vector<std::string> kLength = {"Line length", "km", "", "0.1 - 1000", "0.1", "RE", "RW", "", "50.0", "50.0"};
 
 int ImageOf(HWND tree, HTREEITEM item, bool selected) {
@@ -43,14 +45,22 @@ TEST_F(QmtViewTest, DispatchIdsAreTheDesignsAndEveryMemberAnswersById) {
     DISPID id;
   };
   const Member members[] = {
-      {u"AddNode", kAddNode},           {u"SetNodeText", kSetNodeText},
-      {u"ExpandNode", kExpandNode},     {u"ClearNode", kClearNode},
-      {u"RemoveNode", kRemoveNode},     {u"ClearTree", kClearTree},
-      {u"SetSplitter", kSetSplitter},   {u"AddParameter", kAddParameter},
-      {u"SetParameterValue", kSetParameterValue}, {u"SetTitles", kSetTitles},
-      {u"SelectView", kSelectView},     {u"ClearForm", kClearForm},
-      {u"Update", kUpdate},             {u"CheckParameters", kCheckParameters},
-      {u"Language", kLanguage},         {u"ViewType", kViewType},
+      {u"AddNode", kAddNode},
+      {u"SetNodeText", kSetNodeText},
+      {u"ExpandNode", kExpandNode},
+      {u"ClearNode", kClearNode},
+      {u"RemoveNode", kRemoveNode},
+      {u"ClearTree", kClearTree},
+      {u"SetSplitter", kSetSplitter},
+      {u"AddParameter", kAddParameter},
+      {u"SetParameterValue", kSetParameterValue},
+      {u"SetTitles", kSetTitles},
+      {u"SelectView", kSelectView},
+      {u"ClearForm", kClearForm},
+      {u"Update", kUpdate},
+      {u"CheckParameters", kCheckParameters},
+      {u"Language", kLanguage},
+      {u"ViewType", kViewType},
       {u"HasWritableParameter", kHasWritableParameter},
   };
   for (const Member& m : members) {
@@ -205,7 +215,8 @@ TEST_F(QmtViewTest, ChildrenListOpensANodeOnADoubleClickWithinTheSecond) {
 TEST_F(QmtViewTest, FirstColumnClickKeepsTheNodesChildrenSortedTheOtherWay) {
   MakeView();
   Call(kAddNode, {std::string("R"), std::string("\nRoot\nTerm\nTerm")});
-  for (const char* name : {"Bravo", "Alpha", "Charlie"}) Call(kAddNode, {std::string(name), "R\n" + std::string(name) + "\nDoc\nSelDoc"});
+  for (const char* name : {"Bravo", "Alpha", "Charlie"})
+    Call(kAddNode, {std::string(name), "R\n" + std::string(name) + "\nDoc\nSelDoc"});
   Call(kUpdate, {});
   HWND list = Child(kIdListView);
   auto texts = [&] {

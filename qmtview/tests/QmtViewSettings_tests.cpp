@@ -83,12 +83,9 @@ TEST_F(AccessLevelTest, LevelIsReadOncePerControlAndAnyFailureGivesLevelOne) {
     size_t exceptions;
   };
   const Case cases[] = {
-      {"number 3", nullptr, 3, true, false, 3, 0},
-      {"text 3", "3", 0, false, false, 3, 0},
-      {"number 2", nullptr, 2, true, false, 2, 0},
-      {"no value", nullptr, 0, false, false, 1, 0},
-      {"not a number", "high", 0, false, false, 1, 0},
-      {"too big for 16 bits", nullptr, 70000, true, false, 1, 0},
+      {"number 3", nullptr, 3, true, false, 3, 0},     {"text 3", "3", 0, false, false, 3, 0},
+      {"number 2", nullptr, 2, true, false, 2, 0},     {"no value", nullptr, 0, false, false, 1, 0},
+      {"not a number", "high", 0, false, false, 1, 0}, {"too big for 16 bits", nullptr, 70000, true, false, 1, 0},
       {"no key", nullptr, 0, false, true, 1, 1},
   };
   for (const Case& c : cases) {

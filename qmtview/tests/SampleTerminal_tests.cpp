@@ -34,15 +34,6 @@ namespace automation = tqv::ui::automation;
 
 constexpr int kControlId = 203;
 
-INT_PTR HostProc(HWND, UINT msg, WPARAM, LPARAM lParam) {
-  if (msg == tqv::ui::HostControlMessage()) {
-    auto* info = reinterpret_cast<tqv::ui::HOSTCONTROLINFO*>(lParam);
-    info->sink = reinterpret_cast<IDispatch*>(info->dialogParam);
-    return TRUE;
-  }
-  return msg == WM_INITDIALOG ? TRUE : FALSE;
-}
-
 // The texts a window drew in its last paint, in order.
 std::vector<std::string> DrawnTexts(HWND hwnd) {
   InvalidateRect(hwnd, nullptr, TRUE);
@@ -106,8 +97,10 @@ class SampleTerminalTest : public ::testing::Test {
     t.caption = "Parameter view";
     t.cx = 450;
     t.cy = 260;
-    t.items.push_back(MakeDialogItem("{889BD869-7258-11D3-82DF-0008C7A0B6C4}", "", kControlId, WS_TABSTOP, 0, 0, 450, 260));
-    dialog_ = CreateDialogIndirectParamA(nullptr, &t, nullptr, HostProc, reinterpret_cast<LPARAM>(sink_.Get()));
+    t.items.push_back(
+        MakeDialogItem("{889BD869-7258-11D3-82DF-0008C7A0B6C4}", "", kControlId, WS_TABSTOP, 0, 0, 450, 260));
+    dialog_ = CreateDialogIndirectParamA(nullptr, &t, nullptr, demo::SinkFromDialogParam,
+                                         reinterpret_cast<LPARAM>(sink_.Get()));
     if (dialog_) ShowWindow(dialog_, SW_SHOW);
     return dialog_;
   }

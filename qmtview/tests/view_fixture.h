@@ -97,8 +97,8 @@ class UiHostTest : public ::testing::Test {
       wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_BTNFACE + 1));
       RegisterClassA(&wc);
     }
-    host_ = CreateWindowExA(0, "QmtTestHost", "Host", WS_POPUP | WS_VISIBLE, 0, 0, 900, 520, nullptr, nullptr,
-                            nullptr, nullptr);
+    host_ = CreateWindowExA(0, "QmtTestHost", "Host", WS_POPUP | WS_VISIBLE, 0, 0, 900, 520, nullptr, nullptr, nullptr,
+                            nullptr);
     ASSERT_NE(host_, nullptr);
   }
   void TearDown() override {
@@ -165,9 +165,7 @@ class ViewTest : public UiHostTest {
     EXPECT_EQ(Call(id, {}, &r), S_OK);
     return r.vt == VT_I4 ? r.lVal : -12345;
   }
-  void Put(DISPID id, const std::string& value) {
-    EXPECT_EQ(Call(id, {value}, nullptr, DISPATCH_PROPERTYPUT), S_OK);
-  }
+  void Put(DISPID id, const std::string& value) { EXPECT_EQ(Call(id, {value}, nullptr, DISPATCH_PROPERTYPUT), S_OK); }
   std::vector<Event> Exceptions() { return sink_->Take(kException); }
 
   tqv::com::ComPtr<EventSink> sink_;

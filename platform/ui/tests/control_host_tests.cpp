@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/com/apartment.h"
 #include "platform/com/activation.h"
+#include "platform/com/apartment.h"
 #include "platform/com/class_factory.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/connection_points.h"
@@ -36,7 +36,8 @@ constexpr int kControlId = 203;
 std::vector<std::string> g_log;
 
 LRESULT TestControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_SIZE) g_log.push_back("WM_SIZE " + std::to_string(LOWORD(lParam)) + "x" + std::to_string(HIWORD(lParam)));
+  if (msg == WM_SIZE)
+    g_log.push_back("WM_SIZE " + std::to_string(LOWORD(lParam)) + "x" + std::to_string(HIWORD(lParam)));
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
@@ -146,8 +147,8 @@ INT_PTR HostProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == tqv::ui::HostControlMessage()) {
     auto* info = reinterpret_cast<tqv::ui::HOSTCONTROLINFO*>(lParam);
     state = reinterpret_cast<HostState*>(info->dialogParam);
-    state->sawHostMessage = wParam == static_cast<WPARAM>(kControlId) && info->id == kControlId &&
-                            info->clsid == kClsidTestControl;
+    state->sawHostMessage =
+        wParam == static_cast<WPARAM>(kControlId) && info->id == kControlId && info->clsid == kClsidTestControl;
     state->control = ComPtr<IDispatch>(info->control);
     info->sink = state->sink.Get();
     g_log.push_back("host message");
@@ -191,14 +192,16 @@ class ControlHostTest : public UiTest {
 TEST_F(ControlHostTest, TemplateItemHostsTheClassWithTheHostsSinkAdvisedBeforeItStarts) {
   HostState state;
   HostSink* sink = nullptr;
-  ASSERT_EQ(tqv::com::Object<IDispatch>::Create<HostSink>(nullptr, IID_IDispatch, reinterpret_cast<void**>(&sink)), S_OK);
+  ASSERT_EQ(tqv::com::Object<IDispatch>::Create<HostSink>(nullptr, IID_IDispatch, reinterpret_cast<void**>(&sink)),
+            S_OK);
   state.sink = ComPtr<IDispatch>::Adopt(sink);
   DialogTemplate t = HostTemplate("{5B1F6E1A-7C2D-4B8E-9A11-3C0D5E6F7081}");
   HWND dlg = CreateDialogIndirectParamA(nullptr, &t, nullptr, HostProc, reinterpret_cast<LPARAM>(&state));
   ASSERT_NE(dlg, nullptr);
   EXPECT_TRUE(state.sawHostMessage);
   ASSERT_TRUE(state.control);
-  EXPECT_EQ(g_log, (std::vector<std::string>{"host message", "initialise", "event 7", "WM_SIZE 300x160", "WM_INITDIALOG"}));
+  EXPECT_EQ(g_log,
+            (std::vector<std::string>{"host message", "initialise", "event 7", "WM_SIZE 300x160", "WM_INITDIALOG"}));
 
   HWND window = GetDlgItem(dlg, kControlId);
   ASSERT_NE(window, nullptr);
