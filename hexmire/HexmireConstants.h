@@ -9,6 +9,9 @@ namespace hexmire {
 inline constexpr double kPi = 3.14159265359;
 inline constexpr double kDegToRad = kPi / 180;    // 0.017453292519944444
 inline constexpr double kRadToDeg = 180 / kPi;    // 57.29577951307855
+// Fixed angles of the formulas (30, 100, 120 degrees) are computed as
+// degrees x pi / 180, which differs from the factor above in the last bit.
+constexpr double FixedAngle(double degrees) { return degrees * kPi / 180; }
 // The fallback of 90 degrees for a zero angle.
 inline constexpr double kRightAngle = 1.570796326795;
 

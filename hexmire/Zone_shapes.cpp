@@ -258,7 +258,7 @@ int ThreePhaseSelection(ShapeBuild& b) {
   double factor = b.formula == "PHS3P" ? 0.5 : 1;
   double X = b.p(1) * factor, R = b.p(2) * factor;
   double a3 = b.p(3) * kDegToRad, a4 = b.p(4) * kDegToRad;
-  const double d30 = 30 * kDegToRad, d100 = 100 * kDegToRad, d120 = 120 * kDegToRad;
+  const double d30 = FixedAngle(30), d100 = FixedAngle(100), d120 = FixedAngle(120);
   if (b.Zero({X, a3, a4, R, std::cos(d120 - a4)})) return 0;
   const double root3 = std::sqrt(3.0);
   if (b.s() == 1) {
@@ -340,6 +340,7 @@ int CZone::BuildShape(int i, WorldPointList& points) {
   for (const FormulaRow& row : kFormulas)
     if (formula == row.name) return row.build(build);
   MessageBox(GetText(text::kNoFormula), MB_OK | MB_ICONERROR);
+  points.RemoveAll();  // the figure stays without points
   return 0;
 }
 
