@@ -5,8 +5,6 @@
 
 #include "common/Reg.h"
 #include "hexmire_test_support.h"
-#include "outside/vkx700-module/model_text.h"
-#include "platform/text/numbers.h"
 #include "tools/tqv-setup/setup_steps.h"
 
 namespace hexmire::testing {
@@ -26,39 +24,17 @@ class SampleModuleTest : public HexmireTest {
     ASSERT_EQ(key.QueryString(folder_, "Hexmirepath"), 0);
   }
 
-  // QMTparam.ini in the full form, as the client writes it from the sample
-  // terminal's default values (four setting groups, all alike).
-  std::string HandOverFromDefaults() {
-    std::string modelText =
-        tqv::testing::ReadFile(tqv::testing::SourceDir() / "outside" / "vkx700-module" / "data" / "VKx700.model");
-    tqv::module::ParseResult parsed = tqv::module::ParseModelText(modelText);
-    EXPECT_TRUE(parsed.errors.empty());
-    CPointerArray<CParameter> defs;
-    defs.m_ownsItems = 1;
-    EXPECT_GT(LoadParameters(folder_ + "\\VKx700.ini", defs), 0);
-    HandOver h;
-    h.StandardHeader("VKx700", 4, 0);
-    for (int i = 0; i < defs.GetSize(); ++i) {
-      const CParameter* d = defs.GetAt(i);
-      if (!d->m_fixedValue.empty()) continue;
-      long id = tqv::text::AtoI(d->m_key);
-      const tqv::prd::Parameter* p = nullptr;
-      for (const auto& candidate : parsed.model.parameters)
-        if (candidate.parIdx == id) p = &candidate;
-      EXPECT_NE(p, nullptr) << d->m_key;
-      if (!p) continue;
-      const std::string& value = p->rows.front().defaultValue;
-      h.Value(d->m_section, d->m_key, HandOver::Full(p->rows.front().name, {value, value, value, value}));
-    }
-    return h.Text();
-  }
   std::string folder_;
 };
 
 TEST_F(SampleModuleTest, InstalledFilesLoadAndBuildEveryFigure) {
   EXPECT_EQ(folder_, "C:\\Program Files\\Tqv\\Hexmire");
-  tqv::testing::WriteFile(machine_.driveC() / "Program Files" / "Tqv" / "Hexmire" / "QMTparam.ini",
-                          HandOverFromDefaults());
+  std::vector<std::string> missing;
+  tqv::testing::WriteFile(
+      machine_.driveC() / "Program Files" / "Tqv" / "Hexmire" / "QMTparam.ini",
+      SampleHandOver(folder_ + "\\VKx700.ini",
+                     tqv::testing::SourceDir() / "outside" / "vkx700-module" / "data" / "VKx700.model", &missing));
+  EXPECT_TRUE(missing.empty());
   CHexmireData data;
   data.m_folder = folder_;
   data.m_configFile = folder_ + "\\cfg.ini";
