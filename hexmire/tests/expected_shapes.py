@@ -94,7 +94,7 @@ def phs3(kind, p1, p2, p3, p4, s):
     factor = 0.5 if kind == 'P' else 1.0
     X, R = p1 * factor, p2 * factor
     a3, a4 = p3 * D2R, p4 * D2R
-    d30, d100, d120 = 30 * D2R, 100 * D2R, 120 * D2R
+    d30, d100, d120 = 30 * PI / 180, 100 * PI / 180, 120 * PI / 180  # fixed angles: x * pi / 180
     r3 = math.sqrt(3.0)
     if s == 1:
         c, w = 2 * math.cos(d30) / r3, 2 * math.sin(d30) / r3
