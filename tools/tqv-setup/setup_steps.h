@@ -49,5 +49,6 @@ StepResult StepConfigLibrary();  // steps_config_library.cpp
 StepResult StepModuleServer();   // steps_module_server.cpp
 StepResult StepLinkhub();        // steps_linkhub.cpp
 StepResult StepViewControl();    // steps_view_control.cpp
+StepResult StepHexmire();        // steps_hexmire.cpp
 
 }  // namespace tqv::setup

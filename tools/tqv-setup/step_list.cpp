@@ -23,6 +23,7 @@ const std::vector<SetupStep>& SetupSteps() {
       {"configuration library", StepConfigLibrary},
       {"module server", StepModuleServer},
       {"communication manager", StepLinkhub},
+      {"zone plotter files", StepHexmire},
       {"parameter view control", StepViewControl},
   };
   return steps;
