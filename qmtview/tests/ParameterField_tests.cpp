@@ -98,6 +98,22 @@ TEST_F(ParameterFieldTest, DropDownShowsTheStoredEntryAndMarksAPickThatDiffers) 
   EXPECT_TRUE(row->CheckValue());
 }
 
+TEST_F(ParameterFieldTest, ListLeftWithoutAnEntryReportsNothingAndDrawsBlack) {
+  ParameterField* row = MakeRow();
+  ParameterField* other = MakeRow(3, 375);
+  row->SetData("2101", Info({"Operation", "", "", "0 - 1", "1", "INT", "RW", "0=Off\t1=On\t", "1", "5"}), "en");
+  other->SetData("2102", Info({"Length", "km", "", "0.1 - 1000", "0.1", "RE", "RW", "", "1", "1"}), "en");
+  HWND list = row->ComboBox();
+  EXPECT_EQ(SendMessageA(list, CB_GETCURSEL, 0, 0), CB_ERR) << "no entry has the stored value";
+  SetFocus(list);
+  SetFocus(other->TextBox());
+  automation::Pump();
+  EXPECT_TRUE(events_.changes.empty());
+  EXPECT_TRUE(events_.errors.empty());
+  EXPECT_FALSE(row->ValueMarked()) << "drawn black";
+  EXPECT_FALSE(Bold(list));
+}
+
 TEST_F(ParameterFieldTest, SettingGroupIndexPicksTheValues) {
   ParameterField* row = MakeRow();
   row->SetData("1202", Info({"Voltage", "V", "", "100 - 125", "1", "RE", "RW", "", "110\t111\t", "120\t121\t"}, "1"),
