@@ -250,7 +250,7 @@ LRESULT QmtViewCtl::OnPanelMessage(ViewPanel& panel, UINT msg, WPARAM wParam, LP
   if (&panel == &view_ && (msg == WM_HSCROLL || msg == WM_VSCROLL)) {
     HWND bar = reinterpret_cast<HWND>(lParam);
     if (bar == hScroll_.Window() || bar == vScroll_.Window()) {
-      OnScroll(bar == vScroll_.Window(), LOWORD(wParam), static_cast<short>(HIWORD(wParam)));
+      OnScroll(bar == vScroll_.Window(), LOWORD(wParam), static_cast<int>(HIWORD(wParam)));
     }
   }
   return 0;
