@@ -24,6 +24,7 @@ const std::vector<SetupStep>& SetupSteps() {
       {"module server", StepModuleServer},
       {"communication manager", StepLinkhub},
       {"zone plotter files", StepHexmire},
+      {"parameter view control", StepViewControl},
   };
   return steps;
 }
