@@ -25,6 +25,8 @@ const std::vector<SetupStep>& SetupSteps() {
       {"communication manager", StepLinkhub},
       {"zone plotter files", StepHexmire},
       {"parameter view control", StepViewControl},
+      {"print files", StepPrintFiles},
+      {"print server", StepPrintServer},
   };
   return steps;
 }
