@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/serial/fake_line.h"
 #include "platform/serial/port_map.h"
 
 namespace qrbbus::testing {
@@ -74,7 +75,12 @@ EngineTest::EngineTest() {
 
 EngineTest::~EngineTest() {
   engine_.reset();
-  for (auto& [com, line] : lines_) line.sim->Stop();
+  for (auto& [com, line] : lines_) {
+    line.sim->Stop();
+    // A fake back end a failed test left installed must not reach the next
+    // test that gets the same pseudo-terminal.
+    tqv::serial::RemoveFakeLine(line.sim->devicePath());
+  }
 }
 
 qrbsim::Simulator& EngineTest::AddLine(const std::string& com, const std::string& script) {
