@@ -7,8 +7,11 @@
 // With a bit rate, each direction carries at most rate / 10 bytes a second;
 // bytes not yet carried stay with the sending side. Each direction passes
 // its bytes through a filter, where a later script can drop or change them.
+#include <termios.h>
+
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace ptypair {
 
@@ -30,7 +33,10 @@ class PtyPair {
   const std::string& a() const;
   const std::string& b() const;
   void SetBitRate(int bitRate);
+  // Set before Run; a filter is used by the pair's thread only.
   void SetFilter(bool aToB, std::unique_ptr<ByteFilter> filter);
+  // The terminal settings of side A (or B) as a program there set them.
+  bool SideSettings(bool a, struct termios* settings) const;
 
   // Carries bytes until stop becomes true (checked at least every 50 ms).
   void Run(const volatile bool& stop);
@@ -41,6 +47,22 @@ class PtyPair {
   std::unique_ptr<Side> sideA_, sideB_;
   std::unique_ptr<Direction> aToB_, bToA_;
   int bitRate_ = 0;
+};
+
+// Runs a pair on a thread of its own while it lives.
+class PairThread {
+ public:
+  explicit PairThread(PtyPair& pair) : thread_([this, &pair] { pair.Run(stop_); }) {}
+  ~PairThread() {
+    stop_ = true;
+    thread_.join();
+  }
+  PairThread(const PairThread&) = delete;
+  PairThread& operator=(const PairThread&) = delete;
+
+ private:
+  volatile bool stop_ = false;
+  std::thread thread_;
 };
 
 }  // namespace ptypair
