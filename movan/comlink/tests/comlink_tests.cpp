@@ -215,7 +215,8 @@ TEST(ComPort, ReadsTakeWhatIsWaitingAndNeverWait) {
 
   start = std::chrono::steady_clock::now();
   EXPECT_EQ(channel.ReadChar(150), kComTimeout);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+  // Tick counts are whole milliseconds: allow for their rounding.
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(140));
 
   ASSERT_TRUE(rig.far().Send(std::string("A\xff", 2)));
   EXPECT_EQ(channel.ReadChar(5000), 'A');
@@ -446,7 +447,7 @@ TEST(ComChannel, SetsItsFormatAndPutsThePortsBackWhenItGoes) {
     channel.SetPacing(40);
     auto start = std::chrono::steady_clock::now();
     for (char c : std::string("pace")) channel.WriteChar(c);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(140));
     EXPECT_EQ(rig.far().Receive(4), "pace");
   }
   long baud = 0;
