@@ -20,13 +20,24 @@
 #include "platform/machine/machine.h"
 #include "platform/process/process.h"
 #include "platform/serial/fake_line.h"
+#include "platform/testing/machine_folder.h"
 #include "platform/testing/test_files.h"
 
 namespace movan {
 namespace {
 
-using testing::LineRig;
 using testing::RigOptions;
+
+struct MachineHolder {
+  tqv::testing::FreshMachine machine;
+};
+
+// The rig in a fresh machine of the test's own (made first).
+class LineRig : private MachineHolder, public testing::LineRig {
+ public:
+  explicit LineRig(const RigOptions& options = {}) : testing::LineRig(options) { EXPECT_TRUE(ok()) << error(); }
+  const std::filesystem::path& machineRoot() const { return machine.root(); }
+};
 namespace serial = tqv::serial;
 
 // Waits until the port has n bytes waiting (the pair carries them on its
