@@ -105,6 +105,7 @@ int CZmodemTransfer::GetPad() {
     }
     if (c < 0) return c;
     timeouts = 0;
+    if ((c & 0x7F) == kXon || (c & 0x7F) == kXoff) continue;  // flow control, no garbage
     if (c == kCan) {
       int cans = 1;
       while (cans < 5 && (c = Getc(kSecondCanWait)) == kCan) ++cans;

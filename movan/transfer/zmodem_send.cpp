@@ -101,7 +101,19 @@ int CZmodemTransfer::SendFile(const std::string& path, bool* transferred) {
       Fail(type == kXferRemoteCancel ? kXferRemoteCancel : m_status->m_result, nullptr);
       return m_status->m_result;
     }
-    if (type >= 0) Trace(type == kRInit ? "SendFile: frame type %d" : "SendFile: read frame type %d", type);
+    if (type == kRInit) {
+      // A ZRINIT the receiver sent before it saw the ZFILE is followed by
+      // its answer; only a receiver that stays silent gets the ZFILE again.
+      Trace("SendFile: frame type %d", type);
+      int c = Getc(kAnswerWait);
+      if (c >= 0) {
+        Ungetc(c);
+        sendHeader = false;
+        continue;
+      }
+    } else if (type >= 0) {
+      Trace("SendFile: read frame type %d", type);
+    }
     if (!CountError()) return m_status->m_result;
   }
   return m_status->m_result;
@@ -111,7 +123,6 @@ int CZmodemTransfer::Reposition(long position) {
   Trace("SendFileData: ZRPOS location %ld", position);
   long size = m_status->m_fileSize;
   if (position < 0 || position > size) return CountError() ? 0 : m_status->m_result;
-  m_channel->PurgeOutput();
   if (m_engine->Seek(position, SEEK_SET) != 0) {
     Fail(kXferReadFailed, nullptr);
     return m_status->m_result;
@@ -154,7 +165,10 @@ int CZmodemTransfer::SendFileData(long size, bool* skipped) {
           break;
         }
         if (type == kRPos) {
-          if (!CountError() || Reposition(PositionOf(header)) != 0) return m_status->m_result;
+          // The frame ends cleanly before the next one starts where the
+          // receiver asks (a cut subpacket would be one more error there).
+          if (!CountError() || SendSubpacket(nullptr, 0, kCrcE) != 0 || Reposition(PositionOf(header)) != 0)
+            return m_status->m_result;
           break;
         }
         if (type == kAck) {
@@ -216,6 +230,7 @@ int CZmodemTransfer::SendFileData(long size, bool* skipped) {
     if (SendBinary(PositionHeader(kEof, size)) != 0) return m_status->m_result;
     Header header;
     int type = WaitForAnswer(&header);
+    while (type == kAck) type = WaitForAnswer(&header);  // the last subpacket's, late
     if (type == kRInit) return 0;
     if (type == kRPos) {
       if (!CountError() || Reposition(PositionOf(header)) != 0) return m_status->m_result;
@@ -272,6 +287,12 @@ int CZmodemTransfer::WaitForAnswer(Header* header) {
     if (c < 0) return c;
     Ungetc(c);
     int type = ReadHeader(header);
+    // Acknowledgements of earlier subpackets are no answer.
+    if (type == kAck && PositionOf(*header) < m_position) {
+      long acked = PositionOf(*header);
+      if (acked > m_acknowledged) m_acknowledged = acked;
+      continue;
+    }
     if (type >= 0 || type == kXferRemoteCancel) return type;
     if (m_status->m_result != 0 || !CountError()) break;
   }

@@ -76,7 +76,8 @@ int CZmodemTransfer::SendBinary(const Header& header) {
 
 int CZmodemTransfer::SendSubpacket(const std::uint8_t* data, size_t length, int frameEnd) {
   m_send.clear();
-  AppendSubpacket(m_send, data, length, frameEnd, m_headerKind == kBin32);
+  // The CRC of the frame we send, whatever header was read meanwhile.
+  AppendSubpacket(m_send, data, length, frameEnd, (m_rxCaps & kCanCrc32) != 0);
   return SendBuffer(m_send.data(), m_send.size());
 }
 
