@@ -119,8 +119,20 @@ int CZmodemTransfer::SendFile(const std::string& path, bool* transferred) {
   return m_status->m_result;
 }
 
+bool CZmodemTransfer::RepeatedPosition(long position) {
+  if (position != m_lastAsked || m_passedRepeat) {
+    m_passedRepeat = false;
+    return false;
+  }
+  // Still the receiver telling of an error: it counts, nothing moves.
+  m_passedRepeat = true;
+  CountError();
+  return true;
+}
+
 int CZmodemTransfer::Reposition(long position) {
   Trace("SendFileData: ZRPOS location %ld", position);
+  m_lastAsked = position;
   long size = m_status->m_fileSize;
   if (position < 0 || position > size) return CountError() ? 0 : m_status->m_result;
   if (m_engine->Seek(position, SEEK_SET) != 0) {
@@ -164,7 +176,7 @@ int CZmodemTransfer::SendFileData(long size, bool* skipped) {
           if (!CountError()) return m_status->m_result;
           break;
         }
-        if (type == kRPos) {
+        if (type == kRPos && !RepeatedPosition(PositionOf(header))) {
           // The frame ends cleanly before the next one starts where the
           // receiver asks (a cut subpacket would be one more error there).
           if (!CountError() || SendSubpacket(nullptr, 0, kCrcE) != 0 || Reposition(PositionOf(header)) != 0)
@@ -212,6 +224,8 @@ int CZmodemTransfer::SendFileData(long size, bool* skipped) {
           atEnd = last;
         } else if (type == kRPos) {
           if (!CountError() || Reposition(PositionOf(header)) != 0) return m_status->m_result;
+        } else if (type == kRInit && m_position >= size) {
+          return 0;  // the receiver took an earlier ZEOF: the file is whole
         } else if (type == kSkip) {
           *skipped = true;
           return 0;
@@ -287,12 +301,14 @@ int CZmodemTransfer::WaitForAnswer(Header* header) {
     if (c < 0) return c;
     Ungetc(c);
     int type = ReadHeader(header);
-    // Acknowledgements of earlier subpackets are no answer.
+    // Acknowledgements of earlier subpackets are no answer, nor is the
+    // repeat of a position already followed.
     if (type == kAck && PositionOf(*header) < m_position) {
       long acked = PositionOf(*header);
       if (acked > m_acknowledged) m_acknowledged = acked;
       continue;
     }
+    if (type == kRPos && RepeatedPosition(PositionOf(*header))) continue;
     if (type >= 0 || type == kXferRemoteCancel) return type;
     if (m_status->m_result != 0 || !CountError()) break;
   }

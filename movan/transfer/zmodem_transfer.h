@@ -99,6 +99,9 @@ class CZmodemTransfer : public CBufferedTransfer {
   int WaitForAnswer(zmodem::Header* header);
   // Moves the file and the position to where the receiver asked.
   int Reposition(long position);
+  // Whether a ZRPOS repeats the one just followed (a receiver sends one for
+  // each message about an error); such a repeat is passed over once.
+  bool RepeatedPosition(long position);
   int CloseLink();
 
   CCrc16 m_crc16;
@@ -123,6 +126,8 @@ class CZmodemTransfer : public CBufferedTransfer {
   std::string m_folder;
   long m_position = 0;     // of the open file
   long m_acknowledged = 0;  // the receiver's last acknowledged position
+  long m_lastAsked = -1;    // position of the last ZRPOS followed
+  bool m_passedRepeat = false;
   // Characters read from the port ahead of the protocol.
   std::vector<char> m_in;
   size_t m_inPos = 0;

@@ -191,6 +191,9 @@ class Port {
   // Takes the line errors seen since the last check (and clears them) and
   // the present status.
   bool ClearErrors(DWORD* errors, LineStatus* status);
+  // Drops what waits in the port's queues and the driver's (on a
+  // pseudo-terminal, output already handed to the far side stays: it is on
+  // the line, as bytes in a UART's transmitter are).
   bool Purge(bool input, bool output);
   // Acts as if XON had been received (transmission resumes).
   bool SetXon();

@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -55,6 +57,9 @@ bool Fail(int err) {
 class TtyDevice final : public Device {
  public:
   explicit TtyDevice(int fd) : fd_(fd) {
+    struct stat st;
+    // Unix98 pseudo-terminal slaves have majors 136 to 143.
+    pseudoTerminal_ = ::fstat(fd_, &st) == 0 && major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143;
     ReadPresentSettings();
     serial_icounter_struct counts{};
     if (::ioctl(fd_, TIOCGICOUNT, &counts) == 0) {
@@ -243,7 +248,11 @@ class TtyDevice final : public Device {
     return true;
   }
 
+  // Bytes a program handed to a pseudo-terminal are on the line already
+  // (the far side's input), as bytes in a UART's transmitter are: a purge
+  // of the output leaves them, and only the port's own queue is dropped.
   bool Purge(bool input, bool output) override {
+    if (output && pseudoTerminal_) output = false;
     int which = input && output ? TCIOFLUSH : input ? TCIFLUSH : TCOFLUSH;
     if (!input && !output) return true;
     if (::tcflush(fd_, which) != 0) return Fail(errno);
@@ -353,6 +362,7 @@ class TtyDevice final : public Device {
   }
 
   int fd_;
+  bool pseudoTerminal_ = false;
   LineSettings settings_;
   Timeouts timeouts_;
   DWORD rxSize_ = 0;

@@ -40,6 +40,14 @@ class LineRig {
     if (options.farEnd) far_ = std::make_unique<ptypair::FarEnd>(pair_.b());
   }
 
+  // The port map forgets the pair's device, so that a later rig on the same
+  // COM number is found.
+  ~LineRig() {
+    if (pair_.ok()) tqv::serial::UnmapPort(pair_.a());
+  }
+  LineRig(const LineRig&) = delete;
+  LineRig& operator=(const LineRig&) = delete;
+
   // Empty when the rig is up; else what went wrong.
   const std::string& error() const { return error_; }
   bool ok() const { return error_.empty(); }
