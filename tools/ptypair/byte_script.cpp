@@ -60,6 +60,7 @@ class ScriptFilter : public ByteFilter {
   explicit ScriptFilter(std::vector<ByteRule> rules) : rules_(std::move(rules)) {}
 
   void Apply(std::string& bytes) override {
+    if (rules_.empty()) return;
     std::string out;
     out.reserve(bytes.size());
     for (char c : bytes) {

@@ -9,6 +9,8 @@
 // its bytes through a filter, where a later script can drop or change them.
 #include <termios.h>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
@@ -20,6 +22,22 @@ class ByteFilter {
  public:
   virtual ~ByteFilter() = default;
   virtual void Apply(std::string& bytes) {}
+};
+
+// Counts the bytes a direction carries (after an inner filter's changes);
+// the count may be read from any thread.
+class CountingFilter : public ByteFilter {
+ public:
+  explicit CountingFilter(std::unique_ptr<ByteFilter> inner = nullptr) : inner_(std::move(inner)) {}
+  void Apply(std::string& bytes) override {
+    if (inner_) inner_->Apply(bytes);
+    count_ += bytes.size();
+  }
+  std::uint64_t count() const { return count_.load(); }
+
+ private:
+  std::unique_ptr<ByteFilter> inner_;
+  std::atomic<std::uint64_t> count_{0};
 };
 
 class PtyPair {

@@ -271,9 +271,16 @@ TEST(ComPort, AWriteLargerThanTheFreeRoomAcceptsTheRoomAndStores805) {
   std::string block(3000, 'w');
   EXPECT_EQ(channel.WriteBuffer(block.data(), 3000), 2048);
   EXPECT_EQ(port.TakeError(), kComShortWrite);
-  int accepted = 2048, total = 2048;
-  for (int i = 0; i < 200 && accepted == 2048; ++i) total += accepted = channel.WriteBuffer(block.data(), 2048);
-  EXPECT_LT(accepted, 2048);
+  // Until the whole way to the far side is full (the pair keeps carrying
+  // until the far side's input is): then writes stay short.
+  int total = 2048, shortInARow = 0;
+  for (int i = 0; i < 2000 && shortInARow < 5; ++i) {
+    int accepted = channel.WriteBuffer(block.data(), 2048);
+    total += accepted;
+    shortInARow = accepted < 2048 ? shortInARow + 1 : 0;
+    if (accepted < 2048) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(shortInARow, 5);
   EXPECT_EQ(port.TakeError(), kComShortWrite);
   CComQueueStatus q;
   port.QueueStatus(&q);

@@ -29,12 +29,14 @@ class LineRig {
       return;
     }
     pair_.SetBitRate(options.bitRate);
-    if (!options.script.empty()) {
-      ptypair::ByteScript script;
-      if (!ptypair::ParseByteScript(options.script, &script, &error_)) return;
-      pair_.SetFilter(true, ptypair::MakeScriptFilter(script.aToB));
-      pair_.SetFilter(false, ptypair::MakeScriptFilter(script.bToA));
-    }
+    ptypair::ByteScript script;
+    if (!options.script.empty() && !ptypair::ParseByteScript(options.script, &script, &error_)) return;
+    auto aToB = std::make_unique<ptypair::CountingFilter>(ptypair::MakeScriptFilter(script.aToB));
+    auto bToA = std::make_unique<ptypair::CountingFilter>(ptypair::MakeScriptFilter(script.bToA));
+    countAToB_ = aToB.get();
+    countBToA_ = bToA.get();
+    pair_.SetFilter(true, std::move(aToB));
+    pair_.SetFilter(false, std::move(bToA));
     thread_ = std::make_unique<ptypair::PairThread>(pair_);
     if (!tqv::serial::MapPort(pair_.a(), "COM" + std::to_string(options.comNumber))) error_ = "cannot map the port";
     if (options.farEnd) far_ = std::make_unique<ptypair::FarEnd>(pair_.b());
@@ -57,6 +59,9 @@ class LineRig {
   const std::string& farDevice() const { return pair_.b(); }
   ptypair::FarEnd& far() { return *far_; }
   ptypair::PtyPair& pair() { return pair_; }
+  // Bytes the line carried from the library's side (A) and to it.
+  std::uint64_t bytesFromLibrary() const { return countAToB_ ? countAToB_->count() : 0; }
+  std::uint64_t bytesToLibrary() const { return countBToA_ ? countBToA_->count() : 0; }
 
  private:
   RigOptions options_;
@@ -64,6 +69,8 @@ class LineRig {
   ptypair::PtyPair pair_;
   std::unique_ptr<ptypair::PairThread> thread_;
   std::unique_ptr<ptypair::FarEnd> far_;
+  const ptypair::CountingFilter* countAToB_ = nullptr;
+  const ptypair::CountingFilter* countBToA_ = nullptr;
 };
 
 }  // namespace movan::testing

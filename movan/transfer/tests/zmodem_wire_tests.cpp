@@ -307,5 +307,165 @@ TEST_F(ZmodemWireTest, ALostCarrierEndsAWatchedTransfer) {
   tqv::serial::RemoveFakeLine(rig_.libraryDevice());
 }
 
+// The far side as a receiver: a small decoder of what our sender writes.
+class FarReceiver {
+ public:
+  struct Event {
+    bool header = false;
+    int type = 0;        // header
+    long position = 0;   // header
+    std::string data;    // subpacket
+    int end = 0;         // subpacket: 'h'..'k'
+  };
+  explicit FarReceiver(ptypair::FarEnd& end) : end_(end) {}
+
+  // The next header or subpacket within ms; header type -1 when none.
+  Event Next(int ms = 15000) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      Event e;
+      if (Parse(&e)) return e;
+      if (std::chrono::steady_clock::now() >= until) {
+        e.header = true;
+        e.type = -1;
+        return e;
+      }
+      buf_ += end_.Receive(1, 20);
+    }
+  }
+  void Send(const std::string& bytes) { EXPECT_TRUE(end_.Send(bytes)); }
+
+ private:
+  // One escaped byte at pos (advanced); -1 when more input is needed,
+  // 0x100 | end for a frame end.
+  int Byte(size_t* pos) {
+    if (*pos >= buf_.size()) return -1;
+    auto c = static_cast<unsigned char>(buf_[*pos]);
+    if (c != kDle) return ++*pos, c;
+    if (*pos + 1 >= buf_.size()) return -1;
+    auto e = static_cast<unsigned char>(buf_[*pos + 1]);
+    *pos += 2;
+    if (e >= 'h' && e <= 'k') return 0x100 | e;
+    return e ^ 0x40;
+  }
+  bool Parse(Event* e) {
+    size_t pos = 0;
+    if (inData_) {
+      std::string data;
+      for (;;) {
+        int c = Byte(&pos);
+        if (c < 0) return false;
+        if (c & 0x100) {
+          e->end = c & 0xFF;
+          break;
+        }
+        data.push_back(static_cast<char>(c));
+      }
+      for (int i = 0; i < 4; ++i)
+        if (Byte(&pos) < 0) return false;
+      e->data = data;
+      inData_ = e->end == kCrcG || e->end == kCrcQ;
+      buf_.erase(0, pos);
+      return true;
+    }
+    size_t at = buf_.find("*\x18");
+    if (at == std::string::npos || at + 3 > buf_.size()) return false;
+    pos = at + 3;
+    char kind = buf_[at + 2];
+    std::uint8_t b[9];
+    if (kind == 'B') {
+      if (buf_.size() < pos + 14) return false;
+      for (int i = 0; i < 5; ++i) b[i] = static_cast<std::uint8_t>(std::stoi(buf_.substr(pos + 2 * i, 2), nullptr, 16));
+      pos += 14;
+    } else {
+      for (int i = 0; i < 9; ++i) {
+        int c = Byte(&pos);
+        if (c < 0) return false;
+        b[i] = static_cast<std::uint8_t>(c);
+      }
+    }
+    e->header = true;
+    e->type = b[0];
+    e->position = b[1] | b[2] << 8 | b[3] << 16 | static_cast<long>(b[4]) << 24;
+    inData_ = kind == 'C' && (e->type == kData || e->type == kFile);
+    buf_.erase(0, pos);
+    return true;
+  }
+
+  ptypair::FarEnd& end_;
+  std::string buf_;
+  bool inData_ = false;
+};
+
+// Our sender against a far receiver that repeats each ZRPOS, as a common
+// receiver does (one for each message about an error): the data start
+// again once from the position asked for, and the repeat moves nothing but
+// counts as an error.
+TEST_F(ZmodemWireTest, ARepeatedZrposRestartsTheDataOnce) {
+  fs::path file = machine_.root() / "out.bin";
+  std::string content;
+  for (int i = 0; i < 20000; ++i) content.push_back(static_cast<char>(i * 31 + 7));
+  tqv::testing::WriteFile(file, content);
+  std::string received;
+  int restarts = 0;
+  std::thread far([&] {
+    FarReceiver r(rig_.far());
+    auto hex = [&](int type, long pos) { r.Send(HexHeader(PositionHeader(type, pos))); };
+    EXPECT_EQ(r.Next().type, kRqInit);
+    r.Send(HexHeader(FlagsHeader(kRInit, kCanFullDuplex | kCanOverlapIo | kCanCrc32)));
+    FarReceiver::Event e = r.Next();
+    EXPECT_EQ(e.type, kFile);
+    EXPECT_EQ(r.Next().end, kCrcW);  // the file information
+    hex(kRPos, 0);
+    bool asked = false;
+    long pos = 0;
+    for (int guard = 0; guard < 400; ++guard) {
+      e = r.Next();
+      if (e.header) {
+        if (e.type == kData) {
+          if (asked && e.position == 1024) ++restarts;
+          pos = e.position;
+        } else if (e.type == kEof) {
+          hex(kRInit, 0);
+        } else if (e.type == kFin) {
+          hex(kFin, 0);
+          r.Send("OO");
+          return;
+        } else if (e.type < 0) {
+          ADD_FAILURE() << "nothing from the sender";
+          return;
+        }
+        continue;
+      }
+      if (pos == static_cast<long>(received.size())) {
+        received += e.data;
+        pos += static_cast<long>(e.data.size());
+      }
+      // After the first kilobyte: "a bad CRC", told twice.
+      if (!asked && received.size() >= 2048) {
+        asked = true;
+        received.resize(1024);
+        pos = -1;  // what follows is garbage until a header
+        hex(kRPos, 1024);
+        hex(kRPos, 1024);
+        continue;
+      }
+      if (e.end == kCrcW || e.end == kCrcQ) hex(kAck, static_cast<long>(received.size()));
+    }
+  });
+  int result;
+  {
+    CMovanPort port(rig_.portIndex());
+    CComChannel channel(&port);
+    CZmodemTransfer z(&channel, &status_);
+    result = z.Send(file.string().c_str());
+  }
+  far.join();
+  EXPECT_EQ(result, 0) << (status_.messages.empty() ? "" : status_.messages.back());
+  EXPECT_EQ(received, content);
+  EXPECT_EQ(restarts, 1);
+  EXPECT_EQ(status_.m_totalErrors, 2);  // the request and its repeat
+}
+
 }  // namespace
 }  // namespace movan
