@@ -166,16 +166,11 @@ int main(int argc, char** argv) {
   g_work = machine.work();
   tqv::bench::RateReporter reporter;
   int r = tqv::bench::RunBenchmarks(argc, argv, &reporter);
-  const auto& rates = reporter.rates();
-  auto rate = [&](const char* name) {
-    auto it = rates.find(name);
-    return it == rates.end() ? 0.0 : it->second;
-  };
-  double base = rate("BM_SzToRz/iterations:5/manual_time");
+  double base = reporter.Rate("BM_SzToRz/iterations:5/manual_time");
   if (base > 0) {
     std::printf("\n10 MiB over the unthrottled rig (sz to rz: %.1f MB/s):\n", base / 1e6);
     for (const char* name : {"BM_OursFromSz/iterations:5/manual_time", "BM_OursToRz/iterations:5/manual_time"})
-      std::printf("  %-40s %7.1f MB/s  %6.2fx sz to rz\n", name, rate(name) / 1e6, rate(name) / base);
+      std::printf("  %-40s %7.1f MB/s  %6.2fx sz to rz\n", name, reporter.Rate(name) / 1e6, reporter.Rate(name) / base);
   }
   if (!g_lineUse.empty()) std::printf("\n1 MiB at %d bit/s: elapsed / line time of the bytes carried:\n", kThrottle);
   for (const auto& [name, use] : g_lineUse)

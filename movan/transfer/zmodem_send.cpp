@@ -15,6 +15,9 @@ namespace {
 constexpr long kAnswerWait = 1500;     // an error for every 1.5 s without an answer
 constexpr long kBackChannelWait = 70;  // characters of the receiver's back talk
 constexpr int kBackChannelGarbage = 100;
+// What TakeAnswer tells the data loop (else a negative result).
+constexpr int kGoOn = 0;
+constexpr int kFileDone = 1;
 
 }  // namespace
 
@@ -222,20 +225,11 @@ int CZmodemTransfer::SendFileData(long size, bool* skipped) {
           ProgressOk();
           m_acknowledged = m_position;
           atEnd = last;
-        } else if (type == kRPos) {
-          if (!CountError() || Reposition(PositionOf(header)) != 0) return m_status->m_result;
-        } else if (type == kRInit && m_position >= size) {
-          return 0;  // the receiver took an earlier ZEOF: the file is whole
-        } else if (type == kSkip) {
-          *skipped = true;
-          return 0;
-        } else if (type < 0) {
-          if (m_status->m_result == 0) Fail(type, nullptr);
-          return m_status->m_result;
-        } else {
-          Trace("SendFile: frame type %d", type);
-          if (!CountError()) return m_status->m_result;
+          continue;
         }
+        int next = TakeAnswer(type, header, size, skipped);
+        if (next != kGoOn) return next == kFileDone ? 0 : next;
+        atEnd = m_position >= size;
       }
       continue;
     }
@@ -245,22 +239,34 @@ int CZmodemTransfer::SendFileData(long size, bool* skipped) {
     Header header;
     int type = WaitForAnswer(&header);
     while (type == kAck) type = WaitForAnswer(&header);  // the last subpacket's, late
-    if (type == kRInit) return 0;
-    if (type == kRPos) {
-      if (!CountError() || Reposition(PositionOf(header)) != 0) return m_status->m_result;
-      atEnd = false;
-    } else if (type == kSkip) {
-      *skipped = true;
-      return 0;
-    } else if (type < 0) {
-      if (m_status->m_result == 0) Fail(type, nullptr);
-      return m_status->m_result;
-    } else {
-      Trace("SendFile: frame type %d", type);
-      if (!CountError()) return m_status->m_result;
-    }
+    int next = TakeAnswer(type, header, size, skipped);
+    if (next != kGoOn) return next == kFileDone ? 0 : next;
+    atEnd = m_position >= size;
   }
   return m_status->m_result;
+}
+
+int CZmodemTransfer::TakeAnswer(int type, const Header& header, long size, bool* skipped) {
+  switch (type) {
+    case kRPos:
+      if (!CountError() || Reposition(PositionOf(header)) != 0) return m_status->m_result;
+      return kGoOn;
+    case kRInit:
+      // After a ZEOF it took (maybe an earlier one): the file is whole.
+      if (m_position >= size) return kFileDone;
+      break;
+    case kSkip:
+      *skipped = true;
+      return kFileDone;
+    default:
+      if (type < 0) {
+        if (m_status->m_result == 0) Fail(type, nullptr);
+        return m_status->m_result;
+      }
+      break;
+  }
+  Trace("SendFile: frame type %d", type);
+  return CountError() ? kGoOn : m_status->m_result;
 }
 
 int CZmodemTransfer::BackChannel(Header* header) {

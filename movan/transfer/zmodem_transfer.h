@@ -97,6 +97,9 @@ class CZmodemTransfer : public CBufferedTransfer {
   int BackChannel(zmodem::Header* header);
   // Waits for the receiver's answer after a frame that asks for one.
   int WaitForAnswer(zmodem::Header* header);
+  // Acts on such an answer (not a ZACK): goes on, ends the file, or ends
+  // the transfer (a negative result).
+  int TakeAnswer(int type, const zmodem::Header& header, long size, bool* skipped);
   // Moves the file and the position to where the receiver asked.
   int Reposition(long position);
   // Whether a ZRPOS repeats the one just followed (a receiver sends one for
