@@ -25,7 +25,7 @@ int HexValue(int c) {
 
 }  // namespace
 
-int CZmodemTransfer::Getc(long ms) {
+int CZmodemTransfer::GetcSlow(long ms) {
   if (m_pushback >= 0) {
     int c = m_pushback;
     m_pushback = -1;

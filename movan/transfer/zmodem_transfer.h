@@ -46,7 +46,11 @@ class CZmodemTransfer : public CBufferedTransfer {
  private:
   // --- reading (zmodem_read.cpp) ---
   // A character within ms (0-255), or a negative code (time-out -802).
-  int Getc(long ms);
+  int Getc(long ms) {
+    if (m_pushback < 0 && m_inPos < m_inLen) return static_cast<unsigned char>(m_in[m_inPos++]);
+    return GetcSlow(ms);
+  }
+  int GetcSlow(long ms);
   void Ungetc(int c) { m_pushback = c; }
   void PurgeInput();
   // A decoded byte of a header or data subpacket (0-255), a frame end

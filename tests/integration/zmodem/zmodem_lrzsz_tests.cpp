@@ -248,22 +248,26 @@ TEST_F(ZmodemLrzsz, FileTimesAreExactInEveryZone) {
 }
 
 // A line that drops or flips bytes now and then: the transfer ends right.
+// The line runs at 921 600 bit/s: the receiver's error count (2048
+// characters of garbage to a header, ten errors in a row) is made for
+// lines whose queues hold a few kilobytes, while the unthrottled pair has
+// kernel buffers of over 100 KB in flight when a byte goes missing.
 TEST_F(ZmodemLrzsz, ALineThatSpoilsSomeBytesStillCarriesTheFiles) {
   // "a>b" is from us to the far side.
   const char* receiving[] = {"b>a drop at 5000", "b>a flip at 30000 mask 0x20",
-                             "b>a drop every 40000 from 10000\nb>a flip every 70001", "a>b drop at 60",
+                             "b>a drop every 30000 from 10000\nb>a flip every 45001", "a>b drop at 60",
                              "a>b flip every 40 from 20 times 3"};
   const char* sending[] = {"a>b drop at 5000", "a>b flip at 30000 mask 0x20",
-                           "a>b drop every 40000 from 10000\na>b flip every 70001", "b>a drop at 60",
+                           "a>b drop every 30000 from 10000\na>b flip every 45001", "b>a drop at 60",
                            "b>a flip every 40 from 20 times 3"};
   for (bool send : {false, true}) {
     for (const char* script : send ? sending : receiving) {
       SCOPED_TRACE(std::string(send ? "sending, " : "receiving, ") + script);
-      StartRig(RigOptions{3, 0, script, false});
+      StartRig(RigOptions{3, 921600, script, false});
       fs::remove_all(dst_);
       fs::create_directories(dst_);
       status_.messages.clear();
-      auto names = MakeFiles({200000}, 1680000001);
+      auto names = MakeFiles({100000}, 1680000001);
       auto peer = send ? testing::StartRz(*rig_, {}, dst_.string(), Log("rz.log"))
                        : testing::StartSz(*rig_, {}, names, src_.string(), Log("sz.log"));
       testing::OurSide ours(*rig_, &status_);
@@ -304,7 +308,7 @@ TEST_F(ZmodemLrzsz, ThePairProgramSpoilsTheLineAsItsScriptSays) {
   fs::path info = machine.root() / "pair.info";
   tqv::process::StartInfo start;
   start.program = (tqv::testing::BuildBin() / "tqv-ptypair").string();
-  start.args = {"--info", info.string(), "--script", script.string()};
+  start.args = {"--info", info.string(), "--script", script.string(), "--bitrate", "921600"};
   auto pair = tqv::process::Process::Start(start);
   ASSERT_TRUE(pair);
   std::string a, b;
