@@ -9,7 +9,11 @@
 // A transfer ends when the sending side is done: when we receive, when sz
 // has ended (our side may still wait up to 2.5 s for sz's closing "OO",
 // which sz throws away on a pseudo-terminal as it ends); when we send, when
-// our Send returns; sz to rz, when sz has ended.
+// our Send returns; sz to rz, when sz has ended. Every time includes the
+// start of the outside programs. Our reception starts as the upload
+// program starts it, once the sender is up (the station has answered the
+// request to send): it purges the sender's start-up request and so does
+// not pause for it.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -90,9 +94,15 @@ double Transfer(Kind kind, LineRig& rig, const fs::path& file, const fs::path& t
     rz->Wait(1000);
     return s;
   }
+  std::uint64_t before = rig.bytesToLibrary();
   auto sz = ptypair::LineProgram::Start({"sz", "-q", "-b", file.filename().string()}, rig.farDevice(),
                                         file.parent_path().string(), log);
   if (!sz) return -1;
+  // As the upload program does (the station's "$>" is answered before the
+  // reception starts): the reception starts once the sender is up, and
+  // purges the sender's start-up request.
+  while (rig.bytesToLibrary() == before && Seconds(start, Clock::now()) < 10)
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
   Clock::time_point senderDone{};
   std::thread watch([&] {
     if (sz->Wait(600000)) senderDone = Clock::now();
