@@ -145,9 +145,12 @@ void PostKeyStroke(HWND to, const tqv::ui::remote::KeyStroke& k) {
 void Finish(tqv::session::BlobParam& blob, std::uint64_t deadlineMs, std::function<Reply()> finish) {
   std::unique_ptr<tqv::session::DeferredReply> reply = tqv::session::DeferReply();
   HWND aw = reply ? AutomationWindow() : nullptr;
-  if (!reply || !aw) {
+  if (!aw) {
+    // On this thread (or without a window for the marker): served here.
     automation::Pump();
-    blob.out = protocol::Encode(finish());
+    std::string answer = protocol::Encode(finish());
+    if (reply) reply->Complete(0, std::move(answer));
+    else blob.out = std::move(answer);
     return;
   }
   std::uint64_t id;
