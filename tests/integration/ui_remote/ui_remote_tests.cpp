@@ -277,9 +277,11 @@ TEST_F(UiRemoteTest, HungAndKilledProcessesFailWithinTheTimeLimitAndBlockNobodyE
   EXPECT_NE(read.error.find("did not answer"), std::string::npos);
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(20));
   // Everybody else goes on: the other helper is driven, the session lists.
-  ASSERT_TRUE(quick.Type(second, ControlRef::Id(101), "still here").ok());
-  EXPECT_EQ(quick.Text(second, ControlRef::Id(101)).value, "still here");
-  EXPECT_EQ(quick.List().value.size(), 2u);  // the hung one's rectangle unknown, but listed
+  ASSERT_TRUE(client_.Type(second, ControlRef::Id(101), "still here").ok());
+  EXPECT_EQ(client_.Text(second, ControlRef::Id(101)).value, "still here");
+  auto listed = client_.List();
+  ASSERT_EQ(listed.value.size(), 2u);
+  for (const WindowRow& w : listed.value) EXPECT_EQ(w.rectKnown, w.hwnd != hungWindow);
 
   // A request under way when the process is killed fails at once, not at its limit.
   Client patient(60000);
