@@ -16,11 +16,13 @@
 namespace tqv::ui::detail {
 namespace {
 
-// An answer for the next box or common dialog with a caption.
+// An answer for the next box or common dialog with a caption (or a message
+// box with a text).
 struct CaptionAnswer {
   std::string caption;
-  int button = 0;    // IDOK ... IDNO, or 0 with a file name
-  std::string file;  // file dialogs
+  bool byText = false;  // caption holds the box's text
+  int button = 0;       // IDOK ... IDNO, or 0 with a file name
+  std::string file;     // file dialogs
 };
 
 struct State {
@@ -86,7 +88,7 @@ bool Fits(const CaptionAnswer& c, AnswerKind kind, Answer* out) {
 
 }  // namespace
 
-bool NextAnswer(AnswerKind kind, const std::string& caption, Answer* out) {
+bool NextAnswer(AnswerKind kind, const std::string& caption, const std::string& text, Answer* out) {
   std::lock_guard<std::mutex> lock(S().mu);
   auto& q = S().queues[kind];
   if (!q.empty()) {
@@ -97,7 +99,8 @@ bool NextAnswer(AnswerKind kind, const std::string& caption, Answer* out) {
   auto& byCaption = S().byCaption;
   for (auto it = byCaption.begin(); it != byCaption.end(); ++it) {
     Answer a;
-    if (it->caption == caption && Fits(*it, kind, &a)) {
+    bool named = it->byText ? kind == AnswerKind::MessageBox && it->caption == text : it->caption == caption;
+    if (named && Fits(*it, kind, &a)) {
       *out = std::move(a);
       byCaption.erase(it);
       return true;
@@ -250,12 +253,17 @@ void AnswerPopupMenu(UINT command) {
 
 void AnswerByCaption(const std::string& caption, int button) {
   std::lock_guard<std::mutex> lock(S().mu);
-  S().byCaption.push_back(CaptionAnswer{caption, button, {}});
+  S().byCaption.push_back(CaptionAnswer{caption, false, button, {}});
+}
+
+void AnswerByText(const std::string& text, int button) {
+  std::lock_guard<std::mutex> lock(S().mu);
+  S().byCaption.push_back(CaptionAnswer{text, true, button, {}});
 }
 
 void AnswerFileByCaption(const std::string& caption, const std::string& path) {
   std::lock_guard<std::mutex> lock(S().mu);
-  S().byCaption.push_back(CaptionAnswer{caption, 0, path});
+  S().byCaption.push_back(CaptionAnswer{caption, false, 0, path});
 }
 
 std::vector<Shown> Transcript() {

@@ -45,6 +45,8 @@ void AnswerPopupMenu(UINT command);  // 0 dismisses the menu
 // IDCANCEL for a file dialog; path: the file a file dialog gives.
 void AnswerByCaption(const std::string& caption, int button);
 void AnswerFileByCaption(const std::string& caption, const std::string& path);
+// The same for the next message box with this text (exactly as shown).
+void AnswerByText(const std::string& text, int button);
 
 // What was shown.
 struct Shown {

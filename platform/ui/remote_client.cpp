@@ -396,16 +396,29 @@ Outcome Client::Check(const WindowRef& window, const ControlRef& control, bool o
   return Act(window, q, timeoutMs_);
 }
 
-Outcome Client::AnswerButton(DWORD pid, const std::string& caption, int button) {
-  if (caption.empty() || ButtonName(button) == std::to_string(button)) {
-    return Fail(Status::kUsage, "an answer needs a caption and a button");
+namespace {
+
+Outcome AnswerWith(DWORD pid, const std::string& named, bool byText, int button, DWORD timeoutMs) {
+  if (named.empty() || ButtonName(button) == std::to_string(button)) {
+    return Fail(Status::kUsage, "an answer needs a caption or text and a button");
   }
   Result<HWND> h = WindowOfProcess(pid);
   if (!h.ok()) return h;
   Request q = Make(Verb::kAnswer);
-  q.text = caption;
+  q.text = named;
+  q.byText = byText;
   q.number = button;
-  return OutcomeOf(Ask(h.value, q, timeoutMs_));
+  return OutcomeOf(Ask(h.value, q, timeoutMs));
+}
+
+}  // namespace
+
+Outcome Client::AnswerButton(DWORD pid, const std::string& caption, int button) {
+  return AnswerWith(pid, caption, false, button, timeoutMs_);
+}
+
+Outcome Client::AnswerButtonByText(DWORD pid, const std::string& text, int button) {
+  return AnswerWith(pid, text, true, button, timeoutMs_);
 }
 
 Outcome Client::AnswerFile(DWORD pid, const std::string& caption, const std::string& file) {

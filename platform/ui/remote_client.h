@@ -165,9 +165,11 @@ class Client {
   Outcome Pick(const WindowRef& window, const ControlRef& control, int index);
   Outcome Check(const WindowRef& window, const ControlRef& control, bool on);
 
-  // For the process's next message box or common dialog with this caption.
+  // For the process's next message box or common dialog with this caption
+  // (automation::AnswerByCaption), or its next message box with this text.
   Outcome AnswerButton(DWORD pid, const std::string& caption, int button);
   Outcome AnswerFile(DWORD pid, const std::string& caption, const std::string& file);
+  Outcome AnswerButtonByText(DWORD pid, const std::string& text, int button);
   Result<std::vector<Shown>> Transcript(DWORD pid);
 
   // The PNG file's bytes as the window's owner draws them, or written to a

@@ -65,6 +65,7 @@ std::string Encode(const Request& q) {
   PutBool(w, q.control.text.has_value());
   w.Str(q.control.text.value_or(""));
   w.Str(q.text).Str(q.file);
+  PutBool(w, q.byText);
   PutInt(w, q.number);
   PutBool(w, q.at.has_value());
   PutInt(w, q.at ? q.at->x : 0);
@@ -90,6 +91,7 @@ bool Decode(std::string_view bytes, Request* out) {
   if (hasText) q.control.text = std::move(text);
   q.text = r->Str();
   q.file = r->Str();
+  q.byText = r->U8() != 0;
   q.number = GetInt(*r);
   bool hasAt = r->U8() != 0;
   POINT at{static_cast<LONG>(GetInt(*r)), static_cast<LONG>(GetInt(*r))};

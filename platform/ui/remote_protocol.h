@@ -41,6 +41,7 @@ struct Request {
   ControlRef control;
   std::string text;          // typed text, menu path, item text, caption
   std::string file;          // kAnswer: the file a file dialog gives
+  bool byText = false;       // kAnswer: text is the message box's text, not a caption
   std::int64_t number = 0;   // index, command, button, check (1 on, 0 off)
   std::optional<POINT> at;   // kClick
   bool doubleClick = false;  // kClick

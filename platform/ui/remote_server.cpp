@@ -406,7 +406,8 @@ void Serve(HWND window, tqv::session::BlobParam& blob) {
   }
   switch (q.verb) {
     case Verb::kAnswer:
-      if (q.file.empty()) automation::AnswerByCaption(q.text, static_cast<int>(q.number));
+      if (q.byText) automation::AnswerByText(q.text, static_cast<int>(q.number));
+      else if (q.file.empty()) automation::AnswerByCaption(q.text, static_cast<int>(q.number));
       else automation::AnswerFileByCaption(q.text, q.file);
       blob.out = protocol::Encode(Done());
       return;

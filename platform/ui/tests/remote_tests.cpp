@@ -168,14 +168,19 @@ TEST_F(UiTest, AnswersQueuedByCaptionWaitForTheirBox) {
   PRINTDLGA pd;
   EXPECT_FALSE(PrintDlgA(&pd));
   EXPECT_EQ(CommDlgExtendedError(), 0u);  // cancelled, not failed
+  // By the box's text: another box with the same caption does not take it.
+  automation::AnswerByText("Delete the station?", IDNO);
+  EXPECT_EQ(MessageBoxA(nullptr, "Keep the station?", "Station", MB_YESNO | MB_DEFBUTTON2), IDNO);
+  EXPECT_EQ(MessageBoxA(nullptr, "Delete the station?", "Station", MB_YESNO), IDNO);
   // A queued answer of the kind comes before one by caption.
   automation::AnswerByCaption("Twice", IDNO);
   automation::AnswerMessageBox(IDYES);
   EXPECT_EQ(MessageBoxA(nullptr, "x", "Twice", MB_YESNO), IDYES);
   auto problems = automation::End();
-  ASSERT_EQ(problems.size(), 2u);
+  ASSERT_EQ(problems.size(), 3u);
   EXPECT_NE(problems[0].find("Confirm"), std::string::npos);
-  EXPECT_EQ(problems[1], "unused answer for \"Twice\"");
+  EXPECT_NE(problems[1].find("Keep the station?"), std::string::npos);
+  EXPECT_EQ(problems[2], "unused answer for \"Twice\"");
   automation::Begin();
 }
 

@@ -193,33 +193,38 @@ TEST_F(UiRemoteTest, BoxesAreAnsweredFromOutsideAndTheTranscriptTellsWhatWasShow
   Child& helper = StartHelper();
   DWORD pid = static_cast<DWORD>(helper.pid());
   ASSERT_TRUE(client_.Find(kMain, 10000).ok());
-  // Queued before the boxes open, by caption.
+  // Queued before the boxes open, by caption or by text.
   ASSERT_TRUE(client_.AnswerButton(pid, "Station Setup", ButtonId("No")).ok());
+  ASSERT_TRUE(client_.AnswerButtonByText(pid, "Overwrite the relay's settings?", ButtonId("No")).ok());
   ASSERT_TRUE(client_.AnswerFile(pid, "Open Station", "C:\\Stations\\s7.cfg").ok());
-  // An unexpected box first: it does not take the answer meant for another caption.
+  ASSERT_TRUE(client_.Click(kMain, ControlRef::Text("Ask")).ok());
+  // An unexpected box: it does not take the answers meant for other boxes.
   ASSERT_TRUE(client_.Click(kMain, ControlRef::Text("Ask")).ok());
   ASSERT_TRUE(client_.Menu(kMain, "File|Ask...").ok());
   ASSERT_TRUE(client_.Menu(kMain, "File|Open...").ok());
-  EXPECT_TRUE(Logged("CONFIRM Yes"));  // the policy pressed the default button
-  EXPECT_TRUE(Logged("MESSAGEBOX No"));
-  EXPECT_TRUE(Logged("OPEN C:\\Stations\\s7.cfg"));
+  EXPECT_EQ(Log(), (std::vector<std::string>{"EN_SETFOCUS 101", "TOOLBAR 202", "CONFIRM No", "TOOLBAR 202",
+                                             "CONFIRM Yes",  // the policy pressed the default button
+                                             "MENU 302", "MESSAGEBOX No", "MENU 304", "OPEN C:\\Stations\\s7.cfg"}));
 
   auto t = client_.Transcript(pid);
   ASSERT_TRUE(t.ok()) << t.error;
-  ASSERT_EQ(t.value.size(), 3u);
+  ASSERT_EQ(t.value.size(), 4u);
   EXPECT_EQ(t.value[0].kind, "MessageBox");
   EXPECT_EQ(t.value[0].caption, "Confirm");
-  EXPECT_EQ(t.value[0].answer, "Yes");
-  EXPECT_FALSE(t.value[0].expected);
-  EXPECT_EQ(t.value[1].caption, "Station Setup");
-  EXPECT_EQ(t.value[1].text, "Save the changed station?");
-  EXPECT_EQ(t.value[1].answer, "No");
-  EXPECT_TRUE(t.value[1].expected);
-  EXPECT_EQ(t.value[2].kind, "OpenFile");
-  EXPECT_EQ(t.value[2].caption, "Open Station");
-  EXPECT_EQ(t.value[2].text, "C:\\Stations\\s7.cfg");
-  EXPECT_EQ(t.value[2].answer, "OK");
+  EXPECT_EQ(t.value[0].answer, "No");
+  EXPECT_TRUE(t.value[0].expected);
+  EXPECT_EQ(t.value[1].caption, "Confirm");
+  EXPECT_EQ(t.value[1].answer, "Yes");
+  EXPECT_FALSE(t.value[1].expected);
+  EXPECT_EQ(t.value[2].caption, "Station Setup");
+  EXPECT_EQ(t.value[2].text, "Save the changed station?");
+  EXPECT_EQ(t.value[2].answer, "No");
   EXPECT_TRUE(t.value[2].expected);
+  EXPECT_EQ(t.value[3].kind, "OpenFile");
+  EXPECT_EQ(t.value[3].caption, "Open Station");
+  EXPECT_EQ(t.value[3].text, "C:\\Stations\\s7.cfg");
+  EXPECT_EQ(t.value[3].answer, "OK");
+  EXPECT_TRUE(t.value[3].expected);
 }
 
 TEST_F(UiRemoteTest, AModalDialogOpenedByARequestIsDrivenByTheNext) {
