@@ -32,6 +32,9 @@ constexpr const char* kAutomationClass = "TqvAutomationWindow";
 // its number).
 constexpr UINT kMsgKeyState = WM_USER + 1;
 constexpr UINT kMsgActionDone = WM_USER + 2;
+// A request was served: posted so that a modal loop sees the thread is not
+// unattended (its idle policy counts only posted messages).
+constexpr UINT kMsgActivity = WM_USER + 3;
 // An action whose marker never came is dropped this long after its sender
 // gave up.
 constexpr std::uint64_t kStaleMs = 5000;
@@ -100,6 +103,7 @@ LRESULT AutomationProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     SetModifiers(static_cast<UINT>(wParam), lParam != 0);
     return 0;
   }
+  if (msg == kMsgActivity) return 0;
   if (msg == kMsgActionDone) {
     Pending p;
     {
@@ -393,17 +397,8 @@ std::optional<Reply> PostAction(HWND window, const Request& q, const Target& t, 
   }
 }
 
-void Serve(HWND window, tqv::session::BlobParam& blob) {
-  DropStale();
-  Request q;
-  if (!protocol::Decode(blob.in, &q)) {
-    blob.out = protocol::Encode(Failed(Status::kFailed, "unreadable request"));
-    return;
-  }
-  if (q.deadlineMs != 0 && protocol::NowMs() > q.deadlineMs) {
-    blob.out = protocol::Encode(Failed(Status::kTimeout, "the request came after its time limit; nothing done"));
-    return;
-  }
+// Serves a request: reads at once, actions once their input was handled.
+void Serve(HWND window, const Request& q, tqv::session::BlobParam& blob) {
   switch (q.verb) {
     case Verb::kAnswer:
       if (q.byText) automation::AnswerByText(q.text, static_cast<int>(q.number));
@@ -443,9 +438,26 @@ void Serve(HWND window, tqv::session::BlobParam& blob) {
   Finish(blob, q.deadlineMs, std::move(finish));
 }
 
+// Every request served counts as activity: a modal loop's idle policy sees
+// only posted messages, and a dialog being looked at is not unattended.
+void ServeRequest(HWND window, tqv::session::BlobParam& blob) {
+  DropStale();
+  Request q;
+  if (!protocol::Decode(blob.in, &q)) {
+    blob.out = protocol::Encode(Failed(Status::kFailed, "unreadable request"));
+    return;
+  }
+  if (q.deadlineMs != 0 && protocol::NowMs() > q.deadlineMs) {
+    blob.out = protocol::Encode(Failed(Status::kTimeout, "the request came after its time limit; nothing done"));
+    return;
+  }
+  Serve(window, q, blob);
+  if (HWND aw = AutomationWindow()) PostMessageA(aw, kMsgActivity, 0, 0);
+}
+
 const bool g_installed = [] {
   tqv::session::SetWindowRequestHandler([](HWND hwnd, tqv::session::BlobParam& blob) -> LRESULT {
-    Serve(hwnd, blob);
+    ServeRequest(hwnd, blob);
     return 0;
   });
   return true;

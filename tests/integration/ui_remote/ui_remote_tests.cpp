@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/machine/machine.h"
@@ -247,6 +249,27 @@ TEST_F(UiRemoteTest, AModalDialogOpenedByARequestIsDrivenByTheNext) {
   EXPECT_TRUE(Logged("BN_CLICKED 103 checked"));
   ASSERT_TRUE(client_.Click(kMain, ControlRef::Text("Cancel")).ok());
   EXPECT_EQ(helper.Wait(10000), 0);
+}
+
+TEST_F(UiRemoteTest, ADialogLookedAtFromOutsideIsNotUnattended) {
+  // The unattended policy cancels a modal dialog left alone for 3 s.
+  setenv("TQV_DIALOG_IDLE_MS", "3000", 1);
+  StartHelper();
+  unsetenv("TQV_DIALOG_IDLE_MS");
+  ASSERT_TRUE(client_.Find(kMain, 10000).ok());
+  ASSERT_TRUE(client_.Menu(kMain, "File|Options...").ok());
+  const WindowRef options = WindowRef::Caption("Options");
+  // Reads alone keep it open well past its idle limit...
+  for (auto until = Clock::now() + std::chrono::seconds(5); Clock::now() < until;) {
+    ASSERT_TRUE(client_.Text(options, ControlRef::Id(501)).ok());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_FALSE(Logged("OPTIONS Cancel"));
+  // ...and left alone, it is cancelled by the policy.
+  for (auto until = Clock::now() + std::chrono::seconds(30); Clock::now() < until && !Logged("OPTIONS Cancel");) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(Logged("OPTIONS Cancel"));
 }
 
 TEST_F(UiRemoteTest, ASnapshotTakenFromOutsideEqualsTheOwnersOwn) {
