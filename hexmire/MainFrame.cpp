@@ -77,7 +77,7 @@ bool CMainFrame::OnCreate() {
                                 reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(kStatusBarId)), nullptr,
                                 nullptr);
   if (!m_statusBar) return false;
-  SendMessageA(m_statusBar, SB_SETTEXTA, 0, reinterpret_cast<LPARAM>(GetText(text::kReady).c_str()));
+  SetWindowTextA(m_statusBar, GetText(text::kReady).c_str());
 
   m_clockTimer = SetTimer(m_hWnd, kClockTimer, 500, nullptr);
   if (!m_clockTimer) MessageBox(GetText(text::kNoTimers), MB_OK);
@@ -131,7 +131,8 @@ void CMainFrame::SetPaneWidths() {
 
 void CMainFrame::SetStatusText(const std::string& text) {
   m_statusText = text;
-  if (m_statusBar) SendMessageA(m_statusBar, SB_SETTEXTA, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  // The message pane is the bar's own text (readable from outside, too).
+  if (m_statusBar) SetWindowTextA(m_statusBar, text.c_str());
   m_statusTimer = SetTimer(m_hWnd, kStatusTimer, 5000, nullptr);
 }
 
@@ -183,7 +184,7 @@ void CMainFrame::OnTimer(UINT_PTR id) {
     KillTimer(m_hWnd, kStatusTimer);
     m_statusTimer = 0;
     m_statusText.clear();
-    if (m_statusBar) SendMessageA(m_statusBar, SB_SETTEXTA, 0, reinterpret_cast<LPARAM>(GetText(text::kReady).c_str()));
+    if (m_statusBar) SetWindowTextA(m_statusBar, GetText(text::kReady).c_str());
   } else if (id == kClockTimer) {
     UpdateStatusPanes();
   }
