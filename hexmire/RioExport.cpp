@@ -15,6 +15,7 @@
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
+#include "platform/text/textfile.h"
 #include "platform/ui/common_dialogs.h"
 #include "platform/ui/controls.h"
 
@@ -229,7 +230,7 @@ void CPlotArea::OnExportRio() {
   plot.m_cutName.clear();
   std::string text = RioText(tmpl, Settings(), plot, m_exportList);
   // Written beside the target and renamed in: the file is whole or absent.
-  if (!tqv::fs::WriteFileAtomic(target, WithCrLf(text))) LogFailure("CPlotArea::OnExportRio", target + " cannot be written");
+  if (!tqv::fs::WriteFileAtomic(target, tqv::text::ToCrLf(text))) LogFailure("CPlotArea::OnExportRio", target + " cannot be written");
   ClearExportList();
   plot.m_legendDirty = 1;
   Invalidate();

@@ -146,14 +146,4 @@ std::string RioText(const CIniFile& tmpl, const Set& settings, const CVD& plot, 
   return out;
 }
 
-std::string WithCrLf(const std::string& text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 16);
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-
 }  // namespace hexmire

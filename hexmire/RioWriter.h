@@ -3,7 +3,7 @@
 // point and frequency, one "Zone" block per exported figure (label, fault
 // loop, trip time, activity, index and the outline as one line per edge,
 // every outline the same way round), and the "After" section. Lines end in
-// a line feed here; the file is written with CR LF.
+// a line feed here; the file is written with CR LF (tqv::text::ToCrLf).
 #include <string>
 #include <vector>
 
@@ -17,8 +17,5 @@ class CVD;
 // names: the figures to write, written from the last to the first; a name
 // that no longer names a figure is skipped.
 std::string RioText(const CIniFile& tmpl, const Set& settings, const CVD& plot, const std::vector<std::string>& names);
-
-// The file's bytes: every line feed as carriage return + line feed.
-std::string WithCrLf(const std::string& text);
 
 }  // namespace hexmire

@@ -196,7 +196,6 @@ TEST_F(RioTest, TheHeadTakesTheFrequencyAndTheCtStarPoint) {
   star->m_value = "1";
   star->UpdateValue();
   EXPECT_NE(RioText(tmpl, settings(), plot(), {}).find("CTSTARPOINT LINE\n"), std::string::npos);
-  EXPECT_EQ(WithCrLf("a\nb\n"), "a\r\nb\r\n");
 }
 
 TEST_F(RioTest, OutlinesComeOutTheSameWayRoundWithoutRepeatedPoints) {
