@@ -13,15 +13,13 @@
 #include "bench/support/bench_machine.h"
 #include "bench/support/rate_reporter.h"
 #include "bench/support/run_benchmarks.h"
+#include "bench/hexmire/sample_install.h"
 #include "hexmire/App.h"
 #include "hexmire/MainFrame.h"
 #include "hexmire/PlotArea.h"
-#include "hexmire/tests/hand_over_writer.h"
 #include "platform/fs/files.h"
 #include "platform/gdi/record.h"
 #include "platform/session/session.h"
-#include "tools/tqv-setup/install_layout.h"
-#include "tools/tqv-setup/setup_steps.h"
 
 namespace {
 
@@ -80,17 +78,7 @@ int main(int argc, char** argv) {
   tqv::session::UseInProcessBroker(true);
   tqv::ui::Init();
   setenv("TQV_MSGBOX_ANSWER", "ok", 1);
-  for (auto step : {tqv::setup::StepDriveMap, tqv::setup::StepFolders, tqv::setup::StepRegistryHexmire,
-                    tqv::setup::StepHexmire}) {
-    tqv::setup::StepResult r = step();
-    if (!r.ok) {
-      std::fprintf(stderr, "set-up: %s\n", r.summary.c_str());
-      return 1;
-    }
-  }
-  std::string folder = tqv::setup::layout::kHexmireDir;
-  tqv::fs::WriteFileAtomic(folder + "\\QMTparam.ini",
-                           hexmire::testing::SampleHandOver(folder + "\\VKx700.ini", TQV_VKX700_MODEL));
+  if (hexmire::bench::InstallSample(TQV_VKX700_MODEL).empty()) return 1;
   BenchApp app;
   if (!app.InitInstance()) {
     std::fprintf(stderr, "the plotter did not start\n");
