@@ -291,3 +291,48 @@ TEST_F(AppTest, AboutShowsTheVersionFromTheRegistry) {
 
 }  // namespace
 }  // namespace hexmire::testing
+
+namespace hexmire::testing {
+namespace {
+
+TEST_F(AppTest, ConfigurationFaultsSettingGroupsAndBars) {
+  ASSERT_TRUE(Start());
+  // Save Config keeps the view; Open Config brings it back.
+  SetView(7.5, 123, 234);
+  Command(kIdGroupFirst + 1);
+  Command(cmd::kSaveConfig);
+  EXPECT_TRUE(std::filesystem::exists(Installed() / "cfg.ini"));
+  SetView(2, 10, 10);
+  Command(kIdGroupFirst + 1);
+  Command(cmd::kOpenConfig);
+  EXPECT_DOUBLE_EQ(plot().m_scale, 7.5);
+  EXPECT_NEAR(plot().m_originX, 123, 1);  // within a pixel: R is kept as "%g" of -origin / scale
+  EXPECT_EQ(plot().m_zoneSelected[settings().FindZone("PHS")->m_index], 1);
+  // Open faults: the chosen file's faults, shown at once.
+  tqv::testing::WriteFile(machine_.driveC() / "Faults" / "mine.ini",
+                          "[Faults]\r\nOne=10\t0\t10\t-120\t10\t120\t1\t-75\t1\t165\t1\t45\r\n");
+  automation::AnswerOpenFile("C:\\Faults\\mine.ini");
+  Command(cmd::kOpenFaults);
+  ASSERT_EQ(plot().m_faults.GetSize(), 1);
+  EXPECT_EQ(plot().m_faults.GetAt(0)->m_name, "One");
+  EXPECT_EQ(plot().m_faultsShown, 1);
+  EXPECT_EQ(Host().fileDialogOpen, 0);
+  // Another setting group re-reads the hand-over with that group's values.
+  Command(kIdSettingGroupFirst + 2);
+  EXPECT_EQ(settings().m_currentGroup, 2);
+  // The bars can be switched off; the plot takes their room.
+  RECT before;
+  GetWindowRect(frame_->Splitter()->m_hWnd, &before);
+  Command(cmd::kToolBar);
+  Command(cmd::kStatusBar);
+  RECT after;
+  GetWindowRect(frame_->Splitter()->m_hWnd, &after);
+  EXPECT_LT(after.top, before.top);
+  EXPECT_GT(after.bottom, before.bottom);
+  // Exit closes the frame.
+  Command(cmd::kExit);
+  EXPECT_FALSE(IsWindow(frame_->m_hWnd));
+}
+
+}  // namespace
+}  // namespace hexmire::testing

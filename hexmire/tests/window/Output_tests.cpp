@@ -79,6 +79,18 @@ TEST_F(OutputTest, ThePageHasRulersPlotLegendAndAFrame) {
   }
   EXPECT_TRUE(frame);
   DeleteDC(dc);
+  // The legend below: its texts lie under the plot's frame.
+  plot().m_legendPosition = 1;
+  dc = tqv::gdi::CreateRecordingDC(tqv::print::DeviceFor(mode));
+  view_->OnPrint(dc, info);
+  int frameBottom = 0, legendTop = 1 << 30;
+  for (const auto& r : tqv::gdi::TakeRecords(dc)) {
+    if (r.op == tqv::gdi::Op::Text && r.text == "[Ohms/Loop]") frameBottom = std::max<int>(frameBottom, r.points[0].y);
+    if (r.op == tqv::gdi::Op::Text && r.text.find("ZM1 Zone 1") != std::string::npos) legendTop = r.points[0].y;
+  }
+  EXPECT_GT(legendTop, frameBottom + static_cast<int>(c.bottom * k));
+  DeleteDC(dc);
+  plot().m_legendPosition = 0;
   // Margins that leave no room: nothing is drawn, and a box says so.
   app_->m_pageSetup.margins = RECT{15000, 15000, 15000, 15000};
   app_->m_pageSetup.paperSize = POINT{21000, 29700};
