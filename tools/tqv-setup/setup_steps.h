@@ -50,5 +50,6 @@ StepResult StepModuleServer();   // steps_module_server.cpp
 StepResult StepLinkhub();        // steps_linkhub.cpp
 StepResult StepViewControl();    // steps_view_control.cpp
 StepResult StepHexmire();        // steps_hexmire.cpp
+StepResult StepClient();         // steps_client.cpp
 
 }  // namespace tqv::setup

@@ -25,6 +25,7 @@ const std::vector<SetupStep>& SetupSteps() {
       {"communication manager", StepLinkhub},
       {"zone plotter files", StepHexmire},
       {"parameter view control", StepViewControl},
+      {"parameter tool client", StepClient},
   };
   return steps;
 }
