@@ -96,6 +96,15 @@ TEST_F(RemoteTest, ErrorInformationTravelsWithTheReply) {
   EXPECT_FALSE(tqv::com::TakeErrorDetails(nullptr)) << "a success clears it";
 }
 
+TEST_F(RemoteTest, ACallerAsksAProxyWhetherAnInterfaceLeftErrorInformation) {
+  EXPECT_EQ(calc_->Fail(tqv::com::Bstr(u"remote failure").Get()), MakeHr(0x80040001u));
+  ComPtr<ISupportErrorInfo> support;
+  ASSERT_EQ(calc_.As(IID_ISupportErrorInfo, support), S_OK);
+  EXPECT_NE(static_cast<void*>(support.Get()), static_cast<void*>(object_.Get())) << "a proxy";
+  EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_ITestCalc), S_OK);
+  EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_ITestBlob), S_FALSE);
+}
+
 TEST_F(RemoteTest, ArraysAndVariants) {
   tqv::com::Variant list;
   ASSERT_EQ(calc_->Split(tqv::com::Bstr(u"x,y,z").Get(), &list), S_OK);
