@@ -50,8 +50,10 @@ HRESULT CQmtDialog::CreateRootStorage() {
       LogFailure("CreateRootStorage", "Failed to create lockbytes object.");
       return ShowError("Failed to create lockbytes object.", GUID_NULL, hr);
     }
-    hr = StgCreateDocfileOnILockBytes(bytes.Get(), STGM_CONVERT | STGM_SHARE_EXCLUSIVE | STGM_READWRITE, 0,
-                                      m_pRootStorage.Put());
+    // Nobody reads the bytes under the storage, so it is transacted and never
+    // committed: a direct one would write its whole image when it goes.
+    hr = StgCreateDocfileOnILockBytes(bytes.Get(), STGM_CONVERT | STGM_SHARE_EXCLUSIVE | STGM_READWRITE | STGM_TRANSACTED,
+                                      0, m_pRootStorage.Put());
   }
   if (FAILED(hr)) {
     m_pRootStorage = nullptr;
