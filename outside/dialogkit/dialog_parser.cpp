@@ -285,16 +285,19 @@ class Parser {
       case DM_Attr::title:
       case DM_Attr::content:
         if (Peek().kind == Token::Kind::Name) {
-          pending_.resources.push_back({o.id, DM_Attr::text, NameToken("a text"), Line()});
+          int line = Line();
+          pending_.resources.push_back({o.id, DM_Attr::text, NameToken("a text"), line});
         } else {
           a.text = TextToken();
         }
         return;
       case DM_Attr::font:
       case DM_Attr::fgcolor:
-      case DM_Attr::bgcolor:
-        pending_.resources.push_back({o.id, attr, NameToken("a resource"), Line()});
+      case DM_Attr::bgcolor: {
+        int line = Line();
+        pending_.resources.push_back({o.id, attr, NameToken("a resource"), line});
         return;
+      }
       case DM_Attr::visible: a.visible = Boolean(); return;
       case DM_Attr::sensitive: a.sensitive = Boolean(); return;
       case DM_Attr::active: a.active = Boolean(); return;

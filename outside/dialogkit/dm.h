@@ -216,7 +216,7 @@ int DM_EventLoop();
 // Ends the event loop as an "exit" rule does.
 void DM_StopDialog();
 // Error codes kept since the last query (at most 32, oldest first); the
-// number written. The list is emptied.
+// number written. The list is emptied (capacity 0 only empties it).
 int DM_QueryError(int* codes, int capacity);
 // The text of an error code, with the details of its latest occurrence.
 std::string DM_ErrMsgText_1(int code);
