@@ -48,5 +48,9 @@ StepResult StepZipControl();
 StepResult StepConfigLibrary();  // steps_config_library.cpp
 StepResult StepModuleServer();   // steps_module_server.cpp
 StepResult StepLinkhub();        // steps_linkhub.cpp
+StepResult StepViewControl();    // steps_view_control.cpp
+StepResult StepHexmire();        // steps_hexmire.cpp
+StepResult StepPrintFiles();     // steps_print.cpp
+StepResult StepPrintServer();    // steps_print_server.cpp
 
 }  // namespace tqv::setup

@@ -23,6 +23,10 @@ const std::vector<SetupStep>& SetupSteps() {
       {"configuration library", StepConfigLibrary},
       {"module server", StepModuleServer},
       {"communication manager", StepLinkhub},
+      {"zone plotter files", StepHexmire},
+      {"parameter view control", StepViewControl},
+      {"print files", StepPrintFiles},
+      {"print server", StepPrintServer},
   };
   return steps;
 }

@@ -81,7 +81,7 @@ TEST_F(SetupTest, CreatesTheMachineAndARefreshKeepsWhatAUserChanged) {
   ASSERT_EQ(RegDeleteValueA(k, "DeveloperStatus"), 0);
   RegCloseKey(k);
   ASSERT_TRUE(WriteProfileStringA("windows", "device", "PDF Printer"));
-  fs::remove(c / "Program Files" / "Tqv" / "Hexmire");
+  fs::remove_all(c / "Program Files" / "Tqv" / "Hexmire");
   std::string winIni;
   ASSERT_TRUE(tqv::fs::ReadFileBytes("C:\\WINDOWS\\win.ini", winIni));
 
@@ -89,6 +89,7 @@ TEST_F(SetupTest, CreatesTheMachineAndARefreshKeepsWhatAUserChanged) {
   EXPECT_EQ(ReadString(kBase, "Language"), "de");
   EXPECT_EQ(ReadString(kBase, "DeveloperStatus"), "No");
   EXPECT_TRUE(fs::is_directory(c / "Program Files" / "Tqv" / "Hexmire"));
+  EXPECT_TRUE(fs::is_regular_file(c / "Program Files" / "Tqv" / "Hexmire" / "VKx700" / "Hexmirezones.ini"));
   std::string after;
   ASSERT_TRUE(tqv::fs::ReadFileBytes("C:\\WINDOWS\\win.ini", after));
   EXPECT_EQ(after, winIni);
