@@ -27,6 +27,7 @@ const std::vector<SetupStep>& SetupSteps() {
       {"parameter view control", StepViewControl},
       {"print files", StepPrintFiles},
       {"print server", StepPrintServer},
+      {"serial ports", StepSerialPorts},
   };
   return steps;
 }
