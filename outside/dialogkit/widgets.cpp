@@ -231,6 +231,7 @@ void RebuildMenuBar(Object& window) {
                 text.c_str());
   }
   HMENU old = GetMenu(window.hwnd);
+  Setting s;  // the menu bar takes room from the client area: no user's resize
   SetMenu(window.hwnd, bar);
   if (old) DestroyMenu(old);
   DrawMenuBar(window.hwnd);

@@ -38,6 +38,10 @@ struct RoundTrip {
 
 TEST_F(KitTest, AttributesWrittenAreReadBack) {
   StartToy();
+  // A window's client area is its raster size, below its menu bar.
+  EXPECT_EQ(Int("WiToy", DM_Attr::realwidth), 40 * 8);
+  EXPECT_EQ(Int("WiToy", DM_Attr::realheight), 20 * 16);
+  EXPECT_EQ(Int("WiToy", DM_Attr::height), 20);
   const RoundTrip cases[] = {
       {"StStatus", DM_Attr::text, DM_Value::Str("Station 7"), "Station 7"},
       {"WiToy", DM_Attr::title, DM_Value::Str("Recording 1"), "Recording 1"},
