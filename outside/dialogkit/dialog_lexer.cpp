@@ -20,6 +20,7 @@ int HexValue(char c) {
 
 bool Tokenize(std::string_view s, std::vector<Token>& out, std::string& error) {
   out.clear();
+  out.reserve(s.size() / 4 + 16);  // about one token per four characters of a dialog file
   int line = 1;
   size_t i = 0;
   auto fail = [&](const std::string& what) {

@@ -101,6 +101,7 @@ struct Kit {
   std::deque<std::pair<DM_ID, int>> extQueue;
   bool startPending = false;
   HWND kitWindow = nullptr;
+  bool wakePosted = false;  // a wake-up message is on its way to kitWindow
   std::unordered_map<HWND, DM_ID> byWindow;
   std::unordered_map<UINT, DM_ID> byCommand;
   UINT nextCommand = 1000;

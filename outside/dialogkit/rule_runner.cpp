@@ -169,9 +169,10 @@ RunResult RunRule(DM_ID rule, DM_ID thisObject) {
 }
 
 void RunHandlers(Object& o, EventKind kind, int number) {
-  std::vector<Handler> handlers = o.handlers;  // a rule may change the object
+  // Objects stay where they are (the table holds pointers) and their
+  // handlers never change after loading, so the rules may run off them.
   DM_ID self = o.id;
-  for (const Handler& h : handlers) {
+  for (const Handler& h : o.handlers) {
     if (h.kind != kind || (kind == EventKind::ExtEvent && h.number != number) || h.rule == 0) continue;
     if (RunRule(h.rule, self) == RunResult::Exited) return;
   }

@@ -240,6 +240,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 LRESULT KitProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == kWakeMessage) {
+    K().wakePosted = false;
     DrainQueue();
     return 0;
   }
@@ -277,13 +278,14 @@ void RegisterKitClasses() {
 
 void Wake() {
   Kit& k = K();
-  if (k.kitWindow) PostMessageA(k.kitWindow, kWakeMessage, 0, 0);
+  if (!k.kitWindow || k.wakePosted) return;  // one wake-up on its way is enough
+  k.wakePosted = PostMessageA(k.kitWindow, kWakeMessage, 0, 0) != FALSE;
 }
 
 bool CreateKitWindow() {
   Kit& k = K();
   if (k.kitWindow) return true;
-  k.kitWindow = CreateWindowExA(0, kKitClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  k.kitWindow = CreateWindowExA(0, kKitClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
   return k.kitWindow != nullptr;
 }
 

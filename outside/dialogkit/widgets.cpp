@@ -106,6 +106,7 @@ void FillList(Object& o) {
 
 void ShowObject(Object& o) {
   if (!o.hwnd) return;
+  if (!o.a.visible && !IsWindowVisible(o.hwnd)) return;  // hidden already
   Setting s;
   if (o.cls == DM_CL_WINDOW) {
     int show = SW_SHOW;
@@ -144,7 +145,7 @@ void ApplyAll(Object& o) {
   switch (o.cls) {
     case DM_CL_EDITTEXT:
       if (o.a.maxchars > 0) SendMessageA(o.hwnd, EM_LIMITTEXT, static_cast<WPARAM>(o.a.maxchars), 0);
-      SetWindowTextA(o.hwnd, o.a.text.c_str());
+      if (!o.a.text.empty()) SetWindowTextA(o.hwnd, o.a.text.c_str());
       break;
     case DM_CL_LISTBOX: FillList(o); break;
     case DM_CL_CHECKBOX:
