@@ -1,5 +1,8 @@
 // DOWNLOAD and UPLOAD in-process against the Linkhub stand-in: the request
 // storages, the terminal's values, Values.ins, and the failures at each place.
+#include <chrono>
+#include <cstring>
+#include <functional>
 #include <regex>
 
 #include "kelcom/DownloadCommand.h"
@@ -133,6 +136,137 @@ TEST_F(TransferTest, UploadWritesValuesInsWithTheTerminalsAnswersAndTheToolsWrit
     return t.substr(0, t.find('\n'));
   };
   EXPECT_EQ(firstLine("M01"), firstLine("M03"));
+}
+
+using BoxList = std::vector<std::pair<std::string, std::string>>;
+
+TEST_F(TransferTest, DownloadFailuresShowThePlaceAndSendWhatCouldBeBuilt) {
+  struct Case {
+    const char* what;
+    const char* control;
+    std::function<void()> spoil;
+    bool debug;
+    BoxList boxes;
+    const char* transcriptEnd;  // the last lines of the terminal's transcript
+  };
+  const auto unit = Unit();
+  const Case cases[] = {
+      {"a refused connection", "Refuse=1\n", nullptr, false,
+       {{"ERROR in Kelcom (download)", "The terminal refused the connection."}}, "Connect\nDisConnect\n"},
+      {"a refused connection, debugging", "Refuse=1\n", nullptr, true,
+       {{"ERROR in Kelcom (download)", "The terminal refused the connection."},
+        {"-2147024891", "ERROR in Wait from Linkhub place1 (download Kelcom)"}},
+       "Connect\nDisConnect\n"},
+      {"a silent terminal", "Silent=1\nTimeoutMs=100\n", nullptr, false, {{"ERROR in Kelcom (download)", "Timeout."}},
+       "Connect\nFailed: Timeout.\nDisConnect\n"},
+      {"a line lost after the first request", "FailAfter=1\n", nullptr, true,
+       {{"ERROR in Kelcom (download)", "The connection to the terminal was lost."},
+        {"-2147023660", "ERROR in Wait from Linkhub place2 (download Kelcom)"}},
+       "Write codes (packets 10): Command(57S2 45 1)\nWrite group 0: line lost\nDisConnect\n"},
+      {"a line lost at the last request", "FailAfter=4\n", nullptr, true,
+       {{"ERROR in Kelcom (download)", "The connection to the terminal was lost."},
+        {"-2147023660", "ERROR in Wait from Linkhub place3 (download Kelcom)"}},
+       "Write group 0: \nWrite group 0: line lost\nDisConnect\n"},
+      {"a missing value file", "", [&] { std::filesystem::remove(unit / "M01" / "values.val"); }, false,
+       {{"ERROR in Kelcom (download)", "Unable to open values.val file"}},
+       "Write codes (packets 6): Command(57S2 45 1)\nWrite group 0: \nWrite codes (packets 6): 51V1, 51V2, 51S1\n"
+       "Write group 0: \nWrite codes (packets 6): Command(10V1 190 0), Command(57S2 45 0)\nDisConnect\n"},
+      {"a missing command file", "", [&] { std::filesystem::remove(Module() / "MEAS.cnf"); }, false,
+       {{"Error Kelcom download", "Unable to open krt-fsel.cnf file"}},
+       "Write codes (packets 12): 90M1, 90M2\nWrite codes (packets 12): Command(10V1 190 0), Command(57S2 45 0)\n"
+       "DisConnect\n"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(InstallSampleProject(machine_.driveC()));
+    SetKrt("Debug", c.debug ? "YES2" : "");
+    if (c.spoil) c.spoil();
+    std::filesystem::remove(TerminalOf() / "transcript.txt");
+    tqv::ui::automation::Begin();
+    EXPECT_FALSE(Download(kUnit1, c.control)) << c.what;
+    EXPECT_EQ(Boxes(), c.boxes) << c.what;
+    std::string transcript = Transcript();
+    EXPECT_TRUE(transcript.size() >= std::strlen(c.transcriptEnd) &&
+                transcript.compare(transcript.size() - std::strlen(c.transcriptEnd), std::string::npos, c.transcriptEnd) == 0)
+        << c.what << "\n" << transcript;
+    std::filesystem::remove(TerminalOf() / "control.txt");
+  }
+}
+
+TEST_F(TransferTest, ARefusedRequestFailsAtItsPlaceWithoutWaiting) {
+  SetKrtDword("CommReadyTimeout", 60000);  // a wait for an event that never comes would take this long
+  SetKrt("Debug", "YES2");
+  Record().refuseWrite = true;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(Download());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_EQ(Boxes(), (BoxList{{"ERROR in Kelcom (download)", "The write was refused."},
+                              {"-2147467259", "Error in write to Linkhub"},
+                              {"-2147467259", "ERROR in Wait from Linkhub place2 (download Kelcom)"}}));
+  EXPECT_EQ(Transcript(), "Connect\nDisConnect\n");
+}
+
+TEST_F(TransferTest, AWaitForLinkhubIsBoundedByTheKrtSetting) {
+  SetKrtDword("CommReadyTimeout", 300);
+  // The terminal keeps quiet and Linkhub would give up only after a minute.
+  EXPECT_FALSE(Upload(kUnit1, "Silent=1\nTimeoutMs=60000\n"));
+  EXPECT_EQ(Boxes(), (BoxList{{"ERROR in Kelcom (upload)", "Linkhub did not signal the end of the request in time."}}));
+}
+
+TEST(KelcomSinkWait, AQuitMessageEndsTheWaitAndIsPostedAgain) {
+  tqv::testing::FreshMachine machine;
+  tqv::session::UseInProcessBroker(true);
+  {
+    tqv::com::ComPtr<CKelcomSink> sink(new CKelcomSink);
+    EXPECT_EQ(sink->WaitForCommReady(10), S_OK);  // not busy: at once
+    sink->SetBusy();
+    EXPECT_EQ(sink->WaitForCommReady(50), CKelcomSink::kWaitExpired);
+    PostQuitMessage(7);
+    EXPECT_EQ(sink->WaitForCommReady(60000), CKelcomSink::kWaitQuit);
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_QUIT);
+    EXPECT_EQ(msg.wParam, 7u);
+    sink->CommReady();
+    EXPECT_FALSE(sink->Busy());
+    EXPECT_EQ(sink->WaitForCommReady(60000), S_OK);
+  }
+  tqv::session::ResetForTests();
+}
+
+TEST_F(TransferTest, UploadOfOneFunctionAndOfWriteCodesOnly) {
+  WriteModuleFile("ldtrm2.lst", "KRT-SAVE\nDIST\n");
+  WriteModuleFile("DIST.cnf", "COMMAND\n \"21S1\"\n \"W\"\nCOMMAND\n \"21S1\"\n \"W\"\nCOMMAND\n \"21X9\"\n \"W\"\n");
+  tqv::testing::WriteFile(Unit() / "M01" / "values.val", "21\tS1\tfirst\n21\tS1\tsecond\n21\tS1\tthird\n");
+  ASSERT_TRUE(Upload()) << ::testing::PrintToString(BoxTexts());
+  std::string text = tqv::testing::ReadFile(Unit() / "M01" / "Values.ins");
+  EXPECT_EQ(text.substr(text.find('\n') + 1),
+            "UNIT_NAME:KRT670\nTERMINAL_SERIAL_NUMBER:\n\n21\tS1\tfirst\n21\tS1\tsecond\n21\tX9\t&\n");
+  EXPECT_EQ(Record().packets, std::vector<long>{0});
+  EXPECT_EQ(Transcript(), "Connect\nRead group 0: \nDisConnect\n");
+}
+
+TEST_F(TransferTest, UploadFailuresKeepTheFilesWrittenBefore) {
+  // The folder of the second function is missing: its Values.ins cannot be written.
+  std::filesystem::remove_all(Unit() / "M02");
+  EXPECT_FALSE(Upload());
+  EXPECT_EQ(Boxes(), (BoxList{{"ERROR in Kelcom (upload)", "Unable to open values.val file\nMnumber = M02"},
+                              {"ERROR in Kelcom (upload)", "Unable to create storagefile in store command"},
+                              {"ERROR in Kelcom (upload)", "ERROR store answ place1"}}));
+  EXPECT_TRUE(std::filesystem::exists(Unit() / "M01" / "Values.ins"));
+  EXPECT_FALSE(std::filesystem::exists(Unit() / "M03" / "Values.ins"));
+
+  // Without the LST file nothing is read.
+  std::filesystem::remove(Module() / "ldtrm2.lst");
+  tqv::ui::automation::Begin();
+  EXPECT_FALSE(Upload());
+  EXPECT_EQ(Boxes(), (BoxList{{"ERROR in Kelcom (upload)", "Unable to open ldtrm2.lst file"},
+                              {"ERROR in Kelcom (upload)", "Unable to execute connect to Linkhub"}}));
+}
+
+TEST(UploadValues, TheFirstMatchingLineFillsTheFirstOpenCode) {
+  std::vector<std::pair<std::string, std::string>> codes = {{"21S1", "&"}, {"21s1", "&"}, {"21S1", "&"}, {"9X", "&"}};
+  FillWriteValues("21\tS1\ta\n21\ts1\tb\n21\tS1\tc\n21\tS1\td\n", &codes);
+  EXPECT_EQ(codes, (std::vector<std::pair<std::string, std::string>>{{"21S1", "a"}, {"21s1", "b"}, {"21S1", "c"}, {"9X", "&"}}));
 }
 
 }  // namespace
