@@ -103,7 +103,6 @@ class KelcomProcessTest : public ::testing::Test {
   void TearDown() override {
     linkhub_.Reset();
     CoUninitialize();
-    tqv::session::testing::WaitForBrokerEnd(10000);
   }
 
   static std::string Kelcom() { return (tqv::testing::BuildBin() / "Kelcom").string(); }
@@ -152,8 +151,11 @@ class KelcomProcessTest : public ::testing::Test {
     std::string log = tqv::testing::ReadFile(machine_.driveC() / "Temp" / "ui-answers.log");
     static const std::regex entry(R"re(message box "([^"]*)" "([\s\S]*?)" \(([^)]*)\): answered)re");
     std::vector<Box> boxes;
-    for (std::sregex_iterator it(log.begin(), log.end(), entry), end; it != end; ++it)
-      boxes.push_back({(*it)[1], (*it)[2], (*it)[3]});
+    for (std::sregex_iterator it(log.begin(), log.end(), entry), end; it != end; ++it) {
+      std::string text = (*it)[2];
+      std::erase(text, '\r');  // the log ends every line of a text with CR LF
+      boxes.push_back({(*it)[1], text, (*it)[3]});
+    }
     return boxes;
   }
   // The boxes without the empty one that hands the activation back to the tool.
