@@ -212,6 +212,18 @@ bool CCommandBase::ConnectLinkhub(std::string* message) {
   return true;
 }
 
+bool CCommandBase::ReadListFile(const char* failureText, std::vector<std::string>* entries) {
+  std::string text;
+  if (!ReadTextFile(m_lstPath, &text)) {
+    ShowBox(failureText, m_title);
+    m_error = true;
+    entries->clear();
+    return false;
+  }
+  *entries = ParseLst(text);
+  return true;
+}
+
 bool CCommandBase::IsMorinUnit() {
   std::string path, text;
   if (!ModuleFilePath("ldtrm1.lst", &path) || !ReadTextFile(path, &text)) {

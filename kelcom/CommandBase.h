@@ -67,6 +67,10 @@ class CCommandBase {
   // Creates and sets up the Linkhub object for a transfer; on failure the
   // message says why (with the result when debugging) and the error flag is set.
   bool ConnectLinkhub(std::string* message);
+  // The entries of the LST file (its lines that are not empty); shows the
+  // box with the text (caption: the title) and sets the error flag when the
+  // file cannot be opened.
+  bool ReadListFile(const char* failureText, std::vector<std::string>* entries);
   // The first line of the module's ldtrm1.lst is "MORIN".
   bool IsMorinUnit();
 

@@ -32,13 +32,9 @@ CDownloadCommand::CDownloadCommand(const Arguments& args) : CCommandBase(args, t
 bool CDownloadCommand::ParseDownloadList(std::vector<DownloadEntry>* entries, long* packetTotal) {
   entries->clear();
   *packetTotal = 0;
-  std::string lst;
-  if (!ReadTextFile(LstPath(), &lst)) {
-    ShowBox("Unable to open ldtrm2.lst file", m_title);
-    m_error = true;
-    return false;
-  }
-  for (const auto& line : ParseLst(lst)) {
+  std::vector<std::string> lines;
+  if (!ReadListFile("Unable to open ldtrm2.lst file", &lines)) return false;
+  for (const auto& line : lines) {
     DownloadEntry entry;
     if (tqv::text::EqualsNoCase(line, "KRT-SAVE")) {
       entry.codes = {"10V1"};
@@ -92,11 +88,7 @@ void CDownloadCommand::Run(HWND frame) {
   long packetTotal = 0;
   if (!ParseDownloadList(&entries, &packetTotal)) {
     m_error = true;
-    transfer.DisConnect();
-    transfer.Wait();
-    ShowBox("Unable to initiate data", m_title);
-    transfer.Unadvise();
-    return;
+    return transfer.Abandon("Unable to initiate data");
   }
   auto build = [&](std::size_t k) {
     return BuildRequestStorage({entries[k].codes, entries[k].packets, true}, Debug());

@@ -7,6 +7,7 @@
 #include "platform/session/window.h"
 #include "platform/text/codepage.h"
 #include "platform/text/numbers.h"
+#include "platform/ui/ui.h"
 
 namespace kelcom {
 
@@ -34,6 +35,7 @@ bool CKelcomApp::InitInstance() {
   ShowWindow(m_frame->Window(), tqv::process::ShowCommandOfThisProcess());
   m_frame->ProcessCommandLine();
   ShowWindow(m_frame->Window(), SW_HIDE);
+  UpdateWindow(m_frame->Window());
   return true;
 }
 

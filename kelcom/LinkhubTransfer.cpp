@@ -162,9 +162,10 @@ void CLinkhubTransfer::FailAtPlace(int place, HRESULT hr, bool reported) {
   Unadvise();
 }
 
-void CLinkhubTransfer::Abandon() {
+void CLinkhubTransfer::Abandon(const char* box) {
   DisConnect();
   Wait();
+  if (box) ShowBox(box, m_command.Title());
   Unadvise();
 }
 

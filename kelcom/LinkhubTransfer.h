@@ -67,8 +67,9 @@ class CLinkhubTransfer {
   // A failure at place n: error flag, ReportComError (unless reported
   // already), DisConnect, the debug place box, unadvise.
   void FailAtPlace(int place, HRESULT hr, bool reported = false);
-  // Disconnects, waits for that and unadvises (the end of a failed run).
-  void Abandon();
+  // Disconnects, waits for that, shows the box when there is one (caption:
+  // the verb title) and unadvises: the end of a run that failed.
+  void Abandon(const char* box = nullptr);
 
  private:
   void DebugBox(const char* text, HRESULT hr);

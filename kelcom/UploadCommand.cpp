@@ -55,13 +55,9 @@ CUploadCommand::CUploadCommand(const Arguments& args) : CCommandBase(args, true)
 bool CUploadCommand::ParseUploadList(std::vector<UploadEntry>* entries, long* readTotal) {
   entries->clear();
   *readTotal = 0;
-  std::string lst;
-  if (!ReadTextFile(LstPath(), &lst)) {
-    ShowBox("Unable to open ldtrm2.lst file", m_title);
-    m_error = true;
-    return false;
-  }
-  for (const auto& line : ParseLst(lst)) {
+  std::vector<std::string> lines;
+  if (!ReadListFile("Unable to open ldtrm2.lst file", &lines)) return false;
+  for (const auto& line : lines) {
     if (IsInstruction(line)) continue;
     UploadEntry entry;
     entry.functionName = FunctionNameOf(line);
@@ -120,11 +116,7 @@ void CUploadCommand::Run(HWND frame) {
   long readTotal = 0;
   if (!ParseUploadList(&entries, &readTotal)) {
     m_error = true;
-    transfer.DisConnect();
-    transfer.Wait();
-    ShowBox("Unable to execute connect to Linkhub", m_title);
-    transfer.Unadvise();
-    return;
+    return transfer.Abandon("Unable to execute connect to Linkhub");
   }
   auto build = [&](std::size_t k) { return BuildRequestStorage({entries[k].readCodes, {}, false}, Debug()); };
   // A failure inside the run: its box, then the end of the connection.

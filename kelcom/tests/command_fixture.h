@@ -101,23 +101,6 @@ class KelcomCommandTest : public ::testing::Test {
     return out;
   }
 
-  static void SetKrt(const char* name, const std::string& value) {
-    CReg key;
-    ASSERT_EQ(key.Create("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt"), ERROR_SUCCESS);
-    ASSERT_EQ(key.SetString(value, name), ERROR_SUCCESS);
-  }
-  static void SetKrtDword(const char* name, DWORD value) {
-    CReg key;
-    ASSERT_EQ(key.Create("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt"), ERROR_SUCCESS);
-    ASSERT_EQ(key.SetDWORD(value, name), ERROR_SUCCESS);
-  }
-  static std::string RegValue(const char* key, const char* name) {
-    CReg k;
-    std::string v;
-    if (k.Open(key) != ERROR_SUCCESS) return "<no key>";
-    if (k.QueryString(v, name) != ERROR_SUCCESS) return "<no value>";
-    return v;
-  }
 
   std::filesystem::path Unit(const char* unit = "u001") const { return UnitFolder(machine_.driveC(), unit); }
   std::filesystem::path Module(const char* module = "KRT670") const { return ModuleFolder(machine_.driveC(), module); }

@@ -90,14 +90,7 @@ TEST_F(TransferTest, DownloadRequestsFollowTheListWithSaveAndModeCommands) {
 
 TEST_F(TransferTest, DownloadWritesTheValuesIntoTheTerminal) {
   ASSERT_TRUE(Download()) << ::testing::PrintToString(BoxTexts());
-  EXPECT_EQ(Transcript(),
-            "Connect\n"
-            "Write codes (packets 10): Command(57S2 45 1)\n"
-            "Write codes (packets 10): 21V1, 21V2, 21V3, 21S1\n"
-            "Write codes (packets 10): 51V1, 51V2, 51S1\n"
-            "Write group 0: \n"
-            "Write codes (packets 10): Command(10V1 190 0), Command(57S2 45 0)\n"
-            "DisConnect\n");
+  EXPECT_EQ(Transcript(), kSampleDownloadTranscript);
   EXPECT_EQ(TerminalCode("21V2"), "5.00");
   EXPECT_EQ(TerminalCode("51S1"), "1");
   EXPECT_EQ(TerminalCode("90M1"), "<never written>");  // read-only

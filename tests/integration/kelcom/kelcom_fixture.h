@@ -167,18 +167,6 @@ class KelcomProcessTest : public ::testing::Test {
   }
   void ForgetBoxes() const { std::filesystem::remove(machine_.driveC() / "Temp" / "ui-answers.log"); }
 
-  static void SetKrt(const char* name, const std::string& value) {
-    CReg key;
-    ASSERT_EQ(key.Create("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt"), ERROR_SUCCESS);
-    ASSERT_EQ(key.SetString(value, name), ERROR_SUCCESS);
-  }
-  static std::string RegValue(const char* key, const char* name) {
-    CReg k;
-    std::string v;
-    if (k.Open(key) != ERROR_SUCCESS) return "<no key>";
-    if (k.QueryString(v, name) != ERROR_SUCCESS) return "<no value>";
-    return v;
-  }
   static std::string Instance(const char* key = kUnit1Key, const char* id = "U0001") { return RegValue(key, id); }
   static std::filesystem::path Terminal(const char* key = kUnit1Key, const char* id = "U0001") {
     return tqv::linkhub::TerminalFolder(Instance(key, id));

@@ -32,14 +32,7 @@ TEST_F(KelcomProcessTest, FirstDownloadRegistersTheUnitThenUploadReadsItBack) {
   EXPECT_EQ(instances[0].terminalType, "KRT670");
   EXPECT_EQ(tqv::testing::ReadFile(Terminal() / "codes.txt"),
             "21S1\t1\n21V1\t2.50\n21V2\t5.00\n21V3\t7.50\n51S1\t1\n51V1\t1.20\n51V2\t0.30\n");
-  EXPECT_EQ(TerminalTranscript(),
-            "Connect\n"
-            "Write codes (packets 10): Command(57S2 45 1)\n"
-            "Write codes (packets 10): 21V1, 21V2, 21V3, 21S1\n"
-            "Write codes (packets 10): 51V1, 51V2, 51S1\n"
-            "Write group 0: \n"
-            "Write codes (packets 10): Command(10V1 190 0), Command(57S2 45 0)\n"
-            "DisConnect\n");
+  EXPECT_EQ(TerminalTranscript(), kSampleDownloadTranscript);
 
   run = RunTool("KM_HELLO=start", {kUnit1, "UPLOAD", "{hwnd}"});
   EXPECT_EQ(run.Messages(), (Lines{"KM_HELLO " + run.Frame() + " 0", Done(1)})) << ::testing::PrintToString(ErrorBoxes());
