@@ -24,6 +24,10 @@ const std::vector<SetupStep>& SetupSteps() {
       {"module server", StepModuleServer},
       {"communication manager", StepLinkhub},
       {"zone plotter files", StepHexmire},
+      {"parameter view control", StepViewControl},
+      {"print files", StepPrintFiles},
+      {"print server", StepPrintServer},
+      {"serial ports", StepSerialPorts},
   };
   return steps;
 }
