@@ -4,7 +4,7 @@
 
 #include "Qmtclient/ClientText.h"
 #include "Qmtclient/ModuleExchange.h"
-#include "Qmtclient/PrintServer.h"
+#include "inkwell/inkwell.h"
 #include "Qmtclient/Resource.h"
 #include "Qmtclient/qmtclient.h"
 #include "common/Reg.h"

@@ -38,7 +38,7 @@
 #include "Qmtclient/ElementInfo.h"
 #include "Qmtclient/InstanceInfo.h"
 #include "Qmtclient/QMTLanguage.h"
-#include "Qmtclient/print_object.h"
+#include "inkwell/inkwell.h"
 #include "common/Debug.h"
 #include "outside/langserver/language_server.h"
 #include "platform/com/bstr.h"

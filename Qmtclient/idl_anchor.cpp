@@ -1,3 +1,2 @@
 // The library of the client's interfaces: the generated code is its content.
-#include "Qmtclient/print_object.h"
 #include "Qmtclient/qmtclient.h"

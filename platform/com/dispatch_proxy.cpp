@@ -1,7 +1,4 @@
-// Proxies and stubs of IUnknown and IDispatch (late-bound calls, event
-// sinks), and of ISupportErrorInfo (a caller asks whether a failed
-// interface left error information).
-#include "platform/com/error_info.h"
+// Proxies and stubs of IUnknown and IDispatch (late-bound calls, event sinks).
 #include "platform/com/rpc.h"
 
 namespace tqv::com::rpc {
@@ -214,36 +211,7 @@ HRESULT DispatchStub(IUnknown* target, ULONG method, Message& in, Message& out, 
   return S_OK;
 }
 
-class SupportErrorInfoProxy : public Proxy<ISupportErrorInfo> {
- public:
-  using Proxy::Proxy;
-  HRESULT InterfaceSupportsErrorInfo(REFIID iid) override {
-    rpc::Call c(*this, IID_ISupportErrorInfo, 3);
-    c.In(GUID(iid));
-    return c.Send();
-  }
-};
-
-HRESULT SupportErrorInfoStub(IUnknown* target, ULONG method, Message& in, Message&, HRESULT* result) {
-  ComPtr<ISupportErrorInfo> self;
-  HRESULT hr = target->QueryInterface(IID_ISupportErrorInfo, self.PutVoid());
-  if (FAILED(hr)) return hr;
-  if (method != 3) return RPC_E_INVALIDMETHOD;
-  GUID iid{};
-  Read(in, iid);
-  if (!in.Ok()) return RPC_E_INVALID_DATA;
-  *result = self->InterfaceSupportsErrorInfo(iid);
-  return S_OK;
-}
-
 }  // namespace
-
-HRESULT CreateSupportErrorInfoProxy(std::shared_ptr<IRpcChannel> channel, std::uint64_t id, void** out) {
-  return MakeProxy<SupportErrorInfoProxy>(std::move(channel), id, out);
-}
-HRESULT SupportErrorInfoStubFunction(IUnknown* target, ULONG method, Message& in, Message& out, HRESULT* result) {
-  return SupportErrorInfoStub(target, method, in, out, result);
-}
 
 HRESULT CreateUnknownProxy(std::shared_ptr<IRpcChannel> channel, std::uint64_t id, void** out) {
   return MakeProxy<UnknownProxy>(std::move(channel), id, out);

@@ -11,13 +11,12 @@ namespace tqv::com::rpc {
 namespace {
 using tqv::com::detail::Process;
 
-// The proxy/stub table, with IUnknown, IDispatch and ISupportErrorInfo built in.
+// The proxy/stub table, with IUnknown and IDispatch built in.
 std::map<GUID, tqv::com::detail::ProxyStub>& Interfaces() {
   auto& m = Process().interfaces;
   if (m.empty()) {
     m[IID_IUnknown] = {"IUnknown", &CreateUnknownProxy, &UnknownStubFunction};
     m[IID_IDispatch] = {"IDispatch", &CreateDispatchProxy, &DispatchStubFunction};
-    m[IID_ISupportErrorInfo] = {"ISupportErrorInfo", &CreateSupportErrorInfoProxy, &SupportErrorInfoStubFunction};
   }
   return m;
 }

@@ -331,16 +331,12 @@ bool FindInterface(REFIID iid, ProxyFactory* proxy, StubFunction* stub, const ch
 HRESULT ServeCall(IUnknown* target, REFIID iid, ULONG method, const std::vector<BYTE>& request,
                   std::vector<BYTE>& reply, IMarshalContext& ctx);
 
-// The proxies and stubs of IUnknown, IDispatch (a dispinterface's proxy
+// The proxies and stubs of IUnknown and IDispatch (a dispinterface's proxy
 // is the IDispatch proxy: asking for a dispinterface id gives an IDispatch).
 HRESULT CreateUnknownProxy(std::shared_ptr<IRpcChannel> channel, std::uint64_t id, void** out);
 HRESULT UnknownStubFunction(IUnknown* target, ULONG method, Message& in, Message& out, HRESULT* result);
 HRESULT CreateDispatchProxy(std::shared_ptr<IRpcChannel> channel, std::uint64_t id, void** out);
 HRESULT DispatchStubFunction(IUnknown* target, ULONG method, Message& in, Message& out, HRESULT* result);
-// ISupportErrorInfo, so that a caller can ask a remote object whether it
-// left error information for a failed interface.
-HRESULT CreateSupportErrorInfoProxy(std::shared_ptr<IRpcChannel> channel, std::uint64_t id, void** out);
-HRESULT SupportErrorInfoStubFunction(IUnknown* target, ULONG method, Message& in, Message& out, HRESULT* result);
 
 // A proxy for the object id of a channel.
 HRESULT CreateProxy(std::shared_ptr<IRpcChannel> channel, std::uint64_t id, REFIID iid, void** out);

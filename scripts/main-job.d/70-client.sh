@@ -3,9 +3,8 @@
 # through tqv-com: the module list, an instance created and looked at, packed
 # into a .zpt file, written to the simulated relay and read back, copied and
 # pasted. ("use IQmtRun" addresses the client's other dual interfaces; the
-# object's IDispatch answers for IQmtModules.) There is no print server on
-# this machine yet: each client object reports that once, in a message box
-# answered by the unattended policy (C:\Temp\ui-answers.log).
+# object's IDispatch answers for IQmtModules.) Message boxes of the client
+# and the module are answered by the unattended policy (C:\Temp\ui-answers.log).
 
 client() { "$bin/tqv-com" create QmtClient.QmtClientObj --local "$@"; }
 # The local servers the previous run used refuse new clients while they end

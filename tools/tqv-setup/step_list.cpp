@@ -25,6 +25,9 @@ const std::vector<SetupStep>& SetupSteps() {
       {"communication manager", StepLinkhub},
       {"zone plotter files", StepHexmire},
       {"parameter view control", StepViewControl},
+      {"print files", StepPrintFiles},
+      {"print server", StepPrintServer},
+      {"serial ports", StepSerialPorts},
       {"parameter tool client", StepClient},
   };
   return steps;

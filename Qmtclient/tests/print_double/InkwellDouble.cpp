@@ -3,7 +3,7 @@
 #include <fstream>
 #include <string>
 
-#include "Qmtclient/PrintServer.h"
+#include "inkwell/inkwell.h"
 #include "Qmtclient/tests/data_object_stub.h"
 #include "platform/com/class_factory.h"
 #include "platform/com/com_ptr.h"
@@ -75,7 +75,7 @@ class InkwellDouble
 TQV_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
-  if (clsid != qmt::CLSID_InkwellBase) return CLASS_E_CLASSNOTAVAILABLE;
+  if (clsid != CLSID_InkwellBase) return CLASS_E_CLASSNOTAVAILABLE;
   auto factory = tqv::com::ComPtr<IClassFactory>::Adopt(tqv::com::MakeClassFactory<InkwellDouble>());
   if (!factory) return E_OUTOFMEMORY;
   return factory->QueryInterface(iid, out);

@@ -1,6 +1,6 @@
 #pragma once
 // A recording double of the print server's in-process class InkwellBase, for
-// the client's tests until the print server is there: the shared library
+// the client's tests (it prints nothing and tells what it was asked): the shared library
 // InkwellDouble.so answers IPrintObject, IDataObject and ISupportErrorInfo
 // and appends one line per call to "print-double.txt" in the machine folder
 // (the client loads it into its own process, so tests read the file).

@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "Qmtclient/PrintServer.h"
+#include "inkwell/inkwell.h"
 #include "platform/machine/machine.h"
 
 namespace qmt::testing {
