@@ -14,21 +14,14 @@
 
 #include "Qmtclient/ModuleExchange.h"
 #include "Qmtclient/QmtDialog.h"
+#include "bench/module_tree/synthetic_instance.h"
 #include "bench/support/bench_machine.h"
 #include "bench/support/rate_reporter.h"
 #include "bench/support/run_benchmarks.h"
-#include "common/Reg.h"
-#include "outside/langserver/language_server.h"
-#include "outside/paramdb/param_database_object.h"
-#include "outside/vkx700-module/module_folder.h"
 #include "platform/com/activation.h"
 #include "platform/com/apartment.h"
 #include "platform/com/com_ptr.h"
-#include "platform/fs/file_api.h"
-#include "platform/machine/machine.h"
-#include "qmdvkx700/InstanceKeys.h"
 #include "qmdvkx700/server/QmdVkx700Obj.h"
-#include "qmdvkx700config/QmdVkx700ConfigObj.h"
 
 namespace {
 
@@ -36,29 +29,6 @@ using tqv::com::Bstr;
 using tqv::com::ComPtr;
 
 constexpr int kParameters = 5000;
-
-class QuietTextServer : public tqv::com::Object<tqv::com::DispatchImpl<ILanguageServer>> {
- public:
-  HRESULT OpenTextDatabase(BSTR) override { return S_OK; }
-  HRESULT CloseTextDatabase() override { return S_OK; }
-  HRESULT GetText(LONG, BSTR* text) override {
-    *text = Bstr(u"").Detach();
-    return S_OK;
-  }
-  HRESULT SetLanguage(BSTR) override { return S_OK; }
-  HRESULT GetLanguage(BSTR* code) override {
-    *code = Bstr(u"en").Detach();
-    return S_OK;
-  }
-};
-
-class OneObjectFactory : public tqv::com::Object<IClassFactory> {
- public:
-  OneObjectFactory() : Object(NoModuleLock{}) {}
-  IUnknown* object = nullptr;
-  HRESULT CreateInstance(IUnknown*, REFIID iid, void** out) override { return object->QueryInterface(iid, out); }
-  HRESULT LockServer(BOOL) override { return S_OK; }
-};
 
 qmt::CQmtDialog* g_dialog = nullptr;
 ComPtr<IQmdRun> g_module;  // a module object of its own, for the baseline
@@ -116,34 +86,6 @@ void BM_Decompress(benchmark::State& state) {
 }
 BENCHMARK(BM_Decompress)->Unit(benchmark::kMillisecond);
 
-bool Prepare() {
-  tqv::module::WriteModuleFolder(tqv::module::MakeSyntheticModel(kParameters), "Synth", "C:\\Modules\\Synth");
-  CReg base, module, instance;
-  if (base.Create(qmd::kQmtBaseKey) != 0 || module.Create(std::string(qmd::kModulesKey) + "\\Synth") != 0 ||
-      instance.Create(std::string(qmd::kInstancesKey) + "\\B1") != 0)
-    return false;
-  base.SetString("C:\\Res\\texts.db", "ResourceDbPath");
-  base.SetString("C:\\Inst\\", "InstanceDir");
-  base.SetString("en", "Language");
-  module.SetString("C:\\Modules\\Synth", "ModuleDir");
-  module.SetString(tqv::com::GuidToString(CLSID_QmdVkx700Obj), "ServerCLSID");
-  instance.SetString("Bench bay", "Name");
-  instance.SetString("Synth", "Module");
-  instance.SetString("C:\\Inst\\B1", "InstanceDir");
-  instance.SetString("en", "Language");
-  instance.SetString("1", "AmpereLevel");
-  instance.SetString("Synth", "TerminalTypeDB");
-  instance.SetString("1.0", "TerminalVersionDB");
-  instance.SetDWORD(0, "ParameterSet");
-  CreateDirectoryA("C:\\Inst", nullptr);
-  CreateDirectoryA("C:\\Inst\\B1", nullptr);
-  for (const char* ext : {".dat", ".opt", ".plc"})
-    if (!CopyFileA((std::string("C:\\Modules\\Synth\\Synth") + ext).c_str(), (std::string("C:\\Inst\\B1\\B1") + ext).c_str(),
-                   FALSE))
-      return false;
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -153,23 +95,10 @@ int main(int argc, char** argv) {
   int code = 0;
   CoInitialize(nullptr);
   {
-    ComPtr<QuietTextServer> text;
-    QuietTextServer::Create<QuietTextServer>(nullptr, IID_IUnknown, text.PutVoid());
-    ComPtr<OneObjectFactory> textFactory;
-    OneObjectFactory::Create<OneObjectFactory>(nullptr, IID_IUnknown, textFactory.PutVoid());
-    textFactory->object = text.Get();
-    auto dbFactory = ComPtr<IClassFactory>::Adopt(tqv::paramdb::NewParamDatabaseFactory());
-    auto cfgFactory = ComPtr<IClassFactory>::Adopt(tqv::com::MakeClassFactory<qmd::CQmdVkx700ConfigObj>());
-    auto moduleFactory = ComPtr<IClassFactory>::Adopt(qmd::NewModuleFactory());
-    DWORD c1 = 0, c2 = 0, c3 = 0, c4 = 0;
-    CoRegisterClassObject(CLSID_LanguageServer, textFactory.Get(), CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &c1);
-    CoRegisterClassObject(CLSID_ParamDatabase, dbFactory.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &c2);
-    CoRegisterClassObject(CLSID_QmdVkx700ConfigObj, cfgFactory.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &c3);
-    CoRegisterClassObject(CLSID_QmdVkx700Obj, moduleFactory.Get(), CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
-                          REGCLS_MULTIPLEUSE, &c4);
+    tqv::bench::SyntheticModuleClasses classes(true);
     HRESULT hr = E_FAIL;
     std::unique_ptr<qmt::CQmtDialog> dialog;
-    if (Prepare()) {
+    if (tqv::bench::PrepareSyntheticInstance(kParameters)) {
       dialog = std::make_unique<qmt::CQmtDialog>();
       g_dialog = dialog.get();
       g_zpt = (machine.work() / "B1.zpt").string();
@@ -192,7 +121,6 @@ int main(int argc, char** argv) {
     dialog.reset();
     if (g_module) g_module->Close();
     g_module = nullptr;
-    for (DWORD c : {c1, c2, c3, c4}) CoRevokeClassObject(c);
   }
   CoUninitialize();
   return code;
