@@ -121,6 +121,11 @@ HRESULT CQmtDialog::OpenModuleInstance(std::u16string_view instanceId) {
 
 long CQmtDialog::GetInstanceDir(std::string* folder) {
   const std::string key = std::string(kInstancesKey) + "\\" + m_InstanceInfo.GetInstanceID().Ansi();
+  // The identifier names a key below Instances and nothing else.
+  if (!IsSafeInstanceId(m_InstanceInfo.InstanceID())) {
+    m_pDebug->Log("\tGetInstanceDir:\tWARNING --> Failed to open %s, lRes=%i", key, static_cast<int>(ERROR_INVALID_NAME));
+    return ERROR_INVALID_NAME;
+  }
   CReg reg;
   LONG rc = reg.Open(key);
   if (rc != 0) {

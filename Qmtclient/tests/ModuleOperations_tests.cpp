@@ -471,6 +471,30 @@ TEST_F(ModuleOperationsTest, CallsWhileTheWindowIsOpenAreRefusedButPropertyReads
   object = nullptr;
 }
 
+TEST_F(ModuleOperationsTest, TheInstanceFolderComesFromTheInstanceKeyNamedByASafeIdentifier) {
+  CReg instance;
+  ASSERT_EQ(instance.Create("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\Instances\\T1"), 0);
+  instance.SetString("C:\\Inst\\T1", "InstanceDir");
+  struct Case {
+    std::u16string id;
+    long result;
+    std::string folder;
+  };
+  const Case cases[] = {
+      {u"T1", 0, "C:\\Inst\\T1"},
+      {u"T2", ERROR_FILE_NOT_FOUND, ""},
+      {u"..\\QmtBase", ERROR_INVALID_NAME, ""},
+      {u"T1\\..", ERROR_INVALID_NAME, ""},
+      {u"", ERROR_INVALID_NAME, ""},
+  };
+  for (const Case& c : cases) {
+    Dialog().InstanceInfo().SetInstanceID(c.id);
+    std::string folder;
+    EXPECT_EQ(Dialog().GetInstanceDir(&folder), c.result);
+    EXPECT_EQ(folder, c.folder);
+  }
+}
+
 TEST_F(ModuleOperationsTest, CopyCutAndPasteGoThroughTheRemoteObject) {
   Connect();
   ASSERT_EQ(Dialog().Cut(Bstr(u"T1").Get(), Bstr(u"Fake").Get()), S_OK);
