@@ -147,8 +147,8 @@ int main(int argc, char** argv) {
     return it == seconds.end() ? 0.0 : it->second;
   };
   double paint = at("BM_PlotViewPaint"), gdi = at("BM_GdiPolylines");
-  std::printf("\nplot view: %zu figures drawn, %d faults, both cursor pairs, %ld x %ld pixels\n", g_polylines.size(),
-              kFaults, g_client.right, g_client.bottom);
+  std::printf("\nplot view: %zu figures drawn, %d faults, both cursor pairs, %d x %d pixels\n", g_polylines.size(),
+              kFaults, static_cast<int>(g_client.right), static_cast<int>(g_client.bottom));
   if (paint > 0) std::printf("  full paint: %.1f ms, %.0f paints/s (aim: under 20 ms)\n", paint * 1e3, 1 / paint);
   if (paint > 0 && gdi > 0)
     std::printf("  %.1fx the time of drawing the same polylines with the GDI alone (%.1f ms)\n", paint / gdi, gdi * 1e3);
