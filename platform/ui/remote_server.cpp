@@ -245,6 +245,7 @@ ControlRow RowOf(HWND h) {
 std::string ShownAnswer(const automation::Shown& s) {
   if (s.kind == "PopupMenu") return s.answer ? std::to_string(s.answer) : "";
   if (s.kind == "Dialog") return "";
+  if (s.kind == "Help") return s.answer ? "viewer" : "none";
   return s.answer ? tqv::ui::remote::ButtonName(s.answer) : "Cancel";
 }
 

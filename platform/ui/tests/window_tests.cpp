@@ -502,6 +502,22 @@ TEST_F(MainWindowTest, ClipboardCarriesTextAndBitmaps) {
   EXPECT_EQ(px->at(2, 1), 0xFF0A141Eu);
   DeleteObject(bm);
   DeleteObject(back);
+  // A program that opens the clipboard itself hands a bitmap over: it goes
+  // on as CF_DIB and the clipboard owns (deletes) it; without the clipboard
+  // open it is refused.
+  HBITMAP given = CreateCompatibleBitmap(nullptr, 4, 4);
+  EXPECT_FALSE(tqv::ui::PutClipboardBitmap(given));
+  EXPECT_EQ(GetObjectType(given), 0u);
+  given = CreateCompatibleBitmap(nullptr, 5, 3);
+  ASSERT_TRUE(OpenClipboard(hwnd_));
+  EmptyClipboard();
+  EXPECT_TRUE(tqv::ui::PutClipboardBitmap(given));
+  CloseClipboard();
+  EXPECT_EQ(GetObjectType(given), 0u);
+  back = tqv::ui::GetClipboardBitmap(hwnd_);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(tqv::gdi::BitmapPixels(back)->width, 5);
+  DeleteObject(back);
 }
 
 // A legend: an owner-drawn report list whose rows the parent draws, and a
