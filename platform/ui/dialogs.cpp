@@ -116,6 +116,14 @@ HWND CreateDialogImpl(HINSTANCE instance, const DialogTemplate* tmpl, HWND owner
   return hwnd;
 }
 
+// Messages a person causes (keys, mouse, the automation's picks): only they
+// hold off the unattended policy. Timers and messages that programs post
+// (a server's housekeeping, progress) do not.
+bool IsInput(UINT message) {
+  return (message >= WM_KEYFIRST && message <= WM_KEYLAST) || (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
+         (message >= kMsgPick && message <= kMsgExpandByUser);
+}
+
 int IdleLimitMs() {
   const char* v = std::getenv("TQV_DIALOG_IDLE_MS");
   int ms = v ? std::atoi(v) : 0;
@@ -216,7 +224,7 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const DialogTemplate* tmpl, 
   while (IsWindow(hwnd) && !m->ended) {
     MSG msg;
     if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      idleSince = std::chrono::steady_clock::now();
+      if (IsInput(msg.message)) idleSince = std::chrono::steady_clock::now();
       if (msg.message == WM_QUIT) {
         quit = true;
         quitCode = static_cast<int>(msg.wParam);
