@@ -163,6 +163,11 @@ TEST_F(PackTest, RefusedCalls) {
       {"", "T1", qmd::kPathEmpty, "WriteInstance: The read/write folder is not set."},
       {kFolder, "Nobody", static_cast<HRESULT>(qmd::SystemErrorCode(ERROR_FILE_NOT_FOUND)), "ReadInstance: Instance does not exist ."},
       {kFolder, "..", E_INVALIDARG, "WriteInstance: Invalid instance id."},
+      // Only folders below the private temporary folder are used.
+      {"C:\\Data", "T1", E_ACCESSDENIED, "WriteInstance: The read/write folder must lie in the temporary folder."},
+      {"C:\\Temp", "T1", E_ACCESSDENIED, "WriteInstance: The read/write folder must lie in the temporary folder."},
+      {"C:\\Temp\\QMT\\..\\..\\Data", "T1", E_ACCESSDENIED,
+       "WriteInstance: The read/write folder must lie in the temporary folder."},
       {kFolder, "x\\..\\..\\T1", E_INVALIDARG, "WriteInstance: Invalid instance id."},
   };
   for (const Case& c : cases) {
@@ -173,6 +178,11 @@ TEST_F(PackTest, RefusedCalls) {
     EXPECT_TRUE(namesInterface);
   }
   EXPECT_FALSE(std::filesystem::exists(Folder()));
+  EXPECT_FALSE(std::filesystem::exists(C() / "Data"));
+  EXPECT_FALSE(std::filesystem::exists(C() / "Temp" / "T1.zpt"));
+  SetFolder("C:\\Data");
+  EXPECT_EQ(Read("T1"), E_ACCESSDENIED);
+  EXPECT_EQ(TakeError(), "ReadInstance: The read/write folder must lie in the temporary folder.");
   SetFolder("");
   EXPECT_EQ(Read("T1"), qmd::kPathEmpty);
   EXPECT_EQ(TakeError(), "ReadInstance: The read/write folder is not set.");
