@@ -15,16 +15,6 @@ std::filesystem::path TerminalFolder(std::string_view instanceId) {
   return LinkhubRoot() / "terminals" / std::string(instanceId);
 }
 
-bool IsValidInstanceId(std::string_view id) {
-  if (id.empty() || id.size() > 128 || id == "." || id == "..") return false;
-  if (id.find("..") != std::string_view::npos) return false;
-  for (char c : id) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x20 || c == '/' || c == '\\' || c == ':' || u == 0x7F) return false;
-  }
-  return true;
-}
-
 std::string InstanceIdOf(std::string_view keyOrId) {
   std::size_t cut = keyOrId.find_last_of('\\');
   return std::string(cut == std::string_view::npos ? keyOrId : keyOrId.substr(cut + 1));

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/InstanceId.h"
 #include "platform/base/win_types.h"
 
 namespace tqv::linkhub {
@@ -19,9 +20,9 @@ namespace tqv::linkhub {
 std::filesystem::path LinkhubRoot();
 std::filesystem::path TerminalFolder(std::string_view instanceId);
 
-// An instance id names a folder: not empty, no separators, no "..", no
-// control characters, at most 128 bytes.
-bool IsValidInstanceId(std::string_view id);
+// An instance id names a folder: the suite's one instance id rule
+// (common/InstanceId.h), the same the module and its configuration use.
+using ::IsValidInstanceId;
 // The id from an instance key path ("...\Instances\<id>") or a plain id.
 std::string InstanceIdOf(std::string_view keyOrId);
 
