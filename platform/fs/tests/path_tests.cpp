@@ -64,6 +64,40 @@ TEST_F(PathTest, DotDotAndWindowsForm) {
   EXPECT_EQ(ToWindows(machine_.driveC() / "Temp" / "x.log"), "C:\\Temp\\x.log");
 }
 
+// ".." at a drive's root stays at the root, as on Windows: no path from
+// data leaves the drive's folder.
+TEST_F(PathTest, DotDotStopsAtTheDriveRoot) {
+  const fs::path c = machine_.driveC();
+  struct Case {
+    const char* path;
+    fs::path native;
+  } cases[] = {
+      {"C:\\..\\..\\etc\\passwd", c / "etc" / "passwd"},
+      {"C:\\a\\..\\..\\..\\b", c / "b"},
+      {"c:/../x/../../y", c / "y"},
+      {"\\..\\..\\Temp", c / "Temp"},
+      {"C:..\\z", c / "z"},
+      {"C:\\a\\b\\..\\c", c / "a" / "c"},
+  };
+  for (const Case& ca : cases) {
+    auto p = ToNative(ca.path);
+    ASSERT_TRUE(p) << ca.path;
+    EXPECT_EQ(*p, ca.native) << ca.path;
+  }
+  // From a current folder on the drive, relative paths stay on it too.
+  fs::create_directories(c / "work" / "sub");
+  const fs::path before = fs::current_path();
+  fs::current_path(c / "work" / "sub");
+  auto up = ToNative("..\\..\\..\\..\\etc");
+  auto one = ToNative("..\\x");
+  fs::current_path(before);
+  ASSERT_TRUE(up && one);
+  EXPECT_EQ(*up, c / "etc");
+  EXPECT_EQ(*one, c / "work" / "x");
+  // Native paths typed by a person resolve as they are.
+  EXPECT_EQ(*ToNative((c / ".." / "other").string()), c.parent_path() / "other");
+}
+
 TEST(PathHelpers, SplitAndJoinTreatBothSeparators) {
   EXPECT_EQ(ParentOf("C:\\a\\b.txt"), "C:\\a");
   EXPECT_EQ(ParentOf("/home/u/b.txt"), "/home/u");
