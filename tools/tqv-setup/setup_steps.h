@@ -48,5 +48,6 @@ StepResult StepZipControl();
 StepResult StepConfigLibrary();  // steps_config_library.cpp
 StepResult StepModuleServer();   // steps_module_server.cpp
 StepResult StepLinkhub();        // steps_linkhub.cpp
+StepResult StepPrinter();        // steps_printer.cpp
 
 }  // namespace tqv::setup
