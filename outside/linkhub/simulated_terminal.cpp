@@ -129,8 +129,7 @@ void SimulatedTerminal::Note(const std::string& line) {
   fs::ReadFileBytes(file.string(), data);
   data += line;
   data += '\n';
-  std::error_code ec;
-  std::filesystem::create_directories(file.parent_path(), ec);
+  fs::MakeFolders(file.parent_path());
   fs::WriteFileAtomic(file.string(), data);
 }
 

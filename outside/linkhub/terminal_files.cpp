@@ -63,8 +63,7 @@ std::vector<std::string> ReadLines(const std::filesystem::path& file) {
 }
 
 bool WriteLines(const std::filesystem::path& file, const std::vector<std::string>& lines) {
-  std::error_code ec;
-  std::filesystem::create_directories(file.parent_path(), ec);
+  fs::MakeFolders(file.parent_path());
   return fs::WriteFileAtomic(file.string(), text::JoinLines(lines, "\n"));
 }
 

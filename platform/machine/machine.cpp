@@ -1,5 +1,6 @@
 #include "platform/machine/machine.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,9 +33,19 @@ fs::path DefaultRoot() {
   return fs::path("/tmp") / ("tqv-machine-" + std::to_string(::getuid()));
 }
 
+// Makes a folder and its missing parents with an explicit mode (the
+// caller's umask can only take rights away).
+void MakeDirs(const fs::path& p, mode_t mode) {
+  fs::path made;
+  for (const auto& part : p) {
+    made /= part;
+    ::mkdir(made.c_str(), mode);
+  }
+}
+
+// A folder only its owner may enter (the machine, its session, Temp).
 void MakePrivateDir(const fs::path& p) {
-  std::error_code ec;
-  fs::create_directories(p, ec);
+  MakeDirs(p, 0700);
   ::chmod(p.c_str(), 0700);
 }
 
@@ -98,10 +109,14 @@ void SaveDrivesLocked() {
     out += '\n';
   }
   fs::path tmp = g_state.root / ("drives.map.tmp" + std::to_string(::getpid()));
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    f << out;
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  for (size_t done = 0; done < out.size();) {
+    ssize_t n = ::write(fd, out.data() + done, out.size() - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
   }
+  ::close(fd);
   fs::rename(tmp, g_state.root / "drives.map");
 }
 
@@ -173,8 +188,7 @@ void EnsureLayout() {
   fs::path root = Root();
   auto c = DriveRoot('C');
   if (!c) return;
-  std::error_code ec;
-  fs::create_directories(*c / "WINDOWS" / "SYSTEM32", ec);
+  MakeDirs(*c / "WINDOWS" / "SYSTEM32", 0755);
   MakePrivateDir(*c / "Temp");
   if (!fs::exists(root / "drives.map")) {
     std::lock_guard lock(g_mutex);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include "platform/base/win_errors.h"
@@ -96,6 +99,29 @@ TEST_F(PathTest, DotDotStopsAtTheDriveRoot) {
   EXPECT_EQ(*one, c / "work" / "x");
   // Native paths typed by a person resolve as they are.
   EXPECT_EQ(*ToNative((c / ".." / "other").string()), c.parent_path() / "other");
+}
+
+// A save removes the temporary files that writers which no longer run left
+// beside the file; a running writer's file stays.
+TEST_F(PathTest, AtomicWriteClearsWhatDeadWritersLeft) {
+  const fs::path folder = machine_.driveC() / "values";
+  fs::create_directories(folder);
+  pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ASSERT_GT(dead, 0);
+  ::waitpid(dead, nullptr, 0);
+  const std::string deadTemp = "T1.dat.tmp-" + std::to_string(dead) + "-Ab12Cd";
+  const std::string liveTemp = "T1.dat.tmp-" + std::to_string(::getpid()) + "-Zz9Yy8";
+  for (const std::string& name : {deadTemp, liveTemp, std::string("T2.dat.tmp-1-xx"), std::string("T1.dat.tmpold")})
+    std::ofstream(folder / name) << std::string(1000, 'x');
+  ASSERT_TRUE(WriteFileAtomic("C:\\values\\T1.dat", "new"));
+  EXPECT_FALSE(fs::exists(folder / deadTemp));
+  EXPECT_TRUE(fs::exists(folder / liveTemp));
+  EXPECT_TRUE(fs::exists(folder / "T2.dat.tmp-1-xx"));  // another file's
+  EXPECT_TRUE(fs::exists(folder / "T1.dat.tmpold"));    // no writer named
+  std::ifstream in(folder / "T1.dat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "new");
 }
 
 TEST(PathHelpers, SplitAndJoinTreatBothSeparators) {
