@@ -3,7 +3,10 @@
 #include <system_error>
 
 #include "platform/base/win_errors.h"
+#include "outside/paramdb/prd_file.h"
 #include "platform/fs/files.h"
+#include "platform/fs/path.h"
+#include "platform/registry/registry.h"
 #include "platform/machine/machine.h"
 #include "platform/text/textfile.h"
 
@@ -18,6 +21,40 @@ std::filesystem::path TerminalFolder(std::string_view instanceId) {
 std::string InstanceIdOf(std::string_view keyOrId) {
   std::size_t cut = keyOrId.find_last_of('\\');
   return std::string(cut == std::string_view::npos ? keyOrId : keyOrId.substr(cut + 1));
+}
+
+namespace {
+
+constexpr char kQmtKey[] = "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\";
+
+std::string RegistryText(const std::string& key, const char* name) {
+  HKEY k = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return {};
+  char buffer[1024] = {};
+  DWORD size = sizeof buffer - 1, type = 0;
+  LONG r = RegQueryValueExA(k, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+  RegCloseKey(k);
+  if (r != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return {};
+  return std::string(buffer);
+}
+
+}  // namespace
+
+std::map<std::string, std::string> ModuleOptionDefaults(const std::string& instanceId) {
+  std::map<std::string, std::string> defaults;
+  if (!IsValidInstanceId(instanceId)) return defaults;
+  const std::string module = RegistryText(std::string(kQmtKey) + "Instances\\" + instanceId, "Module");
+  if (module.empty() || module.find_first_of("\\/") != std::string::npos) return defaults;
+  const std::string folder = RegistryText(std::string(kQmtKey) + "Modules\\" + module, "ModuleDir");
+  if (folder.empty()) return defaults;
+  try {
+    const prd::Model model = prd::ReadPrd(fs::Join(folder, module + ".prd"));
+    for (const prd::OptionFlag& flag : model.optionFlags)
+      if (!flag.address.empty()) defaults[flag.address] = flag.value;
+  } catch (const std::exception&) {
+    defaults.clear();
+  }
+  return defaults;
 }
 
 std::string EscapeField(std::string_view text) {
