@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bench/support/bench_machine.h"
+#include "bench/support/quiet_text_server.h"
 #include "bench/support/rate_reporter.h"
 #include "bench/support/run_benchmarks.h"
 #include "common/Reg.h"
@@ -29,30 +30,6 @@ using tqv::com::Bstr;
 using tqv::com::ComPtr;
 
 constexpr int kParameters = 5000;
-
-// The resource text server as the module uses it: nothing to look up.
-class QuietTextServer : public tqv::com::Object<tqv::com::DispatchImpl<ILanguageServer>> {
- public:
-  HRESULT OpenTextDatabase(BSTR) override { return S_OK; }
-  HRESULT CloseTextDatabase() override { return S_OK; }
-  HRESULT GetText(LONG, BSTR* text) override {
-    *text = Bstr(u"").Detach();
-    return S_OK;
-  }
-  HRESULT SetLanguage(BSTR) override { return S_OK; }
-  HRESULT GetLanguage(BSTR* code) override {
-    *code = Bstr(u"en").Detach();
-    return S_OK;
-  }
-};
-
-class OneObjectFactory : public tqv::com::Object<IClassFactory> {
- public:
-  OneObjectFactory() : Object(NoModuleLock{}) {}
-  IUnknown* object = nullptr;
-  HRESULT CreateInstance(IUnknown*, REFIID iid, void** out) override { return object->QueryInterface(iid, out); }
-  HRESULT LockServer(BOOL) override { return S_OK; }
-};
 
 ComPtr<IQmdRun> g_run;
 long g_parameters = 0;
@@ -145,15 +122,11 @@ int main(int argc, char** argv) {
   int code = 0;
   CoInitialize(nullptr);
   {
-    ComPtr<QuietTextServer> text;
-    QuietTextServer::Create<QuietTextServer>(nullptr, IID_IUnknown, text.PutVoid());
-    ComPtr<OneObjectFactory> textFactory;
-    OneObjectFactory::Create<OneObjectFactory>(nullptr, IID_IUnknown, textFactory.PutVoid());
-    textFactory->object = text.Get();
+    // The resource text server as the module uses it: nothing to look up.
+    tqv::bench::QuietTextServerRegistration text(u"");
     auto dbFactory = ComPtr<IClassFactory>::Adopt(tqv::paramdb::NewParamDatabaseFactory());
     auto cfgFactory = ComPtr<IClassFactory>::Adopt(tqv::com::MakeClassFactory<qmd::CQmdVkx700ConfigObj>());
-    DWORD c1 = 0, c2 = 0, c3 = 0;
-    CoRegisterClassObject(CLSID_LanguageServer, textFactory.Get(), CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &c1);
+    DWORD c2 = 0, c3 = 0;
     CoRegisterClassObject(CLSID_ParamDatabase, dbFactory.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &c2);
     CoRegisterClassObject(CLSID_QmdVkx700ConfigObj, cfgFactory.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &c3);
     HRESULT hr = E_FAIL;
@@ -180,7 +153,7 @@ int main(int argc, char** argv) {
     }
     if (g_run) g_run->Close();
     g_run = nullptr;
-    for (DWORD c : {c1, c2, c3}) CoRevokeClassObject(c);
+    for (DWORD c : {c2, c3}) CoRevokeClassObject(c);
   }
   CoUninitialize();
   return code;

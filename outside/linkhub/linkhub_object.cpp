@@ -56,6 +56,9 @@ HRESULT LinkhubObject::FinalConstruct() {
 }
 
 void LinkhubObject::FinalRelease() {
+  // A caller may let go right after DisConnect: the line is still closed.
+  if (pending_ == Op::DisConnect && terminal_) terminal_->Disconnect();
+  pending_ = Op::None;
   if (window_) {
     SetWindowLongPtrA(window_, GWLP_USERDATA, 0);
     KillTimer(window_, kTimeoutTimer);
@@ -124,6 +127,7 @@ void LinkhubObject::OnRun() {
     case Op::Write: {
       bool read = pending_ == Op::Read;
       com::ComPtr<IStorage> answer;
+      terminal_->SetAnnouncedPackets(packets_);
       outcome = terminal_->Transfer(read, settingGroup_, request_.Get(), read ? &answer : nullptr);
       if (read) answer_ = answer;
       break;

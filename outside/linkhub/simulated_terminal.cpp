@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "outside/linkhub/code_requests.h"
 #include "outside/linkhub/storage_text.h"
 #include "outside/linkhub/terminal_files.h"
 #include "platform/base/win_errors.h"
@@ -34,12 +35,7 @@ std::vector<std::u16string> SplitTabs(std::u16string_view text) {
 }
 
 // The request's item: address, type code and group values.
-struct Item {
-  std::u16string name;
-  std::string address;
-  std::u16string type;
-  std::u16string groupValues;
-};
+using Item = RequestItem;
 
 HRESULT ReadItem(IStorage* request, const std::u16string& name, Item* item) {
   std::u16string text;
@@ -211,6 +207,7 @@ Outcome SimulatedTerminal::Transfer(bool read, long group, IStorage* request, co
     }
     items.push_back(std::move(item));
   }
+  if (IsCodeRequest(items)) return TransferCodes(read, items, answer);
 
   // The line shows every item; handshake items say which code came, never the code.
   std::vector<std::string> shown;

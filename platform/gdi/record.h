@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,8 @@ HBITMAP CreateBitmapFromPixels(const Pixels& pixels);
 // Draws records onto a white page of the given size and writes a PNG.
 bool RenderPng(const std::vector<Record>& records, int width, int height, const std::string& nativePath);
 bool SavePixelsPng(const Pixels& pixels, const std::string& nativePath);
+// The bytes of a PNG file of the pixels (the same bytes SavePixelsPng writes).
+std::optional<std::string> EncodePixelsPng(const Pixels& pixels);
 bool SaveBitmapPng(HBITMAP bitmap, const std::string& nativePath);
 // Reads a BMP file's bytes (bounded by the bytes present).
 bool DecodeBmp(const std::string& bytes, Pixels* out);

@@ -46,11 +46,15 @@ cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned
 
 }  // namespace
 
+bool EncodePng(cairo_surface_t* surface, std::string* png) {
+  png->clear();
+  cairo_surface_flush(surface);
+  return cairo_surface_write_to_png_stream(surface, AppendToString, png) == CAIRO_STATUS_SUCCESS;
+}
+
 bool WritePng(cairo_surface_t* surface, const std::string& path) {
   std::string png;
-  cairo_surface_flush(surface);
-  if (cairo_surface_write_to_png_stream(surface, AppendToString, &png) != CAIRO_STATUS_SUCCESS) return false;
-  return tqv::fs::WriteFileAtomic(path, png);
+  return EncodePng(surface, &png) && tqv::fs::WriteFileAtomic(path, png);
 }
 
 cairo_surface_t* SurfaceFor(Pixels& pixels) { return ImageSurfaceOf(pixels); }
@@ -400,6 +404,16 @@ bool SavePixelsPng(const Pixels& pixels, const std::string& nativePath) {
   bool ok = detail::WritePng(s, nativePath);
   cairo_surface_destroy(s);
   return ok;
+}
+
+std::optional<std::string> EncodePixelsPng(const Pixels& pixels) {
+  if (pixels.width <= 0 || pixels.height <= 0) return std::nullopt;
+  cairo_surface_t* s = detail::SurfaceFor(const_cast<Pixels&>(pixels));
+  std::string png;
+  bool ok = detail::EncodePng(s, &png);
+  cairo_surface_destroy(s);
+  if (!ok) return std::nullopt;
+  return png;
 }
 
 bool SaveBitmapPng(HBITMAP bitmap, const std::string& nativePath) {

@@ -18,21 +18,39 @@
 inline constexpr int CCHDEVICENAME = 32;
 inline constexpr int CCHFORMNAME = 32;
 
+// The full 156-byte device mode. The printer fields dmOrientation ..
+// dmPrintQuality share their bytes with the display fields dmPosition,
+// dmDisplayOrientation and dmDisplayFixedOutput (dmPosition.x covers
+// dmOrientation and dmPaperSize, dmPosition.y dmPaperLength and
+// dmPaperWidth), as in the Windows structure; all of them start at zero.
 struct DEVMODEA {
   char dmDeviceName[CCHDEVICENAME] = {};
   WORD dmSpecVersion = 0x0401;
   WORD dmDriverVersion = 0;
-  WORD dmSize = sizeof(DEVMODEA);
+  WORD dmSize = 156;
   WORD dmDriverExtra = 0;
   DWORD dmFields = 0;
-  SHORT dmOrientation = 0;
-  SHORT dmPaperSize = 0;
-  SHORT dmPaperLength = 0;  // tenths of a millimetre
-  SHORT dmPaperWidth = 0;
-  SHORT dmScale = 0;
-  SHORT dmCopies = 0;
-  SHORT dmDefaultSource = 0;
-  SHORT dmPrintQuality = 0;  // dots per inch when positive
+  union {
+    struct {
+      SHORT dmOrientation;
+      SHORT dmPaperSize;
+      SHORT dmPaperLength;  // tenths of a millimetre
+      SHORT dmPaperWidth;
+      SHORT dmScale;
+      SHORT dmCopies;
+      SHORT dmDefaultSource;
+      SHORT dmPrintQuality;  // dots per inch when positive
+    };
+    struct {
+      struct {
+        LONG x;
+        LONG y;
+      } dmPosition;  // POINTL's layout (POINTL itself has initialisers)
+      DWORD dmDisplayOrientation;
+      DWORD dmDisplayFixedOutput;
+    };
+    BYTE dmUnionBytes_[16] = {};  // gives both views their zero start
+  };
   SHORT dmColor = 0;
   SHORT dmDuplex = 0;
   SHORT dmYResolution = 0;
@@ -45,7 +63,16 @@ struct DEVMODEA {
   DWORD dmPelsHeight = 0;
   DWORD dmDisplayFlags = 0;
   DWORD dmDisplayFrequency = 0;
+  DWORD dmICMMethod = 0;
+  DWORD dmICMIntent = 0;
+  DWORD dmMediaType = 0;
+  DWORD dmDitherType = 0;
+  DWORD dmReserved1 = 0;
+  DWORD dmReserved2 = 0;
+  DWORD dmPanningWidth = 0;
+  DWORD dmPanningHeight = 0;
 };
+static_assert(sizeof(DEVMODEA) == 156, "the Windows size of DEVMODEA");
 
 inline constexpr DWORD DM_ORIENTATION = 0x00000001;
 inline constexpr DWORD DM_PAPERSIZE = 0x00000002;

@@ -44,6 +44,7 @@ struct Conn {
   std::thread reader;
   std::mutex writeMu;
   std::atomic<std::uint64_t> nextId{1};
+  std::uint64_t generation = 0;  // counts the connections made
   // An in-process broker (tests).
   bool inProcessBroker = false;
   std::thread brokerThread;
@@ -248,7 +249,10 @@ bool ConnectLocked(std::unique_lock<std::mutex>& lock) {
       c.fd = fd;
       c.connected = true;
       c.reader = std::thread(ReaderLoop, fd);
-      if (HelloLocked(lock, fd)) return true;
+      if (HelloLocked(lock, fd)) {
+        ++c.generation;
+        return true;
+      }
       // The broker was ending: try again.
       ::shutdown(fd, SHUT_RDWR);
       lock.unlock();
@@ -321,6 +325,11 @@ bool Send(Writer& frame) {
 }
 
 std::uint64_t NewRequestId() { return C().nextId++; }
+
+std::uint64_t ConnectionGeneration() {
+  std::lock_guard lock(C().mu);
+  return C().connected ? C().generation : 0;
+}
 
 std::uint32_t ProcessId() {
   EnsureConnected();

@@ -35,7 +35,7 @@ BOOL FileDialog(OPENFILENAMEA* ofn, bool save) {
   const char* kind = save ? "SaveFile" : "OpenFile";
   std::string title = ofn->lpstrTitle ? ofn->lpstrTitle : (save ? "Save As" : "Open");
   Answer a;
-  if (!NextAnswer(save ? AnswerKind::SaveFile : AnswerKind::OpenFile, &a)) {
+  if (!NextAnswer(save ? AnswerKind::SaveFile : AnswerKind::OpenFile, title, &a)) {
     RecordShown(kind, title, ofn->lpstrFile, ofn->Flags, 0, false);
     LogAnswer(std::string(kind) + " dialog \"" + title + "\": cancelled");
     return FALSE;
@@ -127,8 +127,30 @@ bool FindPrinterEntry(const std::string& name, tqv::print::PrinterEntry* out) {
 // the program's hook sees every message first.
 constexpr int kPrinterCombo = 1139;
 constexpr int kCopiesEdit = 1154;
+// The print range radio buttons of the standard template: all, selection,
+// pages. They show and set PD_SELECTION / PD_PAGENUMS.
+constexpr int kRangeAll = 1056;
+constexpr int kRangeSelection = 1057;
+constexpr int kRangePages = 1058;
 thread_local LPOFNHOOKPROC t_hook = nullptr;
 thread_local std::string t_printer;
+thread_local PRINTDLGA* t_pd = nullptr;
+
+void ShowPrintRange(HWND dlg, DWORD flags) {
+  if (!GetDlgItem(dlg, kRangeAll)) return;
+  const int chosen = (flags & PD_SELECTION) ? kRangeSelection : (flags & PD_PAGENUMS) ? kRangePages : kRangeAll;
+  for (int id : {kRangeAll, kRangeSelection, kRangePages})
+    if (GetDlgItem(dlg, id)) CheckDlgButton(dlg, id, id == chosen ? BST_CHECKED : BST_UNCHECKED);
+  if (flags & PD_NOSELECTION) EnableWindow(GetDlgItem(dlg, kRangeSelection), FALSE);
+  if (flags & PD_NOPAGENUMS) EnableWindow(GetDlgItem(dlg, kRangePages), FALSE);
+}
+
+void TakePrintRange(HWND dlg, PRINTDLGA* pd) {
+  if (!pd || !GetDlgItem(dlg, kRangeAll)) return;
+  pd->Flags &= ~(PD_SELECTION | PD_PAGENUMS);
+  if (IsDlgButtonChecked(dlg, kRangeSelection) == BST_CHECKED) pd->Flags |= PD_SELECTION;
+  if (IsDlgButtonChecked(dlg, kRangePages) == BST_CHECKED) pd->Flags |= PD_PAGENUMS;
+}
 
 INT_PTR TemplatePrintProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_INITDIALOG) {
@@ -141,6 +163,7 @@ INT_PTR TemplatePrintProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     const auto* pd = reinterpret_cast<const PRINTDLGA*>(lParam);
     if (GetDlgItem(dlg, kCopiesEdit)) SetDlgItemInt(dlg, kCopiesEdit, pd && pd->nCopies ? pd->nCopies : 1, FALSE);
+    if (pd) ShowPrintRange(dlg, pd->Flags);
   }
   if (t_hook && t_hook(dlg, msg, wParam, lParam)) return TRUE;
   if (msg == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
@@ -148,6 +171,7 @@ INT_PTR TemplatePrintProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
       char name[256] = "";
       GetDlgItemTextA(dlg, kPrinterCombo, name, sizeof(name));
       if (*name) t_printer = name;
+      TakePrintRange(dlg, t_pd);
     }
     EndDialog(dlg, LOWORD(wParam));
     return TRUE;
@@ -192,9 +216,11 @@ BOOL PrintDlgA(PRINTDLGA* pd) {
     // A dialog the script works through like any other.
     t_hook = (pd->Flags & PD_ENABLEPRINTHOOK) ? pd->lpfnPrintHook : nullptr;
     t_printer = printer.name;
+    t_pd = pd;
     INT_PTR r = DialogBoxIndirectParamA(pd->hInstance, own, pd->hwndOwner, TemplatePrintProc,
                                         reinterpret_cast<LPARAM>(pd));
     t_hook = nullptr;
+    t_pd = nullptr;
     if (r != IDOK) return FALSE;
     if (!FindPrinterEntry(t_printer, &printer)) {
       t_error = PDERR_PRINTERNOTFOUND;
@@ -203,7 +229,7 @@ BOOL PrintDlgA(PRINTDLGA* pd) {
     mode = tqv::print::DefaultDevMode(printer.name);
   } else if (!(pd->Flags & PD_RETURNDEFAULT)) {
     Answer a;
-    if (!NextAnswer(AnswerKind::Print, &a)) {
+    if (!NextAnswer(AnswerKind::Print, "Print", &a)) {
       RecordShown(kind, "", printer.name, pd->Flags, 0, false);
       LogAnswer(std::string(kind) + " dialog: cancelled");
       return FALSE;
@@ -250,7 +276,7 @@ BOOL PageSetupDlgA(PAGESETUPDLGA* psd) {
   if (!psd) return FALSE;
   if (!(psd->Flags & PSD_RETURNDEFAULT)) {
     Answer a;
-    if (!NextAnswer(AnswerKind::PageSetup, &a)) {
+    if (!NextAnswer(AnswerKind::PageSetup, "Page Setup", &a)) {
       RecordShown("PageSetup", "", "", psd->Flags, 0, false);
       LogAnswer("page set-up dialog: cancelled");
       return FALSE;
@@ -285,7 +311,7 @@ BOOL ChooseColorA(CHOOSECOLORA* cc) {
   t_error = 0;
   if (!cc) return FALSE;
   Answer a;
-  if (!NextAnswer(AnswerKind::Color, &a)) {
+  if (!NextAnswer(AnswerKind::Color, "", &a)) {
     RecordShown("Color", "", "", cc->Flags, 0, false);
     LogAnswer("colour dialog: cancelled");
     return FALSE;

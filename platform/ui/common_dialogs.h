@@ -5,9 +5,11 @@
 // logged) elsewhere. Every one shown is recorded in the transcript.
 // A print dialog with PD_ENABLEPRINTTEMPLATE whose template the program
 // registered (tqv::ui::RegisterDialogTemplate) is shown as a real modal
-// dialog: the printer list 1139 and copies 1154 of the template are filled
-// and read, the program's hook sees every message first, and the script
-// works it through automation::OnNextDialog.
+// dialog: the printer list 1139, copies 1154 and the print range radio
+// buttons 1056 (all), 1057 (selection), 1058 (pages) of the template are
+// filled and read (PD_SELECTION, PD_PAGENUMS), the program's hook sees
+// every message first, and the script works it through
+// automation::OnNextDialog.
 #include "platform/memory/hglobal.h"
 #include "platform/print/print.h"
 #include "platform/ui/ui.h"

@@ -376,7 +376,11 @@ struct ComboBoxControl : Control {
   }
   void Paint(HWND hwnd, HDC hdc, const RECT& r) override {
     RECT field{r.left, r.top, r.right, std::min<LONG>(r.bottom, r.top + kComboFieldHeight)};
-    FillSolid(hdc, field, IsWindowEnabled(hwnd) ? RGB(255, 255, 255) : GetSysColor(COLOR_BTNFACE));
+    // The selection field takes its colours from the parent, as an edit does.
+    bool enabled = IsWindowEnabled(hwnd);
+    COLORREF fg = ControlColors(hwnd, hdc, enabled ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC, field,
+                                enabled ? RGB(255, 255, 255) : GetSysColor(COLOR_BTNFACE),
+                                enabled ? RGB(0, 0, 0) : RGB(128, 128, 128));
     Sunken(hdc, field);
     RECT button{field.right - 18, field.top + 2, field.right - 2, field.bottom - 2};
     FillSolid(hdc, button, GetSysColor(COLOR_BTNFACE));
@@ -387,8 +391,7 @@ struct ComboBoxControl : Control {
     Polygon(hdc, tri, 3);
     SelectObject(hdc, old);
     RECT text{field.left + 3, field.top, button.left - 2, field.bottom};
-    Text(hdc, text, TextOf(hwnd), DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX,
-         IsWindowEnabled(hwnd) ? RGB(0, 0, 0) : RGB(128, 128, 128));
+    Text(hdc, text, TextOf(hwnd), DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX, fg);
   }
   std::string Describe(HWND hwnd) const override {
     return "text=\"" + TextOf(hwnd) + "\" items=" + std::to_string(list.items.size()) +

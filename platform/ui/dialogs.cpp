@@ -11,6 +11,7 @@
 #include "platform/text/codepage.h"
 #include "platform/text/numbers.h"
 #include "platform/ui/control_classes.h"
+#include "platform/ui/control_host.h"
 
 namespace tqv::ui {
 namespace {
@@ -47,7 +48,10 @@ namespace {
 constexpr const char* kDialogClass = "#32770";
 
 LRESULT DialogWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return DefDlgProcA(hwnd, msg, wParam, lParam);
+  LRESULT r = DefDlgProcA(hwnd, msg, wParam, lParam);
+  // Hosted controls end with their dialog, after its procedure saw WM_DESTROY.
+  if (msg == WM_DESTROY) tqv::ui::CloseHostedControls(hwnd);
+  return r;
 }
 
 DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)); }
@@ -94,6 +98,17 @@ HWND CreateDialogImpl(HINSTANCE instance, const DialogTemplate* tmpl, HWND owner
   HWND firstTab = nullptr;
   for (const auto& item : tmpl->items) {
     DWORD istyle = item.style | WS_CHILD | WS_VISIBLE;
+    if (tqv::ui::IsHostedClassName(item.className)) {
+      // An in-process control of the class named by the class id.
+      HWND hosted = tqv::ui::HostDialogItem(hwnd, item, proc, param);
+      if (!hosted) {
+        DestroyWindow(hwnd);
+        SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+        return nullptr;
+      }
+      if (!firstTab && (istyle & WS_TABSTOP) && !(istyle & WS_DISABLED)) firstTab = hosted;
+      continue;
+    }
     HWND c = CreateWindowExA(item.exStyle, item.className.c_str(), item.text.c_str(), istyle, item.x * 2,
                              item.y * 2, item.cx * 2, item.cy * 2, hwnd,
                              reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(static_cast<WORD>(item.id))),

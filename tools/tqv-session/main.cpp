@@ -5,6 +5,7 @@
 //   tqv-session [--machine DIR] send HWND WM_GETTEXT | WM_SETTEXT TEXT
 //   tqv-session [--machine DIR] post HWND MSG [WPARAM [LPARAM]]
 //   tqv-session [--machine DIR] atom add|find NAME | atom name|delete NUMBER
+//   tqv-session [--machine DIR] ui VERB ...   (ui_command.h)
 // MSG is a number (decimal or 0x hex) or a name such as WM_CLOSE, WM_COMMAND
 // or WM_USER+500. Exit code 0 on success, 1 on failure, 2 on bad usage.
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "platform/session/session.h"
 #include "platform/session/window.h"
 #include "platform/text/codepage.h"
+#include "tools/tqv-session/ui_command.h"
 
 namespace {
 
@@ -30,7 +32,8 @@ int Usage(std::FILE* out = stderr, int code = 2) {
                "       tqv-session [--machine DIR] send HWND WM_GETTEXT | WM_SETTEXT TEXT\n"
                "       tqv-session [--machine DIR] post HWND MSG [WPARAM [LPARAM]]\n"
                "       tqv-session [--machine DIR] atom add|find NAME\n"
-               "       tqv-session [--machine DIR] atom name|delete NUMBER\n");
+               "       tqv-session [--machine DIR] atom name|delete NUMBER\n"
+               "       tqv-session [--machine DIR] ui VERB ... (tqv-session ui --help)\n");
   return code;
 }
 
@@ -90,6 +93,8 @@ int main(int argc, char** argv) {
     args.erase(args.begin(), args.begin() + 2);
   }
   if (args.empty()) return Usage();
+  // The automation across processes has its own verbs and exit codes.
+  if (args[0] == "ui") return tqv::session_tool::RunUiCommand(std::vector<std::string>(args.begin() + 1, args.end()));
   const std::string cmd = args[0];
   if (!tqv::session::Connect()) {
     std::fprintf(stderr, "tqv-session: the session cannot be reached\n");

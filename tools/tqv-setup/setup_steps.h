@@ -49,5 +49,13 @@ StepResult StepConfigLibrary();  // steps_config_library.cpp
 StepResult StepModuleServer();   // steps_module_server.cpp
 StepResult StepLinkhub();        // steps_linkhub.cpp
 StepResult StepPrinter();        // steps_printer.cpp
+StepResult StepViewControl();    // steps_view_control.cpp
+StepResult StepHexmire();        // steps_hexmire.cpp
+StepResult StepPrintFiles();     // steps_print.cpp
+StepResult StepPrintServer();    // steps_print_server.cpp
+// The computer's serial devices in the port map (steps_serial.cpp); the
+// devices are given to MapSerialDevices by tests.
+StepResult StepSerialPorts();
+StepResult MapSerialDevices(const std::vector<std::string>& devices);
 
 }  // namespace tqv::setup

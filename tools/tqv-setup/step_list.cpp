@@ -24,6 +24,11 @@ const std::vector<SetupStep>& SetupSteps() {
       {"configuration library", StepConfigLibrary},
       {"module server", StepModuleServer},
       {"communication manager", StepLinkhub},
+      {"zone plotter files", StepHexmire},
+      {"parameter view control", StepViewControl},
+      {"print files", StepPrintFiles},
+      {"print server", StepPrintServer},
+      {"serial ports", StepSerialPorts},
   };
   return steps;
 }

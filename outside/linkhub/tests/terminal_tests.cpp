@@ -114,7 +114,7 @@ TEST_F(TerminalTest, WrittenGroupValuesAreReadBackAndKeptBetweenRuns) {
   EXPECT_EQ(ReadAnswer(answer.Get())[u"2101"], u"0");  // group 0 never written
 }
 
-TEST_F(TerminalTest, CodeItemsOfTheConfigurationToolAreKeptInGroupZero) {
+TEST_F(TerminalTest, CodeItemsOfTheConfigurationToolAreReadBack) {
   SimulatedTerminal t("T1");
   ASSERT_EQ(t.Connect({}).hr, S_OK);
   ASSERT_EQ(Send(t, false, 0, {{u"10V1", u"10V1\n0\n5"}, {u"57S2", u"57S2\n0\n1"}}).hr, S_OK);

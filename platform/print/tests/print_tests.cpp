@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -241,6 +242,37 @@ TEST_F(PrintTest, TheSameDrawingGoesToPngAndToAPdfPage) {
   EXPECT_EQ(PdfPages(file), 1);
   std::string text = RunTool("pdftotext '" + file + "' - 2>&1");
   EXPECT_NE(text.find("Clipped curve"), std::string::npos) << text;
+}
+
+}  // namespace
+
+namespace {
+
+// The device mode has the Windows byte layout: the display position shares
+// its words with the paper fields, and the fields after the display
+// frequency end at byte 156.
+TEST(DevModeLayout, PositionWordsOverlayThePaperFields) {
+  DEVMODEA mode;
+  EXPECT_EQ(mode.dmSize, sizeof(DEVMODEA));
+  EXPECT_EQ(offsetof(DEVMODEA, dmFields), 40u);
+  EXPECT_EQ(offsetof(DEVMODEA, dmColor), 60u);
+  EXPECT_EQ(offsetof(DEVMODEA, dmFormName), 70u);
+  EXPECT_EQ(offsetof(DEVMODEA, dmDisplayFrequency), 120u);
+  EXPECT_EQ(offsetof(DEVMODEA, dmICMMethod), 124u);
+  EXPECT_EQ(offsetof(DEVMODEA, dmPanningHeight), 152u);
+  EXPECT_EQ(mode.dmPosition.x, 0);
+  EXPECT_EQ(mode.dmPrintQuality, 0);
+  mode.dmOrientation = DMORIENT_LANDSCAPE;
+  mode.dmPaperSize = DMPAPER_A4;
+  mode.dmPaperLength = -4;
+  mode.dmPaperWidth = 1;
+  EXPECT_EQ(static_cast<DWORD>(mode.dmPosition.x), 0x00090002u);
+  EXPECT_EQ(static_cast<DWORD>(mode.dmPosition.y), 0x0001FFFCu);
+  DEVMODEA copy = mode;
+  copy.dmPosition.x = 0x00050001;
+  EXPECT_EQ(copy.dmOrientation, DMORIENT_PORTRAIT);
+  EXPECT_EQ(copy.dmPaperSize, 5);
+  EXPECT_EQ(copy.dmPaperLength, -4);
 }
 
 }  // namespace

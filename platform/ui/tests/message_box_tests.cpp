@@ -154,6 +154,47 @@ TEST_F(UiTest, PrintDialogWithTheProgramsOwnTemplate) {
   GlobalFree(pd.hDevNames);
 }
 
+TEST_F(UiTest, PrintDialogTemplateShowsAndTakesThePrintRange) {
+  ASSERT_TRUE(tqv::print::InstallPrinter("Laser", "HPPCL", "LPT1:", true));
+  DialogTemplate t;
+  t.caption = "Print";
+  t.items = {MakeDialogItem("ComboBox", "", 1139, CBS_DROPDOWNLIST, 0, 0, 80, 12),
+             MakeDialogItem("Button", "&All", 1056, BS_AUTORADIOBUTTON | WS_GROUP, 0, 20, 40, 12),
+             MakeDialogItem("Button", "&Selection", 1057, BS_AUTORADIOBUTTON, 40, 20, 40, 12),
+             MakeDialogItem("Button", "OK", IDOK, BS_DEFPUSHBUTTON, 0, 40, 40, 12)};
+  tqv::ui::RegisterDialogTemplate("RangeTemplate", t);
+  const struct {
+    DWORD flags;
+    int shown;
+    int click;
+    DWORD result;
+  } cases[] = {{PD_SELECTION, 1057, 1056, 0}, {0, 1056, 1057, PD_SELECTION}, {PD_SELECTION, 1057, 0, PD_SELECTION}};
+  for (const auto& c : cases) {
+    automation::OnNextDialog([&](HWND dlg) {
+      EXPECT_EQ(IsDlgButtonChecked(dlg, c.shown), BST_CHECKED);
+      if (c.click) automation::Click(GetDlgItem(dlg, c.click));
+      automation::Click(GetDlgItem(dlg, IDOK));
+    });
+    PRINTDLGA pd;
+    pd.Flags = PD_ENABLEPRINTTEMPLATE | PD_NOPAGENUMS | c.flags;
+    pd.lpPrintTemplateName = "RangeTemplate";
+    ASSERT_TRUE(PrintDlgA(&pd));
+    EXPECT_EQ(pd.Flags & PD_SELECTION, c.result) << c.flags;
+    GlobalFree(pd.hDevMode);
+    GlobalFree(pd.hDevNames);
+  }
+  automation::OnNextDialog([](HWND dlg) {
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, 1057)));
+    automation::Click(GetDlgItem(dlg, IDOK));
+  });
+  PRINTDLGA none;
+  none.Flags = PD_ENABLEPRINTTEMPLATE | PD_NOSELECTION;
+  none.lpPrintTemplateName = "RangeTemplate";
+  ASSERT_TRUE(PrintDlgA(&none));
+  GlobalFree(none.hDevMode);
+  GlobalFree(none.hDevNames);
+}
+
 TEST_F(UiTest, ColorAndPageSetupAndPopupMenus) {
   automation::AnswerColor(true, RGB(1, 2, 3));
   CHOOSECOLORA cc;

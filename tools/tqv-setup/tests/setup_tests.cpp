@@ -11,7 +11,9 @@
 #include "platform/process/process.h"
 #include "platform/profile/profile.h"
 #include "platform/registry/registry.h"
+#include "platform/serial/port_map.h"
 #include "platform/testing/fresh_machine.h"
+#include "tools/tqv-setup/setup_steps.h"
 #include "tools/tqv-setup/tests/run_setup.h"
 
 namespace fs = std::filesystem;
@@ -63,6 +65,11 @@ TEST_F(SetupTest, CreatesTheMachineAndARefreshKeepsWhatAUserChanged) {
   EXPECT_EQ(ReadString("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Hexmire", "Hexmirepath"), "C:\\Program Files\\Tqv\\Hexmire");
   EXPECT_EQ(ReadString("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt740", "InstalledDir"), "C:\\Program Files\\Tqv\\Krt740");
   EXPECT_NE(ReadString("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt740", "Version"), "<missing>");
+  // The port map holds the computer's serial devices (none on many machines).
+  EXPECT_EQ(tqv::serial::PortMappings().size(), tqv::serial::ComputerSerialDevices().size());
+  HKEY portMap;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, tqv::serial::kPortMapKey, 0, KEY_READ, &portMap), 0);
+  RegCloseKey(portMap);
   HKEY k;
   // (Modules holds the installed sample module, see outside/paramdb/tests.)
   for (const char* key : {"SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\Instances", "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt"}) {
@@ -83,7 +90,7 @@ TEST_F(SetupTest, CreatesTheMachineAndARefreshKeepsWhatAUserChanged) {
   ASSERT_EQ(RegDeleteValueA(k, "DeveloperStatus"), 0);
   RegCloseKey(k);
   ASSERT_TRUE(WriteProfileStringA("windows", "device", "PDF Printer"));
-  fs::remove(c / "Program Files" / "Tqv" / "Hexmire");
+  fs::remove_all(c / "Program Files" / "Tqv" / "Hexmire");
   std::string winIni;
   ASSERT_TRUE(tqv::fs::ReadFileBytes("C:\\WINDOWS\\win.ini", winIni));
 
@@ -91,9 +98,26 @@ TEST_F(SetupTest, CreatesTheMachineAndARefreshKeepsWhatAUserChanged) {
   EXPECT_EQ(ReadString(kBase, "Language"), "de");
   EXPECT_EQ(ReadString(kBase, "DeveloperStatus"), "No");
   EXPECT_TRUE(fs::is_directory(c / "Program Files" / "Tqv" / "Hexmire"));
+  EXPECT_TRUE(fs::is_regular_file(c / "Program Files" / "Tqv" / "Hexmire" / "VKx700" / "Hexmirezones.ini"));
   std::string after;
   ASSERT_TRUE(tqv::fs::ReadFileBytes("C:\\WINDOWS\\win.ini", after));
   EXPECT_EQ(after, winIni);
+}
+
+TEST_F(SetupTest, SerialDevicesGetTheFreeComNumbersAndMappingsStay) {
+  ASSERT_TRUE(tqv::serial::MapPort("/dev/pts/9", "COM1"));
+  ASSERT_TRUE(tqv::serial::MapPort("/dev/ttyUSB0", "COM7"));
+  auto r = tqv::setup::MapSerialDevices({"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyUSB0"});
+  EXPECT_TRUE(r.ok) << r.summary;
+  EXPECT_EQ(tqv::serial::DeviceOfPort("COM1"), "/dev/pts/9");
+  EXPECT_EQ(tqv::serial::DeviceOfPort("COM2"), "/dev/ttyS0");
+  EXPECT_EQ(tqv::serial::DeviceOfPort("COM3"), "/dev/ttyS1");
+  EXPECT_EQ(tqv::serial::DeviceOfPort("COM7"), "/dev/ttyUSB0");
+  EXPECT_EQ(r.summary, "SERIALCOMM kept, added 2 values, kept 1");
+  // Again: nothing changes.
+  EXPECT_EQ(tqv::setup::MapSerialDevices({"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyUSB0"}).summary,
+            "SERIALCOMM kept, added 0 values, kept 3");
+  EXPECT_EQ(tqv::serial::PortMappings().size(), 4u);
 }
 
 TEST_F(SetupTest, RefusesUnknownArguments) {

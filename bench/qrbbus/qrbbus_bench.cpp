@@ -1,0 +1,262 @@
+// The QRB engine's speed:
+// - the reply scanner over a long stream of mixed replies (noise, echoes,
+//   "&", continued lines, "XX"), fed to a 512-byte receive buffer as the
+//   port does, in MB/s and as a ratio to a plain byte scan of the stream;
+// - one line with 50 stations x 100 points against the simulator pacing at
+//   38400 bit/s: values per second, and the share of the line's time that
+//   carries bytes (what the line can carry for those messages), at the
+//   minimum protocol timer (10 ms), the default (50 ms) and 15 ms, about one
+//   exchange of eight values;
+// - the cost of one protocol tick with 5 000 active symbols, against a plain
+//   walk over as many symbol records.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "bench/support/bench_machine.h"
+#include "bench/support/rate_reporter.h"
+#include "bench/support/run_benchmarks.h"
+#include "platform/serial/port_map.h"
+#include "qrbbus/app/engine.h"
+#include "qrbbus/app/reply_scanner.h"
+#include "tools/qrbsim/simulator.h"
+
+namespace {
+
+using namespace qrbbus;
+
+// --- the reply scanner ------------------------------------------------------
+
+const std::string& ReplyStream() {
+  static const std::string stream = [] {
+    const char* pieces[] = {
+        "<5A:72\r\n",           "<12D:1.5/2/0:53\r\n",          ">5RF:25\r<5D:VKX720:XX\r\n",
+        "zz\x01<5N:3:74\r\n",   "<1&2D:1.&5/2/0:53\r\n",        "<12D:1.5/&\r\n2/0:53\r\n",
+        "<7D:12.345 0E54/12.400 1E50:XX\r\n", "<9D:A$3AB/-1.5/01/1.2.3:XX\r\n",
+    };
+    std::string s;
+    while (s.size() < (1u << 20)) {
+      for (const char* p : pieces) s += p;
+    }
+    return s;
+  }();
+  return stream;
+}
+
+void BM_PlainByteScan(benchmark::State& state) {
+  const std::string& s = ReplyStream();
+  for (auto _ : state) {
+    size_t starts = 0;
+    for (char c : s) starts += c == '<';
+    benchmark::DoNotOptimize(starts);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * s.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.size()));
+}
+BENCHMARK(BM_PlainByteScan);
+
+void BM_ReplyScanner(benchmark::State& state) {
+  const std::string& s = ReplyStream();
+  ScannedReply r;
+  r.text.reserve(kReceiveBufferSize);
+  char buffer[kReceiveBufferSize];
+  for (auto _ : state) {
+    size_t pos = 0, filled = 0, replies = 0;
+    while (pos < s.size() || filled > 0) {
+      size_t take = std::min(kReceiveBufferSize - filled, s.size() - pos);
+      std::memcpy(buffer + filled, s.data() + pos, take);
+      filled += take;
+      pos += take;
+      for (;;) {
+        ScanReply(buffer, filled, kReceiveBufferSize, r);
+        if (r.consumed == 0) break;
+        replies += r.kind == ScannedReply::Kind::kReply && r.checksumOk;
+        std::memmove(buffer, buffer + r.consumed, filled - r.consumed);
+        filled -= r.consumed;
+      }
+      if (take == 0) break;
+    }
+    benchmark::DoNotOptimize(replies);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * s.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.size()));
+}
+BENCHMARK(BM_ReplyScanner);
+
+// --- a busy line ------------------------------------------------------------
+
+class CountingToolkit : public QrbToolkit {
+ public:
+  void DbNewValueFromDevice(HDB, PTVALUE) override { ++values; }
+  PTVALUE MakeMessageValue(std::string_view) override { return PTVALUE{}; }
+  std::string TakeMessageValue(PTVALUE) override { return {}; }
+  void Log(std::string_view) override {}
+  long values = 0;
+};
+
+constexpr int kStations = 50;
+constexpr int kPointsPerStation = 100;
+
+// 50 slaves of 100 settings each on the simulator, and the engine polling
+// every point of them as often as it can (or, for the tick cost, once a day).
+struct BusyLine {
+  explicit BusyLine(int bitRate, LONG interval) {
+    std::string script = "baud " + std::to_string(bitRate) + "\n";
+    for (int s = 1; s <= kStations; ++s) {
+      script += "slave " + std::to_string(s) + " id S" + std::to_string(s) + "\n";
+      for (int p = 1; p <= kPointsPerStation; ++p)
+        script += "point " + std::to_string(s) + " 0S" + std::to_string(p) + " 1.5\n";
+    }
+    sim.Command(script);
+    sim.Start();
+    tqv::serial::MapPort(sim.devicePath(), "COM1");
+    config.Load("/D:C:\\QRBBUS.INI");
+    engine = std::make_unique<QrbEngine>(toolkit, log, config, clock);
+    InterfaceSettings s;
+    s.bitRate = 38400;
+    s.dataBits = 8;
+    s.parity = kParityNone;
+    s.timeSyncRate = 0;
+    s.syncOnTimechange = 0;
+    s.eventFile.clear();
+    s.eventUpdateRate = 600000;
+    port = engine->CreatePort("COM1", &s);
+    for (int st = 1; st <= kStations; ++st) {
+      Station* station = engine->MakeStation(*port, st);
+      Topic* topic = engine->AddTopic(*station, static_cast<IDLD>(st), interval);
+      for (int p = 1; p <= kPointsPerStation; ++p) {
+        int type = 0;
+        std::string item = "SR." + std::to_string(p);
+        HPROT h = engine->ProtCreatePoint(topic, static_cast<HDB>(st * 1000 + p), item.c_str(), &type);
+        engine->ProtActivatePoint(topic, h);
+      }
+    }
+  }
+  ~BusyLine() {
+    engine.reset();
+    sim.Stop();
+  }
+  // Ticks until every slave is connected and each point was read once
+  // (at most 60 s).
+  void Warm(DWORD tickMs) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (toolkit.values < kStations * kPointsPerStation && std::chrono::steady_clock::now() < end) Run(tickMs, 0.1);
+  }
+  // Protocol ticks of tickMs for seconds of real time.
+  void Run(DWORD tickMs, double seconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    auto next = std::chrono::steady_clock::now();
+    DWORD last = clock.Now();
+    while (std::chrono::steady_clock::now() < end) {
+      next += std::chrono::milliseconds(tickMs);
+      std::this_thread::sleep_until(next);
+      DWORD now = clock.Now();
+      engine->ProtocolStep(now - last);
+      last = now;
+    }
+  }
+
+  qrbsim::Simulator sim;
+  CountingToolkit toolkit;
+  QrbLog log;
+  BusConfig config{log};
+  SystemClock clock;
+  std::unique_ptr<QrbEngine> engine;
+  Port* port = nullptr;
+};
+
+struct LineFigures {
+  double valuesPerSecond = 0;
+  double capacity = 0;
+  double busy = 0;
+};
+std::map<int, LineFigures> g_line;
+
+void BM_LineAt38400(benchmark::State& state) {
+  auto tick = static_cast<DWORD>(state.range(0));
+  BusyLine line(38400, 10);
+  line.Warm(tick);  // identification, first event read, first values
+  for (auto _ : state) {
+    long values = line.toolkit.values;
+    unsigned long long bytes = line.sim.handled() + line.sim.sent();
+    auto start = std::chrono::steady_clock::now();
+    line.Run(tick, 4.0);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double v = static_cast<double>(line.toolkit.values - values);
+    double b = static_cast<double>(line.sim.handled() + line.sim.sent() - bytes);
+    LineFigures f;
+    f.valuesPerSecond = v / seconds;
+    f.busy = b * 10.0 / 38400.0 / seconds;
+    // What the line can carry: 3840 bytes a second at this many bytes a value.
+    f.capacity = v > 0 ? 3840.0 / (b / v) : 0;
+    g_line[static_cast<int>(tick)] = f;
+    state.counters["values/s"] = f.valuesPerSecond;
+    state.counters["capacity/s"] = f.capacity;
+    state.counters["busy%"] = f.busy * 100;
+  }
+}
+BENCHMARK(BM_LineAt38400)->Arg(10)->Arg(15)->Arg(50)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+// --- one protocol tick ------------------------------------------------------
+
+void BM_ProtocolTick5000Symbols(benchmark::State& state) {
+  BusyLine line(0, 86400000);  // no pacing; every point read once, then once a day
+  line.Warm(10);
+  if (line.toolkit.values < kStations * kPointsPerStation) state.SkipWithError("points not read");
+  int active = 0;
+  for (auto& s : line.port->stations) active += s->activeSymbols;
+  for (auto _ : state) line.engine->ProtocolStep(10);
+  state.counters["active"] = active;
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_ProtocolTick5000Symbols)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainWalk5000Symbols(benchmark::State& state) {
+  std::vector<Symbol> symbols(kStations * kPointsPerStation);
+  for (size_t i = 0; i < symbols.size(); ++i) {
+    symbols[i].next = i + 1 < symbols.size() ? static_cast<WORD>(i + 1) : kNoSymbol;
+    symbols[i].countdown = 1000000;
+  }
+  for (auto _ : state) {
+    for (WORD i = 0; i != kNoSymbol; i = symbols[i].next) symbols[i].countdown -= 1;
+    benchmark::DoNotOptimize(symbols.data());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_PlainWalk5000Symbols)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  tqv::bench::BenchMachine machine;
+  tqv::bench::RateReporter reporter;
+  int r = tqv::bench::RunBenchmarks(argc, argv, &reporter);
+  const auto& rates = reporter.rates();
+  auto rate = [&](const char* name) {
+    auto it = rates.find(name);
+    return it == rates.end() ? 0.0 : it->second;
+  };
+  if (rate("BM_PlainByteScan") > 0 && rate("BM_ReplyScanner") > 0) {
+    std::printf("\nReply scanner: %.1f MB/s, %.3fx a plain byte scan (%.1f MB/s)\n", rate("BM_ReplyScanner") / 1e6,
+                rate("BM_ReplyScanner") / rate("BM_PlainByteScan"), rate("BM_PlainByteScan") / 1e6);
+  }
+  for (const auto& [tick, f] : g_line) {
+    std::printf("Line, 50 x 100 points at 38400 bit/s, ticks of %d ms: %.0f values/s of %.0f the line can carry "
+                "(%.3f), line busy %.1f %%\n",
+                tick, f.valuesPerSecond, f.capacity, f.capacity > 0 ? f.valuesPerSecond / f.capacity : 0.0,
+                f.busy * 100);
+  }
+  const auto& seconds = reporter.secondsPerIteration();
+  auto tick = seconds.find("BM_ProtocolTick5000Symbols");
+  auto walk = seconds.find("BM_PlainWalk5000Symbols");
+  if (tick != seconds.end() && walk != seconds.end()) {
+    std::printf("Protocol tick with 5000 active symbols: %.3f ms (%.1fx a plain walk over 5000 symbols, %.3f ms)\n",
+                tick->second * 1e3, tick->second / walk->second, walk->second * 1e3);
+  }
+  return r;
+}

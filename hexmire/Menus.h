@@ -1,0 +1,16 @@
+#pragma once
+// The menu parts that depend on the loaded data and the language: the
+// translated menu texts of the main menu (TranslateMenu), the Setting Group
+// menu and the group part of the Zones menu (Set::RebuildMenus). They work
+// on the toolkit menu of the host's main window.
+#include "platform/ui/ui.h"
+
+namespace hexmire {
+
+// Gives every item of menu its text by number: a submenu at position pos has
+// the id firstId + pos x 16^level (so the main menu's File .. Help are 5120
+// .. 5125) and is translated first; a command item takes the menu part of
+// its command's text. Items whose new text is empty keep theirs.
+void TranslateMenu(HMENU menu, int level, unsigned firstId);
+
+}  // namespace hexmire

@@ -1,0 +1,17 @@
+#pragma once
+// Conversions of the plotter's doubles to integers: truncation toward zero
+// as the plotter always did, clamped to the int range (a value outside it,
+// or not a number, never becomes undefined behaviour).
+#include <cmath>
+#include <cstdint>
+
+namespace hexmire {
+
+inline int TruncToInt(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483647.0) return INT32_MAX;
+  if (v <= -2147483648.0) return INT32_MIN;
+  return static_cast<int>(v);
+}
+
+}  // namespace hexmire

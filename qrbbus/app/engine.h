@@ -1,0 +1,138 @@
+#pragma once
+// The QRB protocol engine: the ports (bus lines) with their request slots,
+// the stations (slaves) with their symbols and points, events and the
+// toolkit's point callbacks. Everything runs on one thread, driven by the
+// protocol step (ProtocolStep, once per protocol tick with the milliseconds
+// that passed) and by the toolkit's callbacks; nothing here blocks except the
+// search for a point's data type, which keeps its line going until the read
+// that answers it has ended.
+//
+// The engine owns its ports, a port its stations, a station its topics,
+// symbols and queued writes, a topic its points. Topic and point records are
+// the handles the toolkit holds (HLOGDEV, HPROT).
+#include <list>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "qrbbus/app/bus_config.h"
+#include "qrbbus/app/clock.h"
+#include "qrbbus/app/port.h"
+#include "qrbbus/app/qrb_log.h"
+#include "qrbbus/app/slave_type.h"
+#include "qrbbus/app/toolkit.h"
+
+namespace qrbbus {
+
+class QrbEngine {
+ public:
+  QrbEngine(QrbToolkit& toolkit, QrbLog& log, BusConfig& config, QrbClock& clock);
+  ~QrbEngine();
+  QrbEngine(const QrbEngine&) = delete;
+  QrbEngine& operator=(const QrbEngine&) = delete;
+
+  // --- ports (port_engine.cpp) ----------------------------------------------
+  // Makes and opens the line "COMn" with the settings of an interface string,
+  // or (null) those of its interface section; null when it cannot be opened.
+  Port* CreatePort(std::string_view name, const InterfaceSettings* settings);
+  Port* FindPort(std::string_view name);
+  // One step of every port; t = milliseconds since the previous tick.
+  void ProtocolStep(DWORD t);
+  // The system time changed: ports with SyncOnTimechange broadcast next.
+  void TimeChanged();
+  void ClosePort(Port& port);
+  // Removes the port's stations, closes and frees it.
+  void FreePort(Port* port);
+  const std::list<std::unique_ptr<Port>>& ports() const { return ports_; }
+
+  // --- stations (stations.cpp) ----------------------------------------------
+  Station* MakeStation(Port& port, int slave);
+  // Port name without regard to case, address exactly.
+  Station* FindStation(Port& port, std::string_view portName, int slave);
+  void RemoveStation(Station* station);
+
+  // --- topics ---------------------------------------------------------------
+  // A topic record of a station (resolving topic names belongs to the host).
+  Topic* AddTopic(Station& station, IDLD idLogDev, LONG updateInterval, int dialUp = 0);
+  // Unlinks and frees the topic with its points.
+  void FreeTopic(Topic* topic);
+
+  // --- toolkit callbacks (points.cpp) ---------------------------------------
+  HPROT ProtCreatePoint(HLOGDEV hLogDev, HDB hDb, const char* name, int* ptType);
+  BOOL ProtActivatePoint(HLOGDEV hLogDev, HPROT hProt);
+  BOOL ProtNewValueForDevice(HLOGDEV hLogDev, HPROT hProt, PTVALUE value);
+  BOOL ProtDeactivatePoint(HLOGDEV hLogDev, HPROT hProt);
+  BOOL ProtDeletePoint(HLOGDEV hLogDev, HPROT hProt);
+
+  // --- symbols (symbols.cpp) ------------------------------------------------
+  WORD FindSymbol(const Station& station, int channel, int category, int dataNumber) const;
+
+  QrbLog& log() { return log_; }
+  SlaveTypes& slaveTypes() { return slaveTypes_; }
+
+ private:
+  // port_engine.cpp
+  bool OpenSerial(Port& port);
+  void PortStep(Port& port, DWORD t);
+  void ReadyStep(Port& port, DWORD t);
+  void Receive(Port& port, DWORD t);
+  void ErrorCheck(Port& port, DWORD t);
+  void LogHoldChanges(Port& port, DWORD before, DWORD now);
+  DWORD WritePort(Port& port, const std::string& bytes);
+  void Trace(const Port& port, bool send, std::string_view bytes);
+  void PollStations(Port& port);
+  void TopicStep(Port& port);
+  void EmptyReceiveBuffer(Port& port);
+
+  // request_queue.cpp
+  Request* MakeRequest(Station& station, RequestKind kind, WORD symbol, bool mayAllocate);
+  void RequestTimer(Port& port);
+  void SendStep(Port& port, Request& request);
+  std::string BuildMessage(Station& station, Request& request);
+  Request* FindSentRequest(Port& port, int address);
+  void Complete(Port& port, Request& request, bool replied, bool final);
+  void ReleaseSlot(Port& port, Request& request);
+  DWORD FinishAndSend(Port& port, const std::string& text, Request* request);
+
+  // reply_dispatch.cpp
+  void Dispatch(Port& port, const ScannedReply& reply);
+  void OnReadReply(Port& port, Station& station, Request& request, const ScannedReply& reply, char type);
+  void OnWriteReply(Port& port, Station& station, Request& request, const ScannedReply& reply, char type);
+  void OnPassthroughReply(Port& port, Station& station, Request& request, const ScannedReply& reply);
+
+  // stations.cpp
+  void StationStep(Station& station);
+  void Poll(Station& station);
+  void ConnectionEstablished(Station& station);
+  void ConnectionLost(Station& station);
+  void MarkTopicsChanged(Station& station);
+
+  // events.cpp
+  void HandleEvent(Station& station, std::string_view text);
+  void ApplyEvent(Station& station, int channel, char letter, int number, std::string& logText);
+  void WriteEventLine(Port& port, const Station& station, std::string_view text);
+
+  // symbols.cpp
+  WORD MakeSymbol(Station& station, int channel, int category, int dataNumber, char type, bool polled,
+                  bool writable);
+  void PublishSymbol(Station& station, WORD symbol);
+  void RefreshSymbol(Station& station, WORD symbol);
+  void Deliver(Point& point, const Symbol& symbol);
+  void QueueWrite(Station& station, std::unique_ptr<Point> entry);
+  void MarkEventRelated(Station& station);
+
+  // points.cpp
+  char FindDataType(Station& station, WORD symbol);
+  void UnlinkPoint(Point& point);
+
+  QrbToolkit& toolkit_;
+  QrbLog& log_;
+  BusConfig& config_;
+  QrbClock& clock_;
+  SlaveTypes slaveTypes_;
+  std::list<std::unique_ptr<Port>> ports_;  // newest first
+  int stepNesting_ = 0;
+  ScannedReply scan_;  // reused by every scan
+};
+
+}  // namespace qrbbus

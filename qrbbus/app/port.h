@@ -1,0 +1,71 @@
+#pragma once
+// A port: one bus line, a serial port by name ("COM1".."COM32") or, later, a
+// dial-up line. It owns its stations, its one request slot, its receive
+// buffer and its event file.
+#include <cstdio>
+#include <list>
+#include <memory>
+#include <string>
+
+#include "platform/base/win_types.h"
+#include "platform/serial/serial.h"
+#include "qrbbus/app/reply_scanner.h"
+#include "qrbbus/app/request.h"
+#include "qrbbus/app/station.h"
+
+namespace qrbbus {
+
+enum class PortState { kClosed = 0, kConnecting = 1, kReady = 2, kBusy = 3, kWaiting = 4, kError = 5, kDisconnecting = 6 };
+
+// The state's name in the status window ("!?" for an unknown one).
+const char* PortStateName(PortState state);
+
+inline constexpr int kMinTransmitRoom = 257;
+
+struct Port {
+  std::list<std::unique_ptr<Station>> stations;  // newest first
+  Station* currentStation = nullptr;  // round-robin cursor of the station poll
+  int stationCount = 0;
+  std::string name;
+  WORD rxQueueSize = 512;
+  WORD txQueueSize = 384;
+  std::unique_ptr<tqv::serial::Port> line;  // the open device; null when closed
+  tqv::serial::LineStatus status;  // from the last error check; outQueue = bytes waiting
+  DWORD holds = 0;  // hold flags of this line at the last check
+  DWORD bitRate = 9600;
+  BYTE dataBits = 7;
+  BYTE stopBits = 0;
+  BYTE parity = 2;
+  DWORD rtsMode = 1;
+  int checksum = 1;
+  DWORD replyTimeout = 500;
+  WORD tries = 3;
+  // Time broadcast: a periodic rate (seconds) or none; a countdown, or never.
+  bool periodicSync = false;
+  DWORD timeSyncRate = 0;
+  int syncOnTimechange = 0;
+  bool broadcastNever = false;
+  LONG timeSyncCountdown = 0;
+  WORD broadcastCounter = 9;
+  int eventUpdateRate = 1000;
+  int alwaysReadEvents = 0;
+  DWORD lastTick = 0;
+  int bytesTransmitted = 0;
+  int stateTimer = 0;
+  PortState state = PortState::kClosed;
+  int eventFileInUse = 0;
+  std::string eventFileName;
+  FILE* eventFile = nullptr;
+  void* dialUp = nullptr;
+  int maxOutstanding = 1;
+  int outstanding = 0;
+  int freeSlots = 1;
+  Request request;
+  int received = 0;
+  char rxBuffer[kReceiveBufferSize] = {};
+  // Totals for the status display and for tests.
+  unsigned long long bytesWritten = 0;
+  unsigned long long bytesRead = 0;
+};
+
+}  // namespace qrbbus

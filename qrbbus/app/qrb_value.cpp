@@ -1,0 +1,68 @@
+#include "qrbbus/app/qrb_value.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "qrbbus/app/qrb_format.h"
+
+namespace qrbbus {
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// An optional sign in the first position, digits, and at most one '.' that
+// is not in the first position. Sets *real when a '.' was there.
+bool IsNumber(std::string_view v, bool* real) {
+  *real = false;
+  size_t i = 0;
+  if (!v.empty() && (v[0] == '+' || v[0] == '-')) i = 1;
+  bool digits = false;
+  for (; i < v.size(); ++i) {
+    char c = v[i];
+    if (IsDigit(c)) {
+      digits = true;
+    } else if (c == '.' && i > 0 && !*real) {
+      *real = true;
+    } else {
+      return false;
+    }
+  }
+  return digits;
+}
+
+}  // namespace
+
+void QrbValue::SetText(std::string value) {
+  text = std::move(value);
+  size_t length = text.size() + 1;
+  flags = static_cast<WORD>((flags & ~kValueLengthMask) | (length > kValueLengthMask ? kValueLengthMask : length));
+}
+
+size_t ParseValue(std::string_view text, QrbValue& target) {
+  if (text.empty()) return 0;
+  size_t end = text.find_first_of("/:", 1);
+  if (end == std::string_view::npos) return text.size();  // not ended by a separator: not stored
+  std::string_view v = text.substr(1, end - 1);
+  bool real = false;
+  if (v.size() == 1 && (v[0] == '0' || v[0] == '1')) {
+    target.type = 'D';
+    target.integer = v[0] - '0';
+  } else if (!IsNumber(v, &real)) {
+    target.type = 'M';
+    target.SetText(DecodeMessageValue(v));
+  } else if (real) {
+    target.type = 'R';
+    target.real = std::strtof(std::string(v).c_str(), nullptr);
+  } else {
+    target.type = 'I';
+    target.integer = static_cast<LONG>(std::strtoll(std::string(v).c_str(), nullptr, 10));
+  }
+  if (target.type != 'M') {
+    target.text.clear();
+    target.flags &= ~kValueLengthMask;
+  }
+  target.flags |= kValuePresent | kValueValid;
+  return end;
+}
+
+}  // namespace qrbbus

@@ -1,0 +1,33 @@
+#pragma once
+// The request slot of a port: at most one request is on the line at a time.
+// It collects points that can share one message (up to 8 consecutive data
+// numbers of one channel and category of one slave), is sent, waits for the
+// reply with a time-out, is repeated up to the port's tries and completes.
+#include <string>
+
+#include "platform/base/win_types.h"
+
+namespace qrbbus {
+
+enum class RequestState { kFree = 0, kQueued = 1, kSent = 2, kResting = 3 };
+// kAnswered: the kind of a slot freed after an answer.
+enum class RequestKind { kNone = 0, kAnswered = 1, kRead = 2, kWrite = 3, kPassthrough = 4 };
+
+inline constexpr int kMaxRequestPoints = 8;
+
+struct Request {
+  std::string portName;  // station key
+  int slave = 0;
+  int target = 0;  // passthrough: the address in its text
+  RequestState state = RequestState::kFree;
+  RequestKind kind = RequestKind::kNone;
+  int count = 0;
+  int length = 0;
+  int bytesPending = 0;
+  WORD symbols[kMaxRequestPoints] = {};
+  int answered[kMaxRequestPoints] = {};
+  int timer = 0;
+  WORD tries = 0;
+};
+
+}  // namespace qrbbus

@@ -1,0 +1,355 @@
+// The engine on a line against the slave simulator, with the bytes on the
+// wire compared with what the bus protocol asks for: merging of reads, NAK
+// reactions, retries, passthroughs, one request at a time, broadcasts, line
+// errors and a driver queue too small to transmit.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/serial/fake_line.h"
+#include "qrbbus/app/tests/engine_harness.h"
+#include "qrbbus/app/tests/wire_helpers.h"
+
+namespace qrbbus::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class WireTest : public EngineTest {
+ protected:
+  // COM1 with slave 5 connected (identification and first event read
+  // done) and a topic polled every second.
+  Topic* Connected(const std::string& script = kSlave5, const InterfaceSettings& s = Settings()) {
+    AddLine("COM1", script);
+    port_ = OpenPort("COM1", s);
+    topic_ = TopicFor(port_, 5);
+    station_ = topic_->station;
+    EXPECT_TRUE(RunUntil([&] { return station_->state == kStationConnected && WireLines().size() >= 2; }, 2000));
+    RunFor(20);
+    return topic_;
+  }
+  const Symbol& Sym(int channel, char category, int number) {
+    WORD i = engine_->FindSymbol(*station_, channel, category, number);
+    EXPECT_NE(i, kNoSymbol);
+    return station_->symbols[i];
+  }
+  // Lines after the connection (identification and event reads left out).
+  Lines After(size_t skip = 2) {
+    Lines all = WireLines();
+    return Lines(all.begin() + static_cast<long>(std::min(skip, all.size())), all.end());
+  }
+
+  Port* port_ = nullptr;
+  Topic* topic_ = nullptr;
+  Station* station_ = nullptr;
+};
+
+TEST_F(WireTest, ThreeDueSettingsAreReadByOneMessage) {
+  AddLine("COM1", kSlave5);
+  port_ = OpenPort("COM1");
+  topic_ = TopicFor(port_, 5);
+  HDB h1, h2, h3;
+  Advise(topic_, "SR.1", &h1);
+  Advise(topic_, "SI.2", &h2);
+  Advise(topic_, "SR.3", &h3);
+  RunFor(100);
+  EXPECT_EQ(WireLines(), (Lines{Sent(">5RF:"), Sent(">5RL:"), Sent(">5R0S1/3:")}));
+  ASSERT_EQ(toolkit_.To(h1).size(), 1u);
+  EXPECT_FLOAT_EQ(toolkit_.To(h1)[0].value.real, 1.5f);
+  EXPECT_EQ(toolkit_.To(h2)[0].value.integer, 2);
+  EXPECT_FLOAT_EQ(toolkit_.To(h3)[0].value.real, 0.0f);
+}
+
+TEST_F(WireTest, GapsAreReadAlongUnlessTheSlaveWantsConsecutiveReads) {
+  Connected(std::string(kSlave5) + "rule 5 read 0S1 nak 6 times 1\n");
+  HDB h1, h3;
+  Advise(topic_, "SR.1", &h1);
+  Advise(topic_, "SR.3", &h3);
+  // First read: one message over S1 to S3; the slave refuses it with code 6.
+  ASSERT_TRUE(RunUntil([&] { return station_->consecutiveReads == 1; }, 500));
+  EXPECT_TRUE(toolkit_.Logged("COM1: Changing to consecutive read mode for slave:5"));
+  // The points are read again at their next poll, one message each.
+  RunFor(1100);
+  Lines lines = After();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], Sent(">5R0S1/3:"));
+  EXPECT_EQ(lines[1], Sent(">5R0S1:"));
+  EXPECT_EQ(lines[2], Sent(">5R0S3:"));
+  EXPECT_EQ(toolkit_.To(h1).size(), 1u);
+  EXPECT_EQ(toolkit_.To(h3).size(), 1u);
+  EXPECT_EQ(toolkit_.CountLogged("Changing to consecutive read mode"), 1);
+}
+
+TEST_F(WireTest, WithoutConsecutiveModeTheGapsValueIsSkipped) {
+  Connected();
+  HDB h1, h3;
+  Advise(topic_, "SR.1", &h1);
+  Advise(topic_, "SR.3", &h3);
+  RunFor(50);
+  EXPECT_EQ(After(), (Lines{Sent(">5R0S1/3:")}));
+  EXPECT_FLOAT_EQ(toolkit_.To(h1).at(0).value.real, 1.5f);
+  EXPECT_FLOAT_EQ(toolkit_.To(h3).at(0).value.real, 0.0f);
+  EXPECT_EQ(toolkit_.deliveries.size(), 2u);  // nothing for S2
+}
+
+TEST_F(WireTest, NakCodeThreeMakesReadsSingle) {
+  Connected(std::string(kSlave5) + "rule 5 read 0S1 nak 3 times 1\n");
+  HDB h1, h2, h3;
+  Advise(topic_, "SR.1", &h1);
+  Advise(topic_, "SR.2", &h2);
+  Advise(topic_, "SR.3", &h3);
+  RunFor(1100);
+  Lines lines = After();
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0], Sent(">5R0S1/3:"));
+  EXPECT_EQ(lines[1], Sent(">5R0S1:"));
+  EXPECT_EQ(lines[2], Sent(">5R0S2:"));
+  EXPECT_EQ(lines[3], Sent(">5R0S3:"));
+  EXPECT_EQ(station_->noMergeReads, 1);
+  // Refused reads are neither errors nor values.
+  EXPECT_EQ(toolkit_.To(h1).size(), 1u);
+  EXPECT_TRUE(toolkit_.Logged("COM1: Received a NAK from slave:5, error code:3"));
+}
+
+TEST_F(WireTest, NakCodeEightDropsOneDecimalAndResendsAtOnce) {
+  Connected(std::string(kSlave5) + "rule 5 write 0S1 nak 8 times 1\n");
+  HDB h;
+  HPROT p = Advise(topic_, "SR.1", &h);
+  RunFor(50);
+  ClearWire();
+  PTVALUE v{};
+  v.real = 3.14159f;
+  ASSERT_EQ(engine_->ProtNewValueForDevice(topic_, p, v), 1);
+  RunFor(100);
+  auto wire = Wire();
+  ASSERT_GE(wire.size(), 3u);
+  EXPECT_EQ(wire[0].second, Sent(">5W0S1:3.1416:"));
+  EXPECT_EQ(wire[1].second, Sent(">5W0S1:3.142:"));
+  EXPECT_LE(wire[1].first - wire[0].first, 20u);
+  // Confirmed: the written value is read back and delivered.
+  EXPECT_EQ(wire[2].second, Sent(">5R0S1:"));
+  EXPECT_EQ(Sim().Point(5, "0S1"), "3.142");
+  EXPECT_NEAR(toolkit_.To(h).back().value.real, 3.142f, 1e-6);
+  EXPECT_EQ(Sym(0, 'S', 1).decimals, 3);
+}
+
+TEST_F(WireTest, RetriesAreOneTimeOutApartThenPointsAreInError) {
+  Connected(std::string(kSlave5) + "rule 5 read 0S7 silent\n");
+  Advise(topic_, "SI.7");
+  RunFor(3000);
+  auto sendsOfS7 = [&] {
+    std::vector<DWORD> times;
+    for (auto& [t, line] : Wire()) {
+      if (line == Sent(">5R0S7:")) times.push_back(t);
+    }
+    return times;
+  };
+  // Retries = 2: three sends one reply time-out apart, then the point is in error.
+  std::vector<DWORD> s7 = sendsOfS7();
+  ASSERT_EQ(s7.size(), 3u);
+  EXPECT_EQ(s7[1] - s7[0], 500u);
+  EXPECT_EQ(s7[2] - s7[1], 500u);
+  EXPECT_TRUE(Sym(0, 'S', 7).flags & kSymInError);
+  EXPECT_TRUE(toolkit_.Logged("COM1: No reply from slave:5, when trying to read point(s):0S7 "));
+  // It never had a value: read again only after 60 s.
+  RunFor(s7[0] + 58000 - clock_.now, 100);
+  EXPECT_EQ(sendsOfS7().size(), 3u);
+  RunFor(3000, 100);
+  s7 = sendsOfS7();
+  ASSERT_EQ(s7.size(), 6u);  // still silent: three tries again
+  EXPECT_GE(s7[3] - s7[0], 59000u);
+  EXPECT_LE(s7[3] - s7[0], 61600u);
+}
+
+TEST_F(WireTest, APointWithAValueIsReadAgainSoonAfterItsReadFailed) {
+  Connected();
+  HDB h;
+  Advise(topic_, "SI.2", &h);
+  RunFor(50);
+  ASSERT_EQ(toolkit_.To(h).size(), 1u);
+  Sim().Command("rule 5 read 0S2 silent times 3");
+  RunFor(3000);
+  std::vector<DWORD> sends;
+  for (auto& [t, line] : Wire()) {
+    if (line == Sent(">5R0S2:")) sends.push_back(t);
+  }
+  // One read, then three unanswered ones a second later, then at once again.
+  ASSERT_GE(sends.size(), 5u);
+  EXPECT_EQ(sends[2] - sends[1], 500u);
+  EXPECT_LE(sends[4] - sends[3], 500u + 20u);
+  EXPECT_EQ(toolkit_.To(h).size(), 2u);
+  EXPECT_FALSE(Sym(0, 'S', 2).flags & kSymInError);
+}
+
+TEST_F(WireTest, PassthroughIsSentOnceAndItsReplyDelivered) {
+  Connected();
+  HDB h;
+  HPROT direct = Advise(topic_, "DIRECT", &h);
+  ASSERT_TRUE(direct);
+  ASSERT_EQ(engine_->ProtNewValueForDevice(topic_, direct, toolkit_.Message(">5R0S2:")), 1);
+  RunFor(50);
+  EXPECT_EQ(After(), (Lines{Sent(">5R0S2:")}));
+  ASSERT_EQ(toolkit_.To(h).size(), 1u);
+  EXPECT_EQ(toolkit_.To(h)[0].text, "<5D:2:");
+
+  // Unanswered: given up after one reply time-out, without a second send.
+  Sim().Command("silent 5 on");
+  ClearWire();
+  ASSERT_EQ(engine_->ProtNewValueForDevice(topic_, direct, toolkit_.Message(">5R0S3:")), 1);
+  RunFor(1000);
+  Lines lines = WireLines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), Sent(">5R0S3:")), 1);
+  EXPECT_TRUE(toolkit_.Logged("COM1: No reply to passthrough request: \">5R0S3:\""));
+  EXPECT_TRUE(station_->writeQueue.empty());
+}
+
+TEST_F(WireTest, NeverTwoRequestsOnOneLine) {
+  AddLine("COM1", std::string(kSlave5) +
+                      "slave 6 id B\npoint 6 0S1 1\npoint 6 1V4 4\n"
+                      "slave 7 id C\npoint 7 0S1 1\nrule 7 read 0S1 silent times 2\n");
+  port_ = OpenPort("COM1");
+  Topic* t5 = TopicFor(port_, 5, 200);
+  Topic* t6 = TopicFor(port_, 6, 300);
+  Topic* t7 = TopicFor(port_, 7, 100);
+  Advise(t5, "SR.1");
+  HPROT s2 = Advise(t5, "SI.2");
+  Advise(t5, "SI.3");
+  Advise(t6, "SI.1");
+  Advise(t6, "VI1.4");
+  Advise(t7, "SI.1");
+  size_t seen = 0;
+  for (int i = 0; i < 400; ++i) {
+    if (i % 50 == 10) {
+      PTVALUE v{};
+      v.integer = i;
+      engine_->ProtNewValueForDevice(t5, s2, v);
+    }
+    Step(10);
+    WaitQuiet();
+    size_t now = Wire().size();
+    EXPECT_LE(now - seen, 1u) << "step " << i;
+    EXPECT_LE(port_->outstanding, 1);
+    seen = now;
+  }
+  EXPECT_GT(seen, 40u);
+}
+
+TEST_F(WireTest, TimeBroadcastWaitsForAFreeSlot) {
+  Connected(std::string(kSlave5) + "rule 5 read 0S7 silent\n");
+  InterfaceSettings s = Settings();
+  Advise(topic_, "SI.7");
+  RunFor(20);
+  // The system time changes while the read is outstanding.
+  port_->syncOnTimechange = 1;
+  engine_->TimeChanged();
+  RunFor(2000);
+  auto wire = Wire();
+  size_t broadcast = 0, lastRead = 0;
+  for (size_t i = 0; i < wire.size(); ++i) {
+    if (wire[i].second.rfind(">900W", 0) == 0) broadcast = i;
+    if (wire[i].second == Sent(">5R0S7:") && broadcast == 0) lastRead = i;
+  }
+  ASSERT_GT(broadcast, 0u);
+  EXPECT_EQ(broadcast, lastRead + 1);  // after the third try ended
+  // Stamped with the local time plus 18 ms for 17 characters at 9600 bit/s.
+  DWORD sentAt = wire[broadcast].first;
+  SYSTEMTIME at = clock_.base;
+  DWORD ms = sentAt - clock_.start + 18;
+  char text[32];
+  std::snprintf(text, sizeof text, ">900WT:%02d.%03d:", int((at.wSecond + ms / 1000) % 60), int(ms % 1000));
+  EXPECT_EQ(wire[broadcast].second, Sent(text));
+  // One broadcast for one time change.
+  EXPECT_EQ(std::count_if(wire.begin(), wire.end(), [](auto& w) { return w.second.rfind(">900W", 0) == 0; }), 1);
+}
+
+TEST_F(WireTest, PeriodicBroadcastsShortThenLong) {
+  InterfaceSettings s = Settings();
+  s.timeSyncRate = 1;
+  AddLine("COM1", kSlave5);
+  port_ = OpenPort("COM1", s);
+  RunFor(3500);
+  Lines b;
+  for (auto& l : WireLines()) {
+    if (l.rfind(">900W", 0) == 0) b.push_back(l.substr(0, 7));
+  }
+  EXPECT_EQ(b, (Lines{">900WT:", ">900WD:", ">900WT:", ">900WT:"}));
+}
+
+TEST_F(WireTest, OneBroadcastAtOpenWithoutRateButWithTimeChanges) {
+  InterfaceSettings s = Settings();
+  s.timeSyncRate = 0;
+  s.syncOnTimechange = 1;
+  AddLine("COM1", kSlave5);
+  port_ = OpenPort("COM1", s);
+  RunFor(3000);
+  auto count = [&] {
+    Lines l = WireLines();
+    return std::count_if(l.begin(), l.end(), [](auto& x) { return x.rfind(">900W", 0) == 0; });
+  };
+  EXPECT_EQ(count(), 1);
+  engine_->TimeChanged();
+  RunFor(1000);
+  EXPECT_EQ(count(), 2);
+}
+
+TEST_F(WireTest, AFramingErrorEmptiesTheBufferAndPausesTheLine) {
+  AddLine("COM1", std::string(kSlave5) + "rule 5 read 0S1 raw <5D:1.5 times 1\n");
+  auto fake = tqv::serial::InstallFakeLine(Sim().devicePath());
+  port_ = OpenPort("COM1");
+  topic_ = TopicFor(port_, 5);
+  station_ = topic_->station;
+  ASSERT_TRUE(RunUntil([&] { return station_->state == kStationConnected; }, 2000));
+  HDB h;
+  Advise(topic_, "SR.1", &h);
+  // Half a reply is in the receive buffer.
+  ASSERT_TRUE(RunUntil([&] { return port_->received > 0; }, 500));
+  size_t sentBefore = WireLines().size();
+  DWORD errorAt = clock_.now;
+  fake->InjectErrors(tqv::serial::kErrFraming);
+  Step(10);
+  EXPECT_EQ(port_->state, PortState::kError);
+  EXPECT_EQ(port_->received, 0);
+  EXPECT_TRUE(toolkit_.Logged("COM1: Receive framing error."));
+  ASSERT_TRUE(RunUntil([&] { return port_->state == PortState::kReady; }, 1000));
+  EXPECT_GE(clock_.now - errorAt, 200u);
+  EXPECT_LE(clock_.now - errorAt, 220u);
+  EXPECT_EQ(WireLines().size(), sentBefore);  // nothing sent while paused
+  // The half reply is lost; its read times out and is sent again.
+  ASSERT_TRUE(RunUntil([&] { return !toolkit_.To(h).empty(); }, 2000));
+  Lines lines = WireLines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), Sent(">5R0S1:")), 2);
+  tqv::serial::RemoveFakeLine(Sim().devicePath());
+}
+
+TEST_F(WireTest, ADriverQueueBelow257BytesNeverTransmits) {
+  AddLine("COM1", kSlave5);
+  auto fake = tqv::serial::InstallFakeLine(Sim().devicePath());
+  fake->SetMaxQueues(0, 256);
+  port_ = OpenPort("COM1");
+  EXPECT_EQ(port_->txQueueSize, 256);
+  TopicFor(port_, 5);
+  RunFor(2000);
+  EXPECT_TRUE(WireLines().empty());
+  EXPECT_EQ(port_->request.state, RequestState::kSent);
+  EXPECT_EQ(port_->request.tries, 2);  // a lost slave's single try, never made
+  tqv::serial::RemoveFakeLine(Sim().devicePath());
+}
+
+TEST_F(WireTest, RepliesBehindNoiseEchoesAndSplitsOverReadsAreFound) {
+  Connected(std::string(kSlave5) + "echo on\nnoise ~\\x01\namp on\ncontinuation on\nsplit 9 5\nbaud 38400\n");
+  HDB h1, h2, h3;
+  Advise(topic_, "SR.1", &h1);
+  Advise(topic_, "SI.2", &h2);
+  Advise(topic_, "SR.3", &h3);
+  RunFor(50);
+  EXPECT_FLOAT_EQ(toolkit_.To(h1).at(0).value.real, 1.5f);
+  EXPECT_EQ(toolkit_.To(h2).at(0).value.integer, 2);
+  // A bad checksum is logged and the reply dropped; the read is tried again.
+  Sim().Command("rule 5 read 0S1 badsum times 1");
+  RunFor(1600);
+  EXPECT_TRUE(toolkit_.Logged("COM1: Bad checksum in response from slave:5(?), expecting:"));
+  EXPECT_EQ(toolkit_.To(h1).size(), 2u);
+}
+
+}  // namespace
+}  // namespace qrbbus::testing

@@ -1,0 +1,64 @@
+// tqv-ptypair: two pseudo-terminals joined back to back.
+//
+//   tqv-ptypair --info FILE [--bitrate N]
+//
+// Writes "a=/dev/pts/X" and "b=/dev/pts/Y" to FILE (whole, once both sides
+// are up) and carries bytes between the sides, at most N bit/s each way when
+// a bit rate is given, until SIGTERM or SIGINT.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "tools/ptypair/pty_pair.h"
+
+namespace {
+
+volatile bool g_stop = false;
+void OnSignal(int) { g_stop = true; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string info;
+  int bitRate = 0;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    std::string a = argv[i];
+    if (a == "--info") info = argv[i + 1];
+    else if (a == "--bitrate") bitRate = std::atoi(argv[i + 1]);
+    else {
+      std::cerr << "tqv-ptypair: unknown argument " << a << "\n";
+      return 2;
+    }
+  }
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+
+  ptypair::PtyPair pair;
+  if (!pair.ok()) {
+    std::cerr << "tqv-ptypair: no pseudo-terminals\n";
+    return 1;
+  }
+  pair.SetBitRate(bitRate);
+  std::string text = "a=" + pair.a() + "\nb=" + pair.b() + "\n";
+  if (!info.empty()) {
+    std::string temp = info + ".tmp" + std::to_string(::getpid());
+    {
+      std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+      out << text;
+    }
+    if (std::rename(temp.c_str(), info.c_str()) != 0) {
+      std::cerr << "tqv-ptypair: cannot write " << info << "\n";
+      return 1;
+    }
+  }
+  std::cout << text << std::flush;
+  pair.Run(g_stop);
+  return 0;
+}

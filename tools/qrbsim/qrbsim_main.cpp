@@ -1,0 +1,93 @@
+// tqv-qrbsim: the QRB slave simulator as a program.
+//
+//   tqv-qrbsim [--config FILE] [--info FILE] [--transcript FILE] [--device PATH]
+//
+// Makes a pseudo-terminal (or works on the terminal --device names, for
+// example a side of tqv-ptypair), runs the script of --config, writes
+// "device=/dev/pts/N" to the --info file once the line is up (written whole,
+// so a reader never sees half of it), appends every received line to the
+// --transcript file, and takes further script lines on its standard input
+// while it runs. Ends on SIGTERM or SIGINT.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "tools/qrbsim/simulator.h"
+
+namespace {
+
+bool WriteWhole(const std::string& path, const std::string& text) {
+  std::string temp = path + ".tmp" + std::to_string(::getpid());
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out.flush()) return false;
+  }
+  return std::rename(temp.c_str(), path.c_str()) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string config, info, transcript, device;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    std::string a = argv[i];
+    if (a == "--config") config = argv[i + 1];
+    else if (a == "--info") info = argv[i + 1];
+    else if (a == "--transcript") transcript = argv[i + 1];
+    else if (a == "--device") device = argv[i + 1];
+    else {
+      std::cerr << "tqv-qrbsim: unknown argument " << a << "\n";
+      return 2;
+    }
+  }
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  std::unique_ptr<qrbsim::Simulator> line =
+      device.empty() ? std::make_unique<qrbsim::Simulator>() : std::make_unique<qrbsim::Simulator>(device);
+  qrbsim::Simulator& sim = *line;
+  if (!sim.ok()) {
+    std::cerr << "tqv-qrbsim: no line " << device << "\n";
+    return 1;
+  }
+  if (!config.empty()) {
+    std::ifstream in(config, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string error;
+    if (!in || !sim.Command(text.str(), &error)) {
+      std::cerr << "tqv-qrbsim: " << config << ": " << (in ? error : "cannot read") << "\n";
+      return 2;
+    }
+  }
+  if (!transcript.empty()) sim.SetTranscriptFile(transcript);
+  sim.Start();
+  if (!info.empty() && !WriteWhole(info, "device=" + sim.devicePath() + "\n")) {
+    std::cerr << "tqv-qrbsim: cannot write " << info << "\n";
+    return 1;
+  }
+  std::cout << "device=" << sim.devicePath() << std::endl;
+
+  std::thread commands([&sim] {
+    std::string line, error;
+    while (std::getline(std::cin, line)) {
+      if (!sim.Command(line, &error)) std::cerr << "tqv-qrbsim: " << error << std::endl;
+    }
+  });
+  commands.detach();
+  int sig = 0;
+  sigwait(&signals, &sig);
+  sim.Stop();
+  return 0;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Script commands of the simulator, one per line ("#" starts a comment line;
+// TEXT may use \r, \n, \\ and \xHH):
+//
+//   slave ADDR [id TEXT]           a slave, with its identification text
+//   point ADDR CODE [VALUE]        a point value, CODE "0S1", "2M29", "C" ...
+//   event ADDR TEXT                queues an event text ("12.345 0E54")
+//   silent ADDR on|off             the slave answers nothing
+//   rule ADDR read|write|any CODE|* ACTION [ARG] [times N]
+//                                  ACTION ack | nak CODE | data TEXT | silent
+//                                  | badsum | raw TEXT; the first matching
+//                                  rule decides the answer (N times, else always)
+//   norules ADDR                   forgets the slave's rules
+//   baud RATE                      paces bytes at RATE bit/s (0: no pacing)
+//   checksum on|off                "XX" in replies when off
+//   noise TEXT                     bytes before every reply ("" none)
+//   echo on|off                    the request is echoed before every reply
+//   amp on|off                     an "&" inside every reply
+//   continuation on|off            replies continued over two lines
+//   split BYTES MS                 replies written in two parts, MS apart
+//   delay MS                       pause before answering
+#include <string>
+#include <string_view>
+
+namespace qrbsim {
+
+struct SimState;
+
+bool RunScript(SimState& state, std::string_view script, std::string* error);
+// The TEXT escapes.
+std::string UnescapeScriptText(std::string_view text);
+
+}  // namespace qrbsim

@@ -1,0 +1,220 @@
+#include "tools/qrbsim/simulator.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "tools/qrbsim/sim_script.h"
+
+namespace qrbsim {
+
+Simulator::Simulator() : started_(Clock::now()), lineFree_(started_) {
+  master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (master_ < 0) return;
+  if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
+    ::close(master_);
+    master_ = -1;
+    return;
+  }
+  device_ = ::ptsname(master_);
+  slave_ = ::open(device_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave_ >= 0) {
+    struct termios t;
+    ::tcgetattr(slave_, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(slave_, TCSANOW, &t);
+  }
+  if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
+}
+
+Simulator::Simulator(const std::string& device) : started_(Clock::now()), lineFree_(started_) {
+  device_ = device;
+  master_ = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (master_ >= 0) {
+    struct termios t;
+    ::tcgetattr(master_, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(master_, TCSANOW, &t);
+  }
+  if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
+}
+
+Simulator::~Simulator() {
+  Stop();
+  for (int fd : {master_, slave_, wake_[0], wake_[1]}) {
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+bool Simulator::Command(std::string_view script, std::string* error) {
+  std::lock_guard lock(mutex_);
+  return RunScript(state_, script, error);
+}
+
+void Simulator::Start() {
+  if (thread_.joinable() || master_ < 0) return;
+  stop_ = false;
+  thread_ = std::thread([this] { Run(); });
+}
+
+void Simulator::Stop() {
+  if (!thread_.joinable()) return;
+  stop_ = true;
+  char c = 0;
+  if (::write(wake_[1], &c, 1) < 0) {
+    // The thread also wakes on its poll time-out.
+  }
+  thread_.join();
+}
+
+std::vector<TranscriptEntry> Simulator::Transcript() const {
+  std::lock_guard lock(mutex_);
+  return transcript_;
+}
+
+std::vector<std::string> Simulator::Lines() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> lines;
+  for (const auto& e : transcript_) lines.push_back(e.line);
+  return lines;
+}
+
+void Simulator::ClearTranscript() {
+  std::lock_guard lock(mutex_);
+  transcript_.clear();
+}
+
+void Simulator::SetTranscriptFile(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  transcriptFile_ = path;
+}
+
+std::string Simulator::Point(int address, const std::string& code) const {
+  std::lock_guard lock(mutex_);
+  const Slave* s = state_.model.Find(address);
+  if (!s) return {};
+  auto it = s->points.find(code);
+  return it == s->points.end() ? std::string() : it->second;
+}
+
+std::chrono::nanoseconds Simulator::ByteTime(int bitRate) const {
+  if (bitRate <= 0) return std::chrono::nanoseconds(0);
+  return std::chrono::nanoseconds(10LL * 1000000000LL / bitRate);
+}
+
+void Simulator::Run() {
+  std::string pending;
+  while (!stop_) {
+    struct pollfd fds[2] = {{master_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    int n = ::poll(fds, 2, 50);
+    if (n <= 0) continue;
+    if (fds[1].revents & POLLIN) continue;
+    if (!(fds[0].revents & POLLIN)) {
+      // No reader on the other side for now: wait a little.
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      continue;
+    }
+    char buf[1024];
+    ssize_t got = ::read(master_, buf, sizeof buf);
+    if (got <= 0) continue;
+    int bitRate;
+    {
+      std::lock_guard lock(mutex_);
+      bitRate = state_.line.bitRate;
+    }
+    // The received bytes occupied the line one after the other.
+    auto now = Clock::now();
+    if (lineFree_ < now) lineFree_ = now;
+    lineFree_ += ByteTime(bitRate) * got;
+    pending.append(buf, static_cast<size_t>(got));
+    size_t cr;
+    while ((cr = pending.find('\r')) != std::string::npos) {
+      std::string line = pending.substr(0, cr + 1);
+      pending.erase(0, cr + 1);
+      HandleLine(line);
+      handled_ += line.size();
+    }
+    if (pending.size() > 4096) {
+      handled_ += pending.size();
+      pending.clear();
+    }
+  }
+}
+
+void Simulator::HandleLine(const std::string& line) {
+  std::optional<SimReply> reply;
+  LineOptions o;
+  {
+    std::lock_guard lock(mutex_);
+    double ms = std::chrono::duration<double, std::milli>(Clock::now() - started_).count();
+    transcript_.push_back({ms, line});
+    if (!transcriptFile_.empty()) {
+      std::ofstream out(transcriptFile_, std::ios::app | std::ios::binary);
+      char stamp[32];
+      std::snprintf(stamp, sizeof stamp, "%.3f ", ms);
+      out << stamp << line.substr(0, line.size() - 1) << "\n";
+    }
+    reply = state_.model.Answer(line);
+    o = state_.line;
+  }
+  if (!reply) return;
+  std::string bytes;
+  if (o.echo) bytes += line;
+  bytes += o.noise;
+  bytes += Frame(*reply, o);
+  auto earliest = lineFree_ + std::chrono::milliseconds(o.delayMs);
+  Send(bytes, o, earliest);
+}
+
+std::string Simulator::Frame(const SimReply& reply, const LineOptions& o) const {
+  if (reply.raw) return reply.body;
+  unsigned char x = SlaveModel::Checksum(reply.body);
+  if (reply.badChecksum) x ^= 0x5A;
+  char field[3];
+  std::snprintf(field, sizeof field, "%02X", x);
+  std::string body = reply.body;
+  // Line continuation and "&" belong to no reply: they go in after the
+  // checksum is taken, both before the checksum colon.
+  if (o.continuation && body.size() > 4) body.insert(body.size() / 2, "&\r\n");
+  if (o.amp && body.size() > 2) body.insert(2, "&");
+  return body + (o.checksums ? std::string(field) : std::string("XX")) + "\r\n";
+}
+
+void Simulator::Send(const std::string& bytes, const LineOptions& o, Clock::time_point earliest) {
+  auto start = std::max(Clock::now(), earliest);
+  std::this_thread::sleep_until(start);
+  auto byteTime = ByteTime(o.bitRate);
+  size_t i = 0;
+  auto put = [&](size_t count) {
+    size_t done = 0;
+    while (done < count) {
+      ssize_t w = ::write(master_, bytes.data() + i + done, count - done);
+      if (w > 0) {
+        done += static_cast<size_t>(w);
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    i += count;
+    sent_ += count;
+  };
+  while (i < bytes.size()) {
+    if (o.splitAt > 0 && i == o.splitAt) std::this_thread::sleep_for(std::chrono::milliseconds(o.splitPauseMs));
+    size_t limit = o.splitAt > i ? o.splitAt : bytes.size();
+    if (byteTime.count() > 0) {
+      std::this_thread::sleep_until(start + byteTime * static_cast<long long>(i));
+      put(1);
+    } else {
+      put(limit - i);
+    }
+  }
+  Clock::time_point end = start + byteTime * static_cast<long long>(bytes.size());
+  lineFree_ = std::max(Clock::now(), end);
+}
+
+}  // namespace qrbsim

@@ -1,0 +1,67 @@
+// The print server's files: the page layout file at QmtBase PagelayoutPath
+// and the environment file at QmtBase EnvironmentPath, each installed from
+// the build's share folder when missing, and the logo the layout names
+// (installed in the print folder).
+#include <string>
+
+#include "platform/base/win_errors.h"
+#include "platform/fs/file_api.h"
+#include "platform/fs/path.h"
+#include "platform/registry/registry.h"
+#include "platform/text/numbers.h"
+#include "tools/tqv-setup/install_layout.h"
+#include "tools/tqv-setup/setup_steps.h"
+
+namespace tqv::setup {
+namespace {
+
+// A QmtBase string value, or fallback when it cannot be read.
+std::string QmtBaseValue(const char* name, const char* fallback) {
+  HKEY key = nullptr;
+  std::string base = std::string(layout::kTqvKey) + "\\Qmt\\QmtBase";
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, base.c_str(), 0, KEY_READ, &key) != 0) return fallback;
+  char value[1024] = {};
+  DWORD size = sizeof value - 1, type = 0;
+  LONG r = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+  RegCloseKey(key);
+  if (r != 0 || type != REG_SZ || value[0] == 0) return fallback;
+  return value;
+}
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Copies share\Print\<name> to target when target is missing; counts in
+// *copied or *kept.
+bool InstallFile(const std::string& name, const std::string& target, int* copied, int* kept, std::string* error) {
+  if (Exists(target)) {
+    ++*kept;
+    return true;
+  }
+  const std::string folder = fs::ParentOf(target);
+  if (!Exists(folder) && !CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    *error = text::Format("cannot create %s (error %u)", folder.c_str(), unsigned(GetLastError()));
+    return false;
+  }
+  const std::string source = fs::Join(fs::Join(BuiltShareDir(), "Print"), name);
+  if (!CopyFileA(source.c_str(), target.c_str(), TRUE)) {
+    *error = text::Format("cannot copy %s to %s (error %u)", source.c_str(), target.c_str(), unsigned(GetLastError()));
+    return false;
+  }
+  ++*copied;
+  return true;
+}
+
+}  // namespace
+
+StepResult StepPrintFiles() {
+  int copied = 0, kept = 0;
+  std::string error;
+  const bool ok =
+      InstallFile("PageLayout.ini", QmtBaseValue("PagelayoutPath", layout::kPageLayoutFile), &copied, &kept, &error) &&
+      InstallFile("QmtEnv.ini", QmtBaseValue("EnvironmentPath", layout::kEnvironmentFile), &copied, &kept, &error) &&
+      InstallFile("Logo.bmp", fs::Join(layout::kPrintDir, "Logo.bmp"), &copied, &kept, &error);
+  if (!ok) return {false, error};
+  return {true, text::Format("%d files copied, %d kept", copied, kept)};
+}
+
+}  // namespace tqv::setup
