@@ -1,5 +1,6 @@
 // Dialogs from templates, the modal loop, dialog keyboard handling and the
 // dialog item helpers.
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -139,6 +140,12 @@ bool IsInput(UINT message) {
          (message >= kMsgPick && message <= kMsgExpandByUser);
 }
 
+std::atomic<std::int64_t> g_lastAttention{0};  // steady clock, nanoseconds
+
+std::chrono::steady_clock::time_point LastAttention() {
+  return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(g_lastAttention.load()));
+}
+
 int IdleLimitMs() {
   const char* v = std::getenv("TQV_DIALOG_IDLE_MS");
   int ms = v ? std::atoi(v) : 0;
@@ -171,6 +178,12 @@ void PressCommand(HWND dialog, int id) {
 }
 
 }  // namespace
+
+void NoteAttention() {
+  g_lastAttention = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count();
+}
 
 void RegisterDialogClass() {
   WNDCLASSA wc;
@@ -251,6 +264,7 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const DialogTemplate* tmpl, 
       }
       continue;
     }
+    idleSince = std::max(idleSince, LastAttention());
     auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - idleSince);
     if (idle.count() > IdleLimitMs()) {
       // Nobody will press anything: the unattended policy cancels, logged.
