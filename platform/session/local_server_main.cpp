@@ -59,7 +59,9 @@ int LocalServerMain(int argc, char** argv, const LocalServerClass& server) {
   if (FAILED(CoInitialize(nullptr))) return 3;
   tqv::com::ClassRegistration registration = server.registration(ProgramPath());
   int code = 0;
-  switch (tqv::com::FindServerSwitch(argc, argv)) {
+  const tqv::com::ServerSwitch found =
+      server.findSwitch ? server.findSwitch(argc, argv) : tqv::com::FindServerSwitch(argc, argv);
+  switch (found) {
     case tqv::com::ServerSwitch::RegServer:
       code = FAILED(tqv::com::RegisterServerClass(registration)) ? 1 : 0;
       break;

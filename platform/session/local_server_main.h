@@ -19,6 +19,8 @@ struct LocalServerClass {
   tqv::com::ClassRegistration (*registration)(const std::string& serverPath);
   // A new class factory (one reference, adopted by the caller).
   IClassFactory* (*newFactory)();
+  // The server's own reading of its command line (null: FindServerSwitch).
+  tqv::com::ServerSwitch (*findSwitch)(int argc, char** argv) = nullptr;
 };
 
 // Returns the process's exit code: 3 when COM or the class object cannot be set up.

@@ -12,6 +12,7 @@
 #include "platform/com/safearray.h"
 #include "platform/text/codepage.h"
 #include "platform/text/numbers.h"
+#include "tools/tqv-com/dual_interfaces.h"
 
 namespace tqv::comtool {
 
@@ -28,6 +29,9 @@ const char kUsage[] =
     "  data <format>             asks the object's IDataObject for data of the\n"
     "                            clipboard format (storage, stream or global\n"
     "                            memory) and prints it as a tree\n"
+    "  use <Interface>           the following calls go to that dual interface of\n"
+    "                            the object (name or {IID}) instead of the one its\n"
+    "                            IDispatch answers for\n"
     "Arguments: 123 is a long, 3.5 a double, true/false a boolean, \"text\" (with\n"
     "the quotes, e.g. '\"123\"' in a shell) a text; anything else is a text as it\n"
     "stands. A command word as a text argument must be quoted.\n"
@@ -42,7 +46,9 @@ const char kUsage[] =
 void ReportFailure(std::ostream& err, const std::string& what, HRESULT hr, const std::u16string& source,
                    const std::u16string& description);
 
-bool IsCommandWord(const std::string& s) { return s == "call" || s == "get" || s == "put" || s == "data"; }
+bool IsCommandWord(const std::string& s) {
+  return s == "call" || s == "get" || s == "put" || s == "data" || s == "use";
+}
 
 // A stream's text when it holds one string stream (32-bit count, UTF-16LE
 // text with its terminator), else nothing.
@@ -319,13 +325,31 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   while (i < args.size()) {
     const std::string command = args[i++];
     if (!IsCommandWord(command) || i >= args.size()) {
-      err << "expected call, get, put or data and a name at '" << command << "'\n" << kUsage;
+      err << "expected call, get, put, data or use and a name at '" << command << "'\n" << kUsage;
       return 2;
     }
     const std::string member = args[i++];
     if (command == "data") {
       int rc = DumpData(object.Get(), member, out, err);
       if (rc != 0) return rc;
+      continue;
+    }
+    if (command == "use") {
+      GUID iid{};
+      if (!FindDualInterface(member, &iid)) {
+        err << "use: " << member << " is not a dual interface tqv-com knows (" << DualInterfaceNames() << ")\n";
+        return 2;
+      }
+      // A dual interface's vtable begins with IDispatch: calls through it
+      // reach that interface's members.
+      tqv::com::ComPtr<IUnknown> asked;
+      hr = object->QueryInterface(iid, asked.PutVoid());
+      if (FAILED(hr)) {
+        ReportFailure(err, "use " + member, hr, u"", u"the object does not answer this interface");
+        return 1;
+      }
+      object = tqv::com::ComPtr<IDispatch>::Adopt(reinterpret_cast<IDispatch*>(asked.Detach()));
+      out << "using " << member << "\n";
       continue;
     }
     // Values, and for "@" arguments the variables that receive their results.

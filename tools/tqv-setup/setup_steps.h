@@ -57,5 +57,6 @@ StepResult StepPrintServer();    // steps_print_server.cpp
 // devices are given to MapSerialDevices by tests.
 StepResult StepSerialPorts();
 StepResult MapSerialDevices(const std::vector<std::string>& devices);
+StepResult StepClient();         // steps_client.cpp
 
 }  // namespace tqv::setup

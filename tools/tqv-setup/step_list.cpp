@@ -29,6 +29,7 @@ const std::vector<SetupStep>& SetupSteps() {
       {"print files", StepPrintFiles},
       {"print server", StepPrintServer},
       {"serial ports", StepSerialPorts},
+      {"parameter tool client", StepClient},
   };
   return steps;
 }
