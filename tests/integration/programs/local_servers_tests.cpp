@@ -31,6 +31,7 @@ const ServerProgram kServers[] = {
     {"LanguageServer", u"LanguageServer.LanguageServer", &IID_IDispatch},
     {"Messenger", u"Messenger.Messenger", &IID_IDispatch},
     {"Linkhub", u"Linkhub.Linkhub", &IID_IDataObject},
+    {"QmtClient", u"QmtClient.QmtClientObj", &IID_IDispatch},
 };
 
 class LocalServerProgramTest : public ::testing::TestWithParam<ServerProgram> {
