@@ -154,7 +154,6 @@ std::string ConvertDatToAscii(std::string_view datFile, std::string_view cfgFile
 
   const size_t words = static_cast<size_t>(digital / 16 + (digital % 16 ? 1 : 0));
   const size_t recordSize = 8 + 2 * static_cast<size_t>(analogue) + 2 * words;
-  const size_t perBlock = std::max<size_t>(1, (1u << 20) / recordSize);
 
   File in, out;
   in.f = tqv::fs::OpenFile(datFile, "rb");
@@ -167,6 +166,14 @@ std::string ConvertDatToAscii(std::string_view datFile, std::string_view cfgFile
     DeleteFileA(work.c_str());
     return why;
   };
+  // The buffers are sized by the records the file holds, never by the
+  // channel counts alone; a data file must hold whole sample records.
+  if (std::fseek(in.f, 0, SEEK_END) != 0) return fail(FunctionFailure(kProcBinConvert, kDeviceIOError));
+  const long size = std::ftell(in.f);
+  if (size < 0 || std::fseek(in.f, 0, SEEK_SET) != 0) return fail(FunctionFailure(kProcBinConvert, kDeviceIOError));
+  if (static_cast<size_t>(size) % recordSize != 0) return fail(kComtradeReadError);
+  const size_t perBlock =
+      std::min(std::max<size_t>(1, (1u << 20) / recordSize), static_cast<size_t>(size) / recordSize);
 
   std::vector<unsigned char> buffer(perBlock * recordSize);
   std::string text;
@@ -199,7 +206,7 @@ std::string ConvertDatToAscii(std::string_view datFile, std::string_view cfgFile
     }
     if (!text.empty() && std::fwrite(text.data(), 1, text.size(), out.f) != text.size())
       return fail(FunctionFailure(kProcBinConvert, kDeviceIOError));
-    if (got < buffer.size()) {
+    if (got < buffer.size() || got == 0) {
       if (std::ferror(in.f)) return fail(FunctionFailure(kProcBinConvert, kDeviceIOError));
       break;
     }

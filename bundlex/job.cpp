@@ -11,6 +11,7 @@
 #include "bundlex/registry_reader.h"
 #include "bundlex/status.h"
 #include "platform/fs/file_api.h"
+#include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/process/process.h"
 #include "platform/text/codepage.h"
@@ -33,10 +34,7 @@ bool FolderExists(const std::string& path) {
 }
 
 void MakeFolders(const std::string& path) {
-  if (auto native = tqv::fs::ToNative(path)) {
-    std::error_code ec;
-    fsys::create_directories(*native, ec);
-  }
+  if (auto native = tqv::fs::ToNative(path)) tqv::fs::MakeFolders(*native);
 }
 
 void RemoveTree(const std::string& path) {
@@ -65,27 +63,33 @@ std::string MakeWorkFolder(const std::string& extractDir) {
   return {};
 }
 
-// Moves what the run leaves in its work folder into the extract folder
-// (replacing files of the same name, as unpacking there would) and removes
-// the work folder. Work files are moved only when keepWorkFiles is set.
-void FinishWorkFolder(const std::string& work, const std::string& extractDir, bool keepWorkFiles) {
+// Moves what the run leaves in its work folder into the extract folder and
+// removes the work folder. A finished job leaves no work files and replaces
+// files of the same name there, as unpacking there would; a job that failed
+// moves its work files too and replaces nothing. Whatever cannot be moved
+// stays, and so does the work folder then: false.
+bool FinishWorkFolder(const std::string& work, const std::string& extractDir, bool failed) {
+  bool allMoved = true;
   WIN32_FIND_DATAA fd;
   HANDLE h = FindFirstFileA(tqv::fs::Join(work, "*").c_str(), &fd);
   if (h != INVALID_HANDLE_VALUE) {
     do {
       const std::string name = fd.cFileName;
       if (name == "." || name == "..") continue;
-      if (IsWorkName(name) && !keepWorkFiles) continue;
+      if (IsWorkName(name) && !failed) continue;
       const std::string from = tqv::fs::Join(work, name);
       const std::string to = tqv::fs::Join(extractDir, name);
-      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        MoveFileA(from.c_str(), to.c_str());
+      bool moved;
+      if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || failed)
+        moved = MoveFileA(from.c_str(), to.c_str());
       else
-        MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
+        moved = MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
+      if (!moved) allMoved = false;
     } while (FindNextFileA(h, &fd));
     FindClose(h);
   }
-  RemoveTree(work);
+  if (allMoved) RemoveTree(work);
+  return allMoved;
 }
 
 class Run {
@@ -200,18 +204,24 @@ class Run {
       context.installedDir = installedDir_;
       context.logFile = paths_.logFile;
       std::string setName;
-      std::string status = ConvertRecording(files, context, setName);
+      bool named = false;
+      std::string status = ConvertRecording(files, context, setName, &named);
       if (!IsOk(status)) return End(status);
-      DeleteFileA(hdr.c_str());
-      converted_ = true;
+      // A set whose files could not all be named keeps what was unpacked.
+      if (named) {
+        DeleteFileA(hdr.c_str());
+        converted_ = true;
+      }
     }
     return kOk;
   }
 
   // Ends the run's work folder: a converted set leaves no work files; a
-  // run that stopped early leaves what it unpacked in the extract folder.
+  // run that stopped early leaves what it unpacked in the extract folder
+  // where the names are free, else in its work folder, named in the log.
   void Finish() {
-    if (!work_.empty()) FinishWorkFolder(work_, extractDir_, !converted_);
+    if (!work_.empty() && !FinishWorkFolder(work_, extractDir_, !converted_))
+      LogFailure(std::string(kFilesKept) + kLineBreak + work_);
   }
 
   void LogFailure(const std::string& status) {

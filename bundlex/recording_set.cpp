@@ -62,8 +62,10 @@ std::string WriteTextFile(std::string_view path, std::string_view first, std::st
   return WriteTextFile(path, text, append);
 }
 
-std::string ConvertRecording(const RecordingFiles& files, const RecordingContext& context, std::string& setName) {
+std::string ConvertRecording(const RecordingFiles& files, const RecordingContext& context, std::string& setName,
+                             bool* named) {
   setName.clear();
+  if (named) *named = false;
   auto log = [&](const std::string& status) {
     if (!IsOk(status)) WriteLog(context.logFile, status, true);
   };
@@ -98,20 +100,22 @@ std::string ConvertRecording(const RecordingFiles& files, const RecordingContext
       {&files.data, setName + ".dat"},
       {&files.convertedHeader, setName + ".hdr"},
   };
+  bool allNamed = true;
   for (const auto& [work, target] : renames) {
     if (Exists(target)) {
       DeleteFileA(work->c_str());
     } else if (Exists(*work) && !MoveFileA(work->c_str(), target.c_str())) {
-      DeleteFileA(work->c_str());
+      allNamed = false;
       log(std::string(kOperationFailed) + kLineBreak + target);
     }
   }
+  if (named) *named = allNamed;
   const std::string zip = setName + ".zip";
   if (!Exists(zip) && Exists(files.archive) && !MoveFileA(files.archive.c_str(), zip.c_str()))
     log(std::string(kOperationFailed) + kLineBreak + zip);
 
-  // 5. The upload list.
-  if (context.identity.krt740) log(WriteTextFile(UploadListPath(context.installedDir), setName + ".cfg", true));
+  // 5. The upload list, for a set that got its names.
+  if (context.identity.krt740 && allNamed) log(WriteTextFile(UploadListPath(context.installedDir), setName + ".cfg", true));
   return kOk;
 }
 

@@ -33,8 +33,12 @@ std::string UploadListPath(std::string_view installedDir);
 // and the step goes on; it ends early with the status when the relay header
 // is missing, when the header cannot be converted (nothing is renamed then)
 // or when the set name made of the header's values is not a plain file name.
-// setName receives the set's path without extension.
-std::string ConvertRecording(const RecordingFiles& files, const RecordingContext& context, std::string& setName);
+// setName receives the set's path without extension. A work file whose
+// rename fails stays where it is (logged "Operation failed"); named, when
+// given, tells whether every work file got its set name (or went because
+// the name was taken).
+std::string ConvertRecording(const RecordingFiles& files, const RecordingContext& context, std::string& setName,
+                             bool* named = nullptr);
 
 // Sets the file's last-write time to the local time given (converted to
 // universal time). "Path/File not found" CR LF path; "Operation failed"

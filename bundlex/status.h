@@ -18,6 +18,9 @@ inline constexpr char kInvalidFileType[] = "Invalid File Type";
 inline constexpr char kRegistryKeyError[] = "Error Getting Register Key";
 inline constexpr char kAccessDenied[] = "Access denied. Check user permissions.";
 inline constexpr char kLineBreak[] = "\r\n";
+// A job that failed could not put everything it unpacked into the extract
+// folder without replacing files there: followed by the folder that holds it.
+inline constexpr char kFilesKept[] = "Unpacked files kept in";
 
 // Descriptions of run-time failures.
 inline constexpr char kTypeMismatch[] = "Type mismatch";

@@ -1,5 +1,6 @@
 // Distmill's run: job file, the time-stamp path, the conversion.
 #include <string>
+#include <vector>
 
 #include "distmill/distmill.h"
 #include "distmill/distmill_window.h"
@@ -7,6 +8,7 @@
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/text/numbers.h"
+#include "zentrix/records/zx_format_table.h"
 #include "zentrix/records/zx_path.h"
 #include "zentrix/records/zx_set.h"
 
@@ -15,6 +17,15 @@ namespace {
 std::string InFolder(const std::string& folder, const std::string& name) { return tqv::fs::Join(folder, name); }
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// True when a save of that format to the name has been made: its main file
+// (configuration, header or recorder file) exists, which a save puts in
+// place only together with the others.
+bool Written(const std::string& name, const std::string& dir, int format) {
+  ZXpath target;
+  ZXpathMake(target, name, dir, format);
+  return ZXpathExists(ZXformatTargetFiles(target).front());
+}
 
 // The end of a run: the window goes, the exit code tells the caller.
 int End(int code) {
@@ -48,6 +59,12 @@ int DistmillMain() {
 
   // A recorder's time-stamp file: first made into a native recording.
   std::string stampFile, sampleFile;
+  std::vector<std::string> made;  // what this run wrote, removed when it fails
+  auto fail = [&](const std::string& message) {
+    for (const std::string& f : made) DeleteFileA(f.c_str());
+    DistmillLog(message);
+    return End(1);
+  };
   if (job.inputFile.find(".DAT") != std::string::npos) {
     const size_t point = job.inputFile.find('.');
     if (point == std::string::npos || point == 0) {
@@ -62,30 +79,33 @@ int DistmillMain() {
       return End(1);
     }
     const std::string header = InFolder(job.inputPath, stamp.headerName);
-    if (Exists(header)) return End(0);
-    const std::string templ = InFolder(job.inputPath, "dist000.zth");
-    if (DistmillRewriteHeader(templ, stamp, header) != 0) {
-      DistmillLog(tqv::text::Format("%s %s", "Can't copy input file", templ.c_str()));
-      return End(1);
-    }
     const std::string headerBase = stamp.headerName.substr(0, stamp.headerName.rfind('.'));
+    const std::string samples = InFolder(job.inputPath, headerBase + ".ztx");
+    // The recording of this time stamp is there already: nothing to do (the
+    // recorder's files stay; they may hold another recording). A header
+    // without that recording is what a stopped run left: it is made anew.
+    const std::string output = headerBase + ".cfg";
+    if (Exists(header) && (job.inputType == job.outputType
+                               ? Exists(samples)
+                               : Written(output, job.outputPath, job.outputType)))
+      return End(0);
+    const std::string templ = InFolder(job.inputPath, "dist000.zth");
+    if (DistmillRewriteHeader(templ, stamp, header) != 0)
+      return fail(tqv::text::Format("%s %s", "Can't copy input file", templ.c_str()));
+    made.push_back(header);
     sampleFile = InFolder(job.inputPath, job.outputFile);
-    if (DistmillSwapBytes(sampleFile, InFolder(job.inputPath, headerBase + ".ztx")) != 0) {
-      DeleteFileA(header.c_str());
-      DistmillLog(tqv::text::Format("%s %s", "Can't convert input file", sampleFile.c_str()));
-      return End(1);
-    }
+    if (DistmillSwapBytes(sampleFile, samples) != 0)
+      return fail(tqv::text::Format("%s %s", "Can't convert input file", sampleFile.c_str()));
+    made.push_back(samples);
     job.inputFile = stamp.headerName;
-    job.outputFile = headerBase + ".cfg";
+    job.outputFile = output;
   }
 
   if (job.inputType != job.outputType) {
     if (DistmillConvert(job.inputFile, job.inputPath, job.inputType, job.outputFile, job.outputPath,
-                        job.outputType) != 0) {
-      DistmillLog(tqv::text::Format("%s %s\\%s", "Can't convert input file", job.inputPath.c_str(),
+                        job.outputType) != 0)
+      return fail(tqv::text::Format("%s %s\\%s", "Can't convert input file", job.inputPath.c_str(),
                                     job.inputFile.c_str()));
-      return End(1);
-    }
   }
   // The recorder's files go only once their recording is safely written.
   if (!stampFile.empty()) {

@@ -150,6 +150,15 @@ TEST_F(ComtradeAscii, AFailedConversionLeavesTheDataFileAsItWas) {
   EXPECT_EQ(ConvertDatToAscii(dat_, "Dist.cfg"), "Identifier not found: \\");
 }
 
+TEST_F(ComtradeAscii, AnEmptyDataFileOfManyChannelsBecomesAnEmptyFile) {
+  // Line 2 alone sizes nothing: a million channels over no records.
+  WriteFile(cfg_, "ST,DEV,1999\r\n1000000,999990A,10D\r\n");
+  WriteFile(dat_, "");
+  EXPECT_EQ(ConvertDatToAscii(dat_, cfg_), "OK");
+  EXPECT_EQ(ReadFile(dat_), "");
+  EXPECT_FALSE(fsys::exists(dir_ / "ASCIIFile.dat"));
+}
+
 TEST_F(ComtradeAscii, OnlyTheTypeLineIsRewritten) {
   std::string cfg = bundlex_testing::BinaryCfg();
   cfg.insert(cfg.find("50\r\n"), "\r\n");  // an empty line stays

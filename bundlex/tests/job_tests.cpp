@@ -33,7 +33,8 @@ struct Recorded {
 // it was given.
 class RecordingZip : public ZipClient {
  public:
-  RecordingZip(std::vector<Recorded>& calls, fsys::path machineC) : calls_(calls), c_(std::move(machineC)) {}
+  RecordingZip(std::vector<Recorded>& calls, fsys::path machineC, std::string header)
+      : calls_(calls), c_(std::move(machineC)), header_(std::move(header)) {}
   std::string Put(LONG id, const tqv::com::Variant& value) override {
     std::string text = tqv::text::WideToAnsi(value.ToWide());
     if (value.vt == VT_BOOL) text = value.boolVal ? "True" : "False";
@@ -51,7 +52,7 @@ class RecordingZip : public ZipClient {
       const fsys::path dir = c_ / rel;
       WriteFile(dir / "Dist.cfg", bundlex_testing::BinaryCfg());
       WriteFile(dir / "Dist.dat", bundlex_testing::BinaryDat());
-      WriteFile(dir / "Dist.hdr", bundlex_testing::RelayHeader());
+      WriteFile(dir / "Dist.hdr", header_);
       WriteFile(dir / "readme.txt", "also in the archive");
     }
     return "OK";
@@ -60,6 +61,7 @@ class RecordingZip : public ZipClient {
  private:
   std::vector<Recorded>& calls_;
   fsys::path c_;
+  std::string header_;
   std::string extract_;
 };
 
@@ -76,7 +78,7 @@ class JobDispatch : public tqv::testing::MachineTest {
     RegCloseKey(k);
     WriteFile(c_ / "Rec" / "Dist.zip", "archive");
     env_.word = "MVN";
-    env_.makeZipClient = [this](std::string&) { return std::make_unique<RecordingZip>(calls_, c_); };
+    env_.makeZipClient = [this](std::string&) { return std::make_unique<RecordingZip>(calls_, c_, header_); };
   }
   void Job(const std::string& mode) {
     WriteFile(c_ / "Tqv" / "ZIP" / "Bundlex.ini",
@@ -85,9 +87,11 @@ class JobDispatch : public tqv::testing::MachineTest {
                   "ExtractDir=C:\\Rec\r\nTempDir=C:\\Tqv\\Tmp\r\n");
   }
   std::set<std::string> Names() { return tqv::testing::FileNames(c_ / "Rec"); }
+  std::string Log() { return ReadFile(c_ / "Tqv" / "ZIP" / "Bundlex.log"); }
   fsys::path c_;
   JobEnvironment env_;
   std::vector<Recorded> calls_;
+  std::string header_ = bundlex_testing::RelayHeader();  // the relay header the archive holds
 };
 
 TEST_F(JobDispatch, ZipSetsItsPropertiesThenPacks) {
@@ -124,6 +128,39 @@ TEST_F(JobDispatch, ConvertingUnpacksIntoAWorkFolderOfItsOwn) {
   EXPECT_EQ(ReadFile(c_ / "Rec" / "Dist.hdr"), "not this job's");
   EXPECT_EQ(ReadFile(c_ / "Rec" / "05032107.dat"), bundlex_testing::AsciiDat());
   EXPECT_FALSE(fsys::exists(c_ / "Tqv" / "ZIP" / "Bundlex.log"));
+}
+
+TEST_F(JobDispatch, AFailedConversionReplacesNothingAndSaysWhereItsFilesAre) {
+  // Files of an earlier recording under the work names in the extract
+  // folder; the new header cannot be converted.
+  WriteFile(c_ / "Rec" / "Dist.cfg", "earlier cfg");
+  WriteFile(c_ / "Rec" / "Dist.hdr", "earlier hdr");
+  header_.replace(header_.find("primarytransformerrating=\"200\""), 30, "primarytransformerrating=\"0\"");
+  Job("2");
+  EXPECT_EQ(RunJob(env_), "Function 439: Division by zero (analogue channel 3)");
+  EXPECT_EQ(ReadFile(c_ / "Rec" / "Dist.cfg"), "earlier cfg");
+  EXPECT_EQ(ReadFile(c_ / "Rec" / "Dist.hdr"), "earlier hdr");
+  // What has a free name went into the extract folder, the rest stays in
+  // the job's work folder, which the log names.
+  EXPECT_EQ(ReadFile(c_ / "Rec" / "Dist.dat"), bundlex_testing::AsciiDat());
+  EXPECT_TRUE(fsys::exists(c_ / "Rec" / "readme.txt"));
+  const std::string work = calls_.at(2).value;
+  EXPECT_NE(Log().find("  Unpacked files kept in\r\n" + work + "\r\n"), std::string::npos) << Log();
+  const std::string folder = work.substr(work.rfind('\\') + 1);
+  EXPECT_EQ(tqv::testing::FileNames(c_ / "Rec" / folder), (std::set<std::string>{"Dist.cfg", "Dist.hdr"}));
+  EXPECT_EQ(ReadFile(c_ / "Rec" / folder / "Dist.hdr"), header_);
+}
+
+TEST_F(JobDispatch, ASetNameTooLongToRenameLosesNoFile) {
+  header_ = bundlex_testing::RelayHeaderWith({{"SequenceNumber", std::string(300, '7')}});
+  Job("2");
+  RunJob(env_);
+  EXPECT_NE(Log().find("  Operation failed\r\n"), std::string::npos) << Log();
+  // The unpacked recording (with its converted header) is in the extract
+  // folder under the work names; no work folder is left.
+  EXPECT_EQ(Names(), (std::set<std::string>{"Dist.cfg", "Dist.dat", "Dist.hdr", "Dist.zth", "Dist.zip", "readme.txt"}));
+  EXPECT_EQ(ReadFile(c_ / "Rec" / "Dist.dat"), bundlex_testing::AsciiDat());
+  EXPECT_EQ(ReadFile(c_ / "Rec" / "Dist.hdr"), header_);
 }
 
 TEST_F(JobDispatch, AnyOtherModeActsAsConvert) {

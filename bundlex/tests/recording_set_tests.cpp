@@ -110,6 +110,23 @@ TEST_F(RecordingSet, HeaderValuesThatAreNoPlainNameAreRefused) {
   }
 }
 
+TEST_F(RecordingSet, WorkFilesThatCannotTakeTheSetNameStay) {
+  context_.identity.krt740 = true;
+  Unpacked(bundlex_testing::RelayHeaderWith({{"SequenceNumber", std::string(300, '7')}}));
+  std::string set;
+  bool named = true;
+  ASSERT_EQ(ConvertRecording(Files(), context_, set, &named), "OK");
+  EXPECT_FALSE(named);
+  EXPECT_EQ(FileNames(work_), (std::set<std::string>{"Dist.cfg", "Dist.dat", "Dist.hdr", "Dist.zth"}));
+  EXPECT_NE(ReadFile(context_.logFile).find("Operation failed"), std::string::npos);
+  // A set that has no names goes onto no upload list.
+  EXPECT_FALSE(fsys::exists(install_ / "TQV" / "MOVAN" / "MVN-FTP.001"));
+  // Names taken count as named: the new work files go, as always.
+  Unpacked(bundlex_testing::RelayHeader());
+  ASSERT_EQ(ConvertRecording(Files(), context_, set, &named), "OK");
+  EXPECT_TRUE(named);
+}
+
 TEST_F(RecordingSet, AFailingHeaderRenamesNothing) {
   std::string bad = bundlex_testing::RelayHeader();
   bad.replace(bad.find("primarytransformerrating=\"200\""), 30, "primarytransformerrating=\"0\"");

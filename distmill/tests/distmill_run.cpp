@@ -2,9 +2,11 @@
 // job file in, converted recording and error log out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 
 #include "distmill/tests/stamp_file.h"
@@ -72,7 +74,7 @@ TEST_F(DistmillRun, ComtradeToNativeAndBack) {
   EXPECT_FALSE(fsys::exists(work_ / "KLF_ERR.LOG"));
   const std::string cfg = ReadFile(work_ / "Out" / "BACK.CFG");
   EXPECT_EQ(cfg.rfind("FEEDER,", 0), 0u) << cfg;
-  EXPECT_NE(cfg.find("\r\n1,UL1,,,kV,0.010000,0.000000,0,-200,300\r\n"), std::string::npos) << cfg;
+  EXPECT_NE(cfg.find("\r\n1,UL1,,,kV,0.009999999776482582,0,0,-200,300\r\n"), std::string::npos) << cfg;
   EXPECT_NE(cfg.find("\r\n1,TRIP,0\r\n"), std::string::npos) << cfg;
   EXPECT_NE(cfg.find("\r\n1000,6\r\n12/03/04,10:05:07.000000\r\n12/03/04,10:05:07.002000\r\nASCII\r\n"),
             std::string::npos)
@@ -177,6 +179,62 @@ TEST_F(DistmillRun, TimeStampPathKeepsInputsWhenTheConversionFails) {
   fsys::remove(work_ / "REC042.dat");
   EXPECT_NE(Run(), 0);
   EXPECT_NE(ReadFile(work_ / "KLF_ERR.LOG").find("Can't open input file"), std::string::npos);
+}
+
+TEST_F(DistmillRun, ATimeStampJobThatFailedConvertsWhenRunAgain) {
+  // A native recording of 1500 samples (the stamp's total time): the
+  // template names one channel, the recorder's sample file holds constant
+  // blocks as big-endian words.
+  std::string ztx;
+  for (int at = 0; at < 1500; at += 256) {
+    const int n = std::min(256, 1500 - at);
+    ztx += std::string{5, static_cast<char>(n - 1), static_cast<char>(at / 256), 0};
+  }
+  std::string recorder = ztx;
+  for (size_t i = 0; i + 1 < recorder.size(); i += 2) std::swap(recorder[i], recorder[i + 1]);
+  auto inputs = [&] {
+    WriteFile(work_ / "REC042.dat", Stamp());
+    WriteFile(work_ / "REC042.SMP", recorder);
+  };
+  auto job = [&](const std::string& out) {
+    WriteFile(work_ / "KLF_CONV.INI", "INPUT_FILE=REC042.DAT\r\nINPUT_PATH=C:\\Work\r\nINPUT_TYPE=1\r\n"
+                                      "OUTPUT_FILE=REC042.SMP\r\nOUTPUT_PATH=C:\\Work\\" + out + "\r\nOUTPUT_TYPE=2\r\n");
+  };
+  WriteFile(work_ / "dist000.zth",
+            "Time=x\r\nttot=0\r\nRecording=0\r\nSampleRate=1000\r\n+AnalogueChannels\r\n"
+            "#1,id=U1,Type=0,Prim=110,Sec=1,Res=0.01\r\n-AnalogueChannels\r\n");
+  const auto header = work_ / "040312_100507250_042.zth";
+  const auto samples = work_ / "040312_100507250_042.ztx";
+
+  // The output folder is missing: the run fails and takes back what it wrote.
+  inputs();
+  job("Out");
+  EXPECT_NE(Run(), 0);
+  EXPECT_FALSE(fsys::exists(header));
+  EXPECT_FALSE(fsys::exists(samples));
+  EXPECT_EQ(ReadFile(work_ / "REC042.SMP"), recorder);
+
+  // Run again once the folder is there: converted, and only then the
+  // recorder's files go.
+  fsys::create_directories(work_ / "Out");
+  EXPECT_EQ(Run(), 0) << ReadFile(work_ / "KLF_ERR.LOG");
+  EXPECT_EQ(tqv::testing::FileNames(work_ / "Out"), (std::set<std::string>{"040312_100507250_042.CFG",
+                                                                        "040312_100507250_042.DAT"}));
+  EXPECT_EQ(ReadFile(samples), ztx);
+  EXPECT_FALSE(fsys::exists(work_ / "REC042.dat"));
+  EXPECT_FALSE(fsys::exists(work_ / "REC042.SMP"));
+
+  // A header that a stopped run left without its converted recording is
+  // made anew and converted.
+  inputs();
+  WriteFile(header, "left by a stopped run");
+  fsys::remove(samples);
+  fsys::create_directories(work_ / "Out2");
+  job("Out2");
+  EXPECT_EQ(Run(), 0) << ReadFile(work_ / "KLF_ERR.LOG");
+  EXPECT_TRUE(fsys::exists(work_ / "Out2" / "040312_100507250_042.CFG"));
+  EXPECT_EQ(ReadFile(header).rfind("Time=12-03-04,10:05:07.250!", 0), 0u);
+  EXPECT_FALSE(fsys::exists(work_ / "REC042.dat"));
 }
 
 }  // namespace

@@ -26,14 +26,12 @@ LRESULT NotifyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
+// Registered on each use: a session that was reset has forgotten it.
 bool RegisterNotifyClass() {
-  static const bool registered = [] {
-    WNDCLASSA wc;
-    wc.lpfnWndProc = NotifyProc;
-    wc.lpszClassName = kWindowClass;
-    return RegisterClassA(&wc) != 0;
-  }();
-  return registered;
+  WNDCLASSA wc;
+  wc.lpfnWndProc = NotifyProc;
+  wc.lpszClassName = kWindowClass;
+  return RegisterClassA(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
 std::string Ansi(BSTR b) { return com::Bstr::Copy(b).Ansi(); }
@@ -58,6 +56,9 @@ HRESULT LinkhubObject::FinalConstruct() {
 }
 
 void LinkhubObject::FinalRelease() {
+  // A caller may let go right after DisConnect: the line is still closed.
+  if (pending_ == Op::DisConnect && terminal_) terminal_->Disconnect();
+  pending_ = Op::None;
   if (window_) {
     SetWindowLongPtrA(window_, GWLP_USERDATA, 0);
     KillTimer(window_, kTimeoutTimer);
@@ -126,6 +127,7 @@ void LinkhubObject::OnRun() {
     case Op::Write: {
       bool read = pending_ == Op::Read;
       com::ComPtr<IStorage> answer;
+      terminal_->SetAnnouncedPackets(packets_);
       outcome = terminal_->Transfer(read, settingGroup_, request_.Get(), read ? &answer : nullptr);
       if (read) answer_ = answer;
       break;

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "outside/linkhub/code_requests.h"
 #include "outside/linkhub/storage_text.h"
 #include "outside/linkhub/terminal_files.h"
 #include "platform/base/win_errors.h"
@@ -34,12 +35,7 @@ std::vector<std::u16string> SplitTabs(std::u16string_view text) {
 }
 
 // The request's item: address, type code and group values.
-struct Item {
-  std::u16string name;
-  std::string address;
-  std::u16string type;
-  std::u16string groupValues;
-};
+using Item = RequestItem;
 
 HRESULT ReadItem(IStorage* request, const std::u16string& name, Item* item) {
   std::u16string text;
@@ -117,6 +113,14 @@ bool SimulatedTerminal::SaveValues() {
   return WriteLines(TerminalFolder(id_) / "values.txt", lines);
 }
 
+std::u16string SimulatedTerminal::OptionFor(const std::string& address) {
+  if (auto it = options_.find(address); it != options_.end()) return it->second;
+  if (!optionDefaults_) optionDefaults_ = ModuleOptionDefaults(id_);
+  if (auto it = optionDefaults_->find(address); it != optionDefaults_->end() && !it->second.empty())
+    return text::Utf8ToWide(text::AnsiToUtf8(it->second));
+  return u"1";
+}
+
 bool SimulatedTerminal::SaveOptions() {
   std::vector<std::string> lines;
   for (const auto& [address, value] : options_) lines.push_back(EscapeField(address) + "\t" + EscapeField(Utf8(value)));
@@ -129,8 +133,7 @@ void SimulatedTerminal::Note(const std::string& line) {
   fs::ReadFileBytes(file.string(), data);
   data += line;
   data += '\n';
-  std::error_code ec;
-  std::filesystem::create_directories(file.parent_path(), ec);
+  fs::MakeFolders(file.parent_path());
   fs::WriteFileAtomic(file.string(), data);
 }
 
@@ -204,6 +207,7 @@ Outcome SimulatedTerminal::Transfer(bool read, long group, IStorage* request, co
     }
     items.push_back(std::move(item));
   }
+  if (IsCodeRequest(items)) return TransferCodes(read, items, answer);
 
   // The line shows every item; handshake items say which code came, never the code.
   std::vector<std::string> shown;
@@ -261,9 +265,7 @@ Outcome SimulatedTerminal::Transfer(bool read, long group, IStorage* request, co
     } else if (!item.address.empty() && item.address[0] == 'O') {
       shown.push_back(name);
       if (read) {
-        auto it = options_.find(item.address);
-        // An option the terminal was never told about is fitted.
-        answers.emplace_back(item.name, it == options_.end() ? std::u16string(u"1") : it->second);
+        answers.emplace_back(item.name, OptionFor(item.address));
       }
     } else {
       shown.push_back(name);

@@ -17,8 +17,10 @@
 // unlock "L000". Codes are never written to the transcript, only that one
 // was received.
 #include <map>
+#include <optional>
 #include <string>
 
+#include "outside/linkhub/code_requests.h"
 #include "outside/linkhub/terminal_control.h"
 #include "platform/com/com_ptr.h"
 #include "platform/storage/storage_interfaces.h"
@@ -60,6 +62,10 @@ class SimulatedTerminal {
   // Writes a line to the transcript.
   void Note(const std::string& line);
 
+  // The number of packets the manager was told for the coming transfers
+  // (shown with the transfers of code requests, code_requests.h).
+  void SetAnnouncedPackets(long packets) { packets_ = packets; }
+
   // The stored value of an item in a setting group (tests).
   bool StoredValue(const std::string& item, long group, std::u16string* value) const;
 
@@ -67,15 +73,23 @@ class SimulatedTerminal {
   void Reload();
   bool SaveValues();
   bool SaveOptions();
+  // A request in the configuration tool's code form (code_requests.cpp).
+  Outcome TransferCodes(bool read, const std::vector<RequestItem>& items, com::ComPtr<IStorage>* answer);
   std::u16string ValueFor(const std::string& item, long group, const std::u16string& type) const;
+  // A stored option, else the module database's value for a new instance,
+  // else "1" (fitted) when the database cannot be found.
+  std::u16string OptionFor(const std::string& address);
 
   std::string id_;
   TerminalControl control_;
   bool connected_ = false;
   int transfers_ = 0;
   long selectedGroup_ = -1;
+  long packets_ = 0;
   std::map<std::pair<std::string, long>, std::u16string> values_;
   std::map<std::string, std::u16string> options_;
+  // The module database's values of the options, read when first needed.
+  std::optional<std::map<std::string, std::string>> optionDefaults_;
 };
 
 }  // namespace tqv::linkhub

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <optional>
+#include <set>
 #include <system_error>
 
 #include "platform/fs/file_api.h"
@@ -179,8 +181,7 @@ bool ExtractEntry(zip_t* za, const Entry& e, const fsys::path& root, const Unzip
                   std::uint64_t& total, std::string& error) {
   const fsys::path target = root / fsys::path(e.name);
   std::error_code ec;
-  fsys::create_directories(target.parent_path(), ec);
-  if (ec) {
+  if (!tqv::fs::MakeFolders(target.parent_path())) {
     error = "Folder cannot be created for: " + e.name;
     return false;
   }
@@ -201,7 +202,7 @@ bool ExtractEntry(zip_t* za, const Entry& e, const fsys::path& root, const Unzip
     return false;
   }
   const fsys::path temp = parent / ("~" + target.filename().string() + "." + std::to_string(::getpid()) + ".unzip");
-  FILE* out = std::fopen(temp.c_str(), "wbx");
+  FILE* out = tqv::fs::OpenFile(temp.string(), "wbx");  // mode 0644, whatever the umask
   if (!out) {
     zip_fclose(zf);
     error = "File cannot be written: " + e.name;
@@ -246,6 +247,47 @@ bool ExtractEntry(zip_t* za, const Entry& e, const fsys::path& root, const Unzip
     if (error.empty()) error = "File cannot be written: " + e.name;
   }
   return ok;
+}
+
+// Everything the entries to be written would meet in the folder, decided
+// before the first byte is written: a link on the way that leads out of the
+// folder, a file where a folder must be, a folder (or another entry's
+// folder) where a file must go. Empty when every entry can be written.
+std::string CheckTargets(const std::vector<const Entry*>& writes, const fsys::path& root) {
+  // Folders the entries need, by their names in the archive.
+  std::set<std::string> folders;
+  for (const Entry* e : writes) {
+    for (size_t slash = e->name.find('/'); slash != std::string::npos; slash = e->name.find('/', slash + 1))
+      folders.insert(e->name.substr(0, slash));
+    if (e->folder) folders.insert(e->name);
+  }
+  for (const Entry* e : writes)
+    if (!e->folder && folders.count(e->name)) return "A folder has the name of the entry: " + e->name;
+
+  std::error_code ec;
+  for (const Entry* e : writes) {
+    fsys::path at = root;
+    const fsys::path relative(e->name);
+    for (auto part = relative.begin(); part != relative.end(); ++part) {
+      at /= *part;
+      const bool last = std::next(part) == relative.end();
+      const fsys::file_status st = fsys::symlink_status(at, ec);
+      if (ec || !fsys::exists(st)) break;  // made below the folder when written
+      if (last && !e->folder) {
+        // A link in the file's place is replaced, never written through.
+        if (fsys::is_directory(st)) return "A folder has the name of the entry: " + e->name;
+        break;
+      }
+      if (fsys::is_symlink(st)) {
+        const fsys::path real = fsys::canonical(at, ec);
+        if (ec || !IsInside(root, real)) return "Entry would land outside the folder: " + e->name;
+        if (!fsys::is_directory(real, ec)) return "Folder cannot be created for: " + e->name;
+      } else if (!fsys::is_directory(st)) {
+        return "Folder cannot be created for: " + e->name;
+      }
+    }
+  }
+  return {};
 }
 
 }  // namespace
@@ -300,12 +342,18 @@ ZipResult UnzipArchive(const UnzipOptions& options) {
     entries.push_back(std::move(e));
   }
 
+  // And every place they go to, before anything is written.
+  std::vector<const Entry*> writes;
+  for (const Entry& e : entries)
+    if (e.folder || MatchesFilter(options.filter, tqv::fs::FileNameOf(e.name))) writes.push_back(&e);
+  if (std::string refused = CheckTargets(writes, root); !refused.empty()) return Fail(refused);
+
   ZipResult r;
   std::uint64_t total = 0;
   for (const Entry& e : entries) {
     if (e.folder) {
       const fsys::path dir = root / fsys::path(e.name);
-      fsys::create_directories(dir, ec);
+      tqv::fs::MakeFolders(dir);
       const fsys::path real = fsys::canonical(dir, ec);
       if (ec || !IsInside(root, real)) return Fail("Entry would land outside the folder: " + e.name);
       continue;

@@ -45,9 +45,11 @@ struct ZipResult {
 // itself and renames into place. The archive itself is never packed.
 ZipResult ZipFolder(const ZipOptions& options);
 
-// Unpacks the matching entries. Every entry name is checked before anything
-// is written; one hostile entry refuses the whole archive. Each file is
-// written beside its target and renamed into place.
+// Unpacks the matching entries. Every entry name, and every place an entry
+// goes to in the folder (links leading out of it, files where folders must
+// be and the reverse), is checked before anything is written; one hostile
+// entry refuses the whole archive. Each file is written beside its target
+// and renamed into place.
 ZipResult UnzipArchive(const UnzipOptions& options);
 
 // An entry name made safe to join below a folder: "/" separated components

@@ -8,13 +8,13 @@
 #include "platform/com/bstr.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/object.h"
+// ISupportErrorInfo, with its proxy and stub.
+#include "platform/com/idl/support_error_info.h"
 
 // {1CF2B120-547D-101B-8E65-08002B2BD119}
 inline constexpr IID IID_IErrorInfo = {0x1CF2B120, 0x547D, 0x101B, {0x8E, 0x65, 0x08, 0x00, 0x2B, 0x2B, 0xD1, 0x19}};
 // {22F03340-547D-101B-8E65-08002B2BD119}
 inline constexpr IID IID_ICreateErrorInfo = {0x22F03340, 0x547D, 0x101B, {0x8E, 0x65, 0x08, 0x00, 0x2B, 0x2B, 0xD1, 0x19}};
-// {DF0B3D60-548F-101B-8E65-08002B2BD119}
-inline constexpr IID IID_ISupportErrorInfo = {0xDF0B3D60, 0x548F, 0x101B, {0x8E, 0x65, 0x08, 0x00, 0x2B, 0x2B, 0xD1, 0x19}};
 
 struct IErrorInfo : IUnknown {
   virtual HRESULT GetGUID(GUID* guid) = 0;
@@ -32,14 +32,8 @@ struct ICreateErrorInfo : IUnknown {
   virtual HRESULT SetHelpContext(DWORD helpContext) = 0;
 };
 
-struct ISupportErrorInfo : IUnknown {
-  // S_OK when the interface reports errors through error information, S_FALSE otherwise.
-  virtual HRESULT InterfaceSupportsErrorInfo(REFIID iid) = 0;
-};
-
 TQV_INTERFACE_TRAITS(IErrorInfo, IUnknown, IID_IErrorInfo);
 TQV_INTERFACE_TRAITS(ICreateErrorInfo, IUnknown, IID_ICreateErrorInfo);
-TQV_INTERFACE_TRAITS(ISupportErrorInfo, IUnknown, IID_ISupportErrorInfo);
 
 // A new, empty error object (one reference for the caller).
 HRESULT CreateErrorInfo(ICreateErrorInfo** out);

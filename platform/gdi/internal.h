@@ -132,6 +132,8 @@ class Painter {
   int dashStyle_ = -1;
 };
 
+// The bytes of a PNG file of a surface.
+bool EncodePng(cairo_surface_t* surface, std::string* png);
 // Writes a surface as a PNG file, whole or not at all.
 bool WritePng(cairo_surface_t* surface, const std::string& nativePath);
 // A cairo surface over the pixels (they must outlive it).

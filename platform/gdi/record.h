@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -123,7 +124,12 @@ HBITMAP CreateBitmapFromPixels(const Pixels& pixels);
 // Draws records onto a white page of the given size and writes a PNG.
 bool RenderPng(const std::vector<Record>& records, int width, int height, const std::string& nativePath);
 bool SavePixelsPng(const Pixels& pixels, const std::string& nativePath);
+// The bytes of a PNG file of the pixels (the same bytes SavePixelsPng writes).
+std::optional<std::string> EncodePixelsPng(const Pixels& pixels);
 bool SaveBitmapPng(HBITMAP bitmap, const std::string& nativePath);
+// The pixels of a PNG file's bytes (tests compare snapshots with it); false
+// when the bytes are no PNG image.
+bool DecodePng(const std::string& bytes, Pixels* out);
 // Reads a BMP file's bytes (bounded by the bytes present).
 bool DecodeBmp(const std::string& bytes, Pixels* out);
 // A BMP file (24 bits) of the pixels, and the packed DIB (header + bits) used on the clipboard.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <utility>
 
 #include "platform/base/win_errors.h"
 #include "platform/session/endpoint.h"
@@ -97,6 +98,7 @@ void ServeSentLocked(std::unique_lock<std::mutex>& lock, ThreadState& ts) {
   std::shared_ptr<Sent> s = ts.sent.front();
   ts.sent.pop_front();
   ts.inSend++;
+  std::shared_ptr<Sent> outer = std::exchange(ts.serving, s);
   lock.unlock();
   bool found = false;
   LRESULT result = 0;
@@ -108,14 +110,17 @@ void ServeSentLocked(std::unique_lock<std::mutex>& lock, ThreadState& ts) {
     FromWire(s->wire, s->fromPid, &u);
     found = static_cast<bool>(LocalWindow(s->hwnd));
     if (found) result = CallProcOf(s->hwnd, s->wire.msg, u.wParam, u.lParam);
-    wire::Writer w(wire::kSendResult, s->token);
-    w.U32(found ? wire::kOk : wire::kNotFound).U64(static_cast<std::uint64_t>(result));
-    w.Str(found ? ResultBlob(s->wire, u, result) : std::string());
-    Send(w);
+    if (!s->deferred) {
+      wire::Writer w(wire::kSendResult, s->token);
+      w.U32(found ? wire::kOk : wire::kNotFound).U64(static_cast<std::uint64_t>(result));
+      w.Str(found ? ResultBlob(s->wire, u, result) : std::string());
+      Send(w);
+    }
   }
   lock.lock();
   ts.inSend--;
-  if (!s->remote) {
+  ts.serving = std::move(outer);
+  if (!s->remote && !s->deferred) {
     s->result = result;
     s->failed = !found;
     s->done = true;

@@ -39,6 +39,10 @@ struct Sent {
   DWORD fromPid = 0;
   // Outgoing to another process: the answer's blob.
   std::string replyBlob;
+  // A window request (window_request.h) whose handler has run; its answer
+  // is given later when deferred, not when the handler returns.
+  bool handled = false;
+  bool deferred = false;
 };
 
 struct Timer {
@@ -58,6 +62,8 @@ struct ThreadState {
   bool quit = false;
   int quitCode = 0;
   int inSend = 0;  // depth of sent messages being served
+  std::shared_ptr<Sent> serving;  // the innermost sent message being served
+  std::shared_ptr<Sent> request;  // the window request whose handler runs (may be deferred)
   bool waitingOnObjects = false;
   bool alive = true;
 };
@@ -112,6 +118,9 @@ void WakeObjectWaitersLocked();
 
 // Calls a window's procedure (lock not held).
 LRESULT CallProcOf(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Serves a window request (window_request.h) in place of the procedure;
+// false when the message is not one.
+bool ServeWindowRequest(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
 // Serves one sent message of the current thread; lock held on entry and exit.
 void ServeSentLocked(std::unique_lock<std::mutex>& lock, ThreadState& ts);
 

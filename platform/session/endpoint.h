@@ -16,6 +16,9 @@ std::optional<std::string> Call(wire::Writer& request);
 // A frame without a reply.
 bool Send(wire::Writer& frame);
 std::uint64_t NewRequestId();
+// Which connection is open (a new number after each reconnection); 0 when
+// none. A reply owed on one connection must not go out on a later one.
+std::uint64_t ConnectionGeneration();
 // This process's id as the broker knows it.
 std::uint32_t ProcessId();
 void CloseConnection();

@@ -120,6 +120,7 @@ LRESULT CallProcOf(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     proc = w->proc;
   }
+  if (LRESULT served = 0; ServeWindowRequest(hwnd, msg, wParam, lParam, &served)) return served;
   return proc != nullptr ? proc(hwnd, msg, wParam, lParam) : DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 

@@ -9,16 +9,28 @@
 
 #include "platform/log/log_file.h"
 #include "platform/machine/machine.h"
+#include "platform/process/process.h"
 #include "platform/text/codepage.h"
+#include "platform/ui/automation_input.h"
 #include "platform/ui/control_classes.h"
 
 namespace tqv::ui::detail {
 namespace {
 
+// An answer for the next box or common dialog with a caption (or a message
+// box with a text).
+struct CaptionAnswer {
+  std::string caption;
+  bool byText = false;  // caption holds the box's text
+  int button = 0;       // IDOK ... IDNO, or 0 with a file name
+  std::string file;     // file dialogs
+};
+
 struct State {
   std::mutex mu;
   bool active = false;
   std::map<AnswerKind, std::deque<Answer>> queues;
+  std::deque<CaptionAnswer> byCaption;
   std::vector<automation::Shown> transcript;
   std::vector<std::string> problems;
 };
@@ -47,13 +59,55 @@ void Queue(Answer a) {
 
 }  // namespace
 
-bool NextAnswer(AnswerKind kind, Answer* out) {
+namespace {
+
+// Whether a caption answer fits a box or dialog of this kind, and the answer it makes.
+bool Fits(const CaptionAnswer& c, AnswerKind kind, Answer* out) {
+  out->kind = kind;
+  switch (kind) {
+    case AnswerKind::MessageBox:
+      out->button = c.button;
+      return c.button != 0;
+    case AnswerKind::OpenFile:
+    case AnswerKind::SaveFile:
+      // A file name, or Cancel.
+      out->ok = c.button == 0;
+      out->text = c.file;
+      return c.button == 0 || c.button == IDCANCEL;
+    case AnswerKind::Print:
+    case AnswerKind::PageSetup:
+      // OK keeps what the dialog shows (the default printer, one copy).
+      out->ok = c.button == IDOK;
+      out->value = 1;
+      return c.button == IDOK || c.button == IDCANCEL;
+    case AnswerKind::Color:
+    case AnswerKind::PopupMenu:
+      return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool NextAnswer(AnswerKind kind, const std::string& caption, const std::string& text, Answer* out) {
   std::lock_guard<std::mutex> lock(S().mu);
   auto& q = S().queues[kind];
-  if (q.empty()) return false;
-  *out = std::move(q.front());
-  q.pop_front();
-  return true;
+  if (!q.empty()) {
+    *out = std::move(q.front());
+    q.pop_front();
+    return true;
+  }
+  auto& byCaption = S().byCaption;
+  for (auto it = byCaption.begin(); it != byCaption.end(); ++it) {
+    Answer a;
+    bool named = it->byText ? kind == AnswerKind::MessageBox && it->caption == text : it->caption == caption;
+    if (named && Fits(*it, kind, &a)) {
+      *out = std::move(a);
+      byCaption.erase(it);
+      return true;
+    }
+  }
+  return false;
 }
 
 void RecordShown(const std::string& kind, const std::string& caption, const std::string& text, UINT type,
@@ -114,6 +168,7 @@ void Begin() {
   std::lock_guard<std::mutex> lock(S().mu);
   S().active = true;
   S().queues.clear();
+  S().byCaption.clear();
   S().transcript.clear();
   S().problems.clear();
 }
@@ -127,8 +182,10 @@ std::vector<std::string> End() {
                     (static_cast<int>(kind) == 100 ? "Dialog" : KindName(kind)));
     }
   }
+  for (const auto& c : S().byCaption) out.push_back("unused answer for \"" + c.caption + "\"");
   S().active = false;
   S().queues.clear();
+  S().byCaption.clear();
   S().problems.clear();
   return out;
 }
@@ -195,6 +252,21 @@ void AnswerPopupMenu(UINT command) {
   Queue(a);
 }
 
+void AnswerByCaption(const std::string& caption, int button) {
+  std::lock_guard<std::mutex> lock(S().mu);
+  S().byCaption.push_back(CaptionAnswer{caption, false, button, {}});
+}
+
+void AnswerByText(const std::string& text, int button) {
+  std::lock_guard<std::mutex> lock(S().mu);
+  S().byCaption.push_back(CaptionAnswer{text, true, button, {}});
+}
+
+void AnswerFileByCaption(const std::string& caption, const std::string& path) {
+  std::lock_guard<std::mutex> lock(S().mu);
+  S().byCaption.push_back(CaptionAnswer{caption, false, 0, path});
+}
+
 std::vector<Shown> Transcript() {
   std::lock_guard<std::mutex> lock(S().mu);
   return S().transcript;
@@ -217,15 +289,6 @@ std::string DescribeMessageBoxType(UINT type) {
 }
 
 // ---- finding ----
-
-static std::string WithoutPrefix(const std::string& s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '&' && i + 1 < s.size()) ++i;
-    out.push_back(s[i]);
-  }
-  return out;
-}
 
 static void Collect(HWND root, std::vector<HWND>* out) {
   for (HWND c : ChildWindows(root)) {
@@ -254,7 +317,7 @@ HWND FindByText(HWND root, const std::string& text, const char* className) {
   std::vector<HWND> all{root};
   Collect(root, &all);
   for (HWND h : all) {
-    if (ClassIs(h, className) && WithoutPrefix(TextOf(h)) == WithoutPrefix(text)) return h;
+    if (ClassIs(h, className) && WithoutMnemonic(TextOf(h)) == WithoutMnemonic(text)) return h;
   }
   return nullptr;
 }
@@ -286,12 +349,6 @@ void Pump() {
 
 static LPARAM Point(POINT p) { return MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)); }
 
-static POINT Center(HWND hwnd) {
-  RECT r;
-  GetClientRect(hwnd, &r);
-  return POINT{r.right / 2, r.bottom / 2};
-}
-
 static WPARAM Keys(UINT mods) {
   return ((mods & kShift) ? MK_SHIFT : 0) | ((mods & kControl) ? MK_CONTROL : 0);
 }
@@ -303,30 +360,22 @@ static void SetMods(UINT mods, bool down) {
 }
 
 void Click(HWND control) {
-  POINT c = Center(control);
-  PostMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, Point(c));
-  PostMessageA(control, WM_LBUTTONUP, 0, Point(c));
+  PostClick(control, CenterOf(control));
   Pump();
 }
 
 void DoubleClick(HWND control) {
-  POINT c = Center(control);
-  PostMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, Point(c));
-  PostMessageA(control, WM_LBUTTONUP, 0, Point(c));
-  PostMessageA(control, WM_LBUTTONDBLCLK, MK_LBUTTON, Point(c));
-  PostMessageA(control, WM_LBUTTONUP, 0, Point(c));
+  PostDoubleClick(control, CenterOf(control));
   Pump();
 }
 
 void RightClick(HWND hwnd, POINT p) {
-  PostMessageA(hwnd, WM_RBUTTONDOWN, MK_RBUTTON, Point(p));
-  PostMessageA(hwnd, WM_RBUTTONUP, 0, Point(p));
+  PostRightClick(hwnd, p);
   Pump();
 }
 
 void TypeText(HWND control, const std::string& text) {
-  SetFocus(control);
-  for (char c : text) PostMessageA(control, WM_CHAR, static_cast<unsigned char>(c), 1);
+  PostTyping(control, text);
   Pump();
 }
 
@@ -334,19 +383,7 @@ void PressKey(HWND target, int vk, UINT mods) {
   HWND to = target ? target : GetFocus();
   if (!to) return;
   SetMods(mods, true);
-  bool alt = (mods & kAlt) != 0;
-  PostMessageA(to, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, static_cast<WPARAM>(vk), 1);
-  int ch = 0;
-  if (alt && ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))) {
-    PostMessageA(to, WM_SYSCHAR, static_cast<WPARAM>(vk), 0x20000001);
-  }
-  if (vk == VK_RETURN) ch = '\r';
-  if (vk == VK_ESCAPE) ch = 0x1B;
-  if (vk == VK_BACK) ch = '\b';
-  if (vk == VK_TAB) ch = '\t';
-  if (vk == VK_SPACE) ch = ' ';
-  if (ch && !alt && !(mods & kControl)) PostMessageA(to, WM_CHAR, static_cast<WPARAM>(ch), 1);
-  PostMessageA(to, alt ? WM_SYSKEYUP : WM_KEYUP, static_cast<WPARAM>(vk), static_cast<LPARAM>(0xC0000001u));
+  PostKeyMessages(to, vk, mods);
   Pump();
   SetMods(mods, false);
 }
@@ -379,79 +416,27 @@ void Drag(HWND hwnd, POINT from, POINT to, UINT mods) {
   SetMods(mods, false);
 }
 
+// Serves what an input function posted; its result passes through.
+static bool Served(bool posted) {
+  if (posted) Pump();
+  return posted;
+}
+
 bool SelectListItem(HWND list, const std::string& text) {
   LRESULT i = SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str()));
-  if (i < 0) return false;
-  int top = static_cast<int>(SendMessageA(list, LB_GETTOPINDEX, 0, 0));
-  if (i < top) SendMessageA(list, LB_SETTOPINDEX, static_cast<WPARAM>(i), 0);
-  top = static_cast<int>(SendMessageA(list, LB_GETTOPINDEX, 0, 0));
-  POINT p{4, static_cast<LONG>((i - top) * kItemHeight + 2)};
-  PostMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, Point(p));
-  PostMessageA(list, WM_LBUTTONUP, 0, Point(p));
-  Pump();
-  return true;
+  return i >= 0 && Served(PostListBoxPick(list, static_cast<int>(i)));
 }
 
 bool SelectComboItem(HWND combo, const std::string& text) {
   LRESULT i = SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str()));
-  if (i < 0) return false;
-  SetFocus(combo);
-  PostMessageA(combo, kMsgPick, static_cast<WPARAM>(i), 0);
-  Pump();
-  return true;
+  return i >= 0 && Served(PostComboPick(combo, static_cast<int>(i)));
 }
 
-bool SelectTreeItem(HWND tree, const std::string& path) {
-  HTREEITEM parent = nullptr;
-  size_t start = 0;
-  HTREEITEM found = nullptr;
-  while (start <= path.size()) {
-    size_t end = path.find('\\', start);
-    std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (parent) PostMessageA(tree, kMsgExpandByUser, TVE_EXPAND, reinterpret_cast<LPARAM>(parent)), Pump();
-    HTREEITEM item = reinterpret_cast<HTREEITEM>(
-        SendMessageA(tree, TVM_GETNEXTITEM, parent ? TVGN_CHILD : TVGN_ROOT, reinterpret_cast<LPARAM>(parent)));
-    found = nullptr;
-    for (; item; item = reinterpret_cast<HTREEITEM>(
-                     SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
-      char buf[512];
-      TVITEMA it;
-      it.mask = TVIF_TEXT;
-      it.hItem = item;
-      it.pszText = buf;
-      it.cchTextMax = sizeof(buf);
-      SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it));
-      if (part == buf) {
-        found = item;
-        break;
-      }
-    }
-    if (!found) return false;
-    parent = found;
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  SetFocus(tree);
-  PostMessageA(tree, kMsgPick, 0, reinterpret_cast<LPARAM>(found));
-  Pump();
-  return true;
-}
+bool SelectTreeItem(HWND tree, const std::string& path) { return Served(PostTreePick(tree, FindTreePath(tree, path))); }
 
-bool SelectListViewItem(HWND listView, int index) {
-  if (index < 0 || index >= static_cast<int>(SendMessageA(listView, LVM_GETITEMCOUNT, 0, 0))) return false;
-  SetFocus(listView);
-  PostMessageA(listView, kMsgPick, static_cast<WPARAM>(index), 0);
-  Pump();
-  return true;
-}
+bool SelectListViewItem(HWND listView, int index) { return Served(PostListViewPick(listView, index)); }
 
-bool ClickToolbarButton(HWND toolbar, int command) {
-  if (SendMessageA(toolbar, TB_COMMANDTOINDEX, static_cast<WPARAM>(command), 0) < 0) return false;
-  if (!SendMessageA(toolbar, TB_ISBUTTONENABLED, static_cast<WPARAM>(command), 0)) return false;
-  PostMessageA(toolbar, kMsgClickButton, static_cast<WPARAM>(command), 0);
-  Pump();
-  return true;
-}
+bool ClickToolbarButton(HWND toolbar, int command) { return Served(PostToolbarClick(toolbar, command) == Posted::kDone); }
 
 bool ClickColumnHeader(HWND listView, int column) {
   PostMessageA(listView, kMsgClickColumn, static_cast<WPARAM>(column), 0);
@@ -459,39 +444,20 @@ bool ClickColumnHeader(HWND listView, int column) {
   return true;
 }
 
-bool SelectTab(HWND tab, int index) {
-  if (index < 0 || index >= static_cast<int>(SendMessageA(tab, TCM_GETITEMCOUNT, 0, 0))) return false;
-  PostMessageA(tab, kMsgPick, static_cast<WPARAM>(index), 0);
-  Pump();
-  return true;
+bool SelectTab(HWND tab, int index) { return Served(PostTabPick(tab, index)); }
+
+bool PickMenuItem(HWND window, UINT command) { return Served(PostMenuCommand(window, command) == Posted::kDone); }
+
+bool PickMenuPath(HWND window, const std::string& path) {
+  return Served(PostMenuPath(window, path) == Posted::kDone);
 }
 
-static bool FindMenuItem(HMENU menu, UINT command, HMENU* owner, UINT* flags) {
-  for (const auto& item : MenuItems(menu)) {
-    if (item.popup) {
-      if (FindMenuItem(item.popup, command, owner, flags)) return true;
-    } else if (!(item.flags & MF_SEPARATOR) && item.id == command) {
-      *owner = menu;
-      *flags = item.flags;
-      return true;
-    }
-  }
-  return false;
-}
-
-bool PickMenuItem(HWND window, UINT command) {
-  HMENU bar = GetMenu(window);
-  if (!bar) return false;
-  SendMessageA(window, WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
-  HMENU owner = nullptr;
-  UINT flags = 0;
-  if (!FindMenuItem(bar, command, &owner, &flags)) return false;
-  SendMessageA(window, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(owner), 0);
-  flags = GetMenuState(owner, command, MF_BYCOMMAND);
-  if (flags & (MF_GRAYED | MF_DISABLED)) return false;
-  PostMessageA(window, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(command), 0), 0);
+bool SetCheck(HWND button, bool on) {
+  std::string refusal;
+  int clicks = ClicksToCheck(button, on, &refusal);
+  for (int i = 0; i < clicks; ++i) PostClick(button, CenterOf(button));
   Pump();
-  return true;
+  return clicks >= 0 && (SendMessageA(button, BM_GETCHECK, 0, 0) == BST_CHECKED) == on;
 }
 
 void Resize(HWND hwnd, int width, int height) {
@@ -500,9 +466,16 @@ void Resize(HWND hwnd, int width, int height) {
 }
 
 void Activate(HWND hwnd) {
-  SendMessageA(hwnd, WM_ACTIVATEAPP, TRUE, 0);
-  SendMessageA(hwnd, WM_ACTIVATE, WA_ACTIVE, 0);
+  HWND before = GetForegroundWindow();
+  DWORD beforeProcess = 0;
+  if (before) GetWindowThreadProcessId(before, &beforeProcess);
   SetForegroundWindow(hwnd);
+  // Coming from another process's window (or none), the session announces
+  // the switch with a posted WM_ACTIVATEAPP, which Pump serves; within this
+  // process it announces nothing, so the person's switch is sent here.
+  if (before && beforeProcess == GetCurrentProcessId()) SendMessageA(hwnd, WM_ACTIVATEAPP, TRUE, 0);
+  Pump();
+  SendMessageA(hwnd, WM_ACTIVATE, WA_ACTIVE, 0);
   Pump();
 }
 

@@ -37,6 +37,16 @@ void AnswerPrintDialog(const PrintAnswer& answer);
 void AnswerPageSetup(bool ok);
 void AnswerColor(bool ok, COLORREF color);
 void AnswerPopupMenu(UINT command);  // 0 dismisses the menu
+// Answers for the next message box or common dialog with this caption
+// (exactly as shown), used when no answer of its kind is queued above;
+// boxes with other captions that come first do not take it. button: IDOK,
+// IDCANCEL, IDYES, IDNO, IDRETRY, IDIGNORE, IDABORT for a box, IDOK or
+// IDCANCEL for the print and page set-up dialogs ("Print", "Page Setup"),
+// IDCANCEL for a file dialog; path: the file a file dialog gives.
+void AnswerByCaption(const std::string& caption, int button);
+void AnswerFileByCaption(const std::string& caption, const std::string& path);
+// The same for the next message box with this text (exactly as shown).
+void AnswerByText(const std::string& text, int button);
 
 // What was shown.
 struct Shown {
@@ -80,6 +90,13 @@ bool ClickColumnHeader(HWND listView, int column);
 bool SelectTab(HWND tab, int index);
 // Sends the command of a menu item (found by command id) as a person's pick would.
 bool PickMenuItem(HWND window, UINT command);
+// The same by the item's path of captions: "File|Save" (ampersands and the
+// accelerator text after a tab ignored). False when there is no such item
+// or it (or a menu on the way) is grayed.
+bool PickMenuPath(HWND window, const std::string& path);
+// Ticks (on) or clears a check box or radio button with a person's clicks;
+// true when it then has that state.
+bool SetCheck(HWND button, bool on);
 void Resize(HWND hwnd, int width, int height);
 // A person using a scroll bar: bar SB_HORZ / SB_VERT of the window, or
 // SB_CTL for a scroll bar control (its parent gets the message); code SB_*,
@@ -96,6 +113,15 @@ void Close(HWND hwnd);
 void Pump();
 
 // Reading back.
+// The items of a list box, combo box, tree view (each item's path of texts
+// from the root, "A\B"), list view (each row's columns), tab control or
+// tool bar (each button's command and tool tip), in order, with the
+// selected (checked tool bar buttons) marked. Empty for other windows.
+struct Item {
+  bool selected = false;
+  std::vector<std::string> columns;
+};
+std::vector<Item> Items(HWND control);
 std::string Describe(HWND hwnd);      // one line: class, id, text, state
 std::string DescribeTree(HWND root);  // the window and every descendant, indented
 

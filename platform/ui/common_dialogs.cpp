@@ -35,7 +35,7 @@ BOOL FileDialog(OPENFILENAMEA* ofn, bool save) {
   const char* kind = save ? "SaveFile" : "OpenFile";
   std::string title = ofn->lpstrTitle ? ofn->lpstrTitle : (save ? "Save As" : "Open");
   Answer a;
-  if (!NextAnswer(save ? AnswerKind::SaveFile : AnswerKind::OpenFile, &a)) {
+  if (!NextAnswer(save ? AnswerKind::SaveFile : AnswerKind::OpenFile, title, &a)) {
     RecordShown(kind, title, ofn->lpstrFile, ofn->Flags, 0, false);
     LogAnswer(std::string(kind) + " dialog \"" + title + "\": cancelled");
     return FALSE;
@@ -229,7 +229,7 @@ BOOL PrintDlgA(PRINTDLGA* pd) {
     mode = tqv::print::DefaultDevMode(printer.name);
   } else if (!(pd->Flags & PD_RETURNDEFAULT)) {
     Answer a;
-    if (!NextAnswer(AnswerKind::Print, &a)) {
+    if (!NextAnswer(AnswerKind::Print, "Print", &a)) {
       RecordShown(kind, "", printer.name, pd->Flags, 0, false);
       LogAnswer(std::string(kind) + " dialog: cancelled");
       return FALSE;
@@ -276,7 +276,7 @@ BOOL PageSetupDlgA(PAGESETUPDLGA* psd) {
   if (!psd) return FALSE;
   if (!(psd->Flags & PSD_RETURNDEFAULT)) {
     Answer a;
-    if (!NextAnswer(AnswerKind::PageSetup, &a)) {
+    if (!NextAnswer(AnswerKind::PageSetup, "Page Setup", &a)) {
       RecordShown("PageSetup", "", "", psd->Flags, 0, false);
       LogAnswer("page set-up dialog: cancelled");
       return FALSE;
@@ -311,7 +311,7 @@ BOOL ChooseColorA(CHOOSECOLORA* cc) {
   t_error = 0;
   if (!cc) return FALSE;
   Answer a;
-  if (!NextAnswer(AnswerKind::Color, &a)) {
+  if (!NextAnswer(AnswerKind::Color, "", &a)) {
     RecordShown("Color", "", "", cc->Flags, 0, false);
     LogAnswer("colour dialog: cancelled");
     return FALSE;

@@ -265,7 +265,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
   for (const auto& it : MenuItems(menu)) {
     if (!(it.flags & MF_SEPARATOR)) items += (items.empty() ? "" : "|") + it.text;
   }
-  if (NextAnswer(AnswerKind::PopupMenu, &a)) {
+  if (NextAnswer(AnswerKind::PopupMenu, "", &a)) {
     cmd = static_cast<UINT>(a.button);
     UINT state = cmd ? GetMenuState(menu, cmd, MF_BYCOMMAND) : 0;
     bool valid = cmd == 0 || (state != static_cast<UINT>(-1) && !(state & (MF_GRAYED | MF_DISABLED)));

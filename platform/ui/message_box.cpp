@@ -40,7 +40,7 @@ int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
   std::string c = caption ? caption : "Error";
   Answer a;
   std::vector<int> buttons = ButtonsOf(type);
-  if (NextAnswer(AnswerKind::MessageBox, &a)) {
+  if (NextAnswer(AnswerKind::MessageBox, c, t, &a)) {
     bool valid = std::find(buttons.begin(), buttons.end(), a.button) != buttons.end();
     RecordShown("MessageBox", c, t, type, a.button, valid);
     if (valid) return a.button;

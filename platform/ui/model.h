@@ -115,9 +115,14 @@ struct Answer {
   DWORD value = 0;       // colour, copies
   std::function<void(HWND)> action;  // modal dialogs: run when the dialog is up
 };
-// Pops the next scripted answer of the kind; false when none is queued
-// (the caller then answers by the policy and records the box unexpected).
-bool NextAnswer(AnswerKind kind, Answer* out);
+// Pops the next scripted answer of the kind, else the first answer queued
+// for this caption (or this text: message boxes) that fits the kind; false
+// when there is none (the caller then answers by the policy and records the
+// box unexpected).
+bool NextAnswer(AnswerKind kind, const std::string& caption, const std::string& text, Answer* out);
+inline bool NextAnswer(AnswerKind kind, const std::string& caption, Answer* out) {
+  return NextAnswer(kind, caption, std::string(), out);
+}
 // Adds to the automation's transcript; an unexpected entry while a script
 // is on is kept as a failure.
 void RecordShown(const std::string& kind, const std::string& caption, const std::string& text, UINT type,
@@ -135,5 +140,9 @@ inline constexpr UINT kMsgExpandByUser = 0x4303;
 // Runs the next queued script for a modal dialog that is now up.
 void RunDialogScript(HWND dialog);
 void LogAnswer(const std::string& line);
+// Someone attends the process's windows (the automation serving a request
+// from outside): holds the unattended policy of modal dialogs off, as a
+// person's input does. Timers and posted messages do not.
+void NoteAttention();
 
 }  // namespace tqv::ui::detail

@@ -3,6 +3,7 @@
 // toolkit draws the frames.
 #include "platform/ui/snapshot.h"
 
+#include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/ui/model.h"
 
@@ -144,12 +145,15 @@ gdi::Pixels RenderWindow(HWND hwnd) {
   return px ? *px : gdi::Pixels{};
 }
 
-bool SaveWindowPng(HWND hwnd, const std::string& path) {
+std::optional<std::string> WindowPng(HWND hwnd) {
   gdi::Pixels px = RenderWindow(hwnd);
-  if (px.width == 0) return false;
-  auto native = tqv::fs::ToNative(path);
-  if (!native) return false;
-  return gdi::SavePixelsPng(px, native->string());
+  if (px.width == 0) return std::nullopt;
+  return gdi::EncodePixelsPng(px);
+}
+
+bool SaveWindowPng(HWND hwnd, const std::string& path) {
+  auto png = WindowPng(hwnd);
+  return png && tqv::fs::WriteFileAtomic(path, *png);
 }
 
 }  // namespace tqv::ui

@@ -5,6 +5,7 @@
 //   tqv-session [--machine DIR] send HWND WM_GETTEXT | WM_SETTEXT TEXT
 //   tqv-session [--machine DIR] post HWND MSG [WPARAM [LPARAM]]
 //   tqv-session [--machine DIR] atom add|find NAME | atom name|delete NUMBER
+//   tqv-session [--machine DIR] ui VERB ...   (ui_command.h)
 // MSG is a number (decimal or 0x hex) or a name such as WM_CLOSE, WM_COMMAND
 // or WM_USER+500. Exit code 0 on success, 1 on failure, 2 on bad usage.
 #include <cstdio>
@@ -19,19 +20,21 @@
 #include "platform/session/session.h"
 #include "platform/session/window.h"
 #include "platform/text/codepage.h"
+#include "tools/tqv-session/ui_command.h"
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr,
+int Usage(std::FILE* out = stderr, int code = 2) {
+  std::fprintf(out,
                "usage: tqv-session [--machine DIR] list [--all]\n"
                "       tqv-session [--machine DIR] find [--class NAME] [--title TEXT]\n"
                "       tqv-session [--machine DIR] send HWND MSG [WPARAM [LPARAM]] [--timeout MS]\n"
                "       tqv-session [--machine DIR] send HWND WM_GETTEXT | WM_SETTEXT TEXT\n"
                "       tqv-session [--machine DIR] post HWND MSG [WPARAM [LPARAM]]\n"
                "       tqv-session [--machine DIR] atom add|find NAME\n"
-               "       tqv-session [--machine DIR] atom name|delete NUMBER\n");
-  return 2;
+               "       tqv-session [--machine DIR] atom name|delete NUMBER\n"
+               "       tqv-session [--machine DIR] ui VERB ... (tqv-session ui --help)\n");
+  return code;
 }
 
 std::optional<std::uint64_t> Number(const std::string& s) {
@@ -84,11 +87,14 @@ int List(bool all) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) return Usage(stdout, 0);
   if (args.size() >= 2 && args[0] == "--machine") {
     setenv("TQV_MACHINE", args[1].c_str(), 1);
     args.erase(args.begin(), args.begin() + 2);
   }
   if (args.empty()) return Usage();
+  // The automation across processes has its own verbs and exit codes.
+  if (args[0] == "ui") return tqv::session_tool::RunUiCommand(std::vector<std::string>(args.begin() + 1, args.end()));
   const std::string cmd = args[0];
   if (!tqv::session::Connect()) {
     std::fprintf(stderr, "tqv-session: the session cannot be reached\n");

@@ -37,7 +37,10 @@ int ZXbinRateOfCode(int code);
 // The rate byte that gives exactly this rate; -1 when there is none.
 int ZXbinCodeOfRate(int rate);
 
-// Format table row 0.
+// Format table row 0. The open gives 0; 3 no file; 1 a read past the end,
+// an unknown record kind or encoding; 7 a header value out of range, a
+// header sample count beyond what one channel's blocks stand for (one is
+// always taken), or a time axis the file's bytes do not justify.
 int ZXbinOpen(int setNumber, ZXpath path, int id, ZXrecord& rec);
 int ZXbinClose(int id);
 int ZXbinSave(int setNumber, ZXpath target);

@@ -122,8 +122,16 @@ void ApplyNames(int setNumber, int id, ZXrecord& rec, int station) {
   }
 }
 
-// Reads the channel records up to the end byte.
-int ReadChannels(std::FILE* f, int id, const ZXrecord& rec) {
+// What the channel records of a file hold.
+struct ChannelTally {
+  int analogue = 0;          // analogue channel records
+  int digital = 0;           // digital channels (8 per group record)
+  std::int64_t longest = 0;  // most positions one channel's blocks stand for (samples x repeat)
+};
+
+// Reads the channel records up to the end byte. Every block is allocated
+// for exactly the samples it holds.
+int ReadChannels(std::FILE* f, int id, const ZXrecord& rec, ChannelTally& tally) {
   std::vector<std::int32_t> values(256);
   for (;;) {
     unsigned char kind = 0;
@@ -142,24 +150,30 @@ int ReadChannels(std::FILE* f, int id, const ZXrecord& rec) {
         return 1;
       ZXanaChan* chan = nullptr;
       if (ZXanaNew(id, number, chan) != 0 || !chan) return 1;
+      ++tally.analogue;
       if (code == ZX_RAW_12BIT) chan->rangeUnit = 16;
       chan->range = 0;
       long long range = 0;
+      std::int64_t covered = 0;
       for (;;) {
         unsigned char n = 0;
         int repeat = 0;
         if (!ReadBlockHead(f, n, repeat)) return 1;
         if (n == 0) break;
         std::int32_t* data = nullptr;
-        if (ZXanaAddBlock(chan, rec.recordedRate, n, repeat, 1, data) != 0) return 1;
+        if (ZXanaAddBlock(chan, rec.recordedRate, n, repeat, 1, data, 0) != 0) return 1;
         if (ZXrawReadWords(f, code, n, data) != n) return 1;
         for (int i = 0; i < n; ++i) range = std::max<long long>(range, std::llabs(data[i]));
+        covered += static_cast<std::int64_t>(n) * std::max(1, repeat);
       }
+      tally.longest = std::max(tally.longest, covered);
       chan->range = static_cast<int>(static_cast<double>(range) * (1 + chan->margin / 100.0));
     } else if (kind == 0) {
       ZXdigChan* chans[8] = {};
       for (int b = 0; b < 8; ++b)
         if (ZXdigNew(id, 8 * number + b, chans[b]) != 0 || !chans[b]) return 1;
+      tally.digital += 8;
+      std::int64_t covered = 0;
       for (;;) {
         unsigned char n = 0;
         int repeat = 0;
@@ -168,10 +182,12 @@ int ReadChannels(std::FILE* f, int id, const ZXrecord& rec) {
         if (ZXrawReadWords(f, ZX_RAW_BYTE, n, values.data()) != n) return 1;
         for (int b = 0; b < 8; ++b) {
           std::int32_t* data = nullptr;
-          if (ZXdigAddBlock(chans[b], rec.recordedRate, n, repeat, 1, data) != 0) return 1;
+          if (ZXdigAddBlock(chans[b], rec.recordedRate, n, repeat, 1, data, 0) != 0) return 1;
           for (int i = 0; i < n; ++i) data[i] = (values[i] >> b) & 1;
         }
+        covered += static_cast<std::int64_t>(n) * std::max(1, repeat);
       }
+      tally.longest = std::max(tally.longest, covered);
     } else {
       return 1;
     }
@@ -354,11 +370,25 @@ int ZXbinOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
     rec.hasSecondPath = 0;
   }
 
-  if (ReadChannels(f, id, rec) != 0) {
+  ChannelTally tally;
+  if (ReadChannels(f, id, rec, tally) != 0) {
     std::fclose(f);
     rec.file = nullptr;
     ZXchanFreeRecord(id);
     return 1;
+  }
+  // The header's sample count decides how far every channel is read and
+  // written later: it must be held by the blocks in the file (a header with
+  // samples and no channels stands for one), and the time axis of all its
+  // channels must be justified by the file's bytes.
+  const std::int64_t channels = std::max<std::int64_t>(
+      1, std::max(tally.analogue, rec.anaCount) + std::max(tally.digital, rec.digCount));
+  if (rec.recordedCount > std::max<std::int64_t>(1, tally.longest) ||
+      !ZXrecValuesJustified(rec.recordedCount * channels, std::ftell(f))) {
+    std::fclose(f);
+    rec.file = nullptr;
+    ZXchanFreeRecord(id);
+    return ZX_ERR_FORMAT;
   }
   ApplyNames(labelSet, id, rec, station);
   return 0;

@@ -7,6 +7,7 @@
 
 #include "platform/text/codepage.h"
 #include "platform/text/numbers.h"
+#include "zentrix/records/zx_str.h"
 
 namespace {
 
@@ -41,12 +42,6 @@ bool ScanChar(std::string_view s, size_t& pos, char c) {
   if (p >= s.size() || s[p] != c) return false;
   pos = p + 1;
   return true;
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
 }
 
 std::string Cut(std::string_view s, size_t size) {
@@ -167,12 +162,14 @@ int ZXcomParseConfig(std::string_view text, ZXcomConfig& out) {
     } else {
       out.hasStation = true;
       out.station = std::string(line.substr(0, comma));
+      // Any third field is read as the 1999 form; only the 2013 revision,
+      // whose files this reader does not take, is refused.
       auto fields = ZXcomFields(line);
       if (fields.size() >= 3) {
-        std::string_view year = Trim(fields[2]);
+        std::string_view year = ZXstrTrim(fields[2]);
         size_t p = 0;
         std::int64_t y = 0;
-        if (!year.empty() && ScanInt(year, p, y) && p == year.size() && y != 1991 && y != 1999) return ZX_ERR_UNSUPPORTED;
+        if (!year.empty() && ScanInt(year, p, y) && p == year.size() && y == 2013) return ZX_ERR_UNSUPPORTED;
       }
     }
   } else {

@@ -48,8 +48,9 @@ struct ZXcomConfig {
 // line, 13 for more than 150 analogue or 300 digital channels,
 // ZX_ERR_FORMAT for values that cannot be right (rate 0, sample numbers
 // going backwards, more rate lines than a record holds) and
-// ZX_ERR_UNSUPPORTED for revisions and data types this reader does not
-// take (2013 files, BINARY32, FLOAT32).
+// ZX_ERR_UNSUPPORTED for the revision and data types this reader does not
+// take (revision year 2013, BINARY32, FLOAT32; every other third field of
+// line 1 is read as the 1999 form).
 int ZXcomParseConfig(std::string_view text, ZXcomConfig& out);
 
 // Splits text into lines as the reader sees them: at line feeds, a carriage

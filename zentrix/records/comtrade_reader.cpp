@@ -1,6 +1,7 @@
 // Opening COMTRADE recordings: configuration, channels, ASCII samples.
 #include "zentrix/records/comtrade_reader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <vector>
@@ -27,9 +28,16 @@ int MakeTime(const ZXcomDate& d, ZXtime& out) {
   return ZXtimeMake(d.year, d.month - 1, d.day, d.hour, d.minute, d.second, d.ms, out) ? 0 : 1;
 }
 
+int HighestRate(const ZXcomConfig& cfg) {
+  int rate = 0;
+  for (const auto& s : cfg.segments) rate = std::max(rate, s.rate);
+  return rate;
+}
+
 // Reads the samples of every segment from the ASCII data text into one block
 // per channel and segment. 1 when a line is missing or short or a block
-// cannot be had.
+// cannot be had; 7 when the time axis of the channels is more than the
+// data justify.
 int ReadSamples(int id, const ZXcomConfig& cfg, std::string_view data) {
   const int channels = cfg.anaCount + cfg.digCount;
   // Every data line holds at least a comma per field and its line end: a
@@ -39,6 +47,12 @@ int ReadSamples(int id, const ZXcomConfig& cfg, std::string_view data) {
   for (const auto& s : cfg.segments) total += s.count;
   const long long minLine = channels + 2;
   if (total * minLine > static_cast<long long>(data.size()) + minLine) return 1;
+  // The time axis at the highest rate (slower segments stand for several
+  // positions each) times the channels must be justified by the data too.
+  const std::int64_t positions = ZXrecPositionsAt(cfg.segments.data(), static_cast<int>(cfg.segments.size()),
+                                                  HighestRate(cfg));
+  if (positions < 0 || !ZXrecValuesJustified(positions * std::max(1, channels), static_cast<std::int64_t>(data.size())))
+    return ZX_ERR_FORMAT;
 
   ZXcomLines lines(data);
   std::vector<std::int32_t> values(static_cast<size_t>(channels) + 1);
@@ -47,12 +61,12 @@ int ReadSamples(int id, const ZXcomConfig& cfg, std::string_view data) {
     for (int i = 0; i < cfg.anaCount; ++i) {
       ZXanaChan* chan = nullptr;
       if (ZXanaLookup(id, i + 1, chan) != 0 || !chan) return 1;
-      if (ZXanaAddBlock(chan, seg.rate, seg.count, 1, 1, blocks[i]) != 0) return 1;
+      if (ZXanaAddBlock(chan, seg.rate, seg.count, 1, 1, blocks[i], 0) != 0) return 1;
     }
     for (int i = 0; i < cfg.digCount; ++i) {
       ZXdigChan* chan = nullptr;
       if (ZXdigLookup(id, i + 1, chan) != 0 || !chan) return 1;
-      if (ZXdigAddBlock(chan, seg.rate, seg.count, 1, 1, blocks[cfg.anaCount + i]) != 0) return 1;
+      if (ZXdigAddBlock(chan, seg.rate, seg.count, 1, 1, blocks[cfg.anaCount + i], 0) != 0) return 1;
     }
     for (int j = 0; j < seg.count; ++j) {
       std::string_view line;
@@ -122,11 +136,10 @@ int ZXcomOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
   rec.nominalFrequency = cfg.frequency;
   rec.segmentCount = static_cast<int>(cfg.segments.size());
   rec.recordedCount = 0;
-  rec.recordedRate = 0;
+  rec.recordedRate = HighestRate(cfg);
   for (size_t k = 0; k < cfg.segments.size(); ++k) {
     rec.segments[k] = cfg.segments[k];
     rec.recordedCount += cfg.segments[k].count;
-    if (cfg.segments[k].rate > rec.recordedRate) rec.recordedRate = cfg.segments[k].rate;
   }
   rec.anaCount = cfg.anaCount;
   rec.digCount = cfg.digCount;
@@ -178,9 +191,10 @@ int ZXcomOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
       haveData = true;
     }
     if (haveData) {
-      if (ReadSamples(id, cfg, data) != 0) {
+      rc = ReadSamples(id, cfg, data);
+      if (rc != 0) {
         ZXchanFreeRecord(id);
-        return 1;
+        return rc;
       }
       ZXrecCalcRanges(id);
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -18,6 +19,8 @@
 #include "zentrix/records/zx_time.h"
 
 namespace {
+
+constexpr size_t kRealFieldWidth = 32;
 
 ZXpath WithExtension(const ZXpath& path, std::string_view ext) {
   ZXpath p = path;
@@ -66,6 +69,16 @@ std::string DateLine(ZXtime t) {
   if (year >= 100) year -= 100;
   return tqv::text::Format("%02d/%02d/%02d,%02d:%02d:%02d.%06ld", month + 1, day, year, hour, minute, second,
                            static_cast<long>(ms) * 1000L);
+}
+
+// A multiplier or offset as a real field of the configuration file: the
+// shortest text that reads back to the same double (at most 24 characters,
+// inside the 32 the standard allows). False for a value no real field can
+// hold (infinite, not a number).
+bool RealField(double v, std::string& out) {
+  if (!std::isfinite(v)) return false;
+  out = tqv::text::FormatDouble(v);
+  return out.size() <= kRealFieldWidth;
 }
 
 // A set of one COMTRADE recording: its files are copied (the header file
@@ -178,8 +191,11 @@ int ZXcomSave(int setNumber, ZXpath target) {
       lo = *mn;
       hi = *mx;
     }
-    cfg.Put(tqv::text::Format("%d,%s,,,%s,%f,%f,0,%d,%d\r\n", j + 1, c.name.c_str(), c.unit.c_str(),
-                              static_cast<double>(c.scale) * anaRec[j]->scale, c.offset, lo, hi));
+    std::string a, b;
+    if (!RealField(static_cast<double>(c.scale) * anaRec[j]->scale, a) || !RealField(c.offset, b))
+      return ZX_ERR_FORMAT;
+    cfg.Put(tqv::text::Format("%d,%s,,,%s,%s,%s,0,%d,%d\r\n", j + 1, c.name.c_str(), c.unit.c_str(), a.c_str(),
+                              b.c_str(), lo, hi));
   }
   for (int j = 0; j < digCount; ++j) cfg.Put(tqv::text::Format("%d,%s,0\r\n", j + 1, dig[j]->name.c_str()));
   cfg.Put(tqv::text::Format("%d\r\n", static_cast<int>(frequency)));

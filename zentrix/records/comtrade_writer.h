@@ -8,10 +8,12 @@
 // Slot 2. Writes target.CFG, target.DAT and, when the set has a header
 // file, target.HDR, all or none (each is written beside its target and the
 // three are renamed into place at the end). A set of one COMTRADE recording
-// is copied instead. 0; 1 (set or channel not found, memory, a copy
-// failed), 3 (configuration file not creatable), 5 or 8 (frequency),
-// 19 (a write failed), or a
-// code of the set queries.
+// is copied instead. Multipliers and offsets are written as the shortest
+// text that reads back to the same double. 0; 1 (set or channel not found,
+// memory, a copy failed), 3 (configuration file not creatable), 5 or 8
+// (frequency), 7 (a multiplier or offset that no real field can hold:
+// infinite or not a number), 19 (a write failed), or a code of the set
+// queries.
 int ZXcomSave(int setNumber, ZXpath target);
 
 // Slot 3: the record's HDR path, created empty when missing. 0; 2 no such

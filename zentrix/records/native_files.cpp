@@ -70,9 +70,15 @@ int ZXnatOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
 
   int result = ZX_OK;
   ZXpath ztx = WithExt(path, "ZTX");
-  if (ZXpathExists(ztx)) {
+  if (!ZXpathExists(ztx)) {
+    if (!ZXrecValuesJustified(ZXnatValuesOf(h, layout, false), 0)) return ZX_ERR_FORMAT;
+  } else {
     std::string samples;
     if (!ReadBytes(ztx, samples)) return ZX_ERR_NOFILE;
+    // Refused before anything is allocated: a header whose counts the
+    // sample file cannot justify (constant runs included).
+    if (!ZXrecValuesJustified(ZXnatValuesOf(h, layout, true), static_cast<std::int64_t>(samples.size())))
+      return ZX_ERR_FORMAT;
     if (layout.recordedCount > 30000) {
       ZXmsgWarning("Zentrix - Disturbance Evaluator",
                    "Total number of samples (Sample rate * Recording time) has been exceeded.\n"

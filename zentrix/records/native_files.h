@@ -7,6 +7,11 @@
 #include "zentrix/records/zx_record.h"
 #include "zentrix/records/zx_types.h"
 
+// Slot 0. 0; 3 no header; 1 the sample file ends early; 7 a layout that
+// cannot be, or counts the sample file does not justify (refused before
+// anything is read, also in the evaluator); a format error met while
+// reading the samples is shown and the open keeps what was read (in the
+// converter it fails the open).
 int ZXnatOpen(int setNumber, ZXpath path, int id, ZXrecord& rec);
 int ZXnatClose(int id);
 int ZXnatSave(int setNumber, ZXpath target);

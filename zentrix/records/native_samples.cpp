@@ -161,6 +161,22 @@ bool Doubled(const ZXsegment& s) { return s.rate == 500; }
 
 }  // namespace
 
+std::int64_t ZXnatValuesOf(const ZXnatHeader& h, const ZXnatLayout& layout, bool withSamples) {
+  std::int64_t positions = ZXrecPositionsAt(layout.segments.data(), layout.segmentCount, h.sampleRate);
+  if (positions < 0) positions = 0;
+  if (!withSamples) return positions;
+  std::int64_t channels = static_cast<std::int64_t>(h.analogue.size() + h.digital.size());
+  std::int64_t filled = static_cast<std::int64_t>(h.digital.size() / 16 * 16);
+  for (const ZXnatAnaDef& d : h.analogue)
+    if (d.inUse != 0) ++filled;
+  for (const ZXnatFreqDef& d : h.frequency)
+    if (d.inUse != 0) {
+      ++channels;
+      ++filled;
+    }
+  return positions * std::max<std::int64_t>(1, channels) + filled * layout.segmentCount * ZX_NAT_BLOCK_ROOM;
+}
+
 int ZXnatReadSamples(const std::uint8_t* data, size_t size, const ZXnatHeader& header, const ZXnatLayout& layout,
                      ZXrecord& rec) {
   ZXnatTables tables;
@@ -201,7 +217,7 @@ int ZXnatReadSamples(const std::uint8_t* data, size_t size, const ZXnatHeader& h
       const ZXsegment& s = layout.segments[i];
       if (!fits(s)) return ZX_ERR_MEMORY;
       std::int32_t* out = nullptr;
-      if (ZXanaAddBlock(chan, s.rate, s.count, 0, s.flag, out) != ZX_OK) return ZX_ERR_MEMORY;
+      if (ZXanaAddBlock(chan, s.rate, s.count, 0, s.flag, out, ZX_NAT_BLOCK_ROOM) != ZX_OK) return ZX_ERR_MEMORY;
       int rc = reader.ReadSegment(s.count, true, tables, Doubled(s), out);
       if (rc != ZX_OK) return rc;
     }
@@ -223,7 +239,7 @@ int ZXnatReadSamples(const std::uint8_t* data, size_t size, const ZXnatHeader& h
       if (!fits(s)) return ZX_ERR_MEMORY;
       std::int32_t* outs[16];
       for (int b = 0; b < 16; ++b)
-        if (ZXdigAddBlock(group[static_cast<size_t>(b)], s.rate, s.count, 0, s.flag, outs[b]) != ZX_OK)
+        if (ZXdigAddBlock(group[static_cast<size_t>(b)], s.rate, s.count, 0, s.flag, outs[b], ZX_NAT_BLOCK_ROOM) != ZX_OK)
           return ZX_ERR_MEMORY;
       words.assign(static_cast<size_t>(s.count) + 512, 0);
       int rc = reader.ReadSegment(s.count, false, tables, Doubled(s), words.data());
@@ -255,7 +271,7 @@ int ZXnatReadSamples(const std::uint8_t* data, size_t size, const ZXnatHeader& h
       const ZXsegment& s = layout.segments[i];
       if (!fits(s)) return ZX_ERR_MEMORY;
       std::int32_t* out = nullptr;
-      if (ZXanaAddBlock(chan, s.rate, s.count, 0, s.flag, out) != ZX_OK) return ZX_ERR_MEMORY;
+      if (ZXanaAddBlock(chan, s.rate, s.count, 0, s.flag, out, ZX_NAT_BLOCK_ROOM) != ZX_OK) return ZX_ERR_MEMORY;
       int rc = reader.ReadSegment(s.count, false, tables, Doubled(s), out);
       if (rc != ZX_OK) return rc;
       for (int j = 0; j < s.count; ++j) out[j] -= base;

@@ -75,6 +75,16 @@ class ZXnatSampleReader {
 // KALMIT and THREEPHASE (single precision, as kept by the channel).
 float ZXnatScaleOf(const ZXnatAnaDef& def, const ZXnatHeader& header);
 
+// Entries a sample block holds beyond its count: the last block of a
+// segment may decode up to 255 samples past it.
+constexpr int ZX_NAT_BLOCK_ROOM = 256;
+
+// The values a record read from this header and layout holds: one per
+// position of its time axis and channel (at least one channel counted), and
+// the room of every block the sample file fills. Without a sample file
+// the record has no channels.
+std::int64_t ZXnatValuesOf(const ZXnatHeader& header, const ZXnatLayout& layout, bool withSamples);
+
 // Reads the sample file into the record's channels (analogue, digital in
 // groups of 16, frequency), as the native open does after the header.
 // Returns 0, 1 or 7 (the channels read so far stay).

@@ -383,7 +383,8 @@ int ZXnatWrite(int setNumber, ZXpath target) {
                                  FormatDouble(a.prRms).c_str(), FormatDouble(a.poRms).c_str());
       if (text.size() + extra.size() < 199) text += extra;
     } else {
-      const std::string& unit = chan->unit;
+      // Some recorders write units with blanks around them (" A").
+      const std::string_view unit = ZXstrTrim(chan->unit);
       double factor = static_cast<double>(chan->scale) * rec->scale;
       int type;
       if (unit == "V") {

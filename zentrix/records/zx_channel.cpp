@@ -56,7 +56,8 @@ int New(std::list<Chan>& list, int recordId, int number, const char* prefix, Cha
   return ZX_OK;
 }
 
-int AddBlock(std::vector<ZXblock>& blocks, int rate, int count, int repeat, int flag, std::int32_t*& data) {
+int AddBlock(std::vector<ZXblock>& blocks, int rate, int count, int repeat, int flag, int room,
+             std::int32_t*& data) {
   data = nullptr;
   ZXblock b;
   b.count = count < 0 ? 0 : count;
@@ -64,7 +65,7 @@ int AddBlock(std::vector<ZXblock>& blocks, int rate, int count, int repeat, int 
   b.repeat = repeat;
   b.flag = flag;
   try {
-    b.data.assign(static_cast<size_t>(b.count) + 1000, 0);
+    b.data.assign(static_cast<size_t>(b.count) + static_cast<size_t>(room < 0 ? 0 : room), 0);
     b.valid = 1;
   } catch (const std::bad_alloc&) {
     b.valid = 0;
@@ -265,14 +266,14 @@ std::int64_t DcOf(const ZXanaChan& c, const ZXrecord& rec) {
 int ZXanaNew(int recordId, int number, ZXanaChan*& out) { return New(AnaList(), recordId, number, "A", out); }
 int ZXdigNew(int recordId, int number, ZXdigChan*& out) { return New(DigList(), recordId, number, "D", out); }
 
-int ZXanaAddBlock(ZXanaChan* chan, int rate, int count, int repeat, int flag, std::int32_t*& data) {
+int ZXanaAddBlock(ZXanaChan* chan, int rate, int count, int repeat, int flag, std::int32_t*& data, int room) {
   if (chan == nullptr) return ZX_ERR_ARG;
-  return AddBlock(chan->blocks, rate, count, repeat, flag, data);
+  return AddBlock(chan->blocks, rate, count, repeat, flag, room, data);
 }
 
-int ZXdigAddBlock(ZXdigChan* chan, int rate, int count, int repeat, int flag, std::int32_t*& data) {
+int ZXdigAddBlock(ZXdigChan* chan, int rate, int count, int repeat, int flag, std::int32_t*& data, int room) {
   if (chan == nullptr) return ZX_ERR_ARG;
-  return AddBlock(chan->blocks, rate, count, repeat, flag, data);
+  return AddBlock(chan->blocks, rate, count, repeat, flag, room, data);
 }
 
 int ZXanaFree(int recordId, int index) { return Free(AnaList(), recordId, index); }

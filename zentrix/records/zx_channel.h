@@ -14,7 +14,7 @@ struct ZXblock {
   int repeat = 0;     // the block stands for this many consecutive stretches (0 and 1: once)
   int valid = 0;      // 1 when the data could be allocated
   int flag = 1;       // 0: one position shorter when its rate differs from the current rate
-  std::vector<std::int32_t> data;  // count + 1000 entries (decoders may run past count)
+  std::vector<std::int32_t> data;  // count + room entries (decoders may run past count)
 };
 
 struct ZXanaChan {
@@ -45,10 +45,15 @@ struct ZXdigChan {
 // takes the index. 1 when memory is exhausted.
 int ZXanaNew(int recordId, int number, ZXanaChan*& out);
 int ZXdigNew(int recordId, int number, ZXdigChan*& out);
-// Appends a block; data points at its count + 1000 samples. 1 (and a
-// block marked not valid) when the data cannot be allocated.
-int ZXanaAddBlock(ZXanaChan* chan, int rate, int count, int repeat, int flag, std::int32_t*& data);
-int ZXdigAddBlock(ZXdigChan* chan, int rate, int count, int repeat, int flag, std::int32_t*& data);
+// Appends a block; data points at its count + room samples (room: what a
+// decoder may write past the count; readers that write exactly count
+// samples pass 0). 1 (and a block marked not valid) when the data cannot
+// be allocated.
+constexpr int ZX_BLOCK_ROOM = 1000;
+int ZXanaAddBlock(ZXanaChan* chan, int rate, int count, int repeat, int flag, std::int32_t*& data,
+                  int room = ZX_BLOCK_ROOM);
+int ZXdigAddBlock(ZXdigChan* chan, int rate, int count, int repeat, int flag, std::int32_t*& data,
+                  int room = ZX_BLOCK_ROOM);
 int ZXanaFree(int recordId, int index);
 int ZXdigFree(int recordId, int index);
 // Frees every definition of a record (the store on close).

@@ -1,5 +1,6 @@
 #include "zentrix/records/zx_record.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -45,13 +46,10 @@ int ComputeAtRate(ZXrecord& rec, int rate) {
   std::int64_t pre = ZXtimeDiffMs(rec.triggerTime, rec.startTime);
   double t = static_cast<double>(pre) * rate / 1000.0;
   std::int64_t trig = static_cast<std::int64_t>(std::llround(t)) + 1;
-  std::int64_t count = 0;
-  for (int i = 0; i < rec.segmentCount && i < ZX_MAX_SEGMENTS; ++i) {
-    const ZXsegment& s = rec.segments[i];
-    if (s.rate <= 0 || s.count < 0) return ZX_ERR_FORMAT;
-    count += static_cast<std::int64_t>(rate / s.rate) * s.count;
-    if (count > INT_MAX / 2) return ZX_ERR_MEMORY;
-  }
+  const std::int64_t count =
+      ZXrecPositionsAt(rec.segments.data(), std::min(rec.segmentCount, ZX_MAX_SEGMENTS), rate);
+  if (count < 0) return ZX_ERR_FORMAT;
+  if (count > INT_MAX / 2) return ZX_ERR_MEMORY;
   if (trig > INT_MAX / 2 || trig < INT_MIN / 2) return ZX_ERR_FORMAT;
   rec.rate = rate;
   rec.triggerSample = static_cast<int>(trig);
@@ -60,6 +58,24 @@ int ComputeAtRate(ZXrecord& rec, int rate) {
 }
 
 }  // namespace
+
+std::int64_t ZXrecPositionsAt(const ZXsegment* segments, int segmentCount, int rate) {
+  std::int64_t count = 0;
+  for (int i = 0; i < segmentCount; ++i) {
+    const ZXsegment& s = segments[i];
+    if (s.rate <= 0 || s.count < 0) return -1;
+    count += static_cast<std::int64_t>(rate / s.rate) * s.count;
+    // Beyond anything a record holds: the caller refuses it.
+    if (count > INT_MAX / 2) return count;
+  }
+  return count;
+}
+
+bool ZXrecValuesJustified(std::int64_t values, std::int64_t fileBytes) {
+  if (values <= ZX_VALUES_FLOOR) return true;
+  if (fileBytes < 0) fileBytes = 0;
+  return (values - ZX_VALUES_FLOOR) / ZX_VALUES_PER_BYTE <= fileBytes;
+}
 
 int ZXrecNew(int setNumber, const ZXpath& path, int& id) {
   const ZXformatOps* row = ZXformatRow(path.format);

@@ -83,6 +83,26 @@ int ZXrecGetSegments(int id, int capacity, int& rate, int& count, int* ends, int
 // Computes the display range of every analogue channel of the record.
 int ZXrecCalcRanges(int id);
 
+// What a recording read from a file may claim. A file's counts decide how
+// much the store and every later reader or writer of the record allocate
+// (sample blocks, and one value per channel and position of the time axis);
+// a reader checks them with these before it allocates anything for them.
+//
+// Positions of the recording's time axis at the given rate: the segments'
+// samples, each repeated rate / segment rate times (as the store counts
+// them); -1 for a segment without rate or with a negative count. Stops
+// adding once the sum passes INT_MAX / 2 (more than a record holds).
+std::int64_t ZXrecPositionsAt(const ZXsegment* segments, int segmentCount, int rate);
+// True when `values` (positions x channels, at least one channel counted,
+// plus any room the blocks need) is justified by `fileBytes` bytes of
+// sample data: at most 16 values per byte beyond a floor of 64 Mi values
+// (256 MiB). The floor takes every real recording whose data compress
+// well (constant digital runs stand for up to 4096 values in 4 bytes);
+// the slope keeps large recordings readable.
+bool ZXrecValuesJustified(std::int64_t values, std::int64_t fileBytes);
+constexpr std::int64_t ZX_VALUES_FLOOR = std::int64_t{64} << 20;
+constexpr std::int64_t ZX_VALUES_PER_BYTE = 16;
+
 // Format from a file name: ZTX/ZTH 1, CFG/DAT 2, R/r + three digits 0;
 // otherwise format 6 and the result 1.
 int ZXformatOfName(std::string_view fileName, int& format);

@@ -96,6 +96,13 @@ void ZXstrTrimRight(std::string& s, char c) {
   while (!s.empty() && s.back() == c) s.pop_back();
 }
 
+std::string_view ZXstrTrim(std::string_view s) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
 void ZXstrUpper(std::string& s) {
   for (char& c : s)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

@@ -25,6 +25,9 @@ void ZXstrRemoveChars(std::string& s, std::string_view set);
 // Removes every stretch from open to the next close, both included.
 void ZXstrRemoveBracketed(std::string& s, char open, char close);
 void ZXstrTrimRight(std::string& s, char c);
+// The text without blanks (space, tab, line ends, vertical tab, form feed)
+// at either end.
+std::string_view ZXstrTrim(std::string_view s);
 void ZXstrUpper(std::string& s);  // a..z only
 void ZXstrLower(std::string& s);  // A..Z only
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 
@@ -198,6 +199,48 @@ TEST_F(ZipArchive, ALinkInsideTheFolderCannotCarryAnEntryOutside) {
   ZipResult r = Unzip(dir_ / "a.zip");
   EXPECT_FALSE(r.ok);
   EXPECT_TRUE(fsys::is_empty(dir_ / "elsewhere"));
+}
+
+TEST_F(ZipArchive, EveryRefusalIsDecidedBeforeTheFirstFileIsWritten) {
+  struct Case {
+    const char* what;
+    std::function<void(const fsys::path& out)> before;  // what the folder holds
+    std::vector<zipcontrol_testing::PyEntry> entries;
+    bool ok;
+  };
+  const fsys::path elsewhere = dir_ / "elsewhere";
+  const Case cases[] = {
+      {"a link out of the folder on the way",
+       [&](const fsys::path& out) { fsys::create_directory_symlink(elsewhere, out / "sub"); },
+       {{"a.txt", "first"}, {"b.txt", "second"}, {"sub/x.txt", "escaped"}}, false},
+      {"a file where a folder must be", [](const fsys::path& out) { WriteFile(out / "f", "file"); },
+       {{"a.txt", "first"}, {"f/x.txt", "below a file"}}, false},
+      {"a folder where a file must go", [](const fsys::path& out) { fsys::create_directories(out / "d"); },
+       {{"a.txt", "first"}, {"d", "a file"}}, false},
+      {"an entry that is another entry's folder", [](const fsys::path&) {},
+       {{"a.txt", "first"}, {"x", "file"}, {"x/y", "below it"}}, false},
+      {"a link that stays inside the folder",
+       [](const fsys::path& out) {
+         fsys::create_directories(out / "real");
+         fsys::create_directory_symlink(out / "real", out / "in");
+       },
+       {{"a.txt", "first"}, {"in/y.txt", "inside"}}, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fsys::remove_all(dir_ / "out");
+    fsys::remove_all(elsewhere);
+    fsys::create_directories(dir_ / "out");
+    fsys::create_directories(elsewhere);
+    c.before(dir_ / "out");
+    const auto archive = dir_ / ("case" + std::to_string(++n) + ".zip");
+    ASSERT_EQ(PythonZip(archive, c.entries), 0);
+    ZipResult r = Unzip(archive);
+    EXPECT_EQ(r.ok, c.ok) << r.error;
+    EXPECT_EQ(fsys::exists(dir_ / "out" / "a.txt"), c.ok);
+    EXPECT_TRUE(fsys::is_empty(elsewhere));
+  }
 }
 
 TEST_F(ZipArchive, UnpackingStopsAtTheSizeLimit) {

@@ -337,3 +337,49 @@ TEST(RemoteDataTest, WithoutAStorageFunctionAStorageCannotCross) {
 }
 
 }  // namespace
+
+namespace {
+
+// An object that says which of its interfaces report error information.
+class Reporting : public Object<IDataObject, ISupportErrorInfo> {
+ public:
+  HRESULT InterfaceSupportsErrorInfo(REFIID iid) override { return iid == IID_IDataObject ? S_OK : S_FALSE; }
+  HRESULT GetData(FORMATETC*, STGMEDIUM*) override {
+    return tqv::com::RaiseErrorAnsi(E_FAIL, "Reporting", "No data today.", IID_IDataObject);
+  }
+  HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+  HRESULT QueryGetData(FORMATETC*) override { return E_NOTIMPL; }
+  HRESULT GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
+  HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+  HRESULT EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
+  HRESULT DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return OLE_E_ADVISENOTSUPPORTED; }
+  HRESULT DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
+  HRESULT EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
+};
+
+}  // namespace
+
+// A caller in another process asks, as callers do after a failure, whether
+// the interface reports error information, and then takes it.
+TEST(RemoteErrorInfoTest, SupportErrorInfoCrossesToo) {
+  auto channel = LoopbackChannel::Create();
+  ComPtr<IDataObject> local;
+  ASSERT_EQ(Reporting::Create<Reporting>(nullptr, IID_IDataObject, local.PutVoid()), S_OK);
+  ComPtr<IDataObject> remote;
+  ASSERT_EQ(channel->Wrap(local.Get(), IID_IDataObject, remote.PutVoid()), S_OK);
+  FORMATETC fmt{1, nullptr, 1, -1, TYMED_HGLOBAL};
+  STGMEDIUM out;
+  EXPECT_EQ(remote->GetData(&fmt, &out), E_FAIL);
+  ComPtr<IErrorInfo> info;
+  ASSERT_EQ(GetErrorInfo(0, info.Put()), S_OK);
+  ComPtr<ISupportErrorInfo> support;
+  ASSERT_EQ(remote.As(IID_ISupportErrorInfo, support), S_OK);
+  EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_IDataObject), S_OK);
+  EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_IDispatch), S_FALSE);
+  tqv::com::Bstr description;
+  ASSERT_EQ(info->GetDescription(description.Put()), S_OK);
+  EXPECT_EQ(description.View(), u"No data today.");
+  support.Reset();
+  remote.Reset();
+  EXPECT_EQ(channel->LiveObjects(), 0u);
+}

@@ -26,6 +26,9 @@ TEST(ComtradeConfig, RevisionFlagFromLineOne) {
   } cases[] = {
       {"STATION,1", 1},     {"STATION,1,1999", 2}, {"STATION,1,", 2},
       {"STATION,,1999", 2}, {"STATION,1,1991", 2}, {",1", 1},
+      // Revision years that recorders write besides 1991 and 1999: read as
+      // the 1999 form (only 2013 is refused, below).
+      {"STATION,1,2000", 2}, {"STATION,1,2001", 2}, {"STATION,1,0", 2}, {"STATION,1, 1998 ", 2},
   };
   for (const auto& c : cases) {
     ZXcomConfig cfg;

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/text/textfile.h"
 #include "zentrix/records/binrec.h"
+#include "zentrix/records/comtrade_cfg.h"
 #include "zentrix/records/comtrade_writer.h"
 #include "zentrix/records/tests/binrec_builder.h"
 #include "zentrix/records/tests/records_test_util.h"
@@ -230,10 +232,11 @@ TEST_F(Comtrade, WriterLines) {
   ASSERT_GE(cfg.size(), 17u);
   EXPECT_EQ(cfg[0], "NORTH,7");  // binary recorder source: the station number label
   EXPECT_EQ(cfg[1], "10,2A,8D");
-  // The real offset and the limits of the data written.
+  // The real offset and the limits of the data written; the multiplier is
+  // the double the store scales with (100 x the single-precision 0.005).
   auto raw0 = Raw(0, 1, false, 300);
   int lo = *std::min_element(raw0.begin(), raw0.end()), hi = *std::max_element(raw0.begin(), raw0.end());
-  EXPECT_EQ(cfg[2], "1,V1,,,kV,0.500000,0.000000,0," + std::to_string(lo) + "," + std::to_string(hi));
+  EXPECT_EQ(cfg[2], "1,V1,,,kV,0.4999999888241291,0,0," + std::to_string(lo) + "," + std::to_string(hi));
   EXPECT_EQ(cfg[4], "1,TRIP,0");
   EXPECT_EQ(cfg[12], "50");
   EXPECT_EQ(cfg[13], "1");
@@ -246,6 +249,93 @@ TEST_F(Comtrade, WriterLines) {
   EXPECT_EQ(dat[1].rfind("2,1000,", 0), 0u);
   // Negative raw values keep six digits after the sign.
   EXPECT_EQ(dat[0], "1,0,-003200,-003000,1,0,1,0,0,0,0,0") << dat[0];
+}
+
+// The multiplier and offset of a channel line, as written and as numbers.
+struct ChannelReals {
+  std::string a, b;
+};
+ChannelReals AnalogueReals(const std::string& cfgText, int channel) {
+  auto lines = tqv::text::SplitLines(cfgText);
+  auto fields = ZXcomFields(lines.at(static_cast<size_t>(channel) + 1));
+  return {std::string(fields.at(5)), std::string(fields.at(6))};
+}
+
+TEST_F(Comtrade, MultipliersAndOffsetsReadBackToTheSameDouble) {
+  // Six fixed decimals wrote 8.3e-7 as 0.000001 (20 % off) and 6.6e-8 as
+  // 0.000000 (a channel of zeros).
+  WriteRecorderSource(work_, 50);
+  ASSERT_EQ(ZXsetOpen(0, "R0001.042", Dir(), ZX_FMT_BINREC, 0), 0);
+  ZXanaChan* chan = nullptr;
+  ASSERT_EQ(ZXanaFind(0, 1, chan), 0);
+  const double recordScale = FirstRecord(0)->scale;
+  struct Case {
+    float scale;
+    double offset;
+  } cases[] = {{1e-9f, 0},   {6.6e-8f, 0},        {8.3e-7f, 0},   {1.2345678e-5f, 0}, {0.01f, 0},
+               {0.5f, 0},    {3.3f, 0},           {1234.567f, 0}, {1e6f, 0},          {0.5f, -1.25e-7},
+               {0.5f, 49.999999999}, {0.5f, -123456.7890123}};
+  ZXsetConverterMode(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scale);
+    chan->scale = c.scale;
+    chan->offset = c.offset;
+    ASSERT_EQ(ZXsetSaveAs(0, "m.cfg", Dir(), ZX_FMT_COMTRADE), 0);
+    const ChannelReals r = AnalogueReals(ReadFile(Path("m.CFG")), 1);
+    EXPECT_LE(r.a.size(), 32u);
+    EXPECT_LE(r.b.size(), 32u);
+    EXPECT_EQ(std::strtod(r.a.c_str(), nullptr), static_cast<double>(c.scale) * recordScale) << r.a;
+    EXPECT_EQ(std::strtod(r.b.c_str(), nullptr), c.offset) << r.b;
+    if (c.offset != 0) continue;
+    // Read back, the reader keeps the multiplier in single precision: the
+    // values agree to its last place.
+    ASSERT_EQ(ZXsetOpen(1, "m.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0);
+    const auto before = Values(0, 1, 1, 50), after = Values(1, 1, 1, 50);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i)
+      EXPECT_NEAR(after[i], before[i], std::fabs(before[i]) * 0x1p-23) << i;
+    ZXsetClose(1);
+  }
+  // No real field holds an infinite multiplier: the save is refused whole.
+  chan->scale = INFINITY;
+  EXPECT_EQ(ZXsetSaveAs(0, "inf.cfg", Dir(), ZX_FMT_COMTRADE), ZX_ERR_FORMAT);
+  EXPECT_FALSE(std::filesystem::exists(Path("inf.CFG")));
+}
+
+TEST_F(Comtrade, VoltsWrittenAsKilovoltsAndBlankedUnitsKeepTheirValues) {
+  // A recorder's file in volts with a small multiplier, and a current whose
+  // unit is written " A": through the native format (kilovolts, amperes)
+  // and back to COMTRADE.
+  std::string dat;
+  for (int i = 0; i < 20; ++i)
+    dat += std::to_string(i + 1) + "," + std::to_string(i * 1000) + "," + std::to_string((i * 3917) % 20001 - 10000) +
+           "," + std::to_string((i * 211) % 3001 - 1500) + "\r\n";
+  WriteFile(Path("v.cfg"),
+            "S,1\r\n2,2A,0D\r\n1,U1,,,V,0.0123,0,0,-32767,32767\r\n2,I1,,, A,8.3e-7,0,0,-32767,32767\r\n50\r\n1\r\n"
+            "1000,20\r\n01/02/03,10:20:30.000000\r\n01/02/03,10:20:30.005000\r\nASCII\r\n");
+  WriteFile(Path("v.dat"), dat);
+  ASSERT_EQ(ZXsetOpen(1, "v.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0);
+  std::string unit;
+  ZXanaGetUnit(1, 2, unit);
+  EXPECT_EQ(unit, " A");  // kept as read
+  ASSERT_EQ(ZXsetSaveAs(1, "n.zth", Dir(), ZX_FMT_NATIVE), 0);
+  ASSERT_EQ(ZXsetOpen(2, "n.zth", Dir(), ZX_FMT_NATIVE, 0), 0);
+  ASSERT_EQ(ZXsetSaveAs(2, "back.cfg", Dir(), ZX_FMT_COMTRADE), 0);
+  ASSERT_EQ(ZXsetOpen(3, "back.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0);
+  struct Expect {
+    int channel;
+    const char* unit;
+    double factor;  // back = factor x source
+  } expects[] = {{1, "kV", 0.001}, {2, "A", 1.0}};
+  for (const Expect& e : expects) {
+    SCOPED_TRACE(e.channel);
+    ZXanaGetUnit(3, e.channel, unit);
+    EXPECT_EQ(unit, e.unit);
+    const auto source = Values(1, e.channel, 1, 20), back = Values(3, e.channel, 1, 20);
+    ASSERT_EQ(back.size(), source.size());
+    for (size_t i = 0; i < source.size(); ++i)
+      EXPECT_NEAR(back[i], e.factor * source[i], 1e-6 * std::fabs(e.factor * source[i])) << i;
+  }
 }
 
 TEST_F(Comtrade, FirstSampleTimeBorrowsASecond) {

@@ -2,7 +2,9 @@
 // (and saved again when they open): never a crash, a hang or a stray file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <random>
 #include <string>
 
@@ -30,9 +32,18 @@ std::string Mutate(std::string text, std::mt19937& rng, const std::string& alpha
 
 class HostileOpen : public zxtest::RecordsTest {
  protected:
-  // Opens, saves in the three formats, closes.
-  void Exercise(const std::string& name, int format) {
+  // Opens, saves in the three formats, closes. What opens claims no more
+  // than its sample data justify: every position of every channel.
+  void Exercise(const std::string& name, int format, const std::string& dataFile) {
     if (ZXsetOpen(1, name, Dir(), format, 0) != 0) return;
+    int recorded = 0, samples = 0, lead = 0, trail = 0, total = 0, ana = 0, dig = 0;
+    ASSERT_EQ(ZXsetGetCounts(1, recorded, samples, lead, trail, total), 0);
+    ASSERT_EQ(ZXsetGetChannelCounts(1, ana, dig), 0);
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(Path(dataFile), ec);
+    EXPECT_TRUE(ZXrecValuesJustified(static_cast<std::int64_t>(total) * std::max(1, ana + dig),
+                                     ec ? 0 : static_cast<std::int64_t>(bytes)))
+        << total << " positions, " << ana + dig << " channels, " << bytes << " bytes";
     ZXsetConverterMode(true);
     ZXsetSaveAs(1, "out.cfg", Dir(), ZX_FMT_COMTRADE);
     ZXsetSaveAs(1, "R0009.001", Dir(), ZX_FMT_BINREC);
@@ -51,7 +62,7 @@ TEST_F(HostileOpen, MutatedComtradeRecordings) {
     const bool cfgOnly = rng() % 2 == 0;
     WriteFile(Path("m.cfg"), cfgOnly ? Mutate(cfg, rng, alphabet) : cfg);
     WriteFile(Path("m.dat"), cfgOnly ? dat : Mutate(dat, rng, alphabet));
-    Exercise("m.cfg", ZX_FMT_COMTRADE);
+    Exercise("m.cfg", ZX_FMT_COMTRADE, "m.dat");
   }
   ZXset* set = nullptr;
   EXPECT_EQ(ZXsetLookup(1, set), 0);
@@ -68,7 +79,7 @@ TEST_F(HostileOpen, MutatedRecorderFiles) {
   const auto stop = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
   while (std::chrono::steady_clock::now() < stop) {
     WriteFile(Path("R0001.001"), Mutate(good, rng, alphabet));
-    Exercise("R0001.001", ZX_FMT_BINREC);
+    Exercise("R0001.001", ZX_FMT_BINREC, "R0001.001");
   }
 }
 

@@ -204,6 +204,30 @@ TEST_F(NativeWriterTest, MixedSetsKeepFactorsUnderEveryScaling) {
   }
 }
 
+TEST_F(NativeWriterTest, UnitsWithBlanksAroundThemAreTheirUnits) {
+  // Some recorders write " A"; odd channels of an unknown unit would be
+  // taken as volts (divided by 1000) and even ones as amperes.
+  g_source = Source{};
+  g_source.analogue = {{" A", 0.5f}, {"kV ", 0.02f}, {" V\t", 3.0f}, {"\tA ", 0.25f}};
+  ASSERT_EQ(ZXsetOpen(1, "src", "C:\\SRC\\", 0, 0), 0);
+  ASSERT_EQ(ZXsetSaveAs(1, "U.ZTH", "C:\\OUT\\", 1), 0);
+  ASSERT_EQ(ZXsetOpen(2, "U.ZTH", "C:\\OUT\\", 1, 0), 0);
+  struct Expect {
+    const char* unit;
+    float factor;  // read back = factor x source
+  } expects[] = {{"A", 1.0f}, {"kV", 1.0f}, {"kV", 0.001f}, {"A", 1.0f}};
+  for (int ch = 1; ch <= 4; ++ch) {
+    const Expect& e = expects[ch - 1];
+    std::string unit;
+    ZXanaGetUnit(2, ch, unit);
+    EXPECT_EQ(unit, e.unit) << ch;
+    float before = 0, after = 0;
+    ZXanaGetFactor(1, ch, before);
+    ZXanaGetFactor(2, ch, after);
+    EXPECT_NEAR(after, e.factor * before, std::fabs(before) * 1e-6) << ch;
+  }
+}
+
 TEST_F(NativeWriterTest, FailedSaveLeavesNoFiles) {
   g_source = Source{};
   g_source.analogue = {{"kV", 1.0f}};

@@ -1,0 +1,163 @@
+// "Read a control's text" through the automation across processes, 1,000
+// requests per iteration, against the same request in process:
+//   RemoteReadText     to the edit control of the helper program (another
+//                      process: the request crosses the broker twice)
+//   InProcessReadText  the same request to an edit control of another thread
+//                      of this process (queue to queue, no broker)
+//   DirectGetText      the text read on the window's own thread with no
+//                      request at all (the floor)
+// Prints requests per second and each rate as a ratio to InProcessReadText.
+// Runs on a machine folder of its own with the real session broker.
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "bench/support/bench_machine.h"
+#include "bench/support/rate_reporter.h"
+#include "bench/support/run_benchmarks.h"
+#include "platform/session/session.h"
+#include "platform/ui/remote_client.h"
+#include "platform/ui/ui.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tqv::ui::remote;
+
+constexpr int kRequests = 1000;
+constexpr int kEdit = 101;
+
+struct World {
+  pid_t helper = -1;
+  HWND remote = nullptr;
+  HWND local = nullptr;  // a dialog of the worker thread
+  HWND mine = nullptr;   // an edit control of the benchmark's thread
+  std::thread worker;
+};
+World* g = nullptr;
+
+fs::path BinDir() {
+  if (const char* b = std::getenv("TQV_BUILD_BIN"); b && *b) return b;
+  return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
+}
+
+DialogTemplate EditDialog() {
+  DialogTemplate t;
+  t.caption = "Bench";
+  t.items.push_back(MakeDialogItem("Edit", "Station 7", kEdit, WS_BORDER, 4, 4, 100, 12));
+  return t;
+}
+
+bool SetUpWorld() {
+  g = new World;
+  std::string helper = (BinDir() / "tqv-ui-remote-helper").string();
+  char* argv[] = {helper.data(), nullptr};
+  if (posix_spawn(&g->helper, argv[0], nullptr, nullptr, argv, environ) != 0) return false;
+  Client client;
+  auto found = client.Find(WindowRef::Caption("Station Setup"), 20000);
+  if (!found.ok() || !client.Type(WindowRef::Handle(found.value), ControlRef::Id(kEdit), "Station 7").ok()) {
+    return false;
+  }
+  g->remote = found.value;
+  std::promise<HWND> made;
+  g->worker = std::thread([&made] {
+    DialogTemplate t = EditDialog();
+    HWND dlg = CreateDialogIndirectParamA(nullptr, &t, nullptr, nullptr, 0);
+    made.set_value(dlg);
+    MSG m;
+    while (GetMessageA(&m, nullptr, 0, 0) > 0) DispatchMessageA(&m);
+    DestroyWindow(dlg);
+  });
+  g->local = made.get_future().get();
+  DialogTemplate t = EditDialog();
+  g->mine = GetDlgItem(CreateDialogIndirectParamA(nullptr, &t, nullptr, nullptr, 0), kEdit);
+  return g->local && g->mine;
+}
+
+void TearDownWorld() {
+  if (g->local) {
+    PostMessageA(g->local, WM_QUIT, 0, 0);
+    g->worker.join();
+  }
+  if (g->helper > 0) {
+    kill(g->helper, SIGKILL);
+    int status = 0;
+    waitpid(g->helper, &status, 0);
+  }
+  tqv::session::ResetForTests();
+  delete g;
+}
+
+void ReadThrough(benchmark::State& state, HWND window) {
+  Client client;
+  const WindowRef ref = WindowRef::Handle(window);
+  const ControlRef edit = ControlRef::Id(kEdit);
+  for (auto _ : state) {
+    for (int i = 0; i < kRequests; ++i) {
+      auto text = client.Text(ref, edit);
+      if (!text.ok() || text.value != "Station 7") {
+        state.SkipWithError(("read failed: " + text.error).c_str());
+        return;
+      }
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kRequests);
+}
+
+void BM_RemoteReadText(benchmark::State& state) { ReadThrough(state, g->remote); }
+BENCHMARK(BM_RemoteReadText)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_InProcessReadText(benchmark::State& state) { ReadThrough(state, g->local); }
+BENCHMARK(BM_InProcessReadText)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The session's transport alone: a plain message sent to the same window of
+// the helper and answered by its dialog procedure.
+void BM_RemotePlainSend(benchmark::State& state) {
+  for (auto _ : state) {
+    for (int i = 0; i < kRequests; ++i) {
+      DWORD_PTR r = 0;
+      if (!SendMessageTimeoutA(g->remote, WM_NULL, 0, 0, 0, 10000, &r)) {
+        state.SkipWithError("send failed");
+        return;
+      }
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kRequests);
+}
+BENCHMARK(BM_RemotePlainSend)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_DirectGetText(benchmark::State& state) {
+  char buf[64];
+  for (auto _ : state) {
+    for (int i = 0; i < kRequests; ++i) {
+      GetWindowTextA(g->mine, buf, sizeof buf);
+      benchmark::DoNotOptimize(buf);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kRequests);
+}
+BENCHMARK(BM_DirectGetText)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  tqv::bench::BenchMachine machine;
+  if (!SetUpWorld()) {
+    std::fprintf(stderr, "ui_remote_bench: cannot start the helper (looked in %s)\n", BinDir().c_str());
+    TearDownWorld();
+    return 1;
+  }
+  tqv::bench::RateReporter reporter;
+  int code = tqv::bench::RunBenchmarks(argc, argv, &reporter);
+  if (code == 0) reporter.PrintRatesRelativeTo("BM_InProcessReadText/real_time", "requests", "requests");
+  TearDownWorld();
+  return code;
+}

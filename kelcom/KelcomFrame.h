@@ -1,0 +1,67 @@
+#pragma once
+// CKelcomFrame: Kelcom's hidden frame window, titled "Kelcom 1914DC67-EAB6-
+// 11d3-82FE-00508B32C32F", from the start of the process to its end. It
+// reads the command line once it exists, answers the caller's messages,
+// dispatches the verb (with the unit's download bookkeeping: the registry
+// value Download and kelcom2.ini), starts Dorvix before OPTIONS, and ends
+// the process after posting KM_DONE with the result to the caller.
+//
+// All work runs on the one thread; a verb's waits for Linkhub serve the
+// thread's messages, so these handlers can run while a verb waits (a guard
+// timer or a stop request arriving then takes effect at once).
+#include <string>
+
+#include "kelcom/CommandBase.h"
+#include "platform/session/messages.h"
+
+namespace kelcom {
+
+// Ends the process with the exit code (-1 shows as 255 on Linux).
+[[noreturn]] void EndProcess(int exitCode);
+
+// The window handle a command-line argument names (decimal); null when the
+// argument is no number or names no window of the session.
+HWND WindowArgument(const std::string& argument);
+
+class CKelcomFrame {
+ public:
+  explicit CKelcomFrame(const Arguments& args);
+  ~CKelcomFrame();
+  CKelcomFrame(const CKelcomFrame&) = delete;
+  CKelcomFrame& operator=(const CKelcomFrame&) = delete;
+
+  // Creates the frame window (not yet shown); false when it cannot.
+  bool Create();
+  HWND Window() const { return m_hWnd; }
+
+  // Evaluates the command line (the frame exists): a caller, a monitor run,
+  // a stand-alone run or the usage box.
+  void ProcessCommandLine();
+
+  // The message map's handlers.
+  LRESULT OnStartVerb(WPARAM wParam, LPARAM lParam);
+  LRESULT OnGuardTimer(WPARAM wParam, LPARAM lParam);
+  LRESULT OnMonitorList(WPARAM wParam, LPARAM lParam);
+  LRESULT OnMonitorCycle(WPARAM wParam, LPARAM lParam);
+  LRESULT OnStopMonitor(WPARAM wParam, LPARAM lParam);
+  LRESULT OnCloseWithResult(WPARAM wParam, LPARAM lParam);
+  LRESULT OnRunOptions(WPARAM wParam, LPARAM lParam);
+
+ private:
+  // Posts WM_CLOSE with the result to the own frame.
+  void CloseWithResult(WPARAM result);
+  bool VerbIs(const char* verb) const;
+  // The monitor readiness check of a monitor run's start.
+  bool UnitReadyForMonitoring() const;
+  void RunDownload();
+  void StartDorvix();
+  void VerbNotRecognized();
+
+  const Arguments& m_args;
+  HWND m_hWnd = nullptr;
+  HWND m_caller = nullptr;
+  int m_monitorCycle = 0;
+  bool m_stopRequest = false;
+};
+
+}  // namespace kelcom
