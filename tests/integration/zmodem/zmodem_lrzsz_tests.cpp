@@ -1,5 +1,7 @@
 // The library's ZMODEM against an outside implementation (sz and rz of
-// Debian's lrzsz) over the null-modem rig, both directions.
+// Debian's lrzsz) over the null-modem rig, both directions. With
+// ZMODEM_TRACE=FILE the transfers' trace texts are appended to FILE (with
+// milliseconds) and the machine folders are kept.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
