@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/qrbsim/simulator.h"
+#include "tools/qrbsim/terminal_script.h"
 
 namespace qrbsim {
 namespace {
@@ -136,6 +137,7 @@ bool RunLine(SimState& s, std::string_view line, std::string& why) {
     if (w.size() < 2 || !Number(w[1], s.line.delayMs)) return why = "delay MS", false;
     return true;
   }
+  if (RunTerminalLine(s, line, why)) return why.empty();
   why = "unknown command " + cmd;
   return false;
 }

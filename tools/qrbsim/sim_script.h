@@ -19,6 +19,9 @@
 //   continuation on|off            replies continued over two lines
 //   split BYTES MS                 replies written in two parts, MS apart
 //   delay MS                       pause before answering
+//
+// Relay terminals with recordings have commands of their own
+// (terminal_script.h).
 #include <string>
 #include <string_view>
 
