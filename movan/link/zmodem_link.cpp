@@ -5,7 +5,6 @@
 #include "movan/link/bus_link.h"
 #include "movan/logs/status_logs.h"
 #include "movan/state/run_state.h"
-#include "movan/transfer/transfer_codes.h"
 #include "movan/transfer/zmodem_transfer.h"
 #include "platform/gdi/gdi.h"
 #include "platform/text/numbers.h"
@@ -30,10 +29,7 @@ void CMovanTransferStatus::Begin(HWND window) {
   m_lines[0].clear();
   m_lines[1].clear();
   m_shownPackets = m_shownBlocks = m_shownErrors = m_shownBytes = 0;
-  m_stalled = false;
 }
-
-int CMovanTransferStatus::CheckAbort() { return m_stalled ? movan::kXferAborted : 0; }
 
 int CMovanTransferStatus::Update(int result) {
   if (result != 0) return result;
@@ -46,8 +42,7 @@ int CMovanTransferStatus::Update(int result) {
     Draw();
     return result;
   }
-  if (m_stalled || MVLink_Stopwatch(0) <= StallLimit()) return result;
-  m_stalled = true;
+  if (MVLink_Stopwatch(0) <= StallLimit()) return result;
   if (m_direction == 0) {
     MVLog_WriteStatus("      Communication Error", 1);
     MVLog_WriteStatus("Disconnected", 1);
@@ -56,7 +51,6 @@ int CMovanTransferStatus::Update(int result) {
     MVLink_ClosePort(MVRun().port);
   }
   MVApp_Exit(0);
-  return result;
 }
 
 void CMovanTransferStatus::Draw() {

@@ -15,12 +15,9 @@ class CMovanTransferStatus : public movan::CTransferStatus {
  public:
   // A non-zero result as it is; else the progress check above.
   int Update(int result) override;
-  // Non-zero only after the stall's exit returned (tests), so that the
-  // transfer ends there.
-  int CheckAbort() override;
 
   // Starts a transfer: the window to draw in (null: nothing is drawn), no
-  // lines shown, no stall seen.
+  // lines shown.
   void Begin(HWND window);
   const std::string& Line(int i) const { return m_lines[i]; }
 
@@ -33,7 +30,6 @@ class CMovanTransferStatus : public movan::CTransferStatus {
   long m_shownErrors = 0;
   long m_shownBytes = 0;
   std::string m_lines[2];
-  bool m_stalled = false;
 };
 
 // Runs a ZMODEM send ("s", the file list) or reception ("r", into the

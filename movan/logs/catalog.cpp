@@ -79,6 +79,8 @@ std::optional<std::string> MVMsg_Text(int number) {
       return e.text;
     }
   }
+  // Read from the start, not from what the stream still holds.
+  std::fflush(c.file);
   if (std::fseek(c.file, 0, SEEK_SET) != 0) return std::nullopt;
   std::string text = Search(c.file, number);
   if (text.size() > kLineSize) text.resize(kLineSize);

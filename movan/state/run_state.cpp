@@ -20,10 +20,7 @@ void MVApp_PumpOne() {
 }
 
 void MVApp_Exit(int code) {
-  if (auto hook = Instance().exitProgram) {
-    hook(code);
-    return;
-  }
+  if (auto hook = Instance().exitProgram) hook(code);
   std::exit(code);
 }
 

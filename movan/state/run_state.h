@@ -60,8 +60,8 @@ struct MVRunState {
   // --- what the program around the areas provides -----------------------
   // Processes one pending window message (none: nothing to do).
   void (*pumpOneMessage)() = nullptr;
-  // Ends the process with the code. A hook that returns (tests) lets the
-  // caller go on as if the process had ended there.
+  // Ends the process with the code. Tests install one that throws, so that
+  // the call that ends the program is left there.
   void (*exitProgram)(int code) = nullptr;
 };
 
@@ -72,9 +72,9 @@ void MVRun_Reset();
 
 // Lets one pending window message through (the program's hook).
 void MVApp_PumpOne();
-// Ends the program with the code through the program's hook (std::exit
-// without one); returns only when a test's hook returns.
-void MVApp_Exit(int code);
+// Ends the program with the code through the program's hook; std::exit
+// without one, or when the hook returns.
+[[noreturn]] void MVApp_Exit(int code);
 
 // Accessors by the names the areas use.
 inline int MVInit_GetRunMode() { return MVRun().runMode; }

@@ -1,7 +1,9 @@
 #include "movan/tests/movan_test_environment.h"
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "movan/link/bus_link.h"
 #include "movan/link/qrb_client.h"
@@ -133,7 +135,16 @@ bool SimulatorRig::OpenPort() {
 }
 
 std::vector<std::string> SimulatorRig::TakeRequests() {
+  // The program may return as soon as its last line is written: the lines
+  // are taken when nothing new has come for a while (bounded).
   std::vector<std::string> lines = sim_->Lines();
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    std::vector<std::string> now = sim_->Lines();
+    if (now == lines || std::chrono::steady_clock::now() > limit) break;
+    lines = std::move(now);
+  }
   sim_->ClearTranscript();
   return lines;
 }

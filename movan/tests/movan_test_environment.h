@@ -67,7 +67,8 @@ class SimulatorRig {
   qrbsim::Simulator& sim() { return *sim_; }
   // Opens the station's port through the bus link.
   bool OpenPort();
-  // The request lines the simulator received (with their CR), and forgets them.
+  // The request lines the simulator received (with their CR) once the line
+  // has been quiet for a moment, and forgets them.
   std::vector<std::string> TakeRequests();
   LineRig& rig() { return *rig_; }
 

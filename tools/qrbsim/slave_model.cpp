@@ -206,7 +206,9 @@ SimReply SlaveModel::Read(Slave& slave, const SimRequest& r) {
   std::string data;
   int last = r.shortForm ? r.first : r.last;
   for (int n = r.first; n <= last; ++n) {
-    auto it = slave.points.find(r.shortForm ? r.code : PointCode(r.channel, r.category, n));
+    // A single code kept as written ("0F") comes before its plain form.
+    auto it = r.first == r.last ? slave.points.find(r.code) : slave.points.end();
+    if (it == slave.points.end()) it = slave.points.find(r.shortForm ? r.code : PointCode(r.channel, r.category, n));
     if (it == slave.points.end()) return Nak(slave, kUnknownPointNak);
     if (n != r.first) data += '/';
     data += Escape(it->second);

@@ -128,7 +128,15 @@ std::optional<SimReply> TerminalBank::Read(Slave& s, SimTerminal& t, const SimRe
     auto it = rec->points.find(code);
     if (it != rec->points.end()) return Reply(s, 'D', SlaveModel::Escape(it->second));
   }
+  if (t.defaults && r.first == r.last && !s.points.count(SlaveModel::PointCode(r.channel, r.category, r.first)))
+    return Reply(s, 'D', DefaultValue(code));
   return std::nullopt;
+}
+
+std::string TerminalBank::DefaultValue(const std::string& code) {
+  unsigned h = 2166136261u;
+  for (char c : code) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  return std::to_string(h % 997);
 }
 
 std::optional<SimReply> TerminalBank::Packet(Slave& s, SimTerminal& t, long index, bool wrongNumber) {

@@ -20,7 +20,9 @@
 //   else "0M33", "0M34", "0M35" (the other set is refused);
 // - "1V117" (1 when the recording has events) and "62M<i>" its event texts
 //   (empty after the last);
-// - any other read with the selected recording's own value of that code.
+// - any other read with the selected recording's own value of that code
+//   (and, with defaults on, a value made from the code where the slave has
+//   no point of that code).
 //
 // Bytes go out in groups of three characters carrying 6 bits each in their
 // low bits (0x40 set); a packet's odd last byte as a group of two.
@@ -59,6 +61,9 @@ struct SimTerminal {
   size_t blockBytes = 160;
   size_t packetBytes = 160;
   int firstPacket = 0;
+  // Reads of codes no recording and no point answers get a value made from
+  // the code (DefaultValue), so that a test needs no script for every code.
+  bool defaults = false;
   // Faults.
   int repeatEntry = 0;   // steps to the next entry that do nothing
   long skipPacket = -1;  // index of a packet that goes out once under the next number
@@ -83,6 +88,8 @@ class TerminalBank {
   // The characters of bytes in groups of three (6 bits each), the odd last
   // byte as a group of two.
   static std::string Encode(const std::string& bytes);
+  // A whole number from 0 to 996 made from the code's characters.
+  static std::string DefaultValue(const std::string& code);
 
  private:
   std::optional<SimReply> Read(Slave& slave, SimTerminal& t, const SimRequest& r);

@@ -71,6 +71,10 @@ bool TerminalCommand(SimState& s, const std::vector<std::string>& w, std::string
   }
   SimTerminal* t = bank.Find(static_cast<int>(address));
   if (!t) return why = "no terminal " + w[1], false;
+  if (what == "defaults") {
+    t->defaults = w.size() < 4 || w[3] != "off";
+    return true;
+  }
   if (what == "recorder") {
     t->recorder = UnescapeScriptText(Rest(line, 3));
     return true;

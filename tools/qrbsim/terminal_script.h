@@ -5,6 +5,7 @@
 //   terminal ADDR state N type TEXT     a terminal of state 0 to 5 and its
 //                                       type text (the slave is made too)
 //   terminal ADDR recorder TEXT         its recorder type (3V11; "" none)
+//   terminal ADDR defaults [off]        codes without a value get one made from the code
 //   terminal ADDR block BYTES           bytes per block of a recording file
 //   terminal ADDR packet BYTES [first N]  bytes per packet, first packet number
 //   terminal ADDR fault repeatentry [N] the next N steps to the next entry do nothing

@@ -157,6 +157,17 @@ TEST(SimTerminal, FaultsRepeatAnEntryAndRulesSpoilTerminalAnswers) {
   EXPECT_EQ(t.Ask(">5R61O1:"), "<5D:13:");
 }
 
+TEST(SimTerminal, DefaultsAnswerCodesThatNothingElseAnswers) {
+  TerminalSim t("terminal 5 state 3 type VKx700\nterminal 5 defaults\npoint 5 84S3 Id\nrecording 5 1 seq 1\n"
+                "recpoint 5 1 61O7 900\n");
+  EXPECT_EQ(t.Ask(">5W0M29:1:"), "<5A:");
+  EXPECT_EQ(t.Ask(">5R84S3:"), "<5D:Id:");
+  EXPECT_EQ(t.Ask(">5R61O7:"), "<5D:900:");
+  EXPECT_EQ(t.Ask(">5R84S4:"), "<5D:" + TerminalBank::DefaultValue("84S4") + ":");
+  EXPECT_NE(TerminalBank::DefaultValue("84S4"), TerminalBank::DefaultValue("84S5"));
+  EXPECT_EQ(t.Ask(">5W10V35:1:"), "<5A:");
+}
+
 TEST(SimTerminal, ScriptErrorsNameTheirLine) {
   SimState s;
   std::string error;
