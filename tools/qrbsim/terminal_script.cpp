@@ -65,6 +65,7 @@ bool TerminalCommand(SimState& s, const std::vector<std::string>& w, std::string
     if (w.size() < 4 || !Number(w[3], state) || state < 0 || state > 5) return why = "state 0 to 5", false;
     s.model.AddSlave(static_cast<int>(address));
     SimTerminal& t = bank.Add(static_cast<int>(address));
+    t = SimTerminal();  // a terminal there before is replaced whole
     t.state = static_cast<int>(state);
     if (w.size() >= 5 && w[4] == "type") t.type = UnescapeScriptText(Rest(line, 5));
     return true;

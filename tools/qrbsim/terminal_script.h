@@ -3,7 +3,8 @@
 // one per line like the others (sim_script.h):
 //
 //   terminal ADDR state N type TEXT     a terminal of state 0 to 5 and its
-//                                       type text (the slave is made too)
+//                                       type text (the slave is made too;
+//                                       a terminal there before is replaced)
 //   terminal ADDR recorder TEXT         its recorder type (3V11; "" none)
 //   terminal ADDR defaults [off]        codes without a value get one made from the code
 //   terminal ADDR block BYTES           bytes per block of a recording file
