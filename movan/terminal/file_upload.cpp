@@ -88,6 +88,18 @@ int Abandon() {
 
 }  // namespace
 
+const char* MVTml_FetchErrorText(int flag) {
+  switch (flag) {
+    case 700: return "      Communication Error (Checksum)";
+    case 305: return "      Communication Error (TimeOut)";
+    case 701: return "      Communication Error (Packet number)";
+    case 702: return "      Communication Error (File size)";
+    case 10: return "      File open Error (Dist.zip)";
+    case 1: return "      Communication Error (General";
+    default: return nullptr;
+  }
+}
+
 void MVTml_DiscardFile() {
   auto& t = Terminal();
   if (t.partial) std::fclose(t.partial);

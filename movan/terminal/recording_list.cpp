@@ -131,6 +131,9 @@ int MVTml_GetRecordCount() { return Terminal().recordCount; }
 std::vector<MVTmlRecord> MVTml_ListRecordings() {
   std::vector<MVTmlRecord> list;
   Terminal().recordCount = 0;
+  // The files-wanted switch belongs to the unit: a terminal that answered
+  // its channel values one at a time does not stop the fetches of the next.
+  Terminal().filesWanted = true;
   if (!MVTml_Identify()) {
     MVQrb_SetError(1);
     return list;

@@ -77,6 +77,9 @@ int MVTml_UploadFile(const MVTmlRecord& record);
 int MVTml_UploadPackets(const MVTmlRecord& record, long& size);
 // Closes and deletes the partial file of a fetch.
 void MVTml_DiscardFile();
+// The unit's status line for the QRB error flag a packet fetch left (700,
+// 305, 701, 702, 10, 1); null for any other value.
+const char* MVTml_FetchErrorText(int flag);
 
 // --- header values (header_values.cpp) -----------------------------------
 // Reads a kind-6 record's header values and writes its native header file
