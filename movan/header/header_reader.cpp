@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "movan/header/header_file.h"
@@ -35,7 +36,7 @@ std::vector<std::string> RecordValues(const std::string& line) {
 // Fills fields in order until the record's values run out.
 class Fields {
  public:
-  explicit Fields(const std::vector<std::string>& v) : v_(v) {}
+  explicit Fields(std::vector<std::string> v) : v_(std::move(v)) {}
   bool Next(std::string& out) {
     if (i_ >= v_.size()) return false;
     out = v_[i_++];
@@ -63,21 +64,21 @@ class Fields {
   }
 
  private:
-  const std::vector<std::string>& v_;
+  std::vector<std::string> v_;
   size_t i_ = 0;
 };
 
-void ReadAnalogue(Fields f, MVHdrAnalogue& a) {
+void ReadAnalogue(Fields& f, MVHdrAnalogue& a) {
   f.Int(a.number) && f.Text(a.id) && f.Int(a.inUse) && f.Real(a.prim) && f.Real(a.sec) && f.Int(a.type) &&
       f.Int(a.trigL) && f.Int(a.low) && f.Int(a.enabL) && f.Int(a.trigH) && f.Int(a.high) && f.Int(a.enabH) &&
       f.Int(a.val) && f.Real(a.res) && f.Real(a.prRms) && f.Real(a.poRms) && f.Real(a.prAng) && f.Real(a.poAng);
 }
 
-void ReadDigital(Fields f, MVHdrDigital& d) {
+void ReadDigital(Fields& f, MVHdrDigital& d) {
   f.Int(d.number) && f.Text(d.id) && f.Int(d.setting) && f.Int(d.enabled) && f.Int(d.value) && f.Int(d.trig);
 }
 
-void ReadFrequency(Fields f, MVHdrFrequency& q) {
+void ReadFrequency(Fields& f, MVHdrFrequency& q) {
   f.Int(q.number) && f.Text(q.id) && f.Int(q.inUse) && f.Int(q.stat) && f.Int(q.trigL) && f.Int(q.low) &&
       f.Int(q.enabL) && f.Int(q.high) && f.Int(q.enabH) && f.Real(q.val) && f.Int(q.trigH) && f.Real(q.res);
 }
