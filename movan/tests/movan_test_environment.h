@@ -15,8 +15,6 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "movan/comlink/tests/line_rig.h"
 #include "platform/testing/machine_folder.h"
 #include "tools/qrbsim/simulator.h"
@@ -82,10 +80,5 @@ class SimulatorRig {
 
 // The request lines joined, each CR shown as "\r" and ended by a line feed.
 std::string TraceText(const std::vector<std::string>& lines);
-
-// Compares text with the golden file movan/<relative> of the source tree;
-// with TQV_WRITE_GOLDEN=1 in the environment the golden file is written
-// instead (review the change before committing it).
-::testing::AssertionResult MatchesGolden(const std::string& relative, const std::string& text);
 
 }  // namespace movan::testing

@@ -11,6 +11,7 @@
 #include "movan/header/header_file.h"
 #include "movan/state/run_state.h"
 #include "movan/terminal/terminal.h"
+#include "movan/tests/golden_files.h"
 #include "movan/tests/movan_test_environment.h"
 #include "platform/testing/test_files.h"
 

@@ -11,6 +11,7 @@
 #include "movan/link/qrb_client.h"
 #include "movan/state/run_state.h"
 #include "movan/terminal/terminal.h"
+#include "movan/tests/golden_files.h"
 #include "movan/tests/movan_test_environment.h"
 
 namespace {
