@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <vector>
 
 #include "tools/qrbsim/sim_script.h"
@@ -12,25 +11,6 @@
 
 namespace qrbsim {
 namespace {
-
-std::vector<std::string> Words(std::string_view line) {
-  std::vector<std::string> words;
-  std::istringstream in{std::string(line)};
-  std::string w;
-  while (in >> w) words.push_back(w);
-  return words;
-}
-
-// The text after the first n words.
-std::string Rest(std::string_view line, size_t n) {
-  size_t pos = 0;
-  for (size_t k = 0; k < n; ++k) {
-    while (pos < line.size() && line[pos] == ' ') ++pos;
-    while (pos < line.size() && line[pos] != ' ') ++pos;
-  }
-  if (pos < line.size() && line[pos] == ' ') ++pos;
-  return std::string(line.substr(std::min(pos, line.size())));
-}
 
 bool Number(const std::string& w, long& out) {
   char* end = nullptr;
@@ -48,7 +28,7 @@ bool Bytes(const std::vector<std::string>& w, size_t at, std::string_view line, 
     out = RandomBytes(static_cast<size_t>(size), static_cast<unsigned>(seed));
     return true;
   }
-  std::string path = Rest(line, at);
+  std::string path = ScriptRest(line, at);
   std::ifstream in(path, std::ios::binary);
   if (!in) return why = "cannot read " + path, false;
   out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -67,7 +47,7 @@ bool TerminalCommand(SimState& s, const std::vector<std::string>& w, std::string
     SimTerminal& t = bank.Add(static_cast<int>(address));
     t = SimTerminal();  // a terminal there before is replaced whole
     t.state = static_cast<int>(state);
-    if (w.size() >= 5 && w[4] == "type") t.type = UnescapeScriptText(Rest(line, 5));
+    if (w.size() >= 5 && w[4] == "type") t.type = UnescapeScriptText(ScriptRest(line, 5));
     return true;
   }
   SimTerminal* t = bank.Find(static_cast<int>(address));
@@ -77,7 +57,7 @@ bool TerminalCommand(SimState& s, const std::vector<std::string>& w, std::string
     return true;
   }
   if (what == "recorder") {
-    t->recorder = UnescapeScriptText(Rest(line, 3));
+    t->recorder = UnescapeScriptText(ScriptRest(line, 3));
     return true;
   }
   long n = 0;
@@ -118,7 +98,7 @@ bool RecordingCommand(SimState& s, const std::vector<std::string>& w, std::strin
     for (size_t i = 3; i + 1 < w.size(); i += 2) {
       const std::string& key = w[i];
       if (key == "trig") {
-        r.trig = UnescapeScriptText(Rest(line, i + 1));
+        r.trig = UnescapeScriptText(ScriptRest(line, i + 1));
         break;
       }
       if (key == "date") r.date = w[i + 1];
@@ -134,11 +114,11 @@ bool RecordingCommand(SimState& s, const std::vector<std::string>& w, std::strin
   if (!r) return why = "no recording " + w[2], false;
   if (w[0] == "recpoint") {
     if (w.size() < 4) return why = "recpoint ADDR NUMBER CODE [VALUE]", false;
-    r->points[w[3]] = UnescapeScriptText(Rest(line, 4));
+    r->points[w[3]] = UnescapeScriptText(ScriptRest(line, 4));
     return true;
   }
   if (w[0] == "recevent") {
-    r->events.push_back(UnescapeScriptText(Rest(line, 3)));
+    r->events.push_back(UnescapeScriptText(ScriptRest(line, 3)));
     return true;
   }
   if (w.size() < 4) return why = w[0] + " ADDR NUMBER PATH | random SIZE SEED", false;
@@ -158,7 +138,7 @@ std::string RandomBytes(size_t size, unsigned seed) {
 }
 
 bool RunTerminalLine(SimState& state, std::string_view line, std::string& why) {
-  auto w = Words(line);
+  auto w = ScriptWords(line);
   if (w.empty()) return false;
   if (w[0] == "terminal") return TerminalCommand(state, w, line, why), true;
   if (w[0] == "recording" || w[0] == "recpoint" || w[0] == "recevent" || w[0] == "recfile" || w[0] == "reczip")
