@@ -86,6 +86,8 @@ HRESULT CQmtDialog::GetDlgSizeAndPos() {
   DWORD toolbar = 8;
   if (reg.QueryDWORD(toolbar, ClientString(IDS_TOOLBARSTATUS).c_str()) != 0) toolbar = 8;
   CheckMenuItem(GetMenu(m_hWnd), ID_VIEW_TOOLBAR, MF_BYCOMMAND | (toolbar & MF_CHECKED));
+  // The tool bar is shown as its command says.
+  if (m_wndStyleBar.m_hWnd) ShowWindow(m_wndStyleBar.m_hWnd, (toolbar & MF_CHECKED) ? SW_SHOW : SW_HIDE);
 
   long left = 0, right = 800, top = 0, bottom = 600;
   std::string coords;
