@@ -205,7 +205,7 @@ INT_PTR CQmtDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND: return OnCommand(LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
     case WM_NOTIFY: {
       auto* hdr = reinterpret_cast<NMHDR*>(lParam);
-      if (!hdr || (hdr->code != TTN_NEEDTEXTA && hdr->code != TTN_NEEDTEXTW) || hdr->idFrom > 0xFFFF) return FALSE;
+      if (!hdr || (hdr->code != TTN_NEEDTEXTA && hdr->code != TTN_NEEDTEXTW)) return FALSE;
       LRESULT result = 0;
       const BOOL handled = OnToolTipText(static_cast<UINT>(hdr->idFrom), hdr, &result);
       SetWindowLongPtrA(m_hWnd, DWLP_MSGRESULT, result);

@@ -77,8 +77,10 @@ HRESULT CQmtDialog::InitializeWindow() {
 }
 
 HRESULT CQmtDialog::GetDlgSizeAndPos() {
+  // Reading takes read access only: a user who may not write the key still
+  // gets the remembered placement.
   CReg reg;
-  LONG rc = reg.Open(kBaseKey);
+  LONG rc = reg.OpenRemote(nullptr, kBaseKey);
   if (rc != 0) {
     LogFailure("GetDlgSizeAndPos", "Failed to open QMT base key.");
     return ShowError("Failed to open QMT base key.", GUID_NULL, SystemCode(rc));
