@@ -2,8 +2,9 @@
 # The parameter tool client QmtClient, driven as the tool starters drive it,
 # through tqv-com: the module list, an instance created and looked at, packed
 # into a .zpt file, written to the simulated relay and read back, copied and
-# pasted. ("use IQmtRun" addresses the client's other dual interfaces; the
-# object's IDispatch answers for IQmtModules.) Message boxes of the client
+# pasted; then its parameter setting window, driven with tqv-session ui.
+# ("use IQmtRun" addresses the client's other dual interfaces; the object's
+# IDispatch answers for IQmtModules.) Message boxes of the client
 # and the module are answered by the unattended policy (C:\Temp\ui-answers.log).
 
 client() { "$bin/tqv-com" create QmtClient.QmtClientObj --local "$@"; }
@@ -59,8 +60,9 @@ if ui find "$window" --timeout 30000 > /dev/null; then
     ui type "$window" --text 50.0 42.5 &&
     ui keys "$window" "Delete Delete Delete Delete" &&
     ui keys "$window" Ctrl+S &&
-    ui snapshot "$window" "$TQV_MACHINE/client-window.png" &&
-    echo "Snapshot of the window: $TQV_MACHINE/client-window.png"
+    mkdir -p "$TQV_MACHINE/snapshots" &&
+    ui snapshot "$window" "$TQV_MACHINE/snapshots/client-window.png" &&
+    echo "Snapshot of the window: $TQV_MACHINE/snapshots/client-window.png"
   ui menu "$window" "File|Exit" || echo "QmtClient: the window did not close (exit $?)"
 else
   echo "QmtClient: no window (exit $?)"
