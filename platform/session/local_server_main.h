@@ -4,7 +4,9 @@
 //   <program> -UnregServer              remove them and exit
 //   <program> [-Embedding]              register the class object for multiple use, serve
 //                                       until idle (the loop ends 100 ms after the last
-//                                       object or lock is gone, the process 1 s later)
+//                                       object or lock is gone and revokes the class
+//                                       object at once, the process ends 1 s later)
+//   <program> --help | -h | /?          print the usage and exit 0
 #include <string>
 
 #include "platform/com/class_factory.h"

@@ -46,13 +46,25 @@ class ComToolTest : public tqv::testing::MachineTest {
 TEST_F(ComToolTest, CreatesByProgIdAndCallsMethodsAndProperties) {
   auto r = RunTool({"create", "ComTest.TestCalc", "call", "Add", "40", "2", "get", "Name", "put", "Name",
                     "\"renamed\"", "get", "name", "call", "Split", "a,b", "call", "Divide", "7", "2", "0"});
-  EXPECT_EQ(r.code, 1) << r.out << r.err;  // Divide's [out] argument cannot be given from the command line
+  EXPECT_EQ(r.code, 1) << r.out << r.err;  // a value in place of Divide's [out] argument is refused
   EXPECT_NE(r.out.find("Add = 42\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Name = \"calc\"\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Name set\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("name = \"renamed\"\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Split = [\"a\", \"b\"]\n"), std::string::npos) << r.out;
   EXPECT_NE(r.err.find("Divide failed: 0x80020005"), std::string::npos) << r.err;
+}
+
+// Lists go in as arrays of texts, [out] and [in, out] arguments as "@" and
+// "@value", and what comes back through them is printed.
+TEST_F(ComToolTest, ListsAndByReferenceArguments) {
+  auto r = RunTool({"create", "ComTest.TestCalc", "call", "Divide", "7", "2", "@", "call", "CountCells",
+                    "[a, b, \"c,d\"]", "call", "CountCells", "[]", "call", "Divide", "1", "4", "@9"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("Divide = False\n  [3] = 3.5\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("CountCells = 3\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("CountCells = 0\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Divide = False\n  [3] = 0.25\n"), std::string::npos) << r.out;
 }
 
 TEST_F(ComToolTest, PrintsErrorInformation) {
@@ -103,7 +115,9 @@ TEST_F(ComToolTest, UnknownClassAndUsage) {
   EXPECT_EQ(RunTool({"create", "ComTest.TestCalc", "jump"}).code, 2);
   auto unknown = RunTool({"create", "ComTest.TestCalc", "call", "Nope"});
   EXPECT_EQ(unknown.code, 1);
-  EXPECT_NE(unknown.err.find("Nope failed: 0x80020006"), std::string::npos) << unknown.err;
+  EXPECT_NE(unknown.err.find("Nope failed: 0x80020006 (Unknown name.)"), std::string::npos) << unknown.err;
+  auto missing = RunTool({"create", "No.Such.Class", "--local"});
+  EXPECT_NE(missing.err.find("0x800401F3 (Invalid class string)"), std::string::npos) << missing.err;
 }
 
 }  // namespace
