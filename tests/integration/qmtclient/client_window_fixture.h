@@ -74,8 +74,6 @@ class ClientWindowTest : public ClientProcessTest {
   // switch, and waits for the window.
   void OpenWindow(const char* language = nullptr, LONG commSetup = 1) {
     ASSERT_FALSE(opener_.joinable());
-    // The servers of an earlier window end first (see WhileServersEnd).
-    ASSERT_TRUE(WaitUntil([&] { return ClientProcesses().empty() && MachineProcesses("QmdVkx700").empty(); }));
     const bool create = !made_;
     made_ = true;
     std::string lang = language ? language : "";
@@ -84,22 +82,17 @@ class ClientWindowTest : public ClientProcessTest {
       CoInitialize(nullptr);
       {
         ComPtr<IQmtRun> run;
-        HRESULT hr = WhileServersEnd(
-            [&] { return CoCreateInstance(CLSID_QmtClientObj, nullptr, CLSCTX_LOCAL_SERVER, IID_IQmtRun, run.PutVoid()); });
+        HRESULT hr = CoCreateInstance(CLSID_QmtClientObj, nullptr, CLSCTX_LOCAL_SERVER, IID_IQmtRun, run.PutVoid());
         ComPtr<IQmtConfig> config;
         if (SUCCEEDED(hr)) hr = run->QueryInterface(IID_IQmtConfig, config.PutVoid());
         if (SUCCEEDED(hr) && create) {
-          hr = WhileServersEnd([&] {
-            return config->CreateInstance(Bstr(u"T7").Get(), Bstr(u"T7").Get(), Bstr(u"VKx700").Get(), nullptr);
-          });
+          hr = config->CreateInstance(Bstr(u"T7").Get(), Bstr(u"T7").Get(), Bstr(u"VKx700").Get(), nullptr);
         }
         if (SUCCEEDED(hr) && !lang.empty()) hr = run->put_Language(Bstr::FromAnsi(lang).Get());
         if (SUCCEEDED(hr)) hr = run->put_CommSetup(commSetup);
         if (SUCCEEDED(hr)) {
-          hr = WhileServersEnd([&] {
-            return run->Open(Bstr(u"T7").Get(), nullptr, Bstr(u"VKx700").Get(), Bstr(u"Station A/Bay 1/Terminal 7").Get(),
+          hr = run->Open(Bstr(u"T7").Get(), nullptr, Bstr(u"VKx700").Get(), Bstr(u"Station A/Bay 1/Terminal 7").Get(),
                              Bstr(u"anna").Get(), 3);
-          });
         }
         opened_ = hr;
       }
