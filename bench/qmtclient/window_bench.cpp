@@ -106,13 +106,10 @@ void BM_ModuleGetData(benchmark::State& state) {
   for (auto _ : state) {
     for (const Leaf& l : g_leaves) {
       g_module->SelectData(qmt::kSelParameters, Bstr(l.id).Get(), 1);
-      FORMATETC f = qmt::ExchangeFormat(TYMED_HGLOBAL);
-      STGMEDIUM m;
-      if (FAILED(data->GetData(&f, &m))) {
+      if (FAILED(tqv::bench::FetchBlock(data.Get()))) {
         state.SkipWithError("GetData failed");
         return;
       }
-      ReleaseStgMedium(&m);
     }
   }
   Counters(state);
