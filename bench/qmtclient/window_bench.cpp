@@ -1,7 +1,8 @@
 // The parameter setting window on a synthetic module of 5,000 parameters
 // (100 leaf elements of 50 parameters under 10 top elements), everything in
 // this process: the window opened through Open and every leaf clicked in
-// its tree as a person would (the parents opened on the way), then closed.
+// its tree as a person would (the parents opened on the way), then closed;
+// the clicks are timed from the moment the window is ready.
 // Measured in the same run against the module's own GetData of the same
 // elements (selection type 6, one level, as the window asks) and against the
 // view control's AddParameter of the same rows in a hosted control of its
@@ -144,14 +145,17 @@ void BM_WindowClickThrough(benchmark::State& state) {
   for (auto _ : state) {
     bool clicked = true;
     const auto start = std::chrono::steady_clock::now();
+    double clicking = 0;
     automation::OnNextDialog([&](HWND window) {
-      g_readySeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      const auto ready = std::chrono::steady_clock::now();
+      g_readySeconds.push_back(std::chrono::duration<double>(ready - start).count());
       HWND tree = automation::FindByClass(window, "SysTreeView32");
       for (const Leaf& l : g_leaves) {
         if (automation::SelectTreeItem(tree, l.path)) continue;
         std::fprintf(stderr, "window_bench: no element %s in the tree\n", l.path.c_str());
         clicked = false;
       }
+      clicking = std::chrono::duration<double>(std::chrono::steady_clock::now() - ready).count();
       EndDialog(window, IDOK);
     });
     const HRESULT hr = g_dialog->Open(Bstr(u"B1").Get(), nullptr, Bstr(u"Synth").Get(), Bstr(u"Station A/Bench bay").Get(),
@@ -161,10 +165,12 @@ void BM_WindowClickThrough(benchmark::State& state) {
       state.SkipWithError("the window could not be driven");
       return;
     }
+    // The clicks alone: opening the instance and the window is the ready time.
+    state.SetIterationTime(clicking);
   }
   Counters(state);
 }
-BENCHMARK(BM_WindowClickThrough)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowClickThrough)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The build's program folder: TQV_BUILD_BIN, else "bin" beside the
 // benchmark's own folder (build/bench), wherever the run starts.
@@ -207,17 +213,20 @@ int main(int argc, char** argv) {
       const auto& s = reporter.secondsPerIteration();
       auto rate = [&](const char* name, double per) { return s.count(name) ? per / s.at(name) : 0.0; };
       const double leaves = static_cast<double>(g_leaves.size()), rows = static_cast<double>(g_rows);
-      const double module = rate("BM_ModuleGetData", leaves), window = rate("BM_WindowClickThrough", leaves);
-      const double viewRows = rate("BM_ViewAddParameter", rows), windowRows = rate("BM_WindowClickThrough", rows);
+      const char* clicks = "BM_WindowClickThrough/manual_time";
+      const double module = rate("BM_ModuleGetData", leaves), window = rate(clicks, leaves);
+      const double viewRows = rate("BM_ViewAddParameter", rows), windowRows = rate(clicks, rows);
       if (code == 0 && module > 0 && window > 0 && viewRows > 0) {
         std::printf("\nElements: window %.0f/s, the module's own GetData %.0f/s: %.3fx\n", window, module,
                     window / module);
         std::printf("Rows: window %.0f/s, the view control's AddParameter %.0f/s: %.3fx\n", windowRows, viewRows,
                     windowRows / viewRows);
-        // Per element: what the module and the view control take, and the rest.
+        // Per element: what the module and the view control's rows take, and
+        // the rest: the client's own steps, and the view's clearing, layout
+        // and painting and its tree, which a live window adds to the rows.
         const double perModule = 1000 / module, perView = 1000 * (rows / leaves) / viewRows;
         const double perWindow = 1000 / window, own = perWindow - perModule - perView;
-        std::printf("Per element: module %.2f ms, view control rows %.2f ms, window %.2f ms; the window's own %.2f ms "
+        std::printf("Per element: module %.2f ms, view control rows %.2f ms, window %.2f ms; the rest %.2f ms "
                     "(aim: no more than the module's)\n",
                     perModule, perView, perWindow, own);
       }
