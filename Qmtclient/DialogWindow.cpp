@@ -1,6 +1,7 @@
 // The parameter setting window on the dialog's state: template 101 run
-// modally, the message map, the view control's event sink, the keys seen
-// before the dialog keys, painting, sizing and closing.
+// modally, its window procedure, the view control's event sink, the keys
+// seen before the dialog keys, painting, sizing and closing. The commands
+// go through the message map of CommandMap.cpp.
 #include <functional>
 
 #include "Qmtclient/ClientText.h"
@@ -19,46 +20,6 @@ std::function<INT_PTR(CQmtDialog&)>& ModalRunForTesting() {
   static std::function<INT_PTR(CQmtDialog&)> run;
   return run;
 }
-
-// The window's commands: menu 201, the tool bar and the keys. Commands whose
-// handlers the window does not have yet are in the map and do nothing.
-using CommandHandler = void (*)(CQmtDialog&);
-struct CommandEntry {
-  UINT id;
-  CommandHandler handler;
-};
-constexpr CommandEntry kCommandMap[] = {
-    {ID_FILE_EXIT, [](CQmtDialog& d) { d.OnFileExit(); }},
-    {ID_TOOLBAR_PRINT, nullptr},                    // OnToolbarPrint
-    {ID_FILE_SAVE, [](CQmtDialog& d) { d.OnFileSave(); }},
-    {ID_FILE_PRINT, nullptr},                       // OnFilePrint
-    {ID_APP_ABOUT, nullptr},                        // OnAppAbout
-    {ID_VIEW_TOOLBAR, nullptr},                     // OnViewToolbar
-    {ID_EDIT_COPYSETTINGS, nullptr},                // OnEditCopysettings
-    {ID_EDIT_CUSTOMIZE, nullptr},                   // OnEditCustomize
-    {ID_EDIT_TERMINALOPTIONS, nullptr},             // OnEditTerminalOptions
-    {ID_FILE_COMPRESS, nullptr},                    // OnFileCompress
-    {ID_FILE_DECOMPRESS, nullptr},                  // OnFileDecompress
-    {ID_FILE_TEMPLATE_OPEN, nullptr},               // OnFileTemplateOpen
-    {ID_FILE_TEMPLATE_SAVE, nullptr},               // OnFileTemplateSave
-    {ID_ONLINE_COMPARE, nullptr},                   // OnOnlineComparewithterminal
-    {ID_ONLINE_READ_ALL, nullptr},                  // OnOnlineReadFromTerminalAll
-    {ID_ONLINE_READ_SELECTION, nullptr},            // OnOnlineReadFromTerminalSelection
-    {ID_ONLINE_SETUP, nullptr},                     // OnOnlineSetup
-    {ID_ONLINE_WRITE_ALL, nullptr},                 // OnOnlineWriteToTerminalAll
-    {ID_ONLINE_WRITE_SELECTION, nullptr},           // OnOnlineWriteToTerminalSelection
-    {ID_VIEW_DIFFERENCES, nullptr},                 // OnViewDifferences
-    {ID_VIEW_SETTINGGROUP, nullptr},                // OnViewSettinggroup
-    {ID_VIEW_REFRESH, [](CQmtDialog& d) { d.OnViewRefresh(); }},
-    {ID_ONLINE_READOPTIONS, nullptr},               // OnOnlineReadoptions
-    {ID_HELP_CONTENTS, nullptr},                    // OnHelpContentsandindex
-    {ID_FILE_SAVELATESTREAD, nullptr},              // OnFileSavelatestread
-    {ID_EDIT_AMPERELEVEL, nullptr},                 // OnEditAmperelevel
-    {ID_EDIT_HEXMIRE, nullptr},                     // OnEditHexmire
-    {ID_EDIT_SYNCHRONIZATION, nullptr},             // OnEditSynchronization
-};
-// The setting-group combo's selection change (OnToolbarCombo).
-constexpr CommandHandler kSettingGroupChanged = nullptr;
 
 // The text of an event argument (by reference or by value).
 std::u16string Text(const VARIANT& v) {
@@ -216,28 +177,6 @@ INT_PTR CQmtDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE: OnClose(); return TRUE;
     default: return FALSE;
   }
-}
-
-bool CQmtDialog::OnCommand(UINT id, UINT code) {
-  if (id == IDOK) {
-    OnOK();
-    return true;
-  }
-  if (id == IDCANCEL) {
-    OnCancel();
-    return true;
-  }
-  if (id == ID_TOOLBAR_COMBO) {
-    if (code != CBN_SELCHANGE) return false;
-    if (kSettingGroupChanged) kSettingGroupChanged(*this);
-    return true;
-  }
-  for (const CommandEntry& e : kCommandMap) {
-    if (e.id != id) continue;
-    if (e.handler) e.handler(*this);
-    return true;
-  }
-  return false;
 }
 
 BOOL CQmtDialog::PreTranslateMessage(MSG* msg) {

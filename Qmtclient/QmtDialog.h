@@ -19,9 +19,12 @@
 //   ErrorReports.cpp      the two message boxes and the developer log entries
 //   TextServer.cpp        the resource text server and the language
 //   WindowSetup.cpp       menu translation, the remembered window rectangle
-//   DialogWindow.cpp      the modal window: template 101, its message map,
-//                         the view control's event sink, keys, painting,
-//                         sizing and closing
+//   DialogWindow.cpp      the modal window: template 101, the view
+//                         control's event sink, keys, painting, sizing and
+//                         closing
+//   CommandMap.cpp        the message map: each command id of the menu, the
+//                         tool bar and the keys to its handler (a command's
+//                         handler is plugged in there)
 //   WindowInit.cpp        OnInitDialog, the installation level, the On-line
 //                         menu, the language change
 //   StyleBar.cpp          the tool bar, the status bar, tool tips
@@ -207,8 +210,8 @@ class CQmtDialog {
   // keys: Ctrl+P, Ctrl+R, Ctrl+S, Ctrl+W, F1, F5 and F7 run their commands
   // and are consumed; the accelerators of table 245 come next. TRUE: used.
   BOOL PreTranslateMessage(MSG* msg);
-  // Runs the command of the window's message map (menu, tool bar, keys);
-  // false when the map has no entry for it.
+  // Runs the command of the window's message map (CommandMap.cpp: menu,
+  // tool bar, keys); false when the map has no entry for it.
   bool OnCommand(UINT id, UINT code);
   // Enter and Escape do not close the window.
   void OnOK() {}

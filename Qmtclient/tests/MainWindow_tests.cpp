@@ -57,7 +57,9 @@ TEST_F(WindowTest, TheInstallationLevelDecidesWhatIsWithheld) {
     ASSERT_EQ(RunWindow([&](HWND) {
                 for (UINT id : kWithheld) {
                   // Write Selection is grayed on the instance node anyway.
-                  if (id != qmt::ID_ONLINE_WRITE_SELECTION) EXPECT_EQ(Grayed(id), c.restricted) << id;
+                  if (id != qmt::ID_ONLINE_WRITE_SELECTION) {
+                    EXPECT_EQ(Grayed(id), c.restricted) << id;
+                  }
                 }
                 EXPECT_TRUE(Grayed(qmt::ID_ONLINE_WRITE_SELECTION));
                 EXPECT_EQ(ButtonState(qmt::ID_FILE_SAVE) == TBSTATE_INDETERMINATE, c.restricted);
@@ -78,15 +80,15 @@ TEST_F(WindowTest, KeysAreSeenBeforeTheDialogKeys) {
               ASSERT_TRUE(Select("Terminal 7\\Distance protection\\General"));
               Dialog().OnParameterChangedQmtviewctl(u"2101", u"42.5");
               HWND box = ValueBox("51.0");
-              MSG ctrlW{box, WM_KEYDOWN, 'W', 0};
-              MSG ctrlS{box, WM_KEYDOWN, 'S', 0};
-              MSG plainW{box, WM_KEYDOWN, 'W', 0};
+              MSG ctrlW{box, WM_KEYDOWN, 'W', 0, 0, {}};
+              MSG ctrlS{box, WM_KEYDOWN, 'S', 0, 0, {}};
+              MSG plainW{box, WM_KEYDOWN, 'W', 0, 0, {}};
               tqv::ui::detail::SetKeyDown(VK_CONTROL, true);
               EXPECT_TRUE(Dialog().PreTranslateMessage(&ctrlW)) << "consumed although Write Selection is grayed";
               EXPECT_TRUE(Dialog().PreTranslateMessage(&ctrlS));
               tqv::ui::detail::SetKeyDown(VK_CONTROL, false);
               EXPECT_FALSE(Dialog().PreTranslateMessage(&plainW));
-              MSG typedS{box, WM_CHAR, 19, 0};
+              MSG typedS{box, WM_CHAR, 19, 0, 0, {}};
               EXPECT_TRUE(Dialog().PreTranslateMessage(&typedS));
               EXPECT_EQ(Count("SetData"), 0u) << "below level 3 Ctrl+S saves nothing";
               // Enter and Escape leave the window open.
