@@ -157,6 +157,9 @@ TEST_F(ClientWindowTest, GermanSwitchesTheMenusAndTheTitles) {
   OpenWindow("de");
   EXPECT_EQ(ui_.Text(Window(), ControlRef::Id(kChildList)).value, "Element\tBeschreibung");
   EXPECT_EQ(Column(kToolBar, 1)[3], "Auswahl vom Ger\xE4t lesen");
+  bool label = false;
+  for (const auto& c : ui_.Children(Window()).value) label = label || c.text == "Parametersatz:";
+  EXPECT_TRUE(label) << "the tool bar's label before the setting-group box";
   EXPECT_EQ(ui_.Menu(Window(), "File|Exit").status, Status::kNoSuch);
   ASSERT_TRUE(ui_.Menu(Window(), "Datei|Beenden").ok());
   EXPECT_EQ(OpenResult(), S_OK);
