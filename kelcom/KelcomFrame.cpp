@@ -13,6 +13,7 @@
 #include "kelcom/SetupCommand.h"
 #include "kelcom/StatusFile.h"
 #include "kelcom/UploadCommand.h"
+#include "kelcom/ZipCommands.h"
 #include "platform/com/apartment.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/path.h"
@@ -179,9 +180,8 @@ LRESULT CKelcomFrame::OnStartVerb(WPARAM, LPARAM) {
     CloseWithResult(command->HasError() ? kResultFailure : kResultSuccess);
   } else if (VerbIs("DOWNLOAD")) {
     RunDownload();
-  } else if (VerbIs("DOWNLOAD_ZIP") && FileExists(m_args[1] + "\\verfail.txt")) {
-    Sleep(500);
-    CloseWithResult(kResultSuccess);
+  } else if (VerbIs("DOWNLOAD_ZIP")) {
+    RunDownloadZip();
   } else if (VerbIs("OPTIONS")) {
     if (m_args.size() == 3) {
       PostMessageA(m_hWnd, KM_DONE, 0, 0);
@@ -192,10 +192,11 @@ LRESULT CKelcomFrame::OnStartVerb(WPARAM, LPARAM) {
     auto command = std::make_unique<CSetupCommand>(m_args);
     if (!command->HasError()) command->Run();
     CloseWithResult(command->HasError() ? kResultFailure : kResultSuccess);
+  } else if (VerbIs("UPLOAD_ZIP")) {
+    RunUploadZip();
   } else if (VerbIs("MONITOR") && m_args.size() == 5) {
     // The monitor run is driven by the caller's messages.
   } else {
-    // DOWNLOAD_ZIP, UPLOAD_ZIP and the OPTIONS command join here once they exist.
     VerbNotRecognized();
   }
   return 0;
@@ -230,6 +231,36 @@ void CKelcomFrame::RunDownload() {
   command.reset();
   if (!WriteDownloadSuccess(statusFile)) {
     ShowBox("Unable to create file kelcom2.ini", "ERROR in Kelcom (Download main2)");
+    return CloseWithResult(kResultFailure);
+  }
+  if (key.SetString("SUCCESS", "Download") != ERROR_SUCCESS) {
+    ShowBox("Unable to set Download status SUCCESS", kTitle);
+    return CloseWithResult(kResultFailure);
+  }
+  CloseWithResult(kResultSuccess);
+}
+
+void CKelcomFrame::RunDownloadZip() {
+  // A failed version check leaves nothing to send.
+  if (FileExists(m_args[1] + "\\verfail.txt")) {
+    Sleep(500);
+    return CloseWithResult(kResultSuccess);
+  }
+  auto command = std::make_unique<CDownloadZipCommand>(m_args);
+  if (!command->HasError()) command->Run(m_hWnd);
+  CloseWithResult(command->HasError() ? kResultFailure : kResultSuccess);
+}
+
+void CKelcomFrame::RunUploadZip() {
+  constexpr char kTitle[] = "ERROR in Kelcom (Upload zip main)";
+  auto command = std::make_unique<CUploadZipCommand>(m_args);
+  if (!command->HasError()) command->Run(m_hWnd);
+  if (command->HasError()) return CloseWithResult(kResultFailure);
+  command.reset();
+  ProjectObject object;
+  CReg key;
+  if (!LookupProjectObject(m_args[1], &object) || key.Open(object.key) != ERROR_SUCCESS) {
+    ShowBox("Unable to open reg path to instance ", kTitle);
     return CloseWithResult(kResultFailure);
   }
   if (key.SetString("SUCCESS", "Download") != ERROR_SUCCESS) {
@@ -305,7 +336,8 @@ LRESULT CKelcomFrame::OnCloseWithResult(WPARAM result, LPARAM) {
     MessageBoxA(nullptr, "", kProgramName, MB_OK);
     SetForegroundWindow(tool);
   }
-  if (VerbIs("UPLOAD_ZIP")) WriteStatusFile(StatusFilePath(m_args[1]), true, false);
+  // Only a successful UPLOAD_ZIP leaves a unit ready for monitoring.
+  if (VerbIs("UPLOAD_ZIP") && result == kResultSuccess) WriteStatusFile(StatusFilePath(m_args[1]), true, false);
   EndProcess(0);
 }
 

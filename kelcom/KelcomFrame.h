@@ -54,6 +54,8 @@ class CKelcomFrame {
   // The monitor readiness check of a monitor run's start.
   bool UnitReadyForMonitoring() const;
   void RunDownload();
+  void RunDownloadZip();
+  void RunUploadZip();
   void StartDorvix();
   void VerbNotRecognized();
 

@@ -79,18 +79,19 @@ HRESULT CLinkhubTransfer::Send(IStorage* request, bool read) {
   medium.tymed = TYMED_ISTORAGE;
   medium.pstg = request;
   medium.pUnkForRelease = nullptr;
+  auto refused = [&](IUnknown* failing, const char* text, HRESULT hr) {
+    if (m_texts.sendTextsAlways) {
+      if (text) ShowBox(text, m_command.Title());
+    } else {
+      ReportComError(failing, hr);
+      DebugBox(text, hr);
+    }
+    return hr;
+  };
   HRESULT hr = m_command.DataObject()->SetData(&format, &medium, FALSE);
-  if (hr < 0) {
-    ReportComError(m_command.DataObject(), hr);
-    DebugBox(m_texts.setDataDebug, hr);
-    return hr;
-  }
+  if (hr < 0) return refused(m_command.DataObject(), m_texts.setDataDebug, hr);
   hr = read ? m_command.Linkhub()->Read() : m_command.Linkhub()->Write();
-  if (hr != S_OK) {
-    ReportComError(m_command.Linkhub(), hr);
-    DebugBox(read ? m_texts.readDebug : m_texts.writeDebug, hr);
-    return hr;
-  }
+  if (hr != S_OK) return refused(m_command.Linkhub(), read ? m_texts.readDebug : m_texts.writeDebug, hr);
   return S_OK;
 }
 
@@ -120,7 +121,7 @@ HRESULT CLinkhubTransfer::FetchAnswer(tqv::com::ComPtr<IStorage>* answer) {
   if (FAILED(hr)) {
     if (m_texts.copyFailed) {
       ShowBox(m_texts.copyFailed, m_command.Title());
-      DebugBox(m_texts.copyFailed, hr);
+      if (m_texts.copyFailedAgainWithResult) DebugBox(m_texts.copyFailed, hr);
     }
     return hr;
   }
@@ -159,6 +160,15 @@ void CLinkhubTransfer::FailAtPlace(int place, HRESULT hr, bool reported) {
   DisConnect();
   if (m_texts.placeSuffix && m_command.Debug())
     ShowBox("ERROR in Wait from Linkhub place" + std::to_string(place) + m_texts.placeSuffix, SignedDecimal(hr));
+  Unadvise();
+}
+
+void CLinkhubTransfer::FailPacketSetting(HRESULT hr, const char* debugText) {
+  m_command.SetError();
+  ReportComError(m_command.Linkhub(), hr);
+  DisConnect();
+  Wait();
+  DebugBox(debugText, hr);
   Unadvise();
 }
 

@@ -29,6 +29,10 @@ struct TransferTexts {
   const char* placeSuffix = nullptr;
   const char* getDataDebug = nullptr;  // debug only, caption the result
   const char* copyFailed = nullptr;    // caption the verb title (and with debug again, caption the result)
+  bool copyFailedAgainWithResult = true;
+  // SetData and Write/Read failures show their texts (caption the verb
+  // title) in any case instead of ReportComError and the debug box.
+  bool sendTextsAlways = false;
   // ReportComError keeps quiet on Linkhub's "Timeout.".
   bool quietOnTimeout = false;
 };
@@ -70,6 +74,9 @@ class CLinkhubTransfer {
   // Disconnects, waits for that, shows the box when there is one (caption:
   // the verb title) and unadvises: the end of a run that failed.
   void Abandon(const char* box = nullptr);
+  // NrofPackets refused: error flag, ReportComError, DisConnect, wait, the
+  // debug box (caption: the result), unadvise.
+  void FailPacketSetting(HRESULT hr, const char* debugText);
 
  private:
   void DebugBox(const char* text, HRESULT hr);
