@@ -33,7 +33,7 @@ bool CLinkhubTransfer::Start(HWND frame) {
   }
   std::string message;
   if (!m_command.ConnectLinkhub(&message)) {
-    ShowBox(message, m_command.Title(), MB_ICONERROR);
+    if (m_texts.showLinkhubFailure) ShowBox(message, m_command.Title(), MB_ICONERROR);
     return false;
   }
   m_sink->SetWindow(frame);
@@ -52,8 +52,10 @@ bool CLinkhubTransfer::Start(HWND frame) {
   hr = m_command.Linkhub()->Connect(m_command.InstanceId());
   if (hr < 0) {
     m_command.SetError();
-    ReportComError(m_command.Linkhub(), hr);
-    if (m_command.Debug()) ShowBox(m_texts.connectDebug, m_command.Title());
+    if (!m_texts.connectReportOnlyWhenDebugging || m_command.Debug()) ReportComError(m_command.Linkhub(), hr);
+    if (m_command.Debug())
+      ShowBox(m_texts.connectDebug + (m_texts.connectDebugWithResult ? SignedDecimal(hr) : std::string()),
+              m_command.Title());
     Unadvise();
     return false;
   }

@@ -21,7 +21,13 @@ namespace kelcom {
 // A verb's texts for the shared steps (null: the verb shows no box there).
 struct TransferTexts {
   const char* adviseFailed = "Unable to execute sink AtlAdvise";
+  // A failed ConnectLinkhub shows its text (caption the verb title).
+  bool showLinkhubFailure = true;
   const char* connectDebug = "Unable to execute connect to Linkhub";  // debug only, caption the verb title
+  // A refused Connect: ReportComError only with debug set; the debug box's
+  // text followed by the result.
+  bool connectReportOnlyWhenDebugging = false;
+  bool connectDebugWithResult = false;
   const char* setDataDebug = nullptr;  // debug only, caption the result
   const char* writeDebug = nullptr;    // debug only, caption the result
   const char* readDebug = nullptr;     // debug only, caption the result

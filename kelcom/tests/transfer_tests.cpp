@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "kelcom/DownloadCommand.h"
+#include "kelcom/FunctionLists.h"
 #include "kelcom/KelcomSink.h"
 #include "kelcom/UploadCommand.h"
 #include "kelcom/tests/command_fixture.h"

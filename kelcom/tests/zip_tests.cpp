@@ -74,7 +74,9 @@ TEST(ZipCodec, AnUploadAsksForTheLengthIn48ByteStepsAndOneMore) {
   for (auto [text, n] : lengths) {
     std::size_t got = 0;
     EXPECT_EQ(ParseZipLength(text, &got), n != 0) << text;
-    if (n) EXPECT_EQ(got, n) << text;
+    if (n) {
+      EXPECT_EQ(got, n) << text;
+    }
   }
 }
 
