@@ -16,45 +16,59 @@ std::size_t PacketLength(std::size_t len) { return 4 + len / 3 * 4 + (len % 3 ? 
 
 }  // namespace
 
+std::vector<std::string> ZipPacketList::Packets() const {
+  std::vector<std::string> out;
+  out.reserve(size());
+  for (std::size_t i = 0; i < size(); ++i) out.emplace_back(Packet(i));
+  return out;
+}
+
 ZipPacketList EncodeZipBytes(std::string_view bytes) {
   const std::size_t n = bytes.size();
   const std::size_t dataPackets = (n + kZipPacketBytes - 1) / kZipPacketBytes;
+  const std::string count = "\n0\n" + std::to_string(n);
   ZipPacketList list;
   list.codes.reserve(dataPackets + 2);
-  list.packets.reserve(dataPackets + 2);
-  list.codes.emplace_back("V5");
-  list.packets.push_back("\n0\n" + std::to_string(n));
+  list.ends.reserve(dataPackets + 2);
+  // Room for every packet: the count, the full packets, the last and the end.
+  list.text.resize(count.size() + dataPackets * PacketLength(kZipPacketBytes) + 4);
+  char* const base = list.text.data();
+  char* out = base;
+  auto end = [&](const char* code) {
+    list.codes.emplace_back(code);
+    list.ends.push_back(static_cast<std::size_t>(out - base));
+  };
+  out = std::copy(count.begin(), count.end(), out);
+  end("V5");
   const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
   char digit = '1';
   for (std::size_t at = 0; at < n; at += kZipPacketBytes) {
     const std::size_t len = std::min(kZipPacketBytes, n - at);
-    std::string packet(PacketLength(len), '\0');
-    char* out = packet.data();
     *out++ = '\n';
     *out++ = '0';
     *out++ = '\n';
     *out++ = digit;
     const unsigned char* p = in + at;
-    const unsigned char* end = p + len;
-    for (; end - p >= 3; p += 3) {
+    const unsigned char* last = p + len;
+    for (; last - p >= 3; p += 3) {
       out[0] = static_cast<char>(kLow | ((p[0] & 0xC0) >> 2) | ((p[1] & 0xC0) >> 4) | (p[2] >> 6));
       out[1] = static_cast<char>(kLow | (p[0] & 0x3F));
       out[2] = static_cast<char>(kLow | (p[1] & 0x3F));
       out[3] = static_cast<char>(kLow | (p[2] & 0x3F));
       out += 4;
     }
-    if (p < end) {
-      const unsigned b1 = end - p > 1 ? p[1] : 0;
+    if (p < last) {
+      const unsigned b1 = last - p > 1 ? p[1] : 0;
       *out++ = static_cast<char>(kLow | ((p[0] & 0xC0) >> 2) | ((b1 & 0xC0) >> 4));
       *out++ = static_cast<char>(kLow | (p[0] & 0x3F));
-      if (end - p > 1) *out++ = static_cast<char>(kLow | (b1 & 0x3F));
+      if (last - p > 1) *out++ = static_cast<char>(kLow | (b1 & 0x3F));
     }
-    list.codes.emplace_back("M5");
-    list.packets.push_back(std::move(packet));
+    end("M5");
     digit = NextDigit(digit);
   }
-  list.codes.emplace_back("V5");
-  list.packets.emplace_back("\n0\n0");
+  for (char c : {'\n', '0', '\n', '0'}) *out++ = c;
+  end("V5");
+  list.text.resize(static_cast<std::size_t>(out - base));
   return list;
 }
 

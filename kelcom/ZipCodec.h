@@ -24,10 +24,19 @@ namespace kelcom {
 inline constexpr std::size_t kZipPacketBytes = 33;
 inline constexpr std::size_t kZipAnswerBytes = 48;
 
-// The codes and packet texts of a download, in request order.
+// The codes and packet texts of a download, in request order. The texts
+// lie one after the other in one buffer.
 struct ZipPacketList {
   std::vector<std::string> codes;
-  std::vector<std::string> packets;
+  std::string text;
+  std::vector<std::size_t> ends;  // where each packet's text ends in text
+
+  std::size_t size() const { return ends.size(); }
+  std::string_view Packet(std::size_t i) const {
+    const std::size_t begin = i == 0 ? 0 : ends[i - 1];
+    return std::string_view(text).substr(begin, ends[i] - begin);
+  }
+  std::vector<std::string> Packets() const;
 };
 ZipPacketList EncodeZipBytes(std::string_view bytes);
 

@@ -70,7 +70,7 @@ void CDownloadZipCommand::Run(HWND frame) {
   if (!transfer.Start(frame)) return;
   ZipPacketList list;
   if (!EncodeZipPackets(&list)) return transfer.Abandon();
-  BuiltRequest request = BuildRequestStorage({list.codes, list.packets, true}, Debug());
+  BuiltRequest request = BuildRequestStorage({list.codes, list.Packets(), true}, Debug());
   if (request.failed) m_error = true;
   if (!request.storage) return transfer.Abandon();
   // The end of the connection.

@@ -50,16 +50,16 @@ TEST(ZipCodec, PacketsCarryTheCountElevenGroupsEachAndTheEnd) {
   for (const Case& c : cases) {
     ZipPacketList list = EncodeZipBytes(c.bytes);
     EXPECT_EQ(list.codes, c.codes) << c.what;
-    EXPECT_EQ(list.packets, c.packets) << c.what;
+    EXPECT_EQ(list.Packets(), c.packets) << c.what;
   }
   // Sequence digits run 1..9, 0, 1 ...
   ZipPacketList list = EncodeZipBytes(std::string(33 * 11 + 1, 'x'));
-  ASSERT_EQ(list.packets.size(), 14u);
+  ASSERT_EQ(list.size(), 14u);
   std::string digits;
-  for (std::size_t i = 1; i + 1 < list.packets.size(); ++i) digits += list.packets[i][3];
+  for (std::size_t i = 1; i + 1 < list.size(); ++i) digits += list.Packet(i)[3];
   EXPECT_EQ(digits, "123456789012");
   // Every character lies in 64..127.
-  const auto packets = EncodeZipBytes(Bytes(3000, 1)).packets;
+  const auto packets = EncodeZipBytes(Bytes(3000, 1)).Packets();
   for (std::size_t k = 1; k + 1 < packets.size(); ++k)
     for (std::size_t i = 4; i < packets[k].size(); ++i) EXPECT_GE(static_cast<unsigned char>(packets[k][i]), 64u);
 }
