@@ -72,10 +72,20 @@ HANDLE AdoptProcess(process::Process process) {
 HANDLE OpenProcess(DWORD, BOOL, DWORD processId) {
   auto p = tqv::process::Process::Open(processId);
   if (!p) {
-    SetLastError(ERROR_INVALID_PARAMETER);
+    // Another user's process is refused; any other failure means no such process.
+    if (GetLastError() != ERROR_ACCESS_DENIED) SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   return tqv::session::AdoptProcess(std::move(*p));
+}
+
+DWORD GetProcessId(HANDLE process) {
+  auto* p = tqv::session::AsProcess(process);
+  if (p == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  return p->process().id();
 }
 
 BOOL TerminateProcess(HANDLE process, UINT exitCode) {
