@@ -115,6 +115,9 @@ std::vector<DWORD> ProcessIds();
 std::optional<ProcessEntry> ProcessById(DWORD pid);
 // True when the process runs under this process's user.
 bool IsOwnProcess(DWORD pid);
+// True when the process's executable can be read (it runs, is no kernel
+// thread, and may be looked at).
+bool HasExecutable(DWORD pid);
 // The id of the process that started it (0 when unknown).
 DWORD ParentProcessId(DWORD pid);
 

@@ -24,6 +24,11 @@ bool IsOwnProcess(DWORD pid) {
   return ::stat(ProcFolder(pid).c_str(), &st) == 0 && st.st_uid == ::geteuid();
 }
 
+bool HasExecutable(DWORD pid) {
+  char target[8];
+  return ::readlink((ProcFolder(pid) + "/exe").c_str(), target, sizeof target) > 0;
+}
+
 std::vector<DWORD> ProcessIds() {
   std::vector<DWORD> ids;
   DIR* d = ::opendir("/proc");

@@ -78,7 +78,7 @@ BOOL EnumProcessModules(HANDLE process, HMODULE* modules, DWORD size, DWORD* nee
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  if (!tqv::process::ProcessById(pid)) {
+  if (!tqv::process::HasExecutable(pid)) {
     SetLastError(ERROR_PARTIAL_COPY);
     return FALSE;
   }
