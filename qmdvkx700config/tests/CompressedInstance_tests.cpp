@@ -1,5 +1,8 @@
 // Packing an instance into a ".zpt" file and unpacking it into another, and
 // the comparison file of tool and terminal values.
+#include <chrono>
+
+#include "qmdvkx700config/ZptStreams.h"
 #include "zpt_fixture.h"
 
 namespace {
@@ -125,11 +128,48 @@ TEST_F(PackTest, OnlyTheInstancesOwnFileIsWrittenReadAndReplaced) {
   EXPECT_EQ(ReadFile(Folder() / "notes.txt"), "keep");
   EXPECT_EQ(Streams(Folder() / "T1.zpt").count("dat"), 1u);
 
-  // T2 has no file of its own: A.zpt and T1.zpt are not taken.
+}
+
+// A paste unpacks what the last copy packed into another instance: with no
+// file of its own, T2 takes the newest packed instance of the folder, not
+// an older file another client left there; an empty folder has none.
+TEST_F(PackTest, APasteTakesTheNewestPackedInstanceWhenTheTargetHasNoFileOfItsOwn) {
+  SetFolder();
+  std::filesystem::create_directories(Folder());
+  WriteFile(Folder() / "A.zpt", "another client's older file");
+  std::filesystem::last_write_time(Folder() / "A.zpt", std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  WriteFile(File("T1", ".dat"), "Copied value file\r\n1\t7\r\n");
+  automation::AnswerMessageBox(IDNO);
+  ASSERT_EQ(Write("T1"), S_OK) << TakeError();
+  ASSERT_EQ(Read("T2"), S_OK) << TakeError();
+  EXPECT_EQ(ReadFile(File("T2", ".dat")), ReadFile(File("T1", ".dat")));
+
+  std::filesystem::remove(Folder() / "A.zpt");
+  std::filesystem::remove(Folder() / "T1.zpt");
   const std::string t2 = ReadFile(File("T2", ".dat"));
   EXPECT_EQ(Read("T2"), qmd::SystemErrorCode(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(TakeError(), "FindPath: There is no such file.");
   EXPECT_EQ(ReadFile(File("T2", ".dat")), t2);
+}
+
+// A crafted file whose "dat" stream claims almost 4 GB: the unpacking
+// fails on the count (nothing of that size is made) and changes nothing.
+TEST_F(PackTest, AStreamCountBeyondTheFileFailsTheUnpacking) {
+  std::filesystem::create_directories(Folder());
+  {
+    ComPtr<IStorage> root;
+    ASSERT_EQ(StgCreateDocfile(u"C:\\Temp\\QMT\\qmtcopy\\T2.zpt", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE,
+                               0, root.Put()),
+              S_OK);
+    ASSERT_EQ(qmd::WriteTextStream(root.Get(), u"info", "VKx700;2.5"), S_OK);
+    ComPtr<IStream> dat;
+    ASSERT_EQ(root->CreateStream(u"dat", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, dat.Put()), S_OK);
+    const unsigned char crafted[] = {0xF0, 0xFF, 0xFF, 0xFF, 'a', 0, 0, 0};
+    ASSERT_EQ(dat->Write(crafted, sizeof crafted, nullptr), S_OK);
+  }
+  const std::string before = ReadFile(File("T2", ".dat"));
+  EXPECT_EQ(Read("T2"), STG_E_DOCFILECORRUPT);
+  EXPECT_EQ(ReadFile(File("T2", ".dat")), before);
 }
 
 TEST_F(PackTest, RefusedCalls) {
@@ -142,6 +182,11 @@ TEST_F(PackTest, RefusedCalls) {
       {"", "T1", qmd::kPathEmpty, "WriteInstance: The read/write folder is not set."},
       {kFolder, "Nobody", static_cast<HRESULT>(qmd::SystemErrorCode(ERROR_FILE_NOT_FOUND)), "ReadInstance: Instance does not exist ."},
       {kFolder, "..", E_INVALIDARG, "WriteInstance: Invalid instance id."},
+      // Only folders below the private temporary folder are used.
+      {"C:\\Data", "T1", E_ACCESSDENIED, "WriteInstance: The read/write folder must lie in the temporary folder."},
+      {"C:\\Temp", "T1", E_ACCESSDENIED, "WriteInstance: The read/write folder must lie in the temporary folder."},
+      {"C:\\Temp\\QMT\\..\\..\\Data", "T1", E_ACCESSDENIED,
+       "WriteInstance: The read/write folder must lie in the temporary folder."},
       {kFolder, "x\\..\\..\\T1", E_INVALIDARG, "WriteInstance: Invalid instance id."},
   };
   for (const Case& c : cases) {
@@ -152,6 +197,11 @@ TEST_F(PackTest, RefusedCalls) {
     EXPECT_TRUE(namesInterface);
   }
   EXPECT_FALSE(std::filesystem::exists(Folder()));
+  EXPECT_FALSE(std::filesystem::exists(C() / "Data"));
+  EXPECT_FALSE(std::filesystem::exists(C() / "Temp" / "T1.zpt"));
+  SetFolder("C:\\Data");
+  EXPECT_EQ(Read("T1"), E_ACCESSDENIED);
+  EXPECT_EQ(TakeError(), "ReadInstance: The read/write folder must lie in the temporary folder.");
   SetFolder("");
   EXPECT_EQ(Read("T1"), qmd::kPathEmpty);
   EXPECT_EQ(TakeError(), "ReadInstance: The read/write folder is not set.");

@@ -1,0 +1,140 @@
+// Events: external events after the running callback, callbacks nested in a
+// callback that pumps messages, canvas painting into the window's PNG,
+// canvas mouse events, edit-text commits, menu picks and window closing.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "outside/dialogkit/tests/kit_fixture.h"
+#include "platform/ui/automation.h"
+#include "platform/ui/snapshot.h"
+
+namespace {
+
+using dmtest::KitTest;
+using dmtest::Log;
+namespace automation = tqv::ui::automation;
+
+}  // namespace
+
+TEST_F(KitTest, AnExternalEventRunsOnlyAfterTheCallbackThatQueuedIt) {
+  StartToy();
+  Log().clear();
+  // QueueEvent queues 4711 and then serves the message queue itself.
+  automation::Click(Hwnd("PbQueue"));
+  EXPECT_EQ(Log(), (std::vector<std::string>{"pumped", "queued", "ext 4711"}));
+  // Queued from outside any callback, it runs with the next messages.
+  Log().clear();
+  DM_QueueExtEvent(0, 4711);
+  DM_QueueExtEvent(0, 99);  // nothing is bound to it
+  EXPECT_TRUE(Log().empty());
+  automation::Pump();
+  EXPECT_EQ(Log(), std::vector<std::string>{"ext 4711"});
+}
+
+TEST_F(KitTest, ACallbackThatPumpsMessagesReceivesAnotherCallback) {
+  StartToy();
+  Log().clear();
+  automation::Click(Hwnd("PbPump"));
+  EXPECT_EQ(Log(), (std::vector<std::string>{"before pump", "answer 3", "after pump"}));
+}
+
+TEST_F(KitTest, ACanvasPaintReachesItsFunctionAndShowsInTheWindowsPng) {
+  StartToy();
+  HWND window = Hwnd("WiToy");
+  HWND canvas = Hwnd("CaDraw");
+  dmtest::PaintLog().clear();
+  tqv::gdi::Pixels px = tqv::ui::RenderWindow(window);
+  EXPECT_EQ(dmtest::PaintLog(), std::vector<std::string>{"paint 65536 dc"});
+  RECT wr, cr;
+  GetWindowRect(window, &wr);
+  GetWindowRect(canvas, &cr);
+  int x = cr.left - wr.left, y = cr.top - wr.top;
+  EXPECT_EQ(px.at(x + 10, y + 10), 0xFFFF0000u);  // the red square drawn by the callback
+  EXPECT_EQ(px.at(x + 40, y + 40), 0xFFFFFFFFu);  // the canvas's background colour
+  std::string png = (work_ / "toy.png").string();
+  if (const char* keep = std::getenv("TQV_KEEP_SNAPSHOT")) png = keep;
+  EXPECT_TRUE(tqv::ui::SaveWindowPng(window, png));
+}
+
+TEST_F(KitTest, CanvasMouseEventsCarryTheMessageThePositionAndTheButton) {
+  StartToy();
+  Log().clear();
+  HWND canvas = Hwnd("CaDraw");
+  automation::Drag(canvas, POINT{5, 6}, POINT{20, 30});
+  std::vector<std::string> mouse;
+  for (const auto& line : Log())
+    if (line.rfind("mouse", 0) == 0) mouse.push_back(line);
+  ASSERT_GE(mouse.size(), 3u);
+  EXPECT_EQ(mouse.front(), "mouse 513 5,6 held 1");
+  EXPECT_EQ(mouse.back(), "mouse 514 20,30 held 0");
+  EXPECT_NE(std::find(mouse.begin(), mouse.end(), "mouse 512 20,30 held 1"), mouse.end());
+}
+
+TEST_F(KitTest, EditTextCommitsCarryBit16) {
+  StartToy();
+  HWND edit = Hwnd("EdName");
+  Log().clear();
+  SendMessageA(edit, EM_SETSEL, 3, 3);
+  automation::TypeText(edit, "de");
+  EXPECT_EQ(Text("EdName", DM_Attr::content), "abcde");
+  std::vector<std::string> typed = Log();
+  ASSERT_FALSE(typed.empty());
+  for (const auto& line : typed) {
+    if (line.rfind("edit", 0) == 0) {
+      EXPECT_TRUE(line == "edit 1" || line == "edit 2") << line;
+    }
+  }
+  Log().clear();
+  automation::PressKey(edit, VK_RETURN);
+  EXPECT_EQ(Log(), (std::vector<std::string>{"edit 65536", "commit abcde"}));
+  // Leaving a changed field commits too; leaving an unchanged one does not.
+  automation::TypeText(edit, "f");
+  Log().clear();
+  SetFocus(Hwnd("LbItems"));
+  automation::Pump();
+  EXPECT_EQ(Log(), (std::vector<std::string>{"edit 65536", "commit abcdef"}));
+  Log().clear();
+  SetFocus(edit);
+  SetFocus(Hwnd("LbItems"));
+  automation::Pump();
+  EXPECT_EQ(Log(), std::vector<std::string>{"edit 2"});
+  // Writing the content from the program is no user's edit.
+  Log().clear();
+  DM_SetValue(Id("EdName"), DM_Attr::content, 0, DM_Value::Str("set"));
+  EXPECT_TRUE(Log().empty());
+}
+
+TEST_F(KitTest, MenuPicksRunTheItemsRulesAndGreyedItemsDoNothing) {
+  StartToy();
+  HWND window = Hwnd("WiToy");
+  DM_ToolkitData hello, off, count;
+  ASSERT_TRUE(DM_GetToolkitData(Id("MiHello"), DM_ToolkitItem::MenuCommand, &hello));
+  ASSERT_TRUE(DM_GetToolkitData(Id("MiOff"), DM_ToolkitItem::MenuCommand, &off));
+  ASSERT_TRUE(DM_GetToolkitData(Id("MiCount"), DM_ToolkitItem::MenuCommand, &count));
+  Log().clear();
+  EXPECT_TRUE(automation::PickMenuItem(window, hello.command));
+  EXPECT_FALSE(automation::PickMenuItem(window, off.command));
+  EXPECT_TRUE(automation::PickMenuItem(window, count.command));  // "run RuCount" with the item as this
+  EXPECT_EQ(Log(), (std::vector<std::string>{"hello", "count 42"}));
+  // Switching the item on rebuilds the menu.
+  DM_SetValue(Id("MiOff"), DM_Attr::sensitive, 0, DM_Value::Bool(true));
+  EXPECT_TRUE(automation::PickMenuItem(window, off.command));
+  EXPECT_EQ(Log().back(), "disabled");
+  EXPECT_EQ(GetMenuState(GetMenu(window), hello.command, MF_BYCOMMAND) & MF_CHECKED, 0u);
+}
+
+TEST_F(KitTest, ClosingAWindowRunsItsCloseRuleOrHidesIt) {
+  StartToy();
+  DM_SetValue(Id("WiSecond"), DM_Attr::visible, 0, DM_Value::Bool(true));
+  EXPECT_TRUE(IsWindowVisible(Hwnd("WiSecond")));
+  Log().clear();
+  automation::Close(Hwnd("WiSecond"));
+  EXPECT_EQ(Log(), std::vector<std::string>{"second close"});
+  EXPECT_EQ(Text("WiSecond", DM_Attr::visible), "false");
+  EXPECT_FALSE(IsWindowVisible(Hwnd("WiSecond")));
+  // Without a close rule the window is hidden and stays.
+  automation::Close(Hwnd("WiToy"));
+  EXPECT_EQ(Text("WiToy", DM_Attr::visible), "false");
+  EXPECT_TRUE(IsWindow(Hwnd("WiToy")));
+}

@@ -1,0 +1,25 @@
+#pragma once
+// Toolkit side of the kit (internal): the window classes of kit windows,
+// groups and canvases, and the helpers the event handlers share with the
+// code that makes and updates the windows.
+#include "outside/dialogkit/kit_model.h"
+
+namespace dmkit {
+
+inline constexpr const char* kWindowClass = "DmWindow";
+inline constexpr const char* kGroupClass = "DmGroup";
+inline constexpr const char* kCanvasClass = "DmCanvas";
+inline constexpr const char* kKitClass = "DmKit";
+// Posted to the kit's own window: run what is queued once no callback runs.
+inline constexpr UINT kWakeMessage = WM_APP + 0x1D0;
+
+// Catches Enter in an edit text (a commit) before the edit control sees it.
+void SubclassEdit(Object& o);
+HFONT FontOfObject(const Object& o);
+HBRUSH BrushFor(COLORREF color);
+// Posts the wake-up to the kit's window (when there is one).
+void Wake();
+// Makes the kit's hidden window (the wake-up target); false when it cannot.
+bool CreateKitWindow();
+
+}  // namespace dmkit

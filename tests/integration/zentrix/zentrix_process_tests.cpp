@@ -1,0 +1,151 @@
+// Zentrix as a process on a fresh machine: its main window with its menus
+// as a PNG, the help browser driven from outside, a path with blanks on its
+// command line, and a dialog file beside the program that does not load.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/session/session.h"
+#include "platform/testing/fresh_machine.h"
+#include "platform/testing/test_files.h"
+#include "platform/ui/remote_client.h"
+#include "tests/integration/session/process_helper.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tqv::ui::remote;
+using tqv::session::testing::Child;
+
+const WindowRef kMain = WindowRef::Caption("Zentrix - Disturbance Evaluator");
+const WindowRef kHelp = WindowRef::Caption("Zentrix Help");
+
+class ZentrixProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TQV_SESSION_IDLE_MS", "200", 1);
+    tqv::session::UseInProcessBroker(false);
+    start_ = machine_.root() / "evaluator";
+    fs::create_directories(start_);
+  }
+  void TearDown() override {
+    for (auto& c : children_) c->Kill();
+    children_.clear();
+    tqv::session::ResetForTests();
+    EXPECT_TRUE(tqv::session::testing::WaitForBrokerEnd());
+  }
+  // Starts the program in the start folder (its current folder).
+  Child& Start(std::vector<std::string> args, fs::path program = tqv::testing::BuildBin() / "Zentrix") {
+    children_.push_back(std::make_unique<Child>());
+    Child& c = *children_.back();
+    fs::path previous = fs::current_path();
+    fs::current_path(start_);
+    args.insert(args.begin(), program.string());
+    EXPECT_TRUE(c.Start(args));
+    fs::current_path(previous);
+    return c;
+  }
+  // The id of the first child of that class in the window.
+  int ChildId(const WindowRef& window, const std::string& className) {
+    auto children = client_.Children(window);
+    EXPECT_TRUE(children.ok()) << children.error;
+    for (const auto& row : children.value)
+      if (row.className == className) return row.id;
+    ADD_FAILURE() << "no " << className;
+    return 0;
+  }
+  std::vector<std::string> ItemTexts(const WindowRef& window, int id) {
+    std::vector<std::string> out;
+    auto items = client_.Items(window, ControlRef::Id(id));
+    EXPECT_TRUE(items.ok()) << items.error;
+    for (const auto& i : items.value) out.push_back(i.columns.empty() ? "" : i.columns[0]);
+    return out;
+  }
+
+  tqv::testing::FreshMachine machine_;
+  fs::path start_;
+  std::vector<std::unique_ptr<Child>> children_;
+  Client client_;
+};
+
+}  // namespace
+
+TEST_F(ZentrixProcess, ShowsItsMainWindowWithMenusAndEndsFromTheFileMenu) {
+  // A dialog file in the current folder is not the program's.
+  tqv::testing::WriteFile(start_ / "zentrix_nt.bin", "not a dialog\n");
+  Child& zentrix = Start({});
+  auto found = client_.Find(kMain, 20000);
+  ASSERT_TRUE(found.ok()) << found.error;
+  fs::path png = machine_.root() / "zentrix-main.png";
+  if (const char* keep = std::getenv("TQV_KEEP_SNAPSHOT")) png = keep;
+  auto shot = client_.Snapshot(kMain, png.string());
+  ASSERT_TRUE(shot.ok()) << shot.error;
+  EXPECT_EQ(tqv::testing::ReadFile(png).substr(1, 3), "PNG");
+  // The menus are there: a greyed item is refused, an enabled one works.
+  EXPECT_EQ(client_.Menu(kMain, "File|Open...").status, Status::kRefused);
+  EXPECT_TRUE(client_.Menu(kMain, "Help|Topics...").ok());
+  EXPECT_TRUE(client_.Find(WindowRef::Caption("Zentrix Help Topics"), 10000).ok());
+  auto exited = client_.Menu(kMain, "File|Exit");
+  EXPECT_TRUE(exited.ok()) << exited.error;
+  EXPECT_EQ(zentrix.Wait(20000), 0);
+  // The kit's log tells the names that are still missing.
+  std::string log = tqv::testing::ReadFile(start_ / "idmtrace.log");
+  EXPECT_NE(log.find("There are some functions missing"), std::string::npos) << log;
+}
+
+TEST_F(ZentrixProcess, TheHelpBrowserShowsAnIndexAndATopic) {
+  tqv::testing::WriteFile(start_ / "zxhelp.hlp",
+                          "# Zentrix help\nintro,Introduction\na line without a comma\nwindows,Disturbance windows\n");
+  tqv::testing::WriteFile(start_ / "intro.hlp", "Zentrix shows recordings.\r\nNo index here.\r\n");
+  Child& zentrix = Start({});
+  ASSERT_TRUE(client_.Find(kMain, 20000).ok());
+  ASSERT_TRUE(client_.Menu(kMain, "Help|Contents...").ok());
+  ASSERT_TRUE(client_.Find(kHelp, 10000).ok());
+  int list = ChildId(kHelp, "ListBox");
+  int text = ChildId(kHelp, "Edit");
+  EXPECT_EQ(ItemTexts(kHelp, list), (std::vector<std::string>{"Introduction", "Disturbance windows"}));
+  // The second item counts the line without a comma: it names no file, so
+  // the index stays.
+  ASSERT_TRUE(client_.Pick(kHelp, ControlRef::Id(list), "Disturbance windows").ok());
+  ASSERT_TRUE(client_.Click(kHelp, ControlRef::Text("Show")).ok());
+  EXPECT_TRUE(client_.Describe(kHelp, ControlRef::Id(list)).value.visible);
+  // The first item is a text topic: its first line has no "#".
+  ASSERT_TRUE(client_.Pick(kHelp, ControlRef::Id(list), "Introduction").ok());
+  ASSERT_TRUE(client_.Click(kHelp, ControlRef::Text("Show")).ok());
+  EXPECT_EQ(client_.Text(kHelp, ControlRef::Id(text)).value, "Zentrix shows recordings.\r\nNo index here.\r\n");
+  EXPECT_TRUE(client_.Describe(kHelp, ControlRef::Id(text)).value.visible);
+  EXPECT_FALSE(client_.Describe(kHelp, ControlRef::Id(list)).value.visible);
+  if (const char* keep = std::getenv("TQV_KEEP_HELP_SNAPSHOT")) client_.Snapshot(kHelp, keep);
+  ASSERT_TRUE(client_.Click(kHelp, ControlRef::Text("Close")).ok());
+  ASSERT_TRUE(client_.Menu(kMain, "File|Exit").ok());
+  EXPECT_EQ(zentrix.Wait(20000), 0);
+}
+
+TEST_F(ZentrixProcess, ARecordingWithBlanksInItsFolderIsTheStartFile) {
+  Child& zentrix = Start({"C:\\data\\rec", "1\\A0000001.ZTH"});
+  ASSERT_TRUE(client_.Find(kMain, 20000).ok());
+  auto shown = client_.Describe(kMain, ControlRef::Text("C:\\data\\rec 1\\A0000001.ZTH"));
+  EXPECT_TRUE(shown.ok()) << shown.error;
+  ASSERT_TRUE(client_.Menu(kMain, "File|Exit").ok());
+  EXPECT_EQ(zentrix.Wait(20000), 0);
+}
+
+TEST_F(ZentrixProcess, ADialogFileThatDoesNotLoadEndsTheProgramWithOneAndNoWindow) {
+  // An installation of its own whose dialog file is broken; the start folder
+  // holds a good one, which must not be used.
+  fs::path install = machine_.root() / "install";
+  fs::create_directories(install);
+  fs::copy_file(tqv::testing::BuildBin() / "Zentrix", install / "Zentrix");
+  tqv::testing::WriteFile(install / "zentrix_nt.bin", "dialog Zentrix\nwindow WiZentrix {\n  colour 3\n}\n");
+  fs::copy_file(tqv::testing::BuildBin() / "zentrix_nt.bin", start_ / "zentrix_nt.bin");
+  Child& zentrix = Start({}, install / "Zentrix");
+  EXPECT_EQ(zentrix.Wait(20000), 1);
+  std::string log = tqv::testing::ReadFile(start_ / "idmtrace.log");
+  EXPECT_NE(log.find("line 3: unknown attribute \"colour\""), std::string::npos) << log;
+  auto windows = client_.List(static_cast<DWORD>(zentrix.pid()));
+  EXPECT_TRUE(windows.value.empty());
+}

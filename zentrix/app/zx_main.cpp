@@ -1,0 +1,77 @@
+// The evaluator's start.
+#include "zentrix/app/zx_main.h"
+
+#include <vector>
+
+#include "platform/fs/file_api.h"
+#include "platform/fs/path.h"
+#include "zentrix/app/zx_callbacks.h"
+#include "zentrix/app/zx_kit.h"
+#include "zentrix/app/zx_start.h"
+#include "zentrix/records/zx_path.h"
+#include "zentrix/records/zx_set.h"
+
+namespace {
+
+constexpr char kDialogFile[] = "zentrix_nt.bin";
+constexpr int kMaxKitErrors = 32;
+
+void DeleteInStartFolder(const char* name) {
+  ZXpath p;
+  ZXpathMake(p, name, ZXdirStart(), 0);
+  if (ZXpathExists(p)) ZXpathDelete(p);
+}
+
+// The kit's own log files ("idm*.log") of the start folder, at most two;
+// nothing below it.
+void DeleteKitLogs() {
+  ZXpath found[2];
+  int count = 0;
+  ZXfileSearch("idm*.log", ZXdirStart(), count, 2, found, 0);
+  for (int i = 0; i < count; ++i) ZXpathDelete(found[i]);
+}
+
+void ReportKitErrors() {
+  int codes[kMaxKitErrors];
+  int n = DM_QueryError(codes, kMaxKitErrors);
+  for (int i = 0; i < n; ++i) DM_TraceMessage(DM_ErrMsgText_1(codes[i]));
+}
+
+}  // namespace
+
+std::string ZXmainDialogFile() {
+  std::vector<char> buffer(4096);
+  DWORD n = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+  if (n == 0 || n >= buffer.size()) return kDialogFile;
+  return tqv::fs::Join(tqv::fs::ParentOf(std::string(buffer.data(), n)), kDialogFile);
+}
+
+DM_ID ZXmainStart(int argc, char** argv, const std::string& dialogFile) {
+  ZXdirStartSave();
+  DeleteInStartFolder("ztx.txt");
+  DeleteInStartFolder("raw_ana.txt");
+  ZXmainReadArguments(argc, argv);
+  DM_ID dialog = 0;
+  if (DM_Initialize(argc, argv)) dialog = DM_LoadDialog(dialogFile);
+  DeleteKitLogs();
+  if (dialog == 0) {
+    ReportKitErrors();
+    return 0;
+  }
+  ZXkitInstallHost();
+  const std::vector<DM_FuncMap>& table = ZXcallbackTable();
+  if (!DM_BindCallBacks(table.data(), static_cast<int>(table.size()), dialog))
+    DM_TraceMessage("There are some functions missing");
+  DM_QueryError(nullptr, 0);  // the missing names are reported; the dialog runs with the rest
+  if (!DM_StartDialog(dialog)) {
+    ReportKitErrors();
+    return 0;
+  }
+  return dialog;
+}
+
+int ZXmainRun(int argc, char** argv) {
+  if (ZXmainStart(argc, argv, ZXmainDialogFile()) == 0) return 1;
+  DM_EventLoop();
+  return 0;
+}

@@ -1,0 +1,78 @@
+// The print run.
+#include "zentrix/app/zx_print_run.h"
+
+#include <algorithm>
+
+#include "zentrix/app/zx_print_list.h"
+#include "zentrix/records/zx_path.h"
+#include "zentrix/records/zx_set.h"
+#include "zentrix/records/zx_settings.h"
+
+namespace {
+
+constexpr int kMaxLists = 50;
+
+ZXprintHooks& Hooks() {
+  static ZXprintHooks hooks;
+  return hooks;
+}
+
+std::vector<ZXprintList> UploadProgramLists() {
+  std::string folder;
+  ZXiniGet("MOVAN_DIR", folder, ZXdirStart() + "..\\MOVAN");
+  std::vector<ZXpath> found(kMaxLists);
+  int count = 0;
+  ZXfileSearch("MVN-ZTX.*", folder, count, kMaxLists, found.data(), 0);
+  found.resize(static_cast<size_t>(count));
+  std::sort(found.begin(), found.end(), [](const ZXpath& a, const ZXpath& b) { return a.fileName > b.fileName; });
+  std::vector<ZXprintList> lists;
+  for (const ZXpath& p : found) {
+    ZXprintList list;
+    list.file = ZXpathFull(p);
+    list.deleteAfter = true;
+    ZXmainReadList(list.file, list.entries);
+    lists.push_back(std::move(list));
+  }
+  return lists;
+}
+
+}  // namespace
+
+void ZXprintHooksSet(ZXprintHooks hooks) { Hooks() = std::move(hooks); }
+
+std::vector<ZXprintList> ZXmainPrintLists() {
+  const ZXstartState& s = ZXstart();
+  std::vector<ZXprintList> lists;
+  if (!s.printRun) return lists;
+  if (s.printListMode == 1 && s.listFileGiven) {
+    ZXprintList list;
+    list.file = s.listFile;
+    list.deleteAfter = true;
+    ZXmainReadList(list.file, list.entries);
+    lists.push_back(std::move(list));
+  } else if (s.printListMode == 1) {
+    lists = UploadProgramLists();
+  } else {
+    lists.push_back(ZXprintList{std::string(), s.entries, false});
+  }
+  return lists;
+}
+
+int ZXmainChkPrint(int subfolders) {
+  if (!ZXstart().printRun) return 0;
+  const ZXprintHooks& hooks = Hooks();
+  for (const ZXprintList& list : ZXmainPrintLists()) {
+    bool done = true;
+    for (const ZXprintEntry& e : list.entries) {
+      ZXprintOutcome outcome = hooks.printEntry ? hooks.printEntry(e, subfolders) : ZXprintOutcome::NotPrinted;
+      if (outcome == ZXprintOutcome::NotPrinted) done = false;
+    }
+    if (hooks.letOtherRun) hooks.letOtherRun();
+    if (list.deleteAfter && done) {
+      ZXpath p;
+      ZXpathSplit(p, list.file);
+      ZXpathDelete(p);
+    }
+  }
+  return 1;
+}
