@@ -21,6 +21,7 @@
 #include "reaper/ModuleList.h"
 #include "reaper/ReaperState.h"
 #include "reaper/ToolFolders.h"
+#include "reaper/tests/dummy_programs.h"
 
 namespace reaper::testing {
 
@@ -66,42 +67,16 @@ class ReaperTest : public ::testing::Test {
     tqv::ui::automation::Begin();
   }
   void TearDown() override {
-    for (auto& p : dummies_)
-      if (p.Running()) p.Terminate(0), p.Wait(10000);
     tqv::ui::automation::End();
     SetPlatformIdForTesting(std::nullopt);
     tqv::session::ResetForTests();
   }
 
   std::filesystem::path C() const { return machine_.driveC(); }
-  // A dummy program at a native path (folders made).
-  void Dummy(const std::filesystem::path& at) const {
-    std::filesystem::create_directories(at.parent_path());
-    std::filesystem::copy_file("/bin/sleep", at, std::filesystem::copy_options::overwrite_existing);
-  }
-  // Starts a program at a path of either form; its id.
-  DWORD Start(const std::string& program) {
-    tqv::process::StartInfo info;
-    info.program = program;
-    info.args = {"120"};
-    auto p = tqv::process::Process::Start(info);
-    EXPECT_TRUE(p) << program << " " << GetLastError();
-    if (!p) return 0;
-    DWORD id = p->id();
-    dummies_.push_back(std::move(*p));
-    return id;
-  }
-  bool Running(DWORD pid) {
-    for (auto& p : dummies_)
-      if (p.id() == pid) return p.Running();
-    return false;
-  }
-  // Waits (bounded) until the dummy has ended.
-  bool Ended(DWORD pid) {
-    for (auto& p : dummies_)
-      if (p.id() == pid) return p.Wait(10000);
-    return false;
-  }
+  static void Dummy(const std::filesystem::path& at) { DummyPrograms::Place(at); }
+  DWORD Start(const std::string& program) { return dummies_.Start(program); }
+  bool Running(DWORD pid) { return dummies_.Running(pid); }
+  bool Ended(DWORD pid) { return dummies_.Ended(pid); }
   static std::vector<std::string> BoxTexts() {
     std::vector<std::string> out;
     for (const auto& s : tqv::ui::automation::Transcript())
@@ -110,7 +85,7 @@ class ReaperTest : public ::testing::Test {
   }
 
   tqv::testing::FreshMachine machine_;
-  std::vector<tqv::process::Process> dummies_;
+  DummyPrograms dummies_;
 };
 
 }  // namespace reaper::testing

@@ -17,6 +17,7 @@
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/test_files.h"
 #include "platform/ui/remote_client.h"
+#include "reaper/tests/dummy_programs.h"
 #include "tests/integration/session/process_helper.h"
 
 namespace {
@@ -48,8 +49,6 @@ class ReaperProcessTest : public ::testing::Test {
     tqv::session::UseInProcessBroker(false);
   }
   void TearDown() override {
-    for (auto& p : dummies_)
-      if (p.Running()) p.Terminate(0), p.Wait(10000);
     if (reaper_) reaper_->Kill();
     tqv::session::ResetForTests();
   }
@@ -71,27 +70,10 @@ class ReaperProcessTest : public ::testing::Test {
     fs::create_directory_symlink(C() / "Real Krt", C() / "KrtLink");
     Dummy(C() / "WINDOWS" / "system32" / "NTVDM");
   }
-  static void Dummy(const fs::path& at) {
-    fs::create_directories(at.parent_path());
-    fs::copy_file("/bin/sleep", at, fs::copy_options::overwrite_existing);
-  }
-  DWORD Start(const std::string& program) {
-    tqv::process::StartInfo info;
-    info.program = program;
-    info.args = {"120"};
-    auto p = tqv::process::Process::Start(info);
-    EXPECT_TRUE(p) << program << " " << GetLastError();
-    if (!p) return 0;
-    dummies_.push_back(std::move(*p));
-    return dummies_.back().id();
-  }
-  tqv::process::Process& Dummy(DWORD pid) {
-    for (auto& p : dummies_)
-      if (p.id() == pid) return p;
-    throw std::runtime_error("no such dummy");
-  }
-  bool Ended(DWORD pid) { return Dummy(pid).Wait(10000); }
-  bool Running(DWORD pid) { return Dummy(pid).Running(); }
+  static void Dummy(const fs::path& at) { reaper::testing::DummyPrograms::Place(at); }
+  DWORD Start(const std::string& program) { return dummies_.Start(program); }
+  bool Ended(DWORD pid) { return dummies_.Ended(pid); }
+  bool Running(DWORD pid) { return dummies_.Running(pid); }
   // Reaper started with a command line; its exit code.
   int Run(const std::vector<std::string>& args) {
     tqv::session::testing::Child child;
@@ -114,7 +96,7 @@ class ReaperProcessTest : public ::testing::Test {
   }
 
   tqv::testing::FreshMachine machine_;
-  std::vector<tqv::process::Process> dummies_;
+  reaper::testing::DummyPrograms dummies_;
   std::unique_ptr<tqv::session::testing::Child> reaper_;
   Client client_;
 };

@@ -1,0 +1,59 @@
+#pragma once
+// Dummy programs for Reaper's tests: copies of /bin/sleep placed where the
+// kill list's names lie (or elsewhere), started from there, and watched;
+// whatever still runs is ended when the object goes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/process/process.h"
+
+namespace reaper::testing {
+
+class DummyPrograms {
+ public:
+  ~DummyPrograms() {
+    for (auto& p : started_) {
+      if (!p.Running()) continue;
+      p.Terminate(0);
+      p.Wait(10000);
+    }
+  }
+  // A dummy program at a native path (folders made).
+  static void Place(const std::filesystem::path& at) {
+    std::filesystem::create_directories(at.parent_path());
+    std::filesystem::copy_file("/bin/sleep", at, std::filesystem::copy_options::overwrite_existing);
+  }
+  // Starts the program at a path of either form (it sleeps two minutes); its id.
+  DWORD Start(const std::string& program) {
+    tqv::process::StartInfo info;
+    info.program = program;
+    info.args = {"120"};
+    auto p = tqv::process::Process::Start(info);
+    EXPECT_TRUE(p) << program << " " << GetLastError();
+    if (!p) return 0;
+    started_.push_back(std::move(*p));
+    return started_.back().id();
+  }
+  bool Running(DWORD pid) {
+    tqv::process::Process* p = Find(pid);
+    return p && p->Running();
+  }
+  // Waits (at most 10 s) until the program has ended.
+  bool Ended(DWORD pid) {
+    tqv::process::Process* p = Find(pid);
+    return p && p->Wait(10000);
+  }
+
+ private:
+  tqv::process::Process* Find(DWORD pid) {
+    for (auto& p : started_)
+      if (p.id() == pid) return &p;
+    return nullptr;
+  }
+  std::vector<tqv::process::Process> started_;
+};
+
+}  // namespace reaper::testing
