@@ -21,18 +21,9 @@
 #include "reaper/ModuleList.h"
 #include "reaper/ReaperState.h"
 #include "reaper/ToolFolders.h"
-#include "reaper/tests/dummy_programs.h"
+#include "reaper/tests/test_support.h"
 
 namespace reaper::testing {
-
-inline void SetValue(const char* key, const char* name, const std::string& value) {
-  HKEY k = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr), ERROR_SUCCESS);
-  ASSERT_EQ(RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                           static_cast<DWORD>(value.size() + 1)),
-            ERROR_SUCCESS);
-  RegCloseKey(k);
-}
 
 // Records what a scan shows.
 struct RecordingTarget : ScanTarget {

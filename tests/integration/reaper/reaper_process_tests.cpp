@@ -17,13 +17,14 @@
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/test_files.h"
 #include "platform/ui/remote_client.h"
-#include "reaper/tests/dummy_programs.h"
+#include "reaper/tests/test_support.h"
 #include "tests/integration/session/process_helper.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace tqv::ui::remote;
+using reaper::testing::SetValue;
 
 // The names of the delivered KillList.TXT, by group.
 const char* const kQmtNames[] = {"QmtClient", "QmtStart", "QmtStarter", "Linkpane", "QmdVkx700",
@@ -32,15 +33,6 @@ const char* const kKrtNames[] = {"Krt731", "Kelcom", "Dorvix", "Linkhub"};
 const WindowRef kMain = WindowRef::Class("ReaperProcessForm");
 const WindowRef kAll = WindowRef::Caption("All Running Processes");
 constexpr int kKill = 1002, kRefresh = 1003, kClose = 1004, kAllList = 2001, kAllClose = 2002;
-
-void SetValue(const char* key, const char* name, const std::string& value) {
-  HKEY k = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr), ERROR_SUCCESS);
-  ASSERT_EQ(RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                           static_cast<DWORD>(value.size() + 1)),
-            ERROR_SUCCESS);
-  RegCloseKey(k);
-}
 
 class ReaperProcessTest : public ::testing::Test {
  protected:

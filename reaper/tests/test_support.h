@@ -1,16 +1,29 @@
 #pragma once
-// Dummy programs for Reaper's tests: copies of /bin/sleep placed where the
-// kill list's names lie (or elsewhere), started from there, and watched;
-// whatever still runs is ended when the object goes.
+// What Reaper's tests share: dummy programs (copies of /bin/sleep placed
+// where the kill list's names lie, or elsewhere, started from there and
+// watched; whatever still runs is ended when the object goes), and text
+// values written into the machine's registry.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/base/win_errors.h"
 #include "platform/process/process.h"
+#include "platform/registry/registry.h"
 
 namespace reaper::testing {
+
+// A text value of a key of HKEY_LOCAL_MACHINE (the key made when missing).
+inline void SetValue(const char* key, const char* name, const std::string& value) {
+  HKEY k = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                           static_cast<DWORD>(value.size() + 1)),
+            ERROR_SUCCESS);
+  RegCloseKey(k);
+}
 
 class DummyPrograms {
  public:
