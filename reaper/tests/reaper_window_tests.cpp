@@ -188,6 +188,18 @@ TEST_F(WindowTest, InDebugModeARefreshShowsEveryProcessExaminedUntilItIsClosed) 
     const auto sorted = tqv::ui::automation::Items(GetDlgItem(dialog, kAllListId));
     ASSERT_GE(sorted.size(), 2u);
     EXPECT_GE(sorted[0].columns[0], sorted[1].columns[0]);
+    // Its list and Exit follow its size.
+    RECT outer, inner;
+    GetWindowRect(dialog, &outer);
+    GetClientRect(dialog, &inner);
+    tqv::ui::automation::Resize(dialog, 600 + (outer.right - outer.left) - inner.right,
+                                400 + (outer.bottom - outer.top) - inner.bottom);
+    const TwipsRect list = PlaceOf(GetDlgItem(dialog, kAllListId));
+    const TwipsRect close = PlaceOf(GetDlgItem(dialog, kAllCloseId));
+    EXPECT_EQ(list.height, ToTwips(400) - 2 * 120);
+    EXPECT_EQ(list.width, ToTwips(600) - 15 * 120);
+    EXPECT_EQ(close.left, 120 + list.width + 300);
+    EXPECT_EQ(close.top, 120 + list.height - 615);
     tqv::ui::automation::Click(GetDlgItem(dialog, kAllCloseId));
   });
   tqv::ui::automation::Click(Item(kRefreshId));
