@@ -43,8 +43,8 @@ void Edges(HDC hdc, const RECT& r, bool sunken) {
   });
 }
 
-HFONT MakeFont(int height) {
-  return CreateFontA(-height, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "MS Sans Serif");
+HFONT MakeFont(int height, int width = 0) {
+  return CreateFontA(-height, width, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "MS Sans Serif");
 }
 
 }  // namespace
@@ -55,7 +55,8 @@ HFONT ListFont() {
 }
 
 HFONT ButtonFont() {
-  static HFONT font = MakeFont(10);
+  // Narrow letters: "Terminate all" fits the 65 pixels of its button.
+  static HFONT font = MakeFont(10, 4);
   return font;
 }
 
@@ -115,15 +116,25 @@ void DrawGraphicalButton(const DRAWITEMSTRUCT& item, Picture picture, const std:
   const int captionHeight = caption.empty() ? 0 : 16;
   RECT pictureArea{r.left + shift, r.top + 2 + shift, r.right + shift, r.bottom - captionHeight - 2 + shift};
   DrawPicture(hdc, picture, pictureArea);
+  // The focus frame lies around the caption (around the whole face without
+  // one), so that it never crosses the letters of a caption as wide as the
+  // button.
+  RECT focus{r.left + 3, r.top + 3, r.right - 3, r.bottom - 3};
   if (!caption.empty()) {
     RECT text{r.left + shift, r.bottom - captionHeight - 3 + shift, r.right + shift, r.bottom - 3 + shift};
+    HGDIOBJ oldFont = SelectObject(hdc, ButtonFont());
     SetBkMode(hdc, TRANSPARENT);
     SetTextColor(hdc, disabled ? RGB(128, 128, 128) : RGB(0, 0, 0));
     DrawTextA(hdc, caption.c_str(), static_cast<int>(caption.size()), &text, DT_CENTER | DT_SINGLELINE | DT_VCENTER);
+    SIZE extent{};
+    GetTextExtentPoint32A(hdc, caption.c_str(), static_cast<int>(caption.size()), &extent);
+    SelectObject(hdc, oldFont);
+    const int middle = (text.left + text.right) / 2;
+    focus = RECT{std::max(r.left + 2, middle - extent.cx / 2 - 2), text.top,
+                 std::min(r.right - 2, middle + extent.cx / 2 + 2), text.bottom};
   }
   if (item.itemState & ODS_FOCUS) {
     HBRUSH dots = CreateSolidBrush(RGB(0, 0, 0));
-    RECT focus{r.left + 3, r.top + 3, r.right - 3, r.bottom - 3};
     FrameRect(hdc, &focus, dots);
     DeleteObject(dots);
   }
