@@ -49,6 +49,7 @@ rp_running() { [ -e "/proc/$1" ] && ! grep -q ') Z ' "/proc/$1/stat" 2> /dev/nul
 if rp_running "$rp_listed"; then echo "C:\\KRT731\\Krt731: still running"; else echo "C:\\KRT731\\Krt731: ended"; fi
 if rp_running "$rp_other"; then echo "C:\\KRT731\\Unlisted: still running"; else echo "C:\\KRT731\\Unlisted: ended"; fi
 kill "$rp_other" 2> /dev/null || true
+if rp_running "$rp_listed"; then kill "$rp_listed" 2> /dev/null || true; fi
 rp_boxes=$(grep -c 'message box "Error" "Failed to get short path' "$rp_log" 2> /dev/null || true)
 printf '\nListed files not installed here (reported %s times in the three scans):\n' $((rp_boxes - rp_boxes_before))
 grep -o 'Failed to get short path for .*' "$rp_log" | sed 's/^Failed to get short path for //' | sort -u | sed 's/^/    /'
