@@ -2,8 +2,8 @@
 // Kelcom's commands in-process: a fresh machine with the sample project, the
 // session broker on a thread of the test, and the Linkhub stand-in
 // registered as a class of this process (RecordingLinkhub, which also notes
-// what Kelcom told it and can refuse a Write). Boxes are recorded by the
-// toolkit's automation and answered by its policy.
+// what Kelcom told it and can refuse a Write or the answer). Boxes are
+// recorded by the toolkit's automation and answered by its policy.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -34,6 +34,7 @@ struct LinkhubRecord {
   std::vector<std::string> clientAddresses;
   std::vector<std::string> languages;
   bool refuseWrite = false;
+  bool refuseAnswer = false;  // GetData fails
 };
 inline LinkhubRecord& Record() {
   static LinkhubRecord record;
@@ -57,6 +58,11 @@ class RecordingLinkhub : public tqv::linkhub::LinkhubObject {
   HRESULT Write() override {
     if (Record().refuseWrite) return tqv::com::RaiseErrorAnsi(E_FAIL, "Linkhub", "The write was refused.", IID_ILinkhub);
     return LinkhubObject::Write();
+  }
+  HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override {
+    if (Record().refuseAnswer)
+      return tqv::com::RaiseErrorAnsi(E_FAIL, "Linkhub", "The answer was lost.", IID_IDataObject);
+    return LinkhubObject::GetData(format, medium);
   }
 };
 

@@ -195,6 +195,14 @@ TEST_F(MonitorTest, EveryFailureFailsTheCycleAndLeavesTheLastAnswer) {
     std::filesystem::remove(TerminalOf() / "control.txt");
   }
   SetKrt("Debug", "");
+  // An answer that cannot be fetched: nothing to store, the cycle fails.
+  Record().refuseAnswer = true;
+  tqv::ui::automation::Begin();
+  EXPECT_FALSE(Cycle());
+  EXPECT_EQ(Boxes(), (BoxList{{"ERROR in Kelcom (monitor)", "The answer was lost."},
+                              {"ERROR in Kelcom (monitor)", "Error retrieve answer (Kelcom monitor)"}}));
+  EXPECT_EQ(tqv::testing::ReadFile(Unit() / "monitor3.txt"), last);
+  Record().refuseAnswer = false;
   std::filesystem::remove(Unit() / "monitor2.txt");
   tqv::ui::automation::Begin();
   EXPECT_FALSE(Cycle());

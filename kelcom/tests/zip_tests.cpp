@@ -195,6 +195,14 @@ TEST_F(ZipTransferTest, AFailedUploadKeepsThePreviousFile) {
     EXPECT_NE(transcript.find(std::string(c.lastRead) + "\nDisConnect\n"), std::string::npos) << c.control << transcript;
     std::filesystem::remove(TerminalOf() / "control.txt");
   }
+  // An answer that cannot be fetched.
+  Record().refuseAnswer = true;
+  tqv::ui::automation::Begin();
+  EXPECT_FALSE(UploadZip());
+  EXPECT_EQ(Boxes(), (std::vector<std::pair<std::string, std::string>>{{kTitle, "The answer was lost."},
+                                                                       {kTitle, "ERROR retrieve answer"}}));
+  EXPECT_EQ(tqv::testing::ReadFile(ZipFile()), "previous");
+  Record().refuseAnswer = false;
   // Nothing in the terminal yet.
   std::filesystem::remove(TerminalOf() / "graphics.zip");
   tqv::ui::automation::Begin();
