@@ -174,6 +174,19 @@ bool CCommandBase::RegisterInstance() {
   return true;
 }
 
+PreparedUnit CCommandBase::Prepared() const {
+  return PreparedUnit{m_instanceId.Ansi(), m_debug, m_remote, m_language, m_commReadyTimeoutMs};
+}
+
+void CCommandBase::AdoptPrepared(const PreparedUnit& unit) {
+  m_instanceId = tqv::com::Bstr::FromAnsi(unit.instanceId);
+  m_debug = unit.debug;
+  m_remote = unit.remote;
+  m_language = unit.language;
+  m_languageCode = tqv::com::Bstr::FromAnsi(m_language);
+  m_commReadyTimeoutMs = unit.commReadyTimeoutMs;
+}
+
 HRESULT CCommandBase::CreateLinkhub(tqv::com::ComPtr<ILinkhub>* out) {
   std::u16string remote = tqv::text::AnsiToWide(m_remote);
   COSERVERINFO server;

@@ -39,6 +39,17 @@ struct ProjectObject {
 // key name counts as not found.
 bool LookupProjectObject(const std::string& unitPath, ProjectObject* out);
 
+// What a full preparation learnt about a unit (the instance id and the Krt
+// settings), handed to later commands of the same run that only read the
+// unit's choices (the monitoring cycles).
+struct PreparedUnit {
+  std::string instanceId;
+  bool debug = false;
+  std::string remote;
+  std::string language = "en";
+  DWORD commReadyTimeoutMs = 0;
+};
+
 class CCommandBase {
  public:
   CCommandBase(const CCommandBase&) = delete;
@@ -56,6 +67,7 @@ class CCommandBase {
   const std::string& ModuleName() const { return m_moduleName; }
   const std::string& ProjectKey() const { return m_projectKey; }
   const std::string& LstPath() const { return m_lstPath; }
+  const UnitChoices& Choices() const { return m_choices; }
 
   // The project lookup: keeps the project folder, the path of project.tre,
   // the object name and id, and sets key.
@@ -64,6 +76,9 @@ class CCommandBase {
   void ReadUnitChoices();
   // The whole preparation of a command (see above).
   void PrepareInstance();
+  // The preparation's outcome, and taking one over (with ReadUnitChoices).
+  PreparedUnit Prepared() const;
+  void AdoptPrepared(const PreparedUnit& unit);
   // Creates and sets up the Linkhub object for a transfer; on failure the
   // message says why (with the result when debugging) and the error flag is set.
   bool ConnectLinkhub(std::string* message);

@@ -103,15 +103,7 @@ void CDownloadCommand::Run(HWND frame) {
     }
   }
   HRESULT hr = Linkhub()->NrofPackets(packetTotal);
-  if (hr != S_OK) {
-    m_error = true;
-    transfer.ReportComError(Linkhub(), hr);
-    transfer.DisConnect();
-    transfer.Wait();
-    if (Debug()) ShowBox("Packet setting ERROR (download Kelcom)", SignedDecimal(hr));
-    transfer.Unadvise();
-    return;
-  }
+  if (hr != S_OK) return transfer.FailPacketSetting(hr, "Packet setting ERROR (download Kelcom)");
   // The end of the connection.
   hr = transfer.Wait();
   transfer.SetBusy();

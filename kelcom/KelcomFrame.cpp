@@ -10,9 +10,13 @@
 #include "kelcom/Boxes.h"
 #include "kelcom/DownloadCommand.h"
 #include "kelcom/KelcomMessages.h"
+#include "kelcom/MonitorCommand.h"
+#include "kelcom/MonitorValues.h"
+#include "kelcom/OptionsCommand.h"
 #include "kelcom/SetupCommand.h"
 #include "kelcom/StatusFile.h"
 #include "kelcom/UploadCommand.h"
+#include "kelcom/ZipCommands.h"
 #include "platform/com/apartment.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/path.h"
@@ -179,9 +183,8 @@ LRESULT CKelcomFrame::OnStartVerb(WPARAM, LPARAM) {
     CloseWithResult(command->HasError() ? kResultFailure : kResultSuccess);
   } else if (VerbIs("DOWNLOAD")) {
     RunDownload();
-  } else if (VerbIs("DOWNLOAD_ZIP") && FileExists(m_args[1] + "\\verfail.txt")) {
-    Sleep(500);
-    CloseWithResult(kResultSuccess);
+  } else if (VerbIs("DOWNLOAD_ZIP")) {
+    RunDownloadZip();
   } else if (VerbIs("OPTIONS")) {
     if (m_args.size() == 3) {
       PostMessageA(m_hWnd, KM_DONE, 0, 0);
@@ -192,10 +195,11 @@ LRESULT CKelcomFrame::OnStartVerb(WPARAM, LPARAM) {
     auto command = std::make_unique<CSetupCommand>(m_args);
     if (!command->HasError()) command->Run();
     CloseWithResult(command->HasError() ? kResultFailure : kResultSuccess);
+  } else if (VerbIs("UPLOAD_ZIP")) {
+    RunUploadZip();
   } else if (VerbIs("MONITOR") && m_args.size() == 5) {
     // The monitor run is driven by the caller's messages.
   } else {
-    // DOWNLOAD_ZIP, UPLOAD_ZIP and the OPTIONS command join here once they exist.
     VerbNotRecognized();
   }
   return 0;
@@ -209,16 +213,8 @@ void CKelcomFrame::VerbNotRecognized() {
 void CKelcomFrame::RunDownload() {
   constexpr char kTitle[] = "ERROR in Kelcom (Download main)";
   auto command = std::make_unique<CDownloadCommand>(m_args);
-  ProjectObject object;
   CReg key;
-  if (!LookupProjectObject(m_args[1], &object) || key.Open(object.key) != ERROR_SUCCESS) {
-    ShowBox("Unable to open reg path to instance ", kTitle);
-    return CloseWithResult(kResultFailure);
-  }
-  if (key.SetString("X", "Download") != ERROR_SUCCESS) {
-    ShowBox("Unable to set Download status X", kTitle);
-    return CloseWithResult(kResultFailure);
-  }
+  if (!OpenProjectKey(&key, kTitle) || !SetDownloadValue(key, "X", kTitle)) return CloseWithResult(kResultFailure);
   const std::string statusFile = StatusFilePath(m_args[1]);
   if (!WriteStatusFile(statusFile, false, false)) {
     ShowBox("Unable to create file kelcom2.ini", "ERROR in Kelcom (Download main1)");
@@ -232,10 +228,43 @@ void CKelcomFrame::RunDownload() {
     ShowBox("Unable to create file kelcom2.ini", "ERROR in Kelcom (Download main2)");
     return CloseWithResult(kResultFailure);
   }
-  if (key.SetString("SUCCESS", "Download") != ERROR_SUCCESS) {
-    ShowBox("Unable to set Download status SUCCESS", kTitle);
-    return CloseWithResult(kResultFailure);
+  if (!SetDownloadValue(key, "SUCCESS", kTitle)) return CloseWithResult(kResultFailure);
+  CloseWithResult(kResultSuccess);
+}
+
+bool CKelcomFrame::OpenProjectKey(CReg* key, const char* title) const {
+  ProjectObject object;
+  if (LookupProjectObject(m_args[1], &object) && key->Open(object.key) == ERROR_SUCCESS) return true;
+  ShowBox("Unable to open reg path to instance ", title);
+  return false;
+}
+
+bool CKelcomFrame::SetDownloadValue(CReg& key, const char* value, const char* title) {
+  if (key.SetString(value, "Download") == ERROR_SUCCESS) return true;
+  ShowBox(std::string("Unable to set Download status ") + value, title);
+  return false;
+}
+
+void CKelcomFrame::RunDownloadZip() {
+  // A failed version check leaves nothing to send.
+  if (FileExists(m_args[1] + "\\verfail.txt")) {
+    Sleep(500);
+    return CloseWithResult(kResultSuccess);
   }
+  auto command = std::make_unique<CDownloadZipCommand>(m_args);
+  if (!command->HasError()) command->Run(m_hWnd);
+  CloseWithResult(command->HasError() ? kResultFailure : kResultSuccess);
+}
+
+void CKelcomFrame::RunUploadZip() {
+  constexpr char kTitle[] = "ERROR in Kelcom (Upload zip main)";
+  auto command = std::make_unique<CUploadZipCommand>(m_args);
+  if (!command->HasError()) command->Run(m_hWnd);
+  if (command->HasError()) return CloseWithResult(kResultFailure);
+  command.reset();
+  CReg key;
+  if (!OpenProjectKey(&key, kTitle) || !SetDownloadValue(key, "SUCCESS", kTitle))
+    return CloseWithResult(kResultFailure);
   CloseWithResult(kResultSuccess);
 }
 
@@ -253,7 +282,9 @@ void CKelcomFrame::StartDorvix() {
 }
 
 LRESULT CKelcomFrame::OnRunOptions(WPARAM, LPARAM) {
-  VerbNotRecognized();
+  auto command = std::make_unique<COptionsCommand>(m_args);
+  if (!command->HasError()) command->Run(m_hWnd);
+  CloseWithResult(command->HasError() ? kResultFailure : kResultSuccess);
   return 0;
 }
 
@@ -268,14 +299,49 @@ LRESULT CKelcomFrame::OnGuardTimer(WPARAM id, LPARAM) {
   return 0;
 }
 
-LRESULT CKelcomFrame::OnMonitorList(WPARAM, LPARAM) {
+LRESULT CKelcomFrame::OnMonitorList(WPARAM, LPARAM callerLink) {
   if (m_args.size() < 4) return 0;
   KillTimer(m_hWnd, kGuardTimer);
   if (!VerbIs("MONITOR")) return 0;
-  DeleteFileA((m_args[1] + "\\monitor3.txt").c_str());
+  DeleteFileA(MonitorFilePath(m_args[1], 3).c_str());
   m_monitorCycle = 0;
-  // The value list and monitor.txt are made by the monitor command.
+  MonitorList list;
+  {
+    CMonitorCommand command(m_args, false, false);
+    ReadMonitorValues(command, callerLink, &list);
+  }
+  m_monitorRecords.insert(m_monitorRecords.end(), list.records.begin(), list.records.end());
+  if (!WriteMonitorList(m_args[1], list)) {
+    ShowBox("Unable to create file monitor.txt", kMainTitle);
+    return 0;
+  }
+  if (!m_stopRequest) PostMessageA(m_caller, KM_MONITOR_DATA, MonitorNumber(), list.first);
   return 0;
+}
+
+WPARAM CKelcomFrame::MonitorNumber() const {
+  return m_args.size() > 3 ? static_cast<WPARAM>(tqv::text::AtoI(m_args[3])) : 0;
+}
+
+bool CKelcomFrame::PauseBeforeRepeat(int repeat) {
+  // Lets the caller's messages through (a stop request among them) while it
+  // waits, so that a unit that keeps failing can still be left.
+  const DWORD start = GetTickCount();
+  const DWORD pause = MonitorRepeatPauseMs(repeat);
+  while (!m_stopRequest) {
+    MSG msg;
+    while (!m_stopRequest && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        return false;
+      }
+      DispatchMessageA(&msg);
+    }
+    const DWORD spent = GetTickCount() - start;
+    if (m_stopRequest || spent >= pause) break;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, pause - spent, QS_ALLINPUT);
+  }
+  return !m_stopRequest;
 }
 
 LRESULT CKelcomFrame::OnMonitorCycle(WPARAM, LPARAM) {
@@ -283,7 +349,34 @@ LRESULT CKelcomFrame::OnMonitorCycle(WPARAM, LPARAM) {
     CloseWithResult(kResultSuccess);
     return 0;
   }
-  // The cycles are run by the monitor command.
+  m_monitorCycle = NextMonitorCycle(m_monitorCycle);
+  const int cycle = m_monitorCycle;
+  const bool full = FullPreparationInCycle(cycle);
+  auto command = std::make_unique<CMonitorCommand>(m_args, true, full, full ? nullptr : &m_monitorUnit);
+  if (full && !command->HasError()) m_monitorUnit = command->Prepared();
+  // A stop request that came during the cycle ends the run instead of its report.
+  auto endRun = [&] {
+    m_monitorCycle = 0;
+    command->SetComFlag(true);
+    command.reset();
+    SendMessageA(m_hWnd, WM_CLOSE, kResultSuccess, 0);
+  };
+  for (int repeat = 0;; ++repeat) {
+    if (!command->HasError()) command->Run(m_hWnd);
+    if (m_stopRequest) {
+      endRun();
+      return 0;
+    }
+    if (!command->HasError()) break;
+    SendMessageA(m_caller, KM_CYCLE_RESULT, MonitorNumber(), kCycleFailed);
+    if (!PauseBeforeRepeat(repeat)) {
+      endRun();
+      return 0;
+    }
+    command->ClearError();
+  }
+  SendMessageA(m_caller, KM_CYCLE_RESULT, MonitorNumber(), kCycleDone);
+  command->SetComFlag(UninitializeComAfterCycle(cycle));
   return 0;
 }
 
@@ -305,7 +398,8 @@ LRESULT CKelcomFrame::OnCloseWithResult(WPARAM result, LPARAM) {
     MessageBoxA(nullptr, "", kProgramName, MB_OK);
     SetForegroundWindow(tool);
   }
-  if (VerbIs("UPLOAD_ZIP")) WriteStatusFile(StatusFilePath(m_args[1]), true, false);
+  // Only a successful UPLOAD_ZIP leaves a unit ready for monitoring.
+  if (VerbIs("UPLOAD_ZIP") && result == kResultSuccess) WriteStatusFile(StatusFilePath(m_args[1]), true, false);
   EndProcess(0);
 }
 

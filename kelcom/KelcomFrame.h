@@ -11,7 +11,9 @@
 // timer or a stop request arriving then takes effect at once).
 #include <string>
 
+#include "common/Reg.h"
 #include "kelcom/CommandBase.h"
+#include "platform/memory/hglobal.h"
 #include "platform/session/messages.h"
 
 namespace kelcom {
@@ -53,7 +55,19 @@ class CKelcomFrame {
   bool VerbIs(const char* verb) const;
   // The monitor readiness check of a monitor run's start.
   bool UnitReadyForMonitoring() const;
+  // The number the caller gave a monitor run (argument 3).
+  WPARAM MonitorNumber() const;
+  // Serves the thread's messages for the pause before a failed cycle's
+  // repeat; false when a stop request (or WM_QUIT) came.
+  bool PauseBeforeRepeat(int repeat);
+  // The unit's project object key; shows "Unable to open reg path to
+  // instance " (caption: title) when it cannot be found or opened.
+  bool OpenProjectKey(CReg* key, const char* title) const;
+  // Writes the value Download; shows "Unable to set Download status <value>" when it cannot.
+  static bool SetDownloadValue(CReg& key, const char* value, const char* title);
   void RunDownload();
+  void RunDownloadZip();
+  void RunUploadZip();
   void StartDorvix();
   void VerbNotRecognized();
 
@@ -62,6 +76,10 @@ class CKelcomFrame {
   HWND m_caller = nullptr;
   int m_monitorCycle = 0;
   bool m_stopRequest = false;
+  // What cycle 1 prepared, for the lighter cycles 2 to 19.
+  PreparedUnit m_monitorUnit;
+  // The value records handed to the caller; they live until the process ends.
+  std::vector<HGLOBAL> m_monitorRecords;
 };
 
 }  // namespace kelcom

@@ -35,6 +35,10 @@ inline constexpr char kToolTitle[] = "KRT 731";
 // The program's name (caption of the box that hands activation back).
 inline constexpr char kProgramName[] = "Kelcom";
 
+// Outcomes of a monitoring cycle in KM_CYCLE_RESULT's lParam.
+inline constexpr LPARAM kCycleDone = 1;
+inline constexpr LPARAM kCycleFailed = 2;
+
 // Results of a verb as the caller gets them in KM_DONE.
 inline constexpr WPARAM kResultSuccess = 1;
 inline constexpr WPARAM kResultFailure = 2;

@@ -33,7 +33,7 @@ bool CLinkhubTransfer::Start(HWND frame) {
   }
   std::string message;
   if (!m_command.ConnectLinkhub(&message)) {
-    ShowBox(message, m_command.Title(), MB_ICONERROR);
+    if (m_texts.showLinkhubFailure) ShowBox(message, m_command.Title(), MB_ICONERROR);
     return false;
   }
   m_sink->SetWindow(frame);
@@ -52,8 +52,10 @@ bool CLinkhubTransfer::Start(HWND frame) {
   hr = m_command.Linkhub()->Connect(m_command.InstanceId());
   if (hr < 0) {
     m_command.SetError();
-    ReportComError(m_command.Linkhub(), hr);
-    if (m_command.Debug()) ShowBox(m_texts.connectDebug, m_command.Title());
+    if (!m_texts.connectReportOnlyWhenDebugging || m_command.Debug()) ReportComError(m_command.Linkhub(), hr);
+    if (m_command.Debug())
+      ShowBox(m_texts.connectDebug + (m_texts.connectDebugWithResult ? SignedDecimal(hr) : std::string()),
+              m_command.Title());
     Unadvise();
     return false;
   }
@@ -79,18 +81,19 @@ HRESULT CLinkhubTransfer::Send(IStorage* request, bool read) {
   medium.tymed = TYMED_ISTORAGE;
   medium.pstg = request;
   medium.pUnkForRelease = nullptr;
+  auto refused = [&](IUnknown* failing, const char* text, HRESULT hr) {
+    if (m_texts.sendTextsAlways) {
+      if (text) ShowBox(text, m_command.Title());
+    } else {
+      ReportComError(failing, hr);
+      DebugBox(text, hr);
+    }
+    return hr;
+  };
   HRESULT hr = m_command.DataObject()->SetData(&format, &medium, FALSE);
-  if (hr < 0) {
-    ReportComError(m_command.DataObject(), hr);
-    DebugBox(m_texts.setDataDebug, hr);
-    return hr;
-  }
+  if (hr < 0) return refused(m_command.DataObject(), m_texts.setDataDebug, hr);
   hr = read ? m_command.Linkhub()->Read() : m_command.Linkhub()->Write();
-  if (hr != S_OK) {
-    ReportComError(m_command.Linkhub(), hr);
-    DebugBox(read ? m_texts.readDebug : m_texts.writeDebug, hr);
-    return hr;
-  }
+  if (hr != S_OK) return refused(m_command.Linkhub(), read ? m_texts.readDebug : m_texts.writeDebug, hr);
   return S_OK;
 }
 
@@ -120,7 +123,7 @@ HRESULT CLinkhubTransfer::FetchAnswer(tqv::com::ComPtr<IStorage>* answer) {
   if (FAILED(hr)) {
     if (m_texts.copyFailed) {
       ShowBox(m_texts.copyFailed, m_command.Title());
-      DebugBox(m_texts.copyFailed, hr);
+      if (m_texts.copyFailedAgainWithResult) DebugBox(m_texts.copyFailed, hr);
     }
     return hr;
   }
@@ -159,6 +162,15 @@ void CLinkhubTransfer::FailAtPlace(int place, HRESULT hr, bool reported) {
   DisConnect();
   if (m_texts.placeSuffix && m_command.Debug())
     ShowBox("ERROR in Wait from Linkhub place" + std::to_string(place) + m_texts.placeSuffix, SignedDecimal(hr));
+  Unadvise();
+}
+
+void CLinkhubTransfer::FailPacketSetting(HRESULT hr, const char* debugText) {
+  m_command.SetError();
+  ReportComError(m_command.Linkhub(), hr);
+  DisConnect();
+  Wait();
+  DebugBox(debugText, hr);
   Unadvise();
 }
 

@@ -21,7 +21,13 @@ namespace kelcom {
 // A verb's texts for the shared steps (null: the verb shows no box there).
 struct TransferTexts {
   const char* adviseFailed = "Unable to execute sink AtlAdvise";
+  // A failed ConnectLinkhub shows its text (caption the verb title).
+  bool showLinkhubFailure = true;
   const char* connectDebug = "Unable to execute connect to Linkhub";  // debug only, caption the verb title
+  // A refused Connect: ReportComError only with debug set; the debug box's
+  // text followed by the result.
+  bool connectReportOnlyWhenDebugging = false;
+  bool connectDebugWithResult = false;
   const char* setDataDebug = nullptr;  // debug only, caption the result
   const char* writeDebug = nullptr;    // debug only, caption the result
   const char* readDebug = nullptr;     // debug only, caption the result
@@ -29,6 +35,10 @@ struct TransferTexts {
   const char* placeSuffix = nullptr;
   const char* getDataDebug = nullptr;  // debug only, caption the result
   const char* copyFailed = nullptr;    // caption the verb title (and with debug again, caption the result)
+  bool copyFailedAgainWithResult = true;
+  // SetData and Write/Read failures show their texts (caption the verb
+  // title) in any case instead of ReportComError and the debug box.
+  bool sendTextsAlways = false;
   // ReportComError keeps quiet on Linkhub's "Timeout.".
   bool quietOnTimeout = false;
 };
@@ -70,6 +80,9 @@ class CLinkhubTransfer {
   // Disconnects, waits for that, shows the box when there is one (caption:
   // the verb title) and unadvises: the end of a run that failed.
   void Abandon(const char* box = nullptr);
+  // NrofPackets refused: error flag, ReportComError, DisConnect, wait, the
+  // debug box (caption: the result), unadvise.
+  void FailPacketSetting(HRESULT hr, const char* debugText);
 
  private:
   void DebugBox(const char* text, HRESULT hr);

@@ -141,7 +141,7 @@ std::vector<ValueLine> ParseValueFile(std::string_view text) {
     if (first == std::string::npos) continue;
     std::size_t second = line.find('\t', first + 1);
     if (second == std::string::npos) continue;
-    values.push_back({line.substr(0, first) + line.substr(first + 1, second - first - 1), line.substr(second + 1)});
+    values.push_back({line.substr(0, first) + line.substr(first + 1, second - first - 1), line.substr(second + 1), first});
   }
   return values;
 }

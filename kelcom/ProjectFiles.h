@@ -72,6 +72,7 @@ std::vector<CommandEntry> ParseCommandFile(std::string_view text);
 struct ValueLine {
   std::string code;
   std::string value;
+  std::size_t field1Length = 0;  // where field 2 begins in the code
 };
 std::vector<ValueLine> ParseValueFile(std::string_view text);
 

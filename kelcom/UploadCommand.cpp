@@ -1,6 +1,7 @@
 #include "kelcom/UploadCommand.h"
 
 #include "kelcom/Boxes.h"
+#include "kelcom/FunctionLists.h"
 #include "kelcom/LinkhubTransfer.h"
 #include "kelcom/TransferStorage.h"
 #include "kelcom/ValuesIns.h"
@@ -12,7 +13,6 @@ namespace kelcom {
 namespace {
 
 constexpr char kTitle[] = "ERROR in Kelcom (upload)";
-constexpr char kNoValue[] = "&";
 
 const TransferTexts& UploadTexts() {
   static const TransferTexts texts = [] {
@@ -33,20 +33,6 @@ bool IsInstruction(const std::string& line) {
 
 }  // namespace
 
-void FillWriteValues(std::string_view valueFile, std::vector<std::pair<std::string, std::string>>* writeCodes) {
-  std::size_t open = 0;
-  for (const auto& w : *writeCodes) open += w.second == kNoValue ? 1 : 0;
-  for (const auto& line : ParseValueFile(valueFile)) {
-    if (open == 0) break;
-    for (auto& [code, value] : *writeCodes) {
-      if (code != line.code || value != kNoValue) continue;
-      value = line.value;
-      if (value != kNoValue) --open;
-      break;
-    }
-  }
-}
-
 CUploadCommand::CUploadCommand(const Arguments& args) : CCommandBase(args, true) {
   PrepareInstance();
   m_title = kTitle;
@@ -66,23 +52,10 @@ bool CUploadCommand::ParseUploadList(std::vector<UploadEntry>* entries, long* re
       ShowBox("Unable to open krt-fsel.cnf file", m_title);
       m_error = true;
     } else {
-      for (auto& command : ParseCommandFile(text)) {
-        if (!command.access.empty() && command.access[0] == 'R') {
-          entry.readCodes.push_back(std::move(command.code));
-        } else {
-          entry.writeCodes.emplace_back(std::move(command.code), kNoValue);
-        }
-      }
+      SplitCommandEntries(text, &entry.readCodes, &entry.writeCodes);
     }
     *readTotal += static_cast<long>(entry.readCodes.size());
-    if (!entry.writeCodes.empty()) {
-      if (!FunctionFilePath(entry.functionName, "values.val", &path) || !ReadTextFile(path, &text)) {
-        ShowBox("Unable to open values.val file\nMnumber = " + entry.functionName, m_title, MB_ICONERROR);
-        m_error = true;
-      } else {
-        FillWriteValues(text, &entry.writeCodes);
-      }
-    }
+    if (!entry.writeCodes.empty()) FillWriteValuesOf(*this, entry.functionName, &entry.writeCodes);
     entries->push_back(std::move(entry));
   }
   return true;
@@ -93,17 +66,8 @@ namespace {
 // Writes one Values.ins; shows its box and returns false when it cannot.
 bool WriteValuesIns(CCommandBase& command, const UploadEntry& entry, IStorage* answer, const std::string& runTime) {
   std::string path;
-  if (!command.FunctionFilePath(entry.functionName, "Values.ins", &path) ||
-      !tqv::fs::WriteFileAtomic(path, ValuesInsText(runTime, command.ModuleName(), answer, entry.writeCodes))) {
-    if (command.Debug()) {
-      ShowBox("Unable to create outputfile =" + path, command.Title(), MB_ICONERROR);
-    } else {
-      ShowBox("Unable to create storagefile in store command", command.Title());
-    }
-    command.SetError();
-    return false;
-  }
-  return true;
+  const bool pathOk = command.FunctionFilePath(entry.functionName, "Values.ins", &path);
+  return WriteStoreFile(command, pathOk, path, ValuesInsText(runTime, command.ModuleName(), answer, entry.writeCodes));
 }
 
 }  // namespace

@@ -31,9 +31,5 @@ class CUploadCommand : public CCommandBase {
   void Run(HWND frame);
 };
 
-// Fills the values of write codes from a value file's text: each line's code
-// gives its value to the first write code of that text (letter case counts)
-// that has none yet ("&").
-void FillWriteValues(std::string_view valueFile, std::vector<std::pair<std::string, std::string>>* writeCodes);
 
 }  // namespace kelcom

@@ -2,8 +2,8 @@
 // Kelcom's commands in-process: a fresh machine with the sample project, the
 // session broker on a thread of the test, and the Linkhub stand-in
 // registered as a class of this process (RecordingLinkhub, which also notes
-// what Kelcom told it and can refuse a Write). Boxes are recorded by the
-// toolkit's automation and answered by its policy.
+// what Kelcom told it and can refuse a Write or the answer). Boxes are
+// recorded by the toolkit's automation and answered by its policy.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,6 +23,7 @@
 #include "platform/session/window.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/test_files.h"
+#include "platform/text/codepage.h"
 #include "platform/ui/automation.h"
 
 namespace kelcom::testing {
@@ -33,6 +34,7 @@ struct LinkhubRecord {
   std::vector<std::string> clientAddresses;
   std::vector<std::string> languages;
   bool refuseWrite = false;
+  bool refuseAnswer = false;  // GetData fails
 };
 inline LinkhubRecord& Record() {
   static LinkhubRecord record;
@@ -56,6 +58,11 @@ class RecordingLinkhub : public tqv::linkhub::LinkhubObject {
   HRESULT Write() override {
     if (Record().refuseWrite) return tqv::com::RaiseErrorAnsi(E_FAIL, "Linkhub", "The write was refused.", IID_ILinkhub);
     return LinkhubObject::Write();
+  }
+  HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override {
+    if (Record().refuseAnswer)
+      return tqv::com::RaiseErrorAnsi(E_FAIL, "Linkhub", "The answer was lost.", IID_IDataObject);
+    return LinkhubObject::GetData(format, medium);
   }
 };
 
@@ -127,9 +134,34 @@ class KelcomCommandTest : public ::testing::Test {
     tqv::testing::WriteFile(TerminalOf(key, id) / "control.txt", text);
   }
 
+  // Runs a verb's command (constructed and run as the dispatcher does, the
+  // terminal's control file written after the preparation); false when its
+  // error flag is set.
+  template <class Command>
+  bool RunVerb(const char* verb, const char* unit = kUnit1, const std::string& control = "") {
+    Command command(Args(verb, unit));
+    if (command.HasError()) return false;
+    if (!control.empty()) SetControl(control, unit == kUnit1 ? kUnit1Key : kUnit2Key, unit == kUnit1 ? "U0001" : "U0002");
+    command.Run(frame_);
+    return !command.HasError();
+  }
+
   tqv::testing::FreshMachine machine_;
   DWORD cookie_ = 0;
   HWND frame_ = nullptr;
 };
+
+using Streams = std::vector<std::pair<std::string, std::string>>;
+
+// The streams of a kept request file To_tr<n>.DFL, in "Contains" order.
+inline Streams RequestFile(int n) {
+  tqv::com::ComPtr<IStorage> file;
+  HRESULT hr = StgOpenStorage(tqv::text::AnsiToWide(RequestFilePath(n)).c_str(), nullptr,
+                              STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, file.Put());
+  if (FAILED(hr)) return {{"<missing>", RequestFilePath(n)}};
+  Streams out;
+  for (const auto& name : ContainedNames(file.Get())) out.emplace_back(name, StreamText(file.Get(), name));
+  return out;
+}
 
 }  // namespace kelcom::testing

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "kelcom/DownloadCommand.h"
+#include "kelcom/FunctionLists.h"
 #include "kelcom/KelcomSink.h"
 #include "kelcom/UploadCommand.h"
 #include "kelcom/tests/command_fixture.h"
@@ -15,30 +16,8 @@
 namespace kelcom::testing {
 namespace {
 
-using Streams = std::vector<std::pair<std::string, std::string>>;
-
-// The streams of a kept request file To_tr<n>.DFL, in "Contains" order.
-Streams RequestFile(int n) {
-  tqv::com::ComPtr<IStorage> file;
-  HRESULT hr = StgOpenStorage(tqv::text::AnsiToWide(RequestFilePath(n)).c_str(), nullptr,
-                              STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, file.Put());
-  if (FAILED(hr)) return {{"<missing>", RequestFilePath(n)}};
-  Streams out;
-  for (const auto& name : ContainedNames(file.Get())) out.emplace_back(name, StreamText(file.Get(), name));
-  return out;
-}
-
 class TransferTest : public KelcomCommandTest {
  protected:
-  // Runs a verb's command (constructed and run as the dispatcher does); false when its error flag is set.
-  template <class Command>
-  bool RunVerb(const char* verb, const char* unit = kUnit1, const std::string& control = "") {
-    Command command(Args(verb, unit));
-    if (command.HasError()) return false;
-    if (!control.empty()) SetControl(control, unit == kUnit1 ? kUnit1Key : kUnit2Key, unit == kUnit1 ? "U0001" : "U0002");
-    command.Run(frame_);
-    return !command.HasError();
-  }
   bool Download(const char* unit = kUnit1, const std::string& control = "") {
     return RunVerb<CDownloadCommand>("DOWNLOAD", unit, control);
   }

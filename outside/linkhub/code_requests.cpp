@@ -1,5 +1,6 @@
 #include "outside/linkhub/code_requests.h"
 
+#include "outside/linkhub/graphics_file.h"
 #include "outside/linkhub/simulated_terminal.h"
 #include "outside/linkhub/storage_text.h"
 #include "outside/linkhub/terminal_files.h"
@@ -74,6 +75,8 @@ bool CodeValues::Transfer(bool read, const std::vector<RequestItem>& items,
 
 Outcome SimulatedTerminal::TransferCodes(bool read, const std::vector<RequestItem>& items,
                                          com::ComPtr<IStorage>* answer) {
+  const GraphicsRequest graphics = GraphicsRequestOf(read, items);
+  if (graphics != GraphicsRequest::kNone) return TransferGraphics(graphics, items, answer);
   CodeValues codes(TerminalFolder(id_));
   std::vector<std::pair<std::u16string, std::u16string>> answers;
   std::vector<std::string> shown;
@@ -86,11 +89,8 @@ Outcome SimulatedTerminal::TransferCodes(bool read, const std::vector<RequestIte
     return Outcome{HRESULT_FROM_WIN32(ERROR_WRITE_FAULT), "The terminal could not store the values.", false};
   }
   if (read && answer) {
-    com::ComPtr<IStorage> storage;
-    HRESULT hr = NewMemoryStorage(storage.Put());
-    if (SUCCEEDED(hr)) hr = WriteItems(storage.Get(), answers);
+    HRESULT hr = NewItemsStorage(answers, answer->Put());
     if (FAILED(hr)) return Outcome{hr, "The answer storage cannot be made.", false};
-    *answer = storage;
   }
   return {};
 }

@@ -57,7 +57,7 @@ HRESULT LinkhubObject::FinalConstruct() {
 
 void LinkhubObject::FinalRelease() {
   // A caller may let go right after DisConnect: the line is still closed.
-  if (pending_ == Op::DisConnect && terminal_) terminal_->Disconnect();
+  if ((pending_ == Op::DisConnect || disconnectNext_) && terminal_) terminal_->Disconnect();
   pending_ = Op::None;
   if (window_) {
     SetWindowLongPtrA(window_, GWLP_USERDATA, 0);
@@ -94,7 +94,12 @@ HRESULT LinkhubObject::Connect(BSTR instanceId) {
 }
 
 HRESULT LinkhubObject::DisConnect(BSTR) {
-  if (pending_ != Op::None) return Fail(E_PENDING, "An operation is in progress.");
+  if (pending_ == Op::DisConnect || disconnectNext_) return S_OK;
+  if (pending_ != Op::None) {
+    // A caller giving up while its request runs: the line is closed after it.
+    disconnectNext_ = true;
+    return S_OK;
+  }
   return Start(Op::DisConnect);
 }
 
@@ -152,6 +157,10 @@ void LinkhubObject::Finish(const Outcome& outcome) {
   pending_ = Op::None;
   outcome_ = outcome;
   FireCommReady();
+  if (disconnectNext_ && pending_ == Op::None) {
+    disconnectNext_ = false;
+    Start(Op::DisConnect);
+  }
 }
 
 void LinkhubObject::FireCommReady() {

@@ -4,7 +4,9 @@
 // apartment's message loop (a message posted to the object's hidden window),
 // and its end is signalled by exactly one CommReady to every advised sink.
 // get_Hresult gives the outcome of the operation that ended last (with its
-// description as error information when it failed). Requests and answers
+// description as error information when it failed). A DisConnect asked for
+// while another operation runs is carried out after it (its own CommReady
+// follows); any other second operation is refused. Requests and answers
 // pass through IDataObject (format 1, index -1, a storage medium).
 #include <memory>
 #include <string>
@@ -80,6 +82,7 @@ class LinkhubObject : public com::Object<ILinkhub, IDataObject, IConnectionPoint
   com::ConnectionPoints points_;
   HWND window_ = nullptr;
   Op pending_ = Op::None;
+  bool disconnectNext_ = false;
   Outcome outcome_;
   std::unique_ptr<SimulatedTerminal> terminal_;
   std::string connectTo_;

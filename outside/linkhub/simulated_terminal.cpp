@@ -294,11 +294,8 @@ Outcome SimulatedTerminal::Transfer(bool read, long group, IStorage* request, co
     return Fail(HRESULT_FROM_WIN32(ERROR_WRITE_FAULT), "The terminal could not store the values.");
   }
   if (read && answer) {
-    com::ComPtr<IStorage> storage;
-    hr = NewMemoryStorage(storage.Put());
-    if (SUCCEEDED(hr)) hr = WriteItems(storage.Get(), answers);
+    hr = NewItemsStorage(answers, answer->Put());
     if (FAILED(hr)) return Fail(hr, "The answer storage cannot be made.");
-    *answer = storage;
   }
   return {};
 }

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "outside/linkhub/code_requests.h"
+#include "outside/linkhub/graphics_file.h"
 #include "outside/linkhub/terminal_control.h"
 #include "platform/com/com_ptr.h"
 #include "platform/storage/storage_interfaces.h"
@@ -75,6 +76,8 @@ class SimulatedTerminal {
   bool SaveOptions();
   // A request in the configuration tool's code form (code_requests.cpp).
   Outcome TransferCodes(bool read, const std::vector<RequestItem>& items, com::ComPtr<IStorage>* answer);
+  // The configuration tool's graphics file (graphics_file.cpp).
+  Outcome TransferGraphics(GraphicsRequest kind, const std::vector<RequestItem>& items, com::ComPtr<IStorage>* answer);
   std::u16string ValueFor(const std::string& item, long group, const std::u16string& type) const;
   // A stored option, else the module database's value for a new instance,
   // else "1" (fitted) when the database cannot be found.

@@ -115,4 +115,13 @@ HRESULT WriteItems(IStorage* storage, const std::vector<std::pair<std::u16string
   return WriteTextStream(storage, u"Contains", contains);
 }
 
+HRESULT NewItemsStorage(const std::vector<std::pair<std::u16string, std::u16string>>& items, IStorage** out) {
+  com::ComPtr<IStorage> storage;
+  HRESULT hr = NewMemoryStorage(storage.Put());
+  if (SUCCEEDED(hr)) hr = WriteItems(storage.Get(), items);
+  if (FAILED(hr)) return hr;
+  *out = storage.Detach();
+  return S_OK;
+}
+
 }  // namespace tqv::linkhub

@@ -24,6 +24,8 @@ HRESULT ReadTextStream(IStorage* storage, std::u16string_view name, std::u16stri
 HRESULT ReadContains(IStorage* storage, std::vector<std::u16string>* names);
 // Writes the item streams in order and then "Contains" listing them.
 HRESULT WriteItems(IStorage* storage, const std::vector<std::pair<std::u16string, std::u16string>>& items);
+// A new memory storage holding the items (an answer).
+HRESULT NewItemsStorage(const std::vector<std::pair<std::u16string, std::u16string>>& items, IStorage** out);
 
 // Splits a text at line feeds (a CR before one is dropped); a last line
 // without its end is kept.

@@ -36,6 +36,13 @@ TerminalControl TerminalControl::Load(const std::filesystem::path& folder) {
       c.checkAnswer = static_cast<int>(number);
     } else if (key == "FailAfter") {
       c.failAfter = static_cast<int>(number);
+    } else if (key == "GraphicsWrongDigit") {
+      c.graphicsWrongDigit = static_cast<int>(number);
+    } else if (key == "GraphicsShortBy") {
+      if (number > 0) c.graphicsShortBy = static_cast<int>(number);
+    } else if (key == "GraphicsLength") {
+      c.graphicsLengthGiven = true;
+      c.graphicsLength = value;
     } else if (key.rfind("Option.", 0) == 0 && key.size() > 7) {
       c.options.emplace_back(key.substr(7), value);
     }

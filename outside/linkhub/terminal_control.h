@@ -16,6 +16,11 @@
 //                     connection to the terminal was lost."
 //   Option.<address>=v  the terminal's option <address> now has the value v
 //                     (kept in options.txt, as if the terminal were re-ordered)
+//   GraphicsWrongDigit=n  the n-th packet (from 1) of a graphics file read
+//                     carries a wrong sequence digit
+//   GraphicsShortBy=n the graphics file read leaves out the file's last n bytes
+//   GraphicsLength=t  the terminal announces the text t as its graphics
+//                     file's length
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -29,6 +34,10 @@ struct TerminalControl {
   unsigned timeoutMs = 3000;
   int checkAnswer = -1;
   int failAfter = -1;
+  int graphicsWrongDigit = -1;
+  int graphicsShortBy = 0;
+  bool graphicsLengthGiven = false;
+  std::string graphicsLength;
   std::vector<std::pair<std::string, std::string>> options;
 
   // Reads the control file of a terminal folder (defaults when there is none).

@@ -99,6 +99,14 @@ DWORD GetWindowsDirectoryA(char* buffer, UINT size);
 // separator (null when the path ends with one).
 DWORD GetFullPathNameA(const char* fileName, DWORD bufferLength, char* buffer, char** filePart);
 
+// --- short path names (short_path.cpp) -------------------------------------
+// The short form of an existing file or folder: its canonical full path
+// (links resolved, names as on disk; Windows form on a mapped drive; a name
+// "X.exe" that found the program "X" keeps ".exe"). Length without the zero;
+// when the buffer is too small, the size needed with it. A missing file
+// gives 0 with 2 (3 when its folder is missing).
+DWORD GetShortPathNameA(const char* longPath, char* shortPath, DWORD size);
+
 // --- times (file_times.cpp) -------------------------------------------------
 BOOL FileTimeToSystemTime(const FILETIME* fileTime, SYSTEMTIME* systemTime);
 BOOL SystemTimeToFileTime(const SYSTEMTIME* systemTime, FILETIME* fileTime);

@@ -232,6 +232,11 @@ std::optional<Process> Process::Open(DWORD pid) {
     SetLastError(errno == EPERM ? ERROR_ACCESS_DENIED : ERROR_INVALID_PARAMETER);
     return std::nullopt;
   }
+  // Peers are the same user only, also for a program that may signal others.
+  if (!IsOwnProcess(pid)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return std::nullopt;
+  }
   Process p;
   p.pid_ = static_cast<pid_t>(pid);
   p.pidfd_ = OpenPidfd(p.pid_);

@@ -51,8 +51,9 @@ class Process {
   // Starts a program. nullopt with GetLastError set (2 program not found,
   // 3 folder not found, 5 not executable, 267 bad current folder).
   static std::optional<Process> Start(const StartInfo& info);
-  // Opens a running process by id (any process of this user): it can be
-  // waited for and terminated; its exit code is known only for own children.
+  // Opens a running process by id (any process of this user; another
+  // user's gives 5): it can be waited for and terminated; its exit code is
+  // known only for own children.
   static std::optional<Process> Open(DWORD pid);
 
   bool valid() const { return pid_ > 0; }
@@ -107,6 +108,18 @@ struct ProcessEntry {
 // The processes of this user, by increasing id (those whose executable
 // cannot be read are left out, as processes that cannot be opened are).
 std::vector<ProcessEntry> ListProcesses();
+// Every running process's id, of all users, by increasing id.
+std::vector<DWORD> ProcessIds();
+// One process of this user; nullopt when it is not running, belongs to
+// another user or its executable cannot be read.
+std::optional<ProcessEntry> ProcessById(DWORD pid);
+// True when the process runs under this process's user.
+bool IsOwnProcess(DWORD pid);
+// True when the process's executable can be read (it runs, is no kernel
+// thread, and may be looked at).
+bool HasExecutable(DWORD pid);
+// The id of the process that started it (0 when unknown).
+DWORD ParentProcessId(DWORD pid);
 
 // This computer's name as Windows shows it: TQV_COMPUTERNAME if set, else the
 // host name up to its first dot; upper case.

@@ -1,5 +1,7 @@
-// Process handles: a Waitable that a watcher thread signals when the
-// process ends (through a process file descriptor).
+// Process handles: a Waitable signalled when the process ends (through a
+// process file descriptor). The thread that watches for the end starts
+// only when somebody first waits on the handle, so opening a process to
+// look at it and closing the handle again costs no thread.
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
@@ -19,21 +21,41 @@ class ProcessObject final : public Waitable {
  public:
   explicit ProcessObject(process::Process p) : process_(std::move(p)) {
     pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(process_.id()), 0));
-    stop_ = ::eventfd(0, EFD_CLOEXEC);
-    watcher_ = std::thread([this] { Watch(); });
   }
   ~ProcessObject() override {
-    std::uint64_t one = 1;
-    if (stop_ >= 0) (void)!::write(stop_, &one, sizeof one);
-    if (watcher_.joinable()) watcher_.join();
+    if (watcher_.joinable()) {
+      std::uint64_t one = 1;
+      (void)!::write(stop_, &one, sizeof one);
+      watcher_.join();
+    }
     if (pidfd_ >= 0) ::close(pidfd_);
     if (stop_ >= 0) ::close(stop_);
   }
-  bool IsSignaled() const override { return ended_; }
+  // With the wait lock held: whether the process has ended by now; the
+  // first call starts the watcher that wakes later waits.
+  bool IsSignaled() const override {
+    if (ended_) return true;
+    if (EndedNow()) {
+      ended_ = true;
+      return true;
+    }
+    if (!watcher_.joinable()) {
+      stop_ = ::eventfd(0, EFD_CLOEXEC);
+      watcher_ = std::thread([this] { Watch(); });
+    }
+    return false;
+  }
   process::Process& process() { return process_; }
 
  private:
-  void Watch() {
+  bool EndedNow() const {
+    if (pidfd_ >= 0) {
+      pollfd p{pidfd_, POLLIN, 0};
+      return ::poll(&p, 1, 0) > 0;
+    }
+    return ::kill(static_cast<pid_t>(process_.id()), 0) != 0 && errno == ESRCH;
+  }
+  void Watch() const {
     for (;;) {
       if (pidfd_ < 0) {
         // No process descriptor: look every 50 ms.
@@ -48,14 +70,14 @@ class ProcessObject final : public Waitable {
       if (fds[1].revents != 0) return;
       if (fds[0].revents != 0) break;
     }
-    Update([this] { ended_ = true; });
+    const_cast<ProcessObject*>(this)->Update([this] { ended_ = true; });
   }
 
   process::Process process_;
   int pidfd_ = -1;
-  int stop_ = -1;
-  bool ended_ = false;  // guarded by the wait lock
-  std::thread watcher_;
+  mutable int stop_ = -1;
+  mutable bool ended_ = false;  // guarded by the wait lock
+  mutable std::thread watcher_;
 };
 
 ProcessObject* AsProcess(HANDLE h) { return dynamic_cast<ProcessObject*>(FromHandle(h)); }
@@ -72,10 +94,20 @@ HANDLE AdoptProcess(process::Process process) {
 HANDLE OpenProcess(DWORD, BOOL, DWORD processId) {
   auto p = tqv::process::Process::Open(processId);
   if (!p) {
-    SetLastError(ERROR_INVALID_PARAMETER);
+    // Another user's process is refused; any other failure means no such process.
+    if (GetLastError() != ERROR_ACCESS_DENIED) SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   return tqv::session::AdoptProcess(std::move(*p));
+}
+
+DWORD GetProcessId(HANDLE process) {
+  auto* p = tqv::session::AsProcess(process);
+  if (p == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  return p->process().id();
 }
 
 BOOL TerminateProcess(HANDLE process, UINT exitCode) {

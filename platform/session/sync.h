@@ -37,8 +37,11 @@ inline constexpr DWORD PROCESS_TERMINATE = 0x0001;
 inline constexpr DWORD PROCESS_QUERY_INFORMATION = 0x0400;
 inline constexpr DWORD SYNCHRONIZE = 0x00100000;
 inline constexpr DWORD PROCESS_ALL_ACCESS = 0x001F0FFF;
-// nullptr with GetLastError 87 when no such process runs.
+// nullptr with GetLastError 87 when no such process runs, 5 for a process
+// of another user.
 HANDLE OpenProcess(DWORD access, BOOL inheritHandle, DWORD processId);
+// The id of the process a handle names; 0 with 6 for no process handle.
+DWORD GetProcessId(HANDLE process);
 BOOL TerminateProcess(HANDLE process, UINT exitCode);
 // STILL_ACTIVE (259) while it runs; known only for this process's children.
 BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode);

@@ -4,7 +4,10 @@
 # modules KRT670 and KRT650) and the project C:\KRT731\Projects\Demo. DOWNLOAD
 # registers the unit u001 and writes its settings through Linkhub into the
 # unit's simulated terminal; UPLOAD reads them back into a Values.ins per
-# function. Kelcom runs stand-alone here (no caller window): its boxes are
+# function. DOWNLOAD_ZIP and UPLOAD_ZIP take the unit's graphics file to the
+# terminal and back; a monitor run for a caller (krt731-fake, the stand-in
+# of the configuration tool's window) builds the value list and runs one
+# cycle. Kelcom runs stand-alone otherwise (no caller window): its boxes are
 # answered by the unattended policy and logged in C:\Temp\ui-answers.log.
 
 step "Kelcom: the sample configuration-tool project"
@@ -23,19 +26,7 @@ fi
 kc_unit='C:\KRT731\Projects\Demo\u001'
 kc_unit_dir="$c_root/KRT731/Projects/Demo/u001"
 
-# True while a Linkhub of this machine runs.
-kc_linkhub_running() {
-  local p
-  for p in $(pgrep -f "Linkhub -Embedding"); do
-    { tr '\0' '\n' < "/proc/$p/environ"; } 2> /dev/null | grep -qxF "TQV_MACHINE=$TQV_MACHINE" && return 0
-  done
-  return 1
-}
-
 kc_run() {
-  # Linkhub ends itself when idle after an earlier client; Kelcom starts it
-  # again once it is gone.
-  for _ in $(seq 50); do kc_linkhub_running || break; sleep 0.1; done
   if "$bin/Kelcom" "$kc_unit" "$1"; then echo "Kelcom $1: exit 0"; else echo "Kelcom $1: exit $?"; fi
 }
 
@@ -62,6 +53,46 @@ for f in M01 M02 M03; do
   printf '\n%s\\%s\\Values.ins:\n' "$kc_unit" "$f"
   sed 's/^/    /' "$kc_unit_dir/$f/Values.ins"
 done
+step "Kelcom: the unit's graphics file to the terminal and back (DOWNLOAD_ZIP, UPLOAD_ZIP)"
+# kelcom.zip travels as raw bytes in Kelcom's six-bit text form; the
+# terminal keeps it (graphics.zip in its folder) and answers its length and
+# 48-byte packets.
+head -c 10000 /dev/urandom > "$kc_unit_dir/kelcom.zip"
+cp "$kc_unit_dir/kelcom.zip" "$TQV_MACHINE/kelcom-sent.zip"
+kc_run DOWNLOAD_ZIP
+echo "The terminal keeps $(wc -c < "$kc_terminal/graphics.zip") bytes"
+echo "older graphics" > "$kc_unit_dir/kelcom.zip"
+kc_run UPLOAD_ZIP
+if cmp -s "$TQV_MACHINE/kelcom-sent.zip" "$kc_unit_dir/kelcom.zip"; then
+  echo "kelcom.zip came back byte for byte ($(wc -c < "$kc_unit_dir/kelcom.zip") bytes)"
+else
+  echo "kelcom.zip differs from the file sent"
+fi
+printf '
+kelcom2.ini after the upload:\n'
+sed 's/\r$//; s/^/    /' "$kc_unit_dir/kelcom2.ini"
+printf '
+The terminal'"'"'s last lines:\n'
+tail -n 7 "$kc_terminal/transcript.txt" | sed 's/^/    /'
+
+step "Kelcom: one monitoring cycle for a caller (the configuration tool's stand-in krt731-fake)"
+# The caller asks for the value list, then for one cycle of the codes it
+# wrote into monitor2.txt (records of seven lines, the code in the fourth),
+# then stops the run.
+printf 'a\nb\nc\nx\t21\tS1\ne\nf\ng\na\nb\nc\nx\t51\tV1\ne\nf\ng\n' > "$kc_unit_dir/monitor2.txt"
+kc_caller() {
+  "$bin/krt731-fake" "$1" "$bin/Kelcom" "$kc_unit" MONITOR 7 '{hwnd}' |
+    sed 's/^KM_MONITOR_DATA \([0-9]*\) [0-9]*$/KM_MONITOR_DATA \1 (the first record'"'"'s address)/; s/^/    /'
+}
+echo "The value list:"
+kc_caller "KM_READY=list,KM_MONITOR_DATA=stop+cycle"
+printf '\nmonitor.txt (two lines a value, the last function'"'"'s first):\n'
+sed 's/^/    /' "$kc_unit_dir/monitor.txt"
+printf '\nA cycle:\n'
+kc_caller "KM_READY=list,KM_MONITOR_DATA=cycle,KM_CYCLE_RESULT=stop+cycle"
+printf '\nmonitor3.txt (the cycle'"'"'s answers):\n'
+sed 's/^/    /' "$kc_unit_dir/monitor3.txt"
+
 if [ -f "$c_root/Temp/ui-answers.log" ] && grep -q 'Kelcom' "$c_root/Temp/ui-answers.log"; then
   printf '\nBoxes Kelcom showed:\n'
   grep 'Kelcom' "$c_root/Temp/ui-answers.log" | sed 's/\r$//; s/^/    /'

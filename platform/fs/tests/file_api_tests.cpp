@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -323,6 +325,47 @@ TEST_F(FileApiTest, OpenFileTranslatesAndNeverMakesWorldWritable) {
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(tqv::fs::OpenFile("C:\\data\\Out File.txt", "wx"), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+}
+
+TEST_F(FileApiTest, ShortPathsAreTheOneCanonicalSpellingOfAnExistingFile) {
+  Put(machine_.driveC() / "Qmt Tools" / "QmtClient", "program");
+  Put(machine_.driveC() / "Real" / "Krt" / "Kelcom", "program");
+  fs::create_directory_symlink(machine_.driveC() / "Real" / "Krt", machine_.driveC() / "KrtLink");
+  struct Case {
+    const char* path;
+    const char* shortPath;  // null: fails
+    DWORD error;
+  };
+  const std::string native = (machine_.driveC() / "Qmt Tools" / "QmtClient").string();
+  const Case cases[] = {
+      {"C:\\Qmt Tools\\QmtClient", "C:\\Qmt Tools\\QmtClient", 0},
+      {"c:\\QMT TOOLS\\qmtclient", "C:\\Qmt Tools\\QmtClient", 0},
+      {"C:\\Qmt Tools\\..\\Qmt Tools\\QmtClient", "C:\\Qmt Tools\\QmtClient", 0},
+      // A program named with ".exe" keeps it, as the process functions show programs.
+      {"C:\\qmt tools\\QmtClient.EXE", "C:\\Qmt Tools\\QmtClient.EXE", 0},
+      {"C:\\KrtLink\\kelcom.exe", "C:\\Real\\Krt\\Kelcom.exe", 0},
+      {native.c_str(), "C:\\Qmt Tools\\QmtClient", 0},
+      {"C:\\Qmt Tools", "C:\\Qmt Tools", 0},
+      {"C:\\Qmt Tools\\Missing.exe", nullptr, ERROR_FILE_NOT_FOUND},
+      {"C:\\No Folder\\QmtClient.exe", nullptr, ERROR_PATH_NOT_FOUND},
+  };
+  for (const Case& c : cases) {
+    char out[MAX_PATH] = {};
+    SetLastError(0);
+    DWORD n = GetShortPathNameA(c.path, out, MAX_PATH);
+    if (!c.shortPath) {
+      EXPECT_EQ(n, 0u) << c.path;
+      EXPECT_EQ(GetLastError(), c.error) << c.path;
+      continue;
+    }
+    EXPECT_EQ(std::string(out), c.shortPath) << c.path;
+    EXPECT_EQ(n, std::strlen(c.shortPath)) << c.path;
+  }
+  // Too small a buffer: the size needed, with the zero, and the buffer untouched.
+  char small[4] = {'x', 'x', 'x', 'x'};
+  EXPECT_EQ(GetShortPathNameA("C:\\Qmt Tools", small, sizeof small), std::strlen("C:\\Qmt Tools") + 1);
+  EXPECT_EQ(small[0], 'x');
+  EXPECT_EQ(GetShortPathNameA("", small, sizeof small), 0u);
 }
 
 }  // namespace

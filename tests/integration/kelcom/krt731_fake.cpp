@@ -12,14 +12,17 @@
 //   exit <code> | timeout          the program's end (then the fake ends)
 // The script is a comma-separated list of rules "<message>=<action>[+...]";
 // each rule fires once, at the first arrival of its message (KM_HELLO,
-// KM_READY, KM_MONITOR_DATA, KM_CYCLE_RESULT, KM_DONE). Actions go to the
+// KM_READY, KM_MONITOR_DATA, KM_CYCLE_RESULT, KM_DONE); "<message>#n" fires
+// at its n-th arrival, "<message>*n" at each of its first n. Actions go to the
 // window that KM_HELLO named: start (KM_START), list (KM_MONITOR_LIST 0),
 // cycle (KM_MONITOR_CYCLE), stop (KM_STOP), timer (WM_TIMER 1529), and
 // await:<file> (wait until the file exists, at most 60 s). An empty script
 // or "-" does nothing.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -46,8 +49,11 @@ constexpr UINT KM_CYCLE_RESULT = WM_USER + 514;
 struct Rule {
   std::string message;
   std::vector<std::string> actions;
-  bool fired = false;
+  int from = 1;  // the arrivals it fires at: from..to
+  int to = 1;
 };
+
+std::map<std::string, int> g_arrivals;
 
 std::vector<Rule> g_rules;
 HWND g_kelcom = nullptr;
@@ -101,9 +107,9 @@ LRESULT ToolProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Say(name + " " + std::to_string(wParam) + " " + std::to_string(lParam));
   if (msg == KM_HELLO && wParam != 0) g_kelcom = reinterpret_cast<HWND>(wParam);
   if (msg == KM_DONE) g_done = true;
+  const int arrival = ++g_arrivals[name];
   for (auto& rule : g_rules) {
-    if (rule.fired || rule.message != name) continue;
-    rule.fired = true;
+    if (rule.message != name || arrival < rule.from || arrival > rule.to) continue;
     for (const auto& action : rule.actions) Act(action);
   }
   return 0;
@@ -121,7 +127,15 @@ int main(int argc, char** argv) {
     for (const auto& text : Split(script, ',')) {
       std::size_t eq = text.find('=');
       if (eq == std::string::npos) continue;
-      g_rules.push_back({text.substr(0, eq), Split(text.substr(eq + 1), '+')});
+      Rule rule{text.substr(0, eq), Split(text.substr(eq + 1), '+')};
+      std::size_t mark = rule.message.find_first_of("#*");
+      if (mark != std::string::npos) {
+        const int n = std::atoi(rule.message.c_str() + mark + 1);
+        rule.from = rule.message[mark] == '#' ? n : 1;
+        rule.to = n;
+        rule.message.resize(mark);
+      }
+      g_rules.push_back(std::move(rule));
     }
   }
   WNDCLASSA wc{};
