@@ -5,28 +5,10 @@
 #include <vector>
 
 #include "tools/qrbsim/simulator.h"
+#include "tools/qrbsim/terminal_script.h"
 
 namespace qrbsim {
 namespace {
-
-std::vector<std::string> Words(std::string_view line) {
-  std::vector<std::string> words;
-  std::istringstream in{std::string(line)};
-  std::string w;
-  while (in >> w) words.push_back(w);
-  return words;
-}
-
-// The text after the first n words.
-std::string Rest(std::string_view line, size_t n) {
-  size_t pos = 0;
-  for (size_t k = 0; k < n; ++k) {
-    while (pos < line.size() && line[pos] == ' ') ++pos;
-    while (pos < line.size() && line[pos] != ' ') ++pos;
-  }
-  if (pos < line.size() && line[pos] == ' ') ++pos;
-  return std::string(line.substr(std::min(pos, line.size())));
-}
 
 bool OnOff(const std::string& w, bool& out) {
   if (w == "on") out = true;
@@ -44,7 +26,7 @@ bool Number(const std::string& w, int& out) {
 }
 
 bool RunLine(SimState& s, std::string_view line, std::string& why) {
-  auto w = Words(line);
+  auto w = ScriptWords(line);
   if (w.empty() || w[0][0] == '#') return true;
   const std::string& cmd = w[0];
   int address = 0;
@@ -58,17 +40,17 @@ bool RunLine(SimState& s, std::string_view line, std::string& why) {
   if (cmd == "slave") {
     if (!needAddress()) return false;
     Slave& slave = s.model.AddSlave(address);
-    if (w.size() >= 3 && w[2] == "id") slave.id = UnescapeScriptText(Rest(line, 3));
+    if (w.size() >= 3 && w[2] == "id") slave.id = UnescapeScriptText(ScriptRest(line, 3));
     return true;
   }
   if (cmd == "point") {
     if (!needAddress() || w.size() < 3) return why = "point ADDR CODE [VALUE]", false;
-    s.model.AddSlave(address).points[w[2]] = UnescapeScriptText(Rest(line, 3));
+    s.model.AddSlave(address).points[w[2]] = UnescapeScriptText(ScriptRest(line, 3));
     return true;
   }
   if (cmd == "event") {
     if (!needAddress()) return false;
-    s.model.AddSlave(address).events.push_back(UnescapeScriptText(Rest(line, 2)));
+    s.model.AddSlave(address).events.push_back(UnescapeScriptText(ScriptRest(line, 2)));
     return true;
   }
   if (cmd == "silent") {
@@ -91,7 +73,7 @@ bool RunLine(SimState& s, std::string_view line, std::string& why) {
     else if (w[2] == "any") r.kind = Rule::Kind::kAny;
     else return why = "kind read, write or any", false;
     r.code = w[3];
-    std::string rest = Rest(line, 5);
+    std::string rest = ScriptRest(line, 5);
     size_t times = rest.rfind(" times ");
     if (rest.rfind("times ", 0) == 0) times = 0;
     if (times != std::string::npos) {
@@ -122,7 +104,7 @@ bool RunLine(SimState& s, std::string_view line, std::string& why) {
   if (cmd == "continuation")
     return w.size() >= 2 && OnOff(w[1], s.line.continuation) ? true : (why = "continuation on|off", false);
   if (cmd == "noise") {
-    s.line.noise = UnescapeScriptText(Rest(line, 1));
+    s.line.noise = UnescapeScriptText(ScriptRest(line, 1));
     return true;
   }
   if (cmd == "split") {
@@ -136,11 +118,30 @@ bool RunLine(SimState& s, std::string_view line, std::string& why) {
     if (w.size() < 2 || !Number(w[1], s.line.delayMs)) return why = "delay MS", false;
     return true;
   }
+  if (RunTerminalLine(s, line, why)) return why.empty();
   why = "unknown command " + cmd;
   return false;
 }
 
 }  // namespace
+
+std::vector<std::string> ScriptWords(std::string_view line) {
+  std::vector<std::string> words;
+  std::istringstream in{std::string(line)};
+  std::string w;
+  while (in >> w) words.push_back(w);
+  return words;
+}
+
+std::string ScriptRest(std::string_view line, size_t n) {
+  size_t pos = 0;
+  for (size_t k = 0; k < n; ++k) {
+    while (pos < line.size() && line[pos] == ' ') ++pos;
+    while (pos < line.size() && line[pos] != ' ') ++pos;
+  }
+  if (pos < line.size() && line[pos] == ' ') ++pos;
+  return std::string(line.substr(std::min(pos, line.size())));
+}
 
 std::string UnescapeScriptText(std::string_view t) {
   std::string out;

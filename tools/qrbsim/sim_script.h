@@ -19,8 +19,12 @@
 //   continuation on|off            replies continued over two lines
 //   split BYTES MS                 replies written in two parts, MS apart
 //   delay MS                       pause before answering
+//
+// Relay terminals with recordings have commands of their own
+// (terminal_script.h).
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qrbsim {
 
@@ -29,5 +33,9 @@ struct SimState;
 bool RunScript(SimState& state, std::string_view script, std::string* error);
 // The TEXT escapes.
 std::string UnescapeScriptText(std::string_view text);
+// The blank-separated words of a script line, and the text after its first
+// n words.
+std::vector<std::string> ScriptWords(std::string_view line);
+std::string ScriptRest(std::string_view line, size_t n);
 
 }  // namespace qrbsim

@@ -19,6 +19,7 @@
 // lock.
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -46,10 +47,14 @@ struct TranscriptEntry {
   std::string line;  // as received, with its CR
 };
 
+class TerminalBank;
+
 // What scripts change.
 struct SimState {
   SlaveModel model;
   LineOptions line;
+  // Relay terminals with recordings (terminal_model.h), made on first use.
+  std::shared_ptr<TerminalBank> terminals;
 };
 
 class Simulator {

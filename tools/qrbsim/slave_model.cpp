@@ -142,10 +142,16 @@ std::optional<SimReply> SlaveModel::Answer(std::string_view line) {
   Slave* slave = Find(request->address);
   if (!slave || slave->silent) return std::nullopt;
   if (auto ruled = ByRule(*slave, *request)) return *ruled;
+  return Plain(*slave, *request);
+}
+
+// The answer without rules: a hook's (a later kind of slave), else the
+// plain points'.
+std::optional<SimReply> SlaveModel::Plain(Slave& slave, const SimRequest& request) {
   for (auto& hook : hooks_) {
-    if (auto answer = hook(*slave, *request)) return *answer;
+    if (auto answer = hook(slave, request)) return *answer;
   }
-  return request->verb == 'R' ? Read(*slave, *request) : Write(*slave, *request);
+  return request.verb == 'R' ? Read(slave, request) : Write(slave, request);
 }
 
 // A rule that matches decides the answer; an answer of silence is kept as
@@ -167,7 +173,7 @@ std::optional<SimReply> SlaveModel::ByRule(Slave& slave, const SimRequest& r) {
       case Rule::Action::kRaw: return SimReply{rule.argument, true};
       case Rule::Action::kSilent: return SimReply{std::string(), true};
       case Rule::Action::kBadChecksum:
-        reply = r.verb == 'R' ? Read(slave, r) : Write(slave, r);
+        reply = Plain(slave, r).value_or(SimReply{std::string(), true});
         reply.badChecksum = true;
         return reply;
     }
@@ -200,7 +206,9 @@ SimReply SlaveModel::Read(Slave& slave, const SimRequest& r) {
   std::string data;
   int last = r.shortForm ? r.first : r.last;
   for (int n = r.first; n <= last; ++n) {
-    auto it = slave.points.find(r.shortForm ? r.code : PointCode(r.channel, r.category, n));
+    // A single code kept as written ("0F") comes before its plain form.
+    auto it = r.first == r.last ? slave.points.find(r.code) : slave.points.end();
+    if (it == slave.points.end()) it = slave.points.find(r.shortForm ? r.code : PointCode(r.channel, r.category, n));
     if (it == slave.points.end()) return Nak(slave, kUnknownPointNak);
     if (n != r.first) data += '/';
     data += Escape(it->second);

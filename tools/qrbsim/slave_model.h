@@ -87,6 +87,7 @@ class SlaveModel {
 
  private:
   std::optional<SimReply> ByRule(Slave& slave, const SimRequest& request);
+  std::optional<SimReply> Plain(Slave& slave, const SimRequest& request);
   SimReply Read(Slave& slave, const SimRequest& request);
   SimReply Write(Slave& slave, const SimRequest& request);
 

@@ -17,6 +17,10 @@ inline constexpr const char* kResourceDir = "C:\\Program Files\\Tqv\\Resource";
 inline constexpr const char* kResourceDb = "C:\\Program Files\\Tqv\\Resource\\QmtTexts.db";
 inline constexpr const char* kHexmireDir = "C:\\Program Files\\Tqv\\Hexmire";
 inline constexpr const char* kKrt740Dir = "C:\\Program Files\\Tqv\\Krt740";
+// The upload program's home folder (its catalog, logs and lists) under the
+// Krt740 "InstalledDir", and its data folder (event logs).
+inline constexpr const char* kMovanHomeDir = "C:\\Program Files\\Tqv\\Krt740\\TQV\\MOVAN";
+inline constexpr const char* kMovanDataDir = "C:\\Program Files\\Tqv\\Krt740\\TQV\\MOVAN\\DATA";
 
 inline constexpr const char* kTqvKey = "SOFTWARE\\Varnel\\Vistrel\\Tqv";
 

@@ -58,5 +58,6 @@ StepResult StepPrintServer();    // steps_print_server.cpp
 StepResult StepSerialPorts();
 StepResult MapSerialDevices(const std::vector<std::string>& devices);
 StepResult StepClient();         // steps_client.cpp
+StepResult StepMovan();          // steps_movan.cpp
 
 }  // namespace tqv::setup

@@ -10,6 +10,7 @@
 #include "platform/print/print.h"
 #include "platform/process/process.h"
 #include "platform/profile/profile.h"
+#include "platform/testing/test_files.h"
 #include "platform/registry/registry.h"
 #include "platform/serial/port_map.h"
 #include "platform/testing/fresh_machine.h"
@@ -51,6 +52,9 @@ TEST_F(SetupTest, CreatesTheMachineAndARefreshKeepsWhatAUserChanged) {
   fs::path c = machine_.driveC();
   EXPECT_TRUE(fs::is_directory(c / "Program Files" / "Tqv" / "Qmt" / "Instances"));
   EXPECT_TRUE(fs::is_directory(c / "Program Files" / "Tqv" / "Hexmire"));
+  const fs::path movan = c / "Program Files" / "Tqv" / "Krt740" / "TQV" / "MOVAN";
+  EXPECT_TRUE(fs::is_directory(movan / "DATA"));
+  EXPECT_NE(tqv::testing::ReadFile(movan / "MESSAGE.044").find("\n999 "), std::string::npos);
   struct stat st;
   ASSERT_EQ(::stat((c / "Temp").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);

@@ -1,0 +1,255 @@
+// The native header reader: keys by prefix, the channel sections by the
+// position of their values.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "movan/header/header_file.h"
+#include "movan/logs/event_log.h"
+#include "movan/logs/memory.h"
+#include "platform/fs/file_api.h"
+#include "platform/text/numbers.h"
+
+namespace {
+
+using tqv::text::AtoF;
+using tqv::text::AtoI;
+
+constexpr int kLineSize = 160;
+
+// The values of a record line by position: the text after each "=" up to
+// the next ",". Position 0 is the number after "#".
+std::vector<std::string> RecordValues(const std::string& line) {
+  std::vector<std::string> values;
+  values.push_back(std::to_string(AtoI(line.substr(1))));
+  size_t pos = 0;
+  while ((pos = line.find('=', pos)) != std::string::npos) {
+    size_t end = line.find(',', pos + 1);
+    values.push_back(line.substr(pos + 1, end == std::string::npos ? std::string::npos : end - pos - 1));
+    pos = end == std::string::npos ? line.size() : end;
+  }
+  return values;
+}
+
+// Fills fields in order until the record's values run out.
+class Fields {
+ public:
+  explicit Fields(std::vector<std::string> v) : v_(std::move(v)) {}
+  bool Next(std::string& out) {
+    if (i_ >= v_.size()) return false;
+    out = v_[i_++];
+    return true;
+  }
+  template <class T>
+  bool Int(T& field) {
+    std::string s;
+    if (!Next(s)) return false;
+    field = static_cast<T>(AtoI(s));
+    return true;
+  }
+  bool Real(double& field) {
+    std::string s;
+    if (!Next(s)) return false;
+    field = AtoF(s);
+    return true;
+  }
+  template <size_t N>
+  bool Text(char (&field)[N]) {
+    std::string s;
+    if (!Next(s)) return false;
+    MVHdr_SetText(field, s.c_str());
+    return true;
+  }
+
+ private:
+  std::vector<std::string> v_;
+  size_t i_ = 0;
+};
+
+void ReadAnalogue(Fields& f, MVHdrAnalogue& a) {
+  f.Int(a.number) && f.Text(a.id) && f.Int(a.inUse) && f.Real(a.prim) && f.Real(a.sec) && f.Int(a.type) &&
+      f.Int(a.trigL) && f.Int(a.low) && f.Int(a.enabL) && f.Int(a.trigH) && f.Int(a.high) && f.Int(a.enabH) &&
+      f.Int(a.val) && f.Real(a.res) && f.Real(a.prRms) && f.Real(a.poRms) && f.Real(a.prAng) && f.Real(a.poAng);
+}
+
+void ReadDigital(Fields& f, MVHdrDigital& d) {
+  f.Int(d.number) && f.Text(d.id) && f.Int(d.setting) && f.Int(d.enabled) && f.Int(d.value) && f.Int(d.trig);
+}
+
+void ReadFrequency(Fields& f, MVHdrFrequency& q) {
+  f.Int(q.number) && f.Text(q.id) && f.Int(q.inUse) && f.Int(q.stat) && f.Int(q.trigL) && f.Int(q.low) &&
+      f.Int(q.enabL) && f.Int(q.high) && f.Int(q.enabH) && f.Real(q.val) && f.Int(q.trigH) && f.Real(q.res);
+}
+
+struct Lists {
+  std::vector<MVHdrAnalogue> analogue;
+  std::vector<MVHdrDigital> digital, external, mutual;
+  std::vector<MVHdrFrequency> frequency;
+};
+
+template <class T>
+bool Move(const std::vector<T>& from, T*& to, int& count, int tag) {
+  to = nullptr;
+  count = 0;
+  if (from.empty()) return true;
+  to = static_cast<T*>(MVMem_Alloc(sizeof(T) * from.size(), tag));
+  if (!to) return false;
+  std::memcpy(static_cast<void*>(to), from.data(), sizeof(T) * from.size());
+  count = static_cast<int>(from.size());
+  return true;
+}
+
+enum class Section { kNone, kAnalogue, kDigital, kExternal, kMutual, kFrequency, kOther };
+
+Section SectionOf(const std::string& line) {
+  auto is = [&](const char* name) { return line.compare(0, std::strlen(name), name) == 0; };
+  if (is("+AnalogueChannels")) return Section::kAnalogue;
+  if (is("+DigitalChannels")) return Section::kDigital;
+  if (is("+ExternalStart")) return Section::kExternal;
+  if (is("+MutualStart")) return Section::kMutual;
+  if (is("+Frequency")) return Section::kFrequency;
+  return Section::kOther;
+}
+
+// One key line; false when a numbered key has no value (the reading ends).
+bool ReadKey(const std::string& line, MVHdrRecord& r) {
+  auto value = [&](const char* key, std::string& out) {
+    size_t n = std::strlen(key);
+    if (line.compare(0, n, key) != 0) return false;
+    size_t eq = line.find('=');
+    out = eq == std::string::npos ? std::string() : line.substr(eq + 1);
+    return true;
+  };
+  std::string v;
+  struct Short {
+    const char* key;
+    short* field;
+  };
+  const Short shorts[] = {{"TestTrig=", &r.testTrig},   {"TransmAccuracy=", &r.transmAccuracy},
+                          {"RecordingAccuracy=", &r.recordingAccuracy},
+                          {"TimeSync=", &r.timeSync},   {"CT-Earth=", &r.ctEarth},
+                          {"LFreq=", &r.lFreq},         {"StationNr=", &r.stationNr},
+                          {"ObjectNr=", &r.objectNr},   {"UnitNr=", &r.unitNr}};
+  struct Long {
+    const char* key;
+    long* field;
+  };
+  const Long longs[] = {{"ttot=", &r.ttot},   {"tpre=", &r.tpre},   {"tpreset=", &r.tpreset},
+                        {"tp1=", &r.tp1},     {"tp2=", &r.tp2},     {"tlim=", &r.tlim},
+                        {"pf2s1=", &r.pf2s1}, {"pf2r1=", &r.pf2r1}, {"pf2s2=", &r.pf2s2},
+                        {"pf2r2=", &r.pf2r2}, {"pf2s3=", &r.pf2s3}, {"SampleRate=", &r.sampleRate}};
+  if (value("Time=", v)) {
+    short d[7] = {};
+    std::sscanf(v.c_str(), "%hd-%hd-%hd,%hd:%hd:%hd.%hd", &d[0], &d[1], &d[2], &d[3], &d[4], &d[5], &d[6]);
+    r.date[0] = d[0];
+    r.date[1] = d[1];
+    r.date[2] = d[2];
+    r.hour = d[3];
+    r.minute = d[4];
+    r.second = d[5];
+    r.millisecond = d[6];
+    return true;
+  }
+  if (value("Trig=", v)) return MVHdr_SetText(r.trig, v.c_str()), true;
+  if (value("Recording=", v)) {
+    if (v.empty()) return false;
+    r.recording = AtoI(v);
+    return true;
+  }
+  for (const Short& s : shorts) {
+    if (!value(s.key, v)) continue;
+    if (v.empty()) return false;
+    *s.field = static_cast<short>(AtoI(v));
+    return true;
+  }
+  for (const Long& l : longs) {
+    if (!value(l.key, v)) continue;
+    if (v.empty()) return false;
+    *l.field = AtoI(v);
+    return true;
+  }
+  if (value("SrcType=", v)) return MVHdr_SetText(r.srcType, v.c_str()), true;
+  if (value("SrcVer=", v)) {
+    if (v.empty()) return false;
+    r.srcVer = AtoF(v);
+    return true;
+  }
+  if (value("StationId=", v)) return MVHdr_SetText(r.stationId, v.c_str()), true;
+  if (value("ObjectId=", v)) return MVHdr_SetText(r.objectId, v.c_str()), true;
+  if (value("UnitId=", v)) return MVHdr_SetText(r.unitId, v.c_str()), true;
+  if (value("FaultLocDist", v)) {
+    char field[11];
+    MVHdr_SetText(field, v.c_str());
+    MVHdr_SetText(r.faultLocDist, field);
+    return true;
+  }
+  if (value("FaultLocLoop", v)) {
+    char field[4];
+    MVHdr_SetText(field, v.c_str());
+    MVHdr_SetText(r.faultLocLoop, field);
+    return true;
+  }
+  return true;
+}
+
+}  // namespace
+
+MVHdrRecord* MVHdr_ReadHeaderFile(const std::string& path) {
+  MVHdrRecord* r = MVHdr_NewHeader(0, 0, 0, 0, 0);
+  if (!r) {
+    MVLog_EventText(" 1 Not enough memory to read all ZENTRIX disturbance header data");
+    return nullptr;
+  }
+  std::FILE* f = tqv::fs::OpenFile(path, "r");
+  if (!f) {
+    MVHdr_FreeHeader(r);
+    return nullptr;
+  }
+  Lists lists;
+  Section section = Section::kNone;
+  bool endedEarly = false;
+  char buffer[kLineSize];
+  while (std::fgets(buffer, sizeof buffer, f)) {
+    std::string line(buffer);
+    size_t cut = line.find_first_of("!\r\n");
+    if (cut != std::string::npos) line.resize(cut);
+    if (section != Section::kNone) {
+      if (!line.empty() && line[0] == '-') {
+        section = Section::kNone;
+      } else if (!line.empty() && line[0] == '#' && section != Section::kOther) {
+        Fields fields(RecordValues(line));
+        switch (section) {
+          case Section::kAnalogue: ReadAnalogue(fields, lists.analogue.emplace_back()); break;
+          case Section::kDigital: ReadDigital(fields, lists.digital.emplace_back()); break;
+          case Section::kExternal: ReadDigital(fields, lists.external.emplace_back()); break;
+          case Section::kMutual: ReadDigital(fields, lists.mutual.emplace_back()); break;
+          case Section::kFrequency: ReadFrequency(fields, lists.frequency.emplace_back()); break;
+          default: break;
+        }
+      }
+      continue;
+    }
+    if (!line.empty() && line[0] == '+') {
+      section = SectionOf(line);
+      continue;
+    }
+    if (!ReadKey(line, *r)) {
+      endedEarly = true;
+      break;
+    }
+  }
+  std::fclose(f);
+  bool ok = Move(lists.analogue, r->analogue, r->analogueCount, kMVHdrTagAnalogue) &&
+            Move(lists.digital, r->digital, r->digitalCount, kMVHdrTagDigital) &&
+            Move(lists.external, r->external, r->externalCount, kMVHdrTagExternal) &&
+            Move(lists.mutual, r->mutual, r->mutualCount, kMVHdrTagMutual) &&
+            Move(lists.frequency, r->frequency, r->frequencyCount, kMVHdrTagFrequency);
+  if (!ok) MVLog_EventText(" 1 Not enough memory to read all ZENTRIX disturbance header data");
+  if (!ok || (!endedEarly && (r->analogueCount == 0 || r->digitalCount == 0))) {
+    MVHdr_FreeHeader(r);
+    return nullptr;
+  }
+  return r;
+}

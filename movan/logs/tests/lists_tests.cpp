@@ -1,0 +1,90 @@
+// The rotating list families: the number chosen, the oldest of a full
+// family deleted, empty lists removed at closing, and the evaluator folder
+// visited after a print list.
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "movan/logs/lists.h"
+#include "movan/state/run_state.h"
+#include "movan/tests/movan_test_environment.h"
+#include "platform/testing/test_files.h"
+
+namespace {
+
+using movan::testing::MovanMachine;
+using tqv::testing::FileNames;
+using tqv::testing::ReadFile;
+using tqv::testing::WriteFile;
+
+// Makes the files in this order, each later (creation and modification
+// time) than the one before.
+void MakeInOrder(const std::filesystem::path& folder, std::initializer_list<const char*> names) {
+  auto when = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const char* name : names) {
+    WriteFile(folder / name, "old\n");
+    std::filesystem::last_write_time(folder / name, when);
+    when += std::chrono::minutes(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+TEST(Lists, NumbersFollowTheNewestFileAndWrapAfterEleven) {
+  const struct {
+    std::initializer_list<const char*> present;
+    const char* chosen;
+  } cases[] = {
+      {{}, "MVN-ZTX.001"},
+      {{"MVN-ZTX.009", "MVN-ZTX.010"}, "MVN-ZTX.011"},
+      {{"MVN-ZTX.001", "MVN-ZTX.011"}, "MVN-ZTX.001"},  // appended to
+      {{"MVN-ZTX.004", "MVN-ZTX.002"}, "MVN-ZTX.003"},  // by time, not by number
+  };
+  for (const auto& c : cases) {
+    MovanMachine machine;
+    MakeInOrder(machine.home(), c.present);
+    ASSERT_EQ(MVList_Append(kMVListPrint, "-p -h C:\\U\\A.ZTH\n"), 1);
+    EXPECT_EQ(MVList_Path(kMVListPrint), std::string(MovanMachine::kHome) + "\\" + c.chosen);
+    MVList_Close(kMVListPrint);
+    const std::string text = ReadFile(machine.home() / c.chosen);
+    EXPECT_EQ(text.substr(text.size() - 17), "-p -h C:\\U\\A.ZTH\n") << c.chosen;
+  }
+}
+
+TEST(Lists, AFullFamilyLosesItsOldestFileFirst) {
+  MovanMachine machine;
+  MakeInOrder(machine.home(), {"MVN-FTP.007", "MVN-FTP.003", "MVN-FTP.004", "MVN-FTP.005", "MVN-FTP.006"});
+  ASSERT_EQ(MVList_Append(kMVListUpload, "C:\\U\\A.ZTH\n"), 1);
+  // 007, the oldest, went; the newest is 006, so the new list is a new 007.
+  EXPECT_EQ(MVList_Path(kMVListUpload), std::string(MovanMachine::kHome) + "\\MVN-FTP.007");
+  EXPECT_EQ(ReadFile(machine.home() / "MVN-FTP.007"), "C:\\U\\A.ZTH\n");
+  EXPECT_EQ(FileNames(machine.home()).count("MVN-FTP.003"), 1u);
+}
+
+TEST(Lists, ClosingDropsEmptyPrintAndRecorderListsButKeepsUploadLists) {
+  MovanMachine machine;
+  for (MVListFamily f : {kMVListPrint, kMVListRecorder, kMVListUpload}) ASSERT_EQ(MVList_Open(f), 1);
+  for (MVListFamily f : {kMVListPrint, kMVListRecorder, kMVListUpload}) MVList_Close(f);
+  auto names = FileNames(machine.home());
+  EXPECT_FALSE(names.count("MVN-ZTX.001"));
+  EXPECT_FALSE(names.count("MVN-KLF.001"));
+  EXPECT_TRUE(names.count("MVN-FTP.001"));
+
+  MVRun().runMode = 3;
+  EXPECT_EQ(MVList_Append(kMVListRecorder, "x\n"), 0);
+  EXPECT_FALSE(FileNames(machine.home()).count("MVN-KLF.001"));
+}
+
+TEST(Lists, APrintListWithLinesVisitsTheEvaluatorFolderAndComesBack) {
+  MovanMachine machine;
+  std::filesystem::create_directories(machine.Native("C:\\Tqv\\ZENTRIX"));
+  MVRun().evaluatorDir = "C:\\Tqv\\ZENTRIX";
+  ASSERT_EQ(MVList_Append(kMVListPrint, "-p C:\\U\\A.ZTX\n"), 1);
+  MVList_Close(kMVListPrint);
+  EXPECT_EQ(ReadFile(machine.home() / "MVN-ZTX.001"), "-p C:\\U\\A.ZTX\n");
+  EXPECT_EQ(ReadFile(machine.home() / "MVN-SEL.DAT"), MovanMachine::kUnit);
+  EXPECT_EQ(std::filesystem::current_path(), machine.unit());
+}
+
+}  // namespace

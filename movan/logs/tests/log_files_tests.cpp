@@ -1,0 +1,162 @@
+// The event log, the bus log, the status logs in their layouts with the log
+// switch on and off, the result, progress, transfer and selection files,
+// and tagged memory.
+#include <regex>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "movan/logs/event_log.h"
+#include "movan/logs/memory.h"
+#include "movan/logs/status_logs.h"
+#include "movan/state/run_state.h"
+#include "movan/tests/movan_test_environment.h"
+#include "platform/testing/test_files.h"
+
+namespace {
+
+using movan::testing::MovanMachine;
+using tqv::testing::FileNames;
+using tqv::testing::ReadFile;
+using tqv::testing::WriteFile;
+
+// "Fri Mar  5 10:05:07 2004" as a pattern.
+const std::string kTime = "[A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9] [0-9]{4}";
+
+TEST(EventLog, WritesTimedEntriesByNumberAndTextAndFileErrors) {
+  MovanMachine machine;
+  MVLog_EventNumber(226);
+  MVLog_EventText("MVInit_InitProgram: Invalid StationDir");
+  MVLog_FileError("C:\\A.TXT", "C:\\B.TXT");
+  const std::string log = ReadFile(machine.data() / "MVN-LOG.001");
+  const std::regex entry("\n" + kTime + " ([^\n]*)");
+  std::vector<std::string> texts;
+  for (std::sregex_iterator it(log.begin(), log.end(), entry), end; it != end; ++it) texts.push_back((*it)[1]);
+  EXPECT_EQ(texts, (std::vector<std::string>{"QRB request not acknowledged: attempts used up",
+                                             "MVInit_InitProgram: Invalid StationDir", "File cannot be opened:",
+                                             "C:\\A.TXT", "C:\\B.TXT"}))
+      << log;
+}
+
+TEST(EventLog, KeepsGrowingPastItsSizeUnitAndIsNotOpenedInRemoteListMode) {
+  MovanMachine machine;
+  MVRun().size = 1;  // reopened after every 100 bytes
+  for (int i = 0; i < 20; ++i) MVLog_EventText("entry " + std::to_string(i));
+  EXPECT_EQ(machine.EventTexts().size(), 20u);
+  EXPECT_EQ(machine.EventTexts().back(), "entry 19");
+
+  MVLog_CloseEventLog();
+  std::filesystem::remove(machine.data() / "MVN-LOG.001");
+  MVRun().runMode = 3;
+  MVLog_OpenEventLog();
+  MVLog_EventText("remote");
+  EXPECT_FALSE(std::filesystem::exists(machine.data() / "MVN-LOG.001"));
+}
+
+TEST(StatusLogs, ThreeLayoutsGoToBothFilesOnlyWhileTheSwitchIsOn) {
+  MovanMachine machine;
+  struct Case {
+    bool switchOn;
+    int runMode;
+    bool written;
+  } cases[] = {{true, 2, true}, {false, 2, false}, {true, 3, false}};
+  for (const Case& c : cases) {
+    std::filesystem::remove(machine.home() / "MVN-STS.LOG");
+    std::filesystem::remove(machine.project() / "MVN-STS.TMP");
+    std::filesystem::remove(machine.home() / "COMPORT.LOG");
+    MVLog_SetLogSwitch(c.switchOn);
+    MVRun().runMode = c.runMode;
+    MVLog_WriteStatus("\nDisturbance Communication Status List", 0);
+    MVLog_WriteStatus("    Terminal:  UNIT1", 1);
+    MVLog_WriteStatus("Connected to Station:  Station One", 2);
+    MVLog_ComPort("Send:      >5R0F:74\r");
+    const std::string status = ReadFile(machine.home() / "MVN-STS.LOG");
+    if (!c.written) {
+      EXPECT_EQ(status, "") << c.switchOn << c.runMode;
+      EXPECT_FALSE(std::filesystem::exists(machine.home() / "COMPORT.LOG"));
+      continue;
+    }
+    EXPECT_TRUE(std::regex_match(status, std::regex("         \nDisturbance Communication Status List\n" + kTime +
+                                                     "           Terminal:  UNIT1\n\n" + kTime +
+                                                     "       Connected to Station:  Station One\n")))
+        << status;
+    EXPECT_EQ(ReadFile(machine.project() / "MVN-STS.TMP"), status);
+    EXPECT_TRUE(std::regex_match(ReadFile(machine.home() / "COMPORT.LOG"),
+                                 std::regex(kTime + "       Send:      >5R0F:74\n")));
+  }
+}
+
+TEST(StatusLogs, TheLogSwitchIsTheFirstLineOfComportIni) {
+  MovanMachine machine;
+  const struct {
+    const char* file;  // null: no file
+    bool on;
+  } cases[] = {{nullptr, false}, {"1\n", true}, {"10 everything\n", true}, {"0\n1\n", false}, {"", false}};
+  for (const auto& c : cases) {
+    std::filesystem::remove(machine.home() / "COMPORT.INI");
+    if (c.file) WriteFile(machine.home() / "COMPORT.INI", c.file);
+    MVLog_SetLogSwitch(!c.on);
+    MVLog_ReadLogSwitch();
+    EXPECT_EQ(MVLog_LogSwitch(), c.on) << (c.file ? c.file : "(none)");
+  }
+}
+
+TEST(StatusLogs, StartUpDeletesALargeStatusLogAndWritesTheHeading) {
+  MovanMachine machine;
+  MVRun().size = 1;
+  WriteFile(machine.home() / "MVN-STS.LOG", std::string(1001, 'x'));
+  MVLog_PrepareStatusLog();
+  EXPECT_EQ(ReadFile(machine.home() / "MVN-STS.LOG"), "         \nDisturbance Communication Status List\n");
+  WriteFile(machine.home() / "MVN-STS.LOG", std::string(1000, 'x'));
+  MVLog_PrepareStatusLog();
+  EXPECT_EQ(ReadFile(machine.home() / "MVN-STS.LOG"), std::string(1000, 'x'));
+}
+
+TEST(StatusLogs, ResultProgressTransferAndSelectionFiles) {
+  MovanMachine machine;
+  MVLog_WriteResult("3");
+  MVLog_WriteResult("2");
+  EXPECT_EQ(ReadFile(machine.home() / "MVN-RES.TMP"), "3\n2\n");
+
+  MVLog_SetStatusText("24031501.ztx");
+  MVLog_WriteProgress();
+  EXPECT_EQ(ReadFile(machine.project() / "MVN-PGS.LOG"), "Station One\\Bay One\\UNIT1\\24031501.ZTX");
+  EXPECT_EQ(ReadFile(machine.home() / "MVN-PGS.LOG"), "Station One\\Bay One\\UNIT1\\24031501.ZTX");
+
+  MVLog_WriteTransferLog("C:\\Project\\STN1\\OBJ1\\UNIT1\\A.ZTX");
+  MVLog_WriteTransferLog("C:\\Project\\STN1\\OBJ1\\UNIT1\\B.ZTX");
+  EXPECT_EQ(ReadFile(machine.home() / "MVN-TFR.LOG"), "C:\\Project\\STN1\\OBJ1\\UNIT1\\B.ZTX\n");
+
+  EXPECT_EQ(MVPath_SetToCurrent(), 1);
+  EXPECT_EQ(ReadFile(machine.home() / "MVN-SEL.DAT"), "C:\\Project\\STN1\\OBJ1\\UNIT1");
+  // Rewritten whole: no temporary file is left behind.
+  for (const auto& name : FileNames(machine.home())) EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
+
+  MVRun().runMode = 3;
+  MVLog_WriteResult("3");
+  EXPECT_EQ(ReadFile(machine.home() / "MVN-RES.TMP"), "3\n2\n");
+}
+
+TEST(TaggedMemory, CountsPerTagFreesOnlyCountedBlocksAndReportsFailures) {
+  MovanMachine machine;
+  void* a = MVMem_Alloc(16, 3);
+  void* b = MVMem_Alloc(16, 3);
+  EXPECT_EQ(MVMem_Count(3), 2);
+  MVMem_Free(a, 3);
+  MVMem_Free(b, 3);
+  EXPECT_EQ(MVMem_Count(3), 0);
+  MVMem_FailAfterForTest(0);
+  EXPECT_EQ(MVMem_Alloc(16, 42), nullptr);
+  EXPECT_EQ(MVMem_Count(42), 0);
+  EXPECT_EQ(machine.EventTexts(),
+            (std::vector<std::string>{"Not enough memory; the allocation tag follows", "42"}));
+  MVMem_FailAfterForTest(-1);
+
+  char field[6];
+  EXPECT_STREQ(MVStr_Copy(field, sizeof field, "ABCDEFGH"), "ABCDE");
+  EXPECT_STREQ(MVStr_Copy(field, sizeof field, ""), "");
+  EXPECT_STREQ(MVStr_Copy(field, sizeof field, nullptr), "");
+  EXPECT_STREQ(MVStr_Copy(nullptr, 4, "x"), "(null)");
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+// Recording files by blocks and zipped recordings by packets from the suite's
+// relay simulator over the rig: the bytes arrive whole under their names,
+// bad blocks are fetched again, packet numbers wrap and are repeated when
+// out of order, every fault leaves its QRB error flag, and an abandoned
+// fetch leaves neither its target nor its temporary file.
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "movan/link/qrb_client.h"
+#include "movan/logs/status_logs.h"
+#include "movan/state/run_state.h"
+#include "movan/terminal/terminal.h"
+#include "movan/tests/movan_test_environment.h"
+#include "platform/testing/test_files.h"
+#include "tools/qrbsim/terminal_script.h"
+
+namespace {
+
+using movan::testing::MovanMachine;
+using movan::testing::SimulatorRig;
+namespace fs = std::filesystem;
+
+class FileUpload : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(rig_.ok()) << rig_.error();
+    ASSERT_TRUE(rig_.OpenPort());
+    MVRun().winDelayDirect = 150;
+  }
+  // A terminal of the state with one recording (number 7) and its files,
+  // listed; the list's records.
+  std::vector<MVTmlRecord> Terminal(int state, const std::string& more) {
+    rig_.TakeRequests();  // the answer to a last request of a fetch given up has come
+    EXPECT_TRUE(rig_.Script("terminal 5 state " + std::to_string(state) + " type " +
+                            (state == 5 ? "VKF721" : "VKA701 1B") +
+                            "\nterminal 5 defaults\n"
+                            "recording 5 7 date 24-06-30 time 23.59.58.999 seq 11 testtrig 0\n"
+                            "recfile 5 7 random 2000 1\nreczip 5 7 random 351 2\n" +
+                            more))
+        << rig_.error();
+    std::vector<MVTmlRecord> list = MVTml_ListRecordings();
+    EXPECT_EQ(list.size(), 2u);
+    rig_.TakeRequests();
+    return list;
+  }
+  fs::path unit() const { return machine_.unit(); }
+  bool StatusHas(const std::string& text) const {
+    for (const std::string& line : machine_.StatusTexts()) {
+      if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  size_t Count(const std::vector<std::string>& lines, const std::string& start) {
+    size_t n = 0;
+    for (const std::string& line : lines) n += line.rfind(start, 0) == 0;
+    return n;
+  }
+
+  MovanMachine machine_;
+  SimulatorRig rig_;
+};
+
+TEST_F(FileUpload, ARecordingFileArrivesWholeAndBadBlocksAreFetchedAgain) {
+  auto list = Terminal(1, "rule 5 read 0M31 badsum times 2\n");
+  ASSERT_EQ(list.size(), 2u);
+  ASSERT_EQ(list[1].kind, kMVKindRecordingFile);
+  EXPECT_EQ(MVTml_UploadFile(list[1]), 1);
+  EXPECT_EQ(tqv::testing::ReadFile(unit() / "24063011.ZTX"), qrbsim::RandomBytes(2000, 1));
+  EXPECT_FALSE(fs::exists(unit() / "ZTX.TMP"));
+  EXPECT_TRUE(StatusHas("      Uploaded Disturbance File:  24063011.ZTX"));
+  const auto requests = rig_.TakeRequests();
+  ASSERT_GE(requests.size(), 3u);
+  EXPECT_EQ(requests[0], ">5W0M29:7:1D\r");
+  EXPECT_EQ(requests[1], ">5W0M30:0:12\r");
+  // Two bad blocks: the terminal is set back to block 0 twice.
+  EXPECT_EQ(Count(requests, ">5W0M30:0:"), 3u);
+}
+
+TEST_F(FileUpload, AnAbandonedBlockFetchLeavesNoFile) {
+  auto list = Terminal(1, "delay 40\nterminal 5 block 20\n");
+  ASSERT_EQ(list.size(), 2u);
+  auto silence = std::async(std::launch::async, [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return rig_.Script("silent 5 on");
+  });
+  EXPECT_EQ(MVTml_UploadFile(list[1]), 0);
+  EXPECT_TRUE(silence.get());
+  EXPECT_FALSE(fs::exists(unit() / "24063011.ZTX"));
+  EXPECT_FALSE(fs::exists(unit() / "ZTX.TMP"));
+  EXPECT_FALSE(StatusHas("Uploaded Disturbance File"));
+}
+
+TEST_F(FileUpload, NoFilesAreFetchedWhileTheUnitWantsNone) {
+  auto list = Terminal(1, "");
+  MVTml_SetFilesWanted(false);
+  EXPECT_EQ(MVTml_UploadFile(list[1]), 1);
+  EXPECT_TRUE(rig_.TakeRequests().empty());
+  EXPECT_FALSE(fs::exists(unit() / "24063011.ZTX"));
+}
+
+TEST_F(FileUpload, PacketsNumbered98To1AreAssembledIntoDistZip) {
+  const struct {
+    const char* recorder;
+    const char* sizeCode;
+    const char* packetCode;
+  } cases[] = {{"KALMIT 5A", "0M30", "0M31"}, {"", "0M33", "0M34"}};
+  for (const auto& c : cases) {
+    auto list = Terminal(5, std::string("terminal 5 recorder ") + c.recorder + "\nterminal 5 packet 100 first 98\n");
+    ASSERT_EQ(list.size(), 2u);
+    ASSERT_EQ(list[0].kind, kMVKindConfigFile);
+    long size = 0;
+    EXPECT_EQ(MVTml_UploadPackets(list[0], size), 1) << MVQrb_GetError();
+    EXPECT_EQ(size, 351);
+    EXPECT_EQ(tqv::testing::ReadFile(unit() / "Dist.zip"), qrbsim::RandomBytes(351, 2)) << c.recorder;
+    EXPECT_FALSE(fs::exists(unit() / "Dist.tmp"));
+    const auto requests = rig_.TakeRequests();
+    EXPECT_EQ(Count(requests, std::string(">5R") + c.sizeCode + ":"), 1u) << c.recorder;
+    EXPECT_EQ(Count(requests, std::string(">5R") + c.packetCode + ":"), 5u) << c.recorder;  // 4 packets, the end
+    fs::remove(unit() / "Dist.zip");
+  }
+}
+
+// Packet 1 of 98, 99, 0, 1 goes out once as 0 (98 then 0): the repeat code
+// asks for it again.
+TEST_F(FileUpload, APacketOutOfOrderIsAnsweredWithTheRepeatCode) {
+  auto list = Terminal(5, "terminal 5 packet 100 first 98\nterminal 5 fault skippacket 1\n");
+  long size = 0;
+  EXPECT_EQ(MVTml_UploadPackets(list[0], size), 1);
+  EXPECT_EQ(tqv::testing::ReadFile(unit() / "Dist.zip"), qrbsim::RandomBytes(351, 2));
+  EXPECT_EQ(Count(rig_.TakeRequests(), ">5R0M35:"), 1u);
+}
+
+// Each fault of a packet fetch: its result, its QRB error flag and the
+// unit's status text for it; no "Dist.zip" after any of them.
+TEST_F(FileUpload, PacketFaultsLeaveTheirFlagAndNoDistZip) {
+  const struct {
+    const char* script;
+    int nofnac;
+    int flag;
+    bool tmpKept;
+  } cases[] = {
+      {"terminal 5 fault sizedelta 5\n", 20, 702, true},  // the file keeps its temporary name
+      {"rule 5 read 0M34 badsum\nrule 5 read 0M35 badsum\n", 20, 700, false},
+      {"rule 5 read 0M34 nak 1\n", 3, 305, false},
+      {"rule 5 write 0M29 nak 1\n", 3, 1, false},
+  };
+  for (const auto& c : cases) {
+    auto list = Terminal(5, std::string("norules 5\n") + c.script);
+    ASSERT_EQ(list.size(), 2u) << c.script;
+    MVRun().nofnac = c.nofnac;
+    long size = 0;
+    EXPECT_EQ(MVTml_UploadPackets(list[0], size), 0) << c.script;
+    EXPECT_EQ(MVQrb_GetError(), c.flag) << c.script;
+    ASSERT_NE(MVTml_FetchErrorText(c.flag), nullptr);
+    EXPECT_FALSE(fs::exists(unit() / "Dist.zip")) << c.script;
+    EXPECT_EQ(fs::exists(unit() / "Dist.tmp"), c.tmpKept) << c.script;
+    fs::remove(unit() / "Dist.tmp");
+    MVRun().nofnac = 20;
+  }
+  EXPECT_STREQ(MVTml_FetchErrorText(702), "      Communication Error (File size)");
+  EXPECT_STREQ(MVTml_FetchErrorText(700), "      Communication Error (Checksum)");
+  EXPECT_EQ(MVTml_FetchErrorText(0), nullptr);
+}
+
+TEST_F(FileUpload, AnAbandonedPacketFetchLeavesNoFile) {
+  auto list = Terminal(5, "delay 40\nterminal 5 packet 20\n");
+  auto silence = std::async(std::launch::async, [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return rig_.Script("silent 5 on");
+  });
+  long size = 0;
+  EXPECT_EQ(MVTml_UploadPackets(list[0], size), 0);
+  EXPECT_TRUE(silence.get());
+  EXPECT_FALSE(fs::exists(unit() / "Dist.zip"));
+  EXPECT_FALSE(fs::exists(unit() / "Dist.tmp"));
+}
+
+}  // namespace
