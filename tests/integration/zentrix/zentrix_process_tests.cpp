@@ -86,7 +86,7 @@ TEST_F(ZentrixProcess, ShowsItsMainWindowWithMenusAndEndsFromTheFileMenu) {
   ASSERT_TRUE(shot.ok()) << shot.error;
   EXPECT_EQ(tqv::testing::ReadFile(png).substr(1, 3), "PNG");
   // The menus are there: a greyed item is refused, an enabled one works.
-  EXPECT_EQ(client_.Menu(kMain, "File|Open...").status, Status::kRefused);
+  EXPECT_EQ(client_.Menu(kMain, "File|Print setup...").status, Status::kRefused);
   EXPECT_TRUE(client_.Menu(kMain, "Help|Topics...").ok());
   EXPECT_TRUE(client_.Find(WindowRef::Caption("Zentrix Help Topics"), 10000).ok());
   auto exited = client_.Menu(kMain, "File|Exit");
