@@ -149,3 +149,35 @@ TEST_F(ZentrixProcess, ADialogFileThatDoesNotLoadEndsTheProgramWithOneAndNoWindo
   auto windows = client_.List(static_cast<DWORD>(zentrix.pid()));
   EXPECT_TRUE(windows.value.empty());
 }
+
+TEST_F(ZentrixProcess, ARecordingNamedOnTheCommandLineOpensIntoTheFirstWindow) {
+  // The sample recording; NORMAL.TPL comes from beside the program.
+  for (const char* f : {"FAULT.CFG", "FAULT.DAT"})
+    fs::copy_file(tqv::testing::SourceDir() / "distmill" / "samples" / f, start_ / f);
+  Child& zentrix = Start({(start_ / "FAULT.CFG").string()});
+  const WindowRef window = WindowRef::Caption("[1]   Station: NORTH SUBS   12 Mar 2004  10:05:07.250");
+  auto found = client_.Find(window, 20000);
+  ASSERT_TRUE(found.ok()) << found.error;
+  fs::path png = machine_.root() / "zentrix-window1.png";
+  if (const char* keep = std::getenv("TQV_KEEP_WINDOW1_SNAPSHOT")) png = keep;
+  auto shot = client_.Snapshot(window, png.string());
+  ASSERT_TRUE(shot.ok()) << shot.error;
+  EXPECT_EQ(tqv::testing::ReadFile(png).substr(1, 3), "PNG");
+  // Its rows: three analogue and two digital canvases with the value fields.
+  auto children = client_.Children(window);
+  ASSERT_TRUE(children.ok()) << children.error;
+  int canvases = 0, fields = 0;
+  for (const auto& c : children.value) {
+    if (c.className == "DmCanvas" && c.visible) ++canvases;
+    if (c.className == "Edit" && c.visible) ++fields;
+  }
+  EXPECT_EQ(canvases, 2 + 3 + 2);  // time scale, zoom bar, rows
+  EXPECT_EQ(fields, 3);
+  ASSERT_TRUE(client_.Menu(window, "File|Close").ok());
+  auto listed = client_.List(static_cast<DWORD>(zentrix.pid()));
+  ASSERT_TRUE(listed.ok()) << listed.error;
+  for (const auto& row : listed.value)
+    if (row.hwnd == found.value) EXPECT_FALSE(row.visible);
+  ASSERT_TRUE(client_.Menu(kMain, "File|Exit").ok());
+  EXPECT_EQ(zentrix.Wait(20000), 0);
+}

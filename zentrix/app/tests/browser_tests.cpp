@@ -2,6 +2,7 @@
 // start folder of the browser, the merge dialog's rows and closing.
 #include <gtest/gtest.h>
 
+#include "platform/machine/machine.h"
 #include "platform/testing/test_files.h"
 #include "platform/ui/automation.h"
 #include "zentrix/app/tests/zx_window_fixture.h"
@@ -79,6 +80,14 @@ TEST_F(BrowserTest, StepsGoIntoFoldersUpToTheParentAndKeepAPattern) {
   EXPECT_EQ(Shown(), "C:\\");
   EXPECT_NE(Items(drives_).size(), 0u);
   EXPECT_EQ(ZXkitGetText(drives_, DM_Attr::content), "C:");  // the active item
+  // A full path (as the command line names a recording) is taken as it is.
+  fs::path drive = *tqv::machine::DriveRoot('C');
+  fs::create_directories(drive / "ZX");
+  WriteComtrade(drive / "ZX", "A", SineRecording(10));
+  ASSERT_EQ(Step("C:\\ZX\\A.CFG"), 1);
+  EXPECT_EQ(Shown(), "C:\\ZX");
+  EXPECT_EQ(ZXkitGetText(name_, DM_Attr::content), "A.CFG");
+  ZXdirToStart();
 }
 
 TEST_F(BrowserTest, MergeStepsListRepeatedNamesOnceWithTheirCount) {
