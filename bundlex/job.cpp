@@ -11,6 +11,7 @@
 #include "bundlex/registry_reader.h"
 #include "bundlex/status.h"
 #include "platform/fs/file_api.h"
+#include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/process/process.h"
 #include "platform/text/codepage.h"
@@ -33,10 +34,7 @@ bool FolderExists(const std::string& path) {
 }
 
 void MakeFolders(const std::string& path) {
-  if (auto native = tqv::fs::ToNative(path)) {
-    std::error_code ec;
-    fsys::create_directories(*native, ec);
-  }
+  if (auto native = tqv::fs::ToNative(path)) tqv::fs::MakeFolders(*native);
 }
 
 void RemoveTree(const std::string& path) {

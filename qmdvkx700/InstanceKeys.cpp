@@ -2,15 +2,6 @@
 
 namespace qmd {
 
-bool IsValidInstanceId(std::string_view id) {
-  if (id.empty() || id == "." || id == "..") return false;
-  for (char c : id) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (c == '\\' || c == '/' || u < 0x20) return false;
-  }
-  return true;
-}
-
 std::string InstanceKeyPath(std::string_view id) { return std::string(kInstancesKey) + "\\" + std::string(id); }
 
 std::string ModuleKeyPath(std::string_view module) { return std::string(kModulesKey) + "\\" + std::string(module); }

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/InstanceId.h"
+
 namespace qmd {
 
 inline constexpr const char* kQmtKey = "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt";
@@ -19,9 +21,8 @@ inline constexpr const char* kPrintValueNames[12] = {
     "CompanyName", "DocumentNo", "Header",   "Station/Bay/Terminal", "PreparedBy", "ApprovedBy",
     "ResponsibleDept", "Revision", "Customer", "CustomerRef",        "Document",   "Language"};
 
-// An identifier that may become a folder name and a registry key: not empty,
-// not "." or "..", no "\" or "/", no control characters.
-bool IsValidInstanceId(std::string_view id);
+// The suite's one instance id rule (common/InstanceId.h).
+using ::IsValidInstanceId;
 
 // "...\Instances" + "\" + id.
 std::string InstanceKeyPath(std::string_view id);

@@ -7,6 +7,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/connection_points.h"
 #include "platform/com/dispatch_client.h"
+#include "platform/com/error_info.h"
 #include "platform/com/variant.h"
 #include "platform/storage/storage_interfaces.h"
 #include "qmdvkx700/InstanceKeys.h"
@@ -17,6 +18,12 @@ namespace qmd {
 namespace {
 
 tqv::com::Variant Long(long value) { return tqv::com::Variant::I4(value); }
+
+// The manager's process or object is no longer there.
+bool IsGone(HRESULT hr) {
+  return hr == RPC_E_DISCONNECTED || hr == CO_E_OBJNOTCONNECTED || hr == HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE) ||
+         hr == CO_E_SERVER_EXEC_FAILURE;
+}
 
 }  // namespace
 
@@ -66,8 +73,15 @@ HRESULT CRelayComm::Fail(const char* method, const std::string& message, HRESULT
 HRESULT CRelayComm::ConnectToCommComp(const RelayConnectSettings& settings) {
   Trace("CQmdVkx700Obj::ConnectToCommComp:\tStart");
   if (m_pCommObj) {
-    Trace("CQmdVkx700Obj::ConnectToCommComp:\tEOF, returning S_OK");
-    return S_OK;
+    // One question tells whether the manager is still there.
+    HRESULT outcome = S_OK;
+    if (!IsGone(m_pCommObj->get_Hresult(&outcome))) {
+      SetErrorInfo(0, nullptr);
+      Trace("CQmdVkx700Obj::ConnectToCommComp:\tEOF, returning S_OK");
+      return S_OK;
+    }
+    Trace("CQmdVkx700Obj::ConnectToCommComp:\tWARNING --> the communication object has gone; a new one is made");
+    DropConnection();
   }
   tqv::com::ComPtr<ILinkhub> hub;
   tqv::com::ComPtr<IDataObject> data;
@@ -158,6 +172,22 @@ HRESULT CRelayComm::ReleaseConnection() {
   m_pCommObj.Reset();
   m_pSink.Reset();
   return hr;
+}
+
+void CRelayComm::DropConnection() {
+  if (m_pCommObj && m_adviseCookie) {
+    tqv::com::ComPtr<IConnectionPointContainer> container;
+    tqv::com::ComPtr<IConnectionPoint> point;
+    if (SUCCEEDED(m_pCommObj.As(IID_IConnectionPointContainer, container)) &&
+        SUCCEEDED(container->FindConnectionPoint(IID_ILinkhubEvents, point.Put())))
+      point->Unadvise(m_adviseCookie);
+    SetErrorInfo(0, nullptr);
+  }
+  m_adviseCookie = 0;
+  m_waitGaveUp = false;
+  m_pCommData.Reset();
+  m_pCommObj.Reset();
+  m_pSink.Reset();
 }
 
 HRESULT CRelayComm::StartOperation(const std::function<HRESULT(ILinkhub*)>& op) {

@@ -53,7 +53,9 @@ class CRelayComm {
   DWORD WaitTimeout() const { return m_waitTimeoutMs; }
 
   // Creates the manager once, hands it the settings and advises the sink.
-  // S_OK at once when connected already. On failure nothing is kept.
+  // S_OK at once when connected to a manager that still answers; a manager
+  // whose process or object has gone is dropped and created again. On
+  // failure nothing is kept.
   HRESULT ConnectToCommComp(const RelayConnectSettings& settings);
   bool IsConnected() const { return static_cast<bool>(m_pCommObj); }
   ILinkhub* CommObject() const { return m_pCommObj.Get(); }
@@ -61,6 +63,10 @@ class CRelayComm {
   // Unadvises the sink and releases the manager ("Failed to release
   // connection points." when the unadvise fails; the rest is released anyway).
   HRESULT ReleaseConnection();
+  // Forgets the manager without reporting anything: one that has gone, or
+  // one still busy with an operation whose end was given up on (it would
+  // refuse every further operation); the next exchange creates a new one.
+  void DropConnection();
 
   // Marks the sink busy and runs op (a call that starts a manager
   // operation); when the call itself fails no operation runs and the busy

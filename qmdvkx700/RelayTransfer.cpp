@@ -227,6 +227,9 @@ HRESULT CRelayTransfer::Disconnect() {
     HRESULT outcome = m_comm.LastOutcome();
     if (FAILED(outcome) && m_log)
       m_log->Log("CQmdVkx700Obj::SendData:\tWARNING --> DisConnect ended with HR =%i", static_cast<int>(outcome));
+  } else {
+    // Still busy with the DisConnect: of no use to the next exchange.
+    m_comm.DropConnection();
   }
   return S_OK;
 }
@@ -240,12 +243,20 @@ void CRelayTransfer::EndAfterFailure(bool read) {
   }
   if (!m_connected) return;
   Trace("CQmdVkx700Obj::SendData:\tending the connection after a failure");
-  // An operation whose end was given up on is not waited for again.
-  if (m_comm.WaitGaveUp() || FAILED(m_comm.WaitForCommReady())) {
-    m_comm.Sink()->MarkReady();
-  } else if (read && m_handshakeOpen && SUCCEEDED(m_comm.LastOutcome())) {
+  // An operation whose end was given up on is not waited for again, and a
+  // manager still busy with it refuses the DisConnect (and every later
+  // operation): it is dropped, which ends its line, and the next exchange
+  // makes a new one.
+  const auto dropBusy = [this] {
+    Trace("CQmdVkx700Obj::SendData:\tWARNING --> the communication object is still busy; it is dropped");
+    m_comm.DropConnection();
+    m_connected = false;
+    m_handshakeOpen = false;
+  };
+  if (m_comm.WaitGaveUp() || FAILED(m_comm.WaitForCommReady())) return dropBusy();
+  if (read && m_handshakeOpen && SUCCEEDED(m_comm.LastOutcome())) {
     ReleaseTerminal();
-    if (FAILED(m_comm.WaitForCommReady())) m_comm.Sink()->MarkReady();
+    if (FAILED(m_comm.WaitForCommReady())) return dropBusy();
   }
   Disconnect();
   m_connected = false;

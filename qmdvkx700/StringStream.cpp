@@ -36,6 +36,14 @@ HRESULT ReadStringStream(IStream* stream, std::u16string& text, bool* isNull) {
   text.clear();
   if (isNull) *isNull = count == 0;
   if (count == 0) return S_OK;
+  // The count comes from a file or another process: it must fit in what
+  // the stream holds after it before anything is made of that size.
+  std::uint64_t position = 0;
+  STATSTG stat{};
+  hr = stream->Seek(0, STREAM_SEEK_CUR, &position);
+  if (SUCCEEDED(hr)) hr = stream->Stat(&stat, STATFLAG_NONAME);
+  if (FAILED(hr)) return hr;
+  if (position > stat.cbSize || count > stat.cbSize - position) return STG_E_DOCFILECORRUPT;
   std::vector<unsigned char> bytes(count);
   hr = stream->Read(bytes.data(), count, &got);
   if (FAILED(hr)) return hr;

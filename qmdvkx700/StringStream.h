@@ -11,6 +11,8 @@ namespace qmd {
 // Writes the text (null: a null text) at the stream's position.
 HRESULT WriteStringStream(IStream* stream, const char16_t* text, size_t length);
 // Reads one text from the stream's position; isNull tells a null text apart.
+// A count larger than the bytes after it is STG_E_DOCFILECORRUPT (nothing
+// is read or allocated for it).
 HRESULT ReadStringStream(IStream* stream, std::u16string& text, bool* isNull = nullptr);
 // Creates the stream name in the storage (replacing one of that name) and
 // writes the text into it.

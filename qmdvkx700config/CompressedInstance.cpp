@@ -21,6 +21,7 @@
 #include "qmdvkx700/CompareEngine.h"
 #include "qmdvkx700/DatabaseAnswer.h"
 #include "qmdvkx700/InstanceKeys.h"
+#include "qmdvkx700/PrivateFolder.h"
 #include "qmdvkx700/VirtualFlags.h"
 #include "qmdvkx700config/FileErrorBox.h"
 #include "qmdvkx700config/QmdVkx700ConfigObj.h"
@@ -98,6 +99,10 @@ HRESULT CQmdVkx700ConfigObj::TakeReadWriteFolder(const char* method, std::string
   folder = m_readWriteDir.Ansi();
   while (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
   if (folder.empty()) return Error(kPathEmpty, std::string(method) + ": The read/write folder is not set.", true);
+  // Whatever a caller put into ReadWriteDir, compressed instances are only
+  // written and read below this process's private temporary folder.
+  if (!IsFolderBelow(folder, PrivateTempFolder()))
+    return Error(E_ACCESSDENIED, std::string(method) + ": The read/write folder must lie in the temporary folder.", true);
   return S_OK;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/process/process.h"
+#include "platform/text/textfile.h"
 #include "platform/ui/controls.h"
 #include "qmdvkx700config/FileErrorBox.h"
 #include "qmdvkx700config/ServerTexts.h"
@@ -75,17 +76,6 @@ std::optional<long long> LineKey(const std::string& line) {
   }
   if (value == 0) return std::nullopt;
   return negative ? -value : value;
-}
-
-// LF as CR LF, as a file written in text mode has it.
-std::string AsTextFile(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 16);
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
 }
 
 }  // namespace
@@ -249,7 +239,7 @@ std::string CVersionMismatchDlg::Merge(const std::string& targetPath, const std:
       const std::string work = InFolder(workName);
       if (!tqv::fs::WriteFileAtomic(work, result.merged)) {
         ShowFileError(GetLastError(), work);
-      } else if (!tqv::fs::WriteFileAtomic(reportPath, AsTextFile(ReportText(result)))) {
+      } else if (!tqv::fs::WriteFileAtomic(reportPath, tqv::text::ToCrLf(ReportText(result)))) {
         ShowFileError(GetLastError(), reportPath);
         DeleteFileA(work.c_str());
       } else {

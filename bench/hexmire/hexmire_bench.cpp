@@ -15,11 +15,9 @@
 #include "bench/support/rate_reporter.h"
 #include "bench/support/run_benchmarks.h"
 #include "hexmire/HexmireData.h"
-#include "hexmire/tests/hand_over_writer.h"
+#include "bench/hexmire/sample_install.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
-#include "tools/tqv-setup/install_layout.h"
-#include "tools/tqv-setup/setup_steps.h"
 
 namespace {
 
@@ -129,16 +127,8 @@ int main(int argc, char** argv) {
 
   // The sample module as the set-up installs it, with a hand-over of the
   // terminal's default values.
-  for (auto step : {tqv::setup::StepDriveMap, tqv::setup::StepFolders, tqv::setup::StepHexmire}) {
-    tqv::setup::StepResult r = step();
-    if (!r.ok) {
-      std::fprintf(stderr, "set-up: %s\n", r.summary.c_str());
-      return 1;
-    }
-  }
-  std::string folder = tqv::setup::layout::kHexmireDir;
-  tqv::fs::WriteFileAtomic(folder + "\\QMTparam.ini",
-                           hexmire::testing::SampleHandOver(folder + "\\VKx700.ini", TQV_VKX700_MODEL));
+  std::string folder = hexmire::bench::InstallSample(TQV_VKX700_MODEL);
+  if (folder.empty()) return 1;
   hexmire::CHexmireData sample;
   sample.m_folder = folder;
   sample.m_configFile = folder + "\\cfg.ini";

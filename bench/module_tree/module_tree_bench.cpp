@@ -8,21 +8,14 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/module_tree/synthetic_instance.h"
 #include "bench/support/bench_machine.h"
-#include "bench/support/quiet_text_server.h"
 #include "bench/support/rate_reporter.h"
 #include "bench/support/run_benchmarks.h"
-#include "common/Reg.h"
-#include "outside/langserver/language_server.h"
-#include "outside/paramdb/param_database_object.h"
-#include "outside/vkx700-module/module_folder.h"
 #include "platform/com/activation.h"
 #include "platform/com/apartment.h"
 #include "platform/com/com_ptr.h"
-#include "platform/fs/file_api.h"
-#include "qmdvkx700/InstanceKeys.h"
 #include "qmdvkx700/server/QmdVkx700Obj.h"
-#include "qmdvkx700config/QmdVkx700ConfigObj.h"
 
 namespace {
 
@@ -90,31 +83,6 @@ void BM_WholeTreeAsBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeTreeAsBlock)->Unit(benchmark::kMillisecond);
 
-bool Prepare() {
-  tqv::module::WriteModuleFolder(tqv::module::MakeSyntheticModel(kParameters), "Synth", "C:\\Modules\\Synth");
-  CReg base, module, instance;
-  if (base.Create(qmd::kQmtBaseKey) != 0 || module.Create(std::string(qmd::kModulesKey) + "\\Synth") != 0 ||
-      instance.Create(std::string(qmd::kInstancesKey) + "\\B1") != 0)
-    return false;
-  base.SetString("C:\\Res\\texts.db", "ResourceDbPath");
-  base.SetString("C:\\Inst\\", "InstanceDir");
-  base.SetString("en", "Language");
-  module.SetString("C:\\Modules\\Synth", "ModuleDir");
-  instance.SetString("Bench bay", "Name");
-  instance.SetString("Synth", "Module");
-  instance.SetString("C:\\Inst\\B1", "InstanceDir");
-  instance.SetString("en", "Language");
-  instance.SetString("1", "AmpereLevel");
-  instance.SetDWORD(0, "ParameterSet");
-  CreateDirectoryA("C:\\Inst", nullptr);
-  CreateDirectoryA("C:\\Inst\\B1", nullptr);
-  for (const char* ext : {".dat", ".opt", ".plc"})
-    if (!CopyFileA((std::string("C:\\Modules\\Synth\\Synth") + ext).c_str(), (std::string("C:\\Inst\\B1\\B1") + ext).c_str(),
-                   FALSE))
-      return false;
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,15 +90,9 @@ int main(int argc, char** argv) {
   int code = 0;
   CoInitialize(nullptr);
   {
-    // The resource text server as the module uses it: nothing to look up.
-    tqv::bench::QuietTextServerRegistration text(u"");
-    auto dbFactory = ComPtr<IClassFactory>::Adopt(tqv::paramdb::NewParamDatabaseFactory());
-    auto cfgFactory = ComPtr<IClassFactory>::Adopt(tqv::com::MakeClassFactory<qmd::CQmdVkx700ConfigObj>());
-    DWORD c2 = 0, c3 = 0;
-    CoRegisterClassObject(CLSID_ParamDatabase, dbFactory.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &c2);
-    CoRegisterClassObject(CLSID_QmdVkx700ConfigObj, cfgFactory.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &c3);
+    tqv::bench::SyntheticModuleClasses classes(false);
     HRESULT hr = E_FAIL;
-    if (Prepare() && SUCCEEDED(hr = qmd::CQmdVkx700Obj::Create<qmd::CQmdVkx700Obj>(nullptr, IID_IQmdRun, g_run.PutVoid())) &&
+    if (tqv::bench::PrepareSyntheticInstance(kParameters) && SUCCEEDED(hr = qmd::CQmdVkx700Obj::Create<qmd::CQmdVkx700Obj>(nullptr, IID_IQmdRun, g_run.PutVoid())) &&
         SUCCEEDED(hr = g_run->Open(Bstr(u"B1"), Bstr(u""))) &&
         SUCCEEDED(hr = g_run->SelectData(6, Bstr(u"B1"), 101))) {
       STGMEDIUM m;
@@ -153,7 +115,6 @@ int main(int argc, char** argv) {
     }
     if (g_run) g_run->Close();
     g_run = nullptr;
-    for (DWORD c : {c2, c3}) CoRevokeClassObject(c);
   }
   CoUninitialize();
   return code;

@@ -4,6 +4,10 @@
 //   SmallCall      a local-server call with one long in and one out
 //   Storage1MB     a local-server call carrying a 1 MB storage by value
 //   PostedMessage  messages posted to a window of another process
+//   CreateRelease  a client's cycle of creating a local server's object,
+//                  one call, and releasing it (no pause between cycles, no
+//                  other client holding the server); against creating and
+//                  releasing the object in-process
 // Runs on a machine folder of its own in the temporary folder.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -72,7 +76,7 @@ struct World {
   pid_t peer = -1;
   HWND peerWindow = nullptr;
   HWND mine = nullptr;
-  double smallBase = 0, storageBase = 0, postBase = 0;  // ns per operation in-process
+  double smallBase = 0, storageBase = 0, postBase = 0, createBase = 0;  // ns per operation in-process
 };
 World* g = nullptr;
 
@@ -146,6 +150,11 @@ void SetUpWorld() {
     g->big->CopyTo(0, nullptr, nullptr, copy.Get());
     g->local->CountElements(copy.Get(), &c);
   });
+  g->createBase = NsPer(200000, [&] {
+    ComPtr<ILocalTest> made;
+    Object<DispatchImpl<ILocalTest>>::Create<InProcess>(nullptr, IID_ILocalTest, made.PutVoid());
+    made->Small(1, &r);
+  });
   g->postBase = NsPer(200000, [&] {
     PostMessageA(g->mine, WM_USER + 80, 0, 0);
     MSG m;
@@ -195,6 +204,25 @@ void BM_PostedMessage(benchmark::State& state) {
 }
 BENCHMARK(BM_PostedMessage)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+void BM_CreateRelease(benchmark::State& state) {
+  g->remote.Reset();  // nobody else keeps the server
+  LONG r = 0;
+  long failed = 0;
+  for (auto _ : state) {
+    ComPtr<ILocalTest> made;
+    if (FAILED(CoCreateInstance(CLSID_LocalTest, nullptr, CLSCTX_LOCAL_SERVER, IID_ILocalTest, made.PutVoid()))) {
+      ++failed;
+      continue;
+    }
+    made->Small(1, &r);
+  }
+  state.counters["cycles_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["failed"] = static_cast<double>(failed);
+  state.counters["inprocess_ns"] = g->createBase;
+  CoCreateInstance(CLSID_LocalTest, nullptr, CLSCTX_LOCAL_SERVER, IID_ILocalTest, g->remote.PutVoid());
+}
+BENCHMARK(BM_CreateRelease)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 // Prints each result as a multiple of its in-process baseline.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -205,8 +233,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
       double unitNs = run.time_unit == benchmark::kMillisecond ? 1e6 : run.time_unit == benchmark::kMicrosecond ? 1e3 : 1;
       double ns = perOp * unitNs;
       std::string name = run.benchmark_name();
-      double base = name.find("Small") != std::string::npos ? g->smallBase
+      double base = name.find("Small") != std::string::npos     ? g->smallBase
                     : name.find("Storage") != std::string::npos ? g->storageBase
+                    : name.find("Create") != std::string::npos  ? g->createBase
                                                                 : g->postBase * 1000;
       std::printf("%-24s x_inprocess %.1f\n", name.c_str(), base > 0 ? ns / base : 0.0);
     }

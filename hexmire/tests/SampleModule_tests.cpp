@@ -78,8 +78,11 @@ TEST_F(SampleModuleTest, InstalledFilesLoadAndBuildEveryFigure) {
   EXPECT_EQ(set.GetGroup(4)->m_name, "Zones 1-3");
   EXPECT_EQ(set.GetGroup(0)->ZoneCount(), 5);
   EXPECT_EQ(set.m_cuttingZone, "PHS\tGFC");
-  EXPECT_EQ(set.m_frequency, "1203");
-  EXPECT_EQ(set.FindParameter(set.m_frequency)->m_number, 50);
+  // The export's frequency and star point codes are the installation's
+  // (50 Hz, towards the line): the terminal codes both differently.
+  EXPECT_EQ(set.m_frequency, "RioFrequency");
+  EXPECT_EQ(set.FindParameter(set.m_frequency)->m_number, 0);
+  EXPECT_EQ(set.FindParameter(set.m_ctStarPoint)->m_number, 1);
 
   // The RIO template is there for the export.
   CIniFile rio(data.ZoneFolder() + "rio.ini");

@@ -26,14 +26,12 @@ LRESULT NotifyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
+// Registered on each use: a session that was reset has forgotten it.
 bool RegisterNotifyClass() {
-  static const bool registered = [] {
-    WNDCLASSA wc;
-    wc.lpfnWndProc = NotifyProc;
-    wc.lpszClassName = kWindowClass;
-    return RegisterClassA(&wc) != 0;
-  }();
-  return registered;
+  WNDCLASSA wc;
+  wc.lpfnWndProc = NotifyProc;
+  wc.lpszClassName = kWindowClass;
+  return RegisterClassA(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
 std::string Ansi(BSTR b) { return com::Bstr::Copy(b).Ansi(); }

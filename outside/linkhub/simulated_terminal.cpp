@@ -113,6 +113,14 @@ bool SimulatedTerminal::SaveValues() {
   return WriteLines(TerminalFolder(id_) / "values.txt", lines);
 }
 
+std::u16string SimulatedTerminal::OptionFor(const std::string& address) {
+  if (auto it = options_.find(address); it != options_.end()) return it->second;
+  if (!optionDefaults_) optionDefaults_ = ModuleOptionDefaults(id_);
+  if (auto it = optionDefaults_->find(address); it != optionDefaults_->end() && !it->second.empty())
+    return text::Utf8ToWide(text::AnsiToUtf8(it->second));
+  return u"1";
+}
+
 bool SimulatedTerminal::SaveOptions() {
   std::vector<std::string> lines;
   for (const auto& [address, value] : options_) lines.push_back(EscapeField(address) + "\t" + EscapeField(Utf8(value)));
@@ -125,8 +133,7 @@ void SimulatedTerminal::Note(const std::string& line) {
   fs::ReadFileBytes(file.string(), data);
   data += line;
   data += '\n';
-  std::error_code ec;
-  std::filesystem::create_directories(file.parent_path(), ec);
+  fs::MakeFolders(file.parent_path());
   fs::WriteFileAtomic(file.string(), data);
 }
 
@@ -258,9 +265,7 @@ Outcome SimulatedTerminal::Transfer(bool read, long group, IStorage* request, co
     } else if (!item.address.empty() && item.address[0] == 'O') {
       shown.push_back(name);
       if (read) {
-        auto it = options_.find(item.address);
-        // An option the terminal was never told about is fitted.
-        answers.emplace_back(item.name, it == options_.end() ? std::u16string(u"1") : it->second);
+        answers.emplace_back(item.name, OptionFor(item.address));
       }
     } else {
       shown.push_back(name);

@@ -17,6 +17,7 @@
 // unlock "L000". Codes are never written to the transcript, only that one
 // was received.
 #include <map>
+#include <optional>
 #include <string>
 
 #include "outside/linkhub/code_requests.h"
@@ -75,6 +76,9 @@ class SimulatedTerminal {
   // A request in the configuration tool's code form (code_requests.cpp).
   Outcome TransferCodes(bool read, const std::vector<RequestItem>& items, com::ComPtr<IStorage>* answer);
   std::u16string ValueFor(const std::string& item, long group, const std::u16string& type) const;
+  // A stored option, else the module database's value for a new instance,
+  // else "1" (fitted) when the database cannot be found.
+  std::u16string OptionFor(const std::string& address);
 
   std::string id_;
   TerminalControl control_;
@@ -84,6 +88,8 @@ class SimulatedTerminal {
   long packets_ = 0;
   std::map<std::pair<std::string, long>, std::u16string> values_;
   std::map<std::string, std::u16string> options_;
+  // The module database's values of the options, read when first needed.
+  std::optional<std::map<std::string, std::string>> optionDefaults_;
 };
 
 }  // namespace tqv::linkhub

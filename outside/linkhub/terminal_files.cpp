@@ -3,7 +3,10 @@
 #include <system_error>
 
 #include "platform/base/win_errors.h"
+#include "outside/paramdb/prd_file.h"
 #include "platform/fs/files.h"
+#include "platform/fs/path.h"
+#include "platform/registry/registry.h"
 #include "platform/machine/machine.h"
 #include "platform/text/textfile.h"
 
@@ -15,19 +18,43 @@ std::filesystem::path TerminalFolder(std::string_view instanceId) {
   return LinkhubRoot() / "terminals" / std::string(instanceId);
 }
 
-bool IsValidInstanceId(std::string_view id) {
-  if (id.empty() || id.size() > 128 || id == "." || id == "..") return false;
-  if (id.find("..") != std::string_view::npos) return false;
-  for (char c : id) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x20 || c == '/' || c == '\\' || c == ':' || u == 0x7F) return false;
-  }
-  return true;
-}
-
 std::string InstanceIdOf(std::string_view keyOrId) {
   std::size_t cut = keyOrId.find_last_of('\\');
   return std::string(cut == std::string_view::npos ? keyOrId : keyOrId.substr(cut + 1));
+}
+
+namespace {
+
+constexpr char kQmtKey[] = "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\";
+
+std::string RegistryText(const std::string& key, const char* name) {
+  HKEY k = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return {};
+  char buffer[1024] = {};
+  DWORD size = sizeof buffer - 1, type = 0;
+  LONG r = RegQueryValueExA(k, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+  RegCloseKey(k);
+  if (r != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return {};
+  return std::string(buffer);
+}
+
+}  // namespace
+
+std::map<std::string, std::string> ModuleOptionDefaults(const std::string& instanceId) {
+  std::map<std::string, std::string> defaults;
+  if (!IsValidInstanceId(instanceId)) return defaults;
+  const std::string module = RegistryText(std::string(kQmtKey) + "Instances\\" + instanceId, "Module");
+  if (module.empty() || module.find_first_of("\\/") != std::string::npos) return defaults;
+  const std::string folder = RegistryText(std::string(kQmtKey) + "Modules\\" + module, "ModuleDir");
+  if (folder.empty()) return defaults;
+  try {
+    const prd::Model model = prd::ReadPrd(fs::Join(folder, module + ".prd"));
+    for (const prd::OptionFlag& flag : model.optionFlags)
+      if (!flag.address.empty()) defaults[flag.address] = flag.value;
+  } catch (const std::exception&) {
+    defaults.clear();
+  }
+  return defaults;
 }
 
 std::string EscapeField(std::string_view text) {
@@ -73,8 +100,7 @@ std::vector<std::string> ReadLines(const std::filesystem::path& file) {
 }
 
 bool WriteLines(const std::filesystem::path& file, const std::vector<std::string>& lines) {
-  std::error_code ec;
-  std::filesystem::create_directories(file.parent_path(), ec);
+  fs::MakeFolders(file.parent_path());
   return fs::WriteFileAtomic(file.string(), text::JoinLines(lines, "\n"));
 }
 

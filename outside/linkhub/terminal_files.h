@@ -8,10 +8,12 @@
 //     transcript.txt               the requests the terminal saw, one operation a line
 // Every file except the transcript is replaced whole (temporary file + rename).
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/InstanceId.h"
 #include "platform/base/win_types.h"
 
 namespace tqv::linkhub {
@@ -19,11 +21,18 @@ namespace tqv::linkhub {
 std::filesystem::path LinkhubRoot();
 std::filesystem::path TerminalFolder(std::string_view instanceId);
 
-// An instance id names a folder: not empty, no separators, no "..", no
-// control characters, at most 128 bytes.
-bool IsValidInstanceId(std::string_view id);
+// An instance id names a folder: the suite's one instance id rule
+// (common/InstanceId.h), the same the module and its configuration use.
+using ::IsValidInstanceId;
 // The id from an instance key path ("...\Instances\<id>") or a plain id.
 std::string InstanceIdOf(std::string_view keyOrId);
+
+// The values of the option flags (address -> value) that the module database
+// of an instance gives a new instance, found through the shared registry
+// tree (the instance key's Module, that module key's ModuleDir, and there
+// "<module>.prd"); empty when the instance, its module or its database
+// cannot be found.
+std::map<std::string, std::string> ModuleOptionDefaults(const std::string& instanceId);
 
 struct InstanceEntry {
   std::string id;

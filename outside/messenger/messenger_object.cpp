@@ -75,8 +75,7 @@ std::filesystem::path TranscriptFile() { return MessengerFolder() / "transcript.
 std::filesystem::path AnswersFile() { return MessengerFolder() / "answers.txt"; }
 
 void MessengerObject::Record(const std::string& line) {
-  std::error_code ec;
-  std::filesystem::create_directories(MessengerFolder(), ec);
+  fs::MakeFolders(MessengerFolder());
   std::string data;
   fs::ReadFileBytes(TranscriptFile().string(), data);
   data += line;

@@ -181,8 +181,7 @@ bool ExtractEntry(zip_t* za, const Entry& e, const fsys::path& root, const Unzip
                   std::uint64_t& total, std::string& error) {
   const fsys::path target = root / fsys::path(e.name);
   std::error_code ec;
-  fsys::create_directories(target.parent_path(), ec);
-  if (ec) {
+  if (!tqv::fs::MakeFolders(target.parent_path())) {
     error = "Folder cannot be created for: " + e.name;
     return false;
   }
@@ -203,7 +202,7 @@ bool ExtractEntry(zip_t* za, const Entry& e, const fsys::path& root, const Unzip
     return false;
   }
   const fsys::path temp = parent / ("~" + target.filename().string() + "." + std::to_string(::getpid()) + ".unzip");
-  FILE* out = std::fopen(temp.c_str(), "wbx");
+  FILE* out = tqv::fs::OpenFile(temp.string(), "wbx");  // mode 0644, whatever the umask
   if (!out) {
     zip_fclose(zf);
     error = "File cannot be written: " + e.name;
@@ -354,7 +353,7 @@ ZipResult UnzipArchive(const UnzipOptions& options) {
   for (const Entry& e : entries) {
     if (e.folder) {
       const fsys::path dir = root / fsys::path(e.name);
-      fsys::create_directories(dir, ec);
+      tqv::fs::MakeFolders(dir);
       const fsys::path real = fsys::canonical(dir, ec);
       if (ec || !IsInside(root, real)) return Fail("Entry would land outside the folder: " + e.name);
       continue;

@@ -2,6 +2,7 @@
 // Whole-file reading and atomic writing. Files that other programs read are
 // replaced atomically: a unique temporary file beside the target is written,
 // flushed and renamed over it, so readers see the old or the new file whole.
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -13,7 +14,15 @@ bool ReadFileBytes(std::string_view path, std::string& out);
 
 // Writes data to the file atomically (mode 0644 for new files, the old mode
 // for replaced ones); false with GetLastError set, and the target untouched,
-// when it cannot.
+// when it cannot. The temporary file is named after the target and the
+// writing process ("<name>.tmp-<pid>-XXXXXX"); those that writers which no
+// longer run left behind (a save killed mid-way) are removed by the next
+// save of the same file.
 bool WriteFileAtomic(std::string_view path, std::string_view data);
+
+// Makes a native folder and its missing parents, each with the given mode
+// (0755; 0700 for private folders): the caller's umask can only take rights
+// away, never give them. True when the folder exists afterwards.
+bool MakeFolders(const std::filesystem::path& folder, unsigned mode = 0755);
 
 }  // namespace tqv::fs

@@ -14,6 +14,7 @@
 #include "platform/base/win_errors.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/native_errors.h"
+#include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/machine/machine.h"
 #include "platform/text/numbers.h"
@@ -66,8 +67,8 @@ std::atomic<unsigned> g_tempCounter{0};
 DWORD GetTempPathA(DWORD bufferLength, char* buffer) {
   std::string temp = tqv::machine::TempDir();
   if (auto native = tqv::fs::ToNative(temp)) {
-    std::error_code ec;
-    stdfs::create_directories(*native, ec);
+    tqv::fs::MakeFolders(native->parent_path());
+    tqv::fs::MakeFolders(*native, 0700);
     ::chmod(native->c_str(), 0700);
   }
   return CopyOut(temp, bufferLength, buffer);

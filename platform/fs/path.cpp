@@ -75,8 +75,26 @@ std::string Join(std::string_view left, std::string_view right) {
   return out;
 }
 
+// The mapped drive whose folder holds p (a lexically normal absolute path).
+std::optional<stdfs::path> DriveHolding(const stdfs::path& p) {
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    auto root = machine::DriveRoot(letter);
+    if (!root) continue;
+    auto rel = p.lexically_relative(*root);
+    if (!rel.empty() && *rel.begin() != "..") return root;
+  }
+  return std::nullopt;
+}
+
 std::optional<stdfs::path> ToNative(std::string_view path) {
+  // The path is resolved from base; on a drive (a drive letter, a path from
+  // the root "\", or a relative path from a current folder on a drive) ".."
+  // at the drive's root stays there, as on Windows, so that no path leaves
+  // the drive's folder. Native paths ("/...") and relative paths from a
+  // current folder outside the drives resolve as they are.
   stdfs::path base;
+  bool onDrive = false;
+  bool relative = false;
   std::string_view rest = path;
   if (path.size() >= 2 && path[1] == ':' &&
       ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
@@ -86,6 +104,7 @@ std::optional<stdfs::path> ToNative(std::string_view path) {
       return std::nullopt;
     }
     base = *root;
+    onDrive = true;
     rest = path.substr(2);
   } else if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') {
     SetLastError(ERROR_BAD_NETPATH);
@@ -99,18 +118,33 @@ std::optional<stdfs::path> ToNative(std::string_view path) {
       return std::nullopt;
     }
     base = *root;
+    onDrive = true;
   } else {
     std::error_code ec;
     base = stdfs::current_path(ec);
+    relative = true;
   }
 
   std::vector<std::string> parts = Components(rest);
   stdfs::path out = base;
+  std::size_t depth = 0;  // components below base that ".." may take back
+  if (relative) {
+    if (auto root = DriveHolding(base.lexically_normal())) {
+      // A current folder on a drive: its components count from the root.
+      for (const auto& part : base.lexically_normal().lexically_relative(*root))
+        if (!part.empty() && part != ".") ++depth;
+      onDrive = true;
+    }
+  }
   bool lookup = true;  // once a component is missing, later ones cannot exist
   for (size_t i = 0; i < parts.size(); ++i) {
     const std::string& part = parts[i];
     if (part == ".") continue;
     if (part == "..") {
+      if (onDrive) {
+        if (depth == 0) continue;  // at the drive's root
+        --depth;
+      }
       if (out.has_relative_path()) out = out.parent_path();
       continue;
     }
@@ -133,6 +167,7 @@ std::optional<stdfs::path> ToNative(std::string_view path) {
       }
     }
     out = candidate;
+    ++depth;
   }
   return out;
 }

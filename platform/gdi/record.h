@@ -127,6 +127,9 @@ bool SavePixelsPng(const Pixels& pixels, const std::string& nativePath);
 // The bytes of a PNG file of the pixels (the same bytes SavePixelsPng writes).
 std::optional<std::string> EncodePixelsPng(const Pixels& pixels);
 bool SaveBitmapPng(HBITMAP bitmap, const std::string& nativePath);
+// The pixels of a PNG file's bytes (tests compare snapshots with it); false
+// when the bytes are no PNG image.
+bool DecodePng(const std::string& bytes, Pixels* out);
 // Reads a BMP file's bytes (bounded by the bytes present).
 bool DecodeBmp(const std::string& bytes, Pixels* out);
 // A BMP file (24 bits) of the pixels, and the packed DIB (header + bits) used on the clipboard.

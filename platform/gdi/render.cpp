@@ -416,6 +416,44 @@ std::optional<std::string> EncodePixelsPng(const Pixels& pixels) {
   return png;
 }
 
+namespace {
+struct PngSource {
+  const std::string* bytes;
+  size_t at = 0;
+};
+cairo_status_t ReadFromString(void* closure, unsigned char* data, unsigned int length) {
+  auto* source = static_cast<PngSource*>(closure);
+  if (source->bytes->size() - source->at < length) return CAIRO_STATUS_READ_ERROR;
+  std::memcpy(data, source->bytes->data() + source->at, length);
+  source->at += length;
+  return CAIRO_STATUS_SUCCESS;
+}
+}  // namespace
+
+bool DecodePng(const std::string& bytes, Pixels* out) {
+  PngSource source{&bytes};
+  cairo_surface_t* s = cairo_image_surface_create_from_png_stream(ReadFromString, &source);
+  bool ok = cairo_surface_status(s) == CAIRO_STATUS_SUCCESS;
+  if (ok) {
+    cairo_surface_flush(s);
+    int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    int stride = cairo_image_surface_get_stride(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    ok = data != nullptr && w > 0 && h > 0;
+    if (ok) {
+      out->width = w;
+      out->height = h;
+      out->data.resize(static_cast<size_t>(w) * h);
+      for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<size_t>(y) * stride);
+        for (int x = 0; x < w; ++x) out->data[static_cast<size_t>(y) * w + x] = row[x] | 0xFF000000u;
+      }
+    }
+  }
+  cairo_surface_destroy(s);
+  return ok;
+}
+
 bool SaveBitmapPng(HBITMAP bitmap, const std::string& nativePath) {
   auto px = BitmapPixels(bitmap);
   return px && SavePixelsPng(*px, nativePath);

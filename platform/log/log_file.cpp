@@ -11,6 +11,7 @@
 
 #include "platform/base/win_errors.h"
 #include "platform/fs/errno_map.h"
+#include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/text/numbers.h"
 
@@ -21,8 +22,7 @@ LogFile::~LogFile() { Close(); }
 bool LogFile::Open(std::string_view path, Mode mode) {
   auto native = tqv::fs::ToNative(path);
   if (!native) return false;
-  std::error_code ec;
-  if (native->has_parent_path()) std::filesystem::create_directories(native->parent_path(), ec);
+  if (native->has_parent_path()) tqv::fs::MakeFolders(native->parent_path());
   int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
   if (mode == Mode::Truncate) flags |= O_TRUNC;
   int fd = ::open(native->c_str(), flags, 0644);

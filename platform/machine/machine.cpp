@@ -1,8 +1,10 @@
 #include "platform/machine/machine.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -19,6 +21,7 @@ namespace {
 std::mutex g_mutex;
 struct State {
   bool loaded = false;
+  bool isMachine = false;
   fs::path root;
   std::map<char, fs::path> drives;
 };
@@ -30,21 +33,58 @@ fs::path DefaultRoot() {
   return fs::path("/tmp") / ("tqv-machine-" + std::to_string(::getuid()));
 }
 
+// Makes a folder and its missing parents with an explicit mode (the
+// caller's umask can only take rights away).
+void MakeDirs(const fs::path& p, mode_t mode) {
+  fs::path made;
+  for (const auto& part : p) {
+    made /= part;
+    ::mkdir(made.c_str(), mode);
+  }
+}
+
+// A folder only its owner may enter (the machine, its session, Temp).
 void MakePrivateDir(const fs::path& p) {
-  std::error_code ec;
-  fs::create_directories(p, ec);
+  MakeDirs(p, 0700);
   ::chmod(p.c_str(), 0700);
 }
 
-void LoadLocked() {
-  if (g_state.loaded) return;
+fs::path NamedRoot() {
   const char* env = std::getenv("TQV_MACHINE");
   fs::path root = (env && *env) ? fs::path(env) : DefaultRoot();
   std::error_code ec;
-  root = fs::absolute(root, ec).lexically_normal();
-  MakePrivateDir(root);
+  return fs::absolute(root, ec).lexically_normal();
+}
+
+std::string ProgramName() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string("tqv") : exe.filename().string();
+}
+
+[[noreturn]] void RefuseFolder(const fs::path& root) {
+  std::fprintf(stderr,
+               "%s: %s is not a machine folder (%s).\n"
+               "Check TQV_MACHINE or --machine, or make a machine there with: tqv-setup --machine %s\n",
+               ProgramName().c_str(), root.c_str(), fs::exists(root) ? "it holds no drives.map" : "it does not exist",
+               root.c_str());
+  std::fflush(stderr);
+  std::exit(2);
+}
+
+// Loads the named folder and, when it is a machine, its drives. A folder
+// that is not a machine has no drives (Windows paths do not resolve); what
+// needs the machine itself asks Root, which refuses it.
+void LoadLocked() {
+  if (g_state.loaded) return;
+  const fs::path root = NamedRoot();
   g_state.root = root;
   g_state.drives.clear();
+  g_state.isMachine = IsMachineFolder(root);
+  if (!g_state.isMachine) {
+    g_state.loaded = true;
+    return;
+  }
   std::ifstream in(root / "drives.map", std::ios::binary);
   if (in) {
     std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -56,8 +96,6 @@ void LoadLocked() {
       if (folder.is_relative()) folder = root / folder;
       g_state.drives[letter] = folder.lexically_normal();
     }
-  } else {
-    g_state.drives['C'] = root / "c";
   }
   g_state.loaded = true;
 }
@@ -71,18 +109,44 @@ void SaveDrivesLocked() {
     out += '\n';
   }
   fs::path tmp = g_state.root / ("drives.map.tmp" + std::to_string(::getpid()));
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    f << out;
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  for (size_t done = 0; done < out.size();) {
+    ssize_t n = ::write(fd, out.data() + done, out.size() - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
   }
+  ::close(fd);
   fs::rename(tmp, g_state.root / "drives.map");
 }
 
 }  // namespace
 
+bool IsMachineFolder(const fs::path& folder) {
+  std::error_code ec;
+  return fs::is_directory(folder, ec) && fs::is_regular_file(folder / "drives.map", ec);
+}
+
+bool Create() {
+  std::lock_guard lock(g_mutex);
+  const fs::path root = NamedRoot();
+  if (IsMachineFolder(root)) return true;
+  MakePrivateDir(root);
+  std::error_code ec;
+  if (!fs::is_directory(root, ec)) return false;
+  g_state = State{};
+  g_state.root = root;
+  g_state.drives['C'] = root / "c";
+  g_state.loaded = true;
+  g_state.isMachine = true;
+  SaveDrivesLocked();
+  return IsMachineFolder(root);
+}
+
 fs::path Root() {
   std::lock_guard lock(g_mutex);
   LoadLocked();
+  if (!g_state.isMachine) RefuseFolder(g_state.root);
   return g_state.root;
 }
 
@@ -105,6 +169,7 @@ std::optional<fs::path> DriveRoot(char letter) {
 void SetDrive(char letter, const fs::path& folder) {
   std::lock_guard lock(g_mutex);
   LoadLocked();
+  if (!g_state.isMachine) RefuseFolder(g_state.root);
   char l = text::ToUpperAnsi(letter);
   if (folder.empty()) {
     g_state.drives.erase(l);
@@ -123,8 +188,7 @@ void EnsureLayout() {
   fs::path root = Root();
   auto c = DriveRoot('C');
   if (!c) return;
-  std::error_code ec;
-  fs::create_directories(*c / "WINDOWS" / "SYSTEM32", ec);
+  MakeDirs(*c / "WINDOWS" / "SYSTEM32", 0755);
   MakePrivateDir(*c / "Temp");
   if (!fs::exists(root / "drives.map")) {
     std::lock_guard lock(g_mutex);

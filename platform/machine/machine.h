@@ -11,13 +11,27 @@
 
 namespace tqv::machine {
 
-// The machine folder (absolute); created with mode 0700 when missing.
+// The machine folder (absolute). Only a folder that is a machine (made by
+// Create, that is by tqv-setup) is used: for any other folder, missing or
+// not (a mistyped TQV_MACHINE or --machine), the program prints why to
+// standard error and exits with code 2 instead of working on an empty
+// registry.
 std::filesystem::path Root();
+
+// True when folder is a machine folder (it holds drives.map).
+bool IsMachineFolder(const std::filesystem::path& folder);
+// Makes the folder named by TQV_MACHINE (else the default) a machine: the
+// folder (mode 0700) and its drive map. Only tqv-setup and the test and
+// benchmark helpers make machines; a machine that exists is kept.
+// False when the folder cannot be made.
+bool Create();
 
 std::filesystem::path RegistryFile();
 std::filesystem::path SessionDir();
 
-// Drive letters; the letter is case-insensitive. Unmapped letters give nullopt.
+// Drive letters; the letter is case-insensitive. Unmapped letters give
+// nullopt, and so does every letter when the named folder is not a machine
+// (programs that only work on native paths need no machine).
 std::optional<std::filesystem::path> DriveRoot(char letter);
 // Maps a letter to a folder (kept in drives.map); an empty path removes it.
 void SetDrive(char letter, const std::filesystem::path& folder);
@@ -28,7 +42,8 @@ std::string SystemDir();    // "C:\WINDOWS\SYSTEM32"
 // The private temporary folder, with a trailing backslash as GetTempPath gives it.
 std::string TempDir();      // "C:\Temp\"
 
-// Makes sure the standard folders exist (drive C, Windows, Temp with 0700).
+// Makes sure the standard folders of a machine exist (drive C, Windows, Temp
+// with 0700).
 void EnsureLayout();
 
 // Forgets cached state, so a changed TQV_MACHINE takes effect (tests).

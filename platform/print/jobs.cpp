@@ -2,6 +2,7 @@
 // the old printer escapes and abort procedures.
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <set>
 
 #include "platform/base/win_errors.h"
+#include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/gdi/internal.h"
 #include "platform/print/print_internal.h"
@@ -143,8 +145,7 @@ int StartDocImpl(HDC hdc, const DOCINFOA* info, bool escapeMode) {
   } else {
     auto spool = tqv::fs::ToNative(SpoolDir());
     if (!spool) return SP_ERROR;
-    std::error_code ec;
-    std::filesystem::create_directories(*spool, ec);
+    tqv::fs::MakeFolders(*spool);
     target = *spool / (std::to_string(getpid()) + "-" + std::to_string(id) + "-" + SafeFileName(docName) + ".pdf");
   }
   std::error_code ec;
@@ -154,6 +155,8 @@ int StartDocImpl(HDC hdc, const DOCINFOA* info, bool escapeMode) {
   }
   job->temp = target;
   job->temp += ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(id);
+  // Made here with its mode (the renderer would take the caller's umask).
+  if (int fd = ::open(job->temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644); fd >= 0) ::close(fd);
   const gdi::DeviceInfo& d = job->device;
   job->pdf = cairo_pdf_surface_create(job->temp.c_str(), d.physicalWidth * 72.0 / d.dpiX,
                                       d.physicalHeight * 72.0 / d.dpiY);

@@ -225,7 +225,11 @@ LONG RegSetValueExA(HKEY key, const char* valueName, DWORD reserved, DWORD type,
     OpenKey k;
     if (LONG r = Resolve(db, key, true, k)) return r;
     if (!(k.access & KEY_SET_VALUE)) return Err(ERROR_ACCESS_DENIED);
-    if (db.GetKey(k.id)->readOnly) return Err(ERROR_ACCESS_DENIED);
+    const auto row = db.GetKey(k.id);
+    if (row->readOnly) return Err(ERROR_ACCESS_DENIED);
+    // As on Windows, the roots of the machine and of the users are no keys
+    // of their own and hold no values (HKEY_CURRENT_USER's root does).
+    if (row->parent == 0 && row->name != "HKEY_CURRENT_USER") return Err(ERROR_ACCESS_DENIED);
     db.SetValue(k.id, name, type, bytes);
     db.Touch(k.id, tqv::registry::detail::NowFileTime());
     return ERROR_SUCCESS;

@@ -237,6 +237,32 @@ class Broker {
     if (foreground_ == hwnd) foreground_ = 0;
   }
 
+  // A foreground change to a window of another process: WM_ACTIVATEAPP
+  // FALSE to the top-level windows of the process that had it, TRUE to those
+  // of the process that gets it (lParam the other side's thread), posted
+  // so that the broker waits for nobody. They are written before the
+  // reply to the requester, so its own come first.
+  void AnnounceActivation(std::uint64_t before, std::uint64_t after) {
+    auto was = windows_.find(before);
+    auto now = windows_.find(after);
+    std::uint64_t wasClient = was == windows_.end() ? 0 : was->second.client;
+    std::uint64_t nowClient = now == windows_.end() ? 0 : now->second.client;
+    if (wasClient == nowClient) return;
+    std::uint32_t wasThread = was == windows_.end() ? 0 : was->second.tid;
+    std::uint32_t nowThread = now == windows_.end() ? 0 : now->second.tid;
+    if (wasClient != 0) PostActivateApp(wasClient, false, nowThread);
+    if (nowClient != 0) PostActivateApp(nowClient, true, wasThread);
+  }
+  void PostActivateApp(std::uint64_t client, bool active, std::uint32_t otherThread) {
+    constexpr std::uint32_t kActivateApp = 0x001C;  // WM_ACTIVATEAPP
+    for (const WinRec* rec : Ordered(true)) {
+      if (rec->client != client) continue;
+      Writer d(kDeliverPost, 0);
+      d.U64(rec->hwnd).U32(0).U32(kActivateApp).U64(active ? 1 : 0).U64(otherThread).Str("").U32(0);
+      Write(client, d);
+    }
+  }
+
   std::uint64_t ClientOfPid(std::uint32_t pid) {
     for (auto& [id, c] : clients_)
       if (c.pid == pid) return id;
@@ -367,8 +393,10 @@ class Broker {
           if (p == windows_.end() || p->second.parent == 0) break;
           top = p->second.parent;
         }
+        std::uint64_t before = foreground_;
         foreground_ = top;
         BringToFront(top);
+        AnnounceActivation(before, top);
         Writer w = Reply(rid, kOk);
         Write(cid, w);
         break;

@@ -433,35 +433,53 @@ HRESULT StartServer(const std::string& command, std::optional<tqv::process::Proc
   return started->has_value() ? S_OK : CO_E_SERVER_EXEC_FAILURE;
 }
 
+// The class object's apartment: the one announced in the session, else
+// that of a newly started server once it has announced it.
+HRESULT FindOrStartServer(REFCLSID clsid, const std::string& command, std::uint64_t* apartment) {
+  if (FindClassObject(clsid, apartment)) return S_OK;
+  std::optional<tqv::process::Process> server;
+  HRESULT hr = StartServer(command, &server);
+  if (FAILED(hr)) return hr;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ActivationTimeoutMs());
+  for (;;) {
+    if (FindClassObject(clsid, apartment)) return S_OK;
+    if (!server->Running() || std::chrono::steady_clock::now() >= deadline) return CO_E_SERVER_EXEC_FAILURE;
+    // Messages sent to this thread are served while it waits.
+    MSG m;
+    PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
 HRESULT ActivateLocal(REFCLSID clsid, REFIID iid, void** out) {
   *out = nullptr;
   // Only classes registered as local servers are activated here.
   std::string command = LocalServerCommand(clsid);
   if (command.empty()) return REGDB_E_CLASSNOTREG;
-  std::uint64_t apartment = 0;
-  if (!FindClassObject(clsid, &apartment)) {
-    std::optional<tqv::process::Process> server;
-    HRESULT hr = StartServer(command, &server);
+  // A server that went idle just after the session named it has revoked its
+  // class object (or ended) by the time it is asked: that activation goes to
+  // a new server instead.
+  constexpr int kAttempts = 3;
+  HRESULT hr = CO_E_SERVER_EXEC_FAILURE;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    std::uint64_t apartment = 0;
+    hr = FindOrStartServer(clsid, command, &apartment);
     if (FAILED(hr)) return hr;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ActivationTimeoutMs());
-    for (;;) {
-      if (FindClassObject(clsid, &apartment)) break;
-      if (!server->Running() || std::chrono::steady_clock::now() >= deadline) return CO_E_SERVER_EXEC_FAILURE;
-      // Messages sent to this thread are served while it waits.
-      MSG m;
-      PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    auto channel = ChannelFor(apartment);
+    std::string answer;
+    GUID extra = iid;
+    hr = channel->Transact(kClassObject, apartment << 32, clsid, 0, {}, &answer, &extra);
+    if (hr == kServerUnavailable || hr == REGDB_E_CLASSNOTREG) {
+      hr = CO_E_SERVER_EXEC_FAILURE;
+      continue;
     }
+    if (FAILED(hr)) return hr;
+    wire::Reader r(answer);
+    std::uint64_t id = r.U64();
+    if (r.failed()) return RPC_E_INVALID_DATA;
+    return channel->ImportInterface(id, iid, out);
   }
-  auto channel = ChannelFor(apartment);
-  std::string answer;
-  GUID extra = iid;
-  HRESULT hr = channel->Transact(kClassObject, apartment << 32, clsid, 0, {}, &answer, &extra);
-  if (FAILED(hr)) return hr == kServerUnavailable ? CO_E_SERVER_EXEC_FAILURE : hr;
-  wire::Reader r(answer);
-  std::uint64_t id = r.U64();
-  if (r.failed()) return RPC_E_INVALID_DATA;
-  return channel->ImportInterface(id, iid, out);
+  return hr;
 }
 
 void ClassObjectChanged(REFCLSID clsid, DWORD clsctx, DWORD flags, DWORD cookie, bool registered) {
@@ -532,6 +550,32 @@ void LockCountChanged(LONG count) {
   if (m.event != nullptr) SetEvent(m.event);
 }
 
+// Revokes every class object this process announced to the session.
+void RevokeLocalClassObjects() {
+  std::vector<DWORD> cookies;
+  {
+    std::lock_guard lock(S().mu);
+    for (const auto& [cookie, session] : S().brokerCookies) cookies.push_back(cookie);
+  }
+  for (DWORD cookie : cookies) CoRevokeClassObject(cookie);
+}
+
+// Serves the thread's messages (calls of other processes included) for ms;
+// a quit message is dropped, the loop has ended already.
+void ServeMessagesFor(unsigned ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (m.message != WM_QUIT) DispatchMessageA(&m);
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= end) return;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left) + 1, QS_ALLINPUT);
+  }
+}
+
 struct Installer {
   Installer() { InstallLocalServers(); }
 };
@@ -581,8 +625,17 @@ void StartIdleMonitor(unsigned idleMs) {
 int RunServerLoop(unsigned pauseMs) {
   MSG m;
   while (GetMessageA(&m, nullptr, 0, 0) > 0) DispatchMessageA(&m);
-  std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
-  return static_cast<int>(m.wParam);
+  const int code = static_cast<int>(m.wParam);
+  // Idle: first no new client may reach this process, then the pause. A
+  // client that found the class object just before it went is answered
+  // (its activation then starts a new server), and objects made meanwhile
+  // are served until they are released.
+  RevokeLocalClassObjects();
+  for (;;) {
+    ServeMessagesFor(pauseMs);
+    if (tqv::com::ModuleLockCount() == 0) break;
+  }
+  return code;
 }
 
 std::size_t ExportedObjectCount() {

@@ -6,7 +6,9 @@
 // - creating a class with CLSCTX_LOCAL_SERVER finds its class object in the
 //   session, or starts the program of HKCR\CLSID\{clsid}\LocalServer32 with
 //   "-Embedding" and waits for it to register (CO_E_SERVER_EXEC_FAILURE when
-//   it ends first or does not register in time);
+//   it ends first or does not register in time); a server that revoked its
+//   class object or ended between being found and being asked is passed
+//   over for a new one;
 // - calls travel as sent messages to a hidden window of the object's
 //   single-threaded apartment, so they are served by whatever message loop
 //   the thread runs (modal loops and waits that pump included), and a thread
@@ -33,7 +35,10 @@ void InstallLocalServers();
 // idleMs, it posts WM_QUIT to the thread that started it.
 void StartIdleMonitor(unsigned idleMs = 100);
 // The server's main loop: gets and dispatches messages until WM_QUIT, then
-// pauses pauseMs (the process ends after it). Returns the quit code.
+// revokes every class object the process registered for local servers (so a
+// new client starts a new server at once) and pauses pauseMs, still serving
+// calls that were already on their way; objects created meanwhile are served
+// until released. The process ends after it. Returns the quit code.
 int RunServerLoop(unsigned pauseMs = 1000);
 
 // Objects of this process referenced from other processes (tests).

@@ -23,9 +23,16 @@ Table& T() {
   return t;
 }
 
+// Only these messages carry a packed pair (a global memory handle does not
+// fit in a word); the others carry their two words, and WM_DDE_EXECUTE its
+// command handle, as plain values.
+bool PacksItsParam(UINT msg) { return msg == kAck || msg == kAdvise || msg == kData || msg == kPoke; }
+
 }  // namespace
 
-LPARAM Pack(UINT, UINT_PTR lo, UINT_PTR hi) {
+LPARAM Pack(UINT msg, UINT_PTR lo, UINT_PTR hi) {
+  if (msg == kExecute) return static_cast<LPARAM>(hi);
+  if (!PacksItsParam(msg)) return static_cast<LPARAM>(MAKELPARAM(static_cast<WORD>(lo), static_cast<WORD>(hi)));
   Table& t = T();
   std::lock_guard lock(t.mu);
   std::uint64_t key = t.next++;
@@ -41,9 +48,14 @@ bool IsPacked(LPARAM lParam) {
   return t.entries.count(v & ~kTagMask) != 0;
 }
 
-bool Unpack(UINT, LPARAM lParam, UINT_PTR* lo, UINT_PTR* hi) {
+bool Unpack(UINT msg, LPARAM lParam, UINT_PTR* lo, UINT_PTR* hi) {
+  if (msg == kExecute) {
+    if (lo) *lo = 0;
+    if (hi) *hi = static_cast<UINT_PTR>(lParam);
+    return true;
+  }
   std::uint64_t v = static_cast<std::uint64_t>(lParam);
-  if ((v & kTagMask) == kTag) {
+  if (PacksItsParam(msg) && (v & kTagMask) == kTag) {
     Table& t = T();
     std::lock_guard lock(t.mu);
     auto it = t.entries.find(v & ~kTagMask);
@@ -58,9 +70,9 @@ bool Unpack(UINT, LPARAM lParam, UINT_PTR* lo, UINT_PTR* hi) {
   return true;
 }
 
-bool Free(UINT, LPARAM lParam) {
+bool Free(UINT msg, LPARAM lParam) {
   std::uint64_t v = static_cast<std::uint64_t>(lParam);
-  if ((v & kTagMask) != kTag) return true;  // a plain pair: nothing to free
+  if (!PacksItsParam(msg) || (v & kTagMask) != kTag) return true;  // a plain value: nothing to free
   Table& t = T();
   std::lock_guard lock(t.mu);
   return t.entries.erase(v & ~kTagMask) != 0;

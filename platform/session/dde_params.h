@@ -8,11 +8,15 @@
 
 namespace tqv::session::dde {
 
+// Packs only for WM_DDE_ACK, WM_DDE_ADVISE, WM_DDE_DATA and WM_DDE_POKE;
+// other messages get the plain pair of words (WM_DDE_EXECUTE: hi itself).
 LPARAM Pack(UINT msg, UINT_PTR lo, UINT_PTR hi);
 // True for a packed lParam of this process.
 bool IsPacked(LPARAM lParam);
-// Gives the pair of a packed lParam, or the low and high words of a plain one.
+// Gives the pair of a packed lParam, or the low and high words of a plain
+// one (WM_DDE_EXECUTE: 0 and the lParam).
 bool Unpack(UINT msg, LPARAM lParam, UINT_PTR* lo, UINT_PTR* hi);
+// Lets a packed pair go; a plain value has nothing to free (TRUE).
 bool Free(UINT msg, LPARAM lParam);
 LPARAM Reuse(LPARAM lParam, UINT msgIn, UINT msgOut, UINT_PTR lo, UINT_PTR hi);
 

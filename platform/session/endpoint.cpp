@@ -38,6 +38,7 @@ struct Conn {
   std::condition_variable cv;
   int fd = -1;
   bool connected = false;
+  bool connecting = false;  // one thread makes the connection; others wait for it
   std::uint32_t pid = 0;
   std::map<std::uint64_t, std::optional<std::string>> waiting;  // id -> reply once come
   std::thread reader;
@@ -204,12 +205,27 @@ bool HelloLocked(std::unique_lock<std::mutex>& lock, int fd) {
   return true;
 }
 
+bool ConnectLocked(std::unique_lock<std::mutex>& lock);
+
 }  // namespace
 
 bool EnsureConnected() {
   Conn& c = C();
   std::unique_lock lock(c.mu);
+  // Threads that need the connection at once wait for the one that makes it.
+  c.cv.wait(lock, [&] { return !c.connecting; });
   if (c.connected) return true;
+  c.connecting = true;
+  bool ok = ConnectLocked(lock);
+  c.connecting = false;
+  c.cv.notify_all();
+  return ok;
+}
+
+namespace {
+
+bool ConnectLocked(std::unique_lock<std::mutex>& lock) {
+  Conn& c = C();
   if (c.reader.joinable()) {
     // A connection that has ended: its reader is finishing.
     lock.unlock();
@@ -271,6 +287,8 @@ bool EnsureConnected() {
   }
   return false;
 }
+
+}  // namespace
 
 std::optional<std::string> Call(Writer& request) {
   if (!EnsureConnected()) return std::nullopt;

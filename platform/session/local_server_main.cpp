@@ -1,5 +1,8 @@
 #include "platform/session/local_server_main.h"
 
+#include <cstdio>
+#include <string_view>
+
 #include "platform/com/activation.h"
 #include "platform/com/apartment.h"
 #include "platform/com/com_ptr.h"
@@ -13,6 +16,25 @@ std::string ProgramPath() {
   char path[4096] = {};
   DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
   return std::string(path, n);
+}
+
+bool AsksForHelp(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    if (a == "--help" || a == "-h" || a == "-?" || a == "/?") return true;
+  }
+  return false;
+}
+
+void PrintUsage(const char* program) {
+  std::printf(
+      "usage: %s -RegServer | -UnregServer | -Embedding\n"
+      "A local COM server, started by COM when a client creates its class.\n"
+      "  -RegServer    write the class's registry entries and exit\n"
+      "  -UnregServer  remove them and exit\n"
+      "  -Embedding    serve until no client holds an object (what COM passes)\n"
+      "Switches may also begin with \"/\" and are compared without case.\n",
+      program);
 }
 
 int Serve(const tqv::com::ClassRegistration& registration, const LocalServerClass& server) {
@@ -30,10 +52,16 @@ int Serve(const tqv::com::ClassRegistration& registration, const LocalServerClas
 }  // namespace
 
 int LocalServerMain(int argc, char** argv, const LocalServerClass& server) {
+  if (AsksForHelp(argc, argv)) {
+    PrintUsage(argc > 0 ? argv[0] : "server");
+    return 0;
+  }
   if (FAILED(CoInitialize(nullptr))) return 3;
   tqv::com::ClassRegistration registration = server.registration(ProgramPath());
   int code = 0;
-  switch (tqv::com::FindServerSwitch(argc, argv)) {
+  const tqv::com::ServerSwitch found =
+      server.findSwitch ? server.findSwitch(argc, argv) : tqv::com::FindServerSwitch(argc, argv);
+  switch (found) {
     case tqv::com::ServerSwitch::RegServer:
       code = FAILED(tqv::com::RegisterServerClass(registration)) ? 1 : 0;
       break;

@@ -4,7 +4,9 @@
 //   <program> -UnregServer              remove them and exit
 //   <program> [-Embedding]              register the class object for multiple use, serve
 //                                       until idle (the loop ends 100 ms after the last
-//                                       object or lock is gone, the process 1 s later)
+//                                       object or lock is gone and revokes the class
+//                                       object at once, the process ends 1 s later)
+//   <program> --help | -h | /?          print the usage and exit 0
 #include <string>
 
 #include "platform/com/class_factory.h"
@@ -17,6 +19,8 @@ struct LocalServerClass {
   tqv::com::ClassRegistration (*registration)(const std::string& serverPath);
   // A new class factory (one reference, adopted by the caller).
   IClassFactory* (*newFactory)();
+  // The server's own reading of its command line (null: FindServerSwitch).
+  tqv::com::ServerSwitch (*findSwitch)(int argc, char** argv) = nullptr;
 };
 
 // Returns the process's exit code: 3 when COM or the class object cannot be set up.

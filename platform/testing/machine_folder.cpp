@@ -17,6 +17,7 @@ FreshMachine::FreshMachine() {
   }
   ::setenv("TQV_MACHINE", root_.c_str(), 1);
   machine::Reset();
+  machine::Create();
   machine::EnsureLayout();
 }
 

@@ -26,4 +26,14 @@ std::string JoinLines(const std::vector<std::string>& lines, std::string_view eo
   return out;
 }
 
+std::string ToCrLf(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
 }  // namespace tqv::text

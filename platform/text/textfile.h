@@ -14,4 +14,8 @@ std::vector<std::string> SplitLines(std::string_view text);
 // Joins lines, each followed by the given end ("\r\n" by default).
 std::string JoinLines(const std::vector<std::string>& lines, std::string_view eol = "\r\n");
 
+// The text as a file written in text mode has it: every LF as CR LF, the
+// rest (a last line without an end included) as it is.
+std::string ToCrLf(std::string_view text);
+
 }  // namespace tqv::text

@@ -9,6 +9,7 @@
 
 #include "platform/log/log_file.h"
 #include "platform/machine/machine.h"
+#include "platform/process/process.h"
 #include "platform/text/codepage.h"
 #include "platform/ui/automation_input.h"
 #include "platform/ui/control_classes.h"
@@ -465,9 +466,16 @@ void Resize(HWND hwnd, int width, int height) {
 }
 
 void Activate(HWND hwnd) {
-  SendMessageA(hwnd, WM_ACTIVATEAPP, TRUE, 0);
-  SendMessageA(hwnd, WM_ACTIVATE, WA_ACTIVE, 0);
+  HWND before = GetForegroundWindow();
+  DWORD beforeProcess = 0;
+  if (before) GetWindowThreadProcessId(before, &beforeProcess);
   SetForegroundWindow(hwnd);
+  // Coming from another process's window (or none), the session announces
+  // the switch with a posted WM_ACTIVATEAPP, which Pump serves; within this
+  // process it announces nothing, so the person's switch is sent here.
+  if (before && beforeProcess == GetCurrentProcessId()) SendMessageA(hwnd, WM_ACTIVATEAPP, TRUE, 0);
+  Pump();
+  SendMessageA(hwnd, WM_ACTIVATE, WA_ACTIVE, 0);
   Pump();
 }
 

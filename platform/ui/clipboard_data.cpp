@@ -53,6 +53,20 @@ bool GetClipboardText(HWND owner, std::string* text) {
   return true;
 }
 
+bool PutClipboardBitmap(HBITMAP bitmap) {
+  auto px = gdi::BitmapPixels(bitmap);
+  DeleteObject(bitmap);
+  if (!px) return false;
+  std::string bytes = gdi::EncodePackedDib(*px);
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+  if (!h) return false;
+  std::memcpy(GlobalLock(h), bytes.data(), bytes.size());
+  GlobalUnlock(h);
+  if (SetClipboardData(CF_DIB, h) != nullptr) return true;
+  GlobalFree(h);
+  return false;
+}
+
 bool SetClipboardBitmap(HWND owner, HBITMAP bitmap) {
   auto px = gdi::BitmapPixels(bitmap);
   if (!px) return false;

@@ -12,6 +12,10 @@ namespace tqv::ui {
 bool SetClipboardText(HWND owner, const std::string& text);
 bool GetClipboardText(HWND owner, std::string* text);
 bool SetClipboardBitmap(HWND owner, HBITMAP bitmap);
+// What SetClipboardData(CF_BITMAP, bitmap) does on Windows, for a program
+// that opened and emptied the clipboard itself: the bitmap goes on as
+// CF_DIB and belongs to the clipboard (it is deleted here, also on failure).
+bool PutClipboardBitmap(HBITMAP bitmap);
 // A new bitmap from the clipboard's CF_DIB (null when there is none).
 HBITMAP GetClipboardBitmap(HWND owner);
 

@@ -16,6 +16,7 @@ void RegisterListControls();   // ListBox, ComboBox
 void RegisterTreeView();
 void RegisterListView();
 void RegisterBars();  // progress, status bar, tool bar, tool tips, scroll bar, tab, splitter
+void RegisterUpDown();
 void RegisterDialogClass();
 
 // The item height of lists, tree and list views.

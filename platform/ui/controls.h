@@ -217,6 +217,7 @@ inline constexpr UINT CB_SETCURSEL = 0x014E;
 inline constexpr UINT CB_SHOWDROPDOWN = 0x014F;
 inline constexpr UINT CB_GETITEMDATA = 0x0150;
 inline constexpr UINT CB_SETITEMDATA = 0x0151;
+inline constexpr UINT CB_GETDROPPEDCONTROLRECT = 0x0152;
 inline constexpr UINT CB_GETDROPPEDSTATE = 0x0157;
 inline constexpr UINT CB_FINDSTRINGEXACT = 0x0158;
 inline constexpr LRESULT CB_OKAY = 0;
@@ -242,6 +243,54 @@ inline constexpr UINT SBM_SETRANGE = 0x00E2;
 inline constexpr UINT SBM_GETRANGE = 0x00E3;
 inline constexpr UINT SBM_SETSCROLLINFO = 0x00E9;
 inline constexpr UINT SBM_GETSCROLLINFO = 0x00EA;
+
+// Spin (up-down) control: two arrows that step a position within a range.
+// Up (or right with UDS_HORZ) moves towards the upper end. Each step asks
+// the parent with WM_NOTIFY UDN_DELTAPOS (a non-zero answer refuses it),
+// then sends WM_VSCROLL (WM_HSCROLL with UDS_HORZ) with SB_THUMBPOSITION
+// and the new position in the high word, and SB_ENDSCROLL. With
+// UDS_SETBUDDYINT the buddy window shows the position and UDM_GETPOS reads
+// it back from there (high word 1 when the text is no position in range).
+// UDS_AUTOBUDDY takes the window created just before as the buddy;
+// UDS_ALIGNRIGHT / UDS_ALIGNLEFT place the control inside the buddy's
+// right / left edge; UDS_ARROWKEYS lets the buddy's Up and Down keys step.
+// The default range runs from 100 (lower) to 0 (upper), as on Windows.
+inline constexpr const char* UPDOWN_CLASSA = "msctls_updown32";
+inline constexpr DWORD UDS_WRAP = 0x0001;
+inline constexpr DWORD UDS_SETBUDDYINT = 0x0002;
+inline constexpr DWORD UDS_ALIGNRIGHT = 0x0004;
+inline constexpr DWORD UDS_ALIGNLEFT = 0x0008;
+inline constexpr DWORD UDS_AUTOBUDDY = 0x0010;
+inline constexpr DWORD UDS_ARROWKEYS = 0x0020;
+inline constexpr DWORD UDS_HORZ = 0x0040;
+inline constexpr DWORD UDS_NOTHOUSANDS = 0x0080;
+inline constexpr UINT UDM_SETRANGE = WM_USER + 101;  // lParam MAKELONG(upper, lower)
+inline constexpr UINT UDM_GETRANGE = WM_USER + 102;
+inline constexpr UINT UDM_SETPOS = WM_USER + 103;    // lParam LOWORD: position; returns the old one
+inline constexpr UINT UDM_GETPOS = WM_USER + 104;
+inline constexpr UINT UDM_SETBUDDY = WM_USER + 105;
+inline constexpr UINT UDM_GETBUDDY = WM_USER + 106;
+inline constexpr UINT UDM_SETACCEL = WM_USER + 107;  // the first entry's increment is the step
+inline constexpr UINT UDM_GETACCEL = WM_USER + 108;
+inline constexpr UINT UDM_SETBASE = WM_USER + 109;   // 10 or 16
+inline constexpr UINT UDM_GETBASE = WM_USER + 110;
+inline constexpr UINT UDM_SETRANGE32 = WM_USER + 111;  // wParam lower, lParam upper
+inline constexpr UINT UDM_GETRANGE32 = WM_USER + 112;
+inline constexpr UINT UDM_SETPOS32 = WM_USER + 113;
+inline constexpr UINT UDM_GETPOS32 = WM_USER + 114;  // lParam: BOOL* error
+inline constexpr int UD_MAXVAL = 0x7FFF;
+inline constexpr int UD_MINVAL = -UD_MAXVAL;
+inline constexpr UINT UDN_FIRST = static_cast<UINT>(-721);
+inline constexpr UINT UDN_DELTAPOS = UDN_FIRST - 1;
+struct UDACCEL {
+  UINT nSec = 0;
+  UINT nInc = 1;
+};
+struct NMUPDOWN {
+  NMHDR hdr;
+  int iPos = 0;    // the position before the step
+  int iDelta = 0;  // the proposed change; the parent may change it
+};
 
 // Image lists.
 struct HIMAGELIST__;

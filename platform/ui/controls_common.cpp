@@ -63,6 +63,7 @@ void RegisterControls() {
   RegisterTreeView();
   RegisterListView();
   RegisterBars();
+  RegisterUpDown();
   RegisterDialogClass();
 }
 

@@ -228,11 +228,27 @@ struct ListBoxControl : Control {
 };
 
 // ---- ComboBox ----
+// A drop-down combo box (CBS_DROPDOWN, CBS_DROPDOWNLIST) is as high as its
+// field; the height it is made or sized with is that of its dropped list.
+constexpr int kComboFieldHeight = 22;
+
 struct ComboBoxControl : Control {
   ItemList list;
   bool dropped = false;
   size_t limit = 0x7FFFFFFE;
+  int droppedHeight = 0;
   DWORD Kind(HWND hwnd) const { return StyleOf(hwnd) & 3; }
+  bool DropsDown(HWND hwnd) const { return Kind(hwnd) == CBS_DROPDOWN || Kind(hwnd) == CBS_DROPDOWNLIST; }
+  // Keeps the window at the field's height; a height other than it is the
+  // new dropped height.
+  void KeepFieldHeight(HWND hwnd) {
+    UiWindow* m = Model(hwnd);
+    if (!m || !DropsDown(hwnd)) return;
+    const int height = m->rect.bottom - m->rect.top;
+    if (height == kComboFieldHeight) return;
+    droppedHeight = height;
+    m->rect.bottom = m->rect.top + kComboFieldHeight;
+  }
   void ShowSelection(HWND hwnd) {
     std::string t = list.cur >= 0 ? list.items[list.cur].text : "";
     DefWindowProcA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(t.c_str()));
@@ -299,6 +315,17 @@ struct ComboBoxControl : Control {
         *result = TRUE;
         return true;
       case CB_GETDROPPEDSTATE: *result = dropped; return true;
+      case CB_GETDROPPEDCONTROLRECT: {
+        auto* r = reinterpret_cast<RECT*>(lParam);
+        if (!r) return true;
+        GetWindowRect(hwnd, r);
+        if (DropsDown(hwnd)) r->bottom = r->top + std::max(droppedHeight, kComboFieldHeight);
+        *result = TRUE;
+        return true;
+      }
+      case WM_WINDOWPOSCHANGED:
+        KeepFieldHeight(hwnd);
+        return false;
       case CB_LIMITTEXT: limit = wParam ? wParam : 0x7FFFFFFE; *result = TRUE; return true;
       case CB_GETEDITSEL: return true;
       case CB_SETEDITSEL: *result = TRUE; return true;
@@ -348,7 +375,7 @@ struct ComboBoxControl : Control {
     }
   }
   void Paint(HWND hwnd, HDC hdc, const RECT& r) override {
-    RECT field{r.left, r.top, r.right, std::min<LONG>(r.bottom, r.top + 22)};
+    RECT field{r.left, r.top, r.right, std::min<LONG>(r.bottom, r.top + kComboFieldHeight)};
     // The selection field takes its colours from the parent, as an edit does.
     bool enabled = IsWindowEnabled(hwnd);
     COLORREF fg = ControlColors(hwnd, hdc, enabled ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC, field,
@@ -378,7 +405,13 @@ void RegisterListControls() {
   RegisterControlClass(
       "ListBox", [](HWND, const CREATESTRUCTA&) { return std::make_unique<ListBoxControl>(); }, COLOR_WINDOW);
   RegisterControlClass(
-      "ComboBox", [](HWND, const CREATESTRUCTA&) { return std::make_unique<ComboBoxControl>(); }, -1);
+      "ComboBox",
+      [](HWND hwnd, const CREATESTRUCTA&) {
+        auto combo = std::make_unique<ComboBoxControl>();
+        combo->KeepFieldHeight(hwnd);
+        return combo;
+      },
+      -1);
 }
 
 }  // namespace tqv::ui::detail

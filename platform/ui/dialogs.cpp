@@ -1,5 +1,6 @@
 // Dialogs from templates, the modal loop, dialog keyboard handling and the
 // dialog item helpers.
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -131,6 +132,20 @@ HWND CreateDialogImpl(HINSTANCE instance, const DialogTemplate* tmpl, HWND owner
   return hwnd;
 }
 
+// Messages a person causes (keys, mouse, the automation's picks): only they
+// hold off the unattended policy. Timers and messages that programs post
+// (a server's housekeeping, progress) do not.
+bool IsInput(UINT message) {
+  return (message >= WM_KEYFIRST && message <= WM_KEYLAST) || (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
+         (message >= kMsgPick && message <= kMsgExpandByUser);
+}
+
+std::atomic<std::int64_t> g_lastAttention{0};  // steady clock, nanoseconds
+
+std::chrono::steady_clock::time_point LastAttention() {
+  return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(g_lastAttention.load()));
+}
+
 int IdleLimitMs() {
   const char* v = std::getenv("TQV_DIALOG_IDLE_MS");
   int ms = v ? std::atoi(v) : 0;
@@ -163,6 +178,12 @@ void PressCommand(HWND dialog, int id) {
 }
 
 }  // namespace
+
+void NoteAttention() {
+  g_lastAttention = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count();
+}
 
 void RegisterDialogClass() {
   WNDCLASSA wc;
@@ -231,7 +252,7 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const DialogTemplate* tmpl, 
   while (IsWindow(hwnd) && !m->ended) {
     MSG msg;
     if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      idleSince = std::chrono::steady_clock::now();
+      if (IsInput(msg.message)) idleSince = std::chrono::steady_clock::now();
       if (msg.message == WM_QUIT) {
         quit = true;
         quitCode = static_cast<int>(msg.wParam);
@@ -243,6 +264,7 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const DialogTemplate* tmpl, 
       }
       continue;
     }
+    idleSince = std::max(idleSince, LastAttention());
     auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - idleSince);
     if (idle.count() > IdleLimitMs()) {
       // Nobody will press anything: the unattended policy cancels, logged.

@@ -140,5 +140,9 @@ inline constexpr UINT kMsgExpandByUser = 0x4303;
 // Runs the next queued script for a modal dialog that is now up.
 void RunDialogScript(HWND dialog);
 void LogAnswer(const std::string& line);
+// Someone attends the process's windows (the automation serving a request
+// from outside): holds the unattended policy of modal dialogs off, as a
+// person's input does. Timers and posted messages do not.
+void NoteAttention();
 
 }  // namespace tqv::ui::detail

@@ -32,9 +32,6 @@ constexpr const char* kAutomationClass = "TqvAutomationWindow";
 // its number).
 constexpr UINT kMsgKeyState = WM_USER + 1;
 constexpr UINT kMsgActionDone = WM_USER + 2;
-// A request was served: posted so that a modal loop sees the thread is not
-// unattended (its idle policy counts only posted messages).
-constexpr UINT kMsgActivity = WM_USER + 3;
 // An action whose marker never came is dropped this long after its sender
 // gave up.
 constexpr std::uint64_t kStaleMs = 5000;
@@ -103,7 +100,6 @@ LRESULT AutomationProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     SetModifiers(static_cast<UINT>(wParam), lParam != 0);
     return 0;
   }
-  if (msg == kMsgActivity) return 0;
   if (msg == kMsgActionDone) {
     Pending p;
     {
@@ -245,6 +241,7 @@ ControlRow RowOf(HWND h) {
 std::string ShownAnswer(const automation::Shown& s) {
   if (s.kind == "PopupMenu") return s.answer ? std::to_string(s.answer) : "";
   if (s.kind == "Dialog") return "";
+  if (s.kind == "Help") return s.answer ? "viewer" : "none";
   return s.answer ? tqv::ui::remote::ButtonName(s.answer) : "Cancel";
 }
 
@@ -438,8 +435,8 @@ void Serve(HWND window, const Request& q, tqv::session::BlobParam& blob) {
   Finish(blob, q.deadlineMs, std::move(finish));
 }
 
-// Every request served counts as activity: a modal loop's idle policy sees
-// only posted messages, and a dialog being looked at is not unattended.
+// Every request served counts as attention: a dialog being looked at from
+// outside is not unattended.
 void ServeRequest(HWND window, tqv::session::BlobParam& blob) {
   DropStale();
   Request q;
@@ -452,7 +449,7 @@ void ServeRequest(HWND window, tqv::session::BlobParam& blob) {
     return;
   }
   Serve(window, q, blob);
-  if (HWND aw = AutomationWindow()) PostMessageA(aw, kMsgActivity, 0, 0);
+  tqv::ui::detail::NoteAttention();
 }
 
 const bool g_installed = [] {

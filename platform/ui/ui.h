@@ -334,8 +334,9 @@ const DialogTemplate* FindDialogTemplate(LPCSTR name);
 }  // namespace tqv::ui
 
 // Modal: returns the EndDialog result (-1 when the dialog could not be made).
-// With no script and no message for TQV_DIALOG_IDLE_MS (15 s), the
-// unattended policy cancels the dialog (logged); nothing waits for a person.
+// With no script and no input (keys, mouse, automation picks) for
+// TQV_DIALOG_IDLE_MS (15 s), the unattended policy cancels the dialog
+// (logged), however many other messages arrive; nothing waits for a person.
 INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const DialogTemplate* tmpl, HWND owner, DLGPROC proc,
                                 LPARAM param);
 INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc, LPARAM param);

@@ -186,7 +186,6 @@ class CQmdVkx700Obj : public tqv::com::Object<ISupportErrorInfo, IDataObject, tq
   HRESULT WriteElementLocation();
   HRESULT GetElementPath(const std::u16string& id, std::u16string& names, std::u16string& ids);
   HRESULT GetInstanceCopy(bool write);
-  HRESULT DeleteContents(const std::string& folder);
   HRESULT GetExistingTemplates();
   HRESULT SaveTemplate();
   HRESULT ApplyTemplate();

@@ -7,7 +7,7 @@
 #include "platform/text/codepage.h"
 #include "qmdvkx700/InstanceData.h"
 #include "qmdvkx700/InstanceKeys.h"
-#include "qmdvkx700/server/PrivateFolder.h"
+#include "qmdvkx700/PrivateFolder.h"
 #include "qmdvkx700/server/QmdVkx700Obj.h"
 #include "qmdvkx700/server/TreeText.h"
 
@@ -37,12 +37,18 @@ HRESULT CQmdVkx700Obj::GetInstanceCopy(bool write) {
     hr = StgOpenStorage(widePath.c_str(), nullptr, kOpenMode, nullptr, 0, file.Put());
     if (SUCCEEDED(hr)) hr = file->CopyTo(0, nullptr, nullptr, m_pRootStorage.Get());
   } else {
+    // The read/write folder lies below this server's temporary folder and
+    // is shared by every client of the machine: only this instance's file is
+    // replaced, the other clients' files stay.
+    if (!IsFolderBelow(m_readWriteDir, m_tempFolder)) {
+      LogFailure("GetInstanceCopy", "Failed to create directory on specified path.");
+      return ReportError("Failed to create directory on specified path.", GUID_NULL,
+                         SystemErrorCode(ERROR_ACCESS_DENIED));
+    }
     if (!CreateFolder(m_readWriteDir)) {
       LogFailure("GetInstanceCopy", "Failed to create directory on specified path.");
       return ReportError("Failed to create directory on specified path.", GUID_NULL, SystemErrorCode(GetLastError()));
     }
-    hr = DeleteContents(m_readWriteDir);
-    if (FAILED(hr)) return hr;
     tqv::com::ComPtr<IStorage> file;
     hr = StgCreateDocfile(widePath.c_str(), kCreateMode, 0, file.Put());
     if (SUCCEEDED(hr)) hr = m_pRootStorage->CopyTo(0, nullptr, nullptr, file.Get());
@@ -53,31 +59,6 @@ HRESULT CQmdVkx700Obj::GetInstanceCopy(bool write) {
     return ReportError("Failed to open compound file on specified path.", GUID_NULL, hr);
   }
   return S_OK;
-}
-
-HRESULT CQmdVkx700Obj::DeleteContents(const std::string& folder) {
-  // Only a folder of this server's own temporary folder is ever emptied.
-  if (!IsFolderBelow(folder, m_tempFolder)) {
-    LogFailure("DeleteContents", "Failed to delete file.");
-    return ReportError("Failed to delete file.", GUID_NULL, SystemErrorCode(ERROR_ACCESS_DENIED));
-  }
-  WIN32_FIND_DATAA found;
-  HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &found);
-  if (h == INVALID_HANDLE_VALUE) return S_OK;
-  HRESULT hr = S_OK;
-  do {
-    const std::string name = found.cFileName;
-    if (name == "." || name == ".." || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
-    if (!DeleteFileA((folder + "\\" + name).c_str())) {
-      DWORD err = GetLastError();
-      if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) continue;
-      LogFailure("DeleteContents", "Failed to delete file.");
-      hr = ReportError("Failed to delete file.", GUID_NULL, SystemErrorCode(err));
-      break;
-    }
-  } while (FindNextFileA(h, &found));
-  FindClose(h);
-  return hr;
 }
 
 std::string CQmdVkx700Obj::TemplateFolder() const {

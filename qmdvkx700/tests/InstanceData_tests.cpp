@@ -163,7 +163,7 @@ TEST(InstanceKeysTest, IdentifiersAndFolders) {
     bool valid;
   };
   const Case cases[] = {{"T1", true},     {"Bay 3 \xE4", true}, {"", false},     {".", false},   {"..", false},
-                        {"a\\b", false},  {"a/b", false},       {"..\\x", false}, {"x\n", false}, {"...", true}};
+                        {"a\\b", false},  {"a/b", false},       {"..\\x", false}, {"x\n", false}, {"...", false}};
   for (const auto& c : cases) EXPECT_EQ(qmd::IsValidInstanceId(c.id), c.valid) << c.id;
   EXPECT_EQ(qmd::ToolFolderOf("C:\\Tools\\Instances"), "C:\\Tools\\");
   EXPECT_EQ(qmd::ToolFolderOf("C:\\Tools\\"), "C:\\Tools\\");

@@ -206,11 +206,15 @@ TEST_F(ValueFileTest, KilledDuringSavesLeavesOldOrNewFileWhole) {
     std::string now = Read();
     EXPECT_TRUE(now == a || now == b) << "round " << round << ": a torn file of " << now.size() << " bytes";
   }
-  // The next save works although killed saves may have left temporary files.
+  // The next save works although killed saves may have left temporary files,
+  // and clears away what those writers left.
   qmd::CValueFile f;
   ASSERT_EQ(f.Load(kPath), 0);
   f.SetValue(u"1-0", u"last");
   ASSERT_EQ(f.Save(), 0);
+  int entries = 0;
+  for (auto& e : std::filesystem::directory_iterator(Native().parent_path())) entries += e.is_regular_file();
+  EXPECT_EQ(entries, 1);
   qmd::CValueFile check;
   ASSERT_EQ(check.Load(kPath), 0);
   EXPECT_EQ(check.Values().at(1), "last\t2\t3\t4");

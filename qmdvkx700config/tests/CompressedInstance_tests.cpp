@@ -1,5 +1,6 @@
 // Packing an instance into a ".zpt" file and unpacking it into another, and
 // the comparison file of tool and terminal values.
+#include "qmdvkx700config/ZptStreams.h"
 #include "zpt_fixture.h"
 
 namespace {
@@ -132,6 +133,26 @@ TEST_F(PackTest, OnlyTheInstancesOwnFileIsWrittenReadAndReplaced) {
   EXPECT_EQ(ReadFile(File("T2", ".dat")), t2);
 }
 
+// A crafted file whose "dat" stream claims almost 4 GB: the unpacking
+// fails on the count (nothing of that size is made) and changes nothing.
+TEST_F(PackTest, AStreamCountBeyondTheFileFailsTheUnpacking) {
+  std::filesystem::create_directories(Folder());
+  {
+    ComPtr<IStorage> root;
+    ASSERT_EQ(StgCreateDocfile(u"C:\\Temp\\QMT\\qmtcopy\\T2.zpt", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE,
+                               0, root.Put()),
+              S_OK);
+    ASSERT_EQ(qmd::WriteTextStream(root.Get(), u"info", "VKx700;2.5"), S_OK);
+    ComPtr<IStream> dat;
+    ASSERT_EQ(root->CreateStream(u"dat", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, dat.Put()), S_OK);
+    const unsigned char crafted[] = {0xF0, 0xFF, 0xFF, 0xFF, 'a', 0, 0, 0};
+    ASSERT_EQ(dat->Write(crafted, sizeof crafted, nullptr), S_OK);
+  }
+  const std::string before = ReadFile(File("T2", ".dat"));
+  EXPECT_EQ(Read("T2"), STG_E_DOCFILECORRUPT);
+  EXPECT_EQ(ReadFile(File("T2", ".dat")), before);
+}
+
 TEST_F(PackTest, RefusedCalls) {
   struct Case {
     const char* folder;
@@ -142,6 +163,11 @@ TEST_F(PackTest, RefusedCalls) {
       {"", "T1", qmd::kPathEmpty, "WriteInstance: The read/write folder is not set."},
       {kFolder, "Nobody", static_cast<HRESULT>(qmd::SystemErrorCode(ERROR_FILE_NOT_FOUND)), "ReadInstance: Instance does not exist ."},
       {kFolder, "..", E_INVALIDARG, "WriteInstance: Invalid instance id."},
+      // Only folders below the private temporary folder are used.
+      {"C:\\Data", "T1", E_ACCESSDENIED, "WriteInstance: The read/write folder must lie in the temporary folder."},
+      {"C:\\Temp", "T1", E_ACCESSDENIED, "WriteInstance: The read/write folder must lie in the temporary folder."},
+      {"C:\\Temp\\QMT\\..\\..\\Data", "T1", E_ACCESSDENIED,
+       "WriteInstance: The read/write folder must lie in the temporary folder."},
       {kFolder, "x\\..\\..\\T1", E_INVALIDARG, "WriteInstance: Invalid instance id."},
   };
   for (const Case& c : cases) {
@@ -152,6 +178,11 @@ TEST_F(PackTest, RefusedCalls) {
     EXPECT_TRUE(namesInterface);
   }
   EXPECT_FALSE(std::filesystem::exists(Folder()));
+  EXPECT_FALSE(std::filesystem::exists(C() / "Data"));
+  EXPECT_FALSE(std::filesystem::exists(C() / "Temp" / "T1.zpt"));
+  SetFolder("C:\\Data");
+  EXPECT_EQ(Read("T1"), E_ACCESSDENIED);
+  EXPECT_EQ(TakeError(), "ReadInstance: The read/write folder must lie in the temporary folder.");
   SetFolder("");
   EXPECT_EQ(Read("T1"), qmd::kPathEmpty);
   EXPECT_EQ(TakeError(), "ReadInstance: The read/write folder is not set.");

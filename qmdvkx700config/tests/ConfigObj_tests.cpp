@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include "config_fixture.h"
+#include "outside/linkhub/linkhub_object.h"
 #include "platform/com/dispatch_client.h"
 #include "qmdvkx700/InstanceData.h"
 
@@ -224,6 +225,43 @@ TEST_F(ConfigTest, IdentifiersThatCannotNameAFolderAreRefused) {
   EXPECT_TRUE(std::filesystem::exists(InstanceDir("T1") / "T1.dat"));
   EXPECT_TRUE(KeyExists(Key("T1")));
   EXPECT_TRUE(KeyExists(kInstances));
+}
+
+// The configuration object takes exactly the ids the communication manager
+// can reach a relay under: an id it refuses gets no folder and no key, and
+// is never reported as an existing instance.
+TEST_F(ConfigTest, InstanceIdsFollowTheCommunicationManagersRule) {
+  auto factory = tqv::com::ComPtr<IClassFactory>::Adopt(tqv::linkhub::NewLinkhubFactory());
+  tqv::com::ComPtr<ILinkhub> hub;
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_ILinkhub, hub.PutVoid()), S_OK);
+  const std::string longest(128, 'n');
+  const std::string tooLong(129, 'n');
+  struct Case {
+    std::string id;
+    bool valid;
+  } cases[] = {
+      {"Bay 7", true},     {"KELCOM_0A0B-11", true}, {longest, true},  {"x..y", false}, {"a:b", false},
+      {tooLong, false},    {"...", false},           {std::string("a\x7F") + "b", false}, {".", false},    {"a\tb", false},
+  };
+  for (const Case& c : cases) {
+    const HRESULT linkhub = hub->AddInstance(Bstr::FromAnsi(c.id), Bstr(u"0"), Bstr(u"VKx700"));
+    EXPECT_EQ(SUCCEEDED(linkhub), c.valid) << c.id;
+    TakeError();
+    const HRESULT created = Create(c.id.c_str());
+    TakeError();
+    EXPECT_EQ(SUCCEEDED(created), c.valid) << c.id;
+    HRESULT checked = S_OK;
+    const LONG exists = Check(c.id.c_str(), &checked);
+    TakeError();
+    if (c.valid) {
+      EXPECT_EQ(exists, 1) << c.id;
+      continue;
+    }
+    EXPECT_EQ(created, E_INVALIDARG) << c.id;
+    EXPECT_EQ(checked, E_INVALIDARG) << c.id;
+    EXPECT_FALSE(KeyExists(Key(c.id.c_str()))) << c.id;
+    if (c.id != ".") EXPECT_FALSE(std::filesystem::exists(InstanceDir(c.id.c_str()))) << c.id;
+  }
 }
 
 TEST_F(ConfigTest, CheckInstanceExistence) {

@@ -1,6 +1,9 @@
 // Unpacking a compressed instance of another terminal version: the merge of
 // the packed values into the instance, the reports and the dialog's buttons.
 #include "mismatch_fixture.h"
+#include "outside/langserver/language_server_object.h"
+#include "platform/com/dispatch_client.h"
+#include "platform/testing/machine_folder.h"
 
 namespace {
 
@@ -83,19 +86,29 @@ class NumberedTexts : public cfgtest::FakeLanguageServer {
 
 TEST_F(MismatchTest, ReportHeadersAndThePathTextComeFromTheTextServer) {
   auto server = ComPtr<NumberedTexts>::Adopt(cfgtest::NewObject<NumberedTexts>(IID_IUnknown));
-  setenv("TQV_TEXT_VIEWER", (C() / "no-such-viewer").c_str(), 1);
-  automation::AnswerMessageBox(IDOK);
-  RunDialog(
-      false,
-      [](HWND dlg) {
-        automation::Click(GetDlgItem(dlg, CVersionMismatchDlg::kShowButton));
-        automation::Click(GetDlgItem(dlg, IDCANCEL));
-      },
-      server.Get());
+  ShowReportsThenCancel(server.Get());
   EXPECT_EQ(ReadFile(Work("QmtValues.txt")), "T1302\r\n20\tb\r\nT1303\r\n15\tX\r\n");
   auto shown = automation::Transcript();
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[1].text, "T1304\nC:\\Work\\QmtValues.txt");
+}
+
+// With the suite's own text database, the headings (texts 1302 and 1303)
+// name the new parameters first (key 20, only in the target), then the
+// removed ones (key 15, only in the packed file).
+TEST_F(MismatchTest, ReportHeadingsOfTheTextDatabaseNameNewAndRemovedParameters) {
+  auto factory = ComPtr<IClassFactory>::Adopt(tqv::langserver::NewLanguageServerFactory());
+  ComPtr<IDispatch> server;
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, server.PutVoid()), S_OK);
+  const std::string database =
+      (tqv::testing::BuildBin() / ".." / "share" / "Resource" / "QmtTexts.db").lexically_normal().string();
+  auto r = tqv::com::InvokeByName(server.Get(), u"OpenTextDatabase", DISPATCH_METHOD,
+                                  {Variant::StrAnsi(database)});
+  ASSERT_EQ(r.hr, S_OK);
+  ShowReportsThenCancel(server.Get());
+  EXPECT_EQ(ReadFile(Work("QmtValues.txt")),
+            "These are the new parameters:\r\n\r\n20\tb\r\n"
+            "\r\n\r\nThese are the parameters removed:\r\n\r\n15\tX\r\n");
 }
 
 // Through the configuration object: a packed instance of another terminal

@@ -67,6 +67,19 @@ class MismatchTest : public ZptTest {
     automation::OnNextDialog(std::move(action));
     return dialog.Run(nullptr);
   }
+  // Show (with a viewer that cannot start: its message box is answered),
+  // then Cancel, so that the reports stay on disk.
+  void ShowReportsThenCancel(IDispatch* server) {
+    setenv("TQV_TEXT_VIEWER", (C() / "no-such-viewer").c_str(), 1);
+    automation::AnswerMessageBox(IDOK);
+    RunDialog(
+        false,
+        [](HWND dlg) {
+          automation::Click(GetDlgItem(dlg, CVersionMismatchDlg::kShowButton));
+          automation::Click(GetDlgItem(dlg, IDCANCEL));
+        },
+        server);
+  }
   // A viewer that notes the path it was given.
   std::filesystem::path InstallViewer() {
     const auto script = C() / "viewer.sh";

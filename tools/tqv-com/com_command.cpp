@@ -1,7 +1,9 @@
 #include "tools/tqv-com/com_command.h"
 
 #include <cstdio>
+#include <memory>
 
+#include "platform/base/error_text.h"
 #include "platform/com/activation.h"
 #include "platform/com/apartment.h"
 #include "platform/com/dispatch_client.h"
@@ -10,6 +12,7 @@
 #include "platform/com/safearray.h"
 #include "platform/text/codepage.h"
 #include "platform/text/numbers.h"
+#include "tools/tqv-com/dual_interfaces.h"
 
 namespace tqv::comtool {
 
@@ -26,18 +29,26 @@ const char kUsage[] =
     "  data <format>             asks the object's IDataObject for data of the\n"
     "                            clipboard format (storage, stream or global\n"
     "                            memory) and prints it as a tree\n"
+    "  use <Interface>           the following calls go to that dual interface of\n"
+    "                            the object (name or {IID}) instead of the one its\n"
+    "                            IDispatch answers for\n"
     "Arguments: 123 is a long, 3.5 a double, true/false a boolean, \"text\" (with\n"
     "the quotes, e.g. '\"123\"' in a shell) a text; anything else is a text as it\n"
     "stands. A command word as a text argument must be quoted.\n"
+    "[a, b, c] is a list (an array of texts; [] is empty; \"a,b\" keeps its comma).\n"
+    "@ is an [out] argument, @<value> an [in, out] one starting with the value;\n"
+    "after the call each prints as \"  [<position>] = <value>\".\n"
     "Results print as \"<Member> = <value>\" (lists as [a, b, ...]); a failure prints\n"
-    "the member, the HRESULT in hex, the error source and description, and ends\n"
-    "the run with exit code 1.\n"
+    "the member, the HRESULT in hex with the system's text for it, the error source\n"
+    "and description, and ends the run with exit code 1.\n"
     "--inproc / --local choose the server kind (default: in-process, then local).\n";
 
 void ReportFailure(std::ostream& err, const std::string& what, HRESULT hr, const std::u16string& source,
                    const std::u16string& description);
 
-bool IsCommandWord(const std::string& s) { return s == "call" || s == "get" || s == "put" || s == "data"; }
+bool IsCommandWord(const std::string& s) {
+  return s == "call" || s == "get" || s == "put" || s == "data" || s == "use";
+}
 
 // A stream's text when it holds one string stream (32-bit count, UTF-16LE
 // text with its terminator), else nothing.
@@ -128,7 +139,45 @@ int DumpData(IDispatch* object, const std::string& format, std::ostream& out, st
   return 0;
 }
 
+tqv::com::Variant Literal(const std::string& s);
+
+// "[a, b, c]": an array of texts; items are cut at commas outside quotes and
+// lose surrounding blanks and their quotes.
+tqv::com::Variant ListLiteral(const std::string& s) {
+  std::vector<std::string> items;
+  const std::string inner = s.substr(1, s.size() - 2);
+  std::string item;
+  bool quoted = false, any = false;
+  auto finish = [&] {
+    size_t a = item.find_first_not_of(' '), b = item.find_last_not_of(' ');
+    std::string t = a == std::string::npos ? std::string() : item.substr(a, b - a + 1);
+    if (t.size() >= 2 && t.front() == '"' && t.back() == '"') t = t.substr(1, t.size() - 2);
+    items.push_back(t);
+    item.clear();
+  };
+  for (char c : inner) {
+    any = any || c != ' ';
+    if (c == '"') quoted = !quoted;
+    if (c == ',' && !quoted) {
+      finish();
+      continue;
+    }
+    item += c;
+  }
+  if (any) finish();
+  SAFEARRAY* array = SafeArrayCreateVector(VT_BSTR, 0, static_cast<ULONG>(items.size()));
+  for (LONG i = 0; i < static_cast<LONG>(items.size()); ++i) {
+    tqv::com::Bstr b = tqv::com::Bstr::FromAnsi(text::Utf8ToAnsi(items[static_cast<size_t>(i)]));
+    SafeArrayPutElement(array, &i, b.Get());
+  }
+  tqv::com::Variant v;
+  v.vt = VT_ARRAY | VT_BSTR;
+  v.parray = array;
+  return v;
+}
+
 tqv::com::Variant Literal(const std::string& s) {
+  if (s.size() >= 2 && s.front() == '[' && s.back() == ']') return ListLiteral(s);
   if (s.size() >= 2 && s.front() == '"' && s.back() == '"') return tqv::com::Variant::StrAnsi(text::Utf8ToAnsi(s.substr(1, s.size() - 2)));
   if (auto i = text::ParseInt(s); i && *i >= INT32_MIN && *i <= INT32_MAX && s.find_first_of(" \t") == std::string::npos)
     return tqv::com::Variant::I4(LONG(*i));
@@ -213,7 +262,10 @@ std::string Show(const VARIANT& v) {
 
 void ReportFailure(std::ostream& err, const std::string& what, HRESULT hr, const std::u16string& source,
                    const std::u16string& description) {
-  err << what << " failed: " << Hex(hr) << "\n";
+  err << what << " failed: " << Hex(hr);
+  const std::string text = base::SystemMessageText(static_cast<DWORD>(hr));
+  if (!text.empty()) err << " (" << text << ")";
+  err << "\n";
   if (!source.empty()) err << "  source: " << Utf8(source) << "\n";
   if (!description.empty()) err << "  description: " << Utf8(description) << "\n";
 }
@@ -273,7 +325,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   while (i < args.size()) {
     const std::string command = args[i++];
     if (!IsCommandWord(command) || i >= args.size()) {
-      err << "expected call, get, put or data and a name at '" << command << "'\n" << kUsage;
+      err << "expected call, get, put, data or use and a name at '" << command << "'\n" << kUsage;
       return 2;
     }
     const std::string member = args[i++];
@@ -282,8 +334,41 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       if (rc != 0) return rc;
       continue;
     }
+    if (command == "use") {
+      GUID iid{};
+      if (!FindDualInterface(member, &iid)) {
+        err << "use: " << member << " is not a dual interface tqv-com knows (" << DualInterfaceNames() << ")\n";
+        return 2;
+      }
+      // A dual interface's vtable begins with IDispatch: calls through it
+      // reach that interface's members.
+      tqv::com::ComPtr<IUnknown> asked;
+      hr = object->QueryInterface(iid, asked.PutVoid());
+      if (FAILED(hr)) {
+        ReportFailure(err, "use " + member, hr, u"", u"the object does not answer this interface");
+        return 1;
+      }
+      object = tqv::com::ComPtr<IDispatch>::Adopt(reinterpret_cast<IDispatch*>(asked.Detach()));
+      out << "using " << member << "\n";
+      continue;
+    }
+    // Values, and for "@" arguments the variables that receive their results.
     std::vector<tqv::com::Variant> values;
-    while (i < args.size() && !IsCommandWord(args[i])) values.push_back(Literal(args[i++]));
+    std::vector<std::unique_ptr<tqv::com::Variant>> outs;
+    std::vector<size_t> outPositions;
+    while (i < args.size() && !IsCommandWord(args[i])) {
+      const std::string& a = args[i++];
+      if (!a.empty() && a[0] == '@') {
+        outs.push_back(std::make_unique<tqv::com::Variant>(a.size() > 1 ? Literal(a.substr(1)) : tqv::com::Variant()));
+        tqv::com::Variant ref;
+        ref.vt = VT_BYREF | VT_VARIANT;
+        ref.pvarVal = outs.back().get();
+        outPositions.push_back(values.size());
+        values.push_back(std::move(ref));
+        continue;
+      }
+      values.push_back(Literal(a));
+    }
     WORD flags = command == "call" ? DISPATCH_METHOD : command == "get" ? DISPATCH_PROPERTYGET : DISPATCH_PROPERTYPUT;
     if (command == "put" && values.empty()) {
       err << "put " << member << " needs a value\n";
@@ -310,6 +395,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       out << member << " done\n";
     else
       out << member << " = " << Show(r.value) << "\n";
+    for (size_t k = 0; k < outs.size(); ++k) out << "  [" << outPositions[k] + 1 << "] = " << Show(*outs[k]) << "\n";
   }
   return 0;
 }

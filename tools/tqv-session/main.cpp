@@ -24,8 +24,8 @@
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr,
+int Usage(std::FILE* out = stderr, int code = 2) {
+  std::fprintf(out,
                "usage: tqv-session [--machine DIR] list [--all]\n"
                "       tqv-session [--machine DIR] find [--class NAME] [--title TEXT]\n"
                "       tqv-session [--machine DIR] send HWND MSG [WPARAM [LPARAM]] [--timeout MS]\n"
@@ -34,7 +34,7 @@ int Usage() {
                "       tqv-session [--machine DIR] atom add|find NAME\n"
                "       tqv-session [--machine DIR] atom name|delete NUMBER\n"
                "       tqv-session [--machine DIR] ui VERB ... (tqv-session ui --help)\n");
-  return 2;
+  return code;
 }
 
 std::optional<std::uint64_t> Number(const std::string& s) {
@@ -87,6 +87,7 @@ int List(bool all) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) return Usage(stdout, 0);
   if (args.size() >= 2 && args[0] == "--machine") {
     setenv("TQV_MACHINE", args[1].c_str(), 1);
     args.erase(args.begin(), args.begin() + 2);

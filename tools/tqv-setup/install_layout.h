@@ -20,4 +20,11 @@ inline constexpr const char* kKrt740Dir = "C:\\Program Files\\Tqv\\Krt740";
 
 inline constexpr const char* kTqvKey = "SOFTWARE\\Varnel\\Vistrel\\Tqv";
 
+// The PDF printer of win.ini ("[devices]" name=driver,port; the default
+// printer of "[windows] device=" when the machine has none): its documents
+// become PDF files in the machine's spool folder C:\WINDOWS\SPOOL\PRINTERS.
+inline constexpr const char* kPdfPrinterName = "Tqv PDF Printer";
+inline constexpr const char* kPdfPrinterDriver = "winspool";
+inline constexpr const char* kPdfPrinterPort = "PDF:";
+
 }  // namespace tqv::setup::layout

@@ -32,6 +32,13 @@ int main(int argc, char** argv) {
     ::setenv("TQV_MACHINE", dir.c_str(), 1);
     tqv::machine::Reset();
   }
+  // The one program that makes a machine; every other program refuses a
+  // folder that is not one.
+  if (!tqv::machine::Create()) {
+    const char* named = std::getenv("TQV_MACHINE");
+    std::cerr << "tqv-setup: cannot make the machine folder " << (named ? named : "(default)") << "\n";
+    return 1;
+  }
   std::cout << "machine: " << tqv::machine::Root().string() << "\n";
   std::string report;
   bool ok = tqv::setup::RunSetup(report);

@@ -2,6 +2,9 @@
 
 #include "platform/com/activation.h"
 #include "platform/fs/file_api.h"
+#include "platform/fs/path.h"
+#include "platform/machine/machine.h"
+#include "platform/process/process.h"
 
 namespace tqv::setup {
 
@@ -35,6 +38,21 @@ StepResult RegisterLibraryBesideProgram(const GUID& clsid, const char* fileName,
   }
   r.summary = "registered " + library;
   return r;
+}
+
+StepResult RegisterProgramBesideSetup(const GUID& clsid, const char* programName) {
+  std::string registered;
+  if (HasLiveRegistration(clsid, "LocalServer32", &registered)) return {true, std::string(programName) + " kept"};
+  const std::string program = fs::Join(BuiltProgramsDir(), programName);
+  if (GetFileAttributesA(program.c_str()) == INVALID_FILE_ATTRIBUTES)
+    return {false, "the program " + program + " is missing"};
+  process::StartInfo info;
+  info.program = program;
+  info.args = {"-RegServer"};
+  info.environment = {{"TQV_MACHINE", machine::Root().string()}};
+  auto p = process::Process::Start(info);
+  if (!p || !p->Wait(30000) || p->ExitCode() != 0) return {false, std::string(programName) + " -RegServer failed"};
+  return {true, std::string(programName) + " registered"};
 }
 
 }  // namespace tqv::setup

@@ -19,4 +19,9 @@ bool HasLiveRegistration(const GUID& clsid, const char* serverKey, std::string* 
 StepResult RegisterLibraryBesideProgram(const GUID& clsid, const char* fileName,
                                         HRESULT (*registerLibrary)(const std::string& library));
 
+// The step for a local server program that registers itself: keeps a live
+// registration of clsid ("<program> kept"), else runs the program beside
+// this one with "-RegServer" on this machine ("<program> registered").
+StepResult RegisterProgramBesideSetup(const GUID& clsid, const char* programName);
+
 }  // namespace tqv::setup

@@ -48,6 +48,7 @@ StepResult StepZipControl();
 StepResult StepConfigLibrary();  // steps_config_library.cpp
 StepResult StepModuleServer();   // steps_module_server.cpp
 StepResult StepLinkhub();        // steps_linkhub.cpp
+StepResult StepPrinter();        // steps_printer.cpp
 StepResult StepViewControl();    // steps_view_control.cpp
 StepResult StepHexmire();        // steps_hexmire.cpp
 StepResult StepPrintFiles();     // steps_print.cpp
@@ -56,5 +57,6 @@ StepResult StepPrintServer();    // steps_print_server.cpp
 // devices are given to MapSerialDevices by tests.
 StepResult StepSerialPorts();
 StepResult MapSerialDevices(const std::vector<std::string>& devices);
+StepResult StepClient();         // steps_client.cpp
 
 }  // namespace tqv::setup

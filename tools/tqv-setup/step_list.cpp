@@ -13,6 +13,7 @@ const std::vector<SetupStep>& SetupSteps() {
       {"drive map", StepDriveMap},
       {"folders", StepFolders},
       {"win.ini", StepWinIni},
+      {"printer", StepPrinter},
       {"registry Qmt", StepRegistryQmt},
       {"registry Hexmire", StepRegistryHexmire},
       {"registry Krt740", StepRegistryKrt740},
@@ -28,6 +29,7 @@ const std::vector<SetupStep>& SetupSteps() {
       {"print files", StepPrintFiles},
       {"print server", StepPrintServer},
       {"serial ports", StepSerialPorts},
+      {"parameter tool client", StepClient},
   };
   return steps;
 }

@@ -25,11 +25,11 @@ bool IsFolder(const std::string& path) {
 }  // namespace
 
 StepResult StepDriveMap() {
-  bool existed = std::filesystem::exists(machine::Root() / "drives.map");
+  // The machine and its drive map were made before the steps run.
   machine::EnsureLayout();
   auto c = machine::DriveRoot('C');
   if (!c) return {false, "drive C: is not mapped in " + (machine::Root() / "drives.map").string()};
-  return {true, std::string(existed ? "kept" : "created") + ", C: -> " + c->string()};
+  return {true, "C: -> " + c->string()};
 }
 
 StepResult StepFolders() {

@@ -1,10 +1,6 @@
 // The module server QmdVkx700: its class registration (written by the
 // program itself through "-RegServer") and the module key's ServerCLSID.
 #include "platform/com/guid.h"
-#include "platform/fs/file_api.h"
-#include "platform/fs/path.h"
-#include "platform/machine/machine.h"
-#include "platform/process/process.h"
 #include "tools/tqv-setup/install_layout.h"
 #include "tools/tqv-setup/registry_defaults.h"
 #include "tools/tqv-setup/server_registration.h"
@@ -25,19 +21,9 @@ StepResult StepModuleServer() {
 
   // A registration whose program exists is kept; else the program beside
   // this one registers itself.
-  std::string registered;
-  if (HasLiveRegistration(*com::ParseGuid(kServerClsid), "LocalServer32", &registered))
-    return {true, summary + "; QmdVkx700 kept"};
-  const std::string program = fs::Join(BuiltProgramsDir(), kServerProgram);
-  if (GetFileAttributesA(program.c_str()) == INVALID_FILE_ATTRIBUTES)
-    return {false, "the module server " + program + " is missing"};
-  process::StartInfo info;
-  info.program = program;
-  info.args = {"-RegServer"};
-  info.environment = {{"TQV_MACHINE", machine::Root().string()}};
-  auto p = process::Process::Start(info);
-  if (!p || !p->Wait(30000) || p->ExitCode() != 0) return {false, "QmdVkx700 -RegServer failed"};
-  return {true, summary + "; QmdVkx700 registered"};
+  StepResult r = RegisterProgramBesideSetup(*com::ParseGuid(kServerClsid), kServerProgram);
+  if (r.ok) r.summary = summary + "; " + r.summary;
+  return r;
 }
 
 }  // namespace tqv::setup

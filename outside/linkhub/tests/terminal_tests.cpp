@@ -5,7 +5,9 @@
 #include "outside/linkhub/storage_text.h"
 #include "outside/linkhub/terminal_files.h"
 #include "outside/linkhub/tests/request_builder.h"
+#include "outside/paramdb/prd_file.h"
 #include "platform/fs/files.h"
+#include "platform/registry/registry.h"
 #include "platform/testing/fresh_machine.h"
 
 namespace {
@@ -194,6 +196,42 @@ TEST_F(TerminalTest, WrongCheckLineBreakAndOptionChange) {
   options = ReadAnswer(answer.Get());
   EXPECT_EQ(options[u"OPT_ZONE5"], u"1");
   EXPECT_EQ(options[u"OPT_IEC103"], u"0");
+}
+
+// An option the terminal was never told about reads as the module database
+// gives it to a new instance; without a database it is fitted ("1").
+TEST_F(TerminalTest, UnstoredOptionsReadAsTheModuleDatabaseGivesThem) {
+  tqv::prd::Model model;
+  tqv::prd::OptionFlag zone5{15, "OPT_ZONE5", "O015", "PROT", "0"};
+  tqv::prd::OptionFlag dist{10, "OPT_DIST", "O010", "PROT", "1"};
+  model.optionFlags = {zone5, dist};
+  std::filesystem::create_directories(machine_.driveC() / "Mod");
+  tqv::prd::WritePrd(model, "C:\\Mod\\VKx700.prd");
+  const std::string qmt = "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\";
+  auto setValue = [](const std::string& key, const char* name, const std::string& value) {
+    HKEY k = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr), 0);
+    RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), static_cast<DWORD>(value.size() + 1));
+    RegCloseKey(k);
+  };
+  setValue(qmt + "Instances\\T1", "Module", "VKx700");
+  setValue(qmt + "Modules\\VKx700", "ModuleDir", "C:\\Mod");
+  SetControl("Option.O017=0\n");  // told about: stored
+
+  SimulatedTerminal t("T1");
+  ASSERT_EQ(t.Connect({}).hr, S_OK);
+  ComPtr<IStorage> answer;
+  ASSERT_EQ(Send(t, true, 0,
+                 {{u"OPT_ZONE5", u"O015\n0\n"}, {u"OPT_DIST", u"O010\n0\n"}, {u"OPT_NEW", u"O099\n0\n"},
+                  {u"OPT_BIO_EXT", u"O017\n0\n"}},
+                 &answer)
+                .hr,
+            S_OK);
+  auto options = ReadAnswer(answer.Get());
+  EXPECT_EQ(options[u"OPT_ZONE5"], u"0");
+  EXPECT_EQ(options[u"OPT_DIST"], u"1");
+  EXPECT_EQ(options[u"OPT_NEW"], u"1");
+  EXPECT_EQ(options[u"OPT_BIO_EXT"], u"0");
 }
 
 }  // namespace

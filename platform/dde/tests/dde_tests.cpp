@@ -25,6 +25,50 @@ TEST(DdeParams, PackUnpackFreeReuse) {
   EXPECT_EQ(hi, 0xC002u);
 }
 
+// Only acknowledgements, advise, data and poke messages carry a packed
+// pair; the others carry their words, and unpacking and freeing agree.
+TEST(DdeParams, OnlyTheFourPackingMessagesArePacked) {
+  struct Case {
+    UINT msg;
+    bool packs;
+  } cases[] = {{WM_DDE_ACK, true},        {WM_DDE_ADVISE, true},  {WM_DDE_DATA, true},
+               {WM_DDE_POKE, true},       {WM_DDE_INITIATE, false}, {WM_DDE_TERMINATE, false},
+               {WM_DDE_REQUEST, false},   {WM_DDE_UNADVISE, false}};
+  for (const Case& c : cases) {
+    LPARAM lp = PackDDElParam(c.msg, 1, 0xC077);
+    if (!c.packs) EXPECT_EQ(lp, static_cast<LPARAM>(MAKELPARAM(1, 0xC077))) << std::hex << c.msg;
+    UINT_PTR lo = 0, hi = 0;
+    EXPECT_TRUE(UnpackDDElParam(c.msg, lp, &lo, &hi)) << std::hex << c.msg;
+    EXPECT_EQ(lo, 1u) << std::hex << c.msg;
+    EXPECT_EQ(hi, 0xC077u) << std::hex << c.msg;
+    EXPECT_TRUE(FreeDDElParam(c.msg, lp)) << std::hex << c.msg;
+  }
+  // WM_DDE_EXECUTE carries its command handle itself.
+  LPARAM execute = PackDDElParam(WM_DDE_EXECUTE, 0, 0x5000);
+  EXPECT_EQ(execute, 0x5000);
+  UINT_PTR lo = 9, hi = 0;
+  EXPECT_TRUE(UnpackDDElParam(WM_DDE_EXECUTE, execute, &lo, &hi));
+  EXPECT_EQ(lo, 0u);
+  EXPECT_EQ(hi, 0x5000u);
+}
+
+// A request built the documented way reaches the other process with its
+// format and item atom.
+TEST(DdeParams, RequestCrossesWithItsItemAtom) {
+  using namespace tqv::session::detail;
+  LPARAM lp = PackDDElParam(WM_DDE_REQUEST, 1, 0xC0DE);
+  WireMsg w = ToWire(WM_DDE_REQUEST, 42, lp);
+  EXPECT_EQ(w.atoms, std::vector<std::uint16_t>{0xC0DE});
+  Unpacked u;
+  FromWire(w, 1234, &u);
+  UINT_PTR format = 0, item = 0;
+  ASSERT_TRUE(UnpackDDElParam(WM_DDE_REQUEST, u.lParam, &format, &item));
+  EXPECT_EQ(format, 1u);
+  EXPECT_EQ(item, 0xC0DEu);
+  AfterHandOver(WM_DDE_REQUEST, 42, lp);
+  EXPECT_TRUE(FreeDDElParam(WM_DDE_REQUEST, u.lParam));
+}
+
 TEST(DdeParams, DataBlockLayout) {
   HGLOBAL h = tqv::dde::MakeDataBlock(DDE_FRESPONSE | DDE_FRELEASE, 1, "\x01", 2);
   ASSERT_NE(h, nullptr);

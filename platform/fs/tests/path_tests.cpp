@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include "platform/base/win_errors.h"
@@ -62,6 +65,63 @@ TEST_F(PathTest, DotDotAndWindowsForm) {
   ASSERT_TRUE(p);
   EXPECT_EQ(*p, machine_.driveC() / "a" / "c.txt");
   EXPECT_EQ(ToWindows(machine_.driveC() / "Temp" / "x.log"), "C:\\Temp\\x.log");
+}
+
+// ".." at a drive's root stays at the root, as on Windows: no path from
+// data leaves the drive's folder.
+TEST_F(PathTest, DotDotStopsAtTheDriveRoot) {
+  const fs::path c = machine_.driveC();
+  struct Case {
+    const char* path;
+    fs::path native;
+  } cases[] = {
+      {"C:\\..\\..\\etc\\passwd", c / "etc" / "passwd"},
+      {"C:\\a\\..\\..\\..\\b", c / "b"},
+      {"c:/../x/../../y", c / "y"},
+      {"\\..\\..\\Temp", c / "Temp"},
+      {"C:..\\z", c / "z"},
+      {"C:\\a\\b\\..\\c", c / "a" / "c"},
+  };
+  for (const Case& ca : cases) {
+    auto p = ToNative(ca.path);
+    ASSERT_TRUE(p) << ca.path;
+    EXPECT_EQ(*p, ca.native) << ca.path;
+  }
+  // From a current folder on the drive, relative paths stay on it too.
+  fs::create_directories(c / "work" / "sub");
+  const fs::path before = fs::current_path();
+  fs::current_path(c / "work" / "sub");
+  auto up = ToNative("..\\..\\..\\..\\etc");
+  auto one = ToNative("..\\x");
+  fs::current_path(before);
+  ASSERT_TRUE(up && one);
+  EXPECT_EQ(*up, c / "etc");
+  EXPECT_EQ(*one, c / "work" / "x");
+  // Native paths typed by a person resolve as they are.
+  EXPECT_EQ(*ToNative((c / ".." / "other").string()), c.parent_path() / "other");
+}
+
+// A save removes the temporary files that writers which no longer run left
+// beside the file; a running writer's file stays.
+TEST_F(PathTest, AtomicWriteClearsWhatDeadWritersLeft) {
+  const fs::path folder = machine_.driveC() / "values";
+  fs::create_directories(folder);
+  pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ASSERT_GT(dead, 0);
+  ::waitpid(dead, nullptr, 0);
+  const std::string deadTemp = "T1.dat.tmp-" + std::to_string(dead) + "-Ab12Cd";
+  const std::string liveTemp = "T1.dat.tmp-" + std::to_string(::getpid()) + "-Zz9Yy8";
+  for (const std::string& name : {deadTemp, liveTemp, std::string("T2.dat.tmp-1-xx"), std::string("T1.dat.tmpold")})
+    std::ofstream(folder / name) << std::string(1000, 'x');
+  ASSERT_TRUE(WriteFileAtomic("C:\\values\\T1.dat", "new"));
+  EXPECT_FALSE(fs::exists(folder / deadTemp));
+  EXPECT_TRUE(fs::exists(folder / liveTemp));
+  EXPECT_TRUE(fs::exists(folder / "T2.dat.tmp-1-xx"));  // another file's
+  EXPECT_TRUE(fs::exists(folder / "T1.dat.tmpold"));    // no writer named
+  std::ifstream in(folder / "T1.dat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "new");
 }
 
 TEST(PathHelpers, SplitAndJoinTreatBothSeparators) {

@@ -89,6 +89,18 @@ TEST_F(GdiTest, AnisotropicMappingAndClipAreRecordedInDeviceUnits) {
   std::string bytes;
   ASSERT_TRUE(tqv::fs::ReadFileBytes(png, bytes));
   EXPECT_EQ(bytes.substr(1, 3), "PNG");
+  // Read back, the PNG gives the pixels drawn: the line inside the clip.
+  tqv::gdi::Pixels back;
+  ASSERT_TRUE(tqv::gdi::DecodePng(bytes, &back));
+  EXPECT_EQ(back.width, 220);
+  EXPECT_EQ(back.height, 160);
+  auto pixels = tqv::gdi::BitmapPixels(bitmap_);
+  auto again = tqv::gdi::EncodePixelsPng(*pixels);
+  ASSERT_TRUE(again.has_value());
+  ASSERT_TRUE(tqv::gdi::DecodePng(*again, &back));
+  EXPECT_EQ(back.data, pixels->data);
+  EXPECT_FALSE(tqv::gdi::DecodePng(bytes.substr(0, bytes.size() / 2), &back));
+  EXPECT_FALSE(tqv::gdi::DecodePng("not a png", &back));
   DeleteDC(dc);
   DeleteObject(bitmap_);
 }

@@ -1,5 +1,8 @@
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/base/win_errors.h"
 #include "platform/session/atoms.h"
@@ -30,6 +33,27 @@ TEST_F(AtomTest, ReferenceCountedCaseInsensitive) {
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(GlobalGetAtomNameA(a, buf, sizeof buf), 0u);
   EXPECT_EQ(GlobalDeleteAtom(a), a);
+}
+
+// The first use of the session from several threads at once makes one
+// connection that all of them use.
+TEST_F(AtomTest, ThreadsThatFirstUseTheSessionAtOnceShareOneConnection) {
+  constexpr int kThreads = 8;
+  std::vector<ATOM> atoms(kThreads);
+  std::vector<std::thread> threads;
+  std::atomic<bool> go{false};
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      while (!go) std::this_thread::yield();
+      atoms[i] = GlobalAddAtomA(("Thread " + std::to_string(i)).c_str());
+    });
+  }
+  go = true;
+  for (auto& t : threads) t.join();
+  for (int i = 0; i < kThreads; ++i) {
+    EXPECT_NE(atoms[i], 0) << i;
+    EXPECT_EQ(GlobalFindAtomA(("thread " + std::to_string(i)).c_str()), atoms[i]) << i;
+  }
 }
 
 TEST_F(AtomTest, IntegerAtomsAndLimits) {

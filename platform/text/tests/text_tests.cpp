@@ -72,4 +72,6 @@ TEST(TextFile, SplitAcceptsCrLfAndLf) {
   EXPECT_EQ(SplitLines("x\r\n").size(), 1u);
   EXPECT_EQ(SplitLines("\r\n\r\n").size(), 2u);
   EXPECT_EQ(JoinLines({"a", "b"}), "a\r\nb\r\n");
+  EXPECT_EQ(ToCrLf("a\nb\n\nc"), "a\r\nb\r\n\r\nc");
+  EXPECT_EQ(ToCrLf(""), "");
 }

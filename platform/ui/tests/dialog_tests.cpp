@@ -1,5 +1,8 @@
 // A dialog with every control type, filled by the automation's script.
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <cstring>
 #include <string>
 
@@ -359,6 +362,54 @@ TEST_F(UiTest, UnattendedPolicyAnswersWithoutWaiting) {
   ASSERT_TRUE(tqv::fs::ReadFileBytes("C:\\Temp\\ui-answers.log", log));
   EXPECT_NE(log.find("dialog \"Every control\" idle: cancelled"), std::string::npos) << log;
   EXPECT_NE(log.find("\"Delete?\" (YesNo): answered 7"), std::string::npos) << log;
+  automation::Begin();
+}
+
+// A dialog whose process keeps getting messages that nobody typed or
+// clicked: a fast timer of its own and messages posted by another thread.
+// Only a person's input holds the unattended policy off, so it still ends.
+// Both stop after 20 s, so that a dialog that does not end is a failure,
+// not a hang.
+constexpr auto kBusyFor = std::chrono::seconds(20);
+
+INT_PTR BusyDialogProc(HWND dlg, UINT msg, WPARAM, LPARAM) {
+  static std::chrono::steady_clock::time_point until;
+  if (msg == WM_INITDIALOG) {
+    until = std::chrono::steady_clock::now() + kBusyFor;
+    SetTimer(dlg, 1, 5, nullptr);
+    return TRUE;
+  }
+  if (msg == WM_TIMER && std::chrono::steady_clock::now() > until) KillTimer(dlg, 1);
+  return FALSE;
+}
+
+TEST_F(UiTest, UnattendedDialogEndsWhilePostedMessagesKeepArriving) {
+  automation::End();
+  setenv("TQV_DIALOG_IDLE_MS", "200", 1);
+  const DWORD self = GetCurrentThreadId();
+  std::atomic<bool> stop{false};
+  std::thread poster([&] {
+    const auto until = std::chrono::steady_clock::now() + kBusyFor;
+    while (!stop && std::chrono::steady_clock::now() < until) {
+      PostThreadMessageA(self, WM_USER + 7, 0, 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  DialogTemplate t;
+  t.caption = "Busy";
+  t.cx = 100;
+  t.cy = 40;
+  const auto start = std::chrono::steady_clock::now();
+  const INT_PTR result = DialogBoxIndirectParamA(nullptr, &t, nullptr, BusyDialogProc, 0);
+  const auto took = std::chrono::steady_clock::now() - start;
+  stop = true;
+  poster.join();
+  unsetenv("TQV_DIALOG_IDLE_MS");
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_LT(took, std::chrono::seconds(15));
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+  }
   automation::Begin();
 }
 

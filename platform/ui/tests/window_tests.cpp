@@ -502,6 +502,22 @@ TEST_F(MainWindowTest, ClipboardCarriesTextAndBitmaps) {
   EXPECT_EQ(px->at(2, 1), 0xFF0A141Eu);
   DeleteObject(bm);
   DeleteObject(back);
+  // A program that opens the clipboard itself hands a bitmap over: it goes
+  // on as CF_DIB and the clipboard owns (deletes) it; without the clipboard
+  // open it is refused.
+  HBITMAP given = CreateCompatibleBitmap(nullptr, 4, 4);
+  EXPECT_FALSE(tqv::ui::PutClipboardBitmap(given));
+  EXPECT_EQ(GetObjectType(given), 0u);
+  given = CreateCompatibleBitmap(nullptr, 5, 3);
+  ASSERT_TRUE(OpenClipboard(hwnd_));
+  EmptyClipboard();
+  EXPECT_TRUE(tqv::ui::PutClipboardBitmap(given));
+  CloseClipboard();
+  EXPECT_EQ(GetObjectType(given), 0u);
+  back = tqv::ui::GetClipboardBitmap(hwnd_);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(tqv::gdi::BitmapPixels(back)->width, 5);
+  DeleteObject(back);
 }
 
 // A legend: an owner-drawn report list whose rows the parent draws, and a
@@ -564,6 +580,51 @@ TEST_F(UiTest, OwnerDrawnRowsAndParentColoursShowInTheSnapshot) {
   EXPECT_EQ(px.at(3 + 20, 23 + 8), 0xFF00A000u);
   EXPECT_EQ(px.at(3 + 90, 23 + 120 + 2), 0xFFFF0000u);  // the label's background
   (void)label;
+  DestroyWindow(frame);
+  DeleteObject(g_red);
+}
+
+// A drop-down combo box is as high as its field while it is closed: the
+// height it was made with is the height of its dropped list. What lies
+// below the field stays visible and takes the clicks.
+TEST_F(UiTest, AClosedDropDownComboIsAsHighAsItsField) {
+  g_red = CreateSolidBrush(RGB(255, 0, 0));
+  WNDCLASSA wc;
+  wc.lpfnWndProc = LegendProc;
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  wc.lpszClassName = "TestComboFrame";
+  RegisterClassA(&wc);
+  HWND frame = CreateWindowExA(0, "TestComboFrame", "Combo", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr,
+                               nullptr, nullptr);
+  HWND label = CreateWindowExA(0, "Static", "Below", WS_CHILD | WS_VISIBLE, 10, 50, 120, 20, frame,
+                               reinterpret_cast<HMENU>(5), nullptr, nullptr);
+  for (DWORD kind : {DWORD(CBS_DROPDOWNLIST), DWORD(CBS_DROPDOWN)}) {
+    HWND combo = CreateWindowExA(0, "ComboBox", "", WS_CHILD | WS_VISIBLE | kind, 10, 10, 120, 150, frame,
+                                 reinterpret_cast<HMENU>(6), nullptr, nullptr);
+    RECT r;
+    GetWindowRect(combo, &r);
+    EXPECT_LE(r.bottom - r.top, 30) << kind;
+    RECT dropped{};
+    SendMessageA(combo, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
+    EXPECT_EQ(dropped.bottom - dropped.top, 150) << kind;
+    // The label below the field takes a click there and shows in the snapshot.
+    EXPECT_EQ(ChildWindowFromPoint(frame, POINT{60, 60}), label) << kind;
+    tqv::gdi::Pixels px = tqv::ui::RenderWindow(frame);
+    EXPECT_EQ(px.at(125, 60), 0xFFFF0000u) << kind;
+    // A new size sets the dropped height; the closed one stays.
+    SetWindowPos(combo, nullptr, 0, 0, 120, 90, SWP_NOMOVE | SWP_NOZORDER);
+    GetWindowRect(combo, &r);
+    EXPECT_LE(r.bottom - r.top, 30) << kind;
+    SendMessageA(combo, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
+    EXPECT_EQ(dropped.bottom - dropped.top, 90) << kind;
+    DestroyWindow(combo);
+  }
+  // A simple combo box keeps the height it was made with.
+  HWND simple = CreateWindowExA(0, "ComboBox", "", WS_CHILD | WS_VISIBLE | CBS_SIMPLE, 10, 10, 120, 150, frame,
+                                reinterpret_cast<HMENU>(7), nullptr, nullptr);
+  RECT r;
+  GetWindowRect(simple, &r);
+  EXPECT_EQ(r.bottom - r.top, 150);
   DestroyWindow(frame);
   DeleteObject(g_red);
 }

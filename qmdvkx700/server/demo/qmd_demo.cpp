@@ -93,7 +93,22 @@ HRESULT StoreValue(IQmdRun* run, const char16_t* element, const char16_t* key, c
   return hr;
 }
 
+const char kUsage[] =
+    "usage: qmd-demo [instance id]\n"
+    "Creates the instance (default Demo1) of the sample module when it does not exist, opens it\n"
+    "through the module server, prints its element tree and a few parameters, stores a changed\n"
+    "value, writes an element to the simulated relay, reads it back and prints the difference.\n";
+
 int main(int argc, char** argv) {
+  if (argc > 1 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  // An option is never taken for an instance id.
+  if (argc > 2 || (argc > 1 && argv[1][0] == '-')) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
   const std::string id = argc > 1 ? argv[1] : "Demo1";
   if (FAILED(CoInitialize(nullptr))) return 3;
   int rc = 0;

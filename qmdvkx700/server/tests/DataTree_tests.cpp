@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "platform/fs/file_api.h"
+#include "platform/fs/files.h"
 
 #include "module_fixture.h"
 #include "qmdvkx700/server/TreeText.h"
@@ -217,16 +218,19 @@ TEST_F(ModuleObjectTest, InstanceCopyWrittenAndRead) {
   tqv::com::ComPtr<IStorage> none;
   EXPECT_EQ(Fetch(16, u"T1", 0, none), STG_E_PATHNOTFOUND);  // no read/write folder yet
   EXPECT_EQ(TakeError(), "Failed to open compound file on specified path.");
-  // A stray file in the read/write folder is cleared away by the write.
+  // The read/write folder is shared: another client's file there stays.
   char temp[MAX_PATH + 1] = {};
   GetTempPathA(sizeof temp, temp);
   const std::string rw = std::string(temp) + "QMT\\qmtcopy";
   CreateDirectoryA(rw.c_str(), nullptr);
-  FILE* stray = tqv::fs::OpenFile(rw + "\\old.zpt", "wb");
-  ASSERT_NE(stray, nullptr);
-  std::fclose(stray);
+  FILE* other = tqv::fs::OpenFile(rw + "\\T9.zpt", "wb");
+  ASSERT_NE(other, nullptr);
+  std::fputs("another client's copy", other);
+  std::fclose(other);
   ASSERT_EQ(Hand(16, u"T1", 0, in.Get()), S_OK) << TakeError();
-  EXPECT_EQ(GetFileAttributesA((rw + "\\old.zpt").c_str()), INVALID_FILE_ATTRIBUTES);
+  std::string kept;
+  ASSERT_TRUE(tqv::fs::ReadFileBytes(rw + "\\T9.zpt", kept));
+  EXPECT_EQ(kept, "another client's copy");
   EXPECT_NE(GetFileAttributesA((rw + "\\T1.zpt").c_str()), INVALID_FILE_ATTRIBUTES);
   TreeDump written;
   DumpTree(in.Get(), "", written);

@@ -2,7 +2,7 @@
 // properties, and the failures before an instance is open.
 #include "module_fixture.h"
 #include "platform/fs/file_api.h"
-#include "qmdvkx700/server/PrivateFolder.h"
+#include "qmdvkx700/PrivateFolder.h"
 
 namespace {
 

@@ -1,8 +1,12 @@
 // Two processes: this test is the client, QmdVkx700 the started server, on a
 // machine made by tqv-setup. The communication manager is a stand-in served
 // from this process.
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
+
+#include "platform/fs/files.h"
 
 #include "module_fixture.h"
 #include "platform/process/process.h"
@@ -96,6 +100,49 @@ TEST_F(ServerProcessTest, TreesFromTheStartedServer) {
     ended = !ServerRunning();
   }
   EXPECT_TRUE(ended);
+}
+
+// Unpacking an instance of another terminal version opens the version
+// mismatch dialog inside the server. Nobody answers it there: the server's
+// unattended policy cancels it after the idle limit, although the server
+// keeps getting messages of its own, and the client's call returns.
+TEST_F(ServerProcessTest, MismatchDialogInTheServerEndsUnattended) {
+  setenv("TQV_DIALOG_IDLE_MS", "300", 1);  // the server started below inherits it
+  CLSID clsid{};
+  ASSERT_EQ(CLSIDFromProgID(u"QmdVkx700.QmdVkx700Obj", &clsid), S_OK);
+  tqv::com::ComPtr<IQmdConfig> config;
+  HRESULT created = CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IQmdConfig, config.PutVoid());
+  unsetenv("TQV_DIALOG_IDLE_MS");
+  ASSERT_EQ(created, S_OK) << TakeError();
+  for (const char16_t* id : {u"Old", u"New"})
+    ASSERT_EQ(config->CreateInstance(Bstr(id), Bstr(u"Bay"), Bstr(u"VKx700"), Bstr(u"en")), S_OK) << TakeError();
+  {
+    CReg key;
+    ASSERT_EQ(key.Open(Key("New")), 0);
+    ASSERT_EQ(key.SetString("9.9", "TerminalVersionDB"), 0);
+  }
+  ASSERT_EQ(config->WriteInstance(Bstr(u"Old")), S_OK) << TakeError();  // its question is answered unattended
+  const std::filesystem::path folder = C() / "Temp" / "QMT" / "qmtcopy";
+  std::filesystem::rename(folder / "Old.zpt", folder / "New.zpt");
+
+  // A server whose dialog never ends would keep the call for ever: it is
+  // ended after a generous bound, which fails the call.
+  std::atomic<bool> returned{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 600 && !returned; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (returned) return;
+    const auto program = std::filesystem::weakly_canonical(tqv::testing::BuildBin() / qmd::kServerProgramName);
+    for (const auto& p : tqv::process::ListProcesses())
+      if (std::filesystem::path(p.nativePath) == program)
+        if (auto server = tqv::process::Process::Open(p.pid)) server->Terminate(1);
+  });
+  const HRESULT hr = config->ReadInstance(Bstr(u"New"));
+  returned = true;
+  watchdog.join();
+  EXPECT_EQ(hr, S_OK) << TakeError();
+  std::string log;
+  ASSERT_TRUE(tqv::fs::ReadFileBytes("C:\\Temp\\ui-answers.log", log));
+  EXPECT_NE(log.find("dialog \"Version mismatch\" idle: cancelled"), std::string::npos) << log;
 }
 
 TEST_F(ServerProcessTest, RegServerSwitchRegistersAndExits) {

@@ -273,6 +273,22 @@ TEST_F(RelayTest, NoCommReadyInTimeAbortsTheExchange) {
   EXPECT_EQ(mode_, 0);
 }
 
+// A manager that is still busy with the operation the module gave up on
+// would refuse the DisConnect and every later operation: the next exchange
+// gets a new one and succeeds.
+TEST_F(RelayTest, AfterAnAbortedWaitTheNextExchangeWorks) {
+  Control("Silent=1\nTimeoutMs=3000\n");
+  transfer_->Comm().SetWaitTimeout(80);
+  EXPECT_EQ(Send(6, 101, true), -98992);
+  Control("");
+  transfer_->Comm().SetWaitTimeout(5000);
+  ClearTranscript();
+  EXPECT_EQ(Send(6, 101, true), 0) << ErrorText();
+  const std::vector<std::string> transcript = Transcript();
+  ASSERT_FALSE(transcript.empty());
+  EXPECT_EQ(transcript.back(), "DisConnect");
+}
+
 TEST_F(RelayTest, DeveloperLogSaysThatCodesWereSentButNeverTheCodes) {
   CReg base;
   ASSERT_EQ(base.Create(qmd::kQmtBaseKey), 0);

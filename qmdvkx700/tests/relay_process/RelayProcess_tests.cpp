@@ -4,6 +4,9 @@
 
 #include "outside/messenger/class_registration.h"
 #include "outside/messenger/messenger_object.h"
+#include "platform/fs/files.h"
+#include "platform/machine/machine.h"
+#include "platform/process/process.h"
 
 namespace relaytest {
 namespace {
@@ -39,6 +42,28 @@ TEST_F(RelayProcessTest, LineLostEndsTheConnection) {
   EXPECT_EQ(ErrorText(), "The connection to the terminal was lost.");
   EXPECT_EQ(Transcript().back(), "DisConnect");
   EXPECT_EQ(tqv::testing::ReadFile(InstFile("T1.plc")), before);
+}
+
+// The communication manager's process ends between two exchanges: the
+// module drops the dead connection and the next exchange starts a new one.
+TEST_F(RelayProcessTest, AnEndedManagerIsCreatedAgainForTheNextExchange) {
+  ASSERT_EQ(Send(6, 101, true), 0);
+  const auto program = std::filesystem::weakly_canonical(tqv::testing::BuildBin() / "Linkhub");
+  const std::string ownMachine = "TQV_MACHINE=" + tqv::machine::Root().string();
+  int killed = 0;
+  for (const auto& p : tqv::process::ListProcesses()) {
+    if (std::filesystem::path(p.nativePath) != program) continue;
+    // Only the manager of this test's machine (others may run beside it).
+    std::string environment;
+    if (!tqv::fs::ReadFileBytes("/proc/" + std::to_string(p.pid) + "/environ", environment)) continue;
+    if (environment.find(ownMachine + '\0') == std::string::npos) continue;
+    auto manager = tqv::process::Process::Open(p.pid);
+    if (manager && manager->Terminate(1)) ++killed;
+  }
+  ASSERT_EQ(killed, 1);
+  ClearTranscript();
+  EXPECT_EQ(Send(6, 101, true), 0) << ErrorText();
+  EXPECT_EQ(Transcript().back(), "DisConnect");
 }
 
 // The options question goes to the Messenger program on the caller's

@@ -2,6 +2,7 @@
 // messages, a DDE server, a single-instance starter.
 //   serve TITLE [CLASS]   window; WM_USER+50 -> wParam*2; WM_USER+60 bounces
 //                         WM_USER+50 to the window in lParam; WM_USER+70 hangs;
+//                         WM_ACTIVATEAPP prints "activateapp 1" or "0";
 //                         WM_USER+80 is counted, WM_USER+81 posts the count
 //                         back to the window in lParam as WM_USER+82
 //   reply HWND            posts WM_USER+500 to HWND, sends it WM_USER+50 (21)
@@ -61,6 +62,9 @@ LRESULT ServeProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     }
     case WM_USER + 70:
       std::this_thread::sleep_for(std::chrono::seconds(60));
+      return 0;
+    case WM_ACTIVATEAPP:
+      Say(std::string("activateapp ") + (w ? "1" : "0"));
       return 0;
     case WM_DESTROY:
       PostQuitMessage(0);

@@ -48,7 +48,7 @@ LRESULT TestProc(HWND h, UINT m, WPARAM w, LPARAM l) {
       FreeDDElParam(m, l);
       return 0;
     }
-    if (m >= WM_USER || (m >= WM_DDE_INITIATE && m <= WM_DDE_EXECUTE)) {
+    if (m >= WM_USER || m == WM_ACTIVATEAPP || (m >= WM_DDE_INITIATE && m <= WM_DDE_EXECUTE)) {
       MSG msg;
       msg.hwnd = h;
       msg.message = m;
@@ -137,6 +137,39 @@ TEST_F(SessionProcessTest, FindSendPostAndCloseAcrossProcesses) {
   EXPECT_FALSE(IsWindow(h));
   EXPECT_FALSE(PostMessageA(h, WM_USER, 0, 0));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
+TEST_F(SessionProcessTest, ForegroundChangeBetweenProcessesAnnouncesActivation) {
+  Child& peer = Start({Peer(), "serve", "Peer Front", "PeerClass"});
+  HWND h = Handle(peer.ReadLine());
+  ASSERT_NE(h, nullptr);
+  auto announced = [&](WPARAM active) {
+    int n = 0;
+    for (const MSG& m : seen_.posted)
+      if (m.message == WM_ACTIVATEAPP && m.wParam == active && m.hwnd == me_) ++n;
+    return n;
+  };
+  // Nothing in front yet: this process is told it became active.
+  ASSERT_TRUE(SetForegroundWindow(me_));
+  ASSERT_TRUE(PumpUntil([&] { return announced(TRUE) == 1; }));
+  // The peer's window comes forward: the peer is told TRUE, this process FALSE,
+  // each with the other side's thread in lParam.
+  ASSERT_TRUE(SetForegroundWindow(h));
+  EXPECT_EQ(peer.ReadLine(), "activateapp 1");
+  ASSERT_TRUE(PumpUntil([&] { return announced(FALSE) == 1; }));
+  const LPARAM peerThread = static_cast<LPARAM>(GetWindowThreadProcessId(h, nullptr));
+  for (const MSG& m : seen_.posted) {
+    if (m.message == WM_ACTIVATEAPP && m.wParam == FALSE) {
+      EXPECT_EQ(m.lParam, peerThread);
+    }
+  }
+  // The same process again changes nothing; back here the peer is told FALSE
+  // (and it saw no second TRUE before that).
+  ASSERT_TRUE(SetForegroundWindow(h));
+  ASSERT_TRUE(SetForegroundWindow(me_));
+  EXPECT_EQ(peer.ReadLine(), "activateapp 0");
+  ASSERT_TRUE(PumpUntil([&] { return announced(TRUE) == 2; }));
+  EXPECT_EQ(announced(FALSE), 1);
 }
 
 TEST_F(SessionProcessTest, ThreadMessagesCopyDataTimeoutsAndBroadcasts) {

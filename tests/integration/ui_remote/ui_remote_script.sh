@@ -9,6 +9,7 @@ bin=${1:?usage: ui_remote_script.sh BIN_DIR}
 tool="$bin/tqv-session"
 machine=$(mktemp -d)
 export TQV_MACHINE=$machine TQV_SESSION_IDLE_MS=300
+"$bin/tqv-setup" --machine "$machine" >/dev/null || { echo "FAILED: tqv-setup" >&2; exit 1; }
 helpers=()
 cleanup() {
   for p in "${helpers[@]}"; do kill -9 "$p" 2>/dev/null; done

@@ -24,6 +24,7 @@
 #include "platform/testing/test_files.h"
 #include "platform/ui/remote_client.h"
 #include "tests/integration/session/process_helper.h"
+#include "tools/tqv-setup/tests/run_setup.h"
 
 namespace {
 
@@ -357,7 +358,7 @@ TEST_F(UiRemoteTest, OnlyProcessesOfTheSameUserAndSessionCanDrive) {
   std::string handle = std::to_string(HwndNumber(main));
   // Another session (another machine folder) does not know the window.
   fs::path other = machine_.root() / "other-machine";
-  fs::create_directories(other);
+  ASSERT_EQ(tqv::testing::RunSetup(other), 0u);
   EXPECT_EQ(RunTool({"--machine", other.string(), "ui", "type", handle, "--id", "101", "intruder"}), 3);
   // The same session, as ourselves: it works.
   EXPECT_EQ(RunTool({"ui", "type", handle, "--id", "101", "owner"}), 0);

@@ -2,7 +2,12 @@
 
 #include <sstream>
 
+#include "platform/com/activation.h"
+#include "platform/com/apartment.h"
+#include "platform/com/class_factory.h"
+#include "platform/com/dispatch_impl.h"
 #include "platform/com/registration.h"
+#include "qmdvkx700/server/qmdvkx700.h"
 #include "platform/storage/storage_interfaces.h"
 #include "platform/testing/fresh_machine.h"
 #include "tools/tqv-com/com_command.h"
@@ -41,13 +46,25 @@ class ComToolTest : public tqv::testing::MachineTest {
 TEST_F(ComToolTest, CreatesByProgIdAndCallsMethodsAndProperties) {
   auto r = RunTool({"create", "ComTest.TestCalc", "call", "Add", "40", "2", "get", "Name", "put", "Name",
                     "\"renamed\"", "get", "name", "call", "Split", "a,b", "call", "Divide", "7", "2", "0"});
-  EXPECT_EQ(r.code, 1) << r.out << r.err;  // Divide's [out] argument cannot be given from the command line
+  EXPECT_EQ(r.code, 1) << r.out << r.err;  // a value in place of Divide's [out] argument is refused
   EXPECT_NE(r.out.find("Add = 42\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Name = \"calc\"\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Name set\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("name = \"renamed\"\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Split = [\"a\", \"b\"]\n"), std::string::npos) << r.out;
   EXPECT_NE(r.err.find("Divide failed: 0x80020005"), std::string::npos) << r.err;
+}
+
+// Lists go in as arrays of texts, [out] and [in, out] arguments as "@" and
+// "@value", and what comes back through them is printed.
+TEST_F(ComToolTest, ListsAndByReferenceArguments) {
+  auto r = RunTool({"create", "ComTest.TestCalc", "call", "Divide", "7", "2", "@", "call", "CountCells",
+                    "[a, b, \"c,d\"]", "call", "CountCells", "[]", "call", "Divide", "1", "4", "@9"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("Divide = False\n  [3] = 3.5\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("CountCells = 3\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("CountCells = 0\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Divide = False\n  [3] = 0.25\n"), std::string::npos) << r.out;
 }
 
 TEST_F(ComToolTest, PrintsErrorInformation) {
@@ -98,7 +115,70 @@ TEST_F(ComToolTest, UnknownClassAndUsage) {
   EXPECT_EQ(RunTool({"create", "ComTest.TestCalc", "jump"}).code, 2);
   auto unknown = RunTool({"create", "ComTest.TestCalc", "call", "Nope"});
   EXPECT_EQ(unknown.code, 1);
-  EXPECT_NE(unknown.err.find("Nope failed: 0x80020006"), std::string::npos) << unknown.err;
+  EXPECT_NE(unknown.err.find("Nope failed: 0x80020006 (Unknown name.)"), std::string::npos) << unknown.err;
+  auto missing = RunTool({"create", "No.Such.Class", "--local"});
+  EXPECT_NE(missing.err.find("0x800401F3 (Invalid class string)"), std::string::npos) << missing.err;
+}
+
+}  // namespace
+
+namespace {
+
+// An object with two dual interfaces; its IDispatch answers for the first.
+class TwoDuals : public tqv::com::Object<tqv::com::DispatchImpl<ICommunicationSetup>, tqv::com::DispatchImpl<IQmdDebug>> {
+ public:
+  static inline long lastMode = 0;
+  static inline std::string lastInstance;
+  HRESULT ShowDialog(BSTR id) override {
+    lastInstance = tqv::com::Bstr::Copy(id).Ansi();
+    return S_OK;
+  }
+  HRESULT put_DebugMode(LONG mode) override {
+    lastMode = mode;
+    return S_OK;
+  }
+};
+
+// {0B6C2F77-91D4-4E0B-8C3A-6F5D2E1A9B10}
+constexpr CLSID kTwoDuals = {0x0B6C2F77, 0x91D4, 0x4E0B, {0x8C, 0x3A, 0x6F, 0x5D, 0x2E, 0x1A, 0x9B, 0x10}};
+
+class DualInterfaceTest : public tqv::testing::MachineTest {
+ protected:
+  void SetUp() override {
+    CoInitialize(nullptr);
+    auto factory = tqv::com::ComPtr<IClassFactory>::Adopt(tqv::com::MakeClassFactory<TwoDuals>());
+    cookie_ = tqv::com::RegisterInProcessFactory(kTwoDuals, factory.Get());
+  }
+  void TearDown() override {
+    CoRevokeClassObject(cookie_);
+    CoUninitialize();
+  }
+  DWORD cookie_ = 0;
+};
+
+TEST_F(DualInterfaceTest, UseSendsTheFollowingCallsToANamedDualInterface) {
+  const std::string clsid = tqv::com::GuidToString(kTwoDuals);
+  auto plain = RunTool({"create", clsid, "--inproc", "put", "DebugMode", "5"});
+  EXPECT_EQ(plain.code, 1) << "the object's IDispatch answers for its first interface only";
+
+  auto r = RunTool({"create", clsid, "--inproc", "call", "ShowDialog", "T1", "use", "IQmdDebug", "put", "DebugMode",
+                    "5", "use", "{c4916350-7fae-11d3-82e5-0008c7a0b6c4}", "call", "ShowDialog", "T2"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out.substr(r.out.find('\n') + 1),
+            "ShowDialog done\nusing IQmdDebug\nDebugMode set\nusing {c4916350-7fae-11d3-82e5-0008c7a0b6c4}\n"
+            "ShowDialog done\n");
+  EXPECT_EQ(TwoDuals::lastMode, 5);
+  EXPECT_EQ(TwoDuals::lastInstance, "T2");
+}
+
+TEST_F(DualInterfaceTest, UseRefusesUnknownNamesAndInterfacesTheObjectLacks) {
+  const std::string clsid = tqv::com::GuidToString(kTwoDuals);
+  auto unknown = RunTool({"create", clsid, "--inproc", "use", "IUnheardOf", "call", "ShowDialog", "T1"});
+  EXPECT_EQ(unknown.code, 2);
+  EXPECT_NE(unknown.err.find("IUnheardOf is not a dual interface tqv-com knows"), std::string::npos) << unknown.err;
+  auto lacking = RunTool({"create", clsid, "--inproc", "use", "IQmtRun", "get", "CommSetup"});
+  EXPECT_EQ(lacking.code, 1);
+  EXPECT_NE(lacking.err.find("use IQmtRun failed: 0x80004002"), std::string::npos) << lacking.err;
 }
 
 }  // namespace

@@ -144,6 +144,10 @@ TEST_F(TqvRegTest, ErrorsExitWithOneAndAMessage) {
       {{"add", "HKCU\\Software\\Tqv", "/v", "N", "/t", "REG_TEXT", "/f"}, "Invalid syntax"},
       {{"delete", "HKCU\\Software\\Tqv", "/v", "Missing", "/f"}, "unable to find"},
       {{"delete", "HKCU", "/f"}, "root key"},
+      // The roots of the machine and of the users hold no values.
+      {{"add", "HKLM", "/v", "Stray", "/d", "x", "/f"}, "Access is denied"},
+      {{"add", "HKU", "/v", "Stray", "/d", "x", "/f"}, "Access is denied"},
+      {{"add", "HKLM", "/ve", "/d", "x", "/f"}, "Access is denied"},
       {{"import", "/nonexistent/x.reg"}, "Cannot read"},
       {{"frobnicate"}, "Invalid syntax"},
   };

@@ -6,6 +6,8 @@
 
 #include "platform/base/win_errors.h"
 #include "platform/fs/files.h"
+#include "platform/gdi/gdi.h"
+#include "platform/print/print.h"
 #include "platform/process/process.h"
 #include "platform/profile/profile.h"
 #include "platform/registry/registry.h"
@@ -126,6 +128,44 @@ TEST_F(SetupTest, RefusesUnknownArguments) {
   ASSERT_TRUE(p);
   ASSERT_TRUE(p->Wait(10000));
   EXPECT_EQ(p->ExitCode(), 2u);
+}
+
+// A fresh machine prints at once: the set-up installs a PDF printer as the
+// default printer, whose documents land in the machine's spool folder.
+TEST_F(SetupTest, AFreshMachinePrintsToItsDefaultPdfPrinter) {
+  ASSERT_EQ(RunSetup(), 0u);
+  char device[256];
+  DWORD n = GetProfileStringA("windows", "device", "", device, sizeof device);
+  EXPECT_EQ(std::string(device, n), "Tqv PDF Printer,winspool,PDF:");
+  n = GetProfileStringA("devices", "Tqv PDF Printer", "", device, sizeof device);
+  EXPECT_EQ(std::string(device, n), "winspool,PDF:");
+  const std::string printer = tqv::print::DefaultPrinterName();
+  ASSERT_EQ(printer, "Tqv PDF Printer");
+  HDC dc = CreateDCA("WINSPOOL", printer.c_str(), nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  DOCINFOA info;
+  info.lpszDocName = "First page";
+  ASSERT_GT(StartDocA(dc, &info), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  Rectangle(dc, 100, 100, 1000, 600);
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+  std::vector<fs::path> pdfs;
+  for (const auto& e : fs::directory_iterator(machine_.driveC() / "WINDOWS" / "SPOOL" / "PRINTERS"))
+    if (e.path().extension() == ".pdf") pdfs.push_back(e.path());
+  ASSERT_EQ(pdfs.size(), 1u);
+  std::string pdf;
+  ASSERT_TRUE(tqv::fs::ReadFileBytes(pdfs[0].string(), pdf));
+  EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+
+  // A machine with a default printer of its own keeps it.
+  ASSERT_TRUE(WriteProfileStringA("windows", "device", "Office,winspool,LPT1:"));
+  ASSERT_TRUE(WriteProfileStringA("devices", "Tqv PDF Printer", nullptr));
+  ASSERT_EQ(RunSetup(), 0u);
+  EXPECT_EQ(tqv::print::DefaultPrinterName(), "Office");
+  n = GetProfileStringA("devices", "Tqv PDF Printer", "", device, sizeof device);
+  EXPECT_EQ(std::string(device, n), "winspool,PDF:");
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
-#include "qmdvkx700/server/PrivateFolder.h"
+#include "qmdvkx700/PrivateFolder.h"
+
+#include "platform/fs/file_api.h"
 
 namespace qmd {
 
@@ -28,6 +30,12 @@ bool IsFolderBelow(std::string_view folder, std::string_view base) {
     start = end + 1;
   }
   return true;
+}
+
+std::string PrivateTempFolder() {
+  char temp[MAX_PATH + 1] = {};
+  const DWORD n = GetTempPathA(sizeof temp, temp);
+  return n == 0 || n >= sizeof temp ? std::string() : std::string(temp, n);
 }
 
 }  // namespace qmd

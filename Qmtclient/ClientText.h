@@ -1,0 +1,27 @@
+#pragma once
+// Small text helpers of the client: BSTR and UTF-16 texts to the 8-bit
+// Windows code page of messages and logs, letter case of UTF-16 texts
+// (ASCII and the Latin-1 letters), and trimming.
+#include <string>
+#include <string_view>
+
+#include "platform/com/bstr.h"
+
+namespace qmt {
+
+// The text of a BSTR (a null one is empty) in the Windows code page.
+std::string Ansi(BSTR text);
+std::string Ansi(std::u16string_view text);
+std::u16string Wide(std::string_view ansi);
+std::u16string UpperWide(std::u16string_view text);
+std::u16string LowerWide(std::u16string_view text);
+// Without white space (blank, TAB, CR, LF, VT, FF) at both ends.
+std::u16string TrimWide(std::u16string_view text);
+// An instance identifier that may become a file or registry key name: not
+// empty, not "." or "..", without path or drive separators and control
+// characters.
+bool IsSafeInstanceId(std::u16string_view id);
+// Two texts are the same (exactly; two null texts are equal too).
+bool SameText(BSTR a, BSTR b);
+
+}  // namespace qmt

@@ -1,0 +1,57 @@
+#pragma once
+// What the client and the relay parameter module agree on for exchanging
+// data: the data selection types, the format descriptor of every exchange
+// (clipboard format 1, no target device, aspect 0, index -1), the client's
+// own failure codes, and the medium that releases itself.
+#include "platform/com/data_object.h"
+
+namespace qmt {
+
+// Data selection types (a bit set) of the module.
+inline constexpr DWORD kSelInstanceInfo = 1;
+inline constexpr DWORD kSelElement = 4;
+inline constexpr DWORD kSelParameters = 6;
+inline constexpr DWORD kSelFlags = 8;
+inline constexpr DWORD kSelInstanceCopy = 16;
+inline constexpr DWORD kSelTemplateInsert = 96;
+inline constexpr DWORD kSelTemplateStore = 160;
+inline constexpr DWORD kSelElementLocation = 256;
+inline constexpr DWORD kSelFunctionBlocks = 512;
+inline constexpr DWORD kSelPrintInfo = 1024;
+inline constexpr DWORD kSelOptionFiles = 0x8000;
+inline constexpr DWORD kSelCompareResult = 0x10000;
+
+// The amount that selects the whole instance.
+inline constexpr long kWholeInstance = 101;
+
+// A system error number N is reported as N - 100000 (a 32-bit value), so
+// that every failure code is negative.
+constexpr HRESULT SystemCode(long error) { return static_cast<HRESULT>(static_cast<std::uint32_t>(error) - 100000u); }
+// The client's own codes in that range.
+inline constexpr HRESULT kModuleNotInstalled = -98994;   // 1006
+inline constexpr HRESULT kDistributedRefused = -98990;   // 1010
+// The answer of the resource text server for a language it does not offer.
+inline constexpr HRESULT kLanguageNotOffered = 1012;
+
+// The format descriptor of every exchange with a module or the print server.
+inline FORMATETC ExchangeFormat(DWORD tymed) {
+  FORMATETC f;
+  f.cfFormat = 1;
+  f.ptd = nullptr;
+  f.dwAspect = 0;
+  f.lindex = -1;
+  f.tymed = tymed;
+  return f;
+}
+
+// A medium received from GetData, released when it goes.
+class ReceivedMedium {
+ public:
+  ReceivedMedium() = default;
+  ~ReceivedMedium() { ReleaseStgMedium(&medium); }
+  ReceivedMedium(const ReceivedMedium&) = delete;
+  ReceivedMedium& operator=(const ReceivedMedium&) = delete;
+  STGMEDIUM medium;
+};
+
+}  // namespace qmt

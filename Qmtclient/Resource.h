@@ -1,0 +1,69 @@
+#pragma once
+// The client's resources: the command identifiers of menu 201 and the tool
+// bar, the dialog's control ids, the string table (the texts the program
+// carries itself), and menu 201 with its default English texts.
+#include <string>
+
+#include "platform/ui/ui.h"
+
+namespace qmt {
+
+// Dialog template 101 and its hosted view control.
+inline constexpr int IDD_QMTCLIENT_DIALOG = 101;
+inline constexpr int IDC_QMTVIEWCTL = 203;
+inline constexpr int IDR_MAINMENU = 201;
+
+// Commands of menu 201 and the tool bar.
+inline constexpr UINT ID_FILE_COMPRESS = 32769;
+inline constexpr UINT ID_FILE_DECOMPRESS = 32770;
+inline constexpr UINT ID_FILE_TEMPLATE_SAVE = 32771;
+inline constexpr UINT ID_FILE_TEMPLATE_OPEN = 32772;
+inline constexpr UINT ID_FILE_EXIT = 32774;
+inline constexpr UINT ID_EDIT_COPYSETTINGS = 32775;
+inline constexpr UINT ID_EDIT_CUSTOMIZE = 32776;
+inline constexpr UINT ID_VIEW_DIFFERENCES = 32778;
+inline constexpr UINT ID_VIEW_SETTINGGROUP = 32779;
+inline constexpr UINT ID_ONLINE_READ_ALL = 32781;
+inline constexpr UINT ID_ONLINE_READ_SELECTION = 32782;
+inline constexpr UINT ID_ONLINE_WRITE_ALL = 32783;
+inline constexpr UINT ID_ONLINE_WRITE_SELECTION = 32784;
+inline constexpr UINT ID_ONLINE_COMPARE = 32785;
+inline constexpr UINT ID_ONLINE_SETUP = 32786;
+inline constexpr UINT ID_HELP_CONTENTS = 32787;
+inline constexpr UINT ID_APP_ABOUT = 32788;
+inline constexpr UINT ID_TOOLBAR_PRINT = 32789;
+inline constexpr UINT ID_TOOLBAR_COMBO = 32790;
+inline constexpr UINT ID_VIEW_REFRESH = 32792;
+inline constexpr UINT ID_ONLINE_READOPTIONS = 32795;
+inline constexpr UINT ID_FILE_SAVELATESTREAD = 32804;
+inline constexpr UINT ID_EDIT_TERMINALOPTIONS = 32805;
+inline constexpr UINT ID_EDIT_AMPERELEVEL = 32806;
+inline constexpr UINT ID_EDIT_HEXMIRE = 32808;
+inline constexpr UINT ID_EDIT_SYNCHRONIZATION = 32809;
+inline constexpr UINT ID_FILE_SAVE = 57603;
+inline constexpr UINT ID_FILE_PRINT = 57607;
+inline constexpr UINT ID_VIEW_TOOLBAR = 59392;
+
+// String table entries.
+inline constexpr int IDS_SOURCE_COMPONENT = 100;  // "QmtClient"
+inline constexpr int IDS_LOG_FILE = 102;          // "qmtclient.log"
+inline constexpr int IDS_COMBO_FONT = 109;        // "Arial"
+inline constexpr int IDS_IMAGE_TERM = 113;        // "Term"
+inline constexpr int IDS_IMAGE_CLOSED_FOLDER = 114;
+inline constexpr int IDS_IMAGE_DOC = 115;
+inline constexpr int IDS_IMAGE_SELECTED_TERM = 116;  // "Term"
+inline constexpr int IDS_IMAGE_OPEN_FOLDER = 117;
+inline constexpr int IDS_IMAGE_SELECTED_DOC = 118;
+inline constexpr int IDS_DLGCOORDS = 119;            // registry value "DlgCoords"
+inline constexpr int IDS_TOOLBARSTATUS = 32791;      // registry value "ToolbarStatus"
+inline constexpr int IDS_IMAGE_SELECTED_SDOC = 32797;
+inline constexpr int IDS_IMAGE_SDOC = 32798;
+
+// The text of a string table entry; empty (false) for an unknown id.
+bool LoadClientString(int id, std::string* text);
+std::string ClientString(int id);
+
+// Menu 201 with its default English texts (a new menu bar the caller owns).
+HMENU CreateMainMenu();
+
+}  // namespace qmt

@@ -1,0 +1,176 @@
+// Compressed instances (.zpt compound files moved between a file and the
+// module), string streams into storages, files replaced from streams,
+// storage blocks copied into storages, and the comparison file after a
+// selection read.
+#include "Qmtclient/ClientText.h"
+#include "Qmtclient/ModuleExchange.h"
+#include "Qmtclient/QmtDialog.h"
+#include "Qmtclient/StreamText.h"
+#include "common/AxSimpleStorage.h"
+#include "platform/fs/file_api.h"
+#include "platform/fs/files.h"
+#include "platform/log/checked_format.h"
+
+namespace qmt {
+
+namespace {
+
+void WaitCursor() { SetCursor(LoadCursorA(nullptr, IDC_WAIT)); }
+void ArrowCursor() { SetCursor(LoadCursorA(nullptr, IDC_ARROW)); }
+
+}  // namespace
+
+HRESULT CQmtDialog::CompressParameters(const std::string& path) {
+  WaitCursor();
+  const tqv::com::Bstr id = m_InstanceInfo.GetInstanceID();
+  HRESULT hr = m_pQmdConfig->WriteInstance(id.Get());
+  if (FAILED(hr)) return ShowComponentError(IID_IQmdConfig, m_pQmdConfig.Get(), hr);
+  hr = m_pQmdRun->SelectData(kSelInstanceCopy, id.Get(), 0);
+  if (FAILED(hr)) return ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+  FORMATETC format = ExchangeFormat(TYMED_ISTORAGE);
+  ReceivedMedium received;
+  hr = m_pDataObject->GetData(&format, &received.medium);
+  if (FAILED(hr)) return ShowComponentError(IID_IDataObject, m_pDataObject.Get(), hr);
+
+  auto fail = [&](const std::string& message, HRESULT code) {
+    LogFailure("CompressParameters", message);
+    return ShowError(message, GUID_NULL, code);
+  };
+  tqv::com::ComPtr<IStorage> file;
+  hr = StgCreateDocfile(Wide(path).c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, file.Put());
+  if (FAILED(hr)) return fail(tqv::log::FormatChecked("Failed to create doc file on %s.", path), hr);
+  hr = received.medium.pstg->CopyTo(0, nullptr, nullptr, file.Get());
+  if (SUCCEEDED(hr)) hr = file->Commit(STGC_DEFAULT);
+  if (FAILED(hr)) return fail(tqv::log::FormatChecked("Failed to store data on doc file %s.", path), hr);
+  file = nullptr;
+  m_pDebug->Log("CompressParameters:\tParameters saved on %s", path);
+  return S_OK;
+}
+
+HRESULT CQmtDialog::DecompressParameters(const std::string& path) {
+  WaitCursor();
+  tqv::com::ComPtr<IStorage> file;
+  HRESULT hr = StgOpenStorage(Wide(path).c_str(), nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, nullptr, 0, file.Put());
+  if (FAILED(hr)) {
+    const std::string message = tqv::log::FormatChecked("Failed to open file %s.", path);
+    LogFailure("DecompressParameters", message);
+    return ShowError(message, GUID_NULL, hr);
+  }
+  const tqv::com::Bstr id = m_InstanceInfo.GetInstanceID();
+  hr = m_pQmdRun->SelectData(kSelInstanceCopy, id.Get(), 0);
+  if (FAILED(hr)) return ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+  FORMATETC format = ExchangeFormat(TYMED_ISTORAGE);
+  STGMEDIUM medium;
+  medium.tymed = TYMED_ISTORAGE;
+  medium.pstg = file.Get();
+  hr = m_pDataObject->SetData(&format, &medium, FALSE);
+  if (FAILED(hr)) return ShowComponentError(IID_IDataObject, m_pDataObject.Get(), hr);
+  hr = m_pQmdConfig->ReadInstance(id.Get());
+  if (FAILED(hr)) return ShowComponentError(IID_IQmdConfig, m_pQmdConfig.Get(), hr);
+  m_pQmdRun->Close();  // its result is not reported
+  hr = m_pQmdRun->Open(id.Get(), nullptr);
+  if (FAILED(hr)) return ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+  if (m_pChangedValues) m_pChangedValues->clear();
+  OnViewRefresh();
+  m_pDebug->Log("DecompressParameters:\tParameters read from %s", path);
+  return S_OK;
+}
+
+HRESULT CQmtDialog::AddStream(IStorage* storage, std::u16string_view name, const std::u16string* text) {
+  const std::u16string streamName(name);
+  tqv::com::ComPtr<IStream> stream;
+  HRESULT hr =
+      storage->CreateStream(streamName.c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, stream.Put());
+  if (FAILED(hr)) {
+    const std::string message = tqv::log::FormatChecked("Failed to create stream %s.", Ansi(name));
+    LogFailure("AddStream", message);
+    return ShowError(message, GUID_NULL, hr);
+  }
+  hr = WriteStringStream(stream.Get(), text);
+  if (FAILED(hr)) {
+    const std::string message =
+        tqv::log::FormatChecked("Failed to write %s to stream %s.", text ? Ansi(*text) : std::string(), Ansi(name));
+    LogFailure("AddStream", message);
+    return ShowError(message, GUID_NULL, hr);
+  }
+  return S_OK;
+}
+
+HRESULT CQmtDialog::ReplaceFileFromStream(const std::string& path, std::u16string_view streamName) {
+  if (path.empty()) return ShowError("File to move has no path.", GUID_NULL, E_FAIL);
+  std::u16string text;
+  if (!TryReadStreamText(m_pRootStorage.Get(), streamName, &text)) {
+    // Nothing to write: the file stays as it is.
+    LogFailure("ReplaceFileFromStream", "Failed to write file.");
+    return ShowError("Failed to write file.", GUID_NULL, E_FAIL);
+  }
+  // Written beside the file and renamed over it: the old content stays
+  // whole until the new one is complete.
+  if (!tqv::fs::WriteFileAtomic(path, Ansi(text))) {
+    LogFailure("ReplaceFileFromStream", "Failed to write file.");
+    return ShowError("Failed to write file.", GUID_NULL, E_FAIL);
+  }
+  return SetSecurityAttributes(path);
+}
+
+long CQmtDialog::SetSecurityAttributes(const std::string&) {
+  // Files keep their owner's permissions (the atomic writer never makes
+  // them world-writable); they are not opened to every user.
+  return 0;
+}
+
+HRESULT CQmtDialog::CopyHGlobalToStorage(HGLOBAL block, IStorage* target) {
+  if (!block) return S_OK;
+  HRESULT hr = target ? S_OK : E_POINTER;
+  CAxSimpleStorage* memory = nullptr;
+  if (SUCCEEDED(hr)) hr = CreateAxSimpleStorage(&memory);
+  if (SUCCEEDED(hr)) hr = memory->SetHGlobal(block);
+  if (SUCCEEDED(hr)) hr = memory->CopyTo(0, nullptr, nullptr, target);
+  if (memory) memory->Release();
+  if (FAILED(hr)) {
+    LogFailure("CopyHGlobalToStorage", "Failed to copy storage.");
+    return ShowError("Failed to copy storage.", IID_IStorage, hr);
+  }
+  return S_OK;
+}
+
+HRESULT CQmtDialog::ShowReadDifferences() {
+  WaitCursor();
+  const tqv::com::Bstr element = m_ElementInfo.GetElementID();
+  HRESULT hr = m_pQmdRun->ProcessData(2, element.Get());
+  if (FAILED(hr)) {
+    ArrowCursor();
+    return ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+  }
+  m_pQmdRun->SelectData(kSelCompareResult, element.Get(), 0);
+  FORMATETC format = ExchangeFormat(TYMED_HGLOBAL);
+  ReceivedMedium received;
+  hr = m_pDataObject->GetData(&format, &received.medium);
+  if (FAILED(hr)) {
+    ArrowCursor();
+    return ShowComponentError(IID_IDataObject, m_pDataObject.Get(), hr);
+  }
+  if (FAILED(hr = CopyHGlobalToStorage(received.medium.hGlobal, m_pRootStorage.Get()))) return hr;
+  const std::u16string& id = m_InstanceInfo.InstanceID();
+  if (!IsSafeInstanceId(id)) {
+    ArrowCursor();
+    return ShowError("Failed to create storage", GUID_NULL, HRESULT_FROM_WIN32(ERROR_INVALID_NAME));
+  }
+  char temp[MAX_PATH + 1] = {};
+  const DWORD n = GetTempPathA(sizeof temp, temp);
+  const std::string file = (n == 0 || n >= sizeof temp ? std::string("C:\\") : std::string(temp, n)) + Ansi(id) + ".zpt";
+  tqv::com::ComPtr<IStorage> compare;
+  hr = StgCreateDocfile(Wide(file).c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, compare.Put());
+  if (FAILED(hr)) {
+    ArrowCursor();
+    return ShowError("Failed to create storage", GUID_NULL, hr);
+  }
+  hr = m_pRootStorage->CopyTo(0, nullptr, nullptr, compare.Get());
+  if (SUCCEEDED(hr)) hr = compare->Commit(STGC_DEFAULT);
+  if (FAILED(hr)) return ShowError("Failed to copy storage", GUID_NULL, hr);
+  compare = nullptr;
+  ShowDifferenceList(file);
+  return S_OK;
+}
+
+}  // namespace qmt

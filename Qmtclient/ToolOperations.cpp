@@ -1,0 +1,317 @@
+// The operations behind IQmtModules, IQmtConfig and IQmtRun: each connects
+// with the module named by the caller (fresh module objects), works without
+// a window (except Open, which runs it) and reports every failure in one
+// message box before it returns the failure's code.
+#include "Qmtclient/ClientText.h"
+#include "Qmtclient/Extractor.h"
+#include "Qmtclient/ModuleExchange.h"
+#include "Qmtclient/QmtDialog.h"
+#include "Qmtclient/Resource.h"
+#include "Qmtclient/StreamText.h"
+#include "Qmtclient/qmtclient.h"
+#include "common/Reg.h"
+#include "platform/com/safearray.h"
+#include "platform/log/checked_format.h"
+#include "platform/session/sync.h"
+#include "platform/text/codepage.h"
+#include "platform/text/numbers.h"
+
+namespace qmt {
+
+namespace {
+constexpr char kModulesKey[] = "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\Modules";
+}  // namespace
+
+HRESULT CQmtDialog::PrepareInstance(BSTR instanceId, BSTR module) {
+  HRESULT hr = CreateRootStorage();
+  if (FAILED(hr) || FAILED(hr = GetInterfacesFromServer(module))) return hr;
+  return OpenModuleInstance(tqv::com::BstrView(instanceId));
+}
+
+// --- Lists --------------------------------------------------------------------
+
+HRESULT CQmtDialog::StoreList(const std::vector<std::u16string>& items, VARIANT* out, const char* method,
+                              const char* itemWord) {
+  SAFEARRAY* array = SafeArrayCreateVector(VT_BSTR, 0, static_cast<ULONG>(items.size()));
+  HRESULT hr = array ? S_OK : E_OUTOFMEMORY;
+  std::u16string failedItem = items.empty() ? u"" : items.front();
+  for (LONG i = 0; SUCCEEDED(hr) && i < static_cast<LONG>(items.size()); ++i) {
+    tqv::com::Bstr item(items[static_cast<size_t>(i)]);
+    hr = SafeArrayPutElement(array, &i, item.Get());
+    if (FAILED(hr)) failedItem = items[static_cast<size_t>(i)];
+  }
+  if (FAILED(hr)) {
+    if (array) SafeArrayDestroy(array);
+    const std::string message = tqv::text::Format("Failed to store %s '%s' in safearray.", itemWord, Ansi(failedItem).c_str());
+    m_pDebug->Log("FAILED -->\n Method:\t%s\n Message:\t%s.", method, message);
+    return ShowError(message, IID_IQmtModules, hr);
+  }
+  VariantInit(out);
+  out->vt = VT_ARRAY | VT_BSTR;
+  out->parray = array;
+  return S_OK;
+}
+
+HRESULT CQmtDialog::GetListOfModules(BSTR serverAddress, VARIANT* modules) {
+  if (!modules) return E_POINTER;
+  VariantInit(modules);
+  const bool given = serverAddress != nullptr;
+  const bool local = given && tqv::text::EqualsNoCase(TrimWide(tqv::com::BstrView(serverAddress)),
+                                                      TrimWide(m_ComputerName.View()));
+  const std::string machineText = local ? std::string("local machine") : Ansi(serverAddress);
+  const std::string machine = Ansi(serverAddress);
+  m_pDebug->Log("GetListOfModules:\tReading modules on %s", machineText);
+
+  // The local registry is opened for reading and writing, another machine's for reading.
+  auto open = [&](CReg& reg, const std::string& path) {
+    return local || !given ? reg.Open(path) : reg.OpenRemote(machine.c_str(), path);
+  };
+  CReg modulesKey;
+  LONG rc = open(modulesKey, kModulesKey);
+  if (rc != 0) {
+    const std::string message = tqv::log::FormatChecked("Failed to open registry key %s on %s.", std::string(kModulesKey),
+                                                        machineText);
+    m_pDebug->Log("FAILED -->\n Method:\tGetListOfModules\n Message:\t%s.", message);
+    return ShowError(message, IID_IQmtModules, SystemCode(rc));
+  }
+  m_pModuleMap = std::make_unique<ModuleMap>();
+  for (DWORD index = 0;; ++index) {
+    char name[260] = {};
+    DWORD size = sizeof name;
+    rc = modulesKey.EnumKey(index, name, &size);
+    if (rc == ERROR_NO_MORE_ITEMS) {
+      rc = 0;
+      break;
+    }
+    if (rc != 0) break;
+    CReg moduleKey;
+    if ((rc = open(moduleKey, tqv::log::FormatChecked("%s\\%s", std::string(kModulesKey), name))) != 0) break;
+    std::string clsid;
+    if (moduleKey.QueryString(clsid, "ServerCLSID") != 0) {
+      m_pDebug->Log("GetListOfModules:\tServer CLSID for %s = %s", name, std::string("<NULL>"));
+      continue;
+    }
+    (*m_pModuleMap)[UpperWide(Wide(name))] = Wide(clsid);
+    m_pDebug->Log("GetListOfModules:\tServer CLSID for %s = %s", name, clsid);
+  }
+  if (rc != 0) {
+    const std::string message = tqv::log::FormatChecked(
+        "Failed in enumerating and getting server CLSIDs from key %s on machine %s.", std::string(kModulesKey), machineText);
+    m_pDebug->Log("FAILED -->\n Method:\tGetListOfModules\n Message:\t%s.", message);
+    return ShowError(message, IID_IQmtModules, SystemCode(rc));
+  }
+  std::vector<std::u16string> names;
+  for (const auto& entry : *m_pModuleMap) names.push_back(entry.first);
+  return StoreList(names, modules, "GetListOfModules", "Module");
+}
+
+HRESULT CQmtDialog::GetListOfFBs(BSTR instanceId, BSTR module, VARIANT* functionBlocks) {
+  if (!functionBlocks) return E_POINTER;
+  VariantInit(functionBlocks);
+  HRESULT hr = GetInterfacesFromServer(module);
+  if (FAILED(hr) || FAILED(hr = OpenModuleInstance(tqv::com::BstrView(instanceId)))) return hr;
+  m_pDebug->LogText("GetListOfElements:\tQMT Server opened");
+  // The module answers with the function blocks of the instance it has open.
+  const tqv::com::Bstr recordId = m_InstanceInfo.GetInstanceID();
+  ReceivedMedium received;
+  hr = GetModuleStorage(m_pLocalQmdRun.Get(), m_pLocalDataObject.Get(), kSelFunctionBlocks, recordId.Get(),
+                        kWholeInstance, &received.medium);
+  if (FAILED(hr)) return hr;
+  m_pDebug->LogText("GetListOfElements:\tFunctionBlocks gotten for module");
+  return StoreList(SplitList(ReadStreamText(received.medium.pstg, u"Info")), functionBlocks, "GetListOfFBs",
+                   "function block");
+}
+
+// --- Instances ----------------------------------------------------------------
+
+HRESULT CQmtDialog::CreateInstance(BSTR instanceId, BSTR name, BSTR module) {
+  HRESULT hr = GetInterfacesFromServer(module);
+  if (FAILED(hr)) return hr;
+  // Both objects create it, also on one machine (the module re-creates an existing instance).
+  for (IQmdConfig* config : {m_pQmdConfig.Get(), m_pLocalQmdConfig.Get()}) {
+    hr = config->CreateInstance(instanceId, name, module, m_Language.Get());
+    if (FAILED(hr)) return ShowComponentError(IID_IQmdConfig, config, hr);
+  }
+  return S_OK;
+}
+
+HRESULT CQmtDialog::DeleteInstance(BSTR instanceId, BSTR module) {
+  HRESULT hr = GetInterfacesFromServer(module);
+  if (FAILED(hr)) return hr;
+  hr = m_pQmdConfig->DeleteInstance(instanceId);
+  if (FAILED(hr)) return ShowComponentError(IID_IQmdConfig, m_pQmdConfig.Get(), hr);
+  if (SameText(m_ComputerName.Get(), m_ServerAddress.Get())) return S_OK;
+  hr = m_pLocalQmdConfig->DeleteInstance(instanceId);
+  if (FAILED(hr)) return ShowComponentError(IID_IQmdConfig, m_pLocalQmdConfig.Get(), hr);
+  return S_OK;
+}
+
+HRESULT CQmtDialog::CheckInstanceExistence(BSTR instanceId, BSTR module, LONG* result) {
+  if (!result) return E_POINTER;
+  HRESULT hr = GetInterfacesFromServer(module);
+  if (FAILED(hr)) return hr;
+  // The answer returned is the local module's.
+  for (IQmdConfig* config : {m_pQmdConfig.Get(), m_pLocalQmdConfig.Get()}) {
+    hr = config->CheckInstanceExistence(instanceId, result);
+    if (FAILED(hr)) return ShowComponentError(IID_IQmdConfig, config, hr);
+  }
+  return S_OK;
+}
+
+HRESULT CQmtDialog::ElementHasParameters(BSTR instanceId, BSTR elementId, BSTR module, LONG* result) {
+  if (!result) return E_POINTER;
+  HRESULT hr = PrepareInstance(instanceId, module);
+  if (FAILED(hr)) return hr;
+  ReceivedMedium received;
+  hr = GetModuleStorage(m_pLocalQmdRun.Get(), m_pLocalDataObject.Get(), kSelElementLocation, elementId, 0,
+                        &received.medium);
+  if (FAILED(hr)) return hr;
+  // The element location: identifier, name path and identifier path.
+  *result = static_cast<LONG>(SplitList(ReadStreamText(received.medium.pstg, u"Info")).size());
+  return S_OK;
+}
+
+// --- The window ---------------------------------------------------------------
+
+void CQmtDialog::LogOpen(BSTR instanceId, BSTR elementId, BSTR module, BSTR externalPath, BSTR user,
+                         LONG accessLevel) {
+  m_pDebug->Log(
+      "Open:\t\n Instance ID   = %s\n Element ID    = %s\n Module        = %s\n External path = %s\n User          = %s\n "
+      "Access level  = %u\n",
+      Ansi(instanceId), elementId ? Ansi(elementId) : std::string("NULL"), Ansi(module), Ansi(externalPath), Ansi(user),
+      static_cast<unsigned>(accessLevel));
+}
+
+HRESULT CQmtDialog::Open(BSTR instanceId, BSTR elementId, BSTR module, BSTR externalPath, BSTR user,
+                         LONG accessLevel) {
+  LogOpen(instanceId, elementId, module, externalPath, user, accessLevel);
+  HRESULT hr = GetInterfacesFromServer(module);
+  if (FAILED(hr)) return hr;
+  if (!SameText(m_ServerAddress.Get(), m_ComputerName.Get())) {
+    // The instance must exist on this machine too.
+    LONG exists = 0;
+    hr = m_pLocalQmdConfig->CheckInstanceExistence(instanceId, &exists);
+    if (FAILED(hr)) {
+      m_pDebug->LogText("Open:\tFailed to query m_pLocalQmdConfig->CheckInstanceExistence");
+      return hr;
+    }
+    if (!exists && FAILED(hr = m_pLocalQmdConfig->CreateInstance(instanceId, externalPath, module, m_Language.Get()))) {
+      m_pDebug->LogText("Open:\tFailed to create local instance");
+      return hr;
+    }
+  }
+  if (FAILED(hr = OpenModuleInstance(tqv::com::BstrView(instanceId)))) return hr;
+  hr = m_pQmdRun->put_NavigationEnvironment(m_NavigationEnvironment.Get());
+  if (SUCCEEDED(hr)) hr = m_pQmdRun->put_OPCPath(m_OPCPath.Get());
+  if (FAILED(hr)) return ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+  return OpenAndRun(instanceId, elementId, module, externalPath, accessLevel);
+}
+
+HRESULT CQmtDialog::OpenAndRun(BSTR instanceId, BSTR elementId, BSTR, BSTR externalPath, LONG accessLevel) {
+  m_InstanceInfo.SetExternalPath(tqv::com::BstrView(externalPath));
+  m_InstanceInfo.SetAccessLevel(accessLevel);
+  HRESULT hr = GetInstanceInfo(tqv::com::BstrView(instanceId));
+  if (FAILED(hr)) return hr;
+  m_pDebug->LogText("Open:\tInstance info gotten");
+  // Otherwise the record keeps its element (the node selected last in an
+  // earlier window of this object, or none).
+  if (elementId && SysStringLen(elementId) > 0 && !SameText(elementId, instanceId))
+    m_ElementInfo.SetElementID(tqv::com::BstrView(elementId));
+  if (FAILED(hr = SetupOptions())) return hr;
+
+  // The records of the window's run exist only while it runs.
+  m_pDrawnNodes = std::make_unique<std::vector<std::u16string>>();
+  m_pDrawnNodes->reserve(10);
+  m_pChangedValues = std::make_unique<ChangedValueMap>();
+  struct Discard {
+    CQmtDialog* d;
+    ~Discard() {
+      d->m_pDrawnNodes.reset();
+      d->m_pChangedValues.reset();
+    }
+  } discard{this};
+
+  const std::u16string instance(tqv::com::BstrView(instanceId));
+  if (FAILED(hr = GetElement(kSelElement, &instance, 1))) return hr;
+  m_pDebug->LogText("Open:\tElements loaded");
+  if (DoModal() == -1) {
+    // The caller is told: nothing was shown.
+    m_pDebug->LogText("Open:\tFailure in dialog, DoModal returns -1");
+    return E_FAIL;
+  }
+  return S_OK;
+}
+
+HRESULT CQmtDialog::Print(BSTR, BSTR, BSTR, LONG) {
+  // The printing hand-over is the window's printing code.
+  return ShowError("Printing is not available in this build.", IID_IQmtRun, E_NOTIMPL);
+}
+
+HRESULT CQmtDialog::Template(BSTR, BSTR, BSTR, BSTR, LONG) {
+  // The template operation is the window's template code.
+  return ShowError("Templates are not available in this build.", IID_IQmtRun, E_NOTIMPL);
+}
+
+// --- Relay transfers ------------------------------------------------------------
+
+HRESULT CQmtDialog::TransferWholeInstance(BSTR instanceId, BSTR module, bool read) {
+  HRESULT hr = PrepareInstance(instanceId, module);
+  if (FAILED(hr)) return hr;
+  // The amount selects the whole instance (the module transfers the one it has open).
+  const tqv::com::Bstr recordId = m_InstanceInfo.GetInstanceID();
+  hr = m_pQmdRun->SelectData(kSelParameters, recordId.Get(), kWholeInstance);
+  if (SUCCEEDED(hr)) hr = read ? m_pQmdRun->ReadData(1) : m_pQmdRun->WriteData();
+  if (FAILED(hr)) return ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+  return S_OK;
+}
+
+HRESULT CQmtDialog::ReadFromTerminal(BSTR instanceId, BSTR module, BSTR, LONG) {
+  if (m_hWnd) EnableMenuItem(GetMenu(m_hWnd), ID_FILE_SAVELATESTREAD, MF_BYCOMMAND | MF_GRAYED);
+  return TransferWholeInstance(instanceId, module, true);
+}
+
+HRESULT CQmtDialog::WriteToTerminal(BSTR instanceId, BSTR module, BSTR, LONG) {
+  return TransferWholeInstance(instanceId, module, false);
+}
+
+// --- Packed instances -------------------------------------------------------------
+
+HRESULT CQmtDialog::Compress(BSTR instanceId, BSTR module, BSTR path, LONG compress) {
+  HRESULT hr = PrepareInstance(instanceId, module);
+  if (FAILED(hr)) return hr;
+  // The packing names the instance it works on: the one just opened.
+  m_InstanceInfo.SetInstanceID(tqv::com::BstrView(instanceId));
+  return compress ? CompressParameters(Ansi(path)) : DecompressParameters(Ansi(path));
+}
+
+HRESULT CQmtDialog::Cut(BSTR instanceId, BSTR module) {
+  HRESULT hr = PrepareInstance(instanceId, module);
+  if (FAILED(hr)) return hr;
+  hr = m_pQmdConfig->WriteInstance(instanceId);
+  if (SUCCEEDED(hr)) hr = m_pQmdConfig->DeleteInstance(instanceId);
+  if (FAILED(hr)) return ShowComponentError(IID_IQmdConfig, m_pQmdConfig.Get(), hr);
+  return S_OK;
+}
+
+HRESULT CQmtDialog::Copy(BSTR instanceId, BSTR module) {
+  HRESULT hr = PrepareInstance(instanceId, module);
+  if (FAILED(hr)) return hr;
+  hr = m_pQmdConfig->WriteInstance(instanceId);
+  if (FAILED(hr)) return ShowComponentError(IID_IQmdConfig, m_pQmdConfig.Get(), hr);
+  Sleep(1000);
+  return S_OK;
+}
+
+HRESULT CQmtDialog::Paste(BSTR instanceId, BSTR module) {
+  HRESULT hr = CreateRootStorage();
+  if (FAILED(hr) || FAILED(hr = GetInterfacesFromServer(module))) return hr;
+  const tqv::com::Bstr name(u"NewTerminal");
+  hr = m_pQmdConfig->CreateInstance(instanceId, name.Get(), module, m_Language.Get());
+  if (FAILED(hr)) return ShowComponentError(IID_IQmdConfig, m_pQmdConfig.Get(), hr);
+  if (FAILED(hr = OpenModuleInstance(tqv::com::BstrView(instanceId)))) return hr;
+  hr = m_pQmdConfig->ReadInstance(instanceId);
+  if (FAILED(hr)) return ShowComponentError(IID_IQmdConfig, m_pQmdConfig.Get(), hr);
+  return S_OK;
+}
+
+}  // namespace qmt

@@ -1,0 +1,76 @@
+#pragma once
+// CQmtClientObj: the class behind QmtClient.QmtClientObj (one apartment,
+// class object for multiple use). It answers IQmtModules (also as its
+// IDispatch), IQmtConfig and IQmtRun and forwards every method, arguments
+// unchanged, to an operation of its own main dialog object, which it makes
+// when it is constructed and destroys when it is released. It sets no error
+// information: the operations show their failures in message boxes and
+// return the codes.
+//
+// While the object's window is open (inside Open), any call but a property
+// get is refused with HRESULT_FROM_WIN32(ERROR_BUSY) and logged: it would
+// replace the window's module objects and records under it.
+#include <memory>
+
+#include "Qmtclient/QmtDialog.h"
+#include "Qmtclient/qmtclient.h"
+#include "platform/com/class_factory.h"
+#include "platform/com/dispatch_impl.h"
+
+namespace qmt {
+
+class CQmtClientObj : public tqv::com::Object<tqv::com::DispatchImpl<IQmtModules>, tqv::com::DispatchImpl<IQmtConfig>,
+                                              tqv::com::DispatchImpl<IQmtRun>> {
+ public:
+  HRESULT FinalConstruct() override;
+  void FinalRelease() override;
+
+  // IQmtModules
+  HRESULT GetListOfModules(BSTR pwcsServerAddress, VARIANT* pvtModules) override;
+  // IQmtConfig
+  HRESULT CreateInstance(BSTR pwcsID, BSTR pwcsName, BSTR pwcsModule, BSTR pwcsLanguage) override;
+  HRESULT DeleteInstance(BSTR pwcsID, BSTR pwcsModule) override;
+  HRESULT CheckInstanceExistence(BSTR pwcsID, BSTR pwcsModule, LONG* pRes) override;
+  HRESULT get_ServerName(BSTR* pVal) override;
+  HRESULT put_ServerName(BSTR newVal) override;
+  // IQmtRun
+  HRESULT ElementHasParameters(BSTR pwcsInstID, BSTR pwcsElemID, BSTR pwcsModule, LONG* pRes) override;
+  HRESULT Open(BSTR pwcsInstID, BSTR pwcsElemID, BSTR pwcsModule, BSTR pwcsExtPath, BSTR pwcsUser,
+               LONG lAccessLevel) override;
+  HRESULT WriteToTerminal(BSTR pwcsInstID, BSTR pwcsModule, BSTR pwcsUser, LONG lAccessLevel) override;
+  HRESULT Print(BSTR pwcsInstID, BSTR pwcsModule, BSTR pwcsExtPath, LONG lAccessLevel) override;
+  HRESULT Cut(BSTR pwcsInstID, BSTR pwcsModule) override;
+  HRESULT Copy(BSTR pwcsInstID, BSTR pwcsModule) override;
+  HRESULT Paste(BSTR pwcsInstID, BSTR pwcsModule) override;
+  HRESULT get_Language(BSTR* pVal) override;
+  HRESULT put_Language(BSTR newVal) override;
+  HRESULT get_ServerAddress(BSTR* pVal) override;
+  HRESULT put_ServerAddress(BSTR newVal) override;
+  HRESULT get_CommSetup(LONG* pVal) override;
+  HRESULT put_CommSetup(LONG newVal) override;
+  HRESULT Compress(BSTR pwcsInstID, BSTR pwcsModule, BSTR pwcsPath, LONG bCompress) override;
+  HRESULT Template(BSTR pwcsInstID, BSTR pwcsModule, BSTR pwcsName, BSTR pwcsDescr, LONG bOpen) override;
+  HRESULT GetListOfFBs(BSTR pwcsID, BSTR pwcsModule, VARIANT* pvtFunctionBlocks) override;
+  HRESULT get_NavigationEnvironment(BSTR* pVal) override;
+  HRESULT put_NavigationEnvironment(BSTR newVal) override;
+  HRESULT ReadFromTerminal(BSTR pwcsInstID, BSTR pwcsModule, BSTR pwcsUser, LONG lAccessLevel) override;
+  HRESULT get_OPCPath(BSTR* pVal) override;
+  HRESULT put_OPCPath(BSTR newVal) override;
+
+  // The object's main dialog (tests look at its state).
+  CQmtDialog* Dialog() const { return m_pDialog.get(); }
+
+ private:
+  // False, after logging the refusal, while the window is open.
+  bool Admit(const char* method);
+
+  std::unique_ptr<CQmtDialog> m_pDialog;
+};
+
+// The answer to calls that arrive while the object's window is open.
+inline constexpr HRESULT kWindowBusy = HRESULT_FROM_WIN32(170);  // ERROR_BUSY
+
+// A new class factory of the class (one reference for the caller).
+IClassFactory* NewClientFactory();
+
+}  // namespace qmt

@@ -1,0 +1,339 @@
+#pragma once
+// The client's main dialog in this process against stand-ins: a fresh
+// machine with the QmtBase key and a module key "FAKE" whose server class is
+// FakeModule (registered in this process for in-process and local use, so
+// the dialog's "remote" and "local" objects are both made here and numbered
+// in the order of creation), a recording text server, the print server
+// double, a session broker on a thread of the test, and the automation's
+// script (boxes that a test did not expect fail it).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Qmtclient/QmtDialog.h"
+#include "Qmtclient/tests/data_object_stub.h"
+#include "Qmtclient/tests/print_double/InkwellDouble.h"
+#include "common/AxSimpleStorage.h"
+#include "common/Reg.h"
+#include "platform/com/activation.h"
+#include "platform/com/apartment.h"
+#include "platform/com/class_factory.h"
+#include "platform/com/dispatch_impl.h"
+#include "platform/com/error_info.h"
+#include "platform/fs/files.h"
+#include "platform/session/session.h"
+#include "platform/testing/fresh_machine.h"
+#include "platform/text/codepage.h"
+#include "platform/ui/automation.h"
+
+namespace qmt::testing {
+
+namespace automation = tqv::ui::automation;
+using tqv::com::Bstr;
+using tqv::com::ComPtr;
+
+// {6D9C2E41-5B1A-4C33-9E1F-2A7B8C0D1E21}
+inline constexpr CLSID kClsidFakeModule = {0x6D9C2E41, 0x5B1A, 0x4C33, {0x9E, 0x1F, 0x2A, 0x7B, 0x8C, 0x0D, 0x1E, 0x21}};
+inline constexpr const char* kBaseKey = "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\QmtBase";
+inline constexpr const char* kModulesKey = "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\Modules";
+
+// A string stream's bytes: count, UTF-16LE text, terminator.
+inline std::string StringStreamBytes(const std::string& text) {
+  std::u16string w = tqv::text::AnsiToWide(text);
+  std::string out;
+  const std::uint32_t n = static_cast<std::uint32_t>((w.size() + 1) * 2);
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(n >> (8 * i)));
+  for (char16_t c : w) {
+    out.push_back(static_cast<char>(c & 0xFF));
+    out.push_back(static_cast<char>(c >> 8));
+  }
+  out.append(2, '\0');
+  return out;
+}
+
+inline void PutStream(IStorage* storage, const std::string& name, const std::string& text) {
+  ComPtr<IStream> s;
+  ASSERT_EQ(storage->CreateStream(tqv::text::AnsiToWide(name).c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE,
+                                  0, 0, s.Put()),
+            S_OK);
+  const std::string bytes = StringStreamBytes(text);
+  ULONG n = 0;
+  ASSERT_EQ(s->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &n), S_OK);
+}
+
+// What the fake module objects answer and what they were asked ("2:SelectData 6 110 1").
+struct ModuleScript {
+  std::vector<std::string> journal;
+  std::string instanceInfo = "Terminal 7\nFAKE\nen\n1\n4\n255\n1\nprint header\n1\n";
+  std::map<std::string, std::string> locations;  // element id -> location text
+  std::string functionBlocks = "DIST\nOC\n";
+  bool corruptBlock = false;
+  // Method name -> failure code; with errorInfo the failure carries error information.
+  std::map<std::string, HRESULT> failures;
+  bool errorInfo = true;
+  std::map<int, LONG> exists;  // object number -> CheckInstanceExistence answer
+  int created = 0;
+
+  static ModuleScript& Current() {
+    static ModuleScript s;
+    return s;
+  }
+};
+
+class FakeModule : public tqv::com::Object<tqv::com::DispatchImpl<IQmdRun>, tqv::com::DispatchImpl<IQmdConfig>,
+                                           tqv::com::DispatchImpl<IQmdDebug>, DataObjectStub, ISupportErrorInfo> {
+ public:
+  HRESULT FinalConstruct() override {
+    number_ = ++S().created;
+    return S_OK;
+  }
+  void FinalRelease() override { S().journal.push_back(std::to_string(number_) + ":released"); }
+
+  // IQmdRun
+  HRESULT Open(BSTR id, BSTR caller) override { return Note("Open", A(id) + " " + A(caller)); }
+  HRESULT Close() override { return Note("Close", ""); }
+  HRESULT SelectData(ULONG type, BSTR id, LONG amount) override {
+    type_ = type;
+    id_ = A(id);
+    return Note("SelectData", std::to_string(type) + " " + A(id) + " " + std::to_string(amount));
+  }
+  HRESULT get_ParameterSet(LONG* v) override {
+    *v = 0;
+    return S_OK;
+  }
+  HRESULT put_ParameterSet(LONG) override { return S_OK; }
+  HRESULT get_Language(BSTR* v) override {
+    *v = nullptr;
+    return S_OK;
+  }
+  HRESULT put_Language(BSTR v) override { return Note("Language", A(v)); }
+  HRESULT get_AccessLevel(LONG* v) override {
+    *v = 0;
+    return S_OK;
+  }
+  HRESULT put_AccessLevel(LONG) override { return S_OK; }
+  HRESULT WriteData() override { return Note("WriteData", ""); }
+  HRESULT ReadData(LONG update) override { return Note("ReadData", std::to_string(update)); }
+  HRESULT Copy(LONG, LONG) override { return S_OK; }
+  HRESULT get_InstanceName(BSTR* v) override {
+    *v = nullptr;
+    return S_OK;
+  }
+  HRESULT put_InstanceName(BSTR v) override { return Note("InstanceName", A(v)); }
+  HRESULT get_NavigationEnvironment(BSTR* v) override {
+    *v = nullptr;
+    return S_OK;
+  }
+  HRESULT put_NavigationEnvironment(BSTR v) override { return Note("NavigationEnvironment", A(v)); }
+  HRESULT ProcessData(UINT selection, BSTR id) override { return Note("ProcessData", std::to_string(selection) + " " + A(id)); }
+  HRESULT get_OPCPath(BSTR* v) override {
+    *v = nullptr;
+    return S_OK;
+  }
+  HRESULT put_OPCPath(BSTR v) override { return Note("OPCPath", A(v)); }
+  HRESULT get_AmpereLevel(BSTR* v) override {
+    *v = nullptr;
+    return S_OK;
+  }
+  HRESULT put_AmpereLevel(BSTR) override { return S_OK; }
+
+  // IQmdConfig
+  HRESULT CreateInstance(BSTR id, BSTR name, BSTR module, BSTR language) override {
+    return Note("CreateInstance", A(id) + " " + A(name) + " " + A(module) + " " + A(language));
+  }
+  HRESULT DeleteInstance(BSTR id) override { return Note("DeleteInstance", A(id)); }
+  HRESULT CheckInstanceExistence(BSTR id, LONG* result) override {
+    *result = S().exists.count(number_) ? S().exists[number_] : 1;
+    return Note("CheckInstanceExistence", A(id));
+  }
+  HRESULT WriteInstance(BSTR id) override { return Note("WriteInstance", A(id)); }
+  HRESULT ReadInstance(BSTR id) override { return Note("ReadInstance", A(id)); }
+  HRESULT put_CallerAddress(BSTR) override { return S_OK; }
+  HRESULT ChangeName(BSTR, BSTR) override { return S_OK; }
+  HRESULT SetupCommunication(BSTR) override { return S_OK; }
+  HRESULT put_ReadWriteDir(BSTR) override { return S_OK; }
+  HRESULT put_WriteFileFlag(LONG) override { return S_OK; }
+
+  // IQmdDebug
+  HRESULT put_DebugMode(LONG mode) override { return Note("DebugMode", std::to_string(mode)); }
+
+  // IDataObject
+  HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override {
+    HRESULT hr = Note("GetData", format->tymed == TYMED_HGLOBAL ? "block" : "storage");
+    if (FAILED(hr)) return hr;
+    CAxSimpleStorage* tree = nullptr;
+    CreateAxSimpleStorage(&tree);
+    if (type_ == 1) PutStream(tree, "Info", S().instanceInfo);
+    else if (type_ == 256) PutStream(tree, "Info", S().locations.count(id_) ? S().locations[id_] : "");
+    else if (type_ == 512) PutStream(tree, "Info", S().functionBlocks);
+    else PutStream(tree, "Info", "element " + id_ + " type " + std::to_string(type_) + " object " + std::to_string(number_));
+    medium->pUnkForRelease = nullptr;
+    if (format->tymed == TYMED_HGLOBAL) {
+      medium->tymed = TYMED_HGLOBAL;
+      if (S().corruptBlock) {
+        medium->hGlobal = GlobalAlloc(GMEM_MOVEABLE, 3);  // shorter than any element count
+      } else {
+        medium->hGlobal = tree->GetHGlobal();
+      }
+      tree->Release();
+    } else {
+      medium->tymed = TYMED_ISTORAGE;
+      medium->pstg = tree;
+    }
+    return S_OK;
+  }
+  HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return Note("SetData", ""); }
+
+  // ISupportErrorInfo
+  HRESULT InterfaceSupportsErrorInfo(REFIID) override { return S_OK; }
+
+ private:
+  static ModuleScript& S() { return ModuleScript::Current(); }
+  static std::string A(BSTR b) { return b ? Bstr::Copy(b).Ansi() : std::string("(null)"); }
+  HRESULT Note(const std::string& method, const std::string& args) {
+    S().journal.push_back(std::to_string(number_) + ":" + method + (args.empty() ? "" : " " + args));
+    auto it = S().failures.find(method);
+    if (it == S().failures.end()) return S_OK;
+    if (!S().errorInfo) return it->second;
+    return tqv::com::RaiseErrorAnsi(it->second, "FakeModule", method + " failed in the module", IID_IQmdRun);
+  }
+  int number_ = 0;
+  ULONG type_ = 0;
+  std::string id_;
+};
+
+// The resource text server: texts by number from a table; remembers calls.
+class FakeTextServer : public tqv::com::Object<tqv::com::DispatchImpl<ILanguageServer>> {
+ public:
+  std::map<long, std::string> texts;
+  std::vector<std::string> calls;
+  HRESULT setLanguageAnswer = S_OK;
+
+  HRESULT OpenTextDatabase(BSTR path) override {
+    calls.push_back("OpenTextDatabase " + Bstr::Copy(path).Ansi());
+    return S_OK;
+  }
+  HRESULT CloseTextDatabase() override {
+    calls.push_back("CloseTextDatabase");
+    return S_OK;
+  }
+  HRESULT GetText(LONG number, BSTR* text) override {
+    auto it = texts.find(number);
+    if (it == texts.end()) return E_FAIL;
+    *text = Bstr::FromAnsi(it->second).Detach();
+    return S_OK;
+  }
+  HRESULT SetLanguage(BSTR code) override {
+    calls.push_back("SetLanguage " + Bstr::Copy(code).Ansi());
+    return setLanguageAnswer;
+  }
+  HRESULT GetLanguage(BSTR* code) override {
+    *code = Bstr(u"en").Detach();
+    return S_OK;
+  }
+};
+
+// Hands out one given object (the text server) or new objects of T.
+template <class T>
+class TestFactory : public tqv::com::Object<IClassFactory> {
+ public:
+  TestFactory() : Object(NoModuleLock{}) {}
+  IUnknown* single = nullptr;
+  HRESULT CreateInstance(IUnknown*, REFIID iid, void** out) override {
+    if (single) return single->QueryInterface(iid, out);
+    return T::template Create<T>(nullptr, iid, out);
+  }
+  HRESULT LockServer(BOOL) override { return S_OK; }
+};
+
+class ClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tqv::session::UseInProcessBroker(true);
+    tqv::ui::Init();
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    ModuleScript::Current() = ModuleScript();
+    CReg base;
+    ASSERT_EQ(base.Create(kBaseKey), 0);
+    base.SetString("en", "Language");
+    base.SetString("C:\\Res\\QmtTexts.db", "ResourceDbPath");
+    base.SetString(DeveloperLog() ? "Yes" : "No", "DeveloperStatus");
+    CReg module;
+    ASSERT_EQ(module.Create(std::string(kModulesKey) + "\\Fake"), 0);
+    module.SetString(tqv::com::GuidToString(kClsidFakeModule), "ServerCLSID");
+    ASSERT_EQ(RegisterInkwellDouble(tqv::testing::BuildBin()), S_OK);
+
+    text_ = ComPtr<FakeTextServer>::Adopt(New<FakeTextServer>());
+    textCookie_ = Register<FakeTextServer>(CLSID_LanguageServer, text_.Get());
+    moduleCookie_ = Register<FakeModule>(kClsidFakeModule, nullptr);
+    automation::Begin();
+  }
+  void TearDown() override {
+    dialog_.reset();
+    for (DWORD c : {textCookie_, moduleCookie_})
+      if (c) CoRevokeClassObject(c);
+    text_ = nullptr;
+    CoUninitialize();
+    std::vector<std::string> problems = automation::End();
+    std::string all;
+    for (const auto& p : problems) all += p + "\n";
+    EXPECT_TRUE(problems.empty()) << all;
+    tqv::session::ResetForTests();
+  }
+  // Whether DeveloperStatus is "Yes" when the dialog is made.
+  virtual bool DeveloperLog() const { return false; }
+
+  template <class T>
+  static T* New() {
+    T* p = nullptr;
+    T::template Create<T>(nullptr, IID_IUnknown, reinterpret_cast<void**>(&p));
+    return p;
+  }
+  template <class T>
+  static DWORD Register(REFCLSID clsid, IUnknown* single) {
+    auto f = ComPtr<TestFactory<T>>::Adopt(New<TestFactory<T>>());
+    f->single = single;
+    DWORD cookie = 0;
+    EXPECT_EQ(
+        CoRegisterClassObject(clsid, f.Get(), CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie),
+        S_OK);
+    return cookie;
+  }
+
+  CQmtDialog& Dialog() {
+    if (!dialog_) dialog_ = std::make_unique<CQmtDialog>();
+    return *dialog_;
+  }
+  static std::vector<std::string>& Journal() { return ModuleScript::Current().journal; }
+  static ModuleScript& Script() { return ModuleScript::Current(); }
+  // The journal's entries from position from on.
+  static std::vector<std::string> JournalFrom(size_t from) {
+    auto& j = Journal();
+    return std::vector<std::string>(j.begin() + static_cast<long>(std::min(from, j.size())), j.end());
+  }
+  // The boxes shown since the script began: "caption|text".
+  static std::vector<std::string> Boxes() {
+    std::vector<std::string> out;
+    for (const auto& s : automation::Transcript())
+      if (s.kind == "MessageBox") out.push_back(s.caption + "|" + s.text);
+    return out;
+  }
+  // The developer log's text.
+  static std::string LogText() {
+    std::string text;
+    tqv::fs::ReadFileBytes(CDebug::LogFilePath("qmtclient.log"), text);
+    return text;
+  }
+  std::string ComputerName() { return tqv::text::WideToAnsi(Dialog().ComputerName()); }
+
+  tqv::testing::FreshMachine machine_;
+  ComPtr<FakeTextServer> text_;
+  DWORD textCookie_ = 0, moduleCookie_ = 0;
+  std::unique_ptr<CQmtDialog> dialog_;
+};
+
+}  // namespace qmt::testing

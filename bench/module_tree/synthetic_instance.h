@@ -1,0 +1,28 @@
+#pragma once
+// A synthetic module instance for benchmarks of the module and its clients:
+// the module "Synth" of a given number of parameters (built by the module
+// generator into the machine), its instance "B1", and the classes the module
+// needs registered in this process (its database, its configuration object,
+// the quiet text server, and on request the module object itself, for
+// in-process and local use).
+#include "bench/support/quiet_text_server.h"
+
+namespace tqv::bench {
+
+class SyntheticModuleClasses {
+ public:
+  explicit SyntheticModuleClasses(bool moduleObject);
+  ~SyntheticModuleClasses();
+  SyntheticModuleClasses(const SyntheticModuleClasses&) = delete;
+  SyntheticModuleClasses& operator=(const SyntheticModuleClasses&) = delete;
+
+ private:
+  QuietTextServerRegistration text_{u""};
+  unsigned long cookies_[3] = {};
+};
+
+// Writes the module folder, the QmtBase, module (with its server class) and
+// instance keys and the instance's files; false when any of it fails.
+bool PrepareSyntheticInstance(int parameters);
+
+}  // namespace tqv::bench

@@ -1,0 +1,259 @@
+#include "hexmire/App.h"
+
+#include <cctype>
+
+#include "hexmire/HexmireHost.h"
+#include "hexmire/HexmireText.h"
+#include "hexmire/Legend.h"
+#include "hexmire/MainFrame.h"
+#include "hexmire/Resources.h"
+#include "outside/langserver/language_server.h"
+#include "platform/base/win_errors.h"
+#include "platform/com/activation.h"
+#include "platform/com/apartment.h"
+#include "platform/com/bstr.h"
+#include "platform/fs/file_api.h"
+#include "platform/memory/hglobal.h"
+#include "platform/process/process.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/common_dialogs.h"
+#include "platform/ui/help.h"
+
+namespace hexmire {
+namespace {
+
+CHexmireApp* g_app = nullptr;
+
+// A language code that may become part of a file name.
+bool IsPlainCode(const std::string& code) {
+  if (code.empty()) return false;
+  for (unsigned char c : code)
+    if (!std::isalnum(c) && c != '-' && c != '_') return false;
+  return true;
+}
+
+void FreeGlobal(HGLOBAL& h) {
+  if (h) GlobalFree(h);
+  h = nullptr;
+}
+
+}  // namespace
+
+CHexmireApp& App() { return *g_app; }
+bool HasApp() { return g_app != nullptr; }
+
+CHexmireApp::CHexmireApp() { g_app = this; }
+
+CHexmireApp::~CHexmireApp() {
+  m_frame.reset();
+  if (Host().mainWindow) Host().mainWindow = nullptr;
+  if (m_textServer) {
+    Host().textServer = nullptr;
+    m_textServer->Release();
+    m_textServer = nullptr;
+  }
+  if (m_accelerators) DestroyAcceleratorTable(m_accelerators);
+  FreeGlobal(m_pageSetup.devMode);
+  FreeGlobal(m_pageSetup.devNames);
+  if (m_comStarted) CoUninitialize();
+  if (g_app == this) g_app = nullptr;
+}
+
+CFigure* CHexmireApp::HitFigure() const {
+  const CFigureList& figures = m_data.m_vd.m_figures;
+  for (int i = 0; i < figures.GetSize(); ++i)
+    if (figures.GetAt(i) == m_hitFigure) return m_hitFigure;
+  return nullptr;
+}
+
+BOOL CHexmireApp::InitInstance() {
+  // One plotter per session: a second start brings the first forward.
+  std::string title = GetText(103);
+  if (HWND running = FindWindowA(kFrameClass, title.c_str())) {
+    SetForegroundWindow(running);
+    return FALSE;
+  }
+  ReadRegistry();
+  m_data.m_folder = m_folder;
+  m_data.m_configFile = m_folder + "\\cfg.ini";
+  m_helpPath = m_folder + "\\" + ProgramBaseName();
+
+  m_accelerators = MainAccelerators();
+  m_frame = std::make_unique<CMainFrame>();
+  if (!m_frame->CreateFrame(title)) return FALSE;
+  m_mainWnd = m_frame->m_hWnd;
+  Host().mainWindow = m_mainWnd;
+  ShowWindow(m_mainWnd, ShowCommand());
+  UpdateWindow(m_mainWnd);
+  // A started program's window comes to the front; the activation it
+  // announces is served now, before anything is loaded (so it reads nothing).
+  SetForegroundWindow(m_mainWnd);
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, WM_ACTIVATEAPP, WM_ACTIVATEAPP, PM_REMOVE)) DispatchMessageA(&msg);
+
+  StartTextServer();
+  if (m_data.Load(1) < 0) {
+    MessageBox(GetText(text::kErrorReadingConfig), MB_OK | MB_ICONERROR);
+    return FALSE;
+  }
+  InitPageSetup();
+  m_frame->Redraw();
+  return TRUE;
+}
+
+void CHexmireApp::ReadRegistry() {
+  CRegReader reader;
+  if (reader.Open(kHexmireKey)) reader.QueryString("Hexmirepath", m_folder);
+  reader.Close();
+}
+
+ILanguageServer* CHexmireApp::CreateTextServer() {
+  ILanguageServer* server = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_LanguageServer, nullptr, CLSCTX_LOCAL_SERVER, IID_ILanguageServer,
+                              reinterpret_cast<void**>(&server))))
+    return nullptr;
+  return server;
+}
+
+void CHexmireApp::StartTextServer() {
+  m_comStarted = SUCCEEDED(CoInitialize(nullptr));
+  m_textServer = CreateTextServer();
+  if (!m_textServer) {
+    MessageBox(GetText(text::kNoLanguageLibrary), MB_OK);
+    return;
+  }
+  Host().textServer = m_textServer;
+  std::string language, database;
+  CRegReader base;
+  if (base.Open(kQmtBaseKey)) {
+    base.QueryString("Language", language);
+    base.QueryString("ResourceDbPath", database);
+  }
+  m_textServer->OpenTextDatabase(tqv::com::Bstr::FromAnsi(database).Get());  // its result is not checked
+  // The stand-in server answers a language it does not offer with a success
+  // code other than S_OK; both that and a failure give the own box.
+  if (m_textServer->SetLanguage(tqv::com::Bstr::FromAnsi(language).Get()) != S_OK)
+    MessageBox(OwnText(text::kLanguageNotSupported), MB_OK);
+  BSTR current = nullptr;
+  HRESULT hr = m_textServer->GetLanguage(&current);
+  tqv::com::Bstr::Adopt(current);
+  if (FAILED(hr)) MessageBox(OwnText(text::kLanguageNotSupported), MB_OK);
+}
+
+void CHexmireApp::InitPageSetup() {
+  PAGESETUPDLGA psd;
+  psd.hwndOwner = m_mainWnd;
+  psd.Flags = PSD_RETURNDEFAULT | PSD_MARGINS | PSD_INHUNDREDTHSOFMILLIMETERS;
+  if (!PageSetupDlgA(&psd)) return;  // no printer: printing offers none either
+  m_pageSetup.margins = psd.rtMargin;
+  m_pageSetup.minMargins = psd.rtMinMargin;
+  m_pageSetup.paperSize = psd.ptPaperSize;
+  FreeGlobal(m_pageSetup.devMode);
+  FreeGlobal(m_pageSetup.devNames);
+  m_pageSetup.devMode = psd.hDevMode;
+  m_pageSetup.devNames = psd.hDevNames;
+}
+
+std::string CHexmireApp::ProgramBaseName() const {
+  char path[1024] = {};
+  GetModuleFileNameA(nullptr, path, sizeof path);
+  std::string name = path;
+  size_t slash = name.find_last_of("\\/");
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  return name;
+}
+
+int CHexmireApp::ShowCommand() const { return tqv::process::ShowCommandOfThisProcess(); }
+
+int CHexmireApp::ExitInstance() {
+  if (m_textServer) m_textServer->CloseTextDatabase();
+  return 0;
+}
+
+bool CHexmireApp::PreTranslateMessage(MSG* msg) {
+  if (msg->message < WM_KEYFIRST || msg->message > WM_KEYLAST || !m_frame) return false;
+  HWND frame = m_frame->m_hWnd;
+  if (CLegendDlg* legend = m_frame->Legend()) {
+    HWND l = legend->m_hWnd;
+    if (l && IsWindowVisible(l) && (msg->hwnd == l || IsChild(l, msg->hwnd)) && IsDialogMessageA(l, msg)) return true;
+  }
+  if (frame && m_mainWnd == frame && (msg->hwnd == frame || IsChild(frame, msg->hwnd)))
+    return TranslateAcceleratorA(frame, m_accelerators, msg) != 0;
+  return false;
+}
+
+void CHexmireApp::OnIdle() {
+  if (!m_frame || !m_frame->m_hWnd) return;
+  m_frame->UpdateStatusPanes();
+  m_frame->UpdateToolBar();
+}
+
+int CHexmireApp::Run() {
+  MSG msg{};
+  bool idle = true;
+  for (;;) {
+    if (idle && !PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+      OnIdle();
+      idle = false;
+    }
+    BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    if (got <= 0) break;
+    if (!PreTranslateMessage(&msg)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    idle = true;
+  }
+  ExitInstance();
+  return static_cast<int>(msg.wParam);
+}
+
+std::string CHexmireApp::HelpFileName() const {
+  const std::string& language = m_data.m_set.m_language;
+  if (!IsPlainCode(language)) return {};
+  return m_helpPath + "_help_" + language + ".chm";
+}
+
+void CHexmireApp::WinHelp() {
+  std::string file = HelpFileName();
+  HWND owner = m_frame ? m_frame->m_hWnd : nullptr;
+  if (file.empty() || HtmlHelpA(owner, file.c_str(), HH_DISPLAY_INDEX, 0) == nullptr)
+    MessageBox(GetText(text::kNoHelp), MB_OK | MB_ICONWARNING);
+}
+
+CRegReader::~CRegReader() { Close(); }
+
+bool CRegReader::Open(const std::string& path) {
+  Close();
+  m_path = path;
+  // Read access only: users without write rights can still start the plotter.
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &m_key) != ERROR_SUCCESS) m_key = nullptr;
+  return m_key != nullptr;
+}
+
+long CRegReader::QueryString(const std::string& name, std::string& out) const {
+  if (!m_key) return ERROR_INVALID_HANDLE;
+  DWORD type = 0, size = 0;
+  long r = RegQueryValueExA(m_key, name.c_str(), nullptr, &type, nullptr, &size);
+  if (r != ERROR_SUCCESS) return r;
+  std::string buffer;
+  try {
+    buffer.assign(size + 1, '\0');
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+  DWORD got = size;
+  r = RegQueryValueExA(m_key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &got);
+  if (r != ERROR_SUCCESS) return r;
+  out.assign(buffer.c_str());
+  return ERROR_SUCCESS;
+}
+
+void CRegReader::Close() {
+  if (m_key) RegCloseKey(m_key);
+  m_key = nullptr;
+}
+
+}  // namespace hexmire

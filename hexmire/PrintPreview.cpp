@@ -1,0 +1,129 @@
+#include "hexmire/PrintPreview.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "hexmire/App.h"
+#include "hexmire/HexmireText.h"
+#include "hexmire/PlotArea.h"
+#include "hexmire/Resources.h"
+#include "platform/gdi/record.h"
+#include "platform/memory/hglobal.h"
+#include "platform/print/print.h"
+#include "platform/ui/controls.h"
+
+namespace hexmire {
+namespace {
+
+constexpr const char* kPreviewClass = "HexmirePreview";
+constexpr int kTop = 32;     // room for the Close button
+constexpr int kMargin = 10;
+
+// The page device of the application's printer (A4 of the default device
+// mode when there is none).
+tqv::gdi::DeviceInfo PageDevice() {
+  DEVMODEA mode = tqv::print::DefaultDevMode(tqv::print::DefaultPrinterName());
+  HGLOBAL h = App().m_pageSetup.devMode;
+  if (h && GlobalSize(h) >= sizeof(DEVMODEA)) {
+    std::memcpy(&mode, GlobalLock(h), sizeof(DEVMODEA));
+    GlobalUnlock(h);
+  }
+  return tqv::print::DeviceFor(mode);
+}
+
+}  // namespace
+
+bool CPreviewFrame::Open(CPlotArea* view) {
+  RegisterClass(kPreviewClass, CS_HREDRAW | CS_VREDRAW, LoadCursorA(nullptr, IDC_ARROW), GetSysColorBrush(COLOR_APPWORKSPACE));
+  m_view = view;
+  std::string title = OwnText(text::kAppName);
+  if (!Create(0, kPreviewClass, title.c_str(), WS_OVERLAPPEDWINDOW, RECT{0, 0, 800, 600}, nullptr, BuildPreviewMenu()))
+    return false;
+  CreateWindowExA(0, "Button", "Close", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 4, 4, 80, 24, m_hWnd,
+                  reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(kCloseButton)), nullptr, nullptr);
+  view->m_previewOpen = true;
+  m_savedMain = App().MainWindow();
+  App().SetMainWindow(m_hWnd);
+  if (m_savedMain) ShowWindow(m_savedMain, SW_HIDE);
+  ShowWindow(m_hWnd, SW_SHOWMAXIMIZED);
+  SetForegroundWindow(m_hWnd);
+  return true;
+}
+
+void CPreviewFrame::End() {
+  if (m_savedMain) {
+    ShowWindow(m_savedMain, SW_SHOW);
+    App().SetMainWindow(m_savedMain);
+  }
+  if (m_view) m_view->m_previewOpen = false;
+  if (m_savedMain) SetForegroundWindow(m_savedMain);
+  if (m_hWnd) DestroyWindow(m_hWnd);
+}
+
+RECT CPreviewFrame::PageRect() const {
+  RECT c;
+  GetClientRect(m_hWnd, &c);
+  tqv::gdi::DeviceInfo d = PageDevice();
+  int availW = std::max<int>(1, c.right - 2 * kMargin), availH = std::max<int>(1, c.bottom - kTop - kMargin);
+  double k = std::min(static_cast<double>(availW) / d.width, static_cast<double>(availH) / d.height);
+  int w = std::max(1, static_cast<int>(d.width * k)), h = std::max(1, static_cast<int>(d.height * k));
+  int x = (c.right - w) / 2, y = kTop + (availH - h) / 2;
+  return RECT{x, y, x + w, y + h};
+}
+
+void CPreviewFrame::Paint(HDC hdc) {
+  RECT page = PageRect();
+  int w = page.right - page.left, h = page.bottom - page.top;
+  // The page as OnPrint composes it, on a device of the preview's size with
+  // the printer's proportions (its resolution scaled alike).
+  tqv::gdi::DeviceInfo d = PageDevice();
+  double k = static_cast<double>(w) / d.width;
+  d.width = w;
+  d.height = h;
+  d.physicalWidth = w;
+  d.physicalHeight = h;
+  d.dpiX = std::max(1, static_cast<int>(d.dpiX * k));
+  d.dpiY = std::max(1, static_cast<int>(d.dpiY * k));
+  d.offsetX = d.offsetY = 0;
+  HBITMAP bitmap = CreateCompatibleBitmap(hdc, w, h);
+  HDC mem = CreateCompatibleDC(hdc);
+  HGDIOBJ old = SelectObject(mem, bitmap);
+  tqv::gdi::SetDeviceInfo(mem, d);
+  RECT all{0, 0, w, h};
+  FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  PrintInfo info;
+  info.drawRect = all;
+  if (m_view) m_view->OnPrint(mem, info);
+  BitBlt(hdc, page.left, page.top, w, h, mem, 0, 0, SRCCOPY);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  DeleteObject(bitmap);
+  HGDIOBJ oldBrush = SelectObject(hdc, GetStockObject(NULL_BRUSH));
+  Rectangle(hdc, page.left - 1, page.top - 1, page.right + 1, page.bottom + 1);
+  SelectObject(hdc, oldBrush);
+}
+
+LRESULT CPreviewFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC hdc = BeginPaint(m_hWnd, &ps);
+      RECT c;
+      GetClientRect(m_hWnd, &c);
+      FillRect(hdc, &c, GetSysColorBrush(COLOR_APPWORKSPACE));
+      Paint(hdc);
+      EndPaint(m_hWnd, &ps);
+      return 0;
+    }
+    case WM_COMMAND:
+      if (LOWORD(wParam) == kCloseButton) PostMessageA(m_hWnd, WM_CLOSE, 0, 0);
+      return 0;  // menu 143's "File" does nothing
+    case WM_CLOSE:
+      // The view ends the preview once this window's message is done.
+      if (m_view) PostMessageA(m_view->m_hWnd, CPlotArea::kMsgEndPreview, 0, 0);
+      return 0;
+    default: return Default(msg, wParam, lParam);
+  }
+}
+
+}  // namespace hexmire

@@ -1,0 +1,56 @@
+#pragma once
+// The rulers beside the plot: the horizontal one shows the resistance axis,
+// the vertical one the reactance axis, each with labelled ticks at the
+// plot's grid step and the marks of its two measuring cursors, which a
+// person drags along the ruler. The corner pane between them is white.
+// Both draw for the screen (OnDraw) and into printed or copied images
+// (DrawAt, placed at an offset of the image).
+#include <functional>
+
+#include "hexmire/WindowObject.h"
+
+namespace hexmire {
+
+class CRulerView : public CWindow {
+ public:
+  explicit CRulerView(bool horizontal) : m_horizontal(horizontal) {}
+  static void RegisterClasses();
+  bool CreateView(HWND parent, int id);
+
+  void OnDraw(HDC hdc, bool screen);
+  // Draws into an image at (x, y) (printing and the clipboard).
+  void DrawAt(HDC hdc, int x, int y);
+  bool Horizontal() const { return m_horizontal; }
+  int Grabbed() const { return m_grabbed; }
+
+ protected:
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  bool CursorsOn() const;
+  double WorldOf(POINT p) const;
+  int DeviceOf(double value) const;
+  void OnButtonDown(POINT p);
+  void OnMouseMove(WPARAM keys, POINT p);
+  void OnButtonUp();
+
+  bool m_horizontal;
+  int m_grabbed = -1;
+  RECT m_lastDrag{};
+};
+
+class CRulerCornerView : public CWindow {
+ public:
+  bool CreateView(HWND parent, int id);
+  void OnDraw(HDC hdc);
+  void DrawAt(HDC hdc, int x, int y);
+
+ protected:
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+};
+
+// Shared by the rulers and the plot view: the pane's drawing for an image
+// at (x, y) with the application's clip flag in force.
+void DrawPaneAt(HWND pane, HDC hdc, int x, int y, const std::function<void(HDC)>& draw);
+
+}  // namespace hexmire

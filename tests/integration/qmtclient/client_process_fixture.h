@@ -1,0 +1,153 @@
+#pragma once
+// The client as its callers see it: a machine made by tqv-setup (module
+// server, sample module, text server, communication manager with its
+// simulated terminal, the client registered) plus the print server double,
+// and QmtClient.QmtClientObj created from this process as a local server.
+//
+// Local servers still refuse new clients for about a second after their
+// last release (they wait before they revoke their class objects): a client
+// operation that needs a server in that window fails with
+// CO_E_SERVER_EXEC_FAILURE. Until that is mended, WhileServersEnd repeats
+// such an operation for a bounded time, and SettleServers waits for the
+// communication manager to end before an operation that cannot be repeated
+// (a delete that fails after it deleted).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Qmtclient/ClientRegistration.h"
+#include "Qmtclient/qmtclient.h"
+#include "Qmtclient/tests/print_double/InkwellDouble.h"
+#include "common/Reg.h"
+#include "platform/com/activation.h"
+#include "platform/com/apartment.h"
+#include "platform/com/com_ptr.h"
+#include "platform/com/error_info.h"
+#include "platform/com/safearray.h"
+#include "platform/com/variant.h"
+#include "platform/process/process.h"
+#include "platform/session/session.h"
+#include "platform/testing/fresh_machine.h"
+#include "platform/testing/test_files.h"
+#include "tools/tqv-setup/tests/run_setup.h"
+
+namespace qmtclient_process {
+
+using tqv::com::Bstr;
+using tqv::com::ComPtr;
+
+inline constexpr const char* kQmtKey = "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt";
+
+// Repeats op while a local server it needs is still ending (see above).
+template <class Op>
+HRESULT WhileServersEnd(Op op) {
+  HRESULT hr = op();
+  for (int i = 0; i < 20 && hr == CO_E_SERVER_EXEC_FAILURE; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    hr = op();
+  }
+  return hr;
+}
+
+inline std::vector<std::string> Names(const VARIANT& v) {
+  std::vector<std::string> out;
+  if (v.vt != (VT_ARRAY | VT_BSTR)) return {"<not a list of texts>"};
+  LONG lo = 0, hi = -1;
+  SafeArrayGetLBound(v.parray, 1, &lo);
+  SafeArrayGetUBound(v.parray, 1, &hi);
+  for (LONG i = lo; i <= hi; ++i) {
+    BSTR b = nullptr;
+    SafeArrayGetElement(v.parray, &i, &b);
+    out.push_back(Bstr::Adopt(b).Ansi());
+  }
+  return out;
+}
+
+inline std::string Value(const std::string& key, const char* name) {
+  CReg reg;
+  if (reg.Open(key) != 0) return "<no key>";
+  std::string v;
+  if (reg.QueryString(v, name) != 0) return "<missing>";
+  return v;
+}
+
+class ClientProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(tqv::testing::RunSetup(machine_.root()), 0u);
+    ASSERT_EQ(qmt::testing::RegisterInkwellDouble(tqv::testing::BuildBin()), S_OK);
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+  }
+  void TearDown() override {
+    run_ = nullptr;
+    config_ = nullptr;
+    modules_ = nullptr;
+    CoUninitialize();
+    // The next test's machine has a session of its own.
+    tqv::session::ResetForTests();
+  }
+  // Switches the developer log of the tool family on or off (read by clients made later).
+  void DeveloperLog(bool on) {
+    CReg base;
+    ASSERT_EQ(base.Open(std::string(kQmtKey) + "\\QmtBase"), 0);
+    base.SetString(on ? "Yes" : "No", "DeveloperStatus");
+  }
+  // A client object with its three interfaces.
+  void CreateClient() {
+    HRESULT hr = WhileServersEnd(
+        [&] { return CoCreateInstance(CLSID_QmtClientObj, nullptr, CLSCTX_LOCAL_SERVER, IID_IQmtRun, run_.PutVoid()); });
+    ASSERT_EQ(hr, S_OK);
+    ASSERT_EQ(run_->QueryInterface(IID_IQmtConfig, config_.PutVoid()), S_OK);
+    ASSERT_EQ(run_->QueryInterface(IID_IQmtModules, modules_.PutVoid()), S_OK);
+  }
+  std::filesystem::path C() const { return machine_.driveC(); }
+  // The message boxes answered in every process of the machine so far.
+  std::string Answers() const { return tqv::testing::ReadFile(C() / "Temp" / "ui-answers.log"); }
+  // QmtClient processes of this machine that are running.
+  std::vector<DWORD> ClientProcesses() const { return MachineProcesses(qmt::kClientProgramName); }
+  // Running processes of this machine started from the built program name.
+  std::vector<DWORD> MachineProcesses(const char* name) const {
+    const auto program = std::filesystem::weakly_canonical(tqv::testing::BuildBin() / name);
+    std::vector<DWORD> out;
+    for (const auto& p : tqv::process::ListProcesses()) {
+      if (std::filesystem::path(p.nativePath) != program) continue;
+      std::ifstream env("/proc/" + std::to_string(p.pid) + "/environ");
+      std::stringstream all;
+      all << env.rdbuf();
+      if (all.str().find("TQV_MACHINE=" + machine_.root().string() + '\0') != std::string::npos) out.push_back(p.pid);
+    }
+    return out;
+  }
+  // Waits until the communication manager and the Messenger of this machine have ended.
+  void SettleServers() {
+    EXPECT_TRUE(WaitUntil([&] { return MachineProcesses("Linkhub").empty() && MachineProcesses("Messenger").empty(); }));
+  }
+  // The message boxes answered so far, with line ends as line feeds.
+  std::string Boxes() const {
+    std::string text = Answers();
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+  }
+  bool WaitUntil(const std::function<bool()>& done, int ms = 15000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+  }
+
+  tqv::testing::FreshMachine machine_;
+  ComPtr<IQmtRun> run_;
+  ComPtr<IQmtConfig> config_;
+  ComPtr<IQmtModules> modules_;
+};
+
+}  // namespace qmtclient_process
