@@ -3,6 +3,11 @@
 
 #include "platform/fs/path.h"
 #include "zentrix/app/zx_browser.h"
+#include "zentrix/app/zx_comment.h"
+#include "zentrix/app/zx_export.h"
+#include "zentrix/app/zx_mouse.h"
+#include "zentrix/app/zx_print.h"
+#include "zentrix/app/zx_printer.h"
 #include "zentrix/app/zx_draw.h"
 #include "zentrix/app/zx_help.h"
 #include "zentrix/app/zx_kit.h"
@@ -91,13 +96,39 @@ long DbTmplApplyCallback(const DM_Args& a) { return DbTmplApply(I(a, 0)); }
 long DbTmplSetSelectedCallback(const DM_Args& a) { return DbTmplSetSelected(I(a, 0), I(a, 1)); }
 long TmplDeleteCallback(const DM_Args& a) { return TmplDelete(a.Str(0)); }
 
-// Canvas events: the paint branch.
-long ChannelEventCallback(const DM_Args& a) {
-  const DM_Event* ev = a.Event(0);
-  if (ev == nullptr) return 0;
-  if (ev->type == DM_EV_PAINT) return ZXpaintEvent(*ev);
-  return 0;
+// Canvas and value field events.
+long ChannelEventCallback(const DM_Args& a) { return ChannelEvent(a.Event(0)); }
+long EdittextEventCallback(const DM_Args& a) { return EdittextEvent(a.Event(0)); }
+long ZXQueueExtEventCallback(const DM_Args&) { return ZXQueueExtEvent(); }
+
+// Comments and header.
+long DistWinCommentCallback(const DM_Args& a) { return DistWinComment(I(a, 0)); }
+long DistWinSaveCommentCallback(const DM_Args&) { return DistWinSaveComment(); }
+long DistWinQueryCommentCallback(const DM_Args& a) { return DistWinQueryComment(I(a, 0)); }
+long DistWinHeaderCallback(const DM_Args& a) { return DistWinHeader(I(a, 0)); }
+long DistWinIncHeaderCallback(const DM_Args& a) { return DistWinIncHeader(I(a, 0)); }
+
+// Exports.
+long DistWinAsciiSaveFileCallback(const DM_Args& a) {
+  return DistWinAsciiSaveFile(I(a, 0), a.Str(1), a.Str(2), I(a, 3), I(a, 4), a.Str(5), a.Str(6));
 }
+long DistWinSaveDadispCallback(const DM_Args& a) { return DistWinSaveDadisp(I(a, 0), a.Str(1), a.Str(2)); }
+long DistWinInitSaveOptionsCallback(const DM_Args& a) {
+  return DistWinInitSaveOptions(a.Obj(0), a.Obj(1), a.Obj(2), a.Obj(3), a.Obj(4));
+}
+// The third and fifth arguments (primary and by-signal buttons) are not read.
+long DistWinStoreOptionsCallback(const DM_Args& a) {
+  return DistWinStoreOptions(a.Obj(0), a.Obj(1), a.Obj(3), I(a, 5), I(a, 6));
+}
+long DistWinPresentSampleFreqCallback(const DM_Args& a) { return DistWinPresentSampleFreq(I(a, 0), a.Obj(1)); }
+
+// Printing.
+long TaskWinPrintSetupCallback(const DM_Args&) { return TaskWinPrintSetup(); }
+long TaskWinPrintListCallback(const DM_Args& a) { return TaskWinPrintList(a.Obj(0), a.Str(1)); }
+long TaskWinAutoPrintStoreCallback(const DM_Args& a) { return TaskWinAutoPrintStore(a.Str(0), a.Str(1)); }
+long TaskWinAutoPrintSetupCallback(const DM_Args& a) { return TaskWinAutoPrintSetup(a.Obj(0), a.Obj(1)); }
+long DistWinPrintCallback(const DM_Args& a) { return DistWinPrint(I(a, 0), a.Str(1)); }
+long ZXpriOutDistCallback(const DM_Args& a) { return ZXpriOutDist(I(a, 0), I(a, 1), I(a, 2)); }
 
 long TaskWinSetDefFileTypeCallback(const DM_Args& a) {
   TaskWinSetDefFileType(static_cast<int>(a.Int(0)));
@@ -141,26 +172,26 @@ const std::vector<DM_FuncMap>& ZXcallbackTable() {
       {"TaskWinDelete", &TaskWinDeleteCallback},
       {"TaskWinArrange", &TaskWinArrangeCallback},
       {"TaskWinMerge", &TaskWinMergeCallback},
-      {"TaskWinPrintSetup", nullptr},
-      {"TaskWinPrintList", nullptr},
+      {"TaskWinPrintSetup", &TaskWinPrintSetupCallback},
+      {"TaskWinPrintList", &TaskWinPrintListCallback},
       {"TaskWinGetAutoOpen", &TaskWinGetAutoOpenCallback},
-      {"TaskWinAutoPrintStore", nullptr},
-      {"TaskWinAutoPrintSetup", nullptr},
+      {"TaskWinAutoPrintStore", &TaskWinAutoPrintStoreCallback},
+      {"TaskWinAutoPrintSetup", &TaskWinAutoPrintSetupCallback},
       {"TaskWinSetDefFileType", &TaskWinSetDefFileTypeCallback},
       {"TaskWinGetDefFileType", &TaskWinGetDefFileTypeCallback},
-      {"DistWinAsciiSaveFile", nullptr},
-      {"DistWinStoreOptions", nullptr},
-      {"DistWinInitSaveOptions", nullptr},
-      {"DistWinPresentSampleFreq", nullptr},
+      {"DistWinAsciiSaveFile", &DistWinAsciiSaveFileCallback},
+      {"DistWinStoreOptions", &DistWinStoreOptionsCallback},
+      {"DistWinInitSaveOptions", &DistWinInitSaveOptionsCallback},
+      {"DistWinPresentSampleFreq", &DistWinPresentSampleFreqCallback},
       {"DistWinOpen", &DistWinOpenCallback},
       {"DistWinClose", &DistWinCloseCallback},
       {"DistWinSaveAs", &DistWinSaveAsCallback},
-      {"DistWinPrint", nullptr},
+      {"DistWinPrint", &DistWinPrintCallback},
       {"DistWinUndo", &DistWinUndoCallback},
       {"DistWinHide", &DistWinHideCallback},
-      {"DistWinComment", nullptr},
-      {"DistWinHeader", nullptr},
-      {"DistWinIncHeader", nullptr},
+      {"DistWinComment", &DistWinCommentCallback},
+      {"DistWinHeader", &DistWinHeaderCallback},
+      {"DistWinIncHeader", &DistWinIncHeaderCallback},
       {"DistWinHome", &DistWinHomeCallback},
       {"DistWinTimeScroll", &DistWinTimeScrollCallback},
       {"DistWinResize", &DistWinResizeCallback},
@@ -172,8 +203,8 @@ const std::vector<DM_FuncMap>& ZXcallbackTable() {
       {"DistWinMeasure", &DistWinMeasureCallback},
       {"DistWinSetMenuItems", &DistWinSetMenuItemsCallback},
       {"DistWinSetStartDir", &DistWinSetStartDirCallback},
-      {"DistWinSaveComment", nullptr},
-      {"DistWinQueryComment", nullptr},
+      {"DistWinSaveComment", &DistWinSaveCommentCallback},
+      {"DistWinQueryComment", &DistWinQueryCommentCallback},
       {"DistWinExit", &DistWinExitCallback},
       {"DistWinQueryMerge", &DistWinQueryMergeCallback},
       {"DistWinSetEqualScale", &DistWinSetEqualScaleCallback},
@@ -195,7 +226,7 @@ const std::vector<DM_FuncMap>& ZXcallbackTable() {
       {"DbTmplApply", &DbTmplApplyCallback},
       {"DbTmplSetSelected", &DbTmplSetSelectedCallback},
       {"ChannelEvent", &ChannelEventCallback},
-      {"EdittextEvent", nullptr},
+      {"EdittextEvent", &EdittextEventCallback},
       {"ZXXdirOpen", &ZXXdirOpenCallback},
       {"ZXXdirMerge", &ZXXdirMergeCallback},
       {"ZXXdirFillPtTmpl", &ZXXdirFillPtTmplCallback},
@@ -211,11 +242,11 @@ const std::vector<DM_FuncMap>& ZXcallbackTable() {
       {"ZXmainChkPrint", &ZXmainChkPrintCallback},
       {"ZXtestTest", &ZXtestTestCallback},
       {"ZXdisWinSetGrid", &ZXdisWinSetGridCallback},
-      {"ZXpriOutDist", nullptr},
+      {"ZXpriOutDist", &ZXpriOutDistCallback},
       {"ZXXwinLetOtherRun", &ZXXwinLetOtherRunCallback},
       {"DistWinZoomInit", &DistWinZoomInitCallback},
-      {"DistWinSaveDadisp", nullptr},
-      {"ZXQueueExtEvent", nullptr},
+      {"DistWinSaveDadisp", &DistWinSaveDadispCallback},
+      {"ZXQueueExtEvent", &ZXQueueExtEventCallback},
       {"ZXmainChkCommandLine", &ZXmainChkCommandLineCallback},
   };
   return table;

@@ -9,6 +9,10 @@
 #include "zentrix/app/zx_kit.h"
 #include "zentrix/app/zx_start.h"
 #include "zentrix/app/zx_browser.h"
+#include "zentrix/app/zx_comment.h"
+#include "zentrix/app/zx_mouse.h"
+#include "zentrix/app/zx_print.h"
+#include "zentrix/app/zx_printer.h"
 #include "zentrix/app/zx_measure.h"
 #include "zentrix/app/zx_navigate.h"
 #include "zentrix/app/zx_signal.h"
@@ -69,6 +73,7 @@ DM_ID ZXmainStart(int argc, char** argv, const std::string& dialogFile) {
     return 0;
   }
   ZXkitInstallHost();
+  ZXprintInstallRun();
   const std::vector<DM_FuncMap>& table = ZXcallbackTable();
   if (!DM_BindCallBacks(table.data(), static_cast<int>(table.size()), dialog))
     DM_TraceMessage("There are some functions missing");
@@ -90,6 +95,9 @@ void ZXappReset() {
   ZXmeasureReset();
   ZXwincmdReset();
   ZXbrowserReset();
+  ZXmouseReset();
+  ZXcommentReset();
+  ZXprinterReset();
 }
 
 int ZXmainRun(int argc, char** argv) {

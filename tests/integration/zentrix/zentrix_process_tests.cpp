@@ -86,15 +86,15 @@ TEST_F(ZentrixProcess, ShowsItsMainWindowWithMenusAndEndsFromTheFileMenu) {
   ASSERT_TRUE(shot.ok()) << shot.error;
   EXPECT_EQ(tqv::testing::ReadFile(png).substr(1, 3), "PNG");
   // The menus are there: a greyed item is refused, an enabled one works.
-  EXPECT_EQ(client_.Menu(kMain, "File|Print setup...").status, Status::kRefused);
+  EXPECT_EQ(client_.Menu(kMain, "Edit|Colour...").status, Status::kRefused);
   EXPECT_TRUE(client_.Menu(kMain, "Help|Topics...").ok());
   EXPECT_TRUE(client_.Find(WindowRef::Caption("Zentrix Help Topics"), 10000).ok());
   auto exited = client_.Menu(kMain, "File|Exit");
   EXPECT_TRUE(exited.ok()) << exited.error;
   EXPECT_EQ(zentrix.Wait(20000), 0);
-  // The kit's log tells the names that are still missing.
+  // Every callback is bound: the kit's log names none missing.
   std::string log = tqv::testing::ReadFile(start_ / "idmtrace.log");
-  EXPECT_NE(log.find("There are some functions missing"), std::string::npos) << log;
+  EXPECT_EQ(log.find("There are some functions missing"), std::string::npos) << log;
 }
 
 TEST_F(ZentrixProcess, TheHelpBrowserShowsAnIndexAndATopic) {

@@ -48,9 +48,9 @@ TEST_F(AppTest, StartCleansOnlyTheStartFolderBindsAndShowsTheMainWindow) {
   EXPECT_EQ(tqv::testing::ReadFile(start_ / "idmtrace.log").substr(0, 3), "old");
   EXPECT_TRUE(std::filesystem::exists(start_ / "idx.log"));
   EXPECT_EQ(tqv::testing::ReadFile(start_ / "sub" / "idm4.log"), "old");
-  EXPECT_TRUE(HasMessage("There are some functions missing"));
-  EXPECT_TRUE(HasMessage("DM error 5: function without callback: function DistWinPrint has no callback"));
-  EXPECT_FALSE(HasMessage("DM error 5: function without callback: function ZXhelpInitiate has no callback"));
+  // Every function the dialog declares has its callback.
+  EXPECT_FALSE(HasMessage("There are some functions missing"));
+  for (const std::string& m : DM_Messages()) EXPECT_EQ(m.find("DM error 5"), std::string::npos) << m;
   HWND main = Hwnd(Id("WiZentrix"));
   ASSERT_NE(main, nullptr);
   EXPECT_TRUE(IsWindowVisible(main));

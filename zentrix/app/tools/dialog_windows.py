@@ -17,10 +17,10 @@ window WiDist@N@ {
   xleft @X@ ytop @Y@ width 100 height 92
   menu MnDistFile "&File" {
     item MiDistSaveAs "Save &as..." { on select { set WiSaveAs.userdata = @N@  run RuSaveAsOpen } }
-    item MiDistPrint "&Print..." { sensitive false }
-    item MiDistExport "&Export values..." { sensitive false }
-    item MiDistComment "&Comment..." { sensitive false }
-    item MiDistHeader "&Header..." { sensitive false }
+    item MiDistPrint "&Print..." { on select { set WiPrint.userdata = @N@  run RuPrintShow } }
+    item MiDistExport "&Export values..." { on select { set WiExport.userdata = @N@  run RuExportShow } }
+    item MiDistComment "&Comment..." { on select { set WiComment.userdata = @N@  call DistWinComment(@N@) } }
+    item MiDistHeader "&Header..." { on select { call DistWinHeader(@N@) } }
     separator
     item MiDistClose "&Close" { on select { run RuCloseDist@N@ } }
   }
@@ -104,6 +104,7 @@ window WiDist@N@ {
 }
 
 rule RuCloseDist@N@ {
+  call DistWinQueryComment(@N@)
   if call DistWinClose(@N@) {
     set WiDist@N@.MnDistView.MiDistGrid.active = false
     set WiDist@N@.MnDistView.MiDistMeasure.active = false
