@@ -466,10 +466,7 @@ void ZXpaintRow(int n, int digital, int number, HDC hdc, int width, int height) 
   const ZXdistWin* w = ZXwinFind(n);
   ZXchannelRow* row = ZXrowFind(n, digital, number);
   if (w == nullptr || row == nullptr || row->signals.empty()) return;
-  if (!ZXlabelWidthKnown()) {
-    ZXlabelWidthFix(static_cast<int>(ZXkitGetInt(row->canvas, DM_Attr::realwidth) -
-                                     ZXkitGetInt(ZXwinObject(n, ".GrTimeScale.CaTimeScale"), DM_Attr::realwidth)));
-  }
+  ZXlabelWidthFixFrom(n, row->canvas);
   RowView v;
   v.hdc = hdc;
   v.n = n;

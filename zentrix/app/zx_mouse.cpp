@@ -203,6 +203,7 @@ long ChannelEvent(const DM_Event* event) {
   const int n = row->window;
   const ZXdistWin* w = ZXwinFind(n);
   if (w == nullptr) return 0;
+  ZXlabelWidthFixFrom(n, row->canvas);
   MouseState& s = S();
   s.window = n;
   s.digital = row->digital;

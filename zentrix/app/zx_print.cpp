@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/gdi/record.h"
 #include "platform/print/print.h"
 #include "platform/text/numbers.h"
 #include "zentrix/app/zx_draw.h"
@@ -426,6 +427,32 @@ std::vector<std::vector<Placed>> Blocks(const ZXprintRows& list, int lineHeight)
   return blocks;
 }
 
+// The pages of a block, each with its start, points and margin.
+template <class F>
+void ForEachPage(const Job& job, F f) {
+  Page page;
+  page.start = job.plan.start;
+  page.number = 1;
+  while (page.start < job.plan.end) {
+    const bool margin = !(job.continuous && page.number > 1);
+    page.margin = margin ? kMargin : 0;
+    page.width = margin ? kCurves : kPage;
+    page.points = margin ? job.plan.points : ZXprintPointsWithoutMargin(job.plan.points);
+    if (!f(page)) return;
+    page.start += static_cast<long long>(page.points) * job.plan.step;
+    ++page.number;
+    if (job.plan.onePage) return;
+  }
+}
+
+void DrawPage(const Job& job, const Page& page, const std::vector<Placed>& block) {
+  DrawFrame(job, page);
+  for (const Placed& p : block) {
+    if (p.digital) DrawDigitalRow(job, page, *p.row, p.y, p.index);
+    else DrawAnalogueRow(job, page, *p.row, p.y, p.h);
+  }
+}
+
 int PrintPages(Job& job, const ZXprintRows& list) {
   HDC dc = job.dc;
   char title[40] = "";
@@ -437,29 +464,53 @@ int PrintPages(Job& job, const ZXprintRows& list) {
   }
   int rc = 0;
   for (const std::vector<Placed>& block : Blocks(list, job.lineHeight)) {
-    Page page;
-    page.start = job.plan.start;
-    page.number = 1;
-    while (page.start < job.plan.end && rc == 0) {
-      const bool margin = !(job.continuous && page.number > 1);
-      page.margin = margin ? kMargin : 0;
-      page.width = margin ? kCurves : kPage;
-      page.points = margin ? job.plan.points : ZXprintPointsWithoutMargin(job.plan.points);
+    ForEachPage(job, [&](const Page& page) {
       ZXXwinLetOtherRun();
-      DrawFrame(job, page);
-      for (const Placed& p : block) {
-        if (p.digital) DrawDigitalRow(job, page, *p.row, p.y, p.index);
-        else DrawAnalogueRow(job, page, *p.row, p.y, p.h);
-      }
+      DrawPage(job, page, block);
       if (Escape(dc, NEWFRAME, 0, nullptr, nullptr) <= 0) rc = 1;
-      page.start += static_cast<long long>(page.points) * job.plan.step;
-      ++page.number;
-      if (job.plan.onePage) break;
-    }
+      return rc == 0;
+    });
+    if (rc != 0) break;
   }
   if (rc == 0) Escape(dc, ENDDOC, 0, nullptr, nullptr);
   else Escape(dc, ABORTDOC, 0, nullptr, nullptr);
   return rc;
+}
+
+// What a print of window (set) n needs, on a context with the page mapping
+// and the printer font set.
+Job MakeJob(HDC dc, int n, int whole, int interactive) {
+  Job job;
+  job.dc = dc;
+  job.n = n;
+  job.interactive = interactive != 0;
+  ZXsetGetRate(n, job.rate);
+  ZXsetGetTriggerPos(n, job.trigger);
+  const int total = ZXnavTotal(n);
+  const ZXdistWin* w = ZXwinFind(n);
+  const int first = w ? w->first : 1, width = w ? w->width : total;
+  job.plan = ZXprintPlan(first, width, total, whole != 0, job.interactive,
+                         tqv::text::AtoI(Setting("VALUES_PER_PAGE", "450")));
+  job.continuous = Yes(Setting("PRINT_CONTINUOUS", "N"));
+  job.digitalAsLine = Yes(Setting("PRINT_DIG_AS_LINE", "N"));
+  job.grid = w != nullptr && w->grid;
+  job.measure = job.interactive ? ZXmeasureOf(n) : nullptr;
+  job.frameText = FrameText(n);
+  int ends[kMaxSegments], full[kMaxSegments], count = 0;
+  if (ZXsetGetSegments(n, kMaxSegments, ends, full, count) == ZX_OK) job.segmentEnds.assign(ends, ends + count);
+  job.lineHeight = std::max(1, ZXpriLineHeight());
+  return job;
+}
+
+ZXprintRows ListFor(int n, int whole, int interactive) {
+  return interactive ? ZXprintListOfWindow(n, whole == 0) : ZXprintListOfTemplate(n);
+}
+
+void PageMapping(HDC dc) {
+  SetMapMode(dc, MM_ANISOTROPIC);
+  SetWindowExtEx(dc, kPage, kPage, nullptr);
+  SetViewportExtEx(dc, GetDeviceCaps(dc, HORZRES), -GetDeviceCaps(dc, VERTRES), nullptr);
+  SetViewportOrgEx(dc, 0, GetDeviceCaps(dc, VERTRES), nullptr);
 }
 
 // The set's sample file must be there for the native and COMTRADE formats.
@@ -575,36 +626,43 @@ ZXpagePlan ZXprintPlan(int first, int width, int total, bool whole, bool interac
 int ZXprintCurves(int n, int whole, int interactive) {
   HDC dc = ZXpriGetDC();
   if (dc == nullptr) return 1;
-  Job job;
-  job.dc = dc;
-  job.n = n;
-  job.interactive = interactive != 0;
-  ZXsetGetRate(n, job.rate);
-  ZXsetGetTriggerPos(n, job.trigger);
-  const int total = ZXnavTotal(n);
-  const ZXdistWin* w = ZXwinFind(n);
-  const int first = w ? w->first : 1, width = w ? w->width : total;
-  job.plan = ZXprintPlan(first, width, total, whole != 0, job.interactive,
-                         tqv::text::AtoI(Setting("VALUES_PER_PAGE", "450")));
-  job.continuous = Yes(Setting("PRINT_CONTINUOUS", "N"));
-  job.digitalAsLine = Yes(Setting("PRINT_DIG_AS_LINE", "N"));
-  job.grid = w != nullptr && w->grid;
-  job.measure = job.interactive ? ZXmeasureOf(n) : nullptr;
-  job.frameText = FrameText(n);
-  int ends[kMaxSegments], full[kMaxSegments], count = 0;
-  if (ZXsetGetSegments(n, kMaxSegments, ends, full, count) == ZX_OK) job.segmentEnds.assign(ends, ends + count);
-  const ZXprintRows list = job.interactive ? ZXprintListOfWindow(n, whole == 0) : ZXprintListOfTemplate(n);
   const int saved = SaveDC(dc);
-  SetMapMode(dc, MM_ANISOTROPIC);
-  SetWindowExtEx(dc, kPage, kPage, nullptr);
-  SetViewportExtEx(dc, GetDeviceCaps(dc, HORZRES), -GetDeviceCaps(dc, VERTRES), nullptr);
-  SetViewportOrgEx(dc, 0, GetDeviceCaps(dc, VERTRES), nullptr);
+  PageMapping(dc);
   ZXpriFontSelect();
-  job.lineHeight = std::max(1, ZXpriLineHeight());
-  const int rc = PrintPages(job, list);
+  Job job = MakeJob(dc, n, whole, interactive);
+  const int rc = PrintPages(job, ListFor(n, whole, interactive));
   ZXpriFontRelease();
   RestoreDC(dc, saved);
   return rc;
+}
+
+int ZXprintPageCount(int n, int whole, int interactive) {
+  HDC dc = tqv::gdi::CreateRecordingDC(tqv::gdi::ScreenDevice());
+  Job job = MakeJob(dc, n, whole, interactive);
+  int pages = 0;
+  for (size_t b = Blocks(ListFor(n, whole, interactive), job.lineHeight).size(); b > 0; --b)
+    ForEachPage(job, [&](const Page&) { return ++pages > 0; });
+  DeleteDC(dc);
+  return pages;
+}
+
+bool ZXprintDrawPage(HDC dc, int n, int whole, int interactive, int block, int number) {
+  const int saved = SaveDC(dc);
+  PageMapping(dc);
+  Job job = MakeJob(dc, n, whole, interactive);
+  const ZXprintRows list = ListFor(n, whole, interactive);
+  const auto blocks = Blocks(list, job.lineHeight);
+  bool drawn = false;
+  if (block >= 0 && block < static_cast<int>(blocks.size())) {
+    ForEachPage(job, [&](const Page& page) {
+      if (page.number != number) return true;
+      DrawPage(job, page, blocks[static_cast<size_t>(block)]);
+      drawn = true;
+      return false;
+    });
+  }
+  RestoreDC(dc, saved);
+  return drawn;
 }
 
 int ZXprintHeader(int n, int ownPrinter) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/gdi/gdi.h"
+
 // One signal of the print list.
 struct ZXprintItem {
   int digital = 0;
@@ -53,6 +55,12 @@ int ZXprintPointsWithoutMargin(int points);
 // The curves of window (set) n on the current printer; 0, 20 when the
 // printer refused the document, 1 when a page failed.
 int ZXprintCurves(int n, int whole, int interactive);
+// The pages such a print has (every block's pages).
+int ZXprintPageCount(int n, int whole, int interactive);
+// Draws page `number` (from 1) of block `block` (from 0) of that print on
+// any context (the page mapping is set and put back); false when there is
+// no such page. The printer font is the context's current font.
+bool ZXprintDrawPage(HDC dc, int n, int whole, int interactive, int block, int number);
 int ZXprintHeader(int n, int ownPrinter);
 int ZXprintComment(int n, int ownPrinter);
 int ZXprintTemplate(int n, int ownPrinter);

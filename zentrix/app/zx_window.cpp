@@ -245,6 +245,12 @@ void ZXlabelWidthFix(int pixels) {
   if (S().labelWidth < 0) S().labelWidth = std::max(0, pixels);
 }
 
+void ZXlabelWidthFixFrom(int n, DM_ID rowCanvas) {
+  if (ZXlabelWidthKnown()) return;
+  ZXlabelWidthFix(static_cast<int>(ZXkitGetInt(rowCanvas, DM_Attr::realwidth) -
+                                   ZXkitGetInt(ZXwinObject(n, ".GrTimeScale.CaTimeScale"), DM_Attr::realwidth)));
+}
+
 DM_ID ZXwinObject(int n, std::string_view sub) {
   return DM_PathToID(0, "WiDist" + std::to_string(n) + std::string(sub));
 }

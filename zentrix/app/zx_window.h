@@ -99,6 +99,9 @@ const char* ZXhandleTextObject(int handle);
 int ZXlabelWidth();
 bool ZXlabelWidthKnown();
 void ZXlabelWidthFix(int pixels);
+// Fixes the label width from a row of window n (its canvas's real width
+// less the time scale's) when it is not known yet.
+void ZXlabelWidthFixFrom(int n, DM_ID rowCanvas);
 
 // Object of window n: "WiDist<n>" followed by sub (".GrAnaWin"); 0 when unknown.
 DM_ID ZXwinObject(int n, std::string_view sub = {});

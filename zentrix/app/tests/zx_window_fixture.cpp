@@ -1,8 +1,14 @@
 #include "zentrix/app/tests/zx_window_fixture.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 
+#include "platform/fs/file_api.h"
+#include "platform/print/print.h"
 #include "platform/testing/test_files.h"
 #include "platform/ui/automation.h"
 #include "zentrix/app/zx_draw.h"
@@ -11,7 +17,55 @@
 #include "zentrix/app/zx_wincmd.h"
 #include "zentrix/records/zx_record.h"
 
+extern char** environ;
+
 namespace zxtest {
+
+std::string RunProgram(const std::vector<std::string>& argv) {
+  int pipes[2];
+  if (pipe(pipes) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipes[1], 1);
+  posix_spawn_file_actions_addclose(&actions, pipes[0]);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipes[1]);
+  std::string out;
+  char buffer[4096];
+  ssize_t n;
+  while (rc == 0 && (n = read(pipes[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
+  close(pipes[0]);
+  if (rc == 0) waitpid(pid, nullptr, 0);
+  return out;
+}
+
+std::vector<std::string> PdfPageTexts(const std::string& file) {
+  std::string text = RunProgram({"pdftotext", "-layout", file, "-"});
+  std::vector<std::string> pages;
+  size_t pos = 0;
+  for (size_t ff; (ff = text.find('\f', pos)) != std::string::npos; pos = ff + 1) pages.push_back(text.substr(pos, ff - pos));
+  return pages;
+}
+
+void PrintTest::SetUp() {
+  WindowTest::SetUp();
+  ASSERT_TRUE(tqv::print::InstallPrinter("PDF", "WINSPOOL", "FILE:", true));
+  CreateDirectoryA(tqv::print::SpoolDir().substr(0, tqv::print::SpoolDir().rfind('\\')).c_str(), nullptr);
+  CreateDirectoryA(tqv::print::SpoolDir().c_str(), nullptr);
+  MarkJobs();
+}
+
+size_t PrintTest::Jobs() const { return tqv::print::FinishedJobs().size(); }
+
+std::string PrintTest::LastPdf() const {
+  auto jobs = tqv::print::FinishedJobs();
+  return jobs.size() > jobsBefore_ ? jobs.back().file : std::string();
+}
 
 TestRecording SineRecording(int samples) {
   TestRecording rec;

@@ -62,6 +62,25 @@ class WindowTest : public AppTest {
   std::string Folder() const { return start_.string() + "/"; }
 };
 
+// Runs a program with arguments (no shell) and gives its standard output.
+std::string RunProgram(const std::vector<std::string>& argv);
+// The text of each page of a PDF file (pdftotext).
+std::vector<std::string> PdfPageTexts(const std::string& file);
+
+// A window test with a PDF printer "PDF" as the default printer.
+class PrintTest : public WindowTest {
+ protected:
+  void SetUp() override;
+  // The file of the last finished print job, "" when none.
+  std::string LastPdf() const;
+  size_t JobsBefore() const { return jobsBefore_; }
+  size_t Jobs() const;
+  void MarkJobs() { jobsBefore_ = Jobs(); }
+
+ private:
+  size_t jobsBefore_ = 0;
+};
+
 // Records of one kind (lines, texts ...) and texts drawn.
 std::vector<tqv::gdi::Record> OfKind(const std::vector<tqv::gdi::Record>& records, tqv::gdi::Op op);
 std::vector<std::string> Texts(const std::vector<tqv::gdi::Record>& records);
