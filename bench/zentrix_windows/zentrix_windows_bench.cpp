@@ -4,8 +4,7 @@
 //                         and 64 digital rows, the time scale, the zoom bar)
 //                         on a recording context, as the kit's paint asks
 //   ScrollStep/<samples>  one step of the time scroll bar and the repaint
-// The recordings are made in memory (one block of 10,000 samples per
-// channel, repeated for the long one), so the figures show what the window
+// The recordings are made in memory (bench/support/zx_memory_recording.h), so the figures show what the window
 // costs, not what a file costs to read. Prints repaints per second, the
 // time of one repaint (aim: under 30 ms) and the ratio between the two
 // lengths (aim: near 1: the work follows the drawn values, not the length).
@@ -20,6 +19,7 @@
 #include "bench/support/bench_machine.h"
 #include "bench/support/rate_reporter.h"
 #include "bench/support/run_benchmarks.h"
+#include "bench/support/zx_memory_recording.h"
 #include "outside/dialogkit/dm.h"
 #include "platform/gdi/record.h"
 #include "platform/session/session.h"
@@ -41,44 +41,7 @@ namespace fs = std::filesystem;
 
 constexpr int kAnalogue = 32;
 constexpr int kDigital = 64;
-constexpr int kBlock = 10000;
-constexpr int kRate = 1000;
-
-int g_samples = kBlock;  // the length the next open makes
-
-// A recording made in memory: every channel one block of kBlock samples,
-// repeated up to g_samples.
-int OpenInMemory(int, ZXpath, int id, ZXrecord& rec) {
-  rec.hasFrequency = 1;
-  rec.nominalFrequency = 50;
-  rec.recordedRate = kRate;
-  rec.segmentCount = 1;
-  rec.segments[0] = ZXsegment{kRate, g_samples, 1};
-  rec.recordedCount = g_samples;
-  rec.anaCount = kAnalogue;
-  rec.digCount = kDigital;
-  rec.startTime = ZXtime{1078999507, 0};
-  rec.triggerTime = ZXtime{1078999508, 0};
-  const int repeat = g_samples / kBlock;
-  for (int c = 1; c <= kAnalogue; ++c) {
-    ZXanaChan* chan = nullptr;
-    std::int32_t* data = nullptr;
-    if (ZXanaNew(id, c, chan) != 0 || ZXanaAddBlock(chan, kRate, kBlock, repeat, 1, data, 0) != 0) return 1;
-    chan->unit = c % 2 ? "A" : "kV";
-    for (int i = 0; i < kBlock; ++i) data[i] = static_cast<int>(1000 * std::sin(2 * M_PI * 50 * i / kRate + c));
-  }
-  for (int c = 1; c <= kDigital; ++c) {
-    ZXdigChan* chan = nullptr;
-    std::int32_t* data = nullptr;
-    if (ZXdigNew(id, c, chan) != 0 || ZXdigAddBlock(chan, kRate, kBlock, repeat, 1, data, 0) != 0) return 1;
-    for (int i = 0; i < kBlock; ++i) data[i] = (i / (c + 7)) % 2;
-  }
-  ZXrecApplyRate(id, kRate);
-  ZXrecCalcRanges(id);
-  return 0;
-}
-
-int CloseInMemory(int) { return 0; }
+constexpr int kBlock = tqv::bench::MemoryRecordings::kBlock;
 
 struct Window {
   std::vector<DM_ID> canvases;
@@ -107,9 +70,8 @@ void CollectCanvases(DM_ID object, std::vector<DM_ID>& out) {
 }
 
 // Opens a recording of `samples` into window n.
-bool OpenWindow(int n, int samples) {
-  g_samples = samples;
-  if (ZXsetOpen(n, "R0000001.00" + std::to_string(n), BinDir().string(), ZX_FMT_BINREC, 0) != 0) return false;
+bool OpenWindow(tqv::bench::MemoryRecordings& recordings, int n, int samples) {
+  if (recordings.OpenSet(n, samples, kAnalogue, kDigital, BinDir().string()) != 0) return false;
   if (ZXwinFill(n, "NORMAL.TPL") != 0) return false;
   ZXkitSetBool(ZXwinObject(n), DM_Attr::visible, true);
   tqv::ui::automation::Pump();
@@ -180,13 +142,10 @@ int main(int argc, char** argv) {
   tqv::ui::Init();
   fs::current_path(machine.work());
   fs::copy_file(BinDir() / "NORMAL.TPL", machine.work() / "NORMAL.TPL");
-  const ZXformatOps saved = ZXformatTable[ZX_FMT_BINREC];
-  ZXformatTable[ZX_FMT_BINREC] = ZXformatOps{};
-  ZXformatTable[ZX_FMT_BINREC].open = &OpenInMemory;
-  ZXformatTable[ZX_FMT_BINREC].close = &CloseInMemory;
+  tqv::bench::MemoryRecordings recordings;
   int code = 1;
-  if (ZXmainStart(1, g_argv, (BinDir() / "zentrix_nt.bin").string()) == 0 || !OpenWindow(1, kBlock) ||
-      !OpenWindow(2, 1000 * kBlock)) {
+  if (ZXmainStart(1, g_argv, (BinDir() / "zentrix_nt.bin").string()) == 0 || !OpenWindow(recordings, 1, kBlock) ||
+      !OpenWindow(recordings, 2, 1000 * kBlock)) {
     std::fprintf(stderr, "zentrix_windows_bench: the windows do not open\n");
   } else {
     tqv::bench::RateReporter reporter;
@@ -199,7 +158,6 @@ int main(int argc, char** argv) {
   }
   ZXappReset();
   ZXstoreReset();
-  ZXformatTable[ZX_FMT_BINREC] = saved;
   DM_ShutDown();
   tqv::session::ResetForTests();
   return code;

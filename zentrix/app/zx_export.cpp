@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "zentrix/app/zx_kit.h"
@@ -18,7 +19,6 @@
 namespace {
 
 constexpr int kBlock = 1000;               // samples read at a time
-constexpr size_t kFlushAt = 1 << 16;       // bytes gathered before a write
 
 struct Item {
   int digital = 0;
@@ -69,23 +69,34 @@ std::string Setting(const char* key, const char* fallback) {
   return v;
 }
 
-// Gathers text and writes it in large pieces.
+// Gathers text in a buffer of its own and writes it in large pieces.
 class Output {
  public:
-  explicit Output(std::FILE* f) : f_(f) { text_.reserve(kFlushAt + 4096); }
-  std::string& text() { return text_; }
-  void Maybe() {
-    if (text_.size() >= kFlushAt) Flush();
+  explicit Output(std::FILE* f) : f_(f), buffer_(kBuffer) {}
+  // Room for n characters at the returned position; Used() takes them.
+  char* Room(size_t n) {
+    if (used_ + n > buffer_.size()) Flush();
+    if (n > buffer_.size()) buffer_.resize(n);
+    return buffer_.data() + used_;
+  }
+  void Used(char* end) { used_ = static_cast<size_t>(end - buffer_.data()); }
+  void Put(char c) { *Room(1) = c, ++used_; }
+  void Put(std::string_view text) {
+    char* at = Room(text.size());
+    std::memcpy(at, text.data(), text.size());
+    used_ += text.size();
   }
   void Flush() {
-    if (!text_.empty() && std::fwrite(text_.data(), 1, text_.size(), f_) != text_.size()) ok_ = false;
-    text_.clear();
+    if (used_ > 0 && std::fwrite(buffer_.data(), 1, used_, f_) != used_) ok_ = false;
+    used_ = 0;
   }
   bool ok() const { return ok_; }
 
  private:
+  static constexpr size_t kBuffer = 1 << 18;
   std::FILE* f_;
-  std::string text_;
+  std::vector<char> buffer_;
+  size_t used_ = 0;
   bool ok_ = true;
 };
 
@@ -99,11 +110,12 @@ void WriteValues(int n, bool raw, char rowEnd, char separator, bool names, std::
   const ZXvalueFormat digital("%d", ZXvalueFormat::Kind::Raw, "%d");
   if (names) {
     for (size_t i = 0; i < items.size(); ++i) {
-      if (i > 0) out.text() += separator;
-      out.text() += NameOf(n, items[i]);
+      if (i > 0) out.Put(separator);
+      out.Put(NameOf(n, items[i]));
     }
-    out.text() += rowEnd;
+    out.Put(rowEnd);
   }
+  const size_t room = items.size() * (ZXvalueFormat::kMostText + 1) + 1;
   const long long end = static_cast<long long>(w->first) + w->width;
   for (long long pos = w->first; pos < end; pos += kBlock) {
     const int count = static_cast<int>(std::min<long long>(kBlock, end - pos));
@@ -116,15 +128,17 @@ void WriteValues(int n, bool raw, char rowEnd, char separator, bool names, std::
       rows = std::min(rows, delivered);
     }
     for (int k = 0; k < rows; ++k) {
+      char* at = out.Room(room);
       for (size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) out.text() += separator;
+        if (i > 0) *at++ = separator;
         const Item& item = items[i];
-        if (item.digital) digital.Append(out.text(), static_cast<long long>(item.raw[static_cast<size_t>(k)]));
-        else if (raw) rawFormat.Append(out.text(), static_cast<long long>(item.raw[static_cast<size_t>(k)]));
-        else physical.Append(out.text(), item.physical[static_cast<size_t>(k)]);
+        const size_t s = static_cast<size_t>(k);
+        if (item.digital) at = digital.Write(at, static_cast<long long>(item.raw[s]));
+        else if (raw) at = rawFormat.Write(at, static_cast<long long>(item.raw[s]));
+        else at = physical.Write(at, item.physical[s]);
       }
-      out.text() += rowEnd;
-      out.Maybe();
+      *at++ = rowEnd;
+      out.Used(at);
     }
   }
 }
@@ -178,7 +192,7 @@ long DistWinAsciiSaveFile(int n, std::string_view fileName, std::string_view fol
       std::vector<Item> one;
       one.push_back(std::move(item));
       WriteValues(n, raw, v, r, names, one, out);
-      out.text() += r;
+      out.Put(r);
     }
   }
   out.Flush();
@@ -192,7 +206,7 @@ long DistWinSaveDadisp(int n, std::string_view fileName, std::string_view folder
   ZXatomicFile file(target, "w");
   if (!file.ok()) return 1;
   Output out(file.file());
-  std::string& t = out.text();
+  std::string t;
   ZXpath path;
   ZXsetGetPath(n, path);
   char line[256];
@@ -228,8 +242,11 @@ long DistWinSaveDadisp(int n, std::string_view fileName, std::string_view folder
       t += unit + ",";
     }
     t += "\nHORZ_UNITS mSec\nDATA\n";
+    out.Put(t);
+    t.clear();
     WriteValues(n, false, '\n', ' ', false, items, out);
   }
+  out.Put(t);
   out.Flush();
   if (out.ok()) file.Commit();
   return 1;

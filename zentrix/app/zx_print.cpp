@@ -143,16 +143,7 @@ std::string FrameText(int n) {
   ZXsetGetObject(n, object);
   station = station.substr(0, std::min<size_t>(station.size(), 20));
   object = object.substr(0, std::min<size_t>(object.size(), 20));
-  std::string when;
-  ZXtime trig;
-  if (ZXsetGetTrigger(n, trig) == ZX_OK) {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
-    ZXtimeSplit(trig, year, month, day, hour, minute, second, ms);
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "%d %s %d  %02d:%02d:%02d.%03d", day,
-                  ZXtext("StMon" + std::to_string(month + 1)).c_str(), year + 1900, hour, minute, second, ms);
-    when = buf;
-  }
+  const std::string when = ZXtriggerText(n);
   if (object.empty()) return full + "   " + ZXtext("StStation") + ": " + station + "   " + when;
   return full + "  " + ZXtext("StStation") + ": " + station + "  " + ZXtext("StObject") + ": " + object + "   " + when;
 }
@@ -465,7 +456,9 @@ int PrintPages(Job& job, const ZXprintRows& list) {
   int rc = 0;
   for (const std::vector<Placed>& block : Blocks(list, job.lineHeight)) {
     ForEachPage(job, [&](const Page& page) {
-      ZXXwinLetOtherRun();
+      // The waiting messages run before each page (without a timer's wait,
+      // which would cost a tenth of a second a page).
+      ZXXwinServePending();
       DrawPage(job, page, block);
       if (Escape(dc, NEWFRAME, 0, nullptr, nullptr) <= 0) rc = 1;
       return rc == 0;

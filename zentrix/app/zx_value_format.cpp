@@ -1,7 +1,9 @@
 // Value formats of the exports.
 #include "zentrix/app/zx_value_format.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <vector>
 
@@ -95,32 +97,107 @@ void ZXvalueFormat::Parse() {
   precision_ = only.precision < 0 ? 6 : only.precision;
 }
 
+namespace {
+
+char* Put(char* out, std::string_view text) {
+  const size_t n = std::min(text.size(), ZXvalueFormat::kMostText - 1);
+  std::memcpy(out, text.data(), n);
+  return out + n;
+}
+
+}  // namespace
+
+namespace {
+
+constexpr unsigned long long kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+
+constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the n lowest decimal digits of v, zeros in front.
+char* Digits(char* out, unsigned long long v, int n) {
+  char* end = out + n;
+  char* at = end;
+  while (at - out >= 2) {
+    const unsigned d = static_cast<unsigned>(v % 100) * 2;
+    v /= 100;
+    *--at = kPairs[d + 1];
+    *--at = kPairs[d];
+  }
+  if (at > out) *--at = static_cast<char>('0' + v % 10);
+  return end;
+}
+
+// The text "%.<precision>f" gives, computed exactly from the double's bits:
+// mantissa x 10^precision, shifted by the exponent, rounded half to even
+// as printf does. False when the result would not fit 63 bits (the caller
+// then takes the general conversion).
+bool FixedFast(double value, int precision, char*& out) {
+  if (precision > 9) return false;
+  unsigned long long bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  const bool negative = bits >> 63;
+  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  unsigned long long mantissa = bits & ((1ull << 52) - 1);
+  if (biased == 0x7FF) return false;
+  int exponent = biased == 0 ? -1074 : biased - 1075;
+  if (biased != 0) mantissa |= 1ull << 52;
+  unsigned __int128 n = static_cast<unsigned __int128>(mantissa) * kPowers[precision];
+  unsigned long long units;
+  if (exponent >= 0) {
+    if (exponent > 10 || (n << exponent) >> 63 != 0) return false;
+    units = static_cast<unsigned long long>(n << exponent);
+  } else if (-exponent >= 120) {
+    units = 0;  // far below the last digit
+  } else {
+    const int shift = -exponent;
+    unsigned __int128 q = n >> shift;
+    const unsigned __int128 r = n - (q << shift);
+    const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+    if (r > half || (r == half && (q & 1))) ++q;
+    if (q >> 63 != 0) return false;
+    units = static_cast<unsigned long long>(q);
+  }
+  if (negative) *out++ = '-';
+  const unsigned long long whole = units / kPowers[precision];
+  out = std::to_chars(out, out + 24, whole).ptr;
+  if (precision > 0) {
+    *out++ = '.';
+    out = Digits(out, units % kPowers[precision], precision);
+  }
+  return true;
+}
+
+}  // namespace
+
+char* ZXvalueFormat::Write(char* out, double value) const {
+  if (kind_ == Kind::Raw) return Write(out, static_cast<long long>(value));
+  if (plain_ && std::isfinite(value)) {
+    char* start = Put(out, prefix_);
+    char* at = start;
+    if (FixedFast(value, precision_, at)) return Put(at, suffix_);
+    auto r = std::to_chars(start, out + kMostText - suffix_.size() - 1, value, std::chars_format::fixed, precision_);
+    if (r.ec == std::errc()) return Put(r.ptr, suffix_);
+  }
+  return Put(out, ZXformatText(format_, {value}));
+}
+
+char* ZXvalueFormat::Write(char* out, long long value) const {
+  if (kind_ == Kind::Physical) return Write(out, static_cast<double>(value));
+  if (!plain_) return Put(out, ZXformatText(format_, {static_cast<std::int64_t>(value)}));
+  char* start = Put(out, prefix_);
+  auto r = std::to_chars(start, start + 32, value);
+  return Put(r.ptr, suffix_);
+}
+
 void ZXvalueFormat::Append(std::string& out, double value) const {
-  if (kind_ == Kind::Raw) return Append(out, static_cast<long long>(value));
-  if (!plain_ || !std::isfinite(value)) {
-    out += ZXformatText(format_, {value});
-    return;
-  }
-  char buffer[400];
-  auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision_);
-  if (r.ec != std::errc()) {
-    out += ZXformatText(format_, {value});
-    return;
-  }
-  out += prefix_;
-  out.append(buffer, r.ptr);
-  out += suffix_;
+  char buffer[kMostText];
+  out.append(buffer, Write(buffer, value));
 }
 
 void ZXvalueFormat::Append(std::string& out, long long value) const {
-  if (kind_ == Kind::Physical) return Append(out, static_cast<double>(value));
-  if (!plain_) {
-    out += ZXformatText(format_, {static_cast<std::int64_t>(value)});
-    return;
-  }
-  char buffer[32];
-  auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out += prefix_;
-  out.append(buffer, r.ptr);
-  out += suffix_;
+  char buffer[kMostText];
+  out.append(buffer, Write(buffer, value));
 }

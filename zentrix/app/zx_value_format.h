@@ -22,6 +22,11 @@ class ZXvalueFormat {
 
   void Append(std::string& out, double value) const;
   void Append(std::string& out, long long value) const;
+  // Writes the value's text at out, which has room for kMostText
+  // characters; returns the end of what was written.
+  static constexpr size_t kMostText = 512;
+  char* Write(char* out, double value) const;
+  char* Write(char* out, long long value) const;
 
  private:
   void Parse();

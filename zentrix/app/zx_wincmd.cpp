@@ -312,6 +312,12 @@ long ZXXwinLetOtherRun() {
     }
     KillTimer(nullptr, id);
   }
+  ZXXwinServePending();
+  return 1;
+}
+
+void ZXXwinServePending() {
+  MSG msg;
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
       PostQuitMessage(static_cast<int>(msg.wParam));  // left for the loop that ends on it
@@ -320,7 +326,6 @@ long ZXXwinLetOtherRun() {
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
-  return 1;
 }
 
 int ZXwinLoadTemplate(int n, std::string_view templateName) {

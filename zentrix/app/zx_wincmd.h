@@ -27,6 +27,9 @@ long ZXtestTest(int number);
 long ZXXwinSetCursor(int wait);
 long ZXXwinSetTimer(std::string_view rule, std::string_view object, int seconds);
 long ZXXwinLetOtherRun();
+// The second half of ZXXwinLetOtherRun: serves the window messages waiting
+// now, without first waiting for a timer (the print's page loop).
+void ZXXwinServePending();
 
 // 0 when the window now shows the template; 1 after StErrLoadTmpl (the
 // window keeps its previous template when it can).

@@ -82,16 +82,7 @@ std::string Title(int n) {
   ZXsetGetObject(n, object);
   station = Cut(station, 10);
   object = Cut(object, 10);
-  std::string when;
-  ZXtime trig;
-  if (ZXsetGetTrigger(n, trig) == ZX_OK) {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
-    ZXtimeSplit(trig, year, month, day, hour, minute, second, ms);
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "%d %s %d  %02d:%02d:%02d.%03d", day,
-                  ZXtext("StMon" + std::to_string(month + 1)).c_str(), year + 1900, hour, minute, second, ms);
-    when = buf;
-  }
+  const std::string when = ZXtriggerText(n);
   const std::string nr = "[" + std::to_string(n) + "]   ";
   if (object.empty()) return nr + ZXtext("StStation") + ": " + station + "   " + when;
   return nr + ZXtext("StStation") + ": " + station + "  " + ZXtext("StObject") + ": " + object + "  " + when;
@@ -206,6 +197,17 @@ bool FillFromTemplate(int n, ZXdistWin& w) {
 }
 
 }  // namespace
+
+std::string ZXtriggerText(int n) {
+  ZXtime trig;
+  if (ZXsetGetTrigger(n, trig) != ZX_OK) return {};
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
+  ZXtimeSplit(trig, year, month, day, hour, minute, second, ms);
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%d %s %d  %02d:%02d:%02d.%03d", day,
+                ZXtext("StMon" + std::to_string(month + 1)).c_str(), year + 1900, hour, minute, second, ms);
+  return buf;
+}
 
 std::array<ZXcolour, ZX_COLOURS>& ZXcolourTable() {
   static std::array<ZXcolour, ZX_COLOURS> table = MakeColours();

@@ -148,6 +148,10 @@ void ZXselect(int n, int signal, int digital);
 void ZXwinSetMouseMode(int n, int mode);
 void ZXwinSetModified(int n, int value);
 
+// The trigger time of window n as titles and print frames show it
+// ("12 Mar 2024  10:15:30.250"); empty without a trigger.
+std::string ZXtriggerText(int n);
+
 // Rows of a window of one kind in list order (pointers into the table).
 std::vector<ZXchannelRow*> ZXwinRows(int n, int digital);
 

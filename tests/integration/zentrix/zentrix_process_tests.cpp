@@ -1,6 +1,7 @@
 // Zentrix as a process on a fresh machine: its main window with its menus
 // as a PNG, the help browser driven from outside, a path with blanks on its
-// command line, and a dialog file beside the program that does not load.
+// command line, a dialog file beside the program that does not load, a
+// recording opened from the command line, and the print run.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,11 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs/file_api.h"
+#include "platform/fs/path.h"
+#include "platform/machine/machine.h"
+#include "platform/print/print.h"
 #include "platform/session/session.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/test_files.h"
 #include "platform/ui/remote_client.h"
 #include "tests/integration/session/process_helper.h"
+#include "zentrix/records/zx_set.h"
 
 namespace {
 
@@ -180,4 +186,40 @@ TEST_F(ZentrixProcess, ARecordingNamedOnTheCommandLineOpensIntoTheFirstWindow) {
     if (row.hwnd == found.value) EXPECT_FALSE(row.visible);
   ASSERT_TRUE(client_.Menu(kMain, "File|Exit").ok());
   EXPECT_EQ(zentrix.Wait(20000), 0);
+}
+
+TEST_F(ZentrixProcess, ThePrintRunPrintsTheUploadProgramsListsOnTheAutomaticPrinterAndEnds) {
+  ASSERT_TRUE(tqv::print::InstallPrinter("PDF", "WINSPOOL", "FILE:", true));
+  const std::string spool = tqv::print::SpoolDir();
+  ASSERT_TRUE(CreateDirectoryA(spool.substr(0, spool.rfind('\\')).c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryA(spool.c_str(), nullptr));
+  // The sample recording in a folder with a blank, and a native copy of it
+  // on drive C: and on drive D: (the same file name in the same folder).
+  const fs::path c = *tqv::machine::DriveRoot('C');
+  const fs::path d = machine_.root() / "d";
+  fs::create_directories(c / "rec 1");
+  fs::create_directories(c / "data");
+  fs::create_directories(d / "data");
+  tqv::machine::SetDrive('D', d);
+  for (const char* f : {"FAULT.CFG", "FAULT.DAT"})
+    fs::copy_file(tqv::testing::SourceDir() / "distmill" / "samples" / f, c / "rec 1" / f);
+  ASSERT_EQ(ZXsetOpenFile(0, "FAULT.CFG", "C:\\rec 1\\", 2), 0);
+  ASSERT_EQ(ZXsetSaveAs(0, "A.ZTH", "C:\\data\\", 1), 0);
+  ZXsetClose(0);
+  for (const char* f : {"A.ZTH", "A.ZTX"}) fs::copy_file(c / "data" / f, d / "data" / f);
+  // Three lists of the upload program in its folder (the start folder + ..\MOVAN).
+  const fs::path movan = start_.parent_path() / "MOVAN";
+  fs::create_directories(movan);
+  tqv::testing::WriteFile(movan / "MVN-ZTX.001", "-p C:\\rec 1\\FAULT.CFG\n! the upload program's comment\n");
+  tqv::testing::WriteFile(movan / "MVN-ZTX.002", "-p -h C:\\data\\A.ZTH\n");
+  tqv::testing::WriteFile(movan / "MVN-ZTX.003", "-p C:\\data\\A.ZTH\n-p D:\\data\\A.ZTH\n");
+  Child& zentrix = Start({"-p"});
+  EXPECT_EQ(zentrix.Wait(60000), 0);
+  for (const char* list : {"MVN-ZTX.001", "MVN-ZTX.002", "MVN-ZTX.003"}) EXPECT_FALSE(fs::exists(movan / list)) << list;
+  // Each recording printed whole: its comment (none written yet: a
+  // document without pages), header and curves; the header entry: its
+  // header; the native recording on two drives printed once.
+  std::vector<fs::path> pdfs;
+  for (const auto& e : fs::directory_iterator(*tqv::fs::ToNative(spool))) pdfs.push_back(e.path());
+  EXPECT_EQ(pdfs.size(), 3u + 1u + 3u);
 }

@@ -3,6 +3,10 @@
 // export options dialog.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
 #include "platform/testing/test_files.h"
 #include "zentrix/app/tests/zx_window_fixture.h"
 #include "zentrix/app/zx_export.h"
@@ -88,6 +92,31 @@ TEST(ValueFormats, TakeOnlyOneConversionOfTheirKind) {
     if (c.kind == K::Physical) f.Append(out, c.value);
     else f.Append(out, static_cast<long long>(c.value));
     EXPECT_EQ(out, c.text) << c.format;
+  }
+}
+
+TEST(ValueFormats, FixedPointTextIsWhatPrintfGives) {
+  std::vector<double> values = {0.0, -0.0, 0.5, -0.5, 1.0000005, 0.0000005, 2.5e-7, -1e-9, 58.750001430511475,
+                                123456.7890125, 9999999.9999995, 1e7, 1e12, -3.14159265358979, 0.125, 1.0 / 3};
+  std::uint64_t seed = 88172645463325252ull;
+  for (int i = 0; i < 20000; ++i) {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    const double scale = std::pow(10.0, static_cast<int>(seed % 14) - 6);
+    values.push_back((static_cast<double>(seed >> 11) / 9007199254740992.0 - 0.5) * scale);
+    values.push_back(static_cast<int>(seed % 200001 - 100000) * 0.01f);
+  }
+  for (int precision : {0, 1, 3, 6, 9, 12}) {
+    const std::string format = "%." + std::to_string(precision) + "f";
+    ZXvalueFormat f(format, ZXvalueFormat::Kind::Physical, "%f");
+    for (double v : values) {
+      char expected[512];
+      std::snprintf(expected, sizeof expected, format.c_str(), v);
+      std::string out;
+      f.Append(out, v);
+      ASSERT_EQ(out, expected) << format << " of " << v;
+    }
   }
 }
 
