@@ -70,7 +70,7 @@ void BM_AsciiExport(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * size);
   state.SetItemsProcessed(state.iterations() * size);
 }
-BENCHMARK(BM_AsciiExport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AsciiExport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 
 void BM_PlainWrite(benchmark::State& state) {
   const fs::path target = g_work / "PLAIN.TXT";
@@ -83,7 +83,7 @@ void BM_PlainWrite(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(g_exported.size()));
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(g_exported.size()));
 }
-BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 
 void BM_PrintWhole(benchmark::State& state) {
   for (auto _ : state) {
@@ -93,7 +93,7 @@ void BM_PrintWhole(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * g_pages);
 }
-BENCHMARK(BM_PrintWhole)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrintWhole)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DrawPolylines(benchmark::State& state) {
   std::vector<POINT> line(kPointsPerPage);
@@ -116,14 +116,21 @@ void BM_DrawPolylines(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * g_pages);
 }
-BENCHMARK(BM_DrawPolylines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawPolylines)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void PrintRatio(const tqv::bench::RateReporter& r, const char* run, const char* base, const char* what, const char* unit,
                 double scale) {
-  auto a = r.rates().find(run), b = r.rates().find(base);
-  if (a == r.rates().end() || b == r.rates().end() || a->second <= 0) return;
-  std::printf("%-22s %10.1f %s, baseline %10.1f %s: the baseline is %.2f x as fast\n", what, a->second * scale, unit,
-              b->second * scale, unit, b->second / a->second);
+  // Runs are timed by the clock on the wall (writes wait for the disk),
+  // which Google Benchmark adds to their names with their iterations.
+  auto rate = [&](const std::string& name) {
+    for (const auto& [key, value] : r.rates())
+      if (key == name || key.rfind(name + "/", 0) == 0) return value;
+    return 0.0;
+  };
+  const double a = rate(run), b = rate(base);
+  if (a <= 0 || b <= 0) return;
+  std::printf("%-22s %10.1f %s, baseline %10.1f %s: the baseline is %.2f x as fast\n", what, a * scale, unit, b * scale,
+              unit, b / a);
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ void RenderPage(HDC hdc, Job& job) {
   cairo_pdf_surface_set_size(job.pdf, w, h);
   gdi::detail::Painter painter(cairo_surface_reference(job.pdf));
   cairo_scale(painter.cr(), 72.0 / d.dpiX, 72.0 / d.dpiY);
-  for (const auto& rec : records) painter.Draw(rec);
+  painter.DrawPage(records);
   cairo_show_page(painter.cr());
 }
 

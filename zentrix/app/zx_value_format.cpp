@@ -116,26 +116,29 @@ constexpr char kPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// Writes the n lowest decimal digits of v, zeros in front.
-char* Digits(char* out, unsigned long long v, int n) {
-  char* end = out + n;
+// Writes the kCount lowest decimal digits of v, zeros in front.
+template <int kCount>
+inline char* Digits(char* out, unsigned long long v) {
+  char* end = out + kCount;
   char* at = end;
-  while (at - out >= 2) {
+  for (int left = kCount; left >= 2; left -= 2) {
     const unsigned d = static_cast<unsigned>(v % 100) * 2;
     v /= 100;
     *--at = kPairs[d + 1];
     *--at = kPairs[d];
   }
-  if (at > out) *--at = static_cast<char>('0' + v % 10);
+  if constexpr (kCount % 2 == 1) *--at = static_cast<char>('0' + v % 10);
   return end;
 }
 
 // The text "%.<precision>f" gives, computed exactly from the double's bits:
 // mantissa x 10^precision, shifted by the exponent, rounded half to even
 // as printf does. False when the result would not fit 63 bits (the caller
-// then takes the general conversion).
-bool FixedFast(double value, int precision, char*& out) {
-  if (precision > 9) return false;
+// then takes the general conversion). The precision is a constant of each
+// instance, so that its divisions become multiplications.
+template <int kPrecision>
+bool FixedFastOf(double value, char*& out) {
+  constexpr unsigned long long kScale = kPowers[kPrecision];
   unsigned long long bits;
   std::memcpy(&bits, &value, sizeof bits);
   const bool negative = bits >> 63;
@@ -144,7 +147,7 @@ bool FixedFast(double value, int precision, char*& out) {
   if (biased == 0x7FF) return false;
   int exponent = biased == 0 ? -1074 : biased - 1075;
   if (biased != 0) mantissa |= 1ull << 52;
-  unsigned __int128 n = static_cast<unsigned __int128>(mantissa) * kPowers[precision];
+  unsigned __int128 n = static_cast<unsigned __int128>(mantissa) * kScale;
   unsigned long long units;
   if (exponent >= 0) {
     if (exponent > 10 || (n << exponent) >> 63 != 0) return false;
@@ -161,13 +164,29 @@ bool FixedFast(double value, int precision, char*& out) {
     units = static_cast<unsigned long long>(q);
   }
   if (negative) *out++ = '-';
-  const unsigned long long whole = units / kPowers[precision];
+  const unsigned long long whole = units / kScale;
   out = std::to_chars(out, out + 24, whole).ptr;
-  if (precision > 0) {
+  if constexpr (kPrecision > 0) {
     *out++ = '.';
-    out = Digits(out, units % kPowers[precision], precision);
+    out = Digits<kPrecision>(out, units - whole * kScale);
   }
   return true;
+}
+
+bool FixedFast(double value, int precision, char*& out) {
+  switch (precision) {
+    case 0: return FixedFastOf<0>(value, out);
+    case 1: return FixedFastOf<1>(value, out);
+    case 2: return FixedFastOf<2>(value, out);
+    case 3: return FixedFastOf<3>(value, out);
+    case 4: return FixedFastOf<4>(value, out);
+    case 5: return FixedFastOf<5>(value, out);
+    case 6: return FixedFastOf<6>(value, out);
+    case 7: return FixedFastOf<7>(value, out);
+    case 8: return FixedFastOf<8>(value, out);
+    case 9: return FixedFastOf<9>(value, out);
+    default: return false;
+  }
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 // recording opened from the command line, and the print run.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/fs/file_api.h"
@@ -134,7 +136,13 @@ TEST_F(ZentrixProcess, TheHelpBrowserShowsAnIndexAndATopic) {
 TEST_F(ZentrixProcess, ARecordingWithBlanksInItsFolderIsTheStartFile) {
   Child& zentrix = Start({"C:\\data\\rec", "1\\A0000001.ZTH"});
   ASSERT_TRUE(client_.Find(kMain, 20000).ok());
+  // The start rule sets the text once no callback runs: the window may be
+  // found before that, so the text is waited for (bounded).
   auto shown = client_.Describe(kMain, ControlRef::Text("C:\\data\\rec 1\\A0000001.ZTH"));
+  for (int i = 0; i < 200 && !shown.ok(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    shown = client_.Describe(kMain, ControlRef::Text("C:\\data\\rec 1\\A0000001.ZTH"));
+  }
   EXPECT_TRUE(shown.ok()) << shown.error;
   ASSERT_TRUE(client_.Menu(kMain, "File|Exit").ok());
   EXPECT_EQ(zentrix.Wait(20000), 0);
@@ -182,8 +190,11 @@ TEST_F(ZentrixProcess, ARecordingNamedOnTheCommandLineOpensIntoTheFirstWindow) {
   ASSERT_TRUE(client_.Menu(window, "File|Close").ok());
   auto listed = client_.List(static_cast<DWORD>(zentrix.pid()));
   ASSERT_TRUE(listed.ok()) << listed.error;
-  for (const auto& row : listed.value)
-    if (row.hwnd == found.value) EXPECT_FALSE(row.visible);
+  for (const auto& row : listed.value) {
+    if (row.hwnd == found.value) {
+      EXPECT_FALSE(row.visible);
+    }
+  }
   ASSERT_TRUE(client_.Menu(kMain, "File|Exit").ok());
   EXPECT_EQ(zentrix.Wait(20000), 0);
 }
