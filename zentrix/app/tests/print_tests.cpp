@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/print/print.h"
 #include "platform/testing/test_files.h"
@@ -12,6 +13,7 @@
 #include "zentrix/app/zx_print.h"
 #include "zentrix/app/zx_printer.h"
 #include "zentrix/app/zx_wincmd.h"
+#include "zentrix/app/zx_window.h"
 #include "zentrix/records/zx_settings.h"
 #include "zentrix/records/zx_text.h"
 
@@ -138,6 +140,31 @@ TEST_F(CurvePrintTest, ARowOfThreeSignalsHasOneScaleBarAndThreeLegendLines) {
   for (const tqv::gdi::Record& r : records)
     if (r.op == tqv::gdi::Op::Text && r.text == "0" && (r.textAlign & TA_CENTER) == TA_RIGHT) ++offsets;
   EXPECT_EQ(offsets, 1);
+}
+
+TEST_F(CurvePrintTest, APageOfOnePointDrawsItAtTheLeftMargin) {
+  TestRecording rec = SineRecording(1);
+  rec.digital.clear();
+  ASSERT_EQ(Open(1, "ONE", rec), 1);
+  HDC dc = tqv::gdi::CreateRecordingDC(tqv::gdi::ScreenDevice());
+  ASSERT_TRUE(ZXprintDrawPage(dc, 1, 0, 1, 0, 1));
+  const std::vector<tqv::gdi::Record> records = tqv::gdi::TakeRecords(dc);
+  DeleteDC(dc);
+  // The frame's lines start at the margin; the curve's pieces in the
+  // signal's colour right of it must lie there too, not at a division by 0.
+  int margin = 1 << 30;
+  for (const tqv::gdi::Record& r : records)
+    if (r.op == tqv::gdi::Op::Line && r.pen.color == RGB(0, 0, 0) && r.points[0].y == r.points[1].y)
+      margin = std::min(margin, static_cast<int>(r.points[0].x));
+  ASSERT_LT(margin, 1 << 30);
+  const COLORREF colour = ZXcolourTable()[static_cast<size_t>(ZXsigFind(1, 0, 1)->colour)].rgb;
+  int pieces = 0;
+  for (const tqv::gdi::Record& r : records) {
+    if (r.op != tqv::gdi::Op::Line || r.pen.color != colour || r.points[1].x < margin) continue;
+    ++pieces;
+    for (const POINT& p : r.points) EXPECT_LE(std::abs(p.x - margin), 2) << p.x;
+  }
+  EXPECT_GT(pieces, 0);
 }
 
 TEST_F(CurvePrintTest, TheTemplateListNamesEverySignal) {
