@@ -38,6 +38,40 @@ constexpr DWORD kUpdateMode = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 constexpr DWORD kReadMode = STGM_READ | STGM_SHARE_DENY_WRITE;
 
 std::u16string W(const std::string& s) { return tqv::text::AnsiToWide(s); }
+
+// The packed instance to unpack into instance id. The folder is shared by
+// several clients and no longer emptied before each packing, so "the first
+// .zpt file" of the folder is taken as the one meant: the instance's own
+// file when there is one (a decompress copies the file in under the
+// target's id), else the file written last (a copy or cut packs the source
+// instance under its own id, and a paste unpacks it into another).
+bool FindPath(const std::string& folder, const std::string& id, std::string& path) {
+  const std::string own = folder + "\\" + id + ".zpt";
+  if (GetFileAttributesA(own.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    path = own;
+    return true;
+  }
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA((folder + "\\*.zpt").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  std::uint64_t newest = 0;
+  std::string name;
+  do {
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    const std::uint64_t t = (std::uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+    if (name.empty() || t > newest || (t == newest && std::string(data.cFileName) < name)) {
+      newest = t;
+      name = data.cFileName;
+    }
+  } while (FindNextFileA(find, &data));
+  FindClose(find);
+  if (name.empty()) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return false;
+  }
+  path = folder + "\\" + name;
+  return true;
+}
 std::string A(std::u16string_view s) { return tqv::text::WideToAnsi(s); }
 
 HRESULT LastErrorCode() { return SystemErrorCode(GetLastError()); }
@@ -394,11 +428,8 @@ HRESULT CQmdVkx700ConfigObj::ReadInstance(BSTR pwcsInstID) {
   if (FAILED(hr)) return hr;
   hr = GetInstanceBase("ReadInstance", base);
   if (FAILED(hr)) return hr;
-  // Only the file named by the instance id is read: another client may
-  // have left its own file in the folder.
-  const std::string zpt = folder + "\\" + m_instanceId + ".zpt";
-  if (GetFileAttributesA(zpt.c_str()) == INVALID_FILE_ATTRIBUTES)
-    return Error(LastErrorCode(), "FindPath: There is no such file.");
+  std::string zpt;
+  if (!FindPath(folder, m_instanceId, zpt)) return Error(LastErrorCode(), "FindPath: There is no such file.");
   hr = ReadStreams2File(base, zpt);
   return FAILED(hr) ? hr : S_OK;
 }

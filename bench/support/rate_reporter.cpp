@@ -14,6 +14,11 @@ void RateReporter::ReportRuns(const std::vector<Run>& runs) {
   }
 }
 
+double RateReporter::Rate(const std::string& name) const {
+  auto it = rates_.find(name);
+  return it == rates_.end() ? 0.0 : it->second;
+}
+
 void RateReporter::PrintRatesRelativeTo(const std::string& base, const char* baseUnit, const char* unit) const {
   auto b = rates_.find(base);
   if (b == rates_.end() || b->second <= 0) return;

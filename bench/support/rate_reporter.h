@@ -15,6 +15,8 @@ class RateReporter : public benchmark::ConsoleReporter {
 
   // items_per_second of every run that counted items, by benchmark name.
   const std::map<std::string, double>& rates() const { return rates_; }
+  // The rate of one run; 0 when it counted none (or did not run).
+  double Rate(const std::string& name) const;
   // Real seconds per iteration of every measured run, by benchmark name.
   const std::map<std::string, double>& secondsPerIteration() const { return seconds_; }
 

@@ -44,9 +44,29 @@ void FakeLine::FailChecks(bool fail) {
   failChecks_ = fail;
 }
 
+void FakeLine::SetModemStatus(DWORD status) {
+  std::lock_guard lock(mutex_);
+  modem_ = status;
+}
+
 int FakeLine::xonRequests() const {
   std::lock_guard lock(mutex_);
   return xonRequests_;
+}
+
+bool FakeLine::dtr() const {
+  std::lock_guard lock(mutex_);
+  return dtr_;
+}
+
+bool FakeLine::rts() const {
+  std::lock_guard lock(mutex_);
+  return rts_;
+}
+
+bool FakeLine::breakOn() const {
+  std::lock_guard lock(mutex_);
+  return break_;
 }
 
 std::shared_ptr<FakeLine> InstallFakeLine(const std::string& devicePath) {
@@ -81,9 +101,17 @@ class FakeDevice final : public Device {
   }
   bool SetQueueSizes(DWORD rx, DWORD tx) override { return inner_->SetQueueSizes(rx, tx); }
   bool GetSettings(LineSettings* s) const override { return inner_->GetSettings(s); }
-  bool Configure(const LineSettings& s) override { return inner_->Configure(s); }
+  bool Configure(const LineSettings& s) override {
+    if (!inner_->Configure(s)) return false;
+    std::lock_guard lock(line_->mutex_);
+    line_->dtr_ = s.dtr != DtrControl::kDisable;
+    line_->rts_ = s.rts != RtsControl::kDisable;
+    return true;
+  }
   bool SetTimeouts(const Timeouts& t) override { return inner_->SetTimeouts(t); }
+  bool GetTimeouts(Timeouts* t) const override { return inner_->GetTimeouts(t); }
   bool Read(void* buffer, DWORD size, DWORD* read) override { return inner_->Read(buffer, size, read); }
+  bool ReadNow(void* buffer, DWORD size, DWORD* read) override { return inner_->ReadNow(buffer, size, read); }
 
   bool Write(const void* data, DWORD size, DWORD* written) override {
     Release();
@@ -93,6 +121,16 @@ class FakeDevice final : public Device {
       return true;
     }
     return inner_->Write(data, size, written);
+  }
+
+  bool WriteNow(const void* data, DWORD size, DWORD* written) override {
+    Release();
+    if (Held() || !held_.empty()) {
+      held_.append(static_cast<const char*>(data), size);
+      *written = size;
+      return true;
+    }
+    return inner_->WriteNow(data, size, written);
   }
 
   bool ClearErrors(DWORD* errors, LineStatus* status) override {
@@ -133,21 +171,44 @@ class FakeDevice final : public Device {
     return inner_->SetXon();
   }
 
-  bool SetBreak(bool on) override { return inner_->SetBreak(on); }
+  bool SetBreak(bool on) override {
+    if (!inner_->SetBreak(on)) return false;
+    std::lock_guard lock(line_->mutex_);
+    line_->break_ = on;
+    return true;
+  }
+  bool SetDtr(bool on) override { return SetOutput(&FakeLine::dtr_, on, &Device::SetDtr); }
+  bool SetRts(bool on) override { return SetOutput(&FakeLine::rts_, on, &Device::SetRts); }
+  bool GetModemStatus(DWORD* status) override {
+    std::lock_guard lock(line_->mutex_);
+    *status = line_->modem_;
+    return true;
+  }
   DWORD InputWaiting() const override { return inner_->InputWaiting(); }
   DWORD OutputWaiting() const override { return inner_->OutputWaiting() + static_cast<DWORD>(held_.size()); }
+  void WaitReady(bool input, bool output, DWORD ms) override {
+    inner_->WaitReady(input, output && held_.empty(), ms);
+  }
 
  private:
   bool Held() const {
     std::lock_guard lock(line_->mutex_);
     return (line_->holds_ & kTransmitHolds) != 0;
   }
-  // Bytes held back go out once no transmit hold is set.
+  // Bytes held back go out once no transmit hold is set, as far as the
+  // device takes them now.
   void Release() {
     if (held_.empty() || Held()) return;
     DWORD written = 0;
-    inner_->Write(held_.data(), static_cast<DWORD>(held_.size()), &written);
+    inner_->WriteNow(held_.data(), static_cast<DWORD>(held_.size()), &written);
     held_.erase(0, written);
+  }
+
+  bool SetOutput(bool FakeLine::*state, bool on, bool (Device::*set)(bool)) {
+    if (!(inner_.get()->*set)(on)) return false;
+    std::lock_guard lock(line_->mutex_);
+    line_.get()->*state = on;
+    return true;
   }
 
   std::unique_ptr<Device> inner_;

@@ -1,7 +1,8 @@
 #pragma once
 // The fake back end, for tests of what happens on a line the test cannot
-// make happen on a pseudo-terminal: line errors, hold flags, small driver
-// queues. Installed for a device path, it is used by every Port opened on
+// make happen on a pseudo-terminal: line errors, hold flags, modem status,
+// small driver queues; it records the DTR, RTS and break states the port
+// set. Installed for a device path, it is used by every Port opened on
 // that path until it is removed; bytes still go through the real device, so
 // the far side of a pseudo-terminal sees what the program writes.
 //
@@ -28,8 +29,14 @@ class FakeLine {
   void SetMaxQueues(DWORD maxRx, DWORD maxTx);
   // The error check fails with 6 (the device handle went bad).
   void FailChecks(bool fail);
+  // The input lines the port reads (kModem bits).
+  void SetModemStatus(DWORD status);
   // How often the port asked for XON.
   int xonRequests() const;
+  // The output states the port set last (false before it set them).
+  bool dtr() const;
+  bool rts() const;
+  bool breakOn() const;
 
  private:
   friend class FakeDevice;
@@ -39,7 +46,11 @@ class FakeLine {
   DWORD maxRx_ = 0;
   DWORD maxTx_ = 0;
   bool failChecks_ = false;
+  DWORD modem_ = 0;
   int xonRequests_ = 0;
+  bool dtr_ = false;
+  bool rts_ = false;
+  bool break_ = false;
 };
 
 // Installs controls for a device path (as opened, for example

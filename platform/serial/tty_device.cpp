@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include "platform/base/win_errors.h"
 #include "platform/fs/errno_map.h"
 #include "platform/serial/device.h"
+#include "platform/serial/tty_rate.h"
 
 namespace tqv::serial {
 namespace {
@@ -40,13 +43,6 @@ bool RateToCode(DWORD rate, speed_t* code) {
   return false;
 }
 
-DWORD CodeToRate(speed_t code) {
-  for (const auto& r : kRates) {
-    if (r.code == code) return r.rate;
-  }
-  return 0;
-}
-
 long long MonotonicMs() {
   struct timespec ts;
   ::clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -61,6 +57,9 @@ bool Fail(int err) {
 class TtyDevice final : public Device {
  public:
   explicit TtyDevice(int fd) : fd_(fd) {
+    struct stat st;
+    // Unix98 pseudo-terminal slaves have majors 136 to 143.
+    pseudoTerminal_ = ::fstat(fd_, &st) == 0 && major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143;
     ReadPresentSettings();
     serial_icounter_struct counts{};
     if (::ioctl(fd_, TIOCGICOUNT, &counts) == 0) {
@@ -89,12 +88,17 @@ class TtyDevice final : public Device {
     return true;
   }
 
-  bool Configure(const LineSettings& s) override {
-    speed_t code;
-    if (!RateToCode(s.bitRate, &code) || s.dataBits < 5 || s.dataBits > 8) {
+  bool Configure(const LineSettings& given) override {
+    LineSettings s = given;
+    // Two stop bits with 5 data bits are 1.5, as a UART gives them.
+    if (s.dataBits == 5 && s.stopBits == StopBits::kTwo) s.stopBits = StopBits::kOneAndHalf;
+    if (s.bitRate == 0 || s.dataBits < 5 || s.dataBits > 8 ||
+        (s.stopBits == StopBits::kOneAndHalf && s.dataBits != 5)) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return false;
     }
+    speed_t code = B38400;
+    bool standardRate = RateToCode(s.bitRate, &code);
     struct termios t;
     if (::tcgetattr(fd_, &t) != 0) return Fail(errno);
     ::cfmakeraw(&t);
@@ -125,6 +129,10 @@ class TtyDevice final : public Device {
     ::cfsetispeed(&t, code);
     ::cfsetospeed(&t, code);
     if (::tcsetattr(fd_, TCSANOW, &t) != 0) return Fail(errno);
+    if (!standardRate && !SetTtyRate(fd_, s.bitRate)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return false;
+    }
     // Modem lines: a device without them (a pseudo-terminal) refuses, which
     // is not a failure of the settings.
     SetModemLine(TIOCM_DTR, s.dtr != DtrControl::kDisable);
@@ -140,6 +148,42 @@ class TtyDevice final : public Device {
 
   bool SetTimeouts(const Timeouts& timeouts) override {
     timeouts_ = timeouts;
+    return true;
+  }
+
+  bool GetTimeouts(Timeouts* timeouts) const override {
+    *timeouts = timeouts_;
+    return true;
+  }
+
+  bool ReadNow(void* buffer, DWORD size, DWORD* read) override {
+    *read = 0;
+    for (;;) {
+      ssize_t n = ::read(fd_, buffer, size);
+      if (n >= 0) {
+        *read = static_cast<DWORD>(n);
+        return true;
+      }
+      if (errno == EINTR) continue;
+      // Nothing there; a pseudo-terminal whose other side is gone reads EIO.
+      if (errno == EAGAIN || errno == EIO) return true;
+      return Fail(errno);
+    }
+  }
+
+  bool WriteNow(const void* data, DWORD size, DWORD* written) override {
+    *written = 0;
+    const auto* in = static_cast<const unsigned char*>(data);
+    while (*written < size) {
+      ssize_t n = ::write(fd_, in + *written, size - *written);
+      if (n > 0) {
+        *written += static_cast<DWORD>(n);
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno != EAGAIN) return Fail(errno);
+      break;
+    }
     return true;
   }
 
@@ -204,7 +248,11 @@ class TtyDevice final : public Device {
     return true;
   }
 
+  // Bytes a program handed to a pseudo-terminal are on the line already
+  // (the far side's input), as bytes in a UART's transmitter are: a purge
+  // of the output leaves them, and only the port's own queue is dropped.
   bool Purge(bool input, bool output) override {
+    if (output && pseudoTerminal_) output = false;
     int which = input && output ? TCIOFLUSH : input ? TCIFLUSH : TCOFLUSH;
     if (!input && !output) return true;
     if (::tcflush(fd_, which) != 0) return Fail(errno);
@@ -219,6 +267,30 @@ class TtyDevice final : public Device {
   bool SetBreak(bool on) override {
     if (::ioctl(fd_, on ? TIOCSBRK : TIOCCBRK) != 0) return Fail(errno);
     return true;
+  }
+
+  bool SetDtr(bool on) override { return SetModemLine(TIOCM_DTR, on) || NoModemLines(); }
+  bool SetRts(bool on) override { return SetModemLine(TIOCM_RTS, on) || NoModemLines(); }
+
+  bool GetModemStatus(DWORD* status) override {
+    *status = 0;
+    int lines = 0;
+    if (::ioctl(fd_, TIOCMGET, &lines) != 0) return NoModemLines();
+    if (lines & TIOCM_CTS) *status |= kModemCts;
+    if (lines & TIOCM_DSR) *status |= kModemDsr;
+    if (lines & TIOCM_RNG) *status |= kModemRing;
+    if (lines & TIOCM_CAR) *status |= kModemRlsd;
+    return true;
+  }
+
+  void WaitReady(bool input, bool output, DWORD ms) override {
+    struct pollfd p{fd_, static_cast<short>((input ? POLLIN : 0) | (output ? POLLOUT : 0)), 0};
+    if (p.events == 0) {
+      struct timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
+      ::nanosleep(&ts, nullptr);
+      return;
+    }
+    ::poll(&p, 1, static_cast<int>(ms));
   }
 
   DWORD InputWaiting() const override {
@@ -236,7 +308,7 @@ class TtyDevice final : public Device {
   void ReadPresentSettings() {
     struct termios t;
     if (::tcgetattr(fd_, &t) != 0) return;
-    DWORD rate = CodeToRate(::cfgetospeed(&t));
+    DWORD rate = GetTtyRate(fd_);
     if (rate != 0) settings_.bitRate = rate;
     switch (t.c_cflag & CSIZE) {
       case CS5: settings_.dataBits = 5; break;
@@ -244,7 +316,9 @@ class TtyDevice final : public Device {
       case CS7: settings_.dataBits = 7; break;
       default: settings_.dataBits = 8; break;
     }
-    settings_.stopBits = (t.c_cflag & CSTOPB) ? StopBits::kTwo : StopBits::kOne;
+    settings_.stopBits = !(t.c_cflag & CSTOPB)     ? StopBits::kOne
+                         : settings_.dataBits == 5 ? StopBits::kOneAndHalf
+                                                   : StopBits::kTwo;
     if (!(t.c_cflag & PARENB)) {
       settings_.parity = Parity::kNone;
     } else if (t.c_cflag & CMSPAR) {
@@ -255,7 +329,13 @@ class TtyDevice final : public Device {
     settings_.parityCheck = (t.c_iflag & INPCK) != 0;
   }
 
-  void SetModemLine(int line, bool on) { ::ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &line); }
+  bool SetModemLine(int line, bool on) { return ::ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &line) == 0; }
+  // A device without modem lines (a pseudo-terminal) refuses their calls:
+  // that is no failure. Other refusals are.
+  static bool NoModemLines() {
+    if (errno == ENOTTY || errno == EINVAL) return true;
+    return Fail(errno);
+  }
 
   // Error counters of drivers that keep them (serial UARTs), as the bits of
   // the errors that happened since the last check.
@@ -282,6 +362,7 @@ class TtyDevice final : public Device {
   }
 
   int fd_;
+  bool pseudoTerminal_ = false;
   LineSettings settings_;
   Timeouts timeouts_;
   DWORD rxSize_ = 0;
@@ -295,7 +376,9 @@ class TtyDevice final : public Device {
 std::unique_ptr<Device> OpenTtyDevice(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    Fail(errno);
+    // A terminal another program holds in exclusive mode is a port in use.
+    if (errno == EBUSY) SetLastError(ERROR_ACCESS_DENIED);
+    else Fail(errno);
     return nullptr;
   }
   if (!::isatty(fd)) {
@@ -303,6 +386,11 @@ std::unique_ptr<Device> OpenTtyDevice(const std::string& path) {
     SetLastError(ERROR_INVALID_FUNCTION);
     return nullptr;
   }
+  // The advisory lock keeps every other opener of the suite away, also one
+  // running as root, which exclusive mode does not stop. Closing the
+  // descriptor releases the lock; the destructor clears exclusive mode,
+  // which would otherwise outlive us while another process (a test rig)
+  // keeps the terminal open.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
     SetLastError(ERROR_ACCESS_DENIED);

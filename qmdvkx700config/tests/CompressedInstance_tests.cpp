@@ -1,5 +1,7 @@
 // Packing an instance into a ".zpt" file and unpacking it into another, and
 // the comparison file of tool and terminal values.
+#include <chrono>
+
 #include "qmdvkx700config/ZptStreams.h"
 #include "zpt_fixture.h"
 
@@ -126,7 +128,24 @@ TEST_F(PackTest, OnlyTheInstancesOwnFileIsWrittenReadAndReplaced) {
   EXPECT_EQ(ReadFile(Folder() / "notes.txt"), "keep");
   EXPECT_EQ(Streams(Folder() / "T1.zpt").count("dat"), 1u);
 
-  // T2 has no file of its own: A.zpt and T1.zpt are not taken.
+}
+
+// A paste unpacks what the last copy packed into another instance: with no
+// file of its own, T2 takes the newest packed instance of the folder, not
+// an older file another client left there; an empty folder has none.
+TEST_F(PackTest, APasteTakesTheNewestPackedInstanceWhenTheTargetHasNoFileOfItsOwn) {
+  SetFolder();
+  std::filesystem::create_directories(Folder());
+  WriteFile(Folder() / "A.zpt", "another client's older file");
+  std::filesystem::last_write_time(Folder() / "A.zpt", std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  WriteFile(File("T1", ".dat"), "Copied value file\r\n1\t7\r\n");
+  automation::AnswerMessageBox(IDNO);
+  ASSERT_EQ(Write("T1"), S_OK) << TakeError();
+  ASSERT_EQ(Read("T2"), S_OK) << TakeError();
+  EXPECT_EQ(ReadFile(File("T2", ".dat")), ReadFile(File("T1", ".dat")));
+
+  std::filesystem::remove(Folder() / "A.zpt");
+  std::filesystem::remove(Folder() / "T1.zpt");
   const std::string t2 = ReadFile(File("T2", ".dat"));
   EXPECT_EQ(Read("T2"), qmd::SystemErrorCode(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(TakeError(), "FindPath: There is no such file.");

@@ -5,9 +5,6 @@
 # and saves PNG snapshots of the rows and of the zones' children list.
 
 step "QmtView: the parameter view control filled from the sample terminal"
-# The local servers the previous part used refuse new clients while they end
-# (about a second after their last release): let them end first.
-sleep 2
 view_dir="$TQV_MACHINE/snapshots"
 mkdir -p "$view_dir"
 if "$bin/qmtview-demo" --instance ViewDemo --element 221 --group 0 \

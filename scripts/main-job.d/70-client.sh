@@ -7,12 +7,8 @@
 # and the module are answered by the unattended policy (C:\Temp\ui-answers.log).
 
 client() { "$bin/tqv-com" create QmtClient.QmtClientObj --local "$@"; }
-# The local servers the previous run used refuse new clients while they end
-# (about a second after their last release): let them end first.
-settle() { sleep 2; }
 
 step "QmtClient: modules, an instance, its elements and function blocks, packed"
-settle
 if client call GetListOfModules '""' \
      use IQmtConfig call CreateInstance Client1 "Bay 1 terminal" VKx700 en call CheckInstanceExistence Client1 VKx700 \
      use IQmtRun call ElementHasParameters Client1 110 VKx700 call GetListOfFBs Client1 VKx700 \
@@ -23,7 +19,6 @@ else
 fi
 
 step "QmtClient: the instance written to the simulated relay and read back"
-settle
 if client use IQmtRun call WriteToTerminal Client1 VKx700 engineer 3 call ReadFromTerminal Client1 VKx700 engineer 3; then
   echo "The simulated terminal's transcript:"
   cut -c1-110 "$TQV_MACHINE/linkhub/terminals/Client1/transcript.txt" | sed 's/^/    /'
@@ -31,9 +26,7 @@ else
   echo "QmtClient: failed (exit $?)"
 fi
 
-step "QmtClient: copy and paste (the pasted instance is named NewTerminal)"
-settle
+step "QmtClient: copy Client1 and paste it as Client2 (the pasted instance is named NewTerminal)"
 client use IQmtRun call Copy Client1 VKx700 || echo "QmtClient: copy failed (exit $?)"
-settle
-client use IQmtRun call Paste Client1 VKx700 || echo "QmtClient: paste failed (exit $?)"
-"$bin/tqv-reg" query 'HKLM\SOFTWARE\Varnel\Vistrel\Tqv\Qmt\Instances\Client1' /v Name
+client use IQmtRun call Paste Client2 VKx700 || echo "QmtClient: paste failed (exit $?)"
+"$bin/tqv-reg" query 'HKLM\SOFTWARE\Varnel\Vistrel\Tqv\Qmt\Instances\Client2' /v Name

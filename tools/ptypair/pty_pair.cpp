@@ -90,6 +90,11 @@ bool PtyPair::ok() const { return sideA_->slave >= 0 && sideB_->slave >= 0; }
 const std::string& PtyPair::a() const { return sideA_->path; }
 const std::string& PtyPair::b() const { return sideB_->path; }
 void PtyPair::SetBitRate(int bitRate) { bitRate_ = bitRate; }
+
+// A master reads the settings of its slave.
+bool PtyPair::SideSettings(bool a, struct termios* settings) const {
+  return ::tcgetattr((a ? sideA_ : sideB_)->master, settings) == 0;
+}
 void PtyPair::SetFilter(bool aToB, std::unique_ptr<ByteFilter> filter) {
   (aToB ? aToB_ : bToA_)->filter = std::move(filter);
 }

@@ -7,8 +7,13 @@
 // With a bit rate, each direction carries at most rate / 10 bytes a second;
 // bytes not yet carried stay with the sending side. Each direction passes
 // its bytes through a filter, where a later script can drop or change them.
+#include <termios.h>
+
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace ptypair {
 
@@ -17,6 +22,22 @@ class ByteFilter {
  public:
   virtual ~ByteFilter() = default;
   virtual void Apply(std::string& bytes) {}
+};
+
+// Counts the bytes a direction carries (after an inner filter's changes);
+// the count may be read from any thread.
+class CountingFilter : public ByteFilter {
+ public:
+  explicit CountingFilter(std::unique_ptr<ByteFilter> inner = nullptr) : inner_(std::move(inner)) {}
+  void Apply(std::string& bytes) override {
+    if (inner_) inner_->Apply(bytes);
+    count_ += bytes.size();
+  }
+  std::uint64_t count() const { return count_.load(); }
+
+ private:
+  std::unique_ptr<ByteFilter> inner_;
+  std::atomic<std::uint64_t> count_{0};
 };
 
 class PtyPair {
@@ -30,7 +51,10 @@ class PtyPair {
   const std::string& a() const;
   const std::string& b() const;
   void SetBitRate(int bitRate);
+  // Set before Run; a filter is used by the pair's thread only.
   void SetFilter(bool aToB, std::unique_ptr<ByteFilter> filter);
+  // The terminal settings of side A (or B) as a program there set them.
+  bool SideSettings(bool a, struct termios* settings) const;
 
   // Carries bytes until stop becomes true (checked at least every 50 ms).
   void Run(const volatile bool& stop);
@@ -41,6 +65,22 @@ class PtyPair {
   std::unique_ptr<Side> sideA_, sideB_;
   std::unique_ptr<Direction> aToB_, bToA_;
   int bitRate_ = 0;
+};
+
+// Runs a pair on a thread of its own while it lives.
+class PairThread {
+ public:
+  explicit PairThread(PtyPair& pair) : thread_([this, &pair] { pair.Run(stop_); }) {}
+  ~PairThread() {
+    stop_ = true;
+    thread_.join();
+  }
+  PairThread(const PairThread&) = delete;
+  PairThread& operator=(const PairThread&) = delete;
+
+ private:
+  volatile bool stop_ = false;
+  std::thread thread_;
 };
 
 }  // namespace ptypair

@@ -1,19 +1,22 @@
 // tqv-ptypair: two pseudo-terminals joined back to back.
 //
-//   tqv-ptypair --info FILE [--bitrate N]
+//   tqv-ptypair --info FILE [--bitrate N] [--script FILE]
 //
 // Writes "a=/dev/pts/X" and "b=/dev/pts/Y" to FILE (whole, once both sides
 // are up) and carries bytes between the sides, at most N bit/s each way when
-// a bit rate is given, until SIGTERM or SIGINT.
+// a bit rate is given, dropping and flipping bytes as the script says
+// (byte_script.h), until SIGTERM or SIGINT.
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <iostream>
 #include <string>
 
+#include "tools/ptypair/byte_script.h"
 #include "tools/ptypair/pty_pair.h"
 
 namespace {
@@ -25,11 +28,13 @@ void OnSignal(int) { g_stop = true; }
 
 int main(int argc, char** argv) {
   std::string info;
+  std::string scriptFile;
   int bitRate = 0;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string a = argv[i];
     if (a == "--info") info = argv[i + 1];
     else if (a == "--bitrate") bitRate = std::atoi(argv[i + 1]);
+    else if (a == "--script") scriptFile = argv[i + 1];
     else {
       std::cerr << "tqv-ptypair: unknown argument " << a << "\n";
       return 2;
@@ -46,6 +51,19 @@ int main(int argc, char** argv) {
     return 1;
   }
   pair.SetBitRate(bitRate);
+  if (!scriptFile.empty()) {
+    std::ifstream in(scriptFile, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ptypair::ByteScript script;
+    std::string error;
+    if (!in.is_open()) error = "cannot read " + scriptFile;
+    if (!error.empty() || !ptypair::ParseByteScript(text, &script, &error)) {
+      std::cerr << "tqv-ptypair: " << error << "\n";
+      return 2;
+    }
+    pair.SetFilter(true, ptypair::MakeScriptFilter(script.aToB));
+    pair.SetFilter(false, ptypair::MakeScriptFilter(script.bToA));
+  }
   std::string text = "a=" + pair.a() + "\nb=" + pair.b() + "\n";
   if (!info.empty()) {
     std::string temp = info + ".tmp" + std::to_string(::getpid());

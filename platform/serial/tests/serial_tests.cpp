@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -33,6 +35,14 @@ class Pty {
   }
   ~Pty() { ::close(fd_); }
   const std::string& slave() const { return slave_; }
+  int master() const { return fd_; }
+  // The terminal settings as the other side of the line sees them (a
+  // pseudo-terminal's master reads its slave's settings).
+  struct termios Settings() const {
+    struct termios t{};
+    EXPECT_EQ(::tcgetattr(fd_, &t), 0);
+    return t;
+  }
   void Send(const std::string& bytes) { ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
   // Everything that arrives within the time given.
   std::string Receive(size_t expected, int timeoutMs = 5000) {
@@ -155,6 +165,9 @@ TEST_F(SerialTest, LineSettingsReadBackAsConfigured) {
       {1200, 7, StopBits::kTwo, Parity::kOdd},   {2400, 8, StopBits::kOne, Parity::kMark},
       {4800, 7, StopBits::kOne, Parity::kSpace}, {9600, 8, StopBits::kOne, Parity::kEven},
       {19200, 8, StopBits::kTwo, Parity::kOdd},  {38400, 7, StopBits::kOne, Parity::kNone},
+      // Free rates, and 5 and 6 data bits (two stop bits with five are 1.5).
+      {1234, 5, StopBits::kOneAndHalf, Parity::kNone}, {250000, 6, StopBits::kTwo, Parity::kMark},
+      {921600, 8, StopBits::kOne, Parity::kNone},
   };
   auto port = Port::Open(pty_.slave());
   ASSERT_TRUE(port);
@@ -174,15 +187,43 @@ TEST_F(SerialTest, LineSettingsReadBackAsConfigured) {
     EXPECT_EQ(back.stopBits, c.stop) << c.rate;
     EXPECT_EQ(back.parity, c.parity) << c.rate;
     EXPECT_EQ(back.parityCheck, s.parityCheck);
+
+    // What the line really is, read from its other side. A pseudo-terminal
+    // forces 8 data bits and no parity bit, and keeps the rest: the rate
+    // (free rates as the free rate code), stop bits, odd and mark/space.
+    struct termios t = pty_.Settings();
+    speed_t code = 0;
+    if (c.rate == 300) code = B300;
+    if (c.rate == 9600) code = B9600;
+    if (c.rate == 921600) code = B921600;
+    if (code) EXPECT_EQ(::cfgetospeed(&t), code);
+    if (c.rate == 1234 || c.rate == 250000) EXPECT_EQ(t.c_cflag & CBAUD, tcflag_t{0010000}) << c.rate;  // BOTHER
+    EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.stop != StopBits::kOne) << c.rate;
+    EXPECT_EQ((t.c_cflag & CMSPAR) != 0, c.parity == Parity::kMark || c.parity == Parity::kSpace) << c.rate;
+    EXPECT_EQ((t.c_cflag & PARODD) != 0, c.parity == Parity::kOdd || c.parity == Parity::kMark) << c.rate;
   }
-  LineSettings bad;
-  bad.bitRate = 1234;
-  SetLastError(0);
-  EXPECT_FALSE(port->Configure(bad));
-  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
-  bad.bitRate = 9600;
-  bad.dataBits = 9;
-  EXPECT_FALSE(port->Configure(bad));
+
+  // Settings the terminal cannot take change nothing.
+  struct BadCase {
+    DWORD rate;
+    BYTE dataBits;
+    StopBits stop;
+  };
+  const BadCase bad[] = {{0, 8, StopBits::kOne},
+                         {9600, 4, StopBits::kOne},
+                         {9600, 9, StopBits::kOne},
+                         {9600, 8, StopBits::kOneAndHalf}};
+  tcflag_t before = pty_.Settings().c_cflag;
+  for (const BadCase& b : bad) {
+    LineSettings s;
+    s.bitRate = b.rate;
+    s.dataBits = b.dataBits;
+    s.stopBits = b.stop;
+    SetLastError(0);
+    EXPECT_FALSE(port->Configure(s)) << b.rate << " " << int(b.dataBits);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  }
+  EXPECT_EQ(pty_.Settings().c_cflag, before);
 }
 
 TEST_F(SerialTest, PseudoTerminalsReportNoErrorsOrHolds) {
@@ -244,6 +285,194 @@ TEST_F(SerialTest, FakeLineReportsInjectedErrorsOnceAndHoldsUntilCleared) {
   EXPECT_FALSE(port->ClearErrors(&errors, &status));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
   RemoveFakeLine(pty_.slave());
+}
+
+TEST_F(SerialTest, QueuedWritesAcceptTheFreeRoomAndMoveOnLater) {
+  auto port = OpenRaw(pty_.slave());
+  ASSERT_TRUE(port);
+  ASSERT_TRUE(port->SetQueueSizes(4096, 2048));
+  // Nobody reads the far side: the device fills up, then the port's own
+  // queue, then nothing more is accepted.
+  std::string block(1000, 'q');
+  DWORD total = 0, accepted = 0;
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_TRUE(port->WriteQueued(block.data(), 1000, &accepted));
+    total += accepted;
+    if (accepted < 1000) break;
+  }
+  EXPECT_LT(accepted, 1000u);
+  EXPECT_EQ(port->OutputWaiting(), 2048u);
+  ASSERT_TRUE(port->WriteQueued(block.data(), 1000, &accepted));
+  EXPECT_EQ(accepted, 0u);
+  // The far side reads: the queue drains while the port idles, in order.
+  std::string got;
+  for (int i = 0; i < 500 && got.size() < total; ++i) {
+    got += pty_.Receive(total - got.size(), 20);
+    port->Idle(5);
+  }
+  EXPECT_EQ(got.size(), total);
+  EXPECT_EQ(port->OutputWaiting(), 0u);
+
+  // A purge drops what waits in the port's queue too.
+  accepted = 1;
+  for (int i = 0; i < 200 && accepted != 0; ++i) port->WriteQueued(block.data(), 1000, &accepted);
+  EXPECT_GT(port->OutputWaiting(), 0u);
+  ASSERT_TRUE(port->Purge(false, true));
+  EXPECT_EQ(port->OutputWaiting(), 0u);
+}
+
+TEST_F(SerialTest, ReadsAheadAreCountedAndDeliveredFirst) {
+  auto port = OpenRaw(pty_.slave());
+  ASSERT_TRUE(port);
+  ASSERT_TRUE(port->SetQueueSizes(16, 16));
+  pty_.Send("0123456789abcdefXYZ");
+  ASSERT_TRUE(WaitInput(*port, 19));
+  char c = 0;
+  DWORD n = 0;
+  ASSERT_TRUE(port->ReadAvailable(&c, 1, &n));
+  EXPECT_EQ(n, 1u);
+  EXPECT_EQ(c, '0');
+  // Fifteen read ahead (the input queue's size), three still in the device.
+  EXPECT_EQ(port->InputWaiting(), 18u);
+  EXPECT_EQ(ReadAll(*port, 4), "1234");
+  DWORD errors = 0;
+  LineStatus status;
+  ASSERT_TRUE(port->ClearErrors(&errors, &status));
+  EXPECT_EQ(status.inQueue, 14u);
+  EXPECT_EQ(ReadAll(*port), "56789abcdefXYZ");
+  ASSERT_TRUE(port->ReadAvailable(&c, 1, &n));
+  EXPECT_EQ(n, 0u);
+}
+
+TEST_F(SerialTest, EventsArriveAsTheMaskAsks) {
+  auto fake = InstallFakeLine(pty_.slave());
+  auto port = OpenRaw(pty_.slave());
+  ASSERT_TRUE(port);
+  DWORD events = 0;
+  SetLastError(0);
+  EXPECT_FALSE(port->WaitEvent(&events, 0));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+
+  LineSettings s;
+  s.eventChar = '\n';
+  ASSERT_TRUE(port->Configure(s));
+  ASSERT_TRUE(port->SetEventMask(kEvRxChar | kEvRxFlag | kEvTxEmpty | kEvDsr | kEvRlsd | kEvErr | kEvBreak | kEvRing));
+  DWORD mask = 0;
+  ASSERT_TRUE(port->GetEventMask(&mask));
+  EXPECT_EQ(mask, kEvRxChar | kEvRxFlag | kEvTxEmpty | kEvDsr | kEvRlsd | kEvErr | kEvBreak | kEvRing);
+
+  // Nothing happens: the wait ends with its time-out.
+  SetLastError(0);
+  EXPECT_FALSE(port->WaitEvent(&events, 30));
+  EXPECT_EQ(GetLastError(), kWriteTimeoutError);
+
+  pty_.Send("abc");
+  ASSERT_TRUE(port->WaitEvent(&events, 5000));
+  EXPECT_EQ(events, kEvRxChar);
+  pty_.Send("line\n");
+  ASSERT_TRUE(port->WaitEvent(&events, 5000));
+  EXPECT_EQ(events, kEvRxChar | kEvRxFlag);
+  EXPECT_EQ(ReadAll(*port), "abcline\n");
+
+  DWORD written = 0;
+  ASSERT_TRUE(port->WriteQueued("out", 3, &written));
+  ASSERT_TRUE(port->WaitEvent(&events, 5000));
+  EXPECT_EQ(events, kEvTxEmpty);
+
+  fake->SetModemStatus(kModemDsr | kModemRlsd | kModemRing);
+  ASSERT_TRUE(port->WaitEvent(&events, 5000));
+  EXPECT_EQ(events, kEvDsr | kEvRlsd | kEvRing);
+  fake->SetModemStatus(kModemDsr);  // ring and carrier going off: only carrier is an event
+  ASSERT_TRUE(port->WaitEvent(&events, 5000));
+  EXPECT_EQ(events, kEvRlsd);
+
+  // Errors wake the wait and are still reported by the next check.
+  fake->InjectErrors(kErrFraming | kErrBreak);
+  ASSERT_TRUE(port->WaitEvent(&events, 5000));
+  EXPECT_EQ(events, kEvErr | kEvBreak);
+  DWORD errors = 0;
+  ASSERT_TRUE(port->ClearErrors(&errors, nullptr));
+  EXPECT_EQ(errors, kErrFraming | kErrBreak);
+  RemoveFakeLine(pty_.slave());
+}
+
+TEST_F(SerialTest, ModemLinesBreakAndDsrFlowThroughTheFakeLine) {
+  auto fake = InstallFakeLine(pty_.slave());
+  auto port = OpenRaw(pty_.slave());
+  ASSERT_TRUE(port);
+  EXPECT_TRUE(fake->dtr());
+  ASSERT_TRUE(port->SetDtr(false));
+  ASSERT_TRUE(port->SetRts(false));
+  EXPECT_FALSE(fake->dtr());
+  EXPECT_FALSE(fake->rts());
+  ASSERT_TRUE(port->SetRts(true));
+  EXPECT_TRUE(fake->rts());
+  ASSERT_TRUE(port->SetBreak(true));
+  EXPECT_TRUE(fake->breakOn());
+  ASSERT_TRUE(port->SetBreak(false));
+  EXPECT_FALSE(fake->breakOn());
+
+  DWORD modem = 1;
+  ASSERT_TRUE(port->GetModemStatus(&modem));
+  EXPECT_EQ(modem, 0u);
+  fake->SetModemStatus(kModemCts | kModemRlsd);
+  ASSERT_TRUE(port->GetModemStatus(&modem));
+  EXPECT_EQ(modem, kModemCts | kModemRlsd);
+
+  // DSR output flow: nothing leaves while DSR is off.
+  LineSettings s;
+  s.dsrOutFlow = true;
+  ASSERT_TRUE(port->Configure(s));
+  DWORD accepted = 0;
+  ASSERT_TRUE(port->WriteQueued("wait", 4, &accepted));
+  EXPECT_EQ(accepted, 4u);
+  DWORD errors = 0;
+  LineStatus status;
+  ASSERT_TRUE(port->ClearErrors(&errors, &status));
+  EXPECT_EQ(status.holds & kHoldDsr, kHoldDsr);
+  EXPECT_EQ(status.outQueue, 4u);
+  EXPECT_EQ(pty_.Receive(4, 200), "");
+  fake->SetModemStatus(kModemDsr);
+  port->Idle(1);
+  EXPECT_EQ(pty_.Receive(4), "wait");
+  // The priority character goes out at once.
+  ASSERT_TRUE(port->TransmitChar('!'));
+  EXPECT_EQ(pty_.Receive(1), "!");
+  RemoveFakeLine(pty_.slave());
+}
+
+TEST_F(SerialTest, PseudoTerminalsHaveNoModemLinesButTakeTheirCalls) {
+  auto port = OpenRaw(pty_.slave());
+  ASSERT_TRUE(port);
+  EXPECT_TRUE(port->SetDtr(true));
+  EXPECT_TRUE(port->SetRts(false));
+  EXPECT_TRUE(port->SetBreak(true));
+  EXPECT_TRUE(port->SetBreak(false));
+  DWORD modem = 1;
+  ASSERT_TRUE(port->GetModemStatus(&modem));
+  EXPECT_EQ(modem, 0u);
+  Timeouts t;
+  t.readTotalConstant = 77;
+  ASSERT_TRUE(port->SetTimeouts(t));
+  Timeouts back;
+  ASSERT_TRUE(port->GetTimeouts(&back));
+  EXPECT_EQ(back.readTotalConstant, 77u);
+}
+
+TEST_F(SerialTest, IdleReturnsWhenInputArrives) {
+  auto port = OpenRaw(pty_.slave());
+  ASSERT_TRUE(port);
+  std::thread sender([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    pty_.Send("x");
+  });
+  auto start = std::chrono::steady_clock::now();
+  while (port->InputWaiting() == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
+    port->Idle(10000);
+  sender.join();
+  EXPECT_EQ(port->InputWaiting(), 1u);
+  // Generous: the point is that Idle did not sleep its whole 10 s.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
 }
 
 TEST(SerialDevices, ComputerDevicesAreDevicePaths) {

@@ -257,7 +257,9 @@ TEST_F(ClientProcessTest, CutCopyAndPasteThroughTheExchangeFolder) {
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(WhileServersEnd([&] { return run_->Copy(Bstr(u"P1").Get(), Bstr(u"VKx700").Get()); }), S_OK);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
-  // The module reads back only the exchange file named by the instance id.
+  // A paste into another instance unpacks what the copy packed.
+  ASSERT_EQ(WhileServersEnd([&] { return run_->Paste(Bstr(u"P2").Get(), Bstr(u"VKx700").Get()); }), S_OK);
+  EXPECT_EQ(Value(std::string(kQmtKey) + "\\Instances\\P2", "Name"), "NewTerminal");
   ASSERT_EQ(WhileServersEnd([&] { return run_->Paste(Bstr(u"P1").Get(), Bstr(u"VKx700").Get()); }), S_OK);
   EXPECT_EQ(Value(std::string(kQmtKey) + "\\Instances\\P1", "Name"), "NewTerminal");
 

@@ -1,0 +1,471 @@
+// ZMODEM reception against a far side the test scripts byte by byte: the
+// cases an outside sender does not make on purpose (a cancel, a frame at
+// the wrong place, an oversized subpacket, hostile file names, bad
+// headers), the status stopping a transfer, and the carrier watch.
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "movan/comlink/movan_port.h"
+#include "movan/comlink/tests/line_rig.h"
+#include "movan/transfer/transfer_codes.h"
+#include "movan/transfer/zmodem_frames.h"
+#include "movan/transfer/zmodem_transfer.h"
+#include "platform/serial/fake_line.h"
+#include "platform/testing/fresh_machine.h"
+#include "platform/testing/test_files.h"
+
+namespace movan {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace zmodem;
+
+// The far side of a ZMODEM exchange, driven by the test.
+class FarZmodem {
+ public:
+  explicit FarZmodem(ptypair::FarEnd& end) : end_(end) {}
+
+  // The next hex header the library sends (other bytes are kept in the
+  // transcript); type -1 when none comes within ms.
+  Header Next(int ms = 15000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      size_t at = pending_.find("**\x18" "B");
+      if (at != std::string::npos && pending_.size() >= at + 18) {
+        Header h;
+        auto hex = [&](size_t i) { return std::stoi(pending_.substr(at + 4 + 2 * i, 2), nullptr, 16); };
+        h.type = hex(0);
+        for (int i = 0; i < 4; ++i) h.data[i] = static_cast<std::uint8_t>(hex(1 + i));
+        pending_.erase(0, at + 18);
+        return h;
+      }
+      if (std::chrono::steady_clock::now() >= end) {
+        Header none;
+        none.type = -1;
+        return none;
+      }
+      std::string got = end_.Receive(1, 20);
+      pending_ += got;
+      transcript_ += got;
+    }
+  }
+  // Reads until the type arrives; false after ms.
+  bool Expect(int type, Header* header = nullptr, int ms = 15000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      Header h = Next(ms);
+      if (h.type == type) {
+        if (header) *header = h;
+        return true;
+      }
+      if (h.type < 0) break;
+    }
+    ADD_FAILURE() << "no frame " << type;
+    return false;
+  }
+  void Send(const std::string& bytes) { EXPECT_TRUE(end_.Send(bytes)); }
+  void Bin(const Header& h) { Send(BinaryHeader(h, true)); }
+  void Sub(const std::string& data, int frameEnd) {
+    std::string out;
+    AppendSubpacket(out, reinterpret_cast<const std::uint8_t*>(data.data()), data.size(), frameEnd, true);
+    Send(out);
+  }
+  void File(const std::string& name, long size, long time) {
+    Bin(FlagsHeader(kFile, 0));
+    Sub(FileInfo(name, size, time), kCrcW);
+  }
+  void Finish() {
+    Send(HexHeader(PositionHeader(kFin, 0)));
+    Expect(kFin);
+    Send("OO");
+  }
+  // Everything the library sent, also after the exchange.
+  std::string Transcript() {
+    std::string got = end_.ReceiveUntilQuiet(300, 3000);
+    transcript_ += got;
+    return transcript_;
+  }
+
+ private:
+  ptypair::FarEnd& end_;
+  std::string pending_;
+  std::string transcript_;
+};
+
+class RecordingStatus : public CTransferStatus {
+ public:
+  void Message(const char* text) override { messages.push_back(text); }
+  int CheckAbort() override { return abortWith.load(); }
+  bool Said(const std::string& text) const {
+    for (const auto& m : messages)
+      if (m.find(text) != std::string::npos) return true;
+    return false;
+  }
+  std::vector<std::string> messages;
+  std::atomic<int> abortWith{0};
+};
+
+class ZmodemWireTest : public tqv::testing::MachineTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(rig_.ok()) << rig_.error();
+    folder_ = machine_.root() / "in" / "rx";
+    fs::create_directories(folder_);
+  }
+  // Runs our reception while script plays the far side.
+  int Receive(const std::function<void(FarZmodem&)>& script) {
+    CMovanPort port(rig_.portIndex());
+    CComChannel channel(&port);
+    CZmodemTransfer z(&channel, &status_);
+    std::thread far([&] { script(far_); });
+    int result = z.Receive(folder_.string().c_str());
+    far.join();
+    return result;
+  }
+
+  testing::LineRig rig_;
+  FarZmodem far_{rig_.far()};
+  RecordingStatus status_;
+  fs::path folder_;
+};
+
+TEST_F(ZmodemWireTest, FiveCanEndWith914AndNoAbortSequenceGoesBack) {
+  int result = Receive([](FarZmodem& far) {
+    far.Expect(kRInit);
+    far.Send(std::string(5, '\x18'));
+  });
+  EXPECT_EQ(result, kXferRemoteCancel);
+  EXPECT_TRUE(status_.Said("GetPad: Remote end sent 5-CAN"));
+  std::string sent = far_.Transcript();
+  EXPECT_EQ(sent.find("\x18\x18"), std::string::npos);
+  EXPECT_EQ(sent.find("\x08"), std::string::npos);
+}
+
+TEST_F(ZmodemWireTest, CancelInsideDataAlsoEndsWith914) {
+  int result = Receive([](FarZmodem& far) {
+    far.Expect(kRInit);
+    far.File("f.bin", 100, 0);
+    far.Expect(kRPos);
+    far.Bin(PositionHeader(kData, 0));
+    far.Send("abc" + std::string(5, '\x18'));
+  });
+  EXPECT_EQ(result, kXferRemoteCancel);
+  EXPECT_TRUE(status_.Said("ReadByte: Remote end sent 5-CAN"));
+  EXPECT_EQ(far_.Transcript().find("\x18\x18"), std::string::npos);
+}
+
+TEST_F(ZmodemWireTest, DataAtAnotherPositionIsAnsweredWithTheCurrentOne) {
+  int result = Receive([](FarZmodem& far) {
+    far.Expect(kRInit);
+    far.File("f.bin", 10, 1700000000);
+    Header pos;
+    far.Expect(kRPos, &pos);
+    EXPECT_EQ(PositionOf(pos), 0);
+    far.Bin(PositionHeader(kData, 5));
+    far.Sub("56789", kCrcE);
+    far.Expect(kRPos, &pos);
+    EXPECT_EQ(PositionOf(pos), 0);
+    far.Bin(PositionHeader(kData, 0));
+    far.Sub("0123456789", kCrcE);
+    far.Bin(PositionHeader(kEof, 10));
+    far.Expect(kRInit);
+    far.Finish();
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(status_.Said("ReadFileData: Mismatch in rx_pos"));
+  EXPECT_EQ(status_.m_totalErrors, 1);
+  EXPECT_EQ(tqv::testing::ReadFile(folder_ / "f.bin"), "0123456789");
+}
+
+TEST_F(ZmodemWireTest, ASubpacketOf1025BytesIsAnError) {
+  std::string data(1025, 'd');
+  int result = Receive([&](FarZmodem& far) {
+    far.Expect(kRInit);
+    far.File("big.bin", 1025, 0);
+    far.Expect(kRPos);
+    far.Bin(PositionHeader(kData, 0));
+    far.Sub(data, kCrcW);
+    Header pos;
+    far.Expect(kRPos, &pos);  // asked again from where it stands
+    EXPECT_EQ(PositionOf(pos), 0);
+    far.Bin(PositionHeader(kData, 0));
+    far.Sub(data.substr(0, 1024), kCrcG);
+    far.Sub(data.substr(1024), kCrcW);
+    Header ack;
+    far.Expect(kAck, &ack);
+    EXPECT_EQ(PositionOf(ack), 1025);
+    far.Bin(PositionHeader(kEof, 1025));
+    far.Expect(kRInit);
+    far.Finish();
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(status_.m_totalErrors, 1);
+  EXPECT_TRUE(status_.Said("Sending a new file offset!!!"));
+  EXPECT_EQ(tqv::testing::ReadFile(folder_ / "big.bin"), data);
+}
+
+// Hostile offered names never make a file outside the receiving folder:
+// those with a plain name after the last separator land in the folder
+// under it, the others are refused.
+TEST_F(ZmodemWireTest, OfferedNamesNeverLeaveTheReceivingFolder) {
+  struct Case {
+    std::string offered;
+    std::string lands;  // "" = refused
+  };
+  const Case cases[] = {{"../x", "x"},         {"/x/y", "y"},  {"a\\..\\b", "b"},   {"C:x", "x"},
+                        {"..\\..\\evil", "evil"}, {"", ""},     {"..", ""},          {"sub/..", ""},
+                        {"C:", ""},            {"x\\.", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offered);
+    status_.messages.clear();
+    fs::remove_all(machine_.root() / "in");
+    fs::create_directories(folder_);
+    int result = Receive([&](FarZmodem& far) {
+      far.Expect(kRInit);
+      far.File(c.offered, 3, 0);
+      if (c.lands.empty()) return;
+      far.Expect(kRPos);
+      far.Bin(PositionHeader(kData, 0));
+      far.Sub("abc", kCrcE);
+      far.Bin(PositionHeader(kEof, 3));
+      far.Expect(kRInit);
+      far.Finish();
+    });
+    far_.Transcript();
+    std::map<std::string, std::string> expected;
+    if (c.lands.empty()) {
+      EXPECT_EQ(result, kXferOpenFailed);
+      EXPECT_TRUE(status_.Said("Failed to open file"));
+    } else {
+      EXPECT_EQ(result, 0);
+      expected["rx/" + c.lands] = "abc";
+    }
+    EXPECT_EQ(tqv::testing::FileTree(machine_.root() / "in"), expected);
+  }
+}
+
+TEST_F(ZmodemWireTest, BadHeadersCountUpToTheErrorLimit) {
+  auto start = std::chrono::steady_clock::now();
+  int result = Receive([](FarZmodem& far) {
+    far.Expect(kRInit);
+    for (int i = 0; i < 10; ++i) {
+      std::string bad = HexHeader(PositionHeader(kData, i));
+      bad[6] = bad[6] == '0' ? '1' : '0';  // spoils the CRC
+      far.Send(bad);
+      if (i < 9) far.Expect(kRInit);
+    }
+  });
+  EXPECT_EQ(result, kXferReceiveErrors);
+  EXPECT_EQ(status_.m_totalErrors, 10);
+  EXPECT_TRUE(status_.Said("ReadHexFrameHeaderData: bad CRC-16"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+  // A failed transfer tells the far side with the abort sequence.
+  EXPECT_NE(far_.Transcript().find(std::string(10, '\x18') + std::string(10, '\x08')), std::string::npos);
+}
+
+TEST_F(ZmodemWireTest, TheStatusStopsATransfer) {
+  int result = Receive([&](FarZmodem& far) {
+    far.Expect(kRInit);
+    far.File("slow.bin", 100000, 0);
+    far.Expect(kRPos);
+    far.Bin(PositionHeader(kData, 0));
+    far.Sub(std::string(500, 's'), kCrcG);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    status_.abortWith = kXferAborted;
+  });
+  EXPECT_EQ(result, kXferAborted);
+  EXPECT_TRUE(status_.Said("Transfer aborted..."));
+  EXPECT_NE(far_.Transcript().find(std::string(10, '\x18') + std::string(10, '\x08')), std::string::npos);
+  // What arrived is kept.
+  EXPECT_EQ(tqv::testing::ReadFile(folder_ / "slow.bin"), std::string(500, 's'));
+}
+
+TEST_F(ZmodemWireTest, ALostCarrierEndsAWatchedTransfer) {
+  auto fake = tqv::serial::InstallFakeLine(rig_.libraryDevice());
+  fake->SetModemStatus(tqv::serial::kModemRlsd);
+  int result;
+  {
+    CMovanPort port(rig_.portIndex());
+    CComChannel channel(&port);
+    CZmodemTransfer z(&channel, &status_);
+    z.SetCarrierWatch(1);
+    std::thread far([&] {
+      far_.Expect(kRInit);
+      fake->SetModemStatus(0);
+    });
+    result = z.Receive(folder_.string().c_str());
+    far.join();
+  }
+  EXPECT_EQ(result, kXferCarrierLost);
+  tqv::serial::RemoveFakeLine(rig_.libraryDevice());
+}
+
+// The far side as a receiver: a small decoder of what our sender writes.
+class FarReceiver {
+ public:
+  struct Event {
+    bool header = false;
+    int type = 0;        // header
+    long position = 0;   // header
+    std::string data;    // subpacket
+    int end = 0;         // subpacket: 'h'..'k'
+  };
+  explicit FarReceiver(ptypair::FarEnd& end) : end_(end) {}
+
+  // The next header or subpacket within ms; header type -1 when none.
+  Event Next(int ms = 15000) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      Event e;
+      if (Parse(&e)) return e;
+      if (std::chrono::steady_clock::now() >= until) {
+        e.header = true;
+        e.type = -1;
+        return e;
+      }
+      buf_ += end_.Receive(1, 20);
+    }
+  }
+  void Send(const std::string& bytes) { EXPECT_TRUE(end_.Send(bytes)); }
+
+ private:
+  // One escaped byte at pos (advanced); -1 when more input is needed,
+  // 0x100 | end for a frame end.
+  int Byte(size_t* pos) {
+    if (*pos >= buf_.size()) return -1;
+    auto c = static_cast<unsigned char>(buf_[*pos]);
+    if (c != kDle) return ++*pos, c;
+    if (*pos + 1 >= buf_.size()) return -1;
+    auto e = static_cast<unsigned char>(buf_[*pos + 1]);
+    *pos += 2;
+    if (e >= 'h' && e <= 'k') return 0x100 | e;
+    return e ^ 0x40;
+  }
+  bool Parse(Event* e) {
+    size_t pos = 0;
+    if (inData_) {
+      std::string data;
+      for (;;) {
+        int c = Byte(&pos);
+        if (c < 0) return false;
+        if (c & 0x100) {
+          e->end = c & 0xFF;
+          break;
+        }
+        data.push_back(static_cast<char>(c));
+      }
+      for (int i = 0; i < 4; ++i)
+        if (Byte(&pos) < 0) return false;
+      e->data = data;
+      inData_ = e->end == kCrcG || e->end == kCrcQ;
+      buf_.erase(0, pos);
+      return true;
+    }
+    size_t at = buf_.find("*\x18");
+    if (at == std::string::npos || at + 3 > buf_.size()) return false;
+    pos = at + 3;
+    char kind = buf_[at + 2];
+    std::uint8_t b[9];
+    if (kind == 'B') {
+      if (buf_.size() < pos + 14) return false;
+      for (int i = 0; i < 5; ++i) b[i] = static_cast<std::uint8_t>(std::stoi(buf_.substr(pos + 2 * i, 2), nullptr, 16));
+      pos += 14;
+    } else {
+      for (int i = 0; i < 9; ++i) {
+        int c = Byte(&pos);
+        if (c < 0) return false;
+        b[i] = static_cast<std::uint8_t>(c);
+      }
+    }
+    e->header = true;
+    e->type = b[0];
+    e->position = b[1] | b[2] << 8 | b[3] << 16 | static_cast<long>(b[4]) << 24;
+    inData_ = kind == 'C' && (e->type == kData || e->type == kFile);
+    buf_.erase(0, pos);
+    return true;
+  }
+
+  ptypair::FarEnd& end_;
+  std::string buf_;
+  bool inData_ = false;
+};
+
+// Our sender against a far receiver that repeats each ZRPOS, as a common
+// receiver does (one for each message about an error): the data start
+// again once from the position asked for, and the repeat moves nothing but
+// counts as an error.
+TEST_F(ZmodemWireTest, ARepeatedZrposRestartsTheDataOnce) {
+  fs::path file = machine_.root() / "out.bin";
+  std::string content;
+  for (int i = 0; i < 20000; ++i) content.push_back(static_cast<char>(i * 31 + 7));
+  tqv::testing::WriteFile(file, content);
+  std::string received;
+  int restarts = 0;
+  std::thread far([&] {
+    FarReceiver r(rig_.far());
+    auto hex = [&](int type, long pos) { r.Send(HexHeader(PositionHeader(type, pos))); };
+    EXPECT_EQ(r.Next().type, kRqInit);
+    r.Send(HexHeader(FlagsHeader(kRInit, kCanFullDuplex | kCanOverlapIo | kCanCrc32)));
+    FarReceiver::Event e = r.Next();
+    EXPECT_EQ(e.type, kFile);
+    EXPECT_EQ(r.Next().end, kCrcW);  // the file information
+    hex(kRPos, 0);
+    bool asked = false;
+    long pos = 0;
+    for (int guard = 0; guard < 400; ++guard) {
+      e = r.Next();
+      if (e.header) {
+        if (e.type == kData) {
+          if (asked && e.position == 1024) ++restarts;
+          pos = e.position;
+        } else if (e.type == kEof) {
+          hex(kRInit, 0);
+        } else if (e.type == kFin) {
+          hex(kFin, 0);
+          r.Send("OO");
+          return;
+        } else if (e.type < 0) {
+          ADD_FAILURE() << "nothing from the sender";
+          return;
+        }
+        continue;
+      }
+      if (pos == static_cast<long>(received.size())) {
+        received += e.data;
+        pos += static_cast<long>(e.data.size());
+      }
+      // After the first kilobyte: "a bad CRC", told twice.
+      if (!asked && received.size() >= 2048) {
+        asked = true;
+        received.resize(1024);
+        pos = -1;  // what follows is garbage until a header
+        hex(kRPos, 1024);
+        hex(kRPos, 1024);
+        continue;
+      }
+      if (e.end == kCrcW || e.end == kCrcQ) hex(kAck, static_cast<long>(received.size()));
+    }
+  });
+  int result;
+  {
+    CMovanPort port(rig_.portIndex());
+    CComChannel channel(&port);
+    CZmodemTransfer z(&channel, &status_);
+    result = z.Send(file.string().c_str());
+  }
+  far.join();
+  EXPECT_EQ(result, 0) << (status_.messages.empty() ? "" : status_.messages.back());
+  EXPECT_EQ(received, content);
+  EXPECT_EQ(restarts, 1);
+  EXPECT_EQ(status_.m_totalErrors, 2);  // the request and its repeat
+}
+
+}  // namespace
+}  // namespace movan

@@ -1,0 +1,347 @@
+// The library's ZMODEM against an outside implementation (sz and rz of
+// Debian's lrzsz) over the null-modem rig, both directions. With
+// ZMODEM_TRACE=FILE the transfers' trace texts are appended to FILE (with
+// milliseconds) and the machine folders are kept.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <signal.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "movan/transfer/tests/time_zones.h"
+#include "movan/transfer/tests/zmodem_peer.h"
+#include "movan/transfer/transfer_codes.h"
+#include "platform/process/process.h"
+#include "platform/serial/port_map.h"
+#include "platform/testing/fresh_machine.h"
+#include "platform/testing/test_files.h"
+
+namespace movan {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::LineRig;
+using testing::MakeFile;
+using testing::MtimeOf;
+using testing::RigOptions;
+
+class RecordingStatus : public CTransferStatus {
+ public:
+  void Message(const char* text) override {
+    if (std::getenv("ZMODEM_TRACE"))
+      messages.push_back(std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() / 1000000 % 100000) +
+                         " " + text);
+    else
+      messages.push_back(text);
+  }
+  // Lets a test act while a transfer runs (position known).
+  int Update(int code) override {
+    if (onUpdate) onUpdate(*this);
+    return code;
+  }
+  int CheckAbort() override { return abortWith; }
+  std::function<void(RecordingStatus&)> onUpdate;
+  int abortWith = 0;
+  bool Said(const std::string& text) const {
+    for (const auto& m : messages)
+      if (m.find(text) != std::string::npos) return true;
+    return false;
+  }
+  ~RecordingStatus() {
+    if (const char* dump = std::getenv("ZMODEM_TRACE")) {
+      FILE* f = std::fopen(dump, "a");
+      for (const auto& m : messages) std::fprintf(f, "%s\n", m.c_str());
+      std::fclose(f);
+    }
+  }
+  std::string Tail() const {
+    std::string s;
+    for (size_t i = messages.size() > 40 ? messages.size() - 40 : 0; i < messages.size(); ++i) s += messages[i] + "\n";
+    return s;
+  }
+  std::vector<std::string> messages;
+};
+
+struct MachineHolder {
+  MachineHolder() {
+    if (std::getenv("ZMODEM_TRACE")) machine.keep();
+  }
+  tqv::testing::FreshMachine machine;
+};
+
+class ZmodemLrzsz : public ::testing::Test, protected MachineHolder {
+ protected:
+  void StartRig(const RigOptions& options = RigOptions{3, 0, "", false}) {
+    rig_ = std::make_unique<LineRig>(options);
+    ASSERT_TRUE(rig_->ok()) << rig_->error();
+  }
+  void SetUp() override {
+    src_ = machine.root() / "src";
+    dst_ = machine.root() / "dst";
+    fs::create_directories(src_);
+    fs::create_directories(dst_);
+  }
+  std::string Log(const char* name) { return (machine.root() / name).string(); }
+  std::string PeerLog(const char* name) { return tqv::testing::ReadFile(Log(name)); }
+
+  // Files of the sizes, each with a time of its own (odd seconds included).
+  std::vector<std::string> MakeFiles(const std::vector<size_t>& sizes, long baseTime) {
+    std::vector<std::string> names;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+      std::string name = "file" + std::to_string(i) + "_" + std::to_string(sizes[i]) + ".bin";
+      MakeFile(src_ / name, sizes[i], static_cast<unsigned>(i + 1), baseTime + static_cast<long>(i) * 3601);
+      names.push_back(name);
+    }
+    return names;
+  }
+  void ExpectSame(const std::vector<std::string>& names) {
+    for (const auto& n : names) {
+      ASSERT_TRUE(fs::exists(dst_ / n)) << n;
+      EXPECT_EQ(fs::file_size(dst_ / n), fs::file_size(src_ / n)) << n;
+      EXPECT_TRUE(tqv::testing::ReadFile(dst_ / n) == tqv::testing::ReadFile(src_ / n)) << n;
+      EXPECT_EQ(MtimeOf(dst_ / n), MtimeOf(src_ / n)) << n;
+    }
+  }
+
+  std::unique_ptr<LineRig> rig_;
+  fs::path src_, dst_;
+  RecordingStatus status_;
+};
+
+const std::vector<size_t> kSizes = {0, 1, 1023, 1024, 1025, 10u << 20};
+
+TEST_F(ZmodemLrzsz, ReceivesFilesOfEverySizeFromSzInOneRun) {
+  StartRig();
+  auto names = MakeFiles(kSizes, 1700000001);
+  auto sz = testing::StartSz(*rig_, {}, names, src_.string(), Log("sz.log"));
+  ASSERT_TRUE(sz);
+  testing::OurSide ours(*rig_, &status_);
+  int result = ours.Receive(dst_.string());
+  EXPECT_EQ(result, 0) << status_.Tail();
+  ASSERT_TRUE(sz->Wait(60000));
+  EXPECT_EQ(sz->ExitCode(), 0) << PeerLog("sz.log");
+  EXPECT_EQ(status_.m_filesDone, static_cast<long>(names.size()));
+  ExpectSame(names);
+}
+
+TEST_F(ZmodemLrzsz, SendsFilesOfEverySizeToRzInOneRun) {
+  StartRig();
+  auto names = MakeFiles(kSizes, 1600000001);
+  auto rz = testing::StartRz(*rig_, {}, dst_.string(), Log("rz.log"));
+  ASSERT_TRUE(rz);
+  testing::OurSide ours(*rig_, &status_);
+  int result = ours.Send((src_ / "*.bin").string());
+  EXPECT_EQ(result, 0) << status_.Tail();
+  ASSERT_TRUE(rz->Wait(60000));
+  EXPECT_EQ(rz->ExitCode(), 0) << PeerLog("rz.log");
+  EXPECT_EQ(status_.m_filesDone, static_cast<long>(names.size()));
+  ExpectSame(names);
+}
+
+TEST_F(ZmodemLrzsz, AReceptionResumesAfterSzWasKilledMidway) {
+  // Throttled, so that the sender can be killed in the middle of the file.
+  StartRig(RigOptions{3, 921600, "", true});
+  auto names = MakeFiles({300000}, 1650000001);
+  auto sz = testing::StartSz(*rig_, {}, names, src_.string(), Log("sz1.log"));
+  ASSERT_TRUE(sz);
+  status_.onUpdate = [&](RecordingStatus& s) {
+    if (s.m_filePosition >= 65536 && s.abortWith == 0) {
+      sz->Signal(SIGKILL);
+      sz->Wait(10000);
+      s.abortWith = kXferAborted;
+    }
+  };
+  {
+    testing::OurSide ours(*rig_, &status_);
+    EXPECT_EQ(ours.Receive(dst_.string()), kXferAborted) << status_.Tail();
+  }
+  long part = static_cast<long>(fs::file_size(dst_ / names[0]));
+  EXPECT_GE(part, 65536);
+  EXPECT_LT(part, 300000);
+  // The first run's abort sequence must not greet the next sender.
+  rig_->far().Drain();
+
+  status_.onUpdate = nullptr;
+  status_.abortWith = 0;
+  status_.messages.clear();
+  sz = testing::StartSz(*rig_, {}, names, src_.string(), Log("sz2.log"));
+  testing::OurSide ours(*rig_, &status_);
+  EXPECT_EQ(ours.Receive(dst_.string()), 0) << status_.Tail();
+  EXPECT_TRUE(status_.Said("Resuming at offset " + std::to_string(part))) << status_.Tail();
+  ASSERT_TRUE(sz->Wait(60000));
+  ExpectSame(names);
+}
+
+TEST_F(ZmodemLrzsz, SameLengthFilesAreSkippedAndASenderCanAskToOverwrite) {
+  StartRig();
+  auto names = MakeFiles({5000, 7000, 9000}, 1690000001);
+  // Same length and time, other bytes: skipped. Same length, other time:
+  // skipped too, with the offered time. The third is new.
+  MakeFile(dst_ / names[0], 5000, 77, MtimeOf(src_ / names[0]));
+  MakeFile(dst_ / names[1], 7000, 78, 1000000000);
+  std::string kept0 = tqv::testing::ReadFile(dst_ / names[0]);
+  std::string kept1 = tqv::testing::ReadFile(dst_ / names[1]);
+  auto sz = testing::StartSz(*rig_, {}, names, src_.string(), Log("sz.log"));
+  {
+    testing::OurSide ours(*rig_, &status_);
+    EXPECT_EQ(ours.Receive(dst_.string()), 0) << status_.Tail();
+  }
+  ASSERT_TRUE(sz->Wait(60000));
+  EXPECT_EQ(tqv::testing::ReadFile(dst_ / names[0]), kept0);
+  EXPECT_EQ(tqv::testing::ReadFile(dst_ / names[1]), kept1);
+  EXPECT_EQ(MtimeOf(dst_ / names[1]), MtimeOf(src_ / names[1]));
+  ExpectSame({names[2]});
+  EXPECT_EQ(status_.m_filesDone, 3);
+
+  // sz -y asks for the files to be replaced (longer local files included).
+  MakeFile(dst_ / names[2], 20000, 79, 1000000000);
+  status_.messages.clear();
+  sz = testing::StartSz(*rig_, {"-y"}, names, src_.string(), Log("sz-y.log"));
+  {
+    testing::OurSide ours(*rig_, &status_);
+    EXPECT_EQ(ours.Receive(dst_.string()), 0) << status_.Tail();
+  }
+  ASSERT_TRUE(sz->Wait(60000));
+  ExpectSame(names);
+}
+
+// Times are the sender's, to the second, whatever the zone and across the
+// daylight changes.
+TEST_F(ZmodemLrzsz, FileTimesAreExactInEveryZone) {
+  StartRig();
+  for (const char* zone : testing::kTestZones) {
+    SCOPED_TRACE(zone);
+    testing::ScopedTimeZone tz(zone);
+    fs::remove_all(src_);
+    fs::remove_all(dst_);
+    fs::create_directories(src_);
+    fs::create_directories(dst_);
+    std::vector<std::string> names;
+    long times[] = {1711846799, 1711846801, 1730613601, 1704067201};
+    for (int i = 0; i < 4; ++i) {
+      names.push_back("t" + std::to_string(i) + ".bin");
+      MakeFile(src_ / names.back(), 100 + i, i, times[i]);
+    }
+    // Received from sz.
+    auto sz = testing::StartSz(*rig_, {}, names, src_.string(), Log("sz.log"));
+    {
+      testing::OurSide ours(*rig_, &status_);
+      EXPECT_EQ(ours.Receive(dst_.string()), 0) << status_.Tail();
+    }
+    ASSERT_TRUE(sz->Wait(60000));
+    ExpectSame(names);
+    // Sent to rz.
+    fs::remove_all(dst_);
+    fs::create_directories(dst_);
+    auto rz = testing::StartRz(*rig_, {}, dst_.string(), Log("rz.log"));
+    {
+      testing::OurSide ours(*rig_, &status_);
+      EXPECT_EQ(ours.Send((src_ / "*.bin").string()), 0) << status_.Tail();
+    }
+    ASSERT_TRUE(rz->Wait(60000));
+    ExpectSame(names);
+  }
+}
+
+// A line that drops or flips bytes now and then: the transfer ends right.
+// The line runs at 921 600 bit/s: the receiver's error count (2048
+// characters of garbage to a header, ten errors in a row) is made for
+// lines whose queues hold a few kilobytes, while the unthrottled pair has
+// kernel buffers of over 100 KB in flight when a byte goes missing.
+TEST_F(ZmodemLrzsz, ALineThatSpoilsSomeBytesStillCarriesTheFiles) {
+  // "a>b" is from us to the far side.
+  const char* receiving[] = {"b>a drop at 5000", "b>a flip at 30000 mask 0x20",
+                             "b>a drop every 30000 from 10000\nb>a flip every 45001", "a>b drop at 60",
+                             "a>b flip every 40 from 20 times 3"};
+  const char* sending[] = {"a>b drop at 5000", "a>b flip at 30000 mask 0x20",
+                           "a>b drop every 30000 from 10000\na>b flip every 45001", "b>a drop at 60",
+                           "b>a flip every 40 from 20 times 3"};
+  for (bool send : {false, true}) {
+    for (const char* script : send ? sending : receiving) {
+      SCOPED_TRACE(std::string(send ? "sending, " : "receiving, ") + script);
+      StartRig(RigOptions{3, 921600, script, false});
+      fs::remove_all(dst_);
+      fs::create_directories(dst_);
+      status_.messages.clear();
+      auto names = MakeFiles({100000}, 1680000001);
+      auto peer = send ? testing::StartRz(*rig_, {}, dst_.string(), Log("rz.log"))
+                       : testing::StartSz(*rig_, {}, names, src_.string(), Log("sz.log"));
+      testing::OurSide ours(*rig_, &status_);
+      int result = send ? ours.Send((src_ / names[0]).string()) : ours.Receive(dst_.string());
+      EXPECT_EQ(result, 0) << status_.Tail();
+      // The file is whole once our side is done; a peer whose last frame
+      // the line spoiled may still wait for an answer: it is not waited for.
+      peer->Wait(1000);
+      ExpectSame(names);
+    }
+  }
+}
+
+// A line too bad to carry anything: the transfer gives up at its error
+// limit, in bounded time.
+TEST_F(ZmodemLrzsz, ALineTooBadToUseEndsAtTheErrorLimit) {
+  for (bool send : {false, true}) {
+    SCOPED_TRACE(send ? "sending" : "receiving");
+    StartRig(RigOptions{3, 0, send ? "a>b flip every 89 from 300" : "b>a flip every 97 from 300", false});
+    fs::remove_all(dst_);
+    fs::create_directories(dst_);
+    auto names = MakeFiles({200000}, 1680000001);
+    auto peer = send ? testing::StartRz(*rig_, {}, dst_.string(), Log("rz.log"))
+                     : testing::StartSz(*rig_, {}, names, src_.string(), Log("sz.log"));
+    testing::OurSide ours(*rig_, &status_);
+    auto start = std::chrono::steady_clock::now();
+    int result = send ? ours.Send((src_ / names[0]).string()) : ours.Receive(dst_.string());
+    EXPECT_EQ(result, send ? kXferSendErrors : kXferReceiveErrors) << status_.Tail();
+    EXPECT_GE(status_.m_consecutiveErrors, 10);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(300));
+  }
+}
+
+// The pair program with a script on its command line, between sz and us.
+TEST_F(ZmodemLrzsz, ThePairProgramSpoilsTheLineAsItsScriptSays) {
+  fs::path script = machine.root() / "spoil.txt";
+  tqv::testing::WriteFile(script, "# a drop and a flip from the sender\nb>a drop at 7000\nb>a flip at 15000 mask 0x20\n");
+  fs::path info = machine.root() / "pair.info";
+  tqv::process::StartInfo start;
+  start.program = (tqv::testing::BuildBin() / "tqv-ptypair").string();
+  start.args = {"--info", info.string(), "--script", script.string(), "--bitrate", "921600"};
+  auto pair = tqv::process::Process::Start(start);
+  ASSERT_TRUE(pair);
+  std::string a, b;
+  for (int i = 0; i < 500 && (a.empty() || b.empty()); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!fs::exists(info)) continue;
+    for (const std::string& line : {std::string("a="), std::string("b=")}) {
+      std::string text = tqv::testing::ReadFile(info);
+      size_t at = text.find(line);
+      if (at == std::string::npos) continue;
+      std::string value = text.substr(at + 2, text.find('\n', at) - at - 2);
+      (line == "a=" ? a : b) = value;
+    }
+  }
+  ASSERT_FALSE(b.empty());
+  ASSERT_TRUE(tqv::serial::MapPort(a, "COM5"));
+  auto names = MakeFiles({100000}, 1670000001);
+  std::vector<std::string> argv = {"sz", "-q", "-b", names[0]};
+  auto sz = ptypair::LineProgram::Start(argv, b, src_.string(), Log("sz.log"));
+  ASSERT_TRUE(sz);
+  {
+    CMovanPort port(4);
+    CComChannel channel(&port);
+    CZmodemTransfer z(&channel, &status_);
+    EXPECT_EQ(z.Receive(dst_.string().c_str()), 0) << status_.Tail();
+  }
+  EXPECT_GE(status_.m_totalErrors, 1);
+  ASSERT_TRUE(sz->Wait(60000));
+  ExpectSame(names);
+  pair->Terminate(0);
+}
+
+}  // namespace
+}  // namespace movan
