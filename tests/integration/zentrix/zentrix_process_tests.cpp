@@ -57,6 +57,17 @@ class ZentrixProcess : public ::testing::Test {
     fs::current_path(previous);
     return c;
   }
+  // Finds the window and waits until it answers requests: the kit shows
+  // the main window while it still makes the dialog's other windows, and a
+  // request in that time may find the window not yet serving (bounded wait).
+  Result<HWND> FindReady(const WindowRef& window, DWORD waitMs = 20000) {
+    auto found = client_.Find(window, waitMs);
+    if (!found.ok()) return found;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (!client_.Describe(window).ok() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return found;
+  }
   // The id of the first child of that class in the window.
   int ChildId(const WindowRef& window, const std::string& className) {
     auto children = client_.Children(window);
@@ -86,7 +97,7 @@ TEST_F(ZentrixProcess, ShowsItsMainWindowWithMenusAndEndsFromTheFileMenu) {
   // A dialog file in the current folder is not the program's.
   tqv::testing::WriteFile(start_ / "zentrix_nt.bin", "not a dialog\n");
   Child& zentrix = Start({});
-  auto found = client_.Find(kMain, 20000);
+  auto found = FindReady(kMain);
   ASSERT_TRUE(found.ok()) << found.error;
   fs::path png = machine_.root() / "zentrix-main.png";
   if (const char* keep = std::getenv("TQV_KEEP_SNAPSHOT")) png = keep;
@@ -110,7 +121,7 @@ TEST_F(ZentrixProcess, TheHelpBrowserShowsAnIndexAndATopic) {
                           "# Zentrix help\nintro,Introduction\na line without a comma\nwindows,Disturbance windows\n");
   tqv::testing::WriteFile(start_ / "intro.hlp", "Zentrix shows recordings.\r\nNo index here.\r\n");
   Child& zentrix = Start({});
-  ASSERT_TRUE(client_.Find(kMain, 20000).ok());
+  ASSERT_TRUE(FindReady(kMain).ok());
   ASSERT_TRUE(client_.Menu(kMain, "Help|Contents...").ok());
   ASSERT_TRUE(client_.Find(kHelp, 10000).ok());
   int list = ChildId(kHelp, "ListBox");
@@ -135,7 +146,7 @@ TEST_F(ZentrixProcess, TheHelpBrowserShowsAnIndexAndATopic) {
 
 TEST_F(ZentrixProcess, ARecordingWithBlanksInItsFolderIsTheStartFile) {
   Child& zentrix = Start({"C:\\data\\rec", "1\\A0000001.ZTH"});
-  ASSERT_TRUE(client_.Find(kMain, 20000).ok());
+  ASSERT_TRUE(FindReady(kMain).ok());
   // The start rule sets the text once no callback runs: the window may be
   // found before that, so the text is waited for (bounded).
   auto shown = client_.Describe(kMain, ControlRef::Text("C:\\data\\rec 1\\A0000001.ZTH"));
@@ -170,7 +181,7 @@ TEST_F(ZentrixProcess, ARecordingNamedOnTheCommandLineOpensIntoTheFirstWindow) {
     fs::copy_file(tqv::testing::SourceDir() / "distmill" / "samples" / f, start_ / f);
   Child& zentrix = Start({(start_ / "FAULT.CFG").string()});
   const WindowRef window = WindowRef::Caption("[1]   Station: NORTH SUBS   12 Mar 2004  10:05:07.250");
-  auto found = client_.Find(window, 20000);
+  auto found = FindReady(window);
   ASSERT_TRUE(found.ok()) << found.error;
   fs::path png = machine_.root() / "zentrix-window1.png";
   if (const char* keep = std::getenv("TQV_KEEP_WINDOW1_SNAPSHOT")) png = keep;
@@ -234,3 +245,4 @@ TEST_F(ZentrixProcess, ThePrintRunPrintsTheUploadProgramsListsOnTheAutomaticPrin
   for (const auto& e : fs::directory_iterator(*tqv::fs::ToNative(spool))) pdfs.push_back(e.path());
   EXPECT_EQ(pdfs.size(), 3u + 1u + 3u);
 }
+
