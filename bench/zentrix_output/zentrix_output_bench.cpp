@@ -11,7 +11,8 @@
 //                     per signal) drawn straight onto the printer's context
 //                     and ended as pages of a PDF (aim: the page loop adds
 //                     little to what drawing costs)
-// The recordings are made in memory (bench/support/zx_memory_recording.h).
+// All four are timed by the wall clock. The recordings are made in memory
+// (bench/support/zx_memory_recording.h).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
