@@ -7,7 +7,6 @@
 #include "Qmtclient/QmtDialog.h"
 #include "Qmtclient/Resource.h"
 #include "Qmtclient/StreamText.h"
-#include "platform/com/error_info.h"
 #include "platform/fs/file_api.h"
 #include "platform/text/numbers.h"
 #include "qmtview/ViewCalls.h"
@@ -36,6 +35,7 @@ int FieldNumber(const CExtractor& fields, int index) { return tqv::text::AtoI(An
 
 HRESULT CQmtDialog::CreateRootStorage() {
   m_pRootStorage = nullptr;
+  m_RootType = 0;
   HRESULT hr = S_OK;
   if (m_pDebug->IsLogOn()) {
     // A compound file a developer can look at; it stays in the folder.
@@ -121,42 +121,30 @@ HRESULT CQmtDialog::GetElement(DWORD type, const std::u16string* element, long a
   if (FAILED(hr)) return ShowComponentError(IID_IDataObject, data, hr);
   if (FAILED(hr = CreateRootStorage())) return hr;
   if (FAILED(hr = CopyHGlobalToStorage(received.medium.hGlobal, m_pRootStorage.Get()))) return hr;
+  m_RootType = type;
+  m_RootElement = std::u16string(id.View());
   m_pDebug->LogText("GetElement:\tData is gotten from server");
   return S_OK;
 }
-
-tqv::ui::HostedControl* CQmtDialog::View() const {
-  return m_hWnd ? tqv::ui::FindHostedControl(m_hWnd, IDC_QMTVIEWCTL) : nullptr;
-}
-
-namespace {
-
-// A failed call of the view control: its error information (left by the
-// control's dispatch) reaches the user in the client's error box.
-HRESULT ShowViewFailure(CQmtDialog& dialog, HRESULT hr) {
-  tqv::com::ErrorDetails details;
-  tqv::com::TakeErrorDetails(&details);
-  return dialog.ShowError(Ansi(details.description), details.iid, hr);
-}
-
-}  // namespace
 
 HRESULT CQmtDialog::SetWindowTitles() {
   std::u16string title = m_InstanceInfo.ExternalPath();
   if (!title.empty()) title += u" - ";
   title += u"Qumetra";
   SetWindowTextA(m_hWnd, Ansi(title).c_str());  // the starters find the window by this title
-
-  tqv::ui::HostedControl* view = View();
-  if (!view) return E_UNEXPECTED;  // the window always hosts the control
-  for (const ViewTitle& t : kViewTitles) {
-    std::u16string text;
-    if (!GetText(t.text, &text)) continue;  // that title keeps its text
-    HRESULT hr = qmtview::CallView(*view, qmtview::kDispSetTitles, {t.type, t.index, Ansi(text)});
-    if (FAILED(hr)) return ShowViewFailure(*this, hr);
+  try {
+    for (const ViewTitle& t : kViewTitles) {
+      std::u16string text;
+      if (!GetText(t.text, &text)) continue;  // that title keeps its text
+      CallView(qmtview::kDispSetTitles, {t.type, t.index, Ansi(text)});
+    }
+  } catch (const ViewCallError& e) {
+    return ShowViewError(e);
   }
-  // The tool bar's setting-group box follows the active setting group (the
-  // window's tool bar selects it when it is made).
+  // The tool bar's setting-group box shows the active setting group.
+  if (HWND combo = m_wndStyleBar.m_wndSettingGroupCombo) {
+    SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(m_InstanceInfo.GetCurrentSettingGroup()), 0);
+  }
   return S_OK;
 }
 
@@ -168,10 +156,11 @@ HRESULT CQmtDialog::DrawFirstNode() {
   const std::string text = cut == std::string::npos ? name : name.substr(cut + 1);
   const std::string info = "\n" + text + "\n" + image + "\n" + selectedImage + "\n";
   const std::string id = Ansi(m_InstanceInfo.InstanceID());
-  tqv::ui::HostedControl* view = View();
-  if (!view) return E_UNEXPECTED;
-  HRESULT hr = qmtview::CallView(*view, qmtview::kDispAddNode, {id, info});
-  if (FAILED(hr)) return ShowViewFailure(*this, hr);
+  try {
+    CallView(qmtview::kDispAddNode, {id, info});
+  } catch (const ViewCallError& e) {
+    return ShowViewError(e);
+  }
   m_pDebug->Log("DrawFirstNode:\tNode %s added with info %s", id, info);
   return S_OK;
 }

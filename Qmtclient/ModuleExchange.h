@@ -44,6 +44,16 @@ inline FORMATETC ExchangeFormat(DWORD tymed) {
   return f;
 }
 
+// Hands a storage to an IDataObject in the exchange format (medium
+// TYMED_ISTORAGE, ownership kept by the caller); SetData's result.
+inline HRESULT SetStorageData(IDataObject* data, IStorage* storage) {
+  FORMATETC format = ExchangeFormat(TYMED_ISTORAGE);
+  STGMEDIUM medium;
+  medium.tymed = TYMED_ISTORAGE;
+  medium.pstg = storage;
+  return data->SetData(&format, &medium, FALSE);
+}
+
 // A medium received from GetData, released when it goes.
 class ReceivedMedium {
  public:

@@ -19,7 +19,19 @@
 //   ErrorReports.cpp      the two message boxes and the developer log entries
 //   TextServer.cpp        the resource text server and the language
 //   WindowSetup.cpp       menu translation, the remembered window rectangle
-//   DialogWindow.cpp      the modal window (built on this state)
+//   DialogWindow.cpp      the modal window: template 101, the view
+//                         control's event sink, keys, painting, sizing and
+//                         closing
+//   CommandMap.cpp        the message map: each command id of the menu, the
+//                         tool bar and the keys to its handler (a command's
+//                         handler is plugged in there)
+//   WindowInit.cpp        OnInitDialog, the installation level, the On-line
+//                         menu, the language change
+//   StyleBar.cpp          the tool bar, the status bar, tool tips
+//   TreeDrawing.cpp       element nodes and parameter rows in the view control
+//   ViewEvents.cpp        the view control's four events
+//   SaveChanges.cpp       File Save and the save question
+//   MainCommands.cpp      the window commands (View Refresh, File Exit)
 //
 // Every failure reaches the user in exactly one message box on this machine
 // (ShowError or ShowComponentError) and is returned as a negative code;
@@ -38,6 +50,9 @@
 #include "Qmtclient/ElementInfo.h"
 #include "Qmtclient/InstanceInfo.h"
 #include "Qmtclient/QMTLanguage.h"
+#include "Qmtclient/StatusBar.h"
+#include "Qmtclient/StyleBar.h"
+#include "Qmtclient/ViewError.h"
 #include "inkwell/inkwell.h"
 #include "common/Debug.h"
 #include "outside/langserver/language_server.h"
@@ -183,18 +198,100 @@ class CQmtDialog {
   void SaveDlgSizeAndPos();
 
   // --- The window (DialogWindow.cpp) ---------------------------------------
-  // Runs the window modally; -1 when it could not be shown.
+  // Runs the window (template 101) modally; -1 when it could not be shown,
+  // else the result it ended with (IDOK from File Exit).
   INT_PTR DoModal();
   // Tests stand in for the window: run is called in place of the modal run.
   static void SetModalRunForTesting(std::function<INT_PTR(CQmtDialog&)> run);
   HWND Window() const { return m_hWnd; }
   // The hosted view control of the window, or null.
   tqv::ui::HostedControl* View() const;
-  // Redraws the current element (View Refresh); nothing without a window.
-  void OnViewRefresh();
+  // Sees every message for the window and its controls before the dialog
+  // keys: Ctrl+P, Ctrl+R, Ctrl+S, Ctrl+W, F1, F5 and F7 run their commands
+  // and are consumed; the accelerators of table 245 come next. TRUE: used.
+  BOOL PreTranslateMessage(MSG* msg);
+  // Runs the command of the window's message map (CommandMap.cpp: menu,
+  // tool bar, keys); false when the map has no entry for it.
+  bool OnCommand(UINT id, UINT code);
+  // Enter and Escape do not close the window.
+  void OnOK() {}
+  void OnCancel() {}
+  // Paint: the icon centred while minimised. Size (client width and height):
+  // the view control under the tool bar and the status bar's panes, once the
+  // window is initialised. Close: File Exit.
+  bool OnPaint();
+  void OnSize(int width, int height);
+  void OnClose();
   // The difference list of a comparison file; the file and its ".cmp"
   // twin are deleted when it closes.
   void ShowDifferenceList(const std::string& compoundFile);
+
+  // --- Window initialisation (WindowInit.cpp) -------------------------------
+  // The set-up of the window inside the modal run: TRUE, or the failure code
+  // of the step that ended it (the window then stays as far as it got).
+  INT_PTR OnInitDialog();
+  // Reads the installation level (QmtBase Level, read access; 1 when it
+  // cannot be read, after one box) and withholds the editing commands below 3.
+  void ReadInstallationLevel();
+  // Removes Read Options without option flags and Setup without the
+  // communication-setup switch from the On-line menu.
+  void SetupOnlineMenu();
+  // The language code handed back by the Customize dialog: the current
+  // language is held in lower case from then on.
+  void ChangeLanguage(BSTR code);
+  DWORD InstallationLevel() const { return m_Level; }
+
+  // --- Style bar, status bar and tool tips (StyleBar.cpp) -------------------
+  // 1 when built, 0 on failure (logged).
+  int CreateStyleBar();
+  int CreateStatusBar();
+  // TTN_NEEDTEXTA / TTN_NEEDTEXTW for any control: the text of number id + 200.
+  BOOL OnToolTipText(UINT id, NMHDR* hdr, LRESULT* result);
+  CStyleBar& StyleBar() { return m_wndStyleBar; }
+  CStatusBar& StatusBar() { return m_wndStatusBar; }
+
+  // --- Tree and parameter drawing (TreeDrawing.cpp) -------------------------
+  // The children of a node from its storage (a placeholder child "<id>_"
+  // when it lists none); negative: a failure, already shown.
+  HRESULT DrawNodes(const std::u16string& id, IStorage* storage);
+  // The rows of a parameter-level element's storage.
+  void DrawParameters(IStorage* storage);
+  // Loads a node's data from the module (type 4 element, 6 parameters): 1
+  // when parameters were drawn, 2 when nodes (or nothing) were.
+  int LoadNode(const std::u16string& id, DWORD type);
+  // The setting-group box and View Setting Group follow the node's
+  // setting-group flag.
+  void UpdateSettingGroupControls(const std::u16string& id, DWORD type);
+  // For 1011 the instance is selected again and the tree redrawn (0 or the
+  // first failure); any other code is returned unchanged.
+  HRESULT ClearAndRedrawTree(HRESULT code);
+  // Asks whether edited values are saved before they would be lost; false
+  // when the caller must stop (Cancel, a save that did not happen, an error).
+  bool QuerySaveChanges();
+  // A class text that is not empty and occurs in "ACJKLPTUV".
+  static bool IsSettingClass(std::u16string_view classText);
+  // Whether the node's children are drawn.
+  bool IsNodeDrawn(std::u16string_view id) const;
+
+  // --- View control events (ViewEvents.cpp) ---------------------------------
+  void OnNodeClickQmtviewctl(const std::u16string& path, const std::u16string& key);
+  void OnNodeExpandQmtviewctl(const std::u16string& path, const std::u16string& key);
+  void OnParameterChangedQmtviewctl(const std::u16string& id, const std::u16string& value);
+  void OnExceptionQmtviewctl(long number, const std::string& source, const std::string& description);
+
+  // --- Saving (SaveChanges.cpp) ----------------------------------------------
+  // Hands the edited values to the module: S_OK when it took them (the edits
+  // are then gone and the element redrawn), S_FALSE when there was nothing
+  // to save (level below 3, no edits, or a row that fails its check), else
+  // the failure's code after its box (the edits stay).
+  HRESULT OnFileSave();
+
+  // --- Window commands (MainCommands.cpp) ------------------------------------
+  // Redraws the current element (View Refresh); nothing without a window.
+  void OnViewRefresh();
+  // Asks to save, closes the module instance, stores the placement and ends
+  // the window with IDOK.
+  void OnFileExit();
 
   // Read access for the window's code and for tests.
   CDebug& Log() { return *m_pDebug; }
@@ -209,6 +306,9 @@ class CQmtDialog {
   IPrintObject* PrintObject() const { return m_pPrintObject.Get(); }
   MenuTextTable& MenuTable() { return m_MenuTable; }
   void SetWindow(HWND window) { m_hWnd = window; }
+  // The edits of the open window (null outside Open).
+  ChangedValueMap* ChangedValues() const { return m_pChangedValues.get(); }
+  const std::vector<std::u16string>* DrawnNodes() const { return m_pDrawnNodes.get(); }
 
  private:
   friend class CQmtDialogTestAccess;
@@ -232,6 +332,28 @@ class CQmtDialog {
   HRESULT OpenAndRun(BSTR instanceId, BSTR elementId, BSTR module, BSTR externalPath, LONG accessLevel);
   // SelectData + GetData (storage medium) on one module object; failures shown.
   HRESULT GetModuleStorage(IQmdRun* run, IDataObject* data, DWORD type, BSTR id, long amount, STGMEDIUM* medium);
+
+  // The window's message handling (DialogWindow.cpp).
+  static INT_PTR DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  INT_PTR WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
+  // Takes the window made for this object (its first message).
+  void Attach(HWND hwnd);
+  // Lets go of the window's bars, sink and records when it is destroyed.
+  void Detach();
+  // Calls a member of the view control; throws ViewCallError when it fails.
+  void CallView(DISPID member, const std::vector<qmtview::ViewArg>& args, VARIANT* result = nullptr,
+                WORD flags = DISPATCH_METHOD);
+  // The view's error in the client's box; its code.
+  HRESULT ShowViewError(const ViewCallError& error);
+  // The titles of the view for an element path: the path and the caption
+  // word (text 837) with the element's display text.
+  void SetElementTitles(const std::u16string& path);
+  // The On-line menu and tool bar after a node event (click: a selection is
+  // written only where the rows hold a writable parameter).
+  void SetOnlineCommands(bool instanceNode, bool click);
+  // Menu and tool bar states.
+  void EnableCommand(UINT id, bool enabled);
+  bool CommandEnabled(UINT id) const;
   // A list as a VARIANT of a one-dimensional SAFEARRAY of BSTR; the text of
   // the failure message names the item that could not be stored.
   HRESULT StoreList(const std::vector<std::u16string>& items, VARIANT* out, const char* method, const char* itemWord);
@@ -240,6 +362,19 @@ class CQmtDialog {
   HWND m_hWnd = nullptr;
   bool m_bModal = false;
   bool m_bInitialized = false;
+  CStyleBar m_wndStyleBar;
+  CStatusBar m_wndStatusBar;
+  HICON m_hIcon = nullptr;
+  HICON m_hSmallIcon = nullptr;
+  // Text of status pane 2: text 873, two blanks, the installation level.
+  std::string m_StatusText;
+  HACCEL m_hAccel = nullptr;
+  // The view control's events reach the handlers through it (one per window).
+  tqv::com::ComPtr<IDispatch> m_pEventSink;
+  // What the root storage holds after the last GetElement that succeeded
+  // (type and element), so that a node's set-up does not fetch it twice.
+  DWORD m_RootType = 0;
+  std::u16string m_RootElement;
   // Print server.
   tqv::com::ComPtr<IPrintObject> m_pPrintObject;
   tqv::com::ComPtr<IDataObject> m_pPrintDataObject;

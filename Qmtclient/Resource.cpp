@@ -1,6 +1,9 @@
 #include "Qmtclient/Resource.h"
 
 #include <map>
+#include <mutex>
+
+#include "platform/ui/control_host.h"
 
 namespace qmt {
 
@@ -91,6 +94,28 @@ HMENU CreateMainMenu() {
   HMENU help = Popup({{ID_HELP_CONTENTS, "&Contents and index"}, {0, nullptr}, {ID_APP_ABOUT, "About QMT"}});
   AppendMenuA(bar, MF_POPUP, UINT_PTR(help), "&Help");
   return bar;
+}
+
+void RegisterClientResources() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // Template 101: 251 x 201 dialog units, caption "Qumetra", a resizable
+    // overlapped window with minimise and maximise boxes, hosting the view
+    // control (by its class id) as control 203.
+    DialogTemplate t;
+    t.caption = "Qumetra";
+    t.style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+    t.cx = 251;
+    t.cy = 201;
+    t.items.push_back(MakeDialogItem("{889BD869-7258-11D3-82DF-0008C7A0B6C4}", "", IDC_QMTVIEWCTL, WS_TABSTOP, 7, 7,
+                                     237, 187));
+    tqv::ui::RegisterDialogTemplate(MAKEINTRESOURCEA(IDD_QMTCLIENT_DIALOG), t);
+    tqv::ui::RegisterMenu(MAKEINTRESOURCEA(IDR_MAINMENU), &CreateMainMenu);
+    // Ctrl+S: File Save; F5: View Refresh.
+    tqv::ui::RegisterAccelerators(MAKEINTRESOURCEA(IDR_ACCELERATORS),
+                                  {ACCEL{FVIRTKEY | FCONTROL, 'S', static_cast<WORD>(ID_FILE_SAVE)},
+                                   ACCEL{FVIRTKEY, VK_F5, static_cast<WORD>(ID_VIEW_REFRESH)}});
+  });
 }
 
 }  // namespace qmt

@@ -8,10 +8,20 @@
 
 namespace qmt {
 
-// Dialog template 101 and its hosted view control.
+// Dialog template 101 and its hosted view control, menu 201, bitmap 204 of
+// the tool bar, accelerator table 245 and the program's icon 225.
 inline constexpr int IDD_QMTCLIENT_DIALOG = 101;
 inline constexpr int IDC_QMTVIEWCTL = 203;
 inline constexpr int IDR_MAINMENU = 201;
+inline constexpr int IDB_STYLEBAR = 204;
+inline constexpr int IDI_MAINICON = 225;
+inline constexpr int IDR_ACCELERATORS = 245;
+// The control bars: the tool bar has the id of View Toolbar; the status bar
+// and its nine panes. Control bars have ids from 0xE800 to 0xE8FF.
+inline constexpr UINT kStatusBarId = 59393;
+inline constexpr int kStatusPanes = 9;
+inline constexpr UINT kFirstControlBarId = 0xE800;
+inline constexpr UINT kLastControlBarId = 0xE8FF;
 
 // Commands of menu 201 and the tool bar.
 inline constexpr UINT ID_FILE_COMPRESS = 32769;
@@ -65,5 +75,8 @@ std::string ClientString(int id);
 
 // Menu 201 with its default English texts (a new menu bar the caller owns).
 HMENU CreateMainMenu();
+// Template 101, menu 201 and accelerator table 245 as resources of the
+// program (LoadMenuA, LoadAcceleratorsA, DialogBoxParamA find them); once.
+void RegisterClientResources();
 
 }  // namespace qmt

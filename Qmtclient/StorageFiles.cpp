@@ -59,11 +59,7 @@ HRESULT CQmtDialog::DecompressParameters(const std::string& path) {
   const tqv::com::Bstr id = m_InstanceInfo.GetInstanceID();
   hr = m_pQmdRun->SelectData(kSelInstanceCopy, id.Get(), 0);
   if (FAILED(hr)) return ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
-  FORMATETC format = ExchangeFormat(TYMED_ISTORAGE);
-  STGMEDIUM medium;
-  medium.tymed = TYMED_ISTORAGE;
-  medium.pstg = file.Get();
-  hr = m_pDataObject->SetData(&format, &medium, FALSE);
+  hr = SetStorageData(m_pDataObject.Get(), file.Get());
   if (FAILED(hr)) return ShowComponentError(IID_IDataObject, m_pDataObject.Get(), hr);
   hr = m_pQmdConfig->ReadInstance(id.Get());
   if (FAILED(hr)) return ShowComponentError(IID_IQmdConfig, m_pQmdConfig.Get(), hr);
@@ -150,6 +146,7 @@ HRESULT CQmtDialog::ShowReadDifferences() {
     ArrowCursor();
     return ShowComponentError(IID_IDataObject, m_pDataObject.Get(), hr);
   }
+  m_RootType = 0;  // the root storage now holds the compare as well
   if (FAILED(hr = CopyHGlobalToStorage(received.medium.hGlobal, m_pRootStorage.Get()))) return hr;
   const std::u16string& id = m_InstanceInfo.InstanceID();
   if (!IsSafeInstanceId(id)) {

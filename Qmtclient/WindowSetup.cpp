@@ -77,8 +77,10 @@ HRESULT CQmtDialog::InitializeWindow() {
 }
 
 HRESULT CQmtDialog::GetDlgSizeAndPos() {
+  // Reading takes read access only: a user who may not write the key still
+  // gets the remembered placement.
   CReg reg;
-  LONG rc = reg.Open(kBaseKey);
+  LONG rc = reg.OpenRemote(nullptr, kBaseKey);
   if (rc != 0) {
     LogFailure("GetDlgSizeAndPos", "Failed to open QMT base key.");
     return ShowError("Failed to open QMT base key.", GUID_NULL, SystemCode(rc));
@@ -86,6 +88,8 @@ HRESULT CQmtDialog::GetDlgSizeAndPos() {
   DWORD toolbar = 8;
   if (reg.QueryDWORD(toolbar, ClientString(IDS_TOOLBARSTATUS).c_str()) != 0) toolbar = 8;
   CheckMenuItem(GetMenu(m_hWnd), ID_VIEW_TOOLBAR, MF_BYCOMMAND | (toolbar & MF_CHECKED));
+  // The tool bar is shown as its command says.
+  if (m_wndStyleBar.m_hWnd) ShowWindow(m_wndStyleBar.m_hWnd, (toolbar & MF_CHECKED) ? SW_SHOW : SW_HIDE);
 
   long left = 0, right = 800, top = 0, bottom = 600;
   std::string coords;

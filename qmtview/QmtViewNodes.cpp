@@ -154,9 +154,11 @@ void QmtViewCtl::SetNodeText(const std::string& id, const std::string& text) {
 void QmtViewCtl::ExpandNode(const std::string& id) {
   NodeRecord* node = FindNode(MakeNodeKey(id));
   if (!node) return;
-  HTREEITEM child = Next(tree_.Window(), TVGN_CHILD, node->item);
-  if (!child) return;  // no child to show: the node stays as it is
-  SendMessageA(tree_.Window(), TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(child));
+  // A node without children has no first child to show: that step fails
+  // and, its error ignored, the selection still follows.
+  if (HTREEITEM child = Next(tree_.Window(), TVGN_CHILD, node->item)) {
+    SendMessageA(tree_.Window(), TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(child));
+  }
   SendMessageA(tree_.Window(), TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(node->item));
 }
 

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "Qmtclient/Extractor.h"
 #include "Qmtclient/QmtDialog.h"
+#include "Qmtclient/StreamText.h"
 #include "Qmtclient/tests/data_object_stub.h"
 #include "Qmtclient/tests/print_double/InkwellDouble.h"
 #include "common/AxSimpleStorage.h"
@@ -77,6 +79,17 @@ struct ModuleScript {
   bool errorInfo = true;
   std::map<int, LONG> exists;  // object number -> CheckInstanceExistence answer
   int created = 0;
+  // Element trees of selection types 4 and 6 (the instance id names the top
+  // element): its "Info", its children, and for a leaf its parameter streams.
+  struct Element {
+    std::string info;
+    std::vector<std::string> children;
+    std::vector<std::pair<std::string, std::string>> parameters;
+  };
+  std::map<std::string, Element> elements;
+  // What the last SetData handed over: its "Contains" and the streams it lists.
+  std::string receivedContains;
+  std::map<std::string, std::string> received;
 
   static ModuleScript& Current() {
     static ModuleScript s;
@@ -170,6 +183,7 @@ class FakeModule : public tqv::com::Object<tqv::com::DispatchImpl<IQmdRun>, tqv:
     if (type_ == 1) PutStream(tree, "Info", S().instanceInfo);
     else if (type_ == 256) PutStream(tree, "Info", S().locations.count(id_) ? S().locations[id_] : "");
     else if (type_ == 512) PutStream(tree, "Info", S().functionBlocks);
+    else if ((type_ & 4) && S().elements.count(id_)) PutElement(tree, S().elements.at(id_), type_ == 6);
     else PutStream(tree, "Info", "element " + id_ + " type " + std::to_string(type_) + " object " + std::to_string(number_));
     medium->pUnkForRelease = nullptr;
     if (format->tymed == TYMED_HGLOBAL) {
@@ -186,13 +200,43 @@ class FakeModule : public tqv::com::Object<tqv::com::DispatchImpl<IQmdRun>, tqv:
     }
     return S_OK;
   }
-  HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return Note("SetData", ""); }
+  HRESULT SetData(FORMATETC*, STGMEDIUM* medium, BOOL) override {
+    HRESULT hr = Note("SetData", "");
+    if (FAILED(hr) || !medium || medium->tymed != TYMED_ISTORAGE) return hr;
+    S().received.clear();
+    S().receivedContains = Bstr(qmt::ReadStreamText(medium->pstg, u"Contains")).Ansi();
+    for (const auto& name : qmt::SplitList(qmt::ReadStreamText(medium->pstg, u"Contains")))
+      S().received[Bstr(name).Ansi()] = Bstr(qmt::ReadStreamText(medium->pstg, name)).Ansi();
+    return S_OK;
+  }
 
   // ISupportErrorInfo
   HRESULT InterfaceSupportsErrorInfo(REFIID) override { return S_OK; }
 
  private:
   static ModuleScript& S() { return ModuleScript::Current(); }
+  // An element tree of depth 1 as the module builds it: the element's
+  // "Info", its children's "Info" in storages of their own, and a leaf's
+  // parameters when they are asked for.
+  static void PutElement(IStorage* root, const ModuleScript::Element& e, bool parameters) {
+    PutStream(root, "Info", e.info);
+    std::string contains;
+    for (const auto& child : e.children) {
+      ComPtr<IStorage> sub;
+      root->CreateStorage(tqv::text::AnsiToWide(child).c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0,
+                          0, sub.Put());
+      auto it = S().elements.find(child);
+      PutStream(sub.Get(), "Info", it == S().elements.end() ? "" : it->second.info);
+      contains += child + "\n";
+    }
+    if (parameters) {
+      for (const auto& [id, info] : e.parameters) {
+        PutStream(root, id, info);
+        contains += id + "\n";
+      }
+    }
+    if (!contains.empty()) PutStream(root, "Contains", contains);
+  }
   static std::string A(BSTR b) { return b ? Bstr::Copy(b).Ansi() : std::string("(null)"); }
   HRESULT Note(const std::string& method, const std::string& args) {
     S().journal.push_back(std::to_string(number_) + ":" + method + (args.empty() ? "" : " " + args));

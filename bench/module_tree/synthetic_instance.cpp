@@ -43,6 +43,17 @@ SyntheticModuleClasses::~SyntheticModuleClasses() {
     if (c) CoRevokeClassObject(static_cast<DWORD>(c));
 }
 
+HRESULT FetchBlock(IDataObject* data) {
+  FORMATETC f;
+  f.cfFormat = 1;
+  f.lindex = -1;
+  f.tymed = TYMED_HGLOBAL;
+  STGMEDIUM m;
+  const HRESULT hr = data->GetData(&f, &m);
+  if (SUCCEEDED(hr)) ReleaseStgMedium(&m);
+  return hr;
+}
+
 bool PrepareSyntheticInstance(int parameters) {
   tqv::module::WriteModuleFolder(tqv::module::MakeSyntheticModel(parameters), "Synth", "C:\\Modules\\Synth");
   CReg base, module, instance;

@@ -6,6 +6,7 @@
 // the quiet text server, and on request the module object itself, for
 // in-process and local use).
 #include "bench/support/quiet_text_server.h"
+#include "platform/com/data_object.h"
 
 namespace tqv::bench {
 
@@ -20,6 +21,11 @@ class SyntheticModuleClasses {
   QuietTextServerRegistration text_{u""};
   unsigned long cookies_[3] = {};
 };
+
+// The module's GetData of its current selection in the block form
+// (TYMED_HGLOBAL, format 1), the block released at once: what handing the
+// data out costs the module. GetData's result.
+HRESULT FetchBlock(IDataObject* data);
 
 // Writes the module folder, the QmtBase, module (with its server class) and
 // instance keys and the instance's files; false when any of it fails.

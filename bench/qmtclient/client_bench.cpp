@@ -40,13 +40,10 @@ void BM_ModuleGetData(benchmark::State& state) {
   g_module->QueryInterface(IID_IDataObject, data.PutVoid());
   for (auto _ : state) {
     g_module->SelectData(qmt::kSelParameters, Bstr(u"B1").Get(), qmt::kWholeInstance);
-    FORMATETC f = qmt::ExchangeFormat(TYMED_HGLOBAL);
-    STGMEDIUM m;
-    if (FAILED(data->GetData(&f, &m))) {
+    if (FAILED(tqv::bench::FetchBlock(data.Get()))) {
       state.SkipWithError("GetData failed");
       return;
     }
-    ReleaseStgMedium(&m);
   }
   state.SetItemsProcessed(state.iterations() * kParameters);
 }

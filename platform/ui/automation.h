@@ -114,14 +114,18 @@ void Pump();
 
 // Reading back.
 // The items of a list box, combo box, tree view (each item's path of texts
-// from the root, "A\B"), list view (each row's columns), tab control or
-// tool bar (each button's command and tool tip), in order, with the
-// selected (checked tool bar buttons) marked. Empty for other windows.
+// from the root, "A\B"), list view (each row's columns), tab control, tool
+// bar (each button's command and tool tip) or status bar (each pane's text
+// and its width in pixels), in order, with the selected (checked tool bar
+// buttons) marked. Empty for other windows.
 struct Item {
   bool selected = false;
   std::vector<std::string> columns;
 };
 std::vector<Item> Items(HWND control);
+// The text a person reads on a window: its window text; a list view, which
+// shows none of its own, gives its column titles separated by TABs.
+std::string ReadText(HWND hwnd);
 std::string Describe(HWND hwnd);      // one line: class, id, text, state
 std::string DescribeTree(HWND root);  // the window and every descendant, indented
 

@@ -101,7 +101,42 @@ std::vector<Item> ToolbarItems(HWND toolbar) {
   return out;
 }
 
+std::vector<Item> StatusBarItems(HWND bar) {
+  std::vector<Item> out;
+  int rights[256] = {};
+  const int parts = std::min(256, Count(bar, SB_GETPARTS));
+  SendMessageA(bar, SB_GETPARTS, static_cast<WPARAM>(parts), reinterpret_cast<LPARAM>(rights));
+  RECT client{};
+  GetClientRect(bar, &client);
+  for (int i = 0, left = 0; i < parts; ++i) {
+    const int right = rights[i] < 0 ? static_cast<int>(client.right) : rights[i];
+    const int length = LOWORD(SendMessageA(bar, SB_GETTEXTLENGTHA, static_cast<WPARAM>(i), 0));
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    SendMessageA(bar, SB_GETTEXTA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(std::strlen(text.c_str()));
+    out.push_back(Item{false, {text, std::to_string(right - left)}});
+    left = right;
+  }
+  return out;
+}
+
 }  // namespace
+
+std::string ReadText(HWND hwnd) {
+  if (!ClassIs(hwnd, WC_LISTVIEWA)) return TextOf(hwnd);
+  std::string titles;
+  for (int column = 0; column < 256; ++column) {
+    char buf[256] = {};
+    LVCOLUMNA c;
+    c.mask = LVCF_TEXT;
+    c.pszText = buf;
+    c.cchTextMax = sizeof(buf);
+    if (!SendMessageA(hwnd, LVM_GETCOLUMNA, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&c))) break;
+    if (column > 0) titles += '\t';
+    titles += buf;
+  }
+  return titles;
+}
 
 std::vector<Item> Items(HWND control) {
   if (ClassIs(control, WC_LISTBOXA)) return ListBoxItems(control);
@@ -109,6 +144,7 @@ std::vector<Item> Items(HWND control) {
   if (ClassIs(control, WC_LISTVIEWA)) return ListViewItems(control);
   if (ClassIs(control, WC_TABCONTROLA)) return TabItems(control);
   if (ClassIs(control, TOOLBARCLASSNAMEA)) return ToolbarItems(control);
+  if (ClassIs(control, STATUSCLASSNAMEA)) return StatusBarItems(control);
   if (ClassIs(control, WC_TREEVIEWA)) {
     std::vector<Item> out;
     TreeItems(control, detail::NextTreeItem(control, TVGN_ROOT, nullptr), "",

@@ -435,6 +435,16 @@ struct NMTTDISPINFOA {
   LPARAM lParam = 0;
 };
 using TOOLTIPTEXTA = NMTTDISPINFOA;
+// The wide form (TTN_NEEDTEXTW): texts in UTF-16.
+struct NMTTDISPINFOW {
+  NMHDR hdr;
+  char16_t* lpszText = nullptr;
+  char16_t szText[80] = {};
+  HINSTANCE hinst = nullptr;
+  UINT uFlags = 0;
+  LPARAM lParam = 0;
+};
+using TOOLTIPTEXTW = NMTTDISPINFOW;
 
 // Tab control.
 inline constexpr UINT TCM_FIRST = 0x1300;

@@ -267,6 +267,13 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const DialogTemplate* tmpl, 
     idleSince = std::max(idleSince, LastAttention());
     auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - idleSince);
     if (idle.count() > IdleLimitMs()) {
+      if (m->hooks.closeWhenIdle) {
+        // Nobody will press anything: closed as the close box closes it, logged.
+        LogAnswer("dialog \"" + TextOf(hwnd) + "\" idle: closed");
+        SendMessageA(hwnd, WM_CLOSE, 0, 0);
+        idleSince = std::chrono::steady_clock::now();
+        continue;
+      }
       // Nobody will press anything: the unattended policy cancels, logged.
       LogAnswer("dialog \"" + TextOf(hwnd) + "\" idle: cancelled");
       PressCommand(hwnd, IDCANCEL);
@@ -303,6 +310,13 @@ HWND CreateDialogParamA(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC pro
     return nullptr;
   }
   return CreateDialogImpl(instance, t, owner, proc, param, false);
+}
+
+BOOL tqv::ui::SetDialogHooks(HWND dialog, DialogHooks hooks) {
+  UiWindow* m = Model(dialog);
+  if (!m || !m->dialog) return FALSE;
+  m->hooks = std::move(hooks);
+  return TRUE;
 }
 
 BOOL EndDialog(HWND dialog, INT_PTR result) {
@@ -343,6 +357,12 @@ HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) {
 BOOL IsDialogMessageA(HWND dialog, MSG* msg) {
   if (!msg || !dialog || !IsWindow(dialog)) return FALSE;
   if (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd)) return FALSE;
+  if (UiWindow* m = Model(dialog); m && m->hooks.preTranslate) {
+    // A copy: the hook may replace the hooks or end the dialog.
+    auto preTranslate = m->hooks.preTranslate;
+    if (preTranslate(msg)) return TRUE;
+    if (!IsWindow(dialog)) return TRUE;
+  }
   if (msg->message == WM_KEYDOWN) {
     LRESULT code = SendMessageA(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg));
     switch (msg->wParam) {

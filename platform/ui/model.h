@@ -50,6 +50,7 @@ struct UiWindow : tqv::session::WindowModel {
   LONG_PTR dlgUser = 0;
   int defId = IDOK;
   HWND lastFocus = nullptr;
+  tqv::ui::DialogHooks hooks;
 };
 
 // The model of a window of this process (made on demand), or null.

@@ -313,12 +313,12 @@ Reply Read(const Request& q, const Target& t) {
       return Done(protocol::EncodeRows(rows));
     }
     case Verb::kText:
-      return Done(t.toolbar ? automation::ToolTipText(t.toolbar, t.command) : TextOf(t.hwnd));
+      return Done(t.toolbar ? automation::ToolTipText(t.toolbar, t.command) : automation::ReadText(t.hwnd));
     case Verb::kItems: {
       if (t.toolbar == nullptr && !ClassIs(t.hwnd, WC_LISTBOXA) && !ClassIs(t.hwnd, WC_COMBOBOXA) &&
           !ClassIs(t.hwnd, WC_LISTVIEWA) && !ClassIs(t.hwnd, WC_TREEVIEWA) && !ClassIs(t.hwnd, WC_TABCONTROLA) &&
-          !ClassIs(t.hwnd, TOOLBARCLASSNAMEA)) {
-        return Failed(Status::kRefused, "not a list, combo box, tree, list view, tab control or tool bar");
+          !ClassIs(t.hwnd, TOOLBARCLASSNAMEA) && !ClassIs(t.hwnd, STATUSCLASSNAMEA)) {
+        return Failed(Status::kRefused, "not a list, combo box, tree, list view, tab control, tool bar or status bar");
       }
       std::vector<tqv::ui::remote::Item> items;
       for (auto& i : automation::Items(t.hwnd)) items.push_back({i.selected, std::move(i.columns)});

@@ -345,6 +345,24 @@ HWND CreateDialogIndirectParamA(HINSTANCE instance, const DialogTemplate* tmpl, 
                                 LPARAM param);
 HWND CreateDialogParamA(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc, LPARAM param);
 BOOL EndDialog(HWND dialog, INT_PTR result);
+namespace tqv::ui {
+// What a dialog adds to the toolkit's handling of its messages, for dialogs
+// that look at their input first (a class library's PreTranslateMessage).
+struct DialogHooks {
+  // Offered every message IsDialogMessageA gets for the dialog or one of its
+  // children, before the dialog keys; TRUE: the message was used (the
+  // dialog keys and the dispatch are skipped). Every loop that serves the
+  // dialog's messages through IsDialogMessageA (the modal loop, the
+  // automation's Pump) offers them.
+  std::function<BOOL(MSG*)> preTranslate;
+  // The unattended policy of the modal loop sends WM_CLOSE to an idle dialog
+  // (as the close box does) in place of pressing Cancel, and leaves a dialog
+  // that stays open open (the policy tries again after the next idle time).
+  bool closeWhenIdle = false;
+};
+// Replaces the dialog's hooks (a window of this process made as a dialog).
+BOOL SetDialogHooks(HWND dialog, DialogHooks hooks);
+}  // namespace tqv::ui
 LRESULT DefDlgProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Tab, Enter and Escape and the arrow keys of a dialog; TRUE when the message was used.
 BOOL IsDialogMessageA(HWND dialog, MSG* msg);

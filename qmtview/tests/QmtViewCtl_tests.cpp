@@ -141,6 +141,9 @@ TEST_F(QmtViewTest, ProgrammaticNodeChangesRaiseNoEvents) {
   HWND tree = Child(kIdTree);
   Call(kExpandNode, {std::string("100")});
   EXPECT_EQ(reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0)), View()->NodeItem("100"));
+  Call(kExpandNode, {std::string("110")});
+  EXPECT_EQ(reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0)), View()->NodeItem("110"))
+      << "a node without children is selected too";
   Call(kSetNodeText, {std::string("110"), std::string("Identity")});
   char buf[64] = {};
   TVITEMA it;

@@ -2,8 +2,9 @@
 # The parameter tool client QmtClient, driven as the tool starters drive it,
 # through tqv-com: the module list, an instance created and looked at, packed
 # into a .zpt file, written to the simulated relay and read back, copied and
-# pasted. ("use IQmtRun" addresses the client's other dual interfaces; the
-# object's IDispatch answers for IQmtModules.) Message boxes of the client
+# pasted; then its parameter setting window, driven with tqv-session ui.
+# ("use IQmtRun" addresses the client's other dual interfaces; the object's
+# IDispatch answers for IQmtModules.) Message boxes of the client
 # and the module are answered by the unattended policy (C:\Temp\ui-answers.log).
 
 client() { "$bin/tqv-com" create QmtClient.QmtClientObj --local "$@"; }
@@ -30,3 +31,35 @@ step "QmtClient: copy Client1 and paste it as Client2 (the pasted instance is na
 client use IQmtRun call Copy Client1 VKx700 || echo "QmtClient: copy failed (exit $?)"
 client use IQmtRun call Paste Client2 VKx700 || echo "QmtClient: paste failed (exit $?)"
 "$bin/tqv-reg" query 'HKLM\SOFTWARE\Varnel\Vistrel\Tqv\Qmt\Instances\Client2' /v Name
+
+step "QmtClient: the parameter setting window of the instance, driven from outside as a person would"
+# A starter's Open shows the window and returns when it closes, so it runs in
+# the background while tqv-session drives the window: open General under
+# Distance protection, change Line length (2102), save with Ctrl+S, take a
+# picture, leave with File Exit.
+ui() { "$bin/tqv-session" ui "$@"; }
+window='caption:Station A/Bay 1/Terminal 7 - Qumetra'
+client use IQmtRun call Open Client1 '""' VKx700 "Station A/Bay 1/Terminal 7" engineer 3 \
+  > "$TQV_MACHINE/client-open.log" 2>&1 &
+opener=$!
+if ui find "$window" --timeout 30000 > /dev/null; then
+  # The window has its title while it is set up; it is shown once that is done.
+  for _ in $(seq 1 100); do
+    ui list | grep -q $'Station A/Bay 1/Terminal 7 - Qumetra\t[^\t]*\tvisible' && break
+    sleep 0.1
+  done
+  ui pick "$window" --id 2 --text 'Terminal 7\Distance protection\General' &&
+    ui type "$window" --text 50.0 42.5 &&
+    ui keys "$window" "Delete Delete Delete Delete" &&
+    ui keys "$window" Ctrl+S &&
+    mkdir -p "$TQV_MACHINE/snapshots" &&
+    ui snapshot "$window" "$TQV_MACHINE/snapshots/client-window.png" &&
+    echo "Snapshot of the window: $TQV_MACHINE/snapshots/client-window.png"
+  ui menu "$window" "File|Exit" || echo "QmtClient: the window did not close (exit $?)"
+else
+  echo "QmtClient: no window (exit $?)"
+fi
+wait "$opener" && echo "Open returned after the window closed" || echo "QmtClient: Open failed (exit $?)"
+dat="$TQV_MACHINE/c/Program Files/Tqv/Qmt/Instances/Client1/Client1.dat"
+printf 'Stored value of 2102 (Line length), setting groups 1 to 4: %s\n' \
+  "$(grep $'^2102\t' "$dat" | tr -d '\r' | cut -f2- | tr '\t' ' ')"

@@ -347,6 +347,66 @@ TEST_F(UiTest, UnexpectedDialogIsCancelledAndReported) {
   automation::Begin();
 }
 
+// A dialog with hooks: its first look at a message, and a close box that
+// keeps it open the first time.
+struct Hooked {
+  std::vector<UINT> seen;
+  int closes = 0;
+};
+INT_PTR HookedProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* h = reinterpret_cast<Hooked*>(GetWindowLongPtrA(dlg, DWLP_USER));
+  if (msg == WM_INITDIALOG) {
+    h = reinterpret_cast<Hooked*>(lParam);
+    SetWindowLongPtrA(dlg, DWLP_USER, lParam);
+    tqv::ui::DialogHooks hooks;
+    hooks.preTranslate = [h](MSG* m) {
+      if (m->message != WM_KEYDOWN) return FALSE;
+      h->seen.push_back(static_cast<UINT>(m->wParam));
+      return m->wParam == VK_ESCAPE ? TRUE : FALSE;  // Escape is the dialog's own
+    };
+    hooks.closeWhenIdle = true;
+    EXPECT_TRUE(tqv::ui::SetDialogHooks(dlg, std::move(hooks)));
+    return TRUE;
+  }
+  if (msg == WM_CLOSE && h) {
+    if (++h->closes == 2) EndDialog(dlg, 7);
+    return TRUE;
+  }
+  if (msg == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+    EndDialog(dlg, LOWORD(wParam));
+    return TRUE;
+  }
+  return FALSE;
+}
+
+TEST_F(UiTest, AHookedDialogSeesItsKeysFirst) {
+  Hooked h;
+  DialogTemplate t = EveryControl();
+  automation::OnNextDialog([&](HWND dlg) {
+    automation::PressKey(GetDlgItem(dlg, kName), VK_ESCAPE);
+    EXPECT_TRUE(IsWindowVisible(dlg)) << "the hook used Escape: no Cancel";
+    automation::PressKey(GetDlgItem(dlg, kName), VK_RETURN);
+  });
+  EXPECT_EQ(DialogBoxIndirectParamA(nullptr, &t, nullptr, HookedProc, reinterpret_cast<LPARAM>(&h)), IDOK)
+      << "Enter went on to the dialog keys";
+  EXPECT_EQ(h.seen, (std::vector<UINT>{VK_ESCAPE, VK_RETURN}));
+  EXPECT_FALSE(tqv::ui::SetDialogHooks(nullptr, {}));
+}
+
+TEST_F(UiTest, AnIdleDialogWithHooksIsClosedAsByItsCloseBox) {
+  automation::End();  // no script: the program runs unattended
+  setenv("TQV_DIALOG_IDLE_MS", "30", 1);
+  Hooked h;
+  DialogTemplate t = EveryControl();
+  EXPECT_EQ(DialogBoxIndirectParamA(nullptr, &t, nullptr, HookedProc, reinterpret_cast<LPARAM>(&h)), 7);
+  unsetenv("TQV_DIALOG_IDLE_MS");
+  EXPECT_EQ(h.closes, 2) << "a dialog that stays open is closed again after the next idle time";
+  std::string log;
+  ASSERT_TRUE(tqv::fs::ReadFileBytes("C:\\Temp\\ui-answers.log", log));
+  EXPECT_NE(log.find("dialog \"Every control\" idle: closed"), std::string::npos) << log;
+  automation::Begin();
+}
+
 TEST_F(UiTest, UnattendedPolicyAnswersWithoutWaiting) {
   automation::End();  // no script: the program runs unattended
   setenv("TQV_DIALOG_IDLE_MS", "30", 1);

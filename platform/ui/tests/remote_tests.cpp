@@ -186,7 +186,7 @@ TEST_F(UiTest, AnswersQueuedByCaptionWaitForTheirBox) {
 
 // ---- the server, driven from another thread of this process ----
 
-constexpr int kEdit = 11, kTree = 12, kList = 13, kCombo = 14, kRadio = 15, kOther = 16;
+constexpr int kEdit = 11, kTree = 12, kList = 13, kCombo = 14, kRadio = 15, kOther = 16, kStatus = 17, kColumns = 18;
 
 HTREEITEM AddNode(HWND tree, HTREEITEM parent, const char* text) {
   TVINSERTSTRUCTA ins;
@@ -206,6 +206,17 @@ INT_PTR WorkerProc(HWND dialog, UINT msg, WPARAM, LPARAM) {
     AddNode(tree, nullptr, "Relay");  // a second root
     for (const char* s : {"Alpha", "Bravo"}) SendDlgItemMessageA(dialog, kList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
     for (const char* s : {"COM1", "COM2"}) SendDlgItemMessageA(dialog, kCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    const int rights[] = {40, 100, -1};
+    SendDlgItemMessageA(dialog, kStatus, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(rights));
+    SendDlgItemMessageA(dialog, kStatus, SB_SETTEXTA, 1, reinterpret_cast<LPARAM>("Level 3"));
+    const char* titles[] = {"Element", "Description"};
+    for (int column = 0; column < 2; ++column) {
+      LVCOLUMNA c;
+      c.mask = LVCF_TEXT | LVCF_WIDTH;
+      c.cx = 60;
+      c.pszText = const_cast<char*>(titles[column]);
+      SendDlgItemMessageA(dialog, kColumns, LVM_INSERTCOLUMNA, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&c));
+    }
     HMENU file = CreatePopupMenu();
     AppendMenuA(file, MF_STRING, 40, "&Save\tCtrl+S");
     AppendMenuA(file, MF_STRING | MF_GRAYED, 41, "&Print");
@@ -234,6 +245,8 @@ class RemoteServerTest : public UiTest {
           MakeDialogItem("ComboBox", "", kCombo, CBS_DROPDOWNLIST, 110, 60, 80, 40),
           MakeDialogItem("Button", "Radio", kRadio, BS_AUTORADIOBUTTON | WS_GROUP, 4, 90, 60, 12),
           MakeDialogItem("Button", "Other", kOther, BS_AUTORADIOBUTTON, 70, 90, 60, 12),
+          MakeDialogItem(STATUSCLASSNAMEA, "", kStatus, 0, 0, 140, 200, 10),
+          MakeDialogItem(WC_LISTVIEWA, "", kColumns, LVS_REPORT, 110, 90, 80, 40),
       };
       HWND dlg = CreateDialogIndirectParamA(nullptr, &t, nullptr, WorkerProc, 0);
       ShowWindow(dlg, SW_SHOW);
@@ -275,6 +288,16 @@ TEST_F(RemoteServerTest, ItemsArePickedByTextOrIndexAndReadBack) {
   EXPECT_EQ(FirstColumns(ControlRef::Id(kCombo)), (std::vector<std::string>{"COM1", "*COM2"}));
   EXPECT_EQ(client_.Pick(window_, ControlRef::Id(kTree), std::string("Station\\Bay 9")).status, Status::kNoSuch);
   EXPECT_EQ(client_.Pick(window_, ControlRef::Id(kEdit), 0).status, Status::kRefused);
+}
+
+TEST_F(RemoteServerTest, StatusBarPanesAndListViewTitlesAreRead) {
+  auto panes = client_.Items(window_, ControlRef::Id(kStatus));
+  ASSERT_TRUE(panes.ok()) << panes.error;
+  ASSERT_EQ(panes.value.size(), 3u);
+  EXPECT_EQ(panes.value[0].columns, (std::vector<std::string>{"", "40"}));
+  EXPECT_EQ(panes.value[1].columns, (std::vector<std::string>{"Level 3", "60"}));
+  EXPECT_EQ(panes.value[2].columns, (std::vector<std::string>{"", "300"})) << "the last pane runs to the bar's end";
+  EXPECT_EQ(client_.Text(window_, ControlRef::Id(kColumns)).value, "Element\tDescription");
 }
 
 TEST_F(RemoteServerTest, RadioButtonsAreChosenNotCleared) {

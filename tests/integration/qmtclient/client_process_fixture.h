@@ -3,14 +3,6 @@
 // server, sample module, text server, communication manager with its
 // simulated terminal, the client registered) plus the print server double,
 // and QmtClient.QmtClientObj created from this process as a local server.
-//
-// Local servers still refuse new clients for about a second after their
-// last release (they wait before they revoke their class objects): a client
-// operation that needs a server in that window fails with
-// CO_E_SERVER_EXEC_FAILURE. Until that is mended, WhileServersEnd repeats
-// such an operation for a bounded time, and SettleServers waits for the
-// communication manager to end before an operation that cannot be repeated
-// (a delete that fails after it deleted).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,17 +36,6 @@ using tqv::com::Bstr;
 using tqv::com::ComPtr;
 
 inline constexpr const char* kQmtKey = "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt";
-
-// Repeats op while a local server it needs is still ending (see above).
-template <class Op>
-HRESULT WhileServersEnd(Op op) {
-  HRESULT hr = op();
-  for (int i = 0; i < 20 && hr == CO_E_SERVER_EXEC_FAILURE; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    hr = op();
-  }
-  return hr;
-}
 
 inline std::vector<std::string> Names(const VARIANT& v) {
   std::vector<std::string> out;
@@ -101,9 +82,7 @@ class ClientProcessTest : public ::testing::Test {
   }
   // A client object with its three interfaces.
   void CreateClient() {
-    HRESULT hr = WhileServersEnd(
-        [&] { return CoCreateInstance(CLSID_QmtClientObj, nullptr, CLSCTX_LOCAL_SERVER, IID_IQmtRun, run_.PutVoid()); });
-    ASSERT_EQ(hr, S_OK);
+    ASSERT_EQ(CoCreateInstance(CLSID_QmtClientObj, nullptr, CLSCTX_LOCAL_SERVER, IID_IQmtRun, run_.PutVoid()), S_OK);
     ASSERT_EQ(run_->QueryInterface(IID_IQmtConfig, config_.PutVoid()), S_OK);
     ASSERT_EQ(run_->QueryInterface(IID_IQmtModules, modules_.PutVoid()), S_OK);
   }
@@ -124,10 +103,6 @@ class ClientProcessTest : public ::testing::Test {
       if (all.str().find("TQV_MACHINE=" + machine_.root().string() + '\0') != std::string::npos) out.push_back(p.pid);
     }
     return out;
-  }
-  // Waits until the communication manager and the Messenger of this machine have ended.
-  void SettleServers() {
-    EXPECT_TRUE(WaitUntil([&] { return MachineProcesses("Linkhub").empty() && MachineProcesses("Messenger").empty(); }));
   }
   // The message boxes answered so far, with line ends as line feeds.
   std::string Boxes() const {

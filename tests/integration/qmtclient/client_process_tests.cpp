@@ -155,11 +155,9 @@ TEST_F(ClientProcessTest, ModulesInstancesAndElementsThroughTheModuleServer) {
   const std::string log = tqv::testing::ReadFile(C() / "Temp" / "QMT" / "qmtclient.log");
   EXPECT_NE(log.find("GetListOfModules:\tServer CLSID for Orphan = <NULL>"), std::string::npos);
 
-  ASSERT_EQ(WhileServersEnd([&] {
-              return config_->CreateInstance(Bstr(u"T1").Get(), Bstr(u"Terminal 1").Get(), Bstr(u"vkx700").Get(),
-                                             Bstr(u"de").Get());
-            }),
-            S_OK);
+  ASSERT_EQ(
+      config_->CreateInstance(Bstr(u"T1").Get(), Bstr(u"Terminal 1").Get(), Bstr(u"vkx700").Get(), Bstr(u"de").Get()),
+      S_OK);
   EXPECT_EQ(Value(std::string(kQmtKey) + "\\Instances\\T1", "Language"), "en") << "the client's language";
   LONG exists = 0;
   ASSERT_EQ(config_->CheckInstanceExistence(Bstr(u"T1").Get(), Bstr(u"VKx700").Get(), &exists), S_OK);
@@ -185,7 +183,6 @@ TEST_F(ClientProcessTest, ModulesInstancesAndElementsThroughTheModuleServer) {
   EXPECT_NE(std::find(fbs.begin(), fbs.end(), "DIST"), fbs.end());
 
   // One delete on one machine: a second one would fail and show its box.
-  SettleServers();
   const std::string answersBefore = Answers();
   ASSERT_EQ(config_->DeleteInstance(Bstr(u"T1").Get(), Bstr(u"VKx700").Get()), S_OK);
   EXPECT_EQ(Answers(), answersBefore);
@@ -199,10 +196,7 @@ TEST_F(ClientProcessTest, ModulesInstancesAndElementsThroughTheModuleServer) {
 
 TEST_F(ClientProcessTest, CompressWritesAFileAnIndependentReaderOpensAndDecompressTakesItBack) {
   CreateClient();
-  ASSERT_EQ(WhileServersEnd([&] {
-              return config_->CreateInstance(Bstr(u"Z1").Get(), Bstr(u"Bay Z").Get(), Bstr(u"VKx700").Get(), nullptr);
-            }),
-            S_OK);
+  ASSERT_EQ(config_->CreateInstance(Bstr(u"Z1").Get(), Bstr(u"Bay Z").Get(), Bstr(u"VKx700").Get(), nullptr), S_OK);
   const std::filesystem::path zpt = C() / "Temp" / "Z1.zpt";
   ASSERT_EQ(run_->Compress(Bstr(u"Z1").Get(), Bstr(u"VKx700").Get(), Bstr(u"C:\\Temp\\Z1.zpt").Get(), 1), S_OK);
   ASSERT_TRUE(std::filesystem::exists(zpt));
@@ -229,18 +223,9 @@ TEST_F(ClientProcessTest, CompressWritesAFileAnIndependentReaderOpensAndDecompre
 
 TEST_F(ClientProcessTest, RelayTransfersReachTheSimulatedTerminal) {
   CreateClient();
-  ASSERT_EQ(WhileServersEnd([&] {
-              return config_->CreateInstance(Bstr(u"R1").Get(), Bstr(u"Bay R").Get(), Bstr(u"VKx700").Get(), nullptr);
-            }),
-            S_OK);
-  ASSERT_EQ(WhileServersEnd([&] {
-              return run_->WriteToTerminal(Bstr(u"R1").Get(), Bstr(u"VKx700").Get(), Bstr(u"anna").Get(), 3);
-            }),
-            S_OK);
-  ASSERT_EQ(WhileServersEnd([&] {
-              return run_->ReadFromTerminal(Bstr(u"R1").Get(), Bstr(u"VKx700").Get(), Bstr(u"anna").Get(), 3);
-            }),
-            S_OK);
+  ASSERT_EQ(config_->CreateInstance(Bstr(u"R1").Get(), Bstr(u"Bay R").Get(), Bstr(u"VKx700").Get(), nullptr), S_OK);
+  ASSERT_EQ(run_->WriteToTerminal(Bstr(u"R1").Get(), Bstr(u"VKx700").Get(), Bstr(u"anna").Get(), 3), S_OK);
+  ASSERT_EQ(run_->ReadFromTerminal(Bstr(u"R1").Get(), Bstr(u"VKx700").Get(), Bstr(u"anna").Get(), 3), S_OK);
   const std::string transcript = tqv::testing::ReadFile(machine_.root() / "linkhub" / "terminals" / "R1" / "transcript.txt");
   const size_t write = transcript.find("Write group 0:");
   const size_t read = transcript.find("Read group 0:", write == std::string::npos ? 0 : write);
@@ -250,23 +235,19 @@ TEST_F(ClientProcessTest, RelayTransfersReachTheSimulatedTerminal) {
 
 TEST_F(ClientProcessTest, CutCopyAndPasteThroughTheExchangeFolder) {
   CreateClient();
-  ASSERT_EQ(WhileServersEnd([&] {
-              return config_->CreateInstance(Bstr(u"P1").Get(), Bstr(u"Bay P").Get(), Bstr(u"VKx700").Get(), nullptr);
-            }),
-            S_OK);
+  ASSERT_EQ(config_->CreateInstance(Bstr(u"P1").Get(), Bstr(u"Bay P").Get(), Bstr(u"VKx700").Get(), nullptr), S_OK);
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(WhileServersEnd([&] { return run_->Copy(Bstr(u"P1").Get(), Bstr(u"VKx700").Get()); }), S_OK);
+  ASSERT_EQ(run_->Copy(Bstr(u"P1").Get(), Bstr(u"VKx700").Get()), S_OK);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
   // A paste into another instance unpacks what the copy packed.
-  ASSERT_EQ(WhileServersEnd([&] { return run_->Paste(Bstr(u"P2").Get(), Bstr(u"VKx700").Get()); }), S_OK);
+  ASSERT_EQ(run_->Paste(Bstr(u"P2").Get(), Bstr(u"VKx700").Get()), S_OK);
   EXPECT_EQ(Value(std::string(kQmtKey) + "\\Instances\\P2", "Name"), "NewTerminal");
-  ASSERT_EQ(WhileServersEnd([&] { return run_->Paste(Bstr(u"P1").Get(), Bstr(u"VKx700").Get()); }), S_OK);
+  ASSERT_EQ(run_->Paste(Bstr(u"P1").Get(), Bstr(u"VKx700").Get()), S_OK);
   EXPECT_EQ(Value(std::string(kQmtKey) + "\\Instances\\P1", "Name"), "NewTerminal");
 
-  SettleServers();
   ASSERT_EQ(run_->Cut(Bstr(u"P1").Get(), Bstr(u"VKx700").Get()), S_OK);
   EXPECT_EQ(Value(std::string(kQmtKey) + "\\Instances\\P1", "Name"), "<no key>") << "cut deletes the instance";
-  ASSERT_EQ(WhileServersEnd([&] { return run_->Paste(Bstr(u"P1").Get(), Bstr(u"VKx700").Get()); }), S_OK);
+  ASSERT_EQ(run_->Paste(Bstr(u"P1").Get(), Bstr(u"VKx700").Get()), S_OK);
   EXPECT_EQ(Value(std::string(kQmtKey) + "\\Instances\\P1", "Name"), "NewTerminal");
 }
 
@@ -293,9 +274,7 @@ TEST_F(ClientProcessTest, RefusedSettingsAndModuleFailuresShowOneBoxEach) {
 
   // The module's own text for its failure; with the log on, the four-line form.
   LONG fields = 0;
-  EXPECT_LT(WhileServersEnd([&] {
-              return run_->ElementHasParameters(Bstr(u"NOPE").Get(), Bstr(u"110").Get(), Bstr(u"VKx700").Get(), &fields);
-            }),
+  EXPECT_LT(run_->ElementHasParameters(Bstr(u"NOPE").Get(), Bstr(u"110").Get(), Bstr(u"VKx700").Get(), &fields),
             0);
   const std::string answers = Boxes();
   const size_t box = answers.rfind("message box \"Error\"");
@@ -313,9 +292,7 @@ TEST_F(ClientProcessTest, RefusedSettingsAndModuleFailuresShowOneBoxEach) {
                            "Distributed QMT is only allowed at WinNT 4.0 or greater.\nQMT will run on local machine.\""),
             std::string::npos)
       << Boxes();
-  EXPECT_LT(WhileServersEnd([&] {
-              return run_->ElementHasParameters(Bstr(u"NOPE").Get(), Bstr(u"110").Get(), Bstr(u"VKx700").Get(), &fields);
-            }),
+  EXPECT_LT(run_->ElementHasParameters(Bstr(u"NOPE").Get(), Bstr(u"110").Get(), Bstr(u"VKx700").Get(), &fields),
             0);
   const std::string logged = Boxes();
   const size_t component = logged.rfind("\"External Component Error\" \"Source Component: ");

@@ -1,0 +1,72 @@
+#include "Qmtclient/StatusBar.h"
+
+namespace qmt {
+
+bool CStatusBar::Create(HWND parent, UINT id, int panes) {
+  m_hWnd = CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, parent,
+                           reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id)), nullptr, nullptr);
+  if (!m_hWnd) return false;
+  m_panes.assign(static_cast<size_t>(panes), Pane{});
+  Apply();
+  return true;
+}
+
+bool CStatusBar::SetPaneInfo(int index, UINT style, int width) {
+  if (index < 0 || index >= static_cast<int>(m_panes.size())) return false;
+  m_panes[static_cast<size_t>(index)].style = style;
+  m_panes[static_cast<size_t>(index)].width = width;
+  Apply();
+  return true;
+}
+
+bool CStatusBar::SetPaneText(int index, const std::string& text) {
+  if (index < 0 || index >= static_cast<int>(m_panes.size())) return false;
+  m_panes[static_cast<size_t>(index)].text = text;
+  if (m_hWnd) {
+    SendMessageA(m_hWnd, SB_SETTEXTA, static_cast<WPARAM>(index) | (m_panes[static_cast<size_t>(index)].style & kPaneNoBorders),
+                 reinterpret_cast<LPARAM>(text.c_str()));
+  }
+  return true;
+}
+
+const std::string& CStatusBar::PaneText(int index) const {
+  static const std::string none;
+  return index >= 0 && index < static_cast<int>(m_panes.size()) ? m_panes[static_cast<size_t>(index)].text : none;
+}
+
+std::vector<int> CStatusBar::RightEdges(int barWidth) const {
+  int room = barWidth;
+  int stretched = 0;
+  for (const Pane& p : m_panes) {
+    room -= p.width;
+    if (p.style & kPaneStretch) ++stretched;
+  }
+  std::vector<int> rights;
+  int right = 0;
+  for (const Pane& p : m_panes) {
+    right += p.width;
+    if ((p.style & kPaneStretch) && room > 0) {
+      const int share = room / stretched;
+      right += share;
+      room -= share;
+      --stretched;
+    }
+    rights.push_back(right);
+  }
+  return rights;
+}
+
+void CStatusBar::Apply() {
+  if (!m_hWnd) return;
+  RECT bar{};
+  GetClientRect(m_hWnd, &bar);
+  std::vector<int> rights = RightEdges(static_cast<int>(bar.right - bar.left));
+  if (rights.empty()) rights.push_back(-1);
+  SendMessageA(m_hWnd, SB_SETPARTS, rights.size(), reinterpret_cast<LPARAM>(rights.data()));
+  for (size_t i = 0; i < m_panes.size(); ++i) {
+    SendMessageA(m_hWnd, SB_SETTEXTA, i | (m_panes[i].style & kPaneNoBorders),
+                 reinterpret_cast<LPARAM>(m_panes[i].text.c_str()));
+  }
+}
+
+}  // namespace qmt

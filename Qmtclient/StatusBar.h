@@ -1,0 +1,53 @@
+#pragma once
+// CStatusBar: the status bar at the bottom of the parameter setting window
+// as a class library's status bar keeps it: a fixed number of panes, each
+// with a style (normal, without border, stretched) and a width in pixels.
+// The panes lie side by side from the left edge in their widths; stretched
+// panes share the room the others leave (none when the widths fill the
+// bar or more). Texts are kept per pane and shown in the pane's style.
+//
+// One object per main dialog, reused by every window of it. Runs on the
+// window's thread.
+#include <string>
+#include <vector>
+
+#include "platform/ui/controls.h"
+
+namespace qmt {
+
+inline constexpr UINT kPaneNormal = 0x0000;
+inline constexpr UINT kPaneNoBorders = 0x0100;
+inline constexpr UINT kPaneStretch = 0x0800;
+
+class CStatusBar {
+ public:
+  // Makes the bar (child of parent, aligned to the bottom) with panes panes;
+  // false when the window cannot be made.
+  bool Create(HWND parent, UINT id, int panes);
+  // Lets go of the window (it goes with the dialog's window).
+  void Detach() {
+    m_hWnd = nullptr;
+    m_panes.clear();
+  }
+  bool SetPaneInfo(int index, UINT style, int width);
+  bool SetPaneText(int index, const std::string& text);
+  const std::string& PaneText(int index) const;
+  // The panes' right edges for a bar of this width.
+  std::vector<int> RightEdges(int barWidth) const;
+  // Hands the panes to the window again (after the bar changed its size).
+  void UpdatePanes() { Apply(); }
+
+  HWND m_hWnd = nullptr;
+
+ private:
+  struct Pane {
+    UINT style = kPaneNormal;
+    int width = 0;
+    std::string text;
+  };
+  // Hands the panes to the window.
+  void Apply();
+  std::vector<Pane> m_panes;
+};
+
+}  // namespace qmt
