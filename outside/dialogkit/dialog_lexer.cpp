@@ -105,7 +105,7 @@ bool Tokenize(std::string_view s, std::vector<Token>& out, std::string& error) {
         if (s.substr(i, 2) == two) t.text = two;
       }
       if (t.text.empty()) {
-        if (std::string_view("{}(),.=[]<>+-").find(c) == std::string_view::npos)
+        if (std::string_view("{}(),.=[]<>+-*/").find(c) == std::string_view::npos)
           return fail(std::string("unexpected character '") + c + "'");
         t.text = std::string(1, c);
       }

@@ -524,8 +524,16 @@ class Parser {
     return e;
   }
   Expr Additive() {
-    Expr e = Unary();
+    Expr e = Multiplicative();
     while (IsPunct("+") || IsPunct("-")) {
+      std::string op = t_[pos_++].text;
+      e = Binary(op, std::move(e), Multiplicative());
+    }
+    return e;
+  }
+  Expr Multiplicative() {
+    Expr e = Unary();
+    while (IsPunct("*") || IsPunct("/")) {
       std::string op = t_[pos_++].text;
       e = Binary(op, std::move(e), Unary());
     }

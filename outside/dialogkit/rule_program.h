@@ -29,7 +29,7 @@ struct Expr {
   DM_ID functionId = 0;
   std::vector<Expr> args;
   // Not, Neg, Binary.
-  std::string op;  // "and" "or" "=" "<>" "<" ">" "<=" ">=" "+" "-"
+  std::string op;  // "and" "or" "=" "<>" "<" ">" "<=" ">=" "+" "-" "*" "/"
   std::unique_ptr<Expr> lhs, rhs;
 };
 

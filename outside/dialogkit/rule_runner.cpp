@@ -125,6 +125,9 @@ class Runner {
       return DM_Value::Int(l.AsInt() + r.AsInt());
     }
     if (e.op == "-") return DM_Value::Int(l.AsInt() - r.AsInt());
+    if (e.op == "*") return DM_Value::Int(l.AsInt() * r.AsInt());
+    // Integer division; a division by zero gives 0.
+    if (e.op == "/") return DM_Value::Int(r.AsInt() == 0 ? 0 : l.AsInt() / r.AsInt());
     int cmp = 0;
     if (texts) {
       cmp = l.AsString().compare(r.AsString());

@@ -42,6 +42,7 @@ bool MatchPlain(std::string_view p, std::string_view n) {
 struct Entry {
   std::string name;
   struct stat st;
+  bool link = false;  // a symbolic link (st describes its target)
 };
 
 struct FindState {
@@ -51,7 +52,7 @@ struct FindState {
 
 void Fill(const Entry& e, WIN32_FIND_DATAA* fd) {
   *fd = WIN32_FIND_DATAA{};
-  fd->dwFileAttributes = AttributesOf(e.st);
+  fd->dwFileAttributes = AttributesOf(e.st) | (e.link ? FILE_ATTRIBUTE_REPARSE_POINT : 0);
   fd->ftCreationTime = UnixToFileTime(e.st.st_mtim.tv_sec, e.st.st_mtim.tv_nsec);
   fd->ftLastAccessTime = UnixToFileTime(e.st.st_atim.tv_sec, e.st.st_atim.tv_nsec);
   fd->ftLastWriteTime = UnixToFileTime(e.st.st_mtim.tv_sec, e.st.st_mtim.tv_nsec);
@@ -119,8 +120,10 @@ HANDLE FindFirstFileA(const char* fileName, WIN32_FIND_DATAA* findData) {
     std::string name = e->d_name;
     if (isDriveRoot && (name == "." || name == "..")) continue;
     if (!tqv::fs::MatchWildcard(pattern, name)) continue;
-    tqv::fs::Entry entry{name, {}};
+    tqv::fs::Entry entry{name, {}, false};
     if (::stat((*native / name).c_str(), &entry.st) != 0) continue;
+    struct stat own;
+    entry.link = ::lstat((*native / name).c_str(), &own) == 0 && S_ISLNK(own.st_mode);
     state->entries.push_back(std::move(entry));
   }
   ::closedir(d);

@@ -113,6 +113,10 @@ class Painter {
   explicit Painter(cairo_surface_t* surface);
   ~Painter();
   void Draw(const Record& rec);
+  // Draws a whole page of records; runs of solid line pieces with the same
+  // pen and clip, each starting where the one before ended, go as one path
+  // (one stroke instead of one per piece: what vector targets need).
+  void DrawPage(const std::vector<Record>& records);
   cairo_t* cr() { return cr_; }
   void Flush();
 

@@ -275,6 +275,43 @@ void Painter::Draw(const Record& rec) {
   }
 }
 
+namespace {
+
+bool SolidLinePiece(const Record& rec) {
+  return rec.op == Op::Line && rec.points.size() >= 2 && rec.pen.style != PS_NULL &&
+         (rec.pen.width > 1 || rec.pen.style == PS_SOLID);
+}
+
+// Whether next continues the line piece before it with the same pen and clip.
+bool Continues(const Record& before, const Record& next) {
+  return SolidLinePiece(next) && next.points[0].x == before.points[1].x && next.points[0].y == before.points[1].y &&
+         next.pen.style == before.pen.style && next.pen.width == before.pen.width &&
+         next.pen.color == before.pen.color && next.clipped == before.clipped &&
+         (!next.clipped || std::memcmp(&next.clip, &before.clip, sizeof(RECT)) == 0);
+}
+
+}  // namespace
+
+void Painter::DrawPage(const std::vector<Record>& records) {
+  for (size_t i = 0; i < records.size();) {
+    const Record& rec = records[i];
+    if (!SolidLinePiece(rec) || i + 1 == records.size() || !Continues(rec, records[i + 1])) {
+      Draw(rec);
+      ++i;
+      continue;
+    }
+    ApplyClip(rec);
+    SetPen(rec.pen);
+    cairo_move_to(cr_, rec.points[0].x + 0.5, rec.points[0].y + 0.5);
+    cairo_line_to(cr_, rec.points[1].x + 0.5, rec.points[1].y + 0.5);
+    size_t j = i + 1;
+    for (; j < records.size() && Continues(records[j - 1], records[j]); ++j)
+      cairo_line_to(cr_, records[j].points[1].x + 0.5, records[j].points[1].y + 0.5);
+    cairo_stroke(cr_);
+    i = j;
+  }
+}
+
 void Painter::DrawText(const Record& rec) {
   cairo_t* cr = cr_;
   if (rec.opaqueRect) {

@@ -45,6 +45,8 @@ struct State {
   std::multiset<Step> failures;
   std::vector<FinishedJob> finished;
   int nextJob = 1;
+  bool keepPages = false;
+  std::vector<std::vector<gdi::Record>> keptPages;
 };
 State& S() {
   static State* s = new State;
@@ -107,12 +109,16 @@ int AbortJob(HDC hdc, Job& job) {
 
 void RenderPage(HDC hdc, Job& job) {
   std::vector<gdi::Record> records = gdi::TakeRecords(hdc);
+  {
+    std::lock_guard<std::mutex> lock(S().mu);
+    if (S().keepPages) S().keptPages.push_back(records);
+  }
   const gdi::DeviceInfo& d = job.device;
   double w = d.physicalWidth * 72.0 / d.dpiX, h = d.physicalHeight * 72.0 / d.dpiY;
   cairo_pdf_surface_set_size(job.pdf, w, h);
   gdi::detail::Painter painter(cairo_surface_reference(job.pdf));
   cairo_scale(painter.cr(), 72.0 / d.dpiX, 72.0 / d.dpiY);
-  for (const auto& rec : records) painter.Draw(rec);
+  painter.DrawPage(records);
   cairo_show_page(painter.cr());
 }
 
@@ -264,6 +270,17 @@ void FailNext(Step step) {
 void ClearFailures() {
   std::lock_guard<std::mutex> lock(S().mu);
   S().failures.clear();
+}
+
+void KeepPageRecords(bool on) {
+  std::lock_guard<std::mutex> lock(S().mu);
+  S().keepPages = on;
+  S().keptPages.clear();
+}
+
+std::vector<std::vector<gdi::Record>> KeptPages() {
+  std::lock_guard<std::mutex> lock(S().mu);
+  return S().keptPages;
 }
 
 std::vector<FinishedJob> FinishedJobs() {

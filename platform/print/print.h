@@ -197,4 +197,9 @@ struct FinishedJob {
 };
 std::vector<FinishedJob> FinishedJobs();
 
+// Tests: keep what every page rendered from now on drew (device units),
+// oldest first; turning it on or off forgets the pages kept.
+void KeepPageRecords(bool on);
+std::vector<std::vector<gdi::Record>> KeptPages();
+
 }  // namespace tqv::print

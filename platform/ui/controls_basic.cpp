@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/session/clipboard.h"
 #include "platform/text/codepage.h"
 #include "platform/ui/control_classes.h"
 
@@ -380,6 +381,20 @@ struct EditControl : Control {
       case EM_REPLACESEL:
         Replace(hwnd, lParam ? reinterpret_cast<const char*>(lParam) : "", true);
         return true;
+      case WM_PASTE: {
+        // The clipboard's text replaces the selection (at the caret).
+        if (ReadOnly(hwnd) || !OpenClipboard(hwnd)) return true;
+        std::string text;
+        if (HGLOBAL data = static_cast<HGLOBAL>(GetClipboardData(CF_TEXT))) {
+          if (const char* p = static_cast<const char*>(GlobalLock(data))) {
+            text.assign(p, strnlen(p, GlobalSize(data)));
+            GlobalUnlock(data);
+          }
+        }
+        CloseClipboard();
+        if (!text.empty()) Replace(hwnd, text, true);
+        return true;
+      }
       case EM_LIMITTEXT:
         limit = wParam == 0 ? 0x7FFFFFFE : static_cast<size_t>(wParam);
         return true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include "platform/base/win_errors.h"
@@ -26,6 +27,7 @@ std::mutex g_keyMu;
 std::set<int> g_keysDown;
 POINT g_cursorPos;
 HCURSOR g_cursor = nullptr;
+std::optional<RECT> g_cursorClip;
 
 RECT DefaultRect(const CREATESTRUCTA& cs) {
   int x = cs.x == CW_USEDEFAULT ? 100 : cs.x;
@@ -803,6 +805,16 @@ HCURSOR SetCursor(HCURSOR cursor) {
 }
 HCURSOR GetCursor() { return g_cursor; }
 int ShowCursor(BOOL show) { return show ? 0 : -1; }
+// The confining rectangle is only kept: there is no pointer to confine.
+BOOL ClipCursor(const RECT* rect) {
+  g_cursorClip = rect ? std::optional<RECT>(*rect) : std::nullopt;
+  return TRUE;
+}
+BOOL GetClipCursor(RECT* rect) {
+  if (!rect) return FALSE;
+  *rect = g_cursorClip ? *g_cursorClip : RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  return TRUE;
+}
 HICON LoadIconA(HINSTANCE, LPCSTR name) {
   return reinterpret_cast<HICON>(IS_INTRESOURCE(name) ? reinterpret_cast<std::uintptr_t>(name) : 32512);
 }

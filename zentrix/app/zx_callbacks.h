@@ -1,7 +1,6 @@
 #pragma once
 // The evaluator's callback table: the 79 names the dialog's rules call, in
-// their fixed order, each with its function. Names whose commands are not
-// built yet have no function, so the kit reports them missing.
+// their fixed order, each with its function.
 #include <vector>
 
 #include "outside/dialogkit/dm.h"

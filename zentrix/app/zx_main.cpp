@@ -8,6 +8,18 @@
 #include "zentrix/app/zx_callbacks.h"
 #include "zentrix/app/zx_kit.h"
 #include "zentrix/app/zx_start.h"
+#include "zentrix/app/zx_browser.h"
+#include "zentrix/app/zx_comment.h"
+#include "zentrix/app/zx_mouse.h"
+#include "zentrix/app/zx_print.h"
+#include "zentrix/app/zx_printer.h"
+#include "zentrix/app/zx_measure.h"
+#include "zentrix/app/zx_navigate.h"
+#include "zentrix/app/zx_signal.h"
+#include "zentrix/app/zx_template.h"
+#include "zentrix/app/zx_template_dialogs.h"
+#include "zentrix/app/zx_wincmd.h"
+#include "zentrix/app/zx_window.h"
 #include "zentrix/records/zx_path.h"
 #include "zentrix/records/zx_set.h"
 
@@ -39,12 +51,14 @@ void ReportKitErrors() {
 
 }  // namespace
 
-std::string ZXmainDialogFile() {
+std::string ZXmainProgramFolder() {
   std::vector<char> buffer(4096);
   DWORD n = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-  if (n == 0 || n >= buffer.size()) return kDialogFile;
-  return tqv::fs::Join(tqv::fs::ParentOf(std::string(buffer.data(), n)), kDialogFile);
+  if (n == 0 || n >= buffer.size()) return ".";
+  return tqv::fs::ParentOf(std::string(buffer.data(), n));
 }
+
+std::string ZXmainDialogFile() { return tqv::fs::Join(ZXmainProgramFolder(), kDialogFile); }
 
 DM_ID ZXmainStart(int argc, char** argv, const std::string& dialogFile) {
   ZXdirStartSave();
@@ -59,6 +73,7 @@ DM_ID ZXmainStart(int argc, char** argv, const std::string& dialogFile) {
     return 0;
   }
   ZXkitInstallHost();
+  ZXprintInstallRun();
   const std::vector<DM_FuncMap>& table = ZXcallbackTable();
   if (!DM_BindCallBacks(table.data(), static_cast<int>(table.size()), dialog))
     DM_TraceMessage("There are some functions missing");
@@ -67,7 +82,22 @@ DM_ID ZXmainStart(int argc, char** argv, const std::string& dialogFile) {
     ReportKitErrors();
     return 0;
   }
+  ZXcolourLoad();
   return dialog;
+}
+
+void ZXappReset() {
+  ZXwinReset();
+  ZXtmplReset();
+  ZXtmplDialogReset();
+  ZXnavReset();
+  ZXsignalReset();
+  ZXmeasureReset();
+  ZXwincmdReset();
+  ZXbrowserReset();
+  ZXmouseReset();
+  ZXcommentReset();
+  ZXprinterReset();
 }
 
 int ZXmainRun(int argc, char** argv) {

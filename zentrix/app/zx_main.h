@@ -9,6 +9,9 @@
 // The dialog file beside the program ("zentrix_nt.bin" in the folder of
 // the running program, never the current folder).
 std::string ZXmainDialogFile();
+// The folder of the running program (where the dialog file and NORMAL.TPL
+// are installed).
+std::string ZXmainProgramFolder();
 
 // The start up to the running dialog: start folder saved, old debug dumps
 // and kit logs of the start folder deleted, the command line read, the kit
@@ -18,6 +21,10 @@ std::string ZXmainDialogFile();
 // started. Returns the dialog, or 0 after every error the kit holds was
 // written through its message output.
 DM_ID ZXmainStart(int argc, char** argv, const std::string& dialogFile);
+
+// Forgets the state of every part of the program (windows, templates,
+// undo, measuring, browser, commands), as at a new start; for tests.
+void ZXappReset();
 
 // AppMain: ZXmainStart with the program's dialog file, then the event
 // loop. 0 when the dialog ended, 1 when the kit or the dialog failed.

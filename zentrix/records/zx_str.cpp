@@ -132,8 +132,10 @@ std::string ZXnumFormatSig(double value, int digits) {
   if (!(mag >= 0.00001) || !std::isfinite(mag)) return "0.0";
   int f = digits - (static_cast<int>(std::floor(std::log10(mag))) + 1);
   double unit = std::pow(10.0, -f);
-  double x = value + unit / 2;
+  // Rounded on the magnitude, so that negative values round as positive ones.
+  double x = mag + unit / 2;
   x -= std::fmod(x, unit);
+  if (value < 0) x = -x;
   if (f < 1) return Printf("%.f", x);
   return FixedDecimals(x, f, true);
 }

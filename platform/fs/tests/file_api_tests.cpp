@@ -91,6 +91,14 @@ TEST_F(FileApiTest, FindMatchesWithoutRegardToCaseInBothPathForms) {
   EXPECT_TRUE(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
   EXPECT_EQ(fd.cAlternateFileName[0], 0);
 
+  // A symbolic link keeps its target's kind and is marked as a link.
+  fs::create_directory_symlink(data / "Sub Folder", data / "link");
+  ASSERT_NE(FindFirstFileA("C:\\DATA\\link", &fd), INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_TRUE(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+  ASSERT_NE(FindFirstFileA("C:\\DATA\\sub folder", &fd), INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+
   EXPECT_EQ(FindFirstFileA("C:\\DATA\\*.cfg", &fd), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(FindFirstFileA("C:\\NOWHERE\\*.*", &fd), INVALID_HANDLE_VALUE);

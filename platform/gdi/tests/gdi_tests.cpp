@@ -1,3 +1,4 @@
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,6 +8,7 @@
 
 #include "platform/fs/files.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/internal.h"
 #include "platform/gdi/record.h"
 #include "platform/testing/fresh_machine.h"
 
@@ -400,6 +402,47 @@ TEST_F(GdiTest, DeviceCapsAndBadHandles) {
   EXPECT_FALSE(LineTo(dc, 1, 1));
   EXPECT_EQ(SelectObject(dc, GetStockObject(BLACK_PEN)), nullptr);
   EXPECT_EQ(CreateHatchBrush(17, 0), nullptr);
+}
+
+// A page drawn with DrawPage: pieces that join end to start with the same
+// solid pen and clip are one stroke; a gap, another pen or a dotted pen
+// starts another. The strokes are counted by a cairo observer.
+TEST(PainterPage, JoinedSolidPiecesAreOneStroke) {
+  HDC dc = tqv::gdi::CreateRecordingDC(tqv::gdi::ScreenDevice());
+  HPEN red = CreatePen(PS_SOLID, 1, RGB(255, 0, 0)), blue = CreatePen(PS_SOLID, 1, RGB(0, 0, 255)),
+       dots = CreatePen(PS_DOT, 1, RGB(0, 0, 0));
+  HGDIOBJ old = SelectObject(dc, red);
+  MoveToEx(dc, 0, 0, nullptr);
+  for (int x = 1; x <= 50; ++x) LineTo(dc, x * 2, x % 7);  // one stroke
+  MoveToEx(dc, 0, 20, nullptr);                          // a gap: another
+  LineTo(dc, 10, 20);
+  LineTo(dc, 20, 25);
+  SelectObject(dc, blue);                                 // another pen: another
+  LineTo(dc, 30, 25);
+  SelectObject(dc, dots);                                 // dotted: one per piece
+  LineTo(dc, 40, 25);
+  LineTo(dc, 50, 25);
+  SelectObject(dc, old);
+  const std::vector<Record> records = tqv::gdi::TakeRecords(dc);
+  DeleteObject(red);
+  DeleteObject(blue);
+  DeleteObject(dots);
+  DeleteDC(dc);
+  ASSERT_EQ(records.size(), 50u + 2 + 1 + 2);
+
+  cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 120, 60);
+  cairo_surface_t* observer = cairo_surface_create_observer(target, CAIRO_SURFACE_OBSERVER_NORMAL);
+  int strokes = 0;
+  cairo_surface_observer_add_stroke_callback(
+      observer, [](cairo_surface_t*, cairo_surface_t*, void* n) { ++*static_cast<int*>(n); }, &strokes);
+  {
+    tqv::gdi::detail::Painter painter(cairo_surface_reference(observer));
+    painter.DrawPage(records);
+    painter.Flush();
+  }
+  EXPECT_EQ(strokes, 1 + 1 + 1 + 2);
+  cairo_surface_destroy(observer);
+  cairo_surface_destroy(target);
 }
 
 }  // namespace

@@ -1,19 +1,27 @@
 // Zentrix as a process on a fresh machine: its main window with its menus
 // as a PNG, the help browser driven from outside, a path with blanks on its
-// command line, and a dialog file beside the program that does not load.
+// command line, a dialog file beside the program that does not load, a
+// recording opened from the command line, and the print run.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/fs/file_api.h"
+#include "platform/fs/path.h"
+#include "platform/machine/machine.h"
+#include "platform/print/print.h"
 #include "platform/session/session.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/test_files.h"
 #include "platform/ui/remote_client.h"
 #include "tests/integration/session/process_helper.h"
+#include "zentrix/records/zx_set.h"
 
 namespace {
 
@@ -49,6 +57,17 @@ class ZentrixProcess : public ::testing::Test {
     fs::current_path(previous);
     return c;
   }
+  // Finds the window and waits until it answers requests: the kit shows
+  // the main window while it still makes the dialog's other windows, and a
+  // request in that time may find the window not yet serving (bounded wait).
+  Result<HWND> FindReady(const WindowRef& window, DWORD waitMs = 20000) {
+    auto found = client_.Find(window, waitMs);
+    if (!found.ok()) return found;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (!client_.Describe(window).ok() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return found;
+  }
   // The id of the first child of that class in the window.
   int ChildId(const WindowRef& window, const std::string& className) {
     auto children = client_.Children(window);
@@ -78,7 +97,7 @@ TEST_F(ZentrixProcess, ShowsItsMainWindowWithMenusAndEndsFromTheFileMenu) {
   // A dialog file in the current folder is not the program's.
   tqv::testing::WriteFile(start_ / "zentrix_nt.bin", "not a dialog\n");
   Child& zentrix = Start({});
-  auto found = client_.Find(kMain, 20000);
+  auto found = FindReady(kMain);
   ASSERT_TRUE(found.ok()) << found.error;
   fs::path png = machine_.root() / "zentrix-main.png";
   if (const char* keep = std::getenv("TQV_KEEP_SNAPSHOT")) png = keep;
@@ -86,15 +105,15 @@ TEST_F(ZentrixProcess, ShowsItsMainWindowWithMenusAndEndsFromTheFileMenu) {
   ASSERT_TRUE(shot.ok()) << shot.error;
   EXPECT_EQ(tqv::testing::ReadFile(png).substr(1, 3), "PNG");
   // The menus are there: a greyed item is refused, an enabled one works.
-  EXPECT_EQ(client_.Menu(kMain, "File|Open...").status, Status::kRefused);
+  EXPECT_EQ(client_.Menu(kMain, "Edit|Colour...").status, Status::kRefused);
   EXPECT_TRUE(client_.Menu(kMain, "Help|Topics...").ok());
   EXPECT_TRUE(client_.Find(WindowRef::Caption("Zentrix Help Topics"), 10000).ok());
   auto exited = client_.Menu(kMain, "File|Exit");
   EXPECT_TRUE(exited.ok()) << exited.error;
   EXPECT_EQ(zentrix.Wait(20000), 0);
-  // The kit's log tells the names that are still missing.
+  // Every callback is bound: the kit's log names none missing.
   std::string log = tqv::testing::ReadFile(start_ / "idmtrace.log");
-  EXPECT_NE(log.find("There are some functions missing"), std::string::npos) << log;
+  EXPECT_EQ(log.find("There are some functions missing"), std::string::npos) << log;
 }
 
 TEST_F(ZentrixProcess, TheHelpBrowserShowsAnIndexAndATopic) {
@@ -102,7 +121,7 @@ TEST_F(ZentrixProcess, TheHelpBrowserShowsAnIndexAndATopic) {
                           "# Zentrix help\nintro,Introduction\na line without a comma\nwindows,Disturbance windows\n");
   tqv::testing::WriteFile(start_ / "intro.hlp", "Zentrix shows recordings.\r\nNo index here.\r\n");
   Child& zentrix = Start({});
-  ASSERT_TRUE(client_.Find(kMain, 20000).ok());
+  ASSERT_TRUE(FindReady(kMain).ok());
   ASSERT_TRUE(client_.Menu(kMain, "Help|Contents...").ok());
   ASSERT_TRUE(client_.Find(kHelp, 10000).ok());
   int list = ChildId(kHelp, "ListBox");
@@ -127,8 +146,14 @@ TEST_F(ZentrixProcess, TheHelpBrowserShowsAnIndexAndATopic) {
 
 TEST_F(ZentrixProcess, ARecordingWithBlanksInItsFolderIsTheStartFile) {
   Child& zentrix = Start({"C:\\data\\rec", "1\\A0000001.ZTH"});
-  ASSERT_TRUE(client_.Find(kMain, 20000).ok());
+  ASSERT_TRUE(FindReady(kMain).ok());
+  // The start rule sets the text once no callback runs: the window may be
+  // found before that, so the text is waited for (bounded).
   auto shown = client_.Describe(kMain, ControlRef::Text("C:\\data\\rec 1\\A0000001.ZTH"));
+  for (int i = 0; i < 200 && !shown.ok(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    shown = client_.Describe(kMain, ControlRef::Text("C:\\data\\rec 1\\A0000001.ZTH"));
+  }
   EXPECT_TRUE(shown.ok()) << shown.error;
   ASSERT_TRUE(client_.Menu(kMain, "File|Exit").ok());
   EXPECT_EQ(zentrix.Wait(20000), 0);
@@ -149,3 +174,75 @@ TEST_F(ZentrixProcess, ADialogFileThatDoesNotLoadEndsTheProgramWithOneAndNoWindo
   auto windows = client_.List(static_cast<DWORD>(zentrix.pid()));
   EXPECT_TRUE(windows.value.empty());
 }
+
+TEST_F(ZentrixProcess, ARecordingNamedOnTheCommandLineOpensIntoTheFirstWindow) {
+  // The sample recording; NORMAL.TPL comes from beside the program.
+  for (const char* f : {"FAULT.CFG", "FAULT.DAT"})
+    fs::copy_file(tqv::testing::SourceDir() / "distmill" / "samples" / f, start_ / f);
+  Child& zentrix = Start({(start_ / "FAULT.CFG").string()});
+  const WindowRef window = WindowRef::Caption("[1]   Station: NORTH SUBS   12 Mar 2004  10:05:07.250");
+  auto found = FindReady(window);
+  ASSERT_TRUE(found.ok()) << found.error;
+  fs::path png = machine_.root() / "zentrix-window1.png";
+  if (const char* keep = std::getenv("TQV_KEEP_WINDOW1_SNAPSHOT")) png = keep;
+  auto shot = client_.Snapshot(window, png.string());
+  ASSERT_TRUE(shot.ok()) << shot.error;
+  EXPECT_EQ(tqv::testing::ReadFile(png).substr(1, 3), "PNG");
+  // Its rows: three analogue and two digital canvases with the value fields.
+  auto children = client_.Children(window);
+  ASSERT_TRUE(children.ok()) << children.error;
+  int canvases = 0, fields = 0;
+  for (const auto& c : children.value) {
+    if (c.className == "DmCanvas" && c.visible) ++canvases;
+    if (c.className == "Edit" && c.visible) ++fields;
+  }
+  EXPECT_EQ(canvases, 2 + 3 + 2);  // time scale, zoom bar, rows
+  EXPECT_EQ(fields, 3);
+  ASSERT_TRUE(client_.Menu(window, "File|Close").ok());
+  auto listed = client_.List(static_cast<DWORD>(zentrix.pid()));
+  ASSERT_TRUE(listed.ok()) << listed.error;
+  for (const auto& row : listed.value) {
+    if (row.hwnd == found.value) {
+      EXPECT_FALSE(row.visible);
+    }
+  }
+  ASSERT_TRUE(client_.Menu(kMain, "File|Exit").ok());
+  EXPECT_EQ(zentrix.Wait(20000), 0);
+}
+
+TEST_F(ZentrixProcess, ThePrintRunPrintsTheUploadProgramsListsOnTheAutomaticPrinterAndEnds) {
+  ASSERT_TRUE(tqv::print::InstallPrinter("PDF", "WINSPOOL", "FILE:", true));
+  const std::string spool = tqv::print::SpoolDir();
+  ASSERT_TRUE(CreateDirectoryA(spool.substr(0, spool.rfind('\\')).c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryA(spool.c_str(), nullptr));
+  // The sample recording in a folder with a blank, and a native copy of it
+  // on drive C: and on drive D: (the same file name in the same folder).
+  const fs::path c = *tqv::machine::DriveRoot('C');
+  const fs::path d = machine_.root() / "d";
+  fs::create_directories(c / "rec 1");
+  fs::create_directories(c / "data");
+  fs::create_directories(d / "data");
+  tqv::machine::SetDrive('D', d);
+  for (const char* f : {"FAULT.CFG", "FAULT.DAT"})
+    fs::copy_file(tqv::testing::SourceDir() / "distmill" / "samples" / f, c / "rec 1" / f);
+  ASSERT_EQ(ZXsetOpenFile(0, "FAULT.CFG", "C:\\rec 1\\", 2), 0);
+  ASSERT_EQ(ZXsetSaveAs(0, "A.ZTH", "C:\\data\\", 1), 0);
+  ZXsetClose(0);
+  for (const char* f : {"A.ZTH", "A.ZTX"}) fs::copy_file(c / "data" / f, d / "data" / f);
+  // Three lists of the upload program in its folder (the start folder + ..\MOVAN).
+  const fs::path movan = start_.parent_path() / "MOVAN";
+  fs::create_directories(movan);
+  tqv::testing::WriteFile(movan / "MVN-ZTX.001", "-p C:\\rec 1\\FAULT.CFG\n! the upload program's comment\n");
+  tqv::testing::WriteFile(movan / "MVN-ZTX.002", "-p -h C:\\data\\A.ZTH\n");
+  tqv::testing::WriteFile(movan / "MVN-ZTX.003", "-p C:\\data\\A.ZTH\n-p D:\\data\\A.ZTH\n");
+  Child& zentrix = Start({"-p"});
+  EXPECT_EQ(zentrix.Wait(60000), 0);
+  for (const char* list : {"MVN-ZTX.001", "MVN-ZTX.002", "MVN-ZTX.003"}) EXPECT_FALSE(fs::exists(movan / list)) << list;
+  // Each recording printed whole: its comment (none written yet: a
+  // document without pages), header and curves; the header entry: its
+  // header; the native recording on two drives printed once.
+  std::vector<fs::path> pdfs;
+  for (const auto& e : fs::directory_iterator(*tqv::fs::ToNative(spool))) pdfs.push_back(e.path());
+  EXPECT_EQ(pdfs.size(), 3u + 1u + 3u);
+}
+

@@ -77,6 +77,8 @@ TEST(ZxNumber, Formats) {
   EXPECT_EQ(ZXnumFormat(-2.5, 3), "-2.50");
   EXPECT_LE(ZXnumFormat(123456789012.0, 3).size(), 9u);
   EXPECT_EQ(ZXnumFormatSig(1.5, 3), "1.50");
+  EXPECT_EQ(ZXnumFormatSig(-12.5, 3), "-12.5");
+  EXPECT_EQ(ZXnumFormatSig(-0.125, 2), "-0.13");
   EXPECT_EQ(ZXnumFormatSig(0.000001, 3), "0.0");
   EXPECT_EQ(ZXnumText(1234.5, 4), "1235");
   EXPECT_EQ(ZXnumText(0.0123, 4), "0.01230");

@@ -1,0 +1,246 @@
+// The file browser, the task window commands (delete, arrange, merge), the
+// start folder of the browser, the merge dialog's rows and closing.
+#include <gtest/gtest.h>
+
+#include "platform/machine/machine.h"
+#include "platform/testing/test_files.h"
+#include "platform/ui/automation.h"
+#include "zentrix/app/tests/zx_window_fixture.h"
+#include "zentrix/app/zx_browser.h"
+#include "zentrix/app/zx_kit.h"
+#include "zentrix/app/zx_start.h"
+#include "zentrix/app/zx_template.h"
+#include "zentrix/app/zx_wincmd.h"
+#include "zentrix/records/zx_path.h"
+#include "zentrix/records/zx_set.h"
+#include "zentrix/records/zx_settings.h"
+#include "zentrix/records/zx_str.h"
+#include "zentrix/records/zx_text.h"
+
+namespace zxtest {
+namespace {
+
+namespace automation = tqv::ui::automation;
+namespace fs = std::filesystem;
+
+class BrowserTest : public WindowTest {
+ protected:
+  DM_ID files_ = 0, name_ = 0, folders_ = 0, folder_ = 0, drives_ = 0;
+  void SetUp() override {
+    WindowTest::SetUp();
+    files_ = Id("LbOpenFiles");
+    name_ = Id("EdOpenName");
+    folders_ = Id("LbOpenDirs");
+    folder_ = Id("StOpenDir");
+    drives_ = Id("LbOpenDrives");
+  }
+  // One browser step with this name typed.
+  long Step(const std::string& typed, const char* filter = "CFG COMTRADE files (*.CFG)", bool merge = false) {
+    ZXkitSetText(name_, DM_Attr::content, typed);
+    return merge ? ZXXdirMerge(files_, name_, folders_, 0, filter, folder_, drives_)
+                 : ZXXdirOpen(files_, name_, folders_, 0, filter, folder_, drives_);
+  }
+  std::vector<std::string> Items(DM_ID list) const {
+    std::vector<std::string> out;
+    for (long long i = 1; i <= ZXkitGetInt(list, DM_Attr::itemcount); ++i)
+      out.push_back(ZXkitGetText(list, DM_Attr::content, static_cast<int>(i)));
+    return out;
+  }
+  std::string Shown() const { return ZXkitGetText(folder_, DM_Attr::text); }
+};
+
+TEST_F(BrowserTest, StepsGoIntoFoldersUpToTheParentAndKeepAPattern) {
+  fs::create_directories(start_ / "rec" / "old");
+  WriteComtrade(start_ / "rec", "B", SineRecording(10));
+  WriteComtrade(start_ / "rec", "A", SineRecording(10));
+  tqv::testing::WriteFile(start_ / "rec" / "notes.txt", "x");
+  ASSERT_EQ(Step(start_.string()), 0);
+  EXPECT_EQ(Shown(), start_.string());
+  EXPECT_EQ(Step("rec"), 0);
+  EXPECT_EQ(Shown(), (start_ / "rec").string());
+  EXPECT_EQ(Items(files_), (std::vector<std::string>{"B.CFG", "A.CFG"}));  // descending
+  EXPECT_EQ(Items(folders_), (std::vector<std::string>{"..", "old"}));
+  EXPECT_EQ(ZXkitGetText(name_, DM_Attr::content), "");
+  // A typed pattern lists by it and stays in the field for the next step.
+  EXPECT_EQ(Step("*.txt"), 0);
+  EXPECT_EQ(Items(files_), (std::vector<std::string>{"notes.txt"}));
+  EXPECT_EQ(ZXkitGetText(name_, DM_Attr::content), "*.txt");
+  // An existing file is a choice; a missing one is dropped.
+  EXPECT_EQ(Step("A.CFG"), 1);
+  EXPECT_EQ(ZXkitGetText(name_, DM_Attr::content), "A.CFG");
+  EXPECT_EQ(Step("Z.CFG"), 0);
+  EXPECT_EQ(ZXkitGetText(name_, DM_Attr::content), "");
+  EXPECT_EQ(Step(".."), 0);
+  EXPECT_EQ(Shown(), start_.string());
+  EXPECT_EQ(ZXbrowserLastFolder(), start_.string());
+  // In a drive's root the root stays.
+  ASSERT_EQ(Step("C:"), 0);
+  EXPECT_EQ(Shown(), "C:\\");
+  EXPECT_EQ(Step(".."), 0);
+  EXPECT_EQ(Shown(), "C:\\");
+  EXPECT_NE(Items(drives_).size(), 0u);
+  EXPECT_EQ(ZXkitGetText(drives_, DM_Attr::content), "C:");  // the active item
+  // A full path (as the command line names a recording) is taken as it is.
+  fs::path drive = *tqv::machine::DriveRoot('C');
+  fs::create_directories(drive / "ZX");
+  WriteComtrade(drive / "ZX", "A", SineRecording(10));
+  ASSERT_EQ(Step("C:\\ZX\\A.CFG"), 1);
+  EXPECT_EQ(Shown(), "C:\\ZX");
+  EXPECT_EQ(ZXkitGetText(name_, DM_Attr::content), "A.CFG");
+  ZXdirToStart();
+}
+
+TEST_F(BrowserTest, MergeStepsListRepeatedNamesOnceWithTheirCount) {
+  for (const char* sub : {"s1", "s2", "s2/deeper"}) {
+    fs::create_directories(start_ / "rec" / sub);
+    WriteComtrade(start_ / "rec" / sub, "FAULT", SineRecording(10));
+  }
+  WriteComtrade(start_ / "rec", "OTHER", SineRecording(10));
+  // A symbolic link to a folder is not walked into.
+  fs::create_directory_symlink(start_ / "rec", start_ / "rec" / "s1" / "loop");
+  ASSERT_EQ(Step((start_ / "rec").string(), "CFG COMTRADE files (*.CFG)", true), 0);
+  EXPECT_EQ(Items(files_), (std::vector<std::string>{"OTHER.CFG", "FAULT.CFG [3]"}));
+  EXPECT_EQ(ZXbrowserFiles((start_ / "rec").string(), "*.CFG", false), (std::vector<std::string>{"OTHER.CFG"}));
+}
+
+TEST_F(BrowserTest, FoldersShowTheirDescriptionsMappedByKitLanguage) {
+  fs::create_directories(start_ / "prj" / "S001");
+  fs::create_directories(start_ / "prj" / "S002");
+  tqv::testing::WriteFile(start_ / "prj" / "choices.dsc", "Project\nS001,Nord\x8E\x99,x\nS00,no folder\nS002\n");
+  EXPECT_EQ(ZXbrowserFolders((start_ / "prj").string(), 1),
+            (std::vector<std::string>{"..", "S001[Nord\x8E\x99]", "S002"}));
+  EXPECT_EQ(ZXbrowserFolders((start_ / "prj").string(), 2),
+            (std::vector<std::string>{"..", "S001[Nord\xC4\xD6]", "S002"}));
+  EXPECT_EQ(ZXbrowserMapText("\x80\xAF\xB0\xE0\xEF\xF0", 6), "\xC0\xEF\xB0\xF0\xFF\xF0");
+  // A folder chosen with its description goes into the folder.
+  ZXstart().kitLanguage = 2;
+  ASSERT_EQ(Step((start_ / "prj").string()), 0);
+  EXPECT_EQ(Items(folders_)[1], "S001[Nord\xC4\xD6]");
+  ASSERT_EQ(Step("S001[Nord\xC4\xD6]"), 0);
+  EXPECT_EQ(Shown(), (start_ / "prj" / "S001").string());
+}
+
+TEST_F(BrowserTest, DeletingAsksAndRemovesEveryFileOfTheRecording) {
+  WriteComtrade(start_, "GONE", SineRecording(10));
+  automation::AnswerMessageBox(IDNO);
+  EXPECT_EQ(TaskWinDelete(Folder(), "GONE.CFG", "CFG COMTRADE files (*.CFG)"), 1);
+  EXPECT_TRUE(fs::exists(start_ / "GONE.DAT"));
+  automation::AnswerMessageBox(IDYES);
+  EXPECT_EQ(TaskWinDelete(Folder(), "GONE.CFG", "CFG COMTRADE files (*.CFG)"), 1);
+  auto shown = automation::Transcript();
+  EXPECT_EQ(shown.back().text, ZXformatText(ZXtext("StDeleteFileOK"), {std::string("GONE.CFG")}));
+  EXPECT_EQ(automation::DescribeMessageBoxType(shown.back().type).find("YesNo"), 0u);
+  EXPECT_FALSE(fs::exists(start_ / "GONE.CFG"));
+  EXPECT_FALSE(fs::exists(start_ / "GONE.DAT"));
+  // A loaded recording is not deleted: its code is shown.
+  ASSERT_EQ(Open(1, "OPEN", SineRecording(10)), 1);
+  automation::AnswerMessageBox(IDYES);
+  automation::AnswerMessageBox(IDOK);
+  automation::AnswerMessageBox(IDOK);
+  EXPECT_EQ(TaskWinDelete(Folder(), "OPEN.CFG", "CFG COMTRADE files (*.CFG)"), 0);
+  EXPECT_EQ(automation::Transcript().back().text, ZXtext("StErrText4"));
+  EXPECT_TRUE(fs::exists(start_ / "OPEN.DAT"));
+}
+
+TEST_F(BrowserTest, ArrangingStacksTheOpenWindows) {
+  for (int n = 1; n <= 3; ++n) ASSERT_EQ(Open(n, "REC" + std::to_string(n), SineRecording(100)), 1);
+  const long long left = ZXkitGetInt(ZXwinObject(1), DM_Attr::xorigin) - 1;
+  const long long top = ZXkitGetInt(ZXwinObject(1), DM_Attr::yorigin) - 1;
+  ASSERT_EQ(TaskWinArrange(100, 300, 3), 1);
+  for (int n = 1; n <= 3; ++n) {
+    DM_ID w = ZXwinObject(n);
+    EXPECT_EQ(ZXkitGetInt(w, DM_Attr::height), 99) << n;
+    EXPECT_EQ(ZXkitGetInt(w, DM_Attr::width), 98) << n;
+    EXPECT_EQ(ZXkitGetInt(w, DM_Attr::xleft), left) << n;
+    EXPECT_EQ(ZXkitGetInt(w, DM_Attr::ytop), top + (n - 1) * 100) << n;
+    // RuResizeDist<n> gave the areas the new height.
+    EXPECT_EQ(ZXkitGetInt(ZXwinObject(n, ".GrDiverse"), DM_Attr::ytop), 95) << n;
+  }
+  // One window alone is one unit lower still.
+  ASSERT_EQ(DistWinClose(2), 1);
+  ASSERT_EQ(DistWinClose(3), 1);
+  ASSERT_EQ(TaskWinArrange(100, 90, 1), 1);
+  EXPECT_EQ(ZXkitGetInt(ZXwinObject(1), DM_Attr::height), 88);
+}
+
+TEST_F(BrowserTest, AMergeRebuildsTheTargetWindowAndMarksItModified) {
+  ASSERT_EQ(Open(1, "ONE", SineRecording(100)), 1);
+  TestRecording other = SineRecording(100);
+  other.analogue[0].name = "UL1";
+  other.analogue[0].unit = "kV";
+  ASSERT_EQ(Open(2, "TWO", other), 1);
+  // The merge dialog offers the other windows.
+  EXPECT_EQ(ZXmergeInit(1, 1, 1, 0), 1);
+  EXPECT_EQ(ZXkitGetText(Id("StMergeRow1"), DM_Attr::text), "2");
+  EXPECT_EQ(ZXkitGetText(Id("StMergeRow2"), DM_Attr::text), " ");
+  EXPECT_TRUE(ZXkitGetBool(Id("CbMergeRow1"), DM_Attr::active));
+  EXPECT_FALSE(ZXkitGetBool(Id("EdMergeRow2"), DM_Attr::sensitive));
+  ASSERT_EQ(TaskWinMerge(1, 1, 2, 0, 0, 0, 0), 1);
+  const ZXdistWin* w = ZXwinFind(1);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->anaSignals.size(), 2u);
+  EXPECT_EQ(ZXsigFind(1, 0, 2)->name, "UL1");
+  EXPECT_EQ(w->modified, 1);
+  // Closing a modified window asks; No keeps it.
+  automation::AnswerMessageBox(IDNO);
+  EXPECT_EQ(DistWinClose(1), 0);
+  EXPECT_NE(ZXwinFind(1), nullptr);
+  EXPECT_EQ(automation::Transcript().back().text, ZXtext("StContinueClose"));
+  automation::AnswerMessageBox(IDYES);
+  EXPECT_EQ(DistWinClose(1), 1);
+  EXPECT_EQ(ZXwinFind(1), nullptr);
+  ASSERT_EQ(DistWinClose(2), 1);  // not modified: no question
+}
+
+TEST_F(BrowserTest, TheMergeDialogOffersTheOtherWindows) {
+  EXPECT_EQ(ZXmergeInit(2, 1, 1, 1), 1);
+  EXPECT_EQ(ZXkitGetText(Id("StMergeRow1"), DM_Attr::text), "1");
+  EXPECT_EQ(ZXkitGetText(Id("StMergeRow2"), DM_Attr::text), "3");
+  EXPECT_EQ(ZXtext("StMergeFromWin"), "2");
+  ZXkitSetText(Id("StMergeRow1"), DM_Attr::text, "x");
+  EXPECT_EQ(ZXmergeInit(2, 0, 1, 0), 0);
+  EXPECT_EQ(ZXkitGetText(Id("StMergeRow1"), DM_Attr::text), "x");  // nothing set
+}
+
+TEST_F(BrowserTest, TheStartFolderIsTheUploadProgramsSelectionThenTheLastBrowsedFolder) {
+  fs::create_directories(start_ / "movan");
+  fs::create_directories(start_ / "uploads" / "unit1");
+  fs::create_directories(start_ / "elsewhere");
+  ZXiniSet("MOVAN_DIR", (start_ / "movan").string());
+  tqv::testing::WriteFile(start_ / "movan" / "MVN-SEL.DAT", (start_ / "uploads" / "unit1").string());
+  ASSERT_EQ(DistWinSetStartDir(), 1);
+  EXPECT_EQ(ZXdirCurrent(), (start_ / "uploads" / "unit1").string() + "/");
+  ASSERT_EQ(Step((start_ / "elsewhere").string()), 0);
+  ZXdirToStart();
+  ASSERT_EQ(DistWinSetStartDir(), 1);
+  EXPECT_EQ(ZXdirCurrent(), (start_ / "elsewhere").string() + "/");
+  // Without the selection file: the folder last opened (DEF_DIR).
+  fs::remove(start_ / "movan" / "MVN-SEL.DAT");
+  ZXwincmdReset();
+  ZXiniSet("DEF_DIR", (start_ / "uploads").string() + "/");
+  ZXiniSet("DEF_DRIVE", "0");
+  ASSERT_EQ(DistWinSetStartDir(), 1);
+  EXPECT_EQ(ZXdirCurrent(), (start_ / "uploads").string() + "/");
+  ZXdirToStart();
+}
+
+TEST_F(BrowserTest, OpeningRemembersTheFolderAndSavingNeedsAKnownType) {
+  fs::create_directories(start_ / "data");
+  WriteComtrade(start_ / "data", "REC", SineRecording(50));
+  ASSERT_EQ(Step((start_ / "data").string()), 0);
+  ASSERT_EQ(DistWinOpen(1, "REC.CFG", Shown(), "CFG COMTRADE files (*.CFG)", "", 0), 1);
+  std::string dir;
+  ZXiniGet("DEF_DIR", dir, "");
+  EXPECT_EQ(dir, (start_ / "data").string() + "\\");
+  EXPECT_EQ(ZXdirCurrent(), ZXdirStart());  // back in the start folder
+  automation::AnswerMessageBox(IDOK);
+  EXPECT_EQ(DistWinSaveAs(1, Folder(), "X.TXT", "Text files"), 0);
+  EXPECT_EQ(automation::Transcript().back().text, ZXtext("StErrSaveFile"));
+  ZXwinSetModified(1, 1);
+  ASSERT_EQ(DistWinSaveAs(1, Folder(), "COPY.ZTH", "ZTX native files (*.ZTH)"), 1);
+  EXPECT_TRUE(fs::exists(start_ / "COPY.ZTX"));
+  EXPECT_EQ(ZXwinFind(1)->modified, 0);
+}
+
+}  // namespace
+}  // namespace zxtest

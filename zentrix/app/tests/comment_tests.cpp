@@ -1,0 +1,120 @@
+// Comment and header windows: the registry, saving with its zero byte,
+// long comments kept whole, the question on close, the header window and
+// the header pasted through the clipboard.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/memory/hglobal.h"
+#include "platform/session/clipboard.h"
+#include "platform/testing/test_files.h"
+#include "platform/ui/automation.h"
+#include "zentrix/app/tests/zx_window_fixture.h"
+#include "zentrix/app/zx_comment.h"
+#include "zentrix/app/zx_kit.h"
+#include "zentrix/app/zx_wincmd.h"
+#include "zentrix/records/zx_set.h"
+#include "zentrix/records/zx_str.h"
+#include "zentrix/records/zx_text.h"
+
+namespace zxtest {
+namespace {
+
+namespace automation = tqv::ui::automation;
+namespace fs = std::filesystem;
+
+class CommentTest : public WindowTest {
+ protected:
+  // Window n with a native recording of its own, whose comment is NAME.TXT.
+  void OpenNative(int n, const std::string& name) {
+    ASSERT_EQ(Open(n, "SRC" + name, SineRecording(100)), 1);
+    ASSERT_EQ(ZXsetSaveAs(n, name + ".ZTH", Folder(), 1), 0);
+    ASSERT_EQ(DistWinClose(n), 1);
+    ASSERT_EQ(DistWinOpen(n, name + ".ZTH", Folder(), "ZTX native files (*.ZTH)", "", 0), 1);
+  }
+  DM_ID Edit() const { return Id("WiComment.EdEdit"); }
+  std::string Clipboard() {
+    std::string text;
+    if (!OpenClipboard(nullptr)) return text;
+    if (HGLOBAL h = static_cast<HGLOBAL>(GetClipboardData(CF_TEXT))) {
+      text = static_cast<const char*>(GlobalLock(h));
+      GlobalUnlock(h);
+    }
+    CloseClipboard();
+    return text;
+  }
+};
+
+TEST_F(CommentTest, ACommentSavesWithItsZeroByteAndLoadsUnchanged) {
+  OpenNative(1, "ONE");
+  ASSERT_EQ(DistWinComment(1), 1);
+  EXPECT_TRUE(ZXkitGetBool(Id("WiComment"), DM_Attr::visible));
+  EXPECT_EQ(ZXkitGetText(Id("WiComment"), DM_Attr::title), ZXtext("StComment"));
+  EXPECT_TRUE(fs::exists(start_ / "ONE.TXT"));  // made empty for a recording without one
+  ZXkitSetText(Edit(), DM_Attr::content, "abc");
+  EXPECT_EQ(DistWinSaveComment(), 1);
+  EXPECT_EQ(tqv::testing::ReadFile(start_ / "ONE.TXT"), std::string("abc\0", 4));
+  ZXkitSetText(Edit(), DM_Attr::content, "");
+  ASSERT_EQ(DistWinComment(1), 1);
+  EXPECT_EQ(ZXkitGetText(Edit(), DM_Attr::content), "abc");
+  EXPECT_EQ(DistWinQueryComment(1), 1);  // unchanged: no question
+}
+
+TEST_F(CommentTest, OnlyTheWindowWhoseCommentIsShownAsksOnClose) {
+  OpenNative(1, "ONE");
+  OpenNative(2, "TWO");
+  ASSERT_EQ(DistWinComment(1), 1);
+  ASSERT_EQ(DistWinComment(2), 1);
+  EXPECT_EQ(ZXcommentFile(), (start_ / "TWO.TXT").string());
+  ZXkitSetText(Edit(), DM_Attr::content, "changed");
+  EXPECT_EQ(DistWinQueryComment(1), 1);  // the comment shown is window 2's
+  automation::AnswerMessageBox(IDYES);
+  EXPECT_EQ(DistWinQueryComment(2), 1);
+  EXPECT_EQ(automation::Transcript().back().text, ZXformatText(ZXtext("StSaveChanges"), {std::string("TWO.TXT")}));
+  EXPECT_EQ(tqv::testing::ReadFile(start_ / "TWO.TXT"), std::string("changed\0", 8));
+  // A hidden comment window asks nothing.
+  ZXkitSetText(Edit(), DM_Attr::content, "again");
+  ZXkitSetBool(Id("WiComment"), DM_Attr::visible, false);
+  EXPECT_EQ(DistWinQueryComment(2), 1);
+}
+
+TEST_F(CommentTest, ALongCommentIsLoadedAndSavedWhole) {
+  OpenNative(1, "LONG");
+  std::string text(150000, 'x');
+  text += "the end";
+  tqv::testing::WriteFile(start_ / "LONG.TXT", text);
+  ASSERT_EQ(DistWinComment(1), 1);
+  EXPECT_EQ(ZXkitGetText(Edit(), DM_Attr::content), text);
+  ZXkitSetText(Edit(), DM_Attr::content, text + "!");
+  DistWinSaveComment();
+  EXPECT_EQ(tqv::testing::ReadFile(start_ / "LONG.TXT"), text + "!" + std::string(1, '\0'));
+}
+
+TEST_F(CommentTest, TheHeaderIsShownAndPastedThroughTheClipboard) {
+  OpenNative(1, "HDR");
+  ASSERT_EQ(DistWinHeader(1), 1);
+  const std::string header = tqv::testing::ReadFile(start_ / "HEADER.TMP");
+  ASSERT_FALSE(header.empty());
+  EXPECT_EQ(ZXkitGetText(Id("WiEdit.EdEdit"), DM_Attr::content), header);
+  EXPECT_EQ(ZXkitGetText(Id("WiEdit"), DM_Attr::title), ZXtext("StHeader"));
+  // Without the comment window open, the clipboard's text is replaced all the same.
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  HGLOBAL old = GlobalAlloc(GMEM_MOVEABLE, 4);
+  std::memcpy(GlobalLock(old), "old", 4);
+  GlobalUnlock(old);
+  SetClipboardData(CF_TEXT, old);
+  CloseClipboard();
+  ASSERT_EQ(DistWinIncHeader(1), 1);
+  EXPECT_EQ(Clipboard(), header);
+  // With the comment open the header goes in at the caret.
+  ASSERT_EQ(DistWinComment(1), 1);
+  ZXkitSetText(Edit(), DM_Attr::content, "Note: ");
+  SendMessageA(WindowOf(Edit()), EM_SETSEL, 6, 6);
+  ASSERT_EQ(DistWinIncHeader(1), 1);
+  automation::Pump();
+  EXPECT_EQ(ZXkitGetText(Edit(), DM_Attr::content), "Note: " + header);
+}
+
+}  // namespace
+}  // namespace zxtest

@@ -1,0 +1,221 @@
+// ASCII and DADiSP value exports, byte for byte, the value formats of
+// zentrix.ini (only one conversion of the right kind is taken) and the
+// export options dialog.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/testing/test_files.h"
+#include "zentrix/app/tests/zx_window_fixture.h"
+#include "zentrix/app/zx_export.h"
+#include "zentrix/app/zx_kit.h"
+#include "zentrix/app/zx_signal.h"
+#include "zentrix/app/zx_value_format.h"
+#include "zentrix/app/zx_wincmd.h"
+#include "zentrix/records/zx_set.h"
+#include "zentrix/records/zx_settings.h"
+#include "zentrix/records/zx_time.h"
+
+namespace zxtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+TestRecording TwoSignals(int samples) {
+  TestRecording rec = SineRecording(samples);
+  rec.analogue.clear();
+  rec.digital.clear();
+  rec.analogue.push_back({"IL1", "A", 0.5, [](int s) { return 10 * s; }});
+  rec.analogue.push_back({"IL2", "kV", 1.0, [](int s) { return -s; }});
+  return rec;
+}
+
+class ExportTest : public WindowTest {
+ protected:
+  std::string Ascii(int rowChoice, int valueChoice, const std::string& rowText = "", const std::string& valueText = "") {
+    EXPECT_EQ(DistWinAsciiSaveFile(1, "OUT.TXT", Folder(), rowChoice, valueChoice, rowText, valueText), 1);
+    return tqv::testing::ReadFile(start_ / "OUT.TXT");
+  }
+};
+
+TEST(ExportSeparators, ComeFromTheChoiceOrTheTypedText) {
+  struct Case {
+    int choice;
+    const char* typed;
+    char sep;
+  };
+  for (const Case& c : {Case{0, "", '?'}, Case{1, "", '\t'}, Case{2, "", ' '}, Case{3, "", ';'}, Case{4, "", '\n'},
+                        Case{5, "|x", '|'}, Case{5, "", '?'}, Case{9, "", '?'}})
+    EXPECT_EQ(ZXexportSeparator(c.choice, c.typed), c.sep) << c.choice;
+}
+
+TEST(ExportNames, ADadispDatasetNameHasNoExtensionPoint) {
+  struct Case {
+    const char* name;
+    const char* dataset;
+  };
+  for (const Case& c : {Case{"REC01.ZTX", "REC01_ZTX"}, Case{"A.B", "A_B"}, Case{"AB.", "AB_"}, Case{".", "_"},
+                        Case{"x.y.z.long", "x.y.z.long"}, Case{"a.bc", "a_bc"}})
+    EXPECT_EQ(ZXdadispName(c.name), c.dataset) << c.name;
+}
+
+TEST(ValueFormats, TakeOnlyOneConversionOfTheirKind) {
+  using K = ZXvalueFormat::Kind;
+  struct Case {
+    const char* format;
+    K kind;
+    const char* used;
+    double value;
+    const char* text;
+  };
+  for (const Case& c : {Case{"%.3f", K::Physical, "%.3f", 12.5, "12.500"},
+                        Case{"%f", K::Physical, "%f", -0.25, "-0.250000"},
+                        Case{"%10.2f", K::Physical, "%10.2f", 1.005, "      1.00"},
+                        Case{"%e", K::Physical, "%e", 1500, "1.500000e+03"},
+                        Case{"v=%.1f%%", K::Physical, "v=%.1f%%", 2.25, "v=2.2%"},
+                        Case{"%s", K::Physical, "%f", 1, "1.000000"},
+                        Case{"%n", K::Physical, "%f", 1, "1.000000"},
+                        Case{"%f %f", K::Physical, "%f", 1, "1.000000"},
+                        Case{"%d", K::Physical, "%f", 1, "1.000000"},
+                        Case{"%1000f", K::Physical, "%f", 1, "1.000000"},
+                        Case{"%ld", K::Raw, "%ld", -42, "-42"},
+                        Case{"%5d", K::Raw, "%5d", 42, "   42"},
+                        Case{"%x", K::Raw, "%x", 255, "ff"},
+                        Case{"%s", K::Raw, "%ld", 7, "7"},
+                        Case{"%f", K::Raw, "%ld", 7, "7"},
+                        Case{"no conversion", K::Raw, "%ld", 7, "7"}}) {
+    ZXvalueFormat f(c.format, c.kind, c.kind == K::Physical ? "%f" : "%ld");
+    EXPECT_EQ(f.format(), c.used) << c.format;
+    std::string out;
+    if (c.kind == K::Physical) f.Append(out, c.value);
+    else f.Append(out, static_cast<long long>(c.value));
+    EXPECT_EQ(out, c.text) << c.format;
+  }
+}
+
+TEST(ValueFormats, FixedPointTextIsWhatPrintfGives) {
+  std::vector<double> values = {0.0, -0.0, 0.5, -0.5, 1.0000005, 0.0000005, 2.5e-7, -1e-9, 58.750001430511475,
+                                123456.7890125, 9999999.9999995, 1e7, 1e12, -3.14159265358979, 0.125, 1.0 / 3};
+  std::uint64_t seed = 88172645463325252ull;
+  for (int i = 0; i < 20000; ++i) {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    const double scale = std::pow(10.0, static_cast<int>(seed % 14) - 6);
+    values.push_back((static_cast<double>(seed >> 11) / 9007199254740992.0 - 0.5) * scale);
+    values.push_back(static_cast<int>(seed % 200001 - 100000) * 0.01f);
+  }
+  for (int precision : {0, 1, 3, 6, 9, 12}) {
+    const std::string format = "%." + std::to_string(precision) + "f";
+    ZXvalueFormat f(format, ZXvalueFormat::Kind::Physical, "%f");
+    for (double v : values) {
+      char expected[512];
+      std::snprintf(expected, sizeof expected, format.c_str(), v);
+      std::string out;
+      f.Append(out, v);
+      ASSERT_EQ(out, expected) << format << " of " << v;
+    }
+  }
+}
+
+TEST_F(ExportTest, AsciiByValueWithRawValuesTabsAndNames) {
+  ASSERT_EQ(Open(1, "REC", TwoSignals(3)), 1);
+  ZXiniSet("TYPE OF VALUE", "raw values");
+  ZXiniSet("INCLUDE SIGNAL NAME", "yes");
+  ZXiniSet("SAVE SIGNALS", "by value");
+  EXPECT_EQ(Ascii(4, 1), "IL1\tIL2\n10\t-1\n20\t-2\n30\t-3\n");
+  // Physical values with a format of three decimals.
+  ZXiniSet("TYPE OF VALUE", "primary values");
+  ZXiniSet("PRIM_FMT", "%.3f");
+  EXPECT_EQ(Ascii(5, 2, "|", ""), "IL1 IL2|5.000 -1.000|10.000 -2.000|15.000 -3.000|");
+}
+
+TEST_F(ExportTest, AsciiBySignalGivesALinePerSignal) {
+  ASSERT_EQ(Open(1, "REC", TwoSignals(3)), 1);
+  ZXiniSet("TYPE OF VALUE", "raw values");
+  ZXiniSet("SAVE SIGNALS", "by signal");
+  EXPECT_EQ(Ascii(4, 3), "10;20;30;\n-1;-2;-3;\n");
+  ZXiniSet("INCLUDE SIGNAL NAME", "yes");
+  EXPECT_EQ(Ascii(4, 3), "IL1;10;20;30;\nIL2;-1;-2;-3;\n");
+}
+
+TEST_F(ExportTest, TheShownSamplesAreExportedWhateverTheZoomStep) {
+  TestRecording rec = TwoSignals(300);
+  rec.analogue[0].value = [](int s) { return s; };
+  ASSERT_EQ(Open(1, "REC", rec), 1);
+  ZXsigSetVisible(1, 0, 2, 0);  // hidden signals are not exported
+  ZXdistWin* w = ZXwinFind(1);
+  w->first = 101;
+  w->width = 97;
+  w->step = 3;
+  ZXiniSet("TYPE OF VALUE", "raw values");
+  ZXiniSet("SAVE SIGNALS", "by value");
+  std::string expected;
+  for (int s = 101; s <= 197; ++s) expected += std::to_string(s) + "\n";
+  EXPECT_EQ(Ascii(4, 1), expected);
+  // The old file is replaced whole; nothing is left beside it.
+  for (const auto& e : fs::directory_iterator(start_)) EXPECT_EQ(e.path().filename().string().find("OUT.TXT."), std::string::npos);
+}
+
+TEST_F(ExportTest, ADadispDatasetOfANativeRecording) {
+  TestRecording rec = TwoSignals(3);
+  rec.digital.push_back({"TRIP", [](int s) { return s >= 2 ? 1 : 0; }});
+  ASSERT_EQ(Open(1, "SRC", rec), 1);
+  ASSERT_EQ(ZXsetSaveAs(1, "REC01.ZTH", Folder(), 1), 0);
+  ASSERT_EQ(DistWinClose(1), 1);
+  ASSERT_EQ(DistWinOpen(1, "REC01.ZTX", Folder(), "ZTX native files (*.ZTH)", "", 0), 1);
+  ZXsigSetVisible(1, 0, 2, 0);
+  // The native file keeps digital channels in groups of 16: the others are hidden.
+  for (int d = 2; ZXsigFind(1, 1, d) != nullptr; ++d) ZXsigSetVisible(1, 1, d, 0);
+  ZXtime trigger;
+  ASSERT_EQ(ZXsetGetTrigger(1, trigger), 0);
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
+  ZXtimeSplit(trigger, year, month, day, hour, minute, second, ms);
+  const std::string time = std::to_string(hour) + ":" + std::to_string(minute) + ":" + std::to_string(second) + "." +
+                           std::to_string(ms / 10);
+  ASSERT_EQ(DistWinSaveDadisp(1, "REC01.DAT", Folder()), 1);
+  EXPECT_EQ(tqv::testing::ReadFile(start_ / "REC01.DAT"),
+            "DATASET REC01_ZTX\nDATE 3-12-2004\nTIME " + time + "\nINTERVAL 0.001000\nNUM_SERIES 2\n"
+            "SERIES IL1,TRIP,\nVERT_UNITS A,Bit,\nHORZ_UNITS mSec\nDATA\n"
+            "5.000000 0\n10.000000 1\n15.000000 1\n");
+  // Names lose the characters DADiSP does not take; an analogue channel
+  // without a unit is "NU".
+  ZXiniSet("PRIM_FMT", "%.1f");
+  TestRecording odd = TwoSignals(1);
+  odd.analogue[0].name = "I-L1:a b";
+  odd.analogue[0].unit = "";
+  ASSERT_EQ(Open(2, "ODD", odd), 1);
+  ASSERT_EQ(DistWinSaveDadisp(2, "ODD.DAT", Folder()), 1);
+  const std::string odd_ = tqv::testing::ReadFile(start_ / "ODD.DAT");
+  EXPECT_NE(odd_.find("SERIES IL1ab,IL2,\nVERT_UNITS NU,kV,\n"), std::string::npos) << odd_;
+  EXPECT_NE(odd_.find("DATA\n5.0 -1.0\n"), std::string::npos) << odd_;
+}
+
+TEST_F(ExportTest, TheOptionsDialogReadsAndStoresTheSettings) {
+  ASSERT_EQ(Open(1, "REC", TwoSignals(3)), 1);
+  DM_ID names = Id("CbIncludeNames"), raw = Id("RbRaw"), primary = Id("RbPrimary"), byValue = Id("RbByValue"),
+        bySignal = Id("RbBySignal");
+  EXPECT_EQ(DistWinInitSaveOptions(names, raw, primary, byValue, bySignal), 0);
+  EXPECT_FALSE(ZXkitGetBool(names, DM_Attr::active));
+  EXPECT_TRUE(ZXkitGetBool(primary, DM_Attr::active));
+  EXPECT_TRUE(ZXkitGetBool(bySignal, DM_Attr::active));
+  EXPECT_EQ(ZXkitGetText(Id("EdRowSep"), DM_Attr::content), ",");
+  EXPECT_EQ(ZXkitGetText(Id("EdValueSep"), DM_Attr::content), ";");
+  ZXkitSetBool(names, DM_Attr::active, true);
+  ZXkitSetBool(raw, DM_Attr::active, true);
+  ZXkitSetBool(byValue, DM_Attr::active, true);
+  ZXkitSetText(Id("EdRowSep"), DM_Attr::content, "|");
+  EXPECT_EQ(DistWinStoreOptions(names, raw, byValue, 5, 1), 1);
+  const std::string ini = tqv::testing::ReadFile(start_ / "zentrix.ini");
+  for (const char* line : {"INCLUDE SIGNAL NAME=yes", "TYPE OF VALUE=raw values", "SAVE SIGNALS=by value",
+                           "ROW SEPARATOR=5", "VALUE SEPARATOR=1", "ROW SEP=|", "VALUE SEP=;"})
+    EXPECT_NE(ini.find(line), std::string::npos) << line << "\n" << ini;
+  DM_ID rate = Id("StExportRate");
+  EXPECT_EQ(DistWinPresentSampleFreq(1, rate), 0);
+  EXPECT_EQ(ZXkitGetText(rate, DM_Attr::text), "1000 Hz");
+}
+
+}  // namespace
+}  // namespace zxtest

@@ -1,0 +1,117 @@
+// Time navigation and zoom: the visible range, the step and the scroll bar.
+#include <gtest/gtest.h>
+
+#include "zentrix/app/tests/zx_window_fixture.h"
+#include "zentrix/app/zx_kit.h"
+#include "zentrix/app/zx_navigate.h"
+#include "zentrix/app/zx_wincmd.h"
+
+namespace zxtest {
+namespace {
+
+class NavigateTest : public WindowTest {
+ protected:
+  ZXdistWin& OpenSamples(int samples) {
+    EXPECT_EQ(Open(1, "REC" + std::to_string(samples), SineRecording(samples)), 1);
+    return *ZXwinFind(1);
+  }
+  long long Bar(DM_Attr attr) { return ZXkitGetInt(ZXwinObject(1, ".GrTimeScale.SbTimeScroll"), attr); }
+};
+
+TEST_F(NavigateTest, ZoomingInHalvesDownToThirteenAndZoomingOutDoubles) {
+  ZXdistWin& w = OpenSamples(5000);
+  std::vector<int> widths;
+  for (int i = 0; i < 4; ++i) {
+    DistWinZoomIn(1);
+    widths.push_back(w.width);
+  }
+  EXPECT_EQ(widths, (std::vector<int>{49, 25, 13, 13}));
+  w.width = 97;
+  DistWinZoomOut(1);
+  EXPECT_EQ(w.width, 193);
+  EXPECT_EQ(w.step, 1);
+  EXPECT_EQ(Bar(DM_Attr::maxvalue), 5000 - 193 + 1);
+  w.width = 385;
+  DistWinZoomOut(1);
+  EXPECT_EQ(w.width, 769);
+  EXPECT_EQ(w.step, 4);
+  // Zooming in again lowers the step while the drawn values stay at most 200.
+  DistWinZoomIn(1);
+  EXPECT_EQ(w.width, 385);
+  EXPECT_EQ(w.step, 2);
+}
+
+TEST_F(NavigateTest, ZoomingOutAtTheEndMovesTheFirstSample) {
+  ZXdistWin& w = OpenSamples(5000);
+  ZXgotoSample(1, 4904);
+  ASSERT_EQ(w.first, 4904);
+  EXPECT_EQ(Bar(DM_Attr::curvalue), 4903);
+  DistWinZoomOut(1);
+  EXPECT_EQ(w.width, 193);
+  EXPECT_EQ(w.first, 4808);
+}
+
+TEST_F(NavigateTest, ZoomingInFromTheWholeRecordingStartsFromTheRememberedWidth) {
+  ZXdistWin& w = OpenSamples(300);
+  w.width = 200;
+  DistWinZoomOut(1);  // 399, limited to 300
+  ASSERT_EQ(w.width, 300);
+  DistWinZoomOut(1);  // all shown: nothing
+  EXPECT_EQ(w.width, 300);
+  DistWinZoomIn(1);
+  EXPECT_EQ(w.width, 200);
+}
+
+TEST_F(NavigateTest, ZoomToAPercentage) {
+  ZXdistWin& w = OpenSamples(1000);
+  DistWinZoom(1, 50);
+  EXPECT_EQ(w.width, 505);
+  EXPECT_EQ(w.step, 3);
+  DM_ID field = DM_PathToID(0, "EdZoom");
+  DistWinZoomInit(1, field);
+  EXPECT_EQ(ZXkitGetText(field, DM_Attr::content), "51");  // 505 of 1000, rounded
+  DistWinZoom(1, 0);
+  EXPECT_EQ(w.width, 10);
+  // Near the end the window goes back so that it stays within the recording.
+  ZXgotoSample(1, 991);
+  DistWinZoom(1, 20);
+  EXPECT_EQ(w.width, 205);
+  EXPECT_EQ(w.first, 1000 - 205 + 1);
+}
+
+TEST_F(NavigateTest, GoingToTheTriggerAndToTimes) {
+  ZXdistWin& w = OpenSamples(1000);  // trigger at sample 11
+  struct Case {
+    int ms;
+    int first;
+  };
+  for (const Case& c : {Case{-500, 1}, Case{0, 1}, Case{200, 211 - 48}, Case{5000, 1000 - 97 + 1}}) {
+    DistWinGotoTime(1, c.ms);
+    EXPECT_EQ(w.first, c.first) << c.ms;
+  }
+  DistWinGotoTrigg(1);
+  EXPECT_EQ(w.first, 1);
+  DistWinHome(1);
+  EXPECT_EQ(w.first, 1);
+  EXPECT_EQ(Bar(DM_Attr::curvalue), 0);
+}
+
+TEST_F(NavigateTest, ScrollingFollowsTheBarAndAShortRecordingHasNothingToScroll) {
+  ZXdistWin& w = OpenSamples(1000);
+  DM_ID bar = ZXwinObject(1, ".GrTimeScale.SbTimeScroll");
+  ZXkitSetInt(bar, DM_Attr::curvalue, 451);
+  DistWinTimeScroll(1);
+  EXPECT_EQ(w.first, 452);
+  ZXkitSetInt(bar, DM_Attr::curvalue, Bar(DM_Attr::maxvalue));
+  DistWinTimeScroll(1);
+  EXPECT_EQ(w.first, 1000 - 97 + 1);
+  ASSERT_EQ(DistWinClose(1), 1);
+  // 97 samples or fewer: the range is 0 and a scroll changes nothing.
+  ZXdistWin& shortWindow = OpenSamples(60);
+  ASSERT_EQ(Bar(DM_Attr::maxvalue), 0);
+  EXPECT_EQ(DistWinTimeScroll(1), 1);
+  EXPECT_EQ(shortWindow.first, 1);
+}
+
+}  // namespace
+}  // namespace zxtest

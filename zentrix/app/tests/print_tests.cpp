@@ -1,0 +1,206 @@
+// Printing a disturbance: samples per page, the pages of a print read back
+// from the PDF, continuous pages, scale bars and legends, the template
+// list, unattended prints and a refused document.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/print/print.h"
+#include "platform/testing/test_files.h"
+#include "zentrix/app/tests/zx_window_fixture.h"
+#include "zentrix/app/zx_kit.h"
+#include "zentrix/app/zx_print.h"
+#include "zentrix/app/zx_printer.h"
+#include "zentrix/app/zx_wincmd.h"
+#include "zentrix/app/zx_window.h"
+#include "zentrix/records/zx_settings.h"
+#include "zentrix/records/zx_text.h"
+
+namespace zxtest {
+namespace {
+
+// Whether the page's text holds the text, blanks between words taken as one.
+bool Has(const std::string& page, const std::string& text) {
+  std::string flat;
+  for (char c : page) {
+    const bool blank = c == ' ' || c == '\n';
+    if (blank && !flat.empty() && flat.back() == ' ') continue;
+    flat += blank ? ' ' : c;
+  }
+  return flat.find(text) != std::string::npos;
+}
+
+int Count(const std::vector<std::string>& texts, const std::string& text) {
+  return static_cast<int>(std::count(texts.begin(), texts.end(), text));
+}
+
+TEST(PrintPlan, SamplesPerPage) {
+  struct Case {
+    int first, width, total;
+    bool whole, interactive;
+    int step, points;
+    long long start, end;
+    double spacing;
+  };
+  for (const Case& c : {Case{1, 97, 5000, false, true, 1, 97, 1, 98, 850.0 / 96},
+                        Case{101, 2000, 5000, false, true, 3, 666, 101, 2101, 850.0 / 665},
+                        Case{1, 2000, 5000, true, true, 3, 666, 1, 5001, 850.0 / 665},
+                        Case{1, 97, 1000, true, false, 1, 450, 1, 1001, 850.0 / 450},
+                        Case{1, 1, 1, false, true, 1, 1, 1, 2, 0.0}}) {
+    ZXpagePlan p = ZXprintPlan(c.first, c.width, c.total, c.whole, c.interactive, 450);
+    EXPECT_EQ(p.step, c.step) << c.width;
+    EXPECT_EQ(p.points, c.points) << c.width;
+    EXPECT_EQ(p.start, c.start) << c.width;
+    EXPECT_EQ(p.end, c.end) << c.width;
+    EXPECT_DOUBLE_EQ(p.spacing, c.spacing) << c.width;
+  }
+  EXPECT_EQ(ZXprintPlan(1, 97, 1000, true, false, 0).points, 450);  // below 1 means 450
+  EXPECT_EQ(ZXprintPointsWithoutMargin(450), 450);
+  EXPECT_EQ(ZXprintPointsWithoutMargin(1700), 2000);
+}
+
+class CurvePrintTest : public PrintTest {
+ protected:
+  // The texts of each page of the last PDF.
+  std::vector<std::string> Pages() { return PdfPageTexts(LastPdf()); }
+};
+
+TEST_F(CurvePrintTest, TheShownPartPrintsOnOnePage) {
+  ASSERT_EQ(Open(1, "REC", SineRecording(5000)), 1);
+  ASSERT_EQ(ZXpriOutDist(1, 0, 1), 0);
+  auto pages = Pages();
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_TRUE(Has(pages[0], "Page 1")) << pages[0];
+  EXPECT_TRUE(Has(pages[0], "Station: NORTH"));
+  EXPECT_TRUE(Has(pages[0], "IL1"));
+  EXPECT_TRUE(Has(pages[0], "TRIP"));
+  EXPECT_EQ(ZXprintPageCount(1, 0, 1), 1);
+}
+
+TEST_F(CurvePrintTest, AWholeRecordingPrintsUnattendedOnPagesOfFourHundredFiftySamples) {
+  WriteComtrade(start_, "LONG", SineRecording(1000));
+  Write("zentrix.ini", "EQUAL_SCALE=y\n");
+  ASSERT_EQ(ZXprintOnAutoPrinters("LONG.CFG", Folder(), 2, 0, 0), 0);
+  EXPECT_EQ(ZXprintLastResult(), ZXprintResult::Printed);
+  auto pages = Pages();
+  ASSERT_EQ(pages.size(), 3u);
+  // The trigger is sample 11: pages start at -10, 440 and 890 ms; their
+  // first labels (every 50 ms) are 0, 450 and 900.
+  EXPECT_TRUE(Has(pages[0], "Page 1")) << pages[0];
+  EXPECT_TRUE(Has(pages[1], "Page 2"));
+  EXPECT_TRUE(Has(pages[1], "450"));
+  EXPECT_FALSE(Has(pages[1], "400"));
+  EXPECT_TRUE(Has(pages[2], "900"));
+  EXPECT_FALSE(Has(pages[2], "850"));
+  // The comment and the header were printed before, each a document of its own.
+  auto jobs = tqv::print::FinishedJobs();
+  EXPECT_GE(jobs.size() - JobsBefore(), 2u);
+}
+
+TEST_F(CurvePrintTest, ContinuousPagesAfterTheFirstHaveNoMarginLegendOrScaleBar) {
+  WriteComtrade(start_, "LONG", SineRecording(1000));
+  ASSERT_EQ(DistWinOpen(1, "LONG.CFG", Folder(), "CFG COMTRADE files (*.CFG)", "", 0), 1);
+  ZXiniSet("PRINT_CONTINUOUS", "Y");
+  ASSERT_EQ(ZXpriOpen(ZX_PRI_DEFAULT, 1), 0);
+  tqv::print::KeepPageRecords(true);
+  ASSERT_EQ(ZXprintCurves(1, 1, 0), 0);
+  ZXpriClose();
+  auto kept = tqv::print::KeptPages();
+  tqv::print::KeepPageRecords(false);
+  ASSERT_EQ(kept.size(), 3u);
+  const std::vector<std::string> one = Texts(kept[0]), two = Texts(kept[1]);
+  EXPECT_EQ(Count(one, "IL1"), 1);
+  EXPECT_EQ(Count(two, "IL1"), 0);
+  EXPECT_EQ(Count(one, "TRIP"), 1);
+  EXPECT_EQ(Count(two, "TRIP"), 0);
+  // The second page starts where the first 450 points ended and takes 450 more.
+  EXPECT_TRUE(std::find(two.begin(), two.end(), "450") != two.end());
+}
+
+TEST_F(CurvePrintTest, ARowOfThreeSignalsHasOneScaleBarAndThreeLegendLines) {
+  TestRecording rec = SineRecording(100);
+  rec.digital.clear();
+  rec.analogue.push_back({"IL2", "A", 1.0, [](int) { return 500; }});
+  rec.analogue.push_back({"IL3", "A", 1.0, [](int) { return 250; }});
+  Write("ONEROW.TPL",
+        "\nSIGNAL=A1 CHANNEL=1 COLOUR=12 SEQNO=1 CHHEIGHT=10\nSIGNAL=A2 CHANNEL=2 COLOUR=1 SEQNO=1 CHHEIGHT=10"
+        "\nSIGNAL=A3 CHANNEL=3 COLOUR=6 SEQNO=1 CHHEIGHT=10");
+  ASSERT_EQ(Open(1, "REC", rec, "ONEROW.TPL"), 1);
+  HDC dc = tqv::gdi::CreateRecordingDC(tqv::gdi::ScreenDevice());
+  ASSERT_TRUE(ZXprintDrawPage(dc, 1, 0, 1, 0, 1));
+  const std::vector<tqv::gdi::Record> records = tqv::gdi::TakeRecords(dc);
+  DeleteDC(dc);
+  const std::vector<std::string> texts = Texts(records);
+  for (const char* name : {"IL1", "IL2", "IL3"}) EXPECT_EQ(Count(texts, name), 1) << name;
+  // Equal scaling drew all three against the largest range (1100 A): each
+  // legend line gives 1000 A; one offset (right-aligned "0") beside the one bar.
+  EXPECT_EQ(Count(texts, "1000 A"), 3);
+  int offsets = 0;
+  for (const tqv::gdi::Record& r : records)
+    if (r.op == tqv::gdi::Op::Text && r.text == "0" && (r.textAlign & TA_CENTER) == TA_RIGHT) ++offsets;
+  EXPECT_EQ(offsets, 1);
+}
+
+TEST_F(CurvePrintTest, APageOfOnePointDrawsItAtTheLeftMargin) {
+  TestRecording rec = SineRecording(1);
+  rec.digital.clear();
+  ASSERT_EQ(Open(1, "ONE", rec), 1);
+  HDC dc = tqv::gdi::CreateRecordingDC(tqv::gdi::ScreenDevice());
+  ASSERT_TRUE(ZXprintDrawPage(dc, 1, 0, 1, 0, 1));
+  const std::vector<tqv::gdi::Record> records = tqv::gdi::TakeRecords(dc);
+  DeleteDC(dc);
+  // The frame's lines start at the margin; the curve's pieces in the
+  // signal's colour right of it must lie there too, not at a division by 0.
+  int margin = 1 << 30;
+  for (const tqv::gdi::Record& r : records)
+    if (r.op == tqv::gdi::Op::Line && r.pen.color == RGB(0, 0, 0) && r.points[0].y == r.points[1].y)
+      margin = std::min(margin, static_cast<int>(r.points[0].x));
+  ASSERT_LT(margin, 1 << 30);
+  const COLORREF colour = ZXcolourTable()[static_cast<size_t>(ZXsigFind(1, 0, 1)->colour)].rgb;
+  int pieces = 0;
+  for (const tqv::gdi::Record& r : records) {
+    if (r.op != tqv::gdi::Op::Line || r.pen.color != colour || r.points[1].x < margin) continue;
+    ++pieces;
+    for (const POINT& p : r.points) EXPECT_LE(std::abs(p.x - margin), 2) << p.x;
+  }
+  EXPECT_GT(pieces, 0);
+}
+
+TEST_F(CurvePrintTest, TheTemplateListNamesEverySignal) {
+  ASSERT_EQ(Open(1, "REC", SineRecording(100)), 1);
+  ASSERT_EQ(ZXprintTemplate(1, 1), 0);
+  auto pages = Pages();
+  ASSERT_EQ(pages.size(), 1u);
+  for (const char* text : {"Signal", "Name", "Channel", "Colour", "Line", "Visible", "Height", "A1", "IL1", "Red", "D1",
+                           "TRIP", "Dark blue", "Yes", "100"})
+    EXPECT_TRUE(Has(pages[0], text)) << text << "\n" << pages[0];
+}
+
+TEST_F(CurvePrintTest, ARefusedDocumentIsLoggedAndGivesTwenty) {
+  ASSERT_EQ(Open(1, "REC", SineRecording(100)), 1);
+  ASSERT_EQ(ZXpriOpen(ZX_PRI_DEFAULT, 1), 0);
+  tqv::print::FailNext(tqv::print::Step::StartDoc);
+  EXPECT_EQ(ZXprintCurves(1, 0, 1), 20);
+  ZXpriClose();
+  EXPECT_NE(tqv::testing::ReadFile(start_ / "zentrix.log").find("TRACE: Error from start doc"), std::string::npos);
+  EXPECT_EQ(Jobs(), JobsBefore());
+}
+
+TEST_F(CurvePrintTest, WithoutAnAutomaticPrinterTheRunKeepsItsEntry) {
+  WriteComtrade(start_, "REC", SineRecording(100));
+  Write("zentrix.ini", "AUTOPRI1_NAME=< none >\nAUTOPRI1_PORT=< none >\n");
+  EXPECT_EQ(ZXprintOnAutoPrinters("REC.CFG", Folder(), 2, 0, 0), 9);  // printer 2: "NONE" is no device
+  EXPECT_EQ(ZXprintLastResult(), ZXprintResult::NotPrinted);
+  ZXiniSet("AUTOPRI2_NAME", "PDF");
+  ZXiniSet("AUTOPRI2_PORT", "FILE:");
+  EXPECT_NE(ZXprintOnAutoPrinters("GONE.CFG", Folder(), 2, 0, 0), 0);
+  EXPECT_EQ(ZXprintLastResult(), ZXprintResult::NotOpened);
+  // A header entry prints the header text only.
+  MarkJobs();
+  ASSERT_EQ(ZXprintOnAutoPrinters("REC.CFG", Folder(), 2, 1, 0), 0);
+  EXPECT_EQ(Jobs() - JobsBefore(), 1u);
+}
+
+}  // namespace
+}  // namespace zxtest

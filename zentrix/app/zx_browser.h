@@ -1,0 +1,42 @@
+#pragma once
+// The evaluator's own file browser and the main window's task commands.
+// The browser walks the machine's drives and folders, lists files by a
+// filter, shows folders with the descriptions of the configuration tool's
+// "choices.dsc", and leaves the chosen file in the name field. This file
+// owns the browser state: the browser folder, the chosen file and the last
+// browsed folder (which the start-folder command reads). Folder walks do
+// not follow symbolic links.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "outside/dialogkit/dm.h"
+
+// One browser step (ZXXdirOpen: this folder; ZXXdirMerge: unique names
+// over the subfolders too); 1 when a file was chosen, else 0. Absent
+// objects (0) leave their part out.
+long ZXXdirOpen(DM_ID fileList, DM_ID nameField, DM_ID folderList, DM_ID filterList, std::string_view filterText,
+                DM_ID folderField, DM_ID driveList);
+long ZXXdirMerge(DM_ID fileList, DM_ID nameField, DM_ID folderList, DM_ID filterList, std::string_view filterText,
+                 DM_ID folderField, DM_ID driveList);
+long ZXXdirFillPtFilter(DM_ID list, std::string_view filterText);
+long ZXXdirFillPtTmpl(DM_ID list, std::string_view pattern);
+long ZXXdirChToDefDir();
+
+long TaskWinDelete(std::string_view folder, std::string_view fileName, std::string_view filterText);
+long TaskWinArrange(int width, int height, int count);
+long TaskWinMerge(int target, int useFirst, int first, int firstOffset, int useSecond, int second, int secondOffset);
+
+// The file names of a folder that match a pattern, sorted in descending
+// byte order; unique mode walks the subfolders too and lists a repeated
+// name once, as "name [count]".
+std::vector<std::string> ZXbrowserFiles(std::string_view folder, std::string_view pattern, bool unique);
+// The subfolders of a folder in ascending byte order, each with its
+// "[description]" from the folder's choices.dsc (mapped by kit language).
+std::vector<std::string> ZXbrowserFolders(std::string_view folder, int kitLanguage);
+// A description's characters mapped for the kit language.
+std::string ZXbrowserMapText(std::string_view text, int kitLanguage);
+
+std::string ZXbrowserLastFolder();
+std::string ZXbrowserFolder();
+void ZXbrowserReset();

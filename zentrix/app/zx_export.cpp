@@ -1,0 +1,287 @@
+// ASCII and DADiSP value exports.
+#include "zentrix/app/zx_export.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "zentrix/app/zx_kit.h"
+#include "zentrix/app/zx_value_format.h"
+#include "zentrix/app/zx_window.h"
+#include "zentrix/records/zx_channel.h"
+#include "zentrix/records/zx_path.h"
+#include "zentrix/records/zx_set.h"
+#include "zentrix/records/zx_settings.h"
+#include "zentrix/records/zx_time.h"
+#include "zentrix/records/zx_types.h"
+
+namespace {
+
+constexpr int kBlock = 1000;               // samples read at a time
+
+struct Item {
+  int digital = 0;
+  int signal = 0;
+  int channel = 0;
+  std::vector<int> raw;
+  std::vector<double> physical;
+  std::vector<int> flags;
+};
+
+// The window's visible signals: analogue first, then digital, each by number.
+std::vector<Item> ExportList(int n) {
+  std::vector<Item> items;
+  const ZXdistWin* w = ZXwinFind(n);
+  if (w == nullptr) return items;
+  for (int digital = 0; digital < 2; ++digital) {
+    for (int s : digital ? w->digSignals : w->anaSignals) {
+      const ZXdispSignal* sig = ZXsigFind(n, digital, s);
+      if (sig == nullptr || !sig->visible) continue;
+      Item item;
+      item.digital = digital;
+      item.signal = s;
+      item.channel = sig->channel;
+      items.push_back(std::move(item));
+    }
+  }
+  std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+    return a.digital != b.digital ? a.digital < b.digital : a.signal < b.signal;
+  });
+  for (Item& item : items) {
+    item.raw.resize(kBlock);
+    item.flags.resize(kBlock);
+    if (!item.digital) item.physical.resize(kBlock);
+  }
+  return items;
+}
+
+std::string NameOf(int n, const Item& item) {
+  std::string name;
+  if (item.digital) ZXdigGetName(n, item.channel, name);
+  else ZXanaGetName(n, item.channel, name);
+  return name;
+}
+
+std::string Setting(const char* key, const char* fallback) {
+  std::string v;
+  ZXiniGet(key, v, fallback);
+  return v;
+}
+
+// Gathers text in a buffer of its own and writes it in large pieces.
+class Output {
+ public:
+  explicit Output(std::FILE* f) : f_(f), buffer_(kBuffer) {}
+  // Room for n characters at the returned position; Used() takes them.
+  char* Room(size_t n) {
+    if (used_ + n > buffer_.size()) Flush();
+    if (n > buffer_.size()) buffer_.resize(n);
+    return buffer_.data() + used_;
+  }
+  void Used(char* end) { used_ = static_cast<size_t>(end - buffer_.data()); }
+  void Put(char c) { *Room(1) = c, ++used_; }
+  void Put(std::string_view text) {
+    char* at = Room(text.size());
+    std::memcpy(at, text.data(), text.size());
+    used_ += text.size();
+  }
+  void Flush() {
+    if (used_ > 0 && std::fwrite(buffer_.data(), 1, used_, f_) != used_) ok_ = false;
+    used_ = 0;
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  static constexpr size_t kBuffer = 1 << 18;
+  std::FILE* f_;
+  std::vector<char> buffer_;
+  size_t used_ = 0;
+  bool ok_ = true;
+};
+
+// The shared writer of both exports: an optional name row, then a row per
+// sample of the listed items.
+void WriteValues(int n, bool raw, char rowEnd, char separator, bool names, std::vector<Item>& items, Output& out) {
+  const ZXdistWin* w = ZXwinFind(n);
+  if (w == nullptr || items.empty()) return;
+  const ZXvalueFormat physical(Setting("PRIM_FMT", "%f"), ZXvalueFormat::Kind::Physical, "%f");
+  const ZXvalueFormat rawFormat(Setting("RAW_FMT", "%ld"), ZXvalueFormat::Kind::Raw, "%ld");
+  const ZXvalueFormat digital("%d", ZXvalueFormat::Kind::Raw, "%d");
+  if (names) {
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (i > 0) out.Put(separator);
+      out.Put(NameOf(n, items[i]));
+    }
+    out.Put(rowEnd);
+  }
+  const size_t room = items.size() * (ZXvalueFormat::kMostText + 1) + 1;
+  const long long end = static_cast<long long>(w->first) + w->width;
+  for (long long pos = w->first; pos < end; pos += kBlock) {
+    const int count = static_cast<int>(std::min<long long>(kBlock, end - pos));
+    int rows = count;
+    for (Item& item : items) {
+      int delivered = 0;
+      if (item.digital) ZXdigGetRaw(n, item.channel, static_cast<int>(pos), count, 1, delivered, item.raw.data(), item.flags.data());
+      else if (raw) ZXanaGetRaw(n, item.channel, static_cast<int>(pos), count, 1, delivered, item.raw.data(), item.flags.data());
+      else ZXanaGetValues(n, item.channel, static_cast<int>(pos), count, 1, delivered, item.physical.data(), item.flags.data());
+      rows = std::min(rows, delivered);
+    }
+    for (int k = 0; k < rows; ++k) {
+      char* at = out.Room(room);
+      for (size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) *at++ = separator;
+        const Item& item = items[i];
+        const size_t s = static_cast<size_t>(k);
+        if (item.digital) at = digital.Write(at, static_cast<long long>(item.raw[s]));
+        else if (raw) at = rawFormat.Write(at, static_cast<long long>(item.raw[s]));
+        else at = physical.Write(at, item.physical[s]);
+      }
+      *at++ = rowEnd;
+      out.Used(at);
+    }
+  }
+}
+
+std::string Target(std::string_view folder, std::string_view fileName) {
+  ZXpath p;
+  ZXpathMake(p, fileName, folder, 0);
+  return ZXpathFull(p);
+}
+
+}  // namespace
+
+char ZXexportSeparator(int choice, std::string_view typed) {
+  switch (choice) {
+    case 1: return '\t';
+    case 2: return ' ';
+    case 3: return ';';
+    case 4: return '\n';
+    case 5: return typed.empty() ? '?' : typed[0];
+    default: return '?';
+  }
+}
+
+std::string ZXdadispName(std::string name) {
+  const size_t n = name.size();
+  const size_t needed[4] = {0, 2, 3, 4};  // the name is longer than this for position 1..4 from the end
+  for (size_t back = 1; back <= 4; ++back)
+    if (n > needed[back - 1] && name[n - back] == '.') name[n - back] = '_';
+  return name;
+}
+
+long DistWinAsciiSaveFile(int n, std::string_view fileName, std::string_view folder, int rowChoice, int valueChoice,
+                          std::string_view rowText, std::string_view valueText) {
+  ZXpath target;
+  ZXpathSplit(target, Target(folder, fileName));
+  ZXatomicFile file(target, "w");
+  if (!file.ok()) return 1;
+  const bool raw = Setting("TYPE OF VALUE", "b") == "raw values";
+  const bool byValue = Setting("SAVE SIGNALS", "by value") == "by value";
+  const bool names = Setting("INCLUDE SIGNAL NAME", "a") == "yes";
+  Setting("ROW SEPARATOR", ",");
+  Setting("VALUE SEPARATOR", ",");
+  const char r = ZXexportSeparator(rowChoice, rowText);
+  const char v = ZXexportSeparator(valueChoice, valueText);
+  std::vector<Item> items = ExportList(n);
+  Output out(file.file());
+  if (byValue) {
+    WriteValues(n, raw, r, v, names, items, out);
+  } else {
+    for (Item& item : items) {
+      std::vector<Item> one;
+      one.push_back(std::move(item));
+      WriteValues(n, raw, v, r, names, one, out);
+      out.Put(r);
+    }
+  }
+  out.Flush();
+  if (out.ok()) file.Commit();
+  return 1;
+}
+
+long DistWinSaveDadisp(int n, std::string_view fileName, std::string_view folder) {
+  ZXpath target;
+  ZXpathSplit(target, Target(folder, fileName));
+  ZXatomicFile file(target, "w");
+  if (!file.ok()) return 1;
+  Output out(file.file());
+  std::string t;
+  ZXpath path;
+  ZXsetGetPath(n, path);
+  char line[256];
+  t += "DATASET " + ZXdadispName(path.fileName) + "\n";
+  ZXtime trigger;
+  if (ZXsetGetTrigger(n, trigger) == ZX_OK) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
+    ZXtimeSplit(trigger, year, month, day, hour, minute, second, ms);
+    std::snprintf(line, sizeof line, "DATE %d-%d-%d\nTIME %d:%d:%d.%d\n", month + 1, day, year + 1900, hour, minute,
+                  second, ms / 10);
+    t += line;
+    int rate = 0;
+    ZXsetGetRate(n, rate);
+    std::vector<Item> items = ExportList(n);
+    std::snprintf(line, sizeof line, "INTERVAL %f\nNUM_SERIES %d\n", rate > 0 ? 1.0 / rate : 0.0,
+                  static_cast<int>(items.size()));
+    t += line;
+    t += "SERIES ";
+    for (const Item& item : items) {
+      std::string name = NameOf(n, item);
+      name.erase(std::remove_if(name.begin(), name.end(),
+                                [](char c) { return std::string_view("-$,=;: \t.").find(c) != std::string_view::npos; }),
+                 name.end());
+      t += name + ",";
+    }
+    t += "\nVERT_UNITS ";
+    for (const Item& item : items) {
+      std::string unit = "Bit";
+      if (!item.digital) {
+        ZXanaGetUnit(n, item.channel, unit);
+        if (unit.empty()) unit = "NU";
+      }
+      t += unit + ",";
+    }
+    t += "\nHORZ_UNITS mSec\nDATA\n";
+    out.Put(t);
+    t.clear();
+    WriteValues(n, false, '\n', ' ', false, items, out);
+  }
+  out.Put(t);
+  out.Flush();
+  if (out.ok()) file.Commit();
+  return 1;
+}
+
+long DistWinInitSaveOptions(DM_ID includeNames, DM_ID rawButton, DM_ID primaryButton, DM_ID byValueButton,
+                            DM_ID bySignalButton) {
+  ZXkitSetBool(includeNames, DM_Attr::active, Setting("INCLUDE SIGNAL NAME", "a") == "yes");
+  if (Setting("TYPE OF VALUE", "b") == "raw values") ZXkitSetBool(rawButton, DM_Attr::active, true);
+  else ZXkitSetBool(primaryButton, DM_Attr::active, true);
+  if (Setting("SAVE SIGNALS", "c") == "by value") ZXkitSetBool(byValueButton, DM_Attr::active, true);
+  else ZXkitSetBool(bySignalButton, DM_Attr::active, true);
+  const std::string row = Setting("ROW SEP", ","), value = Setting("VALUE SEP", ";");
+  ZXkitSetText(DM_PathToID(0, "EdRowSep"), DM_Attr::content, row.substr(0, 1));
+  ZXkitSetText(DM_PathToID(0, "EdValueSep"), DM_Attr::content, value.substr(0, 1));
+  return 0;
+}
+
+long DistWinStoreOptions(DM_ID includeNames, DM_ID rawButton, DM_ID byValueButton, int rowChoice, int valueChoice) {
+  ZXiniSet("INCLUDE SIGNAL NAME", ZXkitGetBool(includeNames, DM_Attr::active) ? "yes" : "no");
+  ZXiniSet("TYPE OF VALUE", ZXkitGetBool(rawButton, DM_Attr::active) ? "raw values" : "primary values");
+  ZXiniSet("SAVE SIGNALS", ZXkitGetBool(byValueButton, DM_Attr::active) ? "by value" : "by signal");
+  ZXiniSet("ROW SEPARATOR", std::to_string(rowChoice));
+  ZXiniSet("VALUE SEPARATOR", std::to_string(valueChoice));
+  const std::string row = ZXkitGetText(DM_PathToID(0, "EdRowSep"), DM_Attr::content);
+  const std::string value = ZXkitGetText(DM_PathToID(0, "EdValueSep"), DM_Attr::content);
+  // A key without a value would not be kept: an empty field keeps the last one.
+  if (!row.empty()) ZXiniSet("ROW SEP", row.substr(0, 1));
+  if (!value.empty()) ZXiniSet("VALUE SEP", value.substr(0, 1));
+  return 1;
+}
+
+long DistWinPresentSampleFreq(int n, DM_ID object) {
+  int rate = 0;
+  if (ZXsetGetRate(n, rate) != ZX_OK || rate <= 0) return 1;
+  ZXkitSetText(object, DM_Attr::text, std::to_string(rate) + " Hz");
+  return 0;
+}
