@@ -117,8 +117,11 @@ void MVUnitList_WriteUnit(const std::vector<MVEntry>& joined, bool unitListActio
     l.remote.assign(6, ' ');
     MVEntry times = MVEntry_TimesOfKey(joined, i, end);
     l.date = times.date.empty() ? joined[i].key.substr(0, 6) : times.date;
-    l.number = tqv::text::AtoI(joined[i].key.size() > 6 ? joined[i].key.substr(6) : "");
-    if (times.recordNumber > 0) l.number = times.recordNumber;
+    // The key's number; a key without one (a configuration file's name)
+    // takes the recording number of its file.
+    const std::string number = joined[i].key.size() > 6 ? joined[i].key.substr(6) : "";
+    const bool digits = !number.empty() && number.find_first_not_of("0123456789") == std::string::npos;
+    l.number = digits ? tqv::text::AtoI(number) : times.recordNumber;
     l.time = times.time;
     l.trigger = times.trigger;
     l.faultDistance = times.faultDistance;
