@@ -110,6 +110,7 @@ int MVStn_ReadStationFiles() {
   }
 
   run.connectionLine = false;
+  run.lineKind = 2;
   run.phoneNumber.clear();
   if (ReadFile(up + "PHN-STN.DAT", lines) != 1) {
     MVLog_EventNumber(52);
