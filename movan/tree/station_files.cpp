@@ -110,6 +110,7 @@ int MVStn_ReadStationFiles() {
   }
 
   run.connectionLine = false;
+  run.connected = false;  // a new station: only its own line or dialer connects it
   run.lineKind = 2;
   run.phoneNumber.clear();
   if (ReadFile(up + "PHN-STN.DAT", lines) != 1) {
