@@ -189,7 +189,8 @@ int MVStn_New() {
     Disconnected();
     return ok;
   }
-  MVStn_UpdatePollRecord(run.lineState);
+  // A station computer serving a remote list keeps its poll record as it is.
+  if (!remoteList) MVStn_UpdatePollRecord(run.lineState);
 
   if (run.startLevel == 4 && ((run.runMode == 2 && run.lineState == kMVLineConnected) || remoteList)) {
     if (run.unitMode == 7 && run.unitAction == "Del_S") {

@@ -5,6 +5,7 @@
 // with no keyword it idles until WM_COMMAND 101 reaches its window.
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "movan/dolv/dolv.h"
+#include "movan/dolv/tests/dolv_fixture.h"
 #include "movan/tests/golden_files.h"
 #include "movan/tests/movan_test_environment.h"
 #include "movan/tests/project_fixture.h"
@@ -44,8 +47,10 @@ void SetValue(const char* name, const std::string& value) {
 }
 
 // Runs a program of the build to its end; its exit code (-1: it did not end).
-int RunProgram(const std::string& program, const std::vector<std::string>& args, int seconds = 120) {
+int RunProgram(const std::string& program, const std::vector<std::string>& args, int seconds = 120,
+               const std::string& currentDir = {}) {
   tqv::process::StartInfo info;
+  info.currentDir = currentDir;
   info.program = (tqv::testing::BuildBin() / program).string();
   info.args = args;
   auto p = tqv::process::Process::Start(info);
@@ -211,6 +216,87 @@ TEST_F(MovanPoll, WithoutKeywordItIdlesUntilCommand101) {
   // No station was processed.
   EXPECT_FALSE(fs::exists(p_.station("S001") / "MVN.DAT"));
   tqv::session::ResetForTests();
+}
+
+// The home folder's files and their texts.
+std::map<std::string, std::string> HomeFiles(const fs::path& home) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::directory_iterator(home)) {
+    if (e.is_regular_file()) out[e.path().filename().string()] = ReadText(e.path());
+  }
+  return out;
+}
+
+TEST_F(MovanPoll, OneStationModesEndAfterTheirStation) {
+  ASSERT_EQ(RunProgram("Movan", {"ONE:"}), 0);
+  const std::set<std::string> uploaded = Uploaded(p_.project());
+  EXPECT_EQ(uploaded.count("S001/O001/U002/24063011.ZTX"), 1u);
+  EXPECT_FALSE(fs::exists(p_.station("S003") / "DIALER.LOG"));  // the modem station is not polled
+
+  // The unit lists of LST: at station level.
+  ASSERT_EQ(RunProgram("Movan", {"LST:"}), 0);
+  EXPECT_TRUE(MatchesGolden("program/tests/golden/lst_u001.txt", ReadText(p_.unit("S001", "O001", "U001") / "MVN-DATA.TMP")));
+}
+
+TEST_F(MovanPoll, UnitActionsWriteTheUnitList) {
+  const std::string unit = "C:\\Project\\S001\\O001\\U001";
+  const fs::path dir = p_.unit("S001", "O001", "U001");
+  ASSERT_EQ(RunProgram("Movan", {"UNIT:," + unit + ",UnitList,"}), 0);
+  EXPECT_EQ(Uploaded(p_.project()), (std::set<std::string>{"S001/O001/U001/24063011.ZTH"}));
+  EXPECT_TRUE(MatchesGolden("program/tests/golden/unitlist_data.txt", ReadText(dir / "MVN-DATA.TMP")));
+  EXPECT_TRUE(MatchesGolden("program/tests/golden/unitlist_ref.txt", ReadText(dir / "MVN-REF.TMP")));
+
+  // SelDistE: recording 8 only, its header in the short layout.
+  ASSERT_EQ(RunProgram("Movan", {"UNIT:," + unit + ",SelDistE,8"}), 0);
+  EXPECT_TRUE(fs::exists(dir / "24070102.ZTH"));
+  EXPECT_EQ(ReadText(dir / "24070102.ZTH").find("TestTrig="), std::string::npos);
+  EXPECT_FALSE(fs::exists(p_.unit("S001", "O001", "U002") / "24070102.ZTH"));
+
+  // AllMFT uploads what is missing, then lists.
+  fs::remove(dir / "24070102.ZTH");
+  fs::remove(dir / "24070102.ZTX");
+  ASSERT_EQ(RunProgram("Movan", {"UNIT:," + unit + ",AllMFT,"}), 0);
+  EXPECT_TRUE(fs::exists(dir / "24070102.ZTX"));
+  EXPECT_TRUE(MatchesGolden("program/tests/golden/allmft_data.txt", ReadText(dir / "MVN-DATA.TMP")));
+}
+
+TEST_F(MovanPoll, RemoteListServesFromTheCurrentDirectoryAndTouchesNoLog) {
+  // A DOLV unit with local R-files and a unit with COMTRADE files.
+  p_.Unit("S001", "O001", "U006", "Recorder", "MOVAN DOLVV2", 9);
+  const fs::path dolv = p_.unit("S001", "O001", "U006");
+  for (int n : {3, 4}) {
+    WriteText(dolv / "DIST.DAT", movan::testing::DolvDump(20));
+    MVDolvParameters parameters;
+    MVDolv_DefaultParameters(parameters);
+    parameters.number = n;
+    parameters.date = "040305";
+    parameters.time = n == 3 ? "10:20:30.45" : "11:00:00.00";
+    parameters.input = (dolv / "DIST.DAT").string();
+    parameters.output = (dolv / ("R040305.00" + std::to_string(n))).string();
+    ASSERT_EQ(MVDolv_Convert(parameters), 1);
+  }
+  p_.Unit("S001", "O001", "U007", "Comtrade relay", "MOVAN VKX7XXV1", 7);
+  const fs::path cfg = p_.unit("S001", "O001", "U007");
+  WriteText(cfg / "230101_A_5.CFG", "Station,REC,1999\r\n2,1A,1D\r\n1,IA,,,A,1,0,0,-1,1,1,1,P\r\n1,D1,,,0\r\n50\r\n1\r\n"
+                                    "1000,10\r\n01/02/2023,10:00:00.000000\r\n01/02/2023,10:00:01.250000\r\nASCII\r\n");
+  WriteText(cfg / "230101_A_5.DAT", "1,0,1,0\r\n");
+  WriteText(cfg / "230101_A_5.hdr", "Time=x!\r\nTrig=Start L2!\r\nRecording=5!\r\nFaultLocLoop=2!\r\nFaultLocDist=33.0!\r\n");
+
+  const auto home = HomeFiles(machine_.home());
+  ASSERT_EQ(RunProgram("Movan", {"REMOTELIST:"}, 120, "C:\\Project\\S001"), 0);
+  EXPECT_TRUE(MatchesGolden("program/tests/golden/remote_station_data.txt", ReadText(p_.station("S001") / "MVN-DATA.TMP")));
+  EXPECT_TRUE(MatchesGolden("program/tests/golden/remote_station_ref.txt", ReadText(p_.station("S001") / "MVN-REF.TMP")));
+  for (const char* u : {"U006", "U007"}) {
+    ASSERT_EQ(RunProgram("Movan", {"REMOTELIST:"}, 120, "C:\\Project\\S001\\O001\\" + std::string(u)), 0);
+    EXPECT_TRUE(MatchesGolden(std::string("program/tests/golden/remote_") + u + "_data.txt",
+                              ReadText(p_.unit("S001", "O001", u) / "MVN-DATA.TMP")));
+    EXPECT_TRUE(MatchesGolden(std::string("program/tests/golden/remote_") + u + "_ref.txt",
+                              ReadText(p_.unit("S001", "O001", u) / "MVN-REF.TMP")));
+  }
+  EXPECT_EQ(HomeFiles(machine_.home()), home);
+  EXPECT_FALSE(fs::exists(machine_.project() / "MVN-STS.TMP"));
+  EXPECT_FALSE(fs::exists(machine_.data() / "MVN-LOG.001") && !ReadText(machine_.data() / "MVN-LOG.001").empty());
+  EXPECT_FALSE(fs::exists(p_.station("S001") / "MVN.DAT"));
 }
 
 }  // namespace
