@@ -125,6 +125,9 @@ int MVApp_Run(const std::string& commandLine) {
     PostQuitMessage(0);
   }
 
+  // The loop polls one station per message; a message of its own starts the
+  // next station at once instead of at the next timer tick.
+  if (started) PostMessageA(TheApp().window, WM_NULL, 0, 0);
   MSG msg;
   while (!run.quit && GetMessageA(&msg, nullptr, 0, 0) > 0) {
     TranslateMessage(&msg);
@@ -146,6 +149,7 @@ int MVApp_Run(const std::string& commandLine) {
       }
     }
     if (run.runMode == 3) PostQuitMessage(0);
+    else if (started && run.runMode == 2 && !run.quit) PostMessageA(TheApp().window, WM_NULL, 0, 0);
   }
   KillTimer(TheApp().window, kTimer);
   MVApp_Shutdown();

@@ -34,30 +34,21 @@ int SequenceField(char tens, char ones) {
   return 0;
 }
 
-void Search(const char* pattern, short kind, std::vector<MVEntry>& list) {
-  WIN32_FIND_DATAA found;
-  HANDLE h = FindFirstFileA(pattern, &found);
-  if (h == INVALID_HANDLE_VALUE) return;
-  do {
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-    const std::string name = found.cFileName;
-    if (MVText_Upper(name) == "DIST.DAT") continue;
-    MVEntry e;
-    e.fileName = name;
-    e.kind = kind;
-    e.key = MVUnit_KeyOfName(name, kind);
-    if (kind == 3) {
-      if (MVDolvHeader* header = MVDolv_ReadBinaryHeader(name)) {
-        e.date = Format("%02d%02d%02d", header->year % 100, header->month, header->day);
-        e.time = Format("%02d:%02d:%02d.%03d", header->hour, header->minute, header->second, header->millisecond);
-        e.recordNumber = header->number;
-        e.trigger = "Undefined";
-        MVDolv_FreeBinaryHeader(header);
-      }
+MVEntry LocalEntry(const std::string& name, short kind) {
+  MVEntry e;
+  e.fileName = name;
+  e.kind = kind;
+  e.key = MVUnit_KeyOfName(name, kind);
+  if (kind == 3) {
+    if (MVDolvHeader* header = MVDolv_ReadBinaryHeader(name)) {
+      e.date = Format("%02d%02d%02d", header->year % 100, header->month, header->day);
+      e.time = Format("%02d:%02d:%02d.%03d", header->hour, header->minute, header->second, header->millisecond);
+      e.recordNumber = header->number;
+      e.trigger = "Undefined";
+      MVDolv_FreeBinaryHeader(header);
     }
-    list.push_back(std::move(e));
-  } while (FindNextFileA(h, &found));
-  FindClose(h);
+  }
+  return e;
 }
 
 // ",," in a line, or a revision year in its third field: day/month/year.
@@ -110,13 +101,31 @@ void MVUnit_SortList(std::vector<MVEntry>& list) {
 }
 
 std::vector<MVEntry> MVUnit_ListLocalFiles() {
+  // One pass over the directory gives what a search per pattern gives: a
+  // name enters the list once for every pattern it matches, the patterns'
+  // lists in this order.
+  static const struct {
+    const char* pattern;
+    short kind;
+  } kPatterns[] = {{"R*.*", 3}, {"*.ZTX", 1}, {"*.ZTH", 2}, {"*.KLF", 4}, {"*.CFG", 9}, {"*.DAT", 11}};
+  std::vector<MVEntry> byPattern[6];
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA("*", &found);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+      const std::string name = found.cFileName;
+      if (MVText_Upper(name) == "DIST.DAT") continue;
+      for (int p = 0; p < 6; ++p) {
+        if (tqv::fs::MatchWildcard(kPatterns[p].pattern, name)) byPattern[p].push_back(LocalEntry(name, kPatterns[p].kind));
+      }
+    } while (FindNextFileA(h, &found));
+    FindClose(h);
+  }
   std::vector<MVEntry> list;
-  Search("R*.*", 3, list);
-  Search("*.ZTX", 1, list);
-  Search("*.ZTH", 2, list);
-  Search("*.KLF", 4, list);
-  Search("*.CFG", 9, list);
-  Search("*.DAT", 11, list);
+  for (auto& entries : byPattern) {
+    for (MVEntry& e : entries) list.push_back(std::move(e));
+  }
   MVUnit_SortList(list);
   return list;
 }
