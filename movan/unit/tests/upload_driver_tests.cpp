@@ -169,4 +169,39 @@ TEST_F(Units, UnitListModesWriteTheUnitList) {
   EXPECT_TRUE(fs::exists(unit() / "24070102.ZTX"));
 }
 
+TEST_F(Units, SetUpChecksBridgeDirectoryAndSlaveFile) {
+  MVRunState& run = MVRun();
+  run.version = 2.3;
+  const struct {
+    const char* tml;
+    int result;
+    const char* event;
+  } cases[] = {
+      {"Protocol=IEC 61850\n", 0, "MVUnit_Init: CreateInstance failed"},
+      {"Protocol=QRB\nFTP=1\n", 0, "MVUnit_Init: CreateInstance failed"},
+      {"Protocol=QRB\nFTP=0\n", 1, nullptr},  // without the bridge a plain bus unit goes on
+  };
+  for (const auto& c : cases) {
+    WriteText(unit() / "Tml.txt", c.tml);
+    EXPECT_EQ(MVUnit_Init(), c.result) << c.tml;
+    if (c.event) EXPECT_EQ(machine_.EventTexts().back(), c.event) << c.tml;
+  }
+  EXPECT_EQ(run.unitName, "U001");
+  EXPECT_EQ(run.unitDisplayName, "Relay one");
+  fs::remove(unit() / "COMM" / "SLAVE.DAT");
+  EXPECT_EQ(MVUnit_Init(), 0);
+  ASSERT_EQ(MVPath_Set("C:\\Project\\S001\\O001"), 1);
+  EXPECT_EQ(MVUnit_Init(), 0);
+  EXPECT_EQ(machine_.EventTexts().back(), "MVUnit_Init: Invalid Unit Directory");
+  // "AllDistH" writes no terminal line; "UnitList" announces the list.
+  run.unitMode = 7;
+  run.unitAction = "AllDistH";
+  const size_t lines = machine_.StatusTexts().size();
+  MVUnit_Init();
+  EXPECT_EQ(machine_.StatusTexts().size(), lines);
+  run.unitAction = "UnitList";
+  MVUnit_Init();
+  EXPECT_EQ(machine_.StatusTexts().back(), "      Terminal Disturbance List");
+}
+
 }  // namespace
