@@ -18,6 +18,7 @@
 #include "platform/com/apartment.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
+#include "platform/fs/path.h"
 #include "platform/registry/registry.h"
 #include "platform/session/session.h"
 #include "platform/text/textfile.h"
