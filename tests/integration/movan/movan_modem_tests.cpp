@@ -147,7 +147,7 @@ TEST_F(MovanModem, ModemStationIsDialledUploadedAndHungUp) {
   EXPECT_NE(std::find(status.begin(), status.end(), "Connected"), status.end());
   EXPECT_EQ(status.back(), "Disconnected");
   EXPECT_EQ(EventCount("cmd ATDT0123456"), 1u);
-  EXPECT_GE(EventCount("hangup"), 1u);
+  EXPECT_EQ(EventCount("hangup command"), 1u);  // by "+++" and ATH0
 }
 
 TEST_F(MovanModem, BusyNumberGivesNoCarrierAfterTheAttempts) {
