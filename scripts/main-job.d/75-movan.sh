@@ -1,11 +1,12 @@
 # Sourced by scripts/main-job.sh ($bin, $root and step are set there).
 # Movan polls a sample project of one direct and one modem station: the
-# relay simulator tqv-qrbsim plays two relay terminals on a pseudo-terminal
-# mapped as COM3; the modem station is dialled through the stand-in dialer
-# Telvix (copied to <tqvrootdir>\MODEM3\Telvix), which finds no modem on
-# that line until the suite's simulated modem is there, so the station ends
-# with "No Carrier". Then the uploaded files are listed and one recording is
-# converted to COMTRADE with Distmill.
+# relay simulator tqv-qrbsim plays a relay terminal on a pseudo-terminal
+# mapped as COM3 (the direct station), a second one plays the remote
+# station's relay behind the simulated modem tqv-modemsim (its line mapped
+# as COM4, the number 0123456 connecting to that relay). The modem station
+# is dialled through the stand-in dialer Telvix (copied to
+# <tqvrootdir>\MODEM3\Telvix). Then the uploaded files are listed and one
+# recording is converted to COMTRADE with Distmill.
 
 step "Movan: polling the sample project"
 mv_c=$(sed -n 's/^[Cc]=//p' "$TQV_MACHINE/drives.map" | head -n 1)
@@ -39,6 +40,7 @@ for s in S001 S002; do
 done
 mv_write "$mv_prj/S001/PHN-STN.DAT" "CONNECTION=DIRECT"
 mv_write "$mv_prj/S002/PHN-STN.DAT" "PHONE_NO=0123456"
+mv_write "$mv_prj/S002/SPIN.CNF" "DEVICE=COM4" "BAUD_RATE=9600" "PARITY=N" "WORD_LENGTH=8" "STOP_BITS=1"
 mv_write "$mv_home/MOVAN.INI" "! Movan's settings for the sample project" \
   "dolv100=CHOICES.DSC" "mvnstation=MVN-STN.VAL" "mvnobject=MVN-OBJ.VAL" \
   "movanv12=MOVAN DOLVV2" "movanv3=MOVAN DOLVV3" "movandr=MOVAN VKX7XXV1" \
@@ -63,17 +65,35 @@ mv_sim="$mv_root/relay.sim"
     printf 'point 5 %s\n' "61O$((c + 20)) 1" "80O$c 0" "84S$c U$c"
   done
 } > "$mv_sim"
-"$bin/tqv-qrbsim" --config "$mv_sim" --info "$mv_root/relay.info" < /dev/null &
-mv_sim_pid=$!
-for _ in $(seq 50); do [ -s "$mv_root/relay.info" ] && break; sleep 0.1; done
-mv_dev=$(sed -n 's/^device=//p' "$mv_root/relay.info")
+mv_start() {  # program, info file, arguments...: starts it and prints its line's device
+  local program=$1 info=$2
+  shift 2
+  "$bin/$program" --info "$info" "$@" < /dev/null > /dev/null 2>&1 &
+  mv_pids+=("$!")
+  for _ in $(seq 50); do [ -s "$info" ] && break; sleep 0.1; done
+  sed -n 's/^device=//p' "$info"
+}
+mv_pids=()
+mv_dev=$(mv_start tqv-qrbsim "$mv_root/relay.info" --config "$mv_sim")
+mv_remote=$(mv_start tqv-qrbsim "$mv_root/remote.info" --config "$mv_sim")
+printf 'number 0123456 connect %s\n' "$mv_remote" > "$mv_root/modem.cfg"
+mv_modem=$(mv_start tqv-modemsim "$mv_root/modem.info" --config "$mv_root/modem.cfg" --events "$mv_root/modem.events")
 "$bin/tqv-reg" add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v "$mv_dev" /d COM3 /f > /dev/null
-echo "Relay simulator on $mv_dev (COM3)"
+"$bin/tqv-reg" add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v "$mv_modem" /d COM4 /f > /dev/null
+echo "Relay simulator on $mv_dev (COM3); simulated modem on $mv_modem (COM4), number 0123456 -> relay on $mv_remote"
+# Telvix closes its port after dialling and relies on "AT&D0" to keep the
+# call; the simulated modem takes the last close of its line as a DTR drop,
+# so the line is held open here while Movan runs.
+exec {mv_hold}<> "$mv_modem"
 
 if "$bin/Movan" POLL:; then echo "Movan: done (exit 0)"; else echo "Movan: failed (exit $?)"; fi
-kill "$mv_sim_pid" 2> /dev/null || true
-wait "$mv_sim_pid" 2> /dev/null || true
-"$bin/tqv-reg" delete 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v "$mv_dev" /f > /dev/null || true
+exec {mv_hold}>&-
+for p in "${mv_pids[@]}"; do kill "$p" 2> /dev/null || true; wait "$p" 2> /dev/null || true; done
+for d in "$mv_dev" "$mv_modem"; do
+  "$bin/tqv-reg" delete 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v "$d" /f > /dev/null || true
+done
+printf '\nSimulated modem events:\n'
+sed 's/^/    /' "$mv_root/modem.events" 2> /dev/null || true
 
 step "Movan: status log"
 sed 's/\r$//; s/^/    /' "$mv_home/MVN-STS.LOG"
