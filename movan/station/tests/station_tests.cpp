@@ -182,4 +182,36 @@ TEST_F(Station, PortThatCannotBeOpenedGivesMessage991) {
   EXPECT_TRUE(StatusHas("Connected to Station:  Station One"));
 }
 
+TEST_F(Station, RequestsOfTheFileStationAreasFailAsCommunicationErrors) {
+  // Until the file-station transfers are there, "Del_S", "SelMFT" and a
+  // file station's unit end with "Communication Error" and result "3".
+  project_.Station("S001", "Station One", {"#INF-HDL 4", "#STN-TYP 1"}, "CONNECTION=DIRECT\n");
+  project_.Object("S001", "O001", "Bay");
+  project_.Unit("S001", "O001", "U001", "Recorder");
+  MVRunState& run = MVRun();
+  const struct {
+    int unitMode;
+    const char* action;
+    const char* path;
+  } cases[] = {
+      {7, "Del_S", "C:\\Project\\S001\\O001\\U001"},
+      {7, "SelMFT", "C:\\Project\\S001\\O001\\U001\\24063011.ZTX"},
+      {0, "", ""},
+  };
+  size_t errors = 0;
+  for (const auto& c : cases) {
+    ASSERT_EQ(MVPath_Set("C:\\Project\\S001"), 1);
+    fs::remove(machine_.home() / "MVN-RES.TMP");
+    run.unitMode = c.unitMode;
+    run.unitAction = c.action;
+    run.unitPath = c.path;
+    MVStn_New();
+    MVStn_End();
+    size_t now = 0;
+    for (const std::string& line : machine_.StatusTexts()) now += line == "      Communication Error";
+    EXPECT_EQ(now, ++errors) << c.action;
+    EXPECT_EQ(ReadText(machine_.home() / "MVN-RES.TMP").substr(0, 2), "3\n") << c.action;
+  }
+}
+
 }  // namespace
