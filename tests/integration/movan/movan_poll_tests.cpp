@@ -258,6 +258,12 @@ TEST_F(MovanPoll, UnitActionsWriteTheUnitList) {
   ASSERT_EQ(RunProgram("Movan", {"UNIT:," + unit + ",AllMFT,"}), 0);
   EXPECT_TRUE(fs::exists(dir / "24070102.ZTX"));
   EXPECT_TRUE(MatchesGolden("program/tests/golden/allmft_data.txt", ReadText(dir / "MVN-DATA.TMP")));
+
+  // SelDistH: the recording's header in the full layout.
+  fs::remove(dir / "24070102.ZTH");
+  fs::remove(dir / "24070102.ZTX");
+  ASSERT_EQ(RunProgram("Movan", {"UNIT:," + unit + ",SelDistH,8"}), 0);
+  EXPECT_NE(ReadText(dir / "24070102.ZTH").find("TestTrig="), std::string::npos);
 }
 
 TEST_F(MovanPoll, RemoteListServesFromTheCurrentDirectoryAndTouchesNoLog) {
