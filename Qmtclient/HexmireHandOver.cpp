@@ -65,11 +65,19 @@ void CQmtDialog::OnEditHexmire() {
     return;
   }
   std::string folder;
+  if (!WriteHexmireHandOver(&folder)) return;
+  // The program is named with its full path in quotes: the folder may hold blanks.
+  const std::string program = "\"" + folder + "\\Hexmire.exe\"";
+  if (WinExec(program.c_str(), SW_SHOWNORMAL) <= 31) MessageBoxA(m_hWnd, "Error running Hexmire", "QMT error", MB_OK);
+}
+
+bool CQmtDialog::WriteHexmireHandOver(std::string* hexmireFolder) {
+  std::string& folder = *hexmireFolder;
   LONG rc = 0;
   if (!ReadHexmireFolder(&folder, &rc)) {
     LogFailure("OnEditHexmire", "Failed to read Hexmirepath.");
     ShowError("The zone plotter's folder (Hexmirepath) cannot be read.", GUID_NULL, SystemCode(rc));
-    return;
+    return false;
   }
   const bool running = FindWindowA("Afx:400000:0", "Plotvane") != nullptr;
   CIniFile ini(folder + "\\QMTparam.ini");
@@ -80,7 +88,7 @@ void CQmtDialog::OnEditHexmire() {
     GetPrivateProfileStringA(module.c_str(), "Path", "", path, sizeof path, (folder + "\\Hexmire.ini").c_str());
   if (path[0] == '\0') {
     MessageBoxA(m_hWnd, (module + " not supported by Hexmire").c_str(), "QMT", MB_OK);
-    return;
+    return false;
   }
 
   ini.SetValue(kSection, "SettingGroup", m_InstanceInfo.GetCurrentSettingGroup(), true);
@@ -150,11 +158,9 @@ void CQmtDialog::OnEditHexmire() {
   }
   m_bHexmireWritten = true;
   definitions.RemoveAll();
+  // A failed write is shown; the plotter is started all the same.
   if (!ini.WriteFile()) MessageBoxA(m_hWnd, ini.m_lastError.c_str(), "QMT", MB_OK);
-
-  // The program is named with its full path in quotes: the folder may hold blanks.
-  const std::string program = "\"" + folder + "\\Hexmire.exe\"";
-  if (WinExec(program.c_str(), SW_SHOWNORMAL) <= 31) MessageBoxA(m_hWnd, "Error running Hexmire", "QMT error", MB_OK);
+  return true;
 }
 
 }  // namespace qmt

@@ -326,6 +326,9 @@ class CQmtDialog {
   // --- Zone plotter (HexmireHandOver.cpp) --------------------------------------
   // Writes QMTparam.ini into the zone plotter's folder and starts it.
   void OnEditHexmire();
+  // Writes QMTparam.ini (full or update form) and gives the zone plotter's
+  // folder; false when nothing was written (the reason shown).
+  bool WriteHexmireHandOver(std::string* folder);
   bool HexmireFileWritten() const { return m_bHexmireWritten; }
 
   // --- Window commands (MainCommands.cpp) ------------------------------------

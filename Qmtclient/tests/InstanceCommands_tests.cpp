@@ -240,7 +240,7 @@ TEST_F(InstanceCommandsTest, CtrlDInAboutOpensTheDeveloperSetup) {
       char caption[64] = {};
       GetWindowTextA(developer, caption, sizeof caption);
       inner = caption;
-      automation::Click(GetDlgItem(developer, IDCANCEL));
+      EndDialog(developer, IDCANCEL);
     });
     automation::PressKey(d, 'D', automation::kControl);
     EXPECT_TRUE(IsWindow(d)) << "About stays open beneath";
