@@ -19,6 +19,7 @@
 #include "common/IniFile.h"
 #include "common/Reg.h"
 #include "platform/com/apartment.h"
+#include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
 #include "platform/text/codepage.h"
 
