@@ -2,6 +2,7 @@
 // of a fixture compound file shown, saved, printed and deleted, a stream
 // whose count lies, Help, and the list after a read's compare.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "Qmtclient/DifferenceList.h"
@@ -9,6 +10,7 @@
 #include "platform/fs/file_api.h"
 #include "platform/machine/machine.h"
 #include "platform/print/print.h"
+#include "platform/ui/snapshot.h"
 
 namespace {
 
@@ -96,6 +98,9 @@ TEST_F(DifferenceListTest, TheListShowsTheRowsAndSavesThemByteForByte) {
     EXPECT_EQ(SendMessageA(view, LVM_GETITEMCOUNT, 0, 0), 4);
     EXPECT_EQ(Status(list), "Differences: 2");
     EXPECT_TRUE(std::filesystem::exists(cmp_)) << "the text file beside the compound file";
+    const char* keep = std::getenv("TQV_KEEP_SNAPSHOT_DIR");
+    const auto png = keep ? std::filesystem::path(keep) / "difference-list.png" : machine_.root() / "difference-list.png";
+    EXPECT_TRUE(tqv::ui::SaveWindowPng(d, png.string()));
     automation::AnswerSaveFile(saved);
     automation::PressKey(d, 'S', automation::kControl);
   });
