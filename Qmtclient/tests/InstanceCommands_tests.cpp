@@ -5,6 +5,7 @@
 
 #include "Qmtclient/AboutDlg.h"
 #include "Qmtclient/tests/client_fixture.h"
+#include "Qmtclient/tests/synchronizer_double/SynchronizerDispatch.h"
 #include "platform/registry/registry.h"
 
 namespace qmt {
@@ -23,9 +24,8 @@ using namespace qmt::testing;
 // {F2D74CF2-4D01-4ED4-8BBF-1D3744A535FD}
 constexpr CLSID kClsidSynchronizer = {0xF2D74CF2, 0x4D01, 0x4ED4, {0x8B, 0xBF, 0x1D, 0x37, 0x44, 0xA5, 0x35, 0xFD}};
 
-// The synchronizer's dispatch interface as the client uses it: Language
-// (put) and Run(instance, out result), recorded.
-class FakeSynchronizer : public tqv::com::Object<IDispatch> {
+// The synchronizer, recording its calls.
+class FakeSynchronizer : public SynchronizerDispatch {
  public:
   static std::vector<std::string>& Calls() {
     static std::vector<std::string> calls;
@@ -35,30 +35,8 @@ class FakeSynchronizer : public tqv::com::Object<IDispatch> {
     Calls().push_back("created");
     return S_OK;
   }
-  HRESULT GetTypeInfoCount(UINT* n) override {
-    *n = 0;
-    return S_OK;
-  }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT, LCID, DISPID* ids) override {
-    const std::u16string name(names[0]);
-    if (name == u"Run") *ids = 1;
-    else if (name == u"Language") *ids = 2;
-    else return DISP_E_UNKNOWNNAME;
-    return S_OK;
-  }
-  HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* p, VARIANT*, EXCEPINFO*, UINT*) override {
-    if (id == 2 && (flags & DISPATCH_PROPERTYPUT) && p->cArgs == 1 && p->rgvarg[0].vt == VT_BSTR) {
-      Calls().push_back("Language " + Bstr::Copy(p->rgvarg[0].bstrVal).Ansi());
-      return S_OK;
-    }
-    if (id == 1 && p->cArgs == 2 && p->rgvarg[1].vt == VT_BSTR && p->rgvarg[0].vt == (VT_BYREF | VT_I4)) {
-      Calls().push_back("Run " + Bstr::Copy(p->rgvarg[1].bstrVal).Ansi());
-      *p->rgvarg[0].plVal = 0;
-      return S_OK;
-    }
-    return DISP_E_MEMBERNOTFOUND;
-  }
+  void OnLanguage(const std::string& language) override { Calls().push_back("Language " + language); }
+  void OnRun(const std::string& instance) override { Calls().push_back("Run " + instance); }
 };
 
 class InstanceCommandsTest : public ClientTest {

@@ -7,12 +7,10 @@
 #include <fstream>
 #include <string>
 
+#include "Qmtclient/tests/synchronizer_double/SynchronizerDispatch.h"
 #include "Qmtclient/tests/synchronizer_double/SynchronizerDouble.h"
 #include "common/Reg.h"
-#include "platform/com/bstr.h"
 #include "platform/com/class_factory.h"
-#include "platform/com/dispatch.h"
-#include "platform/com/rpc.h"
 #include "platform/fs/files.h"
 #include "platform/machine/machine.h"
 #include "platform/session/local_server_main.h"
@@ -45,33 +43,12 @@ void Repair(const std::string& id) {
   tqv::fs::WriteFileAtomic(path, text);
 }
 
-class SynchronizerDouble : public tqv::com::Object<IDispatch> {
+class SynchronizerDouble : public qmt::testing::SynchronizerDispatch {
  public:
-  HRESULT GetTypeInfoCount(UINT* n) override {
-    *n = 0;
-    return S_OK;
-  }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT, LCID, DISPID* ids) override {
-    const std::u16string name(names[0]);
-    if (name == u"Run") *ids = 1;
-    else if (name == u"Language") *ids = 2;
-    else return DISP_E_UNKNOWNNAME;
-    return S_OK;
-  }
-  HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* p, VARIANT*, EXCEPINFO*, UINT*) override {
-    if (id == 2 && (flags & DISPATCH_PROPERTYPUT) && p->cArgs == 1 && p->rgvarg[0].vt == VT_BSTR) {
-      Record("Language " + tqv::com::Bstr::Copy(p->rgvarg[0].bstrVal).Ansi());
-      return S_OK;
-    }
-    if (id == 1 && p->cArgs == 2 && p->rgvarg[1].vt == VT_BSTR) {
-      const std::string instance = tqv::com::Bstr::Copy(p->rgvarg[1].bstrVal).Ansi();
-      Repair(instance);
-      if (p->rgvarg[0].vt == (VT_BYREF | VT_I4) && p->rgvarg[0].plVal) *p->rgvarg[0].plVal = 0;
-      Record("Run " + instance);
-      return S_OK;
-    }
-    return DISP_E_MEMBERNOTFOUND;
+  void OnLanguage(const std::string& language) override { Record("Language " + language); }
+  void OnRun(const std::string& instance) override {
+    Repair(instance);
+    Record("Run " + instance);
   }
 };
 
