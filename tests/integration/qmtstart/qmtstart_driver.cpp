@@ -120,6 +120,9 @@ LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       FreeDDElParam(WM_DDE_ACK, lParam);
       g_server = reinterpret_cast<HWND>(wParam);
       Say("ACK " + AtomName(static_cast<ATOM>(lo)) + " " + AtomName(static_cast<ATOM>(hi)));
+      // The conversation's names are the client's to delete.
+      GlobalDeleteAtom(static_cast<ATOM>(lo));
+      GlobalDeleteAtom(static_cast<ATOM>(hi));
     }
     ++g_answers;
     return 0;
@@ -231,6 +234,9 @@ int main(int argc, char** argv) {
       SendMessageA(HWND_BROADCAST, WM_DDE_INITIATE, reinterpret_cast<WPARAM>(g_window),
                    static_cast<LPARAM>(a) | (static_cast<LPARAM>(t) << 16));
       Serve(300, [] { return false; });
+      // Atoms keep their first spelling while referenced: let them go.
+      if (a) GlobalDeleteAtom(a);
+      if (t) GlobalDeleteAtom(t);
     } else if (verb == "req") {
       int before = g_answers;
       PostRequest(g_window, arg);

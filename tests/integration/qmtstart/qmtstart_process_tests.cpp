@@ -32,7 +32,7 @@ struct Box {
   std::string text;
   bool operator==(const Box&) const = default;
 };
-void PrintTo(const Box& b, std::ostream* os) { *os << "{" << b.caption << " | " << b.text << "}"; }
+[[maybe_unused]] void PrintTo(const Box& b, std::ostream* os) { *os << "{" << b.caption << " | " << b.text << "}"; }
 
 std::string ObjectKey(const std::string& object) { return std::string(kProjectKey) + "\\" + object; }
 
@@ -93,6 +93,8 @@ class QmtStartProcessTest : public ::testing::Test {
     EXPECT_TRUE(child.Start(argv));
     for (std::string line; !(line = child.ReadLine(120000)).empty();) lines.push_back(line);
     EXPECT_EQ(child.Wait(30000), 0);
+    if (std::getenv("TQV_TRACE_DRIVER"))
+      for (const auto& l : lines) std::fprintf(stderr, "driver: %s\n", l.c_str());
     return lines;
   }
   // The fake client's calls, each as its TAB-separated fields.
@@ -212,7 +214,6 @@ TEST_F(QmtStartProcessTest, ViewOfANewObjectAnswersFirstAndRefusesASecondView) {
   EXPECT_EQ(Calls("Open")[0], (Lines{"Open", id, "<null>", "QMDVKX700", "C:/Projects/Demo/Relay one",
                                      Calls("Open")[0][5], "0"}));
   EXPECT_FALSE(KeyExists(ObjectKey("R2")));
-  EXPECT_TRUE(Has(Lines{}, "") || true);
   std::vector<Box> boxes = Boxes();
   EXPECT_NE(std::find(boxes.begin(), boxes.end(), Box{"Warning", "QMT Already Open. Please close QMT and try again."}),
             boxes.end());
@@ -365,15 +366,15 @@ TEST_F(QmtStartProcessTest, ProjectDeletionAndRefusedRequestsTouchOnlyWhatTheyNa
 
 TEST_F(QmtStartProcessTest, TerminateDuringAViewIsAcknowledgedAtOnceAndEndsAfterIt) {
   SetValues(ObjectKey("V1"), {{"V1", "v-1-1-1"}, {"ObjectType", "QMDVKX700"}, {"ObjectName", "View"}});
-  Lines lines = Run({"wait-start", "init", "req:QMTViewObject C:\\Projects\\Demo V1 E7 x Element path",
-                     "wait-window:Element path - Qumetra", "req:QMTTerminate", "sleep:1000",
-                     "close:Element path - Qumetra", "end"});
+  Lines lines = Run({"wait-start", "init", "req:QMTViewObject C:\\Projects\\Demo V1 E7 x skipped C:\\Element path",
+                     "wait-window:C:/Element path - Qumetra", "req:QMTTerminate", "sleep:1000",
+                     "close:C:/Element path - Qumetra", "end"});
   auto ack = std::find(lines.begin(), lines.end(), "ACK 0 0");
   ASSERT_NE(ack, lines.end());
   // Acknowledged while the view was open; the program ended after it.
-  EXPECT_LT(ack - lines.begin(), std::find(lines.begin(), lines.end(), "window \"Element path - Qumetra\"") - lines.begin() + 2);
+  EXPECT_LT(ack - lines.begin(), std::find(lines.begin(), lines.end(), "window \"C:/Element path - Qumetra\"") - lines.begin() + 2);
   EXPECT_EQ(lines.back(), "exit 0");
-  EXPECT_EQ(Calls("Open")[0], (Lines{"Open", "v-1-1-1", "E7", "QMDVKX700", "Element path", Calls("Open")[0][5], "0"}));
+  EXPECT_EQ(Calls("Open")[0], (Lines{"Open", "v-1-1-1", "E7", "QMDVKX700", "C:/Element path", Calls("Open")[0][5], "0"}));
   EXPECT_EQ(RegValue(ObjectKey("V1"), "ObjectName"), "View");
 }
 
@@ -397,7 +398,7 @@ TEST_F(QmtStartProcessTest, TraceFilesWithDebugYes) {
   const std::string handler = tqv::testing::ReadFile(machine_.driveC() / "Temp" / "QMTClientHandler.txt");
   EXPECT_NE(frame.find("In CQMTStarterFrame::Init\r\nIn Initiate before sending WM_DDE_ACK\r\n"), std::string::npos)
       << frame;
-  EXPECT_NE(frame.find("In OnTerminate(): Terminating\r\n"), std::string::npos) << frame;
+  EXPECT_NE(frame.find("In OnTerminate():\r\nIn OnClientReady()\r\nIn OnClientReady(): Terminating\r\n"), std::string::npos) << frame;
   EXPECT_NE(handler.find("In Request(): Message= QMTInstalledModules\r\n"), std::string::npos) << handler;
   Run(Steps({kStartAndInit, kTerminate}));
   EXPECT_GT(tqv::testing::ReadFile(machine_.driveC() / "Temp" / "QMTStarterFrameDebug.txt").size(), frame.size());
@@ -406,8 +407,8 @@ TEST_F(QmtStartProcessTest, TraceFilesWithDebugYes) {
 TEST_F(QmtStartProcessTest, LatinLettersPassDdeRegistryAndTheList) {
   Control("[Modules]\nList=M\xC5\xC4\xD6\n[FBs]\nList=\xE5\xE4\xF6;B\n");
   Lines lines = Run(Steps({kStartAndInit,
-                           {"req:QMTInstalledModules", "req:QMTCreateTerminal M\xE5\xE4\xF6 C:\\Projects\\Demo \xD6bj x Fl\xE4kt",
-                            "req:QMTCheckFunctionblock C:\\Projects\\Demo M\xE5\xE4\xF6 \xD6bj"},
+                           {"req:QMTInstalledModules", "req:QMTCreateTerminal M\xE5\xE4\xF6 C:\\Projects\\Demo \xD6" "bj x Fl\xE4kt",
+                            "req:QMTCheckFunctionblock C:\\Projects\\Demo M\xE5\xE4\xF6 \xD6" "bj"},
                            kTerminate}));
   Lines answers;
   for (auto& l : Starting(lines, "DATA ")) answers.push_back(Answer(l));
