@@ -1,75 +1,17 @@
-// QmtStart as the configuration tool runs it: the driver (qmtstart-driver)
-// starts QmtStart with its window and holds the DDE conversation; the
-// parameter tool client is the recording fake (qmtclient-fake) registered
-// under the client's class id. Real processes on a fresh machine; boxes are
-// answered by the unattended policy and read back from ui-answers.log.
-#include <gtest/gtest.h>
-
-#include <regex>
-#include <sstream>
-#include <string>
-#include <vector>
+// QmtStart against the recording fake of the parameter tool client
+// (qmtclient-fake, registered under the client's class id): real processes
+// on a fresh machine.
+#include "tests/integration/qmtstart/qmtstart_fixture.h"
 
 #include "Qmtclient/ClientRegistration.h"
-#include "common/ProjectKeys.h"
-#include "common/Reg.h"
-#include "platform/base/win_errors.h"
 #include "platform/com/registration.h"
+#include "platform/process/process.h"
 #include "platform/profile/profile.h"
-#include "platform/testing/fresh_machine.h"
-#include "platform/testing/test_files.h"
-#include "tests/integration/session/process_helper.h"
 
+namespace qmtstart_process {
 namespace {
 
-using Lines = std::vector<std::string>;
-
-constexpr char kProject[] = "C:\\Projects\\Demo";
-constexpr char kProjectKey[] = "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt\\Projects\\C:/Projects/Demo";
-
-struct Box {
-  std::string caption;
-  std::string text;
-  bool operator==(const Box&) const = default;
-};
-[[maybe_unused]] void PrintTo(const Box& b, std::ostream* os) { *os << "{" << b.caption << " | " << b.text << "}"; }
-
-std::string ObjectKey(const std::string& object) { return std::string(kProjectKey) + "\\" + object; }
-
-std::string RegValue(const std::string& key, const std::string& name) {
-  CReg k;
-  std::string v;
-  if (k.Open(key) != ERROR_SUCCESS) return "<no key>";
-  if (k.QueryString(v, name.c_str()) != ERROR_SUCCESS) return "<no value>";
-  return v;
-}
-
-bool KeyExists(const std::string& key) {
-  CReg k;
-  return k.Open(key) == ERROR_SUCCESS;
-}
-
-void SetValues(const std::string& key, const std::vector<std::pair<std::string, std::string>>& values) {
-  CReg k;
-  ASSERT_EQ(k.Create(key), ERROR_SUCCESS);
-  for (const auto& [name, value] : values) k.SetString(value, name.c_str());
-}
-
-bool Has(const Lines& lines, const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
-
-// The lines that start with prefix.
-Lines Starting(const Lines& lines, const std::string& prefix) {
-  Lines out;
-  for (const auto& l : lines)
-    if (l.rfind(prefix, 0) == 0) out.push_back(l);
-  return out;
-}
-
-// "DATA <item> <form> ... <ms>": the answer without its time.
-std::string Answer(const std::string& line) { return line.substr(0, line.rfind(' ')); }
-long AnswerMs(const std::string& line) { return std::stol(line.substr(line.rfind(' ') + 1)); }
-
-class QmtStartProcessTest : public ::testing::Test {
+class QmtStartProcessTest : public QmtStartTest {
  protected:
   void SetUp() override {
     ASSERT_EQ(tqv::com::RegisterServerClass(
@@ -80,68 +22,7 @@ class QmtStartProcessTest : public ::testing::Test {
     std::filesystem::create_directories(machine_.driveC() / "Projects" / "Demo");
     Control("[Modules]\nList=QMDVKX700;QMDVKX800;QMDVKX900\n[FBs]\nList=FB1;FB2\n");
   }
-
-  void Control(const std::string& text) const {
-    tqv::testing::WriteFile(machine_.driveC() / "qmtclient-fake" / "control.ini", text);
-  }
-  // The driver's lines for the steps (it starts QmtStart with the start text).
-  Lines Run(const Lines& steps, const std::string& startText = kProject) const {
-    tqv::session::testing::Child child;
-    Lines argv = {(tqv::testing::BuildBin() / "qmtstart-driver").string(), "--start-text", startText};
-    argv.insert(argv.end(), steps.begin(), steps.end());
-    Lines lines;
-    EXPECT_TRUE(child.Start(argv));
-    for (std::string line; !(line = child.ReadLine(120000)).empty();) lines.push_back(line);
-    EXPECT_EQ(child.Wait(30000), 0);
-    if (std::getenv("TQV_TRACE_DRIVER"))
-      for (const auto& l : lines) std::fprintf(stderr, "driver: %s\n", l.c_str());
-    return lines;
-  }
-  // The fake client's calls, each as its TAB-separated fields.
-  std::vector<Lines> Calls() const {
-    std::vector<Lines> calls;
-    std::istringstream in(tqv::testing::ReadFile(machine_.driveC() / "qmtclient-fake" / "calls.txt"));
-    for (std::string line; std::getline(in, line);) {
-      Lines fields;
-      std::size_t start = 0;
-      for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
-        fields.push_back(line.substr(start, tab - start));
-      fields.push_back(line.substr(start));
-      calls.push_back(fields);
-    }
-    return calls;
-  }
-  // The calls of one method.
-  std::vector<Lines> Calls(const std::string& method) const {
-    std::vector<Lines> out;
-    for (auto& c : Calls())
-      if (c[0] == method) out.push_back(c);
-    return out;
-  }
-  std::vector<Box> Boxes() const {
-    std::string log = tqv::testing::ReadFile(machine_.driveC() / "Temp" / "ui-answers.log");
-    static const std::regex entry(R"re(message box "([^"]*)" "([\s\S]*?)" \(([^)]*)\): answered)re");
-    std::vector<Box> boxes;
-    for (std::sregex_iterator it(log.begin(), log.end(), entry), end; it != end; ++it) {
-      std::string text = (*it)[2];
-      std::erase(text, '\r');
-      boxes.push_back({(*it)[1], text});
-    }
-    return boxes;
-  }
-  std::string PrjFb() const { return tqv::testing::ReadFile(machine_.driveC() / "Projects" / "Demo" / "PrjFB.LST"); }
-
-  tqv::testing::FreshMachine machine_;
 };
-
-const Lines kStartAndInit = {"wait-start", "init"};
-const Lines kTerminate = {"req:QMTTerminate", "end"};
-
-Lines Steps(std::initializer_list<Lines> parts) {
-  Lines all;
-  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
-}
 
 TEST_F(QmtStartProcessTest, StartsAcknowledgesOnlyItsNamesAndTerminates) {
   Lines lines = Run({"wait-start", "init:WRAPPER:qmt", "init:WRAPPEr:QMT", "init:WRAPPER:QMT", "req:QMTTerminate more",
@@ -151,6 +32,25 @@ TEST_F(QmtStartProcessTest, StartsAcknowledgesOnlyItsNamesAndTerminates) {
   EXPECT_EQ(lines.back(), "exit 0");
   // Without "Debug" no trace files.
   EXPECT_FALSE(std::filesystem::exists(machine_.driveC() / "Temp" / "QMTStarterFrameDebug.txt"));
+}
+
+TEST_F(QmtStartProcessTest, CommandLinesItCannotUseEndItWithABox) {
+  tqv::process::StartInfo info;
+  info.program = (tqv::testing::BuildBin() / "QmtStart").string();
+  auto alone = tqv::process::Process::Start(info);
+  ASSERT_TRUE(alone);
+  ASSERT_TRUE(alone->Wait(30000));
+  EXPECT_EQ(alone->ExitCode(), 1u);
+  // A second start whose command line an atom cannot hold is refused; the
+  // running QmtStart goes on.
+  Lines lines = Run({"wait-start", "second:" + std::string(300, 'x'), "init", "req:QMTTerminate", "end"});
+  EXPECT_TRUE(Has(lines, "second exit 1"));
+  EXPECT_TRUE(Has(lines, "ACK WRAPPER QMT"));
+  EXPECT_EQ(lines.back(), "exit 0");
+  std::vector<Box> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0], (Box{"ERROR", "To few arguments"}));
+  EXPECT_EQ(boxes[1], (Box{"ERROR", "The command line is too long to hand over to the running program."}));
 }
 
 TEST_F(QmtStartProcessTest, MissingClientProgramIsReportedAndEndsNonZero) {
@@ -420,3 +320,4 @@ TEST_F(QmtStartProcessTest, LatinLettersPassDdeRegistryAndTheList) {
 }
 
 }  // namespace
+}  // namespace qmtstart_process
