@@ -15,13 +15,15 @@ case "$qs_c" in
 esac
 qs_project='C:\KRT731\Projects\Station'
 mkdir -p "$qs_c/KRT731/Projects/Station"
+# Most requests are answered before their work is done; the pauses let each
+# finish before the next, as a person's clicks would.
 "$bin/qmtstart-driver" --start-text "$qs_project" wait-start init req:QMTInstalledModules \
-  "req:QMTCreateTerminal VKx700 $qs_project R1 x Bay 1 relay" \
-  "req:QMTCreateTerminal VKx700 $qs_project R2 x Bay 2 relay" \
+  "req:QMTCreateTerminal VKx700 $qs_project R1 x Bay 1 relay" sleep:1500 \
+  "req:QMTCreateTerminal VKx700 $qs_project R2 x Bay 2 relay" sleep:1500 \
   "req:QMTCheckFunctionblock $qs_project VKx700 R1" \
   "req:QMTPrintTerminal $qs_project R1" \
-  "req:QMTCopyTerminal $qs_project R1" \
-  "req:QMTPasteTerminal $qs_project R3" \
+  "req:QMTCopyTerminal $qs_project R1" sleep:1500 \
+  "req:QMTPasteTerminal $qs_project R3" sleep:1500 \
   "req:QMTDeleteTerminal $qs_project R2 x" \
   req:QMTTerminate end | sed 's/^/    /' || echo "QmtStart: the driver failed (exit $?)"
 
