@@ -117,6 +117,12 @@ TEST_F(QmtStartProcessTest, ViewOfANewObjectAnswersFirstAndRefusesASecondView) {
   std::vector<Box> boxes = Boxes();
   EXPECT_NE(std::find(boxes.begin(), boxes.end(), Box{"Warning", "QMT Already Open. Please close QMT and try again."}),
             boxes.end());
+  // The view's splash wrote the missing SplashWait.
+  CReg krtKey;
+  DWORD splashWait = 0;
+  ASSERT_EQ(krtKey.Open(krt::kKrtKey), ERROR_SUCCESS);
+  EXPECT_EQ(krtKey.QueryDWORD(splashWait, "SplashWait"), ERROR_SUCCESS);
+  EXPECT_EQ(splashWait, 45u);
   // The server name was written once for the client.
   EXPECT_NE(RegValue(krt::kKrtAppKey, "ServerName"), "<no value>");
 }
