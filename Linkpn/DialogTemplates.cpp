@@ -21,7 +21,7 @@ DialogItem Label(const char* text, int id, int x, int y, int cx, int cy = 8) {
 }
 // A drop-down list (no editing); its height is that of the open list.
 DialogItem DropList(int id, int x, int y, int cx, int cy = 100) {
-  return Item("ComboBox", "", id, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, x, y, cx, cy);
+  return Item("ComboBox", "", id, CBS_DROPDOWNLIST | WS_TABSTOP, x, y, cx, cy);
 }
 DialogItem Push(const char* text, int id, int x, int y, int cx = 50, int cy = 14, DWORD extra = 0) {
   return Item("Button", text, id, BS_PUSHBUTTON | WS_TABSTOP | extra, x, y, cx, cy);
@@ -39,16 +39,16 @@ DialogTemplate MakeSetup() {
   t.style |= kModal;
   t.cx = 172;
   t.cy = 140;
-  t.items.push_back(Group("Selection", 203, 7, 4, 158, 70));
+  t.items.push_back(Group("Selection", 203, 7, 3, 158, 67));
   t.items.push_back(Label("Protocol", 260, 14, 19, 50));
   t.items.push_back(DropList(204, 68, 17, 90));
   t.items.push_back(Label("Connection", 259, 14, 37, 50));
   t.items.push_back(DropList(206, 68, 35, 90));
-  t.items.push_back(Push("Configure...", 205, 68, 54, 90, 14));
-  t.items.push_back(Group("Unlock Terminal", 209, 7, 77, 158, 40));
-  t.items.push_back(Item("Button", "Unlock", 261, BS_AUTOCHECKBOX | WS_TABSTOP, 14, 92, 40, 10));
+  t.items.push_back(Push("Configure...", 205, 68, 52, 90, 14));
+  t.items.push_back(Group("Unlock Terminal", 209, 7, 71, 158, 47));
+  t.items.push_back(Item("Button", "Unlock", 261, BS_AUTOCHECKBOX | WS_TABSTOP, 14, 80, 60, 10));
   t.items.push_back(
-      Label("This will release the locked settinggroup if a connection error has occured.", 262, 58, 87, 102, 26));
+      Label("This will release the locked settinggroup if a connection error has occured.", 262, 14, 91, 146, 26));
   t.items.push_back(Push("OK", IDOK, 7, 121, 50, 14, BS_DEFPUSHBUTTON));
   t.items.push_back(Push("Cancel", IDCANCEL, 61, 121, 50, 14));
   t.items.push_back(Push("Help", 3, 115, 121, 50, 14, WS_DISABLED));
@@ -63,12 +63,14 @@ struct PortRow {
   int listId;
 };
 void PortGroup(DialogTemplate& t, int groupId, int y, const PortRow (&rows)[6]) {
-  t.items.push_back(Group("Port Configuration", groupId, 7, y, 180, 72));
+  t.items.push_back(Group("Port Configuration", groupId, 7, y, 214, 72));
   for (int i = 0; i < 6; ++i) {
-    const int x = i < 3 ? 14 : 100;
+    const bool left = i < 3;
+    const int x = left ? 14 : 112;
+    const int labelWidth = left ? 42 : 50;
     const int rowY = y + 12 + (i % 3) * 19;
-    t.items.push_back(Label(rows[i].label, rows[i].labelId, x, rowY + 2, 36));
-    t.items.push_back(DropList(rows[i].listId, x + 38, rowY, 42));
+    t.items.push_back(Label(rows[i].label, rows[i].labelId, x, rowY + 2, labelWidth));
+    t.items.push_back(DropList(rows[i].listId, x + labelWidth + 2, rowY, left ? 48 : 52));
   }
 }
 
@@ -76,7 +78,7 @@ DialogTemplate MakeQrb() {
   DialogTemplate t;
   t.caption = "QRB Settings";
   t.style |= kModal;
-  t.cx = 252;
+  t.cx = 284;
   t.cy = 136;
   t.items.push_back(Group("Slave Number", 201, 7, 4, 90, 30));
   t.items.push_back(DropList(202, 14, 15, 76));
@@ -84,7 +86,7 @@ DialogTemplate MakeQrb() {
                            {209, "Baud Rate", 212}, {210, "Parity", 213},   {216, "Flow Control", 219}};
   PortGroup(t, 207, 38, rows);
   t.items.push_back(Push("Default Values", 222, 7, 115, 70, 14));
-  ButtonColumn(t, 195);
+  ButtonColumn(t, 227);
   return t;
 }
 
@@ -92,17 +94,17 @@ DialogTemplate MakeModem() {
   DialogTemplate t;
   t.caption = "Modem Settings";
   t.style |= kModal;
-  t.cx = 252;
+  t.cx = 284;
   t.cy = 170;
-  t.items.push_back(Group("Telephone Number", 252, 7, 4, 180, 30));
-  t.items.push_back(Item("Edit", "", 246, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 14, 15, 166, 12));
+  t.items.push_back(Group("Telephone Number", 252, 7, 4, 214, 30));
+  t.items.push_back(Item("Edit", "", 246, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 14, 15, 200, 12));
   t.items.push_back(Group("Slave Number", 247, 7, 38, 90, 30));
   t.items.push_back(DropList(250, 14, 49, 76));
   const PortRow rows[6] = {{257, "COM Port", 211}, {258, "Data bits", 256}, {261, "Stop bits", 218},
                            {259, "Baud Rate", 212}, {260, "Parity", 213},   {262, "Flow Control", 214}};
   PortGroup(t, 254, 72, rows);
   t.items.push_back(Push("Default Values", 222, 7, 149, 70, 14));
-  ButtonColumn(t, 195);
+  ButtonColumn(t, 227);
   return t;
 }
 
@@ -113,9 +115,9 @@ DialogTemplate MakeTrimora() {
   t.cx = 170;
   t.cy = 80;
   t.items.push_back(Group("Application Number", 229, 7, 4, 100, 30));
-  t.items.push_back(Item("ComboBox", "", 242, CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP, 14, 15, 86, 100));
+  t.items.push_back(Item("ComboBox", "", 242, CBS_DROPDOWN | WS_TABSTOP, 14, 15, 86, 100));
   t.items.push_back(Group("Node Number", 230, 7, 40, 100, 30));
-  t.items.push_back(Item("ComboBox", "", 201, CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP, 14, 51, 86, 100));
+  t.items.push_back(Item("ComboBox", "", 201, CBS_DROPDOWN | WS_TABSTOP, 14, 51, 86, 100));
   ButtonColumn(t, 113);
   return t;
 }
