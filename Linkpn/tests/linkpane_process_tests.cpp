@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "Linkpn/LinkpaneRegistration.h"
+#include "Linkpn/tests/linkpane_machine.h"
 #include "Linkpn/tests/settings_fixture.h"
 #include "outside/langserver/class_registration.h"
 #include "platform/com/activation.h"
@@ -36,18 +37,7 @@ using tqv::ui::remote::ControlRef;
 using tqv::ui::remote::WindowRef;
 namespace fs = std::filesystem;
 
-std::string Program() { return (tqv::testing::BuildBin() / linkpane::kServerProgramName).string(); }
-
-DWORD RunLinkpane(const std::vector<std::string>& args) {
-  tqv::process::StartInfo info;
-  info.program = Program();
-  info.args = args;
-  auto p = tqv::process::Process::Start(info);
-  EXPECT_TRUE(p);
-  if (!p) return 1000;
-  EXPECT_TRUE(p->Wait(30000));
-  return p->ExitCode();
-}
+std::string Program() { return LinkpaneProgram(); }
 
 std::string Value(const std::string& key, const char* name) {
   HKEY k = nullptr;
@@ -62,19 +52,7 @@ std::string Value(const std::string& key, const char* name) {
 class LinkpaneProcessTest : public tqv::testing::MachineTest {
  protected:
   void SetUp() override {
-    tqv::machine::EnsureLayout();
-    ASSERT_EQ(tqv::com::RegisterServerClass(tqv::langserver::LanguageServerRegistration(
-                  (tqv::testing::BuildBin() / tqv::langserver::kServerProgramName).string())),
-              S_OK);
-    const std::string db =
-        (tqv::testing::BuildBin() / ".." / "share" / "Resource" / "QmtTexts.db").lexically_normal().string();
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\QmtBase", 0, nullptr, 0,
-                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExA(key, "ResourceDbPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(db.c_str()), DWORD(db.size() + 1));
-    RegCloseKey(key);
-    ASSERT_EQ(RunLinkpane({"/REGSERVER"}), 0u);
+    PrepareLinkpaneMachine();
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
   }
   void TearDown() override {
@@ -268,6 +246,9 @@ TEST_F(LinkpaneProcessTest, WithoutAccessRightTheBoxComesAndTheListsAreDisabled)
   const auto setupWindow = WindowRef::Caption("Communication Setup");
   auto found = ui.Find(setupWindow, 30000);
   ASSERT_TRUE(found.ok()) << found.error;
+  // The box of the missing right comes while the dialog is made; then the lists are disabled.
+  for (int i = 0; i < 100 && ui.Describe(setupWindow, ControlRef::Id(261)).value.enabled; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   for (int id : {204, 206, 261}) {
     auto row = ui.Describe(setupWindow, ControlRef::Id(id));
     ASSERT_TRUE(row.ok());

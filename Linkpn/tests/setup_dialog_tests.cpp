@@ -8,6 +8,7 @@
 #include "Linkpn/CommObj.h"
 #include "Linkpn/CommunicationSetupDialog.h"
 #include "Linkpn/SetupLog.h"
+#include "Linkpn/tests/linkpane_machine.h"
 #include "outside/langserver/language_server_object.h"
 #include "platform/com/activation.h"
 #include "platform/com/apartment.h"
@@ -21,23 +22,11 @@
 namespace {
 
 using namespace linkpane;
+using namespace linkpane::testing;
 using tqv::com::Bstr;
 using tqv::com::ComPtr;
 namespace automation = tqv::ui::automation;
 using Items = std::vector<std::string>;
-
-std::string BuiltDatabase() {
-  return (tqv::testing::BuildBin() / ".." / "share" / "Resource" / "QmtTexts.db").lexically_normal().string();
-}
-
-void SetResourcePath(const std::string& path) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\QmtBase", 0, nullptr, 0,
-                            KEY_ALL_ACCESS, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  RegSetValueExA(key, "ResourceDbPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()), DWORD(path.size() + 1));
-  RegCloseKey(key);
-}
 
 // The items of a combo box as "text" with a "*" before the selected one.
 Items Entries(HWND dialog, int id) {
@@ -54,7 +43,7 @@ class SetupDialogTest : public tqv::testing::MachineTest {
     tqv::ui::Init();
     tqv::machine::EnsureLayout();
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
-    SetResourcePath(BuiltDatabase());
+    SetResourceDbPath(BuiltTextDatabase());
     auto languages = ComPtr<IClassFactory>::Adopt(tqv::langserver::NewLanguageServerFactory());
     ASSERT_EQ(CoRegisterClassObject(CLSID_LanguageServer, languages.Get(), CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE,
                                     &languageCookie_),
@@ -423,7 +412,7 @@ TEST_F(SetupDialogTest, TheSetupLogTracesTheDialog) {
 
 TEST_F(SetupDialogTest, WithoutTextServerOrLanguageNoDialogIsShown) {
   // The database cannot be opened: SetLanguage is refused and returned.
-  SetResourcePath("C:\\missing\\QmtTexts.db");
+  SetResourceDbPath("C:\\missing\\QmtTexts.db");
   MakeObject();
   automation::Begin();
   EXPECT_EQ(setup_->ShowCommunicationSetupDialog(Bstr(u"en").Get()), E_FAIL);
