@@ -66,7 +66,7 @@ class LinkhubSetupTest : public tqv::testing::MachineTest {
       CoUninitialize();
     });
     Client ui(15000);
-    if (ui.Find(WindowRef::Caption("Communication Setup"), 30000).ok()) drive(ui);
+    if (linkpane::testing::WaitUntilShown(ui, WindowRef::Caption("Communication Setup"))) drive(ui);
     manager.join();
     return {hr, value};
   }
@@ -109,7 +109,7 @@ TEST_F(LinkhubSetupTest, OkKeepsTheSettingsAndCancelLeavesThem) {
     ASSERT_TRUE(ui.Pick(kSetup, ControlRef::Id(206), 3).ok());  // Modem
     ASSERT_TRUE(ui.Click(kSetup, ControlRef::Id(205)).ok());
     const auto modem = WindowRef::Caption("Modem Settings");
-    ASSERT_TRUE(ui.Find(modem, 10000).ok());
+    ASSERT_TRUE(linkpane::testing::WaitUntilShown(ui, modem));
     ASSERT_TRUE(ui.Type(modem, ControlRef::Id(246), "0815 4711").ok());
     ASSERT_TRUE(ui.Click(modem, ControlRef::Id(1)).ok());
     ASSERT_TRUE(ui.Click(kSetup, ControlRef::Id(1)).ok());
@@ -177,7 +177,7 @@ TEST_F(LinkhubSetupTest, ADeveloperInstanceFillsTheDebugWindowAndUnlockReachesTh
   auto [hr, value] = ShowSetup([](Client& ui) {
     ASSERT_TRUE(ui.Keys(kSetup, "Ctrl+D").ok());
     const auto developer = WindowRef::Caption("Developer Setup");
-    ASSERT_TRUE(ui.Find(developer, 10000).ok());
+    ASSERT_TRUE(linkpane::testing::WaitUntilShown(ui, developer));
     ASSERT_TRUE(ui.Click(developer, ControlRef::Id(227)).ok());
     ASSERT_TRUE(ui.Click(developer, ControlRef::Id(1)).ok());
     ASSERT_TRUE(ui.Check(kSetup, ControlRef::Id(261), true).ok());

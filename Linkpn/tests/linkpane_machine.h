@@ -5,7 +5,9 @@
 // and of its callers.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Linkpn/LinkpaneRegistration.h"
@@ -14,6 +16,7 @@
 #include "platform/process/process.h"
 #include "platform/registry/registry.h"
 #include "platform/testing/fresh_machine.h"
+#include "platform/ui/remote_client.h"
 
 namespace linkpane::testing {
 
@@ -52,6 +55,19 @@ inline void PrepareLinkpaneMachine() {
             S_OK);
   SetResourceDbPath(BuiltTextDatabase());
   ASSERT_EQ(RunLinkpane({"/REGSERVER"}), 0u);
+}
+
+// Waits until a dialog of another process is found and shown: a dialog is
+// shown once it has been set up, so it can be driven then. False after waitMs.
+inline bool WaitUntilShown(tqv::ui::remote::Client& ui, const tqv::ui::remote::WindowRef& window, int waitMs = 30000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  if (!ui.Find(window, waitMs).ok()) return false;
+  while (std::chrono::steady_clock::now() < end) {
+    auto row = ui.Describe(window);
+    if (row.ok() && row.value.visible) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
 }
 
 }  // namespace linkpane::testing

@@ -177,8 +177,7 @@ TEST_F(LinkpaneProcessTest, SetupDialogIsDrivenFromOutsideInEnglishAndGerman) {
     });
     Client ui(15000);
     const auto setupWindow = WindowRef::Caption(lang.setup);
-    auto found = ui.Find(setupWindow, 30000);
-    ASSERT_TRUE(found.ok()) << found.error;
+    ASSERT_TRUE(WaitUntilShown(ui, setupWindow));
     auto snap = [&](const char* caption, const std::string& name) {
       EXPECT_TRUE(ui.Snapshot(WindowRef::Caption(caption), (shots / (name + "-" + lang.code + ".png")).string()).ok());
     };
@@ -196,21 +195,21 @@ TEST_F(LinkpaneProcessTest, SetupDialogIsDrivenFromOutsideInEnglishAndGerman) {
     for (const auto& d : dialogs) {
       ASSERT_TRUE(ui.Pick(setupWindow, ControlRef::Id(206), d.connection).ok());
       ASSERT_TRUE(ui.Click(setupWindow, ControlRef::Id(205)).ok());
-      ASSERT_TRUE(ui.Find(WindowRef::Caption(d.caption), 10000).ok()) << d.caption;
+      ASSERT_TRUE(WaitUntilShown(ui, WindowRef::Caption(d.caption))) << d.caption;
       snap(d.caption, d.shot);
       ASSERT_TRUE(ui.Click(WindowRef::Caption(d.caption), ControlRef::Id(IDCANCEL)).ok());
     }
     ASSERT_TRUE(ui.Pick(setupWindow, ControlRef::Id(206), 3).ok());  // Modem
     ASSERT_TRUE(ui.Click(setupWindow, ControlRef::Id(205)).ok());
     const auto modem = WindowRef::Caption(lang.modem);
-    ASSERT_TRUE(ui.Find(modem, 10000).ok());
+    ASSERT_TRUE(WaitUntilShown(ui, modem));
     ASSERT_TRUE(ui.Type(modem, ControlRef::Id(246), "0041 56 2051").ok());
     ASSERT_TRUE(ui.Pick(modem, ControlRef::Id(250), "12").ok());
     snap(lang.modem, "modem");
     ASSERT_TRUE(ui.Click(modem, ControlRef::Id(IDOK)).ok());
     ASSERT_TRUE(ui.Keys(setupWindow, "Ctrl+D").ok());
     const auto developer = WindowRef::Caption("Developer Setup");
-    ASSERT_TRUE(ui.Find(developer, 10000).ok());
+    ASSERT_TRUE(WaitUntilShown(ui, developer));
     snap("Developer Setup", "developer");
     ASSERT_TRUE(ui.Click(developer, ControlRef::Id(227)).ok());
     ASSERT_TRUE(ui.Click(developer, ControlRef::Id(IDOK)).ok());
@@ -244,8 +243,8 @@ TEST_F(LinkpaneProcessTest, WithoutAccessRightTheBoxComesAndTheListsAreDisabled)
   });
   Client ui(15000);
   const auto setupWindow = WindowRef::Caption("Communication Setup");
-  auto found = ui.Find(setupWindow, 30000);
-  ASSERT_TRUE(found.ok()) << found.error;
+  ASSERT_TRUE(WaitUntilShown(ui, setupWindow));
+  auto found = ui.Find(setupWindow, 1000);
   // The box of the missing right comes while the dialog is made; then the lists are disabled.
   for (int i = 0; i < 100 && ui.Describe(setupWindow, ControlRef::Id(261)).value.enabled; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
