@@ -44,7 +44,7 @@ int Serve(const tqv::com::ClassRegistration& registration, const LocalServerClas
   if (!factory ||
       FAILED(CoRegisterClassObject(registration.clsid, factory.Get(), CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie)))
     return 3;
-  int code = RunServerLoop(server.pauseMs);
+  int code = RunServerLoop(server.pauseMs, server.preTranslate);
   CoRevokeClassObject(cookie);
   return code;
 }

@@ -12,6 +12,7 @@
 
 #include "platform/com/class_factory.h"
 #include "platform/com/registration.h"
+#include "platform/session/messages.h"
 
 namespace tqv::session::com {
 
@@ -22,6 +23,9 @@ struct LocalServerClass {
   IClassFactory* (*newFactory)();
   // The server's own reading of its command line (null: FindServerSwitch).
   tqv::com::ServerSwitch (*findSwitch)(int argc, char** argv) = nullptr;
+  // Offered every message of the server's loop before it is dispatched (a
+  // program's accelerators); TRUE: used, not dispatched. Null: none.
+  BOOL (*preTranslate)(MSG* msg) = nullptr;
   // The idle end: no object or lock for idleMs, then a pause of pauseMs.
   unsigned idleMs = 100;
   unsigned pauseMs = 1000;

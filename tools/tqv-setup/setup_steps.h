@@ -59,6 +59,7 @@ StepResult StepPrintServer();    // steps_print_server.cpp
 StepResult StepSerialPorts();
 StepResult MapSerialDevices(const std::vector<std::string>& devices);
 StepResult StepClient();         // steps_client.cpp
+StepResult StepSynchronizer();   // steps_synchronizer.cpp
 StepResult StepMovan();          // steps_movan.cpp
 
 }  // namespace tqv::setup

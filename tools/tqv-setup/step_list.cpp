@@ -31,6 +31,7 @@ const std::vector<SetupStep>& SetupSteps() {
       {"print server", StepPrintServer},
       {"serial ports", StepSerialPorts},
       {"parameter tool client", StepClient},
+      {"instance synchronizer", StepSynchronizer},
       {"upload program folders", StepMovan},
   };
   return steps;
