@@ -60,8 +60,7 @@ std::filesystem::path CommSettingsFile(std::string_view instanceId) { return Ter
 
 HRESULT EnsureCommSettings(std::string_view instanceId) {
   if (std::filesystem::exists(CommSettingsFile(instanceId))) return S_OK;
-  std::error_code ec;
-  std::filesystem::create_directories(TerminalFolder(instanceId), ec);
+  fs::MakeFolders(TerminalFolder(instanceId));
   com::ComPtr<IStorage> settings;
   HRESULT hr = NewMemoryStorage(settings.Put());
   for (const auto& [name, value] : kDefaults) {

@@ -1,9 +1,6 @@
 // Kelcom run by the (fake) configuration tool against the Linkhub program.
-#include <chrono>
 #include <functional>
-#include <thread>
 
-#include "Linkpn/tests/linkpane_machine.h"
 #include "tests/integration/kelcom/kelcom_fixture.h"
 
 namespace kelcom::testing {
@@ -237,14 +234,7 @@ TEST_F(KelcomProcessTest, FailedDownloadsLeaveTheStatusAtXAndSendWhatCouldBeBuil
 }
 
 TEST_F(KelcomProcessTest, SetupReachesLinkhubOrShowsItsFailure) {
-  // Linkhub shows Linkpane's setup dialog, which nobody answers: it is cancelled
-  // when idle, by the rule of a manager started again with it (Linkpane inherits it).
-  linkpane::testing::PrepareLinkpaneMachine();
-  linkhub_.Reset();
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  setenv("TQV_DIALOG_IDLE_MS", "300", 1);
-  ASSERT_EQ(CoCreateInstance(CLSID_Linkhub, nullptr, CLSCTX_LOCAL_SERVER, IID_ILinkhub, linkhub_.PutVoid()), S_OK);
-  unsetenv("TQV_DIALOG_IDLE_MS");
+  PrepareSetupDialog();
   ToolRun run = RunTool("KM_HELLO=start", {kUnit1, "SETUP", "{hwnd}"});
   EXPECT_EQ(run.Messages().back(), Done(1));
   EXPECT_EQ(TerminalTranscript(), "ShowSetup (mode 0)\n");
