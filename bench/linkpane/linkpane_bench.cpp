@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <string>
 #include <unistd.h>
 
 #include "Linkpn/CommObj.h"
@@ -136,7 +137,9 @@ int main(int argc, char** argv) {
                {"Exchange/inprocess", "PlainStorageCalls"},
                {"StepIt/remote", "PlainSmallCall"}};
   for (const auto& p : pairs) {
-    const double rate = reporter.Rate(p.run), base = reporter.Rate(p.base);
+    // Runs measured in real time carry that in their names.
+    const double rate = reporter.Rate(std::string(p.run) + "/real_time");
+    const double base = reporter.Rate(std::string(p.base) + "/real_time");
     std::printf("%-20s %10.0f /s  x_plain_call %.2f\n", p.run, rate, rate > 0 ? base / rate : 0.0);
   }
   TearDownWorld();
