@@ -148,9 +148,10 @@ BOOL PortSetupDialog::OnCommand(int id, int code) {
     return TRUE;
   }
   if (l.telephoneEdit && id == l.telephoneEdit && code == EN_CHANGE) {
-    char buffer[512] = {};
-    GetDlgItemTextA(hwnd_, id, buffer, sizeof buffer);
-    workTelephone_ = tqv::text::AnsiToWide(buffer);
+    HWND edit = GetDlgItem(hwnd_, id);
+    std::string text(static_cast<size_t>(GetWindowTextLengthA(edit)) + 1, '\0');
+    text.resize(GetWindowTextA(edit, text.data(), static_cast<int>(text.size())));
+    workTelephone_ = tqv::text::AnsiToWide(text);
     return TRUE;
   }
   if (code != BN_CLICKED) return FALSE;

@@ -190,13 +190,13 @@ void LinkhubObject::DebugLine(const std::string& line) {
 
 void LinkhubObject::ShowTransferProgress() {
   if (packets_ <= 1) return;
-  auto progress = NewLinkpane<ICommunicationProgress>(IID_ICommunicationProgress);
-  if (!progress) return;
-  progress->SetRange(0, packets_);
-  progress->SetStep(1);
-  progress->Create();
-  for (LONG i = 0; i < packets_; ++i) progress->StepIt();
-  progress->Close();
+  if (!progressWindow_) progressWindow_ = NewLinkpane<ICommunicationProgress>(IID_ICommunicationProgress);
+  if (!progressWindow_) return;
+  progressWindow_->SetRange(0, packets_);
+  progressWindow_->SetStep(1);
+  progressWindow_->Create();
+  for (LONG i = 0; i < packets_; ++i) progressWindow_->StepIt();
+  progressWindow_->Close();
 }
 
 void LinkhubObject::FireCommReady() {

@@ -96,6 +96,7 @@ class LinkhubObject : public com::Object<ILinkhub, IDataObject, IConnectionPoint
   com::ComPtr<IStorage> request_;
   com::ComPtr<IStorage> answer_;
   com::ComPtr<IDebugDlg> debugWindow_;  // kept once made, for the object's life
+  com::ComPtr<ICommunicationProgress> progressWindow_;  // the same
   bool developer_ = false;              // the connected instance's Developer setting
   ConnectionCodes codes_;
   LONG settingGroup_ = 0;
