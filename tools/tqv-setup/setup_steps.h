@@ -35,6 +35,8 @@ StepResult StepRegistryQmt();
 StepResult StepRegistryHexmire();
 StepResult StepRegistryKrt740();
 StepResult StepRegistryKrt();
+// The registered user (login name) below HKEY_USERS, read by the About boxes.
+StepResult StepRegistryUserInfo();
 StepResult StepModule();  // steps_module.cpp
 StepResult StepTexts();   // steps_texts.cpp
 

@@ -18,6 +18,7 @@ const std::vector<SetupStep>& SetupSteps() {
       {"registry Hexmire", StepRegistryHexmire},
       {"registry Krt740", StepRegistryKrt740},
       {"registry Krt", StepRegistryKrt},
+      {"registry user info", StepRegistryUserInfo},
       {"module VKx700", StepModule},
       {"text database", StepTexts},
       {"zip control", StepZipControl},
