@@ -5,6 +5,8 @@
 #include "Linkpn/CommObj.h"
 #include "Linkpn/DebugDlg.h"
 #include "platform/com/apartment.h"
+#include "platform/com/dispatch_client.h"
+#include "platform/com/variant.h"
 #include "platform/session/session.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/test_files.h"
@@ -194,6 +196,26 @@ TEST_F(WindowsTest, ResizingLaysTheControlsOut) {
   EXPECT_EQ(rect(243), (std::vector<long>{10, 10, 291, 350}));
   EXPECT_EQ(rect(244), (std::vector<long>{50, 355, 150, 390}));
   EXPECT_EQ(rect(251), (std::vector<long>{155, 355, 255, 390}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowsTest, TheObjectsDispatchIsTheSetupInterface) {
+  ComPtr<IDispatch> dispatch;
+  ASSERT_EQ(progress_.As(IID_IDispatch, dispatch), S_OK);
+  // Late-bound callers reach the setup interface's members by name.
+  tqv::com::Variant none = tqv::com::Variant::I4(0);
+  EXPECT_EQ(tqv::com::InvokeByName(dispatch.Get(), u"AccessRight", DISPATCH_PROPERTYPUT, {none}).hr, S_OK);
+  EXPECT_EQ(obj_->Settings().general.accessRight, 0);
+  for (const IID* iid : {&IID_ILinkpaneSetup, &IID_ICommunicationProgress, &IID_IMsgBox, &IID_IDebugDlg,
+                         &IID_IDataObject, &IID_IUnknown}) {
+    ComPtr<IUnknown> p;
+    EXPECT_EQ(progress_->QueryInterface(*iid, p.PutVoid()), S_OK) << tqv::com::GuidToString(*iid);
+  }
+  ComPtr<IUnknown> other;
+  EXPECT_EQ(progress_->QueryInterface(IID_IClassFactory, other.PutVoid()), E_NOINTERFACE);
 }
 
 }  // namespace
