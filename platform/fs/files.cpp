@@ -131,4 +131,15 @@ bool WriteFileAtomic(std::string_view path, std::string_view data) {
   return true;
 }
 
+bool MakeLink(const std::filesystem::path& target, std::string_view link) {
+  auto native = ToNative(link);
+  if (!native) return false;
+  if (native->has_parent_path() && !MakeFolders(native->parent_path())) return false;
+  if (::symlink(target.c_str(), native->c_str()) != 0) {
+    SetErrnoError(errno, *native);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace tqv::fs

@@ -25,4 +25,9 @@ bool WriteFileAtomic(std::string_view path, std::string_view data);
 // away, never give them. True when the folder exists afterwards.
 bool MakeFolders(const std::filesystem::path& folder, unsigned mode = 0755);
 
+// Makes the file named by link (either path form) a symbolic link to the
+// native target, making the link's folder first; false with GetLastError
+// set when it cannot (a file already there is left as it is: 183).
+bool MakeLink(const std::filesystem::path& target, std::string_view link);
+
 }  // namespace tqv::fs
