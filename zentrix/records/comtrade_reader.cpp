@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstring>
 #include <vector>
 
 #include "platform/fs/files.h"
+#include "platform/fs/mapped_file.h"
 #include "zentrix/records/bundlex_handoff.h"
 #include "zentrix/records/comtrade_cfg.h"
 #include "zentrix/records/zx_channel.h"
@@ -37,8 +39,10 @@ int HighestRate(const ZXcomConfig& cfg) {
 // Reads the samples of every segment from the ASCII data text into one block
 // per channel and segment. 1 when a line is missing or short or a block
 // cannot be had; 7 when the time axis of the channels is more than the
-// data justify.
-int ReadSamples(int id, const ZXcomConfig& cfg, std::string_view data) {
+// data justify. The text is read once, front to back; what has been read
+// is given back to the mapping as the reading goes on.
+int ReadSamples(int id, const ZXcomConfig& cfg, tqv::fs::MappedFile& file) {
+  const std::string_view data = file.view();
   const int channels = cfg.anaCount + cfg.digCount;
   // Every data line holds at least a comma per field and its line end: a
   // recording claiming more lines than the data can hold is refused before
@@ -54,25 +58,34 @@ int ReadSamples(int id, const ZXcomConfig& cfg, std::string_view data) {
   if (positions < 0 || !ZXrecValuesJustified(positions * std::max(1, channels), static_cast<std::int64_t>(data.size())))
     return ZX_ERR_FORMAT;
 
+  constexpr size_t kReleaseStep = size_t{4} << 20;
+  size_t released = 0;
   ZXcomLines lines(data);
   std::vector<std::int32_t> values(static_cast<size_t>(channels) + 1);
-  std::vector<std::int32_t*> blocks(static_cast<size_t>(channels));
+  std::vector<ZXblockWriter> blocks(static_cast<size_t>(channels));
   for (const auto& seg : cfg.segments) {
     for (int i = 0; i < cfg.anaCount; ++i) {
       ZXanaChan* chan = nullptr;
       if (ZXanaLookup(id, i + 1, chan) != 0 || !chan) return 1;
-      if (ZXanaAddBlock(chan, seg.rate, seg.count, 1, 1, blocks[i], 0) != 0) return 1;
+      if (ZXanaAddCompactBlock(chan, seg.rate, seg.count, blocks[static_cast<size_t>(i)]) != 0) return 1;
     }
     for (int i = 0; i < cfg.digCount; ++i) {
       ZXdigChan* chan = nullptr;
       if (ZXdigLookup(id, i + 1, chan) != 0 || !chan) return 1;
-      if (ZXdigAddBlock(chan, seg.rate, seg.count, 1, 1, blocks[cfg.anaCount + i], 0) != 0) return 1;
+      if (ZXdigAddCompactBlock(chan, seg.rate, seg.count, blocks[static_cast<size_t>(cfg.anaCount + i)]) != 0)
+        return 1;
     }
     for (int j = 0; j < seg.count; ++j) {
       std::string_view line;
       if (!lines.Next(line)) return 1;
       if (!ZXcomParseDataLine(line, channels, values.data())) return 1;
-      for (int c = 0; c < channels; ++c) blocks[c][j] = values[c];
+      for (int c = 0; c < channels; ++c)
+        if (!blocks[static_cast<size_t>(c)].Put(static_cast<size_t>(j), values[static_cast<size_t>(c)])) return 1;
+      const size_t at = static_cast<size_t>(line.data() - data.data());
+      if (at >= released + kReleaseStep) {
+        released = at;
+        file.Release(at);
+      }
     }
   }
   return 0;
@@ -81,29 +94,36 @@ int ReadSamples(int id, const ZXcomConfig& cfg, std::string_view data) {
 }  // namespace
 
 bool ZXcomParseDataLine(std::string_view line, int count, std::int32_t* values) {
+  const char* const begin = line.data();
+  const size_t size = line.size();
   size_t pos = 0;
   for (int skip = 0; skip < 2; ++skip) {
-    size_t comma = line.find(',', pos);
-    if (comma == std::string_view::npos) return count == 0 && skip == 1;
-    pos = comma + 1;
+    const void* comma = size > pos ? std::memchr(begin + pos, ',', size - pos) : nullptr;
+    if (comma == nullptr) return count == 0 && skip == 1;
+    pos = static_cast<size_t>(static_cast<const char*>(comma) - begin) + 1;
   }
   for (int k = 0; k < count; ++k) {
-    if (pos > line.size()) return false;
+    if (pos > size) return false;
     size_t p = pos;
-    while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) ++p;
+    while (p < size && (begin[p] == ' ' || begin[p] == '\t')) ++p;
     bool negative = false;
-    if (p < line.size() && (line[p] == '-' || line[p] == '+')) negative = line[p++] == '-';
+    if (p < size && (begin[p] == '-' || begin[p] == '+')) negative = begin[p++] == '-';
     long long v = 0;
-    while (p < line.size() && line[p] >= '0' && line[p] <= '9') {
-      if (v <= INT_MAX) v = v * 10 + (line[p] - '0');
+    while (p < size && static_cast<unsigned>(begin[p] - '0') <= 9) {
+      if (v <= INT_MAX) v = v * 10 + (begin[p] - '0');
       ++p;
     }
     if (negative) v = -v;
     if (v > INT_MAX) v = INT_MAX;
     if (v < INT_MIN) v = INT_MIN;
     values[k] = static_cast<std::int32_t>(v);
-    size_t comma = line.find(',', p);
-    pos = comma == std::string_view::npos ? line.size() + 1 : comma + 1;
+    // The field ends at the next comma: most often right after the number.
+    if (p < size && begin[p] == ',') {
+      pos = p + 1;
+    } else {
+      const void* comma = p < size ? std::memchr(begin + p, ',', size - p) : nullptr;
+      pos = comma == nullptr ? size + 1 : static_cast<size_t>(static_cast<const char*>(comma) - begin) + 1;
+    }
   }
   return true;
 }
@@ -172,26 +192,14 @@ int ZXcomOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
 
   if (!cfg.formatError) {
     ZXpath datPath = WithExtension(path, "DAT");
-    std::string data;
-    bool haveData = false;
-    if (cfg.binary) {
-      if (ZXpathExists(datPath)) {
-        rc = ZXcomToAscii(ZXpathFull(cfgPath), data);
-        if (rc != 0) {
-          ZXchanFreeRecord(id);
-          return rc;
-        }
-        haveData = true;
-      }
-    } else if (ZXpathExists(datPath)) {
-      if (!ReadWhole(datPath, data)) {
-        ZXchanFreeRecord(id);
-        return 1;
-      }
-      haveData = true;
-    }
-    if (haveData) {
-      rc = ReadSamples(id, cfg, data);
+    // The samples of an ASCII data file, where it is or as Bundlex made it.
+    auto read = [&](std::string_view asciiPath) {
+      tqv::fs::MappedFile file;
+      if (!file.Open(asciiPath)) return 1;
+      return ReadSamples(id, cfg, file);
+    };
+    if (ZXpathExists(datPath)) {
+      rc = cfg.binary ? ZXcomToAscii(ZXpathFull(cfgPath), read) : read(ZXpathFull(datPath));
       if (rc != 0) {
         ZXchanFreeRecord(id);
         return rc;
