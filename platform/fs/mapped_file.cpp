@@ -67,4 +67,12 @@ void MappedFile::Release(size_t offset) {
   released_ = upTo;
 }
 
+void MappedFile::ReleaseRange(size_t begin, size_t end) const {
+  if (data_ == nullptr || size_ == 0) return;
+  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  const size_t from = (begin + page - 1) / page * page;
+  const size_t to = std::min(end, size_) / page * page;
+  if (to > from) ::madvise(const_cast<char*>(data_) + from, to - from, MADV_DONTNEED);
+}
+
 }  // namespace tqv::fs

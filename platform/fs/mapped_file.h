@@ -23,6 +23,9 @@ class MappedFile {
   // The bytes before offset will not be read again: their pages are given
   // back (whole pages only; reading them again still works).
   void Release(size_t offset);
+  // The same for the bytes from begin to end only (whole pages inside
+  // them); for readers that go through parts of the file side by side.
+  void ReleaseRange(size_t begin, size_t end) const;
 
  private:
   void Close();

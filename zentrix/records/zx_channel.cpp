@@ -537,6 +537,17 @@ int ZXanaCalcRange(int recordId, int index) {
   std::int64_t best = 0;
   for (const ZXblock& b : c->blocks) {
     if (!b.valid) continue;
+    if (b.form == ZXform::narrow) {
+      // The extremes of the raw values give the largest magnitude.
+      if (b.count <= 0) continue;
+      std::int32_t low = b.narrow[0], high = b.narrow[0];
+      for (int i = 1; i < b.count; ++i) {
+        low = std::min<std::int32_t>(low, b.narrow[static_cast<size_t>(i)]);
+        high = std::max<std::int32_t>(high, b.narrow[static_cast<size_t>(i)]);
+      }
+      best = std::max<std::int64_t>({best, std::llabs(low + dc), std::llabs(high + dc)});
+      continue;
+    }
     for (int i = 0; i < b.count; ++i) best = std::max<std::int64_t>(best, std::llabs(b.At(static_cast<size_t>(i)) + dc));
   }
   double r = static_cast<double>(best) * (1 + c->margin * 0.01);

@@ -37,6 +37,8 @@ TEST_F(WholeFile, MappedFilesShowTheirBytesAlsoAfterRelease) {
     EXPECT_TRUE(m.view() == bytes) << size;
     m.Release(size / 2);
     m.Release(size / 3);  // going back is nothing
+    m.ReleaseRange(size / 4, size / 2 + 9000);
+    m.ReleaseRange(size / 2, size / 4);  // nothing
     m.Release(size + 5000);
     EXPECT_TRUE(m.view() == bytes) << size;  // released pages read again
   }

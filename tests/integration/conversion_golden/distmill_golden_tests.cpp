@@ -98,6 +98,18 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"OUT.ZTH", "a0ffdaebe7b91416"}, {"OUT.ZTX", "8543330a7fd2ef88"}}},
         GoldenCase{"AsciiToRecorder", Shape(8, 16, {{1000, 3000}}, false, false), 0, "R0001.001",
                    {{"R0001.001", "99e1b7998e0a7f97"}, {"plot.txt", "2cf79998d1f0639f"}}},
+        // Large enough to be read in pieces side by side (and, with values
+        // beyond 16 bits, the plain way).
+        GoldenCase{"LargeAsciiToNative", Shape(8, 16, {{4000, 70000}}, false, false), 1, "out.zth",
+                   {{"OUT.ZTH", "a7fe8624ffa19831"}, {"OUT.ZTX", "e56ad1bcec47e91a"}}},
+        GoldenCase{"LargeSegmentsToNative",
+                   Shape(6, 20, {{2000, 30000}, {1000, 20000}, {2000, 10000}}, false, false), 1, "out.zth",
+                   {{"OUT.ZTH", "35bb35f466e6f889"}, {"OUT.ZTX", "1777091ac3d24ea0"}}},
+        GoldenCase{"LargeSegmentsAndSpikesToNative",
+                   Shape(6, 20, {{2000, 30000}, {1000, 20000}, {2000, 10000}}, false, true), 1, "out.zth",
+                   {{"OUT.ZTH", "35bb35f466e6f889"}, {"OUT.ZTX", "861d33104ea4aff3"}}},
+        GoldenCase{"LargeBinaryToNative", Shape(8, 16, {{4000, 70000}}, true, false), 1, "out.zth",
+                   {{"OUT.ZTH", "a7fe8624ffa19831"}, {"OUT.ZTX", "e56ad1bcec47e91a"}}},
         GoldenCase{"NativeToComtrade", Shape(8, 16, {{1000, 3000}}, false, true), 2, "back.cfg",
                    {{"BACK.CFG", "645941631a86cbde"},
                     {"BACK.DAT", "d5586a37d1ad6c49"},
