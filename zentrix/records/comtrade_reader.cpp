@@ -267,11 +267,22 @@ bool ZXcomParseDataLine(std::string_view line, int count, std::int32_t* values) 
     while (p < size && (begin[p] == ' ' || begin[p] == '\t')) ++p;
     bool negative = false;
     if (p < size && (begin[p] == '-' || begin[p] == '+')) negative = begin[p++] == '-';
-    long long v = 0;
-    while (p < size && static_cast<unsigned>(begin[p] - '0') <= 9) {
-      if (v <= INT_MAX) v = v * 10 + (begin[p] - '0');
+    // Nine digits cannot pass the 32-bit range; past them the value stops
+    // growing once it has.
+    std::uint32_t small = 0;
+    int digits = 0;
+    unsigned d = 0;
+    while (digits < 9 && p < size && (d = static_cast<unsigned>(begin[p] - '0')) <= 9) {
+      small = small * 10 + d;
       ++p;
+      ++digits;
     }
+    long long v = small;
+    if (digits == 9)
+      while (p < size && (d = static_cast<unsigned>(begin[p] - '0')) <= 9) {
+        if (v <= INT_MAX) v = v * 10 + d;
+        ++p;
+      }
     if (negative) v = -v;
     if (v > INT_MAX) v = INT_MAX;
     if (v < INT_MIN) v = INT_MIN;
