@@ -172,12 +172,12 @@ std::string ConvertDatToAscii(std::string_view datFile, std::string_view cfgFile
   const long size = std::ftell(in.f);
   if (size < 0 || std::fseek(in.f, 0, SEEK_SET) != 0) return fail(FunctionFailure(kProcBinConvert, kDeviceIOError));
   if (static_cast<size_t>(size) % recordSize != 0) return fail(kComtradeReadError);
-  // Records are read a run of blocks at a time; the blocks of a run are
-  // turned into text side by side, each into its own buffer, and written
-  // in their order.
-  const size_t perBlock =
-      std::min(std::max<size_t>(1, (1u << 20) / recordSize), static_cast<size_t>(size) / recordSize);
+  // Records are read a run of 1 MiB at a time, one block of it for each
+  // core; the blocks of a run are turned into text side by side, each into
+  // its own buffer, and written in their order.
   const size_t blocksPerRun = static_cast<size_t>(tqv::base::UsableCores());
+  const size_t perBlock = std::min(std::max<size_t>(1, (1u << 20) / recordSize / blocksPerRun),
+                                   static_cast<size_t>(size) / recordSize);
   // The longest text of one record: two 32-bit numbers, 16-bit values,
   // digits, the commas and the line end.
   const size_t longest = 11 + 1 + 11 + 7 * static_cast<size_t>(analogue) + 2 * static_cast<size_t>(digital) + 2;
