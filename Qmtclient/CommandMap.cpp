@@ -18,9 +18,9 @@ struct CommandEntry {
 };
 constexpr CommandEntry kCommandMap[] = {
     {ID_FILE_EXIT, [](CQmtDialog& d) { d.OnFileExit(); }},
-    {ID_TOOLBAR_PRINT, nullptr},                    // OnToolbarPrint
+    {ID_TOOLBAR_PRINT, [](CQmtDialog& d) { d.OnToolbarPrint(); }},
     {ID_FILE_SAVE, [](CQmtDialog& d) { d.OnFileSave(); }},
-    {ID_FILE_PRINT, nullptr},                       // OnFilePrint
+    {ID_FILE_PRINT, [](CQmtDialog& d) { d.OnFilePrint(); }},
     {ID_APP_ABOUT, nullptr},                        // OnAppAbout
     {ID_VIEW_TOOLBAR, nullptr},                     // OnViewToolbar
     {ID_EDIT_COPYSETTINGS, nullptr},                // OnEditCopysettings
@@ -41,10 +41,10 @@ constexpr CommandEntry kCommandMap[] = {
     {ID_VIEW_REFRESH, [](CQmtDialog& d) { d.OnViewRefresh(); }},
     {ID_ONLINE_READOPTIONS, nullptr},               // OnOnlineReadoptions
     {ID_HELP_CONTENTS, nullptr},                    // OnHelpContentsandindex
-    {ID_FILE_SAVELATESTREAD, nullptr},              // OnFileSavelatestread
-    {ID_EDIT_AMPERELEVEL, nullptr},                 // OnEditAmperelevel
-    {ID_EDIT_HEXMIRE, nullptr},                     // OnEditHexmire
-    {ID_EDIT_SYNCHRONIZATION, nullptr},             // OnEditSynchronization
+    {ID_FILE_SAVELATESTREAD, [](CQmtDialog& d) { d.OnFileSavelatestread(); }},
+    {ID_EDIT_AMPERELEVEL, [](CQmtDialog& d) { d.OnEditAmperelevel(); }},
+    {ID_EDIT_HEXMIRE, [](CQmtDialog& d) { d.OnEditHexmire(); }},
+    {ID_EDIT_SYNCHRONIZATION, [](CQmtDialog& d) { d.OnEditSynchronization(); }},
 };
 // The setting-group combo's selection change.
 constexpr CommandHandler kSettingGroupChanged = nullptr;  // OnToolbarCombo

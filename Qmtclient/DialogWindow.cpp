@@ -4,7 +4,9 @@
 // go through the message map of CommandMap.cpp.
 #include <functional>
 
+#include "Qmtclient/ClientDialog.h"
 #include "Qmtclient/ClientText.h"
+#include "Qmtclient/DifferenceList.h"
 #include "Qmtclient/QmtDialog.h"
 #include "Qmtclient/Resource.h"
 #include "platform/com/dispatch_impl.h"
@@ -72,18 +74,6 @@ class CViewEventSink : public tqv::com::Object<IDispatch> {
     return S_OK;
   }
 };
-
-// The character a key message types. The toolkit turns no key presses into
-// characters (its TranslateMessage does nothing), so a letter pressed with
-// Ctrl counts as the control character it stands for.
-int TypedCharacter(const MSG& msg) {
-  if (msg.message == WM_CHAR) return static_cast<int>(msg.wParam);
-  if (msg.message == WM_KEYDOWN && msg.wParam >= 'A' && msg.wParam <= 'Z' && GetKeyState(VK_CONTROL) < 0 &&
-      GetKeyState(VK_MENU) >= 0) {
-    return static_cast<int>(msg.wParam - 'A' + 1);
-  }
-  return 0;
-}
 
 }  // namespace
 
@@ -284,10 +274,12 @@ void CQmtDialog::CallView(DISPID member, const std::vector<qmtview::ViewArg>& ar
 HRESULT CQmtDialog::ShowViewError(const ViewCallError& error) { return ShowError(error.description, error.iid, error.code); }
 
 void CQmtDialog::ShowDifferenceList(const std::string& compoundFile) {
-  // The list's dialog deletes both files when it closes; without it they go at once.
-  DeleteFileA(compoundFile.c_str());
-  const size_t dot = compoundFile.rfind('.');
-  DeleteFileA(((dot == std::string::npos ? compoundFile : compoundFile.substr(0, dot)) + ".cmp").c_str());
+  CDifferenceList list(m_hWnd);
+  list.m_compoundFile = compoundFile;
+  list.SetLanguageServer(m_pLanguage.Get());
+  list.SetHelpLanguage(m_Language.Ansi());
+  list.DoModal();
+  list.DeleteFiles();
 }
 
 }  // namespace qmt

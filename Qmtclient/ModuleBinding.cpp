@@ -141,13 +141,4 @@ long CQmtDialog::GetInstanceDir(std::string* folder) {
   return 0;
 }
 
-HRESULT CQmtDialog::SetupOptions() {
-  // The server address always names this machine here (another machine is
-  // refused when it is set), so the option files are the local module's
-  // own: it only reloads them.
-  HRESULT hr = m_pLocalQmdRun ? m_pLocalQmdRun->ProcessData(3, nullptr) : E_NOINTERFACE;
-  if (FAILED(hr)) ShowError("Failed to update option file on server.", GUID_NULL, hr);
-  return S_OK;
-}
-
 }  // namespace qmt

@@ -20,7 +20,7 @@ constexpr char kBaseKey[] = "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\QmtBase";
 CQmtDialog::CQmtDialog() : m_MenuTable(MainMenuTextTable()) {
   // The temporary folder "...\QMT\" (made when missing) holds the log.
   m_TempFolder = CDebug::LogFilePath("");
-  m_pDebug = std::make_unique<CDebug>(m_TempFolder + ClientString(IDS_LOG_FILE));
+  m_pDebug = std::make_unique<CDebugDialog>(m_TempFolder + ClientString(IDS_LOG_FILE));
   ReadComputerName();
   CreatePrintServer();
   // Reports its own failures; the object goes on without a text server.

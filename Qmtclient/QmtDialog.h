@@ -32,6 +32,12 @@
 //   ViewEvents.cpp        the view control's four events
 //   SaveChanges.cpp       File Save and the save question
 //   MainCommands.cpp      the window commands (View Refresh, File Exit)
+//   Printing.cpp          the hand-over to the print server, the print paths
+//   Templates.cpp         the template library, its dialogs and the choice
+//   InstanceCommands.cpp  option files, Save latest read, Ampere Level,
+//                         Synchronization
+//   HexmireHandOver.cpp   QMTparam.ini and the zone plotter's start
+//   DifferenceList.cpp    the difference list's dialog (CDifferenceList)
 //
 // Every failure reaches the user in exactly one message box on this machine
 // (ShowError or ShowComponentError) and is returned as a negative code;
@@ -55,6 +61,7 @@
 #include "Qmtclient/ViewError.h"
 #include "inkwell/inkwell.h"
 #include "common/Debug.h"
+#include "common/dialog/DebugDialog.h"
 #include "outside/langserver/language_server.h"
 #include "platform/com/bstr.h"
 #include "platform/com/com_ptr.h"
@@ -146,9 +153,10 @@ class CQmtDialog {
   // The folder of the open instance (InstanceDir of its instance key); 0 or
   // the registry error number.
   long GetInstanceDir(std::string* folder);
-  // The option files of the open instance. On this platform the module
-  // server always runs on this machine, so this is the local module's
-  // reload of its option file (ProcessData 3); always 0.
+  // The option files of the open instance (InstanceCommands.cpp): with the
+  // module server on another machine its ".opt" and ".op_" replace this
+  // machine's (both stay when the server cannot hand them out); then the
+  // local module reloads its options (ProcessData 3). Always 0.
   HRESULT SetupOptions();
 
   // --- Element retrieval (ElementRetrieval.cpp) --------------------------
@@ -286,6 +294,43 @@ class CQmtDialog {
   // the failure's code after its box (the edits stay).
   HRESULT OnFileSave();
 
+  // --- Printing (Printing.cpp) ------------------------------------------------
+  // StationBayTerminal in the print server's key (made when missing): the
+  // external path of the window's title with its separators as blanks.
+  void WriteStationBayTerminal();
+  // Hands the parameters of the instance (scope 1) or of the current element
+  // with the print information to the print server and prints; 0 or the
+  // failing step's code (shown).
+  HRESULT PrintElement(long scope);
+  // File Print (the print server's dialog first) and the tool bar's Print.
+  void OnFilePrint();
+  void OnToolbarPrint();
+
+  // --- Templates (Templates.cpp) -----------------------------------------------
+  // Applies (open) or stores a template: the named one (name given) or the
+  // one the user picks in the template dialog. 1 when the choice went to the
+  // module, the answer (2) when the user cancelled, else the failure (shown).
+  HRESULT OpenTemplate(BSTR name, BSTR description, bool open);
+
+  // --- Instance commands (InstanceCommands.cpp) --------------------------------
+  // What the module read from the terminal last (Save latest read keeps it):
+  // the instance with amount 101 or an element with 100.
+  void SetLastRead(const std::u16string& id, long amount) {
+    m_LastReadId = id;
+    m_LastReadAmount = amount;
+  }
+  void OnFileSavelatestread();
+  void OnEditAmperelevel();
+  void OnEditSynchronization();
+
+  // --- Zone plotter (HexmireHandOver.cpp) --------------------------------------
+  // Writes QMTparam.ini into the zone plotter's folder and starts it.
+  void OnEditHexmire();
+  // Writes QMTparam.ini (full or update form) and gives the zone plotter's
+  // folder; false when nothing was written (the reason shown).
+  bool WriteHexmireHandOver(std::string* folder);
+  bool HexmireFileWritten() const { return m_bHexmireWritten; }
+
   // --- Window commands (MainCommands.cpp) ------------------------------------
   // Redraws the current element (View Refresh); nothing without a window.
   void OnViewRefresh();
@@ -295,6 +340,7 @@ class CQmtDialog {
 
   // Read access for the window's code and for tests.
   CDebug& Log() { return *m_pDebug; }
+  CDebugDialog* DeveloperDialog() { return m_pDebug.get(); }
   const CInstanceInfo& InstanceInfo() const { return m_InstanceInfo; }
   CInstanceInfo& InstanceInfo() { return m_InstanceInfo; }
   CElementInfo& ElementInfo() { return m_ElementInfo; }
@@ -403,13 +449,23 @@ class CQmtDialog {
   tqv::com::Bstr m_NavigationEnvironment{u""};
   tqv::com::Bstr m_ComputerName;
   tqv::com::Bstr m_ServerAddress;
-  std::unique_ptr<CDebug> m_pDebug;
+  // The developer log; as its dialog it is the About box's "Developer Setup".
+  std::unique_ptr<CDebugDialog> m_pDebug;
   // The system's temporary folder with "QMT\" appended.
   std::string m_TempFolder;
   MenuTextTable m_MenuTable;
   // The QmtBase value Level, read by OnInitDialog.
   DWORD m_Level = 0;
   tqv::com::Bstr m_OPCPath{u""};
+  // What was read from the terminal last (SetLastRead).
+  std::u16string m_LastReadId;
+  long m_LastReadAmount = 0;
+  // Set once this dialog wrote QMTparam.ini (its later writes may be updates).
+  bool m_bHexmireWritten = false;
 };
+
+// The value of StationBayTerminal for a window title (the external path,
+// " - Qumetra"): the path with its "/" (or else its backslashes) as blanks.
+std::string StationBayTerminal(std::string title);
 
 }  // namespace qmt

@@ -69,4 +69,15 @@ void CStatusBar::Apply() {
   }
 }
 
+bool CStatusBar::SetPaneIcon(int index, int icon) {
+  if (index < 0 || static_cast<size_t>(index) >= m_panes.size()) return false;
+  m_panes[static_cast<size_t>(index)].icon = icon;
+  return true;
+}
+
+int CStatusBar::PaneIcon(int index) const {
+  if (index < 0 || static_cast<size_t>(index) >= m_panes.size()) return 0;
+  return m_panes[static_cast<size_t>(index)].icon;
+}
+
 }  // namespace qmt

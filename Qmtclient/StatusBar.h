@@ -32,6 +32,10 @@ class CStatusBar {
   bool SetPaneInfo(int index, UINT style, int width);
   bool SetPaneText(int index, const std::string& text);
   const std::string& PaneText(int index) const;
+  // The icon resource a pane shows (0: none). The toolkit's bar draws no
+  // icons; the number is kept for the window's readers.
+  bool SetPaneIcon(int index, int icon);
+  int PaneIcon(int index) const;
   // The panes' right edges for a bar of this width.
   std::vector<int> RightEdges(int barWidth) const;
   // Hands the panes to the window again (after the bar changed its size).
@@ -44,6 +48,7 @@ class CStatusBar {
     UINT style = kPaneNormal;
     int width = 0;
     std::string text;
+    int icon = 0;
   };
   // Hands the panes to the window.
   void Apply();

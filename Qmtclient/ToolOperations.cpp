@@ -242,16 +242,6 @@ HRESULT CQmtDialog::OpenAndRun(BSTR instanceId, BSTR elementId, BSTR, BSTR exter
   return S_OK;
 }
 
-HRESULT CQmtDialog::Print(BSTR, BSTR, BSTR, LONG) {
-  // The printing hand-over is the window's printing code.
-  return ShowError("Printing is not available in this build.", IID_IQmtRun, E_NOTIMPL);
-}
-
-HRESULT CQmtDialog::Template(BSTR, BSTR, BSTR, BSTR, LONG) {
-  // The template operation is the window's template code.
-  return ShowError("Templates are not available in this build.", IID_IQmtRun, E_NOTIMPL);
-}
-
 // --- Relay transfers ------------------------------------------------------------
 
 HRESULT CQmtDialog::TransferWholeInstance(BSTR instanceId, BSTR module, bool read) {
@@ -262,6 +252,7 @@ HRESULT CQmtDialog::TransferWholeInstance(BSTR instanceId, BSTR module, bool rea
   hr = m_pQmdRun->SelectData(kSelParameters, recordId.Get(), kWholeInstance);
   if (SUCCEEDED(hr)) hr = read ? m_pQmdRun->ReadData(1) : m_pQmdRun->WriteData();
   if (FAILED(hr)) return ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+  if (read) SetLastRead(m_InstanceInfo.InstanceID(), kWholeInstance);
   return S_OK;
 }
 

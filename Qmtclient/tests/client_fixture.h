@@ -87,6 +87,14 @@ struct ModuleScript {
     std::vector<std::pair<std::string, std::string>> parameters;
   };
   std::map<std::string, Element> elements;
+  // The template library (types 96 and 160): entry texts, ids "0", "1", ...
+  std::vector<std::string> templates;
+  // The option files (type 0x8000): streams ".opt" and ".op_".
+  std::string optionFile = "opt of the server", flagFile = "op_ of the server";
+  // The compare result (type 0x10000): the "cmp" stream's text.
+  std::string compare;
+  // The last AmpereLevel put per object number.
+  std::map<int, std::string> ampereLevel;
   // What the last SetData handed over: its "Contains" and the streams it lists.
   std::string receivedContains;
   std::map<std::string, std::string> received;
@@ -152,7 +160,10 @@ class FakeModule : public tqv::com::Object<tqv::com::DispatchImpl<IQmdRun>, tqv:
     *v = nullptr;
     return S_OK;
   }
-  HRESULT put_AmpereLevel(BSTR) override { return S_OK; }
+  HRESULT put_AmpereLevel(BSTR v) override {
+    S().ampereLevel[number_] = A(v);
+    return Note("AmpereLevel", A(v));
+  }
 
   // IQmdConfig
   HRESULT CreateInstance(BSTR id, BSTR name, BSTR module, BSTR language) override {
@@ -183,6 +194,11 @@ class FakeModule : public tqv::com::Object<tqv::com::DispatchImpl<IQmdRun>, tqv:
     if (type_ == 1) PutStream(tree, "Info", S().instanceInfo);
     else if (type_ == 256) PutStream(tree, "Info", S().locations.count(id_) ? S().locations[id_] : "");
     else if (type_ == 512) PutStream(tree, "Info", S().functionBlocks);
+    else if (type_ == 96 || type_ == 160) PutTemplates(tree);
+    else if (type_ == 0x8000) {
+      PutStream(tree, ".opt", S().optionFile);
+      PutStream(tree, ".op_", S().flagFile);
+    } else if (type_ == 0x10000) PutStream(tree, "cmp", S().compare);
     else if ((type_ & 4) && S().elements.count(id_)) PutElement(tree, S().elements.at(id_), type_ == 6);
     else PutStream(tree, "Info", "element " + id_ + " type " + std::to_string(type_) + " object " + std::to_string(number_));
     medium->pUnkForRelease = nullptr;
@@ -234,6 +250,14 @@ class FakeModule : public tqv::com::Object<tqv::com::DispatchImpl<IQmdRun>, tqv:
         PutStream(root, id, info);
         contains += id + "\n";
       }
+    }
+    if (!contains.empty()) PutStream(root, "Contains", contains);
+  }
+  static void PutTemplates(IStorage* root) {
+    std::string contains;
+    for (size_t i = 0; i < S().templates.size(); ++i) {
+      PutStream(root, std::to_string(i), S().templates[i]);
+      contains += std::to_string(i) + "\n";
     }
     if (!contains.empty()) PutStream(root, "Contains", contains);
   }

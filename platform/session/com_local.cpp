@@ -622,9 +622,11 @@ void StartIdleMonitor(unsigned idleMs) {
   }).detach();
 }
 
-int RunServerLoop(unsigned pauseMs) {
+int RunServerLoop(unsigned pauseMs, BOOL (*preTranslate)(MSG* msg)) {
   MSG m;
-  while (GetMessageA(&m, nullptr, 0, 0) > 0) DispatchMessageA(&m);
+  while (GetMessageA(&m, nullptr, 0, 0) > 0) {
+    if (preTranslate == nullptr || !preTranslate(&m)) DispatchMessageA(&m);
+  }
   const int code = static_cast<int>(m.wParam);
   // Idle: first no new client may reach this process, then the pause. A
   // client that found the class object just before it went is answered

@@ -19,6 +19,7 @@
 #include <cstddef>
 
 #include "platform/base/win_types.h"
+#include "platform/session/messages.h"
 
 // The server's module lock (objects alive plus explicit locks).
 ULONG CoAddRefServerProcess();
@@ -39,7 +40,9 @@ void StartIdleMonitor(unsigned idleMs = 100);
 // new client starts a new server at once) and pauses pauseMs, still serving
 // calls that were already on their way; objects created meanwhile are served
 // until released. The process ends after it. Returns the quit code.
-int RunServerLoop(unsigned pauseMs = 1000);
+// preTranslate (optional) sees every message of the main loop first; TRUE:
+// it used the message, which is then not dispatched.
+int RunServerLoop(unsigned pauseMs = 1000, BOOL (*preTranslate)(MSG* msg) = nullptr);
 
 // Objects of this process referenced from other processes (tests).
 std::size_t ExportedObjectCount();

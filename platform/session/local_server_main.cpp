@@ -44,7 +44,7 @@ int Serve(const tqv::com::ClassRegistration& registration, const LocalServerClas
   if (!factory ||
       FAILED(CoRegisterClassObject(registration.clsid, factory.Get(), CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie)))
     return 3;
-  int code = RunServerLoop(1000);
+  int code = RunServerLoop(1000, server.preTranslate);
   CoRevokeClassObject(cookie);
   return code;
 }

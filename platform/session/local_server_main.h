@@ -11,6 +11,7 @@
 
 #include "platform/com/class_factory.h"
 #include "platform/com/registration.h"
+#include "platform/session/messages.h"
 
 namespace tqv::session::com {
 
@@ -21,6 +22,9 @@ struct LocalServerClass {
   IClassFactory* (*newFactory)();
   // The server's own reading of its command line (null: FindServerSwitch).
   tqv::com::ServerSwitch (*findSwitch)(int argc, char** argv) = nullptr;
+  // Offered every message of the server's loop before it is dispatched (a
+  // program's accelerators); TRUE: used, not dispatched. Null: none.
+  BOOL (*preTranslate)(MSG* msg) = nullptr;
 };
 
 // Returns the process's exit code: 3 when COM or the class object cannot be set up.

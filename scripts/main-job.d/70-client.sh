@@ -2,7 +2,8 @@
 # The parameter tool client QmtClient, driven as the tool starters drive it,
 # through tqv-com: the module list, an instance created and looked at, packed
 # into a .zpt file, written to the simulated relay and read back, copied and
-# pasted; then its parameter setting window, driven with tqv-session ui.
+# pasted, a template stored and applied by name; then its parameter setting
+# window, driven with tqv-session ui.
 # ("use IQmtRun" addresses the client's other dual interfaces; the object's
 # IDispatch answers for IQmtModules.) Message boxes of the client
 # and the module are answered by the unattended policy (C:\Temp\ui-answers.log).
@@ -31,6 +32,19 @@ step "QmtClient: copy Client1 and paste it as Client2 (the pasted instance is na
 client use IQmtRun call Copy Client1 VKx700 || echo "QmtClient: copy failed (exit $?)"
 client use IQmtRun call Paste Client2 VKx700 || echo "QmtClient: paste failed (exit $?)"
 "$bin/tqv-reg" query 'HKLM\SOFTWARE\Varnel\Vistrel\Tqv\Qmt\Instances\Client2' /v Name
+
+step "QmtClient: a template stored by name, a value changed, the template applied: the value is back"
+dat="$TQV_MACHINE/c/Program Files/Tqv/Qmt/Instances/Client1/Client1.dat"
+line2102() { grep $'^2102\t' "$dat" | tr -d '\r' | cut -f2- | tr '\t' ' '; }
+if client use IQmtRun call Template Client1 VKx700 "Line 1" "Basic values" 0; then
+  echo "Stored as template Line 1: 2102 (Line length) = $(line2102)"
+  sed -i $'s/^2102\t[^\r]*/2102\t1.5\t1.5\t1.5\t1.5/' "$dat"
+  echo "Changed in the instance:         2102 (Line length) = $(line2102)"
+  client use IQmtRun call Template Client1 VKx700 "Line 1" '""' 1 || echo "QmtClient: applying the template failed (exit $?)"
+  echo "After applying template Line 1:  2102 (Line length) = $(line2102)"
+else
+  echo "QmtClient: storing the template failed (exit $?)"
+fi
 
 step "QmtClient: the parameter setting window of the instance, driven from outside as a person would"
 # A starter's Open shows the window and returns when it closes, so it runs in

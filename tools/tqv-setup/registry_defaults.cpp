@@ -5,9 +5,9 @@
 
 namespace tqv::setup {
 
-KeyDefaults::KeyDefaults(const std::string& path) : path_(path) {
+KeyDefaults::KeyDefaults(const std::string& path, HKEY root) : path_(path) {
   DWORD disposition = 0;
-  error_ = RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+  error_ = RegCreateKeyExA(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                            nullptr, &key_, &disposition);
   created_ = error_ == 0 && disposition == REG_CREATED_NEW_KEY;
 }

@@ -9,8 +9,8 @@ namespace tqv::setup {
 
 class KeyDefaults {
  public:
-  // Opens or creates HKLM\path.
-  explicit KeyDefaults(const std::string& path);
+  // Opens or creates root\path (HKLM unless another root is given).
+  explicit KeyDefaults(const std::string& path, HKEY root = HKEY_LOCAL_MACHINE);
   ~KeyDefaults();
   KeyDefaults(const KeyDefaults&) = delete;
   KeyDefaults& operator=(const KeyDefaults&) = delete;

@@ -35,6 +35,8 @@ StepResult StepRegistryQmt();
 StepResult StepRegistryHexmire();
 StepResult StepRegistryKrt740();
 StepResult StepRegistryKrt();
+// The registered user (login name) below HKEY_USERS, read by the About boxes.
+StepResult StepRegistryUserInfo();
 StepResult StepModule();  // steps_module.cpp
 StepResult StepTexts();   // steps_texts.cpp
 
@@ -58,6 +60,7 @@ StepResult StepPrintServer();    // steps_print_server.cpp
 StepResult StepSerialPorts();
 StepResult MapSerialDevices(const std::vector<std::string>& devices);
 StepResult StepClient();         // steps_client.cpp
+StepResult StepSynchronizer();   // steps_synchronizer.cpp
 StepResult StepMovan();          // steps_movan.cpp
 
 }  // namespace tqv::setup

@@ -18,6 +18,7 @@ const std::vector<SetupStep>& SetupSteps() {
       {"registry Hexmire", StepRegistryHexmire},
       {"registry Krt740", StepRegistryKrt740},
       {"registry Krt", StepRegistryKrt},
+      {"registry user info", StepRegistryUserInfo},
       {"module VKx700", StepModule},
       {"text database", StepTexts},
       {"zip control", StepZipControl},
@@ -30,6 +31,7 @@ const std::vector<SetupStep>& SetupSteps() {
       {"print server", StepPrintServer},
       {"serial ports", StepSerialPorts},
       {"parameter tool client", StepClient},
+      {"instance synchronizer", StepSynchronizer},
       {"upload program folders", StepMovan},
   };
   return steps;

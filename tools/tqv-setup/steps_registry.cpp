@@ -1,5 +1,8 @@
 // The suite's registry tree under HKLM\SOFTWARE\Varnel\Vistrel\Tqv with the
 // values the installation of each tool provides.
+#include <cstdio>
+
+#include "platform/process/process.h"
 #include "tools/tqv-setup/install_layout.h"
 #include "tools/tqv-setup/registry_defaults.h"
 #include "tools/tqv-setup/setup_steps.h"
@@ -52,6 +55,18 @@ StepResult StepRegistryKrt740() {
   krt740.String("InstalledDir", layout::kKrt740Dir);
   krt740.String("Version", "2-3");
   return Finish({&krt740}, {"Krt740"});
+}
+
+StepResult StepRegistryUserInfo() {
+  // The registered user the About boxes show: the login name, below the
+  // user's own key of HKEY_USERS.
+  char user[256] = {};
+  DWORD size = sizeof user;
+  if (!GetUserNameA(user, &size) || user[0] == '\0') std::snprintf(user, sizeof user, "%s", "User");
+  KeyDefaults info(std::string(user) + "\\Software\\Microsoft\\MS Setup (ACME)\\User Info", HKEY_USERS);
+  info.String("DefName", user);
+  info.String("DefCompany", "");
+  return Finish({&info}, {"User Info"});
 }
 
 StepResult StepRegistryKrt() {

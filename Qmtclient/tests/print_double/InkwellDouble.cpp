@@ -1,6 +1,9 @@
 // The print server double: InkwellBase as the client uses it, recording
-// every call (one line each) instead of printing.
+// every call (one line each) instead of printing, and answering as the
+// machine's script file says (see InkwellDouble.h).
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 
 #include "inkwell/inkwell.h"
@@ -11,6 +14,8 @@
 #include "platform/com/dispatch_impl.h"
 #include "platform/com/error_info.h"
 #include "platform/machine/machine.h"
+#include "platform/storage/storage_interfaces.h"
+#include "platform/text/codepage.h"
 
 #define TQV_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -19,6 +24,49 @@ namespace {
 void Record(const std::string& line) {
   std::ofstream out(tqv::machine::Root() / "print-double.txt", std::ios::app);
   out << line << "\n";
+}
+
+// The script's line for a call: its words after the name (none: no line).
+std::vector<std::string> Script(const std::string& call) {
+  std::ifstream in(tqv::machine::Root() / "print-double-script.txt");
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string name;
+    words >> name;
+    if (name != call) continue;
+    std::vector<std::string> out;
+    for (std::string w; words >> w;) out.push_back(w);
+    return out;
+  }
+  return {};
+}
+
+long Number(const std::vector<std::string>& words, size_t i, long fallback) {
+  return i < words.size() ? std::stol(words[i], nullptr, 0) : fallback;
+}
+
+// A failure with the double's error information.
+HRESULT Fail(HRESULT hr, const std::string& method, REFIID iid) {
+  return tqv::com::RaiseErrorAnsi(hr, "InkwellDouble", method + " failed in the print server", iid);
+}
+
+// A storage holding one string stream "PrintInfo" with text.
+IStorage* PrintInfoStorage(const std::string& text) {
+  IStorage* storage = nullptr;
+  if (FAILED(StgCreateDocfile(nullptr, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE | STGM_DELETEONRELEASE, 0,
+                              &storage)))
+    return nullptr;
+  tqv::com::ComPtr<IStream> stream;
+  if (SUCCEEDED(storage->CreateStream(u"PrintInfo", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0,
+                                      stream.Put()))) {
+    std::u16string w(text.begin(), text.end());
+    for (auto& c : w)
+      if (c == u'|') c = u'\t';
+    const std::uint32_t n = static_cast<std::uint32_t>((w.size() + 1) * 2);
+    stream->Write(&n, 4, nullptr);
+    stream->Write(w.c_str(), n, nullptr);
+  }
+  return storage;
 }
 
 class InkwellDouble
@@ -32,15 +80,20 @@ class InkwellDouble
 
   // IPrintObject
   HRESULT Print() override {
-    Record(std::string("Print") + (storage_ ? " with storage" : " without storage"));
-    return S_OK;
+    Record(std::string("Print") + (storage_ ? " with storage" + Contents() : " without storage"));
+    const auto script = Script("Print");
+    const HRESULT hr = static_cast<HRESULT>(Number(script, 0, S_OK));
+    return FAILED(hr) ? Fail(hr, "Print", IID_IPrintObject) : hr;
   }
   HRESULT PrintSetup() override { return E_NOTIMPL; }
   HRESULT PreparePrinter(LONG groups, LONG* selection, LONG* button) override {
     Record("PreparePrinter " + std::to_string(groups));
-    if (selection) *selection = 1;
-    if (button) *button = 1;
-    return S_OK;
+    const auto script = Script("PreparePrinter");
+    const HRESULT hr = static_cast<HRESULT>(Number(script, 0, S_OK));
+    if (FAILED(hr)) return Fail(hr, "PreparePrinter", IID_IPrintObject);
+    if (selection) *selection = Number(script, 1, 1);
+    if (button) *button = Number(script, 2, 1);
+    return hr;
   }
   HRESULT SetEnvr() override { return E_NOTIMPL; }
 
@@ -51,6 +104,11 @@ class InkwellDouble
     medium->tymed = format->tymed & (TYMED_ISTORAGE | TYMED_ISTREAM);
     medium->pstg = nullptr;
     medium->pUnkForRelease = nullptr;
+    const auto script = Script("GetData");
+    if (!script.empty()) {
+      medium->pstg = PrintInfoStorage(script[0]);
+      Record(medium->pstg ? "GetData gave a storage" : "GetData could not make a storage");
+    }
     return S_OK;
   }
   HRESULT SetData(FORMATETC* format, STGMEDIUM* medium, BOOL) override {
@@ -59,6 +117,9 @@ class InkwellDouble
     if (medium->tymed != TYMED_ISTORAGE) return DV_E_TYMED;
     if (format->lindex != -1) return DV_E_LINDEX;
     Record("SetData");
+    const auto script = Script("SetData");
+    const HRESULT hr = static_cast<HRESULT>(Number(script, 0, S_OK));
+    if (FAILED(hr)) return Fail(hr, "SetData", IID_IDataObject);
     storage_ = medium->pstg;  // kept without a reference, as the print server does
     return S_OK;
   }
@@ -67,6 +128,31 @@ class InkwellDouble
   HRESULT InterfaceSupportsErrorInfo(REFIID) override { return S_OK; }
 
  private:
+  // ": " and the names of the storage's top elements, in order, and the
+  // PrintInfo text in brackets.
+  std::string Contents() const {
+    std::string names;
+    tqv::com::ComPtr<IEnumSTATSTG> e;
+    if (FAILED(storage_->EnumElements(0, nullptr, 0, e.Put()))) return ": <unreadable>";
+    STATSTG st;
+    while (e->Next(1, &st, nullptr) == S_OK) {
+      names += (names.empty() ? "" : " ") + tqv::text::WideToAnsi(st.pwcsName);
+      CoTaskMemFree(st.pwcsName);
+    }
+    tqv::com::ComPtr<IStream> info;
+    std::string text;
+    if (SUCCEEDED(storage_->OpenStream(u"PrintInfo", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, info.Put()))) {
+      std::uint32_t n = 0;
+      info->Read(&n, 4, nullptr);
+      std::u16string w(n / 2, u'\0');
+      ULONG got = 0;
+      if (n < 1u << 20) info->Read(w.data(), n, &got);
+      w.resize(got / 2);
+      while (!w.empty() && w.back() == 0) w.pop_back();
+      text = tqv::text::WideToAnsi(w);
+    }
+    return ": " + names + " [" + text + "]";
+  }
   IStorage* storage_ = nullptr;
 };
 

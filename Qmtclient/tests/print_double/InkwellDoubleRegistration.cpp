@@ -28,4 +28,9 @@ std::vector<std::string> InkwellDoubleCalls() {
   return lines;
 }
 
+void ScriptInkwellDouble(const std::vector<std::string>& lines) {
+  std::ofstream out(tqv::machine::Root() / "print-double-script.txt", std::ios::trunc);
+  for (const auto& line : lines) out << line << "\n";
+}
+
 }  // namespace qmt::testing

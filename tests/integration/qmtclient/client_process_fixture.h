@@ -27,6 +27,7 @@
 #include "platform/process/process.h"
 #include "platform/session/session.h"
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/machine_processes.h"
 #include "platform/testing/test_files.h"
 #include "tools/tqv-setup/tests/run_setup.h"
 
@@ -93,16 +94,7 @@ class ClientProcessTest : public ::testing::Test {
   std::vector<DWORD> ClientProcesses() const { return MachineProcesses(qmt::kClientProgramName); }
   // Running processes of this machine started from the built program name.
   std::vector<DWORD> MachineProcesses(const char* name) const {
-    const auto program = std::filesystem::weakly_canonical(tqv::testing::BuildBin() / name);
-    std::vector<DWORD> out;
-    for (const auto& p : tqv::process::ListProcesses()) {
-      if (std::filesystem::path(p.nativePath) != program) continue;
-      std::ifstream env("/proc/" + std::to_string(p.pid) + "/environ");
-      std::stringstream all;
-      all << env.rdbuf();
-      if (all.str().find("TQV_MACHINE=" + machine_.root().string() + '\0') != std::string::npos) out.push_back(p.pid);
-    }
-    return out;
+    return tqv::testing::MachineProcesses(machine_.root(), name);
   }
   // The message boxes answered so far, with line ends as line feeds.
   std::string Boxes() const {

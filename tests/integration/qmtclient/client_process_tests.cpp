@@ -302,3 +302,70 @@ TEST_F(ClientProcessTest, RefusedSettingsAndModuleFailuresShowOneBoxEach) {
 }
 
 }  // namespace
+
+namespace qmtclient_process {
+namespace {
+
+// The value line of a parameter in a value file (without its line end).
+std::string ValueLine(const std::string& dat, const std::string& id) {
+  size_t at = dat.rfind("\n" + id + "\t");
+  at = at == std::string::npos ? (dat.rfind(id + "\t", 0) == 0 ? 0 : std::string::npos) : at + 1;
+  if (at == std::string::npos) return "<none>";
+  const size_t end = dat.find_first_of("\r\n", at);
+  return dat.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+TEST_F(ClientProcessTest, ATemplateStoredByNameBringsTheValuesBack) {
+  CreateClient();
+  ASSERT_EQ(config_->CreateInstance(Bstr(u"TT1").Get(), Bstr(u"Bay T").Get(), Bstr(u"VKx700").Get(), nullptr), S_OK);
+  const auto datPath = C() / "Program Files" / "Tqv" / "Qmt" / "Instances" / "TT1" / "TT1.dat";
+  const std::string dat = tqv::testing::ReadFile(datPath);
+  const std::string line = ValueLine(dat, "2102");
+  ASSERT_NE(line, "<none>");
+  EXPECT_EQ(run_->Template(Bstr(u"TT1").Get(), Bstr(u"VKx700").Get(), Bstr(u"Line 1").Get(), Bstr(u"Basic").Get(), 0), 1);
+  // A value changed after the template was stored.
+  std::string changed = dat;
+  changed.replace(changed.find(line), line.size(), "2102\t1.5\t1.5\t1.5\t1.5");
+  tqv::testing::WriteFile(datPath, changed);
+  ASSERT_EQ(ValueLine(tqv::testing::ReadFile(datPath), "2102"), "2102\t1.5\t1.5\t1.5\t1.5");
+  EXPECT_EQ(run_->Template(Bstr(u"TT1").Get(), Bstr(u"VKx700").Get(), Bstr(u"Line 1").Get(), nullptr, 1), 1);
+  EXPECT_EQ(ValueLine(tqv::testing::ReadFile(datPath), "2102"), line) << "the template's value is back";
+  // Storing the same name again replaces the entry; an unknown name is refused once.
+  EXPECT_EQ(run_->Template(Bstr(u"TT1").Get(), Bstr(u"VKx700").Get(), Bstr(u"Line 1").Get(), nullptr, 0), 1);
+  EXPECT_LT(run_->Template(Bstr(u"TT1").Get(), Bstr(u"VKx700").Get(), Bstr(u"Line 9").Get(), nullptr, 1), 0);
+  EXPECT_NE(Boxes().find("Template Line 9 is not in the template library."), std::string::npos) << Boxes();
+}
+
+TEST_F(ClientProcessTest, PrintHandsTheWholeInstanceToThePrintServer) {
+  CreateClient();
+  ASSERT_EQ(config_->CreateInstance(Bstr(u"PR1").Get(), Bstr(u"Bay P").Get(), Bstr(u"VKx700").Get(), nullptr), S_OK);
+  ASSERT_EQ(run_->Print(Bstr(u"PR1").Get(), Bstr(u"VKx700").Get(), Bstr(u"Station A/Bay 1/Terminal 7").Get(), 3), S_OK);
+  const auto calls = qmt::testing::InkwellDoubleCalls();
+  ASSERT_GE(calls.size(), 2u);
+  const std::string print = calls[calls.size() - 1].rfind("Print", 0) == 0 ? calls.back() : calls[calls.size() - 2];
+  EXPECT_EQ(print.rfind("Print with storage: ", 0), 0u) << print;
+  EXPECT_NE(print.find("PrintInfo"), std::string::npos) << print;
+  EXPECT_EQ(Value(std::string(kQmtKey) + "\\QmtPrint\\Print", "StationBayTerminal"), "Station A Bay 1 Terminal 7");
+}
+
+TEST_F(ClientProcessTest, TheSetUpRegistersTheLoginNameAsTheUser) {
+  HKEY users = nullptr;
+  char name[256] = {};
+  DWORD size = sizeof name;
+  // The first user of HKEY_USERS (the set-up adds no other).
+  for (DWORD i = 0; RegEnumKeyExA(HKEY_USERS, i, name, &size, nullptr, nullptr, nullptr, nullptr) == 0; ++i) {
+    if (std::string(name) != ".DEFAULT") break;
+    size = sizeof name;
+  }
+  ASSERT_EQ(RegOpenKeyExA(HKEY_USERS, (std::string(name) + "\\Software\\Microsoft\\MS Setup (ACME)\\User Info").c_str(), 0,
+                          KEY_READ, &users),
+            0);
+  char value[256] = {};
+  DWORD n = sizeof value;
+  ASSERT_EQ(RegQueryValueExA(users, "DefName", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &n), 0);
+  RegCloseKey(users);
+  EXPECT_EQ(std::string(value), tqv::process::UserName());
+}
+
+}  // namespace
+}  // namespace qmtclient_process

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/com/activation.h"
 #include "platform/com/apartment.h"
@@ -19,6 +20,7 @@
 #include "platform/process/process.h"
 #include "platform/registry/registry.h"
 #include "platform/session/com_local.h"
+#include "platform/session/queue.h"
 #include "platform/session/session.h"
 #include "platform/session/window.h"
 #include "platform/storage/storage_interfaces.h"
@@ -248,6 +250,37 @@ TEST_F(LocalServerTest, ServerThatNeverRegistersAndOtherMachines) {
   MULTI_QI qi{&IID_ILocalTest, nullptr, S_OK};
   EXPECT_EQ(CoCreateInstanceEx(CLSID_LocalTest, nullptr, CLSCTX_REMOTE_SERVER | CLSCTX_LOCAL_SERVER, &server, 1, &qi),
             HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE));
+}
+
+// The server loop offers every message to the program's preTranslate (its
+// accelerators) before dispatching; what it uses is not dispatched.
+std::vector<UINT> g_offered, g_dispatched;
+BOOL UseFirst(MSG* m) {
+  if (m->message >= WM_USER) g_offered.push_back(m->message);
+  return m->message == WM_USER + 1 ? TRUE : FALSE;
+}
+LRESULT RecordDispatched(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m >= WM_USER) g_dispatched.push_back(m);
+  return DefWindowProcA(h, m, w, l);
+}
+
+TEST(ServerLoopTest, OffersEveryMessageToPreTranslateBeforeDispatching) {
+  tqv::testing::FreshMachine machine;
+  tqv::session::UseInProcessBroker(true);
+  WNDCLASSA wc;
+  wc.lpfnWndProc = RecordDispatched;
+  wc.lpszClassName = "ServerLoopPreTranslate";
+  RegisterClassA(&wc);
+  HWND h = CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(h, nullptr);
+  PostMessageA(h, WM_USER + 1, 0, 0);
+  PostMessageA(h, WM_USER + 2, 0, 0);
+  PostQuitMessage(7);
+  EXPECT_EQ(tqv::session::com::RunServerLoop(0, UseFirst), 7);
+  EXPECT_EQ(g_offered, (std::vector<UINT>{WM_USER + 1, WM_USER + 2}));
+  EXPECT_EQ(g_dispatched, std::vector<UINT>{WM_USER + 2});
+  DestroyWindow(h);
+  tqv::session::ResetForTests();
 }
 
 }  // namespace

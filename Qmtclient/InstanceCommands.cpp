@@ -1,0 +1,154 @@
+// Commands that act on the instance's files and settings: the option files
+// kept in step with the module server, Save latest read, Ampere Level, and
+// the synchronizer, which replaces stored values outside their range.
+#include "Qmtclient/AboutDlg.h"
+#include "Qmtclient/ClientText.h"
+#include "Qmtclient/ModuleExchange.h"
+#include "Qmtclient/QmtDialog.h"
+#include "Qmtclient/Resource.h"
+#include "Qmtclient/qmtclient.h"
+#include "platform/com/activation.h"
+#include "platform/com/dispatch_client.h"
+#include "platform/text/codepage.h"
+
+namespace qmt {
+
+namespace {
+
+// {F2D74CF2-4D01-4ED4-8BBF-1D3744A535FD}
+constexpr CLSID kClsidSynchronizer = {0xF2D74CF2, 0x4D01, 0x4ED4, {0x8B, 0xBF, 0x1D, 0x37, 0x44, 0xA5, 0x35, 0xFD}};
+constexpr char16_t kSynchronizerProgId[] = u"prjQMTSynchronizer.clsQMTSynchronizer";
+
+void WaitCursor() { SetCursor(LoadCursorA(nullptr, IDC_WAIT)); }
+
+std::string InFolder(std::string folder, const std::string& name) {
+  if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += "\\";
+  return folder + name;
+}
+
+}  // namespace
+
+HRESULT CQmtDialog::SetupOptions() {
+  if (!SameText(m_ComputerName.Get(), m_ServerAddress.Get())) {
+    const tqv::com::Bstr id = m_InstanceInfo.GetInstanceID();
+    HRESULT hr = m_pQmdRun->SelectData(kSelOptionFiles, id.Get(), kWholeInstance);
+    if (FAILED(hr)) {
+      ShowError("Failed to select data on server.", GUID_NULL, hr);
+    } else {
+      FORMATETC format = ExchangeFormat(TYMED_HGLOBAL);
+      ReceivedMedium received;
+      hr = m_pDataObject->GetData(&format, &received.medium);
+      if (FAILED(hr)) {
+        // Without the server's files the instance folder keeps its own.
+        ShowComponentError(IID_IDataObject, m_pDataObject.Get(), hr);
+      } else if (FAILED(hr = CreateRootStorage())) {
+        // shown by CreateRootStorage
+      } else if (SUCCEEDED(CopyHGlobalToStorage(received.medium.hGlobal, m_pRootStorage.Get()))) {
+        m_RootType = 0;
+        const std::string id8 = Ansi(m_InstanceInfo.InstanceID());
+        std::string folder;
+        long rc = GetInstanceDir(&folder);
+        if (rc != 0) {
+          ShowError("Failed to get instance directory.", GUID_NULL, SystemCode(rc));
+        } else {
+          if (FAILED(ReplaceFileFromStream(InFolder(folder, id8 + ".opt"), u".opt")))
+            ShowError("Failed to copy file to instance directory.", GUID_NULL, E_FAIL);
+          ReplaceFileFromStream(InFolder(folder, id8 + ".op_"), u".op_");
+        }
+      }
+    }
+  }
+  HRESULT hr = m_pLocalQmdRun ? m_pLocalQmdRun->ProcessData(3, nullptr) : E_NOINTERFACE;
+  if (FAILED(hr)) ShowError("Failed to update option file on server.", GUID_NULL, hr);
+  return S_OK;
+}
+
+void CQmtDialog::OnFileSavelatestread() {
+  WaitCursor();
+  EnableCommand(ID_FILE_SAVELATESTREAD, false);
+  // The module keeps what its selection names: select what was read last,
+  // so that a click since then does not narrow it to one element.
+  const tqv::com::Bstr element = m_ElementInfo.GetElementID();
+  HRESULT hr = S_OK;
+  if (!m_LastReadId.empty()) {
+    const tqv::com::Bstr last(m_LastReadId);
+    hr = m_pQmdRun->SelectData(kSelParameters, last.Get(), m_LastReadAmount);
+  }
+  if (SUCCEEDED(hr)) hr = m_pQmdRun->ProcessData(1, element.Get());
+  if (FAILED(hr)) {
+    ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+    return;
+  }
+  OnViewRefresh();
+}
+
+void CQmtDialog::OnEditAmperelevel() {
+  CAmpereLevel dialog(m_hWnd);
+  dialog.SetLanguageServer(m_pLanguage.Get());
+  dialog.SetLevel(std::u16string(m_InstanceInfo.GetAmpereLevel().View()));
+  if (dialog.DoModal() != IDOK) return;
+  std::u16string level;
+  dialog.GetLevel(&level);
+  const tqv::com::Bstr value(level);
+  for (IQmdRun* run : {m_pQmdRun.Get(), m_pLocalQmdRun.Get()}) {
+    const HRESULT hr = run->put_AmpereLevel(value.Get());
+    if (FAILED(hr)) {
+      ShowComponentError(IID_IQmdRun, run, hr);
+      return;
+    }
+  }
+  m_InstanceInfo.SetAmpereLevel(level);
+}
+
+void CQmtDialog::OnEditSynchronization() {
+  std::u16string text;
+  if (!tqv::text::EqualsNoCase(m_ComputerName.View(), m_ServerAddress.View())) {
+    if (!GetText(60009, &text)) text = u"This function can only be executed locally!";
+    MessageBoxA(m_hWnd, Ansi(text).c_str(), "QMT", MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  if (!GetText(60008, &text)) text = u"QMT values outside range will be updated with default values. Continue?";
+  if (MessageBoxA(m_hWnd, Ansi(text).c_str(), "QMT", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+
+  CLSID clsid = kClsidSynchronizer;
+  CLSID registered{};
+  if (SUCCEEDED(CLSIDFromProgID(kSynchronizerProgId, &registered))) clsid = registered;
+  tqv::com::ComPtr<IDispatch> synchronizer;
+  if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, synchronizer.PutVoid()))) {
+    MessageBoxA(m_hWnd, "COCreate Failed", "QMT", MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  const tqv::com::Bstr language = m_InstanceInfo.GetLanguage();
+  VARIANT arg;
+  VariantInit(&arg);
+  arg.vt = VT_BSTR;
+  arg.bstrVal = language.Get();
+  tqv::com::InvokeByName(synchronizer.Get(), u"Language", DISPATCH_PROPERTYPUT, {arg});
+  const tqv::com::Bstr id = m_InstanceInfo.GetInstanceID();
+  LONG result = 0;
+  VARIANT instance, out;
+  VariantInit(&instance);
+  VariantInit(&out);
+  instance.vt = VT_BSTR;
+  instance.bstrVal = id.Get();
+  out.vt = VT_BYREF | VT_I4;
+  out.plVal = &result;
+  // Its answer is not examined: the synchronizer shows its own report.
+  tqv::com::InvokeByName(synchronizer.Get(), u"Run", DISPATCH_METHOD, {instance, out});
+  synchronizer = nullptr;
+
+  // The synchronizer rewrote the value file: both module objects read it
+  // again, or the next save would write the old values back.
+  for (IQmdRun* run : {m_pLocalQmdRun.Get(), m_pQmdRun.Get()}) {
+    run->Close();
+    HRESULT hr = run->Open(id.Get(), m_ComputerName.Get());
+    if (SUCCEEDED(hr)) hr = run->put_Language(m_Language.Get());
+    if (FAILED(hr)) {
+      ShowComponentError(IID_IQmdRun, run, hr);
+      return;
+    }
+  }
+  OnViewRefresh();
+}
+
+}  // namespace qmt

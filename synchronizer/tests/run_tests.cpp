@@ -1,0 +1,264 @@
+// Runs of clsQMTSynchronizer in the test's own process: the object made
+// from its class factory, the text server in-process, the window driven
+// with the toolkit's automation. A small module and instance are made on a
+// fresh machine for each test.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "outside/langserver/language_server_object.h"
+#include "platform/com/activation.h"
+#include "platform/com/apartment.h"
+#include "platform/com/bstr.h"
+#include "platform/com/error_info.h"
+#include "platform/registry/registry.h"
+#include "platform/testing/test_files.h"
+#include "platform/text/codepage.h"
+#include "platform/ui/automation.h"
+#include "platform/ui/tests/ui_fixture.h"
+#include "synchronizer/InstancePaths.h"
+#include "synchronizer/QMTSynchronizerObject.h"
+#include "synchronizer/ReportFile.h"
+#include "synchronizer/RunError.h"
+#include "synchronizer/RunState.h"
+#include "synchronizer/SynchronizerWindow.h"
+#include "synchronizer/tests/module_fixture.h"
+
+namespace synchronizer_test {
+namespace {
+
+using namespace synchronizer;
+namespace automation = tqv::ui::automation;
+using tqv::com::Bstr;
+using tqv::com::ComPtr;
+
+constexpr const char* kHeader = "[M1 values]";
+const std::string kValues = std::string(kHeader) +
+                            "\r\n"
+                            "1\t0\t2\t2\t2\r\n"
+                            "; a comment line\r\n"
+                            "\r\n"
+                            "2\t99\t99\t99\t99\r\n"
+                            "3\tabcdefg\ta\tb\tc\r\n"
+                            "4\t99\t1\t1\t1\r\n"
+                            "6\t0\t1\t1\t1\t0\t77\r\n";
+const std::string kRewritten = std::string(kHeader) +
+                               "\r\n"
+                               "1\t2\t2\t2\t2\r\n"
+                               "; a comment line\r\n"
+                               "\r\n"
+                               "2\t99\t99\t99\t99\r\n"
+                               "3\tabc\ta\tb\tc\r\n"
+                               "4\t99\t1\t1\t1\r\n"
+                               "6\t2\t1\t1\t1\t0\t77\r\n";
+const std::string kOptions = "[M1 options]\r\n1\tBASIC\t1\r\n2\tOPT\t0\r\n";
+
+void SetMachineString(const std::string& key, const char* name, const std::string& value) {
+  HKEY k = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr), 0);
+  RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), static_cast<DWORD>(value.size() + 1));
+  RegCloseKey(k);
+}
+
+void DeleteMachineValue(const std::string& key, const char* name) {
+  HKEY k = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_ALL_ACCESS, &k), 0);
+  RegDeleteValueA(k, name);
+  RegCloseKey(k);
+}
+
+class RunTest : public tqv::ui::testing::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    ResetState();
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    auto factory = ComPtr<IClassFactory>::Adopt(tqv::langserver::NewLanguageServerFactory());
+    // The text server's class object in this process, found by the run's creation.
+    ASSERT_EQ(CoRegisterClassObject(CLSID_LanguageServer, factory.Get(), CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie_),
+              S_OK);
+    MakeInstance();
+    auto objects = ComPtr<IClassFactory>::Adopt(NewSynchronizerFactory());
+    ASSERT_EQ(objects->CreateInstance(nullptr, IID__clsQMTSynchronizer, sync_.PutVoid()), S_OK);
+    ASSERT_EQ(sync_->put_Language(Bstr(u"en").Get()), S_OK);
+    SynchronizerWindow::Get().SetExitAction([this] { ++exits_; });
+  }
+  // The registry values, the module and the instance T1 with its files, as
+  // a test begins with them.
+  void MakeInstance() {
+    const auto textDb = (tqv::testing::BuildBin() / ".." / "share" / "Resource" / "QmtTexts.db").lexically_normal();
+    SetMachineString(kQmtBaseKey, "ResourceDbPath", textDb.string());
+    SetMachineString(kQmtBaseKey, "EnvironmentPath", "C:\\Tool\\Print\\env.ini");
+    SetMachineString(kQmtBaseKey, "InstanceDir", "C:\\Tool\\");
+    SetMachineString(std::string(kInstancesKey) + "T1", "Module", "M1");
+    tqv::prd::Model m;
+    m.elements = {MakeSection(10, -1, "Top"), MakeSection(11, 10, "First"), MakeSection(12, 10, "Second")};
+    m.parameters = {MakeParameter(1, 11, {{"INT", "1 - 3", "2", "Int one to three"}}),
+                    MakeParameter(2, 11, {{"RE", "0.05 - 60", "1.00", "Optional"}}, "RW", "2"),
+                    MakeParameter(3, 12, {{"STR", "0 - 5", "abc", "Text"}}),
+                    MakeParameter(4, 12, {{"INT", "0 - 9", "0", "Read only"}}, "R"),
+                    MakeParameter(6, 12, {{"INT", "1 - 3", "2", "Six groups"}})};
+    std::filesystem::remove_all(machine_.driveC() / "Tool");
+    std::filesystem::create_directories(Folder());
+    std::filesystem::create_directories(machine_.driveC() / "Tool" / "Modules" / "M1");
+    tqv::prd::WritePrd(m, "C:\\Tool\\Modules\\M1\\M1.prd");
+    tqv::testing::WriteFile(Folder() / "T1.dat", kValues);
+    tqv::testing::WriteFile(Folder() / "T1.opt", kOptions);
+  }
+  void TearDown() override {
+    sync_ = nullptr;
+    if (SynchronizerWindow::Get().IsOpen()) DestroyWindow(SynchronizerWindow::Get().hwnd());
+    ResetState();
+    CoRevokeClassObject(cookie_);
+    CoUninitialize();
+    UiTest::TearDown();
+  }
+  std::filesystem::path Folder() const { return machine_.driveC() / "Tool" / "Instances" / "T1"; }
+  // Run's HRESULT; *description: the error information's text.
+  HRESULT Run(const std::string& instance, std::string* description = nullptr) {
+    LONG result = -1;
+    HRESULT hr = sync_->Run(Bstr::FromAnsi(instance).Get(), &result);
+    EXPECT_EQ(result, 0);
+    tqv::com::ErrorDetails details;
+    if (description && tqv::com::TakeErrorDetails(&details)) *description = tqv::text::WideToAnsi(details.description);
+    return hr;
+  }
+  HWND Window() const { return SynchronizerWindow::Get().hwnd(); }
+  HWND Control(int id) const { return automation::FindControl(Window(), id); }
+  std::vector<std::string> Items(int id, size_t column = 0) const {
+    std::vector<std::string> out;
+    for (const auto& i : automation::Items(Control(id)))
+      for (size_t c = column; c < i.columns.size(); ++c) out.push_back(i.columns[c]);
+    return out;
+  }
+
+  ComPtr<_clsQMTSynchronizer> sync_;
+  DWORD cookie_ = 0;
+  int exits_ = 0;
+};
+
+TEST_F(RunTest, ACompletedRunRewritesTheValueFileAndShowsTheChangedSections) {
+  ASSERT_EQ(Run("T1"), S_OK);
+  EXPECT_EQ(tqv::testing::ReadFile(Folder() / "T1.dat"), kRewritten);
+  EXPECT_FALSE(std::filesystem::exists(Folder() / "T1.new"));
+  ASSERT_TRUE(SynchronizerWindow::Get().IsOpen());
+  EXPECT_EQ(automation::ReadText(Window()), "Synchronization");
+  EXPECT_EQ(automation::ReadText(Control(kListId)), "Parameter\tSetting group\tReplaced value\tNew value");
+  EXPECT_EQ(Items(kTreeId), (std::vector<std::string>{"ROOT", "ROOT\\Top", "ROOT\\Top\\First", "ROOT\\Top\\Second"}));
+  EXPECT_EQ(SendMessageA(Control(kProgressId), PBM_GETPOS, 0, 0), 0);
+  EXPECT_EQ(State().lists.changedParameters, (std::vector<std::string>{"1", "3", "6"}));
+
+  ASSERT_TRUE(automation::SelectTreeItem(Control(kTreeId), "ROOT\\Top\\Second"));
+  automation::Pump();
+  EXPECT_EQ(Items(kListId), (std::vector<std::string>{"Text", "1", "abcdefg", "abc", "Six groups", "1", "0", "2"}));
+  ASSERT_TRUE(automation::SelectTreeItem(Control(kTreeId), "ROOT"));
+  automation::Pump();
+  EXPECT_TRUE(Items(kListId).empty());
+
+  // Save As writes the report.
+  const auto report = machine_.driveC() / "report.txt";
+  automation::AnswerSaveFile("C:\\report.txt");
+  ASSERT_TRUE(automation::PickMenuPath(Window(), "File|Save As..."));
+  automation::Pump();
+  std::string text = tqv::testing::ReadFile(report);
+  const size_t tab = text.find('\t');
+  ASSERT_NE(tab, std::string::npos);
+  const std::string header = std::string("\t") + kReportHeader + "\r\n";
+  EXPECT_EQ(text.substr(0, 15), "File generated ");
+  EXPECT_EQ(text.substr(tab), "\tQMT Instance is : T1\r\n"
+                              "\r\nROOT\\Top\\First\r\n" + header +
+                                  ReportRow({"Int one to three", "1", "0", "2"}) + "\r\n" +
+                                  "\r\nROOT\\Top\\Second\r\n" + header + ReportRow({"Text", "1", "abcdefg", "abc"}) +
+                                  "\r\n" + ReportRow({"Six groups", "1", "0", "2"}) + "\r\n");
+  // Exit (Ctrl+E, tried across processes) ends the process; here it is counted.
+  ASSERT_TRUE(automation::PickMenuPath(Window(), "File|Exit"));
+  automation::Pump();
+  EXPECT_EQ(exits_, 1);
+
+  // Closing the window closes the module database.
+  EXPECT_TRUE(State().moduleDatabase.IsOpen());
+  automation::Close(Window());
+  automation::Pump();
+  EXPECT_FALSE(SynchronizerWindow::Get().IsOpen());
+  EXPECT_FALSE(State().moduleDatabase.IsOpen());
+}
+
+TEST_F(RunTest, AValueFileOfOneLineIsCopiedAndASecondRunReusesTheWindow) {
+  tqv::testing::WriteFile(Folder() / "T1.dat", "header only");
+  ASSERT_EQ(Run("T1"), S_OK);
+  EXPECT_EQ(tqv::testing::ReadFile(Folder() / "T1.dat"), "header only\r\n");
+  EXPECT_EQ(Items(kTreeId), std::vector<std::string>{"ROOT"});
+  HWND first = Window();
+
+  tqv::testing::WriteFile(Folder() / "T1.dat", kValues);
+  ASSERT_EQ(Run("T1"), S_OK);
+  EXPECT_EQ(Window(), first);
+  EXPECT_EQ(Items(kTreeId).size(), 4u);
+  EXPECT_EQ(automation::ReadText(Control(kListId)), "Parameter\tSetting group\tReplaced value\tNew value");
+  // Nothing left to replace the second time round.
+  ASSERT_EQ(Run("T1"), S_OK);
+  EXPECT_EQ(tqv::testing::ReadFile(Folder() / "T1.dat"), kRewritten);
+  EXPECT_EQ(Items(kTreeId), std::vector<std::string>{"ROOT"});
+}
+
+TEST_F(RunTest, RunsThatEndEarlyOrStopFailVisiblyAndLeaveTheValueFile) {
+  const std::string threeTabs = std::string(kHeader) + "\r\n1\t0\t2\t2\t2\r\n3\ta\tb\tc\r\n6\t0\t1\t1\t1\r\n";
+  const struct {
+    const char* name;
+    std::function<void(const std::filesystem::path& folder, const std::filesystem::path& c)> change;
+    const char* instance;
+    HRESULT hr;
+    const char* text;  // a part of the description
+    bool window;
+  } cases[] = {
+      {"no ResourceDbPath", [](const auto&, const auto&) { DeleteMachineValue(kQmtBaseKey, "ResourceDbPath"); }, "T1",
+       HRESULT_FROM_WIN32(2), "ResourceDBPath", false},
+      {"no Module", [](const auto&, const auto&) { DeleteMachineValue(std::string(kInstancesKey) + "T1", "Module"); }, "T1",
+       HRESULT_FROM_WIN32(2), "Module", true},
+      {"InstanceDir without a backslash", [](const auto&, const auto&) { SetMachineString(kQmtBaseKey, "InstanceDir", "C:\\Tool"); },
+       "T1", RunTimeError(kErrFileNotFound), "C:\\Instances\\T1\\T1.dat", true},
+      {"EnvironmentPath with one backslash",
+       [](const auto&, const auto&) { SetMachineString(kQmtBaseKey, "EnvironmentPath", "C:\\env.ini"); }, "T1", E_FAIL, "C:\\env.ini",
+       true},
+      {"a line with three tabs", [threeTabs](const auto& folder, const auto&) { tqv::testing::WriteFile(folder / "T1.dat", threeTabs); },
+       "T1", E_FAIL, "T1.dat, line 3: the line has fewer than four tabs", true},
+      {"a flag without an option line",
+       [](const auto& folder, const auto&) { tqv::testing::WriteFile(folder / "T1.opt", "2\tOPT\t0\r\n"); }, "T1", E_FAIL,
+       "line 2: flag 1 of parameter 1 has no line in", true},
+      {"no option file", [](const auto& folder, const auto&) { std::filesystem::remove(folder / "T1.opt"); }, "T1", E_FAIL,
+       "the option file C:\\Tool\\Instances\\T1\\T1.opt cannot be read", true},
+      {"an empty value file", [](const auto& folder, const auto&) { tqv::testing::WriteFile(folder / "T1.dat", ""); }, "T1",
+       RunTimeError(kErrInputPastEnd), "input past end of file", true},
+      {"no module database", [](const auto&, const auto& c) { std::filesystem::remove_all(c / "Tool" / "Modules"); },
+       "T1", RunTimeError(kErrDatabaseFileNotFound), "M1.prd", true},
+      {"an instance id that climbs", [](const auto&, const auto&) {}, "..", E_INVALIDARG, "not valid", false},
+      {"an instance id with a separator", [](const auto&, const auto&) {}, "a\\T1", E_INVALIDARG, "not valid", false},
+      {"an empty instance id", [](const auto&, const auto&) {}, "", E_INVALIDARG, "not valid", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (SynchronizerWindow::Get().IsOpen()) DestroyWindow(Window());
+    MakeInstance();
+    c.change(Folder(), machine_.driveC());
+    const std::string before = tqv::testing::ReadFile(Folder() / "T1.dat");
+    automation::Begin();
+    automation::AnswerMessageBox(IDOK);
+    std::string description;
+    EXPECT_EQ(Run(c.instance, &description), c.hr);
+    EXPECT_NE(description.find(c.text), std::string::npos) << description;
+    auto shown = automation::Transcript();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, kMessageCaption);
+    EXPECT_EQ(shown[0].text, description);
+    EXPECT_TRUE(automation::End().empty());
+    EXPECT_EQ(tqv::testing::ReadFile(Folder() / "T1.dat"), before);
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "T1.new"));
+    EXPECT_EQ(SynchronizerWindow::Get().IsOpen(), c.window);
+    if (c.window) {
+      EXPECT_TRUE(Items(kTreeId).empty());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace synchronizer_test

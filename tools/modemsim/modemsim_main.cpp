@@ -1,0 +1,104 @@
+// tqv-modemsim: the simulated modem as a program.
+//
+//   tqv-modemsim [--config FILE] [--info FILE] [--events FILE] [--device PATH]
+//
+// Makes a pseudo-terminal for the computer's side (or works on the terminal
+// --device names), runs the number table of --config (modem_model.h), writes
+// "device=/dev/pts/N" to the --info file once the line is up (written whole),
+// appends its events to the --events file, and takes further script lines on
+// its standard input while it runs ("hangup" drops a call from the far end).
+// Ends on SIGTERM or SIGINT.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "tools/modemsim/modem_line.h"
+
+namespace {
+
+volatile bool g_stop = false;
+
+bool WriteWhole(const std::string& path, const std::string& text) {
+  std::string temp = path + ".tmp" + std::to_string(::getpid());
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out.flush()) return false;
+  }
+  return std::rename(temp.c_str(), path.c_str()) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string config, info, events, device;
+  for (int i = 1; i < argc; i += 2) {
+    std::string a = argv[i];
+    if (i + 1 >= argc) {
+      std::cerr << "tqv-modemsim: " << a << " wants a value\n";
+      return 2;
+    }
+    if (a == "--config") config = argv[i + 1];
+    else if (a == "--info") info = argv[i + 1];
+    else if (a == "--events") events = argv[i + 1];
+    else if (a == "--device") device = argv[i + 1];
+    else {
+      std::cerr << "tqv-modemsim: unknown argument " << a << "\n";
+      return 2;
+    }
+  }
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  auto line = device.empty() ? std::make_unique<modemsim::ModemLine>() : std::make_unique<modemsim::ModemLine>(device);
+  if (!line->ok()) {
+    std::cerr << "tqv-modemsim: no line " << device << "\n";
+    return 1;
+  }
+  if (!events.empty()) line->SetEventFile(events);
+  if (!config.empty()) {
+    std::ifstream in(config, std::ios::binary);
+    if (!in) {
+      std::cerr << "tqv-modemsim: cannot read " << config << "\n";
+      return 2;
+    }
+    std::string text, error;
+    while (std::getline(in, text)) {
+      if (!line->ScriptLine(text, &error)) {
+        std::cerr << "tqv-modemsim: " << config << ": " << error << "\n";
+        return 2;
+      }
+    }
+  }
+  std::thread carrier([&line] { line->Run(g_stop); });
+  if (!info.empty() && !WriteWhole(info, "device=" + line->devicePath() + "\n")) {
+    std::cerr << "tqv-modemsim: cannot write " << info << "\n";
+    g_stop = true;
+    carrier.join();
+    return 1;
+  }
+  std::cout << "device=" << line->devicePath() << std::endl;
+
+  std::thread commands([&line] {
+    std::string text, error;
+    while (std::getline(std::cin, text)) {
+      if (!line->ScriptLine(text, &error)) std::cerr << "tqv-modemsim: " << error << std::endl;
+    }
+  });
+  commands.detach();
+  int sig = 0;
+  sigwait(&signals, &sig);
+  g_stop = true;
+  carrier.join();
+  return 0;
+}

@@ -1,0 +1,152 @@
+// The modem on real pseudo-terminals: a call carries bytes to the far line
+// (a pseudo-terminal pair standing in for the relay simulator's line), the
+// computer closing its side drops the call as DTR would, and the program
+// runs a number table given at start.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "tools/modemsim/modem_line.h"
+#include "tools/ptypair/far_end.h"
+#include "tools/ptypair/pty_pair.h"
+
+extern char** environ;
+
+namespace modemsim {
+namespace {
+
+using ptypair::FarEnd;
+
+// Carries a modem line on a thread while it lives.
+class Running {
+ public:
+  explicit Running(ModemLine& line) : thread_([this, &line] { line.Run(stop_); }) {}
+  ~Running() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  volatile bool stop_ = false;
+  std::thread thread_;
+};
+
+// The next bytes from a terminal are text.
+void Expect(FarEnd& end, const std::string& text) { EXPECT_EQ(end.Receive(text.size()), text); }
+
+bool WaitForEvent(ModemLine& line, const std::string& event) {
+  for (int i = 0; i < 300; ++i) {
+    for (const auto& e : line.Events())
+      if (e == event) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TEST(ModemLine, CallCarriesBytesToTheFarLineUntilTheComputerClosesItsSide) {
+  ptypair::PtyPair far;
+  ASSERT_TRUE(far.ok());
+  ptypair::PairThread carry(far);
+  ModemLine modem;
+  ASSERT_TRUE(modem.ok());
+  std::string error;
+  ASSERT_TRUE(modem.ScriptLine("number 5551234 connect " + far.a() + " text CONNECT 9600", &error)) << error;
+  ASSERT_TRUE(modem.ScriptLine("guard 100", &error));
+  Running run(modem);
+  FarEnd relay(far.b());
+  {
+    auto dte = std::make_unique<FarEnd>(modem.devicePath());
+    ASSERT_TRUE(dte->ok());
+    ASSERT_TRUE(dte->Send("ATE0\r"));
+    Expect(*dte, "ATE0\r\r\nOK\r\n");
+    ASSERT_TRUE(dte->Send("ATDT5551234\r"));
+    Expect(*dte, "\r\nCONNECT 9600\r\n");
+    ASSERT_TRUE(dte->Send(">5RF:25\r"));
+    EXPECT_EQ(relay.Receive(8), ">5RF:25\r");
+    ASSERT_TRUE(relay.Send("<5F:X:00\r\n"));
+    EXPECT_EQ(dte->Receive(10), "<5F:X:00\r\n");
+    // The escape and ATH end the call; the line can dial again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ASSERT_TRUE(dte->Send("+++"));
+    Expect(*dte, "\r\nOK\r\n");
+    ASSERT_TRUE(dte->Send("ATH\r"));
+    Expect(*dte, "\r\nOK\r\n");
+    EXPECT_EQ(relay.ReceiveUntilQuiet(50), "");  // the pluses never reached the relay
+    ASSERT_TRUE(dte->Send("ATD5551234\r"));
+    Expect(*dte, "\r\nCONNECT 9600\r\n");
+  }
+  // The computer closed its port: DTR dropped.
+  EXPECT_TRUE(WaitForEvent(modem, "hangup dtr"));
+  // Reopened, the modem is in command mode and keeps its settings.
+  FarEnd dte(modem.devicePath());
+  ASSERT_TRUE(dte.Send("AT\r"));
+  Expect(dte, "\r\nOK\r\n");
+  // The far end drops a call: NO CARRIER.
+  ASSERT_TRUE(dte.Send("ATD5551234\r"));
+  Expect(dte, "\r\nCONNECT 9600\r\n");
+  ASSERT_TRUE(modem.ScriptLine("hangup", &error));
+  Expect(dte, "\r\nNO CARRIER\r\n");
+}
+
+// The program: started with a number table, its line named in the info file.
+TEST(ModemProgram, RunsTheNumberTableOfItsConfig) {
+  const char* bin = std::getenv("TQV_BUILD_BIN");
+  ASSERT_NE(bin, nullptr);
+  char folder[] = "/tmp/modemsim-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  std::filesystem::path dir = folder;
+  {
+    std::ofstream(dir / "numbers.txt") << "# test table\nnumber 100 busy\nnumber 200 connect /nonexistent\n";
+  }
+  std::string program = std::string(bin) + "/tqv-modemsim";
+  std::string config = (dir / "numbers.txt").string(), info = (dir / "modem.info").string(),
+              events = (dir / "events.txt").string();
+  const char* argv[] = {program.c_str(), "--config", config.c_str(), "--info", info.c_str(),
+                        "--events", events.c_str(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, const_cast<char**>(argv), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  std::string device;
+  for (int i = 0; i < 500 && device.empty(); ++i) {
+    std::ifstream in(info);
+    std::string line;
+    if (std::getline(in, line) && line.rfind("device=", 0) == 0) device = line.substr(7);
+    else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_FALSE(device.empty());
+  {
+    FarEnd dte(device);
+    ASSERT_TRUE(dte.Send("ATE0\rATD100\r"));
+    Expect(dte, "ATE0\r\r\nOK\r\n\r\nBUSY\r\n");
+    ASSERT_TRUE(dte.Send("ATD200\r"));
+    Expect(dte, "\r\nNO CARRIER\r\n");
+  }
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::ifstream in(events);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find(" cmd ATD100\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" result BUSY\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" line failed /nonexistent\n"), std::string::npos) << text;
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace modemsim
