@@ -222,6 +222,7 @@ void BM_DistmillGrowth(benchmark::State& state) {
   if (n > EnvNumber("CONVERSION_BENCH_GROWTH_MAX", 10000000)) return state.SkipWithError("above the size limit");
   static double baseNsPerSample = 0;
   const std::string name = "G" + std::to_string(n);
+  fsys::create_directories(g_work / "OUT");
   MakeRecording(name, n, false);
   std::vector<double> perSample;
   for (auto _ : state) {
