@@ -9,3 +9,7 @@ const std::string& MVOpc_GetReplyBuffer() {
   static const std::string empty;
   return empty;
 }
+
+int MVOpc_CreateBridge() { return 0; }
+int MVOpc_Initiate() { return 0; }
+void MVOpc_Release() {}

@@ -1,6 +1,9 @@
 #include "movan/state/run_state.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
+#include <thread>
 
 namespace {
 
@@ -17,6 +20,17 @@ void MVRun_Reset() { Instance() = MVRunState(); }
 
 void MVApp_PumpOne() {
   if (auto pump = Instance().pumpOneMessage) pump();
+}
+
+int MVApp_PumpMessages(int seconds) {
+  MVRunState& s = Instance();
+  if (s.pumpMessages) return s.pumpMessages(seconds);
+  if (s.quit) return 0;
+  if (seconds > 0) {
+    const std::time_t start = std::time(nullptr);
+    while (std::time(nullptr) - start < seconds && !s.quit) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return s.quit ? 0 : 1;
 }
 
 void MVApp_Exit(int code) {

@@ -27,6 +27,14 @@ struct MVRunState {
   int nofnac = 20;          // "N" replies a QRB read accepts; attempts of a request
   int winDelayDirect = 0;   // reply time-out on a direct line, ms (0: 2000)
   int winDelayModem = 0;    // reply time-out on a modem line, ms (0: 2000)
+  // Names of MOVAN.INI (upper-cased): the choices file of the level test, the
+  // unit tags and the marker files of objects and stations.
+  std::string choicesName;   // dolv100
+  std::string tagDolv12;     // movanv12
+  std::string tagDolv3;      // movanv3
+  std::string tagTerminal;   // movandr
+  std::string objectMarker;  // mvnobject
+  std::string stationMarker; // mvnstation
 
   // --- folders (Windows form) -------------------------------------------
   std::string installDir;
@@ -36,10 +44,28 @@ struct MVRunState {
   std::string projectDir;  // projectdir
   std::string stationDir;  // stationdir
   std::string evaluatorDir;
+  std::string recorderDir;  // rootDir + "\KOLFA" when it exists
   std::string currentPath;  // the directory made current last (MVPath_SetToCurrent)
+  int level = 0;            // level of the current directory: 4 station, 3 object, 2 unit, 0
+  int unitKind = 0;         // of a unit directory: 1 DOLV 1/2, 3 DOLV 3 or terminal, 0
 
   // --- the station being polled -----------------------------------------
   std::string stationName;  // display name
+  int stationNumber = 0;
+  int infHdl = 0;           // station marker file: INF-HDL, COM-ACC, POL-THS, POL-INT, STN-TYP
+  int comAcc = 0;
+  int polThs = 0;
+  int polInt = 0;
+  int stationType = 0;      // 0 terminal station, 1 file station
+  int objectInfHdl = 0;     // object marker file: INF-HDL, COM-ACC (-1 unless SET-USE is 1), SET-USE
+  int objectComAcc = -1;
+  int objectSetUse = 0;
+  bool connectionLine = false;  // PHN-STN.DAT has a CONNECTION line
+  std::string phoneNumber;
+  int lineState = 3;        // 2 hanging up, 3 finished, 4 dialing, 5 connected
+  bool connected = false;   // set by the dialer's result
+  std::string lastConnectDate;  // poll record "LastConnect": "YY-MM-DD"
+  std::string lastConnectTime;  // "hh:mm:ss.mmm"
   int lineKind = 2;         // 1 connected directly, 2 otherwise
   int port = 1;             // COM number of the station
   long baud = 1200;
@@ -56,10 +82,14 @@ struct MVRunState {
   int slave = 0;            // QRB slave number
   std::string protocol = "QRB";
   std::string ftp = "0";
+  std::string kalmit;       // recorder kind of a file-station unit
 
   // --- what the program around the areas provides -----------------------
   // Processes one pending window message (none: nothing to do).
   void (*pumpOneMessage)() = nullptr;
+  // The program's wait: one message (seconds <= 0) or messages for that many
+  // calendar seconds; 0 once the quit flag is set.
+  int (*pumpMessages)(int seconds) = nullptr;
   // Ends the process with the code. Tests install one that throws, so that
   // the call that ends the program is left there.
   void (*exitProgram)(int code) = nullptr;
@@ -72,6 +102,10 @@ void MVRun_Reset();
 
 // Lets one pending window message through (the program's hook).
 void MVApp_PumpOne();
+// The wait every area uses (the program's hook): one message for seconds
+// <= 0, else messages until that many calendar seconds have passed; 0 when
+// the quit flag is set. Without a hook it sleeps.
+int MVApp_PumpMessages(int seconds);
 // Ends the program with the code through the program's hook; std::exit
 // without one, or when the hook returns.
 [[noreturn]] void MVApp_Exit(int code);

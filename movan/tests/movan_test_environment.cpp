@@ -12,7 +12,10 @@
 #include "movan/logs/lists.h"
 #include "movan/logs/status_logs.h"
 #include "movan/state/run_state.h"
+#include "movan/station/station.h"
 #include "movan/terminal/terminal.h"
+#include "movan/unit/unit.h"
+#include "movan/unit/unit_list.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/path.h"
 #include "platform/testing/test_files.h"
@@ -41,6 +44,10 @@ void ResetMovanState() {
   MVLog_SetLogSwitch(false);
   MVLog_SetStatusText("");
   MVQrb_ResetForTest();
+  MVUnitList_Close();
+  MVUnit_LocalList().clear();
+  MVUnit_RemoteList().clear();
+  MVModem_ResetForTest();
   MVRun_Reset();
 }
 

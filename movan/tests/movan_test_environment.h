@@ -50,7 +50,7 @@ class MovanMachine {
 };
 
 // Every area's state back to program start (run state, logs, ports, QRB
-// client, terminal).
+// client, terminal, unit lists, dialer).
 void ResetMovanState();
 
 class SimulatorRig {

@@ -17,6 +17,9 @@ inline constexpr const char* kResourceDir = "C:\\Program Files\\Tqv\\Resource";
 inline constexpr const char* kResourceDb = "C:\\Program Files\\Tqv\\Resource\\QmtTexts.db";
 inline constexpr const char* kHexmireDir = "C:\\Program Files\\Tqv\\Hexmire";
 inline constexpr const char* kKrt740Dir = "C:\\Program Files\\Tqv\\Krt740";
+// Krt740\Tml "OPCServerPath": where a unit's System.xml goes for the IEC 61850
+// client component.
+inline constexpr const char* kOpcServerDir = "C:\\Program Files\\Tqv\\Krt740\\OPC";
 // The upload program's home folder (its catalog, logs and lists) under the
 // Krt740 "InstalledDir", and its data folder (event logs).
 inline constexpr const char* kMovanHomeDir = "C:\\Program Files\\Tqv\\Krt740\\TQV\\MOVAN";

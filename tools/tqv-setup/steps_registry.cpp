@@ -54,7 +54,9 @@ StepResult StepRegistryKrt740() {
   KeyDefaults krt740(Key("Krt740"));
   krt740.String("InstalledDir", layout::kKrt740Dir);
   krt740.String("Version", "2-3");
-  return Finish({&krt740}, {"Krt740"});
+  KeyDefaults tml(Key("Krt740\\Tml"));
+  tml.String("OPCServerPath", layout::kOpcServerDir);
+  return Finish({&krt740, &tml}, {"Krt740", "Krt740\\Tml"});
 }
 
 StepResult StepRegistryUserInfo() {

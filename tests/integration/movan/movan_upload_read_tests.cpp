@@ -12,6 +12,7 @@
 #include "distmill/distmill.h"
 #include "movan/state/run_state.h"
 #include "movan/terminal/terminal.h"
+#include "movan/tests/golden_files.h"
 #include "movan/tests/movan_test_environment.h"
 #include "platform/testing/test_files.h"
 #include "zentrix/records/native_encoder.h"
@@ -113,6 +114,12 @@ TEST(MovanUploadRead, TheEvaluatorOpensAnUploadedPairAndDistmillConvertsIt) {
   ZXstoreReset();
   ZXsetConverterMode(false);
   ZXdirStartSet("");
+}
+
+// The main job's relay simulator serves this sample file (movan/samples);
+// it is the one above, kept in step with it (TQV_WRITE_GOLDEN=1 rewrites it).
+TEST(MovanUploadRead, TheMainJobsSampleFileIsTheTerminalsSampleFile) {
+  EXPECT_TRUE(movan::testing::MatchesGolden("samples/terminal.ZTX", SampleFile()));
 }
 
 }  // namespace

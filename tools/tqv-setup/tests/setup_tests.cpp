@@ -69,6 +69,7 @@ TEST_F(SetupTest, CreatesTheMachineAndARefreshKeepsWhatAUserChanged) {
   EXPECT_EQ(ReadString("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Hexmire", "Hexmirepath"), "C:\\Program Files\\Tqv\\Hexmire");
   EXPECT_EQ(ReadString("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt740", "InstalledDir"), "C:\\Program Files\\Tqv\\Krt740");
   EXPECT_NE(ReadString("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt740", "Version"), "<missing>");
+  EXPECT_EQ(ReadString("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt740\\Tml", "OPCServerPath"), "C:\\Program Files\\Tqv\\Krt740\\OPC");
   // The port map holds the computer's serial devices (none on many machines).
   EXPECT_EQ(tqv::serial::PortMappings().size(), tqv::serial::ComputerSerialDevices().size());
   HKEY portMap;

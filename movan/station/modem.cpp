@@ -1,0 +1,106 @@
+// The contract with the outside modem dialer Telvix: started with " D"
+// (dial) or " H" (hang up) in the station directory, it writes its result
+// into "MDM-RES.TMP" there: a number at the start of the first line, 0 for
+// success. A result file is read only on the second look that finds it, so
+// that a file still being written is not read.
+#include <optional>
+#include <string>
+
+#include "movan/logs/event_log.h"
+#include "movan/state/run_state.h"
+#include "movan/station/station.h"
+#include "platform/fs/file_api.h"
+#include "platform/fs/files.h"
+#include "platform/fs/path.h"
+#include "platform/process/process.h"
+#include "platform/text/numbers.h"
+
+namespace {
+
+constexpr char kResult[] = "MDM-RES.TMP";
+
+struct Modem {
+  bool missing = false;  // the result file was missing at the last look
+};
+
+Modem& State() {
+  static Modem modem;
+  return modem;
+}
+
+// The station directory from the current one; nullopt at a level that lies
+// in no station.
+std::optional<std::string> StationDir() {
+  const MVRunState& run = MVRun();
+  std::string dir = run.currentPath;
+  switch (run.level) {
+    case 4: return dir;
+    case 3: return tqv::fs::ParentOf(dir);
+    case 2: return tqv::fs::ParentOf(tqv::fs::ParentOf(dir));
+    default: return std::nullopt;
+  }
+}
+
+bool StartDialer(const std::string& station, const char* request) {
+  tqv::process::StartInfo info;
+  info.program = MVModem_DialerPath();
+  info.args = {request};
+  info.currentDir = station;
+  info.showCommand = 2;  // minimised
+  return tqv::process::Process::Start(info).has_value();
+}
+
+}  // namespace
+
+std::string MVModem_DialerPath() { return tqv::fs::Join(tqv::fs::Join(MVRun().rootDir, "MODEM3"), "Telvix"); }
+
+void MVModem_ResetForTest() { State() = Modem(); }
+
+int MVModem_ReadResult() {
+  const std::optional<std::string> station = StationDir();
+  if (!station) return 0;
+  const std::string path = tqv::fs::Join(*station, kResult);
+  if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    State().missing = true;
+    return 0;
+  }
+  if (State().missing) {
+    State().missing = false;
+    return 0;
+  }
+  std::string text;
+  if (!tqv::fs::ReadFileBytes(path, text)) return 0;
+  const std::string first = text.substr(0, text.find_first_of(" \r\n"));
+  if (!first.empty() && first[0] >= '0' && first[0] <= '9' && tqv::text::AtoI(first) == 0) {
+    MVRunState& run = MVRun();
+    if (run.lineState == kMVLineHangingUp) run.connected = false;
+    else if (run.lineState == kMVLineDialing) run.connected = true;
+  }
+  return 1;
+}
+
+int MVModem_Dial() {
+  MVRunState& run = MVRun();
+  if (run.lineKind == 1) return 1;
+  const std::optional<std::string> station = StationDir();
+  if (!station) return 0;
+  DeleteFileA(tqv::fs::Join(*station, kResult).c_str());
+  State().missing = true;
+  if (!StartDialer(*station, "D")) {
+    MVLog_EventNumber(996);
+    MVModem_ReadResult();
+    return 0;
+  }
+  run.connected = false;
+  return 1;
+}
+
+int MVModem_HangUp() {
+  const std::optional<std::string> station = StationDir();
+  if (!station) return 0;
+  DeleteFileA(tqv::fs::Join(*station, kResult).c_str());
+  State().missing = true;
+  if (!StartDialer(*station, "H")) MVLog_EventNumber(996);
+  MVModem_ReadResult();
+  return 1;
+}

@@ -1,0 +1,72 @@
+#include "movan/tree/choices.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "platform/fs/file_api.h"
+
+bool MVFile_ReadLines(const std::string& path, std::vector<MVListLine>& lines) {
+  lines.clear();
+  std::FILE* f = tqv::fs::OpenFile(path, "rb");
+  if (!f) return false;
+  std::string line;
+  auto flush = [&] {
+    MVListLine l{line, MVText_Upper(line)};
+    lines.push_back(std::move(l));
+    line.clear();
+  };
+  bool pending = false;
+  for (int c; (c = std::fgetc(f)) != EOF;) {
+    if (c == '\n') {
+      flush();
+      pending = false;
+      continue;
+    }
+    pending = true;
+    if (c == '\t' || c == '\r') continue;
+    line += static_cast<char>(c);
+  }
+  if (pending) flush();
+  std::fclose(f);
+  return true;
+}
+
+std::string MVText_Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string MVChoices_Field(const std::string& line, int n) {
+  size_t start = 0;
+  for (int i = 0; i < n; ++i) {
+    size_t comma = line.find(',', start);
+    if (comma == std::string::npos) return "";
+    start = comma + 1;
+  }
+  size_t end = line.find(',', start);
+  return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+std::string MVChoices_Name(const std::string& line, int n, size_t limit) {
+  std::string field = MVChoices_Field(line, n);
+  size_t first = field.find_first_not_of(' ');
+  field = first == std::string::npos ? std::string() : field.substr(first);
+  while (!field.empty() && field.back() == ' ') field.pop_back();
+  return field.substr(0, limit);
+}
+
+bool MVChoices_IsPlainName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (char c : name) {
+    if (c == '\\' || c == '/' || c == ':') return false;
+  }
+  return true;
+}
+
+int MVChoices_FindLine(const std::vector<MVListLine>& lines, const std::string& name, int from) {
+  if (name.empty()) return -1;
+  for (int i = from < 0 ? 0 : from; i < static_cast<int>(lines.size()); ++i) {
+    if (lines[i].upper.compare(0, name.size(), name) == 0) return i;
+  }
+  return -1;
+}

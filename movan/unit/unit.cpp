@@ -1,0 +1,118 @@
+// One unit from set-up to close, and the walk over an object's units.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "movan/link/opc_bridge.h"
+#include "movan/logs/status_logs.h"
+#include "movan/logs/event_log.h"
+#include "movan/state/run_state.h"
+#include "movan/tree/tree.h"
+#include "movan/unit/unit.h"
+#include "movan/unit/unit_list.h"
+#include "platform/fs/file_api.h"
+
+namespace {
+
+struct UnitArea {
+  std::vector<MVEntry> local;
+  std::vector<MVEntry> remote;
+};
+
+UnitArea& Area() {
+  static UnitArea area;
+  return area;
+}
+
+}  // namespace
+
+std::vector<MVEntry>& MVUnit_LocalList() { return Area().local; }
+std::vector<MVEntry>& MVUnit_RemoteList() { return Area().remote; }
+const std::string& MVUnit_GetName() { return MVRun().unitName; }
+void MVUnit_SetName(const std::string& name) { MVRun().unitName = name; }
+
+int MVUnit_NextDolvNumber(const std::string& prefix, const std::string& time) {
+  int highest = 0;
+  for (const MVEntry& e : Area().remote) {
+    if (e.kind != 7) continue;
+    char head[8] = {};
+    int number = 0;
+    if (std::sscanf(e.fileName.c_str(), "%7c.%d", head, &number) != 2) continue;
+    if (prefix.compare(0, 7, head, 7) != 0) continue;
+    if (e.time.substr(0, 11) == time.substr(0, 11)) return number;
+    if (number > highest) highest = number;
+  }
+  return highest + 1;
+}
+
+int MVUnit_New() {
+  MVRunState& run = MVRun();
+  if (!MVUnit_Init()) {
+    if (run.unitMode == 7) {
+      MVLog_EventText("MVUnit_New: General Error");
+      return 0;
+    }
+    if (run.unitMode == 8) return 1;
+  }
+  MVApp_PumpOne();
+  Area().local = MVUnit_ListLocalFiles();
+  Area().remote.clear();
+  MVApp_PumpOne();
+  const bool remoteList = MVInit_IsRemoteList();
+  if (remoteList) {
+    if (GetFileAttributesA("MVN-DATA.TMP") != INVALID_FILE_ATTRIBUTES) MoveFileA("MVN-DATA.TMP", "MVN-DATA.OLD");
+  } else {
+    DeleteFileA("MVN-DATA.TMP");
+  }
+  DeleteFileA("MVN-REF.TMP");
+
+  bool unitList = false;
+  if (run.unitMode == 7) {
+    if (!MVUnit_UploadDriver()) return 0;
+    if (run.unitAction != "UnitList" && run.unitAction != "AllMFT") return 1;
+    unitList = true;
+  } else if (run.unitMode == 8) {
+    MVUnit_UploadDriver();
+    unitList = true;
+  } else if (!remoteList) {
+    return MVUnit_UploadDriver();
+  }
+
+  std::vector<MVEntry> joined = Area().local;
+  joined.insert(joined.end(), Area().remote.begin(), Area().remote.end());
+  MVUnit_SortList(joined);
+  if (remoteList && run.startLevel == 4) {
+    MVUnitList_WriteOverview(Area().local, Area().remote);
+  } else if (run.startLevel == 2 || unitList) {
+    MVUnitList_WriteUnit(joined, unitList);
+  }
+  if (remoteList) MoveFileA("MVN-DATA.OLD", "MVN-DATA.TMP");
+  return 1;
+}
+
+int MVUnit_Close() {
+  MVLog_SetStatusText(std::string(56, ' '));
+  Area().local.clear();
+  Area().remote.clear();
+  MVRun().unitDisplayName.clear();
+  MVOpc_Release();
+  return 1;
+}
+
+int MVObject_PollUnits() {
+  const int files = MVObject_ReadObjectFiles();
+  if (files != 1) return files;
+  if (!MVInit_IsRemoteList()) MVLog_WriteProgress();
+  if (MVInit_IsRemoteList() && MVRun().startLevel == 2) {
+    const int result = MVUnit_New();
+    MVUnit_Close();
+    return result;
+  }
+  while (MVObject_NextUnit()) {
+    MVApp_PumpOne();
+    const int result = MVUnit_New();
+    MVUnit_Close();
+    if (!result) return 0;
+  }
+  return 1;
+}

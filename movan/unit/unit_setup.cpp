@@ -1,0 +1,145 @@
+// The unit set-up: status lines, Tml.txt, the IEC 61850 bridge, the port,
+// the unit's name and display name, and its slave number from SLAVE.DAT.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "movan/link/bus_link.h"
+#include "movan/link/opc_bridge.h"
+#include "movan/logs/event_log.h"
+#include "movan/logs/status_logs.h"
+#include "movan/station/station.h"
+#include "movan/state/run_state.h"
+#include "movan/tree/choices.h"
+#include "movan/tree/tree.h"
+#include "movan/unit/unit.h"
+#include "platform/fs/path.h"
+#include "platform/text/numbers.h"
+
+namespace {
+
+std::string ValueAfter(const std::string& line, size_t at) {
+  size_t start = line.find('=', at);
+  start = start == std::string::npos ? line.size() : start + 1;
+  while (start < line.size() && (line[start] == ' ' || line[start] == '\t')) ++start;
+  return line.substr(start);
+}
+
+// The slave number: the first line of SLAVE.DAT whose value is a number
+// other than 0.
+bool ReadSlaveNumber() {
+  std::vector<MVListLine> own;
+  std::string folder;
+  if (MVFile_ReadLines("CHOICES.DSC", own) && own.size() > 1) folder = MVChoices_Field(own[1].text, 0);
+  const std::string path = folder.empty() ? std::string("SLAVE.DAT") : tqv::fs::Join(folder, "SLAVE.DAT");
+  std::vector<MVListLine> lines;
+  if (!MVFile_ReadLines(path, lines)) {
+    MVLog_FileError(path.c_str());
+    return false;
+  }
+  MVRun().slave = 0;
+  for (const MVListLine& l : lines) {
+    const int value = tqv::text::AtoI(l.text);
+    if (value != 0) {
+      MVRun().slave = value;
+      break;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int MVFile_ReadKeyValue(const std::string& file, const std::string& key, std::string& value) {
+  std::vector<MVListLine> lines;
+  if (!MVFile_ReadLines(file, lines)) return 0;
+  for (const MVListLine& l : lines) {
+    const size_t at = l.text.find(key);
+    if (at == std::string::npos) continue;
+    value = ValueAfter(l.text, at + key.size() - 1);
+    break;
+  }
+  return 1;
+}
+
+int MVUnit_ReadTmlFile() {
+  MVRunState& run = MVRun();
+  std::vector<MVListLine> lines;
+  if (!MVFile_ReadLines("Tml.txt", lines)) return 0;
+  size_t protocolLine = lines.size();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const size_t at = lines[i].text.find("Protocol=");
+    if (at == std::string::npos) continue;
+    run.protocol = ValueAfter(lines[i].text, at + 8);
+    protocolLine = i;
+    break;
+  }
+  for (size_t i = protocolLine + 1; i < lines.size(); ++i) {
+    const size_t at = lines[i].text.find("FTP=");
+    if (at == std::string::npos) continue;
+    run.ftp = ValueAfter(lines[i].text, at + 3);
+    break;
+  }
+  for (const MVListLine& l : lines) {
+    const size_t at = l.text.find("Kalmit=");
+    if (at == std::string::npos) continue;
+    run.kalmit = ValueAfter(l.text, at + 6);
+    break;
+  }
+  return 1;
+}
+
+int MVUnit_Init() {
+  MVRunState& run = MVRun();
+  run.unitDisplayName.clear();
+  const std::string dirName = tqv::fs::FileNameOf(run.currentPath);
+  if (!MVInit_UnitActionIs("AllDistH", "AllDistH")) MVLog_WriteStatus("    Terminal:  " + dirName, 1);
+  if (MVInit_UnitActionIs("UnitList", "UnitList")) {
+    MVLog_WriteStatus(run.stationType == 0 ? "      Terminal Disturbance List" : "      Terminal Disturbance File List",
+                      1);
+  }
+  run.protocol = "QRB";
+  run.ftp = "0";
+  run.kalmit.clear();
+  MVUnit_ReadTmlFile();
+  const bool plainBus = run.protocol == "QRB" && run.ftp == "0";
+  if (run.version >= 2.3) {
+    if (!MVOpc_CreateBridge() && !plainBus) {
+      MVLog_EventText("MVUnit_Init: CreateInstance failed");
+      return 0;
+    }
+    if (run.protocol == "QRB" && run.lineKind == 2) {
+      if (!MVStn_OpenPort(0)) return 0;
+    } else if (run.protocol == "IEC 61850") {
+      if (!MVOpc_Initiate()) {
+        MVLog_EventText("MVUnit_Init: OPCServerInitiate failed");
+        return 0;
+      }
+    }
+  }
+  if (run.protocol == "QRB") {
+    if (run.stationType == 0) {
+      if (MVStn_IsConnected()) {
+        if (!MVStn_OpenPort(0)) return 0;
+        if (run.handshake.rfind("RTS-IDLE", 0) == 0) MVLink_SendLine(run.port, std::string("^") + "RTS" + "-", "QRB", 1);
+      }
+    } else if (!MVStn_OpenPort(0)) {
+      return 0;
+    }
+  }
+  if (run.level != 2) {
+    MVLog_EventText("MVUnit_Init: Invalid Unit Directory");
+    return 0;
+  }
+  if (tqv::fs::LastSeparator(run.currentPath) == std::string::npos) {
+    MVLog_EventText("MVUnit_Init: Top of the PATH reached");
+    return 0;
+  }
+  run.unitName = MVText_Upper(dirName);
+  std::vector<MVListLine> lines;
+  if (MVFile_ReadLines("..\\CHOICES.DSC", lines)) {
+    const int at = MVChoices_FindLine(lines, run.unitName);
+    if (at >= 0) run.unitDisplayName = MVChoices_Name(lines[at].text, 1, 55);
+  }
+  return ReadSlaveNumber() ? 1 : 0;
+}

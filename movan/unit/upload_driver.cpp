@@ -1,0 +1,217 @@
+// The upload driver: the unit's remote list, compared with the local one,
+// and the upload of every recording the project lacks whose kind the
+// information handling code lets through, with its list lines.
+#include <string>
+#include <vector>
+
+#include "movan/link/qrb_client.h"
+#include "movan/logs/lists.h"
+#include "movan/logs/status_logs.h"
+#include "movan/station/station.h"
+#include "movan/state/run_state.h"
+#include "movan/terminal/terminal.h"
+#include "movan/tree/tree.h"
+#include "movan/unit/transfers.h"
+#include "movan/unit/unit.h"
+#include "platform/fs/file_api.h"
+#include "platform/fs/path.h"
+#include "platform/text/numbers.h"
+
+namespace {
+
+using tqv::text::Format;
+
+bool In(int code, std::initializer_list<int> codes) {
+  for (int c : codes) {
+    if (c == code) return true;
+  }
+  return false;
+}
+
+MVEntry FromTerminal(const MVTmlRecord& r) {
+  MVEntry e;
+  e.fileName = r.fileName;
+  e.key = r.setName;
+  e.kind = r.kind;
+  e.date = r.date;
+  e.time = r.time;
+  const size_t third = e.time.rfind(':');
+  if (third != std::string::npos && third > 5) e.time[third] = '.';
+  e.recordNumber = r.number;
+  e.trigger = r.text;
+  e.terminal = r;
+  return e;
+}
+
+bool LocalHasKey(const std::string& key) {
+  for (const MVEntry& e : MVUnit_LocalList()) {
+    if (e.key == key) return true;
+  }
+  return false;
+}
+
+void CommunicationError(const char* text = "      Communication Error") {
+  MVLog_WriteStatus(text, 1);
+  MVLog_WriteResult("3");
+}
+
+void ListLines(short kind, int code, const std::string& listed) {
+  if (listed.empty()) return;
+  const std::string dir = MVRun().currentPath;
+  const std::string path = dir + "\\" + listed + "\n";
+  const bool recorder = GetFileAttributesA("Klf_tml.txt") != INVALID_FILE_ATTRIBUTES;
+  switch (MVUnit_ListClass(kind, code)) {
+    case 1: MVList_Append(kMVListPrint, "-p -h " + path); break;
+    case 2:
+      MVList_Append(kMVListPrint, "-p " + path);
+      if (recorder) MVList_Append(kMVListRecorder, path);
+      break;
+    case 3:
+      if (recorder) MVList_Append(kMVListRecorder, path);
+      break;
+    case 5: MVList_Append(kMVListPrint, "-p " + path); break;
+    default: break;
+  }
+  MVList_Append(kMVListUpload, path);
+}
+
+}  // namespace
+
+bool MVUnit_KindHandled(short kind, int code) {
+  switch (kind) {
+    case 5: return In(code, {3, 4, 5, 6, 9, 11});
+    case 6: return In(code, {1, 2, 3, 4, 5, 6, 9, 10, 11});
+    case 7: return In(code, {3, 4, 5, 6});
+    case 8: return code >= 3 && code <= 8;
+    case 10: return (code >= 1 && code <= 8) || code == 11;
+    case 12: return (code >= 3 && code <= 8) || code == 11;
+    default: return false;
+  }
+}
+
+int MVUnit_ListClass(short kind, int code) {
+  switch (kind) {
+    case 6:
+    case 10:
+      if (code == 2 || code == 4) return 1;
+      if (code == 5) return 2;
+      if (code == 6) return 3;
+      if (code == 9 || code == 10) return 4;
+      if (code == 11) return 5;
+      return 0;
+    case 7:
+      if (code == 4) return 1;
+      if (code == 5) return 2;
+      if (code == 6) return 3;
+      return 0;
+    case 8: return In(code, {5, 6, 8}) ? 3 : 0;
+    default: return 0;
+  }
+}
+
+int MVUnit_UploadDriver() {
+  MVRunState& run = MVRun();
+  if (MVInit_IsRemoteList() || !MVStn_IsConnected()) return 1;
+  const bool terminalStation = run.stationType == 0;
+  std::vector<MVEntry>& remote = MVUnit_RemoteList();
+  remote.clear();
+  MVQrb_SetError(0);
+  if (terminalStation) {
+    if (run.unitKind == 1) {
+      remote = MVDolv_ListRemote();
+    } else {
+      for (const MVTmlRecord& r : MVTml_ListRecordings()) remote.push_back(FromTerminal(r));
+    }
+  } else {
+    std::string kalmit;
+    if (!MVFile_ReadKeyValue("Tml.txt", "Kalmit=", kalmit) && run.version >= 2.3) return 0;
+    run.kalmit = kalmit;
+    remote = MVRemote_TransferList();
+  }
+  if (MVQrb_GetError() != 0) {
+    CommunicationError();
+    return 0;
+  }
+  if (remote.empty()) {
+    MVLog_WriteStatus(terminalStation ? "      No Disturbances in Terminal" : "      No Disturbance Files on Disk", 1);
+    MVLog_WriteResult("2");
+    return 1;
+  }
+  MVApp_PumpOne();
+  if (MVInit_UnitActionIs("UnitList", "UnitList")) return 1;
+
+  const int code = MVUnit_InfoHandling();
+  bool handled = false;
+  bool fileFlag = true;
+  for (const MVEntry& e : remote) {
+    if (LocalHasKey(e.key) || !MVUnit_KindHandled(e.kind, code)) continue;
+    handled = true;
+    std::string listed;
+    bool ok = true;
+    bool last = false;
+    switch (e.kind) {
+      case 5:
+        if (!terminalStation) ok = MVUnit_TransferFiles(&e) != 0;
+        else if (fileFlag) ok = MVTml_UploadFile(e.terminal) != 0;
+        else fileFlag = true;
+        break;
+      case 6:
+        if (!terminalStation) {
+          ok = MVUnit_TransferFiles(&e) != 0;
+        } else {
+          MVQrb_SetError(0);
+          fileFlag = MVTml_ReadHeaderValues(e.terminal) != 0;
+          // A header that could not be written only skips the recording's
+          // file; a failed request ends the unit.
+          ok = fileFlag || MVQrb_GetError() == 0;
+        }
+        listed = e.fileName;
+        break;
+      case 7: {
+        const std::string time = MVInit_UnitActionIs("SelDistH", "SelDistH") ? [] {
+          const std::string& field = MVInit_GetUnitFile();
+          size_t a = field.find('/');
+          size_t b = a == std::string::npos ? a : field.find('/', a + 1);
+          return b == std::string::npos ? std::string() : field.substr(b + 1, field.find('/', b + 1) - b - 1);
+        }()
+                                                                                 : e.time;
+        listed = e.fileName.substr(0, 8) + Format("%03i", MVUnit_NextDolvNumber(e.fileName.substr(0, 7), time));
+        ok = MVDolv_UploadEntry(e, listed) != 0;
+        last = MVInit_UnitActionIs("SelDistH", "SelDistH");
+        break;
+      }
+      case 10:
+        listed = e.fileName;
+        if (!terminalStation) {
+          ok = MVUnit_TransferFiles(&e) != 0;
+        } else if (run.ftp == "1") {
+          ok = MVFtp_TransferUnitFiles(Format("drec_%d.zip", e.recordNumber), listed) != 0;
+        } else {
+          long size = 0;
+          if (!MVTml_UploadPackets(e.terminal, size)) {
+            const char* text = MVTml_FetchErrorText(MVQrb_GetError());
+            CommunicationError(text ? text : "      Communication Error (General");
+            return 0;
+          }
+          ok = MVZip_RunBundlex("Dist.zip") != 0;
+        }
+        break;
+      case 12:
+        if (!terminalStation && run.kalmit != "5") ok = MVUnit_TransferFiles(&e) != 0;
+        break;
+      case 8: ok = MVUnit_TransferFiles(&e) != 0; break;
+      default: break;
+    }
+    if (!ok) {
+      CommunicationError();
+      return 0;
+    }
+    ListLines(e.kind, code, listed);
+    if (last) break;
+  }
+  if (!handled) {
+    MVLog_WriteStatus(terminalStation ? "      No new Disturbances to Upload" : "      No New Disturbance Files to Transfer",
+                      1);
+  }
+  return 1;
+}

@@ -1,0 +1,162 @@
+// Movan dials a modem station through the dialer Telvix and the suite's
+// simulated modem (tqv-modemsim, a process on a pseudo-terminal mapped as
+// COM4), whose number table connects the call to the relay simulator's
+// line; the recordings come over the call, and the station end hangs up.
+// A busy number gives "No Carrier" after the dial attempts.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <algorithm>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "movan/tests/movan_test_environment.h"
+#include "movan/tests/project_fixture.h"
+#include "platform/base/win_errors.h"
+#include "platform/process/process.h"
+#include "platform/registry/registry.h"
+#include "platform/serial/port_map.h"
+#include "platform/testing/test_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using movan::testing::MovanMachine;
+using movan::testing::ProjectFixture;
+using movan::testing::ReadText;
+using movan::testing::SimulatorRig;
+using movan::testing::WriteText;
+
+void SetValue(const char* name, const std::string& value) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt740", 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                 static_cast<DWORD>(value.size() + 1));
+  RegCloseKey(key);
+}
+
+class MovanModem : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The relay simulator's line: the rig's far side; its near side is what
+    // the modem connects a call to (it is not used as COM3 here).
+    ASSERT_TRUE(rig_.ok()) << rig_.error();
+    ASSERT_TRUE(rig_.Script("terminal 5 state 1 type VKA701 1B\nterminal 5 defaults\n"
+                            "recording 5 7 date 24-06-30 time 10.00.00.100 seq 11 testtrig 0 trig Trip\n"
+                            "recfile 5 7 random 300 1\n"))
+        << rig_.error();
+    const std::string relayLine = rig_.rig().libraryDevice();
+    tqv::serial::UnmapPort(relayLine);
+
+    const fs::path work = machine_.Native("C:\\MODEMSIM");
+    fs::create_directories(work);
+    WriteText(work / "modem.cfg", "number 0123456 connect " + relayLine + "\nnumber 0999 busy\n");
+    tqv::process::StartInfo info;
+    info.program = (tqv::testing::BuildBin() / "tqv-modemsim").string();
+    info.args = {"--config", (work / "modem.cfg").string(), "--info", (work / "modem.info").string(),
+                 "--events", (work / "events.txt").string()};
+    modem_ = tqv::process::Process::Start(info);
+    ASSERT_TRUE(modem_);
+    std::string device;
+    for (int i = 0; i < 100 && device.empty(); ++i) {
+      const std::string text = ReadText(work / "modem.info");
+      if (text.rfind("device=", 0) == 0) device = text.substr(7, text.find('\n') - 7);
+      else std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_FALSE(device.empty());
+    modemDevice_ = device;
+    ASSERT_TRUE(tqv::serial::MapPort(device, "COM4"));
+    // Telvix closes the port after dialling and relies on "AT&D0" to keep
+    // the call; the simulated modem takes the last close of its line as a
+    // DTR drop and does not honour &D0, so the test keeps the line open
+    // meanwhile (the call then ends only by "+++" and ATH0, as with &D0).
+    holder_ = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(holder_, 0);
+    events_ = work / "events.txt";
+
+    SetValue("Version", "2-3");
+    SetValue("InstalledDir", MovanMachine::kInstall);
+    WriteText(machine_.home() / "COMPORT.INI", "1\r\n");
+    fs::create_directories(machine_.Native("C:\\Tqv\\MODEM3"));
+    fs::copy_file(tqv::testing::BuildBin() / "Telvix", machine_.Native("C:\\Tqv\\MODEM3\\Telvix"));
+  }
+  void TearDown() override {
+    if (holder_ >= 0) ::close(holder_);
+    if (!modemDevice_.empty()) tqv::serial::UnmapPort(modemDevice_);
+    if (modem_) {
+      modem_->Terminate(0);
+      modem_->Wait(5000);
+    }
+  }
+  void Project(const std::string& phone, int dialRetry) {
+    WriteText(machine_.home() / "MOVAN.INI",
+              "dolv100=CHOICES.DSC\r\nmvnstation=MVN-STN.VAL\r\nmvnobject=MVN-OBJ.VAL\r\nmovandr=MOVAN VKX7XXV1\r\n"
+              "dialretry=" + std::to_string(dialRetry) + "\r\nwindelaymodem=1500\r\n"
+              "tqvrootdir=C:\\Tqv\r\nprojectdir=C:\\Project\r\nstationdir=C:\\Project\\S001\r\n");
+    p_.Station("S001", "Modem station", {"#INF-HDL 4"}, "PHONE_NO=" + phone + "\r\n",
+               "DEVICE=COM4\r\nBAUD_RATE=9600\r\nPARITY=N\r\nWORD_LENGTH=8\r\nSTOP_BITS=1\r\n");
+    p_.Object("S001", "O001", "Bay");
+    p_.Unit("S001", "O001", "U001", "Relay", "MOVAN VKX7XXV1", 5);
+  }
+  int RunMovan() {
+    tqv::process::StartInfo info;
+    info.program = (tqv::testing::BuildBin() / "Movan").string();
+    info.args = {"POLL:"};
+    auto p = tqv::process::Process::Start(info);
+    if (!p) return -2;
+    if (!p->Wait(180000)) {
+      p->Terminate(9);
+      return -1;
+    }
+    return static_cast<int>(p->ExitCode());
+  }
+  std::vector<std::string> Status() const { return machine_.StatusTexts(); }
+  size_t EventCount(const std::string& start) const {
+    size_t n = 0;
+    std::ifstream in(events_);
+    for (std::string line; std::getline(in, line);) n += line.find(start) != std::string::npos;
+    return n;
+  }
+
+  MovanMachine machine_;
+  ProjectFixture p_{machine_.project()};
+  SimulatorRig rig_;
+  std::optional<tqv::process::Process> modem_;
+  std::string modemDevice_;
+  int holder_ = -1;
+  fs::path events_;
+};
+
+TEST_F(MovanModem, ModemStationIsDialledUploadedAndHungUp) {
+  Project("0123456", 1);
+  ASSERT_EQ(RunMovan(), 0);
+  const fs::path unit = p_.unit("S001", "O001", "U001");
+  EXPECT_TRUE(fs::exists(unit / "24063011.ZTH"));
+  EXPECT_TRUE(fs::exists(unit / "24063011.ZTX"));
+  const auto status = Status();
+  EXPECT_NE(std::find(status.begin(), status.end(), "Connected"), status.end());
+  EXPECT_EQ(status.back(), "Disconnected");
+  EXPECT_EQ(EventCount("cmd ATDT0123456"), 1u);
+  EXPECT_EQ(EventCount("hangup command"), 1u);  // by "+++" and ATH0
+}
+
+TEST_F(MovanModem, BusyNumberGivesNoCarrierAfterTheAttempts) {
+  Project("0999", 3);
+  ASSERT_EQ(RunMovan(), 0);
+  EXPECT_EQ(EventCount("cmd ATDT0999"), 3u);
+  const auto status = Status();
+  EXPECT_NE(std::find(status.begin(), status.end(), "No Carrier"), status.end());
+  EXPECT_FALSE(fs::exists(p_.unit("S001", "O001", "U001") / "24063011.ZTH"));
+}
+
+}  // namespace
