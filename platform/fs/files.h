@@ -12,6 +12,11 @@ namespace tqv::fs {
 // GetLastError set when it cannot.
 bool ReadFileBytes(std::string_view path, std::string& out);
 
+// Copies a file to a new name for scratch work in a private folder: the
+// copy is not flushed to disk and is made only where no file of that name
+// exists (else false, ERROR_ALREADY_EXISTS). On failure no copy is left.
+bool CopyScratchFile(std::string_view from, std::string_view to);
+
 // Writes data to the file atomically (mode 0644 for new files, the old mode
 // for replaced ones); false with GetLastError set, and the target untouched,
 // when it cannot. The temporary file is named after the target and the
