@@ -4,10 +4,13 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "bundlex/status.h"
+#include "platform/base/thread_pool.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
@@ -61,11 +64,8 @@ bool ReadLines(std::string_view file, std::vector<std::string>& lines) {
 
 std::optional<std::int64_t> Number(std::string_view s) { return tqv::text::ParseInt(Trim(s)); }
 
-void AppendInt(std::string& out, std::int32_t v) {
-  char buf[16];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
-}
+// Writes v in decimal at p; the end of the text.
+char* PutInt(char* p, std::int32_t v) { return std::to_chars(p, p + 11, v).ptr; }
 
 std::int32_t Le32(const unsigned char* p) {
   return static_cast<std::int32_t>(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
@@ -172,12 +172,43 @@ std::string ConvertDatToAscii(std::string_view datFile, std::string_view cfgFile
   const long size = std::ftell(in.f);
   if (size < 0 || std::fseek(in.f, 0, SEEK_SET) != 0) return fail(FunctionFailure(kProcBinConvert, kDeviceIOError));
   if (static_cast<size_t>(size) % recordSize != 0) return fail(kComtradeReadError);
-  const size_t perBlock =
-      std::min(std::max<size_t>(1, (1u << 20) / recordSize), static_cast<size_t>(size) / recordSize);
-
-  std::vector<unsigned char> buffer(perBlock * recordSize);
-  std::string text;
-  text.reserve(perBlock * (24 + 7 * analogue + 2 * digital));
+  // Records are read a run of 1 MiB at a time, one block of it for each
+  // core; the blocks of a run are turned into text side by side, each into
+  // its own buffer, and written in their order.
+  const size_t blocksPerRun = static_cast<size_t>(tqv::base::UsableCores());
+  const size_t perBlock = std::min(std::max<size_t>(1, (1u << 20) / recordSize / blocksPerRun),
+                                   static_cast<size_t>(size) / recordSize);
+  // The longest text of one record: two 32-bit numbers, 16-bit values,
+  // digits, the commas and the line end.
+  const size_t longest = 11 + 1 + 11 + 7 * static_cast<size_t>(analogue) + 2 * static_cast<size_t>(digital) + 2;
+  std::vector<unsigned char> buffer(perBlock * recordSize * blocksPerRun);
+  std::vector<std::unique_ptr<char[]>> texts(blocksPerRun);
+  std::vector<size_t> lengths(blocksPerRun);
+  for (auto& t : texts) t.reset(new char[perBlock * longest]);
+  const int fullBytes = digital / 8;
+  auto format = [&](size_t k, size_t bytes) {
+    char* o = texts[k].get();
+    const unsigned char* const from = buffer.data() + k * perBlock * recordSize;
+    for (size_t at = 0; at < bytes; at += recordSize) {
+      const unsigned char* r = from + at;
+      o = PutInt(o, Le32(r));
+      *o++ = ',';
+      o = PutInt(o, Le32(r + 4));
+      const unsigned char* v = r + 8;
+      for (int i = 0; i < analogue; ++i, v += 2) {
+        *o++ = ',';
+        o = PutInt(o, static_cast<std::int16_t>(std::uint16_t(v[0]) | std::uint16_t(v[1]) << 8));
+      }
+      for (int b = 0; b < fullBytes; ++b, o += 16) std::memcpy(o, kBitTexts[v[b]], 16);
+      for (int i = fullBytes * 8; i < digital; ++i) {
+        *o++ = ',';
+        *o++ = ((v[i >> 3] >> (i & 7)) & 1) ? '1' : '0';
+      }
+      *o++ = '\r';
+      *o++ = '\n';
+    }
+    lengths[k] = static_cast<size_t>(o - texts[k].get());
+  };
   for (;;) {
     const size_t got = std::fread(buffer.data(), 1, buffer.size(), in.f);
     if (got % recordSize != 0) {
@@ -185,27 +216,12 @@ std::string ConvertDatToAscii(std::string_view datFile, std::string_view cfgFile
       // A data file must hold whole sample records.
       return fail(kComtradeReadError);
     }
-    text.clear();
-    for (size_t at = 0; at < got; at += recordSize) {
-      const unsigned char* r = buffer.data() + at;
-      AppendInt(text, Le32(r));
-      text += ',';
-      AppendInt(text, Le32(r + 4));
-      const unsigned char* v = r + 8;
-      for (int i = 0; i < analogue; ++i, v += 2) {
-        text += ',';
-        AppendInt(text, static_cast<std::int16_t>(std::uint16_t(v[0]) | std::uint16_t(v[1]) << 8));
-      }
-      const int fullBytes = digital / 8;
-      for (int b = 0; b < fullBytes; ++b) text.append(kBitTexts[v[b]], 16);
-      for (int i = fullBytes * 8; i < digital; ++i) {
-        text += ',';
-        text += ((v[i >> 3] >> (i & 7)) & 1) ? '1' : '0';
-      }
-      text += "\r\n";
-    }
-    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), out.f) != text.size())
-      return fail(FunctionFailure(kProcBinConvert, kDeviceIOError));
+    const size_t blockBytes = perBlock * recordSize;
+    const size_t blocks = got == 0 ? 0 : (got + blockBytes - 1) / blockBytes;
+    tqv::base::ParallelFor(blocks, [&](size_t k) { format(k, std::min(blockBytes, got - k * blockBytes)); });
+    for (size_t k = 0; k < blocks; ++k)
+      if (lengths[k] > 0 && std::fwrite(texts[k].get(), 1, lengths[k], out.f) != lengths[k])
+        return fail(FunctionFailure(kProcBinConvert, kDeviceIOError));
     if (got < buffer.size() || got == 0) {
       if (std::ferror(in.f)) return fail(FunctionFailure(kProcBinConvert, kDeviceIOError));
       break;

@@ -110,6 +110,17 @@ HRESULT ReadCheck(CReg& key, const char* name, int& out) {
   return S_OK;
 }
 
+// The parameter tool client writes its window's station into this key
+// before a print, so on a computer that never printed the key can exist
+// with nothing of the print server's in it: that is still a first use.
+bool HoldsNoSettingGroup(CReg& key) {
+  for (const char* name : kGroupNames) {
+    DWORD v = 0;
+    if (key.QueryDWORD(v, name) != ERROR_FILE_NOT_FOUND) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 HRESULT LoadPaths(std::string& environmentPath, std::string& layoutPath) {
@@ -124,7 +135,7 @@ HRESULT LoadPrintSettings(PrintChoices& choices, bool& firstUse) {
   CReg key;
   DWORD disposition = 0;
   if (LONG r = key.Create(kPrintKey, &disposition); r != 0) return Fail(r, "Failed to create key.");
-  if (disposition == REG_CREATED_NEW_KEY) {
+  if (disposition == REG_CREATED_NEW_KEY || HoldsNoSettingGroup(key)) {
     firstUse = true;
     PrintChoices defaults;
     for (int g = 0; g < 4; ++g) {

@@ -9,11 +9,12 @@
 // a missing value leaves its default.
 #include <string>
 
+#include "common/ProjectKeys.h"
 #include "platform/base/win_types.h"
 
 namespace kelcom {
 
-inline constexpr char kKrtKey[] = "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt";
+using krt::kKrtKey;
 inline constexpr DWORD kDefaultCommReadyTimeoutMs = 120000;
 
 struct KrtSettings {

@@ -55,12 +55,6 @@ bool IsSafeName(std::string_view name) {
   return name.find_first_of("\\/") == std::string_view::npos;
 }
 
-std::string ProjectObjectKey(std::string_view projectFolder, std::string_view objectId) {
-  std::string folder(projectFolder);
-  std::replace(folder.begin(), folder.end(), '\\', '/');
-  return std::string(kProjectsKey) + "\\" + folder + "\\" + std::string(objectId);
-}
-
 std::string FindObjectId(std::string_view projectTre, std::string_view objectName) {
   std::vector<std::string> lines = tqv::text::SplitLines(projectTre);
   for (std::size_t i = 0; i < lines.size(); ++i) {

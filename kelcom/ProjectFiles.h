@@ -15,9 +15,11 @@
 #include <string_view>
 #include <vector>
 
+#include "common/ProjectKeys.h"
+
 namespace kelcom {
 
-inline constexpr char kProjectsKey[] = "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt\\Projects";
+using krt::kProjectsKey;
 
 // The unit path split at its last separator ("\", also "/").
 struct UnitPath {
@@ -31,7 +33,7 @@ UnitPath SplitUnitPath(std::string_view unitPath);
 bool IsSafeName(std::string_view name);
 
 // "...\Krt\Projects\" + the project folder with "\" turned into "/" + "\" + id.
-std::string ProjectObjectKey(std::string_view projectFolder, std::string_view objectId);
+using krt::ProjectObjectKey;
 
 // project.tre: the id of the object (the text after the last TAB of the
 // second line after the first line that is exactly the object's name); empty

@@ -1,11 +1,23 @@
 #!/usr/bin/env bash
-# Builds and runs the benchmarks; each prints its rates and ratios.
-set -euo pipefail
+# Builds and runs every benchmark (arguments go to each of them, e.g.
+# --benchmark_filter=...), then prints one table of what they measured: each
+# figure beside its reference measured in the same run, and their ratio.
+# A benchmark that fails is named in the table and the others still run.
+# BENCH_ONLY=regex runs only the benchmark programs whose names match.
+set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" -DTQV_BUILD_BENCH=ON
+"$root/scripts/install-deps.sh" || exit 1
+"$root/scripts/build.sh" -DTQV_BUILD_BENCH=ON || exit 1
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+failed=()
 for b in "$root"/build/bench/*; do
-  [ -x "$b" ] || continue
-  echo "== $(basename "$b")"
-  "$b" "$@"
+  [ -f "$b" ] && [ -x "$b" ] || continue
+  name=$(basename "$b")
+  if [ -n "${BENCH_ONLY:-}" ] && ! [[ $name =~ $BENCH_ONLY ]]; then continue; fi
+  echo "== $name"
+  if ! "$b" --benchmark_out="$out/$name.json" --benchmark_out_format=json "$@"; then
+    failed+=("$name")
+  fi
 done
+python3 "$root/scripts/bench_table.py" "$out" "${failed[@]}"

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "distmill/tests/distmill_process.h"
 #include "distmill/tests/stamp_file.h"
 #include "platform/process/process.h"
 #include "platform/testing/fresh_machine.h"
@@ -35,17 +36,7 @@ class DistmillRun : public tqv::testing::MachineTest {
     fsys::create_directories(work_);
   }
   // Runs Distmill in the work folder; its exit code.
-  int Run() {
-    tqv::process::StartInfo start;
-    start.program = (tqv::testing::BuildBin() / "Distmill").string();
-    start.currentDir = work_.string();
-    start.environment = {{"TZ", "UTC"}};
-    auto p = tqv::process::Process::Start(start);
-    EXPECT_TRUE(p.has_value());
-    if (!p) return -1000;
-    EXPECT_TRUE(p->Wait(60000));
-    return static_cast<int>(p->ExitCode());
-  }
+  int Run() { return distmill_testing::RunDistmill(work_); }
   void Job(int inType, const std::string& inFile, int outType, const std::string& outFile) {
     WriteFile(work_ / "KLF_CONV.INI", "[CONVERT]\r\nINPUT_FILE=" + inFile + "\r\nINPUT_PATH=C:\\Work\r\nINPUT_TYPE=" +
                                           std::to_string(inType) + "\r\nOUTPUT_FILE=" + outFile +

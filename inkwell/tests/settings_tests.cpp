@@ -60,6 +60,24 @@ TEST_F(SettingsTest, MissingValueKindChecksAreWrittenAsOne) {
   }
 }
 
+TEST_F(SettingsTest, AKeyHoldingOnlyTheClientsStationIsAFirstUse) {
+  // The client writes StationBayTerminal before the first print ever.
+  CReg r;
+  ASSERT_EQ(r.Create(kPrintKey), 0);
+  ASSERT_EQ(r.SetString("Station A - Bay 1 - T1", "StationBayTerminal"), 0);
+  PrintChoices c;
+  bool first = false;
+  ASSERT_EQ(LoadPrintSettings(c, first), S_OK);
+  EXPECT_TRUE(first);
+  EXPECT_EQ(c.setGroups[0], 1);
+  EXPECT_EQ(Dword(kPrintKey, "Set4"), 0u);
+  EXPECT_EQ(Dword(kPrintKey, "TermCheck"), 1u);
+  std::string station;
+  ASSERT_EQ(r.Open(kPrintKey), 0);
+  ASSERT_EQ(r.QueryString(station, "StationBayTerminal"), 0);
+  EXPECT_EQ(station, "Station A - Bay 1 - T1");
+}
+
 TEST_F(SettingsTest, AMissingSettingGroupFailsWithItsText) {
   CReg r;
   ASSERT_EQ(r.Create(kPrintKey), 0);

@@ -2,6 +2,7 @@
 // key, the first registration of a unit and the connection to Linkhub.
 #include <regex>
 
+#include "Linkpn/tests/linkpane_machine.h"
 #include "kelcom/SetupCommand.h"
 #include "platform/process/process.h"
 #include "kelcom/tests/command_fixture.h"
@@ -161,12 +162,16 @@ TEST_F(KelcomCommandTest, NamesFromTheProjectFilesNeverLeaveTheirFolders) {
 }
 
 TEST_F(KelcomCommandTest, SetupShowsTheSetupOrItsFailure) {
+  // The setup is Linkpane's dialog in a process of its own, cancelled there when idle.
+  linkpane::testing::PrepareLinkpaneMachine();
+  setenv("TQV_DIALOG_IDLE_MS", "300", 1);
   {
     CSetupCommand command(Args("SETUP"));
     ASSERT_FALSE(command.HasError());
     command.Run();
     EXPECT_FALSE(command.HasError());
   }
+  unsetenv("TQV_DIALOG_IDLE_MS");
   EXPECT_EQ(Transcript(), "ShowSetup (mode 0)\n");
   // Linkhub no longer knows the instance.
   ASSERT_EQ(tqv::linkhub::RemoveInstanceEntry(InstanceOf()), S_OK);

@@ -1,5 +1,6 @@
 #include "outside/linkhub/linkhub_object.h"
 
+#include "outside/linkhub/comm_settings.h"
 #include "outside/linkhub/storage_text.h"
 #include "outside/linkhub/terminal_files.h"
 #include "platform/session/queue.h"
@@ -119,22 +120,33 @@ void LinkhubObject::OnRun() {
   switch (pending_) {
     case Op::None:
       return;
-    case Op::Connect:
+    case Op::Connect: {
       if (!terminal_ || terminal_->InstanceId() != connectTo_)
         terminal_ = std::make_unique<SimulatedTerminal>(connectTo_);
       answer_.Reset();
+      developer_ = CommSetting(connectTo_, u"Developer") == u"Yes";
+      // The unlock request of the setup reaches the terminal with the connection.
+      if (CommSetting(connectTo_, u"UnlockTerminal") == u"True") terminal_->Note("Unlock requested");
+      if (developer_) OpenDebugWindow();
       outcome = terminal_->Connect(codes_);
+      DebugLine("Connect " + connectTo_ + (FAILED(outcome.hr) ? ": " + outcome.description : ""));
       break;
+    }
     case Op::DisConnect:
       if (terminal_) terminal_->Disconnect();
+      DebugLine("DisConnect " + connectTo_);
+      developer_ = false;
       break;
     case Op::Read:
     case Op::Write: {
       bool read = pending_ == Op::Read;
       com::ComPtr<IStorage> answer;
       terminal_->SetAnnouncedPackets(packets_);
+      ShowTransferProgress();
       outcome = terminal_->Transfer(read, settingGroup_, request_.Get(), read ? &answer : nullptr);
       if (read) answer_ = answer;
+      DebugLine(std::string(read ? "Read" : "Write") + " group " + std::to_string(settingGroup_ + 1) +
+                (FAILED(outcome.hr) ? ": " + outcome.description : ""));
       break;
     }
   }
@@ -163,6 +175,30 @@ void LinkhubObject::Finish(const Outcome& outcome) {
   }
 }
 
+void LinkhubObject::OpenDebugWindow() {
+  if (!debugWindow_) {
+    debugWindow_ = NewLinkpane<IDebugDlg>(IID_IDebugDlg);
+    if (!debugWindow_) return;
+  }
+  debugWindow_->CreateDebugDlg();
+  debugWindow_->ShowDebugDlg(5);
+}
+
+void LinkhubObject::DebugLine(const std::string& line) {
+  if (developer_ && debugWindow_) debugWindow_->AddString(com::Bstr::FromAnsi(line).Get());
+}
+
+void LinkhubObject::ShowTransferProgress() {
+  if (packets_ <= 1) return;
+  if (!progressWindow_) progressWindow_ = NewLinkpane<ICommunicationProgress>(IID_ICommunicationProgress);
+  if (!progressWindow_) return;
+  progressWindow_->SetRange(0, packets_);
+  progressWindow_->SetStep(1);
+  progressWindow_->Create();
+  for (LONG i = 0; i < packets_; ++i) progressWindow_->StepIt();
+  progressWindow_->Close();
+}
+
 void LinkhubObject::FireCommReady() {
   com::ConnectionPoint* point = points_.Get(IID_ILinkhubEvents);
   if (!point) return;
@@ -184,9 +220,12 @@ HRESULT LinkhubObject::ShowSetup(BSTR instanceId, LONG* value) {
   std::string id = InstanceIdOf(Ansi(instanceId));
   if (!IsValidInstanceId(id) || !IsInstanceRegistered(id))
     return Fail(E_INVALIDARG, "The instance " + id + " is not registered.");
-  // The settings of the line are the terminal's own; showing them changes nothing.
-  SimulatedTerminal(id).Note("ShowSetup (mode " + std::to_string(setupMode_) + ")");
-  if (value) *value = 1;
+  SimulatedTerminal terminal(id);
+  terminal.Note("ShowSetup (mode " + std::to_string(setupMode_) + ")");
+  LONG result = 0;
+  HRESULT hr = ShowCommSetup(id, terminal.Control().accessRight, com::Bstr(language_).Get(), &result);
+  if (FAILED(hr)) return Fail(hr, "The communication setup cannot be shown.");
+  if (value) *value = result;
   return S_OK;
 }
 
@@ -194,6 +233,7 @@ HRESULT LinkhubObject::AddInstance(BSTR instanceId, BSTR vectorSupport, BSTR ter
   InstanceEntry entry{Ansi(instanceId), Ansi(vectorSupport), Ansi(terminalType)};
   if (!IsValidInstanceId(entry.id)) return Fail(E_INVALIDARG, "The instance id is not valid.");
   HRESULT hr = AddInstanceEntry(entry);
+  if (SUCCEEDED(hr)) hr = EnsureCommSettings(entry.id);
   return FAILED(hr) ? Fail(hr, "The instance cannot be registered.") : S_OK;
 }
 

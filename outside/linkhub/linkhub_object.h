@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "Linkpn/linkpane.h"
 #include "outside/linkhub/linkhub.h"
 #include "outside/linkhub/simulated_terminal.h"
 #include "platform/com/class_factory.h"
@@ -78,6 +79,12 @@ class LinkhubObject : public com::Object<ILinkhub, IDataObject, IConnectionPoint
   HRESULT StartTransfer(Op op);
   void Finish(const Outcome& outcome);
   void FireCommReady();
+  // Linkpane's windows around the connection: the debug window while a
+  // developer instance is connected, the progress window for transfers of
+  // several packets. Without Linkpane nothing is shown.
+  void OpenDebugWindow();
+  void DebugLine(const std::string& line);
+  void ShowTransferProgress();
 
   com::ConnectionPoints points_;
   HWND window_ = nullptr;
@@ -88,6 +95,9 @@ class LinkhubObject : public com::Object<ILinkhub, IDataObject, IConnectionPoint
   std::string connectTo_;
   com::ComPtr<IStorage> request_;
   com::ComPtr<IStorage> answer_;
+  com::ComPtr<IDebugDlg> debugWindow_;  // kept once made, for the object's life
+  com::ComPtr<ICommunicationProgress> progressWindow_;  // the same
+  bool developer_ = false;              // the connected instance's Developer setting
   ConnectionCodes codes_;
   LONG settingGroup_ = 0;
   LONG packets_ = 0;

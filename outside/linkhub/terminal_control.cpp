@@ -32,6 +32,8 @@ TerminalControl TerminalControl::Load(const std::filesystem::path& folder) {
       c.silent = number != 0;
     } else if (key == "TimeoutMs") {
       if (number >= 0) c.timeoutMs = static_cast<unsigned>(number);
+    } else if (key == "AccessRight") {
+      c.accessRight = number;
     } else if (key == "CheckAnswer") {
       c.checkAnswer = static_cast<int>(number);
     } else if (key == "FailAfter") {

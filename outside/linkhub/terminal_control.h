@@ -21,6 +21,8 @@
 //   GraphicsShortBy=n the graphics file read leaves out the file's last n bytes
 //   GraphicsLength=t  the terminal announces the text t as its graphics
 //                     file's length
+//   AccessRight=n     the access right ShowSetup gives the setup dialog
+//                     (default 1; 0 shows the settings only)
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -32,6 +34,7 @@ struct TerminalControl {
   bool refuse = false;
   bool silent = false;
   unsigned timeoutMs = 3000;
+  long accessRight = 1;
   int checkAnswer = -1;
   int failAfter = -1;
   int graphicsWrongDigit = -1;

@@ -26,7 +26,11 @@ bool ReadFileBytes(std::string_view path, std::string& out) {
     SetErrnoError(errno, *native);
     return false;
   }
+  // Room for the size the file has now, so that it is read without
+  // regrowth; a file that grows meanwhile is still read whole.
   std::string data;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
   char buf[65536];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
@@ -42,6 +46,75 @@ bool ReadFileBytes(std::string_view path, std::string& out) {
   ::close(fd);
   out.swap(data);
   return true;
+}
+
+bool CopyScratchFile(std::string_view from, std::string_view to) {
+  auto src = ToNative(from);
+  auto dst = ToNative(to);
+  if (!src || !dst) return false;
+  int in = ::open(src->c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    SetErrnoError(errno, *src);
+    return false;
+  }
+  struct stat st;
+  if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(in);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  int out = ::open(dst->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (out < 0) {
+    SetErrnoError(errno, *dst);
+    ::close(in);
+    return false;
+  }
+  bool ok = true;
+  int err = 0;
+  // In the kernel where it can (no copy through this process), else by
+  // reading and writing.
+  bool inKernel = true;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = -1;
+    if (inKernel) {
+      n = ::copy_file_range(in, nullptr, out, nullptr, size_t{1} << 30, 0);
+      if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+        inKernel = false;
+        continue;
+      }
+    } else {
+      n = ::read(in, buf, sizeof buf);
+      if (n > 0) {
+        for (ssize_t done = 0; done < n;) {
+          ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
+          if (w < 0 && errno == EINTR) continue;
+          if (w <= 0) {
+            n = -1;
+            break;
+          }
+          done += w;
+        }
+      }
+    }
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      err = errno;
+      break;
+    }
+    if (n == 0) break;
+  }
+  ::close(in);
+  if (::close(out) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) {
+    ::unlink(dst->c_str());
+    SetErrnoError(err, *dst);
+  }
+  return ok;
 }
 
 namespace {
@@ -126,6 +199,17 @@ bool WriteFileAtomic(std::string_view path, std::string_view data) {
   if (!ok) {
     ::unlink(tmpl.c_str());
     SetLastError(Win32FromErrno(err));
+    return false;
+  }
+  return true;
+}
+
+bool MakeLink(const std::filesystem::path& target, std::string_view link) {
+  auto native = ToNative(link);
+  if (!native) return false;
+  if (native->has_parent_path() && !MakeFolders(native->parent_path())) return false;
+  if (::symlink(target.c_str(), native->c_str()) != 0) {
+    SetErrnoError(errno, *native);
     return false;
   }
   return true;

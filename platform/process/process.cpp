@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/pidfd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -124,6 +125,7 @@ Process& Process::operator=(Process&& other) noexcept {
     child_ = other.child_;
     ended_ = other.ended_;
     exitCode_ = other.exitCode_;
+    peakKb_ = other.peakKb_;
     terminateCode_ = other.terminateCode_;
     path_ = std::move(other.path_);
     showCommand_ = other.showCommand_;
@@ -251,11 +253,13 @@ bool Process::Reap(bool block) {
   if (ended_) return true;
   int status = 0;
   pid_t r;
+  struct rusage usage {};
   do {
-    r = ::waitpid(pid_, &status, block ? 0 : WNOHANG);
+    r = ::wait4(pid_, &status, block ? 0 : WNOHANG, &usage);
   } while (r < 0 && errno == EINTR);
   if (r == 0) return false;
   ended_ = true;
+  if (r > 0) peakKb_ = usage.ru_maxrss;
   if (r < 0) {
     // Reaped elsewhere: the status is lost.
     exitCode_ = terminateCode_.value_or(0);

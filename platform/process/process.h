@@ -70,6 +70,10 @@ class Process {
   DWORD ExitCode();
   // Ends the process at once; its exit code becomes exitCode.
   bool Terminate(DWORD exitCode);
+  // Largest resident memory of a started child once it has ended and been
+  // reaped (kibibytes; the processes it waited for count too); 0 before, or
+  // for a process this one did not start.
+  long PeakResidentKb() const { return peakKb_; }
 
  private:
   void Close();
@@ -80,6 +84,7 @@ class Process {
   bool child_ = false;
   bool ended_ = false;
   DWORD exitCode_ = STILL_ACTIVE;
+  long peakKb_ = 0;
   std::optional<DWORD> terminateCode_;
   std::string path_;
   int showCommand_ = kShowNormal;

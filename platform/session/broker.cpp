@@ -31,7 +31,8 @@ struct Client {
   std::uint64_t id = 0;
   std::uint32_t pid = 0;
   std::string in;
-  std::string out;  // frames not yet taken by the client
+  std::string out;       // frames not yet taken by the client, from outSent on
+  std::size_t outSent = 0;  // bytes at the front of out already taken
   bool broken = false;
 };
 
@@ -153,18 +154,26 @@ class Broker {
     if (n == 0) return false;
     if (n < 0) return errno == EAGAIN || errno == EINTR;
     c.in.append(buf, static_cast<std::size_t>(n));
+    // Whole frames are taken from the front; what they leave moves to the
+    // front once, so a large frame or many small ones cost their size only.
+    std::size_t at = 0;
     for (;;) {
-      if (c.in.size() < 4) break;
-      std::uint32_t len = std::uint32_t(std::uint8_t(c.in[0])) | (std::uint32_t(std::uint8_t(c.in[1])) << 8) |
-                          (std::uint32_t(std::uint8_t(c.in[2])) << 16) |
-                          (std::uint32_t(std::uint8_t(c.in[3])) << 24);
+      if (c.in.size() - at < 4) break;
+      const char* h = c.in.data() + at;
+      std::uint32_t len = std::uint32_t(std::uint8_t(h[0])) | (std::uint32_t(std::uint8_t(h[1])) << 8) |
+                          (std::uint32_t(std::uint8_t(h[2])) << 16) | (std::uint32_t(std::uint8_t(h[3])) << 24);
       if (len > kMaxFrame || len < 9) return false;
-      if (c.in.size() < 4 + std::size_t(len)) break;
-      std::string body = c.in.substr(4, len);
-      c.in.erase(0, 4 + std::size_t(len));
+      if (c.in.size() - at < 4 + std::size_t(len)) {
+        // Room for the rest of the frame at once.
+        c.in.reserve(c.in.size() - at + 4 + std::size_t(len));
+        break;
+      }
+      std::string body = c.in.substr(at + 4, len);
+      at += 4 + std::size_t(len);
       if (!Handle(id, body)) return false;
       if (clients_.count(id) == 0) return true;
     }
+    c.in.erase(0, at);
     return true;
   }
 
@@ -175,19 +184,30 @@ class Broker {
     if (it == clients_.end() || it->second.broken) return;
     Client& c = it->second;
     c.out += w.Frame();
-    if (!Flush(c) || c.out.size() > kMaxPendingOut) c.broken = true;
+    if (!Flush(c) || c.out.size() - c.outSent > kMaxPendingOut) c.broken = true;
   }
 
+  // Sends what the socket takes; what was taken is dropped from the front
+  // only when it is all gone or the larger part, never once per send.
   static bool Flush(Client& c) {
-    while (!c.out.empty()) {
-      ssize_t n = ::send(c.fd, c.out.data(), c.out.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    bool ok = true;
+    while (c.outSent < c.out.size()) {
+      ssize_t n = ::send(c.fd, c.out.data() + c.outSent, c.out.size() - c.outSent, MSG_DONTWAIT | MSG_NOSIGNAL);
       if (n < 0) {
         if (errno == EINTR) continue;
-        return errno == EAGAIN || errno == EWOULDBLOCK;
+        ok = errno == EAGAIN || errno == EWOULDBLOCK;
+        break;
       }
-      c.out.erase(0, static_cast<std::size_t>(n));
+      c.outSent += static_cast<std::size_t>(n);
     }
-    return true;
+    if (c.outSent == c.out.size()) {
+      c.out.clear();
+      c.outSent = 0;
+    } else if (c.outSent > c.out.size() / 2) {
+      c.out.erase(0, c.outSent);
+      c.outSent = 0;
+    }
+    return ok;
   }
 
   Writer Reply(std::uint64_t id, Status s) {

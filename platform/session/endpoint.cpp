@@ -133,8 +133,9 @@ int TryConnect(const std::string& path) {
 
 void ReaderLoop(int fd) {
   Conn& c = C();
+  FrameReader frames(fd);
   for (;;) {
-    auto body = ReadFrame(fd);
+    auto body = frames.Next();
     if (!body) break;
     Reader r(*body);
     switch (r.type()) {

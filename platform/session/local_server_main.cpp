@@ -38,13 +38,13 @@ void PrintUsage(const char* program) {
 }
 
 int Serve(const tqv::com::ClassRegistration& registration, const LocalServerClass& server) {
-  StartIdleMonitor(100);
+  StartIdleMonitor(server.idleMs);
   auto factory = tqv::com::ComPtr<IClassFactory>::Adopt(server.newFactory());
   DWORD cookie = 0;
   if (!factory ||
       FAILED(CoRegisterClassObject(registration.clsid, factory.Get(), CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie)))
     return 3;
-  int code = RunServerLoop(1000, server.preTranslate);
+  int code = RunServerLoop(server.pauseMs, server.preTranslate);
   CoRevokeClassObject(cookie);
   return code;
 }

@@ -3,9 +3,10 @@
 //   <program> -RegServer | /regserver   write the class entries and exit (0, or 1 on failure)
 //   <program> -UnregServer              remove them and exit
 //   <program> [-Embedding]              register the class object for multiple use, serve
-//                                       until idle (the loop ends 100 ms after the last
-//                                       object or lock is gone and revokes the class
-//                                       object at once, the process ends 1 s later)
+//                                       until idle (the loop ends idleMs, 100 ms unless the
+//                                       server says otherwise, after the last object or lock
+//                                       is gone and revokes the class object at once, the
+//                                       process ends pauseMs, 1 s, later)
 //   <program> --help | -h | /?          print the usage and exit 0
 #include <string>
 
@@ -25,6 +26,9 @@ struct LocalServerClass {
   // Offered every message of the server's loop before it is dispatched (a
   // program's accelerators); TRUE: used, not dispatched. Null: none.
   BOOL (*preTranslate)(MSG* msg) = nullptr;
+  // The idle end: no object or lock for idleMs, then a pause of pauseMs.
+  unsigned idleMs = 100;
+  unsigned pauseMs = 1000;
 };
 
 // Returns the process's exit code: 3 when COM or the class object cannot be set up.

@@ -102,6 +102,23 @@ class Reader {
 bool WriteAll(int fd, std::string_view bytes);
 std::optional<std::string> ReadFrame(int fd);
 
+// The frames of one socket for its only reader: each read takes what the
+// socket holds (up to 64 KiB, or the rest of a larger frame), so a small
+// frame costs one call and frames that come together are read together.
+class FrameReader {
+ public:
+  explicit FrameReader(int fd) : fd_(fd) {}
+  // The body of the next frame, or nullopt at the end (or a frame that
+  // breaks the rules).
+  std::optional<std::string> Next();
+
+ private:
+  int fd_;
+  std::string buf_;     // room; the bytes read are those from at_ to end_
+  std::size_t at_ = 0;  // start of what is not yet taken
+  std::size_t end_ = 0;
+};
+
 // Frame types.
 enum Type : std::uint8_t {
   // client -> broker

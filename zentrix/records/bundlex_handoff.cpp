@@ -8,6 +8,7 @@
 #include "platform/base/win_errors.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
+#include "platform/fs/mapped_file.h"
 #include "platform/fs/path.h"
 #include "platform/process/process.h"
 #include "platform/text/codepage.h"
@@ -77,8 +78,7 @@ void ZXbundlexSetFolder(std::string_view folder) { g_folder = std::string(folder
 
 std::string ZXbundlexFolder() { return g_folder.empty() ? ZXdirStart() : g_folder; }
 
-int ZXcomToAscii(std::string_view cfgFull, std::string& asciiData) {
-  asciiData.clear();
+int ZXcomToAscii(std::string_view cfgFull, const std::function<int(std::string_view asciiPath)>& read) {
   ZXpath cfg;
   ZXpathSplit(cfg, cfgFull);
   ZXpath dat = cfg;
@@ -89,9 +89,7 @@ int ZXcomToAscii(std::string_view cfgFull, std::string& asciiData) {
   if (!work.ok()) return 1;
   const std::string cfgCopy = work.File("RECORD.CFG");
   const std::string datCopy = work.File("RECORD.DAT");
-  std::string binary;
-  if (!tqv::fs::ReadFileBytes(ZXpathFull(dat), binary)) return 1;
-  if (!CopyFileA(ZXpathFull(cfg).c_str(), cfgCopy.c_str(), TRUE) || !CopyFileA(ZXpathFull(dat).c_str(), datCopy.c_str(), TRUE))
+  if (!tqv::fs::CopyScratchFile(ZXpathFull(cfg), cfgCopy) || !tqv::fs::CopyScratchFile(ZXpathFull(dat), datCopy))
     return 1;
 
   const std::string folder = ZXbundlexFolder();
@@ -113,9 +111,8 @@ int ZXcomToAscii(std::string_view cfgFull, std::string& asciiData) {
     return 1;
   }
   // A data file that is still the binary one was not converted.
-  if (!tqv::fs::ReadFileBytes(datCopy, asciiData) || (asciiData == binary && !binary.empty())) {
-    asciiData.clear();
-    return 1;
-  }
-  return 0;
+  tqv::fs::MappedFile ascii, binary;
+  if (!ascii.Open(datCopy) || !binary.Open(ZXpathFull(dat))) return 1;
+  if (!binary.view().empty() && ascii.view() == binary.view()) return 1;
+  return read(datCopy);
 }

@@ -3,6 +3,7 @@
 // a private temporary folder, Bundlex (job kind 3, word ZTX) turns the copy's
 // data file into ASCII, and the ASCII text is handed back. The user's files
 // are never touched.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -13,10 +14,12 @@ constexpr unsigned ZX_BUNDLEX_WAIT_MS = 120000;
 void ZXbundlexSetWait(unsigned ms);
 
 // cfgFull: full path of the configuration file, whose data file (extension
-// DAT) is binary. 0 with asciiData filled; 1 when the copy or job file
-// cannot be written, the start fails, Bundlex does not end in time or leaves
-// no ASCII data; ZX_ERR_NOBUNDLEX when the program is not found.
-int ZXcomToAscii(std::string_view cfgFull, std::string& asciiData);
+// DAT) is binary. Once Bundlex has turned the copy into ASCII, read gets the
+// path of that ASCII file (it goes when the hand-off ends) and its result is
+// returned. 1 when the copy or job file cannot be written, the start fails,
+// Bundlex does not end in time or leaves no ASCII data; ZX_ERR_NOBUNDLEX
+// when the program is not found.
+int ZXcomToAscii(std::string_view cfgFull, const std::function<int(std::string_view asciiPath)>& read);
 
 // The folder holding Bundlex and its job file; the start folder unless a
 // test or host sets another (empty text: back to the start folder).

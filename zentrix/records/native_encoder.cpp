@@ -10,15 +10,26 @@ constexpr int kPlainRun = 20;
 
 bool Fits16(std::int64_t v) { return v >= -32768 && v <= 32767; }
 
-void PutWord(std::string& out, std::int32_t w) {
-  out += static_cast<char>(w & 0xFF);
-  out += static_cast<char>((w >> 8) & 0xFF);
-}
+// The bytes of one block, gathered before they go to the output at once.
+class BlockBytes {
+ public:
+  void PutWord(std::int32_t w) {
+    bytes_[n_++] = static_cast<char>(w & 0xFF);
+    bytes_[n_++] = static_cast<char>((w >> 8) & 0xFF);
+  }
+  void Head(int type, int count) {
+    bytes_[n_++] = static_cast<char>(type);
+    bytes_[n_++] = static_cast<char>(count - 1);
+  }
+  void AppendTo(std::string& out) {
+    out.append(bytes_, n_);
+    n_ = 0;
+  }
 
-void Head(std::string& out, int type, int count) {
-  out += static_cast<char>(type);
-  out += static_cast<char>(count - 1);
-}
+ private:
+  char bytes_[2 + 2 * (kMaxBlock + 2)];
+  size_t n_ = 0;
+};
 
 }  // namespace
 
@@ -28,6 +39,7 @@ void ZXnatEncodeAnalogue(const std::int32_t* x, size_t n, const ZXnatTables& tab
   const int quarter = tables.QuarterPeriod();
   const int j1 = doubled ? quarter / 2 : quarter;
   std::int32_t d[kMaxBlock];
+  BlockBytes block;
   size_t b = 0;
   while (b < n) {
     const int maxLen = static_cast<int>(std::min<size_t>(kMaxBlock, n - b));
@@ -35,12 +47,13 @@ void ZXnatEncodeAnalogue(const std::int32_t* x, size_t n, const ZXnatTables& tab
       // Values beyond 16 bits go into plain blocks of sixteenths.
       int len = 1;
       while (len < maxLen && !Fits16(x[b + static_cast<size_t>(len)])) ++len;
-      Head(out, ZX_BLK_PLAIN | ZX_BLK_X16 | bit, len);
+      block.Head(ZX_BLK_PLAIN | ZX_BLK_X16 | bit, len);
       for (int j = 0; j < len; ++j) {
         std::int64_t v = x[b + static_cast<size_t>(j)];
         std::int64_t w = (v >= 0 ? v + 8 : v - 8) / 16;
-        PutWord(out, static_cast<std::int32_t>(std::clamp<std::int64_t>(w, -32768, 32767)));
+        block.PutWord(static_cast<std::int32_t>(std::clamp<std::int64_t>(w, -32768, 32767)));
       }
+      block.AppendTo(out);
       b += static_cast<size_t>(len);
       continue;
     }
@@ -79,15 +92,15 @@ void ZXnatEncodeAnalogue(const std::int32_t* x, size_t n, const ZXnatTables& tab
       len = 1;
       while (len < std::min(kPlainRun, maxLen) && Fits16(x[b + static_cast<size_t>(len)])) ++len;
     }
-    Head(out, type | bit, len);
+    block.Head(type | bit, len);
     const int c = len - 1;
     switch (type) {
       case ZX_BLK_PLAIN:
-        for (int j = 0; j < len; ++j) PutWord(out, x[b + static_cast<size_t>(j)]);
+        for (int j = 0; j < len; ++j) block.PutWord(x[b + static_cast<size_t>(j)]);
         break;
       case ZX_BLK_DIFF4: {
-        PutWord(out, w0);
-        PutWord(out, w1);
+        block.PutWord(w0);
+        block.PutWord(w1);
         int words = (c + 3) / 4;
         for (int w = 0; w < words; ++w) {
           std::uint32_t word = 0;
@@ -95,13 +108,13 @@ void ZXnatEncodeAnalogue(const std::int32_t* x, size_t n, const ZXnatTables& tab
             int j = 1 + w * 4 + f;
             if (j <= c) word |= static_cast<std::uint32_t>(d[j] & 0xF) << (4 * f);
           }
-          PutWord(out, static_cast<std::int32_t>(word));
+          block.PutWord(static_cast<std::int32_t>(word));
         }
         break;
       }
       case ZX_BLK_DIFF8: {
-        PutWord(out, w0);
-        PutWord(out, w1);
+        block.PutWord(w0);
+        block.PutWord(w1);
         int words = (c + 1) / 2;
         for (int w = 0; w < words; ++w) {
           std::uint32_t word = 0;
@@ -109,11 +122,12 @@ void ZXnatEncodeAnalogue(const std::int32_t* x, size_t n, const ZXnatTables& tab
             int j = 1 + w * 2 + f;
             if (j <= c) word |= static_cast<std::uint32_t>(d[j] & 0xFF) << (8 * f);
           }
-          PutWord(out, static_cast<std::int32_t>(word));
+          block.PutWord(static_cast<std::int32_t>(word));
         }
         break;
       }
     }
+    block.AppendTo(out);
     b += static_cast<size_t>(len);
   }
 }
@@ -124,8 +138,10 @@ void ZXnatEncodeDigital(const std::uint16_t* words, size_t count, bool reducedBi
   while (i < count) {
     size_t len = 1;
     while (i + len < count && len < 255 && words[i + len] == words[i]) ++len;
-    Head(out, ZX_BLK_CONST | bit, static_cast<int>(len));
-    PutWord(out, words[i]);
+    BlockBytes block;
+    block.Head(ZX_BLK_CONST | bit, static_cast<int>(len));
+    block.PutWord(words[i]);
+    block.AppendTo(out);
     i += len;
   }
 }

@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/base/thread_pool.h"
 #include "platform/fs/files.h"
 #include "platform/text/numbers.h"
 #include "zentrix/records/native_encoder.h"
@@ -33,10 +34,13 @@ ZXpath WithExt(ZXpath p, const char* ext) {
 // its target; only when all are written are they renamed into place.
 class FileGroup {
  public:
-  bool Add(const ZXpath& target, const std::string& data) {
+  bool Add(const ZXpath& target, const std::string& data) { return Add(target, std::vector<std::string>{data}); }
+  // A file of the pieces one after another.
+  bool Add(const ZXpath& target, const std::vector<std::string>& pieces) {
     auto f = std::make_unique<ZXatomicFile>(target, "wb");
     if (!f->ok()) return false;
-    if (!data.empty() && std::fwrite(data.data(), 1, data.size(), f->file()) != data.size()) return false;
+    for (const std::string& data : pieces)
+      if (!data.empty() && std::fwrite(data.data(), 1, data.size(), f->file()) != data.size()) return false;
     if (std::fflush(f->file()) != 0) return false;
     files_.push_back(std::move(f));
     return true;
@@ -148,20 +152,29 @@ std::vector<OutSegment> PlanSegments(const ZXset& set, int rate, std::int64_t to
 // of a reduced-rate segment), padded with the last value to the count.
 int SegmentSamples(int setNumber, int channel, bool digital, const OutSegment& s, std::vector<int>& buf,
                    std::vector<std::int32_t>& out) {
-  buf.resize(static_cast<size_t>(s.positions));
+  static_assert(sizeof(int) == sizeof(std::int32_t));
+  // Every position is a sample unless the rate is reduced: then they are
+  // read straight into out.
+  std::vector<int>& into = s.reduced ? buf : out;
+  into.resize(static_cast<size_t>(std::max(s.positions, s.reduced ? 0 : s.count)));
   int delivered = 0;
   int rc = digital ? ZXdigGetRaw(setNumber, channel, static_cast<int>(s.first), static_cast<int>(s.positions), 1,
-                                 delivered, buf.data(), nullptr)
+                                 delivered, into.data(), nullptr)
                    : ZXanaGetRaw(setNumber, channel, static_cast<int>(s.first), static_cast<int>(s.positions), 1,
-                                 delivered, buf.data(), nullptr);
+                                 delivered, into.data(), nullptr);
   if (rc != ZX_OK) return rc;
   if (delivered < s.positions) return ZX_ERR_MEMORY;
-  out.clear();
-  int step = s.reduced ? 2 : 1;
-  for (std::int64_t i = 0; i < s.positions && static_cast<std::int64_t>(out.size()) < s.samples; i += step)
-    out.push_back(buf[static_cast<size_t>(i)]);
-  std::int32_t last = out.empty() ? 0 : out.back();
-  while (static_cast<std::int64_t>(out.size()) < s.count) out.push_back(last);
+  size_t have = 0;
+  if (s.reduced) {
+    out.resize(static_cast<size_t>(std::max(s.samples, s.count)));
+    for (std::int64_t i = 0; i < s.positions && static_cast<std::int64_t>(have) < s.samples; i += 2)
+      out[have++] = buf[static_cast<size_t>(i)];
+  } else {
+    have = static_cast<size_t>(std::min(s.positions, s.samples));
+  }
+  out.resize(std::max(have, static_cast<size_t>(s.count)));
+  const std::int32_t last = have == 0 ? 0 : out[have - 1];
+  std::fill(out.begin() + static_cast<std::ptrdiff_t>(have), out.end(), last);
   return ZX_OK;
 }
 
@@ -348,23 +361,41 @@ int ZXnatWrite(int setNumber, ZXpath target) {
 
   ZXnatTables tables;
   tables.Build(tableFrequency, rate, std::max(recorded, 1));
+  // The sample file: the analogue channels' bytes, then x (digital and
+  // frequency channels).
+  std::vector<std::string> analogueBytes;
   std::string x;
-  try {
-    x.reserve(static_cast<size_t>(total) * static_cast<size_t>(anaCount + 1));
-  } catch (const std::bad_alloc&) {
-  }
   std::vector<int> buf;
   std::vector<std::int32_t> values;
-  auto encodeChannel = [&](int display, bool digitalChannel, std::int32_t add) -> int {
+  // The encoded samples of one channel appended to out.
+  auto encodeInto = [&](int display, std::int32_t add, std::vector<int>& buf, std::vector<std::int32_t>& values,
+                        std::string& out) -> int {
     for (const OutSegment& s : segs) {
-      int rc = SegmentSamples(setNumber, display, digitalChannel, s, buf, values);
+      int rc = SegmentSamples(setNumber, display, false, s, buf, values);
       if (rc != ZX_OK) return rc;
       if (add != 0)
         for (auto& v : values) v += add;
-      ZXnatEncodeAnalogue(values.data(), values.size(), tables, s.rate == 500, s.reduced, x);
+      ZXnatEncodeAnalogue(values.data(), values.size(), tables, s.rate == 500, s.reduced, out);
     }
     return ZX_OK;
   };
+  auto encodeChannel = [&](int display, std::int32_t add) { return encodeInto(display, add, buf, values, x); };
+  // The analogue channels are independent: they are encoded side by side,
+  // each into its own bytes, and go into the file in their order.
+  struct Encoded {
+    int rc = ZX_OK;
+    std::string bytes;
+  };
+  std::vector<Encoded> encoded(analogue.size());
+  try {
+    tqv::base::ParallelFor(analogue.size(), [&](size_t i) {
+      std::vector<int> ownBuf;
+      std::vector<std::int32_t> ownValues;
+      encoded[i].rc = encodeInto(analogue[i].display, 0, ownBuf, ownValues, encoded[i].bytes);
+    });
+  } catch (const std::bad_alloc&) {
+    return ZX_ERR_MEMORY;
+  }
 
   line("+AnalogueChannels");
   int number = 0;
@@ -407,8 +438,9 @@ int ZXnatWrite(int setNumber, ZXpath target) {
     }
     if (text.size() > 198) return ZX_ERR_MEMORY;
     line(text);
-    int rc = encodeChannel(c.display, false, 0);
-    if (rc != ZX_OK) return rc;
+    Encoded& e = encoded[static_cast<size_t>(number - 1)];
+    if (e.rc != ZX_OK) return e.rc;
+    analogueBytes.push_back(std::move(e.bytes));
   }
   line("-AnalogueChannels");
 
@@ -454,7 +486,7 @@ int ZXnatWrite(int setNumber, ZXpath target) {
       ZXanaLookup(c.recordId, c.index, chan);
       double q = chan->scale != 0 ? tableFrequency / static_cast<double>(chan->scale) : 0.0;
       std::int32_t base = std::fabs(q) < 2e9 ? static_cast<std::int32_t>(q) : 0;
-      int rc = encodeChannel(c.display, false, base);
+      int rc = encodeChannel(c.display, base);
       if (rc != ZX_OK) return rc;
     }
   }
@@ -472,7 +504,8 @@ int ZXnatWrite(int setNumber, ZXpath target) {
   line("-Event");
 
   FileGroup group;
-  if (!group.Add(WithExt(target, "ZTX"), x)) return ZX_ERR_MEMORY;
+  analogueBytes.push_back(std::move(x));
+  if (!group.Add(WithExt(target, "ZTX"), analogueBytes)) return ZX_ERR_MEMORY;
   if (!group.Add(WithExt(target, "ZTH"), h)) return ZX_ERR_MEMORY;
   std::string dir, name;
   if (ZXsetGetHeaderPath(setNumber, 0, dir, name) == ZX_OK) {

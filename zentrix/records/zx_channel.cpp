@@ -81,6 +81,33 @@ int AddBlock(std::vector<ZXblock>& blocks, int rate, int count, int repeat, int 
   return ZX_OK;
 }
 
+// A block of count values in compact form.
+int AddCompactBlock(std::vector<ZXblock>& blocks, int rate, int count, ZXform form, ZXblockWriter& writer) {
+  ZXblock b;
+  b.count = count < 0 ? 0 : count;
+  b.rate = rate;
+  b.repeat = 1;
+  b.flag = 1;
+  b.form = form;
+  try {
+    if (form == ZXform::narrow)
+      b.narrow.resize(static_cast<size_t>(b.count));
+    else
+      b.bits.assign((static_cast<size_t>(b.count) + 63) / 64, 0);
+    b.valid = 1;
+  } catch (const std::bad_alloc&) {
+    b.valid = 0;
+  }
+  try {
+    blocks.push_back(std::move(b));
+  } catch (const std::bad_alloc&) {
+    return ZX_ERR_MEMORY;
+  }
+  if (!blocks.back().valid) return ZX_ERR_MEMORY;
+  writer = ZXblockWriter(&blocks.back());
+  return ZX_OK;
+}
+
 template <class Chan>
 int Free(std::list<Chan>& list, int recordId, int index) {
   for (auto it = list.begin(); it != list.end(); ++it) {
@@ -139,9 +166,21 @@ class Stream {
     std::int64_t oo = (o - s.start) % s.len;
     std::int64_t n = std::min<std::int64_t>({max, s.len - oo, static_cast<std::int64_t>(b.count) - oo});
     if (n <= 0) return 0;
-    const std::int32_t* src = b.data.data() + oo;
     const std::int64_t add = analogue ? dc_ : 0;
-    for (std::int64_t i = 0; i < n; ++i) values[i] = static_cast<int>(src[i] + add);
+    switch (b.form) {
+      case ZXform::narrow: {
+        const std::int16_t* src = b.narrow.data() + oo;
+        for (std::int64_t i = 0; i < n; ++i) values[i] = static_cast<int>(src[i] + add);
+        break;
+      }
+      case ZXform::bits:
+        for (std::int64_t i = 0; i < n; ++i) values[i] = static_cast<int>(b.At(static_cast<size_t>(oo + i)) + add);
+        break;
+      default: {
+        const std::int32_t* src = b.data.data() + oo;
+        for (std::int64_t i = 0; i < n; ++i) values[i] = static_cast<int>(src[i] + add);
+      }
+    }
     if (flags)
       for (std::int64_t i = 0; i < n; ++i) flags[i] = 0;
     return n;
@@ -163,7 +202,7 @@ class Stream {
     std::int64_t num = static_cast<std::int64_t>(b.rate) * oo;
     std::int64_t i = num / rate_;
     if (i >= b.count) return 0;
-    std::int64_t x = b.data[static_cast<size_t>(i)];
+    std::int64_t x = b.At(static_cast<size_t>(i));
     if (num % rate_ == 0) {
       madeUp = false;
       return analogue ? x + dc_ : x;
@@ -171,9 +210,9 @@ class Stream {
     if (!analogue) return x;
     std::int64_t next = x;
     if (i + 1 < b.count) {
-      next = b.data[static_cast<size_t>(i + 1)];
+      next = b.At(static_cast<size_t>(i + 1));
     } else if (s.block + 1 < blocks_.size() && blocks_[s.block + 1].count > 0 && blocks_[s.block + 1].valid) {
-      next = blocks_[s.block + 1].data[0];
+      next = blocks_[s.block + 1].At(0);
     }
     return (x + dc_ + next + dc_) / 2;
   }
@@ -274,6 +313,39 @@ int ZXanaAddBlock(ZXanaChan* chan, int rate, int count, int repeat, int flag, st
 int ZXdigAddBlock(ZXdigChan* chan, int rate, int count, int repeat, int flag, std::int32_t*& data, int room) {
   if (chan == nullptr) return ZX_ERR_ARG;
   return AddBlock(chan->blocks, rate, count, repeat, flag, room, data);
+}
+
+int ZXanaAddCompactBlock(ZXanaChan* chan, int rate, int count, ZXblockWriter& writer) {
+  if (chan == nullptr) return ZX_ERR_ARG;
+  return AddCompactBlock(chan->blocks, rate, count, ZXform::narrow, writer);
+}
+
+int ZXdigAddCompactBlock(ZXdigChan* chan, int rate, int count, ZXblockWriter& writer) {
+  if (chan == nullptr) return ZX_ERR_ARG;
+  return AddCompactBlock(chan->blocks, rate, count, ZXform::bits, writer);
+}
+
+ZXblockWriter::ZXblockWriter(ZXblock* block) : block_(block) {
+  narrow_ = block->narrow.data();
+  bits_ = block->bits.data();
+  wide_ = block->data.data();
+}
+
+bool ZXblockWriter::Widen(size_t n) {
+  ZXblock& b = *block_;
+  try {
+    b.data.resize(static_cast<size_t>(b.count));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (size_t i = 0; i < n; ++i) b.data[i] = b.At(i);
+  b.form = ZXform::wide;
+  b.narrow = {};
+  b.bits = {};
+  narrow_ = nullptr;
+  bits_ = nullptr;
+  wide_ = b.data.data();
+  return true;
 }
 
 int ZXanaFree(int recordId, int index) { return Free(AnaList(), recordId, index); }
@@ -465,7 +537,18 @@ int ZXanaCalcRange(int recordId, int index) {
   std::int64_t best = 0;
   for (const ZXblock& b : c->blocks) {
     if (!b.valid) continue;
-    for (int i = 0; i < b.count; ++i) best = std::max<std::int64_t>(best, std::llabs(b.data[static_cast<size_t>(i)] + dc));
+    if (b.form == ZXform::narrow) {
+      // The extremes of the raw values give the largest magnitude.
+      if (b.count <= 0) continue;
+      std::int32_t low = b.narrow[0], high = b.narrow[0];
+      for (int i = 1; i < b.count; ++i) {
+        low = std::min<std::int32_t>(low, b.narrow[static_cast<size_t>(i)]);
+        high = std::max<std::int32_t>(high, b.narrow[static_cast<size_t>(i)]);
+      }
+      best = std::max<std::int64_t>({best, std::llabs(low + dc), std::llabs(high + dc)});
+      continue;
+    }
+    for (int i = 0; i < b.count; ++i) best = std::max<std::int64_t>(best, std::llabs(b.At(static_cast<size_t>(i)) + dc));
   }
   double r = static_cast<double>(best) * (1 + c->margin * 0.01);
   c->range = r > 2e9 ? 2000000000 : static_cast<int>(r);

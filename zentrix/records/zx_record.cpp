@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 
+#include "platform/base/thread_pool.h"
 #include "zentrix/records/zx_channel.h"
 #include "zentrix/records/zx_format_table.h"
 #include "zentrix/records/zx_store.h"
@@ -257,7 +258,9 @@ int ZXrecGetSegments(int id, int capacity, int& rate, int& count, int* ends, int
 
 int ZXrecCalcRanges(int id) {
   ZX_WITH_RECORD(id);
-  for (int i = 1; i <= r->anaCount; ++i) ZXanaCalcRange(id, i);
+  // Each channel's range is its own: they are found side by side.
+  tqv::base::ParallelFor(static_cast<size_t>(std::max(0, r->anaCount)),
+                         [&](size_t i) { ZXanaCalcRange(id, static_cast<int>(i) + 1); });
   return ZX_OK;
 }
 

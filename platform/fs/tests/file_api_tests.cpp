@@ -377,3 +377,16 @@ TEST_F(FileApiTest, ShortPathsAreTheOneCanonicalSpellingOfAnExistingFile) {
 }
 
 }  // namespace
+
+TEST_F(FileApiTest, MakeLinkNamesTheTargetInEitherPathFormAndLeavesExistingFiles) {
+  const auto target = machine_.driveC() / "bin" / "Program";
+  std::filesystem::create_directories(target.parent_path());
+  std::ofstream(target) << "program";
+  ASSERT_TRUE(tqv::fs::MakeLink(target, "C:\\Tools\\Program"));
+  std::string bytes;
+  ASSERT_TRUE(tqv::fs::ReadFileBytes("C:\\Tools\\Program.exe", bytes));
+  EXPECT_EQ(bytes, "program");
+  EXPECT_FALSE(tqv::fs::MakeLink(target, "C:\\Tools\\Program"));
+  EXPECT_EQ(GetLastError(), 183u);
+}
+

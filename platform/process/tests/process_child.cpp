@@ -3,6 +3,7 @@
 //       folder, TQV_SHOW_STATE and TQV_TEST_VAR to FILE, one per line, and
 //       exits with CODE
 //   process_child sleep MS                  sleeps, then exits with 0
+//   process_child touch MB                  fills MB mebibytes, then exits with 0
 #include <unistd.h>
 
 #include <cstdio>
@@ -24,6 +25,13 @@ int main(int argc, char** argv) {
   }
   if (argc == 3 && std::string(argv[1]) == "sleep") {
     usleep(static_cast<useconds_t>(std::atoi(argv[2])) * 1000);
+    return 0;
+  }
+  if (argc == 3 && std::string(argv[1]) == "touch") {
+    const size_t bytes = static_cast<size_t>(std::atoi(argv[2])) << 20;
+    volatile char* p = static_cast<volatile char*>(std::malloc(bytes));
+    if (!p) return 100;
+    for (size_t i = 0; i < bytes; i += 4096) p[i] = 1;
     return 0;
   }
   return 99;

@@ -57,6 +57,21 @@ TEST_F(ProcessTest, ArgumentsFolderEnvironmentAndExitCodeReachTheChild) {
   EXPECT_EQ(lines, expected);
 }
 
+TEST_F(ProcessTest, PeakMemoryOfAnEndedChild) {
+  StartInfo info;
+  info.program = Child().string();
+  info.args = {"touch", "64"};
+  auto p = Process::Start(info);
+  ASSERT_TRUE(p) << GetLastError();
+  EXPECT_EQ(p->PeakResidentKb(), 0);  // not known while it runs
+  ASSERT_TRUE(p->Wait(10000));
+  EXPECT_EQ(p->ExitCode(), 0u);
+  EXPECT_GE(p->PeakResidentKb(), 64 * 1024);
+  EXPECT_LT(p->PeakResidentKb(), 96 * 1024);
+  Process moved = std::move(*p);
+  EXPECT_GE(moved.PeakResidentKb(), 64 * 1024);
+}
+
 TEST_F(ProcessTest, WindowsFormProgramAndListing) {
   fs::create_directories(machine_.driveC() / "Tools");
   fs::copy_file(Child(), machine_.driveC() / "Tools" / "Helper");

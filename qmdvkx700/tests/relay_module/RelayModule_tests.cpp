@@ -1,6 +1,7 @@
 // The module object's relay operations (ReadData, WriteData, ProcessData 1,
 // ShowDialog) on the sample module, with the communication manager's
 // stand-in served in this process.
+#include "Linkpn/tests/linkpane_machine.h"
 #include "qmdvkx700/server/tests/module_fixture.h"
 
 #include "outside/linkhub/linkhub_object.h"
@@ -136,8 +137,14 @@ TEST_F(RelayModuleTest, LargeTreesShowTheMessengersProgressOutsideWeb) {
 }
 
 TEST_F(RelayModuleTest, ShowDialogShowsTheManagersSetUp) {
+  // The manager shows Linkpane's dialog in a process of its own, cancelled
+  // there when idle; Linkpane takes its texts from the text server's program.
+  Revoke(textCookie_);
+  linkpane::testing::PrepareLinkpaneMachine();
+  setenv("TQV_DIALOG_IDLE_MS", "300", 1);
   auto setup = As<ICommunicationSetup>(IID_ICommunicationSetup);
   EXPECT_EQ(setup->ShowDialog(Bstr(u"other")), S_OK) << TakeError();
+  unsetenv("TQV_DIALOG_IDLE_MS");
   EXPECT_EQ(Transcript(), std::vector<std::string>{"ShowSetup (mode 0)"});
 }
 

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "Linkpn/tests/linkpane_machine.h"
 #include "common/Reg.h"
 #include "kelcom/tests/sample_project.h"
 #include "outside/linkhub/class_registration.h"
@@ -103,6 +104,18 @@ class KelcomProcessTest : public ::testing::Test {
   void TearDown() override {
     linkhub_.Reset();
     CoUninitialize();
+  }
+  // SETUP shows Linkpane's setup dialog, which nobody answers here: Linkpane
+  // is registered and the manager started again with a short idle time for
+  // dialogs (Linkpane, which it starts, inherits it), so the dialog is
+  // cancelled at once.
+  void PrepareSetupDialog() {
+    linkpane::testing::PrepareLinkpaneMachine();
+    linkhub_.Reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    setenv("TQV_DIALOG_IDLE_MS", "300", 1);
+    ASSERT_EQ(CoCreateInstance(CLSID_Linkhub, nullptr, CLSCTX_LOCAL_SERVER, IID_ILinkhub, linkhub_.PutVoid()), S_OK);
+    unsetenv("TQV_DIALOG_IDLE_MS");
   }
 
   static std::string Kelcom() { return (tqv::testing::BuildBin() / "Kelcom").string(); }

@@ -234,6 +234,7 @@ TEST_F(KelcomProcessTest, FailedDownloadsLeaveTheStatusAtXAndSendWhatCouldBeBuil
 }
 
 TEST_F(KelcomProcessTest, SetupReachesLinkhubOrShowsItsFailure) {
+  PrepareSetupDialog();
   ToolRun run = RunTool("KM_HELLO=start", {kUnit1, "SETUP", "{hwnd}"});
   EXPECT_EQ(run.Messages().back(), Done(1));
   EXPECT_EQ(TerminalTranscript(), "ShowSetup (mode 0)\n");

@@ -139,6 +139,7 @@ TEST_F(KelcomProcessTest, AUnitNotReadyIsNotMonitored) {
          std::filesystem::remove(machine_.driveC() / "KRT731" / "Projects" / "Demo" / "project.tre");
        }, {{"ERROR in Kelcom (common)", "Unable to open project.tre file", "OK"}}},
   };
+  PrepareSetupDialog();
   ASSERT_EQ(RunTool("KM_HELLO=start", {kUnit1, "SETUP", "{hwnd}"}).Messages().back(), Done(1));
   for (const Case& c : cases) {
     c.prepare();

@@ -1,0 +1,39 @@
+// QmtStart <caller window> <start text>: the configuration tool's link to the
+// parameter tool. Serves the DDE application "WRAPPER", topic "QMT", and
+// runs every request through the parameter tool client QmtClient. A second
+// start hands its command line to the running QmtStart and ends.
+#include <string>
+
+#include "QmtStart/QMTStarterFrame.h"
+#include "QmtStart/starterlib/SecondStart.h"
+#include "QmtStart/starterlib/StarterMessages.h"
+#include "platform/session/queue.h"
+#include "platform/session/window.h"
+#include "platform/ui/ui.h"
+
+int main(int argc, char** argv) {
+  std::string commandLine;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) commandLine += ' ';
+    commandLine += argv[i];
+  }
+  switch (starter::HandOverToRunningStarter(starter::kQmtStartTitle, commandLine)) {
+    case starter::HandOver::kHandedOver: return 0;
+    case starter::HandOver::kTooLong: return qmtstart::kExitFailure;
+    case starter::HandOver::kNoneRunning: break;
+  }
+  HWND caller = nullptr;
+  std::string startText;
+  if (commandLine.empty() || !qmtstart::SplitCommandLine(commandLine, &caller, &startText)) {
+    MessageBoxA(nullptr, "To few arguments", "ERROR", MB_OK | MB_ICONSTOP);
+    return qmtstart::kExitFailure;
+  }
+  qmtstart::CQMTStarterFrame frame;
+  if (!frame.Create()) return qmtstart::kExitFailure;
+  ShowWindow(frame.Window(), SW_SHOWNORMAL);
+  UpdateWindow(frame.Window());
+  frame.Init(caller, startText);
+  MSG msg;
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+  return static_cast<int>(msg.wParam);
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The starters run as a single instance: a second start hands its whole
+// command line to the running starter (found by its exact frame title) as a
+// global atom in WM_QMT_NEW_STARTER, sent, so it waits until the running
+// starter has taken it over, and then ends.
+#include <string>
+#include <string_view>
+
+#include "platform/session/handles.h"
+
+namespace starter {
+
+enum class HandOver {
+  kNoneRunning,  // this start goes on
+  kHandedOver,   // the running starter took the command line; end with 0
+  kTooLong,      // more than an atom holds: refused with a box; end non-zero
+};
+
+// A global atom holds at most 255 characters.
+inline constexpr std::size_t kMaxHandOverLength = 255;
+
+HandOver HandOverToRunningStarter(const char* frameTitle, std::string_view commandLine);
+
+// The text of a handed-over atom (read up to 1024 characters), which is
+// deleted; lParam is that of WM_QMT_NEW_STARTER.
+std::string TakeHandedOverText(LPARAM lParam);
+
+}  // namespace starter

@@ -1,0 +1,267 @@
+// Distmill and Bundlex timed as whole programs on a generated recording of
+// 8 analogue and 16 digital channels (1,000,000 samples; CONVERSION_BENCH_SAMPLES
+// to change), each beside a reference run in turn with it in the same run:
+//   DistmillAsciiToNative    against cat of its input
+//   DistmillBinaryToNative   against Bundlex alone plus Distmill on the ASCII form
+//   BundlexBinaryToAscii     against cat writing an output of the same size
+//   DistmillPeakMemory       against the decoded samples (16-bit analogue, bit digital)
+//   DistmillGrowth/n         cost per sample at n samples against that at 10,000
+//                            (sizes up to CONVERSION_BENCH_GROWTH_MAX, 10,000,000)
+// Each benchmark runs CONVERSION_BENCH_RUNS (5) rounds and reports the
+// medians: figure_ms (or figure_MB), reference_ms and ratio (the median of
+// the rounds' ratios).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench/support/run_benchmarks.h"
+#include "platform/process/process.h"
+#include "platform/testing/machine_folder.h"
+#include "zentrix/records/tests/comtrade_maker.h"
+
+namespace fsys = std::filesystem;
+
+namespace {
+
+fsys::path g_work;  // drive C:'s WORK folder, Distmill's and Bundlex's folder
+fsys::path g_bin;
+
+long EnvNumber(const char* name, long fallback) {
+  const char* v = std::getenv(name);
+  return v && std::atol(v) > 0 ? std::atol(v) : fallback;
+}
+
+long Samples() { return EnvNumber("CONVERSION_BENCH_SAMPLES", 1000000); }
+int Rounds() { return static_cast<int>(EnvNumber("CONVERSION_BENCH_RUNS", 5)); }
+
+zx_testing::ComtradeShape Shape(long samples, bool binary) {
+  zx_testing::ComtradeShape s;
+  s.segments = {{4000, samples}};
+  s.binary = binary;
+  return s;
+}
+
+// Writes NAME.CFG and NAME.DAT of n samples a stretch at a time.
+void MakeRecording(const std::string& name, long n, bool binary) {
+  const auto shape = Shape(n, binary);
+  std::ofstream(g_work / (name + ".CFG"), std::ios::binary) << zx_testing::ComtradeCfg(shape);
+  std::ofstream dat(g_work / (name + ".DAT"), std::ios::binary);
+  std::string chunk;
+  for (long at = 0; at < n; at += 20000) {
+    chunk.clear();
+    zx_testing::AppendComtradeSamples(shape, 4000, 0, 0, at, std::min(n, at + 20000), chunk);
+    dat.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+  }
+}
+
+struct Timed {
+  double seconds = 0;
+  long peakKb = 0;
+  bool ok = false;
+};
+
+// Runs a program in the work folder to its end.
+Timed Run(const std::string& program, const std::vector<std::string>& args) {
+  tqv::process::StartInfo start;
+  start.program = program;
+  start.args = args;
+  start.currentDir = g_work.string();
+  start.showCommand = 0;
+  Timed t;
+  const auto t0 = std::chrono::steady_clock::now();
+  auto p = tqv::process::Process::Start(start);
+  if (!p || !p->Wait(600000)) return t;
+  t.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  t.peakKb = p->PeakResidentKb();
+  t.ok = p->ExitCode() == 0;
+  return t;
+}
+
+Timed Shell(const std::string& command) { return Run("/bin/sh", {"-c", command}); }
+
+Timed Distmill(const std::string& in, const std::string& out) {
+  std::ofstream(g_work / "KLF_CONV.INI", std::ios::binary)
+      << "[CONVERT]\r\nINPUT_FILE=" << in << "\r\nINPUT_PATH=C:\\WORK\r\nINPUT_TYPE=2\r\nOUTPUT_FILE=" << out
+      << "\r\nOUTPUT_PATH=C:\\WORK\\OUT\r\nOUTPUT_TYPE=1\r\n";
+  return Run((g_bin / "Distmill").string(), {});
+}
+
+// Bundlex's job kind 3 on NAME's data file, as the evaluator asks for it.
+Timed Bundlex(const std::string& name) {
+  std::ofstream(g_work / "Bundlex.ini", std::ios::binary)
+      << "! Ini file for KRT 740 Zip program Bundlex.exe\r\n\r\nZipMode=3\r\nZipFileName=" << (g_work / name).string()
+      << ".CFG\r\nFileFilter=*.*\r\nSourceDir=Not used\r\nExtractDir=" << g_work.string()
+      << "/\r\nTempDir=" << g_work.string() << "/Tmp\r\n";
+  return Run((g_work / "Bundlex").string(), {"ZTX"});
+}
+
+std::string Quoted(const fsys::path& p) { return "'" + p.string() + "'"; }
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Medians of the rounds' figures, references and their ratios.
+struct Rounds_ {
+  std::vector<double> figure, reference;
+  void Add(double f, double r) {
+    figure.push_back(f);
+    reference.push_back(r);
+  }
+  void Report(benchmark::State& state, const char* unit, double scale) const {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < figure.size(); ++i) ratios.push_back(reference[i] > 0 ? figure[i] / reference[i] : 0);
+    state.counters[std::string("figure_") + unit] = Median(figure) * scale;
+    state.counters[std::string("reference_") + unit] = Median(reference) * scale;
+    state.counters["ratio"] = Median(ratios);
+  }
+};
+
+bool Ready() {
+  static bool made = false;
+  if (!made) {
+    made = true;
+    fsys::create_directories(g_work / "OUT");
+    fsys::copy_file(g_bin / "Bundlex", g_work / "Bundlex", fsys::copy_options::overwrite_existing);
+    MakeRecording("ASC", Samples(), false);
+    MakeRecording("BIN", Samples(), true);
+  }
+  return fsys::exists(g_work / "ASC.DAT");
+}
+
+void BM_DistmillAsciiToNative(benchmark::State& state) {
+  if (!Ready()) return state.SkipWithError("no recording");
+  Rounds_ r;
+  for (auto _ : state) {
+    for (int i = 0; i < Rounds(); ++i) {
+      Timed cat = Shell("cat " + Quoted(g_work / "ASC.CFG") + " " + Quoted(g_work / "ASC.DAT") + " >/dev/null");
+      Timed d = Distmill("ASC.CFG", "ASC.ZTH");
+      if (!d.ok || !cat.ok) return state.SkipWithError("a run failed");
+      r.Add(d.seconds, cat.seconds);
+    }
+    state.SetIterationTime(Median(r.figure));
+  }
+  r.Report(state, "ms", 1000);
+}
+
+void BM_DistmillBinaryToNative(benchmark::State& state) {
+  if (!Ready()) return state.SkipWithError("no recording");
+  Rounds_ r;
+  for (auto _ : state) {
+    for (int i = 0; i < Rounds(); ++i) {
+      // Bundlex alone on a copy, and Distmill on the ASCII form of the same
+      // data (what Bundlex writes; its configuration still says BINARY).
+      fsys::copy_file(g_work / "BIN.CFG", g_work / "ALONE.CFG", fsys::copy_options::overwrite_existing);
+      fsys::copy_file(g_work / "BIN.DAT", g_work / "ALONE.DAT", fsys::copy_options::overwrite_existing);
+      Timed b = Bundlex("ALONE");
+      Timed a = Distmill("ASC.CFG", "ASC.ZTH");
+      Timed d = Distmill("BIN.CFG", "BIN.ZTH");
+      if (!b.ok) return state.SkipWithError("Bundlex alone failed");
+      if (!a.ok) return state.SkipWithError("Distmill on the ASCII form failed");
+      if (!d.ok) return state.SkipWithError("Distmill on the BINARY form failed");
+      r.Add(d.seconds, b.seconds + a.seconds);
+    }
+    state.SetIterationTime(Median(r.figure));
+  }
+  r.Report(state, "ms", 1000);
+}
+
+void BM_BundlexBinaryToAscii(benchmark::State& state) {
+  if (!Ready()) return state.SkipWithError("no recording");
+  Rounds_ r;
+  for (auto _ : state) {
+    for (int i = 0; i < Rounds(); ++i) {
+      fsys::copy_file(g_work / "BIN.CFG", g_work / "CONV.CFG", fsys::copy_options::overwrite_existing);
+      fsys::copy_file(g_work / "BIN.DAT", g_work / "CONV.DAT", fsys::copy_options::overwrite_existing);
+      fsys::remove(g_work / "COPY.DAT");
+      Timed b = Bundlex("CONV");
+      // The same number of bytes written by cat into a new file.
+      Timed cat = Shell("cat " + Quoted(g_work / "CONV.DAT") + " >" + Quoted(g_work / "COPY.DAT"));
+      if (!b.ok || !cat.ok) return state.SkipWithError("a run failed");
+      r.Add(b.seconds, cat.seconds);
+    }
+    state.SetIterationTime(Median(r.figure));
+  }
+  r.Report(state, "ms", 1000);
+  state.counters["ASCII_MB"] = static_cast<double>(fsys::file_size(g_work / "CONV.DAT")) / (1 << 20);
+}
+
+void BM_DistmillPeakMemory(benchmark::State& state) {
+  if (!Ready()) return state.SkipWithError("no recording");
+  const auto shape = Shape(Samples(), false);
+  const double decoded =
+      static_cast<double>(Samples()) * (2.0 * shape.analogue + shape.digital / 8.0) / (1 << 20);
+  Rounds_ ascii, binary;
+  for (auto _ : state) {
+    for (int i = 0; i < Rounds(); ++i) {
+      Timed a = Distmill("ASC.CFG", "ASC.ZTH");
+      Timed b = Distmill("BIN.CFG", "BIN.ZTH");
+      if (!a.ok || !b.ok) return state.SkipWithError("a run failed");
+      ascii.Add(a.peakKb / 1024.0, decoded);
+      binary.Add(b.peakKb / 1024.0, decoded);
+    }
+    state.SetIterationTime(1);
+  }
+  if (state.range(0) == 0)
+    ascii.Report(state, "MB", 1);
+  else
+    binary.Report(state, "MB", 1);
+}
+
+void BM_DistmillGrowth(benchmark::State& state) {
+  const long n = state.range(0);
+  if (n > EnvNumber("CONVERSION_BENCH_GROWTH_MAX", 10000000)) return state.SkipWithError("above the size limit");
+  static double baseNsPerSample = 0;
+  const std::string name = "G" + std::to_string(n);
+  fsys::create_directories(g_work / "OUT");
+  MakeRecording(name, n, false);
+  std::vector<double> perSample;
+  for (auto _ : state) {
+    for (int i = 0; i < Rounds(); ++i) {
+      Timed d = Distmill(name + ".CFG", name + ".ZTH");
+      if (!d.ok) return state.SkipWithError("a run failed");
+      perSample.push_back(d.seconds * 1e9 / static_cast<double>(n));
+    }
+    state.SetIterationTime(Median(perSample) * static_cast<double>(n) / 1e9);
+  }
+  const double ns = Median(perSample);
+  if (baseNsPerSample == 0) baseNsPerSample = ns;
+  state.counters["figure_ns_per_sample"] = ns;
+  state.counters["reference_ns_per_sample"] = baseNsPerSample;
+  state.counters["ratio"] = ns / baseNsPerSample;
+  for (const char* ext : {".CFG", ".DAT"}) fsys::remove(g_work / (name + ext));
+}
+
+BENCHMARK(BM_DistmillAsciiToNative)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DistmillBinaryToNative)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BundlexBinaryToAscii)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DistmillPeakMemory)->ArgName("binary")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
+BENCHMARK(BM_DistmillGrowth)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Arg(10000000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  tqv::testing::FreshMachine machine;
+  g_work = machine.driveC() / "WORK";
+  fsys::create_directories(g_work);
+  const char* bin = std::getenv("TQV_BUILD_BIN");
+  g_bin = bin ? fsys::path(bin) : fsys::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
+  return tqv::bench::RunBenchmarks(argc, argv);
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The real Distmill program run in a folder as its callers run it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/process/process.h"
+#include "platform/testing/fresh_machine.h"
+
+namespace distmill_testing {
+
+// Runs Distmill in work (its job file there) in universal time; its exit code.
+inline int RunDistmill(const std::filesystem::path& work) {
+  tqv::process::StartInfo start;
+  start.program = (tqv::testing::BuildBin() / "Distmill").string();
+  start.currentDir = work.string();
+  start.environment = {{"TZ", "UTC"}};
+  auto p = tqv::process::Process::Start(start);
+  EXPECT_TRUE(p.has_value());
+  if (!p) return -1000;
+  EXPECT_TRUE(p->Wait(60000));
+  return static_cast<int>(p->ExitCode());
+}
+
+}  // namespace distmill_testing

@@ -1,0 +1,148 @@
+#include "platform/base/thread_pool.h"
+
+#include <sched.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tqv::base {
+namespace {
+
+thread_local bool t_inBody = false;
+
+// One ParallelFor call: its pieces are taken by index.
+struct Batch {
+  const std::function<void(size_t)>* body = nullptr;
+  size_t count = 0;
+  std::atomic<size_t> next{0};
+  std::atomic<size_t> done{0};
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::exception_ptr error;
+
+  // Takes pieces until none are left.
+  void Work() {
+    t_inBody = true;
+    for (;;) {
+      const size_t i = next.fetch_add(1);
+      if (i >= count) break;
+      try {
+        (*body)(i);
+      } catch (...) {
+        std::lock_guard lock(mutex);
+        if (!error) error = std::current_exception();
+      }
+      if (done.fetch_add(1) + 1 == count) {
+        std::lock_guard lock(mutex);
+        finished.notify_all();
+      }
+    }
+    t_inBody = false;
+  }
+};
+
+class Pool {
+ public:
+  explicit Pool(int threads) {
+    for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Loop(); });
+  }
+  ~Pool() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (auto& t : threads_) t.join();
+  }
+  size_t size() const { return threads_.size(); }
+
+  void Run(const std::shared_ptr<Batch>& batch) {
+    {
+      std::lock_guard lock(mutex_);
+      batches_.push_back(batch);
+    }
+    wake_.notify_all();
+    batch->Work();
+    std::unique_lock lock(batch->mutex);
+    batch->finished.wait(lock, [&] { return batch->done.load() == batch->count; });
+    {
+      std::lock_guard poolLock(mutex_);
+      std::erase(batches_, batch);
+    }
+  }
+
+ private:
+  void Loop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stop_ || HasWork(); });
+      if (stop_) return;
+      std::shared_ptr<Batch> batch;
+      for (auto& b : batches_)
+        if (b->next.load() < b->count) batch = b;
+      lock.unlock();
+      if (batch) batch->Work();
+      lock.lock();
+    }
+  }
+  bool HasWork() const {
+    for (auto& b : batches_)
+      if (b->next.load() < b->count) return true;
+    return false;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stop_ = false;
+  std::vector<std::shared_ptr<Batch>> batches_;
+  std::vector<std::thread> threads_;
+};
+
+Pool& ThePool() {
+  // Made on first use and never destroyed: its threads may still be
+  // parked when the process ends.
+  static Pool* pool = new Pool(UsableCores() - 1);
+  return *pool;
+}
+
+}  // namespace
+
+int UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) return n;
+  }
+  const unsigned n = std::thread::hardware_concurrency();
+  return n > 0 ? static_cast<int>(n) : 1;
+}
+
+void ParallelFor(size_t count, const std::function<void(size_t)>& body) {
+  if (count == 0) return;
+  if (count == 1 || t_inBody || UsableCores() <= 1 || ThePool().size() == 0) {
+    std::exception_ptr error;
+    for (size_t i = 0; i < count; ++i) {
+      try {
+        body(i);
+      } catch (...) {
+        if (!error) error = std::current_exception();
+      }
+    }
+    if (error) std::rethrow_exception(error);
+    return;
+  }
+  Pool& pool = ThePool();
+  auto batch = std::make_shared<Batch>();
+  batch->body = &body;
+  batch->count = count;
+  pool.Run(batch);
+  if (batch->error) std::rethrow_exception(batch->error);
+}
+
+}  // namespace tqv::base

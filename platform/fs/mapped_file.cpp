@@ -1,0 +1,78 @@
+#include "platform/fs/mapped_file.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+
+#include "platform/base/win_errors.h"
+#include "platform/fs/errno_map.h"
+#include "platform/fs/native_errors.h"
+#include "platform/fs/path.h"
+
+namespace tqv::fs {
+
+MappedFile::~MappedFile() { Close(); }
+
+void MappedFile::Close() {
+  if (data_ != nullptr && size_ > 0) ::munmap(const_cast<char*>(data_), size_);
+  data_ = nullptr;
+  size_ = 0;
+  released_ = 0;
+}
+
+bool MappedFile::Open(std::string_view path) {
+  Close();
+  auto native = ToNative(path);
+  if (!native) return false;
+  int fd = ::open(native->c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    SetErrnoError(errno, *native);
+    return false;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  if (st.st_size == 0) {
+    ::close(fd);
+    data_ = "";
+    return true;
+  }
+  void* p = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+  const int err = errno;
+  ::close(fd);
+  if (p == MAP_FAILED) {
+    SetLastError(Win32FromErrno(err));
+    return false;
+  }
+  ::madvise(p, static_cast<size_t>(st.st_size), MADV_SEQUENTIAL);
+  data_ = static_cast<const char*>(p);
+  size_ = static_cast<size_t>(st.st_size);
+  return true;
+}
+
+void MappedFile::Release(size_t offset) {
+  if (data_ == nullptr || size_ == 0) return;
+  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  const size_t upTo = std::min(offset, size_) / page * page;
+  if (upTo <= released_) return;
+  ::madvise(const_cast<char*>(data_) + released_, upTo - released_, MADV_DONTNEED);
+  released_ = upTo;
+}
+
+void MappedFile::ReleaseRange(size_t begin, size_t end) const {
+  if (data_ == nullptr || size_ == 0) return;
+  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  const size_t from = (begin + page - 1) / page * page;
+  const size_t to = std::min(end, size_) / page * page;
+  if (to > from) ::madvise(const_cast<char*>(data_) + from, to - from, MADV_DONTNEED);
+}
+
+}  // namespace tqv::fs

@@ -1,0 +1,120 @@
+// The real Distmill program on generated recordings like the ones engineers
+// convert: every file it writes must stay byte for byte what it was (the
+// hashes were taken from the program as it was before its speed work).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "distmill/tests/distmill_process.h"
+#include "platform/testing/fresh_machine.h"
+#include "platform/testing/test_files.h"
+#include "zentrix/records/tests/comtrade_maker.h"
+
+namespace fsys = std::filesystem;
+
+namespace {
+
+using tqv::testing::ReadFile;
+using tqv::testing::WriteFile;
+using zx_testing::ComtradeShape;
+using zx_testing::Fnv1a;
+
+struct GoldenCase {
+  const char* name;
+  ComtradeShape shape;
+  int outType;          // 0 recorder, 1 native, 2 COMTRADE (through native first)
+  const char* outName;  // the output file named in the job
+  std::map<std::string, std::string> hashes;  // every file written, FNV-1a of its bytes
+};
+
+void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
+
+ComtradeShape Shape(int analogue, int digital, std::vector<std::pair<int, long>> segments, bool binary, bool spikes) {
+  ComtradeShape s;
+  s.analogue = analogue;
+  s.digital = digital;
+  s.segments = std::move(segments);
+  s.binary = binary;
+  s.spikes = spikes;
+  return s;
+}
+
+class DistmillGolden : public tqv::testing::MachineTest, public ::testing::WithParamInterface<GoldenCase> {
+ protected:
+  void SetUp() override {
+    work_ = machine_.driveC() / "WORK";
+    fsys::create_directories(work_ / "Out");
+    // Distmill's start folder holds Bundlex for BINARY data.
+    fsys::copy_file(tqv::testing::BuildBin() / "Bundlex", work_ / "Bundlex");
+  }
+  int Run(int inType, const std::string& inFile, int outType, const std::string& outFile) {
+    WriteFile(work_ / "KLF_CONV.INI", "[CONVERT]\r\nINPUT_FILE=" + inFile + "\r\nINPUT_PATH=C:\\Work\r\nINPUT_TYPE=" +
+                                          std::to_string(inType) + "\r\nOUTPUT_FILE=" + outFile +
+                                          "\r\nOUTPUT_PATH=C:\\Work\\Out\r\nOUTPUT_TYPE=" + std::to_string(outType) +
+                                          "\r\n");
+    return distmill_testing::RunDistmill(work_);
+  }
+  fsys::path work_;
+};
+
+TEST_P(DistmillGolden, WritesTheSameBytes) {
+  const GoldenCase& c = GetParam();
+  WriteFile(work_ / "REC.CFG", zx_testing::ComtradeCfg(c.shape));
+  const std::string dat = zx_testing::ComtradeDat(c.shape);
+  WriteFile(work_ / "REC.DAT", dat);
+  if (c.outType == 2) {
+    // COMTRADE out of a native recording made from the input first.
+    ASSERT_EQ(Run(2, "rec.cfg", 1, "rec.zth"), 0) << ReadFile(work_ / "KLF_ERR.LOG");
+    fsys::copy_file(work_ / "Out" / "REC.ZTH", work_ / "REC.ZTH");
+    fsys::copy_file(work_ / "Out" / "REC.ZTX", work_ / "REC.ZTX");
+    ASSERT_EQ(Run(1, "rec.zth", 2, c.outName), 0) << ReadFile(work_ / "KLF_ERR.LOG");
+  } else {
+    ASSERT_EQ(Run(2, "rec.cfg", c.outType, c.outName), 0) << ReadFile(work_ / "KLF_ERR.LOG");
+  }
+  EXPECT_FALSE(fsys::exists(work_ / "KLF_ERR.LOG"));
+  EXPECT_EQ(ReadFile(work_ / "REC.DAT"), dat);  // the input stays as it was
+  std::map<std::string, std::string> written;
+  for (const auto& e : fsys::directory_iterator(work_ / "Out"))
+    written[e.path().filename().string()] = Fnv1a(ReadFile(e.path()));
+  EXPECT_EQ(written, c.hashes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recordings, DistmillGolden,
+    ::testing::Values(
+        GoldenCase{"AsciiToNative", Shape(8, 16, {{1000, 3000}}, false, false), 1, "out.zth",
+                   {{"OUT.ZTH", "cdad690fa759a47f"}, {"OUT.ZTX", "80701a1bb9d47917"}}},
+        GoldenCase{"AsciiSegmentsAndSpikesToNative",
+                   Shape(5, 21, {{2000, 1500}, {1000, 700}, {2000, 400}}, false, true), 1, "out.zth",
+                   {{"OUT.ZTH", "2b4f2a8a181939a0"}, {"OUT.ZTX", "d0ebcdf7638607e2"}}},
+        // The BINARY form of the first recording gives the same files.
+        GoldenCase{"BinaryToNative", Shape(8, 16, {{1000, 3000}}, true, false), 1, "out.zth",
+                   {{"OUT.ZTH", "cdad690fa759a47f"}, {"OUT.ZTX", "80701a1bb9d47917"}}},
+        GoldenCase{"BinaryOddDigitalsToNative", Shape(3, 18, {{4000, 2500}}, true, false), 1, "out.zth",
+                   {{"OUT.ZTH", "a0ffdaebe7b91416"}, {"OUT.ZTX", "8543330a7fd2ef88"}}},
+        GoldenCase{"AsciiToRecorder", Shape(8, 16, {{1000, 3000}}, false, false), 0, "R0001.001",
+                   {{"R0001.001", "99e1b7998e0a7f97"}, {"plot.txt", "2cf79998d1f0639f"}}},
+        // Large enough to be read in pieces side by side (and, with values
+        // beyond 16 bits, the plain way).
+        GoldenCase{"LargeAsciiToNative", Shape(8, 16, {{4000, 70000}}, false, false), 1, "out.zth",
+                   {{"OUT.ZTH", "a7fe8624ffa19831"}, {"OUT.ZTX", "e56ad1bcec47e91a"}}},
+        GoldenCase{"LargeSegmentsToNative",
+                   Shape(6, 20, {{2000, 30000}, {1000, 20000}, {2000, 10000}}, false, false), 1, "out.zth",
+                   {{"OUT.ZTH", "35bb35f466e6f889"}, {"OUT.ZTX", "1777091ac3d24ea0"}}},
+        GoldenCase{"LargeSegmentsAndSpikesToNative",
+                   Shape(6, 20, {{2000, 30000}, {1000, 20000}, {2000, 10000}}, false, true), 1, "out.zth",
+                   {{"OUT.ZTH", "35bb35f466e6f889"}, {"OUT.ZTX", "861d33104ea4aff3"}}},
+        GoldenCase{"LargeBinaryToNative", Shape(8, 16, {{4000, 70000}}, true, false), 1, "out.zth",
+                   {{"OUT.ZTH", "a7fe8624ffa19831"}, {"OUT.ZTX", "e56ad1bcec47e91a"}}},
+        GoldenCase{"NativeToComtrade", Shape(8, 16, {{1000, 3000}}, false, true), 2, "back.cfg",
+                   {{"BACK.CFG", "645941631a86cbde"},
+                    {"BACK.DAT", "d5586a37d1ad6c49"},
+                    {"REC.ZTH", "cdad690fa759a47f"},
+                    {"REC.ZTX", "144b8e956f947624"}}}),
+    [](const ::testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
