@@ -46,6 +46,19 @@ else
   echo "QmtClient: storing the template failed (exit $?)"
 fi
 
+step "QmtClient: the instance printed through the print server on the default PDF printer"
+spool="$TQV_MACHINE/c/WINDOWS/SPOOL/PRINTERS"
+if client use IQmtRun call Print Client1 VKx700 "Station A/Bay 1/Terminal 7" 3; then
+  newest=$(ls -t "$spool"/*.pdf 2>/dev/null | head -1)
+  if [ -n "$newest" ]; then
+    echo "Printed: $newest ($(pdfinfo "$newest" 2>/dev/null | awk '/^Pages:/ {print $2}') pages)"
+  else
+    echo "QmtClient: the print left no PDF in $spool"
+  fi
+else
+  echo "QmtClient: printing failed (exit $?)"
+fi
+
 step "QmtClient: the parameter setting window of the instance, driven from outside as a person would"
 # A starter's Open shows the window and returns when it closes, so it runs in
 # the background while tqv-session drives the window: open General under

@@ -18,7 +18,7 @@ if [ -f "$sy_dat" ]; then
     echo "prjQMTSynchronizer: Run failed (exit $?)"
   echo "Changed lines (diff of the value file, TABs shown as blanks):"
   diff <(tr -d '\r' < "$TQV_MACHINE/Demo1.dat.before" | tr '\t' ' ') <(tr -d '\r' < "$sy_dat" | tr '\t' ' ') |
-    sed 's/^/    /'
+    sed 's/^/    /' || true  # diff answers 1 when the files differ, which is what is shown
   sy_window='caption:Synchronization'
   if sy_handle=$(sy_ui find "$sy_window" --timeout 10000); then
     sy_pid=$(sy_ui list | awk -F'\t' '$4 == "Synchronization" { print $2; exit }')
