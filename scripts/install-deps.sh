@@ -6,7 +6,7 @@ packages=(
   libsqlite3-dev libcairo2-dev libzip-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-olefile libgsf-bin poppler-utils zip unzip
-  lrzsz
+  lrzsz libcurl4-openssl-dev python3-pyftpdlib
 )
 missing=()
 for p in "${packages[@]}"; do

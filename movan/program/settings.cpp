@@ -88,6 +88,7 @@ int MVInit_ReadSettings(const std::string& path) {
       {"nofnac", Kind::kNumber, 0, nullptr, &run.nofnac},
       {"windelaydirect", Kind::kNumber, 0, nullptr, &run.winDelayDirect},
       {"windelaymodem", Kind::kNumber, 0, nullptr, &run.winDelayModem},
+      {"bundlexwait", Kind::kNumber, 0, nullptr, &run.bundlexWait},
       {"tqvrootdir", Kind::kPath, 255, &run.rootDir, nullptr},
       {"projectdir", Kind::kPath, 255, &run.projectDir, nullptr},
       {"stationdir", Kind::kPath, 255, &run.stationDir, nullptr},

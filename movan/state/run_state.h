@@ -27,6 +27,7 @@ struct MVRunState {
   int nofnac = 20;          // "N" replies a QRB read accepts; attempts of a request
   int winDelayDirect = 0;   // reply time-out on a direct line, ms (0: 2000)
   int winDelayModem = 0;    // reply time-out on a modem line, ms (0: 2000)
+  int bundlexWait = 600;    // seconds the Bundlex hand-off waits for its process
   // Names of MOVAN.INI (upper-cased): the choices file of the level test, the
   // unit tags and the marker files of objects and stations.
   std::string choicesName;   // dolv100

@@ -1,9 +1,8 @@
 #pragma once
 // The transfers a unit hands to the file-station, DOLV, FTP and Bundlex
-// areas: remote lists and file fetches. Until those areas are built,
-// `transfers_refused.cpp` refuses every one with the QRB error flag set,
-// so the unit ends with "Communication Error"; the areas' own files replace
-// it in the library.
+// areas: remote lists and file fetches (file stations, FTP and Bundlex in
+// `movan/remote`). The DOLV recorder dialogue is refused by
+// `dolv_refused.cpp` with the QRB error flag set until it is built.
 #include <string>
 #include <vector>
 

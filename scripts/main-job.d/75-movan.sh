@@ -81,13 +81,8 @@ mv_modem=$(mv_start tqv-modemsim "$mv_root/modem.info" --config "$mv_root/modem.
 "$bin/tqv-reg" add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v "$mv_dev" /d COM3 /f > /dev/null
 "$bin/tqv-reg" add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v "$mv_modem" /d COM4 /f > /dev/null
 echo "Relay simulator on $mv_dev (COM3); simulated modem on $mv_modem (COM4), number 0123456 -> relay on $mv_remote"
-# Telvix closes its port after dialling and relies on "AT&D0" to keep the
-# call; the simulated modem takes the last close of its line as a DTR drop,
-# so the line is held open here while Movan runs.
-exec {mv_hold}<> "$mv_modem"
 
 if "$bin/Movan" POLL:; then echo "Movan: done (exit 0)"; else echo "Movan: failed (exit $?)"; fi
-exec {mv_hold}>&-
 for p in "${mv_pids[@]}"; do kill "$p" 2> /dev/null || true; wait "$p" 2> /dev/null || true; done
 for d in "$mv_dev" "$mv_modem"; do
   "$bin/tqv-reg" delete 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v "$d" /f > /dev/null || true

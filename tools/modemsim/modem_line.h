@@ -8,8 +8,9 @@
 //
 // DTR: a pseudo-terminal has no modem lines, so the modem takes the last
 // close of its own pseudo-terminal's computer side as the drop of DTR (a
-// serial port drops DTR when it is closed). On a terminal it is given, a
-// drop cannot be seen; "+++" and ATH hang up there.
+// serial port drops DTR when it is closed); after AT&D0 the modem ignores
+// DTR and the call stays up. On a terminal it is given, a drop cannot be
+// seen; "+++" and ATH hang up there.
 #include <chrono>
 #include <cstdint>
 #include <memory>

@@ -273,12 +273,20 @@ bool ModemModel::Execute(std::string_view cmds, int64_t nowMs, bool* resultGiven
         break;
       }
       case '&':
-        // &C, &D, &F, &K, &W ...: accepted and without effect here, apart
-        // from &F (factory settings).
+      {
+        // &C, &K, &W ...: accepted and without effect here; &F restores the
+        // factory settings, &D0 makes the modem ignore DTR (&D1 to &D3 hang
+        // up on its drop).
         if (i >= cmds.size() || !std::isalpha(static_cast<unsigned char>(cmds[i]))) return false;
-        if (std::toupper(static_cast<unsigned char>(cmds[i++])) == 'F') Reset();
-        number(0);
+        char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(cmds[i++])));
+        int value = number(0);
+        if (letter == 'F') Reset();
+        if (letter == 'D') {
+          if (value > 3) return false;
+          dtrIgnored_ = value == 0;
+        }
         break;
+      }
       case 'X':
       case 'L':
       case 'M':
@@ -298,6 +306,7 @@ void ModemModel::Reset() {
   echo_ = true;
   verbose_ = true;
   quiet_ = false;
+  dtrIgnored_ = false;
   registers_.clear();
 }
 
@@ -351,7 +360,9 @@ void ModemModel::HangUp(const char* why) {
 void ModemModel::DteDropped() {
   Event("dte closed");
   commandLine_.clear();
-  if (state_ == State::kOnline || state_ == State::kOnlineCommand) HangUp("dtr");
+  if (state_ == State::kOnline || state_ == State::kOnlineCommand) {
+    if (!dtrIgnored_) HangUp("dtr");
+  }
   else if (state_ == State::kDialling) state_ = State::kCommand;
   // What was meant for the computer is lost with the connection.
   toDte_.clear();

@@ -62,7 +62,8 @@ class ModemModel {
   void FromDte(std::string_view bytes, int64_t nowMs);
   void FromLine(std::string_view bytes);
   void Tick(int64_t nowMs);
-  // The computer dropped DTR (on a pseudo-terminal: closed its side).
+  // The computer dropped DTR (on a pseudo-terminal: closed its side); after
+  // &D0 the call stays up.
   void DteDropped();
   // The far end dropped the call.
   void FarDropped();
@@ -97,6 +98,7 @@ class ModemModel {
   bool echo_ = true;
   bool verbose_ = true;
   bool quiet_ = false;
+  bool dtrIgnored_ = false;  // &D0: the call outlives the computer's port
   std::map<int, int> registers_;
   std::string commandLine_;
   bool lineOpen_ = false;

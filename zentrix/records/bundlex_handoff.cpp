@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "bundlex/job_file_text.h"
 #include "platform/base/win_errors.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
@@ -61,36 +62,12 @@ class PrivateFolder {
 
 std::string JobFile(const std::string& cfg, const std::string& folder) {
   const std::string extract = tqv::fs::Join(folder, "");
-  const char* const lines[] = {
-      "! Ini file for KRT 740 Zip program Bundlex.exe",
-      "",
-      nullptr,  // the six entries
-      "",
-      "! ZipMode=0 Zip",
-      "! ZipMode=1 UnZip",
-      "! ZipMode=2 UnZip + File Convert",
-      "! ZipMode=3 Convert Binary DAT file to ASCII",
-      "! ZipFileName=File with full path to Zip or Unzip",
-      "! FileFilter=File types to process",
-      "! SourceDir=Path to files to Zip",
-      "! ExtractDir=Path to files to Unzip",
-      "! TempDir=Directory for Temporary storage of Zip Files",
-  };
-  std::string out;
-  for (const char* line : lines) {
-    if (line) {
-      out += line;
-      out += "\r\n";
-      continue;
-    }
-    out += "ZipMode=3\r\n";
-    out += "ZipFileName=" + cfg + "\r\n";
-    out += "FileFilter=*.*\r\n";
-    out += "SourceDir=Not used\r\n";
-    out += "ExtractDir=" + extract + "\r\n";
-    out += "TempDir=" + extract + "Tmp\r\n";
-  }
-  return out;
+  bundlex::JobEntries e;
+  e.zipMode = 3;
+  e.zipFileName = cfg;
+  e.extractDir = extract;
+  e.tempDir = extract + "Tmp";
+  return bundlex::JobFileText(e);
 }
 
 }  // namespace

@@ -182,9 +182,9 @@ TEST_F(Station, PortThatCannotBeOpenedGivesMessage991) {
   EXPECT_TRUE(StatusHas("Connected to Station:  Station One"));
 }
 
-TEST_F(Station, RequestsOfTheFileStationAreasFailAsCommunicationErrors) {
-  // Until the file-station transfers are there, "Del_S", "SelMFT" and a
-  // file station's unit end with "Communication Error" and result "3".
+TEST_F(Station, AFileStationThatDoesNotAnswerEndsInCommunicationErrors) {
+  // No station computer on the line: "Del_S", "SelMFT" and a file
+  // station's unit end with "Communication Error" and result "3".
   project_.Station("S001", "Station One", {"#INF-HDL 4", "#STN-TYP 1"}, "CONNECTION=DIRECT\n");
   project_.Object("S001", "O001", "Bay");
   project_.Unit("S001", "O001", "U001", "Recorder");

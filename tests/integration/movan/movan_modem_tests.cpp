@@ -3,7 +3,6 @@
 // COM4), whose number table connects the call to the relay simulator's
 // line; the recordings come over the call, and the station end hangs up.
 // A busy number gives "No Carrier" after the dial attempts.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -76,12 +75,6 @@ class MovanModem : public ::testing::Test {
     ASSERT_FALSE(device.empty());
     modemDevice_ = device;
     ASSERT_TRUE(tqv::serial::MapPort(device, "COM4"));
-    // Telvix closes the port after dialling and relies on "AT&D0" to keep
-    // the call; the simulated modem takes the last close of its line as a
-    // DTR drop and does not honour &D0, so the test keeps the line open
-    // meanwhile (the call then ends only by "+++" and ATH0, as with &D0).
-    holder_ = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(holder_, 0);
     events_ = work / "events.txt";
 
     SetValue("Version", "2-3");
@@ -91,7 +84,6 @@ class MovanModem : public ::testing::Test {
     fs::copy_file(tqv::testing::BuildBin() / "Telvix", machine_.Native("C:\\Tqv\\MODEM3\\Telvix"));
   }
   void TearDown() override {
-    if (holder_ >= 0) ::close(holder_);
     if (!modemDevice_.empty()) tqv::serial::UnmapPort(modemDevice_);
     if (modem_) {
       modem_->Terminate(0);
@@ -133,7 +125,6 @@ class MovanModem : public ::testing::Test {
   SimulatorRig rig_;
   std::optional<tqv::process::Process> modem_;
   std::string modemDevice_;
-  int holder_ = -1;
   fs::path events_;
 };
 

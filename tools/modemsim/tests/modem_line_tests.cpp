@@ -100,6 +100,35 @@ TEST(ModemLine, CallCarriesBytesToTheFarLineUntilTheComputerClosesItsSide) {
   Expect(dte, "\r\nNO CARRIER\r\n");
 }
 
+// After AT&D0 the call outlives the computer's port: closed and opened
+// again, the computer talks to the relay without dialling.
+TEST(ModemLine, AmpersandD0CallOutlivesThePort) {
+  ptypair::PtyPair far;
+  ASSERT_TRUE(far.ok());
+  ptypair::PairThread carry(far);
+  ModemLine modem;
+  ASSERT_TRUE(modem.ok());
+  std::string error;
+  ASSERT_TRUE(modem.ScriptLine("number 7 connect " + far.a(), &error)) << error;
+  Running run(modem);
+  FarEnd relay(far.b());
+  {
+    FarEnd dte(modem.devicePath());
+    ASSERT_TRUE(dte.ok());
+    ASSERT_TRUE(dte.Send("ATE0&D0\r"));
+    Expect(dte, "ATE0&D0\r\r\nOK\r\n");
+    ASSERT_TRUE(dte.Send("ATD7\r"));
+    Expect(dte, "\r\nCONNECT\r\n");
+  }
+  EXPECT_TRUE(WaitForEvent(modem, "dte closed"));
+  FarEnd dte(modem.devicePath());
+  ASSERT_TRUE(dte.Send(">5RF:25\r"));
+  EXPECT_EQ(relay.Receive(8), ">5RF:25\r");
+  ASSERT_TRUE(relay.Send("<5F:X:00\r\n"));
+  EXPECT_EQ(dte.Receive(10), "<5F:X:00\r\n");
+  for (const std::string& e : modem.Events()) EXPECT_EQ(e.find("hangup"), std::string::npos) << e;
+}
+
 // The program: started with a number table, its line named in the info file.
 TEST(ModemProgram, RunsTheNumberTableOfItsConfig) {
   const char* bin = std::getenv("TQV_BUILD_BIN");

@@ -218,6 +218,41 @@ TEST_F(ModemTest, CallEndsByAthDtrDropOrFarEnd) {
   EXPECT_EQ(Send("ATD1\r"), "\r\nERROR\r\n");
 }
 
+TEST_F(ModemTest, AmpersandD0KeepsTheCallWhenDtrDrops) {
+  Script("number 1 connect /dev/pts/7\nguard 100");
+  struct Case {
+    const char* setup;  // echoed  // sent before the dial
+    bool callStays;
+  };
+  const Case cases[] = {
+      {"AT&D0\r", true},     {"AT&D2\r", false}, {"AT&D0&D1\r", false},
+      {"AT&D0&F\r", false},  {"AT&D0Z\r", false}, {"AT&C1&D0\r", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Send(c.setup), std::string(c.setup) + "\r\nOK\r\n") << c.setup;
+    Send("ATD1\r");
+    ASSERT_EQ(modem.state(), ModemModel::State::kOnline) << c.setup;
+    line.calls.clear();
+    modem.DteDropped();
+    if (c.callStays) {
+      EXPECT_EQ(modem.state(), ModemModel::State::kOnline) << c.setup;
+      EXPECT_TRUE(line.calls.empty()) << c.setup;
+      // Bytes still pass once the computer is back.
+      modem.FromDte(">5RF:25\r", 0);
+      EXPECT_EQ(modem.TakeToLine(), ">5RF:25\r") << c.setup;
+      std::string error;
+      ASSERT_TRUE(modem.ScriptLine("hangup", &error));
+    } else {
+      EXPECT_EQ(modem.state(), ModemModel::State::kCommand) << c.setup;
+      EXPECT_EQ(line.calls, std::vector<std::string>{"close"}) << c.setup;
+    }
+    modem.TakeToDte();
+    Send("AT&F\r");
+  }
+  // Only &D0 to &D3 exist.
+  EXPECT_EQ(Send("AT&D4\r"), "AT&D4\r\r\nERROR\r\n");
+}
+
 TEST_F(ModemTest, ScriptErrorsNameTheLine) {
   const char* bad[] = {"number", "number 1", "number x busy", "number 1 connect", "number 1 ring",
                        "number 1 busy delay x", "number 1 busy later", "default connect", "dialtone maybe",

@@ -1,0 +1,12 @@
+#pragma once
+// File-station transfers: which files of a unit are fetched under which
+// names, and the deletion of a unit's files on request.
+#include <string>
+#include <vector>
+
+// The extension a letter of the "UNIT:" file field selects ("" for "E", the
+// entry's own name); nullptr for a letter outside the table.
+const char* MVRemote_LetterExtension(char letter);
+// The names MVUnit_TransferFiles requests for the source name, in order; an
+// empty name marks a letter outside the table (the transfer stops there).
+std::vector<std::string> MVRemote_RequestNames(const std::string& sourceName);

@@ -1,0 +1,105 @@
+// The exchange every "$" command follows, and the fetch of a prepared file.
+#include "movan/remote/remote_commands.h"
+
+#include <chrono>
+#include <string_view>
+#include <thread>
+
+#include "movan/link/bus_link.h"
+#include "movan/link/zmodem_link.h"
+#include "movan/logs/event_log.h"
+#include "movan/logs/status_logs.h"
+#include "movan/state/run_state.h"
+#include "movan/tree/choices.h"
+
+namespace {
+
+constexpr int kOneMessageMs = 200;
+
+// Reads up to `polls` lines; between two, `wait` seconds of messages (0:
+// one message). 1 "$+", 0 "$-", -1 nothing answered or the program stops.
+int AwaitAnswer(int polls, int wait) {
+  const MVRunState& run = MVRun();
+  for (int i = 0; i < polls; ++i) {
+    const int answer = MVRemote_Answer(MVLink_ReceiveLine(run.port, 1));
+    if (answer >= 0) return answer;
+    if (!MVApp_PumpMessages(wait)) return -1;
+    // One message is no pause of its own: the line gets the timer's
+    // period to answer.
+    if (wait <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(kOneMessageMs));
+  }
+  return -1;
+}
+
+// Sends the line; false when it could not be sent.
+bool Send(const std::string& line, const std::string& logged = {}) {
+  if (logged.empty()) return MVLink_SendLine(MVRun().port, line + "\r", "QRB", 1) != 0;
+  if (!MVLink_SendLine(MVRun().port, line + "\r", "QRB", 0)) return false;
+  MVLog_ComPort("Send:      " + logged);
+  return true;
+}
+
+}  // namespace
+
+int MVRemote_Answer(const std::string& line) {
+  if (line.compare(0, 2, "$+") == 0) return 1;
+  if (line.compare(0, 2, "$-") == 0) return 0;
+  return -1;
+}
+
+std::string MVRemote_Directory() {
+  const MVRunState& run = MVRun();
+  const std::string& current = run.currentPath;
+  const std::string& project = run.projectDir;
+  if (current.size() >= project.size() && MVText_Upper(current.substr(0, project.size())) == MVText_Upper(project))
+    return current.substr(project.size());
+  return current;
+}
+
+int MVRemote_Command(const std::string& line, int polls, const std::string& logged) {
+  if (!Send(line, logged)) return 1;
+  const int answer = AwaitAnswer(polls, 1);
+  if (answer < 0) MVLog_EventNumber(222);
+  return answer;
+}
+
+int MVLink_SendCommand(const std::string& line, int polls) { return MVRemote_Command(line, polls) == 1; }
+
+bool MVRemote_IsPlainFileName(const std::string& name) {
+  if (!MVChoices_IsPlainName(name)) return false;
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || std::string_view("*?\"<>|").find(c) != std::string_view::npos)
+      return false;
+  }
+  return name.find("..") == std::string::npos;
+}
+
+int MVLink_SetRemoteDir() {
+  if (!Send("$&" + MVRemote_Directory())) return 1;
+  return AwaitAnswer(6, 1) == 1;
+}
+
+int MVLink_ReceiveFile() {
+  const MVRunState& run = MVRun();
+  if (!Send("$>")) return 1;
+  const int offered = AwaitAnswer(50, 0);
+  if (offered == 0) return 2;
+  if (offered < 0) {
+    MVLog_EventNumber(215);
+    return 0;
+  }
+  // A failed reception is no received file: the callers' retries and their
+  // message act on it.
+  const bool received = MVLink_RunZmodem(run.port, nullptr, "r", "") == 0;
+  if (!received) MVLog_EventNumber(217);
+  bool confirmed = false;
+  for (int i = 0; i < 3 && !confirmed; ++i) {
+    if (!Send("$F")) {
+      confirmed = true;
+      break;
+    }
+    confirmed = AwaitAnswer(6, 1) == 1;
+  }
+  if (!confirmed) MVLog_EventNumber(218);
+  return received ? 1 : 0;
+}

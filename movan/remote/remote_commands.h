@@ -1,0 +1,28 @@
+#pragma once
+// The "$" commands of a file station's command server, sent over the unit's
+// port, and their answers: "$+" accepts, "$-" refuses (only the first two
+// characters of a line count). Files come back by ZMODEM.
+#include <string>
+
+// Sends the line (log flag 1) and reads up to `polls` reply lines, one
+// second of window messages apart: 1 on "$+", 0 on "$-" or when no answer
+// came (message 222). A line that cannot be sent counts as success.
+int MVLink_SendCommand(const std::string& line, int polls);
+// The same exchange with the answer: 1 "$+", 0 "$-", -1 none in `polls`
+// lines (message 222). `logged` (when not empty) goes to COMPORT.LOG in
+// place of the line, for lines that carry a password.
+int MVRemote_Command(const std::string& line, int polls, const std::string& logged = {});
+// A name that may go into a "$#" or "$!DEL " line: a plain file name, no
+// wildcards, separators, drive or "..".
+bool MVRemote_IsPlainFileName(const std::string& name);
+// "$&" + the remote directory, 6 polls: 1/0 as MVLink_SendCommand, without
+// its message.
+int MVLink_SetRemoteDir();
+// "$>", the ZMODEM reception into the current folder and "$F": 1 received,
+// 2 "$>" refused, 0 no answer to "$>" (message 215) or a failed reception
+// (message 217).
+int MVLink_ReceiveFile();
+// The remote directory: the current directory without the project folder.
+std::string MVRemote_Directory();
+// Tests: "$" answers of a line, 1 "$+", 0 "$-", -1 no answer.
+int MVRemote_Answer(const std::string& line);

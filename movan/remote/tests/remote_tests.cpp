@@ -1,0 +1,323 @@
+// File stations: the list lines, the names a request fetches, and the "$"
+// exchanges against the station command server (tqv-stationsrv with lrzsz
+// sz) on the far side of the rig.
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "movan/comlink/tests/line_rig.h"
+#include "movan/link/bus_link.h"
+#include "movan/logs/status_logs.h"
+#include "movan/remote/file_station.h"
+#include "movan/remote/remote_commands.h"
+#include "movan/remote/remote_list.h"
+#include "movan/state/run_state.h"
+#include "movan/tests/movan_test_environment.h"
+#include "movan/unit/transfers.h"
+#include "platform/process/process.h"
+#include "platform/testing/machine_folder.h"
+#include "platform/testing/test_files.h"
+#include "tools/ptypair/line_program.h"
+
+namespace {
+
+using movan::testing::LineRig;
+using movan::testing::MovanMachine;
+using movan::testing::RigOptions;
+namespace fs = std::filesystem;
+
+std::vector<std::string> Lines(const fs::path& file) {
+  std::vector<std::string> lines;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A unit list line with its fields in their columns.
+std::string ListLine(const std::string& letters, const std::string& number, const std::string& file) {
+  std::string line(75, ' ');
+  line.replace(0, 6, "240630");
+  line.replace(10, number.size(), number);
+  line.replace(19, letters.size(), letters);
+  line.replace(37, 12, "12:30:45.123");
+  line.replace(50, 7, "Trip L1");
+  line.replace(64, 4, "12.5");
+  line.replace(72, 2, "L1");
+  return line + file;
+}
+
+TEST(RemoteList, ColumnsGiveOneEntryEach) {
+  auto entries = MVRemote_ParseListLine(ListLine("RHE GT", "011", "24063011.ZTX") + "\r\n");
+  ASSERT_EQ(entries.size(), 5u);
+  const char* names[] = {"24063011.ZTX", "24063011.ZTH", "R240630.011", "24063011.cfg", "24063011.dat"};
+  const short kinds[] = {5, 6, 7, 10, 12};
+  for (size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(entries[i].fileName, names[i]);
+    EXPECT_EQ(entries[i].kind, kinds[i]);
+    EXPECT_EQ(entries[i].key, "240630011");
+    EXPECT_EQ(entries[i].date, "240630");
+    EXPECT_EQ(entries[i].time, "12:30:45.123");
+    EXPECT_EQ(entries[i].trigger, "Trip L1");
+    EXPECT_EQ(entries[i].faultDistance, "12.5");
+    EXPECT_EQ(entries[i].faultLoop, "L1");
+    EXPECT_EQ(entries[i].recordNumber, 11);
+  }
+  // A COMTRADE pair without a number is keyed by its name.
+  entries = MVRemote_ParseListLine(ListLine("    GT", "", "REC7.CFG"));
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].key, "REC7");
+  EXPECT_EQ(entries[1].fileName, "REC7.dat");
+  // Short lines read as blanks.
+  EXPECT_TRUE(MVRemote_ParseListLine("240630    011").empty());
+  entries = MVRemote_ParseListLine("240630    011     R");
+  EXPECT_TRUE(entries.empty());
+  entries = MVRemote_ParseListLine("240630    011      R");
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].fileName, ".ZTX");
+  EXPECT_EQ(entries[0].time, "");
+}
+
+TEST(RemoteCommands, AnswersAndNames) {
+  EXPECT_EQ(MVRemote_Answer("$+"), 1);
+  EXPECT_EQ(MVRemote_Answer("$+ and more"), 1);
+  EXPECT_EQ(MVRemote_Answer("$-"), 0);
+  EXPECT_EQ(MVRemote_Answer("$"), -1);
+  EXPECT_EQ(MVRemote_Answer("+$"), -1);
+  for (const char* good : {"24063011.ZTX", "REC 7.CFG", "a.b.c"}) EXPECT_TRUE(MVRemote_IsPlainFileName(good)) << good;
+  for (const char* bad : {"", ".", "..", "..\\x.ZTX", "a\\b.ZTX", "a/b", "C:x.ZTX", "*.ZTX", "x?.DAT", "a..b", "x\r.DAT",
+                          "a|b", "a\"b"})
+    EXPECT_FALSE(MVRemote_IsPlainFileName(bad)) << bad;
+}
+
+TEST(RemoteNames, LettersAndKalmitRules) {
+  MovanMachine machine;
+  struct Case {
+    const char* action;
+    const char* field;
+    const char* kalmit;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"SelMFT", "GTRH", "", {"REC.CFG", "REC.DAT"}},
+      {"SelMFT", "RH", "", {"REC.ZTX", "REC.ZTH"}},
+      {"SelMFT", "DEX", "", {"REC.KLF", "REC.ABC", "REC.HDR"}},
+      {"SelMFT", "GQT", "", {"REC.CFG", ""}},
+      {"SelMFT", "GT", "5", {"REC.ZIP"}},
+      {"SelMFT", "999", "", {""}},
+      {"AllMFT", "RH", "", {"REC.ABC", "REC.ABC"}},
+      {"AllMFT", "RH", "5", {"REC.ZTX", "REC.ZTH"}},
+      {"SelDistH", "RH", "", {"REC.ABC"}},
+  };
+  for (const Case& c : cases) {
+    MVRun().unitMode = 7;
+    MVRun().unitAction = c.action;
+    MVRun().unitFile = c.field;
+    MVRun().kalmit = c.kalmit;
+    EXPECT_EQ(MVRemote_RequestNames("REC.ABC"), c.names) << c.action << " " << c.field << " " << c.kalmit;
+  }
+  MVRun().unitMode = 8;
+  MVRun().kalmit = "5";
+  EXPECT_EQ(MVRemote_RequestNames("REC.ABC"), std::vector<std::string>{"REC.ZIP"});
+}
+
+// A station computer: its project tree below `remote`, the command server
+// on the far side of COM3.
+class FileStation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(rig_.ok()) << rig_.error();
+    MVRunState& run = MVRun();
+    run.port = 3;
+    run.lineKind = 2;
+    run.stationType = 1;
+    run.projectDir = MovanMachine::kProject;
+    remote_ = machine_.Native("C:\\REMOTE");
+    remoteUnit_ = remote_ / "STN1" / "OBJ1" / "UNIT1";
+    fs::create_directories(remoteUnit_);
+    ASSERT_EQ(MVLink_OpenPort(3, 115200, 'N', 8, 1, 0), 1);
+  }
+  void TearDown() override {
+    MVLink_CloseAllPorts();
+    if (server_) {
+      server_->Signal(9);
+      server_->Wait(5000);
+    }
+  }
+  void StartServer(std::vector<std::string> options = {}) {
+    std::vector<std::string> argv = {(tqv::testing::BuildBin() / "tqv-stationsrv").string(), "--root",
+                                     remote_.string(), "--log", (remote_ / "server.log").string()};
+    argv.insert(argv.end(), options.begin(), options.end());
+    server_ = ptypair::LineProgram::Start(argv, rig_.farDevice(), remote_.string(), (remote_ / "server.err").string());
+    ASSERT_TRUE(server_);
+  }
+  void RemoteFile(const std::string& name, const std::string& bytes = "data") {
+    tqv::testing::WriteFile(remoteUnit_ / name, bytes + name);
+  }
+  std::vector<std::string> ServerLog() const { return Lines(remote_ / "server.log"); }
+  std::vector<std::string> UnitFiles() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(machine_.unit())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  void SelMft(const std::string& name, const std::string& field) {
+    MVRun().unitMode = 7;
+    MVRun().unitAction = "SelMFT";
+    MVRun().unitFile = field;
+    MVRun().unitPath = std::string(MovanMachine::kUnit) + "\\" + name;
+  }
+
+  MovanMachine machine_;
+  LineRig rig_{RigOptions{3, 0, "", false}};
+  std::unique_ptr<ptypair::LineProgram> server_;
+  fs::path remote_, remoteUnit_;
+};
+
+TEST_F(FileStation, SelMftFetchesOnlyTheConfigurationAndDataFiles) {
+  for (const char* n : {"24063011.CFG", "24063011.DAT", "24063011.ZTX", "24063011.ZTH"}) RemoteFile(n);
+  tqv::testing::WriteFile(machine_.unit() / "Tml.txt", "Protocol=QRB\r\n");
+  StartServer();
+  SelMft("24063011.CFG", "GTRH");
+  EXPECT_EQ(MVUnit_TransferFiles(nullptr), 1);
+  EXPECT_EQ(UnitFiles(), (std::vector<std::string>{"24063011.CFG", "24063011.DAT", "Tml.txt"}));
+  EXPECT_EQ(tqv::testing::ReadFile(machine_.unit() / "24063011.DAT"), "data24063011.DAT");
+  EXPECT_EQ(ServerLog(), (std::vector<std::string>{"$&\\STN1\\OBJ1\\UNIT1", "$#24063011.CFG", "$>", "$F",
+                                                   "$#24063011.DAT", "$>", "$F"}));
+  const auto status = machine_.StatusTexts();
+  EXPECT_NE(std::find(status.begin(), status.end(), "      Disturbance File Transfer:  24063011.DAT"), status.end());
+}
+
+TEST_F(FileStation, ALetterOutsideTheTableEndsTheTransfer) {
+  RemoteFile("REC.CFG");
+  RemoteFile("REC.DAT");
+  tqv::testing::WriteFile(machine_.unit() / "Tml.txt", "Protocol=QRB\r\n");
+  StartServer();
+  SelMft("REC.CFG", "GQT");
+  EXPECT_EQ(MVUnit_TransferFiles(nullptr), 0);
+  EXPECT_TRUE(fs::exists(machine_.unit() / "REC.CFG"));
+  EXPECT_FALSE(fs::exists(machine_.unit() / "REC.DAT"));
+}
+
+TEST_F(FileStation, DeleteSendsSixDeletionsAndStopsAtARefusal) {
+  for (const char* n : {"REC.CFG", "REC.ZTX", "REC.KLF", "REC.DAT", "REC.ZIP"}) RemoteFile(n);
+  StartServer();
+  MVRun().unitMode = 7;
+  MVRun().unitAction = "Del_S";
+  MVRun().unitPath = std::string(MovanMachine::kUnit) + "\\REC.CFG";
+  EXPECT_EQ(MVUnit_DeleteRemoteFiles(), 0);
+  EXPECT_EQ(ServerLog(), (std::vector<std::string>{"$&\\STN1\\OBJ1\\UNIT1", "$!DEL REC.CFG", "$!DEL REC.ZTX",
+                                                   "$!DEL REC.KLF", "$!DEL REC.DAT", "$!DEL REC.HDR"}));
+  EXPECT_TRUE(fs::exists(remoteUnit_ / "REC.ZIP"));
+  const auto events = machine_.EventTexts();
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events[events.size() - 2], "Remote file command refused or not answered");
+  EXPECT_EQ(events.back(), "Remote file command failed");
+  EXPECT_EQ(machine_.StatusTexts().back(), "      Communication Error");
+  // With every companion there, all six go.
+  for (const char* n : {"REC.CFG", "REC.ZTX", "REC.KLF", "REC.DAT", "REC.HDR"}) RemoteFile(n);
+  EXPECT_EQ(MVUnit_DeleteRemoteFiles(), 1);
+  EXPECT_TRUE(fs::is_empty(remoteUnit_));
+}
+
+TEST_F(FileStation, NamesThatAreNoPlainFileNameAreNeverSent) {
+  StartServer();
+  const char* bad[] = {"*.*", "..", "REC?.CFG"};
+  for (const char* name : bad) {
+    MVRun().unitMode = 7;
+    MVRun().unitAction = "Del_S";
+    MVRun().unitPath = std::string(MovanMachine::kUnit) + "\\" + name;
+    EXPECT_EQ(MVUnit_DeleteRemoteFiles(), 0) << name;
+    MVPath_SetToCurrent();
+    tqv::testing::WriteFile(machine_.unit() / "Tml.txt", "Protocol=QRB\r\n");
+    SelMft(name, "G");
+    EXPECT_EQ(MVUnit_TransferFiles(nullptr), 0) << name;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(ServerLog().empty());
+}
+
+TEST_F(FileStation, RemoteListIsFetchedAndRead) {
+  std::string line(75, ' ');
+  line.replace(0, 6, "240630");
+  line.replace(10, 3, "011");
+  line.replace(19, 2, "RH");
+  line.replace(37, 12, "12:30:45.123");
+  RemoteFile("x");
+  tqv::testing::WriteFile(remoteUnit_ / "MVN-DATA.TMP", line + "24063011.ZTX\r\n");
+  StartServer({"--remotelist", "true"});
+  MVPath_SetToCurrent();
+  const auto list = MVRemote_TransferList();
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].fileName, "24063011.ZTX");
+  EXPECT_EQ(list[1].fileName, "24063011.ZTH");
+  EXPECT_FALSE(fs::exists(machine_.unit() / "MVN-DATA.TMP"));
+  EXPECT_EQ(ServerLog(), (std::vector<std::string>{"$&\\STN1\\OBJ1\\UNIT1", "$$MOVAN REMOTELIST:",
+                                                   "$&\\STN1\\OBJ1\\UNIT1", "$#\\MVN-DATA.TMP", "$>", "$F"}));
+}
+
+TEST_F(FileStation, AnUnansweredSendCostsFiftyPollsAndMessage215) {
+  RemoteFile("REC.ZTX");
+  StartServer({"--silent", "$>"});
+  EXPECT_EQ(MVLink_SetRemoteDir(), 1);
+  EXPECT_EQ(MVLink_SendCommand("$#REC.ZTX", 10), 1);
+  EXPECT_EQ(MVLink_ReceiveFile(), 0);
+  EXPECT_EQ(machine_.EventTexts().back(), "Remote file command refused or not answered");
+  EXPECT_FALSE(fs::exists(machine_.unit() / "REC.ZTX"));
+}
+
+TEST_F(FileStation, FtpThroughTheStationComputerLogsNoPassword) {
+  tqv::testing::WriteFile(machine_.unit() / "Tml.txt",
+                          "Protocol=QRB\r\nFTP=1\r\nServerName=127.0.0.1:9\r\nUserName=rec\r\nLo=s3cret\r\n");
+  MVLog_SetLogSwitch(true);
+  StartServer({"--refuse", "$_FTP"});
+  MVPath_SetToCurrent();
+  EXPECT_EQ(MVFtp_TransferUnitFiles("drec_5.zip", "24063005.ZTH"), 0);
+  const auto sent = ServerLog();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[0], "$_FTP127.0.0.1:9;rec;s3cret;drec_5.zip");
+  const std::string log = tqv::testing::ReadFile(machine_.home() / "COMPORT.LOG");
+  EXPECT_NE(log.find("$_FTP127.0.0.1:9;rec;***;drec_5.zip"), std::string::npos) << log;
+  EXPECT_EQ(log.find("s3cret"), std::string::npos);
+  EXPECT_EQ(machine_.EventTexts().back(), "Remote list request refused or not answered");
+}
+
+TEST_F(FileStation, FtpThroughTheStationComputerFetchesAndDeletes) {
+  const fs::path served = machine_.Native("C:\\FTPROOT");
+  fs::create_directories(served);
+  const std::string zip = "PK" + std::string(30000, 'z');
+  tqv::testing::WriteFile(served / "drec_5.zip", zip);
+  const fs::path portFile = served.parent_path() / "ftp.port";
+  tqv::process::StartInfo info;
+  info.program = (tqv::testing::BuildBin() / "tqv-ftpserver").string();
+  info.args = {"--root", served.string(), "--user", "rec", "--password", "pw 5", "--port-file", portFile.string()};
+  auto ftp = tqv::process::Process::Start(info);
+  ASSERT_TRUE(ftp);
+  std::string port;
+  for (int i = 0; i < 200 && port.empty(); ++i) {
+    if (fs::exists(portFile)) port = tqv::testing::ReadFile(portFile);
+    else std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_FALSE(port.empty());
+  port.erase(port.find_last_not_of("\r\n") + 1);
+  tqv::testing::WriteFile(machine_.unit() / "Tml.txt",
+                          "Protocol=QRB\r\nFTP=1\r\nServerName=127.0.0.1:" + port + "\r\nUserName=rec\r\nLo=pw 5\r\n");
+  StartServer();
+  MVPath_SetToCurrent();
+  EXPECT_EQ(MVFtp_TransferUnitFiles("drec_5.zip", "24063005.ZTH"), 1);
+  ftp->Terminate(0);
+  ftp->Wait(5000);
+  EXPECT_EQ(tqv::testing::ReadFile(machine_.unit() / "drec_5.zip"), zip);
+  EXPECT_FALSE(fs::exists(remote_ / "drec_5.zip"));
+  EXPECT_EQ(ServerLog(), (std::vector<std::string>{"$_FTP127.0.0.1:" + port + ";rec;pw 5;drec_5.zip",
+                                                   "$#drec_5.zip", "$>", "$F", "$!DEL drec_5.zip"}));
+  EXPECT_EQ(MVLog_GetStatusText(), "24063005.ZIP");
+}
+
+}  // namespace
