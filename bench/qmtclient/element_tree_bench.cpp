@@ -9,6 +9,9 @@
 //                        5,000 (reference_ms); the ratio is what 10 times the
 //                        parameters cost
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -125,7 +128,21 @@ BENCHMARK(BM_ElementTreeGrowth)->Iterations(1)->Unit(benchmark::kMillisecond);
 // Started by the session as the module's local server (with -Embedding):
 // the module object served from this program, with the classes it needs
 // registered in this process, on the client's machine.
+// It ends with the client (the class objects it registers for the module
+// keep it from its idle end) and leaves the client's output alone.
 int ServeModule(int argc, char** argv) {
+  if (const int nul = ::open("/dev/null", O_RDWR); nul >= 0) {
+    ::dup2(nul, 1);
+    ::dup2(nul, 2);
+    ::close(nul);
+  }
+  if (const char* client = std::getenv("ELEMENT_TREE_BENCH_CLIENT")) {
+    const pid_t pid = static_cast<pid_t>(std::atoi(client));
+    std::thread([pid] {
+      while (::kill(pid, 0) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      ::_exit(0);
+    }).detach();
+  }
   CoInitialize(nullptr);
   int code = 0;
   {
@@ -140,6 +157,7 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[argc - 1]) == "-Embedding") return ServeModule(argc, argv);
   tqv::bench::BenchMachine machine;
   setenv("TQV_MSGBOX_ANSWER", "yes", 1);
+  setenv("ELEMENT_TREE_BENCH_CLIENT", std::to_string(::getpid()).c_str(), 1);
   // The module's class is served by this program started again.
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   HKEY key = nullptr;
