@@ -12,6 +12,9 @@
 
 inline constexpr std::size_t kMaxInstanceIdLength = 128;
 
+// The tool instance keys (HKEY_LOCAL_MACHINE): this key, "\" and the id.
+inline constexpr char kQmtInstancesKey[] = "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\Instances";
+
 inline bool IsValidInstanceId(std::string_view id) {
   if (id.empty() || id.size() > kMaxInstanceIdLength || id == ".") return false;
   if (id.find("..") != std::string_view::npos) return false;

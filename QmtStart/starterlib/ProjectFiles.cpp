@@ -40,15 +40,31 @@ std::vector<std::string> SplitNames(std::string_view joined) {
   }
 }
 
-bool WritePrjFBList(std::string_view projectFolder, std::string_view objectKeyName, std::string_view joinedList,
-                    int count, std::string_view module) {
+namespace {
+
+// FBNUM and FB, and ObjectType when a module is given.
+bool WriteSection(std::string_view projectFolder, std::string_view objectKeyName, std::string_view joinedList,
+                  int count, const std::string_view* module) {
   const std::string file = FileIn(projectFolder, kPrjFbListName);
   const std::string section(objectKeyName);
   std::lock_guard<std::mutex> hold(PrjFbListLock());
   bool ok = WritePrivateProfileStringA(section.c_str(), "FBNUM", std::to_string(count).c_str(), file.c_str());
   ok = WritePrivateProfileStringA(section.c_str(), "FB", std::string(joinedList).c_str(), file.c_str()) && ok;
-  ok = WritePrivateProfileStringA(section.c_str(), "ObjectType", std::string(module).c_str(), file.c_str()) && ok;
+  if (module)
+    ok = WritePrivateProfileStringA(section.c_str(), "ObjectType", std::string(*module).c_str(), file.c_str()) && ok;
   return ok;
+}
+
+}  // namespace
+
+bool WritePrjFBList(std::string_view projectFolder, std::string_view objectKeyName, std::string_view joinedList,
+                    int count, std::string_view module) {
+  return WriteSection(projectFolder, objectKeyName, joinedList, count, &module);
+}
+
+bool WritePrjFBNames(std::string_view projectFolder, std::string_view objectKeyName, std::string_view joinedList,
+                     int count) {
+  return WriteSection(projectFolder, objectKeyName, joinedList, count, nullptr);
 }
 
 bool ReadPrjFBObjectType(std::string_view projectFolder, std::string_view objectKeyName, std::string* module) {

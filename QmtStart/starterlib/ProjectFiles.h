@@ -25,6 +25,10 @@ std::vector<std::string> SplitNames(std::string_view joined);
 bool WritePrjFBList(std::string_view projectFolder, std::string_view objectKeyName, std::string_view joinedList,
                     int count, std::string_view module);
 
+// "FBNUM" and "FB" only (the function block finder's entries).
+bool WritePrjFBNames(std::string_view projectFolder, std::string_view objectKeyName, std::string_view joinedList,
+                     int count);
+
 // "ObjectType" of the object's section, whole; false (module unchanged) when
 // it is empty or missing.
 bool ReadPrjFBObjectType(std::string_view projectFolder, std::string_view objectKeyName, std::string* module);

@@ -230,7 +230,15 @@ HRESULT LinkhubObject::ShowSetup(BSTR instanceId, LONG* value) {
 }
 
 HRESULT LinkhubObject::AddInstance(BSTR instanceId, BSTR vectorSupport, BSTR terminalType) {
-  InstanceEntry entry{Ansi(instanceId), Ansi(vectorSupport), Ansi(terminalType)};
+  InstanceEntry entry{Ansi(instanceId), Ansi(vectorSupport), Ansi(terminalType), {}};
+  if (!IsValidInstanceId(entry.id)) return Fail(E_INVALIDARG, "The instance id is not valid.");
+  HRESULT hr = AddInstanceEntry(entry);
+  if (SUCCEEDED(hr)) hr = EnsureCommSettings(entry.id);
+  return FAILED(hr) ? Fail(hr, "The instance cannot be registered.") : S_OK;
+}
+
+HRESULT LinkhubObject::RegisterInstanceKey(BSTR instanceKey, BSTR text1, BSTR text2, BSTR text3) {
+  InstanceEntry entry{InstanceIdOf(Ansi(instanceKey)), "", "", {Ansi(text1), Ansi(text2), Ansi(text3)}};
   if (!IsValidInstanceId(entry.id)) return Fail(E_INVALIDARG, "The instance id is not valid.");
   HRESULT hr = AddInstanceEntry(entry);
   if (SUCCEEDED(hr)) hr = EnsureCommSettings(entry.id);

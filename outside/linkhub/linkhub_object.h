@@ -41,7 +41,7 @@ class LinkhubObject : public com::Object<ILinkhub, IDataObject, IConnectionPoint
   HRESULT put_Language(BSTR language) override;
   HRESULT get_Hresult(HRESULT* result) override;
   HRESULT NrofPackets(LONG count) override;
-  HRESULT Reserved13() override { return E_NOTIMPL; }
+  HRESULT RegisterInstanceKey(BSTR instanceKey, BSTR text1, BSTR text2, BSTR text3) override;
   HRESULT AddInstance(BSTR instanceId, BSTR vectorSupport, BSTR terminalType) override;
   HRESULT RemoveInstance(BSTR instanceId) override;
   HRESULT put_MonitorOption(LONG option) override;

@@ -122,8 +122,11 @@ std::vector<std::string> SplitTabs(std::string_view line) {
 
 bool SaveInstances(const std::vector<InstanceEntry>& entries) {
   std::vector<std::string> lines;
-  for (const auto& e : entries)
-    lines.push_back(EscapeField(e.id) + "\t" + EscapeField(e.vectorSupport) + "\t" + EscapeField(e.terminalType));
+  for (const auto& e : entries) {
+    std::string line = EscapeField(e.id) + "\t" + EscapeField(e.vectorSupport) + "\t" + EscapeField(e.terminalType);
+    for (const auto& t : e.keyTexts) line += "\t" + EscapeField(t);
+    lines.push_back(line);
+  }
   return WriteLines(InstancesFile(), lines);
 }
 
@@ -138,6 +141,7 @@ std::vector<InstanceEntry> LoadInstances() {
     e.id = UnescapeField(f[0]);
     if (f.size() > 1) e.vectorSupport = UnescapeField(f[1]);
     if (f.size() > 2) e.terminalType = UnescapeField(f[2]);
+    for (std::size_t i = 3; i < f.size(); ++i) e.keyTexts.push_back(UnescapeField(f[i]));
     out.push_back(std::move(e));
   }
   return out;

@@ -1,6 +1,7 @@
 #pragma once
 // Where the communication manager keeps its state in the machine folder:
-//   linkhub/instances.txt          registered instances: id TAB vector support TAB terminal type
+//   linkhub/instances.txt          registered instances: id TAB vector support TAB terminal type,
+//                                  then the texts of a registration by key (TAB-separated)
 //   linkhub/terminals/<id>/        the simulated terminal of one instance:
 //     values.txt                   parameter values: item TAB group TAB value (UTF-8, escaped)
 //     options.txt                  options: address TAB value
@@ -38,6 +39,8 @@ struct InstanceEntry {
   std::string id;
   std::string vectorSupport;
   std::string terminalType;
+  // The three texts a registration by instance key keeps (empty otherwise).
+  std::vector<std::string> keyTexts;
 };
 
 // The registered instances (in the order they were added).

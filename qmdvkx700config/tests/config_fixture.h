@@ -103,7 +103,7 @@ class FakeLinkhub : public tqv::com::Object<ILinkhub> {
   HRESULT put_Language(BSTR) override { return E_NOTIMPL; }
   HRESULT get_Hresult(HRESULT*) override { return E_NOTIMPL; }
   HRESULT NrofPackets(LONG) override { return E_NOTIMPL; }
-  HRESULT Reserved13() override { return E_NOTIMPL; }
+  HRESULT RegisterInstanceKey(BSTR, BSTR, BSTR, BSTR) override { return E_NOTIMPL; }
   HRESULT AddInstance(BSTR id, BSTR vectors, BSTR type) override {
     calls.push_back("Add " + tqv::com::Bstr::Copy(id).Ansi() + " " + tqv::com::Bstr::Copy(vectors).Ansi() + " " +
                     tqv::com::Bstr::Copy(type).Ansi());

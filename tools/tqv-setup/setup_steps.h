@@ -50,6 +50,7 @@ StepResult StepZipControl();
 StepResult StepConfigLibrary();  // steps_config_library.cpp
 StepResult StepModuleServer();   // steps_module_server.cpp
 StepResult StepLinkhub();        // steps_linkhub.cpp
+StepResult StepTrimora();        // steps_linkhub.cpp
 StepResult StepLinkpane();       // steps_linkpane.cpp
 StepResult StepPrinter();        // steps_printer.cpp
 StepResult StepViewControl();    // steps_view_control.cpp

@@ -25,6 +25,7 @@ const std::vector<SetupStep>& SetupSteps() {
       {"configuration library", StepConfigLibrary},
       {"module server", StepModuleServer},
       {"communication manager", StepLinkhub},
+      {"SCADA objects", StepTrimora},
       {"communication dialog server", StepLinkpane},
       {"zone plotter files", StepHexmire},
       {"parameter view control", StepViewControl},

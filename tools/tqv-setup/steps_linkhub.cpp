@@ -1,7 +1,9 @@
-// The communication manager Linkhub and the Messenger: the registrations of
-// their local server programs (the programs beside this one).
+// The communication manager Linkhub, the Messenger and the SCADA system's
+// UpdateQMTInstance and Trimora Release: the registrations of their local
+// server programs (the programs beside this one).
 #include "outside/linkhub/class_registration.h"
 #include "outside/messenger/class_registration.h"
+#include "outside/trimora/trimora_standins.h"
 #include "platform/com/activation.h"
 #include "platform/com/guid.h"
 #include "platform/fs/file_api.h"
@@ -43,6 +45,17 @@ StepResult StepLinkhub() {
   r.ok = RegisterLocalServer(CLSID_Linkhub, linkhub::kServerProgramName, linkhub::LinkhubRegistration, &r.summary);
   r.summary += "; ";
   r.ok = RegisterLocalServer(CLSID_Messenger, messenger::kServerProgramName, messenger::MessengerRegistration,
+                             &r.summary) &&
+         r.ok;
+  return r;
+}
+
+StepResult StepTrimora() {
+  StepResult r;
+  r.ok = RegisterLocalServer(CLSID_UpdateQMTInstance, trimora::kUpdateProgramName,
+                             trimora::UpdateInstanceRegistration, &r.summary);
+  r.summary += "; ";
+  r.ok = RegisterLocalServer(CLSID_TrimoraRelease, trimora::kReleaseProgramName, trimora::ReleaseRegistration,
                              &r.summary) &&
          r.ok;
   return r;

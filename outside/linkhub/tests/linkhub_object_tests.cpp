@@ -2,6 +2,7 @@
 // operations end after their call has returned, with exactly one event.
 #include <gtest/gtest.h>
 
+#include "outside/linkhub/comm_settings.h"
 #include "outside/linkhub/linkhub_object.h"
 #include "outside/linkhub/terminal_files.h"
 #include "outside/linkhub/tests/event_sink.h"
@@ -105,3 +106,22 @@ TEST_F(LinkhubObjectTest, ASilentTerminalEndsWithATimeout) {
 }
 
 }  // namespace
+
+// A registration by instance key registers the key's last part, keeps the
+// three texts in instances.txt, and a connection to it is accepted; a key
+// whose last part is no instance id is refused.
+TEST_F(LinkhubObjectTest, ARegistrationByKeyAddsTheInstanceWithItsTexts) {
+  ASSERT_EQ(hub_->RegisterInstanceKey(Bstr(u"SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\Instances\\4a-1b-2c-3d").Get(),
+                                      Bstr(u"Bay 1").Get(), Bstr(u"VKx700").Get(), Bstr(u"a\tb").Get()),
+            S_OK);
+  auto list = LoadInstances();
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[1].id, "4a-1b-2c-3d");
+  EXPECT_EQ(list[1].keyTexts, (std::vector<std::string>{"Bay 1", "VKx700", "a\tb"}));
+  EXPECT_TRUE(std::filesystem::exists(CommSettingsFile("4a-1b-2c-3d")));
+  EXPECT_EQ(hub_->Connect(Bstr(u"SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\Instances\\4a-1b-2c-3d").Get()), S_OK);
+  for (const char16_t* bad : {u"SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\Instances\\", u"..", u""})
+    EXPECT_EQ(hub_->RegisterInstanceKey(Bstr(bad).Get(), Bstr(u"").Get(), Bstr(u"").Get(), Bstr(u"").Get()),
+              E_INVALIDARG);
+  EXPECT_EQ(LoadInstances().size(), 2u);
+}

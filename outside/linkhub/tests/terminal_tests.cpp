@@ -73,10 +73,10 @@ TEST(InstanceIds, FolderNamesOnly) {
 }
 
 TEST_F(TerminalTest, InstancesAreAddedReplacedAndRemoved) {
-  EXPECT_EQ(AddInstanceEntry({"T1", "1", "VKx700"}), S_OK);
-  EXPECT_EQ(AddInstanceEntry({"T2", "0", "VKx700"}), S_OK);
-  EXPECT_EQ(AddInstanceEntry({"T1", "0", "VKx710"}), S_OK);
-  EXPECT_EQ(AddInstanceEntry({"../x", "0", "VKx700"}), E_INVALIDARG);
+  EXPECT_EQ(AddInstanceEntry({"T1", "1", "VKx700", {}}), S_OK);
+  EXPECT_EQ(AddInstanceEntry({"T2", "0", "VKx700", {}}), S_OK);
+  EXPECT_EQ(AddInstanceEntry({"T1", "0", "VKx710", {}}), S_OK);
+  EXPECT_EQ(AddInstanceEntry({"../x", "0", "VKx700", {}}), E_INVALIDARG);
   auto list = LoadInstances();
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].terminalType, "VKx710");

@@ -5,11 +5,16 @@
 // by TABs. "C:\qmtclient-fake\control.ini" scripts the answers:
 //   [Modules] List=A;B;C      the module list (missing or empty: none)
 //   [FBs] List=X;Y            the function blocks of every instance
+//   [FBs] <instance id>=X;Y   those of one instance (empty: none)
 //   [Results] <method>=<n>    the HRESULT a method returns (decimal, e.g.
 //                             -2147467259 for E_FAIL); missing: S_OK
+//   [Results] GetListOfFBs:<instance id>=<n>   the same for one instance
 //   [Delays] <method>=<ms>    a pause before the method returns
 // Open shows a top-level window "<external path> - Qumetra" and returns when
-// it is closed (a line "Open-closed" follows).
+// it is closed (a line "Open-closed" follows). The property puts of the
+// settings Open uses (ServerName, Language, NavigationEnvironment, OPCPath,
+// CommSetup) are recorded too. Every client object made appends a line to
+// "C:\qmtclient-fake\objects.txt".
 //   qmtclient-fake [-Embedding] | -RegServer | -UnregServer
 #include <chrono>
 #include <string>
@@ -34,13 +39,21 @@ namespace {
 
 constexpr char kControl[] = "C:\\qmtclient-fake\\control.ini";
 constexpr char kCalls[] = "C:\\qmtclient-fake\\calls.txt";
+constexpr char kObjects[] = "C:\\qmtclient-fake\\objects.txt";
 
 std::string Ansi(BSTR b) { return tqv::text::WideToAnsi(tqv::com::BstrView(b)); }
 
-std::string Control(const char* section, const char* key) {
+std::string Control(const char* section, const char* key, const char* fallback = "") {
   char value[4096] = {};
-  DWORD n = GetPrivateProfileStringA(section, key, "", value, sizeof value, kControl);
+  DWORD n = GetPrivateProfileStringA(section, key, fallback, value, sizeof value, kControl);
   return std::string(value, n);
+}
+
+// A key of one instance, else the general one.
+std::string InstanceControl(const char* section, const std::string& key, const char* general) {
+  constexpr char kMissing[] = "\x01missing";
+  std::string value = Control(section, key.c_str(), kMissing);
+  return value == kMissing ? Control(section, general) : value;
 }
 
 void Record(const std::vector<std::string>& fields) {
@@ -60,10 +73,9 @@ HRESULT Answer(const char* method) {
   return result.empty() ? S_OK : static_cast<HRESULT>(std::stol(result));
 }
 
-HRESULT ListAnswer(const char* section, VARIANT* out) {
+HRESULT ListAnswer(const std::string& list, VARIANT* out) {
   VariantInit(out);
   std::vector<std::u16string> names;
-  std::string list = Control(section, "List");
   for (std::size_t start = 0; !list.empty() && start <= list.size();) {
     std::size_t semi = list.find(';', start);
     if (semi == std::string::npos) semi = list.size();
@@ -98,10 +110,15 @@ void ShowToolWindow(const std::string& title) {
 class FakeClient : public tqv::com::Object<tqv::com::DispatchImpl<IQmtModules>, tqv::com::DispatchImpl<IQmtConfig>,
                                            tqv::com::DispatchImpl<IQmtRun>> {
  public:
+  HRESULT FinalConstruct() override {
+    tqv::log::LogFile file;
+    if (file.Open(kObjects, tqv::log::LogFile::Mode::Append)) file.Write("object\n");
+    return S_OK;
+  }
   HRESULT GetListOfModules(BSTR server, VARIANT* modules) override {
     Record({"GetListOfModules", Ansi(server)});
     HRESULT hr = Answer("GetListOfModules");
-    return FAILED(hr) ? hr : ListAnswer("Modules", modules);
+    return FAILED(hr) ? hr : ListAnswer(Control("Modules", "List"), modules);
   }
   HRESULT CreateInstance(BSTR id, BSTR name, BSTR module, BSTR language) override {
     Record({"CreateInstance", Ansi(id), Ansi(name), Ansi(module), Ansi(language)});
@@ -121,6 +138,7 @@ class FakeClient : public tqv::com::Object<tqv::com::DispatchImpl<IQmtModules>, 
     return S_OK;
   }
   HRESULT put_ServerName(BSTR value) override {
+    Record({"ServerName", Ansi(value)});
     server_ = Ansi(value);
     return S_OK;
   }
@@ -163,7 +181,10 @@ class FakeClient : public tqv::com::Object<tqv::com::DispatchImpl<IQmtModules>, 
     *value = tqv::com::Bstr::FromAnsi("en").Detach();
     return S_OK;
   }
-  HRESULT put_Language(BSTR) override { return S_OK; }
+  HRESULT put_Language(BSTR value) override {
+    Record({"Language", Ansi(value)});
+    return S_OK;
+  }
   HRESULT get_ServerAddress(BSTR* value) override { return get_ServerName(value); }
   HRESULT put_ServerAddress(BSTR value) override {
     Record({"ServerAddress", Ansi(value)});
@@ -174,25 +195,36 @@ class FakeClient : public tqv::com::Object<tqv::com::DispatchImpl<IQmtModules>, 
     *value = 0;
     return S_OK;
   }
-  HRESULT put_CommSetup(LONG) override { return S_OK; }
+  HRESULT put_CommSetup(LONG value) override {
+    Record({"CommSetup", std::to_string(value)});
+    return S_OK;
+  }
   HRESULT Compress(BSTR, BSTR, BSTR, LONG) override { return E_NOTIMPL; }
   HRESULT Template(BSTR, BSTR, BSTR, BSTR, LONG) override { return E_NOTIMPL; }
   HRESULT GetListOfFBs(BSTR id, BSTR module, VARIANT* blocks) override {
     Record({"GetListOfFBs", Ansi(id), Ansi(module)});
     HRESULT hr = Answer("GetListOfFBs");
-    return FAILED(hr) ? hr : ListAnswer("FBs", blocks);
+    const std::string own = InstanceControl("Results", "GetListOfFBs:" + Ansi(id), "GetListOfFBs");
+    if (!own.empty()) hr = static_cast<HRESULT>(std::stol(own));
+    return FAILED(hr) ? hr : ListAnswer(InstanceControl("FBs", Ansi(id), "List"), blocks);
   }
   HRESULT get_NavigationEnvironment(BSTR* value) override {
     *value = nullptr;
     return S_OK;
   }
-  HRESULT put_NavigationEnvironment(BSTR) override { return S_OK; }
+  HRESULT put_NavigationEnvironment(BSTR value) override {
+    Record({"NavigationEnvironment", Ansi(value)});
+    return S_OK;
+  }
   HRESULT ReadFromTerminal(BSTR, BSTR, BSTR, LONG) override { return E_NOTIMPL; }
   HRESULT get_OPCPath(BSTR* value) override {
     *value = nullptr;
     return S_OK;
   }
-  HRESULT put_OPCPath(BSTR) override { return S_OK; }
+  HRESULT put_OPCPath(BSTR value) override {
+    Record({"OPCPath", Ansi(value)});
+    return S_OK;
+  }
 
  private:
   std::string server_;

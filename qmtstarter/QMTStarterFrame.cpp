@@ -1,0 +1,162 @@
+#include "qmtstarter/QMTStarterFrame.h"
+
+#include <cstdio>
+
+#include "QmtStart/starterlib/SecondStart.h"
+#include "QmtStart/starterlib/StarterMessages.h"
+#include "QmtStart/starterlib/StarterSplash.h"
+#include "platform/com/apartment.h"
+#include "platform/session/atoms.h"
+#include "platform/session/queue.h"
+#include "platform/session/window.h"
+#include "platform/text/codepage.h"
+#include "platform/ui/ui.h"
+
+namespace qmtstarter {
+namespace {
+
+constexpr char kFrameClass[] = "QMTStarterFrameScada";
+// Posted by the frame to itself: join and delete the workers that reported.
+constexpr UINT kMsgReap = WM_APP + 1;
+
+}  // namespace
+
+CQMTStarterFrame::CQMTStarterFrame(std::function<void(int)> ender)
+    : m_end(ender ? std::move(ender) : std::function<void(int)>([](int code) { PostQuitMessage(code); })) {
+  m_comInitialized = SUCCEEDED(CoInitialize(nullptr));
+}
+
+CQMTStarterFrame::~CQMTStarterFrame() {
+  m_openList.clear();
+  m_workers.clear();
+  m_finished.clear();
+  if (m_hwnd) {
+    SetWindowLongPtrA(m_hwnd, GWLP_USERDATA, 0);
+    DestroyWindow(m_hwnd);
+  }
+  if (m_comInitialized) CoUninitialize();
+}
+
+bool CQMTStarterFrame::Create() {
+  WNDCLASSA wc;
+  if (!GetClassInfoA(nullptr, kFrameClass, &wc)) {
+    wc.lpfnWndProc = &CQMTStarterFrame::WindowProc;
+    wc.lpszClassName = kFrameClass;
+    RegisterClassA(&wc);
+  }
+  m_hwnd = CreateWindowExA(0, kFrameClass, starter::kQmtStarterTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                           CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, this);
+  if (!m_hwnd) return false;
+  ShowWindow(m_hwnd, SW_HIDE);
+  UpdateWindow(m_hwnd);
+  return true;
+}
+
+LRESULT CQMTStarterFrame::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_NCCREATE) {
+    auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+  }
+  auto* self = reinterpret_cast<CQMTStarterFrame*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  if (self) {
+    switch (msg) {
+      case starter::WM_QMT_NEW_STARTER: return self->OnNewStarter(lParam);
+      case starter::WM_QMT_CLIENT_READY: return self->OnClientReady(wParam, lParam);
+      case starter::WM_QMT_TERMINATE: return self->OnTerminate(wParam);
+      case kMsgReap: self->Reap(); return 0;
+      default: break;
+    }
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+void CQMTStarterFrame::Dispatch(const std::string& commandLine) {
+  std::string text;
+  const Verb verb = SplitVerb(commandLine, &text);
+  switch (verb) {
+    case Verb::kCreate:
+    case Verb::kDelete: {
+      m_workers.push_back(std::make_unique<CQMTClientHandler>(m_hwnd, this));
+      m_workers.back()->Start(verb, text);
+      return;
+    }
+    case Verb::kOpen: {
+      if (m_toolOpen) {
+        MessageBoxA(m_hwnd, "QMT is already open.\nClose QMT and try again.", "Error", MB_OK | MB_ICONSTOP);
+        m_failed = true;
+        EndWhenIdle();
+        return;
+      }
+      m_toolOpen = true;
+      const OpenCommand command = ParseOpenQuietly(text);
+      starter::CStarterSplash::Show(command.externalPath, starter::QmtStarterSplashVariant(), m_hwnd);
+      m_openList.push_back({std::make_unique<CQMTClientHandler>(m_hwnd, this), command.objectId});
+      m_openList.back().worker->Start(verb, text);
+      return;
+    }
+    case Verb::kOther: break;
+  }
+  // A command with no verb of ours runs nothing.
+  std::fprintf(stderr, "QmtStarter: no command in \"%s\"\n", commandLine.c_str());
+  m_failed = true;
+  EndWhenIdle();
+}
+
+LRESULT CQMTStarterFrame::OnNewStarter(LPARAM lParam) {
+  Dispatch(starter::TakeHandedOverText(lParam));
+  return 1;
+}
+
+LRESULT CQMTStarterFrame::OnClientReady(WPARAM wParam, LPARAM lParam) {
+  m_toolOpen = false;
+  const ATOM atom = static_cast<ATOM>((static_cast<std::uint64_t>(lParam) >> 16) & 0xFFFF);
+  std::string id;
+  if (atom) {
+    char buffer[1025] = {};
+    const UINT n = GlobalGetAtomNameA(atom, buffer, sizeof buffer);
+    GlobalDeleteAtom(atom);
+    id.assign(buffer, n);
+  }
+  auto sender = reinterpret_cast<CQMTClientHandler*>(wParam);
+  for (auto it = m_openList.begin(); it != m_openList.end(); ++it) {
+    if ((atom && tqv::text::EqualsNoCase(it->objectId, id)) || (sender && it->worker.get() == sender)) {
+      std::unique_ptr<CQMTClientHandler> worker = std::move(it->worker);
+      m_openList.erase(it);
+      Finished(std::move(worker));
+      return 1;
+    }
+  }
+  return 0;
+}
+
+LRESULT CQMTStarterFrame::OnTerminate(WPARAM wParam) {
+  auto sender = reinterpret_cast<CQMTClientHandler*>(wParam);
+  for (auto it = m_workers.begin(); it != m_workers.end(); ++it) {
+    if (it->get() != sender) continue;
+    std::unique_ptr<CQMTClientHandler> worker = std::move(*it);
+    m_workers.erase(it);
+    Finished(std::move(worker));
+    return 1;
+  }
+  return 0;
+}
+
+void CQMTStarterFrame::Finished(std::unique_ptr<CQMTClientHandler> worker) {
+  // The worker waits in its send until this handler returns; it is joined later.
+  if (worker->Failed()) m_failed = true;
+  m_finished.push_back(std::move(worker));
+  PostMessageA(m_hwnd, kMsgReap, 0, 0);
+}
+
+void CQMTStarterFrame::Reap() {
+  m_finished.clear();
+  EndWhenIdle();
+}
+
+void CQMTStarterFrame::EndWhenIdle() {
+  if (m_ended || !m_openList.empty() || !m_workers.empty() || !m_finished.empty()) return;
+  m_ended = true;
+  m_end(m_failed ? kExitFailed : kExitDone);
+}
+
+}  // namespace qmtstarter

@@ -1,0 +1,37 @@
+// QmtStarter <verb> <command text>: the SCADA system's link to the parameter
+// tool. "Open" opens a tool instance for the operator (and releases the SCADA
+// data block after the tool window is closed), "Create" creates an instance
+// and registers it with the communication manager, "Delete" deletes one. A
+// second start hands its command line to the running QmtStarter and ends.
+// Exit code: 0 when every command ran, 1 when one failed or none was given.
+#include <string>
+
+#include "QmtStart/starterlib/SecondStart.h"
+#include "QmtStart/starterlib/StarterMessages.h"
+#include "platform/session/queue.h"
+#include "platform/session/window.h"
+#include "platform/ui/ui.h"
+#include "qmtstarter/QMTStarterFrame.h"
+
+int main(int argc, char** argv) {
+  std::string commandLine;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) commandLine += ' ';
+    commandLine += argv[i];
+  }
+  if (commandLine.empty()) {
+    MessageBoxA(nullptr, "To few arguments", "ERROR", MB_OK | MB_ICONSTOP);
+    return qmtstarter::kExitFailed;
+  }
+  switch (starter::HandOverToRunningStarter(starter::kQmtStarterTitle, commandLine)) {
+    case starter::HandOver::kHandedOver: return 0;
+    case starter::HandOver::kTooLong: return qmtstarter::kExitFailed;
+    case starter::HandOver::kNoneRunning: break;
+  }
+  qmtstarter::CQMTStarterFrame frame;
+  if (!frame.Create()) return qmtstarter::kExitFailed;
+  frame.Dispatch(commandLine);
+  MSG msg;
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+  return static_cast<int>(msg.wParam);
+}
