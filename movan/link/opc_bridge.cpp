@@ -133,8 +133,10 @@ int MVOpc_Request(const std::string& line, int logFlag, const std::string& proto
     for (int i = 0; i < 4; ++i) f[i] = tqv::com::Bstr::FromAnsi(fields[static_cast<size_t>(i)]).Detach();
     hr = b.bridge->FtpRequest(&f[0], &f[1], &f[2], &f[3], &result);
     for (BSTR field : f) SysFreeString(field);
+#ifndef MOVAN_EARLIER_BUILD
     LONG unused = 0;
-    b.bridge->FtpDisconnect(&unused);
+    b.bridge->FtpDisconnect(&unused);  // its value is not used
+#endif
   } else {
     return 0;
   }

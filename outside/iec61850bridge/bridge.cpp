@@ -37,9 +37,14 @@ HRESULT Bridge::Exchange(net::TcpLine& line, const std::string& request, BSTR* r
   SetReply(reply, "");
   const auto device = ReadConfiguredDevice();
   if (!device) return S_OK;
-  if (!line.connected() && !line.Connect(device->host, device->port, kConnectTimeoutMs)) return S_OK;
+  const bool reused = line.connected();
+  if (!reused && !line.Connect(device->host, device->port, kConnectTimeoutMs)) return S_OK;
   std::string answer;
-  if (line.Exchange(request, answer, device->timeoutMs) != net::LineStatus::kOk) return S_OK;
+  net::LineStatus status = line.Exchange(request, answer, device->timeoutMs);
+  // A kept connection the device has closed meanwhile is made again once.
+  if (status == net::LineStatus::kClosed && reused && line.Connect(device->host, device->port, kConnectTimeoutMs))
+    status = line.Exchange(request, answer, device->timeoutMs);
+  if (status != net::LineStatus::kOk) return S_OK;
   SetReply(reply, WithoutLineEnd(answer));
   *result = 0;
   return S_OK;

@@ -125,7 +125,7 @@ TEST(MovanLocalFiles, ListedByKindAndKeyHighestFirst) {
   std::vector<std::string> names;
   for (const MVEntry& e : list) names.push_back(e.fileName + ":" + std::to_string(e.kind) + ":" + e.key);
   EXPECT_EQ(names, (std::vector<std::string>{"24070102.ZTX:1:240701002", "24063011.ZTX:1:240630011",
-                                             "24063011.ZTH:2:240630011", "230101_A_5.CFG:9:2301015"}));
+                                             "24063011.ZTH:2:240630011", "230101_A_5.CFG:9:230101005"}));
   MVEntry e;
   ASSERT_TRUE(MVUnit_ReadComtradeTimes("230101_A_5.CFG", e));
   EXPECT_EQ(e.date, "230201");  // day first with a revision year
