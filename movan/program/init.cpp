@@ -20,20 +20,6 @@ namespace {
 
 constexpr char kKrt740[] = "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt740";
 
-// A string value read with a 260-byte buffer; false when it cannot be read.
-bool ReadValue(const char* key, const char* name, std::string& value) {
-  HKEY h = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &h) != ERROR_SUCCESS) return false;
-  char buffer[260] = {};
-  DWORD size = sizeof buffer;
-  DWORD type = 0;
-  const LONG rc = RegQueryValueExA(h, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
-  RegCloseKey(h);
-  if (rc != ERROR_SUCCESS || type != REG_SZ) return false;
-  value.assign(buffer, strnlen(buffer, sizeof buffer));
-  return true;
-}
-
 int Fail(const char* text) {
   MVLog_EventText(text);
   return 0;
@@ -61,9 +47,9 @@ int MVInit_InitProgram() {
     return MVPath_Set(std::string(cwd, n));
   }
   std::string version;
-  if (!ReadValue(kKrt740, "Version", version)) return Fail("MVInit_InitProgram: Getting Version failed");
+  if (!MVReg_ReadValue(HKEY_LOCAL_MACHINE, kKrt740, "Version", version)) return Fail("MVInit_InitProgram: Getting Version failed");
   run.version = MVInit_VersionNumber(version);
-  if (!ReadValue(kKrt740, "InstalledDir", run.installDir))
+  if (!MVReg_ReadValue(HKEY_LOCAL_MACHINE, kKrt740, "InstalledDir", run.installDir))
     return Fail("MVInit_InitProgram: Getting InstalledDir failed");
   run.homeDir = tqv::fs::Join(tqv::fs::Join(run.installDir, "TQV"), "MOVAN");
   if (!SetCurrentDirectoryA(run.homeDir.c_str())) return Fail("MVInit_InitProgram: MVPath_Set(MovanHomeDir) failed");
@@ -99,4 +85,17 @@ int MVInit_InitProgram() {
 
   if (run.scope == 1) return MVPath_UpWhile(2, 3);
   return MVPath_UpWhile(3, 3);
+}
+
+int MVReg_ReadValue(HKEY root, const char* key, const char* name, std::string& value) {
+  HKEY h = nullptr;
+  if (RegOpenKeyExA(root, key, 0, KEY_READ, &h) != ERROR_SUCCESS) return 0;
+  char buffer[260] = {};
+  DWORD size = sizeof buffer;
+  DWORD type = 0;
+  const LONG rc = RegQueryValueExA(h, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+  RegCloseKey(h);
+  if (rc != ERROR_SUCCESS || type != REG_SZ) return 0;
+  value.assign(buffer, strnlen(buffer, sizeof buffer));
+  return 1;
 }

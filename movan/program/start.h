@@ -5,6 +5,8 @@
 // to the start level in the project tree.
 #include <string>
 
+#include "platform/registry/registry.h"
+
 // Interprets the command line (the arguments joined by blanks): run mode,
 // scope, unit mode and the "UNIT:" fields.
 void MVInit_ParseCommandLine(const std::string& commandLine);
@@ -17,3 +19,6 @@ void MVInit_ApplyRemoteListNames();
 // The whole start-up; nonzero on success (every failure's text goes to the
 // event log).
 int MVInit_InitProgram();
+// One string value of the registry, read with a 260-byte buffer; 1 on
+// success.
+int MVReg_ReadValue(HKEY root, const char* key, const char* name, std::string& value);

@@ -1,11 +1,14 @@
 #include "movan/tests/movan_test_environment.h"
 
+#include "movan/link/opc_bridge.h"
+
 #include <chrono>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "movan/link/bus_link.h"
+#include "movan/link/opc_bridge.h"
 #include "movan/link/qrb_client.h"
 #include "movan/logs/catalog.h"
 #include "movan/logs/event_log.h"
@@ -48,6 +51,7 @@ void ResetMovanState() {
   MVUnit_LocalList().clear();
   MVUnit_RemoteList().clear();
   MVModem_ResetForTest();
+  MVOpc_Release();
   MVRun_Reset();
 }
 

@@ -76,7 +76,12 @@ std::string MVUnit_KeyOfName(const std::string& name, short kind) {
       const size_t second = name.find('_', 7);
       if (second == std::string::npos) return date + "999";
       const size_t dot = name.find('.', second + 1);
-      return date + name.substr(second + 1, dot == std::string::npos ? std::string::npos : dot - second - 1);
+      const std::string number = name.substr(second + 1, dot == std::string::npos ? std::string::npos : dot - second - 1);
+      // A number is written with three digits at least, as the remote list
+      // writes it, so the same recording has the same key on both sides.
+      const bool digits = !number.empty() && std::all_of(number.begin(), number.end(), IsDigit);
+      if (digits && number.size() < 3) return date + std::string(3 - number.size(), '0') + number;
+      return date + number;
     }
     const char tens = name.size() > 6 ? name[6] : '0';
     const char ones = name.size() > 7 ? name[7] : '0';

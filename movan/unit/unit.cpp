@@ -95,6 +95,7 @@ int MVUnit_Close() {
   Area().local.clear();
   Area().remote.clear();
   MVRun().unitDisplayName.clear();
+  MVOpc_Disconnect(MVRun().protocol);
   MVOpc_Release();
   return 1;
 }

@@ -185,7 +185,8 @@ int MVUnit_UploadDriver() {
         if (!terminalStation) {
           ok = MVUnit_TransferFiles(&e) != 0;
         } else if (run.ftp == "1") {
-          ok = MVFtp_TransferUnitFiles(Format("drec_%d.zip", e.recordNumber), listed) != 0;
+          const std::string zip = Format("drec_%d.zip", e.recordNumber);
+          ok = MVFtp_TransferUnitFiles(zip, listed) != 0 && MVZip_RunBundlex(zip) != 0;
         } else {
           long size = 0;
           if (!MVTml_UploadPackets(e.terminal, size)) {

@@ -1,17 +1,21 @@
 // tqv-qrbsim: the QRB slave simulator as a program.
 //
 //   tqv-qrbsim [--config FILE] [--info FILE] [--transcript FILE] [--device PATH]
+//              [--tcp PORT] [--iec-address N]
 //
 // Makes a pseudo-terminal (or works on the terminal --device names, for
 // example a side of tqv-ptypair), runs the script of --config, writes
 // "device=/dev/pts/N" to the --info file once the line is up (written whole,
 // so a reader never sees half of it), appends every received line to the
 // --transcript file, and takes further script lines on its standard input
-// while it runs. Ends on SIGTERM or SIGINT.
+// while it runs. With --tcp it also serves the model on a TCP endpoint of
+// 127.0.0.1 (tcp_endpoint.h; PORT 0: an ephemeral one), whose port goes
+// into the info file as "tcp=N". Ends on SIGTERM or SIGINT.
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -20,6 +24,7 @@
 #include <thread>
 
 #include "tools/qrbsim/simulator.h"
+#include "tools/qrbsim/tcp_endpoint.h"
 
 namespace {
 
@@ -37,12 +42,16 @@ bool WriteWhole(const std::string& path, const std::string& text) {
 
 int main(int argc, char** argv) {
   std::string config, info, transcript, device;
+  int tcpPort = -1;
+  int iecAddress = 1;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string a = argv[i];
     if (a == "--config") config = argv[i + 1];
     else if (a == "--info") info = argv[i + 1];
     else if (a == "--transcript") transcript = argv[i + 1];
     else if (a == "--device") device = argv[i + 1];
+    else if (a == "--tcp") tcpPort = std::atoi(argv[i + 1]);
+    else if (a == "--iec-address") iecAddress = std::atoi(argv[i + 1]);
     else {
       std::cerr << "tqv-qrbsim: unknown argument " << a << "\n";
       return 2;
@@ -73,7 +82,17 @@ int main(int argc, char** argv) {
   }
   if (!transcript.empty()) sim.SetTranscriptFile(transcript);
   sim.Start();
-  if (!info.empty() && !WriteWhole(info, "device=" + sim.devicePath() + "\n")) {
+  std::unique_ptr<qrbsim::TcpEndpoint> endpoint;
+  std::string infoText = "device=" + sim.devicePath() + "\n";
+  if (tcpPort >= 0) {
+    endpoint = std::make_unique<qrbsim::TcpEndpoint>(sim, tcpPort, iecAddress);
+    if (!endpoint->ok()) {
+      std::cerr << "tqv-qrbsim: cannot listen on TCP port " << tcpPort << "\n";
+      return 1;
+    }
+    infoText += "tcp=" + std::to_string(endpoint->port()) + "\n";
+  }
+  if (!info.empty() && !WriteWhole(info, infoText)) {
     std::cerr << "tqv-qrbsim: cannot write " << info << "\n";
     return 1;
   }

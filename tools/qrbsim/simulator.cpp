@@ -146,9 +146,11 @@ void Simulator::Run() {
   }
 }
 
-void Simulator::HandleLine(const std::string& line) {
+std::optional<std::string> Simulator::AnswerLine(const std::string& given, LineOptions* options,
+                                                const std::string& recordAs) {
   std::optional<SimReply> reply;
   LineOptions o;
+  const std::string& line = recordAs.empty() ? given : recordAs;
   {
     std::lock_guard lock(mutex_);
     double ms = std::chrono::duration<double, std::milli>(Clock::now() - started_).count();
@@ -159,16 +161,24 @@ void Simulator::HandleLine(const std::string& line) {
       std::snprintf(stamp, sizeof stamp, "%.3f ", ms);
       out << stamp << line.substr(0, line.size() - 1) << "\n";
     }
-    reply = state_.model.Answer(line);
+    reply = state_.model.Answer(given);
     o = state_.line;
   }
-  if (!reply) return;
+  if (options) *options = o;
+  if (!reply) return std::nullopt;
   std::string bytes;
-  if (o.echo) bytes += line;
+  if (o.echo) bytes += given;
   bytes += o.noise;
   bytes += Frame(*reply, o);
+  return bytes;
+}
+
+void Simulator::HandleLine(const std::string& line) {
+  LineOptions o;
+  const std::optional<std::string> bytes = AnswerLine(line, &o);
+  if (!bytes) return;
   auto earliest = lineFree_ + std::chrono::milliseconds(o.delayMs);
-  Send(bytes, o, earliest);
+  Send(*bytes, o, earliest);
 }
 
 std::string Simulator::Frame(const SimReply& reply, const LineOptions& o) const {

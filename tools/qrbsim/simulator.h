@@ -21,6 +21,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -97,6 +98,13 @@ class Simulator {
   // Bytes of request lines received and answered completely, and bytes
   // written to the line: a caller waits on them to know the line is quiet.
   unsigned long long handled() const { return handled_.load(); }
+
+  // The bytes that answer one request line (with its CR), as the line would
+  // carry them; the line (or recordAs, when given) goes into the transcript.
+  // nullopt: no answer. *options, when given, receives the line options in
+  // force.
+  std::optional<std::string> AnswerLine(const std::string& line, LineOptions* options = nullptr,
+                                        const std::string& recordAs = {});
   unsigned long long sent() const { return sent_.load(); }
 
  private:

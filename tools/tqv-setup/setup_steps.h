@@ -47,6 +47,7 @@ std::string BuiltProgramsDir();
 std::string BuiltShareDir();
 StepResult CopyMissingFiles(const std::string& from, const std::string& to, std::initializer_list<const char*> files);
 StepResult StepZipControl();
+StepResult StepIec61850Bridge();
 StepResult StepConfigLibrary();  // steps_config_library.cpp
 StepResult StepModuleServer();   // steps_module_server.cpp
 StepResult StepLinkhub();        // steps_linkhub.cpp

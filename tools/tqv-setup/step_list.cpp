@@ -35,6 +35,7 @@ const std::vector<SetupStep>& SetupSteps() {
       {"parameter tool client", StepClient},
       {"instance synchronizer", StepSynchronizer},
       {"upload program folders", StepMovan},
+      {"IEC 61850 bridge", StepIec61850Bridge},
   };
   return steps;
 }

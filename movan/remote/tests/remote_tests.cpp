@@ -25,6 +25,7 @@
 #include "platform/testing/machine_folder.h"
 #include "platform/testing/test_files.h"
 #include "tools/ptypair/line_program.h"
+#include "tools/stationsrv/ftp_test_server.h"
 
 namespace {
 
@@ -293,26 +294,14 @@ TEST_F(FileStation, FtpThroughTheStationComputerFetchesAndDeletes) {
   fs::create_directories(served);
   const std::string zip = "PK" + std::string(30000, 'z');
   tqv::testing::WriteFile(served / "drec_5.zip", zip);
-  const fs::path portFile = served.parent_path() / "ftp.port";
-  tqv::process::StartInfo info;
-  info.program = (tqv::testing::BuildBin() / "tqv-ftpserver").string();
-  info.args = {"--root", served.string(), "--user", "rec", "--password", "pw 5", "--port-file", portFile.string()};
-  auto ftp = tqv::process::Process::Start(info);
-  ASSERT_TRUE(ftp);
-  std::string port;
-  for (int i = 0; i < 200 && port.empty(); ++i) {
-    if (fs::exists(portFile)) port = tqv::testing::ReadFile(portFile);
-    else std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  ASSERT_FALSE(port.empty());
-  port.erase(port.find_last_not_of("\r\n") + 1);
+  stationsrv::FtpTestServer ftp(served, "rec", "pw 5");
+  ASSERT_TRUE(ftp.ok());
+  const std::string port = std::to_string(ftp.port());
   tqv::testing::WriteFile(machine_.unit() / "Tml.txt",
                           "Protocol=QRB\r\nFTP=1\r\nServerName=127.0.0.1:" + port + "\r\nUserName=rec\r\nLo=pw 5\r\n");
   StartServer();
   MVPath_SetToCurrent();
   EXPECT_EQ(MVFtp_TransferUnitFiles("drec_5.zip", "24063005.ZTH"), 1);
-  ftp->Terminate(0);
-  ftp->Wait(5000);
   EXPECT_EQ(tqv::testing::ReadFile(machine_.unit() / "drec_5.zip"), zip);
   EXPECT_FALSE(fs::exists(remote_ / "drec_5.zip"));
   EXPECT_EQ(ServerLog(), (std::vector<std::string>{"$_FTP127.0.0.1:" + port + ";rec;pw 5;drec_5.zip",

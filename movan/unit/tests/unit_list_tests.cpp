@@ -27,7 +27,11 @@ TEST(MovanUnitKeys, KeyOfAFileName) {
       {"24063011.ZTH", 2, "240630011"},
       {"240630A5.ZTX", 1, "240630105"},  // "A" stands for 10 tens
       {"240630B0.ZTX", 1, "240630110"},
-      {"240630_X_17.CFG", 9, "24063017"},
+      {"240630_X_17.CFG", 9, "240630017"},  // padded as the remote list pads it
+      {"240630_X_5.DAT", 11, "240630005"},
+      {"240630_X_123.CFG", 9, "240630123"},
+      {"240630_X_1234.CFG", 9, "2406301234"},
+      {"240630_X_7B.CFG", 9, "2406307B"},
       {"240630_X.DAT", 11, "240630999"},
       {"R040305.012", 3, "040305012"},
       {"SOMECFG.CFG", 9, "SOMECFG"},
@@ -121,7 +125,7 @@ TEST(MovanLocalFiles, ListedByKindAndKeyHighestFirst) {
   std::vector<std::string> names;
   for (const MVEntry& e : list) names.push_back(e.fileName + ":" + std::to_string(e.kind) + ":" + e.key);
   EXPECT_EQ(names, (std::vector<std::string>{"24070102.ZTX:1:240701002", "24063011.ZTX:1:240630011",
-                                             "24063011.ZTH:2:240630011", "230101_A_5.CFG:9:2301015"}));
+                                             "24063011.ZTH:2:240630011", "230101_A_5.CFG:9:230101005"}));
   MVEntry e;
   ASSERT_TRUE(MVUnit_ReadComtradeTimes("230101_A_5.CFG", e));
   EXPECT_EQ(e.date, "230201");  // day first with a revision year

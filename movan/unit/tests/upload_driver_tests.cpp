@@ -1,19 +1,31 @@
 // Units against the relay simulator: the upload driver uploads exactly the
 // recordings the unit directory lacks, by the information handling code,
 // files them into the lists, and writes the unit list in the list modes.
+#include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "bundlex/tests/fixtures.h"
 #include "movan/logs/lists.h"
+#include "movan/logs/status_logs.h"
 #include "movan/state/run_state.h"
 #include "movan/tests/movan_test_environment.h"
 #include "movan/tests/project_fixture.h"
 #include "movan/tree/tree.h"
 #include "movan/unit/unit.h"
+#include "outside/iec61850bridge/bridge_registration.h"
+#include "outside/zipcontrol/zip_control.h"
+#include "outside/zipcontrol/zip_registration.h"
+#include "platform/base/win_errors.h"
+#include "platform/registry/registry.h"
+#include "platform/testing/machine_folder.h"
 #include "platform/testing/test_files.h"
+#include "tools/qrbsim/tcp_endpoint.h"
+#include "tools/stationsrv/ftp_test_server.h"
 
 namespace {
 
@@ -202,6 +214,121 @@ TEST_F(Units, SetUpChecksBridgeDirectoryAndSlaveFile) {
   run.unitAction = "UnitList";
   MVUnit_Init();
   EXPECT_EQ(machine_.StatusTexts().back(), "      Terminal Disturbance List");
+}
+
+// Units whose protocol is IEC 61850 or TCP go through the bridge to the
+// simulator's TCP endpoint (the device of System.xml) instead of the port.
+class BridgedUnits : public Units {
+ protected:
+  void SetUp() override {
+    Units::SetUp();
+    ASSERT_TRUE(endpoint_.ok());
+    ASSERT_EQ(tqv::iec61850bridge::RegisterBridge(
+                  (tqv::testing::BuildBin() / tqv::iec61850bridge::kServerLibrary).string()),
+              S_OK);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt740\\Tml", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const std::string folder = "C:\\OPC";
+    RegSetValueExA(key, "OPCServerPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                   static_cast<DWORD>(folder.size() + 1));
+    RegCloseKey(key);
+    fs::create_directories(machine_.Native(folder));
+    MVRun().version = 2.3;
+  }
+  std::string SystemXml() const {
+    return "<?xml version=\"1.0\"?>\r\n<System>\r\n  <Device host=\"127.0.0.1\" port=\"" +
+           std::to_string(endpoint_.port()) + "\" timeout=\"2000\"/>\r\n</System>\r\n";
+  }
+
+  qrbsim::TcpEndpoint endpoint_{rig_.sim(), 0, 5};
+};
+
+TEST_F(BridgedUnits, IecAndTcpUnitsUploadThroughTheBridge) {
+  const struct {
+    const char* protocol;
+    bool unitXml;  // IEC 61850 units bring their System.xml; the set-up copies it
+    char first;    // the first character of every line the device receives
+  } cases[] = {{"IEC 61850", true, 0}, {"TCP", false, '>'}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.protocol);
+    for (const std::string& n : Files()) fs::remove(unit() / n);
+    fs::remove(machine_.Native("C:\\OPC\\System.xml"));
+    WriteText(unit() / "Tml.txt", std::string("Protocol=") + c.protocol + "\r\n");
+    WriteText(c.unitXml ? unit() / "System.xml" : machine_.Native("C:\\OPC\\System.xml"), SystemXml());
+    rig_.sim().ClearTranscript();
+    ASSERT_EQ(RunUnit(), 1);
+    EXPECT_EQ(Files(), (std::set<std::string>{"24063011.ZTH", "24063011.ZTX", "24070102.ZTH", "24070102.ZTX"}));
+    EXPECT_EQ(ReadText(machine_.Native("C:\\OPC\\System.xml")), SystemXml());
+    const auto lines = rig_.sim().Lines();
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& l : lines) {
+      if (c.first) {
+        EXPECT_EQ(l[0], c.first) << l;
+      } else {
+        EXPECT_TRUE(l[0] == 'R' || l[0] == 'W') << l;  // the short form: no slave, no checksum
+        EXPECT_EQ(l.substr(l.size() - 2), ":\r") << l;
+      }
+    }
+  }
+}
+
+TEST_F(BridgedUnits, AnIecUnitWithoutSystemXmlOrBridgeFailsItsSetUp) {
+  WriteText(unit() / "Tml.txt", "Protocol=IEC 61850\r\n");
+  EXPECT_EQ(MVUnit_Init(), 0);
+  EXPECT_EQ(machine_.EventTexts().back(), "MVUnit_Init: OPCServerInitiate failed");
+  MVUnit_Close();
+  WriteText(unit() / "System.xml", SystemXml());
+  tqv::iec61850bridge::UnregisterBridge();
+  EXPECT_EQ(MVUnit_Init(), 0);
+  EXPECT_EQ(machine_.EventTexts().back(), "MVUnit_Init: CreateInstance failed");
+  MVUnit_Close();
+}
+
+TEST_F(BridgedUnits, AnFtpUnitFetchesTheZipThroughTheBridgeAndBundlexMakesTheSet) {
+  // The relay's archive on the FTP server, made by the independent zip tool.
+  const fs::path served = machine_.Native("C:\\FtpRoot");
+  const fs::path relay = machine_.Native("C:\\Relay");
+  fs::create_directories(served);
+  WriteText(relay / "Dist.cfg", bundlex_testing::BinaryCfg());
+  WriteText(relay / "Dist.dat", bundlex_testing::BinaryDat());
+  WriteText(relay / "Dist.hdr", bundlex_testing::RelayHeader());
+  ASSERT_EQ(std::system(("cd '" + relay.string() + "' && zip -q -j '" + (served / "drec_5.zip").string() +
+                         "' Dist.cfg Dist.dat Dist.hdr").c_str()),
+            0);
+  stationsrv::FtpTestServer ftp(served, "rec", "pw 5");
+  ASSERT_TRUE(ftp.ok());
+  // Bundlex and its zip control where the installation has them.
+  fs::create_directories(machine_.Native("C:\\Tqv\\Zip"));
+  fs::copy_file(tqv::testing::BuildBin() / "Bundlex", machine_.Native("C:\\Tqv\\Zip") / "Bundlex");
+  ASSERT_EQ(tqv::zipcontrol::RegisterZipControl((tqv::testing::BuildBin() / tqv::zipcontrol::kServerLibrary).string()),
+            S_OK);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt740", 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const std::string install = MovanMachine::kInstall;
+  RegSetValueExA(key, "InstalledDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(install.c_str()),
+                 static_cast<DWORD>(install.size() + 1));
+  RegCloseKey(key);
+
+  Script("terminal 5 state 5 type VKA771\nterminal 5 defaults\nrecording 5 5 date 24-05-06 time 07.08.09.010 seq 3 testtrig 0\n");
+  WriteText(unit() / "Tml.txt", "Protocol=QRB\r\nFTP=1\r\nServerName=" + ftp.address() +
+                                    "\r\nUserName=rec\r\nLo=pw 5\r\n");
+  MVLog_SetLogSwitch(true);
+  const int result = RunUnit();
+  std::string trace;
+  for (const std::string& t : machine_.EventTexts()) trace += t + "\n";
+  for (const std::string& t : machine_.StatusTexts()) trace += t + "\n";
+  ASSERT_EQ(result, 1) << trace << ReadText(machine_.home() / "COMPORT.LOG");
+  for (const char* name : {"05032107.cfg", "05032107.dat", "05032107.hdr"})
+    EXPECT_TRUE(fs::exists(unit() / name)) << name << " " << ReadText(machine_.Native("C:\\Tqv\\Zip\\Bundlex.log"));
+  EXPECT_FALSE(fs::exists(unit() / "drec_5.zip"));
+  // The password went to the bridge but not into COMPORT.LOG.
+  const std::string log = ReadText(machine_.home() / "COMPORT.LOG");
+  EXPECT_NE(log.find(ftp.address() + ";rec;***;" + std::string(kUnit) + "\\drec_5.zip"), std::string::npos) << log;
+  EXPECT_EQ(log.find("pw 5"), std::string::npos);
 }
 
 }  // namespace

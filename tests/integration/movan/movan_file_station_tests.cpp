@@ -113,11 +113,11 @@ class MovanFileStation : public ::testing::Test {
 TEST_F(MovanFileStation, PollFetchesTheRemoteListAndExactlyTheMissingFiles) {
   const fs::path local = p_.unit("S010", "O001", "U001");
   const fs::path far = remote_ / "Project" / "S010" / "O001" / "U001";
-  // Recording numbers of three digits: the remote list keys a recording by
-  // date and the number as "%03d", the local listing by the name's digits.
+  // The remote list keys a recording by date and the number as "%03d"; the
+  // local copy of recording 6 has the same key, so only 105 is fetched.
   ComtradePair(far, "230101_A_105", "01/01/2023", "1,0,1,0\r\n");
-  ComtradePair(far, "230102_A_106", "02/01/2023", "2,0,1,0\r\n");
-  ComtradePair(local, "230102_A_106", "02/01/2023", "2,0,1,0\r\n");
+  ComtradePair(far, "230102_A_6", "02/01/2023", "2,0,1,0\r\n");
+  ComtradePair(local, "230102_A_6", "02/01/2023", "2,0,1,0\r\n");
   StartServer();
   ASSERT_EQ(RunMovan({"POLL:"}), 0);
   std::string trace;

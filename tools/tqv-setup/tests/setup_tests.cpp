@@ -70,6 +70,11 @@ TEST_F(SetupTest, CreatesTheMachineAndARefreshKeepsWhatAUserChanged) {
   EXPECT_EQ(ReadString("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt740", "InstalledDir"), "C:\\Program Files\\Tqv\\Krt740");
   EXPECT_NE(ReadString("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt740", "Version"), "<missing>");
   EXPECT_EQ(ReadString("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt740\\Tml", "OPCServerPath"), "C:\\Program Files\\Tqv\\Krt740\\OPC");
+  HKEY bridge;  // the IEC 61850 bridge the upload program creates
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "CLSID\\{60ECC97B-7D1C-48C9-9698-4679F619E8B1}\\InprocServer32", 0,
+                          KEY_READ, &bridge),
+            0);
+  RegCloseKey(bridge);
   // The port map holds the computer's serial devices (none on many machines).
   EXPECT_EQ(tqv::serial::PortMappings().size(), tqv::serial::ComputerSerialDevices().size());
   HKEY portMap;

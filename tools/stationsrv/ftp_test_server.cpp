@@ -1,0 +1,42 @@
+#include "tools/stationsrv/ftp_test_server.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "platform/testing/machine_folder.h"
+
+namespace stationsrv {
+
+FtpTestServer::FtpTestServer(const std::filesystem::path& root, const std::string& user, const std::string& password) {
+  const std::filesystem::path portFile =
+      std::filesystem::temp_directory_path() / ("tqv-ftp-port-" + std::to_string(::getpid()) + "-" +
+                                                std::to_string(reinterpret_cast<uintptr_t>(this)));
+  std::filesystem::remove(portFile);
+  tqv::process::StartInfo info;
+  info.program = (tqv::testing::BuildBin() / "tqv-ftpserver").string();
+  info.args = {"--root", root.string(), "--user", user, "--password", password, "--port-file", portFile.string()};
+  process_ = tqv::process::Process::Start(info);
+  if (!process_) return;
+  // The server writes the file whole once it listens; a loaded machine may
+  // take a while to start Python.
+  for (int i = 0; i < 600 && port_ == 0 && process_->Running(); ++i) {
+    std::ifstream in(portFile);
+    int port = 0;
+    if (in >> port) port_ = port;
+    else std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  std::filesystem::remove(portFile);
+}
+
+FtpTestServer::~FtpTestServer() {
+  if (!process_) return;
+  process_->Terminate(0);
+  process_->Wait(5000);
+}
+
+}  // namespace stationsrv
