@@ -2,8 +2,8 @@
 # The bus DDE server QRBBus: the relay simulator tqv-qrbsim plays slave 5 on
 # a pseudo-terminal mapped as COM5, QRBBus serves the configured topic RELAY
 # on that line, and the DDE client tqv-ddeclient reads a point, writes one
-# (read back once the slave confirmed it) and follows the slave's STATUS; the
-# slave's queued event is read by the server and shows in its log.
+# (read back once the slave confirmed it) and receives the slave's event
+# through the advised item L (event list).
 
 step "QRBBus: a DDE client reads, writes and receives an event"
 qb_c=$(sed -n 's/^[Cc]=//p' "$TQV_MACHINE/drives.map" | head -n 1)
@@ -27,8 +27,8 @@ qb_dev=$(sed -n 's/^device=//p' "$qb_root/relay.info")
 echo "Relay simulator on $qb_dev (COM5)"
 TQV_DDEKIT_LOG="$qb_root/server.log" "$bin/QRBBus" '/D:C:\QRBBUSDEMO\QRBBUS.INI' < /dev/null > /dev/null 2>&1 &
 qb_server=$!
-if "$bin/tqv-ddeclient" init:QRBBUS:RELAY request:SR1.5 request:SI.2 advise:STATUS advise:SR1.5 poke:SR1.5=2.5 \
-  wait:SR1.5=2.5 sleep:1500 execute:EXIT ended; then
+if "$bin/tqv-ddeclient" init:QRBBUS:RELAY request:SR1.5 request:SI.2 advise:L advise:STATUS advise:SR1.5 \
+  poke:SR1.5=2.5 wait:SR1.5=2.5 "wait:L=12.345 0E54" execute:EXIT ended; then
   echo "tqv-ddeclient: done (exit 0)"
 else
   echo "tqv-ddeclient: failed (exit $?)"

@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/serial/port_map.h"
+#include "platform/session/queue.h"
+#include "platform/session/window.h"
 #include "platform/testing/machine_folder.h"
 #include "platform/testing/test_files.h"
 
@@ -288,6 +290,33 @@ TEST_F(QrbBusServer, ExitClosesTheServerWhichWritesItsPlacementAndDebugSwitches)
   std::string log = ServerLog();
   EXPECT_TRUE(Has(log, "DDE I/O Server for the Varnel QRB Bus protocol - Version 1.03.07")) << log;
   EXPECT_TRUE(Has(log, "Terminating")) << log;
+}
+
+TEST_F(QrbBusServer, AClockChangeMakesSyncOnTimechangePortsBroadcastAtTheirNextTick) {
+  StartSimulator("COM1", kSlaves);
+  std::string config = kConfig;
+  config.replace(config.find("[COM1:]\nBaudRate=9600\nTimeSyncRate=0\nSyncOnTimechange=0"),
+                 std::string("[COM1:]\nBaudRate=9600\nTimeSyncRate=0\nSyncOnTimechange=0").size(),
+                 "[COM1:]\nBaudRate=9600\nTimeSyncRate=0\nSyncOnTimechange=1");
+  StartServer(config);
+  // A client keeps the line open meanwhile.
+  Child client("tqv-ddeclient", {"init:QRBBUS:T1", "advise:S1.5", "sleep:15000"}, dir_ / "client.out");
+  auto broadcasts = [&] {
+    std::string t = Transcript("COM1");
+    int n = 0;
+    for (std::size_t at = t.find(">900W"); at != std::string::npos; at = t.find(">900W", at + 1)) ++n;
+    return n;
+  };
+  // One broadcast when the line opens, then none while the clock stays.
+  for (int i = 0; i < 1000 && broadcasts() < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(broadcasts(), 1) << Transcript("COM1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(broadcasts(), 1) << Transcript("COM1");
+  HWND server = FindWindowA("QRBBUS", nullptr);
+  ASSERT_TRUE(server);
+  ASSERT_TRUE(PostMessageA(server, WM_TIMECHANGE, 0, 0));
+  for (int i = 0; i < 1000 && broadcasts() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(broadcasts(), 2) << Transcript("COM1");
 }
 
 }  // namespace
