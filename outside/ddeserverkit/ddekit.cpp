@@ -320,7 +320,9 @@ void Kit::OnAdvise(Conversation& c, LPARAM lParam) {
   }
   std::string item = AtomText(static_cast<ATOM>(hi));
   Point* point = format == kCfText ? FindOrMakePoint(*c.topic, item) : nullptr;
+  // A client in another process keeps its own block; ours is freed here.
   if (!point) {
+    if (options && OtherProcess(c.client)) GlobalFree(options);
     Ack(c, WM_DDE_ADVISE, false, lParam, hi);
     return;
   }

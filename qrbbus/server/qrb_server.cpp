@@ -198,7 +198,7 @@ LRESULT QrbServer::ProtWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     case WM_PAINT:
       Paint(hwnd);
       return 0;
-    case WM_TIMECHANGE:
+    case kWmTimeChange:
       if (engine_) engine_->TimeChanged();
       return 0;
     case WM_COMMAND: {

@@ -23,6 +23,7 @@
 #include "platform/session/window.h"
 #include "platform/testing/machine_folder.h"
 #include "platform/testing/test_files.h"
+#include "qrbbus/server/server_menu.h"
 
 extern char** environ;
 
@@ -314,7 +315,7 @@ TEST_F(QrbBusServer, AClockChangeMakesSyncOnTimechangePortsBroadcastAtTheirNextT
   EXPECT_EQ(broadcasts(), 1) << Transcript("COM1");
   HWND server = FindWindowA("QRBBUS", nullptr);
   ASSERT_TRUE(server);
-  ASSERT_TRUE(PostMessageA(server, WM_TIMECHANGE, 0, 0));
+  ASSERT_TRUE(PostMessageA(server, qrbbus::kWmTimeChange, 0, 0));
   for (int i = 0; i < 1000 && broadcasts() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(broadcasts(), 2) << Transcript("COM1");
 }
