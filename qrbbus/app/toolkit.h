@@ -11,30 +11,22 @@
 #include <string>
 #include <string_view>
 
+#include "outside/ddeserverkit/kit_types.h"
 #include "platform/base/win_types.h"
 
 namespace qrbbus {
 
-using HLOGDEV = void*;
-using HPROT = void*;
-using HDB = std::uintptr_t;
-using IDLD = std::uintptr_t;
+using ddekit::HDB;
+using ddekit::HLOGDEV;
+using ddekit::HPROT;
+using ddekit::IDLD;
+using ddekit::PT_DISCRETE;
+using ddekit::PT_INTEGER;
+using ddekit::PT_MESSAGE;
+using ddekit::PT_REAL;
+using ddekit::PTVALUE;
 
 inline HPROT const kStatusPointHandle = reinterpret_cast<HPROT>(std::uintptr_t{0xFFFF});
-
-// Toolkit point types.
-inline constexpr int PT_DISCRETE = 1;
-inline constexpr int PT_INTEGER = 2;
-inline constexpr int PT_REAL = 3;
-inline constexpr int PT_MESSAGE = 4;
-
-// A point value as the toolkit passes it: by the point's type.
-union PTVALUE {
-  DWORD discrete;
-  LONG integer;
-  float real;
-  std::uintptr_t message;  // a message value of the toolkit
-};
 
 class QrbToolkit {
  public:

@@ -1,0 +1,563 @@
+// The DDE server toolkit: main window, loop, timers, logger and the DDE
+// conversations that call the protocol's callbacks.
+#include "outside/ddeserverkit/ddekit.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/dde/dde.h"
+#include "platform/log/log_file.h"
+#include "platform/machine/machine.h"
+#include "platform/process/process.h"
+#include "platform/session/atoms.h"
+#include "platform/session/queue.h"
+#include "platform/session/window.h"
+#include "platform/text/codepage.h"
+#include "platform/ui/ui.h"
+
+namespace ddekit {
+
+namespace {
+
+constexpr short kCfText = 1;
+constexpr const char* kConversationClass = "DdeKitConversation";
+constexpr const char* kStartupClass = "DdeKitStartup";
+
+std::string Upper(std::string_view s) {
+  std::string u(s);
+  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return u;
+}
+
+std::string AtomText(ATOM atom) {
+  char buffer[256] = {};
+  UINT n = atom ? GlobalGetAtomNameA(atom, buffer, sizeof buffer) : 0;
+  return std::string(buffer, n);
+}
+
+bool OtherProcess(HWND hwnd) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  return pid != static_cast<DWORD>(getpid());
+}
+
+Kit* g_kit = nullptr;  // one toolkit per process
+
+}  // namespace
+
+struct Kit::Point {
+  Topic* topic = nullptr;
+  std::string item;  // upper case
+  HPROT hProt = nullptr;
+  int ptType = PT_INTEGER;
+  bool active = false;
+  bool hasValue = false;
+  std::string text;  // the value in CF_TEXT form
+  int advises = 0;
+  int waiting = 0;  // requests waiting for the first value
+};
+
+struct Kit::Topic {
+  std::string name;  // upper case
+  HLOGDEV hLogDev = nullptr;
+  IDLD id = 0;
+  int conversations = 0;
+  std::vector<std::unique_ptr<Point>> points;
+};
+
+struct Kit::Conversation {
+  HWND self = nullptr;
+  HWND client = nullptr;
+  Topic* topic = nullptr;
+  struct Advise {
+    Point* point;
+    bool ackReq;
+    bool deferUpd;
+  };
+  std::vector<Advise> advises;
+  struct Waiting {
+    Point* point;
+    ATOM item;
+    DWORD deadline;
+  };
+  std::vector<Waiting> waiting;
+};
+
+BOOL WWVerifyComDlgRev(int version) { return version * 100 <= kDialogLibraryVersion ? 1 : 0; }
+
+void WWDisplayConfigNotAllow(HWND owner, const std::string& caption) {
+  MessageBoxA(owner, "Configuration is not allowed while topics are in use.", caption.c_str(),
+              MB_OK | MB_ICONEXCLAMATION);
+}
+
+void WWDisplayErrorReading(HWND owner, const std::string& caption, const std::string& file) {
+  std::string text = "Error reading the configuration file " + file;
+  MessageBoxA(owner, text.c_str(), caption.c_str(), MB_OK | MB_ICONSTOP);
+}
+
+void WWCenterDialog(HWND dialog) {
+  HWND owner = GetWindow(dialog, GW_OWNER);
+  RECT d{}, o{};
+  GetWindowRect(dialog, &d);
+  if (owner) GetWindowRect(owner, &o);
+  else o = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  int w = d.right - d.left, h = d.bottom - d.top;
+  MoveWindow(dialog, o.left + ((o.right - o.left) - w) / 2, o.top + ((o.bottom - o.top) - h) / 2, w, h, FALSE);
+}
+
+Kit::Kit(ProtServer& server) : server_(server) { g_kit = this; }
+
+Kit::~Kit() {
+  if (g_kit == this) g_kit = nullptr;
+}
+
+void Kit::MakeStartupScreen() {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = kStartupClass;
+  RegisterClassA(&wc);
+  // Made hidden: the protocol closes it once it runs.
+  startup_ = CreateWindowExA(0, kStartupClass, name_.c_str(), WS_POPUP, 0, 0, 360, 120, nullptr, nullptr, nullptr,
+                             nullptr);
+  if (startup_)
+    CreateWindowExA(0, "STATIC", kStartupText, WS_CHILD | WS_VISIBLE, 10, 10, 340, 20, startup_, nullptr, nullptr,
+                    nullptr);
+}
+
+int Kit::Start() {
+  name_ = server_.ProtGetDriverName().substr(0, 8);
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = &Kit::MainProc;
+  wc.lpszClassName = name_.c_str();
+  wc.lpszMenuName = "PROTMENU";
+  RegisterClassA(&wc);
+  WNDCLASSA cc{};
+  cc.lpfnWndProc = &Kit::ConversationProc;
+  cc.lpszClassName = kConversationClass;
+  RegisterClassA(&cc);
+
+  MakeStartupScreen();
+  HMENU menu = LoadMenuA(nullptr, "PROTMENU");
+  main_ = CreateWindowExA(0, name_.c_str(), name_.c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                          CW_USEDEFAULT, CW_USEDEFAULT, nullptr, menu, nullptr, nullptr);
+  if (!main_) return 1;
+  if (!server_.ProtInit()) {
+    DestroyWindow(main_);
+    main_ = nullptr;
+    if (startup_) DestroyWindow(startup_);
+    return 1;
+  }
+  MSG msg;
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  if (startup_ && IsWindow(startup_)) DestroyWindow(startup_);
+  return 0;
+}
+
+// --- main window --------------------------------------------------------
+
+LRESULT Kit::MainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  Kit* kit = g_kit;
+  if (!kit) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  if (kit->main_ == nullptr) kit->main_ = hwnd;
+  switch (msg) {
+    case WM_DDE_INITIATE:
+      return kit->OnInitiate(reinterpret_cast<HWND>(wParam), lParam);
+    case WM_TIMER:
+      if (wParam == 1) {
+        DWORD now = GetTickCount();
+        DWORD t = kit->firstTick_ ? 0 : now - kit->lastTick_;
+        kit->firstTick_ = false;
+        kit->lastTick_ = now;
+        kit->server_.ProtTimer(t);
+        kit->ExpireRequests();
+        return 0;
+      }
+      if (wParam == 2) {
+        kit->ExpireRequests();
+        return 0;
+      }
+      break;
+    case WM_CLOSE:
+      kit->CloseAll();
+      kit->server_.ProtClose();
+      DestroyWindow(hwnd);
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      break;
+  }
+  return kit->server_.ProtWndProc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT Kit::OnInitiate(HWND client, LPARAM lParam) {
+  ATOM app = static_cast<ATOM>(lParam & 0xFFFF);
+  ATOM topicAtom = static_cast<ATOM>((lParam >> 16) & 0xFFFF);
+  if (app != 0 && Upper(AtomText(app)) != Upper(name_)) return 0;
+  if (topicAtom == 0) return 0;  // topics are made on demand; none to list
+  std::string topicName = AtomText(topicAtom);
+  std::string key = Upper(topicName);
+  Topic* topic = nullptr;
+  for (auto& t : topics_)
+    if (t->name == key) topic = t.get();
+  bool made = false;
+  if (!topic) {
+    IDLD id = nextId_++;
+    HLOGDEV h = server_.ProtAllocateLogicalDevice(topicName.c_str(), id);
+    if (!h) return 0;
+    auto t = std::make_unique<Topic>();
+    t->name = key;
+    t->hLogDev = h;
+    t->id = id;
+    topic = t.get();
+    topics_.push_back(std::move(t));
+    made = true;
+  }
+  HWND self = CreateWindowExA(0, kConversationClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  if (!self) {
+    if (made) {
+      server_.ProtFreeLogicalDevice(topic->hLogDev);
+      topics_.pop_back();
+    }
+    return 0;
+  }
+  auto c = std::make_unique<Conversation>();
+  c->self = self;
+  c->client = client;
+  c->topic = topic;
+  ++topic->conversations;
+  conversations_.push_back(std::move(c));
+  ATOM a = GlobalAddAtomA(name_.c_str());
+  ATOM t = GlobalAddAtomA(topicName.c_str());
+  SendMessageA(client, WM_DDE_ACK, reinterpret_cast<WPARAM>(self), PackDDElParam(WM_DDE_ACK, a, t));
+  return 0;
+}
+
+// --- conversations ------------------------------------------------------
+
+LRESULT Kit::ConversationProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  Kit* kit = g_kit;
+  if (!kit || msg < WM_DDE_INITIATE || msg > WM_DDE_EXECUTE) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  Conversation* c = nullptr;
+  for (auto& each : kit->conversations_)
+    if (each->self == hwnd) c = each.get();
+  if (!c) {
+    if (msg != WM_DDE_TERMINATE && msg != WM_DDE_INITIATE) FreeDDElParam(msg, lParam);
+    return 0;
+  }
+  switch (msg) {
+    case WM_DDE_ADVISE: kit->OnAdvise(*c, lParam); break;
+    case WM_DDE_UNADVISE: kit->OnUnadvise(*c, lParam); break;
+    case WM_DDE_REQUEST: kit->OnRequest(*c, lParam); break;
+    case WM_DDE_POKE: kit->OnPoke(*c, lParam); break;
+    case WM_DDE_EXECUTE: kit->OnExecute(*c, lParam); break;
+    case WM_DDE_TERMINATE: kit->EndConversation(*c, true); break;
+    case WM_DDE_ACK: {
+      // Acknowledgements of data: the item's reference comes back.
+      UINT_PTR lo = 0, hi = 0;
+      UnpackDDElParam(WM_DDE_ACK, lParam, &lo, &hi);
+      FreeDDElParam(WM_DDE_ACK, lParam);
+      if (hi) GlobalDeleteAtom(static_cast<ATOM>(hi));
+      break;
+    }
+    default: break;
+  }
+  return 0;
+}
+
+Kit::Point* Kit::FindOrMakePoint(Topic& topic, const std::string& item) {
+  std::string key = Upper(item);
+  for (auto& p : topic.points)
+    if (p->item == key) return p.get();
+  auto p = std::make_unique<Point>();
+  p->topic = &topic;
+  p->item = key;
+  int type = PT_INTEGER;
+  HPROT h = server_.ProtCreatePoint(topic.hLogDev, reinterpret_cast<HDB>(p.get()), item.c_str(), &type);
+  if (!h) return nullptr;
+  p->hProt = h;
+  p->ptType = type;
+  topic.points.push_back(std::move(p));
+  return topic.points.back().get();
+}
+
+void Kit::UpdateActivation(Point& point) {
+  bool wanted = point.advises > 0 || point.waiting > 0;
+  if (wanted && !point.active) {
+    point.active = true;
+    server_.ProtActivatePoint(point.topic->hLogDev, point.hProt);
+  } else if (!wanted && point.active) {
+    point.active = false;
+    server_.ProtDeactivatePoint(point.topic->hLogDev, point.hProt);
+  }
+}
+
+void Kit::Ack(Conversation& c, UINT ackedMsg, bool positive, LPARAM in, UINT_PTR itemOrHandle) {
+  WORD status = positive ? DDE_FACK : 0;
+  LPARAM out = in ? ReuseDDElParam(in, ackedMsg, WM_DDE_ACK, status, itemOrHandle)
+                  : PackDDElParam(WM_DDE_ACK, status, itemOrHandle);
+  PostMessageA(c.client, WM_DDE_ACK, reinterpret_cast<WPARAM>(c.self), out);
+}
+
+void Kit::OnAdvise(Conversation& c, LPARAM lParam) {
+  UINT_PTR lo = 0, hi = 0;
+  UnpackDDElParam(WM_DDE_ADVISE, lParam, &lo, &hi);
+  HGLOBAL options = reinterpret_cast<HGLOBAL>(lo);
+  WORD flags = 0;
+  short format = 0;
+  if (auto* p = static_cast<unsigned char*>(options ? GlobalLock(options) : nullptr)) {
+    flags = static_cast<WORD>(p[0] | (p[1] << 8));
+    format = static_cast<short>(p[2] | (p[3] << 8));
+    GlobalUnlock(options);
+  }
+  std::string item = AtomText(static_cast<ATOM>(hi));
+  Point* point = format == kCfText ? FindOrMakePoint(*c.topic, item) : nullptr;
+  // A client in another process keeps its own block; ours is freed here.
+  if (!point) {
+    if (options && OtherProcess(c.client)) GlobalFree(options);
+    Ack(c, WM_DDE_ADVISE, false, lParam, hi);
+    return;
+  }
+  if (options) GlobalFree(options);
+  bool known = false;
+  for (auto& a : c.advises)
+    if (a.point == point) {
+      a.ackReq = flags & DDE_FACKREQ;
+      a.deferUpd = flags & DDE_FDEFERUPD;
+      known = true;
+    }
+  if (!known) {
+    c.advises.push_back({point, (flags & DDE_FACKREQ) != 0, (flags & DDE_FDEFERUPD) != 0});
+    ++point->advises;
+  }
+  Ack(c, WM_DDE_ADVISE, true, lParam, hi);
+  UpdateActivation(*point);
+  if (point->hasValue) {
+    auto& a = c.advises.back();
+    SendData(c, *point, false, a.ackReq, a.deferUpd);
+  }
+}
+
+void Kit::OnUnadvise(Conversation& c, LPARAM lParam) {
+  UINT_PTR lo = 0, hi = 0;
+  UnpackDDElParam(WM_DDE_UNADVISE, lParam, &lo, &hi);
+  std::string key = hi ? Upper(AtomText(static_cast<ATOM>(hi))) : std::string();
+  bool found = false;
+  for (auto it = c.advises.begin(); it != c.advises.end();) {
+    if (key.empty() || it->point->item == key) {
+      Point* p = it->point;
+      it = c.advises.erase(it);
+      --p->advises;
+      UpdateActivation(*p);
+      found = true;
+    } else {
+      ++it;
+    }
+  }
+  Ack(c, WM_DDE_UNADVISE, found, lParam, hi);
+}
+
+void Kit::OnRequest(Conversation& c, LPARAM lParam) {
+  UINT_PTR lo = 0, hi = 0;
+  UnpackDDElParam(WM_DDE_REQUEST, lParam, &lo, &hi);
+  ATOM item = static_cast<ATOM>(hi);
+  Point* point = lo == static_cast<UINT_PTR>(kCfText) ? FindOrMakePoint(*c.topic, AtomText(item)) : nullptr;
+  if (!point) {
+    Ack(c, WM_DDE_REQUEST, false, 0, item);
+    return;
+  }
+  if (point->hasValue) {
+    SendData(c, *point, true, false, false);
+    GlobalDeleteAtom(item);
+    return;
+  }
+  c.waiting.push_back({point, item, GetTickCount() + server_.ProtGetValidDataTimeout()});
+  ++point->waiting;
+  UpdateActivation(*point);
+}
+
+void Kit::OnPoke(Conversation& c, LPARAM lParam) {
+  UINT_PTR lo = 0, hi = 0;
+  UnpackDDElParam(WM_DDE_POKE, lParam, &lo, &hi);
+  HGLOBAL data = reinterpret_cast<HGLOBAL>(lo);
+  WORD flags = 0;
+  short format = 0;
+  std::string value;
+  bool ok = data && tqv::dde::ReadDataBlock(data, &flags, &format, &value) && format == kCfText;
+  Point* point = ok ? FindOrMakePoint(*c.topic, AtomText(static_cast<ATOM>(hi))) : nullptr;
+  if (point) {
+    std::size_t end = value.find('\0');
+    if (end != std::string::npos) value.resize(end);
+    while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
+    ok = server_.ProtNewValueForDevice(point->topic->hLogDev, point->hProt, ParseValue(point->ptType, value));
+  } else {
+    ok = false;
+  }
+  // The block we were handed is our own copy.
+  if (data && OtherProcess(c.client)) GlobalFree(data);
+  else if (data && ok) GlobalFree(data);
+  Ack(c, WM_DDE_POKE, ok, lParam, hi);
+}
+
+void Kit::OnExecute(Conversation& c, LPARAM lParam) {
+  HGLOBAL commands = reinterpret_cast<HGLOBAL>(lParam);
+  std::string text;
+  if (auto* p = static_cast<const char*>(commands ? GlobalLock(commands) : nullptr)) {
+    text = p;
+    GlobalUnlock(commands);
+  }
+  BOOL ok = server_.ProtExecute(c.topic->hLogDev, text.c_str());
+  PostMessageA(c.client, WM_DDE_ACK, reinterpret_cast<WPARAM>(c.self),
+               PackDDElParam(WM_DDE_ACK, ok ? DDE_FACK : 0, reinterpret_cast<UINT_PTR>(commands)));
+}
+
+void Kit::SendData(Conversation& c, Point& point, bool response, bool ackReq, bool deferred) {
+  HGLOBAL block = nullptr;
+  if (!deferred) {
+    WORD flags = DDE_FRELEASE | (response ? DDE_FRESPONSE : 0) | (ackReq ? DDE_FACKREQ : 0);
+    std::string text = point.text;
+    block = tqv::dde::MakeDataBlock(flags, kCfText, text.c_str(), text.size() + 1);
+  }
+  ATOM item = GlobalAddAtomA(point.item.c_str());
+  PostMessageA(c.client, WM_DDE_DATA, reinterpret_cast<WPARAM>(c.self),
+               PackDDElParam(WM_DDE_DATA, reinterpret_cast<UINT_PTR>(block), item));
+  // A client in another process got a copy; ours stays ours.
+  if (block && OtherProcess(c.client)) GlobalFree(block);
+}
+
+void Kit::ExpireRequests() {
+  DWORD now = GetTickCount();
+  for (auto& c : conversations_) {
+    for (auto it = c->waiting.begin(); it != c->waiting.end();) {
+      if (static_cast<LONG>(now - it->deadline) >= 0) {
+        Point* p = it->point;
+        Ack(*c, WM_DDE_REQUEST, false, 0, it->item);
+        it = c->waiting.erase(it);
+        --p->waiting;
+        UpdateActivation(*p);
+      } else {
+        ++it;
+      }
+    }
+  }
+}
+
+void Kit::DbNewValueFromDevice(HDB hDb, PTVALUE value) {
+  auto* point = reinterpret_cast<Point*>(hDb);
+  std::string text = FormatValue(point->ptType, value);
+  if (point->ptType == PT_MESSAGE) TakeMessageValue(value);
+  point->text = std::move(text);
+  point->hasValue = true;
+  for (auto& c : conversations_) {
+    if (c->topic != point->topic) continue;
+    for (auto& a : c->advises)
+      if (a.point == point) SendData(*c, *point, false, a.ackReq, a.deferUpd);
+    for (auto it = c->waiting.begin(); it != c->waiting.end();) {
+      if (it->point == point) {
+        SendData(*c, *point, true, false, false);
+        GlobalDeleteAtom(it->item);
+        it = c->waiting.erase(it);
+        --point->waiting;
+      } else {
+        ++it;
+      }
+    }
+  }
+  UpdateActivation(*point);
+}
+
+void Kit::EndConversation(Conversation& c, bool answerClient) {
+  if (IsWindow(c.client)) PostMessageA(c.client, WM_DDE_TERMINATE, reinterpret_cast<WPARAM>(c.self), 0);
+  (void)answerClient;
+  for (auto& a : c.advises) --a.point->advises;
+  for (auto& w : c.waiting) {
+    --w.point->waiting;
+    GlobalDeleteAtom(w.item);
+  }
+  Topic* topic = c.topic;
+  HWND self = c.self;
+  for (auto& a : c.advises) UpdateActivation(*a.point);
+  conversations_.erase(std::remove_if(conversations_.begin(), conversations_.end(),
+                                      [&](const auto& each) { return each.get() == &c; }),
+                       conversations_.end());
+  DestroyWindow(self);
+  for (auto& p : topic->points) UpdateActivation(*p);
+  if (--topic->conversations > 0) return;
+  for (auto& p : topic->points) {
+    if (p->active) server_.ProtDeactivatePoint(topic->hLogDev, p->hProt);
+    server_.ProtDeletePoint(topic->hLogDev, p->hProt);
+  }
+  topic->points.clear();
+  server_.ProtFreeLogicalDevice(topic->hLogDev);
+  topics_.erase(std::remove_if(topics_.begin(), topics_.end(), [&](const auto& t) { return t.get() == topic; }),
+                topics_.end());
+}
+
+void Kit::CloseAll() {
+  while (!conversations_.empty()) EndConversation(*conversations_.front(), true);
+}
+
+// --- values and log -----------------------------------------------------
+
+PTVALUE Kit::MakeMessageValue(std::string_view text) {
+  PTVALUE v{};
+  v.message = reinterpret_cast<std::uintptr_t>(new std::string(text));
+  return v;
+}
+
+std::string Kit::TakeMessageValue(PTVALUE value) {
+  auto* s = reinterpret_cast<std::string*>(value.message);
+  if (!s) return {};
+  std::string text = std::move(*s);
+  delete s;
+  return text;
+}
+
+std::string Kit::FormatValue(int ptType, PTVALUE value) {
+  char buffer[64];
+  switch (ptType) {
+    case PT_DISCRETE: return value.discrete ? "1" : "0";
+    case PT_INTEGER: std::snprintf(buffer, sizeof buffer, "%ld", static_cast<long>(value.integer)); return buffer;
+    case PT_REAL: std::snprintf(buffer, sizeof buffer, "%.7g", static_cast<double>(value.real)); return buffer;
+    case PT_MESSAGE: {
+      auto* s = reinterpret_cast<const std::string*>(value.message);
+      return s ? *s : std::string();
+    }
+    default: return {};
+  }
+}
+
+PTVALUE Kit::ParseValue(int ptType, std::string_view text) {
+  std::string s(text);
+  PTVALUE v{};
+  switch (ptType) {
+    case PT_DISCRETE: v.discrete = std::strtod(s.c_str(), nullptr) != 0 ? 1 : 0; break;
+    case PT_INTEGER: v.integer = static_cast<LONG>(std::strtol(s.c_str(), nullptr, 10)); break;
+    case PT_REAL: v.real = std::strtof(s.c_str(), nullptr); break;
+    case PT_MESSAGE: v = MakeMessageValue(text); break;
+    default: break;
+  }
+  return v;
+}
+
+void Kit::Log(std::string_view text) {
+  static tqv::log::LogFile file;
+  if (!file.IsOpen()) {
+    const char* env = std::getenv("TQV_DDEKIT_LOG");
+    std::string path = env && *env ? env : (tqv::machine::Root() / "log" / "ddeserver.log").string();
+    file.Open(path, tqv::log::LogFile::Mode::Append);
+  }
+  std::string line = tqv::log::TimestampMs(tqv::log::LocalNow()) + "/" + name_ + "/" + std::string(text);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  file.WriteLine(line);
+}
+
+}  // namespace ddekit
