@@ -1,0 +1,98 @@
+// The On-line commands of the window of a real Open against the simulated
+// terminal: a write, a value changed inside the terminal, a read whose
+// save-or-compare dialog offers Compare (the difference list shows exactly
+// that value) and Save (the tool's value becomes the terminal's).
+#include "client_window_fixture.h"
+
+namespace {
+
+using namespace qmtclient_process;
+
+class ClientOnlineTest : public ClientWindowTest {
+ protected:
+  std::filesystem::path TerminalFolder() const { return machine_.root() / "linkhub" / "terminals" / "T7"; }
+  // Sets the value of the first item of the simulated terminal whose
+  // address ends with key; false when there is none.
+  bool ChangeInTerminal(const std::string& key, const std::string& value) {
+    std::istringstream in(tqv::testing::ReadFile(TerminalFolder() / "values.txt"));
+    std::string out;
+    bool done = false;
+    for (std::string line; std::getline(in, line);) {
+      const size_t tab = line.find('\t');
+      const size_t tab2 = tab == std::string::npos ? tab : line.find('\t', tab + 1);
+      if (!done && tab2 != std::string::npos && line.substr(0, tab).ends_with(key)) {
+        line = line.substr(0, tab2 + 1) + value;
+        done = true;
+      }
+      out += line + "\n";
+    }
+    tqv::testing::WriteFile(TerminalFolder() / "values.txt", out);
+    return done;
+  }
+  // Runs a read from the menu, then presses button in the save-or-compare
+  // dialog; the message the dialog showed and whether Save was enabled.
+  void ReadAndChoose(UINT command, int button, std::string* message = nullptr, bool* saveEnabled = nullptr) {
+    // The action answers once the dialog's modal loop runs.
+    ASSERT_TRUE(ui_.MenuCommand(Window(), command).ok());
+    auto dialog = ui_.Find(WindowRef::Caption("Read from Terminal"), 60000);
+    ASSERT_TRUE(dialog.ok()) << dialog.error;
+    const WindowRef d = WindowRef::Handle(dialog.value);
+    if (message) *message = ui_.Text(d, ControlRef::Id(261)).value;
+    if (saveEnabled) {
+      for (const auto& c : ui_.Children(d).value)
+        if (c.id == 263) *saveEnabled = c.enabled;
+    }
+    ASSERT_TRUE(ui_.Click(d, ControlRef::Id(button)).ok());
+  }
+};
+
+TEST_F(ClientOnlineTest, AReadIsSavedOrComparedWithTheStoredValues) {
+  OpenWindow();
+  const DWORD pid = Pid();
+  // Write All: the question (OK), then the whole instance goes to the terminal.
+  ASSERT_TRUE(ui_.AnswerButton(pid, "Write to Terminal", tqv::ui::remote::ButtonId("OK")).ok());
+  ASSERT_TRUE(ui_.MenuCommand(Window(), 32783).ok());
+  const std::string written = tqv::testing::ReadFile(TerminalFolder() / "transcript.txt");
+  EXPECT_NE(written.find("Write"), std::string::npos) << written;
+  ASSERT_TRUE(ChangeInTerminal("2102", "33.3"));
+
+  // Read All, Compare: the difference list holds the changed value.
+  std::string message;
+  ReadAndChoose(32781, 260, &message);
+  EXPECT_EQ(message,
+            "The values have been read from the terminal.\nDo you want to save the values as QMT values or compare "
+            "them with the QMT values?");
+  auto list = ui_.Find(WindowRef::Caption("Differences"), 30000);
+  ASSERT_TRUE(list.ok()) << list.error;
+  std::string rows;
+  for (const auto& i : ui_.Items(WindowRef::Handle(list.value), ControlRef::Id(229)).value)
+    for (const auto& c : i.columns) rows += c + "|";
+  EXPECT_NE(rows.find("2102"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("33.3"), std::string::npos) << rows;
+  EXPECT_EQ(rows.find("2103"), std::string::npos) << rows;
+  ASSERT_TRUE(ui_.Keys(WindowRef::Handle(list.value), "Escape").ok());
+  EXPECT_TRUE(ui_.MenuCommand(Window(), 32804).ok()) << "Save latest read is enabled after a compare";
+
+  // Read All again, Save: the tool's value is the terminal's.
+  ReadAndChoose(32781, 263);
+  EXPECT_EQ(ValueLine("2102").substr(0, 10), "2102\t33.3\t");
+  ASSERT_TRUE(ui_.Menu(Window(), "File|Exit").ok());
+  EXPECT_EQ(OpenResult(), S_OK);
+}
+
+TEST_F(ClientOnlineTest, AtLevelTwoSaveIsDisabledAndWritesDoNothing) {
+  CReg base;
+  ASSERT_EQ(base.Open(std::string(kQmtKey) + "\\QmtBase"), 0);
+  ASSERT_EQ(base.SetDWORD(2, "Level"), 0);
+  OpenWindow();
+  bool saveEnabled = true;
+  ReadAndChoose(32781, 2, nullptr, &saveEnabled);
+  EXPECT_FALSE(saveEnabled);
+  const std::string transcript = tqv::testing::ReadFile(TerminalFolder() / "transcript.txt");
+  EXPECT_NE(transcript.find("Read"), std::string::npos) << transcript;
+  EXPECT_EQ(transcript.find("Write"), std::string::npos) << transcript;
+  ASSERT_TRUE(ui_.Menu(Window(), "File|Exit").ok());
+  EXPECT_EQ(OpenResult(), S_OK);
+}
+
+}  // namespace
