@@ -99,13 +99,13 @@ if ui find "$window" --timeout 30000 > /dev/null; then
     ui menu "$window" --command 32781 &&
       ui find "$choice" --timeout 30000 > /dev/null &&
       ui click "$choice" --id 260 &&
-      ui find 'caption:Differences' --timeout 30000 > /dev/null &&
+      ui find 'caption:Difference List' --timeout 30000 > /dev/null &&
       ui snapshot "$window" "$TQV_MACHINE/snapshots/client-window-read.png" &&
-      ui snapshot 'caption:Differences' "$TQV_MACHINE/snapshots/client-differences.png" &&
+      ui snapshot 'caption:Difference List' "$TQV_MACHINE/snapshots/client-differences.png" &&
       echo "The difference list after the read:" &&
-      ui items 'caption:Differences' --id 229 | cut -c1-110 | sed 's/^/    /' &&
+      ui items 'caption:Difference List' --id 229 | cut -c1-110 | sed 's/^/    /' &&
       echo "Snapshots: $TQV_MACHINE/snapshots/client-window-read.png, $TQV_MACHINE/snapshots/client-differences.png"
-    ui keys 'caption:Differences' Escape || echo "QmtClient: the difference list did not close (exit $?)"
+    ui keys 'caption:Difference List' Escape || echo "QmtClient: the difference list did not close (exit $?)"
   else
     echo "QmtClient: writing the element failed (exit $?)"
   fi

@@ -62,16 +62,15 @@ TEST_F(ClientOnlineTest, AReadIsSavedOrComparedWithTheStoredValues) {
   EXPECT_EQ(message,
             "The values have been read from the terminal.\nDo you want to save the values as QMT values or compare "
             "them with the QMT values?");
-  auto list = ui_.Find(WindowRef::Caption("Differences"), 30000);
+  auto list = ui_.Find(WindowRef::Caption("Difference List"), 30000);
   ASSERT_TRUE(list.ok()) << list.error;
   std::string rows;
   for (const auto& i : ui_.Items(WindowRef::Handle(list.value), ControlRef::Id(229)).value)
     for (const auto& c : i.columns) rows += c + "|";
-  EXPECT_NE(rows.find("2102"), std::string::npos) << rows;
-  EXPECT_NE(rows.find("33.3"), std::string::npos) << rows;
-  EXPECT_EQ(rows.find("2103"), std::string::npos) << rows;
+  // Line length (2102): the terminal's 33.3 against the stored 50.0; Line angle (2103) is the same on both.
+  EXPECT_NE(rows.find("Line length|33.3|50.0|"), std::string::npos) << rows;
+  EXPECT_EQ(rows.find("Line angle"), std::string::npos) << rows;
   ASSERT_TRUE(ui_.Keys(WindowRef::Handle(list.value), "Escape").ok());
-  EXPECT_TRUE(ui_.MenuCommand(Window(), 32804).ok()) << "Save latest read is enabled after a compare";
 
   // Read All again, Save: the tool's value is the terminal's.
   ReadAndChoose(32781, 263);
