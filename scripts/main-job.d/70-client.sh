@@ -90,11 +90,11 @@ if ui find "$window" --timeout 30000 > /dev/null; then
   values="$TQV_MACHINE/linkhub/terminals/Client1/values.txt"
   if ui keys "$window" Ctrl+W && [ -f "$values" ]; then
     echo "General written to the simulated relay:"
-    grep -a '2101' "$values" | head -2 | sed 's/^/    /'
-    awk -F'\t' 'BEGIN { OFS = "\t" } !done && $1 ~ /2101$/ { $3 = "77.7"; done = 1 } { print }' "$values" \
+    grep -a '2102' "$values" | head -2 | sed 's/^/    /'
+    awk -F'\t' 'BEGIN { OFS = "\t" } !done && $1 ~ /2102$/ { $3 = "77.7"; done = 1 } { print }' "$values" \
       > "$values.new" && mv "$values.new" "$values"
     echo "Changed inside the simulated terminal:"
-    grep -a '2101' "$values" | head -1 | sed 's/^/    /'
+    grep -a '2102' "$values" | head -1 | sed 's/^/    /'
     choice='caption:Read from Terminal'
     ui menu "$window" --command 32781 &&
       ui find "$choice" --timeout 30000 > /dev/null &&
