@@ -79,6 +79,27 @@ TEST_F(ClientOnlineTest, AReadIsSavedOrComparedWithTheStoredValues) {
   EXPECT_EQ(OpenResult(), S_OK);
 }
 
+TEST_F(ClientOnlineTest, ReadSelectionComparesTheElementShown) {
+  OpenWindow();
+  ASSERT_TRUE(ui_.AnswerButton(Pid(), "Write to Terminal", tqv::ui::remote::ButtonId("OK")).ok());
+  ASSERT_TRUE(ui_.MenuCommand(Window(), 32783).ok());
+  ASSERT_TRUE(ChangeInTerminal("2102", "33.3"));
+  ASSERT_TRUE(ui_.Pick(Window(), ControlRef::Id(kTree), std::string("Terminal 7\\Distance protection\\General")).ok());
+  ReadAndChoose(32782, 260);
+  auto list = ui_.Find(WindowRef::Caption("Difference List"), 30000);
+  ASSERT_TRUE(list.ok()) << list.error;
+  std::string rows;
+  for (const auto& i : ui_.Items(WindowRef::Handle(list.value), ControlRef::Id(229)).value)
+    for (const auto& c : i.columns) rows += c + "|";
+  EXPECT_NE(rows.find("Line length|33.3|50.0|"), std::string::npos) << rows;
+  EXPECT_EQ(rows.find("Undervoltage"), std::string::npos) << "only the element read is compared: " << rows;
+  ASSERT_TRUE(ui_.Keys(WindowRef::Handle(list.value), "Escape").ok());
+  const std::string transcript = tqv::testing::ReadFile(TerminalFolder() / "transcript.txt");
+  EXPECT_NE(transcript.find("Read"), std::string::npos) << transcript;
+  ASSERT_TRUE(ui_.Menu(Window(), "File|Exit").ok());
+  EXPECT_EQ(OpenResult(), S_OK);
+}
+
 TEST_F(ClientOnlineTest, AtLevelTwoSaveIsDisabledAndWritesDoNothing) {
   CReg base;
   ASSERT_EQ(base.Open(std::string(kQmtKey) + "\\QmtBase"), 0);
