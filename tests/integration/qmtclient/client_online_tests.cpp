@@ -100,6 +100,24 @@ TEST_F(ClientOnlineTest, ReadSelectionComparesTheElementShown) {
   EXPECT_EQ(OpenResult(), S_OK);
 }
 
+TEST_F(ClientOnlineTest, TerminalOptionsSwitchingAFunctionOffRemovesItsElements) {
+  OpenWindow();
+  const auto before = Column(kTree);
+  ASSERT_NE(std::find(before.begin(), before.end(), "Terminal 7\\Distance protection\\"), before.end());
+  // Flag 10 is the distance protection's option.
+  tqv::testing::WriteFile(C() / "Temp" / "off.opf", "; distance protection not ordered\n10 = 0\n");
+  ASSERT_TRUE(ui_.AnswerFile(Pid(), "Terminal Options", "C:\\Temp\\off.opf").ok());
+  ASSERT_TRUE(ui_.MenuCommand(Window(), 32805).ok());
+  const std::string options =
+      tqv::testing::ReadFile(C() / "Program Files" / "Tqv" / "Qmt" / "Instances" / "T7" / "T7.opt");
+  EXPECT_NE(options.find("10\tPROT\t0\r\n11\tPROT\t1"), std::string::npos) << options;
+  EXPECT_FALSE(std::filesystem::exists(C() / "Program Files" / "Tqv" / "Qmt" / "Instances" / "T7" / "New_T7.opt"));
+  for (const auto& path : Column(kTree)) EXPECT_EQ(path.find("Distance protection"), std::string::npos) << path;
+  EXPECT_EQ(CountInLog("Couldn"), 0u);
+  ASSERT_TRUE(ui_.Menu(Window(), "File|Exit").ok());
+  EXPECT_EQ(OpenResult(), S_OK);
+}
+
 TEST_F(ClientOnlineTest, AtLevelTwoSaveIsDisabledAndWritesDoNothing) {
   CReg base;
   ASSERT_EQ(base.Open(std::string(kQmtKey) + "\\QmtBase"), 0);
