@@ -118,6 +118,27 @@ TEST_F(ClientOnlineTest, TerminalOptionsSwitchingAFunctionOffRemovesItsElements)
   EXPECT_EQ(OpenResult(), S_OK);
 }
 
+TEST_F(ClientOnlineTest, WriteSelectionSavesTheEditFirstAndReadsBackWithTheCustomizeFlag) {
+  CReg base;
+  ASSERT_EQ(base.Open(std::string(kQmtKey) + "\\QmtBase"), 0);
+  ASSERT_EQ(base.SetString("1;", "CustomizeMask"), 0);
+  OpenWindow();
+  ASSERT_TRUE(ui_.Pick(Window(), ControlRef::Id(kTree), std::string("Terminal 7\\Distance protection\\General")).ok());
+  EnterValue("50.0", "42.5");  // Line length
+  ASSERT_TRUE(ui_.AnswerButton(Pid(), "Write to Terminal", tqv::ui::remote::ButtonId("OK")).ok());
+  ASSERT_TRUE(ui_.Keys(Window(), "Ctrl+W").ok());
+  // Saved before the write; the terminal holds the new value; then it was read back.
+  EXPECT_EQ(ValueLine("2102").substr(0, 10), "2102\t42.5\t");
+  const std::string values = tqv::testing::ReadFile(TerminalFolder() / "values.txt");
+  EXPECT_NE(values.find("42.5"), std::string::npos) << values;
+  const std::string transcript = tqv::testing::ReadFile(TerminalFolder() / "transcript.txt");
+  const size_t write = transcript.find("Write");
+  ASSERT_NE(write, std::string::npos) << transcript;
+  EXPECT_NE(transcript.find("Read", write), std::string::npos) << "read back after the write:\n" << transcript;
+  ASSERT_TRUE(ui_.Menu(Window(), "File|Exit").ok());
+  EXPECT_EQ(OpenResult(), S_OK);
+}
+
 TEST_F(ClientOnlineTest, AtLevelTwoSaveIsDisabledAndWritesDoNothing) {
   CReg base;
   ASSERT_EQ(base.Open(std::string(kQmtKey) + "\\QmtBase"), 0);
