@@ -86,7 +86,8 @@ if ui find "$window" --timeout 30000 > /dev/null; then
     echo "Snapshot of the window: $TQV_MACHINE/snapshots/client-window.png"
   # Write the edited element to the simulated relay (Ctrl+W; the question's
   # default button, OK, is the unattended answer), change one value inside
-  # the simulated terminal, read the terminal back and choose Compare.
+  # the simulated terminal, read the element back (Read from Terminal,
+  # Selection) and choose Compare.
   values="$TQV_MACHINE/linkhub/terminals/Client1/values.txt"
   if ui keys "$window" Ctrl+W && [ -f "$values" ]; then
     echo "General written to the simulated relay:"
@@ -96,7 +97,7 @@ if ui find "$window" --timeout 30000 > /dev/null; then
     echo "Changed inside the simulated terminal:"
     grep -a '2102' "$values" | head -1 | sed 's/^/    /'
     choice='caption:Read from Terminal'
-    ui menu "$window" --command 32781 &&
+    ui menu "$window" --command 32782 &&
       ui find "$choice" --timeout 30000 > /dev/null &&
       ui click "$choice" --id 260 &&
       ui find 'caption:Difference List' --timeout 30000 > /dev/null &&
