@@ -8,13 +8,21 @@
 //                  one call, and releasing it (no pause between cycles, no
 //                  other client holding the server); against creating and
 //                  releasing the object in-process
+//   SmallCallVsRelay   the small call against a raw ping-pong of a message of
+//   SmallCallVsDirect  the same size over Unix sockets, through a relay
+//                      process (the same two hops as the broker) and
+//                      directly; medians of kRounds alternating rounds, as
+//                      figure_us, reference_us and ratio
 // Runs on a machine folder of its own in the temporary folder.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -99,6 +107,133 @@ double NsPer(int n, F f) {
   auto t0 = Clock::now();
   for (int i = 0; i < n; ++i) f();
   return std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / n;
+}
+
+// Raw ping-pongs over Unix stream sockets, made before any thread starts:
+// an echo process answering each message, reached directly and through a
+// relay process that passes bytes on in both directions.
+constexpr std::size_t kPingBytes = 128;  // about a small call's frame
+struct PingPong {
+  int direct = -1;   // to the echo process
+  int relayed = -1;  // to the relay, which passes on to a second echo process
+  std::vector<pid_t> children;
+} g_ping;
+
+bool ExactIo(int fd, char* p, std::size_t n, bool write) {
+  std::size_t done = 0;
+  while (done < n) {
+    ssize_t r = write ? ::send(fd, p + done, n - done, MSG_NOSIGNAL) : ::recv(fd, p + done, n - done, 0);
+    if (r <= 0) {
+      if (r < 0 && errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(r);
+  }
+  return true;
+}
+
+[[noreturn]] void EchoLoop(int fd) {
+  char buf[kPingBytes];
+  while (ExactIo(fd, buf, sizeof buf, false) && ExactIo(fd, buf, sizeof buf, true)) {
+  }
+  ::_exit(0);
+}
+
+// Passes what one side holds to the other, as the broker does with frames.
+[[noreturn]] void RelayLoop(int a, int b) {
+  std::vector<char> buf(65536);
+  pollfd fds[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
+  for (;;) {
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      ssize_t n = ::recv(fds[i].fd, buf.data(), buf.size(), 0);
+      if (n <= 0 || !ExactIo(fds[1 - i].fd, buf.data(), static_cast<std::size_t>(n), true)) ::_exit(0);
+    }
+  }
+  ::_exit(0);
+}
+
+void StartPingPong() {
+  int d[2], r1[2], r2[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, d) != 0 ||
+      ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, r1) != 0 ||
+      ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, r2) != 0)
+    return;
+  auto child = [&](auto body) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      body();
+      ::_exit(0);
+    }
+    if (pid > 0) g_ping.children.push_back(pid);
+  };
+  child([&] {
+    for (int fd : {d[0], r1[0], r1[1], r2[0]}) ::close(fd);
+    ::close(r2[1]);
+    EchoLoop(d[1]);
+  });
+  child([&] {
+    for (int fd : {d[0], d[1], r1[0], r2[1]}) ::close(fd);
+    RelayLoop(r1[1], r2[0]);
+  });
+  ::close(r2[0]);
+  child([&] {
+    for (int fd : {d[0], d[1], r1[0], r1[1]}) ::close(fd);
+    EchoLoop(r2[1]);
+  });
+  ::close(d[1]);
+  ::close(r1[1]);
+  ::close(r2[1]);
+  g_ping.direct = d[0];
+  g_ping.relayed = r1[0];
+}
+
+void StopPingPong() {
+  ::close(g_ping.direct);
+  ::close(g_ping.relayed);
+  for (pid_t pid : g_ping.children) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+  }
+}
+
+// ns per round trip of n pings on fd; 0 when the other side has gone.
+double PingNs(int fd, int n) {
+  char buf[kPingBytes] = {};
+  bool ok = true;
+  const double ns = NsPer(n, [&] {
+    ok = ok && ExactIo(fd, buf, sizeof buf, true) && ExactIo(fd, buf, sizeof buf, false);
+  });
+  return ok ? ns : 0;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Medians of alternating rounds: the small call, the relayed ping-pong and
+// the direct one, in ns; measured once for both benchmarks that report them.
+struct CallFigures {
+  double call = 0, relayed = 0, direct = 0;
+};
+const CallFigures& MeasureCallFigures() {
+  static CallFigures f = [] {
+    constexpr int kRounds = 5, kCalls = 20000;
+    std::vector<double> call, relayed, direct;
+    LONG r = 0;
+    for (int i = 0; i < kRounds; ++i) {
+      call.push_back(NsPer(kCalls, [&] { g->remote->Small(1, &r); }));
+      relayed.push_back(PingNs(g_ping.relayed, kCalls));
+      direct.push_back(PingNs(g_ping.direct, kCalls));
+    }
+    return CallFigures{Median(call), Median(relayed), Median(direct)};
+  }();
+  return f;
 }
 
 // Posts n counted messages and waits until the receiver has seen them all.
@@ -223,6 +358,26 @@ void BM_CreateRelease(benchmark::State& state) {
 }
 BENCHMARK(BM_CreateRelease)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+void ReportVs(benchmark::State& state, double reference) {
+  const CallFigures& f = MeasureCallFigures();
+  for (auto _ : state) {
+  }
+  if (reference <= 0) return state.SkipWithError("the ping-pong processes did not answer");
+  state.counters["figure_us"] = f.call / 1000;
+  state.counters["reference_us"] = reference / 1000;
+  state.counters["ratio"] = reference > 0 ? f.call / reference : 0;
+}
+void BM_SmallCallVsRelay(benchmark::State& state) {
+  if (g_ping.relayed < 0) return state.SkipWithError("no ping-pong processes");
+  ReportVs(state, MeasureCallFigures().relayed);
+}
+BENCHMARK(BM_SmallCallVsRelay)->Iterations(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
+void BM_SmallCallVsDirect(benchmark::State& state) {
+  if (g_ping.direct < 0) return state.SkipWithError("no ping-pong processes");
+  ReportVs(state, MeasureCallFigures().direct);
+}
+BENCHMARK(BM_SmallCallVsDirect)->Iterations(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
 // Prints each result as a multiple of its in-process baseline.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -233,6 +388,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
       double unitNs = run.time_unit == benchmark::kMillisecond ? 1e6 : run.time_unit == benchmark::kMicrosecond ? 1e3 : 1;
       double ns = perOp * unitNs;
       std::string name = run.benchmark_name();
+      if (name.find("Vs") != std::string::npos) continue;  // ratios of their own
       double base = name.find("Small") != std::string::npos     ? g->smallBase
                     : name.find("Storage") != std::string::npos ? g->storageBase
                     : name.find("Create") != std::string::npos  ? g->createBase
@@ -246,6 +402,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  StartPingPong();  // before any thread of the session starts
   SetUpWorld();
   if (!g->remote || !g->peerWindow) {
     std::fprintf(stderr, "session_bench: cannot start the test server or peer (looked in %s)\n", BinDir().c_str());
@@ -255,6 +412,7 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   TearDownWorld();
+  StopPingPong();
   benchmark::Shutdown();
   return 0;
 }

@@ -99,18 +99,30 @@ class Broker {
       if (n < 0 && errno != EINTR) return 1;
       if (n > 0) {
         if (fds[0].revents & POLLIN) Accept();
-        std::vector<std::uint64_t> ids;
-        for (auto& [id, c] : clients_) ids.push_back(id);
+        std::vector<std::pair<std::uint64_t, short>> ready;
         std::size_t i = 1;
-        for (std::uint64_t id : ids) {
+        for (auto& [id, c] : clients_) {
           if (i >= fds.size()) break;
-          short ev = fds[i++].revents;
-          if (ev == 0) continue;
+          if (short ev = fds[i++].revents; ev != 0) ready.emplace_back(id, ev);
+        }
+        // Clients that have hung up first: everything they sent is handled
+        // and they are let go before anyone else is answered, so a process
+        // that saw one of them end (a child it waited for) never hears of
+        // its windows or class objects as if it still lived.
+        for (auto& [id, ev] : ready) {
+          if (!(ev & (POLLHUP | POLLERR)) || clients_.count(id) == 0) continue;
+          while (ReadFrom(id) && clients_.count(id) != 0 && lastRead_ > 0) {
+          }
+          Drop(id);
+          ev = 0;
+        }
+        for (auto& [id, ev] : ready) {
+          if (ev == 0 || clients_.count(id) == 0) continue;
           if ((ev & POLLOUT) && !Flush(clients_[id])) {
             Drop(id);
             continue;
           }
-          if ((ev & (POLLIN | POLLHUP | POLLERR)) && !ReadFrom(id)) Drop(id);
+          if ((ev & POLLIN) && !ReadFrom(id)) Drop(id);
         }
         // Clients whose frames could not be written are let go.
         std::vector<std::uint64_t> broken;
@@ -151,6 +163,7 @@ class Broker {
     Client& c = clients_[id];
     char buf[65536];
     ssize_t n = ::recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
+    lastRead_ = n > 0 ? n : 0;
     if (n == 0) return false;
     if (n < 0) return errno == EAGAIN || errno == EINTR;
     c.in.append(buf, static_cast<std::size_t>(n));
@@ -740,6 +753,7 @@ class Broker {
 
   int listen_;
   std::map<std::uint64_t, Client> clients_;
+  ssize_t lastRead_ = 0;  // bytes the last ReadFrom took from its socket
   std::uint64_t nextClient_ = 1;
   std::map<std::uint64_t, WinRec> windows_;
   std::list<std::uint64_t> zorder_;

@@ -131,7 +131,7 @@ void ServeSentLocked(std::unique_lock<std::mutex>& lock, ThreadState& ts) {
 void OnDeliverPost(HWND hwnd, DWORD tid, WireMsg wire, DWORD fromPid) {
   Unpacked u;
   FromWire(wire, fromPid, &u);
-  std::lock_guard lock(Mu());
+  std::unique_lock lock(Mu());
   std::shared_ptr<ThreadState> ts;
   if (hwnd != nullptr) {
     auto w = FindWindowLocked(hwnd);
@@ -147,14 +147,16 @@ void OnDeliverPost(HWND hwnd, DWORD tid, WireMsg wire, DWORD fromPid) {
   m.lParam = u.lParam;
   m.time = static_cast<DWORD>(NowMs());
   ts->posted.push_back(m);
-  Wake(*ts);
+  lock.unlock();
+  Wake(*ts);  // with the lock free
 }
 
 void OnDeliverSend(std::uint64_t token, HWND hwnd, WireMsg wire, DWORD fromPid) {
+  std::shared_ptr<ThreadState> ts;
   {
     std::lock_guard lock(Mu());
     auto w = FindWindowLocked(hwnd);
-    std::shared_ptr<ThreadState> ts = w ? FindThreadLocked(w->tid) : nullptr;
+    ts = w ? FindThreadLocked(w->tid) : nullptr;
     if (ts) {
       auto s = std::make_shared<Sent>();
       s->hwnd = hwnd;
@@ -164,9 +166,11 @@ void OnDeliverSend(std::uint64_t token, HWND hwnd, WireMsg wire, DWORD fromPid) 
       s->wire = std::move(wire);
       s->fromPid = fromPid;
       ts->sent.push_back(s);
-      Wake(*ts);
-      return;
     }
+  }
+  if (ts) {
+    Wake(*ts);  // with the lock free
+    return;
   }
   wire::Writer w(wire::kSendResult, token);
   w.U32(wire::kNotFound).U64(0).Str("");
@@ -185,15 +189,20 @@ void RegisterRemoteSendLocked(std::uint64_t id, std::shared_ptr<Sent> s) { Remot
 void ForgetRemoteSendLocked(std::uint64_t id) { RemoteSends().erase(id); }
 
 void OnSendReply(std::uint64_t id, std::uint32_t status, LRESULT result, std::string blob) {
-  std::lock_guard lock(Mu());
-  auto it = RemoteSends().find(id);
-  if (it == RemoteSends().end()) return;
-  Sent& s = *it->second;
-  s.done = true;
-  s.failed = status != wire::kOk;
-  s.result = result;
-  s.replyBlob = std::move(blob);
-  if (s.sender) Wake(*s.sender);
+  std::shared_ptr<ThreadState> sender;
+  {
+    std::lock_guard lock(Mu());
+    auto it = RemoteSends().find(id);
+    if (it == RemoteSends().end()) return;
+    Sent& s = *it->second;
+    s.done = true;
+    s.failed = status != wire::kOk;
+    s.result = result;
+    s.replyBlob = std::move(blob);
+    sender = s.sender;
+  }
+  // Woken with the lock free, so that it does not wake only to wait for it.
+  if (sender) Wake(*sender);
 }
 
 void OnDisconnected() {

@@ -140,12 +140,16 @@ void ReaderLoop(int fd) {
     Reader r(*body);
     switch (r.type()) {
       case kReply: {
-        std::lock_guard lock(c.mu);
-        auto it = c.waiting.find(r.id());
-        if (it != c.waiting.end()) {
-          it->second = *body;
-          c.cv.notify_all();
+        bool waited = false;
+        {
+          std::lock_guard lock(c.mu);
+          auto it = c.waiting.find(r.id());
+          if (it != c.waiting.end()) {
+            it->second = std::move(*body);
+            waited = true;
+          }
         }
+        if (waited) c.cv.notify_all();  // with the lock free
         break;
       }
       case kDeliverPost:

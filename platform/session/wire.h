@@ -97,10 +97,8 @@ class Reader {
   std::uint64_t id_ = 0;
 };
 
-// Blocking whole-buffer socket I/O. WriteAll is false when the peer has gone;
-// ReadFrame gives the body of the next frame, or nullopt at the end.
+// Blocking whole-buffer socket write; false when the peer has gone.
 bool WriteAll(int fd, std::string_view bytes);
-std::optional<std::string> ReadFrame(int fd);
 
 // The frames of one socket for its only reader: each read takes what the
 // socket holds (up to 64 KiB, or the rest of a larger frame), so a small
