@@ -1,9 +1,52 @@
-// The window commands of the main dialog's menu and tool bar that belong to
-// the window itself: View Refresh (F5) and File Exit (also the close box).
+// The window commands of the File, Edit, View and Help menus and of the
+// tool bar's setting-group box: View Refresh (F5), File Exit (also the
+// close box), Compress and Decompress, the templates, Copy Settings,
+// Customize, View Toolbar, Differences, Setting Group, Help and About.
+#include <algorithm>
+#include <cctype>
+
+#include "Qmtclient/AboutDlg.h"
+#include "Qmtclient/ClientHelp.h"
 #include "Qmtclient/ClientText.h"
+#include "Qmtclient/CopySettingGrpDlg.h"
+#include "Qmtclient/ModuleExchange.h"
 #include "Qmtclient/QmtDialog.h"
+#include "Qmtclient/Resource.h"
+#include "Qmtclient/ViewSettingGrpDlg.h"
+#include "platform/fs/file_api.h"
+#include "platform/ui/common_dialogs.h"
 
 namespace qmt {
+
+namespace {
+
+void WaitCursor() { SetCursor(LoadCursorA(nullptr, IDC_WAIT)); }
+
+// The system's temporary folder (empty when it cannot be had).
+std::string TempPath() {
+  char temp[MAX_PATH + 1] = {};
+  const DWORD n = GetTempPathA(sizeof temp, temp);
+  return n == 0 || n >= sizeof temp ? std::string() : std::string(temp, n);
+}
+
+// The extension of a path's file name (after its last dot), or empty.
+std::string Extension(const std::string& path) {
+  const size_t slash = path.find_last_of("\\/");
+  const size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  return path.substr(dot + 1);
+}
+
+bool SameLetters(std::string a, std::string b) {
+  auto lower = [](std::string& s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  };
+  lower(a);
+  lower(b);
+  return a == b;
+}
+
+}  // namespace
 
 void CQmtDialog::OnViewRefresh() {
   if (!m_hWnd || !View()) return;  // nothing is shown without a window
@@ -28,6 +71,206 @@ void CQmtDialog::OnFileExit() {
   SaveDlgSizeAndPos();
   m_pDebug->LogText("OnFileExit:\tClosing dialog...");
   EndDialog(m_hWnd, IDOK);
+}
+
+bool CQmtDialog::ChooseFile(bool save, const char* filter, const char* extension, long title, const std::string& fallback,
+                            const std::string& folder, char* file, size_t size) {
+  std::u16string text;
+  const std::string caption = GetText(title, &text) ? Ansi(text) : fallback;
+  OPENFILENAMEA ofn;
+  ofn.hwndOwner = m_hWnd;
+  ofn.lpstrFilter = filter;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = static_cast<DWORD>(size);
+  ofn.lpstrDefExt = extension;
+  ofn.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+  if (!folder.empty()) ofn.lpstrInitialDir = folder.c_str();
+  if (!caption.empty()) ofn.lpstrTitle = caption.c_str();
+  return (save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn)) != FALSE;
+}
+
+bool CQmtDialog::ValuesValid() {
+  if (!m_hWnd || !View()) return true;
+  try {
+    tqv::com::Variant check;
+    CallView(qmtview::kDispCheckParameters, {}, &check);
+    return check.lVal == -1;
+  } catch (const ViewCallError& e) {
+    ShowViewError(e);
+    return false;
+  }
+}
+
+int CQmtDialog::AskQuestion(long text, long caption, UINT type) {
+  std::u16string question, title;
+  GetText(text, &question);
+  GetText(caption, &title);
+  ExpandEscapes(question, 'n');
+  return MessageBoxA(m_hWnd, Ansi(question).c_str(), Ansi(title).c_str(), type);
+}
+
+void CQmtDialog::OnFileCompress() {
+  char file[MAX_PATH + 1] = {};
+  const std::string name = Ansi(m_InstanceInfo.InstanceName()).substr(0, MAX_PATH);
+  std::copy(name.begin(), name.end(), file);
+  if (!QuerySaveChanges()) return;
+  if (!ChooseFile(true, "Compressed File (*.zpt)\0*.zpt\0All Files (*.*)\0*.*\0\0", "zpt", 2110, "", TempPath(), file,
+                  sizeof file))
+    return;
+  if (m_hWnd) UpdateWindow(m_hWnd);
+  std::string path = file;
+  if (!SameLetters(Extension(path), "zpt")) path += ".zpt";
+  CompressParameters(path);
+  m_pDebug->Log("OnFileCompress:\tInstance is compressed to %s", path);
+}
+
+void CQmtDialog::OnFileDecompress() {
+  char file[MAX_PATH + 1] = {};
+  if (!ChooseFile(false, "Compressed File (*.zpt)\0*.zpt\0\0", nullptr, 2111, "", TempPath(), file, sizeof file)) return;
+  if (AskQuestion(858, 859, MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK) return;
+  if (m_hWnd) UpdateWindow(m_hWnd);
+  const std::string path = file;
+  DecompressParameters(path);
+  m_pDebug->Log("OnFileDecompress:\tInstance is decompressed from %s", path);
+}
+
+void CQmtDialog::OnFileTemplateSave() {
+  if (!QuerySaveChanges()) return;
+  if (OpenTemplate(nullptr, nullptr, false) == 1) OnViewRefresh();
+}
+
+void CQmtDialog::OnFileTemplateOpen() {
+  if (OpenTemplate(nullptr, nullptr, true) != 1) return;
+  // The remote module takes the template's values when it opens the instance again.
+  const tqv::com::Bstr id = m_InstanceInfo.GetInstanceID();
+  m_pQmdRun->Close();
+  HRESULT hr = m_pQmdRun->Open(id.Get(), nullptr);
+  if (FAILED(hr)) ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+  hr = m_pQmdRun->put_Language(m_Language.Get());
+  if (FAILED(hr)) ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+  if (m_pChangedValues) m_pChangedValues->clear();
+  OnViewRefresh();
+}
+
+void CQmtDialog::OnEditCopysettings() {
+  WaitCursor();
+  const int source = m_InstanceInfo.GetCurrentSettingGroup();
+  const int groups = m_InstanceInfo.GetNumberOfSettingGroups();
+  CCopySettingGrpDlg dialog(m_hWnd);
+  dialog.SetSource(std::to_string(source + 1));
+  dialog.SetGroupCount(groups);
+  dialog.SetLanguageServer(m_pLanguage.Get());
+  const INT_PTR result = dialog.DoModal();
+  if (result == IDCANCEL || result == -1 || !QuerySaveChanges()) return;
+  const int destination = static_cast<int>(result) + 100;
+  m_pDebug->Log("OnEditCopysettings:\tCopying setting group %i->%i", source, destination);
+  auto copy = [&](int target) {
+    const HRESULT hr = m_pQmdRun->Copy(source, target);
+    if (FAILED(hr)) ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+  };
+  if (destination == CCopySettingGrpDlg::kAllGroups) {
+    for (int group = 0; group < groups; ++group)
+      if (group != source) copy(group);
+  } else {
+    copy(destination);
+  }
+  OnViewRefresh();
+}
+
+void CQmtDialog::OnEditCustomize() {
+  m_pCustomizeDlg->SetLanguageServer(m_pLanguage.Get());
+  m_pCustomizeDlg->SetLanguageCode(std::u16string(m_Language.View()));
+  if (m_pCustomizeDlg->DoModal() != IDOK) return;
+  tqv::com::Bstr code(m_pCustomizeDlg->LanguageCode());
+  ChangeLanguage(code.Get());
+}
+
+void CQmtDialog::OnViewToolbar() {
+  if (!m_hWnd) return;
+  HMENU menu = GetMenu(m_hWnd);
+  const bool shown = (GetMenuState(menu, ID_VIEW_TOOLBAR, MF_BYCOMMAND) & MF_CHECKED) != 0;
+  if (m_wndStyleBar.m_hWnd) ShowWindow(m_wndStyleBar.m_hWnd, shown ? SW_HIDE : SW_SHOW);
+  CheckMenuItem(menu, ID_VIEW_TOOLBAR, MF_BYCOMMAND | (shown ? MF_UNCHECKED : MF_CHECKED));
+  RECT client{};
+  GetClientRect(m_hWnd, &client);
+  OnSize(client.right - client.left, client.bottom - client.top);
+}
+
+void CQmtDialog::OnViewDifferences() {
+  WaitCursor();
+  if (!QuerySaveChanges()) return;
+  std::string temp = TempPath();
+  if (temp.empty()) temp = "C:\\";
+  const std::u16string& id = m_InstanceInfo.InstanceID();
+  if (!IsSafeInstanceId(id)) {
+    ShowError("Failed to create storage", GUID_NULL, HRESULT_FROM_WIN32(ERROR_INVALID_NAME));
+    return;
+  }
+  const std::string path = temp + Ansi(id) + ".zpt";
+  HRESULT hr = m_pQmdConfig->put_WriteFileFlag(1);
+  if (FAILED(hr)) {
+    ShowComponentError(IID_IQmdConfig, m_pQmdConfig.Get(), hr);
+    return;
+  }
+  const HRESULT compressed = CompressParameters(path);
+  hr = m_pQmdConfig->put_WriteFileFlag(0);
+  if (FAILED(hr)) {
+    ShowComponentError(IID_IQmdConfig, m_pQmdConfig.Get(), hr);
+    return;
+  }
+  if (FAILED(compressed)) return;
+  m_pDebug->Log("OnViewDifferences:\tInstance is compressed to %s", temp);
+  ShowDifferenceList(path);
+}
+
+void CQmtDialog::OnViewSettinggroup() {
+  CViewSettingGrpDlg dialog(m_hWnd);
+  dialog.SetGroupCount(m_InstanceInfo.GetNumberOfSettingGroups());
+  dialog.SetCurrentGroup(m_InstanceInfo.GetCurrentSettingGroup());
+  dialog.SetLanguageServer(m_pLanguage.Get());
+  const INT_PTR result = dialog.DoModal();
+  if (result == IDCANCEL || result == -1 || !ValuesValid()) return;
+  if (HWND combo = m_wndStyleBar.m_wndSettingGroupCombo)
+    SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(result + 100), 0);
+  OnToolbarCombo();
+}
+
+void CQmtDialog::OnToolbarCombo() {
+  WaitCursor();
+  if (!ValuesValid()) return;  // the invalid value stays in front of the user
+  HWND combo = m_wndStyleBar.m_wndSettingGroupCombo;
+  const LONG group = combo ? static_cast<LONG>(SendMessageA(combo, CB_GETCURSEL, 0, 0)) : 0;
+  HRESULT hr = m_pLocalQmdRun->put_ParameterSet(group);
+  if (FAILED(hr)) ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+  hr = m_pQmdRun->put_ParameterSet(group);
+  if (FAILED(hr)) ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+  LONG current = group;
+  hr = m_pQmdRun->get_ParameterSet(&current);
+  if (FAILED(hr)) ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+  m_InstanceInfo.SetCurrentSettingGroup(static_cast<int>(current));
+  OnViewRefresh();
+  m_pDebug->Log("OnToolbarCombo:\tSetting group %i is selected (presented as group %i", static_cast<int>(current),
+                static_cast<int>(current) + 1);
+}
+
+void CQmtDialog::OnHelpContentsandindex() {
+  std::string file;
+  const long rc = ClientHelpFile(m_Language.Ansi(), &file);
+  if (rc != 0) {
+    LogFailure("OnHelpContentsandindex", "Registry entries for this application is corrupt.");
+    ShowError("Registry entries for this application is corrupt.", GUID_NULL, SystemCode(rc));
+    return;
+  }
+  WaitCursor();
+  m_pDebug->Log("OnHelpContentsandindex:\tStarting help application with command line ->%s<-.",
+                "\"hh.exe\" \"" + file + "\"");
+  if (!StartClientHelp(m_hWnd, file)) ShowError("Failed to start help.", GUID_NULL, SystemCode(static_cast<long>(GetLastError())));
+}
+
+void CQmtDialog::OnAppAbout() {
+  CAboutDlg about(m_pDebug.get(), m_hWnd);
+  about.SetLanguageServer(m_pLanguage.Get());
+  about.DoModal();
 }
 
 }  // namespace qmt

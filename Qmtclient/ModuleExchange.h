@@ -23,6 +23,9 @@ inline constexpr DWORD kSelCompareResult = 0x10000;
 
 // The amount that selects the whole instance.
 inline constexpr long kWholeInstance = 101;
+// The amount that selects one element, and the one of an element's write.
+inline constexpr long kElementOnly = 100;
+inline constexpr long kWriteSelection = 255;
 
 // A system error number N is reported as N - 100000 (a 32-bit value), so
 // that every failure code is negative.

@@ -26,9 +26,11 @@ CQmtDialog::CQmtDialog() : m_MenuTable(MainMenuTextTable()) {
   // Reports its own failures; the object goes on without a text server.
   CreateLanguageInterface();
   m_ServerAddress = m_ComputerName;
+  m_pCustomizeDlg = std::make_unique<CCustomizeDlg>();
 }
 
 CQmtDialog::~CQmtDialog() {
+  m_pCustomizeDlg.reset();  // stores the customize flag
   if (m_pLanguage) m_pLanguage->CloseTextDatabase();
   m_pDebug.reset();
   m_pModuleMap.reset();

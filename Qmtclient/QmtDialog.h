@@ -31,7 +31,9 @@
 //   TreeDrawing.cpp       element nodes and parameter rows in the view control
 //   ViewEvents.cpp        the view control's four events
 //   SaveChanges.cpp       File Save and the save question
-//   MainCommands.cpp      the window commands (View Refresh, File Exit)
+//   MainCommands.cpp      the File, Edit, View and Help commands
+//   TerminalOptions.cpp   Edit Terminal Options and the option file's replacement
+//   OnlineCommands.cpp    reading, writing and comparing the terminal
 //   Printing.cpp          the hand-over to the print server, the print paths
 //   Templates.cpp         the template library, its dialogs and the choice
 //   InstanceCommands.cpp  option files, Save latest read, Ampere Level,
@@ -53,6 +55,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Qmtclient/CustomizeDlg.h"
 #include "Qmtclient/ElementInfo.h"
 #include "Qmtclient/InstanceInfo.h"
 #include "Qmtclient/QMTLanguage.h"
@@ -337,6 +340,57 @@ class CQmtDialog {
   // Asks to save, closes the module instance, stores the placement and ends
   // the window with IDOK.
   void OnFileExit();
+  // The instance to a .zpt file ("X.zpt" kept, ".zpt" appended otherwise);
+  // the instance from one, after a question.
+  void OnFileCompress();
+  void OnFileDecompress();
+  void OnFileTemplateSave();
+  void OnFileTemplateOpen();
+  // Copies the current setting group to the one chosen, or to all others.
+  void OnEditCopysettings();
+  void OnEditCustomize();
+  void OnViewToolbar();
+  void OnViewDifferences();
+  void OnViewSettinggroup();
+  // The setting-group combo's selection becomes the group shown.
+  void OnToolbarCombo();
+  void OnHelpContentsandindex();
+  void OnAppAbout();
+  // A file dialog (save or open) with the filter, default extension, the
+  // title of text number title (fallback when the server has none; none:
+  // the dialog's own) and the initial folder (empty: the dialog's);
+  // false when the user cancelled. file holds the default name and the choice.
+  bool ChooseFile(bool save, const char* filter, const char* extension, long title, const std::string& fallback,
+                  const std::string& folder, char* file, size_t size);
+  // Whether the view control reports every value on screen valid
+  // (CheckParameters -1); a failure of the control is shown (false). True
+  // without a window.
+  bool ValuesValid();
+  // A question box of text number text with caption number caption (their
+  // backslash-n pairs as line ends); the button pressed.
+  int AskQuestion(long text, long caption, UINT type);
+  // The customize flag of the Customize dialog (read back after writes).
+  int CustomizeFlag() const { return m_pCustomizeDlg ? m_pCustomizeDlg->CustomizeFlag() : 0; }
+  CCustomizeDlg* CustomizeDialog() { return m_pCustomizeDlg.get(); }
+
+  // --- Terminal options (TerminalOptions.cpp) ---------------------------------
+  // A new option file from a terminal options file (.opf) through the
+  // option file generator; both module objects reload it.
+  void OnEditTerminalOptions();
+  // Replaces target by source (both whole paths): copied beside target and
+  // renamed over it, so target is either the old or the new file. The
+  // result of SetSecurityAttributes, or the system error - 100000 when the
+  // copy failed (target untouched).
+  HRESULT CopyFile(const std::string& source, const std::string& target);
+
+  // --- On-line commands (OnlineCommands.cpp) -----------------------------------
+  void OnOnlineReadFromTerminalAll();
+  void OnOnlineReadFromTerminalSelection();
+  void OnOnlineWriteToTerminalAll();
+  void OnOnlineWriteToTerminalSelection();
+  void OnOnlineReadoptions();
+  void OnOnlineComparewithterminal();
+  void OnOnlineSetup();
 
   // Read access for the window's code and for tests.
   CDebug& Log() { return *m_pDebug; }
@@ -366,6 +420,11 @@ class CQmtDialog {
   // The common first steps of an instance operation: a fresh root storage,
   // fresh module objects, the instance opened in both.
   HRESULT PrepareInstance(BSTR instanceId, BSTR module);
+  // The save-or-compare dialog after a read: 263, 260 or IDCANCEL.
+  INT_PTR RunSaveOrCompare();
+  // The write commands: question text, the selection of the write and of
+  // the read-back, the method named in the log.
+  void WriteToTerminal(long question, const std::u16string& id, long amount, long readBackAmount, const char* method);
   // Reads (read) or writes the whole instance from or to the relay.
   HRESULT TransferWholeInstance(BSTR instanceId, BSTR module, bool read);
   // Gives the text server a language code: one it does not offer becomes
@@ -460,6 +519,9 @@ class CQmtDialog {
   // What was read from the terminal last (SetLastRead).
   std::u16string m_LastReadId;
   long m_LastReadAmount = 0;
+  // The Customize dialog, made and destroyed with this object (it stores
+  // its flag when it goes).
+  std::unique_ptr<CCustomizeDlg> m_pCustomizeDlg;
   // Set once this dialog wrote QMTparam.ini (its later writes may be updates).
   bool m_bHexmireWritten = false;
 };

@@ -8,15 +8,6 @@
 #include "Qmtclient/tests/synchronizer_double/SynchronizerDispatch.h"
 #include "platform/registry/registry.h"
 
-namespace qmt {
-// Sets the server address as if another machine served the module (the
-// property refuses other machines on this platform).
-class CQmtDialogTestAccess {
- public:
-  static void SetServerAddress(CQmtDialog& d, const char16_t* address) { d.m_ServerAddress = tqv::com::Bstr(address); }
-};
-}  // namespace qmt
-
 namespace {
 
 using namespace qmt::testing;

@@ -140,6 +140,11 @@ TEST_F(WindowSetupTest, WithoutTheBaseKeyThePlacementIsReportedOnce) {
   EXPECT_EQ(Dialog().GetDlgSizeAndPos(), -99998);
   EXPECT_EQ(Boxes(), std::vector<std::string>{"Error|Failed to open QMT base key."});
   Dialog().SaveDlgSizeAndPos();  // nothing saved, nothing shown
+  EXPECT_EQ(Boxes().size(), 1u);
+  // The Customize dialog stores its flag when the window's object goes, and says why it cannot.
+  automation::AnswerMessageBox(IDOK);
+  dialog_.reset();
+  EXPECT_EQ(Boxes().back(), "Customize|Failed to open QMT Base registry key");
 }
 
 // The view control from the built library, hosted in a dialog as the

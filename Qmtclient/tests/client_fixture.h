@@ -32,6 +32,15 @@
 #include "platform/text/codepage.h"
 #include "platform/ui/automation.h"
 
+namespace qmt {
+// Sets the server address as if another machine served the module (the
+// property refuses other machines on this platform).
+class CQmtDialogTestAccess {
+ public:
+  static void SetServerAddress(CQmtDialog& d, const char16_t* address) { d.m_ServerAddress = tqv::com::Bstr(address); }
+};
+}  // namespace qmt
+
 namespace qmt::testing {
 
 namespace automation = tqv::ui::automation;
@@ -77,6 +86,10 @@ struct ModuleScript {
   // Method name -> failure code; with errorInfo the failure carries error information.
   std::map<std::string, HRESULT> failures;
   bool errorInfo = true;
+  // Method name -> success code other than S_OK (ReadData, WriteData: 1011).
+  std::map<std::string, HRESULT> answers;
+  // Copy "from to" -> failure code.
+  std::map<std::string, HRESULT> copyFailures;
   std::map<int, LONG> exists;  // object number -> CheckInstanceExistence answer
   int created = 0;
   // Element trees of selection types 4 and 6 (the instance id names the top
@@ -106,7 +119,8 @@ struct ModuleScript {
 };
 
 class FakeModule : public tqv::com::Object<tqv::com::DispatchImpl<IQmdRun>, tqv::com::DispatchImpl<IQmdConfig>,
-                                           tqv::com::DispatchImpl<IQmdDebug>, DataObjectStub, ISupportErrorInfo> {
+                                           tqv::com::DispatchImpl<IQmdDebug>, tqv::com::DispatchImpl<ICommunicationSetup>,
+                                           DataObjectStub, ISupportErrorInfo> {
  public:
   HRESULT FinalConstruct() override {
     number_ = ++S().created;
@@ -123,10 +137,13 @@ class FakeModule : public tqv::com::Object<tqv::com::DispatchImpl<IQmdRun>, tqv:
     return Note("SelectData", std::to_string(type) + " " + A(id) + " " + std::to_string(amount));
   }
   HRESULT get_ParameterSet(LONG* v) override {
-    *v = 0;
-    return S_OK;
+    *v = parameterSet_;
+    return Note("get_ParameterSet", "");
   }
-  HRESULT put_ParameterSet(LONG) override { return S_OK; }
+  HRESULT put_ParameterSet(LONG v) override {
+    parameterSet_ = v;
+    return Note("ParameterSet", std::to_string(v));
+  }
   HRESULT get_Language(BSTR* v) override {
     *v = nullptr;
     return S_OK;
@@ -137,9 +154,17 @@ class FakeModule : public tqv::com::Object<tqv::com::DispatchImpl<IQmdRun>, tqv:
     return S_OK;
   }
   HRESULT put_AccessLevel(LONG) override { return S_OK; }
-  HRESULT WriteData() override { return Note("WriteData", ""); }
-  HRESULT ReadData(LONG update) override { return Note("ReadData", std::to_string(update)); }
-  HRESULT Copy(LONG, LONG) override { return S_OK; }
+  HRESULT WriteData() override { return Answer(Note("WriteData", ""), "WriteData"); }
+  HRESULT ReadData(LONG update) override { return Answer(Note("ReadData", std::to_string(update)), "ReadData"); }
+  HRESULT Copy(LONG from, LONG to) override {
+    const std::string args = std::to_string(from) + " " + std::to_string(to);
+    auto it = S().copyFailures.find(args);
+    if (it != S().copyFailures.end()) {
+      S().journal.push_back(std::to_string(number_) + ":Copy " + args);
+      return tqv::com::RaiseErrorAnsi(it->second, "FakeModule", "Copy failed in the module", IID_IQmdRun);
+    }
+    return Note("Copy", args);
+  }
   HRESULT get_InstanceName(BSTR* v) override {
     *v = nullptr;
     return S_OK;
@@ -180,7 +205,10 @@ class FakeModule : public tqv::com::Object<tqv::com::DispatchImpl<IQmdRun>, tqv:
   HRESULT ChangeName(BSTR, BSTR) override { return S_OK; }
   HRESULT SetupCommunication(BSTR) override { return S_OK; }
   HRESULT put_ReadWriteDir(BSTR) override { return S_OK; }
-  HRESULT put_WriteFileFlag(LONG) override { return S_OK; }
+  HRESULT put_WriteFileFlag(LONG flag) override { return Note("WriteFileFlag", std::to_string(flag)); }
+
+  // ICommunicationSetup
+  HRESULT ShowDialog(BSTR id) override { return Note("ShowDialog", A(id)); }
 
   // IQmdDebug
   HRESULT put_DebugMode(LONG mode) override { return Note("DebugMode", std::to_string(mode)); }
@@ -262,6 +290,12 @@ class FakeModule : public tqv::com::Object<tqv::com::DispatchImpl<IQmdRun>, tqv:
     if (!contains.empty()) PutStream(root, "Contains", contains);
   }
   static std::string A(BSTR b) { return b ? Bstr::Copy(b).Ansi() : std::string("(null)"); }
+  // A scripted success code of a method that did not fail.
+  static HRESULT Answer(HRESULT hr, const std::string& method) {
+    if (FAILED(hr)) return hr;
+    auto it = S().answers.find(method);
+    return it == S().answers.end() ? hr : it->second;
+  }
   HRESULT Note(const std::string& method, const std::string& args) {
     S().journal.push_back(std::to_string(number_) + ":" + method + (args.empty() ? "" : " " + args));
     auto it = S().failures.find(method);
@@ -270,6 +304,7 @@ class FakeModule : public tqv::com::Object<tqv::com::DispatchImpl<IQmdRun>, tqv:
     return tqv::com::RaiseErrorAnsi(it->second, "FakeModule", method + " failed in the module", IID_IQmdRun);
   }
   int number_ = 0;
+  LONG parameterSet_ = 0;
   ULONG type_ = 0;
   std::string id_;
 };

@@ -3,7 +3,9 @@
 # through tqv-com: the module list, an instance created and looked at, packed
 # into a .zpt file, written to the simulated relay and read back, copied and
 # pasted, a template stored and applied by name; then its parameter setting
-# window, driven with tqv-session ui.
+# window, driven with tqv-session ui: an edit saved and written to the
+# simulated relay, a value changed inside the terminal, the terminal read
+# back and compared.
 # ("use IQmtRun" addresses the client's other dual interfaces; the object's
 # IDispatch answers for IQmtModules.) Message boxes of the client
 # and the module are answered by the unattended policy (C:\Temp\ui-answers.log).
@@ -82,6 +84,32 @@ if ui find "$window" --timeout 30000 > /dev/null; then
     mkdir -p "$TQV_MACHINE/snapshots" &&
     ui snapshot "$window" "$TQV_MACHINE/snapshots/client-window.png" &&
     echo "Snapshot of the window: $TQV_MACHINE/snapshots/client-window.png"
+  # Write the edited element to the simulated relay (Ctrl+W; the question's
+  # default button, OK, is the unattended answer), change one value inside
+  # the simulated terminal, read the element back (Read from Terminal,
+  # Selection) and choose Compare.
+  values="$TQV_MACHINE/linkhub/terminals/Client1/values.txt"
+  if ui keys "$window" Ctrl+W && [ -f "$values" ]; then
+    echo "General written to the simulated relay:"
+    grep -a '2102' "$values" | head -2 | sed 's/^/    /'
+    awk -F'\t' 'BEGIN { OFS = "\t" } !done && $1 ~ /2102$/ { $3 = "77.7"; done = 1 } { print }' "$values" \
+      > "$values.new" && mv "$values.new" "$values"
+    echo "Changed inside the simulated terminal:"
+    grep -a '2102' "$values" | head -1 | sed 's/^/    /'
+    choice='caption:Read from Terminal'
+    ui menu "$window" --command 32782 &&
+      ui find "$choice" --timeout 30000 > /dev/null &&
+      ui click "$choice" --id 260 &&
+      ui find 'caption:Difference List' --timeout 30000 > /dev/null &&
+      ui snapshot "$window" "$TQV_MACHINE/snapshots/client-window-read.png" &&
+      ui snapshot 'caption:Difference List' "$TQV_MACHINE/snapshots/client-differences.png" &&
+      echo "The difference list after the read:" &&
+      ui items 'caption:Difference List' --id 229 | cut -c1-110 | sed 's/^/    /' &&
+      echo "Snapshots: $TQV_MACHINE/snapshots/client-window-read.png, $TQV_MACHINE/snapshots/client-differences.png"
+    ui keys 'caption:Difference List' Escape || echo "QmtClient: the difference list did not close (exit $?)"
+  else
+    echo "QmtClient: writing the element failed (exit $?)"
+  fi
   ui menu "$window" "File|Exit" || echo "QmtClient: the window did not close (exit $?)"
 else
   echo "QmtClient: no window (exit $?)"

@@ -1,0 +1,233 @@
+// The On-line menu: reading the terminal (all, or the element shown) with
+// the user's choice afterwards (save, compare, neither), writing to it,
+// reading its options, comparing it with the stored values, and the
+// communication set-up. The module does the relay traffic; the window asks
+// in which order and keeps "Save latest read" (32804) in step: grayed at
+// the start of each command, enabled after a read the user compared or
+// cancelled and after Compare with Terminal.
+#include "Qmtclient/ClientText.h"
+#include "Qmtclient/ModuleExchange.h"
+#include "Qmtclient/QmtDialog.h"
+#include "Qmtclient/Resource.h"
+#include "Qmtclient/SaveOrCompare.h"
+
+namespace qmt {
+
+namespace {
+
+void WaitCursor() { SetCursor(LoadCursorA(nullptr, IDC_WAIT)); }
+
+// The result of ReadData or WriteData that says the relay's option flags
+// came along: the option file is set up again and the tree rebuilt.
+constexpr HRESULT kOptionsTransferred = 1011;
+
+}  // namespace
+
+INT_PTR CQmtDialog::RunSaveOrCompare() {
+  CSaveOrCompare dialog(m_hWnd);
+  dialog.SetLanguageServer(m_pLanguage.Get());
+  dialog.SetInstallationLevel(static_cast<long>(m_Level));
+  dialog.SetReadFlag(1);
+  return dialog.DoModal();
+}
+
+void CQmtDialog::OnOnlineReadFromTerminalAll() {
+  WaitCursor();
+  EnableCommand(ID_FILE_SAVELATESTREAD, false);
+  if (!ValuesValid()) return;
+  const tqv::com::Bstr id = m_InstanceInfo.GetInstanceID();
+  HRESULT hr = m_pQmdRun->SelectData(kSelParameters, id.Get(), kWholeInstance);
+  if (FAILED(hr)) {
+    ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+    return;
+  }
+  const HRESULT read = m_pQmdRun->ReadData(0);
+  if (read == kOptionsTransferred && FAILED(hr = SetupOptions())) {
+    ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+    return;
+  }
+  if (FAILED(hr = ClearAndRedrawTree(read))) {
+    ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+    return;
+  }
+  SetLastRead(m_InstanceInfo.InstanceID(), kWholeInstance);
+  OnViewRefresh();
+  switch (RunSaveOrCompare()) {
+    case CSaveOrCompare::IDC_COMPARE:
+      OnViewDifferences();
+      EnableCommand(ID_FILE_SAVELATESTREAD, true);
+      break;
+    case CSaveOrCompare::IDC_SAVE:
+      WaitCursor();
+      hr = m_pQmdRun->SelectData(kSelParameters, id.Get(), kWholeInstance);
+      if (SUCCEEDED(hr)) hr = m_pQmdRun->ProcessData(1, id.Get());
+      if (FAILED(hr)) {
+        ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+        return;
+      }
+      OnViewRefresh();
+      break;
+    default: EnableCommand(ID_FILE_SAVELATESTREAD, true); break;
+  }
+  OnViewRefresh();
+}
+
+void CQmtDialog::OnOnlineReadFromTerminalSelection() {
+  WaitCursor();
+  EnableCommand(ID_FILE_SAVELATESTREAD, false);
+  if (!ValuesValid()) return;
+  if (m_ElementInfo.ElementID() == m_InstanceInfo.InstanceID()) {
+    OnOnlineReadFromTerminalAll();
+    return;
+  }
+  const tqv::com::Bstr element = m_ElementInfo.GetElementID();
+  HRESULT hr = m_pQmdRun->SelectData(kSelParameters, element.Get(), kElementOnly);
+  if (FAILED(hr)) {
+    ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+    return;
+  }
+  const HRESULT read = m_pQmdRun->ReadData(0);
+  if (read == kOptionsTransferred && FAILED(SetupOptions())) return;
+  if (FAILED(hr = ClearAndRedrawTree(read))) {
+    ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+    return;
+  }
+  SetLastRead(m_ElementInfo.ElementID(), kElementOnly);
+  switch (RunSaveOrCompare()) {
+    case CSaveOrCompare::IDC_COMPARE:
+      if (FAILED(ShowReadDifferences())) return;  // shown
+      OnViewRefresh();
+      EnableCommand(ID_FILE_SAVELATESTREAD, true);
+      break;
+    case CSaveOrCompare::IDC_SAVE:
+      WaitCursor();
+      hr = m_pQmdRun->ProcessData(1, element.Get());
+      if (FAILED(hr)) {
+        ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+        return;
+      }
+      OnViewRefresh();
+      break;
+    default:
+      OnViewRefresh();
+      EnableCommand(ID_FILE_SAVELATESTREAD, true);
+      break;
+  }
+}
+
+void CQmtDialog::WriteToTerminal(long question, const std::u16string& id, long amount, long readBackAmount,
+                                 const char* method) {
+  EnableCommand(ID_FILE_SAVELATESTREAD, false);
+  if (m_Level <= 2) return;
+  if (AskQuestion(question, 836, MB_OKCANCEL) != IDOK) return;
+  WaitCursor();
+  if (!ValuesValid()) return;
+  // The edits reach the module first; when they cannot, the terminal must
+  // not get other values than those on screen.
+  if (FAILED(OnFileSave())) return;
+  const tqv::com::Bstr bid(id);
+  HRESULT hr = m_pQmdRun->SelectData(kSelParameters, bid.Get(), amount);
+  const HRESULT written = SUCCEEDED(hr) ? m_pQmdRun->WriteData() : hr;
+  if (FAILED(written)) {
+    ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), written);
+    return;
+  }
+  const bool readBack = CustomizeFlag() != 0;
+  if (readBack && FAILED(hr = m_pQmdRun->SelectData(kSelParameters, bid.Get(), readBackAmount))) {
+    ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+    return;
+  }
+  if (written != kOptionsTransferred && !readBack) {
+    ClearAndRedrawTree(written);  // changes nothing for other results
+    return;
+  }
+  const std::string name(method);
+  if (FAILED(hr = m_pQmdRun->ReadData(0))) {
+    m_pDebug->Log("%s:\tm_pQmdRun->ReadData FAILED, HR=%i", name, static_cast<int>(hr));
+    ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+    return;
+  }
+  const HRESULT options = SetupOptions();
+  if (FAILED(options)) {
+    m_pDebug->Log("%s:\tSetupOptions FAILED, HR=%i", name, static_cast<int>(options));
+    ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), options);
+    return;
+  }
+  if (written == kOptionsTransferred) {
+    hr = ClearAndRedrawTree(kOptionsTransferred);
+  } else if (SUCCEEDED(hr = ClearAndRedrawTree(options))) {
+    OnViewRefresh();
+  }
+  if (FAILED(hr)) {
+    m_pDebug->Log("%s:\tClearAndRedrawTree FAILED, HR=%i", name, static_cast<int>(hr));
+    ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+  }
+}
+
+void CQmtDialog::OnOnlineWriteToTerminalAll() {
+  WriteToTerminal(835, m_InstanceInfo.InstanceID(), kWholeInstance, kWholeInstance,
+                  "CQmtDialog::OnOnlineWriteToTerminalAll");
+}
+
+void CQmtDialog::OnOnlineWriteToTerminalSelection() {
+  WriteToTerminal(2587, m_ElementInfo.ElementID(), kWriteSelection, kElementOnly,
+                  "CQmtDialog::OnOnlineWriteToTerminalSelection");
+}
+
+void CQmtDialog::OnOnlineReadoptions() {
+  WaitCursor();
+  m_pDebug->LogText("CQmtDialog::OnOnlineReadoptions:\tStart");
+  if (!ValuesValid()) return;
+  EnableCommand(ID_FILE_SAVELATESTREAD, false);
+  const tqv::com::Bstr id = m_InstanceInfo.GetInstanceID();
+  HRESULT hr = m_pQmdRun->SelectData(kSelFlags, id.Get(), kWholeInstance);
+  if (SUCCEEDED(hr)) {
+    m_pDebug->LogText("CQmtDialog::OnOnlineReadoptions, select data OK");
+    hr = m_pQmdRun->ReadData(0);
+  }
+  const char* stage = "m_pQmdRun->ReadData";
+  if (SUCCEEDED(hr)) {
+    stage = "SetupOptions";
+    hr = SetupOptions();
+  }
+  if (SUCCEEDED(hr)) {
+    stage = "ClearAndRedrawTree";
+    hr = ClearAndRedrawTree(kOptionsTransferred);
+  }
+  if (SUCCEEDED(hr)) return;
+  m_pDebug->Log("CQmtDialog::OnOnlineReadoptions:\t%s FAILED, HR=%i", std::string(stage), static_cast<int>(hr));
+  ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+}
+
+void CQmtDialog::OnOnlineComparewithterminal() {
+  WaitCursor();
+  if (!QuerySaveChanges()) return;
+  EnableCommand(ID_FILE_SAVELATESTREAD, false);
+  const tqv::com::Bstr id = m_InstanceInfo.GetInstanceID();
+  HRESULT hr = m_pQmdRun->SelectData(kSelParameters, id.Get(), kWholeInstance);
+  if (SUCCEEDED(hr)) hr = ClearAndRedrawTree(m_pQmdRun->ReadData(0));
+  if (FAILED(hr)) {
+    ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+    return;
+  }
+  SetLastRead(m_InstanceInfo.InstanceID(), kWholeInstance);
+  OnViewDifferences();
+  EnableCommand(ID_FILE_SAVELATESTREAD, true);
+}
+
+void CQmtDialog::OnOnlineSetup() {
+  WaitCursor();
+  tqv::com::ComPtr<ICommunicationSetup> setup;
+  HRESULT hr = m_pQmdConfig ? m_pQmdConfig->QueryInterface(IID_ICommunicationSetup, reinterpret_cast<void**>(setup.Put()))
+                            : E_NOINTERFACE;
+  if (FAILED(hr)) {
+    LogFailure("OnInitDialog", "Failed to get reference to ICommunicationSetup.");
+    ShowError("Failed to get reference to ICommunicationSetup.", IID_ICommunicationSetup, hr);
+    return;
+  }
+  const tqv::com::Bstr id = m_InstanceInfo.GetInstanceID();
+  hr = setup->ShowDialog(id.Get());
+  if (FAILED(hr)) ShowComponentError(IID_ICommunicationSetup, setup.Get(), hr);
+}
+
+}  // namespace qmt

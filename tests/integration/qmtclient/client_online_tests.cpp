@@ -1,0 +1,157 @@
+// The On-line commands of the window of a real Open against the simulated
+// terminal: a write, a value changed inside the terminal, a read whose
+// save-or-compare dialog offers Compare (the difference list shows exactly
+// that value) and Save (the tool's value becomes the terminal's).
+#include "client_window_fixture.h"
+
+namespace {
+
+using namespace qmtclient_process;
+
+class ClientOnlineTest : public ClientWindowTest {
+ protected:
+  std::filesystem::path TerminalFolder() const { return machine_.root() / "linkhub" / "terminals" / "T7"; }
+  // Sets the value of the first item of the simulated terminal whose
+  // address ends with key; false when there is none.
+  bool ChangeInTerminal(const std::string& key, const std::string& value) {
+    std::istringstream in(tqv::testing::ReadFile(TerminalFolder() / "values.txt"));
+    std::string out;
+    bool done = false;
+    for (std::string line; std::getline(in, line);) {
+      const size_t tab = line.find('\t');
+      const size_t tab2 = tab == std::string::npos ? tab : line.find('\t', tab + 1);
+      if (!done && tab2 != std::string::npos && line.substr(0, tab).ends_with(key)) {
+        line = line.substr(0, tab2 + 1) + value;
+        done = true;
+      }
+      out += line + "\n";
+    }
+    tqv::testing::WriteFile(TerminalFolder() / "values.txt", out);
+    return done;
+  }
+  // Runs a read from the menu, then presses button in the save-or-compare
+  // dialog; the message the dialog showed and whether Save was enabled.
+  void ReadAndChoose(UINT command, int button, std::string* message = nullptr, bool* saveEnabled = nullptr) {
+    // The action answers once the dialog's modal loop runs.
+    ASSERT_TRUE(ui_.MenuCommand(Window(), command).ok());
+    auto dialog = ui_.Find(WindowRef::Caption("Read from Terminal"), 60000);
+    ASSERT_TRUE(dialog.ok()) << dialog.error;
+    const WindowRef d = WindowRef::Handle(dialog.value);
+    if (message) *message = ui_.Text(d, ControlRef::Id(261)).value;
+    if (saveEnabled) {
+      for (const auto& c : ui_.Children(d).value)
+        if (c.id == 263) *saveEnabled = c.enabled;
+    }
+    ASSERT_TRUE(ui_.Click(d, ControlRef::Id(button)).ok());
+  }
+};
+
+TEST_F(ClientOnlineTest, AReadIsSavedOrComparedWithTheStoredValues) {
+  OpenWindow();
+  const DWORD pid = Pid();
+  // Write All: the question (OK), then the whole instance goes to the terminal.
+  ASSERT_TRUE(ui_.AnswerButton(pid, "Write to Terminal", tqv::ui::remote::ButtonId("OK")).ok());
+  ASSERT_TRUE(ui_.MenuCommand(Window(), 32783).ok());
+  const std::string written = tqv::testing::ReadFile(TerminalFolder() / "transcript.txt");
+  EXPECT_NE(written.find("Write"), std::string::npos) << written;
+  ASSERT_TRUE(ChangeInTerminal("2102", "33.3"));
+
+  // Read All, Compare: the difference list holds the changed value.
+  std::string message;
+  ReadAndChoose(32781, 260, &message);
+  EXPECT_EQ(message,
+            "The values have been read from the terminal.\nDo you want to save the values as QMT values or compare "
+            "them with the QMT values?");
+  auto list = ui_.Find(WindowRef::Caption("Difference List"), 30000);
+  ASSERT_TRUE(list.ok()) << list.error;
+  std::string rows;
+  for (const auto& i : ui_.Items(WindowRef::Handle(list.value), ControlRef::Id(229)).value)
+    for (const auto& c : i.columns) rows += c + "|";
+  // Line length (2102): the terminal's 33.3 against the stored 50.0; Line angle (2103) is the same on both.
+  EXPECT_NE(rows.find("Line length|33.3|50.0|"), std::string::npos) << rows;
+  EXPECT_EQ(rows.find("Line angle"), std::string::npos) << rows;
+  ASSERT_TRUE(ui_.Keys(WindowRef::Handle(list.value), "Escape").ok());
+
+  // Read All again, Save: the tool's value is the terminal's.
+  ReadAndChoose(32781, 263);
+  EXPECT_EQ(ValueLine("2102").substr(0, 10), "2102\t33.3\t");
+  ASSERT_TRUE(ui_.Menu(Window(), "File|Exit").ok());
+  EXPECT_EQ(OpenResult(), S_OK);
+}
+
+TEST_F(ClientOnlineTest, ReadSelectionComparesTheElementShown) {
+  OpenWindow();
+  ASSERT_TRUE(ui_.AnswerButton(Pid(), "Write to Terminal", tqv::ui::remote::ButtonId("OK")).ok());
+  ASSERT_TRUE(ui_.MenuCommand(Window(), 32783).ok());
+  ASSERT_TRUE(ChangeInTerminal("2102", "33.3"));
+  ASSERT_TRUE(ui_.Pick(Window(), ControlRef::Id(kTree), std::string("Terminal 7\\Distance protection\\General")).ok());
+  ReadAndChoose(32782, 260);
+  auto list = ui_.Find(WindowRef::Caption("Difference List"), 30000);
+  ASSERT_TRUE(list.ok()) << list.error;
+  std::string rows;
+  for (const auto& i : ui_.Items(WindowRef::Handle(list.value), ControlRef::Id(229)).value)
+    for (const auto& c : i.columns) rows += c + "|";
+  EXPECT_NE(rows.find("Line length|33.3|50.0|"), std::string::npos) << rows;
+  EXPECT_EQ(rows.find("Undervoltage"), std::string::npos) << "only the element read is compared: " << rows;
+  ASSERT_TRUE(ui_.Keys(WindowRef::Handle(list.value), "Escape").ok());
+  const std::string transcript = tqv::testing::ReadFile(TerminalFolder() / "transcript.txt");
+  EXPECT_NE(transcript.find("Read"), std::string::npos) << transcript;
+  ASSERT_TRUE(ui_.Menu(Window(), "File|Exit").ok());
+  EXPECT_EQ(OpenResult(), S_OK);
+}
+
+TEST_F(ClientOnlineTest, TerminalOptionsSwitchingAFunctionOffRemovesItsElements) {
+  OpenWindow();
+  const auto before = Column(kTree);
+  ASSERT_NE(std::find(before.begin(), before.end(), "Terminal 7\\Distance protection\\"), before.end());
+  // Flag 10 is the distance protection's option.
+  tqv::testing::WriteFile(C() / "Temp" / "off.opf", "; distance protection not ordered\n10 = 0\n");
+  ASSERT_TRUE(ui_.AnswerFile(Pid(), "Terminal Options", "C:\\Temp\\off.opf").ok());
+  ASSERT_TRUE(ui_.MenuCommand(Window(), 32805).ok());
+  const std::string options =
+      tqv::testing::ReadFile(C() / "Program Files" / "Tqv" / "Qmt" / "Instances" / "T7" / "T7.opt");
+  EXPECT_NE(options.find("10\tPROT\t0\r\n11\tPROT\t1"), std::string::npos) << options;
+  EXPECT_FALSE(std::filesystem::exists(C() / "Program Files" / "Tqv" / "Qmt" / "Instances" / "T7" / "New_T7.opt"));
+  for (const auto& path : Column(kTree)) EXPECT_EQ(path.find("Distance protection"), std::string::npos) << path;
+  EXPECT_EQ(CountInLog("Couldn"), 0u);
+  ASSERT_TRUE(ui_.Menu(Window(), "File|Exit").ok());
+  EXPECT_EQ(OpenResult(), S_OK);
+}
+
+TEST_F(ClientOnlineTest, WriteSelectionSavesTheEditFirstAndReadsBackWithTheCustomizeFlag) {
+  CReg base;
+  ASSERT_EQ(base.Open(std::string(kQmtKey) + "\\QmtBase"), 0);
+  ASSERT_EQ(base.SetString("1;", "CustomizeMask"), 0);
+  OpenWindow();
+  ASSERT_TRUE(ui_.Pick(Window(), ControlRef::Id(kTree), std::string("Terminal 7\\Distance protection\\General")).ok());
+  EnterValue("50.0", "42.5");  // Line length
+  ASSERT_TRUE(ui_.AnswerButton(Pid(), "Write to Terminal", tqv::ui::remote::ButtonId("OK")).ok());
+  ASSERT_TRUE(ui_.Keys(Window(), "Ctrl+W").ok());
+  // Saved before the write; the terminal holds the new value; then it was read back.
+  EXPECT_EQ(ValueLine("2102").substr(0, 10), "2102\t42.5\t");
+  const std::string values = tqv::testing::ReadFile(TerminalFolder() / "values.txt");
+  EXPECT_NE(values.find("42.5"), std::string::npos) << values;
+  const std::string transcript = tqv::testing::ReadFile(TerminalFolder() / "transcript.txt");
+  const size_t write = transcript.find("Write");
+  ASSERT_NE(write, std::string::npos) << transcript;
+  EXPECT_NE(transcript.find("Read", write), std::string::npos) << "read back after the write:\n" << transcript;
+  ASSERT_TRUE(ui_.Menu(Window(), "File|Exit").ok());
+  EXPECT_EQ(OpenResult(), S_OK);
+}
+
+TEST_F(ClientOnlineTest, AtLevelTwoSaveIsDisabledAndWritesDoNothing) {
+  CReg base;
+  ASSERT_EQ(base.Open(std::string(kQmtKey) + "\\QmtBase"), 0);
+  ASSERT_EQ(base.SetDWORD(2, "Level"), 0);
+  OpenWindow();
+  bool saveEnabled = true;
+  ReadAndChoose(32781, 2, nullptr, &saveEnabled);
+  EXPECT_FALSE(saveEnabled);
+  const std::string transcript = tqv::testing::ReadFile(TerminalFolder() / "transcript.txt");
+  EXPECT_NE(transcript.find("Read"), std::string::npos) << transcript;
+  EXPECT_EQ(transcript.find("Write"), std::string::npos) << transcript;
+  ASSERT_TRUE(ui_.Menu(Window(), "File|Exit").ok());
+  EXPECT_EQ(OpenResult(), S_OK);
+}
+
+}  // namespace
