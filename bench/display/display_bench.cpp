@@ -166,7 +166,7 @@ double RunMs(const std::vector<std::string>& argv, bool (*done)()) {
   auto t0 = Clock::now();
   pid_t pid = tqv::testing::Spawn(argv);
   bool ended = false;
-  auto until = t0 + std::chrono::seconds(10);
+  auto until = t0 + std::chrono::seconds(3);
   while (Clock::now() < until) {
     PumpOnce();
     if (!ended) ended = tqv::testing::Reap(pid, false) != -1;
@@ -194,7 +194,7 @@ void ClickToRepaint(benchmark::State& state) {
       RunMs({"xdotool", "mousemove", "--window", WindowId(), "300", std::to_string(y + 30)}, [] { return true; });
       g_wantClicks = g.clicks + 1;
       clicks.push_back(RunMs({"xdotool", "click", "1"}, [] { return g.clicks >= g_wantClicks && ListPainted(); }));
-      starts.push_back(RunMs({"xdotool", "getmouselocation"}, [] { return false; }));
+      starts.push_back(RunMs({"xdotool", "sleep", "0"}, [] { return false; }));
     }
   }
   double click = Median(clicks), start = Median(starts);
