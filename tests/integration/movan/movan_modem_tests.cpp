@@ -119,6 +119,16 @@ class MovanModem : public ::testing::Test {
     for (std::string line; std::getline(in, line);) n += line.find(start) != std::string::npos;
     return n;
   }
+  // The dialer hangs up in its own process, which may still be at work when
+  // Movan has ended; the modem's event file shows when it is done.
+  size_t EventCountWithin(const std::string& start, size_t wanted, int ms) const {
+    size_t n = EventCount(start);
+    for (int waited = 0; n < wanted && waited < ms; waited += 50) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      n = EventCount(start);
+    }
+    return n;
+  }
 
   MovanMachine machine_;
   ProjectFixture p_{machine_.project()};
@@ -138,7 +148,7 @@ TEST_F(MovanModem, ModemStationIsDialledUploadedAndHungUp) {
   EXPECT_NE(std::find(status.begin(), status.end(), "Connected"), status.end());
   EXPECT_EQ(status.back(), "Disconnected");
   EXPECT_EQ(EventCount("cmd ATDT0123456"), 1u);
-  EXPECT_EQ(EventCount("hangup command"), 1u);  // by "+++" and ATH0
+  EXPECT_EQ(EventCountWithin("hangup command", 1, 10000), 1u);  // by "+++" and ATH0
 }
 
 TEST_F(MovanModem, BusyNumberGivesNoCarrierAfterTheAttempts) {
