@@ -102,7 +102,6 @@ void Emit(const Event& e) {
     e.window = k;
     Emit(e);
   }
-  if (gone.empty()) Emit(e);
   // Xlib ends the process when this handler returns; the display thread
   // stays parked instead, and the windows' threads end the program.
   for (;;) pause();

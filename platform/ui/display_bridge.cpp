@@ -62,6 +62,7 @@ DWORD StyleOf(HWND h) { return static_cast<DWORD>(GetWindowLongA(h, GWL_STYLE));
 
 void OnEvent(const dsp::Event& e) {
   HWND root = WindowOf(e.window);
+  if (!root) return;
   {
     std::lock_guard<std::mutex> lock(In().mu);
     auto& q = In().events[root];
