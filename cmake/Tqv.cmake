@@ -69,7 +69,7 @@ function(tqv_test name)
   file(WRITE "${props}"
     "foreach(t IN LISTS ${name}_TESTS)\n"
     "  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${A_LABELS}\"\n"
-    "    ENVIRONMENT \"TQV_BUILD_BIN=${PROJECT_BINARY_DIR}/bin;TQV_SOURCE_DIR=${PROJECT_SOURCE_DIR}\")\n"
+    "    ENVIRONMENT \"TQV_BUILD_BIN=${PROJECT_BINARY_DIR}/bin;TQV_SOURCE_DIR=${PROJECT_SOURCE_DIR};TQV_DISPLAY=none\")\n"
     "endforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${props}")
 endfunction()

@@ -4,6 +4,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin="$root/build/bin"
 step() { printf '\n== %s\n' "$*"; }
+# The main job runs unattended, also on a desktop: no windows on the display.
+export TQV_DISPLAY=none
 
 step "Setting up the machine in $TQV_MACHINE"
 "$bin/tqv-setup" --machine "$TQV_MACHINE"

@@ -5,5 +5,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" -DTQV_BUILD_TESTS=ON -DTQV_BUILD_BENCH=OFF
 cd "$root/build"
+# The suite runs headless; the tests labelled "display" start an X server of
+# their own (Xvfb) and ask for it themselves.
+export TQV_DISPLAY=none
 jobs=$(nproc 2>/dev/null || echo 2)
 ctest --output-on-failure -j "$jobs" "$@"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/base/win_errors.h"
+#include "platform/session/clipboard_bridge.h"
 #include "platform/session/endpoint.h"
 #include "platform/session/runtime.h"
 #include "platform/session/wire.h"
@@ -49,11 +50,34 @@ BOOL Result(wire::Status s) {
   return FALSE;
 }
 
+tqv::session::ClipboardBridge& Bridge() {
+  static tqv::session::ClipboardBridge& b =
+      tqv::session::runtime::Shared<tqv::session::ClipboardBridge>("session.clipboard_bridge");
+  return b;
+}
+
+wire::Status Put(UINT format, const std::string& bytes) {
+  wire::Writer f(wire::kClipSet, NewRequestId());
+  f.U32(format).Str(bytes);
+  auto reply = Call(f);
+  if (!reply) return wire::kGone;
+  wire::Reader r(*reply);
+  return static_cast<wire::Status>(r.U32());
+}
+
 }  // namespace
+
+void tqv::session::SetClipboardBridge(ClipboardBridge bridge) { Bridge() = std::move(bridge); }
 
 BOOL OpenClipboard(HWND owner) {
   wire::Status s = Simple(wire::kClipOpen, HwndNumber(owner), true);
-  if (s == wire::kOk) return TRUE;
+  if (s == wire::kOk) {
+    std::string outside;
+    if (Bridge().outsideText && Bridge().outsideText(&outside) && Simple(wire::kClipEmpty) == wire::kOk) {
+      Put(CF_TEXT, outside + std::string(1, '\0'));
+    }
+    return TRUE;
+  }
   SetLastError(ERROR_ACCESS_DENIED);
   return FALSE;
 }
@@ -89,17 +113,24 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
   }
   std::string bytes(static_cast<const char*>(p), n);
   GlobalUnlock(h);
-  wire::Writer f(wire::kClipSet, NewRequestId());
-  f.U32(format).Str(bytes);
-  auto reply = Call(f);
-  if (!reply) {
+  wire::Status s = Put(format, bytes);
+  if (s == wire::kGone) {
     SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
   }
-  wire::Reader r(*reply);
-  if (!Result(static_cast<wire::Status>(r.U32()))) return nullptr;
-  std::lock_guard lock(L().mu);
-  L().given.push_back(h);
+  if (!Result(s)) return nullptr;
+  {
+    std::lock_guard lock(L().mu);
+    L().given.push_back(h);
+  }
+  if (Bridge().dataSet) {
+    if (format == CF_TEXT) {
+      std::string text = bytes.substr(0, bytes.find('\0'));
+      Bridge().dataSet(&text);
+    } else {
+      Bridge().dataSet(nullptr);
+    }
+  }
   return data;
 }
 

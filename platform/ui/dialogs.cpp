@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "platform/text/numbers.h"
 #include "platform/ui/control_classes.h"
 #include "platform/ui/control_host.h"
+#include "platform/ui/display_bridge.h"
 
 namespace tqv::ui {
 namespace {
@@ -147,6 +149,8 @@ std::chrono::steady_clock::time_point LastAttention() {
 }
 
 int IdleLimitMs() {
+  // A person at the display answers: no unattended policy there.
+  if (DisplayActive()) return std::numeric_limits<int>::max();
   const char* v = std::getenv("TQV_DIALOG_IDLE_MS");
   int ms = v ? std::atoi(v) : 0;
   return ms > 0 ? ms : 15000;

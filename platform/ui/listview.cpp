@@ -468,6 +468,20 @@ struct ListView : Control {
         if (wParam == VK_UP) Pick(hwnd, std::max(cur - 1, 0), false);
         return true;
       }
+      case WM_MOUSEWHEEL: {
+        // Three rows a notch, as far as the last page.
+        int notches = static_cast<SHORT>(HIWORD(wParam)) / 120;
+        RECT c;
+        GetClientRect(hwnd, &c);
+        int per = std::max<int>(1, (c.bottom - (Report(hwnd) ? kHeaderHeight : 0)) / kItemHeight);
+        int next = std::clamp(top - notches * 3, 0, std::max(0, count - per));
+        if (next != top) {
+          top = next;
+          InvalidateRect(hwnd, nullptr, TRUE);
+        }
+        *result = 0;
+        return true;
+      }
       case WM_GETDLGCODE: *result = DLGC_WANTARROWS | DLGC_WANTCHARS; return true;
       default: return false;
     }

@@ -1,9 +1,11 @@
-// Message boxes: answered by the automation's script in tests and by the
-// logged unattended policy elsewhere; never waiting for a person.
+// Message boxes: answered by the automation's script in tests; on a display
+// a dialog waits for the person; elsewhere the logged unattended policy
+// answers.
 #include <cstdlib>
 
 #include "platform/text/codepage.h"
 #include "platform/ui/automation.h"
+#include "platform/ui/display_bridge.h"
 #include "platform/ui/model.h"
 
 namespace {
@@ -33,9 +35,69 @@ int PolicyAnswer(UINT type) {
   return def < buttons.size() ? buttons[def] : buttons[0];
 }
 
+const char* ButtonText(int id) {
+  switch (id) {
+    case IDOK: return "OK";
+    case IDCANCEL: return "Cancel";
+    case IDABORT: return "&Abort";
+    case IDRETRY: return "&Retry";
+    case IDIGNORE: return "&Ignore";
+    case IDYES: return "&Yes";
+    case IDNO: return "&No";
+    default: return "";
+  }
+}
+
+INT_PTR BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM) {
+  if (msg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED && GetDlgItem(hwnd, LOWORD(wParam))) {
+    EndDialog(hwnd, LOWORD(wParam));
+    return TRUE;
+  }
+  if (msg == WM_CLOSE) {
+    // The close box answers Cancel where there is one (OK for a lone OK).
+    HWND cancel = GetDlgItem(hwnd, IDCANCEL);
+    HWND ok = GetDlgItem(hwnd, IDOK);
+    if (cancel || (ok && !GetDlgItem(hwnd, IDNO))) EndDialog(hwnd, cancel ? IDCANCEL : IDOK);
+    return TRUE;
+  }
+  return msg == WM_INITDIALOG ? TRUE : FALSE;
+}
+
+// The box a person answers: the text over a row of buttons, the default
+// one focused.
+int AskPerson(HWND owner, const std::string& text, const std::string& caption, UINT type) {
+  std::vector<int> buttons = ButtonsOf(type);
+  size_t def = (type & MB_DEFMASK) >> 8;
+  if (def >= buttons.size()) def = 0;
+  int lines = 1, longest = 0, run = 0;
+  for (char c : text) {
+    if (c == '\n') {
+      ++lines;
+      run = 0;
+    } else {
+      longest = std::max(longest, ++run);
+    }
+  }
+  DialogTemplate t;
+  t.caption = caption;
+  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
+  int rowWidth = static_cast<int>(buttons.size()) * 56 - 6;
+  t.cx = std::max({rowWidth + 20, longest * 4 + 20, 120});
+  t.cy = lines * 8 + 40;
+  t.items.push_back(MakeDialogItem("Static", text.c_str(), -1, SS_LEFT | SS_NOPREFIX, 10, 8, t.cx - 20, lines * 8));
+  int x = (t.cx - rowWidth) / 2;
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    DWORD style = (i == def ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP;
+    t.items.push_back(MakeDialogItem("Button", ButtonText(buttons[i]), buttons[i], style, x, t.cy - 22, 50, 14));
+    x += 56;
+  }
+  INT_PTR r = DialogBoxIndirectParamA(nullptr, &t, owner, BoxProc, 0);
+  return r > 0 ? static_cast<int>(r) : IDCANCEL;
+}
+
 }  // namespace
 
-int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   std::string t = text ? text : "";
   std::string c = caption ? caption : "Error";
   Answer a;
@@ -44,6 +106,12 @@ int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
     bool valid = std::find(buttons.begin(), buttons.end(), a.button) != buttons.end();
     RecordShown("MessageBox", c, t, type, a.button, valid);
     if (valid) return a.button;
+  }
+  if (DisplayActive()) {
+    int answer = AskPerson(owner, t, c, type);
+    if (!a.button) RecordShown("MessageBox", c, t, type, answer, false);
+    LogAnswer("message box \"" + c + "\" \"" + t + "\": the person answered " + std::to_string(answer));
+    return answer;
   }
   int answer = PolicyAnswer(type);
   if (!a.button) RecordShown("MessageBox", c, t, type, answer, false);

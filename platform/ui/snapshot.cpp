@@ -5,6 +5,7 @@
 
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
+#include "platform/ui/display_bridge.h"
 #include "platform/ui/model.h"
 
 namespace tqv::ui {
@@ -133,6 +134,10 @@ void PaintTree(HWND hwnd, HBITMAP target, POINT origin, const RECT& clip, bool r
 }
 
 }  // namespace
+
+namespace detail {
+void PaintWindowArea(HWND root, HBITMAP target, const RECT& clip) { PaintTree(root, target, POINT{0, 0}, clip, true); }
+}  // namespace detail
 
 gdi::Pixels RenderWindow(HWND hwnd) {
   UiWindow* m = Model(hwnd);

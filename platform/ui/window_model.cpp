@@ -7,6 +7,7 @@
 #include <set>
 
 #include "platform/base/win_errors.h"
+#include "platform/ui/display_bridge.h"
 #include "platform/ui/model.h"
 
 namespace tqv::ui::detail {
@@ -60,6 +61,7 @@ void OnReady(HWND hwnd) {
 }
 
 void OnDestroyed(HWND hwnd) {
+  DisplayForget(hwnd);
   if (t_focus == hwnd) t_focus = nullptr;
   if (t_capture == hwnd) t_capture = nullptr;
   std::lock_guard<std::mutex> lock(Reg().mu);
@@ -74,6 +76,7 @@ HWND NextToPaint(DWORD tid) {
       if (t == tid) mine.push_back(h);
     }
   }
+  if (DisplayActive()) DisplayIdle(mine);
   for (HWND h : mine) {
     UiWindow* m = Model(h);
     if (m && m->invalid && IsWindowVisible(h)) return h;
@@ -84,6 +87,10 @@ HWND NextToPaint(DWORD tid) {
 bool DefHook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   UiWindow* m = Model(hwnd);
   switch (msg) {
+    case kMsgDisplayInput:
+      DisplayInput(hwnd);
+      *result = 0;
+      return true;
     case WM_PAINT: {
       PAINTSTRUCT ps;
       BeginPaint(hwnd, &ps);

@@ -1,0 +1,216 @@
+// Painting on the X11 display (an Xvfb started for the run) against painting
+// into memory, and the time from a person's click to the repaint:
+//   Repaint         a 1,000-row list view filling a 1,000x700 window,
+//                   invalidated and repainted: onto the display (presented
+//                   and handled by the server) against a snapshot into a
+//                   memory bitmap, the same number of frames each; counters
+//                   figure_fps (display), reference_fps (memory) and ratio
+//                   (display frames per second over memory's).
+//   ClickToRepaint  100 clicks by xdotool on rows of the list: the median
+//                   time from starting the click to the repainted row being
+//                   on the server (click_ms), the median time xdotool takes
+//                   to start and end without a click (start_ms), and their
+//                   difference (net_ms).
+// Skipped (an error line) when Xvfb or xdotool is missing.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/support/bench_machine.h"
+#include "bench/support/run_benchmarks.h"
+#include "platform/display/display.h"
+#include "platform/session/session.h"
+#include "platform/testing/x_server.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/snapshot.h"
+#include "platform/ui/ui.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct World {
+  tqv::testing::XServer server;
+  std::string skip;
+  HWND window = nullptr;
+  HWND list = nullptr;
+  int clicks = 0;
+};
+World g;
+
+void PumpOnce() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
+bool PumpUntil(bool (*done)(), int timeoutMs) {
+  auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    PumpOnce();
+    if (done()) return true;
+    if (Clock::now() > until) return false;
+    std::this_thread::yield();
+  }
+}
+
+bool ListPainted() {
+  RECT r;
+  return !GetUpdateRect(g.list, &r, FALSE);
+}
+
+LRESULT HostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_NOTIFY) {
+    auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+    if (hdr->code == LVN_GETDISPINFOA) {
+      auto* info = reinterpret_cast<NMLVDISPINFOA*>(lParam);
+      static std::string text;
+      text = "Station " + std::to_string(info->item.iItem) + " / column " + std::to_string(info->item.iSubItem);
+      if (info->item.mask & LVIF_TEXT) info->item.pszText = const_cast<char*>(text.c_str());
+    } else if (hdr->code == NM_CLICK) {
+      ++g.clicks;
+    }
+    return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+std::string WindowId() {
+  return std::to_string(tqv::display::ServerWindow(reinterpret_cast<tqv::display::Key>(g.window)));
+}
+
+bool SetUp() {
+  if (!tqv::testing::HaveProgram("xdotool")) {
+    g.skip = "xdotool is not installed";
+    return false;
+  }
+  if (!tqv::testing::StartXvfb(&g.server, &g.skip)) return false;
+  setenv("DISPLAY", g.server.display.c_str(), 1);
+  setenv("TQV_DISPLAY", "x11", 1);
+  tqv::session::UseInProcessBroker(true);
+  tqv::ui::Init();
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = HostProc;
+  wc.lpszClassName = "TqvDisplayBench";
+  RegisterClassA(&wc);
+  g.window = CreateWindowExA(0, "TqvDisplayBench", "Rows", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 1000, 700, nullptr,
+                             nullptr, nullptr, nullptr);
+  RECT c;
+  GetClientRect(g.window, &c);
+  g.list = CreateWindowExA(0, "SysListView32", "", WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDATA, 0, 0, c.right,
+                           c.bottom, g.window, reinterpret_cast<HMENU>(1), nullptr, nullptr);
+  for (int i = 0; i < 4; ++i) {
+    LVCOLUMNA col{};
+    col.mask = LVCF_TEXT | LVCF_WIDTH;
+    col.cx = 240;
+    std::string t = "Column " + std::to_string(i + 1);
+    col.pszText = t.data();
+    SendMessageA(g.list, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&col));
+  }
+  SendMessageA(g.list, LVM_SETITEMCOUNT, 1000, 0);
+  ShowWindow(g.window, SW_SHOW);
+  if (!PumpUntil([] { return tqv::display::ServerWindow(reinterpret_cast<tqv::display::Key>(g.window)) != 0; },
+                 10000)) {
+    g.skip = "the window did not reach the display";
+    return false;
+  }
+  PumpOnce();
+  tqv::display::Sync(5000);
+  return true;
+}
+
+void Repaint(benchmark::State& state) {
+  if (!g.skip.empty()) {
+    state.SkipWithError(g.skip.c_str());
+    return;
+  }
+  constexpr int kFrames = 60;
+  double displaySeconds = 0, memorySeconds = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    for (int i = 0; i < kFrames; ++i) {
+      InvalidateRect(g.list, nullptr, TRUE);
+      PumpUntil(ListPainted, 5000);
+      tqv::display::Sync(5000);
+    }
+    auto t1 = Clock::now();
+    for (int i = 0; i < kFrames; ++i) {
+      tqv::gdi::Pixels px = tqv::ui::RenderWindow(g.window);
+      benchmark::DoNotOptimize(px.data.data());
+    }
+    auto t2 = Clock::now();
+    displaySeconds += std::chrono::duration<double>(t1 - t0).count();
+    memorySeconds += std::chrono::duration<double>(t2 - t1).count();
+  }
+  double frames = static_cast<double>(kFrames) * static_cast<double>(state.iterations());
+  double displayFps = frames / displaySeconds, memoryFps = frames / memorySeconds;
+  state.counters["figure_fps"] = displayFps;
+  state.counters["reference_fps"] = memoryFps;
+  state.counters["ratio"] = memoryFps / displayFps;  // how many times slower the display is
+}
+BENCHMARK(Repaint)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double RunMs(const std::vector<std::string>& argv, bool (*done)()) {
+  auto t0 = Clock::now();
+  pid_t pid = tqv::testing::Spawn(argv);
+  bool ended = false;
+  auto until = t0 + std::chrono::seconds(3);
+  while (Clock::now() < until) {
+    PumpOnce();
+    if (!ended) ended = tqv::testing::Reap(pid, false) != -1;
+    if (done()) break;
+    std::this_thread::yield();
+  }
+  tqv::display::Sync(5000);
+  double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  if (!ended) tqv::testing::Reap(pid, true);
+  return ms;
+}
+
+int g_wantClicks = 0;
+
+void ClickToRepaint(benchmark::State& state) {
+  if (!g.skip.empty()) {
+    state.SkipWithError(g.skip.c_str());
+    return;
+  }
+  std::vector<double> clicks, starts;
+  for (auto _ : state) {
+    for (int i = 0; i < 100; ++i) {
+      // Rows 1..10 in turn: each click selects another row and repaints.
+      int y = 24 + 16 * (1 + i % 10) + 8;
+      RunMs({"xdotool", "mousemove", "--window", WindowId(), "300", std::to_string(y + 30)}, [] { return true; });
+      g_wantClicks = g.clicks + 1;
+      clicks.push_back(RunMs({"xdotool", "click", "1"}, [] { return g.clicks >= g_wantClicks && ListPainted(); }));
+      starts.push_back(RunMs({"xdotool", "sleep", "0"}, [] { return false; }));
+    }
+  }
+  double click = Median(clicks), start = Median(starts);
+  state.counters["click_ms"] = click;
+  state.counters["start_ms"] = start;
+  state.counters["net_ms"] = std::max(0.0, click - start);
+}
+BENCHMARK(ClickToRepaint)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  tqv::bench::BenchMachine machine;
+  SetUp();
+  int rc = tqv::bench::RunBenchmarks(argc, argv);
+  if (g.window) DestroyWindow(g.window);
+  tqv::testing::StopXServer(&g.server);
+  return rc;
+}

@@ -1,0 +1,654 @@
+// The X11 display: one Xlib connection, used by the display thread only.
+// Requests from other threads are queued and the thread woken through a
+// pipe; an I/O error (the server went away) is seen on that thread only,
+// which reports every window gone and then parks, so no caller ever hangs
+// in Xlib or has the process ended under it.
+#include "platform/display/display.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/display/keys.h"
+#include "platform/text/codepage.h"
+
+namespace tqv::display {
+namespace {
+
+struct Win {
+  Window id = 0;
+  Pixmap back = 0;
+  int width = 1, height = 1;
+  Key owner = 0;
+  bool popup = false;
+};
+
+struct State {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool tried = false, open = false, lost = false;
+  std::string error;
+  std::deque<std::function<void()>> requests;  // run on the display thread
+  int wake[2] = {-1, -1};
+  Display* dpy = nullptr;
+  Sink sink;
+  // Display thread only.
+  std::map<Key, Win> windows;
+  std::map<Window, Key> keys;
+  GC gc = nullptr;
+  Atom wmProtocols = 0, wmDelete = 0, clipboard = 0, targets = 0, utf8 = 0, property = 0, netName = 0;
+  std::string offered;
+  bool hasText = false;
+  bool owning = false;
+  Atom suiteMark = 0;
+  std::map<int, Cursor> cursors;
+  // Selection reads in flight.
+  std::function<void(bool, std::string)> pendingRead;
+  // Server window ids for tests (read from any thread under mu).
+  std::map<Key, unsigned long> ids;
+};
+
+State& S() {
+  static State* s = new State;
+  return *s;
+}
+
+thread_local bool t_displayThread = false;
+
+void Post(std::function<void()> request) {
+  State& s = S();
+  {
+    std::lock_guard<std::mutex> lock(s.mu);
+    if (!s.open || s.lost) return;
+    s.requests.push_back(std::move(request));
+  }
+  char b = 1;
+  (void)!write(s.wake[1], &b, 1);
+}
+
+void Emit(const Event& e) {
+  if (S().sink) S().sink(e);
+}
+
+[[noreturn]] void ServerGone() {
+  State& s = S();
+  std::vector<Key> gone;
+  for (auto& [k, w] : s.windows) gone.push_back(k);
+  {
+    std::lock_guard<std::mutex> lock(s.mu);
+    s.lost = true;
+    s.requests.clear();
+    s.ids.clear();
+  }
+  s.cv.notify_all();
+  Event e;
+  e.kind = Event::Kind::kServerGone;
+  for (Key k : gone) {
+    e.window = k;
+    Emit(e);
+  }
+  // Xlib ends the process when this handler returns; the display thread
+  // stays parked instead, and the windows' threads end the program.
+  for (;;) pause();
+}
+
+int OnIoError(Display*) {
+  if (t_displayThread) ServerGone();
+  // Only the display thread calls Xlib.
+  for (;;) pause();
+}
+
+int OnError(Display*, XErrorEvent*) { return 0; }  // a request on a window just destroyed
+
+std::string ToUtf8(const std::string& ansi) { return tqv::text::AnsiToUtf8(ansi); }
+std::string FromUtf8(const std::string& utf8) { return tqv::text::Utf8ToAnsi(utf8); }
+
+void SetTitleNow(const Win& w, const std::string& title) {
+  State& s = S();
+  XStoreName(s.dpy, w.id, title.c_str());
+  std::string u = ToUtf8(title);
+  XChangeProperty(s.dpy, w.id, s.netName, s.utf8, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(u.data()), static_cast<int>(u.size()));
+}
+
+void ResizeBack(Win& w, int width, int height) {
+  State& s = S();
+  width = std::max(1, width);
+  height = std::max(1, height);
+  if (w.back && w.width == width && w.height == height) return;
+  Pixmap p = XCreatePixmap(s.dpy, w.id, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                           static_cast<unsigned>(DefaultDepth(s.dpy, DefaultScreen(s.dpy))));
+  XSetForeground(s.dpy, s.gc, 0xD4D0C8);
+  XFillRectangle(s.dpy, p, s.gc, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  if (w.back) {
+    XCopyArea(s.dpy, w.back, p, s.gc, 0, 0, static_cast<unsigned>(std::min(width, w.width)),
+              static_cast<unsigned>(std::min(height, w.height)), 0, 0);
+    XFreePixmap(s.dpy, w.back);
+  }
+  w.back = p;
+  w.width = width;
+  w.height = height;
+}
+
+void CreateNow(Key key, Placement at, const std::string& title, Key owner, bool popup) {
+  State& s = S();
+  if (s.windows.count(key)) return;
+  XSetWindowAttributes a{};
+  a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
+                 KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
+  a.override_redirect = popup ? True : False;
+  a.background_pixmap = None;
+  a.bit_gravity = NorthWestGravity;
+  Window id = XCreateWindow(s.dpy, DefaultRootWindow(s.dpy), at.x, at.y, static_cast<unsigned>(std::max(1, at.width)),
+                            static_cast<unsigned>(std::max(1, at.height)), 0, CopyFromParent, InputOutput,
+                            CopyFromParent, CWEventMask | CWOverrideRedirect | CWBackPixmap | CWBitGravity, &a);
+  Win w;
+  w.id = id;
+  w.owner = owner;
+  w.popup = popup;
+  ResizeBack(w, at.width, at.height);
+  XSetWMProtocols(s.dpy, id, &s.wmDelete, 1);
+  XSizeHints hints{};
+  hints.flags = USPosition | USSize | PPosition | PSize;
+  hints.x = at.x;
+  hints.y = at.y;
+  hints.width = at.width;
+  hints.height = at.height;
+  XSetWMNormalHints(s.dpy, id, &hints);
+  XWMHints wm{};
+  wm.flags = InputHint;
+  wm.input = True;
+  XSetWMHints(s.dpy, id, &wm);
+  XClassHint cls{const_cast<char*>("tqv"), const_cast<char*>("Tqv")};
+  XSetClassHint(s.dpy, id, &cls);
+  auto o = s.windows.find(owner);
+  if (o != s.windows.end()) XSetTransientForHint(s.dpy, id, o->second.id);
+  // The toolkit draws its own frame (caption, close box, borders) as the
+  // snapshots show it: ask the window manager for none.
+  Atom motif = XInternAtom(s.dpy, "_MOTIF_WM_HINTS", False);
+  long mh[5] = {2, 0, 0, 0, 0};  // flags: decorations; decorations: none
+  XChangeProperty(s.dpy, id, motif, motif, 32, PropModeReplace, reinterpret_cast<unsigned char*>(mh), 5);
+  s.windows[key] = w;
+  s.keys[id] = key;
+  SetTitleNow(s.windows[key], title);
+  std::lock_guard<std::mutex> lock(s.mu);
+  s.ids[key] = id;
+}
+
+Win* Find(Key key) {
+  auto it = S().windows.find(key);
+  return it == S().windows.end() ? nullptr : &it->second;
+}
+
+void CopyToScreen(const Win& w, int x, int y, int width, int height) {
+  XCopyArea(S().dpy, w.back, w.id, S().gc, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), x, y);
+}
+
+Cursor CursorFor(int shape) {
+  State& s = S();
+  auto it = s.cursors.find(shape);
+  if (it != s.cursors.end()) return it->second;
+  unsigned glyph = XC_left_ptr;
+  switch (shape) {
+    case 32513: glyph = XC_xterm; break;
+    case 32514: glyph = XC_watch; break;
+    case 32650: glyph = XC_watch; break;
+    case 32515: glyph = XC_crosshair; break;
+    case 32642: glyph = XC_bottom_right_corner; break;
+    case 32643: glyph = XC_bottom_left_corner; break;
+    case 32644: glyph = XC_sb_h_double_arrow; break;
+    case 32645: glyph = XC_sb_v_double_arrow; break;
+    case 32646: glyph = XC_fleur; break;
+    case 32648: glyph = XC_X_cursor; break;
+    case 32649: glyph = XC_hand2; break;
+    default: break;
+  }
+  Cursor c = XCreateFontCursor(s.dpy, glyph);
+  s.cursors[shape] = c;
+  return c;
+}
+
+void AnswerSelectionRequest(const XSelectionRequestEvent& r) {
+  State& s = S();
+  XSelectionEvent ev{};
+  ev.type = SelectionNotify;
+  ev.display = r.display;
+  ev.requestor = r.requestor;
+  ev.selection = r.selection;
+  ev.target = r.target;
+  ev.time = r.time;
+  ev.property = None;
+  Atom prop = r.property == None ? r.target : r.property;
+  if (s.owning && r.target == s.targets) {
+    Atom list[3] = {s.targets, s.utf8, XA_STRING};
+    XChangeProperty(s.dpy, r.requestor, prop, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(list),
+                    s.hasText ? 3 : 1);
+    ev.property = prop;
+  } else if (s.owning && s.hasText && (r.target == s.utf8 || r.target == XA_STRING)) {
+    std::string data = r.target == s.utf8 ? ToUtf8(s.offered) : s.offered;  // STRING is Latin-1, near enough
+    XChangeProperty(s.dpy, r.requestor, prop, r.target, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+    ev.property = prop;
+  }
+  XSendEvent(s.dpy, r.requestor, False, 0, reinterpret_cast<XEvent*>(&ev));
+}
+
+// The window that owns this process's selections; marked as the suite's,
+// so that other processes of the suite do not take their own data back in.
+Window SelectionWindow() {
+  static Window w = 0;
+  if (!w) {
+    w = XCreateSimpleWindow(S().dpy, DefaultRootWindow(S().dpy), 0, 0, 1, 1, 0, 0, 0);
+    long one = 1;
+    XChangeProperty(S().dpy, w, S().suiteMark, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&one),
+                    1);
+  }
+  return w;
+}
+
+bool OwnedBySuite(Window owner) {
+  Atom type = None;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool marked = XGetWindowProperty(S().dpy, owner, S().suiteMark, 0, 1, False, AnyPropertyType, &type, &format, &n,
+                                   &after, &data) == Success &&
+                type != None;
+  if (data) XFree(data);
+  return marked;
+}
+
+void Handle(XEvent& xe) {
+  State& s = S();
+  if (xe.type == SelectionRequest) {
+    AnswerSelectionRequest(xe.xselectionrequest);
+    return;
+  }
+  if (xe.type == SelectionClear) {
+    if (xe.xselectionclear.selection == s.clipboard) s.owning = false;
+    return;
+  }
+  if (xe.type == SelectionNotify) {
+    auto done = std::move(s.pendingRead);
+    s.pendingRead = nullptr;
+    if (!done) return;
+    if (xe.xselection.property == None) {
+      done(false, {});
+      return;
+    }
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    std::string text;
+    bool ok = XGetWindowProperty(s.dpy, xe.xselection.requestor, xe.xselection.property, 0, 1 << 24, True,
+                                 AnyPropertyType, &type, &format, &n, &after, &data) == Success;
+    if (ok && data) {
+      std::string raw(reinterpret_cast<char*>(data), n);
+      text = type == s.utf8 ? FromUtf8(raw) : raw;
+    }
+    if (data) XFree(data);
+    done(ok, text);
+    return;
+  }
+  auto k = s.keys.find(xe.xany.window);
+  if (k == s.keys.end()) return;
+  Win* w = Find(k->second);
+  if (!w) return;
+  Event e;
+  e.window = k->second;
+  switch (xe.type) {
+    case Expose:
+      CopyToScreen(*w, xe.xexpose.x, xe.xexpose.y, xe.xexpose.width, xe.xexpose.height);
+      return;
+    case ConfigureNotify: {
+      Window child;
+      int rx = 0, ry = 0;
+      XTranslateCoordinates(s.dpy, w->id, DefaultRootWindow(s.dpy), 0, 0, &rx, &ry, &child);
+      ResizeBack(*w, xe.xconfigure.width, xe.xconfigure.height);
+      e.kind = Event::Kind::kConfigure;
+      e.x = rx;
+      e.y = ry;
+      e.width = xe.xconfigure.width;
+      e.height = xe.xconfigure.height;
+      break;
+    }
+    case ClientMessage:
+      if (xe.xclient.message_type != s.wmProtocols || static_cast<Atom>(xe.xclient.data.l[0]) != s.wmDelete) return;
+      e.kind = Event::Kind::kClose;
+      break;
+    case ButtonPress:
+    case ButtonRelease:
+      e.kind = xe.type == ButtonPress ? Event::Kind::kButtonDown : Event::Kind::kButtonUp;
+      e.x = xe.xbutton.x;
+      e.y = xe.xbutton.y;
+      e.rootX = xe.xbutton.x_root;
+      e.rootY = xe.xbutton.y_root;
+      e.button = static_cast<int>(xe.xbutton.button);
+      e.shift = xe.xbutton.state & ShiftMask;
+      e.control = xe.xbutton.state & ControlMask;
+      e.alt = xe.xbutton.state & Mod1Mask;
+      e.time = static_cast<std::uint32_t>(xe.xbutton.time);
+      break;
+    case MotionNotify:
+      e.kind = Event::Kind::kMotion;
+      e.x = xe.xmotion.x;
+      e.y = xe.xmotion.y;
+      e.rootX = xe.xmotion.x_root;
+      e.rootY = xe.xmotion.y_root;
+      e.shift = xe.xmotion.state & ShiftMask;
+      e.control = xe.xmotion.state & ControlMask;
+      e.alt = xe.xmotion.state & Mod1Mask;
+      e.button = (xe.xmotion.state & Button1Mask) ? 1 : 0;
+      e.time = static_cast<std::uint32_t>(xe.xmotion.time);
+      break;
+    case KeyPress:
+    case KeyRelease: {
+      e.kind = xe.type == KeyPress ? Event::Kind::kKeyDown : Event::Kind::kKeyUp;
+      char buf[8];
+      KeySym sym = NoSymbol;
+      XLookupString(&xe.xkey, buf, sizeof(buf), &sym, nullptr);
+      KeySym plain = XLookupKeysym(&xe.xkey, 0);
+      e.vk = VirtualKeyOf(static_cast<unsigned long>(plain));
+      e.ch = CharacterOf(static_cast<unsigned long>(sym));
+      e.shift = xe.xkey.state & ShiftMask;
+      e.control = xe.xkey.state & ControlMask;
+      e.alt = xe.xkey.state & Mod1Mask;
+      e.time = static_cast<std::uint32_t>(xe.xkey.time);
+      if (e.vk == 0) return;
+      break;
+    }
+    case FocusIn: e.kind = Event::Kind::kFocusIn; break;
+    case FocusOut: e.kind = Event::Kind::kFocusOut; break;
+    default: return;
+  }
+  Emit(e);
+}
+
+void Loop() {
+  t_displayThread = true;
+  State& s = S();
+  int fd = ConnectionNumber(s.dpy);
+  for (;;) {
+    std::deque<std::function<void()>> todo;
+    {
+      std::lock_guard<std::mutex> lock(s.mu);
+      todo.swap(s.requests);
+    }
+    for (auto& r : todo) r();
+    if (!todo.empty()) XFlush(s.dpy);
+    while (XPending(s.dpy)) {
+      XEvent xe;
+      XNextEvent(s.dpy, &xe);
+      Handle(xe);
+    }
+    {
+      std::lock_guard<std::mutex> lock(s.mu);
+      if (!s.requests.empty()) continue;
+    }
+    pollfd p[2] = {{fd, POLLIN, 0}, {s.wake[0], POLLIN, 0}};
+    poll(p, 2, -1);
+    if (p[1].revents & POLLIN) {
+      char b[64];
+      while (read(s.wake[0], b, sizeof(b)) > 0) {
+      }
+    }
+    if (p[0].revents & (POLLHUP | POLLERR)) {
+      // XPending finds the broken connection and calls the I/O handler.
+      XNoOp(s.dpy);
+      XFlush(s.dpy);
+    }
+  }
+}
+
+}  // namespace
+
+bool Wanted() {
+  const char* d = std::getenv("DISPLAY");
+  const char* t = std::getenv("TQV_DISPLAY");
+  return d && *d && !(t && std::strcmp(t, "none") == 0);
+}
+
+bool Open(Sink sink, std::string* error) {
+  State& s = S();
+  std::unique_lock<std::mutex> lock(s.mu);
+  if (!s.tried) {
+    s.tried = true;
+    if (!Wanted()) {
+      s.error = "no display wanted";
+    } else if (!(s.dpy = XOpenDisplay(nullptr))) {
+      s.error = std::string("cannot open display ") + std::getenv("DISPLAY");
+    } else if (pipe2(s.wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+      s.error = "cannot make a pipe";
+      XCloseDisplay(s.dpy);
+      s.dpy = nullptr;
+    } else {
+      // The connection is this process's alone: a child started later
+      // must not keep it (and its windows) alive.
+      fcntl(ConnectionNumber(s.dpy), F_SETFD, FD_CLOEXEC);
+      XSetIOErrorHandler(OnIoError);
+      XSetErrorHandler(OnError);
+      s.sink = std::move(sink);
+      s.gc = XCreateGC(s.dpy, DefaultRootWindow(s.dpy), 0, nullptr);
+      s.wmProtocols = XInternAtom(s.dpy, "WM_PROTOCOLS", False);
+      s.wmDelete = XInternAtom(s.dpy, "WM_DELETE_WINDOW", False);
+      s.clipboard = XInternAtom(s.dpy, "CLIPBOARD", False);
+      s.targets = XInternAtom(s.dpy, "TARGETS", False);
+      s.utf8 = XInternAtom(s.dpy, "UTF8_STRING", False);
+      s.property = XInternAtom(s.dpy, "TQV_SELECTION", False);
+      s.netName = XInternAtom(s.dpy, "_NET_WM_NAME", False);
+      s.suiteMark = XInternAtom(s.dpy, "_TQV_SESSION_CLIPBOARD", False);
+      s.open = true;
+      std::thread(Loop).detach();
+    }
+  }
+  if (error) *error = s.error;
+  return s.open;
+}
+
+bool IsOpen() {
+  std::lock_guard<std::mutex> lock(S().mu);
+  return S().open && !S().lost;
+}
+
+bool Lost() {
+  std::lock_guard<std::mutex> lock(S().mu);
+  return S().lost;
+}
+
+void Create(Key window, const Placement& where, const std::string& title, Key owner, bool popup) {
+  Post([=] { CreateNow(window, where, title, owner, popup); });
+}
+
+void SetTitle(Key window, const std::string& title) {
+  Post([=] {
+    if (Win* w = Find(window)) SetTitleNow(*w, title);
+  });
+}
+
+void Place(Key window, const Placement& at) {
+  Post([=] {
+    Win* w = Find(window);
+    if (!w) return;
+    XMoveResizeWindow(S().dpy, w->id, at.x, at.y, static_cast<unsigned>(std::max(1, at.width)),
+                      static_cast<unsigned>(std::max(1, at.height)));
+    ResizeBack(*w, at.width, at.height);
+  });
+}
+
+void Show(Key window, bool shown) {
+  Post([=] {
+    Win* w = Find(window);
+    if (!w) return;
+    if (shown) {
+      XMapRaised(S().dpy, w->id);
+    } else {
+      XUnmapWindow(S().dpy, w->id);
+    }
+  });
+}
+
+void Activate(Key window) {
+  Post([=] {
+    Win* w = Find(window);
+    if (!w) return;
+    XRaiseWindow(S().dpy, w->id);
+    XWindowAttributes a;
+    if (XGetWindowAttributes(S().dpy, w->id, &a) && a.map_state == IsViewable) {
+      XSetInputFocus(S().dpy, w->id, RevertToParent, CurrentTime);
+    }
+  });
+}
+
+void BeginMoveResize(Key window, int rootX, int rootY, int direction) {
+  Post([=] {
+    State& s = S();
+    Win* w = Find(window);
+    if (!w) return;
+    XUngrabPointer(s.dpy, CurrentTime);
+    XEvent xe{};
+    xe.xclient.type = ClientMessage;
+    xe.xclient.window = w->id;
+    xe.xclient.message_type = XInternAtom(s.dpy, "_NET_WM_MOVERESIZE", False);
+    xe.xclient.format = 32;
+    xe.xclient.data.l[0] = rootX;
+    xe.xclient.data.l[1] = rootY;
+    xe.xclient.data.l[2] = direction;
+    xe.xclient.data.l[3] = 1;
+    xe.xclient.data.l[4] = 1;
+    XSendEvent(s.dpy, DefaultRootWindow(s.dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &xe);
+  });
+}
+
+void Destroy(Key window) {
+  Post([=] {
+    State& s = S();
+    Win* w = Find(window);
+    if (!w) return;
+    if (w->back) XFreePixmap(s.dpy, w->back);
+    XDestroyWindow(s.dpy, w->id);
+    s.keys.erase(w->id);
+    s.windows.erase(window);
+    std::lock_guard<std::mutex> lock(s.mu);
+    s.ids.erase(window);
+  });
+}
+
+void SetCursor(Key window, int shape) {
+  Post([=] {
+    if (Win* w = Find(window)) XDefineCursor(S().dpy, w->id, CursorFor(shape));
+  });
+}
+
+void Present(Key window, int x, int y, int width, int height, const std::uint32_t* pixels, int stride) {
+  if (width <= 0 || height <= 0 || !IsOpen()) return;
+  auto copy = std::make_shared<std::vector<std::uint32_t>>(static_cast<size_t>(width) * height);
+  for (int row = 0; row < height; ++row) {
+    std::memcpy(copy->data() + static_cast<size_t>(row) * width, pixels + static_cast<size_t>(row) * stride,
+                static_cast<size_t>(width) * 4);
+  }
+  Post([=] {
+    State& s = S();
+    Win* w = Find(window);
+    if (!w) return;
+    XImage img{};
+    img.width = width;
+    img.height = height;
+    img.format = ZPixmap;
+    img.data = reinterpret_cast<char*>(copy->data());
+    img.byte_order = LSBFirst;
+    img.bitmap_unit = 32;
+    img.bitmap_bit_order = LSBFirst;
+    img.bitmap_pad = 32;
+    img.depth = 24;
+    img.bytes_per_line = width * 4;
+    img.bits_per_pixel = 32;
+    img.red_mask = 0xFF0000;
+    img.green_mask = 0x00FF00;
+    img.blue_mask = 0x0000FF;
+    if (!XInitImage(&img)) return;
+    XPutImage(s.dpy, w->back, s.gc, &img, 0, 0, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    CopyToScreen(*w, x, y, width, height);
+  });
+}
+
+bool Sync(int timeoutMs) {
+  if (!IsOpen()) return false;
+  auto done = std::make_shared<bool>(false);
+  State& s = S();
+  Post([done] {
+    XSync(S().dpy, False);
+    std::lock_guard<std::mutex> lock(S().mu);
+    *done = true;
+    S().cv.notify_all();
+  });
+  std::unique_lock<std::mutex> lock(s.mu);
+  return s.cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return *done || s.lost; }) && *done;
+}
+
+void OfferClipboard(const std::string* text) {
+  bool hasText = text != nullptr;
+  std::string copy = text ? *text : std::string();
+  Post([=] {
+    State& s = S();
+    s.offered = copy;
+    s.hasText = hasText;
+    XSetSelectionOwner(s.dpy, s.clipboard, SelectionWindow(), CurrentTime);
+    s.owning = XGetSelectionOwner(s.dpy, s.clipboard) == SelectionWindow();
+  });
+}
+
+bool OutsideClipboardText(std::string* text, int timeoutMs) {
+  if (!IsOpen()) return false;
+  struct Result {
+    bool done = false, ok = false;
+    std::string text;
+  };
+  auto r = std::make_shared<Result>();
+  auto finish = [r](bool ok, std::string t) {
+    std::lock_guard<std::mutex> lock(S().mu);
+    r->done = true;
+    r->ok = ok;
+    r->text = std::move(t);
+    S().cv.notify_all();
+  };
+  Post([=] {
+    State& s = S();
+    Window owner = XGetSelectionOwner(s.dpy, s.clipboard);
+    if (owner == None || s.owning || OwnedBySuite(owner)) {
+      finish(false, {});
+      return;
+    }
+    if (s.pendingRead) s.pendingRead(false, {});
+    s.pendingRead = finish;
+    XConvertSelection(s.dpy, s.clipboard, s.utf8, s.property, SelectionWindow(), CurrentTime);
+  });
+  std::unique_lock<std::mutex> lock(S().mu);
+  bool done = S().cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return r->done || S().lost; });
+  if (!done || !r->done || !r->ok) return false;
+  if (text) *text = r->text;
+  return true;
+}
+
+unsigned long ServerWindow(Key window) {
+  std::lock_guard<std::mutex> lock(S().mu);
+  auto it = S().ids.find(window);
+  return it == S().ids.end() ? 0 : it->second;
+}
+
+}  // namespace tqv::display

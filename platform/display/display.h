@@ -1,0 +1,93 @@
+#pragma once
+// The X11 display: one connection per process, served by one thread that
+// alone talks to the X server. Callers (the toolkit's window threads) hand
+// it requests (make, place, show, present pixels, ...) and get the person's
+// input back as plain events through the sink. Nothing here knows windows
+// of the window core: a window is named by the caller's key.
+//
+// The display is wanted when DISPLAY is set and TQV_DISPLAY is not "none";
+// without it nothing connects and every call is a no-op.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tqv::display {
+
+using Key = std::uintptr_t;  // the caller's name for a window (its handle)
+
+// What the person did, in the window's own pixel coordinates.
+struct Event {
+  enum class Kind {
+    kButtonDown,   // button 1 left, 2 middle, 3 right; 4/5 wheel up/down
+    kButtonUp,
+    kMotion,
+    kKeyDown,      // vk: virtual-key code; ch: the Windows-1252 character (0: none)
+    kKeyUp,
+    kConfigure,    // the window manager (or a tool) moved or sized the window: x, y, width, height
+    kClose,        // the window manager's close request
+    kFocusIn,
+    kFocusOut,
+    kServerGone,   // the connection is lost: every window is gone
+  };
+  Kind kind = Kind::kMotion;
+  Key window = 0;
+  int x = 0, y = 0;
+  int rootX = 0, rootY = 0;  // the pointer on the screen (buttons, motion)
+  int width = 0, height = 0;
+  int button = 0;
+  int vk = 0;
+  unsigned char ch = 0;
+  bool shift = false, control = false, alt = false;
+  std::uint32_t time = 0;  // the server's milliseconds
+};
+// Called on the display thread; must not block.
+using Sink = std::function<void(const Event&)>;
+
+// DISPLAY set and TQV_DISPLAY not "none".
+bool Wanted();
+// Connects (once) and starts the display thread; false with the reason
+// when there is no server. Later calls return the first outcome.
+bool Open(Sink sink, std::string* error);
+bool IsOpen();
+// The connection was open and is gone.
+bool Lost();
+
+struct Placement {
+  int x = 0, y = 0, width = 1, height = 1;
+};
+// A top-level window; owner (0: none) is kept below it (transient-for);
+// popup: no window manager frame or placement (menus, tool tips, lists).
+void Create(Key window, const Placement& where, const std::string& title, Key owner, bool popup);
+void SetTitle(Key window, const std::string& title);  // Windows-1252
+void Place(Key window, const Placement& where);
+void Show(Key window, bool shown);
+void Activate(Key window);
+// Hands a move (direction 8) or a size from an edge or corner (0 top-left
+// .. 7 left, clockwise) with button 1 to the window manager, as a frame
+// the window draws itself asks for it; nothing without a window manager.
+void BeginMoveResize(Key window, int rootX, int rootY, int direction);
+void Destroy(Key window);
+// Cursor shapes: the IDC_ numbers (32512 arrow, 32513 I-beam, 32514 wait,
+// 32642..32646 sizes, 32649 hand, ...).
+void SetCursor(Key window, int shape);
+
+// Pixels of the window's area x, y, width, height (0xAARRGGBB rows, stride
+// in pixels) go to the window's back buffer and then to the screen.
+void Present(Key window, int x, int y, int width, int height, const std::uint32_t* pixels, int stride);
+// Waits until the server has handled every request made so far (false when
+// the connection is gone or the time is up).
+bool Sync(int timeoutMs);
+
+// The CLIPBOARD selection. Offer: this process takes the selection for
+// data its session clipboard was given, serving text (Windows-1252) when
+// text is given (null: data that is not text, which it refuses to convert).
+// OutsideText: the text of an owner outside the session (a client that is
+// no process of this suite), false when the owner is one of the suite's
+// processes, there is none, or it did not answer in time.
+void OfferClipboard(const std::string* text);
+bool OutsideClipboardText(std::string* text, int timeoutMs);
+// The server's window id of a window (tests), 0 when unknown.
+unsigned long ServerWindow(Key window);
+
+}  // namespace tqv::display

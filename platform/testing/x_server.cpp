@@ -1,0 +1,250 @@
+// Xvfb and X tools for tests and benchmarks.
+#include "platform/testing/x_server.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+extern char** environ;
+
+namespace tqv::testing {
+
+bool HaveProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string all = path ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= all.size()) {
+    size_t end = all.find(':', start);
+    if (end == std::string::npos) end = all.size();
+    std::string dir = all.substr(start, end - start);
+    if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+namespace {
+
+pid_t SpawnWith(const std::vector<std::string>& argv, posix_spawn_file_actions_t* actions) {
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, args[0], actions, nullptr, args.data(), environ) != 0) return -1;
+  return pid;
+}
+
+}  // namespace
+
+pid_t Spawn(const std::vector<std::string>& argv) { return SpawnWith(argv, nullptr); }
+
+int Reap(pid_t pid, bool wait) {
+  int status = 0;
+  pid_t r = waitpid(pid, &status, wait ? 0 : WNOHANG);
+  if (r == 0) return -1;
+  if (r < 0) return -2;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool StartXvfb(XServer* server, std::string* why) {
+  if (!HaveProgram("Xvfb")) {
+    *why = "Xvfb is not installed";
+    return false;
+  }
+  int fds[2];
+  if (pipe(fds) != 0) {
+    *why = "no pipe";
+    return false;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  pid_t pid = SpawnWith({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
+                        &actions);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (pid < 0) {
+    close(fds[0]);
+    *why = "Xvfb did not start";
+    return false;
+  }
+  std::string number;
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < until) {
+    pollfd p{fds[0], POLLIN, 0};
+    if (poll(&p, 1, 200) <= 0) continue;
+    char c;
+    if (read(fds[0], &c, 1) != 1) break;
+    if (c == '\n') break;
+    number.push_back(c);
+  }
+  close(fds[0]);
+  if (number.empty()) {
+    kill(pid, SIGKILL);
+    Reap(pid, true);
+    *why = "Xvfb gave no display";
+    return false;
+  }
+  server->pid = pid;
+  server->display = ":" + number;
+  return true;
+}
+
+void StopXServer(XServer* server) {
+  if (server->pid <= 0) return;
+  kill(server->pid, SIGTERM);
+  for (int i = 0; i < 100 && Reap(server->pid, false) == -1; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (Reap(server->pid, false) == -1) {
+    kill(server->pid, SIGKILL);
+    Reap(server->pid, true);
+  }
+  server->pid = -1;
+}
+
+std::vector<std::uint32_t> GrabWindow(const std::string& display, unsigned long window, int* width, int* height) {
+  std::vector<std::uint32_t> out;
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return out;
+  XWindowAttributes a;
+  if (XGetWindowAttributes(d, window, &a)) {
+    *width = a.width;
+    *height = a.height;
+    if (XImage* img = XGetImage(d, window, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
+                                AllPlanes, ZPixmap)) {
+      for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) out.push_back(static_cast<std::uint32_t>(XGetPixel(img, x, y)) & 0xFFFFFF);
+      }
+      XDestroyImage(img);
+    }
+  }
+  XCloseDisplay(d);
+  return out;
+}
+
+bool SendCloseRequest(const std::string& display, unsigned long window) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return false;
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window;
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  bool ok = XSendEvent(d, window, False, 0, &e) != 0;
+  XSync(d, False);
+  XCloseDisplay(d);
+  return ok;
+}
+
+bool HasTopLevelNamed(const std::string& display, const std::string& title) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return false;
+  Window rootReturn, parent, *children = nullptr;
+  unsigned n = 0;
+  bool found = false;
+  if (XQueryTree(d, DefaultRootWindow(d), &rootReturn, &parent, &children, &n)) {
+    for (unsigned i = 0; i < n && !found; ++i) {
+      char* name = nullptr;
+      if (XFetchName(d, children[i], &name) && name) {
+        found = title == name;
+        XFree(name);
+      }
+    }
+    if (children) XFree(children);
+  }
+  XCloseDisplay(d);
+  return found;
+}
+
+std::string ReadClipboard(const std::string& display) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return "<no display>";
+  Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  Atom clip = XInternAtom(d, "CLIPBOARD", False), utf8 = XInternAtom(d, "UTF8_STRING", False);
+  Atom prop = XInternAtom(d, "TQV_TEST_SELECTION", False);
+  XConvertSelection(d, clip, utf8, prop, w, CurrentTime);
+  XFlush(d);
+  std::string out = "<no answer>";
+  for (int i = 0; i < 500; ++i) {
+    XEvent e;
+    if (XCheckTypedWindowEvent(d, w, SelectionNotify, &e)) {
+      out = "<refused>";
+      if (e.xselection.property != None) {
+        Atom type;
+        int format;
+        unsigned long n, after;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(d, w, prop, 0, 1 << 20, True, AnyPropertyType, &type, &format, &n, &after, &data);
+        if (data) {
+          out.assign(reinterpret_cast<char*>(data), n);
+          XFree(data);
+        }
+      }
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  XDestroyWindow(d, w);
+  XCloseDisplay(d);
+  return out;
+}
+
+bool ClipboardOwner::Start(const std::string& display, const std::string& utf8) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return false;
+  connection_ = d;
+  text_ = utf8;
+  window_ = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  Atom clip = XInternAtom(d, "CLIPBOARD", False);
+  XSetSelectionOwner(d, clip, window_, CurrentTime);
+  XSync(d, False);
+  if (XGetSelectionOwner(d, clip) != window_) return false;
+  stop_ = false;
+  thread_ = std::thread([this, d] {
+    Atom utf8Atom = XInternAtom(d, "UTF8_STRING", False);
+    while (!stop_) {
+      XEvent e;
+      if (!XCheckTypedWindowEvent(d, window_, SelectionRequest, &e)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        continue;
+      }
+      XSelectionRequestEvent& r = e.xselectionrequest;
+      XSelectionEvent ev{};
+      ev.type = SelectionNotify;
+      ev.requestor = r.requestor;
+      ev.selection = r.selection;
+      ev.target = r.target;
+      ev.time = r.time;
+      ev.property = None;
+      if (r.target == utf8Atom || r.target == XA_STRING) {
+        XChangeProperty(d, r.requestor, r.property, r.target, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(text_.data()), static_cast<int>(text_.size()));
+        ev.property = r.property;
+      }
+      XSendEvent(d, r.requestor, False, 0, reinterpret_cast<XEvent*>(&ev));
+      XFlush(d);
+    }
+  });
+  return true;
+}
+
+void ClipboardOwner::Stop() {
+  stop_ = true;
+  if (thread_.joinable()) thread_.join();
+  if (connection_) XCloseDisplay(static_cast<Display*>(connection_));
+  connection_ = nullptr;
+}
+
+}  // namespace tqv::testing

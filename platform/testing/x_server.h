@@ -1,0 +1,58 @@
+#pragma once
+// An X server of a test's (or benchmark's) own: Xvfb on a free display,
+// found with -displayfd, and the X tools (xdotool) run as child processes.
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tqv::testing {
+
+// The program is on PATH.
+bool HaveProgram(const std::string& name);
+
+struct XServer {
+  pid_t pid = -1;
+  std::string display;  // ":N"
+};
+// Starts Xvfb (1280x1024, 24 bits, no TCP); false with the reason.
+bool StartXvfb(XServer* server, std::string* why);
+// Ends it (SIGTERM, then SIGKILL) and reaps it.
+void StopXServer(XServer* server);
+
+// Starts a program (PATH searched) with the process's environment.
+pid_t Spawn(const std::vector<std::string>& argv);
+// The program's exit code once it ended (-1: still running, when not
+// waiting; -2: no such child).
+int Reap(pid_t pid, bool wait);
+
+// Looks at the server from a connection of its own (X11 names stay out of
+// the callers' sources).
+// A window's pixels as the server shows them (0xRRGGBB rows); empty on failure.
+std::vector<std::uint32_t> GrabWindow(const std::string& display, unsigned long window, int* width, int* height);
+// Sends the window manager's close request (WM_DELETE_WINDOW) to a window.
+bool SendCloseRequest(const std::string& display, unsigned long window);
+// A child of the root window has the title.
+bool HasTopLevelNamed(const std::string& display, const std::string& title);
+// The CLIPBOARD selection's text as UTF-8 ("<refused>", "<no answer>").
+std::string ReadClipboard(const std::string& display);
+// Another client owning CLIPBOARD with a UTF-8 text, serving requests on a
+// thread until stopped.
+class ClipboardOwner {
+ public:
+  ~ClipboardOwner() { Stop(); }
+  bool Start(const std::string& display, const std::string& utf8);
+  void Stop();
+
+ private:
+  void* connection_ = nullptr;
+  unsigned long window_ = 0;
+  std::string text_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+}  // namespace tqv::testing

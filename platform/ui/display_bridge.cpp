@@ -1,0 +1,385 @@
+// The toolkit on the X11 display. Each visible top-level window of the
+// process is a display window showing the window rectangle as a snapshot
+// draws it (the toolkit's own frame included); the display is told only
+// what changed, when the window's thread is idle. Painting renders the
+// invalid windows' area through the snapshot path into the window's back
+// bitmap and hands that area to the display. The display thread queues the
+// person's input per window and posts kMsgDisplayInput; the window's own
+// thread turns it into the core's messages.
+#include "platform/ui/display_bridge.h"
+
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <mutex>
+
+#include "platform/display/display.h"
+#include "platform/session/clipboard_bridge.h"
+#include "platform/ui/automation_input.h"
+#include "platform/ui/model.h"
+
+namespace tqv::ui::detail {
+namespace {
+
+namespace dsp = tqv::display;
+
+struct Shown {
+  bool made = false;
+  bool visible = false;
+  RECT rect{};
+  std::string title;
+  HBITMAP back = nullptr;
+  int backW = 0, backH = 0;
+  bool repaint = true;  // the whole window, after it was made, shown or sized
+  int cursor = 0;
+};
+
+struct Input {
+  std::mutex mu;
+  std::map<HWND, std::deque<dsp::Event>> events;
+};
+Input& In() {
+  static Input* i = new Input;
+  return *i;
+}
+
+// Per window thread: the windows it shows (touched on that thread only).
+thread_local std::map<HWND, Shown> t_shown;
+thread_local bool t_inIdle = false;
+
+struct LastClick {
+  HWND target = nullptr;
+  std::uint32_t time = 0;
+  int x = 0, y = 0;
+  int button = 0;
+};
+thread_local LastClick t_lastClick;
+
+dsp::Key KeyOf(HWND h) { return reinterpret_cast<dsp::Key>(h); }
+HWND WindowOf(dsp::Key k) { return reinterpret_cast<HWND>(k); }
+
+DWORD StyleOf(HWND h) { return static_cast<DWORD>(GetWindowLongA(h, GWL_STYLE)); }
+
+void OnEvent(const dsp::Event& e) {
+  HWND root = WindowOf(e.window);
+  if (!root) return;
+  {
+    std::lock_guard<std::mutex> lock(In().mu);
+    auto& q = In().events[root];
+    // Motion piles up while the program is busy: keep the latest only.
+    if (e.kind == dsp::Event::Kind::kMotion && !q.empty() && q.back().kind == dsp::Event::Kind::kMotion) {
+      q.back() = e;
+      return;
+    }
+    q.push_back(e);
+  }
+  PostMessageA(root, kMsgDisplayInput, 0, 0);
+}
+
+bool Topmost(HWND h) { return !(StyleOf(h) & WS_CHILD); }
+
+bool Popup(HWND h) {
+  DWORD st = StyleOf(h);
+  return (st & WS_POPUP) && (st & WS_CAPTION) != WS_CAPTION;
+}
+
+void PaintDirty(HWND root, Shown& s) {
+  UiWindow* m = Model(root);
+  if (!m) return;
+  int w = std::max<LONG>(1, m->rect.right - m->rect.left), h = std::max<LONG>(1, m->rect.bottom - m->rect.top);
+  RECT dirty{};
+  if (s.repaint || !s.back || s.backW != w || s.backH != h) {
+    if (s.back && (s.backW != w || s.backH != h)) {
+      DeleteObject(s.back);
+      s.back = nullptr;
+    }
+    if (!s.back) {
+      s.back = CreateCompatibleBitmap(nullptr, w, h);
+      s.backW = w;
+      s.backH = h;
+    }
+    dirty = RECT{0, 0, w, h};
+  } else {
+    // The union of the invalid visible windows of the tree, in window coordinates.
+    std::vector<std::pair<HWND, POINT>> todo{{root, POINT{0, 0}}};
+    while (!todo.empty()) {
+      auto [hwnd, at] = todo.back();
+      todo.pop_back();
+      UiWindow* wm = Model(hwnd);
+      if (!wm) continue;
+      if (hwnd != root && !IsWindowVisible(hwnd)) continue;
+      RECT r{at.x, at.y, at.x + wm->rect.right - wm->rect.left, at.y + wm->rect.bottom - wm->rect.top};
+      if (wm->invalid) UnionRect(&dirty, &dirty, &r);
+      RECT in = Insets(hwnd);
+      for (HWND c : ChildrenBackToFront(hwnd)) {
+        if (UiWindow* cm = Model(c)) todo.push_back({c, POINT{at.x + in.left + cm->rect.left, at.y + in.top + cm->rect.top}});
+      }
+    }
+    RECT all{0, 0, w, h};
+    IntersectRect(&dirty, &dirty, &all);
+  }
+  s.repaint = false;
+  if (IsRectEmpty(&dirty)) return;
+  PaintWindowArea(root, s.back, dirty);
+  auto px = gdi::BitmapPixels(s.back);
+  if (!px) return;
+  const std::uint32_t* at = px->data.data() + static_cast<size_t>(dirty.top) * px->width + dirty.left;
+  dsp::Present(KeyOf(root), dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top, at, px->width);
+}
+
+void Bring(HWND h) {
+  UiWindow* m = Model(h);
+  if (!m) return;
+  bool visible = IsWindowVisible(h) != FALSE;
+  auto it = t_shown.find(h);
+  if (it == t_shown.end()) {
+    if (!visible) return;  // made when first shown (hidden helper windows never are)
+    it = t_shown.emplace(h, Shown{}).first;
+  }
+  Shown& s = it->second;
+  dsp::Placement at{m->rect.left, m->rect.top, m->rect.right - m->rect.left, m->rect.bottom - m->rect.top};
+  std::string title = TextOf(h);
+  if (!s.made) {
+    HWND owner = GetWindow(h, GW_OWNER);
+    dsp::Create(KeyOf(h), at, title, KeyOf(owner), Popup(h));
+    s.made = true;
+    s.rect = m->rect;
+    s.title = title;
+  }
+  if (!EqualRect(&s.rect, &m->rect)) {
+    dsp::Place(KeyOf(h), at);
+    s.rect = m->rect;
+    s.repaint = true;
+  }
+  if (title != s.title) {
+    dsp::SetTitle(KeyOf(h), title);
+    s.title = title;
+  }
+  if (visible && !s.visible) {
+    s.repaint = true;
+    PaintDirty(h, s);
+  }
+  if (visible) PaintDirty(h, s);
+  if (visible != s.visible) {
+    dsp::Show(KeyOf(h), visible);
+    if (visible) dsp::Activate(KeyOf(h));
+    s.visible = visible;
+  }
+  int cursor = static_cast<int>(reinterpret_cast<std::uintptr_t>(GetCursor()));
+  if (visible && cursor && cursor != s.cursor) {
+    dsp::SetCursor(KeyOf(h), cursor);
+    s.cursor = cursor;
+  }
+}
+
+WPARAM MouseKeys(const dsp::Event& e) {
+  WPARAM k = 0;
+  if (GetKeyState(VK_LBUTTON) < 0) k |= MK_LBUTTON;
+  if (GetKeyState(VK_RBUTTON) < 0) k |= MK_RBUTTON;
+  if (GetKeyState(VK_MBUTTON) < 0) k |= MK_MBUTTON;
+  if (e.shift) k |= MK_SHIFT;
+  if (e.control) k |= MK_CONTROL;
+  return k;
+}
+
+LPARAM PointParam(POINT p) { return MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)); }
+
+bool WantsDoubleClicks(HWND h) {
+  char cls[256];
+  GetClassNameA(h, cls, sizeof(cls));
+  WNDCLASSA wc;
+  return GetClassInfoA(nullptr, cls, &wc) && (wc.style & CS_DBLCLKS);
+}
+
+// The frame the toolkit draws: caption (move), close box, borders (size).
+bool FrameButton(HWND root, const dsp::Event& e) {
+  UiWindow* m = Model(root);
+  DWORD st = StyleOf(root);
+  int w = m->rect.right - m->rect.left, h = m->rect.bottom - m->rect.top;
+  int capTop = 3, capBottom = 3 + GetSystemMetrics(SM_CYCAPTION) - 1;
+  if ((st & WS_CAPTION) == WS_CAPTION && e.y >= capTop && e.y < capBottom && e.x >= 3 && e.x < w - 3) {
+    if ((st & WS_SYSMENU) && e.x >= w - 3 - 18 && e.x < w - 3 - 2) {
+      PostMessageA(root, WM_SYSCOMMAND, SC_CLOSE, 0);
+    } else {
+      dsp::BeginMoveResize(KeyOf(root), e.rootX, e.rootY, 8);
+    }
+    return true;
+  }
+  if (st & WS_THICKFRAME) {
+    bool l = e.x < 3, r = e.x >= w - 3, t = e.y < 3, b = e.y >= h - 3;
+    int dir = t ? (l ? 0 : r ? 2 : 1) : b ? (l ? 6 : r ? 4 : 5) : l ? 7 : r ? 3 : -1;
+    if (dir >= 0) {
+      dsp::BeginMoveResize(KeyOf(root), e.rootX, e.rootY, dir);
+      return true;
+    }
+  }
+  return false;
+}
+
+void Mouse(HWND root, const dsp::Event& e) {
+  UiWindow* m = Model(root);
+  if (!m) return;
+  SetCursorPoint(POINT{m->rect.left + e.x, m->rect.top + e.y});
+  bool down = e.kind == dsp::Event::Kind::kButtonDown;
+  bool up = e.kind == dsp::Event::Kind::kButtonUp;
+  int vk = e.button == 1 ? VK_LBUTTON : e.button == 3 ? VK_RBUTTON : e.button == 2 ? VK_MBUTTON : 0;
+  if (vk && (down || up)) SetKeyDown(vk, down);
+  RECT in = Insets(root);
+  POINT p{e.x - in.left, e.y - in.top};
+  RECT client;
+  GetClientRect(root, &client);
+  HWND target = GetCapture();
+  bool wheel = e.button == 4 || e.button == 5;
+  if (target && !wheel) {
+    MapWindowPoints(root, target, &p, 1);
+  } else {
+    if (!PtInRect(&client, p)) {
+      if (down && e.button == 1 && IsWindowEnabled(root)) FrameButton(root, e);
+      return;
+    }
+    target = WindowAtPoint(root, &p);
+  }
+  if (!WhyNotUsable(target).empty()) {
+    if (down) MessageBeep(0);
+    return;
+  }
+  if (wheel) {
+    if (up) return;
+    int delta = e.button == 4 ? 120 : -120;
+    PostMessageA(target, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<WORD>(MouseKeys(e)), static_cast<WORD>(delta)),
+                 PointParam(POINT{m->rect.left + e.x, m->rect.top + e.y}));
+    return;
+  }
+  if (e.kind == dsp::Event::Kind::kMotion) {
+    if (SendMessageA(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(1, WM_MOUSEMOVE)) == 0 &&
+        GetCursor() == nullptr) {
+      SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+    }
+    PostMessageA(target, WM_MOUSEMOVE, MouseKeys(e), PointParam(p));
+    return;
+  }
+  if (!vk) return;
+  UINT base = e.button == 1 ? WM_LBUTTONDOWN : e.button == 3 ? WM_RBUTTONDOWN : WM_MBUTTONDOWN;
+  if (up) {
+    PostMessageA(target, base + 1, MouseKeys(e), PointParam(p));
+    return;
+  }
+  LastClick& last = t_lastClick;
+  bool dbl = last.target == target && last.button == e.button && e.time - last.time <= 500 &&
+             std::abs(e.x - last.x) <= 4 && std::abs(e.y - last.y) <= 4 && WantsDoubleClicks(target);
+  last = dbl ? LastClick{} : LastClick{target, e.time, e.x, e.y, e.button};
+  PostMessageA(target, dbl ? base + 2 : base, MouseKeys(e), PointParam(p));
+}
+
+void Key(HWND root, const dsp::Event& e) {
+  bool down = e.kind == dsp::Event::Kind::kKeyDown;
+  SetKeyDown(e.vk, down);
+  if (!IsWindowEnabled(root)) return;
+  HWND target = GetFocus();
+  if (!target || GetAncestorRoot(target) != root) target = root;
+  bool sys = (e.alt && !e.control) || e.vk == VK_MENU || e.vk == VK_F10;
+  if (!down) {
+    PostMessageA(target, sys ? WM_SYSKEYUP : WM_KEYUP, static_cast<WPARAM>(e.vk), static_cast<LPARAM>(0xC0000001u));
+    return;
+  }
+  PostMessageA(target, sys ? WM_SYSKEYDOWN : WM_KEYDOWN, static_cast<WPARAM>(e.vk), 1);
+  unsigned char ch = e.ch;
+  if (e.control && !e.alt && e.vk >= 'A' && e.vk <= 'Z') ch = static_cast<unsigned char>(e.vk - 'A' + 1);
+  if (ch) PostMessageA(target, sys ? WM_SYSCHAR : WM_CHAR, ch, 1);
+}
+
+void Configure(HWND root, const dsp::Event& e) {
+  UiWindow* m = Model(root);
+  if (!m) return;
+  RECT want{e.x, e.y, e.x + e.width, e.y + e.height};
+  auto it = t_shown.find(root);
+  if (it != t_shown.end()) it->second.rect = want;  // the display has it already
+  if (EqualRect(&want, &m->rect)) return;
+  SetWindowPos(root, nullptr, e.x, e.y, e.width, e.height, SWP_NOZORDER | SWP_NOACTIVATE);
+  if (it != t_shown.end()) it->second.repaint = true;
+}
+
+void Gone(HWND root) {
+  std::string line = "display lost (the X server went away): window \"" + TextOf(root) + "\" ended";
+  std::fprintf(stderr, "%s\n", line.c_str());
+  LogAnswer(line);
+  DestroyWindow(root);
+}
+
+}  // namespace
+
+bool DisplayActive() {
+  static const bool active = [] {
+    if (!dsp::Wanted()) return false;
+    std::string why;
+    if (dsp::Open(OnEvent, &why)) {
+      // The desktop's CLIPBOARD and the session clipboard hold the same text.
+      tqv::session::ClipboardBridge bridge;
+      bridge.dataSet = [](const std::string* text) { dsp::OfferClipboard(text); };
+      bridge.outsideText = [](std::string* text) { return dsp::OutsideClipboardText(text, 1000); };
+      tqv::session::SetClipboardBridge(std::move(bridge));
+      return true;
+    }
+    std::fprintf(stderr, "display: %s; windows stay off screen\n", why.c_str());
+    LogAnswer("display: " + why);
+    return false;
+  }();
+  return active && !dsp::Lost();
+}
+
+void DisplayIdle(const std::vector<HWND>& threadWindows) {
+  if (t_inIdle) return;
+  t_inIdle = true;
+  for (HWND h : threadWindows) {
+    if (IsWindow(h) && Topmost(h)) Bring(h);
+  }
+  t_inIdle = false;
+}
+
+void DisplayForget(HWND hwnd) {
+  auto it = t_shown.find(hwnd);
+  if (it != t_shown.end()) {
+    if (it->second.made) dsp::Destroy(KeyOf(hwnd));
+    if (it->second.back) DeleteObject(it->second.back);
+    t_shown.erase(it);
+  }
+  std::lock_guard<std::mutex> lock(In().mu);
+  In().events.erase(hwnd);
+}
+
+void DisplayInput(HWND root) {
+  std::deque<dsp::Event> events;
+  {
+    std::lock_guard<std::mutex> lock(In().mu);
+    auto it = In().events.find(root);
+    if (it == In().events.end()) return;
+    events.swap(it->second);
+  }
+  for (const dsp::Event& e : events) {
+    if (!IsWindow(root)) return;
+    switch (e.kind) {
+      case dsp::Event::Kind::kButtonDown:
+      case dsp::Event::Kind::kButtonUp:
+      case dsp::Event::Kind::kMotion: Mouse(root, e); break;
+      case dsp::Event::Kind::kKeyDown:
+      case dsp::Event::Kind::kKeyUp: Key(root, e); break;
+      case dsp::Event::Kind::kConfigure: Configure(root, e); break;
+      case dsp::Event::Kind::kClose:
+        if (IsWindowEnabled(root)) PostMessageA(root, WM_SYSCOMMAND, SC_CLOSE, 0);
+        break;
+      case dsp::Event::Kind::kFocusIn: {
+        HWND f = GetFocus();
+        if (IsWindowEnabled(root) && (!f || GetAncestorRoot(f) != root)) {
+          UiWindow* m = Model(root);
+          HWND back = m && m->lastFocus && IsWindow(m->lastFocus) ? m->lastFocus : root;
+          SetFocus(back);
+        }
+        break;
+      }
+      case dsp::Event::Kind::kFocusOut: break;
+      case dsp::Event::Kind::kServerGone: Gone(root); return;
+    }
+  }
+}
+
+}  // namespace tqv::ui::detail

@@ -1,0 +1,27 @@
+#pragma once
+// The toolkit on a real display (internal to platform/ui): top-level windows
+// become windows of the X11 display (platform/display), painted through the
+// snapshot path, and the person's input there becomes the messages the
+// window core knows. Without a display (no DISPLAY, or TQV_DISPLAY=none)
+// nothing here does anything and nothing connects.
+#include <vector>
+
+#include "platform/ui/ui.h"
+
+namespace tqv::ui::detail {
+
+// A display is wanted and connected (connects on the first call when wanted).
+bool DisplayActive();
+// The thread is idle: its top-level windows are brought to the display
+// (made, titled, placed, shown, hidden) and their invalid areas painted.
+void DisplayIdle(const std::vector<HWND>& threadWindows);
+// A window is being destroyed.
+void DisplayForget(HWND hwnd);
+// The private message that brings the display's input to a top-level window.
+inline constexpr UINT kMsgDisplayInput = 0x4310;
+void DisplayInput(HWND root);
+// Paints the part clip (window coordinates) of a top-level window and its
+// children into target (snapshot.cpp).
+void PaintWindowArea(HWND root, HBITMAP target, const RECT& clip);
+
+}  // namespace tqv::ui::detail
