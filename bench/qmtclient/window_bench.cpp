@@ -25,6 +25,7 @@
 #include "Qmtclient/StreamText.h"
 #include "bench/module_tree/synthetic_instance.h"
 #include "bench/support/bench_machine.h"
+#include "bench/support/build_programs.h"
 #include "bench/support/rate_reporter.h"
 #include "bench/support/run_benchmarks.h"
 #include "common/Reg.h"
@@ -172,15 +173,6 @@ void BM_WindowClickThrough(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowClickThrough)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The build's program folder: TQV_BUILD_BIN, else "bin" beside the
-// benchmark's own folder (build/bench), wherever the run starts.
-std::filesystem::path BuildPrograms() {
-  if (std::getenv("TQV_BUILD_BIN")) return tqv::testing::BuildBin();
-  char self[4096] = {};
-  if (!GetModuleFileNameA(nullptr, self, sizeof self)) return tqv::testing::BuildBin();
-  return std::filesystem::path(self).parent_path().parent_path() / "bin";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -193,7 +185,7 @@ int main(int argc, char** argv) {
     CReg base;
     ready = ready && base.Open("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\QmtBase") == 0 && base.SetDWORD(3, "Level") == 0;
     ready = ready && SUCCEEDED(tqv::com::RegisterServerClass(qmtview::ViewClassRegistration(
-                         (BuildPrograms() / qmtview::kViewServerFileName).string())));
+                         (tqv::bench::BuildPrograms() / qmtview::kViewServerFileName).string())));
     ready = ready &&
             SUCCEEDED(CoCreateInstance(CLSID_QmdVkx700Obj, nullptr, CLSCTX_INPROC_SERVER, IID_IQmdRun, g_module.PutVoid())) &&
             SUCCEEDED(g_module->Open(Bstr(u"B1").Get(), Bstr(u"").Get())) && CollectLeaves();

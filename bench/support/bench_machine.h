@@ -12,6 +12,8 @@ class BenchMachine {
   BenchMachine() : work_(machine_.root() / "bench") { std::filesystem::create_directories(work_); }
 
   const std::filesystem::path& work() const { return work_; }
+  // Native folder of the machine's drive C:.
+  std::filesystem::path driveC() const { return machine_.driveC(); }
 
  private:
   tqv::testing::FreshMachine machine_;
