@@ -10,6 +10,13 @@ using namespace qmtclient_process;
 
 class ClientOnlineTest : public ClientWindowTest {
  protected:
+  // A menu command returns once its handler has run, and a whole write or
+  // read of the terminal runs inside it; on a loaded machine that takes
+  // longer than the automation's usual wait.
+  void SetUp() override {
+    ClientWindowTest::SetUp();
+    ui_.SetTimeout(60000);
+  }
   std::filesystem::path TerminalFolder() const { return machine_.root() / "linkhub" / "terminals" / "T7"; }
   // Sets the value of the first item of the simulated terminal whose
   // address ends with key; false when there is none.
