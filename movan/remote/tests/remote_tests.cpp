@@ -417,6 +417,21 @@ TEST_F(FileStation, FtpThroughTheStationComputerLogsNoPassword) {
   EXPECT_EQ(machine_.EventTexts().back(), "Remote list request refused or not answered");
 }
 
+// The earlier build takes the fetched file over in one attempt: an
+// unanswered "$>" is asked once, then message 214.
+TEST_F(FileStation, EarlierBuildTakesTheFtpFileOverOnce) {
+  tqv::testing::WriteFile(machine_.unit() / "Tml.txt",
+                          "Protocol=QRB\r\nFTP=1\r\nServerName=127.0.0.1:9\r\nUserName=rec\r\nLo=pw\r\n");
+  tqv::testing::WriteFile(remote_ / "drec_5.zip", "PK");
+  StartServer({"--accept", "$_FTP", "--silent", "$>"});
+  MVRun().earlierBuild = true;
+  MVPath_SetToCurrent();
+  EXPECT_EQ(MVFtp_TransferUnitFiles("drec_5.zip", "24063005.ZTH"), 0);
+  EXPECT_EQ(ServerLog(), (std::vector<std::string>{"$_FTP127.0.0.1:9;rec;pw;drec_5.zip", "$#drec_5.zip", "$>"}));
+  EXPECT_EQ(machine_.EventTexts().back(), "Remote file could not be received");
+  MVRun().earlierBuild = false;
+}
+
 TEST_F(FileStation, FtpThroughTheStationComputerFetchesAndDeletes) {
   const fs::path served = machine_.Native("C:\\FTPROOT");
   fs::create_directories(served);
