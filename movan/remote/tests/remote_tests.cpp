@@ -128,6 +128,31 @@ TEST(RemoteNames, LettersAndKalmitRules) {
   EXPECT_EQ(MVRemote_RequestNames("REC.ABC"), std::vector<std::string>{"REC.ZIP"});
 }
 
+// The earlier build has no special cases for "999" and for "GT" of recorder
+// kind 5: one name per letter; "GT" with "RH" still loses two.
+TEST(RemoteNames, EarlierBuildCountsEveryLetter) {
+  MovanMachine machine;
+  MVRun().earlierBuild = true;
+  const struct {
+    const char* action;
+    const char* field;
+    const char* kalmit;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"AllMFT", "999", "", {"REC.ABC", "REC.ABC", "REC.ABC"}},  // the later build asks once
+      {"SelMFT", "GT", "5", {"REC.ZIP", "REC.ZIP"}},             // the later build asks once
+      {"SelMFT", "GTRH", "", {"REC.CFG", "REC.DAT"}},
+  };
+  for (const auto& c : cases) {
+    MVRun().unitMode = 7;
+    MVRun().unitAction = c.action;
+    MVRun().unitFile = c.field;
+    MVRun().kalmit = c.kalmit;
+    EXPECT_EQ(MVRemote_RequestNames("REC.ABC"), c.names) << c.field << " " << c.kalmit;
+  }
+  MVRun().earlierBuild = false;
+}
+
 // A station computer: its project tree below `remote`, the command server
 // on the far side of COM3.
 class FileStation : public ::testing::Test {
