@@ -9,6 +9,7 @@
 #include "movan/header/header_file.h"
 #include "movan/logs/event_log.h"
 #include "movan/logs/memory.h"
+#include "movan/state/run_state.h"
 #include "platform/fs/file_api.h"
 #include "platform/text/numbers.h"
 
@@ -247,7 +248,9 @@ MVHdrRecord* MVHdr_ReadHeaderFile(const std::string& path) {
             Move(lists.mutual, r->mutual, r->mutualCount, kMVHdrTagMutual) &&
             Move(lists.frequency, r->frequency, r->frequencyCount, kMVHdrTagFrequency);
   if (!ok) MVLog_EventText(" 1 Not enough memory to read all ZENTRIX disturbance header data");
-  if (!ok || (!endedEarly && (r->analogueCount == 0 || r->digitalCount == 0))) {
+  // The earlier build reads a header with an empty channel section too.
+  const bool sectionMissing = r->analogueCount == 0 || r->digitalCount == 0;
+  if (!ok || (!endedEarly && sectionMissing && !MVInit_IsEarlierBuild())) {
     MVHdr_FreeHeader(r);
     return nullptr;
   }

@@ -33,11 +33,7 @@ Bridge& State() {
 
 // The interface this build asks for.
 const IID& BridgeInterface() {
-#ifdef MOVAN_EARLIER_BUILD
-  return tqv::iec61850bridge::kIidEarlierBridge;
-#else
-  return IID_IIec61850Bridge;
-#endif
+  return MVInit_IsEarlierBuild() ? tqv::iec61850bridge::kIidEarlierBridge : IID_IIec61850Bridge;
 }
 
 std::vector<std::string> Split(const std::string& text, char at) {
@@ -133,10 +129,10 @@ int MVOpc_Request(const std::string& line, int logFlag, const std::string& proto
     for (int i = 0; i < 4; ++i) f[i] = tqv::com::Bstr::FromAnsi(fields[static_cast<size_t>(i)]).Detach();
     hr = b.bridge->FtpRequest(&f[0], &f[1], &f[2], &f[3], &result);
     for (BSTR field : f) SysFreeString(field);
-#ifndef MOVAN_EARLIER_BUILD
-    LONG unused = 0;
-    b.bridge->FtpDisconnect(&unused);  // its value is not used
-#endif
+    if (!MVInit_IsEarlierBuild()) {
+      LONG unused = 0;
+      b.bridge->FtpDisconnect(&unused);  // its value is not used
+    }
   } else {
     return 0;
   }

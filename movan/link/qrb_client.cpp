@@ -8,11 +8,15 @@
 
 namespace {
 
-// Attempts with two non-answers in a row: the request gives up at this count.
-constexpr int kSilentAttemptLimit = 7;
-constexpr int kReplyReads = 3;
-// Bad replies in a row that a value read takes before it gives up.
-constexpr int kBadStreakLimit = 7;
+// The limits of this build and of the earlier build.
+struct Limits {
+  int silentAttempts;  // attempts with two non-answers in a row: the request gives up at this count
+  int replyReads;      // replies read looking for "D" or "N"
+  int badStreak;       // bad replies in a row a value read takes before it gives up (one less)
+};
+constexpr Limits kLaterLimits = {7, 3, 7};
+constexpr Limits kEarlierLimits = {2, 2, 2};
+const Limits& Limit() { return MVInit_IsEarlierBuild() ? kEarlierLimits : kLaterLimits; }
 constexpr int kBreatheWrap = 32000;
 constexpr int kMessageRequestsUsedUp = 226;
 
@@ -76,7 +80,7 @@ int MVQrb_SendRequest(const std::string& text, int attempts, int expect) {
       if (kind == 1) return 1;
       if (kind == 0) break;
       if (++neither == 2) {
-        if (r >= kSilentAttemptLimit) {
+        if (r >= Limit().silentAttempts) {
           MVQrb_SetError(1);
           return 0;
         }
@@ -94,7 +98,7 @@ int MVQrb_SendRequest(const std::string& text, int attempts, int expect) {
 std::string MVQrb_ReadReply() {
   const std::string protocol = MVUnit_GetProtocol();
   std::string reply;
-  for (int i = 0; i < kReplyReads; ++i) {
+  for (int i = 0; i < Limit().replyReads; ++i) {
     reply = MVLink_ReceiveReply(protocol, MVRun().port);
     if (MVQrb_HasType(reply, 'D') || MVQrb_HasType(reply, 'N')) break;
   }
@@ -106,6 +110,7 @@ std::string MVQrb_ReadValue(const std::string& code) {
   const std::string request = tqv::text::Format(">%dR%s:", MVUnit_GetSlaveNumber(), code.c_str());
   const int nofnac = MVInit_GetNofnac();
   if (!MVQrb_SendRequest(request, nofnac, 0)) return {};
+  const int badStreakLimit = Limit().badStreak;
   int streak = 0;
   int refusals = 0;
   for (;;) {
@@ -124,9 +129,9 @@ std::string MVQrb_ReadValue(const std::string& code) {
         if (!MVQrb_SendRequest(request, nofnac, 0)) return {};
       }
     } else {
-      if (streak > kBadStreakLimit) return {};
+      if (streak > badStreakLimit) return {};
       if (!MVQrb_SendRequest(request, nofnac, 0)) return {};
     }
-    if (streak++ >= kBadStreakLimit) return {};
+    if (streak++ >= badStreakLimit) return {};
   }
 }

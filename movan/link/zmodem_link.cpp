@@ -43,12 +43,14 @@ int CMovanTransferStatus::Update(int result) {
     return result;
   }
   if (MVLink_Stopwatch(0) <= StallLimit()) return result;
-  if (m_direction == 0) {
+  // The earlier build handles both directions alike and leaves the port open.
+  const bool earlier = MVInit_IsEarlierBuild();
+  if (m_direction == 0 || earlier) {
     MVLog_WriteStatus("      Communication Error", 1);
     MVLog_WriteStatus("Disconnected", 1);
     MVLog_WriteResult("3");
     MVLog_WriteProgress();
-    MVLink_ClosePort(MVRun().port);
+    if (!earlier) MVLink_ClosePort(MVRun().port);
   }
   MVApp_Exit(0);
 }

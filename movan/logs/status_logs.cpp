@@ -32,6 +32,9 @@ void Append(const std::string& path, const std::string& text) {
 }
 
 bool Writing() { return !MVInit_IsRemoteList(); }
+// The earlier build writes the status logs and the result file also in
+// remote list mode.
+bool WritingStatus() { return Writing() || MVInit_IsEarlierBuild(); }
 
 }  // namespace
 
@@ -59,7 +62,7 @@ void MVLog_ComPort(const std::string& line) {
 }
 
 void MVLog_WriteStatus(const std::string& text, int layout) {
-  if (!Writing() || !State().logSwitch) return;
+  if (!WritingStatus() || !State().logSwitch) return;
   std::string line;
   if (layout == 0) {
     line = "         " + text + "\n";
@@ -72,7 +75,7 @@ void MVLog_WriteStatus(const std::string& text, int layout) {
 }
 
 void MVLog_PrepareStatusLog() {
-  if (!Writing()) return;
+  if (!WritingStatus()) return;
   const std::string path = MVLog_HomeFile("MVN-STS.LOG");
   WIN32_FILE_ATTRIBUTE_DATA info;
   if (GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &info)) {
@@ -84,7 +87,7 @@ void MVLog_PrepareStatusLog() {
 }
 
 void MVLog_WriteResult(const std::string& text) {
-  if (!Writing()) return;
+  if (!WritingStatus()) return;
   Append(MVLog_HomeFile("MVN-RES.TMP"), text + "\n");
 }
 
@@ -97,7 +100,8 @@ void MVLog_WriteProgress() {
   std::string status = State().statusText;
   for (char& c : status) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   const std::string text = run.stationName + "\\" + run.objectName + "\\" + run.unitName + "\\" + status;
-  if (tqv::fs::WriteFileAtomic(ProjectFile("MVN-PGS.LOG"), text))
+  // The earlier build keeps it in the project folder only.
+  if (tqv::fs::WriteFileAtomic(ProjectFile("MVN-PGS.LOG"), text) && !MVInit_IsEarlierBuild())
     tqv::fs::WriteFileAtomic(MVLog_HomeFile("MVN-PGS.LOG"), text);
 }
 

@@ -68,6 +68,8 @@ int MVInit_InitProgram() {
   run.evaluatorDir = ExistingFolder(tqv::fs::Join(run.rootDir, "ZENTRIX"));
   run.recorderDir = ExistingFolder(tqv::fs::Join(run.rootDir, "KOLFA"));
   MVLog_ReadLogSwitch();
+  // The earlier build starts a new bus log with every run.
+  if (run.earlierBuild) DeleteIfThere(MVLog_HomeFile("COMPORT.LOG"));
   MVLog_PrepareStatusLog();
 
   for (int n = 0; n < 50; ++n) DeleteIfThere(MVLog_HomeFile("MVN-FTP") + tqv::text::Format(".%03d", n));

@@ -102,6 +102,8 @@ int MVInit_ReadSettings(const std::string& path) {
     for (const Key& k : keys) {
       const std::string name(k.name);
       if (line.compare(0, name.size(), name) != 0) continue;
+      // The earlier build has no reply time-out keys: its lines are ignored.
+      if (run.earlierBuild && k.number && (k.number == &run.winDelayDirect || k.number == &run.winDelayModem)) break;
       switch (k.kind) {
         case Kind::kIgnored: *k.text = ValueOf(line).substr(0, k.limit); break;
         case Kind::kUpper: *k.text = MVText_Upper(Trimmed(ValueOf(line))).substr(0, k.limit); break;

@@ -20,6 +20,7 @@ std::string JobText(const std::string& zipFile) {
   e.zipFileName = run.currentPath + "\\" + zipFile;
   e.extractDir = run.currentPath;
   e.tempDir = run.installDir + "\\Tmp";
+  e.convertComment = !run.earlierBuild;  // the earlier build writes no "ZipMode=3" comment
   return bundlex::JobFileText(e);
 }
 

@@ -1,6 +1,8 @@
 // MVUnit_TransferFiles at file stations and MVUnit_DeleteRemoteFiles ("Del_S").
 #include "movan/remote/file_station.h"
 
+#include <vector>
+
 #include "movan/logs/event_log.h"
 #include "movan/logs/status_logs.h"
 #include "movan/remote/remote_commands.h"
@@ -62,10 +64,12 @@ std::vector<std::string> MVRemote_RequestNames(const std::string& source) {
   size_t count = 1;
   if (SelectedFiles() || AllFiles()) {
     count = field.size();
-    if (field == "999" && !kalmit5) count = 1;
+    // The earlier build knows only the "GT" with "RH" case.
+    const bool earlier = MVInit_IsEarlierBuild();
+    if (!earlier && field == "999" && !kalmit5) count = 1;
     if (field.find("GT") != std::string::npos && field.find("RH") != std::string::npos)
       count = count >= 2 ? count - 2 : 0;
-    if (kalmit5 && field == "GT") count = 1;
+    if (!earlier && kalmit5 && field == "GT") count = 1;
   }
   std::vector<std::string> names;
   for (size_t i = 0; i < count; ++i) {
@@ -100,20 +104,28 @@ int MVUnit_TransferFiles(const MVEntry* entry) {
     MVLog_EventNumber(215);
     return 0;
   }
-  if (!Command3("$&" + MVRemote_Directory(), 10)) {
+  // The earlier build sends each request once and reads up to 50 lines for
+  // its "$+"; it takes the file over in one attempt, without message 214.
+  const bool earlier = MVInit_IsEarlierBuild();
+  auto request = [earlier](const std::string& line) {
+    return earlier ? MVRemote_CommandUntilAccepted(line, 50) == 1 : Command3(line, 10);
+  };
+  if (!request("$&" + MVRemote_Directory())) {
     MVLog_EventNumber(215);
     return 0;
   }
   for (const std::string& name : MVRemote_RequestNames(source)) {
     if (name.empty()) return 0;
-    if (!Command3("$#" + name, 10)) {
+    if (!request("$#" + name)) {
       MVLog_EventNumber(215);
       return 0;
     }
     MVLog_SetStatusText(name);
     MVLog_WriteTransferLog(run.currentPath + "\\" + name);
     MVLog_WriteStatus("      Disturbance File Transfer:  " + MVText_Upper(name), 1);
-    if (!Receive3()) {
+    if (earlier) {
+      if (MVLink_ReceiveFile() != 1) return 0;
+    } else if (!Receive3()) {
       MVLog_EventNumber(214);
       return 0;
     }
@@ -130,13 +142,20 @@ int MVUnit_DeleteRemoteFiles() {
     MVLog_WriteResult("3");
     return 0;
   };
-  const std::string name = tqv::fs::FileNameOf(run.unitPath);
-  if (!MVRemote_IsPlainFileName(name) || !MVPath_Set(tqv::fs::ParentOf(run.unitPath))) return fail({215, 203});
+  // The earlier build deletes four files (no ".HDR", ".ZIP"), and names
+  // them only at file stations: elsewhere the four requests go without one.
+  const bool earlier = MVInit_IsEarlierBuild();
+  const bool nameless = earlier && run.stationType != 1;
+  const std::string name = nameless ? std::string() : tqv::fs::FileNameOf(run.unitPath);
+  if ((!nameless && !MVRemote_IsPlainFileName(name)) || !MVPath_Set(tqv::fs::ParentOf(run.unitPath)))
+    return fail({215, 203});
   bool dirSet = false;
   for (int i = 0; i < 3 && !dirSet; ++i) dirSet = MVLink_SetRemoteDir() != 0;
   if (!dirSet) return fail({215, 221, 203});
   const std::string stem = Stem(name);
-  const std::string names[6] = {name, stem + ".ZTX", stem + ".KLF", stem + ".DAT", stem + ".HDR", stem + ".ZIP"};
+  std::vector<std::string> names = {name, stem + ".ZTX", stem + ".KLF", stem + ".DAT"};
+  if (nameless) names.assign(4, std::string());
+  if (!earlier) names.insert(names.end(), {stem + ".HDR", stem + ".ZIP"});
   for (const std::string& n : names) {
     int answer = -1;
     for (int i = 0; i < 3 && answer < 0; ++i) answer = MVRemote_Command("$!DEL " + n, 10);

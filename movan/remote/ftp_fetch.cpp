@@ -40,7 +40,9 @@ int MVFtp_TransferUnitFiles(const std::string& remoteFile, const std::string& li
     MVLog_EventNumber(215);
     return 0;
   }
-  MVApp_PumpMessages(5);
+  // The earlier build asks at once and takes the file over in one attempt.
+  const bool earlier = MVInit_IsEarlierBuild();
+  if (!earlier) MVApp_PumpMessages(5);
   // The password goes on the wire but not into COMPORT.LOG.
   const std::string fetch = "$_FTP" + server + ";" + user + ";";
   if (!Command3(fetch + lo + ";" + remoteFile, 5, fetch + "***;" + remoteFile)) {
@@ -54,7 +56,7 @@ int MVFtp_TransferUnitFiles(const std::string& remoteFile, const std::string& li
   MVLog_WriteTransferLog(run.currentPath + "\\" + remoteFile);
   MVLog_WriteStatus("      Disturbance File Transfer:  " + MVText_Upper(remoteFile), 1);
   bool received = false;
-  for (int i = 0; i < 3 && !received; ++i) received = MVLink_ReceiveFile() == 1;
+  for (int i = 0; i < (earlier ? 1 : 3) && !received; ++i) received = MVLink_ReceiveFile() == 1;
   if (!received) {
     MVLog_EventNumber(214);
     return 0;

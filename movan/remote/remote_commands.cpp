@@ -18,11 +18,12 @@ constexpr int kOneMessageMs = 200;
 
 // Reads up to `polls` lines; between two, `wait` seconds of messages (0:
 // one message). 1 "$+", 0 "$-", -1 nothing answered or the program stops.
-int AwaitAnswer(int polls, int wait) {
+// Without `refusals` a "$-" is read past like any other line.
+int AwaitAnswer(int polls, int wait, bool refusals = true) {
   const MVRunState& run = MVRun();
   for (int i = 0; i < polls; ++i) {
     const int answer = MVRemote_Answer(MVLink_ReceiveLine(run.port, 1));
-    if (answer >= 0) return answer;
+    if (answer == 1 || (answer == 0 && refusals)) return answer;
     if (!MVApp_PumpMessages(wait)) return -1;
     // One message is no pause of its own: the line gets the timer's
     // period to answer.
@@ -65,6 +66,11 @@ int MVRemote_Command(const std::string& line, int polls, const std::string& logg
 
 int MVLink_SendCommand(const std::string& line, int polls) { return MVRemote_Command(line, polls) == 1; }
 
+int MVRemote_CommandUntilAccepted(const std::string& line, int polls) {
+  if (!Send(line)) return 1;
+  return AwaitAnswer(polls, 0, false) == 1 ? 1 : 0;
+}
+
 bool MVRemote_IsPlainFileName(const std::string& name) {
   if (!MVChoices_IsPlainName(name)) return false;
   for (char c : name) {
@@ -76,7 +82,8 @@ bool MVRemote_IsPlainFileName(const std::string& name) {
 
 int MVLink_SetRemoteDir() {
   if (!Send("$&" + MVRemote_Directory())) return 1;
-  return AwaitAnswer(6, 1) == 1;
+  // The earlier build knows no refusal here: only "$+" ends the wait.
+  return AwaitAnswer(6, 1, !MVInit_IsEarlierBuild()) == 1;
 }
 
 int MVLink_ReceiveFile() {

@@ -14,6 +14,10 @@ int MVLink_SendCommand(const std::string& line, int polls);
 int MVRemote_Command(const std::string& line, int polls, const std::string& logged = {});
 // A name that may go into a "$#" or "$!DEL " line: a plain file name, no
 // wildcards, separators, drive or "..".
+// The earlier build's exchange: the line once, then up to `polls` lines
+// (one message between two) until one begins with "$+"; a "$-" is read past.
+// 1 accepted (or the line could not be sent, as MVRemote_Command), else 0.
+int MVRemote_CommandUntilAccepted(const std::string& line, int polls);
 bool MVRemote_IsPlainFileName(const std::string& name);
 // "$&" + the remote directory, 6 polls: 1/0 as MVLink_SendCommand, without
 // its message.

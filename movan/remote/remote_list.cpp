@@ -2,10 +2,12 @@
 #include "movan/remote/remote_list.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "movan/link/qrb_client.h"
 #include "movan/logs/event_log.h"
 #include "movan/remote/remote_commands.h"
+#include "movan/state/run_state.h"
 #include "movan/tree/choices.h"
 #include "movan/unit/transfers.h"
 #include "platform/fs/file_api.h"
@@ -82,7 +84,18 @@ std::vector<MVEntry> MVRemote_TransferList() {
       {3, [] { return MVLink_SendCommand("$#\\MVN-DATA.TMP", 10); }, 215},
       {3, [] { return MVLink_ReceiveFile() == 1 ? 1 : 0; }, 214},
   };
+  const bool earlier = MVInit_IsEarlierBuild();
   for (const Step& step : kSteps) {
+    // The earlier build takes the list over in one attempt: a refusal gives
+    // message 214 and no list; otherwise it reads whatever file is there.
+    if (earlier && &step == &kSteps[std::size(kSteps) - 1]) {
+      if (MVLink_ReceiveFile() == 2) {
+        MVLog_EventNumber(step.message);
+        MVQrb_SetError(1);
+        return {};
+      }
+      break;
+    }
     if (!Tries(step.tries, [&] { return step.call() != 0; })) {
       MVLog_EventNumber(step.message);
       MVQrb_SetError(1);

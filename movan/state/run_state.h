@@ -11,6 +11,11 @@
 #include <string>
 
 struct MVRunState {
+  // --- which build runs -------------------------------------------------
+  // The earlier build (program Movan-Earlier) sets this before the run; the
+  // areas read it at the few points where that build behaves differently.
+  bool earlierBuild = false;
+
   // --- start: command line and MOVAN.INI -------------------------------
   int runMode = 1;    // 1 undefined, 2 polling, 3 remote list
   int scope = 1;      // 1 every station of the project, 6 one station
@@ -120,5 +125,6 @@ inline int MVInit_GetNofnac() { return MVRun().nofnac; }
 inline int MVUnit_GetSlaveNumber() { return MVRun().slave; }
 inline const std::string& MVUnit_GetProtocol() { return MVRun().protocol; }
 inline bool MVInit_IsRemoteList() { return MVRun().runMode == 3; }
+inline bool MVInit_IsEarlierBuild() { return MVRun().earlierBuild; }
 // "UNIT:" mode with one of the two actions (e.g. "SelDistE", "SelDistH").
 bool MVInit_UnitActionIs(const char* first, const char* second);

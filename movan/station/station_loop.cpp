@@ -194,6 +194,12 @@ int MVStn_New() {
 
   if (run.startLevel == 4 && ((run.runMode == 2 && run.lineState == kMVLineConnected) || remoteList)) {
     if (run.unitMode == 7 && run.unitAction == "Del_S") {
+      // The earlier build deletes without opening the port first, and the
+      // station's result is 1 whatever the deletion gives.
+      if (run.earlierBuild) {
+        MVUnit_DeleteRemoteFiles();
+        return 1;
+      }
       if (!MVStn_OpenPort(0)) return 0;
       return MVUnit_DeleteRemoteFiles();
     }

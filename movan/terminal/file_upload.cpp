@@ -22,6 +22,8 @@ constexpr const char* kBlockTemp = "ZTX.TMP";
 constexpr const char* kPacketTemp = "Dist.tmp";
 constexpr const char* kPacketTarget = "Dist.zip";
 constexpr int kBadStreakLimit = 7;
+// The packet fetch of the earlier build gives up after the third bad reply.
+constexpr int kEarlierPacketStreakLimit = 2;
 constexpr int kMessageFileNotOpened = 401;
 constexpr int kMessageNotWritten = 11;
 
@@ -209,6 +211,7 @@ int MVTml_UploadPackets(const MVTmlRecord& record, long& size) {
   int streak = 0;
   int refusals = 0;
   const int nofnac = MVInit_GetNofnac();
+  const int packetStreakLimit = MVInit_IsEarlierBuild() ? kEarlierPacketStreakLimit : kBadStreakLimit;
   for (;;) {
     const std::string reply = MVQrb_ReadReply();
     const bool good = MVQrb_CheckReplyChecksum(reply) != 0;
@@ -242,7 +245,7 @@ int MVTml_UploadPackets(const MVTmlRecord& record, long& size) {
     }
     // The next packet, the repeat, or the last request again.
     if (!Send(last, 0)) return Abandon();
-    if (streak > kBadStreakLimit || refusals >= nofnac) return Abandon();
+    if (streak > packetStreakLimit || refusals >= nofnac) return Abandon();
   }
   if (!OpenPartial(kPacketTemp)) {
     MVQrb_SetError(10);

@@ -54,7 +54,9 @@ int MVTml_IdentifyType(const std::string& typeText) {
     SetLayout(kLayoutDolv);
     return 1;
   }
-  if ((!Contains(typeText, "VK") && !Contains(typeText, "67I")) || Contains(typeText, "VKH 100") ||
+  // The earlier build knows only the "VK" types.
+  const bool earlier = MVInit_IsEarlierBuild();
+  if ((!Contains(typeText, "VK") && (earlier || !Contains(typeText, "67I"))) || Contains(typeText, "VKH 100") ||
       Contains(typeText, "VKA 012 1A") || Contains(typeText, "VKA 100 3A")) {
     MVLog_WriteStatus(kNotSupported, 1);
     return 0;
@@ -67,6 +69,8 @@ int MVTml_IdentifyType(const std::string& typeText) {
   for (const TypeRow& row : kTypeTable) {
     if (IsBlank(recorder)) {
       for (const char* const* type = row.types; *type; ++type) {
+        // "67I", "65I" and "63I" (no "VK" in them) are no earlier-build types.
+        if (earlier && !Contains(*type, "VK")) continue;
         if (Contains(typeText, *type)) state = row.state;
       }
     } else if (Contains(recorder, row.kalmit)) {

@@ -119,19 +119,25 @@ TEST(HeaderFile, AHeaderWithoutChannelsCannotBeRead) {
     const char* name;
     std::string text;
     bool readable;
+    bool earlier = false;  // the earlier build reads headers with an empty channel section
   } cases[] = {
       {"A.ZTH", head + "+AnalogueChannels!\n-AnalogueChannels!\n+DigitalChannels!\n#1,id=S,Setting=1,\n"
                        "-DigitalChannels!\n", false},
       {"B.ZTH", head + "+AnalogueChannels!\n#1,id=I,InUse=1,\n-AnalogueChannels!\n", false},
       {"C.ZTH", head + "+AnalogueChannels!\n#1,id=I,InUse=1,\n-AnalogueChannels!\n+DigitalChannels!\n"
                        "#1,id=S,Setting=1,\n-DigitalChannels!\n", true},
+      {"D.ZTH", head + "+AnalogueChannels!\n-AnalogueChannels!\n+DigitalChannels!\n#1,id=S,Setting=1,\n"
+                       "-DigitalChannels!\n", true, true},
+      {"E.ZTH", head + "+AnalogueChannels!\n#1,id=I,InUse=1,\n-AnalogueChannels!\n", true, true},
   };
   for (const auto& c : cases) {
+    MVRun().earlierBuild = c.earlier;
     WriteFile(machine.unit() / c.name, c.text);
     MVHdrRecord* r = MVHdr_ReadHeaderFile(c.name);
     EXPECT_EQ(r != nullptr, c.readable) << c.name;
     MVHdr_FreeHeader(r);
   }
+  MVRun().earlierBuild = false;
   EXPECT_EQ(MVHdr_ReadHeaderFile("MISSING.ZTH"), nullptr);
 }
 

@@ -203,4 +203,18 @@ TEST(Stopwatch, MeasuresElapsedTimeWhileTheProcessWaits) {
   EXPECT_LT(MVLink_Stopwatch(0), 100);
 }
 
+// The earlier build counts whole seconds: every reading is a multiple of
+// 1000 ms, and 1.2 s of waiting reads as one or two seconds.
+TEST(Stopwatch, EarlierBuildCountsWholeSeconds) {
+  MovanMachine machine;
+  MVRun().earlierBuild = true;
+  MVLink_Stopwatch(1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  const long ms = MVLink_Stopwatch(0);
+  EXPECT_EQ(ms % 1000, 0);
+  EXPECT_GE(ms, 1000);
+  EXPECT_LE(ms, 5000);
+  MVRun().earlierBuild = false;
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "movan/link/opc_bridge.h"
 #include "movan/logs/status_logs.h"
+#include "movan/state/run_state.h"
 #include "movan/tests/movan_test_environment.h"
 #include "movan/tests/project_fixture.h"
 #include "outside/iec61850bridge/bridge_registration.h"
@@ -55,6 +56,16 @@ class RecordingBridge : public tqv::com::Object<tqv::com::DispatchImpl<IIec61850
   HRESULT Reserved11() override { return Note("Reserved11"); }
   HRESULT Reserved13() override { return Note("Reserved13"); }
   HRESULT Reserved15() override { return Note("Reserved15"); }
+  // Answers the earlier build's interface as the real bridge does, noting
+  // it once (activation may ask more than once).
+  void* FindInterface(REFIID iid) override {
+    if (iid == tqv::iec61850bridge::kIidEarlierBridge) {
+      auto& made = Recorded().made;
+      if (std::find(made.begin(), made.end(), "EarlierInterface") == made.end()) Note("EarlierInterface");
+      return As<IIec61850Bridge, tqv::com::DispatchImpl<IIec61850Bridge>>();
+    }
+    return Object::FindInterface(iid);
+  }
 
  private:
   static std::string Text(BSTR* b) { return tqv::com::Bstr::Copy(*b).Ansi(); }
@@ -143,6 +154,27 @@ TEST_F(BridgeCalls, FtpLinesNeedFourFieldsAndHideThePassword) {
   const std::string log = ComportLog();
   EXPECT_NE(log.find("Send:      ftp.example:21;rec;***;C:\\U\\drec_5.zip"), std::string::npos) << log;
   EXPECT_EQ(log.find(";pw;"), std::string::npos) << log;
+}
+
+// The earlier build asks for its own interface and calls no FtpDisconnect
+// after an FTP request.
+TEST_F(BridgeCalls, EarlierBuildUsesItsInterfaceAndSkipsTheFtpDisconnect) {
+  const struct {
+    bool earlier;
+    std::vector<std::string> made;
+  } cases[] = {
+      {false, {"FtpRequest: s:21|rec|pw|C:\\U\\x.zip", "FtpDisconnect"}},
+      {true, {"EarlierInterface", "FtpRequest: s:21|rec|pw|C:\\U\\x.zip"}},
+  };
+  for (const auto& c : cases) {
+    MVOpc_Release();
+    Recorded() = {};
+    MVRun().earlierBuild = c.earlier;
+    ASSERT_EQ(MVOpc_CreateBridge(), 1) << c.earlier;
+    EXPECT_EQ(MVOpc_Request("s:21;rec;pw;C:\\U\\x.zip", 1, "FTP"), 1) << c.earlier;
+    EXPECT_EQ(Recorded().made, c.made) << c.earlier;
+  }
+  MVRun().earlierBuild = false;
 }
 
 TEST_F(BridgeCalls, RefusalsFailedCallsAndOtherLinesFail) {

@@ -94,6 +94,35 @@ TEST_F(QrbClient, ValueReadsGiveUpAfterEightBadRepliesOrNofnacRefusals) {
   }
 }
 
+// The earlier build's limits: a silent relay is given up at the third
+// attempt, a value read after the third bad reply.
+TEST_F(QrbClient, EarlierBuildGivesUpAfterTheThirdAttemptOrBadReply) {
+  MVRun().earlierBuild = true;
+  MVRun().nofnac = 20;
+  const struct {
+    const char* rule;
+    const char* value;
+    int error;
+    size_t sends;
+  } cases[] = {
+      {"rule 5 read 61O7 badsum times 2", "1500", 0, 3},  // two bad, the third good
+      {"rule 5 read 61O7 badsum", "", 1, 4},              // the third bad ends it, sent once more
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(rig_.Script(std::string("norules 5\n") + c.rule));
+    rig_.TakeRequests();
+    EXPECT_EQ(MVQrb_ReadValue("61O7"), c.value) << c.rule;
+    EXPECT_EQ(MVQrb_GetError(), c.error) << c.rule;
+    EXPECT_EQ(rig_.TakeRequests().size(), c.sends) << c.rule;
+  }
+  ASSERT_TRUE(rig_.Script("norules 5\nsilent 5 on"));
+  MVRun().winDelayDirect = 40;
+  EXPECT_EQ(MVQrb_SendRequest(">5W0V20:1:", 20, 1), 0);
+  EXPECT_EQ(MVQrb_GetError(), 1);
+  EXPECT_EQ(rig_.TakeRequests().size(), 3u);
+  MVRun().earlierBuild = false;
+}
+
 TEST_F(QrbClient, RepliesSplitByTheLineAreJoined) {
   ASSERT_TRUE(rig_.Script("continuation on\namp on\nsplit 6 30"));
   EXPECT_EQ(MVQrb_ReadValue("84S1"), "Start/L1");

@@ -79,6 +79,47 @@ TEST_F(ZmodemLink, AReceptionWithoutProgressEndsTheProgram) {
   EXPECT_EQ(MVLink_Channel(3), nullptr);
 }
 
+// A stall while sending or receiving: the later build writes the lines and
+// closes the port only when receiving; the earlier build writes them in both
+// directions and leaves the port open.
+TEST_F(ZmodemLink, StallHandlingByDirectionAndBuild) {
+  const fs::path file = machine_.unit() / "OUT.DAT";
+  tqv::testing::WriteFile(file, std::string(4000, 'x'));
+  const struct {
+    bool earlier;
+    const char* direction;
+    bool linesWritten;
+    bool portClosed;
+  } cases[] = {
+      {false, "r", true, true},
+      {false, "s", false, false},
+      {true, "r", true, false},
+      {true, "s", true, false},
+  };
+  MVLink_SetStallLimitForTest(300);
+  for (const auto& c : cases) {
+    const std::string label = std::string(c.earlier ? "earlier " : "later ") + c.direction;
+    if (!MVLink_Channel(3)) ASSERT_EQ(MVLink_OpenPort(3, 115200, 'N', 8, 1, 0), 1) << label;
+    fs::remove(machine_.home() / "MVN-RES.TMP");
+    fs::remove(machine_.home() / "MVN-STS.LOG");
+    MVRun().earlierBuild = c.earlier;
+    int code = -1;
+    try {
+      MVLink_RunZmodem(3, nullptr, c.direction, std::string(c.direction) == "s" ? std::string(MovanMachine::kUnit) + "\\OUT.DAT" : "");
+    } catch (const ProgramEnded& e) {
+      code = e.code;
+    }
+    EXPECT_EQ(code, 0) << label;
+    const auto status = machine_.StatusTexts();
+    const bool written = status.size() >= 2 && status[status.size() - 2] == "      Communication Error" &&
+                         status.back() == "Disconnected";
+    EXPECT_EQ(written, c.linesWritten) << label;
+    EXPECT_EQ(fs::exists(machine_.home() / "MVN-RES.TMP"), c.linesWritten) << label;
+    EXPECT_EQ(MVLink_Channel(3) == nullptr, c.portClosed) << label;
+  }
+  MVRun().earlierBuild = false;
+}
+
 TEST_F(ZmodemLink, APortThatIsNotOpenRunsNothing) {
   EXPECT_EQ(MVLink_RunZmodem(5, nullptr, "r", ""), 0);
 }

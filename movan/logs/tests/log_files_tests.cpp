@@ -1,6 +1,7 @@
 // The event log, the bus log, the status logs in their layouts with the log
 // switch on and off, the result, progress, transfer and selection files,
 // and tagged memory.
+#include <filesystem>
 #include <regex>
 #include <string>
 
@@ -135,6 +136,36 @@ TEST(StatusLogs, ResultProgressTransferAndSelectionFiles) {
   MVRun().runMode = 3;
   MVLog_WriteResult("3");
   EXPECT_EQ(ReadFile(machine.home() / "MVN-RES.TMP"), "3\n2\n");
+}
+
+// The earlier build writes the status logs and the result file also in
+// remote list mode, and the progress file into the project folder only.
+TEST(StatusLogs, EarlierBuildLogsInRemoteListModeAndKeepsProgressInTheProject) {
+  const struct {
+    bool earlier;
+    int runMode;
+    bool statusAndResult, projectProgress, homeProgress;
+  } cases[] = {
+      {false, 2, true, true, true},
+      {false, 3, false, false, false},
+      {true, 2, true, true, false},
+      {true, 3, true, false, false},
+  };
+  for (const auto& c : cases) {
+    MovanMachine machine;
+    MVRun().earlierBuild = c.earlier;
+    MVRun().runMode = c.runMode;
+    MVLog_WriteStatus("      Communication Error", 1);
+    MVLog_WriteResult("3");
+    MVLog_SetStatusText("A.ZTX");
+    MVLog_WriteProgress();
+    const std::string label = std::string(c.earlier ? "earlier" : "later") + " mode " + std::to_string(c.runMode);
+    EXPECT_EQ(std::filesystem::exists(machine.home() / "MVN-STS.LOG"), c.statusAndResult) << label;
+    EXPECT_EQ(std::filesystem::exists(machine.project() / "MVN-STS.TMP"), c.statusAndResult) << label;
+    EXPECT_EQ(std::filesystem::exists(machine.home() / "MVN-RES.TMP"), c.statusAndResult) << label;
+    EXPECT_EQ(std::filesystem::exists(machine.project() / "MVN-PGS.LOG"), c.projectProgress) << label;
+    EXPECT_EQ(std::filesystem::exists(machine.home() / "MVN-PGS.LOG"), c.homeProgress) << label;
+  }
 }
 
 TEST(TaggedMemory, CountsPerTagFreesOnlyCountedBlocksAndReportsFailures) {

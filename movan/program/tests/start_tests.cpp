@@ -110,6 +110,26 @@ TEST_F(MovanStart, SettingsFileCases) {
   EXPECT_EQ(MVRun().size, 5);
 }
 
+// The earlier build has no reply time-out keys: it keeps its fixed 2 s.
+TEST_F(MovanStart, EarlierBuildIgnoresTheReplyTimeOutKeys) {
+  const struct {
+    bool earlier;
+    int direct, modem;
+  } cases[] = {{false, 300, 500}, {true, 0, 0}};
+  for (const auto& c : cases) {
+    Settings("windelaydirect=300\nwindelaymodem=500\nsize=40\n" + Standard("C:\\Project\\S001"));
+    MVRun_Reset();
+    MVRun().earlierBuild = c.earlier;
+    ASSERT_NE(MVInit_InitProgram(), 0);
+    EXPECT_EQ(MVRun().winDelayDirect, c.direct) << c.earlier;
+    EXPECT_EQ(MVRun().winDelayModem, c.modem) << c.earlier;
+    EXPECT_EQ(MVRun().size, 40) << c.earlier;
+    MVLog_CloseEventLog();
+    MVMsg_CloseCatalog();
+  }
+  MVRun_Reset();
+}
+
 TEST_F(MovanStart, StartUpFailuresAreNamedInTheEventLog) {
   const struct {
     const char* settings;

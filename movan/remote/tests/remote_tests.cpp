@@ -128,6 +128,31 @@ TEST(RemoteNames, LettersAndKalmitRules) {
   EXPECT_EQ(MVRemote_RequestNames("REC.ABC"), std::vector<std::string>{"REC.ZIP"});
 }
 
+// The earlier build has no special cases for "999" and for "GT" of recorder
+// kind 5: one name per letter; "GT" with "RH" still loses two.
+TEST(RemoteNames, EarlierBuildCountsEveryLetter) {
+  MovanMachine machine;
+  MVRun().earlierBuild = true;
+  const struct {
+    const char* action;
+    const char* field;
+    const char* kalmit;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"AllMFT", "999", "", {"REC.ABC", "REC.ABC", "REC.ABC"}},  // the later build asks once
+      {"SelMFT", "GT", "5", {"REC.ZIP", "REC.ZIP"}},             // the later build asks once
+      {"SelMFT", "GTRH", "", {"REC.CFG", "REC.DAT"}},
+  };
+  for (const auto& c : cases) {
+    MVRun().unitMode = 7;
+    MVRun().unitAction = c.action;
+    MVRun().unitFile = c.field;
+    MVRun().kalmit = c.kalmit;
+    EXPECT_EQ(MVRemote_RequestNames("REC.ABC"), c.names) << c.field << " " << c.kalmit;
+  }
+  MVRun().earlierBuild = false;
+}
+
 // A station computer: its project tree below `remote`, the command server
 // on the far side of COM3.
 class FileStation : public ::testing::Test {
@@ -227,6 +252,103 @@ TEST_F(FileStation, DeleteSendsSixDeletionsAndStopsAtARefusal) {
   EXPECT_TRUE(fs::is_empty(remoteUnit_));
 }
 
+// The earlier build deletes four files, named only at a file station; it
+// needs no port of its own and its station result is 1 whatever happens.
+TEST_F(FileStation, EarlierBuildSendsFourDeletionsNamedOnlyAtFileStations) {
+  // The station computer accepts the nameless requests of a terminal
+  // station (a station computer would delete nothing with them).
+  const struct {
+    int stationType;
+    std::vector<std::string> options;
+    std::vector<std::string> sent;
+  } cases[] = {
+      {1, {}, {"$&\\STN1\\OBJ1\\UNIT1", "$!DEL REC.CFG", "$!DEL REC.ZTX", "$!DEL REC.KLF", "$!DEL REC.DAT"}},
+      {0, {"--accept", "$!DEL"}, {"$&\\STN1\\OBJ1\\UNIT1", "$!DEL", "$!DEL", "$!DEL", "$!DEL"}},
+  };
+  for (const auto& c : cases) {
+    for (const char* n : {"REC.CFG", "REC.ZTX", "REC.KLF", "REC.DAT"}) RemoteFile(n);
+    StartServer(c.options);
+    MVRun().earlierBuild = true;
+    MVRun().stationType = c.stationType;
+    MVRun().unitMode = 7;
+    MVRun().unitAction = "Del_S";
+    MVRun().unitPath = std::string(MovanMachine::kUnit) + "\\REC.CFG";
+    const int result = MVUnit_DeleteRemoteFiles();
+    std::vector<std::string> sent = ServerLog();
+    for (std::string& line : sent) line.erase(line.find_last_not_of(' ') + 1);  // "$!DEL " with no name
+    EXPECT_EQ(sent, c.sent) << c.stationType;
+    EXPECT_EQ(result, 1) << c.stationType;
+    if (c.stationType == 1) EXPECT_TRUE(fs::is_empty(remoteUnit_));
+    server_->Signal(9);
+    server_->Wait(5000);
+    server_.reset();
+    fs::remove(remote_ / "server.log");
+    MVPath_SetToCurrent();
+  }
+  MVRun().earlierBuild = false;
+}
+
+// The earlier build sends a refused "$#" once and reads 50 lines for its
+// "$+"; the later build takes the refusal and asks three times.
+TEST_F(FileStation, RefusedRequestOnceWithFiftyLinesReadInTheEarlierBuild) {
+  const struct {
+    bool earlier;
+    size_t requests;
+    size_t refusalsRead;
+    size_t linesRead;  // after the first request; 0: not fixed (a poll may come before the answer)
+  } cases[] = {{true, 1, 1, 50}, {false, 3, 3, 0}};
+  RemoteFile("REC.CFG");
+  tqv::testing::WriteFile(machine_.unit() / "Tml.txt", "Protocol=QRB\r\n");
+  MVLog_SetLogSwitch(true);
+  for (const auto& c : cases) {
+    StartServer({"--refuse", "$#"});
+    fs::remove(machine_.home() / "COMPORT.LOG");
+    MVRun().earlierBuild = c.earlier;
+    SelMft("REC.CFG", "G");
+    EXPECT_EQ(MVUnit_TransferFiles(nullptr), 0) << c.earlier;
+    const auto sent = ServerLog();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "$#REC.CFG"), static_cast<long>(c.requests)) << c.earlier;
+    EXPECT_EQ(machine_.EventTexts().back(), "Remote file command refused or not answered") << c.earlier;
+    size_t reads = 0, refusals = 0;
+    bool requested = false;
+    for (const std::string& line : Lines(machine_.home() / "COMPORT.LOG")) {
+      if (line.find("Send:      $#REC.CFG") != std::string::npos) requested = true;
+      if (requested && line.find("Receive:") != std::string::npos) ++reads;
+      if (requested && line.find("Receive:   $-") != std::string::npos) ++refusals;
+    }
+    EXPECT_EQ(refusals, c.refusalsRead) << c.earlier;
+    if (c.linesRead) EXPECT_EQ(reads, c.linesRead) << c.earlier;
+    server_->Signal(9);
+    server_->Wait(5000);
+    server_.reset();
+    fs::remove(remote_ / "server.log");
+    MVPath_SetToCurrent();
+  }
+  MVLog_SetLogSwitch(false);
+  MVRun().earlierBuild = false;
+}
+
+// The job file of the earlier build lacks the "ZipMode=3" comment only.
+TEST(RemoteBundlex, EarlierBuildJobFileLacksTheConvertComment) {
+  MovanMachine machine;
+  const fs::path zipFolder = machine.Native("C:\\Tqv\\Zip");
+  fs::create_directories(zipFolder);
+  std::string texts[2];
+  for (bool earlier : {false, true}) {
+    MVRun().earlierBuild = earlier;
+    MVRun().bundlexWait = 1;
+    EXPECT_EQ(MVZip_RunBundlex("drec_5.zip"), 1);  // no Bundlex.exe there: logged, goes on
+    texts[earlier] = tqv::testing::ReadFile(zipFolder / "Bundlex.ini");
+  }
+  MVRun().earlierBuild = false;
+  const std::string comment = "! ZipMode=3 Convert Binary DAT file to ASCII\r\n";
+  ASSERT_NE(texts[0].find(comment), std::string::npos) << texts[0];
+  std::string expected = texts[0];
+  expected.erase(expected.find(comment), comment.size());
+  EXPECT_EQ(texts[1], expected);
+  EXPECT_NE(texts[1].find("ZipMode=2\r\n"), std::string::npos);
+}
+
 TEST_F(FileStation, NamesThatAreNoPlainFileNameAreNeverSent) {
   StartServer();
   const char* bad[] = {"*.*", "..", "REC?.CFG"};
@@ -263,6 +385,37 @@ TEST_F(FileStation, RemoteListIsFetchedAndRead) {
                                                    "$&\\STN1\\OBJ1\\UNIT1", "$#\\MVN-DATA.TMP", "$>", "$F"}));
 }
 
+// The earlier build takes the remote list over once: a refused "$>" gives
+// message 214 and no list; an unanswered one reads the file that is there.
+TEST_F(FileStation, EarlierBuildTakesTheRemoteListOverOnce) {
+  std::string line(75, ' ');
+  line.replace(0, 6, "240630");
+  line.replace(10, 3, "011");
+  line.replace(19, 1, "R");
+  line.replace(37, 12, "12:30:45.123");
+  tqv::testing::WriteFile(remoteUnit_ / "MVN-DATA.TMP", line + "24063011.ZTX\r\n");
+  const struct {
+    const char* option;
+    size_t entries;
+  } cases[] = {{"--refuse", 0}, {"--silent", 1}};
+  for (const auto& c : cases) {
+    tqv::testing::WriteFile(machine_.unit() / "MVN-DATA.TMP", line + "24063011.ZTX\r\n");  // an older list
+    StartServer({"--remotelist", "true", c.option, "$>"});
+    MVRun().earlierBuild = true;
+    MVPath_SetToCurrent();
+    const auto list = MVRemote_TransferList();
+    EXPECT_EQ(list.size(), c.entries) << c.option;
+    const auto sent = ServerLog();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "$>"), 1) << c.option;
+    if (c.entries == 0) EXPECT_EQ(machine_.EventTexts().back(), "Remote file could not be received") << c.option;
+    server_->Signal(9);
+    server_->Wait(5000);
+    server_.reset();
+    fs::remove(remote_ / "server.log");
+  }
+  MVRun().earlierBuild = false;
+}
+
 TEST_F(FileStation, AnUnansweredSendCostsFiftyPollsAndMessage215) {
   RemoteFile("REC.ZTX");
   StartServer({"--silent", "$>"});
@@ -287,6 +440,21 @@ TEST_F(FileStation, FtpThroughTheStationComputerLogsNoPassword) {
   EXPECT_NE(log.find("$_FTP127.0.0.1:9;rec;***;drec_5.zip"), std::string::npos) << log;
   EXPECT_EQ(log.find("s3cret"), std::string::npos);
   EXPECT_EQ(machine_.EventTexts().back(), "Remote list request refused or not answered");
+}
+
+// The earlier build takes the fetched file over in one attempt: an
+// unanswered "$>" is asked once, then message 214.
+TEST_F(FileStation, EarlierBuildTakesTheFtpFileOverOnce) {
+  tqv::testing::WriteFile(machine_.unit() / "Tml.txt",
+                          "Protocol=QRB\r\nFTP=1\r\nServerName=127.0.0.1:9\r\nUserName=rec\r\nLo=pw\r\n");
+  tqv::testing::WriteFile(remote_ / "drec_5.zip", "PK");
+  StartServer({"--accept", "$_FTP", "--silent", "$>"});
+  MVRun().earlierBuild = true;
+  MVPath_SetToCurrent();
+  EXPECT_EQ(MVFtp_TransferUnitFiles("drec_5.zip", "24063005.ZTH"), 0);
+  EXPECT_EQ(ServerLog(), (std::vector<std::string>{"$_FTP127.0.0.1:9;rec;pw;drec_5.zip", "$#drec_5.zip", "$>"}));
+  EXPECT_EQ(machine_.EventTexts().back(), "Remote file could not be received");
+  MVRun().earlierBuild = false;
 }
 
 TEST_F(FileStation, FtpThroughTheStationComputerFetchesAndDeletes) {

@@ -78,6 +78,31 @@ TEST_F(Terminal, TypeTextAndRecorderTypeGiveTheState) {
   EXPECT_TRUE(seen);
 }
 
+// The earlier build knows only "VK" types: "67I" is refused, and "67I" in a
+// VK text gives no state; the KALMIT 5A recorder still gives state 5.
+TEST_F(Terminal, EarlierBuildRefuses67I) {
+  MVRun().earlierBuild = true;
+  const struct {
+    const char* type;
+    const char* recorder;
+    int result, state;
+  } cases[] = {
+      {"67I", "", 0, -1},
+      {"VKZ 67I", "", 0, -1},
+      {"VKZ 63I", "", 0, -1},
+      {"VKF721", "", 1, 5},
+      {"VKA771", "", 1, 5},
+      {"VKZ 65I", "KALMIT 5A", 1, 5},
+      {"VKA701 1B", "", 1, 1},
+  };
+  for (const auto& c : cases) {
+    Script(std::string("terminal 5 state 1 type ") + c.type + "\nterminal 5 recorder " + c.recorder);
+    EXPECT_EQ(MVTml_Identify(), c.result) << c.type << " / " << c.recorder;
+    EXPECT_EQ(MVTml_GetState(), c.state) << c.type << " / " << c.recorder;
+  }
+  MVRun().earlierBuild = false;
+}
+
 TEST_F(Terminal, RequestKind5IsTheKalmit5ARecorders) {
   const struct {
     const char* recorder;

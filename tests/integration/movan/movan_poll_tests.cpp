@@ -238,6 +238,22 @@ TEST_F(MovanPoll, OneStationModesEndAfterTheirStation) {
   EXPECT_TRUE(MatchesGolden("program/tests/golden/lst_u001.txt", ReadText(p_.unit("S001", "O001", "U001") / "MVN-DATA.TMP")));
 }
 
+// The earlier build deletes the bus log at start, so it holds the bus lines
+// of that run only; the later build appends to what is there.
+TEST_F(MovanPoll, EarlierBuildStartsANewBusLogWithEveryRun) {
+  const struct {
+    const char* program;
+    bool keepsOldLines;
+  } cases[] = {{"MovanEarlier", false}, {"Movan", true}};
+  for (const auto& c : cases) {
+    WriteText(machine_.home() / "COMPORT.LOG", "a line of an earlier run\n");
+    ASSERT_EQ(RunProgram(c.program, {"ONE:"}), 0) << c.program;
+    const std::string log = ReadText(machine_.home() / "COMPORT.LOG");
+    EXPECT_EQ(log.find("a line of an earlier run") != std::string::npos, c.keepsOldLines) << c.program;
+    EXPECT_NE(log.find("Send:      >1R0F:"), std::string::npos) << c.program << "\n" << log;
+  }
+}
+
 TEST_F(MovanPoll, UnitActionsWriteTheUnitList) {
   const std::string unit = "C:\\Project\\S001\\O001\\U001";
   const fs::path dir = p_.unit("S001", "O001", "U001");
