@@ -162,7 +162,7 @@ DialogTemplate InterfaceTemplate() {
   DialogTemplate t;
   t.caption = txt::kInterfaceDefinition.text;
   t.style |= DS_MODALFRAME;
-  t.cx = 290;
+  t.cx = 330;
   t.cy = 196;
   auto label = [&](const char* text, int x, int y, int cx) {
     t.items.push_back(MakeDialogItem("Static", text, -1, 0, x, y + 2, cx, 10));
@@ -189,22 +189,22 @@ DialogTemplate InterfaceTemplate() {
   label("R&TS Control:", 8, 84, 80);
   combo(kIfRts, 90, 84);
   check(kIfChecksum, "Generate &checksum:", 102);
-  label("&Reply timeout (ms):", 150, 8, 84);
-  edit(kIfReplyTimeout, 236, 8, 46);
-  label("&Number of retries:", 150, 26, 84);
-  edit(kIfRetries, 236, 26, 46);
-  label("&Broadcast time each (s):", 150, 44, 84);
-  edit(kIfTimeSync, 236, 44, 46);
+  label("&Reply timeout (ms):", 172, 8, 100);
+  edit(kIfReplyTimeout, 276, 8, 46);
+  label("&Number of retries:", 172, 26, 100);
+  edit(kIfRetries, 276, 26, 46);
+  label("&Broadcast time each (s):", 172, 44, 100);
+  edit(kIfTimeSync, 276, 44, 46);
   check(kIfSyncOnTimechange, "Broadcast on timechange:", 118);
   check(kIfAlwaysReadEvents, "Always read events:", 134);
-  label("Store in &file:", 8, 150, 50);
-  edit(kIfEventFile, 60, 150, 170);
-  t.items.push_back(MakeDialogItem("Button", "&Browse", kIfBrowse, BS_PUSHBUTTON | WS_TABSTOP, 236, 149, 46, 14));
-  label("Update &interval (ms):", 150, 62, 84);
-  edit(kIfEventUpdateRate, 236, 62, 46);
-  t.items.push_back(MakeDialogItem("Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 60, 174, 50, 14));
-  t.items.push_back(MakeDialogItem("Button", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 120, 174, 50, 14));
-  t.items.push_back(MakeDialogItem("Button", "&Help", kIfHelp, BS_PUSHBUTTON | WS_TABSTOP, 180, 174, 50, 14));
+  label("Store in &file:", 8, 150, 60);
+  edit(kIfEventFile, 70, 150, 200);
+  t.items.push_back(MakeDialogItem("Button", "&Browse", kIfBrowse, BS_PUSHBUTTON | WS_TABSTOP, 276, 149, 46, 14));
+  label("Update &interval (ms):", 172, 62, 100);
+  edit(kIfEventUpdateRate, 276, 62, 46);
+  t.items.push_back(MakeDialogItem("Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 80, 174, 50, 14));
+  t.items.push_back(MakeDialogItem("Button", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 140, 174, 50, 14));
+  t.items.push_back(MakeDialogItem("Button", "&Help", kIfHelp, BS_PUSHBUTTON | WS_TABSTOP, 200, 174, 50, 14));
   return t;
 }
 
