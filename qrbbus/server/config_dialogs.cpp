@@ -43,14 +43,8 @@ struct InterfaceState {
   InterfaceSettings settings;
 };
 
-void Box(HWND dlg, const ConfigDialogs& d, const char* text, UINT icon) {
-  MessageBoxA(dlg, text, d.driverName().c_str(), MB_OK | icon);
-}
-
 bool Fail(HWND dlg, const ConfigDialogs& d, const char* text, UINT icon, int focus) {
-  Box(dlg, d, text, icon);
-  SetFocus(GetDlgItem(dlg, focus));
-  return false;
+  return RefuseField(dlg, d, text, icon, focus);
 }
 
 // A whole number from an edit; false when the text is none.
@@ -220,6 +214,12 @@ ConfigDialogs::~ConfigDialogs() {
 }
 
 ConfigDialogs* ActiveConfigDialogs() { return g_active; }
+
+bool RefuseField(HWND dlg, const ConfigDialogs& dialogs, const std::string& text, UINT icon, int focus) {
+  MessageBoxA(dlg, text.c_str(), dialogs.driverName().c_str(), MB_OK | icon);
+  SetFocus(GetDlgItem(dlg, focus));
+  return false;
+}
 
 void ConfigDialogs::SetAllowedFor(HWND owner, int topicsInUse) {
   allowed_ = topicsInUse == 0;

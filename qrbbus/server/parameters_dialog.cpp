@@ -30,9 +30,7 @@ std::string FolderOf(const std::string& path) {
 }
 
 bool Fail(HWND dlg, const ParametersState& s, const char* text, UINT icon, int focus) {
-  MessageBoxA(dlg, text, s.dialogs->driverName().c_str(), MB_OK | icon);
-  SetFocus(GetDlgItem(dlg, focus));
-  return false;
+  return RefuseField(dlg, *s.dialogs, text, icon, focus);
 }
 
 bool Apply(HWND dlg, ParametersState& s) {

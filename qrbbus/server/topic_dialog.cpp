@@ -40,9 +40,7 @@ void ShowTelephone(HWND dlg) {
 }
 
 bool Fail(HWND dlg, const TopicState& s, const std::string& text, UINT icon, int focus) {
-  MessageBoxA(dlg, text.c_str(), s.dialogs->driverName().c_str(), MB_OK | icon);
-  SetFocus(GetDlgItem(dlg, focus));
-  return false;
+  return RefuseField(dlg, *s.dialogs, text, icon, focus);
 }
 
 bool Apply(HWND dlg, TopicState& s) {
