@@ -57,6 +57,7 @@ BOOL QrbServer::ProtInit() {
   LoadConfiguration();
   params_ = config_.ReadServerParameters();
   engine_ = std::make_unique<QrbEngine>(*this, log_, config_, clock_);
+  dialogs_ = std::make_unique<ConfigDialogs>(config_, ProtGetDriverName());
   RestoreWindow();
   HWND main = kit_.MainWindow();
   SetTimer(main, 1, static_cast<UINT>(params_.protocolTimer), nullptr);

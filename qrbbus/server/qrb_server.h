@@ -16,6 +16,7 @@
 #include "qrbbus/app/engine.h"
 #include "qrbbus/app/qrb_log.h"
 #include "qrbbus/app/toolkit.h"
+#include "qrbbus/server/config_dialogs.h"
 
 namespace qrbbus {
 
@@ -95,6 +96,7 @@ class QrbServer final : public ddekit::ProtServer, public QrbToolkit {
   BusConfig config_{log_};
   SystemClock clock_;
   std::unique_ptr<QrbEngine> engine_;
+  std::unique_ptr<ConfigDialogs> dialogs_;
   ddekit::Kit kit_{*this};
   bool loaded_ = false;
   std::string serverName_;

@@ -4,6 +4,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/ui.h"
 #include "qrbbus/app/qrb_texts.h"
+#include "qrbbus/server/config_dialogs.h"
 
 namespace qrbbus {
 
@@ -39,6 +40,7 @@ void RegisterServerResources() {
   about.items.push_back(MakeDialogItem("Static", "", kAboutVersionControl, 0, 10, 24, 180, 10));
   about.items.push_back(MakeDialogItem("Button", "OK", IDOK, BS_DEFPUSHBUTTON, 75, 56, 50, 14));
   tqv::ui::RegisterDialogTemplate(MAKEINTRESOURCEA(kAboutBox), about);
+  RegisterConfigDialogs();
 }
 
 }  // namespace qrbbus

@@ -5,7 +5,9 @@
 
 #include "platform/log/checked_format.h"
 #include "platform/text/codepage.h"
+#include "qrbbus/server/parameters_dialog.h"
 #include "qrbbus/server/qrb_server.h"
+#include "qrbbus/server/server_menu.h"
 
 namespace qrbbus {
 
@@ -125,11 +127,17 @@ void QrbServer::StartupPass() {
   }
 }
 
-void QrbServer::RunConfigurationCommand(int) {
-  if (topicsInUse_ != 0) {
-    ddekit::WWDisplayConfigNotAllow(kit_.MainWindow(), kit_.Name());
+void QrbServer::RunConfigurationCommand(int command) {
+  if (!dialogs_) return;
+  HWND main = kit_.MainWindow();
+  if (command == kMenuServerParameters) {
+    ParametersDialog(main, *dialogs_, serviceMode_);
     return;
   }
+  bool allowed = command == kMenuInterfaces ? dialogs_->Interfaces(main, topicsInUse_)
+                                            : dialogs_->Topics(main, topicsInUse_);
+  // Changes of AlwaysReadEvents take effect now.
+  if (allowed) StartupPass();
 }
 
 }  // namespace qrbbus

@@ -23,6 +23,7 @@
 #include "platform/session/window.h"
 #include "platform/testing/machine_folder.h"
 #include "platform/testing/test_files.h"
+#include "platform/ui/remote_client.h"
 #include "qrbbus/server/server_menu.h"
 
 extern char** environ;
@@ -318,6 +319,60 @@ TEST_F(QrbBusServer, AClockChangeMakesSyncOnTimechangePortsBroadcastAtTheirNextT
   ASSERT_TRUE(PostMessageA(server, qrbbus::kWmTimeChange, 0, 0));
   for (int i = 0; i < 1000 && broadcasts() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(broadcasts(), 2) << Transcript("COM1");
+}
+
+TEST_F(QrbBusServer, ConfigurationIsReadOnlyWhileAClientUsesATopic) {
+  namespace remote = tqv::ui::remote;
+  StartSimulator("COM1", kSlaves);
+  StartServer(kConfig);
+  auto client = std::make_unique<Child>("tqv-ddeclient", std::vector<std::string>{"init:QRBBUS:T1", "sleep:12000"},
+                                        dir_ / "client.out");
+  for (int i = 0; i < 2000 && !Has(ReadFile(dir_ / "client.out"), "ACK QRBBUS T1"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(Has(ReadFile(dir_ / "client.out"), "ACK QRBBUS T1")) << ReadFile(dir_ / "client.out");
+  remote::Client ui(20000);
+  auto main = ui.Find(remote::WindowRef::Class("QRBBUS"), 20000);
+  ASSERT_TRUE(main.ok()) << main.error;
+  DWORD pid = 0;
+  auto rows = ui.List();
+  ASSERT_TRUE(rows.ok()) << rows.error;
+  for (const auto& r : rows.value)
+    if (r.hwnd == main.value) pid = r.pid;
+  ASSERT_NE(pid, 0u);
+  const auto window = remote::WindowRef::Handle(main.value);
+  const auto list = remote::WindowRef::Caption("Interface Definition");
+  const auto com1 = remote::WindowRef::Caption("Interface Definition - COM1");
+  // Opens the interface list and COM1's dialog; whether OK can be used.
+  auto okEnabled = [&]() -> bool {
+    EXPECT_TRUE(ui.MenuCommand(window, 210).ok());
+    EXPECT_TRUE(ui.Find(list, 20000).ok());
+    auto names = ui.Items(list, remote::ControlRef::Id(101));
+    EXPECT_TRUE(names.ok() && !names.value.empty() && names.value[0].columns.at(0) == "COM1 - [configured]");
+    EXPECT_TRUE(ui.Click(list, remote::ControlRef::Id(103)).ok());
+    EXPECT_TRUE(ui.Find(com1, 20000).ok());
+    auto ok = ui.Describe(com1, remote::ControlRef::Id(1));
+    EXPECT_TRUE(ok.ok()) << ok.error;
+    EXPECT_TRUE(ui.Click(com1, remote::ControlRef::Id(2)).ok());
+    EXPECT_TRUE(ui.Click(list, remote::ControlRef::Id(1)).ok());
+    return ok.value.enabled;
+  };
+  ASSERT_TRUE(ui.AnswerButtonByText(pid, "Configuration is not allowed while topics are in use.", 1).ok());
+  EXPECT_FALSE(okEnabled()) << "a topic is in use";
+  auto shown = ui.Transcript(pid);
+  ASSERT_TRUE(shown.ok()) << shown.error;
+  bool refused = false;
+  for (const auto& s : shown.value)
+    refused = refused || (s.kind == "MessageBox" && s.caption == "QRBBUS" &&
+                          s.text == "Configuration is not allowed while topics are in use.");
+  EXPECT_TRUE(refused);
+  // The client ends (terminating its conversation): configuration is allowed again.
+  EXPECT_EQ(client->Wait(60000), 0);
+  bool allowed = false;
+  for (int i = 0; i < 20 && !allowed; ++i) {
+    allowed = okEnabled();
+    if (!allowed) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  EXPECT_TRUE(allowed);
 }
 
 }  // namespace
