@@ -159,6 +159,21 @@ TEST_F(DolvUpload, ARecordingThatChangesDuringTheDumpGives306AndNoFile) {
   EXPECT_TRUE(logged);
 }
 
+// A recorder that falls silent in the middle of every dump: three
+// attempts, then 303 with message 305 (it sent nothing in the last wait).
+TEST_F(DolvUpload, ARecorderThatFallsSilentFailsTheDumpWith305) {
+  MVRun().winDelayDirect = 60;
+  Script("dolv 5 fault silent 3\n");
+  EXPECT_EQ(MVDolv_UploadDisturbance(5, First()), kDolvDumpFailed);
+  EXPECT_FALSE(std::filesystem::exists(machine_.unit() / "R240305.001"));
+  int dumps = 0;
+  for (const std::string& r : rig_.TakeRequests()) dumps += r.find("R3M1:") != std::string::npos;
+  EXPECT_EQ(dumps, 3);
+  const std::vector<std::string> events = machine_.EventTexts();
+  ASSERT_FALSE(events.empty());
+  EXPECT_NE(events.back().find("sent nothing"), std::string::npos) << events.back();
+}
+
 TEST_F(DolvUpload, ATimeStampOtherThanTheListedOneGives306BeforeTheDump) {
   MVDolvEntry e = First();
   e.time = "10:15:30.452";
