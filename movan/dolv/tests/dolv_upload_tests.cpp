@@ -84,6 +84,32 @@ TEST_F(DolvUpload, ListsTheRecordingsNewestFirstWithDateTimeAndKind) {
   EXPECT_EQ(MVDolv_GetListFailed(), 0);
 }
 
+// Replies with bad checksums are asked again; the list-failed flag tells
+// when the count took three passes or the entries gave up.
+TEST_F(DolvUpload, ListingAsksAgainAfterBadRepliesAndFlagsItsFailures) {
+  const struct {
+    const char* script;
+    size_t entries;
+    int failed;
+  } cases[] = {
+      {"checksum off\n", 2, 0},
+      {"rule 5 read 2M2 badsum times 1\n", 2, 0},
+      {"rule 5 read 1M29 badsum times 1\n", 2, 0},
+      {"rule 5 read 1M29 badsum times 2\n", 2, 1},
+      {"rule 5 read 1M29 badsum\n", 0, 1},
+      {"rule 5 read 2M1 badsum\n", 1, 1},
+  };
+  for (const auto& c : cases) {
+    Script("norules 5\nchecksum on\n" + std::string(c.script));
+    int count = -1;
+    const std::vector<MVDolvEntry> list = MVDolv_ListRecordings(count);
+    EXPECT_EQ(list.size(), c.entries) << c.script;
+    EXPECT_EQ(count, static_cast<int>(c.entries)) << c.script;
+    EXPECT_EQ(MVDolv_GetListFailed(), c.failed) << c.script;
+    if (!list.empty()) EXPECT_EQ(list[0].time, "23:02:01.127") << c.script;
+  }
+}
+
 TEST_F(DolvUpload, AGoodDumpBecomesABinaryRecorderFileWithTheRecordersRateAndTime) {
   ASSERT_EQ(MVDolv_UploadDisturbance(5, First()), 1);
   MVDolvHeader* header = MVDolv_ReadBinaryHeader((machine_.unit() / "R240305.001").string());
