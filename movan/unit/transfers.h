@@ -1,8 +1,7 @@
 #pragma once
 // The transfers a unit hands to the file-station, DOLV, FTP and Bundlex
 // areas: remote lists and file fetches (file stations, FTP and Bundlex in
-// `movan/remote`). The DOLV recorder dialogue is refused by
-// `dolv_refused.cpp` with the QRB error flag set until it is built.
+// `movan/remote`; the DOLV recorder dialogue in `movan/dolv`).
 #include <string>
 #include <vector>
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/qrbsim/simulator.h"
+#include "tools/qrbsim/dolv_model.h"
 #include "tools/qrbsim/terminal_script.h"
 
 namespace qrbsim {
@@ -119,11 +120,20 @@ bool RunLine(SimState& s, std::string_view line, std::string& why) {
     return true;
   }
   if (RunTerminalLine(s, line, why)) return why.empty();
+  if (RunDolvLine(s, line, why)) return why.empty();
   why = "unknown command " + cmd;
   return false;
 }
 
 }  // namespace
+
+bool ScriptNumber(const std::string& word, long& out) {
+  char* end = nullptr;
+  const long v = std::strtol(word.c_str(), &end, 10);
+  if (word.empty() || *end) return false;
+  out = v;
+  return true;
+}
 
 std::vector<std::string> ScriptWords(std::string_view line) {
   std::vector<std::string> words;

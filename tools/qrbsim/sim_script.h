@@ -37,5 +37,7 @@ std::string UnescapeScriptText(std::string_view text);
 // n words.
 std::vector<std::string> ScriptWords(std::string_view line);
 std::string ScriptRest(std::string_view line, size_t n);
+// A whole decimal number that is the whole word.
+bool ScriptNumber(const std::string& word, long& out);
 
 }  // namespace qrbsim

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "tools/qrbsim/dolv_model.h"
 #include "tools/qrbsim/sim_script.h"
 
 namespace qrbsim {
@@ -132,6 +133,12 @@ void Simulator::Run() {
     if (lineFree_ < now) lineFree_ = now;
     lineFree_ += ByteTime(bitRate) * got;
     pending.append(buf, static_cast<size_t>(got));
+    while (!pending.empty() && (pending[0] == 0x06 || pending[0] == 0x15)) {
+      const char answer = pending[0];
+      pending.erase(0, 1);
+      HandleControl(answer);
+      handled_ += 1;
+    }
     size_t cr;
     while ((cr = pending.find('\r')) != std::string::npos) {
       std::string line = pending.substr(0, cr + 1);
@@ -179,6 +186,19 @@ void Simulator::HandleLine(const std::string& line) {
   if (!bytes) return;
   auto earliest = lineFree_ + std::chrono::milliseconds(o.delayMs);
   Send(*bytes, o, earliest);
+}
+
+void Simulator::HandleControl(char answer) {
+  std::optional<std::string> bytes;
+  LineOptions o;
+  {
+    std::lock_guard lock(mutex_);
+    double ms = std::chrono::duration<double, std::milli>(Clock::now() - started_).count();
+    transcript_.push_back({ms, std::string(1, answer) + "\r"});
+    if (state_.dolv) bytes = state_.dolv->Control(answer);
+    o = state_.line;
+  }
+  if (bytes) Send(*bytes, o, lineFree_ + std::chrono::milliseconds(o.delayMs));
 }
 
 std::string Simulator::Frame(const SimReply& reply, const LineOptions& o) const {

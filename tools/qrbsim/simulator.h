@@ -49,6 +49,7 @@ struct TranscriptEntry {
 };
 
 class TerminalBank;
+class DolvBank;
 
 // What scripts change.
 struct SimState {
@@ -56,6 +57,8 @@ struct SimState {
   LineOptions line;
   // Relay terminals with recordings (terminal_model.h), made on first use.
   std::shared_ptr<TerminalBank> terminals;
+  // DOLV recorders (dolv_model.h), made on first use.
+  std::shared_ptr<DolvBank> dolv;
 };
 
 class Simulator {
@@ -111,6 +114,8 @@ class Simulator {
   using Clock = std::chrono::steady_clock;
   void Run();
   void HandleLine(const std::string& line);
+  // ACK or NAK alone (a DOLV recorder's reader answering a dump line).
+  void HandleControl(char answer);
   std::string Frame(const SimReply& reply, const LineOptions& o) const;
   void Send(const std::string& bytes, const LineOptions& o, Clock::time_point earliest);
   std::chrono::nanoseconds ByteTime(int bitRate) const;

@@ -12,13 +12,7 @@
 namespace qrbsim {
 namespace {
 
-bool Number(const std::string& w, long& out) {
-  char* end = nullptr;
-  long v = std::strtol(w.c_str(), &end, 10);
-  if (w.empty() || *end) return false;
-  out = v;
-  return true;
-}
+bool Number(const std::string& w, long& out) { return ScriptNumber(w, out); }
 
 // "PATH" or "random SIZE SEED" from word `at` on.
 bool Bytes(const std::vector<std::string>& w, size_t at, std::string_view line, std::string& out, std::string& why) {

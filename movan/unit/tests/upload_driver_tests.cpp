@@ -157,6 +157,28 @@ TEST_F(Units, EmptyAndSilentTerminals) {
   EXPECT_EQ(ReadText(machine_.home() / "MVN-RES.TMP"), "2\n3\n");
 }
 
+// A DOLV recorder's unit: the recordings it lacks are dumped, converted
+// under "R" + date + "." + number of the day, and not fetched again.
+TEST_F(Units, ADolvUnitUploadsAndConvertsWhatItLacks) {
+  project_.Unit("S001", "O001", "U002", "Recorder", "MOVAN DOLV12", 6);
+  MVRun().tagDolv12 = "MOVAN DOLV12";
+  Script("dolv 6 interval 0.001\n"
+         "dolv 6 recording 1 3.45.30.15.10.05.03.24 5 0000 0000\n"
+         "dolv 6 recording 2 7.12.01.02.23.05.03.24 5 0005 0000\n");
+  const fs::path dolvUnit = project_.unit("S001", "O001", "U002");
+  ASSERT_EQ(MVPath_Set("C:\\Project\\S001\\O001\\U002"), 1);
+  ASSERT_EQ(MVRun().unitKind, 1);
+  ASSERT_EQ(RunUnit(), 1);
+  std::set<std::string> names;
+  for (const std::string& n : tqv::testing::FileNames(dolvUnit)) {
+    if (n[0] == 'R') names.insert(n);
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"R240305.001", "R240305.002"}));
+  // A second run finds both there.
+  ASSERT_EQ(RunUnit(), 1);
+  EXPECT_EQ(machine_.StatusTexts().back(), "      No new Disturbances to Upload");
+}
+
 TEST_F(Units, UnitListModesWriteTheUnitList) {
   WriteText(unit() / "24063011.ZTH", "");
   MVRunState& run = MVRun();

@@ -9,9 +9,11 @@
 
 #include "distmill/distmill.h"
 #include "movan/dolv/dolv.h"
+#include "movan/dolv/dolv_upload.h"
 #include "movan/dolv/tests/dolv_fixture.h"
 #include "movan/tests/movan_test_environment.h"
 #include "movan/tests/project_fixture.h"
+#include "movan/state/run_state.h"
 #include "platform/testing/test_files.h"
 #include "zentrix/records/zx_channel.h"
 #include "zentrix/records/zx_path.h"
@@ -76,6 +78,33 @@ TEST(MovanDolvRead, ConvertedRecordingOpensWithEverySampleAndConverts) {
   ZXstoreReset();
   ZXsetConverterMode(false);
   ZXdirStartSet("");
+}
+
+// A recording uploaded from the simulator's DOLV recorder over the bus:
+// Distmill converts it with the recorder's rate (0.5 ms a sample) and the
+// trigger time of its time stamp.
+TEST(MovanDolvRead, UploadedRecordingConvertsWithTheRecordersRateAndTrigger) {
+  MovanMachine machine;
+  movan::testing::SimulatorRig rig;
+  ASSERT_TRUE(rig.ok()) << rig.error();
+  MVRun().winDelayDirect = 150;
+  ASSERT_TRUE(rig.OpenPort());
+  ASSERT_TRUE(rig.Script("dolv 5 interval 0.0005\n"
+                         "dolv 5 recording 1 3.45.30.15.10.05.03.24 40 0000 0000\n"
+                         "dolv 5 fault gap 7\ndolv 5 fault badchecksum 9\n"))
+      << rig.error();
+  MVDolvEntry entry;
+  entry.date = "240305";
+  entry.time = "10:15:30.453";
+  entry.number = 1;
+  ASSERT_EQ(MVDolv_UploadDisturbance(5, entry), 1);
+  const std::string dir = std::string(MovanMachine::kUnit) + "\\";
+  EXPECT_EQ(DistmillConvert("R240305.001", dir, 0, "R240305.CFG", dir, 2), 0);
+  const std::string cfg = tqv::testing::ReadFile(machine.unit() / "R240305.CFG");
+  EXPECT_NE(cfg.find("\n2000,40"), std::string::npos) << cfg;
+  EXPECT_NE(cfg.find("03/05/24,10:15:30.450000"), std::string::npos) << cfg;
+  ZXstoreReset();
+  ZXsetConverterMode(false);
 }
 
 }  // namespace
