@@ -629,7 +629,10 @@ bool OutsideClipboardText(std::string* text, int timeoutMs) {
   };
   Post([=] {
     State& s = S();
+    // The server's answer decides, not our flag: the SelectionClear that
+    // tells us another client took the clipboard may still be queued.
     Window owner = XGetSelectionOwner(s.dpy, s.clipboard);
+    s.owning = owner == SelectionWindow();
     if (owner == None || s.owning || OwnedBySuite(owner)) {
       finish(false, {});
       return;
