@@ -10,7 +10,8 @@
 //                   time from starting the click to the repainted row being
 //                   on the server (click_ms), the median time xdotool takes
 //                   to start and end without a click (start_ms), and their
-//                   difference (net_ms).
+//                   difference (net_ms); missed counts clicks not seen
+//                   within 3 s.
 // Skipped (an error line) when Xvfb or xdotool is missing.
 #include <benchmark/benchmark.h>
 
@@ -162,21 +163,33 @@ double Median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
-double RunMs(const std::vector<std::string>& argv, bool (*done)()) {
+// Runs a tool while pumping the window's messages. The times, from the
+// start: `done` first true (with the server caught up) and the tool ended;
+// a negative time when it did not happen within 3 s. The tool is always
+// waited for, so that the next one starts after it.
+struct Run {
+  double doneMs = -1;
+  double endedMs = -1;
+};
+
+Run RunTool(const std::vector<std::string>& argv, bool (*done)()) {
+  Run run;
   auto t0 = Clock::now();
+  auto since = [&] { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); };
   pid_t pid = tqv::testing::Spawn(argv);
-  bool ended = false;
   auto until = t0 + std::chrono::seconds(3);
-  while (Clock::now() < until) {
+  while (Clock::now() < until && (run.doneMs < 0 || run.endedMs < 0)) {
     PumpOnce();
-    if (!ended) ended = tqv::testing::Reap(pid, false) != -1;
-    if (done()) break;
-    std::this_thread::yield();
+    if (run.endedMs < 0 && tqv::testing::Reap(pid, false) != -1) run.endedMs = since();
+    if (run.doneMs < 0 && done()) {
+      tqv::display::Sync(5000);
+      run.doneMs = since();
+    }
+    // Short sleeps rather than spinning: Xvfb and xdotool need the cores.
+    if (run.doneMs < 0 || run.endedMs < 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
-  tqv::display::Sync(5000);
-  double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-  if (!ended) tqv::testing::Reap(pid, true);
-  return ms;
+  if (run.endedMs < 0) tqv::testing::Reap(pid, true);
+  return run;
 }
 
 int g_wantClicks = 0;
@@ -187,20 +200,29 @@ void ClickToRepaint(benchmark::State& state) {
     return;
   }
   std::vector<double> clicks, starts;
+  int missed = 0;
   for (auto _ : state) {
     for (int i = 0; i < 100; ++i) {
       // Rows 1..10 in turn: each click selects another row and repaints.
       int y = 24 + 16 * (1 + i % 10) + 8;
-      RunMs({"xdotool", "mousemove", "--window", WindowId(), "300", std::to_string(y + 30)}, [] { return true; });
+      RunTool({"xdotool", "mousemove", "--window", WindowId(), "300", std::to_string(y + 30)}, [] { return true; });
       g_wantClicks = g.clicks + 1;
-      clicks.push_back(RunMs({"xdotool", "click", "1"}, [] { return g.clicks >= g_wantClicks && ListPainted(); }));
-      starts.push_back(RunMs({"xdotool", "sleep", "0"}, [] { return false; }));
+      Run click = RunTool({"xdotool", "click", "1"}, [] { return g.clicks >= g_wantClicks && ListPainted(); });
+      if (click.doneMs < 0) {
+        ++missed;
+      } else {
+        clicks.push_back(click.doneMs);
+      }
+      // The same tool starting, connecting and ending without a click.
+      Run start = RunTool({"xdotool", "sleep", "0"}, [] { return true; });
+      if (start.endedMs >= 0) starts.push_back(start.endedMs);
     }
   }
   double click = Median(clicks), start = Median(starts);
   state.counters["click_ms"] = click;
   state.counters["start_ms"] = start;
   state.counters["net_ms"] = std::max(0.0, click - start);
+  state.counters["missed"] = missed;
 }
 BENCHMARK(ClickToRepaint)->Unit(benchmark::kMillisecond)->Iterations(1);
 
