@@ -5,12 +5,21 @@
 //                   and handled by the server) against a snapshot into a
 //                   memory bitmap, the same number of frames each; counters
 //                   figure_fps (display), reference_fps (memory) and ratio
-//                   (display frames per second over memory's).
+//                   (memory frames per second over the display's); shm 1
+//                   when the pixels went through shared memory
+//                   (TQV_DISPLAY_NO_SHM=1 measures the plain path).
+//                   A snapshot makes a new bitmap each time, so kept_fps
+//                   also gives the display's own work without the display
+//                   (the area repainted into a bitmap kept between
+//                   frames, pixels read) and kept_ratio (kept_fps over
+//                   figure_fps: the display's own overhead).
 //   ClickToRepaint  100 clicks by xdotool on rows of the list: the median
 //                   time from starting the click to the repainted row being
 //                   on the server (click_ms), the median time xdotool takes
 //                   to start and end without a click (start_ms), and their
-//                   difference (net_ms).
+//                   difference (net_ms); after_ms: from the list's
+//                   NM_CLICK to the repaint on the server; missed counts clicks not seen
+//                   within 3 s.
 // Skipped (an error line) when Xvfb or xdotool is missing.
 #include <benchmark/benchmark.h>
 
@@ -27,6 +36,7 @@
 #include "platform/session/session.h"
 #include "platform/testing/x_server.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/display_bridge.h"
 #include "platform/ui/snapshot.h"
 #include "platform/ui/ui.h"
 
@@ -40,6 +50,7 @@ struct World {
   HWND window = nullptr;
   HWND list = nullptr;
   int clicks = 0;
+  Clock::time_point clickedAt;  // the last NM_CLICK
 };
 World g;
 
@@ -76,6 +87,7 @@ LRESULT HostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (info->item.mask & LVIF_TEXT) info->item.pszText = const_cast<char*>(text.c_str());
     } else if (hdr->code == NM_CLICK) {
       ++g.clicks;
+      g.clickedAt = Clock::now();
     }
     return 0;
   }
@@ -132,7 +144,7 @@ void Repaint(benchmark::State& state) {
     return;
   }
   constexpr int kFrames = 60;
-  double displaySeconds = 0, memorySeconds = 0;
+  double displaySeconds = 0, memorySeconds = 0, keptSeconds = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
     for (int i = 0; i < kFrames; ++i) {
@@ -146,14 +158,34 @@ void Repaint(benchmark::State& state) {
       benchmark::DoNotOptimize(px.data.data());
     }
     auto t2 = Clock::now();
+    // The display's own work without the display: the list's area painted
+    // into a bitmap kept from frame to frame, and its pixels read.
+    RECT area;
+    GetWindowRect(g.list, &area);
+    RECT frame;
+    GetWindowRect(g.window, &frame);
+    OffsetRect(&area, -frame.left, -frame.top);
+    HBITMAP kept = CreateCompatibleBitmap(nullptr, frame.right - frame.left, frame.bottom - frame.top);
+    auto t3 = Clock::now();
+    for (int i = 0; i < kFrames; ++i) {
+      tqv::ui::detail::PaintWindowArea(g.window, kept, area);
+      auto px = tqv::gdi::BitmapPixels(kept);
+      benchmark::DoNotOptimize(px->data.data());
+    }
+    auto t4 = Clock::now();
+    DeleteObject(kept);
     displaySeconds += std::chrono::duration<double>(t1 - t0).count();
     memorySeconds += std::chrono::duration<double>(t2 - t1).count();
+    keptSeconds += std::chrono::duration<double>(t4 - t3).count();
   }
   double frames = static_cast<double>(kFrames) * static_cast<double>(state.iterations());
   double displayFps = frames / displaySeconds, memoryFps = frames / memorySeconds;
   state.counters["figure_fps"] = displayFps;
   state.counters["reference_fps"] = memoryFps;
   state.counters["ratio"] = memoryFps / displayFps;  // how many times slower the display is
+  state.counters["kept_fps"] = frames / keptSeconds;
+  state.counters["kept_ratio"] = frames / keptSeconds / displayFps;
+  state.counters["shm"] = tqv::display::UsesSharedMemory() ? 1 : 0;
 }
 BENCHMARK(Repaint)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -162,21 +194,33 @@ double Median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
-double RunMs(const std::vector<std::string>& argv, bool (*done)()) {
+// Runs a tool while pumping the window's messages. The times, from the
+// start: `done` first true (with the server caught up) and the tool ended;
+// a negative time when it did not happen within 3 s. The tool is always
+// waited for, so that the next one starts after it.
+struct Run {
+  double doneMs = -1;
+  double endedMs = -1;
+};
+
+Run RunTool(const std::vector<std::string>& argv, bool (*done)()) {
+  Run run;
   auto t0 = Clock::now();
+  auto since = [&] { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); };
   pid_t pid = tqv::testing::Spawn(argv);
-  bool ended = false;
   auto until = t0 + std::chrono::seconds(3);
-  while (Clock::now() < until) {
+  while (Clock::now() < until && (run.doneMs < 0 || run.endedMs < 0)) {
     PumpOnce();
-    if (!ended) ended = tqv::testing::Reap(pid, false) != -1;
-    if (done()) break;
-    std::this_thread::yield();
+    if (run.endedMs < 0 && tqv::testing::Reap(pid, false) != -1) run.endedMs = since();
+    if (run.doneMs < 0 && done()) {
+      tqv::display::Sync(5000);
+      run.doneMs = since();
+    }
+    // Short sleeps rather than spinning: Xvfb and xdotool need the cores.
+    if (run.doneMs < 0 || run.endedMs < 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
-  tqv::display::Sync(5000);
-  double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-  if (!ended) tqv::testing::Reap(pid, true);
-  return ms;
+  if (run.endedMs < 0) tqv::testing::Reap(pid, true);
+  return run;
 }
 
 int g_wantClicks = 0;
@@ -186,21 +230,33 @@ void ClickToRepaint(benchmark::State& state) {
     state.SkipWithError(g.skip.c_str());
     return;
   }
-  std::vector<double> clicks, starts;
+  std::vector<double> clicks, starts, afters;
+  int missed = 0;
   for (auto _ : state) {
     for (int i = 0; i < 100; ++i) {
       // Rows 1..10 in turn: each click selects another row and repaints.
       int y = 24 + 16 * (1 + i % 10) + 8;
-      RunMs({"xdotool", "mousemove", "--window", WindowId(), "300", std::to_string(y + 30)}, [] { return true; });
+      RunTool({"xdotool", "mousemove", "--window", WindowId(), "300", std::to_string(y + 30)}, [] { return true; });
       g_wantClicks = g.clicks + 1;
-      clicks.push_back(RunMs({"xdotool", "click", "1"}, [] { return g.clicks >= g_wantClicks && ListPainted(); }));
-      starts.push_back(RunMs({"xdotool", "sleep", "0"}, [] { return false; }));
+      Clock::time_point t0 = Clock::now();
+      Run click = RunTool({"xdotool", "click", "1"}, [] { return g.clicks >= g_wantClicks && ListPainted(); });
+      if (click.doneMs < 0) {
+        ++missed;
+      } else {
+        clicks.push_back(click.doneMs);
+        afters.push_back(click.doneMs - std::chrono::duration<double, std::milli>(g.clickedAt - t0).count());
+      }
+      // The same tool starting, connecting and ending without a click.
+      Run start = RunTool({"xdotool", "sleep", "0"}, [] { return true; });
+      if (start.endedMs >= 0) starts.push_back(start.endedMs);
     }
   }
   double click = Median(clicks), start = Median(starts);
   state.counters["click_ms"] = click;
   state.counters["start_ms"] = start;
   state.counters["net_ms"] = std::max(0.0, click - start);
+  state.counters["after_ms"] = Median(afters);
+  state.counters["missed"] = missed;
 }
 BENCHMARK(ClickToRepaint)->Unit(benchmark::kMillisecond)->Iterations(1);
 

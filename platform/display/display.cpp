@@ -9,9 +9,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
+#include <X11/extensions/XShm.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -38,8 +41,23 @@ struct Win {
   bool popup = false;
 };
 
+// A shared memory block the server reads pixels from (MIT-SHM): filled by
+// the presenting thread, put and then handed back by the display thread,
+// which alone attaches and detaches it on the server.
+struct ShmBuffer {
+  XShmSegmentInfo info{};
+  size_t bytes = 0;
+  bool attached = false;
+  ~ShmBuffer() {
+    if (info.shmaddr) shmdt(info.shmaddr);
+  }
+};
+using ShmPtr = std::shared_ptr<ShmBuffer>;
+
 struct State {
   std::mutex mu;
+  bool shm = false;             // the server takes pixels through shared memory
+  std::vector<ShmPtr> shmFree;  // under mu
   std::condition_variable cv;
   bool tried = false, open = false, lost = false;
   std::string error;
@@ -114,6 +132,80 @@ int OnIoError(Display*) {
 }
 
 int OnError(Display*, XErrorEvent*) { return 0; }  // a request on a window just destroyed
+
+bool g_probeFailed = false;
+int OnProbeError(Display*, XErrorEvent*) {
+  g_probeFailed = true;
+  return 0;
+}
+
+// A block of at least `bytes`, removed from the system once the last user
+// detaches it (so a killed process leaves none behind); nullptr when none.
+ShmPtr NewShm(size_t bytes) {
+  auto b = std::make_shared<ShmBuffer>();
+  b->info.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (b->info.shmid < 0) return nullptr;
+  void* at = shmat(b->info.shmid, nullptr, 0);
+  if (at == reinterpret_cast<void*>(-1)) {
+    shmctl(b->info.shmid, IPC_RMID, nullptr);
+    return nullptr;
+  }
+  b->info.shmaddr = static_cast<char*>(at);
+  b->info.readOnly = True;
+  b->bytes = bytes;
+  return b;
+}
+
+// Whether the server can read our shared memory (it is on this machine and
+// offers MIT-SHM); asked once, before the display thread starts.
+bool ProbeShm(Display* dpy) {
+  if (std::getenv("TQV_DISPLAY_NO_SHM") || !XShmQueryExtension(dpy)) return false;
+  ShmPtr b = NewShm(4096);
+  if (!b) return false;
+  g_probeFailed = false;
+  XErrorHandler old = XSetErrorHandler(OnProbeError);
+  Status ok = XShmAttach(dpy, &b->info);
+  XSync(dpy, False);
+  shmctl(b->info.shmid, IPC_RMID, nullptr);
+  bool works = ok && !g_probeFailed;
+  if (works) XShmDetach(dpy, &b->info);
+  XSync(dpy, False);
+  XSetErrorHandler(old);
+  return works;
+}
+
+// Display thread: a used block goes back for the next frame (two are kept).
+void GiveBackShm(ShmPtr b) {
+  State& s = S();
+  {
+    std::lock_guard<std::mutex> lock(s.mu);
+    if (s.shmFree.size() < 2) {
+      s.shmFree.push_back(std::move(b));
+      return;
+    }
+  }
+  if (b->attached) XShmDetach(s.dpy, &b->info);
+  XSync(s.dpy, False);
+}
+
+// Caller's thread: a free block of at least `bytes`.
+ShmPtr TakeShm(size_t bytes) {
+  State& s = S();
+  {
+    std::lock_guard<std::mutex> lock(s.mu);
+    if (!s.shm) return nullptr;
+    for (auto it = s.shmFree.begin(); it != s.shmFree.end(); ++it) {
+      if ((*it)->bytes >= bytes) {
+        ShmPtr b = *it;
+        s.shmFree.erase(it);
+        return b;
+      }
+    }
+  }
+  ShmPtr b = NewShm(bytes);
+  if (!b) return nullptr;
+  return b;
+}
 
 std::string ToUtf8(const std::string& ansi) { return tqv::text::AnsiToUtf8(ansi); }
 std::string FromUtf8(const std::string& utf8) { return tqv::text::Utf8ToAnsi(utf8); }
@@ -453,6 +545,7 @@ bool Open(Sink sink, std::string* error) {
       s.property = XInternAtom(s.dpy, "TQV_SELECTION", False);
       s.netName = XInternAtom(s.dpy, "_NET_WM_NAME", False);
       s.suiteMark = XInternAtom(s.dpy, "_TQV_SESSION_CLIPBOARD", False);
+      s.shm = ProbeShm(s.dpy);
       s.open = true;
       std::thread(Loop).detach();
     }
@@ -555,36 +648,88 @@ void SetCursor(Key window, int shape) {
   });
 }
 
-void Present(Key window, int x, int y, int width, int height, const std::uint32_t* pixels, int stride) {
-  if (width <= 0 || height <= 0 || !IsOpen()) return;
-  auto copy = std::make_shared<std::vector<std::uint32_t>>(static_cast<size_t>(width) * height);
+namespace {
+
+XImage ImageOf(char* data, int width, int height) {
+  XImage img{};
+  img.width = width;
+  img.height = height;
+  img.format = ZPixmap;
+  img.data = data;
+  img.byte_order = LSBFirst;
+  img.bitmap_unit = 32;
+  img.bitmap_bit_order = LSBFirst;
+  img.bitmap_pad = 32;
+  img.depth = 24;
+  img.bytes_per_line = width * 4;
+  img.bits_per_pixel = 32;
+  img.red_mask = 0xFF0000;
+  img.green_mask = 0x00FF00;
+  img.blue_mask = 0x0000FF;
+  return img;
+}
+
+void CopyRows(std::uint32_t* to, const std::uint32_t* pixels, int width, int height, int stride) {
   for (int row = 0; row < height; ++row) {
-    std::memcpy(copy->data() + static_cast<size_t>(row) * width, pixels + static_cast<size_t>(row) * stride,
+    std::memcpy(to + static_cast<size_t>(row) * width, pixels + static_cast<size_t>(row) * stride,
                 static_cast<size_t>(width) * 4);
   }
+}
+
+}  // namespace
+
+void Present(Key window, int x, int y, int width, int height, const std::uint32_t* pixels, int stride) {
+  if (width <= 0 || height <= 0 || !IsOpen()) return;
+  size_t bytes = static_cast<size_t>(width) * height * 4;
+  // Through shared memory when the server offers it: the area is copied
+  // once, into the block the server reads, and nothing crosses the socket.
+  if (ShmPtr b = TakeShm(bytes)) {
+    CopyRows(reinterpret_cast<std::uint32_t*>(b->info.shmaddr), pixels, width, height, stride);
+    Post([=] {
+      State& s = S();
+      Win* w = Find(window);
+      if (w) {
+        if (!b->attached) {
+          b->attached = XShmAttach(s.dpy, &b->info) != 0;
+          XSync(s.dpy, False);
+          // Attached: the block goes once both sides let go of it.
+          shmctl(b->info.shmid, IPC_RMID, nullptr);
+        }
+        XImage img = ImageOf(b->info.shmaddr, width, height);
+        if (XInitImage(&img)) {
+          if (b->attached) {
+            img.obdata = reinterpret_cast<char*>(&b->info);
+            XShmPutImage(s.dpy, w->back, s.gc, &img, 0, 0, x, y, static_cast<unsigned>(width),
+                         static_cast<unsigned>(height), False);
+          } else {
+            XPutImage(s.dpy, w->back, s.gc, &img, 0, 0, x, y, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height));
+          }
+          CopyToScreen(*w, x, y, width, height);
+          // The server has read the block before it is filled again.
+          if (b->attached) XSync(s.dpy, False);
+        }
+      }
+      GiveBackShm(b);
+    });
+    return;
+  }
+  auto copy = std::make_shared<std::vector<std::uint32_t>>(static_cast<size_t>(width) * height);
+  CopyRows(copy->data(), pixels, width, height, stride);
   Post([=] {
     State& s = S();
     Win* w = Find(window);
     if (!w) return;
-    XImage img{};
-    img.width = width;
-    img.height = height;
-    img.format = ZPixmap;
-    img.data = reinterpret_cast<char*>(copy->data());
-    img.byte_order = LSBFirst;
-    img.bitmap_unit = 32;
-    img.bitmap_bit_order = LSBFirst;
-    img.bitmap_pad = 32;
-    img.depth = 24;
-    img.bytes_per_line = width * 4;
-    img.bits_per_pixel = 32;
-    img.red_mask = 0xFF0000;
-    img.green_mask = 0x00FF00;
-    img.blue_mask = 0x0000FF;
+    XImage img = ImageOf(reinterpret_cast<char*>(copy->data()), width, height);
     if (!XInitImage(&img)) return;
     XPutImage(s.dpy, w->back, s.gc, &img, 0, 0, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
     CopyToScreen(*w, x, y, width, height);
   });
+}
+
+bool UsesSharedMemory() {
+  std::lock_guard<std::mutex> lock(S().mu);
+  return S().open && S().shm;
 }
 
 bool Sync(int timeoutMs) {

@@ -75,6 +75,10 @@ void SetCursor(Key window, int shape);
 // Pixels of the window's area x, y, width, height (0xAARRGGBB rows, stride
 // in pixels) go to the window's back buffer and then to the screen.
 void Present(Key window, int x, int y, int width, int height, const std::uint32_t* pixels, int stride);
+// The pixels go to the server through shared memory (MIT-SHM, a server on
+// this machine that offers it; TQV_DISPLAY_NO_SHM turns it off) rather
+// than over the connection.
+bool UsesSharedMemory();
 // Waits until the server has handled every request made so far (false when
 // the connection is gone or the time is up).
 bool Sync(int timeoutMs);
