@@ -2,8 +2,6 @@
 // conversations that call the protocol's callbacks.
 #include "outside/ddeserverkit/ddekit.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -42,7 +40,7 @@ std::string AtomText(ATOM atom) {
 bool OtherProcess(HWND hwnd) {
   DWORD pid = 0;
   GetWindowThreadProcessId(hwnd, &pid);
-  return pid != static_cast<DWORD>(getpid());
+  return pid != ::GetCurrentProcessId();
 }
 
 Kit* g_kit = nullptr;  // one toolkit per process

@@ -2,7 +2,6 @@
 // writes zip archives.
 #include "outside/zipcontrol/zip_archive.h"
 
-#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
+#include "platform/process/process.h"
 #include "platform/text/codepage.h"
 
 namespace fsys = std::filesystem;
@@ -201,7 +201,7 @@ bool ExtractEntry(zip_t* za, const Entry& e, const fsys::path& root, const Unzip
     error = "Entry cannot be read: " + e.name + ": " + LibzipError(za);
     return false;
   }
-  const fsys::path temp = parent / ("~" + target.filename().string() + "." + std::to_string(::getpid()) + ".unzip");
+  const fsys::path temp = parent / ("~" + target.filename().string() + "." + std::to_string(::GetCurrentProcessId()) + ".unzip");
   FILE* out = tqv::fs::OpenFile(temp.string(), "wbx");  // mode 0644, whatever the umask
   if (!out) {
     zip_fclose(zf);
