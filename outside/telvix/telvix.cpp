@@ -1,5 +1,6 @@
 #include "outside/telvix/telvix.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <thread>
@@ -131,10 +132,30 @@ std::string Dial(tqv::serial::Port& port, const std::string& phone, const Timing
   return Failure(answer);
 }
 
+// After "+++": the modem answers "OK" once it has heard a guard time of
+// silence, counted from when it read the "+"s, which on a busy machine is
+// later than they were written. Waits at least the guard time and then for
+// that "OK", at most a command's time more: a command sent before the modem
+// has left the connection would go to the far end as data.
+void AwaitEscape(tqv::serial::Port& port, const Timing& timing) {
+  const auto start = Clock::now();
+  const auto guardEnd = start + std::chrono::milliseconds(timing.guardMs);
+  const auto end = guardEnd + std::chrono::milliseconds(timing.commandMs);
+  bool escaped = false;
+  while (!escaped && Clock::now() < end) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+    escaped = ReadLine(port, static_cast<int>(std::max<long long>(left, 1))) == "OK";
+  }
+  const auto now = Clock::now();
+  if (now < guardEnd) {
+    Pause(port, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(guardEnd - now).count()));
+  }
+}
+
 std::string HangUp(tqv::serial::Port& port, const Timing& timing) {
   Pause(port, timing.guardMs);
   Send(port, "+++");
-  Pause(port, timing.guardMs);
+  AwaitEscape(port, timing);
   std::string answer;
   if (!Command(port, "ATH0", timing, answer)) return Failure(answer);
   return "0 OK";

@@ -32,6 +32,8 @@ constexpr const char* kAutomationClass = "TqvAutomationWindow";
 // its number).
 constexpr UINT kMsgKeyState = WM_USER + 1;
 constexpr UINT kMsgActionDone = WM_USER + 2;
+// An action to take now that the loop got to it (wParam its number).
+constexpr UINT kMsgActionStart = WM_USER + 3;
 // An action whose marker never came is dropped this long after its sender
 // gave up.
 constexpr std::uint64_t kStaleMs = 5000;
@@ -54,6 +56,9 @@ struct Pending {
   std::unique_ptr<tqv::session::DeferredReply> reply;
   std::function<Reply()> finish;  // the answer, once the input was handled
   std::uint64_t deadlineMs = 0;
+  // An action not yet taken: its window and request (finish is empty).
+  HWND window = nullptr;
+  Request request;
 };
 
 struct PendingActions {
@@ -95,7 +100,13 @@ void SetModifiers(UINT mods, bool down) {
   if (mods & automation::kAlt) SetKeyDown(VK_MENU, down);
 }
 
+void TakePendingAction(std::uint64_t id);
+
 LRESULT AutomationProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == kMsgActionStart) {
+    TakePendingAction(static_cast<std::uint64_t>(wParam));
+    return 0;
+  }
   if (msg == kMsgKeyState) {
     SetModifiers(static_cast<UINT>(wParam), lParam != 0);
     return 0;
@@ -142,15 +153,15 @@ void PostKeyStroke(HWND to, const tqv::ui::remote::KeyStroke& k) {
 // Answers an action once the input it posted has been handled: later, by
 // the marker, for a request from elsewhere; at once (served here, as the
 // in-process automation does) for a call on this very thread.
-void Finish(tqv::session::BlobParam& blob, std::uint64_t deadlineMs, std::function<Reply()> finish) {
-  std::unique_ptr<tqv::session::DeferredReply> reply = tqv::session::DeferReply();
+void Finish(std::unique_ptr<tqv::session::DeferredReply> reply, tqv::session::BlobParam* blob,
+            std::uint64_t deadlineMs, std::function<Reply()> finish) {
   HWND aw = reply ? AutomationWindow() : nullptr;
   if (!aw) {
     // On this thread (or without a window for the marker): served here.
     automation::Pump();
     std::string answer = protocol::Encode(finish());
     if (reply) reply->Complete(0, std::move(answer));
-    else blob.out = std::move(answer);
+    else blob->out = std::move(answer);
     return;
   }
   std::uint64_t id;
@@ -394,6 +405,65 @@ std::optional<Reply> PostAction(HWND window, const Request& q, const Target& t, 
   }
 }
 
+// Takes an action: finds its target, posts its input and answers once the
+// input was handled; the reply when it cannot be taken.
+std::optional<Reply> TakeAction(HWND window, const Request& q, std::function<Reply()>* finish) {
+  Target t;
+  std::string error;
+  if (!FindTarget(window, q.control, &t, &error)) return Failed(Status::kNoSuch, error);
+  *finish = [] { return Done(); };
+  return PostAction(window, q, t, finish);
+}
+
+// An action from elsewhere is taken when the window's message loop gets to
+// it, as a person's input would be: a request served while the thread is
+// still making the window (a sent message served in a nested wait) finds the
+// window whole and shown. A call on this very thread acts at once.
+void StartAction(HWND window, const Request& q, tqv::session::BlobParam& blob) {
+  std::unique_ptr<tqv::session::DeferredReply> reply = tqv::session::DeferReply();
+  HWND aw = reply ? AutomationWindow() : nullptr;
+  if (aw) {
+    std::uint64_t id;
+    {
+      std::lock_guard<std::mutex> lock(Actions().mu);
+      id = Actions().next++;
+      Actions().byId[id] = Pending{std::move(reply), nullptr, q.deadlineMs, window, q};
+    }
+    PostMessageA(aw, kMsgActionStart, static_cast<WPARAM>(id), 0);
+    return;
+  }
+  std::function<Reply()> finish;
+  if (auto refused = TakeAction(window, q, &finish)) {
+    std::string answer = protocol::Encode(*refused);
+    if (reply) reply->Complete(0, std::move(answer));
+    else blob.out = std::move(answer);
+    return;
+  }
+  Finish(std::move(reply), &blob, q.deadlineMs, std::move(finish));
+}
+
+// The loop got to an action StartAction put off.
+void TakePendingAction(std::uint64_t id) {
+  Pending p;
+  {
+    std::lock_guard<std::mutex> lock(Actions().mu);
+    auto it = Actions().byId.find(id);
+    if (it == Actions().byId.end()) return;
+    p = std::move(it->second);
+    Actions().byId.erase(it);
+  }
+  if (p.deadlineMs != 0 && protocol::NowMs() > p.deadlineMs) {
+    p.reply->Complete(0, protocol::Encode(Failed(Status::kTimeout, "the window was busy past the time limit; nothing done")));
+    return;
+  }
+  std::function<Reply()> finish;
+  if (auto refused = TakeAction(p.window, p.request, &finish)) {
+    p.reply->Complete(0, protocol::Encode(*refused));
+    return;
+  }
+  Finish(std::move(p.reply), nullptr, p.deadlineMs, std::move(finish));
+}
+
 // Serves a request: reads at once, actions once their input was handled.
 void Serve(HWND window, const Request& q, tqv::session::BlobParam& blob) {
   switch (q.verb) {
@@ -413,26 +483,21 @@ void Serve(HWND window, const Request& q, tqv::session::BlobParam& blob) {
     }
     default: break;
   }
-  Target t;
-  std::string error;
-  if (!FindTarget(window, q.control, &t, &error)) {
-    blob.out = protocol::Encode(Failed(Status::kNoSuch, error));
-    return;
-  }
   switch (q.verb) {
     case Verb::kDescribe:
     case Verb::kChildren:
     case Verb::kText:
     case Verb::kItems:
-    case Verb::kSnapshot: blob.out = protocol::Encode(Read(q, t)); return;
+    case Verb::kSnapshot: {
+      Target t;
+      std::string error;
+      blob.out = protocol::Encode(FindTarget(window, q.control, &t, &error) ? Read(q, t)
+                                                                            : Failed(Status::kNoSuch, error));
+      return;
+    }
     default: break;
   }
-  std::function<Reply()> finish = [] { return Done(); };
-  if (auto refused = PostAction(window, q, t, &finish)) {
-    blob.out = protocol::Encode(*refused);
-    return;
-  }
-  Finish(blob, q.deadlineMs, std::move(finish));
+  StartAction(window, q, blob);
 }
 
 // Every request served counts as attention: a dialog being looked at from
