@@ -24,7 +24,7 @@ class QrbBusDialUp : public ServerProcess {
   void StartModem(bool configured) {
     StartSimulator("COM1", kSlave);
     WriteFile(dir_ / "modem.txt", "number 5551234 connect " + simDevices_["COM1"] +
-                                      " delay 2500 text CONNECT 9600\nnumber 5550000 busy delay 1500\n");
+                                      " delay 2500 text CONNECT 9600\nnumber 5550000 busy delay 3000\n");
     modem_ = std::make_unique<Child>("tqv-modemsim",
                                      std::vector<std::string>{"--config", (dir_ / "modem.txt").string(), "--info",
                                                               (dir_ / "modem.info").string(), "--events",
