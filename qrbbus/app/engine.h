@@ -3,9 +3,11 @@
 // the stations (slaves) with their symbols and points, events and the
 // toolkit's point callbacks. Everything runs on one thread, driven by the
 // protocol step (ProtocolStep, once per protocol tick with the milliseconds
-// that passed) and by the toolkit's callbacks; nothing here blocks except the
-// search for a point's data type, which keeps its line going until the read
-// that answers it has ended.
+// that passed), by the toolkit's callbacks and by the telephony's line
+// callback (through the thread's message loop); nothing here blocks except
+// the search for a point's data type, which keeps its line going until the
+// read that answers it has ended, and the wait for dial-up hang-ups at the
+// end (FreeAllPorts, bounded).
 //
 // The engine owns its ports, a port its stations, a station its topics,
 // symbols and queued writes, a topic its points. Topic and point records are
