@@ -114,8 +114,9 @@ void QrbServer::StartupPass() {
     std::string name = section.substr(6);
     ResolvedTopic r;
     if (!ResolveTopic(name, r)) continue;
+    // A dial-up line whose interface reads events always is dialled now.
     Port* port = engine_->FindPort(r.portName);
-    if (!port && !r.dialUp) {
+    if (!port) {
       InterfaceSettings s;
       config_.ReadInterface(r.portName, s);
       if (s.alwaysReadEvents) port = engine_->CreatePort(r.portName, nullptr);

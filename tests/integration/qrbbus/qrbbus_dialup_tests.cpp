@@ -127,6 +127,15 @@ TEST_F(QrbBusDialUp, WithoutAModemTheTopicIsRefused) {
       << ServerLog();
 }
 
+TEST_F(QrbBusDialUp, ALineThatReadsEventsAlwaysIsDialledWithoutAClient) {
+  StartModem(true);
+  std::string config = kDialUpConfig;
+  config.replace(config.find("EventFile=\n"), 10, "EventFile=\nAlwaysReadEvents=1\n");
+  StartServer(config);
+  EXPECT_TRUE(WaitFor(dir_ / "server.log", "5551234: Connection established with slave:5")) << ServerLog();
+  EXPECT_TRUE(Has(ModemEvents(), "cmd ATD5551234")) << ModemEvents();
+}
+
 TEST_F(QrbBusDialUp, TheServersEndHangsUpACallThatIsUp) {
   StartModem(true);
   StartServer(kDialUpConfig);
