@@ -98,6 +98,13 @@ bool QrbEngine::Dial(Port& port) {
   return false;
 }
 
+void QrbEngine::EndTelephony() {
+  if (!lineApp_) return;
+  tel::lineShutdown(lineApp_);
+  lineApp_ = 0;
+  if (g_lineEngine == this) g_lineEngine = nullptr;
+}
+
 void QrbEngine::DeclareStationsLost(Port& port) {
   for (auto& station : port.stations) {
     if (station->state == kStationConnected) {

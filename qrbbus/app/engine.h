@@ -97,6 +97,7 @@ class QrbEngine {
 
   // dial_up.cpp
   bool Dial(Port& port);
+  void EndTelephony();
   void HangUp(Port& port);
   void DeclareStationsLost(Port& port);
   static void LineCallback(DWORD hDevice, DWORD msg, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR param2,

@@ -48,7 +48,7 @@ QrbEngine::QrbEngine(QrbToolkit& toolkit, QrbLog& log, BusConfig& config, QrbClo
 
 QrbEngine::~QrbEngine() {
   FreeAllPorts(0);
-  if (lineApp_) tqv::telephony::lineShutdown(lineApp_);
+  EndTelephony();
 }
 
 Port* QrbEngine::CreatePort(std::string_view name, const InterfaceSettings* settings) {
