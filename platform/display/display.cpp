@@ -242,7 +242,7 @@ void CreateNow(Key key, Placement at, const std::string& title, Key owner, bool 
   if (s.windows.count(key)) return;
   XSetWindowAttributes a{};
   a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                 KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
+                 KeyReleaseMask | StructureNotifyMask | FocusChangeMask | LeaveWindowMask;
   a.override_redirect = popup ? True : False;
   a.background_pixmap = None;
   a.bit_gravity = NorthWestGravity;
@@ -465,6 +465,12 @@ void Handle(XEvent& xe) {
       if (e.vk == 0) return;
       break;
     }
+    case LeaveNotify:
+      if (xe.xcrossing.mode != NotifyNormal) return;
+      e.kind = Event::Kind::kLeave;
+      e.x = xe.xcrossing.x;
+      e.y = xe.xcrossing.y;
+      break;
     case FocusIn: e.kind = Event::Kind::kFocusIn; break;
     case FocusOut: e.kind = Event::Kind::kFocusOut; break;
     default: return;

@@ -28,6 +28,7 @@ struct Event {
     kClose,        // the window manager's close request
     kFocusIn,
     kFocusOut,
+    kLeave,        // the pointer left the window
     kServerGone,   // the connection is lost: every window is gone
   };
   Kind kind = Kind::kMotion;

@@ -6,6 +6,7 @@
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/ui/display_bridge.h"
+#include "platform/ui/menu_track.h"
 #include "platform/ui/model.h"
 
 namespace tqv::ui {
@@ -52,19 +53,12 @@ void DrawFrame(HWND hwnd, HDC dc, const RECT& w) {
     if (m && m->menu) {
       RECT bar{w.left + 3, y, w.right - 3, y + GetSystemMetrics(SM_CYMENU)};
       FillSolid(dc, bar, GetSysColor(COLOR_MENU));
-      int x = bar.left + 6;
       SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-      for (const auto& item : MenuItems(m->menu)) {
-        if (item.flags & MF_SEPARATOR) continue;
-        std::string t;
-        for (char c : item.text) {
-          if (c != '&') t.push_back(c);
-        }
-        SIZE sz;
-        GetTextExtentPoint32A(dc, t.c_str(), static_cast<int>(t.size()), &sz);
-        Text(dc, RECT{x, bar.top, x + sz.cx, bar.bottom}, t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX,
+      for (const auto& item : LayOutMenuBar(hwnd, dc)) {
+        RECT r = item.rect;
+        OffsetRect(&r, w.left, w.top);
+        Text(dc, r, item.text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX,
              (item.flags & MF_GRAYED) ? RGB(128, 128, 128) : RGB(0, 0, 0));
-        x += sz.cx + 16;
       }
     }
   } else {
