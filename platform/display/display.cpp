@@ -654,6 +654,16 @@ void SetCursor(Key window, int shape) {
   });
 }
 
+void GrabPointer(Key window) {
+  Post([=] {
+    if (Win* w = Find(window)) {
+      // The server ends the grab itself when the window is unmapped or destroyed.
+      XGrabPointer(S().dpy, w->id, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                   GrabModeAsync, None, None, CurrentTime);
+    }
+  });
+}
+
 namespace {
 
 XImage ImageOf(char* data, int width, int height) {

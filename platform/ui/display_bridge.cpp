@@ -170,6 +170,8 @@ void Bring(HWND h) {
   if (visible != s.visible) {
     dsp::Show(KeyOf(h), visible);
     if (visible && !TakesNoFocus(h)) dsp::Activate(KeyOf(h));
+    // A menu or dropped list holding the capture sees presses outside every window of the process.
+    if (visible && TakesNoFocus(h) && GetCapture() == h) dsp::GrabPointer(KeyOf(h));
     s.visible = visible;
   }
   int cursor = static_cast<int>(reinterpret_cast<std::uintptr_t>(GetCursor()));

@@ -603,6 +603,19 @@ TEST_F(DisplayTest, AContextMenuIsPickedWithKeys) {
     ASSERT_TRUE(shown.load());
     EXPECT_EQ(got, c.want);
   }
+  // A press outside every window of the program closes the menu.
+  HMENU menu = FileMenu();
+  std::atomic<bool> shown{false};
+  std::thread person([&] {
+    if (!WaitShown("TqvMenuWindow")) return;
+    shown = true;
+    ToolNow({"xdotool", "mousemove", "1200", "1000", "click", "1"});
+  });
+  UINT got = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD, 100, 100, 0, w, nullptr));
+  person.join();
+  DestroyMenu(menu);
+  ASSERT_TRUE(shown.load());
+  EXPECT_EQ(got, 0u);
   EXPECT_TRUE(g_menuSeen.commands.empty());  // TPM_RETURNCMD: returned, not sent
   Pump([] { return FindWindowA("TqvMenuWindow", nullptr) == nullptr; }, 5000);
   EXPECT_EQ(FindWindowA("TqvMenuWindow", nullptr), nullptr);
