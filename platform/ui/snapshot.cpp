@@ -137,8 +137,23 @@ gdi::Pixels RenderWindow(HWND hwnd) {
   UiWindow* m = Model(hwnd);
   if (!m) return {};
   int w = std::max<LONG>(1, m->rect.right - m->rect.left), h = std::max<LONG>(1, m->rect.bottom - m->rect.top);
+  // Painting validates the windows; on the display their invalid areas
+  // still have to reach the screen, so a snapshot leaves them invalid there.
+  std::vector<HWND> invalid;
+  if (DisplayActive()) {
+    std::vector<HWND> todo{hwnd};
+    while (!todo.empty()) {
+      HWND at = todo.back();
+      todo.pop_back();
+      if (UiWindow* wm = Model(at); wm && wm->invalid) invalid.push_back(at);
+      for (HWND c : ChildrenBackToFront(at)) todo.push_back(c);
+    }
+  }
   HBITMAP bm = CreateCompatibleBitmap(nullptr, w, h);
   PaintTree(hwnd, bm, POINT{0, 0}, RECT{0, 0, w, h}, true);
+  for (HWND at : invalid) {
+    if (UiWindow* wm = Model(at)) wm->invalid = true;
+  }
   auto px = gdi::BitmapPixels(bm);
   DeleteObject(bm);
   return px ? *px : gdi::Pixels{};

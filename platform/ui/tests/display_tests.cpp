@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -473,26 +474,37 @@ std::vector<std::string> Keys(HWND focus, const std::vector<std::string>& keys) 
   return argv;
 }
 
+// File: Open 201, separator, Print 202 (grayed), Save 203 (checked), More > Zoom 301.
+enum : UINT { kOpen = 201, kPrint = 202, kSave = 203, kZoom = 301 };
+
 struct MenuSeen {
   std::vector<HMENU> initPopups;
   std::vector<UINT> selected;
   std::vector<UINT> commands;
 };
 MenuSeen g_menuSeen;
+// The toolkit's own picture of the open menu when Save is highlighted.
+std::mutex g_menuPictureMu;
+std::vector<std::uint32_t> g_menuPicture;
+
 
 LRESULT MenuFrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_INITMENUPOPUP: g_menuSeen.initPopups.push_back(reinterpret_cast<HMENU>(wParam)); return 0;
     case WM_MENUSELECT:
       if (HIWORD(wParam) != 0xFFFF) g_menuSeen.selected.push_back(LOWORD(wParam));
+      if (LOWORD(wParam) == kSave && HIWORD(wParam) != 0xFFFF) {
+        tqv::gdi::Pixels own = tqv::ui::RenderWindow(FindWindowA("TqvMenuWindow", nullptr));
+        std::lock_guard<std::mutex> lock(g_menuPictureMu);
+        g_menuPicture.clear();
+        for (std::uint32_t p : own.data) g_menuPicture.push_back(p & 0xFFFFFF);
+      }
       return 0;
     case WM_COMMAND: g_menuSeen.commands.push_back(LOWORD(wParam)); return 0;
     default: return DefWindowProcA(hwnd, msg, wParam, lParam);
   }
 }
 
-// File: Open 201, separator, Print 202 (grayed), Save 203 (checked), More > Zoom 301.
-enum : UINT { kOpen = 201, kPrint = 202, kSave = 203, kZoom = 301 };
 HMENU FileMenu() {
   HMENU more = CreatePopupMenu();
   AppendMenuA(more, MF_STRING, kZoom, "&Zoom");
@@ -530,18 +542,36 @@ TEST_F(DisplayTest, AClickOnTheMenuBarOpensItsMenuAndAClickPicksAnItem) {
   HWND w = Keep(MenuFrame(bar));
   ASSERT_TRUE(OnScreen(w));
   POINT onFile{14, 3 + GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYMENU) / 2};
-  std::atomic<bool> shown{false}, stillOpenAfterGrayed{false};
+  {
+    std::lock_guard<std::mutex> lock(g_menuPictureMu);
+    g_menuPicture.clear();
+  }
+  std::atomic<bool> shown{false}, sameAsSnapshot{false};
   std::thread person([&] {
     if (ToolNow(ClickAt(w, onFile)) != 0) return;
     HWND menu = WaitShown("TqvMenuWindow");
     if (!menu) return;
     shown = true;
+    // Hovering highlights Save; the screen shows the menu as the toolkit
+    // draws it (check mark, grayed item, separator, submenu arrow, highlight).
+    std::vector<std::string> hover = ClickAt(menu, FileRow(3));
+    hover.resize(hover.size() - 2);
+    ToolNow(hover);
+    sameAsSnapshot = WaitFor(
+        [&] {
+          int gw = 0, gh = 0;
+          std::vector<std::uint32_t> screen = tqv::testing::GrabWindow(g_server.display, std::stoul(Id(menu)), &gw, &gh);
+          std::lock_guard<std::mutex> lock(g_menuPictureMu);
+          return !screen.empty() && screen == g_menuPicture;
+        },
+        20000);
     ToolNow(ClickAt(menu, FileRow(2)));  // Print is grayed: nothing happens
     ToolNow(ClickAt(menu, FileRow(3)));  // Save
   });
   bool picked = Pump([] { return !g_menuSeen.commands.empty(); }, 40000);
   person.join();
   ASSERT_TRUE(shown.load()) << "the menu never showed";
+  EXPECT_TRUE(sameAsSnapshot.load());
   ASSERT_TRUE(picked);
   EXPECT_EQ(g_menuSeen.commands, std::vector<UINT>{kSave});
   EXPECT_EQ(g_menuSeen.initPopups.front(), file);
