@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/ui/automation.h"
 #include "platform/ui/control_classes.h"
 #include "platform/ui/display_bridge.h"
 
@@ -455,6 +456,29 @@ struct ToolTips : Control {
   bool active = true;
   int pending = -1, shown = -1;
   POINT at{};
+  // A tool bar button under the pointer counts as a tool of its own
+  // (kButtonTool + its command) when the bar's tips are these.
+  static constexpr int kButtonTool = 0x100000;
+  int ButtonAt(HWND hwnd, HWND target, POINT client) const {
+    char cls[64] = {};
+    GetClassNameA(target, cls, sizeof(cls));
+    if (std::strcmp(cls, TOOLBARCLASSNAMEA) != 0 || !(StyleOf(target) & TBSTYLE_TOOLTIPS) ||
+        reinterpret_cast<HWND>(SendMessageA(target, TB_GETTOOLTIPS, 0, 0)) != hwnd) {
+      return -1;
+    }
+    int n = static_cast<int>(SendMessageA(target, TB_BUTTONCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+      TBBUTTON b{};
+      RECT r{};
+      SendMessageA(target, TB_GETBUTTON, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&b));
+      SendMessageA(target, TB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+      if (!(b.fsStyle & TBSTYLE_SEP) && !(b.fsState & TBSTATE_HIDDEN) && PtInRect(&r, client)) {
+        return kButtonTool + b.idCommand;
+      }
+    }
+    return -1;
+  }
+  HWND bar = nullptr;  // the tool bar of a button tool
   int ToolAt(HWND target, POINT client) const {
     for (size_t i = 0; i < tools.size(); ++i) {
       const TOOLINFOA& t = tools[i];
@@ -472,9 +496,11 @@ struct ToolTips : Control {
   }
   void Pointer(HWND hwnd, HWND target, POINT client, POINT screen) {
     int i = active ? ToolAt(target, client) : -1;
+    if (i < 0 && active) i = ButtonAt(hwnd, target, client);
     if (i >= 0 && (i == shown || i == pending)) return;
     Hide(hwnd);
     if (i < 0) return;
+    if (i >= kButtonTool) bar = target;
     pending = i;
     at = screen;
     SetTimer(hwnd, kShowTipTimer, kHoverDelayMs, nullptr);
@@ -494,8 +520,13 @@ struct ToolTips : Control {
     KillTimer(hwnd, kShowTipTimer);
     int i = pending;
     pending = -1;
-    if (i < 0 || static_cast<size_t>(i) >= tools.size() || (StyleOf(hwnd) & WS_CHILD)) return;
-    std::string text = TextOfTool(hwnd, static_cast<size_t>(i));
+    if (i < 0 || (StyleOf(hwnd) & WS_CHILD)) return;
+    std::string text;
+    if (i >= kButtonTool) {
+      if (IsWindow(bar)) text = tqv::ui::automation::ToolTipText(bar, i - kButtonTool);
+    } else if (static_cast<size_t>(i) < tools.size()) {
+      text = TextOfTool(hwnd, static_cast<size_t>(i));
+    }
     if (text.empty()) return;
     SetWindowTextA(hwnd, text.c_str());
     HDC dc = CreateCompatibleDC(nullptr);

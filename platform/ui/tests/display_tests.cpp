@@ -315,9 +315,9 @@ TEST_F(DisplayTest, AMessageBoxWaitsForThePerson) {
       if (!box) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (!box) return;
-    HWND no = GetDlgItem(box, IDNO);
-    for (int i = 0; i < 500 && Id(box) == "0"; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (!WaitFor([&] { return Viewable(box); }, 20000)) return;
+    // The box is found as soon as it is made, its buttons a moment later.
+    HWND no = nullptr;
+    if (!WaitFor([&] { return (no = GetDlgItem(box, IDNO)) != nullptr && Viewable(box); }, 20000)) return;
     // On a loaded machine a click can come before the box is ready for it:
     // the person clicks again while it is still there.
     POINT p = CenterInRoot(no);
@@ -327,6 +327,8 @@ TEST_F(DisplayTest, AMessageBoxWaitsForThePerson) {
       tqv::testing::Reap(pid, true);
       WaitFor([&] { return !IsWindow(box); }, 3000);
     }
+    // Nobody could answer it: the test fails rather than waits for ever.
+    if (IsWindow(box)) PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
   });
   int answer = MessageBoxA(nullptr, "Keep the station?", "Question", MB_YESNO);
   person.join();
@@ -501,6 +503,15 @@ LRESULT MenuFrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case WM_COMMAND: g_menuSeen.commands.push_back(LOWORD(wParam)); return 0;
+    case WM_NOTIFY: {
+      auto* info = reinterpret_cast<NMTTDISPINFOA*>(lParam);
+      if (info->hdr.code == TTN_NEEDTEXTA) {
+        static std::string text;
+        text = "Command " + std::to_string(info->hdr.idFrom);
+        info->lpszText = text.data();
+      }
+      return 0;
+    }
     default: return DefWindowProcA(hwnd, msg, wParam, lParam);
   }
 }
@@ -716,6 +727,20 @@ TEST_F(DisplayTest, AToolTipShowsAfterTheHoverDelayAndGoesOnLeaveAndClick) {
   tool.rect = RECT{20, 20, 160, 80};
   tool.lpszText = const_cast<char*>("Station voltage");
   SendMessageA(tips, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+  // A tool bar whose buttons' tips come from its parent (TTN_NEEDTEXTA).
+  HWND bar = CreateWindowExA(0, TOOLBARCLASSNAMEA, "", WS_CHILD | WS_VISIBLE | TBSTYLE_TOOLTIPS, 0, 0, 300, 28, w,
+                             reinterpret_cast<HMENU>(9), nullptr, nullptr);
+  HWND barTips = Keep(CreateWindowExA(0, TOOLTIPS_CLASSA, "", WS_POPUP, 0, 0, 0, 0, w, nullptr, nullptr, nullptr));
+  SendMessageA(bar, TB_SETTOOLTIPS, reinterpret_cast<WPARAM>(barTips), 0);
+  SendMessageA(bar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+  TBBUTTON buttons[2]{};
+  buttons[0].idCommand = 501;
+  buttons[1].idCommand = 502;
+  for (TBBUTTON& b : buttons) {
+    b.fsState = TBSTATE_ENABLED;
+    b.fsStyle = TBSTYLE_BUTTON;
+  }
+  SendMessageA(bar, TB_ADDBUTTONSA, 2, reinterpret_cast<LPARAM>(buttons));
   ASSERT_TRUE(OnScreen(w));
   POINT in = InRoot(w, POINT{60, 50}), out = InRoot(w, POINT{250, 150});
   auto move = [&](POINT p) {
@@ -739,6 +764,15 @@ TEST_F(DisplayTest, AToolTipShowsAfterTheHoverDelayAndGoesOnLeaveAndClick) {
     ASSERT_EQ(RunTool(byClick ? ClickAt(w, in) : move(out)), 0);
     ASSERT_TRUE(Pump([&] { return !IsWindowVisible(tips) && !Viewable(tips); }));
   }
+  // The second button of the tool bar.
+  RECT second;
+  SendMessageA(bar, TB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second));
+  ASSERT_EQ(RunTool(move(InRoot(bar, POINT{(second.left + second.right) / 2, (second.top + second.bottom) / 2}))), 0);
+  ASSERT_TRUE(Pump([&] { return IsWindowVisible(barTips) && Viewable(barTips); }));
+  EXPECT_EQ(TextOf(barTips), "Command 502");
+  EXPECT_FALSE(IsWindowVisible(tips));
+  ASSERT_EQ(RunTool(move(out)), 0);
+  ASSERT_TRUE(Pump([&] { return !IsWindowVisible(barTips) && !Viewable(barTips); }));
 }
 
 // --- Mend: processes that die, servers that go away.
