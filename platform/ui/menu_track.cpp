@@ -172,6 +172,7 @@ void OpenSubmenu(Tracker& t, size_t depth, bool selectFirst) {
 void OpenBarItem(Tracker& t, int position) {
   CloseFrom(t, 0);
   t.barPosition = position;
+  InvalidateRect(t.owner, nullptr, FALSE);  // the bar shows the open item pressed
   for (const auto& b : LayOutMenuBar(t.owner, nullptr)) {
     if (b.position != position) continue;
     HMENU sub = GetSubMenu(t.bar, position);
@@ -307,8 +308,10 @@ void Mouse(Tracker& t, UINT msg, POINT screen) {
     }
     return;
   }
-  // Outside every level: a press on another bar item opens it, any other press closes.
-  if (msg != WM_LBUTTONDOWN && msg != WM_RBUTTONDOWN) return;
+  // Outside every level: moving onto or pressing another bar item opens it,
+  // any other press closes.
+  bool press = msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN;
+  if (!press && msg != WM_MOUSEMOVE) return;
   if (t.bar && IsWindow(t.owner)) {
     UiWindow* m = Model(t.owner);
     int at = MenuBarItemAt(t.owner, POINT{screen.x - m->rect.left, screen.y - m->rect.top});
@@ -317,7 +320,7 @@ void Mouse(Tracker& t, UINT msg, POINT screen) {
       return;
     }
   }
-  t.done = true;
+  if (press) t.done = true;
 }
 
 bool IsKey(UINT m) { return m >= WM_KEYFIRST && m <= WM_KEYLAST; }
@@ -346,8 +349,8 @@ UINT Run(Tracker& t) {
     DispatchMessageA(&msg);
   }
   CloseFrom(t, 0);
-  if (GetCapture() && !IsWindow(GetCapture())) ReleaseCapture();
   ReleaseCapture();
+  if (t.bar && IsWindow(t.owner)) InvalidateRect(t.owner, nullptr, FALSE);
   if (IsWindow(t.owner)) SendMessageA(t.owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
   t_tracker = outer;
   if (quit) PostQuitMessage(quitCode);
@@ -443,6 +446,10 @@ std::vector<BarItem> LayOutMenuBar(HWND root, HDC dc) {
     x += sz.cx + 16;
   }
   return out;
+}
+
+int OpenMenuBarItem(HWND root) {
+  return t_tracker && t_tracker->bar && t_tracker->owner == root ? t_tracker->barPosition : -1;
 }
 
 int MenuBarItemAt(HWND root, POINT p) {

@@ -22,6 +22,8 @@ struct BarItem {
 std::vector<BarItem> LayOutMenuBar(HWND root, HDC dc);
 // The bar item at a point of the window (window coordinates), or -1.
 int MenuBarItemAt(HWND root, POINT windowPoint);
+// The position of the bar item whose menu is open, or -1.
+int OpenMenuBarItem(HWND root);
 // The position of the bar item whose mnemonic is the letter, or -1.
 int MenuBarMnemonic(HWND root, char letter);
 

@@ -54,9 +54,11 @@ void DrawFrame(HWND hwnd, HDC dc, const RECT& w) {
       RECT bar{w.left + 3, y, w.right - 3, y + GetSystemMetrics(SM_CYMENU)};
       FillSolid(dc, bar, GetSysColor(COLOR_MENU));
       SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+      int open = OpenMenuBarItem(hwnd);
       for (const auto& item : LayOutMenuBar(hwnd, dc)) {
         RECT r = item.rect;
         OffsetRect(&r, w.left, w.top);
+        if (item.position == open) Sunken(dc, RECT{r.left - 4, r.top + 1, r.right + 4, r.bottom - 1});
         Text(dc, r, item.text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX,
              (item.flags & MF_GRAYED) ? RGB(128, 128, 128) : RGB(0, 0, 0));
       }
