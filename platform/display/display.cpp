@@ -57,6 +57,7 @@ using ShmPtr = std::shared_ptr<ShmBuffer>;
 struct State {
   std::mutex mu;
   bool shm = false;             // the server takes pixels through shared memory
+  int screenW = 0, screenH = 0;  // set once at connect
   std::vector<ShmPtr> shmFree;  // under mu
   std::condition_variable cv;
   bool tried = false, open = false, lost = false;
@@ -552,6 +553,8 @@ bool Open(Sink sink, std::string* error) {
       s.netName = XInternAtom(s.dpy, "_NET_WM_NAME", False);
       s.suiteMark = XInternAtom(s.dpy, "_TQV_SESSION_CLIPBOARD", False);
       s.shm = ProbeShm(s.dpy);
+      s.screenW = DisplayWidth(s.dpy, DefaultScreen(s.dpy));
+      s.screenH = DisplayHeight(s.dpy, DefaultScreen(s.dpy));
       s.open = true;
       std::thread(Loop).detach();
     }
@@ -652,6 +655,15 @@ void SetCursor(Key window, int shape) {
   Post([=] {
     if (Win* w = Find(window)) XDefineCursor(S().dpy, w->id, CursorFor(shape));
   });
+}
+
+bool ScreenSize(int* width, int* height) {
+  State& s = S();
+  std::lock_guard<std::mutex> lock(s.mu);
+  if (!s.open || s.screenW <= 0) return false;
+  *width = s.screenW;
+  *height = s.screenH;
+  return true;
 }
 
 void GrabPointer(Key window) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/display/display.h"
 #include "platform/text/codepage.h"
 #include "platform/ui/control_classes.h"
 
@@ -136,9 +137,12 @@ void Open(Tracker& t, HMENU menu, int position, POINT at) {
   int width = kCheckColumn + textW + accelW + kArrowColumn;
   for (auto& r : l.rows) r.right = width;
   int w = width + 2 * kBorder, h = std::max(y, 4) + 2 * kBorder;
-  int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-  if (sw > 0 && at.x + w > sw) at.x = std::max(0, sw - w);
-  if (sh > 0 && at.y + h > sh) at.y = std::max(0, sh - h);
+  // Kept on the screen the person sees.
+  int sw = 0, sh = 0;
+  if (tqv::display::ScreenSize(&sw, &sh)) {
+    if (at.x + w > sw) at.x = std::max(0, sw - w);
+    if (at.y + h > sh) at.y = std::max(0, sh - h);
+  }
   l.wnd = CreateWindowExA(WS_EX_TOPMOST, kMenuClass, "", WS_POPUP | WS_BORDER, at.x, at.y, w, h, t.owner, nullptr,
                           nullptr, nullptr);
   if (!l.wnd) return;
