@@ -448,7 +448,7 @@ struct ComboBoxControl : Control {
 struct DropList : Control {
   HWND combo = nullptr;
   ComboBoxControl* Combo() const { return IsWindow(combo) ? ControlOf<ComboBoxControl>(combo) : nullptr; }
-  bool Handle(HWND hwnd, UINT msg, WPARAM, LPARAM lParam, LRESULT* result) override {
+  bool Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
     *result = 0;
     ComboBoxControl* c = Combo();
     if (!c) return false;
@@ -469,6 +469,13 @@ struct DropList : Control {
         // (the release of the press that dropped the list lands outside).
         if (msg == WM_LBUTTONDOWN && !inside) c->CloseDrop(combo, false);
         if (msg == WM_LBUTTONUP && inside && c->list.Valid(static_cast<WPARAM>(row))) c->CloseDrop(combo, true);
+        return true;
+      }
+      case WM_MOUSEWHEEL: {
+        int rows = static_cast<int>(c->list.items.size()) - c->DropRows();
+        int step = static_cast<SHORT>(HIWORD(wParam)) > 0 ? -3 : 3;
+        c->list.top = std::clamp(c->list.top + step, 0, std::max(rows, 0));
+        InvalidateRect(hwnd, nullptr, TRUE);
         return true;
       }
       default: return false;
