@@ -476,6 +476,14 @@ std::vector<std::string> Keys(HWND focus, const std::vector<std::string>& keys) 
   return argv;
 }
 
+// Ends a person's thread: whatever went wrong, no menu is left open for the
+// test's thread to wait in.
+void LeaveNoMenuOpen(HWND focus) {
+  for (int i = 0; i < 3 && WaitFor([] { return FindWindowA("TqvMenuWindow", nullptr) != nullptr; }, 1000); ++i) {
+    ToolNow(Keys(focus, {"Escape"}));
+  }
+}
+
 // File: Open 201, separator, Print 202 (grayed), Save 203 (checked), More > Zoom 301.
 enum : UINT { kOpen = 201, kPrint = 202, kSave = 203, kZoom = 301 };
 
@@ -485,6 +493,7 @@ struct MenuSeen {
   std::vector<UINT> commands;
 };
 MenuSeen g_menuSeen;
+std::atomic<int> g_menusOpened{0};  // WM_INITMENUPOPUP, read by a person's thread
 // The toolkit's own picture of the open menu when Save is highlighted.
 std::mutex g_menuPictureMu;
 std::vector<std::uint32_t> g_menuPicture;
@@ -492,7 +501,10 @@ std::vector<std::uint32_t> g_menuPicture;
 
 LRESULT MenuFrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_INITMENUPOPUP: g_menuSeen.initPopups.push_back(reinterpret_cast<HMENU>(wParam)); return 0;
+    case WM_INITMENUPOPUP:
+      g_menuSeen.initPopups.push_back(reinterpret_cast<HMENU>(wParam));
+      ++g_menusOpened;
+      return 0;
     case WM_MENUSELECT:
       if (HIWORD(wParam) != 0xFFFF) g_menuSeen.selected.push_back(LOWORD(wParam));
       if (LOWORD(wParam) == kSave && HIWORD(wParam) != 0xFFFF) {
@@ -540,6 +552,7 @@ HWND MenuFrame(HMENU bar) {
   wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
   RegisterClassA(&wc);
   g_menuSeen = MenuSeen{};
+  g_menusOpened = 0;
   HWND w = CreateWindowExA(0, "TqvDisplayMenuFrame", "Station list", WS_OVERLAPPEDWINDOW, 40, 40, 360, 240, nullptr,
                            bar, nullptr, nullptr);
   ShowWindow(w, SW_SHOW);
@@ -558,7 +571,7 @@ TEST_F(DisplayTest, AClickOnTheMenuBarOpensItsMenuAndAClickPicksAnItem) {
     g_menuPicture.clear();
   }
   std::atomic<bool> shown{false}, sameAsSnapshot{false};
-  std::thread person([&] {
+  auto steps = [&] {
     if (ToolNow(ClickAt(w, onFile)) != 0) return;
     HWND menu = WaitShown("TqvMenuWindow");
     if (!menu) return;
@@ -578,6 +591,10 @@ TEST_F(DisplayTest, AClickOnTheMenuBarOpensItsMenuAndAClickPicksAnItem) {
         20000);
     ToolNow(ClickAt(menu, FileRow(2)));  // Print is grayed: nothing happens
     ToolNow(ClickAt(menu, FileRow(3)));  // Save
+  };
+  std::thread person([&] {
+    steps();
+    LeaveNoMenuOpen(w);
   });
   bool picked = Pump([] { return !g_menuSeen.commands.empty(); }, 40000);
   person.join();
@@ -590,6 +607,69 @@ TEST_F(DisplayTest, AClickOnTheMenuBarOpensItsMenuAndAClickPicksAnItem) {
   EXPECT_EQ(FindWindowA("TqvMenuWindow", nullptr), nullptr);
 }
 
+TEST_F(DisplayTest, ThePointerOpensSubmenusAndTheOtherMenusOfTheBar) {
+  HMENU bar = CreateMenu();
+  HMENU file = FileMenu();
+  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+  HMENU view = CreatePopupMenu();
+  AppendMenuA(view, MF_STRING, 401, "&Refresh");
+  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(view), "&View");
+  HWND w = Keep(MenuFrame(bar));
+  ASSERT_TRUE(OnScreen(w));
+  int barY = 3 + GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYMENU) / 2;
+  auto move = [&](HWND in, POINT p) {
+    return std::vector<std::string>{"xdotool", "mousemove", "--window", Id(in), std::to_string(p.x),
+                                    std::to_string(p.y)};
+  };
+  // A menu window other than `other` (null: any), once on the screen.
+  auto nextMenu = [](HWND other) {
+    auto find = [&] {
+      for (HWND h = FindWindowExA(nullptr, nullptr, "TqvMenuWindow", nullptr); h;
+           h = FindWindowExA(nullptr, h, "TqvMenuWindow", nullptr)) {
+        if (h != other) return h;
+      }
+      return static_cast<HWND>(nullptr);
+    };
+    HWND h = nullptr;
+    WaitFor([&] { return (h = find()) != nullptr && Viewable(h); }, 20000);
+    return h && Viewable(h) ? h : nullptr;
+  };
+  std::atomic<int> step{0};
+  auto steps = [&] {
+    if (ToolNow(ClickAt(w, POINT{14, barY})) != 0) return;
+    HWND menu = nextMenu(nullptr);
+    if (!menu) return;
+    step = 1;
+    // Resting on More opens its submenu to the right; Zoom is level with More.
+    ToolNow(move(menu, FileRow(4)));
+    if (!nextMenu(menu)) return;
+    step = 2;
+    RECT r;
+    GetWindowRect(menu, &r);
+    ToolNow(ClickAt(menu, POINT{r.right - r.left + 38, FileRow(4).y}));
+    if (!WaitFor([] { return FindWindowA("TqvMenuWindow", nullptr) == nullptr; }, 20000)) return;
+    step = 3;
+    // Again: File opens; moving along the bar opens View instead; Refresh is picked.
+    if (ToolNow(ClickAt(w, POINT{14, barY})) != 0 || !nextMenu(nullptr)) return;
+    ToolNow(move(w, POINT{60, barY}));
+    if (!WaitFor([&] { return g_menusOpened >= 4; }, 20000)) return;
+    HWND second = nextMenu(nullptr);
+    if (!second) return;
+    step = 4;
+    ToolNow(ClickAt(second, POINT{30, 11}));
+  };
+  std::thread person([&] {
+    steps();
+    LeaveNoMenuOpen(w);
+  });
+  bool picked = Pump([] { return g_menuSeen.commands.size() == 2; }, 60000);
+  person.join();
+  ASSERT_EQ(step.load(), 4);
+  ASSERT_TRUE(picked);
+  EXPECT_EQ(g_menuSeen.commands, (std::vector<UINT>{kZoom, 401}));
+  EXPECT_EQ(g_menuSeen.initPopups.back(), view);
+}
+
 TEST_F(DisplayTest, AltAndALetterOpenTheBarsMenuAndTheArrowsMoveOn) {
   HMENU bar = CreateMenu();
   AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(FileMenu()), "&File");
@@ -600,10 +680,11 @@ TEST_F(DisplayTest, AltAndALetterOpenTheBarsMenuAndTheArrowsMoveOn) {
   ASSERT_TRUE(OnScreen(w));
   std::atomic<bool> shown{false};
   std::thread person([&] {
-    if (ToolNow(Keys(w, {"alt+f"})) != 0) return;
-    if (!WaitShown("TqvMenuWindow")) return;
-    shown = true;
-    ToolNow(Keys(w, {"Right", "Down", "Return"}));  // to View, Refresh, pick
+    if (ToolNow(Keys(w, {"alt+f"})) == 0 && WaitShown("TqvMenuWindow")) {
+      shown = true;
+      ToolNow(Keys(w, {"Right", "Down", "Return"}));  // to View, Refresh, pick
+    }
+    LeaveNoMenuOpen(w);
   });
   bool picked = Pump([] { return !g_menuSeen.commands.empty(); }, 40000);
   person.join();
@@ -634,9 +715,11 @@ TEST_F(DisplayTest, AContextMenuIsPickedWithKeys) {
     GetWindowRect(w, &r);
     std::atomic<bool> shown{false};
     std::thread person([&] {
-      if (!WaitShown("TqvMenuWindow")) return;
-      shown = true;
-      ToolNow(Keys(w, c.keys));
+      if (WaitShown("TqvMenuWindow")) {
+        shown = true;
+        ToolNow(Keys(w, c.keys));
+      }
+      LeaveNoMenuOpen(w);
     });
     UINT got = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD, r.left + 60, r.top + 80, 0, w, nullptr));
     person.join();
@@ -648,9 +731,11 @@ TEST_F(DisplayTest, AContextMenuIsPickedWithKeys) {
   HMENU menu = FileMenu();
   std::atomic<bool> shown{false};
   std::thread person([&] {
-    if (!WaitShown("TqvMenuWindow")) return;
-    shown = true;
-    ToolNow({"xdotool", "mousemove", "1200", "1000", "click", "1"});
+    if (WaitShown("TqvMenuWindow")) {
+      shown = true;
+      ToolNow({"xdotool", "mousemove", "1200", "1000", "click", "1"});
+    }
+    LeaveNoMenuOpen(w);
   });
   UINT got = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD, 100, 100, 0, w, nullptr));
   person.join();
