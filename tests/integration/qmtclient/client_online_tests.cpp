@@ -40,7 +40,8 @@ class ClientOnlineTest : public ClientWindowTest {
   // dialog; the message the dialog showed and whether Save was enabled.
   void ReadAndChoose(UINT command, int button, std::string* message = nullptr, bool* saveEnabled = nullptr) {
     // The action answers once the dialog's modal loop runs.
-    ASSERT_TRUE(ui_.MenuCommand(Window(), command).ok());
+    const auto menu = ui_.MenuCommand(Window(), command);
+    ASSERT_TRUE(menu.ok()) << menu.error;
     auto dialog = ui_.Find(WindowRef::Caption("Read from Terminal"), 60000);
     ASSERT_TRUE(dialog.ok()) << dialog.error;
     const WindowRef d = WindowRef::Handle(dialog.value);
@@ -91,7 +92,8 @@ TEST_F(ClientOnlineTest, ReadSelectionComparesTheElementShown) {
   ASSERT_TRUE(ui_.AnswerButton(Pid(), "Write to Terminal", tqv::ui::remote::ButtonId("OK")).ok());
   ASSERT_TRUE(ui_.MenuCommand(Window(), 32783).ok());
   ASSERT_TRUE(ChangeInTerminal("2102", "33.3"));
-  ASSERT_TRUE(ui_.Pick(Window(), ControlRef::Id(kTree), std::string("Terminal 7\\Distance protection\\General")).ok());
+  const auto pick = ui_.Pick(Window(), ControlRef::Id(kTree), std::string("Terminal 7\\Distance protection\\General"));
+  ASSERT_TRUE(pick.ok()) << pick.error;
   ReadAndChoose(32782, 260);
   auto list = ui_.Find(WindowRef::Caption("Difference List"), 30000);
   ASSERT_TRUE(list.ok()) << list.error;
@@ -130,7 +132,8 @@ TEST_F(ClientOnlineTest, WriteSelectionSavesTheEditFirstAndReadsBackWithTheCusto
   ASSERT_EQ(base.Open(std::string(kQmtKey) + "\\QmtBase"), 0);
   ASSERT_EQ(base.SetString("1;", "CustomizeMask"), 0);
   OpenWindow();
-  ASSERT_TRUE(ui_.Pick(Window(), ControlRef::Id(kTree), std::string("Terminal 7\\Distance protection\\General")).ok());
+  const auto pick = ui_.Pick(Window(), ControlRef::Id(kTree), std::string("Terminal 7\\Distance protection\\General"));
+  ASSERT_TRUE(pick.ok()) << pick.error;
   EnterValue("50.0", "42.5");  // Line length
   ASSERT_TRUE(ui_.AnswerButton(Pid(), "Write to Terminal", tqv::ui::remote::ButtonId("OK")).ok());
   ASSERT_TRUE(ui_.Keys(Window(), "Ctrl+W").ok());
