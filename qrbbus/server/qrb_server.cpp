@@ -71,6 +71,7 @@ BOOL QrbServer::ProtInit() {
   SetMenuChecks();
   topicsInUse_ = 0;
   refreshCountdown_ = params_.screenDumpRate;
+  publishedMain_ = main;
   if (configOnly_) return 1;
   running_ = true;
   return 1;
