@@ -100,7 +100,10 @@ DWORD Supervisor::StartLocked(std::unique_lock<std::mutex>& lock, const std::str
   r.status = SERVICE_STATUS{};
   r.status.dwCurrentState = SERVICE_START_PENDING;
   r.args = args;
+  // The connection of an earlier run that reported SERVICE_STOPPED is no
+  // longer this service's.
   r.connected = false;
+  r.channel = -1;
   std::optional<process::Process> started = process::Process::Start(info);
   if (!started) {
     DWORD error = GetLastError();
@@ -300,12 +303,15 @@ void Supervisor::Dispatch(int fd, wire::LineReader& reader) {
     wire::SendLine(fd, Err(ERROR_FAILED_SERVICE_CONTROLLER_CONNECT));
     return;
   }
+  // Only this connection's reports count: a service that reported
+  // SERVICE_STOPPED may be started again before its old process has gone.
   for (;;) {
     std::optional<std::string> line = reader.Next();
     if (!line) break;
     std::vector<std::string> f = wire::Split(*line);
     std::lock_guard<std::mutex> lock(mu_);
     Record& r = RecordOf(name);
+    if (r.channel != fd) continue;
     SERVICE_STATUS s;
     if (f[0] == "status" && wire::ParseStatus(f, 1, s)) r.status = s;
     else if (f[0] == "done") ++r.controlsDone;
@@ -315,14 +321,16 @@ void Supervisor::Dispatch(int fd, wire::LineReader& reader) {
   {
     std::lock_guard<std::mutex> lock(mu_);
     Record& r = RecordOf(name);
-    if (r.status.dwCurrentState != SERVICE_STOPPED) {
-      r.status = SERVICE_STATUS{};
-      r.status.dwWin32ExitCode = ERROR_PROCESS_ABORTED;
+    if (r.channel == fd) {
+      if (r.status.dwCurrentState != SERVICE_STOPPED) {
+        r.status = SERVICE_STATUS{};
+        r.status.dwWin32ExitCode = ERROR_PROCESS_ABORTED;
+      }
+      r.connected = false;
+      r.channel = -1;
+      ended = std::move(r.process);
+      r.process.reset();
     }
-    r.connected = false;
-    r.channel = -1;
-    ended = std::move(r.process);
-    r.process.reset();
     cv_.notify_all();
   }
   // The program ends once its dispatcher returned; it is reaped here.

@@ -17,7 +17,7 @@ std::string ReadAll(const std::filesystem::path& file) {
   return s.str();
 }
 
-TEST(EventLog, ReportsBecomeOneLineEachWithTypeSourceCategoryAndId) {
+TEST(SystemEventLog, ReportsBecomeOneLineEachWithTypeSourceCategoryAndId) {
   tqv::testing::FreshMachine machine;
   HANDLE source = RegisterEventSourceA(nullptr, "Probe");
   ASSERT_NE(source, nullptr);
