@@ -200,7 +200,7 @@ LRESULT QrbServer::ProtWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     case WM_PAINT:
       Paint(hwnd);
       return 0;
-    case kWmTimeChange:
+    case WM_TIMECHANGE:
       if (engine_) engine_->TimeChanged();
       return 0;
     case WM_COMMAND: {
