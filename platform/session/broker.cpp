@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/timerfd.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -12,11 +13,13 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <list>
 #include <map>
 #include <thread>
 #include <vector>
 
+#include "platform/session/messages.h"
 #include "platform/session/wire.h"
 #include "platform/text/codepage.h"
 
@@ -85,7 +88,13 @@ constexpr std::uint64_t kLastHandle = 0x7FFFFFF0;
 
 class Broker {
  public:
-  explicit Broker(int listenFd) : listen_(listenFd) {}
+  explicit Broker(int listenFd) : listen_(listenFd) {
+    clock_ = ::timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
+    ArmClockWatch();
+  }
+  ~Broker() {
+    if (clock_ >= 0) ::close(clock_);
+  }
 
   int Run(int idleMs, const std::atomic<bool>* stop) {
     auto idleSince = Clock::now();
@@ -93,14 +102,16 @@ class Broker {
       if (stop != nullptr && stop->load()) break;
       std::vector<pollfd> fds;
       fds.push_back({listen_, POLLIN, 0});
+      fds.push_back({clock_, POLLIN, 0});  // ignored by poll when there is none
       for (auto& [id, c] : clients_)
         fds.push_back({c.fd, static_cast<short>(POLLIN | (c.out.empty() ? 0 : POLLOUT)), 0});
       int n = ::poll(fds.data(), fds.size(), 100);
       if (n < 0 && errno != EINTR) return 1;
       if (n > 0) {
         if (fds[0].revents & POLLIN) Accept();
+        if (fds[1].revents & POLLIN) ClockWatchFired();
         std::vector<std::pair<std::uint64_t, short>> ready;
-        std::size_t i = 1;
+        std::size_t i = 2;
         for (auto& [id, c] : clients_) {
           if (i >= fds.size()) break;
           if (short ev = fds[i++].revents; ev != 0) ready.emplace_back(id, ev);
@@ -286,6 +297,30 @@ class Broker {
     if (wasClient != 0) PostActivateApp(wasClient, false, nowThread);
     if (nowClient != 0) PostActivateApp(nowClient, true, wasThread);
   }
+  // The system clock is watched with a timer that the kernel cancels when
+  // the clock is set (TFD_TIMER_CANCEL_ON_SET); it never expires otherwise.
+  void ArmClockWatch() {
+    if (clock_ < 0) return;
+    itimerspec far{};
+    far.it_value.tv_sec = std::numeric_limits<std::int32_t>::max();
+    ::timerfd_settime(clock_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &far, nullptr);
+  }
+  void ClockWatchFired() {
+    std::uint64_t expirations = 0;
+    ssize_t n = ::read(clock_, &expirations, sizeof expirations);
+    bool set = n < 0 && errno == ECANCELED;
+    ArmClockWatch();
+    if (set) PostTimeChange();
+  }
+  // WM_TIMECHANGE to every top-level window, posted.
+  void PostTimeChange() {
+    for (const WinRec* rec : Ordered(true)) {
+      Writer d(kDeliverPost, 0);
+      d.U64(rec->hwnd).U32(0).U32(WM_TIMECHANGE).U64(0).U64(0).Str("").U32(0);
+      Write(rec->client, d);
+    }
+  }
+
   void PostActivateApp(std::uint64_t client, bool active, std::uint32_t otherThread) {
     constexpr std::uint32_t kActivateApp = 0x001C;  // WM_ACTIVATEAPP
     for (const WinRec* rec : Ordered(true)) {
@@ -430,6 +465,12 @@ class Broker {
         foreground_ = top;
         BringToFront(top);
         AnnounceActivation(before, top);
+        Writer w = Reply(rid, kOk);
+        Write(cid, w);
+        break;
+      }
+      case kTimeChanged: {
+        PostTimeChange();
         Writer w = Reply(rid, kOk);
         Write(cid, w);
         break;
@@ -751,6 +792,7 @@ class Broker {
     }
   }
 
+  int clock_ = -1;
   int listen_;
   std::map<std::uint64_t, Client> clients_;
   ssize_t lastRead_ = 0;  // bytes the last ReadFrom took from its socket

@@ -96,6 +96,8 @@ inline constexpr UINT WM_ENDSESSION = 0x0016;
 inline constexpr UINT WM_SHOWWINDOW = 0x0018;
 inline constexpr UINT WM_WININICHANGE = 0x001A;
 inline constexpr UINT WM_ACTIVATEAPP = 0x001C;
+// Posted by the session to every top-level window when the system time was set.
+inline constexpr UINT WM_TIMECHANGE = 0x001E;
 inline constexpr UINT WM_CANCELMODE = 0x001F;
 inline constexpr UINT WM_SETCURSOR = 0x0020;
 inline constexpr UINT WM_MOUSEACTIVATE = 0x0021;

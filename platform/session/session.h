@@ -22,6 +22,12 @@ std::string BrokerSocketPath();
 // exits with 0 at once when another broker holds the session.
 int RunBroker(int idleMs);
 
+// The system time was set: the session posts WM_TIMECHANGE to every
+// top-level window. The broker notices a change of the system clock by
+// itself; a program that sets the clock (or a test) may announce it too.
+// False when the session cannot be reached.
+bool AnnounceTimeChange();
+
 // Tests: where a unit test has no broker program at hand, the broker runs on
 // a thread of the test process instead of as its own process.
 void UseInProcessBroker(bool on);

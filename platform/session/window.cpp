@@ -226,6 +226,11 @@ void ResetForTests() {
   ResetLocalState();
 }
 
+bool AnnounceTimeChange() {
+  wire::Writer f(wire::kTimeChanged, detail::NewRequestId());
+  return detail::Call(f).has_value();
+}
+
 }  // namespace tqv::session
 
 using namespace tqv::session;

@@ -148,6 +148,7 @@ enum Type : std::uint8_t {
   kRegisterClassObject = 26,
   kRevokeClassObject = 27,
   kFindClassObject = 28,
+  kTimeChanged = 29,
   // broker -> client
   kReply = 100,
   kDeliverPost = 101,

@@ -71,6 +71,7 @@ BOOL QrbServer::ProtInit() {
   SetMenuChecks();
   topicsInUse_ = 0;
   refreshCountdown_ = params_.screenDumpRate;
+  publishedMain_ = main;
   if (configOnly_) return 1;
   running_ = true;
   return 1;
@@ -197,7 +198,7 @@ LRESULT QrbServer::ProtWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     case WM_PAINT:
       Paint(hwnd);
       return 0;
-    case kWmTimeChange:
+    case WM_TIMECHANGE:
       if (engine_) engine_->TimeChanged();
       return 0;
     case WM_COMMAND: {

@@ -39,12 +39,16 @@ class QrbServer final : public ddekit::ProtServer, public QrbToolkit {
   // The toolkit's start routine on this thread; its exit code.
   int Run();
 
-  void SetServiceMode(bool on) { serviceMode_ = on; }
+  // Service mode: no message boxes; texts with a code also go to the event
+  // log of the source named by the service name (service_host.cpp).
+  void SetServiceMode(bool on);
   void SetConfigurationOnly(bool on) { configOnly_ = on; }
   bool serviceMode() const { return serviceMode_; }
   void Suspend() { ++suspend_; }
   void Resume() { --suspend_; }
   HWND MainWindow() const { return kit_.MainWindow(); }
+  // The main window once ProtInit ran, for other threads (a service's stop).
+  HWND PublishedMainWindow() const { return publishedMain_.load(); }
 
   // Resolves a topic name (false: refused).
   bool ResolveTopic(const std::string& name, ResolvedTopic& out);
@@ -105,6 +109,7 @@ class QrbServer final : public ddekit::ProtServer, public QrbToolkit {
   bool configOnly_ = false;
   bool running_ = false;
   std::atomic<int> suspend_{0};
+  std::atomic<HWND> publishedMain_{nullptr};
   int tickNesting_ = 0;
   DWORD tickLength_ = 0;
   DWORD tickTime_ = 0;

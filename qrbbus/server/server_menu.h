@@ -21,9 +21,6 @@ inline constexpr unsigned kSysSuspend = 200;
 inline constexpr unsigned kSysResume = 201;
 inline constexpr unsigned kSysRepaint = 205;
 
-// The message a window gets when the system time was changed.
-inline constexpr unsigned kWmTimeChange = 0x001E;
-
 inline constexpr int kAboutBox = 12001;
 inline constexpr int kAboutVersionControl = 180;
 

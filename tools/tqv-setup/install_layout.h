@@ -25,6 +25,12 @@ inline constexpr const char* kOpcServerDir = "C:\\Program Files\\Tqv\\Krt740\\OP
 inline constexpr const char* kMovanHomeDir = "C:\\Program Files\\Tqv\\Krt740\\TQV\\MOVAN";
 inline constexpr const char* kMovanDataDir = "C:\\Program Files\\Tqv\\Krt740\\TQV\\MOVAN\\DATA";
 
+// The bus DDE server's folder with its configuration file, and the pointer
+// file in the Windows folder that names it.
+inline constexpr const char* kQrbBusDir = "C:\\Program Files\\Tqv\\QRBBus";
+inline constexpr const char* kQrbBusConfigFile = "C:\\Program Files\\Tqv\\QRBBus\\QRBBUS.INI";
+inline constexpr const char* kQrbBusPointerFile = "C:\\WINDOWS\\QRBBUS.ini";
+
 inline constexpr const char* kTqvKey = "SOFTWARE\\Varnel\\Vistrel\\Tqv";
 
 // The PDF printer of win.ini ("[devices]" name=driver,port; the default

@@ -65,5 +65,6 @@ StepResult MapSerialDevices(const std::vector<std::string>& devices);
 StepResult StepClient();         // steps_client.cpp
 StepResult StepSynchronizer();   // steps_synchronizer.cpp
 StepResult StepMovan();          // steps_movan.cpp
+StepResult StepQrbBus();         // steps_qrbbus.cpp
 
 }  // namespace tqv::setup

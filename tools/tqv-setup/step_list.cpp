@@ -36,6 +36,7 @@ const std::vector<SetupStep>& SetupSteps() {
       {"instance synchronizer", StepSynchronizer},
       {"upload program folders", StepMovan},
       {"IEC 61850 bridge", StepIec61850Bridge},
+      {"bus DDE server", StepQrbBus},
   };
   return steps;
 }

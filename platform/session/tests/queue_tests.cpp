@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -51,6 +52,29 @@ TEST_F(QueueTest, PostedMessagesComeInOrderAndFiltersPickThem) {
   EXPECT_EQ(m.message, WM_USER + 3u);
   EXPECT_EQ(m.hwnd, nullptr);
   EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+}
+
+TEST_F(QueueTest, ATimeChangeIsPostedToEveryTopLevelWindowOnly) {
+  HWND top = MakeWindow("T1");
+  HWND other = MakeWindow("T2");
+  HWND child = CreateWindowExA(0, "T1", "c", WS_CHILD, 0, 0, 5, 5, top, nullptr, nullptr, nullptr);
+  HWND hidden = CreateWindowExA(0, "T1", "m", 0, 0, 0, 5, 5, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(top && other && child && hidden);
+  ASSERT_TRUE(tqv::session::AnnounceTimeChange());
+  std::vector<HWND> got;
+  MSG m;
+  for (int i = 0; i < 200 && got.size() < 2; ++i) {
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+      if (m.message == WM_TIMECHANGE) got.push_back(m.hwnd);
+    if (got.size() < 2) Sleep(10);
+  }
+  Sleep(50);
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+    if (m.message == WM_TIMECHANGE) got.push_back(m.hwnd);
+  std::sort(got.begin(), got.end());
+  std::vector<HWND> expected{top, other};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(got, expected);
 }
 
 TEST_F(QueueTest, QuitComesAfterPostedMessagesWithItsCode) {

@@ -4,6 +4,7 @@
 #include "tests/integration/qrbbus/qrbbus_process.h"
 
 #include "platform/session/queue.h"
+#include "platform/session/session.h"
 #include "platform/session/window.h"
 #include "platform/ui/remote_client.h"
 #include "qrbbus/server/server_menu.h"
@@ -157,9 +158,9 @@ TEST_F(QrbBusServer, AClockChangeMakesSyncOnTimechangePortsBroadcastAtTheirNextT
   ASSERT_EQ(broadcasts(), 1) << Transcript("COM1");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(broadcasts(), 1) << Transcript("COM1");
-  HWND server = FindWindowA("QRBBUS", nullptr);
-  ASSERT_TRUE(server);
-  ASSERT_TRUE(PostMessageA(server, qrbbus::kWmTimeChange, 0, 0));
+  // The session tells every top-level window that the system time was set.
+  ASSERT_TRUE(FindWindowA("QRBBUS", nullptr));
+  ASSERT_TRUE(tqv::session::AnnounceTimeChange());
   for (int i = 0; i < 1000 && broadcasts() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(broadcasts(), 2) << Transcript("COM1");
 }

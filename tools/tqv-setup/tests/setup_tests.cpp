@@ -179,3 +179,29 @@ TEST_F(SetupTest, AFreshMachinePrintsToItsDefaultPdfPrinter) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SetupTest, PreparesTheBusServerAndKeepsItsPointerOnARefresh) {
+  ASSERT_EQ(RunSetup(), 0u);
+  fs::path c = machine_.driveC();
+  EXPECT_EQ(tqv::testing::ReadFile(c / "Program Files" / "Tqv" / "QRBBus" / "QRBBUS.INI"), "[QRBBUS]\r\n");
+  char file[260] = {};
+  GetPrivateProfileStringA("QRBBUS", "ConfigurationFile", "", file, sizeof file, "C:\\WINDOWS\\QRBBUS.ini");
+  EXPECT_STREQ(file, "C:\\Program Files\\Tqv\\QRBBus\\QRBBUS.INI");
+  EXPECT_EQ(ReadString("SYSTEM\\CurrentControlSet\\Control\\Administrators", "Group"), "");
+  HKEY k;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application", 0,
+                          KEY_READ, &k),
+            0);
+  RegCloseKey(k);
+  // A user's own configuration file and group stay.
+  ASSERT_TRUE(WritePrivateProfileStringA("QRBBUS", "ConfigurationFile", "C:\\Mine\\QRBBUS.INI", "C:\\WINDOWS\\QRBBUS.ini"));
+  WriteString("SYSTEM\\CurrentControlSet\\Control\\Administrators", "Group", "tqvadmin");
+  ASSERT_EQ(RunSetup(), 0u);
+  GetPrivateProfileStringA("QRBBUS", "ConfigurationFile", "", file, sizeof file, "C:\\WINDOWS\\QRBBUS.ini");
+  EXPECT_STREQ(file, "C:\\Mine\\QRBBUS.INI");
+  EXPECT_EQ(ReadString("SYSTEM\\CurrentControlSet\\Control\\Administrators", "Group"), "tqvadmin");
+}
+
+}  // namespace
