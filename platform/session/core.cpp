@@ -128,6 +128,12 @@ void ServeSentLocked(std::unique_lock<std::mutex>& lock, ThreadState& ts) {
   }
 }
 
+void AwaitWake(std::unique_lock<std::mutex>& lock, const std::shared_ptr<ThreadState>& ts, int timeoutMs) {
+  if (ReadWhileWaiting(lock, ts->cv, ts, &ts->reading, timeoutMs)) return;
+  if (timeoutMs < 0) ts->cv.wait(lock);
+  else ts->cv.wait_for(lock, std::chrono::milliseconds(timeoutMs));
+}
+
 void OnDeliverPost(HWND hwnd, DWORD tid, WireMsg wire, DWORD fromPid) {
   Unpacked u;
   FromWire(wire, fromPid, &u);
