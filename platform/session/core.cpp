@@ -107,7 +107,7 @@ void ServeSentLocked(std::unique_lock<std::mutex>& lock, ThreadState& ts) {
     if (found) result = CallProcOf(s->hwnd, s->msg, s->wParam, s->lParam);
   } else {
     Unpacked u;
-    FromWire(s->wire, s->fromPid, &u);
+    FromWire(std::move(s->wire), s->fromPid, &u);  // its data is not needed again
     found = static_cast<bool>(LocalWindow(s->hwnd));
     if (found) result = CallProcOf(s->hwnd, s->wire.msg, u.wParam, u.lParam);
     if (!s->deferred) {

@@ -193,7 +193,7 @@ bool SendToWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeo
     return false;
   }
   AfterHandOver(msg, wParam, lParam);
-  ApplyResultBlob(msg, wParam, lParam, s->result, s->replyBlob);
+  ApplyResultBlob(msg, wParam, lParam, s->result, std::move(s->replyBlob));
   *result = s->result;
   return true;
 }
