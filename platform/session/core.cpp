@@ -107,7 +107,7 @@ void ServeSentLocked(std::unique_lock<std::mutex>& lock, ThreadState& ts) {
     if (found) result = CallProcOf(s->hwnd, s->msg, s->wParam, s->lParam);
   } else {
     Unpacked u;
-    FromWire(s->wire, s->fromPid, &u);
+    FromWire(std::move(s->wire), s->fromPid, &u);  // its data is not needed again
     found = static_cast<bool>(LocalWindow(s->hwnd));
     if (found) result = CallProcOf(s->hwnd, s->wire.msg, u.wParam, u.lParam);
     if (!s->deferred) {
@@ -126,6 +126,12 @@ void ServeSentLocked(std::unique_lock<std::mutex>& lock, ThreadState& ts) {
     s->done = true;
     if (s->sender) Wake(*s->sender);
   }
+}
+
+void AwaitWake(std::unique_lock<std::mutex>& lock, const std::shared_ptr<ThreadState>& ts, int timeoutMs) {
+  if (ReadWhileWaiting(lock, ts->cv, ts, &ts->reading, timeoutMs)) return;
+  if (timeoutMs < 0) ts->cv.wait(lock);
+  else ts->cv.wait_for(lock, std::chrono::milliseconds(timeoutMs));
 }
 
 void OnDeliverPost(HWND hwnd, DWORD tid, WireMsg wire, DWORD fromPid) {

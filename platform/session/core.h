@@ -2,6 +2,7 @@
 // Process-local state of the window layer (internal): the one lock, the
 // per-thread queues, the window and class tables. Window procedures and
 // hooks are always called with the lock released.
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -11,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/session/endpoint.h"
 #include "platform/session/marshal.h"
 #include "platform/session/window.h"
 
@@ -66,6 +68,8 @@ struct ThreadState {
   std::shared_ptr<Sent> request;  // the window request whose handler runs (may be deferred)
   bool waitingOnObjects = false;
   bool alive = true;
+  // Waits on the session's socket itself (endpoint.h, ReadWhileWaiting).
+  std::atomic<bool> reading{false};
 };
 
 struct WindowClass {
@@ -111,8 +115,15 @@ std::unordered_map<std::uintptr_t, std::shared_ptr<Window>>& WindowsLocked();
 // Milliseconds on the session clock (monotonic).
 std::uint64_t NowMs();
 
-// Wakes a waiting thread (lock held).
-inline void Wake(ThreadState& ts) { ts.cv.notify_all(); }
+// Wakes a waiting thread (with or without the lock), also when it waits on
+// the session's socket.
+inline void Wake(ThreadState& ts) {
+  ts.cv.notify_all();
+  if (ts.reading.load()) KickReader();
+}
+// Waits for a wake as Wake gives it (lock held), reading the session's
+// socket meanwhile when nobody else does; timeoutMs -1 for no limit.
+void AwaitWake(std::unique_lock<std::mutex>& lock, const std::shared_ptr<ThreadState>& ts, int timeoutMs);
 // Wakes every thread blocked in a wait on objects (lock held).
 void WakeObjectWaitersLocked();
 

@@ -1,7 +1,9 @@
 #include "platform/session/endpoint.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -17,8 +19,10 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/machine/machine.h"
 #include "platform/session/broker.h"
@@ -33,8 +37,23 @@ namespace {
 namespace fs = std::filesystem;
 using namespace wire;
 
+// Reading the socket: one reader at a time holds the connection for
+// reading. A thread that waits for something from the session reads it
+// itself when no other reader holds it (its reply then needs no hand-over);
+// the reader thread takes it when it has been free for kFreeGrace with no
+// thread waiting on it, so frames for busy threads are still taken in.
+enum class Holder { kNone, kThread, kBackground };
+constexpr auto kFreeGrace = std::chrono::milliseconds(2);
+
+// A thread waiting, under its own lock and condition, to read.
+struct ReadWaiter {
+  std::mutex* mu;
+  std::condition_variable* cv;
+  std::shared_ptr<void> keep;  // what owns the condition
+};
+
 struct Conn {
-  std::mutex mu;  // guards everything below except writes
+  std::mutex mu;  // guards everything below except writes and reading
   std::condition_variable cv;
   int fd = -1;
   bool connected = false;
@@ -49,6 +68,18 @@ struct Conn {
   bool inProcessBroker = false;
   std::thread brokerThread;
   std::atomic<bool> brokerStop{false};
+
+  // Reading (taken after mu or the window layer's lock, never before).
+  std::mutex readMu;
+  std::condition_variable readCv;  // the reader thread's, and for the end of reading
+  bool readable = false;           // the socket is open for reading
+  Holder holder = Holder::kNone;
+  bool backgroundSleeps = false;   // the reader thread waits for a release
+  std::chrono::steady_clock::time_point freeSince;
+  std::vector<ReadWaiter> readWaiters;  // woken at the next release
+  std::unique_ptr<FrameReader> frames;  // used only by the holder
+  int readFd = -1;                      // the socket, for the holder
+  int kickFd = -1;  // an eventfd that ends the holder's wait (made once)
 };
 
 Conn& C() {
@@ -131,60 +162,172 @@ int TryConnect(const std::string& path) {
   return fd;
 }
 
-void ReaderLoop(int fd) {
+void Dispatch(std::string body) {
   Conn& c = C();
-  FrameReader frames(fd);
-  for (;;) {
-    auto body = frames.Next();
-    if (!body) break;
-    Reader r(*body);
-    switch (r.type()) {
-      case kReply: {
-        bool waited = false;
-        {
-          std::lock_guard lock(c.mu);
-          auto it = c.waiting.find(r.id());
-          if (it != c.waiting.end()) {
-            it->second = std::move(*body);
-            waited = true;
-          }
+  Reader r(body);
+  switch (r.type()) {
+    case kReply: {
+      bool waited = false;
+      {
+        std::lock_guard lock(c.mu);
+        auto it = c.waiting.find(r.id());
+        if (it != c.waiting.end()) {
+          it->second = std::move(body);
+          waited = true;
         }
-        if (waited) c.cv.notify_all();  // with the lock free
-        break;
       }
-      case kDeliverPost:
-      case kDeliverSend: {
-        // hwnd, [thread,] message, wParam, lParam, data, sending process
-        std::uint64_t hwnd = r.U64();
-        std::uint32_t tid = r.type() == kDeliverPost ? r.U32() : 0;
-        WireMsg w;
-        w.msg = r.U32();
-        w.wParam = r.U64();
-        w.lParam = r.U64();
-        w.blob = r.Str();
-        std::uint32_t from = r.U32();
-        if (r.failed()) break;
-        if (r.type() == kDeliverPost) OnDeliverPost(HwndFromNumber(hwnd), tid, std::move(w), from);
-        else OnDeliverSend(r.id(), HwndFromNumber(hwnd), std::move(w), from);
-        break;
-      }
-      case kSendReply: {
-        std::uint32_t status = r.U32();
-        std::uint64_t result = r.U64();
-        std::string blob = r.Str();
-        OnSendReply(r.id(), status, static_cast<LRESULT>(result), std::move(blob));
-        break;
-      }
-      default:
-        break;
+      if (waited) c.cv.notify_all();  // with the lock free
+      break;
     }
+    case kDeliverPost:
+    case kDeliverSend: {
+      // hwnd, [thread,] message, wParam, lParam, data, sending process
+      std::uint64_t hwnd = r.U64();
+      std::uint32_t tid = r.type() == kDeliverPost ? r.U32() : 0;
+      WireMsg w;
+      w.msg = r.U32();
+      w.wParam = r.U64();
+      w.lParam = r.U64();
+      w.blob = r.Str();
+      std::uint32_t from = r.U32();
+      if (r.failed()) break;
+      if (r.type() == kDeliverPost) OnDeliverPost(HwndFromNumber(hwnd), tid, std::move(w), from);
+      else OnDeliverSend(r.id(), HwndFromNumber(hwnd), std::move(w), from);
+      break;
+    }
+    case kSendReply: {
+      std::uint32_t status = r.U32();
+      std::uint64_t result = r.U64();
+      std::string blob = r.Str();
+      OnSendReply(r.id(), status, static_cast<LRESULT>(result), std::move(blob));
+      break;
+    }
+    default:
+      break;
   }
+}
+
+void DrainKicks(int fd) {
+  std::uint64_t n;
+  while (::read(fd, &n, sizeof n) == static_cast<ssize_t>(sizeof n)) {
+  }
+}
+
+// The connection has ended (seen by the holder): no more reading, every
+// waiter hears of it.
+void ReadingEnded() {
+  Conn& c = C();
+  {
+    std::lock_guard lock(c.readMu);
+    c.readable = false;
+  }
+  c.readCv.notify_all();
   {
     std::lock_guard lock(c.mu);
     c.connected = false;
-    c.cv.notify_all();
   }
+  c.cv.notify_all();
   OnDisconnected();
+}
+
+// One wait on the socket by its holder (no lock held): what came is read
+// and every whole frame handed on. False when the connection has ended.
+// `reading` (the waiting thread's flag, if any) is cleared once the wait is
+// over, so that handing a frame to this thread does not kick it again.
+bool ReadRound(int timeoutMs, std::atomic<bool>* reading) {
+  Conn& c = C();
+  pollfd p[2] = {{c.readFd, POLLIN, 0}, {c.kickFd, POLLIN, 0}};
+  int n = ::poll(p, 2, timeoutMs);
+  if (reading) reading->store(false);
+  if (n <= 0) return true;  // the time, or a signal
+  if (p[1].revents & POLLIN) DrainKicks(c.kickFd);
+  if (p[0].revents == 0) return true;
+  const auto filled = c.frames->Fill();
+  if (filled == FrameReader::Filled::kNothing) return true;
+  bool open = filled == FrameReader::Filled::kRead;
+  while (auto body = c.frames->Take()) Dispatch(std::move(*body));
+  if (c.frames->broken()) open = false;
+  if (!open) ReadingEnded();
+  return open;
+}
+
+// Gives the connection up for reading (no lock held), waking the threads
+// that wait to read it and the reader thread if it waits for a release.
+void Release() {
+  Conn& c = C();
+  std::vector<ReadWaiter> waiters;
+  bool wakeBackground;
+  {
+    std::lock_guard lock(c.readMu);
+    c.holder = Holder::kNone;
+    c.freeSince = std::chrono::steady_clock::now();
+    waiters.swap(c.readWaiters);
+    wakeBackground = c.backgroundSleeps || !c.readable;
+    c.backgroundSleeps = false;
+  }
+  if (wakeBackground) c.readCv.notify_all();
+  for (ReadWaiter& w : waiters) {
+    // Through its lock: it registered under it and holds it until it waits.
+    { std::lock_guard lock(*w.mu); }
+    w.cv->notify_all();
+  }
+}
+
+// The reader thread: reads while no waiting thread does (it starts as the
+// holder).
+void ReaderLoop() {
+  Conn& c = C();
+  std::unique_lock lock(c.readMu);
+  for (;;) {
+    while (c.readable && c.holder != Holder::kBackground) {
+      if (c.holder == Holder::kNone) {
+        auto at = c.freeSince + kFreeGrace;
+        if (std::chrono::steady_clock::now() >= at) {
+          c.holder = Holder::kBackground;
+          break;
+        }
+        c.readCv.wait_until(lock, at);
+      } else {
+        c.backgroundSleeps = true;
+        c.readCv.wait(lock);
+      }
+    }
+    if (!c.readable) break;
+    lock.unlock();
+    bool open = true;
+    for (;;) {
+      open = ReadRound(-1, nullptr);
+      if (!open) break;
+      std::lock_guard check(c.readMu);
+      if (!c.readWaiters.empty()) break;  // a thread waits to read: it takes over
+    }
+    Release();
+    lock.lock();
+    if (!open) break;
+  }
+}
+
+// Waits until nobody reads the socket any more (after it was shut down).
+void AwaitReadingEnd() {
+  Conn& c = C();
+  std::unique_lock lock(c.readMu);
+  c.readCv.wait(lock, [&] { return !c.readable && c.holder == Holder::kNone; });
+}
+
+// A new connection is read by the reader thread until a waiting thread
+// takes it over (mu held).
+void StartReading(int fd) {
+  Conn& c = C();
+  {
+    std::lock_guard lock(c.readMu);
+    if (c.kickFd < 0) c.kickFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    c.frames = std::make_unique<FrameReader>(fd);
+    c.readFd = fd;
+    c.readable = true;
+    c.holder = Holder::kBackground;
+    c.readWaiters.clear();
+  }
+  c.reader = std::thread(ReaderLoop);
 }
 
 bool HelloLocked(std::unique_lock<std::mutex>& lock, int fd) {
@@ -235,6 +378,7 @@ bool ConnectLocked(std::unique_lock<std::mutex>& lock) {
     // A connection that has ended: its reader is finishing.
     lock.unlock();
     c.reader.join();
+    AwaitReadingEnd();
     lock.lock();
     if (c.connected) return true;
   }
@@ -253,7 +397,7 @@ bool ConnectLocked(std::unique_lock<std::mutex>& lock) {
     if (fd >= 0) {
       c.fd = fd;
       c.connected = true;
-      c.reader = std::thread(ReaderLoop, fd);
+      StartReading(fd);
       if (HelloLocked(lock, fd)) {
         ++c.generation;
         return true;
@@ -262,6 +406,7 @@ bool ConnectLocked(std::unique_lock<std::mutex>& lock) {
       ::shutdown(fd, SHUT_RDWR);
       lock.unlock();
       c.reader.join();
+      AwaitReadingEnd();
       lock.lock();
       ::close(fd);
       c.fd = -1;
@@ -295,6 +440,33 @@ bool ConnectLocked(std::unique_lock<std::mutex>& lock) {
 
 }  // namespace
 
+bool ReadWhileWaiting(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, std::shared_ptr<void> keep,
+                      std::atomic<bool>* reading, int timeoutMs) {
+  Conn& c = C();
+  {
+    std::lock_guard read(c.readMu);
+    // Without a way to end its wait, only the reader thread reads.
+    if (!c.readable || c.kickFd < 0) return false;
+    if (c.holder != Holder::kNone) {
+      c.readWaiters.push_back(ReadWaiter{lock.mutex(), &cv, std::move(keep)});
+      if (c.holder == Holder::kBackground) KickReader();
+      return false;
+    }
+    c.holder = Holder::kThread;
+  }
+  if (reading) reading->store(true);
+  lock.unlock();
+  ReadRound(timeoutMs, reading);
+  Release();
+  lock.lock();
+  return true;
+}
+
+void KickReader() {
+  const std::uint64_t one = 1;
+  if (C().kickFd >= 0) [[maybe_unused]] auto n = ::write(C().kickFd, &one, sizeof one);
+}
+
 std::optional<std::string> Call(Writer& request) {
   if (!EnsureConnected()) return std::nullopt;
   Conn& c = C();
@@ -311,7 +483,12 @@ std::optional<std::string> Call(Writer& request) {
     wrote = WriteAll(fd, request.Frame());
   }
   lock.lock();
-  if (wrote) c.cv.wait(lock, [&] { return c.waiting[id].has_value() || !c.connected; });
+  if (wrote) {
+    // Read by this thread itself while nobody else reads.
+    while (!c.waiting[id].has_value() && c.connected) {
+      if (!ReadWhileWaiting(lock, c.cv, nullptr, nullptr, -1)) c.cv.wait(lock);
+    }
+  }
   auto reply = c.waiting[id];
   c.waiting.erase(id);
   return reply;
@@ -348,6 +525,7 @@ void CloseConnection() {
   if (c.fd >= 0) ::shutdown(c.fd, SHUT_RDWR);
   lock.unlock();
   if (c.reader.joinable()) c.reader.join();
+  AwaitReadingEnd();
   lock.lock();
   if (c.fd >= 0) ::close(c.fd);
   c.fd = -1;

@@ -1,6 +1,10 @@
 #pragma once
 // The process's connection to the broker (internal). Requests may be made
 // from any thread, never while holding the window layer's lock.
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -22,5 +26,18 @@ std::uint64_t ConnectionGeneration();
 // This process's id as the broker knows it.
 std::uint32_t ProcessId();
 void CloseConnection();
+
+// For a thread that waits, holding `lock` (its own lock, with `cv` its
+// condition), for something that may come from the session: when no other
+// reader holds the connection, reads it for one round (at most timeoutMs,
+// -1 for no limit) with `lock` free and returns true; a frame for another
+// thread is handed to that thread. Otherwise returns false with `lock`
+// still held, and `cv` is notified (through `lock`'s mutex) when the
+// connection is free again; `keep` owns `cv`. `reading` is set while this
+// thread waits on the socket: a wake for it must then call KickReader.
+bool ReadWhileWaiting(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, std::shared_ptr<void> keep,
+                      std::atomic<bool>* reading, int timeoutMs);
+// Ends the current reader's wait on the socket.
+void KickReader();
 
 }  // namespace tqv::session::detail

@@ -239,8 +239,15 @@ void FromWire(const WireMsg& w, DWORD fromPid, Unpacked* out) {
   }
 }
 
-std::string ResultBlob(const WireMsg& w, const Unpacked& u, LRESULT result) {
-  if (w.msg == kBlobMessage) return u.blob.out;
+void FromWire(WireMsg&& w, DWORD fromPid, Unpacked* out) {
+  if (w.msg != kBlobMessage) return FromWire(static_cast<const WireMsg&>(w), fromPid, out);
+  out->wParam = static_cast<WPARAM>(w.wParam);
+  out->blob.in = std::move(w.blob);
+  out->lParam = reinterpret_cast<LPARAM>(&out->blob);
+}
+
+std::string ResultBlob(const WireMsg& w, Unpacked& u, LRESULT result) {
+  if (w.msg == kBlobMessage) return std::move(u.blob.out);
   if (w.msg == WM_GETTEXT && !u.buffer.empty()) {
     std::size_t n = std::strlen(u.buffer.c_str());
     (void)result;
@@ -249,9 +256,9 @@ std::string ResultBlob(const WireMsg& w, const Unpacked& u, LRESULT result) {
   return {};
 }
 
-void ApplyResultBlob(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT, const std::string& blob) {
+void ApplyResultBlob(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT, std::string blob) {
   if (msg == kBlobMessage && lParam != 0) {
-    reinterpret_cast<BlobParam*>(lParam)->out = blob;
+    reinterpret_cast<BlobParam*>(lParam)->out = std::move(blob);
     return;
   }
   if (msg == WM_GETTEXT && lParam != 0 && wParam > 0) {

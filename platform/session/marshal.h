@@ -39,9 +39,13 @@ struct Unpacked {
   BlobParam blob;
 };
 void FromWire(const WireMsg& wire, DWORD fromPid, Unpacked* out);
-// Receiver side after a sent message was handled: what goes back.
-std::string ResultBlob(const WireMsg& wire, const Unpacked& unpacked, LRESULT result);
-// Sender side: takes the answer's data (WM_GETTEXT text).
-void ApplyResultBlob(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT result, const std::string& blob);
+// The same, taking the message's data over instead of copying it (the
+// message keeps its number and parameters).
+void FromWire(WireMsg&& wire, DWORD fromPid, Unpacked* out);
+// Receiver side after a sent message was handled: what goes back (taken
+// from `unpacked`).
+std::string ResultBlob(const WireMsg& wire, Unpacked& unpacked, LRESULT result);
+// Sender side: takes the answer's data (WM_GETTEXT text, the blob's answer).
+void ApplyResultBlob(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT result, std::string blob);
 
 }  // namespace tqv::session::detail

@@ -48,6 +48,8 @@ bool SyncOnly(UINT msg) {
 
 enum class Got { kNone, kMessage, kQuit };
 
+int WaitMs(std::uint64_t ms) { return static_cast<int>(std::min<std::uint64_t>(ms, 0x7FFFFFFF)); }
+
 Got Retrieve(MSG* out, HWND hwnd, UINT lo, UINT hi, UINT flags, bool wait) {
   std::unique_lock lock(Mu());
   auto ts = CurrentThreadLocked();
@@ -101,30 +103,31 @@ Got Retrieve(MSG* out, HWND hwnd, UINT lo, UINT hi, UINT flags, bool wait) {
       }
     }
     if (!wait) return Got::kNone;
-    if (next == UINT64_MAX) {
-      ts->cv.wait(lock);
-    } else {
-      ts->cv.wait_for(lock, std::chrono::milliseconds(next - now));
-    }
+    AwaitWake(lock, ts, next == UINT64_MAX ? -1 : WaitMs(next - now));
   }
 }
 
 // Waits for the answer to a send while serving the messages sent to this
 // thread meanwhile. False on timeout or failure.
-bool AwaitSent(std::unique_lock<std::mutex>& lock, ThreadState& ts, const std::shared_ptr<Sent>& s,
-               DWORD timeoutMs) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+bool AwaitSent(std::unique_lock<std::mutex>& lock, const std::shared_ptr<ThreadState>& ts,
+               const std::shared_ptr<Sent>& s, DWORD timeoutMs) {
+  using namespace std::chrono;
+  auto deadline = steady_clock::now() + milliseconds(timeoutMs);
   while (!s->done) {
-    if (!ts.sent.empty()) {
-      ServeSentLocked(lock, ts);
+    if (!ts->sent.empty()) {
+      ServeSentLocked(lock, *ts);
       continue;
     }
-    if (timeoutMs == INFINITE) {
-      ts.cv.wait(lock);
-    } else if (ts.cv.wait_until(lock, deadline) == std::cv_status::timeout && !s->done) {
-      s->abandoned = true;
-      return false;
+    int left = -1;
+    if (timeoutMs != INFINITE) {
+      auto now = steady_clock::now();
+      if (now >= deadline) {
+        s->abandoned = true;
+        return false;
+      }
+      left = WaitMs(static_cast<std::uint64_t>(ceil<milliseconds>(deadline - now).count()));
     }
+    AwaitWake(lock, ts, left);
   }
   return !s->failed;
 }
@@ -153,7 +156,7 @@ bool SendToWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeo
     s->sender = ts;
     target->sent.push_back(s);
     Wake(*target);
-    if (!AwaitSent(lock, *ts, s, timeoutMs)) {
+    if (!AwaitSent(lock, ts, s, timeoutMs)) {
       if (s->abandoned) {
         auto& q = target->sent;
         q.erase(std::remove(q.begin(), q.end(), s), q.end());
@@ -182,7 +185,7 @@ bool SendToWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeo
   PutCarried(f, wm);
   bool sent = Send(f);
   lock.lock();
-  bool ok = sent && AwaitSent(lock, *ts, s, timeoutMs);
+  bool ok = sent && AwaitSent(lock, ts, s, timeoutMs);
   ForgetRemoteSendLocked(id);
   lock.unlock();
   if (!ok) {
@@ -190,7 +193,7 @@ bool SendToWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeo
     return false;
   }
   AfterHandOver(msg, wParam, lParam);
-  ApplyResultBlob(msg, wParam, lParam, s->result, s->replyBlob);
+  ApplyResultBlob(msg, wParam, lParam, s->result, std::move(s->replyBlob));
   *result = s->result;
   return true;
 }
@@ -261,9 +264,7 @@ BOOL WaitMessage() {
     std::uint64_t next = UINT64_MAX;
     for (const Timer& t : ts->timers) next = std::min(next, t.due);
     if (next <= now) return TRUE;
-    if (next == UINT64_MAX) ts->cv.wait(lock);
-    else if (ts->cv.wait_for(lock, std::chrono::milliseconds(next - now)) == std::cv_status::timeout)
-      return TRUE;
+    AwaitWake(lock, ts, next == UINT64_MAX ? -1 : WaitMs(next - now));
   }
 }
 

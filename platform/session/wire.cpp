@@ -21,42 +21,62 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// Bytes the next frame needs in all (4 while its length is not yet read);
+// 0 when its length breaks the rules.
+std::size_t FrameReader::Needed() {
+  if (end_ - at_ < 4) return 4;
+  const unsigned char* h = reinterpret_cast<const unsigned char*>(buf_.data() + at_);
+  const std::uint32_t n =
+      std::uint32_t(h[0]) | (std::uint32_t(h[1]) << 8) | (std::uint32_t(h[2]) << 16) | (std::uint32_t(h[3]) << 24);
+  if (n > kMaxFrame || n < 9) return 0;
+  return 4 + std::size_t(n);
+}
+
+std::optional<std::string> FrameReader::Take() {
+  if (broken_) return std::nullopt;
+  const std::size_t need = Needed();
+  if (need == 0) {
+    broken_ = true;
+    return std::nullopt;
+  }
+  if (end_ - at_ < need) return std::nullopt;
+  std::string body = buf_.substr(at_ + 4, need - 4);
+  at_ += need;
+  if (at_ == end_) {
+    at_ = end_ = 0;
+    // Room a large frame needed is not kept.
+    if (buf_.size() > (std::size_t{1} << 20)) std::string(65536, '\0').swap(buf_);
+  }
+  return body;
+}
+
+FrameReader::Filled FrameReader::Read(int flags) {
+  // What is left moves to the front, and the buffer grows to hold the
+  // whole frame; then as much as the socket holds is read at once.
+  const std::size_t need = std::max<std::size_t>(Needed(), 4);
+  if (at_ > 0) {
+    std::copy(buf_.begin() + static_cast<std::ptrdiff_t>(at_), buf_.begin() + static_cast<std::ptrdiff_t>(end_),
+              buf_.begin());
+    end_ -= at_;
+    at_ = 0;
+  }
+  if (buf_.size() < std::max<std::size_t>(need, 65536)) buf_.resize(std::max<std::size_t>(need, 65536));
+  ssize_t r;
+  do {
+    r = ::recv(fd_, buf_.data() + end_, buf_.size() - end_, flags);
+  } while (r < 0 && errno == EINTR);
+  if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Filled::kNothing;
+  if (r <= 0) return Filled::kEnd;
+  end_ += static_cast<std::size_t>(r);
+  return Filled::kRead;
+}
+
+FrameReader::Filled FrameReader::Fill() { return Read(MSG_DONTWAIT); }
+
 std::optional<std::string> FrameReader::Next() {
   for (;;) {
-    const std::size_t have = end_ - at_;
-    std::size_t need = 4;
-    if (have >= 4) {
-      const unsigned char* h = reinterpret_cast<const unsigned char*>(buf_.data() + at_);
-      const std::uint32_t n =
-          std::uint32_t(h[0]) | (std::uint32_t(h[1]) << 8) | (std::uint32_t(h[2]) << 16) | (std::uint32_t(h[3]) << 24);
-      if (n > kMaxFrame || n < 9) return std::nullopt;
-      need = 4 + std::size_t(n);
-      if (have >= need) {
-        std::string body = buf_.substr(at_ + 4, n);
-        at_ += need;
-        if (at_ == end_) {
-          at_ = end_ = 0;
-          // Room a large frame needed is not kept.
-          if (buf_.size() > (std::size_t{1} << 20)) std::string(65536, '\0').swap(buf_);
-        }
-        return body;
-      }
-    }
-    // What is left moves to the front, and the buffer grows to hold the
-    // whole frame; then as much as the socket holds is read at once.
-    if (at_ > 0) {
-      std::copy(buf_.begin() + static_cast<std::ptrdiff_t>(at_), buf_.begin() + static_cast<std::ptrdiff_t>(end_),
-                buf_.begin());
-      end_ -= at_;
-      at_ = 0;
-    }
-    if (buf_.size() < std::max<std::size_t>(need, 65536)) buf_.resize(std::max<std::size_t>(need, 65536));
-    ssize_t r;
-    do {
-      r = ::recv(fd_, buf_.data() + end_, buf_.size() - end_, 0);
-    } while (r < 0 && errno == EINTR);
-    if (r <= 0) return std::nullopt;
-    end_ += static_cast<std::size_t>(r);
+    if (auto body = Take()) return body;
+    if (broken_ || Read(0) != Filled::kRead) return std::nullopt;
   }
 }
 

@@ -110,7 +110,21 @@ class FrameReader {
   // breaks the rules).
   std::optional<std::string> Next();
 
+  // For a reader that waits on the socket itself: Fill reads once, what
+  // the socket holds, without waiting; Take gives the next whole frame
+  // already read. A frame that breaks the rules sets broken().
+  enum class Filled { kRead, kNothing, kEnd };
+  Filled Fill();
+  std::optional<std::string> Take();
+  bool broken() const { return broken_; }
+
  private:
+  // Makes room for what the socket holds (and for the whole of a frame
+  // begun); then one recv.
+  Filled Read(int flags);
+  std::size_t Needed();
+
+  bool broken_ = false;
   int fd_;
   std::string buf_;     // room; the bytes read are those from at_ to end_
   std::size_t at_ = 0;  // start of what is not yet taken

@@ -64,6 +64,37 @@ TEST_F(Socket, FramesComeBackWholeHoweverTheyArrive) {
   EXPECT_FALSE(reader.Next().has_value());  // the end
 }
 
+TEST_F(Socket, FillReadsWithoutWaitingAndTakeGivesOnlyWholeFrames) {
+  FrameReader reader(fds_[1]);
+  EXPECT_EQ(reader.Fill(), FrameReader::Filled::kNothing);  // nothing there: no wait
+  const std::string two = Frame(1, "first") + Frame(2, "second");
+  const std::string third = Frame(3, "third");
+  ASSERT_TRUE(WriteAll(fds_[0], two + third.substr(0, 6)));
+  EXPECT_EQ(reader.Fill(), FrameReader::Filled::kRead);
+  for (std::uint64_t id : {1, 2}) {
+    auto body = reader.Take();
+    ASSERT_TRUE(body.has_value());
+    EXPECT_EQ(tqv::session::wire::Reader(*body).id(), id);
+  }
+  EXPECT_FALSE(reader.Take().has_value());  // the third is not whole yet
+  ASSERT_TRUE(WriteAll(fds_[0], third.substr(6)));
+  EXPECT_EQ(reader.Fill(), FrameReader::Filled::kRead);
+  auto body = reader.Take();
+  ASSERT_TRUE(body.has_value());
+  EXPECT_EQ(tqv::session::wire::Reader(*body).Str(), "third");
+  CloseWriter();
+  EXPECT_EQ(reader.Fill(), FrameReader::Filled::kEnd);
+  EXPECT_FALSE(reader.broken());
+  // A length that breaks the rules is told apart from a frame not yet whole.
+  TearDown();
+  SetUp();
+  FrameReader bad(fds_[1]);
+  ASSERT_TRUE(WriteAll(fds_[0], std::string("\x03\0\0\0abc", 7)));
+  EXPECT_EQ(bad.Fill(), FrameReader::Filled::kRead);
+  EXPECT_FALSE(bad.Take().has_value());
+  EXPECT_TRUE(bad.broken());
+}
+
 TEST_F(Socket, AFrameThatBreaksTheRulesEndsTheReading) {
   // A length below the smallest frame, and one cut short by the end.
   for (const std::string bytes : {std::string("\x03\0\0\0abc", 7), Frame(9, "whole").substr(0, 10)}) {

@@ -219,6 +219,49 @@ TEST_F(SessionProcessTest, NestedSendsBetweenProcesses) {
   EXPECT_EQ(SendMessageA(h, WM_USER + 60, 10, reinterpret_cast<LPARAM>(me_)), 23);
 }
 
+// Threads of one process waiting at once read the one connection in turn:
+// each gets its own answers, and a thread waiting in its message loop gets
+// a post while the other threads are busy or gone.
+TEST_F(SessionProcessTest, ThreadsOfOneProcessEachGetTheirOwnAnswers) {
+  Child& peer = Start({Peer(), "serve", "Many"});
+  HWND h = Handle(peer.ReadLine());
+  ASSERT_NE(h, nullptr);
+  std::atomic<HWND> listener{nullptr};
+  std::atomic<long> counted{-1};
+  std::thread listen([&] {
+    HWND w = CreateWindowExA(0, "TestCaller", "Listener", WS_OVERLAPPED, 0, 0, 1, 1, nullptr, nullptr, nullptr,
+                             nullptr);
+    listener = w;
+    MSG m;
+    while (GetMessageA(&m, nullptr, 0, 0) > 0) {
+      if (m.message == WM_USER + 82) {
+        counted = static_cast<long>(m.wParam);
+        break;
+      }
+    }
+    DestroyWindow(w);
+  });
+  while (listener.load() == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  constexpr int kThreads = 4, kCalls = 200;
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> senders;
+  for (int t = 0; t < kThreads; ++t) {
+    senders.emplace_back([&, t] {
+      for (int i = 0; i < kCalls; ++i) {
+        const WPARAM n = static_cast<WPARAM>(t * 100000 + i);
+        if (SendMessageA(h, WM_USER + 50, n, 0) != static_cast<LRESULT>(2 * n)) ++wrong;
+        if (!PostMessageA(h, WM_USER + 80, 0, 0)) ++wrong;
+      }
+    });
+  }
+  for (auto& s : senders) s.join();
+  EXPECT_EQ(wrong.load(), 0);
+  // This thread now waits without reading; the listener is the only one that does.
+  ASSERT_TRUE(PostMessageA(h, WM_USER + 81, 0, reinterpret_cast<LPARAM>(listener.load())));
+  listen.join();
+  EXPECT_EQ(counted.load(), kThreads * kCalls);
+}
+
 TEST_F(SessionProcessTest, KilledProcessLosesItsWindowsAndSendsFail) {
   Child& peer = Start({Peer(), "serve", "Doomed"});
   HWND h = Handle(peer.ReadLine());
