@@ -7,6 +7,7 @@
 //   DistmillPeakMemory       against the decoded samples (16-bit analogue, bit digital)
 //   DistmillGrowth/n         cost per sample at n samples against that at 10,000
 //                            (sizes up to CONVERSION_BENCH_GROWTH_MAX, 10,000,000)
+// CONVERSION_BENCH_KEEP=1 keeps the machine folder for a profiler run by hand.
 // Each benchmark runs CONVERSION_BENCH_RUNS (5) rounds and reports the
 // medians: figure_ms (or figure_MB), reference_ms and ratio (the median of
 // the rounds' ratios).
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -259,6 +261,12 @@ BENCHMARK(BM_DistmillGrowth)
 
 int main(int argc, char** argv) {
   tqv::testing::FreshMachine machine;
+  // CONVERSION_BENCH_KEEP=1 keeps the machine with its recordings (for a
+  // profiler run by hand) and names its folder.
+  if (EnvNumber("CONVERSION_BENCH_KEEP", 0) > 0) {
+    machine.keep();
+    std::fprintf(stderr, "machine kept in %s\n", machine.root().c_str());
+  }
   g_work = machine.driveC() / "WORK";
   fsys::create_directories(g_work);
   const char* bin = std::getenv("TQV_BUILD_BIN");
