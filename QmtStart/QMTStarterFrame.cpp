@@ -5,6 +5,7 @@
 
 #include "QmtStart/RequestArgs.h"
 #include "QmtStart/UntitledProject.h"
+#include "QmtStart/starterlib/HiddenFrame.h"
 #include "QmtStart/starterlib/SecondStart.h"
 #include "QmtStart/starterlib/StarterMessages.h"
 #include "common/ProjectKeys.h"
@@ -72,33 +73,19 @@ CQMTStarterFrame::CQMTStarterFrame(std::function<void(int)> ender)
 
 CQMTStarterFrame::~CQMTStarterFrame() {
   m_workers.clear();
-  if (m_hwnd) {
-    SetWindowLongPtrA(m_hwnd, GWLP_USERDATA, 0);
-    DestroyWindow(m_hwnd);
-  }
+  starter::DestroyHiddenFrame(m_hwnd);
   m_log.reset();
   if (m_comInitialized) CoUninitialize();
 }
 
 bool CQMTStarterFrame::Create() {
-  WNDCLASSA wc;
-  if (!GetClassInfoA(nullptr, kFrameClass, &wc)) {
-    wc.lpfnWndProc = &CQMTStarterFrame::WindowProc;
-    wc.lpszClassName = kFrameClass;
-    RegisterClassA(&wc);
-  }
-  m_hwnd = CreateWindowExA(0, kFrameClass, starter::kQmtStartTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                           CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, this);
+  m_hwnd = starter::CreateHiddenFrame(kFrameClass, starter::kQmtStartTitle, &CQMTStarterFrame::WindowProc, this);
   m_log = std::make_unique<starter::CStarterDebugLog>(starter::kFrameLogName);
   return m_hwnd != nullptr;
 }
 
 LRESULT CQMTStarterFrame::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_NCCREATE) {
-    auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
-  }
-  auto* self = reinterpret_cast<CQMTStarterFrame*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  auto* self = starter::HiddenFrameOwner<CQMTStarterFrame>(hwnd, msg, lParam);
   if (self) {
     switch (msg) {
       case WM_DDE_INITIATE: return self->Initiate(wParam, lParam);

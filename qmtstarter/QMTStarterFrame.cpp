@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "QmtStart/starterlib/HiddenFrame.h"
 #include "QmtStart/starterlib/SecondStart.h"
 #include "QmtStart/starterlib/StarterMessages.h"
 #include "QmtStart/starterlib/StarterSplash.h"
@@ -30,34 +31,17 @@ CQMTStarterFrame::~CQMTStarterFrame() {
   m_openList.clear();
   m_workers.clear();
   m_finished.clear();
-  if (m_hwnd) {
-    SetWindowLongPtrA(m_hwnd, GWLP_USERDATA, 0);
-    DestroyWindow(m_hwnd);
-  }
+  starter::DestroyHiddenFrame(m_hwnd);
   if (m_comInitialized) CoUninitialize();
 }
 
 bool CQMTStarterFrame::Create() {
-  WNDCLASSA wc;
-  if (!GetClassInfoA(nullptr, kFrameClass, &wc)) {
-    wc.lpfnWndProc = &CQMTStarterFrame::WindowProc;
-    wc.lpszClassName = kFrameClass;
-    RegisterClassA(&wc);
-  }
-  m_hwnd = CreateWindowExA(0, kFrameClass, starter::kQmtStarterTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                           CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, this);
-  if (!m_hwnd) return false;
-  ShowWindow(m_hwnd, SW_HIDE);
-  UpdateWindow(m_hwnd);
-  return true;
+  m_hwnd = starter::CreateHiddenFrame(kFrameClass, starter::kQmtStarterTitle, &CQMTStarterFrame::WindowProc, this);
+  return m_hwnd != nullptr;
 }
 
 LRESULT CQMTStarterFrame::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_NCCREATE) {
-    auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
-  }
-  auto* self = reinterpret_cast<CQMTStarterFrame*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  auto* self = starter::HiddenFrameOwner<CQMTStarterFrame>(hwnd, msg, lParam);
   if (self) {
     switch (msg) {
       case starter::WM_QMT_NEW_STARTER: return self->OnNewStarter(lParam);

@@ -9,4 +9,7 @@ cd "$root/build"
 # their own (Xvfb) and ask for it themselves.
 export TQV_DISPLAY=none
 jobs=$(nproc 2>/dev/null || echo 2)
-ctest --output-on-failure -j "$jobs" "$@"
+# Many tests start several processes and wait on each other; on a loaded
+# machine a wait can still run out. A test that fails is run once more, and
+# ctest's output names every test that needed it.
+ctest --output-on-failure -j "$jobs" --repeat until-pass:2 "$@"

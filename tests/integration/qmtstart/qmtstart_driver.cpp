@@ -158,6 +158,12 @@ LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 void CheckEnd() {
   if (g_qmtStart && !g_ended && g_qmtStart->Wait(0)) {
+    // What the starter posted before it ended may still be on its way: a
+    // round trip to the session, which handles an ended client's frames
+    // first, brings it into the queue, and it is served before the end.
+    tqv::session::QueryWindow(g_window, nullptr);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
     g_ended = true;
     Say("exit " + std::to_string(g_qmtStart->ExitCode()));
   }

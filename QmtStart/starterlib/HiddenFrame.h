@@ -1,0 +1,28 @@
+// The starters' hidden frame: a top-level window of the starter's own class,
+// never shown, that carries its owning object from WM_NCCREATE on and takes
+// the starters' messages and DDE conversations.
+#pragma once
+
+#include "platform/session/window.h"
+
+namespace starter {
+
+// Registers the class on first use and makes the hidden frame; nullptr when
+// it cannot be made.
+HWND CreateHiddenFrame(const char* className, const char* title, WNDPROC proc, void* owner);
+
+// The frame's owning object as a window procedure sees it (recorded at
+// WM_NCCREATE); nullptr before that and after DestroyHiddenFrame.
+template <class Owner>
+Owner* HiddenFrameOwner(HWND hwnd, UINT msg, LPARAM lParam) {
+  if (msg == WM_NCCREATE) {
+    auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+  }
+  return reinterpret_cast<Owner*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+}
+
+// Detaches the owner (its object is going) and destroys the frame.
+void DestroyHiddenFrame(HWND hwnd);
+
+}  // namespace starter
