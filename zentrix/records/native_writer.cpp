@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -224,10 +225,13 @@ class SegmentValues {
 // Values encoded a stretch at a time.
 constexpr size_t kStretch = size_t{1} << 15;
 
+// Told after each stretch: bytes of out may go on (and out be emptied).
+using Drain = std::function<void(std::string& out)>;
+
 // The encoded samples of one analogue (or frequency) channel, `add` added
 // to each, appended to out.
 int EncodeAnalogue(int setNumber, int display, std::int32_t add, const std::vector<OutSegment>& segs,
-                   const ZXnatTables& tables, std::string& out) {
+                   const ZXnatTables& tables, std::string& out, const Drain& drain) {
   std::vector<std::int32_t> values(kStretch + 256);
   for (const OutSegment& s : segs) {
     SegmentValues source(setNumber, display, false, s);
@@ -245,6 +249,7 @@ int EncodeAnalogue(int setNumber, int display, std::int32_t add, const std::vect
       const size_t used = ZXnatEncodeAnalogueSome(values.data(), have, at >= source.length(), tables, s.rate == 500,
                                                   s.reduced, out);
       kept = have - used;
+      drain(out);
       std::copy(values.begin() + static_cast<std::ptrdiff_t>(used), values.begin() + static_cast<std::ptrdiff_t>(have),
                 values.begin());
     }
@@ -254,7 +259,8 @@ int EncodeAnalogue(int setNumber, int display, std::int32_t add, const std::vect
 
 // The encoded words of the digital channels first .. first + 15 (those
 // that exist), appended to out.
-int EncodeDigitalGroup(int setNumber, int first, int digCount, const std::vector<OutSegment>& segs, std::string& out) {
+int EncodeDigitalGroup(int setNumber, int first, int digCount, const std::vector<OutSegment>& segs, std::string& out,
+                       const Drain& drain) {
   std::vector<std::int32_t> values(kStretch);
   std::vector<std::uint16_t> words(kStretch + 256);
   for (const OutSegment& s : segs) {
@@ -281,6 +287,7 @@ int EncodeDigitalGroup(int setNumber, int first, int digCount, const std::vector
       const size_t have = kept + n;
       const size_t used = ZXnatEncodeDigitalSome(words.data(), have, at >= length, s.reduced, out);
       kept = have - used;
+      drain(out);
       std::copy(words.begin() + static_cast<std::ptrdiff_t>(used), words.begin() + static_cast<std::ptrdiff_t>(have),
                 words.begin());
     }
@@ -495,18 +502,30 @@ int ZXnatWrite(int setNumber, ZXpath target) {
   std::mutex writing;
   size_t written = 0;        // pieces in the file
   bool writeFailed = false;  // a piece could not be written or encoded
+  auto put = [&](std::string& bytes) {
+    if (!writeFailed && !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), sampleFile->file()) != bytes.size())
+      writeFailed = true;
+    bytes.clear();
+  };
   try {
     tqv::base::ParallelFor(pieces, [&](size_t i) {
       Piece& p = encoded[i];
+      // The piece whose turn it is writes as it goes; the others keep
+      // their bytes until then.
+      const Drain drain = [&](std::string& out) {
+        if (out.size() < 65536) return;
+        std::lock_guard lock(writing);
+        if (written == i) put(out);
+      };
       try {
         if (i < analogue.size())
-          p.rc = EncodeAnalogue(setNumber, analogue[i].display, 0, segs, tables, p.bytes);
+          p.rc = EncodeAnalogue(setNumber, analogue[i].display, 0, segs, tables, p.bytes, drain);
         else if (i < analogue.size() + groups)
           p.rc = EncodeDigitalGroup(setNumber, static_cast<int>(i - analogue.size()) * 16 + 1, digCount, segs,
-                                    p.bytes);
+                                    p.bytes, drain);
         else
           p.rc = EncodeAnalogue(setNumber, frequency[i - analogue.size() - groups].display,
-                                frequencyBase[i - analogue.size() - groups], segs, tables, p.bytes);
+                                frequencyBase[i - analogue.size() - groups], segs, tables, p.bytes, drain);
       } catch (const std::bad_alloc&) {
         p.rc = ZX_ERR_MEMORY;
       }
@@ -515,9 +534,7 @@ int ZXnatWrite(int setNumber, ZXpath target) {
       for (; written < pieces && encoded[written].done; ++written) {
         Piece& q = encoded[written];
         if (q.rc != ZX_OK) writeFailed = true;
-        if (!writeFailed && !q.bytes.empty() &&
-            std::fwrite(q.bytes.data(), 1, q.bytes.size(), sampleFile->file()) != q.bytes.size())
-          writeFailed = true;
+        put(q.bytes);
         std::string().swap(q.bytes);
       }
     });
