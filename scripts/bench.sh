@@ -8,6 +8,9 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh" || exit 1
 "$root/scripts/build.sh" -DTQV_BUILD_BENCH=ON || exit 1
+# The benchmarks find the build's programs and the source tree by these
+# (some start programs in folders of their own).
+export TQV_BUILD_BIN="$root/build/bin" TQV_SOURCE_DIR="$root"
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 failed=()

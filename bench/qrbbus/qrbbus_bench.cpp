@@ -8,9 +8,13 @@
 //   minimum protocol timer (10 ms), the default (50 ms) and 15 ms, about one
 //   exchange of eight values;
 // - the cost of one protocol tick with 5 000 active symbols, against a plain
-//   walk over as many symbol records.
+//   walk over as many symbol records;
+// - the time from a poke (a value written by a DDE client, as the toolkit
+//   hands it to the engine) to its write request on the wire, on a quiet
+//   line at ticks of 10 and 50 ms, as a ratio to the tick.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -105,11 +109,12 @@ constexpr int kPointsPerStation = 100;
 // 50 slaves of 100 settings each on the simulator, and the engine polling
 // every point of them as often as it can (or, for the tick cost, once a day).
 struct BusyLine {
-  explicit BusyLine(int bitRate, LONG interval) {
+  explicit BusyLine(int bitRate, LONG interval, int stations = kStations, int points = kPointsPerStation)
+      : expected(stations * points) {
     std::string script = "baud " + std::to_string(bitRate) + "\n";
-    for (int s = 1; s <= kStations; ++s) {
+    for (int s = 1; s <= stations; ++s) {
       script += "slave " + std::to_string(s) + " id S" + std::to_string(s) + "\n";
-      for (int p = 1; p <= kPointsPerStation; ++p)
+      for (int p = 1; p <= points; ++p)
         script += "point " + std::to_string(s) + " 0S" + std::to_string(p) + " 1.5\n";
     }
     sim.Command(script);
@@ -126,14 +131,18 @@ struct BusyLine {
     s.eventFile.clear();
     s.eventUpdateRate = 600000;
     port = engine->CreatePort("COM1", &s);
-    for (int st = 1; st <= kStations; ++st) {
+    for (int st = 1; st <= stations; ++st) {
       Station* station = engine->MakeStation(*port, st);
       Topic* topic = engine->AddTopic(*station, static_cast<IDLD>(st), interval);
-      for (int p = 1; p <= kPointsPerStation; ++p) {
+      for (int p = 1; p <= points; ++p) {
         int type = 0;
         std::string item = "SR." + std::to_string(p);
         HPROT h = engine->ProtCreatePoint(topic, static_cast<HDB>(st * 1000 + p), item.c_str(), &type);
         engine->ProtActivatePoint(topic, h);
+        if (!firstPoint) {
+          firstTopic = topic;
+          firstPoint = h;
+        }
       }
     }
   }
@@ -145,8 +154,30 @@ struct BusyLine {
   // (at most 60 s).
   void Warm(DWORD tickMs) {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (toolkit.values < kStations * kPointsPerStation && std::chrono::steady_clock::now() < end) Run(tickMs, 0.1);
+    while (toolkit.values < expected && std::chrono::steady_clock::now() < end) Run(tickMs, 0.1);
   }
+  // Ticks of tickMs until done() holds (at most seconds), on one schedule
+  // that goes on from call to call; the step count.
+  template <typename Done>
+  int RunUntil(DWORD tickMs, double seconds, Done done) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    if (nextTick.time_since_epoch().count() == 0) {
+      nextTick = std::chrono::steady_clock::now() + std::chrono::milliseconds(tickMs);
+      lastTick = clock.Now();
+    }
+    int steps = 0;
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_until(nextTick);
+      nextTick += std::chrono::milliseconds(tickMs);
+      DWORD now = clock.Now();
+      engine->ProtocolStep(now - lastTick);
+      lastTick = now;
+      ++steps;
+    }
+    return steps;
+  }
+  std::chrono::steady_clock::time_point nextTick{};
+  DWORD lastTick = 0;
   // Protocol ticks of tickMs for seconds of real time.
   void Run(DWORD tickMs, double seconds) {
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -168,6 +199,9 @@ struct BusyLine {
   SystemClock clock;
   std::unique_ptr<QrbEngine> engine;
   Port* port = nullptr;
+  long expected = 0;
+  Topic* firstTopic = nullptr;
+  HPROT firstPoint = nullptr;
 };
 
 struct LineFigures {
@@ -204,10 +238,55 @@ BENCHMARK(BM_LineAt38400)->Arg(10)->Arg(15)->Arg(50)->Iterations(1)->UseRealTime
 
 // --- one protocol tick ------------------------------------------------------
 
+// --- from a poke to the wire --------------------------------------------------
+
+struct PokeFigures {
+  double meanMs = 0;
+  double maxMs = 0;
+  int pokes = 0;
+};
+std::map<int, PokeFigures> g_poke;
+
+void BM_PokeToWire(benchmark::State& state) {
+  auto tick = static_cast<DWORD>(state.range(0));
+  constexpr int kPokes = 40;
+  BusyLine line(0, 86400000, 1, 1);  // one point, read once and then once a day: a quiet line
+  line.Warm(tick);
+  if (line.toolkit.values < 1) state.SkipWithError("point not read");
+  for (auto _ : state) {
+    PokeFigures f;
+    double total = 0;
+    for (int i = 0; i < kPokes; ++i) {
+      // Pokes come at every phase of the tick (the tick schedule goes on).
+      auto tickLength = std::chrono::milliseconds(tick);
+      int ticks = 0;
+      line.RunUntil(tick, 2.0, [&] { return ticks++ > 0; });  // one tick: the interval starts now
+      std::this_thread::sleep_until(line.nextTick - tickLength + tickLength * (i % 10) / 10);
+      unsigned long long before = line.port->bytesWritten;
+      PTVALUE v{};
+      v.real = 2.5f + static_cast<float>(i);
+      auto start = std::chrono::steady_clock::now();
+      line.engine->ProtNewValueForDevice(line.firstTopic, line.firstPoint, v);
+      line.RunUntil(tick, 2.0, [&] { return line.port->bytesWritten > before; });
+      double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      total += ms;
+      f.maxMs = std::max(f.maxMs, ms);
+      ++f.pokes;
+      // The write is answered before the next poke.
+      line.RunUntil(tick, 2.0, [&] { return line.port->outstanding == 0; });
+    }
+    f.meanMs = total / f.pokes;
+    g_poke[static_cast<int>(tick)] = f;
+    state.counters["mean_ms"] = f.meanMs;
+    state.counters["max_ms"] = f.maxMs;
+  }
+}
+BENCHMARK(BM_PokeToWire)->Arg(10)->Arg(50)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
 void BM_ProtocolTick5000Symbols(benchmark::State& state) {
   BusyLine line(0, 86400000);  // no pacing; every point read once, then once a day
   line.Warm(10);
-  if (line.toolkit.values < kStations * kPointsPerStation) state.SkipWithError("points not read");
+  if (line.toolkit.values < line.expected) state.SkipWithError("points not read");
   int active = 0;
   for (auto& s : line.port->stations) active += s->activeSymbols;
   for (auto _ : state) line.engine->ProtocolStep(10);
@@ -250,6 +329,11 @@ int main(int argc, char** argv) {
                 "(%.3f), line busy %.1f %%\n",
                 tick, f.valuesPerSecond, f.capacity, f.capacity > 0 ? f.valuesPerSecond / f.capacity : 0.0,
                 f.busy * 100);
+  }
+  for (const auto& [tick, f] : g_poke) {
+    std::printf("Poke to wire on a quiet line, ticks of %d ms: mean %.1f ms (%.2f ticks), max %.1f ms (%.2f ticks), "
+                "%d pokes\n",
+                tick, f.meanMs, f.meanMs / tick, f.maxMs, f.maxMs / tick, f.pokes);
   }
   const auto& seconds = reporter.secondsPerIteration();
   auto tick = seconds.find("BM_ProtocolTick5000Symbols");

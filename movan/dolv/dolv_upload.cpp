@@ -139,12 +139,11 @@ class ReplyChars {
 
 void SendAnswer(char answer) { MVLink_SendRecorderLine(MVRun().port, std::string(1, answer)); }
 
-// Receives the dump into "dist.dat"; *silent is set when the recorder sent
-// nothing at all in the last wait.
-enum class DumpResult { kOk, kFailed, kNoFile };
-DumpResult ReceiveDump(bool* silent) {
+}  // namespace
+
+MVDolvDumpResult MVDolv_ReceiveDump(bool* silent) {
   std::FILE* out = tqv::fs::OpenFile("dist.dat", "wb");
-  if (!out) return DumpResult::kNoFile;
+  if (!out) return MVDolvDumpResult::kNoFile;
   MVDolvDump dump;
   size_t written = 0;
   auto flush = [&] {
@@ -156,7 +155,7 @@ DumpResult ReceiveDump(bool* silent) {
   ReplyChars chars;
   char pending = 0;
   int failedWaits = 0;
-  DumpResult result = DumpResult::kFailed;
+  MVDolvDumpResult result = MVDolvDumpResult::kFailed;
   for (;;) {
     chars.ResetHeard();
     bool record = false;
@@ -195,7 +194,7 @@ DumpResult ReceiveDump(bool* silent) {
     SendAnswer(pending);
     flush();
     if (answer == MVDolvDump::Answer::kEnd) {
-      result = DumpResult::kOk;
+      result = MVDolvDumpResult::kOk;
       break;
     }
   }
@@ -203,6 +202,8 @@ DumpResult ReceiveDump(bool* silent) {
   std::fclose(out);
   return result;
 }
+
+namespace {
 
 // "dist.dat" through the interpolation: "new.dat" is written whole and
 // takes the old file's name.
@@ -416,9 +417,9 @@ int MVDolv_UploadDisturbance(int slave, const MVDolvEntry& entry) {
   bool dumped = false;
   for (int attempt = 0; attempt < kAttempts && !dumped; ++attempt) {
     if (!MVDolv_BuildRequest(slave, 3, 'M', entry.number)) return kDolvNotSent;
-    const DumpResult result = ReceiveDump(&silent);
-    if (result == DumpResult::kNoFile) return Fail(kDolvNoWorkFile, false);
-    dumped = result == DumpResult::kOk;
+    const MVDolvDumpResult result = MVDolv_ReceiveDump(&silent);
+    if (result == MVDolvDumpResult::kNoFile) return Fail(kDolvNoWorkFile, false);
+    dumped = result == MVDolvDumpResult::kOk;
   }
   if (!dumped) {
     const bool again = ReadWithAttempts(slave, 1, 'S', 64, notSent, intervalReply);

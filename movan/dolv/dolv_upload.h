@@ -63,6 +63,12 @@ int MVDolv_TwoDigits(const std::string& text);
 int MVDolv_SendRequest(const std::string& text);
 int MVDolv_BuildRequest(int slave, int channel, char category, int number);
 
+// Receives the dump the recorder was asked for into "dist.dat" of the
+// current directory, answering every line; *silent is set when the
+// recorder sent nothing at all in the last wait.
+enum class MVDolvDumpResult { kOk, kFailed, kNoFile };
+MVDolvDumpResult MVDolv_ReceiveDump(bool* silent);
+
 // The recorder's recordings, newest first (empty: none or failed).
 std::vector<MVDolvEntry> MVDolv_ListRecordings(int& count);
 // 1 when the last listing needed more than two passes or gave up.

@@ -43,6 +43,8 @@ int MVLink_SendRecorderLine(int port, const std::string& text);
 // characters and DLE up to LF, CR or DLE, 255 characters, or `windelaymodem`
 // (0: 2000) ms without a new character.
 std::string MVLink_ReceiveLine(int port, int logFlag);
+// True when characters wait on the open port (they are left there).
+bool MVLink_InputWaiting(int port);
 // One QRB reply: a leading line feed, the characters of 0x20 and above
 // without "&", until a line feed ends it (not after "&"), the time-out passes
 // in silence (`windelaydirect` or `windelaymodem` by the station's line

@@ -51,6 +51,11 @@ std::string MVLink_ReceiveLine(int port, int logFlag) {
   return line;
 }
 
+bool MVLink_InputWaiting(int port) {
+  movan::link::PortEntry* e = movan::link::OpenEntry(port);
+  return e && e->channel->InputWaiting() > 0;
+}
+
 std::string MVLink_ReceiveReply(const std::string& protocol, int port) {
   const MVRunState& run = MVRun();
   if (protocol != "QRB" && run.lineKind == 1) return MVOpc_GetReplyBuffer();

@@ -15,19 +15,36 @@
 namespace {
 
 constexpr int kOneMessageMs = 200;
+constexpr int kInputCheckMs = 2;
 
-// Reads up to `polls` lines; between two, `wait` seconds of messages (0:
-// one message). 1 "$+", 0 "$-", -1 nothing answered or the program stops.
-// Without `refusals` a "$-" is read past like any other line.
+// The pause between two polls: `wait` seconds of window messages (0: one
+// message, then the timer's period for the line to answer). It ends as
+// soon as the station's next line has begun to arrive, so that an answer
+// is read when it comes and not a second later. False when the program
+// stops.
+bool PauseBetweenPolls(int wait) {
+  const int port = MVRun().port;
+  if (wait <= 0) {
+    if (!MVApp_PumpMessages(0)) return false;
+  }
+  const auto end = std::chrono::steady_clock::now() +
+                   (wait > 0 ? std::chrono::milliseconds(1000L * wait) : std::chrono::milliseconds(kOneMessageMs));
+  while (!MVLink_InputWaiting(port) && std::chrono::steady_clock::now() < end) {
+    if (wait > 0 && !MVApp_PumpMessages(0)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kInputCheckMs));
+  }
+  return true;
+}
+
+// Reads up to `polls` lines with a pause between two. 1 "$+", 0 "$-", -1
+// nothing answered or the program stops. Without `refusals` a "$-" is read
+// past like any other line.
 int AwaitAnswer(int polls, int wait, bool refusals = true) {
   const MVRunState& run = MVRun();
   for (int i = 0; i < polls; ++i) {
     const int answer = MVRemote_Answer(MVLink_ReceiveLine(run.port, 1));
     if (answer == 1 || (answer == 0 && refusals)) return answer;
-    if (!MVApp_PumpMessages(wait)) return -1;
-    // One message is no pause of its own: the line gets the timer's
-    // period to answer.
-    if (wait <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(kOneMessageMs));
+    if (!PauseBetweenPolls(wait)) return -1;
   }
   return -1;
 }

@@ -19,8 +19,10 @@
 #include "movan/terminal/terminal.h"
 #include "movan/unit/unit.h"
 #include "movan/unit/unit_list.h"
+#include "platform/base/win_errors.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/path.h"
+#include "platform/registry/registry.h"
 #include "platform/testing/test_files.h"
 
 namespace movan::testing {
@@ -37,6 +39,17 @@ std::vector<std::string> Lines(const std::filesystem::path& file) {
 std::filesystem::path SourceCatalog() { return tqv::testing::SourceDir() / "movan" / "catalog" / "MESSAGE.044"; }
 
 }  // namespace
+
+bool SetInstallationValue(const char* name, const std::string& value) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt740", 0, nullptr, 0, KEY_ALL_ACCESS,
+                      nullptr, &key, nullptr) != ERROR_SUCCESS)
+    return false;
+  const bool ok = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                                 static_cast<DWORD>(value.size() + 1)) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  return ok;
+}
 
 void ResetMovanState() {
   MVLink_CloseAllPorts();

@@ -49,6 +49,10 @@ class MovanMachine {
   std::filesystem::path previousFolder_;
 };
 
+// A text value of the installation's registry key (Krt740 under the
+// suite's key of HKEY_LOCAL_MACHINE); false when it cannot be written.
+bool SetInstallationValue(const char* name, const std::string& value);
+
 // Every area's state back to program start (run state, logs, ports, QRB
 // client, terminal, unit lists, dialer).
 void ResetMovanState();

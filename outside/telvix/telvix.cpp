@@ -1,21 +1,17 @@
 #include "outside/telvix/telvix.h"
 
-#include <algorithm>
 #include <cctype>
-#include <chrono>
-#include <thread>
 #include <vector>
 
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/serial/serial.h"
+#include "platform/telephony/at_dialogue.h"
 #include "platform/text/numbers.h"
 #include "platform/text/textfile.h"
 
 namespace telvix {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 std::vector<std::string> Lines(const std::string& path) {
   std::string text;
@@ -40,59 +36,20 @@ bool Value(const std::string& line, const char* key, std::string& value) {
   return true;
 }
 
-void Send(tqv::serial::Port& port, const std::string& text) {
-  DWORD written = 0;
-  port.Write(text.data(), static_cast<DWORD>(text.size()), &written);
-}
-
-// The next non-empty line from the modem that is not the echo of a command;
-// "" when none came within the time.
-std::string ReadLine(tqv::serial::Port& port, int timeoutMs) {
-  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  std::string line;
-  while (Clock::now() < end) {
-    char c = 0;
-    DWORD got = 0;
-    if (!port.ReadAvailable(&c, 1, &got) || got == 0) {
-      port.Idle(20);
-      continue;
-    }
-    if (c == '\r' || c == '\n') {
-      if (!line.empty() && line.compare(0, 2, "AT") != 0 && line != "+++") return line;
-      line.clear();
-      continue;
-    }
-    line += c;
-  }
-  return "";
-}
+namespace at = tqv::telephony::at;
 
 bool Command(tqv::serial::Port& port, const std::string& command, const Timing& timing, std::string& answer) {
-  Send(port, command + "\r");
-  answer = ReadLine(port, timing.commandMs);
-  return answer == "OK";
+  return at::Command(port, command, timing.commandMs, answer);
 }
 
 std::string Failure(const std::string& answer) {
-  static const struct {
-    const char* text;
-    int code;
-  } kAnswers[] = {{"BUSY", 1}, {"NO CARRIER", 2}, {"NO DIALTONE", 3}, {"NO DIAL TONE", 3}, {"NO ANSWER", 4},
-                  {"ERROR", 5}};
-  if (answer.empty()) return "6 NO REPLY";
-  for (const auto& a : kAnswers) {
-    if (answer.rfind(a.text, 0) == 0) return std::to_string(a.code) + " " + answer;
-  }
-  return "5 " + answer;
-}
-
-void Pause(tqv::serial::Port& port, int ms) {
-  const auto end = Clock::now() + std::chrono::milliseconds(ms);
-  char buffer[64];
-  while (Clock::now() < end) {
-    DWORD got = 0;
-    port.ReadAvailable(buffer, sizeof buffer, &got);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  switch (at::OutcomeOf(answer)) {
+    case at::DialOutcome::kBusy: return "1 " + answer;
+    case at::DialOutcome::kNoCarrier: return "2 " + answer;
+    case at::DialOutcome::kNoDialtone: return "3 " + answer;
+    case at::DialOutcome::kNoAnswer: return "4 " + answer;
+    case at::DialOutcome::kNoReply: return "6 NO REPLY";
+    default: return "5 " + answer;
   }
 }
 
@@ -126,36 +83,14 @@ std::string Dial(tqv::serial::Port& port, const std::string& phone, const Timing
   std::string answer;
   if (!Command(port, "ATZ", timing, answer)) return Failure(answer);
   if (!Command(port, "AT&D0", timing, answer)) return Failure(answer);
-  Send(port, "ATDT" + phone + "\r");
-  answer = ReadLine(port, timing.answerMs);
+  at::Send(port, "ATDT" + phone + "\r");
+  answer = at::ReadLine(port, timing.answerMs);
   if (answer.rfind("CONNECT", 0) == 0) return "0 " + answer;
   return Failure(answer);
 }
 
-// After "+++": the modem answers "OK" once it has heard a guard time of
-// silence, counted from when it read the "+"s, which on a busy machine is
-// later than they were written. Waits at least the guard time and then for
-// that "OK", at most a command's time more: a command sent before the modem
-// has left the connection would go to the far end as data.
-void AwaitEscape(tqv::serial::Port& port, const Timing& timing) {
-  const auto start = Clock::now();
-  const auto guardEnd = start + std::chrono::milliseconds(timing.guardMs);
-  const auto end = guardEnd + std::chrono::milliseconds(timing.commandMs);
-  bool escaped = false;
-  while (!escaped && Clock::now() < end) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-    escaped = ReadLine(port, static_cast<int>(std::max<long long>(left, 1))) == "OK";
-  }
-  const auto now = Clock::now();
-  if (now < guardEnd) {
-    Pause(port, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(guardEnd - now).count()));
-  }
-}
-
 std::string HangUp(tqv::serial::Port& port, const Timing& timing) {
-  Pause(port, timing.guardMs);
-  Send(port, "+++");
-  AwaitEscape(port, timing);
+  at::Escape(port, timing.guardMs, timing.commandMs);
   std::string answer;
   if (!Command(port, "ATH0", timing, answer)) return Failure(answer);
   return "0 OK";

@@ -57,6 +57,7 @@ using ShmPtr = std::shared_ptr<ShmBuffer>;
 struct State {
   std::mutex mu;
   bool shm = false;             // the server takes pixels through shared memory
+  int screenW = 0, screenH = 0;  // set once at connect
   std::vector<ShmPtr> shmFree;  // under mu
   std::condition_variable cv;
   bool tried = false, open = false, lost = false;
@@ -242,7 +243,7 @@ void CreateNow(Key key, Placement at, const std::string& title, Key owner, bool 
   if (s.windows.count(key)) return;
   XSetWindowAttributes a{};
   a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                 KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
+                 KeyReleaseMask | StructureNotifyMask | FocusChangeMask | LeaveWindowMask;
   a.override_redirect = popup ? True : False;
   a.background_pixmap = None;
   a.bit_gravity = NorthWestGravity;
@@ -465,6 +466,12 @@ void Handle(XEvent& xe) {
       if (e.vk == 0) return;
       break;
     }
+    case LeaveNotify:
+      if (xe.xcrossing.mode != NotifyNormal) return;
+      e.kind = Event::Kind::kLeave;
+      e.x = xe.xcrossing.x;
+      e.y = xe.xcrossing.y;
+      break;
     case FocusIn: e.kind = Event::Kind::kFocusIn; break;
     case FocusOut: e.kind = Event::Kind::kFocusOut; break;
     default: return;
@@ -546,6 +553,8 @@ bool Open(Sink sink, std::string* error) {
       s.netName = XInternAtom(s.dpy, "_NET_WM_NAME", False);
       s.suiteMark = XInternAtom(s.dpy, "_TQV_SESSION_CLIPBOARD", False);
       s.shm = ProbeShm(s.dpy);
+      s.screenW = DisplayWidth(s.dpy, DefaultScreen(s.dpy));
+      s.screenH = DisplayHeight(s.dpy, DefaultScreen(s.dpy));
       s.open = true;
       std::thread(Loop).detach();
     }
@@ -645,6 +654,25 @@ void Destroy(Key window) {
 void SetCursor(Key window, int shape) {
   Post([=] {
     if (Win* w = Find(window)) XDefineCursor(S().dpy, w->id, CursorFor(shape));
+  });
+}
+
+bool ScreenSize(int* width, int* height) {
+  State& s = S();
+  std::lock_guard<std::mutex> lock(s.mu);
+  if (!s.open || s.screenW <= 0) return false;
+  *width = s.screenW;
+  *height = s.screenH;
+  return true;
+}
+
+void GrabPointer(Key window) {
+  Post([=] {
+    if (Win* w = Find(window)) {
+      // The server ends the grab itself when the window is unmapped or destroyed.
+      XGrabPointer(S().dpy, w->id, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                   GrabModeAsync, None, None, CurrentTime);
+    }
   });
 }
 

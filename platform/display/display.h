@@ -28,6 +28,7 @@ struct Event {
     kClose,        // the window manager's close request
     kFocusIn,
     kFocusOut,
+    kLeave,        // the pointer left the window
     kServerGone,   // the connection is lost: every window is gone
   };
   Kind kind = Kind::kMotion;
@@ -71,6 +72,13 @@ void Destroy(Key window);
 // Cursor shapes: the IDC_ numbers (32512 arrow, 32513 I-beam, 32514 wait,
 // 32642..32646 sizes, 32649 hand, ...).
 void SetCursor(Key window, int shape);
+// The size of the screen in pixels (false when not connected).
+bool ScreenSize(int* width, int* height);
+// The pointer's presses and moves anywhere on the screen come to the window
+// (a menu or a dropped list that closes on a press outside), until it is
+// hidden or destroyed; a press on another window of this process still goes
+// to that window.
+void GrabPointer(Key window);
 
 // Pixels of the window's area x, y, width, height (0xAARRGGBB rows, stride
 // in pixels) go to the window's back buffer and then to the screen.

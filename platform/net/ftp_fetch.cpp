@@ -1,6 +1,7 @@
 #include "platform/net/ftp_fetch.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,8 +15,26 @@ void InitialiseOnce() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-size_t WriteChunk(char* data, size_t size, size_t count, void* file) {
-  return std::fwrite(data, size, count, static_cast<std::FILE*>(file)) * size;
+// The fetched file as it is written. The file is flushed to the disk before
+// it takes its name (a fetched recording may be deleted at the station next);
+// so that the final flush has little left to do, the disk is set to work on
+// each finished stretch while the rest still comes.
+struct Sink {
+  std::FILE* file = nullptr;
+  off_t written = 0;
+  off_t started = 0;  // written back from here on is not yet asked for
+};
+constexpr off_t kWriteBehind = 4 << 20;
+
+size_t WriteChunk(char* data, size_t size, size_t count, void* user) {
+  auto* sink = static_cast<Sink*>(user);
+  const size_t n = std::fwrite(data, size, count, sink->file) * size;
+  sink->written += static_cast<off_t>(n);
+  if (sink->written - sink->started >= kWriteBehind && std::fflush(sink->file) == 0) {
+    ::sync_file_range(fileno(sink->file), sink->started, sink->written - sink->started, SYNC_FILE_RANGE_WRITE);
+    sink->started = sink->written;
+  }
+  return n;
 }
 
 // The address of the file: a plain server name gets "ftp://" and the file
@@ -61,7 +80,8 @@ bool FtpFetch(const FtpRequest& r, std::string* error) {
   curl_easy_setopt(curl, CURLOPT_USERNAME, r.user.c_str());
   curl_easy_setopt(curl, CURLOPT_PASSWORD, r.password.c_str());
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteChunk);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, file);
+  Sink sink{file};
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, reason);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, r.connectTimeoutS);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);

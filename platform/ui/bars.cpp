@@ -4,7 +4,9 @@
 #include <cstring>
 #include <map>
 
+#include "platform/ui/automation.h"
 #include "platform/ui/control_classes.h"
+#include "platform/ui/display_bridge.h"
 
 namespace tqv::ui::detail {
 namespace {
@@ -441,21 +443,123 @@ struct ToolBar : Control {
 };
 
 // ---- Tool tips ----
+// On the display a tool tip window shows its tool's text near the pointer
+// once the pointer has rested on the tool for the hover delay, and hides
+// when the pointer leaves the tool or a button is pressed.
+constexpr UINT_PTR kShowTipTimer = 0x7151;
+constexpr UINT kHoverDelayMs = 500;
+thread_local std::vector<HWND> t_tipWindows;
+
 struct ToolTips : Control {
   std::vector<TOOLINFOA> tools;
   std::vector<std::string> texts;
   bool active = true;
+  int pending = -1, shown = -1;
+  POINT at{};
+  // A tool bar button under the pointer counts as a tool of its own
+  // (kButtonTool + its command) when the bar's tips are these.
+  static constexpr int kButtonTool = 0x100000;
+  int ButtonAt(HWND hwnd, HWND target, POINT client) const {
+    char cls[64] = {};
+    GetClassNameA(target, cls, sizeof(cls));
+    if (std::strcmp(cls, TOOLBARCLASSNAMEA) != 0 || !(StyleOf(target) & TBSTYLE_TOOLTIPS) ||
+        reinterpret_cast<HWND>(SendMessageA(target, TB_GETTOOLTIPS, 0, 0)) != hwnd) {
+      return -1;
+    }
+    int n = static_cast<int>(SendMessageA(target, TB_BUTTONCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+      TBBUTTON b{};
+      RECT r{};
+      SendMessageA(target, TB_GETBUTTON, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&b));
+      SendMessageA(target, TB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+      if (!(b.fsStyle & TBSTYLE_SEP) && !(b.fsState & TBSTATE_HIDDEN) && PtInRect(&r, client)) {
+        return kButtonTool + b.idCommand;
+      }
+    }
+    return -1;
+  }
+  HWND bar = nullptr;  // the tool bar of a button tool
+  int ToolAt(HWND target, POINT client) const {
+    for (size_t i = 0; i < tools.size(); ++i) {
+      const TOOLINFOA& t = tools[i];
+      bool hit = (t.uFlags & TTF_IDISHWND) ? reinterpret_cast<HWND>(t.uId) == target
+                                           : t.hwnd == target && PtInRect(&t.rect, client);
+      if (hit) return static_cast<int>(i);
+    }
+    return -1;
+  }
+  void Hide(HWND hwnd) {
+    if (pending >= 0) KillTimer(hwnd, kShowTipTimer);
+    pending = -1;
+    if (shown >= 0) ShowWindow(hwnd, SW_HIDE);
+    shown = -1;
+  }
+  void Pointer(HWND hwnd, HWND target, POINT client, POINT screen) {
+    int i = active ? ToolAt(target, client) : -1;
+    if (i < 0 && active) i = ButtonAt(hwnd, target, client);
+    if (i >= 0 && (i == shown || i == pending)) return;
+    Hide(hwnd);
+    if (i < 0) return;
+    if (i >= kButtonTool) bar = target;
+    pending = i;
+    at = screen;
+    SetTimer(hwnd, kShowTipTimer, kHoverDelayMs, nullptr);
+  }
+  std::string TextOfTool(HWND hwnd, size_t i) const {
+    if (!texts[i].empty()) return texts[i];
+    NMTTDISPINFOA n{};
+    n.hdr.hwndFrom = hwnd;
+    n.hdr.idFrom = tools[i].uId;
+    n.hdr.code = TTN_GETDISPINFOA;
+    n.lParam = tools[i].lParam;
+    SendMessageA(tools[i].hwnd, WM_NOTIFY, tools[i].uId, reinterpret_cast<LPARAM>(&n));
+    if (n.lpszText && n.lpszText != LPSTR_TEXTCALLBACKA && !IS_INTRESOURCE(n.lpszText)) return n.lpszText;
+    return n.szText;
+  }
+  void Show(HWND hwnd) {
+    KillTimer(hwnd, kShowTipTimer);
+    int i = pending;
+    pending = -1;
+    if (i < 0 || (StyleOf(hwnd) & WS_CHILD)) return;
+    std::string text;
+    if (i >= kButtonTool) {
+      if (IsWindow(bar)) text = tqv::ui::automation::ToolTipText(bar, i - kButtonTool);
+    } else if (static_cast<size_t>(i) < tools.size()) {
+      text = TextOfTool(hwnd, static_cast<size_t>(i));
+    }
+    if (text.empty()) return;
+    SetWindowTextA(hwnd, text.c_str());
+    HDC dc = CreateCompatibleDC(nullptr);
+    SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    SIZE sz{};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &sz);
+    DeleteDC(dc);
+    SetWindowLongA(hwnd, GWL_EXSTYLE, GetWindowLongA(hwnd, GWL_EXSTYLE) | static_cast<LONG>(WS_EX_TOPMOST));
+    SetWindowPos(hwnd, nullptr, at.x, at.y + 20, sz.cx + 10, std::max<int>(sz.cy, 14) + 6, SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+    shown = i;
+  }
   int Find(const TOOLINFOA* ti) const {
     for (size_t i = 0; i < tools.size(); ++i) {
       if (tools[i].hwnd == ti->hwnd && tools[i].uId == ti->uId) return static_cast<int>(i);
     }
     return -1;
   }
-  bool Handle(HWND, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+  bool Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
     *result = 0;
     auto* ti = reinterpret_cast<TOOLINFOA*>(lParam);
     switch (msg) {
-      case TTM_ACTIVATE: active = wParam != 0; return true;
+      case TTM_ACTIVATE:
+        active = wParam != 0;
+        if (!active) Hide(hwnd);
+        return true;
+      case WM_TIMER:
+        if (wParam != kShowTipTimer) return false;
+        Show(hwnd);
+        return true;
+      case WM_DESTROY:
+        t_tipWindows.erase(std::remove(t_tipWindows.begin(), t_tipWindows.end(), hwnd), t_tipWindows.end());
+        return false;
       case TTM_ADDTOOLA:
         if (!ti) return true;
         tools.push_back(*ti);
@@ -467,6 +571,7 @@ struct ToolTips : Control {
       case TTM_DELTOOLA: {
         int i = ti ? Find(ti) : -1;
         if (i >= 0) {
+          Hide(hwnd);
           tools.erase(tools.begin() + i);
           texts.erase(texts.begin() + i);
         }
@@ -737,6 +842,18 @@ struct Splitter : Control {
 
 }  // namespace
 
+void ToolTipsPointer(HWND target, POINT client, POINT screen) {
+  for (HWND h : std::vector<HWND>(t_tipWindows)) {
+    if (ToolTips* t = ControlOf<ToolTips>(h)) t->Pointer(h, target, client, screen);
+  }
+}
+
+void ToolTipsHide() {
+  for (HWND h : std::vector<HWND>(t_tipWindows)) {
+    if (ToolTips* t = ControlOf<ToolTips>(h)) t->Hide(h);
+  }
+}
+
 void RegisterBars() {
   RegisterControlClass(
       PROGRESS_CLASSA, [](HWND, const CREATESTRUCTA&) { return std::make_unique<Progress>(); }, COLOR_BTNFACE);
@@ -745,7 +862,12 @@ void RegisterBars() {
   RegisterControlClass(
       TOOLBARCLASSNAMEA, [](HWND, const CREATESTRUCTA&) { return std::make_unique<ToolBar>(); }, COLOR_BTNFACE);
   RegisterControlClass(
-      TOOLTIPS_CLASSA, [](HWND, const CREATESTRUCTA&) { return std::make_unique<ToolTips>(); }, COLOR_INFOBK);
+      TOOLTIPS_CLASSA,
+      [](HWND hwnd, const CREATESTRUCTA&) {
+        t_tipWindows.push_back(hwnd);
+        return std::make_unique<ToolTips>();
+      },
+      COLOR_INFOBK);
   RegisterControlClass(
       WC_SCROLLBARA, [](HWND, const CREATESTRUCTA&) { return std::make_unique<ScrollBarControl>(); }, COLOR_SCROLLBAR);
   RegisterControlClass(

@@ -4,6 +4,7 @@
 
 #include "platform/text/codepage.h"
 #include "platform/ui/control_classes.h"
+#include "platform/ui/menu_track.h"
 
 namespace tqv::ui::detail {
 namespace {
@@ -65,6 +66,7 @@ void RegisterControls() {
   RegisterBars();
   RegisterUpDown();
   RegisterDialogClass();
+  RegisterMenuWindowClass();
 }
 
 }  // namespace tqv::ui::detail

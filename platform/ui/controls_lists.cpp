@@ -4,6 +4,7 @@
 
 #include "platform/text/codepage.h"
 #include "platform/ui/control_classes.h"
+#include "platform/ui/display_bridge.h"
 
 namespace tqv::ui::detail {
 namespace {
@@ -254,6 +255,23 @@ struct ComboBoxControl : Control {
     DefWindowProcA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(t.c_str()));
     InvalidateRect(hwnd, nullptr, TRUE);
   }
+  // On the display the list drops as a window of its own (drop), holding
+  // the capture; hot is the item under the pointer or the arrow keys.
+  HWND drop = nullptr;
+  int hot = -1;
+  int DropRows() const {
+    int rows = droppedHeight > kComboFieldHeight ? (droppedHeight - kComboFieldHeight) / kItemHeight : 8;
+    return std::clamp(static_cast<int>(list.items.size()), 1, std::max(rows, 1));
+  }
+  void ShowHot() {
+    int rows = DropRows();
+    if (hot >= 0 && hot < list.top) list.top = hot;
+    if (hot >= list.top + rows) list.top = hot - rows + 1;
+    if (drop) InvalidateRect(drop, nullptr, TRUE);
+  }
+  void OpenDrop(HWND hwnd);
+  void CloseDrop(HWND hwnd, bool commit);
+  bool DropKey(HWND hwnd, WPARAM key);
   // A person picking an item from the drop-down list.
   void Pick(HWND hwnd, int i) {
     if (!list.Valid(static_cast<WPARAM>(i))) return;
@@ -310,6 +328,12 @@ struct ComboBoxControl : Control {
         Pick(hwnd, static_cast<int>(wParam));
         return true;
       case CB_SHOWDROPDOWN:
+        if (DisplayActive() && DropsDown(hwnd)) {
+          if (wParam && !drop) OpenDrop(hwnd);
+          if (!wParam && drop) CloseDrop(hwnd, false);
+          *result = TRUE;
+          return true;
+        }
         dropped = wParam != 0;
         NotifyParent(hwnd, dropped ? CBN_DROPDOWN : CBN_CLOSEUP);
         *result = TRUE;
@@ -364,13 +388,34 @@ struct ComboBoxControl : Control {
         return true;
       }
       case WM_KEYDOWN:
+        if (DropKey(hwnd, wParam)) return true;
         if (wParam == VK_DOWN) Pick(hwnd, std::min(list.cur + 1, static_cast<int>(list.items.size()) - 1));
         if (wParam == VK_UP) Pick(hwnd, std::max(list.cur - 1, 0));
         return true;
-      case WM_LBUTTONDOWN: SetFocus(hwnd); return true;
+      case WM_SYSKEYDOWN:
+        // Alt+Down and Alt+Up drop the list and close it, on the display.
+        if ((wParam == VK_DOWN || wParam == VK_UP) && DisplayActive() && DropsDown(hwnd)) {
+          if (drop) {
+            CloseDrop(hwnd, true);
+          } else {
+            OpenDrop(hwnd);
+          }
+          return true;
+        }
+        return false;
+      case WM_LBUTTONDOWN:
+        SetFocus(hwnd);
+        if (DisplayActive() && DropsDown(hwnd) && !drop) OpenDrop(hwnd);
+        return true;
+      case WM_DESTROY:
+        if (drop) CloseDrop(hwnd, false);
+        return false;
       case WM_SETFOCUS: NotifyParent(hwnd, CBN_SETFOCUS); return true;
       case WM_KILLFOCUS: NotifyParent(hwnd, CBN_KILLFOCUS); return true;
-      case WM_GETDLGCODE: *result = DLGC_WANTARROWS | DLGC_WANTCHARS; return true;
+      case WM_GETDLGCODE:
+        // A dropped list takes Enter and Esc from the dialog.
+        *result = DLGC_WANTARROWS | DLGC_WANTCHARS | (drop ? DLGC_WANTALLKEYS : 0);
+        return true;
       default: return false;
     }
   }
@@ -399,9 +444,112 @@ struct ComboBoxControl : Control {
   }
 };
 
+// The dropped list of a combo box on the display.
+struct DropList : Control {
+  HWND combo = nullptr;
+  ComboBoxControl* Combo() const { return IsWindow(combo) ? ControlOf<ComboBoxControl>(combo) : nullptr; }
+  bool Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+    *result = 0;
+    ComboBoxControl* c = Combo();
+    if (!c) return false;
+    switch (msg) {
+      case WM_MOUSEMOVE:
+      case WM_LBUTTONDOWN:
+      case WM_LBUTTONUP: {
+        POINT p{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+        RECT client;
+        GetClientRect(hwnd, &client);
+        bool inside = PtInRect(&client, p) != FALSE;
+        int row = c->list.top + p.y / kItemHeight;
+        if (inside && c->list.Valid(static_cast<WPARAM>(row)) && row != c->hot) {
+          c->hot = row;
+          InvalidateRect(hwnd, nullptr, TRUE);
+        }
+        // A press outside closes the list; a release on an item picks it
+        // (the release of the press that dropped the list lands outside).
+        if (msg == WM_LBUTTONDOWN && !inside) c->CloseDrop(combo, false);
+        if (msg == WM_LBUTTONUP && inside && c->list.Valid(static_cast<WPARAM>(row))) c->CloseDrop(combo, true);
+        return true;
+      }
+      case WM_MOUSEWHEEL: {
+        int rows = static_cast<int>(c->list.items.size()) - c->DropRows();
+        int step = static_cast<SHORT>(HIWORD(wParam)) > 0 ? -3 : 3;
+        c->list.top = std::clamp(c->list.top + step, 0, std::max(rows, 0));
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return true;
+      }
+      default: return false;
+    }
+  }
+  void Paint(HWND, HDC hdc, const RECT& r) override {
+    ComboBoxControl* c = Combo();
+    if (!c) return;
+    ItemList shown = c->list;
+    shown.cur = c->hot;
+    PaintItems(combo, hdc, r, shown, false);
+  }
+};
+
+void ComboBoxControl::OpenDrop(HWND hwnd) {
+  NotifyParent(hwnd, CBN_DROPDOWN);
+  RECT field;
+  GetWindowRect(hwnd, &field);
+  hot = list.cur;
+  list.top = 0;
+  int height = DropRows() * kItemHeight + 2;
+  drop = CreateWindowExA(WS_EX_TOPMOST, "TqvDropList", "", WS_POPUP | WS_BORDER, field.left, field.bottom,
+                         field.right - field.left, height, GetAncestorRoot(hwnd), nullptr, nullptr, nullptr);
+  if (!drop) return;
+  if (DropList* d = ControlOf<DropList>(drop)) d->combo = hwnd;
+  dropped = true;
+  ShowHot();
+  ShowWindow(drop, SW_SHOWNOACTIVATE);
+  SetCapture(drop);
+}
+
+void ComboBoxControl::CloseDrop(HWND hwnd, bool commit) {
+  HWND gone = drop;
+  drop = nullptr;
+  dropped = false;
+  if (GetCapture() == gone) ReleaseCapture();
+  if (gone && IsWindow(gone)) DestroyWindow(gone);
+  if (commit && list.Valid(static_cast<WPARAM>(hot)) && hot != list.cur) {
+    list.cur = hot;
+    ShowSelection(hwnd);
+    NotifyParent(hwnd, CBN_SELCHANGE);
+    NotifyParent(hwnd, CBN_SELENDOK);
+  }
+  NotifyParent(hwnd, CBN_CLOSEUP);
+}
+
+bool ComboBoxControl::DropKey(HWND hwnd, WPARAM key) {
+  if (!DisplayActive() || !DropsDown(hwnd)) return false;
+  if (key == VK_F4) {
+    if (drop) {
+      CloseDrop(hwnd, true);
+    } else {
+      OpenDrop(hwnd);
+    }
+    return true;
+  }
+  if (!drop) return false;
+  int n = static_cast<int>(list.items.size());
+  switch (key) {
+    case VK_DOWN: hot = std::min(hot + 1, n - 1); break;
+    case VK_UP: hot = std::max(hot - 1, 0); break;
+    case VK_RETURN: CloseDrop(hwnd, true); return true;
+    case VK_ESCAPE: CloseDrop(hwnd, false); return true;
+    default: return true;
+  }
+  ShowHot();
+  return true;
+}
+
 }  // namespace
 
 void RegisterListControls() {
+  RegisterControlClass(
+      "TqvDropList", [](HWND, const CREATESTRUCTA&) { return std::make_unique<DropList>(); }, COLOR_WINDOW);
   RegisterControlClass(
       "ListBox", [](HWND, const CREATESTRUCTA&) { return std::make_unique<ListBoxControl>(); }, COLOR_WINDOW);
   RegisterControlClass(

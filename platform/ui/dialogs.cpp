@@ -393,8 +393,11 @@ BOOL IsDialogMessageA(HWND dialog, MSG* msg) {
         }
         break;
       case VK_ESCAPE:
-        PressCommand(dialog, IDCANCEL);
-        return TRUE;
+        if (!(code & DLGC_WANTALLKEYS)) {  // a dropped list closes itself
+          PressCommand(dialog, IDCANCEL);
+          return TRUE;
+        }
+        break;
       case VK_LEFT:
       case VK_UP:
       case VK_RIGHT:

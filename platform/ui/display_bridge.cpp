@@ -16,6 +16,7 @@
 #include "platform/display/display.h"
 #include "platform/session/clipboard_bridge.h"
 #include "platform/ui/automation_input.h"
+#include "platform/ui/menu_track.h"
 #include "platform/ui/model.h"
 
 namespace tqv::ui::detail {
@@ -81,6 +82,12 @@ bool Topmost(HWND h) { return !(StyleOf(h) & WS_CHILD); }
 bool Popup(HWND h) {
   DWORD st = StyleOf(h);
   return (st & WS_POPUP) && (st & WS_CAPTION) != WS_CAPTION;
+}
+
+// Menus, drop-down lists and tool tips show without taking the keyboard
+// from the window the person types into.
+bool TakesNoFocus(HWND h) {
+  return Popup(h) && (GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
 }
 
 void PaintDirty(HWND root, Shown& s) {
@@ -162,7 +169,9 @@ void Bring(HWND h) {
   if (visible) PaintDirty(h, s);
   if (visible != s.visible) {
     dsp::Show(KeyOf(h), visible);
-    if (visible) dsp::Activate(KeyOf(h));
+    if (visible && !TakesNoFocus(h)) dsp::Activate(KeyOf(h));
+    // A menu or dropped list holding the capture sees presses outside every window of the process.
+    if (visible && TakesNoFocus(h) && GetCapture() == h) dsp::GrabPointer(KeyOf(h));
     s.visible = visible;
   }
   int cursor = static_cast<int>(reinterpret_cast<std::uintptr_t>(GetCursor()));
@@ -234,7 +243,15 @@ void Mouse(HWND root, const dsp::Event& e) {
     MapWindowPoints(root, target, &p, 1);
   } else {
     if (!PtInRect(&client, p)) {
-      if (down && e.button == 1 && IsWindowEnabled(root)) FrameButton(root, e);
+      if (!up) ToolTipsHide();
+      if (down && e.button == 1 && IsWindowEnabled(root)) {
+        int item = MenuBarItemAt(root, POINT{e.x, e.y});
+        if (item >= 0) {
+          PostMessageA(root, kMsgOpenMenuBar, static_cast<WPARAM>(item), 0);
+        } else {
+          FrameButton(root, e);
+        }
+      }
       return;
     }
     target = WindowAtPoint(root, &p);
@@ -251,6 +268,7 @@ void Mouse(HWND root, const dsp::Event& e) {
     return;
   }
   if (e.kind == dsp::Event::Kind::kMotion) {
+    if (!GetCapture()) ToolTipsPointer(target, p, POINT{m->rect.left + e.x, m->rect.top + e.y});
     if (SendMessageA(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(1, WM_MOUSEMOVE)) == 0 &&
         GetCursor() == nullptr) {
       SetCursor(LoadCursorA(nullptr, IDC_ARROW));
@@ -259,6 +277,7 @@ void Mouse(HWND root, const dsp::Event& e) {
     return;
   }
   if (!vk) return;
+  if (down) ToolTipsHide();
   UINT base = e.button == 1 ? WM_LBUTTONDOWN : e.button == 3 ? WM_RBUTTONDOWN : WM_MBUTTONDOWN;
   if (up) {
     PostMessageA(target, base + 1, MouseKeys(e), PointParam(p));
@@ -377,6 +396,7 @@ void DisplayInput(HWND root) {
         break;
       }
       case dsp::Event::Kind::kFocusOut: break;
+      case dsp::Event::Kind::kLeave: ToolTipsHide(); break;
       case dsp::Event::Kind::kServerGone: Gone(root); return;
     }
   }

@@ -20,6 +20,11 @@ void DisplayForget(HWND hwnd);
 // The private message that brings the display's input to a top-level window.
 inline constexpr UINT kMsgDisplayInput = 0x4310;
 void DisplayInput(HWND root);
+// Tool tips (bars.cpp): the pointer rests over target at a point of its
+// client area (screen: the same point on the screen); Hide: a button was
+// pressed or the pointer left the window.
+void ToolTipsPointer(HWND target, POINT client, POINT screen);
+void ToolTipsHide();
 // Paints the part clip (window coordinates) of a top-level window and its
 // children into target (snapshot.cpp).
 void PaintWindowArea(HWND root, HBITMAP target, const RECT& clip);

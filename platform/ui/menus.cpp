@@ -7,6 +7,8 @@
 
 #include "platform/base/win_errors.h"
 #include "platform/text/codepage.h"
+#include "platform/ui/display_bridge.h"
+#include "platform/ui/menu_track.h"
 #include "platform/ui/model.h"
 
 namespace tqv::ui::detail {
@@ -271,6 +273,9 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
     bool valid = cmd == 0 || (state != static_cast<UINT>(-1) && !(state & (MF_GRAYED | MF_DISABLED)));
     RecordShown("PopupMenu", "", items, 0, static_cast<int>(cmd), valid);
     if (!valid) cmd = 0;
+  } else if (DisplayActive()) {
+    // A person at the display picks (WM_INITMENUPOPUP comes again as the menu opens there).
+    cmd = TrackPopupOnDisplay(menu, flags, x, y, owner);
   } else {
     RecordShown("PopupMenu", "", items, 0, 0, false);
     LogAnswer("pop-up menu at " + std::to_string(x) + "," + std::to_string(y) + " dismissed");

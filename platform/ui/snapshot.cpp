@@ -6,6 +6,7 @@
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/ui/display_bridge.h"
+#include "platform/ui/menu_track.h"
 #include "platform/ui/model.h"
 
 namespace tqv::ui {
@@ -52,19 +53,14 @@ void DrawFrame(HWND hwnd, HDC dc, const RECT& w) {
     if (m && m->menu) {
       RECT bar{w.left + 3, y, w.right - 3, y + GetSystemMetrics(SM_CYMENU)};
       FillSolid(dc, bar, GetSysColor(COLOR_MENU));
-      int x = bar.left + 6;
       SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-      for (const auto& item : MenuItems(m->menu)) {
-        if (item.flags & MF_SEPARATOR) continue;
-        std::string t;
-        for (char c : item.text) {
-          if (c != '&') t.push_back(c);
-        }
-        SIZE sz;
-        GetTextExtentPoint32A(dc, t.c_str(), static_cast<int>(t.size()), &sz);
-        Text(dc, RECT{x, bar.top, x + sz.cx, bar.bottom}, t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX,
+      int open = OpenMenuBarItem(hwnd);
+      for (const auto& item : LayOutMenuBar(hwnd, dc)) {
+        RECT r = item.rect;
+        OffsetRect(&r, w.left, w.top);
+        if (item.position == open) Sunken(dc, RECT{r.left - 4, r.top + 1, r.right + 4, r.bottom - 1});
+        Text(dc, r, item.text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX,
              (item.flags & MF_GRAYED) ? RGB(128, 128, 128) : RGB(0, 0, 0));
-        x += sz.cx + 16;
       }
     }
   } else {
@@ -143,8 +139,23 @@ gdi::Pixels RenderWindow(HWND hwnd) {
   UiWindow* m = Model(hwnd);
   if (!m) return {};
   int w = std::max<LONG>(1, m->rect.right - m->rect.left), h = std::max<LONG>(1, m->rect.bottom - m->rect.top);
+  // Painting validates the windows; on the display their invalid areas
+  // still have to reach the screen, so a snapshot leaves them invalid there.
+  std::vector<HWND> invalid;
+  if (DisplayActive()) {
+    std::vector<HWND> todo{hwnd};
+    while (!todo.empty()) {
+      HWND at = todo.back();
+      todo.pop_back();
+      if (UiWindow* wm = Model(at); wm && wm->invalid) invalid.push_back(at);
+      for (HWND c : ChildrenBackToFront(at)) todo.push_back(c);
+    }
+  }
   HBITMAP bm = CreateCompatibleBitmap(nullptr, w, h);
   PaintTree(hwnd, bm, POINT{0, 0}, RECT{0, 0, w, h}, true);
+  for (HWND at : invalid) {
+    if (UiWindow* wm = Model(at)) wm->invalid = true;
+  }
   auto px = gdi::BitmapPixels(bm);
   DeleteObject(bm);
   return px ? *px : gdi::Pixels{};

@@ -8,6 +8,7 @@
 
 #include "platform/base/win_errors.h"
 #include "platform/ui/display_bridge.h"
+#include "platform/ui/menu_track.h"
 #include "platform/ui/model.h"
 
 namespace tqv::ui::detail {
@@ -91,6 +92,21 @@ bool DefHook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
       DisplayInput(hwnd);
       *result = 0;
       return true;
+    case kMsgOpenMenuBar:
+      TrackMenuBar(hwnd, static_cast<int>(wParam));
+      *result = 0;
+      return true;
+    case WM_SYSCHAR: {
+      // Alt and a letter of the menu bar opens that menu (on the display,
+      // where a person types; elsewhere the key is left alone as before).
+      if (!DisplayActive()) return false;
+      HWND root = GetAncestorRoot(hwnd);
+      int at = MenuBarMnemonic(root, static_cast<char>(wParam));
+      if (at < 0) return false;
+      TrackMenuBar(root, at);
+      *result = 0;
+      return true;
+    }
     case WM_PAINT: {
       PAINTSTRUCT ps;
       BeginPaint(hwnd, &ps);

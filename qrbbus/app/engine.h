@@ -3,9 +3,11 @@
 // the stations (slaves) with their symbols and points, events and the
 // toolkit's point callbacks. Everything runs on one thread, driven by the
 // protocol step (ProtocolStep, once per protocol tick with the milliseconds
-// that passed) and by the toolkit's callbacks; nothing here blocks except the
-// search for a point's data type, which keeps its line going until the read
-// that answers it has ended.
+// that passed), by the toolkit's callbacks and by the telephony's line
+// callback (through the thread's message loop); nothing here blocks except
+// the search for a point's data type, which keeps its line going until the
+// read that answers it has ended, and the wait for dial-up hang-ups at the
+// end (FreeAllPorts, bounded).
 //
 // The engine owns its ports, a port its stations, a station its topics,
 // symbols and queued writes, a topic its points. Topic and point records are
@@ -24,6 +26,9 @@
 
 namespace qrbbus {
 
+// At the server's end, the longest wait for dial-up lines to hang up.
+inline constexpr DWORD kHangUpWaitMs = 10000;
+
 class QrbEngine {
  public:
   QrbEngine(QrbToolkit& toolkit, QrbLog& log, BusConfig& config, QrbClock& clock);
@@ -41,8 +46,12 @@ class QrbEngine {
   // The system time changed: ports with SyncOnTimechange broadcast next.
   void TimeChanged();
   void ClosePort(Port& port);
-  // Removes the port's stations, closes and frees it.
+  // Removes the port's stations, closes it and frees it once it is closed
+  // (a dial-up line whose hang-up is under way stays until it is).
   void FreePort(Port* port);
+  // Frees every port; a dial-up line whose hang-up is under way gets at most
+  // maxWaitMs for it (its replies served meanwhile) and is then closed anyway.
+  void FreeAllPorts(DWORD maxWaitMs);
   const std::list<std::unique_ptr<Port>>& ports() const { return ports_; }
 
   // --- stations (stations.cpp) ----------------------------------------------
@@ -73,6 +82,8 @@ class QrbEngine {
  private:
   // port_engine.cpp
   bool OpenSerial(Port& port);
+  // Sets up an open line (queues, device control block, time-outs): Ready.
+  bool ConfigureLine(Port& port);
   void PortStep(Port& port, DWORD t);
   void ReadyStep(Port& port, DWORD t);
   void Receive(Port& port, DWORD t);
@@ -83,6 +94,16 @@ class QrbEngine {
   void PollStations(Port& port);
   void TopicStep(Port& port);
   void EmptyReceiveBuffer(Port& port);
+
+  // dial_up.cpp
+  bool Dial(Port& port);
+  void EndTelephony();
+  void HangUp(Port& port);
+  void DeclareStationsLost(Port& port);
+  static void LineCallback(DWORD hDevice, DWORD msg, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR param2,
+                           DWORD_PTR param3);
+  void OnLineMessage(DWORD hDevice, DWORD msg, DWORD_PTR param1, DWORD_PTR param2);
+  void CallState(Port& port, DWORD state);
 
   // request_queue.cpp
   Request* MakeRequest(Station& station, RequestKind kind, WORD symbol, bool mayAllocate);
@@ -132,6 +153,8 @@ class QrbEngine {
   SlaveTypes slaveTypes_;
   std::list<std::unique_ptr<Port>> ports_;  // newest first
   int stepNesting_ = 0;
+  tqv::telephony::HLINEAPP lineApp_ = 0;  // telephony, initialised at the first dial
+  DWORD lineDevices_ = 0;
   ScannedReply scan_;  // reused by every scan
 };
 

@@ -81,8 +81,10 @@ HPROT QrbEngine::ProtCreatePoint(HLOGDEV hLogDev, HDB hDb, const char* name, int
 // transmit would otherwise hold the toolkit's thread for ever.
 char QrbEngine::FindDataType(Station& station, WORD index) {
   if (station.symbols[index].value.type != 0) return station.symbols[index].value.type;
-  station.typeSearch = 1;
   Port& port = *station.port;
+  // A line that is not open (a dial-up line still dialling) cannot answer.
+  if (!port.line) return 0;
+  station.typeSearch = 1;
   DWORD start = clock_.Now();
   DWORD bound = 2 * port.tries * port.replyTimeout + 1000;
   auto ours = [&](const Request& r) {
@@ -96,7 +98,7 @@ char QrbEngine::FindDataType(Station& station, WORD index) {
   };
   Request* request = make();
   while (!request || ours(*request)) {
-    if (clock_.Now() - start > bound) break;
+    if (clock_.Now() - start > bound || !port.line) break;
     DWORD now = clock_.Now();
     Receive(port, now - port.lastTick);
     RequestTimer(port);

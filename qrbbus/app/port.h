@@ -1,7 +1,8 @@
 #pragma once
-// A port: one bus line, a serial port by name ("COM1".."COM32") or, later, a
-// dial-up line. It owns its stations, its one request slot, its receive
-// buffer and its event file.
+// A port: one bus line, a serial port by name ("COM1".."COM32") or a dial-up
+// line (any other name: the telephone number). It owns its stations, its one
+// request slot, its receive buffer, its event file and, on a dial-up line,
+// its dial-up record.
 #include <cstdio>
 #include <list>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "platform/base/win_types.h"
 #include "platform/serial/serial.h"
+#include "platform/telephony/telephony.h"
 #include "qrbbus/app/reply_scanner.h"
 #include "qrbbus/app/request.h"
 #include "qrbbus/app/station.h"
@@ -22,6 +24,20 @@ const char* PortStateName(PortState state);
 
 inline constexpr int kMinTransmitRoom = 257;
 
+struct Port;
+
+// The telephony state of a dial-up line.
+struct DialUp {
+  tqv::telephony::HLINE line = 0;
+  tqv::telephony::HCALL call = 0;  // 0: none (or forgotten)
+  int dialling = 0;                // 1 while the reply to the make-call request is awaited
+  DWORD device = 0;                // line device index
+  LONG requestId = 0;              // of the last asynchronous request
+  DWORD callState = 0;             // the last LINE_CALLSTATE
+  Port* port = nullptr;
+  tqv::telephony::DataModem* modem = nullptr;  // the call's data-modem handle while held
+};
+
 struct Port {
   std::list<std::unique_ptr<Station>> stations;  // newest first
   Station* currentStation = nullptr;  // round-robin cursor of the station poll
@@ -29,7 +45,10 @@ struct Port {
   std::string name;
   WORD rxQueueSize = 512;
   WORD txQueueSize = 384;
-  std::unique_ptr<tqv::serial::Port> line;  // the open device; null when closed
+  // The open device (null when closed): a serial port's own, or the data-modem
+  // handle's port of a dial-up call.
+  tqv::serial::Port* line = nullptr;
+  std::unique_ptr<tqv::serial::Port> serialLine;
   tqv::serial::LineStatus status;  // from the last error check; outQueue = bytes waiting
   DWORD holds = 0;  // hold flags of this line at the last check
   DWORD bitRate = 9600;
@@ -56,7 +75,7 @@ struct Port {
   int eventFileInUse = 0;
   std::string eventFileName;
   FILE* eventFile = nullptr;
-  void* dialUp = nullptr;
+  std::unique_ptr<DialUp> dialUp;
   int maxOutstanding = 1;
   int outstanding = 0;
   int freeSlots = 1;

@@ -1,7 +1,9 @@
 // Ports: creation and opening of a line, the state machine of the protocol
 // step, writing, receiving, the error and hold-flag check, closing.
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <vector>
 
 #include "platform/log/checked_format.h"
 #include "platform/text/codepage.h"
@@ -45,7 +47,8 @@ QrbEngine::QrbEngine(QrbToolkit& toolkit, QrbLog& log, BusConfig& config, QrbClo
 }
 
 QrbEngine::~QrbEngine() {
-  while (!ports_.empty()) FreePort(ports_.front().get());
+  FreeAllPorts(0);
+  EndTelephony();
 }
 
 Port* QrbEngine::CreatePort(std::string_view name, const InterfaceSettings* settings) {
@@ -80,19 +83,25 @@ Port* QrbEngine::CreatePort(std::string_view name, const InterfaceSettings* sett
   port->eventFileName = s.eventFile;
   port->eventFileInUse = s.eventFile.empty() ? 0 : 1;
 
-  // Dial-up lines (names that are not "COMn") are made by the host's
-  // telephony part; this engine opens serial lines.
-  if (!IsComName(port->name) || !OpenSerial(*port)) return nullptr;
+  if (!(IsComName(port->name) ? OpenSerial(*port) : Dial(*port))) return nullptr;
   ports_.push_front(std::move(port));
   return ports_.front().get();
 }
 
 bool QrbEngine::OpenSerial(Port& port) {
-  port.line = serial::Port::Open("\\\\.\\" + port.name);
+  port.serialLine = serial::Port::Open("\\\\.\\" + port.name);
+  port.line = port.serialLine.get();
   if (!port.line) {
     log_.Log<txt::kCannotConnectPort>(Display::kAlways, port.name);
     return false;
   }
+  if (ConfigureLine(port)) return true;
+  port.line = nullptr;
+  port.serialLine.reset();
+  return false;
+}
+
+bool QrbEngine::ConfigureLine(Port& port) {
   serial::Properties props = port.line->GetProperties();
   if (props.maxRxQueue != 0 && props.maxRxQueue < port.rxQueueSize) port.rxQueueSize = static_cast<WORD>(props.maxRxQueue);
   if (props.maxTxQueue != 0 && props.maxTxQueue < port.txQueueSize) port.txQueueSize = static_cast<WORD>(props.maxTxQueue);
@@ -133,7 +142,6 @@ bool QrbEngine::OpenSerial(Port& port) {
     }
   }
   if (!port.line->Configure(d)) {
-    port.line.reset();
     log_.Log<txt::kCannotConfigurePort>(Display::kAlways, port.name);
     return false;
   }
@@ -274,6 +282,9 @@ void QrbEngine::Receive(Port& port, DWORD t) {
       ErrorCheck(port, t);
       n = 0;
     }
+    // What a call's line brings passes the telephony's watch of the carrier.
+    if (n > 0 && port.dialUp && port.dialUp->modem)
+      port.dialUp->modem->Received(std::string_view(port.rxBuffer + port.received, n));
     port.received += static_cast<int>(n);
     port.bytesRead += n;
   }
@@ -434,8 +445,14 @@ void QrbEngine::TopicStep(Port& port) {
 }
 
 void QrbEngine::ClosePort(Port& port) {
+  if (port.dialUp) {
+    DeclareStationsLost(port);
+    HangUp(port);
+    return;
+  }
   if (port.line) {
-    port.line.reset();
+    port.line = nullptr;
+    port.serialLine.reset();
     log_.Log<txt::kDisconnectedFromPort>(Display::kAlways, port.name);
   }
   port.state = PortState::kClosed;
@@ -448,7 +465,31 @@ void QrbEngine::FreePort(Port* port) {
     port->eventFile = nullptr;
   }
   if (port->state != PortState::kClosed) ClosePort(*port);
+  if (port->state != PortState::kClosed) return;  // freed at a tick once closed
   ports_.remove_if([port](const std::unique_ptr<Port>& p) { return p.get() == port; });
+}
+
+void QrbEngine::FreeAllPorts(DWORD maxWaitMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxWaitMs);
+  auto freeDue = [this](bool all) {
+    std::vector<Port*> due;
+    for (auto& p : ports_)
+      if (all || p->state == PortState::kClosed || p->stateTimer <= 0) due.push_back(p.get());
+    for (Port* p : due) FreePort(p);
+  };
+  freeDue(true);
+  // A hang-up under way ends with the telephony's reply, which sets the
+  // port's timer to 0; the port is then closed again.
+  while (!ports_.empty() && std::chrono::steady_clock::now() < end) {
+    tqv::telephony::ServeLineMessages(50);
+    freeDue(false);
+  }
+  // Closed anyway: the call is left by the telephony on its own.
+  while (!ports_.empty()) {
+    Port* p = ports_.front().get();
+    if (p->dialUp) p->dialUp->call = 0;
+    FreePort(p);
+  }
 }
 
 }  // namespace qrbbus

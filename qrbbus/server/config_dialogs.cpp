@@ -11,6 +11,7 @@
 #include "platform/ui/help.h"
 #include "platform/ui/ui.h"
 #include "qrbbus/app/qrb_texts.h"
+#include "qrbbus/server/dialog_fields.h"
 #include "qrbbus/server/parameters_dialog.h"
 #include "qrbbus/server/topic_dialog.h"
 
@@ -45,16 +46,6 @@ struct InterfaceState {
 
 bool Fail(HWND dlg, const ConfigDialogs& d, const char* text, UINT icon, int focus) {
   return RefuseField(dlg, d, text, icon, focus);
-}
-
-// A whole number from an edit; false when the text is none.
-bool ReadNumber(HWND dlg, int id, long& value) {
-  char text[64] = {};
-  GetDlgItemTextA(dlg, id, text, sizeof text);
-  char* end = nullptr;
-  value = std::strtol(text, &end, 10);
-  while (end && *end == ' ') ++end;
-  return end != text && end && *end == '\0';
 }
 
 void FillInterface(HWND dlg, const InterfaceState& s) {
@@ -95,16 +86,14 @@ bool ApplyInterface(HWND dlg, InterfaceState& s) {
   if (parity < 0 || parity > kParitySpace) return Fail(dlg, d, txt::kBadParity.text, MB_ICONEXCLAMATION, kIfParity);
   LRESULT rts = SendDlgItemMessageA(dlg, kIfRts, CB_GETCURSEL, 0, 0);
   if (rts < 0 || rts > 3) return Fail(dlg, d, txt::kBadControlRts.text, MB_ICONEXCLAMATION, kIfRts);
-  long reply = 0, retries = 0, sync = 0, events = 0;
+  long long reply = 0, retries = 0, sync = 0, events = 0;
   // The whole range 100-60000: a larger time-out is not stored.
-  if (!ReadNumber(dlg, kIfReplyTimeout, reply) || reply < 100 || reply > 60000)
-    return Fail(dlg, d, txt::kBadReplyTimeout.text, MB_ICONEXCLAMATION, kIfReplyTimeout);
-  if (!ReadNumber(dlg, kIfRetries, retries) || retries < 0 || retries > 9)
-    return Fail(dlg, d, txt::kBadRetries.text, MB_ICONEXCLAMATION, kIfRetries);
-  if (!ReadNumber(dlg, kIfTimeSync, sync) || sync < 0 || sync > 3600)
-    return Fail(dlg, d, txt::kBadTimeSyncRate.text, MB_ICONEXCLAMATION, kIfTimeSync);
-  if (!ReadNumber(dlg, kIfEventUpdateRate, events) || events < 0 || events > 60000)
-    return Fail(dlg, d, txt::kBadEventUpdateRate.text, MB_ICONEXCLAMATION, kIfEventUpdateRate);
+  if (!CheckedNumber(dlg, d, kIfReplyTimeout, 100, 60000, txt::kBadReplyTimeout.text, MB_ICONEXCLAMATION, reply) ||
+      !CheckedNumber(dlg, d, kIfRetries, 0, 9, txt::kBadRetries.text, MB_ICONEXCLAMATION, retries) ||
+      !CheckedNumber(dlg, d, kIfTimeSync, 0, 3600, txt::kBadTimeSyncRate.text, MB_ICONEXCLAMATION, sync) ||
+      !CheckedNumber(dlg, d, kIfEventUpdateRate, 0, 60000, txt::kBadEventUpdateRate.text, MB_ICONEXCLAMATION,
+                     events))
+    return false;
   v.bitRate = static_cast<DWORD>(std::atol(kBitRates[rate]));
   v.dataBits = IsDlgButtonChecked(dlg, kIfData8) == BST_CHECKED ? 8 : 7;
   v.stopBits = IsDlgButtonChecked(dlg, kIfStop2) == BST_CHECKED ? 2 : 0;
@@ -214,12 +203,6 @@ ConfigDialogs::~ConfigDialogs() {
 }
 
 ConfigDialogs* ActiveConfigDialogs() { return g_active; }
-
-bool RefuseField(HWND dlg, const ConfigDialogs& dialogs, const std::string& text, UINT icon, int focus) {
-  MessageBoxA(dlg, text.c_str(), dialogs.driverName().c_str(), MB_OK | icon);
-  SetFocus(GetDlgItem(dlg, focus));
-  return false;
-}
 
 void ConfigDialogs::SetAllowedFor(HWND owner, int topicsInUse) {
   allowed_ = topicsInUse == 0;

@@ -82,10 +82,6 @@ class ConfigDialogs {
 
 ConfigDialogs* ActiveConfigDialogs();
 
-// A check of a definition dialog failed: the box (caption the driver name),
-// then the focus on the field. Always false.
-bool RefuseField(HWND dlg, const ConfigDialogs& dialogs, const std::string& text, UINT icon, int focus);
-
 // The 18 selection callbacks.
 ddekit::WWHANDLE GetHeadInterface();
 ddekit::WWHANDLE GetNextInterface(ddekit::WWHANDLE h);

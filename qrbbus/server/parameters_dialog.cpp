@@ -1,7 +1,6 @@
 // The server parameters dialog (see parameters_dialog.h).
 #include "qrbbus/server/parameters_dialog.h"
 
-#include <cstdlib>
 #include <string>
 
 #include <strings.h>
@@ -13,6 +12,7 @@
 #include "platform/ui/ui.h"
 #include "qrbbus/app/qrb_texts.h"
 #include "qrbbus/server/config_dialogs.h"
+#include "qrbbus/server/dialog_fields.h"
 
 namespace qrbbus {
 namespace {
@@ -35,12 +35,9 @@ bool Fail(HWND dlg, const ParametersState& s, const char* text, UINT icon, int f
 
 bool Apply(HWND dlg, ParametersState& s) {
   BusConfig& config = s.dialogs->config();
-  char text[160] = {};
-  GetDlgItemTextA(dlg, kParProtocolTimer, text, sizeof text);
-  char* end = nullptr;
-  long tick = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || tick < 10 || tick > 250)
-    return Fail(dlg, s, txt::kBadProtocolTimer.text, MB_ICONSTOP, kParProtocolTimer);
+  long long tick = 0;
+  if (!CheckedNumber(dlg, *s.dialogs, kParProtocolTimer, 10, 250, txt::kBadProtocolTimer.text, MB_ICONSTOP, tick))
+    return false;
   ServerParameters p = s.params;
   p.protocolTimer = static_cast<int>(tick);
   p.validDataTimeout = IsDlgButtonChecked(dlg, kParNetDde) == BST_CHECKED ? 1 : 60000;

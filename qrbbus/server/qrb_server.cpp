@@ -108,9 +108,7 @@ void QrbServer::SaveWindowPlacement() {
 
 void QrbServer::ProtClose() {
   Debug("ProtClose()\r\n");
-  if (engine_) {
-    while (!engine_->ports().empty()) engine_->FreePort(engine_->ports().front().get());
-  }
+  if (engine_) engine_->FreeAllPorts(kHangUpWaitMs);
   SaveWindowPlacement();
   config_.WriteDebugSwitches(log_.switches());
   log_.Log<txt::kTerminating>(Display::kAlways);

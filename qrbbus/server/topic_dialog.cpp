@@ -2,7 +2,6 @@
 #include "qrbbus/server/topic_dialog.h"
 
 #include <cctype>
-#include <cstdlib>
 #include <cstring>
 
 #include <strings.h>
@@ -14,6 +13,7 @@
 #include "platform/ui/ui.h"
 #include "qrbbus/app/qrb_texts.h"
 #include "qrbbus/server/config_dialogs.h"
+#include "qrbbus/server/dialog_fields.h"
 
 namespace qrbbus {
 namespace {
@@ -68,16 +68,11 @@ bool Apply(HWND dlg, TopicState& s) {
   TopicSettings t = s.settings;
   t.interface = Selected(GetDlgItem(dlg, kTopicInterface));
   if (t.interface.empty()) return Fail(dlg, s, txt::kBadInterface.text, MB_ICONEXCLAMATION, kTopicInterface);
-  char text[64] = {};
-  GetDlgItemTextA(dlg, kTopicSlave, text, sizeof text);
-  char* end = nullptr;
-  long slave = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || slave < 1 || slave > 999 || slave == 900)
-    return Fail(dlg, s, txt::kBadSlave.text, MB_ICONSTOP, kTopicSlave);
-  GetDlgItemTextA(dlg, kTopicUpdateInterval, text, sizeof text);
-  long long interval = std::strtoll(text, &end, 10);
-  if (end == text || *end != '\0' || interval < 50 || interval > 86400000) {
-    Fail(dlg, s, txt::kBadUpdateInterval.text, MB_ICONEXCLAMATION, kTopicUpdateInterval);
+  long long slave = 0, interval = 0;
+  if (!CheckedNumber(dlg, *s.dialogs, kTopicSlave, 1, 999, txt::kBadSlave.text, MB_ICONSTOP, slave)) return false;
+  if (slave == 900) return Fail(dlg, s, txt::kBadSlave.text, MB_ICONSTOP, kTopicSlave);  // the broadcast address
+  if (!CheckedNumber(dlg, *s.dialogs, kTopicUpdateInterval, 50, 86400000, txt::kBadUpdateInterval.text,
+                     MB_ICONEXCLAMATION, interval)) {
     SendDlgItemMessageA(dlg, kTopicUpdateInterval, EM_SETSEL, 0, -1);
     return false;
   }

@@ -50,11 +50,9 @@ HLOGDEV QrbServer::ProtAllocateLogicalDevice(const char* topicName, IDLD idLogDe
   if (running_ && engine_) {
     ResolvedTopic r;
     if (ResolveTopic(topicName, r)) {
+      // A dial-up topic's port is dialled when it is made.
       Port* port = engine_->FindPort(r.portName);
-      if (!port) {
-        if (r.dialUp) log_.Log<txt::kNoLineDevices>(Display::kAlways);
-        else port = engine_->CreatePort(r.portName, r.direct ? &r.settings : nullptr);
-      }
+      if (!port) port = engine_->CreatePort(r.portName, r.direct ? &r.settings : nullptr);
       if (port) {
         Station* station = engine_->FindStation(*port, r.portName, r.slave);
         if (!station) station = engine_->MakeStation(*port, r.slave);
@@ -116,8 +114,9 @@ void QrbServer::StartupPass() {
     std::string name = section.substr(6);
     ResolvedTopic r;
     if (!ResolveTopic(name, r)) continue;
+    // A dial-up line whose interface reads events always is dialled now.
     Port* port = engine_->FindPort(r.portName);
-    if (!port && !r.dialUp) {
+    if (!port) {
       InterfaceSettings s;
       config_.ReadInterface(r.portName, s);
       if (s.alwaysReadEvents) port = engine_->CreatePort(r.portName, nullptr);

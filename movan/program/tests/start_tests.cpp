@@ -74,13 +74,7 @@ class MovanStart : public ::testing::Test {
     project_.Unit("S001", "O001", "U001", "Relay");
   }
   static void SetValue(const char* name, const std::string& value) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt740", 0, nullptr, 0,
-                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                   static_cast<DWORD>(value.size() + 1));
-    RegCloseKey(key);
+    ASSERT_TRUE(movan::testing::SetInstallationValue(name, value));
   }
   void Settings(const std::string& text) { WriteText(machine_.home() / "MOVAN.INI", text); }
   static std::string Standard(const std::string& station) {

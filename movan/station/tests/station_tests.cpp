@@ -214,4 +214,35 @@ TEST_F(Station, AFileStationThatDoesNotAnswerEndsInCommunicationErrors) {
   }
 }
 
+// "Del_S" on a port that cannot be opened: this build tries the port first
+// and gives up with message 991; the earlier build goes to the deletions
+// without opening the port (they fail on the closed line) and the
+// station's result is 1 all the same.
+TEST_F(Station, DelSOpensThePortFirstExceptInTheEarlierBuild) {
+  project_.Station("S001", "Station One", {"#INF-HDL 4", "#STN-TYP 1"}, "CONNECTION=DIRECT\n", "DEVICE=COM7\n");
+  project_.Object("S001", "O001", "Bay");
+  project_.Unit("S001", "O001", "U001", "Recorder");
+  MVRunState& run = MVRun();
+  const struct {
+    bool earlierBuild;
+    int result;
+    bool portError;
+  } cases[] = {{false, 0, true}, {true, 1, false}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(MVPath_Set("C:\\Project\\S001"), 1);
+    fs::remove(machine_.home() / "MVN-STS.LOG");
+    run.earlierBuild = c.earlierBuild;
+    run.unitMode = 7;
+    run.unitAction = "Del_S";
+    run.unitPath = "C:\\Project\\S001\\O001\\U001\\24063011.ZTX";
+    EXPECT_EQ(MVStn_New(), c.result) << c.earlierBuild;
+    MVStn_End();
+    EXPECT_EQ(StatusHas("      Error Opening Port: COM7"), c.portError) << c.earlierBuild;
+    // The deletions were tried (and failed on the closed line) only where
+    // the port was not tried first.
+    EXPECT_EQ(StatusHas("      Communication Error"), !c.portError) << c.earlierBuild;
+  }
+  run.earlierBuild = false;
+}
+
 }  // namespace

@@ -181,4 +181,40 @@ TEST_F(FileUpload, AnAbandonedPacketFetchLeavesNoFile) {
   EXPECT_FALSE(fs::exists(unit() / "Dist.tmp"));
 }
 
+// Bad replies in a row during a packet fetch: the earlier build gives up at
+// the third, this build at the eighth; fewer are fetched again.
+TEST_F(FileUpload, PacketFetchGivesUpAfterItsBuildsBadReplyStreak) {
+  const struct {
+    bool earlierBuild;
+    int badReplies;  // the first packet's reply and as many repeats as follow
+    int result;
+    size_t packetRequests;  // when it gives up: the first request and its repeats
+  } cases[] = {
+      {true, 2, 1, 0},
+      {true, 3, 0, 4},
+      {false, 3, 1, 0},
+      {false, 8, 0, 9},
+  };
+  for (const auto& c : cases) {
+    auto list = Terminal(5, "norules 5\nrule 5 read 0M34 badsum times 1\nrule 5 read 0M35 badsum times " +
+                                std::to_string(c.badReplies - 1) + "\n");
+    ASSERT_EQ(list.size(), 2u);
+    MVRun().earlierBuild = c.earlierBuild;
+    long size = 0;
+    const int result = MVTml_UploadPackets(list[0], size);
+    MVRun().earlierBuild = false;
+    EXPECT_EQ(result, c.result) << c.earlierBuild << " " << c.badReplies;
+    EXPECT_EQ(fs::exists(unit() / "Dist.zip"), c.result == 1) << c.earlierBuild << " " << c.badReplies;
+    if (c.result == 1) {
+      EXPECT_EQ(tqv::testing::ReadFile(unit() / "Dist.zip"), qrbsim::RandomBytes(351, 2));
+    } else {
+      EXPECT_EQ(MVQrb_GetError(), 700);
+      const auto requests = rig_.TakeRequests();
+      EXPECT_EQ(Count(requests, ">5R0M34:") + Count(requests, ">5R0M35:"), c.packetRequests)
+          << c.earlierBuild << " " << c.badReplies;
+    }
+    fs::remove(unit() / "Dist.zip");
+  }
+}
+
 }  // namespace

@@ -326,14 +326,7 @@ TEST_F(BridgedUnits, AnFtpUnitFetchesTheZipThroughTheBridgeAndBundlexMakesTheSet
   fs::copy_file(tqv::testing::BuildBin() / "Bundlex", machine_.Native("C:\\Tqv\\Zip") / "Bundlex");
   ASSERT_EQ(tqv::zipcontrol::RegisterZipControl((tqv::testing::BuildBin() / tqv::zipcontrol::kServerLibrary).string()),
             S_OK);
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt740", 0, nullptr, 0,
-                            KEY_ALL_ACCESS, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  const std::string install = MovanMachine::kInstall;
-  RegSetValueExA(key, "InstalledDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(install.c_str()),
-                 static_cast<DWORD>(install.size() + 1));
-  RegCloseKey(key);
+  ASSERT_TRUE(movan::testing::SetInstallationValue("InstalledDir", MovanMachine::kInstall));
 
   Script("terminal 5 state 5 type VKA771\nterminal 5 defaults\nrecording 5 5 date 24-05-06 time 07.08.09.010 seq 3 testtrig 0\n");
   WriteText(unit() / "Tml.txt", "Protocol=QRB\r\nFTP=1\r\nServerName=" + ftp.address() +

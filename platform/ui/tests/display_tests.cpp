@@ -4,12 +4,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -126,6 +128,29 @@ std::string CompareWithSnapshot(HWND h) {
   return differ ? std::to_string(differ) + " pixels differ, the first at " + first : "";
 }
 
+bool WaitFor(const std::function<bool()>& done, int ms) {
+  auto until = Clock::now() + std::chrono::milliseconds(ms);
+  while (!done()) {
+    if (Clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+std::string TextOf(HWND h) {
+  char t[256] = {};
+  GetWindowTextA(h, t, sizeof(t));
+  return t;
+}
+
+// A window's pixels can be read from the server: it is mapped and shown.
+bool Viewable(HWND h) {
+  std::string id = Id(h);
+  if (id == "0") return false;
+  int w = 0, hgt = 0;
+  return !tqv::testing::GrabWindow(g_server.display, std::stoul(id), &w, &hgt).empty();
+}
+
 class DisplayEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
@@ -202,24 +227,30 @@ INT_PTR DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM) {
   return FALSE;
 }
 
-HWND OpenDialog() {
-  g_seen = Seen{};
+// A modeless dialog at 20,20 (dialog units), served by Pump.
+HWND ShowDialog(const char* caption, int cx, int cy, std::vector<DialogItem> items, DLGPROC proc) {
   DialogTemplate t;
-  t.caption = "Station setup";
+  t.caption = caption;
   t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE;
   t.x = 20;
   t.y = 20;
-  t.cx = 200;
-  t.cy = 140;
-  t.items = {
-      MakeDialogItem("Edit", "", kEdit, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 10, 10, 120, 12),
-      MakeDialogItem("Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 140, 10, 50, 14),
-      MakeDialogItem("Button", "Apply", kApply, BS_PUSHBUTTON | WS_TABSTOP, 140, 28, 50, 14),
-      MakeDialogItem("SysListView32", "", kList, LVS_REPORT | WS_BORDER, 10, 50, 180, 80),
-  };
-  HWND h = CreateDialogIndirectParamA(nullptr, &t, nullptr, DialogProc, 0);
-  g_dialog = h;
-  return h;
+  t.cx = cx;
+  t.cy = cy;
+  t.items = std::move(items);
+  g_dialog = CreateDialogIndirectParamA(nullptr, &t, nullptr, proc, 0);
+  return g_dialog;
+}
+
+HWND OpenDialog() {
+  g_seen = Seen{};
+  return ShowDialog("Station setup", 200, 140,
+                    {
+                        MakeDialogItem("Edit", "", kEdit, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 10, 10, 120, 12),
+                        MakeDialogItem("Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 140, 10, 50, 14),
+                        MakeDialogItem("Button", "Apply", kApply, BS_PUSHBUTTON | WS_TABSTOP, 140, 28, 50, 14),
+                        MakeDialogItem("SysListView32", "", kList, LVS_REPORT | WS_BORDER, 10, 50, 180, 80),
+                    },
+                    DialogProc);
 }
 
 TEST_F(DisplayTest, TheScreenShowsWhatTheSnapshotShows) {
@@ -284,14 +315,20 @@ TEST_F(DisplayTest, AMessageBoxWaitsForThePerson) {
       if (!box) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (!box) return;
-    HWND no = GetDlgItem(box, IDNO);
-    for (int i = 0; i < 500 && Id(box) == "0"; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    tqv::display::Sync(5000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // The box is found as soon as it is made, its buttons a moment later.
+    HWND no = nullptr;
+    if (!WaitFor([&] { return (no = GetDlgItem(box, IDNO)) != nullptr && Viewable(box); }, 20000)) return;
+    // On a loaded machine a click can come before the box is ready for it:
+    // the person clicks again while it is still there.
     POINT p = CenterInRoot(no);
-    pid_t pid = tqv::testing::Spawn(ClickAt(box, p));
-    clicked = true;
-    tqv::testing::Reap(pid, true);
+    for (int i = 0; i < 10 && IsWindow(box); ++i) {
+      pid_t pid = tqv::testing::Spawn(ClickAt(box, p));
+      clicked = true;
+      tqv::testing::Reap(pid, true);
+      WaitFor([&] { return !IsWindow(box); }, 3000);
+    }
+    // Nobody could answer it: the test fails rather than waits for ever.
+    if (IsWindow(box)) PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
   });
   int answer = MessageBoxA(nullptr, "Keep the station?", "Question", MB_YESNO);
   person.join();
@@ -415,6 +452,414 @@ TEST_F(DisplayTest, TheDesktopClipboardAndTheSessionClipboardHoldTheSameText) {
   EXPECT_EQ(got, "Au\xDF" "en 7");
 }
 
+
+// --- Menus, drop-down lists and tool tips: windows of their own on the display.
+
+// The first window of the class once it is on the screen, waiting up to 20 s
+// without serving messages (for a person's thread while the test's thread
+// is held in a menu's loop).
+HWND WaitShown(const char* cls) {
+  HWND h = nullptr;
+  WaitFor([&] { return (h = FindWindowA(cls, nullptr)) != nullptr && Viewable(h); }, 20000);
+  return h && Viewable(h) ? h : nullptr;
+}
+
+int ToolNow(const std::vector<std::string>& argv) {
+  pid_t pid = tqv::testing::Spawn(argv);
+  return pid < 0 ? -2 : tqv::testing::Reap(pid, true);
+}
+
+// Keys for the window that has the keyboard.
+std::vector<std::string> Keys(HWND focus, const std::vector<std::string>& keys) {
+  std::vector<std::string> argv{"xdotool", "windowfocus", "--sync", Id(focus), "key", "--delay", "40"};
+  argv.insert(argv.end(), keys.begin(), keys.end());
+  return argv;
+}
+
+// Ends a person's thread: whatever went wrong, no menu is left open for the
+// test's thread to wait in.
+void LeaveNoMenuOpen(HWND focus) {
+  for (int i = 0; i < 3 && WaitFor([] { return FindWindowA("TqvMenuWindow", nullptr) != nullptr; }, 1000); ++i) {
+    ToolNow(Keys(focus, {"Escape"}));
+  }
+}
+
+// File: Open 201, separator, Print 202 (grayed), Save 203 (checked), More > Zoom 301.
+enum : UINT { kOpen = 201, kPrint = 202, kSave = 203, kZoom = 301 };
+
+struct MenuSeen {
+  std::vector<HMENU> initPopups;
+  std::vector<UINT> selected;
+  std::vector<UINT> commands;
+};
+MenuSeen g_menuSeen;
+std::atomic<int> g_menusOpened{0};  // WM_INITMENUPOPUP, read by a person's thread
+// The toolkit's own picture of the open menu when Save is highlighted.
+std::mutex g_menuPictureMu;
+std::vector<std::uint32_t> g_menuPicture;
+
+
+LRESULT MenuFrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_INITMENUPOPUP:
+      g_menuSeen.initPopups.push_back(reinterpret_cast<HMENU>(wParam));
+      ++g_menusOpened;
+      return 0;
+    case WM_MENUSELECT:
+      if (HIWORD(wParam) != 0xFFFF) g_menuSeen.selected.push_back(LOWORD(wParam));
+      if (LOWORD(wParam) == kSave && HIWORD(wParam) != 0xFFFF) {
+        tqv::gdi::Pixels own = tqv::ui::RenderWindow(FindWindowA("TqvMenuWindow", nullptr));
+        std::lock_guard<std::mutex> lock(g_menuPictureMu);
+        g_menuPicture.clear();
+        for (std::uint32_t p : own.data) g_menuPicture.push_back(p & 0xFFFFFF);
+      }
+      return 0;
+    case WM_COMMAND: g_menuSeen.commands.push_back(LOWORD(wParam)); return 0;
+    case WM_NOTIFY: {
+      auto* info = reinterpret_cast<NMTTDISPINFOA*>(lParam);
+      if (info->hdr.code == TTN_NEEDTEXTA) {
+        static std::string text;
+        text = "Command " + std::to_string(info->hdr.idFrom);
+        info->lpszText = text.data();
+      }
+      return 0;
+    }
+    default: return DefWindowProcA(hwnd, msg, wParam, lParam);
+  }
+}
+
+HMENU FileMenu() {
+  HMENU more = CreatePopupMenu();
+  AppendMenuA(more, MF_STRING, kZoom, "&Zoom");
+  HMENU file = CreatePopupMenu();
+  AppendMenuA(file, MF_STRING, kOpen, "&Open");
+  AppendMenuA(file, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(file, MF_STRING | MF_GRAYED, kPrint, "&Print");
+  AppendMenuA(file, MF_STRING | MF_CHECKED, kSave, "&Save\tCtrl+S");
+  AppendMenuA(file, MF_POPUP, reinterpret_cast<UINT_PTR>(more), "&More");
+  return file;
+}
+// Rows of FileMenu in its window: 20 pixels, the separator 8, a 1-pixel border.
+POINT FileRow(int index) {
+  int top = index <= 1 ? index * 20 : 28 + (index - 2) * 20;
+  return POINT{40, 1 + top + 10};
+}
+
+HWND MenuFrame(HMENU bar) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = MenuFrameProc;
+  wc.lpszClassName = "TqvDisplayMenuFrame";
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  RegisterClassA(&wc);
+  g_menuSeen = MenuSeen{};
+  g_menusOpened = 0;
+  HWND w = CreateWindowExA(0, "TqvDisplayMenuFrame", "Station list", WS_OVERLAPPEDWINDOW, 40, 40, 360, 240, nullptr,
+                           bar, nullptr, nullptr);
+  ShowWindow(w, SW_SHOW);
+  return w;
+}
+
+TEST_F(DisplayTest, AClickOnTheMenuBarOpensItsMenuAndAClickPicksAnItem) {
+  HMENU bar = CreateMenu();
+  HMENU file = FileMenu();
+  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+  HWND w = Keep(MenuFrame(bar));
+  ASSERT_TRUE(OnScreen(w));
+  POINT onFile{14, 3 + GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYMENU) / 2};
+  {
+    std::lock_guard<std::mutex> lock(g_menuPictureMu);
+    g_menuPicture.clear();
+  }
+  std::atomic<bool> shown{false}, sameAsSnapshot{false};
+  auto steps = [&] {
+    if (ToolNow(ClickAt(w, onFile)) != 0) return;
+    HWND menu = WaitShown("TqvMenuWindow");
+    if (!menu) return;
+    shown = true;
+    // Hovering highlights Save; the screen shows the menu as the toolkit
+    // draws it (check mark, grayed item, separator, submenu arrow, highlight).
+    std::vector<std::string> hover = ClickAt(menu, FileRow(3));
+    hover.resize(hover.size() - 2);
+    ToolNow(hover);
+    sameAsSnapshot = WaitFor(
+        [&] {
+          int gw = 0, gh = 0;
+          std::vector<std::uint32_t> screen = tqv::testing::GrabWindow(g_server.display, std::stoul(Id(menu)), &gw, &gh);
+          std::lock_guard<std::mutex> lock(g_menuPictureMu);
+          return !screen.empty() && screen == g_menuPicture;
+        },
+        20000);
+    ToolNow(ClickAt(menu, FileRow(2)));  // Print is grayed: nothing happens
+    ToolNow(ClickAt(menu, FileRow(3)));  // Save
+  };
+  std::thread person([&] {
+    steps();
+    LeaveNoMenuOpen(w);
+  });
+  bool picked = Pump([] { return !g_menuSeen.commands.empty(); }, 40000);
+  person.join();
+  ASSERT_TRUE(shown.load()) << "the menu never showed";
+  EXPECT_TRUE(sameAsSnapshot.load());
+  ASSERT_TRUE(picked);
+  EXPECT_EQ(g_menuSeen.commands, std::vector<UINT>{kSave});
+  EXPECT_EQ(g_menuSeen.initPopups.front(), file);
+  EXPECT_NE(std::find(g_menuSeen.selected.begin(), g_menuSeen.selected.end(), kSave), g_menuSeen.selected.end());
+  EXPECT_EQ(FindWindowA("TqvMenuWindow", nullptr), nullptr);
+}
+
+TEST_F(DisplayTest, ThePointerOpensSubmenusAndTheOtherMenusOfTheBar) {
+  HMENU bar = CreateMenu();
+  HMENU file = FileMenu();
+  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+  HMENU view = CreatePopupMenu();
+  AppendMenuA(view, MF_STRING, 401, "&Refresh");
+  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(view), "&View");
+  HWND w = Keep(MenuFrame(bar));
+  ASSERT_TRUE(OnScreen(w));
+  int barY = 3 + GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYMENU) / 2;
+  auto move = [&](HWND in, POINT p) {
+    return std::vector<std::string>{"xdotool", "mousemove", "--window", Id(in), std::to_string(p.x),
+                                    std::to_string(p.y)};
+  };
+  // A menu window other than `other` (null: any), once on the screen.
+  auto nextMenu = [](HWND other) {
+    auto find = [&] {
+      for (HWND h = FindWindowExA(nullptr, nullptr, "TqvMenuWindow", nullptr); h;
+           h = FindWindowExA(nullptr, h, "TqvMenuWindow", nullptr)) {
+        if (h != other) return h;
+      }
+      return static_cast<HWND>(nullptr);
+    };
+    HWND h = nullptr;
+    WaitFor([&] { return (h = find()) != nullptr && Viewable(h); }, 20000);
+    return h && Viewable(h) ? h : nullptr;
+  };
+  std::atomic<int> step{0};
+  auto steps = [&] {
+    if (ToolNow(ClickAt(w, POINT{14, barY})) != 0) return;
+    HWND menu = nextMenu(nullptr);
+    if (!menu) return;
+    step = 1;
+    // Resting on More opens its submenu to the right; Zoom is level with More.
+    ToolNow(move(menu, FileRow(4)));
+    if (!nextMenu(menu)) return;
+    step = 2;
+    RECT r;
+    GetWindowRect(menu, &r);
+    ToolNow(ClickAt(menu, POINT{r.right - r.left + 38, FileRow(4).y}));
+    if (!WaitFor([] { return FindWindowA("TqvMenuWindow", nullptr) == nullptr; }, 20000)) return;
+    step = 3;
+    // Again: File opens; moving along the bar opens View instead; Refresh is picked.
+    if (ToolNow(ClickAt(w, POINT{14, barY})) != 0 || !nextMenu(nullptr)) return;
+    ToolNow(move(w, POINT{60, barY}));
+    if (!WaitFor([&] { return g_menusOpened >= 4; }, 20000)) return;
+    HWND second = nextMenu(nullptr);
+    if (!second) return;
+    step = 4;
+    ToolNow(ClickAt(second, POINT{30, 11}));
+  };
+  std::thread person([&] {
+    steps();
+    LeaveNoMenuOpen(w);
+  });
+  bool picked = Pump([] { return g_menuSeen.commands.size() == 2; }, 60000);
+  person.join();
+  ASSERT_EQ(step.load(), 4);
+  ASSERT_TRUE(picked);
+  EXPECT_EQ(g_menuSeen.commands, (std::vector<UINT>{kZoom, 401}));
+  EXPECT_EQ(g_menuSeen.initPopups.back(), view);
+}
+
+TEST_F(DisplayTest, AltAndALetterOpenTheBarsMenuAndTheArrowsMoveOn) {
+  HMENU bar = CreateMenu();
+  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(FileMenu()), "&File");
+  HMENU view = CreatePopupMenu();
+  AppendMenuA(view, MF_STRING, 401, "&Refresh");
+  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(view), "&View");
+  HWND w = Keep(MenuFrame(bar));
+  ASSERT_TRUE(OnScreen(w));
+  std::atomic<bool> shown{false};
+  std::thread person([&] {
+    if (ToolNow(Keys(w, {"alt+f"})) == 0 && WaitShown("TqvMenuWindow")) {
+      shown = true;
+      ToolNow(Keys(w, {"Right", "Down", "Return"}));  // to View, Refresh, pick
+    }
+    LeaveNoMenuOpen(w);
+  });
+  bool picked = Pump([] { return !g_menuSeen.commands.empty(); }, 40000);
+  person.join();
+  ASSERT_TRUE(shown.load());
+  ASSERT_TRUE(picked);
+  EXPECT_EQ(g_menuSeen.commands, std::vector<UINT>{401});
+  EXPECT_NE(std::find(g_menuSeen.initPopups.begin(), g_menuSeen.initPopups.end(), view), g_menuSeen.initPopups.end());
+}
+
+TEST_F(DisplayTest, AContextMenuIsPickedWithKeys) {
+  HWND w = Keep(MenuFrame(nullptr));
+  ASSERT_TRUE(OnScreen(w));
+  struct Case {
+    std::vector<std::string> keys;
+    UINT want;
+  };
+  const Case cases[] = {
+      {{"Down", "Return"}, kOpen},
+      {{"Down", "Down", "Down", "Return"}, kSave},  // over the separator and the grayed Print
+      {{"Down", "Down", "Return", "Escape"}, 0},    // Print is grayed: Enter does nothing
+      {{"m", "z"}, kZoom},                          // mnemonics, into the submenu
+      {{"Escape"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys.front() + "... " + std::to_string(c.keys.size()) + " keys");
+    HMENU menu = FileMenu();
+    RECT r;
+    GetWindowRect(w, &r);
+    std::atomic<bool> shown{false};
+    std::thread person([&] {
+      if (WaitShown("TqvMenuWindow")) {
+        shown = true;
+        ToolNow(Keys(w, c.keys));
+      }
+      LeaveNoMenuOpen(w);
+    });
+    UINT got = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD, r.left + 60, r.top + 80, 0, w, nullptr));
+    person.join();
+    DestroyMenu(menu);
+    ASSERT_TRUE(shown.load());
+    EXPECT_EQ(got, c.want);
+  }
+  // A press outside every window of the program closes the menu.
+  HMENU menu = FileMenu();
+  std::atomic<bool> shown{false};
+  std::thread person([&] {
+    if (WaitShown("TqvMenuWindow")) {
+      shown = true;
+      ToolNow({"xdotool", "mousemove", "1200", "1000", "click", "1"});
+    }
+    LeaveNoMenuOpen(w);
+  });
+  UINT got = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD, 100, 100, 0, w, nullptr));
+  person.join();
+  DestroyMenu(menu);
+  ASSERT_TRUE(shown.load());
+  EXPECT_EQ(got, 0u);
+  EXPECT_TRUE(g_menuSeen.commands.empty());  // TPM_RETURNCMD: returned, not sent
+  Pump([] { return FindWindowA("TqvMenuWindow", nullptr) == nullptr; }, 5000);
+  EXPECT_EQ(FindWindowA("TqvMenuWindow", nullptr), nullptr);
+}
+
+enum : int { kCombo = 111 };
+std::vector<int> g_comboCodes;
+INT_PTR ComboDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM) {
+  if (msg == WM_INITDIALOG) {
+    for (const char* t : {"Alpha", "Bravo", "Charlie"}) {
+      SendDlgItemMessageA(hwnd, kCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+    }
+    return TRUE;
+  }
+  if (msg == WM_COMMAND && LOWORD(wParam) == kCombo) {
+    int code = HIWORD(wParam);
+    if (code == CBN_DROPDOWN || code == CBN_SELCHANGE || code == CBN_CLOSEUP) g_comboCodes.push_back(code);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+TEST_F(DisplayTest, AComboBoxDropsItsListAsAWindowAndAClickPicks) {
+  g_comboCodes.clear();
+  HWND dlg = Keep(ShowDialog(
+      "Station type", 160, 60,
+      {MakeDialogItem("ComboBox", "", kCombo, CBS_DROPDOWNLIST | WS_TABSTOP | WS_VSCROLL, 10, 10, 100, 80),
+       MakeDialogItem("Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 10, 40, 50, 14)},
+      ComboDialogProc));
+  HWND combo = GetDlgItem(dlg, kCombo);
+  ASSERT_TRUE(OnScreen(dlg));
+  auto text = [&] { return TextOf(combo); };
+  // A click drops the list; a click on an item picks it.
+  ASSERT_EQ(RunTool(ClickAt(dlg, CenterInRoot(combo))), 0);
+  HWND list = nullptr;
+  ASSERT_TRUE(Pump([&] { return (list = FindWindowA("TqvDropList", nullptr)) && Viewable(list); }));
+  EXPECT_EQ(g_comboCodes, std::vector<int>{CBN_DROPDOWN});
+  ASSERT_EQ(RunTool(ClickAt(list, POINT{20, 1 + 2 * 16 + 8})), 0);
+  ASSERT_TRUE(Pump([&] { return FindWindowA("TqvDropList", nullptr) == nullptr; }));
+  EXPECT_EQ(g_comboCodes, (std::vector<int>{CBN_DROPDOWN, CBN_SELCHANGE, CBN_CLOSEUP}));
+  EXPECT_EQ(text(), "Charlie");
+  EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 2);
+  // F4 drops it, the arrows move, Enter picks (and stays out of the dialog's default button).
+  g_comboCodes.clear();
+  ASSERT_EQ(RunTool(Keys(dlg, {"F4"})), 0);
+  ASSERT_TRUE(Pump([&] { return (list = FindWindowA("TqvDropList", nullptr)) && Viewable(list); }));
+  ASSERT_EQ(RunTool(Keys(dlg, {"Up", "Return"})), 0);
+  ASSERT_TRUE(Pump([&] { return text() == "Bravo" && FindWindowA("TqvDropList", nullptr) == nullptr; })) << text();
+  EXPECT_EQ(g_comboCodes, (std::vector<int>{CBN_DROPDOWN, CBN_SELCHANGE, CBN_CLOSEUP}));
+  EXPECT_TRUE(IsWindow(dlg));
+  // Alt+Down drops it, Esc closes it and keeps the selection.
+  g_comboCodes.clear();
+  ASSERT_EQ(RunTool(Keys(dlg, {"alt+Down"})), 0);
+  ASSERT_TRUE(Pump([&] { return (list = FindWindowA("TqvDropList", nullptr)) && Viewable(list); }));
+  ASSERT_EQ(RunTool(Keys(dlg, {"Down", "Escape"})), 0);
+  ASSERT_TRUE(Pump([&] { return FindWindowA("TqvDropList", nullptr) == nullptr; }));
+  EXPECT_EQ(text(), "Bravo");
+  EXPECT_EQ(g_comboCodes, (std::vector<int>{CBN_DROPDOWN, CBN_CLOSEUP}));
+  EXPECT_TRUE(IsWindow(dlg));
+}
+
+TEST_F(DisplayTest, AToolTipShowsAfterTheHoverDelayAndGoesOnLeaveAndClick) {
+  HWND w = Keep(MenuFrame(nullptr));
+  HWND tips = Keep(CreateWindowExA(0, TOOLTIPS_CLASSA, "", WS_POPUP, 0, 0, 0, 0, w, nullptr, nullptr, nullptr));
+  TOOLINFOA tool{};
+  tool.hwnd = w;
+  tool.uId = 1;
+  tool.rect = RECT{20, 20, 160, 80};
+  tool.lpszText = const_cast<char*>("Station voltage");
+  SendMessageA(tips, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+  // A tool bar whose buttons' tips come from its parent (TTN_NEEDTEXTA).
+  HWND bar = CreateWindowExA(0, TOOLBARCLASSNAMEA, "", WS_CHILD | WS_VISIBLE | TBSTYLE_TOOLTIPS, 0, 0, 300, 28, w,
+                             reinterpret_cast<HMENU>(9), nullptr, nullptr);
+  HWND barTips = Keep(CreateWindowExA(0, TOOLTIPS_CLASSA, "", WS_POPUP, 0, 0, 0, 0, w, nullptr, nullptr, nullptr));
+  SendMessageA(bar, TB_SETTOOLTIPS, reinterpret_cast<WPARAM>(barTips), 0);
+  SendMessageA(bar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+  TBBUTTON buttons[2]{};
+  buttons[0].idCommand = 501;
+  buttons[1].idCommand = 502;
+  for (TBBUTTON& b : buttons) {
+    b.fsState = TBSTATE_ENABLED;
+    b.fsStyle = TBSTYLE_BUTTON;
+  }
+  SendMessageA(bar, TB_ADDBUTTONSA, 2, reinterpret_cast<LPARAM>(buttons));
+  ASSERT_TRUE(OnScreen(w));
+  POINT in = InRoot(w, POINT{60, 50}), out = InRoot(w, POINT{250, 150});
+  auto move = [&](POINT p) {
+    return std::vector<std::string>{"xdotool", "mousemove", "--window", Id(w), std::to_string(p.x),
+                                    std::to_string(p.y)};
+  };
+  for (bool byClick : {false, true}) {
+    SCOPED_TRACE(byClick ? "a click hides it" : "leaving the tool hides it");
+    ASSERT_EQ(RunTool(move(out)), 0);
+    ASSERT_EQ(RunTool(move(in)), 0);
+    ASSERT_TRUE(Pump([&] { return IsWindowVisible(tips) && Viewable(tips); }));
+    EXPECT_EQ(TextOf(tips), "Station voltage");
+    ASSERT_TRUE(OnScreen(tips));
+    EXPECT_EQ(CompareWithSnapshot(tips), "");
+    RECT r;
+    GetWindowRect(tips, &r);
+    RECT frame;
+    GetWindowRect(w, &frame);
+    EXPECT_NEAR(r.left, frame.left + in.x, 4);  // near the pointer, below it
+    EXPECT_GT(r.top, frame.top + in.y);
+    ASSERT_EQ(RunTool(byClick ? ClickAt(w, in) : move(out)), 0);
+    ASSERT_TRUE(Pump([&] { return !IsWindowVisible(tips) && !Viewable(tips); }));
+  }
+  // The second button of the tool bar.
+  RECT second;
+  SendMessageA(bar, TB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second));
+  ASSERT_EQ(RunTool(move(InRoot(bar, POINT{(second.left + second.right) / 2, (second.top + second.bottom) / 2}))), 0);
+  ASSERT_TRUE(Pump([&] { return IsWindowVisible(barTips) && Viewable(barTips); }));
+  EXPECT_EQ(TextOf(barTips), "Command 502");
+  EXPECT_FALSE(IsWindowVisible(tips));
+  ASSERT_EQ(RunTool(move(out)), 0);
+  ASSERT_TRUE(Pump([&] { return !IsWindowVisible(barTips) && !Viewable(barTips); }));
+}
+
 // --- Mend: processes that die, servers that go away.
 
 // A child process: a window titled TQV_DISPLAY_CHILD on the display, a
@@ -457,15 +902,6 @@ pid_t StartChild(const std::string& display, const std::string& title, const std
   std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   return tqv::testing::Spawn({"env", "DISPLAY=" + display, "TQV_DISPLAY=x11", "TQV_DISPLAY_CHILD=" + title, "sh", "-c",
                               "exec \"$0\" --gtest_filter=DisplayChild.Window >\"$1\" 2>&1", self, output});
-}
-
-bool WaitFor(const std::function<bool()>& done, int ms) {
-  auto until = Clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (Clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
 }
 
 TEST_F(DisplayTest, AProgramThatDiesLeavesNoWindowBehind) {

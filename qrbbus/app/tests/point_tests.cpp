@@ -116,6 +116,21 @@ TEST_F(PointTest, ATypeSearchOfASilentSlaveEndsAfterItsTries) {
   EXPECT_LT(clock_.now - start, 4000u);
 }
 
+TEST_F(PointTest, ATypeSearchOnALineThatIsNotOpenGivesUpAtOnce) {
+  // A dial-up line while its modem dials: no device yet, state Connecting.
+  ClearWire();
+  tqv::serial::Port* device = port_->line;
+  port_->line = nullptr;
+  port_->state = PortState::kConnecting;
+  DWORD start = clock_.now;
+  EXPECT_EQ(Create(topic_, "S.9"), nullptr);
+  EXPECT_EQ(clock_.now, start);
+  EXPECT_EQ(port_->state, PortState::kConnecting);  // not sent to Error by a read of no device
+  port_->line = device;
+  port_->state = PortState::kReady;
+  EXPECT_TRUE(WireLines().empty());
+}
+
 TEST_F(PointTest, NoValueWhileAPokeIsPendingAndTheWrittenValueIsReadBack) {
   Connect();
   HDB h;

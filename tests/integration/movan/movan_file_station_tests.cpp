@@ -3,7 +3,6 @@
 // which answers "$$MOVAN REMOTELIST:" by running Movan in remote-list mode
 // in its own copy of the project tree and sends files with lrzsz sz.
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,41 +10,19 @@
 #include <gtest/gtest.h>
 
 #include "movan/comlink/tests/line_rig.h"
-#include "movan/tests/movan_test_environment.h"
-#include "movan/tests/project_fixture.h"
-#include "platform/base/win_errors.h"
-#include "platform/process/process.h"
-#include "platform/registry/registry.h"
 #include "platform/testing/machine_folder.h"
 #include "platform/testing/test_files.h"
+#include "tests/integration/movan/movan_process_test.h"
 #include "tools/ptypair/line_program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using movan::testing::LineRig;
-using movan::testing::MovanMachine;
-using movan::testing::ProjectFixture;
+using movan::testing::MovanProcessTest;
 using movan::testing::ReadText;
 using movan::testing::RigOptions;
 using movan::testing::WriteText;
-
-void SetValue(const char* name, const std::string& value) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt740", 0, nullptr, 0,
-                            KEY_ALL_ACCESS, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                 static_cast<DWORD>(value.size() + 1));
-  RegCloseKey(key);
-}
-
-std::vector<std::string> Lines(const fs::path& file) {
-  std::vector<std::string> lines;
-  std::ifstream in(file);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 // A COMTRADE pair triggered on the day given ("01/02/2023").
 void ComtradePair(const fs::path& dir, const std::string& stem, const std::string& day, const std::string& data) {
@@ -54,18 +31,12 @@ void ComtradePair(const fs::path& dir, const std::string& stem, const std::strin
   WriteText(dir / (stem + ".DAT"), data);
 }
 
-class MovanFileStation : public ::testing::Test {
+class MovanFileStation : public MovanProcessTest {
  protected:
   void SetUp() override {
+    MovanProcessTest::SetUp();
     ASSERT_TRUE(rig_.ok()) << rig_.error();
-    SetValue("Version", "2-3");
-    SetValue("InstalledDir", MovanMachine::kInstall);
-    WriteText(machine_.home() / "MOVAN.INI",
-              "dolv100=CHOICES.DSC\r\nmvnstation=MVN-STN.VAL\r\nmvnobject=MVN-OBJ.VAL\r\n"
-              "movanv12=MOVAN DOLVV2\r\nmovanv3=MOVAN DOLVV3\r\nmovandr=MOVAN VKX7XXV1\r\n"
-              "windelaydirect=400\r\nwindelaymodem=400\r\n"
-              "tqvrootdir=C:\\Tqv\r\nprojectdir=C:\\Project\r\nstationdir=C:\\Project\\S010\r\n");
-    WriteText(machine_.home() / "COMPORT.INI", "1\r\n");
+    WriteMovanIni("windelaydirect=400\r\nwindelaymodem=400\r\n", "S010");
     p_.Station("S010", "File station", {"#INF-HDL 4", "#STN-TYP 1"}, "CONNECTION=DIRECT\r\n",
                "DEVICE=COM3\r\nBAUD_RATE=9600\r\nPARITY=N\r\nWORD_LENGTH=8\r\nSTOP_BITS=1\r\n");
     p_.Object("S010", "O001", "Bay");
@@ -90,21 +61,8 @@ class MovanFileStation : public ::testing::Test {
         rig_.farDevice(), remote_.string(), (remote_ / "server.err").string());
     ASSERT_TRUE(server_);
   }
-  int RunMovan(const std::vector<std::string>& args) {
-    tqv::process::StartInfo info;
-    info.program = (tqv::testing::BuildBin() / "Movan").string();
-    info.args = args;
-    auto p = tqv::process::Process::Start(info);
-    if (!p) return -2;
-    if (!p->Wait(240000)) {
-      p->Terminate(9);
-      return -1;
-    }
-    return static_cast<int>(p->ExitCode());
-  }
+  int RunMovan(const std::vector<std::string>& args) { return RunProgram("Movan", args, 240); }
 
-  MovanMachine machine_;
-  ProjectFixture p_{machine_.project()};
   LineRig rig_{RigOptions{3, 0, "", false}};
   std::unique_ptr<ptypair::LineProgram> server_;
   fs::path remote_;

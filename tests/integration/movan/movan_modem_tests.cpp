@@ -17,36 +17,23 @@
 
 #include <gtest/gtest.h>
 
-#include "movan/tests/movan_test_environment.h"
-#include "movan/tests/project_fixture.h"
-#include "platform/base/win_errors.h"
 #include "platform/process/process.h"
-#include "platform/registry/registry.h"
 #include "platform/serial/port_map.h"
 #include "platform/testing/test_files.h"
+#include "tests/integration/movan/movan_process_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using movan::testing::MovanMachine;
-using movan::testing::ProjectFixture;
+using movan::testing::MovanProcessTest;
 using movan::testing::ReadText;
 using movan::testing::SimulatorRig;
 using movan::testing::WriteText;
 
-void SetValue(const char* name, const std::string& value) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt740", 0, nullptr, 0,
-                            KEY_ALL_ACCESS, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                 static_cast<DWORD>(value.size() + 1));
-  RegCloseKey(key);
-}
-
-class MovanModem : public ::testing::Test {
+class MovanModem : public MovanProcessTest {
  protected:
   void SetUp() override {
+    MovanProcessTest::SetUp();
     // The relay simulator's line: the rig's far side; its near side is what
     // the modem connects a call to (it is not used as COM3 here).
     ASSERT_TRUE(rig_.ok()) << rig_.error();
@@ -76,12 +63,7 @@ class MovanModem : public ::testing::Test {
     modemDevice_ = device;
     ASSERT_TRUE(tqv::serial::MapPort(device, "COM4"));
     events_ = work / "events.txt";
-
-    SetValue("Version", "2-3");
-    SetValue("InstalledDir", MovanMachine::kInstall);
-    WriteText(machine_.home() / "COMPORT.INI", "1\r\n");
-    fs::create_directories(machine_.Native("C:\\Tqv\\MODEM3"));
-    fs::copy_file(tqv::testing::BuildBin() / "Telvix", machine_.Native("C:\\Tqv\\MODEM3\\Telvix"));
+    InstallDialer("Telvix");
   }
   void TearDown() override {
     if (!modemDevice_.empty()) tqv::serial::UnmapPort(modemDevice_);
@@ -91,27 +73,13 @@ class MovanModem : public ::testing::Test {
     }
   }
   void Project(const std::string& phone, int dialRetry) {
-    WriteText(machine_.home() / "MOVAN.INI",
-              "dolv100=CHOICES.DSC\r\nmvnstation=MVN-STN.VAL\r\nmvnobject=MVN-OBJ.VAL\r\nmovandr=MOVAN VKX7XXV1\r\n"
-              "dialretry=" + std::to_string(dialRetry) + "\r\nwindelaymodem=1500\r\n"
-              "tqvrootdir=C:\\Tqv\r\nprojectdir=C:\\Project\r\nstationdir=C:\\Project\\S001\r\n");
+    WriteMovanIni("dialretry=" + std::to_string(dialRetry) + "\r\nwindelaymodem=1500\r\n", "S001");
     p_.Station("S001", "Modem station", {"#INF-HDL 4"}, "PHONE_NO=" + phone + "\r\n",
                "DEVICE=COM4\r\nBAUD_RATE=9600\r\nPARITY=N\r\nWORD_LENGTH=8\r\nSTOP_BITS=1\r\n");
     p_.Object("S001", "O001", "Bay");
     p_.Unit("S001", "O001", "U001", "Relay", "MOVAN VKX7XXV1", 5);
   }
-  int RunMovan() {
-    tqv::process::StartInfo info;
-    info.program = (tqv::testing::BuildBin() / "Movan").string();
-    info.args = {"POLL:"};
-    auto p = tqv::process::Process::Start(info);
-    if (!p) return -2;
-    if (!p->Wait(180000)) {
-      p->Terminate(9);
-      return -1;
-    }
-    return static_cast<int>(p->ExitCode());
-  }
+  int RunMovan() { return RunProgram("Movan", {"POLL:"}, 180); }
   std::vector<std::string> Status() const { return machine_.StatusTexts(); }
   size_t EventCount(const std::string& start) const {
     size_t n = 0;
@@ -130,8 +98,6 @@ class MovanModem : public ::testing::Test {
     return n;
   }
 
-  MovanMachine machine_;
-  ProjectFixture p_{machine_.project()};
   SimulatorRig rig_;
   std::optional<tqv::process::Process> modem_;
   std::string modemDevice_;

@@ -16,51 +16,21 @@
 #include "movan/dolv/dolv.h"
 #include "movan/dolv/tests/dolv_fixture.h"
 #include "movan/tests/golden_files.h"
-#include "movan/tests/movan_test_environment.h"
-#include "movan/tests/project_fixture.h"
-#include "platform/base/win_errors.h"
 #include "platform/process/process.h"
-#include "platform/registry/registry.h"
 #include "platform/session/handles.h"
 #include "platform/session/session.h"
 #include "platform/session/window.h"
 #include "platform/testing/test_files.h"
+#include "tests/integration/movan/movan_process_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using movan::testing::MatchesGolden;
-using movan::testing::MovanMachine;
-using movan::testing::ProjectFixture;
+using movan::testing::MovanProcessTest;
 using movan::testing::ReadText;
 using movan::testing::SimulatorRig;
 using movan::testing::WriteText;
-
-void SetValue(const char* name, const std::string& value) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt740", 0, nullptr, 0,
-                            KEY_ALL_ACCESS, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                 static_cast<DWORD>(value.size() + 1));
-  RegCloseKey(key);
-}
-
-// Runs a program of the build to its end; its exit code (-1: it did not end).
-int RunProgram(const std::string& program, const std::vector<std::string>& args, int seconds = 120,
-               const std::string& currentDir = {}) {
-  tqv::process::StartInfo info;
-  info.currentDir = currentDir;
-  info.program = (tqv::testing::BuildBin() / program).string();
-  info.args = args;
-  auto p = tqv::process::Process::Start(info);
-  if (!p) return -2;
-  if (!p->Wait(static_cast<DWORD>(seconds) * 1000)) {
-    p->Terminate(9);
-    return -1;
-  }
-  return static_cast<int>(p->ExitCode());
-}
 
 // The uploaded files of the project (recordings and unit lists).
 std::set<std::string> Uploaded(const fs::path& project) {
@@ -101,21 +71,14 @@ std::string Joined(const std::vector<std::string>& lines) {
   return text;
 }
 
-class MovanPoll : public ::testing::Test {
+class MovanPoll : public MovanProcessTest {
  protected:
   void SetUp() override {
+    MovanProcessTest::SetUp();
     ASSERT_TRUE(rig_.ok()) << rig_.error();
-    SetValue("Version", "2-3");
-    SetValue("InstalledDir", MovanMachine::kInstall);
-    WriteText(machine_.home() / "MOVAN.INI",
-              "! Movan's settings for the test project\r\n"
-              "dolv100=CHOICES.DSC\r\nmvnstation=MVN-STN.VAL\r\nmvnobject=MVN-OBJ.VAL\r\n"
-              "movanv12=MOVAN DOLVV2\r\nmovanv3=MOVAN DOLVV3\r\nmovandr=MOVAN VKX7XXV1\r\n"
-              "dialretry=3\r\nwindelaydirect=400\r\nwindelaymodem=400\r\n"
-              "tqvrootdir=C:\\Tqv\r\nprojectdir=C:\\Project\r\nstationdir=C:\\Project\\S001\r\n");
-    WriteText(machine_.home() / "COMPORT.INI", "1\r\n");
-    fs::create_directories(machine_.Native("C:\\Tqv\\MODEM3"));
-    fs::copy_file(tqv::testing::BuildBin() / "movan-fake-telvix", machine_.Native("C:\\Tqv\\MODEM3\\Telvix"));
+    WriteMovanIni("! Movan's settings for the test project\r\ndialretry=3\r\nwindelaydirect=400\r\nwindelaymodem=400\r\n",
+                  "S001");
+    InstallDialer("movan-fake-telvix");
     Project();
     std::string script;
     const char* types[] = {"", "VKA701 1B", "VKE761 1B", "VKx700", "VKB721"};
@@ -156,8 +119,6 @@ class MovanPoll : public ::testing::Test {
     p_.Unit("S003", "O001", "U001", "Remote relay", "MOVAN VKX7XXV1", 1);
   }
 
-  MovanMachine machine_;
-  ProjectFixture p_{machine_.project()};
   SimulatorRig rig_;
 };
 

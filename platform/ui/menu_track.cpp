@@ -1,0 +1,521 @@
+// Menus on the display: the menu bar's layout, pop-up menu windows (one per
+// open level) and the modal loop that tracks them. While a menu is open the
+// loop takes the thread's keys; the mouse comes to the first level's window,
+// which holds the capture.
+#include "platform/ui/menu_track.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "platform/display/display.h"
+#include "platform/text/codepage.h"
+#include "platform/ui/control_classes.h"
+
+namespace tqv::ui::detail {
+namespace {
+
+constexpr const char* kMenuClass = "TqvMenuWindow";
+constexpr int kRowHeight = 20, kSeparatorHeight = 8, kCheckColumn = 20, kArrowColumn = 18, kBorder = 1;
+
+DWORD StyleOf(HWND h) { return static_cast<DWORD>(GetWindowLongA(h, GWL_STYLE)); }
+
+// The text shown (without "&" markers) and the accelerator text after a tab.
+void SplitText(const std::string& text, std::string* shown, std::string* accel) {
+  std::string main = text, tail;
+  size_t tab = text.find('\t');
+  if (tab != std::string::npos) {
+    main = text.substr(0, tab);
+    tail = text.substr(tab + 1);
+  }
+  shown->clear();
+  for (size_t i = 0; i < main.size(); ++i) {
+    if (main[i] == '&' && i + 1 < main.size()) ++i;
+    shown->push_back(main[i]);
+  }
+  if (accel) *accel = tail;
+}
+
+char MnemonicOf(const std::string& text) {
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '&') continue;
+    if (text[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    return tqv::text::ToUpperAnsi(text[i + 1]);
+  }
+  return 0;
+}
+
+bool Grayed(UINT flags) { return (flags & (MF_GRAYED | MF_DISABLED)) != 0; }
+
+// A device context to measure menu texts with.
+struct MeasureDc {
+  HDC dc = CreateCompatibleDC(nullptr);
+  MeasureDc() { SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT)); }
+  ~MeasureDc() { DeleteDC(dc); }
+  int Width(const std::string& t) const {
+    SIZE sz{};
+    GetTextExtentPoint32A(dc, t.c_str(), static_cast<int>(t.size()), &sz);
+    return sz.cx;
+  }
+};
+
+RECT BarRect(HWND root) {
+  UiWindow* m = Model(root);
+  int w = m ? m->rect.right - m->rect.left : 0;
+  int y = 3;
+  if ((StyleOf(root) & WS_CAPTION) == WS_CAPTION) y += GetSystemMetrics(SM_CYCAPTION);
+  return RECT{3, y, w - 3, y + GetSystemMetrics(SM_CYMENU)};
+}
+
+// One open level of a menu: its window and rows (client coordinates).
+struct Level {
+  HMENU menu = nullptr;
+  HWND wnd = nullptr;
+  std::vector<MenuItem> items;
+  std::vector<RECT> rows;
+  int hot = -1;
+};
+
+struct Tracker {
+  HWND owner = nullptr;
+  HMENU bar = nullptr;
+  int barPosition = -1;
+  std::vector<Level> levels;
+  UINT command = 0;
+  bool done = false;
+};
+thread_local Tracker* t_tracker = nullptr;
+
+Level* LevelOf(Tracker& t, HWND wnd) {
+  for (auto& l : t.levels) {
+    if (l.wnd == wnd) return &l;
+  }
+  return nullptr;
+}
+
+void Select(Tracker& t, Level& l, int hot) {
+  if (l.hot == hot) return;
+  l.hot = hot;
+  InvalidateRect(l.wnd, nullptr, TRUE);
+  if (hot < 0) return;
+  const MenuItem& it = l.items[static_cast<size_t>(hot)];
+  UINT flags = (it.flags & 0xFFFF) | MF_HILITE | (it.popup ? MF_POPUP : 0);
+  UINT item = it.popup ? static_cast<UINT>(hot) : it.id;
+  SendMessageA(t.owner, WM_MENUSELECT, MAKEWPARAM(static_cast<WORD>(item), static_cast<WORD>(flags)),
+               reinterpret_cast<LPARAM>(l.menu));
+}
+
+void CloseFrom(Tracker& t, size_t depth) {
+  while (t.levels.size() > depth) {
+    HWND w = t.levels.back().wnd;
+    t.levels.pop_back();
+    if (IsWindow(w)) DestroyWindow(w);
+  }
+  if (!t.levels.empty()) SetCapture(t.levels.front().wnd);
+}
+
+// Opens a level at the screen point (the submenu of position `position` in its parent).
+void Open(Tracker& t, HMENU menu, int position, POINT at) {
+  SendMessageA(t.owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), MAKELPARAM(static_cast<WORD>(position), 0));
+  Level l;
+  l.menu = menu;
+  l.items = MenuItems(menu);
+  MeasureDc md;
+  int textW = 40, accelW = 0, y = 0;
+  for (const auto& it : l.items) {
+    int h = (it.flags & MF_SEPARATOR) ? kSeparatorHeight : kRowHeight;
+    l.rows.push_back(RECT{0, y, 0, y + h});
+    y += h;
+    std::string shown, accel;
+    SplitText(it.text, &shown, &accel);
+    textW = std::max(textW, md.Width(shown));
+    if (!accel.empty()) accelW = std::max(accelW, md.Width(accel) + 16);
+  }
+  int width = kCheckColumn + textW + accelW + kArrowColumn;
+  for (auto& r : l.rows) r.right = width;
+  int w = width + 2 * kBorder, h = std::max(y, 4) + 2 * kBorder;
+  // Kept on the screen the person sees.
+  int sw = 0, sh = 0;
+  if (tqv::display::ScreenSize(&sw, &sh)) {
+    if (at.x + w > sw) at.x = std::max(0, sw - w);
+    if (at.y + h > sh) at.y = std::max(0, sh - h);
+  }
+  l.wnd = CreateWindowExA(WS_EX_TOPMOST, kMenuClass, "", WS_POPUP | WS_BORDER, at.x, at.y, w, h, t.owner, nullptr,
+                          nullptr, nullptr);
+  if (!l.wnd) return;
+  t.levels.push_back(std::move(l));
+  ShowWindow(t.levels.back().wnd, SW_SHOWNOACTIVATE);
+  SetCapture(t.levels.front().wnd);
+}
+
+void OpenSubmenu(Tracker& t, size_t depth, bool selectFirst) {
+  Level& l = t.levels[depth];
+  if (l.hot < 0) return;
+  const MenuItem& it = l.items[static_cast<size_t>(l.hot)];
+  if (!it.popup || Grayed(it.flags)) return;
+  if (t.levels.size() > depth + 1 && t.levels[depth + 1].menu == it.popup) return;
+  CloseFrom(t, depth + 1);
+  RECT wr;
+  GetWindowRect(l.wnd, &wr);
+  const RECT& row = t.levels[depth].rows[static_cast<size_t>(t.levels[depth].hot)];
+  Open(t, it.popup, t.levels[depth].hot, POINT{wr.right - 2, wr.top + row.top});
+  if (selectFirst && t.levels.size() > depth + 1) {
+    Level& sub = t.levels[depth + 1];
+    for (size_t i = 0; i < sub.items.size(); ++i) {
+      if (!(sub.items[i].flags & MF_SEPARATOR)) {
+        Select(t, sub, static_cast<int>(i));
+        break;
+      }
+    }
+  }
+}
+
+void OpenBarItem(Tracker& t, int position) {
+  CloseFrom(t, 0);
+  t.barPosition = position;
+  InvalidateRect(t.owner, nullptr, FALSE);  // the bar shows the open item pressed
+  for (const auto& b : LayOutMenuBar(t.owner, nullptr)) {
+    if (b.position != position) continue;
+    HMENU sub = GetSubMenu(t.bar, position);
+    if (!sub) return;
+    UiWindow* m = Model(t.owner);
+    POINT at{m->rect.left + b.rect.left, m->rect.top + BarRect(t.owner).bottom};
+    Open(t, sub, position, at);
+    return;
+  }
+}
+
+// The next bar item that drops a menu, in the direction step.
+int NextBarItem(Tracker& t, int step) {
+  auto bar = LayOutMenuBar(t.owner, nullptr);
+  if (bar.empty()) return t.barPosition;
+  int at = 0;
+  for (size_t i = 0; i < bar.size(); ++i) {
+    if (bar[i].position == t.barPosition) at = static_cast<int>(i);
+  }
+  int n = static_cast<int>(bar.size());
+  for (int k = 1; k <= n; ++k) {
+    int i = ((at + step * k) % n + n) % n;
+    if (GetSubMenu(t.bar, bar[static_cast<size_t>(i)].position)) return bar[static_cast<size_t>(i)].position;
+  }
+  return t.barPosition;
+}
+
+void Pick(Tracker& t, const MenuItem& it) {
+  if (Grayed(it.flags) || (it.flags & MF_SEPARATOR) || it.popup) return;
+  t.command = it.id;
+  t.done = true;
+}
+
+void Move(Tracker& t, Level& l, int step) {
+  int n = static_cast<int>(l.items.size());
+  for (int k = 1; k <= n; ++k) {
+    int i = ((l.hot < 0 ? (step > 0 ? -1 : n) : l.hot) + step * k % n + n) % n;
+    if (!(l.items[static_cast<size_t>(i)].flags & MF_SEPARATOR)) {
+      Select(t, l, i);
+      return;
+    }
+  }
+}
+
+void Key(Tracker& t, const MSG& msg) {
+  if (t.levels.empty()) return;
+  size_t depth = t.levels.size() - 1;
+  Level& l = t.levels[depth];
+  if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) {
+    switch (msg.wParam) {
+      case VK_DOWN: Move(t, l, 1); break;
+      case VK_UP: Move(t, l, -1); break;
+      case VK_RIGHT:
+        if (l.hot >= 0 && l.items[static_cast<size_t>(l.hot)].popup) {
+          OpenSubmenu(t, depth, true);
+        } else if (t.bar) {
+          OpenBarItem(t, NextBarItem(t, 1));
+        }
+        break;
+      case VK_LEFT:
+        if (depth > 0) {
+          CloseFrom(t, depth);
+        } else if (t.bar) {
+          OpenBarItem(t, NextBarItem(t, -1));
+        }
+        break;
+      case VK_RETURN:
+        if (l.hot >= 0) {
+          const MenuItem it = l.items[static_cast<size_t>(l.hot)];
+          if (it.popup) {
+            OpenSubmenu(t, depth, true);
+          } else {
+            Pick(t, it);
+          }
+        }
+        break;
+      case VK_ESCAPE:
+        if (depth > 0) {
+          CloseFrom(t, depth);
+        } else {
+          t.done = true;
+        }
+        break;
+      case VK_MENU:
+      case VK_F10: t.done = true; break;
+      default: break;
+    }
+    return;
+  }
+  if (msg.message == WM_CHAR || msg.message == WM_SYSCHAR) {
+    char want = tqv::text::ToUpperAnsi(static_cast<char>(msg.wParam));
+    for (size_t i = 0; i < l.items.size(); ++i) {
+      if (MnemonicOf(l.items[i].text) != want || Grayed(l.items[i].flags)) continue;
+      Select(t, l, static_cast<int>(i));
+      const MenuItem it = l.items[i];
+      if (it.popup) {
+        OpenSubmenu(t, depth, true);
+      } else {
+        Pick(t, it);
+      }
+      return;
+    }
+  }
+}
+
+// The mouse, at a point of the screen.
+void Mouse(Tracker& t, UINT msg, POINT screen) {
+  for (size_t depth = t.levels.size(); depth-- > 0;) {
+    Level& l = t.levels[depth];
+    RECT wr;
+    GetWindowRect(l.wnd, &wr);
+    if (!PtInRect(&wr, screen)) continue;
+    POINT p = screen;
+    ScreenToClient(l.wnd, &p);
+    int hit = -1;
+    for (size_t i = 0; i < l.rows.size(); ++i) {
+      if (PtInRect(&l.rows[i], p) && !(l.items[i].flags & MF_SEPARATOR)) hit = static_cast<int>(i);
+    }
+    if (hit < 0) return;
+    if (hit != l.hot) {
+      CloseFrom(t, depth + 1);
+      Select(t, t.levels[depth], hit);
+    }
+    if (msg == WM_MOUSEMOVE) {
+      OpenSubmenu(t, depth, false);
+    } else if (msg == WM_LBUTTONUP || msg == WM_RBUTTONUP) {
+      const MenuItem it = t.levels[depth].items[static_cast<size_t>(hit)];
+      if (it.popup) {
+        OpenSubmenu(t, depth, false);
+      } else {
+        Pick(t, it);
+      }
+    }
+    return;
+  }
+  // Outside every level: moving onto or pressing another bar item opens it,
+  // any other press closes.
+  bool press = msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN;
+  if (!press && msg != WM_MOUSEMOVE) return;
+  if (t.bar && IsWindow(t.owner)) {
+    UiWindow* m = Model(t.owner);
+    int at = MenuBarItemAt(t.owner, POINT{screen.x - m->rect.left, screen.y - m->rect.top});
+    if (at >= 0 && at != t.barPosition && GetSubMenu(t.bar, at)) {
+      OpenBarItem(t, at);
+      return;
+    }
+  }
+  if (press) t.done = true;
+}
+
+bool IsKey(UINT m) { return m >= WM_KEYFIRST && m <= WM_KEYLAST; }
+
+// The modal loop: serves the thread's messages until the menu is closed.
+UINT Run(Tracker& t) {
+  Tracker* outer = t_tracker;
+  t_tracker = &t;
+  bool quit = false;
+  int quitCode = 0;
+  while (!t.done && !t.levels.empty() && IsWindow(t.owner)) {
+    MSG msg;
+    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      continue;
+    }
+    if (msg.message == WM_QUIT) {
+      quit = true;
+      quitCode = static_cast<int>(msg.wParam);
+      break;
+    }
+    if (IsKey(msg.message)) {
+      Key(t, msg);
+      continue;
+    }
+    DispatchMessageA(&msg);
+  }
+  CloseFrom(t, 0);
+  ReleaseCapture();
+  if (t.bar && IsWindow(t.owner)) InvalidateRect(t.owner, nullptr, FALSE);
+  if (IsWindow(t.owner)) SendMessageA(t.owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+  t_tracker = outer;
+  if (quit) PostQuitMessage(quitCode);
+  return t.done ? t.command : 0;
+}
+
+// A level's window: draws its rows and hands the mouse to the tracker.
+struct MenuWindow : Control {
+  bool Handle(HWND hwnd, UINT msg, WPARAM, LPARAM lParam, LRESULT* result) override {
+    *result = 0;
+    switch (msg) {
+      case WM_MOUSEMOVE:
+      case WM_LBUTTONDOWN:
+      case WM_LBUTTONUP:
+      case WM_RBUTTONDOWN:
+      case WM_RBUTTONUP: {
+        if (!t_tracker) return true;
+        POINT p{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+        ClientToScreen(hwnd, &p);
+        Mouse(*t_tracker, msg, p);
+        return true;
+      }
+      default: return false;
+    }
+  }
+  void Paint(HWND hwnd, HDC hdc, const RECT& r) override {
+    FillSolid(hdc, r, GetSysColor(COLOR_MENU));
+    Level* l = t_tracker ? LevelOf(*t_tracker, hwnd) : nullptr;
+    if (!l) return;
+    SelectObject(hdc, GetStockObject(DEFAULT_GUI_FONT));
+    for (size_t i = 0; i < l->items.size(); ++i) {
+      const MenuItem& it = l->items[i];
+      const RECT& row = l->rows[i];
+      if (it.flags & MF_SEPARATOR) {
+        int mid = (row.top + row.bottom) / 2 - 1;
+        Sunken(hdc, RECT{row.left + 2, mid, row.right - 2, mid + 2});
+        continue;
+      }
+      bool hot = static_cast<int>(i) == l->hot;
+      if (hot) FillSolid(hdc, row, GetSysColor(COLOR_HIGHLIGHT));
+      COLORREF fg = Grayed(it.flags) ? RGB(128, 128, 128) : hot ? GetSysColor(COLOR_HIGHLIGHTTEXT) : RGB(0, 0, 0);
+      HPEN pen = CreatePen(PS_SOLID, 2, fg);
+      HGDIOBJ oldPen = SelectObject(hdc, pen);
+      if (it.flags & MF_CHECKED) {
+        int cy = (row.top + row.bottom) / 2;
+        POINT tick[3] = {{row.left + 5, cy}, {row.left + 8, cy + 3}, {row.left + 14, cy - 4}};
+        Polyline(hdc, tick, 3);
+      }
+      SelectObject(hdc, oldPen);
+      DeleteObject(pen);
+      std::string shown, accel;
+      SplitText(it.text, &shown, &accel);
+      RECT text{row.left + kCheckColumn, row.top, row.right - kArrowColumn, row.bottom};
+      Text(hdc, text, shown, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX, fg);
+      if (!accel.empty()) Text(hdc, text, accel, DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX, fg);
+      if (it.popup) {
+        int cy = (row.top + row.bottom) / 2, ax = row.right - 12;
+        POINT tri[3] = {{ax, cy - 4}, {ax, cy + 4}, {ax + 4, cy}};
+        HBRUSH b = CreateSolidBrush(fg);
+        HGDIOBJ oldBrush = SelectObject(hdc, b);
+        HGDIOBJ np = SelectObject(hdc, GetStockObject(NULL_PEN));
+        Polygon(hdc, tri, 3);
+        SelectObject(hdc, np);
+        SelectObject(hdc, oldBrush);
+        DeleteObject(b);
+      }
+    }
+  }
+};
+
+}  // namespace
+
+std::vector<BarItem> LayOutMenuBar(HWND root, HDC dc) {
+  std::vector<BarItem> out;
+  UiWindow* m = Model(root);
+  if (!m || !m->menu || (StyleOf(root) & WS_CHILD)) return out;
+  MeasureDc own;
+  HDC measure = dc ? dc : own.dc;
+  RECT bar = BarRect(root);
+  int x = bar.left + 6;
+  auto items = MenuItems(m->menu);
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (items[i].flags & MF_SEPARATOR) continue;
+    BarItem b;
+    b.text = items[i].text;
+    b.flags = items[i].flags;
+    b.text.erase(std::remove(b.text.begin(), b.text.end(), '&'), b.text.end());
+    SIZE sz{};
+    GetTextExtentPoint32A(measure, b.text.c_str(), static_cast<int>(b.text.size()), &sz);
+    b.rect = RECT{x, bar.top, x + sz.cx, bar.bottom};
+    b.position = static_cast<int>(i);
+    out.push_back(std::move(b));
+    x += sz.cx + 16;
+  }
+  return out;
+}
+
+int OpenMenuBarItem(HWND root) {
+  return t_tracker && t_tracker->bar && t_tracker->owner == root ? t_tracker->barPosition : -1;
+}
+
+int MenuBarItemAt(HWND root, POINT p) {
+  for (const auto& b : LayOutMenuBar(root, nullptr)) {
+    RECT r{b.rect.left - 6, b.rect.top, b.rect.right + 6, b.rect.bottom};
+    if (PtInRect(&r, p)) return b.position;
+  }
+  return -1;
+}
+
+int MenuBarMnemonic(HWND root, char letter) {
+  HMENU bar = GetMenu(root);
+  if (!bar || (StyleOf(root) & WS_CHILD)) return -1;
+  char want = tqv::text::ToUpperAnsi(letter);
+  auto items = MenuItems(bar);
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (!(items[i].flags & MF_SEPARATOR) && !Grayed(items[i].flags) && MnemonicOf(items[i].text) == want) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+void TrackMenuBar(HWND root, int position) {
+  if (t_tracker || !GetMenu(root)) return;
+  Tracker t;
+  t.owner = root;
+  t.bar = GetMenu(root);
+  SendMessageA(root, WM_INITMENU, reinterpret_cast<WPARAM>(t.bar), 0);
+  HMENU sub = GetSubMenu(t.bar, position);
+  if (!sub) {
+    // A bar item without a menu is a command of its own.
+    UINT id = GetMenuItemID(t.bar, position);
+    if (id != static_cast<UINT>(-1) && !Grayed(GetMenuState(t.bar, id, MF_BYCOMMAND))) {
+      PostMessageA(root, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0);
+    }
+    return;
+  }
+  OpenBarItem(t, position);
+  UINT cmd = Run(t);
+  if (cmd && IsWindow(root)) PostMessageA(root, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(cmd), 0), 0);
+}
+
+UINT TrackPopupOnDisplay(HMENU menu, UINT flags, int x, int y, HWND owner) {
+  if (t_tracker) return 0;
+  Tracker t;
+  t.owner = owner;
+  Open(t, menu, 0, POINT{x, y});
+  if (t.levels.empty()) return 0;
+  if (flags & (TPM_RIGHTALIGN | TPM_CENTERALIGN)) {
+    RECT wr;
+    GetWindowRect(t.levels[0].wnd, &wr);
+    int w = wr.right - wr.left;
+    SetWindowPos(t.levels[0].wnd, nullptr, (flags & TPM_RIGHTALIGN) ? x - w : x - w / 2, wr.top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  return Run(t);
+}
+
+void RegisterMenuWindowClass() {
+  RegisterControlClass(
+      kMenuClass, [](HWND, const CREATESTRUCTA&) { return std::make_unique<MenuWindow>(); }, COLOR_MENU);
+}
+
+}  // namespace tqv::ui::detail

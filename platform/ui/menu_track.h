@@ -1,0 +1,42 @@
+#pragma once
+// Menus a person uses on the display (internal to platform/ui): the menu
+// bar's items, pop-up menus as windows of their own and the modal loop that
+// tracks them while they are open. Used only when the display is active;
+// without it menus answer as the automation says (menus.cpp).
+#include <string>
+#include <vector>
+
+#include "platform/ui/model.h"
+
+namespace tqv::ui::detail {
+
+// The menu bar of a top-level window as the frame draws it: each shown
+// item's rectangle in the window's coordinates, its position in the menu,
+// flags and text without "&" markers; dc measures (null: a DC of its own).
+struct BarItem {
+  RECT rect{};
+  int position = 0;
+  UINT flags = 0;
+  std::string text;
+};
+std::vector<BarItem> LayOutMenuBar(HWND root, HDC dc);
+// The bar item at a point of the window (window coordinates), or -1.
+int MenuBarItemAt(HWND root, POINT windowPoint);
+// The position of the bar item whose menu is open, or -1.
+int OpenMenuBarItem(HWND root);
+// The position of the bar item whose mnemonic is the letter, or -1.
+int MenuBarMnemonic(HWND root, char letter);
+
+// Opens the bar's item (its position) under it and tracks the menu until
+// the person picks (WM_COMMAND posted to root) or closes it.
+void TrackMenuBar(HWND root, int position);
+// A pop-up menu at the screen point; the picked command, 0 when closed.
+// WM_INITMENUPOPUP and WM_MENUSELECT go to the owner on the way.
+UINT TrackPopupOnDisplay(HMENU menu, UINT flags, int x, int y, HWND owner);
+// The private message that opens a bar item (wParam its position), posted
+// so that the rest of the input that opened it is handled first.
+inline constexpr UINT kMsgOpenMenuBar = 0x4311;
+
+void RegisterMenuWindowClass();
+
+}  // namespace tqv::ui::detail
