@@ -87,6 +87,24 @@ struct BitTexts {
 const BitTexts kBitTable;
 const auto& kBitTexts = kBitTable.text;
 
+// "," and the decimal text of every 16-bit value, in 8 bytes (the last one
+// holds the length): a value is written with one 8-byte copy.
+struct ValueTexts {
+  char text[65536][8];
+  ValueTexts() {
+    for (int v = -32768; v <= 32767; ++v) {
+      char* t = text[static_cast<std::uint16_t>(v)];
+      std::memset(t, 0, 8);
+      t[0] = ',';
+      t[7] = static_cast<char>(std::to_chars(t + 1, t + 7, v).ptr - t);
+    }
+  }
+};
+const ValueTexts& TheValueTexts() {
+  static const ValueTexts texts;
+  return texts;
+}
+
 // Closes a stdio file when it goes.
 struct File {
   FILE* f = nullptr;
@@ -174,21 +192,40 @@ std::string ConvertDatToAscii(std::string_view datFile, std::string_view cfgFile
   if (static_cast<size_t>(size) % recordSize != 0) return fail(kComtradeReadError);
   // Records are read a run of 1 MiB at a time, one block of it for each
   // core; the blocks of a run are turned into text side by side, each into
-  // its own buffer, and written in their order.
+  // its own buffer, while the text of the run before is written and the
+  // run after is read (two runs in memory, each with its texts).
   const size_t blocksPerRun = static_cast<size_t>(tqv::base::UsableCores());
   const size_t perBlock = std::min(std::max<size_t>(1, (1u << 20) / recordSize / blocksPerRun),
                                    static_cast<size_t>(size) / recordSize);
   // The longest text of one record: two 32-bit numbers, 16-bit values,
   // digits, the commas and the line end.
   const size_t longest = 11 + 1 + 11 + 7 * static_cast<size_t>(analogue) + 2 * static_cast<size_t>(digital) + 2;
-  std::vector<unsigned char> buffer(perBlock * recordSize * blocksPerRun);
-  std::vector<std::unique_ptr<char[]>> texts(blocksPerRun);
-  std::vector<size_t> lengths(blocksPerRun);
-  for (auto& t : texts) t.reset(new char[perBlock * longest]);
+  // Room for the whole 8-byte copy of the last value of a block.
+  constexpr size_t kSlack = 8;
+  const auto& valueTexts = TheValueTexts().text;
+  const size_t blockBytes = perBlock * recordSize;
+  // The text's room is taken on the disk up front (where the file system
+  // can): its blocks need no allocation when the file is renamed over the
+  // data file. What is left over goes when the text is complete.
+  const bool reserved = tqv::fs::ReserveFileSpace(out.f, static_cast<size_t>(size) / recordSize * longest);
+  struct Run {
+    std::unique_ptr<unsigned char[]> bytes;
+    size_t got = 0;  // bytes read
+    std::vector<std::unique_ptr<char[]>> texts;
+    std::vector<size_t> lengths;
+    size_t blocks = 0;  // blocks turned into text
+  };
+  Run runs[2];
+  for (Run& r : runs) {
+    r.bytes.reset(new unsigned char[blockBytes * blocksPerRun]);
+    r.texts.resize(blocksPerRun);
+    r.lengths.resize(blocksPerRun);
+    for (auto& t : r.texts) t.reset(new char[perBlock * longest + kSlack]);
+  }
   const int fullBytes = digital / 8;
-  auto format = [&](size_t k, size_t bytes) {
-    char* o = texts[k].get();
-    const unsigned char* const from = buffer.data() + k * perBlock * recordSize;
+  auto format = [&](Run& run, size_t k, size_t bytes) {
+    char* o = run.texts[k].get();
+    const unsigned char* const from = run.bytes.get() + k * blockBytes;
     for (size_t at = 0; at < bytes; at += recordSize) {
       const unsigned char* r = from + at;
       o = PutInt(o, Le32(r));
@@ -196,8 +233,9 @@ std::string ConvertDatToAscii(std::string_view datFile, std::string_view cfgFile
       o = PutInt(o, Le32(r + 4));
       const unsigned char* v = r + 8;
       for (int i = 0; i < analogue; ++i, v += 2) {
-        *o++ = ',';
-        o = PutInt(o, static_cast<std::int16_t>(std::uint16_t(v[0]) | std::uint16_t(v[1]) << 8));
+        const char* t = valueTexts[std::uint16_t(v[0]) | std::uint16_t(v[1]) << 8];
+        std::memcpy(o, t, 8);
+        o += t[7];
       }
       for (int b = 0; b < fullBytes; ++b, o += 16) std::memcpy(o, kBitTexts[v[b]], 16);
       for (int i = fullBytes * 8; i < digital; ++i) {
@@ -207,28 +245,57 @@ std::string ConvertDatToAscii(std::string_view datFile, std::string_view cfgFile
       *o++ = '\r';
       *o++ = '\n';
     }
-    lengths[k] = static_cast<size_t>(o - texts[k].get());
+    run.lengths[k] = static_cast<size_t>(o - run.texts[k].get());
   };
-  for (;;) {
-    const size_t got = std::fread(buffer.data(), 1, buffer.size(), in.f);
-    if (got % recordSize != 0) {
-      if (std::ferror(in.f)) return fail(FunctionFailure(kProcBinConvert, kDeviceIOError));
+  // Status of reading and writing: OK, or the failure that ends the job.
+  std::string readStatus, writeStatus;
+  bool ended = false;  // the last run has been read
+  auto read = [&](Run& run) {
+    run.got = std::fread(run.bytes.get(), 1, blockBytes * blocksPerRun, in.f);
+    if (run.got % recordSize != 0) {
       // A data file must hold whole sample records.
-      return fail(kComtradeReadError);
+      readStatus = std::ferror(in.f) ? FunctionFailure(kProcBinConvert, kDeviceIOError) : std::string(kComtradeReadError);
+      run.got = 0;
+    } else if (run.got < blockBytes * blocksPerRun) {
+      if (std::ferror(in.f)) readStatus = FunctionFailure(kProcBinConvert, kDeviceIOError);
+      ended = true;
     }
-    const size_t blockBytes = perBlock * recordSize;
-    const size_t blocks = got == 0 ? 0 : (got + blockBytes - 1) / blockBytes;
-    tqv::base::ParallelFor(blocks, [&](size_t k) { format(k, std::min(blockBytes, got - k * blockBytes)); });
-    for (size_t k = 0; k < blocks; ++k)
-      if (lengths[k] > 0 && std::fwrite(texts[k].get(), 1, lengths[k], out.f) != lengths[k])
-        return fail(FunctionFailure(kProcBinConvert, kDeviceIOError));
-    if (got < buffer.size() || got == 0) {
-      if (std::ferror(in.f)) return fail(FunctionFailure(kProcBinConvert, kDeviceIOError));
+  };
+  auto write = [&](const Run& run) {
+    for (size_t k = 0; k < run.blocks && writeStatus.empty(); ++k)
+      if (run.lengths[k] > 0 && std::fwrite(run.texts[k].get(), 1, run.lengths[k], out.f) != run.lengths[k])
+        writeStatus = FunctionFailure(kProcBinConvert, kDeviceIOError);
+  };
+  read(runs[0]);
+  for (size_t cur = 0;; cur ^= 1) {
+    Run& run = runs[cur];
+    Run& other = runs[cur ^ 1];
+    run.blocks = run.got == 0 ? 0 : (run.got + blockBytes - 1) / blockBytes;
+    const bool more = !ended && readStatus.empty();
+    // Piece 0 writes the run before and reads the next one; the others
+    // turn this run's blocks into text.
+    tqv::base::ParallelFor(run.blocks + 1, [&](size_t k) {
+      if (k == 0) {
+        write(other);
+        other.blocks = 0;
+        other.got = 0;
+        if (more && writeStatus.empty()) read(other);
+      } else {
+        format(run, k - 1, std::min(blockBytes, run.got - (k - 1) * blockBytes));
+      }
+    });
+    if (!writeStatus.empty()) return fail(writeStatus);
+    if (!more || other.got == 0) {
+      write(run);
+      if (!writeStatus.empty()) return fail(writeStatus);
+      if (!readStatus.empty()) return fail(readStatus);
       break;
     }
   }
   in.Close();
-  if (std::fflush(out.f) != 0 || !out.Close()) return fail(FunctionFailure(kProcBinConvert, kDeviceIOError));
+  if (std::fflush(out.f) != 0) return fail(FunctionFailure(kProcBinConvert, kDeviceIOError));
+  if (reserved && !tqv::fs::EndFileHere(out.f)) return fail(FunctionFailure(kProcBinConvert, kDeviceIOError));
+  if (!out.Close()) return fail(FunctionFailure(kProcBinConvert, kDeviceIOError));
   if (!MoveFileExA(work.c_str(), std::string(datFile).c_str(), MOVEFILE_REPLACE_EXISTING))
     return fail(FunctionFailure(kProcBinConvert, kPermissionDenied));
   return kOk;

@@ -4,9 +4,11 @@
 //   DistmillAsciiToNative    against cat of its input
 //   DistmillBinaryToNative   against Bundlex alone plus Distmill on the ASCII form
 //   BundlexBinaryToAscii     against cat writing an output of the same size
+//                            (also x_dd_write: against dd writing it from memory)
 //   DistmillPeakMemory       against the decoded samples (16-bit analogue, bit digital)
 //   DistmillGrowth/n         cost per sample at n samples against that at 10,000
 //                            (sizes up to CONVERSION_BENCH_GROWTH_MAX, 10,000,000)
+// CONVERSION_BENCH_KEEP=1 keeps the machine folder for a profiler run by hand.
 // Each benchmark runs CONVERSION_BENCH_RUNS (5) rounds and reports the
 // medians: figure_ms (or figure_MB), reference_ms and ratio (the median of
 // the rounds' ratios).
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -117,12 +120,15 @@ struct Rounds_ {
     figure.push_back(f);
     reference.push_back(r);
   }
-  void Report(benchmark::State& state, const char* unit, double scale) const {
+  double MedianRatio() const {
     std::vector<double> ratios;
     for (size_t i = 0; i < figure.size(); ++i) ratios.push_back(reference[i] > 0 ? figure[i] / reference[i] : 0);
+    return Median(ratios);
+  }
+  void Report(benchmark::State& state, const char* unit, double scale) const {
     state.counters[std::string("figure_") + unit] = Median(figure) * scale;
     state.counters[std::string("reference_") + unit] = Median(reference) * scale;
-    state.counters["ratio"] = Median(ratios);
+    state.counters["ratio"] = MedianRatio();
   }
 };
 
@@ -177,21 +183,30 @@ void BM_DistmillBinaryToNative(benchmark::State& state) {
 
 void BM_BundlexBinaryToAscii(benchmark::State& state) {
   if (!Ready()) return state.SkipWithError("no recording");
-  Rounds_ r;
+  Rounds_ r, written;
   for (auto _ : state) {
     for (int i = 0; i < Rounds(); ++i) {
       fsys::copy_file(g_work / "BIN.CFG", g_work / "CONV.CFG", fsys::copy_options::overwrite_existing);
       fsys::copy_file(g_work / "BIN.DAT", g_work / "CONV.DAT", fsys::copy_options::overwrite_existing);
       fsys::remove(g_work / "COPY.DAT");
       Timed b = Bundlex("CONV");
-      // The same number of bytes written by cat into a new file.
+      // The same number of bytes written by cat into a new file (coreutils
+      // copies in the kernel, copy_file_range: no byte passes through the
+      // program), and by dd from a buffer of its own (write(), as any
+      // program that makes its bytes must).
       Timed cat = Shell("cat " + Quoted(g_work / "CONV.DAT") + " >" + Quoted(g_work / "COPY.DAT"));
-      if (!b.ok || !cat.ok) return state.SkipWithError("a run failed");
+      fsys::remove(g_work / "COPY.DAT");
+      Timed dd = Shell("dd status=none bs=1M iflag=count_bytes if=/dev/zero of=" + Quoted(g_work / "COPY.DAT") +
+                       " count=" + std::to_string(fsys::file_size(g_work / "CONV.DAT")));
+      if (!b.ok || !cat.ok || !dd.ok) return state.SkipWithError("a run failed");
       r.Add(b.seconds, cat.seconds);
+      written.Add(b.seconds, dd.seconds);
     }
     state.SetIterationTime(Median(r.figure));
   }
   r.Report(state, "ms", 1000);
+  state.counters["dd_write_ms"] = Median(written.reference) * 1000;
+  state.counters["x_dd_write"] = written.MedianRatio();
   state.counters["ASCII_MB"] = static_cast<double>(fsys::file_size(g_work / "CONV.DAT")) / (1 << 20);
 }
 
@@ -259,6 +274,12 @@ BENCHMARK(BM_DistmillGrowth)
 
 int main(int argc, char** argv) {
   tqv::testing::FreshMachine machine;
+  // CONVERSION_BENCH_KEEP=1 keeps the machine with its recordings (for a
+  // profiler run by hand) and names its folder.
+  if (EnvNumber("CONVERSION_BENCH_KEEP", 0) > 0) {
+    machine.keep();
+    std::fprintf(stderr, "machine kept in %s\n", machine.root().c_str());
+  }
   g_work = machine.driveC() / "WORK";
   fsys::create_directories(g_work);
   const char* bin = std::getenv("TQV_BUILD_BIN");

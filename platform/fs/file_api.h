@@ -130,6 +130,14 @@ bool SetFileTime(std::string_view path, const FILETIME* creation, const FILETIME
 // fopen on a path of either form. Created files get mode 0644 (never
 // world-writable). Null with GetLastError set when it cannot.
 FILE* OpenFile(std::string_view path, const char* mode);
+// Takes room for a file opened for writing to grow to `bytes` on the disk,
+// its size unchanged (a file of known size is then written without its
+// blocks being found as it goes, or when it is renamed over another). False
+// where the file system cannot; nothing has changed then.
+bool ReserveFileSpace(FILE* f, unsigned long long bytes);
+// Ends the file where its stdio position is (after flushing), giving back
+// room reserved beyond it. False with GetLastError set when it cannot.
+bool EndFileHere(FILE* f);
 
 // Windows wildcard match ("*", "?", without regard to case; "*.*" and "x.*"
 // also match names without a dot, "x." only names without one).

@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/base/win_errors.h"
+#include "platform/fs/errno_map.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/native_errors.h"
 #include "platform/fs/path.h"
@@ -49,6 +51,24 @@ FILE* OpenFile(std::string_view path, const char* mode) {
     SetErrnoError(err, *native);
   }
   return f;
+}
+
+bool ReserveFileSpace(FILE* f, unsigned long long bytes) {
+  if (!f || bytes == 0) return false;
+  return ::fallocate(::fileno(f), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) == 0;
+}
+
+bool EndFileHere(FILE* f) {
+  if (!f || std::fflush(f) != 0) {
+    SetLastError(ERROR_WRITE_FAULT);
+    return false;
+  }
+  const off_t at = ::lseek(::fileno(f), 0, SEEK_CUR);
+  if (at < 0 || ::ftruncate(::fileno(f), at) != 0) {
+    SetLastError(Win32FromErrno(errno));
+    return false;
+  }
+  return true;
 }
 
 }  // namespace tqv::fs

@@ -61,6 +61,12 @@ class ZXcomLines {
   explicit ZXcomLines(std::string_view text, size_t max = ZX_COM_LINE_SIZE) : text_(text), max_(max) {}
   // The next line; false at the end of the text.
   bool Next(std::string_view& line);
+  // The whole text and where the next line starts in it (MoveTo: after a
+  // line read without Next).
+  std::string_view text() const { return text_; }
+  size_t position() const { return pos_; }
+  void MoveTo(size_t pos) { pos_ = pos; }
+  size_t longest() const { return max_ - 1; }
 
  private:
   std::string_view text_;

@@ -6,11 +6,13 @@
 #include <cctype>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/base/thread_pool.h"
 #include "platform/fs/files.h"
 #include "platform/fs/mapped_file.h"
+#include "platform/fs/read_only_file.h"
 #include "zentrix/records/bundlex_handoff.h"
 #include "zentrix/records/comtrade_cfg.h"
 #include "zentrix/records/zx_channel.h"
@@ -40,7 +42,9 @@ int HighestRate(const ZXcomConfig& cfg) {
 
 constexpr size_t kReleaseStep = size_t{4} << 20;
 constexpr size_t kSideBySideBytes = size_t{4} << 20;
-constexpr size_t kPieceReleaseStep = size_t{1} << 20;
+// Bytes a buffered reader holds: lines longer than that are read from the
+// mapped file instead.
+constexpr size_t kBufferBytes = size_t{256} << 10;
 
 // How many lines ZXcomLines gives for a piece of text that starts at a line
 // start and ends after a line end or at the end of the text.
@@ -57,54 +61,120 @@ size_t CountLines(std::string_view piece) {
   return n;
 }
 
+// The lines of the bytes begin .. end of a data file (begin at a line
+// start, end at a line start or the file's end), read into a buffer of its
+// own a stretch of whole lines at a time: the lines and values are those
+// of ZXcomLines and ZXcomNextDataLine on the whole text. A line that does
+// not fit the buffer, or a read error, stops it (failed()).
+class BufferedLines {
+ public:
+  BufferedLines(const tqv::fs::ReadOnlyFile& file, size_t begin, size_t end)
+      : file_(file), at_(begin), end_(std::min(end, file.size())), buf_(new char[kBufferBytes]) {}
+
+  bool NextData(int count, std::int32_t* values) {
+    if (lines_.position() >= lines_.text().size() && !Fill()) return false;
+    return ZXcomNextDataLine(lines_, count, values);
+  }
+  // Adds the number of lines to n; false when failed.
+  bool Count(std::int64_t& n) {
+    while (Fill()) n += static_cast<std::int64_t>(CountLines(lines_.text()));
+    return !failed_;
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  // The next stretch of whole lines; false at the end or on failure.
+  bool Fill() {
+    std::memmove(buf_.get(), buf_.get() + used_, have_ - used_);
+    have_ -= used_;
+    used_ = 0;
+    const size_t want = std::min(kBufferBytes - have_, end_ - at_);
+    if (want > 0) {
+      const long long got = file_.ReadAt(at_, buf_.get() + have_, want);
+      if (got < 0) {
+        failed_ = true;
+        return false;
+      }
+      // A file that became shorter ends where its bytes end.
+      if (static_cast<size_t>(got) < want) end_ = at_ + static_cast<size_t>(got);
+      at_ += static_cast<size_t>(got);
+      have_ += static_cast<size_t>(got);
+    }
+    if (have_ == 0) return false;
+    if (at_ == end_) {
+      used_ = have_;
+    } else {
+      const void* nl = ::memrchr(buf_.get(), '\n', have_);
+      if (nl == nullptr) {
+        failed_ = true;
+        return false;
+      }
+      used_ = static_cast<size_t>(static_cast<const char*>(nl) - buf_.get()) + 1;
+    }
+    lines_ = ZXcomLines(std::string_view(buf_.get(), used_));
+    return true;
+  }
+
+  const tqv::fs::ReadOnlyFile& file_;
+  size_t at_, end_;
+  std::unique_ptr<char[]> buf_;
+  size_t have_ = 0, used_ = 0;
+  ZXcomLines lines_{std::string_view()};
+  bool failed_ = false;
+};
+
+// Where the line after offset at starts (the file's size when none does);
+// npos on a read error.
+size_t LineStartAfter(const tqv::fs::ReadOnlyFile& file, size_t at) {
+  char window[4096];
+  while (at < file.size()) {
+    const long long got = file.ReadAt(at, window, sizeof window);
+    if (got <= 0) return got < 0 ? std::string_view::npos : file.size();
+    const void* nl = std::memchr(window, '\n', static_cast<size_t>(got));
+    if (nl) return at + static_cast<size_t>(static_cast<const char*>(nl) - window) + 1;
+    at += static_cast<size_t>(got);
+  }
+  return file.size();
+}
+
 // Reads the data lines in pieces side by side into the compact blocks of
 // every segment (writers: per segment, per channel). False when a line is
-// missing or short or a value needs the wide form: nothing is certain then.
-bool ReadSideBySide(const ZXcomConfig& cfg, tqv::fs::MappedFile& file,
+// missing or short or a value needs the wide form (or a line is too long
+// for a buffer): nothing is certain then.
+bool ReadSideBySide(const ZXcomConfig& cfg, const tqv::fs::ReadOnlyFile& file,
                     std::vector<std::vector<ZXblockWriter>>& writers) {
-  const std::string_view data = file.view();
+  const size_t size = file.size();
   const int channels = cfg.anaCount + cfg.digCount;
   // Pieces start right after a line end.
   const size_t wanted = static_cast<size_t>(tqv::base::UsableCores()) * 4;
   std::vector<size_t> bounds{0};
   for (size_t k = 1; k < wanted; ++k) {
-    size_t at = std::max(data.size() / wanted * k, bounds.back());
-    const void* nl = at < data.size() ? std::memchr(data.data() + at, '\n', data.size() - at) : nullptr;
-    at = nl ? static_cast<size_t>(static_cast<const char*>(nl) - data.data()) + 1 : data.size();
-    if (at > bounds.back() && at < data.size()) bounds.push_back(at);
+    size_t at = LineStartAfter(file, std::max(size / wanted * k, bounds.back()));
+    if (at == std::string_view::npos) return false;
+    if (at > bounds.back() && at < size) bounds.push_back(at);
   }
-  bounds.push_back(data.size());
+  bounds.push_back(size);
   const size_t pieces = bounds.size() - 1;
   std::vector<std::int64_t> first(pieces + 1, 0);
-  // Counted in stretches, each given back at once: the whole text is never
-  // held in memory.
+  std::atomic<bool> failed{false};
   tqv::base::ParallelFor(pieces, [&](size_t k) {
     std::int64_t n = 0;
-    for (size_t at = bounds[k]; at < bounds[k + 1];) {
-      size_t stop = std::min(bounds[k + 1], at + kPieceReleaseStep);
-      const void* nl = std::memchr(data.data() + stop - 1, '\n', bounds[k + 1] - stop + 1);
-      stop = nl ? static_cast<size_t>(static_cast<const char*>(nl) - data.data()) + 1 : bounds[k + 1];
-      n += static_cast<std::int64_t>(CountLines(data.substr(at, stop - at)));
-      file.ReleaseRange(at, stop);
-      at = stop;
-    }
+    if (!BufferedLines(file, bounds[k], bounds[k + 1]).Count(n)) failed = true;
     first[k + 1] = n;
   });
+  if (failed.load()) return false;
   for (size_t k = 0; k < pieces; ++k) first[k + 1] += first[k];
   // First line of each segment.
   std::vector<std::int64_t> segFirst{0};
   for (const auto& seg : cfg.segments) segFirst.push_back(segFirst.back() + seg.count);
   if (first[pieces] < segFirst.back()) return false;
 
-  std::atomic<bool> failed{false};
   tqv::base::ParallelFor(pieces, [&](size_t k) {
-    const std::string_view piece = data.substr(bounds[k], bounds[k + 1] - bounds[k]);
-    ZXcomLines lines(piece);
+    BufferedLines lines(file, bounds[k], bounds[k + 1]);
     std::vector<std::int32_t> values(static_cast<size_t>(channels) + 1);
     std::int64_t g = first[k];
     const std::int64_t end = std::min(first[k + 1], segFirst.back());
     size_t seg = 0;
-    size_t released = 0;
     while (g < end) {
       while (g >= segFirst[seg + 1]) ++seg;
       // Values of this piece in this segment; the 64-value stretches at
@@ -114,36 +184,98 @@ bool ReadSideBySide(const ZXcomConfig& cfg, tqv::fs::MappedFile& file,
       const std::int64_t sharedLow = from >> 6, sharedHigh = (to - 1) >> 6;
       std::vector<ZXblockWriter>& w = writers[seg];
       for (std::int64_t j = from; j < to; ++j, ++g) {
-        std::string_view line;
-        if (!lines.Next(line) || !ZXcomParseDataLine(line, channels, values.data())) {
+        if (!lines.NextData(channels, values.data())) {
           failed = true;
           return;
         }
         const bool shared = (j >> 6) == sharedLow || (j >> 6) == sharedHigh;
-        for (int c = 0; c < channels; ++c)
-          if (!w[static_cast<size_t>(c)].PutCompact(static_cast<size_t>(j), values[static_cast<size_t>(c)], shared)) {
-            failed = true;
-            return;
-          }
-        const size_t at = static_cast<size_t>(line.data() - piece.data());
-        if (at >= released + kPieceReleaseStep) {
-          if (failed.load(std::memory_order_relaxed)) return;
-          file.ReleaseRange(bounds[k] + released, bounds[k] + at);
-          released = at;
+        const size_t i = static_cast<size_t>(j);
+        bool fits = true;
+        for (int c = 0; c < cfg.anaCount; ++c) fits &= w[static_cast<size_t>(c)].PutNarrow(i, values[static_cast<size_t>(c)]);
+        for (int c = cfg.anaCount; c < channels; ++c)
+          fits &= w[static_cast<size_t>(c)].PutBit(i, values[static_cast<size_t>(c)], shared);
+        if (!fits) {
+          failed = true;
+          return;
         }
+        if ((j & 4095) == 0 && failed.load(std::memory_order_relaxed)) return;
       }
     }
   });
   return !failed.load();
 }
 
+// Adds a block for each channel of one segment and the writers that fill
+// them (writers[c], analogue channels first); 1 when one cannot be had.
+int AddSegmentBlocks(int id, const ZXcomConfig& cfg, const ZXsegment& seg, std::vector<ZXblockWriter>& writers) {
+  for (int i = 0; i < cfg.anaCount; ++i) {
+    ZXanaChan* chan = nullptr;
+    if (ZXanaLookup(id, i + 1, chan) != 0 || !chan) return 1;
+    if (ZXanaAddCompactBlock(chan, seg.rate, seg.count, writers[static_cast<size_t>(i)]) != 0) return 1;
+  }
+  for (int i = 0; i < cfg.digCount; ++i) {
+    ZXdigChan* chan = nullptr;
+    if (ZXdigLookup(id, i + 1, chan) != 0 || !chan) return 1;
+    if (ZXdigAddCompactBlock(chan, seg.rate, seg.count, writers[static_cast<size_t>(cfg.anaCount + i)]) != 0)
+      return 1;
+  }
+  return 0;
+}
+
+// The number of blocks of each channel (analogue first), and going back to them.
+std::vector<size_t> BlockCounts(int id, const ZXcomConfig& cfg) {
+  std::vector<size_t> had;
+  for (int i = 0; i < cfg.anaCount; ++i) {
+    ZXanaChan* chan = nullptr;
+    had.push_back(ZXanaLookup(id, i + 1, chan) == 0 && chan ? chan->blocks.size() : 0);
+  }
+  for (int i = 0; i < cfg.digCount; ++i) {
+    ZXdigChan* chan = nullptr;
+    had.push_back(ZXdigLookup(id, i + 1, chan) == 0 && chan ? chan->blocks.size() : 0);
+  }
+  return had;
+}
+
+void DropBlocksAfter(int id, const ZXcomConfig& cfg, const std::vector<size_t>& had) {
+  for (int i = 0; i < cfg.anaCount; ++i) {
+    ZXanaChan* chan = nullptr;
+    if (ZXanaLookup(id, i + 1, chan) == 0 && chan) chan->blocks.resize(had[static_cast<size_t>(i)]);
+  }
+  for (int i = 0; i < cfg.digCount; ++i) {
+    ZXdigChan* chan = nullptr;
+    if (ZXdigLookup(id, i + 1, chan) == 0 && chan) chan->blocks.resize(had[static_cast<size_t>(cfg.anaCount + i)]);
+  }
+}
+
+// Reads the samples line by line: next(values) gives the values of the
+// next data line (false when it is missing or short), done(n) is told how
+// far it has come (lines read so far are not needed again).
+template <class Next>
+int ReadPlain(int id, const ZXcomConfig& cfg, Next&& next) {
+  const int channels = cfg.anaCount + cfg.digCount;
+  std::vector<std::int32_t> values(static_cast<size_t>(channels) + 1);
+  std::vector<ZXblockWriter> blocks(static_cast<size_t>(channels));
+  for (const auto& seg : cfg.segments) {
+    if (AddSegmentBlocks(id, cfg, seg, blocks) != 0) return 1;
+    for (int j = 0; j < seg.count; ++j) {
+      if (!next(values.data())) return 1;
+      for (int c = 0; c < channels; ++c)
+        if (!blocks[static_cast<size_t>(c)].Put(static_cast<size_t>(j), values[static_cast<size_t>(c)])) return 1;
+    }
+  }
+  return 0;
+}
+
 // Reads the samples of every segment from the ASCII data text into one block
 // per channel and segment. 1 when a line is missing or short or a block
 // cannot be had; 7 when the time axis of the channels is more than the
-// data justify. The text is read once, front to back; what has been read
-// is given back to the mapping as the reading goes on.
-int ReadSamples(int id, const ZXcomConfig& cfg, tqv::fs::MappedFile& file) {
-  const std::string_view data = file.view();
+// data justify. The text goes through a buffer of whole lines; only a file
+// with lines too long for it is mapped instead (and what has been read is
+// given back to the mapping as the reading goes on).
+int ReadSamples(int id, const ZXcomConfig& cfg, std::string_view asciiPath) {
+  tqv::fs::ReadOnlyFile file;
+  if (!file.Open(asciiPath)) return 1;
+  const size_t size = file.size();
   const int channels = cfg.anaCount + cfg.digCount;
   // Every data line holds at least a comma per field and its line end: a
   // recording claiming more lines than the data can hold is refused before
@@ -151,45 +283,23 @@ int ReadSamples(int id, const ZXcomConfig& cfg, tqv::fs::MappedFile& file) {
   long long total = 0;
   for (const auto& s : cfg.segments) total += s.count;
   const long long minLine = channels + 2;
-  if (total * minLine > static_cast<long long>(data.size()) + minLine) return 1;
+  if (total * minLine > static_cast<long long>(size) + minLine) return 1;
   // The time axis at the highest rate (slower segments stand for several
   // positions each) times the channels must be justified by the data too.
   const std::int64_t positions = ZXrecPositionsAt(cfg.segments.data(), static_cast<int>(cfg.segments.size()),
                                                   HighestRate(cfg));
-  if (positions < 0 || !ZXrecValuesJustified(positions * std::max(1, channels), static_cast<std::int64_t>(data.size())))
+  if (positions < 0 || !ZXrecValuesJustified(positions * std::max(1, channels), static_cast<std::int64_t>(size)))
     return ZX_ERR_FORMAT;
 
+  const std::vector<size_t> had = BlockCounts(id, cfg);
   // Large texts are read in pieces side by side when more than one core
   // can work; anything out of the ordinary there leaves the reading to the
   // plain way below.
-  if (data.size() >= kSideBySideBytes && tqv::base::UsableCores() > 1) {
-    std::vector<size_t> had;
-    for (int i = 0; i < cfg.anaCount; ++i) {
-      ZXanaChan* chan = nullptr;
-      if (ZXanaLookup(id, i + 1, chan) != 0 || !chan) return 1;
-      had.push_back(chan->blocks.size());
-    }
-    for (int i = 0; i < cfg.digCount; ++i) {
-      ZXdigChan* chan = nullptr;
-      if (ZXdigLookup(id, i + 1, chan) != 0 || !chan) return 1;
-      had.push_back(chan->blocks.size());
-    }
+  if (size >= kSideBySideBytes && tqv::base::UsableCores() > 1) {
     std::vector<std::vector<ZXblockWriter>> writers(cfg.segments.size(),
                                                     std::vector<ZXblockWriter>(static_cast<size_t>(channels)));
     bool made = true;
-    for (size_t k = 0; k < cfg.segments.size() && made; ++k) {
-      const ZXsegment& seg = cfg.segments[k];
-      for (int i = 0; i < cfg.anaCount && made; ++i) {
-        ZXanaChan* chan = nullptr;
-        made = ZXanaLookup(id, i + 1, chan) == 0 &&
-               ZXanaAddCompactBlock(chan, seg.rate, seg.count, writers[k][static_cast<size_t>(i)]) == 0;
-      }
-      for (int i = 0; i < cfg.digCount && made; ++i) {
-        ZXdigChan* chan = nullptr;
-        made = ZXdigLookup(id, i + 1, chan) == 0 &&
-               ZXdigAddCompactBlock(chan, seg.rate, seg.count, writers[k][static_cast<size_t>(cfg.anaCount + i)]) == 0;
-      }
-    }
+    for (size_t k = 0; k < cfg.segments.size() && made; ++k) made = AddSegmentBlocks(id, cfg, cfg.segments[k], writers[k]) == 0;
     // Blocks move as a channel's list grows: the writers are made once
     // all are there.
     for (size_t k = 0; k < cfg.segments.size() && made; ++k) {
@@ -206,51 +316,77 @@ int ReadSamples(int id, const ZXcomConfig& cfg, tqv::fs::MappedFile& file) {
       }
     }
     if (made && ReadSideBySide(cfg, file, writers)) return 0;
-    for (int i = 0; i < cfg.anaCount; ++i) {
-      ZXanaChan* chan = nullptr;
-      ZXanaLookup(id, i + 1, chan);
-      chan->blocks.resize(had[static_cast<size_t>(i)]);
-    }
-    for (int i = 0; i < cfg.digCount; ++i) {
-      ZXdigChan* chan = nullptr;
-      ZXdigLookup(id, i + 1, chan);
-      chan->blocks.resize(had[static_cast<size_t>(cfg.anaCount + i)]);
-    }
+    DropBlocksAfter(id, cfg, had);
   }
 
-  size_t released = 0;
-  ZXcomLines lines(data);
-  std::vector<std::int32_t> values(static_cast<size_t>(channels) + 1);
-  std::vector<ZXblockWriter> blocks(static_cast<size_t>(channels));
-  for (const auto& seg : cfg.segments) {
-    for (int i = 0; i < cfg.anaCount; ++i) {
-      ZXanaChan* chan = nullptr;
-      if (ZXanaLookup(id, i + 1, chan) != 0 || !chan) return 1;
-      if (ZXanaAddCompactBlock(chan, seg.rate, seg.count, blocks[static_cast<size_t>(i)]) != 0) return 1;
-    }
-    for (int i = 0; i < cfg.digCount; ++i) {
-      ZXdigChan* chan = nullptr;
-      if (ZXdigLookup(id, i + 1, chan) != 0 || !chan) return 1;
-      if (ZXdigAddCompactBlock(chan, seg.rate, seg.count, blocks[static_cast<size_t>(cfg.anaCount + i)]) != 0)
-        return 1;
-    }
-    for (int j = 0; j < seg.count; ++j) {
-      std::string_view line;
-      if (!lines.Next(line)) return 1;
-      if (!ZXcomParseDataLine(line, channels, values.data())) return 1;
-      for (int c = 0; c < channels; ++c)
-        if (!blocks[static_cast<size_t>(c)].Put(static_cast<size_t>(j), values[static_cast<size_t>(c)])) return 1;
-      const size_t at = static_cast<size_t>(line.data() - data.data());
-      if (at >= released + kReleaseStep) {
-        released = at;
-        file.Release(at);
-      }
-    }
+  {
+    BufferedLines lines(file, 0, size);
+    const int rc = ReadPlain(id, cfg, [&](std::int32_t* values) { return lines.NextData(channels, values); });
+    if (!lines.failed()) return rc;
+    DropBlocksAfter(id, cfg, had);
   }
-  return 0;
+  tqv::fs::MappedFile mapped;
+  if (!mapped.Open(asciiPath)) return 1;
+  ZXcomLines lines(mapped.view());
+  size_t released = 0;
+  return ReadPlain(id, cfg, [&](std::int32_t* values) {
+    if (!ZXcomNextDataLine(lines, channels, values)) return false;
+    if (lines.position() >= released + kReleaseStep) {
+      released = lines.position();
+      mapped.Release(released);
+    }
+    return true;
+  });
 }
 
 }  // namespace
+
+bool ZXcomNextDataLine(ZXcomLines& lines, int count, std::int32_t* values) {
+  const std::string_view text = lines.text();
+  const char* const t = text.data();
+  const size_t size = text.size();
+  const size_t start = lines.position();
+  size_t p = start;
+  // The usual line: two fields skipped, then count numbers of at most nine
+  // digits, each after one comma, the last one followed by the line end.
+  bool usual = count > 0;
+  for (int skip = 0; skip < 2 && usual; ++skip) {
+    while (p < size && t[p] != ',' && t[p] != '\n') ++p;
+    usual = p < size && t[p] == ',';
+    ++p;
+  }
+  for (int k = 0; k < count && usual; ++k) {
+    while (p < size && (t[p] == ' ' || t[p] == '\t')) ++p;
+    bool negative = false;
+    if (p < size && (t[p] == '-' || t[p] == '+')) negative = t[p++] == '-';
+    std::int32_t v = 0;
+    int digits = 0;
+    unsigned d = 0;
+    while (p < size && (d = static_cast<unsigned>(t[p] - '0')) <= 9) {
+      v = v * 10 + static_cast<std::int32_t>(d);
+      ++p;
+      if (++digits == 9) break;
+    }
+    values[k] = negative ? -v : v;
+    if (k + 1 < count) {
+      usual = p < size && t[p] == ',';
+      ++p;
+    }
+  }
+  if (usual) {
+    // The line ends here: text end, line feed, or carriage return and feed.
+    size_t end = p;
+    if (end < size && t[end] == '\r') ++end;
+    if (end < size && t[end] != '\n') usual = false;
+    if (usual && end == size && end > p) usual = false;  // a lone carriage return at the text's end
+    if (usual && end - start <= lines.longest()) {
+      lines.MoveTo(end < size ? end + 1 : size);
+      return start < size;
+    }
+  }
+  std::string_view line;
+  return lines.Next(line) && ZXcomParseDataLine(line, count, values);
+}
 
 bool ZXcomParseDataLine(std::string_view line, int count, std::int32_t* values) {
   const char* const begin = line.data();
@@ -363,11 +499,7 @@ int ZXcomOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
   if (!cfg.formatError) {
     ZXpath datPath = WithExtension(path, "DAT");
     // The samples of an ASCII data file, where it is or as Bundlex made it.
-    auto read = [&](std::string_view asciiPath) {
-      tqv::fs::MappedFile file;
-      if (!file.Open(asciiPath)) return 1;
-      return ReadSamples(id, cfg, file);
-    };
+    auto read = [&](std::string_view asciiPath) { return ReadSamples(id, cfg, asciiPath); };
     if (ZXpathExists(datPath)) {
       rc = cfg.binary ? ZXcomToAscii(ZXpathFull(cfgPath), read) : read(ZXpathFull(datPath));
       if (rc != 0) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "zentrix/records/comtrade_cfg.h"
 #include "zentrix/records/zx_record.h"
 #include "zentrix/records/zx_types.h"
 
@@ -19,3 +20,10 @@ int ZXcomOpen(int setNumber, ZXpath path, int id, ZXrecord& rec);
 // stamp are skipped, then `count` values are read (an empty field is 0).
 // false when the line holds fewer values.
 bool ZXcomParseDataLine(std::string_view line, int count, std::int32_t* values);
+
+// The next data line of lines read into values: what Next and
+// ZXcomParseDataLine give, in one pass over the usual lines (numbers
+// between single commas, the line end right after the last value); any
+// other line is read by those two. false when there is no line or it holds
+// fewer values.
+bool ZXcomNextDataLine(ZXcomLines& lines, int count, std::int32_t* values);

@@ -35,13 +35,19 @@ class BlockBytes {
 
 void ZXnatEncodeAnalogue(const std::int32_t* x, size_t n, const ZXnatTables& tables, bool doubled, bool reducedBit,
                          std::string& out) {
+  ZXnatEncodeAnalogueSome(x, n, true, tables, doubled, reducedBit, out);
+}
+
+size_t ZXnatEncodeAnalogueSome(const std::int32_t* x, size_t n, bool last, const ZXnatTables& tables, bool doubled,
+                               bool reducedBit, std::string& out) {
   const int bit = reducedBit ? ZX_BLK_REDUCED : 0;
   const int quarter = tables.QuarterPeriod();
   const int j1 = doubled ? quarter / 2 : quarter;
   std::int32_t d[kMaxBlock];
   BlockBytes block;
   size_t b = 0;
-  while (b < n) {
+  // A block looks at no more than the next kMaxBlock samples.
+  while (b < n && (last || n - b >= static_cast<size_t>(kMaxBlock))) {
     const int maxLen = static_cast<int>(std::min<size_t>(kMaxBlock, n - b));
     if (!Fits16(x[b])) {
       // Values beyond 16 bits go into plain blocks of sixteenths.
@@ -130,18 +136,27 @@ void ZXnatEncodeAnalogue(const std::int32_t* x, size_t n, const ZXnatTables& tab
     block.AppendTo(out);
     b += static_cast<size_t>(len);
   }
+  return b;
 }
 
 void ZXnatEncodeDigital(const std::uint16_t* words, size_t count, bool reducedBit, std::string& out) {
+  ZXnatEncodeDigitalSome(words, count, true, reducedBit, out);
+}
+
+size_t ZXnatEncodeDigitalSome(const std::uint16_t* words, size_t count, bool last, bool reducedBit,
+                              std::string& out) {
   const int bit = reducedBit ? ZX_BLK_REDUCED : 0;
   size_t i = 0;
   while (i < count) {
     size_t len = 1;
     while (i + len < count && len < 255 && words[i + len] == words[i]) ++len;
+    // A run that reaches the end of what was given may go on in the next words.
+    if (!last && i + len == count && len < 255) break;
     BlockBytes block;
     block.Head(ZX_BLK_CONST | bit, static_cast<int>(len));
     block.PutWord(words[i]);
     block.AppendTo(out);
     i += len;
   }
+  return i;
 }

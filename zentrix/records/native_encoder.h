@@ -17,3 +17,13 @@ void ZXnatEncodeAnalogue(const std::int32_t* samples, size_t count, const ZXnatT
                          bool reducedBit, std::string& out);
 // Appends one segment of 16-bit digital words as constant blocks.
 void ZXnatEncodeDigital(const std::uint16_t* words, size_t count, bool reducedBit, std::string& out);
+
+// The same a stretch at a time: the blocks that the values given decide
+// are appended (all of them when `last`: the segment ends with these
+// values) and the number of values they hold is returned; the others must
+// begin the next call. Stretch by stretch, the bytes are those of one call
+// on the whole segment.
+size_t ZXnatEncodeAnalogueSome(const std::int32_t* samples, size_t count, bool last, const ZXnatTables& tables,
+                               bool doubled, bool reducedBit, std::string& out);
+size_t ZXnatEncodeDigitalSome(const std::uint16_t* words, size_t count, bool last, bool reducedBit,
+                              std::string& out);

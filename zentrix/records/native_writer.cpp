@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -42,6 +44,12 @@ class FileGroup {
     for (const std::string& data : pieces)
       if (!data.empty() && std::fwrite(data.data(), 1, data.size(), f->file()) != data.size()) return false;
     if (std::fflush(f->file()) != 0) return false;
+    files_.push_back(std::move(f));
+    return true;
+  }
+  // A file written by the caller.
+  bool Add(std::unique_ptr<ZXatomicFile> f) {
+    if (!f->ok() || std::fflush(f->file()) != 0) return false;
     files_.push_back(std::move(f));
     return true;
   }
@@ -148,33 +156,142 @@ std::vector<OutSegment> PlanSegments(const ZXset& set, int rate, std::int64_t to
   return segs;
 }
 
-// Samples of one display channel for one segment (every second position
-// of a reduced-rate segment), padded with the last value to the count.
-int SegmentSamples(int setNumber, int channel, bool digital, const OutSegment& s, std::vector<int>& buf,
-                   std::vector<std::int32_t>& out) {
-  static_assert(sizeof(int) == sizeof(std::int32_t));
-  // Every position is a sample unless the rate is reduced: then they are
-  // read straight into out.
-  std::vector<int>& into = s.reduced ? buf : out;
-  into.resize(static_cast<size_t>(std::max(s.positions, s.reduced ? 0 : s.count)));
-  int delivered = 0;
-  int rc = digital ? ZXdigGetRaw(setNumber, channel, static_cast<int>(s.first), static_cast<int>(s.positions), 1,
-                                 delivered, into.data(), nullptr)
-                   : ZXanaGetRaw(setNumber, channel, static_cast<int>(s.first), static_cast<int>(s.positions), 1,
-                                 delivered, into.data(), nullptr);
-  if (rc != ZX_OK) return rc;
-  if (delivered < s.positions) return ZX_ERR_MEMORY;
-  size_t have = 0;
-  if (s.reduced) {
-    out.resize(static_cast<size_t>(std::max(s.samples, s.count)));
-    for (std::int64_t i = 0; i < s.positions && static_cast<std::int64_t>(have) < s.samples; i += 2)
-      out[have++] = buf[static_cast<size_t>(i)];
-  } else {
-    have = static_cast<size_t>(std::min(s.positions, s.samples));
+// Values of one display channel as one segment writes them, a stretch at a
+// time: the samples (every second position of a reduced-rate segment),
+// padded with the last of them to the segment's count.
+class SegmentValues {
+ public:
+  SegmentValues(int setNumber, int channel, bool digital, const OutSegment& s)
+      : set_(setNumber), channel_(channel), digital_(digital), s_(s) {
+    have_ = s.reduced ? std::min<std::int64_t>(s.samples, (s.positions + 1) / 2) : std::min(s.positions, s.samples);
+    if (have_ < 0) have_ = 0;
+    length_ = std::max(have_, s.count);
   }
-  out.resize(std::max(have, static_cast<size_t>(s.count)));
-  const std::int32_t last = have == 0 ? 0 : out[have - 1];
-  std::fill(out.begin() + static_cast<std::ptrdiff_t>(have), out.end(), last);
+  // Values written for the segment.
+  std::int64_t length() const { return length_; }
+  // Checks that every position of the segment can be read (the last one).
+  int Check() {
+    int delivered = 0, value = 0;
+    const int count = s_.positions > 0 ? 1 : 0;
+    const int at = static_cast<int>(s_.first + std::max<std::int64_t>(s_.positions - 1, 0));
+    const int rc = Get(at, count, delivered, &value);
+    if (rc != ZX_OK) return rc;
+    if (delivered < count) return ZX_ERR_MEMORY;
+    if (have_ > 0) {
+      // The value that pads the segment.
+      const int lastAt = static_cast<int>(s_.first + (s_.reduced ? 2 * (have_ - 1) : have_ - 1));
+      const int rc2 = Get(lastAt, 1, delivered, &value);
+      if (rc2 != ZX_OK) return rc2;
+      if (delivered < 1) return ZX_ERR_MEMORY;
+      last_ = value;
+    }
+    return ZX_OK;
+  }
+  // Values [from, from + n) of the segment into out.
+  int Fill(std::int64_t from, size_t n, std::int32_t* out) {
+    static_assert(sizeof(int) == sizeof(std::int32_t));
+    const std::int64_t real = std::clamp<std::int64_t>(have_ - from, 0, static_cast<std::int64_t>(n));
+    if (real > 0) {
+      int delivered = 0;
+      if (!s_.reduced) {
+        const int rc = Get(static_cast<int>(s_.first + from), static_cast<int>(real), delivered, out);
+        if (rc != ZX_OK) return rc;
+        if (delivered < real) return ZX_ERR_MEMORY;
+      } else {
+        buf_.resize(static_cast<size_t>(2 * real - 1));
+        const int rc = Get(static_cast<int>(s_.first + 2 * from), static_cast<int>(2 * real - 1), delivered, buf_.data());
+        if (rc != ZX_OK) return rc;
+        if (delivered < 2 * real - 1) return ZX_ERR_MEMORY;
+        for (std::int64_t i = 0; i < real; ++i) out[i] = buf_[static_cast<size_t>(2 * i)];
+      }
+    }
+    std::fill(out + real, out + n, last_);
+    return ZX_OK;
+  }
+
+ private:
+  int Get(int first, int count, int& delivered, int* into) {
+    return digital_ ? ZXdigGetRaw(set_, channel_, first, count, 1, delivered, into, nullptr)
+                    : ZXanaGetRaw(set_, channel_, first, count, 1, delivered, into, nullptr);
+  }
+  int set_, channel_;
+  bool digital_;
+  const OutSegment& s_;
+  std::int64_t have_ = 0, length_ = 0;
+  std::int32_t last_ = 0;
+  std::vector<int> buf_;
+};
+
+// Values encoded a stretch at a time.
+constexpr size_t kStretch = size_t{1} << 15;
+
+// Told after each stretch: bytes of out may go on (and out be emptied).
+using Drain = std::function<void(std::string& out)>;
+
+// The encoded samples of one analogue (or frequency) channel, `add` added
+// to each, appended to out.
+int EncodeAnalogue(int setNumber, int display, std::int32_t add, const std::vector<OutSegment>& segs,
+                   const ZXnatTables& tables, std::string& out, const Drain& drain) {
+  std::vector<std::int32_t> values(kStretch + 256);
+  for (const OutSegment& s : segs) {
+    SegmentValues source(setNumber, display, false, s);
+    int rc = source.Check();
+    if (rc != ZX_OK) return rc;
+    size_t kept = 0;  // values the encoder left for the next stretch
+    for (std::int64_t at = 0; at < source.length() || kept > 0;) {
+      const size_t n = static_cast<size_t>(std::min<std::int64_t>(kStretch, source.length() - at));
+      rc = source.Fill(at, n, values.data() + kept);
+      if (rc != ZX_OK) return rc;
+      if (add != 0)
+        for (size_t i = kept; i < kept + n; ++i) values[i] += add;
+      at += static_cast<std::int64_t>(n);
+      const size_t have = kept + n;
+      const size_t used = ZXnatEncodeAnalogueSome(values.data(), have, at >= source.length(), tables, s.rate == 500,
+                                                  s.reduced, out);
+      kept = have - used;
+      drain(out);
+      std::copy(values.begin() + static_cast<std::ptrdiff_t>(used), values.begin() + static_cast<std::ptrdiff_t>(have),
+                values.begin());
+    }
+  }
+  return ZX_OK;
+}
+
+// The encoded words of the digital channels first .. first + 15 (those
+// that exist), appended to out.
+int EncodeDigitalGroup(int setNumber, int first, int digCount, const std::vector<OutSegment>& segs, std::string& out,
+                       const Drain& drain) {
+  std::vector<std::int32_t> values(kStretch);
+  std::vector<std::uint16_t> words(kStretch + 256);
+  for (const OutSegment& s : segs) {
+    std::vector<SegmentValues> sources;
+    for (int i = 0; i < 16 && first + i <= digCount; ++i) {
+      sources.emplace_back(setNumber, first + i, true, s);
+      const int rc = sources.back().Check();
+      if (rc != ZX_OK) return rc;
+    }
+    const std::int64_t length = std::max<std::int64_t>(s.count, 0);
+    size_t kept = 0;
+    for (std::int64_t at = 0; at < length || kept > 0;) {
+      const size_t n = static_cast<size_t>(std::min<std::int64_t>(kStretch, length - at));
+      std::uint16_t* w = words.data() + kept;
+      std::fill(w, w + n, std::uint16_t{0});
+      for (size_t i = 0; i < sources.size(); ++i) {
+        const int rc = sources[i].Fill(at, n, values.data());
+        if (rc != ZX_OK) return rc;
+        const std::uint16_t mask = static_cast<std::uint16_t>(1u << (15 - i));
+        for (size_t j = 0; j < n; ++j)
+          if (values[j] & 1) w[j] = static_cast<std::uint16_t>(w[j] | mask);
+      }
+      at += static_cast<std::int64_t>(n);
+      const size_t have = kept + n;
+      const size_t used = ZXnatEncodeDigitalSome(words.data(), have, at >= length, s.reduced, out);
+      kept = have - used;
+      drain(out);
+      std::copy(words.begin() + static_cast<std::ptrdiff_t>(used), words.begin() + static_cast<std::ptrdiff_t>(have),
+                words.begin());
+    }
+  }
   return ZX_OK;
 }
 
@@ -361,37 +478,65 @@ int ZXnatWrite(int setNumber, ZXpath target) {
 
   ZXnatTables tables;
   tables.Build(tableFrequency, rate, std::max(recorded, 1));
-  // The sample file: the analogue channels' bytes, then x (digital and
-  // frequency channels).
-  std::vector<std::string> analogueBytes;
-  std::string x;
-  std::vector<int> buf;
-  std::vector<std::int32_t> values;
-  // The encoded samples of one channel appended to out.
-  auto encodeInto = [&](int display, std::int32_t add, std::vector<int>& buf, std::vector<std::int32_t>& values,
-                        std::string& out) -> int {
-    for (const OutSegment& s : segs) {
-      int rc = SegmentSamples(setNumber, display, false, s, buf, values);
-      if (rc != ZX_OK) return rc;
-      if (add != 0)
-        for (auto& v : values) v += add;
-      ZXnatEncodeAnalogue(values.data(), values.size(), tables, s.rate == 500, s.reduced, out);
-    }
-    return ZX_OK;
-  };
-  auto encodeChannel = [&](int display, std::int32_t add) { return encodeInto(display, add, buf, values, x); };
-  // The analogue channels are independent: they are encoded side by side,
-  // each into its own bytes, and go into the file in their order.
-  struct Encoded {
+  // The sample file: the analogue channels, the digital groups of 16, then
+  // the frequency channels. They are independent: they are encoded side by
+  // side, each into its own bytes, and each goes into the file as soon as
+  // those before it are there.
+  const size_t groups = static_cast<size_t>((digCount + 15) / 16);
+  std::vector<std::int32_t> frequencyBase(frequency.size(), 0);
+  for (size_t i = 0; i < frequency.size(); ++i) {
+    ZXanaChan* chan = nullptr;
+    if (ZXanaLookup(frequency[i].recordId, frequency[i].index, chan) != ZX_OK) continue;
+    double q = chan->scale != 0 ? tableFrequency / static_cast<double>(chan->scale) : 0.0;
+    frequencyBase[i] = std::fabs(q) < 2e9 ? static_cast<std::int32_t>(q) : 0;
+  }
+  const size_t pieces = analogue.size() + groups + frequency.size();
+  auto sampleFile = std::make_unique<ZXatomicFile>(WithExt(target, "ZTX"), "wb");
+  if (!sampleFile->ok()) return ZX_ERR_MEMORY;
+  struct Piece {
     int rc = ZX_OK;
+    bool done = false;
     std::string bytes;
   };
-  std::vector<Encoded> encoded(analogue.size());
+  std::vector<Piece> encoded(pieces);
+  std::mutex writing;
+  size_t written = 0;        // pieces in the file
+  bool writeFailed = false;  // a piece could not be written or encoded
+  auto put = [&](std::string& bytes) {
+    if (!writeFailed && !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), sampleFile->file()) != bytes.size())
+      writeFailed = true;
+    bytes.clear();
+  };
   try {
-    tqv::base::ParallelFor(analogue.size(), [&](size_t i) {
-      std::vector<int> ownBuf;
-      std::vector<std::int32_t> ownValues;
-      encoded[i].rc = encodeInto(analogue[i].display, 0, ownBuf, ownValues, encoded[i].bytes);
+    tqv::base::ParallelFor(pieces, [&](size_t i) {
+      Piece& p = encoded[i];
+      // The piece whose turn it is writes as it goes; the others keep
+      // their bytes until then.
+      const Drain drain = [&](std::string& out) {
+        if (out.size() < 65536) return;
+        std::lock_guard lock(writing);
+        if (written == i) put(out);
+      };
+      try {
+        if (i < analogue.size())
+          p.rc = EncodeAnalogue(setNumber, analogue[i].display, 0, segs, tables, p.bytes, drain);
+        else if (i < analogue.size() + groups)
+          p.rc = EncodeDigitalGroup(setNumber, static_cast<int>(i - analogue.size()) * 16 + 1, digCount, segs,
+                                    p.bytes, drain);
+        else
+          p.rc = EncodeAnalogue(setNumber, frequency[i - analogue.size() - groups].display,
+                                frequencyBase[i - analogue.size() - groups], segs, tables, p.bytes, drain);
+      } catch (const std::bad_alloc&) {
+        p.rc = ZX_ERR_MEMORY;
+      }
+      std::lock_guard lock(writing);
+      p.done = true;
+      for (; written < pieces && encoded[written].done; ++written) {
+        Piece& q = encoded[written];
+        if (q.rc != ZX_OK) writeFailed = true;
+        put(q.bytes);
+        std::string().swap(q.bytes);
+      }
     });
   } catch (const std::bad_alloc&) {
     return ZX_ERR_MEMORY;
@@ -438,9 +583,8 @@ int ZXnatWrite(int setNumber, ZXpath target) {
     }
     if (text.size() > 198) return ZX_ERR_MEMORY;
     line(text);
-    Encoded& e = encoded[static_cast<size_t>(number - 1)];
+    const Piece& e = encoded[static_cast<size_t>(number - 1)];
     if (e.rc != ZX_OK) return e.rc;
-    analogueBytes.push_back(std::move(e.bytes));
   }
   line("-AnalogueChannels");
 
@@ -458,18 +602,8 @@ int ZXnatWrite(int setNumber, ZXpath target) {
     }
   }
   line("-DigitalChannels");
-  for (int g = 1; g <= digCount; g += 16) {
-    for (const OutSegment& s : segs) {
-      std::vector<std::uint16_t> words(static_cast<size_t>(s.count), 0);
-      for (int i = 0; i < 16 && g + i <= digCount; ++i) {
-        int rc = SegmentSamples(setNumber, g + i, true, s, buf, values);
-        if (rc != ZX_OK) return rc;
-        for (size_t j = 0; j < words.size(); ++j)
-          if (values[j] & 1) words[j] = static_cast<std::uint16_t>(words[j] | (1u << (15 - i)));
-      }
-      ZXnatEncodeDigital(words.data(), words.size(), s.reduced, x);
-    }
-  }
+  for (size_t g = 0; g < groups; ++g)
+    if (encoded[analogue.size() + g].rc != ZX_OK) return encoded[analogue.size() + g].rc;
 
   if (!frequency.empty()) {
     line("+Frequency");
@@ -481,13 +615,9 @@ int ZXnatWrite(int setNumber, ZXpath target) {
                   FormatDouble(static_cast<double>(chan->scale)).c_str()));
     }
     line("-Frequency");
-    for (const Channel& c : frequency) {
-      ZXanaChan* chan = nullptr;
-      ZXanaLookup(c.recordId, c.index, chan);
-      double q = chan->scale != 0 ? tableFrequency / static_cast<double>(chan->scale) : 0.0;
-      std::int32_t base = std::fabs(q) < 2e9 ? static_cast<std::int32_t>(q) : 0;
-      int rc = encodeChannel(c.display, base);
-      if (rc != ZX_OK) return rc;
+    for (size_t i = 0; i < frequency.size(); ++i) {
+      const Piece& e = encoded[analogue.size() + groups + i];
+      if (e.rc != ZX_OK) return e.rc;
     }
   }
 
@@ -504,8 +634,7 @@ int ZXnatWrite(int setNumber, ZXpath target) {
   line("-Event");
 
   FileGroup group;
-  analogueBytes.push_back(std::move(x));
-  if (!group.Add(WithExt(target, "ZTX"), analogueBytes)) return ZX_ERR_MEMORY;
+  if (writeFailed || written != pieces || !group.Add(std::move(sampleFile))) return ZX_ERR_MEMORY;
   if (!group.Add(WithExt(target, "ZTH"), h)) return ZX_ERR_MEMORY;
   std::string dir, name;
   if (ZXsetGetHeaderPath(setNumber, 0, dir, name) == ZX_OK) {

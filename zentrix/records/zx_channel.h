@@ -70,28 +70,23 @@ class ZXblockWriter {
  public:
   ZXblockWriter() = default;
   explicit ZXblockWriter(ZXblock* block);
-  // Stores value i in the compact form only; false when it needs the wide
-  // form (nothing is stored then). shared: other threads may store values
-  // of the same 64-value stretch at the same time.
-  bool PutCompact(size_t i, std::int32_t v, bool shared) {
-    switch (block_->form) {
-      case ZXform::narrow:
-        if (v < -32768 || v > 32767) return false;
-        narrow_[i] = static_cast<std::int16_t>(v);
-        return true;
-      case ZXform::bits:
-        if (v != 0 && v != 1) return false;
-        if (v == 0) return true;
-        if (shared)
-          std::atomic_ref<std::uint64_t>(bits_[i >> 6]).fetch_or(std::uint64_t{1} << (i & 63),
-                                                                  std::memory_order_relaxed);
-        else
-          bits_[i >> 6] |= std::uint64_t{1} << (i & 63);
-        return true;
-      default:
-        wide_[i] = v;
-        return true;
-    }
+  // Store value i in a block still in its compact form (narrow for
+  // PutNarrow, bits for PutBit); false when the value needs the wide form
+  // (nothing is stored then). shared: other threads may store values of the
+  // same 64-value stretch at the same time.
+  bool PutNarrow(size_t i, std::int32_t v) {
+    if (v < -32768 || v > 32767) return false;
+    narrow_[i] = static_cast<std::int16_t>(v);
+    return true;
+  }
+  bool PutBit(size_t i, std::int32_t v, bool shared) {
+    if (v != 0 && v != 1) return false;
+    if (v == 0) return true;
+    if (shared)
+      std::atomic_ref<std::uint64_t>(bits_[i >> 6]).fetch_or(std::uint64_t{1} << (i & 63), std::memory_order_relaxed);
+    else
+      bits_[i >> 6] |= std::uint64_t{1} << (i & 63);
+    return true;
   }
   // Stores value i; false when memory for the wide form cannot be had.
   bool Put(size_t i, std::int32_t v) {

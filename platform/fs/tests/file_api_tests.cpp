@@ -335,6 +335,28 @@ TEST_F(FileApiTest, OpenFileTranslatesAndNeverMakesWorldWritable) {
   EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
 }
 
+// Room reserved for a file keeps its size; ending it where it was written
+// to gives back the room beyond.
+TEST_F(FileApiTest, ReservedRoomKeepsTheSizeAndGoesAtTheEnd) {
+  fs::create_directories(machine_.driveC() / "DATA");
+  const fs::path p = machine_.driveC() / "DATA" / "grow.txt";
+  FILE* f = tqv::fs::OpenFile("C:\\data\\grow.txt", "wb");
+  ASSERT_NE(f, nullptr);
+  const bool reserved = tqv::fs::ReserveFileSpace(f, 8u << 20);
+  struct stat st {};
+  ASSERT_EQ(::stat(p.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 0);
+  if (reserved) EXPECT_GE(st.st_blocks * 512, 8 << 20);
+  std::fputs("hello", f);
+  ASSERT_TRUE(tqv::fs::EndFileHere(f));
+  std::fclose(f);
+  ASSERT_EQ(::stat(p.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 5);
+  EXPECT_LT(st.st_blocks * 512, 1 << 20);
+  EXPECT_EQ(Get(p), "hello");
+  EXPECT_FALSE(tqv::fs::ReserveFileSpace(nullptr, 10));
+}
+
 TEST_F(FileApiTest, ShortPathsAreTheOneCanonicalSpellingOfAnExistingFile) {
   Put(machine_.driveC() / "Qmt Tools" / "QmtClient", "program");
   Put(machine_.driveC() / "Real" / "Krt" / "Kelcom", "program");

@@ -7,6 +7,7 @@
 #include "platform/base/win_errors.h"
 #include "platform/fs/files.h"
 #include "platform/fs/mapped_file.h"
+#include "platform/fs/read_only_file.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/test_files.h"
 
@@ -47,6 +48,29 @@ TEST_F(WholeFile, MappedFilesShowTheirBytesAlsoAfterRelease) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
   EXPECT_FALSE(missing.Open("C:\\Data"));
   EXPECT_TRUE(missing.view().empty());
+}
+
+TEST_F(WholeFile, ReadOnlyFilesReadAtAnyOffset) {
+  const fs::path dir = machine_.driveC() / "Data";
+  const std::string bytes = Pattern(300001);
+  WriteFile(dir / "f.bin", bytes);
+  tqv::fs::ReadOnlyFile f;
+  ASSERT_TRUE(f.Open("C:\\Data\\F.BIN"));
+  EXPECT_EQ(f.size(), bytes.size());
+  struct Case {
+    size_t offset, n;
+    long long got;
+  } cases[] = {{0, 10, 10}, {4090, 9000, 9000}, {300000, 10, 1}, {300001, 10, 0}, {400000, 10, 0}, {0, 300001, 300001}};
+  for (const Case& c : cases) {
+    std::string into(c.n, '?');
+    ASSERT_EQ(f.ReadAt(c.offset, into.data(), c.n), c.got) << c.offset;
+    EXPECT_EQ(into.substr(0, static_cast<size_t>(c.got)), bytes.substr(std::min(c.offset, bytes.size()), static_cast<size_t>(c.got)))
+        << c.offset;
+  }
+  tqv::fs::ReadOnlyFile missing;
+  EXPECT_FALSE(missing.Open("C:\\Data\\none.bin"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_FALSE(missing.Open("C:\\Data"));
 }
 
 TEST_F(WholeFile, ReadAndScratchCopyKeepEveryByte) {

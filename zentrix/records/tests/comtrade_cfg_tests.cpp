@@ -5,6 +5,7 @@
 #include <chrono>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "zentrix/records/comtrade_cfg.h"
 #include "zentrix/records/comtrade_reader.h"
@@ -170,6 +171,46 @@ TEST(ComtradeData, DataLines) {
   EXPECT_EQ(v[0], 5);
 }
 
+// Reading data lines in one pass gives what splitting into lines and then
+// parsing them gives, line by line, for usual and unusual texts alike.
+TEST(ComtradeData, OnePassReadingIsLinesThenFields) {
+  const std::string longLine = "1,0," + std::string(2990, '1') + ",2\n3,0,4,5\n";
+  const char* texts[] = {
+      "1,0,10,-20,,1\r\n2,1,+3,4,5,0\n3,2,6,7,8,1",  // usual, the last line without its end
+      "1,0,10,-20,5,1\r\r\n2,1,3,4,5,0\r",            // two carriage returns; one at the text's end
+      "1,0, 10,\t-20,5,1 \n2,1,3 ,4,5,0\n",           // blanks around numbers
+      "1,0,123456789,1234567890,5,1\n2,1,-999999999,-9999999999,1,1\n",  // nine and ten digits
+      "1,0,10,-20,5\n2,1,3,4,5,0\n",                   // a short line
+      "1,0,10,-20,5,1,7,8\n\n2,1,3,4,5,0\n",           // values beyond the channels, an empty line
+      "1,0,1x,2,3,4\n1\n,\n1,2\n",                     // a letter in a number; lines without values
+      "1,0,-,+,,\n",                                   // signs and empty fields
+  };
+  for (const std::string text : texts)
+    for (int count : {0, 1, 4})
+      {
+        ZXcomLines fast(text), plain(text);
+        for (int n = 0; n < 12; ++n) {
+          std::int32_t a[4] = {7, 7, 7, 7}, b[4] = {7, 7, 7, 7};
+          std::string_view line;
+          const bool want = plain.Next(line) && ZXcomParseDataLine(line, count, b);
+          EXPECT_EQ(ZXcomNextDataLine(fast, count, a), want) << text << " line " << n;
+          EXPECT_EQ(fast.position(), plain.position()) << text << " line " << n;
+          if (want)
+            for (int k = 0; k < count; ++k) EXPECT_EQ(a[k], b[k]) << text << " line " << n << " value " << k;
+        }
+      }
+  // A line longer than a line may be is read in pieces.
+  ZXcomLines fast(longLine), plain(longLine);
+  for (int n = 0; n < 4; ++n) {
+    std::int32_t a[2] = {}, b[2] = {};
+    std::string_view line;
+    const bool want = plain.Next(line) && ZXcomParseDataLine(line, 2, b);
+    EXPECT_EQ(ZXcomNextDataLine(fast, 2, a), want) << n;
+    EXPECT_EQ(fast.position(), plain.position()) << n;
+    if (want) EXPECT_EQ(std::vector<std::int32_t>(a, a + 2), std::vector<std::int32_t>(b, b + 2)) << n;
+  }
+}
+
 // Mutations of a valid configuration never crash, hang or give values the
 // record store could not take.
 TEST(ComtradeConfig, MutatedConfigurationsAreHandled) {
@@ -204,6 +245,20 @@ TEST(ComtradeConfig, MutatedConfigurationsAreHandled) {
     }
     std::int32_t values[8];
     ZXcomParseDataLine(text, 8, values);
+    // The mutated text read as data lines: one pass gives the same as two.
+    for (int count : {1, 3}) {
+      ZXcomLines fast(text), plain(text);
+      for (;;) {
+        std::int32_t a[3] = {}, b[3] = {};
+        std::string_view line;
+        const bool more = plain.position() < text.size();
+        const bool want = plain.Next(line) && ZXcomParseDataLine(line, count, b);
+        ASSERT_EQ(ZXcomNextDataLine(fast, count, a), want) << text;
+        ASSERT_EQ(fast.position(), plain.position()) << text;
+        if (want) ASSERT_EQ(std::vector<std::int32_t>(a, a + count), std::vector<std::int32_t>(b, b + count)) << text;
+        if (!more) break;
+      }
+    }
     ++runs;
   }
   EXPECT_GT(runs, 100);

@@ -10,6 +10,7 @@
 #include "platform/text/textfile.h"
 #include "zentrix/records/binrec.h"
 #include "zentrix/records/comtrade_cfg.h"
+#include "zentrix/records/comtrade_reader.h"
 #include "zentrix/records/comtrade_writer.h"
 #include "zentrix/records/tests/binrec_builder.h"
 #include "zentrix/records/tests/records_test_util.h"
@@ -141,6 +142,44 @@ TEST_F(Comtrade, ShortDataFailsAndLeavesNothing) {
   WriteFile(Path("big.cfg"), cfg);
   WriteFile(Path("big.dat"), "1,0,1,2,3,0\r\n");
   EXPECT_EQ(ZXsetOpen(1, "big.cfg", Dir(), ZX_FMT_COMTRADE, 0), 1);
+}
+
+// Large data files are read in buffers of whole lines, side by side where
+// cores allow; a line too long for a buffer (here 300,000 characters, read
+// as pieces of 2,999) sends the reading to the mapped file. Whichever way,
+// the samples are those of the lines as the line splitter gives them.
+TEST_F(Comtrade, LargeDataFilesReadAsTheirLinesSay) {
+  constexpr int kSamples = 240000;
+  for (bool longLine : {false, true}) {
+    std::string cfg =
+        "BIG,1\r\n4,3A,1D\r\n1,IA,,,A,1,0,0,-32767,32767\r\n2,IB,,,A,1,0,0,-32767,32767\r\n"
+        "3,IC,,,A,1,0,0,-32767,32767\r\n1,TRIP,0\r\n50\r\n1\r\n1000," +
+        std::to_string(kSamples) + "\r\n01/02/03,10:20:30.000000\r\n01/02/03,10:20:30.100000\r\nASCII\r\n";
+    std::string dat;
+    for (int i = 0; i < kSamples + 200; ++i) {
+      dat += std::to_string(i + 1) + "," + std::to_string(i) + "," + std::to_string(i % 30000) + "," +
+             std::to_string(-(i % 20000)) + ", " + std::to_string(i % 7) + "," + std::to_string((i / 3) % 2);
+      if (longLine && i == kSamples / 2)
+        for (int k = 0; k < 150000; ++k) dat += ",1";
+      dat += i % 5 ? "\r\n" : "\n";
+    }
+    ASSERT_GT(dat.size(), size_t{4} << 20);
+    WriteFile(Path("big.cfg"), cfg);
+    WriteFile(Path("big.dat"), dat);
+    // What the lines say.
+    std::vector<std::vector<int>> want(4);
+    ZXcomLines lines(dat);
+    for (int j = 0; j < kSamples; ++j) {
+      std::string_view line;
+      std::int32_t v[4] = {};
+      ASSERT_TRUE(lines.Next(line) && ZXcomParseDataLine(line, 4, v));
+      for (int c = 0; c < 4; ++c) want[static_cast<size_t>(c)].push_back(v[c]);
+    }
+    ASSERT_EQ(ZXsetOpen(1, "big.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0) << longLine;
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(Raw(1, c + 1, false, kSamples), want[static_cast<size_t>(c)]) << longLine << c;
+    EXPECT_EQ(Raw(1, 1, true, kSamples), want[3]) << longLine;
+    ZXsetClose(1);
+  }
 }
 
 TEST_F(Comtrade, HeaderFileIsNotedAndCreatedOnRequest) {

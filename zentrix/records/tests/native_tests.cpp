@@ -239,6 +239,43 @@ TEST(NativeEncoder, RoundTripRatesAndFrequencies) {
   EXPECT_EQ(file.size(), 2u * (2 + 2 * (2 + 64)));
 }
 
+// Encoding a stretch at a time, whatever the stretch, gives the bytes of one
+// call on the whole segment: values that a stretch leaves start the next.
+TEST(NativeEncoder, StretchByStretchIsTheWholeSegment) {
+  ZXnatTables t;
+  t.Build(50, 1000, 30000);
+  std::vector<std::int32_t> x = Signal(5000, 1000, 50, 7);
+  for (size_t i = 1200; i < 1230; ++i) x[i] = 40000;  // a run in sixteenths
+  std::vector<std::uint16_t> words(5000);
+  for (size_t i = 0; i < words.size(); ++i) words[i] = static_cast<std::uint16_t>(i < 600 ? 0 : (i / 700) & 3);
+  for (bool doubled : {false, true}) {
+    std::string whole, wholeWords;
+    ZXnatEncodeAnalogue(x.data(), x.size(), t, doubled, doubled, whole);
+    ZXnatEncodeDigital(words.data(), words.size(), doubled, wholeWords);
+    for (size_t stretch : {size_t{1}, size_t{100}, size_t{255}, size_t{256}, size_t{257}, size_t{1000}, size_t{4999}}) {
+      std::string parts, partWords;
+      std::vector<std::int32_t> pending;
+      std::vector<std::uint16_t> pendingWords;
+      for (size_t at = 0; at < x.size(); at += stretch) {
+        const size_t end = std::min(x.size(), at + stretch);
+        const bool last = end == x.size();
+        pending.insert(pending.end(), x.begin() + static_cast<std::ptrdiff_t>(at), x.begin() + static_cast<std::ptrdiff_t>(end));
+        pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(ZXnatEncodeAnalogueSome(
+                                                             pending.data(), pending.size(), last, t, doubled, doubled, parts)));
+        pendingWords.insert(pendingWords.end(), words.begin() + static_cast<std::ptrdiff_t>(at),
+                            words.begin() + static_cast<std::ptrdiff_t>(end));
+        pendingWords.erase(pendingWords.begin(),
+                           pendingWords.begin() + static_cast<std::ptrdiff_t>(ZXnatEncodeDigitalSome(
+                                                      pendingWords.data(), pendingWords.size(), last, doubled, partWords)));
+      }
+      EXPECT_TRUE(pending.empty());
+      EXPECT_TRUE(pendingWords.empty());
+      EXPECT_EQ(parts, whole) << "stretch " << stretch << " doubled " << doubled;
+      EXPECT_EQ(partWords, wholeWords) << "stretch " << stretch << " doubled " << doubled;
+    }
+  }
+}
+
 // A native recording written by hand: header text and encoded samples.
 struct Recording {
   int rate = 1000;

@@ -1,0 +1,32 @@
+#pragma once
+// A file opened for reading at any offset, from several threads at once
+// (each read names its offset). Readers that go through a large file with a
+// small buffer of their own copy the bytes out of the page cache and hold
+// none of the file's pages themselves.
+#include <cstddef>
+#include <string_view>
+
+namespace tqv::fs {
+
+class ReadOnlyFile {
+ public:
+  ReadOnlyFile() = default;
+  ~ReadOnlyFile();
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+  // Opens the file named by a path of either form; false with GetLastError
+  // set when it cannot be opened or is a folder.
+  bool Open(std::string_view path);
+  // The size when it was opened.
+  size_t size() const { return size_; }
+  // Reads up to n bytes at offset into `into`; how many were read (fewer
+  // only at the file's end), or -1 with GetLastError set on a read error.
+  long long ReadAt(size_t offset, char* into, size_t n) const;
+
+ private:
+  int fd_ = -1;
+  size_t size_ = 0;
+};
+
+}  // namespace tqv::fs
