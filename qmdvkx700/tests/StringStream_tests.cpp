@@ -44,7 +44,7 @@ TEST(StringStreamTest, CountsAreCheckedAgainstTheBytesThere) {
     auto stream = StreamOf(c.bytes);
     std::u16string text = u"old";
     EXPECT_EQ(qmd::ReadStringStream(stream.Get(), text), c.result) << c.what;
-    if (SUCCEEDED(c.result)) EXPECT_EQ(text, c.text) << c.what;
+    if (SUCCEEDED(c.result)) { EXPECT_EQ(text, c.text) << c.what; }
   }
 }
 

@@ -260,7 +260,7 @@ TEST_F(ConfigTest, InstanceIdsFollowTheCommunicationManagersRule) {
     EXPECT_EQ(created, E_INVALIDARG) << c.id;
     EXPECT_EQ(checked, E_INVALIDARG) << c.id;
     EXPECT_FALSE(KeyExists(Key(c.id.c_str()))) << c.id;
-    if (c.id != ".") EXPECT_FALSE(std::filesystem::exists(InstanceDir(c.id.c_str()))) << c.id;
+    if (c.id != ".") { EXPECT_FALSE(std::filesystem::exists(InstanceDir(c.id.c_str()))) << c.id; }
   }
 }
 

@@ -403,7 +403,7 @@ TEST_F(QmtViewTest, BadInfoStringsRaiseExceptionWithTheirDescriptions) {
     ASSERT_EQ(ex.size(), 1u);
     EXPECT_EQ(ex[0].number, c.number);
     EXPECT_EQ(ex[0].texts[1].rfind(c.prefix, 0), 0u) << ex[0].texts[1];
-    if (c.member == kAddParameter) EXPECT_EQ(ex[0].texts[1].back(), '\'');
+    if (c.member == kAddParameter) { EXPECT_EQ(ex[0].texts[1].back(), '\''); }
   }
   EXPECT_EQ(View()->RowCount(), 6u) << "the rows stay, empty";
   EXPECT_TRUE(IsWindow(control_->Window()));

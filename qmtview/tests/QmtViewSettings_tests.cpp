@@ -98,7 +98,7 @@ TEST_F(AccessLevelTest, LevelIsReadOncePerControlAndAnyFailureGivesLevelOne) {
     for (size_t r = 1; r < View()->RowCount(); ++r) EXPECT_EQ(View()->Row(r)->BaseLevel(), c.level);
     auto ex = Exceptions();
     EXPECT_EQ(ex.size(), c.exceptions) << "one report per control, none per row";
-    if (!ex.empty()) EXPECT_NE(ex[0].texts[1].find("QmtBase"), std::string::npos) << ex[0].texts[1];
+    if (!ex.empty()) { EXPECT_NE(ex[0].texts[1].find("QmtBase"), std::string::npos) << ex[0].texts[1]; }
     EXPECT_TRUE(automation::Transcript().empty()) << "no message boxes";
     CloseView();
   }

@@ -128,7 +128,7 @@ TEST(ComPort, LineFormatsAreSetAndReadBackAlsoFromTheOtherSide) {
     EXPECT_EQ(data, c.data);
     // 1.5 stop bits (5 data bits) read back as 1.
     EXPECT_EQ(stop, c.data == 5 ? 1 : c.stop);
-    if (c.data == 5) EXPECT_EQ(port.Settings().stopBits, serial::StopBits::kOneAndHalf);
+    if (c.data == 5) { EXPECT_EQ(port.Settings().stopBits, serial::StopBits::kOneAndHalf); }
 
     // The other side sees the line's rate, stop bits and parity kind (a
     // pseudo-terminal keeps no data bits and no parity bit of its own).

@@ -78,10 +78,10 @@ TEST_F(Dolv, DumpOf300RecordsGivesTheBinaryFile) {
       EXPECT_EQ(U16(f, at + 1), 0u);
       if (run == 255u) {
         // The first sample: value 0 stored as 0x8000; status 0x01 as 0x80.
-        if (analogue) EXPECT_EQ(U16(f, at + 3), 0x8000u) << c;
-        if (c == 11) EXPECT_EQ(Byte(f, at + 3), 0x80u);
-        if (c == 10) EXPECT_EQ(Byte(f, at + 3 + 6), 0x60u);  // record 6: 0x06 reversed
-        if (c == 3) EXPECT_EQ(U16(f, at + 3 + 2 * 5), ((5 * 16 + 3 * 256) + 0x8000u) & 0xFFFF);
+        if (analogue) { EXPECT_EQ(U16(f, at + 3), 0x8000u) << c; }
+        if (c == 11) { EXPECT_EQ(Byte(f, at + 3), 0x80u); }
+        if (c == 10) { EXPECT_EQ(Byte(f, at + 3 + 6), 0x60u); }  // record 6: 0x06 reversed
+        if (c == 3) { EXPECT_EQ(U16(f, at + 3 + 2 * 5), ((5 * 16 + 3 * 256) + 0x8000u) & 0xFFFF); }
       }
       at += 3 + run * width;
     }

@@ -106,7 +106,7 @@ TEST_F(DolvUpload, ListingAsksAgainAfterBadRepliesAndFlagsItsFailures) {
     EXPECT_EQ(list.size(), c.entries) << c.script;
     EXPECT_EQ(count, static_cast<int>(c.entries)) << c.script;
     EXPECT_EQ(MVDolv_GetListFailed(), c.failed) << c.script;
-    if (!list.empty()) EXPECT_EQ(list[0].time, "23:02:01.127") << c.script;
+    if (!list.empty()) { EXPECT_EQ(list[0].time, "23:02:01.127") << c.script; }
   }
 }
 

@@ -199,7 +199,7 @@ TEST_F(BridgeCalls, RefusalsFailedCallsAndOtherLinesFail) {
     Recorded().hr = c.hr;
     EXPECT_EQ(MVOpc_Request(c.line, 0, c.protocol), 0) << c.line << c.protocol;
     EXPECT_EQ(Recorded().made.size(), c.calls) << c.line << c.protocol;
-    if (c.hr < 0) EXPECT_EQ(MVOpc_GetReplyBuffer(), "") << c.protocol;
+    if (c.hr < 0) { EXPECT_EQ(MVOpc_GetReplyBuffer(), "") << c.protocol; }
   }
   MVOpc_Release();
   EXPECT_EQ(MVOpc_Request(">1R0F:7C\r", 0, "TCP"), 0);  // no bridge

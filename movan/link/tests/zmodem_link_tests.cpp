@@ -99,7 +99,7 @@ TEST_F(ZmodemLink, StallHandlingByDirectionAndBuild) {
   MVLink_SetStallLimitForTest(300);
   for (const auto& c : cases) {
     const std::string label = std::string(c.earlier ? "earlier " : "later ") + c.direction;
-    if (!MVLink_Channel(3)) ASSERT_EQ(MVLink_OpenPort(3, 115200, 'N', 8, 1, 0), 1) << label;
+    if (!MVLink_Channel(3)) { ASSERT_EQ(MVLink_OpenPort(3, 115200, 'N', 8, 1, 0), 1) << label; }
     fs::remove(machine_.home() / "MVN-RES.TMP");
     fs::remove(machine_.home() / "MVN-STS.LOG");
     MVRun().earlierBuild = c.earlier;

@@ -278,7 +278,7 @@ TEST_F(FileStation, EarlierBuildSendsFourDeletionsNamedOnlyAtFileStations) {
     for (std::string& line : sent) line.erase(line.find_last_not_of(' ') + 1);  // "$!DEL " with no name
     EXPECT_EQ(sent, c.sent) << c.stationType;
     EXPECT_EQ(result, 1) << c.stationType;
-    if (c.stationType == 1) EXPECT_TRUE(fs::is_empty(remoteUnit_));
+    if (c.stationType == 1) { EXPECT_TRUE(fs::is_empty(remoteUnit_)); }
     server_->Signal(9);
     server_->Wait(5000);
     server_.reset();
@@ -317,7 +317,7 @@ TEST_F(FileStation, RefusedRequestOnceWithFiftyLinesReadInTheEarlierBuild) {
       if (requested && line.find("Receive:   $-") != std::string::npos) ++refusals;
     }
     EXPECT_EQ(refusals, c.refusalsRead) << c.earlier;
-    if (c.linesRead) EXPECT_EQ(reads, c.linesRead) << c.earlier;
+    if (c.linesRead) { EXPECT_EQ(reads, c.linesRead) << c.earlier; }
     server_->Signal(9);
     server_->Wait(5000);
     server_.reset();
@@ -407,7 +407,7 @@ TEST_F(FileStation, EarlierBuildTakesTheRemoteListOverOnce) {
     EXPECT_EQ(list.size(), c.entries) << c.option;
     const auto sent = ServerLog();
     EXPECT_EQ(std::count(sent.begin(), sent.end(), "$>"), 1) << c.option;
-    if (c.entries == 0) EXPECT_EQ(machine_.EventTexts().back(), "Remote file could not be received") << c.option;
+    if (c.entries == 0) { EXPECT_EQ(machine_.EventTexts().back(), "Remote file could not be received") << c.option; }
     server_->Signal(9);
     server_->Wait(5000);
     server_.reset();

@@ -99,7 +99,7 @@ TEST_F(HeaderValues, OnlyGroupsZeroToThreeAreWrittenBack) {
     Header(list);
     const auto requests = rig_.TakeRequests();
     EXPECT_EQ(Sent(requests, ">5W10V3"), c.write != nullptr) << c.group;
-    if (c.write) EXPECT_TRUE(Sent(requests, c.write)) << c.write;
+    if (c.write) { EXPECT_TRUE(Sent(requests, c.write)) << c.write; }
   }
 }
 

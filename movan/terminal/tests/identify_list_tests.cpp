@@ -214,7 +214,7 @@ TEST_F(Terminal, RequestBytesOfEachStateEqualTheGoldenTraces) {
     rig_.TakeRequests();
     const std::vector<MVTmlRecord> list = MVTml_ListRecordings();
     ASSERT_EQ(list.size(), 2u) << c.state;
-    if (c.state != 5) EXPECT_EQ(MVTml_ReadHeaderValues(list[0]), 1) << c.state;
+    if (c.state != 5) { EXPECT_EQ(MVTml_ReadHeaderValues(list[0]), 1) << c.state; }
     EXPECT_TRUE(MatchesGolden("terminal/tests/golden/state" + std::to_string(c.state) + ".trace",
                               TraceText(rig_.TakeRequests())));
     std::filesystem::remove(list[0].fileName);

@@ -211,7 +211,7 @@ TEST_F(Tree, ObjectFilesDecideHandlingAndAccessCode) {
     EXPECT_EQ(MVObject_ReadObjectFiles(), c.result) << n;
     EXPECT_EQ(MVUnit_InfoHandling(), c.infoHandling) << n;
     EXPECT_EQ(MVStn_AccessCode(), c.accessCode) << n;
-    if (c.result == 1) EXPECT_EQ(MVRun().objectName, "Bay " + std::to_string(n));
+    if (c.result == 1) { EXPECT_EQ(MVRun().objectName, "Bay " + std::to_string(n)); }
   }
   EXPECT_EQ(machine_.StatusTexts().back(), "  Bay:  O006");
   std::filesystem::remove(project_.object("S001", "O006") / "MVN-OBJ.VAL");

@@ -218,7 +218,7 @@ TEST_F(Units, SetUpChecksBridgeDirectoryAndSlaveFile) {
   for (const auto& c : cases) {
     WriteText(unit() / "Tml.txt", c.tml);
     EXPECT_EQ(MVUnit_Init(), c.result) << c.tml;
-    if (c.event) EXPECT_EQ(machine_.EventTexts().back(), c.event) << c.tml;
+    if (c.event) { EXPECT_EQ(machine_.EventTexts().back(), c.event) << c.tml; }
   }
   EXPECT_EQ(run.unitName, "U001");
   EXPECT_EQ(run.unitDisplayName, "Relay one");

@@ -40,7 +40,7 @@ TEST(DdeKitValues, TextFormsRoundTripByPointType) {
   for (const Case& c : cases) {
     PTVALUE v = kit.ParseValue(c.type, c.text);
     std::string text = Kit::FormatValue(c.type, v);
-    if (c.type == PT_MESSAGE) EXPECT_EQ(kit.TakeMessageValue(v), c.back);
+    if (c.type == PT_MESSAGE) { EXPECT_EQ(kit.TakeMessageValue(v), c.back); }
     EXPECT_EQ(text, c.back) << c.type << " " << c.text;
   }
 }

@@ -36,7 +36,7 @@ TEST(DdeParams, OnlyTheFourPackingMessagesArePacked) {
                {WM_DDE_REQUEST, false},   {WM_DDE_UNADVISE, false}};
   for (const Case& c : cases) {
     LPARAM lp = PackDDElParam(c.msg, 1, 0xC077);
-    if (!c.packs) EXPECT_EQ(lp, static_cast<LPARAM>(MAKELPARAM(1, 0xC077))) << std::hex << c.msg;
+    if (!c.packs) { EXPECT_EQ(lp, static_cast<LPARAM>(MAKELPARAM(1, 0xC077))) << std::hex << c.msg; }
     UINT_PTR lo = 0, hi = 0;
     EXPECT_TRUE(UnpackDDElParam(c.msg, lp, &lo, &hi)) << std::hex << c.msg;
     EXPECT_EQ(lo, 1u) << std::hex << c.msg;

@@ -346,7 +346,7 @@ TEST_F(FileApiTest, ReservedRoomKeepsTheSizeAndGoesAtTheEnd) {
   struct stat st {};
   ASSERT_EQ(::stat(p.c_str(), &st), 0);
   EXPECT_EQ(st.st_size, 0);
-  if (reserved) EXPECT_GE(st.st_blocks * 512, 8 << 20);
+  if (reserved) { EXPECT_GE(st.st_blocks * 512, 8 << 20); }
   std::fputs("hello", f);
   ASSERT_TRUE(tqv::fs::EndFileHere(f));
   std::fclose(f);

@@ -224,8 +224,8 @@ TEST_F(SerialTest, LineSettingsReadBackAsConfigured) {
     if (c.rate == 300) code = B300;
     if (c.rate == 9600) code = B9600;
     if (c.rate == 921600) code = B921600;
-    if (code) EXPECT_EQ(::cfgetospeed(&t), code);
-    if (c.rate == 1234 || c.rate == 250000) EXPECT_EQ(t.c_cflag & CBAUD, tcflag_t{0010000}) << c.rate;  // BOTHER
+    if (code) { EXPECT_EQ(::cfgetospeed(&t), code); }
+    if (c.rate == 1234 || c.rate == 250000) { EXPECT_EQ(t.c_cflag & CBAUD, tcflag_t{0010000}) << c.rate; }  // BOTHER
     EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.stop != StopBits::kOne) << c.rate;
     EXPECT_EQ((t.c_cflag & CMSPAR) != 0, c.parity == Parity::kMark || c.parity == Parity::kSpace) << c.rate;
     EXPECT_EQ((t.c_cflag & PARODD) != 0, c.parity == Parity::kOdd || c.parity == Parity::kMark) << c.rate;

@@ -97,7 +97,7 @@ TEST_F(Socket, FillReadsWithoutWaitingAndTakeGivesOnlyWholeFrames) {
 
 TEST_F(Socket, AFrameThatBreaksTheRulesEndsTheReading) {
   // A length below the smallest frame, and one cut short by the end.
-  for (const std::string bytes : {std::string("\x03\0\0\0abc", 7), Frame(9, "whole").substr(0, 10)}) {
+  for (const std::string& bytes : {std::string("\x03\0\0\0abc", 7), Frame(9, "whole").substr(0, 10)}) {
     TearDown();
     SetUp();
     ASSERT_TRUE(WriteAll(fds_[0], bytes));

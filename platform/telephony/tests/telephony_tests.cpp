@@ -152,8 +152,8 @@ TEST_F(Telephony, ACallConnectsLendsItsPortAndIsDroppedWithTheEscapeAndATH) {
   EXPECT_EQ(CallStates(), (std::vector<DWORD_PTR>{LINECALLSTATE_DIALING, LINECALLSTATE_CONNECTED}));
   for (const Message& m : g_messages) {
     EXPECT_EQ(m.instance, 77u);
-    if (m.msg == LINE_REPLY) EXPECT_EQ(m.param2, 0u);
-    if (m.msg == LINE_CALLSTATE) EXPECT_EQ(m.device, call);
+    if (m.msg == LINE_REPLY) { EXPECT_EQ(m.param2, 0u); }
+    if (m.msg == LINE_CALLSTATE) { EXPECT_EQ(m.device, call); }
   }
   EXPECT_TRUE(ModemSaw("cmd ATD5551234"));
 

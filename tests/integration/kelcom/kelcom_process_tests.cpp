@@ -91,7 +91,7 @@ TEST_F(KelcomProcessTest, DebugRequestFilesEqualTheGoldens) {
     const char* key = c.unit == kUnit1 ? kUnit1Key : kUnit2Key;
     const char* id = c.unit == kUnit1 ? "U0001" : "U0002";
     std::string transcript = tqv::testing::ReadFile(Terminal(key, id) / "transcript.txt");
-    if (c.packets) EXPECT_NE(transcript.find(c.packets), std::string::npos) << c.what << "\n" << transcript;
+    if (c.packets) { EXPECT_NE(transcript.find(c.packets), std::string::npos) << c.what << "\n" << transcript; }
   }
 }
 

@@ -150,9 +150,12 @@ TEST_F(DrawTest, CurvesMapRawValuesThroughScaleAndRange) {
   // At scale 50 the curve is half as high.
   ZXsigFind(1, 0, 1)->scale = 50;
   const int high50 = static_cast<int>((1 - 250.0 / 550) * 0.5 * h), low50 = static_cast<int>((1 + 125.0 / 550) * 0.5 * h);
-  for (const Record& r : OfKind(PaintRow(1, 0, 1), Op::Line))
-    if (r.pen.color == colour)
-      for (const POINT& p : r.points) EXPECT_TRUE(p.y == high50 || p.y == low50) << p.y;
+  for (const Record& r : OfKind(PaintRow(1, 0, 1), Op::Line)) {
+    if (r.pen.color != colour) continue;
+    for (const POINT& p : r.points) {
+      EXPECT_TRUE(p.y == high50 || p.y == low50) << p.y;
+    }
+  }
 }
 
 TEST_F(DrawTest, ADigitalSignalThatIsOneThroughoutIsOneLineAtAQuarterHeight) {

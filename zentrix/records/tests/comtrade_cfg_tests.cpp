@@ -195,8 +195,10 @@ TEST(ComtradeData, OnePassReadingIsLinesThenFields) {
           const bool want = plain.Next(line) && ZXcomParseDataLine(line, count, b);
           EXPECT_EQ(ZXcomNextDataLine(fast, count, a), want) << text << " line " << n;
           EXPECT_EQ(fast.position(), plain.position()) << text << " line " << n;
-          if (want)
-            for (int k = 0; k < count; ++k) EXPECT_EQ(a[k], b[k]) << text << " line " << n << " value " << k;
+          if (!want) continue;
+          for (int k = 0; k < count; ++k) {
+            EXPECT_EQ(a[k], b[k]) << text << " line " << n << " value " << k;
+          }
         }
       }
   // A line longer than a line may be is read in pieces.
@@ -207,7 +209,7 @@ TEST(ComtradeData, OnePassReadingIsLinesThenFields) {
     const bool want = plain.Next(line) && ZXcomParseDataLine(line, 2, b);
     EXPECT_EQ(ZXcomNextDataLine(fast, 2, a), want) << n;
     EXPECT_EQ(fast.position(), plain.position()) << n;
-    if (want) EXPECT_EQ(std::vector<std::int32_t>(a, a + 2), std::vector<std::int32_t>(b, b + 2)) << n;
+    if (want) { EXPECT_EQ(std::vector<std::int32_t>(a, a + 2), std::vector<std::int32_t>(b, b + 2)) << n; }
   }
 }
 
@@ -255,7 +257,7 @@ TEST(ComtradeConfig, MutatedConfigurationsAreHandled) {
         const bool want = plain.Next(line) && ZXcomParseDataLine(line, count, b);
         ASSERT_EQ(ZXcomNextDataLine(fast, count, a), want) << text;
         ASSERT_EQ(fast.position(), plain.position()) << text;
-        if (want) ASSERT_EQ(std::vector<std::int32_t>(a, a + count), std::vector<std::int32_t>(b, b + count)) << text;
+        if (want) { ASSERT_EQ(std::vector<std::int32_t>(a, a + count), std::vector<std::int32_t>(b, b + count)) << text; }
         if (!more) break;
       }
     }
