@@ -208,10 +208,7 @@ void Finish(std::unique_ptr<tqv::session::DeferredReply> reply, tqv::session::Bl
   {
     std::lock_guard<std::mutex> lock(Actions().mu);
     id = Actions().next++;
-    Pending p{std::move(reply), std::move(finish), deadlineMs};
-    p.frame = frame;
-    p.target = target;
-    Actions().byId[id] = std::move(p);
+    Actions().byId[id] = Pending{std::move(reply), std::move(finish), deadlineMs, nullptr, Request{}, frame, target};
   }
   PostMessageA(aw, kMsgActionDone, static_cast<WPARAM>(id), 0);
 }
@@ -470,7 +467,7 @@ void StartAction(HWND window, const Request& q, tqv::session::BlobParam& blob) {
     {
       std::lock_guard<std::mutex> lock(Actions().mu);
       id = Actions().next++;
-      Actions().byId[id] = Pending{std::move(reply), nullptr, q.deadlineMs, window, q};
+      Actions().byId[id] = Pending{std::move(reply), nullptr, q.deadlineMs, window, q, 0, nullptr};
     }
     PostMessageA(aw, kMsgActionStart, static_cast<WPARAM>(id), 0);
     return;
