@@ -4,7 +4,9 @@
 // half of the automation) and then a marker to the thread's own hidden
 // automation window; the answer goes out when the thread's message loop
 // reaches the marker, that is once the input before it has been handled, or
-// once a modal loop the input opened runs.
+// once a modal loop the input opened runs. A loop of the handler's own (a
+// wait that serves the thread's messages) is not the window's loop: a marker
+// it reaches is looked at again until the handler has returned.
 #include <map>
 #include <mutex>
 
@@ -37,6 +39,12 @@ constexpr UINT kMsgActionStart = WM_USER + 3;
 // An action whose marker never came is dropped this long after its sender
 // gave up.
 constexpr std::uint64_t kStaleMs = 5000;
+// How often an answer held while the input's handler still runs is looked
+// at again (a timer of the automation window, its number the action's).
+constexpr UINT kRecheckMs = 20;
+// A marker served this much deeper on the stack than the loop that took the
+// action is served by a loop inside the input's handler.
+constexpr std::uintptr_t kNestedBytes = 256;
 
 Reply Done(std::string payload = {}) {
   Reply r;
@@ -59,6 +67,10 @@ struct Pending {
   // An action not yet taken: its window and request (finish is empty).
   HWND window = nullptr;
   Request request;
+  // An action taken: where on the stack the loop that took it served its
+  // marker, and the window it went to.
+  std::uintptr_t frame = 0;
+  HWND target = nullptr;
 };
 
 struct PendingActions {
@@ -100,27 +112,54 @@ void SetModifiers(UINT mods, bool down) {
   if (mods & automation::kAlt) SetKeyDown(VK_MENU, down);
 }
 
-void TakePendingAction(std::uint64_t id);
+void TakePendingAction(std::uint64_t id, std::uintptr_t frame);
+
+// Whether the input of an action has been handled, judged where its marker
+// is served (frame): by the loop that took the action or one outside it, or
+// inside the handler by a modal loop (its dialog disables the window, or
+// the window is gone). A loop of the handler's own that serves the thread's
+// messages while it waits is neither: the handler has not returned.
+bool InputHandled(const Pending& p, std::uintptr_t frame) {
+  if (frame + kNestedBytes >= p.frame) return true;
+  return !p.target || !IsWindow(p.target) || !IsWindowEnabled(p.target);
+}
+
+// The marker of an action's end, or the timer that looks at it again.
+void AnswerWhenHandled(HWND hwnd, std::uint64_t id, std::uintptr_t frame) {
+  Pending p;
+  {
+    std::lock_guard<std::mutex> lock(Actions().mu);
+    auto it = Actions().byId.find(id);
+    if (it == Actions().byId.end()) {
+      KillTimer(hwnd, static_cast<UINT_PTR>(id));
+      return;
+    }
+    if (!InputHandled(it->second, frame)) {
+      SetTimer(hwnd, static_cast<UINT_PTR>(id), kRecheckMs, nullptr);
+      return;
+    }
+    p = std::move(it->second);
+    Actions().byId.erase(it);
+  }
+  KillTimer(hwnd, static_cast<UINT_PTR>(id));
+  p.reply->Complete(0, protocol::Encode(p.finish()));
+}
+
+std::uintptr_t StackPosition(const void* local) { return reinterpret_cast<std::uintptr_t>(local); }
 
 LRESULT AutomationProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  // The stack grows down: a loop nested in a handler serves deeper.
+  const int here = 0;
   if (msg == kMsgActionStart) {
-    TakePendingAction(static_cast<std::uint64_t>(wParam));
+    TakePendingAction(static_cast<std::uint64_t>(wParam), StackPosition(&here));
     return 0;
   }
   if (msg == kMsgKeyState) {
     SetModifiers(static_cast<UINT>(wParam), lParam != 0);
     return 0;
   }
-  if (msg == kMsgActionDone) {
-    Pending p;
-    {
-      std::lock_guard<std::mutex> lock(Actions().mu);
-      auto it = Actions().byId.find(static_cast<std::uint64_t>(wParam));
-      if (it == Actions().byId.end()) return 0;
-      p = std::move(it->second);
-      Actions().byId.erase(it);
-    }
-    p.reply->Complete(0, protocol::Encode(p.finish()));
+  if (msg == kMsgActionDone || msg == WM_TIMER) {
+    AnswerWhenHandled(hwnd, static_cast<std::uint64_t>(wParam), StackPosition(&here));
     return 0;
   }
   return DefWindowProcA(hwnd, msg, wParam, lParam);
@@ -154,7 +193,8 @@ void PostKeyStroke(HWND to, const tqv::ui::remote::KeyStroke& k) {
 // the marker, for a request from elsewhere; at once (served here, as the
 // in-process automation does) for a call on this very thread.
 void Finish(std::unique_ptr<tqv::session::DeferredReply> reply, tqv::session::BlobParam* blob,
-            std::uint64_t deadlineMs, std::function<Reply()> finish) {
+            std::uint64_t deadlineMs, std::function<Reply()> finish, std::uintptr_t frame = 0,
+            HWND target = nullptr) {
   HWND aw = reply ? AutomationWindow() : nullptr;
   if (!aw) {
     // On this thread (or without a window for the marker): served here.
@@ -168,7 +208,7 @@ void Finish(std::unique_ptr<tqv::session::DeferredReply> reply, tqv::session::Bl
   {
     std::lock_guard<std::mutex> lock(Actions().mu);
     id = Actions().next++;
-    Actions().byId[id] = Pending{std::move(reply), std::move(finish), deadlineMs, nullptr, Request{}};
+    Actions().byId[id] = Pending{std::move(reply), std::move(finish), deadlineMs, nullptr, Request{}, frame, target};
   }
   PostMessageA(aw, kMsgActionDone, static_cast<WPARAM>(id), 0);
 }
@@ -427,7 +467,7 @@ void StartAction(HWND window, const Request& q, tqv::session::BlobParam& blob) {
     {
       std::lock_guard<std::mutex> lock(Actions().mu);
       id = Actions().next++;
-      Actions().byId[id] = Pending{std::move(reply), nullptr, q.deadlineMs, window, q};
+      Actions().byId[id] = Pending{std::move(reply), nullptr, q.deadlineMs, window, q, 0, nullptr};
     }
     PostMessageA(aw, kMsgActionStart, static_cast<WPARAM>(id), 0);
     return;
@@ -443,7 +483,7 @@ void StartAction(HWND window, const Request& q, tqv::session::BlobParam& blob) {
 }
 
 // The loop got to an action StartAction put off.
-void TakePendingAction(std::uint64_t id) {
+void TakePendingAction(std::uint64_t id, std::uintptr_t frame) {
   Pending p;
   {
     std::lock_guard<std::mutex> lock(Actions().mu);
@@ -461,7 +501,7 @@ void TakePendingAction(std::uint64_t id) {
     p.reply->Complete(0, protocol::Encode(*refused));
     return;
   }
-  Finish(std::move(p.reply), nullptr, p.deadlineMs, std::move(finish));
+  Finish(std::move(p.reply), nullptr, p.deadlineMs, std::move(finish), frame, p.window);
 }
 
 // Serves a request: reads at once, actions once their input was handled.

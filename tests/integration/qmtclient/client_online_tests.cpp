@@ -41,7 +41,7 @@ class ClientOnlineTest : public ClientWindowTest {
   void ReadAndChoose(UINT command, int button, std::string* message = nullptr, bool* saveEnabled = nullptr) {
     // The action answers once the dialog's modal loop runs.
     const auto menu = ui_.MenuCommand(Window(), command);
-    ASSERT_TRUE(menu.ok()) << menu.error;
+    ASSERT_TRUE(menu.ok()) << menu.error << "\n" << Scene();
     auto dialog = ui_.Find(WindowRef::Caption("Read from Terminal"), 60000);
     ASSERT_TRUE(dialog.ok()) << dialog.error;
     const WindowRef d = WindowRef::Handle(dialog.value);
@@ -93,7 +93,7 @@ TEST_F(ClientOnlineTest, ReadSelectionComparesTheElementShown) {
   ASSERT_TRUE(ui_.MenuCommand(Window(), 32783).ok());
   ASSERT_TRUE(ChangeInTerminal("2102", "33.3"));
   const auto pick = ui_.Pick(Window(), ControlRef::Id(kTree), std::string("Terminal 7\\Distance protection\\General"));
-  ASSERT_TRUE(pick.ok()) << pick.error;
+  ASSERT_TRUE(pick.ok()) << pick.error << "\n" << Scene();
   ReadAndChoose(32782, 260);
   auto list = ui_.Find(WindowRef::Caption("Difference List"), 30000);
   ASSERT_TRUE(list.ok()) << list.error;

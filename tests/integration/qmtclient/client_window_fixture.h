@@ -98,6 +98,7 @@ class ClientWindowTest : public ClientProcessTest {
       }
       CoUninitialize();
     });
+    window_ = nullptr;
     auto found = ui_.Find(Window(), 30000);
     ASSERT_TRUE(found.ok()) << found.error;
     window_ = found.value;
@@ -112,11 +113,24 @@ class ClientWindowTest : public ClientProcessTest {
     if (opener_.joinable()) opener_.join();
     return opened_;
   }
-  static WindowRef Window() { return WindowRef::Caption(kTitle); }
-  bool WindowOpen() { return ui_.Find(Window(), 0).ok(); }
+  // The window by its handle once it was found: a box or progress window of
+  // a command may bear the same caption while it is up.
+  WindowRef Window() const { return window_ ? WindowRef::Handle(window_) : WindowRef::Caption(kTitle); }
+  // The windows of the session and the window's children, for a failure's
+  // message.
+  std::string Scene() {
+    std::string out = "window " + std::to_string(HwndNumber(window_)) + "\n";
+    for (const auto& r : ui_.List().value)
+      out += std::to_string(HwndNumber(r.hwnd)) + " pid " + std::to_string(r.pid) + " " + r.className + " \"" +
+             r.caption + "\"" + (r.visible ? " visible" : "") + "\n";
+    for (const auto& c : ui_.Children(WindowRef::Handle(window_)).value)
+      out += "  " + std::to_string(c.id) + " " + c.className + (c.visible ? " visible" : "") + "\n";
+    return out;
+  }
+  bool WindowOpen() { return ui_.Find(WindowRef::Caption(kTitle), 0).ok(); }
   DWORD Pid() {
     for (const auto& row : ui_.List().value)
-      if (row.caption == kTitle) return row.pid;
+      if (window_ ? row.hwnd == window_ : row.caption == kTitle) return row.pid;
     return 0;
   }
   std::vector<std::string> Column(int control, size_t column = 0) {

@@ -6,13 +6,16 @@
 // Prints "ready HANDLE" once the dialog is up. Menu: File|Save (Ctrl+S),
 // File|Ask... (a Yes/No box "Station Setup"), File|Open... (an open dialog
 // "Open Station"), File|Options... (a modal dialog "Options"); Tools|Hang
-// (sleeps 60 s in the dialog procedure), Tools|Snapshot (its own PNG to
+// (sleeps 60 s in the dialog procedure), Tools|Busy (serves the thread's
+// messages in a loop of its own for a second, as a wait for a peer does,
+// then logs "BUSY done"), Tools|Snapshot (its own PNG to
 // --snapshot), Tools|Disabled (grayed). Tool bar: 201 "Save", 202 "Ask"
 // (a box "Confirm"). OK and Cancel end the program.
 #include <cstdio>
 #include <string>
 #include <thread>
 
+#include "platform/session/sync.h"
 #include "platform/ui/common_dialogs.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/snapshot.h"
@@ -27,7 +30,7 @@ constexpr int kToolbar = 104;
 constexpr int kLocked = 106;
 constexpr int kOptionsEdit = 501;
 constexpr UINT kSave = 301, kAsk = 302, kOptions = 303, kOpen = 304;
-constexpr UINT kHang = 401, kSnapshot = 402, kDisabled = 403;
+constexpr UINT kHang = 401, kSnapshot = 402, kDisabled = 403, kBusy = 404;
 constexpr int kToolSave = 201, kToolAsk = 202;
 
 std::FILE* g_log = nullptr;
@@ -55,6 +58,7 @@ HMENU BuildMenu() {
   AppendMenuA(file, MF_STRING, IDCANCEL, "E&xit");
   HMENU tools = CreatePopupMenu();
   AppendMenuA(tools, MF_STRING, kHang, "&Hang");
+  AppendMenuA(tools, MF_STRING, kBusy, "&Busy");
   AppendMenuA(tools, MF_STRING, kSnapshot, "S&napshot");
   AppendMenuA(tools, MF_STRING | MF_GRAYED, kDisabled, "&Disabled");
   HMENU bar = CreateMenu();
@@ -167,6 +171,16 @@ void Command(HWND dialog, WPARAM wParam, LPARAM lParam) {
     case kOpen: Open(dialog); break;
     case kOptions: ShowOptions(dialog); break;
     case kHang: std::this_thread::sleep_for(std::chrono::seconds(60)); break;
+    case kBusy: {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+      while (std::chrono::steady_clock::now() < end) {
+        MSG m;
+        if (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+        else MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+      }
+      Log("BUSY done");
+      break;
+    }
     case kSnapshot: Log(tqv::ui::SaveWindowPng(dialog, g_snapshot) ? "SNAPSHOT" : "SNAPSHOT failed"); break;
     case IDOK: {
       int selected = static_cast<int>(SendDlgItemMessageA(dialog, kList, LVM_GETNEXTITEM, static_cast<WPARAM>(-1),

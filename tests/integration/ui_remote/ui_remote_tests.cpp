@@ -252,6 +252,21 @@ TEST_F(UiRemoteTest, AModalDialogOpenedByARequestIsDrivenByTheNext) {
   EXPECT_EQ(helper.Wait(10000), 0);
 }
 
+TEST_F(UiRemoteTest, AnActionWhoseHandlerServesMessagesWhileItWaitsAnswersOnceTheHandlerIsDone) {
+  Child& helper = StartHelper();
+  ASSERT_TRUE(client_.Find(kMain, 10000).ok());
+  // The handler serves the thread's messages in a loop of its own while it
+  // waits (no dialog is up): the answer waits for the handler's end.
+  auto busy = client_.MenuCommand(kMain, 404);
+  ASSERT_TRUE(busy.ok()) << busy.error;
+  EXPECT_TRUE(Logged("BUSY done"));
+  // A dialog opened afterwards still answers once its own loop runs.
+  ASSERT_TRUE(client_.Menu(kMain, "File|Options...").ok());
+  ASSERT_TRUE(client_.Keys(WindowRef::Caption("Options"), "Escape").ok());
+  ASSERT_TRUE(client_.Click(kMain, ControlRef::Text("Cancel")).ok());
+  EXPECT_EQ(helper.Wait(10000), 0);
+}
+
 TEST_F(UiRemoteTest, ADialogLookedAtFromOutsideIsNotUnattended) {
   // The unattended policy cancels a modal dialog left alone for 3 s.
   setenv("TQV_DIALOG_IDLE_MS", "3000", 1);
