@@ -87,11 +87,13 @@ HRESULT CSink::WaitForCommReady() {
           break;
         }
         Trace("WaitForCommReady: GetMessage loop");
+        // The message taken is served even when the line became ready
+        // meanwhile: it may be a person's input.
+        DispatchMessageA(&msg);
         if (m_fCommStatus != COMM_BUSY) {
           Trace("WaitForCommReady: m_fCommStatus == S_OK");
           break;
         }
-        DispatchMessageA(&msg);
         continue;
       }
       if (m_fCommStatus != COMM_BUSY) {

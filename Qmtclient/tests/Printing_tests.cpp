@@ -117,7 +117,7 @@ TEST_F(WindowTest, FilePrintHandsTheChangedHeaderToBothModulesAndPrintsWhatWasCh
     };
     const bool both = ends(":SelectData 1024 T1 0") == 2 && ends(":SelectData 1 (null) 0") == 1;
     EXPECT_EQ(both, c.headerBack) << ::testing::PrintToString(j);
-    if (c.headerBack) EXPECT_EQ(Script().received.size(), 0u) << "the print header storage lists no streams";
+    if (c.headerBack) { EXPECT_EQ(Script().received.size(), 0u) << "the print header storage lists no streams"; }
     const auto calls = InkwellDoubleCalls();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "PreparePrinter 2"), calls.end());
     const bool printed = std::any_of(calls.begin(), calls.end(), [](const std::string& l) { return l.rfind("Print with", 0) == 0; });

@@ -231,6 +231,16 @@ void WakeThread(DWORD threadId) {
   if (auto ts = FindThreadLocked(threadId)) Wake(*ts);
 }
 
+namespace {
+thread_local int t_dispatchDepth = 0;
+struct Dispatching {
+  Dispatching() { ++t_dispatchDepth; }
+  ~Dispatching() { --t_dispatchDepth; }
+};
+}  // namespace
+
+int DispatchDepth() { return t_dispatchDepth; }
+
 }  // namespace tqv::session
 
 using namespace tqv::session;
@@ -270,6 +280,7 @@ BOOL WaitMessage() {
 
 LRESULT DispatchMessageA(const MSG* msg) {
   if (msg == nullptr) return 0;
+  const Dispatching dispatching;
   if (msg->message == WM_TIMER && msg->lParam != 0) {
     auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
     proc(msg->hwnd, WM_TIMER, static_cast<UINT_PTR>(msg->wParam), static_cast<DWORD>(NowMs()));

@@ -48,5 +48,9 @@ using PaintSource = std::function<HWND(DWORD threadId)>;
 void SetPaintSource(PaintSource source);
 // Wakes a thread that waits for messages (after a window became invalid).
 void WakeThread(DWORD threadId);
+// How many messages the calling thread is dispatching, one inside another:
+// 1 in a window procedure called by the thread's loop, 2 in one called by a
+// loop that runs inside it, and so on.
+int DispatchDepth();
 
 }  // namespace tqv::session

@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/session/queue.h"
 #include "platform/session/window_request.h"
 #include "platform/text/codepage.h"
 #include "platform/ui/automation.h"
@@ -42,9 +43,6 @@ constexpr std::uint64_t kStaleMs = 5000;
 // How often an answer held while the input's handler still runs is looked
 // at again (a timer of the automation window, its number the action's).
 constexpr UINT kRecheckMs = 20;
-// A marker served this much deeper on the stack than the loop that took the
-// action is served by a loop inside the input's handler.
-constexpr std::uintptr_t kNestedBytes = 256;
 
 Reply Done(std::string payload = {}) {
   Reply r;
@@ -67,9 +65,9 @@ struct Pending {
   // An action not yet taken: its window and request (finish is empty).
   HWND window = nullptr;
   Request request;
-  // An action taken: where on the stack the loop that took it served its
-  // marker, and the window it went to.
-  std::uintptr_t frame = 0;
+  // An action taken: how deep in dispatching the loop that took it served
+  // its marker, and the window it went to.
+  int depth = 0;
   HWND target = nullptr;
 };
 
@@ -112,20 +110,20 @@ void SetModifiers(UINT mods, bool down) {
   if (mods & automation::kAlt) SetKeyDown(VK_MENU, down);
 }
 
-void TakePendingAction(std::uint64_t id, std::uintptr_t frame);
+void TakePendingAction(std::uint64_t id, int depth);
 
 // Whether the input of an action has been handled, judged where its marker
-// is served (frame): by the loop that took the action or one outside it, or
+// is served (depth): by the loop that took the action or one outside it, or
 // inside the handler by a modal loop (its dialog disables the window, or
 // the window is gone). A loop of the handler's own that serves the thread's
 // messages while it waits is neither: the handler has not returned.
-bool InputHandled(const Pending& p, std::uintptr_t frame) {
-  if (frame + kNestedBytes >= p.frame) return true;
+bool InputHandled(const Pending& p, int depth) {
+  if (depth <= p.depth) return true;
   return !p.target || !IsWindow(p.target) || !IsWindowEnabled(p.target);
 }
 
 // The marker of an action's end, or the timer that looks at it again.
-void AnswerWhenHandled(HWND hwnd, std::uint64_t id, std::uintptr_t frame) {
+void AnswerWhenHandled(HWND hwnd, std::uint64_t id, int depth) {
   Pending p;
   {
     std::lock_guard<std::mutex> lock(Actions().mu);
@@ -134,7 +132,7 @@ void AnswerWhenHandled(HWND hwnd, std::uint64_t id, std::uintptr_t frame) {
       KillTimer(hwnd, static_cast<UINT_PTR>(id));
       return;
     }
-    if (!InputHandled(it->second, frame)) {
+    if (!InputHandled(it->second, depth)) {
       SetTimer(hwnd, static_cast<UINT_PTR>(id), kRecheckMs, nullptr);
       return;
     }
@@ -145,13 +143,11 @@ void AnswerWhenHandled(HWND hwnd, std::uint64_t id, std::uintptr_t frame) {
   p.reply->Complete(0, protocol::Encode(p.finish()));
 }
 
-std::uintptr_t StackPosition(const void* local) { return reinterpret_cast<std::uintptr_t>(local); }
-
 LRESULT AutomationProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  // The stack grows down: a loop nested in a handler serves deeper.
-  const int here = 0;
+  // A loop nested in a handler dispatches one level deeper.
+  const int depth = tqv::session::DispatchDepth();
   if (msg == kMsgActionStart) {
-    TakePendingAction(static_cast<std::uint64_t>(wParam), StackPosition(&here));
+    TakePendingAction(static_cast<std::uint64_t>(wParam), depth);
     return 0;
   }
   if (msg == kMsgKeyState) {
@@ -159,7 +155,7 @@ LRESULT AutomationProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   if (msg == kMsgActionDone || msg == WM_TIMER) {
-    AnswerWhenHandled(hwnd, static_cast<std::uint64_t>(wParam), StackPosition(&here));
+    AnswerWhenHandled(hwnd, static_cast<std::uint64_t>(wParam), depth);
     return 0;
   }
   return DefWindowProcA(hwnd, msg, wParam, lParam);
@@ -193,8 +189,7 @@ void PostKeyStroke(HWND to, const tqv::ui::remote::KeyStroke& k) {
 // the marker, for a request from elsewhere; at once (served here, as the
 // in-process automation does) for a call on this very thread.
 void Finish(std::unique_ptr<tqv::session::DeferredReply> reply, tqv::session::BlobParam* blob,
-            std::uint64_t deadlineMs, std::function<Reply()> finish, std::uintptr_t frame = 0,
-            HWND target = nullptr) {
+            std::uint64_t deadlineMs, std::function<Reply()> finish, int depth = 0, HWND target = nullptr) {
   HWND aw = reply ? AutomationWindow() : nullptr;
   if (!aw) {
     // On this thread (or without a window for the marker): served here.
@@ -208,7 +203,7 @@ void Finish(std::unique_ptr<tqv::session::DeferredReply> reply, tqv::session::Bl
   {
     std::lock_guard<std::mutex> lock(Actions().mu);
     id = Actions().next++;
-    Actions().byId[id] = Pending{std::move(reply), std::move(finish), deadlineMs, nullptr, Request{}, frame, target};
+    Actions().byId[id] = Pending{std::move(reply), std::move(finish), deadlineMs, nullptr, Request{}, depth, target};
   }
   PostMessageA(aw, kMsgActionDone, static_cast<WPARAM>(id), 0);
 }
@@ -483,7 +478,7 @@ void StartAction(HWND window, const Request& q, tqv::session::BlobParam& blob) {
 }
 
 // The loop got to an action StartAction put off.
-void TakePendingAction(std::uint64_t id, std::uintptr_t frame) {
+void TakePendingAction(std::uint64_t id, int depth) {
   Pending p;
   {
     std::lock_guard<std::mutex> lock(Actions().mu);
@@ -501,7 +496,7 @@ void TakePendingAction(std::uint64_t id, std::uintptr_t frame) {
     p.reply->Complete(0, protocol::Encode(*refused));
     return;
   }
-  Finish(std::move(p.reply), nullptr, p.deadlineMs, std::move(finish), frame, p.window);
+  Finish(std::move(p.reply), nullptr, p.deadlineMs, std::move(finish), depth, p.window);
 }
 
 // Serves a request: reads at once, actions once their input was handled.
