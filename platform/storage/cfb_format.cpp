@@ -56,6 +56,15 @@ class Image {
     std::memcpy(out, bytes_ + offset, n);
     if (n < sectorSize_) std::memset(out + n, 0, sectorSize_ - n);
   }
+  // Appends the first `want` bytes of a sector (at most one sector) to out,
+  // with the same zeros past a short last sector.
+  void AppendSector(std::uint32_t id, std::size_t want, std::vector<unsigned char>& out) const {
+    if (id >= sectorCount_) throw CorruptError{STG_E_DOCFILECORRUPT};
+    std::size_t offset = (std::size_t(id) + 1) * sectorSize_;
+    std::size_t n = std::min({std::size_t(sectorSize_), want, size_ - offset});
+    out.insert(out.end(), bytes_ + offset, bytes_ + offset + n);
+    if (n < want) out.resize(out.size() + (std::min<std::size_t>(want, sectorSize_) - n), 0);
+  }
 
  private:
   const unsigned char* bytes_;
@@ -87,9 +96,13 @@ std::vector<unsigned char> ReadChainBytes(const Image& image, const std::vector<
   if (size == 0) return out;
   auto chain = Chain(start, fat, image.sectorCount(), used);
   if (std::uint64_t(chain.size()) * image.sectorSize() < size) throw CorruptError{STG_E_DOCFILECORRUPT};
-  out.resize(chain.size() * std::size_t(image.sectorSize()));
-  for (std::size_t i = 0; i < chain.size(); ++i) image.ReadSector(chain[i], out.data() + i * image.sectorSize());
-  out.resize(static_cast<std::size_t>(size));
+  // Filled sector by sector without zeroing first; every sector of the
+  // chain is still checked, even those past the stream's size.
+  out.reserve(static_cast<std::size_t>(size));
+  for (std::uint32_t id : chain) {
+    const std::size_t left = static_cast<std::size_t>(size) - out.size();
+    image.AppendSector(id, left, out);
+  }
   return out;
 }
 

@@ -151,8 +151,9 @@ HRESULT FileBacking::Save(const std::string& image) {
 }
 
 HRESULT LockBytesBacking::Save(const std::string& image) {
-  HRESULT hr = lockBytes_->SetSize(image.size());
-  if (hr < 0) return hr;
+  // Written first and cut to length after: growing by the writes themselves
+  // spares the byte array zero-filling what is overwritten straight away.
+  HRESULT hr = S_OK;
   std::size_t done = 0;
   while (done < image.size()) {
     ULONG chunk = static_cast<ULONG>(std::min<std::size_t>(image.size() - done, 0x40000000));
@@ -162,6 +163,8 @@ HRESULT LockBytesBacking::Save(const std::string& image) {
     if (written == 0) return STG_E_WRITEFAULT;
     done += written;
   }
+  hr = lockBytes_->SetSize(image.size());
+  if (hr < 0) return hr;
   return lockBytes_->Flush();
 }
 

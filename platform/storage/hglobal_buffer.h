@@ -29,9 +29,13 @@ class HGlobalBuffer {
   HRESULT ReadAt(std::uint64_t offset, void* pv, ULONG cb, ULONG* done);
   // Writes at the offset, growing the block as needed.
   HRESULT WriteAt(std::uint64_t offset, const void* pv, ULONG cb, ULONG* done);
+  // Lets `read` see the whole content in place (no copy), the buffer held
+  // still meanwhile; STG_E_READFAULT when the block cannot be locked.
+  HRESULT Peek(const std::function<void(const unsigned char* bytes, std::size_t size)>& read);
 
  private:
-  HRESULT SetSizeLocked(std::uint64_t size);
+  // New bytes are zeroed unless the caller writes them next.
+  HRESULT SetSizeLocked(std::uint64_t size, bool zeroFill);
 
   std::mutex mutex_;
   HGLOBAL handle_;
