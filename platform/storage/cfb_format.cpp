@@ -377,6 +377,15 @@ std::shared_ptr<Node> ReadCfb(const unsigned char* bytes, std::size_t size, HRES
 }
 
 std::string WriteCfb(const Node& root) {
+  std::string out;
+  WriteCfb(root, [&out](std::size_t size) {
+    out.resize(size);
+    return reinterpret_cast<unsigned char*>(out.data());
+  });
+  return out;
+}
+
+bool WriteCfb(const Node& root, const std::function<unsigned char*(std::size_t size)>& place) {
   constexpr std::uint32_t ss = 512;
   constexpr std::uint32_t perSector = ss / 4;
 
@@ -444,8 +453,13 @@ std::string WriteCfb(const Node& root) {
   const std::uint32_t difatStart = fatStart + fatSectors;
   const std::uint32_t totalSectors = difatStart + difatSectors;
 
-  std::string out(512 + std::size_t(totalSectors) * ss, '\0');
-  auto* base = reinterpret_cast<unsigned char*>(out.data());
+  // Everything the image needs is worked out before it is placed, so that
+  // nothing below can fail halfway through the target.
+  std::vector<std::uint32_t> fat(std::size_t(fatSectors) * perSector, kFreeSect);
+  const std::size_t imageSize = 512 + std::size_t(totalSectors) * ss;
+  unsigned char* base = place(imageSize);
+  if (base == nullptr) return false;
+  std::memset(base, 0, imageSize);
   auto sectorAt = [&](std::uint32_t id) { return base + 512 + std::size_t(id) * ss; };
 
   // Header.
@@ -475,7 +489,6 @@ std::string WriteCfb(const Node& root) {
   }
 
   // FAT.
-  std::vector<std::uint32_t> fat(std::size_t(fatSectors) * perSector, kFreeSect);
   auto chainRun = [&](std::uint32_t start, std::uint32_t n) {
     for (std::uint32_t i = 0; i < n; ++i) fat[start + i] = i + 1 < n ? start + i + 1 : kEndOfChain;
   };
@@ -512,7 +525,7 @@ std::string WriteCfb(const Node& root) {
       Put32(p + 76, kNoStream);
     }
   }
-  return out;
+  return true;
 }
 
 }  // namespace tqv::storage

@@ -20,6 +20,8 @@ class Backing {
   virtual ~Backing() = default;
   // Replaces the whole image.
   virtual HRESULT Save(const std::string& image) = 0;
+  // Replaces the whole image with that of the tree (made here, then Save).
+  virtual HRESULT SaveTree(const Node& root);
   // The name the root storage reports (empty for a byte array).
   virtual std::u16string Name() const { return {}; }
 };
@@ -52,6 +54,8 @@ class LockBytesBacking final : public Backing {
   explicit LockBytesBacking(ILockBytes* lockBytes) : lockBytes_(lockBytes) { lockBytes_->AddRef(); }
   ~LockBytesBacking() override { lockBytes_->Release(); }
   HRESULT Save(const std::string& image) override;
+  // Global memory of ours gets the image written into it directly.
+  HRESULT SaveTree(const Node& root) override;
   // The whole content of the byte array.
   static HRESULT ReadAll(ILockBytes* lockBytes, std::string* bytes);
 

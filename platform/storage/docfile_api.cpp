@@ -210,7 +210,7 @@ HRESULT StgOpenStorageOnILockBytes(ILockBytes* lockBytes, IStorage*, DWORD grfMo
   void* view = nullptr;
   if (lockBytes->QueryInterface(IID_TqvHGlobalOwner, &view) == S_OK) {
     // A byte array on global memory of ours is read where it lies.
-    HRESULT readHr = static_cast<HGlobalOwner*>(view)->Buffer()->Peek(
+    HRESULT readHr = static_cast<HGlobalOwner*>(view)->RawBuffer()->Peek(
         [&](const unsigned char* bytes, std::size_t size) { root = ReadCfb(bytes, size, &hr); });
     if (readHr < 0) return readHr;
   } else {

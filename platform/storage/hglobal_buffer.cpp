@@ -61,6 +61,26 @@ HRESULT HGlobalBuffer::ReadAt(std::uint64_t offset, void* pv, ULONG cb, ULONG* d
   return S_OK;
 }
 
+HRESULT HGlobalBuffer::Replace(const std::function<bool(const Place& place)>& write) {
+  std::lock_guard lock(mutex_);
+  HRESULT hr = S_OK;
+  unsigned char* bytes = nullptr;
+  const Place place = [&](std::size_t size) -> unsigned char* {
+    hr = SetSizeLocked(size, false);
+    if (hr != S_OK || size == 0) return nullptr;
+    bytes = static_cast<unsigned char*>(GlobalLock(handle_));
+    if (bytes == nullptr) {
+      SetSizeLocked(0, false);  // no unwritten bytes stay visible
+      hr = STG_E_WRITEFAULT;
+    }
+    return bytes;
+  };
+  const bool written = write(place);
+  if (bytes != nullptr) GlobalUnlock(handle_);
+  if (!written && hr == S_OK) hr = STG_E_WRITEFAULT;
+  return hr;
+}
+
 HRESULT HGlobalBuffer::Peek(const std::function<void(const unsigned char*, std::size_t)>& read) {
   std::lock_guard lock(mutex_);
   if (size_ == 0) {
