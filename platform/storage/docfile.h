@@ -5,6 +5,7 @@
 // as long as any of them; the document writes itself out on Commit and when
 // the last of them goes.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -100,5 +101,10 @@ std::shared_ptr<Node> CopyTree(const Node& node);
 
 // The root storage object of a document.
 IStorage* NewRootStorage(std::shared_ptr<Document> doc);
+
+// The image of a compound file's tree as it stands, whatever was committed,
+// written through `place` (as WriteCfb does); E_NOINTERFACE unless root is
+// the root storage of a compound file opened here.
+HRESULT WriteRootImage(IStorage* root, const std::function<unsigned char*(std::size_t size)>& place);
 
 }  // namespace tqv::storage
