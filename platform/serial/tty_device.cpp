@@ -128,7 +128,7 @@ class TtyDevice final : public Device {
     t.c_cc[VTIME] = 0;
     ::cfsetispeed(&t, code);
     ::cfsetospeed(&t, code);
-    if (::tcsetattr(fd_, TCSANOW, &t) != 0) return Fail(errno);
+    if (::tcsetattr(fd_, TCSANOW, &t) != 0 && !TakenAsForced(t)) return Fail(errno);
     if (!standardRate && !SetTtyRate(fd_, s.bitRate)) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return false;
@@ -329,6 +329,22 @@ class TtyDevice final : public Device {
     settings_.parityCheck = (t.c_iflag & INPCK) != 0;
   }
 
+  // A pseudo-terminal forces 8 data bits and no parity bit. When nothing
+  // else was to change (the line opened again with the settings it had),
+  // the C library reports the request as refused: none of it was taken. The
+  // line is then as asked all the same, but for what the terminal forces.
+  bool TakenAsForced(const struct termios& asked) const {
+    const int err = errno;
+    struct termios now;
+    bool same = pseudoTerminal_ && err == EINVAL && ::tcgetattr(fd_, &now) == 0;
+    constexpr tcflag_t kForced = CSIZE | PARENB;
+    same = same && now.c_iflag == asked.c_iflag && now.c_oflag == asked.c_oflag && now.c_lflag == asked.c_lflag &&
+           (now.c_cflag & ~kForced) == (asked.c_cflag & ~kForced) &&
+           std::memcmp(now.c_cc, asked.c_cc, sizeof now.c_cc) == 0 && ::cfgetospeed(&now) == ::cfgetospeed(&asked);
+    errno = err;
+    return same;
+  }
+
   bool SetModemLine(int line, bool on) { return ::ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &line) == 0; }
   // A device without modem lines (a pseudo-terminal) refuses their calls:
   // that is no failure. Other refusals are.
@@ -397,6 +413,10 @@ std::unique_ptr<Device> OpenTtyDevice(const std::string& path) {
     return nullptr;
   }
   ::ioctl(fd, TIOCEXCL);
+  // A line opens with empty input, as a port's driver queues start: bytes
+  // that came in for an earlier owner (a late reply after it closed the
+  // line) would otherwise be read as answers to the new owner's requests.
+  ::tcflush(fd, TCIFLUSH);
   return std::make_unique<TtyDevice>(fd);
 }
 

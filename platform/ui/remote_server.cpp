@@ -168,7 +168,7 @@ void Finish(std::unique_ptr<tqv::session::DeferredReply> reply, tqv::session::Bl
   {
     std::lock_guard<std::mutex> lock(Actions().mu);
     id = Actions().next++;
-    Actions().byId[id] = Pending{std::move(reply), std::move(finish), deadlineMs};
+    Actions().byId[id] = Pending{std::move(reply), std::move(finish), deadlineMs, nullptr, Request{}};
   }
   PostMessageA(aw, kMsgActionDone, static_cast<WPARAM>(id), 0);
 }

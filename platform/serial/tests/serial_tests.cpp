@@ -131,6 +131,34 @@ TEST_F(SerialTest, ALineHasOneOwnerAtATime) {
   EXPECT_TRUE(Port::Open(pty_.slave()));
 }
 
+// A line closed by its owner opens and takes its settings again, while the
+// far end keeps the terminal (a pseudo-terminal forced its own data bits and
+// parity meanwhile); bytes that came in after the close are not read by the
+// next owner.
+TEST_F(SerialTest, AClosedLineOpensAndConfiguresAgainWithoutEarlierInput) {
+  int far = ::open(pty_.slave().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(far, 0);
+  for (int round = 0; round < 3; ++round) {
+    auto port = Port::Open(pty_.slave());
+    ASSERT_TRUE(port) << round << " " << GetLastError();
+    LineSettings s;
+    ASSERT_TRUE(port->GetSettings(&s));
+    s.bitRate = 9600;
+    s.dataBits = 7;
+    s.parity = Parity::kEven;
+    s.parityCheck = true;
+    SetLastError(0);
+    EXPECT_TRUE(port->Configure(s)) << round << " " << GetLastError();
+    EXPECT_EQ(ReadAll(*port), "") << round;
+    DWORD written = 0;
+    EXPECT_TRUE(port->Write("x", 1, &written));
+    EXPECT_EQ(pty_.Receive(1), "x") << round;
+    pty_.Send("late reply\r");
+    ASSERT_TRUE(WaitInput(*port, 11)) << round;
+  }
+  ::close(far);
+}
+
 TEST_F(SerialTest, BytesGoBothWaysAndPurgeDiscardsInput) {
   auto port = OpenRaw(pty_.slave());
   ASSERT_TRUE(port);

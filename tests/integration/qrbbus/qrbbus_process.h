@@ -119,6 +119,12 @@ inline std::vector<std::string> Lines(const std::string& text) {
 
 inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+inline int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 class ServerProcess : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -109,16 +109,28 @@ TEST_F(QrbBusServer, TopicsShareLinesAndStationsAndBadTopicsAreRefused) {
   EXPECT_TRUE(Has(log, "One or more invalid parameters found in: 'PORT=COM1 BITRATE=1234'")) << log;
   EXPECT_TRUE(Has(log, "Unknown topic \"NoSuchTopic\"")) << log;
   // One COM1 line for T1 and T2, one COM2 line for T3 and the direct topic.
-  auto count = [](const std::string& text, const std::string& part) {
-    int n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-  };
-  EXPECT_EQ(count(log, "Connected to port COM1"), 1) << log;
-  EXPECT_EQ(count(log, "Connected to port COM2"), 1) << log;
+  EXPECT_EQ(Count(log, "Connected to port COM1"), 1) << log;
+  EXPECT_EQ(Count(log, "Connected to port COM2"), 1) << log;
   // The send trace of [Debug] ShowSend=1, CR shown as " CR".
   EXPECT_TRUE(Has(log, "COM1: S(")) << log;
   EXPECT_TRUE(Has(log, " CR")) << log;
+}
+
+TEST_F(QrbBusServer, APortFreedByItsLastTopicOpensAgainForTheNextClient) {
+  StartSimulator("COM1", kSlaves);
+  StartServer(kConfig);
+  // Each client's conversation is the port's only topic: when it ends the port
+  // is freed, and the next client's initiate must open it again.
+  for (int round = 1; round <= 3; ++round) {
+    int code = 0;
+    std::string out =
+        Client({"init:QRBBUS:T1", "advise:S1.5", "wait:S1.5=1.5", "request:S.2", "terminate"}, &code);
+    ASSERT_EQ(code, 0) << "client " << round << "\n" << out << ServerLog();
+    EXPECT_TRUE(Has(out, "REPLY S.2 2")) << out;
+  }
+  std::string log = ServerLog();
+  EXPECT_FALSE(Has(log, "Cannot configure port COM1")) << log;
+  EXPECT_EQ(Count(log, "Connected to port COM1"), 3) << log;
 }
 
 TEST_F(QrbBusServer, ExitClosesTheServerWhichWritesItsPlacementAndDebugSwitches) {
