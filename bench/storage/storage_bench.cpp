@@ -2,7 +2,9 @@
 // through a compound file, on a tree of 5,000 streams of 200 bytes in three
 // levels (10 storages x 10 storages x 50 streams). Rates are in MB/s of block
 // bytes, and each is given as a fraction of a plain memcpy of the same size
-// measured in the same run ("x_memcpy").
+// measured in the same run ("x_memcpy"). StorageByValue1MB is the part of a
+// call between processes that carries a storage of one 1 MB stream by value:
+// the storage made into bytes and a storage made again from them.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -14,6 +16,7 @@
 #include "bench/support/bench_machine.h"
 #include "common/AxSimpleStorage.h"
 #include "platform/storage/storage_interfaces.h"
+#include "platform/storage/value_form.h"
 #include "platform/text/codepage.h"
 
 namespace {
@@ -171,11 +174,38 @@ void BM_CompoundFileOnDiskRoundTrip(benchmark::State& state) {
   Report(state, size, std::chrono::steady_clock::now() - start);
 }
 
+void BM_StorageByValue1MB(benchmark::State& state) {
+  ILockBytes* lockBytes = nullptr;
+  CreateILockBytesOnHGlobal(nullptr, TRUE, &lockBytes);
+  IStorage* source = nullptr;
+  StgCreateDocfileOnILockBytes(lockBytes, kMode, 0, &source);
+  IStream* stream = nullptr;
+  source->CreateStream(u"Data", kMode, 0, 0, &stream);
+  const std::vector<char> payload(std::size_t(1) << 20, 'x');
+  stream->Write(payload.data(), static_cast<ULONG>(payload.size()), nullptr);
+  stream->Release();
+  auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    std::vector<BYTE> bytes;
+    IStorage* copy = nullptr;
+    if (tqv::storage::StorageToBytes(source, &bytes) != S_OK ||
+        tqv::storage::BytesToStorage(bytes.data(), bytes.size(), &copy) != S_OK) {
+      state.SkipWithError("the storage did not cross");
+      break;
+    }
+    copy->Release();
+  }
+  Report(state, payload.size(), std::chrono::steady_clock::now() - start);
+  source->Release();
+  lockBytes->Release();
+}
+
 BENCHMARK(BM_Memcpy);
 BENCHMARK(BM_GetHGlobal);
 BENCHMARK(BM_SetHGlobal);
 BENCHMARK(BM_CompoundFileOnHGlobalRoundTrip)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompoundFileOnDiskRoundTrip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StorageByValue1MB)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

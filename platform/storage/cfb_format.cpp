@@ -56,6 +56,15 @@ class Image {
     std::memcpy(out, bytes_ + offset, n);
     if (n < sectorSize_) std::memset(out + n, 0, sectorSize_ - n);
   }
+  // Appends the first `want` bytes of a sector (at most one sector) to out,
+  // with the same zeros past a short last sector.
+  void AppendSector(std::uint32_t id, std::size_t want, std::vector<unsigned char>& out) const {
+    if (id >= sectorCount_) throw CorruptError{STG_E_DOCFILECORRUPT};
+    std::size_t offset = (std::size_t(id) + 1) * sectorSize_;
+    std::size_t n = std::min({std::size_t(sectorSize_), want, size_ - offset});
+    out.insert(out.end(), bytes_ + offset, bytes_ + offset + n);
+    if (n < want) out.resize(out.size() + (std::min<std::size_t>(want, sectorSize_) - n), 0);
+  }
 
  private:
   const unsigned char* bytes_;
@@ -87,9 +96,13 @@ std::vector<unsigned char> ReadChainBytes(const Image& image, const std::vector<
   if (size == 0) return out;
   auto chain = Chain(start, fat, image.sectorCount(), used);
   if (std::uint64_t(chain.size()) * image.sectorSize() < size) throw CorruptError{STG_E_DOCFILECORRUPT};
-  out.resize(chain.size() * std::size_t(image.sectorSize()));
-  for (std::size_t i = 0; i < chain.size(); ++i) image.ReadSector(chain[i], out.data() + i * image.sectorSize());
-  out.resize(static_cast<std::size_t>(size));
+  // Filled sector by sector without zeroing first; every sector of the
+  // chain is still checked, even those past the stream's size.
+  out.reserve(static_cast<std::size_t>(size));
+  for (std::uint32_t id : chain) {
+    const std::size_t left = static_cast<std::size_t>(size) - out.size();
+    image.AppendSector(id, left, out);
+  }
   return out;
 }
 
@@ -364,6 +377,15 @@ std::shared_ptr<Node> ReadCfb(const unsigned char* bytes, std::size_t size, HRES
 }
 
 std::string WriteCfb(const Node& root) {
+  std::string out;
+  WriteCfb(root, [&out](std::size_t size) {
+    out.resize(size);
+    return reinterpret_cast<unsigned char*>(out.data());
+  });
+  return out;
+}
+
+bool WriteCfb(const Node& root, const std::function<unsigned char*(std::size_t size)>& place) {
   constexpr std::uint32_t ss = 512;
   constexpr std::uint32_t perSector = ss / 4;
 
@@ -431,8 +453,13 @@ std::string WriteCfb(const Node& root) {
   const std::uint32_t difatStart = fatStart + fatSectors;
   const std::uint32_t totalSectors = difatStart + difatSectors;
 
-  std::string out(512 + std::size_t(totalSectors) * ss, '\0');
-  auto* base = reinterpret_cast<unsigned char*>(out.data());
+  // Everything the image needs is worked out before it is placed, so that
+  // nothing below can fail halfway through the target.
+  std::vector<std::uint32_t> fat(std::size_t(fatSectors) * perSector, kFreeSect);
+  const std::size_t imageSize = 512 + std::size_t(totalSectors) * ss;
+  unsigned char* base = place(imageSize);
+  if (base == nullptr) return false;
+  std::memset(base, 0, imageSize);
   auto sectorAt = [&](std::uint32_t id) { return base + 512 + std::size_t(id) * ss; };
 
   // Header.
@@ -462,7 +489,6 @@ std::string WriteCfb(const Node& root) {
   }
 
   // FAT.
-  std::vector<std::uint32_t> fat(std::size_t(fatSectors) * perSector, kFreeSect);
   auto chainRun = [&](std::uint32_t start, std::uint32_t n) {
     for (std::uint32_t i = 0; i < n; ++i) fat[start + i] = i + 1 < n ? start + i + 1 : kEndOfChain;
   };
@@ -499,7 +525,7 @@ std::string WriteCfb(const Node& root) {
       Put32(p + 76, kNoStream);
     }
   }
-  return out;
+  return true;
 }
 
 }  // namespace tqv::storage

@@ -5,6 +5,7 @@
 // read from an image is checked against the bytes there; chains that loop or
 // leave the file make the image corrupt.
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,5 +24,9 @@ std::shared_ptr<Node> ReadCfb(const unsigned char* bytes, std::size_t size, HRES
 
 // The image of the tree (the root node is the root storage).
 std::string WriteCfb(const Node& root);
+// The same image written in place: `place` is given the image's size and
+// answers where to put it (any content; every byte is written) or null,
+// which makes the result false.
+bool WriteCfb(const Node& root, const std::function<unsigned char*(std::size_t size)>& place);
 
 }  // namespace tqv::storage

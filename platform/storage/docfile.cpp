@@ -150,9 +150,19 @@ HRESULT FileBacking::Save(const std::string& image) {
   return S_OK;
 }
 
+HRESULT Backing::SaveTree(const Node& root) { return Save(WriteCfb(root)); }
+
+HRESULT LockBytesBacking::SaveTree(const Node& root) {
+  void* view = nullptr;
+  if (lockBytes_->QueryInterface(IID_TqvHGlobalOwner, &view) != S_OK) return Backing::SaveTree(root);
+  return static_cast<HGlobalOwner*>(view)->RawBuffer()->Replace(
+      [&root](const HGlobalBuffer::Place& place) { return WriteCfb(root, place); });
+}
+
 HRESULT LockBytesBacking::Save(const std::string& image) {
-  HRESULT hr = lockBytes_->SetSize(image.size());
-  if (hr < 0) return hr;
+  // Written first and cut to length after: growing by the writes themselves
+  // spares the byte array zero-filling what is overwritten straight away.
+  HRESULT hr = S_OK;
   std::size_t done = 0;
   while (done < image.size()) {
     ULONG chunk = static_cast<ULONG>(std::min<std::size_t>(image.size() - done, 0x40000000));
@@ -162,6 +172,8 @@ HRESULT LockBytesBacking::Save(const std::string& image) {
     if (written == 0) return STG_E_WRITEFAULT;
     done += written;
   }
+  hr = lockBytes_->SetSize(image.size());
+  if (hr < 0) return hr;
   return lockBytes_->Flush();
 }
 
@@ -214,13 +226,12 @@ Document::~Document() {
 
 HRESULT Document::Save() {
   if (!dirty_ || !writable()) return S_OK;
-  std::string image;
+  HRESULT hr = S_OK;
   try {
-    image = WriteCfb(*root_);
+    hr = backing_->SaveTree(*root_);
   } catch (const std::bad_alloc&) {
     return STG_E_INSUFFICIENTMEMORY;
   }
-  HRESULT hr = backing_->Save(image);
   if (hr >= 0) dirty_ = false;
   return hr;
 }

@@ -5,6 +5,7 @@
 // as long as any of them; the document writes itself out on Commit and when
 // the last of them goes.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,6 +21,8 @@ class Backing {
   virtual ~Backing() = default;
   // Replaces the whole image.
   virtual HRESULT Save(const std::string& image) = 0;
+  // Replaces the whole image with that of the tree (made here, then Save).
+  virtual HRESULT SaveTree(const Node& root);
   // The name the root storage reports (empty for a byte array).
   virtual std::u16string Name() const { return {}; }
 };
@@ -52,6 +55,8 @@ class LockBytesBacking final : public Backing {
   explicit LockBytesBacking(ILockBytes* lockBytes) : lockBytes_(lockBytes) { lockBytes_->AddRef(); }
   ~LockBytesBacking() override { lockBytes_->Release(); }
   HRESULT Save(const std::string& image) override;
+  // Global memory of ours gets the image written into it directly.
+  HRESULT SaveTree(const Node& root) override;
   // The whole content of the byte array.
   static HRESULT ReadAll(ILockBytes* lockBytes, std::string* bytes);
 
@@ -96,5 +101,10 @@ std::shared_ptr<Node> CopyTree(const Node& node);
 
 // The root storage object of a document.
 IStorage* NewRootStorage(std::shared_ptr<Document> doc);
+
+// The image of a compound file's tree as it stands, whatever was committed,
+// written through `place` (as WriteCfb does); E_NOINTERFACE unless root is
+// the root storage of a compound file opened here.
+HRESULT WriteRootImage(IStorage* root, const std::function<unsigned char*(std::size_t size)>& place);
 
 }  // namespace tqv::storage

@@ -206,10 +206,19 @@ HRESULT StgOpenStorageOnILockBytes(ILockBytes* lockBytes, IStorage*, DWORD grfMo
   HRESULT hr = CheckRootMode(grfMode);
   if (hr < 0) return hr;
   if (grfMode & (STGM_CREATE | STGM_CONVERT)) return STG_E_INVALIDFLAG;
-  std::string bytes;
-  hr = LockBytesBacking::ReadAll(lockBytes, &bytes);
-  if (hr < 0) return hr;
-  auto root = ReadCfb(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &hr);
+  std::shared_ptr<Node> root;
+  void* view = nullptr;
+  if (lockBytes->QueryInterface(IID_TqvHGlobalOwner, &view) == S_OK) {
+    // A byte array on global memory of ours is read where it lies.
+    HRESULT readHr = static_cast<HGlobalOwner*>(view)->RawBuffer()->Peek(
+        [&](const unsigned char* bytes, std::size_t size) { root = ReadCfb(bytes, size, &hr); });
+    if (readHr < 0) return readHr;
+  } else {
+    std::string bytes;
+    hr = LockBytesBacking::ReadAll(lockBytes, &bytes);
+    if (hr < 0) return hr;
+    root = ReadCfb(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &hr);
+  }
   if (!root) return hr;
   std::shared_ptr<Document> doc;
   hr = Finish(std::move(root), std::make_unique<LockBytesBacking>(lockBytes), grfMode, false, ppstg, &doc);

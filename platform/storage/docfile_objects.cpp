@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/storage/cfb_format.h"
 #include "platform/storage/com_object.h"
 #include "platform/storage/docfile.h"
 #include "platform/storage/stream_copy.h"
@@ -227,6 +228,13 @@ class DocStorage final : public IStorage, OpenMark, RefCounted<DocStorage> {
   }
   ULONG AddRef() override { return AddRefImpl(); }
   ULONG Release() override { return ReleaseImpl(); }
+
+  // The compound file image of the tree as it stands now (a root only).
+  HRESULT WriteImage(const std::function<unsigned char*(std::size_t size)>& place) {
+    if (!isRoot_) return E_NOINTERFACE;
+    std::lock_guard lock(doc_->mutex());
+    return WriteCfb(*node_, place) ? S_OK : E_OUTOFMEMORY;
+  }
 
   HRESULT CreateStream(LPCOLESTR name, DWORD grfMode, DWORD, DWORD, IStream** ppstm) override {
     if (ppstm == nullptr) return STG_E_INVALIDPOINTER;
@@ -583,6 +591,12 @@ class DocStorage final : public IStorage, OpenMark, RefCounted<DocStorage> {
 };
 
 }  // namespace
+
+HRESULT WriteRootImage(IStorage* root, const std::function<unsigned char*(std::size_t size)>& place) {
+  void* view = nullptr;
+  if (root == nullptr || root->QueryInterface(IID_TqvDocStorage, &view) != S_OK) return E_NOINTERFACE;
+  return static_cast<DocStorage*>(view)->WriteImage(place);
+}
 
 IStorage* NewRootStorage(std::shared_ptr<Document> doc) {
   auto root = doc->root();

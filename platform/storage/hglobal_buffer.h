@@ -29,9 +29,19 @@ class HGlobalBuffer {
   HRESULT ReadAt(std::uint64_t offset, void* pv, ULONG cb, ULONG* done);
   // Writes at the offset, growing the block as needed.
   HRESULT WriteAt(std::uint64_t offset, const void* pv, ULONG cb, ULONG* done);
+  // Replaces the whole content in place: `write` gets `place`, which sets the
+  // size without zeroing anything and answers where the bytes go (null when
+  // the memory cannot be had); `write` then writes every byte and answers
+  // whether it did.
+  using Place = std::function<unsigned char*(std::size_t size)>;
+  HRESULT Replace(const std::function<bool(const Place& place)>& write);
+  // Lets `read` see the whole content in place (no copy), the buffer held
+  // still meanwhile; STG_E_READFAULT when the block cannot be locked.
+  HRESULT Peek(const std::function<void(const unsigned char* bytes, std::size_t size)>& read);
 
  private:
-  HRESULT SetSizeLocked(std::uint64_t size);
+  // New bytes are zeroed unless the caller writes them next.
+  HRESULT SetSizeLocked(std::uint64_t size, bool zeroFill);
 
   std::mutex mutex_;
   HGLOBAL handle_;
@@ -52,7 +62,10 @@ class FlushHook {
 inline constexpr IID IID_TqvHGlobalOwner = {0x8D1F36A2, 0x5B55, 0x4C8A, {0x9E, 0x5E, 0x2C, 0x3B, 0x7A, 0x7E, 0x0F, 0x11}};
 
 struct HGlobalOwner {
+  // The buffer, once a compound file on it has written itself out.
   virtual std::shared_ptr<HGlobalBuffer> Buffer() = 0;
+  // The buffer as it is now (for the compound file's own reading and writing).
+  virtual std::shared_ptr<HGlobalBuffer> RawBuffer() = 0;
   // The compound file on this byte array (if any) registers itself here.
   virtual void SetFlushHook(std::weak_ptr<FlushHook> hook) = 0;
 

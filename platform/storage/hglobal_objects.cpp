@@ -60,6 +60,7 @@ class HGlobalLockBytes final : public ILockBytes, public HGlobalOwner, RefCounte
     if (auto hook = hook_.lock()) hook->FlushToLockBytes();
     return buffer_;
   }
+  std::shared_ptr<HGlobalBuffer> RawBuffer() override { return buffer_; }
   void SetFlushHook(std::weak_ptr<FlushHook> hook) override { hook_ = std::move(hook); }
 
  private:
@@ -133,6 +134,7 @@ class HGlobalStream final : public IStream, public HGlobalOwner, RefCounted<HGlo
   }
 
   std::shared_ptr<HGlobalBuffer> Buffer() override { return buffer_; }
+  std::shared_ptr<HGlobalBuffer> RawBuffer() override { return buffer_; }
   void SetFlushHook(std::weak_ptr<FlushHook>) override {}
 
  private:

@@ -1,8 +1,10 @@
 #include "platform/storage/value_form.h"
 
 #include <cstring>
+#include <new>
 
 #include "platform/memory/hglobal.h"
+#include "platform/storage/docfile.h"
 
 namespace tqv::storage {
 namespace {
@@ -24,6 +26,9 @@ HGLOBAL BlockOf(const BYTE* data, std::size_t size) {
 
 }  // namespace
 
+// The storage is copied into a compound file kept in memory, whose image is
+// then written straight into the bytes. The compound file is transacted and
+// never committed, so its image is made once, not also into global memory.
 HRESULT StorageToBytes(IStorage* storage, std::vector<BYTE>* bytes) {
   if (storage == nullptr || bytes == nullptr) return E_POINTER;
   bytes->clear();
@@ -31,7 +36,7 @@ HRESULT StorageToBytes(IStorage* storage, std::vector<BYTE>* bytes) {
   HRESULT hr = CreateILockBytesOnHGlobal(nullptr, TRUE, &lockBytes);
   if (hr < 0) return hr;
   IStorage* image = nullptr;
-  hr = StgCreateDocfileOnILockBytes(lockBytes, kMode, 0, &image);
+  hr = StgCreateDocfileOnILockBytes(lockBytes, kMode | STGM_TRANSACTED, 0, &image);
   if (hr >= 0) {
     hr = storage->CopyTo(0, nullptr, nullptr, image);
     STATSTG st;
@@ -39,23 +44,18 @@ HRESULT StorageToBytes(IStorage* storage, std::vector<BYTE>* bytes) {
       if (!(st.clsid == GUID_NULL)) image->SetClass(st.clsid);
       if (st.grfStateBits) image->SetStateBits(st.grfStateBits, 0xFFFFFFFF);
     }
-    if (hr >= 0) hr = image->Commit(STGC_DEFAULT);
-    image->Release();
-  }
-  if (hr >= 0) {
-    HGLOBAL h = nullptr;
-    hr = GetHGlobalFromILockBytes(lockBytes, &h);
     if (hr >= 0) {
-      STATSTG st;
-      lockBytes->Stat(&st, STATFLAG_NONAME);
-      const auto* p = static_cast<const BYTE*>(GlobalLock(h));
-      if (p == nullptr) {
+      try {
+        hr = WriteRootImage(image, [bytes](std::size_t size) {
+          bytes->resize(size);
+          return bytes->data();
+        });
+      } catch (const std::bad_alloc&) {
         hr = E_OUTOFMEMORY;
-      } else {
-        bytes->assign(p, p + st.cbSize);
-        GlobalUnlock(h);
       }
+      if (hr < 0) bytes->clear();
     }
+    image->Release();
   }
   lockBytes->Release();
   return hr < 0 ? hr : S_OK;

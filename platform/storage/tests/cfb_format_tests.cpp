@@ -95,6 +95,20 @@ TEST(CfbFormat, WriteThenReadGivesTheSameTree) {
   ExpectSameTree(*root, *back);
 }
 
+// Written in place, the image is the same byte for byte whatever the target
+// held before; a target that cannot be had fails the write.
+TEST(CfbFormat, InPlaceImageMatchesOverAnyEarlierContent) {
+  auto root = SampleTree();
+  const std::string expected = WriteCfb(*root);
+  std::vector<unsigned char> target;
+  ASSERT_TRUE(WriteCfb(*root, [&](std::size_t size) {
+    target.assign(size, 0xA5);
+    return target.data();
+  }));
+  EXPECT_EQ(std::string(target.begin(), target.end()), expected);
+  EXPECT_FALSE(WriteCfb(*root, [](std::size_t) -> unsigned char* { return nullptr; }));
+}
+
 TEST(CfbFormat, BigFileUsesDifatSectors) {
   Node root;
   AddChild(root, u"big", STGTY_STREAM)->data = Pattern(8 * 1024 * 1024, 3);

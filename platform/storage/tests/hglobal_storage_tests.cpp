@@ -111,6 +111,68 @@ TEST(LockBytesOnHGlobal, DocfileRoundTripThroughGlobalMemory) {
   EXPECT_EQ(GetStream(again.Get(), u"CONTENTS"), "not a docfile");
 }
 
+// Bytes a byte array gains read as zero, even where its block held other
+// bytes before it was cut shorter: grown by SetSize, and the gap left by a
+// write past the end.
+TEST(LockBytesOnHGlobal, GrownBytesReadAsZero) {
+  struct Case {
+    const char* name;
+    bool growBySetSize;
+  };
+  for (const Case& c : {Case{"SetSize", true}, Case{"write past the end", false}}) {
+    SCOPED_TRACE(c.name);
+    ComPtr<ILockBytes> bytes;
+    ASSERT_EQ(CreateILockBytesOnHGlobal(nullptr, TRUE, bytes.Put()), S_OK);
+    const std::string old(4000, 'o');
+    ULONG n = 0;
+    ASSERT_EQ(bytes->WriteAt(0, old.data(), static_cast<ULONG>(old.size()), &n), S_OK);
+    ASSERT_EQ(bytes->SetSize(10), S_OK);
+    if (c.growBySetSize) {
+      ASSERT_EQ(bytes->SetSize(3000), S_OK);
+    } else {
+      ASSERT_EQ(bytes->WriteAt(2990, "0123456789", 10, &n), S_OK);
+    }
+    HGLOBAL h = nullptr;
+    ASSERT_EQ(GetHGlobalFromILockBytes(bytes.Get(), &h), S_OK);
+    const std::string now = BytesOf(h);
+    ASSERT_EQ(now.size(), 3000u);
+    EXPECT_EQ(now.substr(0, 10), std::string(10, 'o'));
+    EXPECT_EQ(now.substr(10, 2980), std::string(2980, '\0'));
+    EXPECT_EQ(now.substr(2990), c.growBySetSize ? std::string(10, '\0') : "0123456789");
+  }
+}
+
+// A compound file saved smaller than before leaves no tail of the old one.
+TEST(LockBytesOnHGlobal, SmallerSaveCutsTheBlockToLength) {
+  ComPtr<ILockBytes> bytes;
+  ASSERT_EQ(CreateILockBytesOnHGlobal(nullptr, TRUE, bytes.Put()), S_OK);
+  ComPtr<IStorage> root;
+  ASSERT_EQ(StgCreateDocfileOnILockBytes(bytes.Get(), STGM_CREATE | kOpenRW, 0, root.Put()), S_OK);
+  ASSERT_EQ(PutStream(root.Get(), u"Big", Pattern(200000, 3)), S_OK);
+  ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+  STATSTG big;
+  ASSERT_EQ(bytes->Stat(&big, STATFLAG_NONAME), S_OK);
+  ASSERT_EQ(root->DestroyElement(u"Big"), S_OK);
+  ASSERT_EQ(PutStream(root.Get(), u"Small", "tail"), S_OK);
+  ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+  STATSTG small;
+  ASSERT_EQ(bytes->Stat(&small, STATFLAG_NONAME), S_OK);
+  EXPECT_LT(small.cbSize, big.cbSize);
+  EXPECT_LT(small.cbSize, 4096u);
+  root.Reset();
+
+  HGLOBAL h = nullptr;
+  ASSERT_EQ(GetHGlobalFromILockBytes(bytes.Get(), &h), S_OK);
+  EXPECT_EQ(GlobalSize(h), small.cbSize);
+  ComPtr<ILockBytes> copy;
+  ASSERT_EQ(CreateILockBytesOnHGlobal(BlockOf(BytesOf(h)), TRUE, copy.Put()), S_OK);
+  ComPtr<IStorage> reopened;
+  ASSERT_EQ(StgOpenStorageOnILockBytes(copy.Get(), nullptr, kOpenR, nullptr, 0, reopened.Put()), S_OK);
+  std::vector<std::string> tree;
+  ListTree(reopened.Get(), "", tree);
+  EXPECT_EQ(tree, (std::vector<std::string>{"Small:4"}));
+}
+
 TEST(LockBytesOnHGlobal, ForeignObjectsHaveNoHandle) {
   ComPtr<IStream> s;
   ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, s.Put()), S_OK);

@@ -16,6 +16,7 @@ TEST(ValueForm, StorageCrossesWithItsTreeAndClass) {
   ASSERT_EQ(StgCreateDocfileOnILockBytes(bytes.Get(), kCreateRW, 0, source.Put()), S_OK);
   const CLSID clsid{0x01020304, 5, 6, {7, 8, 9, 10, 11, 12, 13, 14}};
   ASSERT_EQ(source->SetClass(clsid), S_OK);
+  ASSERT_EQ(source->SetStateBits(0x21, 0xFFFFFFFF), S_OK);
   ASSERT_EQ(PutStream(source.Get(), u"Info", "x"), S_OK);
   auto sub = SubStorage(source.Get(), u"Sub", true);
   ASSERT_EQ(PutStream(sub.Get(), u"Data", Pattern(5000, 3)), S_OK);
@@ -31,7 +32,24 @@ TEST(ValueForm, StorageCrossesWithItsTreeAndClass) {
   STATSTG st;
   ASSERT_EQ(copy->Stat(&st, STATFLAG_NONAME), S_OK);
   EXPECT_TRUE(st.clsid == clsid);
+  EXPECT_EQ(st.grfStateBits, 0x21u);
+  auto copiedSub = SubStorage(copy.Get(), u"Sub", false);
+  EXPECT_EQ(GetStream(copiedSub.Get(), u"Data"), Pattern(5000, 3));
   ASSERT_EQ(PutStream(copy.Get(), u"More", "writable"), S_OK);
+
+  // The copy crosses again with what was written to it, and a sub-storage
+  // crosses as a storage of its own.
+  std::vector<BYTE> again;
+  ASSERT_EQ(StorageToBytes(copy.Get(), &again), S_OK);
+  ComPtr<IStorage> second;
+  ASSERT_EQ(BytesToStorage(again.data(), again.size(), second.Put()), S_OK);
+  EXPECT_EQ(GetStream(second.Get(), u"More"), "writable");
+  ASSERT_EQ(StorageToBytes(copiedSub.Get(), &again), S_OK);
+  ASSERT_EQ(BytesToStorage(again.data(), again.size(), second.Put()), S_OK);
+  tree.clear();
+  ListTree(second.Get(), "", tree);
+  EXPECT_EQ(tree, (std::vector<std::string>{"Data:5000"}));
+  copiedSub.Reset();
 
   const BYTE junk[] = {1, 2, 3};
   EXPECT_LT(BytesToStorage(junk, sizeof junk, copy.Put()), 0);
