@@ -2,7 +2,7 @@
 // control handler and the stop that waits for the server's orderly close.
 #include "qrbbus/server/service_host.h"
 
-#include <unistd.h>
+#include <cstdlib>
 
 #include <atomic>
 #include <chrono>
@@ -178,7 +178,7 @@ void WINAPI_ServiceMain(DWORD, char**) {
   Report(SERVICE_STOP_PENDING, 1, 60000);
   if (!StopServer(server)) {
     Report(SERVICE_STOPPED, 0, 0, ERROR_PROCESS_ABORTED);
-    ::_exit(1);
+    std::_Exit(1);  // the server thread never let go: end without waiting for it
   }
   Report(SERVICE_STOP_PENDING, 2, 5000);
   Report(SERVICE_STOPPED, 0, 0);
