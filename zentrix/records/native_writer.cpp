@@ -206,6 +206,17 @@ class SegmentValues {
       }
     }
     std::fill(out + real, out + n, last_);
+    if (giveBack_) {
+      // The positions read so far are not read again.
+      const std::int64_t next =
+          s_.first + std::min(s_.positions, s_.reduced ? 2 * (from + static_cast<std::int64_t>(n))
+                                                       : from + static_cast<std::int64_t>(n));
+      if (digital_)
+        ZXdigGiveBack(set_, channel_, givenBack_, next);
+      else
+        ZXanaGiveBack(set_, channel_, givenBack_, next);
+      givenBack_ = std::max(givenBack_, next);
+    }
     return ZX_OK;
   }
 
@@ -220,10 +231,12 @@ class SegmentValues {
   std::int64_t have_ = 0, length_ = 0;
   std::int32_t last_ = 0;
   std::vector<int> buf_;
+  bool giveBack_ = ZXgiveBackWhenSaved();
+  std::int64_t givenBack_ = s_.first;  // positions before it are given back
 };
 
 // Values encoded a stretch at a time.
-constexpr size_t kStretch = size_t{1} << 15;
+constexpr size_t kStretch = size_t{1} << 13;
 
 // Told after each stretch: bytes of out may go on (and out be emptied).
 using Drain = std::function<void(std::string& out)>;
