@@ -156,6 +156,11 @@ std::vector<OutSegment> PlanSegments(const ZXset& set, int rate, std::int64_t to
   return segs;
 }
 
+// Positions of a channel given back at a time when a save gives back what
+// it has written: 256 KiB of 16-bit values, of bits.
+constexpr std::int64_t kGiveBackAnalogue = std::int64_t{1} << 17;
+constexpr std::int64_t kGiveBackDigital = std::int64_t{1} << 21;
+
 // Values of one display channel as one segment writes them, a stretch at a
 // time: the samples (every second position of a reduced-rate segment),
 // padded with the last of them to the segment's count.
@@ -207,10 +212,13 @@ class SegmentValues {
     }
     std::fill(out + real, out + n, last_);
     if (giveBack_) {
-      // The positions read so far are not read again.
+      // The positions read so far are not read again. They go in steps:
+      // each giving back stops the threads of the process for a moment.
       const std::int64_t next =
           s_.first + std::min(s_.positions, s_.reduced ? 2 * (from + static_cast<std::int64_t>(n))
                                                        : from + static_cast<std::int64_t>(n));
+      const std::int64_t step = digital_ ? kGiveBackDigital : kGiveBackAnalogue;
+      if (next - givenBack_ < step && next < s_.first + s_.positions) return ZX_OK;
       if (digital_)
         ZXdigGiveBack(set_, channel_, givenBack_, next);
       else
