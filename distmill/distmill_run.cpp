@@ -39,12 +39,8 @@ int DistmillConvert(std::string_view inName, std::string_view inDir, int inForma
                     std::string_view outDir, int outFormat) {
   ZXsetConverterMode(true);
   int rc = ZXsetOpenFile(0, inName, inDir, inFormat);
-  // The set goes right after its save: the save may give its samples'
-  // memory back as it writes them.
-  ZXsetGiveBackWhenSaved(true);
   if (rc == 0) rc = ZXsetSaveAs(0, outName, outDir, outFormat);
   ZXsetClose(0);
-  ZXsetGiveBackWhenSaved(false);
   return rc;
 }
 

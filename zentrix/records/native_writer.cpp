@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -10,11 +11,13 @@
 
 #include "platform/base/thread_pool.h"
 #include "platform/fs/files.h"
+#include "platform/fs/path.h"
 #include "platform/text/numbers.h"
 #include "zentrix/records/native_encoder.h"
 #include "zentrix/records/native_files.h"
 #include "zentrix/records/native_header.h"
 #include "zentrix/records/native_samples.h"
+#include "zentrix/records/spill_file.h"
 #include "zentrix/records/zx_channel.h"
 #include "zentrix/records/zx_path.h"
 #include "zentrix/records/zx_record.h"
@@ -156,11 +159,6 @@ std::vector<OutSegment> PlanSegments(const ZXset& set, int rate, std::int64_t to
   return segs;
 }
 
-// Positions of a channel given back at a time when a save gives back what
-// it has written: 256 KiB of 16-bit values, of bits.
-constexpr std::int64_t kGiveBackAnalogue = std::int64_t{1} << 17;
-constexpr std::int64_t kGiveBackDigital = std::int64_t{1} << 21;
-
 // Values of one display channel as one segment writes them, a stretch at a
 // time: the samples (every second position of a reduced-rate segment),
 // padded with the last of them to the segment's count.
@@ -211,20 +209,6 @@ class SegmentValues {
       }
     }
     std::fill(out + real, out + n, last_);
-    if (giveBack_) {
-      // The positions read so far are not read again. They go in steps:
-      // each giving back stops the threads of the process for a moment.
-      const std::int64_t next =
-          s_.first + std::min(s_.positions, s_.reduced ? 2 * (from + static_cast<std::int64_t>(n))
-                                                       : from + static_cast<std::int64_t>(n));
-      const std::int64_t step = digital_ ? kGiveBackDigital : kGiveBackAnalogue;
-      if (next - givenBack_ < step && next < s_.first + s_.positions) return ZX_OK;
-      if (digital_)
-        ZXdigGiveBack(set_, channel_, givenBack_, next);
-      else
-        ZXanaGiveBack(set_, channel_, givenBack_, next);
-      givenBack_ = std::max(givenBack_, next);
-    }
     return ZX_OK;
   }
 
@@ -239,8 +223,6 @@ class SegmentValues {
   std::int64_t have_ = 0, length_ = 0;
   std::int32_t last_ = 0;
   std::vector<int> buf_;
-  bool giveBack_ = ZXgiveBackWhenSaved();
-  std::int64_t givenBack_ = s_.first;  // positions before it are given back
 };
 
 // Values encoded a stretch at a time.
@@ -514,29 +496,47 @@ int ZXnatWrite(int setNumber, ZXpath target) {
   const size_t pieces = analogue.size() + groups + frequency.size();
   auto sampleFile = std::make_unique<ZXatomicFile>(WithExt(target, "ZTX"), "wb");
   if (!sampleFile->ok()) return ZX_ERR_MEMORY;
+  // Bytes of a piece encoded before its turn wait in an unnamed file in
+  // the target's folder (in memory when none can be had there).
+  const auto nativeTarget = tqv::fs::ToNative(ZXpathFull(WithExt(target, "ZTX")));
+  const std::string spillFolder = nativeTarget ? nativeTarget->parent_path().string() : std::string();
   struct Piece {
     int rc = ZX_OK;
     bool done = false;
-    std::string bytes;
+    std::string bytes;                   // encoded, not yet in the file
+    std::unique_ptr<ZXspillFile> early;  // encoded before those, set aside
   };
   std::vector<Piece> encoded(pieces);
   std::mutex writing;
   size_t written = 0;        // pieces in the file
   bool writeFailed = false;  // a piece could not be written or encoded
-  auto put = [&](std::string& bytes) {
-    if (!writeFailed && !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), sampleFile->file()) != bytes.size())
+  // Under the lock: the piece's bytes set aside, then these.
+  auto put = [&](Piece& piece, std::string& bytes) {
+    std::FILE* f = sampleFile->file();
+    if (piece.early) {
+      if (!writeFailed && (std::fflush(f) != 0 || !piece.early->MoveTo(::fileno(f)) || std::fseek(f, 0, SEEK_END) != 0))
+        writeFailed = true;
+      piece.early.reset();
+    }
+    if (!writeFailed && !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
       writeFailed = true;
     bytes.clear();
   };
   try {
     tqv::base::ParallelFor(pieces, [&](size_t i) {
       Piece& p = encoded[i];
-      // The piece whose turn it is writes as it goes; the others keep
-      // their bytes until then.
+      // The piece whose turn it is writes as it goes; the others set
+      // their bytes aside until then.
       const Drain drain = [&](std::string& out) {
         if (out.size() < 65536) return;
-        std::lock_guard lock(writing);
-        if (written == i) put(out);
+        {
+          std::lock_guard lock(writing);
+          if (written == i) return put(p, out);
+        }
+        // Only this thread adds to p.early until the piece is done.
+        if (spillFolder.empty()) return;
+        if (!p.early) p.early = std::make_unique<ZXspillFile>(spillFolder);
+        if (p.early->Add(out)) out.clear();
       };
       try {
         if (i < analogue.size())
@@ -555,7 +555,7 @@ int ZXnatWrite(int setNumber, ZXpath target) {
       for (; written < pieces && encoded[written].done; ++written) {
         Piece& q = encoded[written];
         if (q.rc != ZX_OK) writeFailed = true;
-        put(q.bytes);
+        put(q, q.bytes);
         std::string().swap(q.bytes);
       }
     });

@@ -2,14 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <list>
 #include <new>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include "zentrix/records/zx_record.h"
 #include "zentrix/records/zx_set.h"
@@ -134,13 +130,6 @@ int IndexOf(std::list<Chan>& list, int recordId, int number, int& index) {
   return ZX_ERR_MEMORY;
 }
 
-// Positions of the time axis at `rate` that one pass of a block covers.
-std::int64_t SpanLength(const ZXblock& b, int rate) {
-  std::int64_t len = b.rate > 0 ? static_cast<std::int64_t>(rate) * b.count / b.rate : 0;
-  if (b.rate != rate && b.flag == 0 && len > 0) --len;
-  return len;
-}
-
 // Sequential reader of one channel's blocks on the record's time axis.
 class Stream {
  public:
@@ -149,7 +138,8 @@ class Stream {
     std::int64_t start = 0;
     for (size_t i = 0; i < blocks.size(); ++i) {
       const ZXblock& b = blocks[i];
-      const std::int64_t len = SpanLength(b, rate_);
+      std::int64_t len = b.rate > 0 ? static_cast<std::int64_t>(rate_) * b.count / b.rate : 0;
+      if (b.rate != rate_ && b.flag == 0 && len > 0) --len;
       std::int64_t times = std::max(1, b.repeat);
       spans_.push_back(Span{i, start, len, times});
       start += len * times;
@@ -417,80 +407,6 @@ bool Resolve(int setNumber, int channel, int kind, int& rid, int& idx) {
 }
 
 }  // namespace
-
-namespace {
-
-// Returns the whole pages of bytes [from, to) of an allocation starting at
-// base to the system; partial pages (shared with other allocations or
-// with values still wanted) stay.
-void GiveBackBytes(const void* base, size_t from, size_t to) {
-  static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-  const std::uintptr_t b = reinterpret_cast<std::uintptr_t>(base);
-  const std::uintptr_t first = std::max((b + page - 1) & ~(page - 1), (b + from) & ~(page - 1));
-  const std::uintptr_t last = (b + to) & ~(page - 1);
-  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
-}
-
-// Gives back the samples of the blocks that only positions before `last`
-// (set positions, 1-based) read, starting with those `first` reads.
-void GiveBack(const std::vector<ZXblock>& blocks, const ZXrecord& rec, std::int64_t first, std::int64_t last) {
-  if (rec.rate <= 0 || last <= first) return;
-  // Offsets into the recording; a position reads its block's sample and,
-  // between samples of a slower block, the next one: the samples before
-  // the one the offset `hi` reads are done with.
-  const std::int64_t lo = std::max<std::int64_t>(first - rec.leadPad - 1, 0);
-  const std::int64_t hi = last - rec.leadPad - 1;
-  std::int64_t start = 0;
-  for (const ZXblock& b : blocks) {
-    const std::int64_t len = SpanLength(b, rec.rate);
-    const std::int64_t times = std::max(1, b.repeat);
-    if (start >= hi) break;
-    const std::int64_t end = start + len * times;
-    if (times == 1 && end > lo && len > 0 && b.rate > 0 && b.count > 0 && b.valid) {
-      const auto index = [&](std::int64_t o) {
-        return std::clamp<std::int64_t>(static_cast<std::int64_t>(b.rate) * (o - start) / rec.rate, 0, b.count);
-      };
-      const size_t from = static_cast<size_t>(index(std::max(lo, start)));
-      const size_t to = static_cast<size_t>(hi >= end ? b.count : index(hi));
-      switch (b.form) {
-        case ZXform::narrow:
-          GiveBackBytes(b.narrow.data(), from * sizeof(std::int16_t), to * sizeof(std::int16_t));
-          break;
-        case ZXform::bits:
-          GiveBackBytes(b.bits.data(), from / 64 * sizeof(std::uint64_t), to / 64 * sizeof(std::uint64_t));
-          break;
-        default:
-          GiveBackBytes(b.data.data(), from * sizeof(std::int32_t), to * sizeof(std::int32_t));
-      }
-    }
-    start = end;
-  }
-}
-
-}  // namespace
-
-namespace {
-
-template <class Chan>
-int GiveBackOf(std::list<Chan>& list, int kind, int setNumber, int channel, std::int64_t first, std::int64_t last) {
-  int rid = 0, idx = 0;
-  if (!Resolve(setNumber, channel, kind, rid, idx)) return ZX_ERR_ARG;
-  ZXrecord* rec = zx_store::FindRecord(rid);
-  Chan* c = Lookup(list, rid, idx);
-  if (rec == nullptr || c == nullptr) return ZX_ERR_MEMORY;
-  GiveBack(c->blocks, *rec, first, last);
-  return ZX_OK;
-}
-
-}  // namespace
-
-int ZXanaGiveBack(int setNumber, int channel, std::int64_t first, std::int64_t last) {
-  return GiveBackOf(AnaList(), 0, setNumber, channel, first, last);
-}
-
-int ZXdigGiveBack(int setNumber, int channel, std::int64_t first, std::int64_t last) {
-  return GiveBackOf(DigList(), 1, setNumber, channel, first, last);
-}
 
 int ZXanaGetRaw(int setNumber, int channel, int first, int count, int step, int& delivered, int* values, int* flags) {
   delivered = 0;

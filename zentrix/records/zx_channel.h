@@ -188,14 +188,6 @@ int ZXanaGetFormat(int setNumber, int channel, int& out);
 int ZXanaGetRms(int setNumber, int channel, int position, int& enabled, double& rms, int& valid);
 int ZXanaCalcRange(int recordId, int index);
 
-// Gives the memory of the channel's samples at set positions first ..
-// last - 1 back to the system (whole pages only; values read there
-// afterwards are 0). For a writer that reads each sample once, in order,
-// of a set closed after that save: later reads of positions from `last` on
-// are served as before. Blocks that stand for several stretches are kept.
-int ZXanaGiveBack(int setNumber, int channel, std::int64_t first, std::int64_t last);
-int ZXdigGiveBack(int setNumber, int channel, std::int64_t first, std::int64_t last);
-
 // Reading by record id (no set), used by the writers and the set readers.
 int ZXanaGetRawOf(int recordId, int index, int first, int count, int step, int& delivered, int* values, int* flags);
 int ZXdigGetRawOf(int recordId, int index, int first, int count, int step, int& delivered, int* values, int* flags);

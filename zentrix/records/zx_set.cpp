@@ -18,7 +18,6 @@ namespace stdfs = std::filesystem;
 namespace {
 
 bool g_converter = false;
-bool g_giveBack = false;
 
 bool ValidNumber(int n) { return n >= 0 && n < ZX_SET_COUNT; }
 
@@ -119,8 +118,6 @@ Labels g_labels[ZX_SET_COUNT];
 
 void ZXsetConverterMode(bool on) { g_converter = on; }
 bool ZXconverterMode() { return g_converter; }
-void ZXsetGiveBackWhenSaved(bool on) { g_giveBack = on; }
-bool ZXgiveBackWhenSaved() { return g_giveBack; }
 
 int ZXfileSearch(std::string_view pattern, std::string_view directory, int& count, int capacity, ZXpath* out,
                  int subfolders) {

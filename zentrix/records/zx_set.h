@@ -65,8 +65,3 @@ int ZXsetGetUnitNr(int setNumber, std::string& out);
 // open. Off in the evaluator.
 void ZXsetConverterMode(bool on);
 bool ZXconverterMode();
-// Distmill's too: a set is closed right after its save, so the save gives
-// the memory of the samples it has written back as it goes (they read as
-// 0 afterwards). Off everywhere else.
-void ZXsetGiveBackWhenSaved(bool on);
-bool ZXgiveBackWhenSaved();

@@ -1,0 +1,31 @@
+#pragma once
+// Bytes set aside in an unnamed file (the system's file cache, not the
+// process's memory) until their turn comes to go into another file.
+#include <string>
+#include <string_view>
+
+class ZXspillFile {
+ public:
+  // The file is made in `folder` (a native path) at the first Add.
+  explicit ZXspillFile(std::string folder) : folder_(std::move(folder)) {}
+  ~ZXspillFile();
+  ZXspillFile(const ZXspillFile&) = delete;
+  ZXspillFile& operator=(const ZXspillFile&) = delete;
+
+  // Appends the bytes; false when no file can be had or written: nothing
+  // of these is kept then, the caller keeps them and every later byte (all
+  // later Adds fail too, so the order stays).
+  bool Add(std::string_view bytes);
+  // Bytes set aside so far.
+  long long size() const { return size_; }
+  // Appends every byte set aside to the open file descriptor `out` at its
+  // position, then forgets them; false when they could not be copied.
+  bool MoveTo(int out);
+
+ private:
+  std::string folder_;
+  int fd_ = -1;
+  long long size_ = 0;
+  bool failed_ = false;  // an Add failed: the file takes no more
+  bool broken_ = false;  // and what it holds is not what was added
+};
