@@ -1,5 +1,6 @@
 #include "bundlex/record_text_writer.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -53,16 +54,22 @@ RecordTextWriter::~RecordTextWriter() {
 std::string RecordTextWriter::Run() {
   if (blocks_ == 0) return {};
   if (!memory_) return FunctionFailure(kProcBinConvert, kOutOfMemory);
-  tqv::base::ParallelFor(static_cast<size_t>(tqv::base::UsableCores()), [this](size_t) { Work(); });
+  // No more threads than blocks: a small file is done in this thread alone.
+  const size_t threads = std::min(blocks_, static_cast<size_t>(tqv::base::UsableCores()));
+  tqv::base::ParallelFor(threads, [this](size_t) { Work(); });
   return status_;
 }
 
 void RecordTextWriter::Work() {
   std::unique_lock lock(mutex_);
+  auto canWrite = [&] { return !writing_ && nextWrite_ < blocks_ && done_[nextWrite_]; };
+  auto canFormat = [&] { return nextFormat_ < blocks_ && nextFormat_ < nextWrite_ + slots_.size(); };
   for (;;) {
     if (!status_.empty() || nextWrite_ == blocks_) break;
-    // Writing comes first: it is what the whole run waits for.
-    if (!writing_ && done_[nextWrite_]) {
+    // Writing comes first: it is what the whole run waits for. A thread
+    // goes on with the work it makes itself and wakes another only for
+    // work it leaves.
+    if (canWrite()) {
       writing_ = true;
       const size_t k = nextWrite_;
       lock.unlock();
@@ -71,17 +78,17 @@ void RecordTextWriter::Work() {
       writing_ = false;
       if (!failed.empty() && status_.empty()) status_ = std::move(failed);
       ++nextWrite_;
-      changed_.notify_all();
+      if (canWrite() && canFormat()) changed_.notify_one();
       continue;
     }
-    if (nextFormat_ < blocks_ && nextFormat_ < nextWrite_ + slots_.size()) {
+    if (canFormat()) {
       const size_t k = nextFormat_++;
+      if (canFormat()) changed_.notify_one();
       lock.unlock();
       std::string failed = Format(k);
       lock.lock();
       if (!failed.empty() && status_.empty()) status_ = std::move(failed);
       done_[k] = 1;
-      if (k == nextWrite_ || !status_.empty()) changed_.notify_all();
       continue;
     }
     changed_.wait(lock);
@@ -104,6 +111,10 @@ std::string RecordTextWriter::Format(size_t k) {
     if (n == 0) return kComtradeReadError;
     got += static_cast<size_t>(n);
   }
+  // The records are not read again (the data file is replaced by the
+  // text): their cached pages go now, side by side, rather than all at
+  // once when the rename drops the file.
+  ::posix_fadvise(inFd_, static_cast<off_t>(first * recordBytes), static_cast<off_t>(want), POSIX_FADV_DONTNEED);
   slot.length = WriteRecordText(layout_, slot.records, count, slot.text);
   return {};
 }
