@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 
 #include "bundlex/status.h"
 #include "platform/base/thread_pool.h"
@@ -16,6 +15,12 @@ namespace {
 
 // Records of a block are read in about this many bytes.
 constexpr size_t kBlockRecordBytes = 64 * 1024;
+// One thread writes at the rate of about one turning records into text, so
+// three keep the writing busy; more only wait for the writer (and, on a
+// busy machine, are more often the one the writer waits for).
+constexpr size_t kMostThreads = 3;
+
+size_t Threads() { return static_cast<size_t>(tqv::base::UsableCores()); }
 
 }  // namespace
 
@@ -26,9 +31,9 @@ RecordTextWriter::RecordTextWriter(const RecordLayout& layout, int inFd, int out
   blocks_ = (records_ + perBlock_ - 1) / perBlock_;
   done_.assign(blocks_, 0);
   if (blocks_ == 0) return;
-  // A block for each core to turn into text, one being written and one
+  // A block for each thread to turn into text, one being written and one
   // done ahead of it.
-  const size_t slots = std::min(blocks_, static_cast<size_t>(tqv::base::UsableCores()) + 2);
+  const size_t slots = std::min(blocks_, std::min(Threads(), kMostThreads) + 2);
   const size_t recordRoom = (perBlock_ * recordBytes + 63) / 64 * 64;
   const size_t textRoom = (perBlock_ * layout_.LongestText() + kRecordTextSlack + 63) / 64 * 64;
   memoryBytes_ = slots * (recordRoom + textRoom);
@@ -55,7 +60,7 @@ std::string RecordTextWriter::Run() {
   if (blocks_ == 0) return {};
   if (!memory_) return FunctionFailure(kProcBinConvert, kOutOfMemory);
   // No more threads than blocks: a small file is done in this thread alone.
-  const size_t threads = std::min(blocks_, static_cast<size_t>(tqv::base::UsableCores()));
+  const size_t threads = std::min({blocks_, Threads(), kMostThreads});
   tqv::base::ParallelFor(threads, [this](size_t) { Work(); });
   return status_;
 }
