@@ -1,6 +1,5 @@
 #include "bundlex/record_text_writer.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -116,10 +115,6 @@ std::string RecordTextWriter::Format(size_t k) {
     if (n == 0) return kComtradeReadError;
     got += static_cast<size_t>(n);
   }
-  // The records are not read again (the data file is replaced by the
-  // text): their cached pages go now, side by side, rather than all at
-  // once when the rename drops the file.
-  ::posix_fadvise(inFd_, static_cast<off_t>(first * recordBytes), static_cast<off_t>(want), POSIX_FADV_DONTNEED);
   slot.length = WriteRecordText(layout_, slot.records, count, slot.text);
   return {};
 }
