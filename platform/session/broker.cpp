@@ -798,6 +798,11 @@ class Broker {
         Write(p.sender, w);
         break;
       }
+      case kSync: {
+        Writer w = Reply(rid, kOk);
+        Write(cid, w);
+        break;
+      }
       case kRegisterClassObject: {
         std::string clsid = text::UpperAnsi(r.Str());
         std::string endpoint = r.Str();

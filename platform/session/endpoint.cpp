@@ -104,6 +104,10 @@ struct Conn {
   std::map<std::uint32_t, std::shared_ptr<Link>> links;     // by the other process's id
   std::unordered_map<std::uint64_t, std::uint32_t> owners;  // window -> linked process
   std::atomic<std::uint64_t> directSends{0};
+  // Frames written to the broker without a reply (window changes), and how
+  // many of them a reply has since shown the broker to have taken in.
+  std::atomic<std::uint64_t> oneWay{0};
+  std::atomic<std::uint64_t> settled{0};
 };
 
 // Windows whose owner is remembered, at most (then the memory starts anew).
@@ -663,12 +667,29 @@ std::shared_ptr<Link> LinkTo(std::uint64_t hwnd) {
   return link == c.links.end() ? nullptr : link->second;
 }
 
-bool SendOnLink(Link& link, Writer& frame) {
+namespace {
+
+// Waits until the broker has taken in the one-way frames written so far.
+void Settle() {
+  Conn& c = C();
+  if (c.oneWay.load() <= c.settled.load()) return;
+  Writer w(kSync, NewRequestId());
+  Call(w);
+}
+
+bool WriteLink(Link& link, Writer& frame) {
   std::lock_guard w(link.writeMu);
   if (!link.open.load()) return false;
   if (!WriteAll(link.fd, frame.Frame())) return false;
   if (static_cast<std::uint8_t>(frame.Frame()[4]) == kDeliverSend) C().directSends++;
   return true;
+}
+
+}  // namespace
+
+bool SendOnLink(Link& link, Writer& frame) {
+  Settle();
+  return WriteLink(link, frame);
 }
 
 void ForgetWindowOwner(std::uint64_t hwnd) {
@@ -680,7 +701,10 @@ void AnswerSend(const std::shared_ptr<Link>& via, std::uint64_t token, std::uint
                 std::string_view blob) {
   Writer w(via ? kSendReply : kSendResult, token);
   w.U32(status).U64(result).Str(blob);
-  if (via) SendOnLink(*via, w);
+  // "No such window" ran no window procedure: nothing to settle (and it may
+  // be given by the reader itself, which must not wait for the broker).
+  if (via && status == kNotFound) WriteLink(*via, w);
+  else if (via) SendOnLink(*via, w);
   else Send(w);
 }
 
@@ -700,8 +724,10 @@ std::optional<std::string> Call(Writer& request) {
   int fd = c.fd;
   lock.unlock();
   bool wrote;
+  std::uint64_t before;  // one-way frames written before this request
   {
     std::lock_guard w(c.writeMu);
+    before = c.oneWay.load();
     wrote = WriteAll(fd, request.Frame());
   }
   lock.lock();
@@ -713,6 +739,12 @@ std::optional<std::string> Call(Writer& request) {
   }
   auto reply = c.waiting[id];
   c.waiting.erase(id);
+  if (reply) {
+    // The broker handles a client's frames in order: those before are in.
+    std::uint64_t was = c.settled.load();
+    while (was < before && !c.settled.compare_exchange_weak(was, before)) {
+    }
+  }
   return reply;
 }
 
@@ -725,7 +757,10 @@ bool Send(Writer& frame) {
     fd = c.fd;
   }
   std::lock_guard w(c.writeMu);
-  return WriteAll(fd, frame.Frame());
+  if (!WriteAll(fd, frame.Frame())) return false;
+  const auto type = static_cast<std::uint8_t>(frame.Frame()[4]);
+  if (type != kSend && type != kSendResult) c.oneWay++;
+  return true;
 }
 
 std::uint64_t NewRequestId() { return C().nextId++; }

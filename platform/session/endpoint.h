@@ -50,7 +50,10 @@ void KickReader();
 struct Link;
 // The link to the process that owns the window, when it is known and linked.
 std::shared_ptr<Link> LinkTo(std::uint64_t hwnd);
-// Writes a frame on a link; false when the link has ended.
+// Writes a frame on a link; false when the link has ended. What this process
+// told the broker one way before (window changes) is taken in by the broker
+// first, so that the other process finds the session as this one left it,
+// as it would have had the frame gone through the broker.
 bool SendOnLink(Link& link, wire::Writer& frame);
 // The window's owner said it has no such window: sends to it go through the
 // broker again.

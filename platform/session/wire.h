@@ -181,6 +181,7 @@ enum Type : std::uint8_t {
   kRevokeClassObject = 27,
   kFindClassObject = 28,
   kTimeChanged = 29,
+  kSync = 30,  // answered once what came before it has been taken in
   // broker -> client
   kReply = 100,
   kDeliverPost = 101,

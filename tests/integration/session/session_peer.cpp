@@ -9,7 +9,8 @@
 //                         in lParam, then answers wParam+5; WM_USER+64 makes
 //                         a second window and answers its handle, WM_USER+65
 //                         destroys the window in wParam; the blob message
-//                         answers its data reversed
+//                         answers its data reversed (wParam 8: the handle of
+//                         the window titled so, found in the session)
 //   reply HWND            posts WM_USER+500 to HWND, sends it WM_USER+50 (21)
 //   atom NAME             adds a global atom, prints it, waits to be killed
 //   clip TEXT | clip-hold sets the clipboard's text | keeps it open
@@ -72,6 +73,7 @@ LRESULT ServeProc(HWND h, UINT m, WPARAM w, LPARAM l) {
       return DestroyWindow(HwndFromNumber(w));
     case tqv::session::kBlobMessage: {
       auto* blob = reinterpret_cast<tqv::session::BlobParam*>(l);
+      if (w == 8) return static_cast<LRESULT>(HwndNumber(FindWindowA(nullptr, blob->in.c_str())));
       blob->out.assign(blob->in.rbegin(), blob->in.rend());
       return static_cast<LRESULT>(w);
     }

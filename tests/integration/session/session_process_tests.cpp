@@ -527,6 +527,28 @@ TEST_F(DirectLinkTest, ResultsTextsAndLargeDataTravelOnTheLink) {
   EXPECT_EQ(Direct(), before + 3);
 }
 
+// What one side changed in the session before its frame went on the link
+// (a title) is seen by the other side, as if the frame had gone through the
+// broker behind the change.
+TEST_F(DirectLinkTest, ChangesMadeBeforeALinkFrameAreSeenByTheOtherSide) {
+  HWND h = LinkedPeer("Changing");
+  ASSERT_NE(h, nullptr);
+  const auto before = Direct();
+  for (int i = 0; i < 20; ++i) {
+    const std::string theirs = "Peer title " + std::to_string(i);
+    EXPECT_TRUE(SendMessageA(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(theirs.c_str())));
+    EXPECT_EQ(FindWindowA(nullptr, theirs.c_str()), h) << "round " << i;
+    const std::string mine = "Caller title " + std::to_string(i);
+    ASSERT_TRUE(SetWindowTextA(me_, mine.c_str()));
+    tqv::session::BlobParam blob;
+    blob.in = mine;
+    EXPECT_EQ(SendMessageA(h, tqv::session::kBlobMessage, 8, reinterpret_cast<LPARAM>(&blob)),
+              static_cast<LRESULT>(HwndNumber(me_)))
+        << "round " << i;
+  }
+  EXPECT_EQ(Direct(), before + 40);
+}
+
 // The peer posts to this window, then answers on the link: the post is in
 // this thread's queue by the time SendMessageA returns.
 TEST_F(DirectLinkTest, APostMadeBeforeTheAnswerIsQueuedWhenTheSendReturns) {
@@ -567,8 +589,9 @@ TEST_F(DirectLinkTest, ThreadsSendOnTheLinkAtOnce) {
         if (SendMessageA(h, WM_USER + 50, n, 0) != static_cast<LRESULT>(2 * n)) ++wrong;
         tqv::session::BlobParam blob;
         blob.in = std::to_string(n) + std::string(static_cast<std::size_t>(i) * 97, 'x');
-        if (SendMessageA(h, tqv::session::kBlobMessage, n, reinterpret_cast<LPARAM>(&blob)) !=
-                static_cast<LRESULT>(n) ||
+        const WPARAM echoed = n + 100;  // (8 asks for a window by title)
+        if (SendMessageA(h, tqv::session::kBlobMessage, echoed, reinterpret_cast<LPARAM>(&blob)) !=
+                static_cast<LRESULT>(echoed) ||
             blob.out != std::string(blob.in.rbegin(), blob.in.rend()))
           ++wrong;
       }
