@@ -9,13 +9,16 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <limits>
 #include <list>
 #include <map>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -36,7 +39,11 @@ struct Client {
   std::string in;
   std::string out;       // frames not yet taken by the client, from outSent on
   std::size_t outSent = 0;  // bytes at the front of out already taken
+  // Descriptors to pass, each with the byte of out at its offset (the first
+  // byte of a frame), in order; the broker's copy is closed once it went.
+  std::deque<std::pair<std::size_t, int>> outFds;
   bool broken = false;
+  bool takesLinks = false;  // said so in its hello
 };
 
 // A client that takes nothing while this much waits for it is dropped.
@@ -71,6 +78,8 @@ struct PendingSend {
   std::uint64_t sender = 0;
   std::uint64_t senderRequest = 0;
   std::uint64_t target = 0;
+  std::uint64_t hwnd = 0;
+  std::uint32_t targetPid = 0;
 };
 
 struct ClassObject {
@@ -147,7 +156,7 @@ class Broker {
         break;
       }
     }
-    for (auto& [id, c] : clients_) ::close(c.fd);
+    for (auto& [id, c] : clients_) Close(c);
     clients_.clear();
     return 0;
   }
@@ -203,24 +212,71 @@ class Broker {
 
   // Queues a frame for a client and writes what the socket takes without
   // waiting, so that a client that does not read cannot stop the broker.
-  void Write(std::uint64_t client, Writer& w) {
+  // A descriptor given goes with the frame's first byte (and is closed here
+  // once it went, or when the client is dropped).
+  void Write(std::uint64_t client, Writer& w, int fd = -1) {
     auto it = clients_.find(client);
-    if (it == clients_.end() || it->second.broken) return;
+    if (it == clients_.end() || it->second.broken) {
+      if (fd >= 0) ::close(fd);
+      return;
+    }
     Client& c = it->second;
+    if (fd >= 0) c.outFds.emplace_back(c.out.size(), fd);
     c.out += w.Frame();
     if (!Flush(c) || c.out.size() - c.outSent > kMaxPendingOut) c.broken = true;
   }
 
+  static void Close(Client& c) {
+    ::close(c.fd);
+    for (auto& [at, fd] : c.outFds) ::close(fd);
+    c.outFds.clear();
+  }
+
+  // One send of out from outSent up to `end`, with `fd` riding on its first
+  // byte when given.
+  static ssize_t SendSome(Client& c, std::size_t end, int fd) {
+    const int flags = MSG_DONTWAIT | MSG_NOSIGNAL;
+    if (fd < 0) return ::send(c.fd, c.out.data() + c.outSent, end - c.outSent, flags);
+    iovec io{c.out.data() + c.outSent, end - c.outSent};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr m{};
+    m.msg_iov = &io;
+    m.msg_iovlen = 1;
+    m.msg_control = control;
+    m.msg_controllen = sizeof control;
+    cmsghdr* h = CMSG_FIRSTHDR(&m);
+    h->cmsg_level = SOL_SOCKET;
+    h->cmsg_type = SCM_RIGHTS;
+    h->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(h), &fd, sizeof fd);
+    return ::sendmsg(c.fd, &m, flags);
+  }
+
   // Sends what the socket takes; what was taken is dropped from the front
-  // only when it is all gone or the larger part, never once per send.
+  // only when it is all gone or the larger part, never once per send. A
+  // frame with a descriptor starts a send of its own.
   static bool Flush(Client& c) {
     bool ok = true;
     while (c.outSent < c.out.size()) {
-      ssize_t n = ::send(c.fd, c.out.data() + c.outSent, c.out.size() - c.outSent, MSG_DONTWAIT | MSG_NOSIGNAL);
+      std::size_t end = c.out.size();
+      int fd = -1;
+      if (!c.outFds.empty()) {
+        if (c.outFds.front().first == c.outSent) {
+          fd = c.outFds.front().second;
+          if (c.outFds.size() > 1) end = c.outFds[1].first;
+        } else {
+          end = c.outFds.front().first;
+        }
+      }
+      ssize_t n = SendSome(c, end, fd);
       if (n < 0) {
         if (errno == EINTR) continue;
         ok = errno == EAGAIN || errno == EWOULDBLOCK;
         break;
+      }
+      if (fd >= 0 && n > 0) {
+        ::close(fd);
+        c.outFds.pop_front();
       }
       c.outSent += static_cast<std::size_t>(n);
     }
@@ -229,9 +285,31 @@ class Broker {
       c.outSent = 0;
     } else if (c.outSent > c.out.size() / 2) {
       c.out.erase(0, c.outSent);
+      for (auto& [at, fd] : c.outFds) at -= c.outSent;
       c.outSent = 0;
     }
     return ok;
+  }
+
+  // Two clients that both take links and have none get one: a connected
+  // socket pair, one end to each, before the send that made it is passed on.
+  void LinkFor(std::uint64_t sender, std::uint64_t target, std::uint64_t hwnd) {
+    if (sender == target) return;
+    auto a = clients_.find(sender);
+    auto b = clients_.find(target);
+    if (a == clients_.end() || b == clients_.end() || !a->second.takesLinks || !b->second.takesLinks) return;
+    auto key = std::minmax(sender, target);
+    if (links_.count(key) != 0) return;
+    int sv[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return;
+    links_.insert(key);
+    const std::uint64_t id = nextLink_++;
+    Writer toSender(kPeerLink, 0);
+    toSender.U32(b->second.pid).U64(id).U64(hwnd);
+    Writer toTarget(kPeerLink, 0);
+    toTarget.U32(a->second.pid).U64(id).U64(0);
+    Write(sender, toSender, sv[0]);
+    Write(target, toTarget, sv[1]);
   }
 
   Writer Reply(std::uint64_t id, Status s) {
@@ -391,6 +469,9 @@ class Broker {
     Client& me = clients_[cid];
     switch (r.type()) {
       case kHello: {
+        r.U32();  // the process id it knows itself by
+        const std::uint32_t flags = r.U32();
+        me.takesLinks = !r.failed() && (flags & kTakesLinks) != 0;
         Writer w = Reply(rid, kOk);
         w.U32(me.pid);
         Write(cid, w);
@@ -694,7 +775,8 @@ class Broker {
           break;
         }
         std::uint64_t token = nextToken_++;
-        pending_[token] = {cid, rid, it->second.client};
+        pending_[token] = {cid, rid, it->second.client, target, it->second.pid};
+        LinkFor(cid, it->second.client, target);
         HandOverAtoms(c.atoms, cid, it->second.client);
         Writer d(kDeliverSend, token);
         d.U64(target).U32(c.msg).U64(c.wp).U64(c.lp).Str(c.blob).U32(me.pid);
@@ -709,9 +791,16 @@ class Broker {
         if (it == pending_.end() || it->second.target != cid) break;
         PendingSend p = it->second;
         pending_.erase(it);
+        // With the window's owner, so that later sends to it may take the
+        // direct link.
         Writer w(kSendReply, p.senderRequest);
-        w.U32(status).U64(result).Str(blob);
+        w.U32(status).U64(result).Str(blob).U64(p.hwnd).U32(p.targetPid);
         Write(p.sender, w);
+        break;
+      }
+      case kSync: {
+        Writer w = Reply(rid, kOk);
+        Write(cid, w);
         break;
       }
       case kRegisterClassObject: {
@@ -763,8 +852,10 @@ class Broker {
   void Drop(std::uint64_t id) {
     auto it = clients_.find(id);
     if (it == clients_.end()) return;
-    ::close(it->second.fd);
+    Close(it->second);
     clients_.erase(it);
+    for (auto l = links_.begin(); l != links_.end();)
+      l = l->first == id || l->second == id ? links_.erase(l) : std::next(l);
     // Its windows, atom references, clipboard use and class objects vanish.
     std::vector<std::uint64_t> gone;
     for (auto& [h, rec] : windows_)
@@ -810,6 +901,8 @@ class Broker {
   std::map<std::uint32_t, std::string> clip_;
   std::map<std::uint64_t, PendingSend> pending_;
   std::uint64_t nextToken_ = 1;
+  std::set<std::pair<std::uint64_t, std::uint64_t>> links_;  // client pairs (lower id first)
+  std::uint64_t nextLink_ = 1;
   std::multimap<std::string, ClassObject> classes_;
   std::uint64_t nextCookie_ = 1;
 };

@@ -111,10 +111,8 @@ void ServeSentLocked(std::unique_lock<std::mutex>& lock, ThreadState& ts) {
     found = static_cast<bool>(LocalWindow(s->hwnd));
     if (found) result = CallProcOf(s->hwnd, s->wire.msg, u.wParam, u.lParam);
     if (!s->deferred) {
-      wire::Writer w(wire::kSendResult, s->token);
-      w.U32(found ? wire::kOk : wire::kNotFound).U64(static_cast<std::uint64_t>(result));
-      w.Str(found ? ResultBlob(s->wire, u, result) : std::string());
-      Send(w);
+      AnswerSend(s->link, s->token, found ? wire::kOk : wire::kNotFound, static_cast<std::uint64_t>(result),
+                 found ? ResultBlob(s->wire, u, result) : std::string());
     }
   }
   lock.lock();
@@ -157,7 +155,7 @@ void OnDeliverPost(HWND hwnd, DWORD tid, WireMsg wire, DWORD fromPid) {
   Wake(*ts);  // with the lock free
 }
 
-void OnDeliverSend(std::uint64_t token, HWND hwnd, WireMsg wire, DWORD fromPid) {
+void OnDeliverSend(std::uint64_t token, HWND hwnd, WireMsg wire, DWORD fromPid, std::shared_ptr<Link> via) {
   std::shared_ptr<ThreadState> ts;
   {
     std::lock_guard lock(Mu());
@@ -171,6 +169,7 @@ void OnDeliverSend(std::uint64_t token, HWND hwnd, WireMsg wire, DWORD fromPid) 
       s->token = token;
       s->wire = std::move(wire);
       s->fromPid = fromPid;
+      s->link = via;
       ts->sent.push_back(s);
     }
   }
@@ -178,9 +177,7 @@ void OnDeliverSend(std::uint64_t token, HWND hwnd, WireMsg wire, DWORD fromPid) 
     Wake(*ts);  // with the lock free
     return;
   }
-  wire::Writer w(wire::kSendResult, token);
-  w.U32(wire::kNotFound).U64(0).Str("");
-  Send(w);
+  AnswerSend(via, token, wire::kNotFound, 0, {});
 }
 
 namespace {
@@ -194,13 +191,15 @@ RemoteSendMap& RemoteSends() {
 void RegisterRemoteSendLocked(std::uint64_t id, std::shared_ptr<Sent> s) { RemoteSends()[id] = std::move(s); }
 void ForgetRemoteSendLocked(std::uint64_t id) { RemoteSends().erase(id); }
 
-void OnSendReply(std::uint64_t id, std::uint32_t status, LRESULT result, std::string blob) {
+void OnSendReply(std::uint64_t id, std::uint32_t status, LRESULT result, std::string blob, const Link* via) {
   std::shared_ptr<ThreadState> sender;
   {
     std::lock_guard lock(Mu());
     auto it = RemoteSends().find(id);
-    if (it == RemoteSends().end()) return;
+    // An answer comes the way the message went.
+    if (it == RemoteSends().end() || it->second->link.get() != via) return;
     Sent& s = *it->second;
+    if (via != nullptr && status == wire::kNotFound) ForgetWindowOwner(HwndNumber(s.hwnd));
     s.done = true;
     s.failed = status != wire::kOk;
     s.result = result;
@@ -209,6 +208,16 @@ void OnSendReply(std::uint64_t id, std::uint32_t status, LRESULT result, std::st
   }
   // Woken with the lock free, so that it does not wake only to wait for it.
   if (sender) Wake(*sender);
+}
+
+void OnLinkEnded(const Link* link) {
+  std::lock_guard lock(Mu());
+  for (auto& [id, s] : RemoteSends()) {
+    if (s->done || s->link.get() != link) continue;
+    s->done = true;
+    s->failed = true;
+    if (s->sender) Wake(*s->sender);
+  }
 }
 
 void OnDisconnected() {

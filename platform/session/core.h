@@ -41,6 +41,9 @@ struct Sent {
   DWORD fromPid = 0;
   // Outgoing to another process: the answer's blob.
   std::string replyBlob;
+  // The direct link it came by (incoming) or went by (outgoing); none when
+  // it travels through the broker.
+  std::shared_ptr<Link> link;
   // A window request (window_request.h) whose handler has run; its answer
   // is given later when deferred, not when the handler returns.
   bool handled = false;
@@ -135,15 +138,18 @@ bool ServeWindowRequest(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESU
 // Serves one sent message of the current thread; lock held on entry and exit.
 void ServeSentLocked(std::unique_lock<std::mutex>& lock, ThreadState& ts);
 
-// Incoming from the broker (reader thread).
+// Incoming from the broker, or from another process on a direct link `via`
+// (reader thread).
 void OnDeliverPost(HWND hwnd, DWORD tid, WireMsg wire, DWORD fromPid);
-void OnDeliverSend(std::uint64_t token, HWND hwnd, WireMsg wire, DWORD fromPid);
-void OnSendReply(std::uint64_t id, std::uint32_t status, LRESULT result, std::string blob);
+void OnDeliverSend(std::uint64_t token, HWND hwnd, WireMsg wire, DWORD fromPid, std::shared_ptr<Link> via);
+void OnSendReply(std::uint64_t id, std::uint32_t status, LRESULT result, std::string blob, const Link* via);
 // Outgoing sends to other processes, by request id (lock held).
 void RegisterRemoteSendLocked(std::uint64_t id, std::shared_ptr<Sent> s);
 void ForgetRemoteSendLocked(std::uint64_t id);
 // The connection has gone: every outgoing send fails.
 void OnDisconnected();
+// A direct link has ended: the sends waiting for an answer on it fail.
+void OnLinkEnded(const Link* link);
 
 // Destroys the windows and forgets the queue of a thread that ends.
 void ThreadEnding(DWORD tid);

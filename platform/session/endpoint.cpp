@@ -22,6 +22,8 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/machine/machine.h"
@@ -32,6 +34,21 @@
 
 namespace tqv::session {
 namespace detail {
+
+// A direct link to another process: written by any thread (one frame at a
+// time), read only by the connection's holder.
+struct Link {
+  Link(int socket, std::uint32_t peer) : fd(socket), pid(peer), frames(socket) {}
+  ~Link() { ::close(fd); }
+  Link(const Link&) = delete;
+  Link& operator=(const Link&) = delete;
+  const int fd;
+  const std::uint32_t pid;  // the other process
+  std::mutex writeMu;
+  std::atomic<bool> open{true};
+  wire::FrameReader frames;  // the holder's
+};
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -80,7 +97,21 @@ struct Conn {
   std::unique_ptr<FrameReader> frames;  // used only by the holder
   int readFd = -1;                      // the socket, for the holder
   int kickFd = -1;  // an eventfd that ends the holder's wait (made once)
+
+  // Direct links (a leaf lock: nothing is called while it is held; taken
+  // after the window layer's lock).
+  std::mutex linksMu;
+  std::map<std::uint32_t, std::shared_ptr<Link>> links;     // by the other process's id
+  std::unordered_map<std::uint64_t, std::uint32_t> owners;  // window -> linked process
+  std::atomic<std::uint64_t> directSends{0};
+  // Frames written to the broker without a reply (window changes), and how
+  // many of them a reply has since shown the broker to have taken in.
+  std::atomic<std::uint64_t> oneWay{0};
+  std::atomic<std::uint64_t> settled{0};
 };
+
+// Windows whose owner is remembered, at most (then the memory starts anew).
+constexpr std::size_t kMaxOwners = 4096;
 
 Conn& C() {
   static Conn& c = runtime::Shared<Conn>("session.connection");
@@ -162,6 +193,102 @@ int TryConnect(const std::string& path) {
   return fd;
 }
 
+// Remembers a window's owner when this process has a link to it (linksMu held).
+void NoteOwnerLocked(std::uint64_t hwnd, std::uint32_t pid) {
+  Conn& c = C();
+  if (hwnd == 0 || c.links.count(pid) == 0) return;
+  if (c.owners.size() >= kMaxOwners) c.owners.clear();
+  c.owners[hwnd] = pid;
+}
+
+// A link ends (once): it is forgotten, and what waits for an answer on it
+// fails. Its descriptor is closed when the last holder of the link lets go.
+void EndLink(const std::shared_ptr<Link>& link) {
+  if (!link->open.exchange(false)) return;
+  Conn& c = C();
+  {
+    std::lock_guard lock(c.linksMu);
+    auto it = c.links.find(link->pid);
+    if (it != c.links.end() && it->second == link) c.links.erase(it);
+    for (auto o = c.owners.begin(); o != c.owners.end();)
+      o = o->second == link->pid ? c.owners.erase(o) : std::next(o);
+  }
+  ::shutdown(link->fd, SHUT_RDWR);
+  OnLinkEnded(link.get());
+}
+
+void EndAllLinks() {
+  Conn& c = C();
+  std::map<std::uint32_t, std::shared_ptr<Link>> links;
+  {
+    std::lock_guard lock(c.linksMu);
+    links.swap(c.links);
+    c.owners.clear();
+  }
+  for (auto& [pid, link] : links) {
+    link->open = false;
+    ::shutdown(link->fd, SHUT_RDWR);
+    OnLinkEnded(link.get());
+  }
+}
+
+// A link from the broker: the descriptor came with the frame.
+void AddLink(std::uint32_t pid, std::uint64_t hwnd, int fd) {
+  Conn& c = C();
+  auto link = std::make_shared<Link>(fd, pid);
+  std::shared_ptr<Link> old;
+  {
+    std::lock_guard lock(c.linksMu);
+    auto it = c.links.find(pid);
+    if (it != c.links.end()) old = it->second;
+  }
+  if (old) EndLink(old);
+  {
+    std::lock_guard lock(c.linksMu);
+    c.links[pid] = link;
+    NoteOwnerLocked(hwnd, pid);
+  }
+  KickReader();  // a holder waiting in poll takes the link in
+}
+
+// A sent message (hwnd, message, wParam, lParam, data, sending process) as
+// the broker delivers it and as it comes on a link.
+bool ReadDeliverSend(Reader& r, std::uint64_t* hwnd, WireMsg* w, std::uint32_t* from) {
+  *hwnd = r.U64();
+  w->msg = r.U32();
+  w->wParam = r.U64();
+  w->lParam = r.U64();
+  w->blob = r.Str();
+  *from = r.U32();
+  return !r.failed();
+}
+
+// A frame that came on a link: only sent messages and their answers.
+void DispatchLink(const std::shared_ptr<Link>& link, const std::string& body) {
+  Reader r(body);
+  switch (r.type()) {
+    case kDeliverSend: {
+      std::uint64_t hwnd;
+      WireMsg w;
+      std::uint32_t from;
+      if (!ReadDeliverSend(r, &hwnd, &w, &from)) break;
+      // The sender is the process at the other end, whatever the frame says.
+      OnDeliverSend(r.id(), HwndFromNumber(hwnd), std::move(w), link->pid, link);
+      break;
+    }
+    case kSendReply: {
+      std::uint32_t status = r.U32();
+      std::uint64_t result = r.U64();
+      std::string blob = r.Str();
+      if (r.failed()) break;
+      OnSendReply(r.id(), status, static_cast<LRESULT>(result), std::move(blob), link.get());
+      break;
+    }
+    default:
+      break;
+  }
+}
+
 void Dispatch(std::string body) {
   Conn& c = C();
   Reader r(body);
@@ -179,11 +306,10 @@ void Dispatch(std::string body) {
       if (waited) c.cv.notify_all();  // with the lock free
       break;
     }
-    case kDeliverPost:
-    case kDeliverSend: {
-      // hwnd, [thread,] message, wParam, lParam, data, sending process
+    case kDeliverPost: {
+      // hwnd, thread, message, wParam, lParam, data, sending process
       std::uint64_t hwnd = r.U64();
-      std::uint32_t tid = r.type() == kDeliverPost ? r.U32() : 0;
+      std::uint32_t tid = r.U32();
       WireMsg w;
       w.msg = r.U32();
       w.wParam = r.U64();
@@ -191,15 +317,43 @@ void Dispatch(std::string body) {
       w.blob = r.Str();
       std::uint32_t from = r.U32();
       if (r.failed()) break;
-      if (r.type() == kDeliverPost) OnDeliverPost(HwndFromNumber(hwnd), tid, std::move(w), from);
-      else OnDeliverSend(r.id(), HwndFromNumber(hwnd), std::move(w), from);
+      OnDeliverPost(HwndFromNumber(hwnd), tid, std::move(w), from);
+      break;
+    }
+    case kDeliverSend: {
+      std::uint64_t hwnd;
+      WireMsg w;
+      std::uint32_t from;
+      if (!ReadDeliverSend(r, &hwnd, &w, &from)) break;
+      OnDeliverSend(r.id(), HwndFromNumber(hwnd), std::move(w), from, nullptr);
       break;
     }
     case kSendReply: {
       std::uint32_t status = r.U32();
       std::uint64_t result = r.U64();
       std::string blob = r.Str();
-      OnSendReply(r.id(), status, static_cast<LRESULT>(result), std::move(blob));
+      // The window and its owner follow, so that later sends may take a link
+      // (remembered before the sender wakes).
+      std::uint64_t hwnd = r.U64();
+      std::uint32_t owner = r.U32();
+      if (!r.failed() && status == kOk) {
+        std::lock_guard lock(c.linksMu);
+        NoteOwnerLocked(hwnd, owner);
+      }
+      OnSendReply(r.id(), status, static_cast<LRESULT>(result), std::move(blob), nullptr);
+      break;
+    }
+    case kPeerLink: {
+      std::uint32_t pid = r.U32();
+      r.U64();  // the link's number
+      std::uint64_t hwnd = r.U64();
+      int fd = c.frames->TakeDescriptor();
+      if (fd < 0) break;
+      if (r.failed() || pid == 0) {
+        ::close(fd);
+        break;
+      }
+      AddLink(pid, hwnd, fd);
       break;
     }
     default:
@@ -227,28 +381,70 @@ void ReadingEnded() {
     c.connected = false;
   }
   c.cv.notify_all();
+  EndAllLinks();
   OnDisconnected();
+}
+
+// One read of a link that has something (the holder's); the link ends at
+// its end or at a frame that breaks the rules.
+void ReadLink(const std::shared_ptr<Link>& link) {
+  const auto filled = link->frames.Fill();
+  if (filled == FrameReader::Filled::kNothing) return;
+  bool open = filled == FrameReader::Filled::kRead;
+  while (auto body = link->frames.Take()) DispatchLink(link, *body);
+  if (link->frames.broken()) open = false;
+  if (!open) EndLink(link);
 }
 
 // One wait on the socket by its holder (no lock held): what came is read
 // and every whole frame handed on. False when the connection has ended.
 // `reading` (the waiting thread's flag, if any) is cleared once the wait is
 // over, so that handing a frame to this thread does not kick it again.
+//
+// The links are polled with the socket. Whenever a link has something, the
+// broker's socket is read first, to its end: what another process did
+// through the broker before it answered on a link (a post) is then handed on
+// before the answer, as it would have been had the answer come the same way.
 bool ReadRound(int timeoutMs, std::atomic<bool>* reading) {
   Conn& c = C();
-  pollfd p[2] = {{c.readFd, POLLIN, 0}, {c.kickFd, POLLIN, 0}};
-  int n = ::poll(p, 2, timeoutMs);
+  std::vector<std::shared_ptr<Link>> links;
+  {
+    std::lock_guard lock(c.linksMu);
+    for (auto& [pid, link] : c.links) links.push_back(link);
+  }
+  pollfd fixed[6];
+  std::vector<pollfd> more;
+  pollfd* p = fixed;
+  if (links.size() + 2 > std::size(fixed)) {
+    more.resize(links.size() + 2);
+    p = more.data();
+  }
+  p[0] = {c.readFd, POLLIN, 0};
+  p[1] = {c.kickFd, POLLIN, 0};
+  for (std::size_t i = 0; i < links.size(); ++i) p[2 + i] = {links[i]->fd, POLLIN, 0};
+  int n = ::poll(p, static_cast<nfds_t>(links.size() + 2), timeoutMs);
   if (reading) reading->store(false);
   if (n <= 0) return true;  // the time, or a signal
   if (p[1].revents & POLLIN) DrainKicks(c.kickFd);
-  if (p[0].revents == 0) return true;
-  const auto filled = c.frames->Fill();
-  if (filled == FrameReader::Filled::kNothing) return true;
-  bool open = filled == FrameReader::Filled::kRead;
-  while (auto body = c.frames->Take()) Dispatch(std::move(*body));
-  if (c.frames->broken()) open = false;
-  if (!open) ReadingEnded();
-  return open;
+  bool linkReady = false;
+  for (std::size_t i = 0; i < links.size(); ++i) linkReady = linkReady || p[2 + i].revents != 0;
+  if (p[0].revents != 0 || linkReady) {
+    for (int reads = 0; reads < 64; ++reads) {
+      const auto filled = c.frames->Fill();
+      if (filled == FrameReader::Filled::kNothing) break;
+      bool open = filled == FrameReader::Filled::kRead;
+      while (auto body = c.frames->Take()) Dispatch(std::move(*body));
+      if (c.frames->broken()) open = false;
+      if (!open) {
+        ReadingEnded();
+        return false;
+      }
+      if (!linkReady) break;  // one read a round when only the broker spoke
+    }
+  }
+  for (std::size_t i = 0; i < links.size(); ++i)
+    if (p[2 + i].revents != 0) ReadLink(links[i]);
+  return true;
 }
 
 // Gives the connection up for reading (no lock held), waking the threads
@@ -321,7 +517,7 @@ void StartReading(int fd) {
   {
     std::lock_guard lock(c.readMu);
     if (c.kickFd < 0) c.kickFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    c.frames = std::make_unique<FrameReader>(fd);
+    c.frames = std::make_unique<FrameReader>(fd, true);  // links come with frames
     c.readFd = fd;
     c.readable = true;
     c.holder = Holder::kBackground;
@@ -334,7 +530,7 @@ bool HelloLocked(std::unique_lock<std::mutex>& lock, int fd) {
   Conn& c = C();
   std::uint64_t id = c.nextId++;
   Writer w(kHello, id);
-  w.U32(static_cast<std::uint32_t>(::getpid()));
+  w.U32(static_cast<std::uint32_t>(::getpid())).U32(kTakesLinks);
   c.waiting[id];
   lock.unlock();
   bool wrote = WriteAll(fd, w.Frame());
@@ -462,6 +658,56 @@ bool ReadWhileWaiting(std::unique_lock<std::mutex>& lock, std::condition_variabl
   return true;
 }
 
+std::shared_ptr<Link> LinkTo(std::uint64_t hwnd) {
+  Conn& c = C();
+  std::lock_guard lock(c.linksMu);
+  auto owner = c.owners.find(hwnd);
+  if (owner == c.owners.end()) return nullptr;
+  auto link = c.links.find(owner->second);
+  return link == c.links.end() ? nullptr : link->second;
+}
+
+namespace {
+
+// Waits until the broker has taken in the one-way frames written so far.
+void Settle() {
+  Conn& c = C();
+  if (c.oneWay.load() <= c.settled.load()) return;
+  Writer w(kSync, NewRequestId());
+  Call(w);
+}
+
+bool WriteLink(Link& link, Writer& frame) {
+  std::lock_guard w(link.writeMu);
+  if (!link.open.load()) return false;
+  if (!WriteAll(link.fd, frame.Frame())) return false;
+  if (static_cast<std::uint8_t>(frame.Frame()[4]) == kDeliverSend) C().directSends++;
+  return true;
+}
+
+}  // namespace
+
+bool SendOnLink(Link& link, Writer& frame) {
+  Settle();
+  return WriteLink(link, frame);
+}
+
+void ForgetWindowOwner(std::uint64_t hwnd) {
+  std::lock_guard lock(C().linksMu);
+  C().owners.erase(hwnd);
+}
+
+void AnswerSend(const std::shared_ptr<Link>& via, std::uint64_t token, std::uint32_t status, std::uint64_t result,
+                std::string_view blob) {
+  Writer w(via ? kSendReply : kSendResult, token);
+  w.U32(status).U64(result).Str(blob);
+  // "No such window" ran no window procedure: nothing to settle (and it may
+  // be given by the reader itself, which must not wait for the broker).
+  if (via && status == kNotFound) WriteLink(*via, w);
+  else if (via) SendOnLink(*via, w);
+  else Send(w);
+}
+
 void KickReader() {
   const std::uint64_t one = 1;
   if (C().kickFd >= 0) [[maybe_unused]] auto n = ::write(C().kickFd, &one, sizeof one);
@@ -478,8 +724,10 @@ std::optional<std::string> Call(Writer& request) {
   int fd = c.fd;
   lock.unlock();
   bool wrote;
+  std::uint64_t before;  // one-way frames written before this request
   {
     std::lock_guard w(c.writeMu);
+    before = c.oneWay.load();
     wrote = WriteAll(fd, request.Frame());
   }
   lock.lock();
@@ -491,6 +739,12 @@ std::optional<std::string> Call(Writer& request) {
   }
   auto reply = c.waiting[id];
   c.waiting.erase(id);
+  if (reply) {
+    // The broker handles a client's frames in order: those before are in.
+    std::uint64_t was = c.settled.load();
+    while (was < before && !c.settled.compare_exchange_weak(was, before)) {
+    }
+  }
   return reply;
 }
 
@@ -503,7 +757,10 @@ bool Send(Writer& frame) {
     fd = c.fd;
   }
   std::lock_guard w(c.writeMu);
-  return WriteAll(fd, frame.Frame());
+  if (!WriteAll(fd, frame.Frame())) return false;
+  const auto type = static_cast<std::uint8_t>(frame.Frame()[4]);
+  if (type != kSend && type != kSendResult) c.oneWay++;
+  return true;
 }
 
 std::uint64_t NewRequestId() { return C().nextId++; }
@@ -526,6 +783,7 @@ void CloseConnection() {
   lock.unlock();
   if (c.reader.joinable()) c.reader.join();
   AwaitReadingEnd();
+  EndAllLinks();
   lock.lock();
   if (c.fd >= 0) ::close(c.fd);
   c.fd = -1;
@@ -552,6 +810,8 @@ std::string BrokerSocketPath() { return (machine::SessionDir() / "broker.sock").
 int RunBroker(int idleMs) {
   return detail::ServeBroker(BrokerSocketPath(), detail::LockPath(), idleMs, nullptr);
 }
+
+std::uint64_t DirectSendCount() { return detail::C().directSends.load(); }
 
 void UseInProcessBroker(bool on) {
   std::lock_guard lock(detail::C().mu);

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/session/wire.h"
 
@@ -39,5 +40,27 @@ bool ReadWhileWaiting(std::unique_lock<std::mutex>& lock, std::condition_variabl
                       std::atomic<bool>* reading, int timeoutMs);
 // Ends the current reader's wait on the socket.
 void KickReader();
+
+// Direct links. When this process sends to a window of another process, the
+// broker may give both a link (a connected socket pair); sent messages
+// between the two (those that hand over no atoms) and their answers then
+// travel on it, everything else still through the broker. A link is read by
+// the connection's holder with the broker's socket (the broker's first), and
+// ends with the connection, or when the other process ends.
+struct Link;
+// The link to the process that owns the window, when it is known and linked.
+std::shared_ptr<Link> LinkTo(std::uint64_t hwnd);
+// Writes a frame on a link; false when the link has ended. What this process
+// told the broker one way before (window changes) is taken in by the broker
+// first, so that the other process finds the session as this one left it,
+// as it would have had the frame gone through the broker.
+bool SendOnLink(Link& link, wire::Writer& frame);
+// The window's owner said it has no such window: sends to it go through the
+// broker again.
+void ForgetWindowOwner(std::uint64_t hwnd);
+// Where the answer to a sent message goes: on the link it came by, else to
+// the broker (the token is the broker's, or the sender's request id on a link).
+void AnswerSend(const std::shared_ptr<Link>& via, std::uint64_t token, std::uint32_t status, std::uint64_t result,
+                std::string_view blob);
 
 }  // namespace tqv::session::detail

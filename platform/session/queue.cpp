@@ -170,20 +170,38 @@ bool SendToWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeo
     return true;
   }
   lock.unlock();
-  // A window of another process (or no window at all).
+  // A window of another process (or no window at all): on the direct link
+  // to its process when there is one and no atoms are handed over (the
+  // broker keeps their references), else through the broker.
   WireMsg wm = ToWire(msg, wParam, lParam);
   std::uint64_t id = NewRequestId();
   auto s = std::make_shared<Sent>();
   s->hwnd = hwnd;
   s->msg = msg;
   s->sender = ts;
+  s->link = wm.atoms.empty() ? LinkTo(HwndNumber(hwnd)) : nullptr;
   lock.lock();
   RegisterRemoteSendLocked(id, s);
   lock.unlock();
-  wire::Writer f(wire::kSend, id);
-  f.U64(HwndNumber(hwnd));
-  PutCarried(f, wm);
-  bool sent = Send(f);
+  bool sent = false;
+  if (s->link) {
+    wire::Writer f(wire::kDeliverSend, id);
+    f.U64(HwndNumber(hwnd)).U32(wm.msg).U64(wm.wParam).U64(wm.lParam).Str(wm.blob).U32(ProcessId());
+    sent = SendOnLink(*s->link, f);
+    if (!sent) {
+      // The link ended before the message went: the broker takes it.
+      lock.lock();
+      s->link = nullptr;
+      s->done = s->failed = false;
+      lock.unlock();
+    }
+  }
+  if (!sent) {
+    wire::Writer f(wire::kSend, id);
+    f.U64(HwndNumber(hwnd));
+    PutCarried(f, wm);
+    sent = Send(f);
+  }
   lock.lock();
   bool ok = sent && AwaitSent(lock, ts, s, timeoutMs);
   ForgetRemoteSendLocked(id);

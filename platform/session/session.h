@@ -5,6 +5,7 @@
 // itself shortly after its last client has gone. Every process that uses
 // windows, atoms, the clipboard or local COM servers has one connection,
 // made on first use.
+#include <cstdint>
 #include <string>
 
 #include "platform/session/handles.h"
@@ -28,6 +29,9 @@ int RunBroker(int idleMs);
 // False when the session cannot be reached.
 bool AnnounceTimeChange();
 
+// Tests: how many messages this process has sent to windows of other
+// processes on a direct link (not through the broker).
+std::uint64_t DirectSendCount();
 // Tests: where a unit test has no broker program at hand, the broker runs on
 // a thread of the test process instead of as its own process.
 void UseInProcessBroker(bool on);

@@ -40,9 +40,8 @@ class Deferred : public DeferredReply {
       // Only on the connection the request came by: after a reconnection the
       // broker's token means something else.
       if (generation_ == 0 || ConnectionGeneration() != generation_) return;
-      wire::Writer w(wire::kSendResult, s.token);
-      w.U32(ok ? wire::kOk : wire::kGone).U64(static_cast<std::uint64_t>(result)).Str(ok ? blob : std::string());
-      Send(w);
+      AnswerSend(s.link, s.token, ok ? wire::kOk : wire::kGone, static_cast<std::uint64_t>(result),
+                 ok ? blob : std::string());
       return;
     }
     std::lock_guard lock(Mu());

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace tqv::session::wire {
 
@@ -50,6 +51,17 @@ std::optional<std::string> FrameReader::Take() {
   return body;
 }
 
+FrameReader::~FrameReader() {
+  for (int fd : descriptors_) ::close(fd);
+}
+
+int FrameReader::TakeDescriptor() {
+  if (descriptors_.empty()) return -1;
+  const int fd = descriptors_.front();
+  descriptors_.pop_front();
+  return fd;
+}
+
 FrameReader::Filled FrameReader::Read(int flags) {
   // What is left moves to the front, and the buffer grows to hold the
   // whole frame; then as much as the socket holds is read at once.
@@ -62,13 +74,35 @@ FrameReader::Filled FrameReader::Read(int flags) {
   }
   if (buf_.size() < std::max<std::size_t>(need, 65536)) buf_.resize(std::max<std::size_t>(need, 65536));
   ssize_t r;
+  alignas(cmsghdr) char control[CMSG_SPACE(4 * sizeof(int))];
   do {
-    r = ::recv(fd_, buf_.data() + end_, buf_.size() - end_, flags);
+    iovec io{buf_.data() + end_, buf_.size() - end_};
+    msghdr m{};
+    m.msg_iov = &io;
+    m.msg_iovlen = 1;
+    m.msg_control = control;
+    m.msg_controllen = sizeof control;
+    r = ::recvmsg(fd_, &m, flags | MSG_CMSG_CLOEXEC);
+    if (r >= 0) Keep(m);
   } while (r < 0 && errno == EINTR);
   if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Filled::kNothing;
   if (r <= 0) return Filled::kEnd;
   end_ += static_cast<std::size_t>(r);
   return Filled::kRead;
+}
+
+void FrameReader::Keep(msghdr& m) {
+  if (m.msg_controllen == 0) return;
+  for (cmsghdr* c = CMSG_FIRSTHDR(&m); c != nullptr; c = CMSG_NXTHDR(&m, c)) {
+    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+    const std::size_t n = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+    for (std::size_t i = 0; i < n; ++i) {
+      int fd;
+      std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
+      if (takesDescriptors_) descriptors_.push_back(fd);
+      else ::close(fd);
+    }
+  }
 }
 
 FrameReader::Filled FrameReader::Fill() { return Read(MSG_DONTWAIT); }

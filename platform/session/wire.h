@@ -3,9 +3,12 @@
 // little-endian length, then the body (type byte, 64-bit request id,
 // fields). Readers check every length against the bytes actually there.
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
+
+struct msghdr;
 
 namespace tqv::session::wire {
 
@@ -103,9 +106,18 @@ bool WriteAll(int fd, std::string_view bytes);
 // The frames of one socket for its only reader: each read takes what the
 // socket holds (up to 64 KiB, or the rest of a larger frame), so a small
 // frame costs one call and frames that come together are read together.
+//
+// Descriptors that come with the bytes (SCM_RIGHTS) are kept in the order
+// they came when `takesDescriptors` is set, for the frames that carry them
+// (TakeDescriptor); otherwise they are closed at once. A descriptor comes
+// with the first byte of the write that sent it, so it has always been
+// received by the time the whole frame that carries it has.
 class FrameReader {
  public:
-  explicit FrameReader(int fd) : fd_(fd) {}
+  explicit FrameReader(int fd, bool takesDescriptors = false) : fd_(fd), takesDescriptors_(takesDescriptors) {}
+  ~FrameReader();
+  FrameReader(const FrameReader&) = delete;
+  FrameReader& operator=(const FrameReader&) = delete;
   // The body of the next frame, or nullopt at the end (or a frame that
   // breaks the rules).
   std::optional<std::string> Next();
@@ -117,15 +129,21 @@ class FrameReader {
   Filled Fill();
   std::optional<std::string> Take();
   bool broken() const { return broken_; }
+  // The oldest descriptor received and not yet taken (close-on-exec), or -1.
+  int TakeDescriptor();
 
  private:
   // Makes room for what the socket holds (and for the whole of a frame
   // begun); then one recv.
   Filled Read(int flags);
+  // Keeps (or closes) the descriptors that came with one read.
+  void Keep(::msghdr& m);
   std::size_t Needed();
 
   bool broken_ = false;
   int fd_;
+  bool takesDescriptors_;
+  std::deque<int> descriptors_;
   std::string buf_;     // room; the bytes read are those from at_ to end_
   std::size_t at_ = 0;  // start of what is not yet taken
   std::size_t end_ = 0;
@@ -163,11 +181,23 @@ enum Type : std::uint8_t {
   kRevokeClassObject = 27,
   kFindClassObject = 28,
   kTimeChanged = 29,
+  kSync = 30,  // answered once what came before it has been taken in
   // broker -> client
   kReply = 100,
   kDeliverPost = 101,
   kDeliverSend = 102,
   kSendReply = 103,
+  // A direct link to another process (one end of a socket pair rides with
+  // the frame): the peer's process id, the link's number, and the window
+  // whose send made it (0 for the side that owns that window). Sent
+  // messages to the peer's windows and their answers then travel on the
+  // link as kDeliverSend and kSendReply frames, both ways.
+  kPeerLink = 104,
+};
+
+// Flags of kHello.
+enum HelloFlags : std::uint32_t {
+  kTakesLinks = 1,
 };
 
 // Reply status values.

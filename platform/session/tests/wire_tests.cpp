@@ -1,9 +1,12 @@
 // Frames read back from a socket the way they come: several at once, split
-// anywhere, larger than one read, or breaking the rules.
+// anywhere, larger than one read, or breaking the rules; descriptors that
+// ride with frames.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -104,6 +107,77 @@ TEST_F(Socket, AFrameThatBreaksTheRulesEndsTheReading) {
     CloseWriter();
     FrameReader reader(fds_[1]);
     EXPECT_FALSE(reader.Next().has_value());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Writes a frame with a descriptor riding on its first byte.
+bool WriteWithDescriptor(int socket, const std::string& frame, int fd) {
+  iovec io{const_cast<char*>(frame.data()), frame.size()};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr m{};
+  m.msg_iov = &io;
+  m.msg_iovlen = 1;
+  m.msg_control = control;
+  m.msg_controllen = sizeof control;
+  cmsghdr* h = CMSG_FIRSTHDR(&m);
+  h->cmsg_level = SOL_SOCKET;
+  h->cmsg_type = SCM_RIGHTS;
+  h->cmsg_len = CMSG_LEN(sizeof(int));
+  std::memcpy(CMSG_DATA(h), &fd, sizeof fd);
+  return ::sendmsg(socket, &m, MSG_NOSIGNAL) == static_cast<ssize_t>(frame.size());
+}
+
+// Descriptors come in the order of the frames that carry them, also when
+// the frames are read together with others; a reader that takes none
+// closes them, so nothing stays open behind its back.
+TEST_F(Socket, DescriptorsComeInTheOrderOfTheirFramesOrAreClosed) {
+  for (bool takes : {true, false}) {
+    SCOPED_TRACE(takes ? "takes descriptors" : "takes none");
+    int first[2], second[2];
+    ASSERT_EQ(::pipe2(first, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(second, O_CLOEXEC), 0);
+    int sv[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    // All written before anything is read, so reads may take several.
+    ASSERT_TRUE(WriteAll(sv[0], Frame(1, "plain")));
+    ASSERT_TRUE(WriteWithDescriptor(sv[0], Frame(2, "first"), first[1]));
+    ASSERT_TRUE(WriteAll(sv[0], Frame(3, "plain again")));
+    ASSERT_TRUE(WriteWithDescriptor(sv[0], Frame(4, "second"), second[1]));
+    ::close(first[1]);
+    ::close(second[1]);
+    ::close(sv[0]);
+    std::vector<int> got;
+    {
+      FrameReader reader(sv[1], takes);
+      for (std::uint64_t id = 1; id <= 4; ++id) {
+        auto body = reader.Next();
+        ASSERT_TRUE(body.has_value()) << id;
+        EXPECT_EQ(tqv::session::wire::Reader(*body).id(), id);
+        if (id % 2 == 0) got.push_back(reader.TakeDescriptor());
+      }
+      EXPECT_EQ(reader.TakeDescriptor(), -1);
+      EXPECT_FALSE(reader.Next().has_value());
+    }
+    ::close(sv[1]);
+    int ends[] = {first[0], second[0]};
+    for (std::size_t i = 0; i < 2; ++i) {
+      char c = 0;
+      if (takes) {
+        ASSERT_GE(got[i], 0);
+        EXPECT_NE(::fcntl(got[i], F_GETFD) & FD_CLOEXEC, 0);
+        ASSERT_EQ(::write(got[i], "x", 1), 1);
+        EXPECT_EQ(::read(ends[i], &c, 1), 1) << "descriptor " << i << " is the one its frame carried";
+        ::close(got[i]);
+      } else {
+        EXPECT_EQ(got[i], -1);
+      }
+      EXPECT_EQ(::read(ends[i], &c, 1), 0) << "no copy of the write end is left open";
+      ::close(ends[i]);
+    }
   }
 }
 

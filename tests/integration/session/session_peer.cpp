@@ -4,7 +4,13 @@
 //                         WM_USER+50 to the window in lParam; WM_USER+70 hangs;
 //                         WM_ACTIVATEAPP prints "activateapp 1" or "0";
 //                         WM_USER+80 is counted, WM_USER+81 posts the count
-//                         back to the window in lParam as WM_USER+82
+//                         back to the window in lParam as WM_USER+82;
+//                         WM_USER+61 posts WM_USER+62 (wParam) to the window
+//                         in lParam, then answers wParam+5; WM_USER+64 makes
+//                         a second window and answers its handle, WM_USER+65
+//                         destroys the window in wParam; the blob message
+//                         answers its data reversed (wParam 8: the handle of
+//                         the window titled so, found in the session)
 //   reply HWND            posts WM_USER+500 to HWND, sends it WM_USER+50 (21)
 //   atom NAME             adds a global atom, prints it, waits to be killed
 //   clip TEXT | clip-hold sets the clipboard's text | keeps it open
@@ -19,6 +25,7 @@
 
 #include "platform/dde/dde.h"
 #include "platform/session/atoms.h"
+#include "platform/session/blob_message.h"
 #include "platform/session/clipboard.h"
 #include "platform/session/sync.h"
 #include "platform/session/window.h"
@@ -41,6 +48,9 @@ std::string AtomText(ATOM a) {
 }
 
 long g_counted = 0;
+HWND g_main = nullptr;
+
+HWND MakeWindow(const char* cls, WNDPROC proc, const char* title);
 
 LRESULT ServeProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   switch (m) {
@@ -54,6 +64,19 @@ LRESULT ServeProc(HWND h, UINT m, WPARAM w, LPARAM l) {
       return static_cast<LRESULT>(w * 2);
     case WM_USER + 60:
       return SendMessageA(reinterpret_cast<HWND>(l), WM_USER + 50, w + 1, 0) + 1;
+    case WM_USER + 61:
+      PostMessageA(reinterpret_cast<HWND>(l), WM_USER + 62, w, 0);
+      return static_cast<LRESULT>(w + 5);
+    case WM_USER + 64:
+      return static_cast<LRESULT>(HwndNumber(MakeWindow("TqvPeerSecond", ServeProc, "Second")));
+    case WM_USER + 65:
+      return DestroyWindow(HwndFromNumber(w));
+    case tqv::session::kBlobMessage: {
+      auto* blob = reinterpret_cast<tqv::session::BlobParam*>(l);
+      if (w == 8) return static_cast<LRESULT>(HwndNumber(FindWindowA(nullptr, blob->in.c_str())));
+      blob->out.assign(blob->in.rbegin(), blob->in.rend());
+      return static_cast<LRESULT>(w);
+    }
     case WM_COPYDATA: {
       auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(l);
       Say("copydata " + std::to_string(cds->dwData) + " " +
@@ -67,7 +90,7 @@ LRESULT ServeProc(HWND h, UINT m, WPARAM w, LPARAM l) {
       Say(std::string("activateapp ") + (w ? "1" : "0"));
       return 0;
     case WM_DESTROY:
-      PostQuitMessage(0);
+      if (h == g_main) PostQuitMessage(0);
       return 0;
   }
   return DefWindowProcA(h, m, w, l);
@@ -170,6 +193,7 @@ int main(int argc, char** argv) {
   if (mode == "serve" && argc >= 3) {
     HWND h = MakeWindow(argc >= 4 ? argv[3] : "TqvPeer", ServeProc, argv[2]);
     if (h == nullptr) return 3;
+    g_main = h;
     Say(std::to_string(HwndNumber(h)));
     return Loop();
   }

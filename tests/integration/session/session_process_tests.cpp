@@ -17,6 +17,7 @@
 #include "platform/dde/dde.h"
 #include "platform/machine/machine.h"
 #include "platform/session/atoms.h"
+#include "platform/session/blob_message.h"
 #include "platform/session/clipboard.h"
 #include "platform/session/session.h"
 #include "platform/session/sync.h"
@@ -489,6 +490,177 @@ TEST_F(SessionProcessTest, CommandLineTool) {
     ASSERT_TRUE(tool.Start({Tool(), "post", number, "WM_CLOSE"}));
     EXPECT_NE(tool.Wait(), 0);
   }
+}
+
+// Sent messages between two processes: the first goes through the broker,
+// which links the two; later ones go on the link (DirectSendCount), with
+// their results and data both ways.
+class DirectLinkTest : public SessionProcessTest {
+ protected:
+  // A peer's window, with the link to the peer made by a first send.
+  HWND LinkedPeer(const std::string& title) {
+    Child& peer = Start({Peer(), "serve", title});
+    HWND h = Handle(peer.ReadLine());
+    if (h == nullptr) return nullptr;
+    const auto before = Direct();
+    EXPECT_EQ(SendMessageA(h, WM_USER + 50, 1, 0), 2);
+    EXPECT_EQ(Direct(), before) << "the first send goes through the broker";
+    return h;
+  }
+  static std::uint64_t Direct() { return tqv::session::DirectSendCount(); }
+};
+
+TEST_F(DirectLinkTest, ResultsTextsAndLargeDataTravelOnTheLink) {
+  HWND h = LinkedPeer("Linked");
+  ASSERT_NE(h, nullptr);
+  const auto before = Direct();
+  EXPECT_EQ(SendMessageA(h, WM_USER + 50, 2, 0), 4);
+  char title[32] = {};
+  EXPECT_EQ(SendMessageA(h, WM_GETTEXT, sizeof title, reinterpret_cast<LPARAM>(title)), 6);
+  EXPECT_STREQ(title, "Linked");
+  std::string big(4u << 20, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 251);
+  tqv::session::BlobParam blob;
+  blob.in = big;
+  EXPECT_EQ(SendMessageA(h, tqv::session::kBlobMessage, 7, reinterpret_cast<LPARAM>(&blob)), 7);
+  EXPECT_TRUE(blob.out == std::string(big.rbegin(), big.rend()));
+  EXPECT_EQ(Direct(), before + 3);
+}
+
+// What one side changed in the session before its frame went on the link
+// (a title) is seen by the other side, as if the frame had gone through the
+// broker behind the change.
+TEST_F(DirectLinkTest, ChangesMadeBeforeALinkFrameAreSeenByTheOtherSide) {
+  HWND h = LinkedPeer("Changing");
+  ASSERT_NE(h, nullptr);
+  const auto before = Direct();
+  for (int i = 0; i < 20; ++i) {
+    const std::string theirs = "Peer title " + std::to_string(i);
+    EXPECT_TRUE(SendMessageA(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(theirs.c_str())));
+    EXPECT_EQ(FindWindowA(nullptr, theirs.c_str()), h) << "round " << i;
+    const std::string mine = "Caller title " + std::to_string(i);
+    ASSERT_TRUE(SetWindowTextA(me_, mine.c_str()));
+    tqv::session::BlobParam blob;
+    blob.in = mine;
+    EXPECT_EQ(SendMessageA(h, tqv::session::kBlobMessage, 8, reinterpret_cast<LPARAM>(&blob)),
+              static_cast<LRESULT>(HwndNumber(me_)))
+        << "round " << i;
+  }
+  EXPECT_EQ(Direct(), before + 40);
+}
+
+// The peer posts to this window, then answers on the link: the post is in
+// this thread's queue by the time SendMessageA returns.
+TEST_F(DirectLinkTest, APostMadeBeforeTheAnswerIsQueuedWhenTheSendReturns) {
+  HWND h = LinkedPeer("Poster");
+  ASSERT_NE(h, nullptr);
+  const auto before = Direct();
+  for (WPARAM i = 1; i <= 20; ++i) {
+    EXPECT_EQ(SendMessageA(h, WM_USER + 61, i, reinterpret_cast<LPARAM>(me_)), static_cast<LRESULT>(i + 5));
+    MSG m;
+    ASSERT_TRUE(PeekMessageA(&m, me_, WM_USER + 62, WM_USER + 62, PM_REMOVE)) << "round " << i;
+    EXPECT_EQ(m.wParam, i);
+  }
+  EXPECT_EQ(Direct(), before + 20);
+}
+
+// The peer sends back to this process while it serves our send; once the
+// peer knows this window's owner its nested send takes the link too.
+TEST_F(DirectLinkTest, NestedSendsBackToTheSender) {
+  HWND h = LinkedPeer("Bouncer");
+  ASSERT_NE(h, nullptr);
+  const auto before = Direct();
+  EXPECT_EQ(SendMessageA(h, WM_USER + 60, 10, reinterpret_cast<LPARAM>(me_)), 23);
+  EXPECT_EQ(SendMessageA(h, WM_USER + 60, 20, reinterpret_cast<LPARAM>(me_)), 43);
+  EXPECT_EQ(Direct(), before + 2);
+}
+
+TEST_F(DirectLinkTest, ThreadsSendOnTheLinkAtOnce) {
+  HWND h = LinkedPeer("Crowd");
+  ASSERT_NE(h, nullptr);
+  const auto before = Direct();
+  constexpr int kThreads = 4, kCalls = 100;
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> senders;
+  for (int t = 0; t < kThreads; ++t) {
+    senders.emplace_back([&, t] {
+      for (int i = 0; i < kCalls; ++i) {
+        const WPARAM n = static_cast<WPARAM>(t * 100000 + i);
+        if (SendMessageA(h, WM_USER + 50, n, 0) != static_cast<LRESULT>(2 * n)) ++wrong;
+        tqv::session::BlobParam blob;
+        blob.in = std::to_string(n) + std::string(static_cast<std::size_t>(i) * 97, 'x');
+        const WPARAM echoed = n + 100;  // (8 asks for a window by title)
+        if (SendMessageA(h, tqv::session::kBlobMessage, echoed, reinterpret_cast<LPARAM>(&blob)) !=
+                static_cast<LRESULT>(echoed) ||
+            blob.out != std::string(blob.in.rbegin(), blob.in.rend()))
+          ++wrong;
+      }
+    });
+  }
+  for (auto& s : senders) s.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(Direct(), before + 2 * kThreads * kCalls);
+}
+
+// A window its owner destroyed answers "no such window" on the link, as the
+// broker would; the next send to it goes through the broker again.
+TEST_F(DirectLinkTest, ADestroyedWindowIsNotFound) {
+  HWND h = LinkedPeer("Maker");
+  ASSERT_NE(h, nullptr);
+  HWND second = HwndFromNumber(static_cast<std::uint64_t>(SendMessageA(h, WM_USER + 64, 0, 0)));
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(SendMessageA(second, WM_USER + 50, 3, 0), 6);  // through the broker: its owner becomes known
+  const auto before = Direct();
+  EXPECT_EQ(SendMessageA(second, WM_USER + 50, 4, 0), 8);
+  EXPECT_TRUE(SendMessageA(h, WM_USER + 65, static_cast<WPARAM>(HwndNumber(second)), 0));
+  EXPECT_EQ(Direct(), before + 2);
+  for (int round = 0; round < 2; ++round) {
+    SetLastError(0);
+    EXPECT_EQ(SendMessageA(second, WM_USER + 50, 5, 0), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE) << "round " << round;
+  }
+  EXPECT_EQ(Direct(), before + 3) << "only the first send after the end went on the link";
+  EXPECT_EQ(SendMessageA(h, WM_USER + 50, 6, 0), 12);
+}
+
+TEST_F(DirectLinkTest, ATimeLimitEndsTheWaitForAPeerThatDoesNotAnswer) {
+  HWND h = LinkedPeer("Sleeper");
+  ASSERT_NE(h, nullptr);
+  const auto before = Direct();
+  DWORD_PTR result = 0;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(SendMessageTimeoutA(h, WM_USER + 70, 0, 0, SMTO_NORMAL, 100, &result));
+  EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(Direct(), before + 1);
+}
+
+// The peer ends while a send waits for its answer on the link: the send
+// fails as a send to a process that has gone, and the link is forgotten.
+TEST_F(DirectLinkTest, APeerThatEndsFailsTheSendWaitingOnTheLink) {
+  HWND h = LinkedPeer("Doomed on a link");
+  ASSERT_NE(h, nullptr);
+  const auto before = Direct();
+  std::atomic<bool> done{false};
+  LRESULT result = -1;
+  DWORD error = 0;
+  std::thread sender([&] {
+    SetLastError(0);
+    result = SendMessageA(h, WM_USER + 70, 0, 0);  // the peer hangs in it
+    error = GetLastError();
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(done.load());
+  children_.back()->Kill();
+  sender.join();
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(error, ERROR_INVALID_WINDOW_HANDLE);
+  EXPECT_EQ(Direct(), before + 1);
+  SetLastError(0);
+  EXPECT_EQ(SendMessageA(h, WM_USER + 50, 1, 0), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+  EXPECT_EQ(Direct(), before + 1);
 }
 
 }  // namespace
