@@ -12,12 +12,12 @@
 #include "platform/base/thread_pool.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
+#include "platform/fs/set_aside_file.h"
 #include "platform/text/numbers.h"
 #include "zentrix/records/native_encoder.h"
 #include "zentrix/records/native_files.h"
 #include "zentrix/records/native_header.h"
 #include "zentrix/records/native_samples.h"
-#include "zentrix/records/spill_file.h"
 #include "zentrix/records/zx_channel.h"
 #include "zentrix/records/zx_path.h"
 #include "zentrix/records/zx_record.h"
@@ -504,7 +504,7 @@ int ZXnatWrite(int setNumber, ZXpath target) {
     int rc = ZX_OK;
     bool done = false;
     std::string bytes;                   // encoded, not yet in the file
-    std::unique_ptr<ZXspillFile> early;  // encoded before those, set aside
+    std::unique_ptr<tqv::fs::SetAsideFile> early;  // encoded before those, set aside
   };
   std::vector<Piece> encoded(pieces);
   std::mutex writing;
@@ -514,7 +514,7 @@ int ZXnatWrite(int setNumber, ZXpath target) {
   auto put = [&](Piece& piece, std::string& bytes) {
     std::FILE* f = sampleFile->file();
     if (piece.early) {
-      if (!writeFailed && (std::fflush(f) != 0 || !piece.early->MoveTo(::fileno(f)) || std::fseek(f, 0, SEEK_END) != 0))
+      if (!writeFailed && !piece.early->MoveTo(f))
         writeFailed = true;
       piece.early.reset();
     }
@@ -535,7 +535,7 @@ int ZXnatWrite(int setNumber, ZXpath target) {
         }
         // Only this thread adds to p.early until the piece is done.
         if (spillFolder.empty()) return;
-        if (!p.early) p.early = std::make_unique<ZXspillFile>(spillFolder);
+        if (!p.early) p.early = std::make_unique<tqv::fs::SetAsideFile>(spillFolder);
         if (p.early->Add(out)) out.clear();
       };
       try {

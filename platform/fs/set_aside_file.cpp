@@ -1,10 +1,11 @@
-#include "zentrix/records/spill_file.h"
+#include "platform/fs/set_aside_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+namespace tqv::fs {
 namespace {
 
 bool WriteAll(int fd, const char* data, size_t size) {
@@ -20,11 +21,11 @@ bool WriteAll(int fd, const char* data, size_t size) {
 
 }  // namespace
 
-ZXspillFile::~ZXspillFile() {
+SetAsideFile::~SetAsideFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool ZXspillFile::Add(std::string_view bytes) {
+bool SetAsideFile::Add(std::string_view bytes) {
   if (failed_) return false;
   if (fd_ < 0) {
     // Unnamed: nothing is left behind whatever happens to the process.
@@ -44,9 +45,13 @@ bool ZXspillFile::Add(std::string_view bytes) {
   return true;
 }
 
-bool ZXspillFile::MoveTo(int out) {
+bool SetAsideFile::MoveTo(std::FILE* stream) {
   if (broken_) return false;
   if (fd_ < 0 || size_ == 0) return true;
+  // The stream's own bytes first; the copy then goes at the descriptor's
+  // position, its end.
+  if (!stream || std::fflush(stream) != 0) return false;
+  const int out = ::fileno(stream);
   loff_t from = 0;
   // Copied inside the system where it can; read and written otherwise.
   while (from < size_) {
@@ -64,5 +69,7 @@ bool ZXspillFile::MoveTo(int out) {
   ::close(fd_);
   fd_ = -1;
   size_ = 0;
-  return true;
+  return std::fseek(stream, 0, SEEK_END) == 0;
 }
+
+}  // namespace tqv::fs
