@@ -7,13 +7,13 @@
 // With a bit rate, each direction carries at most rate / 10 bytes a second;
 // bytes not yet carried stay with the sending side. Each direction passes
 // its bytes through a filter, where a later script can drop or change them.
-#include <termios.h>
-
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
+
+#include "platform/testing/pty.h"
 
 namespace ptypair {
 
