@@ -18,13 +18,8 @@
 
 #include "platform/testing/child_process.h"
 #include "platform/testing/info_file.h"
+#include "platform/testing/line_thread.h"
 #include "tools/modemsim/modem_line.h"
-
-namespace {
-
-volatile bool g_stop = false;
-
-}  // namespace
 
 int main(int argc, char** argv) {
   std::string config, info, events, device;
@@ -65,11 +60,9 @@ int main(int argc, char** argv) {
       }
     }
   }
-  std::thread carrier([&line] { line->Run(g_stop); });
+  tqv::testing::LineThread<modemsim::ModemLine> carrier(*line);
   if (!info.empty() && !tqv::testing::WriteInfoFile(info, "device=" + line->devicePath() + "\n")) {
     std::cerr << "tqv-modemsim: cannot write " << info << "\n";
-    g_stop = true;
-    carrier.join();
     return 1;
   }
   std::cout << "device=" << line->devicePath() << std::endl;
@@ -82,7 +75,5 @@ int main(int argc, char** argv) {
   });
   commands.detach();
   tqv::testing::WaitForStopSignal();
-  g_stop = true;
-  carrier.join();
   return 0;
 }

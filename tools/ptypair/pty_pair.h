@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 
+#include "platform/testing/line_thread.h"
 #include "platform/testing/pty.h"
 
 namespace ptypair {
@@ -68,19 +68,6 @@ class PtyPair {
 };
 
 // Runs a pair on a thread of its own while it lives.
-class PairThread {
- public:
-  explicit PairThread(PtyPair& pair) : thread_([this, &pair] { pair.Run(stop_); }) {}
-  ~PairThread() {
-    stop_ = true;
-    thread_.join();
-  }
-  PairThread(const PairThread&) = delete;
-  PairThread& operator=(const PairThread&) = delete;
-
- private:
-  volatile bool stop_ = false;
-  std::thread thread_;
-};
+using PairThread = tqv::testing::LineThread<PtyPair>;
 
 }  // namespace ptypair

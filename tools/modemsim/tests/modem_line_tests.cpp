@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/child_process.h"
+#include "platform/testing/line_thread.h"
 #include "tools/modemsim/modem_line.h"
 #include "tools/ptypair/far_end.h"
 #include "tools/ptypair/pty_pair.h"
@@ -23,18 +24,7 @@ namespace {
 using ptypair::FarEnd;
 
 // Carries a modem line on a thread while it lives.
-class Running {
- public:
-  explicit Running(ModemLine& line) : thread_([this, &line] { line.Run(stop_); }) {}
-  ~Running() {
-    stop_ = true;
-    thread_.join();
-  }
-
- private:
-  volatile bool stop_ = false;
-  std::thread thread_;
-};
+using Running = tqv::testing::LineThread<ModemLine>;
 
 // The next bytes from a terminal are text.
 void Expect(FarEnd& end, const std::string& text) { EXPECT_EQ(end.Receive(text.size()), text); }
