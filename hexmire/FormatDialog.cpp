@@ -108,8 +108,7 @@ void InitFormat(HWND dialog, FormatState& state) {
   WNDCLASSA wc;
   wc.lpfnWndProc = ColourPreviewProc;
   wc.lpszClassName = kPreviewClass;
-  WNDCLASSA existing;
-  if (!GetClassInfoA(nullptr, kPreviewClass, &existing)) RegisterClassA(&wc);
+  tqv::session::EnsureClassRegistered(wc);
   CreateWindowExA(0, kPreviewClass, "", WS_CHILD | WS_VISIBLE | WS_BORDER, tl.x + 3, tl.y + 3, br.x - tl.x - 6,
                   br.y - tl.y - 6, dialog, reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(kPreviewId)), nullptr,
                   nullptr);

@@ -10,15 +10,13 @@ CWindow::~CWindow() {
 }
 
 void CWindow::RegisterClass(const char* name, UINT style, HCURSOR cursor, HBRUSH background) {
-  WNDCLASSA existing;
-  if (GetClassInfoA(nullptr, name, &existing)) return;
   WNDCLASSA wc;
   wc.style = style;
   wc.lpfnWndProc = &CWindow::Dispatch;
   wc.hCursor = cursor;
   wc.hbrBackground = background;
   wc.lpszClassName = name;
-  RegisterClassA(&wc);
+  tqv::session::EnsureClassRegistered(wc);
 }
 
 bool CWindow::Create(DWORD exStyle, const char* className, const char* title, DWORD style, const RECT& rect,

@@ -53,13 +53,10 @@ bool SynchronizerWindow::IsOpen() const { return hwnd_ != nullptr && IsWindow(hw
 
 bool SynchronizerWindow::Create() {
   WNDCLASSA wc;
-  if (!GetClassInfoA(nullptr, kWindowClass, &wc)) {
-    wc = WNDCLASSA();
-    wc.lpfnWndProc = &SynchronizerWindow::WindowProc;
-    wc.lpszClassName = kWindowClass;
-    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    if (RegisterClassA(&wc) == 0) return false;
-  }
+  wc.lpfnWndProc = &SynchronizerWindow::WindowProc;
+  wc.lpszClassName = kWindowClass;
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  if (!tqv::session::EnsureClassRegistered(wc)) return false;
   hwnd_ = CreateWindowExA(0, kWindowClass, "", WS_OVERLAPPEDWINDOW, 40, 40, kClientWidth, kClientHeight, nullptr,
                           MakeMenu("", "", ""), nullptr, nullptr);
   if (!hwnd_) return false;

@@ -4,12 +4,9 @@ namespace starter {
 
 HWND CreateHiddenFrame(const char* className, const char* title, WNDPROC proc, void* owner) {
   WNDCLASSA wc;
-  if (!GetClassInfoA(nullptr, className, &wc)) {
-    WNDCLASSA c;
-    c.lpfnWndProc = proc;
-    c.lpszClassName = className;
-    RegisterClassA(&c);
-  }
+  wc.lpfnWndProc = proc;
+  wc.lpszClassName = className;
+  tqv::session::EnsureClassRegistered(wc);
   return CreateWindowExA(0, className, title, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                          CW_USEDEFAULT, nullptr, nullptr, nullptr, owner);
 }

@@ -16,11 +16,10 @@ enum SplashTimer : UINT_PTR { kCheck = 1, kClient = 2, kServer = 3, kProgress = 
 
 void RegisterSplashClass(WNDPROC proc) {
   WNDCLASSA wc;
-  if (GetClassInfoA(nullptr, kSplashClass, &wc)) return;
   wc.lpfnWndProc = proc;
   wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
   wc.lpszClassName = kSplashClass;
-  RegisterClassA(&wc);
+  tqv::session::EnsureClassRegistered(wc);
 }
 
 }  // namespace

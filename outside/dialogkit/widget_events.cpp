@@ -266,13 +266,11 @@ void RegisterKitClasses() {
                            {kKitClass, &KitProc, 0}};
   for (const Entry& e : classes) {
     WNDCLASSA wc;
-    if (GetClassInfoA(nullptr, e.name, &wc)) continue;
-    wc = WNDCLASSA{};
     wc.style = e.style;
     wc.lpfnWndProc = e.proc;
     wc.lpszClassName = e.name;
     wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_BTNFACE + 1));
-    RegisterClassA(&wc);
+    tqv::session::EnsureClassRegistered(wc);
   }
 }
 

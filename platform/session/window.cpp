@@ -278,6 +278,10 @@ ATOM RegisterClassA(const WNDCLASSA* wc) {
   return RegisterClassExA(&ex);
 }
 
+bool tqv::session::EnsureClassRegistered(const WNDCLASSA& wc) {
+  return RegisterClassA(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
 BOOL UnregisterClassA(LPCSTR className, HINSTANCE) {
   std::lock_guard lock(Mu());
   auto c = FindClassLocked(className);

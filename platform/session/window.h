@@ -82,6 +82,11 @@ HANDLE RemovePropA(HWND hwnd, LPCSTR name);
 
 namespace tqv::session {
 
+// Registers wc unless a class of its name is there already (a library that
+// registers its classes when first used, or again after the window core was
+// reset); true when the class is there afterwards.
+bool EnsureClassRegistered(const WNDCLASSA& wc);
+
 // What the session records of a window (any process).
 struct WindowInfo {
   HWND hwnd = nullptr;

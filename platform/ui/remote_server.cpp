@@ -167,12 +167,9 @@ HWND AutomationWindow() {
   thread_local HWND window = nullptr;
   if (window && IsWindow(window)) return window;
   WNDCLASSA wc;
-  if (!GetClassInfoA(nullptr, kAutomationClass, &wc)) {
-    WNDCLASSA c;
-    c.lpfnWndProc = AutomationProc;
-    c.lpszClassName = kAutomationClass;
-    RegisterClassA(&c);
-  }
+  wc.lpfnWndProc = AutomationProc;
+  wc.lpszClassName = kAutomationClass;
+  tqv::session::EnsureClassRegistered(wc);
   window = CreateWindowExA(0, kAutomationClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
   return window;
 }

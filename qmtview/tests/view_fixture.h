@@ -89,14 +89,11 @@ class UiHostTest : public ::testing::Test {
     auto factory = tqv::com::ComPtr<IClassFactory>::Adopt(tqv::com::MakeClassFactory<CQmtViewCtl>());
     cookie_ = tqv::com::RegisterInProcessFactory(CLSID_QmtViewCtl, factory.Get());
     SetLevelValue(nullptr, 3, true);
-    WNDCLASSA existing;
-    if (!GetClassInfoA(nullptr, "QmtTestHost", &existing)) {
-      WNDCLASSA wc;
-      wc.lpfnWndProc = DefWindowProcA;
-      wc.lpszClassName = "QmtTestHost";
-      wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_BTNFACE + 1));
-      RegisterClassA(&wc);
-    }
+    WNDCLASSA wc;
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "QmtTestHost";
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_BTNFACE + 1));
+    tqv::session::EnsureClassRegistered(wc);
     host_ = CreateWindowExA(0, "QmtTestHost", "Host", WS_POPUP | WS_VISIBLE, 0, 0, 900, 520, nullptr, nullptr, nullptr,
                             nullptr);
     ASSERT_NE(host_, nullptr);

@@ -95,11 +95,9 @@ LRESULT ToolWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 // The tool's window: shown until it is closed.
 void ShowToolWindow(const std::string& title) {
   WNDCLASSA wc;
-  if (!GetClassInfoA(nullptr, "QmtFakeTool", &wc)) {
-    wc.lpfnWndProc = ToolWindowProc;
-    wc.lpszClassName = "QmtFakeTool";
-    RegisterClassA(&wc);
-  }
+  wc.lpfnWndProc = ToolWindowProc;
+  wc.lpszClassName = "QmtFakeTool";
+  tqv::session::EnsureClassRegistered(wc);
   HWND window = CreateWindowExA(0, "QmtFakeTool", title.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300,
                                 nullptr, nullptr, nullptr, nullptr);
   if (!window) return;
