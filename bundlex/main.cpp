@@ -2,7 +2,9 @@
 // file "Bundlex.ini"; the single command-line word names the caller. The
 // window titled "Bundlex" lives from start to end; nothing but the log says
 // how the job went, and the exit code carries nothing.
+#include <future>
 #include <string>
+#include <thread>
 
 #include "bundlex/job.h"
 #include "bundlex/window.h"
@@ -21,10 +23,19 @@ int main(int argc, char** argv) {
   GetModuleFileNameA(nullptr, self, sizeof self);
   env.programDir = tqv::fs::ParentOf(self);
 
-  BundlexWindowOpen();
+  // The window is made, and later destroyed, by a thread of its own beside
+  // the job: the job does not wait for the session's answers, and the run
+  // ends only once the window is gone.
+  std::promise<void> jobDone;
+  std::thread window([done = jobDone.get_future()] {
+    BundlexWindowOpen();
+    done.wait();
+    BundlexWindowClose();
+  });
   CoInitialize(nullptr);
   bundlex::RunJob(env);
   CoUninitialize();
-  BundlexWindowClose();
+  jobDone.set_value();
+  window.join();
   return 0;
 }

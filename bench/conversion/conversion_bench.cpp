@@ -5,6 +5,8 @@
 //   DistmillBinaryToNative   against Bundlex alone plus Distmill on the ASCII form
 //   BundlexBinaryToAscii     against cat writing an output of the same size
 //                            (also x_dd_write: against dd writing it from memory)
+//   BundlexStart             Bundlex on a 100-sample recording (its start and
+//                            end) against starting /bin/true
 //   DistmillPeakMemory       against the decoded samples (16-bit analogue, bit digital)
 //   DistmillGrowth/n         cost per sample at n samples against that at 10,000
 //                            (sizes up to CONVERSION_BENCH_GROWTH_MAX, 10,000,000)
@@ -210,6 +212,24 @@ void BM_BundlexBinaryToAscii(benchmark::State& state) {
   state.counters["ASCII_MB"] = static_cast<double>(fsys::file_size(g_work / "CONV.DAT")) / (1 << 20);
 }
 
+void BM_BundlexStart(benchmark::State& state) {
+  if (!Ready()) return state.SkipWithError("no recording");
+  const auto shape = Shape(100, true);
+  Rounds_ r;
+  for (auto _ : state) {
+    for (int i = 0; i < Rounds(); ++i) {
+      std::ofstream(g_work / "TINY.CFG", std::ios::binary) << zx_testing::ComtradeCfg(shape);
+      std::ofstream(g_work / "TINY.DAT", std::ios::binary) << zx_testing::ComtradeDat(shape);
+      Timed b = Bundlex("TINY");
+      Timed t = Run("/bin/true", {});
+      if (!b.ok || !t.ok) return state.SkipWithError("a run failed");
+      r.Add(b.seconds, t.seconds);
+    }
+    state.SetIterationTime(Median(r.figure));
+  }
+  r.Report(state, "ms", 1000);
+}
+
 void BM_DistmillPeakMemory(benchmark::State& state) {
   if (!Ready()) return state.SkipWithError("no recording");
   const auto shape = Shape(Samples(), false);
@@ -259,6 +279,7 @@ void BM_DistmillGrowth(benchmark::State& state) {
 BENCHMARK(BM_DistmillAsciiToNative)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DistmillBinaryToNative)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BundlexBinaryToAscii)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BundlexStart)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DistmillPeakMemory)->ArgName("binary")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(
     benchmark::kMillisecond);
 BENCHMARK(BM_DistmillGrowth)

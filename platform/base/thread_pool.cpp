@@ -48,8 +48,21 @@ struct Batch {
 
 class Pool {
  public:
-  explicit Pool(int threads) {
-    for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Loop(); });
+  // The first thread makes the others: the first caller waits for one
+  // thread to be made, not for all, and works beside those already there.
+  explicit Pool(int threads) : size_(threads > 0 ? static_cast<size_t>(threads) : 0) {
+    if (size_ == 0) return;
+    std::lock_guard lock(mutex_);
+    threads_.reserve(size_);
+    threads_.emplace_back([this] {
+      for (size_t i = 1; i < size_; ++i) {
+        std::thread t([this] { Loop(); });
+        std::lock_guard lock(mutex_);
+        threads_.push_back(std::move(t));
+        if (stop_) break;
+      }
+      Loop();
+    });
   }
   ~Pool() {
     {
@@ -57,9 +70,11 @@ class Pool {
       stop_ = true;
     }
     wake_.notify_all();
-    for (auto& t : threads_) t.join();
+    // The first thread has made all it makes once it has ended.
+    if (!threads_.empty()) threads_.front().join();
+    for (size_t i = 1; i < threads_.size(); ++i) threads_[i].join();
   }
-  size_t size() const { return threads_.size(); }
+  size_t size() const { return size_; }
 
   void Run(const std::shared_ptr<Batch>& batch) {
     {
@@ -96,6 +111,7 @@ class Pool {
     return false;
   }
 
+  const size_t size_;
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stop_ = false;

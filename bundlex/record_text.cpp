@@ -1,0 +1,133 @@
+#include "bundlex/record_text.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace bundlex {
+namespace {
+
+// "00" .. "99".
+struct DigitPairs {
+  char text[200];
+  constexpr DigitPairs() : text() {
+    for (int i = 0; i < 100; ++i) {
+      text[2 * i] = static_cast<char>('0' + i / 10);
+      text[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+  }
+};
+constexpr DigitPairs kDigitPairs;
+
+// Writes v in decimal at p; the end of the text.
+char* PutInt(char* p, std::int32_t value) {
+  std::uint32_t v = static_cast<std::uint32_t>(value);
+  if (value < 0) {
+    *p++ = '-';
+    v = 0u - v;
+  }
+  int n = 1;
+  for (std::uint32_t x = v; x >= 10; x /= 10) ++n;
+  char* const end = p + n;
+  char* o = end;
+  while (v >= 100) {
+    const std::uint32_t pair = v % 100;
+    v /= 100;
+    o -= 2;
+    std::memcpy(o, kDigitPairs.text + 2 * pair, 2);
+  }
+  if (v >= 10) {
+    o -= 2;
+    std::memcpy(o, kDigitPairs.text + 2 * v, 2);
+  } else {
+    *--o = static_cast<char>('0' + v);
+  }
+  return end;
+}
+
+std::int32_t Le32(const unsigned char* p) {
+  return static_cast<std::int32_t>(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+                                   std::uint32_t(p[3]) << 24);
+}
+
+// ",b0,b1,...,b7" for every byte value: the eight digital channels of a
+// byte, bit 0 first.
+struct BitTexts {
+  char text[256][16];
+  constexpr BitTexts() : text() {
+    for (int v = 0; v < 256; ++v)
+      for (int b = 0; b < 8; ++b) {
+        text[v][2 * b] = ',';
+        text[v][2 * b + 1] = ((v >> b) & 1) ? '1' : '0';
+      }
+  }
+};
+constexpr BitTexts kBitTexts;
+
+// "," and the decimal text of every 16-bit value, in 8 bytes (the last one
+// holds the length): a value is written with one 8-byte copy. Made by the
+// compiler, so a run neither computes it nor faults in fresh pages for it.
+struct ValueTexts {
+  char text[65536][8];
+  constexpr ValueTexts() : text() {
+    for (int v = -32768; v <= 32767; ++v) {
+      char* t = text[static_cast<std::uint16_t>(v)];
+      int n = 0;
+      t[n++] = ',';
+      int m = v;
+      if (m < 0) {
+        t[n++] = '-';
+        m = -m;
+      }
+      char digits[5] = {};
+      int d = 0;
+      do {
+        digits[d++] = static_cast<char>('0' + m % 10);
+        m /= 10;
+      } while (m > 0);
+      while (d > 0) t[n++] = digits[--d];
+      t[7] = static_cast<char>(n);
+    }
+  }
+};
+constexpr ValueTexts kValueTexts;
+
+}  // namespace
+
+size_t RecordLayout::RecordBytes() const {
+  const size_t words = static_cast<size_t>(digital / 16 + (digital % 16 ? 1 : 0));
+  return 8 + 2 * static_cast<size_t>(analogue) + 2 * words;
+}
+
+size_t RecordLayout::LongestText() const {
+  // Two 32-bit numbers, 16-bit values, digits, the commas and the line end.
+  return 11 + 1 + 11 + 7 * static_cast<size_t>(analogue) + 2 * static_cast<size_t>(digital) + 2;
+}
+
+size_t WriteRecordText(const RecordLayout& layout, const unsigned char* in, size_t records, char* out) {
+  const size_t recordBytes = layout.RecordBytes();
+  const int analogue = layout.analogue;
+  const int digital = layout.digital;
+  const int fullBytes = digital / 8;
+  char* o = out;
+  for (size_t n = 0; n < records; ++n, in += recordBytes) {
+    o = PutInt(o, Le32(in));
+    *o++ = ',';
+    o = PutInt(o, Le32(in + 4));
+    const unsigned char* v = in + 8;
+    for (int i = 0; i < analogue; ++i, v += 2) {
+      const char* t = kValueTexts.text[std::uint16_t(v[0]) | std::uint16_t(v[1]) << 8];
+      std::memcpy(o, t, 8);
+      o += t[7];
+    }
+    for (int b = 0; b < fullBytes; ++b, o += 16) std::memcpy(o, kBitTexts.text[v[b]], 16);
+    for (int i = fullBytes * 8; i < digital; ++i) {
+      *o++ = ',';
+      *o++ = ((v[i >> 3] >> (i & 7)) & 1) ? '1' : '0';
+    }
+    *o++ = '\r';
+    *o++ = '\n';
+  }
+  return static_cast<size_t>(o - out);
+}
+
+}  // namespace bundlex

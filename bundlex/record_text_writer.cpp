@@ -1,0 +1,135 @@
+#include "bundlex/record_text_writer.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "bundlex/status.h"
+#include "platform/base/thread_pool.h"
+
+namespace bundlex {
+namespace {
+
+// Records of a block are read in about this many bytes.
+constexpr size_t kBlockRecordBytes = 64 * 1024;
+// One thread writes at the rate of about one turning records into text, so
+// three keep the writing busy; more only wait for the writer (and, on a
+// busy machine, are more often the one the writer waits for).
+constexpr size_t kMostThreads = 3;
+
+size_t Threads() { return static_cast<size_t>(tqv::base::UsableCores()); }
+
+}  // namespace
+
+RecordTextWriter::RecordTextWriter(const RecordLayout& layout, int inFd, int outFd, size_t records)
+    : layout_(layout), inFd_(inFd), outFd_(outFd), records_(records) {
+  const size_t recordBytes = layout_.RecordBytes();
+  perBlock_ = std::min(std::max<size_t>(1, kBlockRecordBytes / recordBytes), std::max<size_t>(1, records_));
+  blocks_ = (records_ + perBlock_ - 1) / perBlock_;
+  done_.assign(blocks_, 0);
+  if (blocks_ == 0) return;
+  // A block for each thread to turn into text, one being written and one
+  // done ahead of it.
+  const size_t slots = std::min(blocks_, std::min(Threads(), kMostThreads) + 2);
+  const size_t recordRoom = (perBlock_ * recordBytes + 63) / 64 * 64;
+  const size_t textRoom = (perBlock_ * layout_.LongestText() + kRecordTextSlack + 63) / 64 * 64;
+  memoryBytes_ = slots * (recordRoom + textRoom);
+  // Taken with its pages in place: one call instead of a fault per page.
+  memory_ = ::mmap(nullptr, memoryBytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (memory_ == MAP_FAILED) {
+    memory_ = nullptr;
+    return;
+  }
+  auto* at = static_cast<unsigned char*>(memory_);
+  slots_.resize(slots);
+  for (Slot& s : slots_) {
+    s.records = at;
+    s.text = reinterpret_cast<char*>(at + recordRoom);
+    at += recordRoom + textRoom;
+  }
+}
+
+RecordTextWriter::~RecordTextWriter() {
+  if (memory_) ::munmap(memory_, memoryBytes_);
+}
+
+std::string RecordTextWriter::Run() {
+  if (blocks_ == 0) return {};
+  if (!memory_) return FunctionFailure(kProcBinConvert, kOutOfMemory);
+  // No more threads than blocks: a small file is done in this thread alone.
+  const size_t threads = std::min({blocks_, Threads(), kMostThreads});
+  tqv::base::ParallelFor(threads, [this](size_t) { Work(); });
+  return status_;
+}
+
+void RecordTextWriter::Work() {
+  std::unique_lock lock(mutex_);
+  auto canWrite = [&] { return !writing_ && nextWrite_ < blocks_ && done_[nextWrite_]; };
+  auto canFormat = [&] { return nextFormat_ < blocks_ && nextFormat_ < nextWrite_ + slots_.size(); };
+  for (;;) {
+    if (!status_.empty() || nextWrite_ == blocks_) break;
+    // Writing comes first: it is what the whole run waits for. A thread
+    // goes on with the work it makes itself and wakes another only for
+    // work it leaves.
+    if (canWrite()) {
+      writing_ = true;
+      const size_t k = nextWrite_;
+      lock.unlock();
+      std::string failed = WriteOut(k);
+      lock.lock();
+      writing_ = false;
+      if (!failed.empty() && status_.empty()) status_ = std::move(failed);
+      ++nextWrite_;
+      if (canWrite() && canFormat()) changed_.notify_one();
+      continue;
+    }
+    if (canFormat()) {
+      const size_t k = nextFormat_++;
+      if (canFormat()) changed_.notify_one();
+      lock.unlock();
+      std::string failed = Format(k);
+      lock.lock();
+      if (!failed.empty() && status_.empty()) status_ = std::move(failed);
+      done_[k] = 1;
+      continue;
+    }
+    changed_.wait(lock);
+  }
+  changed_.notify_all();
+}
+
+std::string RecordTextWriter::Format(size_t k) {
+  Slot& slot = slots_[k % slots_.size()];
+  const size_t first = k * perBlock_;
+  const size_t count = std::min(perBlock_, records_ - first);
+  const size_t recordBytes = layout_.RecordBytes();
+  size_t want = count * recordBytes;
+  size_t got = 0;
+  while (got < want) {
+    const ssize_t n = ::pread(inFd_, slot.records + got, want - got, static_cast<off_t>(first * recordBytes + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return FunctionFailure(kProcBinConvert, kDeviceIOError);
+    // The file became shorter than it was: its last record is cut short.
+    if (n == 0) return kComtradeReadError;
+    got += static_cast<size_t>(n);
+  }
+  slot.length = WriteRecordText(layout_, slot.records, count, slot.text);
+  return {};
+}
+
+std::string RecordTextWriter::WriteOut(size_t k) {
+  const Slot& slot = slots_[k % slots_.size()];
+  size_t put = 0;
+  while (put < slot.length) {
+    const ssize_t n = ::pwrite(outFd_, slot.text + put, slot.length - put, static_cast<off_t>(written_ + put));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return FunctionFailure(kProcBinConvert, kDeviceIOError);
+    put += static_cast<size_t>(n);
+  }
+  written_ += put;
+  return {};
+}
+
+}  // namespace bundlex

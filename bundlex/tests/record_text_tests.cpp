@@ -1,0 +1,135 @@
+// The text of BINARY sample records, line by line and as a whole file
+// written from many blocks; a write that fails ends the run with its status.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bundlex/record_text.h"
+#include "bundlex/record_text_writer.h"
+#include "bundlex/tests/fixtures.h"
+#include "platform/testing/fresh_machine.h"
+#include "platform/testing/test_files.h"
+
+namespace fsys = std::filesystem;
+using namespace bundlex;
+using bundlex_testing::Le;
+
+namespace {
+
+struct Record {
+  std::uint32_t sample, time;
+  std::vector<std::int16_t> analogue;
+  std::vector<std::uint16_t> words;
+};
+
+std::string Bytes(const std::vector<Record>& records) {
+  std::string b;
+  for (const Record& r : records) {
+    Le(b, r.sample, 4);
+    Le(b, r.time, 4);
+    for (auto v : r.analogue) Le(b, static_cast<std::uint16_t>(v), 2);
+    for (auto w : r.words) Le(b, w, 2);
+  }
+  return b;
+}
+
+std::string Text(const RecordLayout& layout, const std::string& bytes) {
+  const size_t records = bytes.size() / layout.RecordBytes();
+  std::string out(records * layout.LongestText() + kRecordTextSlack, '\0');
+  out.resize(WriteRecordText(layout, reinterpret_cast<const unsigned char*>(bytes.data()), records, out.data()));
+  return out;
+}
+
+TEST(RecordText, EveryFieldAtItsEdges) {
+  const RecordLayout layout{2, 16};
+  struct Case {
+    Record record;
+    const char* line;
+  } cases[] = {
+      // First sample, time 0, all digital channels 0 and all 1.
+      {{1, 0, {0, 0}, {0x0000}}, "1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\r\n"},
+      {{1, 0, {0, 0}, {0xFFFF}}, "1,0,0,0,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1\r\n"},
+      // Extreme and negative analogue values.
+      {{2, 9, {-32768, 32767}, {0x0001}}, "2,9,-32768,32767,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\r\n"},
+      {{3, 10, {-1, 1}, {0x8000}}, "3,10,-1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,1\r\n"},
+      // Time stamps and sample numbers where they grow a digit.
+      {{99, 99, {-10, 10}, {0x00FF}}, "99,99,-10,10,1,1,1,1,1,1,1,1,0,0,0,0,0,0,0,0\r\n"},
+      {{100, 100, {-100, 100}, {0xFF00}}, "100,100,-100,100,0,0,0,0,0,0,0,0,1,1,1,1,1,1,1,1\r\n"},
+      {{999999999, 1000000000, {-9999, 10000}, {0x0100}},
+       "999999999,1000000000,-9999,10000,0,0,0,0,0,0,0,0,1,0,0,0,0,0,0,0\r\n"},
+      // The largest 32-bit numbers, and those past them read as negative.
+      {{0x7FFFFFFF, 0x80000000, {0, 0}, {0}}, "2147483647,-2147483648,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\r\n"},
+      {{0xFFFFFFFF, 0xFFFFFFF6, {0, 0}, {0}}, "-1,-10,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\r\n"},
+  };
+  std::vector<Record> all;
+  std::string expected;
+  for (const Case& c : cases) {
+    EXPECT_EQ(Text(layout, Bytes({c.record})), c.line);
+    all.push_back(c.record);
+    expected += c.line;
+  }
+  // One after another, a line's copies never spill into the next.
+  EXPECT_EQ(Text(layout, Bytes(all)), expected);
+}
+
+TEST(RecordText, LayoutsWithoutAnalogueOrDigitalChannels) {
+  EXPECT_EQ(Text({0, 0}, Bytes({{5, 6, {}, {}}})), "5,6\r\n");
+  EXPECT_EQ(Text({3, 0}, Bytes({{5, 6, {-32768, 0, 32767}, {}}})), "5,6,-32768,0,32767\r\n");
+  EXPECT_EQ(Text({0, 17}, Bytes({{5, 6, {}, {0xFFFF, 0x0001}}})), "5,6,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1\r\n");
+  EXPECT_EQ(RecordLayout({3, 17}).RecordBytes(), 8u + 6u + 4u);
+}
+
+class RecordTextFile : public tqv::testing::MachineTest {};
+
+TEST_F(RecordTextFile, ManyBlocksAreWrittenInOrder) {
+  // Records of varying text length over many blocks.
+  const RecordLayout layout{1, 3};
+  std::vector<Record> records;
+  for (std::uint32_t i = 0; i < 200000; ++i)
+    records.push_back({i + 1, i * 37, {static_cast<std::int16_t>(i * 7919)}, {static_cast<std::uint16_t>(i & 7)}});
+  const std::string bytes = Bytes(records);
+  const fsys::path in = machine_.root() / "in.dat", out = machine_.root() / "out.txt";
+  tqv::testing::WriteFile(in, bytes);
+  const int inFd = ::open(in.c_str(), O_RDONLY);
+  const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(inFd, 0);
+  ASSERT_GE(outFd, 0);
+  RecordTextWriter writer(layout, inFd, outFd, records.size());
+  EXPECT_EQ(writer.Run(), "");
+  ::close(inFd);
+  ::close(outFd);
+  const std::string expected = Text(layout, bytes);
+  EXPECT_EQ(writer.Written(), expected.size());
+  EXPECT_TRUE(tqv::testing::ReadFile(out) == expected);
+}
+
+TEST_F(RecordTextFile, AFailedWriteOrACutFileEndsTheRun) {
+  const RecordLayout layout{2, 16};
+  std::vector<Record> records(50000, Record{1, 2, {3, 4}, {5}});
+  const fsys::path in = machine_.root() / "in.dat";
+  tqv::testing::WriteFile(in, Bytes(records));
+  const int inFd = ::open(in.c_str(), O_RDONLY);
+  ASSERT_GE(inFd, 0);
+  // A disk that is full.
+  const int full = ::open("/dev/full", O_WRONLY);
+  if (full >= 0) {
+    RecordTextWriter writer(layout, inFd, full, records.size());
+    EXPECT_EQ(writer.Run(), "Function 422: Device I/O error");
+    ::close(full);
+  }
+  // A data file shorter than the records it was found to hold.
+  const int outFd = ::open((machine_.root() / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(outFd, 0);
+  RecordTextWriter writer(layout, inFd, outFd, records.size() + 1);
+  EXPECT_EQ(writer.Run(), "Error when reading Comtrade file");
+  ::close(outFd);
+  ::close(inFd);
+}
+
+}  // namespace
