@@ -126,7 +126,7 @@ void CQMTClientHandler::OnQmtSaveAs(const std::string& item) {
       CReg old;
       old.Open(krt::ProjectObjectKey(from, object));
       ObjectValues v = ReadObject(old, object);
-      if (old.QueryString(v.download, "Download") != ERROR_SUCCESS) v.download = "X";
+      if (old.QueryString(v.download, "Download") != ERROR_SUCCESS) v.download = 'X';
       if (krt::IsKelcomId(v.id)) continue;
       CreateInstance(to, v.module, object, v.name);
       HRESULT hr = m_pQMTRun->Copy(Wide(v.id).Get(), Wide(v.module).Get());

@@ -61,7 +61,7 @@ bool CQmtDialog::OnCommand(UINT id, UINT code) {
   }
   if (id == ID_TOOLBAR_COMBO) {
     if (code != CBN_SELCHANGE) return false;
-    if (kSettingGroupChanged) kSettingGroupChanged(*this);
+    kSettingGroupChanged(*this);
     return true;
   }
   for (const CommandEntry& e : kCommandMap) {

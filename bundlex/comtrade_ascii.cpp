@@ -1,6 +1,5 @@
 #include "bundlex/comtrade_ascii.h"
 
-#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -129,32 +128,28 @@ std::string ConvertDatToAscii(std::string_view datFile, std::string_view cfgFile
   if (!IsOk(status)) return status;
   const size_t recordSize = layout.RecordBytes();
 
-  File in, out;
-  in.f = tqv::fs::OpenFile(datFile, "rb");
-  if (!in.f) return FunctionFailure(kProcBinConvert, kFileNotFound);
+  tqv::fs::ReadOnlyFile in;
+  if (!in.Open(datFile)) return FunctionFailure(kProcBinConvert, kFileNotFound);
+  File out;
   out.f = tqv::fs::OpenFile(work, "wb");
   if (!out.f) return FunctionFailure(kProcBinConvert, kPermissionDenied);
   auto fail = [&](std::string why) {
-    in.Close();
     out.Close();
     DeleteFileA(work.c_str());
     return why;
   };
   // The buffers are sized by the records the file holds, never by the
   // channel counts alone; a data file must hold whole sample records.
-  struct stat st;
-  if (::fstat(::fileno(in.f), &st) != 0 || st.st_size < 0) return fail(FunctionFailure(kProcBinConvert, kDeviceIOError));
-  const size_t size = static_cast<size_t>(st.st_size);
+  const size_t size = in.size();
   if (size % recordSize != 0) return fail(kComtradeReadError);
   const size_t records = size / recordSize;
   // The text's room is taken on the disk up front (where the file system
   // can): its blocks need no allocation when the file is renamed over the
   // data file. What is left over goes when the text is complete.
   const bool reserved = tqv::fs::ReserveFileSpace(out.f, records * layout.LongestText());
-  RecordTextWriter writer(layout, ::fileno(in.f), ::fileno(out.f), records);
+  RecordTextWriter writer(layout, in, out.f, records);
   status = writer.Run();
   if (!status.empty()) return fail(status);
-  in.Close();
   if (::fseeko(out.f, static_cast<off_t>(writer.Written()), SEEK_SET) != 0)
     return fail(FunctionFailure(kProcBinConvert, kDeviceIOError));
   if (reserved && !tqv::fs::EndFileHere(out.f)) return fail(FunctionFailure(kProcBinConvert, kDeviceIOError));

@@ -1,13 +1,11 @@
 #include "bundlex/record_text_writer.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <new>
 
 #include "bundlex/status.h"
 #include "platform/base/thread_pool.h"
+#include "platform/fs/file_api.h"
 
 namespace bundlex {
 namespace {
@@ -23,8 +21,9 @@ size_t Threads() { return static_cast<size_t>(tqv::base::UsableCores()); }
 
 }  // namespace
 
-RecordTextWriter::RecordTextWriter(const RecordLayout& layout, int inFd, int outFd, size_t records)
-    : layout_(layout), inFd_(inFd), outFd_(outFd), records_(records) {
+RecordTextWriter::RecordTextWriter(const RecordLayout& layout, const tqv::fs::ReadOnlyFile& in, FILE* out,
+                                   size_t records)
+    : layout_(layout), in_(in), out_(out), records_(records) {
   const size_t recordBytes = layout_.RecordBytes();
   perBlock_ = std::min(std::max<size_t>(1, kBlockRecordBytes / recordBytes), std::max<size_t>(1, records_));
   blocks_ = (records_ + perBlock_ - 1) / perBlock_;
@@ -35,24 +34,19 @@ RecordTextWriter::RecordTextWriter(const RecordLayout& layout, int inFd, int out
   const size_t slots = std::min(blocks_, std::min(Threads(), kMostThreads) + 2);
   const size_t recordRoom = (perBlock_ * recordBytes + 63) / 64 * 64;
   const size_t textRoom = (perBlock_ * layout_.LongestText() + kRecordTextSlack + 63) / 64 * 64;
-  memoryBytes_ = slots * (recordRoom + textRoom);
-  // Taken with its pages in place: one call instead of a fault per page.
-  memory_ = ::mmap(nullptr, memoryBytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-  if (memory_ == MAP_FAILED) {
-    memory_ = nullptr;
+  // Taken once, not zero-filled: every byte is written before it is read.
+  try {
+    memory_ = std::make_unique_for_overwrite<unsigned char[]>(slots * (recordRoom + textRoom));
+  } catch (const std::bad_alloc&) {
     return;
   }
-  auto* at = static_cast<unsigned char*>(memory_);
+  unsigned char* at = memory_.get();
   slots_.resize(slots);
   for (Slot& s : slots_) {
     s.records = at;
     s.text = reinterpret_cast<char*>(at + recordRoom);
     at += recordRoom + textRoom;
   }
-}
-
-RecordTextWriter::~RecordTextWriter() {
-  if (memory_) ::munmap(memory_, memoryBytes_);
 }
 
 std::string RecordTextWriter::Run() {
@@ -105,30 +99,20 @@ std::string RecordTextWriter::Format(size_t k) {
   const size_t first = k * perBlock_;
   const size_t count = std::min(perBlock_, records_ - first);
   const size_t recordBytes = layout_.RecordBytes();
-  size_t want = count * recordBytes;
-  size_t got = 0;
-  while (got < want) {
-    const ssize_t n = ::pread(inFd_, slot.records + got, want - got, static_cast<off_t>(first * recordBytes + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return FunctionFailure(kProcBinConvert, kDeviceIOError);
-    // The file became shorter than it was: its last record is cut short.
-    if (n == 0) return kComtradeReadError;
-    got += static_cast<size_t>(n);
-  }
+  const size_t want = count * recordBytes;
+  const long long got = in_.ReadAt(first * recordBytes, reinterpret_cast<char*>(slot.records), want);
+  if (got < 0) return FunctionFailure(kProcBinConvert, kDeviceIOError);
+  // The file became shorter than it was: its last record is cut short.
+  if (static_cast<size_t>(got) < want) return kComtradeReadError;
   slot.length = WriteRecordText(layout_, slot.records, count, slot.text);
   return {};
 }
 
 std::string RecordTextWriter::WriteOut(size_t k) {
   const Slot& slot = slots_[k % slots_.size()];
-  size_t put = 0;
-  while (put < slot.length) {
-    const ssize_t n = ::pwrite(outFd_, slot.text + put, slot.length - put, static_cast<off_t>(written_ + put));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return FunctionFailure(kProcBinConvert, kDeviceIOError);
-    put += static_cast<size_t>(n);
-  }
-  written_ += put;
+  if (!tqv::fs::WriteFileAt(out_, written_, slot.text, slot.length))
+    return FunctionFailure(kProcBinConvert, kDeviceIOError);
+  written_ += slot.length;
   return {};
 }
 

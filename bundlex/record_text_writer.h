@@ -7,20 +7,23 @@
 // blocks is in memory at a time.
 #include <condition_variable>
 #include <cstddef>
+#include <cstdio>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "bundlex/record_text.h"
+#include "platform/fs/read_only_file.h"
 
 namespace bundlex {
 
 class RecordTextWriter {
  public:
-  // `records` records are read from `inFd` (from offset 0) and their text
-  // written to `outFd` (from offset 0); both stay open.
-  RecordTextWriter(const RecordLayout& layout, int inFd, int outFd, size_t records);
-  ~RecordTextWriter();
+  // `records` records are read from `in` (from offset 0) and their text
+  // written to `out` (from offset 0, its stdio position untouched); both
+  // stay open.
+  RecordTextWriter(const RecordLayout& layout, const tqv::fs::ReadOnlyFile& in, FILE* out, size_t records);
   RecordTextWriter(const RecordTextWriter&) = delete;
   RecordTextWriter& operator=(const RecordTextWriter&) = delete;
 
@@ -42,13 +45,13 @@ class RecordTextWriter {
   std::string WriteOut(size_t k);
 
   const RecordLayout layout_;
-  const int inFd_, outFd_;
+  const tqv::fs::ReadOnlyFile& in_;
+  FILE* const out_;
   const size_t records_;
   size_t perBlock_ = 0;  // records of a block
   size_t blocks_ = 0;
   std::vector<Slot> slots_;  // block k uses slot k % slots_.size()
-  void* memory_ = nullptr;   // the slots' buffers
-  size_t memoryBytes_ = 0;
+  std::unique_ptr<unsigned char[]> memory_;  // the slots' buffers
 
   std::mutex mutex_;
   std::condition_variable changed_;

@@ -135,7 +135,8 @@ bool CheckParameterValue(tqv::sql::Database& db, const DatLine& line, const std:
     if (type == "INT") {
       if (!v.empty()) {
         std::optional<double> number = DecimalNumber(v);
-        std::optional<long> value = number ? RoundToLong(*number) : std::nullopt;
+        std::optional<long> value;
+        if (number) value = RoundToLong(*number);
         std::optional<long> upper = RoundToLong(bounds.upper), lower = RoundToLong(bounds.lower);
         if (!value || !upper || !lower) {
           *failure = "the value \"" + v + "\" of setting group " + std::to_string(g + 1) + " of parameter " +

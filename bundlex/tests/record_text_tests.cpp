@@ -1,11 +1,9 @@
 // The text of BINARY sample records, line by line and as a whole file
 // written from many blocks; a write that fails ends the run with its status.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -96,14 +94,13 @@ TEST_F(RecordTextFile, ManyBlocksAreWrittenInOrder) {
   const std::string bytes = Bytes(records);
   const fsys::path in = machine_.root() / "in.dat", out = machine_.root() / "out.txt";
   tqv::testing::WriteFile(in, bytes);
-  const int inFd = ::open(in.c_str(), O_RDONLY);
-  const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ASSERT_GE(inFd, 0);
-  ASSERT_GE(outFd, 0);
-  RecordTextWriter writer(layout, inFd, outFd, records.size());
+  tqv::fs::ReadOnlyFile input;
+  ASSERT_TRUE(input.Open(in.string()));
+  FILE* output = std::fopen(out.c_str(), "wb");
+  ASSERT_NE(output, nullptr);
+  RecordTextWriter writer(layout, input, output, records.size());
   EXPECT_EQ(writer.Run(), "");
-  ::close(inFd);
-  ::close(outFd);
+  std::fclose(output);
   const std::string expected = Text(layout, bytes);
   EXPECT_EQ(writer.Written(), expected.size());
   EXPECT_TRUE(tqv::testing::ReadFile(out) == expected);
@@ -114,22 +111,20 @@ TEST_F(RecordTextFile, AFailedWriteOrACutFileEndsTheRun) {
   std::vector<Record> records(50000, Record{1, 2, {3, 4}, {5}});
   const fsys::path in = machine_.root() / "in.dat";
   tqv::testing::WriteFile(in, Bytes(records));
-  const int inFd = ::open(in.c_str(), O_RDONLY);
-  ASSERT_GE(inFd, 0);
+  tqv::fs::ReadOnlyFile input;
+  ASSERT_TRUE(input.Open(in.string()));
   // A disk that is full.
-  const int full = ::open("/dev/full", O_WRONLY);
-  if (full >= 0) {
-    RecordTextWriter writer(layout, inFd, full, records.size());
+  if (FILE* full = std::fopen("/dev/full", "wb")) {
+    RecordTextWriter writer(layout, input, full, records.size());
     EXPECT_EQ(writer.Run(), "Function 422: Device I/O error");
-    ::close(full);
+    std::fclose(full);
   }
   // A data file shorter than the records it was found to hold.
-  const int outFd = ::open((machine_.root() / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ASSERT_GE(outFd, 0);
-  RecordTextWriter writer(layout, inFd, outFd, records.size() + 1);
+  FILE* output = std::fopen((machine_.root() / "out.txt").c_str(), "wb");
+  ASSERT_NE(output, nullptr);
+  RecordTextWriter writer(layout, input, output, records.size() + 1);
   EXPECT_EQ(writer.Run(), "Error when reading Comtrade file");
-  ::close(outFd);
-  ::close(inFd);
+  std::fclose(output);
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ std::string MVLink_ReceiveReply(const std::string& protocol, int port) {
   if (e) {
     movan::CComChannel& channel = *e->channel;
     PurgeOnLineErrors(channel);
-    reply = "\n";
+    reply = '\n';
     bool received = true;  // the first empty read starts the silence clock
     int last = 0;          // the last character received other than CR and LF
     for (;;) {

@@ -119,7 +119,7 @@ std::string MVQrb_ReadValue(const std::string& code) {
       streak = 0;
       if (MVQrb_HasType(reply, 'D')) {
         std::string value = MVQrb_GetReplyData(reply);
-        if (value.empty()) value = " ";
+        if (value.empty()) value = ' ';
         MVQrb_DecodeHexEscapes(value);
         MVQrb_SetError(0);
         return value;

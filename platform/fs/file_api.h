@@ -135,6 +135,10 @@ FILE* OpenFile(std::string_view path, const char* mode);
 // blocks being found as it goes, or when it is renamed over another). False
 // where the file system cannot; nothing has changed then.
 bool ReserveFileSpace(FILE* f, unsigned long long bytes);
+// Writes n bytes at `offset` of a file opened for writing, without using or
+// moving its stdio position (threads may write distinct ranges at once).
+// False with GetLastError set when not all could be written.
+bool WriteFileAt(FILE* f, unsigned long long offset, const void* data, size_t n);
 // Ends the file where its stdio position is (after flushing), giving back
 // room reserved beyond it. False with GetLastError set when it cannot.
 bool EndFileHere(FILE* f);

@@ -58,6 +58,25 @@ bool ReserveFileSpace(FILE* f, unsigned long long bytes) {
   return ::fallocate(::fileno(f), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) == 0;
 }
 
+bool WriteFileAt(FILE* f, unsigned long long offset, const void* data, size_t n) {
+  if (!f) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  const auto* bytes = static_cast<const char*>(data);
+  size_t put = 0;
+  while (put < n) {
+    const ssize_t wrote = ::pwrite(::fileno(f), bytes + put, n - put, static_cast<off_t>(offset + put));
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      SetLastError(wrote < 0 ? Win32FromErrno(errno) : ERROR_WRITE_FAULT);
+      return false;
+    }
+    put += static_cast<size_t>(wrote);
+  }
+  return true;
+}
+
 bool EndFileHere(FILE* f) {
   if (!f || std::fflush(f) != 0) {
     SetLastError(ERROR_WRITE_FAULT);

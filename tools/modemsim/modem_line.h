@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/line_io.h"
 #include "tools/modemsim/modem_model.h"
 
 namespace modemsim {
@@ -30,7 +31,7 @@ class ModemLine {
   ModemLine(const ModemLine&) = delete;
   ModemLine& operator=(const ModemLine&) = delete;
 
-  bool ok() const { return dte_ >= 0; }
+  bool ok() const { return dte_.ok(); }
   // The device the computer opens as its serial port.
   const std::string& devicePath() const { return path_; }
   // Event lines are appended to this file, each with the milliseconds
@@ -53,7 +54,7 @@ class ModemLine {
   ModemModel model_;
   std::vector<std::string> events_;
   std::string eventFile_;
-  int dte_ = -1;
+  tqv::testing::Descriptor dte_;
   bool ownPty_ = false;
   bool dteOpen_ = false;  // own pty: the computer has its side open
   std::string path_;

@@ -8,9 +8,6 @@
 // appends its events to the --events file, and takes further script lines on
 // its standard input while it runs ("hangup" drops a call from the far end).
 // Ends on SIGTERM or SIGINT.
-#include <signal.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -19,23 +16,10 @@
 #include <string>
 #include <thread>
 
+#include "platform/testing/child_process.h"
+#include "platform/testing/info_file.h"
+#include "platform/testing/line_thread.h"
 #include "tools/modemsim/modem_line.h"
-
-namespace {
-
-volatile bool g_stop = false;
-
-bool WriteWhole(const std::string& path, const std::string& text) {
-  std::string temp = path + ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush()) return false;
-  }
-  return std::rename(temp.c_str(), path.c_str()) == 0;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   std::string config, info, events, device;
@@ -54,11 +38,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGTERM);
-  sigaddset(&signals, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  tqv::testing::BlockStopSignals();
 
   auto line = device.empty() ? std::make_unique<modemsim::ModemLine>() : std::make_unique<modemsim::ModemLine>(device);
   if (!line->ok()) {
@@ -80,11 +60,9 @@ int main(int argc, char** argv) {
       }
     }
   }
-  std::thread carrier([&line] { line->Run(g_stop); });
-  if (!info.empty() && !WriteWhole(info, "device=" + line->devicePath() + "\n")) {
+  tqv::testing::LineThread<modemsim::ModemLine> carrier(*line);
+  if (!info.empty() && !tqv::testing::WriteInfoFile(info, "device=" + line->devicePath() + "\n")) {
     std::cerr << "tqv-modemsim: cannot write " << info << "\n";
-    g_stop = true;
-    carrier.join();
     return 1;
   }
   std::cout << "device=" << line->devicePath() << std::endl;
@@ -96,9 +74,6 @@ int main(int argc, char** argv) {
     }
   });
   commands.detach();
-  int sig = 0;
-  sigwait(&signals, &sig);
-  g_stop = true;
-  carrier.join();
+  tqv::testing::WaitForStopSignal();
   return 0;
 }

@@ -5,16 +5,17 @@
 #include <string>
 #include <string_view>
 
+#include "platform/testing/line_io.h"
+
 namespace ptypair {
 
 class FarEnd {
  public:
   explicit FarEnd(const std::string& device);
-  ~FarEnd();
   FarEnd(const FarEnd&) = delete;
   FarEnd& operator=(const FarEnd&) = delete;
 
-  bool ok() const { return fd_ >= 0; }
+  bool ok() const { return fd_.ok(); }
   // Writes all bytes, waiting for room (false after 10 s).
   bool Send(std::string_view bytes);
   // What arrives until n bytes are there or timeoutMs passed.
@@ -25,7 +26,7 @@ class FarEnd {
   void Drain();
 
  private:
-  int fd_ = -1;
+  tqv::testing::Descriptor fd_;
 };
 
 }  // namespace ptypair

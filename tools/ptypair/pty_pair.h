@@ -7,13 +7,13 @@
 // With a bit rate, each direction carries at most rate / 10 bytes a second;
 // bytes not yet carried stay with the sending side. Each direction passes
 // its bytes through a filter, where a later script can drop or change them.
-#include <termios.h>
-
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
+
+#include "platform/testing/line_thread.h"
+#include "platform/testing/pty.h"
 
 namespace ptypair {
 
@@ -68,19 +68,6 @@ class PtyPair {
 };
 
 // Runs a pair on a thread of its own while it lives.
-class PairThread {
- public:
-  explicit PairThread(PtyPair& pair) : thread_([this, &pair] { pair.Run(stop_); }) {}
-  ~PairThread() {
-    stop_ = true;
-    thread_.join();
-  }
-  PairThread(const PairThread&) = delete;
-  PairThread& operator=(const PairThread&) = delete;
-
- private:
-  volatile bool stop_ = false;
-  std::thread thread_;
-};
+using PairThread = tqv::testing::LineThread<PtyPair>;
 
 }  // namespace ptypair

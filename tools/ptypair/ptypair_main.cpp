@@ -6,9 +6,6 @@
 // are up) and carries bytes between the sides, at most N bit/s each way when
 // a bit rate is given, dropping and flipping bytes as the script says
 // (byte_script.h), until SIGTERM or SIGINT.
-#include <signal.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,15 +13,10 @@
 #include <iostream>
 #include <string>
 
+#include "platform/testing/child_process.h"
+#include "platform/testing/info_file.h"
 #include "tools/ptypair/byte_script.h"
 #include "tools/ptypair/pty_pair.h"
-
-namespace {
-
-volatile bool g_stop = false;
-void OnSignal(int) { g_stop = true; }
-
-}  // namespace
 
 int main(int argc, char** argv) {
   std::string info;
@@ -40,10 +32,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  struct sigaction sa {};
-  sa.sa_handler = OnSignal;
-  sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGINT, &sa, nullptr);
+  tqv::testing::BlockStopSignals();
 
   ptypair::PtyPair pair;
   if (!pair.ok()) {
@@ -65,18 +54,12 @@ int main(int argc, char** argv) {
     pair.SetFilter(false, ptypair::MakeScriptFilter(script.bToA));
   }
   std::string text = "a=" + pair.a() + "\nb=" + pair.b() + "\n";
-  if (!info.empty()) {
-    std::string temp = info + ".tmp" + std::to_string(::getpid());
-    {
-      std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-      out << text;
-    }
-    if (std::rename(temp.c_str(), info.c_str()) != 0) {
-      std::cerr << "tqv-ptypair: cannot write " << info << "\n";
-      return 1;
-    }
+  if (!info.empty() && !tqv::testing::WriteInfoFile(info, text)) {
+    std::cerr << "tqv-ptypair: cannot write " << info << "\n";
+    return 1;
   }
   std::cout << text << std::flush;
-  pair.Run(g_stop);
+  ptypair::PairThread carry(pair);
+  tqv::testing::WaitForStopSignal();
   return 0;
 }

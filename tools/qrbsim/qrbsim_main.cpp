@@ -11,9 +11,6 @@
 // while it runs. With --tcp it also serves the model on a TCP endpoint of
 // 127.0.0.1 (tcp_endpoint.h; PORT 0: an ephemeral one), whose port goes
 // into the info file as "tcp=N". Ends on SIGTERM or SIGINT.
-#include <signal.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -23,22 +20,10 @@
 #include <string>
 #include <thread>
 
+#include "platform/testing/child_process.h"
+#include "platform/testing/info_file.h"
 #include "tools/qrbsim/simulator.h"
 #include "tools/qrbsim/tcp_endpoint.h"
-
-namespace {
-
-bool WriteWhole(const std::string& path, const std::string& text) {
-  std::string temp = path + ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush()) return false;
-  }
-  return std::rename(temp.c_str(), path.c_str()) == 0;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   std::string config, info, transcript, device;
@@ -57,11 +42,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGTERM);
-  sigaddset(&signals, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  tqv::testing::BlockStopSignals();
 
   std::unique_ptr<qrbsim::Simulator> line =
       device.empty() ? std::make_unique<qrbsim::Simulator>() : std::make_unique<qrbsim::Simulator>(device);
@@ -92,7 +73,7 @@ int main(int argc, char** argv) {
     }
     infoText += "tcp=" + std::to_string(endpoint->port()) + "\n";
   }
-  if (!info.empty() && !WriteWhole(info, infoText)) {
+  if (!info.empty() && !tqv::testing::WriteInfoFile(info, infoText)) {
     std::cerr << "tqv-qrbsim: cannot write " << info << "\n";
     return 1;
   }
@@ -105,8 +86,7 @@ int main(int argc, char** argv) {
     }
   });
   commands.detach();
-  int sig = 0;
-  sigwait(&signals, &sig);
+  tqv::testing::WaitForStopSignal();
   sim.Stop();
   return 0;
 }

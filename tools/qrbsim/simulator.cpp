@@ -1,56 +1,26 @@
 #include "tools/qrbsim/simulator.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <stdlib.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <fstream>
 
+#include "platform/testing/pty.h"
 #include "tools/qrbsim/dolv_model.h"
 #include "tools/qrbsim/sim_script.h"
 
 namespace qrbsim {
 
 Simulator::Simulator() : started_(Clock::now()), lineFree_(started_) {
-  master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (master_ < 0) return;
-  if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
-    ::close(master_);
-    master_ = -1;
-    return;
-  }
-  device_ = ::ptsname(master_);
-  slave_ = ::open(device_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (slave_ >= 0) {
-    struct termios t;
-    ::tcgetattr(slave_, &t);
-    ::cfmakeraw(&t);
-    ::tcsetattr(slave_, TCSANOW, &t);
-  }
-  if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
+  tqv::testing::Pty pty;
+  if (!tqv::testing::OpenPty(true, &pty)) return;
+  line_ = std::move(pty.master);
+  terminal_ = std::move(pty.terminal);
+  device_ = pty.path;
 }
 
-Simulator::Simulator(const std::string& device) : started_(Clock::now()), lineFree_(started_) {
-  device_ = device;
-  master_ = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (master_ >= 0) {
-    struct termios t;
-    ::tcgetattr(master_, &t);
-    ::cfmakeraw(&t);
-    ::tcsetattr(master_, TCSANOW, &t);
-  }
-  if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
-}
+Simulator::Simulator(const std::string& device)
+    : line_(tqv::testing::OpenTerminal(device)), device_(device), started_(Clock::now()), lineFree_(started_) {}
 
-Simulator::~Simulator() {
-  Stop();
-  for (int fd : {master_, slave_, wake_[0], wake_[1]}) {
-    if (fd >= 0) ::close(fd);
-  }
-}
+Simulator::~Simulator() { Stop(); }
 
 bool Simulator::Command(std::string_view script, std::string* error) {
   std::lock_guard lock(mutex_);
@@ -58,7 +28,7 @@ bool Simulator::Command(std::string_view script, std::string* error) {
 }
 
 void Simulator::Start() {
-  if (thread_.joinable() || master_ < 0) return;
+  if (thread_.joinable() || !line_.ok()) return;
   stop_ = false;
   thread_ = std::thread([this] { Run(); });
 }
@@ -66,11 +36,9 @@ void Simulator::Start() {
 void Simulator::Stop() {
   if (!thread_.joinable()) return;
   stop_ = true;
-  char c = 0;
-  if (::write(wake_[1], &c, 1) < 0) {
-    // The thread also wakes on its poll time-out.
-  }
+  wake_.Wake();
   thread_.join();
+  wake_.Clear();
 }
 
 std::vector<TranscriptEntry> Simulator::Transcript() const {
@@ -111,17 +79,17 @@ std::chrono::nanoseconds Simulator::ByteTime(int bitRate) const {
 void Simulator::Run() {
   std::string pending;
   while (!stop_) {
-    struct pollfd fds[2] = {{master_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-    int n = ::poll(fds, 2, 50);
+    tqv::testing::Watch watches[2] = {{line_.get()}, {wake_.fd()}};
+    int n = tqv::testing::Poll(watches, 50);
     if (n <= 0) continue;
-    if (fds[1].revents & POLLIN) continue;
-    if (!(fds[0].revents & POLLIN)) {
+    if (watches[1].got & tqv::testing::kReadable) continue;
+    if (!(watches[0].got & tqv::testing::kReadable)) {
       // No reader on the other side for now: wait a little.
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
       continue;
     }
     char buf[1024];
-    ssize_t got = ::read(master_, buf, sizeof buf);
+    long got = tqv::testing::ReadSome(line_.get(), buf, sizeof buf);
     if (got <= 0) continue;
     int bitRate;
     {
@@ -221,15 +189,8 @@ void Simulator::Send(const std::string& bytes, const LineOptions& o, Clock::time
   auto byteTime = ByteTime(o.bitRate);
   size_t i = 0;
   auto put = [&](size_t count) {
-    size_t done = 0;
-    while (done < count) {
-      ssize_t w = ::write(master_, bytes.data() + i + done, count - done);
-      if (w > 0) {
-        done += static_cast<size_t>(w);
-      } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-    }
+    // Waits for room as long as it takes: a reply is never cut short.
+    tqv::testing::WriteAll(line_.get(), std::string_view(bytes).substr(i, count), -1);
     i += count;
     sent_ += count;
   };

@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/testing/line_io.h"
 #include "tools/qrbsim/slave_model.h"
 
 namespace qrbsim {
@@ -72,7 +73,7 @@ class Simulator {
   Simulator(const Simulator&) = delete;
   Simulator& operator=(const Simulator&) = delete;
 
-  bool ok() const { return master_ >= 0; }
+  bool ok() const { return line_.ok(); }
   // The device the other side opens ("/dev/pts/N"), or the one given.
   const std::string& devicePath() const { return device_; }
 
@@ -120,9 +121,9 @@ class Simulator {
   void Send(const std::string& bytes, const LineOptions& o, Clock::time_point earliest);
   std::chrono::nanoseconds ByteTime(int bitRate) const;
 
-  int master_ = -1;  // the simulator's end of the line
-  int slave_ = -1;  // kept open so that the line stays up between users
-  int wake_[2] = {-1, -1};
+  tqv::testing::Descriptor line_;      // the simulator's end of the line
+  tqv::testing::Descriptor terminal_;  // own pseudo-terminal: kept open so that the line stays up between users
+  tqv::testing::WakePipe wake_;
   std::string device_;
   mutable std::mutex mutex_;
   SimState state_;

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/testing/tcp_socket.h"
 #include "tools/qrbsim/simulator.h"
 
 namespace qrbsim {
@@ -24,8 +25,8 @@ class TcpEndpoint {
   TcpEndpoint(const TcpEndpoint&) = delete;
   TcpEndpoint& operator=(const TcpEndpoint&) = delete;
 
-  bool ok() const { return listen_ >= 0; }
-  int port() const { return port_; }
+  bool ok() const { return listener_.ok() && wake_.ok(); }
+  int port() const { return listener_.port(); }
   // The QRB request line an IEC 61850 short request stands for.
   static std::string IecToQrb(const std::string& shortRequest, int address);
 
@@ -35,9 +36,8 @@ class TcpEndpoint {
 
   Simulator& sim_;
   int iecAddress_;
-  int listen_ = -1;
-  int port_ = 0;
-  int wake_[2] = {-1, -1};
+  tqv::testing::TcpListener listener_;
+  tqv::testing::WakePipe wake_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };

@@ -1,20 +1,19 @@
 #include "tools/stationsrv/ftp_test_server.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
 
+#include "platform/testing/child_process.h"
 #include "platform/testing/machine_folder.h"
 
 namespace stationsrv {
 
 FtpTestServer::FtpTestServer(const std::filesystem::path& root, const std::string& user, const std::string& password) {
   const std::filesystem::path portFile =
-      std::filesystem::temp_directory_path() / ("tqv-ftp-port-" + std::to_string(::getpid()) + "-" +
+      std::filesystem::temp_directory_path() / ("tqv-ftp-port-" + std::to_string(tqv::testing::ProcessId()) + "-" +
                                                 std::to_string(reinterpret_cast<uintptr_t>(this)));
   std::filesystem::remove(portFile);
   tqv::process::StartInfo info;

@@ -121,7 +121,7 @@ TEST_F(GraphicsTerminalTest, AnIncompleteWriteKeepsThePreviousFile) {
     EXPECT_EQ(tqv::testing::ReadFile(File()), "kept") << what;
   }
   // A mixed read is no graphics read: the codes answer as values.
-  EXPECT_EQ(GraphicsRequestOf(true, {{u"0M51", "0M5"}, {u"10V1", "10V1"}}), GraphicsRequest::kNone);
+  EXPECT_EQ(GraphicsRequestOf(true, {{u"0M51", "0M5", {}, {}}, {u"10V1", "10V1", {}, {}}}), GraphicsRequest::kNone);
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ void RelayTest::SetUp() {
                                     &messengerCookie_),
               S_OK);
   }
-  ASSERT_EQ(tqv::linkhub::AddInstanceEntry({"T1", "0", "VKx700"}), S_OK);
+  ASSERT_EQ(tqv::linkhub::AddInstanceEntry({"T1", "0", "VKx700", {}}), S_OK);
 
   std::filesystem::create_directories(machine_.driveC() / "Inst");
   tqv::testing::WriteFile(InstFile("T1.dat"), "Values of T1\r\n101\t1\t2\t3\t4\r\n102\t5\t6\t7\t8\r\n201\t9\r\n");

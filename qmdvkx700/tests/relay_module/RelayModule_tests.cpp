@@ -25,7 +25,7 @@ class RelayModuleTest : public ModuleObjectTest {
     ASSERT_EQ(CoRegisterClassObject(CLSID_Linkhub, hub.Get(), CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &hubCookie_),
               S_OK);
     CreateAndOpen("T1");
-    ASSERT_EQ(tqv::linkhub::AddInstanceEntry({"T1", "0", "VKx700"}), S_OK);
+    ASSERT_EQ(tqv::linkhub::AddInstanceEntry({"T1", "0", "VKx700", {}}), S_OK);
     // No Messenger on the caller's side: the options are read without asking.
     ASSERT_EQ(Run()->put_NavigationEnvironment(Bstr(u"WEB")), S_OK);
   }

@@ -212,7 +212,9 @@ TEST_F(ClientProcessTest, CompressWritesAFileAnIndependentReaderOpensAndDecompre
     auto p = tqv::process::Process::Start(info);
     ASSERT_TRUE(p);
     ASSERT_TRUE(p->Wait(30000));
-    if (p->ExitCode() == 0) EXPECT_EQ(tqv::testing::ReadFile(machine_.root() / "streams.txt"), "dat,info,opt,plc");
+    if (p->ExitCode() == 0) {
+      EXPECT_EQ(tqv::testing::ReadFile(machine_.root() / "streams.txt"), "dat,info,opt,plc");
+    }
   }
 
   // Back into the instance from the file.

@@ -2,12 +2,6 @@
 // (a pseudo-terminal pair standing in for the relay simulator's line), the
 // computer closing its side drops the call as DTR would, and the program
 // runs a number table given at start.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -18,11 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/testing/child_process.h"
+#include "platform/testing/line_thread.h"
 #include "tools/modemsim/modem_line.h"
 #include "tools/ptypair/far_end.h"
 #include "tools/ptypair/pty_pair.h"
-
-extern char** environ;
 
 namespace modemsim {
 namespace {
@@ -30,18 +24,7 @@ namespace {
 using ptypair::FarEnd;
 
 // Carries a modem line on a thread while it lives.
-class Running {
- public:
-  explicit Running(ModemLine& line) : thread_([this, &line] { line.Run(stop_); }) {}
-  ~Running() {
-    stop_ = true;
-    thread_.join();
-  }
-
- private:
-  volatile bool stop_ = false;
-  std::thread thread_;
-};
+using Running = tqv::testing::LineThread<ModemLine>;
 
 // The next bytes from a terminal are text.
 void Expect(FarEnd& end, const std::string& text) { EXPECT_EQ(end.Receive(text.size()), text); }
@@ -142,14 +125,11 @@ TEST(ModemProgram, RunsTheNumberTableOfItsConfig) {
   std::string program = std::string(bin) + "/tqv-modemsim";
   std::string config = (dir / "numbers.txt").string(), info = (dir / "modem.info").string(),
               events = (dir / "events.txt").string();
-  const char* argv[] = {program.c_str(), "--config", config.c_str(), "--info", info.c_str(),
-                        "--events", events.c_str(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, const_cast<char**>(argv), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
+  tqv::testing::ChildOptions options;
+  options.argv = {program, "--config", config, "--info", info, "--events", events};
+  options.output = "/dev/null";
+  auto modem = tqv::testing::ChildProcess::Start(options);
+  ASSERT_TRUE(modem);
   std::string device;
   for (int i = 0; i < 500 && device.empty(); ++i) {
     std::ifstream in(info);
@@ -165,10 +145,9 @@ TEST(ModemProgram, RunsTheNumberTableOfItsConfig) {
     ASSERT_TRUE(dte.Send("ATD200\r"));
     Expect(dte, "\r\nNO CARRIER\r\n");
   }
-  ::kill(pid, SIGTERM);
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  modem->Signal(tqv::testing::kTerminateSignal);
+  ASSERT_TRUE(modem->Wait(10000));
+  EXPECT_EQ(modem->ExitCode(), 0);
   std::ifstream in(events);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find(" cmd ATD100\n"), std::string::npos) << text;

@@ -1,8 +1,6 @@
 // The pseudo-terminal pair carries bytes both ways, no faster than its bit
 // rate, spoils them as its script says, and keeps a side's line up while
 // nobody has it open; programs run with their streams on its far side.
-#include <signal.h>
-
 #include <chrono>
 #include <string>
 #include <thread>
@@ -134,9 +132,9 @@ TEST(LineProgram, RunsWithItsStandardStreamsOnTheFarSide) {
   std::string got = a.Receive(5);
   EXPECT_EQ(got.substr(0, 5), "HELLO");
   EXPECT_FALSE(program->Wait(0));
-  program->Signal(SIGTERM);
+  program->Signal(tqv::testing::kTerminateSignal);
   ASSERT_TRUE(program->Wait(10000));
-  EXPECT_EQ(program->ExitCode(), 128 + SIGTERM);
+  EXPECT_EQ(program->ExitCode(), 128 + tqv::testing::kTerminateSignal);
   EXPECT_FALSE(LineProgram::Start({"no-such-program-here"}, pair.b(), "/", ""));
 }
 

@@ -1,15 +1,13 @@
 // The simulator's slaves answer requests as the bus format says, and its
 // line frames, paces and records what goes over the pseudo-terminal.
-#include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "platform/testing/pty.h"
 #include "tools/qrbsim/sim_script.h"
 #include "tools/qrbsim/simulator.h"
 
@@ -87,36 +85,28 @@ TEST(SimScript, BadLinesAreReportedWithTheirNumber) {
 // The other side of the simulator's line, as a test program opens it.
 class Line {
  public:
-  explicit Line(const std::string& device) {
-    fd_ = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    struct termios t;
-    ::tcgetattr(fd_, &t);
-    ::cfmakeraw(&t);
-    ::tcsetattr(fd_, TCSANOW, &t);
-  }
-  ~Line() { ::close(fd_); }
-  void Send(const std::string& s) { ASSERT_EQ(::write(fd_, s.data(), s.size()), ssize_t(s.size())); }
+  explicit Line(const std::string& device) : fd_(tqv::testing::OpenTerminal(device)) {}
+  void Send(const std::string& s) { ASSERT_TRUE(tqv::testing::WriteAll(fd_.get(), s, 0)); }
   // Reads until the text ends with LF (a whole reply) or time runs out.
   std::string Reply(int timeoutMs = 5000) {
     std::string got;
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-      struct pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 20) > 0) {
-        char buf[256];
-        ssize_t n = ::read(fd_, buf, sizeof buf);
-        if (n > 0) got.append(buf, n);
-      }
-      if (got.size() >= 2 && got.compare(got.size() - 2, 2, "\r\n") == 0 && got.find('<') != std::string::npos &&
-          got.rfind("&\r\n") != got.size() - 3)
-        break;
-    }
+    tqv::testing::ReadUntil(fd_.get(), &got, timeoutMs, [](const std::string& got) {
+      return got.size() >= 2 && got.compare(got.size() - 2, 2, "\r\n") == 0 && got.find('<') != std::string::npos &&
+             got.rfind("&\r\n") != got.size() - 3;
+    });
     return got;
   }
 
  private:
-  int fd_ = -1;
+  tqv::testing::Descriptor fd_;
 };
+
+// The simulator counts a reply once its last write returned, which may be
+// after the test has read it: counters are waited for, not read at once.
+unsigned long long WaitForCount(const std::function<unsigned long long()>& count, unsigned long long want) {
+  for (int i = 0; i < 200 && count() < want; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return count();
+}
 
 TEST(Simulator, FramesRepliesAsTheLineIsSetAndRecordsRequests) {
   Simulator sim;
@@ -137,7 +127,7 @@ TEST(Simulator, FramesRepliesAsTheLineIsSetAndRecordsRequests) {
   EXPECT_EQ(lines[1], ">12R0S1:XX\r");
   auto t = sim.Transcript();
   EXPECT_LE(t[0].ms, t[1].ms);
-  EXPECT_EQ(sim.handled(), 24u);
+  EXPECT_EQ(WaitForCount([&] { return sim.handled(); }, 24), 24u);
 }
 
 TEST(Simulator, PacesRepliesAtTheBitRateAndSplitsThem) {
@@ -152,7 +142,7 @@ TEST(Simulator, PacesRepliesAtTheBitRateAndSplitsThem) {
   EXPECT_EQ(reply.substr(0, 31), "<5D:ABCDEFGHIJKLMNOPQRSTUVWXYZ:");
   // 8 request and 35 reply bytes at 2400 bit/s take about 179 ms on the line.
   EXPECT_GE(ms, 150.0);
-  EXPECT_EQ(sim.sent(), reply.size());
+  EXPECT_EQ(WaitForCount([&] { return sim.sent(); }, reply.size()), reply.size());
 }
 
 }  // namespace

@@ -2,12 +2,6 @@
 // with the model's reply lines and records what it received.
 #include "tools/qrbsim/tcp_endpoint.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <string>
 
 #include <gtest/gtest.h>
@@ -15,16 +9,11 @@
 namespace qrbsim {
 namespace {
 
-// Sends a line and reads up to LF (or 3 s of silence).
+// Sends a line and reads up to LF (or for 3 s).
 std::string Ask(int fd, const std::string& line) {
-  ::send(fd, line.data(), line.size(), MSG_NOSIGNAL);
+  EXPECT_TRUE(tqv::testing::SendAll(fd, line));
   std::string reply;
-  char c;
-  struct pollfd p = {fd, POLLIN, 0};
-  while (::poll(&p, 1, 3000) > 0 && ::recv(fd, &c, 1, 0) == 1) {
-    reply += c;
-    if (c == '\n') break;
-  }
+  tqv::testing::ReadUntil(fd, &reply, 3000, [](const std::string& got) { return !got.empty() && got.back() == '\n'; });
   return reply;
 }
 
@@ -34,12 +23,9 @@ TEST(TcpEndpoint, AnswersWholeLinesAndShortRequests) {
   ASSERT_TRUE(sim.Command("slave 3 id VKX 720\npoint 3 F 4711\npoint 3 0S1 12\npoint 3 0M29 0\n", &error)) << error;
   TcpEndpoint endpoint(sim, 0, 3);
   ASSERT_TRUE(endpoint.ok());
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a = {};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<uint16_t>(endpoint.port()));
-  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  const tqv::testing::Descriptor connection = tqv::testing::ConnectLoopback(endpoint.port());
+  ASSERT_TRUE(connection.ok());
+  const int fd = connection.get();
   const struct {
     const char* line;
     const char* reply;
@@ -58,7 +44,6 @@ TEST(TcpEndpoint, AnswersWholeLinesAndShortRequests) {
     EXPECT_EQ(reply.substr(reply.size() - 2), "\r\n");
   }
   EXPECT_EQ(Ask(fd, ">4RF:XX\r"), "");  // no such slave: silence
-  ::close(fd);
   const auto lines = sim.Lines();
   ASSERT_EQ(lines.size(), 7u);
   EXPECT_EQ(lines[1], "R0F:\r");  // as received
