@@ -7,7 +7,12 @@
 //                            (also x_dd_write: against dd writing it from memory)
 //   BundlexStart             Bundlex on a 100-sample recording (its start and
 //                            end) against starting /bin/true
-//   DistmillPeakMemory       against the decoded samples (16-bit analogue, bit digital)
+//   DistmillPeakMemory       against the decoded samples (16-bit analogue, bit digital),
+//                            ASCII and BINARY input; also baseline_MB (Distmill on
+//                            a 100-sample recording: the process's fixed cost) and
+//                            x_decoded_above_baseline ((peak - baseline) / decoded)
+//   DistmillPeakMemoryAt/n   the same for ASCII input of n samples (10,000,000:
+//                            there the fixed cost counts for little)
 //   DistmillGrowth/n         cost per sample at n samples against that at 10,000
 //                            (sizes up to CONVERSION_BENCH_GROWTH_MAX, 10,000,000)
 // CONVERSION_BENCH_KEEP=1 keeps the machine folder for a profiler run by hand.
@@ -37,6 +42,7 @@ namespace {
 
 fsys::path g_work;  // drive C:'s WORK folder, Distmill's and Bundlex's folder
 fsys::path g_bin;
+fsys::path g_peakRss;  // the program that measures a program's peak memory
 
 long EnvNumber(const char* name, long fallback) {
   const char* v = std::getenv(name);
@@ -91,11 +97,28 @@ Timed Run(const std::string& program, const std::vector<std::string>& args) {
 
 Timed Shell(const std::string& command) { return Run("/bin/sh", {"-c", command}); }
 
-Timed Distmill(const std::string& in, const std::string& out) {
+// Runs a program from the small measuring process: its peak memory is its
+// own, not the benchmark's (a forked child starts out with the pages of
+// its parent, and its peak keeps them through exec).
+Timed RunMeasured(const std::string& program, const std::vector<std::string>& args) {
+  const fsys::path figure = g_work / "peak_kb.txt";
+  fsys::remove(figure);
+  std::vector<std::string> all{figure.string(), program};
+  all.insert(all.end(), args.begin(), args.end());
+  Timed t = Run(g_peakRss.string(), all);
+  std::ifstream in(figure);
+  long kb = 0;
+  if (!(in >> kb)) t.ok = false;
+  t.peakKb = kb;
+  return t;
+}
+
+Timed Distmill(const std::string& in, const std::string& out, bool measured = false) {
   std::ofstream(g_work / "KLF_CONV.INI", std::ios::binary)
       << "[CONVERT]\r\nINPUT_FILE=" << in << "\r\nINPUT_PATH=C:\\WORK\r\nINPUT_TYPE=2\r\nOUTPUT_FILE=" << out
       << "\r\nOUTPUT_PATH=C:\\WORK\\OUT\r\nOUTPUT_TYPE=1\r\n";
-  return Run((g_bin / "Distmill").string(), {});
+  const std::string program = (g_bin / "Distmill").string();
+  return measured ? RunMeasured(program, {}) : Run(program, {});
 }
 
 // Bundlex's job kind 3 on NAME's data file, as the evaluator asks for it.
@@ -212,6 +235,45 @@ void BM_BundlexBinaryToAscii(benchmark::State& state) {
   state.counters["ASCII_MB"] = static_cast<double>(fsys::file_size(g_work / "CONV.DAT")) / (1 << 20);
 }
 
+// The ASCII recording G<n> of n samples (made once, kept until removed).
+std::string GrowthRecording(long n) {
+  const std::string name = "G" + std::to_string(n);
+  fsys::create_directories(g_work / "OUT");
+  if (!fsys::exists(g_work / (name + ".DAT"))) MakeRecording(name, n, false);
+  return name;
+}
+
+// MB the decoded samples of n take: 16-bit analogue values, digital bits.
+double DecodedMb(long n) {
+  const auto shape = Shape(n, false);
+  return static_cast<double>(n) * (2.0 * shape.analogue + shape.digital / 8.0) / (1 << 20);
+}
+
+// Distmill's peak on the smallest recording: the process's fixed cost
+// (libraries, heap, stacks), 0 when a run failed. Measured once.
+double BaselineMb() {
+  static double mb = -1;
+  if (mb < 0) {
+    const std::string name = GrowthRecording(100);
+    std::vector<double> peaks;
+    for (int i = 0; i < Rounds(); ++i) {
+      Timed d = Distmill(name + ".CFG", name + ".ZTH", true);
+      if (!d.ok) return mb = 0;
+      peaks.push_back(d.peakKb / 1024.0);
+    }
+    mb = Median(peaks);
+  }
+  return mb;
+}
+
+void ReportMemory(benchmark::State& state, const Rounds_& r) {
+  r.Report(state, "MB", 1);
+  const double baseline = BaselineMb();
+  const double decoded = Median(r.reference);
+  state.counters["baseline_MB"] = baseline;
+  state.counters["x_decoded_above_baseline"] = decoded > 0 ? (Median(r.figure) - baseline) / decoded : 0;
+}
+
 void BM_BundlexStart(benchmark::State& state) {
   if (!Ready()) return state.SkipWithError("no recording");
   const auto shape = Shape(100, true);
@@ -232,33 +294,42 @@ void BM_BundlexStart(benchmark::State& state) {
 
 void BM_DistmillPeakMemory(benchmark::State& state) {
   if (!Ready()) return state.SkipWithError("no recording");
-  const auto shape = Shape(Samples(), false);
-  const double decoded =
-      static_cast<double>(Samples()) * (2.0 * shape.analogue + shape.digital / 8.0) / (1 << 20);
+  const double decoded = DecodedMb(Samples());
   Rounds_ ascii, binary;
   for (auto _ : state) {
     for (int i = 0; i < Rounds(); ++i) {
-      Timed a = Distmill("ASC.CFG", "ASC.ZTH");
-      Timed b = Distmill("BIN.CFG", "BIN.ZTH");
+      Timed a = Distmill("ASC.CFG", "ASC.ZTH", true);
+      Timed b = Distmill("BIN.CFG", "BIN.ZTH", true);
       if (!a.ok || !b.ok) return state.SkipWithError("a run failed");
       ascii.Add(a.peakKb / 1024.0, decoded);
       binary.Add(b.peakKb / 1024.0, decoded);
     }
     state.SetIterationTime(1);
   }
-  if (state.range(0) == 0)
-    ascii.Report(state, "MB", 1);
-  else
-    binary.Report(state, "MB", 1);
+  ReportMemory(state, state.range(0) == 0 ? ascii : binary);
+}
+
+void BM_DistmillPeakMemoryAt(benchmark::State& state) {
+  const long n = state.range(0);
+  if (n > EnvNumber("CONVERSION_BENCH_GROWTH_MAX", 10000000)) return state.SkipWithError("above the size limit");
+  const std::string name = GrowthRecording(n);
+  Rounds_ r;
+  for (auto _ : state) {
+    for (int i = 0; i < Rounds(); ++i) {
+      Timed d = Distmill(name + ".CFG", name + ".ZTH", true);
+      if (!d.ok) return state.SkipWithError("a run failed");
+      r.Add(d.peakKb / 1024.0, DecodedMb(n));
+    }
+    state.SetIterationTime(1);
+  }
+  ReportMemory(state, r);
 }
 
 void BM_DistmillGrowth(benchmark::State& state) {
   const long n = state.range(0);
   if (n > EnvNumber("CONVERSION_BENCH_GROWTH_MAX", 10000000)) return state.SkipWithError("above the size limit");
   static double baseNsPerSample = 0;
-  const std::string name = "G" + std::to_string(n);
-  fsys::create_directories(g_work / "OUT");
-  MakeRecording(name, n, false);
+  const std::string name = GrowthRecording(n);
   std::vector<double> perSample;
   for (auto _ : state) {
     for (int i = 0; i < Rounds(); ++i) {
@@ -281,6 +352,8 @@ BENCHMARK(BM_DistmillBinaryToNative)->Iterations(1)->UseManualTime()->Unit(bench
 BENCHMARK(BM_BundlexBinaryToAscii)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BundlexStart)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DistmillPeakMemory)->ArgName("binary")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
+BENCHMARK(BM_DistmillPeakMemoryAt)->ArgName("samples")->Arg(10000000)->Iterations(1)->UseManualTime()->Unit(
     benchmark::kMillisecond);
 BENCHMARK(BM_DistmillGrowth)
     ->Arg(10000)
@@ -305,5 +378,6 @@ int main(int argc, char** argv) {
   fsys::create_directories(g_work);
   const char* bin = std::getenv("TQV_BUILD_BIN");
   g_bin = bin ? fsys::path(bin) : fsys::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
+  g_peakRss = fsys::read_symlink("/proc/self/exe").parent_path() / "helpers" / "conversion_peak_rss";
   return tqv::bench::RunBenchmarks(argc, argv);
 }

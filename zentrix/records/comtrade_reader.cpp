@@ -44,7 +44,7 @@ constexpr size_t kReleaseStep = size_t{4} << 20;
 constexpr size_t kSideBySideBytes = size_t{4} << 20;
 // Bytes a buffered reader holds: lines longer than that are read from the
 // mapped file instead.
-constexpr size_t kBufferBytes = size_t{256} << 10;
+constexpr size_t kBufferBytes = size_t{64} << 10;
 
 // How many lines ZXcomLines gives for a piece of text that starts at a line
 // start and ends after a line end or at the end of the text.

@@ -24,7 +24,7 @@ enum : int {
 // Prediction tables S and C of a recording: S[i] = floor(sin(a) x 16384 +
 // 0.5), C[i] likewise with cos, a = i x f x 6.28318 / r.
 struct ZXnatTables {
-  std::vector<std::int32_t> s, c;
+  std::vector<std::int16_t> s, c;  // at most 16384 in size
   float frequency = 0;
   int rate = 0;
   // entries: the recording's sample count, at most 30000, never fewer

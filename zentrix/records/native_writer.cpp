@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -10,6 +11,8 @@
 
 #include "platform/base/thread_pool.h"
 #include "platform/fs/files.h"
+#include "platform/fs/path.h"
+#include "platform/fs/set_aside_file.h"
 #include "platform/text/numbers.h"
 #include "zentrix/records/native_encoder.h"
 #include "zentrix/records/native_files.h"
@@ -223,7 +226,7 @@ class SegmentValues {
 };
 
 // Values encoded a stretch at a time.
-constexpr size_t kStretch = size_t{1} << 15;
+constexpr size_t kStretch = size_t{1} << 13;
 
 // Told after each stretch: bytes of out may go on (and out be emptied).
 using Drain = std::function<void(std::string& out)>;
@@ -493,29 +496,47 @@ int ZXnatWrite(int setNumber, ZXpath target) {
   const size_t pieces = analogue.size() + groups + frequency.size();
   auto sampleFile = std::make_unique<ZXatomicFile>(WithExt(target, "ZTX"), "wb");
   if (!sampleFile->ok()) return ZX_ERR_MEMORY;
+  // Bytes of a piece encoded before its turn wait in an unnamed file in
+  // the target's folder (in memory when none can be had there).
+  const auto nativeTarget = tqv::fs::ToNative(ZXpathFull(WithExt(target, "ZTX")));
+  const std::string spillFolder = nativeTarget ? nativeTarget->parent_path().string() : std::string();
   struct Piece {
     int rc = ZX_OK;
     bool done = false;
-    std::string bytes;
+    std::string bytes;                   // encoded, not yet in the file
+    std::unique_ptr<tqv::fs::SetAsideFile> early;  // encoded before those, set aside
   };
   std::vector<Piece> encoded(pieces);
   std::mutex writing;
   size_t written = 0;        // pieces in the file
   bool writeFailed = false;  // a piece could not be written or encoded
-  auto put = [&](std::string& bytes) {
-    if (!writeFailed && !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), sampleFile->file()) != bytes.size())
+  // Under the lock: the piece's bytes set aside, then these.
+  auto put = [&](Piece& piece, std::string& bytes) {
+    std::FILE* f = sampleFile->file();
+    if (piece.early) {
+      if (!writeFailed && !piece.early->MoveTo(f))
+        writeFailed = true;
+      piece.early.reset();
+    }
+    if (!writeFailed && !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
       writeFailed = true;
     bytes.clear();
   };
   try {
     tqv::base::ParallelFor(pieces, [&](size_t i) {
       Piece& p = encoded[i];
-      // The piece whose turn it is writes as it goes; the others keep
-      // their bytes until then.
+      // The piece whose turn it is writes as it goes; the others set
+      // their bytes aside until then.
       const Drain drain = [&](std::string& out) {
         if (out.size() < 65536) return;
-        std::lock_guard lock(writing);
-        if (written == i) put(out);
+        {
+          std::lock_guard lock(writing);
+          if (written == i) return put(p, out);
+        }
+        // Only this thread adds to p.early until the piece is done.
+        if (spillFolder.empty()) return;
+        if (!p.early) p.early = std::make_unique<tqv::fs::SetAsideFile>(spillFolder);
+        if (p.early->Add(out)) out.clear();
       };
       try {
         if (i < analogue.size())
@@ -534,7 +555,7 @@ int ZXnatWrite(int setNumber, ZXpath target) {
       for (; written < pieces && encoded[written].done; ++written) {
         Piece& q = encoded[written];
         if (q.rc != ZX_OK) writeFailed = true;
-        put(q.bytes);
+        put(q, q.bytes);
         std::string().swap(q.bytes);
       }
     });
