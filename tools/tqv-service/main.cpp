@@ -6,14 +6,14 @@
 //   start NAME [ARG...]  starts a service
 //   stop|pause|continue|interrogate NAME
 //   shutdown             ends the running supervisor
-#include <pthread.h>
-#include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/process/stop_request.h"
 
 #include "platform/machine/machine.h"
 #include "platform/service/service.h"
@@ -39,22 +39,13 @@ int Fail(const std::string& what) {
 }
 
 int RunSupervisor() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
   tqv::service::Supervisor supervisor;
+  // Before any thread starts: they all leave the stop requests to this one.
+  tqv::process::OnStopRequest([&] { supervisor.Stop(); });
   if (!supervisor.Listen()) {
     std::fprintf(stderr, "tqv-service: a supervisor already runs on this machine (or the socket cannot be made)\n");
     return 1;
   }
-  std::thread signals([&] {
-    int sig = 0;
-    sigwait(&set, &sig);
-    supervisor.Stop();
-  });
-  signals.detach();
   std::thread automatic([&] {
     for (const auto& [name, error] : supervisor.StartAutomatic())
       std::fprintf(stderr, "tqv-service: %s did not start: error %u\n", name.c_str(), static_cast<unsigned>(error));

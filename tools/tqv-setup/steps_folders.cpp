@@ -1,5 +1,4 @@
 // The machine's drive map, folders and win.ini.
-#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
