@@ -64,13 +64,9 @@ std::filesystem::path LogFile() { return machine::Root() / "log" / "eventlog.log
 using namespace tqv::eventlog;
 
 HANDLE RegisterEventSourceA(const char* serverName, const char* sourceName) {
-  if (serverName && *serverName) {
-    std::string name = serverName;
-    if (name.rfind("\\\\", 0) == 0) name = name.substr(2);
-    if (!tqv::process::IsThisComputer(name)) {
-      SetLastError(RPC_S_SERVER_UNAVAILABLE);
-      return nullptr;
-    }
+  if (serverName && !tqv::process::IsThisComputer(serverName)) {
+    SetLastError(RPC_S_SERVER_UNAVAILABLE);
+    return nullptr;
   }
   std::string source = sourceName ? sourceName : "";
   if (source.empty() || source.size() > 256 || source.find_first_of("\\/\t\r\n") != std::string::npos) {

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,8 +10,7 @@
 
 #include "platform/base/win_errors.h"
 #include "platform/fs/errno_map.h"
-#include "platform/fs/native_errors.h"
-#include "platform/fs/path.h"
+#include "platform/fs/open_for_reading.h"
 
 namespace tqv::fs {
 
@@ -27,34 +25,24 @@ void MappedFile::Close() {
 
 bool MappedFile::Open(std::string_view path) {
   Close();
-  auto native = ToNative(path);
-  if (!native) return false;
-  int fd = ::open(native->c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    SetErrnoError(errno, *native);
-    return false;
-  }
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    SetLastError(ERROR_ACCESS_DENIED);
-    return false;
-  }
-  if (st.st_size == 0) {
+  size_t size = 0;
+  const int fd = OpenForReading(path, &size);
+  if (fd < 0) return false;
+  if (size == 0) {
     ::close(fd);
     data_ = "";
     return true;
   }
-  void* p = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+  void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
   const int err = errno;
   ::close(fd);
   if (p == MAP_FAILED) {
     SetLastError(Win32FromErrno(err));
     return false;
   }
-  ::madvise(p, static_cast<size_t>(st.st_size), MADV_SEQUENTIAL);
+  ::madvise(p, size, MADV_SEQUENTIAL);
   data_ = static_cast<const char*>(p);
-  size_ = static_cast<size_t>(st.st_size);
+  size_ = size;
   return true;
 }
 

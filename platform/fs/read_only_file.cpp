@@ -1,16 +1,13 @@
 #include "platform/fs/read_only_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <string>
 
 #include "platform/base/win_errors.h"
 #include "platform/fs/errno_map.h"
-#include "platform/fs/native_errors.h"
-#include "platform/fs/path.h"
+#include "platform/fs/open_for_reading.h"
 
 namespace tqv::fs {
 
@@ -22,22 +19,12 @@ bool ReadOnlyFile::Open(std::string_view path) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   size_ = 0;
-  auto native = ToNative(path);
-  if (!native) return false;
-  const int fd = ::open(native->c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    SetErrnoError(errno, *native);
-    return false;
-  }
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    SetLastError(ERROR_ACCESS_DENIED);
-    return false;
-  }
+  size_t size = 0;
+  const int fd = OpenForReading(path, &size);
+  if (fd < 0) return false;
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   fd_ = fd;
-  size_ = static_cast<size_t>(st.st_size);
+  size_ = size;
   return true;
 }
 

@@ -98,13 +98,9 @@ BOOL IsUserAnAdmin() {
 }
 
 SC_HANDLE OpenSCManagerA(const char* machineName, const char*, DWORD access) {
-  if (machineName && *machineName) {
-    std::string name = machineName;
-    if (name.rfind("\\\\", 0) == 0) name = name.substr(2);
-    if (!tqv::process::IsThisComputer(name)) {
-      SetLastError(RPC_S_SERVER_UNAVAILABLE);
-      return nullptr;
-    }
+  if (machineName && !tqv::process::IsThisComputer(machineName)) {
+    SetLastError(RPC_S_SERVER_UNAVAILABLE);
+    return nullptr;
   }
   if ((access & SC_MANAGER_CREATE_SERVICE) && !IsUserAnAdmin()) {
     SetLastError(ERROR_ACCESS_DENIED);

@@ -237,19 +237,7 @@ class Broker {
   static ssize_t SendSome(Client& c, std::size_t end, int fd) {
     const int flags = MSG_DONTWAIT | MSG_NOSIGNAL;
     if (fd < 0) return ::send(c.fd, c.out.data() + c.outSent, end - c.outSent, flags);
-    iovec io{c.out.data() + c.outSent, end - c.outSent};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr m{};
-    m.msg_iov = &io;
-    m.msg_iovlen = 1;
-    m.msg_control = control;
-    m.msg_controllen = sizeof control;
-    cmsghdr* h = CMSG_FIRSTHDR(&m);
-    h->cmsg_level = SOL_SOCKET;
-    h->cmsg_type = SCM_RIGHTS;
-    h->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(h), &fd, sizeof fd);
-    return ::sendmsg(c.fd, &m, flags);
+    return SendWithDescriptor(c.fd, std::string_view(c.out.data() + c.outSent, end - c.outSent), fd, flags);
   }
 
   // Sends what the socket takes; what was taken is dropped from the front

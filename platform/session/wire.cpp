@@ -22,6 +22,22 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+long SendWithDescriptor(int socket, std::string_view bytes, int fd, int flags) {
+  iovec io{const_cast<char*>(bytes.data()), bytes.size()};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr m{};
+  m.msg_iov = &io;
+  m.msg_iovlen = 1;
+  m.msg_control = control;
+  m.msg_controllen = sizeof control;
+  cmsghdr* h = CMSG_FIRSTHDR(&m);
+  h->cmsg_level = SOL_SOCKET;
+  h->cmsg_type = SCM_RIGHTS;
+  h->cmsg_len = CMSG_LEN(sizeof(int));
+  std::memcpy(CMSG_DATA(h), &fd, sizeof fd);
+  return ::sendmsg(socket, &m, flags | MSG_NOSIGNAL);
+}
+
 // Bytes the next frame needs in all (4 while its length is not yet read);
 // 0 when its length breaks the rules.
 std::size_t FrameReader::Needed() {

@@ -102,6 +102,10 @@ class Reader {
 
 // Blocking whole-buffer socket write; false when the peer has gone.
 bool WriteAll(int fd, std::string_view bytes);
+// One send of some of `bytes` (send(2) flags `flags`, never SIGPIPE) with
+// the descriptor `fd` riding on its first byte (SCM_RIGHTS); -1 with errno
+// on failure, else how many bytes went.
+long SendWithDescriptor(int socket, std::string_view bytes, int fd, int flags);
 
 // The frames of one socket for its only reader: each read takes what the
 // socket holds (up to 64 KiB, or the rest of a larger frame), so a small

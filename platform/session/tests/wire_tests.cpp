@@ -116,19 +116,7 @@ namespace {
 
 // Writes a frame with a descriptor riding on its first byte.
 bool WriteWithDescriptor(int socket, const std::string& frame, int fd) {
-  iovec io{const_cast<char*>(frame.data()), frame.size()};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-  msghdr m{};
-  m.msg_iov = &io;
-  m.msg_iovlen = 1;
-  m.msg_control = control;
-  m.msg_controllen = sizeof control;
-  cmsghdr* h = CMSG_FIRSTHDR(&m);
-  h->cmsg_level = SOL_SOCKET;
-  h->cmsg_type = SCM_RIGHTS;
-  h->cmsg_len = CMSG_LEN(sizeof(int));
-  std::memcpy(CMSG_DATA(h), &fd, sizeof fd);
-  return ::sendmsg(socket, &m, MSG_NOSIGNAL) == static_cast<ssize_t>(frame.size());
+  return tqv::session::wire::SendWithDescriptor(socket, frame, fd, 0) == static_cast<long>(frame.size());
 }
 
 // Descriptors come in the order of the frames that carry them, also when

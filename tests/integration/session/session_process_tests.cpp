@@ -27,6 +27,26 @@
 
 namespace {
 
+// Sends h a message its peer hangs in, kills the peer while the send waits
+// and expects the send to fail as one to a process that has gone.
+void ExpectSendFailsWhenThePeerIsKilled(HWND h, const std::function<void()>& kill) {
+  std::atomic<bool> done{false};
+  LRESULT result = -1;
+  DWORD error = 0;
+  std::thread sender([&] {
+    SetLastError(0);
+    result = SendMessageA(h, WM_USER + 70, 0, 0);  // the peer hangs in it
+    error = GetLastError();
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(done.load());
+  kill();
+  sender.join();
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(error, ERROR_INVALID_WINDOW_HANDLE);
+}
+
 using tqv::session::testing::Child;
 
 std::string Peer() { return (tqv::testing::BuildBin() / "tqv-session-peer").string(); }
@@ -267,21 +287,7 @@ TEST_F(SessionProcessTest, KilledProcessLosesItsWindowsAndSendsFail) {
   Child& peer = Start({Peer(), "serve", "Doomed"});
   HWND h = Handle(peer.ReadLine());
   ASSERT_NE(h, nullptr);
-  std::atomic<bool> done{false};
-  LRESULT result = -1;
-  DWORD error = 0;
-  std::thread sender([&] {
-    SetLastError(0);
-    result = SendMessageA(h, WM_USER + 70, 0, 0);  // the peer hangs in it
-    error = GetLastError();
-    done = true;
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_FALSE(done.load());
-  peer.Kill();
-  sender.join();
-  EXPECT_EQ(result, 0);
-  EXPECT_EQ(error, ERROR_INVALID_WINDOW_HANDLE);
+  ExpectSendFailsWhenThePeerIsKilled(h, [&] { peer.Kill(); });
   EXPECT_TRUE(PumpUntil([&] { return !IsWindow(h); }));
   EXPECT_EQ(FindWindowA(nullptr, "Doomed"), nullptr);
   for (const auto& w : tqv::session::ListWindows(false)) EXPECT_NE(w.hwnd, h);
@@ -641,21 +647,7 @@ TEST_F(DirectLinkTest, APeerThatEndsFailsTheSendWaitingOnTheLink) {
   HWND h = LinkedPeer("Doomed on a link");
   ASSERT_NE(h, nullptr);
   const auto before = Direct();
-  std::atomic<bool> done{false};
-  LRESULT result = -1;
-  DWORD error = 0;
-  std::thread sender([&] {
-    SetLastError(0);
-    result = SendMessageA(h, WM_USER + 70, 0, 0);  // the peer hangs in it
-    error = GetLastError();
-    done = true;
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_FALSE(done.load());
-  children_.back()->Kill();
-  sender.join();
-  EXPECT_EQ(result, 0);
-  EXPECT_EQ(error, ERROR_INVALID_WINDOW_HANDLE);
+  ExpectSendFailsWhenThePeerIsKilled(h, [&] { children_.back()->Kill(); });
   EXPECT_EQ(Direct(), before + 1);
   SetLastError(0);
   EXPECT_EQ(SendMessageA(h, WM_USER + 50, 1, 0), 0);
