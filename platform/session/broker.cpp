@@ -766,8 +766,7 @@ class Broker {
         pending_[token] = {cid, rid, it->second.client, target, it->second.pid};
         LinkFor(cid, it->second.client, target);
         HandOverAtoms(c.atoms, cid, it->second.client);
-        Writer d(kDeliverSend, token);
-        d.U64(target).U32(c.msg).U64(c.wp).U64(c.lp).Str(c.blob).U32(me.pid);
+        Writer d = DeliverSendFrame(token, target, c.msg, c.wp, c.lp, c.blob, me.pid);
         Write(it->second.client, d);
         break;
       }

@@ -251,8 +251,8 @@ void AddLink(std::uint32_t pid, std::uint64_t hwnd, int fd) {
   KickReader();  // a holder waiting in poll takes the link in
 }
 
-// A sent message (hwnd, message, wParam, lParam, data, sending process) as
-// the broker delivers it and as it comes on a link.
+// A sent message as DeliverSendFrame writes it, from the broker or on a
+// link.
 bool ReadDeliverSend(Reader& r, std::uint64_t* hwnd, WireMsg* w, std::uint32_t* from) {
   *hwnd = r.U64();
   w->msg = r.U32();

@@ -185,8 +185,8 @@ bool SendToWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeo
   lock.unlock();
   bool sent = false;
   if (s->link) {
-    wire::Writer f(wire::kDeliverSend, id);
-    f.U64(HwndNumber(hwnd)).U32(wm.msg).U64(wm.wParam).U64(wm.lParam).Str(wm.blob).U32(ProcessId());
+    wire::Writer f =
+        wire::DeliverSendFrame(id, HwndNumber(hwnd), wm.msg, wm.wParam, wm.lParam, wm.blob, ProcessId());
     sent = SendOnLink(*s->link, f);
     if (!sent) {
       // The link ended before the message went: the broker takes it.

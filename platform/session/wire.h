@@ -199,6 +199,15 @@ enum Type : std::uint8_t {
   kPeerLink = 104,
 };
 
+// A kDeliverSend frame (from the broker or on a link): the window, the
+// message, wParam, lParam, the data and the sending process, in that order.
+inline Writer DeliverSendFrame(std::uint64_t token, std::uint64_t hwnd, std::uint32_t msg, std::uint64_t wParam,
+                               std::uint64_t lParam, std::string_view blob, std::uint32_t from) {
+  Writer w(kDeliverSend, token);
+  w.U64(hwnd).U32(msg).U64(wParam).U64(lParam).Str(blob).U32(from);
+  return w;
+}
+
 // Flags of kHello.
 enum HelloFlags : std::uint32_t {
   kTakesLinks = 1,
