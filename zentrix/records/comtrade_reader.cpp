@@ -15,6 +15,7 @@
 #include "platform/fs/read_only_file.h"
 #include "zentrix/records/bundlex_handoff.h"
 #include "zentrix/records/comtrade_cfg.h"
+#include "zentrix/records/comtrade_fields.h"
 #include "zentrix/records/zx_channel.h"
 #include "zentrix/records/zx_path.h"
 #include "zentrix/records/zx_set.h"
@@ -339,6 +340,56 @@ int ReadSamples(int id, const ZXcomConfig& cfg, std::string_view asciiPath) {
   });
 }
 
+// The values of the usual data line at t[p]: two fields skipped, then
+// count numbers of at most nine digits (blanks and a sign before them),
+// each after one comma. p is left after the last value; false for any
+// other line. FeedAtEnd: the text's last byte is a line feed.
+template <bool FeedAtEnd>
+bool ReadUsualValues(const char* t, size_t size, size_t& pos, int count, std::int32_t* values) {
+  const auto in = [size](size_t p) { return FeedAtEnd || p < size; };
+  size_t p = pos;
+  if (count <= 0 || p >= size) return false;
+  for (int skip = 0; skip < 2; ++skip) {
+    while (in(p) && t[p] != ',' && t[p] != '\n') ++p;
+    if (!in(p) || t[p] != ',') return false;
+    ++p;
+  }
+  for (int k = 0; k < count; ++k) {
+    // Four fields of one digit 0 or 1 at once (what digital channels
+    // mostly hold), with the comma to the next value or the line's end.
+    while (k + 4 <= count && p + 8 <= size) {
+      const std::uint64_t w = zx_com_fields::Load8(t + p);
+      if (k + 4 < count ? !zx_com_fields::FourBits(w) : !zx_com_fields::LastFourBits(w)) break;
+      zx_com_fields::PutFourBits(w, values + k);
+      k += 4;
+      p += 8;
+      if (k == count) {
+        pos = p - 1;
+        return true;
+      }
+    }
+    while (in(p) && (t[p] == ' ' || t[p] == '\t')) ++p;
+    bool negative = false;
+    if (in(p) && (t[p] == '-' || t[p] == '+')) negative = t[p++] == '-';
+    // More than nine digits is no usual value; the sum may wrap then.
+    const size_t digitsFrom = p;
+    std::uint32_t v = 0;
+    unsigned d = 0;
+    while (in(p) && (d = static_cast<unsigned>(t[p] - '0')) <= 9) {
+      v = v * 10 + d;
+      ++p;
+    }
+    if (p - digitsFrom > 9) return false;
+    values[k] = negative ? -static_cast<std::int32_t>(v) : static_cast<std::int32_t>(v);
+    if (k + 1 < count) {
+      if (!in(p) || t[p] != ',') return false;
+      ++p;
+    }
+  }
+  pos = p;
+  return true;
+}
+
 }  // namespace
 
 bool ZXcomNextDataLine(ZXcomLines& lines, int count, std::int32_t* values) {
@@ -347,39 +398,18 @@ bool ZXcomNextDataLine(ZXcomLines& lines, int count, std::int32_t* values) {
   const size_t size = text.size();
   const size_t start = lines.position();
   size_t p = start;
-  // The usual line: two fields skipped, then count numbers of at most nine
-  // digits, each after one comma, the last one followed by the line end.
-  bool usual = count > 0;
-  for (int skip = 0; skip < 2 && usual; ++skip) {
-    while (p < size && t[p] != ',' && t[p] != '\n') ++p;
-    usual = p < size && t[p] == ',';
-    ++p;
-  }
-  for (int k = 0; k < count && usual; ++k) {
-    while (p < size && (t[p] == ' ' || t[p] == '\t')) ++p;
-    bool negative = false;
-    if (p < size && (t[p] == '-' || t[p] == '+')) negative = t[p++] == '-';
-    std::int32_t v = 0;
-    int digits = 0;
-    unsigned d = 0;
-    while (p < size && (d = static_cast<unsigned>(t[p] - '0')) <= 9) {
-      v = v * 10 + static_cast<std::int32_t>(d);
-      ++p;
-      if (++digits == 9) break;
-    }
-    values[k] = negative ? -v : v;
-    if (k + 1 < count) {
-      usual = p < size && t[p] == ',';
-      ++p;
-    }
-  }
+  // A text that ends with a line feed needs no check of its end in the
+  // scans of a line: each of them stops at a feed.
+  const bool usual = size > 0 && t[size - 1] == '\n' ? ReadUsualValues<true>(t, size, p, count, values)
+                                                      : ReadUsualValues<false>(t, size, p, count, values);
   if (usual) {
     // The line ends here: text end, line feed, or carriage return and feed.
     size_t end = p;
+    bool ends = true;
     if (end < size && t[end] == '\r') ++end;
-    if (end < size && t[end] != '\n') usual = false;
-    if (usual && end == size && end > p) usual = false;  // a lone carriage return at the text's end
-    if (usual && end - start <= lines.longest()) {
+    if (end < size && t[end] != '\n') ends = false;
+    if (ends && end == size && end > p) ends = false;  // a lone carriage return at the text's end
+    if (ends && end - start <= lines.longest()) {
       lines.MoveTo(end < size ? end + 1 : size);
       return start < size;
     }
