@@ -46,6 +46,9 @@ constexpr size_t kSideBySideBytes = size_t{4} << 20;
 // Bytes a buffered reader holds: lines longer than that are read from the
 // mapped file instead.
 constexpr size_t kBufferBytes = size_t{64} << 10;
+// Lines read side by side before their values are stored (a digital
+// channel's word).
+constexpr size_t kTileLines = 64;
 
 // How many lines ZXcomLines gives for a piece of text that starts at a line
 // start and ends after a line end or at the end of the text.
@@ -172,7 +175,13 @@ bool ReadSideBySide(const ZXcomConfig& cfg, const tqv::fs::ReadOnlyFile& file,
 
   tqv::base::ParallelFor(pieces, [&](size_t k) {
     BufferedLines lines(file, bounds[k], bounds[k + 1]);
-    std::vector<std::int32_t> values(static_cast<size_t>(channels) + 1);
+    // Up to 64 lines are read into a tile and then stored a channel at a
+    // time: a channel's values go to its block one after another (the
+    // blocks of the channels often lie a whole number of pages apart, so
+    // storing a line across them would keep evicting their cache lines),
+    // and a digital channel's 64-value word is made in a register.
+    const auto width = static_cast<size_t>(channels);
+    std::vector<std::int32_t> tile(kTileLines * width);
     std::int64_t g = first[k];
     const std::int64_t end = std::min(first[k + 1], segFirst.back());
     size_t seg = 0;
@@ -184,22 +193,37 @@ bool ReadSideBySide(const ZXcomConfig& cfg, const tqv::fs::ReadOnlyFile& file,
       const std::int64_t to = std::min(end, segFirst[seg + 1]) - segFirst[seg];
       const std::int64_t sharedLow = from >> 6, sharedHigh = (to - 1) >> 6;
       std::vector<ZXblockWriter>& w = writers[seg];
-      for (std::int64_t j = from; j < to; ++j, ++g) {
-        if (!lines.NextData(channels, values.data())) {
-          failed = true;
-          return;
-        }
-        const bool shared = (j >> 6) == sharedLow || (j >> 6) == sharedHigh;
-        const size_t i = static_cast<size_t>(j);
+      for (std::int64_t j = from; j < to;) {
+        // The lines up to the next 64-value stretch (tiles hold whole words).
+        const std::int64_t tileEnd = std::min(to, (j | 63) + 1);
+        const auto n = static_cast<size_t>(tileEnd - j);
+        for (size_t r = 0; r < n; ++r)
+          if (!lines.NextData(channels, tile.data() + r * width)) {
+            failed = true;
+            return;
+          }
+        const auto i = static_cast<size_t>(j);
         bool fits = true;
-        for (int c = 0; c < cfg.anaCount; ++c) fits &= w[static_cast<size_t>(c)].PutNarrow(i, values[static_cast<size_t>(c)]);
-        for (int c = cfg.anaCount; c < channels; ++c)
-          fits &= w[static_cast<size_t>(c)].PutBit(i, values[static_cast<size_t>(c)], shared);
+        for (size_t c = 0; c < static_cast<size_t>(cfg.anaCount); ++c)
+          for (size_t r = 0; r < n; ++r) fits &= w[c].PutNarrow(i + r, tile[r * width + c]);
+        const bool shared = (j >> 6) == sharedLow || (j >> 6) == sharedHigh;
+        for (size_t c = static_cast<size_t>(cfg.anaCount); c < width; ++c) {
+          std::uint64_t ones = 0;
+          for (size_t r = 0; r < n; ++r) {
+            const std::int32_t v = tile[r * width + c];
+            fits &= v == 0 || v == 1;
+            ones |= static_cast<std::uint64_t>(v & 1) << r;
+          }
+          // Only the ones are stored: the words start as zeros.
+          for (; ones != 0; ones &= ones - 1) w[c].PutBit(i + static_cast<size_t>(__builtin_ctzll(ones)), 1, shared);
+        }
         if (!fits) {
           failed = true;
           return;
         }
-        if ((j & 4095) == 0 && failed.load(std::memory_order_relaxed)) return;
+        g += tileEnd - j;
+        j = tileEnd;
+        if (failed.load(std::memory_order_relaxed)) return;
       }
     }
   });
