@@ -5,9 +5,13 @@
 #include <atomic>
 #include <cctype>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "platform/base/thread_pool.h"
 #include "platform/fs/files.h"
@@ -127,6 +131,22 @@ class BufferedLines {
   bool failed_ = false;
 };
 
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+// Asks for the whole pages between begin and end to be made present and
+// writable in one call (a fault for each page costs far more, most of all
+// in a virtual machine); pages at the ends, maybe shared with the pieces
+// beside, are left to their first store. Only a hint: a kernel without the
+// call leaves every page to its first store.
+void MakePresent(void* begin, void* end) {
+  static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) & ~(page - 1);
+  const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(end) & ~(page - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+}
+
 // Where the line after offset at starts (the file's size when none does);
 // npos on a read error.
 size_t LineStartAfter(const tqv::fs::ReadOnlyFile& file, size_t at) {
@@ -146,7 +166,8 @@ size_t LineStartAfter(const tqv::fs::ReadOnlyFile& file, size_t at) {
 // missing or short or a value needs the wide form (or a line is too long
 // for a buffer): nothing is certain then.
 bool ReadSideBySide(const ZXcomConfig& cfg, const tqv::fs::ReadOnlyFile& file,
-                    std::vector<std::vector<ZXblockWriter>>& writers) {
+                    std::vector<std::vector<ZXblockWriter>>& writers,
+                    const std::vector<std::vector<std::int16_t*>>& narrowOf) {
   const size_t size = file.size();
   const int channels = cfg.anaCount + cfg.digCount;
   // Pieces start right after a line end.
@@ -193,6 +214,7 @@ bool ReadSideBySide(const ZXcomConfig& cfg, const tqv::fs::ReadOnlyFile& file,
       const std::int64_t to = std::min(end, segFirst[seg + 1]) - segFirst[seg];
       const std::int64_t sharedLow = from >> 6, sharedHigh = (to - 1) >> 6;
       std::vector<ZXblockWriter>& w = writers[seg];
+      for (std::int16_t* narrow : narrowOf[seg]) MakePresent(narrow + from, narrow + to);
       for (std::int64_t j = from; j < to;) {
         // The lines up to the next 64-value stretch (tiles hold whole words).
         const std::int64_t tileEnd = std::min(to, (j | 63) + 1);
@@ -324,6 +346,8 @@ int ReadSamples(int id, const ZXcomConfig& cfg, std::string_view asciiPath) {
     std::vector<std::vector<ZXblockWriter>> writers(cfg.segments.size(),
                                                     std::vector<ZXblockWriter>(static_cast<size_t>(channels)));
     bool made = true;
+    // Each segment's analogue values, as the writers store them.
+    std::vector<std::vector<std::int16_t*>> narrowOf(cfg.segments.size());
     for (size_t k = 0; k < cfg.segments.size() && made; ++k) made = AddSegmentBlocks(id, cfg, cfg.segments[k], writers[k]) == 0;
     // Blocks move as a channel's list grows: the writers are made once
     // all are there.
@@ -332,6 +356,7 @@ int ReadSamples(int id, const ZXcomConfig& cfg, std::string_view asciiPath) {
         ZXanaChan* chan = nullptr;
         ZXanaLookup(id, i + 1, chan);
         writers[k][static_cast<size_t>(i)] = ZXblockWriter(&chan->blocks[had[static_cast<size_t>(i)] + k]);
+        narrowOf[k].push_back(chan->blocks[had[static_cast<size_t>(i)] + k].narrow.data());
       }
       for (int i = 0; i < cfg.digCount; ++i) {
         ZXdigChan* chan = nullptr;
@@ -340,7 +365,7 @@ int ReadSamples(int id, const ZXcomConfig& cfg, std::string_view asciiPath) {
         writers[k][c] = ZXblockWriter(&chan->blocks[had[c] + k]);
       }
     }
-    if (made && ReadSideBySide(cfg, file, writers)) return 0;
+    if (made && ReadSideBySide(cfg, file, writers, narrowOf)) return 0;
     DropBlocksAfter(id, cfg, had);
   }
 
