@@ -226,10 +226,10 @@ class SegmentValues {
 };
 
 // Values encoded a stretch at a time.
-constexpr size_t kStretch = size_t{1} << 12;
+constexpr size_t kStretch = size_t{1} << 10;
 // Encoded bytes of a piece go on (into the file or set aside) once this
 // many have gathered; a piece's buffer holds them and one stretch more.
-constexpr size_t kDrainAt = size_t{1} << 14;
+constexpr size_t kDrainAt = size_t{1} << 12;
 constexpr size_t kPieceBuffer = kDrainAt + 4 * (kStretch + 256);
 
 // Told after each stretch: bytes of out may go on (and out be emptied).
