@@ -1,6 +1,4 @@
 // Distmill's run: job file, the time-stamp path, the conversion.
-#include <malloc.h>
-
 #include <string>
 #include <vector>
 
@@ -41,9 +39,6 @@ int DistmillConvert(std::string_view inName, std::string_view inDir, int inForma
                     std::string_view outDir, int outFormat) {
   ZXsetConverterMode(true);
   int rc = ZXsetOpenFile(0, inName, inDir, inFormat);
-  // The reading's buffers are free now, but each thread's heap keeps their
-  // pages: they go back before the writing adds its own.
-  malloc_trim(0);
   if (rc == 0) rc = ZXsetSaveAs(0, outName, outDir, outFormat);
   ZXsetClose(0);
   return rc;
