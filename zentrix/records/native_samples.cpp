@@ -7,45 +7,6 @@
 #include "zentrix/records/zx_path.h"
 #include "zentrix/records/zx_text.h"
 
-namespace {
-
-// floor(x * 16384 + 0.5) of a sine or cosine x known to within 1e-12 (the
-// processor's own instruction, not the maths library, whose sine alone
-// brings some 300 KB of its code and tables into the process). False when
-// that value lies so close to a whole number that only the library's own
-// result decides it.
-bool Scaled(long double x, std::int16_t& out) {
-  const long double t = x * 16384 + 0.5L;
-  if (!(t > -16400 && t < 16400)) return false;
-  long long whole = static_cast<long long>(t);
-  if (static_cast<long double>(whole) > t) --whole;
-  const long double above = t - static_cast<long double>(whole);
-  if (above < 1e-6L || above > 1 - 1e-6L) return false;
-  out = static_cast<std::int16_t>(whole);
-  return true;
-}
-
-// Sine and cosine of a, each within 1e-12; false where not at hand.
-bool QuickSinCos(double a, long double& sine, long double& cosine) {
-#if defined(__x86_64__) || defined(__i386__)
-  // Exact range reduction inside the instruction keeps the error near
-  // |a| x 2^-66; far beyond the arguments of these tables.
-  if (!(a >= -1e6 && a <= 1e6)) return false;
-  long double x = a, s = 0, c = 0;
-  __asm__("fsincos" : "=t"(c), "=u"(s) : "0"(x));
-  sine = s;
-  cosine = c;
-  return true;
-#else
-  (void)a;
-  (void)sine;
-  (void)cosine;
-  return false;
-#endif
-}
-
-}  // namespace
-
 void ZXnatTables::Build(float frequency, int rate, std::int64_t entries) {
   this->frequency = frequency;
   this->rate = rate;
@@ -55,11 +16,8 @@ void ZXnatTables::Build(float frequency, int rate, std::int64_t entries) {
   c.assign(static_cast<size_t>(entries), 0);
   for (std::int64_t i = 0; i < entries; ++i) {
     double a = rate > 0 ? static_cast<double>(i) * static_cast<double>(frequency) * 6.28318 / rate : 0.0;
-    const size_t k = static_cast<size_t>(i);
-    long double sine = 0, cosine = 0;
-    const bool quick = QuickSinCos(a, sine, cosine);
-    if (!quick || !Scaled(sine, s[k])) s[k] = static_cast<std::int16_t>(std::floor(std::sin(a) * 16384 + 0.5));
-    if (!quick || !Scaled(cosine, c[k])) c[k] = static_cast<std::int16_t>(std::floor(std::cos(a) * 16384 + 0.5));
+    s[static_cast<size_t>(i)] = static_cast<std::int32_t>(std::floor(std::sin(a) * 16384 + 0.5));
+    c[static_cast<size_t>(i)] = static_cast<std::int32_t>(std::floor(std::cos(a) * 16384 + 0.5));
   }
 }
 

@@ -107,33 +107,6 @@ ZXnatHeader Parse(const std::string& text) {
   return h;
 }
 
-// The tables hold floor(sin(a) x 16384 + 0.5) and the same of cos, a as
-// the library computes it, at the network frequencies of the header's code
-// and a spread of rates (every one up to 1,200, the usual higher ones, the
-// largest), over the whole 30,000 entries where the arguments are largest.
-TEST(NativeTables, EntriesAreThoseOfTheLibrarysSineAndCosine) {
-  std::vector<int> rates;
-  for (int r = 1; r <= 1200; ++r) rates.push_back(r);
-  for (int r : {1600, 2000, 2400, 3200, 4000, 4800, 5000, 6000, 8000, 9600, 10000, 12800, 20000, 32767})
-    rates.push_back(r);
-  for (int code = 0; code <= 3; ++code) {
-    const float f = ZXnatFrequencyOf(code);
-    for (int rate : rates) {
-      const std::int64_t entries = rate <= 20 || rate >= 10000 ? 30000 : 1024;
-      ZXnatTables t;
-      t.Build(f, rate, entries);
-      ASSERT_EQ(t.s.size(), static_cast<size_t>(entries));
-      for (std::int64_t i = 0; i < entries; ++i) {
-        const double a = static_cast<double>(i) * static_cast<double>(f) * 6.28318 / rate;
-        const size_t k = static_cast<size_t>(i);
-        ASSERT_EQ(t.s[k], static_cast<std::int32_t>(std::floor(std::sin(a) * 16384 + 0.5))) << f << " " << rate << " " << i;
-        ASSERT_EQ(t.c[k], static_cast<std::int32_t>(std::floor(std::cos(a) * 16384 + 0.5))) << f << " " << rate << " " << i;
-      }
-    }
-  }
-}
-
-
 TEST(NativeHeader, Grammar) {
   ZXnatHeader h = Parse(
       "samplerate=2000\r\nSrcType=VKA717 relay! comment\n!Kalmit=9\nKalmit=1\n" + std::string(99, 'x') +
