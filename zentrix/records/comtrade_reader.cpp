@@ -5,9 +5,13 @@
 #include <atomic>
 #include <cctype>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "platform/base/thread_pool.h"
 #include "platform/fs/files.h"
@@ -15,6 +19,7 @@
 #include "platform/fs/read_only_file.h"
 #include "zentrix/records/bundlex_handoff.h"
 #include "zentrix/records/comtrade_cfg.h"
+#include "zentrix/records/comtrade_fields.h"
 #include "zentrix/records/zx_channel.h"
 #include "zentrix/records/zx_path.h"
 #include "zentrix/records/zx_set.h"
@@ -45,6 +50,9 @@ constexpr size_t kSideBySideBytes = size_t{4} << 20;
 // Bytes a buffered reader holds: lines longer than that are read from the
 // mapped file instead.
 constexpr size_t kBufferBytes = size_t{64} << 10;
+// Lines read side by side before their values are stored (a digital
+// channel's word).
+constexpr size_t kTileLines = 64;
 
 // How many lines ZXcomLines gives for a piece of text that starts at a line
 // start and ends after a line end or at the end of the text.
@@ -123,6 +131,25 @@ class BufferedLines {
   bool failed_ = false;
 };
 
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+// Asks for the whole pages between begin and end to be made present and
+// writable in one call (a fault for each page costs far more, most of all
+// in a virtual machine); pages at the ends, maybe shared with the pieces
+// beside, are left to their first store. Only a hint: a kernel without the
+// call leaves every page to its first store.
+void MakePresent(void* begin, void* end) {
+  static const std::uintptr_t page = [] {
+    const long size = ::sysconf(_SC_PAGESIZE);
+    return size > 0 ? static_cast<std::uintptr_t>(size) : std::uintptr_t{4096};
+  }();
+  const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) & ~(page - 1);
+  const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(end) & ~(page - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+}
+
 // Where the line after offset at starts (the file's size when none does);
 // npos on a read error.
 size_t LineStartAfter(const tqv::fs::ReadOnlyFile& file, size_t at) {
@@ -142,7 +169,8 @@ size_t LineStartAfter(const tqv::fs::ReadOnlyFile& file, size_t at) {
 // missing or short or a value needs the wide form (or a line is too long
 // for a buffer): nothing is certain then.
 bool ReadSideBySide(const ZXcomConfig& cfg, const tqv::fs::ReadOnlyFile& file,
-                    std::vector<std::vector<ZXblockWriter>>& writers) {
+                    std::vector<std::vector<ZXblockWriter>>& writers,
+                    const std::vector<std::vector<std::int16_t*>>& narrowOf) {
   const size_t size = file.size();
   const int channels = cfg.anaCount + cfg.digCount;
   // Pieces start right after a line end.
@@ -171,7 +199,13 @@ bool ReadSideBySide(const ZXcomConfig& cfg, const tqv::fs::ReadOnlyFile& file,
 
   tqv::base::ParallelFor(pieces, [&](size_t k) {
     BufferedLines lines(file, bounds[k], bounds[k + 1]);
-    std::vector<std::int32_t> values(static_cast<size_t>(channels) + 1);
+    // Up to 64 lines are read into a tile and then stored a channel at a
+    // time: a channel's values go to its block one after another (the
+    // blocks of the channels often lie a whole number of pages apart, so
+    // storing a line across them would keep evicting their cache lines),
+    // and a digital channel's 64-value word is made in a register.
+    const auto width = static_cast<size_t>(channels);
+    std::vector<std::int32_t> tile(kTileLines * width);
     std::int64_t g = first[k];
     const std::int64_t end = std::min(first[k + 1], segFirst.back());
     size_t seg = 0;
@@ -183,22 +217,38 @@ bool ReadSideBySide(const ZXcomConfig& cfg, const tqv::fs::ReadOnlyFile& file,
       const std::int64_t to = std::min(end, segFirst[seg + 1]) - segFirst[seg];
       const std::int64_t sharedLow = from >> 6, sharedHigh = (to - 1) >> 6;
       std::vector<ZXblockWriter>& w = writers[seg];
-      for (std::int64_t j = from; j < to; ++j, ++g) {
-        if (!lines.NextData(channels, values.data())) {
-          failed = true;
-          return;
-        }
-        const bool shared = (j >> 6) == sharedLow || (j >> 6) == sharedHigh;
-        const size_t i = static_cast<size_t>(j);
+      for (std::int16_t* narrow : narrowOf[seg]) MakePresent(narrow + from, narrow + to);
+      for (std::int64_t j = from; j < to;) {
+        // The lines up to the next 64-value stretch (tiles hold whole words).
+        const std::int64_t tileEnd = std::min(to, (j | 63) + 1);
+        const auto n = static_cast<size_t>(tileEnd - j);
+        for (size_t r = 0; r < n; ++r)
+          if (!lines.NextData(channels, tile.data() + r * width)) {
+            failed = true;
+            return;
+          }
+        const auto i = static_cast<size_t>(j);
         bool fits = true;
-        for (int c = 0; c < cfg.anaCount; ++c) fits &= w[static_cast<size_t>(c)].PutNarrow(i, values[static_cast<size_t>(c)]);
-        for (int c = cfg.anaCount; c < channels; ++c)
-          fits &= w[static_cast<size_t>(c)].PutBit(i, values[static_cast<size_t>(c)], shared);
+        for (size_t c = 0; c < static_cast<size_t>(cfg.anaCount); ++c)
+          for (size_t r = 0; r < n; ++r) fits &= w[c].PutNarrow(i + r, tile[r * width + c]);
+        const bool shared = (j >> 6) == sharedLow || (j >> 6) == sharedHigh;
+        for (size_t c = static_cast<size_t>(cfg.anaCount); c < width; ++c) {
+          std::uint64_t ones = 0;
+          for (size_t r = 0; r < n; ++r) {
+            const std::int32_t v = tile[r * width + c];
+            fits &= v == 0 || v == 1;
+            ones |= static_cast<std::uint64_t>(v & 1) << r;
+          }
+          // Only the ones are stored: the words start as zeros.
+          for (; ones != 0; ones &= ones - 1) w[c].PutBit(i + static_cast<size_t>(__builtin_ctzll(ones)), 1, shared);
+        }
         if (!fits) {
           failed = true;
           return;
         }
-        if ((j & 4095) == 0 && failed.load(std::memory_order_relaxed)) return;
+        g += tileEnd - j;
+        j = tileEnd;
+        if (failed.load(std::memory_order_relaxed)) return;
       }
     }
   });
@@ -299,6 +349,8 @@ int ReadSamples(int id, const ZXcomConfig& cfg, std::string_view asciiPath) {
     std::vector<std::vector<ZXblockWriter>> writers(cfg.segments.size(),
                                                     std::vector<ZXblockWriter>(static_cast<size_t>(channels)));
     bool made = true;
+    // Each segment's analogue values, as the writers store them.
+    std::vector<std::vector<std::int16_t*>> narrowOf(cfg.segments.size());
     for (size_t k = 0; k < cfg.segments.size() && made; ++k) made = AddSegmentBlocks(id, cfg, cfg.segments[k], writers[k]) == 0;
     // Blocks move as a channel's list grows: the writers are made once
     // all are there.
@@ -307,6 +359,7 @@ int ReadSamples(int id, const ZXcomConfig& cfg, std::string_view asciiPath) {
         ZXanaChan* chan = nullptr;
         ZXanaLookup(id, i + 1, chan);
         writers[k][static_cast<size_t>(i)] = ZXblockWriter(&chan->blocks[had[static_cast<size_t>(i)] + k]);
+        narrowOf[k].push_back(chan->blocks[had[static_cast<size_t>(i)] + k].narrow.data());
       }
       for (int i = 0; i < cfg.digCount; ++i) {
         ZXdigChan* chan = nullptr;
@@ -315,7 +368,7 @@ int ReadSamples(int id, const ZXcomConfig& cfg, std::string_view asciiPath) {
         writers[k][c] = ZXblockWriter(&chan->blocks[had[c] + k]);
       }
     }
-    if (made && ReadSideBySide(cfg, file, writers)) return 0;
+    if (made && ReadSideBySide(cfg, file, writers, narrowOf)) return 0;
     DropBlocksAfter(id, cfg, had);
   }
 
@@ -339,6 +392,56 @@ int ReadSamples(int id, const ZXcomConfig& cfg, std::string_view asciiPath) {
   });
 }
 
+// The values of the usual data line at t[p]: two fields skipped, then
+// count numbers of at most nine digits (blanks and a sign before them),
+// each after one comma. p is left after the last value; false for any
+// other line. FeedAtEnd: the text's last byte is a line feed.
+template <bool FeedAtEnd>
+bool ReadUsualValues(const char* t, size_t size, size_t& pos, int count, std::int32_t* values) {
+  const auto in = [size](size_t p) { return FeedAtEnd || p < size; };
+  size_t p = pos;
+  if (count <= 0 || p >= size) return false;
+  for (int skip = 0; skip < 2; ++skip) {
+    while (in(p) && t[p] != ',' && t[p] != '\n') ++p;
+    if (!in(p) || t[p] != ',') return false;
+    ++p;
+  }
+  for (int k = 0; k < count; ++k) {
+    // Four fields of one digit 0 or 1 at once (what digital channels
+    // mostly hold), with the comma to the next value or the line's end.
+    while (k + 4 <= count && p + 8 <= size) {
+      const std::uint64_t w = zx_com_fields::Load8(t + p);
+      if (k + 4 < count ? !zx_com_fields::FourBits(w) : !zx_com_fields::LastFourBits(w)) break;
+      zx_com_fields::PutFourBits(w, values + k);
+      k += 4;
+      p += 8;
+      if (k == count) {
+        pos = p - 1;
+        return true;
+      }
+    }
+    while (in(p) && (t[p] == ' ' || t[p] == '\t')) ++p;
+    bool negative = false;
+    if (in(p) && (t[p] == '-' || t[p] == '+')) negative = t[p++] == '-';
+    // More than nine digits is no usual value; the sum may wrap then.
+    const size_t digitsFrom = p;
+    std::uint32_t v = 0;
+    unsigned d = 0;
+    while (in(p) && (d = static_cast<unsigned>(t[p] - '0')) <= 9) {
+      v = v * 10 + d;
+      ++p;
+    }
+    if (p - digitsFrom > 9) return false;
+    values[k] = negative ? -static_cast<std::int32_t>(v) : static_cast<std::int32_t>(v);
+    if (k + 1 < count) {
+      if (!in(p) || t[p] != ',') return false;
+      ++p;
+    }
+  }
+  pos = p;
+  return true;
+}
+
 }  // namespace
 
 bool ZXcomNextDataLine(ZXcomLines& lines, int count, std::int32_t* values) {
@@ -347,39 +450,18 @@ bool ZXcomNextDataLine(ZXcomLines& lines, int count, std::int32_t* values) {
   const size_t size = text.size();
   const size_t start = lines.position();
   size_t p = start;
-  // The usual line: two fields skipped, then count numbers of at most nine
-  // digits, each after one comma, the last one followed by the line end.
-  bool usual = count > 0;
-  for (int skip = 0; skip < 2 && usual; ++skip) {
-    while (p < size && t[p] != ',' && t[p] != '\n') ++p;
-    usual = p < size && t[p] == ',';
-    ++p;
-  }
-  for (int k = 0; k < count && usual; ++k) {
-    while (p < size && (t[p] == ' ' || t[p] == '\t')) ++p;
-    bool negative = false;
-    if (p < size && (t[p] == '-' || t[p] == '+')) negative = t[p++] == '-';
-    std::int32_t v = 0;
-    int digits = 0;
-    unsigned d = 0;
-    while (p < size && (d = static_cast<unsigned>(t[p] - '0')) <= 9) {
-      v = v * 10 + static_cast<std::int32_t>(d);
-      ++p;
-      if (++digits == 9) break;
-    }
-    values[k] = negative ? -v : v;
-    if (k + 1 < count) {
-      usual = p < size && t[p] == ',';
-      ++p;
-    }
-  }
+  // A text that ends with a line feed needs no check of its end in the
+  // scans of a line: each of them stops at a feed.
+  const bool usual = size > 0 && t[size - 1] == '\n' ? ReadUsualValues<true>(t, size, p, count, values)
+                                                      : ReadUsualValues<false>(t, size, p, count, values);
   if (usual) {
     // The line ends here: text end, line feed, or carriage return and feed.
     size_t end = p;
+    bool ends = true;
     if (end < size && t[end] == '\r') ++end;
-    if (end < size && t[end] != '\n') usual = false;
-    if (usual && end == size && end > p) usual = false;  // a lone carriage return at the text's end
-    if (usual && end - start <= lines.longest()) {
+    if (end < size && t[end] != '\n') ends = false;
+    if (ends && end == size && end > p) ends = false;  // a lone carriage return at the text's end
+    if (ends && end - start <= lines.longest()) {
       lines.MoveTo(end < size ? end + 1 : size);
       return start < size;
     }

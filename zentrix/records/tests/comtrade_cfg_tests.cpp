@@ -2,7 +2,9 @@
 // rates, refused revisions and hostile input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -210,6 +212,47 @@ TEST(ComtradeData, OnePassReadingIsLinesThenFields) {
     EXPECT_EQ(ZXcomNextDataLine(fast, 2, a), want) << n;
     EXPECT_EQ(fast.position(), plain.position()) << n;
     if (want) { EXPECT_EQ(std::vector<std::int32_t>(a, a + 2), std::vector<std::int32_t>(b, b + 2)) << n; }
+  }
+}
+
+// Data lines made of a table of field forms, each line at the text's end
+// and before another line: the word-at-a-time reading (runs of one-digit
+// fields, the text's last byte a line feed or not) gives what splitting
+// into lines and parsing them gives, values, results and positions alike.
+TEST(ComtradeData, FieldFormsReadAsTheLineSplitterSays) {
+  const char* forms[] = {
+      "0", "1", "2", "9", "00", "01", "10", "-0", "-1", "+1", " 1", "1 ", "\t0", "", "-", "+", "x", "1x", "/",
+      ":", "\xff", "\xfa1", "32767", "-32768", "00000007", "12345678", "-12345678", "123456789", "-999999999",
+      "1234567890", "99999999999", "-99999999999", "0000000000012"};
+  const char* ends[] = {"\n", "\r\n", "\r\r\n", "\r", ""};
+  const char* afters[] = {"", "2,1,0,1,0,1\n", "2,1,5"};
+  std::mt19937 rng(2024);
+  const auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+  for (int round = 0; round < 6000; ++round) {
+    const int count = 1 + static_cast<int>(pick(9));
+    // Mostly one-digit fields of 0 and 1 (runs of four of them are read at
+    // once), with any other form here and there.
+    const int fields = count + static_cast<int>(pick(5)) - 2;
+    std::string line = pick(8) == 0 ? "1" : "17,4250";
+    for (int k = 0; k < fields; ++k) {
+      const size_t form = pick(4) != 0 ? pick(2) : pick(std::size(forms));
+      line += std::string(",") + forms[form];
+    }
+    const std::string text = line + ends[pick(std::size(ends))] + afters[pick(std::size(afters))];
+    ZXcomLines fast(text), plain(text);
+    for (int n = 0; n < 3; ++n) {
+      std::int32_t a[10], b[10];
+      std::fill(a, a + 10, 7);
+      std::fill(b, b + 10, 7);
+      std::string_view got;
+      const bool want = plain.Next(got) && ZXcomParseDataLine(got, count, b);
+      ASSERT_EQ(ZXcomNextDataLine(fast, count, a), want) << text << " count " << count << " line " << n;
+      ASSERT_EQ(fast.position(), plain.position()) << text << " count " << count << " line " << n;
+      if (want) {
+        ASSERT_EQ(std::vector<std::int32_t>(a, a + count), std::vector<std::int32_t>(b, b + count))
+            << text << " count " << count << " line " << n;
+      }
+    }
   }
 }
 

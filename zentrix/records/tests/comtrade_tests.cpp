@@ -182,6 +182,61 @@ TEST_F(Comtrade, LargeDataFilesReadAsTheirLinesSay) {
   }
 }
 
+// Many digital channels read side by side: the lines go through tiles of
+// whole 64-value words per channel, so words across two segments, across
+// the pieces' ends and at the ends of the data must come out as the lines
+// say. A value that needs the wide form (a digital 2, an analogue beyond
+// 16 bits) late in the file leaves the reading to the plain way, with the
+// same values.
+TEST_F(Comtrade, ManyDigitalChannelsReadAsTheirLinesSay) {
+  constexpr int kFirst = 100003, kSecond = 140001, kSamples = kFirst + kSecond, kDigital = 20;
+  std::string cfg = "BIG,1\r\n" + std::to_string(2 + kDigital) + ",2A," + std::to_string(kDigital) +
+                    "D\r\n1,IA,,,A,1,0,0,-32767,32767\r\n2,IB,,,A,1,0,0,-32767,32767\r\n";
+  for (int d = 0; d < kDigital; ++d) cfg += std::to_string(d + 1) + ",D" + std::to_string(d) + ",0\r\n";
+  cfg += "50\r\n2\r\n1000," + std::to_string(kFirst) + "\r\n1000," + std::to_string(kSamples) +
+         "\r\n01/02/03,10:20:30.000000\r\n01/02/03,10:20:30.100000\r\nASCII\r\n";
+  struct Case {
+    const char* name;
+    int at;             // the sample given the value below (-1: none)
+    const char* field;  // replaces that sample's last digital field
+    bool analogue;      // replaces its first analogue field instead
+  } cases[] = {
+      {"all compact", -1, "", false},
+      {"a digital 2", kSamples - 70, "2", false},
+      {"an analogue beyond 16 bits", kSamples - 3, "40000", true},
+  };
+  for (const Case& c : cases) {
+    std::string dat;
+    for (int i = 0; i < kSamples; ++i) {
+      std::string line = std::to_string(i + 1) + "," + std::to_string(i);
+      line += "," + (c.analogue && i == c.at ? std::string(c.field) : std::to_string((i * 7) % 60001 - 30000));
+      line += "," + std::to_string(-(i % 999));
+      for (int d = 0; d < kDigital; ++d) {
+        // Runs of ones and zeros of many lengths, a channel always 1, one always 0.
+        const int bit = d == 0 ? 1 : d == 1 ? 0 : ((i / (d * 3 + 1)) + d) % 2;
+        line += "," + (!c.analogue && i == c.at && d == kDigital - 1 ? std::string(c.field) : std::to_string(bit));
+      }
+      dat += line + (i % 3 ? "\n" : "\r\n");
+    }
+    ASSERT_GT(dat.size(), size_t{4} << 20);
+    WriteFile(Path("many.cfg"), cfg);
+    WriteFile(Path("many.dat"), dat);
+    std::vector<std::vector<int>> want(2 + kDigital);
+    ZXcomLines lines(dat);
+    for (int j = 0; j < kSamples; ++j) {
+      std::string_view line;
+      std::int32_t v[2 + kDigital] = {};
+      ASSERT_TRUE(lines.Next(line) && ZXcomParseDataLine(line, 2 + kDigital, v));
+      for (size_t k = 0; k < want.size(); ++k) want[k].push_back(v[k]);
+    }
+    ASSERT_EQ(ZXsetOpen(1, "many.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0) << c.name;
+    for (int k = 0; k < 2; ++k) EXPECT_EQ(Raw(1, k + 1, false, kSamples), want[static_cast<size_t>(k)]) << c.name << k;
+    for (int d = 0; d < kDigital; ++d)
+      EXPECT_EQ(Raw(1, d + 1, true, kSamples), want[static_cast<size_t>(2 + d)]) << c.name << " digital " << d;
+    ZXsetClose(1);
+  }
+}
+
 TEST_F(Comtrade, HeaderFileIsNotedAndCreatedOnRequest) {
   CopyFixture("sample1991.cfg");
   CopyFixture("sample1991.dat");
