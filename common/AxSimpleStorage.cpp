@@ -134,7 +134,8 @@ void CAxSimpleStorage::Save(unsigned char* out) const {
 
 HGLOBAL CAxSimpleStorage::GetHGlobal() {
   const std::size_t size = GetSize();
-  HGLOBAL h = GlobalAlloc(GMEM_ZEROINIT | GMEM_MOVEABLE, size);
+  // Save writes every byte of the block, so it is not zeroed first.
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, size);
   if (h == nullptr) return nullptr;
   auto* p = static_cast<unsigned char*>(GlobalLock(h));
   if (p == nullptr) return h;
