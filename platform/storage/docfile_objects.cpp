@@ -147,12 +147,17 @@ class DocStream final : public IStream, OpenMark, RefCounted<DocStream> {
     if (cb == 0) return S_OK;
     if (pos_ + cb > kMaxStreamSize) return STG_E_MEDIUMFULL;
     auto& data = node_->data;
+    const auto* bytes = static_cast<const unsigned char*>(pv);
     try {
-      if (pos_ + cb > data.size()) data.resize(static_cast<std::size_t>(pos_ + cb));
+      if (pos_ == data.size()) {
+        data.insert(data.end(), bytes, bytes + cb);  // appended: nothing zeroed first
+      } else {
+        if (pos_ + cb > data.size()) data.resize(static_cast<std::size_t>(pos_ + cb));
+        std::memcpy(data.data() + pos_, bytes, cb);
+      }
     } catch (const std::bad_alloc&) {
       return STG_E_MEDIUMFULL;
     }
-    std::memcpy(data.data() + pos_, pv, cb);
     pos_ += cb;
     doc_->MarkDirty();
     if (pcbWritten) *pcbWritten = cb;
