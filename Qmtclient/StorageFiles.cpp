@@ -117,12 +117,7 @@ long CQmtDialog::SetSecurityAttributes(const std::string&) {
 
 HRESULT CQmtDialog::CopyHGlobalToStorage(HGLOBAL block, IStorage* target) {
   if (!block) return S_OK;
-  HRESULT hr = target ? S_OK : E_POINTER;
-  CAxSimpleStorage* memory = nullptr;
-  if (SUCCEEDED(hr)) hr = CreateAxSimpleStorage(&memory);
-  if (SUCCEEDED(hr)) hr = memory->SetHGlobal(block);
-  if (SUCCEEDED(hr)) hr = memory->CopyTo(0, nullptr, nullptr, target);
-  if (memory) memory->Release();
+  const HRESULT hr = CAxSimpleStorage::CopyBlockTo(block, target);
   if (FAILED(hr)) {
     LogFailure("CopyHGlobalToStorage", "Failed to copy storage.");
     return ShowError("Failed to copy storage.", IID_IStorage, hr);

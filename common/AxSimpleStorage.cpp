@@ -1,5 +1,6 @@
 #include "common/AxSimpleStorage.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -134,7 +135,8 @@ void CAxSimpleStorage::Save(unsigned char* out) const {
 
 HGLOBAL CAxSimpleStorage::GetHGlobal() {
   const std::size_t size = GetSize();
-  HGLOBAL h = GlobalAlloc(GMEM_ZEROINIT | GMEM_MOVEABLE, size);
+  // Save writes every byte of the block, so it is not zeroed first.
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, size);
   if (h == nullptr) return nullptr;
   auto* p = static_cast<unsigned char*>(GlobalLock(h));
   if (p == nullptr) return h;
@@ -152,13 +154,12 @@ void CAxSimpleStorage::AddElement(AxStorageData& level, std::string name, AxElem
   if (elements.size() == before) it->second = std::move(element);
 }
 
-std::shared_ptr<AxStorageData> CAxSimpleStorage::Load(const unsigned char* block, std::size_t size) {
+bool CAxSimpleStorage::ReadBlock(const unsigned char* block, std::size_t size, std::vector<BlockEntry>* entries) {
   // Every count and length is checked against the bytes given; nesting is
   // followed with an explicit stack.
   struct Frame {
-    std::shared_ptr<AxStorageData> level;
-    std::uint32_t left;       // elements still to read
-    std::string name;         // this level's name in its parent
+    std::uint32_t level;  // 0 for the root, else the storage's entry + 1
+    std::uint32_t left;   // elements still to read
   };
   std::size_t pos = 0;
   auto readCount = [&](std::uint32_t* count) {
@@ -169,31 +170,25 @@ std::shared_ptr<AxStorageData> CAxSimpleStorage::Load(const unsigned char* block
     return true;
   };
 
-  auto root = std::make_shared<AxStorageData>();
   std::vector<Frame> stack;
   std::uint32_t count = 0;
-  if (!readCount(&count)) return nullptr;
-  stack.push_back(Frame{root, count, {}});
+  if (!readCount(&count)) return false;
+  stack.push_back(Frame{0, count});
   while (!stack.empty()) {
     Frame& top = stack.back();
     if (top.left == 0) {
-      Frame done = std::move(stack.back());
       stack.pop_back();
-      if (!stack.empty()) {
-        AxElement element;
-        element.bStream = false;
-        element.storage = std::move(done.level);
-        AddElement(*stack.back().level, done.name, std::move(element));
-      }
       continue;
     }
     --top.left;
+    BlockEntry entry;
+    entry.level = top.level;
     // Name: UTF-16 units up to a NUL unit, which must lie inside the block;
     // kept as its Windows-1252 form.
-    std::string name;
+    std::string& name = entry.name;
     std::u16string wide;  // only for units that are not their own 8-bit value
     for (;;) {
-      if (size - pos < 2) return nullptr;
+      if (size - pos < 2) return false;
       char16_t c = static_cast<char16_t>(block[pos] | (block[pos + 1] << 8));
       pos += 2;
       if (c == 0) break;
@@ -206,33 +201,107 @@ std::shared_ptr<AxStorageData> CAxSimpleStorage::Load(const unsigned char* block
       }
     }
     if (!wide.empty()) name = tqv::text::WideToAnsi(wide);
-    if (size - pos < 1) return nullptr;
+    if (size - pos < 1) return false;
     const unsigned char kind = block[pos++];
-    if (kind == 1) {
-      if (size - pos < 4) return nullptr;
-      std::uint32_t length = Get32(block + pos);
+    entry.stream = kind == 1;
+    if (entry.stream) {
+      if (size - pos < 4) return false;
+      entry.length = Get32(block + pos);
       pos += 4;
-      if (size - pos < length) return nullptr;
-      auto stream = std::make_shared<AxStreamData>();
-      if (length) {
-        stream->pData = static_cast<unsigned char*>(std::malloc(length));
-        if (stream->pData == nullptr) return nullptr;
-        std::memcpy(stream->pData, block + pos, length);
-      }
-      stream->nAllocatedBytes = stream->nUsedBytes = length;
-      pos += length;
-      AxElement element;
-      element.bStream = true;
-      element.stream = std::move(stream);
-      AddElement(*top.level, name, std::move(element));
+      if (size - pos < entry.length) return false;
+      entry.bytes = block + pos;
+      pos += entry.length;
+      entries->push_back(std::move(entry));
     } else {
-      if (stack.size() >= kMaxBlockDepth) return nullptr;
+      if (stack.size() >= kMaxBlockDepth) return false;
       std::uint32_t nested = 0;
-      if (!readCount(&nested)) return nullptr;
-      stack.push_back(Frame{std::make_shared<AxStorageData>(), nested, std::move(name)});
+      if (!readCount(&nested)) return false;
+      entries->push_back(std::move(entry));
+      stack.push_back(Frame{static_cast<std::uint32_t>(entries->size()), nested});
     }
   }
+  return true;
+}
+
+std::shared_ptr<AxStorageData> CAxSimpleStorage::Load(const unsigned char* block, std::size_t size) {
+  std::vector<BlockEntry> entries;
+  if (!ReadBlock(block, size, &entries)) return nullptr;
+  // levels[0] is the root, levels[i + 1] the storage of entries[i]. A
+  // storage goes into its level when it starts: nothing else of that level
+  // lies inside it, so a later element of the same name still wins.
+  auto root = std::make_shared<AxStorageData>();
+  std::vector<std::shared_ptr<AxStorageData>> levels(entries.size() + 1);
+  levels[0] = root;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    BlockEntry& e = entries[i];
+    AxElement element;
+    element.bStream = e.stream;
+    if (e.stream) {
+      auto stream = std::make_shared<AxStreamData>();
+      if (e.length) {
+        stream->pData = static_cast<unsigned char*>(std::malloc(e.length));
+        if (stream->pData == nullptr) return nullptr;
+        std::memcpy(stream->pData, e.bytes, e.length);
+      }
+      stream->nAllocatedBytes = stream->nUsedBytes = e.length;
+      element.stream = std::move(stream);
+    } else {
+      levels[i + 1] = std::make_shared<AxStorageData>();
+      element.storage = levels[i + 1];
+    }
+    AddElement(*levels[e.level], std::move(e.name), std::move(element));
+  }
   return root;
+}
+
+HRESULT CAxSimpleStorage::CopyBlockTo(HGLOBAL h, IStorage* target) {
+  if (target == nullptr) return E_POINTER;
+  auto* p = static_cast<const unsigned char*>(GlobalLock(h));
+  if (p == nullptr) return S_OK;
+  try {
+    std::vector<BlockEntry> entries;
+    if (!ReadBlock(p, GlobalSize(h), &entries)) {
+      GlobalUnlock(h);
+      return STG_E_DOCFILECORRUPT;
+    }
+    // Each level's elements in the order of a level of the tree (by name), as
+    // CopyTo goes through them; of two with the same name the later is
+    // created last and so replaces the other, as it does in the tree.
+    std::vector<std::vector<std::uint32_t>> kids(entries.size() + 1);
+    for (std::uint32_t i = 0; i < entries.size(); ++i) kids[entries[i].level].push_back(i);
+    for (auto& level : kids)
+      std::stable_sort(level.begin(), level.end(),
+                       [&](std::uint32_t a, std::uint32_t b) { return entries[a].name < entries[b].name; });
+    CopyEntriesTo(entries, kids, 0, target);
+  } catch (const std::bad_alloc&) {
+    GlobalUnlock(h);
+    return E_OUTOFMEMORY;
+  }
+  GlobalUnlock(h);
+  return S_OK;
+}
+
+void CAxSimpleStorage::CopyEntriesTo(const std::vector<BlockEntry>& entries,
+                                     const std::vector<std::vector<std::uint32_t>>& kids, std::uint32_t level,
+                                     IStorage* target) {
+  constexpr DWORD mode = STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE;
+  for (std::uint32_t i : kids[level]) {
+    const BlockEntry& e = entries[i];
+    std::u16string wide = tqv::text::AnsiToWide(e.name);
+    if (e.stream) {
+      IStream* stream = nullptr;
+      target->CreateStream(wide.c_str(), mode, 0, 0, &stream);
+      if (stream == nullptr) continue;
+      if (e.length) stream->Write(e.bytes, e.length, nullptr);
+      stream->Release();
+    } else {
+      IStorage* storage = nullptr;
+      target->CreateStorage(wide.c_str(), mode, 0, 0, &storage);
+      if (storage == nullptr) continue;
+      CopyEntriesTo(entries, kids, i + 1, storage);
+      storage->Release();
+    }
+  }
 }
 
 void CAxSimpleStorage::FreeData(AxStorageData& level) { level.elements.clear(); }

@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/memory/hglobal.h"
 #include "platform/storage/storage_interfaces.h"
@@ -54,14 +55,19 @@ class CAxSimpleStorage final : public IStorage {
   // A new root storage with an empty tree, one reference for the caller.
   static HRESULT CreateInstance(CAxSimpleStorage** out);
 
-  // The tree as a new movable, zero-initialised block (the caller owns it);
-  // null when the memory cannot be had.
+  // The tree as a new movable block (the caller owns it); null when the
+  // memory cannot be had.
   HGLOBAL GetHGlobal();
   // Replaces this object's tree by the tree of the block (the handle stays the
   // caller's). A block that is cut short or does not hold together is refused
   // with STG_E_DOCFILECORRUPT and the tree stays as it was; a handle that
   // cannot be locked changes nothing (S_OK).
   HRESULT SetHGlobal(HGLOBAL h);
+  // Creates the elements of the block in target as SetHGlobal followed by
+  // CopyTo would, without building the tree in between: E_POINTER for a null
+  // target, STG_E_DOCFILECORRUPT (nothing created) for a block SetHGlobal
+  // refuses, S_OK (nothing created) for a handle that cannot be locked.
+  static HRESULT CopyBlockTo(HGLOBAL h, IStorage* target);
 
   // IUnknown
   HRESULT QueryInterface(REFIID iid, void** out) override;
@@ -100,8 +106,19 @@ class CAxSimpleStorage final : public IStorage {
   static unsigned char* WriteStorage(const AxStorageData& level, unsigned char* out);
   static unsigned char* WriteStream(const AxStreamData& stream, unsigned char* out);
   static unsigned char* WriteName(const std::string& name, unsigned char* out);
-  // Reader: the tree of a block, or null when the block does not hold one.
+  // Reader: the elements of a block in block order (false when the block does
+  // not hold a tree), and the tree they make (null likewise).
+  struct BlockEntry {
+    std::string name;           // the 8-bit form
+    std::uint32_t level = 0;    // 0: the root level; else the storage entry's index + 1
+    bool stream = false;
+    std::uint32_t length = 0;   // streams: the bytes in the block
+    const unsigned char* bytes = nullptr;
+  };
+  static bool ReadBlock(const unsigned char* block, std::size_t size, std::vector<BlockEntry>* entries);
   static std::shared_ptr<AxStorageData> Load(const unsigned char* block, std::size_t size);
+  static void CopyEntriesTo(const std::vector<BlockEntry>& entries, const std::vector<std::vector<std::uint32_t>>& kids,
+                            std::uint32_t level, IStorage* target);
   static void AddElement(AxStorageData& level, std::string name, AxElement element);
   static void FreeData(AxStorageData& level);
   static void CopyDataTo(const AxStorageData& level, IStorage* target);

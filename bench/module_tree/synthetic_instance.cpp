@@ -54,30 +54,30 @@ HRESULT FetchBlock(IDataObject* data) {
   return hr;
 }
 
-bool PrepareSyntheticInstance(int parameters) {
-  tqv::module::WriteModuleFolder(tqv::module::MakeSyntheticModel(parameters), "Synth", "C:\\Modules\\Synth");
-  CReg base, module, instance;
-  if (base.Create(qmd::kQmtBaseKey) != 0 || module.Create(std::string(qmd::kModulesKey) + "\\Synth") != 0 ||
-      instance.Create(std::string(qmd::kInstancesKey) + "\\B1") != 0)
+bool PrepareSyntheticInstance(int parameters, const std::string& module, const std::string& instance) {
+  const std::string moduleDir = "C:\\Modules\\" + module, instanceDir = "C:\\Inst\\" + instance;
+  tqv::module::WriteModuleFolder(tqv::module::MakeSyntheticModel(parameters), module, moduleDir);
+  CReg base, moduleKey, instanceKey;
+  if (base.Create(qmd::kQmtBaseKey) != 0 || moduleKey.Create(std::string(qmd::kModulesKey) + "\\" + module) != 0 ||
+      instanceKey.Create(std::string(qmd::kInstancesKey) + "\\" + instance) != 0)
     return false;
   base.SetString("C:\\Res\\texts.db", "ResourceDbPath");
   base.SetString("C:\\Inst\\", "InstanceDir");
   base.SetString("en", "Language");
-  module.SetString("C:\\Modules\\Synth", "ModuleDir");
-  module.SetString(tqv::com::GuidToString(CLSID_QmdVkx700Obj), "ServerCLSID");
-  instance.SetString("Bench bay", "Name");
-  instance.SetString("Synth", "Module");
-  instance.SetString("C:\\Inst\\B1", "InstanceDir");
-  instance.SetString("en", "Language");
-  instance.SetString("1", "AmpereLevel");
-  instance.SetString("Synth", "TerminalTypeDB");
-  instance.SetString("1.0", "TerminalVersionDB");
-  instance.SetDWORD(0, "ParameterSet");
+  moduleKey.SetString(moduleDir, "ModuleDir");
+  moduleKey.SetString(tqv::com::GuidToString(CLSID_QmdVkx700Obj), "ServerCLSID");
+  instanceKey.SetString("Bench bay", "Name");
+  instanceKey.SetString(module, "Module");
+  instanceKey.SetString(instanceDir, "InstanceDir");
+  instanceKey.SetString("en", "Language");
+  instanceKey.SetString("1", "AmpereLevel");
+  instanceKey.SetString(module, "TerminalTypeDB");
+  instanceKey.SetString("1.0", "TerminalVersionDB");
+  instanceKey.SetDWORD(0, "ParameterSet");
   CreateDirectoryA("C:\\Inst", nullptr);
-  CreateDirectoryA("C:\\Inst\\B1", nullptr);
+  CreateDirectoryA(instanceDir.c_str(), nullptr);
   for (const char* ext : {".dat", ".opt", ".plc"})
-    if (!CopyFileA((std::string("C:\\Modules\\Synth\\Synth") + ext).c_str(), (std::string("C:\\Inst\\B1\\B1") + ext).c_str(),
-                   FALSE))
+    if (!CopyFileA((moduleDir + "\\" + module + ext).c_str(), (instanceDir + "\\" + instance + ext).c_str(), FALSE))
       return false;
   return true;
 }

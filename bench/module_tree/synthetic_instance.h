@@ -5,6 +5,8 @@
 // needs registered in this process (its database, its configuration object,
 // the quiet text server, and on request the module object itself, for
 // in-process and local use).
+#include <string>
+
 #include "bench/support/quiet_text_server.h"
 #include "platform/com/data_object.h"
 
@@ -28,7 +30,9 @@ class SyntheticModuleClasses {
 HRESULT FetchBlock(IDataObject* data);
 
 // Writes the module folder, the QmtBase, module (with its server class) and
-// instance keys and the instance's files; false when any of it fails.
-bool PrepareSyntheticInstance(int parameters);
+// instance keys and the instance's files; false when any of it fails. The
+// module and instance names let one machine hold synthetic modules of
+// several sizes at once.
+bool PrepareSyntheticInstance(int parameters, const std::string& module = "Synth", const std::string& instance = "B1");
 
 }  // namespace tqv::bench

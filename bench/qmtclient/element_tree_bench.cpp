@@ -4,10 +4,15 @@
 // another process (this program started again by the session as the
 // module's local server, as QmdVkx700 is started) against the module object in this process.
 //   ElementTree/N        across processes (figure_ms) against in process
-//                        (reference_ms), medians of kRounds alternating rounds
+//                        (reference_ms), both measured in every round
 //   ElementTreeGrowth    in process: 50,000 parameters (figure_ms) against
-//                        5,000 (reference_ms); the ratio is what 10 times the
-//                        parameters cost
+//                        5,000 (reference_ms), both sizes open side by side
+//                        and both measured in every round; the ratio is what
+//                        10 times the parameters cost
+// Every client first fetches the tree kWarmUp times (the storage's first
+// touch, the server's first call, the allocator's growth). The rounds
+// alternate which side goes first; ratio is the median of the rounds' own
+// ratios, the figures are medians, and each shows its spread (_min, _max).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -18,7 +23,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -45,81 +49,144 @@ using tqv::com::Bstr;
 using tqv::com::ComPtr;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRounds = 5;
-std::map<int, double> g_inProcessMs;  // by number of parameters
+constexpr int kWarmUp = 2;
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
+// Rounds for a size: a 5,000-parameter tree costs a few tens of ms, so it
+// gets more rounds than the 50,000 one for the same steadiness.
+int RoundsFor(int parameters) { return parameters <= 5000 ? 21 : 9; }
+
+// Each size is a module and an instance of its own, so that both sizes can
+// be open at the same time.
+std::string ModuleName(int parameters) { return "Synth" + std::to_string(parameters); }
+std::u16string InstanceName(int parameters) {
+  const std::string name = "B" + std::to_string(parameters);
+  return std::u16string(name.begin(), name.end());
 }
 
-// A client bound to the module object and opened on the instance.
-std::unique_ptr<qmt::CQmtDialog> OpenClient() {
-  auto dialog = std::make_unique<qmt::CQmtDialog>();
-  const std::u16string instance = u"B1";
-  HRESULT hr = dialog->GetInterfacesFromServer(Bstr(u"Synth").Get());
-  if (SUCCEEDED(hr)) hr = dialog->OpenModuleInstance(instance);
-  if (SUCCEEDED(hr)) hr = dialog->GetInstanceInfo(instance);
-  if (SUCCEEDED(hr)) return dialog;
+bool Prepare(int parameters) {
+  const std::u16string instance = InstanceName(parameters);
+  return tqv::bench::PrepareSyntheticInstance(parameters, ModuleName(parameters),
+                                               std::string(instance.begin(), instance.end()));
+}
+
+// One client opened on the instance of a size, and one whole tree through it.
+struct TreeClient {
+  std::unique_ptr<qmt::CQmtDialog> dialog;
+  std::u16string instance;
+
+  // ms for one whole tree; negative when it failed.
+  double Fetch() const {
+    const auto t0 = Clock::now();
+    if (FAILED(dialog->GetElement(qmt::kSelParameters, &instance, qmt::kWholeInstance))) return -1;
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  }
+  bool WarmUp() const {
+    for (int i = 0; i < kWarmUp; ++i)
+      if (Fetch() < 0) return false;
+    return true;
+  }
+};
+
+// A client bound to the module object and opened on the instance of a size;
+// inProcess: the module's class object of this process serves it, else the
+// registered module server does.
+TreeClient OpenClient(int parameters, bool inProcess) {
+  DWORD cookie = 0;
+  if (inProcess) {
+    auto module = ComPtr<IClassFactory>::Adopt(qmd::NewModuleFactory());
+    CoRegisterClassObject(CLSID_QmdVkx700Obj, module.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
+  }
+  TreeClient client{std::make_unique<qmt::CQmtDialog>(), InstanceName(parameters)};
+  HRESULT hr = client.dialog->GetInterfacesFromServer(Bstr::FromAnsi(ModuleName(parameters)).Get());
+  if (SUCCEEDED(hr)) hr = client.dialog->OpenModuleInstance(client.instance);
+  if (SUCCEEDED(hr)) hr = client.dialog->GetInstanceInfo(client.instance);
+  if (cookie) CoRevokeClassObject(cookie);
+  if (SUCCEEDED(hr)) return client;
   tqv::com::ErrorDetails d;
   const std::string why = tqv::com::TakeErrorDetails(&d) ? Bstr(d.description).Ansi() : std::string();
   std::fprintf(stderr, "element_tree_bench: the client could not open the instance (0x%08X) %s\n", unsigned(hr),
                why.c_str());
-  return nullptr;
+  client.dialog.reset();
+  return client;
 }
 
-// ms for one whole tree; negative when it failed.
-double TreeMs(qmt::CQmtDialog& dialog) {
-  const std::u16string instance = u"B1";
-  const auto t0 = Clock::now();
-  if (FAILED(dialog.GetElement(qmt::kSelParameters, &instance, qmt::kWholeInstance))) return -1;
-  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
+// Rounds of a figure against its reference, both measured in every round
+// (the side that goes first alternates).
+struct Rounds {
+  std::vector<double> figure, reference, ratio;
+
+  bool Measure(const TreeClient& figureSide, const TreeClient& referenceSide, int rounds) {
+    for (int i = 0; i < rounds; ++i) {
+      double f = 0, r = 0;
+      if (i % 2 == 0) {
+        r = referenceSide.Fetch();
+        f = figureSide.Fetch();
+      } else {
+        f = figureSide.Fetch();
+        r = referenceSide.Fetch();
+      }
+      if (f < 0 || r < 0) return false;
+      figure.push_back(f);
+      reference.push_back(r);
+      ratio.push_back(f / r);
+    }
+    return true;
+  }
+
+  void Report(benchmark::State& state) const {
+    Put(state, "figure_ms", figure);
+    Put(state, "reference_ms", reference);
+    Put(state, "ratio", ratio);
+    state.counters["rounds"] = static_cast<double>(ratio.size());
+  }
+
+ private:
+  // The median as name, the smallest and largest as name_min and name_max
+  // (a "_ms" name keeps its unit last).
+  static void Put(benchmark::State& state, const std::string& name, std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const bool ms = name.size() > 3 && name.compare(name.size() - 3, 3, "_ms") == 0;
+    const std::string stem = ms ? name.substr(0, name.size() - 3) : name, unit = ms ? "_ms" : "";
+    state.counters[name] = v[v.size() / 2];
+    state.counters[stem + "_min" + unit] = v.front();
+    state.counters[stem + "_max" + unit] = v.back();
+  }
+};
 
 void BM_ElementTree(benchmark::State& state) {
   const int parameters = static_cast<int>(state.range(0));
-  if (!tqv::bench::PrepareSyntheticInstance(parameters)) return state.SkipWithError("the instance was not made");
-  // In process: the module's class object of this process serves the client.
-  DWORD cookie = 0;
+  if (!Prepare(parameters)) return state.SkipWithError("the instance was not made");
+  Rounds rounds;
+  bool measured = false;
   {
-    auto module = ComPtr<IClassFactory>::Adopt(qmd::NewModuleFactory());
-    CoRegisterClassObject(CLSID_QmdVkx700Obj, module.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
-  }
-  auto inProcess = OpenClient();
-  CoRevokeClassObject(cookie);
-  // Across processes: the registered module server.
-  auto across = OpenClient();
-  if (!inProcess || !across) return state.SkipWithError("the client could not open the instance");
-  std::vector<double> in, out;
-  bool failed = TreeMs(*inProcess) < 0 || TreeMs(*across) < 0;  // warm-up
-  for (int i = 0; i < kRounds && !failed; ++i) {
-    in.push_back(TreeMs(*inProcess));
-    out.push_back(TreeMs(*across));
-    failed = in.back() < 0 || out.back() < 0;
+    const TreeClient inProcess = OpenClient(parameters, true);
+    const TreeClient across = OpenClient(parameters, false);
+    if (!inProcess.dialog || !across.dialog) return state.SkipWithError("the client could not open the instance");
+    measured = inProcess.WarmUp() && across.WarmUp() && rounds.Measure(across, inProcess, RoundsFor(parameters));
   }
   for (auto _ : state) {
   }
-  if (failed) return state.SkipWithError("GetElement failed");
-  const double inMs = Median(in), outMs = Median(out);
-  g_inProcessMs[parameters] = inMs;
-  state.counters["figure_ms"] = outMs;
-  state.counters["reference_ms"] = inMs;
-  state.counters["ratio"] = outMs / inMs;
-  inProcess.reset();
-  across.reset();
+  if (!measured) return state.SkipWithError("GetElement failed");
+  rounds.Report(state);
   // The server's idle end, so that the next size starts a server of its own.
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
 }
 BENCHMARK(BM_ElementTree)->Arg(5000)->Arg(50000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_ElementTreeGrowth(benchmark::State& state) {
+  if (!Prepare(5000) || !Prepare(50000)) return state.SkipWithError("the instances were not made");
+  Rounds rounds;
+  bool measured = false;
+  {
+    const TreeClient small = OpenClient(5000, true);
+    const TreeClient large = OpenClient(50000, true);
+    if (!small.dialog || !large.dialog) return state.SkipWithError("the client could not open the instances");
+    measured = small.WarmUp() && large.WarmUp() && rounds.Measure(large, small, RoundsFor(50000));
+  }
   for (auto _ : state) {
   }
-  if (!g_inProcessMs.count(5000) || !g_inProcessMs.count(50000))
-    return state.SkipWithError("needs both BM_ElementTree runs");
-  state.counters["figure_ms"] = g_inProcessMs[50000];
-  state.counters["reference_ms"] = g_inProcessMs[5000];
-  state.counters["ratio"] = g_inProcessMs[50000] / g_inProcessMs[5000];
+  if (!measured) return state.SkipWithError("GetElement failed");
+  rounds.Report(state);
 }
 BENCHMARK(BM_ElementTreeGrowth)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -267,6 +267,107 @@ TEST(AxSimpleStorageBlock, UnlockableHandleChangesNothing) {
   EXPECT_EQ(ReadAll(root.Get(), u"keep"), "me");
 }
 
+// A compound file on global memory with one stream "keep", as the client's
+// root storage is made.
+ComPtr<IStorage> NewDocfile() {
+  ComPtr<ILockBytes> bytes;
+  EXPECT_EQ(CreateILockBytesOnHGlobal(nullptr, TRUE, bytes.Put()), S_OK);
+  ComPtr<IStorage> root;
+  EXPECT_EQ(StgCreateDocfileOnILockBytes(bytes.Get(), STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE, 0,
+                                         root.Put()),
+            S_OK);
+  WriteStream(root.Get(), u"keep", "me");
+  return root;
+}
+
+// The block form of what a storage holds.
+Bytes ContentOf(IStorage* storage) {
+  auto copy = NewStorage();
+  EXPECT_EQ(storage->CopyTo(0, nullptr, nullptr, copy.Get()), S_OK);
+  return TreeBytes(copy.Get());
+}
+
+TEST(AxSimpleStorageBlock, CopyBlockToCreatesWhatSetHGlobalAndCopyToCreate) {
+  auto stream = [](Bytes& b, const std::string& name, const std::string& text) {
+    AddName(b, name);
+    b.push_back(1);
+    Add32(b, static_cast<std::uint32_t>(text.size()));
+    b.insert(b.end(), text.begin(), text.end());
+  };
+  auto storage = [](Bytes& b, const std::string& name, std::uint32_t count) {
+    AddName(b, name);
+    b.push_back(0);
+    Add32(b, count);
+  };
+  struct Case {
+    const char* what;
+    Bytes block;
+  };
+  std::vector<Case> cases;
+  Bytes nested;
+  Add32(nested, 2);
+  storage(nested, "S", 2);
+  stream(nested, "t", "hi");
+  stream(nested, "", "");
+  stream(nested, "u", "e");
+  cases.push_back({"nested storage, empty stream", nested});
+  Bytes repeated;
+  Add32(repeated, 4);
+  stream(repeated, "d", "1");
+  storage(repeated, "d", 1);
+  stream(repeated, "in", "x");
+  storage(repeated, "e", 0);
+  stream(repeated, "e", "2");
+  cases.push_back({"a name repeated: the later element", repeated});
+  Bytes cases2;
+  Add32(cases2, 5);
+  stream(cases2, "b", "lower");
+  storage(cases2, "B", 1);
+  stream(cases2, "x", "1");
+  stream(cases2, "A", "upper");
+  stream(cases2, "a", "lower");
+  stream(cases2, "keep", "new");
+  cases.push_back({"names differing in case only, an existing name", cases2});
+  Bytes ansi;
+  Add32(ansi, 1);
+  for (unsigned char c : {0xAC, 0x20, 0xE9, 0x00}) ansi.insert(ansi.end(), {c, 0});
+  ansi.push_back(1);
+  Add32(ansi, 0);
+  cases.push_back({"a name beyond ASCII", ansi});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HGLOBAL h = BlockOf(c.block);
+    auto viaTree = NewDocfile();
+    auto memory = NewStorage();
+    ASSERT_EQ(memory->SetHGlobal(h), S_OK);
+    ASSERT_EQ(memory->CopyTo(0, nullptr, nullptr, viaTree.Get()), S_OK);
+    auto direct = NewDocfile();
+    ASSERT_EQ(CAxSimpleStorage::CopyBlockTo(h, direct.Get()), S_OK);
+    GlobalFree(h);
+    EXPECT_EQ(ContentOf(direct.Get()), ContentOf(viaTree.Get()));
+  }
+}
+
+TEST(AxSimpleStorageBlock, CopyBlockToCreatesNothingFromABrokenBlock) {
+  Bytes good = {2, 0, 0, 0, 'S', 0, 0, 0, 0, 1, 0, 0, 0, 't', 0, 0, 0, 1, 2, 0, 0, 0, 'h', 'i',
+                'u', 0, 0, 0, 1, 1, 0, 0, 0, 'e'};
+  auto target = NewDocfile();
+  const Bytes before = ContentOf(target.Get());
+  for (std::size_t n = 1; n < good.size(); ++n) {
+    HGLOBAL h = BlockOf(Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n)));
+    EXPECT_EQ(CAxSimpleStorage::CopyBlockTo(h, target.Get()), STG_E_DOCFILECORRUPT) << n << " bytes";
+    GlobalFree(h);
+  }
+  HGLOBAL gone = GlobalAlloc(GMEM_MOVEABLE, 8);
+  GlobalFree(gone);
+  EXPECT_EQ(CAxSimpleStorage::CopyBlockTo(gone, target.Get()), S_OK);  // cannot be locked: nothing
+  EXPECT_EQ(ContentOf(target.Get()), before);
+  HGLOBAL h = BlockOf(good);
+  EXPECT_EQ(CAxSimpleStorage::CopyBlockTo(h, nullptr), E_POINTER);
+  GlobalFree(h);
+}
+
 TEST(AxSimpleStream, WriteEndsTheContentAndReadStopsAtTheEnd) {
   auto root = NewStorage();
   WriteStream(root.Get(), u"s", "0123456789");

@@ -16,6 +16,9 @@ class RefCounted {
     if (left == 0) delete static_cast<Derived*>(this);
     return left;
   }
+  // The references held now (a snapshot; exact only while no other thread
+  // can reach the object).
+  ULONG RefCountImpl() const { return refs_.load(std::memory_order_acquire); }
 
  private:
   std::atomic<ULONG> refs_{1};

@@ -159,6 +159,12 @@ HRESULT LockBytesBacking::SaveTree(const Node& root) {
       [&root](const HGlobalBuffer::Place& place) { return WriteCfb(root, place); });
 }
 
+bool LockBytesBacking::ImageWouldBeLost() const {
+  void* view = nullptr;
+  return lockBytes_->QueryInterface(IID_TqvHGlobalOwner, &view) == S_OK &&
+         static_cast<HGlobalOwner*>(view)->ContentGoesWithLastReference();
+}
+
 HRESULT LockBytesBacking::Save(const std::string& image) {
   // Written first and cut to length after: growing by the writes themselves
   // spares the byte array zero-filling what is overwritten straight away.
@@ -220,8 +226,10 @@ Document::Document(std::shared_ptr<Node> root, std::unique_ptr<Backing> backing,
 }
 
 Document::~Document() {
-  // Direct mode keeps what was written; transacted mode drops what was not committed.
-  if (!transacted_) Save();
+  // Direct mode keeps what was written (unless nobody could ever read it: a
+  // byte array on global memory freed with its last reference, which is
+  // ours); transacted mode drops what was not committed.
+  if (!transacted_ && !backing_->ImageWouldBeLost()) Save();
 }
 
 HRESULT Document::Save() {

@@ -25,6 +25,9 @@ class Backing {
   virtual HRESULT SaveTree(const Node& root);
   // The name the root storage reports (empty for a byte array).
   virtual std::u16string Name() const { return {}; }
+  // True when an image saved now could never be read (the backing holds the
+  // last reference to memory that is freed with it).
+  virtual bool ImageWouldBeLost() const { return false; }
 };
 
 // A file, locked for the share mode it was opened with.
@@ -57,6 +60,7 @@ class LockBytesBacking final : public Backing {
   HRESULT Save(const std::string& image) override;
   // Global memory of ours gets the image written into it directly.
   HRESULT SaveTree(const Node& root) override;
+  bool ImageWouldBeLost() const override;
   // The whole content of the byte array.
   static HRESULT ReadAll(ILockBytes* lockBytes, std::string* bytes);
 

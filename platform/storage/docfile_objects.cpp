@@ -147,12 +147,17 @@ class DocStream final : public IStream, OpenMark, RefCounted<DocStream> {
     if (cb == 0) return S_OK;
     if (pos_ + cb > kMaxStreamSize) return STG_E_MEDIUMFULL;
     auto& data = node_->data;
+    const auto* bytes = static_cast<const unsigned char*>(pv);
     try {
-      if (pos_ + cb > data.size()) data.resize(static_cast<std::size_t>(pos_ + cb));
+      if (pos_ == data.size()) {
+        data.insert(data.end(), bytes, bytes + cb);  // appended: nothing zeroed first
+      } else {
+        if (pos_ + cb > data.size()) data.resize(static_cast<std::size_t>(pos_ + cb));
+        std::memcpy(data.data() + pos_, bytes, cb);
+      }
     } catch (const std::bad_alloc&) {
       return STG_E_MEDIUMFULL;
     }
-    std::memcpy(data.data() + pos_, pv, cb);
     pos_ += cb;
     doc_->MarkDirty();
     if (pcbWritten) *pcbWritten = cb;
@@ -495,18 +500,19 @@ class DocStorage final : public IStorage, OpenMark, RefCounted<DocStorage> {
     std::lock_guard lock(doc_->mutex());
     if (node_->removed) return STG_E_REVERTED;
     if (!Writes(mode_)) return STG_E_ACCESSDENIED;
-    auto it = node_->children.find(key);
-    if (it != node_->children.end()) {
+    auto& children = node_->children;
+    auto it = children.lower_bound(key);  // one search: the new element goes here
+    if (it != children.end() && CompareNames(it->first, key) == 0) {
       if ((grfMode & STGM_CREATE) == 0) return STG_E_FILEALREADYEXISTS;
       if (it->second->openCount > 0) return STG_E_ACCESSDENIED;
       MarkRemoved(*it->second);
-      node_->children.erase(it);
+      it = children.erase(it);
     }
     auto node = std::make_shared<Node>();
     node->name = key;
     node->type = type;
     if (type == STGTY_STORAGE) node->ctime = node->mtime = FileTimeNow();
-    node_->children.emplace(key, node);
+    children.emplace_hint(it, std::move(key), node);
     Touch();
     *out = std::move(node);
     return S_OK;

@@ -23,6 +23,7 @@ class HGlobalBuffer {
   static std::shared_ptr<HGlobalBuffer> Make(HGLOBAL h, bool deleteOnRelease, HRESULT* hr);
 
   HGLOBAL handle() const { return handle_; }
+  bool deleteOnRelease() const { return deleteOnRelease_; }
   std::uint64_t Size();
   HRESULT SetSize(std::uint64_t size);
   // Copies out what lies at the offset; *done gets the count copied.
@@ -68,6 +69,10 @@ struct HGlobalOwner {
   virtual std::shared_ptr<HGlobalBuffer> RawBuffer() = 0;
   // The compound file on this byte array (if any) registers itself here.
   virtual void SetFlushHook(std::weak_ptr<FlushHook> hook) = 0;
+  // True when the caller's reference is the only one to this object, nothing
+  // else shares its buffer and the memory is freed with it: whatever is
+  // written into it now can never be read.
+  virtual bool ContentGoesWithLastReference() = 0;
 
  protected:
   ~HGlobalOwner() = default;

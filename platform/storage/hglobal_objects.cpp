@@ -62,6 +62,9 @@ class HGlobalLockBytes final : public ILockBytes, public HGlobalOwner, RefCounte
   }
   std::shared_ptr<HGlobalBuffer> RawBuffer() override { return buffer_; }
   void SetFlushHook(std::weak_ptr<FlushHook> hook) override { hook_ = std::move(hook); }
+  bool ContentGoesWithLastReference() override {
+    return RefCountImpl() == 1 && buffer_.use_count() == 1 && buffer_->deleteOnRelease();
+  }
 
  private:
   friend class RefCounted<HGlobalLockBytes>;
@@ -136,6 +139,9 @@ class HGlobalStream final : public IStream, public HGlobalOwner, RefCounted<HGlo
   std::shared_ptr<HGlobalBuffer> Buffer() override { return buffer_; }
   std::shared_ptr<HGlobalBuffer> RawBuffer() override { return buffer_; }
   void SetFlushHook(std::weak_ptr<FlushHook>) override {}
+  bool ContentGoesWithLastReference() override {
+    return RefCountImpl() == 1 && buffer_.use_count() == 1 && buffer_->deleteOnRelease();
+  }
 
  private:
   friend class RefCounted<HGlobalStream>;

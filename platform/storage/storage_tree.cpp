@@ -9,11 +9,22 @@ namespace tqv::storage {
 
 char16_t UpperUnit(char16_t c) { return text::ToUpperWide(c); }
 
+namespace {
+
+// UpperUnit, with the ASCII units (nearly every name) answered here.
+inline char16_t AsciiOrUpper(char16_t c) {
+  if (c < 0x80) return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
+  return UpperUnit(c);
+}
+
+}  // namespace
+
 int CompareNames(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    char16_t x = UpperUnit(a[i]);
-    char16_t y = UpperUnit(b[i]);
+    if (a[i] == b[i]) continue;
+    const char16_t x = AsciiOrUpper(a[i]);
+    const char16_t y = AsciiOrUpper(b[i]);
     if (x != y) return x < y ? -1 : 1;
   }
   return 0;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/storage/storage_interfaces.h"
 #include "platform/storage/tests/storage_test_util.h"
@@ -23,6 +25,17 @@ HGLOBAL BlockOf(const std::string& bytes) {
   std::memcpy(GlobalLock(h), bytes.data(), bytes.size());
   GlobalUnlock(h);
   return h;
+}
+
+// The tree of the compound file whose image a block holds (read from a copy).
+std::vector<std::string> TreeOfImage(HGLOBAL h) {
+  std::vector<std::string> tree;
+  ComPtr<ILockBytes> copy;
+  ComPtr<IStorage> reopened;
+  if (CreateILockBytesOnHGlobal(BlockOf(BytesOf(h)), TRUE, copy.Put()) == S_OK &&
+      StgOpenStorageOnILockBytes(copy.Get(), nullptr, kOpenR, nullptr, 0, reopened.Put()) == S_OK)
+    ListTree(reopened.Get(), "", tree);
+  return tree;
 }
 
 TEST(StreamOnHGlobal, ReadsWritesAndSharesTheBlock) {
@@ -164,13 +177,37 @@ TEST(LockBytesOnHGlobal, SmallerSaveCutsTheBlockToLength) {
   HGLOBAL h = nullptr;
   ASSERT_EQ(GetHGlobalFromILockBytes(bytes.Get(), &h), S_OK);
   EXPECT_EQ(GlobalSize(h), small.cbSize);
-  ComPtr<ILockBytes> copy;
-  ASSERT_EQ(CreateILockBytesOnHGlobal(BlockOf(BytesOf(h)), TRUE, copy.Put()), S_OK);
-  ComPtr<IStorage> reopened;
-  ASSERT_EQ(StgOpenStorageOnILockBytes(copy.Get(), nullptr, kOpenR, nullptr, 0, reopened.Put()), S_OK);
-  std::vector<std::string> tree;
-  ListTree(reopened.Get(), "", tree);
-  EXPECT_EQ(tree, (std::vector<std::string>{"Small:4"}));
+  EXPECT_EQ(TreeOfImage(h), (std::vector<std::string>{"Small:4"}));
+}
+
+// A direct compound file written without Commit: its last release writes the
+// image wherever it can still be read (a block kept by its owner, a byte
+// array still held); only a block freed with the byte array may be skipped.
+TEST(LockBytesOnHGlobal, FinalReleaseWritesTheImageWhileItCanBeRead) {
+  struct Case {
+    const char* what;
+    BOOL deleteOnRelease;
+    bool keepByteArray;
+  };
+  for (const Case& c : {Case{"block kept, byte array gone", FALSE, false},
+                        Case{"byte array still held", TRUE, true}}) {
+    SCOPED_TRACE(c.what);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 0);
+    ComPtr<ILockBytes> bytes;
+    ASSERT_EQ(CreateILockBytesOnHGlobal(block, c.deleteOnRelease, bytes.Put()), S_OK);
+    ComPtr<IStorage> root;
+    ASSERT_EQ(StgCreateDocfileOnILockBytes(bytes.Get(), STGM_CREATE | kOpenRW, 0, root.Put()), S_OK);
+    ComPtr<IStorage> sub;
+    ASSERT_EQ(root->CreateStorage(u"Sub", STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE, 0, 0, sub.Put()), S_OK);
+    ASSERT_EQ(PutStream(sub.Get(), u"Data", "written"), S_OK);
+    sub.Reset();
+    if (!c.keepByteArray) bytes.Reset();
+    root.Reset();
+
+    EXPECT_EQ(TreeOfImage(block), (std::vector<std::string>{"Sub/", "Sub/Data:7"}));
+    bytes.Reset();
+    if (!c.deleteOnRelease) GlobalFree(block);
+  }
 }
 
 TEST(LockBytesOnHGlobal, ForeignObjectsHaveNoHandle) {
