@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "Linkpn/LinkpaneRegistration.h"
@@ -18,6 +16,7 @@
 #include "platform/com/apartment.h"
 #include "platform/machine/machine.h"
 #include "platform/process/process.h"
+#include "platform/testing/machine_processes.h"
 #include "platform/registry/registry.h"
 #include "platform/session/session.h"
 #include "platform/testing/fresh_machine.h"
@@ -60,18 +59,7 @@ class LinkpaneProcessTest : public tqv::testing::MachineTest {
     tqv::session::ResetForTests();
   }
   // Running Linkpane processes of this machine.
-  std::vector<DWORD> Servers() const {
-    const auto program = fs::weakly_canonical(Program());
-    std::vector<DWORD> out;
-    for (const auto& p : tqv::process::ListProcesses()) {
-      if (fs::path(p.nativePath) != program) continue;
-      std::ifstream env("/proc/" + std::to_string(p.pid) + "/environ");
-      std::stringstream all;
-      all << env.rdbuf();
-      if (all.str().find("TQV_MACHINE=" + machine_.root().string() + '\0') != std::string::npos) out.push_back(p.pid);
-    }
-    return out;
-  }
+  std::vector<DWORD> Servers() const { return tqv::testing::MachineProcesses(machine_.root(), linkpane::kServerProgramName); }
   static ComPtr<IDataObject> NewObject() {
     ComPtr<IDataObject> data;
     EXPECT_EQ(CoCreateInstance(CLSID_CommObj, nullptr, CLSCTX_LOCAL_SERVER, IID_IDataObject, data.PutVoid()), S_OK);

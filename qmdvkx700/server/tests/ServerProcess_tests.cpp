@@ -10,6 +10,7 @@
 
 #include "module_fixture.h"
 #include "platform/process/process.h"
+#include "platform/testing/machine_processes.h"
 #include "tools/tqv-setup/tests/run_setup.h"
 #include "platform/session/com_local.h"
 #include "qmdvkx700/server/ServerRegistration.h"
@@ -32,12 +33,8 @@ class ServerProcessTest : public cfgtest::ConfigTest {
     if (HasFatalFailure()) return;
     Revoke(languageCookie_);  // the real text server is registered by the set-up
   }
-  static bool ServerRunning() {
-    const auto program = std::filesystem::weakly_canonical(tqv::testing::BuildBin() / qmd::kServerProgramName);
-    for (const auto& p : tqv::process::ListProcesses())
-      if (std::filesystem::path(p.nativePath) == program) return true;
-    return false;
-  }
+  // This machine's servers only: other tests' servers may run beside it.
+  std::vector<DWORD> Servers() const { return tqv::testing::MachineProcesses(machine_.root(), qmd::kServerProgramName); }
 };
 
 TEST_F(ServerProcessTest, TreesFromTheStartedServer) {
@@ -97,7 +94,7 @@ TEST_F(ServerProcessTest, TreesFromTheStartedServer) {
   bool ended = false;
   for (int i = 0; i < 100 && !ended; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ended = !ServerRunning();
+    ended = Servers().empty();
   }
   EXPECT_TRUE(ended);
 }
@@ -131,10 +128,8 @@ TEST_F(ServerProcessTest, MismatchDialogInTheServerEndsUnattended) {
   std::thread watchdog([&] {
     for (int i = 0; i < 600 && !returned; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (returned) return;
-    const auto program = std::filesystem::weakly_canonical(tqv::testing::BuildBin() / qmd::kServerProgramName);
-    for (const auto& p : tqv::process::ListProcesses())
-      if (std::filesystem::path(p.nativePath) == program)
-        if (auto server = tqv::process::Process::Open(p.pid)) server->Terminate(1);
+    for (DWORD pid : Servers())
+      if (auto server = tqv::process::Process::Open(pid)) server->Terminate(1);
   });
   const HRESULT hr = config->ReadInstance(Bstr(u"New"));
   returned = true;

@@ -7,6 +7,7 @@
 #include "platform/fs/files.h"
 #include "platform/machine/machine.h"
 #include "platform/process/process.h"
+#include "platform/testing/machine_processes.h"
 
 namespace relaytest {
 namespace {
@@ -48,16 +49,10 @@ TEST_F(RelayProcessTest, LineLostEndsTheConnection) {
 // module drops the dead connection and the next exchange starts a new one.
 TEST_F(RelayProcessTest, AnEndedManagerIsCreatedAgainForTheNextExchange) {
   ASSERT_EQ(Send(6, 101, true), 0);
-  const auto program = std::filesystem::weakly_canonical(tqv::testing::BuildBin() / "Linkhub");
-  const std::string ownMachine = "TQV_MACHINE=" + tqv::machine::Root().string();
   int killed = 0;
-  for (const auto& p : tqv::process::ListProcesses()) {
-    if (std::filesystem::path(p.nativePath) != program) continue;
-    // Only the manager of this test's machine (others may run beside it).
-    std::string environment;
-    if (!tqv::fs::ReadFileBytes("/proc/" + std::to_string(p.pid) + "/environ", environment)) continue;
-    if (environment.find(ownMachine + '\0') == std::string::npos) continue;
-    auto manager = tqv::process::Process::Open(p.pid);
+  // Only the manager of this test's machine (others may run beside it).
+  for (DWORD pid : tqv::testing::MachineProcesses(tqv::machine::Root(), "Linkhub")) {
+    auto manager = tqv::process::Process::Open(pid);
     if (manager && manager->Terminate(1)) ++killed;
   }
   ASSERT_EQ(killed, 1);

@@ -6,15 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <thread>
 
 #include "platform/com/activation.h"
 #include "platform/com/apartment.h"
 #include "platform/com/com_ptr.h"
 #include "platform/process/process.h"
+#include "platform/testing/machine_processes.h"
 #include "platform/session/session.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/ui/remote_client.h"
@@ -50,18 +49,7 @@ class LinkpaneEndToEndTest : public tqv::testing::MachineTest {
   void TearDown() override { tqv::session::ResetForTests(); }
 
   // Running servers of this machine with the program name.
-  std::vector<DWORD> Running(const char* name) const {
-    const auto program = fs::weakly_canonical(tqv::testing::BuildBin() / name);
-    std::vector<DWORD> out;
-    for (const auto& p : tqv::process::ListProcesses()) {
-      if (fs::path(p.nativePath) != program) continue;
-      std::ifstream env("/proc/" + std::to_string(p.pid) + "/environ");
-      std::stringstream all;
-      all << env.rdbuf();
-      if (all.str().find("TQV_MACHINE=" + machine_.root().string() + '\0') != std::string::npos) out.push_back(p.pid);
-    }
-    return out;
-  }
+  std::vector<DWORD> Running(const char* name) const { return tqv::testing::MachineProcesses(machine_.root(), name); }
   // The module's client on a thread of its own: creates (once) and opens
   // the instance, then runs work with the module object; drive works the
   // windows from here meanwhile.
