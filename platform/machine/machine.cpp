@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <mutex>
 
@@ -72,6 +72,19 @@ std::string ProgramName() {
   std::exit(2);
 }
 
+// The whole of a small file, read without the C++ streams (whose locale
+// every program would otherwise load for this one read at its start).
+bool ReadWhole(const fs::path& file, std::string& out) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char chunk[4096];
+  ssize_t n = 0;
+  while ((n = ::read(fd, chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR))
+    if (n > 0) out.append(chunk, static_cast<size_t>(n));
+  ::close(fd);
+  return n == 0;
+}
+
 // Loads the named folder and, when it is a machine, its drives. A folder
 // that is not a machine has no drives (Windows paths do not resolve); what
 // needs the machine itself asks Root, which refuses it.
@@ -85,9 +98,8 @@ void LoadLocked() {
     g_state.loaded = true;
     return;
   }
-  std::ifstream in(root / "drives.map", std::ios::binary);
-  if (in) {
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string all;
+  if (ReadWhole(root / "drives.map", all)) {
     for (const auto& line : text::SplitLines(all)) {
       auto eq = line.find('=');
       if (eq != 1) continue;

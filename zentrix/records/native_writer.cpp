@@ -226,7 +226,11 @@ class SegmentValues {
 };
 
 // Values encoded a stretch at a time.
-constexpr size_t kStretch = size_t{1} << 13;
+constexpr size_t kStretch = size_t{1} << 10;
+// Encoded bytes of a piece go on (into the file or set aside) once this
+// many have gathered; a piece's buffer holds them and one stretch more.
+constexpr size_t kDrainAt = size_t{1} << 12;
+constexpr size_t kPieceBuffer = kDrainAt + 4 * (kStretch + 256);
 
 // Told after each stretch: bytes of out may go on (and out be emptied).
 using Drain = std::function<void(std::string& out)>;
@@ -479,8 +483,10 @@ int ZXnatWrite(int setNumber, ZXpath target) {
     (c.frequency ? frequency : analogue).push_back(c);
   }
 
+  // A block predicts no further than twice its length into the tables:
+  // the smallest tables serve (their entries are those of larger ones).
   ZXnatTables tables;
-  tables.Build(tableFrequency, rate, std::max(recorded, 1));
+  tables.Build(tableFrequency, rate, 1);
   // The sample file: the analogue channels, the digital groups of 16, then
   // the frequency channels. They are independent: they are encoded side by
   // side, each into its own bytes, and each goes into the file as soon as
@@ -528,7 +534,7 @@ int ZXnatWrite(int setNumber, ZXpath target) {
       // The piece whose turn it is writes as it goes; the others set
       // their bytes aside until then.
       const Drain drain = [&](std::string& out) {
-        if (out.size() < 65536) return;
+        if (out.size() < kDrainAt) return;
         {
           std::lock_guard lock(writing);
           if (written == i) return put(p, out);
@@ -539,6 +545,7 @@ int ZXnatWrite(int setNumber, ZXpath target) {
         if (p.early->Add(out)) out.clear();
       };
       try {
+        p.bytes.reserve(kPieceBuffer);
         if (i < analogue.size())
           p.rc = EncodeAnalogue(setNumber, analogue[i].display, 0, segs, tables, p.bytes, drain);
         else if (i < analogue.size() + groups)
