@@ -1,7 +1,6 @@
 #include "bundlex/record_text_writer.h"
 
 #include <algorithm>
-#include <new>
 
 #include "bundlex/status.h"
 #include "platform/base/thread_pool.h"
@@ -35,12 +34,9 @@ RecordTextWriter::RecordTextWriter(const RecordLayout& layout, const tqv::fs::Re
   const size_t recordRoom = (perBlock_ * recordBytes + 63) / 64 * 64;
   const size_t textRoom = (perBlock_ * layout_.LongestText() + kRecordTextSlack + 63) / 64 * 64;
   // Taken once, not zero-filled: every byte is written before it is read.
-  try {
-    memory_ = std::make_unique_for_overwrite<unsigned char[]>(slots * (recordRoom + textRoom));
-  } catch (const std::bad_alloc&) {
-    return;
-  }
-  unsigned char* at = memory_.get();
+  memory_ = tqv::base::LargeBuffer(slots * (recordRoom + textRoom));
+  if (memory_.empty()) return;
+  unsigned char* at = memory_.data();
   slots_.resize(slots);
   for (Slot& s : slots_) {
     s.records = at;
@@ -51,7 +47,7 @@ RecordTextWriter::RecordTextWriter(const RecordLayout& layout, const tqv::fs::Re
 
 std::string RecordTextWriter::Run() {
   if (blocks_ == 0) return {};
-  if (!memory_) return FunctionFailure(kProcBinConvert, kOutOfMemory);
+  if (memory_.empty()) return FunctionFailure(kProcBinConvert, kOutOfMemory);
   // No more threads than blocks: a small file is done in this thread alone.
   const size_t threads = std::min({blocks_, Threads(), kMostThreads});
   tqv::base::ParallelFor(threads, [this](size_t) { Work(); });

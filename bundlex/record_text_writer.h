@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bundlex/record_text.h"
+#include "platform/base/large_buffer.h"
 #include "platform/fs/read_only_file.h"
 
 namespace bundlex {
@@ -51,7 +52,7 @@ class RecordTextWriter {
   size_t perBlock_ = 0;  // records of a block
   size_t blocks_ = 0;
   std::vector<Slot> slots_;  // block k uses slot k % slots_.size()
-  std::unique_ptr<unsigned char[]> memory_;  // the slots' buffers
+  tqv::base::LargeBuffer memory_;  // the slots' buffers
 
   std::mutex mutex_;
   std::condition_variable changed_;

@@ -1,6 +1,5 @@
 #include "platform/registry/store.h"
 
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,6 +11,7 @@
 
 #include "platform/base/win_errors.h"
 #include "platform/machine/machine.h"
+#include "platform/registry/sqlite_calls.h"
 #include "platform/text/codepage.h"
 
 namespace tqv::registry::detail {
@@ -72,36 +72,36 @@ class Stmt {
  public:
   explicit Stmt(sqlite3_stmt* s) : s_(s) {}
   ~Stmt() {
-    sqlite3_reset(s_);
-    sqlite3_clear_bindings(s_);
+    Sql().reset(s_);
+    Sql().clear_bindings(s_);
   }
   Stmt(const Stmt&) = delete;
   Stmt& operator=(const Stmt&) = delete;
 
   Stmt& Int(int i, std::int64_t v) {
-    Check(sqlite3_bind_int64(s_, i, v));
+    Check(Sql().bind_int64(s_, i, v));
     return *this;
   }
   // Bytes as given (Windows-1252); never NULL, also when empty.
   Stmt& Text(int i, std::string_view v) {
-    Check(sqlite3_bind_text(s_, i, v.empty() ? "" : v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+    Check(Sql().bind_text(s_, i, v.empty() ? "" : v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
     return *this;
   }
   Stmt& Blob(int i, std::string_view v) {
-    Check(sqlite3_bind_blob(s_, i, v.empty() ? "" : v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+    Check(Sql().bind_blob(s_, i, v.empty() ? "" : v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
     return *this;
   }
   // True while there is a row.
   bool Step() {
-    int rc = sqlite3_step(s_);
+    int rc = Sql().step(s_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
     throw SqlError{rc};
   }
-  std::int64_t ColInt(int i) { return sqlite3_column_int64(s_, i); }
+  std::int64_t ColInt(int i) { return Sql().column_int64(s_, i); }
   std::string ColBytes(int i) {
-    const void* p = sqlite3_column_blob(s_, i);
-    int n = sqlite3_column_bytes(s_, i);
+    const void* p = Sql().column_blob(s_, i);
+    int n = Sql().column_bytes(s_, i);
     return p ? std::string(static_cast<const char*>(p), static_cast<std::size_t>(n)) : std::string();
   }
 
@@ -128,14 +128,14 @@ Connection& Conn() {
 }
 
 void Exec(sqlite3* db, const char* sql) {
-  int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+  int rc = Sql().exec(db, sql, nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) throw SqlError{rc};
 }
 
 void CloseLocked(Connection& c) {
-  for (auto& [sql, st] : c.statements) sqlite3_finalize(st);
+  for (auto& [sql, st] : c.statements) Sql().finalize(st);
   c.statements.clear();
-  if (c.db.db_) sqlite3_close_v2(c.db.db_);
+  if (c.db.db_) Sql().close_v2(c.db.db_);
   c.db.db_ = nullptr;
   for (auto& r : c.db.roots_) r = 0;
 }
@@ -168,12 +168,12 @@ void CreateSchema(Db& d) {
     try {
       Exec(db, kSchema);
       sqlite3_stmt* st = nullptr;
-      int rc = sqlite3_prepare_v2(db,
+      int rc = Sql().prepare_v2(db,
                                   "INSERT OR IGNORE INTO keys(parent, name, folded, last_write, seq) "
                                   "VALUES(0, ?1, ?1, ?2, (SELECT COALESCE(MAX(seq), 0) + 1 FROM keys WHERE parent = 0))",
                                   -1, &st, nullptr);
       if (rc != SQLITE_OK) throw SqlError{rc};
-      std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owner(st, sqlite3_finalize);
+      std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owner(st, Sql().finalize);
       for (const char* root : kRootNames) {
         Stmt s(st);
         s.Text(1, root).Int(2, NowFileTime());
@@ -183,7 +183,7 @@ void CreateSchema(Db& d) {
       d.ClassesId(true);
       Exec(db, "COMMIT");
     } catch (...) {
-      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+      Sql().exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
       for (auto& r : d.roots_) r = 0;
       throw;
     }
@@ -209,14 +209,15 @@ LONG OpenLocked(Connection& c) {
   c.pid = pid;
   c.db.generation_ = gen->second;
 
+  if (LoadSqlite() == nullptr) return static_cast<LONG>(ERROR_REGISTRY_IO_FAILED);
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+  int rc = Sql().open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                            nullptr);
   if (rc != SQLITE_OK) {
-    if (db) sqlite3_close_v2(db);
+    if (db) Sql().close_v2(db);
     return static_cast<LONG>(ERROR_REGISTRY_IO_FAILED);
   }
-  sqlite3_busy_handler(db, BusyHandler, nullptr);
+  Sql().busy_handler(db, BusyHandler, nullptr);
   c.db.db_ = db;
   try {
     CreateSchema(c.db);
@@ -242,7 +243,7 @@ sqlite3_stmt* Db::Prepare(const char* sql) {
   auto it = cache.find(std::string_view(sql));
   if (it != cache.end()) return it->second;
   sqlite3_stmt* st = nullptr;
-  int rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+  int rc = Sql().prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
   if (rc != SQLITE_OK) throw SqlError{rc};
   cache.emplace(sql, st);
   return st;
@@ -299,7 +300,7 @@ KeyId Db::CreateChild(KeyId parent, std::string_view name, std::int64_t now) {
     s.Int(1, parent).Text(2, name).Text(3, Fold(name)).Int(4, now);
     s.Step();
   }
-  KeyId id = sqlite3_last_insert_rowid(db_);
+  KeyId id = Sql().last_insert_rowid(db_);
   Touch(parent, now);
   return id;
 }
@@ -399,7 +400,7 @@ bool Db::DeleteValue(KeyId key, std::string_view name) {
   Stmt s(Prepare("DELETE FROM reg_values WHERE key = ?1 AND folded = ?2"));
   s.Int(1, key).Text(2, Fold(name));
   s.Step();
-  return sqlite3_changes(db_) > 0;
+  return Sql().changes(db_) > 0;
 }
 
 bool Db::HasValues(KeyId key) {
@@ -427,7 +428,7 @@ LONG Run(bool write, const std::function<LONG(Db&)>& fn) {
       Exec(db, "COMMIT");
       return result;
     } catch (const SqlError& e) {
-      if (begun || sqlite3_get_autocommit(db) == 0) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+      if (begun || Sql().get_autocommit(db) == 0) Sql().exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
       if (!IsBusy(e.code) || Clock::now() - start > kBusyDeadline) {
         return static_cast<LONG>(ERROR_REGISTRY_IO_FAILED);
       }
@@ -440,7 +441,7 @@ LONG Flush() {
   Connection& c = Conn();
   std::lock_guard lock(c.mutex);
   if (LONG err = OpenLocked(c)) return err;
-  int rc = sqlite3_wal_checkpoint_v2(c.db.db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  int rc = Sql().wal_checkpoint_v2(c.db.db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
   return rc == SQLITE_OK || IsBusy(rc) ? ERROR_SUCCESS : static_cast<LONG>(ERROR_REGISTRY_IO_FAILED);
 }
 

@@ -510,8 +510,10 @@ void AwaitReadingEnd() {
   c.readCv.wait(lock, [&] { return !c.readable && c.holder == Holder::kNone; });
 }
 
-// A new connection is read by the reader thread until a waiting thread
-// takes it over (mu held).
+// A new connection starts free for reading, as after a release: the
+// thread that makes it reads the answer to its hello itself (the reader
+// thread, just made, is not yet running), and the reader thread takes the
+// connection once it has been free for kFreeGrace (mu held).
 void StartReading(int fd) {
   Conn& c = C();
   {
@@ -520,7 +522,8 @@ void StartReading(int fd) {
     c.frames = std::make_unique<FrameReader>(fd, true);  // links come with frames
     c.readFd = fd;
     c.readable = true;
-    c.holder = Holder::kBackground;
+    c.holder = Holder::kNone;
+    c.freeSince = std::chrono::steady_clock::now();
     c.readWaiters.clear();
   }
   c.reader = std::thread(ReaderLoop);
@@ -539,10 +542,17 @@ bool HelloLocked(std::unique_lock<std::mutex>& lock, int fd) {
     c.waiting.erase(id);
     return false;
   }
-  bool ok = c.cv.wait_for(lock, std::chrono::seconds(5), [&] { return c.waiting[id].has_value() || !c.connected; });
+  // Read by this thread itself while nobody else reads, as a call's answer.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!c.waiting[id].has_value() && c.connected) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) break;
+    if (!ReadWhileWaiting(lock, c.cv, nullptr, nullptr, static_cast<int>(left))) c.cv.wait_until(lock, deadline);
+  }
   auto reply = c.waiting[id];
   c.waiting.erase(id);
-  if (!ok || !reply) return false;
+  if (!reply) return false;
   Reader rr(*reply);
   rr.U32();
   c.pid = rr.U32();

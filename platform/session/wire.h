@@ -4,6 +4,7 @@
 // fields). Readers check every length against the bytes actually there.
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -148,7 +149,10 @@ class FrameReader {
   int fd_;
   bool takesDescriptors_;
   std::deque<int> descriptors_;
-  std::string buf_;     // room; the bytes read are those from at_ to end_
+  // Room, never zero-filled: a connection touches only the pages its frames
+  // fill. The bytes read are those from at_ to end_.
+  std::unique_ptr<char[]> buf_;
+  std::size_t room_ = 0;
   std::size_t at_ = 0;  // start of what is not yet taken
   std::size_t end_ = 0;
 };
