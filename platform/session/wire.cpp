@@ -8,14 +8,6 @@
 #include <cstring>
 
 namespace tqv::session::wire {
-namespace {
-
-// A read takes at least this much room (so that small frames come many to
-// a read), and the room a larger frame needed is given back above this.
-constexpr std::size_t kReadRoom = 65536;
-constexpr std::size_t kKeptRoom = std::size_t{1} << 20;
-
-}  // namespace
 
 bool WriteAll(int fd, std::string_view bytes) {
   std::size_t done = 0;
@@ -50,7 +42,7 @@ long SendWithDescriptor(int socket, std::string_view bytes, int fd, int flags) {
 // 0 when its length breaks the rules.
 std::size_t FrameReader::Needed() {
   if (end_ - at_ < 4) return 4;
-  const unsigned char* h = reinterpret_cast<const unsigned char*>(buf_.get() + at_);
+  const unsigned char* h = reinterpret_cast<const unsigned char*>(buf_.data() + at_);
   const std::uint32_t n =
       std::uint32_t(h[0]) | (std::uint32_t(h[1]) << 8) | (std::uint32_t(h[2]) << 16) | (std::uint32_t(h[3]) << 24);
   if (n > kMaxFrame || n < 9) return 0;
@@ -65,15 +57,12 @@ std::optional<std::string> FrameReader::Take() {
     return std::nullopt;
   }
   if (end_ - at_ < need) return std::nullopt;
-  std::string body(buf_.get() + at_ + 4, need - 4);
+  std::string body = buf_.substr(at_ + 4, need - 4);
   at_ += need;
   if (at_ == end_) {
     at_ = end_ = 0;
     // Room a large frame needed is not kept.
-    if (room_ > kKeptRoom) {
-      buf_.reset();
-      room_ = 0;
-    }
+    if (buf_.size() > (std::size_t{1} << 20)) std::string(65536, '\0').swap(buf_);
   }
   return body;
 }
@@ -94,21 +83,16 @@ FrameReader::Filled FrameReader::Read(int flags) {
   // whole frame; then as much as the socket holds is read at once.
   const std::size_t need = std::max<std::size_t>(Needed(), 4);
   if (at_ > 0) {
-    std::memmove(buf_.get(), buf_.get() + at_, end_ - at_);
+    std::copy(buf_.begin() + static_cast<std::ptrdiff_t>(at_), buf_.begin() + static_cast<std::ptrdiff_t>(end_),
+              buf_.begin());
     end_ -= at_;
     at_ = 0;
   }
-  if (room_ < std::max(need, kReadRoom)) {
-    const std::size_t room = std::max(need, kReadRoom);
-    auto bigger = std::make_unique_for_overwrite<char[]>(room);
-    if (end_ > 0) std::memcpy(bigger.get(), buf_.get(), end_);
-    buf_ = std::move(bigger);
-    room_ = room;
-  }
+  if (buf_.size() < std::max<std::size_t>(need, 65536)) buf_.resize(std::max<std::size_t>(need, 65536));
   ssize_t r;
   alignas(cmsghdr) char control[CMSG_SPACE(4 * sizeof(int))];
   do {
-    iovec io{buf_.get() + end_, room_ - end_};
+    iovec io{buf_.data() + end_, buf_.size() - end_};
     msghdr m{};
     m.msg_iov = &io;
     m.msg_iovlen = 1;

@@ -4,7 +4,6 @@
 // fields). Readers check every length against the bytes actually there.
 #include <cstdint>
 #include <deque>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -149,10 +148,7 @@ class FrameReader {
   int fd_;
   bool takesDescriptors_;
   std::deque<int> descriptors_;
-  // Room, never zero-filled: a connection touches only the pages its frames
-  // fill. The bytes read are those from at_ to end_.
-  std::unique_ptr<char[]> buf_;
-  std::size_t room_ = 0;
+  std::string buf_;     // room; the bytes read are those from at_ to end_
   std::size_t at_ = 0;  // start of what is not yet taken
   std::size_t end_ = 0;
 };
