@@ -49,7 +49,7 @@ constexpr size_t kReleaseStep = size_t{4} << 20;
 constexpr size_t kSideBySideBytes = size_t{4} << 20;
 // Bytes a buffered reader holds: lines longer than that are read from the
 // mapped file instead.
-constexpr size_t kBufferBytes = size_t{16} << 10;
+constexpr size_t kBufferBytes = size_t{64} << 10;
 // Lines read side by side before their values are stored (a digital
 // channel's word).
 constexpr size_t kTileLines = 64;
