@@ -50,6 +50,17 @@ constexpr size_t kSideBySideBytes = size_t{4} << 20;
 // Bytes a buffered reader holds: lines longer than that are read from the
 // mapped file instead.
 constexpr size_t kBufferBytes = size_t{64} << 10;
+// The pieces read side by side share this much buffer room among the
+// threads that read them, each at least kLeastShare: on few cores each
+// keeps the whole kBufferBytes (fewer reads), on many the room stays
+// bounded.
+constexpr size_t kSharedBufferBytes = size_t{128} << 10;
+constexpr size_t kLeastShare = size_t{16} << 10;
+
+size_t BufferShare() {
+  const size_t threads = static_cast<size_t>(std::max(1, tqv::base::UsableCores()));
+  return std::clamp(kSharedBufferBytes / threads, kLeastShare, kBufferBytes);
+}
 // Lines read side by side before their values are stored (a digital
 // channel's word).
 constexpr size_t kTileLines = 64;
@@ -76,8 +87,8 @@ size_t CountLines(std::string_view piece) {
 // not fit the buffer, or a read error, stops it (failed()).
 class BufferedLines {
  public:
-  BufferedLines(const tqv::fs::ReadOnlyFile& file, size_t begin, size_t end)
-      : file_(file), at_(begin), end_(std::min(end, file.size())), buf_(new char[kBufferBytes]) {}
+  BufferedLines(const tqv::fs::ReadOnlyFile& file, size_t begin, size_t end, size_t room = kBufferBytes)
+      : file_(file), at_(begin), end_(std::min(end, file.size())), room_(room), buf_(new char[room]) {}
 
   bool NextData(int count, std::int32_t* values) {
     if (lines_.position() >= lines_.text().size() && !Fill()) return false;
@@ -96,7 +107,7 @@ class BufferedLines {
     std::memmove(buf_.get(), buf_.get() + used_, have_ - used_);
     have_ -= used_;
     used_ = 0;
-    const size_t want = std::min(kBufferBytes - have_, end_ - at_);
+    const size_t want = std::min(room_ - have_, end_ - at_);
     if (want > 0) {
       const long long got = file_.ReadAt(at_, buf_.get() + have_, want);
       if (got < 0) {
@@ -125,6 +136,7 @@ class BufferedLines {
 
   const tqv::fs::ReadOnlyFile& file_;
   size_t at_, end_;
+  size_t room_;
   std::unique_ptr<char[]> buf_;
   size_t have_ = 0, used_ = 0;
   ZXcomLines lines_{std::string_view()};
@@ -184,10 +196,11 @@ bool ReadSideBySide(const ZXcomConfig& cfg, const tqv::fs::ReadOnlyFile& file,
   bounds.push_back(size);
   const size_t pieces = bounds.size() - 1;
   std::vector<std::int64_t> first(pieces + 1, 0);
+  const size_t share = BufferShare();
   std::atomic<bool> failed{false};
   tqv::base::ParallelFor(pieces, [&](size_t k) {
     std::int64_t n = 0;
-    if (!BufferedLines(file, bounds[k], bounds[k + 1]).Count(n)) failed = true;
+    if (!BufferedLines(file, bounds[k], bounds[k + 1], share).Count(n)) failed = true;
     first[k + 1] = n;
   });
   if (failed.load()) return false;
@@ -198,7 +211,7 @@ bool ReadSideBySide(const ZXcomConfig& cfg, const tqv::fs::ReadOnlyFile& file,
   if (first[pieces] < segFirst.back()) return false;
 
   tqv::base::ParallelFor(pieces, [&](size_t k) {
-    BufferedLines lines(file, bounds[k], bounds[k + 1]);
+    BufferedLines lines(file, bounds[k], bounds[k + 1], share);
     // Up to 64 lines are read into a tile and then stored a channel at a
     // time: a channel's values go to its block one after another (the
     // blocks of the channels often lie a whole number of pages apart, so
