@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/base/pages.h"
 #include "platform/base/win_errors.h"
 #include "platform/fs/errno_map.h"
 #include "platform/fs/open_for_reading.h"
@@ -48,7 +49,7 @@ bool MappedFile::Open(std::string_view path) {
 
 void MappedFile::Release(size_t offset) {
   if (data_ == nullptr || size_ == 0) return;
-  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  const size_t page = tqv::base::PageSize();
   const size_t upTo = std::min(offset, size_) / page * page;
   if (upTo <= released_) return;
   ::madvise(const_cast<char*>(data_) + released_, upTo - released_, MADV_DONTNEED);
@@ -57,7 +58,7 @@ void MappedFile::Release(size_t offset) {
 
 void MappedFile::ReleaseRange(size_t begin, size_t end) const {
   if (data_ == nullptr || size_ == 0) return;
-  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  const size_t page = tqv::base::PageSize();
   const size_t from = (begin + page - 1) / page * page;
   const size_t to = std::min(end, size_) / page * page;
   if (to > from) ::madvise(const_cast<char*>(data_) + from, to - from, MADV_DONTNEED);

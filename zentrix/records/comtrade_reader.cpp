@@ -10,9 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
+#include "platform/base/pages.h"
 #include "platform/base/thread_pool.h"
 #include "platform/fs/files.h"
 #include "platform/fs/mapped_file.h"
@@ -143,25 +141,6 @@ class BufferedLines {
   bool failed_ = false;
 };
 
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23
-#endif
-
-// Asks for the whole pages between begin and end to be made present and
-// writable in one call (a fault for each page costs far more, most of all
-// in a virtual machine); pages at the ends, maybe shared with the pieces
-// beside, are left to their first store. Only a hint: a kernel without the
-// call leaves every page to its first store.
-void MakePresent(void* begin, void* end) {
-  static const std::uintptr_t page = [] {
-    const long size = ::sysconf(_SC_PAGESIZE);
-    return size > 0 ? static_cast<std::uintptr_t>(size) : std::uintptr_t{4096};
-  }();
-  const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) & ~(page - 1);
-  const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(end) & ~(page - 1);
-  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
-}
-
 // Where the line after offset at starts (the file's size when none does);
 // npos on a read error.
 size_t LineStartAfter(const tqv::fs::ReadOnlyFile& file, size_t at) {
@@ -230,7 +209,7 @@ bool ReadSideBySide(const ZXcomConfig& cfg, const tqv::fs::ReadOnlyFile& file,
       const std::int64_t to = std::min(end, segFirst[seg + 1]) - segFirst[seg];
       const std::int64_t sharedLow = from >> 6, sharedHigh = (to - 1) >> 6;
       std::vector<ZXblockWriter>& w = writers[seg];
-      for (std::int16_t* narrow : narrowOf[seg]) MakePresent(narrow + from, narrow + to);
+      for (std::int16_t* narrow : narrowOf[seg]) tqv::base::MakePagesPresent(narrow + from, narrow + to);
       for (std::int64_t j = from; j < to;) {
         // The lines up to the next 64-value stretch (tiles hold whole words).
         const std::int64_t tileEnd = std::min(to, (j | 63) + 1);

@@ -29,6 +29,22 @@ namespace {
 
 // Sends h a message its peer hangs in, kills the peer while the send waits
 // and expects the send to fail as one to a process that has gone.
+// Starts `threads` threads that each make `calls` calls at once (call(n, i)
+// with n = t * 100000 + i, true when it went right) and waits for them;
+// the number of calls that went wrong.
+int WrongCallsFromThreads(int threads, int calls, const std::function<bool(WPARAM n, int i)>& call) {
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> senders;
+  for (int t = 0; t < threads; ++t) {
+    senders.emplace_back([&, t] {
+      for (int i = 0; i < calls; ++i)
+        if (!call(static_cast<WPARAM>(t * 100000 + i), i)) ++wrong;
+    });
+  }
+  for (auto& s : senders) s.join();
+  return wrong.load();
+}
+
 void ExpectSendFailsWhenThePeerIsKilled(HWND h, const std::function<void()>& kill) {
   std::atomic<bool> done{false};
   LRESULT result = -1;
@@ -264,19 +280,13 @@ TEST_F(SessionProcessTest, ThreadsOfOneProcessEachGetTheirOwnAnswers) {
   });
   while (listener.load() == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   constexpr int kThreads = 4, kCalls = 200;
-  std::atomic<int> wrong{0};
-  std::vector<std::thread> senders;
-  for (int t = 0; t < kThreads; ++t) {
-    senders.emplace_back([&, t] {
-      for (int i = 0; i < kCalls; ++i) {
-        const WPARAM n = static_cast<WPARAM>(t * 100000 + i);
-        if (SendMessageA(h, WM_USER + 50, n, 0) != static_cast<LRESULT>(2 * n)) ++wrong;
-        if (!PostMessageA(h, WM_USER + 80, 0, 0)) ++wrong;
-      }
-    });
-  }
-  for (auto& s : senders) s.join();
-  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(WrongCallsFromThreads(kThreads, kCalls,
+                                  [&](WPARAM n, int) {
+                                    const bool doubled = SendMessageA(h, WM_USER + 50, n, 0) ==
+                                                         static_cast<LRESULT>(2 * n);
+                                    return PostMessageA(h, WM_USER + 80, 0, 0) && doubled;
+                                  }),
+            0);
   // This thread now waits without reading; the listener is the only one that does.
   ASSERT_TRUE(PostMessageA(h, WM_USER + 81, 0, reinterpret_cast<LPARAM>(listener.load())));
   listen.join();
@@ -586,25 +596,20 @@ TEST_F(DirectLinkTest, ThreadsSendOnTheLinkAtOnce) {
   ASSERT_NE(h, nullptr);
   const auto before = Direct();
   constexpr int kThreads = 4, kCalls = 100;
-  std::atomic<int> wrong{0};
-  std::vector<std::thread> senders;
-  for (int t = 0; t < kThreads; ++t) {
-    senders.emplace_back([&, t] {
-      for (int i = 0; i < kCalls; ++i) {
-        const WPARAM n = static_cast<WPARAM>(t * 100000 + i);
-        if (SendMessageA(h, WM_USER + 50, n, 0) != static_cast<LRESULT>(2 * n)) ++wrong;
-        tqv::session::BlobParam blob;
-        blob.in = std::to_string(n) + std::string(static_cast<std::size_t>(i) * 97, 'x');
-        const WPARAM echoed = n + 100;  // (8 asks for a window by title)
-        if (SendMessageA(h, tqv::session::kBlobMessage, echoed, reinterpret_cast<LPARAM>(&blob)) !=
-                static_cast<LRESULT>(echoed) ||
-            blob.out != std::string(blob.in.rbegin(), blob.in.rend()))
-          ++wrong;
-      }
-    });
-  }
-  for (auto& s : senders) s.join();
-  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(WrongCallsFromThreads(kThreads, kCalls,
+                                  [&](WPARAM n, int i) {
+                                    const bool doubled = SendMessageA(h, WM_USER + 50, n, 0) ==
+                                                         static_cast<LRESULT>(2 * n);
+                                    tqv::session::BlobParam blob;
+                                    blob.in = std::to_string(n) + std::string(static_cast<std::size_t>(i) * 97, 'x');
+                                    const WPARAM echoed = n + 100;  // (8 asks for a window by title)
+                                    const bool echoedBack =
+                                        SendMessageA(h, tqv::session::kBlobMessage, echoed,
+                                                     reinterpret_cast<LPARAM>(&blob)) == static_cast<LRESULT>(echoed) &&
+                                        blob.out == std::string(blob.in.rbegin(), blob.in.rend());
+                                    return doubled && echoedBack;
+                                  }),
+            0);
   EXPECT_EQ(Direct(), before + 2 * kThreads * kCalls);
 }
 
