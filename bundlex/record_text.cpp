@@ -18,6 +18,16 @@ struct DigitPairs {
 };
 constexpr DigitPairs kDigitPairs;
 
+// The number of decimal digits of v: from its bit length (log10(2) is about
+// 1233 / 4096), one less where v lies below the power of ten guessed (0
+// has one digit).
+int DecimalDigits(std::uint32_t v) {
+  static constexpr std::uint32_t kPowers[] = {1,      10,      100,      1000,      10000,
+                                              100000, 1000000, 10000000, 100000000, 1000000000};
+  const int guess = ((32 - __builtin_clz(v | 1)) * 1233) >> 12;
+  return guess + 1 - ((v | 1) < kPowers[guess]);
+}
+
 // Writes v in decimal at p; the end of the text.
 char* PutInt(char* p, std::int32_t value) {
   std::uint32_t v = static_cast<std::uint32_t>(value);
@@ -25,10 +35,16 @@ char* PutInt(char* p, std::int32_t value) {
     *p++ = '-';
     v = 0u - v;
   }
-  int n = 1;
-  for (std::uint32_t x = v; x >= 10; x /= 10) ++n;
-  char* const end = p + n;
+  char* const end = p + DecimalDigits(v);
   char* o = end;
+  // Four digits at a time: their two pairs do not wait for each other.
+  while (v >= 10000) {
+    const std::uint32_t four = v % 10000;
+    v /= 10000;
+    o -= 4;
+    std::memcpy(o, kDigitPairs.text + 2 * (four / 100), 2);
+    std::memcpy(o + 2, kDigitPairs.text + 2 * (four % 100), 2);
+  }
   while (v >= 100) {
     const std::uint32_t pair = v % 100;
     v /= 100;

@@ -76,6 +76,22 @@ TEST(RecordText, EveryFieldAtItsEdges) {
   EXPECT_EQ(Text(layout, Bytes(all)), expected);
 }
 
+TEST(RecordText, NumbersAroundEveryPowerOfTen) {
+  // Sample numbers and time stamps one below, at and one above each power
+  // of ten, and their negatives (time stamps past 2^31 read as negative).
+  const RecordLayout layout{0, 0};
+  std::vector<Record> records;
+  std::string expected;
+  std::int64_t power = 1;
+  for (int digits = 1; digits <= 10; ++digits, power *= 10)
+    for (std::int64_t v : {power - 1, power, power + 1}) {
+      if (v > 0x7FFFFFFF) continue;
+      records.push_back({static_cast<std::uint32_t>(v), static_cast<std::uint32_t>(-v), {}, {}});
+      expected += std::to_string(v) + "," + std::to_string(-v) + "\r\n";
+    }
+  EXPECT_EQ(Text(layout, Bytes(records)), expected);
+}
+
 TEST(RecordText, LayoutsWithoutAnalogueOrDigitalChannels) {
   EXPECT_EQ(Text({0, 0}, Bytes({{5, 6, {}, {}}})), "5,6\r\n");
   EXPECT_EQ(Text({3, 0}, Bytes({{5, 6, {-32768, 0, 32767}, {}}})), "5,6,-32768,0,32767\r\n");

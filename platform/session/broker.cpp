@@ -897,7 +897,7 @@ class Broker {
 }  // namespace
 
 int ServeBroker(const std::string& socketPath, const std::string& lockPath, int idleMs,
-                const std::atomic<bool>* stop) {
+                const std::atomic<bool>* stop, const std::function<void()>& listening) {
   int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (lockFd < 0) return 1;
   // One broker per session: wait briefly for a broker that is ending.
@@ -930,6 +930,7 @@ int ServeBroker(const std::string& socketPath, const std::string& lockPath, int 
     return 1;
   }
   ::chmod(socketPath.c_str(), 0600);
+  if (listening) listening();
   int result = Broker(fd).Run(idleMs, stop);
   // New clients can no longer reach this broker once the name is gone.
   ::unlink(socketPath.c_str());

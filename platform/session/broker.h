@@ -3,6 +3,7 @@
 // atoms, registered names, clipboard and class objects, and routes posted
 // and sent messages between processes.
 #include <atomic>
+#include <functional>
 #include <string>
 
 namespace tqv::session::detail {
@@ -10,7 +11,8 @@ namespace tqv::session::detail {
 // Serves on the socket until idle for idleMs after the last client left, or
 // until *stop becomes true. Takes the session's lock file first; returns 0
 // at once (without serving) when another broker holds it, 1 on failure.
+// listening, when given, is called once the socket takes connections.
 int ServeBroker(const std::string& socketPath, const std::string& lockPath, int idleMs,
-                const std::atomic<bool>* stop);
+                const std::atomic<bool>* stop, const std::function<void()>& listening = {});
 
 }  // namespace tqv::session::detail

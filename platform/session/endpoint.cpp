@@ -85,6 +85,7 @@ struct Conn {
   bool inProcessBroker = false;
   std::thread brokerThread;
   std::atomic<bool> brokerStop{false};
+  bool brokerListening = false;  // the in-process broker takes connections
 
   // Reading (taken after mu or the window layer's lock, never before).
   std::mutex readMu;
@@ -578,6 +579,22 @@ bool EnsureConnected() {
 
 namespace {
 
+// Serves the session on a thread of this process (the caller holds mu).
+void StartBrokerThread(const std::string& path) {
+  Conn& c = C();
+  c.brokerStop = false;
+  c.brokerListening = false;
+  std::string lockPath = LockPath();
+  c.brokerThread = std::thread([path, lockPath] {
+    ServeBroker(path, lockPath, 1 << 30, &C().brokerStop, [] {
+      Conn& c = C();
+      std::lock_guard lock(c.mu);
+      c.brokerListening = true;
+      c.cv.notify_all();
+    });
+  });
+}
+
 bool ConnectLocked(std::unique_lock<std::mutex>& lock) {
   Conn& c = C();
   if (c.reader.joinable()) {
@@ -589,13 +606,7 @@ bool ConnectLocked(std::unique_lock<std::mutex>& lock) {
     if (c.connected) return true;
   }
   std::string path = BrokerSocketPath();
-  if (c.inProcessBroker && !c.brokerThread.joinable()) {
-    c.brokerStop = false;
-    std::string lockPath = LockPath();
-    c.brokerThread = std::thread([path, lockPath] {
-      ServeBroker(path, lockPath, 1 << 30, &C().brokerStop);
-    });
-  }
+  if (c.inProcessBroker && !c.brokerThread.joinable()) StartBrokerThread(path);
   bool started = c.inProcessBroker;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
   for (int attempt = 0; std::chrono::steady_clock::now() < deadline; ++attempt) {
@@ -629,17 +640,14 @@ bool ConnectLocked(std::unique_lock<std::mutex>& lock) {
         std::fprintf(stderr, "tqv-session: tqv-sessiond not found; the session lives in process %d\n",
                      static_cast<int>(::getpid()));
         c.inProcessBroker = true;
-        c.brokerStop = false;
-        std::string lockPath = LockPath();
-        c.brokerThread = std::thread([path, lockPath] {
-          ServeBroker(path, lockPath, 1 << 30, &C().brokerStop);
-        });
+        StartBrokerThread(path);
         started = true;
       }
     }
-    lock.unlock();
-    std::this_thread::sleep_for(std::chrono::milliseconds(attempt < 20 ? 5 : 50));
-    lock.lock();
+    // A broker on a thread of this process says when it listens; one in a
+    // program of its own is tried again after a while.
+    c.cv.wait_for(lock, std::chrono::milliseconds(attempt < 20 ? 5 : 50),
+                  [&] { return c.brokerThread.joinable() && c.brokerListening; });
   }
   return false;
 }
