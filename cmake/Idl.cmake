@@ -5,6 +5,7 @@
 # "<folder>/<name>.h" (the folder of the .idl below the source root).
 function(tqv_idl target)
   cmake_parse_arguments(A "" "" "IDL" ${ARGN})
+  tqv_built_into(${target} target)
   foreach(idl IN LISTS A_IDL)
     get_filename_component(abs ${idl} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${abs})

@@ -13,6 +13,23 @@ function(tqv_library name)
     endif()
     return()
   endif()
+  # The platform's core facilities (TQV_CORE_LIBRARIES, set in platform/)
+  # are compiled into the one shared library tqv_core; each keeps its name as
+  # an interface target that links it, so code names the facility it uses.
+  if(name IN_LIST TQV_CORE_LIBRARIES)
+    target_sources(tqv_core PRIVATE ${A_SOURCES})
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE tqv_core)
+    set_property(TARGET ${name} PROPERTY TQV_BUILT_INTO tqv_core)
+    foreach(dep IN LISTS A_DEPS)
+      if(dep MATCHES "^tqv_" AND NOT dep IN_LIST TQV_CORE_LIBRARIES)
+        message(FATAL_ERROR "${name} is in tqv_core and cannot depend on ${dep}, which is not")
+      elseif(NOT dep MATCHES "^tqv_")
+        target_link_libraries(tqv_core PUBLIC ${dep})
+      endif()
+    endforeach()
+    return()
+  endif()
   # Platform facilities are shared libraries (TQV_DEFAULT_LIBRARY_KIND is set
   # in platform/), so a program and the in-process servers it loads share one
   # copy of the platform's state (global memory handles, caches, last error).
@@ -30,6 +47,16 @@ function(tqv_library name)
   if(A_DEPS)
     target_link_libraries(${name} PUBLIC ${A_DEPS})
   endif()
+endfunction()
+
+# tqv_built_into(NAME VAR): sets VAR to the target that compiles library
+# NAME's sources (tqv_core for a core facility, else NAME itself).
+function(tqv_built_into name var)
+  get_target_property(into ${name} TQV_BUILT_INTO)
+  if(NOT into)
+    set(into ${name})
+  endif()
+  set(${var} ${into} PARENT_SCOPE)
 endfunction()
 
 # tqv_program(NAME SOURCES ... DEPS ...): a program in build/bin.
