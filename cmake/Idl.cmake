@@ -5,7 +5,9 @@
 # "<folder>/<name>.h" (the folder of the .idl below the source root).
 function(tqv_idl target)
   cmake_parse_arguments(A "" "" "IDL" ${ARGN})
-  tqv_built_into(${target} target)
+  set(library ${target})
+  tqv_built_into(${library} target)
+  set(outputs)
   foreach(idl IN LISTS A_IDL)
     get_filename_component(abs ${idl} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${abs})
@@ -22,5 +24,13 @@ function(tqv_idl target)
       COMMENT "idlc ${rel}"
       VERBATIM)
     target_sources(${target} PRIVATE ${c} ${h})
+    list(APPEND outputs ${c} ${h})
   endforeach()
+  if(NOT target STREQUAL library)
+    # The compiling target lives in another folder, and a folder's custom
+    # commands run only for its own targets: a target here makes the files
+    # before the compiling target builds.
+    add_custom_target(${library}_idl DEPENDS ${outputs})
+    add_dependencies(${target} ${library}_idl)
+  endif()
 endfunction()
