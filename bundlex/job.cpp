@@ -1,6 +1,7 @@
 #include "bundlex/job.h"
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "bundlex/comtrade_ascii.h"
@@ -254,7 +255,8 @@ class Run {
   }
 
   bool Read(const char* key, std::string& value) {
-    std::string status = ReadIniValue(paths_.jobFile, key, value);
+    if (!jobFile_) jobFile_.emplace(paths_.jobFile);
+    std::string status = jobFile_->Value(key, value);
     if (IsOk(status)) return true;
     End(status);
     return false;
@@ -285,6 +287,7 @@ class Run {
   const JobEnvironment& env_;
   bool krt740_;
   JobPaths paths_;
+  std::optional<JobFileReader> jobFile_;  // read at the first key asked for
   std::string installedDir_;
   HeaderIdentity identity_;
   std::unique_ptr<ZipClient> zip_;

@@ -7,10 +7,17 @@
 namespace bundlex {
 
 std::string ReadIniValue(std::string_view jobFile, std::string_view key, std::string& value) {
+  return JobFileReader(std::string(jobFile)).Value(key, value);
+}
+
+std::string JobFileReader::Value(std::string_view key, std::string& value) {
   value.clear();
-  std::string text;
-  if (!tqv::fs::ReadFileBytes(jobFile, text)) return std::string(kPathNotFound) + kLineBreak + std::string(jobFile);
-  for (const std::string& line : tqv::text::SplitLines(text)) {
+  if (!text_) {
+    std::string text;
+    if (!tqv::fs::ReadFileBytes(path_, text)) return std::string(kPathNotFound) + kLineBreak + path_;
+    text_ = std::move(text);
+  }
+  for (const std::string& line : tqv::text::SplitLines(*text_)) {
     const size_t eq = line.find('=');
     if (eq == std::string::npos || std::string_view(line).substr(0, eq) != key) continue;
     value = line.substr(eq + 1);

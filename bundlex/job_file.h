@@ -1,8 +1,10 @@
 #pragma once
 // The job file "Bundlex.ini": entry lines "key=value", comment lines and
 // trailing comments beginning with "!".
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace bundlex {
 
@@ -12,5 +14,20 @@ namespace bundlex {
 // found" CR LF key when no entry has the key; "Path/File not found" CR LF
 // path when the file is missing.
 std::string ReadIniValue(std::string_view jobFile, std::string_view key, std::string& value);
+
+// The job file of one run, read at the first lookup and kept: a run asks for
+// up to six keys, and finding and reading the file once costs a fraction of
+// a millisecond each time. A file that cannot be read is tried again at the
+// next lookup.
+class JobFileReader {
+ public:
+  explicit JobFileReader(std::string path) : path_(std::move(path)) {}
+  // As ReadIniValue.
+  std::string Value(std::string_view key, std::string& value);
+
+ private:
+  std::string path_;
+  std::optional<std::string> text_;
+};
 
 }  // namespace bundlex

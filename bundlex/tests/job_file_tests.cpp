@@ -68,6 +68,23 @@ TEST_F(JobFile, AMissingJobFileNamesItsPath) {
   EXPECT_EQ(ReadIniValue(path, "ZipMode", value), "Path/File not found\r\n" + path);
 }
 
+TEST_F(JobFile, ARunReadsTheFileOnceItIsThere) {
+  const std::string path = (machine_.root() / "Bundlex.ini").string();
+  JobFileReader job(path);
+  std::string value;
+  // Missing at the first lookup: tried again at the next.
+  EXPECT_EQ(job.Value("ZipMode", value), "Path/File not found\r\n" + path);
+  Write("ZipMode=3\r\nTempDir=/tmp\r\n");
+  EXPECT_EQ(job.Value("ZipMode", value), "OK");
+  EXPECT_EQ(value, "3");
+  // Read once found: later lookups answer from what was read.
+  Write("ZipMode=1\r\n");
+  EXPECT_EQ(job.Value("TempDir", value), "OK");
+  EXPECT_EQ(value, "/tmp");
+  EXPECT_EQ(job.Value("ZipMode", value), "OK");
+  EXPECT_EQ(value, "3");
+}
+
 TEST_F(JobFile, RegistryValuesAreReadWithoutWriteRights) {
   const char* key = "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt740";
   HKEY k;
