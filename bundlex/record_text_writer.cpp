@@ -15,6 +15,8 @@ constexpr size_t kBlockRecordBytes = 64 * 1024;
 // three keep the writing busy; more only wait for the writer (and, on a
 // busy machine, are more often the one the writer waits for).
 constexpr size_t kMostThreads = 3;
+// Writes end on a multiple of this many bytes of the file where they can.
+constexpr size_t kWriteBoundary = 64 * 1024;
 
 size_t Threads() { return static_cast<size_t>(tqv::base::UsableCores()); }
 
@@ -28,9 +30,9 @@ RecordTextWriter::RecordTextWriter(const RecordLayout& layout, const tqv::fs::Re
   blocks_ = (records_ + perBlock_ - 1) / perBlock_;
   done_.assign(blocks_, 0);
   if (blocks_ == 0) return;
-  // A block for each thread to turn into text, one being written and one
-  // done ahead of it.
-  const size_t slots = std::min(blocks_, std::min(Threads(), kMostThreads) + 2);
+  // A block for each thread to turn into text, one being written, one done
+  // ahead of it and the one whose end waits to be written.
+  const size_t slots = std::min(blocks_, std::min(Threads(), kMostThreads) + 3);
   const size_t recordRoom = (perBlock_ * recordBytes + 63) / 64 * 64;
   const size_t textRoom = (perBlock_ * layout_.LongestText() + kRecordTextSlack + 63) / 64 * 64;
   // Taken once, not zero-filled: every byte is written before it is read.
@@ -57,7 +59,10 @@ std::string RecordTextWriter::Run() {
 void RecordTextWriter::Work() {
   std::unique_lock lock(mutex_);
   auto canWrite = [&] { return !writing_ && nextWrite_ < blocks_ && done_[nextWrite_]; };
-  auto canFormat = [&] { return nextFormat_ < blocks_ && nextFormat_ < nextWrite_ + slots_.size(); };
+  // The slot of the block written last keeps its end until the next write
+  // (a file of one block has no next write).
+  const size_t ahead = slots_.size() > 1 ? slots_.size() - 1 : 1;
+  auto canFormat = [&] { return nextFormat_ < blocks_ && nextFormat_ < nextWrite_ + ahead; };
   for (;;) {
     if (!status_.empty() || nextWrite_ == blocks_) break;
     // Writing comes first: it is what the whole run waits for. A thread
@@ -106,9 +111,18 @@ std::string RecordTextWriter::Format(size_t k) {
 
 std::string RecordTextWriter::WriteOut(size_t k) {
   const Slot& slot = slots_[k % slots_.size()];
-  if (!tqv::fs::WriteFileAt(out_, written_, slot.text, slot.length))
+  // All of the last block; else up to the last boundary in this block's
+  // text, or all of it when its text reaches none.
+  size_t take = slot.length;
+  const size_t start = written_ + carryLength_;
+  const size_t boundary = (start + slot.length) / kWriteBoundary * kWriteBoundary;
+  if (k + 1 < blocks_ && boundary > start) take = boundary - start;
+  if (!tqv::fs::WriteFileAt(out_, written_, std::string_view(carry_, carryLength_),
+                            std::string_view(slot.text, take)))
     return FunctionFailure(kProcBinConvert, kDeviceIOError);
-  written_ += slot.length;
+  written_ = start + take;
+  carry_ = slot.text + take;
+  carryLength_ = slot.length - take;
   return {};
 }
 

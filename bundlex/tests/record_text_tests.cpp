@@ -102,24 +102,41 @@ TEST(RecordText, LayoutsWithoutAnalogueOrDigitalChannels) {
 class RecordTextFile : public tqv::testing::MachineTest {};
 
 TEST_F(RecordTextFile, ManyBlocksAreWrittenInOrder) {
-  // Records of varying text length over many blocks.
-  const RecordLayout layout{1, 3};
-  std::vector<Record> records;
-  for (std::uint32_t i = 0; i < 200000; ++i)
-    records.push_back({i + 1, i * 37, {static_cast<std::int16_t>(i * 7919)}, {static_cast<std::uint16_t>(i & 7)}});
-  const std::string bytes = Bytes(records);
-  const fsys::path in = machine_.root() / "in.dat", out = machine_.root() / "out.txt";
-  tqv::testing::WriteFile(in, bytes);
-  tqv::fs::ReadOnlyFile input;
-  ASSERT_TRUE(input.Open(in.string()));
-  FILE* output = std::fopen(out.c_str(), "wb");
-  ASSERT_NE(output, nullptr);
-  RecordTextWriter writer(layout, input, output, records.size());
-  EXPECT_EQ(writer.Run(), "");
-  std::fclose(output);
-  const std::string expected = Text(layout, bytes);
-  EXPECT_EQ(writer.Written(), expected.size());
-  EXPECT_TRUE(tqv::testing::ReadFile(out) == expected);
+  // Blocks whose text passes several 64 KiB boundaries, blocks whose text
+  // passes none (a line of 5 bytes), blocks of both, one block and two.
+  struct Case {
+    const char* name;
+    RecordLayout layout;
+    std::uint32_t records;
+    Record (*make)(std::uint32_t i);
+  } cases[] = {
+      {"varying lines", {1, 3}, 200000,
+       [](std::uint32_t i) {
+         return Record{i + 1, i * 37, {static_cast<std::int16_t>(i * 7919)}, {static_cast<std::uint16_t>(i & 7)}};
+       }},
+      {"short lines", {0, 0}, 100000, [](std::uint32_t) { return Record{1, 0, {}, {}}; }},
+      {"short, then long lines", {0, 0}, 60000,
+       [](std::uint32_t i) { return i < 30000 ? Record{1, 0, {}, {}} : Record{i * 100000, i * 99991, {}, {}}; }},
+      {"one block", {2, 16}, 100, [](std::uint32_t i) { return Record{i, i, {-1, 1}, {0xA5A5}}; }},
+      {"two blocks", {2, 16}, 3000, [](std::uint32_t i) { return Record{i, i, {-1, 1}, {0xA5A5}}; }},
+  };
+  for (const Case& c : cases) {
+    std::vector<Record> records;
+    for (std::uint32_t i = 0; i < c.records; ++i) records.push_back(c.make(i));
+    const std::string bytes = Bytes(records);
+    const fsys::path in = machine_.root() / "in.dat", out = machine_.root() / "out.txt";
+    tqv::testing::WriteFile(in, bytes);
+    tqv::fs::ReadOnlyFile input;
+    ASSERT_TRUE(input.Open(in.string())) << c.name;
+    FILE* output = std::fopen(out.c_str(), "wb");
+    ASSERT_NE(output, nullptr);
+    RecordTextWriter writer(c.layout, input, output, records.size());
+    EXPECT_EQ(writer.Run(), "") << c.name;
+    std::fclose(output);
+    const std::string expected = Text(c.layout, bytes);
+    EXPECT_EQ(writer.Written(), expected.size()) << c.name;
+    EXPECT_TRUE(tqv::testing::ReadFile(out) == expected) << c.name;
+  }
 }
 
 TEST_F(RecordTextFile, AFailedWriteOrACutFileEndsTheRun) {

@@ -139,6 +139,9 @@ bool ReserveFileSpace(FILE* f, unsigned long long bytes);
 // moving its stdio position (threads may write distinct ranges at once).
 // False with GetLastError set when not all could be written.
 bool WriteFileAt(FILE* f, unsigned long long offset, const void* data, size_t n);
+// The same for two pieces of memory written one after the other from
+// `offset` (either may be empty), with one call where the system can.
+bool WriteFileAt(FILE* f, unsigned long long offset, std::string_view first, std::string_view second);
 // Ends the file where its stdio position is (after flushing), giving back
 // room reserved beyond it. False with GetLastError set when it cannot.
 bool EndFileHere(FILE* f);

@@ -1,5 +1,6 @@
 // stdio on paths of either form.
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -59,14 +60,26 @@ bool ReserveFileSpace(FILE* f, unsigned long long bytes) {
 }
 
 bool WriteFileAt(FILE* f, unsigned long long offset, const void* data, size_t n) {
+  return WriteFileAt(f, offset, std::string_view(static_cast<const char*>(data), n), std::string_view());
+}
+
+bool WriteFileAt(FILE* f, unsigned long long offset, std::string_view first, std::string_view second) {
   if (!f) {
     SetLastError(ERROR_INVALID_HANDLE);
     return false;
   }
-  const auto* bytes = static_cast<const char*>(data);
+  const size_t n = first.size() + second.size();
   size_t put = 0;
   while (put < n) {
-    const ssize_t wrote = ::pwrite(::fileno(f), bytes + put, n - put, static_cast<off_t>(offset + put));
+    iovec pieces[2];
+    int count = 0;
+    if (put < first.size()) {
+      pieces[count++] = {const_cast<char*>(first.data() + put), first.size() - put};
+      pieces[count++] = {const_cast<char*>(second.data()), second.size()};
+    } else {
+      pieces[count++] = {const_cast<char*>(second.data() + (put - first.size())), n - put};
+    }
+    const ssize_t wrote = ::pwritev(::fileno(f), pieces, count, static_cast<off_t>(offset + put));
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0) {
       SetLastError(wrote < 0 ? Win32FromErrno(errno) : ERROR_WRITE_FAULT);

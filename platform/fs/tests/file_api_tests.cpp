@@ -357,6 +357,30 @@ TEST_F(FileApiTest, ReservedRoomKeepsTheSizeAndGoesAtTheEnd) {
   EXPECT_FALSE(tqv::fs::ReserveFileSpace(nullptr, 10));
 }
 
+// Two pieces written at an offset land one after the other, whichever is
+// empty; the stdio position stays; a full disk fails with its error.
+TEST_F(FileApiTest, TwoPiecesWrittenAtAnOffset) {
+  const fs::path p = machine_.driveC() / "pieces.txt";
+  FILE* f = tqv::fs::OpenFile("C:\\pieces.txt", "wb");
+  ASSERT_NE(f, nullptr);
+  const std::string big(300000, 'x');
+  ASSERT_TRUE(tqv::fs::WriteFileAt(f, 0, "ab", "cd"));
+  ASSERT_TRUE(tqv::fs::WriteFileAt(f, 4, "", "ef"));
+  ASSERT_TRUE(tqv::fs::WriteFileAt(f, 6, "gh", ""));
+  ASSERT_TRUE(tqv::fs::WriteFileAt(f, 8, "", ""));
+  ASSERT_TRUE(tqv::fs::WriteFileAt(f, 8, big, "!"));
+  EXPECT_EQ(std::ftell(f), 0);
+  std::fclose(f);
+  EXPECT_EQ(Get(p), "abcdefgh" + big + "!");
+  EXPECT_FALSE(tqv::fs::WriteFileAt(nullptr, 0, "a", "b"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  if (FILE* full = std::fopen("/dev/full", "wb")) {
+    EXPECT_FALSE(tqv::fs::WriteFileAt(full, 0, "a", "b"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+    std::fclose(full);
+  }
+}
+
 TEST_F(FileApiTest, ShortPathsAreTheOneCanonicalSpellingOfAnExistingFile) {
   Put(machine_.driveC() / "Qmt Tools" / "QmtClient", "program");
   Put(machine_.driveC() / "Real" / "Krt" / "Kelcom", "program");
