@@ -85,7 +85,7 @@ struct Conn {
   bool inProcessBroker = false;
   std::thread brokerThread;
   std::atomic<bool> brokerStop{false};
-  bool brokerListening = false;  // the in-process broker takes connections
+  bool brokerListening = false;  // the in-process broker has begun to listen (not yet seen)
 
   // Reading (taken after mu or the window layer's lock, never before).
   std::mutex readMu;
@@ -644,10 +644,10 @@ bool ConnectLocked(std::unique_lock<std::mutex>& lock) {
         started = true;
       }
     }
-    // A broker on a thread of this process says when it listens; one in a
-    // program of its own is tried again after a while.
-    c.cv.wait_for(lock, std::chrono::milliseconds(attempt < 20 ? 5 : 50),
-                  [&] { return c.brokerThread.joinable() && c.brokerListening; });
+    // A broker on a thread of this process says (once) when it listens;
+    // one in a program of its own is tried again after a while.
+    c.cv.wait_for(lock, std::chrono::milliseconds(attempt < 20 ? 5 : 50), [&] { return c.brokerListening; });
+    c.brokerListening = false;
   }
   return false;
 }
