@@ -156,6 +156,9 @@ std::string ConvertDatToAscii(std::string_view datFile, std::string_view cfgFile
   if (!out.Close()) return fail(FunctionFailure(kProcBinConvert, kDeviceIOError));
   if (!MoveFileExA(work.c_str(), std::string(datFile).c_str(), MOVEFILE_REPLACE_EXISTING))
     return fail(FunctionFailure(kProcBinConvert, kPermissionDenied));
+  // The data file replaced is dropped with this last close: neither the job
+  // nor whoever waits for it waits for the file system to free it.
+  in.CloseInBackground();
   return kOk;
 }
 

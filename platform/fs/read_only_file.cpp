@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/base/win_errors.h"
+#include "platform/fs/background_close.h"
 #include "platform/fs/errno_map.h"
 #include "platform/fs/open_for_reading.h"
 
@@ -26,6 +27,12 @@ bool ReadOnlyFile::Open(std::string_view path) {
   fd_ = fd;
   size_ = size;
   return true;
+}
+
+void ReadOnlyFile::CloseInBackground() {
+  if (fd_ >= 0) tqv::fs::CloseInBackground(fd_);
+  fd_ = -1;
+  size_ = 0;
 }
 
 long long ReadOnlyFile::ReadAt(size_t offset, char* into, size_t n) const {

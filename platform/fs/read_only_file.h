@@ -23,6 +23,9 @@ class ReadOnlyFile {
   // Reads up to n bytes at offset into `into`; how many were read (fewer
   // only at the file's end), or -1 with GetLastError set on a read error.
   long long ReadAt(size_t offset, char* into, size_t n) const;
+  // Closes the file; when it is large and has lost its last name (renamed
+  // over, deleted), its last close is left to a helper (background_close.h).
+  void CloseInBackground();
 
  private:
   int fd_ = -1;

@@ -1,0 +1,133 @@
+// A descriptor given to CloseInBackground is always closed in this process;
+// only large files without a name go to a helper, and every helper ends
+// and is reaped.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "platform/fs/background_close.h"
+#include "platform/fs/read_only_file.h"
+#include "platform/testing/fresh_machine.h"
+#include "platform/testing/test_files.h"
+
+namespace {
+
+bool IsOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1 || errno != EBADF; }
+
+// Waits (at most 10 s) until every helper has ended and been reaped.
+bool AllHelpersEnded() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (tqv::fs::BackgroundClosesRunning() > 0) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// No child of this process has ended without being reaped.
+bool NoZombies() {
+  siginfo_t info{};
+  const int r = ::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT);
+  return (r < 0 && errno == ECHILD) || (r == 0 && info.si_pid == 0);
+}
+
+class BackgroundCloseTest : public tqv::testing::MachineTest {
+ protected:
+  // Opens a new file of `bytes` bytes for reading.
+  int OpenNew(const std::string& name, std::size_t bytes) {
+    const auto path = machine_.root() / name;
+    tqv::testing::WriteFile(path, std::string(bytes, 'r'));
+    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  std::filesystem::path Path(const std::string& name) { return machine_.root() / name; }
+};
+
+TEST_F(BackgroundCloseTest, OnlyLargeFilesWithoutANameGoToAHelper) {
+  struct Case {
+    const char* what;
+    bool unlink;
+    std::size_t bytes;
+    std::uint64_t from;
+    bool handed;
+  } cases[] = {
+      {"a file that keeps its name", false, 64 * 1024, 0, false},
+      {"a file without a name below the size", true, 64 * 1024, 64 * 1024 + 1, false},
+      {"a file without a name at the size", true, 64 * 1024, 64 * 1024, true},
+      {"an empty file without a name", true, 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int fd = OpenNew("file.bin", c.bytes);
+    ASSERT_GE(fd, 0);
+    if (c.unlink) std::filesystem::remove(Path("file.bin"));
+    EXPECT_EQ(tqv::fs::CloseInBackground(fd, c.from), c.handed);
+    EXPECT_FALSE(IsOpen(fd));
+    EXPECT_TRUE(AllHelpersEnded());
+    EXPECT_TRUE(NoZombies());
+  }
+}
+
+TEST_F(BackgroundCloseTest, WhatIsNotAFileIsClosedInPlace) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  EXPECT_FALSE(tqv::fs::CloseInBackground(fds[0], 0));
+  EXPECT_FALSE(IsOpen(fds[0]));
+  ::close(fds[1]);
+  EXPECT_FALSE(tqv::fs::CloseInBackground(-1, 0));
+}
+
+TEST_F(BackgroundCloseTest, TheFileIsFreedByItsHelper) {
+  const int fd = OpenNew("freed.bin", 1 << 20);
+  ASSERT_GE(fd, 0);
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, Path("freed.bin").c_str(), IN_DELETE_SELF), 0);
+  std::filesystem::remove(Path("freed.bin"));
+  EXPECT_TRUE(tqv::fs::CloseInBackground(fd, 0));
+  // The file's last reference has gone once it is deleted for good.
+  pollfd p{watch, POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 10000), 1);
+  alignas(inotify_event) char buffer[4096];
+  const ssize_t n = ::read(watch, buffer, sizeof buffer);
+  ASSERT_GE(n, static_cast<ssize_t>(sizeof(inotify_event)));
+  EXPECT_TRUE(reinterpret_cast<const inotify_event*>(buffer)->mask & IN_DELETE_SELF);
+  ::close(watch);
+  EXPECT_TRUE(AllHelpersEnded());
+}
+
+TEST_F(BackgroundCloseTest, ManyHelpersAllEndAndAreReaped) {
+  for (int i = 0; i < 32; ++i) {
+    const int fd = OpenNew("many" + std::to_string(i), 1024);
+    ASSERT_GE(fd, 0);
+    std::filesystem::remove(Path("many" + std::to_string(i)));
+    EXPECT_TRUE(tqv::fs::CloseInBackground(fd, 0));
+  }
+  EXPECT_TRUE(AllHelpersEnded());
+  EXPECT_TRUE(NoZombies());
+}
+
+TEST_F(BackgroundCloseTest, AReadOnlyFileRenamedOverIsClosed) {
+  tqv::testing::WriteFile(Path("data.dat"), std::string(8 << 20, 'd'));
+  tqv::testing::WriteFile(Path("text.dat"), "text");
+  tqv::fs::ReadOnlyFile in;
+  ASSERT_TRUE(in.Open(Path("data.dat").string()));
+  std::filesystem::rename(Path("text.dat"), Path("data.dat"));
+  in.CloseInBackground();
+  EXPECT_EQ(in.size(), 0u);
+  EXPECT_TRUE(AllHelpersEnded());
+  EXPECT_EQ(tqv::testing::ReadFile(Path("data.dat")), "text");
+  in.CloseInBackground();  // closed already: nothing happens
+}
+
+}  // namespace
