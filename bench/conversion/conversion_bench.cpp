@@ -4,10 +4,7 @@
 //   DistmillAsciiToNative    against cat of its input
 //   DistmillBinaryToNative   against Bundlex alone plus Distmill on the ASCII form
 //   BundlexBinaryToAscii     against cat writing an output of the same size
-//                            (also x_dd_write: against dd writing it from memory;
-//                            drop_data_ms: removing a data file made as the job's
-//                            is, which the job must do when it replaces the data
-//                            file; x_cat_and_drop: against cat plus that)
+//                            (also x_dd_write: against dd writing it from memory)
 //   BundlexStart             Bundlex on a 100-sample recording (its start and
 //                            end) against starting /bin/true
 //   DistmillPeakMemory       against the decoded samples (16-bit analogue, bit digital),
@@ -211,8 +208,7 @@ void BM_DistmillBinaryToNative(benchmark::State& state) {
 
 void BM_BundlexBinaryToAscii(benchmark::State& state) {
   if (!Ready()) return state.SkipWithError("no recording");
-  Rounds_ r, written, dropped;
-  std::vector<double> dropMs;
+  Rounds_ r, written;
   for (auto _ : state) {
     for (int i = 0; i < Rounds(); ++i) {
       fsys::copy_file(g_work / "BIN.CFG", g_work / "CONV.CFG", fsys::copy_options::overwrite_existing);
@@ -230,24 +226,12 @@ void BM_BundlexBinaryToAscii(benchmark::State& state) {
       if (!b.ok || !cat.ok || !dd.ok) return state.SkipWithError("a run failed");
       r.Add(b.seconds, cat.seconds);
       written.Add(b.seconds, dd.seconds);
-      // The job replaces its data file, made (as the benchmark makes it)
-      // by copying over the last job's output: dropping it is part of the
-      // job and of no reference.
-      fsys::copy_file(g_work / "BIN.DAT", g_work / "DROP.DAT", fsys::copy_options::overwrite_existing);
-      const auto t0 = std::chrono::steady_clock::now();
-      fsys::remove(g_work / "DROP.DAT");
-      const double drop = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-      dropped.Add(b.seconds, cat.seconds + drop);
-      dropMs.push_back(drop * 1000);
-      fsys::copy_file(g_work / "CONV.DAT", g_work / "DROP.DAT", fsys::copy_options::overwrite_existing);
     }
     state.SetIterationTime(Median(r.figure));
   }
   r.Report(state, "ms", 1000);
   state.counters["dd_write_ms"] = Median(written.reference) * 1000;
   state.counters["x_dd_write"] = written.MedianRatio();
-  state.counters["drop_data_ms"] = Median(dropMs);
-  state.counters["x_cat_and_drop"] = dropped.MedianRatio();
   state.counters["ASCII_MB"] = static_cast<double>(fsys::file_size(g_work / "CONV.DAT")) / (1 << 20);
 }
 
