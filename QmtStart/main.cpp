@@ -7,11 +7,21 @@
 #include "QmtStart/QMTStarterFrame.h"
 #include "QmtStart/starterlib/SecondStart.h"
 #include "QmtStart/starterlib/StarterMessages.h"
+#include "platform/process/usage.h"
 #include "platform/session/queue.h"
 #include "platform/session/window.h"
 #include "platform/ui/ui.h"
 
+namespace {
+constexpr char kUsage[] =
+    "usage: QmtStart CALLER-WINDOW START-TEXT\n"
+    "The configuration tool's link to the parameter tool: serves the DDE\n"
+    "application WRAPPER, topic QMT, and answers the caller's window. A second\n"
+    "start hands its command line to the running QmtStart and ends.\n";
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (tqv::process::AnswerHelpRequest(argc, argv, kUsage)) return 0;
   std::string commandLine;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) commandLine += ' ';

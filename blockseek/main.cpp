@@ -11,6 +11,7 @@
 #include "platform/com/apartment.h"
 #include "platform/com/com_ptr.h"
 #include "platform/fs/file_api.h"
+#include "platform/process/usage.h"
 #include "platform/session/com_local.h"
 #include "platform/text/codepage.h"
 #include "platform/ui/ui.h"
@@ -26,9 +27,16 @@ bool StartedByCom(int argc, char** argv) {
   return false;
 }
 
+constexpr char kUsage[] =
+    "usage: Blockseek [-Embedding | -Automation]\n"
+    "The function block finder: Start rebuilds the function block list\n"
+    "PrjFB.LST of every configuration-tool project. Started by a person it\n"
+    "shows its dialog; started by COM it serves Blockseek.Application.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (tqv::process::AnswerHelpRequest(argc, argv, kUsage)) return 0;
   if (FAILED(CoInitialize(nullptr))) {
     MessageBoxA(nullptr, "OLE initialization failed.  Make sure that the OLE libraries are the correct version.",
                 "Blockseek", MB_OK | MB_ICONSTOP);

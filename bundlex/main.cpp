@@ -11,8 +11,18 @@
 #include "platform/com/apartment.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/path.h"
+#include "platform/process/usage.h"
+
+namespace {
+constexpr char kUsage[] =
+    "usage: Bundlex WORD\n"
+    "Carries out the one zip, unzip or conversion job that Bundlex.ini in the\n"
+    "program's folder describes; WORD names the caller (ZTX: the evaluator,\n"
+    "MVN: the upload program). How the job went is written to its log.\n";
+}  // namespace
 
 int main(int argc, char** argv) {
+  if (tqv::process::AnswerHelpRequest(argc, argv, kUsage)) return 0;
   bundlex::JobEnvironment env;
   // The whole command line after the program is the word.
   for (int i = 1; i < argc; ++i) {

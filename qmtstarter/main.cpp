@@ -8,12 +8,23 @@
 
 #include "QmtStart/starterlib/SecondStart.h"
 #include "QmtStart/starterlib/StarterMessages.h"
+#include "platform/process/usage.h"
 #include "platform/session/queue.h"
 #include "platform/session/window.h"
 #include "platform/ui/ui.h"
 #include "qmtstarter/QMTStarterFrame.h"
 
+namespace {
+constexpr char kUsage[] =
+    "usage: QmtStarter Open|Create|Delete COMMAND-TEXT\n"
+    "The SCADA system's link to the parameter tool: opens a tool instance for\n"
+    "the operator, creates one and registers it with the communication\n"
+    "manager, or deletes one. A second start hands its command line to the\n"
+    "running QmtStarter and ends. Exit code 0 when every command ran.\n";
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (tqv::process::AnswerHelpRequest(argc, argv, kUsage)) return 0;
   std::string commandLine;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) commandLine += ' ';

@@ -6,12 +6,23 @@
 
 #include "platform/fs/file_api.h"
 #include "platform/fs/path.h"
+#include "platform/process/usage.h"
 #include "platform/session/queue.h"
 #include "platform/ui/ui.h"
 #include "reaper/CommandLine.h"
 #include "reaper/ProcessWindow.h"
 
+namespace {
+constexpr char kUsage[] =
+    "usage: Reaper [DELAY-MS]\n"
+    "Ends the running programs of the parameter tool and the configuration\n"
+    "tool named in its list. With no argument it shows its window; with a\n"
+    "delay in milliseconds (1 to 65535) it ends them after that delay\n"
+    "without a window.\n";
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (tqv::process::AnswerHelpRequest(argc, argv, kUsage)) return 0;
   char self[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, self, sizeof self);
   reaper::ReaperState state;

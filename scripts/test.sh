@@ -9,7 +9,12 @@ cd "$root/build"
 # their own (Xvfb) and ask for it themselves.
 export TQV_DISPLAY=none
 jobs=$(nproc 2>/dev/null || echo 2)
-# Many tests start several processes and wait on each other; on a loaded
-# machine a wait can still run out. A test that fails is run once more, and
-# ctest's output names every test that needed it.
-ctest --output-on-failure -j "$jobs" --repeat until-pass:2 "$@"
+# A test that fails is run once more so that one bad run does not hide the
+# rest of the suite's result; every test that needed its second run is named
+# at the end, and each one is a fault to find, not a figure to accept.
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+status=0
+ctest --output-on-failure -j "$jobs" --repeat until-pass:2 "$@" 2>&1 | tee "$log" || status=$?
+"$root/scripts/second_runs.sh" "$log"
+exit "$status"

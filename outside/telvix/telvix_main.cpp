@@ -4,8 +4,14 @@
 
 #include "outside/telvix/telvix.h"
 #include "platform/fs/file_api.h"
+#include "platform/process/usage.h"
 
 int main(int argc, char** argv) {
+  if (tqv::process::AnswerHelpRequest(argc, argv,
+                                      "usage: Telvix D | H\n"
+                                      "D dials the station of the current folder, H hangs its line up; the\n"
+                                      "result goes to MDM-RES.TMP in the current folder.\n"))
+    return 0;
   char folder[MAX_PATH] = {};
   const DWORD n = GetCurrentDirectoryA(sizeof folder, folder);
   telvix::Run(argc > 1 ? argv[1] : "", std::string(folder, n));

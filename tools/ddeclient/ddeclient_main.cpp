@@ -315,7 +315,7 @@ int main(int argc, char** argv) {
     setenv("TQV_MACHINE", argv[i + 1], 1);
     i += 2;
   }
-  if (i >= argc || std::strcmp(argv[i], "--help") == 0) {
+  if (i >= argc || std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
     std::printf("usage: tqv-ddeclient [--machine DIR] STEP ...  (init:APP:TOPIC, advise:ITEM, request:ITEM,\n"
                 "       poke:ITEM=VALUE, execute:TEXT, wait:ITEM=VALUE, count:ITEM:N, unadvise:ITEM,\n"
                 "       refuse:APP:TOPIC, use:N, sleep:MS, terminate, ended)\n");

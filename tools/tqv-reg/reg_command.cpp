@@ -515,7 +515,7 @@ int Run(const std::vector<std::string>& all, std::istream& in, std::ostream& out
       args.push_back(all[i]);
     }
   }
-  if (args.empty() || args[0] == "/?" || args[0] == "-?" || args[0] == "--help") {
+  if (args.empty() || args[0] == "/?" || args[0] == "-?" || args[0] == "--help" || args[0] == "-h") {
     (args.empty() ? err : out) << kUsage;
     return args.empty() ? 1 : 0;
   }

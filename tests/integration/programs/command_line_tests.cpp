@@ -74,15 +74,31 @@ TEST_F(MachineFolderTest, OnlyTqvSetupMakesAMachine) {
   EXPECT_EQ(query.exitCode, 0) << query.output;
 }
 
-// Help is asked for, not a mistake: usage on standard output, exit 0, and
-// nothing done (no instance named "--help").
+// Help is asked for, not a mistake: every program of the suite answers
+// "--help" and "-h" with its usage on standard output and exit 0, and does
+// nothing else: no window, no log or job file in its current folder, no
+// instance named "--help", no set-up.
 TEST_F(MachineFolderTest, HelpPrintsUsageAndDoesNothing) {
-  for (const char* program : {"tqv-session", "qmd-demo", "tqv-reg", "tqv-com", "tqv-setup"}) {
-    const ProgramRun run = RunProgram(program, {"--help"}, {{"TQV_MACHINE", machine_.root().string()}});
-    EXPECT_EQ(run.exitCode, 0) << program << ": " << run.output;
-    std::string lower = run.output;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    EXPECT_NE(lower.find("usage:"), std::string::npos) << program << ": " << run.output;
+  const char* const kPrograms[] = {
+      // deliverables
+      "Zentrix", "Hexmire", "Blockseek", "Movan", "MovanEarlier", "Bundlex", "Distmill", "Reaper", "QmtStart",
+      "QmtStarter", "Kelcom", "QRBBus", "QmtClient", "QmdVkx700", "Linkpane", "prjQMTSynchronizer",
+      // stand-ins and tools
+      "Linkhub", "LanguageServer", "Messenger", "Dorvix", "Telvix", "UpdateQMTInstance", "TrimoraRelease",
+      "tqv-session", "qmd-demo", "tqv-reg", "tqv-com", "tqv-setup", "tqv-service", "tqv-ddeclient"};
+  const fs::path work = Scratch() / "work";
+  fs::create_directories(work);
+  for (const char* program : kPrograms) {
+    for (const char* ask : {"--help", "-h"}) {
+      const ProgramRun run =
+          RunProgram(program, {ask}, {{"TQV_MACHINE", machine_.root().string()}}, 30000, work.string());
+      EXPECT_EQ(run.exitCode, 0) << program << " " << ask << ": " << run.output;
+      std::string lower = run.output;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      EXPECT_NE(lower.find("usage:"), std::string::npos) << program << " " << ask << ": " << run.output;
+      EXPECT_TRUE(fs::is_empty(work)) << program << " " << ask << " left " << fs::directory_iterator(work)->path();
+      for (const auto& entry : fs::directory_iterator(work)) fs::remove_all(entry.path());
+    }
   }
   EXPECT_FALSE(fs::exists(machine_.driveC() / "Program Files"));  // no set-up, no instance
   const ProgramRun option = RunProgram("qmd-demo", {"--bogus"}, {{"TQV_MACHINE", machine_.root().string()}});

@@ -18,7 +18,8 @@ extern char** environ;
 namespace tqv::testing {
 
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::vector<std::pair<std::string, std::string>>& environment, int timeoutMs) {
+                      const std::vector<std::pair<std::string, std::string>>& environment, int timeoutMs,
+                      const std::string& workDir) {
   ProgramRun run;
   const std::string path = program.find('/') == std::string::npos ? (BuildBin() / program).string() : program;
   std::map<std::string, std::string> env;
@@ -43,6 +44,7 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
   posix_spawn_file_actions_adddup2(&fa, fds[1], 2);
+  if (!workDir.empty()) posix_spawn_file_actions_addchdir_np(&fa, workDir.c_str());
   pid_t pid = -1;
   int rc = ::posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&fa);

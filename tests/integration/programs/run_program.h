@@ -13,9 +13,10 @@ struct ProgramRun {
   std::string output;  // standard output and standard error, interleaved
 };
 
-// program: a name in the build's bin folder or a path.
+// program: a name in the build's bin folder or a path. workDir: the
+// program's current folder (empty: the test's own).
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
                       const std::vector<std::pair<std::string, std::string>>& environment = {},
-                      int timeoutMs = 30000);
+                      int timeoutMs = 30000, const std::string& workDir = {});
 
 }  // namespace tqv::testing
