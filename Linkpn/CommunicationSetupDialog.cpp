@@ -135,8 +135,10 @@ BOOL CommunicationSetupDialog::OnInitDialog() {
   if (accessRight_ == 0) {
     const std::string text = ServerText(texts_, 900) + "\n" + ServerText(texts_, 904) + "\n" + ServerText(texts_, 905);
     MessageBoxA(hwnd_, text.c_str(), ServerText(texts_, 901).c_str(), MB_OK);
-    // Without the access right the terminal may not be unlocked either.
-    EnableControls(hwnd_, {kProtocolList, kConnectionList, kUnlock}, false);
+    // The settings are shown only; asking the terminal to unlock, the
+    // settings dialogs (whose fields are disabled in turn) and the
+    // developer setup stay usable.
+    EnableControls(hwnd_, {kProtocolList, kConnectionList}, false);
   }
   ApplyTexts(hwnd_, texts_, 2501,
              {{203, 2512}, {260, 2510}, {259, 2511}, {kConfigure, 2513}, {IDOK, 2580}, {IDCANCEL, 2581}, {3, 2582}});
@@ -187,7 +189,7 @@ BOOL CommunicationSetupDialog::PreTranslate(MSG* msg) {
   const bool key = msg->message == WM_KEYDOWN && msg->wParam == 'D' && (GetKeyState(VK_CONTROL) & 0x8000) &&
                    !(GetKeyState(VK_MENU) & 0x8000);
   if (!character && !key) return FALSE;
-  if (accessRight_ != 0) DeveloperSetupDialog(settings_.general.developer).Show(hwnd_);
+  DeveloperSetupDialog(settings_.general.developer).Show(hwnd_);
   return TRUE;
 }
 

@@ -513,7 +513,11 @@ class CQmtDialog {
   // The system's temporary folder with "QMT\" appended.
   std::string m_TempFolder;
   MenuTextTable m_MenuTable;
-  // The QmtBase value Level, read by OnInitDialog.
+  // The QmtBase value Level, read by OnInitDialog; below
+  // kFullInstallationLevel the window withholds its editing commands. When
+  // the value cannot be read nothing is withheld and the window works at the
+  // full level.
+  static constexpr DWORD kFullInstallationLevel = 3;
   DWORD m_Level = 0;
   tqv::com::Bstr m_OPCPath{u""};
   // What was read from the terminal last (SetLastRead).

@@ -102,8 +102,14 @@ void CQmtDialog::ReadInstallationLevel() {
   if (rc != 0) {
     LogFailure("OnInitDialog", "Registry entries for this application is corrupt.");
     ShowError("Registry entries for this application is corrupt.", GUID_NULL, SystemCode(rc));
-    // Without a level the window is restricted as the view control's rows are.
-    level = 1;
+    // Without a level nothing is withheld and no level is shown; saving
+    // follows the menus, so an edit the window lets the user make is never
+    // silently left unsaved.
+    m_Level = kFullInstallationLevel;
+    m_StatusText.clear();
+    m_wndStatusBar.SetPaneText(2, m_StatusText);
+    EnableCommand(ID_FILE_SAVELATESTREAD, false);
+    return;
   }
   m_Level = level;
 

@@ -217,7 +217,7 @@ TEST_F(LinkpaneProcessTest, SetupDialogIsDrivenFromOutsideInEnglishAndGerman) {
   }
 }
 
-TEST_F(LinkpaneProcessTest, WithoutAccessRightTheBoxComesAndTheListsAreDisabled) {
+TEST_F(LinkpaneProcessTest, WithoutAccessRightTheBoxComesAndOnlyTheListsAreDisabled) {
   HRESULT shown = E_FAIL;
   std::thread linkhub([&] {
     CoInitialize(nullptr);
@@ -234,16 +234,19 @@ TEST_F(LinkpaneProcessTest, WithoutAccessRightTheBoxComesAndTheListsAreDisabled)
   ASSERT_TRUE(WaitUntilShown(ui, setupWindow));
   auto found = ui.Find(setupWindow, 1000);
   // The box of the missing right comes while the dialog is made; then the lists are disabled.
-  for (int i = 0; i < 100 && ui.Describe(setupWindow, ControlRef::Id(261)).value.enabled; ++i)
+  for (int i = 0; i < 100 && ui.Describe(setupWindow, ControlRef::Id(204)).value.enabled; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   for (int id : {204, 206, 261}) {
     auto row = ui.Describe(setupWindow, ControlRef::Id(id));
     ASSERT_TRUE(row.ok());
-    EXPECT_FALSE(row.value.enabled) << id;
+    EXPECT_EQ(row.value.enabled, id == 261) << id << ": only the unlock request stays the user's";
   }
   EXPECT_EQ(ui.Pick(setupWindow, ControlRef::Id(206), 0).status, tqv::ui::remote::Status::kRefused);
   ASSERT_TRUE(ui.Keys(setupWindow, "Ctrl+D").ok());
-  EXPECT_FALSE(ui.Find(WindowRef::Caption("Developer Setup"), 500).ok());
+  const auto developer = WindowRef::Caption("Developer Setup");
+  ASSERT_TRUE(ui.Find(developer, 5000).ok()) << "Ctrl+D opens the developer setup also without the right";
+  ASSERT_TRUE(ui.Keys(developer, "Escape").ok());
+  for (int i = 0; i < 100 && ui.Find(developer, 0).ok(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   auto row = ui.Describe(setupWindow);
   ASSERT_TRUE(row.ok());
   DWORD pid = 0;

@@ -316,19 +316,33 @@ TEST_F(SetupDialogTest, CtrlDOpensTheDeveloperSetupWhichKeepsItsClick) {
   EXPECT_EQ(S().general.developer, 1) << "the click counts, also after Escape and the setup's Cancel";
 }
 
+// Without the access right the protocol and connection are shown only; the
+// terminal may still be asked to unlock, and Ctrl+D still opens the developer
+// setup.
 TEST_F(SetupDialogTest, WithoutAccessRightTheFieldsAreShownOnly) {
   ASSERT_EQ(setup_->put_AccessRight(0), S_OK);
-  bool protocolEnabled = true, connectionEnabled = true, unlockEnabled = true, configureEnabled = false;
-  bool comEnabled = true, defaultsEnabled = true;
+  S().general.unlockRequest = u"False";
+  S().general.developer = 0;
+  bool protocolEnabled = true, connectionEnabled = true, unlockEnabled = false, configureEnabled = false;
+  bool okEnabled = false, cancelEnabled = false, comEnabled = true, defaultsEnabled = true;
+  std::string developerTitle;
   EXPECT_EQ(Show({[&](HWND d) {
                     protocolEnabled = IsWindowEnabled(GetDlgItem(d, 204));
                     connectionEnabled = IsWindowEnabled(GetDlgItem(d, 206));
                     unlockEnabled = IsWindowEnabled(GetDlgItem(d, 261));
                     configureEnabled = IsWindowEnabled(GetDlgItem(d, 205));
-                    automation::PressKey(d, 'D', automation::kControl);  // opens nothing
+                    okEnabled = IsWindowEnabled(GetDlgItem(d, IDOK));
+                    cancelEnabled = IsWindowEnabled(GetDlgItem(d, IDCANCEL));
+                    automation::PressKey(d, 'D', automation::kControl);
                     automation::Pump();
                     Press(d, 205);
+                    ASSERT_TRUE(automation::SetCheck(GetDlgItem(d, 261), true));
                     Press(d, IDOK);
+                  },
+                  [&](HWND dev) {
+                    developerTitle = automation::ReadText(dev);
+                    automation::PressKey(dev, VK_ESCAPE);
+                    automation::Pump();
                   },
                   [&](HWND q) {
                     comEnabled = IsWindowEnabled(GetDlgItem(q, 211));
@@ -339,8 +353,11 @@ TEST_F(SetupDialogTest, WithoutAccessRightTheFieldsAreShownOnly) {
             1);
   EXPECT_FALSE(protocolEnabled);
   EXPECT_FALSE(connectionEnabled);
-  EXPECT_FALSE(unlockEnabled);
+  EXPECT_TRUE(unlockEnabled);
   EXPECT_TRUE(configureEnabled);
+  EXPECT_TRUE(okEnabled);
+  EXPECT_TRUE(cancelEnabled);
+  EXPECT_EQ(developerTitle, "Developer Setup");
   EXPECT_FALSE(comEnabled);
   EXPECT_FALSE(defaultsEnabled);
   ASSERT_FALSE(shown_.empty());
@@ -351,6 +368,7 @@ TEST_F(SetupDialogTest, WithoutAccessRightTheFieldsAreShownOnly) {
             "access right.\nThe settings are shown only.");
   EXPECT_EQ(shown_[0].type, MB_OK);
   EXPECT_EQ(S().qrb.comPort, 1) << "OK writes the old values back";
+  EXPECT_EQ(S().general.unlockRequest, Text(u"True")) << "the unlock request is the user's also without the right";
 }
 
 TEST_F(SetupDialogTest, UnlockIsTakenOnOkOnly) {

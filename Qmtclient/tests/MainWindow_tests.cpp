@@ -45,9 +45,9 @@ TEST_F(WindowTest, TheInstallationLevelDecidesWhatIsWithheld) {
          base.Open(kBaseKey);
          base.DeleteValue("Level");
        },
-       true, {"QmtClient Error|Source Component: QmtClient\nSource IID:       {00000000-0000-0000-0000-000000000000}\n"
-              "Error Code:       -99998\nDescription:      Registry entries for this application is corrupt."},
-       "Installation level:  1"},
+       false, {"QmtClient Error|Source Component: QmtClient\nSource IID:       {00000000-0000-0000-0000-000000000000}\n"
+               "Error Code:       -99998\nDescription:      Registry entries for this application is corrupt."},
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
