@@ -5,6 +5,7 @@
 #include <cctype>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "outside/ddeserverkit/ddekit.h"
@@ -123,6 +124,28 @@ void Scrolled(HWND dlg, SlaveState& s, WPARAM wParam) {
   }
 }
 
+// Up and Down move the focus to the event before or after, Page Up and
+// Page Down a page of rows away; the rows move along when that event is
+// not shown, so every event can be reached from the keyboard.
+BOOL RowKey(HWND dlg, SlaveState& s, const MSG& m) {
+  if (m.message != WM_KEYDOWN || GetParent(m.hwnd) != dlg) return FALSE;
+  int row = GetDlgCtrlID(m.hwnd) - kSlaveRowEdit;
+  if (row < 0 || row >= kSlaveRows) return FALSE;
+  int to = s.top + row;
+  switch (m.wParam) {
+    case VK_UP: to -= 1; break;
+    case VK_DOWN: to += 1; break;
+    case VK_PRIOR: to -= kSlaveRows; break;
+    case VK_NEXT: to += kSlaveRows; break;
+    default: return FALSE;
+  }
+  to = std::clamp(to, 0, std::max(0, s.count - 1));
+  if (to < s.top) ScrollTo(dlg, s, to);
+  if (to >= s.top + kSlaveRows) ScrollTo(dlg, s, to - kSlaveRows + 1);
+  SetFocus(GetDlgItem(dlg, kSlaveRowEdit + (to - s.top)));
+  return TRUE;
+}
+
 bool Fail(HWND dlg, const SlaveState& s, const std::string& text, UINT icon, int focus) {
   return RefuseField(dlg, *s.dialogs, text, icon, focus);
 }
@@ -186,6 +209,9 @@ INT_PTR SlaveProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     s = reinterpret_cast<SlaveState*>(lParam);
     Fill(dlg, *s);
     s->ready = true;
+    tqv::ui::DialogHooks hooks;
+    hooks.preTranslate = [dlg, s](MSG* m) { return RowKey(dlg, *s, *m); };
+    tqv::ui::SetDialogHooks(dlg, std::move(hooks));
     ddekit::WWCenterDialog(dlg);
     SetFocus(GetDlgItem(dlg, s->isNew ? kSlaveName : kSlaveEventCount));
     return FALSE;

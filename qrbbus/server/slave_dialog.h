@@ -11,7 +11,9 @@
 // configuration is allowed.
 //
 // The event rows: kSlaveRows are shown at a time, labelled "Event n:" with
-// the event's own number; the scroll bar moves them over the events. Texts
+// the event's own number; the scroll bar moves them over the events, and so
+// do Up, Down, Page Up and Page Down in a row when they pass the rows shown
+// (the focus goes to the event before, after or a page away). Texts
 // typed into rows beyond a lowered number of events are kept while the
 // dialog is open, so raising the number again brings them back.
 #include <string>

@@ -279,6 +279,43 @@ TEST_F(SlaveDialogTest, RowsMoveOverManyEventsAndKeepWhatWasTyped) {
   }
 }
 
+TEST_F(SlaveDialogTest, EveryEventIsReachedFromTheKeyboard) {
+  automation::OnNextDialog([&](HWND dlg) {
+    SetText(dlg, kSlaveName, "KEYS");
+    SetText(dlg, kSlaveEventCount, "12");
+    automation::Click(Row(dlg, 6));
+    // The event the focus is in, as its row's label says.
+    auto focused = [&] {
+      int row = GetDlgCtrlID(GetFocus()) - kSlaveRowEdit;
+      return row >= 0 && row < kSlaveRows ? Label(dlg, row) : std::string("<not a row>");
+    };
+    struct Step {
+      int key;
+      const char* event;
+      const char* firstShown;
+    };
+    const Step steps[] = {
+        {VK_DOWN, "Event 8:", "Event 1:"},    // the next row
+        {VK_DOWN, "Event 9:", "Event 2:"},    // past the last row shown: the rows move
+        {VK_NEXT, "Event 12:", "Event 5:"},   // a page on, held at the last event
+        {VK_DOWN, "Event 12:", "Event 5:"},
+        {VK_PRIOR, "Event 4:", "Event 4:"},
+        {VK_UP, "Event 3:", "Event 3:"},
+    };
+    for (const Step& st : steps) {
+      automation::PressKey(GetFocus(), st.key);
+      EXPECT_EQ(focused(), st.event);
+      EXPECT_EQ(Label(dlg, 0), st.firstShown);
+    }
+    automation::TypeText(GetFocus(), "3E3,3I3=3");
+    automation::Scroll(GetDlgItem(dlg, kSlaveScroll), SB_CTL, SB_BOTTOM);
+    automation::Scroll(GetDlgItem(dlg, kSlaveScroll), SB_CTL, SB_TOP);
+    EXPECT_EQ(Text(dlg, kSlaveRowEdit + 2), "3E3,3I3=3") << "typed into event 3";
+    automation::Click(GetDlgItem(dlg, IDCANCEL));
+  });
+  EXPECT_FALSE(SlaveDialog(nullptr, dialogs_, "", true));
+}
+
 TEST_F(SlaveDialogTest, WhileConfigurationIsRefusedTheListAndTheDialogAreReadOnly) {
   automation::OnNextDialog([&](HWND list) {
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(list, ddekit::kSelectAdd)));
