@@ -13,6 +13,7 @@
 #include "qrbbus/app/qrb_texts.h"
 #include "qrbbus/server/dialog_fields.h"
 #include "qrbbus/server/parameters_dialog.h"
+#include "qrbbus/server/slave_dialog.h"
 #include "qrbbus/server/topic_dialog.h"
 
 namespace qrbbus {
@@ -309,8 +310,10 @@ void ConfigDialogs::ModifySection(HWND owner, bool slaves, ddekit::WWHANDLE h, B
     return;
   }
   allowed_ = flag != 0;
-  if (slaves) return;  // this server has no slave definition dialog
-  TopicDialog(owner, *this, name, false);
+  if (slaves)
+    SlaveDialog(owner, *this, name, false);
+  else
+    TopicDialog(owner, *this, name, false);
 }
 
 // --- The callbacks ------------------------------------------------------------
@@ -344,7 +347,9 @@ void DeleteTopic(HWND owner, ddekit::WWHANDLE h) {
 ddekit::WWHANDLE GetHeadSlave() { return g_active ? g_active->HeadSection(true) : 0; }
 ddekit::WWHANDLE GetNextSlave(ddekit::WWHANDLE h) { return g_active ? g_active->NextSection(true, h) : 0; }
 const char* GetSlaveName(ddekit::WWHANDLE h) { return g_active ? g_active->SectionNameText(true, h) : nullptr; }
-void AddSlave(HWND) {}  // this server has no slave definition dialog
+void AddSlave(HWND owner) {
+  if (g_active) SlaveDialog(owner, *g_active, "", true);
+}
 void ModifySlave(HWND owner, ddekit::WWHANDLE h, BOOL flag) {
   if (g_active) g_active->ModifySection(owner, true, h, flag);
 }
@@ -402,6 +407,7 @@ ddekit::WWSelectRecord SlaveSelection(HWND owner, BOOL allowed) {
 void RegisterConfigDialogs() {
   tqv::ui::RegisterDialogTemplate(MAKEINTRESOURCEA(kInterfaceDialog), InterfaceTemplate());
   RegisterTopicDialog();
+  RegisterSlaveDialog();
   RegisterParametersDialog();
 }
 

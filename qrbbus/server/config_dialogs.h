@@ -107,7 +107,7 @@ ddekit::WWSelectRecord InterfaceSelection(HWND owner);
 ddekit::WWSelectRecord TopicSelection(HWND owner, BOOL allowed);
 ddekit::WWSelectRecord SlaveSelection(HWND owner, BOOL allowed);
 
-// Registers INTERFACE_DEF, TOPIC_DEF and WININI.
+// Registers INTERFACE_DEF, TOPIC_DEF, SLAVE_DEF and WININI.
 void RegisterConfigDialogs();
 
 }  // namespace qrbbus

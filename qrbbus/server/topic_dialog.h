@@ -10,7 +10,6 @@ namespace qrbbus {
 
 class ConfigDialogs;
 
-inline constexpr int kSlaveDialog = 14001;  // no template in this server
 inline constexpr int kTopicDialog = 15001;
 inline constexpr int kTopicApplication = 140;
 inline constexpr int kTopicName = 141;

@@ -4,7 +4,6 @@
 // configuration folder.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -16,10 +15,10 @@
 #include "platform/serial/port_map.h"
 #include "platform/ui/automation.h"
 #include "platform/ui/controls.h"
-#include "platform/ui/snapshot.h"
 #include "platform/ui/tests/ui_fixture.h"
 #include "qrbbus/server/config_dialogs.h"
 #include "qrbbus/server/parameters_dialog.h"
+#include "qrbbus/server/tests/dialog_test_support.h"
 #include "qrbbus/server/topic_dialog.h"
 
 namespace automation = tqv::ui::automation;
@@ -53,19 +52,8 @@ class ConfigDialogsTest : public tqv::ui::testing::UiTest {
                              (file.empty() ? config_.configurationFile() : file).c_str());
     return text;
   }
-  // The message boxes shown so far as "text | buttons, icon".
-  static std::vector<std::string> Boxes() {
-    std::vector<std::string> out;
-    for (const auto& s : automation::Transcript())
-      if (s.kind == "MessageBox") out.push_back(s.text + " | " + automation::DescribeMessageBoxType(s.type));
-    return out;
-  }
-  void Keep(HWND dlg, const char* name) {
-    if (const char* dir = std::getenv("TQV_KEEP_SNAPSHOT_DIR"))
-      EXPECT_TRUE(tqv::ui::SaveWindowPng(dlg, (std::filesystem::path(dir) / name).string()));
-    else
-      EXPECT_TRUE(tqv::ui::WindowPng(dlg).has_value());
-  }
+  static std::vector<std::string> Boxes() { return testing::Boxes(); }
+  static void Keep(HWND dlg, const char* name) { testing::KeepSnapshot(dlg, name); }
   static void SetText(HWND dlg, int id, const std::string& text) { SetDlgItemTextA(dlg, id, text.c_str()); }
   static std::string Text(HWND dlg, int id) { return automation::ReadText(GetDlgItem(dlg, id)); }
 
