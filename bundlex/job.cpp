@@ -102,7 +102,8 @@ void RemoveAbandonedWorkFiles(const std::string& extractDir) {
   HANDLE h = FindFirstFileA(tqv::fs::Join(extractDir, "~Bundlex*").c_str(), &fd);
   if (h == INVALID_HANDLE_VALUE) return;
   do {
-    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveAbandonedAsciiFile(tqv::fs::Join(extractDir, fd.cFileName));
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+      RemoveAbandonedAsciiFile(tqv::fs::Join(extractDir, fd.cFileName));
   } while (FindNextFileA(h, &fd));
   FindClose(h);
 }
