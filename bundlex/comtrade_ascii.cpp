@@ -9,6 +9,7 @@
 #include "bundlex/record_text.h"
 #include "bundlex/record_text_writer.h"
 #include "bundlex/status.h"
+#include "platform/fs/dead_writer_files.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
@@ -119,10 +120,14 @@ std::string ReadChannelCounts(std::string_view cfgFile, int& analogue, int& digi
   return kOk;
 }
 
+void RemoveAbandonedAsciiFile(std::string_view folder) {
+  tqv::fs::RemoveAbandonedWorkFile(tqv::fs::Join(folder, kAsciiWorkFile));
+}
+
 std::string ConvertDatToAscii(std::string_view datFile, std::string_view cfgFile) {
   const size_t sep = tqv::fs::LastSeparator(cfgFile);
   if (sep == std::string_view::npos) return std::string(kIdentifierNotFound) + ": \\";
-  const std::string work = tqv::fs::Join(cfgFile.substr(0, sep), "ASCIIFile.dat");
+  const std::string work = tqv::fs::Join(cfgFile.substr(0, sep), kAsciiWorkFile);
   RecordLayout layout;
   std::string status = ReadChannelCounts(cfgFile, layout.analogue, layout.digital);
   if (!IsOk(status)) return status;
@@ -130,6 +135,11 @@ std::string ConvertDatToAscii(std::string_view datFile, std::string_view cfgFile
 
   tqv::fs::ReadOnlyFile in;
   if (!in.Open(datFile)) return FunctionFailure(kProcBinConvert, kFileNotFound);
+  // The work file is this run's until it has the data file's name: a run
+  // that finds it held leaves it to its writer, one that finds it left by
+  // a writer that has ended takes it over (or removes it).
+  tqv::fs::WorkFileHold hold;
+  if (!hold.Take(work)) return FunctionFailure(kProcBinConvert, kPermissionDenied);
   File out;
   out.f = tqv::fs::OpenFile(work, "wb");
   if (!out.f) return FunctionFailure(kProcBinConvert, kPermissionDenied);

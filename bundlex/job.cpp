@@ -93,6 +93,21 @@ bool FinishWorkFolder(const std::string& work, const std::string& extractDir, bo
   return allMoved;
 }
 
+// The work files that conversions killed mid-way left in the extract folder
+// and in work folders of this program there ("~Bundlex<pid>_<n>"): a new
+// run removes them; those of runs still at work stay.
+void RemoveAbandonedWorkFiles(const std::string& extractDir) {
+  RemoveAbandonedAsciiFile(extractDir);
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA(tqv::fs::Join(extractDir, "~Bundlex*").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return;
+  do {
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+      RemoveAbandonedAsciiFile(tqv::fs::Join(extractDir, fd.cFileName));
+  } while (FindNextFileA(h, &fd));
+  FindClose(h);
+}
+
 class Run {
  public:
   explicit Run(const JobEnvironment& env) : env_(env), krt740_(env.word == "KRT740") {}
@@ -120,6 +135,7 @@ class Run {
     }
     if (!Read("ExtractDir", extractDir)) return ended_;
     if (!FolderExists(extractDir)) return End(extractDir + kLineBreak + kPathNotFound);
+    RemoveAbandonedWorkFiles(extractDir);
     if (!Read("TempDir", tempDir)) return ended_;
     if (!FolderExists(tempDir)) MakeFolders(tempDir);
 
@@ -148,6 +164,7 @@ class Run {
       const size_t nameAt = sep == std::string::npos ? 0 : sep + 1;
       const size_t at = tqv::text::UpperAnsi(zipFile).find(".CFG", nameAt);
       if (at != std::string::npos) dat = zipFile.substr(0, at + 1) + "DAT";
+      if (sep != std::string::npos) RemoveAbandonedAsciiFile(zipFile.substr(0, sep));
     } else {
       // Kind 1 unpacks into the extract folder; kind 2 into a work folder
       // of its own from which the converted set is named into it.

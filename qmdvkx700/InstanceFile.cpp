@@ -5,6 +5,7 @@
 #include "platform/base/win_errors.h"
 #include "platform/com/activation.h"
 #include "platform/com/dispatch_client.h"
+#include "platform/fs/dead_writer_files.h"
 #include "platform/fs/files.h"
 #include "platform/text/codepage.h"
 #include "qmdvkx700/InstanceKeys.h"
@@ -82,6 +83,9 @@ long CInstanceFile::Load(std::string_view path) {
   if (res < 0) return res;
   m_filePath = std::string(path);
   m_firstLine.clear();
+  // What a save killed mid-way left beside the file goes when the file is
+  // next opened, not only when it is next saved.
+  tqv::fs::RemoveStaleTemporaries(std::string_view(m_filePath));
   std::string data;
   if (!tqv::fs::ReadFileBytes(m_filePath, data)) return SystemErrorCode(GetLastError());
   CLineReader in(data);

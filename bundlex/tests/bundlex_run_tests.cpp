@@ -2,6 +2,7 @@
 // command line, and then only the files and the log tell what happened.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "bundlex/tests/fixtures.h"
 #include "outside/zipcontrol/zip_control.h"
 #include "outside/zipcontrol/zip_registration.h"
+#include "platform/fs/dead_writer_files.h"
 #include "platform/process/process.h"
 #include "platform/registry/registry.h"
 #include "platform/session/window.h"
@@ -352,6 +354,88 @@ TEST_F(BundlexRun, TheWindowExistsWhileTheJobRuns) {
     if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_TRUE(gone);
+}
+
+// Killed mid-conversion, the program leaves "ASCIIFile.dat" beside the
+// recording; the next run removes it and converts the recording whole.
+TEST_F(BundlexRun, AConversionKilledMidwayLeavesAWorkFileTheNextRunRemoves) {
+  const int copies = 150000;  // 600,000 records: a conversion that takes a while
+  std::string binary, ascii;
+  for (int i = 0; i < copies; ++i) binary += bundlex_testing::BinaryDat();
+  for (int i = 0; i < copies; ++i) ascii += bundlex_testing::AsciiDat();
+  WriteFile(station_ / "Fault.CFG", bundlex_testing::BinaryCfg());
+  Job j;
+  j.mode = "3";
+  j.zipFile = "C:\\Data\\Station\\Fault.CFG";
+  j.extractDir = "C:\\Data\\Station";
+  WriteJob(j, c_ / "Tqv" / "ZIP");
+  const fsys::path work = station_ / "ASCIIFile.dat";
+  bool left = false;
+  for (int round = 0; round < 10 && !left; ++round) {
+    WriteFile(station_ / "Fault.DAT", binary);
+    tqv::process::StartInfo info;
+    info.program = (tqv::testing::BuildBin() / "Bundlex").string();
+    info.args = {"MVN"};
+    info.currentDir = "C:\\";
+    info.showCommand = 0;
+    auto p = tqv::process::Process::Start(info);
+    ASSERT_TRUE(p);
+    // Killed as soon as its work file shows.
+    while (!fsys::exists(work) && p->Running()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    ::kill(static_cast<pid_t>(p->id()), SIGKILL);
+    p->Wait(10000);
+    left = fsys::exists(work);
+  }
+  ASSERT_TRUE(left) << "no kill landed inside the conversion";
+  ASSERT_EQ(ReadFile(station_ / "Fault.DAT").size(), binary.size());  // the recording as it was
+
+  // The next run, whatever its job in that folder, removes the work file;
+  // the killed conversion done again gives the whole ASCII file.
+  RelayArchive();
+  WriteJob(StationJob(), c_ / "Tqv" / "ZIP");
+  ASSERT_TRUE(Run("MVN"));
+  EXPECT_EQ(WorkLog(), "");
+  EXPECT_FALSE(fsys::exists(work));
+  EXPECT_TRUE(fsys::exists(station_ / "05032107.hdr"));
+  WriteJob(j, c_ / "Tqv" / "ZIP");
+  ASSERT_TRUE(Run("MVN"));
+  EXPECT_EQ(WorkLog(), "");
+  EXPECT_TRUE(ReadFile(station_ / "Fault.DAT") == ascii);
+  EXPECT_FALSE(fsys::exists(work));
+}
+
+// Work files left in the extract folder and in the work folder of a killed
+// run are removed by the next run; one a running conversion holds stays.
+TEST_F(BundlexRun, ANewRunRemovesLeftWorkFilesButNotARunningConversions) {
+  RelayArchive();
+  const fsys::path killedRun = station_ / "~Bundlex99999_0";
+  WriteFile(killedRun / "ASCIIFile.dat", "left by a killed run");
+  WriteFile(killedRun / "Dist.cfg", "unpacked by it");
+  const fsys::path other = c_ / "Data" / "Other";
+  WriteFile(other / "ASCIIFile.dat", "being written");
+  tqv::fs::WorkFileHold running;  // a conversion at work in another folder
+  ASSERT_TRUE(running.Take("C:\\Data\\Other\\ASCIIFile.dat"));
+  WriteFile(station_ / "ASCIIFile.dat", "left beside the recording");
+  WriteJob(StationJob(), c_ / "Tqv" / "ZIP");
+  ASSERT_TRUE(Run("MVN"));
+  EXPECT_EQ(WorkLog(), "");
+  EXPECT_FALSE(fsys::exists(station_ / "ASCIIFile.dat"));
+  EXPECT_FALSE(fsys::exists(killedRun / "ASCIIFile.dat"));
+  EXPECT_TRUE(fsys::exists(killedRun / "Dist.cfg"));  // the killed run's unpacked files are not work files
+  EXPECT_TRUE(fsys::exists(station_ / "05032107.hdr"));
+
+  // A conversion held in the same folder is left alone: this run fails.
+  Job j;
+  j.mode = "3";
+  j.zipFile = "C:\\Data\\Other\\Fault.CFG";
+  j.extractDir = "C:\\Data\\Other";
+  WriteFile(other / "Fault.CFG", bundlex_testing::BinaryCfg());
+  WriteFile(other / "Fault.DAT", bundlex_testing::BinaryDat());
+  WriteJob(j, c_ / "Tqv" / "ZIP");
+  ASSERT_TRUE(Run("MVN"));
+  EXPECT_NE(WorkLog().find("Permission denied"), std::string::npos) << WorkLog();
+  EXPECT_EQ(ReadFile(other / "ASCIIFile.dat"), "being written");
+  EXPECT_EQ(ReadFile(other / "Fault.DAT"), bundlex_testing::BinaryDat());
 }
 
 }  // namespace

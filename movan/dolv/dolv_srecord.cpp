@@ -74,6 +74,7 @@ std::optional<MVSRecord> MVDolv_ParseSRecord(const std::string& line) {
 std::string MVDolv_FillerLine() { return "S119" + std::string(50, '0'); }
 
 MVDolvDump::Answer MVDolvDump::Take(const std::string& line) {
+  if (overrun_) return Answer::kOverrun;
   const std::optional<MVSRecord> r = MVDolv_ParseSRecord(line);
   if (!r || !r->checksumOk) return ++badInRow_ > 4 ? Answer::kFailed : Answer::kNak;
   badInRow_ = 0;
@@ -82,8 +83,16 @@ MVDolvDump::Answer MVDolvDump::Take(const std::string& line) {
     text_ += record + "\r\n";
     return Answer::kEnd;
   }
-  if (r->address == counter_ && r->address != 0) return Answer::kAck;  // a repeat
-  for (int n = counter_ + 1; n < r->address; ++n) text_ += MVDolv_FillerLine() + "\r\n";
+  if (r->address == counter_ && r->address != 0) {  // a repeat
+    overrun_ = ++repeatsInRow_ > kMVDolvMaxRepeats;
+    return overrun_ ? Answer::kOverrun : Answer::kAck;
+  }
+  repeatsInRow_ = 0;
+  const size_t fillers = r->address > counter_ + 1 ? static_cast<size_t>(r->address - counter_ - 1) : 0;
+  overrun_ = lines_ + fillers + 1 > kMVDolvMaxLines;
+  if (overrun_) return Answer::kOverrun;
+  for (size_t n = 0; n < fillers; ++n) text_ += MVDolv_FillerLine() + "\r\n";
+  lines_ += fillers + 1;
   counter_ = r->address;
   text_ += record + "\r\n";
   return Answer::kAck;

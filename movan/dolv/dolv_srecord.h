@@ -32,13 +32,21 @@ std::optional<MVSRecord> MVDolv_ParseSRecord(const std::string& line);
 // The line that stands for a missing line number: "S119" and 50 zeros.
 std::string MVDolv_FillerLine();
 
-// The lines of one dump as the recorder sends them.
+// The lines of one dump as the recorder sends them. A recording holds one
+// line per 16-bit line number, so a dump never has more than
+// kMVDolvMaxLines data lines (fillers included); a recorder that goes past
+// that, or repeats one line more than kMVDolvMaxRepeats times in a row, does
+// not stop by itself and its dump is over-run.
+inline constexpr size_t kMVDolvMaxLines = 0x10000;
+inline constexpr int kMVDolvMaxRepeats = 9;
+
 class MVDolvDump {
  public:
-  enum class Answer { kAck, kNak, kEnd, kFailed };
+  enum class Answer { kAck, kNak, kEnd, kFailed, kOverrun };
   // One record line: ACK for a line written (or a repeat skipped), NAK for
   // a line that fails parsing or its checksum, kEnd for the end line
-  // (written), kFailed after the fifth bad line in a row.
+  // (written), kFailed after the fifth bad line in a row, kOverrun for a
+  // line past the dump's bound and every line after it (none written).
   Answer Take(const std::string& line);
   // "dist.dat" so far: the accepted lines and fillers, each with CR LF.
   const std::string& text() const { return text_; }
@@ -46,6 +54,9 @@ class MVDolvDump {
  private:
   int counter_ = 0;  // the last line number written
   int badInRow_ = 0;
+  int repeatsInRow_ = 0;
+  size_t lines_ = 0;  // data and filler lines in text_
+  bool overrun_ = false;
   std::string text_;
 };
 

@@ -185,6 +185,10 @@ MVDolvDumpResult MVDolv_ReceiveDump(bool* silent) {
     failedWaits = 0;
     const MVDolvDump::Answer answer = dump.Take("S" + chars.RestOfLine());
     if (answer == MVDolvDump::Answer::kFailed) break;
+    if (answer == MVDolvDump::Answer::kOverrun) {
+      result = MVDolvDumpResult::kOverrun;
+      break;
+    }
     if (answer == MVDolvDump::Answer::kNak) {
       pending = kNak;
       SendAnswer(pending);
@@ -419,9 +423,16 @@ int MVDolv_UploadDisturbance(int slave, const MVDolvEntry& entry) {
     if (!MVDolv_BuildRequest(slave, 3, 'M', entry.number)) return kDolvNotSent;
     const MVDolvDumpResult result = MVDolv_ReceiveDump(&silent);
     if (result == MVDolvDumpResult::kNoFile) return Fail(kDolvNoWorkFile, false);
+    if (result == MVDolvDumpResult::kOverrun) {
+      // The recorder does not stop: asked again it would not either.
+      DeleteFileA("dist.dat");
+      MVLog_EventText("MVDolv_UploadDisturbance: the recorder's dump runs past one recording; nothing kept");
+      return Fail(kDolvDumpFailed, false);
+    }
     dumped = result == MVDolvDumpResult::kOk;
   }
   if (!dumped) {
+    DeleteFileA("dist.dat");  // a broken dump is not kept
     const bool again = ReadWithAttempts(slave, 1, 'S', 64, notSent, intervalReply);
     return Fail(again ? kDolvDumpFailed : kDolvIntervalNotRead, silent);
   }

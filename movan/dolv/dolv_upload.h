@@ -65,8 +65,10 @@ int MVDolv_BuildRequest(int slave, int channel, char category, int number);
 
 // Receives the dump the recorder was asked for into "dist.dat" of the
 // current directory, answering every line; *silent is set when the
-// recorder sent nothing at all in the last wait.
-enum class MVDolvDumpResult { kOk, kFailed, kNoFile };
+// recorder sent nothing at all in the last wait. kOverrun: the recorder
+// sent more than one recording holds (see MVDolvDump) and was not answered
+// further.
+enum class MVDolvDumpResult { kOk, kFailed, kNoFile, kOverrun };
 MVDolvDumpResult MVDolv_ReceiveDump(bool* silent);
 
 // The recorder's recordings, newest first (empty: none or failed).

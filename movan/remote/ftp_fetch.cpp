@@ -32,8 +32,10 @@ int MVFtp_TransferUnitFiles(const std::string& remoteFile, const std::string& li
   const std::string listed = listedName.substr(0, listedName.find('.')) + ".ZIP";
   MVLog_SetStatusText(listed);
   if (run.lineKind == 1) {
+    // The bridge refuses a fetch that did not give the whole file; only a
+    // whole file is reported uploaded.
     const int ok = MVOpc_Request(server + ";" + user + ";" + lo + ";" + run.currentPath + "\\" + remoteFile, 1, "FTP");
-    MVLog_WriteStatus("      Uploaded Disturbance File:  " + MVText_Upper(listed), 1);
+    if (ok) MVLog_WriteStatus("      Uploaded Disturbance File:  " + MVText_Upper(listed), 1);
     return ok;
   }
   if (!MVRemote_IsPlainFileName(remoteFile)) {

@@ -1,8 +1,6 @@
 #include "platform/fs/files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "platform/base/win_errors.h"
+#include "platform/fs/dead_writer_files.h"
 #include "platform/fs/errno_map.h"
 #include "platform/fs/native_errors.h"
 #include "platform/fs/path.h"
@@ -117,35 +116,6 @@ bool CopyScratchFile(std::string_view from, std::string_view to) {
   return ok;
 }
 
-namespace {
-
-// The prefix of the temporary files of target's writers.
-std::string TempPrefix(const std::filesystem::path& target) { return target.filename().string() + ".tmp-"; }
-
-// Removes the temporary files of target that writers which have ended left.
-void RemoveStaleTemporaries(const std::filesystem::path& target) {
-  const std::string prefix = TempPrefix(target);
-  DIR* dir = ::opendir(target.has_parent_path() ? target.parent_path().c_str() : ".");
-  if (!dir) return;
-  std::vector<std::string> stale;
-  while (dirent* e = ::readdir(dir)) {
-    const std::string_view name = e->d_name;
-    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-    const std::string_view rest = name.substr(prefix.size());
-    const size_t dash = rest.find('-');
-    if (dash == 0 || dash == std::string_view::npos) continue;
-    const std::string digits(rest.substr(0, dash));
-    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) continue;
-    const pid_t writer = static_cast<pid_t>(std::stol(digits));
-    // Only a writer that certainly no longer runs; a live one is saving.
-    if (writer > 0 && ::kill(writer, 0) != 0 && errno == ESRCH) stale.emplace_back(name);
-  }
-  ::closedir(dir);
-  for (const std::string& name : stale) ::unlink((target.parent_path() / name).c_str());
-}
-
-}  // namespace
-
 bool MakeFolders(const std::filesystem::path& folder, unsigned mode) {
   std::filesystem::path made;
   for (const auto& part : folder) {
@@ -163,7 +133,10 @@ bool WriteFileAtomic(std::string_view path, std::string_view data) {
   auto native = ToNative(path);
   if (!native) return false;
   RemoveStaleTemporaries(*native);
-  std::string tmpl = (native->parent_path() / (TempPrefix(*native) + std::to_string(::getpid()) + "-XXXXXX")).string();
+  // Named as RemoveStaleTemporaries expects: "<name>.tmp-<pid>-XXXXXX".
+  std::string tmpl =
+      (native->parent_path() / (native->filename().string() + ".tmp-" + std::to_string(::getpid()) + "-XXXXXX"))
+          .string();
   int fd = ::mkstemp(tmpl.data());
   if (fd < 0) {
     SetErrnoError(errno, *native);

@@ -22,7 +22,7 @@ bool CopyScratchFile(std::string_view from, std::string_view to);
 // when it cannot. The temporary file is named after the target and the
 // writing process ("<name>.tmp-<pid>-XXXXXX"); those that writers which no
 // longer run left behind (a save killed mid-way) are removed by the next
-// save of the same file.
+// save of the same file (see dead_writer_files.h).
 bool WriteFileAtomic(std::string_view path, std::string_view data);
 
 // Makes a native folder and its missing parents, each with the given mode

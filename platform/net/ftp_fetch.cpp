@@ -19,15 +19,23 @@ void InitialiseOnce() {
 // it takes its name (a fetched recording may be deleted at the station next);
 // so that the final flush has little left to do, the disk is set to work on
 // each finished stretch while the rest still comes.
+// A stream longer than the size the server listed ends the transfer there:
+// nothing past it is written.
 struct Sink {
   std::FILE* file = nullptr;
+  off_t listed = 0;  // the size the server lists for the file
   off_t written = 0;
   off_t started = 0;  // written back from here on is not yet asked for
+  bool overrun = false;
 };
 constexpr off_t kWriteBehind = 4 << 20;
 
 size_t WriteChunk(char* data, size_t size, size_t count, void* user) {
   auto* sink = static_cast<Sink*>(user);
+  if (static_cast<off_t>(size * count) > sink->listed - sink->written) {
+    sink->overrun = true;
+    return 0;  // ends the transfer with a write error
+  }
   const size_t n = std::fwrite(data, size, count, sink->file) * size;
   sink->written += static_cast<off_t>(n);
   if (sink->written - sink->started >= kWriteBehind && std::fflush(sink->file) == 0) {
@@ -53,6 +61,17 @@ void SetError(std::string* error, const std::string& text) {
   if (error) *error = text;
 }
 
+// The size the server lists for the file (its answer to SIZE), asked on the
+// session's connection; -1 when it names none.
+curl_off_t ListedSize(CURL* curl, CURLcode* code) {
+  curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+  *code = curl_easy_perform(curl);
+  curl_off_t size = -1;
+  if (*code == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+  curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
+  return size;
+}
+
 }  // namespace
 
 bool FtpFetch(const FtpRequest& r, std::string* error) {
@@ -61,16 +80,8 @@ bool FtpFetch(const FtpRequest& r, std::string* error) {
     SetError(error, "no plain remote file name");
     return false;
   }
-  const std::string temp = r.localPath + ".part" + std::to_string(::getpid());
-  std::FILE* file = std::fopen(temp.c_str(), "wb");
-  if (!file) {
-    SetError(error, "cannot write " + temp);
-    return false;
-  }
   CURL* curl = curl_easy_init();
   if (!curl) {
-    std::fclose(file);
-    std::remove(temp.c_str());
     SetError(error, "no FTP session");
     return false;
   }
@@ -79,23 +90,49 @@ bool FtpFetch(const FtpRequest& r, std::string* error) {
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp,ftps");
   curl_easy_setopt(curl, CURLOPT_USERNAME, r.user.c_str());
   curl_easy_setopt(curl, CURLOPT_PASSWORD, r.password.c_str());
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteChunk);
-  Sink sink{file};
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, reason);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, r.connectTimeoutS);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, r.stallTimeoutS);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 1L);
-  const CURLcode code = curl_easy_perform(curl);
+  // The file's length is the size the server lists for it; the transfer is
+  // read to the end of the data connection and must give exactly that many
+  // bytes (the size the transfer reply announces is not trusted: a stream
+  // cut short at it would pass for the whole file).
+  CURLcode code = CURLE_OK;
+  const curl_off_t listed = ListedSize(curl, &code);
+  if (code != CURLE_OK || listed < 0) {
+    curl_easy_cleanup(curl);
+    SetError(error, code != CURLE_OK ? std::string(reason[0] ? reason : curl_easy_strerror(code))
+                                     : "the server lists no size for " + r.remoteFile);
+    return false;
+  }
+  const std::string temp = r.localPath + ".part" + std::to_string(::getpid());
+  std::FILE* file = std::fopen(temp.c_str(), "wb");
+  if (!file) {
+    curl_easy_cleanup(curl);
+    SetError(error, "cannot write " + temp);
+    return false;
+  }
+  Sink sink{file, static_cast<off_t>(listed)};
+  curl_easy_setopt(curl, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteChunk);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+  code = curl_easy_perform(curl);
   curl_easy_cleanup(curl);
   const bool written = std::fflush(file) == 0 && ::fsync(fileno(file)) == 0;
   std::fclose(file);
-  if (code != CURLE_OK || !written) {
+  std::string failure;
+  if (sink.overrun) failure = "the server sent more than the " + std::to_string(listed) + " bytes it lists";
+  else if (code != CURLE_OK) failure = reason[0] ? reason : curl_easy_strerror(code);
+  else if (sink.written != sink.listed)
+    failure = "the server sent " + std::to_string(sink.written) + " of the " + std::to_string(listed) +
+              " bytes it lists";
+  else if (!written) failure = "cannot write " + temp;
+  if (!failure.empty()) {
     std::remove(temp.c_str());
-    SetError(error, code != CURLE_OK ? std::string(reason[0] ? reason : curl_easy_strerror(code))
-                                     : "cannot write " + temp);
+    SetError(error, failure);
     return false;
   }
   if (std::rename(temp.c_str(), r.localPath.c_str()) != 0) {

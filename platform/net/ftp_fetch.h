@@ -1,7 +1,10 @@
 #pragma once
 // One file fetched by FTP (libcurl), written whole: it goes to a temporary
 // file beside the target and is renamed when the transfer is complete, so a
-// broken fetch leaves no part of a file and keeps an older one.
+// broken fetch leaves no part of a file and keeps an older one. Complete
+// means exactly the size the server lists for the file (SIZE): a server that
+// names no size, sends fewer bytes or more (nothing past the size is
+// written) gives a failed fetch.
 #include <string>
 
 namespace tqv::net {

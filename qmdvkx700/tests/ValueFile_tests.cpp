@@ -221,6 +221,25 @@ TEST_F(ValueFileTest, KilledDuringSavesLeavesOldOrNewFileWhole) {
   EXPECT_EQ(check.Values().size(), 20000u);
 }
 
+// Opening the file, not only saving it, clears the temporaries that killed
+// writers left beside it; a running writer's temporary stays.
+TEST_F(ValueFileTest, OpeningTheFileClearsTemporariesOfEndedWriters) {
+  Write("head\r\n1\ta\t2\t3\t4\r\n");
+  const pid_t dead = fork();
+  ASSERT_GE(dead, 0);
+  if (dead == 0) _exit(0);
+  waitpid(dead, nullptr, 0);
+  const std::filesystem::path folder = Native().parent_path();
+  const std::string deadTemp = "T1.dat.tmp-" + std::to_string(dead) + "-Ab12Cd";
+  const std::string liveTemp = "T1.dat.tmp-" + std::to_string(getpid()) + "-Zz9Yy8";
+  for (const std::string& name : {deadTemp, liveTemp}) tqv::testing::WriteFile(folder / name, std::string(100000, 'x'));
+  qmd::CValueFile f;
+  ASSERT_EQ(f.Load(kPath), 0);
+  EXPECT_FALSE(std::filesystem::exists(folder / deadTemp));
+  EXPECT_TRUE(std::filesystem::exists(folder / liveTemp));
+  EXPECT_EQ(f.Values().at(1), "a\t2\t3\t4");
+}
+
 }  // namespace
 
 // Without a notifier of its own, a line without a key shows the message box

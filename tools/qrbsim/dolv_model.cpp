@@ -65,6 +65,7 @@ std::optional<std::optional<SimReply>> DolvBank::Answer(Slave& slave, const SimR
   d->sequence.clear();
   d->at = 0;
   d->silent = false;
+  d->runaway = 0;
   for (int line = 1; line <= rec.lines; ++line) {
     if (d->gap.count(line)) continue;
     d->sequence.push_back({line, d->badChecksum.count(line) > 0});
@@ -77,7 +78,9 @@ std::optional<std::optional<SimReply>> DolvBank::Answer(Slave& slave, const SimR
 
 std::optional<std::string> DolvBank::Current() {
   DolvRecorder* d = Find(active_);
-  if (!d || !d->dumping || d->silent || d->at >= d->sequence.size()) return std::nullopt;
+  if (!d || !d->dumping || d->silent) return std::nullopt;
+  if (d->runaway) return DataLine(d->runawayLine) + "\r\n";
+  if (d->at >= d->sequence.size()) return std::nullopt;
   auto [line, bad] = d->sequence[d->at];
   return (line == 0 ? std::string("S9030000FC") : DataLine(line, bad)) + "\r\n";
 }
@@ -90,8 +93,14 @@ std::optional<std::string> DolvBank::Control(char answer) {
     return Current();
   }
   if (answer != kAck) return std::nullopt;
-  const int line = d->at < d->sequence.size() ? d->sequence[d->at].first : 0;
+  const int line = d->runaway ? d->runawayLine : d->at < d->sequence.size() ? d->sequence[d->at].first : 0;
   if (line == d->silentAfter) d->silent = true;
+  if (d->runaway || (line != 0 && (line == d->endlessAfter || line == d->stuckAfter))) {
+    ++d->runaway;
+    if (line == d->stuckAfter) d->runawayLine = line;
+    else d->runawayLine = d->runaway % 2 ? 1 : 65535;
+    return Current();
+  }
   if (++d->at >= d->sequence.size()) {
     DolvRecording& rec = d->recordings[d->dumping];
     if (!rec.changeTo.empty()) rec.stamp = rec.changeTo;
@@ -149,7 +158,9 @@ bool RunDolvLine(SimState& s, std::string_view text, std::string& why) {
     else if (w[3] == "gap") d->gap.insert(line);
     else if (w[3] == "repeat") d->repeat.insert(line);
     else if (w[3] == "silent") d->silentAfter = line;
-    else return why = "fault badchecksum|gap|repeat|silent|change", true;
+    else if (w[3] == "endless") d->endlessAfter = line;
+    else if (w[3] == "stuck") d->stuckAfter = line;
+    else return why = "fault badchecksum|gap|repeat|silent|endless|stuck|change", true;
     return true;
   }
   why = "dolv ADDR interval|recording|fault ...";

@@ -17,7 +17,10 @@
 //
 // Faults of a dump: a line whose first sending carries a wrong checksum, a
 // line that is never sent (a gap), a line sent twice, silence after a line,
-// and a recording whose time stamp changes once its dump is complete.
+// and a recording whose time stamp changes once its dump is complete. A
+// recorder that never stops: after a line, valid lines of addresses 1 and
+// 65535 in turn without end ("endless"), or that line again for every ACK
+// ("stuck").
 #include <map>
 #include <memory>
 #include <optional>
@@ -41,11 +44,14 @@ struct DolvRecorder {
   std::map<int, DolvRecording> recordings;  // by number 1..n
   std::set<int> badChecksum, gap, repeat;
   int silentAfter = -1;
+  int endlessAfter = -1, stuckAfter = -1;
   // The dump under way.
   int dumping = 0;  // recording number; 0: none
   std::vector<std::pair<int, bool>> sequence;  // line number (0: end line), bad checksum
   size_t at = 0;
   bool silent = false;
+  long runaway = 0;  // lines sent since the dump stopped ending (0: it still ends)
+  int runawayLine = 0;  // the line sent last
 };
 
 class DolvBank {
@@ -71,7 +77,7 @@ DolvBank& Dolvs(SimState& state);
 // Script lines (sim_script.h):
 //   dolv ADDR interval SECONDS          a DOLV recorder (the slave is made too)
 //   dolv ADDR recording N STAMP LINES [FFFF GGGG]
-//   dolv ADDR fault badchecksum|gap|repeat|silent LINE
+//   dolv ADDR fault badchecksum|gap|repeat|silent|endless|stuck LINE
 //   dolv ADDR fault change N STAMP      recording N's stamp after its dump
 bool RunDolvLine(SimState& state, std::string_view line, std::string& why);
 

@@ -11,7 +11,8 @@
 
 namespace stationsrv {
 
-FtpTestServer::FtpTestServer(const std::filesystem::path& root, const std::string& user, const std::string& password) {
+FtpTestServer::FtpTestServer(const std::filesystem::path& root, const std::string& user, const std::string& password,
+                             const std::vector<std::string>& options) {
   const std::filesystem::path portFile =
       std::filesystem::temp_directory_path() / ("tqv-ftp-port-" + std::to_string(tqv::testing::ProcessId()) + "-" +
                                                 std::to_string(reinterpret_cast<uintptr_t>(this)));
@@ -19,6 +20,7 @@ FtpTestServer::FtpTestServer(const std::filesystem::path& root, const std::strin
   tqv::process::StartInfo info;
   info.program = (tqv::testing::BuildBin() / "tqv-ftpserver").string();
   info.args = {"--root", root.string(), "--user", user, "--password", password, "--port-file", portFile.string()};
+  info.args.insert(info.args.end(), options.begin(), options.end());
   process_ = tqv::process::Process::Start(info);
   if (!process_) return;
   // The server writes the file whole once it listens; a loaded machine may

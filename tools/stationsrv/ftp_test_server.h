@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/process/process.h"
 
@@ -11,8 +12,10 @@ namespace stationsrv {
 
 class FtpTestServer {
  public:
-  // Serves root to user/password; ok() tells whether it listens.
-  FtpTestServer(const std::filesystem::path& root, const std::string& user, const std::string& password);
+  // Serves root to user/password; ok() tells whether it listens. options
+  // are the server's hostile modes ("--claim-size", "10", "--endless", ...).
+  FtpTestServer(const std::filesystem::path& root, const std::string& user, const std::string& password,
+                const std::vector<std::string>& options = {});
   ~FtpTestServer();
   FtpTestServer(const FtpTestServer&) = delete;
   FtpTestServer& operator=(const FtpTestServer&) = delete;

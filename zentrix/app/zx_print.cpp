@@ -138,14 +138,9 @@ std::string FrameText(int n) {
   ZXsetGetPath(n, path);
   std::string full = ZXpathFull(path);
   if (full.size() > 50) full = full.substr(full.size() - 50);
-  std::string station, object;
-  ZXsetGetStation(n, station);
+  std::string object;
   ZXsetGetObject(n, object);
-  station = station.substr(0, std::min<size_t>(station.size(), 20));
-  object = object.substr(0, std::min<size_t>(object.size(), 20));
-  const std::string when = ZXtriggerText(n);
-  if (object.empty()) return full + "   " + ZXtext("StStation") + ": " + station + "   " + when;
-  return full + "  " + ZXtext("StStation") + ": " + station + "  " + ZXtext("StObject") + ": " + object + "   " + when;
+  return full + (object.empty() ? "   " : "  ") + ZXplaceAndTimeText(n, 20);
 }
 
 void DrawFrame(const Job& job, const Page& page) {

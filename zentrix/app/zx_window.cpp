@@ -76,17 +76,7 @@ std::string Cut(std::string s, size_t n) {
 }
 
 // "[n]   Station: S  Bay: O   12 Mar 2024  10:15:30.250"
-std::string Title(int n) {
-  std::string station, object;
-  ZXsetGetStation(n, station);
-  ZXsetGetObject(n, object);
-  station = Cut(station, 10);
-  object = Cut(object, 10);
-  const std::string when = ZXtriggerText(n);
-  const std::string nr = "[" + std::to_string(n) + "]   ";
-  if (object.empty()) return nr + ZXtext("StStation") + ": " + station + "   " + when;
-  return nr + ZXtext("StStation") + ": " + station + "  " + ZXtext("StObject") + ": " + object + "  " + when;
-}
+std::string Title(int n) { return "[" + std::to_string(n) + "]   " + ZXplaceAndTimeText(n, 10); }
 
 long long UserData(int n, int digital, int row) {
   return static_cast<long long>(n) * 65536 + (digital ? static_cast<long long>(row) * 100 : row);
@@ -207,6 +197,17 @@ std::string ZXtriggerText(int n) {
   std::snprintf(buf, sizeof buf, "%d %s %d  %02d:%02d:%02d.%03d", day,
                 ZXtext("StMon" + std::to_string(month + 1)).c_str(), year + 1900, hour, minute, second, ms);
   return buf;
+}
+
+std::string ZXplaceAndTimeText(int n, size_t cut) {
+  std::string station, object;
+  ZXsetGetStation(n, station);
+  ZXsetGetObject(n, object);
+  station = Cut(station, cut);
+  object = Cut(object, cut);
+  const std::string place = ZXtext("StStation") + ": " + station;
+  if (object.empty()) return place + "   " + ZXtriggerText(n);
+  return place + "  " + ZXtext("StObject") + ": " + object + "   " + ZXtriggerText(n);
 }
 
 std::array<ZXcolour, ZX_COLOURS>& ZXcolourTable() {

@@ -151,6 +151,10 @@ void ZXwinSetModified(int n, int value);
 // The trigger time of window n as titles and print frames show it
 // ("12 Mar 2024  10:15:30.250"); empty without a trigger.
 std::string ZXtriggerText(int n);
+// Where and when set n was recorded, as titles and print frames show it:
+// "Station: S  Bay: O   12 Mar 2024  10:15:30.250" with station and object
+// cut to `cut` characters; without an object "Station: S   12 Mar ...".
+std::string ZXplaceAndTimeText(int n, size_t cut);
 
 // Rows of a window of one kind in list order (pointers into the table).
 std::vector<ZXchannelRow*> ZXwinRows(int n, int digital);

@@ -76,6 +76,37 @@ TEST(DolvDump, GapsRepeatsAndBadLines) {
   EXPECT_EQ(failing.Take("garbage"), A::kFailed);  // the fifth in a row
 }
 
+// A recorder that does not stop: lines jumping between addresses 1 and
+// 65535 (every jump up would add 65533 fillers), or one line repeated
+// without end. The dump is over-run at the first line past one
+// recording's 65536 lines, or at the tenth repeat in a row, and grows no
+// further; a whole recording of the highest line number still passes.
+TEST(DolvDump, ADumpPastOneRecordingIsOverrun) {
+  using A = MVDolvDump::Answer;
+  MVDolvDump jumping;
+  const std::string low = DataLine(1, 1, 10), high = DataLine(1, 0xFFFF, 20);
+  EXPECT_EQ(jumping.Take(low), A::kAck);
+  EXPECT_EQ(jumping.Take(high), A::kAck);  // lines 2 to 65534 as fillers: 65535 lines
+  EXPECT_EQ(jumping.Take(low), A::kAck);   // the 65536th line
+  const size_t size = jumping.text().size();
+  EXPECT_EQ(jumping.Take(high), A::kOverrun);
+  EXPECT_EQ(jumping.Take(low), A::kOverrun);
+  EXPECT_EQ(jumping.text().size(), size);
+
+  MVDolvDump stuck;
+  EXPECT_EQ(stuck.Take(low), A::kAck);
+  for (int i = 0; i < kMVDolvMaxRepeats; ++i) EXPECT_EQ(stuck.Take(low), A::kAck) << i;
+  EXPECT_EQ(stuck.Take(low), A::kOverrun);
+  MVDolvDump repeatsApart;  // repeats of different lines are no run
+  for (int line = 1; line <= 3; ++line)
+    for (int i = 0; i <= kMVDolvMaxRepeats; ++i) EXPECT_EQ(repeatsApart.Take(DataLine(1, line, 5)), A::kAck);
+
+  MVDolvDump whole;
+  for (int line = 0; line <= 0xFFFF; line += 0x1000) EXPECT_EQ(whole.Take(DataLine(1, line, 7)), A::kAck);
+  EXPECT_EQ(whole.Take(high), A::kAck);
+  EXPECT_EQ(whole.Take(kMVDolvEndLine), A::kEnd);
+}
+
 TEST(DolvInterpolation, SectionsAfterTwoS2LinesGetAveragedLines) {
   const std::string a = DataLine(1, 1, 0x0010), b = DataLine(2, 2, 0x0020), c = DataLine(2, 3, 0x0030);
   const std::string d = DataLine(1, 4, 0x0041, 0x0A0B), e = DataLine(1, 5, 0x0050, 0x0C0D), f = DataLine(1, 6, 0x60);

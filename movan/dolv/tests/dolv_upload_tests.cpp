@@ -200,6 +200,29 @@ TEST_F(DolvUpload, ARecorderThatFallsSilentFailsTheDumpWith305) {
   EXPECT_NE(events.back().find("sent nothing"), std::string::npos) << events.back();
 }
 
+// A recorder whose dump never ends: after line 3 it sends lines 1 and
+// 65535 in turn, or line 3 again and again. The dump is cut where it runs
+// past one recording, asked for once, and gives 303 with nothing kept.
+TEST_F(DolvUpload, ADumpThatNeverEndsGives303AndKeepsNothing) {
+  for (const char* fault : {"endless", "stuck"}) {
+    SCOPED_TRACE(fault);
+    Script("dolv 5 interval 0.0005\n"
+           "dolv 5 recording 1 3.45.30.15.10.05.03.24 6 0000 0000\n"
+           "dolv 5 fault " + std::string(fault) + " 3\n");
+    rig_.TakeRequests();
+    EXPECT_EQ(MVDolv_UploadDisturbance(5, First()), kDolvDumpFailed);
+    EXPECT_FALSE(std::filesystem::exists(machine_.unit() / "dist.dat"));
+    EXPECT_FALSE(std::filesystem::exists(machine_.unit() / "new.dat"));
+    EXPECT_FALSE(std::filesystem::exists(machine_.unit() / "R240305.001"));
+    int dumps = 0;
+    for (const std::string& r : rig_.TakeRequests()) dumps += r.find("R3M1:") != std::string::npos;
+    EXPECT_EQ(dumps, 1);
+    const std::vector<std::string> events = machine_.EventTexts();
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_NE(events[events.size() - 2].find("runs past one recording"), std::string::npos);
+  }
+}
+
 TEST_F(DolvUpload, ATimeStampOtherThanTheListedOneGives306BeforeTheDump) {
   MVDolvEntry e = First();
   e.time = "10:15:30.452";

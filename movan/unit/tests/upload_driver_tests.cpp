@@ -264,6 +264,34 @@ class BridgedUnits : public Units {
            std::to_string(endpoint_.port()) + "\" timeout=\"2000\"/>\r\n</System>\r\n";
   }
 
+  // The relay's archive on the FTP server (made by the independent zip
+  // tool), and Bundlex with its zip control where the installation has them.
+  fs::path ServeRelayArchive() {
+    const fs::path served = machine_.Native("C:\\FtpRoot");
+    const fs::path relay = machine_.Native("C:\\Relay");
+    fs::create_directories(served);
+    WriteText(relay / "Dist.cfg", bundlex_testing::BinaryCfg());
+    WriteText(relay / "Dist.dat", bundlex_testing::BinaryDat());
+    WriteText(relay / "Dist.hdr", bundlex_testing::RelayHeader());
+    EXPECT_EQ(std::system(("cd '" + relay.string() + "' && zip -q -j '" + (served / "drec_5.zip").string() +
+                           "' Dist.cfg Dist.dat Dist.hdr").c_str()),
+              0);
+    fs::create_directories(machine_.Native("C:\\Tqv\\Zip"));
+    fs::copy_file(tqv::testing::BuildBin() / "Bundlex", machine_.Native("C:\\Tqv\\Zip") / "Bundlex");
+    EXPECT_EQ(
+        tqv::zipcontrol::RegisterZipControl((tqv::testing::BuildBin() / tqv::zipcontrol::kServerLibrary).string()),
+        S_OK);
+    EXPECT_TRUE(movan::testing::SetInstallationValue("InstalledDir", MovanMachine::kInstall));
+    return served;
+  }
+  // One recording on a terminal whose Tml.txt fetches it from the server.
+  void FtpUnit(const stationsrv::FtpTestServer& ftp) {
+    Script("terminal 5 state 5 type VKA771\nterminal 5 defaults\n"
+           "recording 5 5 date 24-05-06 time 07.08.09.010 seq 3 testtrig 0\n");
+    WriteText(unit() / "Tml.txt", "Protocol=QRB\r\nFTP=1\r\nServerName=" + ftp.address() +
+                                      "\r\nUserName=rec\r\nLo=pw 5\r\n");
+  }
+
   qrbsim::TcpEndpoint endpoint_{rig_.sim(), 0, 5};
 };
 
@@ -309,28 +337,9 @@ TEST_F(BridgedUnits, AnIecUnitWithoutSystemXmlOrBridgeFailsItsSetUp) {
 }
 
 TEST_F(BridgedUnits, AnFtpUnitFetchesTheZipThroughTheBridgeAndBundlexMakesTheSet) {
-  // The relay's archive on the FTP server, made by the independent zip tool.
-  const fs::path served = machine_.Native("C:\\FtpRoot");
-  const fs::path relay = machine_.Native("C:\\Relay");
-  fs::create_directories(served);
-  WriteText(relay / "Dist.cfg", bundlex_testing::BinaryCfg());
-  WriteText(relay / "Dist.dat", bundlex_testing::BinaryDat());
-  WriteText(relay / "Dist.hdr", bundlex_testing::RelayHeader());
-  ASSERT_EQ(std::system(("cd '" + relay.string() + "' && zip -q -j '" + (served / "drec_5.zip").string() +
-                         "' Dist.cfg Dist.dat Dist.hdr").c_str()),
-            0);
-  stationsrv::FtpTestServer ftp(served, "rec", "pw 5");
+  stationsrv::FtpTestServer ftp(ServeRelayArchive(), "rec", "pw 5");
   ASSERT_TRUE(ftp.ok());
-  // Bundlex and its zip control where the installation has them.
-  fs::create_directories(machine_.Native("C:\\Tqv\\Zip"));
-  fs::copy_file(tqv::testing::BuildBin() / "Bundlex", machine_.Native("C:\\Tqv\\Zip") / "Bundlex");
-  ASSERT_EQ(tqv::zipcontrol::RegisterZipControl((tqv::testing::BuildBin() / tqv::zipcontrol::kServerLibrary).string()),
-            S_OK);
-  ASSERT_TRUE(movan::testing::SetInstallationValue("InstalledDir", MovanMachine::kInstall));
-
-  Script("terminal 5 state 5 type VKA771\nterminal 5 defaults\nrecording 5 5 date 24-05-06 time 07.08.09.010 seq 3 testtrig 0\n");
-  WriteText(unit() / "Tml.txt", "Protocol=QRB\r\nFTP=1\r\nServerName=" + ftp.address() +
-                                    "\r\nUserName=rec\r\nLo=pw 5\r\n");
+  FtpUnit(ftp);
   MVLog_SetLogSwitch(true);
   const int result = RunUnit();
   std::string trace;
@@ -344,6 +353,32 @@ TEST_F(BridgedUnits, AnFtpUnitFetchesTheZipThroughTheBridgeAndBundlexMakesTheSet
   const std::string log = ReadText(machine_.home() / "COMPORT.LOG");
   EXPECT_NE(log.find(ftp.address() + ";rec;***;" + std::string(kUnit) + "\\drec_5.zip"), std::string::npos) << log;
   EXPECT_EQ(log.find("pw 5"), std::string::npos);
+}
+
+// A server whose stream and listed size disagree (it names 10 bytes for
+// the archive, or streams without end after it): the fetch fails, and the
+// recording is neither reported uploaded nor listed nor handed to Bundlex.
+TEST_F(BridgedUnits, AnFtpFetchOfTheWrongLengthIsAFailedUpload) {
+  const fs::path served = ServeRelayArchive();
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"--claim-size", "10"}, std::vector<std::string>{"--endless"}}) {
+    SCOPED_TRACE(options[0]);
+    stationsrv::FtpTestServer ftp(served, "rec", "pw 5", options);
+    ASSERT_TRUE(ftp.ok());
+    FtpUnit(ftp);
+    const size_t statuses = machine_.StatusTexts().size();
+    EXPECT_EQ(RunUnit(), 0);
+    const auto texts = machine_.StatusTexts();
+    for (size_t i = statuses; i < texts.size(); ++i)
+      EXPECT_EQ(texts[i].find("Uploaded"), std::string::npos) << texts[i];
+    EXPECT_EQ(texts.back(), "      Communication Error");
+    EXPECT_FALSE(fs::exists(unit() / "drec_5.zip"));
+    EXPECT_FALSE(fs::exists(machine_.Native("C:\\Tqv\\Zip\\Bundlex.ini")));  // Bundlex was given no job
+    for (const std::string& n : tqv::testing::FileNames(unit()))  // no part of the archive, no set from it
+      EXPECT_TRUE(n.rfind("drec_5", 0) != 0 && n.rfind("05032107", 0) != 0) << n;
+    EXPECT_EQ(List(kMVListUpload).find("drec_5"), std::string::npos);
+    EXPECT_EQ(List(kMVListUpload).find("05032107"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 // FTP fetches against the test FTP server: the file arrives whole under the
-// local name; a wrong password, a missing file or a bad name leave nothing
-// behind and keep an older file.
+// local name; a wrong password, a missing file, a bad name or a server that
+// lies about the file's size leave nothing behind and keep an older file.
 #include "platform/net/ftp_fetch.h"
 
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,33 @@ TEST_F(FtpFetchTest, FailuresLeaveTheOlderFileAndNoPart) {
     EXPECT_EQ(error.find(c.password), std::string::npos) << error;
     EXPECT_EQ(tqv::testing::ReadFile(local_ / "got.zip"), "older") << c.file;
     EXPECT_EQ(std::distance(fs::directory_iterator(local_), fs::directory_iterator()), 1) << c.file;
+  }
+}
+
+// A server whose listed size and stream disagree: it names too few bytes,
+// too many, none at all, or streams without end. Every fetch fails within
+// its stall time, writes nothing past the listed size and keeps the older
+// file.
+TEST_F(FtpFetchTest, ASizeTheStreamDoesNotMatchFailsTheFetch) {
+  const struct {
+    std::vector<std::string> options;
+    const char* what;
+  } cases[] = {{{"--claim-size", "10"}, "more than the 10 bytes"},
+               {{"--claim-size", "400000"}, "300003 of the 400000 bytes"},
+               {{"--no-size"}, "lists no size"},
+               {{"--endless"}, "more than the 300003 bytes"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options[0]);
+    stationsrv::FtpTestServer liar(served_, "rec", "pw;5", c.options);
+    ASSERT_TRUE(liar.ok());
+    tqv::testing::WriteFile(local_ / "got.zip", "older");
+    auto r = Request("drec 5.zip");
+    r.server = liar.address();
+    std::string error;
+    EXPECT_FALSE(tqv::net::FtpFetch(r, &error));
+    EXPECT_NE(error.find(c.what), std::string::npos) << error;
+    EXPECT_EQ(tqv::testing::ReadFile(local_ / "got.zip"), "older");
+    EXPECT_EQ(std::distance(fs::directory_iterator(local_), fs::directory_iterator()), 1);
   }
 }
 

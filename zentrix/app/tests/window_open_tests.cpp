@@ -62,7 +62,7 @@ TEST_F(WindowTest, TheTitleNamesWindowStationBayAndTriggerTime) {
   ZXwinFree(2);
   ASSERT_EQ(ZXwinFill(2, "NORMAL.TPL"), 0);
   EXPECT_EQ(ZXkitGetText(ZXwinObject(2), DM_Attr::title),
-            "[2]   Station: NORTHERNMO  Bay: FEEDER BAY  12 Mar 2004  10:05:07.250");
+            "[2]   Station: NORTHERNMO  Bay: FEEDER BAY   12 Mar 2004  10:05:07.250");
 }
 
 TEST_F(WindowTest, AFourthWindowFindsNoSlot) {

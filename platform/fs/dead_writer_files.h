@@ -1,0 +1,49 @@
+#pragma once
+// Files a writer leaves behind when it is killed mid-way, and how a later run
+// tells them from the files of a writer still at work: it removes only those
+// whose writer has certainly ended, never a running writer's.
+//
+// Two kinds of such files:
+//  - temporaries named after their target and their writer's process,
+//    "<name>.tmp-<pid>-<anything>" (WriteFileAtomic's): left by a writer
+//    when no process of that id runs any more;
+//  - work files under a fixed name: the writer holds the file with a
+//    WorkFileHold for as long as it writes it and until it has given it its
+//    final name; such a file that no process holds was left by a writer that
+//    has ended (the hold goes with its process, however it ends).
+#include <filesystem>
+#include <string_view>
+
+namespace tqv::fs {
+
+// Removes the temporaries of target (a path of either form, or native)
+// whose writers have ended.
+void RemoveStaleTemporaries(std::string_view target);
+void RemoveStaleTemporaries(const std::filesystem::path& nativeTarget);
+
+// The hold of one work file by this process.
+class WorkFileHold {
+ public:
+  WorkFileHold() = default;
+  ~WorkFileHold() { Release(); }
+  WorkFileHold(const WorkFileHold&) = delete;
+  WorkFileHold& operator=(const WorkFileHold&) = delete;
+
+  // Holds the work file at path (either form), making it (empty) when it is
+  // missing; the caller then writes it under that name as it likes. False,
+  // GetLastError ERROR_SHARING_VIOLATION, when a running writer holds it;
+  // other errors as the file system gives them.
+  bool Take(std::string_view path);
+  // Ends the hold (after the file is renamed or deleted).
+  void Release();
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// Removes the work file at path (either form) when no running writer holds
+// it. True when no such file is there afterwards.
+bool RemoveAbandonedWorkFile(std::string_view path);
+
+}  // namespace tqv::fs

@@ -1,0 +1,75 @@
+// Work files under a fixed name: held by their writer while it writes; the
+// hold ends with the writer's process however it ends, and only then does a
+// later run remove the file or take it over.
+#include "platform/fs/dead_writer_files.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/base/win_errors.h"
+#include "platform/testing/fresh_machine.h"
+#include "platform/testing/test_files.h"
+
+namespace {
+
+using namespace tqv::fs;
+
+class DeadWriterFiles : public tqv::testing::MachineTest {
+ protected:
+  void SetUp() override { std::filesystem::create_directories(folder_); }
+  std::filesystem::path folder_ = machine_.driveC() / "work";
+  std::filesystem::path file_ = folder_ / "ASCIIFile.dat";
+  static constexpr const char* kPath = "C:\\work\\ASCIIFile.dat";
+};
+
+TEST_F(DeadWriterFiles, ARunningWritersFileStaysAndAKilledWritersGoes) {
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    WorkFileHold hold;
+    const char taken = hold.Take(kPath) ? 1 : 0;
+    if (::write(ready[1], &taken, 1) != 1) ::_exit(2);
+    for (;;) ::pause();
+  }
+  char taken = 0;
+  ASSERT_EQ(::read(ready[0], &taken, 1), 1);
+  ASSERT_EQ(taken, 1);
+  tqv::testing::WriteFile(file_, "half written");
+
+  // The writer runs: its file stays and is no one else's.
+  EXPECT_FALSE(RemoveAbandonedWorkFile(kPath));
+  WorkFileHold other;
+  EXPECT_FALSE(other.Take(kPath));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(tqv::testing::ReadFile(file_), "half written");
+
+  // Killed, it leaves the file to the next run.
+  ::kill(writer, SIGKILL);
+  ::waitpid(writer, nullptr, 0);
+  EXPECT_TRUE(RemoveAbandonedWorkFile(kPath));
+  EXPECT_FALSE(std::filesystem::exists(file_));
+  EXPECT_TRUE(RemoveAbandonedWorkFile(kPath));  // nothing there
+  ::close(ready[0]);
+  ::close(ready[1]);
+}
+
+TEST_F(DeadWriterFiles, AWriterTakesOverALeftFileAndHoldsItUntilReleased) {
+  tqv::testing::WriteFile(file_, "left by a killed writer");
+  WorkFileHold hold;
+  ASSERT_TRUE(hold.Take(kPath));
+  EXPECT_TRUE(hold.held());
+  EXPECT_EQ(tqv::testing::ReadFile(file_), "left by a killed writer");  // the writer writes it as it likes
+  EXPECT_FALSE(RemoveAbandonedWorkFile(kPath));
+  hold.Release();
+  EXPECT_TRUE(RemoveAbandonedWorkFile(kPath));
+  ASSERT_TRUE(hold.Take(kPath));  // a missing file is made
+  EXPECT_TRUE(std::filesystem::exists(file_));
+}
+
+}  // namespace
