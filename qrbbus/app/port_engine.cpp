@@ -183,6 +183,11 @@ void QrbEngine::TimeChanged() {
   }
 }
 
+void QrbEngine::ProtocolResumed() {
+  DWORD now = clock_.Now();
+  for (auto& p : ports_) p->lastTick = now;
+}
+
 void QrbEngine::PortStep(Port& port, DWORD t) {
   int elapsed = static_cast<int>(t);
   switch (port.state) {

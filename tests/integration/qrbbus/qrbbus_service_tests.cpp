@@ -5,7 +5,9 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,8 +80,9 @@ class QrbBusService : public ::testing::Test {
                   std::to_string(dependOnNetDde) + "\r\n");
   }
 
+  // The slave answers 50 ms after a request.
   void StartSimulator() {
-    WriteFile(dir_ / "sim.txt", "slave 5 id VKX720\npoint 5 1S5 1.5\npoint 5 0S2 2\n");
+    WriteFile(dir_ / "sim.txt", "slave 5 id VKX720\npoint 5 1S5 1.5\npoint 5 0S2 2\ndelay 50\n");
     tqv::process::StartInfo info;
     info.program = (BuildBin() / "tqv-qrbsim").string();
     info.args = {"--config", (dir_ / "sim.txt").string(), "--transcript", (dir_ / "sim.transcript").string(),
@@ -199,22 +202,38 @@ TEST_F(QrbBusService, RunsUnderTheSupervisorPausesStopsThroughProtCloseAndAnswer
   EXPECT_EQ(desktop.exitCode, 0) << desktop.output;
   EXPECT_EQ(Status().dwCurrentState, static_cast<DWORD>(SERVICE_RUNNING));
 
-  // Pause suspends the protocol: the line falls quiet until Continue.
+  // Pause suspends the protocol: the line falls quiet until Continue. Each
+  // pause is longer than the reply time-out; after it, a request goes out
+  // once and waits for its answer (the slave answers after 50 ms, so two
+  // requests closer together than that were on the line at once).
   SERVICE_STATUS status;
-  ASSERT_TRUE(Control(SERVICE_CONTROL_PAUSE, status)) << GetLastError();
-  EXPECT_EQ(status.dwCurrentState, static_cast<DWORD>(SERVICE_PAUSED));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  std::size_t quiet = ReadFile(dir_ / "sim.transcript").size();
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  EXPECT_EQ(ReadFile(dir_ / "sim.transcript").size(), quiet);
-  ASSERT_TRUE(Control(SERVICE_CONTROL_CONTINUE, status)) << GetLastError();
-  EXPECT_EQ(status.dwCurrentState, static_cast<DWORD>(SERVICE_RUNNING));
-  bool grew = false;
-  for (int i = 0; i < 500 && !grew; ++i) {
-    grew = ReadFile(dir_ / "sim.transcript").size() > quiet;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (int cycle = 0; cycle < 4; ++cycle) {
+    ASSERT_TRUE(Control(SERVICE_CONTROL_PAUSE, status)) << GetLastError();
+    EXPECT_EQ(status.dwCurrentState, static_cast<DWORD>(SERVICE_PAUSED));
+    std::this_thread::sleep_for(std::chrono::milliseconds(cycle == 0 ? 500 : 200));
+    std::size_t quiet = ReadFile(dir_ / "sim.transcript").size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(cycle == 0 ? 1500 : 600));
+    EXPECT_EQ(ReadFile(dir_ / "sim.transcript").size(), quiet);
+    ASSERT_TRUE(Control(SERVICE_CONTROL_CONTINUE, status)) << GetLastError();
+    EXPECT_EQ(status.dwCurrentState, static_cast<DWORD>(SERVICE_RUNNING));
+    bool grew = false;
+    for (int i = 0; i < 500 && !grew; ++i) {
+      grew = ReadFile(dir_ / "sim.transcript").size() > quiet;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(grew) << ReadFile(machine_.root() / "log" / "ddeserver.log");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300 + 150 * cycle));
   }
-  EXPECT_TRUE(grew) << ReadFile(machine_.root() / "log" / "ddeserver.log");
+  std::string transcript = ReadFile(dir_ / "sim.transcript");
+  double previous = -1000;
+  std::string previousLine;
+  std::istringstream lines(transcript);
+  for (std::string line; std::getline(lines, line);) {
+    double ms = std::atof(line.c_str());
+    EXPECT_GE(ms - previous, 40.0) << previousLine << " / " << line << "\n" << transcript;
+    previous = ms;
+    previousLine = line;
+  }
 
   // Stop: ProtClose writes the placement and [Debug] and logs "Terminating".
   ASSERT_TRUE(Control(SERVICE_CONTROL_STOP, status)) << GetLastError();
