@@ -16,13 +16,15 @@
 // a point without a value waits for its first value at most
 // ProtGetValidDataTimeout milliseconds. Values go out as CF_TEXT: discrete
 // "0"/"1", integers in decimal, reals with up to 7 significant digits,
-// messages as their text.
+// messages as their text. A poked text that is not a value of its point's
+// type (ParseValue) gets a negative acknowledgement and reaches no protocol.
 //
 // Network DDE is not offered: the share functions are absent, so a protocol
 // that looks for them finds nothing to do.
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,7 +101,11 @@ class Kit {
 
   // The CF_TEXT form of a value of a point type, and the value of a text.
   static std::string FormatValue(int ptType, PTVALUE value);
-  PTVALUE ParseValue(int ptType, std::string_view text);
+  // The whole text (blanks around it allowed) must be a value of the type:
+  // discrete 0 or 1, an integer of 32 bits in decimal, a finite real that a
+  // real point holds; a message takes any text. nullopt otherwise (a poke of
+  // it is refused).
+  std::optional<PTVALUE> ParseValue(int ptType, std::string_view text);
 
   // For tests and the status of conversations.
   int ConversationCount() const { return static_cast<int>(conversations_.size()); }

@@ -61,6 +61,31 @@ TEST_F(QrbBusServer, AdvisedPointArrivesAtTheTopicIntervalAndAPokeIsReadBackOnce
   EXPECT_NE(transcript.find(">5W1S5", write + 1), std::string::npos) << transcript;
 }
 
+// A poked text that is not a whole value of the point's type is refused and
+// nothing goes on the line; a good one is written.
+TEST_F(QrbBusServer, APokeThatIsNotAValueOfThePointsTypeIsRefusedAndNotWritten) {
+  StartSimulator("COM1", kSlaves);
+  StartServer(kConfig);
+  std::vector<std::string> steps{"init:QRBBUS:T1", "advise:SR1.5", "advise:SI.2", "wait:SR1.5=1.5", "wait:SI.2=2"};
+  const char* bad[] = {"abc", "", "1e999", "nan", "1,5", "12abc"};
+  for (const char* text : bad) {
+    steps.push_back(std::string("poke:SR1.5=") + text);
+    steps.push_back(std::string("poke:SI.2=") + text);
+  }
+  steps.push_back("poke:SI.2=2147483648");
+  steps.push_back("poke:SR1.5=2.5");
+  steps.push_back("wait:SR1.5=2.5:30000");
+  int code = 0;
+  std::string out = Client(steps, &code);
+  ASSERT_EQ(code, 0) << out;
+  EXPECT_EQ(Count(out, "ACK- POKE SR1.5"), 6) << out;
+  EXPECT_EQ(Count(out, "ACK- POKE SI.2"), 7) << out;
+  EXPECT_EQ(Count(out, "ACK+ POKE SR1.5"), 1) << out;
+  std::string transcript = Transcript("COM1");
+  EXPECT_EQ(Count(transcript, ">5W"), 1) << transcript;
+  EXPECT_TRUE(Has(transcript, ">5W1S5")) << transcript;
+}
+
 TEST_F(QrbBusServer, StatusFollowsTheSlaveAndDirectReturnsTheReplyText) {
   Child& sim = StartSimulator("COM1", kSlaves);
   StartServer(kConfig);
