@@ -567,16 +567,21 @@ std::optional<PTVALUE> Kit::ParseValue(int ptType, std::string_view text) {
   }
 }
 
+void Kit::SetLogLimit(std::uint64_t bytes) {
+  logLimit_ = bytes;
+  if (log_) log_->SetLimit(bytes);
+}
+
 void Kit::Log(std::string_view text) {
-  static tqv::log::LogFile file;
-  if (!file.IsOpen()) {
+  if (!log_) {
     const char* env = std::getenv("TQV_DDEKIT_LOG");
     std::string path = env && *env ? env : (tqv::machine::Root() / "log" / "ddeserver.log").string();
-    file.Open(path, tqv::log::LogFile::Mode::Append);
+    log_ = std::make_unique<KitLog>(path);
+    log_->SetLimit(logLimit_);
   }
   std::string line = tqv::log::TimestampMs(tqv::log::LocalNow()) + "/" + name_ + "/" + std::string(text);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-  file.WriteLine(line);
+  log_->WriteLine(line);
 }
 
 }  // namespace ddekit

@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "outside/ddeserverkit/kit_log.h"
 #include "outside/ddeserverkit/kit_types.h"
 #include "platform/base/win_types.h"
 #include "platform/session/messages.h"
@@ -96,8 +97,10 @@ class Kit {
   PTVALUE MakeMessageValue(std::string_view text);
   std::string TakeMessageValue(PTVALUE value);
   // The logger: one line with time and the server's name to the log file
-  // (TQV_DDEKIT_LOG, else log/ddeserver.log in the machine folder).
+  // (TQV_DDEKIT_LOG, else log/ddeserver.log in the machine folder), which
+  // is bounded (kit_log.h: KitLog::kDefaultLimit unless set).
   void Log(std::string_view text);
+  void SetLogLimit(std::uint64_t bytes);
 
   // The CF_TEXT form of a value of a point type, and the value of a text.
   static std::string FormatValue(int ptType, PTVALUE value);
@@ -141,6 +144,8 @@ class Kit {
   IDLD nextId_ = 1;
   std::vector<std::unique_ptr<Topic>> topics_;
   std::vector<std::unique_ptr<Conversation>> conversations_;
+  std::unique_ptr<KitLog> log_;  // opened at the first line
+  std::uint64_t logLimit_ = KitLog::kDefaultLimit;
 };
 
 }  // namespace ddekit

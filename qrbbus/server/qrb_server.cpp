@@ -56,6 +56,7 @@ BOOL QrbServer::ProtInit() {
   }
   LoadConfiguration();
   params_ = config_.ReadServerParameters();
+  kit_.SetLogLimit(config_.ReadLogLimit());
   engine_ = std::make_unique<QrbEngine>(*this, log_, config_, clock_);
   dialogs_ = std::make_unique<ConfigDialogs>(config_, ProtGetDriverName());
   RestoreWindow();

@@ -1,9 +1,14 @@
 // The toolkit's CF_TEXT forms of point values, both ways.
+#include <filesystem>
 #include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "outside/ddeserverkit/ddekit.h"
+#include "outside/ddeserverkit/kit_log.h"
+#include "platform/testing/fresh_machine.h"
+#include "platform/testing/test_files.h"
 
 namespace ddekit {
 namespace {
@@ -75,6 +80,37 @@ TEST(DdeKitValues, TextsThatAreNotAWholeValueOfThePointsTypeAreRefused) {
   ASSERT_TRUE(kit.ParseValue(PT_REAL, "1.5e2"));
   EXPECT_FLOAT_EQ(kit.ParseValue(PT_REAL, "1.5e2")->real, 150.0f);
   EXPECT_FLOAT_EQ(kit.ParseValue(PT_REAL, "12")->real, 12.0f);
+}
+
+// The log file is bounded: past its limit it becomes the older file and a
+// new one is begun, so the two together stay near twice the limit.
+TEST(DdeKitLog, TheLogRotatesAtItsLimit) {
+  tqv::testing::FreshMachine machine;
+  std::filesystem::path file = machine.root() / "log" / "server.log";
+  std::filesystem::path older = KitLog::OlderFile(file);
+  EXPECT_EQ(older.filename(), "server.1.log");
+  {
+    // A file that is there already counts against the limit.
+    std::filesystem::create_directories(file.parent_path());
+    tqv::testing::WriteFile(file, std::string(9000, 'x'));
+  }
+  KitLog log(file.string());
+  log.SetLimit(10000);
+  const std::string line(98, 'a');  // 100 bytes with CR LF
+  for (int i = 0; i < 1000; ++i) log.WriteLine(line);
+  ASSERT_TRUE(std::filesystem::exists(older));
+  EXPECT_LE(std::filesystem::file_size(file), 10000u);
+  EXPECT_LE(std::filesystem::file_size(older), 10000u);
+  EXPECT_GE(std::filesystem::file_size(older), 9900u);
+  // The newest lines are in the file, whole.
+  std::string text = tqv::testing::ReadFile(file);
+  EXPECT_EQ(text.size() % 100, 0u);
+  EXPECT_EQ(text.substr(text.size() - 100), line + "\r\n");
+  // A limit below the smallest one is raised to it.
+  log.SetLimit(10);
+  for (int i = 0; i < 100; ++i) log.WriteLine(line);
+  EXPECT_LE(std::filesystem::file_size(file), KitLog::kMinimumLimit);
+  EXPECT_GE(std::filesystem::file_size(file), 100u);
 }
 
 }  // namespace
