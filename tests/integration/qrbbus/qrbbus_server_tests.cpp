@@ -86,6 +86,35 @@ TEST_F(QrbBusServer, APokeThatIsNotAValueOfThePointsTypeIsRefusedAndNotWritten) 
   EXPECT_TRUE(Has(transcript, ">5W1S5")) << transcript;
 }
 
+// A device that answers every read with a burst of valid replies nobody
+// asked for, and sends bytes that are no text: the server's log gets a few
+// of the repeated line and a count, only printable text, and stays within
+// its configured size even with every received byte traced.
+TEST_F(QrbBusServer, AChatteringDeviceLeavesABoundedLogOfPrintableText) {
+  std::string burst;
+  for (int i = 0; i < 20; ++i) burst += "<5D:0:XX\\r\\n";
+  StartSimulator("COM1", std::string(kSlaves) + "noise \\x1b[2J\\x00\\xff\n" + "rule 5 read C raw " + burst + "\n");
+  std::string config = std::string(kConfig) + "ShowReceive=1\n";
+  config.replace(config.find("[QRBBUS]\n"), 9, "[QRBBUS]\nMaxLogSizeKB=16\n");
+  StartServer(config);
+  int code = 0;
+  std::string out = Client({"init:QRBBUS:T1", "advise:C", "wait:C=0", "sleep:6000"}, &code);
+  ASSERT_EQ(code, 0) << out;
+  std::string log = ServerLog();
+  fs::path older = dir_ / "server.1.log";
+  ASSERT_TRUE(fs::exists(older)) << log;
+  EXPECT_LE(fs::file_size(dir_ / "server.log"), 16u * 1024u);
+  EXPECT_LE(fs::file_size(older), 16u * 1024u);
+  std::string both = ReadFile(older) + log;
+  int repeated = Count(both, "COM1: Unexpected message received from slave:5\r\n");
+  EXPECT_GE(repeated, 1) << both;
+  EXPECT_LE(repeated, 5) << both;
+  for (char ch : both) {
+    auto c = static_cast<unsigned char>(ch);
+    ASSERT_TRUE((c >= 0x20 && c < 0x7F) || c == '\r' || c == '\n') << static_cast<int>(c);
+  }
+}
+
 TEST_F(QrbBusServer, StatusFollowsTheSlaveAndDirectReturnsTheReplyText) {
   Child& sim = StartSimulator("COM1", kSlaves);
   StartServer(kConfig);
