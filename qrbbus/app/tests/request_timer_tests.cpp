@@ -50,6 +50,7 @@ class RequestTimerTest : public EngineTest {
       EXPECT_LT(wire[i - 1].first, wire[i].first)
           << what << ": " << wire[i - 1].second << " and " << wire[i].second << " went out together";
     EXPECT_FALSE(toolkit_.Logged("No reply from slave")) << what;
+    EXPECT_FALSE(toolkit_.Logged("Unexpected message received")) << what;
     EXPECT_EQ(station_->state, kStationConnected) << what;
   }
 

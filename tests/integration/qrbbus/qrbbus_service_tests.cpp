@@ -5,9 +5,7 @@
 #include <signal.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -181,7 +179,9 @@ TEST_F(QrbBusService, RunsUnderTheSupervisorPausesStopsThroughProtCloseAndAnswer
   // A client holds T1 (and so the line) through the pause below.
   std::thread holder([] {
     RunProgram("tqv-ddeclient",
-               {"init:QRBBUS:T1", "advise:S1.5", "wait:S1.5=1.5:30000", "count:S1.5:100000:20000", "terminate"}, {},
+               {"init:QRBBUS:T1", "advise:S1.5", "advise:C", "wait:S1.5=1.5:30000", "count:S1.5:100000:25000",
+                "terminate"},
+               {},
                60000);
   });
   struct Joiner {
@@ -204,10 +204,9 @@ TEST_F(QrbBusService, RunsUnderTheSupervisorPausesStopsThroughProtCloseAndAnswer
 
   // Pause suspends the protocol: the line falls quiet until Continue. Each
   // pause is longer than the reply time-out; after it, a request goes out
-  // once and waits for its answer (the slave answers after 50 ms, so two
-  // requests closer together than that were on the line at once).
+  // once and waits for its answer (the slave answers after 50 ms).
   SERVICE_STATUS status;
-  for (int cycle = 0; cycle < 4; ++cycle) {
+  for (int cycle = 0; cycle < 8; ++cycle) {
     ASSERT_TRUE(Control(SERVICE_CONTROL_PAUSE, status)) << GetLastError();
     EXPECT_EQ(status.dwCurrentState, static_cast<DWORD>(SERVICE_PAUSED));
     std::this_thread::sleep_for(std::chrono::milliseconds(cycle == 0 ? 500 : 200));
@@ -222,18 +221,14 @@ TEST_F(QrbBusService, RunsUnderTheSupervisorPausesStopsThroughProtCloseAndAnswer
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_TRUE(grew) << ReadFile(machine_.root() / "log" / "ddeserver.log");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300 + 150 * cycle));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200 + 37 * cycle));
   }
-  std::string transcript = ReadFile(dir_ / "sim.transcript");
-  double previous = -1000;
-  std::string previousLine;
-  std::istringstream lines(transcript);
-  for (std::string line; std::getline(lines, line);) {
-    double ms = std::atof(line.c_str());
-    EXPECT_GE(ms - previous, 40.0) << previousLine << " / " << line << "\n" << transcript;
-    previous = ms;
-    previousLine = line;
-  }
+  // A request sent twice is answered twice: the second answer is one nobody
+  // asked for. (The simulator answers one request at a time, so its
+  // transcript cannot show two requests on the line at once.)
+  std::string log = ReadFile(machine_.root() / "log" / "ddeserver.log");
+  EXPECT_FALSE(Has(log, "Unexpected message received")) << log;
+  EXPECT_FALSE(Has(log, "No reply from slave")) << log;
 
   // Stop: ProtClose writes the placement and [Debug] and logs "Terminating".
   ASSERT_TRUE(Control(SERVICE_CONTROL_STOP, status)) << GetLastError();
