@@ -3,9 +3,11 @@
 #include "outside/ddeserverkit/ddekit.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "platform/dde/dde.h"
 #include "platform/log/log_file.h"
@@ -15,6 +17,7 @@
 #include "platform/session/queue.h"
 #include "platform/session/window.h"
 #include "platform/text/codepage.h"
+#include "platform/text/numbers.h"
 #include "platform/ui/ui.h"
 
 namespace ddekit {
@@ -395,7 +398,10 @@ void Kit::OnPoke(Conversation& c, LPARAM lParam) {
     std::size_t end = value.find('\0');
     if (end != std::string::npos) value.resize(end);
     while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
-    ok = server_.ProtNewValueForDevice(point->topic->hLogDev, point->hProt, ParseValue(point->ptType, value));
+    // A text that is not a value of the point's type is refused here: the
+    // protocol gets nothing to write.
+    std::optional<PTVALUE> parsed = ParseValue(point->ptType, value);
+    ok = parsed && server_.ProtNewValueForDevice(point->topic->hLogDev, point->hProt, *parsed);
   } else {
     ok = false;
   }
@@ -533,29 +539,49 @@ std::string Kit::FormatValue(int ptType, PTVALUE value) {
   }
 }
 
-PTVALUE Kit::ParseValue(int ptType, std::string_view text) {
-  std::string s(text);
+std::optional<PTVALUE> Kit::ParseValue(int ptType, std::string_view text) {
   PTVALUE v{};
   switch (ptType) {
-    case PT_DISCRETE: v.discrete = std::strtod(s.c_str(), nullptr) != 0 ? 1 : 0; break;
-    case PT_INTEGER: v.integer = static_cast<LONG>(std::strtol(s.c_str(), nullptr, 10)); break;
-    case PT_REAL: v.real = std::strtof(s.c_str(), nullptr); break;
-    case PT_MESSAGE: v = MakeMessageValue(text); break;
-    default: break;
+    case PT_DISCRETE: {
+      std::optional<std::int64_t> n = tqv::text::ParseInt(text);
+      if (!n || (*n != 0 && *n != 1)) return std::nullopt;
+      v.discrete = static_cast<DWORD>(*n);
+      return v;
+    }
+    case PT_INTEGER: {
+      std::optional<std::int64_t> n = tqv::text::ParseInt(text);
+      if (!n || *n < std::numeric_limits<LONG>::min() || *n > std::numeric_limits<LONG>::max()) return std::nullopt;
+      v.integer = static_cast<LONG>(*n);
+      return v;
+    }
+    case PT_REAL: {
+      // A finite number that a real point can hold (no "inf", "nan" or
+      // overflow to infinity).
+      std::optional<double> d = tqv::text::ParseDouble(text);
+      if (!d || !std::isfinite(*d) || std::fabs(*d) > std::numeric_limits<float>::max()) return std::nullopt;
+      v.real = static_cast<float>(*d);
+      return v;
+    }
+    case PT_MESSAGE: return MakeMessageValue(text);
+    default: return std::nullopt;
   }
-  return v;
+}
+
+void Kit::SetLogLimit(std::uint64_t bytes) {
+  logLimit_ = bytes;
+  if (log_) log_->SetLimit(bytes);
 }
 
 void Kit::Log(std::string_view text) {
-  static tqv::log::LogFile file;
-  if (!file.IsOpen()) {
+  if (!log_) {
     const char* env = std::getenv("TQV_DDEKIT_LOG");
     std::string path = env && *env ? env : (tqv::machine::Root() / "log" / "ddeserver.log").string();
-    file.Open(path, tqv::log::LogFile::Mode::Append);
+    log_ = std::make_unique<KitLog>(path);
+    log_->SetLimit(logLimit_);
   }
   std::string line = tqv::log::TimestampMs(tqv::log::LocalNow()) + "/" + name_ + "/" + std::string(text);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-  file.WriteLine(line);
+  log_->WriteLine(line);
 }
 
 }  // namespace ddekit

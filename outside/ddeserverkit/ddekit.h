@@ -16,17 +16,20 @@
 // a point without a value waits for its first value at most
 // ProtGetValidDataTimeout milliseconds. Values go out as CF_TEXT: discrete
 // "0"/"1", integers in decimal, reals with up to 7 significant digits,
-// messages as their text.
+// messages as their text. A poked text that is not a value of its point's
+// type (ParseValue) gets a negative acknowledgement and reaches no protocol.
 //
 // Network DDE is not offered: the share functions are absent, so a protocol
 // that looks for them finds nothing to do.
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "outside/ddeserverkit/kit_log.h"
 #include "outside/ddeserverkit/kit_types.h"
 #include "platform/base/win_types.h"
 #include "platform/session/messages.h"
@@ -94,12 +97,18 @@ class Kit {
   PTVALUE MakeMessageValue(std::string_view text);
   std::string TakeMessageValue(PTVALUE value);
   // The logger: one line with time and the server's name to the log file
-  // (TQV_DDEKIT_LOG, else log/ddeserver.log in the machine folder).
+  // (TQV_DDEKIT_LOG, else log/ddeserver.log in the machine folder), which
+  // is bounded (kit_log.h: KitLog::kDefaultLimit unless set).
   void Log(std::string_view text);
+  void SetLogLimit(std::uint64_t bytes);
 
   // The CF_TEXT form of a value of a point type, and the value of a text.
   static std::string FormatValue(int ptType, PTVALUE value);
-  PTVALUE ParseValue(int ptType, std::string_view text);
+  // The whole text (blanks around it allowed) must be a value of the type:
+  // discrete 0 or 1, an integer of 32 bits in decimal, a finite real that a
+  // real point holds; a message takes any text. nullopt otherwise (a poke of
+  // it is refused).
+  std::optional<PTVALUE> ParseValue(int ptType, std::string_view text);
 
   // For tests and the status of conversations.
   int ConversationCount() const { return static_cast<int>(conversations_.size()); }
@@ -135,6 +144,8 @@ class Kit {
   IDLD nextId_ = 1;
   std::vector<std::unique_ptr<Topic>> topics_;
   std::vector<std::unique_ptr<Conversation>> conversations_;
+  std::unique_ptr<KitLog> log_;  // opened at the first line
+  std::uint64_t logLimit_ = KitLog::kDefaultLimit;
 };
 
 }  // namespace ddekit

@@ -222,6 +222,12 @@ ServerParameters BusConfig::ReadServerParameters() const {
   return p;
 }
 
+std::uint64_t BusConfig::ReadLogLimit() const {
+  long kb = ReadNumber(txt::kServerSection.text, Key(txt::kKeyMaxLogSizeKb), 0, configurationFile_);
+  if (kb <= 0) kb = std::atol(txt::kDefMaxLogSizeKb.text);
+  return static_cast<std::uint64_t>(kb) * 1024u;
+}
+
 bool BusConfig::WriteServerParameters(const ServerParameters& p) const {
   const char* sec = txt::kServerSection.text;
   const std::string& file = configurationFile_;

@@ -10,6 +10,7 @@
 // the pointer file's ConfigurationFile, else QRBBUS.ini in the current
 // folder (then written to the pointer file). Paths are kept in their long
 // form, each folder with the name the file system reports.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,6 +71,8 @@ class BusConfig {
   bool WriteTopic(std::string_view name, const TopicSettings& topic) const;
 
   ServerParameters ReadServerParameters() const;
+  // The bound of the server's log file in bytes ([QRBBUS] MaxLogSizeKB).
+  std::uint64_t ReadLogLimit() const;
   bool WriteServerParameters(const ServerParameters& parameters) const;
   std::string DriverName() const;
 

@@ -45,6 +45,10 @@ class QrbEngine {
   void ProtocolStep(DWORD t);
   // The system time changed: ports with SyncOnTimechange broadcast next.
   void TimeChanged();
+  // The protocol steps resume after a pause (a suspended protocol): the
+  // ports' time of last tick becomes now, so that the pause counts against
+  // no request.
+  void ProtocolResumed();
   void ClosePort(Port& port);
   // Removes the port's stations, closes it and frees it once it is closed
   // (a dial-up line whose hang-up is under way stays until it is).

@@ -44,11 +44,13 @@ const char* PortStateName(PortState state) {
 QrbEngine::QrbEngine(QrbToolkit& toolkit, QrbLog& log, BusConfig& config, QrbClock& clock)
     : toolkit_(toolkit), log_(log), config_(config), clock_(clock) {
   scan_.text.reserve(kReceiveBufferSize);
+  log_.SetClock([this] { return clock_.Now(); });
 }
 
 QrbEngine::~QrbEngine() {
   FreeAllPorts(0);
   EndTelephony();
+  log_.SetClock(nullptr);
 }
 
 Port* QrbEngine::CreatePort(std::string_view name, const InterfaceSettings* settings) {
@@ -170,6 +172,7 @@ void QrbEngine::ProtocolStep(DWORD t) {
       ++it;  // the port may be freed by its step
       PortStep(*port, t);
     }
+    log_.Flush();
   }
   --stepNesting_;
 }
@@ -181,6 +184,11 @@ void QrbEngine::TimeChanged() {
       p->broadcastNever = false;
     }
   }
+}
+
+void QrbEngine::ProtocolResumed() {
+  DWORD now = clock_.Now();
+  for (auto& p : ports_) p->lastTick = now;
 }
 
 void QrbEngine::PortStep(Port& port, DWORD t) {

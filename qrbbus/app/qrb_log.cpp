@@ -1,6 +1,9 @@
 #include "qrbbus/app/qrb_log.h"
 
+#include <vector>
+
 #include "platform/log/debug_output.h"
+#include "platform/process/process.h"
 
 namespace qrbbus {
 
@@ -16,10 +19,44 @@ bool QrbLog::Shows(Display display) const {
   return false;
 }
 
-void QrbLog::Write(Display display, int code, std::string_view text) {
-  if (!Shows(display)) return;
+DWORD QrbLog::Now() const { return now_ ? now_() : GetTickCount(); }
+
+void QrbLog::Emit(int code, std::string_view text) {
   if (eventLog_ && code >= 1) eventLog_(code, text);
   if (toolkit_) toolkit_(text);
+}
+
+void QrbLog::Write(Display display, int code, std::string_view text) {
+  if (!Shows(display)) return;
+  std::string line = PrintableLogText(text);
+  std::vector<LogLimiter::Summary> due;
+  bool trace = display == Display::kSend || display == Display::kReceive;
+  bool admitted = trace || limiter_.Admit(line, code, Now(), &due);
+  for (const auto& s : due) Emit(s.code, s.text);
+  if (admitted) Emit(code, line);
+}
+
+void QrbLog::Flush() {
+  std::vector<LogLimiter::Summary> due;
+  limiter_.Flush(Now(), &due);
+  for (const auto& s : due) Emit(s.code, s.text);
+}
+
+std::string PrintableLogText(std::string_view text) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c < 0x7F) {
+      out += ch;
+    } else {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    }
+  }
+  return out;
 }
 
 void Debug(std::string_view line) { tqv::log::OutputDebug(line); }

@@ -6,12 +6,21 @@
 // string table's constants, checked against their arguments at compile time
 // (Log<txt::kBadChecksum>(Display::kErrors, ...)); data is never a format.
 //
+// Texts are logged with every byte outside printable ASCII written as
+// "\xhh" (a device's bytes never make lines or control characters of their
+// own in a log), and repeated texts are rate-limited (LogLimiter); the
+// send and receive traces, which a user turns on to see every message, are
+// not limited.
+//
 // Debug lines go to the platform's debugger output (Debug).
 #include <functional>
 #include <string>
 #include <string_view>
 
+#include "platform/base/win_types.h"
+
 #include "platform/log/checked_format.h"
+#include "qrbbus/app/log_limiter.h"
 #include "qrbbus/app/qrb_texts.h"
 
 namespace qrbbus {
@@ -42,9 +51,14 @@ class QrbLog {
   // Service mode: texts with a code also go to the event log (null: desktop).
   void SetEventLog(EventLog log) { eventLog_ = std::move(log); }
 
+  // The clock of the rate limit, in ms (null: the system's tick count).
+  void SetClock(std::function<DWORD()> now) { now_ = std::move(now); }
+
   bool Shows(Display display) const;
   // The one logging function.
   void Write(Display display, int code, std::string_view text);
+  // Logs the counts of repeated texts whose limit window is over.
+  void Flush();
 
   // A text of the table formatted with its arguments.
   template <const QrbText& T, class... A>
@@ -55,9 +69,17 @@ class QrbLog {
 
  private:
   DisplaySwitches switches_;
+  DWORD Now() const;
+  void Emit(int code, std::string_view text);
+
   ToolkitLog toolkit_;
   EventLog eventLog_;
+  std::function<DWORD()> now_;
+  LogLimiter limiter_;
 };
+
+// The text with every byte outside printable ASCII (0x20..0x7E) as "\xhh".
+std::string PrintableLogText(std::string_view text);
 
 // A debug line to the debugger output.
 void Debug(std::string_view line);

@@ -31,14 +31,14 @@ int NakCode(const ScannedReply& reply) {
 // The NAK reactions reads and writes share: codes 0 and 1 resend after a
 // pause, any code without a reaction of its own ends the tries, so that the
 // request times out at once ("no reply").
-void ResendOrGiveUp(const Port& port, Request& r, int code) {
+void ResendOrGiveUp(const Port& port, Request& r, int code, DWORD now) {
   if (code == 0) {
-    r.timer = kShortResendPause;
+    r.LoadTimer(kShortResendPause, now);
   } else if (code == 1) {
-    r.timer = kResendPause;
+    r.LoadTimer(kResendPause, now);
   } else {
     r.tries = port.tries;
-    r.timer = 0;
+    r.LoadTimer(0, now);
   }
 }
 
@@ -81,7 +81,7 @@ void QrbEngine::Dispatch(Port& port, const ScannedReply& reply) {
 void QrbEngine::OnReadReply(Port& port, Station& station, Request& r, const ScannedReply& reply, char type) {
   switch (type) {
     case 'A':
-      r.timer = kResendPause;
+      r.LoadTimer(kResendPause, clock_.Now());
       log_.Log<txt::kUnexpectedAck>(Display::kErrors, port.name, reply.address);
       return;
     case 'D': {
@@ -138,13 +138,13 @@ void QrbEngine::OnReadReply(Port& port, Station& station, Request& r, const Scan
           Complete(port, r, true, false);
           break;
         default:
-          ResendOrGiveUp(port, r, code);
+          ResendOrGiveUp(port, r, code, clock_.Now());
           break;
       }
       return;
     }
     default:
-      r.timer = kResendPause;
+      r.LoadTimer(kResendPause, clock_.Now());
       log_.Log<txt::kUnrecognizableType>(Display::kErrors, port.name, static_cast<int>(static_cast<unsigned char>(type)),
                                          reply.address);
       return;
@@ -157,7 +157,7 @@ void QrbEngine::OnWriteReply(Port& port, Station& station, Request& r, const Sca
       Complete(port, r, true, true);
       return;
     case 'D':
-      r.timer = kResendPause;
+      r.LoadTimer(kResendPause, clock_.Now());
       log_.Log<txt::kUnexpectedData>(Display::kErrors, port.name, reply.address);
       return;
     case 'N': {
@@ -169,24 +169,24 @@ void QrbEngine::OnWriteReply(Port& port, Station& station, Request& r, const Sca
           break;
         case 8: {
           // Too many decimals: the same write again at once with one fewer.
-          r.timer = kResendPause;
+          r.LoadTimer(kResendPause, clock_.Now());
           Symbol& first = station.symbols[r.symbols[0]];
           if (first.decimals >= 1) {
             --first.decimals;
-            r.timer = 0;
+            r.LoadTimer(0, clock_.Now());
             r.tries = 0;
           }
           break;
         }
         default:
-          ResendOrGiveUp(port, r, code);
+          ResendOrGiveUp(port, r, code, clock_.Now());
           break;
       }
       log_.Log<txt::kReceivedNak>(Display::kErrors, port.name, reply.address, code);
       return;
     }
     default:
-      r.timer = kResendPause;
+      r.LoadTimer(kResendPause, clock_.Now());
       log_.Log<txt::kUnrecognizableType>(Display::kErrors, port.name, static_cast<int>(static_cast<unsigned char>(type)),
                                          reply.address);
       return;

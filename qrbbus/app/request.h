@@ -27,7 +27,14 @@ struct Request {
   WORD symbols[kMaxRequestPoints] = {};
   int answered[kMaxRequestPoints] = {};
   int timer = 0;
+  DWORD timerLoaded = 0;  // tick count when the timer was last loaded
   WORD tries = 0;
+
+  // Sets the timer to ms from now (the tick count).
+  void LoadTimer(int ms, DWORD now) {
+    timer = ms;
+    timerLoaded = now;
+  }
 };
 
 }  // namespace qrbbus

@@ -1,5 +1,7 @@
 // The request slot of a port: merging points into one message, sending,
 // time-outs and retries, completion.
+#include <algorithm>
+
 #include "platform/log/checked_format.h"
 #include "platform/text/codepage.h"
 #include "qrbbus/app/engine.h"
@@ -60,7 +62,7 @@ Request* QrbEngine::MakeRequest(Station& station, RequestKind kind, WORD symbol,
   r.slave = station.slave;
   r.state = RequestState::kQueued;
   r.kind = kind;
-  r.timer = kMergeHold;
+  r.LoadTimer(kMergeHold, clock_.Now());
   r.tries = (station.state == kStationLost || kind == RequestKind::kPassthrough) ? static_cast<WORD>(port.tries - 1) : 0;
   for (auto& k : r.symbols) k = kNoSymbol;
   r.symbols[0] = symbol;
@@ -71,7 +73,17 @@ Request* QrbEngine::MakeRequest(Station& station, RequestKind kind, WORD symbol,
 
 void QrbEngine::RequestTimer(Port& port) {
   Request& r = port.request;
-  LONG elapsed = static_cast<LONG>(clock_.Now() - port.lastTick);
+  // The time since the port's last tick; for a request on the line never
+  // more than the time since its timer was loaded (it was sent, or a reply
+  // asked for a resend pause): a request sent in this very step after a
+  // pause of the protocol or a tick that came late is charged nothing of the
+  // time before it went out, which would time it out at once and send it
+  // again while its answer is still due. A queued request's merge hold runs
+  // on the port's tick alone.
+  DWORD now = clock_.Now();
+  DWORD elapsedMs = now - port.lastTick;
+  if (r.state == RequestState::kSent) elapsedMs = std::min(elapsedMs, now - r.timerLoaded);
+  LONG elapsed = static_cast<LONG>(elapsedMs);
   bool countDown = true;
   // A message still leaving the output queue does not count against its
   // time-out for this pass.
@@ -117,7 +129,7 @@ DWORD QrbEngine::FinishAndSend(Port& port, const std::string& text, Request* req
   std::string message = WithChecksum(text, port.checksum != 0);
   DWORD waiting = WritePort(port, message);
   if (request && waiting > 0) {
-    request->timer = static_cast<int>(port.replyTimeout);
+    request->LoadTimer(static_cast<int>(port.replyTimeout), clock_.Now());
     request->length = static_cast<int>(message.size());
     request->bytesPending = static_cast<int>(waiting);
     ++request->tries;
@@ -223,7 +235,7 @@ void QrbEngine::Complete(Port& port, Request& r, bool replied, bool final) {
         ++station->replies;
       } else {
         r.state = RequestState::kResting;
-        r.timer = static_cast<int>(2 * port.replyTimeout);
+        r.LoadTimer(static_cast<int>(2 * port.replyTimeout), clock_.Now());
       }
       --port.outstanding;
       ++port.freeSlots;

@@ -56,6 +56,7 @@ BOOL QrbServer::ProtInit() {
   }
   LoadConfiguration();
   params_ = config_.ReadServerParameters();
+  kit_.SetLogLimit(config_.ReadLogLimit());
   engine_ = std::make_unique<QrbEngine>(*this, log_, config_, clock_);
   dialogs_ = std::make_unique<ConfigDialogs>(config_, ProtGetDriverName());
   RestoreWindow();
@@ -141,7 +142,14 @@ void QrbServer::ProtTimer(DWORD t) {
       StartupPass();
     }
   }
-  if (suspend_.load() <= 0 && tickNesting_ == 1 && engine_) engine_->ProtocolStep(t);
+  if (suspend_.load() > 0) {
+    stepsHeld_ = true;
+  } else if (tickNesting_ == 1 && engine_) {
+    // The first step after a suspension: the pause counts against no request.
+    if (stepsHeld_) engine_->ProtocolResumed();
+    stepsHeld_ = false;
+    engine_->ProtocolStep(t);
+  }
   if (!serviceMode_) {
     refreshCountdown_ -= static_cast<LONG>(t);
     if (refreshCountdown_ <= 0) {

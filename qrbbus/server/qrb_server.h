@@ -109,6 +109,7 @@ class QrbServer final : public ddekit::ProtServer, public QrbToolkit {
   bool configOnly_ = false;
   bool running_ = false;
   std::atomic<int> suspend_{0};
+  bool stepsHeld_ = false;  // a tick came while suspended
   std::atomic<HWND> publishedMain_{nullptr};
   int tickNesting_ = 0;
   DWORD tickLength_ = 0;

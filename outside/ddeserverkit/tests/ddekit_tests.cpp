@@ -1,7 +1,14 @@
 // The toolkit's CF_TEXT forms of point values, both ways.
+#include <filesystem>
+#include <optional>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "outside/ddeserverkit/ddekit.h"
+#include "outside/ddeserverkit/kit_log.h"
+#include "platform/testing/fresh_machine.h"
+#include "platform/testing/test_files.h"
 
 namespace ddekit {
 namespace {
@@ -32,17 +39,78 @@ TEST(DdeKitValues, TextFormsRoundTripByPointType) {
     const char* text;
     const char* back;
   } cases[] = {
-      {PT_DISCRETE, "1", "1"},  {PT_DISCRETE, "0", "0"},        {PT_DISCRETE, "7", "1"},
-      {PT_INTEGER, "-42", "-42"}, {PT_INTEGER, "2147483647", "2147483647"},
+      {PT_DISCRETE, "1", "1"},  {PT_DISCRETE, "0", "0"},        {PT_DISCRETE, " 1 ", "1"},
+      {PT_INTEGER, "-42", "-42"}, {PT_INTEGER, "2147483647", "2147483647"}, {PT_INTEGER, "+7", "7"},
+      {PT_INTEGER, "-2147483648", "-2147483648"}, {PT_INTEGER, " 12\t", "12"},
       {PT_REAL, "1.5", "1.5"},  {PT_REAL, "-0.125", "-0.125"},  {PT_REAL, "123456.7", "123456.7"},
       {PT_MESSAGE, "Line A", "Line A"}, {PT_MESSAGE, "", ""},
   };
   for (const Case& c : cases) {
-    PTVALUE v = kit.ParseValue(c.type, c.text);
+    std::optional<PTVALUE> parsed = kit.ParseValue(c.type, c.text);
+    ASSERT_TRUE(parsed) << c.type << " " << c.text;
+    PTVALUE v = *parsed;
     std::string text = Kit::FormatValue(c.type, v);
     if (c.type == PT_MESSAGE) { EXPECT_EQ(kit.TakeMessageValue(v), c.back); }
     EXPECT_EQ(text, c.back) << c.type << " " << c.text;
   }
+}
+
+// A text is a value only when the whole of it is one, of the point's type
+// and within its range.
+TEST(DdeKitValues, TextsThatAreNotAWholeValueOfThePointsTypeAreRefused) {
+  NoServer server;
+  Kit kit(server);
+  struct Case {
+    int type;
+    const char* text;
+  } cases[] = {
+      {PT_INTEGER, "abc"},         {PT_INTEGER, ""},           {PT_INTEGER, " "},
+      {PT_INTEGER, "12abc"},       {PT_INTEGER, "1,5"},        {PT_INTEGER, "1.5"},
+      {PT_INTEGER, "1e3"},         {PT_INTEGER, "2147483648"}, {PT_INTEGER, "-2147483649"},
+      {PT_INTEGER, "99999999999999999999"}, {PT_INTEGER, "0x10"}, {PT_INTEGER, "--1"},
+      {PT_REAL, "abc"},            {PT_REAL, ""},              {PT_REAL, "1e999"},
+      {PT_REAL, "-1e999"},         {PT_REAL, "1e39"},          {PT_REAL, "nan"},
+      {PT_REAL, "inf"},            {PT_REAL, "-infinity"},     {PT_REAL, "1,5"},
+      {PT_REAL, "12abc"},          {PT_REAL, "1.5.2"},
+      {PT_DISCRETE, "abc"},        {PT_DISCRETE, ""},          {PT_DISCRETE, "2"},
+      {PT_DISCRETE, "-1"},         {PT_DISCRETE, "1abc"},      {PT_DISCRETE, "nan"},
+  };
+  for (const Case& c : cases) EXPECT_FALSE(kit.ParseValue(c.type, c.text)) << c.type << " '" << c.text << "'";
+  // Reals: a comma is no decimal separator, but an exponent is fine.
+  ASSERT_TRUE(kit.ParseValue(PT_REAL, "1.5e2"));
+  EXPECT_FLOAT_EQ(kit.ParseValue(PT_REAL, "1.5e2")->real, 150.0f);
+  EXPECT_FLOAT_EQ(kit.ParseValue(PT_REAL, "12")->real, 12.0f);
+}
+
+// The log file is bounded: past its limit it becomes the older file and a
+// new one is begun, so the two together stay near twice the limit.
+TEST(DdeKitLog, TheLogRotatesAtItsLimit) {
+  tqv::testing::FreshMachine machine;
+  std::filesystem::path file = machine.root() / "log" / "server.log";
+  std::filesystem::path older = KitLog::OlderFile(file);
+  EXPECT_EQ(older.filename(), "server.1.log");
+  {
+    // A file that is there already counts against the limit.
+    std::filesystem::create_directories(file.parent_path());
+    tqv::testing::WriteFile(file, std::string(9000, 'x'));
+  }
+  KitLog log(file.string());
+  log.SetLimit(10000);
+  const std::string line(98, 'a');  // 100 bytes with CR LF
+  for (int i = 0; i < 1000; ++i) log.WriteLine(line);
+  ASSERT_TRUE(std::filesystem::exists(older));
+  EXPECT_LE(std::filesystem::file_size(file), 10000u);
+  EXPECT_LE(std::filesystem::file_size(older), 10000u);
+  EXPECT_GE(std::filesystem::file_size(older), 9900u);
+  // The newest lines are in the file, whole.
+  std::string text = tqv::testing::ReadFile(file);
+  EXPECT_EQ(text.size() % 100, 0u);
+  EXPECT_EQ(text.substr(text.size() - 100), line + "\r\n");
+  // A limit below the smallest one is raised to it.
+  log.SetLimit(10);
+  for (int i = 0; i < 100; ++i) log.WriteLine(line);
+  EXPECT_LE(std::filesystem::file_size(file), KitLog::kMinimumLimit);
+  EXPECT_GE(std::filesystem::file_size(file), 100u);
 }
 
 }  // namespace

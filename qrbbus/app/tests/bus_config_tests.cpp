@@ -92,6 +92,15 @@ TEST_F(BusConfigTest, ServerParametersDebugSwitchesAndWindowDefaults) {
   EXPECT_NE(text.find("[Debug]"), std::string::npos);
 }
 
+TEST_F(BusConfigTest, TheLogIsBoundedByMaxLogSizeKbWithAFewMegabytesByDefault) {
+  config_.Load("/D:C:\\Qrb Data\\QRBBUS.INI");
+  EXPECT_EQ(config_.ReadLogLimit(), 4096u * 1024u);
+  Put("QRBBUS", "MaxLogSizeKB", "0");
+  EXPECT_EQ(config_.ReadLogLimit(), 4096u * 1024u);
+  Put("QRBBUS", "MaxLogSizeKB", "256");
+  EXPECT_EQ(config_.ReadLogLimit(), 256u * 1024u);
+}
+
 TEST_F(BusConfigTest, InterfaceSectionsReadWithTheirDefaults) {
   config_.Load("/D:C:\\Qrb Data\\QRBBUS.INI");
   InterfaceSettings s;

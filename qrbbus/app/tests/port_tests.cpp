@@ -139,5 +139,31 @@ TEST_F(PortTest, PeriodicBroadcastsNeverStopWhateverTheCountdownPassesThrough) {
   EXPECT_EQ(broadcasts, 5);
 }
 
+// A device that answers every read with a burst of valid replies nobody
+// asked for: the log gets the first few of the repeated line, then a count.
+TEST_F(PortTest, UnaskedRepliesOfAChatteringDeviceAreLoggedRateLimited) {
+  std::string reply = Sent("<5D:0:");
+  reply = reply.substr(0, reply.size() - 1) + "\\r\\n";
+  std::string burst;
+  for (int i = 0; i < 20; ++i) burst += reply;
+  AddLine("COM1", std::string(kSlave5) + "rule 5 read C raw " + burst + "\n");
+  Port* port = OpenPort("COM1");
+  Topic* topic = TopicFor(port, 5, 100);
+  Advise(topic, "C");
+  RunFor(12000, 50);
+  const std::string line = "COM1: Unexpected message received from slave:5";
+  int repeated = 0;
+  int counts = 0;
+  for (const auto& l : toolkit_.log) {
+    repeated += l == line;
+    counts += l.rfind(line + " (", 0) == 0 && l.find(" more suppressed)") != std::string::npos;
+  }
+  EXPECT_GE(repeated, LogLimiter::kLinesPerWindow);
+  EXPECT_LE(repeated, 2 * LogLimiter::kLinesPerWindow);
+  EXPECT_EQ(counts, 1);
+  // The device was heard all along: its unasked replies kept coming.
+  EXPECT_GT(port->bytesRead, 100u * reply.size());
+}
+
 }  // namespace
 }  // namespace qrbbus::testing

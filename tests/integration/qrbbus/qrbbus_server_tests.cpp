@@ -61,6 +61,60 @@ TEST_F(QrbBusServer, AdvisedPointArrivesAtTheTopicIntervalAndAPokeIsReadBackOnce
   EXPECT_NE(transcript.find(">5W1S5", write + 1), std::string::npos) << transcript;
 }
 
+// A poked text that is not a whole value of the point's type is refused and
+// nothing goes on the line; a good one is written.
+TEST_F(QrbBusServer, APokeThatIsNotAValueOfThePointsTypeIsRefusedAndNotWritten) {
+  StartSimulator("COM1", kSlaves);
+  StartServer(kConfig);
+  std::vector<std::string> steps{"init:QRBBUS:T1", "advise:SR1.5", "advise:SI.2", "wait:SR1.5=1.5", "wait:SI.2=2"};
+  const char* bad[] = {"abc", "", "1e999", "nan", "1,5", "12abc"};
+  for (const char* text : bad) {
+    steps.push_back(std::string("poke:SR1.5=") + text);
+    steps.push_back(std::string("poke:SI.2=") + text);
+  }
+  steps.push_back("poke:SI.2=2147483648");
+  steps.push_back("poke:SR1.5=2.5");
+  steps.push_back("wait:SR1.5=2.5:30000");
+  int code = 0;
+  std::string out = Client(steps, &code);
+  ASSERT_EQ(code, 0) << out;
+  EXPECT_EQ(Count(out, "ACK- POKE SR1.5"), 6) << out;
+  EXPECT_EQ(Count(out, "ACK- POKE SI.2"), 7) << out;
+  EXPECT_EQ(Count(out, "ACK+ POKE SR1.5"), 1) << out;
+  std::string transcript = Transcript("COM1");
+  EXPECT_EQ(Count(transcript, ">5W"), 1) << transcript;
+  EXPECT_TRUE(Has(transcript, ">5W1S5")) << transcript;
+}
+
+// A device that answers every read with a burst of valid replies nobody
+// asked for, and sends bytes that are no text: the server's log gets a few
+// of the repeated line and a count, only printable text, and stays within
+// its configured size even with every received byte traced.
+TEST_F(QrbBusServer, AChatteringDeviceLeavesABoundedLogOfPrintableText) {
+  std::string burst;
+  for (int i = 0; i < 20; ++i) burst += "<5D:0:XX\\r\\n";
+  StartSimulator("COM1", std::string(kSlaves) + "noise \\x1b[2J\\x00\\xff\n" + "rule 5 read C raw " + burst + "\n");
+  std::string config = std::string(kConfig) + "ShowReceive=1\n";
+  config.replace(config.find("[QRBBUS]\n"), 9, "[QRBBUS]\nMaxLogSizeKB=16\n");
+  StartServer(config);
+  int code = 0;
+  std::string out = Client({"init:QRBBUS:T1", "advise:C", "wait:C=0", "sleep:6000"}, &code);
+  ASSERT_EQ(code, 0) << out;
+  std::string log = ServerLog();
+  fs::path older = dir_ / "server.1.log";
+  ASSERT_TRUE(fs::exists(older)) << log;
+  EXPECT_LE(fs::file_size(dir_ / "server.log"), 16u * 1024u);
+  EXPECT_LE(fs::file_size(older), 16u * 1024u);
+  std::string both = ReadFile(older) + log;
+  int repeated = Count(both, "COM1: Unexpected message received from slave:5\r\n");
+  EXPECT_GE(repeated, 1) << both;
+  EXPECT_LE(repeated, 5) << both;
+  for (char ch : both) {
+    auto c = static_cast<unsigned char>(ch);
+    ASSERT_TRUE((c >= 0x20 && c < 0x7F) || c == '\r' || c == '\n') << static_cast<int>(c);
+  }
+}
+
 TEST_F(QrbBusServer, StatusFollowsTheSlaveAndDirectReturnsTheReplyText) {
   Child& sim = StartSimulator("COM1", kSlaves);
   StartServer(kConfig);

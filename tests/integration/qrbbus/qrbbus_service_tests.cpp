@@ -78,8 +78,9 @@ class QrbBusService : public ::testing::Test {
                   std::to_string(dependOnNetDde) + "\r\n");
   }
 
+  // The slave answers 50 ms after a request.
   void StartSimulator() {
-    WriteFile(dir_ / "sim.txt", "slave 5 id VKX720\npoint 5 1S5 1.5\npoint 5 0S2 2\n");
+    WriteFile(dir_ / "sim.txt", "slave 5 id VKX720\npoint 5 1S5 1.5\npoint 5 0S2 2\ndelay 50\n");
     tqv::process::StartInfo info;
     info.program = (BuildBin() / "tqv-qrbsim").string();
     info.args = {"--config", (dir_ / "sim.txt").string(), "--transcript", (dir_ / "sim.transcript").string(),
@@ -178,7 +179,9 @@ TEST_F(QrbBusService, RunsUnderTheSupervisorPausesStopsThroughProtCloseAndAnswer
   // A client holds T1 (and so the line) through the pause below.
   std::thread holder([] {
     RunProgram("tqv-ddeclient",
-               {"init:QRBBUS:T1", "advise:S1.5", "wait:S1.5=1.5:30000", "count:S1.5:100000:20000", "terminate"}, {},
+               {"init:QRBBUS:T1", "advise:S1.5", "advise:C", "wait:S1.5=1.5:30000", "count:S1.5:100000:25000",
+                "terminate"},
+               {},
                60000);
   });
   struct Joiner {
@@ -199,22 +202,33 @@ TEST_F(QrbBusService, RunsUnderTheSupervisorPausesStopsThroughProtCloseAndAnswer
   EXPECT_EQ(desktop.exitCode, 0) << desktop.output;
   EXPECT_EQ(Status().dwCurrentState, static_cast<DWORD>(SERVICE_RUNNING));
 
-  // Pause suspends the protocol: the line falls quiet until Continue.
+  // Pause suspends the protocol: the line falls quiet until Continue. Each
+  // pause is longer than the reply time-out; after it, a request goes out
+  // once and waits for its answer (the slave answers after 50 ms).
   SERVICE_STATUS status;
-  ASSERT_TRUE(Control(SERVICE_CONTROL_PAUSE, status)) << GetLastError();
-  EXPECT_EQ(status.dwCurrentState, static_cast<DWORD>(SERVICE_PAUSED));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  std::size_t quiet = ReadFile(dir_ / "sim.transcript").size();
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  EXPECT_EQ(ReadFile(dir_ / "sim.transcript").size(), quiet);
-  ASSERT_TRUE(Control(SERVICE_CONTROL_CONTINUE, status)) << GetLastError();
-  EXPECT_EQ(status.dwCurrentState, static_cast<DWORD>(SERVICE_RUNNING));
-  bool grew = false;
-  for (int i = 0; i < 500 && !grew; ++i) {
-    grew = ReadFile(dir_ / "sim.transcript").size() > quiet;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (int cycle = 0; cycle < 8; ++cycle) {
+    ASSERT_TRUE(Control(SERVICE_CONTROL_PAUSE, status)) << GetLastError();
+    EXPECT_EQ(status.dwCurrentState, static_cast<DWORD>(SERVICE_PAUSED));
+    std::this_thread::sleep_for(std::chrono::milliseconds(cycle == 0 ? 500 : 200));
+    std::size_t quiet = ReadFile(dir_ / "sim.transcript").size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(cycle == 0 ? 1500 : 600));
+    EXPECT_EQ(ReadFile(dir_ / "sim.transcript").size(), quiet);
+    ASSERT_TRUE(Control(SERVICE_CONTROL_CONTINUE, status)) << GetLastError();
+    EXPECT_EQ(status.dwCurrentState, static_cast<DWORD>(SERVICE_RUNNING));
+    bool grew = false;
+    for (int i = 0; i < 500 && !grew; ++i) {
+      grew = ReadFile(dir_ / "sim.transcript").size() > quiet;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(grew) << ReadFile(machine_.root() / "log" / "ddeserver.log");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200 + 37 * cycle));
   }
-  EXPECT_TRUE(grew) << ReadFile(machine_.root() / "log" / "ddeserver.log");
+  // A request sent twice is answered twice: the second answer is one nobody
+  // asked for. (The simulator answers one request at a time, so its
+  // transcript cannot show two requests on the line at once.)
+  std::string log = ReadFile(machine_.root() / "log" / "ddeserver.log");
+  EXPECT_FALSE(Has(log, "Unexpected message received")) << log;
+  EXPECT_FALSE(Has(log, "No reply from slave")) << log;
 
   // Stop: ProtClose writes the placement and [Debug] and logs "Terminating".
   ASSERT_TRUE(Control(SERVICE_CONTROL_STOP, status)) << GetLastError();
