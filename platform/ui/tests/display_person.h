@@ -49,6 +49,26 @@ inline bool WaitUntil(const std::function<bool()>& done, int ms) {
   return true;
 }
 
+// The thread's messages served as the program's own loop serves them
+// (preTranslate: its accelerators or dialog keys, true when it took the
+// message) until done; false after ms.
+inline bool ServeUntil(const std::function<bool()>& done, const std::function<bool(MSG*)>& preTranslate,
+                       int ms = 60000) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (!preTranslate(&msg)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+      }
+    }
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
 class Person {
  public:
   explicit Person(std::function<void(Person&)> steps)
@@ -108,28 +128,41 @@ class Person {
     argv.insert(argv.end(), keys.begin(), keys.end());
     Run(argv);
   }
-  // A click at a point of a top-level window (its own coordinates).
-  void ClickAt(HWND root, POINT p) {
-    Run({"xdotool", "mousemove", "--window", Id(root), std::to_string(p.x), std::to_string(p.y), "click", "1"});
+  // A click at a point of a top-level window (its own coordinates);
+  // button 3 is the right one.
+  void ClickAt(HWND root, POINT p, int button = 1) {
+    Run({"xdotool", "mousemove", "--window", Id(root), std::to_string(p.x), std::to_string(p.y), "click",
+         std::to_string(button)});
+  }
+  // A point of a window's client area in its top-level window's coordinates.
+  static POINT InRoot(HWND hwnd, POINT client) {
+    HWND root = GetAncestorRoot(hwnd);
+    RECT r;
+    GetWindowRect(root, &r);
+    ClientToScreen(hwnd, &client);
+    return POINT{client.x - r.left, client.y - r.top};
   }
   void Click(HWND control) {
-    HWND root = GetAncestorRoot(control);
-    RECT r, c;
-    GetWindowRect(root, &r);
+    RECT c;
     GetClientRect(control, &c);
-    POINT p{c.right / 2, c.bottom / 2};
-    ClientToScreen(control, &p);
-    ClickAt(root, POINT{p.x - r.left, p.y - r.top});
+    ClickAt(GetAncestorRoot(control), InRoot(control, POINT{c.right / 2, c.bottom / 2}));
   }
   // Opens the first menu of the bar with a click and picks its item (the
-  // index among the items that are not separators) with the arrow keys.
-  void PickFromFirstMenu(HWND frame, int item) {
-    ClickAt(frame, POINT{14, 3 + GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYMENU) / 2});
+  // index among the items that are not separators) with the arrow keys. On
+  // a loaded machine a click can come before the window is ready for it:
+  // the person clicks again while no menu shows.
+  bool PickFromFirstMenu(HWND frame, int item) {
     HWND menu = nullptr;
-    WaitUntil([&] { return (menu = FindWindowA("TqvMenuWindow", nullptr)) && Viewable(menu); }, 20000);
+    for (int i = 0; i < 5 && !menu; ++i) {
+      Run({"xdotool", "windowraise", Id(frame)});
+      ClickAt(frame, POINT{14, 3 + GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYMENU) / 2});
+      WaitUntil([&] { return (menu = FindWindowA("TqvMenuWindow", nullptr)) && Viewable(menu); }, 4000);
+    }
+    if (!menu) return false;
     std::vector<std::string> keys(static_cast<size_t>(item) + 1, "Down");
     keys.push_back("Return");
     Keys(frame, keys);
+    return true;
   }
 
   static int Run(const std::vector<std::string>& argv) {
