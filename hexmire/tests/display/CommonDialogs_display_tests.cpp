@@ -2,6 +2,7 @@
 // (an Xvfb of the test's own): the frame runs its own loop in the test's
 // thread, and a person opens each command with keys and clicks and answers
 // its dialog; the test looks at the file or the print that results.
+#include <cmath>
 #include <fstream>
 
 #include "hexmire/Resources.h"
@@ -150,6 +151,53 @@ TEST_F(HexmireDisplayTest, TheBackgroundsColourFromTheColourDialog) {
   person.Join();
   ASSERT_TRUE(answered.load());
   EXPECT_TRUE(taken);
+}
+
+TEST_F(HexmireDisplayTest, ExportAllToRioWritesThePersonsFile) {
+  std::atomic<bool> answered{false};
+  Person person([&](Person& p) {
+    HWND frame = ShownFrame();
+    if (!frame) return;
+    p.PickFromFirstMenu(frame, 7);  // File / Export all to RIO...
+    HWND cut = p.WaitForWindow("RIO cut-off zones");
+    if (!cut) return;
+    p.Click(GetDlgItem(cut, 1029));  // do not cut
+    p.Click(GetDlgItem(cut, IDOK));
+    HWND dlg = p.WaitForWindow("Save RIO file");
+    if (!dlg) return;
+    p.Type(dlg, "C:\\Temp\\plot\n");
+    answered = true;
+  });
+  const auto rio = machine_.driveC() / "Temp" / "plot.rio";
+  bool written = Serve([&] { return std::filesystem::exists(rio) && !Host().fileDialogOpen; });
+  person.Join();
+  ASSERT_TRUE(answered.load());
+  ASSERT_TRUE(written);
+  std::string text = tqv::testing::ReadFile(rio);
+  EXPECT_EQ(text.rfind("BEGIN TEST", 0), 0u) << text.substr(0, 200);
+  EXPECT_NE(text.find("DEVICE VKx700"), std::string::npos);
+}
+
+TEST_F(HexmireDisplayTest, SaveAndOpenConfigurationFromTheFileMenu) {
+  const auto cfg = Installed() / "cfg.ini";
+  std::filesystem::remove(cfg);
+  std::atomic<bool> saved{false}, opened{false}, reopen{false};
+  Person person([&](Person& p) {
+    HWND frame = ShownFrame();
+    if (!frame) return;
+    if (!p.PickFromFirstMenu(frame, 2)) return;  // File / Save Config
+    saved = true;
+    if (!tqv::testing::WaitUntil([&] { return reopen.load(); }, 30000)) return;
+    opened = p.PickFromFirstMenu(frame, 1);  // File / Open Config
+  });
+  ASSERT_TRUE(Serve([&] { return saved && std::filesystem::exists(cfg); }));
+  // The view changes; Open Config takes the saved one back.
+  const double scale = plot().m_scale;
+  plot().m_scale = scale * 2;
+  reopen = true;
+  bool back = Serve([&] { return opened && std::abs(plot().m_scale - scale) < scale * 1e-3; });
+  person.Join();
+  EXPECT_TRUE(back);
 }
 
 }  // namespace
