@@ -200,5 +200,33 @@ TEST_F(HexmireDisplayTest, SaveAndOpenConfigurationFromTheFileMenu) {
   EXPECT_TRUE(back);
 }
 
+TEST_F(HexmireDisplayTest, ThePrinterChosenInPageSetupServesEveryPrint) {
+  std::atomic<bool> answered{false};
+  Person person([&](Person& p) {
+    HWND frame = ShownFrame();
+    if (!frame) return;
+    p.PickFromFirstMenu(frame, 3);  // File / Page setup...
+    HWND setup = p.WaitForWindow("Page Setup");
+    if (!setup) return;
+    p.Keys(setup, {"Down", "Return"});  // the PDF printer
+    tqv::testing::WaitUntil([&] { return !IsWindowVisible(setup); }, 20000);
+    for (int i = 0; i < 2; ++i) {
+      p.Keys(frame, {"ctrl+p"});
+      HWND dlg = p.WaitForWindow("Print");
+      if (!dlg) return;
+      p.Keys(dlg, {"Return"});  // the printer the dialog shows
+      tqv::testing::WaitUntil([&] { return !IsWindow(dlg) || !IsWindowVisible(dlg); }, 20000);
+    }
+    answered = true;
+  });
+  bool printed = Serve([] { return tqv::print::FinishedJobs().size() == 2; });
+  person.Join();
+  ASSERT_TRUE(answered.load());
+  ASSERT_TRUE(printed);
+  auto jobs = tqv::print::FinishedJobs();
+  EXPECT_EQ(jobs[0].printer, "Tqv PDF Printer");
+  EXPECT_EQ(jobs[1].printer, "Tqv PDF Printer");
+}
+
 }  // namespace
 }  // namespace hexmire::testing
