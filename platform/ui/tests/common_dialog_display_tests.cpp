@@ -13,6 +13,7 @@
 #include "platform/print/print.h"
 #include "platform/session/session.h"
 #include "platform/testing/fresh_machine.h"
+#include "platform/ui/automation.h"
 #include "platform/ui/common_dialogs.h"
 #include "platform/ui/tests/display_person.h"
 
@@ -263,6 +264,46 @@ TEST_F(CommonDialogDisplayTest, AColourTypedAsRedGreenAndBlue) {
   person.Join();
   ASSERT_TRUE(ok);
   EXPECT_EQ(cc.rgbResult, RGB(10, 200, 30));
+}
+
+TEST_F(CommonDialogDisplayTest, PrintSetupOffersThePrinterAndTheOrientationOnly) {
+  ASSERT_TRUE(tqv::print::InstallPrinter("Laser", "HPPCL", "LPT1:", true));
+  std::atomic<bool> noCopies{false};
+  Person person([&](Person& p) {
+    HWND dlg = p.WaitForWindow("Print Setup");
+    if (!dlg) return;
+    noCopies = GetDlgItem(dlg, 1154) == nullptr && GetDlgItem(dlg, 1056) == nullptr;
+    p.Click(GetDlgItem(dlg, 1066));  // landscape
+    p.Keys(dlg, {"Return"});
+  });
+  PRINTDLGA pd;
+  pd.Flags = PD_PRINTSETUP | PD_RETURNDC;
+  BOOL ok = PrintDlgA(&pd);
+  person.Join();
+  EXPECT_TRUE(noCopies.load());
+  ASSERT_TRUE(ok);
+  ASSERT_NE(pd.hDC, nullptr);
+  EXPECT_GT(GetDeviceCaps(pd.hDC, HORZRES), GetDeviceCaps(pd.hDC, VERTRES));
+  DeleteDC(pd.hDC);
+  GlobalFree(pd.hDevMode);
+  GlobalFree(pd.hDevNames);
+}
+
+TEST_F(CommonDialogDisplayTest, ScriptedAnswersComeFirstAndShowNothing) {
+  tqv::ui::automation::Begin();
+  tqv::ui::automation::AnswerOpenFile("C:\\Data\\a.ini");
+  tqv::ui::automation::AnswerColor(true, RGB(1, 2, 3));
+  char file[260] = "";
+  OPENFILENAMEA ofn;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  EXPECT_TRUE(GetOpenFileNameA(&ofn));
+  EXPECT_STREQ(file, "C:\\Data\\a.ini");
+  CHOOSECOLORA cc;
+  EXPECT_TRUE(ChooseColorA(&cc));
+  EXPECT_EQ(cc.rgbResult, RGB(1, 2, 3));
+  for (const auto& shown : tqv::ui::automation::Transcript()) EXPECT_NE(shown.kind, "Dialog") << shown.caption;
+  EXPECT_TRUE(tqv::ui::automation::End().empty());
 }
 
 }  // namespace
