@@ -343,9 +343,9 @@ DialogTemplate FileTemplate(const std::string& title, bool save) {
       MakeDialogItem("Edit", "", kName, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 70, 140, 148, 13),
       MakeDialogItem("ListBox", "", kList, LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 6, 20, 268, 112),
       MakeDialogItem("Static", "Files of &type:", -1, SS_LEFT, 6, 162, 60, 9),
-      MakeDialogItem("ComboBox", "", kTypes, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 70, 160, 148, 80),
+      MakeDialogItem("ComboBox", "", kTypes, CBS_DROPDOWNLIST | WS_TABSTOP, 70, 160, 148, 80),
       MakeDialogItem("Static", "Dri&ves:", -1, SS_LEFT, 6, 182, 60, 9),
-      MakeDialogItem("ComboBox", "", kDrives, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 70, 180, 148, 80),
+      MakeDialogItem("ComboBox", "", kDrives, CBS_DROPDOWNLIST | WS_TABSTOP, 70, 180, 148, 80),
       MakeDialogItem("Button", save ? "&Save" : "&Open", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 226, 140, 48, 14),
       MakeDialogItem("Button", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 226, 160, 48, 14),
   };

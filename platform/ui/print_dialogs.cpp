@@ -79,7 +79,7 @@ std::vector<DialogItem> PrinterItems(int width) {
   return {
       MakeDialogItem("Button", "Printer", -1, BS_GROUPBOX, 6, 4, width - 12, 44),
       MakeDialogItem("Static", "&Name:", -1, SS_LEFT, 14, 18, 36, 9),
-      MakeDialogItem("ComboBox", "", kPrinter, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_GROUP, 52, 16,
+      MakeDialogItem("ComboBox", "", kPrinter, CBS_DROPDOWNLIST | WS_TABSTOP | WS_GROUP, 52, 16,
                      width - 66, 80),
       MakeDialogItem("Static", "Where:", -1, SS_LEFT, 14, 34, 36, 9),
       MakeDialogItem("Static", "", kWhere, SS_LEFT | SS_NOPREFIX, 52, 34, width - 66, 9),
@@ -183,16 +183,16 @@ DialogTemplate PrintTemplate(bool setup) {
   int y = 54;
   if (!setup) {
     std::vector<DialogItem> more = {
-        MakeDialogItem("Button", "Print range", -1, BS_GROUPBOX, 6, y, 140, 58),
+        MakeDialogItem("Button", "Print range", -1, BS_GROUPBOX, 6, y, 132, 58),
         MakeDialogItem("Button", "&All", kRangeAll, BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP, 14, y + 12, 60, 10),
         MakeDialogItem("Button", "&Selection", kRangeSelection, BS_AUTORADIOBUTTON, 14, y + 26, 60, 10),
         MakeDialogItem("Button", "Pa&ges", kRangePages, BS_AUTORADIOBUTTON, 14, y + 40, 34, 10),
-        MakeDialogItem("Static", "&from:", -1, SS_RIGHT, 48, y + 41, 20, 9),
-        MakeDialogItem("Edit", "", kFromPage, WS_BORDER | WS_TABSTOP | WS_GROUP | ES_NUMBER, 70, y + 39, 26, 12),
-        MakeDialogItem("Static", "&to:", -1, SS_RIGHT, 96, y + 41, 14, 9),
-        MakeDialogItem("Edit", "", kToPage, WS_BORDER | WS_TABSTOP | ES_NUMBER, 112, y + 39, 26, 12),
-        MakeDialogItem("Button", "Copies", -1, BS_GROUPBOX, 152, y, 102, 58),
-        MakeDialogItem("Static", "Number of &copies:", -1, SS_LEFT, 160, y + 14, 64, 9),
+        MakeDialogItem("Static", "&from:", -1, SS_RIGHT, 44, y + 41, 20, 9),
+        MakeDialogItem("Edit", "", kFromPage, WS_BORDER | WS_TABSTOP | WS_GROUP | ES_NUMBER, 66, y + 39, 24, 12),
+        MakeDialogItem("Static", "&to:", -1, SS_RIGHT, 92, y + 41, 14, 9),
+        MakeDialogItem("Edit", "", kToPage, WS_BORDER | WS_TABSTOP | ES_NUMBER, 108, y + 39, 24, 12),
+        MakeDialogItem("Button", "Copies", -1, BS_GROUPBOX, 144, y, 110, 58),
+        MakeDialogItem("Static", "Number of &copies:", -1, SS_LEFT, 150, y + 14, 72, 9),
         MakeDialogItem("Edit", "", kCopies, WS_BORDER | WS_TABSTOP | WS_GROUP | ES_NUMBER, 224, y + 12, 24, 12),
     };
     t.items.insert(t.items.end(), more.begin(), more.end());
