@@ -85,6 +85,33 @@ TEST_F(CommonDialogDisplayTest, OpenFileListsFoldersAndFilteredFilesAndTakesATyp
   EXPECT_EQ(ofn.nFileExtension, 14);
 }
 
+TEST_F(CommonDialogDisplayTest, TheListIsWalkedWithTheKeyboard) {
+  std::vector<std::string> sub;
+  Person person([&](Person& p) {
+    HWND dlg = p.WaitForWindow("Open");
+    if (!dlg) return;
+    HWND list = GetDlgItem(dlg, 1120);
+    // Tab to the list, down to "[Sub]" and Enter goes into it; down to
+    // "c.ini" puts its name into the name field and Enter opens it.
+    p.Keys(dlg, {"Tab", "Down", "Down", "Return"});
+    tqv::testing::WaitUntil([&] { return ListItems(list).size() == 3; }, 10000);
+    sub = ListItems(list);
+    p.Keys(dlg, {"Down", "Down", "Return"});
+  });
+  char file[260] = "";
+  OPENFILENAMEA ofn;
+  ofn.lpstrFilter = "All files\0*.*\0";
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  ofn.lpstrInitialDir = "C:\\Data";
+  ofn.Flags = OFN_FILEMUSTEXIST;
+  BOOL ok = GetOpenFileNameA(&ofn);
+  person.Join();
+  EXPECT_EQ(sub, (std::vector<std::string>{"[..]", "c.ini", "d.txt"}));
+  ASSERT_TRUE(ok);
+  EXPECT_STREQ(file, "C:\\Data\\Sub\\c.ini");
+}
+
 TEST_F(CommonDialogDisplayTest, OpenFileRefusesAMissingFileAndCancelAnswersCancelled) {
   std::atomic<bool> complained{false};
   Person person([&](Person& p) {
