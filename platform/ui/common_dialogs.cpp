@@ -30,6 +30,16 @@ bool Exists(const std::string& path) {
   return native && std::filesystem::exists(*native, ec);
 }
 
+// No scripted answer: true when nobody can answer (no display); the dialog
+// is then recorded as unexpected and cancelled, logged.
+bool NobodyAnswers(const std::string& kind, const std::string& caption, const std::string& text, DWORD flags,
+                   const std::string& what) {
+  if (DisplayActive()) return false;
+  RecordShown(kind, caption, text, flags, 0, false);
+  LogAnswer(what + ": cancelled");
+  return true;
+}
+
 BOOL FileDialog(OPENFILENAMEA* ofn, bool save) {
   t_error = 0;
   if (!ofn || !ofn->lpstrFile) {
@@ -41,11 +51,8 @@ BOOL FileDialog(OPENFILENAMEA* ofn, bool save) {
   Answer a;
   const bool scripted = NextAnswer(save ? AnswerKind::SaveFile : AnswerKind::OpenFile, title, &a);
   if (!scripted) {
-    if (!DisplayActive()) {
-      RecordShown(kind, title, ofn->lpstrFile, ofn->Flags, 0, false);
-      LogAnswer(std::string(kind) + " dialog \"" + title + "\": cancelled");
+    if (NobodyAnswers(kind, title, ofn->lpstrFile, ofn->Flags, std::string(kind) + " dialog \"" + title + "\""))
       return FALSE;
-    }
     // The person's dialog checked the name as the flags ask (folder, file,
     // replacing) before it closed.
     a.ok = AskFileName(ofn, save, title, &a.text);
@@ -242,11 +249,7 @@ BOOL PrintDlgA(PRINTDLGA* pd) {
     Answer a;
     const bool scripted = NextAnswer(AnswerKind::Print, "Print", &a);
     if (!scripted) {
-      if (!DisplayActive()) {
-        RecordShown(kind, "", printer.name, pd->Flags, 0, false);
-        LogAnswer(std::string(kind) + " dialog: cancelled");
-        return FALSE;
-      }
+      if (NobodyAnswers(kind, "", printer.name, pd->Flags, std::string(kind) + " dialog")) return FALSE;
       PrintChoice c;
       c.printer = printer.name;
       c.copies = (pd->Flags & PD_USEDEVMODECOPIES) || !pd->nCopies ? std::max<int>(1, mode.dmCopies) : pd->nCopies;
@@ -319,11 +322,7 @@ BOOL PageSetupDlgA(PAGESETUPDLGA* psd) {
     Answer a;
     const bool scripted = NextAnswer(AnswerKind::PageSetup, "Page Setup", &a);
     if (!scripted) {
-      if (!DisplayActive()) {
-        RecordShown("PageSetup", "", "", psd->Flags, 0, false);
-        LogAnswer("page set-up dialog: cancelled");
-        return FALSE;
-      }
+      if (NobodyAnswers("PageSetup", "", "", psd->Flags, "page set-up dialog")) return FALSE;
       std::string current = DeviceFromDevNames(psd->hDevNames);
       c.printer = current.empty() ? name : current;
       if (psd->hDevMode && GlobalSize(psd->hDevMode) >= sizeof(DEVMODEA)) {
@@ -382,11 +381,7 @@ BOOL ChooseColorA(CHOOSECOLORA* cc) {
   Answer a;
   const bool scripted = NextAnswer(AnswerKind::Color, "", &a);
   if (!scripted) {
-    if (!DisplayActive()) {
-      RecordShown("Color", "", "", cc->Flags, 0, false);
-      LogAnswer("colour dialog: cancelled");
-      return FALSE;
-    }
+    if (NobodyAnswers("Color", "", "", cc->Flags, "colour dialog")) return FALSE;
     COLORREF chosen = 0;
     a.ok = AskColor(cc, &chosen);
     a.value = chosen;
