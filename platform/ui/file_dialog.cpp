@@ -197,6 +197,12 @@ void Complain(HWND dlg, const FileDialogState& s, const std::string& text) {
 // Enter on a file name: checked as the caller asked; true when the dialog may close.
 bool TakeFile(HWND dlg, FileDialogState& s, const std::string& typed) {
   const DWORD flags = s.ofn->Flags;
+  // Characters no file name may hold (after a drive's colon).
+  const std::string rest = typed.size() >= 2 && typed[1] == ':' ? typed.substr(2) : typed;
+  if (rest.find_first_of("<>:\"|") != std::string::npos) {
+    Complain(dlg, s, typed + "\nThe file name is not valid.");
+    return false;
+  }
   std::string path = FullPath(IsAbsolute(typed) ? typed : tqv::fs::Join(s.folder, typed));
   if (s.save) path = WithDefaultExtension(path, s.ofn->lpstrDefExt);
   std::string name = tqv::fs::FileNameOf(path);
@@ -214,6 +220,9 @@ bool TakeFile(HWND dlg, FileDialogState& s, const std::string& typed) {
       Complain(dlg, s, name + "\nFile not found.\nPlease verify the correct file name was given.");
       return false;
     }
+  } else if ((flags & OFN_NOREADONLYRETURN) && IsFile(path) && (Attributes(path) & FILE_ATTRIBUTE_READONLY)) {
+    Complain(dlg, s, name + "\nThis file is set to read-only.\nTry again with a different file name.");
+    return false;
   } else if ((flags & OFN_OVERWRITEPROMPT) && IsFile(path)) {
     std::string q = name + " already exists.\nDo you want to replace it?";
     if (MessageBoxA(dlg, q.c_str(), s.title.c_str(), MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {

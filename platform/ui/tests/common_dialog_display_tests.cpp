@@ -168,6 +168,40 @@ TEST_F(CommonDialogDisplayTest, SaveFileAddsTheExtensionAndAsksBeforeReplacing) 
   EXPECT_STREQ(file, "C:\\Data\\report.txt");
 }
 
+TEST_F(CommonDialogDisplayTest, SaveFileRefusesAnInvalidNameAndAReadOnlyFile) {
+  std::filesystem::permissions(data_ / "b.txt", std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::remove);
+  std::vector<std::string> complaints;
+  Person person([&](Person& p) {
+    HWND dlg = p.WaitForWindow("Save As");
+    if (!dlg) return;
+    for (const char* typed : {"a|b\n", "b\n"}) {
+      p.Type(dlg, typed);
+      HWND box = p.WaitForWindow("Save As", dlg);
+      if (!box) return;
+      HWND text = FindWindowExA(box, nullptr, "Static", nullptr);
+      char t[256] = "";
+      if (text) GetWindowTextA(text, t, sizeof t);
+      complaints.push_back(t);
+      p.Keys(box, {"Return"});
+      tqv::testing::WaitUntil([&] { return !IsWindow(box); }, 10000);
+    }
+    p.Keys(dlg, {"Escape"});
+  });
+  char file[260] = "";
+  OPENFILENAMEA ofn;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  ofn.lpstrDefExt = "txt";
+  ofn.lpstrInitialDir = "C:\\Data";
+  ofn.Flags = OFN_OVERWRITEPROMPT | OFN_NOREADONLYRETURN;
+  EXPECT_FALSE(GetSaveFileNameA(&ofn));
+  person.Join();
+  ASSERT_EQ(complaints.size(), 2u);
+  EXPECT_EQ(complaints[0], "a|b\nThe file name is not valid.");
+  EXPECT_EQ(complaints[1], "b.txt\nThis file is set to read-only.\nTry again with a different file name.");
+}
+
 TEST_F(CommonDialogDisplayTest, PrintListsThePrintersAndTakesCopiesAndThePrinter) {
   ASSERT_TRUE(tqv::print::InstallPrinter("Laser", "HPPCL", "LPT1:", true));
   ASSERT_TRUE(tqv::print::InstallPrinter("Tqv PDF Printer", "winspool", "PDF:", false));
