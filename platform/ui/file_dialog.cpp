@@ -21,6 +21,7 @@ constexpr int kList = 1120;      // folders and files
 constexpr int kTypes = 1136;     // filters
 constexpr int kDrives = 1137;    // drives
 constexpr int kName = 1152;      // file name
+constexpr LPARAM kFolderItem = 1;
 
 struct Filter {
   std::string text;
@@ -146,10 +147,15 @@ void ShowFolder(HWND dlg, FileDialogState& s) {
     } while (FindNextFileA(h, &fd));
     FindClose(h);
   }
-  auto add = [&](const std::string& t) { SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.c_str())); };
-  if (!AtRoot(s.folder)) add("[..]");
-  for (const auto& f : folders) add("[" + f + "]");
-  for (const auto& f : files) add(f);
+  // A folder's item holds kFolderItem as its data, so that a file named
+  // like "[x]" stays a file.
+  auto add = [&](const std::string& t, LPARAM data) {
+    LRESULT i = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.c_str()));
+    if (i >= 0) SendMessageA(list, LB_SETITEMDATA, static_cast<WPARAM>(i), data);
+  };
+  if (!AtRoot(s.folder)) add("[..]", kFolderItem);
+  for (const auto& f : folders) add("[" + f + "]", kFolderItem);
+  for (const auto& f : files) add(f, 0);
   if (s.folder.size() >= 2 && s.folder[1] == ':') {
     std::string drive = std::string(1, tqv::text::ToLowerAnsi(s.folder[0])) + ":";
     SendMessageA(GetDlgItem(dlg, kDrives), CB_SELECTSTRING, static_cast<WPARAM>(-1),
@@ -167,9 +173,11 @@ std::string ListText(HWND dlg, int index) {
   return t;
 }
 
-// "[name]" is a folder of the list; gives its name.
-bool ListFolder(const std::string& item, std::string* name) {
-  if (item.size() < 3 || item.front() != '[' || item.back() != ']') return false;
+// The list's item is a folder ("[name]"); gives its name.
+bool ListFolder(HWND dlg, int index, std::string* name) {
+  if (SendMessageA(GetDlgItem(dlg, kList), LB_GETITEMDATA, static_cast<WPARAM>(index), 0) != kFolderItem) return false;
+  std::string item = ListText(dlg, index);
+  if (item.size() < 3) return false;
   *name = item.substr(1, item.size() - 2);
   return true;
 }
@@ -242,7 +250,7 @@ void Accept(HWND dlg, FileDialogState& s, bool fromList) {
   std::string typed = Trim(buf);
   int sel = static_cast<int>(SendMessageA(list, LB_GETCURSEL, 0, 0));
   std::string folderName;
-  if ((fromList || GetFocus() == list || typed.empty()) && sel >= 0 && ListFolder(ListText(dlg, sel), &folderName)) {
+  if ((fromList || GetFocus() == list || typed.empty()) && sel >= 0 && ListFolder(dlg, sel, &folderName)) {
     GoTo(dlg, s, folderName == ".." ? ParentFolder(s.folder) : FullPath(tqv::fs::Join(s.folder, folderName)));
     return;
   }
@@ -313,8 +321,8 @@ INT_PTR FileDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     case kList:
       if (code == LBN_SELCHANGE) {
         int sel = static_cast<int>(SendMessageA(GetDlgItem(dlg, kList), LB_GETCURSEL, 0, 0));
-        std::string item = sel >= 0 ? ListText(dlg, sel) : "", folderName;
-        if (!item.empty() && !ListFolder(item, &folderName)) SetDlgItemTextA(dlg, kName, item.c_str());
+        std::string folderName;
+        if (sel >= 0 && !ListFolder(dlg, sel, &folderName)) SetDlgItemTextA(dlg, kName, ListText(dlg, sel).c_str());
       } else if (code == LBN_DBLCLK) {
         Accept(dlg, *s, true);
       }
