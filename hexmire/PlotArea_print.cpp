@@ -36,7 +36,12 @@ void CPlotArea::OnPrintCommand() {
   pd.hDevMode = ps.devMode;
   pd.hDevNames = ps.devNames;
   pd.Flags = PD_NOSELECTION | PD_NOPAGENUMS | PD_USEDEVMODECOPIESANDCOLLATE | PD_HIDEPRINTTOFILE | PD_RETURNDC;
-  if (!PrintDlgA(&pd)) return;
+  const BOOL ok = PrintDlgA(&pd);
+  // The dialog hands back new device mode and names (the ones given are
+  // freed): they are the application's printer from now on.
+  ps.devMode = pd.hDevMode;
+  ps.devNames = pd.hDevNames;
+  if (!ok) return;
   HDC dc = pd.hDC;
   if (!dc) return;
   std::string name = OwnText(text::kAppName);

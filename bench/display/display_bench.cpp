@@ -20,11 +20,22 @@
 //                   difference (net_ms); after_ms: from the list's
 //                   NM_CLICK to the repaint on the server; missed counts clicks not seen
 //                   within 3 s.
+//   CommonDialogOpens  a Save As dialog (no scripted answer: the person's
+//                   dialog) opened 20 times: the median time from the call
+//                   to its first paint being on the server (open_ms); the
+//                   issue's bound is 100 ms.
+//   TypeIntoFileName  60 characters typed by xdotool at 30 keys per second
+//                   into the Save As dialog's name field: the keys per
+//                   second the field kept up with until its last character
+//                   was painted on the server (kept_keys_per_s), the time
+//                   from xdotool's last key to that (lag_ms), and the
+//                   characters lost (lost).
 // Skipped (an error line) when Xvfb or xdotool is missing.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -35,6 +46,7 @@
 #include "platform/display/display.h"
 #include "platform/session/session.h"
 #include "platform/testing/x_server.h"
+#include "platform/ui/common_dialogs.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/display_bridge.h"
 #include "platform/ui/snapshot.h"
@@ -259,6 +271,101 @@ void ClickToRepaint(benchmark::State& state) {
   state.counters["missed"] = missed;
 }
 BENCHMARK(ClickToRepaint)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// No window of the dialog's tree waits to be painted.
+bool TreePainted(HWND root) {
+  RECT r;
+  if (GetUpdateRect(root, &r, FALSE)) return false;
+  for (HWND c : ChildWindows(root))
+    if (IsWindowVisible(c) && GetUpdateRect(c, &r, FALSE)) return false;
+  return true;
+}
+
+// The person's Save As dialog: shown from this thread (its modal loop
+// serves it) while watch runs on a thread of its own with the dialog's
+// handle, painted and on the server; the dialog is then cancelled.
+void WithSaveDialog(const std::function<void(HWND)>& watch) {
+  std::thread watcher([&] {
+    HWND dlg = nullptr;
+    auto until = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < until) {
+      dlg = FindWindowA(nullptr, "Bench Save");
+      if (dlg && tqv::display::ServerWindow(reinterpret_cast<tqv::display::Key>(dlg)) != 0 && TreePainted(dlg) &&
+          tqv::display::Sync(5000))
+        break;
+      dlg = nullptr;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    if (dlg) watch(dlg);
+    if (dlg) PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
+  });
+  char file[260] = "";
+  OPENFILENAMEA ofn;
+  ofn.hwndOwner = g.window;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  ofn.lpstrTitle = "Bench Save";
+  ofn.lpstrFilter = "Text files (*.txt)\0*.txt\0All files\0*.*\0";
+  ofn.lpstrDefExt = "txt";
+  GetSaveFileNameA(&ofn);
+  watcher.join();
+}
+
+void CommonDialogOpens(benchmark::State& state) {
+  if (!g.skip.empty()) {
+    state.SkipWithError(g.skip.c_str());
+    return;
+  }
+  std::vector<double> opens;
+  for (auto _ : state) {
+    for (int i = 0; i < 20; ++i) {
+      Clock::time_point t0 = Clock::now(), shown{};
+      WithSaveDialog([&](HWND) { shown = Clock::now(); });
+      if (shown != Clock::time_point{}) opens.push_back(std::chrono::duration<double, std::milli>(shown - t0).count());
+      PumpOnce();
+    }
+  }
+  state.counters["open_ms"] = Median(opens);
+  state.counters["missed"] = static_cast<double>(20 * state.iterations() - opens.size());
+}
+BENCHMARK(CommonDialogOpens)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void TypeIntoFileName(benchmark::State& state) {
+  if (!g.skip.empty()) {
+    state.SkipWithError(g.skip.c_str());
+    return;
+  }
+  const std::string typed = "station report of bay seven with all setting groups 1 to 4";
+  double kept = 0, lag = 0;
+  size_t lost = 0;
+  for (auto _ : state) {
+    WithSaveDialog([&](HWND dlg) {
+      HWND name = GetDlgItem(dlg, 1152);
+      std::string id = std::to_string(tqv::display::ServerWindow(reinterpret_cast<tqv::display::Key>(dlg)));
+      Clock::time_point t0 = Clock::now();
+      pid_t pid = tqv::testing::Spawn({"xdotool", "windowfocus", "--sync", id, "type", "--delay", "33", typed});
+      tqv::testing::Reap(pid, true);
+      Clock::time_point ended = Clock::now();
+      std::string text;
+      auto until = ended + std::chrono::seconds(5);
+      while (Clock::now() < until) {
+        char buf[256] = "";
+        SendMessageA(name, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf));
+        text = buf;
+        if (text.size() >= typed.size() && TreePainted(dlg) && tqv::display::Sync(5000)) break;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+      Clock::time_point done = Clock::now();
+      lost = typed.size() - std::min(typed.size(), text.size());
+      kept = static_cast<double>(typed.size()) / std::chrono::duration<double>(done - t0).count();
+      lag = std::chrono::duration<double, std::milli>(done - ended).count();
+    });
+  }
+  state.counters["kept_keys_per_s"] = kept;
+  state.counters["lag_ms"] = lag;
+  state.counters["lost"] = static_cast<double>(lost);
+}
+BENCHMARK(TypeIntoFileName)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

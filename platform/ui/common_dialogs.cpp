@@ -1,4 +1,6 @@
-// The common dialogs, answered by the automation or the unattended policy.
+// The common dialogs: answered by the automation's script, else on a
+// display by the person (common_dialogs_person.h), else by the unattended
+// policy (cancelled, logged).
 #include "platform/ui/common_dialogs.h"
 
 #include <cstring>
@@ -6,6 +8,8 @@
 
 #include "platform/fs/path.h"
 #include "platform/text/codepage.h"
+#include "platform/ui/common_dialogs_person.h"
+#include "platform/ui/display_bridge.h"
 #include "platform/ui/model.h"
 
 namespace {
@@ -26,6 +30,16 @@ bool Exists(const std::string& path) {
   return native && std::filesystem::exists(*native, ec);
 }
 
+// No scripted answer: true when nobody can answer (no display); the dialog
+// is then recorded as unexpected and cancelled, logged.
+bool NobodyAnswers(const std::string& kind, const std::string& caption, const std::string& text, DWORD flags,
+                   const std::string& what) {
+  if (DisplayActive()) return false;
+  RecordShown(kind, caption, text, flags, 0, false);
+  LogAnswer(what + ": cancelled");
+  return true;
+}
+
 BOOL FileDialog(OPENFILENAMEA* ofn, bool save) {
   t_error = 0;
   if (!ofn || !ofn->lpstrFile) {
@@ -35,13 +49,17 @@ BOOL FileDialog(OPENFILENAMEA* ofn, bool save) {
   const char* kind = save ? "SaveFile" : "OpenFile";
   std::string title = ofn->lpstrTitle ? ofn->lpstrTitle : (save ? "Save As" : "Open");
   Answer a;
-  if (!NextAnswer(save ? AnswerKind::SaveFile : AnswerKind::OpenFile, title, &a)) {
-    RecordShown(kind, title, ofn->lpstrFile, ofn->Flags, 0, false);
-    LogAnswer(std::string(kind) + " dialog \"" + title + "\": cancelled");
-    return FALSE;
+  const bool scripted = NextAnswer(save ? AnswerKind::SaveFile : AnswerKind::OpenFile, title, &a);
+  if (!scripted) {
+    if (NobodyAnswers(kind, title, ofn->lpstrFile, ofn->Flags, std::string(kind) + " dialog \"" + title + "\""))
+      return FALSE;
+    // The person's dialog checked the name as the flags ask (folder, file,
+    // replacing) before it closed.
+    a.ok = AskFileName(ofn, save, title, &a.text);
+    LogAnswer(std::string(kind) + " dialog \"" + title + "\": the person " + (a.ok ? "chose " + a.text : "cancelled"));
   }
   if (!a.ok) {
-    RecordShown(kind, title, ofn->lpstrFile, ofn->Flags, 0, true);
+    RecordShown(kind, title, ofn->lpstrFile, ofn->Flags, 0, scripted);
     return FALSE;
   }
   std::string path = a.text;
@@ -55,8 +73,8 @@ BOOL FileDialog(OPENFILENAMEA* ofn, bool save) {
     RecordShown(kind, title, path + " (missing)", ofn->Flags, 0, false);
     return FALSE;
   }
-  RecordShown(kind, title, path, ofn->Flags, IDOK, true);
-  if (save && (ofn->Flags & OFN_OVERWRITEPROMPT) && Exists(path)) {
+  RecordShown(kind, title, path, ofn->Flags, IDOK, scripted);
+  if (scripted && save && (ofn->Flags & OFN_OVERWRITEPROMPT) && Exists(path)) {
     std::string q = name + " already exists.\nDo you want to replace it?";
     if (MessageBoxA(ofn->hwndOwner, q.c_str(), title.c_str(), MB_YESNO | MB_ICONEXCLAMATION) != IDYES) return FALSE;
   }
@@ -229,13 +247,31 @@ BOOL PrintDlgA(PRINTDLGA* pd) {
     mode = tqv::print::DefaultDevMode(printer.name);
   } else if (!(pd->Flags & PD_RETURNDEFAULT)) {
     Answer a;
-    if (!NextAnswer(AnswerKind::Print, "Print", &a)) {
-      RecordShown(kind, "", printer.name, pd->Flags, 0, false);
-      LogAnswer(std::string(kind) + " dialog: cancelled");
-      return FALSE;
+    const bool scripted = NextAnswer(AnswerKind::Print, "Print", &a);
+    if (!scripted) {
+      if (NobodyAnswers(kind, "", printer.name, pd->Flags, std::string(kind) + " dialog")) return FALSE;
+      PrintChoice c;
+      c.printer = printer.name;
+      c.copies = (pd->Flags & PD_USEDEVMODECOPIES) || !pd->nCopies ? std::max<int>(1, mode.dmCopies) : pd->nCopies;
+      c.landscape = mode.dmOrientation == DMORIENT_LANDSCAPE;
+      c.range = pd->Flags & (PD_SELECTION | PD_PAGENUMS);
+      c.fromPage = pd->nFromPage;
+      c.toPage = pd->nToPage;
+      a.ok = AskPrint(*pd, &c);
+      LogAnswer(std::string(kind) + " dialog: the person " + (a.ok ? "chose " + c.printer : "cancelled"));
+      a.text = c.printer;
+      a.value = static_cast<DWORD>(c.copies);
+      a.button = c.landscape ? 1 : 0;
+      if (a.ok && !(pd->Flags & PD_PRINTSETUP)) {
+        pd->Flags = (pd->Flags & ~(PD_SELECTION | PD_PAGENUMS)) | c.range;
+        if (c.range == PD_PAGENUMS) {
+          pd->nFromPage = c.fromPage;
+          pd->nToPage = c.toPage;
+        }
+      }
     }
     if (!a.ok) {
-      RecordShown(kind, "", printer.name, pd->Flags, 0, true);
+      RecordShown(kind, "", printer.name, pd->Flags, 0, scripted);
       return FALSE;
     }
     if (!a.text.empty()) {
@@ -249,7 +285,7 @@ BOOL PrintDlgA(PRINTDLGA* pd) {
     mode.dmCopies = static_cast<SHORT>(std::max<DWORD>(1, a.value));
     mode.dmOrientation = a.button ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
     mode.dmFields |= DM_COPIES | DM_ORIENTATION;
-    RecordShown(kind, "", printer.name, pd->Flags, IDOK, true);
+    RecordShown(kind, "", printer.name, pd->Flags, IDOK, scripted);
   }
   std::strncpy(mode.dmDeviceName, printer.name.c_str(), CCHDEVICENAME - 1);
   if (pd->hDevMode) GlobalFree(pd->hDevMode);
@@ -274,35 +310,67 @@ BOOL PrintDlgA(PRINTDLGA* pd) {
 BOOL PageSetupDlgA(PAGESETUPDLGA* psd) {
   t_error = 0;
   if (!psd) return FALSE;
+  std::string name = tqv::print::DefaultPrinterName();
+  const bool inches = (psd->Flags & PSD_INTHOUSANDTHSOFINCHES) != 0;
+  const LONG defaultMargin = inches ? 1000 : 2500;
+  const RECT shownMargins = (psd->Flags & PSD_MARGINS)
+                                ? psd->rtMargin
+                                : RECT{defaultMargin, defaultMargin, defaultMargin, defaultMargin};
+  bool person = false;
+  PageSetupChoice c;
   if (!(psd->Flags & PSD_RETURNDEFAULT)) {
     Answer a;
-    if (!NextAnswer(AnswerKind::PageSetup, "Page Setup", &a)) {
-      RecordShown("PageSetup", "", "", psd->Flags, 0, false);
-      LogAnswer("page set-up dialog: cancelled");
-      return FALSE;
+    const bool scripted = NextAnswer(AnswerKind::PageSetup, "Page Setup", &a);
+    if (!scripted) {
+      if (NobodyAnswers("PageSetup", "", "", psd->Flags, "page set-up dialog")) return FALSE;
+      std::string current = DeviceFromDevNames(psd->hDevNames);
+      c.printer = current.empty() ? name : current;
+      if (psd->hDevMode && GlobalSize(psd->hDevMode) >= sizeof(DEVMODEA)) {
+        DEVMODEA held;
+        std::memcpy(&held, GlobalLock(psd->hDevMode), sizeof(DEVMODEA));
+        GlobalUnlock(psd->hDevMode);
+        c.landscape = held.dmOrientation == DMORIENT_LANDSCAPE;
+      }
+      c.margins = shownMargins;
+      a.ok = person = AskPageSetup(*psd, &c);
+      LogAnswer(std::string("page set-up dialog: the person ") + (a.ok ? "chose " + c.printer : "cancelled"));
     }
-    RecordShown("PageSetup", "", "", psd->Flags, a.ok ? IDOK : IDCANCEL, true);
+    RecordShown("PageSetup", "", "", psd->Flags, a.ok ? IDOK : IDCANCEL, scripted);
     if (!a.ok) return FALSE;
   }
-  std::string name = tqv::print::DefaultPrinterName();
+  if (person) name = c.printer;
   if (name.empty()) {
     t_error = PDERR_NODEFAULTPRN;
     return FALSE;
   }
   DEVMODEA mode = tqv::print::DefaultDevMode(name);
+  if (person) {
+    mode.dmOrientation = c.landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+    mode.dmFields |= DM_ORIENTATION;
+  }
   tqv::gdi::DeviceInfo d = tqv::print::DeviceFor(mode);
-  bool inches = (psd->Flags & PSD_INTHOUSANDTHSOFINCHES) != 0;
   auto conv = [&](int px, int dpi) {
     return inches ? static_cast<LONG>(px * 1000LL / dpi) : static_cast<LONG>(px * 2540LL / dpi);
   };
   psd->ptPaperSize = POINT{conv(d.physicalWidth, d.dpiX), conv(d.physicalHeight, d.dpiY)};
-  if (!(psd->Flags & PSD_MARGINS)) {
-    LONG m = inches ? 1000 : 2500;
-    psd->rtMargin = RECT{m, m, m, m};
-  }
+  psd->rtMargin = person ? c.margins : shownMargins;
   if (!(psd->Flags & PSD_MINMARGINS)) psd->rtMinMargin = RECT{};
-  if (!psd->hDevMode) psd->hDevMode = MakeDevMode(mode);
   tqv::print::PrinterEntry p;
+  if (person) {
+    // The person's printer and orientation: the device mode is written
+    // into the caller's block; new names are handed back and the caller's
+    // old ones left to the caller, which compares the handles.
+    if (psd->hDevMode && GlobalSize(psd->hDevMode) >= sizeof(DEVMODEA)) {
+      std::memcpy(GlobalLock(psd->hDevMode), &mode, sizeof(DEVMODEA));
+      GlobalUnlock(psd->hDevMode);
+    } else {
+      psd->hDevMode = MakeDevMode(mode);
+    }
+    if (!tqv::text::EqualsNoCase(DeviceFromDevNames(psd->hDevNames), name) && FindPrinterEntry(name, &p))
+      psd->hDevNames = MakeDevNames(p, tqv::text::EqualsNoCase(name, tqv::print::DefaultPrinterName()));
+    return TRUE;
+  }
+  if (!psd->hDevMode) psd->hDevMode = MakeDevMode(mode);
   if (!psd->hDevNames && FindPrinterEntry(name, &p)) psd->hDevNames = MakeDevNames(p, true);
   return TRUE;
 }
@@ -311,12 +379,15 @@ BOOL ChooseColorA(CHOOSECOLORA* cc) {
   t_error = 0;
   if (!cc) return FALSE;
   Answer a;
-  if (!NextAnswer(AnswerKind::Color, "", &a)) {
-    RecordShown("Color", "", "", cc->Flags, 0, false);
-    LogAnswer("colour dialog: cancelled");
-    return FALSE;
+  const bool scripted = NextAnswer(AnswerKind::Color, "", &a);
+  if (!scripted) {
+    if (NobodyAnswers("Color", "", "", cc->Flags, "colour dialog")) return FALSE;
+    COLORREF chosen = 0;
+    a.ok = AskColor(cc, &chosen);
+    a.value = chosen;
+    LogAnswer(std::string("colour dialog: the person ") + (a.ok ? "chose " + std::to_string(chosen) : "cancelled"));
   }
-  RecordShown("Color", "", "", cc->Flags, a.ok ? IDOK : IDCANCEL, true);
+  RecordShown("Color", "", "", cc->Flags, a.ok ? IDOK : IDCANCEL, scripted);
   if (!a.ok) return FALSE;
   cc->rgbResult = a.value & 0xFFFFFF;
   return TRUE;

@@ -1,8 +1,11 @@
 #pragma once
 // The common dialogs: open, save, print, print set-up, page set-up and
-// colour. There is no person to answer them: the automation's script does
-// in tests (platform/ui/automation.h), the unattended policy (cancel,
-// logged) elsewhere. Every one shown is recorded in the transcript.
+// colour. The automation's script answers them first (tests,
+// platform/ui/automation.h); else, with a display, the person does in a
+// modal dialog of the toolkit (common_dialogs_person.h), and the call
+// returns what it returns for the same scripted answer; else the
+// unattended policy cancels (logged). Every one shown is recorded in the
+// transcript.
 // A print dialog with PD_ENABLEPRINTTEMPLATE whose template the program
 // registered (tqv::ui::RegisterDialogTemplate) is shown as a real modal
 // dialog: the printer list 1139, copies 1154 and the print range radio

@@ -50,6 +50,32 @@ TEST_F(UiTest, UnexpectedOrImpossibleAnswersFailTheScript) {
   EXPECT_NE(log.find("\"Overwrite?\""), std::string::npos);
 }
 
+TEST_F(UiTest, WithoutADisplayUnansweredCommonDialogsAreCancelledAtOnce) {
+  ASSERT_TRUE(tqv::print::InstallPrinter("Laser", "HPPCL", "LPT1:", true));
+  char file[MAX_PATH] = "kept.txt";
+  OPENFILENAMEA ofn;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  PRINTDLGA pd;
+  PAGESETUPDLGA psd;
+  CHOOSECOLORA cc;
+  cc.rgbResult = RGB(1, 2, 3);
+  EXPECT_FALSE(GetOpenFileNameA(&ofn));
+  EXPECT_FALSE(GetSaveFileNameA(&ofn));
+  EXPECT_FALSE(PrintDlgA(&pd));
+  EXPECT_FALSE(PageSetupDlgA(&psd));
+  EXPECT_FALSE(ChooseColorA(&cc));
+  EXPECT_EQ(CommDlgExtendedError(), 0u);
+  EXPECT_STREQ(file, "kept.txt");
+  EXPECT_EQ(cc.rgbResult, RGB(1, 2, 3));
+  EXPECT_EQ(pd.hDevMode, nullptr);
+  // Each is reported as unexpected, none as a dialog shown.
+  auto problems = automation::End();
+  EXPECT_EQ(problems.size(), 5u);
+  for (const auto& s : automation::Transcript()) EXPECT_NE(s.kind, "Dialog");
+  automation::Begin();
+}
+
 TEST_F(UiTest, FileDialogsAreAnswered) {
   std::string existing = (machine_.root() / "in.cfg").string();
   ASSERT_TRUE(tqv::fs::WriteFileAtomic(existing, "x"));

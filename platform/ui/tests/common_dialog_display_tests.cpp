@@ -1,0 +1,370 @@
+// The common dialogs on a real X11 display (an Xvfb of the test's own):
+// with no scripted answer they wait for the person, who answers them with
+// xdotool's keys and clicks from another thread while the call waits.
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/print/print.h"
+#include "platform/session/session.h"
+#include "platform/testing/fresh_machine.h"
+#include "platform/ui/automation.h"
+#include "platform/ui/common_dialogs.h"
+#include "platform/ui/tests/display_person.h"
+
+namespace {
+
+using tqv::testing::Person;
+using tqv::testing::XvfbEnvironment;
+
+::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+
+std::vector<std::string> ListItems(HWND list) {
+  std::vector<std::string> out;
+  LRESULT n = SendMessageA(list, LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < n; ++i) {
+    char t[260] = "";
+    SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(t));
+    out.push_back(t);
+  }
+  return out;
+}
+
+class CommonDialogDisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!XvfbEnvironment::skip.empty()) GTEST_SKIP() << XvfbEnvironment::skip;
+    tqv::session::UseInProcessBroker(true);
+    tqv::ui::Init();
+    // The unattended policy would have answered long ago.
+    setenv("TQV_DIALOG_IDLE_MS", "50", 1);
+    data_ = machine_.driveC() / "Data";
+    std::filesystem::create_directories(data_ / "Sub");
+    for (const char* f : {"a.ini", "b.txt", "Sub/c.ini", "Sub/d.txt"}) std::ofstream(data_ / f) << "x";
+  }
+  void TearDown() override { unsetenv("TQV_DIALOG_IDLE_MS"); }
+  tqv::testing::FreshMachine machine_;
+  std::filesystem::path data_;
+};
+
+TEST_F(CommonDialogDisplayTest, OpenFileListsFoldersAndFilteredFilesAndTakesATypedName) {
+  std::vector<std::string> top, sub;
+  Person person([&](Person& p) {
+    HWND dlg = p.WaitForWindow("Open fault data");
+    if (!dlg) return;
+    HWND list = GetDlgItem(dlg, 1120);
+    top = ListItems(list);
+    // Into the folder by its typed name, then a file by its name without
+    // the extension (the default one is added).
+    p.Type(dlg, "Sub\n");
+    tqv::testing::WaitUntil([&] { return ListItems(list).size() == 2; }, 10000);
+    sub = ListItems(list);
+    p.Type(dlg, "c\n");
+  });
+  char file[260] = "";
+  OPENFILENAMEA ofn;
+  ofn.lpstrFilter = "Fault files (*.ini)\0*.ini\0All files\0*.*\0";
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  ofn.lpstrTitle = "Open fault data";
+  ofn.lpstrDefExt = "ini";
+  ofn.lpstrInitialDir = "C:\\Data";
+  ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
+  BOOL ok = GetOpenFileNameA(&ofn);
+  person.Join();
+  EXPECT_EQ(top, (std::vector<std::string>{"[..]", "[Sub]", "a.ini"}));
+  EXPECT_EQ(sub, (std::vector<std::string>{"[..]", "c.ini"}));
+  ASSERT_TRUE(ok);
+  EXPECT_STREQ(file, "C:\\Data\\Sub\\c.ini");
+  EXPECT_EQ(ofn.nFileOffset, 12);
+  EXPECT_EQ(ofn.nFileExtension, 14);
+}
+
+TEST_F(CommonDialogDisplayTest, TheListIsWalkedWithTheKeyboard) {
+  std::vector<std::string> sub;
+  Person person([&](Person& p) {
+    HWND dlg = p.WaitForWindow("Open");
+    if (!dlg) return;
+    HWND list = GetDlgItem(dlg, 1120);
+    // Tab to the list, down to "[Sub]" and Enter goes into it; down to
+    // "c.ini" puts its name into the name field and Enter opens it.
+    p.Keys(dlg, {"Tab", "Down", "Down", "Return"});
+    tqv::testing::WaitUntil([&] { return ListItems(list).size() == 3; }, 10000);
+    sub = ListItems(list);
+    p.Keys(dlg, {"Down", "Down", "Return"});
+  });
+  char file[260] = "";
+  OPENFILENAMEA ofn;
+  ofn.lpstrFilter = "All files\0*.*\0";
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  ofn.lpstrInitialDir = "C:\\Data";
+  ofn.Flags = OFN_FILEMUSTEXIST;
+  BOOL ok = GetOpenFileNameA(&ofn);
+  person.Join();
+  EXPECT_EQ(sub, (std::vector<std::string>{"[..]", "c.ini", "d.txt"}));
+  ASSERT_TRUE(ok);
+  EXPECT_STREQ(file, "C:\\Data\\Sub\\c.ini");
+}
+
+TEST_F(CommonDialogDisplayTest, OpenFileRefusesAMissingFileAndCancelAnswersCancelled) {
+  std::atomic<bool> complained{false};
+  Person person([&](Person& p) {
+    HWND dlg = p.WaitForWindow("Open");
+    if (!dlg) return;
+    p.Type(dlg, "missing.ini\n");
+    HWND box = p.WaitForWindow("Open", dlg);
+    if (!box) return;
+    complained = true;
+    p.Keys(box, {"Return"});
+    tqv::testing::WaitUntil([&] { return !IsWindow(box); }, 10000);
+    p.Keys(dlg, {"Escape"});
+  });
+  char file[260] = "";
+  OPENFILENAMEA ofn;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  ofn.lpstrInitialDir = "C:\\Data";
+  ofn.Flags = OFN_FILEMUSTEXIST;
+  EXPECT_FALSE(GetOpenFileNameA(&ofn));
+  person.Join();
+  EXPECT_TRUE(complained.load());
+  EXPECT_EQ(CommDlgExtendedError(), 0u);
+  EXPECT_STREQ(file, "");
+}
+
+TEST_F(CommonDialogDisplayTest, SaveFileAddsTheExtensionAndAsksBeforeReplacing) {
+  std::atomic<int> questions{0};
+  Person person([&](Person& p) {
+    HWND dlg = p.WaitForWindow("Save As");
+    if (!dlg) return;
+    // b.txt is there: No keeps the dialog open, a new name closes it.
+    p.Type(dlg, "b\n");
+    HWND box = p.WaitForWindow("Save As", dlg);
+    if (!box) return;
+    ++questions;
+    p.Keys(box, {"Tab", "Return"});
+    tqv::testing::WaitUntil([&] { return !IsWindow(box); }, 10000);
+    p.Keys(dlg, {"End", "BackSpace"});
+    p.Type(dlg, "report\n");
+  });
+  char file[260] = "";
+  OPENFILENAMEA ofn;
+  ofn.lpstrFilter = "txt (*.txt)\0*.txt\0";
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  ofn.lpstrDefExt = "txt";
+  ofn.lpstrInitialDir = "C:\\Data";
+  ofn.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+  BOOL ok = GetSaveFileNameA(&ofn);
+  person.Join();
+  EXPECT_EQ(questions.load(), 1);
+  ASSERT_TRUE(ok);
+  EXPECT_STREQ(file, "C:\\Data\\report.txt");
+}
+
+TEST_F(CommonDialogDisplayTest, SaveFileRefusesAnInvalidNameAndAReadOnlyFile) {
+  std::filesystem::permissions(data_ / "b.txt", std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::remove);
+  std::vector<std::string> complaints;
+  Person person([&](Person& p) {
+    HWND dlg = p.WaitForWindow("Save As");
+    if (!dlg) return;
+    for (const char* typed : {"a|b\n", "b\n"}) {
+      p.Type(dlg, typed);
+      HWND box = p.WaitForWindow("Save As", dlg);
+      if (!box) return;
+      HWND text = FindWindowExA(box, nullptr, "Static", nullptr);
+      char t[256] = "";
+      if (text) GetWindowTextA(text, t, sizeof t);
+      complaints.push_back(t);
+      p.Keys(box, {"Return"});
+      tqv::testing::WaitUntil([&] { return !IsWindow(box); }, 10000);
+    }
+    p.Keys(dlg, {"Escape"});
+  });
+  char file[260] = "";
+  OPENFILENAMEA ofn;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  ofn.lpstrDefExt = "txt";
+  ofn.lpstrInitialDir = "C:\\Data";
+  ofn.Flags = OFN_OVERWRITEPROMPT | OFN_NOREADONLYRETURN;
+  EXPECT_FALSE(GetSaveFileNameA(&ofn));
+  person.Join();
+  ASSERT_EQ(complaints.size(), 2u);
+  EXPECT_EQ(complaints[0], "a|b\nThe file name is not valid.");
+  EXPECT_EQ(complaints[1], "b.txt\nThis file is set to read-only.\nTry again with a different file name.");
+}
+
+TEST_F(CommonDialogDisplayTest, PrintListsThePrintersAndTakesCopiesAndThePrinter) {
+  ASSERT_TRUE(tqv::print::InstallPrinter("Laser", "HPPCL", "LPT1:", true));
+  ASSERT_TRUE(tqv::print::InstallPrinter("Tqv PDF Printer", "winspool", "PDF:", false));
+  std::vector<std::string> printers;
+  Person person([&](Person& p) {
+    HWND dlg = p.WaitForWindow("Print");
+    if (!dlg) return;
+    HWND combo = GetDlgItem(dlg, 1139);
+    LRESULT n = SendMessageA(combo, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < n; ++i) {
+      char t[260] = "";
+      SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(t));
+      printers.push_back(t);
+    }
+    // The printer list has the focus: Down picks the next printer; then
+    // two copies, landscape, and Enter.
+    p.Keys(dlg, {"Down"});
+    p.Click(GetDlgItem(dlg, 1154));
+    p.Keys(dlg, {"End", "BackSpace", "2"});
+    p.Click(GetDlgItem(dlg, 1066));
+    p.Keys(dlg, {"Return"});
+  });
+  PRINTDLGA pd;
+  pd.Flags = PD_RETURNDC | PD_NOSELECTION | PD_NOPAGENUMS | PD_HIDEPRINTTOFILE;
+  BOOL ok = PrintDlgA(&pd);
+  person.Join();
+  EXPECT_EQ(printers, (std::vector<std::string>{"Laser", "Tqv PDF Printer"}));
+  ASSERT_TRUE(ok);
+  ASSERT_NE(pd.hDC, nullptr);
+  EXPECT_EQ(pd.nCopies, 2);
+  EXPECT_GT(GetDeviceCaps(pd.hDC, HORZRES), GetDeviceCaps(pd.hDC, VERTRES));
+  auto* mode = static_cast<DEVMODEA*>(GlobalLock(pd.hDevMode));
+  EXPECT_STREQ(mode->dmDeviceName, "Tqv PDF Printer");
+  GlobalUnlock(pd.hDevMode);
+  DeleteDC(pd.hDC);
+  GlobalFree(pd.hDevMode);
+  GlobalFree(pd.hDevNames);
+}
+
+TEST_F(CommonDialogDisplayTest, PrintTakesAPageRange) {
+  ASSERT_TRUE(tqv::print::InstallPrinter("Laser", "HPPCL", "LPT1:", true));
+  Person person([&](Person& p) {
+    HWND dlg = p.WaitForWindow("Print");
+    if (!dlg) return;
+    p.Click(GetDlgItem(dlg, 1058));
+    p.Click(GetDlgItem(dlg, 1153));
+    p.Keys(dlg, {"End", "BackSpace", "3", "Return"});
+  });
+  PRINTDLGA pd;
+  pd.nMinPage = 1;
+  pd.nMaxPage = 9;
+  pd.Flags = PD_NOSELECTION;
+  BOOL ok = PrintDlgA(&pd);
+  person.Join();
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(pd.Flags & (PD_PAGENUMS | PD_SELECTION), PD_PAGENUMS);
+  EXPECT_EQ(pd.nFromPage, 1);
+  EXPECT_EQ(pd.nToPage, 3);
+  GlobalFree(pd.hDevMode);
+  GlobalFree(pd.hDevNames);
+}
+
+TEST_F(CommonDialogDisplayTest, PageSetupTakesMarginsAndOrientation) {
+  ASSERT_TRUE(tqv::print::InstallPrinter("Laser", "HPPCL", "LPT1:", true));
+  Person person([&](Person& p) {
+    HWND dlg = p.WaitForWindow("Page Setup");
+    if (!dlg) return;
+    p.Click(GetDlgItem(dlg, 1057));  // landscape
+    p.Click(GetDlgItem(dlg, 1155));  // left margin
+    p.Keys(dlg, {"End", "BackSpace", "BackSpace"});
+    p.Type(dlg, "12.5\n");
+  });
+  PAGESETUPDLGA psd;
+  psd.Flags = PSD_MARGINS | PSD_INHUNDREDTHSOFMILLIMETERS;
+  psd.rtMargin = RECT{2000, 2000, 2000, 2000};
+  BOOL ok = PageSetupDlgA(&psd);
+  person.Join();
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(psd.rtMargin.left, 1250);
+  EXPECT_EQ(psd.rtMargin.top, 2000);
+  EXPECT_GT(psd.ptPaperSize.x, psd.ptPaperSize.y);  // landscape paper
+  auto* mode = static_cast<DEVMODEA*>(GlobalLock(psd.hDevMode));
+  EXPECT_EQ(mode->dmOrientation, DMORIENT_LANDSCAPE);
+  GlobalUnlock(psd.hDevMode);
+  GlobalFree(psd.hDevMode);
+  GlobalFree(psd.hDevNames);
+}
+
+TEST_F(CommonDialogDisplayTest, ColorTakesACellOfTheGridAndKeepsACustomColour) {
+  COLORREF custom[16] = {};
+  Person person([&](Person& p) {
+    HWND dlg = p.WaitForWindow("Color");
+    if (!dlg) return;
+    p.Click(GetDlgItem(dlg, 720 + 8));  // the second row's first cell: red
+    p.Click(GetDlgItem(dlg, 712));      // add to custom colours
+    p.Click(GetDlgItem(dlg, IDOK));
+  });
+  CHOOSECOLORA cc;
+  cc.rgbResult = RGB(0, 0, 255);
+  cc.lpCustColors = custom;
+  cc.Flags = CC_FULLOPEN | CC_RGBINIT;
+  BOOL ok = ChooseColorA(&cc);
+  person.Join();
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(cc.rgbResult, RGB(255, 0, 0));
+  EXPECT_EQ(custom[0], RGB(255, 0, 0));
+}
+
+TEST_F(CommonDialogDisplayTest, AColourTypedAsRedGreenAndBlue) {
+  Person person([&](Person& p) {
+    HWND dlg = p.WaitForWindow("Color");
+    if (!dlg) return;
+    p.Click(GetDlgItem(dlg, 707));
+    p.Keys(dlg, {"End", "BackSpace", "BackSpace"});
+    p.Type(dlg, "200\n");
+  });
+  CHOOSECOLORA cc;
+  cc.rgbResult = RGB(10, 20, 30);
+  cc.Flags = CC_RGBINIT;
+  BOOL ok = ChooseColorA(&cc);
+  person.Join();
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(cc.rgbResult, RGB(10, 200, 30));
+}
+
+TEST_F(CommonDialogDisplayTest, PrintSetupOffersThePrinterAndTheOrientationOnly) {
+  ASSERT_TRUE(tqv::print::InstallPrinter("Laser", "HPPCL", "LPT1:", true));
+  std::atomic<bool> noCopies{false};
+  Person person([&](Person& p) {
+    HWND dlg = p.WaitForWindow("Print Setup");
+    if (!dlg) return;
+    noCopies = GetDlgItem(dlg, 1154) == nullptr && GetDlgItem(dlg, 1056) == nullptr;
+    p.Click(GetDlgItem(dlg, 1066));  // landscape
+    p.Keys(dlg, {"Return"});
+  });
+  PRINTDLGA pd;
+  pd.Flags = PD_PRINTSETUP | PD_RETURNDC;
+  BOOL ok = PrintDlgA(&pd);
+  person.Join();
+  EXPECT_TRUE(noCopies.load());
+  ASSERT_TRUE(ok);
+  ASSERT_NE(pd.hDC, nullptr);
+  EXPECT_GT(GetDeviceCaps(pd.hDC, HORZRES), GetDeviceCaps(pd.hDC, VERTRES));
+  DeleteDC(pd.hDC);
+  GlobalFree(pd.hDevMode);
+  GlobalFree(pd.hDevNames);
+}
+
+TEST_F(CommonDialogDisplayTest, ScriptedAnswersComeFirstAndShowNothing) {
+  tqv::ui::automation::Begin();
+  tqv::ui::automation::AnswerOpenFile("C:\\Data\\a.ini");
+  tqv::ui::automation::AnswerColor(true, RGB(1, 2, 3));
+  char file[260] = "";
+  OPENFILENAMEA ofn;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  EXPECT_TRUE(GetOpenFileNameA(&ofn));
+  EXPECT_STREQ(file, "C:\\Data\\a.ini");
+  CHOOSECOLORA cc;
+  EXPECT_TRUE(ChooseColorA(&cc));
+  EXPECT_EQ(cc.rgbResult, RGB(1, 2, 3));
+  for (const auto& shown : tqv::ui::automation::Transcript()) EXPECT_NE(shown.kind, "Dialog") << shown.caption;
+  EXPECT_TRUE(tqv::ui::automation::End().empty());
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+// The synchronizer's Save As on an X11 display (an Xvfb of the test's own):
+// after a run the window serves its own loop in the test's thread, and a
+// person presses Ctrl+S, goes to the folder and types the report's name.
+#include "platform/ui/tests/display_person.h"
+#include "synchronizer/tests/run_fixture.h"
+
+namespace synchronizer_test {
+namespace {
+
+using tqv::testing::Person;
+using tqv::testing::XvfbEnvironment;
+
+::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+
+class SaveAsDisplayTest : public RunTest {
+ protected:
+  void SetUp() override {
+    if (!XvfbEnvironment::skip.empty()) GTEST_SKIP() << XvfbEnvironment::skip;
+    RunTest::SetUp();
+    automation::End();  // a person answers: no script
+  }
+  // The program's own loop until done, at most ms.
+  bool Serve(const std::function<bool()>& done, int ms = 60000) {
+    return tqv::testing::ServeUntil(done, [](MSG* m) { return SynchronizerPreTranslate(m) != FALSE; }, ms);
+  }
+};
+
+TEST_F(SaveAsDisplayTest, CtrlSAndATypedNameWriteTheReport) {
+  std::filesystem::create_directories(machine_.driveC() / "Reports");
+  ASSERT_EQ(Run("T1"), S_OK);
+  ASSERT_TRUE(SynchronizerWindow::Get().IsOpen());
+  const auto report = machine_.driveC() / "Reports" / "T1 report.txt";
+  std::atomic<bool> answered{false};
+  Person person([&](Person& p) {
+    HWND w = Window();
+    if (!tqv::testing::WaitUntil([&] { return Person::Viewable(w); }, 20000)) return;
+    p.Keys(w, {"ctrl+s"});
+    HWND dlg = p.WaitForWindow("Save As");
+    if (!dlg) return;
+    // The folder by its full name, then the file without its extension.
+    p.Type(dlg, "C:\\Reports\n");
+    p.Type(dlg, "T1 report\n");
+    answered = true;
+  });
+  bool written = Serve([&] { return std::filesystem::exists(report); });
+  person.Join();
+  ASSERT_TRUE(answered.load());
+  ASSERT_TRUE(written);
+  std::string text = tqv::testing::ReadFile(report);
+  EXPECT_EQ(text.substr(0, 15), "File generated ");
+  EXPECT_NE(text.find("\tQMT Instance is : T1\r\n"), std::string::npos);
+  EXPECT_NE(text.find("ROOT\\Top\\Second\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace synchronizer_test
