@@ -78,6 +78,9 @@ TEST_F(ClientWindowCallsTest, ASecondCallerWorksBesideTheWindowWhoseSaveStaysWit
   EXPECT_EQ(ValueLineOf("T8", "2102").substr(0, 10), "2102\t50.0\t") << "the other instance keeps its value";
   ASSERT_TRUE(ui_.Menu(Window(), "File|Exit").ok());
   EXPECT_EQ(OpenResult(), S_OK);
+  // Nothing the second caller did holds the server once the objects are
+  // released: it ends on its own (idle end) while this session lives.
+  EXPECT_TRUE(WaitUntil([&] { return ClientProcesses().empty(); }, 10000));
 }
 
 }  // namespace
