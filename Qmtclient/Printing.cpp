@@ -39,12 +39,12 @@ std::string StationBayTerminal(std::string title) {
 
 void CQmtDialog::WriteStationBayTerminal() {
   std::string title;
-  if (m_hWnd) {
+  if (m_hWnd && !BesideWindow()) {
     char text[512] = {};
     GetWindowTextA(m_hWnd, text, sizeof text);
     title = text;
   } else {
-    // Without a window (IQmtRun Print) the title it would have.
+    // Without a window (IQmtRun Print, also beside an open one) the title it would have.
     title = Ansi(m_InstanceInfo.ExternalPath()) + kTitleSuffix;
   }
   const std::string value = StationBayTerminal(title);
@@ -57,7 +57,7 @@ void CQmtDialog::WriteStationBayTerminal() {
 }
 
 HRESULT CQmtDialog::PrintElement(long scope) {
-  if (m_bInitialized) m_wndStatusBar.SetPaneIcon(kPrintPane, kPrintingIcon);
+  if (m_bInitialized && !BesideWindow()) m_wndStatusBar.SetPaneIcon(kPrintPane, kPrintingIcon);
   if (!m_pPrintObject || !m_pPrintDataObject)
     return ShowError("Could not get print server interface.", IID_IQmtRun, E_NOINTERFACE);
   const std::u16string id = scope == 1 ? m_InstanceInfo.InstanceID() : m_ElementInfo.ElementID();
@@ -70,7 +70,7 @@ HRESULT CQmtDialog::PrintElement(long scope) {
   if (FAILED(hr)) return ShowComponentError(IID_IDataObject, m_pPrintDataObject.Get(), hr);
   hr = m_pPrintObject->Print();
   if (FAILED(hr)) return ShowComponentError(IID_IPrintObject, m_pPrintObject.Get(), hr);
-  if (m_bInitialized) m_wndStatusBar.SetPaneIcon(kPrintPane, kPrintedIcon);
+  if (m_bInitialized && !BesideWindow()) m_wndStatusBar.SetPaneIcon(kPrintPane, kPrintedIcon);
   return 0;
 }
 
@@ -137,6 +137,7 @@ void CQmtDialog::OnToolbarPrint() {
 }
 
 HRESULT CQmtDialog::Print(BSTR instanceId, BSTR module, BSTR externalPath, LONG accessLevel) {
+  const WindowStateKeeper kept(*this);
   HRESULT hr = PrepareInstance(instanceId, module);
   if (FAILED(hr)) return hr;
   m_InstanceInfo.SetExternalPath(tqv::com::BstrView(externalPath));

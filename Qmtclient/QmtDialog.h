@@ -10,6 +10,7 @@
 // The members are grouped by theme, one source file each:
 //   QmtDialog.cpp         construction, destruction, the text properties
 //   ToolOperations.cpp    the operations behind IQmtModules, IQmtConfig, IQmtRun
+//   WindowCalls.cpp       operations called while the window is open
 //   ModuleBinding.cpp     the module's server class and its two objects;
 //                         opening the instance in both; the instance folder
 //   ElementRetrieval.cpp  the root storage, instance information, element
@@ -47,7 +48,11 @@
 //
 // Threads: everything runs on the server's apartment thread. While the
 // window runs (inside Open) calls for the same object arrive from within
-// its modal loop; the COM object refuses them (IsWindowOpen).
+// its modal loop and run there: each operation then works on module
+// objects, a root storage and records of its own and leaves the window's
+// as they were (WindowStateKeeper); only a call that would remove or
+// replace the window's instance, or open a second window, is refused
+// (RefuseWhileWindowOpen).
 #include <functional>
 #include <map>
 #include <memory>
@@ -140,8 +145,39 @@ class CQmtDialog {
   HRESULT get_CommSetup(LONG* value);
   HRESULT put_CommSetup(LONG value);
 
-  // True while the window of this object is open (Open runs it modally).
-  bool IsWindowOpen() const { return m_bModal || m_hWnd != nullptr; }
+  // True while the window of this object is open (Open runs it modally),
+  // from the start of Open (the window's set-up included) to its end.
+  bool IsWindowOpen() const { return m_bOpenRunning || m_bModal || m_hWnd != nullptr; }
+
+  // --- Calls while the window is open (WindowCalls.cpp) -------------------
+  // Made at the start of an operation for a caller: while the window is
+  // open it keeps the window's module objects, root storage (with what it
+  // holds), instance and element records and latest read, and puts them
+  // back when it goes, so the operation's own connections and records end
+  // with it. Without a window it does nothing. Keepers nest (a call that
+  // arrives while an operation waits for a module is kept in turn).
+  class WindowStateKeeper {
+   public:
+    explicit WindowStateKeeper(CQmtDialog& dialog);
+    ~WindowStateKeeper();
+    WindowStateKeeper(const WindowStateKeeper&) = delete;
+    WindowStateKeeper& operator=(const WindowStateKeeper&) = delete;
+
+   private:
+    struct Kept;
+    CQmtDialog& m_dialog;
+    std::unique_ptr<Kept> m_kept;
+  };
+  // S_OK when the call may run. While the window is open, a call on the
+  // window's instance (instanceId; any instance when null) is refused:
+  // logged ("<method>:\tRefused: ..."), shown with ShowError (null
+  // identifier) and answered with kInstanceInUse.
+  HRESULT RefuseWhileWindowOpen(const char* method, BSTR instanceId);
+  // True while an operation for a caller runs beside the open window: it
+  // leaves the window's title, tree and edits alone.
+  bool BesideWindow() const { return m_besideWindow > 0; }
+  // The instance the window shows (empty without a window).
+  const std::u16string& WindowInstance() const { return m_WindowInstance; }
 
   // --- Module server binding (ModuleBinding.cpp) -------------------------
   // The module's server class identifier; module is upper-cased in place.
@@ -523,6 +559,11 @@ class CQmtDialog {
   // What was read from the terminal last (SetLastRead).
   std::u16string m_LastReadId;
   long m_LastReadAmount = 0;
+  // Set while Open runs, with the instance it opens in the window.
+  bool m_bOpenRunning = false;
+  std::u16string m_WindowInstance;
+  // How many operations for callers run beside the open window now.
+  int m_besideWindow = 0;
   // The Customize dialog, made and destroyed with this object (it stores
   // its flag when it goes).
   std::unique_ptr<CCustomizeDlg> m_pCustomizeDlg;

@@ -66,8 +66,11 @@ HRESULT CQmtDialog::DecompressParameters(const std::string& path) {
   m_pQmdRun->Close();  // its result is not reported
   hr = m_pQmdRun->Open(id.Get(), nullptr);
   if (FAILED(hr)) return ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
-  if (m_pChangedValues) m_pChangedValues->clear();
-  OnViewRefresh();
+  // The window shows what was read, unless another instance was read beside it.
+  if (!BesideWindow()) {
+    if (m_pChangedValues) m_pChangedValues->clear();
+    OnViewRefresh();
+  }
   m_pDebug->Log("DecompressParameters:\tParameters read from %s", path);
   return S_OK;
 }

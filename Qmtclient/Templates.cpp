@@ -96,6 +96,7 @@ HRESULT CQmtDialog::OpenTemplate(BSTR name, BSTR description, bool open) {
 }
 
 HRESULT CQmtDialog::Template(BSTR instanceId, BSTR module, BSTR name, BSTR description, LONG open) {
+  const WindowStateKeeper kept(*this);
   HRESULT hr = PrepareInstance(instanceId, module);
   if (FAILED(hr)) return hr;
   // The template calls name the instance just opened.

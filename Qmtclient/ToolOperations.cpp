@@ -1,7 +1,9 @@
 // The operations behind IQmtModules, IQmtConfig and IQmtRun: each connects
 // with the module named by the caller (fresh module objects), works without
 // a window (except Open, which runs it) and reports every failure in one
-// message box before it returns the failure's code.
+// message box before it returns the failure's code. Called while the window
+// is open, each keeps the window's state (WindowStateKeeper) and refuses
+// only what would remove or replace the window's instance.
 #include "Qmtclient/ClientText.h"
 #include "Qmtclient/Extractor.h"
 #include "Qmtclient/ModuleExchange.h"
@@ -108,6 +110,7 @@ HRESULT CQmtDialog::GetListOfModules(BSTR serverAddress, VARIANT* modules) {
 HRESULT CQmtDialog::GetListOfFBs(BSTR instanceId, BSTR module, VARIANT* functionBlocks) {
   if (!functionBlocks) return E_POINTER;
   VariantInit(functionBlocks);
+  const WindowStateKeeper kept(*this);
   HRESULT hr = GetInterfacesFromServer(module);
   if (FAILED(hr) || FAILED(hr = OpenModuleInstance(tqv::com::BstrView(instanceId)))) return hr;
   m_pDebug->LogText("GetListOfElements:\tQMT Server opened");
@@ -125,7 +128,11 @@ HRESULT CQmtDialog::GetListOfFBs(BSTR instanceId, BSTR module, VARIANT* function
 // --- Instances ----------------------------------------------------------------
 
 HRESULT CQmtDialog::CreateInstance(BSTR instanceId, BSTR name, BSTR module) {
-  HRESULT hr = GetInterfacesFromServer(module);
+  // The module makes an existing instance anew.
+  HRESULT hr = RefuseWhileWindowOpen("CreateInstance", instanceId);
+  if (FAILED(hr)) return hr;
+  const WindowStateKeeper kept(*this);
+  hr = GetInterfacesFromServer(module);
   if (FAILED(hr)) return hr;
   // Both objects create it, also on one machine (the module re-creates an existing instance).
   for (IQmdConfig* config : {m_pQmdConfig.Get(), m_pLocalQmdConfig.Get()}) {
@@ -136,7 +143,10 @@ HRESULT CQmtDialog::CreateInstance(BSTR instanceId, BSTR name, BSTR module) {
 }
 
 HRESULT CQmtDialog::DeleteInstance(BSTR instanceId, BSTR module) {
-  HRESULT hr = GetInterfacesFromServer(module);
+  HRESULT hr = RefuseWhileWindowOpen("DeleteInstance", instanceId);
+  if (FAILED(hr)) return hr;
+  const WindowStateKeeper kept(*this);
+  hr = GetInterfacesFromServer(module);
   if (FAILED(hr)) return hr;
   hr = m_pQmdConfig->DeleteInstance(instanceId);
   if (FAILED(hr)) return ShowComponentError(IID_IQmdConfig, m_pQmdConfig.Get(), hr);
@@ -148,6 +158,7 @@ HRESULT CQmtDialog::DeleteInstance(BSTR instanceId, BSTR module) {
 
 HRESULT CQmtDialog::CheckInstanceExistence(BSTR instanceId, BSTR module, LONG* result) {
   if (!result) return E_POINTER;
+  const WindowStateKeeper kept(*this);
   HRESULT hr = GetInterfacesFromServer(module);
   if (FAILED(hr)) return hr;
   // The answer returned is the local module's.
@@ -160,6 +171,7 @@ HRESULT CQmtDialog::CheckInstanceExistence(BSTR instanceId, BSTR module, LONG* r
 
 HRESULT CQmtDialog::ElementHasParameters(BSTR instanceId, BSTR elementId, BSTR module, LONG* result) {
   if (!result) return E_POINTER;
+  const WindowStateKeeper kept(*this);
   HRESULT hr = PrepareInstance(instanceId, module);
   if (FAILED(hr)) return hr;
   ReceivedMedium received;
@@ -185,7 +197,21 @@ void CQmtDialog::LogOpen(BSTR instanceId, BSTR elementId, BSTR module, BSTR exte
 HRESULT CQmtDialog::Open(BSTR instanceId, BSTR elementId, BSTR module, BSTR externalPath, BSTR user,
                          LONG accessLevel) {
   LogOpen(instanceId, elementId, module, externalPath, user, accessLevel);
-  HRESULT hr = GetInterfacesFromServer(module);
+  // One object has one window.
+  HRESULT hr = RefuseWhileWindowOpen("Open", nullptr);
+  if (FAILED(hr)) return hr;
+  // From here on (the window's set-up included) calls for this object run
+  // beside the window.
+  m_bOpenRunning = true;
+  m_WindowInstance = tqv::com::BstrView(instanceId);
+  struct Closed {
+    CQmtDialog* d;
+    ~Closed() {
+      d->m_bOpenRunning = false;
+      d->m_WindowInstance.clear();
+    }
+  } closed{this};
+  hr = GetInterfacesFromServer(module);
   if (FAILED(hr)) return hr;
   if (!SameText(m_ServerAddress.Get(), m_ComputerName.Get())) {
     // The instance must exist on this machine too.
@@ -257,18 +283,25 @@ HRESULT CQmtDialog::TransferWholeInstance(BSTR instanceId, BSTR module, bool rea
 }
 
 HRESULT CQmtDialog::ReadFromTerminal(BSTR instanceId, BSTR module, BSTR, LONG) {
+  // The open window's latest read is no longer what the relay holds.
   if (m_hWnd) EnableMenuItem(GetMenu(m_hWnd), ID_FILE_SAVELATESTREAD, MF_BYCOMMAND | MF_GRAYED);
+  const WindowStateKeeper kept(*this);
   return TransferWholeInstance(instanceId, module, true);
 }
 
 HRESULT CQmtDialog::WriteToTerminal(BSTR instanceId, BSTR module, BSTR, LONG) {
+  const WindowStateKeeper kept(*this);
   return TransferWholeInstance(instanceId, module, false);
 }
 
 // --- Packed instances -------------------------------------------------------------
 
 HRESULT CQmtDialog::Compress(BSTR instanceId, BSTR module, BSTR path, LONG compress) {
-  HRESULT hr = PrepareInstance(instanceId, module);
+  // Decompressing replaces the instance's files.
+  HRESULT hr = compress ? S_OK : RefuseWhileWindowOpen("Compress", instanceId);
+  if (FAILED(hr)) return hr;
+  const WindowStateKeeper kept(*this);
+  hr = PrepareInstance(instanceId, module);
   if (FAILED(hr)) return hr;
   // The packing names the instance it works on: the one just opened.
   m_InstanceInfo.SetInstanceID(tqv::com::BstrView(instanceId));
@@ -276,7 +309,10 @@ HRESULT CQmtDialog::Compress(BSTR instanceId, BSTR module, BSTR path, LONG compr
 }
 
 HRESULT CQmtDialog::Cut(BSTR instanceId, BSTR module) {
-  HRESULT hr = PrepareInstance(instanceId, module);
+  HRESULT hr = RefuseWhileWindowOpen("Cut", instanceId);
+  if (FAILED(hr)) return hr;
+  const WindowStateKeeper kept(*this);
+  hr = PrepareInstance(instanceId, module);
   if (FAILED(hr)) return hr;
   hr = m_pQmdConfig->WriteInstance(instanceId);
   if (SUCCEEDED(hr)) hr = m_pQmdConfig->DeleteInstance(instanceId);
@@ -285,6 +321,7 @@ HRESULT CQmtDialog::Cut(BSTR instanceId, BSTR module) {
 }
 
 HRESULT CQmtDialog::Copy(BSTR instanceId, BSTR module) {
+  const WindowStateKeeper kept(*this);
   HRESULT hr = PrepareInstance(instanceId, module);
   if (FAILED(hr)) return hr;
   hr = m_pQmdConfig->WriteInstance(instanceId);
@@ -294,7 +331,11 @@ HRESULT CQmtDialog::Copy(BSTR instanceId, BSTR module) {
 }
 
 HRESULT CQmtDialog::Paste(BSTR instanceId, BSTR module) {
-  HRESULT hr = CreateRootStorage();
+  // The module makes an existing instance anew before the import.
+  HRESULT hr = RefuseWhileWindowOpen("Paste", instanceId);
+  if (FAILED(hr)) return hr;
+  const WindowStateKeeper kept(*this);
+  hr = CreateRootStorage();
   if (FAILED(hr) || FAILED(hr = GetInterfacesFromServer(module))) return hr;
   const tqv::com::Bstr name(u"NewTerminal");
   hr = m_pQmdConfig->CreateInstance(instanceId, name.Get(), module, m_Language.Get());

@@ -9,33 +9,20 @@ HRESULT CQmtClientObj::FinalConstruct() {
 
 void CQmtClientObj::FinalRelease() { m_pDialog.reset(); }
 
-bool CQmtClientObj::Admit(const char* method) {
-  if (!m_pDialog->IsWindowOpen()) return true;
-  m_pDialog->Log().Log("%s:\tRefused: the window of this object is open", method);
-  return false;
-}
-
-#define QMT_ADMIT(method) \
-  if (!Admit(method)) return kWindowBusy
-
 HRESULT CQmtClientObj::GetListOfModules(BSTR pwcsServerAddress, VARIANT* pvtModules) {
-  QMT_ADMIT("GetListOfModules");
   return m_pDialog->GetListOfModules(pwcsServerAddress, pvtModules);
 }
 
 HRESULT CQmtClientObj::CreateInstance(BSTR pwcsID, BSTR pwcsName, BSTR pwcsModule, BSTR) {
-  QMT_ADMIT("CreateInstance");
   // The instance gets the client's current language.
   return m_pDialog->CreateInstance(pwcsID, pwcsName, pwcsModule);
 }
 
 HRESULT CQmtClientObj::DeleteInstance(BSTR pwcsID, BSTR pwcsModule) {
-  QMT_ADMIT("DeleteInstance");
   return m_pDialog->DeleteInstance(pwcsID, pwcsModule);
 }
 
 HRESULT CQmtClientObj::CheckInstanceExistence(BSTR pwcsID, BSTR pwcsModule, LONG* pRes) {
-  QMT_ADMIT("CheckInstanceExistence");
   return m_pDialog->CheckInstanceExistence(pwcsID, pwcsModule, pRes);
 }
 
@@ -44,97 +31,79 @@ HRESULT CQmtClientObj::get_ServerName(BSTR* pVal) { return get_ServerAddress(pVa
 HRESULT CQmtClientObj::put_ServerName(BSTR newVal) { return put_ServerAddress(newVal); }
 
 HRESULT CQmtClientObj::ElementHasParameters(BSTR pwcsInstID, BSTR pwcsElemID, BSTR pwcsModule, LONG* pRes) {
-  QMT_ADMIT("ElementHasParameters");
   return m_pDialog->ElementHasParameters(pwcsInstID, pwcsElemID, pwcsModule, pRes);
 }
 
 HRESULT CQmtClientObj::Open(BSTR pwcsInstID, BSTR pwcsElemID, BSTR pwcsModule, BSTR pwcsExtPath, BSTR pwcsUser,
                             LONG lAccessLevel) {
-  QMT_ADMIT("Open");
   return m_pDialog->Open(pwcsInstID, pwcsElemID, pwcsModule, pwcsExtPath, pwcsUser, lAccessLevel);
 }
 
 HRESULT CQmtClientObj::WriteToTerminal(BSTR pwcsInstID, BSTR pwcsModule, BSTR pwcsUser, LONG lAccessLevel) {
-  QMT_ADMIT("WriteToTerminal");
   return m_pDialog->WriteToTerminal(pwcsInstID, pwcsModule, pwcsUser, lAccessLevel);
 }
 
 HRESULT CQmtClientObj::Print(BSTR pwcsInstID, BSTR pwcsModule, BSTR pwcsExtPath, LONG lAccessLevel) {
-  QMT_ADMIT("Print");
   return m_pDialog->Print(pwcsInstID, pwcsModule, pwcsExtPath, lAccessLevel);
 }
 
 HRESULT CQmtClientObj::Cut(BSTR pwcsInstID, BSTR pwcsModule) {
-  QMT_ADMIT("Cut");
   return m_pDialog->Cut(pwcsInstID, pwcsModule);
 }
 
 HRESULT CQmtClientObj::Copy(BSTR pwcsInstID, BSTR pwcsModule) {
-  QMT_ADMIT("Copy");
   return m_pDialog->Copy(pwcsInstID, pwcsModule);
 }
 
 HRESULT CQmtClientObj::Paste(BSTR pwcsInstID, BSTR pwcsModule) {
-  QMT_ADMIT("Paste");
   return m_pDialog->Paste(pwcsInstID, pwcsModule);
 }
 
 HRESULT CQmtClientObj::get_Language(BSTR* pVal) { return m_pDialog->get_Language(pVal); }
 
 HRESULT CQmtClientObj::put_Language(BSTR newVal) {
-  QMT_ADMIT("putLanguage");
   return m_pDialog->put_Language(newVal);
 }
 
 HRESULT CQmtClientObj::get_ServerAddress(BSTR* pVal) { return m_pDialog->get_ServerAddress(pVal); }
 
 HRESULT CQmtClientObj::put_ServerAddress(BSTR newVal) {
-  QMT_ADMIT("putServerAddress");
   return m_pDialog->put_ServerAddress(newVal);
 }
 
 HRESULT CQmtClientObj::get_CommSetup(LONG* pVal) { return m_pDialog->get_CommSetup(pVal); }
 
 HRESULT CQmtClientObj::put_CommSetup(LONG newVal) {
-  QMT_ADMIT("putCommSetup");
   return m_pDialog->put_CommSetup(newVal);
 }
 
 HRESULT CQmtClientObj::Compress(BSTR pwcsInstID, BSTR pwcsModule, BSTR pwcsPath, LONG bCompress) {
-  QMT_ADMIT("Compress");
   return m_pDialog->Compress(pwcsInstID, pwcsModule, pwcsPath, bCompress);
 }
 
 HRESULT CQmtClientObj::Template(BSTR pwcsInstID, BSTR pwcsModule, BSTR pwcsName, BSTR pwcsDescr, LONG bOpen) {
-  QMT_ADMIT("Template");
   return m_pDialog->Template(pwcsInstID, pwcsModule, pwcsName, pwcsDescr, bOpen);
 }
 
 HRESULT CQmtClientObj::GetListOfFBs(BSTR pwcsID, BSTR pwcsModule, VARIANT* pvtFunctionBlocks) {
-  QMT_ADMIT("GetListOfFBs");
   return m_pDialog->GetListOfFBs(pwcsID, pwcsModule, pvtFunctionBlocks);
 }
 
 HRESULT CQmtClientObj::get_NavigationEnvironment(BSTR* pVal) { return m_pDialog->get_NavigationEnvironment(pVal); }
 
 HRESULT CQmtClientObj::put_NavigationEnvironment(BSTR newVal) {
-  QMT_ADMIT("putNavigationEnvironment");
   return m_pDialog->put_NavigationEnvironment(newVal);
 }
 
 HRESULT CQmtClientObj::ReadFromTerminal(BSTR pwcsInstID, BSTR pwcsModule, BSTR pwcsUser, LONG lAccessLevel) {
-  QMT_ADMIT("ReadFromTerminal");
   return m_pDialog->ReadFromTerminal(pwcsInstID, pwcsModule, pwcsUser, lAccessLevel);
 }
 
 HRESULT CQmtClientObj::get_OPCPath(BSTR* pVal) { return m_pDialog->get_OPCPath(pVal); }
 
 HRESULT CQmtClientObj::put_OPCPath(BSTR newVal) {
-  QMT_ADMIT("putOPCPath");
   return m_pDialog->put_OPCPath(newVal);
 }
-
-#undef QMT_ADMIT
 
 IClassFactory* NewClientFactory() { return tqv::com::MakeClassFactory<CQmtClientObj, false>(); }
 

@@ -7,9 +7,10 @@
 // information: the operations show their failures in message boxes and
 // return the codes.
 //
-// While the object's window is open (inside Open), any call but a property
-// get is refused with HRESULT_FROM_WIN32(ERROR_BUSY) and logged: it would
-// replace the window's module objects and records under it.
+// While the object's window is open (inside Open), calls arrive from within
+// its modal loop and are forwarded all the same: the operations keep the
+// window's state and refuse only what would remove or replace the window's
+// instance (CQmtDialog::RefuseWhileWindowOpen).
 #include <memory>
 
 #include "Qmtclient/QmtDialog.h"
@@ -61,14 +62,8 @@ class CQmtClientObj : public tqv::com::Object<tqv::com::DispatchImpl<IQmtModules
   CQmtDialog* Dialog() const { return m_pDialog.get(); }
 
  private:
-  // False, after logging the refusal, while the window is open.
-  bool Admit(const char* method);
-
   std::unique_ptr<CQmtDialog> m_pDialog;
 };
-
-// The answer to calls that arrive while the object's window is open.
-inline constexpr HRESULT kWindowBusy = HRESULT_FROM_WIN32(170);  // ERROR_BUSY
 
 // A new class factory of the class (one reference for the caller).
 IClassFactory* NewClientFactory();

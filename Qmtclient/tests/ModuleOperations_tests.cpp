@@ -436,39 +436,38 @@ TEST_F(LoggedModuleOperationsTest, OpenLogsItsArgumentsWithNullForAMissingElemen
       << LogText();
 }
 
-TEST_F(ModuleOperationsTest, CallsWhileTheWindowIsOpenAreRefusedButPropertyReads) {
+TEST_F(ModuleOperationsTest, CallsWhileTheWindowIsOpenRunThroughTheObjectButTheWindowsInstanceStays) {
   IQmtRun* made = nullptr;
   ASSERT_EQ(qmt::CQmtClientObj::Create<qmt::CQmtClientObj>(nullptr, IID_IQmtRun, reinterpret_cast<void**>(&made)), S_OK);
   auto run = ComPtr<IQmtRun>::Adopt(made);
-  auto* object = static_cast<qmt::CQmtClientObj*>(made);
   ComPtr<IQmtConfig> config;
   ComPtr<IQmtModules> modules;
   run->QueryInterface(IID_IQmtConfig, config.PutVoid());
   run->QueryInterface(IID_IQmtModules, modules.PutVoid());
-  size_t during = 0;
-  CQmtDialog::SetModalRunForTesting([&](CQmtDialog&) {
-    during = Journal().size();
+  CQmtDialog::SetModalRunForTesting([&](CQmtDialog& d) {
     tqv::com::Variant list;
-    EXPECT_EQ(modules->GetListOfModules(nullptr, &list), qmt::kWindowBusy);
-    EXPECT_EQ(config->CreateInstance(Bstr(u"T9").Get(), Bstr(u"x").Get(), Bstr(u"Fake").Get(), nullptr), qmt::kWindowBusy);
-    EXPECT_EQ(run->Compress(Bstr(u"T9").Get(), Bstr(u"Fake").Get(), Bstr(u"x.zpt").Get(), 1), qmt::kWindowBusy);
-    EXPECT_EQ(run->put_Language(Bstr(u"de").Get()), qmt::kWindowBusy);
-    EXPECT_EQ(config->put_ServerName(Bstr(u"elsewhere").Get()), qmt::kWindowBusy);
+    EXPECT_EQ(modules->GetListOfModules(nullptr, &list), S_OK);
+    const size_t from = Journal().size();
+    EXPECT_EQ(config->CreateInstance(Bstr(u"T9").Get(), Bstr(u"x").Get(), Bstr(u"Fake").Get(), nullptr), S_OK);
+    EXPECT_TRUE(Contains(JournalFrom(from), "3:CreateInstance T9 x Fake en")) << "on module objects of its own";
+    automation::AnswerMessageBox(IDOK);
+    EXPECT_EQ(config->DeleteInstance(Bstr(u"T1").Get(), Bstr(u"Fake").Get()), qmt::kInstanceInUse);
+    EXPECT_EQ(run->put_Language(Bstr(u"de").Get()), S_OK);
+    EXPECT_EQ(run->put_NavigationEnvironment(Bstr(u"nav").Get()), S_OK);
     Bstr language;
     EXPECT_EQ(run->get_Language(language.Put()), S_OK);
+    EXPECT_EQ(language.Ansi(), "de");
     LONG commSetup = 0;
     EXPECT_EQ(run->get_CommSetup(&commSetup), S_OK);
     EXPECT_EQ(commSetup, 1);
-    EXPECT_EQ(Journal().size(), during) << "nothing reached the module objects";
+    EXPECT_EQ(d.InstanceInfo().InstanceID(), u"T1");
     return INT_PTR(IDOK);
   });
-  object->Dialog()->Log().SetStatus(true);
   EXPECT_EQ(run->Open(Bstr(u"T1").Get(), nullptr, Bstr(u"Fake").Get(), Bstr(u"").Get(), nullptr, 3), S_OK);
   CQmtDialog::SetModalRunForTesting(nullptr);
-  EXPECT_NE(LogText().find("CreateInstance:\tRefused: the window of this object is open"), std::string::npos);
-  // After the window the calls work again.
-  EXPECT_EQ(config->CreateInstance(Bstr(u"T9").Get(), Bstr(u"x").Get(), Bstr(u"Fake").Get(), nullptr), S_OK);
-  object = nullptr;
+  EXPECT_FALSE(Contains(Journal(), "DeleteInstance"));
+  // After the window the instance can go.
+  EXPECT_EQ(config->DeleteInstance(Bstr(u"T1").Get(), Bstr(u"Fake").Get()), S_OK);
 }
 
 TEST_F(ModuleOperationsTest, TheInstanceFolderComesFromTheInstanceKeyNamedByASafeIdentifier) {

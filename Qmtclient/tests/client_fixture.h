@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -108,6 +109,9 @@ struct ModuleScript {
   std::string compare;
   // The last AmpereLevel put per object number.
   std::map<int, std::string> ampereLevel;
+  // Method name -> what runs once when a module object is next called so
+  // (after the call is noted, before it answers): a call that arrives meanwhile.
+  std::map<std::string, std::function<void()>> during;
   // What the last SetData handed over: its "Contains" and the streams it lists.
   std::string receivedContains;
   std::map<std::string, std::string> received;
@@ -298,6 +302,11 @@ class FakeModule : public tqv::com::Object<tqv::com::DispatchImpl<IQmdRun>, tqv:
   }
   HRESULT Note(const std::string& method, const std::string& args) {
     S().journal.push_back(std::to_string(number_) + ":" + method + (args.empty() ? "" : " " + args));
+    if (auto d = S().during.find(method); d != S().during.end()) {
+      const std::function<void()> run = std::move(d->second);
+      S().during.erase(d);
+      run();
+    }
     auto it = S().failures.find(method);
     if (it == S().failures.end()) return S_OK;
     if (!S().errorInfo) return it->second;

@@ -109,6 +109,29 @@ TEST_F(ClientOnlineTest, ReadSelectionComparesTheElementShown) {
   EXPECT_EQ(OpenResult(), S_OK);
 }
 
+TEST_F(ClientOnlineTest, ASecondCallersReadOfTheWindowsInstanceGraysSaveLatestRead) {
+  OpenWindow();
+  ASSERT_TRUE(ui_.AnswerButton(Pid(), "Write to Terminal", tqv::ui::remote::ButtonId("OK")).ok());
+  ASSERT_TRUE(ui_.MenuCommand(Window(), 32783).ok());
+  ASSERT_TRUE(ChangeInTerminal("2102", "33.3"));
+  // Read All, Compare: Save latest read is offered.
+  ReadAndChoose(32781, 260);
+  auto list = ui_.Find(WindowRef::Caption("Difference List"), 30000);
+  ASSERT_TRUE(list.ok()) << list.error;
+  ASSERT_TRUE(ui_.Keys(WindowRef::Handle(list.value), "Escape").ok());
+  // A second caller reads the whole instance from the terminal through the
+  // object: served inside the window, which no longer offers its own read.
+  {
+    ComPtr<IQmtRun> run = Object();
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->ReadFromTerminal(Bstr(u"T7").Get(), Bstr(u"VKx700").Get(), Bstr(u"anna").Get(), 3), S_OK);
+  }
+  ReleaseObject();
+  EXPECT_EQ(ui_.Menu(Window(), "File|Save latest read").status, Status::kRefused);
+  ASSERT_TRUE(ui_.Menu(Window(), "File|Exit").ok());
+  EXPECT_EQ(OpenResult(), S_OK);
+}
+
 TEST_F(ClientOnlineTest, TerminalOptionsSwitchingAFunctionOffRemovesItsElements) {
   OpenWindow();
   const auto before = Column(kTree);

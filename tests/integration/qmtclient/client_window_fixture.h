@@ -5,6 +5,7 @@
 // test's own thread with the automation across processes, as a person
 // would. The developer log of the tool family is on, so the client keeps
 // its log and its root storages in C:\Temp\QMT.
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -59,6 +60,7 @@ class ClientWindowTest : public ClientProcessTest {
   }
   void TearDown() override {
     // A window left open is closed without saving, and its call waited for.
+    ReleaseObject();
     if (opener_.joinable()) {
       if (auto w = ui_.Find(WindowRef::Caption(kTitle), 0); w.ok()) {
         ui_.AnswerButton(Pid(), "QMT", tqv::ui::remote::ButtonId("No"));
@@ -91,6 +93,10 @@ class ClientWindowTest : public ClientProcessTest {
         if (SUCCEEDED(hr) && !lang.empty()) hr = run->put_Language(Bstr::FromAnsi(lang).Get());
         if (SUCCEEDED(hr)) hr = run->put_CommSetup(commSetup);
         if (SUCCEEDED(hr)) {
+          std::lock_guard<std::mutex> lock(objectMu_);
+          object_ = run;
+        }
+        if (SUCCEEDED(hr)) {
           hr = run->Open(Bstr(u"T7").Get(), nullptr, Bstr(u"VKx700").Get(), Bstr(u"Station A/Bay 1/Terminal 7").Get(),
                              Bstr(u"anna").Get(), 3);
         }
@@ -107,6 +113,17 @@ class ClientWindowTest : public ClientProcessTest {
       auto d = ui_.Describe(WindowRef::Handle(window_));
       return d.ok() && d.value.visible;
     }));
+  }
+  // The object whose window is open (a second caller's reference to it:
+  // calls through it are served inside the window's modal loop). Release
+  // it before the window closes.
+  ComPtr<IQmtRun> Object() {
+    std::lock_guard<std::mutex> lock(objectMu_);
+    return object_;
+  }
+  void ReleaseObject() {
+    std::lock_guard<std::mutex> lock(objectMu_);
+    object_ = nullptr;
   }
   // Open's result once the window has closed.
   HRESULT OpenResult() {
@@ -202,6 +219,8 @@ class ClientWindowTest : public ClientProcessTest {
   tqv::ui::remote::Client ui_{20000};
   HWND window_ = nullptr;
   std::thread opener_;
+  std::mutex objectMu_;
+  ComPtr<IQmtRun> object_;
   std::atomic<HRESULT> opened_{E_PENDING};
   bool made_ = false;
 };
