@@ -10,6 +10,7 @@
 #include "movan/station/station.h"
 #include "movan/state/run_state.h"
 #include "movan/terminal/terminal.h"
+#include "movan/transfer/zmodem_partial.h"
 #include "movan/tree/tree.h"
 #include "movan/unit/transfers.h"
 #include "movan/unit/unit.h"
@@ -48,6 +49,17 @@ bool LocalHasKey(const std::string& key) {
     if (e.key == key) return true;
   }
   return false;
+}
+
+// Whether a reception of the entry's file was cut and left its partial data
+// in the unit folder (by a program that ended mid-way): the file is fetched
+// again, though its recording's key is there (its partner file may be).
+bool PartialLeft(const MVEntry& e) {
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA(movan::zmodem::PartialFile::DataName(e.fileName).c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FindClose(h);
+  return true;
 }
 
 void CommunicationError(const char* text = "      Communication Error") {
@@ -144,7 +156,7 @@ int MVUnit_UploadDriver() {
   bool handled = false;
   bool fileFlag = true;
   for (const MVEntry& e : remote) {
-    if (LocalHasKey(e.key) || !MVUnit_KindHandled(e.kind, code)) continue;
+    if ((LocalHasKey(e.key) && (terminalStation || !PartialLeft(e))) || !MVUnit_KindHandled(e.kind, code)) continue;
     handled = true;
     std::string listed;
     bool ok = true;
