@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <memory>
 #include <signal.h>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include "platform/testing/machine_folder.h"
 #include "platform/testing/test_files.h"
 #include "tests/integration/movan/movan_process_test.h"
+#include "tools/ptypair/far_end.h"
 #include "tools/ptypair/line_program.h"
 
 namespace {
@@ -153,6 +154,9 @@ TEST_F(MovanFileStation, AReceptionCutByKillIsFetchedWholeByTheNextPoll) {
   movan->Terminate(9);
   movan->Wait(10000);
   StopServer();
+  // What the killed sender still had on its way is read away: the next
+  // poll meets a quiet line, as a healthy station's would be.
+  ptypair::FarEnd(rig_.libraryDevice()).ReceiveUntilQuiet(1000, 60000);
   EXPECT_FALSE(fs::exists(local / "230101_A_105.DAT"));
   EXPECT_LT(fs::file_size(partial), data.size());
 
