@@ -18,8 +18,11 @@ namespace {
 constexpr std::uint8_t kReceiverCaps = kCanFullDuplex | kCanOverlapIo | kCanBreak | kCanCrc32;
 constexpr long kZrqinitPause = 200;
 constexpr int kZrqinitReadAway = 20;
-constexpr long kOverWait1 = 500;  // for the first "O" after our ZFIN
-constexpr long kOverWait2 = 100;  // for the second
+// The closing "OO": a sender that sends it needs the time our ZFIN and its
+// two characters take on the line, and its own and the modems' delays.
+constexpr long kOverChars = 22;     // a hex ZFIN header and "OO"
+constexpr long kOverDelay = 250;    // ms for the far side and the modems
+constexpr long kOverWait2 = 100;    // ms for the second "O"
 
 }  // namespace
 
@@ -75,8 +78,8 @@ int CZmodemTransfer::ReceiveFiles() {
         SendHex(PositionHeader(kFin, 0));
         // "OO" ends the session. A sender sends it as soon as it reads our
         // ZFIN; one that leaves it out must not hold up the end of every
-        // reception, and a late "O" does no harm.
-        if (Getc(kOverWait1) == 'O') Getc(kOverWait2);
+        // reception for long.
+        if (Getc(OverWait()) == 'O') Getc(kOverWait2);
         return m_status->m_result;
       default:
         if (type == kXferRemoteCancel || (type < 0 && m_status->m_result != 0)) {
@@ -89,6 +92,14 @@ int CZmodemTransfer::ReceiveFiles() {
     }
   }
   return m_status->m_result;
+}
+
+long CZmodemTransfer::OverWait() {
+  long baud = 0;
+  char parity = 'N';
+  int dataBits = 8, stopBits = 1;
+  if (m_channel->Port()->GetLineFormat(&baud, &parity, &dataBits, &stopBits) != 0 || baud <= 0) baud = 1200;
+  return kOverDelay + 2 * kOverChars * 10 * 1000 / baud;
 }
 
 // The sender is starting (again): let it finish its line, and read the
