@@ -56,7 +56,7 @@ class MovanFileStation : public MovanProcessTest {
   void TearDown() override { StopServer(); }
   // The command server; `sender` (arguments of tqv-zmodem-sender) in place
   // of sz when not empty.
-  void StartServer(const std::string& sender = {}) {
+  void StartServer(const std::string& sender = {}, const std::string& files = "230101_A_105.*") {
     const std::string log = (remote_ / "server.log").string();
     std::vector<std::string> argv = {(tqv::testing::BuildBin() / "tqv-stationsrv").string(),
                                      "--root",
@@ -71,7 +71,7 @@ class MovanFileStation : public MovanProcessTest {
       argv.push_back("--sender");
       argv.push_back((tqv::testing::BuildBin() / "tqv-zmodem-sender").string() + " " + sender);
       argv.push_back("--sender-files");
-      argv.push_back("230101_A_105.*");
+      argv.push_back(files);
     }
     server_ = ptypair::LineProgram::Start(argv, rig_.farDevice(), remote_.string(), (remote_ / "server.err").string());
     ASSERT_TRUE(server_);
@@ -188,6 +188,31 @@ TEST_F(MovanFileStation, ASilentSenderLeavesNoFileAndTheNextPollFetchesBoth) {
   EXPECT_EQ(ReadText(local / "230101_A_105.CFG"), ReadText(far / "230101_A_105.CFG"));
 }
 
+// The first file of a recording arrives, the second never does (its
+// sender cancels; the unit ends with "3"): the next poll fetches the second
+// although the recording's key is on disk, and leaves nothing beside it.
+TEST_F(MovanFileStation, ARecordingsFileThatNeverCameIsFetchedByTheNextPoll) {
+  const fs::path local = p_.unit("S010", "O001", "U001");
+  const fs::path far = remote_ / "Project" / "S010" / "O001" / "U001";
+  const std::string data = StationRecording(far, 5000);
+  StartServer("--cancel-after-start", "*.dat");
+  RunMovan({"POLL:"});
+  StopServer();
+  EXPECT_TRUE(fs::exists(local / "230101_A_105.CFG")) << Trace();
+  EXPECT_FALSE(fs::exists(local / "230101_A_105.DAT"));
+  EXPECT_EQ(ReadText(machine_.home() / "MVN-RES.TMP").substr(0, 1), "3");
+
+  StartServer();
+  ASSERT_EQ(RunMovan({"POLL:"}), 0);
+  EXPECT_TRUE(ReadText(local / "230101_A_105.DAT") == data) << Trace();
+  for (const auto& entry : fs::directory_iterator(local))
+    EXPECT_NE(entry.path().filename().string()[0], '~') << entry.path();
+  // The configuration file was not asked for again.
+  int cfg = 0;
+  for (const std::string& l : Lines(remote_ / "server.log")) cfg += l == "$#230101_A_105.cfg";
+  EXPECT_EQ(cfg, 1);
+}
+
 // Hostile senders: each reception fails, is tried three times, and the
 // unit ends with "3"; nothing is kept under the offered name or beside it,
 // and a name that was not asked for replaces nothing.
@@ -218,10 +243,12 @@ TEST_F(MovanFileStation, HostileSendersEndTheUnitWithNothingKept) {
       EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(100));
     EXPECT_EQ(ReadText(machine_.home() / "MVN-RES.TMP").substr(0, 1), "3") << Trace();
     EXPECT_EQ(ReadText(local / "Tml.txt"), tml);
+    // Only the marker of the recording's second file (empty) is left.
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(local)) {
       const std::string name = entry.path().filename().string();
-      if (name[0] == '~' || name.rfind("230101_A_105", 0) == 0) left.push_back(name);
+      if ((name[0] == '~' && fs::file_size(entry.path()) > 0) || name.rfind("230101_A_105", 0) == 0)
+        left.push_back(name);
     }
     EXPECT_TRUE(left.empty()) << left.front();
     int tries = 0;
