@@ -145,8 +145,8 @@ int CZmodemTransfer::ReceiveFileHeader(const Header& header) {
   m_management = header.data[kZF1] & kManageMask;
   std::string name;
   long size = 0, time = 0;
-  m_sizeKnown = ParseFileInfo(std::string_view(reinterpret_cast<const char*>(m_data.data()), static_cast<size_t>(length)), &name,
-                &size, &time);
+  m_sizeKnown = ParseFileInfo(
+      std::string_view(reinterpret_cast<const char*>(m_data.data()), static_cast<size_t>(length)), &name, &size, &time);
   int r = OpenReceivedFile(name, size, time);
   if (r == kXferSkipped) return r;
   if (r != 0) {
