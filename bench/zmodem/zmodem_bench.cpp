@@ -73,7 +73,10 @@ double Seconds(Clock::time_point from, Clock::time_point to) {
 enum class Kind { kSzToRz, kOursFromSz, kOursToRz };
 
 // One transfer over the rig; the seconds it took, or < 0 when it failed.
-double Transfer(Kind kind, LineRig& rig, const fs::path& file, const fs::path& target) {
+// With `held`, our reception counts until it returns (the time the caller
+// is held, the wait for the sender's closing "OO" included); else until
+// the earlier of that and the sender's end.
+double Transfer(Kind kind, LineRig& rig, const fs::path& file, const fs::path& target, bool held = false) {
   std::string log = (g_work / "peer.log").string();
   auto start = Clock::now();
   if (kind == Kind::kSzToRz) {
@@ -111,14 +114,15 @@ double Transfer(Kind kind, LineRig& rig, const fs::path& file, const fs::path& t
   auto returned = Clock::now();
   watch.join();
   if (result != 0 || senderDone == Clock::time_point{}) return -1;
-  return Seconds(start, std::min(returned, senderDone));
+  return Seconds(start, held ? returned : std::min(returned, senderDone));
 }
 
 bool SameFile(const fs::path& a, const fs::path& b) {
   return fs::exists(b) && fs::file_size(a) == fs::file_size(b) && movan::testing::MtimeOf(a) == movan::testing::MtimeOf(b);
 }
 
-void RunTransfers(benchmark::State& state, const char* name, Kind kind, size_t size, int bitRate) {
+void RunTransfers(benchmark::State& state, const char* name, Kind kind, size_t size, int bitRate,
+                  bool held = false) {
   const fs::path& file = Source(size);
   LineRig rig(RigOptions{3, bitRate, "", false});
   if (!rig.ok()) {
@@ -129,7 +133,7 @@ void RunTransfers(benchmark::State& state, const char* name, Kind kind, size_t s
   for (auto _ : state) {
     fs::path target = FreshTarget();
     std::uint64_t out0 = rig.bytesFromLibrary(), in0 = rig.bytesToLibrary();
-    double s = Transfer(kind, rig, file, target);
+    double s = Transfer(kind, rig, file, target, held);
     if (s < 0 || !SameFile(file, target / file.filename())) {
       state.SkipWithError("transfer failed");
       return;
@@ -162,12 +166,21 @@ void BM_OursToRz_921600(benchmark::State& state) {
   RunTransfers(state, "ours to rz", Kind::kOursToRz, kSmall, kThrottle);
 }
 
+// A 1 KiB file, unthrottled: what one short reception holds its caller,
+// against sz to rz.
+void BM_SzToRz_1KiB(benchmark::State& state) { RunTransfers(state, "sz to rz", Kind::kSzToRz, 1024, 0); }
+void BM_OursFromSz_1KiB(benchmark::State& state) {
+  RunTransfers(state, "ours from sz", Kind::kOursFromSz, 1024, 0, true);
+}
+
 BENCHMARK(BM_SzToRz)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OursFromSz)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OursToRz)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SzToRz_921600)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_OursFromSz_921600)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_OursToRz_921600)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_SzToRz_1KiB)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OursFromSz_1KiB)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -182,6 +195,10 @@ int main(int argc, char** argv) {
     for (const char* name : {"BM_OursFromSz/iterations:5/manual_time", "BM_OursToRz/iterations:5/manual_time"})
       std::printf("  %-40s %7.1f MB/s  %6.2fx sz to rz\n", name, reporter.Rate(name) / 1e6, reporter.Rate(name) / base);
   }
+  const double small = reporter.Rate("BM_SzToRz_1KiB/iterations:10/manual_time");
+  const double ours = reporter.Rate("BM_OursFromSz_1KiB/iterations:10/manual_time");
+  if (small > 0 && ours > 0)
+    std::printf("\n1 KiB, until our reception returns: %.2fx the time of sz to rz\n", small / ours);
   if (!g_lineUse.empty()) std::printf("\n1 MiB at %d bit/s: elapsed / line time of the bytes carried:\n", kThrottle);
   for (const auto& [name, use] : g_lineUse)
     std::printf("  %-40s %7.2f s / %6.2f s = %5.3f\n", name.c_str(), use.elapsed, use.lineTime,

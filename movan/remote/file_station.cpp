@@ -34,9 +34,9 @@ bool Command3(const std::string& line, int polls) {
   return false;
 }
 
-bool Receive3() {
+bool Receive3(const std::string& name) {
   for (int i = 0; i < 3; ++i)
-    if (MVLink_ReceiveFile() == 1) return true;
+    if (MVLink_ReceiveFile(name) == 1) return true;
   return false;
 }
 
@@ -116,6 +116,11 @@ int MVUnit_TransferFiles(const MVEntry* entry) {
   }
   for (const std::string& name : MVRemote_RequestNames(source)) {
     if (name.empty()) return 0;
+    // The unit's own lists and settings are never fetched over.
+    if (MVRemote_IsOwnFileName(name)) {
+      MVLog_EventText("MVUnit_TransferFiles: Refused file name " + name);
+      return 0;
+    }
     if (!request("$#" + name)) {
       MVLog_EventNumber(215);
       return 0;
@@ -124,8 +129,8 @@ int MVUnit_TransferFiles(const MVEntry* entry) {
     MVLog_WriteTransferLog(run.currentPath + "\\" + name);
     MVLog_WriteStatus("      Disturbance File Transfer:  " + MVText_Upper(name), 1);
     if (earlier) {
-      if (MVLink_ReceiveFile() != 1) return 0;
-    } else if (!Receive3()) {
+      if (MVLink_ReceiveFile(name) != 1) return 0;
+    } else if (!Receive3(name)) {
       MVLog_EventNumber(214);
       return 0;
     }

@@ -11,6 +11,7 @@
 #include "movan/logs/status_logs.h"
 #include "movan/state/run_state.h"
 #include "movan/tree/choices.h"
+#include "platform/fs/path.h"
 
 namespace {
 
@@ -103,7 +104,20 @@ int MVLink_SetRemoteDir() {
   return AwaitAnswer(6, 1, !MVInit_IsEarlierBuild()) == 1;
 }
 
-int MVLink_ReceiveFile() {
+bool MVRemote_IsOwnFileName(const std::string& name) {
+  const MVRunState& run = MVRun();
+  const std::string upper = MVText_Upper(name);
+  for (const std::string& own : {std::string("CHOICES.DSC"), std::string("TML.TXT"), std::string("SLAVE.DAT"),
+                                 std::string("KLF_TML.TXT"), std::string("SYSTEM.XML"), std::string("MVN-DATA.TMP"),
+                                 std::string("MVN-DATA.OLD"), std::string("MVN-REF.TMP"), std::string("MVN.DAT"),
+                                 std::string("PHN-STN.DAT"), std::string("SPIN.CNF"), std::string("MDM-RES.TMP"),
+                                 run.objectMarker, run.stationMarker}) {
+    if (!own.empty() && upper == MVText_Upper(own)) return true;
+  }
+  return false;
+}
+
+int MVLink_ReceiveFile(const std::string& asked) {
   const MVRunState& run = MVRun();
   if (!Send("$>")) return 1;
   const int offered = AwaitAnswer(50, 0);
@@ -112,9 +126,21 @@ int MVLink_ReceiveFile() {
     MVLog_EventNumber(215);
     return 0;
   }
+  // The station computer names the file it sends: only the name asked for
+  // is taken, and never one of the unit's own files unless asked for.
+  std::string refused;
+  CMovanTransferStatus& status = MVLink_TransferStatus();
+  const std::string want = MVText_Upper(tqv::fs::FileNameOf(asked));
+  status.m_acceptsName = [&](const std::string& name) {
+    const bool ok = want.empty() ? !MVRemote_IsOwnFileName(name) : MVText_Upper(name) == want;
+    if (!ok) refused = name;
+    return ok;
+  };
   // A failed reception is no received file: the callers' retries and their
   // message act on it.
   const bool received = MVLink_RunZmodem(run.port, nullptr, "r", "") == 0;
+  status.m_acceptsName = nullptr;
+  if (!refused.empty()) MVLog_EventText("MVLink_ReceiveFile: Refused file name " + refused);
   if (!received) MVLog_EventNumber(217);
   bool confirmed = false;
   for (int i = 0; i < 3 && !confirmed; ++i) {

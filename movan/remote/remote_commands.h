@@ -24,8 +24,14 @@ bool MVRemote_IsPlainFileName(const std::string& name);
 int MVLink_SetRemoteDir();
 // "$>", the ZMODEM reception into the current folder and "$F": 1 received,
 // 2 "$>" refused, 0 no answer to "$>" (message 215) or a failed reception
-// (message 217).
-int MVLink_ReceiveFile();
+// (message 217). The file is taken only under the name it was asked for
+// (`asked`, letters without regard to case); without one, under any name
+// but those of the unit's own lists and settings. A refused name is written
+// to the event log and the reception fails.
+int MVLink_ReceiveFile(const std::string& asked = {});
+// Whether the name is one of the files the unit folder holds for the
+// program itself (its lists and settings), which no reception may replace.
+bool MVRemote_IsOwnFileName(const std::string& name);
 // The remote directory: the current directory without the project folder.
 std::string MVRemote_Directory();
 // Tests: "$" answers of a line, 1 "$+", 0 "$-", -1 no answer.

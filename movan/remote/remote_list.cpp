@@ -82,14 +82,14 @@ std::vector<MVEntry> MVRemote_TransferList() {
       {3, [] { return MVLink_SendCommand("$$MOVAN REMOTELIST:", 15); }, 216},
       {3, [] { return MVLink_SetRemoteDir(); }, 215},
       {3, [] { return MVLink_SendCommand("$#\\MVN-DATA.TMP", 10); }, 215},
-      {3, [] { return MVLink_ReceiveFile() == 1 ? 1 : 0; }, 214},
+      {3, [] { return MVLink_ReceiveFile("MVN-DATA.TMP") == 1 ? 1 : 0; }, 214},
   };
   const bool earlier = MVInit_IsEarlierBuild();
   for (const Step& step : kSteps) {
     // The earlier build takes the list over in one attempt: a refusal gives
     // message 214 and no list; otherwise it reads whatever file is there.
     if (earlier && &step == &kSteps[std::size(kSteps) - 1]) {
-      if (MVLink_ReceiveFile() == 2) {
+      if (MVLink_ReceiveFile("MVN-DATA.TMP") == 2) {
         MVLog_EventNumber(step.message);
         MVQrb_SetError(1);
         return {};

@@ -17,6 +17,7 @@ inline constexpr int kXferNoEngine = -927;
 inline constexpr int kXferCarrierLost = -929;
 inline constexpr int kXferNothingSent = -932;
 inline constexpr int kXferSkipped = -933;
+inline constexpr int kXferPastSize = -934;        // the sender sent more data than it offered
 
 inline constexpr int kFileAlreadyOpen = -950;
 inline constexpr int kFileOpenFailed = -951;

@@ -4,6 +4,7 @@
 // with every trace text (at most 84 characters) and CheckAbort while they
 // wait; a caller derives from it to show progress or end a transfer (the
 // upload program's status ends a stalled reception).
+#include <functional>
 #include <string>
 
 namespace movan {
@@ -44,6 +45,10 @@ class CTransferStatus {
   long m_totalErrors = 0;
   long m_consecutiveErrors = 0;
   int m_setting = 27;  // the upload program sets 3; no transfer reads it
+  // When set, a reception takes a file only under a (plain) name this
+  // accepts; a file offered under another name is refused (-902). Set by
+  // the caller; Reset leaves it.
+  std::function<bool(const std::string& name)> m_acceptsName;
 };
 
 }  // namespace movan

@@ -168,16 +168,18 @@ std::string FileInfo(std::string_view name, long size, long time) {
   return out;
 }
 
-void ParseFileInfo(std::string_view data, std::string* name, long* size, long* time) {
+bool ParseFileInfo(std::string_view data, std::string* name, long* size, long* time) {
   size_t nul = data.find('\0');
   *name = std::string(data.substr(0, nul));
   *size = 0;
   *time = 0;
-  if (nul == std::string_view::npos) return;
+  if (nul == std::string_view::npos) return false;
   std::string_view rest = data.substr(nul + 1);
   size_t pos = 0;
   *size = ReadNumber(rest, &pos, 10);
+  const bool sized = pos > 0 && rest[pos - 1] >= '0' && rest[pos - 1] <= '9';
   *time = ReadNumber(rest, &pos, 8);
+  return sized;
 }
 
 std::string PlainFileName(std::string_view offered) {

@@ -92,7 +92,8 @@ bool SubpacketCrcOk(const std::uint8_t* data, size_t length, int frameEnd, const
 std::string FileInfo(std::string_view name, long size, long time);
 // Reads name, size and time (0 = unknown) from a ZFILE subpacket; the name
 // ends at the first NUL (or the data); size and time are 0 when missing.
-void ParseFileInfo(std::string_view data, std::string* name, long* size, long* time);
+// True when the subpacket gave a size.
+bool ParseFileInfo(std::string_view data, std::string* name, long* size, long* time);
 
 // The name a received file gets: the offered name after its last "\", "/"
 // or ":"; empty when that is empty, "." or "..".

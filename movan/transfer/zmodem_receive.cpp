@@ -3,6 +3,7 @@
 #include "movan/transfer/transfer_codes.h"
 #include "movan/transfer/zmodem_internal.h"
 #include "movan/transfer/zmodem_transfer.h"
+#include "platform/fs/file_api.h"
 #include "platform/fs/path.h"
 #include "platform/process/process.h"
 
@@ -17,8 +18,11 @@ namespace {
 constexpr std::uint8_t kReceiverCaps = kCanFullDuplex | kCanOverlapIo | kCanBreak | kCanCrc32;
 constexpr long kZrqinitPause = 200;
 constexpr int kZrqinitReadAway = 20;
-constexpr long kOverWait1 = 2000;
-constexpr long kOverWait2 = 500;
+// The closing "OO": a sender that sends it needs the time our ZFIN and its
+// two characters take on the line, and its own and the modems' delays.
+constexpr long kOverChars = 22;     // a hex ZFIN header and "OO"
+constexpr long kOverDelay = 250;    // ms for the far side and the modems
+constexpr long kOverWait2 = 100;    // ms for the second "O"
 
 }  // namespace
 
@@ -36,16 +40,9 @@ int CZmodemTransfer::ReceiveFiles() {
     Header header;
     int type = ReadHeader(&header);
     switch (type) {
-      case kRqInit: {
-        // The sender is starting (again): let it finish, read its line away.
-        DWORD start = GetTickCount();
-        while (static_cast<long>(GetTickCount() - start) < kZrqinitPause) m_channel->Idle();
-        for (int i = 0; i < kZrqinitReadAway; ++i) {
-          int c = Getc(kHexTailWait);
-          if (c < 0 || (c & 0x7F) == '\n') break;
-        }
+      case kRqInit:
+        if (ReadAwayAfterStart() != 0) return m_status->m_result;
         continue;
-      }
       case kSInit: {
         int length = 0;
         int end = ReadData(&length);
@@ -79,8 +76,10 @@ int CZmodemTransfer::ReceiveFiles() {
       }
       case kFin:
         SendHex(PositionHeader(kFin, 0));
-        // "OO" ends the session; it may be lost without harm.
-        if (Getc(kOverWait1) == 'O') Getc(kOverWait2);
+        // "OO" ends the session. A sender sends it as soon as it reads our
+        // ZFIN; one that leaves it out must not hold up the end of every
+        // reception for long.
+        if (Getc(OverWait()) == 'O') Getc(kOverWait2);
         return m_status->m_result;
       default:
         if (type == kXferRemoteCancel || (type < 0 && m_status->m_result != 0)) {
@@ -93,6 +92,39 @@ int CZmodemTransfer::ReceiveFiles() {
     }
   }
   return m_status->m_result;
+}
+
+long CZmodemTransfer::OverWait() {
+  long baud = 0;
+  char parity = 'N';
+  int dataBits = 8, stopBits = 1;
+  if (m_channel->Port()->GetLineFormat(&baud, &parity, &dataBits, &stopBits) != 0 || baud <= 0) baud = 1200;
+  return kOverDelay + 2 * kOverChars * 10 * 1000 / baud;
+}
+
+// The sender is starting (again): let it finish its line, and read the
+// line away. A cancel among those characters ends the reception (-914); a
+// header that begins among them (the start frame sent again) is left to be
+// read.
+int CZmodemTransfer::ReadAwayAfterStart() {
+  DWORD start = GetTickCount();
+  while (static_cast<long>(GetTickCount() - start) < kZrqinitPause) m_channel->Idle();
+  int cans = 0;
+  for (int i = 0; i < kZrqinitReadAway; ++i) {
+    int c = Getc(kHexTailWait);
+    if (c < 0 || (c & 0x7F) == '\n') break;
+    if (c == kPad) {
+      Ungetc(c);
+      break;
+    }
+    cans = c == kCan ? cans + 1 : 0;
+    if (cans == 5) {
+      Trace("GetPad: Remote end sent 5-CAN");
+      Fail(kXferRemoteCancel, nullptr);
+      return m_status->m_result;
+    }
+  }
+  return 0;
 }
 
 // A ZFILE header: its subpacket names the file; the file is opened and its
@@ -113,8 +145,8 @@ int CZmodemTransfer::ReceiveFileHeader(const Header& header) {
   m_management = header.data[kZF1] & kManageMask;
   std::string name;
   long size = 0, time = 0;
-  ParseFileInfo(std::string_view(reinterpret_cast<const char*>(m_data.data()), static_cast<size_t>(length)), &name,
-                &size, &time);
+  m_sizeKnown = ParseFileInfo(
+      std::string_view(reinterpret_cast<const char*>(m_data.data()), static_cast<size_t>(length)), &name, &size, &time);
   int r = OpenReceivedFile(name, size, time);
   if (r == kXferSkipped) return r;
   if (r != 0) {
@@ -122,56 +154,72 @@ int CZmodemTransfer::ReceiveFileHeader(const Header& header) {
     return 0;
   }
   ProgressOk();
-  if (ReadFileData() == 0) CloseOpenFile();
+  if (ReadFileData() == 0) FinishReceivedFile();
   return 0;
 }
 
 int CZmodemTransfer::OpenReceivedFile(const std::string& offered, long size, long time) {
   // A received file is a plain name in the receiving folder, whatever the
-  // sender offered.
+  // sender offered, and the name asked for when the caller names one.
   std::string name = PlainFileName(offered);
   if (name.empty()) return kXferOpenFailed;
   if (name != offered) Trace("Stripped filename %s", name.c_str());
-  std::string path = m_folder.empty() ? name : tqv::fs::Join(m_folder, name);
+  if (m_status->m_acceptsName && !m_status->m_acceptsName(name)) {
+    Trace("Refused file name %s", name.c_str());
+    return kXferOpenFailed;
+  }
   Trace("Opening file %s", name.c_str());
   m_status->m_fileName = name;
   m_status->m_fileSize = size;
   m_status->m_fileTime = time > 0 ? time : -1;
   m_status->m_filePosition = 0;
+  m_partial.emplace(m_folder, name);
+  const PartialFile& partial = *m_partial;
+
+  // The data go into the partial file: from the start, or on from `at`.
+  auto openData = [&](long at, const char* text) {
+    if (m_engine->IsOpen()) m_engine->CloseFile();
+    m_fileOpen = false;
+    if (m_engine->OpenFile(partial.dataPath().c_str(), at == 0 ? "wb" : "ab") != 0) return kXferOpenFailed;
+    m_fileOpen = true;
+    ++m_status->m_filesDone;
+    if (at == 0) {
+      Trace("File Opened");
+    } else {
+      Trace(text, at);
+      m_engine->Seek(at, SEEK_SET);
+    }
+    m_position = at;
+    m_status->m_filePosition = at;
+    return 0;
+  };
+  auto createAnew = [&]() {
+    partial.Drop();
+    if (!partial.Record(size, time)) return kXferOpenFailed;
+    return openData(0, nullptr);
+  };
+  auto skip = [&]() {
+    ++m_status->m_filesDone;
+    return kXferSkipped;
+  };
+  // The sender asked to add to the file there: its bytes, then the rest.
+  auto appendAt = [&](long at) {
+    partial.Drop();
+    if (!CopyFileA(partial.finalPath().c_str(), partial.dataPath().c_str(), FALSE) || !partial.Record(size, time))
+      return kXferOpenFailed;
+    return openData(at, "Appending at offset %ld");
+  };
 
   bool resume = m_resume || m_rxConversion == kConvResume;
   int manage = m_management;
-  auto createAnew = [&]() {
-    bool counted = m_fileOpen;
-    if (m_engine->IsOpen()) m_engine->CloseFile();
-    m_fileOpen = false;
-    if (m_engine->OpenFile(path.c_str(), "wb") != 0) return kXferOpenFailed;
-    m_fileOpen = true;
-    if (!counted) ++m_status->m_filesDone;
-    m_position = 0;
-    Trace("File Opened");
-    return 0;
-  };
-  auto skip = [&]() {
-    m_engine->CloseFile();
-    m_fileOpen = false;
-    return kXferSkipped;
-  };
-  auto continueAt = [&](long at, const char* text) {
-    if (text) Trace(text, at);
-    m_engine->Seek(at, SEEK_SET);
-    m_position = at;
-    return 0;
-  };
-
+  // Only the data this receiver left for the same offer are continued.
+  if (long own = partial.Resumable(size, time); resume && manage != kManageClobber && own > 0) {
+    if (!partial.Record(size, time)) return kXferOpenFailed;
+    return openData(own, "Resuming at offset %ld");
+  }
   if (manage == kManageClobber || (!resume && manage == 0)) return createAnew();
-  if (m_engine->OpenFile(path.c_str(), "ab") != 0) return kXferOpenFailed;
-  m_fileOpen = true;
-  ++m_status->m_filesDone;
-  m_engine->ForgetSize();
-  long local = m_engine->GetSize();
-  long localTime = 0;
-  if (m_engine->ReadTime() == 0) localTime = m_engine->GetUnixTime();
+  long local = 0, localTime = 0;
+  if (!partial.FinalFile(&local, &localTime) || local == 0) return createAnew();
   bool older = time > 0 && localTime < time;
   bool sameTime = time > 0 && localTime == time;
 
@@ -179,26 +227,34 @@ int CZmodemTransfer::OpenReceivedFile(const std::string& offered, long size, lon
     if (resume && manage == 0) return createAnew();
     if (manage == kManageNewerLonger || manage == kManageNewer) return older ? createAnew() : skip();
     if (manage == kManageProtect) return skip();
-    return continueAt(local, nullptr);
+    if (manage == kManageAppend) return appendAt(local);
+    return createAnew();
   }
-  if (local == 0) return continueAt(0, nullptr);
-  if (resume) {
-    if (local == size) {
-      if (time > 0 && !sameTime) {
-        m_engine->SetUnixTime(time);
-        m_engine->SetTime();
-      }
-      return skip();
-    }
-    return continueAt(local, "Resuming at offset %ld");
-  }
+  // A file of the offered length and time is the offered file. Any other
+  // file of that name is no part of it: it is never continued.
+  if (resume && local == size && sameTime) return skip();
   switch (manage) {
-    case kManageAppend: return continueAt(local, "Appending at offset %ld");
+    case kManageAppend: return resume ? createAnew() : appendAt(local);
     case kManageDifferent: return local == size && sameTime ? skip() : createAnew();
     case kManageNewerLonger: return older || local < size ? createAnew() : skip();
     case kManageNewer: return older ? createAnew() : skip();
-    default: return continueAt(local, nullptr);
+    case kManageProtect: return skip();
+    default: return createAnew();
   }
+}
+
+// The whole file goes to its final name.
+void CZmodemTransfer::FinishReceivedFile() {
+  CloseOpenFile();
+  if (!m_partial->Finish()) Fail(kXferOpenFailed, "Failed to rename file");
+  m_partial.reset();
+}
+
+// A file that must not be kept: what arrived of it is dropped.
+void CZmodemTransfer::DropReceivedFile() {
+  CloseOpenFile();
+  m_partial->Drop();
+  m_partial.reset();
 }
 
 int CZmodemTransfer::SendPositionAfterError() {
@@ -257,8 +313,15 @@ int CZmodemTransfer::ReadFileData() {
         if (!CountError() || SendPositionAfterError() != 0) return m_status->m_result;
         break;
       }
+      if (m_sizeKnown && length > m_status->m_fileSize - m_position) {
+        Trace("ReadFileData: data past the offered size %ld", m_status->m_fileSize);
+        Fail(kXferPastSize, nullptr);
+        DropReceivedFile();
+        return m_status->m_result;
+      }
       if (m_engine->Write(m_data.data(), length) < length) {
         Fail(kXferShortWrite, nullptr);
+        DropReceivedFile();
         return m_status->m_result;
       }
       m_position += length;

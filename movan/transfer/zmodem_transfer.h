@@ -4,10 +4,15 @@
 // Receive (folder) takes every file the sender offers into the folder (the
 // current folder when empty) under its plain name: the offered name cut at
 // its last "\", "/" or ":" (empty, "." and ".." are refused with -902), so
-// that nothing lands outside the folder. Files that exist are resumed,
-// skipped, appended to or created anew as the sender's management and
-// conversion options and the resume flag say; a received file gets the
-// offered modification time (UTC, to the second).
+// that nothing lands outside the folder; a name the status does not accept
+// is refused too (-902). A file is received into its
+// partial file (zmodem_partial.h) and takes its final name only when whole;
+// data past the offered size end the reception (-934) and are dropped with
+// the rest of the file. The data a reception of the same offer left are
+// continued (resume); a file of that name that is not of the offer is never
+// continued: it is skipped, kept, added to or replaced whole as the
+// sender's management and conversion options and the resume flag say. A
+// received file gets the offered modification time (UTC, to the second).
 //
 // Send (file list) sends every file the file engine finds for the list
 // (file_engine.h), under its plain name with its modification time.
@@ -18,12 +23,14 @@
 // without a character, and ten errors in a row end the transfer (-907
 // sending, -908 receiving). The transfer object lives for one exchange.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "movan/transfer/checksum.h"
 #include "movan/transfer/file_transfer.h"
 #include "movan/transfer/zmodem_frames.h"
+#include "movan/transfer/zmodem_partial.h"
 
 namespace movan {
 
@@ -86,8 +93,16 @@ class CZmodemTransfer : public CBufferedTransfer {
 
   // --- receiving (zmodem_receive.cpp) ---
   int ReceiveFiles();
+  // After a ZRQINIT: 0, or the result when the sender cancelled.
+  int ReadAwayAfterStart();
+  // How long to wait for the closing "OO" after our ZFIN, in ms.
+  long OverWait();
   int ReceiveFileHeader(const zmodem::Header& header);
+  // Opens the partial data of the offered file (zmodem_partial.h): 0, -933
+  // for a file to skip, or -902.
   int OpenReceivedFile(const std::string& offered, long size, long time);
+  void FinishReceivedFile();
+  void DropReceivedFile();
   // Reads the data of the open file until ZEOF; 0 when the file is whole.
   int ReadFileData();
   int SendPositionAfterError();
@@ -131,6 +146,8 @@ class CZmodemTransfer : public CBufferedTransfer {
   int m_lastFrame = -1;
 
   std::string m_folder;
+  std::optional<zmodem::PartialFile> m_partial;  // of the file being received
+  bool m_sizeKnown = false;                      // the offer gave a size
   long m_position = 0;     // of the open file
   long m_acknowledged = 0;  // the receiver's last acknowledged position
   long m_lastAsked = -1;    // position of the last ZRPOS followed

@@ -1,6 +1,8 @@
 // The upload driver: the unit's remote list, compared with the local one,
 // and the upload of every recording the project lacks whose kind the
 // information handling code lets through, with its list lines.
+#include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "movan/station/station.h"
 #include "movan/state/run_state.h"
 #include "movan/terminal/terminal.h"
+#include "movan/transfer/zmodem_partial.h"
 #include "movan/tree/tree.h"
 #include "movan/unit/transfers.h"
 #include "movan/unit/unit.h"
@@ -48,6 +51,31 @@ bool LocalHasKey(const std::string& key) {
     if (e.key == key) return true;
   }
   return false;
+}
+
+// Whether a reception of the entry's file was cut and left its partial data
+// in the unit folder (by a program that ended mid-way), or the file is the
+// partner of one fetched before it that it never followed (see
+// MarkPartners): the file is fetched although its recording's key is there.
+bool PartialLeft(const MVEntry& e) {
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA(movan::zmodem::PartialFile::DataName(e.fileName).c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FindClose(h);
+  return true;
+}
+
+// Before the first file of a new recording is fetched at a file station,
+// every other file of it gets an empty partial file as a marker, removed
+// when that file has come: a run that ends between the files of a
+// recording leaves the key on disk, and the marker has the next run fetch
+// the rest.
+void MarkPartners(const std::vector<MVEntry>& remote, const MVEntry& first, int code) {
+  for (const MVEntry& f : remote) {
+    if (&f == &first || f.key != first.key || !MVUnit_KindHandled(f.kind, code) || PartialLeft(f)) continue;
+    if (std::FILE* marker = tqv::fs::OpenFile(movan::zmodem::PartialFile::DataName(f.fileName), "wb"))
+      std::fclose(marker);
+  }
 }
 
 void CommunicationError(const char* text = "      Communication Error") {
@@ -143,8 +171,11 @@ int MVUnit_UploadDriver() {
   const int code = MVUnit_InfoHandling();
   bool handled = false;
   bool fileFlag = true;
+  std::set<std::string> marked;  // recordings whose partner files are marked
   for (const MVEntry& e : remote) {
-    if (LocalHasKey(e.key) || !MVUnit_KindHandled(e.kind, code)) continue;
+    const bool known = LocalHasKey(e.key);
+    if ((known && (terminalStation || !PartialLeft(e))) || !MVUnit_KindHandled(e.kind, code)) continue;
+    if (!terminalStation && !known && marked.insert(e.key).second) MarkPartners(remote, e, code);
     handled = true;
     std::string listed;
     bool ok = true;
@@ -207,6 +238,7 @@ int MVUnit_UploadDriver() {
       CommunicationError();
       return 0;
     }
+    if (!terminalStation) DeleteFileA(movan::zmodem::PartialFile::DataName(e.fileName).c_str());
     ListLines(e.kind, code, listed);
     if (last) break;
   }

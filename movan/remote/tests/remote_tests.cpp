@@ -366,6 +366,47 @@ TEST_F(FileStation, NamesThatAreNoPlainFileNameAreNeverSent) {
   EXPECT_TRUE(ServerLog().empty());
 }
 
+// A received file takes only the name it was asked for, and without one
+// never the name of one of the unit's own files; a refused name is logged,
+// the reception fails and nothing is written. The unit's own files are
+// never asked for either.
+TEST_F(FileStation, AFileIsTakenOnlyUnderTheNameAskedFor) {
+  RemoteFile("REC.CFG", "cfg");
+  const std::string tml = "Protocol=QRB\r\nFTP=1\r\n";
+  tqv::testing::WriteFile(machine_.unit() / "Tml.txt", tml);
+  struct Case {
+    std::string offered;  // the sender's name for REC.CFG
+    std::string asked;    // given to MVLink_ReceiveFile
+    int result;
+  };
+  const Case cases[] = {{"Tml.txt", "REC.CFG", 0},       {"Tml.txt", "", 0},      {"choices.dsc", "", 0},
+                        {"OTHER.CFG", "REC.CFG", 0},     {"rec.cfg", "REC.CFG", 1}, {"ANY.CFG", "", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offered + " " + c.asked);
+    StartServer({"--sender", (tqv::testing::BuildBin() / "tqv-zmodem-sender").string() + " --name " + c.offered});
+    ASSERT_EQ(MVLink_SetRemoteDir(), 1);
+    ASSERT_EQ(MVLink_SendCommand("$#REC.CFG", 10), 1);
+    EXPECT_EQ(MVLink_ReceiveFile(c.asked), c.result);
+    server_->Signal(9);
+    server_->Wait(5000);
+    EXPECT_EQ(tqv::testing::ReadFile(machine_.unit() / "Tml.txt"), tml);
+    const auto events = machine_.EventTexts();
+    const bool logged = std::find(events.begin(), events.end(), "MVLink_ReceiveFile: Refused file name " + c.offered) !=
+                        events.end();
+    EXPECT_EQ(logged, c.result == 0);
+    if (c.result == 1) EXPECT_EQ(tqv::testing::ReadFile(machine_.unit() / c.offered), "cfgREC.CFG");
+    for (const std::string& n : UnitFiles()) EXPECT_NE(n[0], '~') << n;
+  }
+  // Asked for by the command line: refused before anything is sent.
+  fs::remove(remote_ / "server.log");
+  StartServer();
+  RemoteFile("CHOICES.DSC");
+  SelMft("CHOICES.DSC", "E");
+  EXPECT_EQ(MVUnit_TransferFiles(nullptr), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  for (const std::string& line : ServerLog()) EXPECT_NE(line.rfind("$#", 0), 0u) << line;
+}
+
 TEST_F(FileStation, RemoteListIsFetchedAndRead) {
   std::string line(75, ' ');
   line.replace(0, 6, "240630");

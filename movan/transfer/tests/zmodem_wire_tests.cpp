@@ -14,6 +14,7 @@
 
 #include "movan/comlink/movan_port.h"
 #include "movan/comlink/tests/line_rig.h"
+#include "movan/transfer/tests/zmodem_peer.h"
 #include "movan/transfer/transfer_codes.h"
 #include "movan/transfer/zmodem_frames.h"
 #include "movan/transfer/zmodem_transfer.h"
@@ -283,8 +284,180 @@ TEST_F(ZmodemWireTest, TheStatusStopsATransfer) {
   EXPECT_EQ(result, kXferAborted);
   EXPECT_TRUE(status_.Said("Transfer aborted..."));
   EXPECT_NE(far_.Transcript().find(std::string(10, '\x18') + std::string(10, '\x08')), std::string::npos);
-  // What arrived is kept.
-  EXPECT_EQ(tqv::testing::ReadFile(folder_ / "slow.bin"), std::string(500, 's'));
+  // What arrived is kept beside the name, not under it.
+  EXPECT_FALSE(fs::exists(folder_ / "slow.bin"));
+  EXPECT_EQ(tqv::testing::ReadFile(folder_ / "~slow.bin.zpart"), std::string(500, 's'));
+}
+
+// The offered file's bytes, 0..255 repeating from a start value.
+std::string Bytes(size_t n, int from) {
+  std::string data(n, '\0');
+  for (size_t i = 0; i < n; ++i) data[i] = static_cast<char>((from + static_cast<int>(i)) & 0xFF);
+  return data;
+}
+
+// Sends the data from `at` in subpackets of 1024, the last one with ZCRCW,
+// and waits for its ZACK.
+void SendData(FarZmodem& far, const std::string& data, long at) {
+  far.Bin(PositionHeader(kData, at));
+  for (size_t i = static_cast<size_t>(at); i < data.size(); i += 1024) {
+    bool last = i + 1024 >= data.size();
+    far.Sub(data.substr(i, 1024), last ? kCrcW : kCrcG);
+  }
+  far.Expect(kAck);
+}
+
+// Offers the file and sends it whole from where the receiver asks (*pos),
+// then ends the session.
+void SendWhole(FarZmodem& far, const std::string& name, const std::string& data, long time, Header* pos) {
+  far.Expect(kRInit);
+  far.File(name, static_cast<long>(data.size()), time);
+  far.Expect(kRPos, pos);
+  SendData(far, data, PositionOf(*pos));
+  far.Bin(PositionHeader(kEof, static_cast<long>(data.size())));
+  far.Expect(kRInit);
+  far.Finish();
+}
+
+// Offers the file, sends its first kilobyte from where the receiver asks
+// (*pos) and cancels.
+void SendKilobyteAndCancel(FarZmodem& far, const std::string& name, const std::string& data, long time,
+                           Header* pos) {
+  far.Expect(kRInit);
+  far.File(name, static_cast<long>(data.size()), time);
+  far.Expect(kRPos, pos);
+  far.Bin(PositionHeader(kData, PositionOf(*pos)));
+  far.Sub(data.substr(static_cast<size_t>(PositionOf(*pos)), 1024), kCrcW);
+  far.Expect(kAck);
+  far.Send(std::string(5, '\x18'));
+}
+
+// A file of the offered name that this receiver did not leave is never
+// continued, whatever its length: the offered file arrives whole from 0.
+TEST_F(ZmodemWireTest, AnotherFileOfTheNameIsNeverContinued) {
+  const long kTime = 1700000000;
+  const std::string offered = Bytes(2000, 7);
+  struct Case {
+    size_t length;
+    long time;
+  };
+  const Case cases[] = {{680, kTime - 86400}, {2000, kTime - 86400}, {3000, kTime}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    testing::MakeFile(folder_ / "rec.dat", c.length, 5, c.time);
+    Header pos;
+    int result = Receive([&](FarZmodem& far) { SendWhole(far, "rec.dat", offered, kTime, &pos); });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(PositionOf(pos), 0);
+    EXPECT_TRUE(tqv::testing::ReadFile(folder_ / "rec.dat") == offered);
+    EXPECT_FALSE(fs::exists(folder_ / "~rec.dat.zpart"));
+    EXPECT_FALSE(fs::exists(folder_ / "~rec.dat.zinfo"));
+  }
+}
+
+// A reception cut halfway leaves nothing under the file's name; the same
+// offer later goes on where it stopped, another offer starts anew.
+TEST_F(ZmodemWireTest, ACutReceptionIsContinuedOnlyForTheSameOffer) {
+  const long kTime = 1700000000;
+  const std::string data = Bytes(3000, 1);
+  const std::string other = Bytes(3000, 9);
+  struct Step {
+    long time;
+    bool cut;
+    long asked;  // the position the receiver asks for
+  };
+  // Cut; offered with another time: from 0 (and cut again, so that the
+  // record names that offer); the first offer again: another one, from 0,
+  // cut; then the same offer: on from 1024, whole.
+  const Step steps[] = {{kTime, true, 0}, {kTime + 1, true, 0}, {kTime, true, 0}, {kTime, false, 1024}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.time);
+    const std::string& content = step.time == kTime ? data : other;
+    Header pos;
+    status_.messages.clear();
+    int result = Receive([&](FarZmodem& far) {
+      if (step.cut) SendKilobyteAndCancel(far, "cut.bin", content, step.time, &pos);
+      else SendWhole(far, "cut.bin", content, step.time, &pos);
+    });
+    far_.Transcript();
+    EXPECT_EQ(PositionOf(pos), step.asked);
+    if (step.cut) {
+      EXPECT_EQ(result, kXferRemoteCancel);
+      EXPECT_FALSE(fs::exists(folder_ / "cut.bin"));
+      EXPECT_EQ(tqv::testing::ReadFile(folder_ / "~cut.bin.zpart"), content.substr(0, 1024));
+      continue;
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(status_.Said("Resuming at offset 1024"));
+    EXPECT_TRUE(tqv::testing::ReadFile(folder_ / "cut.bin") == data);
+    EXPECT_EQ(testing::MtimeOf(folder_ / "cut.bin"), kTime);
+    EXPECT_FALSE(fs::exists(folder_ / "~cut.bin.zpart"));
+    EXPECT_FALSE(fs::exists(folder_ / "~cut.bin.zinfo"));
+  }
+}
+
+// A sender that streams past the size it offered ends the reception; the
+// file is dropped, nothing is left under its name or beside it.
+TEST_F(ZmodemWireTest, DataPastTheOfferedSizeEndTheFile) {
+  int result = Receive([&](FarZmodem& far) {
+    far.Expect(kRInit);
+    far.File("five.bin", 5000, 1700000000);
+    far.Expect(kRPos);
+    far.Bin(PositionHeader(kData, 0));
+    for (int i = 0; i < 8; ++i) far.Sub(Bytes(1024, i), kCrcG);
+  });
+  EXPECT_EQ(result, kXferPastSize);
+  std::map<std::string, std::string> none;
+  EXPECT_EQ(tqv::testing::FileTree(folder_), none);
+  EXPECT_NE(far_.Transcript().find(std::string(10, '\x18')), std::string::npos);
+}
+
+// A sender that cancels right after its start frame is heard at once, and
+// a start frame sent twice is read twice.
+TEST_F(ZmodemWireTest, TheReadAwayAfterTheStartFrameSeesCancelAndRepeat) {
+  auto start = std::chrono::steady_clock::now();
+  int result = Receive([](FarZmodem& far) {
+    far.Expect(kRInit);
+    far.Send(HexHeader(PositionHeader(kRqInit, 0)) + std::string(10, '\x18') + std::string(10, '\x08'));
+  });
+  EXPECT_EQ(result, kXferRemoteCancel);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+  EXPECT_EQ(far_.Transcript().find("\x18\x18"), std::string::npos);
+
+  status_.messages.clear();
+  result = Receive([](FarZmodem& far) {
+    far.Expect(kRInit);
+    far.Send(HexHeader(PositionHeader(kRqInit, 0)) + HexHeader(PositionHeader(kRqInit, 0)));
+    far.Expect(kRInit);
+    Header pos;
+    SendWhole(far, "again.bin", "abc", 0, &pos);
+  });
+  EXPECT_EQ(result, 0);
+  long starts = 0;
+  for (const auto& m : status_.messages) starts += m == "ReadFrameHeader: Frame type 0";
+  EXPECT_EQ(starts, 2);
+  EXPECT_EQ(tqv::testing::ReadFile(folder_ / "again.bin"), "abc");
+}
+
+// A file offered under a name the status does not accept is refused and
+// nothing is written.
+TEST_F(ZmodemWireTest, ANameTheStatusRefusesIsNotWritten) {
+  tqv::testing::WriteFile(folder_ / "Tml.txt", "Protocol=QRB\r\n");
+  status_.m_acceptsName = [](const std::string& name) { return name == "REC.CFG"; };
+  int result = Receive([](FarZmodem& far) {
+    far.Expect(kRInit);
+    far.File("Tml.txt", 5, 0);
+  });
+  EXPECT_EQ(result, kXferOpenFailed);
+  EXPECT_TRUE(status_.Said("Refused file name Tml.txt"));
+  EXPECT_EQ(tqv::testing::ReadFile(folder_ / "Tml.txt"), "Protocol=QRB\r\n");
+  far_.Transcript();
+  result = Receive([](FarZmodem& far) {
+    Header pos;
+    SendWhole(far, "REC.CFG", "abc", 0, &pos);
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(tqv::testing::ReadFile(folder_ / "REC.CFG"), "abc");
 }
 
 TEST_F(ZmodemWireTest, ALostCarrierEndsAWatchedTransfer) {

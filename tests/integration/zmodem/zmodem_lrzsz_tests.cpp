@@ -161,7 +161,9 @@ TEST_F(ZmodemLrzsz, AReceptionResumesAfterSzWasKilledMidway) {
     testing::OurSide ours(*rig_, &status_);
     EXPECT_EQ(ours.Receive(dst_.string()), kXferAborted) << status_.Tail();
   }
-  long part = static_cast<long>(fs::file_size(dst_ / names[0]));
+  // Nothing under the file's name until it is whole.
+  EXPECT_FALSE(fs::exists(dst_ / names[0]));
+  long part = static_cast<long>(fs::file_size(dst_ / ("~" + names[0] + ".zpart")));
   EXPECT_GE(part, 65536);
   EXPECT_LT(part, 300000);
   // The first run's abort sequence must not greet the next sender.
@@ -176,13 +178,14 @@ TEST_F(ZmodemLrzsz, AReceptionResumesAfterSzWasKilledMidway) {
   EXPECT_TRUE(status_.Said("Resuming at offset " + std::to_string(part))) << status_.Tail();
   ASSERT_TRUE(sz->Wait(60000));
   ExpectSame(names);
+  EXPECT_EQ(tqv::testing::FileTree(dst_).size(), 1u);  // nothing left beside it
 }
 
 TEST_F(ZmodemLrzsz, SameLengthFilesAreSkippedAndASenderCanAskToOverwrite) {
   StartRig();
   auto names = MakeFiles({5000, 7000, 9000}, 1690000001);
   // Same length and time, other bytes: skipped. Same length, other time:
-  // skipped too, with the offered time. The third is new.
+  // another file, replaced by the offered one. The third is new.
   MakeFile(dst_ / names[0], 5000, 77, MtimeOf(src_ / names[0]));
   MakeFile(dst_ / names[1], 7000, 78, 1000000000);
   std::string kept0 = tqv::testing::ReadFile(dst_ / names[0]);
@@ -194,9 +197,8 @@ TEST_F(ZmodemLrzsz, SameLengthFilesAreSkippedAndASenderCanAskToOverwrite) {
   }
   ASSERT_TRUE(sz->Wait(60000));
   EXPECT_EQ(tqv::testing::ReadFile(dst_ / names[0]), kept0);
-  EXPECT_EQ(tqv::testing::ReadFile(dst_ / names[1]), kept1);
-  EXPECT_EQ(MtimeOf(dst_ / names[1]), MtimeOf(src_ / names[1]));
-  ExpectSame({names[2]});
+  EXPECT_NE(tqv::testing::ReadFile(dst_ / names[1]), kept1);
+  ExpectSame({names[1], names[2]});
   EXPECT_EQ(status_.m_filesDone, 3);
 
   // sz -y asks for the files to be replaced (longer local files included).

@@ -1,0 +1,54 @@
+#pragma once
+// Where a ZMODEM reception keeps a file until it is whole. The data go into
+// "~<name>.zpart" beside the final name, and "~<name>.zinfo" records the
+// offer they belong to (name, size and time as the sender offered them).
+// Only a whole file is renamed to its final name, so a reception cut by a
+// dropped line, a silent sender or the end of the receiving program never
+// leaves part of a file under that name. A later offer of the same file
+// (same name, size and a known, equal time) may continue the data left
+// here; any other offer starts them anew.
+//
+// The names begin with "~" and end in ".zpart" and ".zinfo", so no listing
+// of recordings by name or extension takes them for a recording.
+#include <string>
+
+namespace movan::zmodem {
+
+class PartialFile {
+ public:
+  // The partial reception of `name` (a plain name) in `folder` (the
+  // current folder when empty).
+  PartialFile(const std::string& folder, const std::string& name);
+
+  const std::string& finalPath() const { return m_final; }
+  const std::string& dataPath() const { return m_data; }
+
+  // The length of the data a reception of the same offer left here, or -1
+  // when there are none to continue (no data, no record, another offer, an
+  // unknown time, or data not shorter than the offer).
+  long Resumable(long size, long time) const;
+  // The length and modification time (seconds since 1970, UTC; 0 when
+  // unknown) of the file under the final name; false when there is none.
+  bool FinalFile(long* size, long* time) const;
+  // Records the offer the data belong to (the record is replaced whole).
+  bool Record(long size, long time) const;
+  // Renames the whole data to the final name (replacing a file there) and
+  // removes the record; false when the rename fails.
+  bool Finish() const;
+  // Removes the data and the record.
+  void Drop() const;
+
+  // The name of the partial data of a received `name`, for a caller that
+  // looks for receptions left unfinished.
+  static std::string DataName(const std::string& name);
+
+ private:
+  std::string RecordText(long size, long time) const;
+
+  std::string m_name;
+  std::string m_final;
+  std::string m_data;
+  std::string m_record;
+};
+
+}  // namespace movan::zmodem
