@@ -1,0 +1,118 @@
+// Where the evaluator's windows and their parts sit on the screen: the
+// disturbance windows beside the main window, labels inside their canvases
+// and not under a neighbouring row, every entry of the browser's type list
+// in view, and the curve canvases following the window's size.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/gdi/record.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/snapshot.h"
+#include "zentrix/app/tests/zx_window_fixture.h"
+#include "zentrix/app/zx_kit.h"
+#include "zentrix/app/zx_window.h"
+
+namespace zxtest {
+namespace {
+
+RECT ScreenRect(HWND hwnd) {
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  return r;
+}
+
+// The recording a person meets first: one current and the two binary
+// channels TRIP and START.
+TestRecording TripRecording() {
+  TestRecording rec = SineRecording(200);
+  rec.digital.push_back({"START", [](int s) { return s >= 5 ? 1 : 0; }});
+  return rec;
+}
+
+// Width of a text in the stock font the curve drawing uses.
+int TextWidth(const std::string& text) {
+  HDC dc = tqv::gdi::CreateRecordingDC(tqv::gdi::ScreenDevice());
+  SelectObject(dc, GetStockObject(ANSI_VAR_FONT));
+  SIZE size{};
+  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  DeleteDC(dc);
+  return size.cx;
+}
+
+void KeepSnapshot(HWND window, const std::filesystem::path& folder) {
+  const char* keep = std::getenv("TQV_KEEP_LAYOUT_SNAPSHOT");
+  if (keep == nullptr) return;
+  const std::string png = (folder / "layout.png").string();
+  if (tqv::ui::SaveWindowPng(window, png))
+    std::filesystem::copy_file(png, keep, std::filesystem::copy_options::overwrite_existing);
+}
+
+TEST_F(WindowTest, DisturbanceWindowsOpenBelowTheMainWindow) {
+  const RECT main = ScreenRect(WindowOf(Id("WiZentrix")));
+  for (int n = 1; n <= 3; ++n) {
+    ASSERT_EQ(Open(n, "REC" + std::to_string(n), TripRecording()), 1) << n;
+    const RECT dist = ScreenRect(WindowOf(ZXwinObject(n)));
+    EXPECT_GE(dist.top, main.bottom) << "window " << n << " covers the main window's menu bar";
+  }
+}
+
+TEST_F(WindowTest, TimeScaleLabelsLieWholeInsideTheCanvas) {
+  ASSERT_EQ(Open(1, "REC", TripRecording()), 1);
+  const int width = 688, height = 24;
+  bool sawFirst = false;
+  for (const auto& r : OfKind(PaintTimeScale(1, width, height), tqv::gdi::Op::Text)) {
+    ASSERT_EQ(r.textAlign & (TA_CENTER | TA_RIGHT), static_cast<UINT>(TA_CENTER)) << r.text;
+    const int textWidth = TextWidth(r.text);
+    const double left = r.points[0].x - textWidth / 2.0;
+    EXPECT_GE(left, 0) << r.text;
+    EXPECT_LE(left + textWidth, width) << r.text;
+    sawFirst = sawFirst || r.text == "-10";
+  }
+  EXPECT_TRUE(sawFirst) << "the view starts 10 ms before the trigger: its first label is -10";
+}
+
+TEST_F(WindowTest, EveryRowLabelLiesInTheVisiblePartOfItsRow) {
+  ASSERT_EQ(Open(1, "REC", TripRecording()), 1);
+  KeepSnapshot(WindowOf(ZXwinObject(1)), start_);
+  const ZXdistWin* w = ZXwinFind(1);
+  ASSERT_NE(w, nullptr);
+  const int rasterY = static_cast<int>(ZXkitGetInt(ZXwinObject(1, ".GrDigWin"), DM_Attr::realheight) /
+                                       ZXkitGetInt(ZXwinObject(1, ".GrDigWin"), DM_Attr::height));
+  ASSERT_GT(rasterY, 0);
+  ASSERT_EQ(w->digRows.size(), 2u);
+  // The row below shares the last unit of the row above and lies over it;
+  // the area's first row starts one unit above the area.
+  for (size_t i = 0; i < w->digRows.size(); ++i) {
+    const int row = w->digRows[i];
+    const ZXchannelRow* r = ZXrowFind(1, 1, row);
+    ASSERT_NE(r, nullptr);
+    const int h = static_cast<int>(ZXkitGetInt(r->canvas, DM_Attr::realheight));
+    const int top = static_cast<int>(RowTop(1, 1, row)) * rasterY;
+    int visibleTop = std::max(0, -top);
+    int visibleBottom = h;
+    if (i + 1 < w->digRows.size()) visibleBottom = static_cast<int>(RowTop(1, 1, w->digRows[i + 1])) * rasterY - top;
+    for (const auto& t : OfKind(PaintRow(1, 1, row), tqv::gdi::Op::Text)) {
+      ASSERT_TRUE(t.textAlign & TA_BOTTOM) << t.text;
+      EXPECT_LE(t.points[0].y, visibleBottom) << t.text << " is cut by the row below";
+      EXPECT_GE(t.points[0].y - t.font.height, visibleTop) << t.text << " is cut at the area's top";
+    }
+  }
+}
+
+TEST_F(WindowTest, TheOpenRecordingTypeListShowsAllItsEntries) {
+  HWND list = WindowOf(Id("WiOpen.LbOpenType"));
+  ASSERT_NE(list, nullptr);
+  const LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
+  const LRESULT item = SendMessageA(list, LB_GETITEMHEIGHT, 0, 0);
+  ASSERT_EQ(count, 3);
+  RECT client{};
+  GetClientRect(list, &client);
+  EXPECT_GE(client.bottom - client.top, count * item);
+}
+
+}  // namespace
+}  // namespace zxtest
