@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/record.h"
+#include "platform/ui/automation.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/snapshot.h"
 #include "zentrix/app/tests/zx_window_fixture.h"
@@ -62,17 +64,23 @@ TEST_F(WindowTest, DisturbanceWindowsOpenBelowTheMainWindow) {
 
 TEST_F(WindowTest, TimeScaleLabelsLieWholeInsideTheCanvas) {
   ASSERT_EQ(Open(1, "REC", TripRecording()), 1);
-  const int width = 688, height = 24;
-  bool sawFirst = false;
-  for (const auto& r : OfKind(PaintTimeScale(1, width, height), tqv::gdi::Op::Text)) {
-    ASSERT_EQ(r.textAlign & (TA_CENTER | TA_RIGHT), static_cast<UINT>(TA_CENTER)) << r.text;
-    const int textWidth = TextWidth(r.text);
-    const double left = r.points[0].x - textWidth / 2.0;
-    EXPECT_GE(left, 0) << r.text;
-    EXPECT_LE(left + textWidth, width) << r.text;
-    sawFirst = sawFirst || r.text == "-10";
+  // The canvas as the window opens, and as a smaller window gives it.
+  for (const int width : {688, 448}) {
+    SCOPED_TRACE(width);
+    bool sawFirst = false;
+    double previousEnd = -1e9;
+    for (const auto& r : OfKind(PaintTimeScale(1, width, 24), tqv::gdi::Op::Text)) {
+      ASSERT_EQ(r.textAlign & (TA_CENTER | TA_RIGHT), static_cast<UINT>(TA_CENTER)) << r.text;
+      const int textWidth = TextWidth(r.text);
+      const double left = r.points[0].x - textWidth / 2.0;
+      EXPECT_GE(left, 0) << r.text;
+      EXPECT_LE(left + textWidth, width) << r.text;
+      EXPECT_GE(left, previousEnd) << r.text << " runs into the label before it";
+      previousEnd = left + textWidth;
+      sawFirst = sawFirst || r.text == "-10";
+    }
+    EXPECT_TRUE(sawFirst) << "the view starts 10 ms before the trigger: its first label is -10";
   }
-  EXPECT_TRUE(sawFirst) << "the view starts 10 ms before the trigger: its first label is -10";
 }
 
 TEST_F(WindowTest, EveryRowLabelLiesInTheVisiblePartOfItsRow) {
@@ -112,6 +120,50 @@ TEST_F(WindowTest, TheOpenRecordingTypeListShowsAllItsEntries) {
   RECT client{};
   GetClientRect(list, &client);
   EXPECT_GE(client.bottom - client.top, count * item);
+}
+
+// A person makes the window larger or smaller (the window manager's new
+// size): the time scale, its scroll bar and every row take the new width,
+// the areas and the bottom strip the new height, and the label area keeps
+// its width.
+TEST_F(WindowTest, CanvasesAndAxesFollowTheWindowsNewSize) {
+  ASSERT_EQ(Open(1, "REC", TripRecording()), 1);
+  HWND window = WindowOf(ZXwinObject(1));
+  const ZXdistWin* w = ZXwinFind(1);
+  ASSERT_NE(w, nullptr);
+  const std::vector<DM_ID> canvases = {ZXwinObject(1, ".GrTimeScale.CaTimeScale"),
+                                       ZXwinObject(1, ".GrTimeScale.SbTimeScroll"),
+                                       ZXrowFind(1, 0, w->anaRows.front())->canvas,
+                                       ZXrowFind(1, 1, w->digRows.front())->canvas,
+                                       ZXrowFind(1, 1, w->digRows.back())->canvas};
+  std::vector<long long> widths;
+  for (DM_ID c : canvases) widths.push_back(ZXkitGetInt(c, DM_Attr::realwidth));
+  const long long labelWidth = widths[2] - widths[0];
+  const RECT before = ScreenRect(window);
+  for (int delta : {160, -240}) {
+    SCOPED_TRACE(delta);
+    SetWindowPos(window, nullptr, 0, 0, before.right - before.left + delta, before.bottom - before.top + delta,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    tqv::ui::automation::Pump();
+    for (size_t i = 0; i < canvases.size(); ++i)
+      EXPECT_EQ(ZXkitGetInt(canvases[i], DM_Attr::realwidth), widths[i] + delta) << i;
+    EXPECT_EQ(ZXkitGetInt(canvases[2], DM_Attr::realwidth) - ZXkitGetInt(canvases[0], DM_Attr::realwidth), labelWidth);
+    // The rows' curves reach the new right edge.
+    const ZXchannelRow* row = ZXrowFind(1, 0, w->anaRows.front());
+    int rightmost = 0;
+    for (const auto& r : PaintRow(1, 0, row->number))
+      if (r.op == tqv::gdi::Op::Line) rightmost = std::max({rightmost, static_cast<int>(r.points[0].x), static_cast<int>(r.points[1].x)});
+    EXPECT_GE(rightmost, widths[2] + delta - 8);
+    const long long height = ZXkitGetInt(ZXwinObject(1), DM_Attr::height);
+    EXPECT_EQ(ZXkitGetInt(ZXwinObject(1, ".GrDiverse"), DM_Attr::ytop), height - 4);
+    const long long digTop = ZXkitGetInt(ZXwinObject(1, ".GrDigWin"), DM_Attr::ytop);
+    EXPECT_EQ(digTop + ZXkitGetInt(ZXwinObject(1, ".GrDigWin"), DM_Attr::height), height - 3);
+    // The few rows fit either area: no scroll room is left over.
+    for (const char* area : {".GrAnaWin", ".GrDigWin"})
+      EXPECT_EQ(ZXkitGetInt(ZXwinObject(1, area), DM_Attr::vheight), ZXkitGetInt(ZXwinObject(1, area), DM_Attr::height))
+          << area;
+    KeepSnapshot(window, start_);
+  }
 }
 
 }  // namespace
