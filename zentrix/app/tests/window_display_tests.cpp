@@ -123,5 +123,41 @@ TEST_F(EvaluatorOnDisplay, TheRecordingsWindowOpensBelowTheMainWindowAndItsCurve
   }
 }
 
+// DISPLAY names a server that is not there. The evaluator started by a
+// person says so and ends with 1; started hidden, as the suite starts its
+// programs, or as a COM server, it says that its windows stay off screen
+// and goes on (until the test ends it).
+TEST_F(WindowTest, ADisplayThatCannotBeOpenedEndsAPersonsProgramOnly) {
+  struct Case {
+    const char* how;
+    std::string environment;
+    std::string arguments;
+    const char* said;
+    int code;
+  };
+  const std::string program = (tqv::testing::BuildBin() / "Zentrix").string();
+  // The program's messages go to a file; once it said something about the
+  // display (or ended), the script tells whether it still runs, ends it and
+  // gives its exit code.
+  const std::string watch =
+      " 2>display.err & pid=$!; n=0;"
+      " while ! grep -q display: display.err && kill -0 $pid 2>/dev/null && [ $n -lt 600 ]; do sleep 0.1; n=$((n+1)); done;"
+      " if kill -0 $pid 2>/dev/null; then echo running; kill $pid; fi; wait $pid; echo rc=$?; cat display.err";
+  for (const Case& c : {Case{"by a person", "", "", "cannot open display :987; the program ends", 1},
+                        Case{"hidden", "TQV_SHOW_STATE=0", "", "windows stay off screen", -1},
+                        Case{"as a server", "", "-Embedding", "windows stay off screen", -1}}) {
+    SCOPED_TRACE(c.how);
+    const std::string out = RunProgram({"env", "DISPLAY=:987", "TQV_DISPLAY=x11", "sh", "-c",
+                                        c.environment + " '" + program + "' " + c.arguments + watch});
+    EXPECT_NE(out.find(c.said), std::string::npos) << out;
+    if (c.code >= 0) {
+      EXPECT_EQ(out.find("running"), std::string::npos) << out;
+      EXPECT_NE(out.find("rc=" + std::to_string(c.code) + "\n"), std::string::npos) << out;
+    } else {
+      EXPECT_NE(out.find("running"), std::string::npos) << out;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zxtest
