@@ -320,7 +320,8 @@ void DrawLabelArea(const RowView& v, ZXdispSignal& sig, const ZXchannelRow& row)
   ZXanaGetUnit(v.n, sig.channel, unit);
   SetTextColor(v.hdc, v.black);
   SetTextAlign(v.hdc, TA_BOTTOM | TA_LEFT);
-  Text(v.hdc, x + 4, static_cast<int>(0.1 * v.height + 10), unit);
+  // Below the unit that the area's top (or the row above) covers.
+  Text(v.hdc, x + 4, static_cast<int>(0.1 * v.height + 10) + v.shared, unit);
   FullScaleTexts(v, sig, row, x, y9);
 }
 

@@ -93,20 +93,23 @@ TEST_F(WindowTest, EveryRowLabelLiesInTheVisiblePartOfItsRow) {
   ASSERT_GT(rasterY, 0);
   ASSERT_EQ(w->digRows.size(), 2u);
   // The row below shares the last unit of the row above and lies over it;
-  // the area's first row starts one unit above the area.
-  for (size_t i = 0; i < w->digRows.size(); ++i) {
-    const int row = w->digRows[i];
-    const ZXchannelRow* r = ZXrowFind(1, 1, row);
-    ASSERT_NE(r, nullptr);
-    const int h = static_cast<int>(ZXkitGetInt(r->canvas, DM_Attr::realheight));
-    const int top = static_cast<int>(RowTop(1, 1, row)) * rasterY;
-    int visibleTop = std::max(0, -top);
-    int visibleBottom = h;
-    if (i + 1 < w->digRows.size()) visibleBottom = static_cast<int>(RowTop(1, 1, w->digRows[i + 1])) * rasterY - top;
-    for (const auto& t : OfKind(PaintRow(1, 1, row), tqv::gdi::Op::Text)) {
-      ASSERT_TRUE(t.textAlign & TA_BOTTOM) << t.text;
-      EXPECT_LE(t.points[0].y, visibleBottom) << t.text << " is cut by the row below";
-      EXPECT_GE(t.points[0].y - t.font.height, visibleTop) << t.text << " is cut at the area's top";
+  // the area's first row starts one unit above the area. Texts aligned by
+  // their bottom (names, the unit) must lie in what is seen of the row.
+  for (const int digital : {0, 1}) {
+    const std::vector<int>& rows = digital ? w->digRows : w->anaRows;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const ZXchannelRow* r = ZXrowFind(1, digital, rows[i]);
+      ASSERT_NE(r, nullptr);
+      const int h = static_cast<int>(ZXkitGetInt(r->canvas, DM_Attr::realheight));
+      const int top = static_cast<int>(RowTop(1, digital, rows[i])) * rasterY;
+      int visibleTop = std::max(0, -top);
+      int visibleBottom = h;
+      if (i + 1 < rows.size()) visibleBottom = static_cast<int>(RowTop(1, digital, rows[i + 1])) * rasterY - top;
+      for (const auto& t : OfKind(PaintRow(1, digital, rows[i]), tqv::gdi::Op::Text)) {
+        if (!(t.textAlign & TA_BOTTOM) || (t.textAlign & TA_BASELINE) == TA_BASELINE) continue;
+        EXPECT_LE(t.points[0].y, visibleBottom) << t.text << " is cut by the row below";
+        EXPECT_GE(t.points[0].y - t.font.height, visibleTop) << t.text << " is cut at the area's top";
+      }
     }
   }
 }
