@@ -1,5 +1,7 @@
 #include "hexmire/Legend.h"
 
+#include <algorithm>
+
 #include "hexmire/App.h"
 #include "hexmire/HexmireText.h"
 #include "hexmire/MainFrame.h"
@@ -27,6 +29,9 @@ CLegendDlg* FromDialog(HWND hwnd) { return reinterpret_cast<CLegendDlg*>(GetWind
 
 }  // namespace
 
+// A name on one line, TABs (between a zone's number and its name) as gaps.
+constexpr UINT kNameFormat = DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS;
+
 std::string FigureLegendText(const CFigure& figure) {
   std::string text;
   if (const CZone* zone = Settings().FindZone(figure.ZoneName())) text = zone->m_zoneId;
@@ -35,9 +40,9 @@ std::string FigureLegendText(const CFigure& figure) {
 
 std::string ShortenToFit(HDC hdc, const std::string& text, int width) {
   auto fits = [&](const std::string& t) {
-    SIZE s{};
-    GetTextExtentPoint32A(hdc, t.c_str(), static_cast<int>(t.size()), &s);
-    return s.cx <= width;
+    RECT r{0, 0, 0, 0};
+    DrawTextA(hdc, t.c_str(), -1, &r, kNameFormat | DT_CALCRECT);
+    return r.right - r.left <= width;
   };
   if (fits(text)) return text;
   std::string rest = text;
@@ -59,12 +64,18 @@ bool CLegendDlg::Create(HWND parent) {
 HWND CLegendDlg::List() const { return m_hWnd ? GetDlgItem(m_hWnd, kListId) : nullptr; }
 
 void CLegendDlg::OnInitDialog() {
-  // Same size; its bottom right corner at the desktop's bottom right.
+  // Same size, beside the plot: next to its right edge and level with its
+  // top, kept on the screen (over the plot's right part where the screen
+  // ends first).
   RECT w;
   GetWindowRect(m_hWnd, &w);
   int width = w.right - w.left, height = w.bottom - w.top;
-  SetWindowPos(m_hWnd, nullptr, GetSystemMetrics(SM_CXSCREEN) - width, GetSystemMetrics(SM_CYSCREEN) - height, 0, 0,
-               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT plot{0, 0, 0, 0};
+  const CPlotArea* view = Frame().PlotView();
+  GetWindowRect(view && view->m_hWnd ? view->m_hWnd : GetParent(m_hWnd), &plot);
+  int x = std::max(0, std::min<int>(plot.right, GetSystemMetrics(SM_CXSCREEN) - width));
+  int y = std::max(0, std::min<int>(plot.top, GetSystemMetrics(SM_CYSCREEN) - height));
+  SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   RECT c;
   GetClientRect(m_hWnd, &c);
   HWND list = List();
@@ -161,7 +172,7 @@ void CLegendDlg::DrawItem(const DRAWITEMSTRUCT& di) {
   SendMessageA(list, LVM_GETCOLUMNA, 1, reinterpret_cast<LPARAM>(&column));
   int width = column.cx > 0 ? column.cx : rest.right - rest.left;
   std::string shown = ShortenToFit(dc, text, width - 12);
-  UINT format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_NOCLIP;
+  UINT format = kNameFormat | DT_VCENTER | DT_NOCLIP;
   if (shown == text && column.fmt == LVCFMT_RIGHT) format |= DT_RIGHT;
   else if (shown == text && column.fmt == LVCFMT_CENTER) format |= DT_CENTER;
   RECT box{rest.left + 6, row.top, rest.left + width - 6, row.bottom};

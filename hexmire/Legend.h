@@ -38,7 +38,8 @@ class CLegendDlg {
 };
 
 // A text shortened to fit width pixels in the context's font: characters
-// come off its end until the rest and "..." fit. Unchanged when it fits.
+// come off its end until the rest and "..." fit (a TAB measured as the gap
+// it is drawn as). Unchanged when it fits.
 std::string ShortenToFit(HDC hdc, const std::string& text, int width);
 
 // The figure's legend text: zone id text + label suffix + operation text.

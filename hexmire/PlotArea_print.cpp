@@ -168,7 +168,7 @@ void CPlotArea::DrawLegendAt(HDC hdc, int x, int y, int height) {
     DeleteObject(pen);
     std::string label = FigureLegendText(*f);
     RECT box{40, top, m_legendWidth - 40, top + 50};
-    top += DrawTextA(hdc, label.c_str(), -1, &box, DT_WORDBREAK | DT_LEFT | DT_NOPREFIX);
+    top += DrawTextA(hdc, label.c_str(), -1, &box, DT_WORDBREAK | DT_LEFT | DT_NOPREFIX | DT_EXPANDTABS);
   }
   SelectObject(hdc, oldFont);
   DeleteObject(font);

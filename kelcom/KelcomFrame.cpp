@@ -152,6 +152,8 @@ void CKelcomFrame::ProcessCommandLine() {
     PostMessageA(m_hWnd, KM_START, 1, 0);
     return;
   }
+  // The frame is internal: it stays hidden behind the usage box.
+  ShowWindow(m_hWnd, SW_HIDE);
   ShowBox(UsageText(), kMainTitle, MB_ICONERROR);
   EndProcess(0);
 }

@@ -261,6 +261,9 @@ class Parser {
       o.vertical = Boolean();
     } else if (w == "border") {
       o.border = Boolean();
+    } else if (w == "stretch") {
+      if (o.cls == DM_CL_WINDOW || o.cls == DM_CL_MENU || o.cls == DM_CL_MENUITEM) Error("stretch belongs to a window's part");
+      o.stretch = Boolean();
     } else if (w == "func") {
       if (o.cls != DM_CL_CANVAS && o.cls != DM_CL_EDITTEXT) Error("func belongs to a canvas or an edit text");
       pending_.functions.push_back({o.id, NameToken("a function"), line});
@@ -328,6 +331,7 @@ class Parser {
     static const std::map<std::string, EventKind> events = {
         {"select", EventKind::Select}, {"dblselect", EventKind::DblSelect}, {"commit", EventKind::Commit},
         {"scroll", EventKind::Scroll}, {"close", EventKind::Close},         {"start", EventKind::Start},
+        {"resize", EventKind::Resize},
         {"extevent", EventKind::ExtEvent}};
     std::string w = NameToken("an event");
     auto it = events.find(w);
@@ -364,7 +368,8 @@ class Parser {
       case EventKind::DblSelect: return cls == DM_CL_LISTBOX;
       case EventKind::Commit: return cls == DM_CL_EDITTEXT;
       case EventKind::Scroll: return cls == DM_CL_SCROLLBAR;
-      case EventKind::Close: return cls == DM_CL_WINDOW;
+      case EventKind::Close:
+      case EventKind::Resize: return cls == DM_CL_WINDOW;
     }
     return false;
   }

@@ -51,6 +51,7 @@ DM_ID CopyObject(const Object& model, DM_ID parent) {
   o.readonly = m.readonly;
   o.vertical = m.vertical;
   o.border = m.border;
+  o.stretch = m.stretch;
   o.radioGroup = m.radioGroup;
   o.line = m.line;
   DM_ID id = o.id;

@@ -58,6 +58,9 @@ struct Object {
   std::vector<Handler> handlers;
   DM_ID function = 0;  // canvas, edit text: the function called with DM_Event
   bool multiline = false, readonly = false, vertical = false, border = false;
+  // Keeps the dialog file's right margin in its container when the
+  // container's width changes (the width follows, at least 1 unit).
+  bool stretch = false;
   std::string radioGroup;
   int rasterX = 0, rasterY = 0;  // window: its own raster (0: the dialog's)
   // Resources.

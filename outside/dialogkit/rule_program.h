@@ -11,7 +11,7 @@
 namespace dmkit {
 
 // Events an object's rules ("on ...") are bound to.
-enum class EventKind { Select, DblSelect, Commit, Scroll, Close, Start, ExtEvent };
+enum class EventKind { Select, DblSelect, Commit, Scroll, Close, Resize, Start, ExtEvent };
 
 struct Expr {
   enum class Kind { Literal, Object, Attribute, Call, Not, Neg, Binary };

@@ -158,8 +158,15 @@ LRESULT ContainerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (!w || w->cls != DM_CL_WINDOW || !UserAction()) break;
       w->a.iconic = wParam == SIZE_MINIMIZED;
       if (wParam != SIZE_MINIMIZED) {
-        w->a.width = LOWORD(lParam) / RasterX(*w);
-        w->a.height = HIWORD(lParam) / RasterY(*w);
+        const int width = LOWORD(lParam) / RasterX(*w), height = HIWORD(lParam) / RasterY(*w);
+        if (width == w->a.width && height == w->a.height) break;
+        w->a.width = width;
+        w->a.height = height;
+        // The person's new size: parts that stretch follow, then the
+        // window's resize rules place the rest.
+        DM_ID id = w->id;
+        FollowContainerWidth(*w);
+        if (Object* again = Find(id)) RunHandlers(*again, EventKind::Resize);
       }
       break;
     }

@@ -302,6 +302,7 @@ void ApplyAttr(Object& o, DM_Attr attr) {
       if (o.cls == DM_CL_WINDOW) PlaceWindow(o);
       else PlaceChild(o);
       if (o.cls == DM_CL_GROUP) UpdateGroupScroll(o);
+      if (attr == DM_Attr::width) FollowContainerWidth(o);
       break;
     case DM_Attr::xorigin:
     case DM_Attr::yorigin:
@@ -319,6 +320,19 @@ void ApplyAttr(Object& o, DM_Attr attr) {
     case DM_Attr::fgcolor:
     case DM_Attr::bgcolor: InvalidateRect(o.hwnd, nullptr, TRUE); break;
     default: break;
+  }
+}
+
+void FollowContainerWidth(Object& container) {
+  if (container.cls != DM_CL_WINDOW && container.cls != DM_CL_GROUP) return;
+  const std::vector<DM_ID> children = container.children;
+  for (DM_ID id : children) {
+    Object* c = Find(id);
+    if (!c || !c->stretch) continue;
+    const int width = std::max(1, container.a.width - (container.initial.width - c->initial.width));
+    if (width == c->a.width) continue;
+    c->a.width = width;
+    ApplyAttr(*c, DM_Attr::width);
   }
 }
 

@@ -19,6 +19,9 @@ HFONT FontOfObject(const Object& o);
 HBRUSH BrushFor(COLORREF color);
 // Posts the wake-up to the kit's window (when there is one).
 void Wake();
+// Gives the stretching children of a window or group the width that keeps
+// their margin (after the container's width changed).
+void FollowContainerWidth(Object& container);
 // Makes the kit's hidden window (the wake-up target); false when it cannot.
 bool CreateKitWindow();
 

@@ -148,7 +148,8 @@ bool SendCloseRequest(const std::string& display, unsigned long window) {
   return ok;
 }
 
-bool HasTopLevelNamed(const std::string& display, const std::string& title) {
+namespace {
+bool FindTopLevel(const std::string& display, const std::string& title, bool mappedOnly) {
   Display* d = XOpenDisplay(display.c_str());
   if (!d) return false;
   Window rootReturn, parent, *children = nullptr;
@@ -161,12 +162,20 @@ bool HasTopLevelNamed(const std::string& display, const std::string& title) {
         found = title == name;
         XFree(name);
       }
+      XWindowAttributes attributes;
+      if (found && mappedOnly)
+        found = XGetWindowAttributes(d, children[i], &attributes) && attributes.map_state != IsUnmapped;
     }
     if (children) XFree(children);
   }
   XCloseDisplay(d);
   return found;
 }
+}  // namespace
+
+bool HasTopLevelNamed(const std::string& display, const std::string& title) { return FindTopLevel(display, title, false); }
+
+bool ShowsTopLevelNamed(const std::string& display, const std::string& title) { return FindTopLevel(display, title, true); }
 
 std::string ReadClipboard(const std::string& display) {
   Display* d = XOpenDisplay(display.c_str());

@@ -37,6 +37,8 @@ std::vector<std::uint32_t> GrabWindow(const std::string& display, unsigned long 
 bool SendCloseRequest(const std::string& display, unsigned long window);
 // A child of the root window has the title.
 bool HasTopLevelNamed(const std::string& display, const std::string& title);
+// Such a window is mapped (shown).
+bool ShowsTopLevelNamed(const std::string& display, const std::string& title);
 // The CLIPBOARD selection's text as UTF-8 ("<refused>", "<no answer>").
 std::string ReadClipboard(const std::string& display);
 // Another client owning CLIPBOARD with a UTF-8 text, serving requests on a

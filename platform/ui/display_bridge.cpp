@@ -9,6 +9,7 @@
 #include "platform/ui/display_bridge.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -338,6 +339,14 @@ bool DisplayActive() {
       bridge.outsideText = [](std::string* text) { return dsp::OutsideClipboardText(text, 1000); };
       tqv::session::SetClipboardBridge(std::move(bridge));
       return true;
+    }
+    if (!dsp::StartedWithoutPerson()) {
+      // A person would never see the windows: say so and end (before any
+      // window shows; nothing of the person's is open yet).
+      std::fprintf(stderr, "display: %s; the program ends\n", why.c_str());
+      LogAnswer("display: " + why + "; the program ends");
+      std::fflush(nullptr);
+      std::_Exit(1);
     }
     std::fprintf(stderr, "display: %s; windows stay off screen\n", why.c_str());
     LogAnswer("display: " + why);

@@ -51,6 +51,7 @@ long DistWinSetStartDirCallback(const DM_Args&) { return DistWinSetStartDir(); }
 long DistWinExitCallback(const DM_Args& a) { return DistWinExit(I(a, 0)); }
 long DistWinQueryMergeCallback(const DM_Args& a) { return DistWinQueryMerge(I(a, 0)); }
 long DistWinResizeCallback(const DM_Args& a) { return DistWinResize(I(a, 0), I(a, 1)); }
+long DistWinFitAreasCallback(const DM_Args& a) { return DistWinFitAreas(I(a, 0)); }
 long ZXmergeInitCallback(const DM_Args& a) { return ZXmergeInit(I(a, 0), I(a, 1), I(a, 2), I(a, 3)); }
 long ZXtestTestCallback(const DM_Args& a) { return ZXtestTest(I(a, 0)); }
 long ZXXwinSetCursorCallback(const DM_Args& a) { return ZXXwinSetCursor(I(a, 0)); }
@@ -248,6 +249,8 @@ const std::vector<DM_FuncMap>& ZXcallbackTable() {
       {"DistWinSaveDadisp", &DistWinSaveDadispCallback},
       {"ZXQueueExtEvent", &ZXQueueExtEventCallback},
       {"ZXmainChkCommandLine", &ZXmainChkCommandLineCallback},
+      // The evaluator's own addition: rows laid out again after a resize.
+      {"DistWinFitAreas", &DistWinFitAreasCallback},
   };
   return table;
 }

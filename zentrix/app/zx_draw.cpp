@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,20 @@ void VLine(HDC hdc, int x, int y0, int y1) {
 
 void Text(HDC hdc, int x, int y, const std::string& text) { TextOutA(hdc, x, y, text.c_str(), static_cast<int>(text.size())); }
 
+// A label centred at x (the context aligns it centred) and moved inside
+// 0 .. width where centring would cut it at an edge of the canvas; a label
+// that would then run into the one before it (ending at `end`) is left out.
+// Gives the right edge of the last label drawn.
+int CentredLabel(HDC hdc, int x, int y, int width, int end, const std::string& text) {
+  SIZE size{};
+  GetTextExtentPoint32A(hdc, text.c_str(), static_cast<int>(text.size()), &size);
+  const int half = (size.cx + 1) / 2;
+  x = std::min(std::max(x, half), width - half);
+  if (x - half < end) return end;
+  Text(hdc, x, y, text);
+  return x + half;
+}
+
 void FillArea(HDC hdc, int left, int top, int right, int bottom, COLORREF colour) {
   HBRUSH brush = CreateSolidBrush(colour);
   RECT r{left, top, right, bottom};
@@ -127,6 +142,7 @@ struct RowView {
   int left = 0;   // L
   int width = 0;  // W
   int height = 0; // H
+  int shared = 0; // the row's last raster unit, which the row below covers
   COLORREF black = 0, background = 0, red = 0;
 };
 
@@ -280,7 +296,8 @@ void DrawLabelArea(const RowView& v, ZXdispSignal& sig, const ZXchannelRow& row)
   if (sig.digital) {
     SetTextColor(v.hdc, ColourOf(sig));
     SetTextAlign(v.hdc, TA_BOTTOM | TA_LEFT);
-    Text(v.hdc, 1, v.height, sig.name);
+    // Above the unit that the row below covers, so the name is seen whole.
+    Text(v.hdc, 1, v.height - v.shared, sig.name);
     return;
   }
   const int x = static_cast<int>(0.7 * v.left);
@@ -303,7 +320,8 @@ void DrawLabelArea(const RowView& v, ZXdispSignal& sig, const ZXchannelRow& row)
   ZXanaGetUnit(v.n, sig.channel, unit);
   SetTextColor(v.hdc, v.black);
   SetTextAlign(v.hdc, TA_BOTTOM | TA_LEFT);
-  Text(v.hdc, x + 4, static_cast<int>(0.1 * v.height + 10), unit);
+  // Below the unit that the area's top (or the row above) covers.
+  Text(v.hdc, x + 4, static_cast<int>(0.1 * v.height + 10) + v.shared, unit);
   FullScaleTexts(v, sig, row, x, y9);
 }
 
@@ -439,6 +457,7 @@ void ZXpaintTimeScale(int n, HDC hdc, int width, int height) {
       // Only milliseconds on a multiple of the minor step get a tick; the
       // end of the visible span gets its tick too.
       const long long minor = ticks.minor;
+      int labelEnd = std::numeric_limits<int>::min();
       for (long long i = ((-base) % minor + minor) % minor; i <= r; i += minor) {
         const long long t = base + i;
         const long long m = t < 0 ? -t : t;
@@ -447,7 +466,7 @@ void ZXpaintTimeScale(int n, HDC hdc, int width, int height) {
                                                                               : static_cast<int>(0.625 * height);
         const int x = Coord(i * p + off);
         VLine(hdc, x, 3 * height / 4, top);
-        if (major) Text(hdc, Coord(std::ceil(i * p + off - 0.5)), top, std::to_string(t));
+        if (major) labelEnd = CentredLabel(hdc, Coord(std::ceil(i * p + off - 0.5)), top, width, labelEnd, std::to_string(t));
       }
     }
   }
@@ -476,6 +495,8 @@ void ZXpaintRow(int n, int digital, int number, HDC hdc, int width, int height) 
   v.left = ZXlabelWidth();
   v.width = width;
   v.height = height;
+  if (const long long units = ZXkitGetInt(row->canvas, DM_Attr::height); units > 0)
+    v.shared = static_cast<int>(height / units);
   v.black = ZXdialogColour("BLACK");
   v.background = ZXdialogColour("BACKGROUND");
   v.red = ZXdialogColour("RED");

@@ -531,6 +531,12 @@ long DistWinResize(int n, int direction) {
   return 0;
 }
 
+long DistWinFitAreas(int n) {
+  ZXrowLayout(n, 0);
+  ZXrowLayout(n, 1);
+  return 0;
+}
+
 void ZXwinReset() {
   WindowState& s = S();
   s.slots = {};

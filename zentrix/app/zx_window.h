@@ -162,6 +162,10 @@ std::vector<ZXchannelRow*> ZXwinRows(int n, int digital);
 // Callback: moves the border between the areas (direction != 0 enlarges
 // the analogue area); 0.
 long DistWinResize(int n, int direction);
+// Callback after the window's areas took a new size (a person resized the
+// window, or it was arranged): both areas' rows are laid out again, so the
+// scroll room fits the new heights; 0.
+long DistWinFitAreas(int n);
 
 // Forgets every window, row, signal and the label width (tests; the kit's
 // objects are not touched).

@@ -1,5 +1,8 @@
 // The rulers' measuring cursors, the Load parameters, Options and STCND
 // dialogs, and the legend window.
+#include <algorithm>
+#include <string>
+
 #include "app_fixture.h"
 #include "hexmire/Dialogs.h"
 #include "hexmire/Legend.h"
@@ -165,11 +168,25 @@ TEST_F(ViewsTest, TheLegendListsShownFiguresAndThickensSelectedOnes) {
   // ZM1 to ZM4 per loop phase to phase (zone 5 is off).
   ASSERT_EQ(items.size(), 4u);
   EXPECT_EQ(items[0].columns[0], "1\tZM1 Zone 1 Ph-Ph Loop");
-  // Its bottom right corner at the desktop's.
-  RECT w;
+  // Beside the plot: next to its right edge, level with its top, on the
+  // screen (over the plot's right part where the screen ends first).
+  RECT w, plotRect;
   GetWindowRect(legend->m_hWnd, &w);
-  EXPECT_EQ(w.right, GetSystemMetrics(SM_CXSCREEN));
-  EXPECT_EQ(w.bottom, GetSystemMetrics(SM_CYSCREEN));
+  GetWindowRect(view_->m_hWnd, &plotRect);
+  EXPECT_EQ(w.top, plotRect.top);
+  EXPECT_EQ(w.left, std::min(plotRect.right, GetSystemMetrics(SM_CXSCREEN) - (w.right - w.left)));
+  EXPECT_LE(w.right, GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_LE(w.bottom, GetSystemMetrics(SM_CYSCREEN));
+  // The TAB between a zone's number and its name is drawn as a gap.
+  frame_->Redraw();
+  RedrawWindow(legend->List(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  bool first = false;
+  for (const auto& r : tqv::ui::LastDrawing(legend->List())) {
+    if (r.op != tqv::gdi::Op::Text) continue;
+    EXPECT_EQ(r.text.find('\t'), std::string::npos) << r.text;
+    first = first || (r.text.rfind("1 ", 0) == 0 && r.text.find("ZM1 Zone 1 Ph-Ph Loop") != std::string::npos);
+  }
+  EXPECT_TRUE(first) << "zone 1's row shows its number, a gap and its name";
   // A selected row draws its figure 3 wide.
   ASSERT_TRUE(automation::SelectListViewItem(legend->List(), 1));
   automation::Pump();

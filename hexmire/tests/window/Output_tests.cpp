@@ -63,7 +63,8 @@ TEST_F(OutputTest, ThePageHasRulersPlotLegendAndAFrame) {
   auto records = tqv::gdi::TakeRecords(dc);
   auto texts = Texts(records);
   EXPECT_TRUE(Has(texts, "[Ohms/Loop]"));
-  EXPECT_TRUE(Has(texts, "1\tZM1 Zone 1 Ph-Ph Loop"));  // the legend beside the plot
+  // The legend beside the plot; the TAB after the zone's number is a gap.
+  EXPECT_TRUE(Has(texts, "1       ZM1 Zone 1 Ph-Ph Loop"));
   EXPECT_TRUE(Has(texts, "0"));                         // ruler labels
   // The image is W + 16 + legend wide and fills the page's width; the
   // black frame closes the plot and rulers (W + 16 by H + 16).

@@ -124,6 +124,52 @@ TEST_F(KitTest, MenuPicksRunTheItemsRulesAndGreyedItemsDoNothing) {
   EXPECT_EQ(GetMenuState(GetMenu(window), hello.command, MF_BYCOMMAND) & MF_CHECKED, 0u);
 }
 
+// A person resizes a window: parts marked stretch keep their right margin
+// (made from a model too), the others stay; then the window's resize rule
+// runs. The program's own size changes run no resize rule.
+TEST_F(KitTest, APersonsResizeStretchesMarkedPartsAndRunsTheResizeRule) {
+  const auto file = WriteDialog("stretch.dlg",
+                                "dialog T\n"
+                                "window WiA {\n"
+                                "  xleft 0 ytop 0 width 40 height 10 visible true\n"
+                                "  on resize { set StCount.text = StCount.text + \"r\" }\n"
+                                "  group GrArea { xleft 0 ytop 0 width 40 height 6 stretch true\n"
+                                "    canvas CaWide { xleft 4 ytop 0 width 34 height 2 stretch true }\n"
+                                "    canvas CaFixed { xleft 4 ytop 3 width 10 height 2 }\n"
+                                "  }\n"
+                                "  statictext StCount \"\" { xleft 0 ytop 8 width 10 height 1 }\n"
+                                "}\n"
+                                "model canvas MoRow { xleft 0 ytop 0 width 36 height 1 stretch true }\n");
+  DM_ID dialog = Load(file);
+  ASSERT_NE(dialog, 0u);
+  ASSERT_TRUE(DM_StartDialog(dialog));
+  const DM_ID made = DM_CreateObject(Id("MoRow"), Id("WiA.GrArea"));
+  ASSERT_NE(made, 0u);
+  automation::Pump();
+  RECT frame{};
+  GetWindowRect(Hwnd("WiA"), &frame);
+  struct Step {
+    int dx;
+    long long wide, fixed, row;
+  };
+  // 8 pixels a unit across: 40 units grow to 45, then shrink to 37.
+  for (const Step& s : {Step{40, 39, 10, 41}, Step{-24, 31, 10, 33}}) {
+    SetWindowPos(Hwnd("WiA"), nullptr, 0, 0, frame.right - frame.left + s.dx, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    automation::Pump();
+    EXPECT_EQ(Int("WiA.GrArea.CaWide", DM_Attr::width), s.wide) << s.dx;
+    EXPECT_EQ(Int("WiA.GrArea.CaFixed", DM_Attr::width), s.fixed) << s.dx;
+    DM_Value width;
+    ASSERT_TRUE(DM_GetValue(made, DM_Attr::width, 0, &width));
+    EXPECT_EQ(width.AsInt(), s.row) << s.dx;
+  }
+  EXPECT_EQ(Text("StCount", DM_Attr::text), "rr");
+  // The program's own change: the parts follow, no rule runs.
+  DM_SetValue(Id("WiA"), DM_Attr::width, 0, DM_Value::Int(50));
+  EXPECT_EQ(Int("WiA.GrArea.CaWide", DM_Attr::width), 44);
+  EXPECT_EQ(Text("StCount", DM_Attr::text), "rr");
+}
+
 TEST_F(KitTest, ClosingAWindowRunsItsCloseRuleOrHidesIt) {
   StartToy();
   DM_SetValue(Id("WiSecond"), DM_Attr::visible, 0, DM_Value::Bool(true));

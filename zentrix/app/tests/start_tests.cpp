@@ -59,9 +59,10 @@ TEST_F(AppTest, StartCleansOnlyTheStartFolderBindsAndShowsTheMainWindow) {
   EXPECT_STREQ(title, "Zentrix - Disturbance Evaluator");
 }
 
-TEST_F(AppTest, TheCallbackTableHoldsTheSeventyNineNamesInOrder) {
+TEST_F(AppTest, TheCallbackTableHoldsTheSeventyNineNamesInOrderThenItsOwnAdditions) {
   const std::vector<DM_FuncMap>& t = ZXcallbackTable();
-  ASSERT_EQ(t.size(), 79u);
+  ASSERT_EQ(t.size(), 80u);
+  EXPECT_STREQ(t[79].name, "DistWinFitAreas");
   EXPECT_STREQ(t[0].name, "TaskWinDelete");
   EXPECT_STREQ(t[5].name, "TaskWinGetAutoOpen");
   EXPECT_STREQ(t[56].name, "ChannelEvent");
