@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <map>
@@ -20,7 +21,10 @@
 #include "platform/com/class_factory.h"
 #include "platform/com/object.h"
 #include "platform/com/rpc.h"
+#include "platform/fs/file_api.h"
+#include "platform/fs/path.h"
 #include "platform/process/process.h"
+#include "platform/session/detached_start.h"
 #include "platform/session/blob_message.h"
 #include "platform/session/endpoint.h"
 #include "platform/session/runtime.h"
@@ -422,19 +426,43 @@ std::string LocalServerCommand(REFCLSID clsid) {
   return command;
 }
 
+// The native program of a LocalServer32 command's first word (a path in
+// either form, or a name beside this program).
+std::string ServerProgramPath(const std::string& word) {
+  const bool hasFolder = word.find_first_of("\\/") != std::string::npos || (word.size() >= 2 && word[1] == ':');
+  std::optional<std::filesystem::path> native;
+  if (hasFolder) {
+    native = tqv::fs::ToNative(word);
+  } else {
+    char self[4096] = {};
+    const DWORD n = GetModuleFileNameA(nullptr, self, sizeof self);
+    native = tqv::fs::ToNative(std::string(self, n));
+    if (native) native = native->parent_path() / word;
+  }
+  return native ? native->string() : std::string();
+}
+
+// Starts the server of a command line. The server belongs to no client: it
+// runs detached from this process and its job (Linux's nearest to COM
+// starting it on its own), so that only its own idle end ends it, not what
+// ends the client's job or terminal, and a client's output is not held by
+// it. *started: a handle on it (empty when it has ended already).
 HRESULT StartServer(const std::string& command, std::optional<tqv::process::Process>* started) {
   auto args = tqv::process::SplitCommandLine(command);
   if (args.empty()) return REGDB_E_CLASSNOTREG;
-  tqv::process::StartInfo info;
-  info.program = args[0];
-  info.args.assign(args.begin() + 1, args.end());
-  info.args.push_back("-Embedding");
-  *started = tqv::process::Process::Start(info);
-  return started->has_value() ? S_OK : CO_E_SERVER_EXEC_FAILURE;
+  const std::string program = ServerProgramPath(args[0]);
+  if (program.empty()) return CO_E_SERVER_EXEC_FAILURE;
+  args.push_back("-Embedding");
+  const auto pid = StartDetached(program, args,
+                                 {{"TQV_SHOW_STATE", std::to_string(tqv::process::kShowNormal)}});
+  if (!pid) return CO_E_SERVER_EXEC_FAILURE;
+  *started = tqv::process::Process::Open(*pid);
+  return S_OK;
 }
 
 // The class object's apartment: the one announced in the session, else
-// that of a newly started server once it has announced it.
+// that of a newly started server once it (or a server that was started at
+// the same time, to which it handed the class over) has announced it.
 HRESULT FindOrStartServer(REFCLSID clsid, const std::string& command, std::uint64_t* apartment) {
   if (FindClassObject(clsid, apartment)) return S_OK;
   std::optional<tqv::process::Process> server;
@@ -442,8 +470,9 @@ HRESULT FindOrStartServer(REFCLSID clsid, const std::string& command, std::uint6
   if (FAILED(hr)) return hr;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ActivationTimeoutMs());
   for (;;) {
+    const bool running = server.has_value() && server->Running();
     if (FindClassObject(clsid, apartment)) return S_OK;
-    if (!server->Running() || std::chrono::steady_clock::now() >= deadline) return CO_E_SERVER_EXEC_FAILURE;
+    if (!running || std::chrono::steady_clock::now() >= deadline) return CO_E_SERVER_EXEC_FAILURE;
     // Messages sent to this thread are served while it waits.
     MSG m;
     PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
