@@ -3,6 +3,7 @@
 // local servers, and the idle rules of a server process.
 #include "platform/session/com_local.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -41,6 +42,10 @@ namespace rpc = tqv::com::rpc;
 inline constexpr HRESULT kServerUnavailable = HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE);
 inline constexpr UINT_PTR kClientCheckTimer = 0x7C01;
 inline constexpr UINT kClientCheckMs = 500;
+// How long a new server waits for its first object at least (the time its
+// starter needs from finding its class object to asking it, on a loaded
+// machine).
+inline constexpr DWORD kFirstClientMs = 5000;
 
 enum Op : std::uint8_t { kCall = 1, kQuery = 2, kRelease = 3, kClassObject = 4 };
 
@@ -521,6 +526,8 @@ void ClassObjectChanged(REFCLSID clsid, DWORD clsctx, DWORD flags, DWORD cookie,
     auto reply = detail::Call(f);
     if (!reply) return;
     wire::Reader r(*reply);
+    // Refused (another server of the machine serves the class for
+    // multiple use): not announced, AnnouncedClassObject says so.
     if (r.U32() != wire::kOk) return;
     std::lock_guard lock(S().mu);
     S().brokerCookies[cookie] = r.U64();
@@ -636,8 +643,17 @@ void StartIdleMonitor(unsigned idleMs) {
   tqv::com::SetModuleLockHook(LockCountChanged);
   std::thread([] {
     Monitor& mon = M();
+    // A server nobody comes to (its starter gave up or ended, or it was
+    // started by hand) ends as one whose last object has gone; its first
+    // client gets a little longer than a short idle end to come.
+    DWORD wait = std::max<DWORD>(mon.idleMs, kFirstClientMs);
     for (;;) {
-      WaitForSingleObject(mon.event, INFINITE);
+      if (WaitForSingleObject(mon.event, wait) == WAIT_TIMEOUT) {
+        if (tqv::com::ModuleLockCount() == 0) break;
+        wait = INFINITE;
+        continue;
+      }
+      wait = INFINITE;
       for (;;) {
         mon.activity = false;
         if (WaitForSingleObject(mon.event, mon.idleMs) == WAIT_TIMEOUT) break;
@@ -667,6 +683,11 @@ int RunServerLoop(unsigned pauseMs, BOOL (*preTranslate)(MSG* msg)) {
     if (tqv::com::ModuleLockCount() == 0) break;
   }
   return code;
+}
+
+bool AnnouncedClassObject(DWORD cookie) {
+  std::lock_guard lock(S().mu);
+  return S().brokerCookies.count(cookie) != 0;
 }
 
 std::size_t ExportedObjectCount() {
