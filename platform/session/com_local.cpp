@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/com/activation.h"
@@ -66,9 +67,18 @@ struct Exported {
   std::map<std::uint64_t, ULONG> refs;          // client apartment window -> references
 };
 
+// Server locks a client apartment took through a class object's
+// LockServer (taken back when that client has gone).
+struct ClientLocks {
+  ComPtr<IClassFactory> factory;
+  std::uint64_t apartment = 0;  // the serving apartment's window
+  LONG count = 0;
+};
+
 struct State {
   std::mutex mu;
   std::map<std::uint32_t, Exported> exports;
+  std::map<std::pair<std::uint64_t, IClassFactory*>, ClientLocks> locks;  // (client, factory)
   std::uint32_t nextLocal = 1;
   std::map<DWORD, std::uint64_t> brokerCookies;  // CoRegisterClassObject cookie -> session cookie
   std::vector<std::uint64_t> apartments;         // windows of this process's apartments
@@ -273,6 +283,28 @@ std::string Answer(HRESULT hr, const std::function<void(wire::Writer&)>& fill = 
   return w.Frame().substr(4);
 }
 
+// The client apartment whose call this thread serves (0: none).
+std::uint64_t& ServingCaller() {
+  thread_local std::uint64_t caller = 0;
+  return caller;
+}
+
+// Counts a LockServer of the client whose call is being served.
+void NoteServerLock(IClassFactory* factory, bool lock) {
+  const std::uint64_t client = ServingCaller();
+  HWND apt = ThreadApartment();
+  if (client == 0 || apt == nullptr) return;
+  {
+    std::lock_guard guard(S().mu);
+    ClientLocks& entry = S().locks[{client, factory}];
+    if (!entry.factory) entry.factory = factory;
+    entry.apartment = HwndNumber(apt);
+    entry.count += lock ? 1 : -1;
+    if (entry.count <= 0) S().locks.erase({client, factory});
+  }
+  SetTimer(apt, kClientCheckTimer, kClientCheckMs, nullptr);
+}
+
 // The apartment's side: serves one request.
 std::string Serve(const std::string& in) {
   wire::Reader r(in);
@@ -293,7 +325,9 @@ std::string Serve(const std::string& in) {
       HRESULT hr = object->QueryInterface(iid, target.PutVoid());
       if (FAILED(hr)) return Answer(hr);
       std::vector<BYTE> request(data.begin(), data.end()), reply;
+      const std::uint64_t outer = std::exchange(ServingCaller(), caller);  // calls may nest
       hr = rpc::ServeCall(target.Get(), iid, method, request, reply, *channel);
+      ServingCaller() = outer;
       if (FAILED(hr)) return Answer(hr);
       return Answer(S_OK, [&](wire::Writer& w) { w.Str(std::string_view(reinterpret_cast<const char*>(reply.data()), reply.size())); });
     }
@@ -322,9 +356,28 @@ std::string Serve(const std::string& in) {
   return Answer(RPC_E_INVALIDMETHOD);
 }
 
+// Takes back the server locks of a client that has gone.
+void DropLocks(std::uint64_t client) {
+  std::vector<ClientLocks> dropped;
+  {
+    std::lock_guard lock(S().mu);
+    for (auto it = S().locks.begin(); it != S().locks.end();) {
+      if (it->first.first == client) {
+        dropped.push_back(std::move(it->second));
+        it = S().locks.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (ClientLocks& entry : dropped)
+    for (LONG i = 0; i < entry.count; ++i) entry.factory->LockServer(FALSE);
+}
+
 // Releases what clients that have gone still held.
 void CheckClients(HWND apartment) {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> refs;  // id, client
+  std::vector<std::uint64_t> lockers;
   bool any = false;
   {
     std::lock_guard lock(S().mu);
@@ -332,6 +385,11 @@ void CheckClients(HWND apartment) {
       if (e.apartment != HwndNumber(apartment)) continue;
       any = true;
       for (auto& [client, n] : e.refs) refs.emplace_back((e.apartment << 32) | k, client);
+    }
+    for (auto& [key, entry] : S().locks) {
+      if (entry.apartment != HwndNumber(apartment)) continue;
+      any = true;
+      lockers.push_back(key.first);
     }
   }
   if (!any) {
@@ -343,6 +401,11 @@ void CheckClients(HWND apartment) {
     auto it = alive.find(client);
     if (it == alive.end()) it = alive.emplace(client, IsWindow(HwndFromNumber(client)) != FALSE).first;
     if (!it->second) DropReferences(id, client, 0);
+  }
+  for (std::uint64_t client : lockers) {
+    auto it = alive.find(client);
+    if (it == alive.end()) it = alive.emplace(client, IsWindow(HwndFromNumber(client)) != FALSE).first;
+    if (!it->second) DropLocks(client);
   }
 }
 
@@ -399,6 +462,7 @@ HRESULT ClassFactoryStub(IUnknown* target, ULONG method, rpc::Message& in, rpc::
       rpc::Read(in, lock);
       if (!in.Ok()) return RPC_E_INVALID_DATA;
       *result = factory->LockServer(lock);
+      if (SUCCEEDED(*result)) NoteServerLock(factory, lock != 0);
       return S_OK;
     }
   }
