@@ -7,8 +7,10 @@
 //   not announced (AnnouncedClassObject): one server per class and machine;
 // - creating a class with CLSCTX_LOCAL_SERVER finds its class object in the
 //   session, or starts the program of HKCR\CLSID\{clsid}\LocalServer32 with
-//   "-Embedding" and waits for it to register (CO_E_SERVER_EXEC_FAILURE when
-//   it ends first or does not register in time); a server that revoked its
+//   "-Embedding" (detached from the client: StartDetached) and waits for it,
+//   or a server started at the same time, to register
+//   (CO_E_SERVER_EXEC_FAILURE when it ends first or does not register in
+//   time); a server that revoked its
 //   class object or ended between being found and being asked is passed
 //   over for a new one;
 // - calls travel as sent messages to a hidden window of the object's
@@ -16,8 +18,8 @@
 //   the thread runs (modal loops and waits that pump included), and a thread
 //   waiting for its own outgoing call serves incoming calls meanwhile;
 // - interface pointers cross as object references (the exporting apartment's
-//   window and a number); references held by a process that has ended are
-//   released by the server (checked every 500 ms).
+//   window and a number); references and LockServer locks held by a process
+//   that has ended are released by the server (checked every 500 ms).
 #include <cstddef>
 
 #include "platform/base/win_types.h"
