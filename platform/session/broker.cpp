@@ -795,6 +795,18 @@ class Broker {
         std::string endpoint = r.Str();
         bool single = r.U8() != 0;
         if (r.failed()) return false;
+        // One server per class: a class object for multiple use that another
+        // process has registered already stays the only one (the newcomer
+        // hands its activation over to it).
+        bool taken = false;
+        for (auto [it, end] = classes_.equal_range(clsid); it != end; ++it)
+          taken = taken || (!single && !it->second.singleUse && it->second.client != cid);
+        if (taken) {
+          Writer w = Reply(rid, kDenied);
+          w.U64(0);
+          Write(cid, w);
+          break;
+        }
         std::uint64_t cookie = nextCookie_++;
         classes_.emplace(clsid, ClassObject{cid, me.pid, cookie, endpoint, single});
         Writer w = Reply(rid, kOk);

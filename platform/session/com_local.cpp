@@ -3,16 +3,19 @@
 // local servers, and the idle rules of a server process.
 #include "platform/session/com_local.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/com/activation.h"
@@ -20,7 +23,10 @@
 #include "platform/com/class_factory.h"
 #include "platform/com/object.h"
 #include "platform/com/rpc.h"
+#include "platform/fs/file_api.h"
+#include "platform/fs/path.h"
 #include "platform/process/process.h"
+#include "platform/session/detached_start.h"
 #include "platform/session/blob_message.h"
 #include "platform/session/endpoint.h"
 #include "platform/session/runtime.h"
@@ -37,6 +43,10 @@ namespace rpc = tqv::com::rpc;
 inline constexpr HRESULT kServerUnavailable = HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE);
 inline constexpr UINT_PTR kClientCheckTimer = 0x7C01;
 inline constexpr UINT kClientCheckMs = 500;
+// How long a new server waits for its first object at least (the time its
+// starter needs from finding its class object to asking it, on a loaded
+// machine).
+inline constexpr DWORD kFirstClientMs = 5000;
 
 enum Op : std::uint8_t { kCall = 1, kQuery = 2, kRelease = 3, kClassObject = 4 };
 
@@ -57,9 +67,18 @@ struct Exported {
   std::map<std::uint64_t, ULONG> refs;          // client apartment window -> references
 };
 
+// Server locks a client apartment took through a class object's
+// LockServer (taken back when that client has gone).
+struct ClientLocks {
+  ComPtr<IClassFactory> factory;
+  std::uint64_t apartment = 0;  // the serving apartment's window
+  LONG count = 0;
+};
+
 struct State {
   std::mutex mu;
   std::map<std::uint32_t, Exported> exports;
+  std::map<std::pair<std::uint64_t, IClassFactory*>, ClientLocks> locks;  // (client, factory)
   std::uint32_t nextLocal = 1;
   std::map<DWORD, std::uint64_t> brokerCookies;  // CoRegisterClassObject cookie -> session cookie
   std::vector<std::uint64_t> apartments;         // windows of this process's apartments
@@ -264,6 +283,28 @@ std::string Answer(HRESULT hr, const std::function<void(wire::Writer&)>& fill = 
   return w.Frame().substr(4);
 }
 
+// The client apartment whose call this thread serves (0: none).
+std::uint64_t& ServingCaller() {
+  thread_local std::uint64_t caller = 0;
+  return caller;
+}
+
+// Counts a LockServer of the client whose call is being served.
+void NoteServerLock(IClassFactory* factory, bool lock) {
+  const std::uint64_t client = ServingCaller();
+  HWND apt = ThreadApartment();
+  if (client == 0 || apt == nullptr) return;
+  {
+    std::lock_guard guard(S().mu);
+    ClientLocks& entry = S().locks[{client, factory}];
+    if (!entry.factory) entry.factory = factory;
+    entry.apartment = HwndNumber(apt);
+    entry.count += lock ? 1 : -1;
+    if (entry.count <= 0) S().locks.erase({client, factory});
+  }
+  SetTimer(apt, kClientCheckTimer, kClientCheckMs, nullptr);
+}
+
 // The apartment's side: serves one request.
 std::string Serve(const std::string& in) {
   wire::Reader r(in);
@@ -284,7 +325,9 @@ std::string Serve(const std::string& in) {
       HRESULT hr = object->QueryInterface(iid, target.PutVoid());
       if (FAILED(hr)) return Answer(hr);
       std::vector<BYTE> request(data.begin(), data.end()), reply;
+      const std::uint64_t outer = std::exchange(ServingCaller(), caller);  // calls may nest
       hr = rpc::ServeCall(target.Get(), iid, method, request, reply, *channel);
+      ServingCaller() = outer;
       if (FAILED(hr)) return Answer(hr);
       return Answer(S_OK, [&](wire::Writer& w) { w.Str(std::string_view(reinterpret_cast<const char*>(reply.data()), reply.size())); });
     }
@@ -313,9 +356,28 @@ std::string Serve(const std::string& in) {
   return Answer(RPC_E_INVALIDMETHOD);
 }
 
+// Takes back the server locks of a client that has gone.
+void DropLocks(std::uint64_t client) {
+  std::vector<ClientLocks> dropped;
+  {
+    std::lock_guard lock(S().mu);
+    for (auto it = S().locks.begin(); it != S().locks.end();) {
+      if (it->first.first == client) {
+        dropped.push_back(std::move(it->second));
+        it = S().locks.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (ClientLocks& entry : dropped)
+    for (LONG i = 0; i < entry.count; ++i) entry.factory->LockServer(FALSE);
+}
+
 // Releases what clients that have gone still held.
 void CheckClients(HWND apartment) {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> refs;  // id, client
+  std::vector<std::uint64_t> lockers;
   bool any = false;
   {
     std::lock_guard lock(S().mu);
@@ -323,6 +385,11 @@ void CheckClients(HWND apartment) {
       if (e.apartment != HwndNumber(apartment)) continue;
       any = true;
       for (auto& [client, n] : e.refs) refs.emplace_back((e.apartment << 32) | k, client);
+    }
+    for (auto& [key, entry] : S().locks) {
+      if (entry.apartment != HwndNumber(apartment)) continue;
+      any = true;
+      lockers.push_back(key.first);
     }
   }
   if (!any) {
@@ -334,6 +401,11 @@ void CheckClients(HWND apartment) {
     auto it = alive.find(client);
     if (it == alive.end()) it = alive.emplace(client, IsWindow(HwndFromNumber(client)) != FALSE).first;
     if (!it->second) DropReferences(id, client, 0);
+  }
+  for (std::uint64_t client : lockers) {
+    auto it = alive.find(client);
+    if (it == alive.end()) it = alive.emplace(client, IsWindow(HwndFromNumber(client)) != FALSE).first;
+    if (!it->second) DropLocks(client);
   }
 }
 
@@ -390,6 +462,7 @@ HRESULT ClassFactoryStub(IUnknown* target, ULONG method, rpc::Message& in, rpc::
       rpc::Read(in, lock);
       if (!in.Ok()) return RPC_E_INVALID_DATA;
       *result = factory->LockServer(lock);
+      if (SUCCEEDED(*result)) NoteServerLock(factory, lock != 0);
       return S_OK;
     }
   }
@@ -422,19 +495,43 @@ std::string LocalServerCommand(REFCLSID clsid) {
   return command;
 }
 
+// The native program of a LocalServer32 command's first word (a path in
+// either form, or a name beside this program).
+std::string ServerProgramPath(const std::string& word) {
+  const bool hasFolder = word.find_first_of("\\/") != std::string::npos || (word.size() >= 2 && word[1] == ':');
+  std::optional<std::filesystem::path> native;
+  if (hasFolder) {
+    native = tqv::fs::ToNative(word);
+  } else {
+    char self[4096] = {};
+    const DWORD n = GetModuleFileNameA(nullptr, self, sizeof self);
+    native = tqv::fs::ToNative(std::string(self, n));
+    if (native) native = native->parent_path() / word;
+  }
+  return native ? native->string() : std::string();
+}
+
+// Starts the server of a command line. The server belongs to no client: it
+// runs detached from this process and its job (Linux's nearest to COM
+// starting it on its own), so that only its own idle end ends it, not what
+// ends the client's job or terminal, and a client's output is not held by
+// it. *started: a handle on it (empty when it has ended already).
 HRESULT StartServer(const std::string& command, std::optional<tqv::process::Process>* started) {
   auto args = tqv::process::SplitCommandLine(command);
   if (args.empty()) return REGDB_E_CLASSNOTREG;
-  tqv::process::StartInfo info;
-  info.program = args[0];
-  info.args.assign(args.begin() + 1, args.end());
-  info.args.push_back("-Embedding");
-  *started = tqv::process::Process::Start(info);
-  return started->has_value() ? S_OK : CO_E_SERVER_EXEC_FAILURE;
+  const std::string program = ServerProgramPath(args[0]);
+  if (program.empty()) return CO_E_SERVER_EXEC_FAILURE;
+  args.push_back("-Embedding");
+  const auto pid = StartDetached(program, args,
+                                 {{"TQV_SHOW_STATE", std::to_string(tqv::process::kShowNormal)}});
+  if (!pid) return CO_E_SERVER_EXEC_FAILURE;
+  *started = tqv::process::Process::Open(*pid);
+  return S_OK;
 }
 
 // The class object's apartment: the one announced in the session, else
-// that of a newly started server once it has announced it.
+// that of a newly started server once it (or a server that was started at
+// the same time, to which it handed the class over) has announced it.
 HRESULT FindOrStartServer(REFCLSID clsid, const std::string& command, std::uint64_t* apartment) {
   if (FindClassObject(clsid, apartment)) return S_OK;
   std::optional<tqv::process::Process> server;
@@ -442,8 +539,9 @@ HRESULT FindOrStartServer(REFCLSID clsid, const std::string& command, std::uint6
   if (FAILED(hr)) return hr;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ActivationTimeoutMs());
   for (;;) {
+    const bool running = server.has_value() && server->Running();
     if (FindClassObject(clsid, apartment)) return S_OK;
-    if (!server->Running() || std::chrono::steady_clock::now() >= deadline) return CO_E_SERVER_EXEC_FAILURE;
+    if (!running || std::chrono::steady_clock::now() >= deadline) return CO_E_SERVER_EXEC_FAILURE;
     // Messages sent to this thread are served while it waits.
     MSG m;
     PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
@@ -492,6 +590,8 @@ void ClassObjectChanged(REFCLSID clsid, DWORD clsctx, DWORD flags, DWORD cookie,
     auto reply = detail::Call(f);
     if (!reply) return;
     wire::Reader r(*reply);
+    // Refused (another server of the machine serves the class for
+    // multiple use): not announced, AnnouncedClassObject says so.
     if (r.U32() != wire::kOk) return;
     std::lock_guard lock(S().mu);
     S().brokerCookies[cookie] = r.U64();
@@ -607,8 +707,17 @@ void StartIdleMonitor(unsigned idleMs) {
   tqv::com::SetModuleLockHook(LockCountChanged);
   std::thread([] {
     Monitor& mon = M();
+    // A server nobody comes to (its starter gave up or ended, or it was
+    // started by hand) ends as one whose last object has gone; its first
+    // client gets a little longer than a short idle end to come.
+    DWORD wait = std::max<DWORD>(mon.idleMs, kFirstClientMs);
     for (;;) {
-      WaitForSingleObject(mon.event, INFINITE);
+      if (WaitForSingleObject(mon.event, wait) == WAIT_TIMEOUT) {
+        if (tqv::com::ModuleLockCount() == 0) break;
+        wait = INFINITE;
+        continue;
+      }
+      wait = INFINITE;
       for (;;) {
         mon.activity = false;
         if (WaitForSingleObject(mon.event, mon.idleMs) == WAIT_TIMEOUT) break;
@@ -638,6 +747,11 @@ int RunServerLoop(unsigned pauseMs, BOOL (*preTranslate)(MSG* msg)) {
     if (tqv::com::ModuleLockCount() == 0) break;
   }
   return code;
+}
+
+bool AnnouncedClassObject(DWORD cookie) {
+  std::lock_guard lock(S().mu);
+  return S().brokerCookies.count(cookie) != 0;
 }
 
 std::size_t ExportedObjectCount() {

@@ -2,11 +2,15 @@
 // Local COM servers over the desktop session. Linking tqv_com brings this
 // in (whole archive) and installs it into the object model at start-up:
 // - CoRegisterClassObject with CLSCTX_LOCAL_SERVER announces the class
-//   object to the session (REGCLS_SINGLEUSE: for one activation);
+//   object to the session (REGCLS_SINGLEUSE: for one activation); a class
+//   object for multiple use that another process has announced already is
+//   not announced (AnnouncedClassObject): one server per class and machine;
 // - creating a class with CLSCTX_LOCAL_SERVER finds its class object in the
 //   session, or starts the program of HKCR\CLSID\{clsid}\LocalServer32 with
-//   "-Embedding" and waits for it to register (CO_E_SERVER_EXEC_FAILURE when
-//   it ends first or does not register in time); a server that revoked its
+//   "-Embedding" (detached from the client: StartDetached) and waits for it,
+//   or a server started at the same time, to register
+//   (CO_E_SERVER_EXEC_FAILURE when it ends first or does not register in
+//   time); a server that revoked its
 //   class object or ended between being found and being asked is passed
 //   over for a new one;
 // - calls travel as sent messages to a hidden window of the object's
@@ -14,8 +18,8 @@
 //   the thread runs (modal loops and waits that pump included), and a thread
 //   waiting for its own outgoing call serves incoming calls meanwhile;
 // - interface pointers cross as object references (the exporting apartment's
-//   window and a number); references held by a process that has ended are
-//   released by the server (checked every 500 ms).
+//   window and a number); references and LockServer locks held by a process
+//   that has ended are released by the server (checked every 500 ms).
 #include <cstddef>
 
 #include "platform/base/win_types.h"
@@ -33,7 +37,8 @@ void InstallLocalServers();
 
 // The idle rules of a local server process: a monitor thread waits for the
 // module lock count to fall to zero; once no object or lock has existed for
-// idleMs, it posts WM_QUIT to the thread that started it.
+// idleMs, it posts WM_QUIT to the thread that started it. A server that has
+// no object yet ends the same way after max(idleMs, 5 s).
 void StartIdleMonitor(unsigned idleMs = 100);
 // The server's main loop: gets and dispatches messages until WM_QUIT, then
 // revokes every class object the process registered for local servers (so a
@@ -43,6 +48,11 @@ void StartIdleMonitor(unsigned idleMs = 100);
 // preTranslate (optional) sees every message of the main loop first; TRUE:
 // it used the message, which is then not dispatched.
 int RunServerLoop(unsigned pauseMs = 1000, BOOL (*preTranslate)(MSG* msg) = nullptr);
+
+// Whether the session took the class object of a CoRegisterClassObject
+// cookie for local servers: false when another process of the session
+// serves that class for multiple use (or there is no session).
+bool AnnouncedClassObject(DWORD cookie);
 
 // Objects of this process referenced from other processes (tests).
 std::size_t ExportedObjectCount();

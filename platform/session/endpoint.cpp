@@ -29,6 +29,7 @@
 #include "platform/machine/machine.h"
 #include "platform/session/broker.h"
 #include "platform/session/core.h"
+#include "platform/session/detached_start.h"
 #include "platform/session/runtime.h"
 #include "platform/session/session.h"
 
@@ -145,32 +146,12 @@ std::string BrokerProgram() {
   return {};
 }
 
-// Starts the broker detached from this process (no zombie, no inherited
-// descriptors), with an argument vector.
+// Starts the broker detached from this process (its own session, no zombie,
+// no inherited descriptors).
 bool StartBroker() {
   std::string prog = BrokerProgram();
   if (prog.empty()) return false;
-  std::string idle = std::to_string(IdleMs());
-  char* argv[] = {prog.data(), const_cast<char*>("--idle-ms"), idle.data(), nullptr};
-  pid_t child = ::fork();
-  if (child < 0) return false;
-  if (child == 0) {
-    ::setsid();
-    pid_t grandchild = ::fork();
-    if (grandchild != 0) ::_exit(0);
-    int nul = ::open("/dev/null", O_RDWR);
-    if (nul >= 0) {
-      ::dup2(nul, 0);
-      ::dup2(nul, 1);
-      ::dup2(nul, 2);
-    }
-    ::syscall(SYS_close_range, 3u, ~0u, 0u);
-    ::execv(argv[0], argv);
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return true;
+  return StartDetached(prog, {prog, "--idle-ms", std::to_string(IdleMs())}).has_value();
 }
 
 int TryConnect(const std::string& path) {

@@ -41,9 +41,16 @@ int Serve(const tqv::com::ClassRegistration& registration, const LocalServerClas
   StartIdleMonitor(server.idleMs);
   auto factory = tqv::com::ComPtr<IClassFactory>::Adopt(server.newFactory());
   DWORD cookie = 0;
-  if (!factory ||
-      FAILED(CoRegisterClassObject(registration.clsid, factory.Get(), CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie)))
+  if (!factory) return 3;
+  if (FAILED(CoRegisterClassObject(registration.clsid, factory.Get(), CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE,
+                                   &cookie)))
     return 3;
+  if (!AnnouncedClassObject(cookie)) {
+    // Another server of the machine serves the class: the activation that
+    // started this one finds it there, and this one ends.
+    CoRevokeClassObject(cookie);
+    return 0;
+  }
   int code = RunServerLoop(server.pauseMs, server.preTranslate);
   CoRevokeClassObject(cookie);
   return code;

@@ -6,7 +6,10 @@
 //                                       until idle (the loop ends idleMs, 100 ms unless the
 //                                       server says otherwise, after the last object or lock
 //                                       is gone and revokes the class object at once, the
-//                                       process ends pauseMs, 1 s, later)
+//                                       process ends pauseMs, 1 s, later); one server per
+//                                       class: while another process serves the class, it
+//                                       ends at once (exit code 0) and the activation that
+//                                       started it is served by the other
 //   <program> --help | -h | /?          print the usage and exit 0
 #include <string>
 

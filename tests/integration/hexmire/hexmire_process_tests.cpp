@@ -3,6 +3,7 @@
 // activation, a refused hand-over, printing, RIO export, the clipboard and
 // help, driven as the parameter tool client and a person would.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -19,6 +20,7 @@
 #include "platform/session/session.h"
 #include "platform/session/window.h"
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/machine_processes.h"
 #include "platform/ui/remote_client.h"
 #include "tests/integration/session/process_helper.h"
 
@@ -256,6 +258,26 @@ TEST_F(HexmireProcessTest, HelpStartsTheMachinesViewerWithTheLanguagesFile) {
   for (const auto& s : t.value) help = help || (s.kind == "Help" && s.answer == "viewer");
   EXPECT_TRUE(help);
   EXPECT_TRUE(Boxes(Pid(frame)).empty());
+}
+
+// The plotter ended by a signal (a terminal's SIGTERM, kill -9) while it
+// holds its text server: the text server it started does not stay behind.
+TEST_F(HexmireProcessTest, ThePlottersTextServerEndsWhenThePlotterIsEndedByASignal) {
+  for (int signal : {SIGTERM, SIGKILL}) {
+    Child* plotter = nullptr;
+    ASSERT_NE(StartPlotter(&plotter), nullptr) << signal;
+    ASSERT_TRUE(Command(4140)) << signal;  // loaded, with its texts
+    ASSERT_EQ(tqv::testing::MachineProcesses(machine_.root(), "LanguageServer").size(), 1u) << signal;
+    ::kill(plotter->pid(), signal);
+    EXPECT_NE(plotter->Wait(10000), -1) << signal;
+    // The text server's idle end (100 ms and 1 s) and a few seconds.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    while (!tqv::testing::MachineProcesses(machine_.root(), "LanguageServer").empty() &&
+           std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(tqv::testing::MachineProcesses(machine_.root(), "LanguageServer").empty())
+        << "signal " << signal << ": the text server outlived the plotter";
+  }
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 // Kelcom run by the (fake) configuration tool against the Linkhub program.
-#include <functional>
+#include <signal.h>
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "platform/testing/machine_processes.h"
 #include "tests/integration/kelcom/kelcom_fixture.h"
 
 namespace kelcom::testing {
@@ -266,6 +271,36 @@ TEST_F(KelcomProcessTest, OptionsStartsDorvixWithTheUnitPathAsOneArgument) {
   EXPECT_EQ(tqv::testing::ReadFile(transcript), "Dorvix [" + unit + "] [" + run.Frame() + "]: told not to post\n");
   EXPECT_EQ(ErrorBoxes(), (std::vector<Box>{{"ERROR in Kelcom (main)",
                                              "Got commandline, but no communication possible with krt", "OK, Error"}}));
+}
+
+// Kelcom killed (kill -9) while the communication manager waits for a
+// silent terminal on its behalf: the manager, which nobody else holds,
+// lets Kelcom's references go and ends by its idle end.
+TEST_F(KelcomProcessTest, KilledMidTransferLeavesNoManagerBehind) {
+  ASSERT_EQ(RunTool("KM_HELLO=start", {kUnit1, "DOWNLOAD", "{hwnd}"}).Messages().back(), Done(1));
+  tqv::testing::WriteFile(Terminal() / "control.txt", "Silent=1\nTimeoutMs=60000\n");
+  std::filesystem::remove(Terminal() / "transcript.txt");
+  const auto running = [&](const char* program) { return tqv::testing::MachineProcesses(machine_.root(), program); };
+  const auto noneBy = [&](const char* program, std::chrono::steady_clock::time_point deadline) {
+    while (!running(program).empty() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return running(program).empty();
+  };
+  // Kelcom is the manager's only client from here on.
+  linkhub_.Reset();
+  ASSERT_TRUE(noneBy("Linkhub", std::chrono::steady_clock::now() + std::chrono::seconds(20)));
+  tqv::session::testing::Child tool;
+  ASSERT_TRUE(StartTool(tool, "KM_HELLO=start", {kUnit1, "DOWNLOAD", "{hwnd}"}));
+  // Mid-transfer: connected, the first request waits for the silent terminal.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (TerminalTranscript().find("Connect") == std::string::npos && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_NE(TerminalTranscript().find("Connect"), std::string::npos);
+  ASSERT_EQ(running("Linkhub").size(), 1u);
+  for (DWORD pid : running("Kelcom")) ::kill(static_cast<pid_t>(pid), SIGKILL);
+  // Its idle end (100 ms and 1 s) and a few seconds; far less than the silent terminal's 60 s.
+  EXPECT_TRUE(noneBy("Linkhub", std::chrono::steady_clock::now() + std::chrono::seconds(8)))
+      << "the manager outlived its killed client";
 }
 
 }  // namespace

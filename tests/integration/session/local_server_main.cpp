@@ -1,7 +1,7 @@
 // Test local server (started by COM with -Embedding; --single-use registers
 // its class object for one activation only) and test client
 // ("client": creates an object, prints the server's process id and waits to
-// be killed).
+// be killed; "lock-client": the same with a server lock instead of the object).
 #include <unistd.h>
 
 #include <chrono>
@@ -97,13 +97,21 @@ int Serve(bool singleUse) {
   return code;
 }
 
-int Client() {
+int Client(bool lockOnly) {
   CoInitialize(nullptr);
   ComPtr<ILocalTest> test;
   HRESULT hr = CoCreateInstance(CLSID_LocalTest, nullptr, CLSCTX_LOCAL_SERVER, IID_ILocalTest, test.PutVoid());
   if (FAILED(hr)) return 3;
   LONG pid = 0;
   test->ProcessId(&pid);
+  if (lockOnly) {
+    // A server lock through the class object, and no object.
+    ComPtr<IClassFactory> factory;
+    if (FAILED(CoGetClassObject(CLSID_LocalTest, CLSCTX_LOCAL_SERVER, nullptr, IID_IClassFactory, factory.PutVoid())) ||
+        FAILED(factory->LockServer(TRUE)))
+      return 3;
+    test.Reset();
+  }
   std::printf("%ld\n", static_cast<long>(pid));
   std::fflush(stdout);
   for (;;) {
@@ -121,7 +129,8 @@ int main(int argc, char** argv) {
     std::string a = argv[i];
     if (a == "--single-use") singleUse = true;
     if (a == "-Embedding" || a == "/Embedding") return Serve(singleUse);
-    if (a == "client") return Client();
+    if (a == "client") return Client(false);
+    if (a == "lock-client") return Client(true);
   }
   return 2;
 }

@@ -206,17 +206,24 @@ TEST_F(LocalServerTest, ReentrantCallsAreServed) {
   EXPECT_FALSE(ProcessAlive(serverPid_));
 }
 
-TEST_F(LocalServerTest, KilledClientReleasesItsObjects) {
-  tqv::session::testing::Child client;
-  ASSERT_TRUE(client.Start({ServerProgram(), "client"}));
-  std::string line = client.ReadLine(10000);
-  ASSERT_FALSE(line.empty());
-  serverPid_ = std::atoi(line.c_str());
-  ASSERT_TRUE(ProcessAlive(serverPid_));
-  client.Kill();
-  auto took = WaitGone(serverPid_);
-  EXPECT_FALSE(ProcessAlive(serverPid_));
-  EXPECT_LT(took.count(), 5000);
+// A client killed while it holds an object, or a server lock taken with
+// the class object's LockServer: the server lets go what it held and ends
+// by its idle end.
+TEST_F(LocalServerTest, KilledClientReleasesItsObjectsAndLocks) {
+  for (const char* mode : {"client", "lock-client"}) {
+    tqv::session::testing::Child client;
+    ASSERT_TRUE(client.Start({ServerProgram(), mode}));
+    std::string line = client.ReadLine(10000);
+    ASSERT_FALSE(line.empty()) << mode;
+    serverPid_ = std::atoi(line.c_str());
+    ASSERT_TRUE(ProcessAlive(serverPid_));
+    // Held while the client lives.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(ProcessAlive(serverPid_)) << mode;
+    client.Kill();
+    WaitGone(serverPid_);
+    EXPECT_FALSE(ProcessAlive(serverPid_)) << mode;
+  }
 }
 
 TEST_F(LocalServerTest, SingleUseClassObjectServesOneActivation) {

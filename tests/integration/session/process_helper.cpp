@@ -22,7 +22,7 @@ Child::~Child() {
   if (out_ >= 0) ::close(out_);
 }
 
-bool Child::Start(const std::vector<std::string>& argv) {
+bool Child::Start(const std::vector<std::string>& argv, bool ownGroup) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return false;
   posix_spawn_file_actions_t fa;
@@ -31,8 +31,16 @@ bool Child::Start(const std::vector<std::string>& argv) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  int rc = ::posix_spawn(&pid_, args[0], &fa, nullptr, args.data(), environ);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  if (ownGroup) {
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+  }
+  int rc = ::posix_spawn(&pid_, args[0], &fa, &attr, args.data(), environ);
+  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&fa);
+  if (rc == 0 && ownGroup) group_ = pid_;
   ::close(fds[1]);
   out_ = fds[0];
   if (rc != 0) pid_ = -1;
@@ -59,6 +67,21 @@ std::string Child::ReadLine(int timeoutMs) {
   }
 }
 
+bool Child::OutputEnds(int timeoutMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{out_, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+    char buf[256];
+    ssize_t n = ::read(out_, buf, sizeof buf);
+    if (n == 0) return true;
+    if (n < 0) return false;
+    buffered_.append(buf, static_cast<std::size_t>(n));
+  }
+}
+
 int Child::Wait(int timeoutMs) {
   if (pid_ < 0) return -1;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -72,6 +95,10 @@ int Child::Wait(int timeoutMs) {
     if (std::chrono::steady_clock::now() >= deadline) return -1;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+}
+
+void Child::SignalGroup(int signal) const {
+  if (group_ > 0) ::kill(-group_, signal);
 }
 
 void Child::Kill() {
