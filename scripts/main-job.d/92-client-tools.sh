@@ -33,8 +33,9 @@ if [ -f "$ct_dat" ]; then
     if ct_ui menu "$ct_window" "Edit|Synchronization"; then
       echo "After Edit > Synchronization: $(ct_line)"
       if ct_sync=$(ct_ui find caption:Synchronization --timeout 10000); then
-        echo "The synchronizer's window stays after the call; the sections it changed:"
-        ct_ui items caption:Synchronization --id 1 | cut -f3- | sed 's/^/    /'
+        ct_sections=$(ct_ui items caption:Synchronization --id 1 | cut -f3-) || true
+        echo "The synchronizer's window stays after the call; it lists $(printf '%s\n' "$ct_sections" | wc -l) sections with changes, the first:"
+        printf '%s\n' "$ct_sections" | head -n 7 | sed 's/\\\\/\\/g; s/^/    /'
         ct_ui pick caption:Synchronization --id 1 --text 'ROOT\Distance protection\General' &&
           echo "Its replacements in General (parameter, group, old, new):" &&
           ct_ui items caption:Synchronization --id 2 | cut -f3- | sed 's/\t/ | /g;s/^/    /'
