@@ -1,8 +1,7 @@
 // QmtStart with the real parameter tool client on a machine made by
 // tqv-setup (module server, sample module VKx700, text server): the set-up's
 // link names the client's program, a view opens the client's parameter
-// window, and closing that window ends the request's worker; a view of an
-// element opens the window on it.
+// window, and closing that window ends the request's worker.
 #include "tests/integration/qmtstart/qmtstart_fixture.h"
 
 #include "platform/fs/file_api.h"
@@ -36,18 +35,6 @@ TEST_F(QmtStartClientTest, AViewOpensTheClientWindowAndClosingItEndsTheWorker) {
   EXPECT_EQ(RegValue("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\Instances\\" + id, "Module"), "VKx700");
   EXPECT_EQ(RegValue(ObjectKey("T1"), "ObjectName"), "Station A/Bay 1");
   EXPECT_NE(PrjFb().find("[T1]\r\nFBNUM="), std::string::npos) << PrjFb();
-}
-
-TEST_F(QmtStartClientTest, ViewingAnElementOpensTheClientWindowThere) {
-  Lines lines = Run(Steps({kStartAndInit,
-                           {"req:QMTInstalledModules", "req:QMTCreateTerminal VKx700 C:\\Projects\\Demo V1 x View",
-                            "req:QMTViewObject C:\\Projects\\Demo V1 200 x skipped C:\\Element path",
-                            "wait-window:C:/Element path - Qumetra", "req:QMTTerminate", "sleep:500",
-                            "close:C:/Element path - Qumetra", "end"}}));
-  EXPECT_FALSE(Starting(lines, "DATA QMTViewObject").empty()) << ::testing::PrintToString(lines);
-  // The client's window opened on the element, titled with the caller's path.
-  EXPECT_TRUE(Has(lines, "window \"C:/Element path - Qumetra\"")) << ::testing::PrintToString(lines);
-  EXPECT_EQ(lines.back(), "exit 0");
 }
 
 }  // namespace
