@@ -9,6 +9,7 @@
 #include "Qmtclient/qmtclient.h"
 #include "platform/com/activation.h"
 #include "platform/com/dispatch_client.h"
+#include "platform/log/checked_format.h"
 #include "platform/text/codepage.h"
 
 namespace qmt {
@@ -24,6 +25,17 @@ void WaitCursor() { SetCursor(LoadCursorA(nullptr, IDC_WAIT)); }
 std::string InFolder(std::string folder, const std::string& name) {
   if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += "\\";
   return folder + name;
+}
+
+// The developer log's text for a failed call of the synchronizer; empty
+// when the call succeeded. A failure inside the member arrives as
+// DISP_E_EXCEPTION with the member's own code and description.
+std::string SynchronizerCallFailure(const char* member, const tqv::com::InvokeResult& call) {
+  if (SUCCEEDED(call.hr)) return {};
+  const bool inside = call.hr == DISP_E_EXCEPTION;
+  return tqv::log::FormatChecked("Synchronizer %s failed, HR=%i %s", std::string(member),
+                                 static_cast<int>(inside ? call.scode : call.hr),
+                                 inside ? tqv::text::WideToAnsi(call.description) : std::string());
 }
 
 }  // namespace
@@ -123,18 +135,20 @@ void CQmtDialog::OnEditSynchronization() {
   VariantInit(&arg);
   arg.vt = VT_BSTR;
   arg.bstrVal = language.Get();
-  tqv::com::InvokeByName(synchronizer.Get(), u"Language", DISPATCH_PROPERTYPUT, {arg});
+  auto logFailure = [this](const char* member, const tqv::com::InvokeResult& call) {
+    if (const std::string text = SynchronizerCallFailure(member, call); !text.empty())
+      LogFailure("OnEditSynchronization", text);
+  };
+  logFailure("Language", tqv::com::InvokeByName(synchronizer.Get(), u"Language", DISPATCH_PROPERTYPUT, {arg}));
   const tqv::com::Bstr id = m_InstanceInfo.GetInstanceID();
-  LONG result = 0;
-  VARIANT instance, out;
+  VARIANT instance;
   VariantInit(&instance);
-  VariantInit(&out);
   instance.vt = VT_BSTR;
   instance.bstrVal = id.Get();
-  out.vt = VT_BYREF | VT_I4;
-  out.plVal = &result;
-  // Its answer is not examined: the synchronizer shows its own report.
-  tqv::com::InvokeByName(synchronizer.Get(), u"Run", DISPATCH_METHOD, {instance, out});
+  // Run(instance) returns a long. Its answer is not examined: the
+  // synchronizer shows its own report and its own failures; a failed call
+  // goes to the developer log.
+  logFailure("Run", tqv::com::InvokeByName(synchronizer.Get(), u"Run", DISPATCH_METHOD, {instance}));
   synchronizer = nullptr;
 
   // The synchronizer rewrote the value file: both module objects read it

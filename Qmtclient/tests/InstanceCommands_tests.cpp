@@ -27,7 +27,14 @@ class FakeSynchronizer : public SynchronizerDispatch {
     return S_OK;
   }
   void OnLanguage(const std::string& language) override { Calls().push_back("Language " + language); }
-  void OnRun(const std::string& instance) override { Calls().push_back("Run " + instance); }
+  HRESULT OnRun(const std::string& instance) override {
+    Calls().push_back("Run " + instance);
+    return RunResult();
+  }
+  static HRESULT& RunResult() {
+    static HRESULT result = S_OK;
+    return result;
+  }
 };
 
 class InstanceCommandsTest : public ClientTest {
@@ -45,6 +52,7 @@ class InstanceCommandsTest : public ClientTest {
     Put(".opt", "own opt");
     Put(".op_", "own op_");
     FakeSynchronizer::Calls().clear();
+    FakeSynchronizer::RunResult() = S_OK;
     Journal().clear();
   }
   void Put(const char* extension, const std::string& text) {
@@ -254,6 +262,30 @@ TEST_F(InstanceCommandsTest, TheSynchronizerRunsOnlyLocallyAndAfterYes) {
     EXPECT_EQ(reopened, !c.calls.empty());
     qmt::CQmtDialogTestAccess::SetServerAddress(Dialog(), tqv::text::AnsiToWide(ComputerName()).c_str());
   }
+}
+
+// The same commands with the developer log on.
+class InstanceCommandsLogTest : public InstanceCommandsTest {
+ protected:
+  bool DeveloperLog() const override { return true; }
+};
+
+TEST_F(InstanceCommandsLogTest, AFailedSynchronizerRunIsLoggedAndTheValuesAreReadAgain) {
+  FakeSynchronizer::RunResult() = E_FAIL;
+  DWORD cookie = Register<FakeSynchronizer>(kClsidSynchronizer, nullptr);
+  automation::AnswerMessageBox(IDYES);
+  Dialog().OnEditSynchronization();
+  CoRevokeClassObject(cookie);
+  EXPECT_EQ(FakeSynchronizer::Calls(), (std::vector<std::string>{"created", "Language de", "Run T1"}));
+  // The client shows nothing of its own: the synchronizer reports its failures.
+  EXPECT_EQ(Boxes().size(), 1u);
+  const std::string log = LogText();
+  EXPECT_NE(log.find("Method:\tOnEditSynchronization"), std::string::npos) << log;
+  EXPECT_NE(log.find("Message:\tSynchronizer Run failed, HR=" + std::to_string(static_cast<int>(E_FAIL)) +
+                     " The run failed."),
+            std::string::npos)
+      << log;
+  EXPECT_NE(std::find(Journal().begin(), Journal().end(), "1:Open T1 " + ComputerName()), Journal().end());
 }
 
 }  // namespace

@@ -70,12 +70,15 @@ TEST(ReaperKillList, PiecesFillTheSlotsOfTheirGroups) {
   EXPECT_EQ(StripTrailingBackslash(""), "");
 }
 
-TEST(ReaperKillList, TheDeliveredListNamesBothToolsAndTheSystem) {
+TEST(ReaperKillList, TheDeliveredListNamesBothTools) {
   ReaperState state;
   ASSERT_TRUE(ReadKillList((tqv::testing::SourceDir() / "reaper").string() + "\\", &state));
   EXPECT_EQ(state.killList[0], "QmtClient.exe");
   EXPECT_EQ(state.killList[kKrtFirstSlot], "Krt731.exe");
-  EXPECT_EQ(state.killList[kSystemFirstSlot], "system32\\NTVDM.EXE");
+  // No system program: the 16-bit subsystem of the Windows folder does not
+  // exist on this platform, and a listed file that is not there is reported
+  // for every process examined.
+  EXPECT_EQ(state.killList[kSystemFirstSlot], "");
   ReaperState none;
   EXPECT_FALSE(ReadKillList("C:\\nowhere", &none));
   EXPECT_TRUE(std::all_of(none.killList.begin(), none.killList.end(), [](const auto& s) { return s.empty(); }));

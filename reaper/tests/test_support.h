@@ -1,19 +1,36 @@
 #pragma once
 // What Reaper's tests share: dummy programs (copies of /bin/sleep placed
 // where the kill list's names lie, or elsewhere, started from there and
-// watched; whatever still runs is ended when the object goes), and text
-// values written into the machine's registry.
+// watched; whatever still runs is ended when the object goes), text
+// values written into the machine's registry, and the boxes the machine's
+// programs showed.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "platform/base/win_errors.h"
 #include "platform/process/process.h"
 #include "platform/registry/registry.h"
+#include "platform/testing/test_files.h"
 
 namespace reaper::testing {
+
+// The message boxes of the unattended policy's log (ui-answers.log in the
+// machine's temporary folder), "caption: text" with line ends as line feeds.
+inline std::vector<std::string> AnsweredBoxes(const std::filesystem::path& log) {
+  const std::string text = tqv::testing::ReadFile(log);
+  static const std::regex entry(R"re(message box "([^"]*)" "([\s\S]*?)" \([^)]*\): answered)re");
+  std::vector<std::string> out;
+  for (std::sregex_iterator it(text.begin(), text.end(), entry), end; it != end; ++it) {
+    std::string box = (*it)[2];
+    std::erase(box, '\r');
+    out.push_back(std::string((*it)[1]) + ": " + box);
+  }
+  return out;
+}
 
 // A text value of a key of HKEY_LOCAL_MACHINE (the key made when missing).
 inline void SetValue(const char* key, const char* name, const std::string& value) {

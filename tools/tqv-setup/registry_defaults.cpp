@@ -50,4 +50,15 @@ std::string KeyDefaults::Summary(const std::string& label) const {
   return text::Format("%s %s, added %d values, kept %d", label.c_str(), created_ ? "created" : "kept", added_, kept_);
 }
 
+std::string ReadText(const std::string& key, const char* name, const std::string& fallback) {
+  HKEY k = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &k) != 0) return fallback;
+  char value[1024] = {};
+  DWORD size = sizeof value - 1, type = 0;
+  LONG r = RegQueryValueExA(k, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+  RegCloseKey(k);
+  if (r != 0 || type != REG_SZ || value[0] == 0) return fallback;
+  return value;
+}
+
 }  // namespace tqv::setup

@@ -1,6 +1,6 @@
 #pragma once
 // Adds registry keys and values that are missing, leaving existing ones (of
-// any type and content) as they are.
+// any type and content) as they are; reads the text values other steps go by.
 #include <string>
 
 #include "platform/registry/registry.h"
@@ -33,5 +33,9 @@ class KeyDefaults {
   int kept_ = 0;
   std::string path_;
 };
+
+// The text value name of HKLM\key, or fallback when the key, the value or
+// its text is missing (a user's change of a value set-up wrote is followed).
+std::string ReadText(const std::string& key, const char* name, const std::string& fallback);
 
 }  // namespace tqv::setup

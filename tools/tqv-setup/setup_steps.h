@@ -66,5 +66,6 @@ StepResult StepClient();         // steps_client.cpp
 StepResult StepSynchronizer();   // steps_synchronizer.cpp
 StepResult StepMovan();          // steps_movan.cpp
 StepResult StepQrbBus();         // steps_qrbbus.cpp
+StepResult StepPrograms();       // steps_programs.cpp
 
 }  // namespace tqv::setup

@@ -37,6 +37,7 @@ const std::vector<SetupStep>& SetupSteps() {
       {"upload program folders", StepMovan},
       {"IEC 61850 bridge", StepIec61850Bridge},
       {"bus DDE server", StepQrbBus},
+      {"programs", StepPrograms},
   };
   return steps;
 }

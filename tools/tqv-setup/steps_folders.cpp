@@ -47,6 +47,7 @@ StepResult StepFolders() {
       layout::kResourceDir,
       layout::kHexmireDir,
       layout::kKrt740Dir,
+      layout::kOpcServerDir,
   };
   int created = 0, kept = 0;
   for (const auto& folder : folders) {

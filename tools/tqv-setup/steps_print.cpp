@@ -7,9 +7,9 @@
 #include "platform/base/win_errors.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/path.h"
-#include "platform/registry/registry.h"
 #include "platform/text/numbers.h"
 #include "tools/tqv-setup/install_layout.h"
+#include "tools/tqv-setup/registry_defaults.h"
 #include "tools/tqv-setup/setup_steps.h"
 
 namespace tqv::setup {
@@ -17,15 +17,7 @@ namespace {
 
 // A QmtBase string value, or fallback when it cannot be read.
 std::string QmtBaseValue(const char* name, const char* fallback) {
-  HKEY key = nullptr;
-  std::string base = std::string(layout::kTqvKey) + "\\Qmt\\QmtBase";
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, base.c_str(), 0, KEY_READ, &key) != 0) return fallback;
-  char value[1024] = {};
-  DWORD size = sizeof value - 1, type = 0;
-  LONG r = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
-  RegCloseKey(key);
-  if (r != 0 || type != REG_SZ || value[0] == 0) return fallback;
-  return value;
+  return ReadText(std::string(layout::kTqvKey) + "\\Qmt\\QmtBase", name, fallback);
 }
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }

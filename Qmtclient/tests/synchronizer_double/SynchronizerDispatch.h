@@ -1,47 +1,38 @@
 #pragma once
-// The synchronizer's dispatch interface as the client uses it, for the
-// client's test doubles: Language (put, a text) and Run(instance, out long
-// result). A double derives and says what each call does.
+// The synchronizer's interface _clsQMTSynchronizer for the client's test
+// doubles, answered through the dispatch table of the synchronizer's own
+// interface definition: Language (put, a text) and Run(instance) with a long
+// result, so that a call the real synchronizer would refuse (a wrong number
+// of arguments, say) fails here too. A double derives and says what each
+// call does; OnRun's HRESULT is Run's, with error information when it fails.
 #include <string>
 
 #include "platform/com/bstr.h"
-#include "platform/com/dispatch.h"
+#include "platform/com/dispatch_impl.h"
+#include "platform/com/error_info.h"
 #include "platform/com/object.h"
-#include "platform/com/rpc.h"
+#include "synchronizer/synchronizer.h"
 
 namespace qmt::testing {
 
-class SynchronizerDispatch : public tqv::com::Object<IDispatch> {
+class SynchronizerDispatch : public tqv::com::Object<tqv::com::DispatchImpl<_clsQMTSynchronizer>, ISupportErrorInfo> {
  public:
   virtual void OnLanguage(const std::string& language) = 0;
-  // The instance to synchronise; the result Run hands back is 0.
-  virtual void OnRun(const std::string& instance) = 0;
+  // The instance to synchronise; S_OK gives the result 0.
+  virtual HRESULT OnRun(const std::string& instance) = 0;
 
-  HRESULT GetTypeInfoCount(UINT* n) override {
-    *n = 0;
+  HRESULT put_Language(BSTR language) override {
+    OnLanguage(tqv::com::Bstr::Copy(language).Ansi());
     return S_OK;
   }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT, LCID, DISPID* ids) override {
-    const std::u16string name(names[0]);
-    if (name == u"Run") *ids = 1;
-    else if (name == u"Language") *ids = 2;
-    else return DISP_E_UNKNOWNNAME;
-    return S_OK;
+  HRESULT Run(BSTR strQMTInstance, LONG* result) override {
+    if (!result) return E_POINTER;
+    *result = 0;
+    const HRESULT hr = OnRun(tqv::com::Bstr::Copy(strQMTInstance).Ansi());
+    if (FAILED(hr)) return tqv::com::RaiseErrorAnsi(hr, "prjQMTSynchronizer", "The run failed.", IID__clsQMTSynchronizer);
+    return hr;
   }
-  HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* p, VARIANT*, EXCEPINFO*, UINT*) override {
-    if (id == 2 && (flags & DISPATCH_PROPERTYPUT) && p->cArgs == 1 && p->rgvarg[0].vt == VT_BSTR) {
-      OnLanguage(tqv::com::Bstr::Copy(p->rgvarg[0].bstrVal).Ansi());
-      return S_OK;
-    }
-    // Arguments come last first: the result, then the instance.
-    if (id == 1 && p->cArgs == 2 && p->rgvarg[1].vt == VT_BSTR) {
-      OnRun(tqv::com::Bstr::Copy(p->rgvarg[1].bstrVal).Ansi());
-      if (p->rgvarg[0].vt == (VT_BYREF | VT_I4) && p->rgvarg[0].plVal) *p->rgvarg[0].plVal = 0;
-      return S_OK;
-    }
-    return DISP_E_MEMBERNOTFOUND;
-  }
+  HRESULT InterfaceSupportsErrorInfo(REFIID iid) override { return iid == IID__clsQMTSynchronizer ? S_OK : S_FALSE; }
 };
 
 }  // namespace qmt::testing

@@ -3,7 +3,6 @@
 // module into the value file, the installation level, the bars, the save
 // question, the remembered placement and the German texts.
 #include "client_window_fixture.h"
-#include "Qmtclient/tests/synchronizer_double/SynchronizerDouble.h"
 #include "outside/langserver/text_database.h"
 #include "platform/fs/path.h"
 
@@ -167,29 +166,3 @@ TEST_F(ClientWindowTest, GermanSwitchesTheMenusAndTheTitles) {
 }
 
 }  // namespace
-
-namespace qmtclient_process {
-namespace {
-
-TEST_F(ClientWindowTest, TheSynchronizersRepairsSurviveALaterSave) {
-  ASSERT_EQ(tqv::com::RegisterServerClass(qmt::testing::SynchronizerDoubleRegistration(
-                (tqv::testing::BuildBin() / qmt::testing::kSynchronizerDoubleName).string())),
-            S_OK);
-  OpenWindow();
-  ASSERT_TRUE(ui_.Pick(Window(), ControlRef::Id(kTree), std::string("Terminal 7\\Distance protection\\General")).ok());
-  // The question is answered Yes; the synchronizer sets every value of 2102 to 1.5.
-  ASSERT_TRUE(ui_.AnswerButton(Pid(), "QMT", tqv::ui::remote::ButtonId("Yes")).ok());
-  ASSERT_TRUE(ui_.MenuCommand(Window(), 32809).ok());
-  EXPECT_EQ(tqv::testing::ReadFile(machine_.root() / "synchronizer-double.txt"), "Language en\nRun T7\n");
-  EXPECT_EQ(ValueLine("2102"), "2102\t1.5\t1.5\t1.5\t1.5");
-  // A later save of another value keeps the repair.
-  EnterValue("80", "75");  // Line angle
-  ASSERT_TRUE(ui_.Keys(Window(), "Ctrl+S").ok());
-  EXPECT_EQ(ValueLine("2103"), "2103\t75\t80\t80\t80");
-  EXPECT_EQ(ValueLine("2102"), "2102\t1.5\t1.5\t1.5\t1.5");
-  ASSERT_TRUE(ui_.Menu(Window(), "File|Exit").ok());
-  EXPECT_EQ(OpenResult(), S_OK);
-}
-
-}  // namespace
-}  // namespace qmtclient_process

@@ -1,4 +1,5 @@
-// Reaper as a program with the kill list delivered beside it: unattended
+// Reaper as a program with the delivered kill list beside it (and a system
+// program added to its last group): unattended
 // runs after a delay, the argument box, and its windows driven from another
 // process as a person would, with snapshots.
 #include <gtest/gtest.h>
@@ -39,13 +40,20 @@ class ReaperProcessTest : public ::testing::Test {
   void SetUp() override {
     setenv("TQV_SESSION_IDLE_MS", "200", 1);
     tqv::session::UseInProcessBroker(false);
+    // Reaper reads the list beside its program: installed here with the
+    // delivered list plus a system program of the Windows folder.
+    fs::create_directories(Installed());
+    fs::create_hard_link(tqv::testing::BuildBin() / "Reaper", Installed() / "Reaper");
+    tqv::testing::WriteFile(Installed() / "KillList.TXT",
+                            tqv::testing::ReadFile(tqv::testing::BuildBin() / "KillList.TXT") + "system32\\NTVDM.EXE\r\n");
   }
   void TearDown() override {
     if (reaper_) reaper_->Kill();
     tqv::session::ResetForTests();
   }
   fs::path C() const { return machine_.driveC(); }
-  static std::string Reaper() { return (tqv::testing::BuildBin() / "Reaper").string(); }
+  fs::path Installed() const { return C() / "Reaper"; }
+  std::string Reaper() const { return (Installed() / "Reaper").string(); }
 
   // The tools installed as a person would have them: the parameter tool in a
   // folder with blanks, some names in other letter case; the configuration
@@ -74,17 +82,8 @@ class ReaperProcessTest : public ::testing::Test {
     EXPECT_TRUE(child.Start(argv));
     return child.Wait(60000);
   }
-  // The boxes the machine's programs showed, "caption: text" (from the policy's log).
   std::vector<std::string> Boxes() const {
-    std::string log = tqv::testing::ReadFile(C() / "Temp" / "ui-answers.log");
-    static const std::regex entry(R"re(message box "([^"]*)" "([\s\S]*?)" \([^)]*\): answered)re");
-    std::vector<std::string> out;
-    for (std::sregex_iterator it(log.begin(), log.end(), entry), end; it != end; ++it) {
-      std::string text = (*it)[2];
-      std::erase(text, '\r');
-      out.push_back(std::string((*it)[1]) + ": " + text);
-    }
-    return out;
+    return reaper::testing::AnsweredBoxes(C() / "Temp" / "ui-answers.log");
   }
 
   tqv::testing::FreshMachine machine_;

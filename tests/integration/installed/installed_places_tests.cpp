@@ -1,0 +1,177 @@
+// The machine as tqv-setup makes it, walked as the suite's programs walk it:
+// every path that set-up wrote into the registry (the suite's tree and the
+// class registrations), into the ini files and into the desktop entries
+// names a file or folder that is there, and each program lies where its
+// caller looks for it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "platform/base/win_errors.h"
+#include "platform/fs/file_api.h"
+#include "platform/fs/files.h"
+#include "platform/fs/path.h"
+#include "platform/registry/registry.h"
+#include "platform/testing/fresh_machine.h"
+#include "platform/testing/test_files.h"
+#include "tools/tqv-setup/tests/run_setup.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A value that names a path: "X:\..." or an absolute native path.
+bool IsPath(const std::string& v) {
+  return (v.size() > 2 && std::isalpha(static_cast<unsigned char>(v[0])) && v[1] == ':' && v[2] == '\\') ||
+         (v.size() > 1 && v[0] == '/');
+}
+
+// As the callers look: through the platform, which takes either path form
+// (and a mixed one, as class registrations beside the built programs have).
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string Text(const std::string& key, const char* name) {
+  HKEY k = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &k) != 0) return "";
+  char buf[1024] = {};
+  DWORD size = sizeof buf - 1, type = 0;
+  RegQueryValueExA(k, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
+  RegCloseKey(k);
+  return buf;
+}
+
+// Calls visit(key path + "\" + value name, text) for every text value below root\path.
+void WalkKey(HKEY root, const std::string& path, const std::function<void(const std::string&, const std::string&)>& visit) {
+  HKEY k = nullptr;
+  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &k) != 0) return;
+  for (DWORD i = 0;; ++i) {
+    char name[512] = {};
+    char data[2048] = {};
+    DWORD nameSize = sizeof name, dataSize = sizeof data - 1, type = 0;
+    if (RegEnumValueA(k, i, name, &nameSize, nullptr, &type, reinterpret_cast<BYTE*>(data), &dataSize) != 0) break;
+    if (type == REG_SZ || type == REG_EXPAND_SZ) visit(path + "\\" + name, data);
+  }
+  std::vector<std::string> subkeys;
+  for (DWORD i = 0;; ++i) {
+    char name[512] = {};
+    DWORD size = sizeof name;
+    if (RegEnumKeyExA(k, i, name, &size, nullptr, nullptr, nullptr, nullptr) != 0) break;
+    subkeys.push_back(name);
+  }
+  RegCloseKey(k);
+  for (const auto& s : subkeys) WalkKey(root, path + "\\" + s, visit);
+}
+
+// The key=value lines of an ini file (any section).
+std::vector<std::pair<std::string, std::string>> IniValues(const fs::path& file) {
+  std::vector<std::pair<std::string, std::string>> out;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t eq = line.find('=');
+    if (line.empty() || line[0] == ';' || line[0] == '[' || eq == std::string::npos) continue;
+    out.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+  }
+  return out;
+}
+
+class InstalledPlacesTest : public tqv::testing::MachineTest {
+ protected:
+  void SetUp() override { ASSERT_EQ(tqv::testing::RunSetup(machine_.root()), 0u); }
+  fs::path C() const { return machine_.driveC(); }
+  // Each missing path with where it was found.
+  std::vector<std::string> missing_;
+  int checked_ = 0;
+  void Check(const std::string& where, const std::string& path) {
+    ++checked_;
+    if (!Exists(path)) missing_.push_back(where + " = " + path);
+  }
+};
+
+TEST_F(InstalledPlacesTest, EveryPathSetUpWroteNamesAFileThatIsThere) {
+  // The registry: the suite's tree and the servers of the classes.
+  const auto visit = [&](const std::string& where, const std::string& value) {
+    if (IsPath(value)) Check(where, value);
+  };
+  WalkKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Varnel\\Vistrel\\Tqv", visit);
+  WalkKey(HKEY_CLASSES_ROOT, "CLSID", visit);
+  const int inRegistry = checked_;
+  EXPECT_GT(inRegistry, 15);
+
+  // The ini files: the Windows folder's, the zone plotter's (its module
+  // folders lie below its own), the print and bus server's.
+  const std::string hexmire = Text("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Hexmire", "Hexmirepath");
+  std::vector<fs::path> inis = {C() / "WINDOWS" / "win.ini", C() / "WINDOWS" / "QRBBUS.ini",
+                                *tqv::fs::ToNative(hexmire + "\\Hexmire.ini")};
+  for (const auto& e : fs::directory_iterator(C() / "Program Files" / "Tqv" / "Qmt" / "Print"))
+    if (e.path().extension() == ".ini") inis.push_back(e.path());
+  for (const auto& ini : inis) {
+    ASSERT_TRUE(fs::exists(ini)) << ini;
+    for (const auto& [key, value] : IniValues(ini)) {
+      if (IsPath(value)) Check(ini.string() + " " + key, value);
+      else if (ini.filename() == "Hexmire.ini" && key == "Path") Check(ini.string() + " Path", hexmire + "\\" + value);
+    }
+  }
+
+  // The desktop entries: the program each starts and its start folder.
+  int entries = 0;
+  for (const auto& e : fs::directory_iterator(machine_.root() / "applications")) {
+    ++entries;
+    const std::string text = tqv::testing::ReadFile(e.path());
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(text, m, std::regex("\nExec=env \"TQV_MACHINE=([^\"]*)\" \"([^\"]*)\"\n"))) << text;
+    EXPECT_EQ(fs::path(m[1].str()), machine_.root());
+    Check(e.path().string() + " Exec", m[2].str());
+    ASSERT_TRUE(std::regex_search(text, m, std::regex("\nPath=([^\n]*)\n"))) << text;
+    Check(e.path().string() + " Path", m[1].str());
+  }
+  EXPECT_GE(entries, 5);
+
+  // Where the callers look for the programs.
+  const std::string base = "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\QmtBase";
+  const std::string krt740 = Text("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt740", "InstalledDir");
+  const std::string listed = tqv::fs::ParentOf(Text(base, "EnvironmentPath"));
+  for (const std::string& program : {
+           hexmire + "\\Hexmire.exe",                     // the client's Edit > Hexmire
+           Text(base, "InstanceDir") + "QmtClient.exe",   // the starters' check
+           krt740 + "\\Zip\\Bundlex.exe",                 // Movan's conversions
+           krt740 + "\\TQV\\MOVAN\\Movan.exe",            // Movan's home folder
+           krt740 + "\\TQV\\ZENTRIX\\Zentrix.exe",        // the evaluator's start folder, beside ..\MOVAN
+           krt740 + "\\TQV\\ZENTRIX\\Bundlex.exe",        // and its Bundlex
+           krt740 + "\\TQV\\ZENTRIX\\zentrix_nt.bin",     // and its dialog file
+           krt740 + "\\Kelcom.exe", krt740 + "\\Dorvix.exe",  // Kelcom starts Dorvix beside itself
+       })
+    Check("caller", program);
+  std::string list;
+  ASSERT_TRUE(tqv::fs::ReadFileBytes(tqv::fs::Join(Text(base, "InstanceDir"), "KillList.TXT"), list));
+  for (const char* name : {"QmtClient", "QmtStart", "QmtStarter", "Linkpane", "QmdVkx700", "prjQMTSynchronizer",
+                           "Hexmire", "Blockseek", "LanguageServer"}) {
+    EXPECT_NE(list.find(std::string(name) + ".exe\r\n"), std::string::npos) << name;
+    Check("Reaper's list", listed + "\\" + name + ".exe");
+  }
+  EXPECT_TRUE(missing_.empty()) << ::testing::PrintToString(missing_);
+}
+
+TEST_F(InstalledPlacesTest, ARefreshKeepsThePlacesAndAMovedZonePlotterFolderGetsItsProgram) {
+  const fs::path hexmire = C() / "Program Files" / "Tqv" / "Hexmire" / "Hexmire";
+  // A user moves the zone plotter's folder in the registry; a refresh puts the program there.
+  HKEY k = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Hexmire", 0, KEY_ALL_ACCESS, &k), 0);
+  const std::string moved = "C:\\Plotter";
+  RegSetValueExA(k, "Hexmirepath", 0, REG_SZ, reinterpret_cast<const BYTE*>(moved.c_str()),
+                 static_cast<DWORD>(moved.size() + 1));
+  RegCloseKey(k);
+  ASSERT_EQ(tqv::testing::RunSetup(machine_.root()), 0u);
+  EXPECT_TRUE(fs::equivalent(C() / "Plotter" / "Hexmire", tqv::testing::BuildBin() / "Hexmire"));
+  EXPECT_TRUE(fs::equivalent(hexmire, tqv::testing::BuildBin() / "Hexmire")) << "the first place is kept";
+  // The entry made first is kept.
+  const std::string entry = tqv::testing::ReadFile(machine_.root() / "applications" / "tqv-Hexmire.desktop");
+  EXPECT_NE(entry.find("Program Files/Tqv/Hexmire\n"), std::string::npos) << entry;
+}
+
+}  // namespace

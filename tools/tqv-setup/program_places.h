@@ -1,0 +1,29 @@
+#pragma once
+// Where set-up places the suite's programs on the machine (the folders come
+// from the registry values their callers read, so a changed value moves the
+// program with it), and the freedesktop entries through which a person
+// starts the windowed ones in their folders.
+#include <string>
+#include <vector>
+
+#include "tools/tqv-setup/setup_steps.h"
+
+namespace tqv::setup {
+
+struct ProgramPlace {
+  std::string folder;                // Windows form
+  std::string program;               // the built program's name ("Hexmire")
+  std::vector<std::string> besides;  // built files the program needs in its folder
+  const char* title = nullptr;       // a person starts it: the desktop entry's name
+};
+
+// Every place, in the order they are made (steps_programs.cpp).
+std::vector<ProgramPlace> ProgramPlaces();
+// The machine's folder of desktop entries, "applications" in the machine folder.
+std::string DesktopEntriesFolder();
+// One entry "tqv-<program>.desktop" per place with a title, written when
+// missing: it starts the installed program on this machine in its folder
+// (desktop_entries.cpp).
+StepResult WriteDesktopEntries(const std::vector<ProgramPlace>& places);
+
+}  // namespace tqv::setup
