@@ -58,7 +58,7 @@ TEST_F(AppTest, StartsWithTheFrameTheSampleTerminalAndItsMenus) {
     GetMenuStringA(zoneMenu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
     zones.push_back(text);
   }
-  EXPECT_EQ(zones, (std::vector<std::string>{"List of zones...", "", "ZM", "PHS", "GFC", "ZDIR", "", "Zones 1-3",
+  EXPECT_EQ(zones, (std::vector<std::string>{"&List of zones...", "", "ZM", "PHS", "GFC", "ZDIR", "", "Zones 1-3",
                                              "Zones 4 and 5", "Load and power swing", "Line and high speed"}));
   // The page setup has the default printer's paper when there is one.
   EXPECT_TRUE(Boxes().empty());
