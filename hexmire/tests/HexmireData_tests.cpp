@@ -328,8 +328,8 @@ TEST_F(MenuTest, FullLoadRebuildsSettingGroupAndZonesMenus) {
   ASSERT_EQ(data_.Load(1), 1);
   EXPECT_EQ(Items(3), (std::vector<std::string>{"4120 Setting Group 1", "4121 Setting Group 2", "4122 Setting Group 3",
                                                 "4123 Setting Group 4"}));
-  EXPECT_EQ(Items(2), (std::vector<std::string>{"4138 List of Zones...", "0 ", "4140 ZM", "4141 PHS", "4142 GFC",
-                                                "4143 ZDIR", "0 ", "4144 Both"}));
+  EXPECT_EQ(Items(2), (std::vector<std::string>{"4138 List of Zones...", "0 ", "4140 &ZM", "4141 &PHS", "4142 &GFC",
+                                                "4143 Z&DIR", "0 ", "4144 Both"}));
   // Rebuilding again replaces the group part rather than adding to it.
   ASSERT_EQ(set_.RebuildMenus(), 1);
   EXPECT_EQ(Items(2).size(), 8u);
