@@ -1,62 +1,23 @@
 // The parameter setting window on an X11 display (an Xvfb of the tests'
 // own), driven as a person drives it: xdotool moves the pointer, clicks and
 // types; message boxes are real windows that wait for the person.
-#include <signal.h>
-
 #include "client_window_fixture.h"
-#include "platform/testing/x_server.h"
+#include "platform/testing/x_test_display.h"
 
 namespace {
 
 using namespace qmtclient_process;
 
-tqv::testing::XServer g_server;
-std::string g_skip;
-
-class XvfbEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    if (!tqv::testing::HaveProgram("xdotool")) {
-      g_skip = "xdotool is not installed";
-      return;
-    }
-    if (!tqv::testing::StartXvfb(&g_server, &g_skip)) return;
-    // Every process the tests start (the session, the client) inherits the display.
-    setenv("DISPLAY", g_server.display.c_str(), 1);
-    setenv("TQV_DISPLAY", "x11", 1);
-  }
-  void TearDown() override { tqv::testing::StopXServer(&g_server); }
-};
-::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
-
-// Runs an X tool to its end (20 s at most).
-int Tool(const std::vector<std::string>& argv) {
-  pid_t pid = tqv::testing::Spawn(argv);
-  if (pid < 0) return -2;
-  for (int i = 0; i < 2000; ++i) {
-    int code = tqv::testing::Reap(pid, false);
-    if (code != -1) return code;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  kill(pid, SIGKILL);
-  return tqv::testing::Reap(pid, true);
-}
-
-// Keys for the top-level window of that exact title, as a person types
-// them: the window gets the keyboard, then the keys go to the server (in
-// one chain with the search, xdotool leaves a key held down).
-int KeysTo(const std::string& title, std::vector<std::string> keys) {
-  int focused = Tool({"xdotool", "search", "--sync", "--name", "^" + title + "$", "windowfocus", "--sync", "%1"});
-  if (focused != 0) return focused;
-  std::vector<std::string> argv{"xdotool", "key", "--delay", "60"};
-  argv.insert(argv.end(), keys.begin(), keys.end());
-  return Tool(argv);
-}
+::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new tqv::testing::XDisplayEnvironment);
+const std::string& Display() { return tqv::testing::XDisplayEnvironment::Server().display; }
+using tqv::testing::KeysToWindow;
+using tqv::testing::RunXTool;
 
 class ClientDisplayTest : public ClientWindowTest {
  protected:
   void SetUp() override {
-    if (!g_skip.empty()) GTEST_SKIP() << g_skip;
+    if (!tqv::testing::XDisplayEnvironment::SkipReason().empty())
+      GTEST_SKIP() << tqv::testing::XDisplayEnvironment::SkipReason();
     ClientWindowTest::SetUp();
   }
   void TearDown() override {
@@ -94,24 +55,24 @@ TEST_F(ClientDisplayTest, AValueOutOfRangeShowsOneBoxAndTheFocusComesBackToTheFi
   const DWORD pid = Pid();
   ASSERT_TRUE(ui_.Pick(Window(), ControlRef::Id(kTree), std::string("Terminal 7\\Distance protection\\General")).ok());
   EnterValue("80", "75");  // Line angle: an edit the person made before
-  ASSERT_TRUE(WaitUntil([&] { return tqv::testing::HasTopLevelNamed(g_server.display, kTitle); }));
+  ASSERT_TRUE(WaitUntil([&] { return tqv::testing::HasTopLevelNamed(Display(), kTitle); }));
   auto field = TextBox("50.0");  // Line length, 0.1 to 1000
   ASSERT_TRUE(field) << Scene();
   const RECT r = field->rect;
-  ASSERT_EQ(Tool({"xdotool", "mousemove", "--sync", std::to_string((r.left + r.right) / 2),
+  ASSERT_EQ(RunXTool({"xdotool", "mousemove", "--sync", std::to_string((r.left + r.right) / 2),
                   std::to_string((r.top + r.bottom) / 2), "click", "1"}),
             0);
   // The field selects its text when it takes the focus: typing replaces it.
-  ASSERT_EQ((KeysTo(kTitle, {"5", "0", "0", "0"})), 0);
+  ASSERT_EQ((KeysToWindow(kTitle, {"5", "0", "0", "0"})), 0);
   ASSERT_TRUE(WaitUntil([&] { return TextOf(field->hwnd) == "5000"; })) << TextOf(field->hwnd);
-  ASSERT_EQ(KeysTo(kTitle, {"Tab"}), 0);
+  ASSERT_EQ(KeysToWindow(kTitle, {"Tab"}), 0);
 
   // One box, and it stays one while it waits for the person.
   ASSERT_TRUE(WaitUntil([&] { return IllegalValueBoxes() > 0 || ClientProcesses().empty(); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   ASSERT_FALSE(ClientProcesses().empty()) << "the client died";
   ASSERT_EQ(IllegalValueBoxes(), 1);
-  ASSERT_TRUE(WaitUntil([&] { return tqv::testing::HasTopLevelNamed(g_server.display, "Illegal value"); }));
+  ASSERT_TRUE(WaitUntil([&] { return tqv::testing::HasTopLevelNamed(Display(), "Illegal value"); }));
 
   // The person clicks its OK (a box is kept in the transcript once answered).
   std::optional<tqv::ui::remote::ControlRow> ok;
@@ -119,7 +80,7 @@ TEST_F(ClientDisplayTest, AValueOutOfRangeShowsOneBoxAndTheFocusComesBackToTheFi
     if (c.text == "OK") ok = c;
   ASSERT_TRUE(ok) << Scene();
   const RECT box = ui_.Describe(WindowRef::Caption("Illegal value")).value.rect;
-  ASSERT_EQ(Tool({"xdotool", "search", "--sync", "--name", "^Illegal value$", "mousemove", "--window", "%1",
+  ASSERT_EQ(RunXTool({"xdotool", "search", "--sync", "--name", "^Illegal value$", "mousemove", "--window", "%1",
                   std::to_string((ok->rect.left + ok->rect.right) / 2 - box.left),
                   std::to_string((ok->rect.top + ok->rect.bottom) / 2 - box.top), "click", "1"}),
             0);
@@ -132,7 +93,7 @@ TEST_F(ClientDisplayTest, AValueOutOfRangeShowsOneBoxAndTheFocusComesBackToTheFi
 
   // The focus is back in the field with its text selected: what the person
   // types now replaces it, and leaving with a good value is quiet.
-  ASSERT_EQ((KeysTo(kTitle, {"7", "Tab"})), 0);
+  ASSERT_EQ((KeysToWindow(kTitle, {"7", "Tab"})), 0);
   ASSERT_TRUE(WaitUntil([&] { return TextOf(field->hwnd) == "7.0"; })) << TextOf(field->hwnd);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(IllegalValueBoxesShown(pid), 1);
