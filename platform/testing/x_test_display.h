@@ -9,6 +9,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,6 +42,16 @@ class XDisplayEnvironment : public ::testing::Environment {
     return server;
   }
 };
+
+// Polls until done() holds (every 100 ms); false after ms.
+inline bool WaitUntil(const std::function<bool()>& done, int ms = 20000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return true;
+}
 
 // Runs an X tool to its end; one that runs 20 s is killed.
 inline int RunXTool(const std::vector<std::string>& argv) {

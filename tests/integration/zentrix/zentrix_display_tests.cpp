@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 using namespace tqv::ui::remote;
 using tqv::session::testing::Child;
 using tqv::testing::KeysToWindow;
+using tqv::testing::WaitUntil;
 using tqv::testing::XDisplayEnvironment;
 
 ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new XDisplayEnvironment);
@@ -63,14 +64,6 @@ class ZentrixDisplay : public ::testing::Test {
     auto d = client_.Describe(WindowRef::Caption(caption));
     return d.ok() && d.value.visible;
   }
-  bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return true;
-  }
 
   tqv::testing::FreshMachine machine_;
   fs::path start_;
@@ -82,9 +75,9 @@ TEST_F(ZentrixDisplay, ExportTakesTheNameTypedAtOnceAndEnterSavesPrintClosesWith
   StartOnSample();
   // Export: the name typed as the window opens lands in its file field; Enter saves.
   ASSERT_TRUE(client_.Menu(kWindow1, "File|Export values...").ok());
-  ASSERT_TRUE(WaitFor([&] { return Visible("Export Values"); }));
+  ASSERT_TRUE(WaitUntil([&] { return Visible("Export Values"); }));
   ASSERT_EQ(KeysToWindow("Export Values", {"v", "a", "l", "u", "e", "s", "Return"}), 0);
-  ASSERT_TRUE(WaitFor([&] { return !Visible("Export Values"); })) << "Enter saved and closed the window";
+  ASSERT_TRUE(WaitUntil([&] { return !Visible("Export Values"); })) << "Enter saved and closed the window";
   bool written = false;
   for (const auto& e : fs::recursive_directory_iterator(machine_.root())) {
     std::string name = e.path().filename().string();
@@ -93,9 +86,9 @@ TEST_F(ZentrixDisplay, ExportTakesTheNameTypedAtOnceAndEnterSavesPrintClosesWith
   EXPECT_TRUE(written) << "the values file";
   // Print: Esc cancels.
   ASSERT_TRUE(client_.Menu(kWindow1, "File|Print...").ok());
-  ASSERT_TRUE(WaitFor([&] { return Visible("Print"); }));
+  ASSERT_TRUE(WaitUntil([&] { return Visible("Print"); }));
   ASSERT_EQ(KeysToWindow("Print", {"Escape"}), 0);
-  EXPECT_TRUE(WaitFor([&] { return !Visible("Print"); })) << "Esc closed the print window";
+  EXPECT_TRUE(WaitUntil([&] { return !Visible("Print"); })) << "Esc closed the print window";
   ASSERT_TRUE(client_.Menu(kMain, "File|Exit").ok());
   EXPECT_EQ(child_->Wait(20000), 0);
 }
