@@ -20,6 +20,9 @@ constexpr COLORREF kBlue = RGB(0, 0, 255);
 
 // Set while a row takes the focus back: the box that loses it then is not checked.
 thread_local bool t_restoringFocus = false;
+// Set while a row's "Illegal value" box is up: the box takes the focus, and
+// that is no leaving of a field to check (one box at a time, whoever asks).
+thread_local bool t_valueBoxOpen = false;
 
 std::string WindowText(HWND hwnd) {
   int n = GetWindowTextLengthA(hwnd);
@@ -443,7 +446,7 @@ void ParameterField::OnTextChange() {
 }
 
 void ParameterField::OnTextLeave() {
-  if (t_restoringFocus || !textBox_) return;
+  if (t_restoringFocus || t_valueBoxOpen || !textBox_) return;
   const std::string text = TextBoxText();
   if (controller_.Check(text)) {
     const std::string formatted = controller_.FormatValue(text);
@@ -456,12 +459,27 @@ void ParameterField::OnTextLeave() {
 }
 
 void ParameterField::RestoreFocus() {
-  if (!textBox_ || !IsWindow(textBox_)) return;
+  if (!textBox_ || !IsWindow(textBox_) || t_valueBoxOpen) return;
+  // A window that cannot take the focus now (a modal dialog is up) gets no
+  // box over that dialog: its value is checked again when it is left again.
+  if (!TakeFocusBack()) return;
+  ShowIllegalValue();
+}
+
+bool ParameterField::TakeFocusBack() {
   t_restoringFocus = true;
   SetFocus(textBox_);
   t_restoringFocus = false;
   SendMessageA(textBox_, EM_SETSEL, 0, -1);
+  return GetFocus() == textBox_;
+}
+
+void ParameterField::ShowIllegalValue() {
+  t_valueBoxOpen = true;
   MessageBoxA(Window(), controller_.ErrorDescr().c_str(), "Illegal value", MB_OK);
+  t_valueBoxOpen = false;
+  // The person corrects the value where it was typed.
+  if (textBox_ && IsWindow(textBox_)) TakeFocusBack();
 }
 
 bool ParameterField::CheckValue() {
@@ -469,12 +487,9 @@ bool ParameterField::CheckValue() {
   const bool shown = textBox_ && (GetWindowLongA(textBox_, GWL_STYLE) & WS_VISIBLE) != 0;
   if (!shown || !IsWindowEnabled(textBox_)) return true;
   if (controller_.Check(TextBoxText())) return true;
-  SendMessageA(textBox_, EM_SETSEL, 0, -1);
-  t_restoringFocus = true;
-  SetFocus(textBox_);
-  t_restoringFocus = false;
-  SendMessageA(textBox_, EM_SETSEL, 0, -1);
-  MessageBoxA(Window(), controller_.ErrorDescr().c_str(), "Illegal value", MB_OK);
+  if (t_valueBoxOpen) return false;  // its box is already up
+  TakeFocusBack();
+  ShowIllegalValue();
   return false;
 }
 

@@ -118,6 +118,11 @@ class ParameterField {
   void OnListClick();
   void OnMouseMove(long x, long y);
   void RestoreFocus();
+  // Puts the focus back into the text box with its text selected; false when
+  // the focus cannot go there now.
+  bool TakeFocusBack();
+  // The "Illegal value" box; afterwards the focus is back in the text box.
+  void ShowIllegalValue();
   void RaiseException(const ControlError& e);
 
   Placed place_;

@@ -147,7 +147,8 @@ TEST_F(WindowCommandsTest, TheSettingGroupGoesToBothObjectsAndTheRowsFollow) {
 }
 
 TEST_F(WindowCommandsTest, AnInvalidRowBlocksTheChangeOfGroup) {
-  for (int i = 0; i < 3; ++i) automation::AnswerByCaption("Illegal value", IDOK);
+  // One box: the row does not open another over the dialog that took its focus.
+  automation::AnswerByCaption("Illegal value", IDOK);
   ASSERT_EQ(RunWindow([&](HWND) {
               ASSERT_TRUE(Select("Terminal 7\\Distance protection\\General"));
               HWND box = ValueBox("51.0");

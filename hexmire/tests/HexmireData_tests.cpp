@@ -328,8 +328,8 @@ TEST_F(MenuTest, FullLoadRebuildsSettingGroupAndZonesMenus) {
   ASSERT_EQ(data_.Load(1), 1);
   EXPECT_EQ(Items(3), (std::vector<std::string>{"4120 Setting Group 1", "4121 Setting Group 2", "4122 Setting Group 3",
                                                 "4123 Setting Group 4"}));
-  EXPECT_EQ(Items(2), (std::vector<std::string>{"4138 List of Zones...", "0 ", "4140 ZM", "4141 PHS", "4142 GFC",
-                                                "4143 ZDIR", "0 ", "4144 Both"}));
+  EXPECT_EQ(Items(2), (std::vector<std::string>{"4138 List of Zones...", "0 ", "4140 &ZM", "4141 &PHS", "4142 &GFC",
+                                                "4143 Z&DIR", "0 ", "4144 Both"}));
   // Rebuilding again replaces the group part rather than adding to it.
   ASSERT_EQ(set_.RebuildMenus(), 1);
   EXPECT_EQ(Items(2).size(), 8u);
@@ -341,17 +341,17 @@ TEST_F(MenuTest, NewLanguageRetranslatesTheMenusAndTheSameDoesNothing) {
   StartTextServer();
   ASSERT_EQ(data_.Load(1), 1);  // "en" after no language: translated once
   HMENU bar = GetMenu(frame_);
-  EXPECT_EQ(Text(bar, 0), "File");
-  EXPECT_EQ(Text(GetSubMenu(bar, 0), 0), "Open faults..");
+  EXPECT_EQ(Text(bar, 0), "&File");
+  EXPECT_EQ(Text(GetSubMenu(bar, 0), 0), "&Open faults..");
 
   PutHandOver(Handing("de"));
   ASSERT_EQ(data_.Load(0), 1);
-  EXPECT_EQ(Text(bar, 0), "Datei");
-  EXPECT_EQ(Text(bar, 5), "Hilfe");
-  EXPECT_EQ(Text(GetSubMenu(bar, 0), 0), tqv::text::Utf8ToAnsi("Fehler öffnen.."));
+  EXPECT_EQ(Text(bar, 0), "&Datei");
+  EXPECT_EQ(Text(bar, 5), "&Hilfe");
+  EXPECT_EQ(Text(GetSubMenu(bar, 0), 0), tqv::text::Utf8ToAnsi("&Fehler öffnen.."));
   EXPECT_EQ(Text(GetSubMenu(bar, 0), 2), "Save Config");  // 57603 has no menu part: kept
   EXPECT_EQ(Text(GetSubMenu(bar, 1), 1), "Cursors");      // submenu id 5121 + 16: no text, kept
-  EXPECT_EQ(Text(GetSubMenu(GetSubMenu(bar, 1), 1), 0), "Resistanzachse (R)");
+  EXPECT_EQ(Text(GetSubMenu(GetSubMenu(bar, 1), 1), 0), "&Resistanzachse (R)");
   EXPECT_EQ(GetMenuItemID(GetSubMenu(bar, 0), 0), 57601u);
 
   ModifyMenuA(bar, 0, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(GetSubMenu(bar, 0)), "Mine");
@@ -375,8 +375,8 @@ TEST_F(MenuTest, WithoutWindowOrMenu) {
   EXPECT_EQ(data_.UpdateMenus(1), 0);
   // The own string table translates as the server would.
   TranslateMenu(bar, 0, kIdMenuFirst);
-  EXPECT_EQ(Text(GetSubMenu(bar, 0), 0), "Open faults..");
-  EXPECT_EQ(Text(GetSubMenu(bar, 2), 0), "List of zones...");
+  EXPECT_EQ(Text(GetSubMenu(bar, 0), 0), "&Open faults..");
+  EXPECT_EQ(Text(GetSubMenu(bar, 2), 0), "&List of zones...");
 }
 
 }  // namespace

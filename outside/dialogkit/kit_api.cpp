@@ -158,8 +158,10 @@ int DM_EventLoop() {
   while (!k.ended) {
     MSG msg;
     if (!GetMessageA(&msg, nullptr, 0, 0)) break;
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+    if (!KitKey(msg)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
     DrainQueue();
   }
   return 0;

@@ -114,6 +114,8 @@ void ShowObject(Object& o) {
     else if (o.a.iconic) show = SW_MINIMIZE;
     else if (IsIconic(o.hwnd)) show = SW_RESTORE;
     ShowWindow(o.hwnd, show);
+    // A window that opens takes the keys at its first field, so what is typed at once lands there.
+    if (show == SW_SHOW || show == SW_RESTORE) FocusFirstField(o.hwnd);
   } else {
     ShowWindow(o.hwnd, o.a.visible ? SW_SHOW : SW_HIDE);
   }

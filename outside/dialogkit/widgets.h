@@ -25,4 +25,10 @@ void FollowContainerWidth(Object& container);
 // Makes the kit's hidden window (the wake-up target); false when it cannot.
 bool CreateKitWindow();
 
+// The keys of a dialog in a kit window (kit_keys.cpp): true when the
+// message was handled and is not to be dispatched.
+bool KitKey(MSG& msg);
+// Puts the focus in the window's first field unless it holds the focus.
+void FocusFirstField(HWND window);
+
 }  // namespace dmkit

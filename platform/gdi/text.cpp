@@ -48,17 +48,8 @@ int ToLogicalY(const DcState& st, int device) {
   return static_cast<int>(std::lround(device / std::fabs(ScaleY(st))));
 }
 
-void EmitText(Dc& dc, POINT devicePos, std::string text, const FontSpec& font, const RECT* opaque,
-              const RECT* clipTo, UINT align) {
-  Record rec = MakeRecord(dc, Op::Text);
-  rec.points.push_back(devicePos);
-  rec.text = std::move(text);
-  rec.font = font;
-  rec.textAlign = align;
-  if (opaque) {
-    rec.opaqueRect = true;
-    rec.rect = *opaque;
-  }
+// Narrows the record's clip to the rectangle (none: unchanged).
+void ClipTo(Record& rec, const RECT* clipTo) {
   if (clipTo) {
     if (rec.clipped) {
       rec.clip = RECT{std::max(rec.clip.left, clipTo->left), std::max(rec.clip.top, clipTo->top),
@@ -70,6 +61,20 @@ void EmitText(Dc& dc, POINT devicePos, std::string text, const FontSpec& font, c
       rec.clip = *clipTo;
     }
   }
+}
+
+void EmitText(Dc& dc, POINT devicePos, std::string text, const FontSpec& font, const RECT* opaque,
+              const RECT* clipTo, UINT align) {
+  Record rec = MakeRecord(dc, Op::Text);
+  rec.points.push_back(devicePos);
+  rec.text = std::move(text);
+  rec.font = font;
+  rec.textAlign = align;
+  if (opaque) {
+    rec.opaqueRect = true;
+    rec.rect = *opaque;
+  }
+  ClipTo(rec, clipTo);
   Emit(dc, std::move(rec));
 }
 
@@ -101,19 +106,39 @@ BOOL TextOutImpl(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR t
   return TRUE;
 }
 
-std::string StripPrefix(std::string_view s) {
+// The text without its "&" markers ("&&" is one "&"); *mnemonic is the
+// index, in the result, of the character the first single "&" marks (npos
+// when none).
+std::string StripPrefix(std::string_view s, size_t* mnemonic) {
   std::string out;
+  *mnemonic = std::string::npos;
   for (size_t i = 0; i < s.size(); ++i) {
     if (s[i] == '&') {
       if (i + 1 < s.size() && s[i + 1] == '&') {
         out.push_back('&');
         ++i;
+      } else if (i + 1 < s.size() && *mnemonic == std::string::npos) {
+        *mnemonic = out.size();
       }
       continue;
     }
     out.push_back(s[i]);
   }
   return out;
+}
+
+// The mnemonic's underline: one character cell wide, in the text colour,
+// just below the base line.
+void EmitMnemonicLine(Dc& dc, POINT lineStart, const std::string& line, size_t at, const FontSpec& font,
+                      const RECT* clipTo) {
+  int x = lineStart.x + TextWidth(font, std::string_view(line).substr(0, at));
+  int w = TextWidth(font, std::string_view(line).substr(at, 1));
+  int y = lineStart.y + font.ascent + 1;
+  Record rec = MakeRecord(dc, Op::Line);
+  rec.pen = PenSpec{PS_SOLID, 1, dc.st.textColor};
+  rec.points = {POINT{x, y}, POINT{x + w, y}};
+  ClipTo(rec, clipTo);
+  Emit(dc, std::move(rec));
 }
 
 std::string ExpandTabs(std::string_view s) {
@@ -195,7 +220,8 @@ int DrawTextA(HDC hdc, LPCSTR text, int count, RECT* rect, UINT format) {
   if (!l) return 0;
   Dc& dc = *l.dc;
   std::string s = count < 0 ? std::string(text ? text : "") : std::string(text ? text : "", static_cast<size_t>(count));
-  if (!(format & DT_NOPREFIX)) s = StripPrefix(s);
+  size_t mnemonic = std::string::npos;
+  if (!(format & DT_NOPREFIX)) s = StripPrefix(s, &mnemonic);
   FontSpec font = CurrentFont(dc);
   POINT a = ToDevice(dc.st, rect->left, rect->top), b = ToDevice(dc.st, rect->right, rect->bottom);
   RECT dev{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
@@ -205,6 +231,7 @@ int DrawTextA(HDC hdc, LPCSTR text, int count, RECT* rect, UINT format) {
       TextWidth(font, lines[0]) > width) {
     size_t fit = static_cast<size_t>(std::max(0, width / font.charWidth - 3));
     lines[0] = lines[0].substr(0, fit) + "...";
+    mnemonic = std::string::npos;
   }
   int maxWidth = 0;
   for (const auto& line : lines) maxWidth = std::max(maxWidth, TextWidth(font, line));
@@ -222,12 +249,25 @@ int DrawTextA(HDC hdc, LPCSTR text, int count, RECT* rect, UINT format) {
     if (format & DT_BOTTOM) y = dev.bottom - font.height;
   }
   const RECT* clip = (format & DT_NOCLIP) ? nullptr : &dev;
+  // Each line is a piece of s, in order (tabs expanded: the mnemonic is not underlined).
+  size_t lineFrom = 0;
+  if (format & DT_EXPANDTABS) mnemonic = std::string::npos;
   for (const auto& line : lines) {
     int w = TextWidth(font, line);
     int x = dev.left;
     if (format & DT_CENTER) x = dev.left + (width - w) / 2;
     if (format & DT_RIGHT) x = dev.right - w;
     if (!line.empty()) EmitText(dc, POINT{x, y}, line, font, nullptr, clip, TA_LEFT | TA_TOP);
+    if (mnemonic != std::string::npos && !line.empty()) {
+      size_t at = (format & DT_SINGLELINE) ? 0 : s.find(line, lineFrom);
+      if (at != std::string::npos) {
+        if (mnemonic >= at && mnemonic < at + line.size()) {
+          EmitMnemonicLine(dc, POINT{x, y}, line, mnemonic - at, font, clip);
+          mnemonic = std::string::npos;
+        }
+        lineFrom = at + line.size();
+      }
+    }
     y += font.height;
   }
   return ToLogicalY(dc.st, height);

@@ -209,6 +209,14 @@ struct ButtonControl : Control {
       SelectObject(hdc, oldBrush);
       SelectObject(hdc, oldPen);
       Text(hdc, RECT{r.left + 18, r.top, r.right, r.bottom}, text, DT_SINGLELINE | DT_VCENTER, fg);
+      if (HasFocus(hwnd)) {
+        // Around the label, as wide as its text.
+        RECT label{r.left + 18, r.top, r.right, r.bottom};
+        DrawTextA(hdc, text.c_str(), static_cast<int>(text.size()), &label, DT_SINGLELINE | DT_CALCRECT);
+        int h = label.bottom - label.top, top = (r.top + r.bottom - h) / 2;
+        FocusMark(hdc, RECT{r.left + 16, std::max(r.top, top - 1), std::min(r.right, label.right + 2),
+                            std::min(r.bottom, top + h + 1)});
+      }
       return;
     }
     FillSolid(hdc, r, GetSysColor(COLOR_BTNFACE));
@@ -219,6 +227,7 @@ struct ButtonControl : Control {
     }
     if (t == BS_DEFPUSHBUTTON) Frame(hdc, r, RGB(0, 0, 0));
     Text(hdc, r, text, DT_SINGLELINE | DT_CENTER | DT_VCENTER, fg);
+    if (HasFocus(hwnd)) FocusMark(hdc, RECT{r.left + 3, r.top + 3, r.right - 3, r.bottom - 3});
   }
   std::string Describe(HWND hwnd) const override {
     std::string s = "text=\"" + TextOf(hwnd) + "\"";
@@ -340,6 +349,7 @@ struct EditControl : Control {
             break;
           default: break;
         }
+        InvalidateRect(hwnd, nullptr, FALSE);  // the caret moved
         return true;
       }
       case WM_LBUTTONDOWN:
@@ -371,11 +381,12 @@ struct EditControl : Control {
         long a = static_cast<long>(static_cast<int>(wParam)), b = static_cast<long>(static_cast<int>(lParam));
         if (a < 0) {
           selStart = selEnd = std::min(selEnd, s.size());
-          return true;
+        } else {
+          if (b < 0) b = static_cast<long>(s.size());
+          selStart = std::min(static_cast<size_t>(a), s.size());
+          selEnd = std::min(static_cast<size_t>(b), s.size());
         }
-        if (b < 0) b = static_cast<long>(s.size());
-        selStart = std::min(static_cast<size_t>(a), s.size());
-        selEnd = std::min(static_cast<size_t>(b), s.size());
+        InvalidateRect(hwnd, nullptr, FALSE);
         return true;
       }
       case EM_REPLACESEL:
@@ -473,6 +484,44 @@ struct EditControl : Control {
     if (align == ES_CENTER) fmt |= DT_CENTER;
     if (align == ES_RIGHT) fmt |= DT_RIGHT;
     Text(hdc, inner, s, fmt, fg);
+    if (HasFocus(hwnd)) PaintSelectionAndCaret(hdc, inner, s, fmt, plain);
+  }
+  // The selected text in the highlight colours and the caret at its end
+  // (single-line edits; a multi-line one shows the caret on its line).
+  void PaintSelectionAndCaret(HDC hdc, const RECT& inner, const std::string& s, UINT fmt, bool plain) {
+    auto width = [&](const std::string& t) {
+      SIZE sz{};
+      GetTextExtentPoint32A(hdc, t.c_str(), static_cast<int>(t.size()), &sz);
+      return static_cast<int>(sz.cx);
+    };
+    TEXTMETRICA tm{};
+    GetTextMetricsA(hdc, &tm);
+    const int h = tm.tmHeight > 0 ? tm.tmHeight : 13;
+    size_t caret = std::min(selEnd, s.size());
+    std::string line = s;
+    size_t lineStart = 0;
+    int top = inner.top + (inner.bottom - inner.top - h) / 2;
+    if (fmt & DT_WORDBREAK) {
+      auto lines = Lines(s);
+      int at = LineOf(s, caret);
+      if (at < 0) return;
+      lineStart = lines[static_cast<size_t>(at)].first;
+      line = s.substr(lineStart, lines[static_cast<size_t>(at)].second);
+      top = inner.top + at * h;
+    }
+    int x0 = inner.left;
+    if (fmt & DT_CENTER) x0 = inner.left + (inner.right - inner.left - width(line)) / 2;
+    if (fmt & DT_RIGHT) x0 = inner.right - width(line);
+    size_t a = std::min(std::min(selStart, selEnd), s.size()), b = std::min(std::max(selStart, selEnd), s.size());
+    if (a != b && plain && !(fmt & DT_WORDBREAK)) {
+      RECT sel{x0 + width(s.substr(0, a)), top, x0 + width(s.substr(0, b)), top + h};
+      sel.right = std::min(sel.right, inner.right);
+      FillSolid(hdc, sel, GetSysColor(COLOR_HIGHLIGHT));
+      Text(hdc, RECT{sel.left, top, inner.right, top + h}, s.substr(a, b - a), DT_SINGLELINE | DT_NOPREFIX,
+           GetSysColor(COLOR_HIGHLIGHTTEXT));
+    }
+    int x = std::min(x0 + width(line.substr(0, caret - lineStart)), static_cast<int>(inner.right) - 1);
+    FillSolid(hdc, RECT{x, top, x + 1, top + h}, RGB(0, 0, 0));
   }
   std::string Describe(HWND hwnd) const override { return "text=\"" + TextOf(hwnd) + "\""; }
 };

@@ -82,6 +82,7 @@ void PaintItems(HWND hwnd, HDC hdc, const RECT& r, const ItemList& list, bool mu
     RECT tr{row.left + 2, row.top, row.right, row.bottom};
     Text(hdc, tr, list.items[i].text, DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER,
          sel ? GetSysColor(COLOR_HIGHLIGHTTEXT) : fg);
+    if (i == std::max(list.cur, 0) && HasFocus(hwnd)) FocusMark(hdc, row);
     y += kItemHeight;
   }
 }
@@ -437,6 +438,9 @@ struct ComboBoxControl : Control {
     SelectObject(hdc, old);
     RECT text{field.left + 3, field.top, button.left - 2, field.bottom};
     Text(hdc, text, TextOf(hwnd), DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX, fg);
+    // The focused field is framed by the focus mark (its colours stay the
+    // parent's, which may mark the value).
+    if (HasFocus(hwnd) && !drop) FocusMark(hdc, RECT{field.left + 2, field.top + 2, button.left - 1, field.bottom - 2});
   }
   std::string Describe(HWND hwnd) const override {
     return "text=\"" + TextOf(hwnd) + "\" items=" + std::to_string(list.items.size()) +

@@ -244,11 +244,20 @@ LRESULT DefDlgProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const DialogTemplate* tmpl, HWND owner, DLGPROC proc,
                                 LPARAM param) {
+  // As on Windows, the owner is the top-level window of the one given; it is
+  // disabled before the dialog is made, so that nothing takes the focus
+  // back into it while the dialog is up, and the focus it held comes back
+  // when the dialog ends.
+  if (owner && IsWindow(owner)) owner = GetAncestorRoot(owner);
+  HWND focusBefore = GetFocus();
   bool ownerWasEnabled = owner && IsWindowEnabled(owner);
-  HWND hwnd = CreateDialogImpl(instance, tmpl, owner, proc, param, true);
-  if (!hwnd) return -1;
-  UiWindow* m = Model(hwnd);
   if (ownerWasEnabled) EnableWindow(owner, FALSE);
+  HWND hwnd = CreateDialogImpl(instance, tmpl, owner, proc, param, true);
+  if (!hwnd) {
+    if (ownerWasEnabled) EnableWindow(owner, TRUE);
+    return -1;
+  }
+  UiWindow* m = Model(hwnd);
   if (!m->ended) RunDialogScript(hwnd);
   auto idleSince = std::chrono::steady_clock::now();
   bool quit = false;
@@ -288,6 +297,10 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const DialogTemplate* tmpl, 
   }
   INT_PTR result = IsWindow(hwnd) ? m->result : IDCANCEL;
   if (ownerWasEnabled) EnableWindow(owner, TRUE);
+  HWND focusNow = GetFocus();
+  if (focusBefore && IsWindow(focusBefore) && (!focusNow || focusNow == hwnd || IsChild(hwnd, focusNow))) {
+    SetFocus(focusBefore);
+  }
   if (IsWindow(hwnd)) DestroyWindow(hwnd);
   if (quit) PostQuitMessage(quitCode);
   return result;
@@ -436,7 +449,8 @@ BOOL IsDialogMessageA(HWND dialog, MSG* msg) {
       }
       return TRUE;
     }
-    if (msg->message == WM_SYSCHAR) return TRUE;
+    // Alt and a letter no control marks goes on to the window (its menu bar's
+    // mnemonics).
   }
   if (msg->message == WM_CHAR && (msg->wParam == '\r' || msg->wParam == 0x1B || msg->wParam == '\t')) {
     LRESULT code = SendMessageA(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg));

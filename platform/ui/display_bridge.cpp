@@ -56,6 +56,10 @@ struct LastClick {
   int button = 0;
 };
 thread_local LastClick t_lastClick;
+// Alt went down with no other key or button since (and no menu open then):
+// its release enters the menu bar.
+thread_local bool t_altAlone = false;
+
 
 dsp::Key KeyOf(HWND h) { return reinterpret_cast<dsp::Key>(h); }
 HWND WindowOf(dsp::Key k) { return reinterpret_cast<HWND>(k); }
@@ -232,6 +236,7 @@ void Mouse(HWND root, const dsp::Event& e) {
   SetCursorPoint(POINT{m->rect.left + e.x, m->rect.top + e.y});
   bool down = e.kind == dsp::Event::Kind::kButtonDown;
   bool up = e.kind == dsp::Event::Kind::kButtonUp;
+  if (down) t_altAlone = false;  // Alt and a click is no entry into the menu bar
   int vk = e.button == 1 ? VK_LBUTTON : e.button == 3 ? VK_RBUTTON : e.button == 2 ? VK_MBUTTON : 0;
   if (vk && (down || up)) SetKeyDown(vk, down);
   RECT in = Insets(root);
@@ -291,21 +296,40 @@ void Mouse(HWND root, const dsp::Event& e) {
   PostMessageA(target, dbl ? base + 2 : base, MouseKeys(e), PointParam(p));
 }
 
+void EnterMenuBar(HWND root) {
+  if (GetMenu(root) && !(GetWindowLongA(root, GWL_STYLE) & WS_CHILD)) {
+    PostMessageA(root, kMsgOpenMenuBar, static_cast<WPARAM>(-1), 1);
+  }
+}
+
 void Key(HWND root, const dsp::Event& e) {
   bool down = e.kind == dsp::Event::Kind::kKeyDown;
   SetKeyDown(e.vk, down);
+  bool altReleasedAlone = false;
+  if (down) {
+    t_altAlone = e.vk == VK_MENU && !MenuTracking();
+  } else if (e.vk == VK_MENU) {
+    altReleasedAlone = t_altAlone;
+    t_altAlone = false;
+  }
   if (!IsWindowEnabled(root)) return;
+  // F10, or Alt pressed and released alone, enters the menu bar, after the
+  // key's own messages.
+  bool enterBar = altReleasedAlone || (down && e.vk == VK_F10 && !e.control && GetKeyState(VK_SHIFT) >= 0 &&
+                                       !MenuTracking());
   HWND target = GetFocus();
   if (!target || GetAncestorRoot(target) != root) target = root;
   bool sys = (e.alt && !e.control) || e.vk == VK_MENU || e.vk == VK_F10;
   if (!down) {
     PostMessageA(target, sys ? WM_SYSKEYUP : WM_KEYUP, static_cast<WPARAM>(e.vk), static_cast<LPARAM>(0xC0000001u));
+    if (enterBar) EnterMenuBar(root);
     return;
   }
   PostMessageA(target, sys ? WM_SYSKEYDOWN : WM_KEYDOWN, static_cast<WPARAM>(e.vk), 1);
   unsigned char ch = e.ch;
   if (e.control && !e.alt && e.vk >= 'A' && e.vk <= 'Z') ch = static_cast<unsigned char>(e.vk - 'A' + 1);
   if (ch) PostMessageA(target, sys ? WM_SYSCHAR : WM_CHAR, ch, 1);
+  if (enterBar) EnterMenuBar(root);
 }
 
 void Configure(HWND root, const dsp::Event& e) {

@@ -505,7 +505,25 @@ struct ListView : Control {
       y = kHeaderHeight;
     }
     int count = Count(hwnd);
+    // The row with the focus mark (among the rows shown): the focused item,
+    // else the first selected one, else the first.
+    int marked = -1;
+    if (HasFocus(hwnd) && count > 0) {
+      int shown = std::max(1, static_cast<int>((r.bottom - y) / kItemHeight) + 1);
+      int last = std::min(count, top + shown);
+      for (int k = top; k < last && marked < 0; ++k) {
+        if (StateOf(hwnd, k) & LVIS_FOCUSED) marked = k;
+      }
+      for (int k = top; k < last && marked < 0; ++k) {
+        if (StateOf(hwnd, k) & LVIS_SELECTED) marked = k;
+      }
+      if (marked < 0 && top == 0) marked = 0;
+    }
+    RECT markRow{};
+    int rowsWidth = 0;
+    for (const auto& c : columns) rowsWidth += c.width;
     for (int i = top; i < count && y < r.bottom; ++i, y += kItemHeight) {
+      if (i == marked) markRow = RECT{0, y, report && rowsWidth > 0 ? std::min<LONG>(rowsWidth, r.right) : r.right, y + kItemHeight};
       bool sel = (StateOf(hwnd, i) & LVIS_SELECTED) != 0;
       RECT row{0, y, r.right, y + kItemHeight};
       if (report && (StyleOf(hwnd) & LVS_OWNERDRAWFIXED)) {
@@ -551,6 +569,7 @@ struct ListView : Control {
         DeleteObject(grid);
       }
     }
+    if (marked >= 0) FocusMark(hdc, markRow);
   }
   std::string Describe(HWND hwnd) const override {
     std::string s = "items=" + std::to_string(Count(hwnd)) + " columns=" + std::to_string(columns.size());

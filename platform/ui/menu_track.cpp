@@ -108,6 +108,17 @@ void Select(Tracker& t, Level& l, int hot) {
                reinterpret_cast<LPARAM>(l.menu));
 }
 
+// Highlights the level's first item that is not a separator (a menu opened
+// from the keyboard, so that Enter picks it).
+void SelectFirst(Tracker& t, Level& l) {
+  for (size_t i = 0; i < l.items.size(); ++i) {
+    if (!(l.items[i].flags & MF_SEPARATOR)) {
+      Select(t, l, static_cast<int>(i));
+      return;
+    }
+  }
+}
+
 void CloseFrom(Tracker& t, size_t depth) {
   while (t.levels.size() > depth) {
     HWND w = t.levels.back().wnd;
@@ -162,18 +173,10 @@ void OpenSubmenu(Tracker& t, size_t depth, bool selectFirst) {
   GetWindowRect(l.wnd, &wr);
   const RECT& row = t.levels[depth].rows[static_cast<size_t>(t.levels[depth].hot)];
   Open(t, it.popup, t.levels[depth].hot, POINT{wr.right - 2, wr.top + row.top});
-  if (selectFirst && t.levels.size() > depth + 1) {
-    Level& sub = t.levels[depth + 1];
-    for (size_t i = 0; i < sub.items.size(); ++i) {
-      if (!(sub.items[i].flags & MF_SEPARATOR)) {
-        Select(t, sub, static_cast<int>(i));
-        break;
-      }
-    }
-  }
+  if (selectFirst && t.levels.size() > depth + 1) SelectFirst(t, t.levels[depth + 1]);
 }
 
-void OpenBarItem(Tracker& t, int position) {
+void OpenBarItem(Tracker& t, int position, bool selectFirst) {
   CloseFrom(t, 0);
   t.barPosition = position;
   InvalidateRect(t.owner, nullptr, FALSE);  // the bar shows the open item pressed
@@ -184,6 +187,7 @@ void OpenBarItem(Tracker& t, int position) {
     UiWindow* m = Model(t.owner);
     POINT at{m->rect.left + b.rect.left, m->rect.top + BarRect(t.owner).bottom};
     Open(t, sub, position, at);
+    if (selectFirst && !t.levels.empty()) SelectFirst(t, t.levels.front());
     return;
   }
 }
@@ -233,14 +237,14 @@ void Key(Tracker& t, const MSG& msg) {
         if (l.hot >= 0 && l.items[static_cast<size_t>(l.hot)].popup) {
           OpenSubmenu(t, depth, true);
         } else if (t.bar) {
-          OpenBarItem(t, NextBarItem(t, 1));
+          OpenBarItem(t, NextBarItem(t, 1), true);
         }
         break;
       case VK_LEFT:
         if (depth > 0) {
           CloseFrom(t, depth);
         } else if (t.bar) {
-          OpenBarItem(t, NextBarItem(t, -1));
+          OpenBarItem(t, NextBarItem(t, -1), true);
         }
         break;
       case VK_RETURN:
@@ -320,7 +324,7 @@ void Mouse(Tracker& t, UINT msg, POINT screen) {
     UiWindow* m = Model(t.owner);
     int at = MenuBarItemAt(t.owner, POINT{screen.x - m->rect.left, screen.y - m->rect.top});
     if (at >= 0 && at != t.barPosition && GetSubMenu(t.bar, at)) {
-      OpenBarItem(t, at);
+      OpenBarItem(t, at, false);
       return;
     }
   }
@@ -408,7 +412,8 @@ struct MenuWindow : Control {
       std::string shown, accel;
       SplitText(it.text, &shown, &accel);
       RECT text{row.left + kCheckColumn, row.top, row.right - kArrowColumn, row.bottom};
-      Text(hdc, text, shown, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX, fg);
+      // The text before the tab, its mnemonic underlined.
+      Text(hdc, text, it.text.substr(0, it.text.find('\t')), DT_SINGLELINE | DT_VCENTER, fg);
       if (!accel.empty()) Text(hdc, text, accel, DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX, fg);
       if (it.popup) {
         int cy = (row.top + row.bottom) / 2, ax = row.right - 12;
@@ -439,9 +444,9 @@ std::vector<BarItem> LayOutMenuBar(HWND root, HDC dc) {
   for (size_t i = 0; i < items.size(); ++i) {
     if (items[i].flags & MF_SEPARATOR) continue;
     BarItem b;
-    b.text = items[i].text;
+    b.label = items[i].text;
     b.flags = items[i].flags;
-    b.text.erase(std::remove(b.text.begin(), b.text.end(), '&'), b.text.end());
+    SplitText(items[i].text, &b.text, nullptr);
     SIZE sz{};
     GetTextExtentPoint32A(measure, b.text.c_str(), static_cast<int>(b.text.size()), &sz);
     b.rect = RECT{x, bar.top, x + sz.cx, bar.bottom};
@@ -477,8 +482,19 @@ int MenuBarMnemonic(HWND root, char letter) {
   return -1;
 }
 
-void TrackMenuBar(HWND root, int position) {
+bool MenuTracking() { return t_tracker != nullptr; }
+
+int FirstMenuBarItem(HWND root) {
+  for (const auto& b : LayOutMenuBar(root, nullptr)) {
+    if (!Grayed(b.flags)) return b.position;
+  }
+  return -1;
+}
+
+void TrackMenuBar(HWND root, int position, bool fromKeyboard) {
   if (t_tracker || !GetMenu(root)) return;
+  if (position < 0) position = FirstMenuBarItem(root);
+  if (position < 0) return;
   Tracker t;
   t.owner = root;
   t.bar = GetMenu(root);
@@ -492,7 +508,7 @@ void TrackMenuBar(HWND root, int position) {
     }
     return;
   }
-  OpenBarItem(t, position);
+  OpenBarItem(t, position, fromKeyboard);
   UINT cmd = Run(t);
   if (cmd && IsWindow(root)) PostMessageA(root, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(cmd), 0), 0);
 }

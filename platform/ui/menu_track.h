@@ -17,7 +17,8 @@ struct BarItem {
   RECT rect{};
   int position = 0;
   UINT flags = 0;
-  std::string text;
+  std::string text;   // without "&" markers
+  std::string label;  // as the menu has it, drawn with its mnemonic underlined
 };
 std::vector<BarItem> LayOutMenuBar(HWND root, HDC dc);
 // The bar item at a point of the window (window coordinates), or -1.
@@ -27,14 +28,19 @@ int OpenMenuBarItem(HWND root);
 // The position of the bar item whose mnemonic is the letter, or -1.
 int MenuBarMnemonic(HWND root, char letter);
 
-// Opens the bar's item (its position) under it and tracks the menu until
-// the person picks (WM_COMMAND posted to root) or closes it.
-void TrackMenuBar(HWND root, int position);
+// Opens the bar's item (its position; -1: the first one) under it and
+// tracks the menu until the person picks (WM_COMMAND posted to root) or
+// closes it. Opened from the keyboard, the menu's first item is highlighted,
+// so Enter picks it.
+void TrackMenuBar(HWND root, int position, bool fromKeyboard);
+// A menu of this thread is open (its loop runs).
+bool MenuTracking();
 // A pop-up menu at the screen point; the picked command, 0 when closed.
 // WM_INITMENUPOPUP and WM_MENUSELECT go to the owner on the way.
 UINT TrackPopupOnDisplay(HMENU menu, UINT flags, int x, int y, HWND owner);
-// The private message that opens a bar item (wParam its position), posted
-// so that the rest of the input that opened it is handled first.
+// The private message that opens a bar item (wParam its position, -1 the
+// first; lParam 1 when the keyboard opens it), posted so that the rest of
+// the input that opened it is handled first.
 inline constexpr UINT kMsgOpenMenuBar = 0x4311;
 
 void RegisterMenuWindowClass();

@@ -96,6 +96,11 @@ void Frame(HDC hdc, const RECT& r, COLORREF c);
 void Sunken(HDC hdc, const RECT& r);
 void Raised(HDC hdc, const RECT& r);
 void Text(HDC hdc, const RECT& r, const std::string& text, UINT format, COLORREF color);
+// The focus mark: a dotted rectangle just inside r, drawn by the control
+// that has the keyboard focus so a person can follow Tab by eye.
+void FocusMark(HDC hdc, const RECT& r);
+// The window has this thread's keyboard focus.
+bool HasFocus(HWND hwnd);
 
 // Menus and accelerators (menus.cpp), used by the automation and snapshots.
 struct MenuItem {

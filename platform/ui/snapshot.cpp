@@ -59,7 +59,7 @@ void DrawFrame(HWND hwnd, HDC dc, const RECT& w) {
         RECT r = item.rect;
         OffsetRect(&r, w.left, w.top);
         if (item.position == open) Sunken(dc, RECT{r.left - 4, r.top + 1, r.right + 4, r.bottom - 1});
-        Text(dc, r, item.text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX,
+        Text(dc, r, item.label, DT_SINGLELINE | DT_VCENTER,
              (item.flags & MF_GRAYED) ? RGB(128, 128, 128) : RGB(0, 0, 0));
       }
     }

@@ -93,7 +93,7 @@ bool DefHook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
       *result = 0;
       return true;
     case kMsgOpenMenuBar:
-      TrackMenuBar(hwnd, static_cast<int>(wParam));
+      TrackMenuBar(hwnd, static_cast<int>(wParam), lParam == 1);
       *result = 0;
       return true;
     case WM_SYSCHAR: {
@@ -103,7 +103,7 @@ bool DefHook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
       HWND root = GetAncestorRoot(hwnd);
       int at = MenuBarMnemonic(root, static_cast<char>(wParam));
       if (at < 0) return false;
-      TrackMenuBar(root, at);
+      TrackMenuBar(root, at, true);
       *result = 0;
       return true;
     }
@@ -330,6 +330,19 @@ void Text(HDC hdc, const RECT& r, const std::string& text, UINT format, COLORREF
   SetTextColor(hdc, color);
   DrawTextA(hdc, text.c_str(), static_cast<int>(text.size()), &rr, format);
 }
+
+void FocusMark(HDC hdc, const RECT& r) {
+  if (r.right - r.left < 3 || r.bottom - r.top < 3) return;
+  HPEN pen = CreatePen(PS_DOT, 1, RGB(0, 0, 0));
+  HGDIOBJ oldPen = SelectObject(hdc, pen);
+  HGDIOBJ oldBrush = SelectObject(hdc, GetStockObject(NULL_BRUSH));
+  Rectangle(hdc, r.left, r.top, r.right, r.bottom);
+  SelectObject(hdc, oldBrush);
+  SelectObject(hdc, oldPen);
+  DeleteObject(pen);
+}
+
+bool HasFocus(HWND hwnd) { return hwnd && GetFocus() == hwnd; }
 
 }  // namespace tqv::ui::detail
 
@@ -764,12 +777,43 @@ BOOL ScrollWindow(HWND hwnd, int, int, const RECT*, const RECT*) { return Invali
 
 // Focus, capture, keys.
 
+// Windows whose WM_KILLFOCUS is being handled on this thread.
+static thread_local std::vector<HWND> t_losingFocus;
+
+// As on Windows, a disabled window, or one inside a disabled window (the
+// owner of a modal dialog), does not take the focus.
+static bool CanTakeFocus(HWND hwnd) {
+  for (HWND h = hwnd; h; h = (GetWindowLongA(h, GWL_STYLE) & WS_CHILD) ? GetParent(h) : nullptr) {
+    if (!IsWindowEnabled(h)) return false;
+  }
+  return true;
+}
+
 HWND SetFocus(HWND hwnd) {
   HWND old = t_focus;
   if (hwnd == old) return old;
   if (hwnd && !IsWindow(hwnd)) return nullptr;
+  if (hwnd && !CanTakeFocus(hwnd)) return nullptr;
   t_focus = hwnd;
-  if (old && IsWindow(old)) SendMessageA(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+  // Both draw their focus marks (or caret) again.
+  if (old && IsWindow(old)) InvalidateRect(old, nullptr, FALSE);
+  if (hwnd) InvalidateRect(hwnd, nullptr, FALSE);
+  if (hwnd) {
+    // The top-level window gives the focus back there when it gets it again.
+    HWND root = GetAncestorRoot(hwnd);
+    if (UiWindow* r = root != hwnd ? Model(root) : nullptr) r->lastFocus = hwnd;
+  }
+  // A window that loses the focus again while it handles losing it (it took
+  // the focus back and opened a box) is not told twice: the first notice is
+  // still being handled, and a second one would start the same handling
+  // inside it, box after box.
+  if (old && IsWindow(old) && std::find(t_losingFocus.begin(), t_losingFocus.end(), old) == t_losingFocus.end()) {
+    t_losingFocus.push_back(old);
+    SendMessageA(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+    t_losingFocus.erase(std::find(t_losingFocus.begin(), t_losingFocus.end(), old));
+    // The handler moved the focus on: that move stands.
+    if (t_focus != hwnd) return old;
+  }
   if (hwnd) SendMessageA(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
   return old;
 }

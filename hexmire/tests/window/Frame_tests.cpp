@@ -1,16 +1,20 @@
 // The application and its frame: start, menus and their states, the tool
 // bar and its tips, the status panes, activation, help and the registry.
 #include <filesystem>
+#include <map>
 
 #include "app_fixture.h"
 #include "platform/gdi/record.h"
 #include "hexmire/Dialogs.h"
 #include "hexmire/HexmireText.h"
 #include "hexmire/Legend.h"
+#include "hexmire/Menus.h"
 #include "hexmire/Resources.h"
 #include "outside/langserver/text_database.h"
 #include "platform/com/bstr.h"
 #include "platform/fs/file_api.h"
+#include "platform/testing/fresh_machine.h"
+#include "platform/text/codepage.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/controls.h"
 
@@ -58,7 +62,7 @@ TEST_F(AppTest, StartsWithTheFrameTheSampleTerminalAndItsMenus) {
     GetMenuStringA(zoneMenu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
     zones.push_back(text);
   }
-  EXPECT_EQ(zones, (std::vector<std::string>{"List of zones...", "", "ZM", "PHS", "GFC", "ZDIR", "", "Zones 1-3",
+  EXPECT_EQ(zones, (std::vector<std::string>{"&List of zones...", "", "&ZM", "&PHS", "&GFC", "Z&DIR", "", "Zones 1-3",
                                              "Zones 4 and 5", "Load and power swing", "Line and high speed"}));
   // The page setup has the default printer's paper when there is one.
   EXPECT_TRUE(Boxes().empty());
@@ -332,6 +336,62 @@ TEST_F(AppTest, ConfigurationFaultsSettingGroupsAndBars) {
   // Exit closes the frame.
   Command(cmd::kExit);
   EXPECT_FALSE(IsWindow(frame_->m_hWnd));
+}
+
+}  // namespace
+}  // namespace hexmire::testing
+
+namespace hexmire::testing {
+namespace {
+
+// The mnemonic letter of a menu text ("&&" is a plain "&"), 0 when none.
+char Mnemonic(const std::string& text) {
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '&') continue;
+    if (text[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    return tqv::text::ToUpperAnsi(text[i + 1]);
+  }
+  return 0;
+}
+
+// Each entry of the menu and its submenus: "text" when it has no letter,
+// "text (X twice)" when its letter is another entry's of the same menu.
+void CheckLetters(HMENU menu, std::vector<std::string>* problems) {
+  std::map<char, std::string> seen;
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    char text[128] = {};
+    GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+    if (!*text) continue;  // a separator
+    char letter = Mnemonic(text);
+    if (!letter) problems->push_back(std::string(text) + " (no letter)");
+    else if (!seen.emplace(letter, text).second) problems->push_back(std::string(text) + " (" + letter + " twice)");
+    if (HMENU sub = GetSubMenu(menu, i)) CheckLetters(sub, problems);
+  }
+}
+
+TEST(HexmireMenuLetters, EveryMenuAndEntryHasALetterOfItsOwnInEnglishAndGerman) {
+  tqv::testing::FreshMachine machine;
+  std::string db = (tqv::testing::BuildBin() / ".." / "share" / "Resource" / "QmtTexts.db").lexically_normal().string();
+  auto factory = tqv::com::ComPtr<IClassFactory>::Adopt(tqv::langserver::NewLanguageServerFactory());
+  tqv::com::ComPtr<ILanguageServer> server;
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_ILanguageServer, server.PutVoid()), S_OK);
+  ASSERT_EQ(server->OpenTextDatabase(tqv::com::Bstr::FromAnsi(db).Get()), S_OK);
+  ILanguageServer* saved = Host().textServer;
+  Host().textServer = server.Get();
+  for (const char* language : {"en", "de"}) {
+    SCOPED_TRACE(language);
+    ASSERT_EQ(server->SetLanguage(tqv::com::Bstr::FromAnsi(language).Get()), S_OK);
+    HMENU bar = BuildMainMenu();
+    TranslateMenu(bar, 0, kIdMenuFirst);
+    std::vector<std::string> problems;
+    CheckLetters(bar, &problems);
+    EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+    DestroyMenu(bar);
+  }
+  Host().textServer = saved;
 }
 
 }  // namespace

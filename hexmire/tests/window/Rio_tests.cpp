@@ -113,7 +113,7 @@ TEST_F(RioTest, IntersectFigureThenExportToRio) {
   std::string items;
   for (const auto& s : automation::Transcript())
     if (s.kind == "PopupMenu") items = s.text;
-  EXPECT_NE(items.find("|Export to RIO.."), std::string::npos) << items;
+  EXPECT_NE(items.find("|Export to R&IO.."), std::string::npos) << items;
   EXPECT_EQ(Exported(), Golden("intersect.rio"));
   EXPECT_TRUE(Temporary().empty());
   EXPECT_EQ(plot().m_cutFlag, 0);

@@ -205,14 +205,21 @@ TEST_F(GdiTest, DrawTextWrapsAlignsAndCalculates) {
   RECT right{0, 0, 100, 40};
   DrawTextA(dc, "line1\r\nline2", -1, &right, DT_RIGHT);
   auto recs = tqv::gdi::TakeRecords(dc);
-  ASSERT_EQ(recs.size(), 3u);
+  ASSERT_EQ(recs.size(), 4u);
   EXPECT_EQ(recs[0].text, "OK");
   EXPECT_EQ(recs[0].points[0].x, 42);
   EXPECT_EQ(recs[0].points[0].y, 12);
   EXPECT_TRUE(recs[0].clipped);
-  EXPECT_EQ(recs[1].text, "line1");
-  EXPECT_EQ(recs[1].points[0].x, 60);
-  EXPECT_EQ(recs[2].points[0].y, 16);
+  // The mnemonic "O" is underlined: one cell wide, just below the base line.
+  EXPECT_EQ(recs[1].op, tqv::gdi::Op::Line);
+  ASSERT_EQ(recs[1].points.size(), 2u);
+  EXPECT_EQ(recs[1].points[0].x, 42);
+  EXPECT_EQ(recs[1].points[1].x, 50);
+  EXPECT_EQ(recs[1].points[0].y, 12 + 13 + 1);
+  EXPECT_EQ(recs[1].points[1].y, 12 + 13 + 1);
+  EXPECT_EQ(recs[2].text, "line1");
+  EXPECT_EQ(recs[2].points[0].x, 60);
+  EXPECT_EQ(recs[3].points[0].y, 16);
   DeleteDC(dc);
 }
 

@@ -670,13 +670,19 @@ TEST_F(DisplayTest, ThePointerOpensSubmenusAndTheOtherMenusOfTheBar) {
   EXPECT_EQ(g_menuSeen.initPopups.back(), view);
 }
 
-TEST_F(DisplayTest, AltAndALetterOpenTheBarsMenuAndTheArrowsMoveOn) {
+// A frame whose bar has File (FileMenu) and View (Refresh 401).
+HWND FileAndViewFrame(HMENU* view) {
   HMENU bar = CreateMenu();
   AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(FileMenu()), "&File");
-  HMENU view = CreatePopupMenu();
-  AppendMenuA(view, MF_STRING, 401, "&Refresh");
-  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(view), "&View");
-  HWND w = Keep(MenuFrame(bar));
+  *view = CreatePopupMenu();
+  AppendMenuA(*view, MF_STRING, 401, "&Refresh");
+  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(*view), "&View");
+  return MenuFrame(bar);
+}
+
+TEST_F(DisplayTest, AltAndALetterOpenTheBarsMenuAndTheArrowsMoveOn) {
+  HMENU view = nullptr;
+  HWND w = Keep(FileAndViewFrame(&view));
   ASSERT_TRUE(OnScreen(w));
   std::atomic<bool> shown{false};
   std::thread person([&] {
@@ -858,6 +864,150 @@ TEST_F(DisplayTest, AToolTipShowsAfterTheHoverDelayAndGoesOnLeaveAndClick) {
   EXPECT_FALSE(IsWindowVisible(tips));
   ASSERT_EQ(RunTool(move(out)), 0);
   ASSERT_TRUE(Pump([&] { return !IsWindowVisible(barTips) && !Viewable(barTips); }));
+}
+
+// --- The keyboard: focus marks, mnemonics, the menu bar from the keyboard.
+
+// The screen's pixels of a control (its window rectangle).
+std::vector<std::uint32_t> OnScreenPixels(HWND control) {
+  HWND root = GetAncestorRoot(control);
+  int w = 0, h = 0;
+  std::vector<std::uint32_t> all = Grab(root, &w, &h);
+  RECT r, d;
+  GetWindowRect(control, &r);
+  GetWindowRect(root, &d);
+  std::vector<std::uint32_t> out;
+  if (all.empty()) return out;
+  for (int y = r.top - d.top; y < r.bottom - d.top && y < h; ++y) {
+    for (int x = r.left - d.left; x < r.right - d.left && x < w; ++x) out.push_back(all[static_cast<size_t>(y) * w + x]);
+  }
+  return out;
+}
+
+TEST_F(DisplayTest, TabMovesAFocusMarkThePersonCanFollow) {
+  HWND dlg = Keep(OpenDialog());
+  ASSERT_TRUE(dlg);
+  HWND edit = GetDlgItem(dlg, kEdit), ok = GetDlgItem(dlg, IDOK), apply = GetDlgItem(dlg, kApply);
+  ASSERT_EQ(RunTool(ClickAt(dlg, CenterInRoot(edit))), 0);
+  ASSERT_TRUE(Pump([&] { return GetFocus() == edit; }));
+  ASSERT_TRUE(OnScreen(dlg));
+  std::vector<std::uint32_t> okBefore = OnScreenPixels(ok), editFocused = OnScreenPixels(edit);
+  ASSERT_EQ(RunTool(Keys(dlg, {"Tab"})), 0);
+  ASSERT_TRUE(Pump([&] { return GetFocus() == ok; }));
+  ASSERT_TRUE(OnScreen(dlg));
+  EXPECT_NE(OnScreenPixels(ok), okBefore) << "the focused button shows its mark";
+  EXPECT_NE(OnScreenPixels(edit), editFocused) << "the edit left shows no caret";
+  EXPECT_EQ(CompareWithSnapshot(dlg), "");
+  // The mark goes on with the focus.
+  std::vector<std::uint32_t> applyBefore = OnScreenPixels(apply);
+  ASSERT_EQ(RunTool(Keys(dlg, {"Tab"})), 0);
+  ASSERT_TRUE(Pump([&] { return GetFocus() == apply; }));
+  ASSERT_TRUE(OnScreen(dlg));
+  EXPECT_NE(OnScreenPixels(apply), applyBefore);
+  EXPECT_EQ(OnScreenPixels(ok), okBefore) << "the button left shows no mark";
+}
+
+TEST_F(DisplayTest, MnemonicLettersAreUnderlinedInButtonsLabelsAndMenus) {
+  // The same texts with and without "&": the pictures differ in the one row
+  // under the marked letter.
+  HWND dlg = Keep(ShowDialog("Letters", 200, 80,
+                             {
+                                 MakeDialogItem("Static", "&Station", 201, SS_LEFT, 10, 10, 60, 10),
+                                 MakeDialogItem("Static", "Station", 202, SS_LEFT, 80, 10, 60, 10),
+                                 MakeDialogItem("Button", "&Apply", 203, BS_PUSHBUTTON, 10, 30, 50, 14),
+                                 MakeDialogItem("Button", "Apply", 204, BS_PUSHBUTTON, 80, 30, 50, 14),
+                             },
+                             DialogProc));
+  ASSERT_TRUE(OnScreen(dlg));
+  auto rowsDiffering = [](const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b, int width) {
+    std::vector<int> rows;
+    if (a.size() != b.size()) return std::vector<int>{-1};
+    for (size_t i = 0; i < a.size(); ++i) {
+      int row = static_cast<int>(i) / width;
+      if (a[i] != b[i] && (rows.empty() || rows.back() != row)) rows.push_back(row);
+    }
+    return rows;
+  };
+  for (auto [marked, plain] : {std::pair{201, 202}, std::pair{203, 204}}) {
+    SCOPED_TRACE(TextOf(GetDlgItem(dlg, marked)));
+    RECT r;
+    GetWindowRect(GetDlgItem(dlg, marked), &r);
+    EXPECT_EQ(rowsDiffering(OnScreenPixels(GetDlgItem(dlg, marked)), OnScreenPixels(GetDlgItem(dlg, plain)),
+                            r.right - r.left)
+                  .size(),
+              1u);
+  }
+  // A menu: "&Open" and "Open".
+  HWND w = Keep(MenuFrame(nullptr));
+  ASSERT_TRUE(OnScreen(w));
+  HMENU menu = CreatePopupMenu();
+  AppendMenuA(menu, MF_STRING, kOpen, "&Open");
+  AppendMenuA(menu, MF_STRING, kSave, "Open");
+  std::atomic<int> rows{-2};
+  std::string rowList;
+  std::thread person([&] {
+    if (HWND m = WaitShown("TqvMenuWindow")) {
+      int mw = 0, mh = 0;
+      std::vector<std::uint32_t> all;
+      WaitFor([&] { return !(all = tqv::testing::GrabWindow(g_server.display, std::stoul(Id(m)), &mw, &mh)).empty(); },
+              10000);
+      if (mh >= 41) {
+        int differ = 0;
+        // A row of the underline: at least four pixels differ in it.
+        for (int y = 1; y < 21; ++y) {
+          int n = 0;
+          for (int x = 0; x < mw; ++x) n += all[static_cast<size_t>(y) * mw + x] != all[static_cast<size_t>(y + 20) * mw + x];
+          differ += n >= 4 ? 1 : 0;
+          if (n) rowList += std::to_string(y) + ":" + std::to_string(n) + " ";
+        }
+        rows = differ;
+      }
+    }
+    ToolNow(Keys(w, {"Escape"}));
+    LeaveNoMenuOpen(w);
+  });
+  RECT r;
+  GetWindowRect(w, &r);
+  TrackPopupMenu(menu, TPM_RETURNCMD, r.left + 40, r.top + 60, 0, w, nullptr);
+  person.join();
+  DestroyMenu(menu);
+  EXPECT_EQ(rows.load(), 1) << "rows of the menu's first item that differ from its second: " << rowList;
+}
+
+TEST_F(DisplayTest, F10AndAltAloneEnterTheMenuBarAndEnterPicksTheFirstItem) {
+  HMENU view = nullptr;
+  HWND w = Keep(FileAndViewFrame(&view));
+  ASSERT_TRUE(OnScreen(w));
+  struct Case {
+    std::vector<std::string> open;
+    std::vector<std::string> then;
+    UINT want;
+  };
+  const Case cases[] = {
+      {{"F10"}, {"Return"}, kOpen},          // the first menu, its first item highlighted
+      {{"alt"}, {"Return"}, kOpen},          // Alt pressed and released alone
+      {{"alt+f"}, {"Return"}, kOpen},        // Alt and a letter
+      {{"alt+v"}, {"Return"}, 401u},
+      {{"F10"}, {"Right", "Return"}, 401u},  // across the bar, again the first item
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.open.front() + " then " + c.then.back());
+    g_menuSeen = MenuSeen{};
+    std::atomic<bool> shown{false};
+    std::thread person([&] {
+      if (ToolNow(Keys(w, c.open)) == 0 && WaitShown("TqvMenuWindow")) {
+        shown = true;
+        ToolNow(Keys(w, c.then));
+      }
+      LeaveNoMenuOpen(w);
+    });
+    bool picked = Pump([] { return !g_menuSeen.commands.empty(); }, 40000);
+    person.join();
+    ASSERT_TRUE(shown.load());
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(g_menuSeen.commands, std::vector<UINT>{c.want});
+    Pump([] { return FindWindowA("TqvMenuWindow", nullptr) == nullptr; }, 5000);
+  }
 }
 
 // --- Mend: processes that die, servers that go away.

@@ -1,0 +1,120 @@
+// The keys of a dialog in the kit's windows, served by the kit's own event
+// loop as a program's are: the focus in the first field when a window
+// opens, Tab through its fields (groups included), Enter on the default
+// push button, Esc on Cancel, Space on the focused button.
+#include <gtest/gtest.h>
+
+#include "outside/dialogkit/dm.h"
+#include "outside/dialogkit/tests/kit_fixture.h"
+
+namespace {
+
+using dmtest::KitTest;
+using dmtest::Log;
+
+constexpr const char* kAskDialog = R"(dialog Ask
+function Record(string)
+window WiMain "Main" {
+  xleft 1 ytop 1 width 30 height 4 visible true
+  pushbutton PbAsk "&Ask" { xleft 1 ytop 1 width 8 height 1 on select { open WiAsk } }
+}
+window WiAsk "Export" {
+  xleft 4 ytop 4 width 40 height 10
+  statictext StName "File:" { xleft 1 ytop 1 width 6 height 1 }
+  edittext EdName "" { xleft 8 ytop 1 width 20 height 1 }
+  group GrMore {
+    xleft 1 ytop 3 width 30 height 2
+    checkbox CbAll "All" { xleft 0 ytop 0 width 10 height 1 on select { call Record("all") } }
+  }
+  pushbutton PbOptions "&Options..." { xleft 1 ytop 7 width 10 height 1 on select { call Record("options") } }
+  pushbutton PbSave "&Save" { xleft 12 ytop 7 width 8 height 1 on select { call Record("save " + EdName.content) } }
+  pushbutton PbCancel "Cancel" { xleft 22 ytop 7 width 8 height 1 on select { call Record("cancel")  close WiAsk } }
+}
+)";
+
+class KitKeyTest : public KitTest {
+ protected:
+  void StartAsk() {
+    DM_ID dialog = Load(WriteDialog("ask.dlg", kAskDialog));
+    ASSERT_NE(dialog, 0u);
+    DM_BindCallBacks(dmtest::ToyTable().data(), static_cast<int>(dmtest::ToyTable().size()), dialog);
+    ASSERT_TRUE(DM_StartDialog(dialog));
+    Serve();
+  }
+  // Serves what is posted through the kit's event loop (a quit message
+  // posted last ends it).
+  void Serve() {
+    PostQuitMessage(0);
+    DM_EventLoop();
+  }
+  // A key as the display hands it to the focus: down, its character, up.
+  void Key(UINT vk, char ch = 0) {
+    HWND to = GetFocus();
+    ASSERT_TRUE(to);
+    PostMessageA(to, WM_KEYDOWN, vk, 1);
+    if (ch) PostMessageA(to, WM_CHAR, static_cast<unsigned char>(ch), 1);
+    PostMessageA(to, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
+    Serve();
+  }
+  void Type(const std::string& text) {
+    for (char c : text) PostMessageA(GetFocus(), WM_CHAR, static_cast<unsigned char>(c), 1);
+    Serve();
+  }
+  void Open() {
+    DM_SetValue(Id("WiAsk"), DM_Attr::visible, 0, DM_Value::Bool(true));
+    Serve();
+  }
+};
+
+TEST_F(KitKeyTest, AWindowThatOpensTakesWhatIsTypedAtOnceInItsFirstField) {
+  StartAsk();
+  SetFocus(Hwnd("PbAsk"));
+  Key(VK_SPACE, ' ');  // Space presses the focused button: the window opens
+  ASSERT_TRUE(IsWindowVisible(Hwnd("WiAsk")));
+  EXPECT_EQ(GetFocus(), Hwnd("EdName"));
+  Type("faults");
+  EXPECT_EQ(Text("EdName", DM_Attr::content), "faults");
+}
+
+TEST_F(KitKeyTest, TabMovesThroughTheFieldsAndSpaceTicksTheFocusedBox) {
+  StartAsk();
+  Open();
+  const char* order[] = {"CbAll", "PbOptions", "PbSave", "PbCancel", "EdName"};
+  for (const char* next : order) {
+    Key(VK_TAB, '\t');
+    EXPECT_EQ(GetFocus(), Hwnd(next)) << next;
+  }
+  EXPECT_EQ(Text("EdName", DM_Attr::content), "") << "Tab types nothing";
+  Key(VK_TAB, '\t');
+  Log().clear();
+  Key(VK_SPACE, ' ');
+  EXPECT_EQ(Log(), std::vector<std::string>{"all"});
+}
+
+TEST_F(KitKeyTest, EnterPressesTheDefaultButtonAndEscCancels) {
+  StartAsk();
+  struct Case {
+    const char* focus;
+    UINT key;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"EdName", VK_RETURN, "save 7.txt"},  // from a field: the default button, not Options...
+      {"PbOptions", VK_RETURN, "options"},  // a focused push button is pressed
+      {"CbAll", VK_RETURN, "save 7.txt"},
+      {"EdName", VK_ESCAPE, "cancel"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.focus);
+    Open();
+    DM_SetValue(Id("EdName"), DM_Attr::content, 0, DM_Value::Str("7.txt"));
+    SetFocus(Hwnd(c.focus));
+    Log().clear();
+    Key(c.key, c.key == VK_RETURN ? '\r' : '\x1b');
+    ASSERT_FALSE(Log().empty());
+    EXPECT_EQ(Log().back(), c.want);
+  }
+  EXPECT_FALSE(IsWindowVisible(Hwnd("WiAsk"))) << "Cancel closed it";
+}
+
+}  // namespace

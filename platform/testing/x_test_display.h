@@ -1,0 +1,81 @@
+#pragma once
+// An X display for a whole test program and a person's keys on it: the
+// environment starts an Xvfb of the program's own before the first test
+// (every process the tests start inherits DISPLAY and TQV_DISPLAY=x11) and
+// ends it after the last; without Xvfb or xdotool the tests skip with the
+// reason. Register it once per program:
+//   ::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new tqv::testing::XDisplayEnvironment);
+#include <signal.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/testing/x_server.h"
+
+namespace tqv::testing {
+
+class XDisplayEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (!HaveProgram("xdotool")) {
+      SkipReason() = "xdotool is not installed";
+      return;
+    }
+    if (!StartXvfb(&Server(), &SkipReason())) return;
+    setenv("DISPLAY", Server().display.c_str(), 1);
+    setenv("TQV_DISPLAY", "x11", 1);
+  }
+  void TearDown() override { StopXServer(&Server()); }
+  // Why the display tests skip ("" when the display is there).
+  static std::string& SkipReason() {
+    static std::string why;
+    return why;
+  }
+  static XServer& Server() {
+    static XServer server;
+    return server;
+  }
+};
+
+// Polls until done() holds (every 100 ms); false after ms.
+inline bool WaitUntil(const std::function<bool()>& done, int ms = 20000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return true;
+}
+
+// Runs an X tool to its end; one that runs 20 s is killed.
+inline int RunXTool(const std::vector<std::string>& argv) {
+  pid_t pid = Spawn(argv);
+  if (pid < 0) return -2;
+  for (int i = 0; i < 2000; ++i) {
+    int code = Reap(pid, false);
+    if (code != -1) return code;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGKILL);
+  return Reap(pid, true);
+}
+
+// The top-level window of that exact title gets the keyboard, then the
+// keys go to the server as a person types them (in one chain with the
+// search, xdotool leaves a key held down). 0 when both ran.
+inline int KeysToWindow(const std::string& title, const std::vector<std::string>& keys) {
+  int focused = RunXTool({"xdotool", "search", "--sync", "--name", "^" + title + "$", "windowfocus", "%1"});
+  if (focused != 0) return 100 + focused;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::vector<std::string> argv{"xdotool", "key", "--delay", "60"};
+  argv.insert(argv.end(), keys.begin(), keys.end());
+  return RunXTool(argv);
+}
+
+}  // namespace tqv::testing
