@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -16,6 +15,7 @@
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/test_files.h"
 #include "platform/ui/remote_client.h"
+#include "tests/integration/installed/desktop_entry.h"
 #include "tests/integration/session/process_helper.h"
 #include "tools/tqv-setup/tests/run_setup.h"
 
@@ -60,13 +60,7 @@ class ZentrixInstalled : public ::testing::Test {
     EXPECT_TRUE(tqv::session::testing::WaitForBrokerEnd());
   }
   // The program and the start folder of the evaluator's desktop entry.
-  std::pair<fs::path, fs::path> DesktopEntry() {
-    const std::string entry = tqv::testing::ReadFile(machine_.root() / "applications" / "tqv-Zentrix.desktop");
-    std::smatch exec, path;
-    EXPECT_TRUE(std::regex_search(entry, exec, std::regex("\nExec=env \"TQV_MACHINE=[^\"]*\" \"([^\"]*)\"\n"))) << entry;
-    EXPECT_TRUE(std::regex_search(entry, path, std::regex("\nPath=([^\n]*)\n"))) << entry;
-    return {exec[1].str(), path[1].str()};
-  }
+  std::pair<fs::path, fs::path> DesktopEntry() { return tqv::testing::DesktopEntry(machine_.root(), "Zentrix"); }
   Child& Start(const fs::path& program, const fs::path& folder) {
     children_.push_back(std::make_unique<Child>());
     const fs::path previous = fs::current_path();
