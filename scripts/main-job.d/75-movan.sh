@@ -95,9 +95,9 @@ mv_sim="$mv_root/relay.sim"
 mv_ftproot="$mv_root/FTPROOT"
 mkdir -p "$mv_ftproot"
 (cd "$root/movan/samples/ftp" && zip -q -j "$mv_ftproot/drec_5.zip" Dist.cfg Dist.dat Dist.hdr)
-# Bundlex where the installation keeps it.
-mkdir -p "$mv_c/Program Files/Tqv/Krt740/Zip"
-cp "$bin/Bundlex" "$mv_c/Program Files/Tqv/Krt740/Zip/Bundlex"
+# Bundlex is where the installation keeps it (tqv-setup placed it in
+# Krt740's Zip folder).
+test -x "$mv_c/Program Files/Tqv/Krt740/Zip/Bundlex"
 # The station computer's tree: a copy of the file station with two
 # recordings (COMTRADE pairs) the project lacks.
 mv_pc="$mv_root/STATIONPC/PROJECT"
