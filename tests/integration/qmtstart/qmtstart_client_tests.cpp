@@ -91,6 +91,9 @@ TEST_F(QmtStartClientTest, CutThenPasteMovesTheInstanceToTheNewObject) {
   EXPECT_EQ(RegValue(krt::kCopyKey, "ObjectType"), "VKX700");
   EXPECT_EQ(RegValue(krt::kCopyKey, "ObjectName"), "Bay 2");
   EXPECT_NE(PrjFb().find("[A2]\r\nFBNUM=0\r\nFB=\r\n"), std::string::npos) << PrjFb();
+  // The client keeps the cut instance in its copy storage only: its files
+  // are gone.
+  EXPECT_FALSE(std::filesystem::exists(machine_.driveC() / "Program Files" / "Tqv" / "Qmt" / "Instances" / cutId));
 
   lines = Run(Session({"req:QMTPasteTerminal C:\\Projects\\Demo A3"}));
   EXPECT_TRUE(Has(Answers(lines), "DATA QMTPasteTerminal A")) << ::testing::PrintToString(lines);
@@ -134,13 +137,21 @@ TEST_F(QmtStartClientTest, SaveAsCopiesEveryInstanceAndDeleteProjectRemovesThem)
                                        kCompress, kDecompress}));
 }
 
-TEST_F(QmtStartClientTest, DownloadAsksTheClientToWriteTheTerminal) {
+TEST_F(QmtStartClientTest, DownloadWritesTheObjectsInstanceToItsTerminal) {
   EXPECT_EQ(Run(Session(kCreateA1A2)).back(), "exit 0");
   Lines lines = Run(Session({"req:QMTDownload C:\\Projects\\Demo A1"}));
   EXPECT_TRUE(Has(Answers(lines), "DATA QMTDownload A")) << ::testing::PrintToString(lines);
   EXPECT_EQ(lines.back(), "exit 0");
-  // The client's question before it writes a terminal that has options: the
-  // client was asked to write the terminal, and QmtStart reported no failure.
+  // The client wrote the object's instance to its terminal through the
+  // communication manager (its simulated terminal keeps a transcript).
+  const std::string id = RegValue(ObjectKey("A1"), "A1");
+  const std::string transcript =
+      tqv::testing::ReadFile(machine_.root() / "linkhub" / "terminals" / id / "transcript.txt");
+  EXPECT_EQ(transcript.rfind("Connect", 0), 0u) << transcript;
+  EXPECT_NE(transcript.find("\nWrite group 0: 2101, "), std::string::npos) << transcript;
+  EXPECT_NE(transcript.find("\nDisConnect"), std::string::npos) << transcript;
+  // The client's question before it writes a terminal that has options,
+  // answered OK; QmtStart reported no failure.
   const auto boxes = Boxes();
   ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
   EXPECT_EQ(boxes[0].caption, "QMT");
