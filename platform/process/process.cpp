@@ -20,8 +20,8 @@
 #include "platform/base/win_errors.h"
 #include "platform/fs/errno_map.h"
 #include "platform/fs/path.h"
+#include "platform/process/exec_vectors.h"
 
-extern char** environ;
 
 namespace stdfs = std::filesystem;
 
@@ -79,34 +79,7 @@ std::optional<stdfs::path> ResolveProgram(const std::string& program) {
 std::vector<std::string> BuildEnvironment(const StartInfo& info) {
   std::vector<std::pair<std::string, std::string>> extra = info.environment;
   extra.emplace_back("TQV_SHOW_STATE", std::to_string(info.showCommand));
-  std::vector<std::string> env;
-  for (char** e = environ; e && *e; ++e) {
-    std::string_view var(*e);
-    std::string_view name = var.substr(0, var.find('='));
-    bool replaced = false;
-    for (const auto& [k, v] : extra) replaced = replaced || k == name;
-    if (!replaced) env.emplace_back(var);
-  }
-  for (const auto& [k, v] : extra) {
-    // Later additions of the same name win.
-    bool later = false;
-    for (const auto& other : env) later = later || other.compare(0, k.size() + 1, k + "=") == 0;
-    if (later) {
-      for (auto& other : env) {
-        if (other.compare(0, k.size() + 1, k + "=") == 0) other = k + "=" + v;
-      }
-    } else {
-      env.push_back(k + "=" + v);
-    }
-  }
-  return env;
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& strings) {
-  std::vector<char*> out;
-  for (auto& s : strings) out.push_back(s.data());
-  out.push_back(nullptr);
-  return out;
+  return EnvironmentWith(extra);
 }
 
 int OpenPidfd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
@@ -169,8 +142,8 @@ std::optional<Process> Process::Start(const StartInfo& info) {
   args.push_back(info.argv0.empty() ? info.program : info.argv0);
   args.insert(args.end(), info.args.begin(), info.args.end());
   std::vector<std::string> env = BuildEnvironment(info);
-  std::vector<char*> argv = Pointers(args);
-  std::vector<char*> envp = Pointers(env);
+  std::vector<char*> argv = ExecVector(args);
+  std::vector<char*> envp = ExecVector(env);
   std::string exe = program->string();
 
   int pipefd[2];

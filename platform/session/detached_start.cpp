@@ -9,30 +9,10 @@
 #include <cerrno>
 #include <cstring>
 
-extern char** environ;
+#include "platform/process/exec_vectors.h"
 
 namespace tqv::session {
 namespace {
-
-std::vector<std::string> Environment(const std::vector<std::pair<std::string, std::string>>& extra) {
-  std::vector<std::string> env;
-  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
-    const std::string var(*e);
-    const std::string name = var.substr(0, var.find('='));
-    bool replaced = false;
-    for (const auto& [k, v] : extra) replaced = replaced || k == name;
-    if (!replaced) env.push_back(var);
-  }
-  for (const auto& [k, v] : extra) env.push_back(k + "=" + v);
-  return env;
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& strings) {
-  std::vector<char*> out;
-  for (auto& s : strings) out.push_back(s.data());
-  out.push_back(nullptr);
-  return out;
-}
 
 bool ReadWhole(int fd, void* to, std::size_t size) {
   auto* p = static_cast<char*>(to);
@@ -53,9 +33,9 @@ std::optional<DWORD> StartDetached(const std::string& nativeProgram, const std::
   // Everything the children need is made before the fork: after it only
   // async-signal-safe calls.
   std::vector<std::string> argText = args.empty() ? std::vector<std::string>{nativeProgram} : args;
-  std::vector<std::string> envText = Environment(environment);
-  std::vector<char*> argv = Pointers(argText);
-  std::vector<char*> envp = Pointers(envText);
+  std::vector<std::string> envText = tqv::process::EnvironmentWith(environment);
+  std::vector<char*> argv = tqv::process::ExecVector(argText);
+  std::vector<char*> envp = tqv::process::ExecVector(envText);
   const char* program = nativeProgram.c_str();
   // The middle child writes the program's process id, the program's process
   // its errno when it cannot run the program; success closes the pipe (exec).

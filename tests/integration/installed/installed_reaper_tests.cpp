@@ -5,9 +5,11 @@
 // unlisted one beside it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/process/process.h"
@@ -76,11 +78,20 @@ TEST_F(InstalledReaperTest, NoBoxAboutAMissingFileAndTerminateAllEndsOnlyTheList
   StartFromDesktopEntry();
   auto found = ui_.Find(kMain, 20000);
   ASSERT_TRUE(found.ok()) << found.error;
-  auto rows = ui_.Items(kMain, ControlRef::Id(kList));
-  ASSERT_TRUE(rows.ok()) << rows.error;
+  // The list is a snapshot of the processes when the window was made (or
+  // refreshed); a dummy that had only just started may come with the next.
+  const std::vector<std::string> expected{"C:\\Program Files\\Tqv\\Qmt\\Print\\Blockseek.exe"};
   std::vector<std::string> files;
-  for (const auto& r : rows.value) files.push_back(r.columns.at(1));
-  EXPECT_EQ(files, std::vector<std::string>{"C:\\Program Files\\Tqv\\Qmt\\Print\\Blockseek.exe"});
+  for (int round = 0; round < 50; ++round) {
+    auto rows = ui_.Items(kMain, ControlRef::Id(kList));
+    ASSERT_TRUE(rows.ok()) << rows.error;
+    files.clear();
+    for (const auto& r : rows.value) files.push_back(r.columns.at(1));
+    if (files == expected) break;
+    ASSERT_TRUE(ui_.Click(kMain, ControlRef::Id(kRefresh)).ok());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  EXPECT_EQ(files, expected);
   ASSERT_TRUE(ui_.Click(kMain, ControlRef::Id(kRefresh)).ok());
   ASSERT_TRUE(ui_.Click(kMain, ControlRef::Id(kKill)).ok());
   EXPECT_TRUE(dummies_.Ended(listed));
