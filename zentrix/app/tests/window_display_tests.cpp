@@ -147,8 +147,11 @@ TEST_F(WindowTest, ADisplayThatCannotBeOpenedEndsAPersonsProgramOnly) {
                         Case{"hidden", "TQV_SHOW_STATE=0", "", "windows stay off screen", -1},
                         Case{"as a server", "", "-Embedding", "windows stay off screen", -1}}) {
     SCOPED_TRACE(c.how);
+    // The file goes first: the watch must never read what the case before
+    // left in it while this case's program is still being started.
     const std::string out = RunProgram({"env", "DISPLAY=:987", "TQV_DISPLAY=x11", "sh", "-c",
-                                        c.environment + " '" + program + "' " + c.arguments + watch});
+                                        "rm -f display.err; " + c.environment + " '" + program + "' " +
+                                            c.arguments + watch});
     EXPECT_NE(out.find(c.said), std::string::npos) << out;
     if (c.code >= 0) {
       EXPECT_EQ(out.find("running"), std::string::npos) << out;
