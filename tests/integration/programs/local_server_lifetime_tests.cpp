@@ -243,8 +243,12 @@ TEST_F(KilledClientTest, KilledModuleServerLeavesNoServerBehind) {
   ASSERT_EQ(run->Open(Bstr(u"L1"), Bstr(u"")), S_OK);
   ASSERT_EQ(run->SelectData(8, Bstr(u"0"), 0), S_OK);
   ASSERT_EQ(run->ReadData(0), S_OK);
-  ASSERT_EQ(Running("LanguageServer"), 1u);
-  ASSERT_EQ(Running("Linkhub"), 1u);
+  // One server of each serves; on a loaded machine an activation that
+  // waited long may have started a second, which hands over and ends.
+  for (const char* server : {"LanguageServer", "Linkhub"}) {
+    ASSERT_TRUE(RunningAtMostBy(server, 1, Clock::now() + std::chrono::seconds(8))) << server;
+    ASSERT_EQ(Running(server), 1u) << server;
+  }
   KillAll("QmdVkx700");
   const auto killed = Clock::now();
   EXPECT_TRUE(RunningAtMostBy("LanguageServer", 0, killed + std::chrono::seconds(8)));
@@ -270,8 +274,10 @@ TEST_F(KilledClientTest, KilledClientLeavesNoServerBehind) {
   ASSERT_EQ(client->QueryInterface(IID_IQmtRun, run.PutVoid()), S_OK);
   LONG fields = 0;
   ASSERT_EQ(run->ElementHasParameters(Bstr(u"L1"), Bstr(u"L1"), Bstr(u"VKx700"), &fields), S_OK);
-  ASSERT_EQ(Running("QmdVkx700"), 1u);
-  ASSERT_EQ(Running("LanguageServer"), 1u);
+  for (const char* server : {"QmdVkx700", "LanguageServer"}) {
+    ASSERT_TRUE(RunningAtMostBy(server, 1, Clock::now() + std::chrono::seconds(8))) << server;
+    ASSERT_EQ(Running(server), 1u) << server;
+  }
   KillAll("QmtClient");
   const auto killed = Clock::now();
   EXPECT_TRUE(RunningAtMostBy("QmdVkx700", 0, killed + std::chrono::seconds(8)));
