@@ -11,6 +11,7 @@
 
 #include "platform/base/win_errors.h"
 #include "platform/text/codepage.h"
+#include "platform/text/mnemonic.h"
 #include "platform/text/numbers.h"
 #include "platform/ui/control_classes.h"
 #include "platform/ui/control_host.h"
@@ -161,16 +162,7 @@ HWND MnemonicTarget(HWND dialog, char letter) {
   char want = tqv::text::ToUpperAnsi(letter);
   for (HWND c : ChildWindows(dialog)) {
     if (!IsWindowVisible(c) || !IsWindowEnabled(c)) continue;
-    std::string t = TextOf(c);
-    for (size_t i = 0; i + 1 < t.size(); ++i) {
-      if (t[i] != '&') continue;
-      if (t[i + 1] == '&') {
-        ++i;
-        continue;
-      }
-      if (tqv::text::ToUpperAnsi(t[i + 1]) == want) return c;
-      break;
-    }
+    if (tqv::text::MnemonicLetter(TextOf(c)) == want) return c;
   }
   return nullptr;
 }

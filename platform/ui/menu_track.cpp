@@ -10,6 +10,7 @@
 
 #include "platform/display/display.h"
 #include "platform/text/codepage.h"
+#include "platform/text/mnemonic.h"
 #include "platform/ui/control_classes.h"
 
 namespace tqv::ui::detail {
@@ -36,17 +37,6 @@ void SplitText(const std::string& text, std::string* shown, std::string* accel) 
   if (accel) *accel = tail;
 }
 
-char MnemonicOf(const std::string& text) {
-  for (size_t i = 0; i + 1 < text.size(); ++i) {
-    if (text[i] != '&') continue;
-    if (text[i + 1] == '&') {
-      ++i;
-      continue;
-    }
-    return tqv::text::ToUpperAnsi(text[i + 1]);
-  }
-  return 0;
-}
 
 bool Grayed(UINT flags) { return (flags & (MF_GRAYED | MF_DISABLED)) != 0; }
 
@@ -273,7 +263,7 @@ void Key(Tracker& t, const MSG& msg) {
   if (msg.message == WM_CHAR || msg.message == WM_SYSCHAR) {
     char want = tqv::text::ToUpperAnsi(static_cast<char>(msg.wParam));
     for (size_t i = 0; i < l.items.size(); ++i) {
-      if (MnemonicOf(l.items[i].text) != want || Grayed(l.items[i].flags)) continue;
+      if (tqv::text::MnemonicLetter(l.items[i].text) != want || Grayed(l.items[i].flags)) continue;
       Select(t, l, static_cast<int>(i));
       const MenuItem it = l.items[i];
       if (it.popup) {
@@ -475,7 +465,7 @@ int MenuBarMnemonic(HWND root, char letter) {
   char want = tqv::text::ToUpperAnsi(letter);
   auto items = MenuItems(bar);
   for (size_t i = 0; i < items.size(); ++i) {
-    if (!(items[i].flags & MF_SEPARATOR) && !Grayed(items[i].flags) && MnemonicOf(items[i].text) == want) {
+    if (!(items[i].flags & MF_SEPARATOR) && !Grayed(items[i].flags) && tqv::text::MnemonicLetter(items[i].text) == want) {
       return static_cast<int>(i);
     }
   }

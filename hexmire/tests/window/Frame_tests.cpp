@@ -15,6 +15,7 @@
 #include "platform/fs/file_api.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/text/codepage.h"
+#include "platform/text/mnemonic.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/controls.h"
 
@@ -344,19 +345,6 @@ TEST_F(AppTest, ConfigurationFaultsSettingGroupsAndBars) {
 namespace hexmire::testing {
 namespace {
 
-// The mnemonic letter of a menu text ("&&" is a plain "&"), 0 when none.
-char Mnemonic(const std::string& text) {
-  for (size_t i = 0; i + 1 < text.size(); ++i) {
-    if (text[i] != '&') continue;
-    if (text[i + 1] == '&') {
-      ++i;
-      continue;
-    }
-    return tqv::text::ToUpperAnsi(text[i + 1]);
-  }
-  return 0;
-}
-
 // Each entry of the menu and its submenus: "text" when it has no letter,
 // "text (X twice)" when its letter is another entry's of the same menu.
 void CheckLetters(HMENU menu, std::vector<std::string>* problems) {
@@ -365,7 +353,7 @@ void CheckLetters(HMENU menu, std::vector<std::string>* problems) {
     char text[128] = {};
     GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
     if (!*text) continue;  // a separator
-    char letter = Mnemonic(text);
+    char letter = tqv::text::MnemonicLetter(text);
     if (!letter) problems->push_back(std::string(text) + " (no letter)");
     else if (!seen.emplace(letter, text).second) problems->push_back(std::string(text) + " (" + letter + " twice)");
     if (HMENU sub = GetSubMenu(menu, i)) CheckLetters(sub, problems);

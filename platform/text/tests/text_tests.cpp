@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/text/codepage.h"
+#include "platform/text/mnemonic.h"
 #include "platform/text/numbers.h"
 #include "platform/text/textfile.h"
 
@@ -74,4 +75,14 @@ TEST(TextFile, SplitAcceptsCrLfAndLf) {
   EXPECT_EQ(JoinLines({"a", "b"}), "a\r\nb\r\n");
   EXPECT_EQ(ToCrLf("a\nb\n\nc"), "a\r\nb\r\n\r\nc");
   EXPECT_EQ(ToCrLf(""), "");
+}
+
+TEST(Mnemonic, TheLetterAfterTheFirstSingleAmpersandInUpperCase) {
+  const struct {
+    const char* text;
+    char letter;
+  } cases[] = {{"&File", 'F'},        {"Save &as...", 'A'},   {"Fish && &Chips", 'C'}, {"&&Plain", 0},
+               {"No letter", 0},      {"Trailing&", 0},       {"", 0},                 {"&x &y", 'X'},
+               {"\xe4&\xf6rt", '\xd6'}};
+  for (const auto& c : cases) EXPECT_EQ(tqv::text::MnemonicLetter(c.text), c.letter) << c.text;
 }
