@@ -16,5 +16,10 @@ inline constexpr long kCharWait = 2500;      // characters inside headers and da
 inline constexpr long kSecondCanWait = 120;  // the characters after a first CAN
 inline constexpr long kHexTailWait = 55;     // CR, LF, XON after a hex header
 inline constexpr long kGarbageLimit = 2048;
+// How long a ZRPOS sent after an error may stay unanswered before garbage
+// counts as a new error: the sender answers only after the data it had
+// already queued, which on a line with deep buffers is many kilobytes. As
+// long as a header may be awaited in silence.
+inline constexpr long kPositionAnswerWait = kPadWait * kPadTimeouts;
 
 }  // namespace movan::zmodem

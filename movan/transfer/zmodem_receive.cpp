@@ -273,6 +273,20 @@ int CZmodemTransfer::ReadFileData() {
     Trace("ReadFileData: Error sending ZRPOS");
     return m_status->m_result;
   }
+  // A ZRPOS we sent after an error, until a ZDATA at our position answers
+  // it. Until the sender has read it, the data it sent before keep coming:
+  // garbage to us, read through (not purged: the answer may be among it)
+  // and not answered with yet another ZRPOS, each of which would only queue
+  // one more answer (a restart of the data) behind all of it.
+  DWORD askedAt = 0;
+  bool unanswered = false;
+  auto stillAwaited = [&] { return unanswered && static_cast<long>(GetTickCount() - askedAt) < kPositionAnswerWait; };
+  auto askAgain = [&](bool purge) {
+    if (purge ? SendPositionAfterError() != 0 : SendHex(PositionHeader(kRPos, m_position)) != 0) return false;
+    askedAt = GetTickCount();
+    unanswered = true;
+    return true;
+  };
   while (Step()) {
     Header header;
     int type = ReadHeader(&header);
@@ -286,18 +300,19 @@ int CZmodemTransfer::ReadFileData() {
       Trace("ZEOF at wrong position");
       continue;
     }
+    if (type == kGarbage && stillAwaited()) continue;
     if (type == kData && PositionOf(header) != m_position) {
       // Data the sender sent before it saw our position: ask again.
       Trace("ReadFileData: Mismatch in rx_pos");
-      if (!CountError()) return m_status->m_result;
-      if (SendHex(PositionHeader(kRPos, m_position)) != 0) return m_status->m_result;
+      if (!CountError() || !askAgain(false)) return m_status->m_result;
       continue;
     }
     if (type != kData) {
       if (type >= 0) Trace("ReadFileData: frame_type=%d", type);
-      if (!CountError() || SendPositionAfterError() != 0) return m_status->m_result;
+      if (!CountError() || !askAgain(true)) return m_status->m_result;
       continue;
     }
+    unanswered = false;
     ++m_status->m_blockCount;
     // The frame's subpackets, until one ends it.
     bool frameGoesOn = true;
@@ -310,7 +325,7 @@ int CZmodemTransfer::ReadFileData() {
       }
       if (end < 0) {
         if (m_status->m_result != 0) return m_status->m_result;
-        if (!CountError() || SendPositionAfterError() != 0) return m_status->m_result;
+        if (!CountError() || !askAgain(true)) return m_status->m_result;
         break;
       }
       if (m_sizeKnown && length > m_status->m_fileSize - m_position) {

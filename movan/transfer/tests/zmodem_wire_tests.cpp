@@ -185,6 +185,52 @@ TEST_F(ZmodemWireTest, DataAtAnotherPositionIsAnsweredWithTheCurrentOne) {
   EXPECT_EQ(tqv::testing::ReadFile(folder_ / "f.bin"), "0123456789");
 }
 
+// After a bad subpacket, the data the sender had sent before it read our
+// ZRPOS (more than the garbage limit: a line with deep queues) arrive
+// before its answer. They are read through to the answer: one ZRPOS, one
+// error, and the answer is not purged away with them.
+TEST_F(ZmodemWireTest, DataSentBeforeTheSenderSawOurZrposAreReadThrough) {
+  std::string data;
+  for (int i = 0; i < 3000; ++i) data.push_back(static_cast<char>(i * 7 + 1));
+  auto encoded = [&](size_t from, size_t n, int end) {
+    std::string out;
+    AppendSubpacket(out, reinterpret_cast<const std::uint8_t*>(data.data()) + from, n, end, true);
+    return out;
+  };
+  int result = Receive([&](FarZmodem& far) {
+    far.Expect(kRInit);
+    far.File("deep.bin", 3000, 1700000000);
+    far.Expect(kRPos);
+    far.Bin(PositionHeader(kData, 0));
+    far.Sub(data.substr(0, 1024), kCrcG);
+    std::string spoiled = encoded(1024, 1024, kCrcG);
+    spoiled[500] ^= 0x01;
+    far.Send(spoiled);
+    Header pos;
+    far.Expect(kRPos, &pos);
+    EXPECT_EQ(PositionOf(pos), 1024);
+    // What was on its way (6 KiB of the old stream), then the answer, in
+    // one go.
+    std::string queued;
+    while (queued.size() < 6144) queued += encoded(2048, 952, kCrcG) + encoded(0, 1024, kCrcG);
+    queued += BinaryHeader(PositionHeader(kData, 1024), true) + encoded(1024, 1024, kCrcG) +
+              encoded(2048, 952, kCrcW);
+    far.Send(queued);
+    far.Expect(kAck);
+    far.Bin(PositionHeader(kEof, 3000));
+    far.Expect(kRInit);
+    far.Finish();
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(status_.m_totalErrors, 1);
+  EXPECT_TRUE(status_.Said("GetPad: Exceeded garbage count"));
+  EXPECT_TRUE(tqv::testing::ReadFile(folder_ / "deep.bin") == data);
+  std::string sent = far_.Transcript();
+  size_t positions = 0;
+  for (size_t at = sent.find("\x18" "B09"); at != std::string::npos; at = sent.find("\x18" "B09", at + 1)) ++positions;
+  EXPECT_EQ(positions, 2u);  // the start and the one after the error
+}
+
 TEST_F(ZmodemWireTest, ASubpacketOf1025BytesIsAnError) {
   std::string data(1025, 'd');
   int result = Receive([&](FarZmodem& far) {

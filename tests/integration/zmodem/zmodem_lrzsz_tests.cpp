@@ -53,19 +53,28 @@ class RecordingStatus : public CTransferStatus {
       if (m.find(text) != std::string::npos) return true;
     return false;
   }
-  ~RecordingStatus() {
-    if (const char* dump = std::getenv("ZMODEM_TRACE")) {
-      FILE* f = std::fopen(dump, "a");
-      for (const auto& m : messages) std::fprintf(f, "%s\n", m.c_str());
-      std::fclose(f);
-    }
+  // Starts a new transfer's trace; the last one's stays in the trace file.
+  void Restart() {
+    Dump();
+    messages.clear();
   }
+  ~RecordingStatus() { Dump(); }
   std::string Tail() const {
     std::string s;
     for (size_t i = messages.size() > 40 ? messages.size() - 40 : 0; i < messages.size(); ++i) s += messages[i] + "\n";
     return s;
   }
   std::vector<std::string> messages;
+
+ private:
+  void Dump() const {
+    if (const char* dump = std::getenv("ZMODEM_TRACE")) {
+      FILE* f = std::fopen(dump, "a");
+      for (const auto& m : messages) std::fprintf(f, "%s\n", m.c_str());
+      std::fprintf(f, "----\n");
+      std::fclose(f);
+    }
+  }
 };
 
 struct MachineHolder {
@@ -171,7 +180,7 @@ TEST_F(ZmodemLrzsz, AReceptionResumesAfterSzWasKilledMidway) {
 
   status_.onUpdate = nullptr;
   status_.abortWith = 0;
-  status_.messages.clear();
+  status_.Restart();
   sz = testing::StartSz(*rig_, {}, names, src_.string(), Log("sz2.log"));
   testing::OurSide ours(*rig_, &status_);
   EXPECT_EQ(ours.Receive(dst_.string()), 0) << status_.Tail();
@@ -203,7 +212,7 @@ TEST_F(ZmodemLrzsz, SameLengthFilesAreSkippedAndASenderCanAskToOverwrite) {
 
   // sz -y asks for the files to be replaced (longer local files included).
   MakeFile(dst_ / names[2], 20000, 79, 1000000000);
-  status_.messages.clear();
+  status_.Restart();
   sz = testing::StartSz(*rig_, {"-y"}, names, src_.string(), Log("sz-y.log"));
   {
     testing::OurSide ours(*rig_, &status_);
@@ -252,10 +261,9 @@ TEST_F(ZmodemLrzsz, FileTimesAreExactInEveryZone) {
 }
 
 // A line that drops or flips bytes now and then: the transfer ends right.
-// The line runs at 921 600 bit/s: the receiver's error count (2048
-// characters of garbage to a header, ten errors in a row) is made for
-// lines whose queues hold a few kilobytes, while the unthrottled pair has
-// kernel buffers of over 100 KB in flight when a byte goes missing.
+// At 921 600 bit/s the pair keeps what sz wrote ahead in the kernel's
+// buffer, many kilobytes that arrive after our ZRPOS before sz answers it
+// (more so on a loaded machine): they must be read through to the answer.
 TEST_F(ZmodemLrzsz, ALineThatSpoilsSomeBytesStillCarriesTheFiles) {
   // "a>b" is from us to the far side.
   const char* receiving[] = {"b>a drop at 5000", "b>a flip at 30000 mask 0x20",
@@ -270,7 +278,7 @@ TEST_F(ZmodemLrzsz, ALineThatSpoilsSomeBytesStillCarriesTheFiles) {
       StartRig(RigOptions{3, 921600, script, false});
       fs::remove_all(dst_);
       fs::create_directories(dst_);
-      status_.messages.clear();
+      status_.Restart();
       auto names = MakeFiles({100000}, 1680000001);
       auto peer = send ? testing::StartRz(*rig_, {}, dst_.string(), Log("rz.log"))
                        : testing::StartSz(*rig_, {}, names, src_.string(), Log("sz.log"));
