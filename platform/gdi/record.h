@@ -73,6 +73,12 @@ struct Record {
   UINT textAlign = 0;
   int fillMode = ALTERNATE;
   bool opaqueRect = false;  // text: fill rect with bkColor first
+  // Text: where the drawn run sits in its measured box (TA_LEFT, TA_CENTER,
+  // TA_RIGHT; 0 follows textAlign) and the index in text of the character
+  // to underline as a mnemonic (-1: none). Drawn runs keep the font's own
+  // advances, so both are placed by the renderer, not by the layout.
+  UINT runAlign = 0;
+  int mnemonic = -1;
   bool clipped = false;     // clip is in force
   RECT clip;
   std::shared_ptr<const Pixels> image;
