@@ -146,5 +146,10 @@ bool DecodePackedDib(const std::string& bytes, Pixels* out);
 // Font metrics of the model described in gdi.h, in device units.
 FontSpec FontFor(const LOGFONTA& font, int defaultHeight, double scaleY, double scaleX);
 int TextWidth(const FontSpec& font, std::string_view text);
+// The width, in the context's logical units, that the text takes as drawn
+// with the selected font (the font's own advances, never more than
+// GetTextExtentPoint32 measures): for carets and selections placed on drawn
+// text. 0 for a bad context.
+int DrawnTextExtent(HDC hdc, std::string_view text);
 
 }  // namespace tqv::gdi

@@ -215,9 +215,20 @@ int DrawTextA(HDC hdc, LPCSTR text, int count, RECT* rect, UINT format) {
   RECT dev{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
   int width = dev.right - dev.left;
   std::vector<std::string> lines = LayoutLines(s, format, font, width);
+  // What fits is decided by the width the text is drawn with: text the
+  // model measures wider than the rectangle may still be drawn whole.
   if ((format & DT_END_ELLIPSIS) && (format & DT_SINGLELINE) && !lines.empty() &&
-      TextWidth(font, lines[0]) > width) {
-    size_t fit = static_cast<size_t>(std::max(0, width / font.charWidth - 3));
+      DrawnTextWidth(font, lines[0]) > width) {
+    // The longest start that fits with the dots (widths grow with length).
+    size_t fit = 0, over = lines[0].size();
+    while (over - fit > 1) {
+      size_t mid = (fit + over) / 2;
+      if (DrawnTextWidth(font, lines[0].substr(0, mid) + "...") <= width) {
+        fit = mid;
+      } else {
+        over = mid;
+      }
+    }
     lines[0] = lines[0].substr(0, fit) + "...";
     mnemonic = std::string::npos;
   }
@@ -270,6 +281,13 @@ BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int count, SIZE* size) {
   size->cx = ToLogicalX(l.dc->st, count * font.charWidth);
   size->cy = ToLogicalY(l.dc->st, font.height);
   return TRUE;
+}
+
+int tqv::gdi::DrawnTextExtent(HDC hdc, std::string_view text) {
+  LockedDc l(hdc);
+  if (!l) return 0;
+  double device = DrawnTextWidth(CurrentFont(*l.dc), text);
+  return static_cast<int>(std::lround(device / std::fabs(ScaleX(l.dc->st))));
 }
 
 BOOL GetTextExtentPointA(HDC hdc, LPCSTR text, int count, SIZE* size) {

@@ -302,6 +302,43 @@ TEST_F(GdiTest, CentredAndRightAlignedRunsSitInTheirBoxAndUnderlineTheirMnemonic
   DeleteObject(bitmap_);
 }
 
+// An ellipsis cuts only text that does not fit as drawn: a status pane's
+// "Installation level:  3" (measured 176 by the model) is drawn whole in
+// 153 pixels; text too long even as drawn ends in "..." inside the rectangle.
+TEST_F(GdiTest, EllipsesFollowTheDrawnWidth) {
+  HDC dc = tqv::gdi::CreateRecordingDC(tqv::gdi::ScreenDevice());  // system font: 16 high, 8 wide
+  struct Case {
+    const char* text;
+    int width;
+    bool whole;
+  };
+  const Case cases[] = {
+      {"Installation level:  3", 153, true},
+      {"Setting Group 1", 110, true},
+      {"Installation level:  3 of the relay in the substation", 153, false},
+      {"Installation level:  3", 40, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    RECT r{0, 0, c.width, 20};
+    DrawTextA(dc, c.text, -1, &r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    auto recs = tqv::gdi::TakeRecords(dc);
+    ASSERT_EQ(recs.size(), 1u);
+    if (c.whole) {
+      EXPECT_EQ(recs[0].text, c.text);
+    } else {
+      ASSERT_GT(recs[0].text.size(), 3u);
+      EXPECT_EQ(recs[0].text.substr(recs[0].text.size() - 3), "...");
+      EXPECT_EQ(std::string(c.text).rfind(recs[0].text.substr(0, recs[0].text.size() - 3), 0), 0u);
+      EXPECT_LE(tqv::gdi::detail::DrawnTextWidth(recs[0].font, recs[0].text), c.width);
+      // The longest start that fits: one character more does not.
+      std::string more = std::string(c.text).substr(0, recs[0].text.size() - 2) + "...";
+      EXPECT_GT(tqv::gdi::detail::DrawnTextWidth(recs[0].font, more), c.width);
+    }
+  }
+  DeleteDC(dc);
+}
+
 TEST_F(GdiTest, SaveAndRestoreBringBackObjectsAndModes) {
   HDC dc = tqv::gdi::CreateRecordingDC(tqv::gdi::ScreenDevice());
   HPEN blue = CreatePen(PS_DASH, 1, RGB(0, 0, 255));
