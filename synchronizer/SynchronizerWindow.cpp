@@ -1,5 +1,6 @@
 #include "synchronizer/SynchronizerWindow.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -42,7 +43,44 @@ HWND Child(const char* className, DWORD style, int id, int left, int top, int wi
                          parent, reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id)), nullptr, nullptr);
 }
 
+// Room a header needs beside its caption (the header's margins and a little air).
+constexpr int kHeaderPadding = 12;
+
 }  // namespace
+
+std::vector<int> ColumnWidths(int listWidth, const int (&needs)[4]) {
+  const double shares[4] = {0.29, 0.1, 0.3, 0.3};
+  std::vector<int> widths(4);
+  int missing = 0, spare = 0;
+  for (size_t c = 0; c < 4; ++c) {
+    widths[c] = static_cast<int>(listWidth * shares[c]);
+    if (widths[c] < needs[c]) {
+      missing += needs[c] - widths[c];
+      widths[c] = needs[c];
+    } else {
+      spare += widths[c] - needs[c];
+    }
+  }
+  // What the widened columns took comes from the others' spare room, in
+  // proportion to it (never below their own captions' needs).
+  if (missing > 0 && spare > 0) {
+    const int take = std::min(missing, spare);
+    int left = take;
+    for (size_t c = 0; c < 4; ++c) {
+      if (widths[c] <= needs[c]) continue;
+      const int part = static_cast<int>(static_cast<long long>(take) * (widths[c] - needs[c]) / spare);
+      widths[c] -= part;
+      left -= part;
+    }
+    for (size_t c = 0; c < 4 && left > 0; ++c) {
+      if (widths[c] > needs[c]) {
+        --widths[c];
+        --left;
+      }
+    }
+  }
+  return widths;
+}
 
 SynchronizerWindow& SynchronizerWindow::Get() {
   static SynchronizerWindow* window = new SynchronizerWindow();  // lives to the end of the process
@@ -115,15 +153,24 @@ void SynchronizerWindow::Prepare(ILanguageServer* texts) {
   SendMessageA(tree_view_, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images_));
   RECT r;
   GetWindowRect(list_, &r);
-  const int width = r.right - r.left;
-  const double shares[4] = {0.29, 0.1, 0.3, 0.3};
+  std::string captions[4];
+  int needs[4];
+  HDC dc = GetDC(list_);
+  HGDIOBJ oldFont = nullptr;
+  if (HFONT font = reinterpret_cast<HFONT>(SendMessageA(list_, WM_GETFONT, 0, 0))) oldFont = SelectObject(dc, font);
   for (int c = 0; c < 4; ++c) {
-    std::string caption = ServerText(texts, 60004 + c);
+    captions[c] = ServerText(texts, 60004 + c);
+    needs[c] = tqv::gdi::DrawnTextExtent(dc, captions[c]) + kHeaderPadding;
+  }
+  if (oldFont) SelectObject(dc, oldFont);
+  ReleaseDC(list_, dc);
+  const std::vector<int> widths = ColumnWidths(r.right - r.left, needs);
+  for (int c = 0; c < 4; ++c) {
     LVCOLUMNA col;
     col.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
     col.fmt = LVCFMT_LEFT;
-    col.cx = static_cast<int>(width * shares[c]);
-    col.pszText = caption.data();
+    col.cx = widths[static_cast<size_t>(c)];
+    col.pszText = captions[c].data();
     col.iSubItem = c;
     SendMessageA(list_, LVM_INSERTCOLUMNA, c, reinterpret_cast<LPARAM>(&col));
   }

@@ -7,6 +7,7 @@
 // server process (no idle end); closing it closes the module database and
 // lets the process end when no object is alive.
 #include <functional>
+#include <vector>
 
 #include "outside/langserver/language_server.h"
 #include "platform/ui/controls.h"
@@ -78,5 +79,11 @@ BOOL SynchronizerPreTranslate(MSG* msg);
 // The seven 16 x 16 pictures ClsdFold, OpenFold, Doc, SelDoc, SDoc,
 // SelSDoc, Term in index order (WindowPictures.cpp).
 HIMAGELIST MakeTreePictures();
+
+// The list's four column widths: shares 0.29, 0.1, 0.3 and 0.3 of its width,
+// except that a column narrower than its caption needs (needs[c], caption
+// as drawn and the header's margins) is widened, the room taken from the
+// other columns' spare room.
+std::vector<int> ColumnWidths(int listWidth, const int (&needs)[4]);
 
 }  // namespace synchronizer

@@ -5,6 +5,7 @@
 #include "Qmtclient/tests/window_fixture.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/model.h"
+#include "platform/ui/snapshot.h"
 
 namespace {
 
@@ -173,6 +174,12 @@ TEST_F(WindowTest, TheToolBarItsTipsAndTheStatusBar) {
               std::vector<std::string> widths;
               for (const auto& i : automation::Items(StatusBar())) widths.push_back(i.columns[1]);
               EXPECT_EQ(widths, (std::vector<std::string>{"100", "50", "160", "50", "160", "220", "20", "220", "180"}));
+              // Its 160 pixels show the installation level whole, as drawn.
+              tqv::ui::RenderWindow(w);
+              std::vector<std::string> shown;
+              for (const auto& r : tqv::ui::LastDrawing(StatusBar()))
+                if (r.op == tqv::gdi::Op::Text) shown.push_back(r.text);
+              EXPECT_NE(std::find(shown.begin(), shown.end(), "Installation level:  2"), shown.end());
               RECT view{};
               GetWindowRect(Dialog().View()->Window(), &view);
               POINT origin{view.left, view.top};

@@ -2,6 +2,7 @@
 // and the header and footer editing (limits, the change flag, the bitmap
 // line of the layout, the eleven environment keys).
 #include <filesystem>
+#include <vector>
 
 #include "inkwell/HeaderFooterDlg.h"
 #include "inkwell/HeaderInfo.h"
@@ -58,6 +59,29 @@ class DialogTest : public ObjectTest {
     ASSERT_TRUE(tqv::ui::SaveWindowPng(dlg, path.string()));
     EXPECT_GT(std::filesystem::file_size(path), 1000u);
   }
+  // Each check box of the row shows its label whole, as drawn with the
+  // dialog's font beside the box, without reaching into the next one.
+  void ExpectRowLabelsFit(HWND dlg, const std::vector<int>& ids) {
+    for (size_t i = 0; i < ids.size(); ++i) {
+      HWND box = GetDlgItem(dlg, ids[i]);
+      ASSERT_TRUE(box);
+      RECT r;
+      GetWindowRect(box, &r);
+      HDC dc = GetDC(box);
+      if (HFONT font = reinterpret_cast<HFONT>(SendMessageA(box, WM_GETFONT, 0, 0))) SelectObject(dc, font);
+      const std::string label = Text(dlg, ids[i]);
+      const int textRight = r.left + kCheckBoxTextLeft + tqv::gdi::DrawnTextExtent(dc, label);
+      ReleaseDC(box, dc);
+      SCOPED_TRACE(label);
+      EXPECT_LE(textRight, r.right);
+      if (i + 1 < ids.size()) {
+        RECT next;
+        GetWindowRect(GetDlgItem(dlg, ids[i + 1]), &next);
+        EXPECT_LE(textRight, next.left);
+      }
+    }
+  }
+  static constexpr int kCheckBoxTextLeft = 18;  // the toolkit's box and gap before the label
   void TearDown() override {
     texts_ = nullptr;
     ObjectTest::TearDown();
@@ -89,6 +113,7 @@ TEST_F(DialogTest, SnapshotsInEnglishAndGerman) {
       EXPECT_EQ(Caption(dlg), c.printCaption);
       EXPECT_EQ(Text(dlg, 207), group3);
       EXPECT_EQ(Text(dlg, 245), terminal);
+      ExpectRowLabelsFit(dlg, {201, 205, 207, 208});
       Snapshot(dlg, std::string("inkwell-1538-") + c.language + ".png");
       automation::Click(GetDlgItem(dlg, IDCANCEL));
     });
@@ -99,6 +124,7 @@ TEST_F(DialogTest, SnapshotsInEnglishAndGerman) {
     automation::OnNextDialog([&](HWND dlg) {
       EXPECT_EQ(Caption(dlg), c.printCaption);
       EXPECT_EQ(Text(dlg, 236), group3);
+      ExpectRowLabelsFit(dlg, {234, 235, 236, 237});
       Snapshot(dlg, std::string("inkwell-203-") + c.language + ".png");
       automation::Click(GetDlgItem(dlg, IDCANCEL));
     });

@@ -142,5 +142,9 @@ bool EncodePng(cairo_surface_t* surface, std::string* png);
 bool WritePng(cairo_surface_t* surface, const std::string& nativePath);
 // A cairo surface over the pixels (they must outlive it).
 cairo_surface_t* SurfaceFor(Pixels& pixels);
+// The width, in device units, a run of text (Windows-1252) takes when the
+// renderer draws it: the font's own advances, never more than the measured
+// width (TextWidth). Deciding what fits a rectangle (ellipses) uses it.
+double DrawnTextWidth(const FontSpec& font, std::string_view text);
 
 }  // namespace tqv::gdi::detail

@@ -73,6 +73,12 @@ struct Record {
   UINT textAlign = 0;
   int fillMode = ALTERNATE;
   bool opaqueRect = false;  // text: fill rect with bkColor first
+  // Text: where the drawn run sits in its measured box (TA_LEFT, TA_CENTER,
+  // TA_RIGHT; 0 follows textAlign) and the index in text of the character
+  // to underline as a mnemonic (-1: none). Drawn runs keep the font's own
+  // advances, so both are placed by the renderer, not by the layout.
+  UINT runAlign = 0;
+  int mnemonic = -1;
   bool clipped = false;     // clip is in force
   RECT clip;
   std::shared_ptr<const Pixels> image;
@@ -140,5 +146,10 @@ bool DecodePackedDib(const std::string& bytes, Pixels* out);
 // Font metrics of the model described in gdi.h, in device units.
 FontSpec FontFor(const LOGFONTA& font, int defaultHeight, double scaleY, double scaleX);
 int TextWidth(const FontSpec& font, std::string_view text);
+// The width, in the context's logical units, that the text takes as drawn
+// with the selected font (the font's own advances, never more than
+// GetTextExtentPoint32 measures): for carets and selections placed on drawn
+// text. 0 for a bad context.
+int DrawnTextExtent(HDC hdc, std::string_view text);
 
 }  // namespace tqv::gdi

@@ -39,6 +39,29 @@ cairo_surface_t* ImageSurfaceOf(const Pixels& px) {
       px.height, px.width * 4);
 }
 
+// Chooses the font's face and size on the context.
+void SelectFont(cairo_t* cr, const FontSpec& f) {
+  cairo_select_font_face(cr, FamilyFor(f), f.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                         f.weight >= FW_SEMIBOLD ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, f.height / 1.2);
+}
+
+// Glyph advances must not be rounded per glyph: a run's drawn width is
+// compared with its measured box and must not grow by rounding.
+void UnhintedMetrics(cairo_t* cr) {
+  cairo_font_options_t* fo = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
+  cairo_set_font_options(cr, fo);
+  cairo_font_options_destroy(fo);
+}
+
+// The advance of the UTF-8 run with the context's font.
+double Advance(cairo_t* cr, const std::string& utf8) {
+  cairo_text_extents_t ext;
+  cairo_text_extents(cr, utf8.c_str(), &ext);
+  return ext.x_advance;
+}
+
 cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
   return CAIRO_STATUS_SUCCESS;
@@ -61,12 +84,24 @@ cairo_surface_t* SurfaceFor(Pixels& pixels) { return ImageSurfaceOf(pixels); }
 
 Painter::Painter(cairo_surface_t* surface) : surface_(surface), cr_(cairo_create(surface)) {
   cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
-  // Glyph advances must not be rounded per glyph: text is scaled to the
-  // fixed metric model and must end where the model says.
-  cairo_font_options_t* fo = cairo_font_options_create();
-  cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
-  cairo_set_font_options(cr_, fo);
-  cairo_font_options_destroy(fo);
+  UnhintedMetrics(cr_);
+}
+
+double DrawnTextWidth(const FontSpec& font, std::string_view text) {
+  // One measuring context per thread, on a surface nothing is drawn on.
+  struct Measure {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(surface);
+    Measure() { UnhintedMetrics(cr); }
+    ~Measure() {
+      cairo_destroy(cr);
+      cairo_surface_destroy(surface);
+    }
+  };
+  thread_local Measure m;
+  SelectFont(m.cr, font);
+  double natural = Advance(m.cr, tqv::text::AnsiToUtf8(std::string(text)));
+  return std::min(natural, static_cast<double>(TextWidth(font, text)));
 }
 
 Painter::~Painter() {
@@ -321,9 +356,19 @@ void Painter::DrawText(const Record& rec) {
   }
   if (rec.points.empty() || rec.text.empty()) return;
   const FontSpec& f = rec.font;
+  cairo_save(cr);
+  SelectFont(cr, f);
+  std::string utf8 = tqv::text::AnsiToUtf8(rec.text);
+  // Layouts measure text with the metric model (the measured box, w); the
+  // glyphs keep the font's own advances, so a run is usually narrower than
+  // its box. A run the font makes wider than its box is condensed into it:
+  // drawn text never leaves the room its layout gave it.
   double w = TextWidth(f, rec.text);
   double h = f.height;
-  // The box's top left corner relative to the reference point.
+  double natural = Advance(cr, utf8);
+  double drawn = natural > w ? w : natural;
+  // The measured box's and the drawn run's left edges relative to the
+  // reference point.
   double bx = 0, by = 0;
   UINT a = rec.textAlign;
   if ((a & TA_CENTER) == TA_CENTER) {
@@ -331,12 +376,18 @@ void Painter::DrawText(const Record& rec) {
   } else if (a & TA_RIGHT) {
     bx = -w;
   }
+  UINT run = rec.runAlign ? rec.runAlign : a;
+  double tx = bx;
+  if ((run & TA_CENTER) == TA_CENTER) {
+    tx = bx + (w - drawn) / 2;
+  } else if (run & TA_RIGHT) {
+    tx = bx + (w - drawn);
+  }
   if ((a & TA_BASELINE) == TA_BASELINE) {
     by = -f.ascent;
   } else if (a & TA_BOTTOM) {
     by = -h;
   }
-  cairo_save(cr);
   cairo_translate(cr, rec.points[0].x, rec.points[0].y);
   if (f.escapement) cairo_rotate(cr, -f.escapement * M_PI / 1800.0);
   if (rec.bkMode == OPAQUE && !rec.opaqueRect) {
@@ -345,30 +396,36 @@ void Painter::DrawText(const Record& rec) {
     cairo_fill(cr);
   }
   cairo_set_source_rgb(cr, R(rec.textColor), G(rec.textColor), B(rec.textColor));
-  cairo_select_font_face(cr, FamilyFor(f), f.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
-                         f.weight >= FW_SEMIBOLD ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr, h / 1.2);
-  std::string utf8 = tqv::text::AnsiToUtf8(rec.text);
-  cairo_text_extents_t ext;
-  cairo_text_extents(cr, utf8.c_str(), &ext);
   cairo_save(cr);
-  cairo_translate(cr, bx, by + f.ascent);
-  if (ext.x_advance > 0) cairo_scale(cr, w / ext.x_advance, 1.0);
+  cairo_translate(cr, tx, by + f.ascent);
+  if (natural > drawn && natural > 0) cairo_scale(cr, drawn / natural, 1.0);
   cairo_move_to(cr, 0, 0);
   cairo_show_text(cr, utf8.c_str());
   cairo_new_path(cr);
   cairo_restore(cr);
+  if (rec.mnemonic >= 0 && static_cast<size_t>(rec.mnemonic) < rec.text.size()) {
+    // The mnemonic's underline: under its character, one pixel below the base line.
+    double squeeze = natural > 0 ? drawn / natural : 1.0;
+    std::string before = tqv::text::AnsiToUtf8(rec.text.substr(0, static_cast<size_t>(rec.mnemonic)));
+    std::string upTo = tqv::text::AnsiToUtf8(rec.text.substr(0, static_cast<size_t>(rec.mnemonic) + 1));
+    double y = std::floor(by + f.ascent) + 1.5;
+    cairo_set_line_width(cr, 1.0);
+    cairo_set_dash(cr, nullptr, 0, 0);
+    cairo_move_to(cr, std::round(tx + Advance(cr, before) * squeeze), y);
+    cairo_line_to(cr, std::round(tx + Advance(cr, upTo) * squeeze), y);
+    cairo_stroke(cr);
+  }
   double lw = std::max(1.0, h / 14);
   cairo_set_line_width(cr, lw);
   cairo_set_dash(cr, nullptr, 0, 0);
   if (f.underline) {
-    cairo_move_to(cr, bx, by + f.ascent + lw + 0.5);
-    cairo_line_to(cr, bx + w, by + f.ascent + lw + 0.5);
+    cairo_move_to(cr, tx, by + f.ascent + lw + 0.5);
+    cairo_line_to(cr, tx + drawn, by + f.ascent + lw + 0.5);
     cairo_stroke(cr);
   }
   if (f.strikeOut) {
-    cairo_move_to(cr, bx, by + f.ascent * 0.65);
-    cairo_line_to(cr, bx + w, by + f.ascent * 0.65);
+    cairo_move_to(cr, tx, by + f.ascent * 0.65);
+    cairo_line_to(cr, tx + drawn, by + f.ascent * 0.65);
     cairo_stroke(cr);
   }
   cairo_restore(cr);

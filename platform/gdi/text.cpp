@@ -64,12 +64,14 @@ void ClipTo(Record& rec, const RECT* clipTo) {
 }
 
 void EmitText(Dc& dc, POINT devicePos, std::string text, const FontSpec& font, const RECT* opaque,
-              const RECT* clipTo, UINT align) {
+              const RECT* clipTo, UINT align, UINT runAlign = 0, int mnemonic = -1) {
   Record rec = MakeRecord(dc, Op::Text);
   rec.points.push_back(devicePos);
   rec.text = std::move(text);
   rec.font = font;
   rec.textAlign = align;
+  rec.runAlign = runAlign;
+  rec.mnemonic = mnemonic;
   if (opaque) {
     rec.opaqueRect = true;
     rec.rect = *opaque;
@@ -125,20 +127,6 @@ std::string StripPrefix(std::string_view s, size_t* mnemonic) {
     out.push_back(s[i]);
   }
   return out;
-}
-
-// The mnemonic's underline: one character cell wide, in the text colour,
-// just below the base line.
-void EmitMnemonicLine(Dc& dc, POINT lineStart, const std::string& line, size_t at, const FontSpec& font,
-                      const RECT* clipTo) {
-  int x = lineStart.x + TextWidth(font, std::string_view(line).substr(0, at));
-  int w = TextWidth(font, std::string_view(line).substr(at, 1));
-  int y = lineStart.y + font.ascent + 1;
-  Record rec = MakeRecord(dc, Op::Line);
-  rec.pen = PenSpec{PS_SOLID, 1, dc.st.textColor};
-  rec.points = {POINT{x, y}, POINT{x + w, y}};
-  ClipTo(rec, clipTo);
-  Emit(dc, std::move(rec));
 }
 
 std::string ExpandTabs(std::string_view s) {
@@ -227,9 +215,20 @@ int DrawTextA(HDC hdc, LPCSTR text, int count, RECT* rect, UINT format) {
   RECT dev{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
   int width = dev.right - dev.left;
   std::vector<std::string> lines = LayoutLines(s, format, font, width);
+  // What fits is decided by the width the text is drawn with: text the
+  // model measures wider than the rectangle may still be drawn whole.
   if ((format & DT_END_ELLIPSIS) && (format & DT_SINGLELINE) && !lines.empty() &&
-      TextWidth(font, lines[0]) > width) {
-    size_t fit = static_cast<size_t>(std::max(0, width / font.charWidth - 3));
+      DrawnTextWidth(font, lines[0]) > width) {
+    // The longest start that fits with the dots (widths grow with length).
+    size_t fit = 0, over = lines[0].size();
+    while (over - fit > 1) {
+      size_t mid = (fit + over) / 2;
+      if (DrawnTextWidth(font, lines[0].substr(0, mid) + "...") <= width) {
+        fit = mid;
+      } else {
+        over = mid;
+      }
+    }
     lines[0] = lines[0].substr(0, fit) + "...";
     mnemonic = std::string::npos;
   }
@@ -257,17 +256,19 @@ int DrawTextA(HDC hdc, LPCSTR text, int count, RECT* rect, UINT format) {
     int x = dev.left;
     if (format & DT_CENTER) x = dev.left + (width - w) / 2;
     if (format & DT_RIGHT) x = dev.right - w;
-    if (!line.empty()) EmitText(dc, POINT{x, y}, line, font, nullptr, clip, TA_LEFT | TA_TOP);
+    int underline = -1;
     if (mnemonic != std::string::npos && !line.empty()) {
       size_t at = (format & DT_SINGLELINE) ? 0 : s.find(line, lineFrom);
       if (at != std::string::npos) {
         if (mnemonic >= at && mnemonic < at + line.size()) {
-          EmitMnemonicLine(dc, POINT{x, y}, line, mnemonic - at, font, clip);
+          underline = static_cast<int>(mnemonic - at);
           mnemonic = std::string::npos;
         }
         lineFrom = at + line.size();
       }
     }
+    UINT runAlign = (format & DT_CENTER) ? TA_CENTER : (format & DT_RIGHT) ? TA_RIGHT : TA_LEFT;
+    if (!line.empty()) EmitText(dc, POINT{x, y}, line, font, nullptr, clip, TA_LEFT | TA_TOP, runAlign, underline);
     y += font.height;
   }
   return ToLogicalY(dc.st, height);
@@ -280,6 +281,13 @@ BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int count, SIZE* size) {
   size->cx = ToLogicalX(l.dc->st, count * font.charWidth);
   size->cy = ToLogicalY(l.dc->st, font.height);
   return TRUE;
+}
+
+int tqv::gdi::DrawnTextExtent(HDC hdc, std::string_view text) {
+  LockedDc l(hdc);
+  if (!l) return 0;
+  double device = DrawnTextWidth(CurrentFont(*l.dc), text);
+  return static_cast<int>(std::lround(device / std::fabs(ScaleX(l.dc->st))));
 }
 
 BOOL GetTextExtentPointA(HDC hdc, LPCSTR text, int count, SIZE* size) {

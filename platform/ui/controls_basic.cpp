@@ -489,11 +489,8 @@ struct EditControl : Control {
   // The selected text in the highlight colours and the caret at its end
   // (single-line edits; a multi-line one shows the caret on its line).
   void PaintSelectionAndCaret(HDC hdc, const RECT& inner, const std::string& s, UINT fmt, bool plain) {
-    auto width = [&](const std::string& t) {
-      SIZE sz{};
-      GetTextExtentPoint32A(hdc, t.c_str(), static_cast<int>(t.size()), &sz);
-      return static_cast<int>(sz.cx);
-    };
+    // Positions on the text as drawn (the font's own advances).
+    auto width = [&](const std::string& t) { return tqv::gdi::DrawnTextExtent(hdc, t); };
     TEXTMETRICA tm{};
     GetTextMetricsA(hdc, &tm);
     const int h = tm.tmHeight > 0 ? tm.tmHeight : 13;

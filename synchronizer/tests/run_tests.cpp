@@ -2,6 +2,7 @@
 // from its class factory, the text server in-process, the window driven
 // with the toolkit's automation. A small module and instance are made on a
 // fresh machine for each test.
+#include "platform/ui/snapshot.h"
 #include "synchronizer/tests/run_fixture.h"
 
 namespace synchronizer_test {
@@ -51,6 +52,41 @@ TEST_F(RunTest, ACompletedRunRewritesTheValueFileAndShowsTheChangedSections) {
   automation::Pump();
   EXPECT_FALSE(SynchronizerWindow::Get().IsOpen());
   EXPECT_FALSE(State().moduleDatabase.IsOpen());
+}
+
+// Every column header shows its caption whole: "Setting group" does not fit
+// the tenth of the list its share gives, so its column is widened, the room
+// taken from the value columns; the list's columns keep their total width.
+TEST_F(RunTest, TheListsColumnsShowTheirCaptionsWhole) {
+  ASSERT_EQ(Run("T1"), S_OK);
+  HWND list = Control(kListId);
+  RECT r;
+  GetWindowRect(list, &r);
+  const int width = r.right - r.left;
+  int total = 0;
+  for (int c = 0; c < 4; ++c) total += static_cast<int>(SendMessageA(list, LVM_GETCOLUMNWIDTH, c, 0));
+  EXPECT_NEAR(total, width * 0.99, 4);
+  EXPECT_GT(SendMessageA(list, LVM_GETCOLUMNWIDTH, 1, 0), width / 10);
+  tqv::gdi::Pixels px = tqv::ui::RenderWindow(Window());
+  (void)px;
+  std::vector<std::string> headers;
+  for (const auto& rec : tqv::ui::LastDrawing(list))
+    if (rec.op == tqv::gdi::Op::Text && rec.points[0].y < 20) headers.push_back(rec.text);
+  EXPECT_EQ(headers, (std::vector<std::string>{"Parameter", "Setting group", "Replaced value", "New value"}));
+}
+
+// The widths follow the shares while every caption fits; a caption wider
+// than its share takes room from the others in proportion to their spare.
+TEST(ColumnWidths, ShareOrWhatTheCaptionNeeds) {
+  const int fit[4] = {50, 40, 50, 50};
+  EXPECT_EQ(ColumnWidths(580, fit), (std::vector<int>{168, 58, 174, 174}));
+  const int wide[4] = {50, 100, 50, 50};
+  std::vector<int> w = ColumnWidths(580, wide);
+  EXPECT_EQ(w[1], 100);
+  EXPECT_EQ(w[0] + w[1] + w[2] + w[3], 168 + 58 + 174 + 174);
+  EXPECT_LT(w[0], 168);
+  EXPECT_LT(w[2], 174);
+  EXPECT_GE(w[2], 50);
 }
 
 TEST_F(RunTest, AValueFileOfOneLineIsCopiedAndASecondRunReusesTheWindow) {

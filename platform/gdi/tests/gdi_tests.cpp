@@ -1,9 +1,11 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "platform/fs/files.h"
@@ -205,21 +207,135 @@ TEST_F(GdiTest, DrawTextWrapsAlignsAndCalculates) {
   RECT right{0, 0, 100, 40};
   DrawTextA(dc, "line1\r\nline2", -1, &right, DT_RIGHT);
   auto recs = tqv::gdi::TakeRecords(dc);
-  ASSERT_EQ(recs.size(), 4u);
+  ASSERT_EQ(recs.size(), 3u);
   EXPECT_EQ(recs[0].text, "OK");
-  EXPECT_EQ(recs[0].points[0].x, 42);
+  EXPECT_EQ(recs[0].points[0].x, 42);  // the measured box
   EXPECT_EQ(recs[0].points[0].y, 12);
+  EXPECT_EQ(recs[0].runAlign, static_cast<UINT>(TA_CENTER));  // the drawn run centred in it
   EXPECT_TRUE(recs[0].clipped);
-  // The mnemonic "O" is underlined: one cell wide, just below the base line.
-  EXPECT_EQ(recs[1].op, tqv::gdi::Op::Line);
-  ASSERT_EQ(recs[1].points.size(), 2u);
-  EXPECT_EQ(recs[1].points[0].x, 42);
-  EXPECT_EQ(recs[1].points[1].x, 50);
-  EXPECT_EQ(recs[1].points[0].y, 12 + 13 + 1);
-  EXPECT_EQ(recs[1].points[1].y, 12 + 13 + 1);
-  EXPECT_EQ(recs[2].text, "line1");
-  EXPECT_EQ(recs[2].points[0].x, 60);
-  EXPECT_EQ(recs[3].points[0].y, 16);
+  // The mnemonic "O" is underlined under its glyph by the renderer.
+  EXPECT_EQ(recs[0].mnemonic, 0);
+  EXPECT_EQ(recs[1].text, "line1");
+  EXPECT_EQ(recs[1].points[0].x, 60);
+  EXPECT_EQ(recs[1].runAlign, static_cast<UINT>(TA_RIGHT));
+  EXPECT_EQ(recs[1].mnemonic, -1);
+  EXPECT_EQ(recs[2].points[0].y, 16);
+  DeleteDC(dc);
+}
+
+// The columns of a rendered bitmap holding any non-white pixel in [x0, x1):
+// the first and one past the last (equal when none).
+std::pair<int, int> InkColumns(const tqv::gdi::Pixels& px, int x0, int x1) {
+  int first = x1, last = x0;
+  for (int x = x0; x < x1; ++x)
+    for (int y = 0; y < px.height; ++y)
+      if ((px.at(x, y) & 0xFFFFFF) != 0xFFFFFF) {
+        first = std::min(first, x);
+        last = std::max(last, x + 1);
+        break;
+      }
+  return {first, std::max(first, last)};
+}
+
+TEST_F(GdiTest, TextIsDrawnWithTheFontsAdvancesInsideItsMeasuredBox) {
+  HDC dc = MemoryDC(600, 40);
+  LOGFONTA lf{};
+  lf.lfHeight = 20;  // measured 10 per character
+  std::strcpy(lf.lfFaceName, "Arial");
+  HFONT font = CreateFontIndirectA(&lf);
+  SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  struct Case {
+    const char* text;
+    int x;
+  };
+  // Three narrow letters, three wide ones, a word of each kind and a run
+  // the font makes wider than its measured box.
+  const Case cases[] = {{"ill", 10}, {"mom", 100}, {"File", 200}, {"Show", 300}, {"WWWWW", 400}};
+  for (const auto& c : cases) TextOutA(dc, c.x, 10, c.text, static_cast<int>(std::strlen(c.text)));
+  auto px = tqv::gdi::BitmapPixels(bitmap_);
+  ASSERT_TRUE(px);
+  std::vector<int> ink;
+  for (const auto& c : cases) {
+    SIZE measured{};
+    GetTextExtentPoint32A(dc, c.text, static_cast<int>(std::strlen(c.text)), &measured);
+    auto [first, last] = InkColumns(*px, c.x, c.x + (c.x == 400 ? 190 : 90));
+    SCOPED_TRACE(c.text);
+    EXPECT_GE(first, c.x);
+    EXPECT_LE(last, c.x + measured.cx);  // never wider than measured
+    ink.push_back(last - first);
+  }
+  // Same number of characters, widths as the font has them: a nominal
+  // width per character would make each pair nearly equal.
+  EXPECT_LT(ink[0] * 2, ink[1]);
+  EXPECT_LT(ink[2] + 4, ink[3]);
+  EXPECT_LT(ink[0], 20);  // "ill" keeps its own narrow advances in a 30-wide box
+  DeleteDC(dc);
+  DeleteObject(font);
+  DeleteObject(bitmap_);
+}
+
+TEST_F(GdiTest, CentredAndRightAlignedRunsSitInTheirBoxAndUnderlineTheirMnemonic) {
+  HDC dc = MemoryDC(200, 60);
+  RECT centred{0, 0, 200, 30};
+  DrawTextA(dc, "&ill", -1, &centred, DT_SINGLELINE | DT_CENTER | DT_TOP);
+  RECT right{0, 30, 200, 60};
+  DrawTextA(dc, "ill", -1, &right, DT_SINGLELINE | DT_RIGHT | DT_TOP);
+  auto px = tqv::gdi::BitmapPixels(bitmap_);
+  ASSERT_TRUE(px);
+  tqv::gdi::Pixels top = *px, bottom = *px;
+  top.height = 30;
+  bottom.data.erase(bottom.data.begin(), bottom.data.begin() + 30 * 200);
+  bottom.height = 30;
+  auto [c0, c1] = InkColumns(top, 0, 200);
+  EXPECT_LE(std::abs((c0 + c1) - 200), 4);  // centred on the box's middle
+  auto [r0, r1] = InkColumns(bottom, 0, 200);
+  EXPECT_GE(r1, 196);  // ends at the right edge
+  // The underline of "i": a row below the base line (system font: ascent 13)
+  // with ink only under the first glyph.
+  int row = 13 + 1, under = 0;
+  for (int x = 0; x < 200; ++x)
+    if ((px->at(x, row) & 0xFFFFFF) != 0xFFFFFF) ++under;
+  EXPECT_GE(under, 2);
+  EXPECT_LE(under, 8);
+  DeleteDC(dc);
+  DeleteObject(bitmap_);
+}
+
+// An ellipsis cuts only text that does not fit as drawn: a status pane's
+// "Installation level:  3" (measured 176 by the model) is drawn whole in
+// 153 pixels; text too long even as drawn ends in "..." inside the rectangle.
+TEST_F(GdiTest, EllipsesFollowTheDrawnWidth) {
+  HDC dc = tqv::gdi::CreateRecordingDC(tqv::gdi::ScreenDevice());  // system font: 16 high, 8 wide
+  struct Case {
+    const char* text;
+    int width;
+    bool whole;
+  };
+  const Case cases[] = {
+      {"Installation level:  3", 153, true},
+      {"Setting Group 1", 110, true},
+      {"Installation level:  3 of the relay in the substation", 153, false},
+      {"Installation level:  3", 40, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    RECT r{0, 0, c.width, 20};
+    DrawTextA(dc, c.text, -1, &r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    auto recs = tqv::gdi::TakeRecords(dc);
+    ASSERT_EQ(recs.size(), 1u);
+    if (c.whole) {
+      EXPECT_EQ(recs[0].text, c.text);
+    } else {
+      ASSERT_GT(recs[0].text.size(), 3u);
+      EXPECT_EQ(recs[0].text.substr(recs[0].text.size() - 3), "...");
+      EXPECT_EQ(std::string(c.text).rfind(recs[0].text.substr(0, recs[0].text.size() - 3), 0), 0u);
+      EXPECT_LE(tqv::gdi::detail::DrawnTextWidth(recs[0].font, recs[0].text), c.width);
+      // The longest start that fits: one character more does not.
+      std::string more = std::string(c.text).substr(0, recs[0].text.size() - 2) + "...";
+      EXPECT_GT(tqv::gdi::detail::DrawnTextWidth(recs[0].font, more), c.width);
+    }
+  }
   DeleteDC(dc);
 }
 

@@ -188,4 +188,41 @@ TEST_F(UiTest, TheFocusedControlDrawsAFocusMark) {
   DestroyWindow(dlg);
 }
 
+// An edit's caret stands right after the text as drawn (the font's own
+// advances), not where the model's measure of the text ends.
+TEST_F(UiTest, TheCaretStandsAtTheEndOfTheDrawnText) {
+  DialogTemplate t;
+  t.caption = "Caret";
+  t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
+  t.cx = 200;
+  t.cy = 60;
+  t.items = {MakeDialogItem("Edit", "iiiiiiii", 101, WS_BORDER | WS_TABSTOP, 10, 10, 150, 12)};
+  HWND dlg = CreateDialogIndirectParamA(nullptr, &t, nullptr, PlainProc, 0);
+  ASSERT_TRUE(dlg);
+  HWND edit = GetDlgItem(dlg, 101);
+  SetFocus(edit);
+  SendMessageA(edit, EM_SETSEL, 8, 8);
+  HDC dc = GetDC(edit);
+  SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(edit, WM_GETFONT, 0, 0)));
+  SIZE measured{};
+  GetTextExtentPoint32A(dc, "iiiiiiii", 8, &measured);
+  int drawn = tqv::gdi::DrawnTextExtent(dc, "iiiiiiii");
+  ReleaseDC(edit, dc);
+  ASSERT_LT(drawn + 8, measured.cx);  // the font's "i" is narrow
+  RECT r, d;
+  GetWindowRect(edit, &r);
+  GetWindowRect(dlg, &d);
+  tqv::gdi::Pixels all = tqv::ui::RenderWindow(dlg);
+  // The rightmost dark column inside the edit's border is the caret.
+  int caret = -1;
+  for (int x = r.left - d.left + 2; x < r.right - d.left - 2; ++x)
+    for (int y = r.top - d.top + 2; y < r.bottom - d.top - 2; ++y)
+      if ((all.at(x, y) & 0xFFFFFF) == 0) caret = x;
+  ASSERT_GE(caret, 0);
+  int fromLeft = caret - (r.left - d.left);
+  EXPECT_LE(fromLeft, 2 + 2 + drawn + 2);
+  EXPECT_LT(fromLeft, measured.cx);
+  DestroyWindow(dlg);
+}
+
 }  // namespace

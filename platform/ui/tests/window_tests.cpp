@@ -11,6 +11,7 @@
 #include "platform/fs/files.h"
 #include "platform/ui/clipboard_data.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/menu_track.h"
 #include "platform/ui/model.h"
 #include "platform/ui/snapshot.h"
 #include "platform/ui/tests/ui_fixture.h"
@@ -582,6 +583,42 @@ TEST_F(UiTest, OwnerDrawnRowsAndParentColoursShowInTheSnapshot) {
   (void)label;
   DestroyWindow(frame);
   DeleteObject(g_red);
+}
+
+// The menu bar's words are drawn with the font's own advances, each inside
+// the room the bar's layout gave it, its mnemonic underlined: "File" (four
+// narrow letters) is clearly narrower than "Show" (four wide ones).
+TEST_F(UiTest, MenuBarWordsKeepTheirNaturalWidthsInsideTheirItems) {
+  HMENU bar = CreateMenu();
+  const char* labels[] = {"&File", "&Edit", "&Show", "&Window"};
+  for (int i = 0; i < 4; ++i) AppendMenuA(bar, MF_STRING, static_cast<UINT_PTR>(100 + i), labels[i]);
+  HWND frame = CreateWindowExA(0, "Static", "Bar", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 200, nullptr, bar,
+                               nullptr, nullptr);
+  ASSERT_NE(frame, nullptr);
+  auto items = tqv::ui::detail::LayOutMenuBar(frame, nullptr);
+  ASSERT_EQ(items.size(), 4u);
+  tqv::gdi::Pixels px = tqv::ui::RenderWindow(frame);
+  COLORREF face = GetSysColor(COLOR_MENU);
+  std::uint32_t back = 0xFF000000u | (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
+  std::vector<int> widths;
+  for (size_t i = 0; i < items.size(); ++i) {
+    const RECT& r = items[i].rect;
+    int limit = i + 1 < items.size() ? items[i + 1].rect.left : r.right + 16;
+    int first = limit, last = r.left - 8;
+    for (int x = r.left - 8; x < limit; ++x)
+      for (int y = r.top; y < r.bottom; ++y)
+        if (px.at(x, y) != back) {
+          first = std::min(first, x);
+          last = std::max(last, x + 1);
+        }
+    SCOPED_TRACE(items[i].text);
+    EXPECT_GE(first, r.left);
+    EXPECT_LE(last, r.right);  // no word leaves its item
+    widths.push_back(last - first);
+  }
+  EXPECT_LT(widths[0] + 3, widths[2]);  // "File" narrower than "Show"
+  EXPECT_LT(widths[1] + 3, widths[2]);  // "Edit" too
+  DestroyWindow(frame);
 }
 
 // A drop-down combo box is as high as its field while it is closed: the
