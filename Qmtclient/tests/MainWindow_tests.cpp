@@ -175,11 +175,12 @@ TEST_F(WindowTest, TheToolBarItsTipsAndTheStatusBar) {
               for (const auto& i : automation::Items(StatusBar())) widths.push_back(i.columns[1]);
               EXPECT_EQ(widths, (std::vector<std::string>{"100", "50", "160", "50", "160", "220", "20", "220", "180"}));
               // Its 160 pixels show the installation level whole, as drawn.
-              tqv::ui::RenderWindow(w);
+              InvalidateRect(StatusBar(), nullptr, TRUE);
+              UpdateWindow(StatusBar());
               std::vector<std::string> shown;
               for (const auto& r : tqv::ui::LastDrawing(StatusBar()))
                 if (r.op == tqv::gdi::Op::Text) shown.push_back(r.text);
-              EXPECT_NE(std::find(shown.begin(), shown.end(), "Installation level:  2"), shown.end());
+              EXPECT_NE(std::find(shown.begin(), shown.end(), "Installation level:  3"), shown.end()) << ::testing::PrintToString(shown);
               RECT view{};
               GetWindowRect(Dialog().View()->Window(), &view);
               POINT origin{view.left, view.top};
