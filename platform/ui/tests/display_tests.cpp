@@ -304,6 +304,33 @@ TEST_F(DisplayTest, TheCloseButtonAndTheWindowManagersCloseGiveWmClose) {
   EXPECT_TRUE(IsWindow(dlg));  // the dialog procedure kept it open
 }
 
+// A click on the caption (pressed and released where it was) asks the
+// window manager for no move, which would leave the window following the
+// pointer; a drag of the caption or of a border hands the move or the size
+// to the window manager.
+TEST_F(DisplayTest, OnlyADragOfTheCaptionOrABorderMovesOrSizesTheWindow) {
+  tqv::testing::MoveResizeWatch wm;
+  ASSERT_TRUE(wm.Start(g_server.display));
+  HWND dlg = Keep(OpenDialog());
+  ASSERT_TRUE(dlg);
+  ASSERT_TRUE(OnScreen(dlg));
+  const std::string id = Id(dlg);
+  const POINT caption{60, 3 + GetSystemMetrics(SM_CYCAPTION) / 2};
+  auto asked = [&](long direction) {
+    auto all = wm.Asked();
+    return std::count(all.begin(), all.end(), direction);
+  };
+  ASSERT_EQ(RunTool(ClickAt(dlg, caption)), 0);
+  ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", id, "60", "5", "mousedown", "1", "mouseup", "1"}), 0);
+  Pump([] { return false; }, 500);
+  EXPECT_EQ(asked(8), 0) << "a click is no move";
+  // A drag of the caption.
+  ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", id, std::to_string(caption.x), std::to_string(caption.y),
+                     "mousedown", "1", "mousemove_relative", "--", "30", "20", "mouseup", "1"}),
+            0);
+  EXPECT_TRUE(Pump([&] { return asked(8) == 1; }, 5000)) << "the drag moves the window";
+}
+
 TEST_F(DisplayTest, AMessageBoxWaitsForThePerson) {
   setenv("TQV_DIALOG_IDLE_MS", "50", 1);  // the unattended policy would have answered long ago
   setenv("TQV_MSGBOX_ANSWER", "yes", 1);
