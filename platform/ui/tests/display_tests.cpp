@@ -806,6 +806,23 @@ TEST_F(DisplayTest, AComboBoxDropsItsListAsAWindowAndAClickPicks) {
       ComboDialogProc));
   HWND combo = GetDlgItem(dlg, kCombo);
   ASSERT_TRUE(OnScreen(dlg));
+  {
+    // The vertical scroll style is the dropped list's: the field and its
+    // arrow fill the box, with no scroll-bar stub (its grey) beside them.
+    RECT box;
+    GetWindowRect(combo, &box);
+    RECT client;
+    GetClientRect(combo, &client);
+    EXPECT_EQ(client.right, box.right - box.left);
+    int w = 0, h = 0;
+    std::vector<std::uint32_t> screen = Grab(dlg, &w, &h);
+    POINT at = InRoot(combo, POINT{0, 0});
+    int stub = 0;
+    for (int y = at.y; y < at.y + (box.bottom - box.top) && y < h; ++y)
+      for (int x = at.x; x < at.x + (box.right - box.left) && x < w; ++x)
+        stub += screen[static_cast<size_t>(y) * w + x] == 0xDFDFDFu;
+    EXPECT_EQ(stub, 0) << "scroll-bar grey inside the combo box";
+  }
   auto text = [&] { return TextOf(combo); };
   // A click drops the list; a click on an item picks it.
   ASSERT_EQ(RunTool(ClickAt(dlg, CenterInRoot(combo))), 0);
