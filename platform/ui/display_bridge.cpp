@@ -225,6 +225,9 @@ bool FrameButton(HWND root, const dsp::Event& e) {
   if ((st & WS_CAPTION) == WS_CAPTION && e.y >= capTop && e.y < capBottom && e.x >= 3 && e.x < w - 3) {
     if ((st & WS_SYSMENU) && e.x >= w - 3 - 18 && e.x < w - 3 - 2) {
       PostMessageA(root, WM_SYSCOMMAND, SC_CLOSE, 0);
+    } else if ((st & WS_SYSMENU) && e.x < 3 + GetSystemMetrics(SM_CYCAPTION)) {
+      // The window's icon at the caption's left end opens the system menu.
+      PostMessageA(root, WM_SYSCOMMAND, SC_MOUSEMENU, MAKELPARAM(static_cast<WORD>(e.rootX), static_cast<WORD>(e.rootY)));
     } else {
       t_framePress = FramePress{root, e.rootX, e.rootY, 8};
     }

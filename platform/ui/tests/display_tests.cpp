@@ -727,6 +727,64 @@ TEST_F(DisplayTest, AltAndALetterOpenTheBarsMenuAndTheArrowsMoveOn) {
   EXPECT_NE(std::find(g_menuSeen.initPopups.begin(), g_menuSeen.initPopups.end(), view), g_menuSeen.initPopups.end());
 }
 
+// The system menu: Alt+Space, or a press on the window's icon at the
+// caption's left end, opens the toolkit's menu with the entries the program
+// added; the picked entry comes back as WM_SYSCOMMAND.
+std::vector<WPARAM> g_sysCommands;
+INT_PTR SystemMenuDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_SYSCOMMAND && (wParam & 0xFFF0) == 16) {
+    g_sysCommands.push_back(wParam);
+    return TRUE;
+  }
+  return DialogProc(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(DisplayTest, AltSpaceAndTheCaptionIconOpenTheSystemMenuWithTheProgramsEntries) {
+  g_sysCommands.clear();
+  g_seen = Seen{};
+  HWND dlg = Keep(ShowDialog("Station tools", 160, 60,
+                             {MakeDialogItem("Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 10, 30, 50, 14)},
+                             SystemMenuDialogProc));
+  HMENU system = GetSystemMenu(dlg, FALSE);
+  ASSERT_TRUE(system);
+  AppendMenuA(system, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(system, MF_STRING, 16, "&About Station tools...");
+  ASSERT_TRUE(OnScreen(dlg));
+  // Alt+Space opens it with its first entry highlighted; Up wraps to the
+  // program's entry, Enter picks it. The menu's loop runs in this thread,
+  // so the person types from a thread of their own.
+  std::atomic<bool> shown{false};
+  std::thread person([&] {
+    ToolNow(Keys(dlg, {"alt+space"}));
+    if (WaitShown("TqvMenuWindow")) {
+      shown = true;
+      ToolNow(Keys(dlg, {"Up", "Return"}));
+    }
+    LeaveNoMenuOpen(dlg);
+  });
+  bool picked = Pump([] { return g_sysCommands.size() == 1; }, 20000);
+  person.join();
+  ASSERT_TRUE(shown.load()) << "Alt+Space opened no menu";
+  ASSERT_TRUE(picked);
+  EXPECT_EQ(g_sysCommands[0] & 0xFFF0, 16u);
+  // A click on the icon opens it too; Esc closes it without a command.
+  shown = false;
+  std::thread clicker([&] {
+    ToolNow(ClickAt(dlg, POINT{10, 3 + GetSystemMetrics(SM_CYCAPTION) / 2}));
+    if (WaitShown("TqvMenuWindow")) {
+      shown = true;
+      ToolNow(Keys(dlg, {"Escape"}));
+    }
+    LeaveNoMenuOpen(dlg);
+  });
+  Pump([&] { return shown.load() && FindWindowA("TqvMenuWindow", nullptr) == nullptr; }, 20000);
+  clicker.join();
+  EXPECT_TRUE(shown.load()) << "the icon opened no menu";
+  EXPECT_EQ(g_sysCommands.size(), 1u);
+  EXPECT_EQ(g_seen.closes, 0);
+  EXPECT_TRUE(IsWindow(dlg));
+}
+
 TEST_F(DisplayTest, AContextMenuIsPickedWithKeys) {
   HWND w = Keep(MenuFrame(nullptr));
   ASSERT_TRUE(OnScreen(w));
