@@ -17,11 +17,13 @@
 #include <sys/shm.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -238,6 +240,28 @@ void ResizeBack(Win& w, int width, int height) {
   w.height = height;
 }
 
+// The program's X11 class (WM_CLASS), so that a task bar or a window
+// manager tells the suite's programs apart: the instance is the program's
+// file name in lower case ("zentrix"), the class that name with a capital
+// first letter ("Zentrix"); "tqv"/"Tqv" when the name cannot be read.
+struct ProgramClass {
+  std::string instance = "tqv", name = "Tqv";
+};
+const ProgramClass& ClassOfProgram() {
+  static const ProgramClass c = [] {
+    ProgramClass r;
+    std::error_code ec;
+    std::string file = std::filesystem::read_symlink("/proc/self/exe", ec).filename().string();
+    if (ec || file.empty()) return r;
+    r.instance = file;
+    for (char& ch : r.instance) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    r.name = file;
+    r.name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(r.name[0])));
+    return r;
+  }();
+  return c;
+}
+
 void CreateNow(Key key, Placement at, const std::string& title, Key owner, bool popup) {
   State& s = S();
   if (s.windows.count(key)) return;
@@ -267,7 +291,8 @@ void CreateNow(Key key, Placement at, const std::string& title, Key owner, bool 
   wm.flags = InputHint;
   wm.input = True;
   XSetWMHints(s.dpy, id, &wm);
-  XClassHint cls{const_cast<char*>("tqv"), const_cast<char*>("Tqv")};
+  const ProgramClass& program = ClassOfProgram();
+  XClassHint cls{const_cast<char*>(program.instance.c_str()), const_cast<char*>(program.name.c_str())};
   XSetClassHint(s.dpy, id, &cls);
   auto o = s.windows.find(owner);
   if (o != s.windows.end()) XSetTransientForHint(s.dpy, id, o->second.id);

@@ -256,4 +256,43 @@ void ClipboardOwner::Stop() {
   connection_ = nullptr;
 }
 
+bool MoveResizeWatch::Start(const std::string& display) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return false;
+  connection_ = d;
+  // Clients send the request to the root with the redirect and notify
+  // masks: one listening for structure notices gets it too.
+  XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
+  Atom moveResize = XInternAtom(d, "_NET_WM_MOVERESIZE", False);
+  XSync(d, False);
+  stop_ = false;
+  thread_ = std::thread([this, d, moveResize] {
+    while (!stop_) {
+      if (XPending(d) == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        continue;
+      }
+      XEvent e;
+      XNextEvent(d, &e);
+      if (e.type == ClientMessage && e.xclient.message_type == moveResize) {
+        std::lock_guard<std::mutex> lock(mu_);
+        asked_.push_back(e.xclient.data.l[2]);
+      }
+    }
+  });
+  return true;
+}
+
+std::vector<long> MoveResizeWatch::Asked() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return asked_;
+}
+
+void MoveResizeWatch::Stop() {
+  stop_ = true;
+  if (thread_.joinable()) thread_.join();
+  if (connection_) XCloseDisplay(static_cast<Display*>(connection_));
+  connection_ = nullptr;
+}
+
 }  // namespace tqv::testing

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,6 +54,25 @@ class ClipboardOwner {
   void* connection_ = nullptr;
   unsigned long window_ = 0;
   std::string text_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// Watches the root window for the moves and sizes clients ask of a window
+// manager (_NET_WM_MOVERESIZE), as a window manager would see them, on a
+// thread until stopped; there need not be a window manager.
+class MoveResizeWatch {
+ public:
+  ~MoveResizeWatch() { Stop(); }
+  bool Start(const std::string& display);
+  void Stop();
+  // The directions asked so far (8 move, 0..7 sizes, 11 cancel).
+  std::vector<long> Asked();
+
+ private:
+  void* connection_ = nullptr;
+  std::mutex mu_;
+  std::vector<long> asked_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };

@@ -6,6 +6,7 @@
 // reason. Register it once per program:
 //   ::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new tqv::testing::XDisplayEnvironment);
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <chrono>
@@ -64,6 +65,26 @@ inline int RunXTool(const std::vector<std::string>& argv) {
   }
   kill(pid, SIGKILL);
   return Reap(pid, true);
+}
+
+// What a shell command line of X tools writes to standard output (xprop,
+// xdotool search), "" when it could not run.
+inline std::string XToolOutput(const std::string& commandLine) {
+  std::string out;
+  FILE* pipe = popen(commandLine.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[4096];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0) out.append(buffer, got);
+  pclose(pipe);
+  return out;
+}
+
+// The named X property of the top-level window of that exact title as
+// xprop prints it ("WM_CLASS(STRING) = \"zentrix\", \"Zentrix\"").
+inline std::string TopLevelProperty(const std::string& title, const std::string& property) {
+  return XToolOutput("for w in $(xdotool search --name '^" + title + "$'); do xprop -id $w " + property +
+                     "; done 2>/dev/null");
 }
 
 // The top-level window of that exact title gets the keyboard, then the

@@ -560,6 +560,9 @@ void RegisterListControls() {
       "ComboBox",
       [](HWND hwnd, const CREATESTRUCTA&) {
         auto combo = std::make_unique<ComboBoxControl>();
+        // The scroll styles are the dropped list's, which scrolls itself:
+        // the box shows none beside its arrow.
+        SetWindowLongA(hwnd, GWL_STYLE, static_cast<LONG>(StyleOf(hwnd) & ~static_cast<DWORD>(WS_VSCROLL | WS_HSCROLL)));
         combo->KeepFieldHeight(hwnd);
         return combo;
       },

@@ -59,6 +59,17 @@ thread_local LastClick t_lastClick;
 // Alt went down with no other key or button since (and no menu open then):
 // its release enters the menu bar.
 thread_local bool t_altAlone = false;
+// A press on the caption or a sizing border: the move or size goes to the
+// window manager once the pointer moves with the button held, not at the
+// press, so a click that ends where it began leaves no move behind (a
+// window manager handed a move after the release follows the pointer).
+struct FramePress {
+  HWND root = nullptr;
+  int rootX = 0, rootY = 0;
+  int direction = 8;
+};
+thread_local FramePress t_framePress;
+constexpr int kDragDistance = 4;  // pixels the pointer moves before a press is a drag
 
 
 dsp::Key KeyOf(HWND h) { return reinterpret_cast<dsp::Key>(h); }
@@ -214,8 +225,11 @@ bool FrameButton(HWND root, const dsp::Event& e) {
   if ((st & WS_CAPTION) == WS_CAPTION && e.y >= capTop && e.y < capBottom && e.x >= 3 && e.x < w - 3) {
     if ((st & WS_SYSMENU) && e.x >= w - 3 - 18 && e.x < w - 3 - 2) {
       PostMessageA(root, WM_SYSCOMMAND, SC_CLOSE, 0);
+    } else if ((st & WS_SYSMENU) && e.x < 3 + GetSystemMetrics(SM_CYCAPTION)) {
+      // The window's icon at the caption's left end opens the system menu.
+      PostMessageA(root, WM_SYSCOMMAND, SC_MOUSEMENU, MAKELPARAM(static_cast<WORD>(e.rootX), static_cast<WORD>(e.rootY)));
     } else {
-      dsp::BeginMoveResize(KeyOf(root), e.rootX, e.rootY, 8);
+      t_framePress = FramePress{root, e.rootX, e.rootY, 8};
     }
     return true;
   }
@@ -223,16 +237,37 @@ bool FrameButton(HWND root, const dsp::Event& e) {
     bool l = e.x < 3, r = e.x >= w - 3, t = e.y < 3, b = e.y >= h - 3;
     int dir = t ? (l ? 0 : r ? 2 : 1) : b ? (l ? 6 : r ? 4 : 5) : l ? 7 : r ? 3 : -1;
     if (dir >= 0) {
-      dsp::BeginMoveResize(KeyOf(root), e.rootX, e.rootY, dir);
+      t_framePress = FramePress{root, e.rootX, e.rootY, dir};
       return true;
     }
   }
   return false;
 }
 
+// The pointer's input while the caption or a border is pressed: true when
+// it was that press's (a drag hands the move or size to the window
+// manager, the release ends the press).
+bool FramePressInput(HWND root, const dsp::Event& e) {
+  FramePress& press = t_framePress;
+  if (press.root != root) return false;
+  if (e.kind == dsp::Event::Kind::kButtonUp && e.button == 1) {
+    press = FramePress{};
+    SetKeyDown(VK_LBUTTON, false);
+    return true;
+  }
+  if (e.kind != dsp::Event::Kind::kMotion) return false;
+  if (std::abs(e.rootX - press.rootX) >= kDragDistance || std::abs(e.rootY - press.rootY) >= kDragDistance) {
+    dsp::BeginMoveResize(KeyOf(root), press.rootX, press.rootY, press.direction);
+    press = FramePress{};
+    SetKeyDown(VK_LBUTTON, false);  // the window manager takes the button's release
+  }
+  return true;
+}
+
 void Mouse(HWND root, const dsp::Event& e) {
   UiWindow* m = Model(root);
   if (!m) return;
+  if (FramePressInput(root, e)) return;
   SetCursorPoint(POINT{m->rect.left + e.x, m->rect.top + e.y});
   bool down = e.kind == dsp::Event::Kind::kButtonDown;
   bool up = e.kind == dsp::Event::Kind::kButtonUp;

@@ -503,6 +503,21 @@ void TrackMenuBar(HWND root, int position, bool fromKeyboard) {
   if (cmd && IsWindow(root)) PostMessageA(root, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(cmd), 0), 0);
 }
 
+void TrackSystemMenu(HWND root, bool fromKeyboard) {
+  if (t_tracker || !(GetWindowLongA(root, GWL_STYLE) & WS_SYSMENU)) return;
+  HMENU menu = GetSystemMenu(root, FALSE);
+  UiWindow* m = Model(root);
+  if (!menu || !m) return;
+  Tracker t;
+  t.owner = root;
+  SendMessageA(root, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+  Open(t, menu, 0, POINT{m->rect.left + 3, m->rect.top + 3 + GetSystemMetrics(SM_CYCAPTION)});
+  if (t.levels.empty()) return;
+  if (fromKeyboard) SelectFirst(t, t.levels.front());
+  UINT cmd = Run(t);
+  if (cmd && IsWindow(root)) PostMessageA(root, WM_SYSCOMMAND, cmd, 0);
+}
+
 UINT TrackPopupOnDisplay(HMENU menu, UINT flags, int x, int y, HWND owner) {
   if (t_tracker) return 0;
   Tracker t;

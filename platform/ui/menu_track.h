@@ -38,6 +38,11 @@ bool MenuTracking();
 // A pop-up menu at the screen point; the picked command, 0 when closed.
 // WM_INITMENUPOPUP and WM_MENUSELECT go to the owner on the way.
 UINT TrackPopupOnDisplay(HMENU menu, UINT flags, int x, int y, HWND owner);
+// Opens the window's system menu (GetSystemMenu: the toolkit's entries and
+// those the program added) under the left end of its caption and tracks it;
+// the picked entry comes back to root as WM_SYSCOMMAND. From the keyboard
+// (Alt+Space) its first entry is highlighted.
+void TrackSystemMenu(HWND root, bool fromKeyboard);
 // The private message that opens a bar item (wParam its position, -1 the
 // first; lParam 1 when the keyboard opens it), posted so that the rest of
 // the input that opened it is handled first.

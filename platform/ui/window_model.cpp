@@ -97,10 +97,16 @@ bool DefHook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
       *result = 0;
       return true;
     case WM_SYSCHAR: {
-      // Alt and a letter of the menu bar opens that menu (on the display,
-      // where a person types; elsewhere the key is left alone as before).
+      // Alt and a letter of the menu bar opens that menu, Alt+Space the
+      // system menu (on the display, where a person types; elsewhere the
+      // key is left alone as before).
       if (!DisplayActive()) return false;
       HWND root = GetAncestorRoot(hwnd);
+      if (wParam == ' ') {
+        SendMessageA(root, WM_SYSCOMMAND, SC_KEYMENU, ' ');
+        *result = 0;
+        return true;
+      }
       int at = MenuBarMnemonic(root, static_cast<char>(wParam));
       if (at < 0) return false;
       TrackMenuBar(root, at, true);
@@ -142,6 +148,12 @@ bool DefHook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
         case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
         case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); break;
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+        case SC_KEYMENU:
+          if (lParam == ' ' && DisplayActive()) TrackSystemMenu(hwnd, true);
+          break;
+        case SC_MOUSEMENU:
+          if (DisplayActive()) TrackSystemMenu(hwnd, false);
+          break;
         default: break;
       }
       *result = 0;

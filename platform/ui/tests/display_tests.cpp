@@ -304,6 +304,33 @@ TEST_F(DisplayTest, TheCloseButtonAndTheWindowManagersCloseGiveWmClose) {
   EXPECT_TRUE(IsWindow(dlg));  // the dialog procedure kept it open
 }
 
+// A click on the caption (pressed and released where it was) asks the
+// window manager for no move, which would leave the window following the
+// pointer; a drag of the caption or of a border hands the move or the size
+// to the window manager.
+TEST_F(DisplayTest, OnlyADragOfTheCaptionOrABorderMovesOrSizesTheWindow) {
+  tqv::testing::MoveResizeWatch wm;
+  ASSERT_TRUE(wm.Start(g_server.display));
+  HWND dlg = Keep(OpenDialog());
+  ASSERT_TRUE(dlg);
+  ASSERT_TRUE(OnScreen(dlg));
+  const std::string id = Id(dlg);
+  const POINT caption{60, 3 + GetSystemMetrics(SM_CYCAPTION) / 2};
+  auto asked = [&](long direction) {
+    auto all = wm.Asked();
+    return std::count(all.begin(), all.end(), direction);
+  };
+  ASSERT_EQ(RunTool(ClickAt(dlg, caption)), 0);
+  ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", id, "60", "5", "mousedown", "1", "mouseup", "1"}), 0);
+  Pump([] { return false; }, 500);
+  EXPECT_EQ(asked(8), 0) << "a click is no move";
+  // A drag of the caption.
+  ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", id, std::to_string(caption.x), std::to_string(caption.y),
+                     "mousedown", "1", "mousemove_relative", "--", "30", "20", "mouseup", "1"}),
+            0);
+  EXPECT_TRUE(Pump([&] { return asked(8) == 1; }, 5000)) << "the drag moves the window";
+}
+
 TEST_F(DisplayTest, AMessageBoxWaitsForThePerson) {
   setenv("TQV_DIALOG_IDLE_MS", "50", 1);  // the unattended policy would have answered long ago
   setenv("TQV_MSGBOX_ANSWER", "yes", 1);
@@ -700,6 +727,64 @@ TEST_F(DisplayTest, AltAndALetterOpenTheBarsMenuAndTheArrowsMoveOn) {
   EXPECT_NE(std::find(g_menuSeen.initPopups.begin(), g_menuSeen.initPopups.end(), view), g_menuSeen.initPopups.end());
 }
 
+// The system menu: Alt+Space, or a press on the window's icon at the
+// caption's left end, opens the toolkit's menu with the entries the program
+// added; the picked entry comes back as WM_SYSCOMMAND.
+std::vector<WPARAM> g_sysCommands;
+INT_PTR SystemMenuDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_SYSCOMMAND && (wParam & 0xFFF0) == 16) {
+    g_sysCommands.push_back(wParam);
+    return TRUE;
+  }
+  return DialogProc(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(DisplayTest, AltSpaceAndTheCaptionIconOpenTheSystemMenuWithTheProgramsEntries) {
+  g_sysCommands.clear();
+  g_seen = Seen{};
+  HWND dlg = Keep(ShowDialog("Station tools", 160, 60,
+                             {MakeDialogItem("Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 10, 30, 50, 14)},
+                             SystemMenuDialogProc));
+  HMENU system = GetSystemMenu(dlg, FALSE);
+  ASSERT_TRUE(system);
+  AppendMenuA(system, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(system, MF_STRING, 16, "&About Station tools...");
+  ASSERT_TRUE(OnScreen(dlg));
+  // Alt+Space opens it with its first entry highlighted; Up wraps to the
+  // program's entry, Enter picks it. The menu's loop runs in this thread,
+  // so the person types from a thread of their own.
+  std::atomic<bool> shown{false};
+  std::thread person([&] {
+    ToolNow(Keys(dlg, {"alt+space"}));
+    if (WaitShown("TqvMenuWindow")) {
+      shown = true;
+      ToolNow(Keys(dlg, {"Up", "Return"}));
+    }
+    LeaveNoMenuOpen(dlg);
+  });
+  bool picked = Pump([] { return g_sysCommands.size() == 1; }, 20000);
+  person.join();
+  ASSERT_TRUE(shown.load()) << "Alt+Space opened no menu";
+  ASSERT_TRUE(picked);
+  EXPECT_EQ(g_sysCommands[0] & 0xFFF0, 16u);
+  // A click on the icon opens it too; Esc closes it without a command.
+  shown = false;
+  std::thread clicker([&] {
+    ToolNow(ClickAt(dlg, POINT{10, 3 + GetSystemMetrics(SM_CYCAPTION) / 2}));
+    if (WaitShown("TqvMenuWindow")) {
+      shown = true;
+      ToolNow(Keys(dlg, {"Escape"}));
+    }
+    LeaveNoMenuOpen(dlg);
+  });
+  Pump([&] { return shown.load() && FindWindowA("TqvMenuWindow", nullptr) == nullptr; }, 20000);
+  clicker.join();
+  EXPECT_TRUE(shown.load()) << "the icon opened no menu";
+  EXPECT_EQ(g_sysCommands.size(), 1u);
+  EXPECT_EQ(g_seen.closes, 0);
+  EXPECT_TRUE(IsWindow(dlg));
+}
+
 TEST_F(DisplayTest, AContextMenuIsPickedWithKeys) {
   HWND w = Keep(MenuFrame(nullptr));
   ASSERT_TRUE(OnScreen(w));
@@ -779,6 +864,23 @@ TEST_F(DisplayTest, AComboBoxDropsItsListAsAWindowAndAClickPicks) {
       ComboDialogProc));
   HWND combo = GetDlgItem(dlg, kCombo);
   ASSERT_TRUE(OnScreen(dlg));
+  {
+    // The vertical scroll style is the dropped list's: the field and its
+    // arrow fill the box, with no scroll-bar stub (its grey) beside them.
+    RECT box;
+    GetWindowRect(combo, &box);
+    RECT client;
+    GetClientRect(combo, &client);
+    EXPECT_EQ(client.right, box.right - box.left);
+    int w = 0, h = 0;
+    std::vector<std::uint32_t> screen = Grab(dlg, &w, &h);
+    POINT at = InRoot(combo, POINT{0, 0});
+    int stub = 0;
+    for (int y = at.y; y < at.y + (box.bottom - box.top) && y < h; ++y)
+      for (int x = at.x; x < at.x + (box.right - box.left) && x < w; ++x)
+        stub += screen[static_cast<size_t>(y) * w + x] == 0xDFDFDFu;
+    EXPECT_EQ(stub, 0) << "scroll-bar grey inside the combo box";
+  }
   auto text = [&] { return TextOf(combo); };
   // A click drops the list; a click on an item picks it.
   ASSERT_EQ(RunTool(ClickAt(dlg, CenterInRoot(combo))), 0);

@@ -93,4 +93,15 @@ TEST_F(ZentrixDisplay, ExportTakesTheNameTypedAtOnceAndEnterSavesPrintClosesWith
   EXPECT_EQ(child_->Wait(20000), 0);
 }
 
+// A task bar tells the program by its X11 class, the program's name.
+TEST_F(ZentrixDisplay, TheWindowsCarryTheProgramsOwnClassName) {
+  StartOnSample();
+  ASSERT_TRUE(WaitUntil([&] { return Visible("Zentrix - Disturbance Evaluator"); }));
+  std::string cls;
+  WaitUntil([&] { return !(cls = tqv::testing::TopLevelProperty("Zentrix - Disturbance Evaluator", "WM_CLASS")).empty(); });
+  EXPECT_NE(cls.find("WM_CLASS(STRING) = \"zentrix\", \"Zentrix\""), std::string::npos) << cls;
+  ASSERT_TRUE(client_.Menu(kMain, "File|Exit").ok());
+  EXPECT_EQ(child_->Wait(20000), 0);
+}
+
 }  // namespace

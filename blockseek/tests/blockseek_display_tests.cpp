@@ -1,0 +1,69 @@
+// Blockseek on an X11 display (an Xvfb of the tests' own), used by a person
+// with xdotool: its system menu holds the About entry it adds, and picking
+// it opens the About box.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "platform/session/session.h"
+#include "platform/testing/fresh_machine.h"
+#include "platform/testing/machine_folder.h"
+#include "platform/testing/x_test_display.h"
+#include "platform/ui/remote_client.h"
+#include "tests/integration/session/process_helper.h"
+
+namespace {
+
+using namespace tqv::ui::remote;
+using tqv::session::testing::Child;
+using tqv::testing::KeysToWindow;
+using tqv::testing::WaitUntil;
+using tqv::testing::XDisplayEnvironment;
+
+::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new XDisplayEnvironment);
+
+class BlockseekDisplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!XDisplayEnvironment::SkipReason().empty()) GTEST_SKIP() << XDisplayEnvironment::SkipReason();
+    setenv("TQV_SESSION_IDLE_MS", "200", 1);
+    tqv::session::UseInProcessBroker(false);
+  }
+  void TearDown() override {
+    if (child_) child_->Kill();
+    child_.reset();
+    tqv::session::ResetForTests();
+  }
+  bool Visible(const std::string& caption) {
+    auto d = client_.Describe(WindowRef::Caption(caption));
+    return d.ok() && d.value.visible;
+  }
+
+  tqv::testing::FreshMachine machine_;
+  std::unique_ptr<Child> child_;
+  Client client_;
+};
+
+TEST_F(BlockseekDisplay, AltSpaceOpensTheSystemMenuWhoseAboutEntryShowsTheAboutBox) {
+  child_ = std::make_unique<Child>();
+  ASSERT_TRUE(child_->Start({(tqv::testing::BuildBin() / "Blockseek").string()}));
+  ASSERT_TRUE(client_.Find(WindowRef::Caption("Blockseek"), 20000).ok());
+  ASSERT_TRUE(WaitUntil([&] { return Visible("Blockseek"); }));
+  ASSERT_TRUE(WaitUntil([&] {
+    return tqv::testing::ShowsTopLevelNamed(XDisplayEnvironment::Server().display, "Blockseek");
+  }));
+  // The program's X11 class is its own.
+  EXPECT_NE(tqv::testing::TopLevelProperty("Blockseek", "WM_CLASS").find("\"blockseek\", \"Blockseek\""),
+            std::string::npos);
+  ASSERT_EQ(KeysToWindow("Blockseek", {"alt+space"}), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the menu opens
+  // The added entry is the menu's last: Up from the first wraps to it.
+  ASSERT_EQ(tqv::testing::RunXTool({"xdotool", "key", "--delay", "100", "Up", "Return"}), 0);
+  EXPECT_TRUE(WaitUntil([&] { return Visible("About Blockseek"); })) << "the About box";
+}
+
+}  // namespace
