@@ -19,6 +19,7 @@
 #include "platform/session/session.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/x_server.h"
+#include "platform/testing/x_test_display.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/ui.h"
 #include "qrbbus/app/slave_type.h"
@@ -28,34 +29,10 @@
 namespace qrbbus {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using tqv::testing::WaitUntil;
+using tqv::testing::XDisplayEnvironment;
 
-tqv::testing::XServer g_server;
-std::string g_skip;
-
-class DisplayEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    if (!tqv::testing::HaveProgram("xdotool")) {
-      g_skip = "xdotool is not installed";
-      return;
-    }
-    if (!tqv::testing::StartXvfb(&g_server, &g_skip)) return;
-    setenv("DISPLAY", g_server.display.c_str(), 1);
-    setenv("TQV_DISPLAY", "x11", 1);
-  }
-  void TearDown() override { tqv::testing::StopXServer(&g_server); }
-};
-::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
-
-bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
-  auto until = Clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (Clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
+::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new XDisplayEnvironment);
 
 std::string Id(HWND h) { return std::to_string(tqv::display::ServerWindow(reinterpret_cast<tqv::display::Key>(h))); }
 
@@ -72,7 +49,7 @@ class Person {
   // A shown top-level window with the caption and a control of that id.
   HWND WaitForWindow(const std::string& caption, int controlId) {
     HWND found = nullptr;
-    WaitFor([&] {
+    WaitUntil([&] {
       struct Search {
         const std::string* caption;
         int id;
@@ -107,14 +84,14 @@ class Person {
     if (!Click(edit)) return false;
     if (!Tool({"xdotool", "windowfocus", "--sync", Id(GetAncestorRoot(edit)), "type", "--delay", "20", typed}))
       return false;
-    return WaitFor([&] { return TextOf(edit) == shown; });
+    return WaitUntil([&] { return TextOf(edit) == shown; });
   }
 
  private:
   static bool Viewable(HWND h) {
     std::string id = Id(h);
     int w = 0, hgt = 0;
-    return id != "0" && !tqv::testing::GrabWindow(g_server.display, std::stoul(id), &w, &hgt).empty();
+    return id != "0" && !tqv::testing::GrabWindow(XDisplayEnvironment::Server().display, std::stoul(id), &w, &hgt).empty();
   }
   static bool Tool(const std::vector<std::string>& argv) {
     pid_t pid = tqv::testing::Spawn(argv);
@@ -125,7 +102,7 @@ class Person {
 class SlaveDialogDisplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!g_skip.empty()) GTEST_SKIP() << g_skip;
+    if (!XDisplayEnvironment::SkipReason().empty()) GTEST_SKIP() << XDisplayEnvironment::SkipReason();
     tqv::session::UseInProcessBroker(true);
     tqv::ui::Init();
     RegisterConfigDialogs();
@@ -160,11 +137,11 @@ TEST_F(SlaveDialogDisplayTest, APersonAddsASlaveTypeThroughTheListAndItsDialog) 
         step((dlg = p.WaitForWindow("Slave Definition", kSlaveName)) != nullptr, "the dialog did not show") &&
         step(p.TypeInto(GetDlgItem(dlg, kSlaveName), "Bay7", "Bay7"), "typing the name") &&
         step(p.TypeInto(GetDlgItem(dlg, kSlaveEventCount), "2", "2"), "typing the number of events") &&
-        step(WaitFor([&] { return TextOf(GetDlgItem(dlg, kSlaveRowLabel + 1)) == "Event 2:"; }), "the event rows") &&
+        step(WaitUntil([&] { return TextOf(GetDlgItem(dlg, kSlaveRowLabel + 1)) == "Event 2:"; }), "the event rows") &&
         step(p.TypeInto(GetDlgItem(dlg, kSlaveRowEdit), "0e50,0s2=?", "0E50,0S2=?"), "typing event 1") &&
         step(p.TypeInto(GetDlgItem(dlg, kSlaveRowEdit + 1), "*E7,*I3=1", "*E7,*I3=1"), "typing event 2") &&
         step(p.Click(GetDlgItem(dlg, IDOK)), "clicking OK") &&
-        step(WaitFor([&] { return !IsWindow(dlg); }), "the dialog stayed open")) {
+        step(WaitUntil([&] { return !IsWindow(dlg); }), "the dialog stayed open")) {
       HWND box = GetDlgItem(list, ddekit::kSelectList);
       for (LRESULT i = 0, n = SendMessageA(box, LB_GETCOUNT, 0, 0); i < n; ++i) {
         char name[64] = {};
@@ -175,7 +152,7 @@ TEST_F(SlaveDialogDisplayTest, APersonAddsASlaveTypeThroughTheListAndItsDialog) 
     }
     // Whatever went wrong, nothing is left waiting.
     if (dlg && IsWindow(dlg)) PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
-    WaitFor([&] { return !IsWindow(list); }, 10000);
+    WaitUntil([&] { return !IsWindow(list); }, 10000);
     if (IsWindow(list)) PostMessageA(list, WM_COMMAND, IDCANCEL, 0);
   });
   ddekit::WWSelect(SlaveSelection(nullptr, TRUE));
