@@ -1,4 +1,5 @@
 #include "zentrix/records/zx_path.h"
+#include "zentrix/records/record_store.h"
 
 #include <cstring>
 #include <filesystem>
@@ -25,8 +26,6 @@ std::FILE* OpenFull(std::string_view full, const char* mode) {
   return tqv::fs::OpenFile(native->string(), mode);
 }
 
-std::string g_startDir;
-std::string g_savedDir;
 
 }  // namespace
 
@@ -80,7 +79,7 @@ int ZXpathDelete(const ZXpath& path) {
 // The bytes of the source of a copy or append: 1 for an unknown copy type,
 // 3 when the source cannot be opened or read, else 0.
 static int ReadCopySource(const ZXpath& source, int type, std::string& data) {
-  if (type != ZX_COPY_TEXT && type != ZX_COPY_BINARY) return 1;
+  if (type != ZX_COPY_TEXT && type != ZX_COPY_BINARY) return ZX_ERR_VALUE;
   std::FILE* in = ZXpathOpen(source, "rb");
   if (in == nullptr) return 3;
   std::fclose(in);
@@ -91,8 +90,8 @@ int ZXpathCopy(const ZXpath& source, const ZXpath& target, int type) {
   std::string data;
   if (int r = ReadCopySource(source, type, data)) return r;
   ZXatomicFile out(target, "wb");
-  if (!out.ok()) return 1;
-  if (!data.empty() && std::fwrite(data.data(), 1, data.size(), out.file()) != data.size()) return 1;
+  if (!out.ok()) return ZX_ERR_FILE;
+  if (!data.empty() && std::fwrite(data.data(), 1, data.size(), out.file()) != data.size()) return ZX_ERR_FILE;
   return out.Commit() ? 0 : 1;
 }
 
@@ -100,7 +99,7 @@ int ZXpathAppend(const ZXpath& source, const ZXpath& target, int type) {
   std::string data;
   if (int r = ReadCopySource(source, type, data)) return r;
   std::FILE* out = ZXpathOpen(target, "ab");
-  if (out == nullptr) return 1;
+  if (out == nullptr) return ZX_ERR_FILE;
   bool ok = data.empty() || std::fwrite(data.data(), 1, data.size(), out) == data.size();
   if (std::fclose(out) != 0) ok = false;
   return ok ? 0 : 1;
@@ -125,7 +124,7 @@ int ZXlineRead(std::string& out, size_t size, std::FILE* stream) {
 int ZXfileCountLines(const ZXpath& path, int& count) {
   count = 0;
   std::FILE* f = ZXpathOpen(path, "rb");
-  if (f == nullptr) return 1;
+  if (f == nullptr) return ZX_ERR_FILE;
   std::string line;
   while (ZXlineRead(line, 120, f)) ++count;
   std::fclose(f);
@@ -139,7 +138,7 @@ int ZXfileGetLine(const ZXpath& path, int n, std::string& out, size_t size) {
 int ZXfileFindLine(const ZXpath& path, int n, std::string& out, size_t size, std::string_view marker) {
   out.clear();
   std::FILE* f = ZXpathOpen(path, "rb");
-  if (f == nullptr) return 1;
+  if (f == nullptr) return ZX_ERR_FILE;
   std::string line;
   int i = 0;
   int result = 1;
@@ -177,20 +176,27 @@ std::string ZXdirCurrent() {
   return s;
 }
 
-void ZXdirStartSave() { g_startDir = ZXdirCurrent(); }
+void ZXdirStartSave() { ZXstore().startDir = ZXdirCurrent(); }
 
 void ZXdirStartSet(std::string_view folder) {
-  g_startDir = std::string(folder);
-  if (!g_startDir.empty() && !EndsInSeparator(g_startDir)) g_startDir += '/';
+  std::string& start = ZXstore().startDir;
+  start = std::string(folder);
+  if (!start.empty() && !EndsInSeparator(start)) start += '/';
 }
 
-std::string ZXdirStart() { return g_startDir.empty() ? ZXdirCurrent() : g_startDir; }
+std::string ZXdirStart() {
+  const std::string& start = ZXstore().startDir;
+  return start.empty() ? ZXdirCurrent() : start;
+}
 
 int ZXdirToStart() { return ZXdirChange(ZXdirStart()); }
 
-void ZXdirSave() { g_savedDir = ZXdirCurrent(); }
+void ZXdirSave() { ZXstore().savedDir = ZXdirCurrent(); }
 
-int ZXdirRestore() { return g_savedDir.empty() ? 0 : ZXdirChange(g_savedDir); }
+int ZXdirRestore() {
+  const std::string saved = ZXstore().savedDir;
+  return saved.empty() ? 0 : ZXdirChange(saved);
+}
 
 int ZXdirChange(std::string_view folder) {
   std::string text(folder);
