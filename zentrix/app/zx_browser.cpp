@@ -14,8 +14,8 @@
 #include "zentrix/app/zx_kit.h"
 #include "zentrix/app/zx_start.h"
 #include "zentrix/app/zx_template.h"
-#include "zentrix/app/zx_wincmd.h"
 #include "zentrix/app/zx_window.h"
+#include "zentrix/app/zx_window_fill.h"
 #include "zentrix/records/zx_path.h"
 #include "zentrix/records/zx_set.h"
 #include "zentrix/records/zx_settings.h"
@@ -411,3 +411,11 @@ long TaskWinMerge(int target, int useFirst, int first, int firstOffset, int useS
 std::string ZXbrowserLastFolder() { return S().lastFolder; }
 std::string ZXbrowserFolder() { return S().folder; }
 void ZXbrowserReset() { S() = BrowserState{}; }
+
+int ZXcurrentDrive() {
+  char buffer[MAX_PATH] = {};
+  DWORD n = GetCurrentDirectoryA(sizeof buffer, buffer);
+  if (n < 2 || n >= sizeof buffer || buffer[1] != ':') return 0;
+  char letter = tqv::text::ToUpperAnsi(buffer[0]);
+  return letter >= 'A' && letter <= 'Z' ? letter - 'A' + 1 : 0;
+}
