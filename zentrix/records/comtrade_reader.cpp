@@ -300,7 +300,7 @@ int ReadPlain(int id, const ZXcomConfig& cfg, Next&& next) {
   for (const auto& seg : cfg.segments) {
     if (AddSegmentBlocks(id, cfg, seg, blocks) != 0) return ZX_ERR_MEMORY;
     for (int j = 0; j < seg.count; ++j) {
-      if (!next(values.data())) return ZX_ERR_FILE;
+      if (!next(values.data())) return ZX_ERR_VALUE;
       for (int c = 0; c < channels; ++c)
         if (!blocks[static_cast<size_t>(c)].Put(static_cast<size_t>(j), values[static_cast<size_t>(c)])) return ZX_ERR_MEMORY;
     }
