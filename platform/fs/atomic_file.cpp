@@ -15,25 +15,28 @@
 namespace tqv::fs {
 
 AtomicFile::AtomicFile(std::string_view target, Sync sync) : sync_(sync) {
-  auto native = ToNative(target);
-  if (!native) return;
-  mode_t mode = 0644;
+  if (auto native = ToNative(target)) Open(native->string());
+}
+
+AtomicFile::AtomicFile(Native target, Sync sync) : sync_(sync) { Open(std::string(target.path)); }
+
+void AtomicFile::Open(const std::string& nativeTarget) {
+  const std::filesystem::path native(nativeTarget);
+  // A link in the target's place is replaced, never written through.
   struct stat st;
-  if (::stat(native->c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) {
-      SetLastError(ERROR_ACCESS_DENIED);
-      return;
-    }
-    mode = st.st_mode & 0775;
+  if (::lstat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return;
   }
-  RemoveStaleTemporaries(*native);
+  const mode_t mode = ::stat(native.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) ? st.st_mode & 0775 : 0644;
+  if (sync_ == Sync::kToDisk) RemoveStaleTemporaries(native);
   // Named as RemoveStaleTemporaries expects: "<name>.tmp-<pid>-XXXXXX".
   std::string temp =
-      (native->parent_path() / (native->filename().string() + ".tmp-" + std::to_string(::getpid()) + "-XXXXXX"))
+      (native.parent_path() / (native.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-XXXXXX"))
           .string();
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
-    SetErrnoError(errno, *native);
+    SetErrnoError(errno, native);
     return;
   }
   ::fchmod(fd, mode);
@@ -46,7 +49,7 @@ AtomicFile::AtomicFile(std::string_view target, Sync sync) : sync_(sync) {
     return;
   }
   temp_ = std::move(temp);
-  target_ = native->string();
+  target_ = nativeTarget;
 }
 
 AtomicFile::~AtomicFile() { Abandon(); }

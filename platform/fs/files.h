@@ -68,17 +68,25 @@ bool MakeLink(const std::string& nativeTarget, std::string_view link);
 // removes what a killed writer left); Commit renames it over the target.
 // Readers see the old file or the new one whole; a file destroyed or
 // abandoned uncommitted leaves the target untouched and no temporary.
-// New files get mode 0644, replaced ones keep their mode.
+// New files get mode 0644, replaced ones keep their mode; a link in the
+// target's place is replaced, never written through.
 class AtomicFile {
  public:
-  // Whether Commit flushes the bytes to the disk before the rename (so that
-  // a machine that stops right after finds the new file whole), or leaves
-  // that to the system (for scratch and bulk output).
+  // kToDisk: Commit flushes the bytes to the disk before the rename, and the
+  // temporaries of ended writers are removed at the opening; kNone, for bulk
+  // output: the flush is left to the system and the folder is not searched.
   enum class Sync { kToDisk, kNone };
+
+  // A native path taken as it is, without the lookup of names that differ
+  // only in case (for writers that must make exactly the name given).
+  struct Native {
+    std::string_view path;
+  };
 
   // Opens the temporary file; ok() tells whether it opened (not when the
   // target is a folder, 5, or its folder is missing, 3).
   explicit AtomicFile(std::string_view target, Sync sync = Sync::kToDisk);
+  explicit AtomicFile(Native target, Sync sync = Sync::kToDisk);
   ~AtomicFile();  // abandons the file unless committed
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
@@ -96,6 +104,8 @@ class AtomicFile {
   void Abandon();
 
  private:
+  void Open(const std::string& nativeTarget);
+
   std::FILE* file_ = nullptr;
   std::string temp_;    // native
   std::string target_;  // native

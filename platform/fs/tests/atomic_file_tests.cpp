@@ -100,7 +100,20 @@ TEST_F(AtomicFileTest, NewFilesAre0644AndReplacedOnesKeepTheirMode) {
   ::umask(old);
 }
 
-TEST_F(AtomicFileTest, AFolderOrAnUnknownDriveCannotBeTheTarget) {
+TEST_F(AtomicFileTest, NativeTargetsKeepTheirNameWhereEitherFormFindsTheFileOfAnotherCase) {
+  WriteFile(Data() / "rec.dat", "old");
+  AtomicFile either((Data() / "REC.DAT").string());
+  ASSERT_TRUE(either.Write("either") && either.Commit());
+  EXPECT_EQ(FileNames(Data()), (std::set<std::string>{"rec.dat"}));
+  EXPECT_EQ(ReadFile(Data() / "rec.dat"), "either");
+  AtomicFile native(AtomicFile::Native{(Data() / "REC.DAT").string()});
+  ASSERT_TRUE(native.Write("native") && native.Commit());
+  EXPECT_EQ(FileNames(Data()), (std::set<std::string>{"REC.DAT", "rec.dat"}));
+  EXPECT_EQ(ReadFile(Data() / "REC.DAT"), "native");
+  EXPECT_EQ(ReadFile(Data() / "rec.dat"), "either");
+}
+
+TEST_F(AtomicFileTest, AFolderOrAnUnknownDriveCannotBeTheTargetButALinkToAFolderIsReplaced) {
   fs::create_directories(Data() / "Sub");
   struct Case {
     const char* target;
@@ -115,6 +128,14 @@ TEST_F(AtomicFileTest, AFolderOrAnUnknownDriveCannotBeTheTarget) {
     EXPECT_EQ(GetLastError(), k.error) << k.target;
   }
   EXPECT_EQ(FileNames(Data()), (std::set<std::string>{"Sub"}));
+
+  // A link to the folder is replaced by the file; the folder stays.
+  fs::create_directory_symlink(Data() / "Sub", Data() / "link");
+  AtomicFile f("C:\\Data\\link");
+  ASSERT_TRUE(f.Write("file") && f.Commit());
+  EXPECT_FALSE(fs::is_symlink(Data() / "link"));
+  EXPECT_EQ(ReadFile(Data() / "link"), "file");
+  EXPECT_TRUE(fs::is_directory(Data() / "Sub"));
 }
 
 TEST_F(AtomicFileTest, ACommitThatCannotRenameLeavesTheTargetAndNoTemporary) {
@@ -131,7 +152,7 @@ TEST_F(AtomicFileTest, ACommitThatCannotRenameLeavesTheTargetAndNoTemporary) {
   EXPECT_EQ(FileNames(Data()), (std::set<std::string>{"rec.dat"}));
 }
 
-TEST_F(AtomicFileTest, TemporariesOfEndedWritersGoWithTheNextSave) {
+TEST_F(AtomicFileTest, TemporariesOfEndedWritersGoWithTheNextSaveToDisk) {
   fs::create_directories(Data());
   // A child that ends at once gives the id of a writer that no longer runs.
   const pid_t dead = ::fork();
@@ -143,6 +164,10 @@ TEST_F(AtomicFileTest, TemporariesOfEndedWritersGoWithTheNextSave) {
   const std::string liveTemp = "rec.dat.tmp-" + std::to_string(::getpid()) + "-Zz9Yy8";
   WriteFile(Data() / deadTemp, "left");
   WriteFile(Data() / liveTemp, "busy");
+  // Bulk output does not search the folder.
+  AtomicFile bulk("C:\\Data\\rec.dat", AtomicFile::Sync::kNone);
+  ASSERT_TRUE(bulk.Write("bulk") && bulk.Commit());
+  EXPECT_EQ(FileNames(Data()), (std::set<std::string>{"rec.dat", deadTemp, liveTemp}));
   AtomicFile f("C:\\Data\\rec.dat");
   ASSERT_TRUE(f.Write("new") && f.Commit());
   EXPECT_EQ(FileNames(Data()), (std::set<std::string>{"rec.dat", liveTemp}));
