@@ -50,16 +50,6 @@ std::string Current() {
   return n > 0 && n < sizeof buffer ? std::string(buffer, n) : std::string();
 }
 
-bool IsFolder(const std::string& path) {
-  DWORD a = GetFileAttributesA(path.c_str());
-  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool IsFile(const std::string& path) {
-  DWORD a = GetFileAttributesA(path.c_str());
-  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 void TrimBlanks(std::string& s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   size_t lead = s.find_first_not_of(' ');
@@ -199,7 +189,7 @@ std::string ChangeTo(const std::string& text) {
     DWORD n = GetFullPathNameA(wanted.c_str(), sizeof full, full, nullptr);
     if (n > 0 && n < sizeof full) ZXdirChange(full);
   }
-  if (!name.empty() && IsFolder(name)) {
+  if (!name.empty() && tqv::fs::IsFolder(name)) {
     ZXdirChange(name);
     name.clear();
   }
@@ -230,7 +220,7 @@ long Step(DM_ID fileList, DM_ID nameField, DM_ID folderList, DM_ID filterList, s
   if (nameField) {
     if (name.find('*') != std::string::npos || name.find('%') != std::string::npos) {
       pattern = name;
-    } else if (!name.empty() && IsFile(name)) {
+    } else if (!name.empty() && tqv::fs::IsFile(name)) {
       chosen = true;
       s.chosen = name;
     } else {

@@ -1,7 +1,6 @@
 // Binary COMTRADE data through Bundlex on a private copy.
 #include "zentrix/records/bundlex_handoff.h"
 
-#include <filesystem>
 #include <vector>
 
 #include "bundlex/job_file_text.h"
@@ -38,12 +37,9 @@ class PrivateFolder {
     }
   }
   ~PrivateFolder() {
-    if (!path_.empty()) {
-      if (auto native = tqv::fs::ToNative(path_)) {
-        std::error_code ec;
-        std::filesystem::remove_all(*native, ec);
-      }
-    }
+    // What stays behind is only scratch in the private temporary folder,
+    // and a destructor has no one to tell.
+    if (!path_.empty()) tqv::fs::RemoveTree(path_);
     if (!lock_.empty()) DeleteFileA(lock_.c_str());
   }
   PrivateFolder(const PrivateFolder&) = delete;

@@ -1,10 +1,9 @@
 #include "zentrix/records/zx_set.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
+#include "platform/fs/file_api.h"
 #include "platform/fs/path.h"
 #include "platform/text/codepage.h"
 #include "zentrix/records/zx_format_table.h"
@@ -12,34 +11,9 @@
 #include "zentrix/records/zx_record.h"
 #include "zentrix/records/zx_time.h"
 
-namespace stdfs = std::filesystem;
-
 namespace {
 
 bool ValidNumber(int n) { return n >= 0 && n < ZX_SET_COUNT; }
-
-// Windows wildcard matching: '*' any run, '?' one character, letters
-// compared without case; "*.*" also matches names without a point.
-bool Match(std::string_view pat, std::string_view name) {
-  if (pat == "*.*" || pat == "*") return true;
-  size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
-  while (n < name.size()) {
-    if (p < pat.size() && (pat[p] == '?' || tqv::text::ToUpperAnsi(pat[p]) == tqv::text::ToUpperAnsi(name[n]))) {
-      ++p;
-      ++n;
-    } else if (p < pat.size() && pat[p] == '*') {
-      starP = p++;
-      starN = n;
-    } else if (starP != std::string_view::npos) {
-      p = starP + 1;
-      n = ++starN;
-    } else {
-      return false;
-    }
-  }
-  while (p < pat.size() && pat[p] == '*') ++p;
-  return p == pat.size();
-}
 
 std::string WithSeparator(std::string dir) {
   if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += '\\';
@@ -48,19 +22,18 @@ std::string WithSeparator(std::string dir) {
 
 void Search(std::string_view pattern, const std::string& directory, int& count, int capacity, ZXpath* out,
             int subfolders, int depth) {
-  auto native = tqv::fs::ToNative(directory.empty() ? "." : directory);
-  if (!native) return;
-  std::error_code ec;
   std::vector<std::string> files, dirs;
-  for (stdfs::directory_iterator it(*native, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string name = it->path().filename().string();
-    std::error_code e2;
-    if (it->is_directory(e2)) {
+  WIN32_FIND_DATAA entry;
+  HANDLE find = FindFirstFileA(tqv::fs::Join(directory.empty() ? "." : directory, "*").c_str(), &entry);
+  for (bool more = find != INVALID_HANDLE_VALUE; more; more = FindNextFileA(find, &entry)) {
+    const std::string name = entry.cFileName;
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       if (!name.empty() && name[0] != '.' && dirs.size() < 200) dirs.push_back(name);
-    } else if (Match(pattern, name)) {
+    } else if (tqv::fs::MatchWildcard(pattern, name)) {
       files.push_back(name);
     }
   }
+  if (find != INVALID_HANDLE_VALUE) FindClose(find);
   std::sort(files.begin(), files.end());
   std::sort(dirs.begin(), dirs.end());
   for (const auto& f : files) {
