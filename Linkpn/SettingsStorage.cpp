@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "platform/com/com_ptr.h"
+#include "platform/storage/string_stream.h"
 
 namespace linkpane {
 
 namespace {
 
 using tqv::com::ComPtr;
+using tqv::storage::StringStreamText;
 
 std::u16string Z(std::u16string_view name) { return std::u16string(name); }
 
@@ -30,32 +32,15 @@ bool Is(const Text& text, std::u16string_view value) { return text && *text == v
 }  // namespace
 
 HRESULT ReadTextRecord(IStorage* storage, std::u16string_view name, Text& text) {
-  ComPtr<IStream> stream;
-  HRESULT hr = storage->OpenStream(Z(name).c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, stream.Put());
+  StringStreamText got;
+  HRESULT hr = tqv::storage::ReadStringStream(storage, name, got);
   if (FAILED(hr)) return hr;
-  unsigned char count[4] = {};
-  ULONG got = 0;
-  hr = stream->Read(count, 4, &got);
-  if (FAILED(hr)) return hr;
-  if (got != 4) return STG_E_READFAULT;
-  const std::uint32_t n = count[0] | count[1] << 8 | count[2] << 16 | std::uint32_t(count[3]) << 24;
-  if (n == 0) {
+  if (got.shape == StringStreamText::kNoCount || got.shape == StringStreamText::kCut) return STG_E_READFAULT;
+  if (got.shape == StringStreamText::kNull) {
     text.reset();
-    return S_OK;
+  } else {
+    text = std::move(got.text);
   }
-  STATSTG st{};
-  if (SUCCEEDED(stream->Stat(&st, STATFLAG_NONAME)) && st.cbSize < 4u + n) return STG_E_READFAULT;
-  std::vector<unsigned char> bytes(n);
-  hr = stream->Read(bytes.data(), n, &got);
-  if (FAILED(hr)) return hr;
-  if (got != n) return STG_E_READFAULT;
-  std::u16string value;
-  for (std::uint32_t i = 0; i + 1 < n; i += 2) {
-    char16_t c = char16_t(bytes[i] | bytes[i + 1] << 8);
-    if (c == 0) break;
-    value.push_back(c);
-  }
-  text = std::move(value);
   return S_OK;
 }
 
@@ -63,24 +48,12 @@ HRESULT WriteTextRecord(IStorage* storage, std::u16string_view name, const Text&
   ComPtr<IStream> stream;
   HRESULT hr = storage->OpenStream(Z(name).c_str(), nullptr, STGM_WRITE | STGM_SHARE_EXCLUSIVE, 0, stream.Put());
   if (FAILED(hr)) return hr;
-  std::vector<unsigned char> bytes;
-  const std::uint32_t n = text ? std::uint32_t(2 * (text->size() + 1)) : 0;
-  bytes.reserve(4 + n);
-  for (int i = 0; i < 4; ++i) bytes.push_back((n >> (8 * i)) & 0xFF);
-  if (text) {
-    for (char16_t c : *text) {
-      bytes.push_back(c & 0xFF);
-      bytes.push_back(c >> 8);
-    }
-    bytes.push_back(0);
-    bytes.push_back(0);
-  }
-  ULONG written = 0;
-  hr = stream->Write(bytes.data(), ULONG(bytes.size()), &written);
+  hr = tqv::storage::WriteStringStream(stream.Get(), text ? std::optional<std::u16string_view>(*text) : std::nullopt);
   if (FAILED(hr)) return hr;
-  if (written != bytes.size()) return STG_E_WRITEFAULT;
   // A longer earlier record must not stay behind the new one.
-  return stream->SetSize(bytes.size());
+  std::uint64_t end = 0;
+  hr = stream->Seek(0, STREAM_SEEK_CUR, &end);
+  return FAILED(hr) ? hr : stream->SetSize(end);
 }
 
 long NumberOf(const Text& text) {

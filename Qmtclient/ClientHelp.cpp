@@ -2,6 +2,7 @@
 
 #include "common/Reg.h"
 #include "platform/fs/file_api.h"
+#include "platform/fs/files.h"
 #include "platform/ui/help.h"
 
 namespace qmt {
@@ -29,7 +30,7 @@ long ClientHelpFile(const std::string& language, std::string* file) {
   if (rc != 0) return rc;
   if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += "\\";
   const std::string own = folder + "QMT_help_" + (IsPlainCode(language) ? language : "en") + ".chm";
-  *file = GetFileAttributesA(own.c_str()) != INVALID_FILE_ATTRIBUTES ? own : folder + "QMT_help_en.chm";
+  *file = tqv::fs::Exists(own) ? own : folder + "QMT_help_en.chm";
   return 0;
 }
 

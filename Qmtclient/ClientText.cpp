@@ -8,20 +8,6 @@ std::string Ansi(BSTR text) { return tqv::text::WideToAnsi(tqv::com::BstrView(te
 std::string Ansi(std::u16string_view text) { return tqv::text::WideToAnsi(text); }
 std::u16string Wide(std::string_view ansi) { return tqv::text::AnsiToWide(ansi); }
 
-std::u16string UpperWide(std::u16string_view text) {
-  std::u16string out(text);
-  for (auto& c : out) c = tqv::text::ToUpperWide(c);
-  return out;
-}
-
-std::u16string LowerWide(std::u16string_view text) {
-  std::u16string out(text);
-  for (auto& c : out) {
-    if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) c = char16_t(c + 0x20);
-  }
-  return out;
-}
-
 std::u16string TrimWide(std::u16string_view text) {
   const std::u16string_view blanks = u" \t\r\n\v\f";
   const size_t first = text.find_first_not_of(blanks);

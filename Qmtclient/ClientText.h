@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/com/bstr.h"
+#include "platform/text/letter_case.h"
 
 namespace qmt {
 
@@ -13,8 +14,8 @@ namespace qmt {
 std::string Ansi(BSTR text);
 std::string Ansi(std::u16string_view text);
 std::u16string Wide(std::string_view ansi);
-std::u16string UpperWide(std::u16string_view text);
-std::u16string LowerWide(std::u16string_view text);
+using tqv::text::LowerWide;
+using tqv::text::UpperWide;
 // Without white space (blank, TAB, CR, LF, VT, FF) at both ends.
 std::u16string TrimWide(std::u16string_view text);
 // An instance identifier that may become a file or registry key name: not

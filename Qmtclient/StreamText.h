@@ -1,8 +1,8 @@
 #pragma once
-// String streams as the client reads and writes them: a 32-bit
-// little-endian count of the bytes that follow (the UTF-16LE text and its
-// 2-byte terminator; 0 and nothing else for a null text), then that text.
-// A count is trusted only as far as the bytes actually in the stream.
+// String streams as the client reads and writes them: the counted string
+// stream of platform/storage/string_stream.h. A count is trusted only as far
+// as the bytes actually in the stream, and the client takes whatever text
+// those bytes hold.
 #include <string>
 #include <string_view>
 

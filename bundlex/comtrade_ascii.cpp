@@ -81,7 +81,7 @@ struct File {
 
 std::string ReadCfgFile(std::string_view cfgFile, std::string& type) {
   type.clear();
-  if (GetFileAttributesA(std::string(cfgFile).c_str()) == INVALID_FILE_ATTRIBUTES) return kOk;
+  if (!tqv::fs::Exists(cfgFile)) return kOk;
   std::vector<std::string> lines;
   if (!ReadLines(cfgFile, lines)) return FunctionFailure(kProcCfgCheck, kPermissionDenied);
   auto line = [&](size_t n) -> const std::string* { return n >= 1 && n <= lines.size() ? &lines[n - 1] : nullptr; };
@@ -175,7 +175,7 @@ std::string ConvertDatToAscii(std::string_view datFile, std::string_view cfgFile
 std::string RewriteCfgAscii(std::string_view cfgFile) {
   std::string text;
   if (!tqv::fs::ReadFileBytes(cfgFile, text)) {
-    if (GetFileAttributesA(std::string(cfgFile).c_str()) == INVALID_FILE_ATTRIBUTES)
+    if (!tqv::fs::Exists(cfgFile))
       return std::string(kPathNotFound) + ": " + std::string(cfgFile);
     return FunctionFailure(kProcCfgRewrite, kPermissionDenied);
   }

@@ -1,8 +1,6 @@
 #include "bundlex/job.h"
 
-#include <filesystem>
 #include <optional>
-#include <system_error>
 
 #include "bundlex/comtrade_ascii.h"
 #include "bundlex/header_convert.h"
@@ -20,29 +18,10 @@
 namespace bundlex {
 namespace {
 
-namespace fsys = std::filesystem;
-
 constexpr const char* kWorkNames[] = {"Dist.cfg", "Dist.dat", "Dist.hdr", "Dist.zth", "Dist.ztx"};
-
-bool FileExists(const std::string& path) {
-  DWORD a = GetFileAttributesA(path.c_str());
-  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool FolderExists(const std::string& path) {
-  DWORD a = GetFileAttributesA(path.c_str());
-  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 void MakeFolders(const std::string& path) {
   if (auto native = tqv::fs::ToNative(path)) tqv::fs::MakeFolders(*native);
-}
-
-void RemoveTree(const std::string& path) {
-  if (auto native = tqv::fs::ToNative(path)) {
-    std::error_code ec;
-    fsys::remove_all(*native, ec);
-  }
 }
 
 bool IsWorkName(const std::string& name) {
@@ -68,7 +47,8 @@ std::string MakeWorkFolder(const std::string& extractDir) {
 // removes the work folder. A finished job leaves no work files and replaces
 // files of the same name there, as unpacking there would; a job that failed
 // moves its work files too and replaces nothing. Whatever cannot be moved
-// stays, and so does the work folder then: false.
+// stays, and so does the work folder then (or when it cannot be removed):
+// false.
 bool FinishWorkFolder(const std::string& work, const std::string& extractDir, bool failed) {
   bool allMoved = true;
   WIN32_FIND_DATAA fd;
@@ -89,8 +69,7 @@ bool FinishWorkFolder(const std::string& work, const std::string& extractDir, bo
     } while (FindNextFileA(h, &fd));
     FindClose(h);
   }
-  if (allMoved) RemoveTree(work);
-  return allMoved;
+  return allMoved && tqv::fs::RemoveTree(work);
 }
 
 // The work files that conversions killed mid-way left in the extract folder
@@ -127,17 +106,17 @@ class Run {
 
     std::string mode, zipFile, filter, sourceDir, extractDir, tempDir;
     if (!Read("ZipMode", mode) || !Read("ZipFileName", zipFile)) return ended_;
-    if (mode != "0" && !FileExists(zipFile)) return End(zipFile + kLineBreak + kPathNotFound);
+    if (mode != "0" && !tqv::fs::IsFile(zipFile)) return End(zipFile + kLineBreak + kPathNotFound);
     if (!Read("FileFilter", filter)) return ended_;
     if (mode == "0") {
       if (!Read("SourceDir", sourceDir)) return ended_;
-      if (!FolderExists(sourceDir)) return End(sourceDir + kLineBreak + kPathNotFound);
+      if (!tqv::fs::IsFolder(sourceDir)) return End(sourceDir + kLineBreak + kPathNotFound);
     }
     if (!Read("ExtractDir", extractDir)) return ended_;
-    if (!FolderExists(extractDir)) return End(extractDir + kLineBreak + kPathNotFound);
+    if (!tqv::fs::IsFolder(extractDir)) return End(extractDir + kLineBreak + kPathNotFound);
     RemoveAbandonedWorkFiles(extractDir);
     if (!Read("TempDir", tempDir)) return ended_;
-    if (!FolderExists(tempDir)) MakeFolders(tempDir);
+    if (!tqv::fs::IsFolder(tempDir)) MakeFolders(tempDir);
 
     if (mode == "0") {
       if (!Zip()) return ended_;
@@ -191,7 +170,7 @@ class Run {
       dat = tqv::fs::Join(work, "Dist.dat");
     }
 
-    if (!dat.empty() && FileExists(cfg) && FileExists(dat)) {
+    if (!dat.empty() && tqv::fs::IsFile(cfg) && tqv::fs::IsFile(dat)) {
       std::string type;
       std::string status = ReadCfgFile(cfg, type);
       if (!IsOk(status)) return End(status);
@@ -207,7 +186,7 @@ class Run {
     if (mode == "3") return kOk;
 
     const std::string hdr = tqv::fs::Join(work, "Dist.hdr");
-    if (FileExists(hdr)) {
+    if (tqv::fs::IsFile(hdr)) {
       DecimalSeparator separator;
       GetDecimalSeparator(separator);
       RecordingFiles files;

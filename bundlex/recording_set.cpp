@@ -12,8 +12,6 @@
 namespace bundlex {
 namespace {
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 // A set name part from the relay's header must be a plain name: no
 // separators, no drive colon, no "..", nothing but printable characters.
 bool IsPlainName(std::string_view name) {
@@ -33,7 +31,7 @@ std::string UploadListPath(std::string_view installedDir) {
 
 std::string SetFileTimes(std::string_view path, const SYSTEMTIME& localTime) {
   const std::string p(path);
-  if (!Exists(p)) return std::string(kPathNotFound) + kLineBreak + p;
+  if (!tqv::fs::Exists(p)) return std::string(kPathNotFound) + kLineBreak + p;
   FILETIME local{}, universal{};
   if (!SystemTimeToFileTime(&localTime, &local) || !LocalFileTimeToFileTime(&local, &universal))
     return std::string(kOperationFailed) + kLineBreak + "SystemTimeToFileTime";
@@ -69,7 +67,7 @@ std::string ConvertRecording(const RecordingFiles& files, const RecordingContext
   auto log = [&](const std::string& status) {
     if (!IsOk(status)) WriteLog(context.logFile, status, true);
   };
-  if (!Exists(files.relayHeader)) return std::string(kPathNotFound) + kLineBreak + files.relayHeader;
+  if (!tqv::fs::Exists(files.relayHeader)) return std::string(kPathNotFound) + kLineBreak + files.relayHeader;
 
   // 1. The header.
   HeaderResult header;
@@ -102,16 +100,16 @@ std::string ConvertRecording(const RecordingFiles& files, const RecordingContext
   };
   bool allNamed = true;
   for (const auto& [work, target] : renames) {
-    if (Exists(target)) {
+    if (tqv::fs::Exists(target)) {
       DeleteFileA(work->c_str());
-    } else if (Exists(*work) && !MoveFileA(work->c_str(), target.c_str())) {
+    } else if (tqv::fs::Exists(*work) && !MoveFileA(work->c_str(), target.c_str())) {
       allNamed = false;
       log(std::string(kOperationFailed) + kLineBreak + target);
     }
   }
   if (named) *named = allNamed;
   const std::string zip = setName + ".zip";
-  if (!Exists(zip) && Exists(files.archive) && !MoveFileA(files.archive.c_str(), zip.c_str()))
+  if (!tqv::fs::Exists(zip) && tqv::fs::Exists(files.archive) && !MoveFileA(files.archive.c_str(), zip.c_str()))
     log(std::string(kOperationFailed) + kLineBreak + zip);
 
   // 5. The upload list, for a set that got its names.

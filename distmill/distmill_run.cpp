@@ -16,8 +16,6 @@ namespace {
 
 std::string InFolder(const std::string& folder, const std::string& name) { return tqv::fs::Join(folder, name); }
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 // True when a save of that format to the name has been made: its main file
 // (configuration, header or recorder file) exists, which a save puts in
 // place only together with the others.
@@ -74,7 +72,7 @@ int DistmillMain() {
     const std::string base = job.inputFile.substr(0, point);
     stampFile = InFolder(job.inputPath, base + ".dat");
     DistmillStamp stamp;
-    if (!Exists(stampFile) || DistmillStampName(stampFile, base, stamp) != 0) {
+    if (!tqv::fs::Exists(stampFile) || DistmillStampName(stampFile, base, stamp) != 0) {
       DistmillLog(tqv::text::Format("%s %s", "Can't open input file", stampFile.c_str()));
       return End(1);
     }
@@ -85,8 +83,8 @@ int DistmillMain() {
     // recorder's files stay; they may hold another recording). A header
     // without that recording is what a stopped run left: it is made anew.
     const std::string output = headerBase + ".cfg";
-    if (Exists(header) && (job.inputType == job.outputType
-                               ? Exists(samples)
+    if (tqv::fs::Exists(header) && (job.inputType == job.outputType
+                               ? tqv::fs::Exists(samples)
                                : Written(output, job.outputPath, job.outputType)))
       return End(0);
     const std::string templ = InFolder(job.inputPath, "dist000.zth");

@@ -216,8 +216,7 @@ void CPlotArea::OnExportRio() {
   }
   std::string target = file;
   std::string folder = tqv::fs::ParentOf(target);
-  DWORD attributes = GetFileAttributesA(folder.c_str());
-  if (folder.empty() || attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+  if (!tqv::fs::IsFolder(folder)) {
     ClearExportList();  // the file cannot be made there
     return;
   }

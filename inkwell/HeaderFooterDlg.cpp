@@ -8,6 +8,7 @@
 #include "inkwell/ServerText.h"
 #include "common/Reg.h"
 #include "platform/fs/file_api.h"
+#include "platform/fs/files.h"
 #include "platform/ui/common_dialogs.h"
 #include "platform/ui/controls.h"
 
@@ -38,8 +39,7 @@ constexpr int kBrowse = 231;
 // the page output could open.
 bool IsExistingFile(const std::string& name) {
   if (name.find_first_of("*?") != std::string::npos) return false;
-  const DWORD attributes = GetFileAttributesA(name.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+  return tqv::fs::IsFile(name);
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 #pragma once
 // Persisted strings: the stream form of a text in the print server's
-// storages. A 32-bit little-endian byte count that includes the two-byte
-// terminator, then the UTF-16 text with its terminating zero; a count of 0
-// is an empty text and nothing follows.
+// storages, the counted string stream of platform/storage/string_stream.h;
+// a count of 0 is an empty text here.
 #include <string>
 #include <string_view>
 
@@ -14,7 +13,8 @@ namespace inkwell {
 // stream holds fails with STG_E_READFAULT (memory is taken only for bytes
 // that arrive). The text ends at its first zero unit.
 HRESULT ReadPersistedString(IStream* stream, std::u16string& text);
-// Writes the text with its count and terminator at the stream's position.
+// Writes the text with its count and terminator at the stream's position
+// (a short write is STG_E_MEDIUMFULL).
 HRESULT WritePersistedString(IStream* stream, std::u16string_view text);
 
 // Opens the stream name of storage for reading (share-exclusive). The

@@ -19,6 +19,7 @@
 #include "kelcom/ZipCommands.h"
 #include "platform/com/apartment.h"
 #include "platform/fs/file_api.h"
+#include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/process/process.h"
 #include "platform/session/queue.h"
@@ -52,8 +53,6 @@ std::string NotRecognizedText() {
   for (int i = 1; i <= 3; ++i) text += "\n" + std::string(kUsageLines[i]);
   return text + "\nAll parameters must be provided if you try to run kelcom as a standalone program!";
 }
-
-bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto* frame = reinterpret_cast<CKelcomFrame*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
@@ -249,7 +248,7 @@ bool CKelcomFrame::SetDownloadValue(CReg& key, const char* value, const char* ti
 
 void CKelcomFrame::RunDownloadZip() {
   // A failed version check leaves nothing to send.
-  if (FileExists(m_args[1] + "\\verfail.txt")) {
+  if (tqv::fs::Exists(m_args[1] + "\\verfail.txt")) {
     Sleep(500);
     return CloseWithResult(kResultSuccess);
   }

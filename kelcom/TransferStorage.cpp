@@ -5,6 +5,7 @@
 #include "kelcom/Boxes.h"
 #include "platform/fs/file_api.h"
 #include "platform/machine/machine.h"
+#include "platform/storage/string_stream.h"
 #include "platform/text/codepage.h"
 
 namespace kelcom {
@@ -35,23 +36,6 @@ bool Numbered(const RequestSpec& spec) {
   return spec.write ? (code == "V5" || code == "0V5") : (code == "M5" || code == "0M5");
 }
 
-// The count and the text with its terminating zero, in one write.
-HRESULT WriteCounted(IStream* stream, std::u16string_view text) {
-  std::string bytes;
-  bytes.reserve(4 + 2 * text.size() + 2);
-  const std::uint32_t count = static_cast<std::uint32_t>(2 * text.size() + 2);
-  for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>((count >> shift) & 0xFF));
-  for (char16_t c : text) {
-    bytes.push_back(static_cast<char>(c & 0xFF));
-    bytes.push_back(static_cast<char>(c >> 8));
-  }
-  bytes.append(2, '\0');
-  ULONG written = 0;
-  HRESULT hr = stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written);
-  if (FAILED(hr)) return hr;
-  return written == bytes.size() ? S_OK : STG_E_MEDIUMFULL;
-}
-
 }  // namespace
 
 void ResetStorageCounters() {
@@ -63,42 +47,11 @@ std::string RequestFilePath(int n) { return tqv::machine::TempDir() + "To_tr" + 
 std::string AnswerFilePath(int n) { return tqv::machine::TempDir() + "Fr_t" + std::to_string(n) + ".DFL"; }
 
 HRESULT WriteCountedText(IStorage* storage, std::u16string_view name, std::u16string_view text) {
-  std::u16string n(name);
-  tqv::com::ComPtr<IStream> stream;
-  HRESULT hr = storage->CreateStream(n.c_str(), kStreamMode, 0, 0, stream.Put());
-  return FAILED(hr) ? hr : WriteCounted(stream.Get(), text);
+  return tqv::storage::CreateStringStream(storage, name, text);
 }
 
 HRESULT ReadCountedText(IStorage* storage, std::u16string_view name, std::u16string* text) {
-  text->clear();
-  std::u16string n(name);
-  tqv::com::ComPtr<IStream> stream;
-  HRESULT hr = storage->OpenStream(n.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, stream.Put());
-  if (FAILED(hr)) return hr;
-  unsigned char head[4] = {};
-  ULONG got = 0;
-  hr = stream->Read(head, sizeof head, &got);
-  if (FAILED(hr)) return hr;
-  if (got == 0) return S_OK;
-  if (got < sizeof head) return STG_E_DOCFILECORRUPT;
-  const std::uint32_t count = head[0] | (head[1] << 8) | (head[2] << 16) | (static_cast<std::uint32_t>(head[3]) << 24);
-  STATSTG st{};
-  hr = stream->Stat(&st, 1);
-  if (FAILED(hr)) return hr;
-  if (count % 2 != 0 || count > st.cbSize - sizeof head) return STG_E_DOCFILECORRUPT;
-  std::string bytes(count, '\0');
-  if (count > 0) {
-    hr = stream->Read(bytes.data(), count, &got);
-    if (FAILED(hr)) return hr;
-    if (got != count) return STG_E_DOCFILECORRUPT;
-  }
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    char16_t c = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                       (static_cast<unsigned char>(bytes[i + 1]) << 8));
-    if (c == 0) break;
-    text->push_back(c);
-  }
-  return S_OK;
+  return tqv::storage::ReadWholeStringStream(storage, name, text);
 }
 
 BuiltRequest BuildRequestStorage(const RequestSpec& spec, bool debug) {
@@ -126,7 +79,7 @@ BuiltRequest BuildRequestStorage(const RequestSpec& spec, bool debug) {
     }
     contains += name;
     contains += u'\n';
-    if (FAILED(WriteCounted(stream.Get(), tqv::text::AnsiToWide(code + packet)))) {
+    if (FAILED(tqv::storage::WriteStringStream(stream.Get(), tqv::text::AnsiToWide(code + packet)))) {
       if (spec.write) ShowBox(std::string("Error in write to storage") + form, kStorageTitle);
       built.failed = true;
     }

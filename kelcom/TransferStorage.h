@@ -2,8 +2,8 @@
 // The request and answer storages exchanged with Linkhub. A request is a
 // compound file with one text stream per code, in list order, and last a
 // stream "Contains" naming them, each name followed by a line feed. A text
-// stream holds a 32-bit little-endian byte count, then that many bytes of
-// UTF-16LE text including its terminating zero. Texts are Windows-1252 on
+// stream holds one counted string stream (platform/storage/string_stream.h).
+// Texts are Windows-1252 on
 // Kelcom's side and converted at this boundary.
 //
 // Storages live in memory; with the debug setting they are the compound
@@ -48,7 +48,8 @@ BuiltRequest BuildRequestStorage(const RequestSpec& spec, bool debug);
 HRESULT CreateAnswerStorage(bool debug, tqv::com::ComPtr<IStorage>* out);
 
 HRESULT WriteCountedText(IStorage* storage, std::u16string_view name, std::u16string_view text);
-// A count beyond the bytes of the stream is corrupt data (STG_E_DOCFILECORRUPT).
+// Part of a count, an odd count or a count beyond the bytes of the stream is
+// corrupt data (STG_E_DOCFILECORRUPT).
 HRESULT ReadCountedText(IStorage* storage, std::u16string_view name, std::u16string* text);
 
 // The names "Contains" lists (empty names skipped); none when it is missing.

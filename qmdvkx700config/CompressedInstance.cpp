@@ -47,7 +47,7 @@ std::u16string W(const std::string& s) { return tqv::text::AnsiToWide(s); }
 // instance under its own id, and a paste unpacks it into another).
 bool FindPath(const std::string& folder, const std::string& id, std::string& path) {
   const std::string own = folder + "\\" + id + ".zpt";
-  if (GetFileAttributesA(own.c_str()) != INVALID_FILE_ATTRIBUTES) {
+  if (tqv::fs::Exists(own)) {
     path = own;
     return true;
   }

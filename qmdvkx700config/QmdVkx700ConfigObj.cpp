@@ -6,6 +6,7 @@
 #include "platform/com/activation.h"
 #include "platform/com/dispatch_client.h"
 #include "platform/fs/file_api.h"
+#include "platform/fs/files.h"
 #include "platform/text/codepage.h"
 #include "qmdvkx700/InstanceKeys.h"
 #include "qmdvkx700/VirtualFlags.h"
@@ -138,8 +139,7 @@ HRESULT CQmdVkx700ConfigObj::CheckInstanceExistence(BSTR pwcsInstID, LONG* bRes)
       return Error(SystemErrorCode(err), "CheckInstanceExistence: Can't open the data file.", true);
     // Only an instance whose folder is there but whose value file is gone is
     // removed; a folder that cannot be reached deletes nothing.
-    DWORD attributes = GetFileAttributesA(folder.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    if (tqv::fs::IsFolder(folder)) {
       std::string id = m_instanceId;
       tqv::com::Bstr idArg = tqv::com::Bstr::FromAnsi(id);
       DeleteInstance(idArg);

@@ -95,7 +95,7 @@ void RequireWindow(const InstancePaths& paths, size_t lineNumber) {
 void OpenModuleDatabase(const std::string& path) {
   RunState& state = State();
   state.moduleDatabase.Close();
-  if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+  if (!tqv::fs::Exists(path)) {
     throw RunError(RunTimeError(kErrDatabaseFileNotFound), "The module database " + path + " cannot be found.");
   }
   try {

@@ -11,6 +11,7 @@
 #include "platform/com/com_ptr.h"
 #include "platform/com/data_object.h"
 #include "platform/storage/storage_interfaces.h"
+#include "platform/storage/string_stream.h"
 
 namespace linkpane::testing {
 
@@ -18,17 +19,7 @@ using Streams = std::map<std::u16string, Text>;
 
 // The record bytes of a text: count, UTF-16LE, terminator.
 inline std::string RecordBytes(const Text& text) {
-  std::string bytes;
-  const uint32_t n = text ? uint32_t(2 * (text->size() + 1)) : 0;
-  for (int i = 0; i < 4; ++i) bytes.push_back(char((n >> (8 * i)) & 0xFF));
-  if (text) {
-    for (char16_t c : *text) {
-      bytes.push_back(char(c & 0xFF));
-      bytes.push_back(char(c >> 8));
-    }
-    bytes.append(2, '\0');
-  }
-  return bytes;
+  return tqv::storage::EncodeStringStream(text ? std::optional<std::u16string_view>(*text) : std::nullopt);
 }
 
 // A storage on global memory holding one stream per entry (raw bytes).

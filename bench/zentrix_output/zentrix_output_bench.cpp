@@ -37,6 +37,7 @@
 #include "zentrix/app/zx_printer.h"
 #include "zentrix/app/zx_template.h"
 #include "zentrix/app/zx_window.h"
+#include "zentrix/app/zx_window_fill.h"
 #include "zentrix/records/zx_set.h"
 #include "zentrix/records/zx_settings.h"
 

@@ -30,6 +30,7 @@
 #include "zentrix/app/zx_main.h"
 #include "zentrix/app/zx_navigate.h"
 #include "zentrix/app/zx_window.h"
+#include "zentrix/app/zx_window_fill.h"
 #include "zentrix/records/zx_channel.h"
 #include "zentrix/records/zx_format_table.h"
 #include "zentrix/records/zx_record.h"

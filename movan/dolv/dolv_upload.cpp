@@ -1,7 +1,6 @@
 #include "movan/dolv/dolv_upload.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -215,12 +214,7 @@ bool PostProcess() {
   std::string text;
   if (!tqv::fs::ReadFileBytes("dist.dat", text)) return false;
   if (!tqv::fs::WriteFileAtomic("new.dat", MVDolv_Interpolate(text))) return false;
-  auto from = tqv::fs::ToNative("new.dat");
-  auto to = tqv::fs::ToNative("dist.dat");
-  if (!from || !to) return false;
-  std::error_code ec;
-  std::filesystem::rename(*from, *to, ec);
-  return !ec;
+  return tqv::fs::RenameOver("new.dat", "dist.dat");
 }
 
 int Fail(int code, bool silent) {

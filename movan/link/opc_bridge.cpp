@@ -13,6 +13,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/com_ptr.h"
 #include "platform/fs/file_api.h"
+#include "platform/fs/files.h"
 #include "platform/fs/path.h"
 
 namespace {
@@ -97,7 +98,7 @@ int MVOpc_CreateBridge() {
 
 int MVOpc_Initiate() {
   const std::string source = tqv::fs::Join(MVRun().currentPath, "System.xml");
-  if (GetFileAttributesA(source.c_str()) == INVALID_FILE_ATTRIBUTES) return 0;
+  if (!tqv::fs::Exists(source)) return 0;
   std::string folder;
   if (!MVReg_ReadValue(HKEY_LOCAL_MACHINE, kTmlKey, "OPCServerPath", folder)) return 0;
   return CopyFileA(source.c_str(), tqv::fs::Join(folder, "System.xml").c_str(), FALSE) ? 1 : 0;

@@ -82,7 +82,7 @@ void MVLog_PrepareStatusLog() {
     unsigned long long size = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     if (size > static_cast<unsigned long long>(MVRun().size) * 1000) DeleteFileA(path.c_str());
   }
-  if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+  if (!tqv::fs::Exists(path))
     MVLog_WriteStatus("\nDisturbance Communication Status List", 0);
 }
 

@@ -12,6 +12,7 @@
 #include "movan/station/station.h"
 #include "movan/tree/tree.h"
 #include "platform/fs/file_api.h"
+#include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/session/queue.h"
 #include "platform/session/sync.h"
@@ -137,7 +138,7 @@ int MVApp_Run(const std::string& commandLine) {
       MVStn_New();
       MVStn_End();
       const std::string progress = tqv::fs::Join(run.projectDir, "MVN-PGS.LOG");
-      if (!run.projectDir.empty() && GetFileAttributesA(progress.c_str()) != INVALID_FILE_ATTRIBUTES)
+      if (!run.projectDir.empty() && tqv::fs::Exists(progress))
         DeleteFileA(progress.c_str());
       if (run.quit) break;
     }

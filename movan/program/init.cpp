@@ -11,6 +11,7 @@
 #include "movan/state/run_state.h"
 #include "movan/tree/tree.h"
 #include "platform/fs/file_api.h"
+#include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/base/win_errors.h"
 #include "platform/registry/registry.h"
@@ -28,11 +29,11 @@ int Fail(const char* text) {
 // The folder, or "" when it does not exist (tested as folder + "\.").
 std::string ExistingFolder(const std::string& folder) {
   const std::string probe = tqv::fs::Join(folder, ".");
-  return GetFileAttributesA(probe.c_str()) == INVALID_FILE_ATTRIBUTES ? std::string() : folder;
+  return tqv::fs::Exists(probe) ? folder : std::string();
 }
 
 void DeleteIfThere(const std::string& path) {
-  if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) DeleteFileA(path.c_str());
+  if (tqv::fs::Exists(path)) DeleteFileA(path.c_str());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "movan/program/start.h"
 #include "movan/state/run_state.h"
 #include "movan/tree/choices.h"
+#include "platform/text/letter_case.h"
 #include "platform/text/numbers.h"
 
 namespace {
@@ -22,11 +23,6 @@ struct Key {
   std::string* text;
   int* number;
 };
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 // The text between the first and the second "=".
 std::string ValueOf(const std::string& line) {
@@ -98,7 +94,7 @@ int MVInit_ReadSettings(const std::string& path) {
     // Paths keep their case (native folders may hold capitals); everything
     // else is compared and stored lower-cased.
     const std::string original = l.text.substr(0, l.text.find('!')).substr(0, 255);
-    const std::string line = Lower(original);
+    const std::string line = tqv::text::LowerAscii(original);
     for (const Key& k : keys) {
       const std::string name(k.name);
       if (line.compare(0, name.size(), name) != 0) continue;

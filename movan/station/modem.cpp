@@ -60,7 +60,7 @@ int MVModem_ReadResult() {
   const std::optional<std::string> station = StationDir();
   if (!station) return 0;
   const std::string path = tqv::fs::Join(*station, kResult);
-  if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+  if (!tqv::fs::Exists(path)) {
     State().missing = true;
     return 0;
   }

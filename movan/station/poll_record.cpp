@@ -71,7 +71,7 @@ int MVStn_UpdatePollRecord(int lineState) {
   const std::string path = RecordPath();
   std::vector<MVListLine> lines;
   r.counter = 0;
-  if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+  if (tqv::fs::Exists(path)) {
     if (!MVFile_ReadLines(path, lines)) {
       MVLog_EventNumber(10);
       return 1;

@@ -5,18 +5,17 @@
 #include "movan/transfer/file_engine.h"
 #include "movan/transfer/transfer_codes.h"
 #include "platform/fs/file_api.h"
+#include "platform/fs/files.h"
 
 namespace movan {
 namespace {
 
 constexpr ULONGLONG kUnixEpochFileTime = 116444736000000000ULL;  // 1970-01-01 in 100 ns since 1601
 
-bool Exists(const char* name) { return GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES; }
-
 // Opens name, creating an empty file first when there is none (Windows'
 // "open or create" without truncating).
 std::FILE* OpenOrCreate(const char* name, const char* stdioMode) {
-  if (!Exists(name)) {
+  if (!tqv::fs::Exists(name)) {
     std::FILE* created = tqv::fs::OpenFile(name, "wb");
     if (!created) return nullptr;
     std::fclose(created);

@@ -13,6 +13,7 @@
 #include "movan/tree/tree.h"
 #include "movan/unit/unit_list.h"
 #include "platform/fs/file_api.h"
+#include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/text/numbers.h"
 
@@ -35,7 +36,7 @@ std::string Squeezed(const std::string& line) {
 // The lines of a file; 0 missing, -1 exists but cannot be opened, 1 read.
 int ReadFile(const std::string& path, std::vector<MVListLine>& lines) {
   if (MVFile_ReadLines(path, lines)) return 1;
-  return GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES ? 0 : -1;
+  return tqv::fs::Exists(path) ? -1 : 0;
 }
 
 bool StartsWith(const std::string& text, const char* prefix, std::string& rest) {

@@ -7,15 +7,12 @@
 #include "movan/tree/choices.h"
 #include "movan/tree/tree.h"
 #include "platform/fs/file_api.h"
+#include "platform/fs/files.h"
 #include "platform/fs/path.h"
 
 namespace {
 
 constexpr int kMessageNoDirectory = 12;
-
-bool Exists(const std::string& name) {
-  return !name.empty() && GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
 
 bool StartsWith(const std::string& text, const std::string& prefix) {
   return !prefix.empty() && text.compare(0, prefix.size(), prefix) == 0;
@@ -41,9 +38,9 @@ int MVPath_ReadChoicesTag() {
 int MVPath_TestLevel() {
   MVRunState& run = MVRun();
   run.unitKind = 0;
-  if (Exists(run.stationMarker)) {
+  if (tqv::fs::Exists(run.stationMarker)) {
     run.level = 4;
-  } else if (Exists(run.objectMarker)) {
+  } else if (tqv::fs::Exists(run.objectMarker)) {
     run.level = 3;
   } else {
     run.unitKind = MVPath_ReadChoicesTag();

@@ -11,6 +11,7 @@
 #include "movan/unit/unit.h"
 #include "movan/unit/unit_list.h"
 #include "platform/fs/file_api.h"
+#include "platform/fs/files.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ int MVUnit_New() {
   MVApp_PumpOne();
   const bool remoteList = MVInit_IsRemoteList();
   if (remoteList) {
-    if (GetFileAttributesA("MVN-DATA.TMP") != INVALID_FILE_ATTRIBUTES) MoveFileA("MVN-DATA.TMP", "MVN-DATA.OLD");
+    if (tqv::fs::Exists("MVN-DATA.TMP")) MoveFileA("MVN-DATA.TMP", "MVN-DATA.OLD");
   } else {
     DeleteFileA("MVN-DATA.TMP");
   }

@@ -17,6 +17,7 @@
 #include "movan/unit/transfers.h"
 #include "movan/unit/unit.h"
 #include "platform/fs/file_api.h"
+#include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/text/numbers.h"
 
@@ -87,7 +88,7 @@ void ListLines(short kind, int code, const std::string& listed) {
   if (listed.empty()) return;
   const std::string dir = MVRun().currentPath;
   const std::string path = dir + "\\" + listed + "\n";
-  const bool recorder = GetFileAttributesA("Klf_tml.txt") != INVALID_FILE_ATTRIBUTES;
+  const bool recorder = tqv::fs::Exists("Klf_tml.txt");
   switch (MVUnit_ListClass(kind, code)) {
     case 1: MVList_Append(kMVListPrint, "-p -h " + path); break;
     case 2:

@@ -17,6 +17,7 @@
 #include "platform/session/queue.h"
 #include "platform/session/window.h"
 #include "platform/text/codepage.h"
+#include "platform/text/letter_case.h"
 #include "platform/text/numbers.h"
 #include "platform/ui/ui.h"
 
@@ -27,12 +28,6 @@ namespace {
 constexpr short kCfText = 1;
 constexpr const char* kConversationClass = "DdeKitConversation";
 constexpr const char* kStartupClass = "DdeKitStartup";
-
-std::string Upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return u;
-}
 
 std::string AtomText(ATOM atom) {
   char buffer[256] = {};
@@ -202,10 +197,10 @@ LRESULT Kit::MainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 LRESULT Kit::OnInitiate(HWND client, LPARAM lParam) {
   ATOM app = static_cast<ATOM>(lParam & 0xFFFF);
   ATOM topicAtom = static_cast<ATOM>((lParam >> 16) & 0xFFFF);
-  if (app != 0 && Upper(AtomText(app)) != Upper(name_)) return 0;
+  if (app != 0 && tqv::text::UpperAscii(AtomText(app)) != tqv::text::UpperAscii(name_)) return 0;
   if (topicAtom == 0) return 0;  // topics are made on demand; none to list
   std::string topicName = AtomText(topicAtom);
-  std::string key = Upper(topicName);
+  std::string key = tqv::text::UpperAscii(topicName);
   Topic* topic = nullptr;
   for (auto& t : topics_)
     if (t->name == key) topic = t.get();
@@ -275,7 +270,7 @@ LRESULT Kit::ConversationProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 }
 
 Kit::Point* Kit::FindOrMakePoint(Topic& topic, const std::string& item) {
-  std::string key = Upper(item);
+  std::string key = tqv::text::UpperAscii(item);
   for (auto& p : topic.points)
     if (p->item == key) return p.get();
   auto p = std::make_unique<Point>();
@@ -350,7 +345,7 @@ void Kit::OnAdvise(Conversation& c, LPARAM lParam) {
 void Kit::OnUnadvise(Conversation& c, LPARAM lParam) {
   UINT_PTR lo = 0, hi = 0;
   UnpackDDElParam(WM_DDE_UNADVISE, lParam, &lo, &hi);
-  std::string key = hi ? Upper(AtomText(static_cast<ATOM>(hi))) : std::string();
+  std::string key = hi ? tqv::text::UpperAscii(AtomText(static_cast<ATOM>(hi))) : std::string();
   bool found = false;
   for (auto it = c.advises.begin(); it != c.advises.end();) {
     if (key.empty() || it->point->item == key) {

@@ -1,8 +1,9 @@
 #include "outside/ddeserverkit/kit_log.h"
 
 #include <algorithm>
-#include <system_error>
 
+#include "platform/fs/file_api.h"
+#include "platform/fs/files.h"
 #include "platform/fs/path.h"
 
 namespace ddekit {
@@ -12,31 +13,25 @@ void KitLog::SetLimit(std::uint64_t bytes) {
   limit_ = std::max(bytes, kMinimumLimit);
 }
 
-std::filesystem::path KitLog::OlderFile(const std::filesystem::path& native) {
-  std::filesystem::path older = native;
-  older.replace_filename(native.stem().string() + ".1" + native.extension().string());
-  return older;
+std::string KitLog::OlderFile(const std::string& path) {
+  const std::string extension = tqv::fs::ExtensionOf(path);
+  return path.substr(0, path.size() - extension.size()) + ".1" + extension;
 }
 
 bool KitLog::Open() {
   if (file_.IsOpen()) return true;
   if (!file_.Open(path_, tqv::log::LogFile::Mode::Append)) return false;
   size_ = 0;
-  if (auto native = tqv::fs::ToNative(path_)) {
-    std::error_code ec;
-    std::uintmax_t n = std::filesystem::file_size(*native, ec);
-    if (!ec) size_ = n;
-  }
+  WIN32_FILE_ATTRIBUTE_DATA info;
+  if (GetFileAttributesExA(path_.c_str(), GetFileExInfoStandard, &info))
+    size_ = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
   return true;
 }
 
 void KitLog::Rotate() {
-  auto native = tqv::fs::ToNative(path_);
-  if (!native) return;
   file_.Close();
-  std::error_code ec;
-  std::filesystem::rename(*native, OlderFile(*native), ec);
   // A file that could not be renamed is begun again: the bound holds.
+  tqv::fs::RenameOver(path_, OlderFile(path_));
   file_.Open(path_, tqv::log::LogFile::Mode::Truncate);
   size_ = 0;
 }

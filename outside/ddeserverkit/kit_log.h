@@ -5,7 +5,6 @@
 // one) and a new file is begun. So the log never takes much more than twice
 // its limit on disk.
 #include <cstdint>
-#include <filesystem>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -25,8 +24,8 @@ class KitLog {
   void SetLimit(std::uint64_t bytes);
   // Appends the line (with CR LF).
   void WriteLine(std::string_view line);
-  // The renamed older file of a native log path.
-  static std::filesystem::path OlderFile(const std::filesystem::path& native);
+  // The renamed older file of a log path (either form).
+  static std::string OlderFile(const std::string& path);
 
  private:
   bool Open();

@@ -2,14 +2,14 @@
 
 #include "outside/langserver/text_database.h"
 #include "platform/fs/file_api.h"
+#include "platform/fs/files.h"
 #include "platform/text/codepage.h"
 
 namespace tqv::langserver {
 
 HRESULT TextServer::Open(const std::string& path, std::string* message) {
   Close();
-  DWORD a = path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(path.c_str());
-  if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY)) {
+  if (!tqv::fs::IsFile(path)) {
     if (message) *message = "Cannot find the text database " + path + ".";
     return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
   }

@@ -1,6 +1,7 @@
 #include "outside/linkhub/storage_text.h"
 
 #include "platform/com/com_ptr.h"
+#include "platform/storage/string_stream.h"
 
 namespace tqv::linkhub {
 
@@ -31,51 +32,11 @@ HRESULT CopyToMemoryStorage(IStorage* source, IStorage** out) {
 }
 
 HRESULT WriteTextStream(IStorage* storage, std::u16string_view name, std::u16string_view text) {
-  std::u16string n(name);
-  com::ComPtr<IStream> stream;
-  HRESULT hr = storage->CreateStream(n.c_str(), STGM_CREATE | kStreamMode, 0, 0, stream.Put());
-  if (FAILED(hr)) return hr;
-  std::string bytes;
-  std::uint32_t count = static_cast<std::uint32_t>((text.size() + 1) * 2);
-  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((count >> (8 * i)) & 0xFF));
-  for (char16_t c : text) {
-    bytes.push_back(static_cast<char>(c & 0xFF));
-    bytes.push_back(static_cast<char>(c >> 8));
-  }
-  bytes.append(2, '\0');
-  ULONG written = 0;
-  hr = stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written);
-  if (FAILED(hr)) return hr;
-  return written == bytes.size() ? S_OK : STG_E_MEDIUMFULL;
+  return tqv::storage::CreateStringStream(storage, name, text);
 }
 
 HRESULT ReadTextStream(IStorage* storage, std::u16string_view name, std::u16string* text) {
-  text->clear();
-  std::u16string n(name);
-  com::ComPtr<IStream> stream;
-  HRESULT hr = storage->OpenStream(n.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, stream.Put());
-  if (FAILED(hr)) return hr;
-  STATSTG st{};
-  hr = stream->Stat(&st, 1);
-  if (FAILED(hr)) return hr;
-  std::string bytes(static_cast<std::size_t>(st.cbSize), '\0');
-  ULONG got = 0;
-  if (!bytes.empty()) {
-    hr = stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &got);
-    if (FAILED(hr)) return hr;
-  }
-  bytes.resize(got);
-  if (bytes.size() < 4) return bytes.empty() ? S_OK : STG_E_DOCFILECORRUPT;
-  std::uint32_t count = 0;
-  for (int i = 0; i < 4; ++i) count |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
-  if (count > bytes.size() - 4 || count % 2 != 0) return STG_E_DOCFILECORRUPT;
-  for (std::size_t i = 0; i + 1 < count; i += 2) {
-    char16_t c = static_cast<char16_t>(static_cast<unsigned char>(bytes[4 + i]) |
-                                       (static_cast<unsigned char>(bytes[5 + i]) << 8));
-    if (c == 0) break;
-    text->push_back(c);
-  }
-  return S_OK;
+  return tqv::storage::ReadWholeStringStream(storage, name, text);
 }
 
 std::vector<std::u16string> SplitTextLines(std::u16string_view text) {

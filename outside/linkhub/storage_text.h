@@ -1,8 +1,8 @@
 #pragma once
-// Text streams of the request and answer storages: each stream holds a
-// 32-bit little-endian byte count, then that many bytes of UTF-16LE text
-// with its terminating zero (a count of 0 is a null text). The stream
-// "Contains" lists the item streams, each name followed by a line feed.
+// Text streams of the request and answer storages: each stream holds one
+// counted string stream (platform/storage/string_stream.h; a null text reads
+// as empty). The stream "Contains" lists the item streams, each name
+// followed by a line feed.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +17,8 @@ HRESULT NewMemoryStorage(IStorage** out);
 HRESULT CopyToMemoryStorage(IStorage* source, IStorage** out);
 
 HRESULT WriteTextStream(IStorage* storage, std::u16string_view name, std::u16string_view text);
-// Reads the text of a stream; a count beyond the bytes there is corrupt data.
+// Reads the text of a stream; part of a count, an odd count or a count
+// beyond the bytes there is corrupt data (STG_E_DOCFILECORRUPT).
 HRESULT ReadTextStream(IStorage* storage, std::u16string_view name, std::u16string* text);
 
 // The names listed in "Contains" (empty names skipped).

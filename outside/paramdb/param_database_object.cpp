@@ -3,6 +3,7 @@
 #include "outside/paramdb/prd_file.h"
 #include "platform/com/safearray.h"
 #include "platform/fs/file_api.h"
+#include "platform/fs/files.h"
 #include "platform/sql/database.h"
 #include "platform/text/codepage.h"
 #include "platform/text/numbers.h"
@@ -25,8 +26,7 @@ HRESULT ParamDatabaseObject::InterfaceSupportsErrorInfo(REFIID iid) {
 HRESULT ParamDatabaseObject::DbOpen(BSTR path, BSTR language, BSTR options) {
   std::string file = com::Bstr::Copy(path).Ansi();
   if (file.empty()) return Fail(E_INVALIDARG, "No module database was named.");
-  DWORD attributes = GetFileAttributesA(file.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+  if (!tqv::fs::IsFile(file))
     return Fail(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), "Cannot find the module database " + file + ".");
   std::unique_ptr<Catalog> catalog;
   try {

@@ -16,9 +16,8 @@ namespace tqv::module {
 namespace {
 
 void EnsureFolder(const std::string& folder) {
-  DWORD a = GetFileAttributesA(folder.c_str());
-  if (a != INVALID_FILE_ATTRIBUTES) {
-    if (!(a & FILE_ATTRIBUTE_DIRECTORY)) throw std::runtime_error(folder + " is a file, not a folder");
+  if (tqv::fs::Exists(folder)) {
+    if (!tqv::fs::IsFolder(folder)) throw std::runtime_error(folder + " is a file, not a folder");
     return;
   }
   std::string parent = fs::ParentOf(folder);

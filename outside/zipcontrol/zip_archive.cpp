@@ -176,7 +176,8 @@ struct Entry {
   std::uint64_t size = 0;
 };
 
-// Writes one entry beside its target and renames it into place.
+// Writes one entry whole or not at all (beside its target, then renamed
+// into place).
 bool ExtractEntry(zip_t* za, const Entry& e, const fsys::path& root, const UnzipLimits& limits,
                   std::uint64_t& total, std::string& error) {
   const fsys::path target = root / fsys::path(e.name);
@@ -201,9 +202,9 @@ bool ExtractEntry(zip_t* za, const Entry& e, const fsys::path& root, const Unzip
     error = "Entry cannot be read: " + e.name + ": " + LibzipError(za);
     return false;
   }
-  const fsys::path temp = parent / ("~" + target.filename().string() + "." + std::to_string(::GetCurrentProcessId()) + ".unzip");
-  FILE* out = tqv::fs::OpenFile(temp.string(), "wbx");  // mode 0644, whatever the umask
-  if (!out) {
+  tqv::fs::AtomicFile out(tqv::fs::AtomicFile::Native{(parent / target.filename()).string()},
+                         tqv::fs::AtomicFile::Sync::kNone);
+  if (!out.ok()) {
     zip_fclose(zf);
     error = "File cannot be written: " + e.name;
     return false;
@@ -226,27 +227,18 @@ bool ExtractEntry(zip_t* za, const Entry& e, const fsys::path& root, const Unzip
       ok = false;
       break;
     }
-    if (std::fwrite(buffer.data(), 1, size_t(n), out) != size_t(n)) {
+    if (!out.Write(std::string_view(buffer.data(), size_t(n)))) {
       error = "File cannot be written: " + e.name;
       ok = false;
       break;
     }
   }
   zip_fclose(zf);
-  if (std::fflush(out) != 0) ok = false;
-  if (std::fclose(out) != 0) ok = false;
-  if (ok) {
-    fsys::rename(temp, target, ec);
-    if (ec) {
-      error = "File cannot be written: " + e.name;
-      ok = false;
-    }
+  if (ok && !out.Commit()) {
+    error = "File cannot be written: " + e.name;
+    ok = false;
   }
-  if (!ok) {
-    fsys::remove(temp, ec);
-    if (error.empty()) error = "File cannot be written: " + e.name;
-  }
-  return ok;
+  return ok;  // a file not committed goes with its temporary
 }
 
 // Everything the entries to be written would meet in the folder, decided

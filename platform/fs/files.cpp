@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "platform/base/win_errors.h"
-#include "platform/fs/dead_writer_files.h"
 #include "platform/fs/errno_map.h"
 #include "platform/fs/native_errors.h"
 #include "platform/fs/path.h"
@@ -116,7 +115,8 @@ bool CopyScratchFile(std::string_view from, std::string_view to) {
   return ok;
 }
 
-bool MakeFolders(const std::filesystem::path& folder, unsigned mode) {
+bool MakeFolders(const std::string& nativeFolder, unsigned mode) {
+  const std::filesystem::path folder(nativeFolder);
   std::filesystem::path made;
   for (const auto& part : folder) {
     made /= part;
@@ -130,58 +130,15 @@ bool MakeFolders(const std::filesystem::path& folder, unsigned mode) {
 }
 
 bool WriteFileAtomic(std::string_view path, std::string_view data) {
-  auto native = ToNative(path);
-  if (!native) return false;
-  RemoveStaleTemporaries(*native);
-  // Named as RemoveStaleTemporaries expects: "<name>.tmp-<pid>-XXXXXX".
-  std::string tmpl =
-      (native->parent_path() / (native->filename().string() + ".tmp-" + std::to_string(::getpid()) + "-XXXXXX"))
-          .string();
-  int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) {
-    SetErrnoError(errno, *native);
-    return false;
-  }
-  mode_t mode = 0644;
-  struct stat st;
-  if (::stat(native->c_str(), &st) == 0) mode = st.st_mode & 0775;
-  ::fchmod(fd, mode);
-  const char* p = data.data();
-  size_t left = data.size();
-  bool ok = true;
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  int err = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (ok && ::rename(tmpl.c_str(), native->c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    ::unlink(tmpl.c_str());
-    SetLastError(Win32FromErrno(err));
-    return false;
-  }
-  return true;
+  AtomicFile file(path);
+  return file.ok() && file.Write(data) && file.Commit();
 }
 
-bool MakeLink(const std::filesystem::path& target, std::string_view link) {
+bool MakeLink(const std::string& nativeTarget, std::string_view link) {
   auto native = ToNative(link);
   if (!native) return false;
   if (native->has_parent_path() && !MakeFolders(native->parent_path())) return false;
-  if (::symlink(target.c_str(), native->c_str()) != 0) {
+  if (::symlink(nativeTarget.c_str(), native->c_str()) != 0) {
     SetErrnoError(errno, *native);
     return false;
   }

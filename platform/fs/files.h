@@ -1,12 +1,39 @@
 #pragma once
-// Whole-file reading and atomic writing. Files that other programs read are
-// replaced atomically: a unique temporary file beside the target is written,
-// flushed and renamed over it, so readers see the old or the new file whole.
+// Whole-file reading and atomic writing, and what a path names. Files that
+// other programs read are replaced atomically: a unique temporary file beside
+// the target is written, flushed and renamed over it, so readers see the old
+// or the new file whole.
+//
+// Paths are of either form (Windows form through the drive map, native paths
+// as they are) unless a parameter says native. Results: false with
+// GetLastError set to the Win32 error number when an operation fails.
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace tqv::fs {
+
+// --- what a path names (file_kinds.cpp) -------------------------------------
+// A file or folder is there (links followed, as GetFileAttributesA).
+bool Exists(std::string_view path);
+// A file (not a folder) is there.
+bool IsFile(std::string_view path);
+// A folder is there.
+bool IsFolder(std::string_view path);
+
+// Removes a file, or a folder with everything below it; links are removed,
+// never followed. True when nothing is at path afterwards (a missing path
+// included); false with GetLastError set to the error of the first entry
+// that could not be removed (what could be removed is gone).
+bool RemoveTree(std::string_view path);
+
+// Renames a file or folder, replacing an existing file at `to` atomically
+// (or an empty folder by a folder), as rename(2) does. Both must lie on one
+// file system (else 17). False with GetLastError set.
+bool RenameOver(std::string_view from, std::string_view to);
+
+// --- whole files (files.cpp) -----------------------------------------------
 
 // Reads the whole file named by a path of either form; false with
 // GetLastError set when it cannot.
@@ -28,11 +55,61 @@ bool WriteFileAtomic(std::string_view path, std::string_view data);
 // Makes a native folder and its missing parents, each with the given mode
 // (0755; 0700 for private folders): the caller's umask can only take rights
 // away, never give them. True when the folder exists afterwards.
-bool MakeFolders(const std::filesystem::path& folder, unsigned mode = 0755);
+bool MakeFolders(const std::string& nativeFolder, unsigned mode = 0755);
 
 // Makes the file named by link (either path form) a symbolic link to the
 // native target, making the link's folder first; false with GetLastError
 // set when it cannot (a file already there is left as it is: 183).
-bool MakeLink(const std::filesystem::path& target, std::string_view link);
+bool MakeLink(const std::string& nativeTarget, std::string_view link);
+
+// --- a file written whole or not at all (atomic_file.cpp) ------------------
+// Bytes are streamed through stdio into a temporary file beside the target,
+// named as WriteFileAtomic's ("<name>.tmp-<pid>-XXXXXX", so a later save
+// removes what a killed writer left); Commit renames it over the target.
+// Readers see the old file or the new one whole; a file destroyed or
+// abandoned uncommitted leaves the target untouched and no temporary.
+// New files get mode 0644, replaced ones keep their mode; a link in the
+// target's place is replaced, never written through.
+class AtomicFile {
+ public:
+  // kToDisk: Commit flushes the bytes to the disk before the rename, and the
+  // temporaries of ended writers are removed at the opening; kNone, for bulk
+  // output: the flush is left to the system and the folder is not searched.
+  enum class Sync { kToDisk, kNone };
+
+  // A native path taken as it is, without the lookup of names that differ
+  // only in case (for writers that must make exactly the name given).
+  struct Native {
+    std::string_view path;
+  };
+
+  // Opens the temporary file; ok() tells whether it opened (not when the
+  // target is a folder, 5, or its folder is missing, 3).
+  explicit AtomicFile(std::string_view target, Sync sync = Sync::kToDisk);
+  explicit AtomicFile(Native target, Sync sync = Sync::kToDisk);
+  ~AtomicFile();  // abandons the file unless committed
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  bool ok() const { return file_ != nullptr; }
+  // The open temporary file to write to (null when not ok or finished).
+  std::FILE* file() const { return file_; }
+  // Appends bytes; false when they could not all be written.
+  bool Write(std::string_view bytes);
+  // Flushes, closes and renames over the target; false with GetLastError
+  // set when any step failed (the target is then untouched and the
+  // temporary removed). Only the first call can succeed.
+  bool Commit();
+  // Closes and removes the temporary file; the target stays as it was.
+  void Abandon();
+
+ private:
+  void Open(const std::string& nativeTarget);
+
+  std::FILE* file_ = nullptr;
+  std::string temp_;    // native
+  std::string target_;  // native
+  Sync sync_;
+};
 
 }  // namespace tqv::fs

@@ -4,8 +4,8 @@
 #include "platform/ui/common_dialogs.h"
 
 #include <cstring>
-#include <filesystem>
 
+#include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/text/codepage.h"
 #include "platform/ui/common_dialogs_person.h"
@@ -22,12 +22,6 @@ bool CopyOut(const std::string& s, char* buf, DWORD size) {
   if (!buf || size == 0 || s.size() + 1 > size) return false;
   std::memcpy(buf, s.c_str(), s.size() + 1);
   return true;
-}
-
-bool Exists(const std::string& path) {
-  auto native = tqv::fs::ToNative(path);
-  std::error_code ec;
-  return native && std::filesystem::exists(*native, ec);
 }
 
 // No scripted answer: true when nobody can answer (no display); the dialog
@@ -68,13 +62,13 @@ BOOL FileDialog(OPENFILENAMEA* ofn, bool save) {
     path += std::string(".") + ofn->lpstrDefExt;
     name = tqv::fs::FileNameOf(path);
   }
-  if (!save && (ofn->Flags & OFN_FILEMUSTEXIST) && !Exists(path)) {
+  if (!save && (ofn->Flags & OFN_FILEMUSTEXIST) && !tqv::fs::Exists(path)) {
     // The dialog would not close on a file that is not there.
     RecordShown(kind, title, path + " (missing)", ofn->Flags, 0, false);
     return FALSE;
   }
   RecordShown(kind, title, path, ofn->Flags, IDOK, scripted);
-  if (scripted && save && (ofn->Flags & OFN_OVERWRITEPROMPT) && Exists(path)) {
+  if (scripted && save && (ofn->Flags & OFN_OVERWRITEPROMPT) && tqv::fs::Exists(path)) {
     std::string q = name + " already exists.\nDo you want to replace it?";
     if (MessageBoxA(ofn->hwndOwner, q.c_str(), title.c_str(), MB_YESNO | MB_ICONEXCLAMATION) != IDYES) return FALSE;
   }

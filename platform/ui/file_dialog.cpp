@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/fs/file_api.h"
+#include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/machine/machine.h"
 #include "platform/text/codepage.h"
@@ -93,14 +94,6 @@ std::string FullPath(const std::string& p) {
 }
 
 DWORD Attributes(const std::string& p) { return GetFileAttributesA(p.c_str()); }
-bool IsFolder(const std::string& p) {
-  DWORD a = Attributes(p);
-  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
-}
-bool IsFile(const std::string& p) {
-  DWORD a = Attributes(p);
-  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 std::string CurrentFolder() {
   char buf[MAX_PATH * 4] = "";
@@ -217,21 +210,21 @@ bool TakeFile(HWND dlg, FileDialogState& s, const std::string& typed) {
   std::string parent = tqv::fs::ParentOf(path);
   if (parent.size() == 2 && parent[1] == ':') parent += '\\';
   if (!(flags & OFN_NOVALIDATE) && (flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST) || s.save) &&
-      !parent.empty() && !IsFolder(parent)) {
+      !parent.empty() && !tqv::fs::IsFolder(parent)) {
     Complain(dlg, s, path + "\nPath does not exist.\nCheck the path and try again.");
     return false;
   }
   if (!s.save) {
-    if (!IsFile(path) && IsFile(WithDefaultExtension(path, s.ofn->lpstrDefExt)))
+    if (!tqv::fs::IsFile(path) && tqv::fs::IsFile(WithDefaultExtension(path, s.ofn->lpstrDefExt)))
       path = WithDefaultExtension(path, s.ofn->lpstrDefExt);
-    if ((flags & OFN_FILEMUSTEXIST) && !IsFile(path)) {
+    if ((flags & OFN_FILEMUSTEXIST) && !tqv::fs::IsFile(path)) {
       Complain(dlg, s, name + "\nFile not found.\nPlease verify the correct file name was given.");
       return false;
     }
-  } else if ((flags & OFN_NOREADONLYRETURN) && IsFile(path) && (Attributes(path) & FILE_ATTRIBUTE_READONLY)) {
+  } else if ((flags & OFN_NOREADONLYRETURN) && tqv::fs::IsFile(path) && (Attributes(path) & FILE_ATTRIBUTE_READONLY)) {
     Complain(dlg, s, name + "\nThis file is set to read-only.\nTry again with a different file name.");
     return false;
-  } else if ((flags & OFN_OVERWRITEPROMPT) && IsFile(path)) {
+  } else if ((flags & OFN_OVERWRITEPROMPT) && tqv::fs::IsFile(path)) {
     std::string q = name + " already exists.\nDo you want to replace it?";
     if (MessageBoxA(dlg, q.c_str(), s.title.c_str(), MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
       SetFocus(GetDlgItem(dlg, kName));
@@ -258,7 +251,7 @@ void Accept(HWND dlg, FileDialogState& s, bool fromList) {
   if (HasWildcard(typed)) {
     // A pattern: shown in place of the filter's own until another filter is picked.
     std::string where = tqv::fs::ParentOf(typed);
-    if (!where.empty() && IsFolder(FullPath(IsAbsolute(where) ? where : tqv::fs::Join(s.folder, where))))
+    if (!where.empty() && tqv::fs::IsFolder(FullPath(IsAbsolute(where) ? where : tqv::fs::Join(s.folder, where))))
       s.folder = FullPath(IsAbsolute(where) ? where : tqv::fs::Join(s.folder, where));
     s.pattern = tqv::fs::FileNameOf(typed);
     SetDlgItemTextA(dlg, kName, s.pattern.c_str());
@@ -266,7 +259,7 @@ void Accept(HWND dlg, FileDialogState& s, bool fromList) {
     return;
   }
   std::string target = FullPath(IsAbsolute(typed) ? typed : tqv::fs::Join(s.folder, typed));
-  if (IsFolder(target)) {
+  if (tqv::fs::IsFolder(target)) {
     SetDlgItemTextA(dlg, kName, "");
     GoTo(dlg, s, target);
     return;
@@ -295,7 +288,7 @@ void Init(HWND dlg, FileDialogState& s) {
     file = tqv::fs::FileNameOf(file);
   }
   if (!folder.empty()) folder = FullPath(IsAbsolute(folder) ? folder : tqv::fs::Join(CurrentFolder(), folder));
-  if (folder.empty() || !IsFolder(folder)) folder = FullPath(CurrentFolder());
+  if (folder.empty() || !tqv::fs::IsFolder(folder)) folder = FullPath(CurrentFolder());
   if (HasWildcard(file)) {
     s.pattern = file;
   }

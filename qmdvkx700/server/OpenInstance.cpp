@@ -6,6 +6,7 @@
 #include "platform/com/activation.h"
 #include "platform/fs/file_api.h"
 #include "platform/text/codepage.h"
+#include "platform/text/letter_case.h"
 #include "qmdvkx700/InstanceData.h"
 #include "qmdvkx700/InstanceKeys.h"
 #include "qmdvkx700/ValueFile.h"
@@ -13,16 +14,6 @@
 #include "qmdvkx700/server/QmdVkx700Obj.h"
 
 namespace qmd {
-
-namespace {
-
-std::u16string Lower(std::u16string s) {
-  for (auto& c : s)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  return s;
-}
-
-}  // namespace
 
 HRESULT CQmdVkx700Obj::Open(BSTR pwcsInstID, BSTR pwcsCallerAddress) {
   if (m_bOpen) return ReportError("Server is already open.", IID_IQmdRun, kOpenState);
@@ -187,8 +178,8 @@ HRESULT CQmdVkx700Obj::put_Language(BSTR newVal) {
   const std::u16string databaseLanguage(tqv::com::BstrView(current.bstrVal));
   m_pLog->Log("Current language is %s. New language is %s", tqv::text::WideToAnsi(databaseLanguage),
               tqv::text::WideToAnsi(language));
-  language = Lower(language);
-  if (Lower(databaseLanguage) != language) {
+  language = tqv::text::LowerAscii(language);
+  if (tqv::text::LowerAscii(databaseLanguage) != language) {
     tqv::com::Variant answer;
     hr = DbSetInfo(8, language, answer);
     if (FAILED(hr)) return hr;

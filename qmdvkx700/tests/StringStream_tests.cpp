@@ -6,24 +6,14 @@
 #include <string>
 
 #include "platform/com/com_ptr.h"
+#include "platform/storage/tests/storage_test_util.h"
 #include "qmdvkx700/StringStream.h"
 
 namespace {
 
-tqv::com::ComPtr<IStream> StreamOf(const std::string& bytes) {
-  tqv::com::ComPtr<IStream> stream;
-  EXPECT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, stream.Put()), S_OK);
-  ULONG written = 0;
-  if (!bytes.empty()) stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written);
-  stream->Seek(0, STREAM_SEEK_SET, nullptr);
-  return stream;
-}
+using tqv::storage::testutil::StreamOf;
 
-std::string Count(std::uint32_t n) {
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((n >> (8 * i)) & 0xFF);
-  return s;
-}
+std::string Count(std::uint32_t n) { return tqv::storage::testutil::LittleEndian32(n); }
 
 TEST(StringStreamTest, CountsAreCheckedAgainstTheBytesThere) {
   const std::string abc("a\0b\0c\0\0\0", 8);

@@ -73,8 +73,7 @@ std::string LongConfigurationPath(std::string_view path) {
   for (; i < parts.size(); ++i) {
     std::string candidate = result + sep + parts[i];
     bool last = i + 1 == parts.size();
-    DWORD attributes = GetFileAttributesA(candidate.c_str());
-    bool exists = attributes != INVALID_FILE_ATTRIBUTES && (last || (attributes & FILE_ATTRIBUTE_DIRECTORY));
+    bool exists = last ? tqv::fs::Exists(candidate) : tqv::fs::IsFolder(candidate);
     if (!exists) {
       if (last) return candidate;
       return result + sep + "QRBBUS.ini";

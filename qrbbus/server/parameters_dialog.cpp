@@ -7,6 +7,7 @@
 
 #include "outside/ddeserverkit/ddekit.h"
 #include "platform/fs/file_api.h"
+#include "platform/fs/files.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/help.h"
 #include "platform/ui/ui.h"
@@ -47,13 +48,12 @@ bool Apply(HWND dlg, ParametersState& s) {
   std::string folder = folderText;
   while (!folder.empty() && folder.back() == ' ') folder.pop_back();
   if (!folder.empty() && folder.back() == '\\') folder.pop_back();
-  DWORD attributes = GetFileAttributesA(folder.c_str());
-  if (folder.empty() || attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+  if (!tqv::fs::IsFolder(folder))
     return Fail(dlg, s, txt::kBadDirectory.text, MB_ICONSTOP, kParFolder);
   std::string target = folder + "\\QRBBUS.ini";
   std::string current = config.configurationFile();
   if (strcasecmp(target.c_str(), current.c_str()) != 0) {
-    if (GetFileAttributesA(current.c_str()) != INVALID_FILE_ATTRIBUTES &&
+    if (tqv::fs::Exists(current) &&
         MessageBoxA(dlg, txt::kCopyConfiguration.text, s.dialogs->driverName().c_str(),
                     MB_YESNO | MB_ICONQUESTION) == IDYES)
       CopyFileA(current.c_str(), target.c_str(), FALSE);

@@ -38,6 +38,7 @@
 #include "platform/session/queue.h"
 #include "platform/session/sync.h"
 #include "platform/session/window.h"
+#include "platform/text/letter_case.h"
 
 namespace {
 
@@ -57,11 +58,6 @@ std::string AtomName(ATOM atom) {
   char name[300] = {};
   UINT n = atom ? GlobalGetAtomNameA(atom, name, sizeof name) : 0;
   return std::string(name, n);
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
 }
 
 struct Conversation {
@@ -119,7 +115,7 @@ LRESULT ClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     UINT_PTR lo = 0, hi = 0;
     UnpackDDElParam(WM_DDE_DATA, lParam, &lo, &hi);
     FreeDDElParam(WM_DDE_DATA, lParam);
-    std::string item = Upper(AtomName(static_cast<ATOM>(hi)));
+    std::string item = tqv::text::UpperAscii(AtomName(static_cast<ATOM>(hi)));
     WORD flags = 0;
     short format = 0;
     std::string value;
@@ -286,14 +282,14 @@ bool Run(const std::string& step) {
   if (verb == "wait" && p.size() >= 2) {
     std::vector<std::string> kv = Split(p[1], '=', 2);
     if (kv.size() != 2) return false;
-    std::string item = Upper(kv[0]);
+    std::string item = tqv::text::UpperAscii(kv[0]);
     return Serve(NumberOr(p, 2, 20000), [&] {
       auto it = c->last.find(item);
       return it != c->last.end() && it->second == kv[1];
     });
   }
   if (verb == "count" && p.size() >= 3) {
-    std::string item = Upper(p[1]);
+    std::string item = tqv::text::UpperAscii(p[1]);
     int target = c->counts[item] + static_cast<int>(NumberOr(p, 2, 1));
     return Serve(NumberOr(p, 3, 20000), [&] { return c->counts[item] >= target; });
   }

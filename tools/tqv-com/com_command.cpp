@@ -10,6 +10,7 @@
 #include "platform/com/data_object.h"
 #include "platform/com/error_info.h"
 #include "platform/com/safearray.h"
+#include "platform/storage/string_stream.h"
 #include "platform/text/codepage.h"
 #include "platform/text/numbers.h"
 #include "tools/tqv-com/dual_interfaces.h"
@@ -50,22 +51,17 @@ bool IsCommandWord(const std::string& s) {
   return s == "call" || s == "get" || s == "put" || s == "data" || s == "use";
 }
 
-// A stream's text when it holds one string stream (32-bit count, UTF-16LE
-// text with its terminator), else nothing.
+// A stream's text when it holds one counted string stream whose first zero
+// is its terminator, and nothing after it; else nothing.
 bool StringStreamText(IStream* stream, std::string* text) {
   std::uint64_t end = 0, pos = 0;
   if (FAILED(stream->Seek(0, STREAM_SEEK_END, &end)) || end < 4 || end > (1u << 20)) return false;
   stream->Seek(0, STREAM_SEEK_SET, &pos);
-  std::vector<unsigned char> bytes(static_cast<std::size_t>(end));
-  ULONG read = 0;
-  if (FAILED(stream->Read(bytes.data(), ULONG(bytes.size()), &read)) || read != bytes.size()) return false;
-  std::uint32_t count = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (std::uint32_t(bytes[3]) << 24);
-  if (count + 4 != end || count % 2 != 0 || count < 2) return false;
-  std::u16string w;
-  for (std::size_t i = 4; i + 1 < bytes.size(); i += 2) w.push_back(char16_t(bytes[i] | (bytes[i + 1] << 8)));
-  if (w.back() != 0) return false;
-  w.pop_back();
-  *text = text::WideToUtf8(w);
+  tqv::storage::StringStreamText got;
+  if (FAILED(tqv::storage::ReadStringStream(stream, got)) || got.shape != tqv::storage::StringStreamText::kText ||
+      got.count + 4 != end || got.text.size() * 2 + 2 != got.count)
+    return false;
+  *text = text::WideToUtf8(got.text);
   return true;
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -54,11 +53,9 @@ struct Args {
   bool overwrite = false;            // /y
 };
 
-std::string Lower(std::string_view s) { return text::LowerAnsi(s); }
-
 bool IsOption(const std::string& arg, const char* name) {
   if (arg.size() < 2 || (arg[0] != '/' && arg[0] != '-')) return false;
-  return Lower(arg.substr(1)) == name;
+  return text::LowerAnsi(arg.substr(1)) == name;
 }
 
 Args ParseArgs(const std::string& command, const std::vector<std::string>& a) {
@@ -147,7 +144,7 @@ bool Confirm(std::istream& in, std::ostream& out, const std::string& question) {
   out << question << " (Yes/No)? " << std::flush;
   std::string answer;
   if (!std::getline(in, answer)) return false;
-  std::string a = Lower(answer);
+  std::string a = text::LowerAnsi(answer);
   while (!a.empty() && (a.back() == '\r' || a.back() == ' ')) a.pop_back();
   return a == "y" || a == "yes";
 }
@@ -470,9 +467,7 @@ int Export(const Args& args, std::istream& in, std::ostream& out, std::ostream& 
   const std::string& file = args.positional[1];
   std::string bytes;
   if (LONG e = registry::ExportRegFile(path, bytes)) Fail(e);
-  auto native = fs::ToNative(file);
-  std::error_code ec;
-  if (native && std::filesystem::exists(*native, ec) && !args.overwrite &&
+  if (fs::Exists(file) && !args.overwrite &&
       !Confirm(in, out, "File " + file + " already exists. Overwrite")) {
     err << "The operation was cancelled by the user.\n";
     return 1;
@@ -519,7 +514,7 @@ int Run(const std::vector<std::string>& all, std::istream& in, std::ostream& out
     (args.empty() ? err : out) << kUsage;
     return args.empty() ? 1 : 0;
   }
-  std::string command = Lower(args[0]);
+  std::string command = text::LowerAnsi(args[0]);
   try {
     Args parsed = ParseArgs(command, std::vector<std::string>(args.begin() + 1, args.end()));
     if (command == "query") return Query(parsed, out);

@@ -2,6 +2,7 @@
 
 #include "platform/com/activation.h"
 #include "platform/fs/file_api.h"
+#include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/machine/machine.h"
 #include "platform/process/process.h"
@@ -11,7 +12,7 @@ namespace tqv::setup {
 bool HasLiveRegistration(const GUID& clsid, const char* serverKey, std::string* server) {
   std::string registered;
   if (!com::ReadClassesRootDefault("CLSID\\" + com::GuidToString(clsid) + "\\" + serverKey, &registered)) return false;
-  if (registered.empty() || GetFileAttributesA(registered.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
+  if (registered.empty() || !tqv::fs::Exists(registered)) return false;
   *server = registered;
   return true;
 }
@@ -26,7 +27,7 @@ StepResult RegisterLibraryBesideProgram(const GUID& clsid, const char* fileName,
     r.summary = "kept " + registered;
     return r;
   }
-  if (GetFileAttributesA(library.c_str()) == INVALID_FILE_ATTRIBUTES) {
+  if (!tqv::fs::Exists(library)) {
     r.ok = false;
     r.summary = "server library not found: " + library;
     return r;
@@ -44,7 +45,7 @@ StepResult RegisterProgramBesideSetup(const GUID& clsid, const char* programName
   std::string registered;
   if (HasLiveRegistration(clsid, "LocalServer32", &registered)) return {true, std::string(programName) + " kept"};
   const std::string program = fs::Join(BuiltProgramsDir(), programName);
-  if (GetFileAttributesA(program.c_str()) == INVALID_FILE_ATTRIBUTES)
+  if (!tqv::fs::Exists(program))
     return {false, "the program " + program + " is missing"};
   process::StartInfo info;
   info.program = program;

@@ -22,7 +22,7 @@ StepResult RegisterGenerateOptFile() {
   std::string registered;
   if (HasLiveRegistration(CLSID_GenerateOptFile, "InprocServer32", &registered)) return {true, "GenerateOptFile kept"};
   const std::string server = tqv::fs::Join(BuiltProgramsDir(), generateopt::kServerFileName);
-  if (GetFileAttributesA(server.c_str()) == INVALID_FILE_ATTRIBUTES)
+  if (!tqv::fs::Exists(server))
     return {false, "the option file generator " + server + " is missing"};
   if (FAILED(com::RegisterServerClass(generateopt::GenerateOptFileRegistration(server))))
     return {false, "cannot register GenerateOptFile"};
@@ -43,7 +43,7 @@ StepResult StepClient() {
   }
   if (!HasLiveRegistration(CLSID_QmtClientObj, "LocalServer32", &server)) return r;
   const std::string program = std::string(layout::kQmtDir) + "\\QmtClient.exe";
-  if (GetFileAttributesA(program.c_str()) != INVALID_FILE_ATTRIBUTES) return r;
+  if (tqv::fs::Exists(program)) return r;
   auto native = tqv::fs::ToNative(server);
   if (!native || !tqv::fs::MakeLink(*native, std::string(layout::kQmtDir) + "\\QmtClient")) {
     r.ok = false;

@@ -5,6 +5,7 @@
 
 #include "platform/base/win_errors.h"
 #include "platform/fs/file_api.h"
+#include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/machine/machine.h"
 #include "platform/profile/profile.h"
@@ -15,11 +16,6 @@
 
 namespace tqv::setup {
 namespace {
-
-bool IsFolder(const std::string& path) {
-  DWORD a = GetFileAttributesA(path.c_str());
-  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 }  // namespace
 
@@ -51,7 +47,7 @@ StepResult StepFolders() {
   };
   int created = 0, kept = 0;
   for (const auto& folder : folders) {
-    if (IsFolder(folder)) {
+    if (tqv::fs::IsFolder(folder)) {
       ++kept;
       continue;
     }

@@ -7,6 +7,7 @@
 #include "platform/com/activation.h"
 #include "platform/com/guid.h"
 #include "platform/fs/file_api.h"
+#include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/text/numbers.h"
 #include "tools/tqv-setup/server_registration.h"
@@ -25,7 +26,7 @@ bool RegisterLocalServer(const GUID& clsid, const char* programName,
     return true;
   }
   std::string program = fs::Join(BuiltProgramsDir(), programName);
-  if (GetFileAttributesA(program.c_str()) == INVALID_FILE_ATTRIBUTES) {
+  if (!tqv::fs::Exists(program)) {
     *summary += "the program " + program + " is missing";
     return false;
   }

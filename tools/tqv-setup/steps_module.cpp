@@ -8,6 +8,7 @@
 #include "platform/com/activation.h"
 #include "platform/com/guid.h"
 #include "platform/fs/file_api.h"
+#include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/text/numbers.h"
 #include "tools/tqv-setup/install_layout.h"
@@ -22,10 +23,8 @@ constexpr const char* kModule = "VKx700";
 // The class of the module's server (QmdVkx700Obj).
 constexpr const char* kModuleServerClsid = "{BF6E33D2-F26A-11D2-82BA-0008C7A0B6C4}";
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 bool EnsureFolder(const std::string& folder) {
-  return Exists(folder) || CreateDirectoryA(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+  return tqv::fs::Exists(folder) || CreateDirectoryA(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
 }  // namespace
@@ -46,7 +45,7 @@ StepResult CopyMissingFiles(const std::string& from, const std::string& to, std:
   int copied = 0, kept = 0;
   for (const char* f : files) {
     std::string target = fs::Join(to, f);
-    if (Exists(target)) {
+    if (tqv::fs::Exists(target)) {
       ++kept;
       continue;
     }
@@ -83,7 +82,7 @@ StepResult StepModule() {
   if (HasLiveRegistration(CLSID_ParamDatabase, "InprocServer32", &registered))
     return {true, files.summary + "; " + key.Summary(kModule) + "; ParamDatabase kept"};
   std::string server = fs::Join(BuiltProgramsDir(), paramdb::kServerFileName);
-  if (!Exists(server)) return {false, "the parameter database server " + server + " is missing"};
+  if (!tqv::fs::Exists(server)) return {false, "the parameter database server " + server + " is missing"};
   HRESULT hr = com::RegisterServerClass(paramdb::ParamDatabaseRegistration(server));
   if (FAILED(hr)) return {false, text::Format("cannot register ParamDatabase (0x%08X)", unsigned(hr))};
   return {true, files.summary + "; " + key.Summary(kModule) + "; ParamDatabase registered"};

@@ -2,6 +2,7 @@
 // folder with the English message catalog, and the data folder.
 #include "platform/base/win_errors.h"
 #include "platform/fs/file_api.h"
+#include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/text/numbers.h"
 #include "tools/tqv-setup/install_layout.h"
@@ -12,7 +13,7 @@ namespace tqv::setup {
 StepResult StepMovan() {
   const std::string home = layout::kMovanHomeDir;
   for (const std::string& folder : {fs::ParentOf(home), home, std::string(layout::kMovanDataDir)}) {
-    if (GetFileAttributesA(folder.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
+    if (tqv::fs::Exists(folder)) continue;
     if (!CreateDirectoryA(folder.c_str(), nullptr))
       return {false, text::Format("cannot create %s (error %u)", folder.c_str(), unsigned(GetLastError()))};
   }

@@ -6,6 +6,7 @@
 
 #include "platform/base/win_errors.h"
 #include "platform/fs/file_api.h"
+#include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/text/numbers.h"
 #include "tools/tqv-setup/install_layout.h"
@@ -20,17 +21,15 @@ std::string QmtBaseValue(const char* name, const char* fallback) {
   return ReadText(std::string(layout::kTqvKey) + "\\Qmt\\QmtBase", name, fallback);
 }
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 // Copies share\Print\<name> to target when target is missing; counts in
 // *copied or *kept.
 bool InstallFile(const std::string& name, const std::string& target, int* copied, int* kept, std::string* error) {
-  if (Exists(target)) {
+  if (tqv::fs::Exists(target)) {
     ++*kept;
     return true;
   }
   const std::string folder = fs::ParentOf(target);
-  if (!Exists(folder) && !CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+  if (!tqv::fs::Exists(folder) && !CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
     *error = text::Format("cannot create %s (error %u)", folder.c_str(), unsigned(GetLastError()));
     return false;
   }

@@ -20,10 +20,10 @@ namespace tqv::setup {
 
 StepResult StepQrbBus() {
   const std::string folder = layout::kQrbBusDir;
-  if (GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES && !CreateDirectoryA(folder.c_str(), nullptr))
+  if (!tqv::fs::Exists(folder) && !CreateDirectoryA(folder.c_str(), nullptr))
     return {false, text::Format("cannot create %s (error %u)", folder.c_str(), unsigned(GetLastError()))};
   std::string summary;
-  if (GetFileAttributesA(layout::kQrbBusConfigFile) == INVALID_FILE_ATTRIBUTES) {
+  if (!tqv::fs::Exists(layout::kQrbBusConfigFile)) {
     if (!fs::WriteFileAtomic(layout::kQrbBusConfigFile, "[QRBBUS]\r\n"))
       return {false, text::Format("cannot write %s", layout::kQrbBusConfigFile)};
     summary += "configuration file made, ";

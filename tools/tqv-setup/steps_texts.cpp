@@ -4,6 +4,7 @@
 #include "platform/com/activation.h"
 #include "platform/com/guid.h"
 #include "platform/fs/file_api.h"
+#include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/text/numbers.h"
 #include "tools/tqv-setup/install_layout.h"
@@ -29,7 +30,7 @@ StepResult StepTexts() {
   if (HasLiveRegistration(CLSID_LanguageServer, "LocalServer32", &registered))
     return {true, summary + "; LanguageServer kept"};
   std::string program = fs::Join(BuiltProgramsDir(), langserver::kServerProgramName);
-  if (GetFileAttributesA(program.c_str()) == INVALID_FILE_ATTRIBUTES)
+  if (!tqv::fs::Exists(program))
     return {false, "the text server program " + program + " is missing"};
   HRESULT hr = com::RegisterServerClass(langserver::LanguageServerRegistration(program));
   if (FAILED(hr)) return {false, text::Format("cannot register LanguageServer (0x%08X)", unsigned(hr))};

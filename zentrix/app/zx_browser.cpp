@@ -14,8 +14,8 @@
 #include "zentrix/app/zx_kit.h"
 #include "zentrix/app/zx_start.h"
 #include "zentrix/app/zx_template.h"
-#include "zentrix/app/zx_wincmd.h"
 #include "zentrix/app/zx_window.h"
+#include "zentrix/app/zx_window_fill.h"
 #include "zentrix/records/zx_path.h"
 #include "zentrix/records/zx_set.h"
 #include "zentrix/records/zx_settings.h"
@@ -48,16 +48,6 @@ std::string Current() {
   char buffer[MAX_PATH] = {};
   DWORD n = GetCurrentDirectoryA(sizeof buffer, buffer);
   return n > 0 && n < sizeof buffer ? std::string(buffer, n) : std::string();
-}
-
-bool IsFolder(const std::string& path) {
-  DWORD a = GetFileAttributesA(path.c_str());
-  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool IsFile(const std::string& path) {
-  DWORD a = GetFileAttributesA(path.c_str());
-  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 void TrimBlanks(std::string& s) {
@@ -199,7 +189,7 @@ std::string ChangeTo(const std::string& text) {
     DWORD n = GetFullPathNameA(wanted.c_str(), sizeof full, full, nullptr);
     if (n > 0 && n < sizeof full) ZXdirChange(full);
   }
-  if (!name.empty() && IsFolder(name)) {
+  if (!name.empty() && tqv::fs::IsFolder(name)) {
     ZXdirChange(name);
     name.clear();
   }
@@ -230,7 +220,7 @@ long Step(DM_ID fileList, DM_ID nameField, DM_ID folderList, DM_ID filterList, s
   if (nameField) {
     if (name.find('*') != std::string::npos || name.find('%') != std::string::npos) {
       pattern = name;
-    } else if (!name.empty() && IsFile(name)) {
+    } else if (!name.empty() && tqv::fs::IsFile(name)) {
       chosen = true;
       s.chosen = name;
     } else {
@@ -411,3 +401,11 @@ long TaskWinMerge(int target, int useFirst, int first, int firstOffset, int useS
 std::string ZXbrowserLastFolder() { return S().lastFolder; }
 std::string ZXbrowserFolder() { return S().folder; }
 void ZXbrowserReset() { S() = BrowserState{}; }
+
+int ZXcurrentDrive() {
+  char buffer[MAX_PATH] = {};
+  DWORD n = GetCurrentDirectoryA(sizeof buffer, buffer);
+  if (n < 2 || n >= sizeof buffer || buffer[1] != ':') return 0;
+  char letter = tqv::text::ToUpperAnsi(buffer[0]);
+  return letter >= 'A' && letter <= 'Z' ? letter - 'A' + 1 : 0;
+}

@@ -40,3 +40,5 @@ std::string ZXbrowserMapText(std::string_view text, int kitLanguage);
 std::string ZXbrowserLastFolder();
 std::string ZXbrowserFolder();
 void ZXbrowserReset();
+// The current drive number (A 1, B 2, C 3 ...), 0 without a drive letter.
+int ZXcurrentDrive();

@@ -13,7 +13,6 @@
 #include "zentrix/app/zx_mouse.h"
 #include "zentrix/app/zx_print.h"
 #include "zentrix/app/zx_printer.h"
-#include "zentrix/app/zx_measure.h"
 #include "zentrix/app/zx_navigate.h"
 #include "zentrix/app/zx_signal.h"
 #include "zentrix/app/zx_template.h"
@@ -43,6 +42,14 @@ void DeleteKitLogs() {
   for (int i = 0; i < count; ++i) ZXpathDelete(found[i]);
 }
 
+// What the windows have the modules above them do.
+void HookWindows() {
+  ZXwinHooks hooks;
+  hooks.selected = [](int n) { DistWinSetMenuItems(n); };
+  hooks.freeing = ZXwinOfferTemplate;
+  ZXwinSetHooks(hooks);
+}
+
 void ReportKitErrors() {
   int codes[kMaxKitErrors];
   int n = DM_QueryError(codes, kMaxKitErrors);
@@ -50,13 +57,6 @@ void ReportKitErrors() {
 }
 
 }  // namespace
-
-std::string ZXmainProgramFolder() {
-  std::vector<char> buffer(4096);
-  DWORD n = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-  if (n == 0 || n >= buffer.size()) return ".";
-  return tqv::fs::ParentOf(std::string(buffer.data(), n));
-}
 
 std::string ZXmainDialogFile() { return tqv::fs::Join(ZXmainProgramFolder(), kDialogFile); }
 
@@ -74,6 +74,7 @@ DM_ID ZXmainStart(int argc, char** argv, const std::string& dialogFile) {
   }
   ZXkitInstallHost();
   ZXprintInstallRun();
+  HookWindows();
   const std::vector<DM_FuncMap>& table = ZXcallbackTable();
   if (!DM_BindCallBacks(table.data(), static_cast<int>(table.size()), dialog))
     DM_TraceMessage("There are some functions missing");
@@ -88,16 +89,17 @@ DM_ID ZXmainStart(int argc, char** argv, const std::string& dialogFile) {
 
 void ZXappReset() {
   ZXwinReset();
+  HookWindows();
   ZXtmplReset();
   ZXtmplDialogReset();
   ZXnavReset();
   ZXsignalReset();
-  ZXmeasureReset();
   ZXwincmdReset();
   ZXbrowserReset();
   ZXmouseReset();
   ZXcommentReset();
   ZXprinterReset();
+  ZXprintReset();
 }
 
 int ZXmainRun(int argc, char** argv) {

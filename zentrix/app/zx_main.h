@@ -9,9 +9,6 @@
 // The dialog file beside the program ("zentrix_nt.bin" in the folder of
 // the running program, never the current folder).
 std::string ZXmainDialogFile();
-// The folder of the running program (where the dialog file and NORMAL.TPL
-// are installed).
-std::string ZXmainProgramFolder();
 
 // The start up to the running dialog: start folder saved, old debug dumps
 // and kit logs of the start folder deleted, the command line read, the kit

@@ -1,7 +1,6 @@
 // Measuring axes.
 #include "zentrix/app/zx_measure.h"
 
-#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -14,37 +13,9 @@
 
 namespace {
 
-struct Slot {
-  int window = 0;
-  int inUse = 0;
-  ZXmeasure m;
-};
-
-struct MeasureState {
-  std::array<Slot, ZX_WIN_COUNT> slots;
-};
-
-MeasureState& S() {
-  static MeasureState state;
-  return state;
-}
-
-Slot* SlotOf(int n) {
-  for (Slot& s : S().slots)
-    if (s.inUse && s.window == n) return &s;
-  return nullptr;
-}
-
-Slot* Take(int n) {
-  if (Slot* s = SlotOf(n)) return s;
-  for (Slot& s : S().slots) {
-    if (!s.inUse) {
-      s = Slot{n, 1, {}};
-      return &s;
-    }
-  }
-  ZXmsgBox("StOpMessage", "StErrOpenMeasureAxis", 1);
-  return nullptr;
+ZXmeasure* MeasureOf(int n) {
+  ZXdistWin* w = ZXwinFind(n);
+  return w ? &w->measure : nullptr;
 }
 
 void Place(ZXmeasure& m, const ZXdistWin& w) {
@@ -61,47 +32,41 @@ void SetText(int n, const char* object, const std::string& text) {
 long DistWinMeasure(int n) {
   ZXdistWin* w = ZXwinFind(n);
   if (w == nullptr) return 1;
-  Slot* slot = Take(n);
-  if (slot == nullptr) return 1;
-  slot->m.on = !slot->m.on;
-  Place(slot->m, *w);
+  ZXmeasure& m = w->measure;
+  m.on = !m.on;
+  Place(m, *w);
   SetText(n, "StAngleVal", "");
   SetText(n, "StTimeVal", "");
-  if (slot->m.on) ZXmeasureResult(n);
+  if (m.on) ZXmeasureResult(n);
   ZXobjRedraw(ZXwinArea(n, 0));
   ZXobjRedraw(ZXwinArea(n, 1));
   return 1;
 }
 
 int ZXmeasureIsOn(int n) {
-  Slot* slot = Take(n);
-  return slot ? slot->m.on : 0;
+  const ZXmeasure* m = MeasureOf(n);
+  return m ? m->on : 0;
 }
 
-const ZXmeasure* ZXmeasureOf(int n) {
-  Slot* slot = SlotOf(n);
-  return slot ? &slot->m : nullptr;
-}
+const ZXmeasure* ZXmeasureOf(int n) { return MeasureOf(n); }
 
 int ZXmeasureHit(int n, int axis, int canvasWidth, int x) {
-  Slot* slot = SlotOf(n);
   ZXdistWin* w = ZXwinFind(n);
-  if (slot == nullptr || w == nullptr || !slot->m.on) return 0;
+  if (w == nullptr || !w->measure.on) return 0;
   const double l = ZXlabelWidth();
   const double c = canvasWidth - l;
-  const int position = axis == 1 ? slot->m.axis1 : slot->m.axis2;
+  const int position = axis == 1 ? w->measure.axis1 : w->measure.axis2;
   // A one-sample view has its axes at the left edge of the curve area.
   const double at = w->width > 1 ? c * (position - w->first) / (w->width - 1) : 0.0;
   return std::fabs(at - (x - l)) < 0.01 * c ? 1 : 0;
 }
 
 void ZXmeasureDrag(int n, int axis, int canvasWidth, int x) {
-  Slot* slot = SlotOf(n);
   ZXdistWin* w = ZXwinFind(n);
   const int l = ZXlabelWidth();
-  if (slot == nullptr || w == nullptr || x < l || canvasWidth <= l) return;
+  if (w == nullptr || x < l || canvasWidth <= l) return;
   const int position = static_cast<int>(static_cast<long long>(x - l) * w->width / (canvasWidth - l) + w->first);
-  int& target = axis == 1 ? slot->m.axis1 : slot->m.axis2;
+  int& target = axis == 1 ? w->measure.axis1 : w->measure.axis2;
   if (position == target) return;
   target = position;
   ZXmeasureResult(n);
@@ -109,21 +74,16 @@ void ZXmeasureDrag(int n, int axis, int canvasWidth, int x) {
 }
 
 int ZXmeasureResult(int n) {
-  Slot* slot = SlotOf(n);
+  ZXmeasure* m = MeasureOf(n);
   int rate = 0;
-  if (slot == nullptr || ZXsetGetRate(n, rate) != ZX_OK || rate == 0) return 1;
+  if (m == nullptr || ZXsetGetRate(n, rate) != ZX_OK || rate == 0) return 1;
   float f = 0;
   ZXsetGetFrequency(n, f);
-  const long long d = static_cast<long long>(slot->m.axis2) - slot->m.axis1;
-  slot->m.timeMs = static_cast<int>(d * 1000 / rate);
-  slot->m.angle = static_cast<int>(static_cast<double>(d) * f * 360 / rate);
-  SetText(n, "StAngleVal", std::to_string(slot->m.angle) + "\xB0");
-  SetText(n, "StTimeVal", std::to_string(slot->m.timeMs) + " ms");
+  const long long d = static_cast<long long>(m->axis2) - m->axis1;
+  m->timeMs = static_cast<int>(d * 1000 / rate);
+  m->angle = static_cast<int>(static_cast<double>(d) * f * 360 / rate);
+  SetText(n, "StAngleVal", std::to_string(m->angle) + "\xB0");
+  SetText(n, "StTimeVal", std::to_string(m->timeMs) + " ms");
   return 0;
 }
 
-void ZXmeasureRelease(int n) {
-  if (Slot* s = SlotOf(n)) *s = Slot{};
-}
-
-void ZXmeasureReset() { S() = MeasureState{}; }

@@ -34,7 +34,15 @@ namespace {
 constexpr int kTop = 930, kBottom = 80, kMargin = 150, kCurves = 850, kPage = 1000;
 constexpr int kMaxSegments = 90;
 
-ZXprintResult g_lastResult = ZXprintResult::Printed;
+// What the printing keeps between calls.
+struct PrintState {
+  ZXprintResult lastResult = ZXprintResult::Printed;  // of the last automatic print
+};
+
+PrintState& S() {
+  static PrintState state;
+  return state;
+}
 
 std::string Setting(const char* key, const char* fallback) {
   std::string v;
@@ -766,14 +774,14 @@ long DistWinPrint(int n, std::string_view choice) {
 
 int ZXprintOnAutoPrinters(std::string_view fileName, std::string_view folder, int format, int headerOnly,
                           int setOption) {
-  g_lastResult = ZXprintResult::NotPrinted;
+  S().lastResult = ZXprintResult::NotPrinted;
   int rc = ZXpriOpen(ZX_PRI_AUTO1, 0);
   if (rc != 0) rc = ZXpriOpen(ZX_PRI_AUTO2, 0);
   if (rc != 0) return rc;
   ZXpriClose();
   rc = ZXsetOpen(1, fileName, folder, format, setOption);
   if (rc != ZX_OK) {
-    g_lastResult = ZXprintResult::NotOpened;
+    S().lastResult = ZXprintResult::NotOpened;
     ZXsetClose(1);
     return rc;
   }
@@ -803,11 +811,13 @@ int ZXprintOnAutoPrinters(std::string_view fileName, std::string_view folder, in
   }
   ZXsetClose(1);
   ZXtmplClose(1);
-  g_lastResult = result == 0 ? ZXprintResult::Printed : ZXprintResult::NotPrinted;
+  S().lastResult = result == 0 ? ZXprintResult::Printed : ZXprintResult::NotPrinted;
   return result;
 }
 
-ZXprintResult ZXprintLastResult() { return g_lastResult; }
+ZXprintResult ZXprintLastResult() { return S().lastResult; }
+
+void ZXprintReset() { S() = PrintState{}; }
 
 void ZXprintInstallRun() {
   ZXprintHooks hooks;

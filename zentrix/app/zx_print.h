@@ -70,6 +70,8 @@ int ZXprintOnAutoPrinters(std::string_view fileName, std::string_view folder, in
 // The outcome the print run keeps of a code of ZXprintOnAutoPrinters.
 enum class ZXprintResult { Printed, NotOpened, NotPrinted };
 ZXprintResult ZXprintLastResult();
+// Forgets the last result (tests).
+void ZXprintReset();
 
 long DistWinPrint(int n, std::string_view choice);
 long ZXpriOutDist(int n, int whole, int interactive);

@@ -10,7 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#include "zentrix/app/zx_start.h"
+#include "zentrix/records/zx_types.h"
+
+// One recording of a print run.
+struct ZXprintEntry {
+  ZXpath path;     // directory, file name, format
+  int header = 0;  // 1: the entry named a header file (only the header text prints)
+};
 
 // Reads the list file's entries (cleared first; an unreadable file gives
 // none). Names of unknown formats are skipped; a native entry whose file

@@ -18,13 +18,6 @@ namespace {
 
 constexpr size_t kHiddenName = 18;
 
-struct UndoSlot {
-  int window = 0;
-  int inUse = 0;
-  int digital = 0;
-  int signal = 0;
-};
-
 struct HiddenEntry {
   int digital = 0;
   int signal = 0;
@@ -32,7 +25,6 @@ struct HiddenEntry {
 };
 
 struct SignalState {
-  std::array<UndoSlot, ZX_WIN_COUNT> undo;
   std::vector<HiddenEntry> hidden;  // the last LbHiddenFill, at most 450
 };
 
@@ -47,22 +39,12 @@ void RecordUndo(ZXdispSignal& sig, int kind, double number, const std::string& t
   sig.undoKind = kind;
   sig.undoNumber = number;
   sig.undoText = text;
-  UndoSlot* slot = nullptr;
-  for (UndoSlot& s : S().undo)
-    if (s.inUse && s.window == sig.window) slot = &s;
-  if (slot == nullptr) {
-    for (UndoSlot& s : S().undo) {
-      if (!s.inUse) {
-        slot = &s;
-        break;
-      }
-    }
-  }
-  if (slot == nullptr) {
+  ZXdistWin* w = ZXwinFind(sig.window);
+  if (w == nullptr) {
     ZXmsgBox("StOpMessage", "StErrOpenLastDo", 1);
     return;
   }
-  *slot = UndoSlot{sig.window, 1, sig.digital, sig.number};
+  w->undo = ZXundoMark{1, sig.digital, sig.number};
 }
 
 void RedrawRowOf(const ZXdispSignal& sig) {
@@ -260,11 +242,6 @@ int ZXundoApply(int n, int digital, int signal) {
   }
 }
 
-void ZXundoRelease(int n) {
-  for (UndoSlot& s : S().undo)
-    if (s.inUse && s.window == n) s = UndoSlot{};
-}
-
 void ZXsigTypedScale(int n, int signal, double x, int k) {
   ZXdispSignal* sig = ZXsigFind(n, 0, signal);
   if (sig == nullptr || x == 0 || !std::isfinite(x)) return;
@@ -321,9 +298,9 @@ int ZXwinHasHidden(int n) {
 }
 
 long DistWinUndo(int n) {
-  for (const UndoSlot& s : S().undo)
-    if (s.inUse && s.window == n) return ZXundoApply(s.window, s.digital, s.signal) == 0 ? 1 : 0;
-  return 0;
+  const ZXdistWin* w = ZXwinFind(n);
+  if (w == nullptr || !w->undo.inUse) return 0;
+  return ZXundoApply(n, w->undo.digital, w->undo.signal) == 0 ? 1 : 0;
 }
 
 long DistWinHide(int n) {

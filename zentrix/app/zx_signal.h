@@ -3,8 +3,8 @@
 // visibility, name, line pattern, scale, row and selection, the one-step
 // undo per window, the list boxes for colours, line patterns and hidden
 // signals, equal scaling of signals with one unit, the typed full-scale
-// value and the grid switch. This file owns the undo slots and the list of
-// hidden signals last shown.
+// value and the grid switch. This file owns the list of hidden signals last
+// shown; a window's undo mark lives in its record (ZXdistWin::undo).
 #include <string_view>
 
 #include "outside/dialogkit/dm.h"
@@ -30,8 +30,6 @@ int ZXsigSetChannel(int n, int digital, int signal, int channel);
 // Runs the setter of the signal's last change with the value it replaced;
 // 1 when there was nothing to undo.
 int ZXundoApply(int n, int digital, int signal);
-// Releases a window's undo slot.
-void ZXundoRelease(int n);
 
 // Rotates a row's list (last entry to the front) until a visible signal is
 // first, at most once per entry; true when the front changed.

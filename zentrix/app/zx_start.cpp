@@ -2,7 +2,9 @@
 #include "zentrix/app/zx_start.h"
 
 #include <cstdlib>
+#include <vector>
 
+#include "platform/fs/file_api.h"
 #include "platform/fs/path.h"
 #include "zentrix/app/zx_print_list.h"
 #include "zentrix/records/zx_record.h"
@@ -83,4 +85,11 @@ int ZXmainReadArguments(int argc, char** argv) {
   int result = ZXmainReadCommandLine(ZXmainJoinArguments(std::move(args)));
   if (result == 1) s.printRun = true;
   return result;
+}
+
+std::string ZXmainProgramFolder() {
+  std::vector<char> buffer(4096);
+  DWORD n = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+  if (n == 0 || n >= buffer.size()) return ".";
+  return tqv::fs::ParentOf(std::string(buffer.data(), n));
 }

@@ -5,13 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "zentrix/app/zx_print_list.h"
 #include "zentrix/records/zx_types.h"
-
-// One recording of a print run.
-struct ZXprintEntry {
-  ZXpath path;     // directory, file name, format
-  int header = 0;  // 1: the entry named a header file (only the header text prints)
-};
 
 struct ZXstartState {
   bool pathSwitch = false;   // an argument held a path separator (the arguments were joined)
@@ -43,3 +38,7 @@ int ZXmainReadCommandLine(const std::vector<std::string>& args);
 // The whole command-line step of the start (kit language, joining,
 // reading); sets the print run for result 1 and returns the result.
 int ZXmainReadArguments(int argc, char** argv);
+
+// The folder of the running program (where the dialog file and NORMAL.TPL
+// are installed).
+std::string ZXmainProgramFolder();

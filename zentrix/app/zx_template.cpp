@@ -11,7 +11,7 @@
 #include "platform/fs/path.h"
 #include "platform/text/codepage.h"
 #include "platform/text/numbers.h"
-#include "zentrix/app/zx_main.h"
+#include "zentrix/app/zx_start.h"
 #include "zentrix/app/zx_window.h"
 #include "zentrix/records/zx_path.h"
 #include "zentrix/records/zx_set.h"

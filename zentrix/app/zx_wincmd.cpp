@@ -14,6 +14,7 @@
 #include "zentrix/app/zx_signal.h"
 #include "zentrix/app/zx_template.h"
 #include "zentrix/app/zx_window.h"
+#include "zentrix/app/zx_window_fill.h"
 #include "zentrix/records/zx_path.h"
 #include "zentrix/records/zx_record.h"
 #include "zentrix/records/zx_set.h"
@@ -78,14 +79,6 @@ void SetEnabled(DM_ID object, bool on) { ZXkitSetBool(object, DM_Attr::sensitive
 DM_ID Named(const std::string& name) { return DM_PathToID(0, name); }
 
 }  // namespace
-
-int ZXcurrentDrive() {
-  char buffer[MAX_PATH] = {};
-  DWORD n = GetCurrentDirectoryA(sizeof buffer, buffer);
-  if (n < 2 || n >= sizeof buffer || buffer[1] != ':') return 0;
-  char letter = tqv::text::ToUpperAnsi(buffer[0]);
-  return letter >= 'A' && letter <= 'Z' ? letter - 'A' + 1 : 0;
-}
 
 int ZXwinFormatOfType(std::string_view fileType, std::string_view extension) {
   if (Contains(fileType, "ZTX")) return ZX_FMT_NATIVE;

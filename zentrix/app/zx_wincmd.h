@@ -45,7 +45,5 @@ void ZXwinOfferTemplate(int n);
 // The format a file-type text names ("ZTX" native, "Pomra" binary recorder
 // or native for a ZTH extension, "CFG" COMTRADE); -1 for none.
 int ZXwinFormatOfType(std::string_view fileType, std::string_view extension);
-// The current drive number (A 1, B 2, C 3 ...), 0 without a drive letter.
-int ZXcurrentDrive();
 
 void ZXwincmdReset();

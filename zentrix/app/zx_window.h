@@ -3,10 +3,15 @@
 // of analogue and digital curves under one time axis. This file owns what a
 // window holds: the window table (three slots), the channel rows and the
 // display signals of all windows (fixed tables of 450/900 entries each),
-// the colour and handle tables and the label width. It fills a window from
-// its set and template, lays its rows out, frees it, and redraws its
-// canvases. The kit's objects are never freed: a deleted row's canvas and
-// value field are hidden and kept for the next row of the same area.
+// the colour and handle tables and the label width. It gives a window its
+// slot (zx_window_fill.h fills it from its set and template), lays its rows
+// out, frees it, and redraws its canvases. A window's record also holds
+// what the modules above keep per window (measuring axes, the undo mark),
+// so freeing the window frees them; what those modules do when a window's
+// selection changes or it is freed they hand in once as hooks
+// (ZXwinSetHooks). The kit's objects are never freed: a deleted row's
+// canvas and value field are hidden and kept for the next row of the same
+// area.
 //
 // Everything runs on the kit's event-loop thread.
 #include <array>
@@ -33,6 +38,22 @@ enum : int { ZX_MOUSE_AXIS1 = 1, ZX_MOUSE_AXIS2 = 2, ZX_MOUSE_ANALOGUE = 3, ZX_M
 constexpr long long ZX_UD_TIMESCALE = 0;
 constexpr long long ZX_UD_ZOOMBAR = 65535;
 
+// Measuring axes of a window (zx_measure.h works them).
+struct ZXmeasure {
+  int on = 0;
+  int angle = 0;   // last computed angle, degrees
+  int timeMs = 0;  // last computed time between the axes
+  int axis1 = 0;   // sample positions on the set's axis
+  int axis2 = 0;
+};
+
+// The signal whose last change the window can undo (zx_signal.h works it).
+struct ZXundoMark {
+  int inUse = 0;
+  int digital = 0;
+  int signal = 0;
+};
+
 struct ZXdistWin {
   int first = 1;        // first visible sample (1-based on the set's axis)
   int width = ZX_OPEN_WIDTH;  // visible samples
@@ -44,7 +65,19 @@ struct ZXdistWin {
   int grid = 0;         // grid lines on
   std::vector<int> anaSignals, digSignals;  // signal numbers shown, template order
   std::vector<int> anaRows, digRows;        // row numbers, top to bottom
+  ZXmeasure measure;
+  ZXundoMark undo;
 };
+
+// What the modules above the window do for it: after its selected signal
+// changed (the menu), and as it is freed, before anything goes (the offer
+// to save a changed template). Empty hooks do nothing.
+struct ZXwinHooks {
+  void (*selected)(int n) = nullptr;
+  void (*freeing)(int n) = nullptr;
+};
+// Replaces the hooks; kept across ZXwinReset.
+void ZXwinSetHooks(const ZXwinHooks& hooks);
 
 struct ZXchannelRow {
   int window = 0;
@@ -108,9 +141,9 @@ DM_ID ZXwinObject(int n, std::string_view sub = {});
 // The group of an area.
 DM_ID ZXwinArea(int n, int digital);
 
-// Fills window n from its set and the named template: 0, or 1 after a
-// failure (the window is freed again). A window already filled: 0.
-int ZXwinFill(int n, std::string_view templateName);
+// A free window slot for n, its record cleared; null after the message
+// (no free slot). Filling it is zx_window_fill.h's work.
+ZXdistWin* ZXwinTake(int n);
 // Frees the window's data (offers to save a changed template first).
 void ZXwinFree(int n);
 // The window record, or null (the code 9) when no slot holds n.

@@ -135,10 +135,10 @@ int ReadChannels(std::FILE* f, int id, const ZXrecord& rec, ChannelTally& tally)
   std::vector<std::int32_t> values(256);
   for (;;) {
     unsigned char kind = 0;
-    if (!ReadExact(f, &kind, 1)) return 1;
+    if (!ReadExact(f, &kind, 1)) return ZX_ERR_FILE;
     if (kind == 0xFF) return 0;
     unsigned char head[2];
-    if (!ReadExact(f, head, 2)) return 1;
+    if (!ReadExact(f, head, 2)) return ZX_ERR_FILE;
     const int number = head[0];
     if (kind == 1) {
       int code = 0;
@@ -147,9 +147,9 @@ int ReadChannels(std::FILE* f, int id, const ZXrecord& rec, ChannelTally& tally)
       else if (head[1] == 1)
         code = ZX_RAW_8BIT;
       else
-        return 1;
+        return ZX_ERR_VALUE;
       ZXanaChan* chan = nullptr;
-      if (ZXanaNew(id, number, chan) != 0 || !chan) return 1;
+      if (ZXanaNew(id, number, chan) != 0 || !chan) return ZX_ERR_MEMORY;
       ++tally.analogue;
       if (code == ZX_RAW_12BIT) chan->rangeUnit = 16;
       chan->range = 0;
@@ -158,11 +158,11 @@ int ReadChannels(std::FILE* f, int id, const ZXrecord& rec, ChannelTally& tally)
       for (;;) {
         unsigned char n = 0;
         int repeat = 0;
-        if (!ReadBlockHead(f, n, repeat)) return 1;
+        if (!ReadBlockHead(f, n, repeat)) return ZX_ERR_FILE;
         if (n == 0) break;
         std::int32_t* data = nullptr;
-        if (ZXanaAddBlock(chan, rec.recordedRate, n, repeat, 1, data, 0) != 0) return 1;
-        if (ZXrawReadWords(f, code, n, data) != n) return 1;
+        if (ZXanaAddBlock(chan, rec.recordedRate, n, repeat, 1, data, 0) != 0) return ZX_ERR_MEMORY;
+        if (ZXrawReadWords(f, code, n, data) != n) return ZX_ERR_FILE;
         for (int i = 0; i < n; ++i) range = std::max<long long>(range, std::llabs(data[i]));
         covered += static_cast<std::int64_t>(n) * std::max(1, repeat);
       }
@@ -171,25 +171,25 @@ int ReadChannels(std::FILE* f, int id, const ZXrecord& rec, ChannelTally& tally)
     } else if (kind == 0) {
       ZXdigChan* chans[8] = {};
       for (int b = 0; b < 8; ++b)
-        if (ZXdigNew(id, 8 * number + b, chans[b]) != 0 || !chans[b]) return 1;
+        if (ZXdigNew(id, 8 * number + b, chans[b]) != 0 || !chans[b]) return ZX_ERR_MEMORY;
       tally.digital += 8;
       std::int64_t covered = 0;
       for (;;) {
         unsigned char n = 0;
         int repeat = 0;
-        if (!ReadBlockHead(f, n, repeat)) return 1;
+        if (!ReadBlockHead(f, n, repeat)) return ZX_ERR_FILE;
         if (n == 0) break;
-        if (ZXrawReadWords(f, ZX_RAW_BYTE, n, values.data()) != n) return 1;
+        if (ZXrawReadWords(f, ZX_RAW_BYTE, n, values.data()) != n) return ZX_ERR_FILE;
         for (int b = 0; b < 8; ++b) {
           std::int32_t* data = nullptr;
-          if (ZXdigAddBlock(chans[b], rec.recordedRate, n, repeat, 1, data, 0) != 0) return 1;
+          if (ZXdigAddBlock(chans[b], rec.recordedRate, n, repeat, 1, data, 0) != 0) return ZX_ERR_MEMORY;
           for (int i = 0; i < n; ++i) data[i] = (values[i] >> b) & 1;
         }
         covered += static_cast<std::int64_t>(n) * std::max(1, repeat);
       }
       tally.longest = std::max(tally.longest, covered);
     } else {
-      return 1;
+      return ZX_ERR_VALUE;
     }
   }
 }
@@ -324,7 +324,7 @@ int ZXbinOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
   unsigned char h[32];
   if (!ReadExact(f, h, sizeof h)) {
     std::fclose(f);
-    return 1;
+    return ZX_ERR_FILE;
   }
   auto u24 = [&](int at) { return static_cast<long>(h[at] | h[at + 1] << 8 | h[at + 2] << 16); };
   const int station = h[0];
@@ -354,7 +354,7 @@ int ZXbinOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
   rec.leadPad = 0;
   rec.trailPad = 0;
   rec.triggerSample = static_cast<int>(trigger);
-  if (!ZXtimeMake(year, month - 1, day, hour, minute, second, hundredths * 10, rec.triggerTime)) return 1;
+  if (!ZXtimeMake(year, month - 1, day, hour, minute, second, hundredths * 10, rec.triggerTime)) return ZX_ERR_VALUE;
   ZXtime before = ZXtimeOfSample(trigger, rate);
   ZXtimeAdd(rec.startTime, rec.triggerTime, '-', before);
   rec.segmentCount = 1;
@@ -375,7 +375,7 @@ int ZXbinOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
     std::fclose(f);
     rec.file = nullptr;
     ZXchanFreeRecord(id);
-    return 1;
+    return ZX_ERR_FILE;
   }
   // The header's sample count decides how far every channel is read and
   // written later: it must be held by the blocks in the file (a header with
@@ -396,7 +396,7 @@ int ZXbinOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
 
 int ZXbinClose(int id) {
   ZXrecord* rec = nullptr;
-  if (ZXrecLookup(id, rec) != 1 || !rec) return 1;
+  if (ZXrecLookup(id, rec) != 1 || !rec) return ZX_ERR_VALUE;
   if (rec->file) std::fclose(rec->file);
   rec->file = nullptr;
   return 0;
@@ -404,9 +404,9 @@ int ZXbinClose(int id) {
 
 int ZXbinTextPath(int id, ZXpath& out) {
   ZXrecord* rec = nullptr;
-  if (ZXrecLookup(id, rec) != 1 || !rec || rec->secondPath.fileName.empty()) return 1;
+  if (ZXrecLookup(id, rec) != 1 || !rec || rec->secondPath.fileName.empty()) return ZX_ERR_VALUE;
   std::FILE* f = ZXpathOpen(rec->secondPath, "a");
-  if (f == nullptr) return 1;
+  if (f == nullptr) return ZX_ERR_FILE;
   std::fclose(f);
   rec->hasSecondPath = 1;
   out = rec->secondPath;
@@ -414,7 +414,7 @@ int ZXbinTextPath(int id, ZXpath& out) {
 }
 
 int ZXbinDelete(ZXpath path) {
-  if (!ZXpathDelete(path)) return 1;
+  if (!ZXpathDelete(path)) return ZX_ERR_FILE;
   ZXpath companion;
   if (ZXbinCompanionOf(path, companion)) ZXpathDelete(companion);
   return 0;
@@ -422,7 +422,7 @@ int ZXbinDelete(ZXpath path) {
 
 int ZXbinRateRange(int id, int& low, int& high, int& step) {
   ZXrecord* rec = nullptr;
-  if (ZXrecLookup(id, rec) != 1 || !rec) return 1;
+  if (ZXrecLookup(id, rec) != 1 || !rec) return ZX_ERR_VALUE;
   low = high = rec->rate;
   step = 1;
   return 0;
@@ -430,7 +430,7 @@ int ZXbinRateRange(int id, int& low, int& high, int& step) {
 
 int ZXbinSetRate(int id, int rate) {
   ZXrecord* rec = nullptr;
-  if (ZXrecLookup(id, rec) != 1 || !rec) return 1;
+  if (ZXrecLookup(id, rec) != 1 || !rec) return ZX_ERR_VALUE;
   rec->rate = rate;
   return 0;
 }

@@ -53,7 +53,7 @@ int SettleStation(int setNumber, const ZXpath& target, int anaCount, int digCoun
   }
   const int labelSet = setNumber == 0 ? 1 : setNumber;
   std::string station;
-  if (ZXsetGetStation(labelSet, station) != 0) return 1;
+  if (ZXsetGetStation(labelSet, station) != 0) return ZX_ERR_VALUE;
   std::string text;
   tqv::fs::ReadFileBytes(plotPath, text);
   if (!station.empty()) {
@@ -85,78 +85,39 @@ int CopyRecording(const ZXrecord& rec, const ZXpath& target) {
   std::string data;
   if (!tqv::fs::ReadFileBytes(ZXpathFull(rec.path), data)) return ZX_ERR_NOFILE;
   ZXatomicFile out(target, "wb");
-  if (!out.ok()) return 1;
-  if (!data.empty() && std::fwrite(data.data(), 1, data.size(), out.file()) != data.size()) return 1;
+  if (!out.ok()) return ZX_ERR_FILE;
+  if (!data.empty() && std::fwrite(data.data(), 1, data.size(), out.file()) != data.size()) return ZX_ERR_FILE;
   std::unique_ptr<ZXatomicFile> companion;
   ZXpath fromC, toC;
   if (ZXbinCompanionOf(rec.path, fromC) && ZXpathExists(fromC) && ZXbinCompanionOf(target, toC)) {
     std::string text;
-    if (!tqv::fs::ReadFileBytes(ZXpathFull(fromC), text)) return 1;
+    if (!tqv::fs::ReadFileBytes(ZXpathFull(fromC), text)) return ZX_ERR_FILE;
     companion = std::make_unique<ZXatomicFile>(toC, "wb");
-    if (!companion->ok()) return 1;
-    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), companion->file()) != text.size()) return 1;
+    if (!companion->ok()) return ZX_ERR_FILE;
+    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), companion->file()) != text.size()) return ZX_ERR_FILE;
   }
-  if (!out.Commit()) return 1;
-  if (companion && !companion->Commit()) return 1;
+  if (!out.Commit()) return ZX_ERR_FILE;
+  if (companion && !companion->Commit()) return ZX_ERR_FILE;
   if (NativeDir(rec.path.directory) != NativeDir(target.directory)) {
     ZXpath fromPlot, toPlot;
     ZXpathMake(fromPlot, "plot.txt", rec.path.directory, ZX_FMT_BINREC);
     ZXpathMake(toPlot, "plot.txt", target.directory, ZX_FMT_BINREC);
     if (ZXpathExists(fromPlot)) {
       std::string add, old;
-      if (!tqv::fs::ReadFileBytes(ZXpathFull(fromPlot), add)) return 1;
+      if (!tqv::fs::ReadFileBytes(ZXpathFull(fromPlot), add)) return ZX_ERR_FILE;
       tqv::fs::ReadFileBytes(ZXpathFull(toPlot), old);
-      if (!tqv::fs::WriteFileAtomic(ZXpathFull(toPlot), old + add)) return 1;
+      if (!tqv::fs::WriteFileAtomic(ZXpathFull(toPlot), old + add)) return ZX_ERR_FILE;
     }
   }
   return 0;
 }
 
-}  // namespace
-
-void ZXbinTargetFiles(const ZXpath& target, std::vector<ZXpath>& out) {
-  out = {target};
-  ZXpath companion;
-  if (ZXbinCompanionOf(target, companion)) out.push_back(companion);
-}
-
-int ZXbinSave(int setNumber, ZXpath target) {
-  if (!IsBinaryName(target.fileName)) return ZX_ERR_BINNAME;
-  int count = 0;
-  int ids[ZX_MAX_SET_RECORDS] = {};
-  if (ZXsetGetRecords(setNumber, count, ids) != 0 || count < 1) return 1;
-  ZXrecord* first = nullptr;
-  if (ZXrecLookup(ids[0], first) != 1 || !first) return 1;
-
-  ZXpath companion;
-  ZXbinCompanionOf(target, companion);
-  std::string commentDir, commentName;
-  const bool hasComment = ZXsetGetHeaderPath(setNumber, 0, commentDir, commentName) == 0;
-
-  if (count == 1 && first->path.format == ZX_FMT_BINREC) return CopyRecording(*first, target);
-
-  int rate = 0, anaCount = 0, digCount = 0, position = 0;
-  int recorded = 0, samples = 0, lead = 0, trail = 0, total = 0;
-  ZXtime trigger;
-  if (ZXsetGetRate(setNumber, rate) != 0 || ZXsetGetChannelCounts(setNumber, anaCount, digCount) != 0 ||
-      ZXsetGetCounts(setNumber, recorded, samples, lead, trail, total) != 0 ||
-      ZXsetGetTriggerPos(setNumber, position) != 0 || ZXsetGetTrigger(setNumber, trigger) != 0)
-    return 1;
-  // Only rates the rate byte can say exactly, and counts its fields can hold.
-  const int rateCode = ZXbinCodeOfRate(rate);
-  if (rateCode < 0) return 1;
-  if (total < 1 || total > 0xFFFFFF || position < 0 || position > 0xFFFFFF || anaCount > 255 || digCount > 255 * 8)
-    return 1;
-
-  std::string plotPath, newBlock;
-  const int station = SettleStation(setNumber, target, anaCount, digCount, plotPath, newBlock);
-
+// The recording's 32-byte head: station, recording number, rate code,
+// counts, trigger position and time; false for a time it cannot hold.
+bool HeadBytes(int station, int recordingNumber, int rateCode, int total, int position, int anaCount, int digCount,
+               ZXtime trigger, std::string& b) {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
-  if (!ZXtimeSplit(trigger, year, month, day, hour, minute, second, ms)) return 1;
-  int recordingNumber = count == 1 ? first->recordingNumber : 1;
-  if (recordingNumber < 1 || recordingNumber > 999) recordingNumber = 1;
-
-  std::string b;
+  if (!ZXtimeSplit(trigger, year, month, day, hour, minute, second, ms)) return false;
   Put8(b, station);
   Put16(b, recordingNumber);
   Put8(b, rateCode);
@@ -179,12 +140,16 @@ int ZXbinSave(int setNumber, ZXpath target) {
   Put24(b, 0);
   Put8(b, 1);
   Put8(b, 0);
+  return true;
+}
 
+// One channel block per analogue channel, samples in runs of at most 255.
+int AnalogueBlocks(int setNumber, int anaCount, int total, std::string& b) {
   std::vector<int> values(static_cast<size_t>(total) + 1), flags(static_cast<size_t>(total) + 1);
   for (int i = 0; i < anaCount; ++i) {
     int delivered = 0;
     if (ZXanaGetRaw(setNumber, i + 1, 1, total, 1, delivered, values.data(), flags.data()) != 0 || delivered < total)
-      return 1;
+      return ZX_ERR_VALUE;
     Put8(b, 1);
     Put8(b, i);
     Put8(b, 0);
@@ -194,12 +159,18 @@ int ZXbinSave(int setNumber, ZXpath target) {
       Put16(b, 0);
       for (int k = 0; k < n; ++k) {
         const int v = values[at + k];
-        if (v < -32768 || v > 32767) return 1;  // beyond what 16 bits hold
+        if (v < -32768 || v > 32767) return ZX_ERR_VALUE;  // beyond what 16 bits hold
         Put16(b, i % 2 == 0 ? (v / 16 - 2048) * 16 : v - 32768);
       }
     }
     Put8(b, 0);
   }
+  return ZX_OK;
+}
+
+// One block per group of eight digital channels, a byte per sample.
+int DigitalBlocks(int setNumber, int digCount, int total, std::string& b) {
+  std::vector<int> flags(static_cast<size_t>(total) + 1);
   const int groups = (digCount + 7) / 8;
   std::vector<std::vector<int>> bits(8, std::vector<int>(static_cast<size_t>(total) + 1));
   for (int g = 0; g < groups; ++g) {
@@ -210,7 +181,7 @@ int ZXbinSave(int setNumber, ZXpath target) {
       int delivered = 0;
       if (ZXdigGetRaw(setNumber, channel, 1, total, 1, delivered, bits[bit].data(), flags.data()) != 0 ||
           delivered < total)
-        return 1;
+        return ZX_ERR_VALUE;
     }
     Put8(b, 0);
     Put8(b, g);
@@ -228,13 +199,64 @@ int ZXbinSave(int setNumber, ZXpath target) {
     }
     Put8(b, 0);
   }
+  return ZX_OK;
+}
+
+}  // namespace
+
+void ZXbinTargetFiles(const ZXpath& target, std::vector<ZXpath>& out) {
+  out = {target};
+  ZXpath companion;
+  if (ZXbinCompanionOf(target, companion)) out.push_back(companion);
+}
+
+int ZXbinSave(int setNumber, ZXpath target) {
+  if (!IsBinaryName(target.fileName)) return ZX_ERR_BINNAME;
+  int count = 0;
+  int ids[ZX_MAX_SET_RECORDS] = {};
+  if (ZXsetGetRecords(setNumber, count, ids) != 0 || count < 1) return ZX_ERR_VALUE;
+  ZXrecord* first = nullptr;
+  if (ZXrecLookup(ids[0], first) != 1 || !first) return ZX_ERR_VALUE;
+
+  ZXpath companion;
+  ZXbinCompanionOf(target, companion);
+  std::string commentDir, commentName;
+  const bool hasComment = ZXsetGetHeaderPath(setNumber, 0, commentDir, commentName) == 0;
+
+  if (count == 1 && first->path.format == ZX_FMT_BINREC) return CopyRecording(*first, target);
+
+  int rate = 0, anaCount = 0, digCount = 0, position = 0;
+  int recorded = 0, samples = 0, lead = 0, trail = 0, total = 0;
+  ZXtime trigger;
+  if (ZXsetGetRate(setNumber, rate) != 0 || ZXsetGetChannelCounts(setNumber, anaCount, digCount) != 0 ||
+      ZXsetGetCounts(setNumber, recorded, samples, lead, trail, total) != 0 ||
+      ZXsetGetTriggerPos(setNumber, position) != 0 || ZXsetGetTrigger(setNumber, trigger) != 0)
+    return ZX_ERR_VALUE;
+  // Only rates the rate byte can say exactly, and counts its fields can hold.
+  const int rateCode = ZXbinCodeOfRate(rate);
+  if (rateCode < 0) return ZX_ERR_VALUE;
+  if (total < 1 || total > 0xFFFFFF || position < 0 || position > 0xFFFFFF || anaCount > 255 || digCount > 255 * 8)
+    return ZX_ERR_VALUE;
+
+  std::string plotPath, newBlock;
+  const int station = SettleStation(setNumber, target, anaCount, digCount, plotPath, newBlock);
+
+  int recordingNumber = count == 1 ? first->recordingNumber : 1;
+  if (recordingNumber < 1 || recordingNumber > 999) recordingNumber = 1;
+
+  std::string b;
+  if (!HeadBytes(station, recordingNumber, rateCode, total, position, anaCount, digCount, trigger, b))
+    return ZX_ERR_VALUE;
+  int rc = AnalogueBlocks(setNumber, anaCount, total, b);
+  if (rc == ZX_OK) rc = DigitalBlocks(setNumber, digCount, total, b);
+  if (rc != ZX_OK) return rc;
   Put8(b, 0xFF);
   Put8(b, 0);
   Put8(b, 0x80);
 
   ZXatomicFile out(target, "wb");
-  if (!out.ok()) return 1;
-  if (std::fwrite(b.data(), 1, b.size(), out.file()) != b.size()) return 1;
+  if (!out.ok()) return ZX_ERR_FILE;
+  if (std::fwrite(b.data(), 1, b.size(), out.file()) != b.size()) return ZX_ERR_FILE;
   std::unique_ptr<ZXatomicFile> comment;
   if (hasComment && !companion.fileName.empty()) {
     ZXpath source;
@@ -252,7 +274,7 @@ int ZXbinSave(int setNumber, ZXpath target) {
     if (!old.empty() && old.back() != '\n') old += "\r\n";
     tqv::fs::WriteFileAtomic(plotPath, old + newBlock);
   }
-  if (!out.Commit()) return 1;
+  if (!out.Commit()) return ZX_ERR_FILE;
   if (comment && comment->ok()) comment->Commit();
   return 0;
 }

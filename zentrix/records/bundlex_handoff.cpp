@@ -1,7 +1,6 @@
 // Binary COMTRADE data through Bundlex on a private copy.
 #include "zentrix/records/bundlex_handoff.h"
 
-#include <filesystem>
 #include <vector>
 
 #include "bundlex/job_file_text.h"
@@ -12,12 +11,10 @@
 #include "platform/fs/path.h"
 #include "platform/process/process.h"
 #include "platform/text/codepage.h"
+#include "zentrix/records/record_store.h"
 #include "zentrix/records/zx_path.h"
 
 namespace {
-
-std::string g_folder;
-unsigned g_waitMs = ZX_BUNDLEX_WAIT_MS;
 
 // A new folder of this process inside the private temporary folder, removed
 // with everything in it when the hand-off ends.
@@ -40,12 +37,9 @@ class PrivateFolder {
     }
   }
   ~PrivateFolder() {
-    if (!path_.empty()) {
-      if (auto native = tqv::fs::ToNative(path_)) {
-        std::error_code ec;
-        std::filesystem::remove_all(*native, ec);
-      }
-    }
+    // What stays behind is only scratch in the private temporary folder,
+    // and a destructor has no one to tell.
+    if (!path_.empty()) tqv::fs::RemoveTree(path_);
     if (!lock_.empty()) DeleteFileA(lock_.c_str());
   }
   PrivateFolder(const PrivateFolder&) = delete;
@@ -72,11 +66,14 @@ std::string JobFile(const std::string& cfg, const std::string& folder) {
 
 }  // namespace
 
-void ZXbundlexSetWait(unsigned ms) { g_waitMs = ms; }
+void ZXbundlexSetWait(unsigned ms) { ZXstore().bundlexWaitMs = ms; }
 
-void ZXbundlexSetFolder(std::string_view folder) { g_folder = std::string(folder); }
+void ZXbundlexSetFolder(std::string_view folder) { ZXstore().bundlexFolder = std::string(folder); }
 
-std::string ZXbundlexFolder() { return g_folder.empty() ? ZXdirStart() : g_folder; }
+std::string ZXbundlexFolder() {
+  const std::string folder = ZXstore().bundlexFolder;
+  return folder.empty() ? ZXdirStart() : folder;
+}
 
 int ZXcomToAscii(std::string_view cfgFull, const std::function<int(std::string_view asciiPath)>& read) {
   ZXpath cfg;
@@ -86,14 +83,14 @@ int ZXcomToAscii(std::string_view cfgFull, const std::function<int(std::string_v
 
   // The recording is copied; Bundlex converts the copy.
   PrivateFolder work;
-  if (!work.ok()) return 1;
+  if (!work.ok()) return ZX_ERR_FILE;
   const std::string cfgCopy = work.File("RECORD.CFG");
   const std::string datCopy = work.File("RECORD.DAT");
   if (!tqv::fs::CopyScratchFile(ZXpathFull(cfg), cfgCopy) || !tqv::fs::CopyScratchFile(ZXpathFull(dat), datCopy))
-    return 1;
+    return ZX_ERR_FILE;
 
   const std::string folder = ZXbundlexFolder();
-  if (!tqv::fs::WriteFileAtomic(tqv::fs::Join(folder, "Bundlex.ini"), JobFile(cfgCopy, work.path()))) return 1;
+  if (!tqv::fs::WriteFileAtomic(tqv::fs::Join(folder, "Bundlex.ini"), JobFile(cfgCopy, work.path()))) return ZX_ERR_FILE;
 
   tqv::process::StartInfo start;
   start.program = tqv::fs::Join(folder, "Bundlex.exe");
@@ -105,14 +102,14 @@ int ZXcomToAscii(std::string_view cfgFull, const std::function<int(std::string_v
     const DWORD err = GetLastError();
     return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? ZX_ERR_NOBUNDLEX : 1;
   }
-  if (!bundlex->Wait(g_waitMs)) {
+  if (!bundlex->Wait(ZXstore().bundlexWaitMs)) {
     bundlex->Terminate(1);
     bundlex->Wait(5000);
-    return 1;
+    return ZX_ERR_FILE;
   }
   // A data file that is still the binary one was not converted.
   tqv::fs::MappedFile ascii, binary;
-  if (!ascii.Open(datCopy) || !binary.Open(ZXpathFull(dat))) return 1;
-  if (!binary.view().empty() && ascii.view() == binary.view()) return 1;
+  if (!ascii.Open(datCopy) || !binary.Open(ZXpathFull(dat))) return ZX_ERR_FILE;
+  if (!binary.view().empty() && ascii.view() == binary.view()) return ZX_ERR_FILE;
   return read(datCopy);
 }

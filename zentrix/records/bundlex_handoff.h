@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-constexpr int ZX_ERR_NOBUNDLEX = 22;  // Bundlex or its folder not found at start
+#include "zentrix/records/zx_types.h"
 
-// How long the hand-off waits for Bundlex before it ends it (milliseconds).
-constexpr unsigned ZX_BUNDLEX_WAIT_MS = 120000;
+// How long the hand-off waits for Bundlex before it ends it, in
+// milliseconds (ZX_BUNDLEX_WAIT_MS unless set).
 void ZXbundlexSetWait(unsigned ms);
 
 // cfgFull: full path of the configuration file, whose data file (extension

@@ -7,11 +7,10 @@
 
 #include "platform/text/codepage.h"
 #include "platform/text/numbers.h"
+#include "zentrix/records/record_store.h"
 #include "zentrix/records/zx_str.h"
 
 namespace {
-
-int g_revision = 1;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
@@ -79,13 +78,13 @@ int ParseDate(std::string_view line, int revision, ZXcomDate& out) {
     if (!ScanInt(line, pos, n[i])) break;
     got = i + 1;
   }
-  if (got < 6) return 1;
+  if (got < 6) return ZX_ERR_VALUE;
   std::int64_t first = revision == 2 ? n[1] : n[0];   // month
   std::int64_t second = revision == 2 ? n[0] : n[1];  // day
   std::int64_t micro = got == 7 ? n[6] : 0;
   if (first < 1 || first > 12 || second < 1 || second > 31 || n[2] < 0 || n[2] > 9999 || n[3] < 0 || n[3] > 23 ||
       n[4] < 0 || n[4] > 59 || n[5] < 0 || n[5] > 59 || micro < 0 || micro > 999999)
-    return 1;
+    return ZX_ERR_VALUE;
   out.month = static_cast<int>(first);
   out.day = static_cast<int>(second);
   out.year = static_cast<int>(n[2]);
@@ -145,7 +144,7 @@ std::vector<std::string_view> ZXcomFields(std::string_view line) {
   }
 }
 
-int ZXcomRevision() { return g_revision; }
+int ZXcomRevision() { return ZXstore().comtradeRevision; }
 
 int ZXcomParseConfig(std::string_view text, ZXcomConfig& out) {
   out = ZXcomConfig{};
@@ -155,7 +154,7 @@ int ZXcomParseConfig(std::string_view text, ZXcomConfig& out) {
   // Line 1: station name, recording device and, in the 1999 form, the year.
   if (lines.Next(line)) {
     out.revision = RevisionOf(line);
-    g_revision = out.revision;
+    ZXstore().comtradeRevision = out.revision;
     size_t comma = line.find(',');
     if (comma == std::string_view::npos) {
       out.formatError = true;
@@ -189,7 +188,7 @@ int ZXcomParseConfig(std::string_view text, ZXcomConfig& out) {
       p = c2 + 1;
       if (!ScanInt(line, p, d)) d = 0;
       if (a < 0 || d < 0) return ZX_ERR_FORMAT;
-      if (a > ZX_COM_MAX_ANALOGUE || d > ZX_COM_MAX_DIGITAL) return ZX_COM_ERR_CHANNELS;
+      if (a > ZX_COM_MAX_ANALOGUE || d > ZX_COM_MAX_DIGITAL) return ZX_ERR_CHANNELS;
       out.anaCount = static_cast<int>(a);
       out.digCount = static_cast<int>(d);
     }
@@ -199,9 +198,9 @@ int ZXcomParseConfig(std::string_view text, ZXcomConfig& out) {
 
   // Analogue channel lines: index, identifier, phase, component, unit, a, b, skew ...
   for (int i = 0; i < out.anaCount; ++i) {
-    if (!lines.Next(line)) return 1;
+    if (!lines.Next(line)) return ZX_ERR_VALUE;
     auto f = ZXcomFields(line);
-    if (f.size() < 8) return 1;
+    if (f.size() < 8) return ZX_ERR_VALUE;
     ZXcomAnaDef def;
     def.name = Cut(f[1], ZX_COM_NAME_SIZE);
     def.unit = Cut(f[4], ZX_COM_NAME_SIZE);
@@ -211,9 +210,9 @@ int ZXcomParseConfig(std::string_view text, ZXcomConfig& out) {
   }
   // Digital channel lines: index, identifier, further fields.
   for (int i = 0; i < out.digCount; ++i) {
-    if (!lines.Next(line)) return 1;
+    if (!lines.Next(line)) return ZX_ERR_VALUE;
     auto f = ZXcomFields(line);
-    if (f.size() < 3) return 1;
+    if (f.size() < 3) return ZX_ERR_VALUE;
     out.digital.push_back(Cut(f[1], ZX_COM_NAME_SIZE));
   }
 
@@ -252,11 +251,11 @@ int ZXcomParseConfig(std::string_view text, ZXcomConfig& out) {
   }
 
   // First sample time and trigger time.
-  if (!lines.Next(line) || ParseDate(line, out.revision, out.start) != 0) return 1;
-  if (!lines.Next(line) || ParseDate(line, out.revision, out.trigger) != 0) return 1;
+  if (!lines.Next(line) || ParseDate(line, out.revision, out.start) != 0) return ZX_ERR_VALUE;
+  if (!lines.Next(line) || ParseDate(line, out.revision, out.trigger) != 0) return ZX_ERR_VALUE;
 
   // Data file type.
-  if (!lines.Next(line)) return 1;
+  if (!lines.Next(line)) return ZX_ERR_VALUE;
   std::string type = tqv::text::UpperAnsi(line);
   if (type.find("BINARY32") != std::string::npos || type.find("FLOAT32") != std::string::npos) return ZX_ERR_UNSUPPORTED;
   out.binary = type.find("BINARY") != std::string::npos;

@@ -10,7 +10,6 @@
 
 constexpr int ZX_COM_MAX_ANALOGUE = 150;
 constexpr int ZX_COM_MAX_DIGITAL = 300;
-constexpr int ZX_COM_ERR_CHANNELS = 13;  // more channels than the reader takes
 constexpr size_t ZX_COM_LINE_SIZE = 3000;  // lines are read in pieces of 2999 characters
 constexpr size_t ZX_COM_NAME_SIZE = 9;     // names and units keep 8 characters
 

@@ -252,14 +252,14 @@ bool ReadSideBySide(const ZXcomConfig& cfg, const tqv::fs::ReadOnlyFile& file,
 int AddSegmentBlocks(int id, const ZXcomConfig& cfg, const ZXsegment& seg, std::vector<ZXblockWriter>& writers) {
   for (int i = 0; i < cfg.anaCount; ++i) {
     ZXanaChan* chan = nullptr;
-    if (ZXanaLookup(id, i + 1, chan) != 0 || !chan) return 1;
-    if (ZXanaAddCompactBlock(chan, seg.rate, seg.count, writers[static_cast<size_t>(i)]) != 0) return 1;
+    if (ZXanaLookup(id, i + 1, chan) != 0 || !chan) return ZX_ERR_VALUE;
+    if (ZXanaAddCompactBlock(chan, seg.rate, seg.count, writers[static_cast<size_t>(i)]) != 0) return ZX_ERR_MEMORY;
   }
   for (int i = 0; i < cfg.digCount; ++i) {
     ZXdigChan* chan = nullptr;
-    if (ZXdigLookup(id, i + 1, chan) != 0 || !chan) return 1;
+    if (ZXdigLookup(id, i + 1, chan) != 0 || !chan) return ZX_ERR_VALUE;
     if (ZXdigAddCompactBlock(chan, seg.rate, seg.count, writers[static_cast<size_t>(cfg.anaCount + i)]) != 0)
-      return 1;
+      return ZX_ERR_MEMORY;
   }
   return 0;
 }
@@ -298,11 +298,11 @@ int ReadPlain(int id, const ZXcomConfig& cfg, Next&& next) {
   std::vector<std::int32_t> values(static_cast<size_t>(channels) + 1);
   std::vector<ZXblockWriter> blocks(static_cast<size_t>(channels));
   for (const auto& seg : cfg.segments) {
-    if (AddSegmentBlocks(id, cfg, seg, blocks) != 0) return 1;
+    if (AddSegmentBlocks(id, cfg, seg, blocks) != 0) return ZX_ERR_MEMORY;
     for (int j = 0; j < seg.count; ++j) {
-      if (!next(values.data())) return 1;
+      if (!next(values.data())) return ZX_ERR_VALUE;
       for (int c = 0; c < channels; ++c)
-        if (!blocks[static_cast<size_t>(c)].Put(static_cast<size_t>(j), values[static_cast<size_t>(c)])) return 1;
+        if (!blocks[static_cast<size_t>(c)].Put(static_cast<size_t>(j), values[static_cast<size_t>(c)])) return ZX_ERR_MEMORY;
     }
   }
   return 0;
@@ -316,7 +316,7 @@ int ReadPlain(int id, const ZXcomConfig& cfg, Next&& next) {
 // given back to the mapping as the reading goes on).
 int ReadSamples(int id, const ZXcomConfig& cfg, std::string_view asciiPath) {
   tqv::fs::ReadOnlyFile file;
-  if (!file.Open(asciiPath)) return 1;
+  if (!file.Open(asciiPath)) return ZX_ERR_FILE;
   const size_t size = file.size();
   const int channels = cfg.anaCount + cfg.digCount;
   // Every data line holds at least a comma per field and its line end: a
@@ -325,7 +325,7 @@ int ReadSamples(int id, const ZXcomConfig& cfg, std::string_view asciiPath) {
   long long total = 0;
   for (const auto& s : cfg.segments) total += s.count;
   const long long minLine = channels + 2;
-  if (total * minLine > static_cast<long long>(size) + minLine) return 1;
+  if (total * minLine > static_cast<long long>(size) + minLine) return ZX_ERR_VALUE;
   // The time axis at the highest rate (slower segments stand for several
   // positions each) times the channels must be justified by the data too.
   const std::int64_t positions = ZXrecPositionsAt(cfg.segments.data(), static_cast<int>(cfg.segments.size()),
@@ -371,7 +371,7 @@ int ReadSamples(int id, const ZXcomConfig& cfg, std::string_view asciiPath) {
     DropBlocksAfter(id, cfg, had);
   }
   tqv::fs::MappedFile mapped;
-  if (!mapped.Open(asciiPath)) return 1;
+  if (!mapped.Open(asciiPath)) return ZX_ERR_FILE;
   ZXcomLines lines(mapped.view());
   size_t released = 0;
   return ReadPlain(id, cfg, [&](std::int32_t* values) {
@@ -530,7 +530,7 @@ int ZXcomOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
   ZXsetSetObject(labelSet, "");
 
   ZXtime start, trigger;
-  if (MakeTime(cfg.start, start) != 0 || MakeTime(cfg.trigger, trigger) != 0) return 1;
+  if (MakeTime(cfg.start, start) != 0 || MakeTime(cfg.trigger, trigger) != 0) return ZX_ERR_VALUE;
 
   rec.hasFrequency = cfg.hasFrequency ? 1 : 0;
   rec.nominalFrequency = cfg.frequency;
@@ -553,7 +553,7 @@ int ZXcomOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
     ZXanaChan* chan = nullptr;
     if (ZXanaNew(id, i + 1, chan) != 0 || !chan) {
       ZXchanFreeRecord(id);
-      return 1;
+      return ZX_ERR_MEMORY;
     }
     chan->name = cfg.analogue[i].name;
     chan->unit = cfg.analogue[i].unit;
@@ -564,7 +564,7 @@ int ZXcomOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
     ZXdigChan* chan = nullptr;
     if (ZXdigNew(id, i + 1, chan) != 0 || !chan) {
       ZXchanFreeRecord(id);
-      return 1;
+      return ZX_ERR_MEMORY;
     }
     chan->name = cfg.digital[i];
   }

@@ -96,108 +96,115 @@ int CopyRecording(const ZXrecord& rec, const ZXpath& target) {
     std::string data;
     if (!tqv::fs::ReadFileBytes(ZXpathFull(p.from), data)) return ZX_ERR_NOFILE;
     auto out = std::make_unique<ZXatomicFile>(p.to, "wb");
-    if (!out->ok()) return 1;
-    if (!data.empty() && std::fwrite(data.data(), 1, data.size(), out->file()) != data.size()) return 1;
+    if (!out->ok()) return ZX_ERR_FILE;
+    if (!data.empty() && std::fwrite(data.data(), 1, data.size(), out->file()) != data.size()) return ZX_ERR_FILE;
     outs.push_back(std::move(out));
   }
   for (auto& o : outs)
-    if (!o->Commit()) return 1;
+    if (!o->Commit()) return ZX_ERR_FILE;
   return 0;
 }
 
-}  // namespace
+// The set's channels in display order, and the record whose segments give
+// the rate and data lines (that of the last analogue channel).
+struct SaveChannels {
+  std::vector<ZXanaChan*> ana;
+  std::vector<ZXrecord*> anaRec;
+  std::vector<ZXdigChan*> dig;
+  ZXrecord* timing = nullptr;
+};
 
-int ZXcomSave(int setNumber, ZXpath target) {
-  int count = 0;
-  int ids[ZX_MAX_SET_RECORDS] = {};
-  if (ZXsetGetRecords(setNumber, count, ids) != 0 || count < 1) return 1;
-  ZXrecord* first = nullptr;
-  if (ZXrecLookup(ids[0], first) != 1 || !first) return 1;
-
-  const ZXpath cfgPath = WithExtension(target, "CFG");
-  const ZXpath datPath = WithExtension(target, "DAT");
-  const ZXpath hdrPath = WithExtension(target, "HDR");
-  if (count == 1 && first->path.format == ZX_FMT_COMTRADE) return CopyRecording(*first, target);
-
-  // Channels and the record whose segments give the rate and data lines.
+int GatherChannels(int setNumber, ZXrecord* first, SaveChannels& out) {
   int anaCount = 0, digCount = 0;
-  if (ZXsetGetChannelCounts(setNumber, anaCount, digCount) != 0) return 1;
-  std::vector<ZXanaChan*> ana(anaCount);
-  std::vector<ZXrecord*> anaRec(anaCount);
-  std::vector<ZXdigChan*> dig(digCount);
-  ZXrecord* timing = first;
+  if (ZXsetGetChannelCounts(setNumber, anaCount, digCount) != 0) return ZX_ERR_VALUE;
+  out.ana.resize(anaCount);
+  out.anaRec.resize(anaCount);
+  out.dig.resize(digCount);
+  out.timing = first;
   for (int j = 1; j <= anaCount; ++j) {
     int rid = 0, index = 0;
-    if (ZXsetChannelOf(setNumber, j, 0, rid, index) != 1) return 1;
-    if (ZXanaLookup(rid, index, ana[j - 1]) != 0 || ZXrecLookup(rid, anaRec[j - 1]) != 1) return 1;
-    timing = anaRec[j - 1];
+    if (ZXsetChannelOf(setNumber, j, 0, rid, index) != 1) return ZX_ERR_VALUE;
+    if (ZXanaLookup(rid, index, out.ana[j - 1]) != 0 || ZXrecLookup(rid, out.anaRec[j - 1]) != 1) return ZX_ERR_VALUE;
+    out.timing = out.anaRec[j - 1];
   }
   for (int j = 1; j <= digCount; ++j) {
     int rid = 0, index = 0;
-    if (ZXsetChannelOf(setNumber, j, 1, rid, index) != 1) return 1;
-    if (ZXdigLookup(rid, index, dig[j - 1]) != 0) return 1;
+    if (ZXsetChannelOf(setNumber, j, 1, rid, index) != 1) return ZX_ERR_VALUE;
+    if (ZXdigLookup(rid, index, out.dig[j - 1]) != 0) return ZX_ERR_VALUE;
   }
-  float frequency = 0;
-  int rc = ZXsetGetFrequency(setNumber, frequency);
-  if (rc != 0) return rc;
-  if (timing->rate <= 0) return ZX_ERR_FORMAT;
-  for (int k = 0; k < timing->segmentCount; ++k)
-    if (timing->segments[k].rate <= 0 || timing->segments[k].count < 0) return ZX_ERR_FORMAT;
+  return ZX_OK;
+}
 
-  // Every sample position of the set, read once.
+// Every sample position of the set, read once per channel.
+struct SaveValues {
+  int total = 0;
+  std::vector<std::vector<std::int32_t>> ana, dig;
+};
+
+int ReadValues(int setNumber, const SaveChannels& channels, SaveValues& out) {
   int recorded = 0, samples = 0, lead = 0, trail = 0, total = 0;
-  rc = ZXsetGetCounts(setNumber, recorded, samples, lead, trail, total);
+  int rc = ZXsetGetCounts(setNumber, recorded, samples, lead, trail, total);
   if (rc != 0) return rc;
   if (total < 0) return ZX_ERR_FORMAT;
-  std::vector<std::vector<std::int32_t>> anaValues(anaCount), digValues(digCount);
+  out.total = total;
+  const int anaCount = static_cast<int>(channels.ana.size());
+  const int digCount = static_cast<int>(channels.dig.size());
+  out.ana.resize(anaCount);
+  out.dig.resize(digCount);
   std::vector<int> flags(static_cast<size_t>(total) + 1);
   try {
     for (int j = 0; j < anaCount; ++j) {
-      anaValues[j].resize(static_cast<size_t>(total) + 1);
+      out.ana[j].resize(static_cast<size_t>(total) + 1);
       int delivered = 0;
-      if (total > 0 && (ZXanaGetRaw(setNumber, j + 1, 1, total, 1, delivered, anaValues[j].data(), flags.data()) != 0 ||
+      if (total > 0 && (ZXanaGetRaw(setNumber, j + 1, 1, total, 1, delivered, out.ana[j].data(), flags.data()) != 0 ||
                         delivered < total))
-        return 1;
+        return ZX_ERR_VALUE;
     }
     for (int j = 0; j < digCount; ++j) {
-      digValues[j].resize(static_cast<size_t>(total) + 1);
+      out.dig[j].resize(static_cast<size_t>(total) + 1);
       int delivered = 0;
-      if (total > 0 && (ZXdigGetRaw(setNumber, j + 1, 1, total, 1, delivered, digValues[j].data(), flags.data()) != 0 ||
+      if (total > 0 && (ZXdigGetRaw(setNumber, j + 1, 1, total, 1, delivered, out.dig[j].data(), flags.data()) != 0 ||
                         delivered < total))
-        return 1;
+        return ZX_ERR_VALUE;
     }
   } catch (const std::bad_alloc&) {
-    return 1;
+    return ZX_ERR_MEMORY;
   }
+  return ZX_OK;
+}
 
-  // Configuration file.
-  ZXatomicFile cfgFile(cfgPath, "wb");
-  if (!cfgFile.ok()) return ZX_ERR_NOFILE;
-  Writer cfg(cfgFile.file());
+// The configuration file's lines: station, channels, frequency, rates,
+// start and trigger times, file type.
+int ConfigLines(int setNumber, const ZXrecord& first, const SaveChannels& channels, const SaveValues& values,
+                float frequency, Writer& cfg) {
+  const int anaCount = static_cast<int>(channels.ana.size());
+  const int digCount = static_cast<int>(channels.dig.size());
+  const int total = values.total;
+  const ZXrecord* timing = channels.timing;
   const int labelSet = setNumber == 0 ? 1 : setNumber;
   std::string station, unit;
   ZXsetGetStation(labelSet, station);
-  if (first->path.format == ZX_FMT_BINREC)
+  if (first.path.format == ZX_FMT_BINREC)
     ZXsetGetStationNr(labelSet, unit);
   else
     ZXsetGetUnitNr(labelSet, unit);
   cfg.Put(station + "," + unit + "\r\n");
   cfg.Put(tqv::text::Format("%d,%dA,%dD\r\n", anaCount + digCount, anaCount, digCount));
   for (int j = 0; j < anaCount; ++j) {
-    const ZXanaChan& c = *ana[j];
+    const ZXanaChan& c = *channels.ana[j];
     int lo = 0, hi = 0;
     if (total > 0) {
-      auto [mn, mx] = std::minmax_element(anaValues[j].begin(), anaValues[j].begin() + total);
+      auto [mn, mx] = std::minmax_element(values.ana[j].begin(), values.ana[j].begin() + total);
       lo = *mn;
       hi = *mx;
     }
     std::string a, b;
-    if (!RealField(static_cast<double>(c.scale) * anaRec[j]->scale, a) || !RealField(c.offset, b))
+    if (!RealField(static_cast<double>(c.scale) * channels.anaRec[j]->scale, a) || !RealField(c.offset, b))
       return ZX_ERR_FORMAT;
     cfg.Put(tqv::text::Format("%d,%s,,,%s,%s,%s,0,%d,%d\r\n", j + 1, c.name.c_str(), c.unit.c_str(), a.c_str(),
                               b.c_str(), lo, hi));
   }
-  for (int j = 0; j < digCount; ++j) cfg.Put(tqv::text::Format("%d,%s,0\r\n", j + 1, dig[j]->name.c_str()));
+  for (int j = 0; j < digCount; ++j) cfg.Put(tqv::text::Format("%d,%s,0\r\n", j + 1, channels.dig[j]->name.c_str()));
   cfg.Put(tqv::text::Format("%d\r\n", static_cast<int>(frequency)));
   // The rate lines and the data lines follow the same record's segments.
   cfg.Put(tqv::text::Format("%d\r\n", timing->segmentCount));
@@ -223,12 +230,15 @@ int ZXcomSave(int setNumber, ZXpath target) {
     }
   }
   cfg.Put("ASCII\r\n");
-  if (!cfg.Flush()) return ZX_ERR_WRITE;
+  return ZX_OK;
+}
 
-  // Data file: one line per sample of the timing record's segments.
-  ZXatomicFile datFile(datPath, "wb");
-  if (!datFile.ok()) return ZX_ERR_WRITE;
-  Writer dat(datFile.file());
+// The data file's lines: one per sample of the timing record's segments.
+void DataLines(const SaveChannels& channels, const SaveValues& values, Writer& dat) {
+  const ZXrecord* timing = channels.timing;
+  const int anaCount = static_cast<int>(channels.ana.size());
+  const int digCount = static_cast<int>(channels.dig.size());
+  const int total = values.total;
   long long sampleNumber = 1;
   long long segStartUs = 0;
   long long segStartIndex = timing->leadPad;
@@ -243,11 +253,11 @@ int ZXcomSave(int setNumber, ZXpath target) {
       dat.PutInt(static_cast<long long>(j * period + static_cast<double>(segStartUs)));
       for (int c = 0; c < anaCount; ++c) {
         dat.Put(",");
-        dat.PutRaw(index < total ? anaValues[c][index] : 0);
+        dat.PutRaw(index < total ? values.ana[c][index] : 0);
       }
       for (int c = 0; c < digCount; ++c) {
         dat.Put(",");
-        dat.PutInt(index < total ? digValues[c][index] : 0);
+        dat.PutInt(index < total ? values.dig[c][index] : 0);
       }
       dat.Put("\r\n");
     }
@@ -255,9 +265,11 @@ int ZXcomSave(int setNumber, ZXpath target) {
     segStartIndex += static_cast<long long>(seg.count) * (timing->rate / seg.rate);
     if (!dat.ok()) break;
   }
-  if (!dat.Flush()) return ZX_ERR_WRITE;
+}
 
-  // Header file of the set, when it has one.
+// A copy of the set's header file, when it has one that can be read; null
+// otherwise or when the copy could not be written.
+std::unique_ptr<ZXatomicFile> HeaderCopy(int setNumber, const ZXpath& hdrPath) {
   std::unique_ptr<ZXatomicFile> hdrFile;
   std::string hdrDir, hdrName;
   if (ZXsetGetHeaderPath(setNumber, 0, hdrDir, hdrName) == 0) {
@@ -270,7 +282,51 @@ int ZXcomSave(int setNumber, ZXpath target) {
         hdrFile.reset();
     }
   }
+  return hdrFile;
+}
 
+}  // namespace
+
+int ZXcomSave(int setNumber, ZXpath target) {
+  int count = 0;
+  int ids[ZX_MAX_SET_RECORDS] = {};
+  if (ZXsetGetRecords(setNumber, count, ids) != 0 || count < 1) return ZX_ERR_VALUE;
+  ZXrecord* first = nullptr;
+  if (ZXrecLookup(ids[0], first) != 1 || !first) return ZX_ERR_VALUE;
+
+  const ZXpath cfgPath = WithExtension(target, "CFG");
+  const ZXpath datPath = WithExtension(target, "DAT");
+  const ZXpath hdrPath = WithExtension(target, "HDR");
+  if (count == 1 && first->path.format == ZX_FMT_COMTRADE) return CopyRecording(*first, target);
+
+  SaveChannels channels;
+  int rc = GatherChannels(setNumber, first, channels);
+  if (rc != ZX_OK) return rc;
+  float frequency = 0;
+  rc = ZXsetGetFrequency(setNumber, frequency);
+  if (rc != 0) return rc;
+  const ZXrecord* timing = channels.timing;
+  if (timing->rate <= 0) return ZX_ERR_FORMAT;
+  for (int k = 0; k < timing->segmentCount; ++k)
+    if (timing->segments[k].rate <= 0 || timing->segments[k].count < 0) return ZX_ERR_FORMAT;
+  SaveValues values;
+  rc = ReadValues(setNumber, channels, values);
+  if (rc != ZX_OK) return rc;
+
+  ZXatomicFile cfgFile(cfgPath, "wb");
+  if (!cfgFile.ok()) return ZX_ERR_NOFILE;
+  Writer cfg(cfgFile.file());
+  rc = ConfigLines(setNumber, *first, channels, values, frequency, cfg);
+  if (rc != ZX_OK) return rc;
+  if (!cfg.Flush()) return ZX_ERR_WRITE;
+
+  ZXatomicFile datFile(datPath, "wb");
+  if (!datFile.ok()) return ZX_ERR_WRITE;
+  Writer dat(datFile.file());
+  DataLines(channels, values, dat);
+  if (!dat.Flush()) return ZX_ERR_WRITE;
+
+  std::unique_ptr<ZXatomicFile> hdrFile = HeaderCopy(setNumber, hdrPath);
   if (!cfgFile.Commit()) return ZX_ERR_WRITE;
   if (!datFile.Commit()) {
     ZXpathDelete(cfgPath);
@@ -291,7 +347,7 @@ int ZXcomHeaderPath(int id, ZXpath& out) {
   if (rec->hasSecondPath == 1) return 0;
   if (!ZXpathExists(out)) {
     std::FILE* f = ZXpathOpen(out, "w+");
-    if (f == nullptr) return 1;
+    if (f == nullptr) return ZX_ERR_FILE;
     std::fclose(f);
   }
   rec->hasSecondPath = 1;
@@ -302,8 +358,8 @@ int ZXcomDelete(ZXpath path) {
   ZXpath dat = WithExtension(path, "DAT");
   ZXpath hdr = WithExtension(path, "HDR");
   if (!ZXpathExists(path) || !ZXpathExists(dat)) return ZX_ERR_NOFILE;
-  if (!ZXpathDelete(path)) return 1;
-  if (!ZXpathDelete(dat)) return 1;
-  if (ZXpathExists(hdr) && !ZXpathDelete(hdr)) return 1;
+  if (!ZXpathDelete(path)) return ZX_ERR_FILE;
+  if (!ZXpathDelete(dat)) return ZX_ERR_FILE;
+  if (ZXpathExists(hdr) && !ZXpathDelete(hdr)) return ZX_ERR_FILE;
   return 0;
 }

@@ -27,5 +27,3 @@ int ZXcomDelete(ZXpath path);
 
 // The files a save to the target writes: CFG, DAT and HDR.
 void ZXcomTargetFiles(const ZXpath& target, std::vector<ZXpath>& out);
-
-constexpr int ZX_ERR_WRITE = 19;  // a write of a save failed

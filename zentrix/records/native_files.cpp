@@ -31,12 +31,6 @@ void ZXnatTargetFiles(const ZXpath& target, std::vector<ZXpath>& out) {
   out.push_back(WithExt(target, "TXT"));
 }
 
-const ZXnatHeader* ZXnatHeaderOf(int id) {
-  ZXrecord* rec = nullptr;
-  if (!ZXrecLookup(id, rec) || rec->path.format != ZX_FMT_NATIVE) return nullptr;
-  return dynamic_cast<const ZXnatHeader*>(rec->formatData.get());
-}
-
 int ZXnatOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
   ZXpath zth = WithExt(path, "ZTH");
   if (!ZXpathExists(zth)) return ZX_ERR_NOFILE;

@@ -21,7 +21,3 @@ int ZXnatHeaderText(int id, int firstLine, int lineNumber, int section, int& don
                     const std::string& format, int counter);
 // The header, sample and comment files of a native path.
 void ZXnatTargetFiles(const ZXpath& target, std::vector<ZXpath>& out);
-
-// The parsed header of a native record; nullptr for other records.
-struct ZXnatHeader;
-const ZXnatHeader* ZXnatHeaderOf(int id);

@@ -367,3 +367,9 @@ int ZXnatComputeLayout(const ZXnatHeader& h, ZXnatLayout& out) {
   out.startTime = ZXtimeAddMs(out.triggerTime, -static_cast<std::int64_t>(h.tpre));
   return ZX_OK;
 }
+
+const ZXnatHeader* ZXnatHeaderOf(int id) {
+  ZXrecord* rec = nullptr;
+  if (!ZXrecLookup(id, rec) || rec->path.format != ZX_FMT_NATIVE) return nullptr;
+  return dynamic_cast<const ZXnatHeader*>(rec->formatData.get());
+}

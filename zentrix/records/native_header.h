@@ -87,3 +87,6 @@ int ZXnatComputeLayout(const ZXnatHeader& header, ZXnatLayout& out);
 std::int64_t ZXnatSamplesOf(std::int64_t durationMs, int rate);
 // The trigger time of the TIME text (day-month-year,hour:minute:second.ms).
 ZXtime ZXnatParseTime(std::string_view text);
+
+// The parsed header of a native record; nullptr for other records.
+const ZXnatHeader* ZXnatHeaderOf(int id);

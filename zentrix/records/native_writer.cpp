@@ -15,7 +15,6 @@
 #include "platform/fs/set_aside_file.h"
 #include "platform/text/numbers.h"
 #include "zentrix/records/native_encoder.h"
-#include "zentrix/records/native_files.h"
 #include "zentrix/records/native_header.h"
 #include "zentrix/records/native_samples.h"
 #include "zentrix/records/zx_channel.h"
@@ -344,28 +343,37 @@ struct Channel {
   bool frequency = false;
 };
 
-}  // namespace
-
-int ZXnatWrite(int setNumber, ZXpath target) {
-  ZXset* set = nullptr;
-  if (!ZXsetLookup(setNumber, set)) return ZX_ERR_MEMORY;
-  std::vector<ZXrecord*> recs;
-  for (int i = 0; i < set->count; ++i) {
-    ZXrecord* r = nullptr;
-    if (!ZXrecLookup(set->records[i], r)) return ZX_ERR_MEMORY;
-    recs.push_back(r);
+// The header text, built line by line.
+struct HeaderText {
+  std::string text;
+  void Line(const std::string& s) {
+    text += s;
+    text += '\n';
   }
-  if (recs.size() == 1 && recs[0]->path.format == ZX_FMT_NATIVE) return CopyNative(*recs[0], target);
-  if (recs.empty()) return ZX_ERR_MEMORY;
+};
 
-  const int rate = set->rate;
+// The time axis of a save: rate, frequency code, output segments and the
+// times the header states.
+struct TimePlan {
+  int rate = 0;
+  int code = -1;                // LFreq code; none when negative
+  float tableFrequency = 50.0f;  // the frequency the encoder predicts with
+  std::vector<OutSegment> segs;
+  std::int64_t ttot = 0;  // ms
+  std::int64_t tpre = 0;  // ms before the trigger as written
+  ZXtime timeField;       // the time line's value
+};
+
+int PlanTimes(int setNumber, const ZXset& set, TimePlan& plan) {
+  const int rate = set.rate;
   if (rate <= 0 || rate > 32767) return ZX_ERR_FORMAT;
+  plan.rate = rate;
   float f = 50.0f;
   if (ZXsetGetFrequency(setNumber, f) != ZX_OK) f = 50.0f;
-  const int code = FrequencyCode(f);
+  plan.code = FrequencyCode(f);
   // The reader predicts with the frequency of the code it reads (50 Hz
   // without one), so the encoder must use the same.
-  const float tableFrequency = ZXnatFrequencyOf(code < 0 ? 0 : code);
+  plan.tableFrequency = ZXnatFrequencyOf(plan.code < 0 ? 0 : plan.code);
 
   int recorded = 0, samples = 0, lead = 0, trail = 0, total = 0, triggerPos = 1;
   if (ZXsetGetCounts(setNumber, recorded, samples, lead, trail, total) != ZX_OK) return ZX_ERR_MEMORY;
@@ -373,7 +381,8 @@ int ZXnatWrite(int setNumber, ZXpath target) {
   ZXtime trigger;
   ZXsetGetTrigger(setNumber, trigger);
 
-  std::vector<OutSegment> segs = PlanSegments(*set, rate, total);
+  std::vector<OutSegment>& segs = plan.segs;
+  segs = PlanSegments(set, rate, total);
   if (!Durations(segs)) {
     segs = PlanSegments(ZXset{}, rate, total);
     if (total > 0 && !Durations(segs)) return ZX_ERR_FORMAT;
@@ -385,7 +394,7 @@ int ZXnatWrite(int setNumber, ZXpath target) {
   // it falls into that range, the recording keeps its absolute times.
   std::int64_t tpreExact = ((static_cast<std::int64_t>(triggerPos) - 1) * 1000 + rate / 2) / rate;
   std::int64_t tpre = std::clamp<std::int64_t>(tpreExact, 0, std::min<std::int64_t>(ttot, 32767));
-  ZXtime timeField = ZXtimeAddMs(trigger, tpre - tpreExact);
+  plan.timeField = ZXtimeAddMs(trigger, tpre - tpreExact);
   // Segment ends relative to the trigger; an inner end exactly at the
   // trigger would read as the last segment: then one segment is written.
   if (segs.size() > 1) {
@@ -402,78 +411,71 @@ int ZXnatWrite(int setNumber, ZXpath target) {
       ttot = segs[0].duration;
     }
   }
+  plan.ttot = ttot;
+  plan.tpre = tpre;
+  return ZX_OK;
+}
 
-  // Header parameters that decide how the channel lines are read.
-  const ZXnatHeader* firstNative = nullptr;
-  for (ZXrecord* r : recs)
-    if (!firstNative) firstNative = ZXnatHeaderOf(r->id);
-  ZXnatHeader scaling;
-  if (firstNative) {
-    scaling.kalmit = firstNative->kalmit;
-    scaling.threePhase = firstNative->threePhase;
-  }
-
-  std::string h;
-  auto line = [&](const std::string& s) {
-    h += s;
-    h += '\n';
-  };
-  line("This disturbance file is created by Zentrix 2.0/05");
+// The header's opening: creator, times, segments, station and object, and
+// the fields a native source recording gives.
+void OpeningLines(int setNumber, const TimePlan& plan, const ZXnatHeader* firstNative, HeaderText& h) {
+  h.Line("This disturbance file is created by Zentrix 2.0/05");
   int y, mo, d, hh, mi, sec, ms;
-  ZXtimeSplit(timeField, y, mo, d, hh, mi, sec, ms);
+  ZXtimeSplit(plan.timeField, y, mo, d, hh, mi, sec, ms);
   int fullYear = y + 1900;
   int yearField = (fullYear >= 1970 && fullYear <= 2069) ? fullYear % 100 : fullYear;
-  line(Format("time=%2.2d-%2.2d-%2.2d,%2.2d:%02d:%2.2d.%3.3d", d, mo + 1, yearField, hh, mi, sec, ms));
-  line(Format("ttot=%lld", static_cast<long long>(ttot)));
-  line(Format("tpre=%lld", static_cast<long long>(tpre)));
-  line(Format("tlim=%lld", static_cast<long long>(ttot - tpre)));
-  line(Format("SampleRate=%d", rate));
+  h.Line(Format("time=%2.2d-%2.2d-%2.2d,%2.2d:%02d:%2.2d.%3.3d", d, mo + 1, yearField, hh, mi, sec, ms));
+  h.Line(Format("ttot=%lld", static_cast<long long>(plan.ttot)));
+  h.Line(Format("tpre=%lld", static_cast<long long>(plan.tpre)));
+  h.Line(Format("tlim=%lld", static_cast<long long>(plan.ttot - plan.tpre)));
+  h.Line(Format("SampleRate=%d", plan.rate));
   {
+    const std::vector<OutSegment>& segs = plan.segs;
     const char letters[6] = {'s', 'r', 's', 'r', 's', 'r'};
     const int numbers[6] = {1, 1, 2, 2, 3, 3};
-    std::int64_t t = -tpre;
+    std::int64_t t = -plan.tpre;
     for (size_t i = 0; i < 6; ++i) {
       if (i + 1 < segs.size()) {
         t += segs[i].duration;
-        line(Format("pf2%c%d=%lld", letters[i], numbers[i], static_cast<long long>(t)));
+        h.Line(Format("pf2%c%d=%lld", letters[i], numbers[i], static_cast<long long>(t)));
       } else {
-        line(Format("pf2%c%d=0", letters[i], numbers[i]));
+        h.Line(Format("pf2%c%d=0", letters[i], numbers[i]));
       }
     }
-    if (!segs.empty() && segs.back().reduced) line(Format("tp2=%lld", static_cast<long long>(segs.back().duration)));
+    if (!segs.empty() && segs.back().reduced) h.Line(Format("tp2=%lld", static_cast<long long>(segs.back().duration)));
   }
   std::string station, object;
   int labelSet = setNumber == 0 ? 1 : setNumber;
   ZXsetGetStation(labelSet, station);
   ZXsetGetObject(labelSet, object);
-  line("StationId=" + Field(station));
-  line("ObjectId=" + Field(object));
-  if (code >= 0) line(Format("LFreq=%d", code));
+  h.Line("StationId=" + Field(station));
+  h.Line("ObjectId=" + Field(object));
+  if (plan.code >= 0) h.Line(Format("LFreq=%d", plan.code));
   if (firstNative) {
     const ZXnatHeader& n = *firstNative;
-    line("Trig=" + Field(n.trig) + "!");
-    line(Format("TransmAccuracy=%d!", n.transmAccuracy));
-    line(Format("RecordingAccuracy=%d!", n.recordingAccuracy));
-    line("SrcType=" + Field(n.srcType) + "!");
-    line("UnitId=" + Field(n.unitId) + "!");
-    line(Format("Recording=%d!", n.recording));
-    line(Format("TimeSync=%d!", n.timeSync));
-    line(Format("CT-Earth=%d!", n.ctEarth));
-    line(Format("FaultLocInst=%d!", n.faultLocInst));
-    line(Format("FaultLocStat=%d!", n.faultLocStat));
-    line(Format("FaultLocLoop=%d!", n.faultLocLoop));
-    line(Format("FaultLocDist=%.3f!", n.faultLocDist));
-    line(Format("FaultLocDir=%d!", n.faultLocDir));
-    line(Format("LineLengthUnit=%d!", n.lineLengthUnit));
-    line(Format("LineLength=%.3f!", n.lineLength));
-    line(Format("Kalmit=%d!", n.kalmit));
-    line(Format("ThreePhase=%d!", n.threePhase));
+    h.Line("Trig=" + Field(n.trig) + "!");
+    h.Line(Format("TransmAccuracy=%d!", n.transmAccuracy));
+    h.Line(Format("RecordingAccuracy=%d!", n.recordingAccuracy));
+    h.Line("SrcType=" + Field(n.srcType) + "!");
+    h.Line("UnitId=" + Field(n.unitId) + "!");
+    h.Line(Format("Recording=%d!", n.recording));
+    h.Line(Format("TimeSync=%d!", n.timeSync));
+    h.Line(Format("CT-Earth=%d!", n.ctEarth));
+    h.Line(Format("FaultLocInst=%d!", n.faultLocInst));
+    h.Line(Format("FaultLocStat=%d!", n.faultLocStat));
+    h.Line(Format("FaultLocLoop=%d!", n.faultLocLoop));
+    h.Line(Format("FaultLocDist=%.3f!", n.faultLocDist));
+    h.Line(Format("FaultLocDir=%d!", n.faultLocDir));
+    h.Line(Format("LineLengthUnit=%d!", n.lineLengthUnit));
+    h.Line(Format("LineLength=%.3f!", n.lineLength));
+    h.Line(Format("Kalmit=%d!", n.kalmit));
+    h.Line(Format("ThreePhase=%d!", n.threePhase));
   }
+}
 
-  // Channels of the set in display order.
-  int anaCount = 0, digCount = 0;
-  ZXsetGetChannelCounts(setNumber, anaCount, digCount);
-  std::vector<Channel> analogue, frequency;
+// The analogue channels of the set in display order, the frequency
+// channels of native records apart.
+int SplitChannels(int setNumber, int anaCount, std::vector<Channel>& analogue, std::vector<Channel>& frequency) {
   for (int ch = 1; ch <= anaCount; ++ch) {
     Channel c;
     c.display = ch;
@@ -482,43 +484,56 @@ int ZXnatWrite(int setNumber, ZXpath target) {
     c.frequency = c.header && static_cast<size_t>(c.index) > c.header->analogue.size();
     (c.frequency ? frequency : analogue).push_back(c);
   }
+  return ZX_OK;
+}
 
+// The sample file's pieces: the analogue channels, the digital groups of
+// 16, then the frequency channels, each with the result of its encoding.
+struct Piece {
+  int rc = ZX_OK;
+  bool done = false;
+  std::string bytes;                             // encoded, not yet in the file
+  std::unique_ptr<tqv::fs::SetAsideFile> early;  // encoded before those, set aside
+};
+
+struct EncodedSamples {
+  std::vector<Piece> pieces;
+  size_t written = 0;        // pieces in the file
+  bool writeFailed = false;  // a piece could not be written or encoded
+  int Rc(size_t i) const { return pieces[i].rc; }
+};
+
+// Encodes every piece into the sample file. The pieces are independent:
+// they are encoded side by side, each into its own bytes, and each goes
+// into the file as soon as those before it are there.
+int EncodeSamples(int setNumber, const ZXpath& sampleTarget, const TimePlan& plan,
+                  const std::vector<Channel>& analogue, const std::vector<Channel>& frequency, int digCount,
+                  ZXatomicFile& sampleFile, EncodedSamples& out) {
   // A block predicts no further than twice its length into the tables:
   // the smallest tables serve (their entries are those of larger ones).
   ZXnatTables tables;
-  tables.Build(tableFrequency, rate, 1);
-  // The sample file: the analogue channels, the digital groups of 16, then
-  // the frequency channels. They are independent: they are encoded side by
-  // side, each into its own bytes, and each goes into the file as soon as
-  // those before it are there.
+  tables.Build(plan.tableFrequency, plan.rate, 1);
   const size_t groups = static_cast<size_t>((digCount + 15) / 16);
   std::vector<std::int32_t> frequencyBase(frequency.size(), 0);
   for (size_t i = 0; i < frequency.size(); ++i) {
     ZXanaChan* chan = nullptr;
     if (ZXanaLookup(frequency[i].recordId, frequency[i].index, chan) != ZX_OK) continue;
-    double q = chan->scale != 0 ? tableFrequency / static_cast<double>(chan->scale) : 0.0;
+    double q = chan->scale != 0 ? plan.tableFrequency / static_cast<double>(chan->scale) : 0.0;
     frequencyBase[i] = std::fabs(q) < 2e9 ? static_cast<std::int32_t>(q) : 0;
   }
   const size_t pieces = analogue.size() + groups + frequency.size();
-  auto sampleFile = std::make_unique<ZXatomicFile>(WithExt(target, "ZTX"), "wb");
-  if (!sampleFile->ok()) return ZX_ERR_MEMORY;
   // Bytes of a piece encoded before its turn wait in an unnamed file in
   // the target's folder (in memory when none can be had there).
-  const auto nativeTarget = tqv::fs::ToNative(ZXpathFull(WithExt(target, "ZTX")));
+  const auto nativeTarget = tqv::fs::ToNative(ZXpathFull(sampleTarget));
   const std::string spillFolder = nativeTarget ? nativeTarget->parent_path().string() : std::string();
-  struct Piece {
-    int rc = ZX_OK;
-    bool done = false;
-    std::string bytes;                   // encoded, not yet in the file
-    std::unique_ptr<tqv::fs::SetAsideFile> early;  // encoded before those, set aside
-  };
-  std::vector<Piece> encoded(pieces);
+  std::vector<Piece>& encoded = out.pieces;
+  encoded.resize(pieces);
   std::mutex writing;
-  size_t written = 0;        // pieces in the file
-  bool writeFailed = false;  // a piece could not be written or encoded
+  size_t& written = out.written;
+  bool& writeFailed = out.writeFailed;
   // Under the lock: the piece's bytes set aside, then these.
   auto put = [&](Piece& piece, std::string& bytes) {
-    std::FILE* f = sampleFile->file();
+    std::FILE* f = sampleFile.file();
     if (piece.early) {
       if (!writeFailed && !piece.early->MoveTo(f))
         writeFailed = true;
@@ -528,21 +543,22 @@ int ZXnatWrite(int setNumber, ZXpath target) {
       writeFailed = true;
     bytes.clear();
   };
+  const std::vector<OutSegment>& segs = plan.segs;
   try {
     tqv::base::ParallelFor(pieces, [&](size_t i) {
       Piece& p = encoded[i];
       // The piece whose turn it is writes as it goes; the others set
       // their bytes aside until then.
-      const Drain drain = [&](std::string& out) {
-        if (out.size() < kDrainAt) return;
+      const Drain drain = [&](std::string& bytes) {
+        if (bytes.size() < kDrainAt) return;
         {
           std::lock_guard lock(writing);
-          if (written == i) return put(p, out);
+          if (written == i) return put(p, bytes);
         }
         // Only this thread adds to p.early until the piece is done.
         if (spillFolder.empty()) return;
         if (!p.early) p.early = std::make_unique<tqv::fs::SetAsideFile>(spillFolder);
-        if (p.early->Add(out)) out.clear();
+        if (p.early->Add(bytes)) bytes.clear();
       };
       try {
         p.bytes.reserve(kPieceBuffer);
@@ -569,8 +585,14 @@ int ZXnatWrite(int setNumber, ZXpath target) {
   } catch (const std::bad_alloc&) {
     return ZX_ERR_MEMORY;
   }
+  return ZX_OK;
+}
 
-  line("+AnalogueChannels");
+// The analogue channel lines; a channel's line comes before its samples'
+// result is looked at.
+int AnalogueLines(const std::vector<Channel>& analogue, const ZXnatHeader& scaling, const EncodedSamples& samples,
+                  HeaderText& h) {
+  h.Line("+AnalogueChannels");
   int number = 0;
   for (const Channel& c : analogue) {
     ++number;
@@ -610,60 +632,73 @@ int ZXnatWrite(int setNumber, ZXpath target) {
                     FormatDouble(prim).c_str(), FormatDouble(secv).c_str(), type, FormatDouble(res).c_str());
     }
     if (text.size() > 198) return ZX_ERR_MEMORY;
-    line(text);
-    const Piece& e = encoded[static_cast<size_t>(number - 1)];
-    if (e.rc != ZX_OK) return e.rc;
+    h.Line(text);
+    const int rc = samples.Rc(static_cast<size_t>(number - 1));
+    if (rc != ZX_OK) return rc;
   }
-  line("-AnalogueChannels");
+  h.Line("-AnalogueChannels");
+  return ZX_OK;
+}
 
-  // Digital channels go in groups of 16; the reader takes the samples of
-  // full groups only, so the list is filled up with spare channels.
-  line("+DigitalChannels");
+// Digital channels go in groups of 16; the reader takes the samples of
+// full groups only, so the list is filled up with spare channels.
+int DigitalLines(int setNumber, int digCount, size_t firstGroup, const EncodedSamples& samples, HeaderText& h) {
+  h.Line("+DigitalChannels");
   int digLines = (digCount + 15) / 16 * 16;
   for (int ch = 1; ch <= digLines; ++ch) {
     std::string name;
     if (ch <= digCount) {
       ZXdigGetName(setNumber, ch, name);
-      line(Format("#%d,id=%s,InUse=1", ch, Field(name).c_str()));
+      h.Line(Format("#%d,id=%s,InUse=1", ch, Field(name).c_str()));
     } else {
-      line(Format("#%d,id=,InUse=0", ch));
+      h.Line(Format("#%d,id=,InUse=0", ch));
     }
   }
-  line("-DigitalChannels");
+  h.Line("-DigitalChannels");
+  const size_t groups = static_cast<size_t>((digCount + 15) / 16);
   for (size_t g = 0; g < groups; ++g)
-    if (encoded[analogue.size() + g].rc != ZX_OK) return encoded[analogue.size() + g].rc;
+    if (samples.Rc(firstGroup + g) != ZX_OK) return samples.Rc(firstGroup + g);
+  return ZX_OK;
+}
 
-  if (!frequency.empty()) {
-    line("+Frequency");
-    int fn = 0;
-    for (const Channel& c : frequency) {
-      ZXanaChan* chan = nullptr;
-      if (ZXanaLookup(c.recordId, c.index, chan) != ZX_OK) return ZX_ERR_MEMORY;
-      line(Format("#%d,id=%s,InUse=1,Res=%s", ++fn, Field(chan->name).c_str(),
+int FrequencyLines(const std::vector<Channel>& frequency, size_t firstPiece, const EncodedSamples& samples,
+                   HeaderText& h) {
+  if (frequency.empty()) return ZX_OK;
+  h.Line("+Frequency");
+  int fn = 0;
+  for (const Channel& c : frequency) {
+    ZXanaChan* chan = nullptr;
+    if (ZXanaLookup(c.recordId, c.index, chan) != ZX_OK) return ZX_ERR_MEMORY;
+    h.Line(Format("#%d,id=%s,InUse=1,Res=%s", ++fn, Field(chan->name).c_str(),
                   FormatDouble(static_cast<double>(chan->scale)).c_str()));
-    }
-    line("-Frequency");
-    for (size_t i = 0; i < frequency.size(); ++i) {
-      const Piece& e = encoded[analogue.size() + groups + i];
-      if (e.rc != ZX_OK) return e.rc;
-    }
   }
+  h.Line("-Frequency");
+  for (size_t i = 0; i < frequency.size(); ++i)
+    if (samples.Rc(firstPiece + i) != ZX_OK) return samples.Rc(firstPiece + i);
+  return ZX_OK;
+}
 
-  line("+Event");
+void EventLines(const std::vector<ZXrecord*>& recs, HeaderText& h) {
+  h.Line("+Event");
   int event = 0;
   for (ZXrecord* r : recs) {
     const ZXnatHeader* n = ZXnatHeaderOf(r->id);
     if (!n) continue;
     for (const std::string& e : n->events) {
       if (e.empty()) continue;
-      line(Format("#%d,%s!", ++event, Field(e).c_str()));
+      h.Line(Format("#%d,%s!", ++event, Field(e).c_str()));
     }
   }
-  line("-Event");
+  h.Line("-Event");
+}
 
+// The sample file, the header and the set's comment file go under their
+// target names together, or none does.
+int CommitFiles(int setNumber, const ZXpath& target, std::unique_ptr<ZXatomicFile> sampleFile,
+                const std::string& header) {
   FileGroup group;
-  if (writeFailed || written != pieces || !group.Add(std::move(sampleFile))) return ZX_ERR_MEMORY;
-  if (!group.Add(WithExt(target, "ZTH"), h)) return ZX_ERR_MEMORY;
+  if (!group.Add(std::move(sampleFile))) return ZX_ERR_MEMORY;
+  if (!group.Add(WithExt(target, "ZTH"), header)) return ZX_ERR_MEMORY;
   std::string dir, name;
   if (ZXsetGetHeaderPath(setNumber, 0, dir, name) == ZX_OK) {
     ZXpath comment;
@@ -675,4 +710,57 @@ int ZXnatWrite(int setNumber, ZXpath target) {
     }
   }
   return group.Commit() ? ZX_OK : ZX_ERR_MEMORY;
+}
+
+}  // namespace
+
+int ZXnatWrite(int setNumber, ZXpath target) {
+  ZXset* set = nullptr;
+  if (!ZXsetLookup(setNumber, set)) return ZX_ERR_MEMORY;
+  std::vector<ZXrecord*> recs;
+  for (int i = 0; i < set->count; ++i) {
+    ZXrecord* r = nullptr;
+    if (!ZXrecLookup(set->records[i], r)) return ZX_ERR_MEMORY;
+    recs.push_back(r);
+  }
+  if (recs.size() == 1 && recs[0]->path.format == ZX_FMT_NATIVE) return CopyNative(*recs[0], target);
+  if (recs.empty()) return ZX_ERR_MEMORY;
+
+  TimePlan plan;
+  int rc = PlanTimes(setNumber, *set, plan);
+  if (rc != ZX_OK) return rc;
+
+  // Header parameters that decide how the channel lines are read.
+  const ZXnatHeader* firstNative = nullptr;
+  for (ZXrecord* r : recs)
+    if (!firstNative) firstNative = ZXnatHeaderOf(r->id);
+  ZXnatHeader scaling;
+  if (firstNative) {
+    scaling.kalmit = firstNative->kalmit;
+    scaling.threePhase = firstNative->threePhase;
+  }
+  HeaderText h;
+  OpeningLines(setNumber, plan, firstNative, h);
+
+  int anaCount = 0, digCount = 0;
+  ZXsetGetChannelCounts(setNumber, anaCount, digCount);
+  std::vector<Channel> analogue, frequency;
+  rc = SplitChannels(setNumber, anaCount, analogue, frequency);
+  if (rc != ZX_OK) return rc;
+
+  const ZXpath sampleTarget = WithExt(target, "ZTX");
+  auto sampleFile = std::make_unique<ZXatomicFile>(sampleTarget, "wb");
+  if (!sampleFile->ok()) return ZX_ERR_MEMORY;
+  EncodedSamples samples;
+  rc = EncodeSamples(setNumber, sampleTarget, plan, analogue, frequency, digCount, *sampleFile, samples);
+  if (rc != ZX_OK) return rc;
+
+  const size_t groups = static_cast<size_t>((digCount + 15) / 16);
+  if ((rc = AnalogueLines(analogue, scaling, samples, h)) != ZX_OK) return rc;
+  if ((rc = DigitalLines(setNumber, digCount, analogue.size(), samples, h)) != ZX_OK) return rc;
+  if ((rc = FrequencyLines(frequency, analogue.size() + groups, samples, h)) != ZX_OK) return rc;
+  EventLines(recs, h);
+
+  if (samples.writeFailed || samples.written != samples.pieces.size()) return ZX_ERR_MEMORY;
+  return CommitFiles(setNumber, target, std::move(sampleFile), h.text);
 }

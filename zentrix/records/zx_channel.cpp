@@ -7,20 +7,12 @@
 #include <list>
 #include <new>
 
-#include "zentrix/records/zx_record.h"
-#include "zentrix/records/zx_set.h"
-#include "zentrix/records/zx_store.h"
+#include "zentrix/records/record_store.h"
 
 namespace {
 
-std::list<ZXanaChan>& AnaList() {
-  static std::list<ZXanaChan> list;
-  return list;
-}
-std::list<ZXdigChan>& DigList() {
-  static std::list<ZXdigChan> list;
-  return list;
-}
+std::list<ZXanaChan>& AnaList() { return ZXstore().anaChannels; }
+std::list<ZXdigChan>& DigList() { return ZXstore().digChannels; }
 
 template <class Chan>
 Chan* Lookup(std::list<Chan>& list, int recordId, int index) {
@@ -325,36 +317,10 @@ int ZXdigAddCompactBlock(ZXdigChan* chan, int rate, int count, ZXblockWriter& wr
   return AddCompactBlock(chan->blocks, rate, count, ZXform::bits, writer);
 }
 
-ZXblockWriter::ZXblockWriter(ZXblock* block) : block_(block) {
-  narrow_ = block->narrow.data();
-  bits_ = block->bits.data();
-  wide_ = block->data.data();
-}
-
-bool ZXblockWriter::Widen(size_t n) {
-  ZXblock& b = *block_;
-  try {
-    b.data.resize(static_cast<size_t>(b.count));
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  for (size_t i = 0; i < n; ++i) b.data[i] = b.At(i);
-  b.form = ZXform::wide;
-  b.narrow = {};
-  b.bits = {};
-  narrow_ = nullptr;
-  bits_ = nullptr;
-  wide_ = b.data.data();
-  return true;
-}
-
 int ZXanaFree(int recordId, int index) { return Free(AnaList(), recordId, index); }
 int ZXdigFree(int recordId, int index) { return Free(DigList(), recordId, index); }
 
-void ZXchanFreeRecord(int recordId) {
-  AnaList().remove_if([&](const ZXanaChan& c) { return c.recordId == recordId; });
-  DigList().remove_if([&](const ZXdigChan& c) { return c.recordId == recordId; });
-}
+void ZXchanFreeRecord(int recordId) { ZXstore().FreeChannels(recordId); }
 
 int ZXanaIndexOf(int recordId, int number, int& index) { return IndexOf(AnaList(), recordId, number, index); }
 int ZXdigIndexOf(int recordId, int number, int& index) { return IndexOf(DigList(), recordId, number, index); }
@@ -372,20 +338,20 @@ int ZXdigLookup(int recordId, int index, ZXdigChan*& out) {
 int ZXanaFind(int setNumber, int channel, ZXanaChan*& out) {
   out = nullptr;
   int rid = 0, idx = 0;
-  if (!ZXsetChannelOf(setNumber, channel, 0, rid, idx)) return ZX_ERR_MEMORY;
+  if (!ZXstore().ChannelOf(setNumber, channel, 0, rid, idx)) return ZX_ERR_MEMORY;
   return ZXanaLookup(rid, idx, out);
 }
 
 int ZXdigFind(int setNumber, int channel, ZXdigChan*& out) {
   out = nullptr;
   int rid = 0, idx = 0;
-  if (!ZXsetChannelOf(setNumber, channel, 1, rid, idx)) return ZX_ERR_MEMORY;
+  if (!ZXstore().ChannelOf(setNumber, channel, 1, rid, idx)) return ZX_ERR_MEMORY;
   return ZXdigLookup(rid, idx, out);
 }
 
 int ZXanaGetRawOf(int recordId, int index, int first, int count, int step, int& delivered, int* values, int* flags) {
   delivered = 0;
-  ZXrecord* rec = zx_store::FindRecord(recordId);
+  ZXrecord* rec = ZXstore().FindRecord(recordId);
   ZXanaChan* c = Lookup(AnaList(), recordId, index);
   if (rec == nullptr || c == nullptr) return ZX_ERR_MEMORY;
   return GetRaw(c->blocks, *rec, DcOf(*c, *rec), true, first, count, step, delivered, values, flags);
@@ -393,7 +359,7 @@ int ZXanaGetRawOf(int recordId, int index, int first, int count, int step, int& 
 
 int ZXdigGetRawOf(int recordId, int index, int first, int count, int step, int& delivered, int* values, int* flags) {
   delivered = 0;
-  ZXrecord* rec = zx_store::FindRecord(recordId);
+  ZXrecord* rec = ZXstore().FindRecord(recordId);
   ZXdigChan* c = Lookup(DigList(), recordId, index);
   if (rec == nullptr || c == nullptr) return ZX_ERR_MEMORY;
   return GetRaw(c->blocks, *rec, 0, false, first, count, step, delivered, values, flags);
@@ -403,7 +369,7 @@ namespace {
 
 bool Resolve(int setNumber, int channel, int kind, int& rid, int& idx) {
   if (setNumber < 0 || setNumber >= ZX_SET_COUNT) return false;
-  return ZXsetChannelOf(setNumber, channel, kind, rid, idx) != 0;
+  return ZXstore().ChannelOf(setNumber, channel, kind, rid, idx);
 }
 
 }  // namespace
@@ -436,7 +402,7 @@ int ZXanaGetValues(int setNumber, int channel, int first, int count, int step, i
   }
   int rc = ZXanaGetRawOf(rid, idx, first, count, step, delivered, raw.data(), flags);
   if (rc != ZX_OK) return rc;
-  ZXrecord* rec = zx_store::FindRecord(rid);
+  ZXrecord* rec = ZXstore().FindRecord(rid);
   ZXanaChan* c = Lookup(AnaList(), rid, idx);
   for (int i = 0; i < delivered; ++i) values[i] = c->offset + rec->scale * (static_cast<double>(c->scale) * raw[i]);
   return ZX_OK;
@@ -458,7 +424,7 @@ int ZXanaGetValueAt(int setNumber, int channel, int position, double& value, std
   int rid = 0, idx = 0;                                    \
   if (!Resolve(set, ch, 0, rid, idx)) return ZX_ERR_ARG;   \
   ZXanaChan* c = Lookup(AnaList(), rid, idx);              \
-  ZXrecord* rec = zx_store::FindRecord(rid);               \
+  ZXrecord* rec = ZXstore().FindRecord(rid);               \
   if (c == nullptr || rec == nullptr) return ZX_ERR_ARG
 
 int ZXanaGetFactor(int setNumber, int channel, float& out) {
@@ -531,7 +497,7 @@ int ZXanaGetRms(int setNumber, int channel, int position, int& enabled, double& 
 
 int ZXanaCalcRange(int recordId, int index) {
   ZXanaChan* c = Lookup(AnaList(), recordId, index);
-  ZXrecord* rec = zx_store::FindRecord(recordId);
+  ZXrecord* rec = ZXstore().FindRecord(recordId);
   if (c == nullptr || rec == nullptr) return ZX_ERR_MEMORY;
   std::int64_t dc = DcOf(*c, *rec);
   std::int64_t best = 0;

@@ -36,7 +36,8 @@ struct ZXformatOps {
   void (*targetFiles)(const ZXpath& target, std::vector<ZXpath>& out) = nullptr;
 };
 
-// Rows by format number; see zx_format_table.cpp for how a handler is hooked in.
+// Rows by format number, filled in zx_format_rows.cpp (see there for how a
+// handler is hooked in).
 extern ZXformatOps ZXformatTable[ZX_FORMAT_COUNT];
 
 // Dispatch helpers: 1 (unknown format) for a format outside 0..2.

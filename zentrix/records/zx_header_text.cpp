@@ -32,7 +32,7 @@ int ZXrecHeaderLine(int id, int firstLine, int lineNumber, int section, int& don
   done = 0;
   skip = 0;
   line.clear();
-  if (section < 0 || section >= ZX_HD_SECTIONS) return 1;
+  if (section < 0 || section >= ZX_HD_SECTIONS) return ZX_ERR_VALUE;
   ZXrecord* rec = nullptr;
   if (ZXrecLookup(id, rec) != 1 || !rec) return ZX_ERR_ARG;
   if (firstLine)
@@ -54,7 +54,7 @@ int ZXrecHeaderLine(int id, int firstLine, int lineNumber, int section, int& don
 int ZXrecHeaderHeading(int heading, int section, int& done, std::string& line) {
   done = 0;
   line.clear();
-  if (section < 0 || section >= ZX_HD_SECTIONS) return 1;
+  if (section < 0 || section >= ZX_HD_SECTIONS) return ZX_ERR_VALUE;
   if (heading < 0 || heading >= kHeadingCounts[section]) {
     done = 1;
     return 0;
@@ -70,16 +70,16 @@ int ZXsetWriteHeader(int setNumber, std::string& fileName) {
   ZXpath path;
   ZXpathMake(path, fileName, ZXdirCurrent(), ZX_FMT_UNKNOWN);
   ZXatomicFile out(path, "wb");
-  if (!out.ok()) return 1;
+  if (!out.ok()) return ZX_ERR_FILE;
   std::FILE* f = out.file();
 
   // Display set 0 keeps its labels in those of set 1.
   const int labelSet = setNumber == 0 ? 1 : setNumber;
   std::string station, object;
   ZXsetGetStation(labelSet, station);
-  if (!Put(f, ZXformatText(ZXtext("StHdStation"), {station}))) return 1;
+  if (!Put(f, ZXformatText(ZXtext("StHdStation"), {station}))) return ZX_ERR_FILE;
   ZXsetGetObject(labelSet, object);
-  if (!object.empty() && !Put(f, ZXformatText(ZXtext("StHdObject"), {object}))) return 1;
+  if (!object.empty() && !Put(f, ZXformatText(ZXtext("StHdObject"), {object}))) return ZX_ERR_FILE;
 
   for (int section = 0; section < ZX_HD_SECTIONS; ++section) {
     int lineNumber = 0;
@@ -100,10 +100,10 @@ int ZXsetWriteHeader(int setNumber, std::string& fileName) {
               std::string heading;
               ZXrecHeaderHeading(h, section, hdone, heading);
               if (hdone) break;
-              if (!Put(f, heading)) return 1;
+              if (!Put(f, heading)) return ZX_ERR_FILE;
             }
           }
-          if (!Put(f, line)) return 1;
+          if (!Put(f, line)) return ZX_ERR_FILE;
         }
         ++lineNumber;
       }
@@ -145,7 +145,7 @@ int ZXrecHeaderItem(int id, int firstLine, int lineNumber, int section, int& don
         return 0;
       }
       ZXanaChan* chan = nullptr;
-      if (ZXanaLookup(id, c + 1, chan) != 0 || !chan) return 1;
+      if (ZXanaLookup(id, c + 1, chan) != 0 || !chan) return ZX_ERR_VALUE;
       double scale = chan->scale;
       if (chan->unit.find_first_of("kK") != std::string::npos) scale *= 1000.0;
       const std::string blank = " ";
@@ -160,7 +160,7 @@ int ZXrecHeaderItem(int id, int firstLine, int lineNumber, int section, int& don
         return 0;
       }
       ZXdigChan* chan = nullptr;
-      if (ZXdigLookup(id, c + 1, chan) != 0 || !chan) return 1;
+      if (ZXdigLookup(id, c + 1, chan) != 0 || !chan) return ZX_ERR_VALUE;
       const std::string blank = " ";
       line = ZXformatText(format, {static_cast<std::int64_t>(lineNumber + 1), chan->name, blank, blank, blank, blank});
       return 0;

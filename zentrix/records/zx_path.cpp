@@ -1,15 +1,9 @@
 #include "zentrix/records/zx_path.h"
-
-#include <cstring>
-#include <filesystem>
-#include <random>
-#include <system_error>
+#include "zentrix/records/record_store.h"
 
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
-
-namespace stdfs = std::filesystem;
 
 namespace {
 
@@ -18,15 +12,10 @@ bool EndsInSeparator(std::string_view s) { return !s.empty() && (s.back() == '\\
 std::string Cut(std::string_view s, size_t size) { return std::string(s.substr(0, size > 0 ? std::min(s.size(), size - 1) : 0)); }
 
 std::FILE* OpenFull(std::string_view full, const char* mode) {
-  auto native = tqv::fs::ToNative(full);
-  if (!native) return nullptr;
-  std::error_code ec;
-  if (stdfs::is_directory(*native, ec)) return nullptr;
-  return tqv::fs::OpenFile(native->string(), mode);
+  if (tqv::fs::IsFolder(full)) return nullptr;
+  return tqv::fs::OpenFile(full, mode);
 }
 
-std::string g_startDir;
-std::string g_savedDir;
 
 }  // namespace
 
@@ -70,17 +59,15 @@ int ZXpathExists(const ZXpath& path) {
 }
 
 int ZXpathDelete(const ZXpath& path) {
-  auto native = tqv::fs::ToNative(ZXpathFull(path));
-  if (!native) return 0;
-  std::error_code ec;
-  if (!stdfs::is_regular_file(*native, ec)) return 0;
-  return stdfs::remove(*native, ec) ? 1 : 0;
+  const std::string full = ZXpathFull(path);
+  if (!tqv::fs::IsFile(full)) return 0;
+  return tqv::fs::RemoveTree(full) ? 1 : 0;
 }
 
 // The bytes of the source of a copy or append: 1 for an unknown copy type,
 // 3 when the source cannot be opened or read, else 0.
 static int ReadCopySource(const ZXpath& source, int type, std::string& data) {
-  if (type != ZX_COPY_TEXT && type != ZX_COPY_BINARY) return 1;
+  if (type != ZX_COPY_TEXT && type != ZX_COPY_BINARY) return ZX_ERR_VALUE;
   std::FILE* in = ZXpathOpen(source, "rb");
   if (in == nullptr) return 3;
   std::fclose(in);
@@ -91,8 +78,8 @@ int ZXpathCopy(const ZXpath& source, const ZXpath& target, int type) {
   std::string data;
   if (int r = ReadCopySource(source, type, data)) return r;
   ZXatomicFile out(target, "wb");
-  if (!out.ok()) return 1;
-  if (!data.empty() && std::fwrite(data.data(), 1, data.size(), out.file()) != data.size()) return 1;
+  if (!out.ok()) return ZX_ERR_FILE;
+  if (!data.empty() && std::fwrite(data.data(), 1, data.size(), out.file()) != data.size()) return ZX_ERR_FILE;
   return out.Commit() ? 0 : 1;
 }
 
@@ -100,7 +87,7 @@ int ZXpathAppend(const ZXpath& source, const ZXpath& target, int type) {
   std::string data;
   if (int r = ReadCopySource(source, type, data)) return r;
   std::FILE* out = ZXpathOpen(target, "ab");
-  if (out == nullptr) return 1;
+  if (out == nullptr) return ZX_ERR_FILE;
   bool ok = data.empty() || std::fwrite(data.data(), 1, data.size(), out) == data.size();
   if (std::fclose(out) != 0) ok = false;
   return ok ? 0 : 1;
@@ -125,7 +112,7 @@ int ZXlineRead(std::string& out, size_t size, std::FILE* stream) {
 int ZXfileCountLines(const ZXpath& path, int& count) {
   count = 0;
   std::FILE* f = ZXpathOpen(path, "rb");
-  if (f == nullptr) return 1;
+  if (f == nullptr) return ZX_ERR_FILE;
   std::string line;
   while (ZXlineRead(line, 120, f)) ++count;
   std::fclose(f);
@@ -139,7 +126,7 @@ int ZXfileGetLine(const ZXpath& path, int n, std::string& out, size_t size) {
 int ZXfileFindLine(const ZXpath& path, int n, std::string& out, size_t size, std::string_view marker) {
   out.clear();
   std::FILE* f = ZXpathOpen(path, "rb");
-  if (f == nullptr) return 1;
+  if (f == nullptr) return ZX_ERR_FILE;
   std::string line;
   int i = 0;
   int result = 1;
@@ -169,86 +156,47 @@ void ZXextSet(std::string& fileName, std::string_view extension) {
 }
 
 std::string ZXdirCurrent() {
-  std::error_code ec;
-  stdfs::path cur = stdfs::current_path(ec);
-  if (ec) return ".\\";
-  std::string s = tqv::fs::ToWindows(cur);
+  std::string s(MAX_PATH, '\0');
+  DWORD n = GetCurrentDirectoryA(static_cast<DWORD>(s.size()), s.data());
+  if (n >= s.size()) {  // the size needed, with the zero
+    s.resize(n);
+    n = GetCurrentDirectoryA(n, s.data());
+  }
+  if (n == 0 || n >= s.size()) return ".\\";
+  s.resize(n);
   if (!EndsInSeparator(s)) s += (s.size() >= 2 && s[1] == ':') ? '\\' : '/';
   return s;
 }
 
-void ZXdirStartSave() { g_startDir = ZXdirCurrent(); }
+void ZXdirStartSave() { ZXstore().startDir = ZXdirCurrent(); }
 
 void ZXdirStartSet(std::string_view folder) {
-  g_startDir = std::string(folder);
-  if (!g_startDir.empty() && !EndsInSeparator(g_startDir)) g_startDir += '/';
+  std::string& start = ZXstore().startDir;
+  start = std::string(folder);
+  if (!start.empty() && !EndsInSeparator(start)) start += '/';
 }
 
-std::string ZXdirStart() { return g_startDir.empty() ? ZXdirCurrent() : g_startDir; }
+std::string ZXdirStart() {
+  const std::string& start = ZXstore().startDir;
+  return start.empty() ? ZXdirCurrent() : start;
+}
 
 int ZXdirToStart() { return ZXdirChange(ZXdirStart()); }
 
-void ZXdirSave() { g_savedDir = ZXdirCurrent(); }
+void ZXdirSave() { ZXstore().savedDir = ZXdirCurrent(); }
 
-int ZXdirRestore() { return g_savedDir.empty() ? 0 : ZXdirChange(g_savedDir); }
+int ZXdirRestore() {
+  const std::string saved = ZXstore().savedDir;
+  return saved.empty() ? 0 : ZXdirChange(saved);
+}
 
 int ZXdirChange(std::string_view folder) {
   std::string text(folder);
   if (text.empty()) return 0;
   if (!EndsInSeparator(text)) text += '\\';
   // A bare drive ("C:\") or folder; the part up to the last separator is the folder.
-  auto native = tqv::fs::ToNative(text);
-  if (!native) return -1;
-  std::error_code ec;
-  stdfs::current_path(*native, ec);
-  return ec ? -1 : 0;
+  return SetCurrentDirectoryA(text.c_str()) ? 0 : -1;
 }
 
-ZXatomicFile::ZXatomicFile(const ZXpath& target, const char* mode) {
-  auto native = tqv::fs::ToNative(ZXpathFull(target));
-  if (!native) return;
-  targetNative_ = native->string();
-  std::error_code ec;
-  if (stdfs::is_directory(*native, ec)) return;
-  std::random_device rd;
-  std::string x = std::strchr(mode, 'b') ? "wbx" : "wx";
-  for (int attempt = 0; attempt < 16 && file_ == nullptr; ++attempt) {
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".~%08x", static_cast<unsigned>(rd()));
-    tempNative_ = targetNative_ + suffix;
-    file_ = tqv::fs::OpenFile(tempNative_, x.c_str());
-  }
-  if (file_ == nullptr) tempNative_.clear();
-}
-
-ZXatomicFile::~ZXatomicFile() { Abandon(); }
-
-bool ZXatomicFile::Commit() {
-  if (file_ == nullptr) return false;
-  bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
-  if (std::fclose(file_) != 0) ok = false;
-  file_ = nullptr;
-  if (ok) {
-    std::error_code ec;
-    stdfs::rename(tempNative_, targetNative_, ec);
-    ok = !ec;
-  }
-  if (!ok) {
-    std::error_code ec;
-    stdfs::remove(tempNative_, ec);
-  }
-  tempNative_.clear();
-  return ok;
-}
-
-void ZXatomicFile::Abandon() {
-  if (file_ != nullptr) {
-    std::fclose(file_);
-    file_ = nullptr;
-  }
-  if (!tempNative_.empty()) {
-    std::error_code ec;
-    stdfs::remove(tempNative_, ec);
-    tempNative_.clear();
-  }
-}
+ZXatomicFile::ZXatomicFile(const ZXpath& target, const char*)
+    : tqv::fs::AtomicFile(ZXpathFull(target), tqv::fs::AtomicFile::Sync::kNone) {}

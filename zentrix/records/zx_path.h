@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/fs/files.h"
 #include "zentrix/records/zx_types.h"
 
 // Copies the file name and directory (cut to the record's widths) and sets
@@ -65,28 +66,13 @@ int ZXdirChange(std::string_view folder);
 // The current folder in the form the program uses, with a trailing separator.
 std::string ZXdirCurrent();
 
-// Writes a file whole or not at all: data goes to a temporary file beside
-// the target, which is renamed over the target on success. Used by every
-// writer of this library.
-class ZXatomicFile {
+// Writes a file whole or not at all (tqv::fs::AtomicFile): data goes to a
+// temporary file beside the target, which Commit renames over the target;
+// destroyed uncommitted, it leaves the target as it was. Used by every
+// writer of this library; the bytes are left to the system to flush.
+class ZXatomicFile : public tqv::fs::AtomicFile {
  public:
-  // Opens a temporary file beside the target with the given stdio mode
-  // ("wb" or "w"); ok() tells whether it opened.
-  ZXatomicFile(const ZXpath& target, const char* mode = "wb");
-  ~ZXatomicFile();  // removes the temporary file unless committed
-  ZXatomicFile(const ZXatomicFile&) = delete;
-  ZXatomicFile& operator=(const ZXatomicFile&) = delete;
-
-  bool ok() const { return file_ != nullptr; }
-  std::FILE* file() const { return file_; }
-  // Flushes, closes and renames over the target; false when any step failed
-  // (the target is then untouched).
-  bool Commit();
-  // Closes and removes the temporary file.
-  void Abandon();
-
- private:
-  std::FILE* file_ = nullptr;
-  std::string tempNative_;
-  std::string targetNative_;
+  // Opens the temporary file; ok() tells whether it opened. The stdio mode
+  // ("wb" or "w") is the same for text and bytes here.
+  explicit ZXatomicFile(const ZXpath& target, const char* mode = "wb");
 };

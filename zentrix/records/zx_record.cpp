@@ -8,38 +8,9 @@
 #include "platform/base/thread_pool.h"
 #include "zentrix/records/zx_channel.h"
 #include "zentrix/records/zx_format_table.h"
-#include "zentrix/records/zx_store.h"
 #include "zentrix/records/zx_time.h"
 
-namespace zx_store {
-
-std::list<std::unique_ptr<ZXrecord>>& Records() {
-  static std::list<std::unique_ptr<ZXrecord>> records;
-  return records;
-}
-
-std::list<ZXset>& Sets() {
-  static std::list<ZXset> sets;
-  return sets;
-}
-
-ZXrecord* FindRecord(int id) {
-  for (auto& r : Records())
-    if (r->id == id) return r.get();
-  return nullptr;
-}
-
-ZXset* FindSet(int number) {
-  for (auto& s : Sets())
-    if (s.number == number) return &s;
-  return nullptr;
-}
-
-}  // namespace zx_store
-
 namespace {
-
-int g_lastId = 0;
 
 // Trigger sample and sample count at a rate, from the times and segments.
 int ComputeAtRate(ZXrecord& rec, int rate) {
@@ -82,14 +53,14 @@ int ZXrecNew(int setNumber, const ZXpath& path, int& id) {
   const ZXformatOps* row = ZXformatRow(path.format);
   if (row == nullptr) return ZX_ERR_MEMORY;
   auto rec = std::make_unique<ZXrecord>();
-  rec->id = ++g_lastId;
+  rec->id = ++ZXstore().lastId;
   rec->path = path;
   ZXrecord* r = rec.get();
-  auto& list = zx_store::Records();
+  auto& list = ZXstore().records;
   list.push_front(std::move(rec));
   int rc = row->open ? row->open(setNumber, path, r->id, *r) : ZX_OK;
   if (rc != ZX_OK) {
-    ZXchanFreeRecord(r->id);
+    ZXstore().FreeChannels(r->id);
     if (r->file != nullptr) std::fclose(r->file);
     list.pop_front();
     return rc;
@@ -100,12 +71,12 @@ int ZXrecNew(int setNumber, const ZXpath& path, int& id) {
 }
 
 int ZXrecClose(int id) {
-  auto& list = zx_store::Records();
+  auto& list = ZXstore().records;
   for (auto it = list.begin(); it != list.end(); ++it) {
     if ((*it)->id != id) continue;
     const ZXformatOps* row = ZXformatRow((*it)->path.format);
     int rc = (row && row->close) ? row->close(id) : ZX_OK;
-    ZXchanFreeRecord(id);
+    ZXstore().FreeChannels(id);
     if ((*it)->file != nullptr) std::fclose((*it)->file);
     list.erase(it);
     return rc;
@@ -120,19 +91,19 @@ int ZXrecSaveAs(int setNumber, const ZXpath& target) {
 }
 
 int ZXrecFind(const ZXpath& path) {
-  for (auto& r : zx_store::Records())
+  for (auto& r : ZXstore().records)
     if (r->path.format == path.format && r->path.directory == path.directory && r->path.fileName == path.fileName)
       return 1;
   return 0;
 }
 
 int ZXrecLookup(int id, ZXrecord*& rec) {
-  rec = zx_store::FindRecord(id);
+  rec = ZXstore().FindRecord(id);
   return rec ? 1 : 0;
 }
 
-#define ZX_WITH_RECORD(id)                      \
-  ZXrecord* r = zx_store::FindRecord(id);       \
+#define ZX_WITH_RECORD(id)                 \
+  ZXrecord* r = ZXstore().FindRecord(id);  \
   if (r == nullptr) return ZX_ERR_ARG
 
 int ZXrecGetTrigger(int id, ZXtime& out) {
@@ -281,8 +252,7 @@ int ZXformatOfName(std::string_view fileName, int& format) {
 }
 
 void ZXstoreReset() {
-  auto& sets = zx_store::Sets();
-  while (!sets.empty()) ZXsetClose(sets.front().number);
-  auto& recs = zx_store::Records();
+  ZXstore().sets.clear();
+  auto& recs = ZXstore().records;
   while (!recs.empty()) ZXrecClose(recs.front()->id);
 }

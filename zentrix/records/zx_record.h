@@ -1,45 +1,12 @@
 #pragma once
-// Loaded disturbance recordings (records). Every record is kept in one
-// process-wide list, newest first, and found by its id; ids start at 1 and
-// are never reused. Single-threaded, as the programs using it are.
-#include <array>
+// Operations on the loaded disturbance recordings (records). The records
+// live in the record store (record_store.h), newest first, and are found by
+// their id; ids start at 1 and are never reused. Single-threaded, as the
+// programs using it are.
 #include <cstdint>
-#include <cstdio>
-#include <memory>
+#include <string_view>
 
-#include "zentrix/records/zx_types.h"
-
-// A format handler's own data kept by a record (the parsed native header,
-// the binary recorder header...). The store releases it with the record.
-struct ZXformatData {
-  virtual ~ZXformatData() = default;
-};
-
-struct ZXrecord {
-  int id = 0;
-  ZXpath path;                 // the file the recording was opened from
-  int hasFrequency = 0;        // 1 when nominalFrequency holds the network frequency
-  float nominalFrequency = 0;  // Hz
-  int rate = 0;                // current sample rate (samples per second)
-  int recordedRate = 0;        // sample rate as stored
-  int anaCount = 0, digCount = 0;
-  int recordedCount = 0;       // samples as recorded
-  int sampleCount = 0;         // samples at the current rate
-  int leadPad = 0, trailPad = 0;  // empty positions before/after on the set's axis
-  ZXtime triggerTime;
-  ZXtime startTime;            // time of the first sample
-  ZXtime timeShift;            // shift from aligning the set's recordings
-  int triggerSample = 1;       // 1-based sample at the trigger
-  int hasSecondPath = 0;
-  ZXpath secondPath;           // companion file (comment, companion, HDR)
-  double scale = 1.0;          // factor applied to every channel
-  std::FILE* file = nullptr;   // sample file kept open by the binary recorder handler
-  std::unique_ptr<ZXformatData> formatData;
-  int headerLine = 0;          // line counter of the header text
-  int segmentCount = 0;
-  std::array<ZXsegment, ZX_MAX_SEGMENTS> segments{};
-  int recordingNumber = 0;
-};
+#include "zentrix/records/record_store.h"
 
 // Creates a record for the path, runs the format's open; on failure nothing
 // is left behind and the open's code is returned.

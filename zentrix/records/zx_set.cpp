@@ -1,48 +1,19 @@
 #include "zentrix/records/zx_set.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
+#include "platform/fs/file_api.h"
 #include "platform/fs/path.h"
 #include "platform/text/codepage.h"
 #include "zentrix/records/zx_format_table.h"
 #include "zentrix/records/zx_path.h"
 #include "zentrix/records/zx_record.h"
-#include "zentrix/records/zx_store.h"
 #include "zentrix/records/zx_time.h"
-
-namespace stdfs = std::filesystem;
 
 namespace {
 
-bool g_converter = false;
-
 bool ValidNumber(int n) { return n >= 0 && n < ZX_SET_COUNT; }
-
-// Windows wildcard matching: '*' any run, '?' one character, letters
-// compared without case; "*.*" also matches names without a point.
-bool Match(std::string_view pat, std::string_view name) {
-  if (pat == "*.*" || pat == "*") return true;
-  size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
-  while (n < name.size()) {
-    if (p < pat.size() && (pat[p] == '?' || tqv::text::ToUpperAnsi(pat[p]) == tqv::text::ToUpperAnsi(name[n]))) {
-      ++p;
-      ++n;
-    } else if (p < pat.size() && pat[p] == '*') {
-      starP = p++;
-      starN = n;
-    } else if (starP != std::string_view::npos) {
-      p = starP + 1;
-      n = ++starN;
-    } else {
-      return false;
-    }
-  }
-  while (p < pat.size() && pat[p] == '*') ++p;
-  return p == pat.size();
-}
 
 std::string WithSeparator(std::string dir) {
   if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += '\\';
@@ -51,19 +22,18 @@ std::string WithSeparator(std::string dir) {
 
 void Search(std::string_view pattern, const std::string& directory, int& count, int capacity, ZXpath* out,
             int subfolders, int depth) {
-  auto native = tqv::fs::ToNative(directory.empty() ? "." : directory);
-  if (!native) return;
-  std::error_code ec;
   std::vector<std::string> files, dirs;
-  for (stdfs::directory_iterator it(*native, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string name = it->path().filename().string();
-    std::error_code e2;
-    if (it->is_directory(e2)) {
+  WIN32_FIND_DATAA entry;
+  HANDLE find = FindFirstFileA(tqv::fs::Join(directory.empty() ? "." : directory, "*").c_str(), &entry);
+  for (bool more = find != INVALID_HANDLE_VALUE; more; more = FindNextFileA(find, &entry)) {
+    const std::string name = entry.cFileName;
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       if (!name.empty() && name[0] != '.' && dirs.size() < 200) dirs.push_back(name);
-    } else if (Match(pattern, name)) {
+    } else if (tqv::fs::MatchWildcard(pattern, name)) {
       files.push_back(name);
     }
   }
+  if (find != INVALID_HANDLE_VALUE) FindClose(find);
   std::sort(files.begin(), files.end());
   std::sort(dirs.begin(), dirs.end());
   for (const auto& f : files) {
@@ -79,7 +49,7 @@ void Search(std::string_view pattern, const std::string& directory, int& count, 
 }
 
 void RemoveSet(int number) {
-  auto& sets = zx_store::Sets();
+  auto& sets = ZXstore().sets;
   sets.remove_if([&](const ZXset& s) { return s.number == number; });
 }
 
@@ -99,7 +69,7 @@ std::vector<std::string> NativeFiles(const ZXpath& path) {
 bool TouchesLoaded(const ZXpath& target) {
   if (ZXrecFind(target)) return true;
   std::vector<std::string> mine = NativeFiles(target);
-  for (auto& rec : zx_store::Records()) {
+  for (auto& rec : ZXstore().records) {
     for (const std::string& theirs : NativeFiles(rec->path))
       for (const std::string& m : mine)
         if (tqv::text::EqualsNoCase(theirs, m)) return true;
@@ -109,15 +79,10 @@ bool TouchesLoaded(const ZXpath& target) {
 
 std::string Label(std::string_view text) { return std::string(text.substr(0, std::min<size_t>(text.size(), ZX_LABEL_SIZE - 1))); }
 
-struct Labels {
-  std::string object, station, stationNr, unitNr;
-};
-Labels g_labels[ZX_SET_COUNT];
-
 }  // namespace
 
-void ZXsetConverterMode(bool on) { g_converter = on; }
-bool ZXconverterMode() { return g_converter; }
+void ZXsetConverterMode(bool on) { ZXstore().converter = on; }
+bool ZXconverterMode() { return ZXstore().converter; }
 
 int ZXfileSearch(std::string_view pattern, std::string_view directory, int& count, int capacity, ZXpath* out,
                  int subfolders) {
@@ -132,9 +97,9 @@ namespace {
 int OpenSet(int setNumber, std::string_view fileName, std::string_view directory, int format, int subfolders,
             bool search) {
   if (fileName.empty() || directory.empty() || !ValidNumber(setNumber)) return ZX_ERR_ARG;
-  if (zx_store::FindSet(setNumber) != nullptr) return ZX_ERR_MEMORY;
+  if (ZXstore().FindSet(setNumber) != nullptr) return ZX_ERR_MEMORY;
   if (ZXformatRow(format) == nullptr) return ZX_ERR_MEMORY;
-  auto& sets = zx_store::Sets();
+  auto& sets = ZXstore().sets;
   sets.push_front(ZXset{});
   sets.front().number = setNumber;
 
@@ -149,11 +114,11 @@ int OpenSet(int setNumber, std::string_view fileName, std::string_view directory
   }
   for (int i = 0; i < found; ++i) {
     paths[i].format = format;
-    ZXset* set = zx_store::FindSet(setNumber);
+    ZXset* set = ZXstore().FindSet(setNumber);
     set->count = i + 1;
     int id = 0;
     int rc = ZXrecNew(setNumber, paths[i], id);
-    set = zx_store::FindSet(setNumber);
+    set = ZXstore().FindSet(setNumber);
     if (rc != ZX_OK) {
       for (int j = 0; j < i; ++j) ZXrecClose(set->records[j]);
       RemoveSet(setNumber);
@@ -161,7 +126,7 @@ int OpenSet(int setNumber, std::string_view fileName, std::string_view directory
     }
     set->records[i] = id;
   }
-  ZXset* set = zx_store::FindSet(setNumber);
+  ZXset* set = ZXstore().FindSet(setNumber);
   set->count = found;
   ZXpathMake(set->path, fileName, directory, format);
   int rc = ZXsetMatchRates(setNumber);
@@ -184,7 +149,7 @@ int ZXsetOpenFile(int setNumber, std::string_view fileName, std::string_view dir
 }
 
 int ZXsetClose(int setNumber) {
-  ZXset* set = zx_store::FindSet(setNumber);
+  ZXset* set = ZXstore().FindSet(setNumber);
   if (set == nullptr) return ZX_ERR_ARG;
   ZXset copy = *set;
   for (int i = 0; i < copy.count; ++i) ZXrecClose(copy.records[i]);
@@ -217,14 +182,14 @@ int CommonRate(const std::vector<ZXrecord*>& recs, int& rate) {
 std::vector<ZXrecord*> RecordsOf(const ZXset& set) {
   std::vector<ZXrecord*> out;
   for (int i = 0; i < set.count; ++i)
-    if (ZXrecord* r = zx_store::FindRecord(set.records[i])) out.push_back(r);
+    if (ZXrecord* r = ZXstore().FindRecord(set.records[i])) out.push_back(r);
   return out;
 }
 
 }  // namespace
 
 int ZXsetMatchRates(int setNumber) {
-  ZXset* set = zx_store::FindSet(setNumber);
+  ZXset* set = ZXstore().FindSet(setNumber);
   if (set == nullptr) return ZX_ERR_ARG;
   std::vector<ZXrecord*> recs = RecordsOf(*set);
   if (recs.empty()) return ZX_OK;
@@ -241,7 +206,7 @@ int ZXsetMatchRates(int setNumber) {
 }
 
 int ZXsetPad(int setNumber) {
-  ZXset* set = zx_store::FindSet(setNumber);
+  ZXset* set = ZXstore().FindSet(setNumber);
   if (set == nullptr) return ZX_ERR_ARG;
   std::vector<ZXrecord*> recs = RecordsOf(*set);
   if (recs.empty()) return ZX_OK;
@@ -264,7 +229,7 @@ int ZXsetPad(int setNumber) {
 }
 
 int ZXsetAlignTimes(int setNumber) {
-  ZXset* set = zx_store::FindSet(setNumber);
+  ZXset* set = ZXstore().FindSet(setNumber);
   if (set == nullptr) return ZX_ERR_ARG;
   std::vector<ZXrecord*> recs = RecordsOf(*set);
   if (recs.empty()) return ZX_OK;
@@ -284,14 +249,14 @@ int ZXsetAlignTimes(int setNumber) {
 }
 
 int ZXsetMerge(int target, int useFirst, int first, int firstOffset, int useSecond, int second, int secondOffset) {
-  ZXset* t = zx_store::FindSet(target);
+  ZXset* t = ZXstore().FindSet(target);
   if (t == nullptr) return ZX_ERR_ARG;
   std::vector<std::pair<int, int>> sources;  // set number, offset
   if (useFirst) sources.emplace_back(first, static_cast<std::int16_t>(firstOffset));
   if (useSecond) sources.emplace_back(second, static_cast<std::int16_t>(secondOffset));
   int total = t->count;
   for (size_t i = 0; i < sources.size(); ++i) {
-    ZXset* s = zx_store::FindSet(sources[i].first);
+    ZXset* s = ZXstore().FindSet(sources[i].first);
     if (s == nullptr || s->number == target) return ZX_ERR_ARG;
     if (i == 1 && sources[1].first == sources[0].first) return ZX_ERR_ARG;
     total += s->count;
@@ -300,16 +265,16 @@ int ZXsetMerge(int target, int useFirst, int first, int firstOffset, int useSeco
   // Refuse before changing anything when the rates cannot be matched.
   std::vector<ZXrecord*> all = RecordsOf(*t);
   for (auto& src : sources) {
-    auto more = RecordsOf(*zx_store::FindSet(src.first));
+    auto more = RecordsOf(*ZXstore().FindSet(src.first));
     all.insert(all.end(), more.begin(), more.end());
   }
   int rate = 0;
   int rc = CommonRate(all, rate);
   if (rc != ZX_OK) return rc;
   for (auto& src : sources) {
-    ZXset* s = zx_store::FindSet(src.first);
+    ZXset* s = ZXstore().FindSet(src.first);
     for (int i = 0; i < s->count; ++i) {
-      ZXrecord* r = zx_store::FindRecord(s->records[i]);
+      ZXrecord* r = ZXstore().FindRecord(s->records[i]);
       if (r != nullptr) r->timeShift = ZXtimeAddMs(r->timeShift, -src.second);
       t->records[t->count++] = s->records[i];
     }
@@ -322,12 +287,12 @@ int ZXsetMerge(int target, int useFirst, int first, int firstOffset, int useSeco
 
 int ZXsetSaveAs(int setNumber, std::string_view fileName, std::string_view directory, int format) {
   if (!ValidNumber(setNumber) || fileName.empty()) return ZX_ERR_ARG;
-  if (zx_store::FindSet(setNumber) == nullptr) return ZX_ERR_ARG;
+  if (ZXstore().FindSet(setNumber) == nullptr) return ZX_ERR_ARG;
   if (ZXformatRow(format) == nullptr) return ZX_ERR_MEMORY;
   ZXpath target;
   ZXpathMake(target, fileName, directory, format);
   if (TouchesLoaded(target)) return ZX_ERR_LOADED;
-  if (!g_converter) {
+  if (!ZXstore().converter) {
     for (const ZXpath& p : ZXformatTargetFiles(target))
       if (ZXpathExists(p)) return ZX_ERR_EXISTS;
   }
@@ -344,7 +309,7 @@ int ZXfileDelete(std::string_view fileName, std::string_view directory, int form
 }
 
 #define ZX_WITH_SET(n)                     \
-  ZXset* set = zx_store::FindSet(n);       \
+  ZXset* set = ZXstore().FindSet(n);       \
   if (set == nullptr) return ZX_ERR_ARG
 
 int ZXsetGetPath(int setNumber, ZXpath& out) {
@@ -480,19 +445,7 @@ int ZXsetGetSegments(int setNumber, int capacity, int* ends, int* fullRate, int&
 }
 
 int ZXsetChannelOf(int setNumber, int channel, int kind, int& recordId, int& index) {
-  ZXset* set = zx_store::FindSet(setNumber);
-  if (set == nullptr || channel < 1) return 0;
-  int n = channel;
-  for (ZXrecord* r : RecordsOf(*set)) {
-    int have = kind == 0 ? r->anaCount : r->digCount;
-    if (n <= have) {
-      recordId = r->id;
-      index = n;
-      return 1;
-    }
-    n -= have;
-  }
-  return 0;
+  return ZXstore().ChannelOf(setNumber, channel, kind, recordId, index) ? 1 : 0;
 }
 
 int ZXsetGetRecords(int setNumber, int& count, int* ids) {
@@ -503,19 +456,19 @@ int ZXsetGetRecords(int setNumber, int& count, int* ids) {
 }
 
 int ZXsetLookup(int setNumber, ZXset*& set) {
-  set = ValidNumber(setNumber) ? zx_store::FindSet(setNumber) : nullptr;
+  set = ValidNumber(setNumber) ? ZXstore().FindSet(setNumber) : nullptr;
   return set ? 1 : 0;
 }
 
 #define ZX_LABEL_FUNCS(Name, field)                                  \
   int ZXsetSet##Name(int setNumber, std::string_view text) {         \
     if (!ValidNumber(setNumber)) return ZX_ERR_ARG;                  \
-    g_labels[setNumber].field = Label(text);                         \
+    ZXstore().labels[setNumber].field = Label(text);                         \
     return ZX_OK;                                                    \
   }                                                                  \
   int ZXsetGet##Name(int setNumber, std::string& out) {              \
     if (!ValidNumber(setNumber)) return ZX_ERR_ARG;                  \
-    out = g_labels[setNumber].field;                                 \
+    out = ZXstore().labels[setNumber].field;                                 \
     return ZX_OK;                                                    \
   }
 

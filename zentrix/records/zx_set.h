@@ -1,19 +1,9 @@
 #pragma once
 // Display sets 0..3: up to three records on one time axis at one rate.
-#include <array>
 #include <string>
 #include <string_view>
 
-#include "zentrix/records/zx_types.h"
-
-struct ZXset {
-  int number = 0;
-  int count = 0;
-  std::array<int, ZX_MAX_SET_RECORDS> records{};
-  int rate = 0;
-  int reference = 0;   // id of the record with the earliest trigger
-  ZXpath path;         // directory, name or pattern, format the set was opened with
-};
+#include "zentrix/records/record_store.h"
 
 int ZXsetOpen(int setNumber, std::string_view fileName, std::string_view directory, int format, int subfolders);
 // Opens exactly the named file into a new set (no pattern search, for any

@@ -9,6 +9,7 @@
 #include "platform/text/codepage.h"
 #include "platform/text/numbers.h"
 #include "platform/text/textfile.h"
+#include "zentrix/records/record_store.h"
 #include "zentrix/records/zx_path.h"
 #include "zentrix/records/zx_types.h"
 
@@ -37,9 +38,6 @@ bool SplitEntry(std::string_view line, Entry& e) {
   e.value = std::string(rest.substr(0, next));
   return !e.value.empty();
 }
-
-std::string g_commandLinePath;
-std::optional<int> g_defFileType;
 
 const char* KeyOf(int kind) { return kind == ZX_TMPL_PRINTOUT ? "PRINTOUT_TMPL=" : "DISPLAY_TMPL="; }
 
@@ -105,13 +103,14 @@ int ZXiniSet(std::string_view key, std::string_view value) {
   return tqv::fs::WriteFileAtomic(IniFile(), out) ? 0 : 1;
 }
 
-void ZXoptSetCommandLinePath(std::string_view path) { g_commandLinePath = std::string(path); }
+void ZXoptSetCommandLinePath(std::string_view path) { ZXstore().commandLinePath = std::string(path); }
 
 int ZXoptGetTemplate(int kind, std::string& fileName) {
   fileName = "NORMAL.TPL";
-  if (!g_commandLinePath.empty()) {
-    size_t sep = tqv::fs::LastSeparator(g_commandLinePath);
-    if (sep != std::string::npos) ZXdirChange(g_commandLinePath.substr(0, sep + 1));
+  const std::string commandLinePath = ZXstore().commandLinePath;
+  if (!commandLinePath.empty()) {
+    size_t sep = tqv::fs::LastSeparator(commandLinePath);
+    if (sep != std::string::npos) ZXdirChange(commandLinePath.substr(0, sep + 1));
   }
   std::string folder = ZXdirCurrent();
   while (!folder.empty() && tqv::fs::IsSeparator(folder.back()) && folder.size() > 1) folder.pop_back();
@@ -147,18 +146,20 @@ int ZXoptSetTemplate(int kind, std::string_view fileName) {
 }
 
 int TaskWinGetDefFileType() {
-  if (!g_defFileType) {
+  std::optional<int>& type = ZXstore().defFileType;
+  if (!type) {
     std::string value;
     ZXiniGet("DEF_FILE_TYPE", value, "1");
-    g_defFileType = tqv::text::AtoI(value);
+    type = tqv::text::AtoI(value);
   }
-  return *g_defFileType;
+  return *type;
 }
 
 void TaskWinSetDefFileType(int type) {
-  if (g_defFileType && *g_defFileType == type) return;
+  std::optional<int>& known = ZXstore().defFileType;
+  if (known && *known == type) return;
   ZXiniSet("DEF_FILE_TYPE", std::to_string(type));
-  g_defFileType = type;
+  known = type;
 }
 
-void TaskWinResetDefFileType() { g_defFileType.reset(); }
+void TaskWinResetDefFileType() { ZXstore().defFileType.reset(); }

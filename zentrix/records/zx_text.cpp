@@ -3,18 +3,15 @@
 #include <cstdio>
 #include <ctime>
 
+#include "zentrix/records/record_store.h"
 #include "zentrix/records/zx_path.h"
 
 namespace {
 
-ZXhost g_host;
-bool g_debug = false;
-bool g_logEnabled = true;
-
 std::string DefaultText(std::string_view name) { return std::string(name); }
 
 int DefaultBox(std::string_view caption, std::string_view text, int kind) {
-  auto& boxes = ZXshownBoxes();
+  auto& boxes = ZXstore().shownBoxes;
   if (boxes.size() >= 100) boxes.erase(boxes.begin());  // the newest are kept
   boxes.push_back(ZXshownBox{std::string(caption), std::string(text), kind});
   // Unattended: the first button (OK, or Yes for a question).
@@ -22,28 +19,28 @@ int DefaultBox(std::string_view caption, std::string_view text, int kind) {
 }
 
 int Box(std::string_view caption, std::string_view text, int kind) {
-  return g_host.box ? g_host.box(caption, text, kind) : DefaultBox(caption, text, kind);
+  const ZXhost& host = ZXstore().host;
+  return host.box ? host.box(caption, text, kind) : DefaultBox(caption, text, kind);
 }
 
 }  // namespace
 
-std::vector<ZXshownBox>& ZXshownBoxes() {
-  static std::vector<ZXshownBox> boxes;
-  return boxes;
-}
+std::vector<ZXshownBox>& ZXshownBoxes() { return ZXstore().shownBoxes; }
 
 void ZXhostSet(const ZXhost& host) {
-  if (host.text) g_host.text = host.text;
-  if (host.box) g_host.box = host.box;
+  ZXhost& mine = ZXstore().host;
+  if (host.text) mine.text = host.text;
+  if (host.box) mine.box = host.box;
 }
 
-void ZXhostReset() { g_host = ZXhost{}; }
+void ZXhostReset() { ZXstore().host = ZXhost{}; }
 
-void ZXdebugSet(bool on) { g_debug = on; }
-bool ZXdebugSwitch() { return g_debug; }
+void ZXdebugSet(bool on) { ZXstore().debug = on; }
+bool ZXdebugSwitch() { return ZXstore().debug; }
 
 int ZXtextGet(std::string_view objectName, std::string& out) {
-  out = g_host.text ? g_host.text(objectName) : DefaultText(objectName);
+  const ZXhost& host = ZXstore().host;
+  out = host.text ? host.text(objectName) : DefaultText(objectName);
   return 0;
 }
 
@@ -69,13 +66,13 @@ void ZXmsgError(int n) {
 void ZXmsgWarning(std::string_view caption, std::string_view text) { Box(caption, text, 1); }
 
 bool ZXlogEnable(bool on) {
-  bool was = g_logEnabled;
-  g_logEnabled = on;
+  bool was = ZXstore().logEnabled;
+  ZXstore().logEnabled = on;
   return was;
 }
 
 void ZXlog(std::string_view text, int kind) {
-  if (!g_logEnabled) return;
+  if (!ZXstore().logEnabled) return;
   const char* prefix = kind == 0 ? "TRACE" : kind == 1 ? "ERROR" : kind == 2 ? "FATAL" : "UNKNOWN";
   ZXpath log;
   ZXpathMake(log, "zentrix.log", ZXdirStart(), 0);

@@ -4,10 +4,11 @@
 // no dialog and uses the object name itself. The host installs its own
 // functions; without them the defaults serve (name as text, message boxes
 // recorded only).
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "zentrix/records/zx_host.h"
 
 // Copies the text of the named text object (empty when there is none); 0.
 int ZXtextGet(std::string_view objectName, std::string& out);
@@ -35,20 +36,9 @@ bool ZXlogEnable(bool on);
 void ZXdebugSet(bool on);
 bool ZXdebugSwitch();
 
-// The host's functions. Any left empty keeps the default.
-struct ZXhost {
-  std::function<std::string(std::string_view objectName)> text;
-  // caption text, message text, kind -> button
-  std::function<int(std::string_view caption, std::string_view text, int kind)> box;
-};
 void ZXhostSet(const ZXhost& host);
 void ZXhostReset();
 
 // Boxes shown through the default host (caption, text), the last 100,
 // newest last; tests look at them.
-struct ZXshownBox {
-  std::string caption;
-  std::string text;
-  int kind = 0;
-};
 std::vector<ZXshownBox>& ZXshownBoxes();

@@ -5,10 +5,15 @@
 #include <string>
 
 // Return codes. 0 is success; the user sees a code as the text object
-// "StErrText" followed by the number, so the numbers never change.
+// "StErrText" followed by the number, so the numbers never change. Three
+// names share 1, the number every such failure has always shown; the name
+// says which kind of failure the code meant.
 enum : int {
   ZX_OK = 0,
-  ZX_ERR_MEMORY = 1,      // memory, capacity, set in use, unknown format, failed file step
+  ZX_ERR_MEMORY = 1,      // memory, capacity, set in use, unknown format
+  ZX_ERR_FILE = 1,        // a file step failed: create, open, read, write, commit, delete, the Bundlex run
+  ZX_ERR_VALUE = 1,       // a value the step cannot use: a missing line or field, a field width or type,
+                          // a time or sample the target cannot hold, a record or channel not in the store
   ZX_ERR_ARG = 2,         // bad argument, unknown record id or set, missing name
   ZX_ERR_NOFILE = 3,      // no file matched / could be opened, no companion file
   ZX_ERR_LOADED = 4,      // the recording is loaded (save over it or delete refused)
@@ -18,9 +23,12 @@ enum : int {
   ZX_ERR_FREQDIFF = 8,    // records of a set have different nominal frequencies
   ZX_ERR_WINDOW = 9,      // window, row or signal not there
   ZX_ERR_TOOMANY = 12,    // a merge would put more than three records into a set
+  ZX_ERR_CHANNELS = 13,   // a COMTRADE configuration with more channels than the reader takes
   ZX_ERR_BINNAME = 17,    // target name not of the binary recorder form
+  ZX_ERR_WRITE = 19,      // a write of a COMTRADE save failed
   ZX_ERR_EXISTS = 21,     // a file the save would write exists already
-  ZX_ERR_UNSUPPORTED = 23 // a file revision or data type this program does not read (22: Bundlex not found)
+  ZX_ERR_NOBUNDLEX = 22,  // Bundlex or its folder not found at start
+  ZX_ERR_UNSUPPORTED = 23 // a file revision or data type this program does not read
 };
 
 // Format numbers: the row of the format table kept in every path record.

@@ -1,5 +1,6 @@
 #pragma once
 // Helpers shared by the storage tests.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,23 @@ inline void ListTree(IStorage* storage, const std::string& prefix, std::vector<s
     }
   }
   e->Release();
+}
+
+// A stream on global memory holding bytes, positioned at its start.
+inline ComPtr<IStream> StreamOf(const std::string& bytes) {
+  ComPtr<IStream> stream;
+  CreateStreamOnHGlobal(nullptr, TRUE, stream.Put());
+  ULONG written = 0;
+  if (!bytes.empty()) stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written);
+  stream->Seek(0, STREAM_SEEK_SET, nullptr);
+  return stream;
+}
+
+// n as 4 little-endian bytes.
+inline std::string LittleEndian32(std::uint32_t n) {
+  std::string s(4, '\0');
+  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((n >> (8 * i)) & 0xFF);
+  return s;
 }
 
 }  // namespace tqv::storage::testutil

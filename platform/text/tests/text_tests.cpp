@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/text/codepage.h"
+#include "platform/text/letter_case.h"
 #include "platform/text/mnemonic.h"
 #include "platform/text/numbers.h"
 #include "platform/text/textfile.h"
@@ -38,6 +39,21 @@ TEST(Codepage, CaseInsensitiveCompare) {
   EXPECT_FALSE(EqualsNoCase("a", "ab"));
   EXPECT_LT(CompareNoCase("abc", "ABD"), 0);
   EXPECT_TRUE(EqualsNoCase(std::u16string_view(u"Stra\u00DFe"), std::u16string_view(u"STRA\u00DFE")));
+}
+
+TEST(Codepage, EachCaseMappingTakesItsOwnLetters) {
+  // "aZ" in ASCII, then Latin-1 letters (e-acute, E-acute), the
+  // multiplication sign, and y-diaeresis.
+  const std::string ansi("aZ\xE9\xC9\xD7\xFF", 6);
+  EXPECT_EQ(UpperAnsi(ansi), std::string("AZ\xC9\xC9\xD7\x9F", 6));
+  EXPECT_EQ(LowerAnsi(ansi), std::string("az\xE9\xE9\xD7\xFF", 6));
+  EXPECT_EQ(UpperAscii(ansi), std::string("AZ\xE9\xC9\xD7\xFF", 6));
+  EXPECT_EQ(LowerAscii(ansi), std::string("az\xE9\xC9\xD7\xFF", 6));
+
+  const std::u16string wide = u"aZ\u00E9\u00C9\u00D7\u00FF\u0101\u0100";
+  EXPECT_EQ(UpperWide(wide), u"AZ\u00C9\u00C9\u00D7\u0178\u0100\u0100");
+  EXPECT_EQ(LowerWide(wide), u"az\u00E9\u00E9\u00D7\u00FF\u0101\u0100");
+  EXPECT_EQ(LowerAscii(wide), u"az\u00E9\u00C9\u00D7\u00FF\u0101\u0100");
 }
 
 TEST(Numbers, FormattingIsLocaleIndependent) {

@@ -33,7 +33,6 @@ bool IsPath(const std::string& v) {
 
 // As the callers look: through the platform, which takes either path form
 // (and a mixed one, as class registrations beside the built programs have).
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::string Text(const std::string& key, const char* name) {
   HKEY k = nullptr;
@@ -89,7 +88,7 @@ class InstalledPlacesTest : public tqv::testing::MachineTest {
   int checked_ = 0;
   void Check(const std::string& where, const std::string& path) {
     ++checked_;
-    if (!Exists(path)) missing_.push_back(where + " = " + path);
+    if (!tqv::fs::Exists(path)) missing_.push_back(where + " = " + path);
   }
 };
 

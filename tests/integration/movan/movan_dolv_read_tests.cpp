@@ -17,8 +17,8 @@
 #include "platform/testing/test_files.h"
 #include "zentrix/records/zx_channel.h"
 #include "zentrix/records/zx_path.h"
+#include "zentrix/records/zx_record.h"
 #include "zentrix/records/zx_set.h"
-#include "zentrix/records/zx_store.h"
 #include "zentrix/records/zx_time.h"
 
 namespace {

@@ -20,8 +20,8 @@
 #include "zentrix/records/native_samples.h"
 #include "zentrix/records/zx_channel.h"
 #include "zentrix/records/zx_path.h"
+#include "zentrix/records/zx_record.h"
 #include "zentrix/records/zx_set.h"
-#include "zentrix/records/zx_store.h"
 #include "zentrix/records/zx_time.h"
 
 namespace {

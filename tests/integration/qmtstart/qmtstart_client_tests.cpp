@@ -10,6 +10,7 @@
 #include "tests/integration/qmtstart/qmtstart_fixture.h"
 
 #include "platform/fs/file_api.h"
+#include "platform/fs/files.h"
 #include "tools/tqv-setup/tests/run_setup.h"
 
 namespace qmtstart_process {
@@ -28,7 +29,7 @@ class QmtStartClientTest : public QmtStartTest {
 };
 
 TEST_F(QmtStartClientTest, AViewOpensTheClientWindowAndClosingItEndsTheWorker) {
-  EXPECT_NE(GetFileAttributesA("C:\\Program Files\\Tqv\\Qmt\\QmtClient.exe"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(tqv::fs::Exists("C:\\Program Files\\Tqv\\Qmt\\QmtClient.exe"));
   Lines lines = Run(Steps({kStartAndInit,
                            {"req:QMTInstalledModules", "req:QMTViewTerminal VKx700 C:\\Projects\\Demo T1 Station A\\Bay 1",
                             "wait-window:Station A/Bay 1 - Qumetra", "req:QMTTerminate", "sleep:500",

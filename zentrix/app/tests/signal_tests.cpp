@@ -8,6 +8,7 @@
 #include "zentrix/app/zx_kit.h"
 #include "zentrix/app/zx_signal.h"
 #include "zentrix/app/zx_template.h"
+#include "zentrix/app/zx_wincmd.h"
 #include "zentrix/records/zx_text.h"
 
 namespace zxtest {
@@ -67,6 +68,18 @@ TEST_F(WindowTest, UndoOfAScaleRestoresItsWholeNumber) {
   ASSERT_EQ(DistWinUndo(1), 1);
   EXPECT_EQ(sig->scale, 37);
   EXPECT_EQ(sig->rescale, 1);
+}
+
+// The undo mark goes with its window: the window opened again has nothing
+// to undo.
+TEST_F(WindowTest, AWindowOpenedAgainHasNothingToUndo) {
+  ASSERT_EQ(Open(1, "REC", SineRecording(100)), 1);
+  ZXsigSetScale(1, 0, 1, 37.5);
+  ASSERT_EQ(ZXtmplSetChanged(1, 0), 0);  // nothing to offer to save on close
+  ASSERT_EQ(DistWinClose(1), 1);
+  ASSERT_EQ(Open(1, "REC", SineRecording(100)), 1);
+  EXPECT_EQ(DistWinUndo(1), 0);
+  EXPECT_EQ(ZXsigFind(1, 0, 1)->scale, 100);
 }
 
 TEST_F(WindowTest, HidingARowsOnlySignalClosesTheGapAndShowingItRestoresTheLayout) {

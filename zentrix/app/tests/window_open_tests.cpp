@@ -12,6 +12,7 @@
 #include "zentrix/app/zx_kit.h"
 #include "zentrix/app/zx_template.h"
 #include "zentrix/app/zx_wincmd.h"
+#include "zentrix/app/zx_window_fill.h"
 #include "zentrix/records/zx_set.h"
 #include "zentrix/records/zx_text.h"
 

@@ -66,9 +66,9 @@ TEST(ComtradeConfig, ChannelCountsAndLimits) {
   ASSERT_EQ(ZXcomParseConfig(Config("S,1", "5,1A,1D"), cfg), 0);
   EXPECT_EQ(cfg.anaCount, 1);
   EXPECT_EQ(cfg.digCount, 1);
-  EXPECT_EQ(ZXcomParseConfig(Config("S,1", "451,151A,300D"), cfg), ZX_COM_ERR_CHANNELS);
-  EXPECT_EQ(ZXcomParseConfig(Config("S,1", "451,150A,301D"), cfg), ZX_COM_ERR_CHANNELS);
-  EXPECT_EQ(ZXcomParseConfig(Config("S,1", "9,99999999999999999999A,1D"), cfg), ZX_COM_ERR_CHANNELS);
+  EXPECT_EQ(ZXcomParseConfig(Config("S,1", "451,151A,300D"), cfg), ZX_ERR_CHANNELS);
+  EXPECT_EQ(ZXcomParseConfig(Config("S,1", "451,150A,301D"), cfg), ZX_ERR_CHANNELS);
+  EXPECT_EQ(ZXcomParseConfig(Config("S,1", "9,99999999999999999999A,1D"), cfg), ZX_ERR_CHANNELS);
   EXPECT_EQ(ZXcomParseConfig(Config("S,1", "0,-1A,1D"), cfg), ZX_ERR_FORMAT);
 }
 

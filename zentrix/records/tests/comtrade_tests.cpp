@@ -491,7 +491,7 @@ TEST_F(Comtrade, SaveTestsEveryTargetFileAndWritesAllOrNothing) {
   EXPECT_FALSE(std::filesystem::exists(Path("blocked.CFG")));
   // No stray temporary files.
   for (const auto& e : std::filesystem::directory_iterator(work_))
-    EXPECT_EQ(e.path().filename().string().find(".~"), std::string::npos) << e.path();
+    EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "platform/testing/fresh_machine.h"
+#include "zentrix/records/bundlex_handoff.h"
+#include "zentrix/records/record_store.h"
 #include "zentrix/records/tests/zx_test_start.h"
+#include "zentrix/records/zx_text.h"
 #include "zentrix/records/zx_path.h"
 #include "zentrix/records/zx_channel.h"
 #include "zentrix/records/zx_format_table.h"
@@ -322,3 +325,68 @@ TEST_F(ZxStoreTest, RmsAndRange) {
 }
 
 }  // namespace
+
+// ZXstoreReset (program end) closes everything but never reuses an id; the
+// store's Reset (tests) goes back to the start, ids included.
+TEST_F(ZxStoreTest, ClosingEverythingKeepsIdsGoingAndResetStartsThemAgain) {
+  Fakes()["a"] = Simple(1000, 10);
+  Fakes()["b"] = Simple(1000, 10);
+  ASSERT_EQ(Open(1, "a"), 0);
+  ASSERT_EQ(Open(2, "b"), 0);
+  ZXset* s = nullptr;
+  ASSERT_EQ(ZXsetLookup(2, s), 1);
+  const int second = s->records[0];
+  ZXanaChan* chan = nullptr;
+  ASSERT_EQ(ZXanaLookup(second, 1, chan), ZX_OK);
+
+  ZXstoreReset();
+  EXPECT_EQ(ZXsetLookup(1, s), 0);
+  EXPECT_EQ(ZXsetLookup(2, s), 0);
+  EXPECT_NE(ZXanaLookup(second, 1, chan), ZX_OK);  // the channels went with their record
+  ASSERT_EQ(Open(1, "a"), 0);
+  ASSERT_EQ(ZXsetLookup(1, s), 1);
+  EXPECT_EQ(s->records[0], second + 1);
+
+  const std::string start = ZXdirStart();
+  ZXstore().Reset();
+  ZXdirStartSet(start);
+  EXPECT_TRUE(ZXstore().records.empty());
+  EXPECT_TRUE(ZXstore().anaChannels.empty());
+  ASSERT_EQ(Open(1, "a"), 0);
+  ASSERT_EQ(ZXsetLookup(1, s), 1);
+  EXPECT_EQ(s->records[0], 1);
+}
+
+// Every setting the library keeps between calls is back at its default
+// after Reset.
+TEST(ZxRecordStore, ResetPutsEverySettingBack) {
+  const std::string start = ZXdirStart();
+  ZXsetSetObject(1, "object");
+  ZXsetSetUnitNr(3, "7");
+  ZXsetConverterMode(true);
+  ZXdebugSet(true);
+  const bool logWas = ZXlogEnable(false);
+  ZXhostSet(ZXhost{[](std::string_view) { return std::string("host text"); }, nullptr});
+  ZXmsgWarning("caption", "text");
+  ZXbundlexSetFolder("C:\\BUNDLEX\\");
+  ZXbundlexSetWait(5);
+  ZXdirStartSet("C:\\ELSEWHERE\\");
+
+  ZXstore().Reset();
+
+  std::string text;
+  ZXsetGetObject(1, text);
+  EXPECT_EQ(text, "");
+  ZXsetGetUnitNr(3, text);
+  EXPECT_EQ(text, "");
+  EXPECT_FALSE(ZXconverterMode());
+  EXPECT_FALSE(ZXdebugSwitch());
+  EXPECT_TRUE(ZXlogEnable(logWas));
+  EXPECT_EQ(ZXtext("StErrMsg"), "StErrMsg");
+  EXPECT_TRUE(ZXshownBoxes().empty());
+  EXPECT_EQ(ZXstore().bundlexWaitMs, ZX_BUNDLEX_WAIT_MS);
+  EXPECT_EQ(ZXbundlexFolder(), ZXdirStart());
+  EXPECT_EQ(ZXdirStart(), ZXdirCurrent());
+  EXPECT_EQ(ZXstore().lastId, 0);
+  ZXdirStartSet(start);
+}

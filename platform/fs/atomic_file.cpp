@@ -1,0 +1,101 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/base/win_errors.h"
+#include "platform/fs/dead_writer_files.h"
+#include "platform/fs/errno_map.h"
+#include "platform/fs/files.h"
+#include "platform/fs/native_errors.h"
+#include "platform/fs/path.h"
+
+namespace tqv::fs {
+
+AtomicFile::AtomicFile(std::string_view target, Sync sync) : sync_(sync) {
+  if (auto native = ToNative(target)) Open(native->string());
+}
+
+AtomicFile::AtomicFile(Native target, Sync sync) : sync_(sync) { Open(std::string(target.path)); }
+
+void AtomicFile::Open(const std::string& nativeTarget) {
+  const std::filesystem::path native(nativeTarget);
+  // A link in the target's place is replaced, never written through.
+  struct stat st;
+  if (::lstat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return;
+  }
+  const mode_t mode = ::stat(native.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) ? st.st_mode & 0775 : 0644;
+  if (sync_ == Sync::kToDisk) RemoveStaleTemporaries(native);
+  // Named as RemoveStaleTemporaries expects: "<name>.tmp-<pid>-XXXXXX".
+  std::string temp =
+      (native.parent_path() / (native.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-XXXXXX"))
+          .string();
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    SetErrnoError(errno, native);
+    return;
+  }
+  ::fchmod(fd, mode);
+  file_ = ::fdopen(fd, "wb");
+  if (file_ == nullptr) {
+    const int err = errno;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    SetLastError(Win32FromErrno(err));
+    return;
+  }
+  temp_ = std::move(temp);
+  target_ = nativeTarget;
+}
+
+AtomicFile::~AtomicFile() { Abandon(); }
+
+bool AtomicFile::Write(std::string_view bytes) {
+  return file_ != nullptr && (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size());
+}
+
+bool AtomicFile::Commit() {
+  if (file_ == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  errno = 0;
+  bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
+  int err = ok ? 0 : (errno != 0 ? errno : EIO);
+  if (ok && sync_ == Sync::kToDisk && ::fsync(::fileno(file_)) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (std::fclose(file_) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  file_ = nullptr;
+  if (ok && ::rename(temp_.c_str(), target_.c_str()) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) {
+    ::unlink(temp_.c_str());
+    SetLastError(Win32FromErrno(err));
+  }
+  temp_.clear();
+  return ok;
+}
+
+void AtomicFile::Abandon() {
+  if (file_ != nullptr) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+  if (!temp_.empty()) {
+    ::unlink(temp_.c_str());
+    temp_.clear();
+  }
+}
+
+}  // namespace tqv::fs

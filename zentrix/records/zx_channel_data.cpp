@@ -1,0 +1,24 @@
+#include "zentrix/records/zx_channel_data.h"
+
+ZXblockWriter::ZXblockWriter(ZXblock* block) : block_(block) {
+  narrow_ = block->narrow.data();
+  bits_ = block->bits.data();
+  wide_ = block->data.data();
+}
+
+bool ZXblockWriter::Widen(size_t n) {
+  ZXblock& b = *block_;
+  try {
+    b.data.resize(static_cast<size_t>(b.count));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (size_t i = 0; i < n; ++i) b.data[i] = b.At(i);
+  b.form = ZXform::wide;
+  b.narrow = {};
+  b.bits = {};
+  narrow_ = nullptr;
+  bits_ = nullptr;
+  wide_ = b.data.data();
+  return true;
+}

@@ -1,0 +1,146 @@
+#pragma once
+// What a loaded record's channels hold: the analogue and digital channel
+// definitions and their chains of sample blocks, in the three forms a block
+// keeps its values in. Plain data; the store (record_store.h) owns the
+// lists, zx_channel.h has the operations on them.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Room for values that the reader writes next: not filled with zeros first.
+template <class T>
+struct ZXuninitAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = ZXuninitAllocator<U>;
+  };
+  ZXuninitAllocator() = default;
+  template <class U>
+  ZXuninitAllocator(const ZXuninitAllocator<U>&) {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+// How a block holds its values.
+enum class ZXform : std::uint8_t {
+  wide,    // data: 32-bit values
+  narrow,  // narrow: values that fit 16 bits
+  bits,    // bits: values 0 and 1, value i in bit i % 64 of word i / 64
+};
+
+struct ZXblock {
+  int count = 0;      // samples in the block
+  int rate = 0;       // sample rate of the block
+  int repeat = 0;     // the block stands for this many consecutive stretches (0 and 1: once)
+  int valid = 0;      // 1 when the data could be allocated
+  int flag = 1;       // 0: one position shorter when its rate differs from the current rate
+  ZXform form = ZXform::wide;
+  std::vector<std::int32_t> data;  // count + room entries (decoders may run past count)
+  std::vector<std::int16_t, ZXuninitAllocator<std::int16_t>> narrow;  // count entries
+  std::vector<std::uint64_t> bits;                                    // (count + 63) / 64 words
+
+  // Value i (0 <= i < count, or within the room of a wide block).
+  std::int32_t At(size_t i) const {
+    switch (form) {
+      case ZXform::narrow:
+        return narrow[i];
+      case ZXform::bits:
+        return static_cast<std::int32_t>((bits[i >> 6] >> (i & 63)) & 1);
+      default:
+        return data[i];
+    }
+  }
+};
+
+// A block for a reader that knows its values only as it reads them: it
+// starts in the compact form (narrow for analogue, bits for digital) and
+// turns wide when a value does not fit. Reached through the channel's
+// block list; valid until another block is added to that channel.
+class ZXblockWriter {
+ public:
+  ZXblockWriter() = default;
+  explicit ZXblockWriter(ZXblock* block);
+  // Store value i in a block still in its compact form (narrow for
+  // PutNarrow, bits for PutBit); false when the value needs the wide form
+  // (nothing is stored then). shared: other threads may store values of the
+  // same 64-value stretch at the same time.
+  bool PutNarrow(size_t i, std::int32_t v) {
+    if (v < -32768 || v > 32767) return false;
+    narrow_[i] = static_cast<std::int16_t>(v);
+    return true;
+  }
+  bool PutBit(size_t i, std::int32_t v, bool shared) {
+    if (v != 0 && v != 1) return false;
+    if (v == 0) return true;
+    if (shared)
+      std::atomic_ref<std::uint64_t>(bits_[i >> 6]).fetch_or(std::uint64_t{1} << (i & 63), std::memory_order_relaxed);
+    else
+      bits_[i >> 6] |= std::uint64_t{1} << (i & 63);
+    return true;
+  }
+  // Stores value i; false when memory for the wide form cannot be had.
+  bool Put(size_t i, std::int32_t v) {
+    switch (block_->form) {
+      case ZXform::narrow:
+        if (v >= -32768 && v <= 32767) {
+          narrow_[i] = static_cast<std::int16_t>(v);
+          return true;
+        }
+        break;
+      case ZXform::bits:
+        if (v == 0 || v == 1) {
+          bits_[i >> 6] |= static_cast<std::uint64_t>(v) << (i & 63);
+          return true;
+        }
+        break;
+      default:
+        wide_[i] = v;
+        return true;
+    }
+    if (!Widen(i)) return false;
+    wide_[i] = v;
+    return true;
+  }
+
+ private:
+  // The first n values into the wide form.
+  bool Widen(size_t n);
+  ZXblock* block_ = nullptr;
+  std::int16_t* narrow_ = nullptr;
+  std::uint64_t* bits_ = nullptr;
+  std::int32_t* wide_ = nullptr;
+};
+
+struct ZXanaChan {
+  int recordId = 0;
+  int index = 0;        // 1-based among the record's analogue channels
+  int number = 0;       // number given by the file (the index when negative)
+  std::vector<ZXblock> blocks;
+  std::string name;     // at most 16 characters, "A<id>:<index>" when created
+  std::string unit;     // at most 10 characters
+  float scale = 1.0f;   // physical units per raw unit
+  int range = 0;        // largest |raw|, with margin
+  int rmsEnabled = 1;
+  int margin = 10;      // percent
+  double offset = 0.0;  // physical offset added after scaling
+  double dcOffset = 0.0;  // physical offset converted to raw units when reading
+  int rangeUnit = 1;
+};
+
+struct ZXdigChan {
+  int recordId = 0;
+  int index = 0;
+  int number = 0;
+  std::vector<ZXblock> blocks;
+  std::string name;     // at most 23 characters, "D<id>:<index>" when created
+};
