@@ -2,7 +2,7 @@
 # Installs the Debian packages the project needs. Idempotent; quiet when all are there.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build ccache pkg-config
+  build-essential cmake ninja-build ccache pkg-config mold
   libsqlite3-dev libcairo2-dev libzip-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-olefile libgsf-bin poppler-utils zip unzip
