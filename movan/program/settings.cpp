@@ -7,6 +7,7 @@
 #include "movan/program/start.h"
 #include "movan/state/run_state.h"
 #include "movan/tree/choices.h"
+#include "platform/text/codepage.h"
 #include "platform/text/numbers.h"
 
 namespace {
@@ -22,11 +23,6 @@ struct Key {
   std::string* text;
   int* number;
 };
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 // The text between the first and the second "=".
 std::string ValueOf(const std::string& line) {
@@ -98,7 +94,7 @@ int MVInit_ReadSettings(const std::string& path) {
     // Paths keep their case (native folders may hold capitals); everything
     // else is compared and stored lower-cased.
     const std::string original = l.text.substr(0, l.text.find('!')).substr(0, 255);
-    const std::string line = Lower(original);
+    const std::string line = tqv::text::LowerAnsi(original);
     for (const Key& k : keys) {
       const std::string name(k.name);
       if (line.compare(0, name.size(), name) != 0) continue;
@@ -106,7 +102,7 @@ int MVInit_ReadSettings(const std::string& path) {
       if (run.earlierBuild && k.number && (k.number == &run.winDelayDirect || k.number == &run.winDelayModem)) break;
       switch (k.kind) {
         case Kind::kIgnored: *k.text = ValueOf(line).substr(0, k.limit); break;
-        case Kind::kUpper: *k.text = MVText_Upper(Trimmed(ValueOf(line))).substr(0, k.limit); break;
+        case Kind::kUpper: *k.text = tqv::text::UpperAnsi(Trimmed(ValueOf(line))).substr(0, k.limit); break;
         case Kind::kNumber: *k.number = AtoI(ValueOf(line)); break;
         case Kind::kPath: *k.text = Trimmed(ValueOf(original)).substr(0, k.limit); break;
       }
