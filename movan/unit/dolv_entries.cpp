@@ -31,10 +31,10 @@ std::vector<MVEntry> MVDolv_ListRemote() {
   return remote;
 }
 
-int MVDolv_UploadEntry(const MVEntry& entry, const std::string&) {
+int MVDolv_UploadEntry(const MVEntry& entry, const std::vector<MVDolvListed>& listed) {
   MVDolvEntry d;
   d.date = entry.date;
   d.time = entry.time;
   d.number = entry.recordNumber;
-  return MVDolv_UploadDisturbance(MVUnit_GetSlaveNumber(), d, MVUnit_DolvListed()) == 1 ? 1 : 0;
+  return MVDolv_UploadDisturbance(MVUnit_GetSlaveNumber(), d, listed) == 1 ? 1 : 0;
 }

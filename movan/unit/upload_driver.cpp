@@ -198,6 +198,7 @@ int MVUnit_UploadDriver(MVLine& line) {
         listed = e.fileName;
         break;
       case kMVRemoteDolv: {
+        const std::vector<MVDolvListed> dolvListed = MVUnit_DolvListed();
         const std::string time = MVInit_UnitActionIs("SelDistH", "SelDistH") ? [] {
           const std::string& field = MVInit_GetUnitFile();
           size_t a = field.find('/');
@@ -205,8 +206,8 @@ int MVUnit_UploadDriver(MVLine& line) {
           return b == std::string::npos ? std::string() : field.substr(b + 1, field.find('/', b + 1) - b - 1);
         }()
                                                                                  : e.time;
-        listed = e.fileName.substr(0, 8) + Format("%03i", MVDolv_NextNumber(MVUnit_DolvListed(), e.fileName.substr(0, 7), time));
-        ok = MVDolv_UploadEntry(e, listed) != 0;
+        listed = e.fileName.substr(0, 8) + Format("%03i", MVDolv_NextNumber(dolvListed, e.fileName.substr(0, 7), time));
+        ok = MVDolv_UploadEntry(e, dolvListed) != 0;
         last = MVInit_UnitActionIs("SelDistH", "SelDistH");
         break;
       }
