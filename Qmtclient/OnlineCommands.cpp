@@ -16,11 +16,6 @@ namespace qmt {
 namespace {
 
 void WaitCursor() { SetCursor(LoadCursorA(nullptr, IDC_WAIT)); }
-
-// The result of ReadData or WriteData that says the relay's option flags
-// came along: the option file is set up again and the tree rebuilt.
-constexpr HRESULT kOptionsTransferred = 1011;
-
 }  // namespace
 
 INT_PTR CQmtDialog::RunSaveOrCompare() {
@@ -42,7 +37,7 @@ void CQmtDialog::OnOnlineReadFromTerminalAll() {
     return;
   }
   const HRESULT read = m_pQmdRun->ReadData(0);
-  if (read == kOptionsTransferred && FAILED(hr = SetupOptions())) {
+  if (read == QMD_OPTIONS_TRANSFERRED && FAILED(hr = SetupOptions())) {
     ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
     return;
   }
@@ -87,7 +82,7 @@ void CQmtDialog::OnOnlineReadFromTerminalSelection() {
     return;
   }
   const HRESULT read = m_pQmdRun->ReadData(0);
-  if (read == kOptionsTransferred && FAILED(SetupOptions())) return;
+  if (read == QMD_OPTIONS_TRANSFERRED && FAILED(SetupOptions())) return;
   if (FAILED(hr = ClearAndRedrawTree(read))) {
     ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
     return;
@@ -137,7 +132,7 @@ void CQmtDialog::WriteToTerminal(long question, const std::u16string& id, long a
     ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
     return;
   }
-  if (written != kOptionsTransferred && !readBack) {
+  if (written != QMD_OPTIONS_TRANSFERRED && !readBack) {
     ClearAndRedrawTree(written);  // changes nothing for other results
     return;
   }
@@ -153,8 +148,8 @@ void CQmtDialog::WriteToTerminal(long question, const std::u16string& id, long a
     ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), options);
     return;
   }
-  if (written == kOptionsTransferred) {
-    hr = ClearAndRedrawTree(kOptionsTransferred);
+  if (written == QMD_OPTIONS_TRANSFERRED) {
+    hr = ClearAndRedrawTree(QMD_OPTIONS_TRANSFERRED);
   } else if (SUCCEEDED(hr = ClearAndRedrawTree(options))) {
     OnViewRefresh();
   }
@@ -192,7 +187,7 @@ void CQmtDialog::OnOnlineReadoptions() {
   }
   if (SUCCEEDED(hr)) {
     stage = "ClearAndRedrawTree";
-    hr = ClearAndRedrawTree(kOptionsTransferred);
+    hr = ClearAndRedrawTree(QMD_OPTIONS_TRANSFERRED);
   }
   if (SUCCEEDED(hr)) return;
   m_pDebug->Log("CQmtDialog::OnOnlineReadoptions:\t%s FAILED, HR=%i", std::string(stage), static_cast<int>(hr));

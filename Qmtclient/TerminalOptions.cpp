@@ -110,7 +110,7 @@ void CQmtDialog::OnEditTerminalOptions() {
       }
     }
   }
-  const HRESULT hr = ClearAndRedrawTree(1011);
+  const HRESULT hr = ClearAndRedrawTree(QMD_OPTIONS_TRANSFERRED);
   if (FAILED(hr)) ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
 }
 

@@ -2,7 +2,7 @@
 // the element storages the module hands out: nodes are loaded when they are
 // first expanded or clicked, the drawn node list keeps which nodes have
 // their children, the whole tree is redrawn after a module operation that
-// answers 1011, and edited values are offered for saving before they would
+// answers QMD_OPTIONS_TRANSFERRED (1011), and edited values are offered for saving before they would
 // be lost.
 #include "Qmtclient/ClientText.h"
 #include "Qmtclient/Extractor.h"
@@ -144,7 +144,7 @@ void CQmtDialog::UpdateSettingGroupControls(const std::u16string& id, DWORD type
 }
 
 HRESULT CQmtDialog::ClearAndRedrawTree(HRESULT code) {
-  if (code != 1011) return code;
+  if (code != QMD_OPTIONS_TRANSFERRED) return code;
   try {
     const std::u16string instance = m_InstanceInfo.InstanceID();
     HRESULT hr = GetElement(kSelElement, &instance, 1);

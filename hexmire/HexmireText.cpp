@@ -6,9 +6,9 @@
 #include "common/parameter.h"
 #include "hexmire/HexmireHost.h"
 #include "outside/langserver/text_client.h"
-#include "outside/langserver/text_database.h"
 #include "platform/com/bstr.h"
 #include "platform/text/codepage.h"
+#include "platform/text/numbered_texts.h"
 
 namespace hexmire {
 
@@ -19,9 +19,9 @@ namespace {
 
 std::map<long, std::string> LoadOwnTable() {
   std::vector<std::string> errors;
-  tqv::langserver::LanguageTexts texts = tqv::langserver::ParseTextFile(kOwnStringFile, &errors);
+  const std::map<long, std::string> texts = tqv::text::ParseNumberedTexts(kOwnStringFile, &errors);
   std::map<long, std::string> table;
-  for (const auto& [number, utf8] : texts.texts) {
+  for (const auto& [number, utf8] : texts) {
     std::u16string wide = tqv::langserver::ExpandTextEscapes(tqv::text::Utf8ToWide(utf8));
     table[number] = tqv::text::WideToAnsi(wide);
   }

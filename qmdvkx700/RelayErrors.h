@@ -2,6 +2,7 @@
 // Failure codes and texts of the relay transfers (the module's own codes are
 // a number minus 100000).
 #include "platform/base/win_types.h"
+#include "qmdvkx700/server/qmdvkx700.h"
 
 namespace qmd::relay {
 
@@ -12,7 +13,7 @@ inline constexpr HRESULT kAborted = -98992;          // an aborted exchange or a
 
 // The exchange's remembered results: the options were read on the user's OK,
 // or the user refused.
-inline constexpr HRESULT kOptionsRead = 1011;
+inline constexpr HRESULT kOptionsRead = QMD_OPTIONS_TRANSFERRED;
 inline constexpr HRESULT kRefused = 1008;
 
 inline constexpr const char* kAbortedText = "Communication aborted.";

@@ -86,35 +86,35 @@ void CRelayTransfer::Trace(const char* text) {
   if (m_log) m_log->LogText(text);
 }
 
-HRESULT CRelayTransfer::Report(const std::string& text, HRESULT code) {
-  if (m_ctx && m_ctx->reportError) return m_ctx->reportError(text, GUID_NULL, code);
+HRESULT CRelayTransfer::Report(const RelayContext& ctx, const std::string& text, HRESULT code) {
+  if (ctx.reportError) return ctx.reportError(text, GUID_NULL, code);
   if (m_log) m_log->Log("\nERROR --> %s, HR=%i\n", text, static_cast<int>(code));
   return tqv::com::RaiseErrorAnsi(code, kProgId, text, GUID_NULL);
 }
 
-HRESULT CRelayTransfer::Fail(const char* method, const std::string& message, HRESULT code) {
+HRESULT CRelayTransfer::Fail(const RelayContext& ctx, const char* method, const std::string& message, HRESULT code) {
   if (m_log) m_log->Log("FAILED -->\n Method:\t%s\n Message:\t%s", std::string(method), message);
-  return Report(message, code);
+  return Report(ctx, message, code);
 }
 
-std::u16string CRelayTransfer::InstanceKey() const {
-  tqv::com::Bstr id = tqv::com::Bstr::Adopt(m_ctx->instance->getInstanceID());
+std::u16string CRelayTransfer::InstanceKey(const RelayContext& ctx) const {
+  tqv::com::Bstr id = tqv::com::Bstr::Adopt(ctx.instance->getInstanceID());
   return tqv::text::AnsiToWide(kInstancesKey) + u"\\" + id.Wide();
 }
 
-bool CRelayTransfer::ShowsProgress(long items) const {
-  const std::u16string& env = m_ctx->connect.navigationEnvironment;
+bool CRelayTransfer::ShowsProgress(const RelayContext& ctx, long items) const {
+  const std::u16string& env = ctx.connect.navigationEnvironment;
   return items > 1000 && env != u"TQV710" && env != u"WEB";
 }
 
-HRESULT CRelayTransfer::DbGetInfo(long kind, tqv::com::Variant& answer) {
+HRESULT CRelayTransfer::DbGetInfo(const RelayContext& ctx, long kind, tqv::com::Variant& answer) {
   answer.Clear();
-  IParamDatabase* db = m_ctx->database;
+  IParamDatabase* db = ctx.database;
   if (!db) return E_POINTER;
   HRESULT hr = db->DbGetInfo(kind, answer.Put());
   if (hr != E_POINTER) return hr;
-  tqv::com::Bstr path = tqv::com::Bstr::Adopt(m_ctx->instance->getDatabasePath());
-  tqv::com::Bstr language = tqv::com::Bstr::Adopt(m_ctx->instance->getLanguage());
+  tqv::com::Bstr path = tqv::com::Bstr::Adopt(ctx.instance->getDatabasePath());
+  tqv::com::Bstr language = tqv::com::Bstr::Adopt(ctx.instance->getLanguage());
   tqv::com::Bstr empty(u"");
   if (FAILED(db->DbOpen(path, language, empty))) return hr;
   answer.Clear();
@@ -127,28 +127,23 @@ HRESULT CRelayTransfer::DbGetInfo(long kind, tqv::com::Variant& answer) {
 HRESULT CRelayTransfer::SendData(const RelayContext& context, bool read) {
   if (m_exchanging) {
     // A call that arrived while this object waits inside an exchange.
-    const RelayContext* saved = m_ctx;
-    m_ctx = &context;
-    HRESULT hr = Report(relay::kOccupiedText, relay::kAborted);
-    m_ctx = saved;
-    return hr;
+    return Report(context, relay::kOccupiedText, relay::kAborted);
   }
   m_exchanging = true;
-  m_ctx = &context;
-  m_comm.SetReporter([this](const std::string& text, REFIID, HRESULT code) { return Report(text, code); });
+  m_comm.SetReporter([this, &context](const std::string& text, REFIID, HRESULT code) {
+    return Report(context, text, code);
+  });
   Trace("CQmdVkx700Obj::SendData:\tSTART");
   if (context.transferMode) *context.transferMode = read ? 1 : 2;
   if (context.startTransfer) context.startTransfer();
-  HRESULT hr = Exchange(read);
+  HRESULT hr = Exchange(context, read);
   if (context.transferMode) *context.transferMode = 0;
   m_comm.SetReporter(nullptr);
-  m_ctx = nullptr;
   m_exchanging = false;
   return hr;
 }
 
-HRESULT CRelayTransfer::Exchange(bool read) {
-  const RelayContext& ctx = *m_ctx;
+HRESULT CRelayTransfer::Exchange(const RelayContext& ctx, bool read) {
   if (!ctx.instance || !ctx.selectionType || !ctx.rootStorage) return E_POINTER;
   HRESULT hr = m_comm.ConnectToCommComp(ctx.connect);
   if (FAILED(hr)) {
@@ -160,9 +155,9 @@ HRESULT CRelayTransfer::Exchange(bool read) {
 
   tqv::com::Bstr language = tqv::com::Bstr::Adopt(ctx.instance->getLanguage());
   hr = hub->put_Language(language);
-  if (FAILED(hr)) return Fail("ConnectToCommComp", "Failed to put language on communication object.", hr);
+  if (FAILED(hr)) return Fail(ctx, "ConnectToCommComp", "Failed to put language on communication object.", hr);
 
-  const tqv::com::Bstr key(InstanceKey());
+  const tqv::com::Bstr key(InstanceKey(ctx));
   m_connected = false;
   m_handshakeOpen = false;
   Trace("CQmdVkx700Obj::SendData:\tbefore m_pCommObj->Connect");
@@ -196,26 +191,26 @@ HRESULT CRelayTransfer::Exchange(bool read) {
   m_connected = true;
 
   HRESULT remembered = S_OK;
-  hr = Transfers(read, remembered);
+  hr = Transfers(ctx, read, remembered);
   if (SUCCEEDED(hr)) {
     Trace("CQmdVkx700Obj::SendData:\tm_pSink->WaitForCommReady");
     hr = m_comm.WaitForCommReady();
     if (SUCCEEDED(hr)) hr = m_comm.LastOutcome();
   }
   if (FAILED(hr)) {
-    EndAfterFailure(read);
+    EndAfterFailure(ctx, read);
     return hr;
   }
 
-  hr = Disconnect();
+  hr = Disconnect(ctx);
   if (FAILED(hr)) return hr;
-  if (remembered == relay::kRefused) return Report(relay::kAbortedText, relay::kAborted);
+  if (remembered == relay::kRefused) return Report(ctx, relay::kAbortedText, relay::kAborted);
   if (m_log) m_log->Log("CQmdVkx700Obj::SendData:\tEOF, returning =%i", static_cast<int>(remembered));
   return remembered;
 }
 
-HRESULT CRelayTransfer::Disconnect() {
-  const tqv::com::Bstr key(InstanceKey());
+HRESULT CRelayTransfer::Disconnect(const RelayContext& ctx) {
+  const tqv::com::Bstr key(InstanceKey(ctx));
   Trace("CQmdVkx700Obj::SendData:\tm_pCommObj->DisConnect");
   HRESULT hr = m_comm.StartOperation([&](ILinkhub* h) { return h->DisConnect(key); });
   if (FAILED(hr)) return hr;
@@ -234,12 +229,12 @@ HRESULT CRelayTransfer::Disconnect() {
   return S_OK;
 }
 
-void CRelayTransfer::EndAfterFailure(bool read) {
+void CRelayTransfer::EndAfterFailure(const RelayContext& ctx, bool read) {
   KeptErrorInfo kept;
-  if (read && m_ctx->terminalValues && !m_ctx->terminalValues->GetFilePath().empty()) {
+  if (read && ctx.terminalValues && !ctx.terminalValues->GetFilePath().empty()) {
     // Forget what a broken read put into the terminal values: the file on
     // disk was not touched.
-    m_ctx->terminalValues->Load(std::string_view(m_ctx->terminalValues->GetFilePath()));
+    ctx.terminalValues->Load(std::string_view(ctx.terminalValues->GetFilePath()));
   }
   if (!m_connected) return;
   Trace("CQmdVkx700Obj::SendData:\tending the connection after a failure");
@@ -255,33 +250,32 @@ void CRelayTransfer::EndAfterFailure(bool read) {
   };
   if (m_comm.WaitGaveUp() || FAILED(m_comm.WaitForCommReady())) return dropBusy();
   if (read && m_handshakeOpen && SUCCEEDED(m_comm.LastOutcome())) {
-    ReleaseTerminal();
+    ReleaseTerminal(ctx);
     if (FAILED(m_comm.WaitForCommReady())) return dropBusy();
   }
-  Disconnect();
+  Disconnect(ctx);
   m_connected = false;
   m_handshakeOpen = false;
 }
 
-HRESULT CRelayTransfer::Transfers(bool read, HRESULT& remembered) {
-  const RelayContext& ctx = *m_ctx;
+HRESULT CRelayTransfer::Transfers(const RelayContext& ctx, bool read, HRESULT& remembered) {
   DWORD& type = *ctx.selectionType;
   HRESULT hr = S_OK;
 
   if (ctx.flags && ctx.flags->IsEnabled() && ctx.instance->getCommInitiated() == 0 && (type & kFlagsType) != kFlagsType) {
-    hr = AskOptions(remembered);
+    hr = AskOptions(ctx, remembered);
     if (FAILED(hr)) return hr;
   }
 
   if ((type & kFlagsType) == kFlagsType) {
     Trace("CQmdVkx700Obj::SendData:\tm_pDataSelection->IsType(QMTM_FLAGS)");
     hr = relay::NewTransferStorage(*ctx.rootStorage);
-    if (FAILED(hr)) return Report("Failed to create root storage.", hr);
+    if (FAILED(hr)) return Report(ctx, "Failed to create root storage.", hr);
     Trace("CQmdVkx700Obj::SendData:\tBefore LoadFlags");
-    hr = LoadFlags();
+    hr = LoadFlags(ctx);
     if (FAILED(hr)) return hr;
     Trace("CQmdVkx700Obj::SendData:\tBefore RequestAndGetFlags");
-    hr = RequestAndGetFlags();
+    hr = RequestAndGetFlags(ctx);
     if (FAILED(hr)) return hr;
     Trace("CQmdVkx700Obj::SendData:\tm_pInstanceData->setCommInitiated");
     ctx.instance->setCommInitiated();
@@ -291,13 +285,13 @@ HRESULT CRelayTransfer::Transfers(bool read, HRESULT& remembered) {
     m_groups = ctx.instance->getNoOfSets(ctx.database);
     if (m_groups < 0) return m_groups;
     hr = relay::NewTransferStorage(*ctx.rootStorage);
-    if (FAILED(hr)) return Report("Failed to create root storage.", hr);
-    hr = GetSaveType();
+    if (FAILED(hr)) return Report(ctx, "Failed to create root storage.", hr);
+    hr = GetSaveType(ctx);
     if (FAILED(hr)) return hr;
     if (ctx.amount == kWholeTerminal) {
-      hr = RequestTerminal(read);
+      hr = RequestTerminal(ctx, read);
       if (SUCCEEDED(hr)) {
-        hr = RequestAndGetTerminal(read);
+        hr = RequestAndGetTerminal(ctx, read);
         if (FAILED(hr) && m_log) m_log->Log("SendData:\tFailed to communicate with terminal. HR=%i", static_cast<int>(hr));
       }
     } else {
@@ -305,7 +299,7 @@ HRESULT CRelayTransfer::Transfers(bool read, HRESULT& remembered) {
       hr = ctx.writeElementData ? ctx.writeElementData(packets) : E_NOTIMPL;
       if (SUCCEEDED(hr)) {
         m_packets = packets;
-        hr = RequestAndGetElement(ctx.rootStorage->Get(), read);
+        hr = RequestAndGetElement(ctx, ctx.rootStorage->Get(), read);
         if (FAILED(hr) && m_log) m_log->Log("SendData:\tFailed to communicate with terminal. HR=%i", static_cast<int>(hr));
       }
     }
@@ -314,8 +308,7 @@ HRESULT CRelayTransfer::Transfers(bool read, HRESULT& remembered) {
   return S_OK;
 }
 
-HRESULT CRelayTransfer::AskOptions(HRESULT& remembered) {
-  const RelayContext& ctx = *m_ctx;
+HRESULT CRelayTransfer::AskOptions(const RelayContext& ctx, HRESULT& remembered) {
   // A caller in the "WEB" environment has no Messenger and is not asked.
   const bool ask = !tqv::text::EqualsNoCase(ctx.connect.navigationEnvironment, u"WEB");
   if (ask) {
@@ -346,13 +339,11 @@ HRESULT CRelayTransfer::AskOptions(HRESULT& remembered) {
 // Codes and save types
 
 HRESULT CRelayTransfer::GetSettingGroupCodes(const RelayContext& context) {
-  const RelayContext* saved = m_ctx;
-  m_ctx = &context;
   Trace("GetSettingGroupCodes\n");
   tqv::com::Variant answer;
-  HRESULT hr = DbGetInfo(19, answer);
+  HRESULT hr = DbGetInfo(context, 19, answer);
   if (SUCCEEDED(hr) && TableRows(answer) < 10) {
-    hr = Report("Wrong format on info array for GetSettingGroupCodes.", relay::kWrongAnswerForm);
+    hr = Report(context, "Wrong format on info array for GetSettingGroupCodes.", relay::kWrongAnswerForm);
   }
   if (SUCCEEDED(hr)) {
     std::u16string* targets[10] = {&m_codes.group[0], &m_codes.group[1], &m_codes.group[2], &m_codes.group[3],
@@ -372,16 +363,15 @@ HRESULT CRelayTransfer::GetSettingGroupCodes(const RelayContext& context) {
       m_log->Log("\nTerminal serial number code:\t%s", mark(m_codes.serialNumber));
     }
   }
-  m_ctx = saved;
   return hr;
 }
 
-HRESULT CRelayTransfer::GetSaveType() {
+HRESULT CRelayTransfer::GetSaveType(const RelayContext& ctx) {
   tqv::com::Variant answer;
-  HRESULT hr = DbGetInfo(6, answer);
+  HRESULT hr = DbGetInfo(ctx, 6, answer);
   if (FAILED(hr)) return hr;
   const long rows = TableRows(answer);
-  if (rows < 0) return Fail("GetSaveType", "Wrong format on info array for save types.", relay::kWrongAnswerForm);
+  if (rows < 0) return Fail(ctx, "GetSaveType", "Wrong format on info array for save types.", relay::kWrongAnswerForm);
   m_saveTypes.clear();
   for (long r = 0; r < rows; ++r)
     m_saveTypes[TableField(answer, 0, r)] = {TableField(answer, 1, r), TableField(answer, 2, r)};
@@ -391,16 +381,16 @@ HRESULT CRelayTransfer::GetSaveType() {
 // ---------------------------------------------------------------------------
 // Options
 
-HRESULT CRelayTransfer::LoadFlags() {
+HRESULT CRelayTransfer::LoadFlags(const RelayContext& ctx) {
   tqv::com::Variant answer;
-  HRESULT hr = DbGetInfo(5, answer);
+  HRESULT hr = DbGetInfo(ctx, 5, answer);
   if (FAILED(hr)) return hr;
   const long rows = TableRows(answer);
-  if (rows < 0) return Fail("LoadFlags", "Wrong format on info array for option flags.", relay::kWrongAnswerForm);
+  if (rows < 0) return Fail(ctx, "LoadFlags", "Wrong format on info array for option flags.", relay::kWrongAnswerForm);
   std::u16string text;
-  if (ShowsProgress(rows) && !RelayLanguageText(m_ctx->languageServer, 1010, text))
+  if (ShowsProgress(ctx, rows) && !RelayLanguageText(ctx.languageServer, 1010, text))
     text = u"Collecting flag information from disk...";
-  CRelayProgress progress(m_comm, m_ctx->connect.navigationEnvironment, m_ctx->connect.callerAddress, rows, text,
+  CRelayProgress progress(m_comm, ctx.connect.navigationEnvironment, ctx.connect.callerAddress, rows, text,
                           rows / 10, 10);
   m_packets = 0;
   relay::RequestItems items;
@@ -410,20 +400,20 @@ HRESULT CRelayTransfer::LoadFlags() {
     progress.Item();
   }
   progress.End();
-  hr = relay::WriteRequest(m_ctx->rootStorage->Get(), items);
-  if (FAILED(hr)) return Report("Failed to build the option request.", hr);
+  hr = relay::WriteRequest(ctx.rootStorage->Get(), items);
+  if (FAILED(hr)) return Report(ctx, "Failed to build the option request.", hr);
   return S_OK;
 }
 
-HRESULT CRelayTransfer::RequestAndGetFlags() {
+HRESULT CRelayTransfer::RequestAndGetFlags(const RelayContext& ctx) {
   m_comm.CommObject()->NrofPackets(m_packets);
   Trace("Method:\tRequestAndGetFlags\n Message: Before SendCommData");
-  HRESULT hr = m_comm.SendCommData(m_ctx->rootStorage->Get(), true);
+  HRESULT hr = m_comm.SendCommData(ctx.rootStorage->Get(), true);
   if (FAILED(hr)) return hr;
-  hr = UpdateValues(*m_ctx, 0, true, kRelayFlags);
+  hr = UpdateValues(ctx, 0, true, kRelayFlags);
   if (FAILED(hr)) return hr;
-  long res = m_ctx->flags->Save();
-  if (res < 0) return Fail("RequestAndGetFlags", "Failed to store flag values on disk.", res);
+  long res = ctx.flags->Save();
+  if (res < 0) return Fail(ctx, "RequestAndGetFlags", "Failed to store flag values on disk.", res);
   Trace("Method:\tRequestAndGetFlags\n Message: SUCCEEDED");
   return S_OK;
 }
@@ -431,67 +421,67 @@ HRESULT CRelayTransfer::RequestAndGetFlags() {
 // ---------------------------------------------------------------------------
 // Whole terminal
 
-HRESULT CRelayTransfer::RequestTerminal(bool read) {
+HRESULT CRelayTransfer::RequestTerminal(const RelayContext& ctx, bool read) {
   HRESULT hr = relay::NewTransferStorage(m_groupStorage);
   if (SUCCEEDED(hr)) hr = relay::NewTransferStorage(m_globalStorage);
-  if (FAILED(hr)) return Report("Failed to create root storage.", hr);
+  if (FAILED(hr)) return Report(ctx, "Failed to create root storage.", hr);
   tqv::com::Variant perGroup, global;
-  hr = DbGetInfo(read ? 10 : 13, perGroup);
+  hr = DbGetInfo(ctx, read ? 10 : 13, perGroup);
   if (FAILED(hr)) return hr;
-  hr = DbGetInfo(read ? 9 : 12, global);
+  hr = DbGetInfo(ctx, read ? 9 : 12, global);
   if (FAILED(hr)) return hr;
-  if (!m_ctx->attachParameters) return E_NOTIMPL;
+  if (!ctx.attachParameters) return E_NOTIMPL;
   m_packets = 0;
-  hr = m_ctx->attachParameters(m_groupStorage.Get(), perGroup, m_packets);
+  hr = ctx.attachParameters(m_groupStorage.Get(), perGroup, m_packets);
   if (FAILED(hr)) return hr;
   m_packets *= m_groups;
-  return m_ctx->attachParameters(m_globalStorage.Get(), global, m_packets);
+  return ctx.attachParameters(m_globalStorage.Get(), global, m_packets);
 }
 
-HRESULT CRelayTransfer::RequestAndGetTerminal(bool read) {
+HRESULT CRelayTransfer::RequestAndGetTerminal(const RelayContext& ctx, bool read) {
   ILinkhub* hub = m_comm.CommObject();
   m_packets = 3 * m_groups + m_packets + (read ? 0 : 1);
   HRESULT hr = hub->NrofPackets(m_packets);
   if (FAILED(hr)) return hr;
   for (long i = 0; i < m_groups; ++i) {
     hub->put_SettingGroup(i);
-    hr = SelectSettingGroup(i, read);
+    hr = SelectSettingGroup(ctx, i, read);
     if (SUCCEEDED(hr)) hr = m_comm.SendCommData(m_groupStorage.Get(), read);
     if (SUCCEEDED(hr)) {
       if (read) {
-        hr = UpdateValues(*m_ctx, i, true, kRelayValues);
-        if (SUCCEEDED(hr)) hr = ReleaseTerminal();
+        hr = UpdateValues(ctx, i, true, kRelayValues);
+        if (SUCCEEDED(hr)) hr = ReleaseTerminal(ctx);
       } else {
-        hr = WriteToFlash(kGroupSaveTypes, i);
+        hr = WriteToFlash(ctx, kGroupSaveTypes, i);
       }
     }
     if (FAILED(hr)) return hr;
   }
   hub->put_SettingGroup(0);
   hr = m_comm.SendCommData(m_globalStorage.Get(), read);
-  if (SUCCEEDED(hr)) hr = read ? UpdateValues(*m_ctx, 0, true, kRelayValues) : WriteToFlash(kGlobalSaveTypes, 0);
+  if (SUCCEEDED(hr)) hr = read ? UpdateValues(ctx, 0, true, kRelayValues) : WriteToFlash(ctx, kGlobalSaveTypes, 0);
   if (FAILED(hr)) return hr;
-  return SaveTerminalValues("RequestAndGetTerminal", "Failed to store terminal values on disk.",
+  return SaveTerminalValues(ctx, "RequestAndGetTerminal", "Failed to store terminal values on disk.",
                             "Failed to store terminal values parameters on disk.");
 }
 
-HRESULT CRelayTransfer::SaveTerminalValues(const char* method, const std::string& logText,
+HRESULT CRelayTransfer::SaveTerminalValues(const RelayContext& ctx, const char* method, const std::string& logText,
                                            const std::string& reportText) {
-  long res = m_ctx->terminalValues->Save();
+  long res = ctx.terminalValues->Save();
   if (res >= 0) return S_OK;
   if (m_log) m_log->Log("FAILED -->\n Method:\t%s\n Message:\t%s", std::string(method), logText);
-  return Report(reportText, res);
+  return Report(ctx, reportText, res);
 }
 
 // ---------------------------------------------------------------------------
 // One element
 
-HRESULT CRelayTransfer::RequestAndGetElement(IStorage* element, bool read) {
+HRESULT CRelayTransfer::RequestAndGetElement(const RelayContext& ctx, IStorage* element, bool read) {
   if (!element) return E_POINTER;
   tqv::com::ComPtr<IStorage> copy;
   HRESULT hr = relay::NewTransferStorage(copy);
   if (SUCCEEDED(hr)) hr = element->CopyTo(0, nullptr, nullptr, copy.Get());
-  if (FAILED(hr)) return Report("Failed to copy storage.", hr);
+  if (FAILED(hr)) return Report(ctx, "Failed to copy storage.", hr);
   std::u16string info;
   relay::ReadItemText(copy.Get(), u"Info", info);
   CStringTokenList lines;
@@ -502,12 +492,12 @@ HRESULT CRelayTransfer::RequestAndGetElement(IStorage* element, bool read) {
 
   const bool perGroup = saveTypes.find(u'A') != std::u16string::npos;
   const long count = static_cast<long>(relay::SplitSaveTypes(saveTypes).size());
-  const long active = m_ctx->instance->getParameterSet();
+  const long active = ctx.instance->getParameterSet();
   ILinkhub* hub = m_comm.CommObject();
   if (perGroup) {
     hr = hub->NrofPackets(m_packets + count + 3);
     if (SUCCEEDED(hr)) hr = hub->put_SettingGroup(active);
-    if (SUCCEEDED(hr)) hr = SelectSettingGroup(active, read);
+    if (SUCCEEDED(hr)) hr = SelectSettingGroup(ctx, active, read);
   } else {
     hr = hub->NrofPackets(m_packets + count + 1);
     if (SUCCEEDED(hr)) hr = hub->put_SettingGroup(0);
@@ -515,30 +505,30 @@ HRESULT CRelayTransfer::RequestAndGetElement(IStorage* element, bool read) {
   if (FAILED(hr)) return hr;
 
   hr = m_comm.SendCommData(copy.Get(), read);
-  if (SUCCEEDED(hr) && read) hr = UpdateValues(*m_ctx, perGroup ? active : 0, true, kRelayValues);
+  if (SUCCEEDED(hr) && read) hr = UpdateValues(ctx, perGroup ? active : 0, true, kRelayValues);
   if (FAILED(hr)) return hr;
-  hr = SaveTerminalValues("RequestAndGetElement", "Failed to store flag values on disk.",
+  hr = SaveTerminalValues(ctx, "RequestAndGetElement", "Failed to store flag values on disk.",
                           "Failed to store flag values on disk.");
   if (FAILED(hr)) return hr;
 
-  if (perGroup) return read ? ReleaseTerminal() : WriteToFlash(saveTypes, active);
-  if (!read && !saveTypes.empty()) return WriteToFlash(saveTypes, 0);
+  if (perGroup) return read ? ReleaseTerminal(ctx) : WriteToFlash(ctx, saveTypes, active);
+  if (!read && !saveTypes.empty()) return WriteToFlash(ctx, saveTypes, 0);
   return S_OK;
 }
 
 // ---------------------------------------------------------------------------
 // Handshake, release, save
 
-HRESULT CRelayTransfer::SelectSettingGroup(long group, bool read) {
+HRESULT CRelayTransfer::SelectSettingGroup(const RelayContext& ctx, long group, bool read) {
   tqv::com::ComPtr<IStorage> storage;
   HRESULT hr = relay::NewTransferStorage(storage);
-  if (FAILED(hr)) return Report("Failed to create root storage.", hr);
+  if (FAILED(hr)) return Report(ctx, "Failed to create root storage.", hr);
   const std::u16string& update = read ? m_codes.group[group >= 0 && group < 4 ? group : 0] : m_codes.writeLock;
   const std::u16string& check = read ? m_codes.checkRead : m_codes.sendWriteLock;
   const std::u16string values = relay::GroupValues(!read, group, m_groups);
   hr = relay::WriteRequest(storage.Get(), {{u"Update", relay::ItemText(update, u"5", values)},
                                            {u"Check", relay::ItemText(check, u"5", values)}});
-  if (FAILED(hr)) return Report("Failed to build the setting group request.", hr);
+  if (FAILED(hr)) return Report(ctx, "Failed to build the setting group request.", hr);
   hr = m_comm.SendCommData(storage.Get(), read);
   if (FAILED(hr) || !read) return hr;
   m_handshakeOpen = true;
@@ -548,32 +538,32 @@ HRESULT CRelayTransfer::SelectSettingGroup(long group, bool read) {
   if (FAILED(hr)) return hr;
   std::u16string served;
   relay::ReadItemText(answer.Get(), u"Check", served);
-  if (served.empty() || LeadingNumber(served.c_str()) != group) return Report(relay::kOccupiedText, relay::kAborted);
+  if (served.empty() || LeadingNumber(served.c_str()) != group) return Report(ctx, relay::kOccupiedText, relay::kAborted);
   return S_OK;
 }
 
-HRESULT CRelayTransfer::ReleaseTerminal() {
+HRESULT CRelayTransfer::ReleaseTerminal(const RelayContext& ctx) {
   tqv::com::ComPtr<IStorage> storage;
   HRESULT hr = relay::NewTransferStorage(storage);
-  if (FAILED(hr)) return Report("Failed to create root storage.", hr);
+  if (FAILED(hr)) return Report(ctx, "Failed to create root storage.", hr);
   hr = relay::WriteRequest(storage.Get(), {{u"Release", relay::ItemText(m_codes.unlock, u"0")}});
-  if (FAILED(hr)) return Report("Failed to build the release request.", hr);
+  if (FAILED(hr)) return Report(ctx, "Failed to build the release request.", hr);
   hr = m_comm.SendCommData(storage.Get(), true);
   if (SUCCEEDED(hr)) m_handshakeOpen = false;
   return hr;
 }
 
-HRESULT CRelayTransfer::WriteToFlash(const std::u16string& saveTypes, long group) {
+HRESULT CRelayTransfer::WriteToFlash(const RelayContext& ctx, const std::u16string& saveTypes, long group) {
   for (const std::u16string& item : relay::SplitSaveTypes(saveTypes)) {
     tqv::com::ComPtr<IStorage> storage;
     HRESULT hr = relay::NewTransferStorage(storage);
-    if (FAILED(hr)) return Report("Failed to create root storage.", hr);
+    if (FAILED(hr)) return Report(ctx, "Failed to create root storage.", hr);
     auto it = m_saveTypes.find(item == u"A" ? std::u16string(kPerGroupSaveType) : item);
-    if (it == m_saveTypes.end()) return Fail("WriteToFlash", "Save type does not exist.", relay::kUnknownSaveType);
+    if (it == m_saveTypes.end()) return Fail(ctx, "WriteToFlash", "Save type does not exist.", relay::kUnknownSaveType);
     const auto& [address, code] = it->second;
     hr = relay::WriteRequest(storage.Get(),
                              {{u"Save", relay::ItemText(address, code, relay::GroupValues(true, group, m_groups))}});
-    if (FAILED(hr)) return Report("Failed to build the save request.", hr);
+    if (FAILED(hr)) return Report(ctx, "Failed to build the save request.", hr);
     hr = m_comm.SendCommData(storage.Get(), false);
     if (FAILED(hr)) return hr;
   }
@@ -584,14 +574,6 @@ HRESULT CRelayTransfer::WriteToFlash(const std::u16string& saveTypes, long group
 // Answers into the files
 
 HRESULT CRelayTransfer::UpdateValues(const RelayContext& context, long group, bool retrieve, long dataType) {
-  const RelayContext* saved = m_ctx;
-  m_ctx = &context;
-  struct Restore {
-    CRelayTransfer* self;
-    const RelayContext* saved;
-    ~Restore() { self->m_ctx = saved; }
-  } restore{this, saved};
-
   HRESULT hr = S_OK;
   if (retrieve) {
     hr = m_comm.RetrieveCommData(*context.rootStorage);
@@ -600,7 +582,7 @@ HRESULT CRelayTransfer::UpdateValues(const RelayContext& context, long group, bo
   IStorage* root = context.rootStorage ? context.rootStorage->Get() : nullptr;
   std::vector<std::u16string> names;
   hr = relay::ReadItemNames(root, names);
-  if (FAILED(hr)) return Report("Failed to read the list of transferred items.", hr);
+  if (FAILED(hr)) return Report(context, "Failed to read the list of transferred items.", hr);
 
   CInstanceFile* target = nullptr;
   CValueFile* values = nullptr;
@@ -610,11 +592,11 @@ HRESULT CRelayTransfer::UpdateValues(const RelayContext& context, long group, bo
   } else if (dataType == kRelayFlags) {
     target = context.flags;
   }
-  if (!target) return Fail("UpdateValues", "Selected type is not valid.", relay::kNotTransferable);
+  if (!target) return Fail(context, "UpdateValues", "Selected type is not valid.", relay::kNotTransferable);
 
   const long items = static_cast<long>(names.size());
   std::u16string text;
-  if (ShowsProgress(items) && !RelayLanguageText(context.languageServer, 1011, text))
+  if (ShowsProgress(context, items) && !RelayLanguageText(context.languageServer, 1011, text))
     text = u"Writing retrieved data to disk";
   CRelayProgress progress(m_comm, context.connect.navigationEnvironment, context.connect.callerAddress, items, text,
                           items + 2, 1);
@@ -631,7 +613,7 @@ HRESULT CRelayTransfer::UpdateValues(const RelayContext& context, long group, bo
     long res = context.flags->WriteVirtualFlags();
     if (res < 0) {
       progress.End();
-      return Fail("UpdateValues", "Failed to calculate element flags.", res);
+      return Fail(context, "UpdateValues", "Failed to calculate element flags.", res);
     }
   }
   progress.End();

@@ -9,7 +9,9 @@
 // The module object owns one CRelayTransfer for its life (it keeps the
 // connection, the handshake codes and the save types) and hands it a
 // RelayContext with every call: the open instance's objects, the data
-// selection and the module routines that build parameter items.
+// selection and the module routines that build parameter items. The
+// context goes down the transfers as an argument; the object keeps none of
+// it between calls.
 //
 // Whatever way an exchange ends, an opened connection is ended (DisConnect),
 // a read whose setting group handshake was answered is released first, and
@@ -100,34 +102,34 @@ class CRelayTransfer {
     std::u16string checkRead, writeLock, sendWriteLock, unlock, version, serialNumber;
   };
 
-  HRESULT Exchange(bool read);
-  HRESULT Transfers(bool read, HRESULT& remembered);
-  HRESULT AskOptions(HRESULT& remembered);
+  HRESULT Exchange(const RelayContext& ctx, bool read);
+  HRESULT Transfers(const RelayContext& ctx, bool read, HRESULT& remembered);
+  HRESULT AskOptions(const RelayContext& ctx, HRESULT& remembered);
   // Ends an exchange that failed after the connection was opened.
-  void EndAfterFailure(bool read);
-  HRESULT Disconnect();
+  void EndAfterFailure(const RelayContext& ctx, bool read);
+  HRESULT Disconnect(const RelayContext& ctx);
 
-  HRESULT DbGetInfo(long kind, tqv::com::Variant& answer);
-  HRESULT LoadFlags();
-  HRESULT RequestAndGetFlags();
-  HRESULT GetSaveType();
-  HRESULT RequestTerminal(bool read);
-  HRESULT RequestAndGetTerminal(bool read);
-  HRESULT RequestAndGetElement(IStorage* element, bool read);
-  HRESULT SelectSettingGroup(long group, bool read);
-  HRESULT ReleaseTerminal();
-  HRESULT WriteToFlash(const std::u16string& saveTypes, long group);
-  HRESULT SaveTerminalValues(const char* method, const std::string& logText, const std::string& reportText);
+  HRESULT DbGetInfo(const RelayContext& ctx, long kind, tqv::com::Variant& answer);
+  HRESULT LoadFlags(const RelayContext& ctx);
+  HRESULT RequestAndGetFlags(const RelayContext& ctx);
+  HRESULT GetSaveType(const RelayContext& ctx);
+  HRESULT RequestTerminal(const RelayContext& ctx, bool read);
+  HRESULT RequestAndGetTerminal(const RelayContext& ctx, bool read);
+  HRESULT RequestAndGetElement(const RelayContext& ctx, IStorage* element, bool read);
+  HRESULT SelectSettingGroup(const RelayContext& ctx, long group, bool read);
+  HRESULT ReleaseTerminal(const RelayContext& ctx);
+  HRESULT WriteToFlash(const RelayContext& ctx, const std::u16string& saveTypes, long group);
+  HRESULT SaveTerminalValues(const RelayContext& ctx, const char* method, const std::string& logText,
+                             const std::string& reportText);
 
-  HRESULT Report(const std::string& text, HRESULT code);
-  HRESULT Fail(const char* method, const std::string& message, HRESULT code);
+  HRESULT Report(const RelayContext& ctx, const std::string& text, HRESULT code);
+  HRESULT Fail(const RelayContext& ctx, const char* method, const std::string& message, HRESULT code);
   void Trace(const char* text);
-  std::u16string InstanceKey() const;
-  bool ShowsProgress(long items) const;
+  std::u16string InstanceKey(const RelayContext& ctx) const;
+  bool ShowsProgress(const RelayContext& ctx, long items) const;
 
   CDebug* m_log = nullptr;
   CRelayComm m_comm;
-  const RelayContext* m_ctx = nullptr;
   Codes m_codes;
   std::map<std::u16string, std::pair<std::u16string, std::u16string>> m_saveTypes;
   long m_packets = 0;

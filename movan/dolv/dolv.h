@@ -10,6 +10,7 @@
 // channels. Samples are gathered in memory and the file is written whole
 // or not at all.
 #include <string>
+#include <vector>
 
 struct MVDolvParameters {
   int recorderId = 0;        // 0 to 255
@@ -27,6 +28,13 @@ struct MVDolvParameters {
   std::string output;
 };
 
+// A recording the recorder listed, under the name of its converted file
+// ("R" + date + "." + number) and with its time stamp.
+struct MVDolvListed {
+  std::string fileName;
+  std::string time;
+};
+
 // What the DOLV upload hands over for one recording.
 struct MVDolvUpload {
   std::string unitDir;     // the current unit directory's name
@@ -36,12 +44,18 @@ struct MVDolvUpload {
   int configuration = 1;   // from the time stamp's kind letter
   std::string date;        // "YYMMDD"
   std::string time;        // "hh:mm:ss.cc" and one more digit
+  std::vector<MVDolvListed> listed;  // the unit's listed recordings, for the number
 };
 
 // The conversion parameters' defaults of the DOLV upload.
 void MVDolv_DefaultParameters(MVDolvParameters& parameters);
+// The number of the converted file of a recording at `time` (compared to
+// the hundredth of a second) whose name begins with `prefix` ("R" + date):
+// the number of a listed recording of that prefix with the same time stamp,
+// else one above the highest listed number of that prefix (1 when none).
+int MVDolv_NextNumber(const std::vector<MVDolvListed>& listed, const std::string& prefix, const std::string& time);
 // Converts "DIST.DAT" of the current directory into "R" + date + "." +
-// "%03i" of MVUnit_NextDolvNumber; 1/0.
+// "%03i" of MVDolv_NextNumber over the upload's listed recordings; 1/0.
 int MVDolv_ConvertRecording(const MVDolvUpload& upload);
 // The conversion; 1/0. Out-of-range parameters give messages 312 to 316.
 // The input is deleted after a conversion that worked; a failed one leaves

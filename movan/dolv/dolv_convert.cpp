@@ -8,7 +8,6 @@
 
 #include "movan/dolv/dolv.h"
 #include "movan/logs/event_log.h"
-#include "movan/unit/unit.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
 #include "platform/text/numbers.h"
@@ -187,6 +186,19 @@ int MVDolv_Convert(const MVDolvParameters& p) {
   return 1;
 }
 
+int MVDolv_NextNumber(const std::vector<MVDolvListed>& listed, const std::string& prefix, const std::string& time) {
+  int highest = 0;
+  for (const MVDolvListed& e : listed) {
+    char head[8] = {};
+    int number = 0;
+    if (std::sscanf(e.fileName.c_str(), "%7c.%d", head, &number) != 2) continue;
+    if (prefix.compare(0, 7, head, 7) != 0) continue;
+    if (e.time.substr(0, 11) == time.substr(0, 11)) return number;
+    if (number > highest) highest = number;
+  }
+  return highest + 1;
+}
+
 int MVDolv_ConvertRecording(const MVDolvUpload& upload) {
   MVDolvParameters p;
   MVDolv_DefaultParameters(p);
@@ -199,7 +211,7 @@ int MVDolv_ConvertRecording(const MVDolvUpload& upload) {
   p.input = "DIST.DAT";
   const std::string prefix = "R" + upload.date.substr(0, 6);
   char number[16];
-  std::snprintf(number, sizeof number, "%03i", MVUnit_NextDolvNumber(prefix, upload.time));
+  std::snprintf(number, sizeof number, "%03i", MVDolv_NextNumber(upload.listed, prefix, upload.time));
   p.output = prefix + "." + number;
   return MVDolv_Convert(p);
 }

@@ -381,7 +381,7 @@ std::vector<MVDolvEntry> MVDolv_ListRecordings(int& count) {
   return list;
 }
 
-int MVDolv_UploadDisturbance(int slave, const MVDolvEntry& entry) {
+int MVDolv_UploadDisturbance(int slave, const MVDolvEntry& entry, const std::vector<MVDolvListed>& listed) {
   if (MVApp_PumpMessages(0) == 0) MVApp_Exit(0);
   bool notSent = false;
   double interval = 0;
@@ -442,6 +442,7 @@ int MVDolv_UploadDisturbance(int slave, const MVDolvEntry& entry) {
   upload.configuration = MVDolv_Configuration(kind, 1);
   upload.date = stamp.date;
   upload.time = stamp.time;
+  upload.listed = listed;
   if (!MVDolv_ConvertRecording(upload)) return Fail(kDolvConversionFailed, false);
   return 1;
 }

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "movan/dolv/dolv.h"
+
 struct MVDolvEntry {
   std::string date;  // "YYMMDD"
   std::string time;  // "hh:mm:ss.ccd"
@@ -76,5 +78,6 @@ std::vector<MVDolvEntry> MVDolv_ListRecordings(int& count);
 // 1 when the last listing needed more than two passes or gave up.
 int MVDolv_GetListFailed();
 // Uploads and converts one recording of the current unit in the current
-// directory; 1, or a code 301 to 310 (written to the event log).
-int MVDolv_UploadDisturbance(int slave, const MVDolvEntry& entry);
+// directory, numbered among the unit's listed recordings; 1, or a code 301
+// to 310 (written to the event log).
+int MVDolv_UploadDisturbance(int slave, const MVDolvEntry& entry, const std::vector<MVDolvListed>& listed = {});

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "movan/logs/status_logs.h"
-#include "movan/program/start.h"
+#include "movan/state/registry_value.h"
 #include "movan/state/run_state.h"
 #include "outside/iec61850bridge/bridge_registration.h"
 #include "platform/com/activation.h"

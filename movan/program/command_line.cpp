@@ -3,10 +3,11 @@
 #include "movan/program/start.h"
 #include "movan/state/run_state.h"
 #include "movan/tree/choices.h"
+#include "platform/text/letter_case.h"
 
 void MVInit_ParseCommandLine(const std::string& commandLine) {
   MVRunState& run = MVRun();
-  std::string upper = MVText_Upper(commandLine);
+  std::string upper = tqv::text::UpperAscii(commandLine);
   if (commandLine.find_first_not_of(' ') == std::string::npos) upper = "POLL:";
   struct Keyword {
     const char* word;

@@ -8,6 +8,7 @@
 #include "movan/logs/event_log.h"
 #include "movan/logs/status_logs.h"
 #include "movan/program/start.h"
+#include "movan/state/registry_value.h"
 #include "movan/state/run_state.h"
 #include "movan/tree/tree.h"
 #include "platform/fs/file_api.h"
@@ -88,17 +89,4 @@ int MVInit_InitProgram() {
 
   if (run.scope == 1) return MVPath_UpWhile(2, 3);
   return MVPath_UpWhile(3, 3);
-}
-
-int MVReg_ReadValue(HKEY root, const char* key, const char* name, std::string& value) {
-  HKEY h = nullptr;
-  if (RegOpenKeyExA(root, key, 0, KEY_READ, &h) != ERROR_SUCCESS) return 0;
-  char buffer[260] = {};
-  DWORD size = sizeof buffer;
-  DWORD type = 0;
-  const LONG rc = RegQueryValueExA(h, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
-  RegCloseKey(h);
-  if (rc != ERROR_SUCCESS || type != REG_SZ) return 0;
-  value.assign(buffer, strnlen(buffer, sizeof buffer));
-  return 1;
 }

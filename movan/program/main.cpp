@@ -1,7 +1,7 @@
 // Movan, the upload program: polls the stations of a project tree and
 // uploads what their units hold and the project lacks. The command line is
 // the arguments joined by blanks; the exit code is always 0. Compiled with
-// MOVAN_EARLIER_BUILD it is the earlier build (movan-earlier/), which differs
+// MOVAN_EARLIER_BUILD it is the earlier build (MovanEarlier), which differs
 // only where the areas read MVInit_IsEarlierBuild().
 #include <string>
 

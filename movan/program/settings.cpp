@@ -102,7 +102,7 @@ int MVInit_ReadSettings(const std::string& path) {
       if (run.earlierBuild && k.number && (k.number == &run.winDelayDirect || k.number == &run.winDelayModem)) break;
       switch (k.kind) {
         case Kind::kIgnored: *k.text = ValueOf(line).substr(0, k.limit); break;
-        case Kind::kUpper: *k.text = MVText_Upper(Trimmed(ValueOf(line))).substr(0, k.limit); break;
+        case Kind::kUpper: *k.text = tqv::text::UpperAscii(Trimmed(ValueOf(line))).substr(0, k.limit); break;
         case Kind::kNumber: *k.number = AtoI(ValueOf(line)); break;
         case Kind::kPath: *k.text = Trimmed(ValueOf(original)).substr(0, k.limit); break;
       }

@@ -1,11 +1,9 @@
 #pragma once
 // The upload program's start: the keyword of its command line, the
-// registry values under Krt740, the settings file MOVAN.INI (or the remote
+// registry values under Krt740 (read with MVReg_ReadValue of state/), the settings file MOVAN.INI (or the remote
 // list mode's built-in names), the folders derived from them, and the move
 // to the start level in the project tree.
 #include <string>
-
-#include "platform/registry/registry.h"
 
 // Interprets the command line (the arguments joined by blanks): run mode,
 // scope, unit mode and the "UNIT:" fields.
@@ -19,6 +17,3 @@ void MVInit_ApplyRemoteListNames();
 // The whole start-up; nonzero on success (every failure's text goes to the
 // event log).
 int MVInit_InitProgram();
-// One string value of the registry, read with a 260-byte buffer; 1 on
-// success.
-int MVReg_ReadValue(HKEY root, const char* key, const char* name, std::string& value);

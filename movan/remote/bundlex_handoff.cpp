@@ -2,7 +2,7 @@
 // Bundlex.
 #include <string>
 
-#include "bundlex/job_file_text.h"
+#include "common/job_file_text.h"
 #include "movan/logs/event_log.h"
 #include "movan/state/run_state.h"
 #include "movan/unit/transfers.h"

@@ -12,6 +12,7 @@
 #include "movan/unit/transfers.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/path.h"
+#include "platform/text/letter_case.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ int MVUnit_TransferFiles(const MVEntry* entry) {
     }
     MVLog_SetStatusText(name);
     MVLog_WriteTransferLog(run.currentPath + "\\" + name);
-    MVLog_WriteStatus("      Disturbance File Transfer:  " + MVText_Upper(name), 1);
+    MVLog_WriteStatus("      Disturbance File Transfer:  " + tqv::text::UpperAscii(name), 1);
     if (earlier) {
       if (MVLink_ReceiveFile(name) != 1) return 0;
     } else if (!Receive3(name)) {

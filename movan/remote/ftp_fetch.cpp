@@ -11,6 +11,7 @@
 #include "movan/tree/choices.h"
 #include "movan/unit/transfers.h"
 #include "movan/unit/unit.h"
+#include "platform/text/letter_case.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ int MVFtp_TransferUnitFiles(const std::string& remoteFile, const std::string& li
     // The bridge refuses a fetch that did not give the whole file; only a
     // whole file is reported uploaded.
     const int ok = MVOpc_Request(server + ";" + user + ";" + lo + ";" + run.currentPath + "\\" + remoteFile, 1, "FTP");
-    if (ok) MVLog_WriteStatus("      Uploaded Disturbance File:  " + MVText_Upper(listed), 1);
+    if (ok) MVLog_WriteStatus("      Uploaded Disturbance File:  " + tqv::text::UpperAscii(listed), 1);
     return ok;
   }
   if (!MVRemote_IsPlainFileName(remoteFile)) {
@@ -56,7 +57,7 @@ int MVFtp_TransferUnitFiles(const std::string& remoteFile, const std::string& li
     return 0;
   }
   MVLog_WriteTransferLog(run.currentPath + "\\" + remoteFile);
-  MVLog_WriteStatus("      Disturbance File Transfer:  " + MVText_Upper(remoteFile), 1);
+  MVLog_WriteStatus("      Disturbance File Transfer:  " + tqv::text::UpperAscii(remoteFile), 1);
   bool received = false;
   for (int i = 0; i < (earlier ? 1 : 3) && !received; ++i) received = MVLink_ReceiveFile() == 1;
   if (!received) {

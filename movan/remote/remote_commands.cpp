@@ -12,6 +12,7 @@
 #include "movan/state/run_state.h"
 #include "movan/tree/choices.h"
 #include "platform/fs/path.h"
+#include "platform/text/letter_case.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ std::string MVRemote_Directory() {
   const MVRunState& run = MVRun();
   const std::string& current = run.currentPath;
   const std::string& project = run.projectDir;
-  if (current.size() >= project.size() && MVText_Upper(current.substr(0, project.size())) == MVText_Upper(project))
+  if (current.size() >= project.size() && tqv::text::UpperAscii(current.substr(0, project.size())) == tqv::text::UpperAscii(project))
     return current.substr(project.size());
   return current;
 }
@@ -106,13 +107,13 @@ int MVLink_SetRemoteDir() {
 
 bool MVRemote_IsOwnFileName(const std::string& name) {
   const MVRunState& run = MVRun();
-  const std::string upper = MVText_Upper(name);
+  const std::string upper = tqv::text::UpperAscii(name);
   for (const std::string& own : {std::string("CHOICES.DSC"), std::string("TML.TXT"), std::string("SLAVE.DAT"),
                                  std::string("KLF_TML.TXT"), std::string("SYSTEM.XML"), std::string("MVN-DATA.TMP"),
                                  std::string("MVN-DATA.OLD"), std::string("MVN-REF.TMP"), std::string("MVN.DAT"),
                                  std::string("PHN-STN.DAT"), std::string("SPIN.CNF"), std::string("MDM-RES.TMP"),
                                  run.objectMarker, run.stationMarker}) {
-    if (!own.empty() && upper == MVText_Upper(own)) return true;
+    if (!own.empty() && upper == tqv::text::UpperAscii(own)) return true;
   }
   return false;
 }
@@ -130,9 +131,9 @@ int MVLink_ReceiveFile(const std::string& asked) {
   // is taken, and never one of the unit's own files unless asked for.
   std::string refused;
   CMovanTransferStatus& status = MVLink_TransferStatus();
-  const std::string want = MVText_Upper(tqv::fs::FileNameOf(asked));
+  const std::string want = tqv::text::UpperAscii(tqv::fs::FileNameOf(asked));
   status.m_acceptsName = [&](const std::string& name) {
-    const bool ok = want.empty() ? !MVRemote_IsOwnFileName(name) : MVText_Upper(name) == want;
+    const bool ok = want.empty() ? !MVRemote_IsOwnFileName(name) : tqv::text::UpperAscii(name) == want;
     if (!ok) refused = name;
     return ok;
   };

@@ -7,6 +7,8 @@
 // Line states: 2 hanging up, 3 finished, 4 dialing, 5 connected.
 #include <string>
 
+#include "movan/unit/line.h"
+
 inline constexpr int kMVLineHangingUp = 2;
 inline constexpr int kMVLineFinished = 3;
 inline constexpr int kMVLineDialing = 4;
@@ -25,6 +27,8 @@ int MVStn_IsConnected();
 // 8 data bits, 1 stop bit); message 991, "Error Opening Port: COM%d" and
 // result "3" when it cannot be opened.
 int MVStn_OpenPort(int plain);
+// The station's line (the two functions above) as the units take it.
+MVLine& MVStn_Line();
 
 // --- the poll record (poll_record.cpp) ------------------------------------
 // Reads "MVN.DAT" (last connection, poll counter) and, for the line state

@@ -14,9 +14,17 @@
 #include "movan/unit/unit.h"
 #include "movan/unit/unit_list.h"
 #include "platform/fs/path.h"
+#include "platform/text/letter_case.h"
 #include "platform/text/numbers.h"
 
 namespace {
+
+// The station's line as the units use it: the port and the connection of
+// the run state, through the station loop's own functions.
+struct StationLine final : MVLine {
+  int IsConnected() override { return MVStn_IsConnected(); }
+  int OpenPort(int plain) override { return MVStn_OpenPort(plain); }
+};
 
 bool AllDistH() { return MVInit_UnitActionIs("AllDistH", "AllDistH"); }
 
@@ -37,7 +45,7 @@ bool SplitUnitPath(const std::string& unitPath, std::string& objectPath, std::st
     return false;
   }
   objectName = tqv::fs::FileNameOf(objectPath);
-  MVRun().unitName = MVText_Upper(tqv::fs::FileNameOf(unitPath));
+  MVRun().unitName = tqv::text::UpperAscii(tqv::fs::FileNameOf(unitPath));
   return true;
 }
 
@@ -79,7 +87,7 @@ int OneUnit() {
   if (!named) MVLog_EventText("MVStn_New: MVObject_ReadChoicesFile(ObjPath, ObjName) failed");
   if (!AllDistH()) MVLog_WriteStatus("  Bay:  " + run.objectName, 1);
   if (named) {
-    MVUnit_New();
+    MVUnit_New(MVStn_Line());
     MVUnit_Close();
   }
   run.objectName.clear();
@@ -89,7 +97,7 @@ int OneUnit() {
 
 void WalkObjects() {
   while (MVStn_NextObject()) {
-    const int result = MVObject_PollUnits();
+    const int result = MVObject_PollUnits(MVStn_Line());
     MVApp_PumpMessages(0);
     MVRun().objectName.clear();
     if (result == 0) break;
@@ -99,6 +107,11 @@ void WalkObjects() {
 }  // namespace
 
 int MVStn_GetLineState() { return MVRun().lineState; }
+
+MVLine& MVStn_Line() {
+  static StationLine line;
+  return line;
+}
 
 int MVStn_ConnectionType(int kind) {
   if (kind != 0) MVRun().lineKind = kind;
@@ -132,7 +145,7 @@ int MVStn_New() {
     run.objectInfHdl = 0;
     run.objectComAcc = -1;
     run.objectSetUse = 0;
-    ok = MVStn_ReadStationFiles();
+    ok = MVStn_ReadStationFiles(MVUnitList_CreateFiles);
     if (!remoteList) {
       MVLog_WriteProgress();
       if (run.connectionLine) run.lineState = kMVLineConnected;
@@ -207,7 +220,7 @@ int MVStn_New() {
     if (run.unitMode == 7) return OneUnit();
     WalkObjects();
   } else if (remoteList && run.startLevel == 2) {
-    MVObject_PollUnits();
+    MVObject_PollUnits(MVStn_Line());
     MVApp_PumpMessages(0);
   }
   Disconnected();

@@ -1,9 +1,9 @@
 #include "movan/tree/choices.h"
 
-#include <cctype>
 #include <cstdio>
 
 #include "platform/fs/file_api.h"
+#include "platform/text/letter_case.h"
 
 bool MVFile_ReadLines(const std::string& path, std::vector<MVListLine>& lines) {
   lines.clear();
@@ -11,7 +11,7 @@ bool MVFile_ReadLines(const std::string& path, std::vector<MVListLine>& lines) {
   if (!f) return false;
   std::string line;
   auto flush = [&] {
-    MVListLine l{line, MVText_Upper(line)};
+    MVListLine l{line, tqv::text::UpperAscii(line)};
     lines.push_back(std::move(l));
     line.clear();
   };
@@ -29,11 +29,6 @@ bool MVFile_ReadLines(const std::string& path, std::vector<MVListLine>& lines) {
   if (pending) flush();
   std::fclose(f);
   return true;
-}
-
-std::string MVText_Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
 }
 
 std::string MVChoices_Field(const std::string& line, int n) {

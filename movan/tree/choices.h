@@ -22,5 +22,3 @@ bool MVChoices_IsPlainName(const std::string& name);
 // The index of the first line at or after `from` that begins with the name
 // (the name as the file system gives it, the line in capitals); -1 when none.
 int MVChoices_FindLine(const std::vector<MVListLine>& lines, const std::string& name, int from = 0);
-// Upper-cased copy.
-std::string MVText_Upper(std::string text);

@@ -11,7 +11,6 @@
 #include "movan/state/run_state.h"
 #include "movan/tree/choices.h"
 #include "movan/tree/tree.h"
-#include "movan/unit/unit_list.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
@@ -89,7 +88,7 @@ bool MVMarker_ParseLine(const std::string& line, std::string& key, int& value) {
   return true;
 }
 
-int MVStn_ReadStationFiles() {
+int MVStn_ReadStationFiles(int (*openUnitLists)()) {
   MVRunState& run = MVRun();
   const std::string up = ToStation();
   std::vector<MVListLine> lines;
@@ -143,8 +142,8 @@ int MVStn_ReadStationFiles() {
     default: MVLog_FileError(spin.c_str()); break;
   }
 
-  if (run.unitMode == 7 || MVInit_IsRemoteList()) {
-    if (!MVUnitList_CreateFiles()) return 0;
+  if (openUnitLists && (run.unitMode == 7 || MVInit_IsRemoteList())) {
+    if (!openUnitLists()) return 0;
   }
 
   // The station's line in the project's list: display name and number.

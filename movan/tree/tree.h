@@ -41,7 +41,11 @@ int MVObject_NextUnit();
 int MVObject_ReadChoicesFile(const std::string& objectPath, const std::string& objectName);
 
 // --- station and object files (station_files.cpp) ----------------------
-int MVStn_ReadStationFiles();
+// Reads the station's marker, telephone and port files and its line in the
+// project's list. In the "UNIT:" and remote list modes `openUnitLists`
+// (when given) creates the station's unit list files after the port
+// settings; its 0 ends the read with 0.
+int MVStn_ReadStationFiles(int (*openUnitLists)() = nullptr);
 // 1, 0, or 98 when the object is not handled (SET-USE 1 with INF-HDL 0).
 int MVObject_ReadObjectFiles();
 // The communication access code of the bus upload: 100, 97 or 95.

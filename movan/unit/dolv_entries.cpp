@@ -20,7 +20,7 @@ std::vector<MVEntry> MVDolv_ListRemote() {
     const MVDolvEntry& d = list[i];
     MVEntry& e = remote[i];
     const int day = ++perDay[d.date];
-    e.kind = 7;
+    e.kind = kMVRemoteDolv;
     e.fileName = "R" + d.date + tqv::text::Format(".%03d", day);
     e.key = d.date + tqv::text::Format("%03d", day);
     e.date = d.date;
@@ -31,10 +31,10 @@ std::vector<MVEntry> MVDolv_ListRemote() {
   return remote;
 }
 
-int MVDolv_UploadEntry(const MVEntry& entry, const std::string&) {
+int MVDolv_UploadEntry(const MVEntry& entry, const std::vector<MVDolvListed>& listed) {
   MVDolvEntry d;
   d.date = entry.date;
   d.time = entry.time;
   d.number = entry.recordNumber;
-  return MVDolv_UploadDisturbance(MVUnit_GetSlaveNumber(), d) == 1 ? 1 : 0;
+  return MVDolv_UploadDisturbance(MVUnit_GetSlaveNumber(), d, listed) == 1 ? 1 : 0;
 }

@@ -10,6 +10,7 @@
 #include "movan/unit/entry_times.h"
 #include "movan/unit/unit.h"
 #include "platform/fs/file_api.h"
+#include "platform/text/letter_case.h"
 #include "platform/text/numbers.h"
 
 namespace {
@@ -120,7 +121,7 @@ std::vector<MVEntry> MVUnit_ListLocalFiles() {
     do {
       if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
       const std::string name = found.cFileName;
-      if (MVText_Upper(name) == "DIST.DAT") continue;
+      if (tqv::text::UpperAscii(name) == "DIST.DAT") continue;
       for (int p = 0; p < 6; ++p) {
         if (tqv::fs::MatchWildcard(kPatterns[p].pattern, name)) byPattern[p].push_back(LocalEntry(name, kPatterns[p].kind));
       }

@@ -14,8 +14,9 @@ std::vector<MVEntry> MVRemote_TransferList();
 std::vector<MVEntry> MVDolv_ListRemote();
 // Fetches the files of the entry (or of the "UNIT:" request when null); 1/0.
 int MVUnit_TransferFiles(const MVEntry* entry);
-// Uploads one DOLV recording and converts it under the listed name; 1/0.
-int MVDolv_UploadEntry(const MVEntry& entry, const std::string& listedName);
+// Uploads one DOLV recording and converts it, numbered among the unit's
+// listed DOLV recordings (MVUnit_DolvListed); 1/0.
+int MVDolv_UploadEntry(const MVEntry& entry, const std::vector<MVDolvListed>& listed);
 // Fetches "drec_%d.zip" by FTP; 1/0.
 int MVFtp_TransferUnitFiles(const std::string& remoteFile, const std::string& listedName);
 // Hands the zip file to Bundlex and waits for it; 1/0.

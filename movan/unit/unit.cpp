@@ -1,5 +1,4 @@
 // One unit from set-up to close, and the walk over an object's units.
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -32,23 +31,17 @@ std::vector<MVEntry>& MVUnit_RemoteList() { return Area().remote; }
 const std::string& MVUnit_GetName() { return MVRun().unitName; }
 void MVUnit_SetName(const std::string& name) { MVRun().unitName = name; }
 
-int MVUnit_NextDolvNumber(const std::string& prefix, const std::string& time) {
-  int highest = 0;
+std::vector<MVDolvListed> MVUnit_DolvListed() {
+  std::vector<MVDolvListed> listed;
   for (const MVEntry& e : Area().remote) {
-    if (e.kind != 7) continue;
-    char head[8] = {};
-    int number = 0;
-    if (std::sscanf(e.fileName.c_str(), "%7c.%d", head, &number) != 2) continue;
-    if (prefix.compare(0, 7, head, 7) != 0) continue;
-    if (e.time.substr(0, 11) == time.substr(0, 11)) return number;
-    if (number > highest) highest = number;
+    if (e.kind == kMVRemoteDolv) listed.push_back({e.fileName, e.time});
   }
-  return highest + 1;
+  return listed;
 }
 
-int MVUnit_New() {
+int MVUnit_New(MVLine& line) {
   MVRunState& run = MVRun();
-  if (!MVUnit_Init()) {
+  if (!MVUnit_Init(line)) {
     if (run.unitMode == 7) {
       MVLog_EventText("MVUnit_New: General Error");
       return 0;
@@ -69,14 +62,14 @@ int MVUnit_New() {
 
   bool unitList = false;
   if (run.unitMode == 7) {
-    if (!MVUnit_UploadDriver()) return 0;
+    if (!MVUnit_UploadDriver(line)) return 0;
     if (run.unitAction != "UnitList" && run.unitAction != "AllMFT") return 1;
     unitList = true;
   } else if (run.unitMode == 8) {
-    MVUnit_UploadDriver();
+    MVUnit_UploadDriver(line);
     unitList = true;
   } else if (!remoteList) {
-    return MVUnit_UploadDriver();
+    return MVUnit_UploadDriver(line);
   }
 
   std::vector<MVEntry> joined = Area().local;
@@ -101,18 +94,18 @@ int MVUnit_Close() {
   return 1;
 }
 
-int MVObject_PollUnits() {
+int MVObject_PollUnits(MVLine& line) {
   const int files = MVObject_ReadObjectFiles();
   if (files != 1) return files;
   if (!MVInit_IsRemoteList()) MVLog_WriteProgress();
   if (MVInit_IsRemoteList() && MVRun().startLevel == 2) {
-    const int result = MVUnit_New();
+    const int result = MVUnit_New(line);
     MVUnit_Close();
     return result;
   }
   while (MVObject_NextUnit()) {
     MVApp_PumpOne();
-    const int result = MVUnit_New();
+    const int result = MVUnit_New(line);
     MVUnit_Close();
     if (!result) return 0;
   }

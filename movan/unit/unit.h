@@ -9,16 +9,30 @@
 #include <string>
 #include <vector>
 
+#include "movan/dolv/dolv.h"
 #include "movan/terminal/terminal.h"
+#include "movan/unit/line.h"
 
-// Entry kinds: local files 1 .ZTX, 2 .ZTH, 3 DOLV recording, 4 .KLF,
-// 9 .CFG, 11 .DAT; remote entries 5 recording or sample file, 6 header
-// values or header file, 7 DOLV recording, 8 recorder data file,
-// 10 configuration file, 12 data file.
+// Entry kinds (MVEntry::kind): the files on disk and what the unit lists.
+enum MVEntryKind : short {
+  kMVLocalNative = 1,            // .ZTX
+  kMVLocalNativeHeader = 2,      // .ZTH
+  kMVLocalDolv = 3,              // DOLV recording
+  kMVLocalRecorder = 4,          // .KLF
+  kMVRemoteRecording = 5,        // recording or sample file
+  kMVRemoteHeader = 6,           // header values or header file
+  kMVRemoteDolv = 7,             // DOLV recording
+  kMVRemoteRecorderData = 8,     // recorder data file
+  kMVLocalConfiguration = 9,     // .CFG
+  kMVRemoteConfiguration = 10,   // configuration file
+  kMVLocalData = 11,             // .DAT
+  kMVRemoteData = 12,            // data file
+};
+
 struct MVEntry {
   std::string fileName;
   std::string key;  // date and number: one recording across its files
-  short kind = 0;
+  short kind = 0;  // an MVEntryKind
   std::string date;  // "YYMMDD"
   std::string time;  // "hh:mm:ss.mmm"
   int recordNumber = 0;
@@ -29,7 +43,10 @@ struct MVEntry {
 };
 
 // --- set-up (unit_setup.cpp) ---------------------------------------------
-int MVUnit_Init();
+// Opens the port on the line where the protocol and the station want it.
+int MVUnit_Init(MVLine& line);
+
+// --- Tml.txt and key values (tml_file.cpp) --------------------------------
 // 1 when the file can be read; the value (text after the key, leading
 // blanks and tabs skipped, up to the line end) from the first line that
 // contains the key; unchanged when the key is missing.
@@ -49,18 +66,20 @@ void MVUnit_SortList(std::vector<MVEntry>& list);
 bool MVUnit_ReadComtradeTimes(const std::string& cfgName, MVEntry& entry);
 
 // --- the upload driver (upload_driver.cpp) --------------------------------
-int MVUnit_UploadDriver();
+// Nothing to do (1) when the line is not connected.
+int MVUnit_UploadDriver(MVLine& line);
 // Whether the remote kind is handled at the information handling code.
 bool MVUnit_KindHandled(short kind, int code);
 // The list class of a remote kind at the code (0: no list line).
 int MVUnit_ListClass(short kind, int code);
 
 // --- the unit and the object's units (unit.cpp) --------------------------
-int MVUnit_New();
+int MVUnit_New(MVLine& line);
 int MVUnit_Close();
-int MVObject_PollUnits();
+int MVObject_PollUnits(MVLine& line);
 std::vector<MVEntry>& MVUnit_LocalList();
 std::vector<MVEntry>& MVUnit_RemoteList();
-int MVUnit_NextDolvNumber(const std::string& prefix, const std::string& time);
+// The DOLV recordings of the remote list, as the DOLV naming takes them.
+std::vector<MVDolvListed> MVUnit_DolvListed();
 const std::string& MVUnit_GetName();
 void MVUnit_SetName(const std::string& name);

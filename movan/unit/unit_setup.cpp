@@ -1,4 +1,4 @@
-// The unit set-up: status lines, Tml.txt, the IEC 61850 bridge, the port,
+// The unit set-up: status lines, Tml.txt (tml_file.cpp), the IEC 61850 bridge, the port,
 // the unit's name and display name, and its slave number from SLAVE.DAT.
 #include <cstdio>
 #include <string>
@@ -8,22 +8,15 @@
 #include "movan/link/opc_bridge.h"
 #include "movan/logs/event_log.h"
 #include "movan/logs/status_logs.h"
-#include "movan/station/station.h"
 #include "movan/state/run_state.h"
 #include "movan/tree/choices.h"
 #include "movan/tree/tree.h"
 #include "movan/unit/unit.h"
 #include "platform/fs/path.h"
+#include "platform/text/letter_case.h"
 #include "platform/text/numbers.h"
 
 namespace {
-
-std::string ValueAfter(const std::string& line, size_t at) {
-  size_t start = line.find('=', at);
-  start = start == std::string::npos ? line.size() : start + 1;
-  while (start < line.size() && (line[start] == ' ' || line[start] == '\t')) ++start;
-  return line.substr(start);
-}
 
 // The slave number: the first line of SLAVE.DAT whose value is a number
 // other than 0.
@@ -50,46 +43,7 @@ bool ReadSlaveNumber() {
 
 }  // namespace
 
-int MVFile_ReadKeyValue(const std::string& file, const std::string& key, std::string& value) {
-  std::vector<MVListLine> lines;
-  if (!MVFile_ReadLines(file, lines)) return 0;
-  for (const MVListLine& l : lines) {
-    const size_t at = l.text.find(key);
-    if (at == std::string::npos) continue;
-    value = ValueAfter(l.text, at + key.size() - 1);
-    break;
-  }
-  return 1;
-}
-
-int MVUnit_ReadTmlFile() {
-  MVRunState& run = MVRun();
-  std::vector<MVListLine> lines;
-  if (!MVFile_ReadLines("Tml.txt", lines)) return 0;
-  size_t protocolLine = lines.size();
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const size_t at = lines[i].text.find("Protocol=");
-    if (at == std::string::npos) continue;
-    run.protocol = ValueAfter(lines[i].text, at + 8);
-    protocolLine = i;
-    break;
-  }
-  for (size_t i = protocolLine + 1; i < lines.size(); ++i) {
-    const size_t at = lines[i].text.find("FTP=");
-    if (at == std::string::npos) continue;
-    run.ftp = ValueAfter(lines[i].text, at + 3);
-    break;
-  }
-  for (const MVListLine& l : lines) {
-    const size_t at = l.text.find("Kalmit=");
-    if (at == std::string::npos) continue;
-    run.kalmit = ValueAfter(l.text, at + 6);
-    break;
-  }
-  return 1;
-}
-
-int MVUnit_Init() {
+int MVUnit_Init(MVLine& line) {
   MVRunState& run = MVRun();
   run.unitDisplayName.clear();
   const std::string dirName = tqv::fs::FileNameOf(run.currentPath);
@@ -109,7 +63,7 @@ int MVUnit_Init() {
       return 0;
     }
     if (run.protocol == "QRB" && run.lineKind == 2) {
-      if (!MVStn_OpenPort(0)) return 0;
+      if (!line.OpenPort(0)) return 0;
     } else if (run.protocol == "IEC 61850") {
       if (!MVOpc_Initiate()) {
         MVLog_EventText("MVUnit_Init: OPCServerInitiate failed");
@@ -119,11 +73,11 @@ int MVUnit_Init() {
   }
   if (run.protocol == "QRB") {
     if (run.stationType == 0) {
-      if (MVStn_IsConnected()) {
-        if (!MVStn_OpenPort(0)) return 0;
+      if (line.IsConnected()) {
+        if (!line.OpenPort(0)) return 0;
         if (run.handshake.rfind("RTS-IDLE", 0) == 0) MVLink_SendLine(run.port, std::string("^") + "RTS" + "-", "QRB", 1);
       }
-    } else if (!MVStn_OpenPort(0)) {
+    } else if (!line.OpenPort(0)) {
       return 0;
     }
   }
@@ -135,7 +89,7 @@ int MVUnit_Init() {
     MVLog_EventText("MVUnit_Init: Top of the PATH reached");
     return 0;
   }
-  run.unitName = MVText_Upper(dirName);
+  run.unitName = tqv::text::UpperAscii(dirName);
   std::vector<MVListLine> lines;
   if (MVFile_ReadLines("..\\CHOICES.DSC", lines)) {
     const int at = MVChoices_FindLine(lines, run.unitName);

@@ -9,7 +9,6 @@
 #include "movan/link/qrb_client.h"
 #include "movan/logs/lists.h"
 #include "movan/logs/status_logs.h"
-#include "movan/station/station.h"
 #include "movan/state/run_state.h"
 #include "movan/terminal/terminal.h"
 #include "movan/transfer/zmodem_partial.h"
@@ -108,39 +107,39 @@ void ListLines(short kind, int code, const std::string& listed) {
 
 bool MVUnit_KindHandled(short kind, int code) {
   switch (kind) {
-    case 5: return In(code, {3, 4, 5, 6, 9, 11});
-    case 6: return In(code, {1, 2, 3, 4, 5, 6, 9, 10, 11});
-    case 7: return In(code, {3, 4, 5, 6});
-    case 8: return code >= 3 && code <= 8;
-    case 10: return (code >= 1 && code <= 8) || code == 11;
-    case 12: return (code >= 3 && code <= 8) || code == 11;
+    case kMVRemoteRecording: return In(code, {3, 4, 5, 6, 9, 11});
+    case kMVRemoteHeader: return In(code, {1, 2, 3, 4, 5, 6, 9, 10, 11});
+    case kMVRemoteDolv: return In(code, {3, 4, 5, 6});
+    case kMVRemoteRecorderData: return code >= 3 && code <= 8;
+    case kMVRemoteConfiguration: return (code >= 1 && code <= 8) || code == 11;
+    case kMVRemoteData: return (code >= 3 && code <= 8) || code == 11;
     default: return false;
   }
 }
 
 int MVUnit_ListClass(short kind, int code) {
   switch (kind) {
-    case 6:
-    case 10:
+    case kMVRemoteHeader:
+    case kMVRemoteConfiguration:
       if (code == 2 || code == 4) return 1;
       if (code == 5) return 2;
       if (code == 6) return 3;
       if (code == 9 || code == 10) return 4;
       if (code == 11) return 5;
       return 0;
-    case 7:
+    case kMVRemoteDolv:
       if (code == 4) return 1;
       if (code == 5) return 2;
       if (code == 6) return 3;
       return 0;
-    case 8: return In(code, {5, 6, 8}) ? 3 : 0;
+    case kMVRemoteRecorderData: return In(code, {5, 6, 8}) ? 3 : 0;
     default: return 0;
   }
 }
 
-int MVUnit_UploadDriver() {
+int MVUnit_UploadDriver(MVLine& line) {
   MVRunState& run = MVRun();
-  if (MVInit_IsRemoteList() || !MVStn_IsConnected()) return 1;
+  if (MVInit_IsRemoteList() || !line.IsConnected()) return 1;
   const bool terminalStation = run.stationType == 0;
   std::vector<MVEntry>& remote = MVUnit_RemoteList();
   remote.clear();
@@ -182,12 +181,12 @@ int MVUnit_UploadDriver() {
     bool ok = true;
     bool last = false;
     switch (e.kind) {
-      case 5:
+      case kMVRemoteRecording:
         if (!terminalStation) ok = MVUnit_TransferFiles(&e) != 0;
         else if (fileFlag) ok = MVTml_UploadFile(e.terminal) != 0;
         else fileFlag = true;
         break;
-      case 6:
+      case kMVRemoteHeader:
         if (!terminalStation) {
           ok = MVUnit_TransferFiles(&e) != 0;
         } else {
@@ -199,7 +198,8 @@ int MVUnit_UploadDriver() {
         }
         listed = e.fileName;
         break;
-      case 7: {
+      case kMVRemoteDolv: {
+        const std::vector<MVDolvListed> dolvListed = MVUnit_DolvListed();
         const std::string time = MVInit_UnitActionIs("SelDistH", "SelDistH") ? [] {
           const std::string& field = MVInit_GetUnitFile();
           size_t a = field.find('/');
@@ -207,12 +207,12 @@ int MVUnit_UploadDriver() {
           return b == std::string::npos ? std::string() : field.substr(b + 1, field.find('/', b + 1) - b - 1);
         }()
                                                                                  : e.time;
-        listed = e.fileName.substr(0, 8) + Format("%03i", MVUnit_NextDolvNumber(e.fileName.substr(0, 7), time));
-        ok = MVDolv_UploadEntry(e, listed) != 0;
+        listed = e.fileName.substr(0, 8) + Format("%03i", MVDolv_NextNumber(dolvListed, e.fileName.substr(0, 7), time));
+        ok = MVDolv_UploadEntry(e, dolvListed) != 0;
         last = MVInit_UnitActionIs("SelDistH", "SelDistH");
         break;
       }
-      case 10:
+      case kMVRemoteConfiguration:
         listed = e.fileName;
         if (!terminalStation) {
           ok = MVUnit_TransferFiles(&e) != 0;
@@ -229,10 +229,10 @@ int MVUnit_UploadDriver() {
           ok = MVZip_RunBundlex("Dist.zip") != 0;
         }
         break;
-      case 12:
+      case kMVRemoteData:
         if (!terminalStation && run.kalmit != "5") ok = MVUnit_TransferFiles(&e) != 0;
         break;
-      case 8: ok = MVUnit_TransferFiles(&e) != 0; break;
+      case kMVRemoteRecorderData: ok = MVUnit_TransferFiles(&e) != 0; break;
       default: break;
     }
     if (!ok) {

@@ -10,26 +10,14 @@
 #include "platform/sql/database.h"
 #include "platform/sql/database_file.h"
 #include "platform/text/codepage.h"
+#include "platform/text/numbered_texts.h"
 #include "platform/text/numbers.h"
-#include "platform/text/textfile.h"
 
 namespace tqv::langserver {
 
 LanguageTexts ParseTextFile(std::string_view content, std::vector<std::string>* errors) {
   LanguageTexts out;
-  int line = 0;
-  for (const auto& l : text::SplitLines(content)) {
-    ++line;
-    if (l.empty() || l[0] == '#') continue;
-    auto tab = l.find('\t');
-    auto number = tab == std::string::npos ? std::nullopt : text::ParseInt(l.substr(0, tab));
-    if (!number || *number < 0 || *number > 0x7FFFFFFF) {
-      if (errors) errors->push_back(text::Format("line %d: expected a number, a TAB and the text", line));
-      continue;
-    }
-    if (!out.texts.emplace(long(*number), l.substr(tab + 1)).second && errors)
-      errors->push_back(text::Format("line %d: text %ld given twice", line, long(*number)));
-  }
+  out.texts = text::ParseNumberedTexts(content, errors);
   return out;
 }
 

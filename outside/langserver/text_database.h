@@ -16,7 +16,8 @@ struct LanguageTexts {
   std::map<long, std::string> texts;  // number -> UTF-8 text
 };
 
-// Reads a text file; errors name the line ("line 4: ...").
+// Reads a text file (tqv::text::ParseNumberedTexts); errors name the line
+// ("line 4: ...").
 LanguageTexts ParseTextFile(std::string_view content, std::vector<std::string>* errors);
 
 // Reads every "*.txt" file of a language's folder (texts/<code>/, one file

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "bundlex/job_file_text.h"
+#include "common/job_file_text.h"
 #include "platform/base/win_errors.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"

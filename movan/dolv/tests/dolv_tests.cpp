@@ -153,13 +153,8 @@ TEST_F(Dolv, FaultsLeaveNoOutputAndKeepTheDump) {
 
 TEST_F(Dolv, RecordingIsNamedWithTheNextDolvNumber) {
   WriteText(machine_.unit() / "DIST.DAT", DolvDump(5));
-  MVUnit_RemoteList().clear();
-  MVEntry e;
-  e.kind = 7;
-  e.fileName = "R040305.004";
-  e.time = "11:00:00.000";
-  MVUnit_RemoteList().push_back(e);
   MVDolvUpload upload;
+  upload.listed = {{"R040305.004", "11:00:00.000"}};
   upload.number = 3;
   upload.interval = 1;
   upload.date = "040305";
@@ -167,9 +162,27 @@ TEST_F(Dolv, RecordingIsNamedWithTheNextDolvNumber) {
   ASSERT_EQ(MVDolv_ConvertRecording(upload), 1);
   EXPECT_TRUE(std::filesystem::exists(machine_.unit() / "R040305.005"));
   // The same time stamp as a listed recording takes its number.
-  EXPECT_EQ(MVUnit_NextDolvNumber("R040305", "11:00:00.00"), 4);
-  EXPECT_EQ(MVUnit_NextDolvNumber("R990101", "11:00:00.00"), 1);
-  MVUnit_RemoteList().clear();
+  EXPECT_EQ(MVDolv_NextNumber(upload.listed, "R040305", "11:00:00.00"), 4);
+  EXPECT_EQ(MVDolv_NextNumber(upload.listed, "R990101", "11:00:00.00"), 1);
+}
+
+TEST_F(Dolv, NextNumberFollowsTheListedRecordingsOfTheDay) {
+  const std::vector<MVDolvListed> listed = {
+      {"R040305.002", "09:00:00.100"}, {"R040305.007", "10:00:00.200"},
+      {"R040306.009", "10:00:00.200"}, {"no name", "12:00:00.000"}};
+  const struct {
+    const char* prefix;
+    const char* time;
+    int number;
+  } cases[] = {
+      {"R040305", "12:00:00.00", 8},   // one above the day's highest
+      {"R040305", "09:00:00.10", 2},   // the same stamp to the hundredth: its number
+      {"R040305", "09:00:00.109", 2},  // the thousandth does not count
+      {"R040306", "10:00:00.20", 9},   // another day: its own recordings only
+      {"R040307", "10:00:00.20", 1},   // a day without recordings
+  };
+  for (const auto& c : cases) EXPECT_EQ(MVDolv_NextNumber(listed, c.prefix, c.time), c.number) << c.prefix << c.time;
+  EXPECT_EQ(MVDolv_NextNumber({}, "R040305", "09:00:00.10"), 1);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "movan/logs/lists.h"
 #include "movan/logs/status_logs.h"
 #include "movan/state/run_state.h"
+#include "movan/station/station.h"
 #include "movan/tests/movan_test_environment.h"
 #include "movan/tests/project_fixture.h"
 #include "movan/tree/tree.h"
@@ -89,7 +90,7 @@ class Units : public ::testing::Test {
     return path.empty() ? std::string() : ReadText(machine_.Native(path));
   }
   int RunUnit() {
-    const int result = MVUnit_New();
+    const int result = MVUnit_New(MVStn_Line());
     MVUnit_Close();
     return result;
   }
@@ -203,6 +204,62 @@ TEST_F(Units, UnitListModesWriteTheUnitList) {
   EXPECT_TRUE(fs::exists(unit() / "24070102.ZTX"));
 }
 
+// A line that answers as told and records the ports opened on it.
+struct ScriptedLine final : MVLine {
+  int connected = 0;
+  int opens = 1;
+  std::vector<int> opened;  // the plain flag of every OpenPort
+  int IsConnected() override { return connected; }
+  int OpenPort(int plain) override {
+    opened.push_back(plain);
+    return opens;
+  }
+};
+
+TEST_F(Units, SetUpOpensThePortOnTheLineItIsGiven) {
+  MVRunState& run = MVRun();
+  // A bus unit of a terminal station opens the port only on a connected
+  // line; one of a file station always; a port that does not open ends
+  // the set-up.
+  const struct {
+    int stationType, connected, opens;
+    size_t opened;
+    int result;
+  } cases[] = {
+      {0, 1, 1, 1, 1},
+      {0, 0, 1, 0, 1},
+      {1, 0, 1, 1, 1},
+      {0, 1, 0, 1, 0},
+      {1, 1, 0, 1, 0},
+  };
+  for (const auto& c : cases) {
+    run.stationType = c.stationType;
+    ScriptedLine line;
+    line.connected = c.connected;
+    line.opens = c.opens;
+    EXPECT_EQ(MVUnit_Init(line), c.result) << c.stationType << c.connected << c.opens;
+    ASSERT_EQ(line.opened.size(), c.opened) << c.stationType << c.connected << c.opens;
+    for (int plain : line.opened) EXPECT_EQ(plain, 0);
+  }
+}
+
+TEST_F(Units, TheDriverAsksTheUnitOnlyOnAConnectedLine) {
+  ASSERT_EQ(MVUnit_Init(MVStn_Line()), 1);
+  ScriptedLine line;
+  const std::set<std::string> before = Files();
+  const size_t status = machine_.StatusTexts().size();
+  EXPECT_EQ(MVUnit_UploadDriver(line), 1);
+  EXPECT_TRUE(line.opened.empty());
+  EXPECT_TRUE(MVUnit_RemoteList().empty());
+  EXPECT_EQ(Files(), before);
+  EXPECT_EQ(machine_.StatusTexts().size(), status);
+  line.connected = 1;
+  EXPECT_EQ(MVUnit_UploadDriver(line), 1);
+  EXPECT_FALSE(MVUnit_RemoteList().empty());
+  EXPECT_NE(Files(), before);
+  MVUnit_Close();
+}
+
 TEST_F(Units, SetUpChecksBridgeDirectoryAndSlaveFile) {
   MVRunState& run = MVRun();
   run.version = 2.3;
@@ -217,24 +274,24 @@ TEST_F(Units, SetUpChecksBridgeDirectoryAndSlaveFile) {
   };
   for (const auto& c : cases) {
     WriteText(unit() / "Tml.txt", c.tml);
-    EXPECT_EQ(MVUnit_Init(), c.result) << c.tml;
+    EXPECT_EQ(MVUnit_Init(MVStn_Line()), c.result) << c.tml;
     if (c.event) { EXPECT_EQ(machine_.EventTexts().back(), c.event) << c.tml; }
   }
   EXPECT_EQ(run.unitName, "U001");
   EXPECT_EQ(run.unitDisplayName, "Relay one");
   fs::remove(unit() / "COMM" / "SLAVE.DAT");
-  EXPECT_EQ(MVUnit_Init(), 0);
+  EXPECT_EQ(MVUnit_Init(MVStn_Line()), 0);
   ASSERT_EQ(MVPath_Set("C:\\Project\\S001\\O001"), 1);
-  EXPECT_EQ(MVUnit_Init(), 0);
+  EXPECT_EQ(MVUnit_Init(MVStn_Line()), 0);
   EXPECT_EQ(machine_.EventTexts().back(), "MVUnit_Init: Invalid Unit Directory");
   // "AllDistH" writes no terminal line; "UnitList" announces the list.
   run.unitMode = 7;
   run.unitAction = "AllDistH";
   const size_t lines = machine_.StatusTexts().size();
-  MVUnit_Init();
+  MVUnit_Init(MVStn_Line());
   EXPECT_EQ(machine_.StatusTexts().size(), lines);
   run.unitAction = "UnitList";
-  MVUnit_Init();
+  MVUnit_Init(MVStn_Line());
   EXPECT_EQ(machine_.StatusTexts().back(), "      Terminal Disturbance List");
 }
 
@@ -326,12 +383,12 @@ TEST_F(BridgedUnits, IecAndTcpUnitsUploadThroughTheBridge) {
 
 TEST_F(BridgedUnits, AnIecUnitWithoutSystemXmlOrBridgeFailsItsSetUp) {
   WriteText(unit() / "Tml.txt", "Protocol=IEC 61850\r\n");
-  EXPECT_EQ(MVUnit_Init(), 0);
+  EXPECT_EQ(MVUnit_Init(MVStn_Line()), 0);
   EXPECT_EQ(machine_.EventTexts().back(), "MVUnit_Init: OPCServerInitiate failed");
   MVUnit_Close();
   WriteText(unit() / "System.xml", SystemXml());
   tqv::iec61850bridge::UnregisterBridge();
-  EXPECT_EQ(MVUnit_Init(), 0);
+  EXPECT_EQ(MVUnit_Init(MVStn_Line()), 0);
   EXPECT_EQ(machine_.EventTexts().back(), "MVUnit_Init: CreateInstance failed");
   MVUnit_Close();
 }

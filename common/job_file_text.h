@@ -1,8 +1,9 @@
 #pragma once
 // The text of a job file "Bundlex.ini" as the programs that start Bundlex
 // write it: the title, the six entries and the comment lines that explain
-// them, lines ended by CR LF. Header only, so that callers need not link
-// Bundlex's library.
+// them, lines ended by CR LF. The contract between Bundlex, which reads the
+// file, and the programs that start it (Movan, Zentrix). Header only, so
+// that callers need not link Bundlex's library.
 #include <string>
 
 namespace bundlex {
