@@ -4,6 +4,8 @@
 
 #include "Qmtclient/ClientHelp.h"
 #include "Qmtclient/ClientText.h"
+#include "Qmtclient/Resource.h"
+#include "platform/ui/icons.h"
 #include "platform/com/com_ptr.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
@@ -19,7 +21,6 @@ namespace {
 constexpr int kColumnTexts[5] = {849, 850, 851, 852, 853};
 constexpr int kColumnWidths[5] = {0, 250, 100, 100, 100};
 constexpr int kColumnFormats[5] = {LVCFMT_LEFT, LVCFMT_LEFT, LVCFMT_LEFT, LVCFMT_LEFT, LVCFMT_CENTER};
-constexpr UINT kStatusBarId = 59393;
 // Printed positions (device units): the four columns and the line pitch.
 constexpr int kPrintX[4] = {200, 1400, 2700, 3700};
 constexpr int kRowsPerPage = 31;
@@ -171,6 +172,10 @@ std::string CDifferenceList::Text(long number) const {
 }
 
 BOOL CDifferenceList::OnInitDialog() {
+  // The large icon 253, drawn in code, is also the small one (no "diff.ico" file to load).
+  const HICON icon = tqv::ui::LoadLetterIcon(IDI_DIFFERENCES, "D", kClientIconColour);
+  SendMessageA(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+  SendMessageA(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
   // The size message of the creation came before this object saw the dialog.
   m_resizeCount = 1;
   if (!m_statusBar.Create(m_hWnd, kStatusBarId, 1)) {

@@ -9,12 +9,16 @@
 namespace qmt {
 
 // Dialog template 101 and its hosted view control, menu 201, bitmap 204 of
-// the tool bar, accelerator table 245 and the program's icon 225.
+// the tool bar, accelerator table 245, the program's icon 225 and the
+// difference list's icon 253.
 inline constexpr int IDD_QMTCLIENT_DIALOG = 101;
 inline constexpr int IDC_QMTVIEWCTL = 203;
 inline constexpr int IDR_MAINMENU = 201;
 inline constexpr int IDB_STYLEBAR = 204;
 inline constexpr int IDI_MAINICON = 225;
+inline constexpr int IDI_DIFFERENCES = 253;
+// The colour of the client's icons (drawn in code).
+inline constexpr COLORREF kClientIconColour = RGB(0, 84, 147);
 inline constexpr int IDR_ACCELERATORS = 245;
 // The control bars: the tool bar has the id of View Toolbar; the status bar
 // and its nine panes. Control bars have ids from 0xE800 to 0xE8FF.

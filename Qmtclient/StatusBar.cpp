@@ -1,5 +1,9 @@
 #include "Qmtclient/StatusBar.h"
 
+#include <algorithm>
+
+#include "platform/gdi/record.h"
+
 namespace qmt {
 
 bool CStatusBar::Create(HWND parent, UINT id, int panes) {
@@ -21,8 +25,13 @@ bool CStatusBar::SetPaneInfo(int index, UINT style, int width) {
 
 bool CStatusBar::SetPaneText(int index, const std::string& text) {
   if (index < 0 || index >= static_cast<int>(m_panes.size())) return false;
-  m_panes[static_cast<size_t>(index)].text = text;
-  if (m_hWnd) {
+  Pane& pane = m_panes[static_cast<size_t>(index)];
+  // A text wider than the pane's own width (or one that was) moves the panes.
+  const bool wide = TextWidth(pane.text) + kPaneTextMargins > pane.width || TextWidth(text) + kPaneTextMargins > pane.width;
+  pane.text = text;
+  if (wide) {
+    Apply();
+  } else if (m_hWnd) {
     SendMessageA(m_hWnd, SB_SETTEXTA, static_cast<WPARAM>(index) | (m_panes[static_cast<size_t>(index)].style & kPaneNoBorders),
                  reinterpret_cast<LPARAM>(text.c_str()));
   }
@@ -34,19 +43,40 @@ const std::string& CStatusBar::PaneText(int index) const {
   return index >= 0 && index < static_cast<int>(m_panes.size()) ? m_panes[static_cast<size_t>(index)].text : none;
 }
 
+int CStatusBar::TextWidth(const std::string& text) const {
+  if (!m_hWnd || text.empty()) return 0;
+  HDC dc = GetDC(m_hWnd);
+  HFONT font = reinterpret_cast<HFONT>(SendMessageA(m_hWnd, WM_GETFONT, 0, 0));
+  HGDIOBJ old = SelectObject(dc, font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)));
+  const int width = tqv::gdi::DrawnTextExtent(dc, text);
+  SelectObject(dc, old);
+  ReleaseDC(m_hWnd, dc);
+  return width;
+}
+
 std::vector<int> CStatusBar::RightEdges(int barWidth) const {
+  // A pane is at least as wide as its text and the bar's margins around it;
+  // what that adds comes out of the stretched panes' room, and when there
+  // is none, out of the stretched panes themselves (down to their own texts).
+  std::vector<int> widths, needs;
   int room = barWidth;
+  int added = 0;
   int stretched = 0;
   for (const Pane& p : m_panes) {
-    room -= p.width;
+    const int text = TextWidth(p.text);
+    needs.push_back(text > 0 ? text + kPaneTextMargins : 0);
+    widths.push_back(std::max(p.width, needs.back()));
+    added += widths.back() - p.width;
+    room -= widths.back();
     if (p.style & kPaneStretch) ++stretched;
   }
+  if (room < 0) room = std::max(room, -added);
   std::vector<int> rights;
   int right = 0;
-  for (const Pane& p : m_panes) {
-    right += p.width;
-    if ((p.style & kPaneStretch) && room > 0) {
-      const int share = room / stretched;
+  for (size_t i = 0; i < m_panes.size(); ++i) {
+    right += widths[i];
+    if ((m_panes[i].style & kPaneStretch) && stretched > 0) {
+      const int share = std::max(room / stretched, needs[i] - widths[i]);
       right += share;
       room -= share;
       --stretched;

@@ -2,9 +2,11 @@
 // CStatusBar: the status bar at the bottom of the parameter setting window
 // as a class library's status bar keeps it: a fixed number of panes, each
 // with a style (normal, without border, stretched) and a width in pixels.
-// The panes lie side by side from the left edge in their widths; stretched
-// panes share the room the others leave (none when the widths fill the
-// bar or more). Texts are kept per pane and shown in the pane's style.
+// The panes lie side by side from the left edge in their widths, each at
+// least as wide as its text as the bar draws it; stretched panes share the
+// room the others leave (and give up room, down to their own texts, when
+// the others need more than the bar has). Texts are kept per pane and
+// shown in the pane's style.
 //
 // One object per main dialog, reused by every window of it. Runs on the
 // window's thread.
@@ -52,6 +54,11 @@ class CStatusBar {
   };
   // Hands the panes to the window.
   void Apply();
+  // The text's width as the bar draws it in its font (0 without the window).
+  int TextWidth(const std::string& text) const;
+  // The bar draws a pane's text 3 pixels inside its left edge and 4 inside
+  // its right one (its sunken frame ends 2 pixels before the next pane).
+  static constexpr int kPaneTextMargins = 8;
   std::vector<Pane> m_panes;
 };
 

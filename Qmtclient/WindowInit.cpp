@@ -10,6 +10,7 @@
 #include "Qmtclient/StreamText.h"
 #include "common/Reg.h"
 #include "platform/log/checked_format.h"
+#include "platform/ui/icons.h"
 
 namespace qmt {
 
@@ -21,9 +22,9 @@ constexpr WPARAM kIconBig = 1;
 
 INT_PTR CQmtDialog::OnInitDialog() {
   m_pDebug->LogText("OnInitDialog:\tInitializing dialog");
-  // The large icon 225; the small one is the same picture (the toolkit has
-  // no icon files to load "qmt.ico" from).
-  m_hIcon = LoadIconA(nullptr, MAKEINTRESOURCEA(IDI_MAINICON));
+  // The large icon 225, drawn in code; the small one is the same picture
+  // (the toolkit has no icon files to load "qmt.ico" from).
+  m_hIcon = tqv::ui::LoadLetterIcon(IDI_MAINICON, "Q", kClientIconColour);
   m_hSmallIcon = m_hIcon;
   SendMessageA(m_hWnd, WM_SETICON, kIconBig, reinterpret_cast<LPARAM>(m_hIcon));
   SendMessageA(m_hWnd, WM_SETICON, kIconSmall, reinterpret_cast<LPARAM>(m_hSmallIcon));

@@ -3,6 +3,7 @@
 #include "blockseek/AutoProxy.h"
 #include "platform/session/window.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/icons.h"
 
 namespace blockseek {
 namespace {
@@ -22,7 +23,7 @@ INT_PTR AboutProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM) {
 
 CBlockseekDlg* TheDialog() { return g_dialog; }
 
-CBlockseekDlg::CBlockseekDlg() : m_hIcon(LoadIconA(nullptr, MAKEINTRESOURCEA(IDR_MAINFRAME))) { g_dialog = this; }
+CBlockseekDlg::CBlockseekDlg() : m_hIcon(tqv::ui::LoadLetterIcon(IDR_MAINFRAME, "B", RGB(0, 120, 60))) { g_dialog = this; }
 
 CBlockseekDlg::~CBlockseekDlg() {
   if (g_dialog == this) g_dialog = nullptr;

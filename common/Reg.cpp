@@ -46,6 +46,19 @@ LONG CReg::Create(const std::string& path, DWORD* disposition) {
   return r;
 }
 
+LONG CReg::CreateSubKey(const CReg& parent, const std::string& name, DWORD* disposition) {
+  if (!parent.m_key) return ERROR_INVALID_HANDLE;
+  HKEY key = nullptr;
+  DWORD disp = 0;
+  LONG r = RegCreateKeyExA(parent.m_key, name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, kReadWrite, nullptr, &key,
+                           &disp);
+  if (r == ERROR_SUCCESS) {
+    Hold(key, parent.m_path + "\\" + name);
+    if (disposition) *disposition = disp;
+  }
+  return r;
+}
+
 LONG CReg::OpenRemote(const char* computer, const std::string& path) {
   HKEY root = HKEY_LOCAL_MACHINE;
   if (computer && *computer) {

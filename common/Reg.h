@@ -20,6 +20,10 @@ class CReg {
   // Opens or creates HKLM\path (non-volatile, read and write access);
   // disposition: REG_CREATED_NEW_KEY or REG_OPENED_EXISTING_KEY.
   LONG Create(const std::string& path, DWORD* disposition = nullptr);
+  // Opens or creates the subkey name of the key parent holds (non-volatile,
+  // read and write access). A parent key deleted since it was opened gives
+  // ERROR_KEY_DELETED and creates nothing.
+  LONG CreateSubKey(const CReg& parent, const std::string& name, DWORD* disposition = nullptr);
   // Opens HKLM\path read-only on the named computer (null or "": this one).
   // A computer that cannot be reached gives the connection error.
   LONG OpenRemote(const char* computer, const std::string& path);

@@ -11,6 +11,7 @@
 #include "hexmire/Resources.h"
 #include "platform/process/process.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/icons.h"
 
 namespace hexmire {
 namespace {
@@ -71,7 +72,9 @@ bool CMainFrame::OnCreate() {
   SendMessageA(m_toolBar, TB_ADDBITMAP, static_cast<WPARAM>(picture), reinterpret_cast<LPARAM>(&strip));
   SendMessageA(m_toolBar, TB_ADDBUTTONSA, buttons.size(), reinterpret_cast<LPARAM>(buttons.data()));
 
-  SendMessageA(m_hWnd, WM_SETICON, 1, reinterpret_cast<LPARAM>(LoadIconA(nullptr, IDI_APPLICATION)));
+  // The frame's icon 103 (drawn in code) as its big icon.
+  SendMessageA(m_hWnd, WM_SETICON, ICON_BIG,
+               reinterpret_cast<LPARAM>(tqv::ui::LoadLetterIcon(res::kMainMenu, "H", RGB(150, 40, 40))));
 
   m_statusBar = CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0, m_hWnd,
                                 reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(kStatusBarId)), nullptr,

@@ -90,7 +90,7 @@ void CInstanceData::LoadInstanceData() {
 
 void CInstanceData::LoadPrintData() {
   CReg print;
-  LONG res = print.Create(m_keyPath + "\\Print");
+  LONG res = print.CreateSubKey(m_key, "Print");
   if (res != ERROR_SUCCESS) {
     if (m_log)
       m_log->Log("\tLoadPrintData:\tWARNING --> Failed to open/create %s\\%s, lRes=%i", m_keyPath, "Print",
@@ -138,7 +138,7 @@ void CInstanceData::SavePrintData() {
   tqv::com::Bstr wide = tqv::com::Bstr::FromAnsi(m_printData);
   fields.Split(wide.Get() ? wide.Get() : u"", u"\t");
   CReg print;
-  LONG res = print.Create(m_keyPath + "\\Print");
+  LONG res = print.CreateSubKey(m_key, "Print");
   if (res != ERROR_SUCCESS) {
     if (m_log)
       m_log->Log("\tSavePrintData:\tWARNING --> Failed to open/create %s\\%s, lRes=%i", m_keyPath, "Print",

@@ -78,7 +78,8 @@ void LightLabel::Paint(HDC hdc, COLORREF back) const {
   HGDIOBJ oldFont = SelectObject(hdc, ControlFont(bold, underline));
   SetTextColor(hdc, color);
   SetBkMode(hdc, TRANSPARENT);
-  DrawTextA(hdc, caption.c_str(), static_cast<int>(caption.size()), &px, DT_SINGLELINE | DT_LEFT | DT_TOP);
+  DrawTextA(hdc, caption.c_str(), static_cast<int>(caption.size()), &px,
+            DT_SINGLELINE | DT_LEFT | DT_TOP | (ellipsis ? DT_END_ELLIPSIS : 0));
   SelectObject(hdc, oldFont);
 }
 

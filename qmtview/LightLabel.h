@@ -29,6 +29,9 @@ struct LightLabel {
   bool bold = false;
   bool underline = false;
   bool border = false;
+  // A caption wider than a label of fixed width ends in "..." at its edge
+  // rather than being cut through a letter.
+  bool ellipsis = false;
   COLORREF color = RGB(0, 0, 0);
 
   void SetCaption(const std::string& text);

@@ -62,6 +62,7 @@ void MoveTo(HWND hwnd, const TwipsRect& r) {
 ParameterField::ParameterField(HWND, int, const TwipsRect&, ParameterFieldEvents* events, short baseLevel)
     : events_(events), baseLevel_(baseLevel), valueBack_(GetSysColor(COLOR_WINDOW)) {
   name_.r = TwipsRect{0, 60, 1815, 195};
+  name_.ellipsis = true;  // a long parameter name stops short of the "=" column
   equal_.r = TwipsRect{1920, 60, 255, 195};
   value_.r = TwipsRect{2205, 60, 1380, 195};
   dots_.r = TwipsRect{3405, 60, 0, 195};

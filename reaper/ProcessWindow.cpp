@@ -4,6 +4,7 @@
 
 #include "platform/process/process.h"
 #include "platform/session/sync.h"
+#include "platform/ui/icons.h"
 #include "reaper/CommandLine.h"
 #include "reaper/KillList.h"
 #include "reaper/ToolFolders.h"
@@ -55,6 +56,8 @@ bool CProcessWindow::Create() {
   static const bool registered = [] {
     WNDCLASSA wc{};
     wc.lpfnWndProc = &CProcessWindow::WndProc;
+    // The window's icon (resource 1, drawn in code): the form's class icon.
+    wc.hIcon = tqv::ui::LoadLetterIcon(1, "R", RGB(120, 30, 30));
     wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_BTNFACE + 1));
     wc.lpszClassName = kFormClass;
     return RegisterClassA(&wc) != 0;

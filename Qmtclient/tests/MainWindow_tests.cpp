@@ -181,6 +181,25 @@ TEST_F(WindowTest, TheToolBarItsTipsAndTheStatusBar) {
               for (const auto& r : tqv::ui::LastDrawing(StatusBar()))
                 if (r.op == tqv::gdi::Op::Text) shown.push_back(r.text);
               EXPECT_NE(std::find(shown.begin(), shown.end(), "Installation level:  3"), shown.end()) << ::testing::PrintToString(shown);
+              // At the window's usual 800 pixels its share is narrower than the
+              // text: the pane takes the width the text needs from the
+              // stretched panes, and every pane still ends inside the bar.
+              MoveWindow(w, 0, 0, 800, 600, TRUE);
+              InvalidateRect(StatusBar(), nullptr, TRUE);
+              UpdateWindow(StatusBar());
+              shown.clear();
+              for (const auto& r : tqv::ui::LastDrawing(StatusBar()))
+                if (r.op == tqv::gdi::Op::Text) shown.push_back(r.text);
+              EXPECT_NE(std::find(shown.begin(), shown.end(), "Installation level:  3"), shown.end())
+                  << ::testing::PrintToString(shown);
+              std::vector<int> rights(qmt::kStatusPanes);
+              ASSERT_EQ(SendMessageA(StatusBar(), SB_GETPARTS, rights.size(), reinterpret_cast<LPARAM>(rights.data())),
+                        qmt::kStatusPanes);
+              RECT bar{};
+              GetClientRect(StatusBar(), &bar);
+              EXPECT_LE(rights.back(), bar.right) << ::testing::PrintToString(rights);
+              EXPECT_TRUE(std::is_sorted(rights.begin(), rights.end())) << ::testing::PrintToString(rights);
+              MoveWindow(w, 0, 0, 1140 + (frame.right - frame.left) - client.right, 600, TRUE);
               RECT view{};
               GetWindowRect(Dialog().View()->Window(), &view);
               POINT origin{view.left, view.top};

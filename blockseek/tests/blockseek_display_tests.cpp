@@ -1,5 +1,5 @@
 // Blockseek on an X11 display (an Xvfb of the tests' own), used by a person
-// with xdotool: its system menu holds the About entry it adds, and picking
+// with xdotool: its window shows the program's icon, its system menu holds the About entry it adds, and picking
 // it opens the About box.
 #include <gtest/gtest.h>
 
@@ -59,6 +59,8 @@ TEST_F(BlockseekDisplay, AltSpaceOpensTheSystemMenuWhoseAboutEntryShowsTheAboutB
   // The program's X11 class is its own.
   EXPECT_NE(tqv::testing::TopLevelProperty("Blockseek", "WM_CLASS").find("\"blockseek\", \"Blockseek\""),
             std::string::npos);
+  // Its icon 128 is the window's X11 icon, large and small.
+  EXPECT_EQ(tqv::testing::TopLevelIconSizes(XDisplayEnvironment::Server().display, "Blockseek"), "32x32 16x16");
   ASSERT_EQ(KeysToWindow("Blockseek", {"alt+space"}), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the menu opens
   // The added entry is the menu's last: Up from the first wraps to it.

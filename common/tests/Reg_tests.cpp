@@ -220,3 +220,32 @@ TEST_F(RegTest, PruningReportsAFailedDelete) {
   EXPECT_NE(reg.DeleteKeyIfEmpty(), 0);
   EXPECT_EQ(Keys(), (std::set<std::string>{"Test", "Test\\P", "Test\\P\\K"}));
 }
+
+namespace {
+
+TEST_F(RegTest, CreateSubKeyBelowTheHeldKeyAndNotBelowADeletedOne) {
+  CReg parent;
+  ASSERT_EQ(parent.Create(std::string(kBase) + "\\Inst"), 0);
+  CReg sub;
+  DWORD disposition = 0;
+  ASSERT_EQ(sub.CreateSubKey(parent, "Print", &disposition), 0);
+  EXPECT_EQ(disposition, static_cast<DWORD>(REG_CREATED_NEW_KEY));
+  EXPECT_EQ(sub.GetPath(), std::string(kBase) + "\\Inst\\Print");
+  ASSERT_EQ(sub.SetString("x", "Header"), 0);
+  ASSERT_EQ(sub.CreateSubKey(parent, "Print", &disposition), 0);
+  EXPECT_EQ(disposition, static_cast<DWORD>(REG_OPENED_EXISTING_KEY));
+
+  // Deleted by another handle while parent still holds it.
+  CReg other;
+  ASSERT_EQ(other.Open(std::string(kBase) + "\\Inst"), 0);
+  ASSERT_EQ(other.DeleteKey(), 0);
+  CReg again;
+  EXPECT_EQ(again.CreateSubKey(parent, "Print"), ERROR_KEY_DELETED);
+  CReg check;
+  EXPECT_NE(check.Open(std::string(kBase) + "\\Inst"), 0) << "nothing made again";
+
+  CReg none;
+  EXPECT_EQ(again.CreateSubKey(none, "Print"), ERROR_INVALID_HANDLE);
+}
+
+}  // namespace

@@ -608,6 +608,23 @@ void SetTitle(Key window, const std::string& title) {
   });
 }
 
+void SetIcon(Key window, const std::vector<std::uint32_t>& pictures) {
+  Post([=] {
+    Win* w = Find(window);
+    if (!w) return;
+    State& s = S();
+    Atom icon = XInternAtom(s.dpy, "_NET_WM_ICON", False);
+    if (pictures.empty()) {
+      XDeleteProperty(s.dpy, w->id, icon);
+      return;
+    }
+    // Format 32 properties travel as longs on the client side.
+    std::vector<long> data(pictures.begin(), pictures.end());
+    XChangeProperty(s.dpy, w->id, icon, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(data.data()),
+                    static_cast<int>(data.size()));
+  });
+}
+
 void Place(Key window, const Placement& at) {
   Post([=] {
     Win* w = Find(window);

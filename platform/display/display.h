@@ -66,6 +66,10 @@ struct Placement {
 // popup: no window manager frame or placement (menus, tool tips, lists).
 void Create(Key window, const Placement& where, const std::string& title, Key owner, bool popup);
 void SetTitle(Key window, const std::string& title);  // Windows-1252
+// The window's icon for task bars and window lists (_NET_WM_ICON): one or
+// more pictures, each its width, its height and then its pixels
+// (0xAARRGGBB rows); empty: no icon.
+void SetIcon(Key window, const std::vector<std::uint32_t>& pictures);
 void Place(Key window, const Placement& where);
 void Show(Key window, bool shown);
 void Activate(Key window);

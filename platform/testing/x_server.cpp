@@ -132,6 +132,26 @@ std::vector<std::uint32_t> GrabWindow(const std::string& display, unsigned long 
   return out;
 }
 
+std::vector<std::uint32_t> CardinalProperty(const std::string& display, unsigned long window, const std::string& name) {
+  std::vector<std::uint32_t> out;
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return out;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, window, XInternAtom(d, name.c_str(), False), 0, 1L << 24, False, XA_CARDINAL, &type,
+                         &format, &count, &after, &data) == Success &&
+      type == XA_CARDINAL && format == 32 && data) {
+    // Format 32 items come as longs on the client side.
+    const long* items = reinterpret_cast<const long*>(data);
+    for (unsigned long i = 0; i < count; ++i) out.push_back(static_cast<std::uint32_t>(items[i]));
+  }
+  if (data) XFree(data);
+  XCloseDisplay(d);
+  return out;
+}
+
 bool SendCloseRequest(const std::string& display, unsigned long window) {
   Display* d = XOpenDisplay(display.c_str());
   if (!d) return false;

@@ -34,6 +34,9 @@ int Reap(pid_t pid, bool wait);
 // the callers' sources).
 // A window's pixels as the server shows them (0xRRGGBB rows); empty on failure.
 std::vector<std::uint32_t> GrabWindow(const std::string& display, unsigned long window, int* width, int* height);
+// A window's CARDINAL property of 32-bit items (_NET_WM_ICON), each item as
+// the server holds it; empty when the window has none.
+std::vector<std::uint32_t> CardinalProperty(const std::string& display, unsigned long window, const std::string& name);
 // Sends the window manager's close request (WM_DELETE_WINDOW) to a window.
 bool SendCloseRequest(const std::string& display, unsigned long window);
 // A child of the root window has the title.

@@ -87,6 +87,25 @@ inline std::string TopLevelProperty(const std::string& title, const std::string&
                      "; done 2>/dev/null");
 }
 
+// The sizes of the pictures of the _NET_WM_ICON of the top-level window of
+// that exact title ("32x32 16x16"), "" when it has none.
+inline std::string TopLevelIconSizes(const std::string& display, const std::string& title) {
+  std::string sizes;
+  std::string ids = XToolOutput("xdotool search --name '^" + title + "$' 2>/dev/null");
+  for (size_t at = 0; at < ids.size();) {
+    size_t end = ids.find('\n', at);
+    if (end == std::string::npos) end = ids.size();
+    const std::string id = ids.substr(at, end - at);
+    at = end + 1;
+    if (id.empty()) continue;
+    const std::vector<std::uint32_t> icon = CardinalProperty(display, std::stoul(id), "_NET_WM_ICON");
+    for (size_t i = 0; i + 1 < icon.size(); i += 2 + static_cast<size_t>(icon[i]) * icon[i + 1]) {
+      sizes += (sizes.empty() ? "" : " ") + std::to_string(icon[i]) + "x" + std::to_string(icon[i + 1]);
+    }
+  }
+  return sizes;
+}
+
 // The top-level window of that exact title gets the keyboard, then the
 // keys go to the server as a person types them (in one chain with the
 // search, xdotool leaves a key held down). 0 when both ran.

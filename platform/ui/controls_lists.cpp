@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/display/display.h"
 #include "platform/text/codepage.h"
 #include "platform/ui/control_classes.h"
 #include "platform/ui/display_bridge.h"
@@ -501,7 +502,14 @@ void ComboBoxControl::OpenDrop(HWND hwnd) {
   hot = list.cur;
   list.top = 0;
   int height = DropRows() * kItemHeight + 2;
-  drop = CreateWindowExA(WS_EX_TOPMOST, "TqvDropList", "", WS_POPUP | WS_BORDER, field.left, field.bottom,
+  // Below the field; on the person's screen, above it when the screen ends
+  // first, or as low as the whole list still shows.
+  int top = field.bottom;
+  int sw = 0, sh = 0;
+  if (tqv::display::ScreenSize(&sw, &sh) && top + height > sh) {
+    top = field.top - height >= 0 ? field.top - height : std::max(0, sh - height);
+  }
+  drop = CreateWindowExA(WS_EX_TOPMOST, "TqvDropList", "", WS_POPUP | WS_BORDER, field.left, top,
                          field.right - field.left, height, GetAncestorRoot(hwnd), nullptr, nullptr, nullptr);
   if (!drop) return;
   if (DropList* d = ControlOf<DropList>(drop)) d->combo = hwnd;

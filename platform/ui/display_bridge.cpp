@@ -17,6 +17,7 @@
 #include "platform/display/display.h"
 #include "platform/session/clipboard_bridge.h"
 #include "platform/ui/automation_input.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/menu_track.h"
 #include "platform/ui/model.h"
 
@@ -30,6 +31,7 @@ struct Shown {
   bool visible = false;
   RECT rect{};
   std::string title;
+  HICON icon = nullptr;  // the icon the window's X11 icon shows
   HBITMAP back = nullptr;
   int backW = 0, backH = 0;
   bool repaint = true;  // the whole window, after it was made, shown or sized
@@ -177,6 +179,13 @@ void Bring(HWND h) {
   if (title != s.title) {
     dsp::SetTitle(KeyOf(h), title);
     s.title = title;
+  }
+  if (!Popup(h)) {
+    HICON icon = WindowIcon(h);
+    if (icon != s.icon) {
+      dsp::SetIcon(KeyOf(h), IconProperty(IconPictures(icon)));
+      s.icon = icon;
+    }
   }
   if (visible && !s.visible) {
     s.repaint = true;

@@ -37,6 +37,7 @@ struct UiWindow : tqv::session::WindowModel {
   bool sized = false;
   HFONT font = nullptr;
   HMENU menu = nullptr;
+  HICON bigIcon = nullptr, smallIcon = nullptr;  // WM_SETICON
   ScrollState hscroll, vscroll;
   std::vector<gdi::Record> lastDrawing;  // the last paint or GetDC drawing
   HDC snapshotDc = nullptr;  // set while a snapshot paints the window

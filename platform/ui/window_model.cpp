@@ -9,6 +9,7 @@
 #include "platform/base/win_errors.h"
 #include "platform/ui/display_bridge.h"
 #include "platform/ui/menu_track.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/model.h"
 
 namespace tqv::ui::detail {
@@ -141,6 +142,21 @@ bool DefHook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
       return true;
     case WM_GETFONT:
       *result = m ? reinterpret_cast<LRESULT>(m->font) : 0;
+      return true;
+    case WM_SETICON: {
+      *result = 0;
+      if (!m || (wParam != ICON_BIG && wParam != ICON_SMALL)) return true;
+      HICON& icon = wParam == ICON_BIG ? m->bigIcon : m->smallIcon;
+      *result = reinterpret_cast<LRESULT>(icon);
+      icon = reinterpret_cast<HICON>(lParam);
+      return true;
+    }
+    case WM_GETICON:
+      // ICON_SMALL2: the small icon, else the big one.
+      *result = !m ? 0
+                : wParam == ICON_BIG ? reinterpret_cast<LRESULT>(m->bigIcon)
+                : wParam == ICON_SMALL ? reinterpret_cast<LRESULT>(m->smallIcon)
+                : reinterpret_cast<LRESULT>(m->smallIcon ? m->smallIcon : m->bigIcon);
       return true;
     case WM_SYSCOMMAND:
       switch (wParam & 0xFFF0) {

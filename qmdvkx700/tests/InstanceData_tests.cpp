@@ -174,3 +174,19 @@ TEST(InstanceKeysTest, IdentifiersAndFolders) {
 }
 
 }  // namespace
+
+// An instance deleted while it was open (a Cut) stays deleted: the values and
+// the Print subkey written when the instance ends find no key to write into.
+TEST_F(InstanceDataTest, InstanceDeletedWhileOpenIsNotMadeAgainWhenItEnds) {
+  {
+    qmd::CInstanceData data(u"T1", nullptr);
+    data.setPrintData(u"A\tB\t");
+    data.setName(u"Renamed");
+    CReg key;
+    ASSERT_EQ(key.Open(kKey), 0);
+    ASSERT_EQ(key.DeleteKey(), 0);
+  }
+  CReg gone;
+  EXPECT_NE(gone.Open(kKey), 0) << "no instance key";
+  EXPECT_NE(gone.Open(std::string(kKey) + "\\Print"), 0) << "no Print subkey";
+}

@@ -1,6 +1,7 @@
 // Rows in a test host, driven by the automation: heading rows, drop-down
 // lists, text boxes with their formats, access and level, the check on
 // leaving, the present value's tool tip and bad info strings.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -334,6 +335,39 @@ TEST_F(ParameterFieldTest, TextToolTipsNameTheLimits) {
   EXPECT_EQ(unit->ValueToolTip(), "Range 1 - 5");
   EXPECT_EQ(unit->ValueLabel().caption, "1&&2") << "an ampersand in the present value shows as written";
   EXPECT_EQ(unit->Place().Width(), 5640 + unit->UnitLabel().r.width + 30);
+}
+
+}  // namespace
+
+namespace {
+
+// The name column is as wide as its design: a name that fits shows whole, a
+// longer one ends in "..." inside the column, clear of the "=" after it.
+TEST_F(ParameterFieldTest, ALongNameEndsInAnEllipsisInsideItsColumn) {
+  const struct {
+    const char* name;
+    bool whole;
+  } cases[] = {{"Line length", true}, {"Zone 1 reach of the directional comparison scheme", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ParameterField* row = MakeRow(3, static_cast<long>(rows_.size()) * 375);
+    row->SetData("2102", Info({c.name, "km", "", "0.1 - 1000", "0.1", "RE", "RW", "", "1", "1"}), "en");
+    InvalidateRect(row->Window(), nullptr, TRUE);
+    UpdateWindow(row->Window());
+    const RECT column{ToPixels(row->NameLabel().r.left), 0, ToPixels(row->NameLabel().r.Right()), 0};
+    std::optional<tqv::gdi::Record> drawn;
+    for (const auto& r : tqv::ui::LastDrawing(row->Window()))
+      if (r.op == tqv::gdi::Op::Text && r.rect.left == column.left && !drawn) drawn = r;
+    ASSERT_TRUE(drawn.has_value());
+    if (c.whole) {
+      EXPECT_EQ(drawn->text, c.name);
+    } else {
+      EXPECT_EQ(drawn->text.substr(drawn->text.size() - 3), "...") << drawn->text;
+      EXPECT_EQ(std::string(c.name).rfind(drawn->text.substr(0, drawn->text.size() - 3), 0), 0u) << drawn->text;
+    }
+    EXPECT_LE(drawn->rect.right, column.right) << "inside the name column";
+    EXPECT_LT(drawn->rect.right, ToPixels(row->EqualLabel().r.left)) << "clear of the \"=\"";
+  }
 }
 
 }  // namespace

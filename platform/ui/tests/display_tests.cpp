@@ -25,6 +25,7 @@
 #include "platform/testing/x_server.h"
 #include "platform/ui/clipboard_data.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/snapshot.h"
 #include "platform/ui/ui.h"
 
@@ -785,6 +786,35 @@ TEST_F(DisplayTest, AltSpaceAndTheCaptionIconOpenTheSystemMenuWithTheProgramsEnt
   EXPECT_TRUE(IsWindow(dlg));
 }
 
+// A window's icon on the server: its class's icon, then the big icon it
+// sets, as _NET_WM_ICON (width, height, pixels of each picture); a pop-up
+// without caption (a menu, a dropped list) has none.
+TEST_F(DisplayTest, TheWindowsIconIsItsX11Icon) {
+  constexpr int kClassIcon = 7301, kOwnIcon = 7302;
+  tqv::ui::RegisterIcon(kClassIcon, tqv::ui::LetterIcon("C", RGB(0, 0, 160)));
+  tqv::ui::RegisterIcon(kOwnIcon, tqv::ui::LetterIcon("W", RGB(0, 128, 0)));
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "TqvDisplayIconFrame";
+  wc.hIcon = LoadIconA(nullptr, MAKEINTRESOURCEA(kClassIcon));
+  RegisterClassA(&wc);
+  HWND w = Keep(CreateWindowExA(0, "TqvDisplayIconFrame", "Icon frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 300,
+                                200, nullptr, nullptr, nullptr, nullptr));
+  HWND popup = Keep(CreateWindowExA(0, "TqvDisplayIconFrame", "", WS_POPUP | WS_BORDER | WS_VISIBLE, 400, 40, 80, 60,
+                                    nullptr, nullptr, nullptr, nullptr));
+  ASSERT_TRUE(OnScreen(w));
+  ASSERT_TRUE(OnScreen(popup));
+  auto icon = [&](HWND h) { return tqv::testing::CardinalProperty(g_server.display, std::stoul(Id(h)), "_NET_WM_ICON"); };
+  const std::vector<std::uint32_t> classIcon = tqv::ui::IconProperty(tqv::ui::LetterIcon("C", RGB(0, 0, 160)));
+  ASSERT_EQ(classIcon.size(), 2u + 32 * 32 + 2u + 16 * 16);
+  EXPECT_EQ(icon(w), classIcon);
+  EXPECT_TRUE(icon(popup).empty());
+
+  SendMessageA(w, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(LoadIconA(nullptr, MAKEINTRESOURCEA(kOwnIcon))));
+  const std::vector<std::uint32_t> own = tqv::ui::IconProperty(tqv::ui::LetterIcon("W", RGB(0, 128, 0)));
+  EXPECT_TRUE(Pump([&] { return tqv::display::Sync(1000) && icon(w) == own; }, 5000)) << "the big icon it set";
+}
+
 TEST_F(DisplayTest, AContextMenuIsPickedWithKeys) {
   HWND w = Keep(MenuFrame(nullptr));
   ASSERT_TRUE(OnScreen(w));
@@ -909,6 +939,55 @@ TEST_F(DisplayTest, AComboBoxDropsItsListAsAWindowAndAClickPicks) {
   EXPECT_EQ(text(), "Bravo");
   EXPECT_EQ(g_comboCodes, (std::vector<int>{CBN_DROPDOWN, CBN_CLOSEUP}));
   EXPECT_TRUE(IsWindow(dlg));
+}
+
+// Near the bottom of the screen a dropped list opens above its field and a
+// long menu moves up: their last item shows whole on the screen.
+TEST_F(DisplayTest, TheLastItemOfADroppedListAndOfAMenuShowsNearTheScreensBottom) {
+  HWND dlg = Keep(ShowDialog(
+      "Station list", 160, 40,
+      {MakeDialogItem("ComboBox", "", kCombo, CBS_DROPDOWNLIST | WS_TABSTOP | WS_VSCROLL, 10, 10, 100, 80)},
+      ComboDialogProc));
+  HWND combo = GetDlgItem(dlg, kCombo);
+  ASSERT_TRUE(OnScreen(dlg));
+  int sw = 0, sh = 0;
+  ASSERT_TRUE(tqv::display::ScreenSize(&sw, &sh));
+  RECT d;
+  GetWindowRect(dlg, &d);
+  SetWindowPos(dlg, nullptr, 100, sh - (d.bottom - d.top), 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  ASSERT_TRUE(OnScreen(dlg));
+  RECT field;
+  GetWindowRect(combo, &field);
+  ASSERT_GT(field.bottom + 3 * 16 + 2, sh) << "no room below the field";
+  ASSERT_EQ(RunTool(Keys(dlg, {"F4"})), 0);
+  HWND list = nullptr;
+  ASSERT_TRUE(Pump([&] { return (list = FindWindowA("TqvDropList", nullptr)) && Viewable(list); }));
+  RECT r;
+  GetWindowRect(list, &r);
+  EXPECT_EQ(r.bottom, field.top) << "above the field";
+  EXPECT_EQ(r.bottom - r.top, 3 * 16 + 2) << "every item";
+  EXPECT_GE(r.top, 0);
+  ASSERT_EQ(RunTool(Keys(dlg, {"Escape"})), 0);
+  ASSERT_TRUE(Pump([&] { return FindWindowA("TqvDropList", nullptr) == nullptr; }));
+
+  // A menu of 40 items opened at the screen's bottom edge.
+  HWND w = Keep(MenuFrame(nullptr));
+  ASSERT_TRUE(OnScreen(w));
+  HMENU menu = CreatePopupMenu();
+  for (int i = 1; i <= 40; ++i) AppendMenuA(menu, MF_STRING, static_cast<UINT_PTR>(i), ("Station " + std::to_string(i)).c_str());
+  std::atomic<bool> inside{false};
+  std::thread person([&] {
+    if (HWND m = WaitShown("TqvMenuWindow")) {
+      RECT mr;
+      GetWindowRect(m, &mr);
+      inside = mr.top >= 0 && mr.bottom <= sh && mr.bottom - mr.top >= 40 * 20;
+    }
+    LeaveNoMenuOpen(w);
+  });
+  TrackPopupMenu(menu, TPM_RETURNCMD, 200, sh - 5, 0, w, nullptr);
+  person.join();
+  DestroyMenu(menu);
+  EXPECT_TRUE(inside.load()) << "the menu's rows on the screen";
 }
 
 TEST_F(DisplayTest, AToolTipShowsAfterTheHoverDelayAndGoesOnLeaveAndClick) {

@@ -11,6 +11,7 @@
 #include "platform/fs/files.h"
 #include "platform/ui/clipboard_data.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/menu_track.h"
 #include "platform/ui/model.h"
 #include "platform/ui/snapshot.h"
@@ -664,6 +665,70 @@ TEST_F(UiTest, AClosedDropDownComboIsAsHighAsItsField) {
   EXPECT_EQ(r.bottom - r.top, 150);
   DestroyWindow(frame);
   DeleteObject(g_red);
+}
+
+}  // namespace
+
+namespace {
+
+// WM_SETICON keeps a window's big and small icons (each answer the one it
+// replaced); the icon it shows is the big one, else the small one, else
+// its class's.
+TEST_F(UiTest, WindowIconsAndTheIconAWindowShows) {
+  const HICON classIcon = LoadIconA(nullptr, MAKEINTRESOURCEA(7401));
+  const HICON big = LoadIconA(nullptr, MAKEINTRESOURCEA(7402));
+  const HICON small = LoadIconA(nullptr, MAKEINTRESOURCEA(7403));
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "TestIconFrame";
+  wc.hIcon = classIcon;
+  ASSERT_NE(RegisterClassA(&wc), 0);
+  HWND w = CreateWindowExA(0, "TestIconFrame", "Icons", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                           nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(tqv::ui::WindowIcon(w), classIcon);
+  EXPECT_EQ(SendMessageA(w, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small)), 0);
+  EXPECT_EQ(tqv::ui::WindowIcon(w), small);
+  EXPECT_EQ(SendMessageA(w, WM_GETICON, ICON_SMALL2, 0), reinterpret_cast<LRESULT>(small));
+  EXPECT_EQ(SendMessageA(w, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big)), 0);
+  EXPECT_EQ(tqv::ui::WindowIcon(w), big);
+  EXPECT_EQ(SendMessageA(w, WM_GETICON, ICON_BIG, 0), reinterpret_cast<LRESULT>(big));
+  EXPECT_EQ(SendMessageA(w, WM_SETICON, ICON_SMALL, 0), reinterpret_cast<LRESULT>(small)) << "the one replaced";
+  EXPECT_EQ(SendMessageA(w, WM_GETICON, ICON_SMALL2, 0), reinterpret_cast<LRESULT>(big)) << "no small: the big";
+  DestroyWindow(w);
+  UnregisterClassA("TestIconFrame", nullptr);
+}
+
+// A letter icon: 32 and 16 pixels square, opaque, the colour around the
+// white letter, the letter's pixels differing between letters.
+TEST_F(UiTest, LetterIconsAndTheirRegistration) {
+  const std::vector<tqv::ui::IconPicture> q = tqv::ui::LetterIcon("Q", RGB(0, 84, 147));
+  ASSERT_EQ(q.size(), 2u);
+  for (const auto& [picture, size] : {std::pair{q[0], 32}, std::pair{q[1], 16}}) {
+    ASSERT_EQ(picture.width, size);
+    ASSERT_EQ(picture.height, size);
+    ASSERT_EQ(picture.pixels.size(), static_cast<size_t>(size * size));
+    for (std::uint32_t p : picture.pixels) ASSERT_EQ(p >> 24, 0xFFu);
+    EXPECT_EQ(picture.at(size / 8, size / 8) & 0xFFFFFF, 0x005493u) << "the colour, in a corner";
+    // The colour has no red: the white letter's pixels (smoothed at its edges) have.
+    const size_t letter = static_cast<size_t>(std::count_if(picture.pixels.begin(), picture.pixels.end(),
+                                                            [](std::uint32_t p) { return ((p >> 16) & 0xFF) > 0x80; }));
+    EXPECT_GT(letter, static_cast<size_t>(size)) << "the letter";
+  }
+  EXPECT_NE(tqv::ui::LetterIcon("B", RGB(0, 84, 147))[0].pixels, q[0].pixels);
+
+  // Registered once for its resource; the handle is the resource number.
+  const HICON icon = tqv::ui::LoadLetterIcon(7410, "Q", RGB(0, 84, 147));
+  EXPECT_EQ(icon, LoadIconA(nullptr, MAKEINTRESOURCEA(7410)));
+  EXPECT_EQ(tqv::ui::IconPictures(icon)[0].pixels, q[0].pixels);
+  tqv::ui::LoadLetterIcon(7410, "Z", RGB(0, 0, 0));
+  EXPECT_EQ(tqv::ui::IconPictures(icon)[0].pixels, q[0].pixels) << "the first registration stays";
+  EXPECT_TRUE(tqv::ui::IconPictures(LoadIconA(nullptr, MAKEINTRESOURCEA(7411))).empty());
+  const std::vector<std::uint32_t> property = tqv::ui::IconProperty(q);
+  ASSERT_EQ(property.size(), 2u + 32 * 32 + 2u + 16 * 16);
+  EXPECT_EQ(property[0], 32u);
+  EXPECT_EQ(property[1], 32u);
+  EXPECT_EQ(property[2 + 32 * 32], 16u);
 }
 
 }  // namespace

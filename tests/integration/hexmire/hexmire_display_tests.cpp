@@ -74,6 +74,10 @@ TEST_F(HexmireDisplay, AltAndTheLettersOfTheMenuTextsOpenViewAndShowTheLegend) {
     return o.ok() && o.value.visible && client_.Items(kPlot, ControlRef::Id(59393)).ok();
   }));
   const std::string caption = client_.Describe(kPlot).value.text;
+  // The frame's icon 103 is its X11 icon.
+  EXPECT_TRUE(WaitUntil([&] {
+    return tqv::testing::TopLevelIconSizes(XDisplayEnvironment::Server().display, caption) == "32x32 16x16";
+  })) << caption;
   DWORD pid = 0;
   for (const auto& row : client_.List().value)
     if (row.hwnd == found.value) pid = row.pid;

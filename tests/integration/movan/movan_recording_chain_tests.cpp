@@ -3,10 +3,15 @@
 // the simulator and uploads the recording into the project; Distmill, given
 // its job file KLF_CONV.INI in the evaluator's folder, converts the uploaded
 // native recording to COMTRADE; the evaluator, started from its desktop
-// entry, opens the converted recording in a window.
+// entry, opens the converted recording in a window. A second unit keeps its
+// recordings zipped on an FTP server: Movan fetches the archive and starts
+// the installed Bundlex, which unpacks it, converts its binary data and
+// names the set, and the evaluator opens that set.
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +26,7 @@
 #include "platform/ui/remote_client.h"
 #include "tests/integration/installed/desktop_entry.h"
 #include "tests/integration/session/process_helper.h"
+#include "tools/stationsrv/ftp_test_server.h"
 #include "tools/tqv-setup/tests/run_setup.h"
 
 namespace {
@@ -110,6 +116,18 @@ class RecordingChain : public tqv::testing::MachineTest {
     return ReadText(movanHome() / "MVN-STS.LOG") + ReadText(movanHome() / "DATA" / "MVN-LOG.001");
   }
 
+  // The evaluator as its desktop entry starts it, on a recording; the
+  // caption of its first disturbance window, and File Exit ends it.
+  std::string OpenInEvaluator(const fs::path& recording) {
+    const auto [zentrix, folder] = DesktopEntry();
+    Child& evaluator = Start({zentrix.string(), recording.string()}, folder);
+    const std::string caption = WindowStartingWith("[1]   Station: ", static_cast<DWORD>(evaluator.pid()));
+    EXPECT_TRUE(client_.Find(kMain, 10000).ok());
+    EXPECT_TRUE(client_.Menu(kMain, "File|Exit").ok());
+    EXPECT_EQ(evaluator.Wait(20000), 0);
+    return caption;
+  }
+
   std::unique_ptr<SimulatorRig> rig_;
   ProjectFixture p_{machine_.driveC() / "Project"};
   std::vector<std::unique_ptr<Child>> children_;
@@ -136,15 +154,60 @@ TEST_F(RecordingChain, AnUploadedRecordingIsConvertedByDistmillAndOpenedByTheEva
   EXPECT_NE(cfg.find("58,10A,48D"), std::string::npos) << cfg.substr(0, 200) << ReadText(folder / "KLF_ERR.LOG");
   ASSERT_TRUE(fs::exists(unit() / "24063011.DAT"));
 
-  // The evaluator, started from its desktop entry, opens it.
-  Child& evaluator = Start({zentrix.string(), (unit() / "24063011.CFG").string()}, folder);
-  const std::string caption = WindowStartingWith("[1]   Station: ", static_cast<DWORD>(evaluator.pid()));
-  // The station's name and the trigger time the terminal gave.
-  EXPECT_EQ(caption, "[1]   Station: North   30 Jun 2024  10:20:30.400") << Answers();
+  // The evaluator, started from its desktop entry, opens it: the station's
+  // name and the trigger time the terminal gave.
+  EXPECT_EQ(OpenInEvaluator(unit() / "24063011.CFG"), "[1]   Station: North   30 Jun 2024  10:20:30.400") << Answers();
   EXPECT_EQ(Answers().find("message box"), std::string::npos) << Answers();
-  ASSERT_TRUE(client_.Find(kMain, 10000).ok());
-  ASSERT_TRUE(client_.Menu(kMain, "File|Exit").ok());
-  EXPECT_EQ(evaluator.Wait(20000), 0);
+}
+
+TEST_F(RecordingChain, AZippedRecordingFetchedByFtpIsUnpackedByBundlexAndOpenedByTheEvaluator) {
+  // Terminal 6 keeps recording 5 as drec_5.zip on its FTP server (made by
+  // the independent zip tool from the relay's binary COMTRADE files).
+  const fs::path served = machine_.driveC() / "FtpRoot";
+  fs::create_directories(served);
+  const fs::path samples = tqv::testing::SourceDir() / "movan" / "samples" / "ftp";
+  ASSERT_EQ(std::system(("cd '" + samples.string() + "' && zip -q -j '" + (served / "drec_5.zip").string() +
+                         "' Dist.cfg Dist.dat Dist.hdr").c_str()),
+            0);
+  stationsrv::FtpTestServer ftp(served, "relay", "relay pw");
+  ASSERT_TRUE(ftp.ok());
+  ASSERT_TRUE(rig_->Script("terminal 6 state 5 type VKA771\nterminal 6 defaults\n"
+                           "recording 6 5 date 24-05-06 time 07.08.09.010 seq 3 testtrig 0\n"))
+      << rig_->error();
+  p_.Unit("S001", "O001", "U002", "Busbar relay", "MOVAN VKX7XXV1", 6);
+  const fs::path ftpUnit = p_.unit("S001", "O001", "U002");
+  WriteText(ftpUnit / "Tml.txt",
+            "Protocol=QRB\r\nFTP=1\r\nServerName=" + ftp.address() + "\r\nUserName=relay\r\nLo=relay pw\r\n");
+
+  // Movan as installed polls; it starts the Bundlex set-up placed in its Zip folder.
+  ASSERT_TRUE(fs::exists(Krt740() / "Zip" / "Bundlex"));
+  Child& movan = Start({(movanHome() / "Movan").string(), "POLL:"}, movanHome());
+  ASSERT_EQ(movan.Wait(240000), 0) << MovanLogs();
+  const std::string bundlexLog = ReadText(Krt740() / "Zip" / "Bundlex.log");
+  // Bundlex named the set after the recording: one configuration file with
+  // its data and header files beside it.
+  std::vector<fs::path> sets;
+  for (const auto& e : fs::directory_iterator(ftpUnit))
+    if (e.path().extension() == ".cfg") sets.push_back(e.path());
+  ASSERT_EQ(sets.size(), 1u) << MovanLogs() << bundlexLog;
+  const fs::path set = sets.front();
+  for (const char* extension : {".dat", ".hdr"})
+    EXPECT_TRUE(fs::exists(fs::path(set).replace_extension(extension))) << set << extension;
+  EXPECT_FALSE(fs::exists(ftpUnit / "drec_5.zip")) << "the archive goes once unpacked";
+  // The relay's binary data came out as ASCII (the file type's own line).
+  const std::string cfg = ReadText(set);
+  std::vector<std::string> types;
+  std::istringstream lines(cfg);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line == "ASCII" || line == "BINARY") types.push_back(line);
+  }
+  EXPECT_EQ(types, std::vector<std::string>{"ASCII"}) << cfg;
+
+  // The evaluator, started from its desktop entry, opens the set.
+  const std::string caption = OpenInEvaluator(set);
+  EXPECT_EQ(caption.rfind("[1]   Station: ", 0), 0u) << caption << "\n" << Answers();
+  EXPECT_EQ(Answers().find("message box"), std::string::npos) << Answers();
 }
 
 }  // namespace

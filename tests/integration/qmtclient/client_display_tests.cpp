@@ -56,6 +56,8 @@ TEST_F(ClientDisplayTest, AValueOutOfRangeShowsOneBoxAndTheFocusComesBackToTheFi
   ASSERT_TRUE(ui_.Pick(Window(), ControlRef::Id(kTree), std::string("Terminal 7\\Distance protection\\General")).ok());
   EnterValue("80", "75");  // Line angle: an edit the person made before
   ASSERT_TRUE(WaitUntil([&] { return tqv::testing::HasTopLevelNamed(Display(), kTitle); }));
+  // The client's icon 225 is its window's X11 icon.
+  EXPECT_EQ(tqv::testing::TopLevelIconSizes(Display(), kTitle), "32x32 16x16");
   auto field = TextBox("50.0");  // Line length, 0.1 to 1000
   ASSERT_TRUE(field) << Scene();
   const RECT r = field->rect;

@@ -253,6 +253,24 @@ TEST_F(ClientProcessTest, CutCopyAndPasteThroughTheExchangeFolder) {
   EXPECT_EQ(Value(std::string(kQmtKey) + "\\Instances\\P1", "Name"), "NewTerminal");
 }
 
+// The module server still has the cut instance open when the configuration
+// object deletes it; closing it later writes nothing back.
+TEST_F(ClientProcessTest, CutLeavesNoKeyOfTheInstanceAfterTheServersEnd) {
+  CreateClient();
+  ASSERT_EQ(config_->CreateInstance(Bstr(u"P1").Get(), Bstr(u"Bay P").Get(), Bstr(u"VKx700").Get(), nullptr), S_OK);
+  const std::string key = std::string(kQmtKey) + "\\Instances\\P1";
+  ASSERT_EQ(run_->Cut(Bstr(u"P1").Get(), Bstr(u"VKx700").Get()), S_OK);
+  run_ = nullptr;
+  config_ = nullptr;
+  modules_ = nullptr;
+  EXPECT_TRUE(WaitUntil([&] { return ClientProcesses().empty() && MachineProcesses("QmdVkx700").empty(); }, 30000))
+      << "the client and the module server end";
+  for (const std::string& path : {key, key + "\\Print"}) {
+    CReg reg;
+    EXPECT_NE(reg.Open(path), 0) << path << " is left";
+  }
+}
+
 TEST_F(ClientProcessTest, RefusedSettingsAndModuleFailuresShowOneBoxEach) {
   CreateClient();
   // Another machine as server address: refused, and this machine's name comes back in lower case.
