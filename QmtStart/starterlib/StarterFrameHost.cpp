@@ -2,6 +2,7 @@
 
 #include "QmtStart/starterlib/HiddenFrame.h"
 #include "platform/com/apartment.h"
+#include "platform/session/queue.h"
 
 namespace starter {
 
@@ -23,6 +24,12 @@ bool CStarterFrameHost::Create(const char* className, const char* title, WNDPROC
 void CStarterFrameHost::DestroyWindowNow() {
   DestroyHiddenFrame(m_hwnd);
   m_hwnd = nullptr;
+}
+
+int CStarterFrameHost::RunMessages() {
+  MSG msg;
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+  return static_cast<int>(msg.wParam);
 }
 
 }  // namespace starter

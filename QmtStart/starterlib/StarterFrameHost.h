@@ -28,6 +28,8 @@ class CStarterFrameHost {
   // otherwise).
   void DestroyWindowNow();
   void End(int code) const { m_end(code); }
+  // Runs the thread's messages until the program ends; its exit code.
+  static int RunMessages();
 
  private:
   HWND m_hwnd = nullptr;
