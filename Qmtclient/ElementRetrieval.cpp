@@ -1,15 +1,13 @@
 // The root storage (the client's copy of module data), the instance
-// information record, element trees and parameter sets fetched from the
-// module, the window and view titles, and the tree's root node.
+// information record, and element trees and parameter sets fetched from the
+// module.
 #include "Qmtclient/ClientSession.h"
 #include "Qmtclient/ClientText.h"
 #include "Qmtclient/Extractor.h"
 #include "Qmtclient/ModuleExchange.h"
-#include "Qmtclient/Resource.h"
 #include "Qmtclient/StreamText.h"
 #include "platform/fs/file_api.h"
 #include "platform/text/numbers.h"
-#include "qmtview/ViewCalls.h"
 
 namespace qmt {
 

@@ -1,6 +1,6 @@
 // The operations behind IQmtModules, IQmtConfig and IQmtRun: each connects
 // with the module named by the caller (fresh module objects), works without
-// a window (except Open, which runs it) and reports every failure in one
+// a window (Open, which runs it, is the window's: WindowOpen.cpp) and reports every failure in one
 // message box before it returns the failure's code. Called while the window
 // is open, each keeps the window's state (StateKeeper) and refuses
 // only what would remove or replace the window's instance.
@@ -8,7 +8,6 @@
 #include "Qmtclient/ClientText.h"
 #include "Qmtclient/Extractor.h"
 #include "Qmtclient/ModuleExchange.h"
-#include "Qmtclient/Resource.h"
 #include "Qmtclient/StreamText.h"
 #include "Qmtclient/qmtclient.h"
 #include "common/Reg.h"
