@@ -44,11 +44,6 @@ CQMTClientHandler::CQMTClientHandler(HWND frame, HWND caller, StarterState* stat
       m_caller(caller),
       m_state(state) {}
 
-CQMTClientHandler::~CQMTClientHandler() {
-  // The worker has posted its last message; its thread only returns.
-  if (m_thread.joinable()) m_thread.join();
-}
-
 std::string CQMTClientHandler::ItemText() const {
   char item[kMaxItemLength + 1] = {};
   UINT n = GlobalGetAtomNameA(HighWord(m_lParam), item, sizeof item);
@@ -92,16 +87,15 @@ void CQMTClientHandler::StartRequest(WPARAM wParam, LPARAM lParam) {
   }
   m_job = ThreadJob{this, "Request", "", nullptr};
   Log("Creating new thread\r\n");
-  m_thread = std::thread([this] { ThreadEntry(); });
+  m_thread.Start([this] { ThreadEntry(); }, [this] { ReportReady(); });
 }
 
 void CQMTClientHandler::StartDeleteProject(const std::string& projectPath) {
   m_job = ThreadJob{this, "DeleteProject", projectPath, m_frameWindow};
-  m_thread = std::thread([this] { ThreadEntry(); });
+  m_thread.Start([this] { ThreadEntry(); }, [this] { ReportReady(); });
 }
 
 void CQMTClientHandler::ThreadEntry() {
-  HRESULT com = CoInitialize(nullptr);
   Log("In ThreadEntry\r\n");
   const bool client = InitiateQMT();
   if (tqv::text::EqualsNoCase(m_job.kind, "Request")) {
@@ -117,8 +111,6 @@ void CQMTClientHandler::ThreadEntry() {
   m_pQMTRun.Reset();
   m_pQMTConfig.Reset();
   m_pQMTModules.Reset();
-  if (SUCCEEDED(com)) CoUninitialize();
-  ReportReady();
 }
 
 void CQMTClientHandler::ReportReady() {

@@ -11,12 +11,12 @@
 // function block list refused) ends after its box; only that request ends.
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Qmtclient/qmtclient.h"
 #include "QmtStart/RequestArgs.h"
 #include "QmtStart/StarterState.h"
+#include "QmtStart/starterlib/ClientWorker.h"
 #include "QmtStart/starterlib/StarterDebugLog.h"
 #include "platform/com/com_ptr.h"
 #include "platform/session/handles.h"
@@ -35,7 +35,7 @@ struct ThreadJob {
 class CQMTClientHandler {
  public:
   CQMTClientHandler(HWND frame, HWND caller, StarterState* state);
-  ~CQMTClientHandler();
+  ~CQMTClientHandler() = default;  // joins the thread
   CQMTClientHandler(const CQMTClientHandler&) = delete;
   CQMTClientHandler& operator=(const CQMTClientHandler&) = delete;
 
@@ -102,7 +102,8 @@ class CQMTClientHandler {
   LPARAM m_lParam = 0;
   StarterState* m_state = nullptr;
   ThreadJob m_job;
-  std::thread m_thread;
+  // Last, so that its thread is joined before the rest goes.
+  starter::CClientWorker m_thread;
 };
 
 // The request is ended by the handler that throws it (after its box).

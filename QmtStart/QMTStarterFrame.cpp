@@ -66,22 +66,18 @@ bool SplitCommandLine(const std::string& commandLine, HWND* caller, std::string*
   return true;
 }
 
-CQMTStarterFrame::CQMTStarterFrame(std::function<void(int)> ender)
-    : m_end(ender ? std::move(ender) : std::function<void(int)>(EndProcess)) {
-  m_comInitialized = SUCCEEDED(CoInitialize(nullptr));
-}
+CQMTStarterFrame::CQMTStarterFrame(std::function<void(int)> ender) : m_host(std::move(ender), EndProcess) {}
 
 CQMTStarterFrame::~CQMTStarterFrame() {
   m_workers.clear();
-  starter::DestroyHiddenFrame(m_hwnd);
+  m_host.DestroyWindowNow();
   m_log.reset();
-  if (m_comInitialized) CoUninitialize();
 }
 
 bool CQMTStarterFrame::Create() {
-  m_hwnd = starter::CreateHiddenFrame(kFrameClass, starter::kQmtStartTitle, &CQMTStarterFrame::WindowProc, this);
+  const bool made = m_host.Create(kFrameClass, starter::kQmtStartTitle, &CQMTStarterFrame::WindowProc, this);
   m_log = std::make_unique<starter::CStarterDebugLog>(starter::kFrameLogName);
-  return m_hwnd != nullptr;
+  return made;
 }
 
 LRESULT CQMTStarterFrame::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -99,10 +95,10 @@ LRESULT CQMTStarterFrame::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
-void CQMTStarterFrame::End(int code) { m_end(code); }
+void CQMTStarterFrame::End(int code) { m_host.End(code); }
 
 CQMTClientHandler* CQMTStarterFrame::NewWorker() {
-  m_workers.push_back(std::make_unique<CQMTClientHandler>(m_hwnd, m_caller, &m_state));
+  m_workers.push_back(std::make_unique<CQMTClientHandler>(Window(), m_caller, &m_state));
   ++m_NumberOfQMTClientHandlers;
   return m_workers.back().get();
 }
@@ -131,9 +127,9 @@ LRESULT CQMTStarterFrame::Initiate(WPARAM wParam, LPARAM lParam) {
   m_log->Write("In Initiate before sending WM_DDE_ACK\r\n");
   LPARAM ack = PackDDElParam(WM_DDE_ACK, application, topic);
   if (m_postAck)
-    PostMessageA(m_caller, WM_DDE_ACK, reinterpret_cast<WPARAM>(m_hwnd), ack);
+    PostMessageA(m_caller, WM_DDE_ACK, reinterpret_cast<WPARAM>(Window()), ack);
   else
-    SendMessageA(m_caller, WM_DDE_ACK, reinterpret_cast<WPARAM>(m_hwnd), ack);
+    SendMessageA(m_caller, WM_DDE_ACK, reinterpret_cast<WPARAM>(Window()), ack);
   return 0;
 }
 
@@ -145,7 +141,7 @@ LRESULT CQMTStarterFrame::OnDdeRequest(WPARAM wParam, LPARAM lParam) {
   }
   const std::string word = RequestWord(AtomText(HighAtom(lParam), static_cast<int>(kMaxItemLength)));
   if (word == "QMTTerminate") {
-    PostMessageA(m_hwnd, starter::WM_QMT_TERMINATE, 0, 0);
+    PostMessageA(Window(), starter::WM_QMT_TERMINATE, 0, 0);
     GlobalDeleteAtom(HighAtom(lParam));
     return 0;
   }
@@ -178,7 +174,7 @@ LRESULT CQMTStarterFrame::OnTerminate(WPARAM, LPARAM lParam) {
     GlobalDeleteAtom(LowAtom(lParam));
     GlobalDeleteAtom(HighAtom(lParam));
   }
-  SetForegroundWindow(m_hwnd);
+  SetForegroundWindow(Window());
   SendMessageA(m_caller, WM_DDE_ACK, 0, 0);
   m_log->Write("In OnTerminate():\r\n");
   if (m_NumberOfQMTClientHandlers == 0) {
@@ -186,7 +182,7 @@ LRESULT CQMTStarterFrame::OnTerminate(WPARAM, LPARAM lParam) {
     End(kExitTerminated);
     return 1;
   }
-  SetForegroundWindow(m_hwnd);
+  SetForegroundWindow(Window());
   return 1;
 }
 
@@ -197,7 +193,7 @@ LRESULT CQMTStarterFrame::OnNewQMTStarter(WPARAM, LPARAM lParam) {
   HWND caller = nullptr;
   std::string startText;
   if (!SplitCommandLine(text, &caller, &startText)) {
-    MessageBoxA(m_hwnd, "To few arguments", "ERROR", MB_OK | MB_ICONSTOP);
+    MessageBoxA(Window(), "To few arguments", "ERROR", MB_OK | MB_ICONSTOP);
     End(kExitFailure);
     return 1;
   }

@@ -16,6 +16,7 @@
 #include "QmtStart/QMTClientHandler.h"
 #include "QmtStart/StarterState.h"
 #include "QmtStart/starterlib/StarterDebugLog.h"
+#include "QmtStart/starterlib/StarterFrameHost.h"
 #include "platform/session/handles.h"
 
 namespace qmtstart {
@@ -47,7 +48,7 @@ class CQMTStarterFrame {
   // the start text names that project, and posts 1624 to the caller.
   void Init(HWND caller, const std::string& startText);
 
-  HWND Window() const { return m_hwnd; }
+  HWND Window() const { return m_host.Window(); }
   HWND Caller() const { return m_caller; }
   int Workers() const { return m_NumberOfQMTClientHandlers; }
   bool Terminating() const { return m_Terminate; }
@@ -63,7 +64,8 @@ class CQMTStarterFrame {
   CQMTClientHandler* NewWorker();
   void End(int code);
 
-  HWND m_hwnd = nullptr;
+  // First, so that it goes last.
+  starter::CStarterFrameHost m_host;
   HWND m_caller = nullptr;
   std::string m_startText;
   bool m_postAck = false;
@@ -72,8 +74,6 @@ class CQMTStarterFrame {
   bool m_Terminate = false;
   StarterState m_state;
   std::unique_ptr<starter::CStarterDebugLog> m_log;
-  std::function<void(int)> m_end;
-  bool m_comInitialized = false;
 };
 
 }  // namespace qmtstart

@@ -22,11 +22,7 @@ constexpr char kUsage[] =
 
 int main(int argc, char** argv) {
   if (tqv::process::AnswerHelpRequest(argc, argv, kUsage)) return 0;
-  std::string commandLine;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) commandLine += ' ';
-    commandLine += argv[i];
-  }
+  const std::string commandLine = starter::CommandLineOf(argc, argv);
   switch (starter::HandOverToRunningStarter(starter::kQmtStartTitle, commandLine)) {
     case starter::HandOver::kHandedOver: return 0;
     case starter::HandOver::kTooLong: return qmtstart::kExitFailure;
@@ -43,7 +39,5 @@ int main(int argc, char** argv) {
   ShowWindow(frame.Window(), SW_SHOWNORMAL);
   UpdateWindow(frame.Window());
   frame.Init(caller, startText);
-  MSG msg;
-  while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
-  return static_cast<int>(msg.wParam);
+  return starter::CStarterFrameHost::RunMessages();
 }

@@ -1,39 +1,23 @@
 // The root storage (the client's copy of module data), the instance
-// information record, element trees and parameter sets fetched from the
-// module, the window and view titles, and the tree's root node.
+// information record, and element trees and parameter sets fetched from the
+// module.
+#include "Qmtclient/ClientSession.h"
 #include "Qmtclient/ClientText.h"
 #include "Qmtclient/Extractor.h"
 #include "Qmtclient/ModuleExchange.h"
-#include "Qmtclient/QmtDialog.h"
-#include "Qmtclient/Resource.h"
 #include "Qmtclient/StreamText.h"
 #include "platform/fs/file_api.h"
 #include "platform/text/numbers.h"
-#include "qmtview/ViewCalls.h"
 
 namespace qmt {
 
 namespace {
 
-// The view titles: text number, SetTitles type and index. The fourth column
-// of the view's parameter list (type 3, index 3, text 868) is left out: the
-// list has three columns, so the control would report an error event on
-// every window.
-struct ViewTitle {
-  long text;
-  long type;
-  long index;
-};
-constexpr ViewTitle kViewTitles[] = {
-    {839, 1, 0}, {840, 1, 1}, {841, 2, 0}, {851, 2, 1}, {852, 2, 2}, {862, 2, 3},
-    {865, 3, 0}, {866, 3, 1}, {867, 3, 2}, {869, 4, 0}, {870, 4, 1}, {871, 4, 2},
-};
-
 int FieldNumber(const CExtractor& fields, int index) { return tqv::text::AtoI(Ansi(fields.At(index))); }
 
 }  // namespace
 
-HRESULT CQmtDialog::CreateRootStorage() {
+HRESULT ClientSession::CreateRootStorage() {
   m_pRootStorage = nullptr;
   m_RootType = 0;
   HRESULT hr = S_OK;
@@ -64,7 +48,7 @@ HRESULT CQmtDialog::CreateRootStorage() {
   return S_OK;
 }
 
-HRESULT CQmtDialog::GetModuleStorage(IQmdRun* run, IDataObject* data, DWORD type, BSTR id, long amount,
+HRESULT ClientSession::GetModuleStorage(IQmdRun* run, IDataObject* data, DWORD type, BSTR id, long amount,
                                      STGMEDIUM* medium) {
   HRESULT hr = run->SelectData(type, id, amount);
   if (FAILED(hr)) return ShowComponentError(IID_IQmdRun, run, hr);
@@ -74,7 +58,7 @@ HRESULT CQmtDialog::GetModuleStorage(IQmdRun* run, IDataObject* data, DWORD type
   return S_OK;
 }
 
-HRESULT CQmtDialog::GetInstanceInfo(std::u16string_view instanceId) {
+HRESULT ClientSession::GetInstanceInfo(std::u16string_view instanceId) {
   ReceivedMedium received;
   HRESULT hr = GetModuleStorage(m_pLocalQmdRun.Get(), m_pLocalDataObject.Get(), kSelInstanceInfo, nullptr, 0,
                                 &received.medium);
@@ -105,7 +89,7 @@ HRESULT CQmtDialog::GetInstanceInfo(std::u16string_view instanceId) {
   return S_OK;
 }
 
-HRESULT CQmtDialog::GetElement(DWORD type, const std::u16string* element, long amount) {
+HRESULT ClientSession::GetElement(DWORD type, const std::u16string* element, long amount) {
   const tqv::com::Bstr id(element ? *element : m_InstanceInfo.InstanceID());
   m_pDebug->Log("GetElement:\tElement to load is %s", id.Ansi());
   const bool parameters = type == kSelParameters;
@@ -124,44 +108,6 @@ HRESULT CQmtDialog::GetElement(DWORD type, const std::u16string* element, long a
   m_RootType = type;
   m_RootElement = std::u16string(id.View());
   m_pDebug->LogText("GetElement:\tData is gotten from server");
-  return S_OK;
-}
-
-HRESULT CQmtDialog::SetWindowTitles() {
-  std::u16string title = m_InstanceInfo.ExternalPath();
-  if (!title.empty()) title += u" - ";
-  title += u"Qumetra";
-  SetWindowTextA(m_hWnd, Ansi(title).c_str());  // the starters find the window by this title
-  try {
-    for (const ViewTitle& t : kViewTitles) {
-      std::u16string text;
-      if (!GetText(t.text, &text)) continue;  // that title keeps its text
-      CallView(qmtview::kDispSetTitles, {t.type, t.index, Ansi(text)});
-    }
-  } catch (const ViewCallError& e) {
-    return ShowViewError(e);
-  }
-  // The tool bar's setting-group box shows the active setting group.
-  if (HWND combo = m_wndStyleBar.m_wndSettingGroupCombo) {
-    SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(m_InstanceInfo.GetCurrentSettingGroup()), 0);
-  }
-  return S_OK;
-}
-
-HRESULT CQmtDialog::DrawFirstNode() {
-  const std::string image = ClientString(IDS_IMAGE_TERM);
-  const std::string selectedImage = ClientString(IDS_IMAGE_SELECTED_TERM);
-  const std::string name = Ansi(m_InstanceInfo.InstanceName());
-  const size_t cut = name.rfind('\\');
-  const std::string text = cut == std::string::npos ? name : name.substr(cut + 1);
-  const std::string info = "\n" + text + "\n" + image + "\n" + selectedImage + "\n";
-  const std::string id = Ansi(m_InstanceInfo.InstanceID());
-  try {
-    CallView(qmtview::kDispAddNode, {id, info});
-  } catch (const ViewCallError& e) {
-    return ShowViewError(e);
-  }
-  m_pDebug->Log("DrawFirstNode:\tNode %s added with info %s", id, info);
   return S_OK;
 }
 

@@ -1,7 +1,7 @@
 // The two message boxes through which every failure reaches the user, and
 // the developer log's failure entries.
+#include "Qmtclient/ClientSession.h"
 #include "Qmtclient/ClientText.h"
-#include "Qmtclient/QmtDialog.h"
 #include "Qmtclient/Resource.h"
 #include "platform/com/error_info.h"
 #include "platform/log/checked_format.h"
@@ -19,21 +19,21 @@ std::string DeveloperText(const std::string& source, const std::string& iid, HRE
 
 }  // namespace
 
-void CQmtDialog::LogFailure(const char* method, std::string_view message) {
+void ClientSession::LogFailure(const char* method, std::string_view message) {
   m_pDebug->Log("FAILED -->\n Method:\t%s\n Message:\t%s", method, std::string(message));
 }
 
-HRESULT CQmtDialog::ShowError(const std::string& text, REFIID iid, HRESULT code) {
+HRESULT ClientSession::ShowError(const std::string& text, REFIID iid, HRESULT code) {
   if (m_pDebug->IsLogOn()) {
     const std::string message = DeveloperText(ClientString(IDS_SOURCE_COMPONENT), tqv::com::GuidToString(iid), code, text);
-    MessageBoxA(m_hWnd, message.c_str(), "QmtClient Error", MB_OK);
+    MessageBoxA(BoxOwner(), message.c_str(), "QmtClient Error", MB_OK);
   } else {
-    MessageBoxA(m_hWnd, text.c_str(), "Error", MB_OK);
+    MessageBoxA(BoxOwner(), text.c_str(), "Error", MB_OK);
   }
   return code;
 }
 
-HRESULT CQmtDialog::ShowComponentError(REFIID iid, IUnknown* itf, HRESULT code) {
+HRESULT ClientSession::ShowComponentError(REFIID iid, IUnknown* itf, HRESULT code) {
   tqv::com::ComPtr<IErrorInfo> info;
   std::string iidText = "<Empty>", description = "<Empty>", source = "<Empty>";
   const bool has = HasErrorInfo(iid, itf, info.Put());
@@ -49,15 +49,15 @@ HRESULT CQmtDialog::ShowComponentError(REFIID iid, IUnknown* itf, HRESULT code) 
   }
   if (m_pDebug->IsLogOn()) {
     const std::string message = DeveloperText(source, iidText, code, description);
-    MessageBoxA(m_hWnd, message.c_str(), "External Component Error", MB_OK | MB_ICONEXCLAMATION);
+    MessageBoxA(BoxOwner(), message.c_str(), "External Component Error", MB_OK | MB_ICONEXCLAMATION);
   } else {
     const std::string message = has ? description : "An unknown error has occured";
-    MessageBoxA(m_hWnd, message.c_str(), "Error", MB_OK | MB_ICONEXCLAMATION);
+    MessageBoxA(BoxOwner(), message.c_str(), "Error", MB_OK | MB_ICONEXCLAMATION);
   }
   return code;
 }
 
-bool CQmtDialog::HasErrorInfo(REFIID iid, IUnknown* itf, IErrorInfo** errorInfo) {
+bool ClientSession::HasErrorInfo(REFIID iid, IUnknown* itf, IErrorInfo** errorInfo) {
   *errorInfo = nullptr;
   // The failed call left its error object on this thread. The checks below
   // are calls too, and a call that sets none clears the thread's error

@@ -53,9 +53,9 @@ HRESULT CQmtDialog::SetupOptions() {
       if (FAILED(hr)) {
         // Without the server's files the instance folder keeps its own.
         ShowComponentError(IID_IDataObject, m_pDataObject.Get(), hr);
-      } else if (FAILED(hr = CreateRootStorage())) {
+      } else if (FAILED(hr = m_session.CreateRootStorage())) {
         // shown by CreateRootStorage
-      } else if (SUCCEEDED(CopyHGlobalToStorage(received.medium.hGlobal, m_pRootStorage.Get()))) {
+      } else if (SUCCEEDED(m_session.CopyHGlobalToStorage(received.medium.hGlobal, m_pRootStorage.Get()))) {
         m_RootType = 0;
         const std::string id8 = Ansi(m_InstanceInfo.InstanceID());
         std::string folder;
@@ -63,9 +63,9 @@ HRESULT CQmtDialog::SetupOptions() {
         if (rc != 0) {
           ShowError("Failed to get instance directory.", GUID_NULL, SystemCode(rc));
         } else {
-          if (FAILED(ReplaceFileFromStream(InFolder(folder, id8 + ".opt"), u".opt")))
+          if (FAILED(m_session.ReplaceFileFromStream(InFolder(folder, id8 + ".opt"), u".opt")))
             ShowError("Failed to copy file to instance directory.", GUID_NULL, E_FAIL);
-          ReplaceFileFromStream(InFolder(folder, id8 + ".op_"), u".op_");
+          m_session.ReplaceFileFromStream(InFolder(folder, id8 + ".op_"), u".op_");
         }
       }
     }

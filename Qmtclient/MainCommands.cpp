@@ -120,7 +120,7 @@ void CQmtDialog::OnFileCompress() {
   if (m_hWnd) UpdateWindow(m_hWnd);
   std::string path = file;
   if (!SameLetters(Extension(path), "zpt")) path += ".zpt";
-  CompressParameters(path);
+  m_session.CompressParameters(path);
   m_pDebug->Log("OnFileCompress:\tInstance is compressed to %s", path);
 }
 
@@ -130,7 +130,7 @@ void CQmtDialog::OnFileDecompress() {
   if (AskQuestion(858, 859, MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK) return;
   if (m_hWnd) UpdateWindow(m_hWnd);
   const std::string path = file;
-  DecompressParameters(path);
+  m_session.DecompressParameters(path);
   m_pDebug->Log("OnFileDecompress:\tInstance is decompressed from %s", path);
 }
 
@@ -212,7 +212,7 @@ void CQmtDialog::OnViewDifferences() {
     ShowComponentError(IID_IQmdConfig, m_pQmdConfig.Get(), hr);
     return;
   }
-  const HRESULT compressed = CompressParameters(path);
+  const HRESULT compressed = m_session.CompressParameters(path);
   hr = m_pQmdConfig->put_WriteFileFlag(0);
   if (FAILED(hr)) {
     ShowComponentError(IID_IQmdConfig, m_pQmdConfig.Get(), hr);

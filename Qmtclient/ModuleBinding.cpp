@@ -2,9 +2,9 @@
 // the two module objects of every instance operation: a "remote" one on the
 // machine named by the server address and a "local" one on this machine;
 // opening the instance in both; the instance folder.
+#include "Qmtclient/ClientSession.h"
 #include "Qmtclient/ClientText.h"
 #include "Qmtclient/ModuleExchange.h"
-#include "Qmtclient/QmtDialog.h"
 #include "Qmtclient/qmtclient.h"
 #include "common/Reg.h"
 #include "platform/com/activation.h"
@@ -15,7 +15,7 @@ namespace {
 constexpr char kInstancesKey[] = "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\Instances";
 }  // namespace
 
-HRESULT CQmtDialog::CLSIDFromModule(std::u16string& module, CLSID* clsid) {
+HRESULT ClientSession::CLSIDFromModule(std::u16string& module, CLSID* clsid) {
   if (!m_pModuleMap) {
     tqv::com::Variant list;
     HRESULT hr = GetListOfModules(m_ServerAddress.Get(), &list);
@@ -39,7 +39,7 @@ HRESULT CQmtDialog::CLSIDFromModule(std::u16string& module, CLSID* clsid) {
   return S_OK;
 }
 
-HRESULT CQmtDialog::GetInterfacesFromServer(BSTR moduleName) {
+HRESULT ClientSession::GetInterfacesFromServer(BSTR moduleName) {
   COSERVERINFO serverInfo;
   COSERVERINFO* server = nullptr;
   std::u16string machine;
@@ -108,7 +108,7 @@ HRESULT CQmtDialog::GetInterfacesFromServer(BSTR moduleName) {
   return S_OK;
 }
 
-HRESULT CQmtDialog::OpenModuleInstance(std::u16string_view instanceId) {
+HRESULT ClientSession::OpenModuleInstance(std::u16string_view instanceId) {
   tqv::com::Bstr id(instanceId);
   for (IQmdRun* run : {m_pLocalQmdRun.Get(), m_pQmdRun.Get()}) {
     if (!run) return ShowComponentError(IID_IQmdRun, nullptr, E_NOINTERFACE);
@@ -119,7 +119,7 @@ HRESULT CQmtDialog::OpenModuleInstance(std::u16string_view instanceId) {
   return S_OK;
 }
 
-long CQmtDialog::GetInstanceDir(std::string* folder) {
+long ClientSession::GetInstanceDir(std::string* folder) {
   const std::string key = std::string(kInstancesKey) + "\\" + m_InstanceInfo.GetInstanceID().Ansi();
   // The identifier names a key below Instances and nothing else.
   if (!IsSafeInstanceId(m_InstanceInfo.InstanceID())) {

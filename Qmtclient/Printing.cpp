@@ -64,7 +64,7 @@ HRESULT CQmtDialog::PrintElement(long scope) {
   HRESULT hr = GetElement(kSelParameters, &id, m_InstanceInfo.GetPrintDepth());
   if (FAILED(hr)) return hr;
   const std::u16string info(m_InstanceInfo.GetPrintInfo().View());
-  if (FAILED(hr = AddStream(m_pRootStorage.Get(), u"PrintInfo", &info))) return hr;
+  if (FAILED(hr = m_session.AddStream(m_pRootStorage.Get(), u"PrintInfo", &info))) return hr;
   m_RootType = 0;  // the root storage holds the print information as well
   hr = SetStorageData(m_pPrintDataObject.Get(), m_pRootStorage.Get());
   if (FAILED(hr)) return ShowComponentError(IID_IDataObject, m_pPrintDataObject.Get(), hr);
@@ -81,9 +81,9 @@ void CQmtDialog::OnFilePrint() {
     ShowError("Could not get print server interface.", IID_IQmtRun, E_NOINTERFACE);
     return;
   }
-  HRESULT hr = CreateRootStorage();
+  HRESULT hr = m_session.CreateRootStorage();
   const std::u16string info(m_InstanceInfo.GetPrintInfo().View());
-  if (FAILED(hr) || FAILED(AddStream(m_pRootStorage.Get(), u"PrintInfo", &info))) return;
+  if (FAILED(hr) || FAILED(m_session.AddStream(m_pRootStorage.Get(), u"PrintInfo", &info))) return;
   m_RootType = 0;
   hr = SetStorageData(m_pPrintDataObject.Get(), m_pRootStorage.Get());
   if (FAILED(hr)) {
@@ -118,7 +118,7 @@ void CQmtDialog::OnFilePrint() {
         return;
       }
     }
-    if (FAILED(GetInstanceInfo(m_InstanceInfo.InstanceID()))) return;
+    if (FAILED(m_session.GetInstanceInfo(m_InstanceInfo.InstanceID()))) return;
   } else if (FAILED(hr)) {
     ShowComponentError(IID_IDataObject, m_pPrintDataObject.Get(), hr);
     return;
@@ -137,12 +137,12 @@ void CQmtDialog::OnToolbarPrint() {
 }
 
 HRESULT CQmtDialog::Print(BSTR instanceId, BSTR module, BSTR externalPath, LONG accessLevel) {
-  const WindowStateKeeper kept(*this);
-  HRESULT hr = PrepareInstance(instanceId, module);
+  const ClientSession::StateKeeper kept(m_session);
+  HRESULT hr = m_session.PrepareInstance(instanceId, module);
   if (FAILED(hr)) return hr;
   m_InstanceInfo.SetExternalPath(tqv::com::BstrView(externalPath));
   m_InstanceInfo.SetAccessLevel(accessLevel);
-  if (FAILED(hr = GetInstanceInfo(tqv::com::BstrView(instanceId)))) return hr;
+  if (FAILED(hr = m_session.GetInstanceInfo(tqv::com::BstrView(instanceId)))) return hr;
   WriteStationBayTerminal();
   hr = PrintElement(1);
   return FAILED(hr) ? hr : S_OK;

@@ -1,5 +1,5 @@
-// Construction and destruction of the main dialog object, and the text
-// properties of the COM interfaces.
+// Construction and destruction of the parameter window object, what the
+// borrowed session asks of it, and the language property.
 #include "Qmtclient/QmtDialog.h"
 
 #include "Qmtclient/ClientText.h"
@@ -17,38 +17,29 @@ namespace {
 constexpr char kBaseKey[] = "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\QmtBase";
 }  // namespace
 
-CQmtDialog::CQmtDialog() : m_MenuTable(MainMenuTextTable()) {
-  // The temporary folder "...\QMT\" (made when missing) holds the log.
-  m_TempFolder = CDebug::LogFilePath("");
-  m_pDebug = std::make_unique<CDebugDialog>(m_TempFolder + ClientString(IDS_LOG_FILE));
-  ReadComputerName();
+CQmtDialog::CQmtDialog(ClientSession& session) : m_session(session), m_MenuTable(MainMenuTextTable()) {
+  m_session.SetWindow(this);
   CreatePrintServer();
   // Reports its own failures; the object goes on without a text server.
   CreateLanguageInterface();
-  m_ServerAddress = m_ComputerName;
   m_pCustomizeDlg = std::make_unique<CCustomizeDlg>();
 }
 
 CQmtDialog::~CQmtDialog() {
   m_pCustomizeDlg.reset();  // stores the customize flag
   if (m_pLanguage) m_pLanguage->CloseTextDatabase();
-  m_pDebug.reset();
-  m_pModuleMap.reset();
+  m_session.SetWindow(nullptr);
 }
 
-void CQmtDialog::ReadComputerName() {
-  std::string name(260, '\0');
-  DWORD size = static_cast<DWORD>(name.size());
-  if (!GetComputerNameA(name.data(), &size)) {
-    name.assign(size + 1, '\0');
-    size = static_cast<DWORD>(name.size());
-    if (!GetComputerNameA(name.data(), &size)) {
-      m_pDebug->Log("Failed to read computer name. GetLastError returns %u", static_cast<unsigned>(GetLastError()));
-      return;  // the computer name stays empty (null)
-    }
-  }
-  name.resize(size);
-  m_ComputerName = tqv::com::Bstr::FromAnsi(name);
+void CQmtDialog::LatestReadStale() {
+  // The open window's latest read is no longer what the relay holds.
+  if (m_hWnd) EnableMenuItem(GetMenu(m_hWnd), ID_FILE_SAVELATESTREAD, MF_BYCOMMAND | MF_GRAYED);
+}
+
+void CQmtDialog::InstanceReplaced() {
+  // The window shows what was read.
+  if (m_pChangedValues) m_pChangedValues->clear();
+  OnViewRefresh();
 }
 
 void CQmtDialog::CreatePrintServer() {
@@ -82,61 +73,6 @@ HRESULT CQmtDialog::put_Language(BSTR value) {
     ShowError("Registry entries for this application is corrupt.", GUID_NULL, SystemCode(rc));
   }
   m_Language = std::move(code);
-  return S_OK;
-}
-
-HRESULT CQmtDialog::get_ServerAddress(BSTR* value) {
-  if (!value) return E_POINTER;
-  *value = m_ServerAddress.CopyOut();
-  return S_OK;
-}
-
-HRESULT CQmtDialog::put_ServerAddress(BSTR value) {
-  m_ServerAddress = tqv::com::Bstr::Copy(value);
-  // Both are held in lower case from now on.
-  if (m_ServerAddress.Get()) m_ServerAddress = tqv::com::Bstr(LowerWide(m_ServerAddress.View()));
-  if (m_ComputerName.Get()) m_ComputerName = tqv::com::Bstr(LowerWide(m_ComputerName.View()));
-  if (SameText(m_ServerAddress.Get(), m_ComputerName.Get())) return S_OK;
-  // Module servers run on this machine only: there are no remote machines
-  // here, so distributed use takes the refusal of a system that lacks it.
-  std::string message = "Distributed QMT is only allowed at WinNT 4.0 or greater.";
-  m_ServerAddress = m_ComputerName;
-  message += "\nQMT will run on local machine.";
-  m_pDebug->Log("FAILED -->\n Method:\tputServerAddress\n Message:\t%s.", message);
-  ShowError(message, GUID_NULL, kDistributedRefused);
-  return S_OK;
-}
-
-HRESULT CQmtDialog::get_NavigationEnvironment(BSTR* value) {
-  if (!value) return E_POINTER;
-  *value = m_NavigationEnvironment.CopyOut();
-  return S_OK;
-}
-
-HRESULT CQmtDialog::put_NavigationEnvironment(BSTR value) {
-  m_NavigationEnvironment = tqv::com::Bstr::Copy(value);
-  return S_OK;
-}
-
-HRESULT CQmtDialog::get_OPCPath(BSTR* value) {
-  if (!value) return E_POINTER;
-  *value = m_OPCPath.CopyOut();
-  return S_OK;
-}
-
-HRESULT CQmtDialog::put_OPCPath(BSTR value) {
-  m_OPCPath = tqv::com::Bstr::Copy(value);
-  return S_OK;
-}
-
-HRESULT CQmtDialog::get_CommSetup(LONG* value) {
-  if (!value) return E_POINTER;
-  *value = m_lCommSetup;
-  return S_OK;
-}
-
-HRESULT CQmtDialog::put_CommSetup(LONG value) {
-  m_lCommSetup = value;
   return S_OK;
 }
 

@@ -1,23 +1,18 @@
 #pragma once
-// CQmtDialog: the parameter setting window of QmtClient and, at the same
-// time, the holder of all state of one QmtClientObj: the two module objects
-// of the current module (a "remote" one on the machine named by the server
-// address and a "local" one on this machine), the root storage, the text
-// server, the print server, the instance and element records and the
-// settings the COM methods change. It is made with its COM object and goes
-// with it; its window exists only while Open runs.
+// CQmtDialog: the parameter setting window of QmtClient. It borrows the
+// ClientSession of its QmtClientObj (ClientSession.h: the module objects,
+// the root storage, the instance and element records and the settings) and
+// works on that state in place while Open runs its window; it owns what only
+// the window needs: the print server, the text server and the language, the
+// bars, the view control's records and the Customize dialog. It is made with
+// its COM object and goes with it; its window exists only while Open runs.
 //
 // The members are grouped by theme, one source file each:
-//   QmtDialog.cpp         construction, destruction, the text properties
-//   ToolOperations.cpp    the operations behind IQmtModules, IQmtConfig, IQmtRun
-//   WindowCalls.cpp       operations called while the window is open
-//   ModuleBinding.cpp     the module's server class and its two objects;
-//                         opening the instance in both; the instance folder
-//   ElementRetrieval.cpp  the root storage, instance information, element
-//                         trees, the window and view titles, the first node
-//   StorageFiles.cpp      compressed instances, string streams into storages,
-//                         files replaced from streams, storage blocks
-//   ErrorReports.cpp      the two message boxes and the developer log entries
+//   QmtDialog.cpp         construction, destruction, the language property,
+//                         what the borrowed session asks of the window
+//   WindowOpen.cpp        Open: the whole life of the window
+//   WindowTitles.cpp      the window and view titles, the first node
+//   ReadDifferences.cpp   the compare after a selection read
 //   TextServer.cpp        the resource text server and the language
 //   WindowSetup.cpp       menu translation, the remembered window rectangle
 //   DialogWindow.cpp      the modal window: template 101, the view
@@ -43,16 +38,12 @@
 //   DifferenceList.cpp    the difference list's dialog (CDifferenceList)
 //
 // Every failure reaches the user in exactly one message box on this machine
-// (ShowError or ShowComponentError) and is returned as a negative code;
-// nothing is raised as error information to the COM caller.
+// (the session's ShowError or ShowComponentError) and is returned as a
+// negative code.
 //
-// Threads: everything runs on the server's apartment thread. While the
-// window runs (inside Open) calls for the same object arrive from within
-// its modal loop and run there: each operation then works on module
-// objects, a root storage and records of its own and leaves the window's
-// as they were (WindowStateKeeper); only a call that would remove or
-// replace the window's instance, or open a second window, is refused
-// (RefuseWhileWindowOpen).
+// Threads: everything runs on the server's apartment thread. Calls for the
+// same object that arrive while the window runs work on the session beside
+// the window (ClientSession::StateKeeper, RefuseWhileWindowOpen).
 #include <functional>
 #include <map>
 #include <memory>
@@ -60,6 +51,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Qmtclient/ClientSession.h"
 #include "Qmtclient/CustomizeDlg.h"
 #include "Qmtclient/ElementInfo.h"
 #include "Qmtclient/InstanceInfo.h"
@@ -82,9 +74,6 @@
 
 namespace qmt {
 
-// Module name (upper case) -> server class identifier text, ordered by
-// UTF-16 code units.
-using ModuleMap = std::map<std::u16string, std::u16string>;
 // Parameter identifier -> (setting group, 0-based -> value text entered).
 using ChangedValueMap = std::map<std::u16string, std::map<int, std::u16string>>;
 
@@ -106,132 +95,69 @@ MenuTextTable MainMenuTextTable();
 // feed; a backslash followed by anything else stays.
 void ExpandEscapes(std::u16string& text, char letter);
 
-class CQmtDialog {
+class CQmtDialog : public ClientWindow {
  public:
-  // Makes the temporary folder, the developer log, the print server and the
-  // text server (each failure is shown once; the object goes on without it).
-  CQmtDialog();
-  virtual ~CQmtDialog();
+  // Borrows session for its life and makes the print server and the text
+  // server (each failure is shown once; the object goes on without it).
+  explicit CQmtDialog(ClientSession& session);
+  ~CQmtDialog() override;
   CQmtDialog(const CQmtDialog&) = delete;
   CQmtDialog& operator=(const CQmtDialog&) = delete;
 
-  // --- Operations behind the COM interfaces (ToolOperations.cpp) ---------
-  HRESULT GetListOfModules(BSTR serverAddress, VARIANT* modules);
-  HRESULT GetListOfFBs(BSTR instanceId, BSTR module, VARIANT* functionBlocks);
-  HRESULT CreateInstance(BSTR instanceId, BSTR name, BSTR module);
-  HRESULT DeleteInstance(BSTR instanceId, BSTR module);
-  HRESULT CheckInstanceExistence(BSTR instanceId, BSTR module, LONG* result);
-  HRESULT ElementHasParameters(BSTR instanceId, BSTR elementId, BSTR module, LONG* result);
-  // The whole life of the window lies inside this call.
+  // The session this window borrows.
+  ClientSession& Session() { return m_session; }
+
+  // --- Operations behind the COM interfaces that need the window ---------
+  // The whole life of the window lies inside this call (WindowOpen.cpp).
   HRESULT Open(BSTR instanceId, BSTR elementId, BSTR module, BSTR externalPath, BSTR user, LONG accessLevel);
   HRESULT Print(BSTR instanceId, BSTR module, BSTR externalPath, LONG accessLevel);
-  HRESULT ReadFromTerminal(BSTR instanceId, BSTR module, BSTR user, LONG accessLevel);
-  HRESULT WriteToTerminal(BSTR instanceId, BSTR module, BSTR user, LONG accessLevel);
   HRESULT Template(BSTR instanceId, BSTR module, BSTR name, BSTR description, LONG open);
-  HRESULT Compress(BSTR instanceId, BSTR module, BSTR path, LONG compress);
-  HRESULT Cut(BSTR instanceId, BSTR module);
-  HRESULT Copy(BSTR instanceId, BSTR module);
-  HRESULT Paste(BSTR instanceId, BSTR module);
-
-  // Properties (the gets return new copies; the puts keep copies).
+  // The language (the text server's; put also stores it as QmtBase Language).
   HRESULT get_Language(BSTR* value);
   HRESULT put_Language(BSTR value);
-  HRESULT get_ServerAddress(BSTR* value);
-  HRESULT put_ServerAddress(BSTR value);
-  HRESULT get_NavigationEnvironment(BSTR* value);
-  HRESULT put_NavigationEnvironment(BSTR value);
-  HRESULT get_OPCPath(BSTR* value);
-  HRESULT put_OPCPath(BSTR value);
-  HRESULT get_CommSetup(LONG* value);
-  HRESULT put_CommSetup(LONG value);
 
   // True while the window of this object is open (Open runs it modally),
   // from the start of Open (the window's set-up included) to its end.
   bool IsWindowOpen() const { return m_bOpenRunning || m_bModal || m_hWnd != nullptr; }
 
-  // --- Calls while the window is open (WindowCalls.cpp) -------------------
-  // Made at the start of an operation for a caller: while the window is
-  // open it keeps the window's module objects, root storage (with what it
-  // holds), instance and element records and latest read, and puts them
-  // back when it goes, so the operation's own connections and records end
-  // with it. Without a window it does nothing. Keepers nest (a call that
-  // arrives while an operation waits for a module is kept in turn).
-  class WindowStateKeeper {
-   public:
-    explicit WindowStateKeeper(CQmtDialog& dialog);
-    ~WindowStateKeeper();
-    WindowStateKeeper(const WindowStateKeeper&) = delete;
-    WindowStateKeeper& operator=(const WindowStateKeeper&) = delete;
+  // What the borrowed session asks of the window (QmtDialog.cpp).
+  bool WindowOpen() const override { return IsWindowOpen(); }
+  const std::u16string& WindowInstance() const override { return m_WindowInstance; }
+  HWND BoxOwner() const override { return m_hWnd; }
+  void LatestReadStale() override;
+  void InstanceReplaced() override;
+  // True while an operation for a caller runs beside the open window.
+  bool BesideWindow() const { return m_session.BesideWindow(); }
 
-   private:
-    struct Kept;
-    CQmtDialog& m_dialog;
-    std::unique_ptr<Kept> m_kept;
-  };
-  // S_OK when the call may run. While the window is open, a call on the
-  // window's instance (instanceId; any instance when null) is refused:
-  // logged ("<method>:\tRefused: ..."), shown with ShowError (null
-  // identifier) and answered with kInstanceInUse.
-  HRESULT RefuseWhileWindowOpen(const char* method, BSTR instanceId);
-  // True while an operation for a caller runs beside the open window: it
-  // leaves the window's title, tree and edits alone.
-  bool BesideWindow() const { return m_besideWindow > 0; }
-  // The instance the window shows (empty without a window).
-  const std::u16string& WindowInstance() const { return m_WindowInstance; }
+  // --- The session's operations the window's code calls -------------------
+  HRESULT ShowError(const std::string& text, REFIID iid, HRESULT code) { return m_session.ShowError(text, iid, code); }
+  HRESULT ShowComponentError(REFIID iid, IUnknown* itf, HRESULT code) {
+    return m_session.ShowComponentError(iid, itf, code);
+  }
+  void LogFailure(const char* method, std::string_view message) { m_session.LogFailure(method, message); }
+  HRESULT GetElement(DWORD type, const std::u16string* element, long amount) {
+    return m_session.GetElement(type, element, amount);
+  }
+  long GetInstanceDir(std::string* folder) { return m_session.GetInstanceDir(folder); }
+  long SetSecurityAttributes(const std::string& path) { return m_session.SetSecurityAttributes(path); }
+  void SetLastRead(const std::u16string& id, long amount) { m_session.SetLastRead(id, amount); }
 
-  // --- Module server binding (ModuleBinding.cpp) -------------------------
-  // The module's server class identifier; module is upper-cased in place.
-  // S_OK, kModuleNotInstalled (no box) or the failure shown.
-  HRESULT CLSIDFromModule(std::u16string& module, CLSID* clsid);
-  // Creates the remote and the local module object of the module and holds
-  // their interfaces in place of the earlier ones.
-  HRESULT GetInterfacesFromServer(BSTR module);
-  // Opens the instance in the local and then the remote module object and
-  // gives both the client's language.
-  HRESULT OpenModuleInstance(std::u16string_view instanceId);
-  // The folder of the open instance (InstanceDir of its instance key); 0 or
-  // the registry error number.
-  long GetInstanceDir(std::string* folder);
   // The option files of the open instance (InstanceCommands.cpp): with the
   // module server on another machine its ".opt" and ".op_" replace this
   // machine's (both stay when the server cannot hand them out); then the
   // local module reloads its options (ProcessData 3). Always 0.
   HRESULT SetupOptions();
 
-  // --- Element retrieval (ElementRetrieval.cpp) --------------------------
-  HRESULT CreateRootStorage();
-  HRESULT GetInstanceInfo(std::u16string_view instanceId);
-  // type: 4 the element tree (local object), 6 with parameters (remote
-  // object); element: none (null) for the instance.
-  HRESULT GetElement(DWORD type, const std::u16string* element, long amount);
+  // --- Titles (WindowTitles.cpp) -------------------------------------------
   // The window title and the view control's titles (during OnInitDialog).
   HRESULT SetWindowTitles();
   // The instance's root node in the view control.
   HRESULT DrawFirstNode();
 
-  // --- Storage files (StorageFiles.cpp) ----------------------------------
-  HRESULT CompressParameters(const std::string& path);
-  HRESULT DecompressParameters(const std::string& path);
-  HRESULT AddStream(IStorage* storage, std::u16string_view name, const std::u16string* text);
-  // Replaces the file by the text of the root storage's stream: written
-  // beside the file and renamed over it, so the old content stays whole
-  // when anything fails; a missing stream fails and leaves the file.
-  HRESULT ReplaceFileFromStream(const std::string& path, std::u16string_view streamName);
-  // Files keep the owner's permissions and are never opened to every user; 0.
-  long SetSecurityAttributes(const std::string& path);
-  // Copies a storage block (the block form of the common library) into
-  // target; a failure is shown and returned (S_OK for a null block).
-  HRESULT CopyHGlobalToStorage(HGLOBAL block, IStorage* target);
+  // --- The compare (ReadDifferences.cpp) -----------------------------------
   // The compare of the current element after a selection read: the
   // comparison file for the difference list (its dialog is the window's).
   HRESULT ShowReadDifferences();
-
-  // --- Error reports (ErrorReports.cpp) -----------------------------------
-  HRESULT ShowError(const std::string& text, REFIID iid, HRESULT code);
-  HRESULT ShowComponentError(REFIID iid, IUnknown* itf, HRESULT code);
-  bool HasErrorInfo(REFIID iid, IUnknown* itf, IErrorInfo** errorInfo);
-  // "FAILED -->\n Method:\t<method>\n Message:\t<message>" in the developer log.
-  void LogFailure(const char* method, std::string_view message);
 
   // --- Text server (TextServer.cpp) ---------------------------------------
   HRESULT CreateLanguageInterface();
@@ -352,12 +278,6 @@ class CQmtDialog {
   HRESULT OpenTemplate(BSTR name, BSTR description, bool open);
 
   // --- Instance commands (InstanceCommands.cpp) --------------------------------
-  // What the module read from the terminal last (Save latest read keeps it):
-  // the instance with amount 101 or an element with 100.
-  void SetLastRead(const std::u16string& id, long amount) {
-    m_LastReadId = id;
-    m_LastReadAmount = amount;
-  }
   void OnFileSavelatestread();
   void OnEditAmperelevel();
   void OnEditSynchronization();
@@ -429,15 +349,12 @@ class CQmtDialog {
   void OnOnlineSetup();
 
   // Read access for the window's code and for tests.
-  CDebug& Log() { return *m_pDebug; }
-  CDebugDialog* DeveloperDialog() { return m_pDebug.get(); }
+  CDebug& Log() { return m_session.Log(); }
+  CDebugDialog* DeveloperDialog() { return m_session.DeveloperDialog(); }
   const CInstanceInfo& InstanceInfo() const { return m_InstanceInfo; }
   CInstanceInfo& InstanceInfo() { return m_InstanceInfo; }
   CElementInfo& ElementInfo() { return m_ElementInfo; }
   IStorage* RootStorage() const { return m_pRootStorage.Get(); }
-  const ModuleMap* Modules() const { return m_pModuleMap.get(); }
-  const std::string& TempFolder() const { return m_TempFolder; }
-  std::u16string_view ComputerName() const { return m_ComputerName.View(); }
   ILanguageServer* TextServer() const { return m_pLanguage.Get(); }
   IPrintObject* PrintObject() const { return m_pPrintObject.Get(); }
   MenuTextTable& MenuTable() { return m_MenuTable; }
@@ -449,20 +366,13 @@ class CQmtDialog {
  private:
   friend class CQmtDialogTestAccess;
 
-  // The computer name (empty when it cannot be read; logged).
-  void ReadComputerName();
   // The print server (box on failure).
   void CreatePrintServer();
-  // The common first steps of an instance operation: a fresh root storage,
-  // fresh module objects, the instance opened in both.
-  HRESULT PrepareInstance(BSTR instanceId, BSTR module);
   // The save-or-compare dialog after a read: 263, 260 or IDCANCEL.
   INT_PTR RunSaveOrCompare();
   // The write commands: question text, the selection of the write and of
   // the read-back, the method named in the log.
   void WriteToTerminal(long question, const std::u16string& id, long amount, long readBackAmount, const char* method);
-  // Reads (read) or writes the whole instance from or to the relay.
-  HRESULT TransferWholeInstance(BSTR instanceId, BSTR module, bool read);
   // Gives the text server a language code: one it does not offer becomes
   // "en"; another refusal is shown (the code stays as given).
   void ApplyLanguage(tqv::com::Bstr& code, const char* method);
@@ -471,9 +381,6 @@ class CQmtDialog {
   // The steps of Open after connecting; the records of the window's run are
   // made and destroyed around it.
   HRESULT OpenAndRun(BSTR instanceId, BSTR elementId, BSTR module, BSTR externalPath, LONG accessLevel);
-  // SelectData + GetData (storage medium) on one module object; failures shown.
-  HRESULT GetModuleStorage(IQmdRun* run, IDataObject* data, DWORD type, BSTR id, long amount, STGMEDIUM* medium);
-
   // The window's message handling (DialogWindow.cpp).
   static INT_PTR DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   INT_PTR WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
@@ -495,9 +402,30 @@ class CQmtDialog {
   // Menu and tool bar states.
   void EnableCommand(UINT id, bool enabled);
   bool CommandEnabled(UINT id) const;
-  // A list as a VARIANT of a one-dimensional SAFEARRAY of BSTR; the text of
-  // the failure message names the item that could not be stored.
-  HRESULT StoreList(const std::vector<std::u16string>& items, VARIANT* out, const char* method, const char* itemWord);
+
+  ClientSession& m_session;
+  // The session's state, worked on in place.
+  std::unique_ptr<CDebugDialog>& m_pDebug = m_session.m_pDebug;
+  tqv::com::ComPtr<IQmdDebug>& m_pQmdDebug = m_session.m_pQmdDebug;
+  tqv::com::ComPtr<IDataObject>& m_pDataObject = m_session.m_pDataObject;
+  tqv::com::ComPtr<IQmdRun>& m_pQmdRun = m_session.m_pQmdRun;
+  tqv::com::ComPtr<IQmdConfig>& m_pQmdConfig = m_session.m_pQmdConfig;
+  tqv::com::ComPtr<IDataObject>& m_pLocalDataObject = m_session.m_pLocalDataObject;
+  tqv::com::ComPtr<IQmdRun>& m_pLocalQmdRun = m_session.m_pLocalQmdRun;
+  tqv::com::ComPtr<IQmdConfig>& m_pLocalQmdConfig = m_session.m_pLocalQmdConfig;
+  tqv::com::ComPtr<IStorage>& m_pRootStorage = m_session.m_pRootStorage;
+  DWORD& m_RootType = m_session.m_RootType;
+  std::u16string& m_RootElement = m_session.m_RootElement;
+  CInstanceInfo& m_InstanceInfo = m_session.m_InstanceInfo;
+  CElementInfo& m_ElementInfo = m_session.m_ElementInfo;
+  std::u16string& m_LastReadId = m_session.m_LastReadId;
+  long& m_LastReadAmount = m_session.m_LastReadAmount;
+  long& m_lCommSetup = m_session.m_lCommSetup;
+  tqv::com::Bstr& m_Language = m_session.m_Language;
+  tqv::com::Bstr& m_ComputerName = m_session.m_ComputerName;
+  tqv::com::Bstr& m_ServerAddress = m_session.m_ServerAddress;
+  tqv::com::Bstr& m_NavigationEnvironment = m_session.m_NavigationEnvironment;
+  tqv::com::Bstr& m_OPCPath = m_session.m_OPCPath;
 
   // The window.
   HWND m_hWnd = nullptr;
@@ -512,42 +440,15 @@ class CQmtDialog {
   HACCEL m_hAccel = nullptr;
   // The view control's events reach the handlers through it (one per window).
   tqv::com::ComPtr<IDispatch> m_pEventSink;
-  // What the root storage holds after the last GetElement that succeeded
-  // (type and element), so that a node's set-up does not fetch it twice.
-  DWORD m_RootType = 0;
-  std::u16string m_RootElement;
   // Print server.
   tqv::com::ComPtr<IPrintObject> m_pPrintObject;
   tqv::com::ComPtr<IDataObject> m_pPrintDataObject;
-  // The remote module object.
-  tqv::com::ComPtr<IQmdDebug> m_pQmdDebug;
-  tqv::com::ComPtr<IDataObject> m_pDataObject;
-  tqv::com::ComPtr<IQmdRun> m_pQmdRun;
-  tqv::com::ComPtr<IQmdConfig> m_pQmdConfig;
-  // The client's copy of module data.
-  tqv::com::ComPtr<IStorage> m_pRootStorage;
   // The resource text server.
   tqv::com::ComPtr<ILanguageServer> m_pLanguage;
-  // The local module object.
-  tqv::com::ComPtr<IDataObject> m_pLocalDataObject;
-  tqv::com::ComPtr<IQmdRun> m_pLocalQmdRun;
-  tqv::com::ComPtr<IQmdConfig> m_pLocalQmdConfig;
-  std::unique_ptr<ModuleMap> m_pModuleMap;
-  CInstanceInfo m_InstanceInfo;
-  CElementInfo m_ElementInfo;
   // Exist only while Open runs the window.
   std::unique_ptr<std::vector<std::u16string>> m_pDrawnNodes;
   std::unique_ptr<ChangedValueMap> m_pChangedValues;
-  long m_lCommSetup = 1;
   CQMTLanguage m_Translator;
-  tqv::com::Bstr m_Language;
-  tqv::com::Bstr m_NavigationEnvironment{u""};
-  tqv::com::Bstr m_ComputerName;
-  tqv::com::Bstr m_ServerAddress;
-  // The developer log; as its dialog it is the About box's "Developer Setup".
-  std::unique_ptr<CDebugDialog> m_pDebug;
-  // The system's temporary folder with "QMT\" appended.
-  std::string m_TempFolder;
   MenuTextTable m_MenuTable;
   // The QmtBase value Level, read by OnInitDialog; below
   // kFullInstallationLevel the window withholds its editing commands. When
@@ -555,15 +456,9 @@ class CQmtDialog {
   // full level.
   static constexpr DWORD kFullInstallationLevel = 3;
   DWORD m_Level = 0;
-  tqv::com::Bstr m_OPCPath{u""};
-  // What was read from the terminal last (SetLastRead).
-  std::u16string m_LastReadId;
-  long m_LastReadAmount = 0;
   // Set while Open runs, with the instance it opens in the window.
   bool m_bOpenRunning = false;
   std::u16string m_WindowInstance;
-  // How many operations for callers run beside the open window now.
-  int m_besideWindow = 0;
   // The Customize dialog, made and destroyed with this object (it stores
   // its flag when it goes).
   std::unique_ptr<CCustomizeDlg> m_pCustomizeDlg;

@@ -20,7 +20,7 @@ HRESULT CQmtDialog::OnFileSave() {
     const tqv::com::Bstr element = m_ElementInfo.GetElementID();
     HRESULT hr = m_pQmdRun->SelectData(kSelParameters, element.Get(), 0);
     if (FAILED(hr)) return ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
-    if (FAILED(hr = CreateRootStorage())) return hr;
+    if (FAILED(hr = m_session.CreateRootStorage())) return hr;
     m_pDebug->LogText("OnFileSave:\tSaving parameters:");
     std::u16string contents;
     const int groups = m_InstanceInfo.GetNumberOfSettingGroups();
@@ -29,12 +29,12 @@ HRESULT CQmtDialog::OnFileSave() {
         auto value = values.find(g);
         if (value == values.end()) continue;
         const std::string name = tqv::log::FormatChecked("%s-%i", Ansi(id), g);
-        if (FAILED(hr = AddStream(m_pRootStorage.Get(), Wide(name), &value->second))) return hr;
+        if (FAILED(hr = m_session.AddStream(m_pRootStorage.Get(), Wide(name), &value->second))) return hr;
         contents += Wide(name) + u"\n";
         m_pDebug->Log("OnFileSave:\t* %s = %s", name, Ansi(value->second));
       }
     }
-    if (FAILED(hr = AddStream(m_pRootStorage.Get(), u"Contains", &contents))) return hr;
+    if (FAILED(hr = m_session.AddStream(m_pRootStorage.Get(), u"Contains", &contents))) return hr;
     hr = SetStorageData(m_pDataObject.Get(), m_pRootStorage.Get());
     // The edits stay unless the module took them.
     if (FAILED(hr)) return ShowComponentError(IID_IDataObject, m_pDataObject.Get(), hr);

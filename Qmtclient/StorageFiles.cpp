@@ -1,10 +1,9 @@
 // Compressed instances (.zpt compound files moved between a file and the
-// module), string streams into storages, files replaced from streams,
-// storage blocks copied into storages, and the comparison file after a
-// selection read.
+// module), string streams into storages, files replaced from streams and
+// storage blocks copied into storages.
+#include "Qmtclient/ClientSession.h"
 #include "Qmtclient/ClientText.h"
 #include "Qmtclient/ModuleExchange.h"
-#include "Qmtclient/QmtDialog.h"
 #include "Qmtclient/StreamText.h"
 #include "common/AxSimpleStorage.h"
 #include "platform/fs/file_api.h"
@@ -16,11 +15,10 @@ namespace qmt {
 namespace {
 
 void WaitCursor() { SetCursor(LoadCursorA(nullptr, IDC_WAIT)); }
-void ArrowCursor() { SetCursor(LoadCursorA(nullptr, IDC_ARROW)); }
 
 }  // namespace
 
-HRESULT CQmtDialog::CompressParameters(const std::string& path) {
+HRESULT ClientSession::CompressParameters(const std::string& path) {
   WaitCursor();
   const tqv::com::Bstr id = m_InstanceInfo.GetInstanceID();
   HRESULT hr = m_pQmdConfig->WriteInstance(id.Get());
@@ -47,7 +45,7 @@ HRESULT CQmtDialog::CompressParameters(const std::string& path) {
   return S_OK;
 }
 
-HRESULT CQmtDialog::DecompressParameters(const std::string& path) {
+HRESULT ClientSession::DecompressParameters(const std::string& path) {
   WaitCursor();
   tqv::com::ComPtr<IStorage> file;
   HRESULT hr = StgOpenStorage(Wide(path).c_str(), nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, nullptr, 0, file.Put());
@@ -67,15 +65,12 @@ HRESULT CQmtDialog::DecompressParameters(const std::string& path) {
   hr = m_pQmdRun->Open(id.Get(), nullptr);
   if (FAILED(hr)) return ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
   // The window shows what was read, unless another instance was read beside it.
-  if (!BesideWindow()) {
-    if (m_pChangedValues) m_pChangedValues->clear();
-    OnViewRefresh();
-  }
+  if (!BesideWindow() && m_window) m_window->InstanceReplaced();
   m_pDebug->Log("DecompressParameters:\tParameters read from %s", path);
   return S_OK;
 }
 
-HRESULT CQmtDialog::AddStream(IStorage* storage, std::u16string_view name, const std::u16string* text) {
+HRESULT ClientSession::AddStream(IStorage* storage, std::u16string_view name, const std::u16string* text) {
   const std::u16string streamName(name);
   tqv::com::ComPtr<IStream> stream;
   HRESULT hr =
@@ -95,7 +90,7 @@ HRESULT CQmtDialog::AddStream(IStorage* storage, std::u16string_view name, const
   return S_OK;
 }
 
-HRESULT CQmtDialog::ReplaceFileFromStream(const std::string& path, std::u16string_view streamName) {
+HRESULT ClientSession::ReplaceFileFromStream(const std::string& path, std::u16string_view streamName) {
   if (path.empty()) return ShowError("File to move has no path.", GUID_NULL, E_FAIL);
   std::u16string text;
   if (!TryReadStreamText(m_pRootStorage.Get(), streamName, &text)) {
@@ -112,59 +107,19 @@ HRESULT CQmtDialog::ReplaceFileFromStream(const std::string& path, std::u16strin
   return SetSecurityAttributes(path);
 }
 
-long CQmtDialog::SetSecurityAttributes(const std::string&) {
+long ClientSession::SetSecurityAttributes(const std::string&) {
   // Files keep their owner's permissions (the atomic writer never makes
   // them world-writable); they are not opened to every user.
   return 0;
 }
 
-HRESULT CQmtDialog::CopyHGlobalToStorage(HGLOBAL block, IStorage* target) {
+HRESULT ClientSession::CopyHGlobalToStorage(HGLOBAL block, IStorage* target) {
   if (!block) return S_OK;
   const HRESULT hr = CAxSimpleStorage::CopyBlockTo(block, target);
   if (FAILED(hr)) {
     LogFailure("CopyHGlobalToStorage", "Failed to copy storage.");
     return ShowError("Failed to copy storage.", IID_IStorage, hr);
   }
-  return S_OK;
-}
-
-HRESULT CQmtDialog::ShowReadDifferences() {
-  WaitCursor();
-  const tqv::com::Bstr element = m_ElementInfo.GetElementID();
-  HRESULT hr = m_pQmdRun->ProcessData(2, element.Get());
-  if (FAILED(hr)) {
-    ArrowCursor();
-    return ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
-  }
-  m_pQmdRun->SelectData(kSelCompareResult, element.Get(), 0);
-  FORMATETC format = ExchangeFormat(TYMED_HGLOBAL);
-  ReceivedMedium received;
-  hr = m_pDataObject->GetData(&format, &received.medium);
-  if (FAILED(hr)) {
-    ArrowCursor();
-    return ShowComponentError(IID_IDataObject, m_pDataObject.Get(), hr);
-  }
-  m_RootType = 0;  // the root storage now holds the compare as well
-  if (FAILED(hr = CopyHGlobalToStorage(received.medium.hGlobal, m_pRootStorage.Get()))) return hr;
-  const std::u16string& id = m_InstanceInfo.InstanceID();
-  if (!IsSafeInstanceId(id)) {
-    ArrowCursor();
-    return ShowError("Failed to create storage", GUID_NULL, HRESULT_FROM_WIN32(ERROR_INVALID_NAME));
-  }
-  char temp[MAX_PATH + 1] = {};
-  const DWORD n = GetTempPathA(sizeof temp, temp);
-  const std::string file = (n == 0 || n >= sizeof temp ? std::string("C:\\") : std::string(temp, n)) + Ansi(id) + ".zpt";
-  tqv::com::ComPtr<IStorage> compare;
-  hr = StgCreateDocfile(Wide(file).c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, compare.Put());
-  if (FAILED(hr)) {
-    ArrowCursor();
-    return ShowError("Failed to create storage", GUID_NULL, hr);
-  }
-  hr = m_pRootStorage->CopyTo(0, nullptr, nullptr, compare.Get());
-  if (SUCCEEDED(hr)) hr = compare->Commit(STGC_DEFAULT);
-  if (FAILED(hr)) return ShowError("Failed to copy storage", GUID_NULL, hr);
-  compare = nullptr;
-  ShowDifferenceList(file);
   return S_OK;
 }
 

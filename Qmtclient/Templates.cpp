@@ -33,7 +33,7 @@ HRESULT CQmtDialog::OpenTemplate(BSTR name, BSTR description, bool open) {
   const tqv::com::Bstr instanceId = m_InstanceInfo.GetInstanceID();
   HRESULT hr = m_pQmdRun->SelectData(type, instanceId.Get(), 0);
   if (FAILED(hr)) return ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
-  if (FAILED(hr = CreateRootStorage())) return hr;
+  if (FAILED(hr = m_session.CreateRootStorage())) return hr;
 
   // The library's entries, in the order of its list.
   {
@@ -86,18 +86,18 @@ HRESULT CQmtDialog::OpenTemplate(BSTR name, BSTR description, bool open) {
 
   m_pDebug->Log("OpenTemplate:\t%s Template %s (%s)", std::string(open ? "Open" : "Save"), entryId, entryText);
   WaitCursor();
-  if (FAILED(hr = CreateRootStorage())) return hr;
+  if (FAILED(hr = m_session.CreateRootStorage())) return hr;
   const std::u16string id = Wide(entryId), text = Wide(entryText), contains = id + u"\n";
-  if (FAILED(hr = AddStream(m_pRootStorage.Get(), id, &text))) return hr;
-  if (FAILED(hr = AddStream(m_pRootStorage.Get(), u"Contains", &contains))) return hr;
+  if (FAILED(hr = m_session.AddStream(m_pRootStorage.Get(), id, &text))) return hr;
+  if (FAILED(hr = m_session.AddStream(m_pRootStorage.Get(), u"Contains", &contains))) return hr;
   hr = SetStorageData(m_pDataObject.Get(), m_pRootStorage.Get());
   if (FAILED(hr)) return ShowComponentError(IID_IDataObject, m_pDataObject.Get(), hr);
   return 1;
 }
 
 HRESULT CQmtDialog::Template(BSTR instanceId, BSTR module, BSTR name, BSTR description, LONG open) {
-  const WindowStateKeeper kept(*this);
-  HRESULT hr = PrepareInstance(instanceId, module);
+  const ClientSession::StateKeeper kept(m_session);
+  HRESULT hr = m_session.PrepareInstance(instanceId, module);
   if (FAILED(hr)) return hr;
   // The template calls name the instance just opened.
   m_InstanceInfo.SetInstanceID(tqv::com::BstrView(instanceId));

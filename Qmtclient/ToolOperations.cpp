@@ -1,14 +1,13 @@
 // The operations behind IQmtModules, IQmtConfig and IQmtRun: each connects
 // with the module named by the caller (fresh module objects), works without
-// a window (except Open, which runs it) and reports every failure in one
+// a window (Open, which runs it, is the window's: WindowOpen.cpp) and reports every failure in one
 // message box before it returns the failure's code. Called while the window
-// is open, each keeps the window's state (WindowStateKeeper) and refuses
+// is open, each keeps the window's state (StateKeeper) and refuses
 // only what would remove or replace the window's instance.
+#include "Qmtclient/ClientSession.h"
 #include "Qmtclient/ClientText.h"
 #include "Qmtclient/Extractor.h"
 #include "Qmtclient/ModuleExchange.h"
-#include "Qmtclient/QmtDialog.h"
-#include "Qmtclient/Resource.h"
 #include "Qmtclient/StreamText.h"
 #include "Qmtclient/qmtclient.h"
 #include "common/Reg.h"
@@ -24,7 +23,7 @@ namespace {
 constexpr char kModulesKey[] = "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\Modules";
 }  // namespace
 
-HRESULT CQmtDialog::PrepareInstance(BSTR instanceId, BSTR module) {
+HRESULT ClientSession::PrepareInstance(BSTR instanceId, BSTR module) {
   HRESULT hr = CreateRootStorage();
   if (FAILED(hr) || FAILED(hr = GetInterfacesFromServer(module))) return hr;
   return OpenModuleInstance(tqv::com::BstrView(instanceId));
@@ -32,7 +31,7 @@ HRESULT CQmtDialog::PrepareInstance(BSTR instanceId, BSTR module) {
 
 // --- Lists --------------------------------------------------------------------
 
-HRESULT CQmtDialog::StoreList(const std::vector<std::u16string>& items, VARIANT* out, const char* method,
+HRESULT ClientSession::StoreList(const std::vector<std::u16string>& items, VARIANT* out, const char* method,
                               const char* itemWord) {
   SAFEARRAY* array = SafeArrayCreateVector(VT_BSTR, 0, static_cast<ULONG>(items.size()));
   HRESULT hr = array ? S_OK : E_OUTOFMEMORY;
@@ -54,7 +53,7 @@ HRESULT CQmtDialog::StoreList(const std::vector<std::u16string>& items, VARIANT*
   return S_OK;
 }
 
-HRESULT CQmtDialog::GetListOfModules(BSTR serverAddress, VARIANT* modules) {
+HRESULT ClientSession::GetListOfModules(BSTR serverAddress, VARIANT* modules) {
   if (!modules) return E_POINTER;
   VariantInit(modules);
   const bool given = serverAddress != nullptr;
@@ -107,10 +106,10 @@ HRESULT CQmtDialog::GetListOfModules(BSTR serverAddress, VARIANT* modules) {
   return StoreList(names, modules, "GetListOfModules", "Module");
 }
 
-HRESULT CQmtDialog::GetListOfFBs(BSTR instanceId, BSTR module, VARIANT* functionBlocks) {
+HRESULT ClientSession::GetListOfFBs(BSTR instanceId, BSTR module, VARIANT* functionBlocks) {
   if (!functionBlocks) return E_POINTER;
   VariantInit(functionBlocks);
-  const WindowStateKeeper kept(*this);
+  const StateKeeper kept(*this);
   HRESULT hr = GetInterfacesFromServer(module);
   if (FAILED(hr) || FAILED(hr = OpenModuleInstance(tqv::com::BstrView(instanceId)))) return hr;
   m_pDebug->LogText("GetListOfElements:\tQMT Server opened");
@@ -127,11 +126,11 @@ HRESULT CQmtDialog::GetListOfFBs(BSTR instanceId, BSTR module, VARIANT* function
 
 // --- Instances ----------------------------------------------------------------
 
-HRESULT CQmtDialog::CreateInstance(BSTR instanceId, BSTR name, BSTR module) {
+HRESULT ClientSession::CreateInstance(BSTR instanceId, BSTR name, BSTR module) {
   // The module makes an existing instance anew.
   HRESULT hr = RefuseWhileWindowOpen("CreateInstance", instanceId);
   if (FAILED(hr)) return hr;
-  const WindowStateKeeper kept(*this);
+  const StateKeeper kept(*this);
   hr = GetInterfacesFromServer(module);
   if (FAILED(hr)) return hr;
   // Both objects create it, also on one machine (the module re-creates an existing instance).
@@ -142,10 +141,10 @@ HRESULT CQmtDialog::CreateInstance(BSTR instanceId, BSTR name, BSTR module) {
   return S_OK;
 }
 
-HRESULT CQmtDialog::DeleteInstance(BSTR instanceId, BSTR module) {
+HRESULT ClientSession::DeleteInstance(BSTR instanceId, BSTR module) {
   HRESULT hr = RefuseWhileWindowOpen("DeleteInstance", instanceId);
   if (FAILED(hr)) return hr;
-  const WindowStateKeeper kept(*this);
+  const StateKeeper kept(*this);
   hr = GetInterfacesFromServer(module);
   if (FAILED(hr)) return hr;
   hr = m_pQmdConfig->DeleteInstance(instanceId);
@@ -156,9 +155,9 @@ HRESULT CQmtDialog::DeleteInstance(BSTR instanceId, BSTR module) {
   return S_OK;
 }
 
-HRESULT CQmtDialog::CheckInstanceExistence(BSTR instanceId, BSTR module, LONG* result) {
+HRESULT ClientSession::CheckInstanceExistence(BSTR instanceId, BSTR module, LONG* result) {
   if (!result) return E_POINTER;
-  const WindowStateKeeper kept(*this);
+  const StateKeeper kept(*this);
   HRESULT hr = GetInterfacesFromServer(module);
   if (FAILED(hr)) return hr;
   // The answer returned is the local module's.
@@ -169,9 +168,9 @@ HRESULT CQmtDialog::CheckInstanceExistence(BSTR instanceId, BSTR module, LONG* r
   return S_OK;
 }
 
-HRESULT CQmtDialog::ElementHasParameters(BSTR instanceId, BSTR elementId, BSTR module, LONG* result) {
+HRESULT ClientSession::ElementHasParameters(BSTR instanceId, BSTR elementId, BSTR module, LONG* result) {
   if (!result) return E_POINTER;
-  const WindowStateKeeper kept(*this);
+  const StateKeeper kept(*this);
   HRESULT hr = PrepareInstance(instanceId, module);
   if (FAILED(hr)) return hr;
   ReceivedMedium received;
@@ -183,94 +182,9 @@ HRESULT CQmtDialog::ElementHasParameters(BSTR instanceId, BSTR elementId, BSTR m
   return S_OK;
 }
 
-// --- The window ---------------------------------------------------------------
-
-void CQmtDialog::LogOpen(BSTR instanceId, BSTR elementId, BSTR module, BSTR externalPath, BSTR user,
-                         LONG accessLevel) {
-  m_pDebug->Log(
-      "Open:\t\n Instance ID   = %s\n Element ID    = %s\n Module        = %s\n External path = %s\n User          = %s\n "
-      "Access level  = %u\n",
-      Ansi(instanceId), elementId ? Ansi(elementId) : std::string("NULL"), Ansi(module), Ansi(externalPath), Ansi(user),
-      static_cast<unsigned>(accessLevel));
-}
-
-HRESULT CQmtDialog::Open(BSTR instanceId, BSTR elementId, BSTR module, BSTR externalPath, BSTR user,
-                         LONG accessLevel) {
-  LogOpen(instanceId, elementId, module, externalPath, user, accessLevel);
-  // One object has one window.
-  HRESULT hr = RefuseWhileWindowOpen("Open", nullptr);
-  if (FAILED(hr)) return hr;
-  // From here on (the window's set-up included) calls for this object run
-  // beside the window.
-  m_bOpenRunning = true;
-  m_WindowInstance = tqv::com::BstrView(instanceId);
-  struct Closed {
-    CQmtDialog* d;
-    ~Closed() {
-      d->m_bOpenRunning = false;
-      d->m_WindowInstance.clear();
-    }
-  } closed{this};
-  hr = GetInterfacesFromServer(module);
-  if (FAILED(hr)) return hr;
-  if (!SameText(m_ServerAddress.Get(), m_ComputerName.Get())) {
-    // The instance must exist on this machine too.
-    LONG exists = 0;
-    hr = m_pLocalQmdConfig->CheckInstanceExistence(instanceId, &exists);
-    if (FAILED(hr)) {
-      m_pDebug->LogText("Open:\tFailed to query m_pLocalQmdConfig->CheckInstanceExistence");
-      return hr;
-    }
-    if (!exists && FAILED(hr = m_pLocalQmdConfig->CreateInstance(instanceId, externalPath, module, m_Language.Get()))) {
-      m_pDebug->LogText("Open:\tFailed to create local instance");
-      return hr;
-    }
-  }
-  if (FAILED(hr = OpenModuleInstance(tqv::com::BstrView(instanceId)))) return hr;
-  hr = m_pQmdRun->put_NavigationEnvironment(m_NavigationEnvironment.Get());
-  if (SUCCEEDED(hr)) hr = m_pQmdRun->put_OPCPath(m_OPCPath.Get());
-  if (FAILED(hr)) return ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
-  return OpenAndRun(instanceId, elementId, module, externalPath, accessLevel);
-}
-
-HRESULT CQmtDialog::OpenAndRun(BSTR instanceId, BSTR elementId, BSTR, BSTR externalPath, LONG accessLevel) {
-  m_InstanceInfo.SetExternalPath(tqv::com::BstrView(externalPath));
-  m_InstanceInfo.SetAccessLevel(accessLevel);
-  HRESULT hr = GetInstanceInfo(tqv::com::BstrView(instanceId));
-  if (FAILED(hr)) return hr;
-  m_pDebug->LogText("Open:\tInstance info gotten");
-  // Otherwise the record keeps its element (the node selected last in an
-  // earlier window of this object, or none).
-  if (elementId && SysStringLen(elementId) > 0 && !SameText(elementId, instanceId))
-    m_ElementInfo.SetElementID(tqv::com::BstrView(elementId));
-  if (FAILED(hr = SetupOptions())) return hr;
-
-  // The records of the window's run exist only while it runs.
-  m_pDrawnNodes = std::make_unique<std::vector<std::u16string>>();
-  m_pDrawnNodes->reserve(10);
-  m_pChangedValues = std::make_unique<ChangedValueMap>();
-  struct Discard {
-    CQmtDialog* d;
-    ~Discard() {
-      d->m_pDrawnNodes.reset();
-      d->m_pChangedValues.reset();
-    }
-  } discard{this};
-
-  const std::u16string instance(tqv::com::BstrView(instanceId));
-  if (FAILED(hr = GetElement(kSelElement, &instance, 1))) return hr;
-  m_pDebug->LogText("Open:\tElements loaded");
-  if (DoModal() == -1) {
-    // The caller is told: nothing was shown.
-    m_pDebug->LogText("Open:\tFailure in dialog, DoModal returns -1");
-    return E_FAIL;
-  }
-  return S_OK;
-}
-
 // --- Relay transfers ------------------------------------------------------------
 
-HRESULT CQmtDialog::TransferWholeInstance(BSTR instanceId, BSTR module, bool read) {
+HRESULT ClientSession::TransferWholeInstance(BSTR instanceId, BSTR module, bool read) {
   HRESULT hr = PrepareInstance(instanceId, module);
   if (FAILED(hr)) return hr;
   // The amount selects the whole instance (the module transfers the one it has open).
@@ -282,25 +196,25 @@ HRESULT CQmtDialog::TransferWholeInstance(BSTR instanceId, BSTR module, bool rea
   return S_OK;
 }
 
-HRESULT CQmtDialog::ReadFromTerminal(BSTR instanceId, BSTR module, BSTR, LONG) {
+HRESULT ClientSession::ReadFromTerminal(BSTR instanceId, BSTR module, BSTR, LONG) {
   // The open window's latest read is no longer what the relay holds.
-  if (m_hWnd) EnableMenuItem(GetMenu(m_hWnd), ID_FILE_SAVELATESTREAD, MF_BYCOMMAND | MF_GRAYED);
-  const WindowStateKeeper kept(*this);
+  if (m_window) m_window->LatestReadStale();
+  const StateKeeper kept(*this);
   return TransferWholeInstance(instanceId, module, true);
 }
 
-HRESULT CQmtDialog::WriteToTerminal(BSTR instanceId, BSTR module, BSTR, LONG) {
-  const WindowStateKeeper kept(*this);
+HRESULT ClientSession::WriteToTerminal(BSTR instanceId, BSTR module, BSTR, LONG) {
+  const StateKeeper kept(*this);
   return TransferWholeInstance(instanceId, module, false);
 }
 
 // --- Packed instances -------------------------------------------------------------
 
-HRESULT CQmtDialog::Compress(BSTR instanceId, BSTR module, BSTR path, LONG compress) {
+HRESULT ClientSession::Compress(BSTR instanceId, BSTR module, BSTR path, LONG compress) {
   // Decompressing replaces the instance's files.
   HRESULT hr = compress ? S_OK : RefuseWhileWindowOpen("Compress", instanceId);
   if (FAILED(hr)) return hr;
-  const WindowStateKeeper kept(*this);
+  const StateKeeper kept(*this);
   hr = PrepareInstance(instanceId, module);
   if (FAILED(hr)) return hr;
   // The packing names the instance it works on: the one just opened.
@@ -308,10 +222,10 @@ HRESULT CQmtDialog::Compress(BSTR instanceId, BSTR module, BSTR path, LONG compr
   return compress ? CompressParameters(Ansi(path)) : DecompressParameters(Ansi(path));
 }
 
-HRESULT CQmtDialog::Cut(BSTR instanceId, BSTR module) {
+HRESULT ClientSession::Cut(BSTR instanceId, BSTR module) {
   HRESULT hr = RefuseWhileWindowOpen("Cut", instanceId);
   if (FAILED(hr)) return hr;
-  const WindowStateKeeper kept(*this);
+  const StateKeeper kept(*this);
   hr = PrepareInstance(instanceId, module);
   if (FAILED(hr)) return hr;
   hr = m_pQmdConfig->WriteInstance(instanceId);
@@ -320,8 +234,8 @@ HRESULT CQmtDialog::Cut(BSTR instanceId, BSTR module) {
   return S_OK;
 }
 
-HRESULT CQmtDialog::Copy(BSTR instanceId, BSTR module) {
-  const WindowStateKeeper kept(*this);
+HRESULT ClientSession::Copy(BSTR instanceId, BSTR module) {
+  const StateKeeper kept(*this);
   HRESULT hr = PrepareInstance(instanceId, module);
   if (FAILED(hr)) return hr;
   hr = m_pQmdConfig->WriteInstance(instanceId);
@@ -330,11 +244,11 @@ HRESULT CQmtDialog::Copy(BSTR instanceId, BSTR module) {
   return S_OK;
 }
 
-HRESULT CQmtDialog::Paste(BSTR instanceId, BSTR module) {
+HRESULT ClientSession::Paste(BSTR instanceId, BSTR module) {
   // The module makes an existing instance anew before the import.
   HRESULT hr = RefuseWhileWindowOpen("Paste", instanceId);
   if (FAILED(hr)) return hr;
-  const WindowStateKeeper kept(*this);
+  const StateKeeper kept(*this);
   hr = CreateRootStorage();
   if (FAILED(hr) || FAILED(hr = GetInterfacesFromServer(module))) return hr;
   const tqv::com::Bstr name(u"NewTerminal");

@@ -2,17 +2,20 @@
 // CQmtClientObj: the class behind QmtClient.QmtClientObj (one apartment,
 // class object for multiple use). It answers IQmtModules (also as its
 // IDispatch), IQmtConfig and IQmtRun and forwards every method, arguments
-// unchanged, to an operation of its own main dialog object, which it makes
-// when it is constructed and destroys when it is released. It sets no error
+// unchanged, to an operation of its session (ClientSession) or, for the
+// methods that need the parameter window (Open, Print, Template, the
+// language), of its window object, which borrows the session. It makes both
+// when it is constructed and destroys them when it is released. It sets no error
 // information: the operations show their failures in message boxes and
 // return the codes.
 //
 // While the object's window is open (inside Open), calls arrive from within
 // its modal loop and are forwarded all the same: the operations keep the
 // window's state and refuse only what would remove or replace the window's
-// instance (CQmtDialog::RefuseWhileWindowOpen).
+// instance (ClientSession::RefuseWhileWindowOpen).
 #include <memory>
 
+#include "Qmtclient/ClientSession.h"
 #include "Qmtclient/QmtDialog.h"
 #include "Qmtclient/qmtclient.h"
 #include "platform/com/class_factory.h"
@@ -58,10 +61,12 @@ class CQmtClientObj : public tqv::com::Object<tqv::com::DispatchImpl<IQmtModules
   HRESULT get_OPCPath(BSTR* pVal) override;
   HRESULT put_OPCPath(BSTR newVal) override;
 
-  // The object's main dialog (tests look at its state).
+  // The object's session and window (tests look at their state).
+  ClientSession* Session() const { return m_pSession.get(); }
   CQmtDialog* Dialog() const { return m_pDialog.get(); }
 
  private:
+  std::unique_ptr<ClientSession> m_pSession;
   std::unique_ptr<CQmtDialog> m_pDialog;
 };
 

@@ -54,13 +54,9 @@ HRESULT CreateOnHost(REFCLSID clsid, REFIID iid, const std::string& host, ComPtr
 CQMTClientHandler::CQMTClientHandler(HWND frameWindow, CQMTStarterFrame* frame)
     : m_frameWindow(frameWindow), m_frame(frame) {}
 
-CQMTClientHandler::~CQMTClientHandler() {
-  if (m_thread.joinable()) m_thread.join();
-}
-
 void CQMTClientHandler::Start(Verb verb, const std::string& commandText) {
   m_job = ThreadJob{commandText, verb};
-  m_thread = std::thread([this] { ThreadEntry(); });
+  m_thread.Start([this] { ThreadEntry(); }, [this] { ReportReady(); });
 }
 
 void CQMTClientHandler::Fail(const std::string& text, const char* caption) {
@@ -69,7 +65,6 @@ void CQMTClientHandler::Fail(const std::string& text, const char* caption) {
 }
 
 void CQMTClientHandler::ThreadEntry() {
-  const HRESULT com = CoInitialize(nullptr);
   if (m_job.verb == Verb::kOpen) {
     // The object id is what the ready message names, whatever happens.
     OpenCommand quiet = ParseOpenQuietly(m_job.commandText);
@@ -85,8 +80,6 @@ void CQMTClientHandler::ThreadEntry() {
   }
   m_pQMTRun.Reset();
   m_pQMTConfig.Reset();
-  if (SUCCEEDED(com)) CoUninitialize();
-  ReportReady();
 }
 
 void CQMTClientHandler::ReportReady() {

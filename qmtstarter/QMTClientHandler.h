@@ -13,8 +13,8 @@
 // address, instance creation or deletion, a data block not released) ends
 // after its box and is marked failed; the other commands go on.
 #include <string>
-#include <thread>
 
+#include "QmtStart/starterlib/ClientWorker.h"
 #include "Qmtclient/qmtclient.h"
 #include "platform/com/com_ptr.h"
 #include "platform/session/handles.h"
@@ -32,7 +32,7 @@ struct ThreadJob {
 class CQMTClientHandler {
  public:
   CQMTClientHandler(HWND frameWindow, CQMTStarterFrame* frame);
-  ~CQMTClientHandler();  // joins the thread
+  ~CQMTClientHandler() = default;  // joins the thread
   CQMTClientHandler(const CQMTClientHandler&) = delete;
   CQMTClientHandler& operator=(const CQMTClientHandler&) = delete;
 
@@ -60,7 +60,8 @@ class CQMTClientHandler {
   HWND m_frameWindow = nullptr;
   CQMTStarterFrame* m_frame = nullptr;
   ThreadJob m_job;
-  std::thread m_thread;
+  // Last, so that its thread is joined before the rest goes.
+  starter::CClientWorker m_thread;
 };
 
 }  // namespace qmtstarter

@@ -23,21 +23,16 @@ constexpr UINT kMsgReap = WM_APP + 1;
 }  // namespace
 
 CQMTStarterFrame::CQMTStarterFrame(std::function<void(int)> ender)
-    : m_end(ender ? std::move(ender) : std::function<void(int)>([](int code) { PostQuitMessage(code); })) {
-  m_comInitialized = SUCCEEDED(CoInitialize(nullptr));
-}
+    : m_host(std::move(ender), [](int code) { PostQuitMessage(code); }) {}
 
 CQMTStarterFrame::~CQMTStarterFrame() {
   m_openList.clear();
   m_workers.clear();
   m_finished.clear();
-  starter::DestroyHiddenFrame(m_hwnd);
-  if (m_comInitialized) CoUninitialize();
 }
 
 bool CQMTStarterFrame::Create() {
-  m_hwnd = starter::CreateHiddenFrame(kFrameClass, starter::kQmtStarterTitle, &CQMTStarterFrame::WindowProc, this);
-  return m_hwnd != nullptr;
+  return m_host.Create(kFrameClass, starter::kQmtStarterTitle, &CQMTStarterFrame::WindowProc, this);
 }
 
 LRESULT CQMTStarterFrame::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -60,21 +55,21 @@ void CQMTStarterFrame::Dispatch(const std::string& commandLine) {
   switch (verb) {
     case Verb::kCreate:
     case Verb::kDelete: {
-      m_workers.push_back(std::make_unique<CQMTClientHandler>(m_hwnd, this));
+      m_workers.push_back(std::make_unique<CQMTClientHandler>(Window(), this));
       m_workers.back()->Start(verb, text);
       return;
     }
     case Verb::kOpen: {
       if (m_toolOpen) {
-        MessageBoxA(m_hwnd, "QMT is already open.\nClose QMT and try again.", "Error", MB_OK | MB_ICONSTOP);
+        MessageBoxA(Window(), "QMT is already open.\nClose QMT and try again.", "Error", MB_OK | MB_ICONSTOP);
         m_failed = true;
         EndWhenIdle();
         return;
       }
       m_toolOpen = true;
       const OpenCommand command = ParseOpenQuietly(text);
-      starter::CStarterSplash::Show(command.externalPath, starter::QmtStarterSplashVariant(), m_hwnd);
-      m_openList.push_back({std::make_unique<CQMTClientHandler>(m_hwnd, this), command.objectId});
+      starter::CStarterSplash::Show(command.externalPath, starter::QmtStarterSplashVariant(), Window());
+      m_openList.push_back({std::make_unique<CQMTClientHandler>(Window(), this), command.objectId});
       m_openList.back().worker->Start(verb, text);
       return;
     }
@@ -129,7 +124,7 @@ void CQMTStarterFrame::Finished(std::unique_ptr<CQMTClientHandler> worker) {
   // The worker waits in its send until this handler returns; it is joined later.
   if (worker->Failed()) m_failed = true;
   m_finished.push_back(std::move(worker));
-  PostMessageA(m_hwnd, kMsgReap, 0, 0);
+  PostMessageA(Window(), kMsgReap, 0, 0);
 }
 
 void CQMTStarterFrame::Reap() {
@@ -140,7 +135,7 @@ void CQMTStarterFrame::Reap() {
 void CQMTStarterFrame::EndWhenIdle() {
   if (m_ended || !m_openList.empty() || !m_workers.empty() || !m_finished.empty()) return;
   m_ended = true;
-  m_end(m_failed ? kExitFailed : kExitDone);
+  m_host.End(m_failed ? kExitFailed : kExitDone);
 }
 
 }  // namespace qmtstarter

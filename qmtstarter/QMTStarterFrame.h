@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "QmtStart/starterlib/StarterFrameHost.h"
 #include "platform/session/handles.h"
 #include "qmtstarter/QMTClientHandler.h"
 
@@ -39,7 +40,7 @@ class CQMTStarterFrame {
 
   // The hidden frame window.
   bool Create();
-  HWND Window() const { return m_hwnd; }
+  HWND Window() const { return m_host.Window(); }
 
   // Runs a command line ("<verb> <command text>").
   void Dispatch(const std::string& commandLine);
@@ -56,15 +57,14 @@ class CQMTStarterFrame {
   void Reap();
   void EndWhenIdle();
 
-  HWND m_hwnd = nullptr;
+  // First, so that it goes last.
+  starter::CStarterFrameHost m_host;
   std::vector<OpenEntry> m_openList;
   std::vector<std::unique_ptr<CQMTClientHandler>> m_workers;   // Create and Delete
   std::vector<std::unique_ptr<CQMTClientHandler>> m_finished;  // reported, to be joined
   bool m_toolOpen = false;
   bool m_failed = false;
   bool m_ended = false;
-  bool m_comInitialized = false;
-  std::function<void(int)> m_end;
 };
 
 }  // namespace qmtstarter

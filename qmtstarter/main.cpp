@@ -25,11 +25,7 @@ constexpr char kUsage[] =
 
 int main(int argc, char** argv) {
   if (tqv::process::AnswerHelpRequest(argc, argv, kUsage)) return 0;
-  std::string commandLine;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) commandLine += ' ';
-    commandLine += argv[i];
-  }
+  const std::string commandLine = starter::CommandLineOf(argc, argv);
   if (commandLine.empty()) {
     MessageBoxA(nullptr, "To few arguments", "ERROR", MB_OK | MB_ICONSTOP);
     return qmtstarter::kExitFailed;
@@ -42,7 +38,5 @@ int main(int argc, char** argv) {
   qmtstarter::CQMTStarterFrame frame;
   if (!frame.Create()) return qmtstarter::kExitFailed;
   frame.Dispatch(commandLine);
-  MSG msg;
-  while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
-  return static_cast<int>(msg.wParam);
+  return starter::CStarterFrameHost::RunMessages();
 }

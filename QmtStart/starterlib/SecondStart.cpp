@@ -8,6 +8,15 @@
 
 namespace starter {
 
+std::string CommandLineOf(int argc, char** argv) {
+  std::string commandLine;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) commandLine += ' ';
+    commandLine += argv[i];
+  }
+  return commandLine;
+}
+
 HandOver HandOverToRunningStarter(const char* frameTitle, std::string_view commandLine) {
   HWND running = FindWindowA(nullptr, frameTitle);
   if (!running) return HandOver::kNoneRunning;

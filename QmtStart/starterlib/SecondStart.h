@@ -19,6 +19,10 @@ enum class HandOver {
 // A global atom holds at most 255 characters.
 inline constexpr std::size_t kMaxHandOverLength = 255;
 
+// The program's arguments joined by single blanks: the command line a second
+// start hands over.
+std::string CommandLineOf(int argc, char** argv);
+
 HandOver HandOverToRunningStarter(const char* frameTitle, std::string_view commandLine);
 
 // The text of a handed-over atom (read up to 1024 characters), which is

@@ -159,10 +159,10 @@ TEST_F(DifferenceListTest, HelpWithoutAViewerSaysSo) {
 }
 
 TEST_F(DifferenceListTest, AReadsCompareListsExactlyTheModulesDifferences) {
-  ASSERT_EQ(Dialog().GetInterfacesFromServer(Bstr(u"Fake").Get()), S_OK);
+  ASSERT_EQ(Session().GetInterfacesFromServer(Bstr(u"Fake").Get()), S_OK);
   Dialog().InstanceInfo().SetInstanceID(u"T1");
   Dialog().ElementInfo().SetElementID(u"210");
-  ASSERT_EQ(Dialog().CreateRootStorage(), S_OK);
+  ASSERT_EQ(Session().CreateRootStorage(), S_OK);
   Script().compare = "General\n2101\t50.0\t51.0\tLine length\n";
   std::vector<std::string> rows;
   automation::OnNextDialog([&](HWND d) {

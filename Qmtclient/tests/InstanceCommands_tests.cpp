@@ -41,7 +41,7 @@ class InstanceCommandsTest : public ClientTest {
  protected:
   void SetUp() override {
     ClientTest::SetUp();
-    ASSERT_EQ(Dialog().GetInterfacesFromServer(Bstr(u"Fake").Get()), S_OK);
+    ASSERT_EQ(Session().GetInterfacesFromServer(Bstr(u"Fake").Get()), S_OK);
     Dialog().InstanceInfo().SetInstanceID(u"T1");
     Dialog().InstanceInfo().SetLanguage(u"de");
     CReg instance;
@@ -113,7 +113,7 @@ TEST_F(InstanceCommandsTest, TheOptionFilesComeFromAServerOnAnotherMachine) {
 }
 
 TEST_F(InstanceCommandsTest, SaveLatestReadKeepsWhatWasReadLast) {
-  ASSERT_EQ(Dialog().ReadFromTerminal(Bstr(u"T1").Get(), Bstr(u"Fake").Get(), Bstr(u"anna").Get(), 3), S_OK);
+  ASSERT_EQ(Session().ReadFromTerminal(Bstr(u"T1").Get(), Bstr(u"Fake").Get(), Bstr(u"anna").Get(), 3), S_OK);
   // A later click showed one element.
   Dialog().ElementInfo().SetElementID(u"210");
   const size_t from = Journal().size();

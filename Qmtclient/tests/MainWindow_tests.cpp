@@ -125,7 +125,7 @@ TEST_F(WindowTest, TheOnlineMenuAndAmpereLevelFollowTheInstance) {
             S_OK);
   // Option flag 0, the communication-setup switch 0 and ampere level "0".
   Script().instanceInfo = "Terminal 7\nFAKE\nen\n1\n2\n255\n0\nprint header\n0\n";
-  Dialog().put_CommSetup(0);
+  Session().put_CommSetup(0);
   ASSERT_EQ(RunWindow([&](HWND) {
               EXPECT_EQ(onlineItems(), (std::vector<std::string>{"&Read from Terminal", "&Write to Terminal",
                                                                  "&Compare with Terminal\tF7"}));

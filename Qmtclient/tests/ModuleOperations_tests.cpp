@@ -46,7 +46,7 @@ class ModuleOperationsTest : public ClientTest {
  protected:
   // Connects with the fake module (objects 1 remote, 2 local) and forgets the journal so far.
   void Connect() {
-    ASSERT_EQ(Dialog().GetInterfacesFromServer(Bstr(u"Fake").Get()), S_OK);
+    ASSERT_EQ(Session().GetInterfacesFromServer(Bstr(u"Fake").Get()), S_OK);
     Journal().clear();
   }
 };
@@ -62,9 +62,9 @@ TEST_F(ModuleOperationsTest, TheDialogOpensTheTextServerAndMakesThePrintServer) 
   EXPECT_EQ(InkwellDoubleCalls(), std::vector<std::string>{"created"});
   EXPECT_NE(Dialog().PrintObject(), nullptr);
   Bstr address;
-  Dialog().get_ServerAddress(address.Put());
+  Session().get_ServerAddress(address.Put());
   EXPECT_EQ(address.Ansi(), ComputerName()) << "the server address starts as this machine";
-  dialog_.reset();
+  ReleaseObject();
   EXPECT_EQ(text_->calls.back(), "CloseTextDatabase");
   EXPECT_EQ(InkwellDoubleCalls().back(), "released");
 }
@@ -104,11 +104,11 @@ TEST_F(ModuleOperationsTest, ALanguageTheTextServerDoesNotOfferBecomesEnglish) {
 
 TEST_F(ModuleOperationsTest, AnotherMachineAsServerAddressIsRefusedWithTwoLines) {
   automation::AnswerMessageBox(IDOK);
-  EXPECT_EQ(Dialog().put_ServerAddress(Bstr(u"OtherMachine").Get()), S_OK);
+  EXPECT_EQ(Session().put_ServerAddress(Bstr(u"OtherMachine").Get()), S_OK);
   EXPECT_EQ(Boxes(), std::vector<std::string>{
                          "Error|Distributed QMT is only allowed at WinNT 4.0 or greater.\nQMT will run on local machine."});
   Bstr address;
-  Dialog().get_ServerAddress(address.Put());
+  Session().get_ServerAddress(address.Put());
   std::string lower = ComputerName();
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
   EXPECT_EQ(address.Ansi(), lower);
@@ -117,7 +117,7 @@ TEST_F(ModuleOperationsTest, AnotherMachineAsServerAddressIsRefusedWithTwoLines)
   // This machine in other letters is this machine: no box.
   std::string upper = lower;
   std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
-  EXPECT_EQ(Dialog().put_ServerAddress(Bstr::FromAnsi(upper).Get()), S_OK);
+  EXPECT_EQ(Session().put_ServerAddress(Bstr::FromAnsi(upper).Get()), S_OK);
   EXPECT_EQ(Boxes().size(), 1u);
 }
 
@@ -126,15 +126,15 @@ TEST_F(LoggedModuleOperationsTest, TheModuleListHoldsModulesWithAServerClassUppe
   AddModule("Alpha", "{11111111-2222-3333-4444-666666666666}");
   AddModule("gamma", nullptr);
   tqv::com::Variant list;
-  ASSERT_EQ(Dialog().GetListOfModules(Bstr::FromAnsi(ComputerName()).Get(), &list), S_OK);
+  ASSERT_EQ(Session().GetListOfModules(Bstr::FromAnsi(ComputerName()).Get(), &list), S_OK);
   EXPECT_EQ(Names(list), (std::vector<std::string>{"ALPHA", "BETA", "FAKE"}));
   const std::string log = LogText();
   EXPECT_NE(log.find("GetListOfModules:\tReading modules on local machine"), std::string::npos);
   EXPECT_NE(log.find("GetListOfModules:\tServer CLSID for gamma = <NULL>"), std::string::npos);
   EXPECT_NE(log.find("GetListOfModules:\tServer CLSID for Alpha = {11111111-2222-3333-4444-666666666666}"),
             std::string::npos);
-  ASSERT_NE(Dialog().Modules(), nullptr);
-  EXPECT_EQ(Dialog().Modules()->count(u"GAMMA"), 0u);
+  ASSERT_NE(Session().Modules(), nullptr);
+  EXPECT_EQ(Session().Modules()->count(u"GAMMA"), 0u);
 }
 
 TEST_F(ModuleOperationsTest, TheAddressChoosesTheRegistryThatIsRead) {
@@ -153,13 +153,13 @@ TEST_F(ModuleOperationsTest, TheAddressChoosesTheRegistryThatIsRead) {
   for (const Case& c : cases) {
     tqv::com::Variant list;
     Bstr address = c.null ? Bstr() : Bstr::FromAnsi(c.address);
-    EXPECT_EQ(Dialog().GetListOfModules(address.Get(), &list), c.result) << c.address;
+    EXPECT_EQ(Session().GetListOfModules(address.Get(), &list), c.result) << c.address;
     EXPECT_EQ(Names(list).size(), c.names) << c.address;
   }
   // Another machine's registry is out of reach: one box and its code.
   automation::AnswerMessageBox(IDOK);
   tqv::com::Variant list;
-  HRESULT hr = Dialog().GetListOfModules(Bstr(u"ELSEWHERE").Get(), &list);
+  HRESULT hr = Session().GetListOfModules(Bstr(u"ELSEWHERE").Get(), &list);
   EXPECT_LT(hr, 0);
   EXPECT_GT(hr, -100000 + 0) << "a registry error less 100000";
   const auto boxes = Boxes();
@@ -172,7 +172,7 @@ TEST_F(ModuleOperationsTest, WithoutAModulesKeyTheListFailsAfterOneBox) {
   RegDeleteKeyA(HKEY_LOCAL_MACHINE, kModulesKey);
   automation::AnswerMessageBox(IDOK);
   tqv::com::Variant list;
-  EXPECT_EQ(Dialog().GetListOfModules(Bstr::FromAnsi(ComputerName()).Get(), &list), -99998);
+  EXPECT_EQ(Session().GetListOfModules(Bstr::FromAnsi(ComputerName()).Get(), &list), -99998);
   EXPECT_EQ(Boxes(), std::vector<std::string>{
                          "Error|Failed to open registry key SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\Modules on local machine."});
 
@@ -180,7 +180,7 @@ TEST_F(ModuleOperationsTest, WithoutAModulesKeyTheListFailsAfterOneBox) {
   CReg empty;
   ASSERT_EQ(empty.Create(kModulesKey), 0);
   tqv::com::Variant none;
-  EXPECT_EQ(Dialog().GetListOfModules(nullptr, &none), S_OK);
+  EXPECT_EQ(Session().GetListOfModules(nullptr, &none), S_OK);
   EXPECT_EQ(none.vt, VT_ARRAY | VT_BSTR);
   EXPECT_TRUE(Names(none).empty());
 }
@@ -190,48 +190,48 @@ TEST_F(ModuleOperationsTest, ModulesAreFoundInAnyLetterCaseAndOnlyWithAServerCla
   AddModule("Broken", "not a class id");
   std::u16string module = u"fAkE";
   CLSID clsid{};
-  EXPECT_EQ(Dialog().CLSIDFromModule(module, &clsid), S_OK);
+  EXPECT_EQ(Session().CLSIDFromModule(module, &clsid), S_OK);
   EXPECT_EQ(clsid, kClsidFakeModule);
   EXPECT_EQ(module, u"FAKE") << "the caller's text is upper case afterwards";
 
   module = u"Orphan";
-  EXPECT_EQ(Dialog().CLSIDFromModule(module, &clsid), qmt::kModuleNotInstalled) << "no box";
+  EXPECT_EQ(Session().CLSIDFromModule(module, &clsid), qmt::kModuleNotInstalled) << "no box";
   module = u"nowhere";
-  EXPECT_EQ(Dialog().CLSIDFromModule(module, &clsid), qmt::kModuleNotInstalled);
+  EXPECT_EQ(Session().CLSIDFromModule(module, &clsid), qmt::kModuleNotInstalled);
   EXPECT_TRUE(Boxes().empty());
 
   automation::AnswerMessageBox(IDOK);
   module = u"broken";
-  EXPECT_LT(Dialog().CLSIDFromModule(module, &clsid), 0);
+  EXPECT_LT(Session().CLSIDFromModule(module, &clsid), 0);
   EXPECT_EQ(Boxes(), std::vector<std::string>{"Error|Failed to convert not a class id to CLSID."});
 
   // A module installed after the first connection is found after the list is read again.
   AddModule("Later", tqv::com::GuidToString(kClsidFakeModule).c_str());
   module = u"later";
-  EXPECT_EQ(Dialog().CLSIDFromModule(module, &clsid), qmt::kModuleNotInstalled);
+  EXPECT_EQ(Session().CLSIDFromModule(module, &clsid), qmt::kModuleNotInstalled);
   tqv::com::Variant list;
-  Dialog().GetListOfModules(nullptr, &list);
-  EXPECT_EQ(Dialog().CLSIDFromModule(module, &clsid), S_OK);
+  Session().GetListOfModules(nullptr, &list);
+  EXPECT_EQ(Session().CLSIDFromModule(module, &clsid), S_OK);
 }
 
 TEST_F(ModuleOperationsTest, EachConnectionMakesARemoteAndALocalObjectAndDropsTheOldOnes) {
-  ASSERT_EQ(Dialog().GetInterfacesFromServer(Bstr(u"fake").Get()), S_OK);
+  ASSERT_EQ(Session().GetInterfacesFromServer(Bstr(u"fake").Get()), S_OK);
   EXPECT_EQ(Journal(), std::vector<std::string>{"1:DebugMode 0"}) << "only the remote object's debug mode is set";
   EXPECT_EQ(Script().created, 2);
-  ASSERT_EQ(Dialog().GetInterfacesFromServer(Bstr(u"FAKE").Get()), S_OK);
+  ASSERT_EQ(Session().GetInterfacesFromServer(Bstr(u"FAKE").Get()), S_OK);
   EXPECT_EQ(Script().created, 4);
   EXPECT_TRUE(Contains(Journal(), "1:released"));
   EXPECT_TRUE(Contains(Journal(), "2:released"));
   EXPECT_TRUE(Contains(Journal(), "3:DebugMode 0"));
 
   // A module that is not installed leaves the objects held as they were.
-  EXPECT_EQ(Dialog().GetInterfacesFromServer(Bstr(u"nowhere").Get()), qmt::kModuleNotInstalled);
+  EXPECT_EQ(Session().GetInterfacesFromServer(Bstr(u"nowhere").Get()), qmt::kModuleNotInstalled);
   EXPECT_EQ(Script().created, 4);
   EXPECT_FALSE(Contains(Journal(), "3:released"));
 }
 
 TEST_F(LoggedModuleOperationsTest, WithTheLogOnTheRemoteObjectLogsToo) {
-  ASSERT_EQ(Dialog().GetInterfacesFromServer(Bstr(u"fake").Get()), S_OK);
+  ASSERT_EQ(Session().GetInterfacesFromServer(Bstr(u"fake").Get()), S_OK);
   EXPECT_EQ(Journal(), std::vector<std::string>{"1:DebugMode 1"});
   EXPECT_NE(LogText().find("GetInterfacesFromServer:\tConnected to server {6D9C2E41-5B1A-4C33-9E1F-2A7B8C0D1E21}"),
             std::string::npos);
@@ -239,12 +239,12 @@ TEST_F(LoggedModuleOperationsTest, WithTheLogOnTheRemoteObjectLogsToo) {
 
 TEST_F(ModuleOperationsTest, InstancesAreMadeCheckedAndDeletedThroughBothObjects) {
   const std::string me = ComputerName();
-  ASSERT_EQ(Dialog().CreateInstance(Bstr(u"T1").Get(), Bstr(u"Bay 1").Get(), Bstr(u"Fake").Get()), S_OK);
+  ASSERT_EQ(Session().CreateInstance(Bstr(u"T1").Get(), Bstr(u"Bay 1").Get(), Bstr(u"Fake").Get()), S_OK);
   EXPECT_EQ(JournalFrom(1), (std::vector<std::string>{"1:CreateInstance T1 Bay 1 Fake en", "2:CreateInstance T1 Bay 1 Fake en"}))
       << "the remote object first, both in the client's language";
 
   Journal().clear();
-  EXPECT_EQ(Dialog().DeleteInstance(Bstr(u"T1").Get(), Bstr(u"Fake").Get()), S_OK);
+  EXPECT_EQ(Session().DeleteInstance(Bstr(u"T1").Get(), Bstr(u"Fake").Get()), S_OK);
   EXPECT_TRUE(Contains(Journal(), "3:DeleteInstance T1"));
   EXPECT_FALSE(Contains(Journal(), "4:DeleteInstance T1")) << "one delete on one machine";
 
@@ -252,23 +252,23 @@ TEST_F(ModuleOperationsTest, InstancesAreMadeCheckedAndDeletedThroughBothObjects
   Script().exists[5] = 1;
   Script().exists[6] = 0;
   LONG exists = 7;
-  EXPECT_EQ(Dialog().CheckInstanceExistence(Bstr(u"T1").Get(), Bstr(u"Fake").Get(), &exists), S_OK);
+  EXPECT_EQ(Session().CheckInstanceExistence(Bstr(u"T1").Get(), Bstr(u"Fake").Get(), &exists), S_OK);
   EXPECT_EQ(exists, 0);
 }
 
 TEST_F(ModuleOperationsTest, TheInstanceOpensInTheLocalObjectFirstAndElementsAreLocated) {
   Script().locations["110"] = "110\nProtection\\Distance\n0\t100\t110\n";
   LONG fields = -1;
-  ASSERT_EQ(Dialog().ElementHasParameters(Bstr(u"T1").Get(), Bstr(u"110").Get(), Bstr(u"Fake").Get(), &fields), S_OK);
+  ASSERT_EQ(Session().ElementHasParameters(Bstr(u"T1").Get(), Bstr(u"110").Get(), Bstr(u"Fake").Get(), &fields), S_OK);
   EXPECT_EQ(fields, 3);
   const std::string me = ComputerName();
   EXPECT_EQ(JournalFrom(1), (std::vector<std::string>{"2:Open T1 " + me, "2:Language en", "1:Open T1 " + me,
                                                      "1:Language en", "2:SelectData 256 110 0", "2:GetData storage"}));
-  ASSERT_EQ(Dialog().ElementHasParameters(Bstr(u"T1").Get(), Bstr(u"999").Get(), Bstr(u"Fake").Get(), &fields), S_OK);
+  ASSERT_EQ(Session().ElementHasParameters(Bstr(u"T1").Get(), Bstr(u"999").Get(), Bstr(u"Fake").Get(), &fields), S_OK);
   EXPECT_EQ(fields, 0);
 
   tqv::com::Variant blocks;
-  ASSERT_EQ(Dialog().GetListOfFBs(Bstr(u"T1").Get(), Bstr(u"Fake").Get(), &blocks), S_OK);
+  ASSERT_EQ(Session().GetListOfFBs(Bstr(u"T1").Get(), Bstr(u"Fake").Get(), &blocks), S_OK);
   EXPECT_EQ(Names(blocks), (std::vector<std::string>{"DIST", "OC"}));
   EXPECT_TRUE(Contains(Journal(), "6:SelectData 512  101")) << "the record's identifier: empty on a new object";
 }
@@ -315,7 +315,7 @@ TEST_F(ModuleOperationsTest, TheInstanceInformationTakesTheTerminalNameFromTheEx
     if (!c.acceptRename) Script().failures["InstanceName"] = E_FAIL;
     Journal().clear();
     Dialog().InstanceInfo().SetExternalPath(c.path);
-    ASSERT_EQ(Dialog().GetInstanceInfo(u"T1"), S_OK);
+    ASSERT_EQ(Session().GetInstanceInfo(u"T1"), S_OK);
     const auto& info = Dialog().InstanceInfo();
     EXPECT_EQ(info.InstanceName(), c.recordName) << c.moduleName;
     EXPECT_EQ(Contains(Journal(), "2:InstanceName Terminal 7"), c.renamed) << c.moduleName;
@@ -386,13 +386,13 @@ TEST_F(LoggedModuleOperationsTest, WithTheLogOnEachRootStorageLeavesACompoundFil
       if (e.path().filename().string().rfind("qmt", 0) == 0 && e.path().extension() != ".log") out.push_back(e.path());
     return out;
   };
-  ASSERT_EQ(Dialog().CreateRootStorage(), S_OK);
-  ASSERT_EQ(Dialog().CreateRootStorage(), S_OK);
+  ASSERT_EQ(Session().CreateRootStorage(), S_OK);
+  ASSERT_EQ(Session().CreateRootStorage(), S_OK);
   const auto made = files();
   ASSERT_EQ(made.size(), 2u);
   for (const auto& f : made) EXPECT_EQ(StgIsStorageFile(tqv::text::AnsiToWide(f.string()).c_str()), S_OK) << f;
   Dialog().Log().SetStatus(false);
-  ASSERT_EQ(Dialog().CreateRootStorage(), S_OK);
+  ASSERT_EQ(Session().CreateRootStorage(), S_OK);
   EXPECT_EQ(files().size(), 2u) << "with the log off the root storage lives in memory";
 }
 
@@ -489,14 +489,14 @@ TEST_F(ModuleOperationsTest, TheInstanceFolderComesFromTheInstanceKeyNamedByASaf
   for (const Case& c : cases) {
     Dialog().InstanceInfo().SetInstanceID(c.id);
     std::string folder;
-    EXPECT_EQ(Dialog().GetInstanceDir(&folder), c.result);
+    EXPECT_EQ(Session().GetInstanceDir(&folder), c.result);
     EXPECT_EQ(folder, c.folder);
   }
 }
 
 TEST_F(ModuleOperationsTest, CopyCutAndPasteGoThroughTheRemoteObject) {
   Connect();
-  ASSERT_EQ(Dialog().Cut(Bstr(u"T1").Get(), Bstr(u"Fake").Get()), S_OK);
+  ASSERT_EQ(Session().Cut(Bstr(u"T1").Get(), Bstr(u"Fake").Get()), S_OK);
   auto j = JournalFrom(0);
   EXPECT_TRUE(Contains(j, "3:WriteInstance T1"));
   EXPECT_TRUE(Contains(j, "3:DeleteInstance T1"));
@@ -504,14 +504,14 @@ TEST_F(ModuleOperationsTest, CopyCutAndPasteGoThroughTheRemoteObject) {
 
   Journal().clear();
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(Dialog().Copy(Bstr(u"T1").Get(), Bstr(u"Fake").Get()), S_OK);
+  ASSERT_EQ(Session().Copy(Bstr(u"T1").Get(), Bstr(u"Fake").Get()), S_OK);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000))
       << "Copy returns no earlier than a second after the export";
   EXPECT_TRUE(Contains(Journal(), "5:WriteInstance T1"));
 
   Journal().clear();
   const std::string me = ComputerName();
-  ASSERT_EQ(Dialog().Paste(Bstr(u"T2").Get(), Bstr(u"Fake").Get()), S_OK);
+  ASSERT_EQ(Session().Paste(Bstr(u"T2").Get(), Bstr(u"Fake").Get()), S_OK);
   EXPECT_EQ(JournalFrom(3), (std::vector<std::string>{"7:CreateInstance T2 NewTerminal Fake en", "8:Open T2 " + me,
                                                      "8:Language en", "7:Open T2 " + me, "7:Language en",
                                                      "7:ReadInstance T2"}));
@@ -519,16 +519,16 @@ TEST_F(ModuleOperationsTest, CopyCutAndPasteGoThroughTheRemoteObject) {
 
 TEST_F(ModuleOperationsTest, RelayTransfersAskTheRemoteObjectForTheWholeInstance) {
   Connect();
-  ASSERT_EQ(Dialog().WriteToTerminal(Bstr(u"T1").Get(), Bstr(u"Fake").Get(), nullptr, 0), S_OK);
+  ASSERT_EQ(Session().WriteToTerminal(Bstr(u"T1").Get(), Bstr(u"Fake").Get(), nullptr, 0), S_OK);
   auto j = Journal();
   EXPECT_TRUE(Contains(j, "3:SelectData 6  101"));
   EXPECT_TRUE(Contains(j, "3:WriteData"));
-  ASSERT_EQ(Dialog().ReadFromTerminal(Bstr(u"T1").Get(), Bstr(u"Fake").Get(), nullptr, 0), S_OK);
+  ASSERT_EQ(Session().ReadFromTerminal(Bstr(u"T1").Get(), Bstr(u"Fake").Get(), nullptr, 0), S_OK);
   EXPECT_TRUE(Contains(Journal(), "5:ReadData 1"));
 
   Script().failures["ReadData"] = -98992;
   automation::AnswerMessageBox(IDOK);
-  EXPECT_EQ(Dialog().ReadFromTerminal(Bstr(u"T1").Get(), Bstr(u"Fake").Get(), nullptr, 0), -98992);
+  EXPECT_EQ(Session().ReadFromTerminal(Bstr(u"T1").Get(), Bstr(u"Fake").Get(), nullptr, 0), -98992);
   EXPECT_EQ(Boxes(), std::vector<std::string>{"Error|ReadData failed in the module"});
 }
 

@@ -155,7 +155,7 @@ TEST_F(OnlineTest, WritesAskSaveFirstAndReadBackWithTheCustomizeFlag) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    dialog_.reset();  // stores its flag; the next object's Customize dialog reads the new one
+    ReleaseObject();  // stores its flag; the next object's Customize dialog reads the new one
     SetCustomize(c.customize);
     Script().answers["WriteData"] = c.answer;
     automation::Begin();

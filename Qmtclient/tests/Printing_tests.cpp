@@ -73,7 +73,7 @@ TEST_F(PrintTest, APrintServerFailureIsShownOnceAndReturned) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    dialog_.reset();
+    ReleaseObject();
     std::remove((tqv::machine::Root() / "print-double.txt").c_str());
     ScriptInkwellDouble(c.script);
     automation::Begin();

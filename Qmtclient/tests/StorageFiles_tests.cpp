@@ -29,13 +29,13 @@ class StorageFilesTest : public ClientTest {
 };
 
 TEST_F(StorageFilesTest, AFileIsReplacedWholeFromAStreamOfTheRootStorage) {
-  ASSERT_EQ(Dialog().CreateRootStorage(), S_OK);
+  ASSERT_EQ(Session().CreateRootStorage(), S_OK);
   const std::u16string options = u"[VKx700 options]\r\n1\tBASIC\t1\r\n";
-  ASSERT_EQ(Dialog().AddStream(Dialog().RootStorage(), u".opt", &options), S_OK);
+  ASSERT_EQ(Session().AddStream(Dialog().RootStorage(), u".opt", &options), S_OK);
 
   tqv::testing::WriteFile(Folder() / "T1.opt", "old options\r\n");
   ::chmod((Folder() / "T1.opt").c_str(), 0666);
-  EXPECT_EQ(Dialog().ReplaceFileFromStream(InFolder("T1.opt"), u".opt"), 0);
+  EXPECT_EQ(Session().ReplaceFileFromStream(InFolder("T1.opt"), u".opt"), 0);
   EXPECT_EQ(tqv::testing::ReadFile(Folder() / "T1.opt"), "[VKx700 options]\r\n1\tBASIC\t1\r\n");
   struct stat st {};
   ASSERT_EQ(::stat((Folder() / "T1.opt").c_str(), &st), 0);
@@ -43,14 +43,14 @@ TEST_F(StorageFilesTest, AFileIsReplacedWholeFromAStreamOfTheRootStorage) {
   EXPECT_EQ(tqv::testing::FileNames(Folder()), std::set<std::string>{"T1.opt"}) << "no saved copy is left behind";
 
   // A file that is not there yet is made.
-  EXPECT_EQ(Dialog().ReplaceFileFromStream(InFolder("T2.opt"), u".opt"), 0);
+  EXPECT_EQ(Session().ReplaceFileFromStream(InFolder("T2.opt"), u".opt"), 0);
   EXPECT_EQ(tqv::testing::ReadFile(Folder() / "T2.opt"), "[VKx700 options]\r\n1\tBASIC\t1\r\n");
 }
 
 TEST_F(StorageFilesTest, AMissingStreamOrAnUnwritablePlaceLeavesTheFileAsItWas) {
-  ASSERT_EQ(Dialog().CreateRootStorage(), S_OK);
+  ASSERT_EQ(Session().CreateRootStorage(), S_OK);
   const std::u16string flags = u"virtual flags";
-  ASSERT_EQ(Dialog().AddStream(Dialog().RootStorage(), u".op_", &flags), S_OK);
+  ASSERT_EQ(Session().AddStream(Dialog().RootStorage(), u".op_", &flags), S_OK);
   tqv::testing::WriteFile(Folder() / "T1.opt", "kept\r\n");
   struct Case {
     std::string path;
@@ -65,7 +65,7 @@ TEST_F(StorageFilesTest, AMissingStreamOrAnUnwritablePlaceLeavesTheFileAsItWas) 
   for (const Case& c : cases) {
     automation::AnswerMessageBox(IDOK);
     const size_t before = Boxes().size();
-    EXPECT_EQ(Dialog().ReplaceFileFromStream(c.path, c.stream), E_FAIL) << c.path;
+    EXPECT_EQ(Session().ReplaceFileFromStream(c.path, c.stream), E_FAIL) << c.path;
     ASSERT_EQ(Boxes().size(), before + 1) << c.path;
     EXPECT_EQ(Boxes().back(), c.box);
   }
@@ -74,13 +74,13 @@ TEST_F(StorageFilesTest, AMissingStreamOrAnUnwritablePlaceLeavesTheFileAsItWas) 
 }
 
 TEST_F(StorageFilesTest, AddStreamReplacesAStreamAndWritesANullTextAsItsCountAlone) {
-  ASSERT_EQ(Dialog().CreateRootStorage(), S_OK);
+  ASSERT_EQ(Session().CreateRootStorage(), S_OK);
   IStorage* root = Dialog().RootStorage();
   const std::u16string first = u"first value", second = u"2";
-  ASSERT_EQ(Dialog().AddStream(root, u"1101-0", &first), S_OK);
-  ASSERT_EQ(Dialog().AddStream(root, u"1101-0", &second), S_OK);
+  ASSERT_EQ(Session().AddStream(root, u"1101-0", &first), S_OK);
+  ASSERT_EQ(Session().AddStream(root, u"1101-0", &second), S_OK);
   EXPECT_EQ(qmt::ReadStreamText(root, u"1101-0"), u"2");
-  ASSERT_EQ(Dialog().AddStream(root, u"Contains", nullptr), S_OK);
+  ASSERT_EQ(Session().AddStream(root, u"Contains", nullptr), S_OK);
   ComPtr<IStream> s;
   ASSERT_EQ(root->OpenStream(u"Contains", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, s.Put()), S_OK);
   STATSTG st{};
@@ -88,22 +88,22 @@ TEST_F(StorageFilesTest, AddStreamReplacesAStreamAndWritesANullTextAsItsCountAlo
   EXPECT_EQ(st.cbSize, 4u);
 
   automation::AnswerMessageBox(IDOK);
-  EXPECT_LT(Dialog().AddStream(root, u"a\\b", &first), 0);
+  EXPECT_LT(Session().AddStream(root, u"a\\b", &first), 0);
   EXPECT_EQ(Boxes(), std::vector<std::string>{"Error|Failed to create stream a\\b."});
 }
 
 TEST_F(StorageFilesTest, ABlockIsCopiedIntoTheStorageAndANullTargetIsRefused) {
-  ASSERT_EQ(Dialog().CreateRootStorage(), S_OK);
-  EXPECT_EQ(Dialog().CopyHGlobalToStorage(nullptr, Dialog().RootStorage()), S_OK) << "no block: nothing to do";
+  ASSERT_EQ(Session().CreateRootStorage(), S_OK);
+  EXPECT_EQ(Session().CopyHGlobalToStorage(nullptr, Dialog().RootStorage()), S_OK) << "no block: nothing to do";
   CAxSimpleStorage* tree = nullptr;
   ASSERT_EQ(CreateAxSimpleStorage(&tree), S_OK);
   PutStream(tree, "Info", "Zone 1\nPAR_LEVEL\nA\n1\n0\n");
   HGLOBAL block = tree->GetHGlobal();
   tree->Release();
-  EXPECT_EQ(Dialog().CopyHGlobalToStorage(block, Dialog().RootStorage()), S_OK);
+  EXPECT_EQ(Session().CopyHGlobalToStorage(block, Dialog().RootStorage()), S_OK);
   EXPECT_EQ(qmt::ReadStreamText(Dialog().RootStorage(), u"Info"), u"Zone 1\nPAR_LEVEL\nA\n1\n0\n");
   automation::AnswerMessageBox(IDOK);
-  EXPECT_EQ(Dialog().CopyHGlobalToStorage(block, nullptr), E_POINTER);
+  EXPECT_EQ(Session().CopyHGlobalToStorage(block, nullptr), E_POINTER);
   EXPECT_EQ(Boxes(), std::vector<std::string>{"Error|Failed to copy storage."});
   GlobalFree(block);
 }
@@ -111,7 +111,7 @@ TEST_F(StorageFilesTest, ABlockIsCopiedIntoTheStorageAndANullTargetIsRefused) {
 TEST_F(StorageFilesTest, CompressWritesTheModulesInstanceCopyIntoACompoundFile) {
   const std::filesystem::path zpt = machine_.driveC() / "Temp" / "T1.zpt";
   tqv::testing::WriteFile(zpt, "an older file of that name");
-  ASSERT_EQ(Dialog().Compress(Bstr(u"T1").Get(), Bstr(u"Fake").Get(), Bstr(u"C:\\Temp\\T1.zpt").Get(), 1), S_OK);
+  ASSERT_EQ(Session().Compress(Bstr(u"T1").Get(), Bstr(u"Fake").Get(), Bstr(u"C:\\Temp\\T1.zpt").Get(), 1), S_OK);
   auto j = Journal();
   EXPECT_TRUE(Contains(j, "1:WriteInstance T1")) << "the instance the caller named";
   EXPECT_TRUE(Contains(j, "1:SelectData 16 T1 0"));
@@ -123,15 +123,15 @@ TEST_F(StorageFilesTest, CompressWritesTheModulesInstanceCopyIntoACompoundFile) 
   file = nullptr;
 
   automation::AnswerMessageBox(IDOK);
-  EXPECT_LT(Dialog().Compress(Bstr(u"T1").Get(), Bstr(u"Fake").Get(), Bstr(u"C:\\No such folder\\T1.zpt").Get(), 1), 0);
+  EXPECT_LT(Session().Compress(Bstr(u"T1").Get(), Bstr(u"Fake").Get(), Bstr(u"C:\\No such folder\\T1.zpt").Get(), 1), 0);
   EXPECT_EQ(Boxes(), std::vector<std::string>{"Error|Failed to create doc file on C:\\No such folder\\T1.zpt."});
 }
 
 TEST_F(StorageFilesTest, DecompressHandsTheFileToTheModuleAndReopensTheInstance) {
   const std::filesystem::path zpt = machine_.driveC() / "Temp" / "T1.zpt";
-  ASSERT_EQ(Dialog().Compress(Bstr(u"T1").Get(), Bstr(u"Fake").Get(), Bstr(u"C:\\Temp\\T1.zpt").Get(), 1), S_OK);
+  ASSERT_EQ(Session().Compress(Bstr(u"T1").Get(), Bstr(u"Fake").Get(), Bstr(u"C:\\Temp\\T1.zpt").Get(), 1), S_OK);
   Journal().clear();
-  ASSERT_EQ(Dialog().Compress(Bstr(u"T1").Get(), Bstr(u"Fake").Get(), Bstr(u"C:\\Temp\\T1.zpt").Get(), 0), S_OK);
+  ASSERT_EQ(Session().Compress(Bstr(u"T1").Get(), Bstr(u"Fake").Get(), Bstr(u"C:\\Temp\\T1.zpt").Get(), 0), S_OK);
   const std::string me = ComputerName();
   EXPECT_EQ(JournalFrom(7), (std::vector<std::string>{"3:SelectData 16 T1 0", "3:SetData", "3:ReadInstance T1",
                                                       "3:Close", "3:Open T1 (null)"}));
@@ -140,7 +140,7 @@ TEST_F(StorageFilesTest, DecompressHandsTheFileToTheModuleAndReopensTheInstance)
   tqv::testing::WriteFile(machine_.driveC() / "Temp" / "plain.zpt", "not a compound file");
   Journal().clear();
   automation::AnswerMessageBox(IDOK);
-  EXPECT_LT(Dialog().Compress(Bstr(u"T1").Get(), Bstr(u"Fake").Get(), Bstr(u"C:\\Temp\\plain.zpt").Get(), 0), 0);
+  EXPECT_LT(Session().Compress(Bstr(u"T1").Get(), Bstr(u"Fake").Get(), Bstr(u"C:\\Temp\\plain.zpt").Get(), 0), 0);
   EXPECT_EQ(Boxes(), std::vector<std::string>{"Error|Failed to open file C:\\Temp\\plain.zpt."});
   for (const auto& line : Journal()) {
     EXPECT_EQ(line.find("SetData"), std::string::npos) << line;

@@ -41,7 +41,7 @@ class TemplateTest : public ClientTest {
  protected:
   void SetUp() override {
     ClientTest::SetUp();
-    ASSERT_EQ(Dialog().GetInterfacesFromServer(Bstr(u"Fake").Get()), S_OK);
+    ASSERT_EQ(Session().GetInterfacesFromServer(Bstr(u"Fake").Get()), S_OK);
     Dialog().InstanceInfo().SetInstanceID(u"T1");
     Script().templates = {"Line 2\tLong line\t", "Line 1\tBasic\t"};
     text_->texts = {{858, "The template will replace the values.\\nContinue?"}, {845, "Template"}, {2070, "Open a template"}};

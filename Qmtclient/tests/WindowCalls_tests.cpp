@@ -60,38 +60,38 @@ TEST_F(WindowCallsTest, CallsOnAnotherInstanceRunBesideTheWindowAndItsSaveStaysW
     std::function<HRESULT(qmt::CQmtDialog&)> run;
   };
   const Call calls[] = {
-      {"CreateInstance", [&](auto& d) { return d.CreateInstance(t2.Get(), path.Get(), fake.Get()); }},
+      {"CreateInstance", [&](auto& d) { return d.Session().CreateInstance(t2.Get(), path.Get(), fake.Get()); }},
       {"CheckInstanceExistence",
        [&](auto& d) {
          LONG exists = 0;
-         return d.CheckInstanceExistence(t2.Get(), fake.Get(), &exists);
+         return d.Session().CheckInstanceExistence(t2.Get(), fake.Get(), &exists);
        }},
       {"ElementHasParameters",
        [&](auto& d) {
          LONG fields = 0;
-         return d.ElementHasParameters(t2.Get(), Bstr(u"110").Get(), fake.Get(), &fields);
+         return d.Session().ElementHasParameters(t2.Get(), Bstr(u"110").Get(), fake.Get(), &fields);
        }},
       {"GetListOfFBs",
        [&](auto& d) {
          tqv::com::Variant list;
-         return d.GetListOfFBs(t2.Get(), fake.Get(), &list);
+         return d.Session().GetListOfFBs(t2.Get(), fake.Get(), &list);
        }},
       {"GetListOfModules",
        [&](auto& d) {
          tqv::com::Variant list;
-         return d.GetListOfModules(nullptr, &list);
+         return d.Session().GetListOfModules(nullptr, &list);
        }},
       {"Print", [&](auto& d) { return d.Print(t2.Get(), fake.Get(), path.Get(), 2); }},
-      {"ReadFromTerminal", [&](auto& d) { return d.ReadFromTerminal(t2.Get(), fake.Get(), nullptr, 3); }},
-      {"WriteToTerminal", [&](auto& d) { return d.WriteToTerminal(t2.Get(), fake.Get(), nullptr, 3); }},
+      {"ReadFromTerminal", [&](auto& d) { return d.Session().ReadFromTerminal(t2.Get(), fake.Get(), nullptr, 3); }},
+      {"WriteToTerminal", [&](auto& d) { return d.Session().WriteToTerminal(t2.Get(), fake.Get(), nullptr, 3); }},
       {"Template apply", [&](auto& d) { return d.Template(t2.Get(), fake.Get(), tpl.Get(), nullptr, 1); }},
       {"Template save", [&](auto& d) { return d.Template(t2.Get(), fake.Get(), tpl.Get(), nullptr, 0); }},
-      {"Compress", [&](auto& d) { return d.Compress(t2.Get(), fake.Get(), zpt.Get(), 1); }},
-      {"Decompress", [&](auto& d) { return d.Compress(t2.Get(), fake.Get(), zpt.Get(), 0); }},
-      {"Copy", [&](auto& d) { return d.Copy(t2.Get(), fake.Get()); }},
-      {"Cut", [&](auto& d) { return d.Cut(t2.Get(), fake.Get()); }},
-      {"Paste", [&](auto& d) { return d.Paste(t2.Get(), fake.Get()); }},
-      {"DeleteInstance", [&](auto& d) { return d.DeleteInstance(t2.Get(), fake.Get()); }},
+      {"Compress", [&](auto& d) { return d.Session().Compress(t2.Get(), fake.Get(), zpt.Get(), 1); }},
+      {"Decompress", [&](auto& d) { return d.Session().Compress(t2.Get(), fake.Get(), zpt.Get(), 0); }},
+      {"Copy", [&](auto& d) { return d.Session().Copy(t2.Get(), fake.Get()); }},
+      {"Cut", [&](auto& d) { return d.Session().Cut(t2.Get(), fake.Get()); }},
+      {"Paste", [&](auto& d) { return d.Session().Paste(t2.Get(), fake.Get()); }},
+      {"DeleteInstance", [&](auto& d) { return d.Session().DeleteInstance(t2.Get(), fake.Get()); }},
   };
   ASSERT_EQ(RunWindow([&](HWND) {
               // Edits in the window that the calls must leave.
@@ -129,7 +129,7 @@ TEST_F(WindowCallsTest, ReadFromTerminalOfTheWindowsInstanceGraysSaveLatestRead)
               EnableMenuItem(GetMenu(w), qmt::ID_FILE_SAVELATESTREAD, MF_BYCOMMAND | MF_ENABLED);
               ASSERT_FALSE(Grayed(qmt::ID_FILE_SAVELATESTREAD));
               const size_t from = Journal().size();
-              EXPECT_EQ(Dialog().ReadFromTerminal(Bstr(u"T1").Get(), Bstr(u"Fake").Get(), nullptr, 3), S_OK);
+              EXPECT_EQ(Session().ReadFromTerminal(Bstr(u"T1").Get(), Bstr(u"Fake").Get(), nullptr, 3), S_OK);
               EXPECT_TRUE(Grayed(qmt::ID_FILE_SAVELATESTREAD));
               const auto calls = JournalFrom(from);
               EXPECT_NE(std::find(calls.begin(), calls.end(), "3:SelectData 6 T1 101"), calls.end());
@@ -138,7 +138,7 @@ TEST_F(WindowCallsTest, ReadFromTerminalOfTheWindowsInstanceGraysSaveLatestRead)
               EXPECT_EQ(Dialog().InstanceInfo().InstanceID(), u"T1");
               // A write leaves the menu alone.
               EnableMenuItem(GetMenu(w), qmt::ID_FILE_SAVELATESTREAD, MF_BYCOMMAND | MF_ENABLED);
-              EXPECT_EQ(Dialog().WriteToTerminal(Bstr(u"T1").Get(), Bstr(u"Fake").Get(), nullptr, 3), S_OK);
+              EXPECT_EQ(Session().WriteToTerminal(Bstr(u"T1").Get(), Bstr(u"Fake").Get(), nullptr, 3), S_OK);
               EXPECT_FALSE(Grayed(qmt::ID_FILE_SAVELATESTREAD));
             }),
             S_OK);
@@ -153,15 +153,15 @@ TEST_F(WindowCallsTest, WhatWouldRemoveOrReplaceTheWindowsInstanceIsRefusedAndTh
   };
   const char* open = "Instance T1 is open in the parameter window.";
   const Call calls[] = {
-      {"DeleteInstance", [&](auto& d) { return d.DeleteInstance(Bstr(u"T1").Get(), fake.Get()); }, open},
+      {"DeleteInstance", [&](auto& d) { return d.Session().DeleteInstance(Bstr(u"T1").Get(), fake.Get()); }, open},
       // Instance identifiers name registry keys: any case is the same instance.
-      {"DeleteInstance", [&](auto& d) { return d.DeleteInstance(Bstr(u"t1").Get(), fake.Get()); },
+      {"DeleteInstance", [&](auto& d) { return d.Session().DeleteInstance(Bstr(u"t1").Get(), fake.Get()); },
        "Instance t1 is open in the parameter window."},
-      {"Cut", [&](auto& d) { return d.Cut(Bstr(u"T1").Get(), fake.Get()); }, open},
-      {"Paste", [&](auto& d) { return d.Paste(Bstr(u"T1").Get(), fake.Get()); }, open},
-      {"CreateInstance", [&](auto& d) { return d.CreateInstance(Bstr(u"T1").Get(), Bstr(u"x").Get(), fake.Get()); },
+      {"Cut", [&](auto& d) { return d.Session().Cut(Bstr(u"T1").Get(), fake.Get()); }, open},
+      {"Paste", [&](auto& d) { return d.Session().Paste(Bstr(u"T1").Get(), fake.Get()); }, open},
+      {"CreateInstance", [&](auto& d) { return d.Session().CreateInstance(Bstr(u"T1").Get(), Bstr(u"x").Get(), fake.Get()); },
        open},
-      {"Compress", [&](auto& d) { return d.Compress(Bstr(u"T1").Get(), fake.Get(), zpt.Get(), 0); }, open},
+      {"Compress", [&](auto& d) { return d.Session().Compress(Bstr(u"T1").Get(), fake.Get(), zpt.Get(), 0); }, open},
       {"Open",
        [&](auto& d) {
          return d.Open(Bstr(u"T2").Get(), nullptr, fake.Get(), Bstr(u"A/B").Get(), nullptr, 3);
@@ -182,13 +182,13 @@ TEST_F(WindowCallsTest, WhatWouldRemoveOrReplaceTheWindowsInstanceIsRefusedAndTh
                 EXPECT_NE(LogText().find(std::string(c.method) + ":\tRefused: " + c.message), std::string::npos);
               }
               // Compressing it and reading it from the relay only read the instance.
-              EXPECT_EQ(Dialog().Compress(Bstr(u"T1").Get(), fake.Get(), zpt.Get(), 1), S_OK);
+              EXPECT_EQ(Session().Compress(Bstr(u"T1").Get(), fake.Get(), zpt.Get(), 1), S_OK);
               EXPECT_EQ(Dialog().InstanceInfo().InstanceID(), u"T1");
             }),
             S_OK);
   EXPECT_EQ(Count("DeleteInstance"), 0u) << "the instance stays";
   // Without the window the instance can go.
-  EXPECT_EQ(Dialog().DeleteInstance(Bstr(u"T1").Get(), fake.Get()), S_OK);
+  EXPECT_EQ(Session().DeleteInstance(Bstr(u"T1").Get(), fake.Get()), S_OK);
   EXPECT_EQ(Count("DeleteInstance T1"), 1u);
 }
 
@@ -196,9 +196,9 @@ TEST_F(WindowCallsTest, CallsWhileOpenSetsTheWindowUpAlsoRunBesideIt) {
   // While Open hands the module the navigation environment, a caller makes
   // T8 and tries to delete T1.
   Script().during["NavigationEnvironment"] = [&] {
-    EXPECT_EQ(Dialog().CreateInstance(Bstr(u"T8").Get(), Bstr(u"x").Get(), Bstr(u"Fake").Get()), S_OK);
+    EXPECT_EQ(Session().CreateInstance(Bstr(u"T8").Get(), Bstr(u"x").Get(), Bstr(u"Fake").Get()), S_OK);
     automation::AnswerMessageBox(IDOK);
-    EXPECT_EQ(Dialog().DeleteInstance(Bstr(u"T1").Get(), Bstr(u"Fake").Get()), qmt::kInstanceInUse);
+    EXPECT_EQ(Session().DeleteInstance(Bstr(u"T1").Get(), Bstr(u"Fake").Get()), qmt::kInstanceInUse);
   };
   ASSERT_EQ(RunWindow([&](HWND) { EXPECT_EQ(TreePaths().front(), "Terminal 7"); }), S_OK);
   EXPECT_EQ(Count("3:CreateInstance T8"), 1u);

@@ -143,7 +143,7 @@ TEST_F(WindowSetupTest, WithoutTheBaseKeyThePlacementIsReportedOnce) {
   EXPECT_EQ(Boxes().size(), 1u);
   // The Customize dialog stores its flag when the window's object goes, and says why it cannot.
   automation::AnswerMessageBox(IDOK);
-  dialog_.reset();
+  ReleaseObject();
   EXPECT_EQ(Boxes().back(), "Customize|Failed to open QMT Base registry key");
 }
 

@@ -38,7 +38,9 @@ namespace qmt {
 // property refuses other machines on this platform).
 class CQmtDialogTestAccess {
  public:
-  static void SetServerAddress(CQmtDialog& d, const char16_t* address) { d.m_ServerAddress = tqv::com::Bstr(address); }
+  static void SetServerAddress(CQmtDialog& d, const char16_t* address) {
+    d.Session().m_ServerAddress = tqv::com::Bstr(address);
+  }
 };
 }  // namespace qmt
 
@@ -385,7 +387,7 @@ class ClientTest : public ::testing::Test {
     automation::Begin();
   }
   void TearDown() override {
-    dialog_.reset();
+    ReleaseObject();
     for (DWORD c : {textCookie_, moduleCookie_})
       if (c) CoRevokeClassObject(c);
     text_ = nullptr;
@@ -416,8 +418,20 @@ class ClientTest : public ::testing::Test {
     return cookie;
   }
 
+  // The session of the test's client object, and the window that borrows it;
+  // both are made together, as the object makes them.
+  ClientSession& Session() {
+    Dialog();
+    return *session_;
+  }
+  // The client object goes: its window, then its session.
+  void ReleaseObject() {
+    dialog_.reset();
+    session_.reset();
+  }
   CQmtDialog& Dialog() {
-    if (!dialog_) dialog_ = std::make_unique<CQmtDialog>();
+    if (!session_) session_ = std::make_unique<ClientSession>();
+    if (!dialog_) dialog_ = std::make_unique<CQmtDialog>(*session_);
     return *dialog_;
   }
   static std::vector<std::string>& Journal() { return ModuleScript::Current().journal; }
@@ -440,11 +454,12 @@ class ClientTest : public ::testing::Test {
     tqv::fs::ReadFileBytes(CDebug::LogFilePath("qmtclient.log"), text);
     return text;
   }
-  std::string ComputerName() { return tqv::text::WideToAnsi(Dialog().ComputerName()); }
+  std::string ComputerName() { return tqv::text::WideToAnsi(Session().ComputerName()); }
 
   tqv::testing::FreshMachine machine_;
   ComPtr<FakeTextServer> text_;
   DWORD textCookie_ = 0, moduleCookie_ = 0;
+  std::unique_ptr<ClientSession> session_;
   std::unique_ptr<CQmtDialog> dialog_;
 };
 

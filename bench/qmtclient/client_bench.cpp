@@ -63,7 +63,7 @@ BENCHMARK(BM_ClientGetElement)->Unit(benchmark::kMillisecond);
 
 void BM_Compress(benchmark::State& state) {
   for (auto _ : state) {
-    if (FAILED(g_dialog->CompressParameters(g_zpt))) {
+    if (FAILED(g_dialog->Session().CompressParameters(g_zpt))) {
       state.SkipWithError("Compress failed");
       return;
     }
@@ -74,7 +74,7 @@ BENCHMARK(BM_Compress)->Unit(benchmark::kMillisecond);
 
 void BM_Decompress(benchmark::State& state) {
   for (auto _ : state) {
-    if (FAILED(g_dialog->DecompressParameters(g_zpt))) {
+    if (FAILED(g_dialog->Session().DecompressParameters(g_zpt))) {
       state.SkipWithError("Decompress failed");
       return;
     }
@@ -94,15 +94,17 @@ int main(int argc, char** argv) {
   {
     tqv::bench::SyntheticModuleClasses classes(true);
     HRESULT hr = E_FAIL;
+    std::unique_ptr<qmt::ClientSession> session;
     std::unique_ptr<qmt::CQmtDialog> dialog;
     if (tqv::bench::PrepareSyntheticInstance(kParameters)) {
-      dialog = std::make_unique<qmt::CQmtDialog>();
+      session = std::make_unique<qmt::ClientSession>();
+      dialog = std::make_unique<qmt::CQmtDialog>(*session);
       g_dialog = dialog.get();
       g_zpt = (machine.work() / "B1.zpt").string();
       if (SUCCEEDED(hr = CoCreateInstance(CLSID_QmdVkx700Obj, nullptr, CLSCTX_INPROC_SERVER, IID_IQmdRun,
                                           g_module.PutVoid())) &&
           SUCCEEDED(hr = g_module->Open(Bstr(u"B1").Get(), Bstr(u"").Get())) &&
-          SUCCEEDED(hr = dialog->Compress(Bstr(u"B1").Get(), Bstr(u"Synth").Get(), Bstr::FromAnsi(g_zpt).Get(), 1)))
+          SUCCEEDED(hr = session->Compress(Bstr(u"B1").Get(), Bstr(u"Synth").Get(), Bstr::FromAnsi(g_zpt).Get(), 1)))
         g_zptBytes = static_cast<double>(std::filesystem::file_size(g_zpt));
     }
     if (FAILED(hr) || g_zptBytes == 0) {
@@ -116,6 +118,7 @@ int main(int argc, char** argv) {
     }
     g_dialog = nullptr;
     dialog.reset();
+    session.reset();
     if (g_module) g_module->Close();
     g_module = nullptr;
   }

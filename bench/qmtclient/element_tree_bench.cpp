@@ -96,10 +96,11 @@ TreeClient OpenClient(int parameters, bool inProcess) {
     auto module = ComPtr<IClassFactory>::Adopt(qmd::NewModuleFactory());
     CoRegisterClassObject(CLSID_QmdVkx700Obj, module.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
   }
-  TreeClient client{std::make_unique<qmt::CQmtDialog>(), InstanceName(parameters)};
-  HRESULT hr = client.dialog->GetInterfacesFromServer(Bstr::FromAnsi(ModuleName(parameters)).Get());
-  if (SUCCEEDED(hr)) hr = client.dialog->OpenModuleInstance(client.instance);
-  if (SUCCEEDED(hr)) hr = client.dialog->GetInstanceInfo(client.instance);
+  auto session = std::make_unique<qmt::ClientSession>();
+  TreeClient client{std::make_unique<qmt::CQmtDialog>(*session), InstanceName(parameters)};
+  HRESULT hr = client.dialog->Session().GetInterfacesFromServer(Bstr::FromAnsi(ModuleName(parameters)).Get());
+  if (SUCCEEDED(hr)) hr = client.dialog->Session().OpenModuleInstance(client.instance);
+  if (SUCCEEDED(hr)) hr = client.dialog->Session().GetInstanceInfo(client.instance);
   if (cookie) CoRevokeClassObject(cookie);
   if (SUCCEEDED(hr)) return client;
   tqv::com::ErrorDetails d;

@@ -90,15 +90,17 @@ int main(int argc, char** argv) {
   CoInitialize(nullptr);
   {
     tqv::bench::SyntheticModuleClasses classes(true);
+    std::unique_ptr<qmt::ClientSession> session;
     std::unique_ptr<qmt::CQmtDialog> dialog;
     std::vector<std::pair<std::string, std::string>> parameters;
     const std::string folder = "C:\\Hexmire";
     if (tqv::bench::PrepareSyntheticInstance(kParameters)) {
-      dialog = std::make_unique<qmt::CQmtDialog>();
+      session = std::make_unique<qmt::ClientSession>();
+      dialog = std::make_unique<qmt::CQmtDialog>(*session);
       g_dialog = dialog.get();
       const std::u16string instance = u"B1";
-      if (SUCCEEDED(dialog->GetInterfacesFromServer(Bstr(u"Synth").Get())) &&
-          SUCCEEDED(dialog->OpenModuleInstance(instance)) && SUCCEEDED(dialog->GetInstanceInfo(instance)) &&
+      if (SUCCEEDED(dialog->Session().GetInterfacesFromServer(Bstr(u"Synth").Get())) &&
+          SUCCEEDED(dialog->Session().OpenModuleInstance(instance)) && SUCCEEDED(dialog->Session().GetInstanceInfo(instance)) &&
           SUCCEEDED(dialog->GetElement(qmt::kSelParameters, &instance, qmt::kWholeInstance)))
         CollectParameters(dialog->RootStorage(), "", &parameters);
     }

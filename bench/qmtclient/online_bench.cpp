@@ -91,8 +91,9 @@ HRESULT ModuleTransfer(Terminal& t, Op op) {
 // module's.
 void BM_Command(benchmark::State& state, const std::string& terminal, Op op) {
   Terminal& t = g_terminals.at(terminal);
-  qmt::CQmtDialog dialog;
-  if (FAILED(dialog.put_NavigationEnvironment(Bstr(u"WEB").Get()))) {
+  qmt::ClientSession session;
+  qmt::CQmtDialog dialog{session};
+  if (FAILED(dialog.Session().put_NavigationEnvironment(Bstr(u"WEB").Get()))) {
     state.SkipWithError("the window's environment could not be set");
     return;
   }

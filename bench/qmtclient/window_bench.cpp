@@ -189,10 +189,12 @@ int main(int argc, char** argv) {
     ready = ready &&
             SUCCEEDED(CoCreateInstance(CLSID_QmdVkx700Obj, nullptr, CLSCTX_INPROC_SERVER, IID_IQmdRun, g_module.PutVoid())) &&
             SUCCEEDED(g_module->Open(Bstr(u"B1").Get(), Bstr(u"").Get())) && CollectLeaves();
+    std::unique_ptr<qmt::ClientSession> session;
     std::unique_ptr<qmt::CQmtDialog> dialog;
     if (ready) {
       // Without a print server the client says so once, answered by the unattended policy.
-      dialog = std::make_unique<qmt::CQmtDialog>();
+      session = std::make_unique<qmt::ClientSession>();
+      dialog = std::make_unique<qmt::CQmtDialog>(*session);
       g_dialog = dialog.get();
     }
     if (!ready) {

@@ -1,0 +1,58 @@
+// The compare of the current element after a selection read: the module's
+// comparison copied into the root storage, written to a comparison file and
+// shown in the difference list.
+#include "Qmtclient/ClientText.h"
+#include "Qmtclient/ModuleExchange.h"
+#include "Qmtclient/QmtDialog.h"
+#include "platform/fs/file_api.h"
+
+namespace qmt {
+
+namespace {
+
+void WaitCursor() { SetCursor(LoadCursorA(nullptr, IDC_WAIT)); }
+void ArrowCursor() { SetCursor(LoadCursorA(nullptr, IDC_ARROW)); }
+
+}  // namespace
+
+HRESULT CQmtDialog::ShowReadDifferences() {
+  WaitCursor();
+  const tqv::com::Bstr element = m_ElementInfo.GetElementID();
+  HRESULT hr = m_pQmdRun->ProcessData(2, element.Get());
+  if (FAILED(hr)) {
+    ArrowCursor();
+    return ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+  }
+  m_pQmdRun->SelectData(kSelCompareResult, element.Get(), 0);
+  FORMATETC format = ExchangeFormat(TYMED_HGLOBAL);
+  ReceivedMedium received;
+  hr = m_pDataObject->GetData(&format, &received.medium);
+  if (FAILED(hr)) {
+    ArrowCursor();
+    return ShowComponentError(IID_IDataObject, m_pDataObject.Get(), hr);
+  }
+  m_RootType = 0;  // the root storage now holds the compare as well
+  if (FAILED(hr = m_session.CopyHGlobalToStorage(received.medium.hGlobal, m_pRootStorage.Get()))) return hr;
+  const std::u16string& id = m_InstanceInfo.InstanceID();
+  if (!IsSafeInstanceId(id)) {
+    ArrowCursor();
+    return ShowError("Failed to create storage", GUID_NULL, HRESULT_FROM_WIN32(ERROR_INVALID_NAME));
+  }
+  char temp[MAX_PATH + 1] = {};
+  const DWORD n = GetTempPathA(sizeof temp, temp);
+  const std::string file = (n == 0 || n >= sizeof temp ? std::string("C:\\") : std::string(temp, n)) + Ansi(id) + ".zpt";
+  tqv::com::ComPtr<IStorage> compare;
+  hr = StgCreateDocfile(Wide(file).c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, compare.Put());
+  if (FAILED(hr)) {
+    ArrowCursor();
+    return ShowError("Failed to create storage", GUID_NULL, hr);
+  }
+  hr = m_pRootStorage->CopyTo(0, nullptr, nullptr, compare.Get());
+  if (SUCCEEDED(hr)) hr = compare->Commit(STGC_DEFAULT);
+  if (FAILED(hr)) return ShowError("Failed to copy storage", GUID_NULL, hr);
+  compare = nullptr;
+  ShowDifferenceList(file);
+  return S_OK;
+}
+
+}  // namespace qmt
