@@ -11,25 +11,15 @@ namespace linkpane {
 // File name of the program in the folder of the built programs.
 inline constexpr const char* kServerProgramName = "Linkpane";
 inline constexpr char kProgId[] = "Linkpane.CommObj.1";
-inline constexpr char kVersionIndependentProgId[] = "Linkpane.CommObj";
 // {AF7812B4-1335-11D3-82DF-0008C7E01974}
 inline constexpr GUID kAppId = {0xAF7812B4, 0x1335, 0x11D3, {0x82, 0xDF, 0x00, 0x08, 0xC7, 0xE0, 0x19, 0x74}};
 
 inline tqv::com::ClassRegistration LinkpaneRegistration(const std::string& serverPath) {
-  tqv::com::ClassRegistration r;
-  r.clsid = CLSID_CommObj;
-  r.description = "CommObj Class";
-  r.progId = kProgId;
-  r.versionIndependentProgId = kVersionIndependentProgId;
-  r.localServer = true;
-  r.serverPath = serverPath;
-  r.programmable = true;
-  r.typeLib = LIBID_LINKPANELib;
-  r.typeLibHelp = "Linkpane 1.0 Type Library";
-  r.appId = kAppId;
-  r.appName = "Linkpane";
-  r.exeName = "Linkpane.EXE";
-  return r;
+  return tqv::com::DescribeClass("Linkpane", "CommObj", CLSID_CommObj, LIBID_LINKPANELib)
+      .LocalServer()
+      .Programmable()
+      .AppId(kAppId)
+      .ServerPath(serverPath);
 }
 
 }  // namespace linkpane

@@ -11,20 +11,11 @@ constexpr GUID kAppId = {0x815C21B2, 0x011F, 0x11D3, {0x82, 0xBD, 0x00, 0x08, 0x
 }  // namespace
 
 tqv::com::ClassRegistration ClientClassRegistration(const std::string& serverPath) {
-  tqv::com::ClassRegistration r;
-  r.clsid = CLSID_QmtClientObj;
-  r.description = "QmtClientObj Class";
-  r.progId = "QmtClient.QmtClientObj.1";
-  r.versionIndependentProgId = "QmtClient.QmtClientObj";
-  r.localServer = true;
-  r.serverPath = serverPath;
-  r.programmable = true;
-  r.typeLib = LIBID_QMTCLIENTLib;
-  r.typeLibHelp = "QmtClient 1.0 Type Library";
-  r.appId = kAppId;
-  r.appName = "QmtClient";
-  r.exeName = "QmtClient.EXE";
-  return r;
+  return tqv::com::DescribeClass("QmtClient", "QmtClientObj", CLSID_QmtClientObj, LIBID_QMTCLIENTLib)
+      .LocalServer()
+      .Programmable()
+      .AppId(kAppId)
+      .ServerPath(serverPath);
 }
 
 tqv::com::ServerSwitch FindClientSwitch(std::string_view line) {

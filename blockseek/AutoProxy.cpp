@@ -36,14 +36,11 @@ HRESULT CBlockseekDlgAutoProxy::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, 
 IClassFactory* NewProxyFactory() { return tqv::com::MakeClassFactory<CBlockseekDlgAutoProxy, false>(); }
 
 tqv::com::ClassRegistration BlockseekRegistration(const std::string& serverPath) {
-  tqv::com::ClassRegistration r;
-  r.clsid = CLSID_BlockseekApplication;
-  r.description = "Blockseek.Application";
-  r.progId = kProgId;
-  r.localServer = true;
-  r.serverPath = serverPath;
-  r.programmable = true;
-  return r;
+  return tqv::com::DescribeClass("Blockseek", "Application", CLSID_BlockseekApplication)
+      .Unversioned()
+      .LocalServer()
+      .Programmable()
+      .ServerPath(serverPath);
 }
 
 }  // namespace blockseek

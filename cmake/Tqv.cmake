@@ -129,3 +129,39 @@ function(tqv_bench name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark)
 endfunction()
+
+# --- COM servers -------------------------------------------------------------
+# tqv_com_server(NAME PROGRAM|INPROC [BARE_FILE_NAME] [NO_TESTS]
+#   [IDL_LIBRARY lib IDL file.idl... IDL_SOURCES src... [IDL_DEPS dep...]]
+#   LOGIC lib SOURCES src... DEPS dep...
+#   SERVER_SOURCES src...)
+# The folder of a COM server: the interface library IDL_LIBRARY (the code
+# the IDL compiler makes, what callers and the machine set-up link; it uses
+# tqv_com), the logic library LOGIC, and the server NAME around the logic:
+# a program in build/bin (PROGRAM; it links the session layer, which serves
+# its classes to other processes) or a shared library registered under
+# InprocServer32 (INPROC; BARE_FILE_NAME names it "NAME.so" instead of
+# "libNAME.so"). The folder's tests/ follows when tests are built (a folder
+# without tests says NO_TESTS).
+function(tqv_com_server name)
+  cmake_parse_arguments(A "PROGRAM;INPROC;BARE_FILE_NAME;NO_TESTS" "IDL_LIBRARY;LOGIC"
+    "IDL;IDL_SOURCES;IDL_DEPS;SOURCES;DEPS;SERVER_SOURCES" ${ARGN})
+  if(A_IDL_LIBRARY)
+    tqv_library(${A_IDL_LIBRARY} STATIC SOURCES ${A_IDL_SOURCES} DEPS ${A_IDL_DEPS} tqv_com)
+    tqv_idl(${A_IDL_LIBRARY} IDL ${A_IDL})
+  endif()
+  tqv_library(${A_LOGIC} STATIC SOURCES ${A_SOURCES} DEPS ${A_DEPS})
+  if(A_PROGRAM)
+    tqv_program(${name} SOURCES ${A_SERVER_SOURCES} DEPS ${A_LOGIC} tqv_session)
+  elseif(A_INPROC)
+    tqv_library(${name} SHARED SOURCES ${A_SERVER_SOURCES} DEPS ${A_LOGIC})
+    if(A_BARE_FILE_NAME)
+      set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name})
+    endif()
+  else()
+    message(FATAL_ERROR "tqv_com_server(${name}): PROGRAM or INPROC")
+  endif()
+  if(TQV_BUILD_TESTS AND NOT A_NO_TESTS)
+    add_subdirectory(tests)
+  endif()
+endfunction()

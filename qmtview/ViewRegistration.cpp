@@ -5,17 +5,11 @@
 namespace qmtview {
 
 tqv::com::ClassRegistration ViewClassRegistration(const std::string& serverPath) {
-  tqv::com::ClassRegistration r;
-  r.clsid = CLSID_QmtViewCtl;
-  r.description = "QmtViewCtl Control";
-  r.progId = "QmtView.QmtViewCtl.1";
-  r.versionIndependentProgId = "QmtView.QmtViewCtl";
-  r.serverPath = serverPath;
-  r.threadingModel = "Apartment";
-  r.programmable = true;
-  r.typeLib = LIBID_QmtView;
-  r.typeLibHelp = "QmtView 1.0 Type Library";
-  return r;
+  return tqv::com::DescribeClass("QmtView", "QmtViewCtl", CLSID_QmtViewCtl, LIBID_QmtView)
+      .Description("QmtViewCtl Control")
+      .Inproc("Apartment")
+      .Programmable()
+      .ServerPath(serverPath);
 }
 
 }  // namespace qmtview

@@ -12,16 +12,13 @@ inline constexpr const char* kServerProgramName = "prjQMTSynchronizer";
 inline constexpr const char* kProgId = "prjQMTSynchronizer.clsQMTSynchronizer";
 
 inline tqv::com::ClassRegistration SynchronizerRegistration(const std::string& serverPath) {
-  tqv::com::ClassRegistration r;
-  r.clsid = CLSID_clsQMTSynchronizer;
-  r.description = kProgId;
-  r.progId = kProgId;
-  r.localServer = true;
-  r.serverPath = serverPath;
-  r.programmable = true;
-  r.typeLib = LIBID_prjQMTSynchronizer;
-  r.typeLibHelp = "prjQMTSynchronizer";
-  return r;
+  return tqv::com::DescribeClass(kServerProgramName, "clsQMTSynchronizer", CLSID_clsQMTSynchronizer,
+                                 LIBID_prjQMTSynchronizer)
+      .Unversioned()
+      .TypeLibHelp(kServerProgramName)
+      .LocalServer()
+      .Programmable()
+      .ServerPath(serverPath);
 }
 
 }  // namespace synchronizer

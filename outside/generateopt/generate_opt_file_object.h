@@ -25,17 +25,10 @@ IClassFactory* NewGenerateOptFileFactory();
 
 // serverPath: the shared library, in either path form.
 inline com::ClassRegistration GenerateOptFileRegistration(const std::string& serverPath) {
-  com::ClassRegistration r;
-  r.clsid = CLSID_GenerateOptFile;
-  r.description = "GenerateOptFile Class";
-  r.progId = "GenerateOptFile.GenerateOptFile.1";
-  r.versionIndependentProgId = "GenerateOptFile.GenerateOptFile";
-  r.serverPath = serverPath;
-  r.threadingModel = "Apartment";
-  r.programmable = true;
-  r.typeLib = LIBID_GENERATEOPTFILELib;
-  r.typeLibHelp = "GenerateOptFile 1.0 Type Library";
-  return r;
+  return com::DescribeClass("GenerateOptFile", "GenerateOptFile", CLSID_GenerateOptFile, LIBID_GENERATEOPTFILELib)
+      .Inproc("Apartment")
+      .Programmable()
+      .ServerPath(serverPath);
 }
 
 }  // namespace tqv::generateopt

@@ -5,25 +5,16 @@
 namespace tqv::iec61850bridge {
 namespace {
 
-com::ClassRegistration Registration() {
-  com::ClassRegistration r;
-  r.clsid = CLSID_Iec61850Bridge;
-  r.description = "Iec61850Bridge Class";
-  r.progId = kProgIdVersioned;
-  r.versionIndependentProgId = kProgId;
-  r.threadingModel = "Apartment";
-  r.programmable = true;
-  r.typeLib = LIBID_IEC61850BRIDGELib;
-  r.typeLibHelp = "Iec61850Bridge 1.0 Type Library";
-  return r;
+com::ClassDescription Registration() {
+  return com::DescribeClass("Iec61850Bridge", "Iec61850Bridge", CLSID_Iec61850Bridge, LIBID_IEC61850BRIDGELib)
+      .Inproc("Apartment")
+      .Programmable();
 }
 
 }  // namespace
 
 HRESULT RegisterBridge(const std::string& serverPath) {
-  auto r = Registration();
-  r.serverPath = serverPath;
-  return com::RegisterServerClass(r);
+  return com::RegisterServerClass(Registration().ServerPath(serverPath));
 }
 
 HRESULT UnregisterBridge() { return com::UnregisterServerClass(Registration()); }

@@ -12,17 +12,10 @@ inline constexpr const char* kServerProgramName = "LanguageServer";
 
 // serverPath: the program, in either path form.
 inline com::ClassRegistration LanguageServerRegistration(const std::string& serverPath) {
-  com::ClassRegistration r;
-  r.clsid = CLSID_LanguageServer;
-  r.description = "LanguageServer Class";
-  r.progId = "LanguageServer.LanguageServer.1";
-  r.versionIndependentProgId = "LanguageServer.LanguageServer";
-  r.localServer = true;
-  r.serverPath = serverPath;
-  r.programmable = true;
-  r.typeLib = LIBID_LANGUAGESERVERLib;
-  r.typeLibHelp = "LanguageServer 1.0 Type Library";
-  return r;
+  return com::DescribeClass("LanguageServer", "LanguageServer", CLSID_LanguageServer, LIBID_LANGUAGESERVERLib)
+      .LocalServer()
+      .Programmable()
+      .ServerPath(serverPath);
 }
 
 }  // namespace tqv::langserver

@@ -11,16 +11,8 @@ namespace tqv::linkhub {
 inline constexpr const char* kServerProgramName = "Linkhub";
 
 inline com::ClassRegistration LinkhubRegistration(const std::string& serverPath) {
-  com::ClassRegistration r;
-  r.clsid = CLSID_Linkhub;
-  r.description = "Linkhub Class";
-  r.progId = "Linkhub.Linkhub.1";
-  r.versionIndependentProgId = "Linkhub.Linkhub";
-  r.localServer = true;
-  r.serverPath = serverPath;
-  r.typeLib = LIBID_LinkhubLib;
-  r.typeLibHelp = "Linkhub 1.0 Type Library";
-  return r;
+  // Not marked Programmable.
+  return com::DescribeClass("Linkhub", "Linkhub", CLSID_Linkhub, LIBID_LinkhubLib).LocalServer().ServerPath(serverPath);
 }
 
 }  // namespace tqv::linkhub

@@ -10,17 +10,10 @@ namespace tqv::messenger {
 inline constexpr const char* kServerProgramName = "Messenger";
 
 inline com::ClassRegistration MessengerRegistration(const std::string& serverPath) {
-  com::ClassRegistration r;
-  r.clsid = CLSID_Messenger;
-  r.description = "Messenger Class";
-  r.progId = "Messenger.Messenger.1";
-  r.versionIndependentProgId = "Messenger.Messenger";
-  r.localServer = true;
-  r.serverPath = serverPath;
-  r.programmable = true;
-  r.typeLib = LIBID_MessengerLib;
-  r.typeLibHelp = "Messenger 1.0 Type Library";
-  return r;
+  return com::DescribeClass("Messenger", "Messenger", CLSID_Messenger, LIBID_MessengerLib)
+      .LocalServer()
+      .Programmable()
+      .ServerPath(serverPath);
 }
 
 }  // namespace tqv::messenger

@@ -12,17 +12,10 @@ inline constexpr const char* kServerFileName = "ParamDatabase.so";
 
 // serverPath: the shared library, in either path form.
 inline com::ClassRegistration ParamDatabaseRegistration(const std::string& serverPath) {
-  com::ClassRegistration r;
-  r.clsid = CLSID_ParamDatabase;
-  r.description = "ParamDatabase Class";
-  r.progId = "ParamDb.ParamDatabase.1";
-  r.versionIndependentProgId = "ParamDb.ParamDatabase";
-  r.serverPath = serverPath;
-  r.threadingModel = "Apartment";
-  r.programmable = true;
-  r.typeLib = LIBID_PARAMDBLib;
-  r.typeLibHelp = "ParamDb 1.0 Type Library";
-  return r;
+  return com::DescribeClass("ParamDb", "ParamDatabase", CLSID_ParamDatabase, LIBID_PARAMDBLib)
+      .Inproc("Apartment")
+      .Programmable()
+      .ServerPath(serverPath);
 }
 
 }  // namespace tqv::paramdb

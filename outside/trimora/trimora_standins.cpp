@@ -14,6 +14,9 @@ namespace tqv::trimora {
 
 namespace {
 
+// Both classes live in one type library.
+constexpr const char* kTypeLibHelp = "Trimora stand-ins 1.0 Type Library";
+
 void Record(const std::vector<std::string>& fields) {
   std::string line;
   for (const auto& f : fields) line += (line.empty() ? "" : "\t") + f;
@@ -80,26 +83,20 @@ IClassFactory* NewUpdateInstanceFactory() { return com::MakeClassFactory<UpdateI
 IClassFactory* NewReleaseFactory() { return com::MakeClassFactory<ReleaseObject, false>(); }
 
 com::ClassRegistration UpdateInstanceRegistration(const std::string& serverPath) {
-  com::ClassRegistration r;
-  r.clsid = CLSID_UpdateQMTInstance;
-  r.description = "UpdateQMTInstance Class";
-  r.progId = "UpdateQMTInstance.UpdateQMTInstance.1";
-  r.versionIndependentProgId = "UpdateQMTInstance.UpdateQMTInstance";
-  r.localServer = true;
-  r.serverPath = serverPath;
-  r.programmable = true;
-  r.typeLib = LIBID_TrimoraLib;
-  r.typeLibHelp = "Trimora stand-ins 1.0 Type Library";
-  return r;
+  return com::DescribeClass("UpdateQMTInstance", "UpdateQMTInstance", CLSID_UpdateQMTInstance, LIBID_TrimoraLib)
+      .LocalServer()
+      .Programmable()
+      .TypeLibHelp(kTypeLibHelp)
+      .ServerPath(serverPath);
 }
 
 com::ClassRegistration ReleaseRegistration(const std::string& serverPath) {
-  com::ClassRegistration r = UpdateInstanceRegistration(serverPath);
-  r.clsid = CLSID_TrimoraRelease;
-  r.description = "Trimora Release Class";
-  r.progId = "TrimoraRelease.TrimoraRelease.1";
-  r.versionIndependentProgId = "TrimoraRelease.TrimoraRelease";
-  return r;
+  return com::DescribeClass("TrimoraRelease", "TrimoraRelease", CLSID_TrimoraRelease, LIBID_TrimoraLib)
+      .Description("Trimora Release Class")
+      .LocalServer()
+      .Programmable()
+      .TypeLibHelp(kTypeLibHelp)
+      .ServerPath(serverPath);
 }
 
 }  // namespace tqv::trimora

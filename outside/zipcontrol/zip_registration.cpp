@@ -6,25 +6,17 @@
 namespace tqv::zipcontrol {
 namespace {
 
-com::ClassRegistration Registration() {
-  com::ClassRegistration r;
-  r.clsid = CLSID_PolarZIP;
-  r.description = "PolarZIP Class";
-  r.progId = kProgIdVersioned;
-  r.versionIndependentProgId = kProgId;
-  r.threadingModel = "Apartment";
-  r.programmable = true;
-  r.typeLib = LIBID_POLARZIPLib;
-  r.typeLibHelp = "PolarZIP 1.0 Type Library";
-  return r;
+com::ClassDescription Registration() {
+  return com::DescribeClass("POLARZIPLibCtl", "PolarZIP", CLSID_PolarZIP, LIBID_POLARZIPLib)
+      .Inproc("Apartment")
+      .Programmable()
+      .TypeLibHelp("PolarZIP 1.0 Type Library");
 }
 
 }  // namespace
 
 HRESULT RegisterZipControl(const std::string& serverPath) {
-  auto r = Registration();
-  r.serverPath = serverPath;
-  return com::RegisterServerClass(r);
+  return com::RegisterServerClass(Registration().ServerPath(serverPath));
 }
 
 HRESULT UnregisterZipControl() { return com::UnregisterServerClass(Registration()); }

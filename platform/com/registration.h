@@ -29,6 +29,50 @@ struct ClassRegistration {
   std::string exeName;                   // AppID\<exeName> with value AppID (may be empty)
 };
 
+// The usual registration of a class, built from two names: the library's
+// (lib) and the class's (cls). Unless a call below changes it, the class
+// has the description "<cls> Class", the ProgIDs "<lib>.<cls>.1" and
+// "<lib>.<cls>", and its type library (when one is given) the help text
+// "<lib> 1.0 Type Library". The calls return the description itself, so
+// that they chain; it converts to the ClassRegistration it describes:
+//
+//   return com::DescribeClass("Messenger", "Messenger", CLSID_Messenger, LIBID_MessengerLib)
+//       .LocalServer().Programmable().ServerPath(serverPath);
+class ClassDescription {
+ public:
+  ClassDescription(std::string_view lib, std::string_view cls, const CLSID& clsid);
+
+  // The server is a program (LocalServer32).
+  ClassDescription& LocalServer();
+  // The server is a shared library (InprocServer32) with this threading model.
+  ClassDescription& Inproc(std::string_view threadingModel);
+  ClassDescription& Programmable();
+  ClassDescription& ServerPath(std::string_view serverPath);
+  ClassDescription& TypeLib(const GUID& libid);
+  // An AppID named after the library, with the program "<lib>.EXE".
+  ClassDescription& AppId(const GUID& appId);
+  // One ProgID "<lib>.<cls>" without a version and no version-independent
+  // one; the ProgID is also the description.
+  ClassDescription& Unversioned();
+  ClassDescription& Description(std::string_view description);
+  ClassDescription& TypeLibHelp(std::string_view help);
+
+  ClassRegistration Registration() const;
+  operator ClassRegistration() const { return Registration(); }
+
+ private:
+  std::string lib_;
+  std::string cls_;
+  ClassRegistration reg_;
+  bool unversioned_ = false;
+  std::optional<std::string> description_;
+  std::optional<std::string> typeLibHelp_;
+};
+
+ClassDescription DescribeClass(std::string_view lib, std::string_view cls, const CLSID& clsid);
+// The same with the class's type library.
+ClassDescription DescribeClass(std::string_view lib, std::string_view cls, const CLSID& clsid, const GUID& libid);
+
 // Writes the entries (an existing class key is removed first). S_OK or
 // SELFREG_E_CLASS / an HRESULT from the registry error.
 HRESULT RegisterServerClass(const ClassRegistration& reg);

@@ -10,20 +10,11 @@ constexpr GUID kAppId = {0xBF6E33C4, 0xF26A, 0x11D2, {0x82, 0xBA, 0x00, 0x08, 0x
 }  // namespace
 
 tqv::com::ClassRegistration ModuleClassRegistration(const std::string& serverPath) {
-  tqv::com::ClassRegistration r;
-  r.clsid = CLSID_QmdVkx700Obj;
-  r.description = "QmdVkx700Obj Class";
-  r.progId = "QmdVkx700.QmdVkx700Obj.1";
-  r.versionIndependentProgId = "QmdVkx700.QmdVkx700Obj";
-  r.localServer = true;
-  r.serverPath = serverPath;
-  r.programmable = true;
-  r.typeLib = LIBID_QMDVKX700Lib;
-  r.typeLibHelp = "QmdVkx700 1.0 Type Library";
-  r.appId = kAppId;
-  r.appName = "QmdVkx700";
-  r.exeName = "QmdVkx700.EXE";
-  return r;
+  return tqv::com::DescribeClass("QmdVkx700", "QmdVkx700Obj", CLSID_QmdVkx700Obj, LIBID_QMDVKX700Lib)
+      .LocalServer()
+      .Programmable()
+      .AppId(kAppId)
+      .ServerPath(serverPath);
 }
 
 }  // namespace qmd

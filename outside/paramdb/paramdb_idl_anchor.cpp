@@ -1,0 +1,2 @@
+// The library of ParamDatabase's interfaces: the generated code is its content.
+#include "outside/paramdb/param_database.h"
