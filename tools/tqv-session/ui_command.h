@@ -1,7 +1,7 @@
 #pragma once
 // tqv-session ui <verb> ...: the automation across processes from the
 // command line (the verbs, arguments, output and exit codes are in
-// ui_command.cpp's help text and docs/architecture.md).
+// ui_command.cpp's help text and tools/tqv-session/README.md).
 #include <string>
 #include <vector>
 
