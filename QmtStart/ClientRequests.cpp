@@ -69,6 +69,15 @@ std::string CQMTClientHandler::CheckedObjectKey(const std::string& project, cons
   return krt::ProjectObjectKey(project, object);
 }
 
+CQMTClientHandler::ObjectRequest CQMTClientHandler::ProjectObject(const std::string& item, const char* caption) {
+  RequestArgs args(item);
+  ObjectRequest r;
+  r.project = krt::ProjectKeyName(Arg(args, caption));
+  r.object = args.Rest();
+  r.key = CheckedObjectKey(r.project, r.object, caption);
+  return r;
+}
+
 void CQMTClientHandler::OnQMTInstalledModules() {
   tqv::com::Variant list;
   Bstr local(u"");
@@ -264,10 +273,7 @@ void CQMTClientHandler::CheckKelComAndExistens(const std::string& project, const
 }
 
 void CQMTClientHandler::OnQmtPrint(const std::string& item) {
-  RequestArgs args(item);
-  const std::string project = krt::ProjectKeyName(Arg(args, kCaptionView));
-  const std::string object = args.Rest();
-  const std::string path = CheckedObjectKey(project, object, kCaptionView);
+  const auto [project, object, path] = ProjectObject(item, kCaptionView);
   CReg key;
   if (key.Open(path) != ERROR_SUCCESS) return;
   std::string id, module;
@@ -279,10 +285,7 @@ void CQMTClientHandler::OnQmtPrint(const std::string& item) {
 }
 
 void CQMTClientHandler::OnQMTDownload(const std::string& item) {
-  RequestArgs args(item);
-  const std::string project = krt::ProjectKeyName(Arg(args, kCaptionView));
-  const std::string object = args.Rest();
-  const std::string path = CheckedObjectKey(project, object, kCaptionView);
+  const auto [project, object, path] = ProjectObject(item, kCaptionView);
   CReg key;
   LONG rc = key.Create(path);
   if (rc != ERROR_SUCCESS) Box(Code("Error open Key, hr = %d", rc), path, kStop);

@@ -46,10 +46,7 @@ LONG WriteCopyKey(const ObjectValues& v) {
 }  // namespace
 
 void CQMTClientHandler::Copy(const std::string& item) {
-  RequestArgs args(item);
-  const std::string project = krt::ProjectKeyName(Arg(args, kCaptionCreate));
-  const std::string object = args.Rest();
-  const std::string path = CheckedObjectKey(project, object, kCaptionCreate);
+  const auto [project, object, path] = ProjectObject(item, kCaptionCreate);
   CReg key;
   if (key.Open(path) != ERROR_SUCCESS) return;
   ObjectValues v = ReadObject(key, object);
@@ -62,10 +59,7 @@ void CQMTClientHandler::Copy(const std::string& item) {
 }
 
 void CQMTClientHandler::OnQMTCutTerminal(const std::string& item) {
-  RequestArgs args(item);
-  const std::string project = krt::ProjectKeyName(Arg(args, kCaptionCreate));
-  const std::string object = args.Rest();
-  const std::string path = CheckedObjectKey(project, object, kCaptionCreate);
+  const auto [project, object, path] = ProjectObject(item, kCaptionCreate);
   CReg key;
   if (key.Open(path) != ERROR_SUCCESS) return;
   const ObjectValues v = ReadObject(key, object);
@@ -80,10 +74,7 @@ void CQMTClientHandler::OnQMTCutTerminal(const std::string& item) {
 }
 
 void CQMTClientHandler::OnQMTPasteTerminal(const std::string& item) {
-  RequestArgs args(item);
-  const std::string project = krt::ProjectKeyName(Arg(args, kCaptionCreate));
-  const std::string object = args.Rest();
-  const std::string path = CheckedObjectKey(project, object, kCaptionCreate);
+  const auto [project, object, path] = ProjectObject(item, kCaptionCreate);
   CReg copy;
   if (copy.Open(krt::kCopyKey) != ERROR_SUCCESS) return;
   ObjectValues copied;

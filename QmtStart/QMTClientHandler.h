@@ -86,6 +86,12 @@ class CQMTClientHandler {
   // Projects key itself: refused (log, box) and the request ends.
   std::string CheckedObjectKey(const std::string& project, const std::string& object, const char* caption);
   std::string CheckedProjectKey(const std::string& project, const char* caption);
+  // A request of a project path and, as the rest of the item, an object key
+  // name: the project key name, the object and its checked key.
+  struct ObjectRequest {
+    std::string project, object, key;
+  };
+  ObjectRequest ProjectObject(const std::string& item, const char* caption);
   std::string ItemText() const;
   void Log(const std::string& text);
   int Box(const std::string& text, const std::string& caption, unsigned type);

@@ -21,6 +21,13 @@ BSTR Out(const std::string& text) { return tqv::com::Bstr::FromAnsi(text).Detach
 
 }  // namespace
 
+const CInstanceData::TextValue CInstanceData::kTextValues[5] = {
+    {"Name", &CInstanceData::m_name, kName},
+    {"Module", &CInstanceData::m_module, kModule},
+    {"InstanceDir", &CInstanceData::m_instanceDir, kInstanceDir},
+    {"Language", &CInstanceData::m_language, kLanguage},
+    {"AmpereLevel", &CInstanceData::m_ampereLevel, kAmpere}};
+
 CInstanceData::CInstanceData(const OLECHAR* instanceId, CDebug* log)
     : m_instanceId(Ansi(instanceId)), m_log(log) {
   m_parameterSet = -1;
@@ -36,18 +43,8 @@ void CInstanceData::LoadInstanceData() {
     if (m_log) m_log->Log("\tLoadInstanceData:\tWARNING --> Failed to open %s, lRes=%i", m_keyPath, static_cast<int>(res));
     return;
   }
-  struct Text {
-    const char* name;
-    std::string* field;
-    Field bit;
-  };
-  const Text texts[] = {{"Name", &m_name, kName},
-                        {"Module", &m_module, kModule},
-                        {"InstanceDir", &m_instanceDir, kInstanceDir},
-                        {"Language", &m_language, kLanguage},
-                        {"AmpereLevel", &m_ampereLevel, kAmpere}};
-  for (const Text& t : texts) {
-    res = m_key.QueryString(*t.field, t.name);
+  for (const TextValue& t : kTextValues) {
+    res = m_key.QueryString(this->*t.field, t.name);
     if (res != ERROR_SUCCESS) {
       if (m_log) m_log->Log("\tLoadInstanceData:\tWARNING --> Failed to read %s, lRes=%i", t.name, static_cast<int>(res));
       return;
@@ -108,21 +105,12 @@ void CInstanceData::LoadPrintData() {
 }
 
 void CInstanceData::SaveInstanceData() {
-  struct Text {
-    const char* name;
-    const std::string* field;
-    Field bit;
-  };
-  const Text texts[] = {{"Name", &m_name, kName},
-                        {"Module", &m_module, kModule},
-                        {"InstanceDir", &m_instanceDir, kInstanceDir},
-                        {"Language", &m_language, kLanguage},
-                        {"AmpereLevel", &m_ampereLevel, kAmpere}};
-  for (const Text& t : texts) {
+  for (const TextValue& t : kTextValues) {
     if (!(m_known & t.bit)) continue;
-    LONG res = m_key.SetString(*t.field, t.name);
+    LONG res = m_key.SetString(this->*t.field, t.name);
     if (res != ERROR_SUCCESS && m_log)
-      m_log->Log("\tSaveInstanceData:\tWARNING --> Failed to write %s to registry, lRes=%i", *t.field, static_cast<int>(res));
+      m_log->Log("\tSaveInstanceData:\tWARNING --> Failed to write %s to registry, lRes=%i", this->*t.field,
+                 static_cast<int>(res));
   }
   if (m_known & kSet) {
     LONG res = m_key.SetDWORD(static_cast<DWORD>(m_parameterSet), "ParameterSet");

@@ -62,6 +62,13 @@ class CInstanceData {
   enum Field : unsigned {
     kName = 1, kModule = 2, kInstanceDir = 4, kLanguage = 8, kAmpere = 16, kSet = 32, kPrint = 64,
   };
+  // The text values of the instance key, in the order they are read.
+  struct TextValue {
+    const char* name;
+    std::string CInstanceData::*field;
+    Field bit;
+  };
+  static const TextValue kTextValues[5];
 
   CReg m_key;
   std::string m_keyPath;

@@ -17,6 +17,7 @@
 #include "platform/session/window.h"
 #include "platform/text/codepage.h"
 #include "platform/text/numbers.h"
+#include "platform/text/textfile.h"
 #include "platform/ui/ui.h"
 #include "qmdvkx700/CompareEngine.h"
 #include "qmdvkx700/DatabaseAnswer.h"
@@ -88,21 +89,6 @@ std::string TrimBlanks(std::string_view s) {
   if (first == std::string_view::npos) return std::string();
   size_t last = s.find_last_not_of(' ');
   return std::string(s.substr(first, last - first + 1));
-}
-
-// Lines of a text file read as text (CR LF and LF end a line).
-std::vector<std::string> Lines(std::string_view text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string line(text.substr(start, end - start));
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    start = end + 1;
-  }
-  return lines;
 }
 
 // The text before the first TAB without surrounding blanks.
@@ -319,8 +305,8 @@ HRESULT CQmdVkx700ConfigObj::CompareInstanceFiles(const std::string& dat, const 
   // Lines are paired by parameter key, so that a key that only one file
   // has does not shift every later pair.
   std::map<std::string, std::string> terminalLines;
-  for (std::string& line : Lines(plc)) terminalLines.emplace(LineKey(line), std::move(line));
-  for (const std::string& toolLine : Lines(dat)) {
+  for (std::string& line : tqv::text::SplitLines(plc)) terminalLines.emplace(LineKey(line), std::move(line));
+  for (const std::string& toolLine : tqv::text::SplitLines(dat)) {
     const std::string key = LineKey(toolLine);
     auto found = terminalLines.find(key);
     if (found == terminalLines.end() || found->second == toolLine) continue;

@@ -43,22 +43,6 @@ const DialogTemplate& Template() {
   return t;
 }
 
-// Lines of a file read as text: CR LF and LF end a line; a last line
-// without a line end counts.
-std::vector<std::string> TextLines(std::string_view text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string line(text.substr(start, end - start));
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    start = end + 1;
-  }
-  return lines;
-}
-
 // The key of a value line: its text up to the first TAB, when that reads
 // completely as a decimal number other than 0.
 std::optional<long long> LineKey(const std::string& line) {
@@ -162,13 +146,13 @@ void CVersionMismatchDlg::OnInit(HWND hwnd) {
 CVersionMismatchDlg::MergeResult CVersionMismatchDlg::MergeValueTexts(std::string_view target,
                                                                        std::string_view packed) {
   MergeResult result;
-  std::vector<std::string> targetLines = TextLines(target);
+  std::vector<std::string> targetLines = tqv::text::SplitLines(target);
   // The packed text: its first line dropped, empty lines skipped.
   std::vector<std::string> packedLines;
   {
     size_t firstEnd = packed.find('\n');
     std::string_view rest = firstEnd == std::string_view::npos ? std::string_view() : packed.substr(firstEnd + 1);
-    for (std::string& line : TextLines(rest))
+    for (std::string& line : tqv::text::SplitLines(rest))
       if (!line.empty()) packedLines.push_back(std::move(line));
   }
   auto write = [&](const std::string& line) { result.merged += line + "\r\n"; };

@@ -8,7 +8,6 @@
 #include "outside/ddeserverkit/ddekit.h"
 #include "platform/profile/profile.h"
 #include "platform/ui/controls.h"
-#include "platform/ui/help.h"
 #include "platform/ui/ui.h"
 #include "qrbbus/app/qrb_texts.h"
 #include "qrbbus/server/dialog_fields.h"
@@ -128,17 +127,8 @@ INT_PTR InterfaceProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
   if (msg != WM_COMMAND) return FALSE;
   switch (LOWORD(wParam)) {
-    case IDOK:
-      if (s->dialogs->allowed() && ApplyInterface(dlg, *s)) EndDialog(dlg, IDOK);
-      return TRUE;
-    case IDCANCEL:
-      EndDialog(dlg, IDCANCEL);
-      return TRUE;
-    case kIfHelp:
-      HtmlHelpA(dlg, "QRBBUS.HLP", HH_HELP_CONTEXT, 2000);
-      return TRUE;
     default:
-      return FALSE;
+      return DefinitionButton(dlg, LOWORD(wParam), *s->dialogs, [&] { return ApplyInterface(dlg, *s); }, kIfHelp, 2000);
   }
 }
 

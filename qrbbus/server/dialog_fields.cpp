@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "platform/ui/help.h"
 #include "platform/ui/ui.h"
 #include "qrbbus/server/config_dialogs.h"
 
@@ -31,6 +32,20 @@ bool CheckedNumber(HWND dlg, const ConfigDialogs& dialogs, int id, long long low
                    const std::string& text, UINT icon, long long& value) {
   if (ReadNumber(dlg, id, value) && value >= low && value <= high) return true;
   return RefuseField(dlg, dialogs, text, icon, id);
+}
+
+bool DefinitionButton(HWND dlg, int id, const ConfigDialogs& dialogs, const std::function<bool()>& apply,
+                      int helpId, DWORD helpContext) {
+  if (id == IDOK) {
+    if (dialogs.allowed() && apply()) EndDialog(dlg, IDOK);
+  } else if (id == IDCANCEL) {
+    EndDialog(dlg, IDCANCEL);
+  } else if (helpId != 0 && id == helpId) {
+    HtmlHelpA(dlg, "QRBBUS.HLP", HH_HELP_CONTEXT, helpContext);
+  } else {
+    return false;
+  }
+  return true;
 }
 
 }  // namespace qrbbus

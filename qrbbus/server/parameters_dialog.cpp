@@ -9,7 +9,6 @@
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
 #include "platform/ui/controls.h"
-#include "platform/ui/help.h"
 #include "platform/ui/ui.h"
 #include "qrbbus/app/qrb_texts.h"
 #include "qrbbus/server/config_dialogs.h"
@@ -82,17 +81,8 @@ INT_PTR ParametersProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
   if (msg != WM_COMMAND) return FALSE;
   switch (LOWORD(wParam)) {
-    case IDOK:
-      if (s->dialogs->allowed() && Apply(dlg, *s)) EndDialog(dlg, IDOK);
-      return TRUE;
-    case IDCANCEL:
-      EndDialog(dlg, IDCANCEL);
-      return TRUE;
-    case kParHelp:
-      HtmlHelpA(dlg, "QRBBUS.HLP", HH_HELP_CONTEXT, 1000);
-      return TRUE;
     default:
-      return FALSE;
+      return DefinitionButton(dlg, LOWORD(wParam), *s->dialogs, [&] { return Apply(dlg, *s); }, kParHelp, 1000);
   }
 }
 

@@ -225,14 +225,8 @@ INT_PTR SlaveProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     case kSlaveEventCount:
       if (HIWORD(wParam) == EN_CHANGE && s->ready) CountChanged(dlg, *s);
       return TRUE;
-    case IDOK:
-      if (s->dialogs->allowed() && Apply(dlg, *s)) EndDialog(dlg, IDOK);
-      return TRUE;
-    case IDCANCEL:
-      EndDialog(dlg, IDCANCEL);
-      return TRUE;
     default:
-      return FALSE;
+      return DefinitionButton(dlg, LOWORD(wParam), *s->dialogs, [&] { return Apply(dlg, *s); });
   }
 }
 

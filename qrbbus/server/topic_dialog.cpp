@@ -9,7 +9,6 @@
 #include "outside/ddeserverkit/ddekit.h"
 #include "platform/profile/profile.h"
 #include "platform/ui/controls.h"
-#include "platform/ui/help.h"
 #include "platform/ui/ui.h"
 #include "qrbbus/app/qrb_texts.h"
 #include "qrbbus/server/config_dialogs.h"
@@ -116,17 +115,8 @@ INT_PTR TopicProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     case kTopicInterface:
       if (HIWORD(wParam) == CBN_SELCHANGE) ShowTelephone(dlg);
       return TRUE;
-    case IDOK:
-      if (s->dialogs->allowed() && Apply(dlg, *s)) EndDialog(dlg, IDOK);
-      return TRUE;
-    case IDCANCEL:
-      EndDialog(dlg, IDCANCEL);
-      return TRUE;
-    case kTopicHelp:
-      HtmlHelpA(dlg, "QRBBUS.HLP", HH_HELP_CONTEXT, 4000);
-      return TRUE;
     default:
-      return FALSE;
+      return DefinitionButton(dlg, LOWORD(wParam), *s->dialogs, [&] { return Apply(dlg, *s); }, kTopicHelp, 4000);
   }
 }
 
