@@ -62,6 +62,8 @@ class ParameterField {
   const Placed& Place() const { return place_; }
   int Index() const { return index_; }
   void SetIndex(int i) { index_ = i; }
+  // The decimal separator the row's values use (ValueController::SetNumericSeparator).
+  void SetNumericSeparator(char separator) { controller_.SetNumericSeparator(separator); }
 
   // State, for the owner and for tests.
   const std::string& ParameterID() const { return parameterId_; }

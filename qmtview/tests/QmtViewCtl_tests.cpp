@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/text/codepage.h"
+#include "platform/user/regional.h"
 #include "platform/user/settings_store.h"
 #include "qmtview/ViewIcons.h"
 #include "qmtview/tests/view_fixture.h"
@@ -471,6 +472,41 @@ TEST_F(QmtViewTest, ScrollBarsAppearWhenTheRowsDoNotFitAndMoveTheRows) {
   Call(kUpdate, {});
   EXPECT_FALSE(IsWindowVisible(v));
   EXPECT_TRUE(Exceptions().empty());
+}
+
+}  // namespace
+
+namespace {
+
+void SetUserDecimal(const char* separator) {
+  HKEY h = nullptr;
+  ASSERT_EQ(
+      RegCreateKeyExA(HKEY_CURRENT_USER, tqv::user::kInternationalKey, 0, nullptr, 0, KEY_WRITE, nullptr, &h, nullptr),
+      0);
+  ASSERT_EQ(RegSetValueExA(h, "sDecimal", 0, REG_SZ, reinterpret_cast<const BYTE*>(separator),
+                           static_cast<DWORD>(std::string(separator).size() + 1)),
+            0);
+  RegCloseKey(h);
+}
+
+// The user's separator is read once for the rows of a fill: a fill after the
+// form was cleared follows a changed setting.
+TEST_F(QmtViewTest, EachFillsRowsUseTheUsersSeparatorAsItStandsForThatFill) {
+  SetUserDecimal(",");
+  MakeView();
+  Call(kAddParameter, {std::string("2102"), Info(kLength)});
+  Call(kAddParameter, {std::string("2103"), Info(kLength)});
+  ASSERT_TRUE(Exceptions().empty());
+  EXPECT_EQ(View()->Row(1)->Controller().NumericSeparator(), ',');
+  EXPECT_EQ(View()->Row(2)->Controller().NumericSeparator(), ',');
+  EXPECT_EQ(View()->Row(2)->Controller().FormatValueIsNumeric("50.5"), "50,5");
+
+  SetUserDecimal(".");
+  Call(kClearForm, {});
+  Call(kAddParameter, {std::string("2102"), Info(kLength)});
+  ASSERT_TRUE(Exceptions().empty());
+  EXPECT_EQ(View()->Row(1)->Controller().NumericSeparator(), '.');
+  EXPECT_EQ(View()->Row(1)->Controller().FormatValueIsNumeric("50,5"), "50.5");
 }
 
 }  // namespace
