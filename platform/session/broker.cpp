@@ -524,9 +524,11 @@ class Broker {
         break;
       }
       case kDestroyWindow: {
-        std::uint64_t h = r.U64();
-        auto it = windows_.find(h);
-        if (it != windows_.end() && it->second.client == cid) RemoveWindow(h);
+        // One window or more, each a window of this client's.
+        for (std::uint64_t h = r.U64(); !r.failed(); h = r.U64()) {
+          auto it = windows_.find(h);
+          if (it != windows_.end() && it->second.client == cid) RemoveWindow(h);
+        }
         break;
       }
       case kUpdateWindow: {

@@ -70,11 +70,14 @@ std::shared_ptr<Window> UnlinkLocked(HWND hwnd) {
   return w;
 }
 
-void UnpublishWindow(HWND hwnd) {
+// Tells the broker that windows are gone, in one frame.
+void UnpublishWindows(const std::vector<HWND>& gone) {
+  if (gone.empty()) return;
   wire::Writer f(wire::kDestroyWindow, 0);
-  f.U64(HwndNumber(hwnd));
+  for (HWND h : gone) f.U64(HwndNumber(h));
   Send(f);
 }
+void UnpublishWindow(HWND hwnd) { UnpublishWindows({hwnd}); }
 
 void CollectTree(HWND hwnd, std::vector<HWND>* out) {
   out->push_back(hwnd);
@@ -151,7 +154,7 @@ void ThreadEnding(DWORD tid) {
       ForgetThreadLocked(tid);
     }
   }
-  for (HWND h : gone) UnpublishWindow(h);
+  UnpublishWindows(gone);
 }
 
 void ResetLocalState() {
@@ -519,6 +522,7 @@ BOOL DestroyWindow(HWND hwnd) {
     std::lock_guard lock(Mu());
     destroyed = TheHooks().destroyed;
   }
+  std::vector<HWND> unlinked;
   for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
     if (!LocalWindow(*it)) continue;
     SendMessageA(*it, WM_NCDESTROY, 0, 0);
@@ -527,9 +531,11 @@ BOOL DestroyWindow(HWND hwnd) {
       std::lock_guard lock(Mu());
       gone = UnlinkLocked(*it);
     }
-    UnpublishWindow(*it);
+    unlinked.push_back(*it);
     if (destroyed) destroyed(*it);
   }
+  // The broker hears of the whole tree at once, before the call returns.
+  UnpublishWindows(unlinked);
   return TRUE;
 }
 

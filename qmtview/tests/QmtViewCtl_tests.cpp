@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "platform/text/codepage.h"
-#include "platform/user/regional.h"
 #include "platform/user/settings_store.h"
 #include "qmtview/ViewIcons.h"
+#include "qmtview/tests/user_decimal.h"
 #include "qmtview/tests/view_fixture.h"
 
 namespace {
@@ -472,21 +472,6 @@ TEST_F(QmtViewTest, ScrollBarsAppearWhenTheRowsDoNotFitAndMoveTheRows) {
   Call(kUpdate, {});
   EXPECT_FALSE(IsWindowVisible(v));
   EXPECT_TRUE(Exceptions().empty());
-}
-
-}  // namespace
-
-namespace {
-
-void SetUserDecimal(const char* separator) {
-  HKEY h = nullptr;
-  ASSERT_EQ(
-      RegCreateKeyExA(HKEY_CURRENT_USER, tqv::user::kInternationalKey, 0, nullptr, 0, KEY_WRITE, nullptr, &h, nullptr),
-      0);
-  ASSERT_EQ(RegSetValueExA(h, "sDecimal", 0, REG_SZ, reinterpret_cast<const BYTE*>(separator),
-                           static_cast<DWORD>(std::string(separator).size() + 1)),
-            0);
-  RegCloseKey(h);
 }
 
 // The user's separator is read once for the rows of a fill: a fill after the
