@@ -109,7 +109,8 @@ class ParameterField {
   void SetToolTip();
   void ClearRow();
   void HideToolTip();
-  HWND EnsureTextBox();
+  // The text box, made on first use with style added to its own.
+  HWND EnsureTextBox(DWORD style = 0);
   HWND EnsureComboBox();
   std::string TextBoxText() const;
   void SetTextBoxText(const std::string& text);

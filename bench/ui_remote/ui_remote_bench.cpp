@@ -165,7 +165,10 @@ void BM_RemoteAgainstInProcess(benchmark::State& state) {
   state.counters["ratio_max"] = *std::max_element(ratio.begin(), ratio.end());
   state.counters["aim"] = kAimRatio;
 }
-BENCHMARK(BM_RemoteAgainstInProcess)->Name("RemoteAgainstInProcess/aim:2x")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RemoteAgainstInProcess)
+    ->Name("RemoteAgainstInProcess/aim:2x")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_RemoteReadText(benchmark::State& state) { ReadThrough(state, g->remote); }
 BENCHMARK(BM_RemoteReadText)->UseRealTime()->Unit(benchmark::kMillisecond);
