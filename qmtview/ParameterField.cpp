@@ -321,7 +321,8 @@ bool ParameterField::SetUpComboBox(const std::string& present, const std::string
 
 bool ParameterField::SetUpTextBox(const std::string& present, const std::string& stored, const std::string& access) {
   try {
-    HWND box = EnsureTextBox();
+    // A box made now starts with the border a writable value has.
+    HWND box = EnsureTextBox(Contains(access, 'W') ? WS_BORDER : 0);
     presentValue_ = controller_.FormatValue(present);
     storedValue_ = controller_.FormatValue(stored);
     value_.SetCaption(DoubleAmpersands(presentValue_));
@@ -390,11 +391,11 @@ void ParameterField::ClearRow() {
   Refresh();
 }
 
-HWND ParameterField::EnsureTextBox() {
+HWND ParameterField::EnsureTextBox(DWORD style) {
   if (!textBox_) {
     const TwipsRect& r = kTextBoxPlace;
-    textBox_ = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_TABSTOP | ES_AUTOHSCROLL, ToPixels(r.left), ToPixels(r.top),
-                               ToPixels(r.width), ToPixels(r.height), Window(),
+    textBox_ = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_TABSTOP | ES_AUTOHSCROLL | style, ToPixels(r.left),
+                               ToPixels(r.top), ToPixels(r.width), ToPixels(r.height), Window(),
                                reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(kIdTextBox)), nullptr, nullptr);
     SendMessageA(textBox_, WM_SETFONT, reinterpret_cast<WPARAM>(ControlFont()), 0);
   }

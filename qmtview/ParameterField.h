@@ -62,6 +62,8 @@ class ParameterField {
   const Placed& Place() const { return place_; }
   int Index() const { return index_; }
   void SetIndex(int i) { index_ = i; }
+  // The decimal separator the row's values use (ValueController::SetNumericSeparator).
+  void SetNumericSeparator(char separator) { controller_.SetNumericSeparator(separator); }
 
   // State, for the owner and for tests.
   const std::string& ParameterID() const { return parameterId_; }
@@ -107,7 +109,8 @@ class ParameterField {
   void SetToolTip();
   void ClearRow();
   void HideToolTip();
-  HWND EnsureTextBox();
+  // The text box, made on first use with style added to its own.
+  HWND EnsureTextBox(DWORD style = 0);
   HWND EnsureComboBox();
   std::string TextBoxText() const;
   void SetTextBoxText(const std::string& text);

@@ -20,6 +20,7 @@
 // Runs on the host's user-interface thread only.
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -224,6 +225,7 @@ class QmtViewCtl final : private ParameterFieldEvents {
   bool paramSortDescending_ = false;
 
   std::vector<ParameterField*> rows_;  // ctlField; the windows own the rows
+  std::optional<char> rowSeparator_;   // the user's decimal separator for the rows of this fill
   std::map<std::string, std::unique_ptr<NodeRecord>> nodes_;
   std::map<LPARAM, NodeRecord*> nodesBySerial_;
   LPARAM nextSerial_ = 1;

@@ -37,6 +37,9 @@ void QmtViewCtl::AddParameterRow(const std::string& id, const std::string& info)
         ParameterField::Create(parameters_.Window(), kIdFirstField + static_cast<int>(n), place, this, baseLevel_);
     if (!row) Raise(kErrInvalidCall, "Invalid procedure call or argument: the row could not be loaded");
     row->SetIndex(static_cast<int>(n));
+    // The user's separator, read once for all rows of a fill.
+    if (!rowSeparator_) rowSeparator_ = ValueController::UserNumericSeparator();
+    row->SetNumericSeparator(*rowSeparator_);
     rows_.push_back(row);
     row->SetStrings(id, rowTexts_[0] + "\n" + rowTexts_[1] + "\n" + rowTexts_[2]);
     if (row->SetData(id, info, language_)) hasWritableParameter_ = true;
@@ -118,6 +121,7 @@ void QmtViewCtl::ClearForm() {
     SendMessageA(paramList_.Window(), LVM_DELETEALLITEMS, 0, 0);
     paramLines_.clear();
     hasWritableParameter_ = false;
+    rowSeparator_.reset();
   } catch (const ControlFailure& f) {
     ReportException(f.Error());
   }

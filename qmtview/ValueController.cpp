@@ -76,11 +76,13 @@ void ValueController::SetRange(const std::string& range) {
   range_ = range;
 }
 
+char ValueController::UserNumericSeparator() {
+  const std::string s = tqv::user::DecimalSeparator();
+  return (s == ".") || (s == ",") ? s[0] : '.';
+}
+
 char ValueController::NumericSeparator() const {
-  if (!separator_) {
-    std::string s = tqv::user::DecimalSeparator();
-    separator_ = (s == ".") || (s == ",") ? s[0] : '.';
-  }
+  if (!separator_) separator_ = UserNumericSeparator();
   return *separator_;
 }
 

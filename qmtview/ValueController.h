@@ -3,8 +3,8 @@
 // and formats values to the step's precision (digits are cut, never
 // rounded). FormatValue always writes "." as decimal point; the numeric
 // forms of FormatValueIsNumeric use the user's decimal separator (read from
-// the user's regional settings once, when first needed) so that they read as
-// numbers in the user's format. Check leaves the text of its result in
+// the user's regional settings once, when first needed, unless the owner
+// handed one over) so that they read as numbers in the user's format. Check leaves the text of its result in
 // ErrorDescr: "No Error", "Value can not be empty", "Not a numeric value",
 // "Value is too low", "Value is too high" or "String is too long".
 #include <optional>
@@ -40,6 +40,11 @@ class ValueController {
   // The separator FormatValueIsNumeric uses: the user's when it is "." or
   // ",", else ".".
   char NumericSeparator() const;
+  // That separator as the user's regional settings give it now.
+  static char UserNumericSeparator();
+  // Uses separator (an owner's UserNumericSeparator, read once for many
+  // rows) instead of reading the settings.
+  void SetNumericSeparator(char separator) { separator_ = separator; }
 
  private:
   std::string Format(const std::string& value, char separator) const;

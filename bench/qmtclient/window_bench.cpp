@@ -9,6 +9,9 @@
 // own. Prints elements/s and rows/s with their ratios, and the time until
 // the first window is ready (aim: within a second; the window should add no
 // more than the module's own time, i.e. reach at least half its rate).
+// The clicks' run also gives figure_elements_per_s against the aim of 100
+// elements a second (reference_elements_per_s) and their ratio (at least 1
+// meets it).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -142,9 +145,12 @@ void BM_ViewAddParameter(benchmark::State& state) {
 }
 BENCHMARK(BM_ViewAddParameter)->Unit(benchmark::kMillisecond);
 
+constexpr double kAimElementsPerSecond = 100;
+
 void BM_WindowClickThrough(benchmark::State& state) {
+  double clicked = 0, seconds = 0;
   for (auto _ : state) {
-    bool clicked = true;
+    bool allFound = true;
     const auto start = std::chrono::steady_clock::now();
     double clicking = 0;
     automation::OnNextDialog([&](HWND window) {
@@ -154,24 +160,30 @@ void BM_WindowClickThrough(benchmark::State& state) {
       for (const Leaf& l : g_leaves) {
         if (automation::SelectTreeItem(tree, l.path)) continue;
         std::fprintf(stderr, "window_bench: no element %s in the tree\n", l.path.c_str());
-        clicked = false;
+        allFound = false;
       }
       clicking = std::chrono::duration<double>(std::chrono::steady_clock::now() - ready).count();
       EndDialog(window, IDOK);
     });
     const HRESULT hr = g_dialog->Open(Bstr(u"B1").Get(), nullptr, Bstr(u"Synth").Get(), Bstr(u"Station A/Bench bay").Get(),
                                       Bstr(u"bench").Get(), 3);
-    if (FAILED(hr) || !clicked) {
+    if (FAILED(hr) || !allFound) {
       std::fprintf(stderr, "window_bench: Open answered 0x%08X\n", static_cast<unsigned>(hr));
       state.SkipWithError("the window could not be driven");
       return;
     }
     // The clicks alone: opening the instance and the window is the ready time.
     state.SetIterationTime(clicking);
+    clicked += static_cast<double>(g_leaves.size());
+    seconds += clicking;
   }
   Counters(state);
+  state.counters["figure_elements_per_s"] = clicked / seconds;
+  state.counters["reference_elements_per_s"] = kAimElementsPerSecond;
+  state.counters["ratio"] = clicked / seconds / kAimElementsPerSecond;
 }
-BENCHMARK(BM_WindowClickThrough)->UseManualTime()->Unit(benchmark::kMillisecond);
+constexpr const char* kClickRun = "WindowClickThrough/aim:100_per_s";
+BENCHMARK(BM_WindowClickThrough)->Name(kClickRun)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -205,9 +217,9 @@ int main(int argc, char** argv) {
       tqv::bench::RateReporter reporter;
       code = tqv::bench::RunBenchmarks(argc, argv, &reporter);
       const auto& s = reporter.secondsPerIteration();
-      auto rate = [&](const char* name, double per) { return s.count(name) ? per / s.at(name) : 0.0; };
+      auto rate = [&](const std::string& name, double per) { return s.count(name) ? per / s.at(name) : 0.0; };
       const double leaves = static_cast<double>(g_leaves.size()), rows = static_cast<double>(g_rows);
-      const char* clicks = "BM_WindowClickThrough/manual_time";
+      const std::string clicks = std::string(kClickRun) + "/manual_time";
       const double module = rate("BM_ModuleGetData", leaves), window = rate(clicks, leaves);
       const double viewRows = rate("BM_ViewAddParameter", rows), windowRows = rate(clicks, rows);
       if (code == 0 && module > 0 && window > 0 && viewRows > 0) {

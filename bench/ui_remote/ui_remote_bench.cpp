@@ -6,6 +6,10 @@
 //                      of this process (queue to queue, no broker)
 //   DirectGetText      the text read on the window's own thread with no
 //                      request at all (the floor)
+//   RemoteAgainstInProcess/aim:2x  both reads in rounds that alternate which
+//                      goes first: figure_us (a request across processes),
+//                      reference_us (in process), ratio (the median of the
+//                      rounds' own), held to at most 2
 // Prints requests per second and each rate as a ratio to InProcessReadText.
 // Runs on a machine folder of its own with the real session broker.
 #include <benchmark/benchmark.h>
@@ -13,10 +17,13 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bench/support/bench_machine.h"
 #include "bench/support/rate_reporter.h"
@@ -111,6 +118,57 @@ void ReadThrough(benchmark::State& state, HWND window) {
   }
   state.SetItemsProcessed(state.iterations() * kRequests);
 }
+
+// Seconds for kRequests reads of the edit control of window; negative on a failure.
+double TimeReads(Client& client, HWND window) {
+  const WindowRef ref = WindowRef::Handle(window);
+  const ControlRef edit = ControlRef::Id(kEdit);
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kRequests; ++i) {
+    auto text = client.Text(ref, edit);
+    if (!text.ok() || text.value != "Station 7") return -1;
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+constexpr double kAimRatio = 2.0;
+constexpr int kRounds = 9;
+
+void BM_RemoteAgainstInProcess(benchmark::State& state) {
+  Client client;
+  std::vector<double> remote, local, ratio;
+  for (auto _ : state) {
+    for (int round = 0; round < kRounds; ++round) {
+      double r = 0, l = 0;
+      if (round % 2 == 0) {
+        l = TimeReads(client, g->local);
+        r = TimeReads(client, g->remote);
+      } else {
+        r = TimeReads(client, g->remote);
+        l = TimeReads(client, g->local);
+      }
+      if (r <= 0 || l <= 0) return state.SkipWithError("a read failed");
+      remote.push_back(r * 1e6 / kRequests);
+      local.push_back(l * 1e6 / kRequests);
+      ratio.push_back(r / l);
+    }
+  }
+  state.counters["figure_us"] = Median(remote);
+  state.counters["reference_us"] = Median(local);
+  state.counters["ratio"] = Median(ratio);
+  state.counters["ratio_min"] = *std::min_element(ratio.begin(), ratio.end());
+  state.counters["ratio_max"] = *std::max_element(ratio.begin(), ratio.end());
+  state.counters["aim"] = kAimRatio;
+}
+BENCHMARK(BM_RemoteAgainstInProcess)
+    ->Name("RemoteAgainstInProcess/aim:2x")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_RemoteReadText(benchmark::State& state) { ReadThrough(state, g->remote); }
 BENCHMARK(BM_RemoteReadText)->UseRealTime()->Unit(benchmark::kMillisecond);

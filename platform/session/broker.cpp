@@ -20,6 +20,7 @@
 #include <map>
 #include <set>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/session/messages.h"
@@ -94,6 +95,8 @@ constexpr std::uint32_t kAtomFirst = 0xC000;
 constexpr std::uint32_t kAtomLast = 0xFFFF;
 constexpr std::uint64_t kFirstHandle = 0x20000;
 constexpr std::uint64_t kLastHandle = 0x7FFFFFF0;
+// Handles one kReserveHandles sets aside, at most.
+constexpr std::uint32_t kMaxReserved = 256;
 
 class Broker {
  public:
@@ -316,8 +319,29 @@ class Broker {
       std::uint64_t h = nextHandle_;
       nextHandle_ += 2;
       if (nextHandle_ > kLastHandle) nextHandle_ = kFirstHandle;
-      if (windows_.count(h) == 0) return h;
+      if (windows_.count(h) == 0 && reserved_.count(h) == 0) return h;
     }
+  }
+
+  // A window being made, as kCreateWindow and kCreateReserved describe it.
+  static WinRec ReadNewWindow(std::uint64_t cid, const Client& me, Reader& r) {
+    WinRec rec;
+    rec.client = cid;
+    rec.pid = me.pid;
+    rec.tid = r.U32();
+    rec.cls = r.Str();
+    rec.title = r.Str();
+    rec.style = r.U32();
+    rec.parent = r.U64();
+    rec.owner = r.U64();
+    rec.visible = r.U8() != 0;
+    rec.messageOnly = r.U8() != 0;
+    return rec;
+  }
+
+  void AddWindow(const WinRec& rec) {
+    windows_[rec.hwnd] = rec;
+    if (IsTop(rec)) zorder_.push_front(rec.hwnd);
   }
 
   bool IsTop(const WinRec& r) const { return r.parent == 0 && !r.messageOnly && !(r.style & 0x40000000u); }
@@ -466,30 +490,45 @@ class Broker {
         break;
       }
       case kCreateWindow: {
-        WinRec rec;
-        rec.client = cid;
-        rec.pid = me.pid;
-        rec.tid = r.U32();
-        rec.cls = r.Str();
-        rec.title = r.Str();
-        rec.style = r.U32();
-        rec.parent = r.U64();
-        rec.owner = r.U64();
-        rec.visible = r.U8() != 0;
-        rec.messageOnly = r.U8() != 0;
+        WinRec rec = ReadNewWindow(cid, me, r);
         if (r.failed()) return false;
         rec.hwnd = NewHandle();
-        windows_[rec.hwnd] = rec;
-        if (IsTop(rec)) zorder_.push_front(rec.hwnd);
+        AddWindow(rec);
         Writer w = Reply(rid, kOk);
         w.U64(rec.hwnd);
         Write(cid, w);
         break;
       }
+      case kReserveHandles: {
+        const std::uint32_t n = std::min<std::uint32_t>(r.U32(), kMaxReserved);
+        if (r.failed()) return false;
+        Writer w = Reply(rid, kOk);
+        w.U32(n);
+        for (std::uint32_t i = 0; i < n; ++i) {
+          const std::uint64_t h = NewHandle();
+          reserved_[h] = cid;
+          w.U64(h);
+        }
+        Write(cid, w);
+        break;
+      }
+      case kCreateReserved: {
+        WinRec rec = ReadNewWindow(cid, me, r);
+        rec.hwnd = r.U64();
+        if (r.failed()) return false;
+        // Only a handle set aside for this very connection.
+        auto it = reserved_.find(rec.hwnd);
+        if (it == reserved_.end() || it->second != cid) return false;
+        reserved_.erase(it);
+        AddWindow(rec);
+        break;
+      }
       case kDestroyWindow: {
-        std::uint64_t h = r.U64();
-        auto it = windows_.find(h);
-        if (it != windows_.end() && it->second.client == cid) RemoveWindow(h);
+        // One window or more, each a window of this client's.
+        for (std::uint64_t h = r.U64(); !r.failed(); h = r.U64()) {
+          auto it = windows_.find(h);
+          if (it != windows_.end() && it->second.client == cid) RemoveWindow(h);
+        }
         break;
       }
       case kUpdateWindow: {
@@ -860,6 +899,8 @@ class Broker {
     for (auto& [h, rec] : windows_)
       if (rec.client == id) gone.push_back(h);
     for (std::uint64_t h : gone) RemoveWindow(h);
+    for (auto h = reserved_.begin(); h != reserved_.end();)
+      h = h->second == id ? reserved_.erase(h) : std::next(h);
     for (auto a = atoms_.begin(); a != atoms_.end();) {
       a->second.refs.erase(id);
       a = a->second.refs.empty() ? atoms_.erase(a) : std::next(a);
@@ -891,6 +932,7 @@ class Broker {
   std::list<std::uint64_t> zorder_;
   std::uint64_t foreground_ = 0;
   std::uint64_t nextHandle_ = kFirstHandle;
+  std::unordered_map<std::uint64_t, std::uint64_t> reserved_;  // handle set aside -> its client
   std::map<std::uint32_t, AtomRec> atoms_;
   std::vector<std::pair<std::string, std::uint32_t>> names_;
   std::uint32_t nextName_ = kAtomFirst + 1;  // 0xC000 is the session's own blob message

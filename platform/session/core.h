@@ -103,6 +103,7 @@ struct Window {
   std::vector<HWND> children;
   std::shared_ptr<WindowModel> model;
   std::map<std::string, HANDLE> props;
+  std::string published;  // the frame PublishWindow last sent
 };
 
 // With Mu() held.
@@ -157,7 +158,8 @@ void ResetLocalState();
 void ForgetThreadsLocked();
 void ForgetThreadLocked(DWORD tid);
 
-// Informs the broker of a window's recorded state.
-void PublishWindow(const Window& w);
+// Informs the broker of a window's recorded state, unless it is the state
+// last sent for that window.
+void PublishWindow(Window& w);
 
 }  // namespace tqv::session::detail

@@ -7,6 +7,7 @@
 #include "platform/base/win_errors.h"
 #include "platform/session/core.h"
 #include "platform/session/endpoint.h"
+#include "platform/session/handle_pool.h"
 #include "platform/session/runtime.h"
 #include "platform/session/session.h"
 #include "platform/session/wire.h"
@@ -69,11 +70,14 @@ std::shared_ptr<Window> UnlinkLocked(HWND hwnd) {
   return w;
 }
 
-void UnpublishWindow(HWND hwnd) {
+// Tells the broker that windows are gone, in one frame.
+void UnpublishWindows(const std::vector<HWND>& gone) {
+  if (gone.empty()) return;
   wire::Writer f(wire::kDestroyWindow, 0);
-  f.U64(HwndNumber(hwnd));
+  for (HWND h : gone) f.U64(HwndNumber(h));
   Send(f);
 }
+void UnpublishWindow(HWND hwnd) { UnpublishWindows({hwnd}); }
 
 void CollectTree(HWND hwnd, std::vector<HWND>* out) {
   out->push_back(hwnd);
@@ -102,10 +106,16 @@ bool ReadWindowInfo(wire::Reader& r, WindowInfo* out) {
 
 }  // namespace
 
-void PublishWindow(const Window& w) {
+void PublishWindow(Window& w) {
   wire::Writer f(wire::kUpdateWindow, 0);
   f.U64(HwndNumber(w.hwnd)).Str(w.title).U32(w.style).U64(HwndNumber(w.parent)).U64(HwndNumber(w.owner));
   f.U8(Visible(w) ? 1 : 0).U32(static_cast<std::uint32_t>(w.showState));
+  {
+    // The broker has this state already.
+    std::lock_guard lock(Mu());
+    if (w.published == f.Frame()) return;
+    w.published = f.Frame();
+  }
   Send(f);
 }
 
@@ -144,7 +154,7 @@ void ThreadEnding(DWORD tid) {
       ForgetThreadLocked(tid);
     }
   }
-  for (HWND h : gone) UnpublishWindow(h);
+  UnpublishWindows(gone);
 }
 
 void ResetLocalState() {
@@ -370,21 +380,34 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     return nullptr;
   }
   std::string title = windowName != nullptr && !IS_INTRESOURCE(windowName) ? windowName : "";
-  // The session hands out the handle.
-  wire::Writer f(wire::kCreateWindow, NewRequestId());
+  // The session hands out the handle: a child window takes one set aside for
+  // this process and is announced without waiting; any other window waits
+  // for its handle, so that the session knows it once it is made.
+  const std::uint64_t reserved = realParent != nullptr ? TakeReservedHandle() : 0;
+  wire::Writer f(reserved ? wire::kCreateReserved : wire::kCreateWindow, reserved ? 0 : NewRequestId());
   f.U32(GetCurrentThreadId()).Str(cls->name).Str(title).U32(style & ~WS_VISIBLE);
   f.U64(HwndNumber(realParent)).U64(HwndNumber(owner)).U8(0).U8(messageOnly ? 1 : 0);
-  auto reply = Call(f);
-  if (!reply) {
-    SetLastError(ERROR_NOT_ENOUGH_QUOTA);
-    return nullptr;
+  HWND hwnd = nullptr;
+  if (reserved) {
+    f.U64(reserved);
+    if (!Send(f)) {
+      SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+      return nullptr;
+    }
+    hwnd = HwndFromNumber(reserved);
+  } else {
+    auto reply = Call(f);
+    if (!reply) {
+      SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+      return nullptr;
+    }
+    wire::Reader r(*reply);
+    if (r.U32() != wire::kOk) {
+      SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+      return nullptr;
+    }
+    hwnd = HwndFromNumber(r.U64());
   }
-  wire::Reader r(*reply);
-  if (r.U32() != wire::kOk) {
-    SetLastError(ERROR_NOT_ENOUGH_QUOTA);
-    return nullptr;
-  }
-  HWND hwnd = HwndFromNumber(r.U64());
   auto w = std::make_shared<Window>();
   w->hwnd = hwnd;
   w->tid = GetCurrentThreadId();
@@ -499,6 +522,7 @@ BOOL DestroyWindow(HWND hwnd) {
     std::lock_guard lock(Mu());
     destroyed = TheHooks().destroyed;
   }
+  std::vector<HWND> unlinked;
   for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
     if (!LocalWindow(*it)) continue;
     SendMessageA(*it, WM_NCDESTROY, 0, 0);
@@ -507,9 +531,11 @@ BOOL DestroyWindow(HWND hwnd) {
       std::lock_guard lock(Mu());
       gone = UnlinkLocked(*it);
     }
-    UnpublishWindow(*it);
+    unlinked.push_back(*it);
     if (destroyed) destroyed(*it);
   }
+  // The broker hears of the whole tree at once, before the call returns.
+  UnpublishWindows(unlinked);
   return TRUE;
 }
 

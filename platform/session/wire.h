@@ -186,6 +186,12 @@ enum Type : std::uint8_t {
   kFindClassObject = 28,
   kTimeChanged = 29,
   kSync = 30,  // answered once what came before it has been taken in
+  // Sets window handles aside for the connection (how many; the reply gives
+  // their number and each handle).
+  kReserveHandles = 31,
+  // kCreateWindow's fields and then a handle set aside for the connection;
+  // no reply.
+  kCreateReserved = 32,
   // broker -> client
   kReply = 100,
   kDeliverPost = 101,

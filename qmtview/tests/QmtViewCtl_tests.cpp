@@ -7,6 +7,7 @@
 #include "platform/text/codepage.h"
 #include "platform/user/settings_store.h"
 #include "qmtview/ViewIcons.h"
+#include "qmtview/tests/user_decimal.h"
 #include "qmtview/tests/view_fixture.h"
 
 namespace {
@@ -471,6 +472,26 @@ TEST_F(QmtViewTest, ScrollBarsAppearWhenTheRowsDoNotFitAndMoveTheRows) {
   Call(kUpdate, {});
   EXPECT_FALSE(IsWindowVisible(v));
   EXPECT_TRUE(Exceptions().empty());
+}
+
+// The user's separator is read once for the rows of a fill: a fill after the
+// form was cleared follows a changed setting.
+TEST_F(QmtViewTest, EachFillsRowsUseTheUsersSeparatorAsItStandsForThatFill) {
+  SetUserDecimal(",");
+  MakeView();
+  Call(kAddParameter, {std::string("2102"), Info(kLength)});
+  Call(kAddParameter, {std::string("2103"), Info(kLength)});
+  ASSERT_TRUE(Exceptions().empty());
+  EXPECT_EQ(View()->Row(1)->Controller().NumericSeparator(), ',');
+  EXPECT_EQ(View()->Row(2)->Controller().NumericSeparator(), ',');
+  EXPECT_EQ(View()->Row(2)->Controller().FormatValueIsNumeric("50.5"), "50,5");
+
+  SetUserDecimal(".");
+  Call(kClearForm, {});
+  Call(kAddParameter, {std::string("2102"), Info(kLength)});
+  ASSERT_TRUE(Exceptions().empty());
+  EXPECT_EQ(View()->Row(1)->Controller().NumericSeparator(), '.');
+  EXPECT_EQ(View()->Row(1)->Controller().FormatValueIsNumeric("50,5"), "50.5");
 }
 
 }  // namespace

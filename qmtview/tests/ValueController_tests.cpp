@@ -11,22 +11,13 @@
 #include "qmtview/Extractor.h"
 #include "qmtview/ValueController.h"
 #include "qmtview/ViewTypeManager1.h"
+#include "qmtview/tests/user_decimal.h"
 
 namespace {
 
 using namespace qmtview;
+using qmtview::testing::SetUserDecimal;
 using tqv::testing::MachineTest;
-
-void SetUserDecimal(const char* separator) {
-  HKEY h = nullptr;
-  ASSERT_EQ(
-      RegCreateKeyExA(HKEY_CURRENT_USER, tqv::user::kInternationalKey, 0, nullptr, 0, KEY_WRITE, nullptr, &h, nullptr),
-      0);
-  ASSERT_EQ(RegSetValueExA(h, "sDecimal", 0, REG_SZ, reinterpret_cast<const BYTE*>(separator),
-                           static_cast<DWORD>(std::string(separator).size() + 1)),
-            0);
-  RegCloseKey(h);
-}
 
 ValueController Controller(const char* type, const char* range, const char* step) {
   ValueController c;
