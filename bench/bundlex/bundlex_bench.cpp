@@ -1,21 +1,30 @@
 // Runs Bundlex's job kind 3 in-process on a generated BINARY COMTRADE
 // recording (200 MB by default, BUNDLEX_BENCH_MB to change) in a temporary
-// folder, and prints MB/s of binary data converted, beside a plain copy of
-// the same file measured in the same run (the ratio says how many times
-// slower the conversion is than copying the bytes).
+// folder. Each round converts a fresh copy of the data file and then writes
+// as many bytes as the conversion wrote into a new file of the same folder,
+// with plain 1 MiB write() calls from a buffer made beforehand (what any
+// program that has its bytes at hand must do at least); the page cache is
+// written back before each of the two. figure_ms and
+// reference_ms are the medians of BUNDLEX_BENCH_RUNS (5) rounds, ratio the
+// median of the rounds' ratios; aim is the ratio the conversion is held to.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/support/bench_machine.h"
 #include "bench/support/run_benchmarks.h"
 #include "bundlex/job.h"
+#include "platform/fs/background_close.h"
 
 namespace fsys = std::filesystem;
 
@@ -23,14 +32,18 @@ namespace {
 
 constexpr int kAnalogue = 12;
 constexpr int kDigital = 32;
+constexpr double kAim = 1.2;
 
 fsys::path g_dir;
-std::uintmax_t g_bytes = 0;
-double g_copySeconds = 0;
 
 void Write(const fsys::path& p, const std::string& data) { std::ofstream(p, std::ios::binary) << data; }
 
-// Writes the recording, the job file and measures the copy baseline once.
+int Rounds() {
+  const char* v = std::getenv("BUNDLEX_BENCH_RUNS");
+  return v && std::atoi(v) > 0 ? std::atoi(v) : 5;
+}
+
+// Writes the recording and the job file once.
 void Setup() {
   static bool done = false;
   if (done) return;
@@ -64,26 +77,38 @@ void Setup() {
   }
   out.write(chunk.data(), std::streamsize(chunk.size()));
   out.close();
-  g_bytes = fsys::file_size(g_dir / "master.dat");
-  // The baseline: one plain copy of the same bytes.
-  const auto t0 = std::chrono::steady_clock::now();
-  fsys::copy_file(g_dir / "master.dat", g_dir / "copy.dat", fsys::copy_options::overwrite_existing);
-  g_copySeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  fsys::remove(g_dir / "copy.dat");
   std::string job = "! Ini file for KRT 740 Zip program Bundlex.exe\r\n\r\nZipMode=3\r\nZipFileName=" +
                     (g_dir / "BENCH.CFG").string() + "\r\nFileFilter=*.*\r\nSourceDir=Not used\r\nExtractDir=" +
                     g_dir.string() + "/\r\nTempDir=" + (g_dir / "Tmp").string() + "\r\n";
   Write(g_dir / "Bundlex.ini", job);
 }
 
-void BM_CopyBaseline(benchmark::State& state) {
-  Setup();
-  for (auto _ : state) {
-    fsys::copy_file(g_dir / "master.dat", g_dir / "copy.dat", fsys::copy_options::overwrite_existing);
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The reference: `bytes` bytes of `buffer` written into a new file by
+// write() calls of the buffer's size, then closed. Seconds taken, or a
+// negative figure when the file could not be written.
+double PlainWrite(const fsys::path& file, std::uintmax_t bytes, const std::vector<char>& buffer) {
+  const auto t0 = std::chrono::steady_clock::now();
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return -1;
+  bool ok = true;
+  for (std::uintmax_t left = bytes; ok && left > 0;) {
+    const size_t n = static_cast<size_t>(std::min<std::uintmax_t>(left, buffer.size()));
+    const ssize_t wrote = ::write(fd, buffer.data(), n);
+    ok = wrote > 0;
+    if (ok) left -= static_cast<std::uintmax_t>(wrote);
   }
-  fsys::remove(g_dir / "copy.dat");
-  state.SetBytesProcessed(std::int64_t(state.iterations() * g_bytes));
-  state.counters["MB"] = double(g_bytes) / (1 << 20);
+  ok = ::close(fd) == 0 && ok;
+  return ok ? Seconds(t0) : -1;
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 void BM_Kind3BinaryToAscii(benchmark::State& state) {
@@ -91,23 +116,41 @@ void BM_Kind3BinaryToAscii(benchmark::State& state) {
   bundlex::JobEnvironment env;
   env.word = "ZTX";
   env.programDir = g_dir.string();
-  double seconds = 0;
+  const std::vector<char> buffer(std::size_t{1} << 20, '7');
+  std::vector<double> figure, reference, ratio;
   for (auto _ : state) {
-    state.PauseTiming();
-    fsys::copy_file(g_dir / "master.dat", g_dir / "BENCH.DAT", fsys::copy_options::overwrite_existing);
-    state.ResumeTiming();
-    const auto t0 = std::chrono::steady_clock::now();
-    if (bundlex::RunJob(env) != "OK") state.SkipWithError("the job failed (see Bundlex.log)");
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    for (int i = 0; i < Rounds(); ++i) {
+      fsys::copy_file(g_dir / "master.dat", g_dir / "BENCH.DAT", fsys::copy_options::overwrite_existing);
+      // Each timed part starts with nothing waiting to be written back: at
+      // these sizes the one that finds the other's bytes still dirty is held
+      // back by the kernel's write throttling.
+      ::sync();
+      const auto t0 = std::chrono::steady_clock::now();
+      if (bundlex::RunJob(env) != "OK") return state.SkipWithError("the job failed (see Bundlex.log)");
+      const double converted = Seconds(t0);
+      // The job hands the last close of the data file it replaced to a
+      // helper; its work is not the reference's.
+      for (int wait = 0; wait < 10000 && tqv::fs::BackgroundClosesRunning() > 0; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ::sync();
+      const double written = PlainWrite(g_dir / "plain.dat", fsys::file_size(g_dir / "BENCH.DAT"), buffer);
+      fsys::remove(g_dir / "plain.dat");
+      if (written <= 0) return state.SkipWithError("the plain writer failed");
+      figure.push_back(converted);
+      reference.push_back(written);
+      ratio.push_back(converted / written);
+    }
+    state.SetIterationTime(Median(figure));
   }
-  state.counters["times_copy"] = seconds / double(state.iterations()) / g_copySeconds;
-  state.SetBytesProcessed(std::int64_t(state.iterations() * g_bytes));
-  state.counters["MB"] = double(g_bytes) / (1 << 20);
+  state.counters["figure_ms"] = Median(figure) * 1000;
+  state.counters["reference_ms"] = Median(reference) * 1000;
+  state.counters["ratio"] = Median(ratio);
+  state.counters["aim"] = kAim;
+  state.counters["MB"] = double(fsys::file_size(g_dir / "master.dat")) / (1 << 20);
   state.counters["ASCII_MB"] = double(fsys::file_size(g_dir / "BENCH.DAT")) / (1 << 20);
 }
 
-BENCHMARK(BM_CopyBaseline)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_Kind3BinaryToAscii)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Kind3BinaryToAscii)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 }  // namespace
 
