@@ -20,15 +20,15 @@ void WaitCursor() { SetCursor(LoadCursorA(nullptr, IDC_WAIT)); }
 
 HRESULT ClientSession::CompressParameters(const std::string& path) {
   WaitCursor();
-  const tqv::com::Bstr id = m_InstanceInfo.GetInstanceID();
-  HRESULT hr = m_pQmdConfig->WriteInstance(id.Get());
-  if (FAILED(hr)) return ShowComponentError(IID_IQmdConfig, m_pQmdConfig.Get(), hr);
-  hr = m_pQmdRun->SelectData(kSelInstanceCopy, id.Get(), 0);
-  if (FAILED(hr)) return ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+  const tqv::com::Bstr id = m_state.instance.GetInstanceID();
+  HRESULT hr = m_state.remote.config->WriteInstance(id.Get());
+  if (FAILED(hr)) return ShowComponentError(IID_IQmdConfig, m_state.remote.config.Get(), hr);
+  hr = m_state.remote.run->SelectData(kSelInstanceCopy, id.Get(), 0);
+  if (FAILED(hr)) return ShowComponentError(IID_IQmdRun, m_state.remote.run.Get(), hr);
   FORMATETC format = ExchangeFormat(TYMED_ISTORAGE);
   ReceivedMedium received;
-  hr = m_pDataObject->GetData(&format, &received.medium);
-  if (FAILED(hr)) return ShowComponentError(IID_IDataObject, m_pDataObject.Get(), hr);
+  hr = m_state.remote.data->GetData(&format, &received.medium);
+  if (FAILED(hr)) return ShowComponentError(IID_IDataObject, m_state.remote.data.Get(), hr);
 
   auto fail = [&](const std::string& message, HRESULT code) {
     LogFailure("CompressParameters", message);
@@ -54,16 +54,16 @@ HRESULT ClientSession::DecompressParameters(const std::string& path) {
     LogFailure("DecompressParameters", message);
     return ShowError(message, GUID_NULL, hr);
   }
-  const tqv::com::Bstr id = m_InstanceInfo.GetInstanceID();
-  hr = m_pQmdRun->SelectData(kSelInstanceCopy, id.Get(), 0);
-  if (FAILED(hr)) return ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
-  hr = SetStorageData(m_pDataObject.Get(), file.Get());
-  if (FAILED(hr)) return ShowComponentError(IID_IDataObject, m_pDataObject.Get(), hr);
-  hr = m_pQmdConfig->ReadInstance(id.Get());
-  if (FAILED(hr)) return ShowComponentError(IID_IQmdConfig, m_pQmdConfig.Get(), hr);
-  m_pQmdRun->Close();  // its result is not reported
-  hr = m_pQmdRun->Open(id.Get(), nullptr);
-  if (FAILED(hr)) return ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+  const tqv::com::Bstr id = m_state.instance.GetInstanceID();
+  hr = m_state.remote.run->SelectData(kSelInstanceCopy, id.Get(), 0);
+  if (FAILED(hr)) return ShowComponentError(IID_IQmdRun, m_state.remote.run.Get(), hr);
+  hr = SetStorageData(m_state.remote.data.Get(), file.Get());
+  if (FAILED(hr)) return ShowComponentError(IID_IDataObject, m_state.remote.data.Get(), hr);
+  hr = m_state.remote.config->ReadInstance(id.Get());
+  if (FAILED(hr)) return ShowComponentError(IID_IQmdConfig, m_state.remote.config.Get(), hr);
+  m_state.remote.run->Close();  // its result is not reported
+  hr = m_state.remote.run->Open(id.Get(), nullptr);
+  if (FAILED(hr)) return ShowComponentError(IID_IQmdRun, m_state.remote.run.Get(), hr);
   // The window shows what was read, unless another instance was read beside it.
   if (!BesideWindow() && m_window) m_window->InstanceReplaced();
   m_pDebug->Log("DecompressParameters:\tParameters read from %s", path);
@@ -93,7 +93,7 @@ HRESULT ClientSession::AddStream(IStorage* storage, std::u16string_view name, co
 HRESULT ClientSession::ReplaceFileFromStream(const std::string& path, std::u16string_view streamName) {
   if (path.empty()) return ShowError("File to move has no path.", GUID_NULL, E_FAIL);
   std::u16string text;
-  if (!TryReadStreamText(m_pRootStorage.Get(), streamName, &text)) {
+  if (!TryReadStreamText(m_state.root.Get(), streamName, &text)) {
     // Nothing to write: the file stays as it is.
     LogFailure("ReplaceFileFromStream", "Failed to write file.");
     return ShowError("Failed to write file.", GUID_NULL, E_FAIL);
