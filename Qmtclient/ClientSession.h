@@ -225,6 +225,11 @@ class ClientSession {
   // beside the file and renamed over it, so the old content stays whole
   // when anything fails; a missing stream fails and leaves the file.
   HRESULT ReplaceFileFromStream(const std::string& path, std::u16string_view streamName);
+  // The option files of the open instance: with the module server on
+  // another machine its ".opt" and ".op_" replace this machine's (both stay
+  // when the server cannot hand them out); then the local module reloads
+  // its options (ProcessData 3). Always 0.
+  HRESULT SetupOptions();
   // Files keep the owner's permissions and are never opened to every user; 0.
   long SetSecurityAttributes(const std::string& path);
   // Copies a storage block (the block form of the common library) into

@@ -1,6 +1,7 @@
-// Commands that act on the instance's files and settings: the option files
-// kept in step with the module server, Save latest read, Ampere Level, and
-// the synchronizer, which replaces stored values outside their range.
+// Commands that act on the instance's files and settings: Save latest read,
+// Ampere Level, and the synchronizer, which replaces stored values outside
+// their range (the option files kept in step with the module server are the
+// session's: StorageFiles.cpp).
 #include "Qmtclient/AboutDlg.h"
 #include "Qmtclient/ClientText.h"
 #include "Qmtclient/ModuleExchange.h"
@@ -22,11 +23,6 @@ constexpr char16_t kSynchronizerProgId[] = u"prjQMTSynchronizer.clsQMTSynchroniz
 
 void WaitCursor() { SetCursor(LoadCursorA(nullptr, IDC_WAIT)); }
 
-std::string InFolder(std::string folder, const std::string& name) {
-  if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += "\\";
-  return folder + name;
-}
-
 // The developer log's text for a failed call of the synchronizer; empty
 // when the call succeeded. A failure inside the member arrives as
 // DISP_E_EXCEPTION with the member's own code and description.
@@ -39,42 +35,6 @@ std::string SynchronizerCallFailure(const char* member, const tqv::com::InvokeRe
 }
 
 }  // namespace
-
-HRESULT CQmtDialog::SetupOptions() {
-  const ModuleObject& remote = m_session.Remote();
-  if (!m_session.ServerIsThisMachine()) {
-    const tqv::com::Bstr id = InstanceInfo().GetInstanceID();
-    HRESULT hr = remote.run->SelectData(kSelOptionFiles, id.Get(), kWholeInstance);
-    if (FAILED(hr)) {
-      ShowError("Failed to select data on server.", GUID_NULL, hr);
-    } else {
-      FORMATETC format = ExchangeFormat(TYMED_HGLOBAL);
-      ReceivedMedium received;
-      hr = remote.data->GetData(&format, &received.medium);
-      if (FAILED(hr)) {
-        // Without the server's files the instance folder keeps its own.
-        ShowComponentError(IID_IDataObject, remote.data.Get(), hr);
-      } else if (FAILED(hr = m_session.CreateRootStorage())) {
-        // shown by CreateRootStorage
-      } else if (SUCCEEDED(m_session.CopyHGlobalToStorage(received.medium.hGlobal, m_session.RootStorage()))) {
-        m_session.RootStorageChanged();
-        const std::string id8 = Ansi(InstanceInfo().InstanceID());
-        std::string folder;
-        long rc = GetInstanceDir(&folder);
-        if (rc != 0) {
-          ShowError("Failed to get instance directory.", GUID_NULL, SystemCode(rc));
-        } else {
-          if (FAILED(m_session.ReplaceFileFromStream(InFolder(folder, id8 + ".opt"), u".opt")))
-            ShowError("Failed to copy file to instance directory.", GUID_NULL, E_FAIL);
-          m_session.ReplaceFileFromStream(InFolder(folder, id8 + ".op_"), u".op_");
-        }
-      }
-    }
-  }
-  HRESULT hr = m_session.Local().run ? m_session.Local().run->ProcessData(3, nullptr) : E_NOINTERFACE;
-  if (FAILED(hr)) ShowError("Failed to update option file on server.", GUID_NULL, hr);
-  return S_OK;
-}
 
 void CQmtDialog::OnFileSavelatestread() {
   const ModuleObject& remote = m_session.Remote();

@@ -38,7 +38,7 @@ void CQmtDialog::OnOnlineReadFromTerminalAll() {
     return;
   }
   const HRESULT read = remote.run->ReadData(0);
-  if (read == QMD_OPTIONS_TRANSFERRED && FAILED(hr = SetupOptions())) {
+  if (read == QMD_OPTIONS_TRANSFERRED && FAILED(hr = m_session.SetupOptions())) {
     ShowComponentError(IID_IQmdRun, remote.run.Get(), hr);
     return;
   }
@@ -84,7 +84,7 @@ void CQmtDialog::OnOnlineReadFromTerminalSelection() {
     return;
   }
   const HRESULT read = remote.run->ReadData(0);
-  if (read == QMD_OPTIONS_TRANSFERRED && FAILED(SetupOptions())) return;
+  if (read == QMD_OPTIONS_TRANSFERRED && FAILED(m_session.SetupOptions())) return;
   if (FAILED(hr = ClearAndRedrawTree(read))) {
     ShowComponentError(IID_IQmdRun, remote.run.Get(), hr);
     return;
@@ -145,7 +145,7 @@ void CQmtDialog::WriteToTerminal(long question, const std::u16string& id, long a
     ShowComponentError(IID_IQmdRun, remote.run.Get(), hr);
     return;
   }
-  const HRESULT options = SetupOptions();
+  const HRESULT options = m_session.SetupOptions();
   if (FAILED(options)) {
     Log().Log("%s:\tSetupOptions FAILED, HR=%i", name, static_cast<int>(options));
     ShowComponentError(IID_IQmdRun, remote.run.Get(), options);
@@ -187,7 +187,7 @@ void CQmtDialog::OnOnlineReadoptions() {
   const char* stage = "m_pQmdRun->ReadData";
   if (SUCCEEDED(hr)) {
     stage = "SetupOptions";
-    hr = SetupOptions();
+    hr = m_session.SetupOptions();
   }
   if (SUCCEEDED(hr)) {
     stage = "ClearAndRedrawTree";

@@ -33,8 +33,7 @@
 //   OnlineCommands.cpp    reading, writing and comparing the terminal
 //   Printing.cpp          the hand-over to the print server, the print paths
 //   TemplateChoice.cpp    the template dialogs (the library is the session's)
-//   InstanceCommands.cpp  option files, Save latest read, Ampere Level,
-//                         Synchronization
+//   InstanceCommands.cpp  Save latest read, Ampere Level, Synchronization
 //   HexmireHandOver.cpp   QMTparam.ini and the zone plotter's start
 //   DifferenceList.cpp    the difference list's dialog (CDifferenceList)
 //
@@ -141,12 +140,6 @@ class CQmtDialog : public ClientWindow {
   long GetInstanceDir(std::string* folder) { return m_session.GetInstanceDir(folder); }
   long SetSecurityAttributes(const std::string& path) { return m_session.SetSecurityAttributes(path); }
   void SetLastRead(const std::u16string& id, long amount) { m_session.SetLastRead(id, amount); }
-
-  // The option files of the open instance (InstanceCommands.cpp): with the
-  // module server on another machine its ".opt" and ".op_" replace this
-  // machine's (both stay when the server cannot hand them out); then the
-  // local module reloads its options (ProcessData 3). Always 0.
-  HRESULT SetupOptions();
 
   // --- Titles (WindowTitles.cpp) -------------------------------------------
   // The window title and the view control's titles (during OnInitDialog).

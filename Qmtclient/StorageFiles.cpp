@@ -1,6 +1,7 @@
 // Compressed instances (.zpt compound files moved between a file and the
-// module), string streams into storages, files replaced from streams and
-// storage blocks copied into storages.
+// module), string streams into storages, files replaced from streams (the
+// instance's option files among them) and storage blocks copied into
+// storages.
 #include "Qmtclient/ClientSession.h"
 #include "Qmtclient/ClientText.h"
 #include "Qmtclient/ModuleExchange.h"
@@ -15,6 +16,11 @@ namespace qmt {
 namespace {
 
 void WaitCursor() { SetCursor(LoadCursorA(nullptr, IDC_WAIT)); }
+
+std::string InFolder(std::string folder, const std::string& name) {
+  if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += "\\";
+  return folder + name;
+}
 
 }  // namespace
 
@@ -120,6 +126,42 @@ HRESULT ClientSession::CopyHGlobalToStorage(HGLOBAL block, IStorage* target) {
     LogFailure("CopyHGlobalToStorage", "Failed to copy storage.");
     return ShowError("Failed to copy storage.", IID_IStorage, hr);
   }
+  return S_OK;
+}
+
+HRESULT ClientSession::SetupOptions() {
+  const ModuleObject& remote = m_state.remote;
+  if (!ServerIsThisMachine()) {
+    const tqv::com::Bstr id = m_state.instance.GetInstanceID();
+    HRESULT hr = remote.run->SelectData(kSelOptionFiles, id.Get(), kWholeInstance);
+    if (FAILED(hr)) {
+      ShowError("Failed to select data on server.", GUID_NULL, hr);
+    } else {
+      FORMATETC format = ExchangeFormat(TYMED_HGLOBAL);
+      ReceivedMedium received;
+      hr = remote.data->GetData(&format, &received.medium);
+      if (FAILED(hr)) {
+        // Without the server's files the instance folder keeps its own.
+        ShowComponentError(IID_IDataObject, remote.data.Get(), hr);
+      } else if (FAILED(hr = CreateRootStorage())) {
+        // shown by CreateRootStorage
+      } else if (SUCCEEDED(CopyHGlobalToStorage(received.medium.hGlobal, m_state.root.Get()))) {
+        RootStorageChanged();
+        const std::string id8 = Ansi(m_state.instance.InstanceID());
+        std::string folder;
+        long rc = GetInstanceDir(&folder);
+        if (rc != 0) {
+          ShowError("Failed to get instance directory.", GUID_NULL, SystemCode(rc));
+        } else {
+          if (FAILED(ReplaceFileFromStream(InFolder(folder, id8 + ".opt"), u".opt")))
+            ShowError("Failed to copy file to instance directory.", GUID_NULL, E_FAIL);
+          ReplaceFileFromStream(InFolder(folder, id8 + ".op_"), u".op_");
+        }
+      }
+    }
+  }
+  HRESULT hr = m_state.local.run ? m_state.local.run->ProcessData(3, nullptr) : E_NOINTERFACE;
+  if (FAILED(hr)) ShowError("Failed to update option file on server.", GUID_NULL, hr);
   return S_OK;
 }
 

@@ -48,7 +48,7 @@ HRESULT CQmtDialog::OpenAndRun(BSTR instanceId, BSTR elementId, BSTR, BSTR exter
   // earlier window of this object, or none).
   if (elementId && SysStringLen(elementId) > 0 && !SameText(elementId, instanceId))
     ElementInfo().SetElementID(tqv::com::BstrView(elementId));
-  if (FAILED(hr = SetupOptions())) return hr;
+  if (FAILED(hr = m_session.SetupOptions())) return hr;
 
   // The records of the window's run exist only while it runs.
   m_pDrawnNodes = std::make_unique<std::vector<std::u16string>>();
