@@ -53,7 +53,7 @@ HRESULT ClientSession::put_ServerAddress(BSTR value) {
   // Both are held in lower case from now on.
   if (m_ServerAddress.Get()) m_ServerAddress = tqv::com::Bstr(LowerWide(m_ServerAddress.View()));
   if (m_ComputerName.Get()) m_ComputerName = tqv::com::Bstr(LowerWide(m_ComputerName.View()));
-  if (SameText(m_ServerAddress.Get(), m_ComputerName.Get())) return S_OK;
+  if (ServerIsThisMachine()) return S_OK;
   // Module servers run on this machine only: there are no remote machines
   // here, so distributed use takes the refusal of a system that lacks it.
   std::string message = "Distributed QMT is only allowed at WinNT 4.0 or greater.";
@@ -99,56 +99,17 @@ HRESULT ClientSession::put_CommSetup(LONG value) {
 
 // --- Calls beside the open window ---------------------------------------------
 
-// What an operation would replace: the window's connections to the module,
-// the root storage with the note of what it holds, the records and the
-// latest read.
-struct ClientSession::StateKeeper::Kept {
-  tqv::com::ComPtr<IQmdDebug> debug;
-  tqv::com::ComPtr<IDataObject> data;
-  tqv::com::ComPtr<IQmdRun> run;
-  tqv::com::ComPtr<IQmdConfig> config;
-  tqv::com::ComPtr<IDataObject> localData;
-  tqv::com::ComPtr<IQmdRun> localRun;
-  tqv::com::ComPtr<IQmdConfig> localConfig;
-  tqv::com::ComPtr<IStorage> root;
-  DWORD rootType = 0;
-  std::u16string rootElement;
-  CInstanceInfo instance;
-  CElementInfo element;
-  std::u16string lastReadId;
-  long lastReadAmount = 0;
-};
-
 ClientSession::StateKeeper::StateKeeper(ClientSession& session) : m_session(session) {
   if (!session.IsWindowOpen()) return;
-  ClientSession& s = session;
-  m_kept = std::make_unique<Kept>(Kept{s.m_pQmdDebug, s.m_pDataObject, s.m_pQmdRun, s.m_pQmdConfig,
-                                       s.m_pLocalDataObject, s.m_pLocalQmdRun, s.m_pLocalQmdConfig,
-                                       s.m_pRootStorage, s.m_RootType, s.m_RootElement, s.m_InstanceInfo,
-                                       s.m_ElementInfo, s.m_LastReadId, s.m_LastReadAmount});
-  ++s.m_besideWindow;
+  m_kept = session.m_state;
+  ++session.m_besideWindow;
 }
 
 ClientSession::StateKeeper::~StateKeeper() {
   if (!m_kept) return;
-  ClientSession& s = m_session;
-  Kept& k = *m_kept;
   // The operation's module objects end here (nothing else holds them).
-  s.m_pQmdDebug = std::move(k.debug);
-  s.m_pDataObject = std::move(k.data);
-  s.m_pQmdRun = std::move(k.run);
-  s.m_pQmdConfig = std::move(k.config);
-  s.m_pLocalDataObject = std::move(k.localData);
-  s.m_pLocalQmdRun = std::move(k.localRun);
-  s.m_pLocalQmdConfig = std::move(k.localConfig);
-  s.m_pRootStorage = std::move(k.root);
-  s.m_RootType = k.rootType;
-  s.m_RootElement = std::move(k.rootElement);
-  s.m_InstanceInfo = k.instance;
-  s.m_ElementInfo = k.element;
-  s.m_LastReadId = std::move(k.lastReadId);
-  s.m_LastReadAmount = k.lastReadAmount;
-  --s.m_besideWindow;
+  m_session.m_state = std::move(*m_kept);
+  --m_session.m_besideWindow;
 }
 
 HRESULT ClientSession::RefuseWhileWindowOpen(const char* method, BSTR instanceId) {

@@ -7,7 +7,8 @@
 // the latest read, the settings the COM methods change, the developer log
 // and the temporary folder. The COM object owns it for its whole life; the
 // parameter window (CQmtDialog) borrows it while Open runs and reaches this
-// state through it.
+// state only through its accessors. What an operation works on is one
+// InstanceState, which the calls beside an open window keep and put back.
 //
 // The members are grouped by theme, one source file each:
 //   ClientSession.cpp     construction, the properties, the state kept for
@@ -15,11 +16,15 @@
 //   ToolOperations.cpp    the operations behind IQmtModules, IQmtConfig and
 //                         IQmtRun (Open runs the window: CQmtDialog)
 //   ModuleBinding.cpp     the module's server class and its two objects;
-//                         opening the instance in both; the instance folder
+//                         opening the instance in both (also for the
+//                         window, and again); the instance folder
 //   ElementRetrieval.cpp  the root storage, instance information, element
 //                         trees and parameter sets
 //   StorageFiles.cpp      compressed instances, string streams into storages,
 //                         files replaced from streams, storage blocks
+//   Templates.cpp         the template library read, a named template
+//                         found in it, the choice handed to the module (the
+//                         template dialogs are the window's)
 //   ErrorReports.cpp      the two message boxes and the developer log entries
 //
 // Every failure reaches the user in exactly one message box on this machine
@@ -35,6 +40,7 @@
 // window's instance, or open a second window, is refused
 // (RefuseWhileWindowOpen).
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,7 +59,34 @@
 
 namespace qmt {
 
-class CQmtDialog;
+// The interfaces of one module object.
+struct ModuleObject {
+  tqv::com::ComPtr<IDataObject> data;
+  tqv::com::ComPtr<IQmdRun> run;
+  tqv::com::ComPtr<IQmdConfig> config;
+};
+
+// What an operation works on: the two module objects, the root storage (the
+// client's copy of module data) with the note of what it holds after the
+// last GetElement that succeeded (type and element, so that a node's set-up
+// does not fetch it twice), the instance and element records and what the
+// module read from the terminal last. An operation for a caller beside the
+// open window works on one of its own (ClientSession::StateKeeper).
+struct InstanceState {
+  // The remote module object (on the machine of the server address) and
+  // its debug switch.
+  ModuleObject remote;
+  tqv::com::ComPtr<IQmdDebug> remoteDebug;
+  // The local module object (on this machine).
+  ModuleObject local;
+  tqv::com::ComPtr<IStorage> root;
+  DWORD rootType = 0;
+  std::u16string rootElement;
+  CInstanceInfo instance;
+  CElementInfo element;
+  std::u16string lastReadId;
+  long lastReadAmount = 0;
+};
 
 class ClientSession {
  public:
@@ -85,8 +118,7 @@ class ClientSession {
   // fresh module objects, the instance opened in both.
   HRESULT PrepareInstance(BSTR instanceId, BSTR module);
 
-  // Properties (the gets return new copies; the puts keep copies). The
-  // language is the window's text server's (CQmtDialog).
+  // Properties (the gets return new copies; the puts keep copies).
   HRESULT get_ServerAddress(BSTR* value);
   HRESULT put_ServerAddress(BSTR value);
   HRESULT get_NavigationEnvironment(BSTR* value);
@@ -95,14 +127,36 @@ class ClientSession {
   HRESULT put_OPCPath(BSTR value);
   HRESULT get_CommSetup(LONG* value);
   HRESULT put_CommSetup(LONG value);
+  // The client's language, which instances are made and opened with. The
+  // language property is the window's (its text server's, CQmtDialog): the
+  // window sets it here.
+  const tqv::com::Bstr& Language() const { return m_Language; }
+  void SetLanguage(tqv::com::Bstr code) { m_Language = std::move(code); }
+
+  // --- Templates (Templates.cpp) ------------------------------------------
+  // IQmtRun Template: the instance opened on fresh module objects and the
+  // template of that name applied (open) or stored; a name is required.
+  HRESULT Template(BSTR instanceId, BSTR module, BSTR name, BSTR description, LONG open);
+  // Applies (open) or stores the named template of the open instance: found
+  // in the module's library as the Save dialog finds it; applying an
+  // unknown name fails with one box (E_INVALIDARG), storing an existing name
+  // replaces that entry and a new name is "-1" (the module appends it). The
+  // description given replaces the entry's unless it is empty. 1 when the
+  // choice went to the module, else the failure (shown).
+  HRESULT OpenTemplate(BSTR name, BSTR description, bool open);
+  // The entries of the module's template library for applying (open) or
+  // storing, "name TAB description TAB", in the order of its list.
+  HRESULT ReadTemplateLibrary(bool open, std::vector<std::string>* entries);
+  // Hands the chosen entry (its library index as text, "-1" for a new one,
+  // and its text) to the module; 1, or the failure (shown).
+  HRESULT HandOverTemplate(bool open, const std::string& entryId, const std::string& entryText);
 
   // --- Calls while the window is open (ClientSession.cpp) -----------------
   // Made at the start of an operation for a caller: while the window is
-  // open it keeps the window's module objects, root storage (with what it
-  // holds), instance and element records and latest read, and puts them
-  // back when it goes, so the operation's own connections and records end
-  // with it. Without a window it does nothing. Keepers nest (a call that
-  // arrives while an operation waits for a module is kept in turn).
+  // open it keeps the window's InstanceState and puts it back when it goes,
+  // so the operation's own connections and records end with it. Without a
+  // window it does nothing. Keepers nest (a call that arrives while an
+  // operation waits for a module is kept in turn).
   class StateKeeper {
    public:
     explicit StateKeeper(ClientSession& session);
@@ -111,9 +165,8 @@ class ClientSession {
     StateKeeper& operator=(const StateKeeper&) = delete;
 
    private:
-    struct Kept;
     ClientSession& m_session;
-    std::unique_ptr<Kept> m_kept;
+    std::optional<InstanceState> m_kept;
   };
   // S_OK when the call may run. While the window is open, a call on the
   // window's instance (instanceId; any instance when null) is refused:
@@ -135,6 +188,16 @@ class ClientSession {
   // Opens the instance in the local and then the remote module object and
   // gives both the client's language.
   HRESULT OpenModuleInstance(std::u16string_view instanceId);
+  // Both module objects close the instance and open it again (after its
+  // value file was rewritten), each with the client's language.
+  HRESULT ReopenModuleInstance(std::u16string_view instanceId);
+  // Binds fresh module objects to the instance the window opens: with the
+  // module server on another machine the instance is made on this one when
+  // it lacks it (externalPath its name); opened in both; the remote object
+  // gets the navigation environment and the OPC path.
+  HRESULT OpenWindowInstance(BSTR instanceId, BSTR module, BSTR externalPath);
+  // Whether the server address names this machine.
+  bool ServerIsThisMachine() const;
   // The folder of the open instance (InstanceDir of its instance key); 0 or
   // the registry error number.
   long GetInstanceDir(std::string* folder);
@@ -147,6 +210,12 @@ class ClientSession {
   HRESULT GetElement(DWORD type, const std::u16string* element, long amount);
   // SelectData + GetData (storage medium) on one module object; failures shown.
   HRESULT GetModuleStorage(IQmdRun* run, IDataObject* data, DWORD type, BSTR id, long amount, STGMEDIUM* medium);
+  // Whether the root storage holds what the last GetElement fetched for
+  // this type and element.
+  bool RootHolds(DWORD type, std::u16string_view element) const;
+  // The root storage took more than an element's data (the compare, the
+  // print information, option files): a node's set-up fetches again.
+  void RootStorageChanged() { m_state.rootType = 0; }
 
   // --- Storage files (StorageFiles.cpp) ----------------------------------
   HRESULT CompressParameters(const std::string& path);
@@ -156,6 +225,11 @@ class ClientSession {
   // beside the file and renamed over it, so the old content stays whole
   // when anything fails; a missing stream fails and leaves the file.
   HRESULT ReplaceFileFromStream(const std::string& path, std::u16string_view streamName);
+  // The option files of the open instance: with the module server on
+  // another machine its ".opt" and ".op_" replace this machine's (both stay
+  // when the server cannot hand them out); then the local module reloads
+  // its options (ProcessData 3). Always 0.
+  HRESULT SetupOptions();
   // Files keep the owner's permissions and are never opened to every user; 0.
   long SetSecurityAttributes(const std::string& path);
   // Copies a storage block (the block form of the common library) into
@@ -172,28 +246,36 @@ class ClientSession {
   // What the module read from the terminal last (Save latest read keeps it):
   // the instance with amount 101 or an element with 100.
   void SetLastRead(const std::u16string& id, long amount) {
-    m_LastReadId = id;
-    m_LastReadAmount = amount;
+    m_state.lastReadId = id;
+    m_state.lastReadAmount = amount;
   }
+  const std::u16string& LastReadId() const { return m_state.lastReadId; }
+  long LastReadAmount() const { return m_state.lastReadAmount; }
 
-  // Read access for the window's code and for tests.
+  // The state the window works on while Open runs (the references stay
+  // valid; an operation beside the window puts back what it replaced).
+  const ModuleObject& Remote() const { return m_state.remote; }
+  const ModuleObject& Local() const { return m_state.local; }
+  IStorage* RootStorage() const { return m_state.root.Get(); }
+  const CInstanceInfo& InstanceInfo() const { return m_state.instance; }
+  CInstanceInfo& InstanceInfo() { return m_state.instance; }
+  CElementInfo& ElementInfo() { return m_state.element; }
   CDebug& Log() { return *m_pDebug; }
   CDebugDialog* DeveloperDialog() { return m_pDebug.get(); }
-  const CInstanceInfo& InstanceInfo() const { return m_InstanceInfo; }
-  CInstanceInfo& InstanceInfo() { return m_InstanceInfo; }
-  CElementInfo& ElementInfo() { return m_ElementInfo; }
-  IStorage* RootStorage() const { return m_pRootStorage.Get(); }
   const ModuleMap* Modules() const { return m_pModuleMap.get(); }
   const std::string& TempFolder() const { return m_TempFolder; }
   std::u16string_view ComputerName() const { return m_ComputerName.View(); }
+  long CommSetup() const { return m_lCommSetup; }
 
  private:
-  // The window works on the session's state in place.
-  friend class CQmtDialog;
+  // Sets the server address of another machine (the property refuses them).
   friend class CQmtDialogTestAccess;
 
   // The computer name (empty when it cannot be read; logged).
   void ReadComputerName();
+  // Opens the instance in the local and then the remote module object, each
+  // closed first when close is set, and gives both the client's language.
+  HRESULT OpenInBoth(std::u16string_view instanceId, bool close);
   // Reads (read) or writes the whole instance from or to the relay.
   HRESULT TransferWholeInstance(BSTR instanceId, BSTR module, bool read);
   // A list as a VARIANT of a one-dimensional SAFEARRAY of BSTR; the text of
@@ -207,27 +289,8 @@ class ClientSession {
   std::unique_ptr<CDebugDialog> m_pDebug;
   // The system's temporary folder with "QMT\" appended.
   std::string m_TempFolder;
-  // The remote module object.
-  tqv::com::ComPtr<IQmdDebug> m_pQmdDebug;
-  tqv::com::ComPtr<IDataObject> m_pDataObject;
-  tqv::com::ComPtr<IQmdRun> m_pQmdRun;
-  tqv::com::ComPtr<IQmdConfig> m_pQmdConfig;
-  // The local module object.
-  tqv::com::ComPtr<IDataObject> m_pLocalDataObject;
-  tqv::com::ComPtr<IQmdRun> m_pLocalQmdRun;
-  tqv::com::ComPtr<IQmdConfig> m_pLocalQmdConfig;
-  // The client's copy of module data, and what it holds after the last
-  // GetElement that succeeded (type and element), so that a node's set-up
-  // does not fetch it twice.
-  tqv::com::ComPtr<IStorage> m_pRootStorage;
-  DWORD m_RootType = 0;
-  std::u16string m_RootElement;
+  InstanceState m_state;
   std::unique_ptr<ModuleMap> m_pModuleMap;
-  CInstanceInfo m_InstanceInfo;
-  CElementInfo m_ElementInfo;
-  // What was read from the terminal last (SetLastRead).
-  std::u16string m_LastReadId;
-  long m_LastReadAmount = 0;
   // Settings.
   long m_lCommSetup = 1;
   tqv::com::Bstr m_Language;

@@ -277,7 +277,7 @@ void CQmtDialog::ShowDifferenceList(const std::string& compoundFile) {
   CDifferenceList list(m_hWnd);
   list.m_compoundFile = compoundFile;
   list.SetLanguageServer(m_pLanguage.Get());
-  list.SetHelpLanguage(m_Language.Ansi());
+  list.SetHelpLanguage(m_session.Language().Ansi());
   list.DoModal();
   list.DeleteFiles();
 }

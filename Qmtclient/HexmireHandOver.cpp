@@ -82,7 +82,7 @@ bool CQmtDialog::WriteHexmireHandOver(std::string* hexmireFolder) {
   const bool running = FindWindowA("Afx:400000:0", "Plotvane") != nullptr;
   CIniFile ini(folder + "\\QMTparam.ini");
 
-  const std::string module = Ansi(m_InstanceInfo.GetModule().View());
+  const std::string module = Ansi(InstanceInfo().GetModule().View());
   char path[20] = {};
   if (IsPlainName(module))
     GetPrivateProfileStringA(module.c_str(), "Path", "", path, sizeof path, (folder + "\\Hexmire.ini").c_str());
@@ -91,14 +91,14 @@ bool CQmtDialog::WriteHexmireHandOver(std::string* hexmireFolder) {
     return false;
   }
 
-  ini.SetValue(kSection, "SettingGroup", m_InstanceInfo.GetCurrentSettingGroup(), true);
-  const int groups = m_InstanceInfo.GetNumberOfSettingGroups();
+  ini.SetValue(kSection, "SettingGroup", InstanceInfo().GetCurrentSettingGroup(), true);
+  const int groups = InstanceInfo().GetNumberOfSettingGroups();
   ini.SetValue(kSection, "NumberOfSets", groups, true);
-  ini.SetValue(kSection, "AccessLevel", m_InstanceInfo.GetAccessLevel(), true);
-  ini.SetValue(kSection, "Language", Ansi(m_InstanceInfo.GetLanguage().View()), true);
+  ini.SetValue(kSection, "AccessLevel", InstanceInfo().GetAccessLevel(), true);
+  ini.SetValue(kSection, "Language", Ansi(InstanceInfo().GetLanguage().View()), true);
   ini.SetValue(kSection, "InstanceModule", module, true);
-  ini.SetValue(kSection, "InstanceName", Ansi(m_InstanceInfo.InstanceName()), true);
-  ini.SetValue(kSection, "InstanceID", Ansi(m_InstanceInfo.InstanceID()), true);
+  ini.SetValue(kSection, "InstanceName", Ansi(InstanceInfo().InstanceName()), true);
+  ini.SetValue(kSection, "InstanceID", Ansi(InstanceInfo().InstanceID()), true);
 
   CPointerArray<CParameter> definitions;
   definitions.m_ownsItems = 1;
@@ -137,13 +137,13 @@ bool CQmtDialog::WriteHexmireHandOver(std::string* hexmireFolder) {
       handled = true;
       const std::u16string element = Wide(d->m_section);
       if (FAILED(GetElement(kSelParameters, &element, 1))) continue;  // shown; the rest is still written
-      for (const std::u16string& id : SplitList(ReadStreamText(m_pRootStorage.Get(), u"Contains"))) {
+      for (const std::u16string& id : SplitList(ReadStreamText(m_session.RootStorage(), u"Contains"))) {
         const std::string key = Ansi(id);
         bool defined = false;
         for (int k = definitions.GetSize() - 1; k >= 0 && !defined; --k) defined = definitions.GetAt(k)->m_key == key;
         if (!defined) continue;
         CExtractor fields;
-        fields.Extract(ReadStreamText(m_pRootStorage.Get(), id), u"\n");
+        fields.Extract(ReadStreamText(m_session.RootStorage(), id), u"\n");
         CExtractor stored;
         stored.Extract(fields.At(9), u"\t");
         std::string line;

@@ -1,6 +1,7 @@
-// Commands that act on the instance's files and settings: the option files
-// kept in step with the module server, Save latest read, Ampere Level, and
-// the synchronizer, which replaces stored values outside their range.
+// Commands that act on the instance's files and settings: Save latest read,
+// Ampere Level, and the synchronizer, which replaces stored values outside
+// their range (the option files kept in step with the module server are the
+// session's: StorageFiles.cpp).
 #include "Qmtclient/AboutDlg.h"
 #include "Qmtclient/ClientText.h"
 #include "Qmtclient/ModuleExchange.h"
@@ -22,11 +23,6 @@ constexpr char16_t kSynchronizerProgId[] = u"prjQMTSynchronizer.clsQMTSynchroniz
 
 void WaitCursor() { SetCursor(LoadCursorA(nullptr, IDC_WAIT)); }
 
-std::string InFolder(std::string folder, const std::string& name) {
-  if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += "\\";
-  return folder + name;
-}
-
 // The developer log's text for a failed call of the synchronizer; empty
 // when the call succeeded. A failure inside the member arrives as
 // DISP_E_EXCEPTION with the member's own code and description.
@@ -40,55 +36,21 @@ std::string SynchronizerCallFailure(const char* member, const tqv::com::InvokeRe
 
 }  // namespace
 
-HRESULT CQmtDialog::SetupOptions() {
-  if (!SameText(m_ComputerName.Get(), m_ServerAddress.Get())) {
-    const tqv::com::Bstr id = m_InstanceInfo.GetInstanceID();
-    HRESULT hr = m_pQmdRun->SelectData(kSelOptionFiles, id.Get(), kWholeInstance);
-    if (FAILED(hr)) {
-      ShowError("Failed to select data on server.", GUID_NULL, hr);
-    } else {
-      FORMATETC format = ExchangeFormat(TYMED_HGLOBAL);
-      ReceivedMedium received;
-      hr = m_pDataObject->GetData(&format, &received.medium);
-      if (FAILED(hr)) {
-        // Without the server's files the instance folder keeps its own.
-        ShowComponentError(IID_IDataObject, m_pDataObject.Get(), hr);
-      } else if (FAILED(hr = m_session.CreateRootStorage())) {
-        // shown by CreateRootStorage
-      } else if (SUCCEEDED(m_session.CopyHGlobalToStorage(received.medium.hGlobal, m_pRootStorage.Get()))) {
-        m_RootType = 0;
-        const std::string id8 = Ansi(m_InstanceInfo.InstanceID());
-        std::string folder;
-        long rc = GetInstanceDir(&folder);
-        if (rc != 0) {
-          ShowError("Failed to get instance directory.", GUID_NULL, SystemCode(rc));
-        } else {
-          if (FAILED(m_session.ReplaceFileFromStream(InFolder(folder, id8 + ".opt"), u".opt")))
-            ShowError("Failed to copy file to instance directory.", GUID_NULL, E_FAIL);
-          m_session.ReplaceFileFromStream(InFolder(folder, id8 + ".op_"), u".op_");
-        }
-      }
-    }
-  }
-  HRESULT hr = m_pLocalQmdRun ? m_pLocalQmdRun->ProcessData(3, nullptr) : E_NOINTERFACE;
-  if (FAILED(hr)) ShowError("Failed to update option file on server.", GUID_NULL, hr);
-  return S_OK;
-}
-
 void CQmtDialog::OnFileSavelatestread() {
+  const ModuleObject& remote = m_session.Remote();
   WaitCursor();
   EnableCommand(ID_FILE_SAVELATESTREAD, false);
   // The module keeps what its selection names: select what was read last,
   // so that a click since then does not narrow it to one element.
-  const tqv::com::Bstr element = m_ElementInfo.GetElementID();
+  const tqv::com::Bstr element = ElementInfo().GetElementID();
   HRESULT hr = S_OK;
-  if (!m_LastReadId.empty()) {
-    const tqv::com::Bstr last(m_LastReadId);
-    hr = m_pQmdRun->SelectData(kSelParameters, last.Get(), m_LastReadAmount);
+  if (!m_session.LastReadId().empty()) {
+    const tqv::com::Bstr last(m_session.LastReadId());
+    hr = remote.run->SelectData(kSelParameters, last.Get(), m_session.LastReadAmount());
   }
-  if (SUCCEEDED(hr)) hr = m_pQmdRun->ProcessData(1, element.Get());
+  if (SUCCEEDED(hr)) hr = remote.run->ProcessData(1, element.Get());
   if (FAILED(hr)) {
-    ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+    ShowComponentError(IID_IQmdRun, remote.run.Get(), hr);
     return;
   }
   OnViewRefresh();
@@ -97,24 +59,24 @@ void CQmtDialog::OnFileSavelatestread() {
 void CQmtDialog::OnEditAmperelevel() {
   CAmpereLevel dialog(m_hWnd);
   dialog.SetLanguageServer(m_pLanguage.Get());
-  dialog.SetLevel(std::u16string(m_InstanceInfo.GetAmpereLevel().View()));
+  dialog.SetLevel(std::u16string(InstanceInfo().GetAmpereLevel().View()));
   if (dialog.DoModal() != IDOK) return;
   std::u16string level;
   dialog.GetLevel(&level);
   const tqv::com::Bstr value(level);
-  for (IQmdRun* run : {m_pQmdRun.Get(), m_pLocalQmdRun.Get()}) {
+  for (IQmdRun* run : {m_session.Remote().run.Get(), m_session.Local().run.Get()}) {
     const HRESULT hr = run->put_AmpereLevel(value.Get());
     if (FAILED(hr)) {
       ShowComponentError(IID_IQmdRun, run, hr);
       return;
     }
   }
-  m_InstanceInfo.SetAmpereLevel(level);
+  InstanceInfo().SetAmpereLevel(level);
 }
 
 void CQmtDialog::OnEditSynchronization() {
   std::u16string text;
-  if (!tqv::text::EqualsNoCase(m_ComputerName.View(), m_ServerAddress.View())) {
+  if (!m_session.ServerIsThisMachine()) {
     if (!GetText(60009, &text)) text = u"This function can only be executed locally!";
     MessageBoxA(m_hWnd, Ansi(text).c_str(), "QMT", MB_OK | MB_ICONINFORMATION);
     return;
@@ -130,7 +92,7 @@ void CQmtDialog::OnEditSynchronization() {
     MessageBoxA(m_hWnd, "COCreate Failed", "QMT", MB_OK | MB_ICONINFORMATION);
     return;
   }
-  const tqv::com::Bstr language = m_InstanceInfo.GetLanguage();
+  const tqv::com::Bstr language = InstanceInfo().GetLanguage();
   VARIANT arg;
   VariantInit(&arg);
   arg.vt = VT_BSTR;
@@ -140,7 +102,7 @@ void CQmtDialog::OnEditSynchronization() {
       LogFailure("OnEditSynchronization", text);
   };
   logFailure("Language", tqv::com::InvokeByName(synchronizer.Get(), u"Language", DISPATCH_PROPERTYPUT, {arg}));
-  const tqv::com::Bstr id = m_InstanceInfo.GetInstanceID();
+  const tqv::com::Bstr id = InstanceInfo().GetInstanceID();
   VARIANT instance;
   VariantInit(&instance);
   instance.vt = VT_BSTR;
@@ -153,15 +115,7 @@ void CQmtDialog::OnEditSynchronization() {
 
   // The synchronizer rewrote the value file: both module objects read it
   // again, or the next save would write the old values back.
-  for (IQmdRun* run : {m_pLocalQmdRun.Get(), m_pQmdRun.Get()}) {
-    run->Close();
-    HRESULT hr = run->Open(id.Get(), m_ComputerName.Get());
-    if (SUCCEEDED(hr)) hr = run->put_Language(m_Language.Get());
-    if (FAILED(hr)) {
-      ShowComponentError(IID_IQmdRun, run, hr);
-      return;
-    }
-  }
+  if (FAILED(m_session.ReopenModuleInstance(id.View()))) return;  // shown
   OnViewRefresh();
 }
 

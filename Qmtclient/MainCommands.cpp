@@ -55,7 +55,7 @@ void CQmtDialog::OnViewRefresh() {
     tqv::com::Variant check;
     CallView(qmtview::kDispCheckParameters, {}, &check);
     if (check.lVal == -1) {
-      OnNodeClickQmtviewctl(m_ElementInfo.GetElementPath().Wide(), m_ElementInfo.ElementID());
+      OnNodeClickQmtviewctl(ElementInfo().GetElementPath().Wide(), ElementInfo().ElementID());
       CallView(qmtview::kDispUpdate, {});
     }
     InvalidateRect(m_hWnd, nullptr, TRUE);
@@ -67,9 +67,9 @@ void CQmtDialog::OnViewRefresh() {
 
 void CQmtDialog::OnFileExit() {
   if (!QuerySaveChanges()) return;
-  if (m_pQmdRun) m_pQmdRun->Close();  // its result does not keep the window
+  if (m_session.Remote().run) m_session.Remote().run->Close();  // its result does not keep the window
   SaveDlgSizeAndPos();
-  m_pDebug->LogText("OnFileExit:\tClosing dialog...");
+  Log().LogText("OnFileExit:\tClosing dialog...");
   EndDialog(m_hWnd, IDOK);
 }
 
@@ -111,7 +111,7 @@ int CQmtDialog::AskQuestion(long text, long caption, UINT type) {
 
 void CQmtDialog::OnFileCompress() {
   char file[MAX_PATH + 1] = {};
-  const std::string name = Ansi(m_InstanceInfo.InstanceName()).substr(0, MAX_PATH);
+  const std::string name = Ansi(InstanceInfo().InstanceName()).substr(0, MAX_PATH);
   std::copy(name.begin(), name.end(), file);
   if (!QuerySaveChanges()) return;
   if (!ChooseFile(true, "Compressed File (*.zpt)\0*.zpt\0All Files (*.*)\0*.*\0\0", "zpt", 2110, "", TempPath(), file,
@@ -121,7 +121,7 @@ void CQmtDialog::OnFileCompress() {
   std::string path = file;
   if (!SameLetters(Extension(path), "zpt")) path += ".zpt";
   m_session.CompressParameters(path);
-  m_pDebug->Log("OnFileCompress:\tInstance is compressed to %s", path);
+  Log().Log("OnFileCompress:\tInstance is compressed to %s", path);
 }
 
 void CQmtDialog::OnFileDecompress() {
@@ -131,31 +131,32 @@ void CQmtDialog::OnFileDecompress() {
   if (m_hWnd) UpdateWindow(m_hWnd);
   const std::string path = file;
   m_session.DecompressParameters(path);
-  m_pDebug->Log("OnFileDecompress:\tInstance is decompressed from %s", path);
+  Log().Log("OnFileDecompress:\tInstance is decompressed from %s", path);
 }
 
 void CQmtDialog::OnFileTemplateSave() {
   if (!QuerySaveChanges()) return;
-  if (OpenTemplate(nullptr, nullptr, false) == 1) OnViewRefresh();
+  if (ChooseTemplate(false) == 1) OnViewRefresh();
 }
 
 void CQmtDialog::OnFileTemplateOpen() {
-  if (OpenTemplate(nullptr, nullptr, true) != 1) return;
+  if (ChooseTemplate(true) != 1) return;
   // The remote module takes the template's values when it opens the instance again.
-  const tqv::com::Bstr id = m_InstanceInfo.GetInstanceID();
-  m_pQmdRun->Close();
-  HRESULT hr = m_pQmdRun->Open(id.Get(), nullptr);
-  if (FAILED(hr)) ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
-  hr = m_pQmdRun->put_Language(m_Language.Get());
-  if (FAILED(hr)) ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+  const tqv::com::Bstr id = InstanceInfo().GetInstanceID();
+  const ModuleObject& remote = m_session.Remote();
+  remote.run->Close();
+  HRESULT hr = remote.run->Open(id.Get(), nullptr);
+  if (FAILED(hr)) ShowComponentError(IID_IQmdRun, remote.run.Get(), hr);
+  hr = remote.run->put_Language(m_session.Language().Get());
+  if (FAILED(hr)) ShowComponentError(IID_IQmdRun, remote.run.Get(), hr);
   if (m_pChangedValues) m_pChangedValues->clear();
   OnViewRefresh();
 }
 
 void CQmtDialog::OnEditCopysettings() {
   WaitCursor();
-  const int source = m_InstanceInfo.GetCurrentSettingGroup();
-  const int groups = m_InstanceInfo.GetNumberOfSettingGroups();
+  const int source = InstanceInfo().GetCurrentSettingGroup();
+  const int groups = InstanceInfo().GetNumberOfSettingGroups();
   CCopySettingGrpDlg dialog(m_hWnd);
   dialog.SetSource(std::to_string(source + 1));
   dialog.SetGroupCount(groups);
@@ -163,10 +164,11 @@ void CQmtDialog::OnEditCopysettings() {
   const INT_PTR result = dialog.DoModal();
   if (result == IDCANCEL || result == -1 || !QuerySaveChanges()) return;
   const int destination = static_cast<int>(result) + 100;
-  m_pDebug->Log("OnEditCopysettings:\tCopying setting group %i->%i", source, destination);
+  Log().Log("OnEditCopysettings:\tCopying setting group %i->%i", source, destination);
+  const ModuleObject& remote = m_session.Remote();
   auto copy = [&](int target) {
-    const HRESULT hr = m_pQmdRun->Copy(source, target);
-    if (FAILED(hr)) ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+    const HRESULT hr = remote.run->Copy(source, target);
+    if (FAILED(hr)) ShowComponentError(IID_IQmdRun, remote.run.Get(), hr);
   };
   if (destination == CCopySettingGrpDlg::kAllGroups) {
     for (int group = 0; group < groups; ++group)
@@ -179,7 +181,7 @@ void CQmtDialog::OnEditCopysettings() {
 
 void CQmtDialog::OnEditCustomize() {
   m_pCustomizeDlg->SetLanguageServer(m_pLanguage.Get());
-  m_pCustomizeDlg->SetLanguageCode(std::u16string(m_Language.View()));
+  m_pCustomizeDlg->SetLanguageCode(std::u16string(m_session.Language().View()));
   if (m_pCustomizeDlg->DoModal() != IDOK) return;
   tqv::com::Bstr code(m_pCustomizeDlg->LanguageCode());
   ChangeLanguage(code.Get());
@@ -197,36 +199,37 @@ void CQmtDialog::OnViewToolbar() {
 }
 
 void CQmtDialog::OnViewDifferences() {
+  const ModuleObject& remote = m_session.Remote();
   WaitCursor();
   if (!QuerySaveChanges()) return;
   std::string temp = TempPath();
   if (temp.empty()) temp = "C:\\";
-  const std::u16string& id = m_InstanceInfo.InstanceID();
+  const std::u16string& id = InstanceInfo().InstanceID();
   if (!IsSafeInstanceId(id)) {
     ShowError("Failed to create storage", GUID_NULL, HRESULT_FROM_WIN32(ERROR_INVALID_NAME));
     return;
   }
   const std::string path = temp + Ansi(id) + ".zpt";
-  HRESULT hr = m_pQmdConfig->put_WriteFileFlag(1);
+  HRESULT hr = remote.config->put_WriteFileFlag(1);
   if (FAILED(hr)) {
-    ShowComponentError(IID_IQmdConfig, m_pQmdConfig.Get(), hr);
+    ShowComponentError(IID_IQmdConfig, remote.config.Get(), hr);
     return;
   }
   const HRESULT compressed = m_session.CompressParameters(path);
-  hr = m_pQmdConfig->put_WriteFileFlag(0);
+  hr = remote.config->put_WriteFileFlag(0);
   if (FAILED(hr)) {
-    ShowComponentError(IID_IQmdConfig, m_pQmdConfig.Get(), hr);
+    ShowComponentError(IID_IQmdConfig, remote.config.Get(), hr);
     return;
   }
   if (FAILED(compressed)) return;
-  m_pDebug->Log("OnViewDifferences:\tInstance is compressed to %s", temp);
+  Log().Log("OnViewDifferences:\tInstance is compressed to %s", temp);
   ShowDifferenceList(path);
 }
 
 void CQmtDialog::OnViewSettinggroup() {
   CViewSettingGrpDlg dialog(m_hWnd);
-  dialog.SetGroupCount(m_InstanceInfo.GetNumberOfSettingGroups());
-  dialog.SetCurrentGroup(m_InstanceInfo.GetCurrentSettingGroup());
+  dialog.SetGroupCount(InstanceInfo().GetNumberOfSettingGroups());
+  dialog.SetCurrentGroup(InstanceInfo().GetCurrentSettingGroup());
   dialog.SetLanguageServer(m_pLanguage.Get());
   const INT_PTR result = dialog.DoModal();
   if (result == IDCANCEL || result == -1 || !ValuesValid()) return;
@@ -236,39 +239,40 @@ void CQmtDialog::OnViewSettinggroup() {
 }
 
 void CQmtDialog::OnToolbarCombo() {
+  const ModuleObject& remote = m_session.Remote();
   WaitCursor();
   if (!ValuesValid()) return;  // the invalid value stays in front of the user
   HWND combo = m_wndStyleBar.m_wndSettingGroupCombo;
   const LONG group = combo ? static_cast<LONG>(SendMessageA(combo, CB_GETCURSEL, 0, 0)) : 0;
-  HRESULT hr = m_pLocalQmdRun->put_ParameterSet(group);
-  if (FAILED(hr)) ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
-  hr = m_pQmdRun->put_ParameterSet(group);
-  if (FAILED(hr)) ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+  HRESULT hr = m_session.Local().run->put_ParameterSet(group);
+  if (FAILED(hr)) ShowComponentError(IID_IQmdRun, remote.run.Get(), hr);
+  hr = remote.run->put_ParameterSet(group);
+  if (FAILED(hr)) ShowComponentError(IID_IQmdRun, remote.run.Get(), hr);
   LONG current = group;
-  hr = m_pQmdRun->get_ParameterSet(&current);
-  if (FAILED(hr)) ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
-  m_InstanceInfo.SetCurrentSettingGroup(static_cast<int>(current));
+  hr = remote.run->get_ParameterSet(&current);
+  if (FAILED(hr)) ShowComponentError(IID_IQmdRun, remote.run.Get(), hr);
+  InstanceInfo().SetCurrentSettingGroup(static_cast<int>(current));
   OnViewRefresh();
-  m_pDebug->Log("OnToolbarCombo:\tSetting group %i is selected (presented as group %i", static_cast<int>(current),
-                static_cast<int>(current) + 1);
+  Log().Log("OnToolbarCombo:\tSetting group %i is selected (presented as group %i", static_cast<int>(current),
+            static_cast<int>(current) + 1);
 }
 
 void CQmtDialog::OnHelpContentsandindex() {
   std::string file;
-  const long rc = ClientHelpFile(m_Language.Ansi(), &file);
+  const long rc = ClientHelpFile(m_session.Language().Ansi(), &file);
   if (rc != 0) {
     LogFailure("OnHelpContentsandindex", "Registry entries for this application is corrupt.");
     ShowError("Registry entries for this application is corrupt.", GUID_NULL, SystemCode(rc));
     return;
   }
   WaitCursor();
-  m_pDebug->Log("OnHelpContentsandindex:\tStarting help application with command line ->%s<-.",
-                "\"hh.exe\" \"" + file + "\"");
+  Log().Log("OnHelpContentsandindex:\tStarting help application with command line ->%s<-.",
+            "\"hh.exe\" \"" + file + "\"");
   if (!StartClientHelp(m_hWnd, file)) ShowError("Failed to start help.", GUID_NULL, SystemCode(static_cast<long>(GetLastError())));
 }
 
 void CQmtDialog::OnAppAbout() {
-  CAboutDlg about(m_pDebug.get(), m_hWnd);
+  CAboutDlg about(DeveloperDialog(), m_hWnd);
   about.SetLanguageServer(m_pLanguage.Get());
   about.DoModal();
 }

@@ -1,7 +1,8 @@
 // The relay parameter module's server class (from the module registry) and
 // the two module objects of every instance operation: a "remote" one on the
 // machine named by the server address and a "local" one on this machine;
-// opening the instance in both; the instance folder.
+// opening the instance in both (also for the window, and again after its
+// value file was rewritten); the instance folder.
 #include "Qmtclient/ClientSession.h"
 #include "Qmtclient/ClientText.h"
 #include "Qmtclient/ModuleExchange.h"
@@ -87,17 +88,17 @@ HRESULT ClientSession::GetInterfacesFromServer(BSTR moduleName) {
 
   // The new objects replace the old ones (which end when nothing else holds them).
   m_pDebug->LogText("GetInterfacesFromServer:\tReleasing old interfaces");
-  m_pQmdConfig = tqv::com::ComPtr<IQmdConfig>::Adopt(static_cast<IQmdConfig*>(remote[0].pItf));
-  m_pQmdRun = tqv::com::ComPtr<IQmdRun>::Adopt(static_cast<IQmdRun*>(remote[1].pItf));
-  m_pDataObject = tqv::com::ComPtr<IDataObject>::Adopt(static_cast<IDataObject*>(remote[2].pItf));
-  m_pQmdDebug = tqv::com::ComPtr<IQmdDebug>::Adopt(static_cast<IQmdDebug*>(remote[3].pItf));
-  m_pLocalQmdConfig = tqv::com::ComPtr<IQmdConfig>::Adopt(static_cast<IQmdConfig*>(localQi[0].pItf));
-  m_pLocalQmdRun = tqv::com::ComPtr<IQmdRun>::Adopt(static_cast<IQmdRun*>(localQi[1].pItf));
-  m_pLocalDataObject = tqv::com::ComPtr<IDataObject>::Adopt(static_cast<IDataObject*>(localQi[2].pItf));
+  m_state.remote.config = tqv::com::ComPtr<IQmdConfig>::Adopt(static_cast<IQmdConfig*>(remote[0].pItf));
+  m_state.remote.run = tqv::com::ComPtr<IQmdRun>::Adopt(static_cast<IQmdRun*>(remote[1].pItf));
+  m_state.remote.data = tqv::com::ComPtr<IDataObject>::Adopt(static_cast<IDataObject*>(remote[2].pItf));
+  m_state.remoteDebug = tqv::com::ComPtr<IQmdDebug>::Adopt(static_cast<IQmdDebug*>(remote[3].pItf));
+  m_state.local.config = tqv::com::ComPtr<IQmdConfig>::Adopt(static_cast<IQmdConfig*>(localQi[0].pItf));
+  m_state.local.run = tqv::com::ComPtr<IQmdRun>::Adopt(static_cast<IQmdRun*>(localQi[1].pItf));
+  m_state.local.data = tqv::com::ComPtr<IDataObject>::Adopt(static_cast<IDataObject*>(localQi[2].pItf));
 
   // The remote object's debug mode follows the client's developer log.
   const long mode = m_pDebug->IsLogOn() ? 1 : 0;
-  hr = m_pQmdDebug ? m_pQmdDebug->put_DebugMode(mode) : E_NOINTERFACE;
+  hr = m_state.remoteDebug ? m_state.remoteDebug->put_DebugMode(mode) : E_NOINTERFACE;
   if (FAILED(hr)) m_pDebug->Log("Failed to set debug mode in server to %i. HR=%i", static_cast<int>(mode), static_cast<int>(hr));
 
   LPOLESTR text = nullptr;
@@ -108,10 +109,11 @@ HRESULT ClientSession::GetInterfacesFromServer(BSTR moduleName) {
   return S_OK;
 }
 
-HRESULT ClientSession::OpenModuleInstance(std::u16string_view instanceId) {
+HRESULT ClientSession::OpenInBoth(std::u16string_view instanceId, bool close) {
   tqv::com::Bstr id(instanceId);
-  for (IQmdRun* run : {m_pLocalQmdRun.Get(), m_pQmdRun.Get()}) {
+  for (IQmdRun* run : {m_state.local.run.Get(), m_state.remote.run.Get()}) {
     if (!run) return ShowComponentError(IID_IQmdRun, nullptr, E_NOINTERFACE);
+    if (close) run->Close();
     HRESULT hr = run->Open(id.Get(), m_ComputerName.Get());
     if (SUCCEEDED(hr)) hr = run->put_Language(m_Language.Get());
     if (FAILED(hr)) return ShowComponentError(IID_IQmdRun, run, hr);
@@ -119,10 +121,41 @@ HRESULT ClientSession::OpenModuleInstance(std::u16string_view instanceId) {
   return S_OK;
 }
 
+HRESULT ClientSession::OpenModuleInstance(std::u16string_view instanceId) { return OpenInBoth(instanceId, false); }
+
+HRESULT ClientSession::ReopenModuleInstance(std::u16string_view instanceId) { return OpenInBoth(instanceId, true); }
+
+HRESULT ClientSession::OpenWindowInstance(BSTR instanceId, BSTR module, BSTR externalPath) {
+  HRESULT hr = GetInterfacesFromServer(module);
+  if (FAILED(hr)) return hr;
+  if (!ServerIsThisMachine()) {
+    // The instance must exist on this machine too.
+    LONG exists = 0;
+    hr = m_state.local.config->CheckInstanceExistence(instanceId, &exists);
+    if (FAILED(hr)) {
+      m_pDebug->LogText("Open:\tFailed to query m_pLocalQmdConfig->CheckInstanceExistence");
+      return hr;
+    }
+    if (!exists &&
+        FAILED(hr = m_state.local.config->CreateInstance(instanceId, externalPath, module, m_Language.Get()))) {
+      m_pDebug->LogText("Open:\tFailed to create local instance");
+      return hr;
+    }
+  }
+  if (FAILED(hr = OpenModuleInstance(tqv::com::BstrView(instanceId)))) return hr;
+  const ModuleObject& remote = m_state.remote;
+  hr = remote.run->put_NavigationEnvironment(m_NavigationEnvironment.Get());
+  if (SUCCEEDED(hr)) hr = remote.run->put_OPCPath(m_OPCPath.Get());
+  if (FAILED(hr)) return ShowComponentError(IID_IQmdRun, remote.run.Get(), hr);
+  return S_OK;
+}
+
+bool ClientSession::ServerIsThisMachine() const { return SameText(m_ServerAddress.Get(), m_ComputerName.Get()); }
+
 long ClientSession::GetInstanceDir(std::string* folder) {
-  const std::string key = std::string(kInstancesKey) + "\\" + m_InstanceInfo.GetInstanceID().Ansi();
+  const std::string key = std::string(kInstancesKey) + "\\" + m_state.instance.GetInstanceID().Ansi();
   // The identifier names a key below Instances and nothing else.
-  if (!IsSafeInstanceId(m_InstanceInfo.InstanceID())) {
+  if (!IsSafeInstanceId(m_state.instance.InstanceID())) {
     m_pDebug->Log("\tGetInstanceDir:\tWARNING --> Failed to open %s, lRes=%i", key, static_cast<int>(ERROR_INVALID_NAME));
     return ERROR_INVALID_NAME;
   }

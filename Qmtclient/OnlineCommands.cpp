@@ -27,25 +27,26 @@ INT_PTR CQmtDialog::RunSaveOrCompare() {
 }
 
 void CQmtDialog::OnOnlineReadFromTerminalAll() {
+  const ModuleObject& remote = m_session.Remote();
   WaitCursor();
   EnableCommand(ID_FILE_SAVELATESTREAD, false);
   if (!ValuesValid()) return;
-  const tqv::com::Bstr id = m_InstanceInfo.GetInstanceID();
-  HRESULT hr = m_pQmdRun->SelectData(kSelParameters, id.Get(), kWholeInstance);
+  const tqv::com::Bstr id = InstanceInfo().GetInstanceID();
+  HRESULT hr = remote.run->SelectData(kSelParameters, id.Get(), kWholeInstance);
   if (FAILED(hr)) {
-    ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+    ShowComponentError(IID_IQmdRun, remote.run.Get(), hr);
     return;
   }
-  const HRESULT read = m_pQmdRun->ReadData(0);
-  if (read == QMD_OPTIONS_TRANSFERRED && FAILED(hr = SetupOptions())) {
-    ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+  const HRESULT read = remote.run->ReadData(0);
+  if (read == QMD_OPTIONS_TRANSFERRED && FAILED(hr = m_session.SetupOptions())) {
+    ShowComponentError(IID_IQmdRun, remote.run.Get(), hr);
     return;
   }
   if (FAILED(hr = ClearAndRedrawTree(read))) {
-    ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+    ShowComponentError(IID_IQmdRun, remote.run.Get(), hr);
     return;
   }
-  SetLastRead(m_InstanceInfo.InstanceID(), kWholeInstance);
+  SetLastRead(InstanceInfo().InstanceID(), kWholeInstance);
   OnViewRefresh();
   switch (RunSaveOrCompare()) {
     case CSaveOrCompare::IDC_COMPARE:
@@ -54,10 +55,10 @@ void CQmtDialog::OnOnlineReadFromTerminalAll() {
       break;
     case CSaveOrCompare::IDC_SAVE:
       WaitCursor();
-      hr = m_pQmdRun->SelectData(kSelParameters, id.Get(), kWholeInstance);
-      if (SUCCEEDED(hr)) hr = m_pQmdRun->ProcessData(1, id.Get());
+      hr = remote.run->SelectData(kSelParameters, id.Get(), kWholeInstance);
+      if (SUCCEEDED(hr)) hr = remote.run->ProcessData(1, id.Get());
       if (FAILED(hr)) {
-        ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+        ShowComponentError(IID_IQmdRun, remote.run.Get(), hr);
         return;
       }
       OnViewRefresh();
@@ -68,26 +69,27 @@ void CQmtDialog::OnOnlineReadFromTerminalAll() {
 }
 
 void CQmtDialog::OnOnlineReadFromTerminalSelection() {
+  const ModuleObject& remote = m_session.Remote();
   WaitCursor();
   EnableCommand(ID_FILE_SAVELATESTREAD, false);
   if (!ValuesValid()) return;
-  if (m_ElementInfo.ElementID() == m_InstanceInfo.InstanceID()) {
+  if (ElementInfo().ElementID() == InstanceInfo().InstanceID()) {
     OnOnlineReadFromTerminalAll();
     return;
   }
-  const tqv::com::Bstr element = m_ElementInfo.GetElementID();
-  HRESULT hr = m_pQmdRun->SelectData(kSelParameters, element.Get(), kElementOnly);
+  const tqv::com::Bstr element = ElementInfo().GetElementID();
+  HRESULT hr = remote.run->SelectData(kSelParameters, element.Get(), kElementOnly);
   if (FAILED(hr)) {
-    ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+    ShowComponentError(IID_IQmdRun, remote.run.Get(), hr);
     return;
   }
-  const HRESULT read = m_pQmdRun->ReadData(0);
-  if (read == QMD_OPTIONS_TRANSFERRED && FAILED(SetupOptions())) return;
+  const HRESULT read = remote.run->ReadData(0);
+  if (read == QMD_OPTIONS_TRANSFERRED && FAILED(m_session.SetupOptions())) return;
   if (FAILED(hr = ClearAndRedrawTree(read))) {
-    ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+    ShowComponentError(IID_IQmdRun, remote.run.Get(), hr);
     return;
   }
-  SetLastRead(m_ElementInfo.ElementID(), kElementOnly);
+  SetLastRead(ElementInfo().ElementID(), kElementOnly);
   switch (RunSaveOrCompare()) {
     case CSaveOrCompare::IDC_COMPARE:
       if (FAILED(ShowReadDifferences())) return;  // shown
@@ -96,9 +98,9 @@ void CQmtDialog::OnOnlineReadFromTerminalSelection() {
       break;
     case CSaveOrCompare::IDC_SAVE:
       WaitCursor();
-      hr = m_pQmdRun->ProcessData(1, element.Get());
+      hr = remote.run->ProcessData(1, element.Get());
       if (FAILED(hr)) {
-        ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+        ShowComponentError(IID_IQmdRun, remote.run.Get(), hr);
         return;
       }
       OnViewRefresh();
@@ -112,6 +114,7 @@ void CQmtDialog::OnOnlineReadFromTerminalSelection() {
 
 void CQmtDialog::WriteToTerminal(long question, const std::u16string& id, long amount, long readBackAmount,
                                  const char* method) {
+  const ModuleObject& remote = m_session.Remote();
   EnableCommand(ID_FILE_SAVELATESTREAD, false);
   if (m_Level <= 2) return;
   if (AskQuestion(question, 836, MB_OKCANCEL) != IDOK) return;
@@ -121,15 +124,15 @@ void CQmtDialog::WriteToTerminal(long question, const std::u16string& id, long a
   // not get other values than those on screen.
   if (FAILED(OnFileSave())) return;
   const tqv::com::Bstr bid(id);
-  HRESULT hr = m_pQmdRun->SelectData(kSelParameters, bid.Get(), amount);
-  const HRESULT written = SUCCEEDED(hr) ? m_pQmdRun->WriteData() : hr;
+  HRESULT hr = remote.run->SelectData(kSelParameters, bid.Get(), amount);
+  const HRESULT written = SUCCEEDED(hr) ? remote.run->WriteData() : hr;
   if (FAILED(written)) {
-    ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), written);
+    ShowComponentError(IID_IQmdRun, remote.run.Get(), written);
     return;
   }
   const bool readBack = CustomizeFlag() != 0;
-  if (readBack && FAILED(hr = m_pQmdRun->SelectData(kSelParameters, bid.Get(), readBackAmount))) {
-    ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+  if (readBack && FAILED(hr = remote.run->SelectData(kSelParameters, bid.Get(), readBackAmount))) {
+    ShowComponentError(IID_IQmdRun, remote.run.Get(), hr);
     return;
   }
   if (written != QMD_OPTIONS_TRANSFERRED && !readBack) {
@@ -137,15 +140,15 @@ void CQmtDialog::WriteToTerminal(long question, const std::u16string& id, long a
     return;
   }
   const std::string name(method);
-  if (FAILED(hr = m_pQmdRun->ReadData(0))) {
-    m_pDebug->Log("%s:\tm_pQmdRun->ReadData FAILED, HR=%i", name, static_cast<int>(hr));
-    ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+  if (FAILED(hr = remote.run->ReadData(0))) {
+    Log().Log("%s:\tm_pQmdRun->ReadData FAILED, HR=%i", name, static_cast<int>(hr));
+    ShowComponentError(IID_IQmdRun, remote.run.Get(), hr);
     return;
   }
-  const HRESULT options = SetupOptions();
+  const HRESULT options = m_session.SetupOptions();
   if (FAILED(options)) {
-    m_pDebug->Log("%s:\tSetupOptions FAILED, HR=%i", name, static_cast<int>(options));
-    ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), options);
+    Log().Log("%s:\tSetupOptions FAILED, HR=%i", name, static_cast<int>(options));
+    ShowComponentError(IID_IQmdRun, remote.run.Get(), options);
     return;
   }
   if (written == QMD_OPTIONS_TRANSFERRED) {
@@ -154,58 +157,60 @@ void CQmtDialog::WriteToTerminal(long question, const std::u16string& id, long a
     OnViewRefresh();
   }
   if (FAILED(hr)) {
-    m_pDebug->Log("%s:\tClearAndRedrawTree FAILED, HR=%i", name, static_cast<int>(hr));
-    ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+    Log().Log("%s:\tClearAndRedrawTree FAILED, HR=%i", name, static_cast<int>(hr));
+    ShowComponentError(IID_IQmdRun, remote.run.Get(), hr);
   }
 }
 
 void CQmtDialog::OnOnlineWriteToTerminalAll() {
-  WriteToTerminal(835, m_InstanceInfo.InstanceID(), kWholeInstance, kWholeInstance,
+  WriteToTerminal(835, InstanceInfo().InstanceID(), kWholeInstance, kWholeInstance,
                   "CQmtDialog::OnOnlineWriteToTerminalAll");
 }
 
 void CQmtDialog::OnOnlineWriteToTerminalSelection() {
-  WriteToTerminal(2587, m_ElementInfo.ElementID(), kWriteSelection, kElementOnly,
+  WriteToTerminal(2587, ElementInfo().ElementID(), kWriteSelection, kElementOnly,
                   "CQmtDialog::OnOnlineWriteToTerminalSelection");
 }
 
 void CQmtDialog::OnOnlineReadoptions() {
+  const ModuleObject& remote = m_session.Remote();
   WaitCursor();
-  m_pDebug->LogText("CQmtDialog::OnOnlineReadoptions:\tStart");
+  Log().LogText("CQmtDialog::OnOnlineReadoptions:\tStart");
   if (!ValuesValid()) return;
   EnableCommand(ID_FILE_SAVELATESTREAD, false);
-  const tqv::com::Bstr id = m_InstanceInfo.GetInstanceID();
-  HRESULT hr = m_pQmdRun->SelectData(kSelFlags, id.Get(), kWholeInstance);
+  const tqv::com::Bstr id = InstanceInfo().GetInstanceID();
+  HRESULT hr = remote.run->SelectData(kSelFlags, id.Get(), kWholeInstance);
   if (SUCCEEDED(hr)) {
-    m_pDebug->LogText("CQmtDialog::OnOnlineReadoptions, select data OK");
-    hr = m_pQmdRun->ReadData(0);
+    Log().LogText("CQmtDialog::OnOnlineReadoptions, select data OK");
+    hr = remote.run->ReadData(0);
   }
   const char* stage = "m_pQmdRun->ReadData";
   if (SUCCEEDED(hr)) {
     stage = "SetupOptions";
-    hr = SetupOptions();
+    hr = m_session.SetupOptions();
   }
   if (SUCCEEDED(hr)) {
     stage = "ClearAndRedrawTree";
     hr = ClearAndRedrawTree(QMD_OPTIONS_TRANSFERRED);
   }
   if (SUCCEEDED(hr)) return;
-  m_pDebug->Log("CQmtDialog::OnOnlineReadoptions:\t%s FAILED, HR=%i", std::string(stage), static_cast<int>(hr));
-  ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+  Log().Log("CQmtDialog::OnOnlineReadoptions:\t%s FAILED, HR=%i", std::string(stage), static_cast<int>(hr));
+  ShowComponentError(IID_IQmdRun, remote.run.Get(), hr);
 }
 
 void CQmtDialog::OnOnlineComparewithterminal() {
+  const ModuleObject& remote = m_session.Remote();
   WaitCursor();
   if (!QuerySaveChanges()) return;
   EnableCommand(ID_FILE_SAVELATESTREAD, false);
-  const tqv::com::Bstr id = m_InstanceInfo.GetInstanceID();
-  HRESULT hr = m_pQmdRun->SelectData(kSelParameters, id.Get(), kWholeInstance);
-  if (SUCCEEDED(hr)) hr = ClearAndRedrawTree(m_pQmdRun->ReadData(0));
+  const tqv::com::Bstr id = InstanceInfo().GetInstanceID();
+  HRESULT hr = remote.run->SelectData(kSelParameters, id.Get(), kWholeInstance);
+  if (SUCCEEDED(hr)) hr = ClearAndRedrawTree(remote.run->ReadData(0));
   if (FAILED(hr)) {
-    ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+    ShowComponentError(IID_IQmdRun, remote.run.Get(), hr);
     return;
   }
-  SetLastRead(m_InstanceInfo.InstanceID(), kWholeInstance);
+  SetLastRead(InstanceInfo().InstanceID(), kWholeInstance);
   OnViewDifferences();
   EnableCommand(ID_FILE_SAVELATESTREAD, true);
 }
@@ -213,14 +218,15 @@ void CQmtDialog::OnOnlineComparewithterminal() {
 void CQmtDialog::OnOnlineSetup() {
   WaitCursor();
   tqv::com::ComPtr<ICommunicationSetup> setup;
-  HRESULT hr = m_pQmdConfig ? m_pQmdConfig->QueryInterface(IID_ICommunicationSetup, reinterpret_cast<void**>(setup.Put()))
-                            : E_NOINTERFACE;
+  const tqv::com::ComPtr<IQmdConfig>& config = m_session.Remote().config;
+  HRESULT hr =
+      config ? config->QueryInterface(IID_ICommunicationSetup, reinterpret_cast<void**>(setup.Put())) : E_NOINTERFACE;
   if (FAILED(hr)) {
     LogFailure("OnInitDialog", "Failed to get reference to ICommunicationSetup.");
     ShowError("Failed to get reference to ICommunicationSetup.", IID_ICommunicationSetup, hr);
     return;
   }
-  const tqv::com::Bstr id = m_InstanceInfo.GetInstanceID();
+  const tqv::com::Bstr id = InstanceInfo().GetInstanceID();
   hr = setup->ShowDialog(id.Get());
   if (FAILED(hr)) ShowComponentError(IID_ICommunicationSetup, setup.Get(), hr);
 }

@@ -45,7 +45,7 @@ void CQmtDialog::WriteStationBayTerminal() {
     title = text;
   } else {
     // Without a window (IQmtRun Print, also beside an open one) the title it would have.
-    title = Ansi(m_InstanceInfo.ExternalPath()) + kTitleSuffix;
+    title = Ansi(InstanceInfo().ExternalPath()) + kTitleSuffix;
   }
   const std::string value = StationBayTerminal(title);
   // The print server reads the value on every print: a missing key is made,
@@ -53,20 +53,22 @@ void CQmtDialog::WriteStationBayTerminal() {
   CReg key;
   LONG rc = key.Create(kPrintKey);
   if (rc == 0) rc = key.SetString(value, "StationBayTerminal");
-  if (rc != 0) m_pDebug->Log("WriteStationBayTerminal:\tWARNING --> Failed to write StationBayTerminal, lRes=%i", static_cast<int>(rc));
+  if (rc != 0)
+    Log().Log("WriteStationBayTerminal:\tWARNING --> Failed to write StationBayTerminal, lRes=%i",
+              static_cast<int>(rc));
 }
 
 HRESULT CQmtDialog::PrintElement(long scope) {
   if (m_bInitialized && !BesideWindow()) m_wndStatusBar.SetPaneIcon(kPrintPane, kPrintingIcon);
   if (!m_pPrintObject || !m_pPrintDataObject)
     return ShowError("Could not get print server interface.", IID_IQmtRun, E_NOINTERFACE);
-  const std::u16string id = scope == 1 ? m_InstanceInfo.InstanceID() : m_ElementInfo.ElementID();
-  HRESULT hr = GetElement(kSelParameters, &id, m_InstanceInfo.GetPrintDepth());
+  const std::u16string id = scope == 1 ? InstanceInfo().InstanceID() : ElementInfo().ElementID();
+  HRESULT hr = GetElement(kSelParameters, &id, InstanceInfo().GetPrintDepth());
   if (FAILED(hr)) return hr;
-  const std::u16string info(m_InstanceInfo.GetPrintInfo().View());
-  if (FAILED(hr = m_session.AddStream(m_pRootStorage.Get(), u"PrintInfo", &info))) return hr;
-  m_RootType = 0;  // the root storage holds the print information as well
-  hr = SetStorageData(m_pPrintDataObject.Get(), m_pRootStorage.Get());
+  const std::u16string info(InstanceInfo().GetPrintInfo().View());
+  if (FAILED(hr = m_session.AddStream(m_session.RootStorage(), u"PrintInfo", &info))) return hr;
+  m_session.RootStorageChanged();  // the root storage holds the print information as well
+  hr = SetStorageData(m_pPrintDataObject.Get(), m_session.RootStorage());
   if (FAILED(hr)) return ShowComponentError(IID_IDataObject, m_pPrintDataObject.Get(), hr);
   hr = m_pPrintObject->Print();
   if (FAILED(hr)) return ShowComponentError(IID_IPrintObject, m_pPrintObject.Get(), hr);
@@ -82,16 +84,16 @@ void CQmtDialog::OnFilePrint() {
     return;
   }
   HRESULT hr = m_session.CreateRootStorage();
-  const std::u16string info(m_InstanceInfo.GetPrintInfo().View());
-  if (FAILED(hr) || FAILED(m_session.AddStream(m_pRootStorage.Get(), u"PrintInfo", &info))) return;
-  m_RootType = 0;
-  hr = SetStorageData(m_pPrintDataObject.Get(), m_pRootStorage.Get());
+  const std::u16string info(InstanceInfo().GetPrintInfo().View());
+  if (FAILED(hr) || FAILED(m_session.AddStream(m_session.RootStorage(), u"PrintInfo", &info))) return;
+  m_session.RootStorageChanged();
+  hr = SetStorageData(m_pPrintDataObject.Get(), m_session.RootStorage());
   if (FAILED(hr)) {
     ShowComponentError(IID_IDataObject, m_pPrintDataObject.Get(), hr);
     return;
   }
   LONG selection = 0, button = 0;
-  hr = m_pPrintObject->PreparePrinter(m_InstanceInfo.GetNumberOfSettingGroups(), &selection, &button);
+  hr = m_pPrintObject->PreparePrinter(InstanceInfo().GetNumberOfSettingGroups(), &selection, &button);
   if (FAILED(hr)) {
     ShowComponentError(IID_IPrintObject, m_pPrintObject.Get(), hr);
     return;
@@ -101,24 +103,20 @@ void CQmtDialog::OnFilePrint() {
   ReceivedMedium received;
   hr = m_pPrintDataObject->GetData(&format, &received.medium);
   if (SUCCEEDED(hr) && received.medium.tymed == TYMED_ISTORAGE && received.medium.pstg) {
-    const tqv::com::Bstr id = m_InstanceInfo.GetInstanceID();
-    const struct {
-      IQmdRun* run;
-      IDataObject* data;
-    } modules[] = {{m_pQmdRun.Get(), m_pDataObject.Get()}, {m_pLocalQmdRun.Get(), m_pLocalDataObject.Get()}};
-    for (const auto& m : modules) {
-      hr = m.run->SelectData(kSelPrintInfo, id.Get(), 0);
+    const tqv::com::Bstr id = InstanceInfo().GetInstanceID();
+    for (const ModuleObject* m : {&m_session.Remote(), &m_session.Local()}) {
+      hr = m->run->SelectData(kSelPrintInfo, id.Get(), 0);
       if (FAILED(hr)) {
-        ShowComponentError(IID_IQmdRun, m.run, hr);
+        ShowComponentError(IID_IQmdRun, m->run.Get(), hr);
         return;
       }
-      hr = SetStorageData(m.data, received.medium.pstg);
+      hr = SetStorageData(m->data.Get(), received.medium.pstg);
       if (FAILED(hr)) {
-        ShowComponentError(IID_IDataObject, m.data, hr);
+        ShowComponentError(IID_IDataObject, m->data.Get(), hr);
         return;
       }
     }
-    if (FAILED(m_session.GetInstanceInfo(m_InstanceInfo.InstanceID()))) return;
+    if (FAILED(m_session.GetInstanceInfo(InstanceInfo().InstanceID()))) return;
   } else if (FAILED(hr)) {
     ShowComponentError(IID_IDataObject, m_pPrintDataObject.Get(), hr);
     return;
@@ -140,8 +138,8 @@ HRESULT CQmtDialog::Print(BSTR instanceId, BSTR module, BSTR externalPath, LONG 
   const ClientSession::StateKeeper kept(m_session);
   HRESULT hr = m_session.PrepareInstance(instanceId, module);
   if (FAILED(hr)) return hr;
-  m_InstanceInfo.SetExternalPath(tqv::com::BstrView(externalPath));
-  m_InstanceInfo.SetAccessLevel(accessLevel);
+  InstanceInfo().SetExternalPath(tqv::com::BstrView(externalPath));
+  InstanceInfo().SetAccessLevel(accessLevel);
   if (FAILED(hr = m_session.GetInstanceInfo(tqv::com::BstrView(instanceId)))) return hr;
   WriteStationBayTerminal();
   hr = PrintElement(1);

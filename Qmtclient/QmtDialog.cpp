@@ -58,7 +58,7 @@ void CQmtDialog::CreatePrintServer() {
 
 HRESULT CQmtDialog::get_Language(BSTR* value) {
   if (!value) return E_POINTER;
-  *value = m_Language.CopyOut();
+  *value = m_session.Language().CopyOut();
   return S_OK;
 }
 
@@ -72,7 +72,7 @@ HRESULT CQmtDialog::put_Language(BSTR value) {
     LogFailure("putLanguage", "Registry entries for this application is corrupt.");
     ShowError("Registry entries for this application is corrupt.", GUID_NULL, SystemCode(rc));
   }
-  m_Language = std::move(code);
+  m_session.SetLanguage(std::move(code));
   return S_OK;
 }
 

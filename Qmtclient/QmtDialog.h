@@ -2,10 +2,11 @@
 // CQmtDialog: the parameter setting window of QmtClient. It borrows the
 // ClientSession of its QmtClientObj (ClientSession.h: the module objects,
 // the root storage, the instance and element records and the settings) and
-// works on that state in place while Open runs its window; it owns what only
-// the window needs: the print server, the text server and the language, the
-// bars, the view control's records and the Customize dialog. It is made with
-// its COM object and goes with it; its window exists only while Open runs.
+// works on that state through the session's accessors while Open runs its
+// window; it owns what only the window needs: the print server, the text
+// server and the language property, the bars, the view control's records and
+// the Customize dialog. It is made with its COM object and goes with it; its
+// window exists only while Open runs.
 //
 // The members are grouped by theme, one source file each:
 //   QmtDialog.cpp         construction, destruction, the language property,
@@ -31,9 +32,8 @@
 //   TerminalOptions.cpp   Edit Terminal Options and the option file's replacement
 //   OnlineCommands.cpp    reading, writing and comparing the terminal
 //   Printing.cpp          the hand-over to the print server, the print paths
-//   Templates.cpp         the template library, its dialogs and the choice
-//   InstanceCommands.cpp  option files, Save latest read, Ampere Level,
-//                         Synchronization
+//   TemplateChoice.cpp    the template dialogs (the library is the session's)
+//   InstanceCommands.cpp  Save latest read, Ampere Level, Synchronization
 //   HexmireHandOver.cpp   QMTparam.ini and the zone plotter's start
 //   DifferenceList.cpp    the difference list's dialog (CDifferenceList)
 //
@@ -111,7 +111,6 @@ class CQmtDialog : public ClientWindow {
   // The whole life of the window lies inside this call (WindowOpen.cpp).
   HRESULT Open(BSTR instanceId, BSTR elementId, BSTR module, BSTR externalPath, BSTR user, LONG accessLevel);
   HRESULT Print(BSTR instanceId, BSTR module, BSTR externalPath, LONG accessLevel);
-  HRESULT Template(BSTR instanceId, BSTR module, BSTR name, BSTR description, LONG open);
   // The language (the text server's; put also stores it as QmtBase Language).
   HRESULT get_Language(BSTR* value);
   HRESULT put_Language(BSTR value);
@@ -141,12 +140,6 @@ class CQmtDialog : public ClientWindow {
   long GetInstanceDir(std::string* folder) { return m_session.GetInstanceDir(folder); }
   long SetSecurityAttributes(const std::string& path) { return m_session.SetSecurityAttributes(path); }
   void SetLastRead(const std::u16string& id, long amount) { m_session.SetLastRead(id, amount); }
-
-  // The option files of the open instance (InstanceCommands.cpp): with the
-  // module server on another machine its ".opt" and ".op_" replace this
-  // machine's (both stay when the server cannot hand them out); then the
-  // local module reloads its options (ProcessData 3). Always 0.
-  HRESULT SetupOptions();
 
   // --- Titles (WindowTitles.cpp) -------------------------------------------
   // The window title and the view control's titles (during OnInitDialog).
@@ -271,11 +264,11 @@ class CQmtDialog : public ClientWindow {
   void OnFilePrint();
   void OnToolbarPrint();
 
-  // --- Templates (Templates.cpp) -----------------------------------------------
-  // Applies (open) or stores a template: the named one (name given) or the
-  // one the user picks in the template dialog. 1 when the choice went to the
-  // module, the answer (2) when the user cancelled, else the failure (shown).
-  HRESULT OpenTemplate(BSTR name, BSTR description, bool open);
+  // --- Templates (TemplateChoice.cpp) ------------------------------------------
+  // Applies (open) or stores the template the user picks in the template
+  // dialog from the session's library. 1 when the choice went to the module,
+  // the answer (2) when the user cancelled, else the failure (shown).
+  HRESULT ChooseTemplate(bool open);
 
   // --- Instance commands (InstanceCommands.cpp) --------------------------------
   void OnFileSavelatestread();
@@ -351,10 +344,10 @@ class CQmtDialog : public ClientWindow {
   // Read access for the window's code and for tests.
   CDebug& Log() { return m_session.Log(); }
   CDebugDialog* DeveloperDialog() { return m_session.DeveloperDialog(); }
-  const CInstanceInfo& InstanceInfo() const { return m_InstanceInfo; }
-  CInstanceInfo& InstanceInfo() { return m_InstanceInfo; }
-  CElementInfo& ElementInfo() { return m_ElementInfo; }
-  IStorage* RootStorage() const { return m_pRootStorage.Get(); }
+  const CInstanceInfo& InstanceInfo() const { return m_session.InstanceInfo(); }
+  CInstanceInfo& InstanceInfo() { return m_session.InstanceInfo(); }
+  CElementInfo& ElementInfo() { return m_session.ElementInfo(); }
+  IStorage* RootStorage() const { return m_session.RootStorage(); }
   ILanguageServer* TextServer() const { return m_pLanguage.Get(); }
   IPrintObject* PrintObject() const { return m_pPrintObject.Get(); }
   MenuTextTable& MenuTable() { return m_MenuTable; }
@@ -404,29 +397,6 @@ class CQmtDialog : public ClientWindow {
   bool CommandEnabled(UINT id) const;
 
   ClientSession& m_session;
-  // The session's state, worked on in place.
-  std::unique_ptr<CDebugDialog>& m_pDebug = m_session.m_pDebug;
-  tqv::com::ComPtr<IQmdDebug>& m_pQmdDebug = m_session.m_pQmdDebug;
-  tqv::com::ComPtr<IDataObject>& m_pDataObject = m_session.m_pDataObject;
-  tqv::com::ComPtr<IQmdRun>& m_pQmdRun = m_session.m_pQmdRun;
-  tqv::com::ComPtr<IQmdConfig>& m_pQmdConfig = m_session.m_pQmdConfig;
-  tqv::com::ComPtr<IDataObject>& m_pLocalDataObject = m_session.m_pLocalDataObject;
-  tqv::com::ComPtr<IQmdRun>& m_pLocalQmdRun = m_session.m_pLocalQmdRun;
-  tqv::com::ComPtr<IQmdConfig>& m_pLocalQmdConfig = m_session.m_pLocalQmdConfig;
-  tqv::com::ComPtr<IStorage>& m_pRootStorage = m_session.m_pRootStorage;
-  DWORD& m_RootType = m_session.m_RootType;
-  std::u16string& m_RootElement = m_session.m_RootElement;
-  CInstanceInfo& m_InstanceInfo = m_session.m_InstanceInfo;
-  CElementInfo& m_ElementInfo = m_session.m_ElementInfo;
-  std::u16string& m_LastReadId = m_session.m_LastReadId;
-  long& m_LastReadAmount = m_session.m_LastReadAmount;
-  long& m_lCommSetup = m_session.m_lCommSetup;
-  tqv::com::Bstr& m_Language = m_session.m_Language;
-  tqv::com::Bstr& m_ComputerName = m_session.m_ComputerName;
-  tqv::com::Bstr& m_ServerAddress = m_session.m_ServerAddress;
-  tqv::com::Bstr& m_NavigationEnvironment = m_session.m_NavigationEnvironment;
-  tqv::com::Bstr& m_OPCPath = m_session.m_OPCPath;
-
   // The window.
   HWND m_hWnd = nullptr;
   bool m_bModal = false;

@@ -16,24 +16,25 @@ void ArrowCursor() { SetCursor(LoadCursorA(nullptr, IDC_ARROW)); }
 }  // namespace
 
 HRESULT CQmtDialog::ShowReadDifferences() {
+  const ModuleObject& remote = m_session.Remote();
   WaitCursor();
-  const tqv::com::Bstr element = m_ElementInfo.GetElementID();
-  HRESULT hr = m_pQmdRun->ProcessData(2, element.Get());
+  const tqv::com::Bstr element = ElementInfo().GetElementID();
+  HRESULT hr = remote.run->ProcessData(2, element.Get());
   if (FAILED(hr)) {
     ArrowCursor();
-    return ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+    return ShowComponentError(IID_IQmdRun, remote.run.Get(), hr);
   }
-  m_pQmdRun->SelectData(kSelCompareResult, element.Get(), 0);
+  remote.run->SelectData(kSelCompareResult, element.Get(), 0);
   FORMATETC format = ExchangeFormat(TYMED_HGLOBAL);
   ReceivedMedium received;
-  hr = m_pDataObject->GetData(&format, &received.medium);
+  hr = remote.data->GetData(&format, &received.medium);
   if (FAILED(hr)) {
     ArrowCursor();
-    return ShowComponentError(IID_IDataObject, m_pDataObject.Get(), hr);
+    return ShowComponentError(IID_IDataObject, remote.data.Get(), hr);
   }
-  m_RootType = 0;  // the root storage now holds the compare as well
-  if (FAILED(hr = m_session.CopyHGlobalToStorage(received.medium.hGlobal, m_pRootStorage.Get()))) return hr;
-  const std::u16string& id = m_InstanceInfo.InstanceID();
+  m_session.RootStorageChanged();  // the root storage now holds the compare as well
+  if (FAILED(hr = m_session.CopyHGlobalToStorage(received.medium.hGlobal, m_session.RootStorage()))) return hr;
+  const std::u16string& id = InstanceInfo().InstanceID();
   if (!IsSafeInstanceId(id)) {
     ArrowCursor();
     return ShowError("Failed to create storage", GUID_NULL, HRESULT_FROM_WIN32(ERROR_INVALID_NAME));
@@ -47,7 +48,7 @@ HRESULT CQmtDialog::ShowReadDifferences() {
     ArrowCursor();
     return ShowError("Failed to create storage", GUID_NULL, hr);
   }
-  hr = m_pRootStorage->CopyTo(0, nullptr, nullptr, compare.Get());
+  hr = m_session.RootStorage()->CopyTo(0, nullptr, nullptr, compare.Get());
   if (SUCCEEDED(hr)) hr = compare->Commit(STGC_DEFAULT);
   if (FAILED(hr)) return ShowError("Failed to copy storage", GUID_NULL, hr);
   compare = nullptr;

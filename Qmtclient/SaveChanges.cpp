@@ -9,6 +9,7 @@
 namespace qmt {
 
 HRESULT CQmtDialog::OnFileSave() {
+  const ModuleObject& remote = m_session.Remote();
   try {
     if (m_Level < 3 || !m_pChangedValues || m_pChangedValues->empty()) return S_FALSE;
     tqv::com::Variant check;
@@ -17,27 +18,27 @@ HRESULT CQmtDialog::OnFileSave() {
     SetCursor(LoadCursorA(nullptr, IDC_WAIT));
 
     // The save stops at a failed selection: the edits stay for another try.
-    const tqv::com::Bstr element = m_ElementInfo.GetElementID();
-    HRESULT hr = m_pQmdRun->SelectData(kSelParameters, element.Get(), 0);
-    if (FAILED(hr)) return ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+    const tqv::com::Bstr element = ElementInfo().GetElementID();
+    HRESULT hr = remote.run->SelectData(kSelParameters, element.Get(), 0);
+    if (FAILED(hr)) return ShowComponentError(IID_IQmdRun, remote.run.Get(), hr);
     if (FAILED(hr = m_session.CreateRootStorage())) return hr;
-    m_pDebug->LogText("OnFileSave:\tSaving parameters:");
+    Log().LogText("OnFileSave:\tSaving parameters:");
     std::u16string contents;
-    const int groups = m_InstanceInfo.GetNumberOfSettingGroups();
+    const int groups = InstanceInfo().GetNumberOfSettingGroups();
     for (const auto& [id, values] : *m_pChangedValues) {
       for (int g = 0; g < groups; ++g) {
         auto value = values.find(g);
         if (value == values.end()) continue;
         const std::string name = tqv::log::FormatChecked("%s-%i", Ansi(id), g);
-        if (FAILED(hr = m_session.AddStream(m_pRootStorage.Get(), Wide(name), &value->second))) return hr;
+        if (FAILED(hr = m_session.AddStream(m_session.RootStorage(), Wide(name), &value->second))) return hr;
         contents += Wide(name) + u"\n";
-        m_pDebug->Log("OnFileSave:\t* %s = %s", name, Ansi(value->second));
+        Log().Log("OnFileSave:\t* %s = %s", name, Ansi(value->second));
       }
     }
-    if (FAILED(hr = m_session.AddStream(m_pRootStorage.Get(), u"Contains", &contents))) return hr;
-    hr = SetStorageData(m_pDataObject.Get(), m_pRootStorage.Get());
+    if (FAILED(hr = m_session.AddStream(m_session.RootStorage(), u"Contains", &contents))) return hr;
+    hr = SetStorageData(remote.data.Get(), m_session.RootStorage());
     // The edits stay unless the module took them.
-    if (FAILED(hr)) return ShowComponentError(IID_IDataObject, m_pDataObject.Get(), hr);
+    if (FAILED(hr)) return ShowComponentError(IID_IDataObject, remote.data.Get(), hr);
     m_pChangedValues->clear();
     OnViewRefresh();
     return S_OK;
@@ -51,7 +52,7 @@ bool CQmtDialog::QuerySaveChanges() {
     if (m_pChangedValues && !m_pChangedValues->empty() && m_Level > 2) {
       std::u16string text;
       std::string message;
-      if (GetText(844, &text)) message = Ansi(text) + " " + Ansi(m_InstanceInfo.InstanceName());
+      if (GetText(844, &text)) message = Ansi(text) + " " + Ansi(InstanceInfo().InstanceName());
       const int answer = MessageBoxA(m_hWnd, message.c_str(), "QMT", MB_YESNOCANCEL | MB_ICONEXCLAMATION);
       if (answer == IDCANCEL) return false;
       // A save that did not happen (a row failing its check, a failure)

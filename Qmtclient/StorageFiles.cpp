@@ -1,6 +1,7 @@
 // Compressed instances (.zpt compound files moved between a file and the
-// module), string streams into storages, files replaced from streams and
-// storage blocks copied into storages.
+// module), string streams into storages, files replaced from streams (the
+// instance's option files among them) and storage blocks copied into
+// storages.
 #include "Qmtclient/ClientSession.h"
 #include "Qmtclient/ClientText.h"
 #include "Qmtclient/ModuleExchange.h"
@@ -16,19 +17,24 @@ namespace {
 
 void WaitCursor() { SetCursor(LoadCursorA(nullptr, IDC_WAIT)); }
 
+std::string InFolder(std::string folder, const std::string& name) {
+  if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += "\\";
+  return folder + name;
+}
+
 }  // namespace
 
 HRESULT ClientSession::CompressParameters(const std::string& path) {
   WaitCursor();
-  const tqv::com::Bstr id = m_InstanceInfo.GetInstanceID();
-  HRESULT hr = m_pQmdConfig->WriteInstance(id.Get());
-  if (FAILED(hr)) return ShowComponentError(IID_IQmdConfig, m_pQmdConfig.Get(), hr);
-  hr = m_pQmdRun->SelectData(kSelInstanceCopy, id.Get(), 0);
-  if (FAILED(hr)) return ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+  const tqv::com::Bstr id = m_state.instance.GetInstanceID();
+  HRESULT hr = m_state.remote.config->WriteInstance(id.Get());
+  if (FAILED(hr)) return ShowComponentError(IID_IQmdConfig, m_state.remote.config.Get(), hr);
+  hr = m_state.remote.run->SelectData(kSelInstanceCopy, id.Get(), 0);
+  if (FAILED(hr)) return ShowComponentError(IID_IQmdRun, m_state.remote.run.Get(), hr);
   FORMATETC format = ExchangeFormat(TYMED_ISTORAGE);
   ReceivedMedium received;
-  hr = m_pDataObject->GetData(&format, &received.medium);
-  if (FAILED(hr)) return ShowComponentError(IID_IDataObject, m_pDataObject.Get(), hr);
+  hr = m_state.remote.data->GetData(&format, &received.medium);
+  if (FAILED(hr)) return ShowComponentError(IID_IDataObject, m_state.remote.data.Get(), hr);
 
   auto fail = [&](const std::string& message, HRESULT code) {
     LogFailure("CompressParameters", message);
@@ -54,16 +60,16 @@ HRESULT ClientSession::DecompressParameters(const std::string& path) {
     LogFailure("DecompressParameters", message);
     return ShowError(message, GUID_NULL, hr);
   }
-  const tqv::com::Bstr id = m_InstanceInfo.GetInstanceID();
-  hr = m_pQmdRun->SelectData(kSelInstanceCopy, id.Get(), 0);
-  if (FAILED(hr)) return ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
-  hr = SetStorageData(m_pDataObject.Get(), file.Get());
-  if (FAILED(hr)) return ShowComponentError(IID_IDataObject, m_pDataObject.Get(), hr);
-  hr = m_pQmdConfig->ReadInstance(id.Get());
-  if (FAILED(hr)) return ShowComponentError(IID_IQmdConfig, m_pQmdConfig.Get(), hr);
-  m_pQmdRun->Close();  // its result is not reported
-  hr = m_pQmdRun->Open(id.Get(), nullptr);
-  if (FAILED(hr)) return ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+  const tqv::com::Bstr id = m_state.instance.GetInstanceID();
+  hr = m_state.remote.run->SelectData(kSelInstanceCopy, id.Get(), 0);
+  if (FAILED(hr)) return ShowComponentError(IID_IQmdRun, m_state.remote.run.Get(), hr);
+  hr = SetStorageData(m_state.remote.data.Get(), file.Get());
+  if (FAILED(hr)) return ShowComponentError(IID_IDataObject, m_state.remote.data.Get(), hr);
+  hr = m_state.remote.config->ReadInstance(id.Get());
+  if (FAILED(hr)) return ShowComponentError(IID_IQmdConfig, m_state.remote.config.Get(), hr);
+  m_state.remote.run->Close();  // its result is not reported
+  hr = m_state.remote.run->Open(id.Get(), nullptr);
+  if (FAILED(hr)) return ShowComponentError(IID_IQmdRun, m_state.remote.run.Get(), hr);
   // The window shows what was read, unless another instance was read beside it.
   if (!BesideWindow() && m_window) m_window->InstanceReplaced();
   m_pDebug->Log("DecompressParameters:\tParameters read from %s", path);
@@ -93,7 +99,7 @@ HRESULT ClientSession::AddStream(IStorage* storage, std::u16string_view name, co
 HRESULT ClientSession::ReplaceFileFromStream(const std::string& path, std::u16string_view streamName) {
   if (path.empty()) return ShowError("File to move has no path.", GUID_NULL, E_FAIL);
   std::u16string text;
-  if (!TryReadStreamText(m_pRootStorage.Get(), streamName, &text)) {
+  if (!TryReadStreamText(m_state.root.Get(), streamName, &text)) {
     // Nothing to write: the file stays as it is.
     LogFailure("ReplaceFileFromStream", "Failed to write file.");
     return ShowError("Failed to write file.", GUID_NULL, E_FAIL);
@@ -120,6 +126,42 @@ HRESULT ClientSession::CopyHGlobalToStorage(HGLOBAL block, IStorage* target) {
     LogFailure("CopyHGlobalToStorage", "Failed to copy storage.");
     return ShowError("Failed to copy storage.", IID_IStorage, hr);
   }
+  return S_OK;
+}
+
+HRESULT ClientSession::SetupOptions() {
+  const ModuleObject& remote = m_state.remote;
+  if (!ServerIsThisMachine()) {
+    const tqv::com::Bstr id = m_state.instance.GetInstanceID();
+    HRESULT hr = remote.run->SelectData(kSelOptionFiles, id.Get(), kWholeInstance);
+    if (FAILED(hr)) {
+      ShowError("Failed to select data on server.", GUID_NULL, hr);
+    } else {
+      FORMATETC format = ExchangeFormat(TYMED_HGLOBAL);
+      ReceivedMedium received;
+      hr = remote.data->GetData(&format, &received.medium);
+      if (FAILED(hr)) {
+        // Without the server's files the instance folder keeps its own.
+        ShowComponentError(IID_IDataObject, remote.data.Get(), hr);
+      } else if (FAILED(hr = CreateRootStorage())) {
+        // shown by CreateRootStorage
+      } else if (SUCCEEDED(CopyHGlobalToStorage(received.medium.hGlobal, m_state.root.Get()))) {
+        RootStorageChanged();
+        const std::string id8 = Ansi(m_state.instance.InstanceID());
+        std::string folder;
+        long rc = GetInstanceDir(&folder);
+        if (rc != 0) {
+          ShowError("Failed to get instance directory.", GUID_NULL, SystemCode(rc));
+        } else {
+          if (FAILED(ReplaceFileFromStream(InFolder(folder, id8 + ".opt"), u".opt")))
+            ShowError("Failed to copy file to instance directory.", GUID_NULL, E_FAIL);
+          ReplaceFileFromStream(InFolder(folder, id8 + ".op_"), u".op_");
+        }
+      }
+    }
+  }
+  HRESULT hr = m_state.local.run ? m_state.local.run->ProcessData(3, nullptr) : E_NOINTERFACE;
+  if (FAILED(hr)) ShowError("Failed to update option file on server.", GUID_NULL, hr);
   return S_OK;
 }
 

@@ -214,12 +214,12 @@ bool CStyleBar::SetButtonState(UINT id, BYTE state) {
 int CQmtDialog::CreateStyleBar() {
   CStyleBar& bar = m_wndStyleBar;
   if (!bar.CreateBar(m_hWnd, ID_VIEW_TOOLBAR)) {
-    m_pDebug->Log("CreateStyleBar:\tFailed to create stylebar. lRes=%i", static_cast<int>(GetLastError()));
+    Log().Log("CreateStyleBar:\tFailed to create stylebar. lRes=%i", static_cast<int>(GetLastError()));
     return 0;
   }
   HBITMAP strip = bar.m_hImages = LoadStyleBarBitmap();
   if (!strip) {
-    m_pDebug->Log("CreateStyleBar:\tFailed to load bitmap. lRes=%i", static_cast<int>(GetLastError()));
+    Log().Log("CreateStyleBar:\tFailed to load bitmap. lRes=%i", static_cast<int>(GetLastError()));
     return 0;
   }
   // The bar draws from the strip for as long as it lives.
@@ -230,7 +230,7 @@ int CQmtDialog::CreateStyleBar() {
                                       ID_ONLINE_READ_SELECTION, ID_ONLINE_COMPARE, 0, 0, 0, 0, ID_EDIT_HEXMIRE,
                                       ID_HELP_CONTENTS};
   if (!bar.SetButtons(kButtons, static_cast<int>(std::size(kButtons)))) {
-    m_pDebug->Log("CreateStyleBar:\tFailed to set buttons. lRes=%i", static_cast<int>(GetLastError()));
+    Log().Log("CreateStyleBar:\tFailed to set buttons. lRes=%i", static_cast<int>(GetLastError()));
     return 0;
   }
 
@@ -238,7 +238,7 @@ int CQmtDialog::CreateStyleBar() {
   // double-byte characters, which this system never does).
   bar.m_Font = CreateFontA(-12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, VARIABLE_PITCH | FF_SWISS,
                            ClientString(IDS_COMBO_FONT).c_str());
-  if (!bar.m_Font) m_pDebug->Log("Could not create font for combo. lRes=%i", static_cast<int>(GetLastError()));
+  if (!bar.m_Font) Log().Log("Could not create font for combo. lRes=%i", static_cast<int>(GetLastError()));
 
   bar.SetButtonInfo(8, 0, TBSTYLE_SEP, 85);
   bar.SetButtonInfo(9, 0, TBSTYLE_SEP, 50);
@@ -250,7 +250,7 @@ int CQmtDialog::CreateStyleBar() {
                                    rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, bar.m_hWnd,
                                    nullptr, nullptr, nullptr);
   if (!bar.m_wndLabel) {
-    m_pDebug->Log("Failed to create static text. lRes=%i", static_cast<int>(GetLastError()));
+    Log().Log("Failed to create static text. lRes=%i", static_cast<int>(GetLastError()));
     return 0;
   }
   if (bar.m_Font) SendMessageA(bar.m_wndLabel, WM_SETFONT, reinterpret_cast<WPARAM>(bar.m_Font), TRUE);
@@ -265,10 +265,10 @@ int CQmtDialog::CreateStyleBar() {
                       rect.right - rect.left, rect.bottom - rect.top, bar.m_hWnd,
                       reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(ID_TOOLBAR_COMBO)), nullptr, nullptr);
   if (!bar.m_wndSettingGroupCombo) {
-    m_pDebug->Log("Failed to create combo-box. lRes=%i", static_cast<int>(GetLastError()));
+    Log().Log("Failed to create combo-box. lRes=%i", static_cast<int>(GetLastError()));
     return 0;
   }
-  for (long group = 1; group <= m_InstanceInfo.GetNumberOfSettingGroups(); ++group) {
+  for (long group = 1; group <= InstanceInfo().GetNumberOfSettingGroups(); ++group) {
     const std::string item = tqv::log::FormatChecked("%ld", group);
     SendMessageA(bar.m_wndSettingGroupCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
   }

@@ -14,25 +14,10 @@ std::string WindowText(HWND hwnd) {
 
 CTemplateDlg::CTemplateDlg(const DialogTemplate& tmpl, HWND parent) : CClientDialog(tmpl, parent) {}
 
-void CTemplateDlg::AddTemplate(const std::string& text) {
-  const size_t tab = text.find('\t');
-  Entry e;
-  e.index = static_cast<int>(m_entries.size());
-  e.name = text.substr(0, tab);
-  if (tab != std::string::npos) {
-    const size_t next = text.find('\t', tab + 1);
-    e.description = text.substr(tab + 1, next == std::string::npos ? std::string::npos : next - tab - 1);
-  }
-  m_entries.push_back(std::move(e));
-}
+void CTemplateDlg::AddTemplate(const std::string& text) { m_library.Add(text); }
 
 int CTemplateDlg::FindTemplate(const std::string& name, std::string* description) const {
-  for (const Entry& e : m_entries) {
-    if (e.name != name) continue;
-    if (description) *description = e.description;
-    return e.index;
-  }
-  return -1;
+  return m_library.Find(name, description);
 }
 
 std::string CTemplateDlg::ItemText(UINT getText, int item) const {
@@ -47,9 +32,9 @@ void CTemplateDlg::Choose(const std::string& name) {
 }
 
 void CTemplateDlg::FillList(UINT add, UINT setSel, UINT getText) {
-  for (const Entry& e : m_entries)
+  for (const TemplateLibrary::Entry& e : m_library.Entries())
     SendDlgItemMessageA(m_hWnd, kListId, add, 0, reinterpret_cast<LPARAM>(e.name.c_str()));
-  if (m_entries.empty()) return;
+  if (m_library.Entries().empty()) return;
   SendDlgItemMessageA(m_hWnd, kListId, setSel, 0, 0);
   Choose(ItemText(getText, 0));
   EnableWindow(GetDlgItem(m_hWnd, IDOK), TRUE);

@@ -1,15 +1,14 @@
 #pragma once
-// The template dialogs: CTemplateDlg keeps the existing templates (name and
-// description, indexed in the order added) and the user's choice;
-// CTemplateOpenDlg (template 239) picks a template to apply from a list,
-// CTemplateSaveDlg (template 238) picks one to overwrite or takes a new
-// name and a description. After IDOK the result text is name, TAB,
-// description, TAB, and the result index the chosen entry's index (-1 for a
-// name no entry has).
+// The template dialogs: CTemplateDlg keeps the existing templates (a
+// TemplateLibrary) and the user's choice; CTemplateOpenDlg (template 239)
+// picks a template to apply from a list, CTemplateSaveDlg (template 238)
+// picks one to overwrite or takes a new name and a description. After IDOK
+// the result text is name, TAB, description, TAB, and the result index the
+// chosen entry's index (-1 for a name no entry has).
 #include <string>
-#include <vector>
 
 #include "Qmtclient/ClientDialog.h"
+#include "Qmtclient/TemplateLibrary.h"
 
 namespace qmt {
 
@@ -20,11 +19,8 @@ class CTemplateDlg : public CClientDialog {
 
   CTemplateDlg(const DialogTemplate& tmpl, HWND parent);
 
-  // Appends an entry from "name TAB description" (text after a second TAB
-  // is ignored, a missing part is empty).
+  // The library's Add and Find (TemplateLibrary.h).
   virtual void AddTemplate(const std::string& text);
-  // The position of the first entry whose name equals name exactly, its
-  // description copied out; -1 (description untouched) when none.
   virtual int FindTemplate(const std::string& name, std::string* description) const;
 
   const std::string& Separator() const { return m_separator; }
@@ -35,11 +31,6 @@ class CTemplateDlg : public CClientDialog {
   const std::string& Description() const { return m_description; }
 
  protected:
-  struct Entry {
-    int index;
-    std::string name;
-    std::string description;
-  };
   // The names into the list (or combo) control; the first one selected and
   // taken as the choice; texts by number. sel/add/get: the control's messages.
   void FillList(UINT add, UINT setSel, UINT getText);
@@ -49,7 +40,7 @@ class CTemplateDlg : public CClientDialog {
   std::string ItemText(UINT getText, int item) const;
   void Choose(const std::string& name);
 
-  std::vector<Entry> m_entries;
+  TemplateLibrary m_library;
   std::string m_separator = "\t";
   std::string m_resultText;
   int m_resultIndex = 0;

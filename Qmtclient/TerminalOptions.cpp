@@ -28,17 +28,18 @@ HRESULT CQmtDialog::CopyFile(const std::string& source, const std::string& targe
   std::string data;
   if (!tqv::fs::ReadFileBytes(source, data) || !tqv::fs::WriteFileAtomic(target, data)) {
     const auto error = static_cast<long>(GetLastError());
-    m_pDebug->Log("CopyFile:\tWARNING --> CopyFile: Failed to copy %s to %s. lRes = %i", source, target, static_cast<int>(error));
+    Log().Log("CopyFile:\tWARNING --> CopyFile: Failed to copy %s to %s. lRes = %i", source, target,
+              static_cast<int>(error));
     return SystemCode(error != 0 ? error : ERROR_GEN_FAILURE);
   }
   const HRESULT result = static_cast<HRESULT>(SetSecurityAttributes(target));
-  m_pDebug->Log("CopyFile:\tCopy operation %s --> %s succeeded", source, target);
+  Log().Log("CopyFile:\tCopy operation %s --> %s succeeded", source, target);
   return result;
 }
 
 void CQmtDialog::OnEditTerminalOptions() {
   constexpr char kMethod[] = "OnEditTerminalOptions";
-  if (m_ServerAddress.View() != m_ComputerName.View()) {
+  if (!m_session.ServerIsThisMachine()) {
     LogFailure(kMethod, "The remote server is not running on the same machine as the client");
     ShowError("The remote server is not running on the same machine as the client.", GUID_NULL, SystemCode(E_FAIL));
     return;
@@ -57,7 +58,7 @@ void CQmtDialog::OnEditTerminalOptions() {
       ArrowCursor();
       return;
     }
-    const std::string optionFile = Ansi(m_InstanceInfo.InstanceID()) + ".opt";
+    const std::string optionFile = Ansi(InstanceInfo().InstanceID()) + ".opt";
     if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += "\\";
     tqv::com::ComPtr<IGenerateOptFile> generator;
     HRESULT hr = CoCreateInstance(CLSID_GenerateOptFile, nullptr, CLSCTX_INPROC_SERVER, IID_IGenerateOptFile,
@@ -91,14 +92,16 @@ void CQmtDialog::OnEditTerminalOptions() {
       return;
     }
     DeleteFileA(fresh.c_str());
-    const tqv::com::Bstr id = m_InstanceInfo.GetInstanceID();
+    const tqv::com::Bstr id = InstanceInfo().GetInstanceID();
     const struct {
       IQmdRun* run;
       const char* log;
       const char* box;
     } reloads[] = {
-        {m_pLocalQmdRun.Get(), "Couldn\xB4t refresh options in local server", "Couldn\xB4t refresh options in local server."},
-        {m_pQmdRun.Get(), "Couldn\xB4t refresh options in remote server", "Couldn\xB4t refresh options in remote server."},
+        {m_session.Local().run.Get(), "Couldn\xB4t refresh options in local server",
+         "Couldn\xB4t refresh options in local server."},
+        {m_session.Remote().run.Get(), "Couldn\xB4t refresh options in remote server",
+         "Couldn\xB4t refresh options in remote server."},
     };
     for (const auto& r : reloads) {
       hr = r.run->ProcessData(3, id.Get());
@@ -111,7 +114,7 @@ void CQmtDialog::OnEditTerminalOptions() {
     }
   }
   const HRESULT hr = ClearAndRedrawTree(QMD_OPTIONS_TRANSFERRED);
-  if (FAILED(hr)) ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+  if (FAILED(hr)) ShowComponentError(IID_IQmdRun, m_session.Remote().run.Get(), hr);
 }
 
 }  // namespace qmt

@@ -39,12 +39,14 @@ HRESULT CQmtDialog::CreateLanguageInterface() {
   std::u16string language;
   std::string database;
   if (FAILED(hr = getLanguageAndDatabase(&language, &database))) return hr;
-  m_Language = tqv::com::Bstr(language);
+  m_session.SetLanguage(tqv::com::Bstr(language));
   if (FAILED(hr = m_pLanguage->OpenTextDatabase(tqv::com::Bstr::FromAnsi(database).Get()))) {
     LogFailure("CreateLanguageInterface", "Could not open database.");
     return ShowError("Could not open database.", IID_ILanguageServer, hr);
   }
-  ApplyLanguage(m_Language, "CreateLanguageInterface");
+  tqv::com::Bstr code(m_session.Language().View());
+  ApplyLanguage(code, "CreateLanguageInterface");
+  m_session.SetLanguage(std::move(code));
   return S_OK;
 }
 

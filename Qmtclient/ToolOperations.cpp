@@ -114,9 +114,9 @@ HRESULT ClientSession::GetListOfFBs(BSTR instanceId, BSTR module, VARIANT* funct
   if (FAILED(hr) || FAILED(hr = OpenModuleInstance(tqv::com::BstrView(instanceId)))) return hr;
   m_pDebug->LogText("GetListOfElements:\tQMT Server opened");
   // The module answers with the function blocks of the instance it has open.
-  const tqv::com::Bstr recordId = m_InstanceInfo.GetInstanceID();
+  const tqv::com::Bstr recordId = m_state.instance.GetInstanceID();
   ReceivedMedium received;
-  hr = GetModuleStorage(m_pLocalQmdRun.Get(), m_pLocalDataObject.Get(), kSelFunctionBlocks, recordId.Get(),
+  hr = GetModuleStorage(m_state.local.run.Get(), m_state.local.data.Get(), kSelFunctionBlocks, recordId.Get(),
                         kWholeInstance, &received.medium);
   if (FAILED(hr)) return hr;
   m_pDebug->LogText("GetListOfElements:\tFunctionBlocks gotten for module");
@@ -134,7 +134,7 @@ HRESULT ClientSession::CreateInstance(BSTR instanceId, BSTR name, BSTR module) {
   hr = GetInterfacesFromServer(module);
   if (FAILED(hr)) return hr;
   // Both objects create it, also on one machine (the module re-creates an existing instance).
-  for (IQmdConfig* config : {m_pQmdConfig.Get(), m_pLocalQmdConfig.Get()}) {
+  for (IQmdConfig* config : {m_state.remote.config.Get(), m_state.local.config.Get()}) {
     hr = config->CreateInstance(instanceId, name, module, m_Language.Get());
     if (FAILED(hr)) return ShowComponentError(IID_IQmdConfig, config, hr);
   }
@@ -147,11 +147,11 @@ HRESULT ClientSession::DeleteInstance(BSTR instanceId, BSTR module) {
   const StateKeeper kept(*this);
   hr = GetInterfacesFromServer(module);
   if (FAILED(hr)) return hr;
-  hr = m_pQmdConfig->DeleteInstance(instanceId);
-  if (FAILED(hr)) return ShowComponentError(IID_IQmdConfig, m_pQmdConfig.Get(), hr);
-  if (SameText(m_ComputerName.Get(), m_ServerAddress.Get())) return S_OK;
-  hr = m_pLocalQmdConfig->DeleteInstance(instanceId);
-  if (FAILED(hr)) return ShowComponentError(IID_IQmdConfig, m_pLocalQmdConfig.Get(), hr);
+  hr = m_state.remote.config->DeleteInstance(instanceId);
+  if (FAILED(hr)) return ShowComponentError(IID_IQmdConfig, m_state.remote.config.Get(), hr);
+  if (ServerIsThisMachine()) return S_OK;
+  hr = m_state.local.config->DeleteInstance(instanceId);
+  if (FAILED(hr)) return ShowComponentError(IID_IQmdConfig, m_state.local.config.Get(), hr);
   return S_OK;
 }
 
@@ -161,7 +161,7 @@ HRESULT ClientSession::CheckInstanceExistence(BSTR instanceId, BSTR module, LONG
   HRESULT hr = GetInterfacesFromServer(module);
   if (FAILED(hr)) return hr;
   // The answer returned is the local module's.
-  for (IQmdConfig* config : {m_pQmdConfig.Get(), m_pLocalQmdConfig.Get()}) {
+  for (IQmdConfig* config : {m_state.remote.config.Get(), m_state.local.config.Get()}) {
     hr = config->CheckInstanceExistence(instanceId, result);
     if (FAILED(hr)) return ShowComponentError(IID_IQmdConfig, config, hr);
   }
@@ -174,7 +174,7 @@ HRESULT ClientSession::ElementHasParameters(BSTR instanceId, BSTR elementId, BST
   HRESULT hr = PrepareInstance(instanceId, module);
   if (FAILED(hr)) return hr;
   ReceivedMedium received;
-  hr = GetModuleStorage(m_pLocalQmdRun.Get(), m_pLocalDataObject.Get(), kSelElementLocation, elementId, 0,
+  hr = GetModuleStorage(m_state.local.run.Get(), m_state.local.data.Get(), kSelElementLocation, elementId, 0,
                         &received.medium);
   if (FAILED(hr)) return hr;
   // The element location: identifier, name path and identifier path.
@@ -188,11 +188,11 @@ HRESULT ClientSession::TransferWholeInstance(BSTR instanceId, BSTR module, bool 
   HRESULT hr = PrepareInstance(instanceId, module);
   if (FAILED(hr)) return hr;
   // The amount selects the whole instance (the module transfers the one it has open).
-  const tqv::com::Bstr recordId = m_InstanceInfo.GetInstanceID();
-  hr = m_pQmdRun->SelectData(kSelParameters, recordId.Get(), kWholeInstance);
-  if (SUCCEEDED(hr)) hr = read ? m_pQmdRun->ReadData(1) : m_pQmdRun->WriteData();
-  if (FAILED(hr)) return ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
-  if (read) SetLastRead(m_InstanceInfo.InstanceID(), kWholeInstance);
+  const tqv::com::Bstr recordId = m_state.instance.GetInstanceID();
+  hr = m_state.remote.run->SelectData(kSelParameters, recordId.Get(), kWholeInstance);
+  if (SUCCEEDED(hr)) hr = read ? m_state.remote.run->ReadData(1) : m_state.remote.run->WriteData();
+  if (FAILED(hr)) return ShowComponentError(IID_IQmdRun, m_state.remote.run.Get(), hr);
+  if (read) SetLastRead(m_state.instance.InstanceID(), kWholeInstance);
   return S_OK;
 }
 
@@ -218,7 +218,7 @@ HRESULT ClientSession::Compress(BSTR instanceId, BSTR module, BSTR path, LONG co
   hr = PrepareInstance(instanceId, module);
   if (FAILED(hr)) return hr;
   // The packing names the instance it works on: the one just opened.
-  m_InstanceInfo.SetInstanceID(tqv::com::BstrView(instanceId));
+  m_state.instance.SetInstanceID(tqv::com::BstrView(instanceId));
   return compress ? CompressParameters(Ansi(path)) : DecompressParameters(Ansi(path));
 }
 
@@ -228,9 +228,9 @@ HRESULT ClientSession::Cut(BSTR instanceId, BSTR module) {
   const StateKeeper kept(*this);
   hr = PrepareInstance(instanceId, module);
   if (FAILED(hr)) return hr;
-  hr = m_pQmdConfig->WriteInstance(instanceId);
-  if (SUCCEEDED(hr)) hr = m_pQmdConfig->DeleteInstance(instanceId);
-  if (FAILED(hr)) return ShowComponentError(IID_IQmdConfig, m_pQmdConfig.Get(), hr);
+  hr = m_state.remote.config->WriteInstance(instanceId);
+  if (SUCCEEDED(hr)) hr = m_state.remote.config->DeleteInstance(instanceId);
+  if (FAILED(hr)) return ShowComponentError(IID_IQmdConfig, m_state.remote.config.Get(), hr);
   return S_OK;
 }
 
@@ -238,8 +238,8 @@ HRESULT ClientSession::Copy(BSTR instanceId, BSTR module) {
   const StateKeeper kept(*this);
   HRESULT hr = PrepareInstance(instanceId, module);
   if (FAILED(hr)) return hr;
-  hr = m_pQmdConfig->WriteInstance(instanceId);
-  if (FAILED(hr)) return ShowComponentError(IID_IQmdConfig, m_pQmdConfig.Get(), hr);
+  hr = m_state.remote.config->WriteInstance(instanceId);
+  if (FAILED(hr)) return ShowComponentError(IID_IQmdConfig, m_state.remote.config.Get(), hr);
   Sleep(1000);
   return S_OK;
 }
@@ -252,11 +252,11 @@ HRESULT ClientSession::Paste(BSTR instanceId, BSTR module) {
   hr = CreateRootStorage();
   if (FAILED(hr) || FAILED(hr = GetInterfacesFromServer(module))) return hr;
   const tqv::com::Bstr name(u"NewTerminal");
-  hr = m_pQmdConfig->CreateInstance(instanceId, name.Get(), module, m_Language.Get());
-  if (FAILED(hr)) return ShowComponentError(IID_IQmdConfig, m_pQmdConfig.Get(), hr);
+  hr = m_state.remote.config->CreateInstance(instanceId, name.Get(), module, m_Language.Get());
+  if (FAILED(hr)) return ShowComponentError(IID_IQmdConfig, m_state.remote.config.Get(), hr);
   if (FAILED(hr = OpenModuleInstance(tqv::com::BstrView(instanceId)))) return hr;
-  hr = m_pQmdConfig->ReadInstance(instanceId);
-  if (FAILED(hr)) return ShowComponentError(IID_IQmdConfig, m_pQmdConfig.Get(), hr);
+  hr = m_state.remote.config->ReadInstance(instanceId);
+  if (FAILED(hr)) return ShowComponentError(IID_IQmdConfig, m_state.remote.config.Get(), hr);
   return S_OK;
 }
 

@@ -71,7 +71,7 @@ HRESULT CQmtDialog::DrawNodes(const std::u16string& id, IStorage* storage) {
       }
       const std::string nodeInfo = Ansi(id) + "\n" + Ansi(info.At(0)) + "\n" + image + "\n" + selected + "\n";
       CallView(qmtview::kDispAddNode, {Ansi(child), nodeInfo});
-      m_pDebug->Log("DrawNodes:\tNode %s added with info %s", Ansi(child), nodeInfo);
+      Log().Log("DrawNodes:\tNode %s added with info %s", Ansi(child), nodeInfo);
       if (!parameters && FAILED(hr = DrawNodes(child, sub.Get()))) return hr;
     }
     if (children.GetCount() == 0) {
@@ -91,7 +91,7 @@ void CQmtDialog::DrawParameters(IStorage* storage) {
   try {
     const CExtractor info = InfoOf(storage);
     const int flag = Number(info.At(3));
-    const int group = flag ? m_InstanceInfo.GetCurrentSettingGroup() : 0;
+    const int group = flag ? InstanceInfo().GetCurrentSettingGroup() : 0;
     const std::string groupText = tqv::log::FormatChecked("%i", group);
     CallView(qmtview::kDispViewType, {Ansi(info.At(4))}, nullptr, DISPATCH_PROPERTYPUT);
     CallView(qmtview::kDispClearForm, {});
@@ -101,16 +101,16 @@ void CQmtDialog::DrawParameters(IStorage* storage) {
       const std::u16string id = parameters.At(i);
       const std::string rowInfo = Ansi(ReadStreamText(storage, id)) + groupText;
       CallView(qmtview::kDispAddParameter, {Ansi(id), rowInfo});
-      m_pDebug->Log("DrawParameters:\tParameter %s added with info %s", Ansi(id), rowInfo);
+      Log().Log("DrawParameters:\tParameter %s added with info %s", Ansi(id), rowInfo);
       if (!m_pChangedValues) continue;
       auto edited = m_pChangedValues->find(id);
       if (edited == m_pChangedValues->end()) continue;
       auto value = edited->second.find(group);
       if (value == edited->second.end()) continue;
       CallView(qmtview::kDispSetParameterValue, {static_cast<long>(i), Ansi(value->second)});
-      m_pDebug->Log("Drawparameters:\tParameter %s was changed to %s", Ansi(id), Ansi(value->second));
+      Log().Log("Drawparameters:\tParameter %s was changed to %s", Ansi(id), Ansi(value->second));
     }
-    m_ElementInfo.SetSettingGroupFlag(flag);
+    ElementInfo().SetSettingGroupFlag(flag);
     EnableCommand(ID_EDIT_COPYSETTINGS, m_Level > 2 && flag != 0);
     DrawMenuBar(m_hWnd);
   } catch (const ViewCallError& e) {
@@ -120,25 +120,25 @@ void CQmtDialog::DrawParameters(IStorage* storage) {
 
 int CQmtDialog::LoadNode(const std::u16string& id, DWORD type) {
   // The root is drawn by DrawFirstNode.
-  if (id == m_InstanceInfo.InstanceID()) return 2;
+  if (id == InstanceInfo().InstanceID()) return 2;
   // A failed load (already shown) draws nothing: the root storage would
   // still hold the element asked for before.
   if (FAILED(GetElement(type, &id, 1))) return 2;
-  if (InfoOf(m_pRootStorage.Get()).At(1) != kParameterLevel) {
-    DrawNodes(id, m_pRootStorage.Get());
+  if (InfoOf(m_session.RootStorage()).At(1) != kParameterLevel) {
+    DrawNodes(id, m_session.RootStorage());
     return 2;
   }
-  DrawParameters(m_pRootStorage.Get());
+  DrawParameters(m_session.RootStorage());
   return 1;
 }
 
 void CQmtDialog::UpdateSettingGroupControls(const std::u16string& id, DWORD type) {
   // The root storage may hold that element already (the node was loaded just before).
-  const bool held = m_pRootStorage && m_RootType == type && m_RootElement == id;
+  const bool held = m_session.RootHolds(type, id);
   if (!held && FAILED(GetElement(type, &id, 1))) return;  // shown; the controls stay as they are
   // The element's setting-group flag (its class contains "A"), which the
   // rows follow too.
-  const bool perGroup = Number(InfoOf(m_pRootStorage.Get()).At(3)) != 0;
+  const bool perGroup = Number(InfoOf(m_session.RootStorage()).At(3)) != 0;
   if (HWND combo = m_wndStyleBar.m_wndSettingGroupCombo) EnableWindow(combo, perGroup);
   EnableCommand(ID_VIEW_SETTINGGROUP, perGroup);
 }
@@ -146,19 +146,19 @@ void CQmtDialog::UpdateSettingGroupControls(const std::u16string& id, DWORD type
 HRESULT CQmtDialog::ClearAndRedrawTree(HRESULT code) {
   if (code != QMD_OPTIONS_TRANSFERRED) return code;
   try {
-    const std::u16string instance = m_InstanceInfo.InstanceID();
+    const std::u16string instance = InstanceInfo().InstanceID();
     HRESULT hr = GetElement(kSelElement, &instance, 1);
     if (FAILED(hr)) return hr;
-    m_ElementInfo.SetElementID(instance);
-    m_ElementInfo.SetElementName(m_InstanceInfo.InstanceName());
+    ElementInfo().SetElementID(instance);
+    ElementInfo().SetElementName(InstanceInfo().InstanceName());
     CallView(qmtview::kDispClearTree, {});
     if (m_pDrawnNodes) m_pDrawnNodes->clear();
     if (FAILED(hr = DrawFirstNode())) return hr;
-    if (FAILED(hr = DrawNodes(instance, m_pRootStorage.Get()))) return hr;
+    if (FAILED(hr = DrawNodes(instance, m_session.RootStorage()))) return hr;
     CallView(qmtview::kDispExpandNode, {Ansi(instance)});
     CallView(qmtview::kDispUpdate, {});
     // The root's text as its path.
-    const std::string name = Ansi(m_InstanceInfo.InstanceName());
+    const std::string name = Ansi(InstanceInfo().InstanceName());
     const size_t cut = name.rfind('\\');
     OnNodeClickQmtviewctl(Wide(cut == std::string::npos ? name : name.substr(cut + 1)), instance);
     return S_OK;

@@ -18,7 +18,7 @@ void WaitCursor() { SetCursor(LoadCursorA(nullptr, IDC_WAIT)); }
 
 void CQmtDialog::SetElementTitles(const std::u16string& path) {
   std::u16string caption;
-  std::string title = Ansi(m_ElementInfo.GetElementName().View());
+  std::string title = Ansi(ElementInfo().GetElementName().View());
   if (GetText(837, &caption)) title = Ansi(caption) + " " + title;
   CallView(qmtview::kDispSetTitles, {0L, 0L, Ansi(path)});
   CallView(qmtview::kDispSetTitles, {0L, 1L, title});
@@ -53,15 +53,15 @@ void CQmtDialog::OnNodeClickQmtviewctl(const std::u16string& path, const std::u1
   try {
     long view = 2;
     if (!IsNodeDrawn(key)) {
-      m_pDebug->Log("OnNodeClickQmtviewctl:\tLoads node %s - %s", Ansi(key), Ansi(path));
+      Log().Log("OnNodeClickQmtviewctl:\tLoads node %s - %s", Ansi(key), Ansi(path));
       WaitCursor();
       view = LoadNode(key, kSelParameters);
     }
     UpdateSettingGroupControls(key, kSelParameters);
-    m_ElementInfo.SetElementID(key);
-    m_ElementInfo.SetElementPath(path);
+    ElementInfo().SetElementID(key);
+    ElementInfo().SetElementPath(path);
     SetElementTitles(path);
-    SetOnlineCommands(key == m_InstanceInfo.InstanceID(), true);
+    SetOnlineCommands(key == InstanceInfo().InstanceID(), true);
     DrawMenuBar(m_hWnd);
     CallView(qmtview::kDispUpdate, {});
     CallView(qmtview::kDispSelectView, {view});
@@ -73,14 +73,14 @@ void CQmtDialog::OnNodeClickQmtviewctl(const std::u16string& path, const std::u1
 void CQmtDialog::OnNodeExpandQmtviewctl(const std::u16string& path, const std::u16string& key) {
   // No guard of its own: a failed view call ends it (the event sink shows it).
   if (!IsNodeDrawn(key)) {
-    m_pDebug->Log("OnNodeExpandQmtviewctl:\tLoads node %s - %s", Ansi(key), Ansi(path));
+    Log().Log("OnNodeExpandQmtviewctl:\tLoads node %s - %s", Ansi(key), Ansi(path));
     WaitCursor();
     LoadNode(key, kSelElement);
   }
   UpdateSettingGroupControls(key, kSelParameters);
-  m_ElementInfo.SetElementID(key);
-  m_ElementInfo.SetElementPath(path);
-  SetOnlineCommands(key == m_InstanceInfo.InstanceID(), false);
+  ElementInfo().SetElementID(key);
+  ElementInfo().SetElementPath(path);
+  SetOnlineCommands(key == InstanceInfo().InstanceID(), false);
   SetElementTitles(path);
   CallView(qmtview::kDispUpdate, {});
   CallView(qmtview::kDispSelectView, {4L});
@@ -89,13 +89,13 @@ void CQmtDialog::OnNodeExpandQmtviewctl(const std::u16string& path, const std::u
 void CQmtDialog::OnParameterChangedQmtviewctl(const std::u16string& id, const std::u16string& value) {
   if (!m_pChangedValues) return;
   // Values of an element without setting groups are kept under group 0.
-  const int group = m_ElementInfo.GetSettingGroupFlag() ? m_InstanceInfo.GetCurrentSettingGroup() : 0;
+  const int group = ElementInfo().GetSettingGroupFlag() ? InstanceInfo().GetCurrentSettingGroup() : 0;
   (*m_pChangedValues)[id][group] = value;
 }
 
 void CQmtDialog::OnExceptionQmtviewctl(long number, const std::string& source, const std::string& description) {
   const std::string caption =
-      m_pDebug->IsLogOn() ? tqv::log::FormatChecked("%s Error %i", source, static_cast<int>(number)) : "Error";
+      Log().IsLogOn() ? tqv::log::FormatChecked("%s Error %i", source, static_cast<int>(number)) : "Error";
   MessageBoxA(m_hWnd, description.c_str(), caption.c_str(), MB_OK);
 }
 

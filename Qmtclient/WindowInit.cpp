@@ -21,7 +21,8 @@ constexpr WPARAM kIconBig = 1;
 }  // namespace
 
 INT_PTR CQmtDialog::OnInitDialog() {
-  m_pDebug->LogText("OnInitDialog:\tInitializing dialog");
+  const ModuleObject& local = m_session.Local();
+  Log().LogText("OnInitDialog:\tInitializing dialog");
   // The large icon 225, drawn in code; the small one is the same picture
   // (the toolkit has no icon files to load "qmt.ico" from).
   m_hIcon = tqv::ui::LoadLetterIcon(IDI_MAINICON, "Q", kClientIconColour);
@@ -46,28 +47,28 @@ INT_PTR CQmtDialog::OnInitDialog() {
 
   ReadInstallationLevel();
   // Ampere level "0": the terminal has none to set.
-  EnableCommand(ID_EDIT_AMPERELEVEL, m_InstanceInfo.GetAmpereLevel().View() != u"0");
+  EnableCommand(ID_EDIT_AMPERELEVEL, InstanceInfo().GetAmpereLevel().View() != u"0");
   SetupOnlineMenu();
 
   if (FAILED(hr = DrawFirstNode())) return hr;
-  if (FAILED(hr = DrawNodes(m_InstanceInfo.InstanceID(), m_pRootStorage.Get()))) return hr;
+  if (FAILED(hr = DrawNodes(InstanceInfo().InstanceID(), m_session.RootStorage()))) return hr;
   if (FAILED(hr = GetDlgSizeAndPos())) return hr;
 
   try {
     // The element to show: the instance, or the element the caller named,
     // opened down from the root.
-    std::u16string key = m_InstanceInfo.InstanceID();
-    std::u16string path = m_InstanceInfo.InstanceName();
-    if (!m_ElementInfo.ElementID().empty()) {
-      const tqv::com::Bstr element = m_ElementInfo.GetElementID();
-      hr = m_pLocalQmdRun->SelectData(kSelElementLocation, element.Get(), 0);
-      if (FAILED(hr)) return ShowComponentError(IID_IQmdRun, m_pLocalQmdRun.Get(), hr);
+    std::u16string key = InstanceInfo().InstanceID();
+    std::u16string path = InstanceInfo().InstanceName();
+    if (!ElementInfo().ElementID().empty()) {
+      const tqv::com::Bstr element = ElementInfo().GetElementID();
+      hr = local.run->SelectData(kSelElementLocation, element.Get(), 0);
+      if (FAILED(hr)) return ShowComponentError(IID_IQmdRun, local.run.Get(), hr);
       FORMATETC format = ExchangeFormat(TYMED_ISTORAGE);
       CExtractor fields;
       {
         ReceivedMedium received;
-        hr = m_pLocalDataObject->GetData(&format, &received.medium);
-        if (FAILED(hr)) return ShowComponentError(IID_IDataObject, m_pLocalDataObject.Get(), hr);
+        hr = local.data->GetData(&format, &received.medium);
+        if (FAILED(hr)) return ShowComponentError(IID_IDataObject, local.data.Get(), hr);
         fields.Extract(ReadStreamText(received.medium.pstg, u"Info"), u"\n");
       }
       if (fields.GetCount() > 0) {
@@ -89,7 +90,7 @@ INT_PTR CQmtDialog::OnInitDialog() {
     return ShowViewError(e);
   }
   m_bInitialized = true;
-  m_pDebug->LogText("OnInitDialog:\tDialog is initialized");
+  Log().LogText("OnInitDialog:\tDialog is initialized");
   return TRUE;
 }
 
@@ -134,11 +135,11 @@ void CQmtDialog::SetupOnlineMenu() {
   HMENU online = GetSubMenu(bar, 3);
   // Read from Terminal, Write to Terminal, Read Options, Compare, separator, Setup.
   int separator = 4;
-  if (m_InstanceInfo.GetOptionFlag() == 0) {
+  if (InstanceInfo().GetOptionFlag() == 0) {
     DeleteMenu(bar, ID_ONLINE_READOPTIONS, MF_BYCOMMAND);
     separator = 3;
   }
-  if (m_lCommSetup == 0 && online) {
+  if (m_session.CommSetup() == 0 && online) {
     DeleteMenu(online, static_cast<UINT>(separator), MF_BYPOSITION);
     DeleteMenu(bar, ID_ONLINE_SETUP, MF_BYCOMMAND);
   }
@@ -155,7 +156,8 @@ void CQmtDialog::ChangeLanguage(BSTR code) {
     for (size_t i = 0; i < n; ++i) text[i] = low[i];
   };
   if (code) lower(code);
-  if (m_Language.Get()) lower(m_Language.Get());
+  if (const tqv::com::Bstr& language = m_session.Language(); language.Get())
+    m_session.SetLanguage(tqv::com::Bstr(LowerWide(language.View())));
 }
 
 }  // namespace qmt

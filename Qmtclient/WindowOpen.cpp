@@ -10,7 +10,7 @@ namespace qmt {
 
 void CQmtDialog::LogOpen(BSTR instanceId, BSTR elementId, BSTR module, BSTR externalPath, BSTR user,
                          LONG accessLevel) {
-  m_pDebug->Log(
+  Log().Log(
       "Open:\t\n Instance ID   = %s\n Element ID    = %s\n Module        = %s\n External path = %s\n User          = %s\n "
       "Access level  = %u\n",
       Ansi(instanceId), elementId ? Ansi(elementId) : std::string("NULL"), Ansi(module), Ansi(externalPath), Ansi(user),
@@ -34,39 +34,21 @@ HRESULT CQmtDialog::Open(BSTR instanceId, BSTR elementId, BSTR module, BSTR exte
       d->m_WindowInstance.clear();
     }
   } closed{this};
-  hr = m_session.GetInterfacesFromServer(module);
-  if (FAILED(hr)) return hr;
-  if (!SameText(m_ServerAddress.Get(), m_ComputerName.Get())) {
-    // The instance must exist on this machine too.
-    LONG exists = 0;
-    hr = m_pLocalQmdConfig->CheckInstanceExistence(instanceId, &exists);
-    if (FAILED(hr)) {
-      m_pDebug->LogText("Open:\tFailed to query m_pLocalQmdConfig->CheckInstanceExistence");
-      return hr;
-    }
-    if (!exists && FAILED(hr = m_pLocalQmdConfig->CreateInstance(instanceId, externalPath, module, m_Language.Get()))) {
-      m_pDebug->LogText("Open:\tFailed to create local instance");
-      return hr;
-    }
-  }
-  if (FAILED(hr = m_session.OpenModuleInstance(tqv::com::BstrView(instanceId)))) return hr;
-  hr = m_pQmdRun->put_NavigationEnvironment(m_NavigationEnvironment.Get());
-  if (SUCCEEDED(hr)) hr = m_pQmdRun->put_OPCPath(m_OPCPath.Get());
-  if (FAILED(hr)) return ShowComponentError(IID_IQmdRun, m_pQmdRun.Get(), hr);
+  if (FAILED(hr = m_session.OpenWindowInstance(instanceId, module, externalPath))) return hr;
   return OpenAndRun(instanceId, elementId, module, externalPath, accessLevel);
 }
 
 HRESULT CQmtDialog::OpenAndRun(BSTR instanceId, BSTR elementId, BSTR, BSTR externalPath, LONG accessLevel) {
-  m_InstanceInfo.SetExternalPath(tqv::com::BstrView(externalPath));
-  m_InstanceInfo.SetAccessLevel(accessLevel);
+  InstanceInfo().SetExternalPath(tqv::com::BstrView(externalPath));
+  InstanceInfo().SetAccessLevel(accessLevel);
   HRESULT hr = m_session.GetInstanceInfo(tqv::com::BstrView(instanceId));
   if (FAILED(hr)) return hr;
-  m_pDebug->LogText("Open:\tInstance info gotten");
+  Log().LogText("Open:\tInstance info gotten");
   // Otherwise the record keeps its element (the node selected last in an
   // earlier window of this object, or none).
   if (elementId && SysStringLen(elementId) > 0 && !SameText(elementId, instanceId))
-    m_ElementInfo.SetElementID(tqv::com::BstrView(elementId));
-  if (FAILED(hr = SetupOptions())) return hr;
+    ElementInfo().SetElementID(tqv::com::BstrView(elementId));
+  if (FAILED(hr = m_session.SetupOptions())) return hr;
 
   // The records of the window's run exist only while it runs.
   m_pDrawnNodes = std::make_unique<std::vector<std::u16string>>();
@@ -82,10 +64,10 @@ HRESULT CQmtDialog::OpenAndRun(BSTR instanceId, BSTR elementId, BSTR, BSTR exter
 
   const std::u16string instance(tqv::com::BstrView(instanceId));
   if (FAILED(hr = GetElement(kSelElement, &instance, 1))) return hr;
-  m_pDebug->LogText("Open:\tElements loaded");
+  Log().LogText("Open:\tElements loaded");
   if (DoModal() == -1) {
     // The caller is told: nothing was shown.
-    m_pDebug->LogText("Open:\tFailure in dialog, DoModal returns -1");
+    Log().LogText("Open:\tFailure in dialog, DoModal returns -1");
     return E_FAIL;
   }
   return S_OK;

@@ -107,11 +107,11 @@ HRESULT CQmtDialog::GetDlgSizeAndPos() {
     if (n.size() >= 4) left = n[0], right = n[1], top = n[2], bottom = n[3];
   }
   MoveWindow(m_hWnd, left, top, right - left, bottom - top, TRUE);
-  m_pDebug->LogText("GetDlgSizeAndPos:\tStart coordinates");
-  m_pDebug->Log("GetDlgSizeAndPos:\t*left   = %i", static_cast<int>(left));
-  m_pDebug->Log("GetDlgSizeAndPos:\t*right  = %i", static_cast<int>(right));
-  m_pDebug->Log("GetDlgSizeAndPos:\t*top    = %i", static_cast<int>(top));
-  m_pDebug->Log("GetDlgSizeAndPos:\t*bottom = %i", static_cast<int>(bottom));
+  Log().LogText("GetDlgSizeAndPos:\tStart coordinates");
+  Log().Log("GetDlgSizeAndPos:\t*left   = %i", static_cast<int>(left));
+  Log().Log("GetDlgSizeAndPos:\t*right  = %i", static_cast<int>(right));
+  Log().Log("GetDlgSizeAndPos:\t*top    = %i", static_cast<int>(top));
+  Log().Log("GetDlgSizeAndPos:\t*bottom = %i", static_cast<int>(bottom));
   return S_OK;
 }
 
@@ -129,11 +129,11 @@ void CQmtDialog::SaveDlgSizeAndPos() {
                         static_cast<unsigned long>(static_cast<std::uint32_t>(r.top)),
                         static_cast<unsigned long>(static_cast<std::uint32_t>(r.bottom)));
   reg.SetString(coords, ClientString(IDS_DLGCOORDS).c_str());
-  m_pDebug->LogText("SaveDlgSizeAndPos:\tEnd coordinates");
-  m_pDebug->Log("SaveDlgSizeAndPos:\t*left   = %i", static_cast<int>(r.left));
-  m_pDebug->Log("SaveDlgSizeAndPos:\t*right  = %i", static_cast<int>(r.right));
-  m_pDebug->Log("SaveDlgSizeAndPos:\t*top    = %i", static_cast<int>(r.top));
-  m_pDebug->Log("SaveDlgSizeAndPos:\t*bottom = %i", static_cast<int>(r.bottom));
+  Log().LogText("SaveDlgSizeAndPos:\tEnd coordinates");
+  Log().Log("SaveDlgSizeAndPos:\t*left   = %i", static_cast<int>(r.left));
+  Log().Log("SaveDlgSizeAndPos:\t*right  = %i", static_cast<int>(r.right));
+  Log().Log("SaveDlgSizeAndPos:\t*top    = %i", static_cast<int>(r.top));
+  Log().Log("SaveDlgSizeAndPos:\t*bottom = %i", static_cast<int>(r.bottom));
 }
 
 }  // namespace qmt

@@ -25,7 +25,7 @@ constexpr ViewTitle kViewTitles[] = {
 }  // namespace
 
 HRESULT CQmtDialog::SetWindowTitles() {
-  std::u16string title = m_InstanceInfo.ExternalPath();
+  std::u16string title = InstanceInfo().ExternalPath();
   if (!title.empty()) title += u" - ";
   title += u"Qumetra";
   SetWindowTextA(m_hWnd, Ansi(title).c_str());  // the starters find the window by this title
@@ -40,7 +40,7 @@ HRESULT CQmtDialog::SetWindowTitles() {
   }
   // The tool bar's setting-group box shows the active setting group.
   if (HWND combo = m_wndStyleBar.m_wndSettingGroupCombo) {
-    SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(m_InstanceInfo.GetCurrentSettingGroup()), 0);
+    SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(InstanceInfo().GetCurrentSettingGroup()), 0);
   }
   return S_OK;
 }
@@ -48,17 +48,17 @@ HRESULT CQmtDialog::SetWindowTitles() {
 HRESULT CQmtDialog::DrawFirstNode() {
   const std::string image = ClientString(IDS_IMAGE_TERM);
   const std::string selectedImage = ClientString(IDS_IMAGE_SELECTED_TERM);
-  const std::string name = Ansi(m_InstanceInfo.InstanceName());
+  const std::string name = Ansi(InstanceInfo().InstanceName());
   const size_t cut = name.rfind('\\');
   const std::string text = cut == std::string::npos ? name : name.substr(cut + 1);
   const std::string info = "\n" + text + "\n" + image + "\n" + selectedImage + "\n";
-  const std::string id = Ansi(m_InstanceInfo.InstanceID());
+  const std::string id = Ansi(InstanceInfo().InstanceID());
   try {
     CallView(qmtview::kDispAddNode, {id, info});
   } catch (const ViewCallError& e) {
     return ShowViewError(e);
   }
-  m_pDebug->Log("DrawFirstNode:\tNode %s added with info %s", id, info);
+  Log().Log("DrawFirstNode:\tNode %s added with info %s", id, info);
   return S_OK;
 }
 

@@ -86,7 +86,7 @@ HRESULT CQmtClientObj::Compress(BSTR pwcsInstID, BSTR pwcsModule, BSTR pwcsPath,
 }
 
 HRESULT CQmtClientObj::Template(BSTR pwcsInstID, BSTR pwcsModule, BSTR pwcsName, BSTR pwcsDescr, LONG bOpen) {
-  return m_pDialog->Template(pwcsInstID, pwcsModule, pwcsName, pwcsDescr, bOpen);
+  return m_pSession->Template(pwcsInstID, pwcsModule, pwcsName, pwcsDescr, bOpen);
 }
 
 HRESULT CQmtClientObj::GetListOfFBs(BSTR pwcsID, BSTR pwcsModule, VARIANT* pvtFunctionBlocks) {

@@ -3,9 +3,9 @@
 // class object for multiple use). It answers IQmtModules (also as its
 // IDispatch), IQmtConfig and IQmtRun and forwards every method, arguments
 // unchanged, to an operation of its session (ClientSession) or, for the
-// methods that need the parameter window (Open, Print, Template, the
-// language), of its window object, which borrows the session. It makes both
-// when it is constructed and destroys them when it is released. It sets no error
+// methods that need the parameter window (Open, Print, the language), of
+// its window object, which borrows the session. It makes both when it is
+// constructed and destroys them when it is released. It sets no error
 // information: the operations show their failures in message boxes and
 // return the codes.
 //

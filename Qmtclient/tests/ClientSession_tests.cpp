@@ -1,5 +1,6 @@
 // A client session on its own, with no window object: the instance
-// operations against recording module objects, and the calls beside an open
+// operations and the templates against recording module objects, the
+// language instances are made and opened with, and the calls beside an open
 // window played by a stand-in that only answers the session's questions.
 #include <algorithm>
 #include <functional>
@@ -88,8 +89,74 @@ TEST_F(ClientSessionTest, BesideAnOpenWindowItsInstanceIsRefusedAndAnotherLeaves
   EXPECT_EQ(session.InstanceInfo().InstanceID(), u"T1");
   EXPECT_EQ(session.ElementInfo().ElementID(), u"110");
   EXPECT_EQ(session.RootStorage(), nullptr) << "the window's root storage (none) is back";
+  EXPECT_EQ(session.Remote().run.Get(), nullptr) << "and so are its module objects (none)";
+  EXPECT_EQ(session.LastReadId(), u"110") << "and its latest read";
+  EXPECT_EQ(session.LastReadAmount(), qmt::kElementOnly);
   EXPECT_FALSE(session.BesideWindow());
   session.SetWindow(nullptr);
+}
+
+TEST_F(ClientSessionTest, ATemplateNamedByACallerIsAppliedOrStoredWithoutAWindowObject) {
+  qmt::ClientSession session;
+  Script().templates = {"Line 2\tLong line\t", "Line 1\tBasic\t"};
+  const Bstr t1(u"T1"), fake(u"Fake");
+  struct Case {
+    const char* name;
+    const char16_t* template_;
+    const char16_t* description;
+    LONG open;
+    const char* selection;
+    std::string id;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"apply an entry", u"Line 1", nullptr, 1, "1:SelectData 96 T1 0", "1", "Line 1\tBasic\t"},
+      {"store over an entry", u"Line 2", u"Longer", 0, "1:SelectData 160 T1 0", "0", "Line 2\tLonger\t"},
+      {"store a new one", u"Line 3", nullptr, 0, "1:SelectData 160 T1 0", "-1", "Line 3\t\t"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Journal().clear();
+    Script().created = 0;
+    const Bstr description = c.description ? Bstr(c.description) : Bstr();
+    ASSERT_EQ(session.Template(t1.Get(), fake.Get(), Bstr(c.template_).Get(), description.Get(), c.open), 1);
+    EXPECT_TRUE(Contains(Journal(), c.selection)) << "the library of the instance just opened";
+    EXPECT_EQ(Script().receivedContains, c.id + "\n");
+    EXPECT_EQ(Script().received[c.id], c.text);
+  }
+  EXPECT_TRUE(Boxes().empty());
+
+  automation::AnswerMessageBox(IDOK);
+  Script().receivedContains.clear();
+  EXPECT_EQ(session.Template(t1.Get(), fake.Get(), Bstr(u"Line 9").Get(), nullptr, 1), E_INVALIDARG);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Error|Template Line 9 is not in the template library."});
+  EXPECT_EQ(Script().receivedContains, "") << "nothing is handed over";
+  EXPECT_TRUE(text_->calls.empty()) << "no text server: the dialogs are the window's";
+}
+
+TEST_F(ClientSessionTest, InstancesAreMadeAndOpenedInTheLanguageGivenToTheSession) {
+  const Bstr t3(u"T3"), name(u"Terminal 3"), fake(u"Fake");
+  {
+    qmt::ClientSession session;
+    session.SetLanguage(Bstr(u"de"));
+    ASSERT_EQ(session.CreateInstance(t3.Get(), name.Get(), fake.Get()), S_OK);
+    EXPECT_TRUE(Contains(Journal(), "1:CreateInstance T3 Terminal 3 Fake de"));
+    EXPECT_TRUE(Contains(Journal(), "2:CreateInstance T3 Terminal 3 Fake de"));
+    LONG fields = 0;
+    ASSERT_EQ(session.ElementHasParameters(t3.Get(), Bstr(u"110").Get(), fake.Get(), &fields), S_OK);
+    EXPECT_TRUE(Contains(Journal(), "3:Language de"));
+    EXPECT_TRUE(Contains(Journal(), "4:Language de"));
+  }
+  // The language property is the window's: what it is set to is the
+  // session's language from then on.
+  Journal().clear();
+  ASSERT_EQ(Dialog().put_Language(Bstr(u"fr").Get()), S_OK);
+  EXPECT_EQ(Session().Language().View(), u"fr");
+  ASSERT_EQ(Session().CreateInstance(t3.Get(), name.Get(), fake.Get()), S_OK);
+  std::vector<std::string> made;
+  for (const std::string& entry : Journal())
+    if (entry.find(":CreateInstance ") != std::string::npos) made.push_back(entry.substr(entry.find(':') + 1));
+  EXPECT_EQ(made, std::vector<std::string>(2, "CreateInstance T3 Terminal 3 Fake fr")) << "by both module objects";
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ TEST_F(InstanceCommandsTest, TheOptionFilesComeFromAServerOnAnotherMachine) {
       Script().failures["GetData"] = E_FAIL;
       automation::AnswerMessageBox(IDOK);
     }
-    EXPECT_EQ(Dialog().SetupOptions(), S_OK);
+    EXPECT_EQ(Session().SetupOptions(), S_OK);
     Script().failures.clear();
     EXPECT_EQ(Journal(), c.journal);
     EXPECT_EQ(Get(".opt"), c.opt);

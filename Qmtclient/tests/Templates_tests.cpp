@@ -75,7 +75,7 @@ TEST_F(TemplateTest, TheOpenDialogGivesTheChosenEntryAfterTheQuestion) {
     automation::Click(GetDlgItem(d, IDOK));
   });
   automation::AnswerMessageBox(IDOK);
-  EXPECT_EQ(Dialog().OpenTemplate(nullptr, nullptr, true), 1);
+  EXPECT_EQ(Dialog().ChooseTemplate(true), 1);
   EXPECT_EQ(Boxes(), std::vector<std::string>{"Template|The template will replace the values.\nContinue?"});
   EXPECT_EQ(Journal().front(), "1:SelectData 96 T1 0");
   // "Line 1" had index 1 in the list the module handed over.
@@ -95,7 +95,7 @@ TEST_F(TemplateTest, CancellingTheDialogOrTheQuestionHandsNothingOver) {
     automation::Begin();
     automation::OnNextDialog([&](HWND d) { automation::Click(GetDlgItem(d, c.cancelDialog ? IDCANCEL : IDOK)); });
     if (!c.cancelDialog) automation::AnswerMessageBox(IDCANCEL);
-    EXPECT_EQ(Dialog().OpenTemplate(nullptr, nullptr, true), 2);
+    EXPECT_EQ(Dialog().ChooseTemplate(true), 2);
     EXPECT_FALSE(SetDataCalled());
   }
 }
@@ -141,7 +141,7 @@ TEST_F(TemplateTest, TheSaveDialogTakesANameAndKnowsTheExistingOnesByCase) {
       }
       automation::Click(GetDlgItem(d, IDOK));
     });
-    EXPECT_EQ(Dialog().OpenTemplate(nullptr, nullptr, false), 1);
+    EXPECT_EQ(Dialog().ChooseTemplate(false), 1);
     EXPECT_TRUE(Boxes().empty()) << "saving asks nothing";
     EXPECT_EQ(Script().receivedContains, c.id + "\n");
     EXPECT_EQ(Script().received[c.id], c.text);
@@ -171,7 +171,7 @@ TEST_F(TemplateTest, ANamedTemplateIsResolvedInTheLibrary) {
     if (!c.text) automation::AnswerMessageBox(IDOK);
     const Bstr name(c.template_);
     const Bstr description = c.description ? Bstr(c.description) : Bstr();
-    EXPECT_EQ(Dialog().OpenTemplate(name.Get(), description.Get(), c.open), c.result);
+    EXPECT_EQ(Session().OpenTemplate(name.Get(), description.Get(), c.open), c.result);
     if (!c.text) {
       EXPECT_EQ(Boxes(), std::vector<std::string>{"Error|Template Line 9 is not in the template library."});
       EXPECT_FALSE(SetDataCalled());
@@ -184,10 +184,10 @@ TEST_F(TemplateTest, ANamedTemplateIsResolvedInTheLibrary) {
 }
 
 TEST_F(TemplateTest, TheTemplateCallOpensTheInstanceAndNeedsAName) {
-  EXPECT_EQ(Dialog().Template(Bstr(u"T1").Get(), Bstr(u"Fake").Get(), Bstr(u"Line 1").Get(), nullptr, 1), 1);
+  EXPECT_EQ(Session().Template(Bstr(u"T1").Get(), Bstr(u"Fake").Get(), Bstr(u"Line 1").Get(), nullptr, 1), 1);
   EXPECT_EQ(Script().received["1"], "Line 1\tBasic\t");
   automation::AnswerMessageBox(IDOK);
-  EXPECT_EQ(Dialog().Template(Bstr(u"T1").Get(), Bstr(u"Fake").Get(), Bstr(u"").Get(), nullptr, 0), E_INVALIDARG);
+  EXPECT_EQ(Session().Template(Bstr(u"T1").Get(), Bstr(u"Fake").Get(), Bstr(u"").Get(), nullptr, 0), E_INVALIDARG);
   EXPECT_EQ(Boxes(), std::vector<std::string>{"Error|A template needs a name."});
 }
 
