@@ -5,8 +5,9 @@
 // - one line with 50 stations x 100 points against the simulator pacing at
 //   38400 bit/s: values per second, and the share of the line's time that
 //   carries bytes (what the line can carry for those messages), at the
-//   minimum protocol timer (10 ms), the default (50 ms) and 15 ms, about one
-//   exchange of eight values;
+//   minimum protocol timer (10 ms), 15 ms (about one exchange of eight
+//   values) and the default tick the server reads from its settings (aim:
+//   the line busy 90 % of the time at the default tick);
 // - the cost of one protocol tick with 5 000 active symbols, against a plain
 //   walk over as many symbol records;
 // - the time from a poke (a value written by a DDE client, as the toolkit
@@ -232,9 +233,27 @@ void BM_LineAt38400(benchmark::State& state) {
     state.counters["values/s"] = f.valuesPerSecond;
     state.counters["capacity/s"] = f.capacity;
     state.counters["busy%"] = f.busy * 100;
+    state.counters["line_use_ratio"] = f.busy;
   }
 }
-BENCHMARK(BM_LineAt38400)->Arg(10)->Arg(15)->Arg(50)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+constexpr double kLineUseAim = 0.9;  // at the default tick
+
+// The protocol tick the server runs with when its settings give none.
+int DefaultTick() {
+  QrbLog log;
+  BusConfig config{log};
+  config.Load("/D:C:\\QRBBUS.INI");
+  return config.ReadServerParameters().protocolTimer;
+}
+
+void RegisterLineRuns(int defaultTick) {
+  auto* b = benchmark::RegisterBenchmark("BM_LineAt38400", BM_LineAt38400);
+  for (int tick : {10, 15}) {
+    if (tick != defaultTick) b->Arg(tick);
+  }
+  b->Arg(defaultTick)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+}
 
 // --- one protocol tick ------------------------------------------------------
 
@@ -314,6 +333,8 @@ BENCHMARK(BM_PlainWalk5000Symbols)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
   tqv::bench::BenchMachine machine;
   tqv::bench::RateReporter reporter;
+  const int defaultTick = DefaultTick();
+  RegisterLineRuns(defaultTick);
   int r = tqv::bench::RunBenchmarks(argc, argv, &reporter);
   const auto& rates = reporter.rates();
   auto rate = [&](const char* name) {
@@ -329,6 +350,10 @@ int main(int argc, char** argv) {
                 "(%.3f), line busy %.1f %%\n",
                 tick, f.valuesPerSecond, f.capacity, f.capacity > 0 ? f.valuesPerSecond / f.capacity : 0.0,
                 f.busy * 100);
+  }
+  if (auto it = g_line.find(defaultTick); it != g_line.end()) {
+    std::printf("Line use at the default tick (%d ms): %.1f %% (aim: %.0f %% or more)%s\n", defaultTick,
+                it->second.busy * 100, kLineUseAim * 100, it->second.busy >= kLineUseAim ? "" : "  MISSED");
   }
   for (const auto& [tick, f] : g_poke) {
     std::printf("Poke to wire on a quiet line, ticks of %d ms: mean %.1f ms (%.2f ticks), max %.1f ms (%.2f ticks), "

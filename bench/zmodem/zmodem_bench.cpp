@@ -1,13 +1,17 @@
 // ZMODEM of the upload program's class library against an outside
-// implementation (sz and rz of Debian's lrzsz), on the pseudo-terminal pair:
-// - unthrottled, 10 MiB received from sz and sent to rz, in MB/s, against
-//   sz sending to rz on the same rig in the same run;
+// implementation (sz and rz of Debian's lrzsz), on the pseudo-terminal pair,
+// each case against sz sending to rz on the same rig in the same run:
+// - unthrottled, 10 MiB received from sz and sent to rz: the rate as a ratio
+//   to sz to rz's (aim 0.9 or more receiving);
+// - throttled to 115 200 bit/s, 64 KiB each way: the same ratio (aim 0.9
+//   or more receiving);
 // - throttled to 921 600 bit/s, 1 MiB each way: the elapsed time divided by
 //   the time the line needs for the bytes it carried in the data's
-//   direction (1.0 is a line never idle), with sz to rz for reference.
+//   direction (1.0 is a line never idle), with sz to rz for reference;
+// - a 1 KiB file, unthrottled, until our reception returns.
 //
 // A transfer ends when the sending side is done: when we receive, when sz
-// has ended (our side may still wait up to 2.5 s for sz's closing "OO",
+// has ended (our side may still wait a short while for sz's closing "OO",
 // which sz throws away on a pseudo-terminal as it ends); when we send, when
 // our Send returns; sz to rz, when sz has ended. Every time includes the
 // start of the outside programs. Our reception starts as the upload
@@ -35,9 +39,7 @@ using Clock = std::chrono::steady_clock;
 using movan::testing::LineRig;
 using movan::testing::RigOptions;
 
-constexpr size_t kBig = 10u << 20;
-constexpr size_t kSmall = 1u << 20;
-constexpr int kThrottle = 921600;
+constexpr double kAim = 0.9;  // our rate against sz to rz's, receiving
 
 fs::path g_work;
 
@@ -121,13 +123,15 @@ bool SameFile(const fs::path& a, const fs::path& b) {
   return fs::exists(b) && fs::file_size(a) == fs::file_size(b) && movan::testing::MtimeOf(a) == movan::testing::MtimeOf(b);
 }
 
-void RunTransfers(benchmark::State& state, const char* name, Kind kind, size_t size, int bitRate,
-                  bool held = false) {
+// The transfers of one run: their seconds in all, or < 0 when one failed.
+// Line use is kept under name for throttled runs.
+double RunTransfers(benchmark::State& state, const std::string& name, Kind kind, size_t size, int bitRate,
+                    bool held) {
   const fs::path& file = Source(size);
   LineRig rig(RigOptions{3, bitRate, "", false});
   if (!rig.ok()) {
     state.SkipWithError(rig.error().c_str());
-    return;
+    return -1;
   }
   double total = 0;
   for (auto _ : state) {
@@ -136,7 +140,7 @@ void RunTransfers(benchmark::State& state, const char* name, Kind kind, size_t s
     double s = Transfer(kind, rig, file, target, held);
     if (s < 0 || !SameFile(file, target / file.filename())) {
       state.SkipWithError("transfer failed");
-      return;
+      return -1;
     }
     state.SetIterationTime(s);
     total += s;
@@ -151,36 +155,65 @@ void RunTransfers(benchmark::State& state, const char* name, Kind kind, size_t s
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * size));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+  return total;
 }
 
-void BM_SzToRz(benchmark::State& state) { RunTransfers(state, "sz to rz", Kind::kSzToRz, kBig, 0); }
-void BM_OursFromSz(benchmark::State& state) { RunTransfers(state, "ours from sz", Kind::kOursFromSz, kBig, 0); }
-void BM_OursToRz(benchmark::State& state) { RunTransfers(state, "ours to rz", Kind::kOursToRz, kBig, 0); }
-void BM_SzToRz_921600(benchmark::State& state) {
-  RunTransfers(state, "sz to rz", Kind::kSzToRz, kSmall, kThrottle);
-}
-void BM_OursFromSz_921600(benchmark::State& state) {
-  RunTransfers(state, "ours from sz", Kind::kOursFromSz, kSmall, kThrottle);
-}
-void BM_OursToRz_921600(benchmark::State& state) {
-  RunTransfers(state, "ours to rz", Kind::kOursToRz, kSmall, kThrottle);
+// One size and line speed, run as sz to rz (the reference, first) and by
+// our side in each direction.
+struct Case {
+  const char* label;
+  size_t size;
+  int bitRate;  // 0: unthrottled
+  int iterations;
+  bool sending;      // also our side sending to rz
+  bool held;         // our reception counts until it returns
+  bool rateRatio;    // the table's ratio is our rate against sz to rz's
+};
+
+const Case kCases[] = {
+    {"10MiB", 10u << 20, 0, 5, true, false, true},
+    {"64KiB_115200", 64u << 10, 115200, 2, true, false, true},
+    {"1MiB_921600", 1u << 20, 921600, 1, true, false, false},
+    {"1KiB", 1024, 0, 10, false, true, false},
+};
+
+// Seconds per transfer of sz to rz, by case; ours by case and direction.
+std::map<std::string, double> g_reference;
+std::map<std::string, std::map<Kind, double>> g_ours;
+
+std::string RunName(const char* kind, const Case& c) { return std::string(kind) + "/" + c.label; }
+
+void RunCase(benchmark::State& state, const Case& c, Kind kind) {
+  const char* who = kind == Kind::kSzToRz ? "sz to rz" : kind == Kind::kOursFromSz ? "ours from sz" : "ours to rz";
+  double total = RunTransfers(state, std::string(c.label) + ": " + who, kind, c.size, c.bitRate, c.held);
+  if (total <= 0 || state.iterations() == 0) return;
+  double seconds = total / static_cast<double>(state.iterations());
+  if (kind == Kind::kSzToRz) {
+    g_reference[c.label] = seconds;
+    return;
+  }
+  g_ours[c.label][kind] = seconds;
+  auto ref = g_reference.find(c.label);
+  if (!c.rateRatio || ref == g_reference.end() || seconds <= 0) return;
+  double ours = static_cast<double>(c.size) / seconds / 1e3;
+  double theirs = static_cast<double>(c.size) / ref->second / 1e3;
+  state.counters["figure_kB/s"] = ours;
+  state.counters["reference_kB/s"] = theirs;
+  state.counters["ratio"] = ours / theirs;
 }
 
-// A 1 KiB file, unthrottled: what one short reception holds its caller,
-// against sz to rz.
-void BM_SzToRz_1KiB(benchmark::State& state) { RunTransfers(state, "sz to rz", Kind::kSzToRz, 1024, 0); }
-void BM_OursFromSz_1KiB(benchmark::State& state) {
-  RunTransfers(state, "ours from sz", Kind::kOursFromSz, 1024, 0, true);
+void Register() {
+  for (const Case& c : kCases) {
+    auto add = [&](const char* name, Kind kind) {
+      auto* b = benchmark::RegisterBenchmark(RunName(name, c).c_str(),
+                                             [&c, kind](benchmark::State& s) { RunCase(s, c, kind); });
+      b->Iterations(c.iterations)->UseManualTime()->Unit(c.bitRate > 0 ? benchmark::kSecond : benchmark::kMillisecond);
+    };
+    add("BM_SzToRz", Kind::kSzToRz);
+    add("BM_OursFromSz", Kind::kOursFromSz);
+    if (c.sending) add("BM_OursToRz", Kind::kOursToRz);
+  }
 }
-
-BENCHMARK(BM_SzToRz)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OursFromSz)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OursToRz)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SzToRz_921600)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(BM_OursFromSz_921600)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(BM_OursToRz_921600)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(BM_SzToRz_1KiB)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OursFromSz_1KiB)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -188,20 +221,33 @@ int main(int argc, char** argv) {
   tqv::bench::BenchMachine machine;
   g_work = machine.work();
   tqv::bench::RateReporter reporter;
+  Register();
   int r = tqv::bench::RunBenchmarks(argc, argv, &reporter);
-  double base = reporter.Rate("BM_SzToRz/iterations:5/manual_time");
-  if (base > 0) {
-    std::printf("\n10 MiB over the unthrottled rig (sz to rz: %.1f MB/s):\n", base / 1e6);
-    for (const char* name : {"BM_OursFromSz/iterations:5/manual_time", "BM_OursToRz/iterations:5/manual_time"})
-      std::printf("  %-40s %7.1f MB/s  %6.2fx sz to rz\n", name, reporter.Rate(name) / 1e6, reporter.Rate(name) / base);
+  std::printf("\nOur rate against sz to rz's on the same rig (aim: %.1f or more receiving):\n", kAim);
+  for (const Case& c : kCases) {
+    auto ref = g_reference.find(c.label);
+    auto ours = g_ours.find(c.label);
+    if (!c.rateRatio || ref == g_reference.end() || ours == g_ours.end()) continue;
+    std::printf("  %-14s sz to rz %8.1f kB/s", c.label, c.size / ref->second / 1e3);
+    for (auto [kind, what] : {std::pair{Kind::kOursFromSz, "receiving"}, std::pair{Kind::kOursToRz, "sending"}}) {
+      auto it = ours->second.find(kind);
+      if (it == ours->second.end()) continue;
+      double ratio = ref->second / it->second;
+      std::printf("  %s %8.1f kB/s = %.3f%s", what, c.size / it->second / 1e3, ratio,
+                  kind == Kind::kOursFromSz && ratio < kAim ? " (MISSED)" : "");
+    }
+    std::printf("\n");
   }
-  const double small = reporter.Rate("BM_SzToRz_1KiB/iterations:10/manual_time");
-  const double ours = reporter.Rate("BM_OursFromSz_1KiB/iterations:10/manual_time");
-  if (small > 0 && ours > 0)
-    std::printf("\n1 KiB, until our reception returns: %.2fx the time of sz to rz\n", small / ours);
-  if (!g_lineUse.empty()) std::printf("\n1 MiB at %d bit/s: elapsed / line time of the bytes carried:\n", kThrottle);
+  for (const Case& c : kCases) {
+    auto ref = g_reference.find(c.label);
+    auto ours = g_ours.find(c.label);
+    if (!c.held || ref == g_reference.end() || ours == g_ours.end() || !ours->second.count(Kind::kOursFromSz)) continue;
+    std::printf("\n%s, until our reception returns: %.2fx the time of sz to rz\n", c.label,
+                ours->second[Kind::kOursFromSz] / ref->second);
+  }
+  if (!g_lineUse.empty()) std::printf("\nThrottled: elapsed / line time of the bytes carried in the data's direction:\n");
   for (const auto& [name, use] : g_lineUse)
-    std::printf("  %-40s %7.2f s / %6.2f s = %5.3f\n", name.c_str(), use.elapsed, use.lineTime,
+    std::printf("  %-34s %7.2f s / %6.2f s = %5.3f\n", name.c_str(), use.elapsed, use.lineTime,
                 use.lineTime > 0 ? use.elapsed / use.lineTime : 0.0);
   return r;
 }

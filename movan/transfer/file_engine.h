@@ -13,6 +13,7 @@
 // second. Julian day numbers follow Fliegel and Van Flandern.
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "platform/base/win_types.h"
@@ -122,6 +123,8 @@ class CWin32FileEngine : public CFileEngine {
   bool m_recursive = false;
   int m_level = -1;  // -1: no search under way
   Level m_levels[kSearchLevels];
+  // The open file's stream buffer (the stream is closed before it goes).
+  std::unique_ptr<char[]> m_buffer;
 };
 
 }  // namespace movan

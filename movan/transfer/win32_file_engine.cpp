@@ -1,5 +1,6 @@
 // CWin32FileEngine: one open file on the platform's files, its size and
 // modification time.
+#include <cstdio>
 #include <cstring>
 
 #include "movan/transfer/file_engine.h"
@@ -11,6 +12,9 @@ namespace movan {
 namespace {
 
 constexpr ULONGLONG kUnixEpochFileTime = 116444736000000000ULL;  // 1970-01-01 in 100 ns since 1601
+// Transfers move a file in blocks of at most 1 KiB: the file's buffer takes
+// them to and from the disk in few large calls.
+constexpr size_t kFileBuffer = 64 * 1024;
 
 // Opens name, creating an empty file first when there is none (Windows'
 // "open or create" without truncating).
@@ -41,6 +45,8 @@ int CWin32FileEngine::OpenFile(const char* name, const char* mode) {
   else if (write) m_file = tqv::fs::OpenFile(name, "wb");
   else m_file = OpenOrCreate(name, read ? "rb" : "r+b");
   if (!m_file) return kFileOpenFailed;
+  if (!m_buffer) m_buffer = std::make_unique<char[]>(kFileBuffer);
+  std::setvbuf(m_file, m_buffer.get(), _IOFBF, kFileBuffer);
   m_name = name;
   m_size = -1;
   if (std::strcmp(mode, "ab") == 0) std::fseek(m_file, 0, SEEK_END);

@@ -1,5 +1,6 @@
 // CZmodemTransfer: reading characters, headers and data subpackets.
 #include <algorithm>
+#include <cstring>
 
 #include "movan/comlink/comlink_codes.h"
 #include "movan/transfer/transfer_codes.h"
@@ -212,6 +213,26 @@ int CZmodemTransfer::ReadData(int* length) {
   bool crc32 = m_headerKind == kBin32;
   int end = 0;
   for (;;) {
+    // Plain bytes (all but ZDLE) go over from the read-ahead in runs; each
+    // is what ReadByte would give, and the 1025th byte of a subpacket is
+    // taken from the input before the error, as there.
+    if (m_pushback < 0 && m_inPos < m_inLen) {
+      const char* from = m_in.data() + m_inPos;
+      size_t available = m_inLen - m_inPos;
+      const void* dle = std::memchr(from, kDle, available);
+      size_t run = dle ? static_cast<size_t>(static_cast<const char*>(dle) - from) : available;
+      if (run > 0) {
+        size_t room = static_cast<size_t>(kMaxSubpacket - *length);
+        if (run > room) {
+          m_inPos += room + 1;
+          return kTooLong;
+        }
+        std::memcpy(m_data.data() + *length, from, run);
+        *length += static_cast<int>(run);
+        m_inPos += run;
+        continue;
+      }
+    }
     int c = ReadByte(false);
     if (c < 0) return c;
     if (c & 0x100) {

@@ -2,6 +2,7 @@
 // cases an outside sender does not make on purpose (a cancel, a frame at
 // the wrong place, an oversized subpacket, hostile file names, bad
 // headers), the status stopping a transfer, and the carrier watch.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -86,6 +87,15 @@ class FarZmodem {
     Send(HexHeader(PositionHeader(kFin, 0)));
     Expect(kFin);
     Send("OO");
+  }
+  // The ZACK of the file's last subpacket at size, then ZEOF and the end.
+  void AckedThenEnd(long size) {
+    Header ack;
+    Expect(kAck, &ack);
+    EXPECT_EQ(PositionOf(ack), size);
+    Bin(PositionHeader(kEof, size));
+    Expect(kRInit);
+    Finish();
   }
   // Everything the library sent, also after the exchange.
   std::string Transcript() {
@@ -245,17 +255,41 @@ TEST_F(ZmodemWireTest, ASubpacketOf1025BytesIsAnError) {
     far.Bin(PositionHeader(kData, 0));
     far.Sub(data.substr(0, 1024), kCrcG);
     far.Sub(data.substr(1024), kCrcW);
-    Header ack;
-    far.Expect(kAck, &ack);
-    EXPECT_EQ(PositionOf(ack), 1025);
-    far.Bin(PositionHeader(kEof, 1025));
-    far.Expect(kRInit);
-    far.Finish();
+    far.AckedThenEnd(1025);
   });
   EXPECT_EQ(result, 0);
   EXPECT_EQ(status_.m_totalErrors, 1);
   EXPECT_TRUE(status_.Said("Sending a new file offset!!!"));
   EXPECT_EQ(tqv::testing::ReadFile(folder_ / "big.bin"), data);
+}
+
+// Data that trickle in: subpackets of every byte value (escapes all over)
+// sent in pieces of a few bytes, so that escape pairs, frame ends and CRCs
+// are cut between the reads in every way. The file is the data.
+TEST_F(ZmodemWireTest, DataArrivingInPiecesAreReceivedWhole) {
+  std::string data;
+  for (int i = 0; i < 3000; ++i) data.push_back(static_cast<char>(i * 7 % 256));
+  std::string wire = BinaryHeader(PositionHeader(kData, 0), true);
+  const int ends[] = {kCrcG, kCrcG, kCrcW};
+  for (size_t from = 0, k = 0; from < data.size(); from += 1024, ++k)
+    AppendSubpacket(wire, reinterpret_cast<const std::uint8_t*>(data.data()) + from,
+                    std::min<size_t>(1024, data.size() - from), ends[k], true);
+  int result = Receive([&](FarZmodem& far) {
+    far.Expect(kRInit);
+    far.File("pieces.bin", 3000, 1700000000);
+    far.Expect(kRPos);
+    const size_t pieces[] = {1, 2, 3, 5, 64, 333};
+    for (size_t at = 0, k = 0; at < wire.size(); ++k) {
+      size_t n = std::min(pieces[k % 6], wire.size() - at);
+      far.Send(wire.substr(at, n));
+      at += n;
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    far.AckedThenEnd(3000);
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(status_.m_totalErrors, 0);
+  EXPECT_TRUE(tqv::testing::ReadFile(folder_ / "pieces.bin") == data);
 }
 
 // Hostile offered names never make a file outside the receiving folder:
