@@ -4,7 +4,8 @@
 // another process (this program started again by the session as the
 // module's local server, as QmdVkx700 is started) against the module object in this process.
 //   ElementTree/N        across processes (figure_ms) against in process
-//                        (reference_ms), both measured in every round
+//                        (reference_ms), both measured in every round; aim
+//                        is the ratio held to
 //   ElementTreeGrowth    in process: 50,000 parameters (figure_ms) against
 //                        5,000 (reference_ms), both sizes open side by side
 //                        and both measured in every round; the ratio is what
@@ -50,6 +51,8 @@ using tqv::com::ComPtr;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kWarmUp = 2;
+// The ratio across processes is held to (printed as aim beside it).
+constexpr double kAcrossAim = 1.2;
 
 // Rounds for a size: a 5,000-parameter tree costs a few tens of ms, so it
 // gets more rounds than the 50,000 one for the same steadiness.
@@ -71,6 +74,7 @@ bool Prepare(int parameters) {
 
 // One client opened on the instance of a size, and one whole tree through it.
 struct TreeClient {
+  std::unique_ptr<qmt::ClientSession> session;  // borrowed by the dialog: goes after it
   std::unique_ptr<qmt::CQmtDialog> dialog;
   std::u16string instance;
 
@@ -96,8 +100,8 @@ TreeClient OpenClient(int parameters, bool inProcess) {
     auto module = ComPtr<IClassFactory>::Adopt(qmd::NewModuleFactory());
     CoRegisterClassObject(CLSID_QmdVkx700Obj, module.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
   }
-  auto session = std::make_unique<qmt::ClientSession>();
-  TreeClient client{std::make_unique<qmt::CQmtDialog>(*session), InstanceName(parameters)};
+  TreeClient client{std::make_unique<qmt::ClientSession>(), nullptr, InstanceName(parameters)};
+  client.dialog = std::make_unique<qmt::CQmtDialog>(*client.session);
   HRESULT hr = client.dialog->Session().GetInterfacesFromServer(Bstr::FromAnsi(ModuleName(parameters)).Get());
   if (SUCCEEDED(hr)) hr = client.dialog->Session().OpenModuleInstance(client.instance);
   if (SUCCEEDED(hr)) hr = client.dialog->Session().GetInstanceInfo(client.instance);
@@ -169,6 +173,7 @@ void BM_ElementTree(benchmark::State& state) {
   }
   if (!measured) return state.SkipWithError("GetElement failed");
   rounds.Report(state);
+  state.counters["aim"] = kAcrossAim;
   // The server's idle end, so that the next size starts a server of its own.
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
 }

@@ -225,23 +225,31 @@ void Write(Message& m, const HGLOBAL& h) {
     m.Put<BYTE>(0);
     return;
   }
-  std::size_t size = GlobalSize(h);
+  // The block's bytes go straight into the message (a block that cannot be
+  // locked travels as zeros of its size).
+  const std::size_t size = GlobalSize(h);
+  m.Put<BYTE>(1);
+  m.Put<ULONG>(ULONG(size));
   const void* p = GlobalLock(h);
-  std::vector<BYTE> bytes(size);
-  if (p && size) std::memcpy(bytes.data(), p, size);
+  if (p) m.PutRaw(p, size);
+  else m.Bytes().resize(m.Bytes().size() + size);
   GlobalUnlock(h);
-  WriteBlock(m, bytes);
 }
 void Read(Message& m, HGLOBAL& h) {
+  // Read straight into the new block; one cut short is freed again.
   h = nullptr;
-  std::vector<BYTE> bytes;
-  bool present = false;
-  if (!ReadBlock(m, bytes, present) || !present) return;
-  h = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+  if (m.Get<BYTE>() == 0) return;
+  const ULONG n = m.Get<ULONG>();
+  if (!m.Ok() || n > (1u << 30)) return m.Fail();
+  h = GlobalAlloc(GMEM_MOVEABLE, n);
   if (!h) return m.Fail(E_OUTOFMEMORY);
   void* p = GlobalLock(h);
-  if (p && !bytes.empty()) std::memcpy(p, bytes.data(), bytes.size());
+  const bool whole = m.GetRaw(p, n);
   GlobalUnlock(h);
+  if (!whole) {
+    GlobalFree(h);
+    h = nullptr;
+  }
 }
 void Free(HGLOBAL& h) {
   if (h) GlobalFree(h);

@@ -50,6 +50,9 @@ struct Client {
 // A client that takes nothing while this much waits for it is dropped.
 constexpr std::size_t kMaxPendingOut = 512u * 1024u * 1024u;
 
+// The send buffer asked for each end of a direct link.
+constexpr int kLinkBuffer = 4 << 20;
+
 struct WinRec {
   std::uint64_t hwnd = 0;
   std::uint64_t client = 0;
@@ -293,6 +296,10 @@ class Broker {
     if (links_.count(key) != 0) return;
     int sv[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return;
+    // A large answer (a module's element tree) then crosses in a few writes
+    // rather than one per default socket buffer, each a wait for the other
+    // side on a busy machine; the system caps the size it grants.
+    for (int fd : sv) ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kLinkBuffer, sizeof kLinkBuffer);
     links_.insert(key);
     const std::uint64_t id = nextLink_++;
     Writer toSender(kPeerLink, 0);

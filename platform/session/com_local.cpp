@@ -195,7 +195,7 @@ class SessionChannel : public rpc::IRpcChannel, public std::enable_shared_from_t
     HRESULT hr = Transact(kCall, objectId, iid, method, std::string(request.begin(), request.end()), &answer);
     if (FAILED(hr)) return hr;
     wire::Reader r(answer);
-    std::string bytes = r.Str();
+    const std::string_view bytes = r.StrView();
     if (r.failed()) return RPC_E_INVALID_DATA;
     reply.assign(bytes.begin(), bytes.end());
     return S_OK;
@@ -237,7 +237,9 @@ class SessionChannel : public rpc::IRpcChannel, public std::enable_shared_from_t
     wire::Reader r(blob.out);
     HRESULT hr = static_cast<HRESULT>(r.U32());
     if (r.failed()) return RPC_E_INVALID_DATA;
-    *answer = std::string(9, '\0') + blob.out.substr(9 + 4);
+    // What follows the HRESULT, behind the nine bytes a reader skips, in place.
+    blob.out.replace(0, 9 + 4, 9, '\0');
+    *answer = std::move(blob.out);
     return hr;
   }
 
@@ -280,7 +282,7 @@ std::string Answer(HRESULT hr, const std::function<void(wire::Writer&)>& fill = 
   wire::Writer w(0, 0);
   w.U32(static_cast<std::uint32_t>(hr));
   if (fill) fill(w);
-  return w.Frame().substr(4);
+  return w.TakeBody();
 }
 
 // The client apartment whose call this thread serves (0: none).

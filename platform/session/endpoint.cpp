@@ -246,7 +246,7 @@ bool ReadDeliverSend(Reader& r, std::uint64_t* hwnd, WireMsg* w, std::uint32_t* 
 }
 
 // A frame that came on a link: only sent messages and their answers.
-void DispatchLink(const std::shared_ptr<Link>& link, const std::string& body) {
+void DispatchLink(const std::shared_ptr<Link>& link, std::string body) {
   Reader r(body);
   switch (r.type()) {
     case kDeliverSend: {
@@ -259,11 +259,17 @@ void DispatchLink(const std::shared_ptr<Link>& link, const std::string& body) {
       break;
     }
     case kSendReply: {
+      const std::uint64_t id = r.id();
       std::uint32_t status = r.U32();
       std::uint64_t result = r.U64();
-      std::string blob = r.Str();
+      const std::string_view bytes = r.StrView();
       if (r.failed()) break;
-      OnSendReply(r.id(), status, static_cast<LRESULT>(result), std::move(blob), link.get());
+      // The answer (it may be large) becomes the body's own bytes, in place.
+      const std::size_t at = static_cast<std::size_t>(bytes.data() - body.data()), size = bytes.size();
+      std::string blob = std::move(body);
+      blob.erase(0, at);
+      blob.resize(size);
+      OnSendReply(id, status, static_cast<LRESULT>(result), std::move(blob), link.get());
       break;
     }
     default:
@@ -373,7 +379,7 @@ void ReadLink(const std::shared_ptr<Link>& link) {
   const auto filled = link->frames.Fill();
   if (filled == FrameReader::Filled::kNothing) return;
   bool open = filled == FrameReader::Filled::kRead;
-  while (auto body = link->frames.Take()) DispatchLink(link, *body);
+  while (auto body = link->frames.Take()) DispatchLink(link, std::move(*body));
   if (link->frames.broken()) open = false;
   if (!open) EndLink(link);
 }

@@ -38,6 +38,9 @@ long SendWithDescriptor(int socket, std::string_view bytes, int fd, int flags) {
   return ::sendmsg(socket, &m, flags | MSG_NOSIGNAL);
 }
 
+// Room kept for reading after a larger frame was read.
+constexpr std::size_t kKeptRoom = std::size_t{1} << 20;
+
 // Bytes the next frame needs in all (4 while its length is not yet read);
 // 0 when its length breaks the rules.
 std::size_t FrameReader::Needed() {
@@ -57,12 +60,21 @@ std::optional<std::string> FrameReader::Take() {
     return std::nullopt;
   }
   if (end_ - at_ < need) return std::nullopt;
+  if (at_ == 0 && end_ == need && buf_.size() > kKeptRoom) {
+    // A large frame that fills what was read: its room becomes the body.
+    std::string body = std::move(buf_);
+    body.resize(need);
+    body.erase(0, 4);
+    std::string(65536, '\0').swap(buf_);
+    at_ = end_ = 0;
+    return body;
+  }
   std::string body = buf_.substr(at_ + 4, need - 4);
   at_ += need;
   if (at_ == end_) {
     at_ = end_ = 0;
     // Room a large frame needed is not kept.
-    if (buf_.size() > (std::size_t{1} << 20)) std::string(65536, '\0').swap(buf_);
+    if (buf_.size() > kKeptRoom) std::string(65536, '\0').swap(buf_);
   }
   return body;
 }

@@ -38,6 +38,12 @@ class Writer {
     bytes_.append(s.data(), s.size());
     return *this;
   }
+  // The finished frame's body (what Reader reads), taken from the writer.
+  std::string TakeBody() {
+    std::string body = std::move(bytes_);
+    body.erase(0, 4);
+    return body;
+  }
   // The finished frame, length prefix filled in.
   const std::string& Frame() {
     std::uint32_t n = static_cast<std::uint32_t>(bytes_.size() - 4);
@@ -77,10 +83,12 @@ class Reader {
     pos_ += 8;
     return v;
   }
-  std::string Str() {
+  std::string Str() { return std::string(StrView()); }
+  // The same field in place (valid while the body is).
+  std::string_view StrView() {
     std::uint32_t n = U32();
     if (!Need(n)) return {};
-    std::string s(data_.substr(pos_, n));
+    std::string_view s = data_.substr(pos_, n);
     pos_ += n;
     return s;
   }

@@ -3,7 +3,9 @@
 // references both ways, events and error information.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/com/data_object.h"
 #include "platform/com/dispatch_client.h"
@@ -323,6 +325,57 @@ TEST(RemoteDataTest, StoragesTravelByValue) {
   stream.Reset();
   sub.Reset();
   ReleaseStgMedium(&m);
+}
+
+// A block's encoding: present byte, 32-bit size, its bytes, whatever its
+// size; a message cut short anywhere in it gives no block and fails.
+TEST(RemoteDataTest, GlobalMemoryEncodesAsSizeAndBytes) {
+  for (std::size_t size : {std::size_t{0}, std::size_t{5}, std::size_t{3} << 20}) {
+    SCOPED_TRACE(size);
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, size);
+    auto* bytes = static_cast<BYTE*>(GlobalLock(h));
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<BYTE>(i * 7 + i / 251);
+    std::vector<BYTE> expected = {1, BYTE(size), BYTE(size >> 8), BYTE(size >> 16), BYTE(size >> 24)};
+    expected.insert(expected.end(), bytes, bytes + size);
+    GlobalUnlock(h);
+    tqv::com::rpc::Message out(nullptr);
+    out.Put<BYTE>(0x5A);  // what came before stays
+    tqv::com::rpc::Write(out, h);
+    GlobalFree(h);
+    ASSERT_TRUE(out.Ok());
+    ASSERT_EQ(out.Bytes().size(), 1 + expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.Bytes().begin() + 1));
+
+    tqv::com::rpc::Message in(nullptr, out.Bytes());
+    EXPECT_EQ(in.Get<BYTE>(), 0x5A);
+    HGLOBAL back = nullptr;
+    tqv::com::rpc::Read(in, back);
+    ASSERT_TRUE(in.Ok());
+    EXPECT_TRUE(in.AtEnd());
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(GlobalSize(back), size);
+    EXPECT_TRUE(size == 0 || std::memcmp(GlobalLock(back), expected.data() + 5, size) == 0);
+    GlobalUnlock(back);
+    GlobalFree(back);
+
+    for (std::size_t cut : {std::size_t{3}, expected.size() - 1}) {
+      if (cut >= expected.size()) continue;
+      tqv::com::rpc::Message shortened(nullptr, std::vector<BYTE>(expected.begin(), expected.begin() + cut));
+      HGLOBAL none = reinterpret_cast<HGLOBAL>(0x1);
+      tqv::com::rpc::Read(shortened, none);
+      EXPECT_FALSE(shortened.Ok()) << cut;
+      EXPECT_EQ(none, nullptr) << cut;
+    }
+  }
+  // No block: the present byte alone.
+  tqv::com::rpc::Message none(nullptr);
+  tqv::com::rpc::Write(none, HGLOBAL{nullptr});
+  EXPECT_EQ(none.Bytes(), std::vector<BYTE>{0});
+  tqv::com::rpc::Message back(nullptr, none.Bytes());
+  HGLOBAL h = reinterpret_cast<HGLOBAL>(0x1);
+  tqv::com::rpc::Read(back, h);
+  EXPECT_TRUE(back.Ok());
+  EXPECT_EQ(h, nullptr);
 }
 
 TEST(RemoteDataTest, WithoutAStorageFunctionAStorageCannotCross) {

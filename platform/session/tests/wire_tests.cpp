@@ -67,6 +67,38 @@ TEST_F(Socket, FramesComeBackWholeHoweverTheyArrive) {
   EXPECT_FALSE(reader.Next().has_value());  // the end
 }
 
+// Frames larger than the room a reader keeps: one read alone, one followed
+// at once by a small frame, and the reader goes on with the next.
+TEST_F(Socket, LargeFramesComeBackWholeAndTheReadingGoesOn) {
+  std::string big(3u << 20, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 13 + i / 4093);
+  FrameReader reader(fds_[1]);
+  std::thread writer([&] {
+    ASSERT_TRUE(WriteAll(fds_[0], Frame(1, big)));
+    ASSERT_TRUE(WriteAll(fds_[0], Frame(2, "alone after it") + Frame(3, big) + Frame(4, "right behind")));
+    CloseWriter();
+  });
+  const std::vector<std::string> texts = {big, "alone after it", big, "right behind"};
+  for (size_t i = 0; i < texts.size(); ++i) {
+    auto body = reader.Next();
+    ASSERT_TRUE(body.has_value()) << i;
+    tqv::session::wire::Reader r(*body);
+    EXPECT_EQ(r.id(), i + 1);
+    EXPECT_TRUE(r.StrView() == texts[i]) << i;
+    EXPECT_FALSE(r.failed());
+  }
+  writer.join();
+  EXPECT_FALSE(reader.Next().has_value());
+}
+
+// A writer's body is its frame without the length, as a reader takes it.
+TEST(Writer, TakeBodyIsTheFrameAfterItsLength) {
+  Writer w(tqv::session::wire::kSendReply, 77);
+  w.U32(5).Str("text");
+  const std::string frame = w.Frame();
+  EXPECT_EQ(w.TakeBody(), frame.substr(4));
+}
+
 TEST_F(Socket, FillReadsWithoutWaitingAndTakeGivesOnlyWholeFrames) {
   FrameReader reader(fds_[1]);
   EXPECT_EQ(reader.Fill(), FrameReader::Filled::kNothing);  // nothing there: no wait
