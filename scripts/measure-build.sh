@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Measures what CI meets: a fresh clone of the current commit built from
 # nothing (compiler cache off) and its whole test suite, on the cores given
-# (default 0,1). Prints configure, compile, link and test time and the
-# slowest compile units and links, read from ninja's own log.
+# (default 0,1), with the options and test jobs of scripts/test.sh. Prints
+# configure, compile, link and test time and the slowest compile units and
+# links, read from ninja's own log.
 #   scripts/measure-build.sh [cores] [work-folder]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,13 +17,13 @@ export CCACHE_DISABLE=1
 pin=(taskset -c "$cores")
 now() { date +%s.%N; }
 t0=$(now)
-"${pin[@]}" cmake -S . -B build -G Ninja -DTQV_BUILD_TESTS=ON -DTQV_BUILD_BENCH=OFF >/dev/null
+"${pin[@]}" cmake -S . -B build -G Ninja -DTQV_BUILD_TESTS=ON -DTQV_BUILD_BENCH=OFF -DTQV_DEBUG_INFO=lines >/dev/null
 t1=$(now)
 "${pin[@]}" cmake --build build -j "$("${pin[@]}" nproc)" >"$work/build.log" 2>&1
 t2=$(now)
 export TQV_DISPLAY=none
 status=0
-(cd build && "${pin[@]}" ctest -j "$("${pin[@]}" nproc)" --repeat until-pass:2 >"$work/test.log" 2>&1) || status=$?
+(cd build && "${pin[@]}" ctest -j "$((2 * $("${pin[@]}" nproc)))" --repeat until-pass:2 >"$work/test.log" 2>&1) || status=$?
 t3=$(now)
 python3 "$root/scripts/ninja_log_summary.py" build/.ninja_log \
   --configure "$(echo "$t1 - $t0" | bc)" \
@@ -30,4 +31,5 @@ python3 "$root/scripts/ninja_log_summary.py" build/.ninja_log \
   --test "$(echo "$t3 - $t2" | bc)" \
   --cores "$cores"
 tail -3 "$work/test.log"
+"$root/scripts/second_runs.sh" "$work/test.log"
 exit "$status"

@@ -27,7 +27,7 @@
 #include "platform/session/sync.h"
 #include "platform/session/window.h"
 
-extern char** environ;
+extern "C" char** environ;
 
 namespace {
 

@@ -41,7 +41,7 @@
 #include "tests/integration/session/local_server_test.h"
 #include "tests/integration/session/storage_value_hooks.h"
 
-extern char** environ;
+extern "C" char** environ;
 
 namespace {
 

@@ -32,7 +32,7 @@
 #include "platform/ui/remote_client.h"
 #include "platform/ui/ui.h"
 
-extern char** environ;
+extern "C" char** environ;
 
 namespace {
 

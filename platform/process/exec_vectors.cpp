@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-extern char** environ;
+extern "C" char** environ;
 
 namespace tqv::process {
 

@@ -10,7 +10,7 @@
 #include <chrono>
 #include <thread>
 
-extern char** environ;
+extern "C" char** environ;
 
 namespace tqv::testing {
 

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <thread>
 
-extern char** environ;
+extern "C" char** environ;
 
 namespace tqv::testing {
 

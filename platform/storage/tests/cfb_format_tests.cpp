@@ -26,7 +26,7 @@ std::shared_ptr<Node> AddChild(Node& parent, std::u16string name, DWORD type) {
   return n;
 }
 
-std::vector<unsigned char> Pattern(std::size_t n, unsigned seed) {
+std::vector<unsigned char> BytePattern(std::size_t n, unsigned seed) {
   std::vector<unsigned char> v(n);
   for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<unsigned char>((i * seed + 11) % 251);
   return v;
@@ -59,18 +59,18 @@ std::shared_ptr<Node> SampleTree() {
     auto s = AddChild(*root, u"s" + std::u16string(1, static_cast<char16_t>(u'A' + size % 26)) +
                                  std::u16string(digits.begin(), digits.end()),
                       STGTY_STREAM);
-    s->data = Pattern(size, static_cast<unsigned>(size % 13 + 1));
+    s->data = BytePattern(size, static_cast<unsigned>(size % 13 + 1));
   }
   auto sub = AddChild(*root, u"Sub", STGTY_STORAGE);
   sub->stateBits = 0x55;
   sub->clsid = {1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
-  AddChild(*sub, u"Inner", STGTY_STREAM)->data = Pattern(300, 3);
+  AddChild(*sub, u"Inner", STGTY_STREAM)->data = BytePattern(300, 3);
   auto deeper = AddChild(*sub, u"Deeper", STGTY_STORAGE);
-  AddChild(*deeper, u"Huge", STGTY_STREAM)->data = Pattern(70000, 5);
+  AddChild(*deeper, u"Huge", STGTY_STREAM)->data = BytePattern(70000, 5);
   AddChild(*root, u"EmptyStorage", STGTY_STORAGE);
   for (int i = 0; i < 40; ++i) {  // a wide level
     std::string n = "n" + std::to_string(i * 7919 % 1000);
-    AddChild(*deeper, std::u16string(n.begin(), n.end()), STGTY_STREAM)->data = Pattern(i * 10, 7);
+    AddChild(*deeper, std::u16string(n.begin(), n.end()), STGTY_STREAM)->data = BytePattern(i * 10, 7);
   }
   return root;
 }
@@ -111,7 +111,7 @@ TEST(CfbFormat, InPlaceImageMatchesOverAnyEarlierContent) {
 
 TEST(CfbFormat, BigFileUsesDifatSectors) {
   Node root;
-  AddChild(root, u"big", STGTY_STREAM)->data = Pattern(8 * 1024 * 1024, 3);
+  AddChild(root, u"big", STGTY_STREAM)->data = BytePattern(8 * 1024 * 1024, 3);
   std::string image = WriteCfb(root);
   EXPECT_GT(Get32(image, 0x2C), 109u);  // FAT sectors
   EXPECT_GE(Get32(image, 0x48), 1u);    // DIFAT sectors
@@ -168,9 +168,9 @@ TEST(CfbFormat, DirectoryTreesAreOrderedRedBlackTrees) {
 
 TEST(CfbFormat, HostileImagesAreRefusedCleanly) {
   Node root;
-  AddChild(root, u"a", STGTY_STREAM)->data = Pattern(100, 1);
-  AddChild(root, u"b", STGTY_STREAM)->data = Pattern(9000, 2);
-  AddChild(*AddChild(root, u"s", STGTY_STORAGE), u"c", STGTY_STREAM)->data = Pattern(10, 3);
+  AddChild(root, u"a", STGTY_STREAM)->data = BytePattern(100, 1);
+  AddChild(root, u"b", STGTY_STREAM)->data = BytePattern(9000, 2);
+  AddChild(*AddChild(root, u"s", STGTY_STORAGE), u"c", STGTY_STREAM)->data = BytePattern(10, 3);
   const std::string good = WriteCfb(root);
   const std::uint32_t dirStart = Get32(good, 0x30);
   const std::uint32_t fatSector = Get32(good, 0x4C);
@@ -220,9 +220,9 @@ TEST(CfbFormat, HostileImagesAreRefusedCleanly) {
 
 TEST(CfbFormat, RandomDamageNeverCrashesOrHangs) {
   Node root;
-  AddChild(root, u"a", STGTY_STREAM)->data = Pattern(100, 1);
-  AddChild(root, u"b", STGTY_STREAM)->data = Pattern(9000, 2);
-  AddChild(*AddChild(root, u"s", STGTY_STORAGE), u"c", STGTY_STREAM)->data = Pattern(10, 3);
+  AddChild(root, u"a", STGTY_STREAM)->data = BytePattern(100, 1);
+  AddChild(root, u"b", STGTY_STREAM)->data = BytePattern(9000, 2);
+  AddChild(*AddChild(root, u"s", STGTY_STORAGE), u"c", STGTY_STREAM)->data = BytePattern(10, 3);
   const std::string good = WriteCfb(root);
   std::mt19937 gen(1234);
   for (int round = 0; round < 3000; ++round) {

@@ -13,7 +13,7 @@
 
 #include "platform/testing/machine_folder.h"
 
-extern char** environ;
+extern "C" char** environ;
 
 namespace tqv::testing {
 

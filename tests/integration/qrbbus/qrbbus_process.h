@@ -25,7 +25,7 @@
 #include "platform/testing/machine_folder.h"
 #include "platform/testing/test_files.h"
 
-extern char** environ;
+extern "C" char** environ;
 
 namespace qrbbus_test {
 

@@ -13,7 +13,7 @@
 
 #include "platform/machine/machine.h"
 
-extern char** environ;
+extern "C" char** environ;
 
 namespace tqv::session::testing {
 

@@ -17,7 +17,7 @@
 #include "zentrix/app/zx_wincmd.h"
 #include "zentrix/records/zx_record.h"
 
-extern char** environ;
+extern "C" char** environ;
 
 namespace zxtest {
 
