@@ -66,7 +66,7 @@ std::map<std::string, double> g_windowSeconds;
 size_t TerminalOperations(const std::u16string& id, const std::string& word) {
   size_t n = 0;
   std::string ansi(id.begin(), id.end());
-  for (const auto& line : tqv::linkhub::ReadLines(tqv::linkhub::TerminalFolder(ansi) / "transcript.txt"))
+  for (const auto& line : tqv::linkhub::ReadLines(std::filesystem::path(tqv::linkhub::TerminalFolder(ansi)) / "transcript.txt"))
     n += line.rfind(word, 0) == 0 ? 1 : 0;
   return n;
 }

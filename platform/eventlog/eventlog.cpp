@@ -1,5 +1,6 @@
 #include "platform/eventlog/eventlog.h"
 
+#include <filesystem>
 #include <syslog.h>
 
 #include <mutex>
@@ -57,7 +58,7 @@ std::string OneLine(std::string text) {
 
 }  // namespace
 
-std::filesystem::path LogFile() { return machine::Root() / "log" / "eventlog.log"; }
+std::filesystem::path LogFile() { return std::filesystem::path(machine::Root()) / "log" / "eventlog.log"; }
 
 }  // namespace tqv::eventlog
 

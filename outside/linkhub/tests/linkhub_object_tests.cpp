@@ -91,7 +91,7 @@ TEST_F(LinkhubObjectTest, EachAcceptedOperationEndsLaterWithOneEvent) {
 
 TEST_F(LinkhubObjectTest, ASilentTerminalEndsWithATimeout) {
   std::filesystem::create_directories(TerminalFolder("T1"));
-  ASSERT_TRUE(tqv::fs::WriteFileAtomic((TerminalFolder("T1") / "control.txt").string(), "Silent=1\nTimeoutMs=100\n"));
+  ASSERT_TRUE(tqv::fs::WriteFileAtomic((std::filesystem::path(TerminalFolder("T1")) / "control.txt").string(), "Silent=1\nTimeoutMs=100\n"));
   ASSERT_EQ(hub_->Connect(Bstr(u"T1").Get()), S_OK);
   PumpMessages(30);
   EXPECT_EQ(sink_->count, 0);

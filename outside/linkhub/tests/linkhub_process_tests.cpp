@@ -104,11 +104,11 @@ class LinkhubProcessTest : public tqv::testing::MachineTest {
   }
   void SetControl(const std::string& text) {
     std::filesystem::create_directories(TerminalFolder("T1"));
-    ASSERT_TRUE(tqv::fs::WriteFileAtomic((TerminalFolder("T1") / "control.txt").string(), text));
+    ASSERT_TRUE(tqv::fs::WriteFileAtomic((std::filesystem::path(TerminalFolder("T1")) / "control.txt").string(), text));
   }
   std::string Transcript() {
     std::string data;
-    tqv::fs::ReadFileBytes((TerminalFolder("T1") / "transcript.txt").string(), data);
+    tqv::fs::ReadFileBytes((std::filesystem::path(TerminalFolder("T1")) / "transcript.txt").string(), data);
     return data;
   }
 
