@@ -30,7 +30,8 @@ State g_state;
 
 stdfs::path DefaultRoot() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return stdfs::path(xdg) / "tqv" / "machine";
-  if (const char* home = std::getenv("HOME"); home && *home) return stdfs::path(home) / ".local" / "share" / "tqv" / "machine";
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return stdfs::path(home) / ".local" / "share" / "tqv" / "machine";
   return stdfs::path("/tmp") / ("tqv-machine-" + std::to_string(::getuid()));
 }
 
@@ -67,7 +68,8 @@ std::string ProgramName() {
   std::fprintf(stderr,
                "%s: %s is not a machine folder (%s).\n"
                "Check TQV_MACHINE or --machine, or make a machine there with: tqv-setup --machine %s\n",
-               ProgramName().c_str(), root.c_str(), stdfs::exists(root) ? "it holds no drives.map" : "it does not exist",
+               ProgramName().c_str(), root.c_str(),
+               stdfs::exists(root) ? "it holds no drives.map" : "it does not exist",
                root.c_str());
   std::fflush(stderr);
   std::exit(2);

@@ -56,8 +56,7 @@ StepResult WriteDesktopEntries(const std::vector<ProgramPlace>& places) {
     const auto program = fs::ToNative(fs::Join(p.folder, p.program));
     const auto start = fs::ToNative(p.folder);
     if (!program || !start) return {false, "no drive for " + p.folder};
-    const std::string exec = "env " + ExecArgument("TQV_MACHINE=" + machine::Root()) + " " +
-                             ExecArgument(*program);
+    const std::string exec = "env " + ExecArgument("TQV_MACHINE=" + machine::Root()) + " " + ExecArgument(*program);
     const std::string text = "[Desktop Entry]\n"
                              "Type=Application\n"
                              "Version=1.5\n"

@@ -40,7 +40,6 @@
 namespace tqv::setup {
 namespace {
 
-
 std::string Key(const char* sub) { return std::string(layout::kTqvKey) + "\\" + sub; }
 
 // The names of one group of the kill list text: group 0 before any section

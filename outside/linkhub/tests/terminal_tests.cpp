@@ -7,6 +7,7 @@
 #include "outside/linkhub/tests/request_builder.h"
 #include "outside/paramdb/prd_file.h"
 #include "platform/fs/files.h"
+#include "platform/fs/native_files.h"
 #include "platform/registry/registry.h"
 #include "platform/testing/fresh_machine.h"
 
@@ -25,7 +26,7 @@ class TerminalTest : public tqv::testing::MachineTest {
   }
   std::string Transcript() {
     std::string data;
-    tqv::fs::ReadFileBytes((std::filesystem::path(TerminalFolder("T1")) / "transcript.txt").string(), data);
+    tqv::fs::ReadFileBytes(tqv::fs::JoinNative(TerminalFolder("T1"), "transcript.txt"), data);
     return data;
   }
   Outcome Send(SimulatedTerminal& t, bool read, long group, const Items& items, ComPtr<IStorage>* answer = nullptr) {
@@ -188,7 +189,7 @@ TEST_F(TerminalTest, WrongCheckLineBreakAndOptionChange) {
   EXPECT_EQ(lost.description, "The connection to the terminal was lost.");
   EXPECT_FALSE(t.Connected());
   // The changed option stays with the terminal when the control file goes.
-  std::filesystem::remove(std::filesystem::path(TerminalFolder("T1")) / "control.txt");
+  std::filesystem::remove(tqv::fs::JoinNative(TerminalFolder("T1"), "control.txt"));
   SetControl("Option.O016=0\n");
   SimulatedTerminal again("T1");
   ASSERT_EQ(again.Connect({}).hr, S_OK);
