@@ -272,8 +272,8 @@ HRESULT CVersionMismatchDlg::Prepare() {
 void CVersionMismatchDlg::OpenReport(HWND dialog, const std::string& path) {
   tqv::process::StartInfo info;
   info.program = ViewerProgram();
-  std::optional<std::filesystem::path> native = tqv::fs::ToNative(path);
-  info.args = {native ? native->string() : path};
+  std::optional<std::string> native = tqv::fs::ToNative(path);
+  info.args = {native ? *native : path};
   if (tqv::process::Process::Start(info)) return;
   std::string text;
   if (!ServerText(m_languageServer, 1304, text)) text = kPathText;

@@ -17,6 +17,7 @@
 #include "outside/linkhub/tests/request_builder.h"
 #include "platform/com/apartment.h"
 #include "platform/com/connection_points.h"
+#include "platform/fs/native_files.h"
 #include "platform/session/session.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/test_files.h"
@@ -80,7 +81,7 @@ class LinkhubSetupTest : public tqv::testing::MachineTest {
   }
   std::string Transcript() {
     std::string all;
-    for (const auto& line : ReadLines(TerminalFolder("T1") / "transcript.txt")) all += line + "\n";
+    for (const auto& line : ReadLines(tqv::fs::JoinNative(TerminalFolder("T1"), "transcript.txt"))) all += line + "\n";
     return all;
   }
 
@@ -92,9 +93,8 @@ const WindowRef kSetup = WindowRef::Caption("Communication Setup");
 TEST_F(LinkhubSetupTest, EachInstanceKeepsAFullSettingsStorage) {
   ASSERT_TRUE(std::filesystem::exists(CommSettingsFile("T1")));
   ComPtr<IStorage> stored;
-  ASSERT_EQ(StgOpenStorage(CommSettingsFile("T1").u16string().c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE,
-                           nullptr, 0, stored.Put()),
-            S_OK);
+  const std::u16string file = std::filesystem::path(CommSettingsFile("T1")).u16string();
+  ASSERT_EQ(StgOpenStorage(file.c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, stored.Put()), S_OK);
   for (const auto& name : linkpane::kAllStreams) {
     std::u16string text;
     EXPECT_EQ(ReadTextStream(stored.Get(), name, &text), S_OK) << std::string(name.begin(), name.end());
@@ -135,7 +135,7 @@ TEST_F(LinkhubSetupTest, OkKeepsTheSettingsAndCancelLeavesThem) {
 }
 
 TEST_F(LinkhubSetupTest, TheControlFileGivesTheAccessRight) {
-  tqv::testing::WriteFile(TerminalFolder("T1") / "control.txt", "AccessRight=0\n");
+  tqv::testing::WriteFile(tqv::fs::JoinNative(TerminalFolder("T1"), "control.txt"), "AccessRight=0\n");
   bool enabled = true;
   auto [hr, value] = ShowSetup([&](Client& ui) {
     // The box of the missing right comes while the dialog is made; then the lists are disabled.

@@ -42,7 +42,7 @@ class HexmireTest : public WindowTest {
     std::vector<std::string> lines;
     for (int i = 0; i < 100; ++i) {
       lines.clear();
-      std::ifstream in(tqv::machine::Root() / "hexmire-double.txt");
+      std::ifstream in(std::filesystem::path(tqv::machine::Root()) / "hexmire-double.txt");
       for (std::string l; std::getline(in, l);) lines.push_back(l);
       if (lines.size() >= expected) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -2,6 +2,7 @@
 // Print hands over, the station words written for the page headers, the
 // print server's failures, and the window's two print commands.
 #include <cstdio>
+#include <filesystem>
 
 #include "Qmtclient/tests/window_fixture.h"
 #include "platform/machine/machine.h"
@@ -74,7 +75,7 @@ TEST_F(PrintTest, APrintServerFailureIsShownOnceAndReturned) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ReleaseObject();
-    std::remove((tqv::machine::Root() / "print-double.txt").c_str());
+    std::remove((std::filesystem::path(tqv::machine::Root()) / "print-double.txt").c_str());
     ScriptInkwellDouble(c.script);
     automation::Begin();
     automation::AnswerMessageBox(IDOK);
@@ -101,7 +102,7 @@ TEST_F(WindowTest, FilePrintHandsTheChangedHeaderToBothModulesAndPrintsWhatWasCh
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptInkwellDouble(c.script);
-    std::remove((tqv::machine::Root() / "print-double.txt").c_str());
+    std::remove((std::filesystem::path(tqv::machine::Root()) / "print-double.txt").c_str());
     size_t from = 0;
     ASSERT_EQ(RunWindow([&](HWND w) {
                 from = Journal().size();

@@ -69,11 +69,11 @@ int main(int argc, char** argv) {
     auto c = tqv::fs::ToNative("C:\\Print");
     std::filesystem::create_directories(*c);
     for (const char* f : {"PageLayout.ini", "QmtEnv.ini", "Logo.bmp"})
-      std::filesystem::copy_file(inkbench::PrintShareDir() / f, *c / f);
+      std::filesystem::copy_file(inkbench::PrintShareDir() / f, std::filesystem::path(*c) / f);
     // The layout names its logo in the installed print folder.
     auto installed = tqv::fs::ToNative("C:\\Program Files\\Tqv\\Qmt\\Print");
     std::filesystem::create_directories(*installed);
-    std::filesystem::copy_file(inkbench::PrintShareDir() / "Logo.bmp", *installed / "Logo.bmp");
+    std::filesystem::copy_file(inkbench::PrintShareDir() / "Logo.bmp", std::filesystem::path(*installed) / "Logo.bmp");
     tqv::print::InstallPrinter("PDF", "WINSPOOL", "FILE:", true);
     bool first = false;
     inkwell::LoadPrintSettings(g_options.choices, first);

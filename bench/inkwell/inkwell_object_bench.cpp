@@ -86,7 +86,7 @@ bool Prepare() {
   auto folder = tqv::fs::ToNative(kFolder);
   std::filesystem::create_directories(*folder);
   for (const char* f : {"PageLayout.ini", "QmtEnv.ini", "Logo.bmp"})
-    std::filesystem::copy_file(inkbench::PrintShareDir() / f, *folder / f);
+    std::filesystem::copy_file(inkbench::PrintShareDir() / f, std::filesystem::path(*folder) / f);
   CReg base;
   if (base.Create(inkwell::kQmtBaseKey) != 0) return false;
   base.SetString(kEnv, "EnvironmentPath");

@@ -33,6 +33,7 @@
 #include "platform/com/apartment.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/registration.h"
+#include "platform/fs/native_files.h"
 #include "platform/testing/machine_folder.h"
 #include "platform/ui/automation.h"
 #include "qmdvkx700/server/QmdVkx700Obj.h"
@@ -66,7 +67,8 @@ std::map<std::string, double> g_windowSeconds;
 size_t TerminalOperations(const std::u16string& id, const std::string& word) {
   size_t n = 0;
   std::string ansi(id.begin(), id.end());
-  for (const auto& line : tqv::linkhub::ReadLines(tqv::linkhub::TerminalFolder(ansi) / "transcript.txt"))
+  for (const auto& line :
+       tqv::linkhub::ReadLines(tqv::fs::JoinNative(tqv::linkhub::TerminalFolder(ansi), "transcript.txt")))
     n += line.rfind(word, 0) == 0 ? 1 : 0;
   return n;
 }

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<std::string> missing;
-  std::string text = hexmire::testing::SampleHandOver(definitions->string(), model, &missing);
+  std::string text = hexmire::testing::SampleHandOver(*definitions, model, &missing);
   for (const auto& m : missing) std::fprintf(stderr, "hexmire-handover: the model has no parameter %s\n", m.c_str());
   std::string target = folder + "\\QMTparam.ini";
   if (!tqv::fs::WriteFileAtomic(target, text)) {

@@ -48,7 +48,7 @@ HRESULT PrintTree(inkwell::demo::ModuleClient& module, IPrintObject* print) {
 
 std::string NativeOf(const std::string& path) {
   auto native = tqv::fs::ToNative(path);
-  return native ? native->string() : path;
+  return native ? *native : path;
 }
 
 }  // namespace

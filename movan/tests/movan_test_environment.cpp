@@ -98,7 +98,7 @@ MovanMachine::~MovanMachine() {
 
 std::filesystem::path MovanMachine::Native(const std::string& windowsPath) const {
   auto native = tqv::fs::ToNative(windowsPath);
-  return native ? *native : std::filesystem::path();
+  return native ? std::filesystem::path(*native) : std::filesystem::path();
 }
 
 std::vector<std::string> MovanMachine::EventTexts() const {

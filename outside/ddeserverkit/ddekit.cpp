@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "platform/dde/dde.h"
+#include "platform/fs/native_files.h"
 #include "platform/log/log_file.h"
 #include "platform/machine/machine.h"
 #include "platform/process/process.h"
@@ -570,7 +571,7 @@ void Kit::SetLogLimit(std::uint64_t bytes) {
 void Kit::Log(std::string_view text) {
   if (!log_) {
     const char* env = std::getenv("TQV_DDEKIT_LOG");
-    std::string path = env && *env ? env : (tqv::machine::Root() / "log" / "ddeserver.log").string();
+    std::string path = env && *env ? env : tqv::fs::JoinNative(tqv::machine::Root(), "log/ddeserver.log");
     log_ = std::make_unique<KitLog>(path);
     log_->SetLimit(logLimit_);
   }

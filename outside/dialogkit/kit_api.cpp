@@ -1,11 +1,11 @@
 // The kit's operations as programs call them.
 #include <cstring>
-#include <system_error>
 
 #include "outside/dialogkit/dialog_parser.h"
 #include "outside/dialogkit/kit_model.h"
 #include "outside/dialogkit/widgets.h"
 #include "platform/fs/files.h"
+#include "platform/fs/native_files.h"
 #include "platform/session/session.h"
 
 using namespace dmkit;
@@ -68,8 +68,7 @@ int DM_Initialize(int argc, char** argv) {
   Kit& k = K();
   if (k.initialised) return 1;
   k.messages.clear();
-  std::error_code ec;
-  k.startFolder = std::filesystem::current_path(ec);
+  k.startFolder = tqv::fs::CurrentFolder();
   for (int i = 1; i + 1 < argc; ++i) {
     if (argv[i] && std::strcmp(argv[i], "-IDMlanguage") == 0) k.language = std::atoi(argv[i + 1]);
   }

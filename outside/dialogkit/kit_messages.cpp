@@ -2,9 +2,9 @@
 // "idmtrace.log" in the start folder (opened for each line, so that the
 // program may delete it at any time), and the list tests read.
 #include <cstdio>
-#include <system_error>
 
 #include "outside/dialogkit/kit_model.h"
+#include "platform/fs/native_files.h"
 
 namespace dmkit {
 namespace {
@@ -31,13 +31,12 @@ const char* CodeText(int code) {
 }
 
 void AppendLog(const std::string& line) {
-  std::filesystem::path folder = K().startFolder;
+  std::string folder = K().startFolder;
   if (folder.empty()) {
-    std::error_code ec;
-    folder = std::filesystem::current_path(ec);
-    if (ec) return;
+    folder = tqv::fs::CurrentFolder();
+    if (folder.empty()) return;
   }
-  std::FILE* f = std::fopen((folder / kLogName).c_str(), "a");
+  std::FILE* f = std::fopen(tqv::fs::JoinNative(folder, kLogName).c_str(), "a");
   if (f == nullptr) return;  // a log that cannot be written is skipped
   std::fprintf(f, "%s\n", line.c_str());
   std::fclose(f);

@@ -4,7 +4,6 @@
 // errors and messages, and the event-loop state. One Kit per process,
 // owned here (K()); every other part of the kit works on it.
 #include <deque>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -87,7 +86,7 @@ struct Object {
 struct Kit {
   bool initialised = false;
   int language = 1;
-  std::filesystem::path startFolder;
+  std::string startFolder;  // native
   std::vector<std::unique_ptr<Object>> objects;  // id = index + 1
   DM_ID dialog = 0;
   std::unordered_map<std::string, DM_ID> byPath;

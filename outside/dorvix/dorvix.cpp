@@ -1,6 +1,7 @@
 #include "outside/dorvix/dorvix.h"
 
 #include "platform/fs/files.h"
+#include "platform/fs/native_files.h"
 #include "platform/machine/machine.h"
 #include "platform/session/queue.h"
 #include "platform/session/window.h"
@@ -13,7 +14,7 @@ namespace {
 
 bool PostingWanted() {
   std::string control;
-  if (!fs::ReadFileBytes((DorvixFolder() / "control.txt").string(), control)) return true;
+  if (!fs::ReadFileBytes(fs::JoinNative(DorvixFolder(), "control.txt"), control)) return true;
   for (const auto& line : text::SplitLines(control)) {
     if (line == "Post=0") return false;
   }
@@ -21,9 +22,8 @@ bool PostingWanted() {
 }
 
 void Record(const std::string& line) {
-  std::error_code ec;
-  std::filesystem::create_directories(DorvixFolder(), ec);
-  std::string file = (DorvixFolder() / "transcript.txt").string();
+  fs::MakeFolders(DorvixFolder());
+  std::string file = fs::JoinNative(DorvixFolder(), "transcript.txt");
   std::string data;
   fs::ReadFileBytes(file, data);
   fs::WriteFileAtomic(file, data + line + "\n");
@@ -31,7 +31,7 @@ void Record(const std::string& line) {
 
 }  // namespace
 
-std::filesystem::path DorvixFolder() { return machine::Root() / "dorvix"; }
+std::string DorvixFolder() { return fs::JoinNative(machine::Root(), "dorvix"); }
 
 int Run(const std::vector<std::string>& args) {
   std::string line = "Dorvix";

@@ -5,7 +5,6 @@
 // folder, one line a start: "Dorvix" and each argument in brackets, then
 // "posted KM_DONE", "told not to post" or "no window". A test tells it not
 // to post with the line "Post=0" in dorvix/control.txt.
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,7 +12,8 @@ namespace tqv::dorvix {
 
 inline constexpr unsigned kDoneMessage = 1524;
 
-std::filesystem::path DorvixFolder();
+// The native folder of its files (in the machine folder).
+std::string DorvixFolder();
 
 // Runs one start (args without the program); the process's exit code:
 // 0 when KM_DONE was posted or not wanted, 1 for wrong arguments or a window

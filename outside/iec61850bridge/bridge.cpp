@@ -87,7 +87,7 @@ HRESULT Bridge::FtpRequest(BSTR* server, BSTR* user, BSTR* password, BSTR* local
   r.user = Ansi(user);
   r.password = Ansi(password);
   r.remoteFile = fs::FileNameOf(local);
-  r.localPath = native->string();
+  r.localPath = *native;
   std::string error;
   if (net::FtpFetch(r, &error)) *result = 0;
   return S_OK;

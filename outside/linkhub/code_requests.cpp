@@ -4,6 +4,7 @@
 #include "outside/linkhub/simulated_terminal.h"
 #include "outside/linkhub/storage_text.h"
 #include "outside/linkhub/terminal_files.h"
+#include "platform/fs/native_files.h"
 #include "platform/base/win_errors.h"
 #include "platform/text/codepage.h"
 
@@ -30,7 +31,7 @@ bool IsCodeRequest(const std::vector<RequestItem>& items) {
   return true;
 }
 
-CodeValues::CodeValues(std::filesystem::path folder) : file_(std::move(folder) / "codes.txt") {
+CodeValues::CodeValues(const std::string& folder) : file_(fs::JoinNative(folder, "codes.txt")) {
   for (const auto& line : ReadLines(file_)) {
     std::size_t tab = line.find('\t');
     if (tab == std::string::npos) continue;

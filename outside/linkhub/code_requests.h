@@ -15,7 +15,6 @@
 // begins with its code and its number line is decimal digits; the module's
 // items (named by a parameter id, the address a letter and that id; the
 // handshake items named "Update", "Check", ...) never are.
-#include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
@@ -37,7 +36,7 @@ bool IsCodeRequest(const std::vector<RequestItem>& items);
 // The values a terminal keeps per code.
 class CodeValues {
  public:
-  explicit CodeValues(std::filesystem::path folder);
+  explicit CodeValues(const std::string& folder);
 
   // One read or write of a code request. A write stores the values and notes
   // the commands; a read fills answers (stream name, value). shown: the items
@@ -49,7 +48,7 @@ class CodeValues {
   bool Value(const std::string& code, std::u16string* value) const;
 
  private:
-  std::filesystem::path file_;
+  std::string file_;
   std::map<std::string, std::u16string> values_;
 };
 

@@ -5,6 +5,8 @@
 #include "platform/com/activation.h"
 #include "platform/com/data_object.h"
 #include "platform/fs/files.h"
+#include "platform/fs/native_files.h"
+#include "platform/text/codepage.h"
 
 namespace tqv::linkhub {
 
@@ -37,7 +39,7 @@ constexpr std::pair<std::u16string_view, std::u16string_view> kDefaults[] = {
     {u"UnlockTerminal", u"False"},
 };
 
-std::u16string FileName(std::string_view instanceId) { return CommSettingsFile(instanceId).u16string(); }
+std::u16string FileName(std::string_view instanceId) { return text::Utf8ToWide(CommSettingsFile(instanceId)); }
 
 HRESULT OpenStored(std::string_view instanceId, IStorage** out) {
   return StgOpenStorage(FileName(instanceId).c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, out);
@@ -56,10 +58,12 @@ HRESULT Store(std::string_view instanceId, IStorage* settings) {
 
 }  // namespace
 
-std::filesystem::path CommSettingsFile(std::string_view instanceId) { return TerminalFolder(instanceId) / "comm.stg"; }
+std::string CommSettingsFile(std::string_view instanceId) {
+  return fs::JoinNative(TerminalFolder(instanceId), "comm.stg");
+}
 
 HRESULT EnsureCommSettings(std::string_view instanceId) {
-  if (std::filesystem::exists(CommSettingsFile(instanceId))) return S_OK;
+  if (fs::NativeExists(CommSettingsFile(instanceId))) return S_OK;
   fs::MakeFolders(TerminalFolder(instanceId));
   com::ComPtr<IStorage> settings;
   HRESULT hr = NewMemoryStorage(settings.Put());

@@ -5,7 +5,6 @@
 // dialog and replaced whole after OK. Linkpane is created as a local server;
 // without it the setup fails with the creation's error and transfers go on
 // without its windows.
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -16,7 +15,7 @@
 namespace tqv::linkhub {
 
 // The storage file of an instance.
-std::filesystem::path CommSettingsFile(std::string_view instanceId);
+std::string CommSettingsFile(std::string_view instanceId);
 // Writes the default settings storage when the instance has none.
 HRESULT EnsureCommSettings(std::string_view instanceId);
 // A text setting of the stored storage (empty when missing).

@@ -1,12 +1,12 @@
 #include "outside/linkhub/graphics_file.h"
 
-#include <system_error>
-
 #include "outside/linkhub/simulated_terminal.h"
 #include "outside/linkhub/storage_text.h"
 #include "outside/linkhub/terminal_files.h"
 #include "platform/base/win_errors.h"
 #include "platform/fs/files.h"
+#include "platform/fs/native_files.h"
+#include "platform/fs/path.h"
 #include "platform/text/codepage.h"
 
 namespace tqv::linkhub {
@@ -23,7 +23,7 @@ bool AllAre(const std::vector<RequestItem>& items, const char* code) {
   return !items.empty();
 }
 
-std::filesystem::path GraphicsPath(const std::string& id) { return TerminalFolder(id) / "graphics.zip"; }
+std::string GraphicsPath(const std::string& id) { return fs::JoinNative(TerminalFolder(id), "graphics.zip"); }
 
 char Digit(std::size_t packet) { return static_cast<char>('0' + packet % 10); }
 
@@ -79,7 +79,7 @@ Outcome SimulatedTerminal::TransferGraphics(GraphicsRequest kind, const std::vec
   const std::string packets = " (packets " + std::to_string(packets_) + ")";
   const auto path = GraphicsPath(id_);
   std::string stored;
-  const bool have = fs::ReadFileBytes(path.string(), stored);
+  const bool have = fs::ReadFileBytes(path, stored);
 
   if (kind == GraphicsRequest::kWrite) {
     std::string bytes;
@@ -108,9 +108,8 @@ Outcome SimulatedTerminal::TransferGraphics(GraphicsRequest kind, const std::vec
       Note("Write graphics file" + packets + ": " + result.description);
       return result;
     }
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    if (!fs::WriteFileAtomic(path.string(), bytes)) {
+    fs::MakeFolders(fs::ParentOf(path));
+    if (!fs::WriteFileAtomic(path, bytes)) {
       Note("Failed: the terminal could not store the graphics file");
       return Outcome{HRESULT_FROM_WIN32(ERROR_WRITE_FAULT), "The terminal could not store the graphics file.", false};
     }

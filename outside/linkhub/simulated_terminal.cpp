@@ -7,6 +7,8 @@
 #include "outside/linkhub/terminal_files.h"
 #include "platform/base/win_errors.h"
 #include "platform/fs/files.h"
+#include "platform/fs/native_files.h"
+#include "platform/fs/path.h"
 #include "platform/text/codepage.h"
 #include "platform/text/numbers.h"
 
@@ -79,7 +81,7 @@ void SimulatedTerminal::Reload() {
   auto folder = TerminalFolder(id_);
   control_ = TerminalControl::Load(folder);
   values_.clear();
-  for (const auto& line : ReadLines(folder / "values.txt")) {
+  for (const auto& line : ReadLines(fs::JoinNative(folder, "values.txt"))) {
     std::size_t a = line.find('\t');
     if (a == std::string::npos) continue;
     std::size_t b = line.find('\t', a + 1);
@@ -89,7 +91,7 @@ void SimulatedTerminal::Reload() {
     values_[{item, group}] = text::Utf8ToWide(UnescapeField(line.substr(b + 1)));
   }
   options_.clear();
-  for (const auto& line : ReadLines(folder / "options.txt")) {
+  for (const auto& line : ReadLines(fs::JoinNative(folder, "options.txt"))) {
     std::size_t a = line.find('\t');
     if (a == std::string::npos) continue;
     options_[UnescapeField(line.substr(0, a))] = text::Utf8ToWide(UnescapeField(line.substr(a + 1)));
@@ -110,7 +112,7 @@ bool SimulatedTerminal::SaveValues() {
   std::vector<std::string> lines;
   for (const auto& [key, value] : values_)
     lines.push_back(EscapeField(key.first) + "\t" + std::to_string(key.second) + "\t" + EscapeField(Utf8(value)));
-  return WriteLines(TerminalFolder(id_) / "values.txt", lines);
+  return WriteLines(fs::JoinNative(TerminalFolder(id_), "values.txt"), lines);
 }
 
 std::u16string SimulatedTerminal::OptionFor(const std::string& address) {
@@ -124,17 +126,17 @@ std::u16string SimulatedTerminal::OptionFor(const std::string& address) {
 bool SimulatedTerminal::SaveOptions() {
   std::vector<std::string> lines;
   for (const auto& [address, value] : options_) lines.push_back(EscapeField(address) + "\t" + EscapeField(Utf8(value)));
-  return WriteLines(TerminalFolder(id_) / "options.txt", lines);
+  return WriteLines(fs::JoinNative(TerminalFolder(id_), "options.txt"), lines);
 }
 
 void SimulatedTerminal::Note(const std::string& line) {
-  auto file = TerminalFolder(id_) / "transcript.txt";
+  auto file = fs::JoinNative(TerminalFolder(id_), "transcript.txt");
   std::string data;
-  fs::ReadFileBytes(file.string(), data);
+  fs::ReadFileBytes(file, data);
   data += line;
   data += '\n';
-  fs::MakeFolders(file.parent_path());
-  fs::WriteFileAtomic(file.string(), data);
+  fs::MakeFolders(fs::ParentOf(file));
+  fs::WriteFileAtomic(file, data);
 }
 
 bool SimulatedTerminal::StoredValue(const std::string& item, long group, std::u16string* value) const {

@@ -1,6 +1,7 @@
 #include "outside/linkhub/terminal_control.h"
 
 #include "outside/linkhub/terminal_files.h"
+#include "platform/fs/native_files.h"
 #include "platform/text/numbers.h"
 
 namespace tqv::linkhub {
@@ -16,9 +17,9 @@ std::string Trim(const std::string& s) {
 
 }  // namespace
 
-TerminalControl TerminalControl::Load(const std::filesystem::path& folder) {
+TerminalControl TerminalControl::Load(const std::string& folder) {
   TerminalControl c;
-  for (const auto& raw : ReadLines(folder / "control.txt")) {
+  for (const auto& raw : ReadLines(fs::JoinNative(folder, "control.txt"))) {
     std::string line = Trim(raw);
     if (line.empty() || line[0] == ';' || line[0] == '#') continue;
     std::size_t eq = line.find('=');

@@ -23,7 +23,6 @@
 //                     file's length
 //   AccessRight=n     the access right ShowSetup gives the setup dialog
 //                     (default 1; 0 shows the settings only)
-#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,7 +43,7 @@ struct TerminalControl {
   std::vector<std::pair<std::string, std::string>> options;
 
   // Reads the control file of a terminal folder (defaults when there is none).
-  static TerminalControl Load(const std::filesystem::path& folder);
+  static TerminalControl Load(const std::string& folder);
 };
 
 }  // namespace tqv::linkhub

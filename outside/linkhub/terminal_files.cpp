@@ -5,6 +5,7 @@
 #include "platform/base/win_errors.h"
 #include "outside/paramdb/prd_file.h"
 #include "platform/fs/files.h"
+#include "platform/fs/native_files.h"
 #include "platform/fs/path.h"
 #include "platform/registry/registry.h"
 #include "platform/machine/machine.h"
@@ -12,10 +13,10 @@
 
 namespace tqv::linkhub {
 
-std::filesystem::path LinkhubRoot() { return machine::Root() / "linkhub"; }
+std::string LinkhubRoot() { return fs::JoinNative(machine::Root(), "linkhub"); }
 
-std::filesystem::path TerminalFolder(std::string_view instanceId) {
-  return LinkhubRoot() / "terminals" / std::string(instanceId);
+std::string TerminalFolder(std::string_view instanceId) {
+  return fs::JoinNative(fs::JoinNative(LinkhubRoot(), "terminals"), instanceId);
 }
 
 std::string InstanceIdOf(std::string_view keyOrId) {
@@ -93,20 +94,20 @@ std::string UnescapeField(std::string_view text) {
   return out;
 }
 
-std::vector<std::string> ReadLines(const std::filesystem::path& file) {
+std::vector<std::string> ReadLines(const std::string& file) {
   std::string data;
-  if (!fs::ReadFileBytes(file.string(), data)) return {};
+  if (!fs::ReadFileBytes(file, data)) return {};
   return text::SplitLines(data);
 }
 
-bool WriteLines(const std::filesystem::path& file, const std::vector<std::string>& lines) {
-  fs::MakeFolders(file.parent_path());
-  return fs::WriteFileAtomic(file.string(), text::JoinLines(lines, "\n"));
+bool WriteLines(const std::string& file, const std::vector<std::string>& lines) {
+  fs::MakeFolders(fs::ParentOf(file));
+  return fs::WriteFileAtomic(file, text::JoinLines(lines, "\n"));
 }
 
 namespace {
 
-std::filesystem::path InstancesFile() { return LinkhubRoot() / "instances.txt"; }
+std::string InstancesFile() { return fs::JoinNative(LinkhubRoot(), "instances.txt"); }
 
 std::vector<std::string> SplitTabs(std::string_view line) {
   std::vector<std::string> fields;

@@ -8,7 +8,6 @@
 //     control.txt                  what a test tells the terminal (terminal_control.h)
 //     transcript.txt               the requests the terminal saw, one operation a line
 // Every file except the transcript is replaced whole (temporary file + rename).
-#include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
@@ -19,8 +18,9 @@
 
 namespace tqv::linkhub {
 
-std::filesystem::path LinkhubRoot();
-std::filesystem::path TerminalFolder(std::string_view instanceId);
+// Native folders.
+std::string LinkhubRoot();
+std::string TerminalFolder(std::string_view instanceId);
 
 // An instance id names a folder: the suite's one instance id rule
 // (common/InstanceId.h), the same the module and its configuration use.
@@ -56,8 +56,8 @@ std::string EscapeField(std::string_view text);
 std::string UnescapeField(std::string_view text);
 
 // Reads a text file as lines (missing file: no lines).
-std::vector<std::string> ReadLines(const std::filesystem::path& file);
+std::vector<std::string> ReadLines(const std::string& file);
 // Writes lines (LF ends) whole or not at all.
-bool WriteLines(const std::filesystem::path& file, const std::vector<std::string>& lines);
+bool WriteLines(const std::string& file, const std::vector<std::string>& lines);
 
 }  // namespace tqv::linkhub

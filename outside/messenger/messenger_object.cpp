@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/fs/files.h"
+#include "platform/fs/native_files.h"
 #include "platform/machine/machine.h"
 #include "platform/text/codepage.h"
 #include "platform/text/numbers.h"
@@ -48,13 +49,13 @@ int ButtonOf(const std::string& word) {
 // The next scripted answer (0: none), taken out of the answers file.
 int NextScriptedAnswer() {
   std::string data;
-  if (!fs::ReadFileBytes(AnswersFile().string(), data)) return 0;
+  if (!fs::ReadFileBytes(AnswersFile(), data)) return 0;
   std::vector<std::string> lines = text::SplitLines(data);
   while (!lines.empty() && lines.front().find_first_not_of(" \t") == std::string::npos) lines.erase(lines.begin());
   if (lines.empty()) return 0;
   int button = ButtonOf(lines.front());
   lines.erase(lines.begin());
-  fs::WriteFileAtomic(AnswersFile().string(), text::JoinLines(lines, "\n"));
+  fs::WriteFileAtomic(AnswersFile(), text::JoinLines(lines, "\n"));
   return button;
 }
 
@@ -70,17 +71,17 @@ bool RegisterWindowClass() {
 
 }  // namespace
 
-std::filesystem::path MessengerFolder() { return machine::Root() / "messenger"; }
-std::filesystem::path TranscriptFile() { return MessengerFolder() / "transcript.txt"; }
-std::filesystem::path AnswersFile() { return MessengerFolder() / "answers.txt"; }
+std::string MessengerFolder() { return fs::JoinNative(machine::Root(), "messenger"); }
+std::string TranscriptFile() { return fs::JoinNative(MessengerFolder(), "transcript.txt"); }
+std::string AnswersFile() { return fs::JoinNative(MessengerFolder(), "answers.txt"); }
 
 void MessengerObject::Record(const std::string& line) {
   fs::MakeFolders(MessengerFolder());
   std::string data;
-  fs::ReadFileBytes(TranscriptFile().string(), data);
+  fs::ReadFileBytes(TranscriptFile(), data);
   data += line;
   data += '\n';
-  fs::WriteFileAtomic(TranscriptFile().string(), data);
+  fs::WriteFileAtomic(TranscriptFile(), data);
 }
 
 void MessengerObject::FlushSteps() {

@@ -12,7 +12,6 @@
 // Tests choose the answers of the coming boxes with "messenger/answers.txt":
 // one button a line (a number such as 1 or 2, or ok, cancel, yes, no, abort,
 // retry, ignore), each used once, in order.
-#include <filesystem>
 #include <string>
 
 #include "outside/messenger/messenger.h"
@@ -23,9 +22,10 @@
 
 namespace tqv::messenger {
 
-std::filesystem::path MessengerFolder();
-std::filesystem::path TranscriptFile();
-std::filesystem::path AnswersFile();
+// Native paths in the machine folder.
+std::string MessengerFolder();
+std::string TranscriptFile();
+std::string AnswersFile();
 
 class MessengerObject
     : public com::Object<com::DispatchImpl<IMessengerBox>, com::DispatchImpl<IMessengerProgress>, ISupportErrorInfo> {

@@ -5,6 +5,7 @@
 #include "common/InstanceId.h"
 #include "platform/com/bstr.h"
 #include "platform/fs/files.h"
+#include "platform/fs/native_files.h"
 #include "platform/log/log_file.h"
 #include "platform/machine/machine.h"
 #include "platform/registry/registry.h"
@@ -21,7 +22,7 @@ void Record(const std::vector<std::string>& fields) {
   std::string line;
   for (const auto& f : fields) line += (line.empty() ? "" : "\t") + f;
   log::LogFile file;
-  if (file.Open(TranscriptFile().string(), log::LogFile::Mode::Append)) file.Write(line + "\n");
+  if (file.Open(TranscriptFile(), log::LogFile::Mode::Append)) file.Write(line + "\n");
 }
 
 bool InstanceRegistered(const std::string& id) {
@@ -35,13 +36,13 @@ bool InstanceRegistered(const std::string& id) {
 
 }  // namespace
 
-std::filesystem::path TrimoraFolder() { return machine::Root() / "trimora"; }
-std::filesystem::path TranscriptFile() { return TrimoraFolder() / "transcript.txt"; }
-std::filesystem::path ControlFile() { return TrimoraFolder() / "control.txt"; }
+std::string TrimoraFolder() { return fs::JoinNative(machine::Root(), "trimora"); }
+std::string TranscriptFile() { return fs::JoinNative(TrimoraFolder(), "transcript.txt"); }
+std::string ControlFile() { return fs::JoinNative(TrimoraFolder(), "control.txt"); }
 
 std::optional<long> ControlNumber(const std::string& key) {
   std::string data;
-  if (!fs::ReadFileBytes(ControlFile().string(), data)) return std::nullopt;
+  if (!fs::ReadFileBytes(ControlFile(), data)) return std::nullopt;
   for (const auto& line : text::SplitLines(data)) {
     if (line.size() <= key.size() || line.compare(0, key.size(), key) != 0 || line[key.size()] != '=') continue;
     try {

@@ -13,7 +13,6 @@
 //     RunHresult=n          Run fails with this HRESULT (decimal)
 //     Code=n, Failed=n      what ReleaseBlock answers (default 0, 0)
 //     ReleaseHresult=n      ReleaseBlock fails with this HRESULT
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -28,9 +27,10 @@ namespace tqv::trimora {
 inline constexpr const char* kUpdateProgramName = "UpdateQMTInstance";
 inline constexpr const char* kReleaseProgramName = "TrimoraRelease";
 
-std::filesystem::path TrimoraFolder();
-std::filesystem::path TranscriptFile();
-std::filesystem::path ControlFile();
+// Native paths in the machine folder.
+std::string TrimoraFolder();
+std::string TranscriptFile();
+std::string ControlFile();
 
 // The number a control line gives, when there is one.
 std::optional<long> ControlNumber(const std::string& key);

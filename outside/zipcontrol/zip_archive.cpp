@@ -6,19 +6,16 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <iterator>
 #include <optional>
 #include <set>
-#include <system_error>
 
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
+#include "platform/fs/native_files.h"
 #include "platform/fs/path.h"
 #include "platform/process/process.h"
 #include "platform/text/codepage.h"
-
-namespace fsys = std::filesystem;
 
 namespace tqv::zipcontrol {
 namespace {
@@ -43,20 +40,21 @@ ZipResult Fail(std::string error) {
   return r;
 }
 
-std::optional<fsys::path> Native(const std::string& path) {
+std::optional<std::string> Native(const std::string& path) {
   if (path.empty()) return std::nullopt;
-  auto n = tqv::fs::ToNative(path);
-  if (!n) return std::nullopt;
-  return *n;
+  return tqv::fs::ToNative(path);
+}
+
+// The folder of an absolute native path ("/" for a name in the root).
+std::string FolderOf(const std::string& native) {
+  std::string folder = tqv::fs::ParentOf(native);
+  return folder.empty() ? "/" : folder;
 }
 
 // True when inner is root or lies below it (both canonical).
-bool IsInside(const fsys::path& root, const fsys::path& inner) {
-  auto r = root.begin(), i = inner.begin();
-  for (; r != root.end(); ++r, ++i) {
-    if (i == inner.end() || *r != *i) return false;
-  }
-  return true;
+bool IsInside(const std::string& root, const std::string& inner) {
+  if (inner.compare(0, root.size(), root) != 0) return false;
+  return inner.size() == root.size() || root.back() == '/' || inner[root.size()] == '/';
 }
 
 // The empty archive: an end of central directory record alone.
@@ -102,36 +100,30 @@ bool MatchesFilter(std::string_view filter, std::string_view fileName) {
 
 ZipResult ZipFolder(const ZipOptions& options) {
   auto source = Native(options.sourceDir);
-  std::error_code ec;
-  if (!source || !fsys::is_directory(*source, ec)) return Fail("Source folder not found: " + options.sourceDir);
+  if (!source || !tqv::fs::IsNativeFolder(*source)) return Fail("Source folder not found: " + options.sourceDir);
   auto archive = Native(options.archive);
   if (!archive) return Fail("Archive path not valid: " + options.archive);
-  if (!archive->has_parent_path() || !fsys::is_directory(archive->parent_path(), ec))
+  if (!tqv::fs::IsNativeFolder(FolderOf(*archive)))
     return Fail("Folder of the archive not found: " + options.archive);
 
-  // The files to pack, by their names relative to the source folder.
-  std::vector<std::pair<std::string, fsys::path>> files;
-  auto consider = [&](const fsys::directory_entry& e) {
-    std::error_code sec;
-    if (!e.is_regular_file(sec) || e.is_symlink(sec)) return;
-    if (fsys::equivalent(e.path(), *archive, sec)) return;
-    if (!MatchesFilter(options.filter, e.path().filename().string())) return;
-    files.emplace_back(fsys::relative(e.path(), *source, sec).generic_string(), e.path());
-  };
-  if (options.recurse) {
-    for (auto it = fsys::recursive_directory_iterator(*source, ec); !ec && it != fsys::recursive_directory_iterator();
-         it.increment(ec))
-      consider(*it);
-  } else {
-    for (auto it = fsys::directory_iterator(*source, ec); !ec && it != fsys::directory_iterator(); it.increment(ec))
-      consider(*it);
+  // The files to pack (links left out), by their names relative to the
+  // source folder.
+  std::vector<tqv::fs::FolderEntry> listed;
+  if (!tqv::fs::ListFolder(*source, options.recurse, listed))
+    return Fail("Source folder cannot be read: " + options.sourceDir);
+  std::vector<std::pair<std::string, std::string>> files;
+  for (tqv::fs::FolderEntry& e : listed) {
+    if (e.kind != tqv::fs::EntryKind::kFile) continue;
+    if (tqv::fs::IsSameFile(e.path, *archive)) continue;
+    // The filter sees the file's own name (a "\" is part of a Linux name).
+    if (!MatchesFilter(options.filter, std::string_view(e.name).substr(e.name.rfind('/') + 1))) continue;
+    files.emplace_back(std::move(e.name), std::move(e.path));
   }
-  if (ec) return Fail("Source folder cannot be read: " + options.sourceDir);
   std::sort(files.begin(), files.end());
 
   if (files.empty() && options.replace) {
     // libzip writes no file for an archive without entries.
-    if (!tqv::fs::WriteFileAtomic(archive->string(), std::string_view(kEmptyArchive, sizeof kEmptyArchive)))
+    if (!tqv::fs::WriteFileAtomic(*archive, std::string_view(kEmptyArchive, sizeof kEmptyArchive)))
       return Fail("Archive cannot be written: " + options.archive);
     ZipResult r;
     r.ok = true;
@@ -178,22 +170,21 @@ struct Entry {
 
 // Writes one entry whole or not at all (beside its target, then renamed
 // into place).
-bool ExtractEntry(zip_t* za, const Entry& e, const fsys::path& root, const UnzipLimits& limits,
+bool ExtractEntry(zip_t* za, const Entry& e, const std::string& root, const UnzipLimits& limits,
                   std::uint64_t& total, std::string& error) {
-  const fsys::path target = root / fsys::path(e.name);
-  std::error_code ec;
-  if (!tqv::fs::MakeFolders(target.parent_path())) {
+  const std::string target = tqv::fs::JoinNative(root, e.name);
+  if (!tqv::fs::MakeFolders(FolderOf(target))) {
     error = "Folder cannot be created for: " + e.name;
     return false;
   }
   // A folder inside the target that is a link to elsewhere must not carry
   // the file out.
-  const fsys::path parent = fsys::canonical(target.parent_path(), ec);
-  if (ec || !IsInside(root, parent)) {
+  const std::optional<std::string> parent = tqv::fs::CanonicalPath(FolderOf(target));
+  if (!parent || !IsInside(root, *parent)) {
     error = "Entry would land outside the folder: " + e.name;
     return false;
   }
-  if (fsys::is_directory(fsys::symlink_status(target, ec))) {
+  if (tqv::fs::KindOf(target) == tqv::fs::EntryKind::kFolder) {
     error = "A folder has the name of the entry: " + e.name;
     return false;
   }
@@ -202,7 +193,7 @@ bool ExtractEntry(zip_t* za, const Entry& e, const fsys::path& root, const Unzip
     error = "Entry cannot be read: " + e.name + ": " + LibzipError(za);
     return false;
   }
-  tqv::fs::AtomicFile out(tqv::fs::AtomicFile::Native{(parent / target.filename()).string()},
+  tqv::fs::AtomicFile out(tqv::fs::AtomicFile::Native{tqv::fs::JoinNative(*parent, tqv::fs::FileNameOf(target))},
                          tqv::fs::AtomicFile::Sync::kNone);
   if (!out.ok()) {
     zip_fclose(zf);
@@ -245,7 +236,7 @@ bool ExtractEntry(zip_t* za, const Entry& e, const fsys::path& root, const Unzip
 // before the first byte is written: a link on the way that leads out of the
 // folder, a file where a folder must be, a folder (or another entry's
 // folder) where a file must go. Empty when every entry can be written.
-std::string CheckTargets(const std::vector<const Entry*>& writes, const fsys::path& root) {
+std::string CheckTargets(const std::vector<const Entry*>& writes, const std::string& root) {
   // Folders the entries need, by their names in the archive.
   std::set<std::string> folders;
   for (const Entry* e : writes) {
@@ -256,27 +247,27 @@ std::string CheckTargets(const std::vector<const Entry*>& writes, const fsys::pa
   for (const Entry* e : writes)
     if (!e->folder && folders.count(e->name)) return "A folder has the name of the entry: " + e->name;
 
-  std::error_code ec;
   for (const Entry* e : writes) {
-    fsys::path at = root;
-    const fsys::path relative(e->name);
-    for (auto part = relative.begin(); part != relative.end(); ++part) {
-      at /= *part;
-      const bool last = std::next(part) == relative.end();
-      const fsys::file_status st = fsys::symlink_status(at, ec);
-      if (ec || !fsys::exists(st)) break;  // made below the folder when written
+    // Each folder on the way, then the entry itself (names are "/"
+    // separated, without empty parts).
+    for (size_t end = e->name.find('/');; end = e->name.find('/', end + 1)) {
+      const bool last = end == std::string::npos;
+      const std::string at = tqv::fs::JoinNative(root, std::string_view(e->name).substr(0, end));
+      const tqv::fs::EntryKind kind = tqv::fs::KindOf(at);
+      if (kind == tqv::fs::EntryKind::kNone) break;  // made below the folder when written
       if (last && !e->folder) {
         // A link in the file's place is replaced, never written through.
-        if (fsys::is_directory(st)) return "A folder has the name of the entry: " + e->name;
+        if (kind == tqv::fs::EntryKind::kFolder) return "A folder has the name of the entry: " + e->name;
         break;
       }
-      if (fsys::is_symlink(st)) {
-        const fsys::path real = fsys::canonical(at, ec);
-        if (ec || !IsInside(root, real)) return "Entry would land outside the folder: " + e->name;
-        if (!fsys::is_directory(real, ec)) return "Folder cannot be created for: " + e->name;
-      } else if (!fsys::is_directory(st)) {
+      if (kind == tqv::fs::EntryKind::kLink) {
+        const std::optional<std::string> real = tqv::fs::CanonicalPath(at);
+        if (!real || !IsInside(root, *real)) return "Entry would land outside the folder: " + e->name;
+        if (!tqv::fs::IsNativeFolder(*real)) return "Folder cannot be created for: " + e->name;
+      } else if (kind != tqv::fs::EntryKind::kFolder) {
         return "Folder cannot be created for: " + e->name;
       }
+      if (last) break;
     }
   }
   return {};
@@ -286,12 +277,12 @@ std::string CheckTargets(const std::vector<const Entry*>& writes, const fsys::pa
 
 ZipResult UnzipArchive(const UnzipOptions& options) {
   auto archive = Native(options.archive);
-  std::error_code ec;
-  if (!archive || !fsys::is_regular_file(*archive, ec)) return Fail("Archive not found: " + options.archive);
+  if (!archive || !tqv::fs::IsNativeFile(*archive)) return Fail("Archive not found: " + options.archive);
   auto extract = Native(options.extractDir);
-  if (!extract || !fsys::is_directory(*extract, ec)) return Fail("Folder not found: " + options.extractDir);
-  const fsys::path root = fsys::canonical(*extract, ec);
-  if (ec) return Fail("Folder not found: " + options.extractDir);
+  if (!extract || !tqv::fs::IsNativeFolder(*extract)) return Fail("Folder not found: " + options.extractDir);
+  const std::optional<std::string> canonicalRoot = tqv::fs::CanonicalPath(*extract);
+  if (!canonicalRoot) return Fail("Folder not found: " + options.extractDir);
+  const std::string& root = *canonicalRoot;
 
   int err = 0;
   zip_t* za = zip_open(archive->c_str(), ZIP_RDONLY, &err);
@@ -344,10 +335,10 @@ ZipResult UnzipArchive(const UnzipOptions& options) {
   std::uint64_t total = 0;
   for (const Entry& e : entries) {
     if (e.folder) {
-      const fsys::path dir = root / fsys::path(e.name);
+      const std::string dir = tqv::fs::JoinNative(root, e.name);
       tqv::fs::MakeFolders(dir);
-      const fsys::path real = fsys::canonical(dir, ec);
-      if (ec || !IsInside(root, real)) return Fail("Entry would land outside the folder: " + e.name);
+      const std::optional<std::string> real = tqv::fs::CanonicalPath(dir);
+      if (!real || !IsInside(root, *real)) return Fail("Entry would land outside the folder: " + e.name);
       continue;
     }
     const std::string fileName = tqv::fs::FileNameOf(e.name);

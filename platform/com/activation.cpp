@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -44,7 +45,7 @@ HRESULT FromInprocServer(REFCLSID clsid, REFIID iid, void** out) {
   if (!tqv::com::ReadClassesRootDefault("CLSID\\" + tqv::com::GuidToString(clsid) + "\\InprocServer32", &path) ||
       path.empty())
     return REGDB_E_CLASSNOTREG;
-  auto nativePath = tqv::fs::ToNative(path);
+  std::optional<std::filesystem::path> nativePath = tqv::fs::ToNative(path);
   if (!nativePath) return CO_E_DLLNOTFOUND;
   std::string native = nativePath->string();
   // A library named in Windows form "X.dll" is the shared library "X.so" here.

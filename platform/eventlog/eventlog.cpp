@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/base/win_errors.h"
+#include "platform/fs/native_files.h"
 #include "platform/log/log_file.h"
 #include "platform/machine/machine.h"
 #include "platform/process/process.h"
@@ -57,7 +58,7 @@ std::string OneLine(std::string text) {
 
 }  // namespace
 
-std::filesystem::path LogFile() { return machine::Root() / "log" / "eventlog.log"; }
+std::string LogFile() { return fs::JoinNative(machine::Root(), "log/eventlog.log"); }
 
 }  // namespace tqv::eventlog
 
@@ -120,6 +121,6 @@ BOOL ReportEventA(HANDLE eventLog, WORD type, WORD category, DWORD eventId, void
   // The system's log: the text with its type and category; never a format.
   ::syslog(LOG_USER | Priority(type), "%s: [%s %u] %s", source.c_str(), typeName, unsigned(category), text.c_str());
   tqv::log::LogFile file;
-  if (!file.Open(LogFile().string(), tqv::log::LogFile::Mode::Append) || !file.WriteLine(line)) return FALSE;
+  if (!file.Open(LogFile(), tqv::log::LogFile::Mode::Append) || !file.WriteLine(line)) return FALSE;
   return TRUE;
 }

@@ -10,7 +10,6 @@
 // source's message file cannot be read here; the programs of this suite
 // report "%1" messages, whose text is the first string). Tabs and line ends
 // in a text are written as blanks, so that a report stays one line.
-#include <filesystem>
 #include <string>
 
 #include "platform/base/win_errors.h"
@@ -34,7 +33,7 @@ namespace tqv::eventlog {
 
 inline constexpr const char* kApplicationSourcesKey = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application";
 
-// The machine's event log file.
-std::filesystem::path LogFile();
+// The machine's event log file (native).
+std::string LogFile();
 
 }  // namespace tqv::eventlog

@@ -15,7 +15,7 @@
 namespace tqv::fs {
 
 AtomicFile::AtomicFile(std::string_view target, Sync sync) : sync_(sync) {
-  if (auto native = ToNative(target)) Open(native->string());
+  if (auto native = ToNative(target)) Open(*native);
 }
 
 AtomicFile::AtomicFile(Native target, Sync sync) : sync_(sync) { Open(std::string(target.path)); }

@@ -48,7 +48,7 @@ void RemoveStaleTemporaries(const std::filesystem::path& target) {
 }
 
 void RemoveStaleTemporaries(std::string_view target) {
-  if (auto native = ToNative(target)) RemoveStaleTemporaries(*native);
+  if (auto native = ToNative(target)) RemoveStaleTemporaries(std::filesystem::path(*native));
 }
 
 bool WorkFileHold::Take(std::string_view path) {

@@ -61,7 +61,7 @@ bool IsFolder(std::string_view path) {
 bool RemoveTree(std::string_view path) {
   auto native = ToNative(path);
   if (!native) return false;
-  if (const int err = RemoveNative(native->string())) {
+  if (const int err = RemoveNative(*native)) {
     SetErrnoError(err, *native);
     return false;
   }

@@ -137,7 +137,7 @@ bool WriteFileAtomic(std::string_view path, std::string_view data) {
 bool MakeLink(const std::string& nativeTarget, std::string_view link) {
   auto native = ToNative(link);
   if (!native) return false;
-  if (native->has_parent_path() && !MakeFolders(native->parent_path())) return false;
+  if (const std::string parent = ParentOf(*native); !parent.empty() && !MakeFolders(parent)) return false;
   if (::symlink(nativeTarget.c_str(), native->c_str()) != 0) {
     SetErrnoError(errno, *native);
     return false;

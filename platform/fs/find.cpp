@@ -10,6 +10,7 @@
 #include "platform/base/win_errors.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/native_errors.h"
+#include "platform/fs/native_files.h"
 #include "platform/fs/path.h"
 #include "platform/text/codepage.h"
 
@@ -121,9 +122,9 @@ HANDLE FindFirstFileA(const char* fileName, WIN32_FIND_DATAA* findData) {
     if (isDriveRoot && (name == "." || name == "..")) continue;
     if (!tqv::fs::MatchWildcard(pattern, name)) continue;
     tqv::fs::Entry entry{name, {}, false};
-    if (::stat((*native / name).c_str(), &entry.st) != 0) continue;
+    if (::stat(tqv::fs::JoinNative(*native, name).c_str(), &entry.st) != 0) continue;
     struct stat own;
-    entry.link = ::lstat((*native / name).c_str(), &own) == 0 && S_ISLNK(own.st_mode);
+    entry.link = ::lstat(tqv::fs::JoinNative(*native, name).c_str(), &own) == 0 && S_ISLNK(own.st_mode);
     state->entries.push_back(std::move(entry));
   }
   ::closedir(d);

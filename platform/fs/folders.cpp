@@ -67,7 +67,7 @@ std::atomic<unsigned> g_tempCounter{0};
 DWORD GetTempPathA(DWORD bufferLength, char* buffer) {
   std::string temp = tqv::machine::TempDir();
   if (auto native = tqv::fs::ToNative(temp)) {
-    tqv::fs::MakeFolders(native->parent_path());
+    tqv::fs::MakeFolders(tqv::fs::ParentOf(*native));
     tqv::fs::MakeFolders(*native, 0700);
     ::chmod(native->c_str(), 0700);
   }
@@ -111,7 +111,7 @@ UINT GetTempFileNameA(const char* pathName, const char* prefixString, UINT uniqu
     unsigned n = (start + i) & 0xFFFF;
     if (n == 0) continue;
     std::string name = nameFor(n);
-    stdfs::path native = *dir / tqv::fs::FileNameOf(name);
+    stdfs::path native = stdfs::path(*dir) / tqv::fs::FileNameOf(name);
     int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
       ::close(fd);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <dirent.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "platform/base/win_errors.h"
@@ -80,13 +81,13 @@ std::optional<stdfs::path> DriveHolding(const stdfs::path& p) {
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     auto root = machine::DriveRoot(letter);
     if (!root) continue;
-    auto rel = p.lexically_relative(*root);
+    auto rel = p.lexically_relative(stdfs::path(*root));
     if (!rel.empty() && *rel.begin() != "..") return root;
   }
   return std::nullopt;
 }
 
-std::optional<stdfs::path> ToNative(std::string_view path) {
+std::optional<std::string> ToNative(std::string_view path) {
   // The path is resolved from base; on a drive (a drive letter, a path from
   // the root "\", or a relative path from a current folder on a drive) ".."
   // at the drive's root stays there, as on Windows, so that no path leaves
@@ -169,15 +170,15 @@ std::optional<stdfs::path> ToNative(std::string_view path) {
     out = candidate;
     ++depth;
   }
-  return out;
+  return out.string();
 }
 
-std::string ToWindows(const stdfs::path& native) {
-  stdfs::path n = native.lexically_normal();
+std::string ToWindows(const std::string& native) {
+  stdfs::path n = stdfs::path(native).lexically_normal();
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     auto root = machine::DriveRoot(letter);
     if (!root) continue;
-    auto rel = n.lexically_relative(*root);
+    auto rel = n.lexically_relative(stdfs::path(*root));
     if (rel.empty() || *rel.begin() == "..") continue;
     std::string out(1, letter);
     out += ":";

@@ -2,7 +2,6 @@
 // Paths in the two forms the suite meets: Windows form as programs build them
 // ("C:\DATA\a.zth", "..\x", "Bundlex.exe") and native Linux paths typed by
 // people ("/home/u/rec/a.zth"). Both "\" and "/" separate components.
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,10 +31,10 @@ std::string Join(std::string_view left, std::string_view right);
 // Relative paths are taken from the current folder. Unknown drives and
 // network names give nullopt with GetLastError set (3 path not found, 53 bad
 // network path).
-std::optional<std::filesystem::path> ToNative(std::string_view path);
+std::optional<std::string> ToNative(std::string_view path);
 
 // The Windows form of a native path inside a mapped drive ("C:\Temp\x"),
 // else the native path itself.
-std::string ToWindows(const std::filesystem::path& native);
+std::string ToWindows(const std::string& native);
 
 }  // namespace tqv::fs

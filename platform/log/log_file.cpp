@@ -22,7 +22,7 @@ LogFile::~LogFile() { Close(); }
 bool LogFile::Open(std::string_view path, Mode mode) {
   auto native = tqv::fs::ToNative(path);
   if (!native) return false;
-  if (native->has_parent_path()) tqv::fs::MakeFolders(native->parent_path());
+  if (const std::string parent = tqv::fs::ParentOf(*native); !parent.empty()) tqv::fs::MakeFolders(parent);
   int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
   if (mode == Mode::Truncate) flags |= O_TRUNC;
   int fd = ::open(native->c_str(), flags, 0644);

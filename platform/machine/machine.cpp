@@ -7,13 +7,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <mutex>
 
 #include "platform/text/codepage.h"
 #include "platform/text/textfile.h"
 
-namespace fs = std::filesystem;
+namespace stdfs = std::filesystem;
 
 namespace tqv::machine {
 namespace {
@@ -22,21 +23,22 @@ std::mutex g_mutex;
 struct State {
   bool loaded = false;
   bool isMachine = false;
-  fs::path root;
-  std::map<char, fs::path> drives;
+  stdfs::path root;
+  std::map<char, stdfs::path> drives;
 };
 State g_state;
 
-fs::path DefaultRoot() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "tqv" / "machine";
-  if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local" / "share" / "tqv" / "machine";
-  return fs::path("/tmp") / ("tqv-machine-" + std::to_string(::getuid()));
+stdfs::path DefaultRoot() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return stdfs::path(xdg) / "tqv" / "machine";
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return stdfs::path(home) / ".local" / "share" / "tqv" / "machine";
+  return stdfs::path("/tmp") / ("tqv-machine-" + std::to_string(::getuid()));
 }
 
 // Makes a folder and its missing parents with an explicit mode (the
 // caller's umask can only take rights away).
-void MakeDirs(const fs::path& p, mode_t mode) {
-  fs::path made;
+void MakeDirs(const stdfs::path& p, mode_t mode) {
+  stdfs::path made;
   for (const auto& part : p) {
     made /= part;
     ::mkdir(made.c_str(), mode);
@@ -44,29 +46,30 @@ void MakeDirs(const fs::path& p, mode_t mode) {
 }
 
 // A folder only its owner may enter (the machine, its session, Temp).
-void MakePrivateDir(const fs::path& p) {
+void MakePrivateDir(const stdfs::path& p) {
   MakeDirs(p, 0700);
   ::chmod(p.c_str(), 0700);
 }
 
-fs::path NamedRoot() {
+stdfs::path NamedRoot() {
   const char* env = std::getenv("TQV_MACHINE");
-  fs::path root = (env && *env) ? fs::path(env) : DefaultRoot();
+  stdfs::path root = (env && *env) ? stdfs::path(env) : DefaultRoot();
   std::error_code ec;
-  return fs::absolute(root, ec).lexically_normal();
+  return stdfs::absolute(root, ec).lexically_normal();
 }
 
 std::string ProgramName() {
   std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  stdfs::path exe = stdfs::read_symlink("/proc/self/exe", ec);
   return ec ? std::string("tqv") : exe.filename().string();
 }
 
-[[noreturn]] void RefuseFolder(const fs::path& root) {
+[[noreturn]] void RefuseFolder(const stdfs::path& root) {
   std::fprintf(stderr,
                "%s: %s is not a machine folder (%s).\n"
                "Check TQV_MACHINE or --machine, or make a machine there with: tqv-setup --machine %s\n",
-               ProgramName().c_str(), root.c_str(), fs::exists(root) ? "it holds no drives.map" : "it does not exist",
+               ProgramName().c_str(), root.c_str(),
+               stdfs::exists(root) ? "it holds no drives.map" : "it does not exist",
                root.c_str());
   std::fflush(stderr);
   std::exit(2);
@@ -74,7 +77,7 @@ std::string ProgramName() {
 
 // The whole of a small file, read without the C++ streams (whose locale
 // every program would otherwise load for this one read at its start).
-bool ReadWhole(const fs::path& file, std::string& out) {
+bool ReadWhole(const stdfs::path& file, std::string& out) {
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   char chunk[4096];
@@ -90,7 +93,7 @@ bool ReadWhole(const fs::path& file, std::string& out) {
 // needs the machine itself asks Root, which refuses it.
 void LoadLocked() {
   if (g_state.loaded) return;
-  const fs::path root = NamedRoot();
+  const stdfs::path root = NamedRoot();
   g_state.root = root;
   g_state.drives.clear();
   g_state.isMachine = IsMachineFolder(root);
@@ -104,7 +107,7 @@ void LoadLocked() {
       auto eq = line.find('=');
       if (eq != 1) continue;
       char letter = text::ToUpperAnsi(line[0]);
-      fs::path folder(line.substr(2));
+      stdfs::path folder(line.substr(2));
       if (folder.is_relative()) folder = root / folder;
       g_state.drives[letter] = folder.lexically_normal();
     }
@@ -120,7 +123,7 @@ void SaveDrivesLocked() {
     out += folder.string();
     out += '\n';
   }
-  fs::path tmp = g_state.root / ("drives.map.tmp" + std::to_string(::getpid()));
+  stdfs::path tmp = g_state.root / ("drives.map.tmp" + std::to_string(::getpid()));
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return;
   for (size_t done = 0; done < out.size();) {
@@ -129,23 +132,24 @@ void SaveDrivesLocked() {
     done += static_cast<size_t>(n);
   }
   ::close(fd);
-  fs::rename(tmp, g_state.root / "drives.map");
+  stdfs::rename(tmp, g_state.root / "drives.map");
 }
 
 }  // namespace
 
-bool IsMachineFolder(const fs::path& folder) {
+bool IsMachineFolder(const std::string& folder) {
   std::error_code ec;
-  return fs::is_directory(folder, ec) && fs::is_regular_file(folder / "drives.map", ec);
+  const stdfs::path p(folder);
+  return stdfs::is_directory(p, ec) && stdfs::is_regular_file(p / "drives.map", ec);
 }
 
 bool Create() {
   std::lock_guard lock(g_mutex);
-  const fs::path root = NamedRoot();
+  const stdfs::path root = NamedRoot();
   if (IsMachineFolder(root)) return true;
   MakePrivateDir(root);
   std::error_code ec;
-  if (!fs::is_directory(root, ec)) return false;
+  if (!stdfs::is_directory(root, ec)) return false;
   g_state = State{};
   g_state.root = root;
   g_state.drives['C'] = root / "c";
@@ -155,30 +159,36 @@ bool Create() {
   return IsMachineFolder(root);
 }
 
-fs::path Root() {
+namespace {
+
+stdfs::path RootPath() {
   std::lock_guard lock(g_mutex);
   LoadLocked();
   if (!g_state.isMachine) RefuseFolder(g_state.root);
   return g_state.root;
 }
 
-fs::path RegistryFile() { return Root() / "registry.db"; }
+}  // namespace
 
-fs::path SessionDir() {
-  fs::path p = Root() / "session";
+std::string Root() { return RootPath().string(); }
+
+std::string RegistryFile() { return (RootPath() / "registry.db").string(); }
+
+std::string SessionDir() {
+  stdfs::path p = RootPath() / "session";
   MakePrivateDir(p);
-  return p;
+  return p.string();
 }
 
-std::optional<fs::path> DriveRoot(char letter) {
+std::optional<std::string> DriveRoot(char letter) {
   std::lock_guard lock(g_mutex);
   LoadLocked();
   auto it = g_state.drives.find(text::ToUpperAnsi(letter));
   if (it == g_state.drives.end()) return std::nullopt;
-  return it->second;
+  return it->second.string();
 }
 
-void SetDrive(char letter, const fs::path& folder) {
+void SetDrive(char letter, const std::string& folder) {
   std::lock_guard lock(g_mutex);
   LoadLocked();
   if (!g_state.isMachine) RefuseFolder(g_state.root);
@@ -187,7 +197,7 @@ void SetDrive(char letter, const fs::path& folder) {
     g_state.drives.erase(l);
   } else {
     std::error_code ec;
-    g_state.drives[l] = fs::absolute(folder, ec).lexically_normal();
+    g_state.drives[l] = stdfs::absolute(folder, ec).lexically_normal();
   }
   SaveDrivesLocked();
 }
@@ -197,12 +207,12 @@ std::string SystemDir() { return "C:\\WINDOWS\\SYSTEM32"; }
 std::string TempDir() { return "C:\\Temp\\"; }
 
 void EnsureLayout() {
-  fs::path root = Root();
-  auto c = DriveRoot('C');
+  stdfs::path root = RootPath();
+  std::optional<stdfs::path> c = DriveRoot('C');
   if (!c) return;
   MakeDirs(*c / "WINDOWS" / "SYSTEM32", 0755);
   MakePrivateDir(*c / "Temp");
-  if (!fs::exists(root / "drives.map")) {
+  if (!stdfs::exists(root / "drives.map")) {
     std::lock_guard lock(g_mutex);
     SaveDrivesLocked();
   }

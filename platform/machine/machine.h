@@ -5,36 +5,36 @@
 //   drives.map    drive letter -> Linux folder ("C=c", relative to the root or absolute)
 //   c/            drive C: by default, with WINDOWS\ (profile files) and Temp\ (0700)
 //   session/      endpoints and tables of the running session
-#include <filesystem>
 #include <optional>
 #include <string>
 
 namespace tqv::machine {
 
-// The machine folder (absolute). Only a folder that is a machine (made by
+// The machine folder (absolute, native). Only a folder that is a machine (made by
 // Create, that is by tqv-setup) is used: for any other folder, missing or
 // not (a mistyped TQV_MACHINE or --machine), the program prints why to
 // standard error and exits with code 2 instead of working on an empty
 // registry.
-std::filesystem::path Root();
+std::string Root();
 
 // True when folder is a machine folder (it holds drives.map).
-bool IsMachineFolder(const std::filesystem::path& folder);
+bool IsMachineFolder(const std::string& folder);
 // Makes the folder named by TQV_MACHINE (else the default) a machine: the
 // folder (mode 0700) and its drive map. Only tqv-setup and the test and
 // benchmark helpers make machines; a machine that exists is kept.
 // False when the folder cannot be made.
 bool Create();
 
-std::filesystem::path RegistryFile();
-std::filesystem::path SessionDir();
+std::string RegistryFile();
+std::string SessionDir();  // made (0700) when missing
 
-// Drive letters; the letter is case-insensitive. Unmapped letters give
+// Native folders of drive letters; the letter is case-insensitive. Unmapped letters give
 // nullopt, and so does every letter when the named folder is not a machine
 // (programs that only work on native paths need no machine).
-std::optional<std::filesystem::path> DriveRoot(char letter);
-// Maps a letter to a folder (kept in drives.map); an empty path removes it.
-void SetDrive(char letter, const std::filesystem::path& folder);
+std::optional<std::string> DriveRoot(char letter);
+// Maps a letter to a folder (kept in drives.map; a relative one taken from
+// the current folder); an empty path removes it.
+void SetDrive(char letter, const std::string& folder);
 
 // Windows-form folders of the machine, without a trailing backslash.
 std::string WindowsDir();   // "C:\WINDOWS"

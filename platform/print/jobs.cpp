@@ -152,7 +152,8 @@ int StartDocImpl(HDC hdc, const DOCINFOA* info, bool escapeMode) {
     auto spool = tqv::fs::ToNative(SpoolDir());
     if (!spool) return SP_ERROR;
     tqv::fs::MakeFolders(*spool);
-    target = *spool / (std::to_string(getpid()) + "-" + std::to_string(id) + "-" + SafeFileName(docName) + ".pdf");
+    target = std::filesystem::path(*spool) /
+             (std::to_string(getpid()) + "-" + std::to_string(id) + "-" + SafeFileName(docName) + ".pdf");
   }
   std::error_code ec;
   if (!std::filesystem::is_directory(target.parent_path(), ec)) {

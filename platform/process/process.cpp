@@ -23,6 +23,8 @@
 #include "platform/process/exec_vectors.h"
 
 
+#include <filesystem>
+
 namespace stdfs = std::filesystem;
 
 namespace tqv::process {
@@ -49,7 +51,7 @@ std::optional<stdfs::path> ResolveProgram(const std::string& program) {
     if (!native) return std::nullopt;
     if (IsExecutableFile(*native)) return native;
     struct stat st;
-    bool folderThere = ::stat(native->parent_path().c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    bool folderThere = ::stat(stdfs::path(*native).parent_path().c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     SetLastError(folderThere ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
     return std::nullopt;
   }
@@ -136,7 +138,7 @@ std::optional<Process> Process::Start(const StartInfo& info) {
       SetLastError(ERROR_DIRECTORY);
       return std::nullopt;
     }
-    cwd = native->string();
+    cwd = *native;
   }
   std::vector<std::string> args;
   args.push_back(info.argv0.empty() ? info.program : info.argv0);

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,7 @@ class FolderLock {
  public:
   explicit FolderLock(const std::string& path) {
     if (auto native = tqv::fs::ToNative(path)) {
-      fd_ = ::open(native->parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      fd_ = ::open(std::filesystem::path(*native).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       if (fd_ >= 0) {
         while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
         }

@@ -192,7 +192,7 @@ void CreateSchema(Db& d) {
 
 // Makes sure the connection is open on the current machine's store.
 LONG OpenLocked(Connection& c) {
-  std::string path = machine::RegistryFile().string();
+  std::string path = machine::RegistryFile();
   pid_t pid = ::getpid();
   if (c.db.db_ && c.path == path && c.pid == pid) return ERROR_SUCCESS;
   if (c.db.db_ && c.pid != pid) {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/machine/machine.h"
 
@@ -26,7 +27,7 @@ bool FillAddress(sockaddr_un& addr, const std::string& path) {
 
 }  // namespace
 
-std::string SocketPath() { return (machine::SessionDir() / "services.sock").string(); }
+std::string SocketPath() { return (std::filesystem::path(machine::SessionDir()) / "services.sock").string(); }
 
 bool SameUser(int fd) {
   ucred cred{};

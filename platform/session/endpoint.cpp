@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/fs/native_files.h"
 #include "platform/machine/machine.h"
 #include "platform/session/broker.h"
 #include "platform/session/core.h"
@@ -120,7 +121,7 @@ Conn& C() {
   return c;
 }
 
-std::string LockPath() { return (machine::SessionDir() / "broker.lock").string(); }
+std::string LockPath() { return tqv::fs::JoinNative(machine::SessionDir(), "broker.lock"); }
 
 int IdleMs() {
   const char* v = std::getenv("TQV_SESSION_IDLE_MS");
@@ -810,7 +811,7 @@ bool IsConnected() {
   return detail::C().connected;
 }
 
-std::string BrokerSocketPath() { return (machine::SessionDir() / "broker.sock").string(); }
+std::string BrokerSocketPath() { return tqv::fs::JoinNative(machine::SessionDir(), "broker.sock"); }
 
 int RunBroker(int idleMs) {
   return detail::ServeBroker(BrokerSocketPath(), detail::LockPath(), idleMs, nullptr);

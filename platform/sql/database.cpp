@@ -206,7 +206,7 @@ Database Database::Open(std::string_view path, Access access, int busyTimeoutMs)
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(native->c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
-    std::string msg = "cannot open database " + native->string();
+    std::string msg = "cannot open database " + *native;
     if (db) msg += std::string(": ") + sqlite3_errmsg(db);
     sqlite3_close(db);
     throw SqlError(rc, msg);
@@ -217,7 +217,7 @@ Database Database::Open(std::string_view path, Access access, int busyTimeoutMs)
   sqlite3_extended_result_codes(db, 0);
   // A file that is not a database is found now rather than at the first query.
   rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) Fail(db, rc, "cannot read database " + native->string());
+  if (rc != SQLITE_OK) Fail(db, rc, "cannot read database " + *native);
   return d;
 }
 

@@ -43,7 +43,7 @@ HRESULT MakeTempFile(std::filesystem::path* out) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     char name[32];
     std::snprintf(name, sizeof name, "~DF%08X.tmp", static_cast<unsigned>(gen()));
-    auto path = *dir / name;
+    auto path = std::filesystem::path(*dir) / name;
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
       close(fd);

@@ -1,6 +1,7 @@
 // The help call: recorded, and the machine's help viewer started with the file.
 #include "platform/ui/help.h"
 
+#include <filesystem>
 #include <mutex>
 
 #include "platform/base/win_errors.h"

@@ -5,13 +5,13 @@
 // The file is named by its path below an include folder, so that its
 // imports and its generated include path agree ("platform/com/idl/x.idl").
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "tools/idlc/build_files.h"
 #include "tools/idlc/generator.h"
 #include "tools/idlc/parser.h"
 
@@ -26,14 +26,14 @@ void WriteIfChanged(const std::string& path, const std::string& text) {
     ss << in.rdbuf();
     if (ss.str() == text) return;
   }
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  idlc::MakeFolderOf(path);
   std::string tmp = path + ".tmp";
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     out << text;
     if (!out) throw std::runtime_error("cannot write " + tmp);
   }
-  std::filesystem::rename(tmp, path);
+  idlc::RenameOver(tmp, path);
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 #include "tools/idlc/parser.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <stdexcept>
 
+#include "tools/idlc/build_files.h"
 #include "tools/idlc/lexer.h"
 
 namespace idlc {
@@ -378,13 +378,12 @@ Parser::Parser(Symbols& symbols, std::vector<std::string> includeDirs)
     : sym_(symbols), includeDirs_(std::move(includeDirs)) {}
 
 std::string Parser::Locate(const std::string& relPath) const {
-  namespace fs = std::filesystem;
-  if (fs::path(relPath).is_absolute() && fs::exists(relPath)) return relPath;
+  if (!relPath.empty() && relPath.front() == '/' && PathExists(relPath)) return relPath;
   for (const auto& d : includeDirs_) {
-    fs::path p = fs::path(d) / relPath;
-    if (fs::exists(p)) return p.string();
+    const std::string p = JoinPath(d, relPath);
+    if (PathExists(p)) return p;
   }
-  if (fs::exists(relPath)) return relPath;
+  if (PathExists(relPath)) return relPath;
   throw std::runtime_error("cannot find " + relPath);
 }
 
@@ -394,7 +393,7 @@ File Parser::ParseFile(const std::string& relPath, bool imported) {
   std::string full = Locate(relPath);
   if (std::find(parsing_.begin(), parsing_.end(), relPath) != parsing_.end())
     throw std::runtime_error("import cycle through " + relPath);
-  read_.push_back(std::filesystem::absolute(full).string());
+  read_.push_back(AbsolutePath(full));
   std::ifstream in(full, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + full);
   std::stringstream ss;

@@ -6,20 +6,22 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/fs/files.h"
+#include "platform/fs/native_files.h"
 #include "platform/testing/child_process.h"
 #include "platform/testing/machine_folder.h"
 
 namespace stationsrv {
 
-FtpTestServer::FtpTestServer(const std::filesystem::path& root, const std::string& user, const std::string& password,
+FtpTestServer::FtpTestServer(const std::string& root, const std::string& user, const std::string& password,
                              const std::vector<std::string>& options) {
-  const std::filesystem::path portFile =
-      std::filesystem::temp_directory_path() / ("tqv-ftp-port-" + std::to_string(tqv::testing::ProcessId()) + "-" +
-                                                std::to_string(reinterpret_cast<uintptr_t>(this)));
-  std::filesystem::remove(portFile);
+  const std::string portFile =
+      tqv::fs::JoinNative(tqv::fs::TempFolder(), "tqv-ftp-port-" + std::to_string(tqv::testing::ProcessId()) + "-" +
+                                                     std::to_string(reinterpret_cast<uintptr_t>(this)));
+  tqv::fs::RemoveTree(portFile);
   tqv::process::StartInfo info;
-  info.program = (tqv::testing::BuildBin() / "tqv-ftpserver").string();
-  info.args = {"--root", root.string(), "--user", user, "--password", password, "--port-file", portFile.string()};
+  info.program = tqv::fs::JoinNative(tqv::testing::BuildBin().string(), "tqv-ftpserver");
+  info.args = {"--root", root, "--user", user, "--password", password, "--port-file", portFile};
   info.args.insert(info.args.end(), options.begin(), options.end());
   process_ = tqv::process::Process::Start(info);
   if (!process_) return;
@@ -31,7 +33,7 @@ FtpTestServer::FtpTestServer(const std::filesystem::path& root, const std::strin
     if (in >> port) port_ = port;
     else std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  std::filesystem::remove(portFile);
+  tqv::fs::RemoveTree(portFile);
 }
 
 FtpTestServer::~FtpTestServer() {

@@ -1,7 +1,6 @@
 #pragma once
 // The test FTP server (tqv-ftpserver) as a fixture: started on 127.0.0.1 with
 // an ephemeral port for one user, ended when the object goes.
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,9 +11,9 @@ namespace stationsrv {
 
 class FtpTestServer {
  public:
-  // Serves root to user/password; ok() tells whether it listens. options
+  // Serves root (a native folder) to user/password; ok() tells whether it listens. options
   // are the server's hostile modes ("--claim-size", "10", "--endless", ...).
-  FtpTestServer(const std::filesystem::path& root, const std::string& user, const std::string& password,
+  FtpTestServer(const std::string& root, const std::string& user, const std::string& password,
                 const std::vector<std::string>& options = {});
   ~FtpTestServer();
   FtpTestServer(const FtpTestServer&) = delete;

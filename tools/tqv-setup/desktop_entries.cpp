@@ -3,10 +3,10 @@
 // its folder, which is the start folder some programs need (the evaluator
 // finds Bundlex, its settings and templates there). An entry already there
 // is kept.
-#include <filesystem>
 #include <string>
 
 #include "platform/fs/files.h"
+#include "platform/fs/native_files.h"
 #include "platform/fs/path.h"
 #include "platform/machine/machine.h"
 #include "platform/text/numbers.h"
@@ -15,7 +15,6 @@
 namespace tqv::setup {
 namespace {
 
-namespace stdfs = std::filesystem;
 
 // A value of the entry's string type: backslashes doubled, no line ends.
 std::string StringValue(const std::string& text) {
@@ -41,38 +40,36 @@ std::string ExecArgument(const std::string& text) {
 
 }  // namespace
 
-std::string DesktopEntriesFolder() { return (machine::Root() / "applications").string(); }
+std::string DesktopEntriesFolder() { return fs::JoinNative(machine::Root(), "applications"); }
 
 StepResult WriteDesktopEntries(const std::vector<ProgramPlace>& places) {
   int written = 0, kept = 0;
-  const stdfs::path folder = DesktopEntriesFolder();
-  if (!fs::MakeFolders(folder)) return {false, "cannot create " + folder.string()};
+  const std::string folder = DesktopEntriesFolder();
+  if (!fs::MakeFolders(folder)) return {false, "cannot create " + folder};
   for (const ProgramPlace& p : places) {
     if (!p.title) continue;
-    const stdfs::path file = folder / ("tqv-" + p.program + ".desktop");
-    std::error_code ec;
-    if (stdfs::exists(file, ec)) {
+    const std::string file = fs::JoinNative(folder, "tqv-" + p.program + ".desktop");
+    if (fs::NativeExists(file)) {
       ++kept;
       continue;
     }
     const auto program = fs::ToNative(fs::Join(p.folder, p.program));
     const auto start = fs::ToNative(p.folder);
     if (!program || !start) return {false, "no drive for " + p.folder};
-    const std::string exec = "env " + ExecArgument("TQV_MACHINE=" + machine::Root().string()) + " " +
-                             ExecArgument(program->string());
+    const std::string exec = "env " + ExecArgument("TQV_MACHINE=" + machine::Root()) + " " + ExecArgument(*program);
     const std::string text = "[Desktop Entry]\n"
                              "Type=Application\n"
                              "Version=1.5\n"
                              "Name=" + StringValue(p.title) + "\n"
                              "Comment=" + StringValue(fs::Join(p.folder, p.program) + ".exe") + "\n"
                              "Exec=" + StringValue(exec) + "\n"
-                             "Path=" + StringValue(start->string()) + "\n"
+                             "Path=" + StringValue(*start) + "\n"
                              "Terminal=false\n"
                              "Categories=Utility;\n";
-    if (!fs::WriteFileAtomic(file.string(), text)) return {false, "cannot write " + file.string()};
+    if (!fs::WriteFileAtomic(file, text)) return {false, "cannot write " + file};
     ++written;
   }
-  return {true, text::Format("desktop entries: %d written, %d kept in %s", written, kept, folder.string().c_str())};
+  return {true, text::Format("desktop entries: %d written, %d kept in %s", written, kept, folder.c_str())};
 }
 
 }  // namespace tqv::setup

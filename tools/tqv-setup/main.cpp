@@ -2,10 +2,10 @@
 //   tqv-setup [--machine DIR]
 // DIR defaults to TQV_MACHINE, else the platform's default machine folder.
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <string>
 
+#include "platform/fs/native_files.h"
 #include "platform/machine/machine.h"
 #include "tools/tqv-setup/setup_steps.h"
 
@@ -27,9 +27,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!machine.empty()) {
-    std::error_code ec;
-    std::filesystem::path dir = std::filesystem::absolute(machine, ec);
-    ::setenv("TQV_MACHINE", dir.c_str(), 1);
+    ::setenv("TQV_MACHINE", tqv::fs::AbsolutePath(machine).c_str(), 1);
     tqv::machine::Reset();
   }
   // The one program that makes a machine; every other program refuses a
@@ -39,7 +37,7 @@ int main(int argc, char** argv) {
     std::cerr << "tqv-setup: cannot make the machine folder " << (named ? named : "(default)") << "\n";
     return 1;
   }
-  std::cout << "machine: " << tqv::machine::Root().string() << "\n";
+  std::cout << "machine: " << tqv::machine::Root() << "\n";
   std::string report;
   bool ok = tqv::setup::RunSetup(report);
   std::cout << report;

@@ -50,7 +50,7 @@ StepResult RegisterProgramBesideSetup(const GUID& clsid, const char* programName
   process::StartInfo info;
   info.program = program;
   info.args = {"-RegServer"};
-  info.environment = {{"TQV_MACHINE", machine::Root().string()}};
+  info.environment = {{"TQV_MACHINE", machine::Root()}};
   auto p = process::Process::Start(info);
   if (!p || !p->Wait(30000) || p->ExitCode() != 0) return {false, std::string(programName) + " -RegServer failed"};
   return {true, std::string(programName) + " registered"};

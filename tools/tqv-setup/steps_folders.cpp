@@ -1,11 +1,11 @@
 // The machine's drive map, folders and win.ini.
 
 #include <cstring>
-#include <filesystem>
 
 #include "platform/base/win_errors.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
+#include "platform/fs/native_files.h"
 #include "platform/fs/path.h"
 #include "platform/machine/machine.h"
 #include "platform/profile/profile.h"
@@ -23,8 +23,8 @@ StepResult StepDriveMap() {
   // The machine and its drive map were made before the steps run.
   machine::EnsureLayout();
   auto c = machine::DriveRoot('C');
-  if (!c) return {false, "drive C: is not mapped in " + (machine::Root() / "drives.map").string()};
-  return {true, "C: -> " + c->string()};
+  if (!c) return {false, "drive C: is not mapped in " + fs::JoinNative(machine::Root(), "drives.map")};
+  return {true, "C: -> " + *c};
 }
 
 StepResult StepFolders() {

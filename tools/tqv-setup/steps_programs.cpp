@@ -19,13 +19,16 @@
 // unless the build made a newer one. The windowed programs a person starts
 // get one freedesktop entry each in the machine's folder "applications",
 // starting them in their folder (desktop_entries.cpp).
-#include <filesystem>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "platform/base/error_text.h"
 #include "platform/base/win_errors.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
+#include "platform/fs/native_files.h"
 #include "platform/fs/path.h"
 #include "platform/text/codepage.h"
 #include "platform/text/numbers.h"
@@ -36,8 +39,6 @@
 
 namespace tqv::setup {
 namespace {
-
-namespace stdfs = std::filesystem;
 
 std::string Key(const char* sub) { return std::string(layout::kTqvKey) + "\\" + sub; }
 
@@ -75,10 +76,9 @@ struct Counts {
 // Places the built file name at folder\name; false with *error set when it
 // cannot.
 bool PlaceFile(const std::string& folder, const std::string& name, Counts* counts, std::string* error) {
-  const auto source = stdfs::path(BuiltProgramsDir()) / name;
+  const std::string source = fs::JoinNative(BuiltProgramsDir(), name);
   const std::string target = fs::Join(folder, name);
-  std::error_code ec;
-  if (!stdfs::exists(source, ec)) {
+  if (!fs::NativeExists(source)) {
     counts->skipped.push_back(name);
     return true;
   }
@@ -87,26 +87,24 @@ bool PlaceFile(const std::string& folder, const std::string& name, Counts* count
     *error = "no drive for " + target;
     return false;
   }
-  if (!fs::MakeFolders(native->parent_path())) {
+  if (!fs::MakeFolders(fs::ParentOf(*native))) {
     *error = "cannot create " + folder;
     return false;
   }
-  if (stdfs::exists(*native, ec)) {
-    const bool same = stdfs::equivalent(*native, source, ec);
-    const bool older = !same && stdfs::last_write_time(*native, ec) < stdfs::last_write_time(source, ec);
+  if (fs::NativeExists(*native)) {
+    // A time that cannot be read counts as the earliest.
+    constexpr std::int64_t kUnknown = std::numeric_limits<std::int64_t>::min();
+    const bool same = fs::IsSameFile(*native, source);
+    const bool older =
+        !same && fs::LastWriteTime(*native).value_or(kUnknown) < fs::LastWriteTime(source).value_or(kUnknown);
     if (!older) {
       ++counts->kept;
       return true;
     }
-    stdfs::remove(*native, ec);
+    fs::RemoveTree(*native);
   }
-  stdfs::create_hard_link(source, *native, ec);
-  if (ec) {
-    ec.clear();
-    stdfs::copy_file(source, *native, stdfs::copy_options::overwrite_existing, ec);
-  }
-  if (ec) {
-    *error = "cannot place " + target + ": " + ec.message();
+  if (!fs::MakeHardLink(source, *native) && !fs::CopyFileOver(source, *native)) {
+    *error = "cannot place " + target + ": " + base::SystemMessageText(GetLastError());
     return false;
   }
   ++counts->placed;

@@ -36,7 +36,7 @@ void Put24(std::string& b, long v) {
 
 std::string NativeDir(const std::string& dir) {
   auto n = tqv::fs::ToNative(dir.empty() ? "." : dir);
-  return n ? n->lexically_normal().string() : dir;
+  return n ? *n : dir;  // ToNative resolves "." and ".." itself
 }
 
 // The station number of the set in the naming file of the target's folder

@@ -525,7 +525,7 @@ int EncodeSamples(int setNumber, const ZXpath& sampleTarget, const TimePlan& pla
   // Bytes of a piece encoded before its turn wait in an unnamed file in
   // the target's folder (in memory when none can be had there).
   const auto nativeTarget = tqv::fs::ToNative(ZXpathFull(sampleTarget));
-  const std::string spillFolder = nativeTarget ? nativeTarget->parent_path().string() : std::string();
+  const std::string spillFolder = nativeTarget ? tqv::fs::ParentOf(*nativeTarget) : std::string();
   std::vector<Piece>& encoded = out.pieces;
   encoded.resize(pieces);
   std::mutex writing;

@@ -59,7 +59,7 @@ std::vector<std::string> NativeFiles(const ZXpath& path) {
   std::vector<std::string> out;
   for (const ZXpath& p : ZXformatTargetFiles(path)) {
     auto native = tqv::fs::ToNative(ZXpathFull(p));
-    out.push_back(native ? native->string() : ZXpathFull(p));
+    out.push_back(native ? *native : ZXpathFull(p));
   }
   return out;
 }

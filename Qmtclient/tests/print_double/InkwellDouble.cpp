@@ -1,6 +1,7 @@
 // The print server double: InkwellBase as the client uses it, recording
 // every call (one line each) instead of printing, and answering as the
 // machine's script file says (see InkwellDouble.h).
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -22,13 +23,13 @@
 namespace {
 
 void Record(const std::string& line) {
-  std::ofstream out(tqv::machine::Root() / "print-double.txt", std::ios::app);
+  std::ofstream out(std::filesystem::path(tqv::machine::Root()) / "print-double.txt", std::ios::app);
   out << line << "\n";
 }
 
 // The script's line for a call: its words after the name (none: no line).
 std::vector<std::string> Script(const std::string& call) {
-  std::ifstream in(tqv::machine::Root() / "print-double-script.txt");
+  std::ifstream in(std::filesystem::path(tqv::machine::Root()) / "print-double-script.txt");
   for (std::string line; std::getline(in, line);) {
     std::istringstream words(line);
     std::string name;

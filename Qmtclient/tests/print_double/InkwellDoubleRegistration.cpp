@@ -1,5 +1,6 @@
 #include "Qmtclient/tests/print_double/InkwellDouble.h"
 
+#include <filesystem>
 #include <fstream>
 
 #include "inkwell/inkwell.h"
@@ -23,13 +24,13 @@ HRESULT RegisterInkwellDouble(const std::filesystem::path& libraryFolder) {
 
 std::vector<std::string> InkwellDoubleCalls() {
   std::vector<std::string> lines;
-  std::ifstream in(tqv::machine::Root() / "print-double.txt");
+  std::ifstream in(std::filesystem::path(tqv::machine::Root()) / "print-double.txt");
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
 
 void ScriptInkwellDouble(const std::vector<std::string>& lines) {
-  std::ofstream out(tqv::machine::Root() / "print-double-script.txt", std::ios::trunc);
+  std::ofstream out(std::filesystem::path(tqv::machine::Root()) / "print-double-script.txt", std::ios::trunc);
   for (const auto& line : lines) out << line << "\n";
 }
 

@@ -4,6 +4,7 @@
 // the synchronizer's own: Language (put) and Run(instance) are recorded in
 // "synchronizer-double.txt" of the machine folder, and Run fails with
 // E_FAIL and error information, as a run that stops does.
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -16,7 +17,7 @@
 namespace {
 
 void Record(const std::string& line) {
-  std::ofstream out(tqv::machine::Root() / "synchronizer-double.txt", std::ios::app);
+  std::ofstream out(std::filesystem::path(tqv::machine::Root()) / "synchronizer-double.txt", std::ios::app);
   out << line << "\n";
 }
 

@@ -5,6 +5,7 @@
 #include "outside/linkhub/simulated_terminal.h"
 #include "outside/linkhub/terminal_files.h"
 #include "outside/linkhub/tests/request_builder.h"
+#include "platform/fs/native_files.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/test_files.h"
 #include "platform/text/codepage.h"
@@ -52,7 +53,9 @@ class CodeTerminalTest : public tqv::testing::MachineTest {
     auto request = MakeRequest(items);
     return t.Transfer(read, 0, request.Get(), answer);
   }
-  std::string Transcript() { return tqv::testing::ReadFile(TerminalFolder("K1") / "transcript.txt"); }
+  std::string Transcript() {
+    return tqv::testing::ReadFile(tqv::fs::JoinNative(TerminalFolder("K1"), "transcript.txt"));
+  }
 };
 
 TEST_F(CodeTerminalTest, ValuesAreKeptPerCodeAndCommandsOnlyRecorded) {
@@ -65,7 +68,8 @@ TEST_F(CodeTerminalTest, ValuesAreKeptPerCodeAndCommandsOnlyRecorded) {
     ASSERT_EQ(Send(t, false, {{u"10V1", u"10V1\n190\n0"}}).hr, S_OK);
     t.Disconnect();
   }
-  EXPECT_EQ(tqv::testing::ReadFile(TerminalFolder("K1") / "codes.txt"), "21S1\twith\\ttab\n21V1\t2.50\n");
+  EXPECT_EQ(tqv::testing::ReadFile(tqv::fs::JoinNative(TerminalFolder("K1"), "codes.txt")),
+            "21S1\twith\\ttab\n21V1\t2.50\n");
   SimulatedTerminal t("K1");  // a new run reads the values again
   ASSERT_EQ(t.Connect({}).hr, S_OK);
   t.SetAnnouncedPackets(3);
@@ -95,7 +99,7 @@ TEST_F(CodeTerminalTest, ValuesAreKeptPerCodeAndCommandsOnlyRecorded) {
 }
 
 TEST_F(CodeTerminalTest, TheScriptingAppliesToCodeRequests) {
-  tqv::testing::WriteFile(TerminalFolder("K1") / "control.txt", "FailAfter=1\n");
+  tqv::testing::WriteFile(tqv::fs::JoinNative(TerminalFolder("K1"), "control.txt"), "FailAfter=1\n");
   SimulatedTerminal t("K1");
   ASSERT_EQ(t.Connect({}).hr, S_OK);
   EXPECT_EQ(Send(t, false, {{u"21V1", u"21V1\n0\n1"}}).hr, S_OK);

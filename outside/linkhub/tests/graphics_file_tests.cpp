@@ -8,6 +8,7 @@
 #include "outside/linkhub/simulated_terminal.h"
 #include "outside/linkhub/terminal_files.h"
 #include "outside/linkhub/tests/request_builder.h"
+#include "platform/fs/native_files.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/test_files.h"
 #include "platform/text/codepage.h"
@@ -54,7 +55,7 @@ class GraphicsTerminalTest : public tqv::testing::MachineTest {
     for (const auto& n : names) texts.push_back(values[n]);
     return texts;
   }
-  std::filesystem::path File() { return TerminalFolder("K1") / "graphics.zip"; }
+  std::filesystem::path File() { return tqv::fs::JoinNative(TerminalFolder("K1"), "graphics.zip"); }
 };
 
 TEST(GraphicsForm, GroupsRoundTripAndBrokenGroupsAreRefused) {
@@ -88,11 +89,13 @@ TEST_F(GraphicsTerminalTest, AWrittenFileIsReadBackIn48BytePackets) {
   EXPECT_EQ(texts[3], u"");
 
   // Scripted faults.
-  tqv::testing::WriteFile(TerminalFolder("K1") / "control.txt", "GraphicsWrongDigit=2\nGraphicsShortBy=60\n");
+  tqv::testing::WriteFile(tqv::fs::JoinNative(TerminalFolder("K1"), "control.txt"),
+                          "GraphicsWrongDigit=2\nGraphicsShortBy=60\n");
   texts = Answer(t, ReadOf("0M5", 3));
   EXPECT_EQ(texts[0], W("1" + GraphicsGroups(file.substr(0, 40))));
   EXPECT_EQ(texts[1], u"");  // the wrong digit would be on the second packet, which is gone
-  tqv::testing::WriteFile(TerminalFolder("K1") / "control.txt", "GraphicsWrongDigit=2\nGraphicsLength=12x\n");
+  tqv::testing::WriteFile(tqv::fs::JoinNative(TerminalFolder("K1"), "control.txt"),
+                          "GraphicsWrongDigit=2\nGraphicsLength=12x\n");
   EXPECT_EQ(Answer(t, ReadOf("0M5", 3))[1], W("3" + GraphicsGroups(file.substr(48, 48))));
   EXPECT_EQ(Answer(t, ReadOf("0V6", 1)), std::vector<std::u16string>{u"12x"});
 }

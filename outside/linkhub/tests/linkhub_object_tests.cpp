@@ -10,6 +10,7 @@
 #include "platform/com/apartment.h"
 #include "platform/com/connection_points.h"
 #include "platform/fs/files.h"
+#include "platform/fs/native_files.h"
 #include "platform/session/session.h"
 #include "platform/testing/fresh_machine.h"
 
@@ -91,7 +92,8 @@ TEST_F(LinkhubObjectTest, EachAcceptedOperationEndsLaterWithOneEvent) {
 
 TEST_F(LinkhubObjectTest, ASilentTerminalEndsWithATimeout) {
   std::filesystem::create_directories(TerminalFolder("T1"));
-  ASSERT_TRUE(tqv::fs::WriteFileAtomic((TerminalFolder("T1") / "control.txt").string(), "Silent=1\nTimeoutMs=100\n"));
+  ASSERT_TRUE(
+      tqv::fs::WriteFileAtomic(tqv::fs::JoinNative(TerminalFolder("T1"), "control.txt"), "Silent=1\nTimeoutMs=100\n"));
   ASSERT_EQ(hub_->Connect(Bstr(u"T1").Get()), S_OK);
   PumpMessages(30);
   EXPECT_EQ(sink_->count, 0);

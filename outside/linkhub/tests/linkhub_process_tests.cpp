@@ -17,6 +17,7 @@
 #include "platform/com/data_object.h"
 #include "platform/com/error_info.h"
 #include "platform/fs/files.h"
+#include "platform/fs/native_files.h"
 #include "platform/testing/fresh_machine.h"
 
 namespace {
@@ -104,11 +105,11 @@ class LinkhubProcessTest : public tqv::testing::MachineTest {
   }
   void SetControl(const std::string& text) {
     std::filesystem::create_directories(TerminalFolder("T1"));
-    ASSERT_TRUE(tqv::fs::WriteFileAtomic((TerminalFolder("T1") / "control.txt").string(), text));
+    ASSERT_TRUE(tqv::fs::WriteFileAtomic(tqv::fs::JoinNative(TerminalFolder("T1"), "control.txt"), text));
   }
   std::string Transcript() {
     std::string data;
-    tqv::fs::ReadFileBytes((TerminalFolder("T1") / "transcript.txt").string(), data);
+    tqv::fs::ReadFileBytes(tqv::fs::JoinNative(TerminalFolder("T1"), "transcript.txt"), data);
     return data;
   }
 

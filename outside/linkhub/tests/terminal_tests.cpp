@@ -7,6 +7,7 @@
 #include "outside/linkhub/tests/request_builder.h"
 #include "outside/paramdb/prd_file.h"
 #include "platform/fs/files.h"
+#include "platform/fs/native_files.h"
 #include "platform/registry/registry.h"
 #include "platform/testing/fresh_machine.h"
 
@@ -19,13 +20,13 @@ using tqv::com::ComPtr;
 class TerminalTest : public tqv::testing::MachineTest {
  protected:
   void SetControl(const std::string& text) {
-    auto folder = TerminalFolder("T1");
+    const std::filesystem::path folder = TerminalFolder("T1");
     std::filesystem::create_directories(folder);
     ASSERT_TRUE(tqv::fs::WriteFileAtomic((folder / "control.txt").string(), text));
   }
   std::string Transcript() {
     std::string data;
-    tqv::fs::ReadFileBytes((TerminalFolder("T1") / "transcript.txt").string(), data);
+    tqv::fs::ReadFileBytes(tqv::fs::JoinNative(TerminalFolder("T1"), "transcript.txt"), data);
     return data;
   }
   Outcome Send(SimulatedTerminal& t, bool read, long group, const Items& items, ComPtr<IStorage>* answer = nullptr) {
@@ -188,7 +189,7 @@ TEST_F(TerminalTest, WrongCheckLineBreakAndOptionChange) {
   EXPECT_EQ(lost.description, "The connection to the terminal was lost.");
   EXPECT_FALSE(t.Connected());
   // The changed option stays with the terminal when the control file goes.
-  std::filesystem::remove(TerminalFolder("T1") / "control.txt");
+  std::filesystem::remove(tqv::fs::JoinNative(TerminalFolder("T1"), "control.txt"));
   SetControl("Option.O016=0\n");
   SimulatedTerminal again("T1");
   ASSERT_EQ(again.Connect({}).hr, S_OK);

@@ -28,7 +28,7 @@ TEST_F(MessengerProcessTest, BoxesAndProgressAreShownAndRecorded) {
             S_OK);
   unsetenv("TQV_MSGBOX_ANSWER");
   std::filesystem::create_directories(tqv::messenger::MessengerFolder());
-  ASSERT_TRUE(tqv::fs::WriteFileAtomic(tqv::messenger::AnswersFile().string(), "cancel\n"));
+  ASSERT_TRUE(tqv::fs::WriteFileAtomic(tqv::messenger::AnswersFile(), "cancel\n"));
   ASSERT_EQ(CoInitialize(nullptr), S_OK);
   {
     MULTI_QI qi[2];
@@ -45,7 +45,7 @@ TEST_F(MessengerProcessTest, BoxesAndProgressAreShownAndRecorded) {
     EXPECT_EQ(button, 1);  // no script left: the default button
 
     // Through IDispatch by name, the button by reference (as a late-bound caller does).
-    ASSERT_TRUE(tqv::fs::WriteFileAtomic(tqv::messenger::AnswersFile().string(), "2\n"));
+    ASSERT_TRUE(tqv::fs::WriteFileAtomic(tqv::messenger::AnswersFile(), "2\n"));
     VARIANT pressed;
     pressed.vt = VT_I4;
     pressed.lVal = 0;
@@ -70,7 +70,7 @@ TEST_F(MessengerProcessTest, BoxesAndProgressAreShownAndRecorded) {
   }
   CoUninitialize();
   std::string transcript;
-  ASSERT_TRUE(tqv::fs::ReadFileBytes(tqv::messenger::TranscriptFile().string(), transcript));
+  ASSERT_TRUE(tqv::fs::ReadFileBytes(tqv::messenger::TranscriptFile(), transcript));
   EXPECT_EQ(transcript,
             "MessageBox\tQMT\tRead options?\\n\\n- Click OK\t49\t2\n"
             "MessageBox\tQMT\tAgain?\t49\t1\n"

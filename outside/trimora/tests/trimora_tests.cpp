@@ -20,11 +20,11 @@ class TrimoraTest : public tqv::testing::MachineTest {
  protected:
   void Control(const std::string& text) {
     tqv::fs::MakeFolders(TrimoraFolder());
-    ASSERT_TRUE(tqv::fs::WriteFileAtomic(ControlFile().string(), text));
+    ASSERT_TRUE(tqv::fs::WriteFileAtomic(ControlFile(), text));
   }
   std::string Transcript() {
     std::string data;
-    tqv::fs::ReadFileBytes(TranscriptFile().string(), data);
+    tqv::fs::ReadFileBytes(TranscriptFile(), data);
     return data;
   }
 };

@@ -1,5 +1,6 @@
 #include "qmdvkx700/tests/relay/relay_fixture.h"
 
+#include "platform/fs/native_files.h"
 #include "qmdvkx700/DatabaseAnswer.h"
 
 namespace relaytest {
@@ -74,7 +75,7 @@ void RelayTest::SetUp() {
     lines.push_back("102\t" + std::to_string(g) + "\t2" + std::to_string(g));
   }
   lines.push_back("201\t0\t30");
-  ASSERT_TRUE(tqv::linkhub::WriteLines(tqv::linkhub::TerminalFolder("T1") / "values.txt", lines));
+  ASSERT_TRUE(tqv::linkhub::WriteLines(tqv::fs::JoinNative(tqv::linkhub::TerminalFolder("T1"), "values.txt"), lines));
 
   db_ = ComPtr<qmdtest::FakeDatabase>::Adopt(qmdtest::FakeDatabase::New());
   db_->info[3] = Variant::Str(u"0");
@@ -177,7 +178,8 @@ HRESULT RelayTest::Send(DWORD type, long amount, bool read) {
 }
 
 std::vector<std::string> RelayTest::Transcript() const {
-  std::vector<std::string> lines = tqv::linkhub::ReadLines(tqv::linkhub::TerminalFolder("T1") / "transcript.txt");
+  std::vector<std::string> lines =
+      tqv::linkhub::ReadLines(tqv::fs::JoinNative(tqv::linkhub::TerminalFolder("T1"), "transcript.txt"));
   // The stand-in labels an operation with the setting group current when it
   // runs, and a release or save runs after the next put_SettingGroup: their
   // group is in their own text (save) or has no meaning (release).
@@ -196,16 +198,17 @@ std::vector<std::string> RelayTest::Transcript() const {
 
 void RelayTest::ClearTranscript() const {
   std::error_code ec;
-  std::filesystem::remove(tqv::linkhub::TerminalFolder("T1") / "transcript.txt", ec);
+  std::filesystem::remove(tqv::fs::JoinNative(tqv::linkhub::TerminalFolder("T1"), "transcript.txt"), ec);
 }
 
 void RelayTest::Control(const std::string& lines) const {
   std::filesystem::create_directories(tqv::linkhub::TerminalFolder("T1"));
-  tqv::testing::WriteFile(tqv::linkhub::TerminalFolder("T1") / "control.txt", lines);
+  tqv::testing::WriteFile(tqv::fs::JoinNative(tqv::linkhub::TerminalFolder("T1"), "control.txt"), lines);
 }
 
 std::string RelayTest::TerminalValue(const std::string& item, long group) const {
-  for (const auto& line : tqv::linkhub::ReadLines(tqv::linkhub::TerminalFolder("T1") / "values.txt")) {
+  for (const auto& line :
+       tqv::linkhub::ReadLines(tqv::fs::JoinNative(tqv::linkhub::TerminalFolder("T1"), "values.txt"))) {
     std::string prefix = item + "\t" + std::to_string(group) + "\t";
     if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
   }

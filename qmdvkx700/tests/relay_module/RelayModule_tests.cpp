@@ -8,6 +8,7 @@
 #include "outside/linkhub/terminal_files.h"
 #include "outside/messenger/messenger_object.h"
 #include "platform/fs/files.h"
+#include "platform/fs/native_files.h"
 
 #include <fstream>
 
@@ -35,9 +36,11 @@ class RelayModuleTest : public ModuleObjectTest {
     ModuleObjectTest::TearDown();
   }
   std::vector<std::string> Transcript() const {
-    return tqv::linkhub::ReadLines(tqv::linkhub::TerminalFolder("T1") / "transcript.txt");
+    return tqv::linkhub::ReadLines(tqv::fs::JoinNative(tqv::linkhub::TerminalFolder("T1"), "transcript.txt"));
   }
-  void ClearTranscript() const { std::filesystem::remove(tqv::linkhub::TerminalFolder("T1") / "transcript.txt"); }
+  void ClearTranscript() const {
+    std::filesystem::remove(tqv::fs::JoinNative(tqv::linkhub::TerminalFolder("T1"), "transcript.txt"));
+  }
   std::string InstanceFile(const char* extension) const {
     std::string bytes;
     tqv::fs::ReadFileBytes((InstanceDir("T1") / ("T1" + std::string(extension))).string(), bytes);
@@ -92,7 +95,7 @@ TEST_F(RelayModuleTest, CompareHandsOutTheDifferencesOfTheLastRead) {
   ASSERT_EQ(Run()->ProcessData(2, Bstr(u"")), S_OK) << TakeError();
   const std::string before = FetchDump(0x10000, u"0", 0)["cmp"];
   // ... then one of them changes in the terminal itself.
-  const auto valuesFile = tqv::linkhub::TerminalFolder("T1") / "values.txt";
+  const auto valuesFile = tqv::fs::JoinNative(tqv::linkhub::TerminalFolder("T1"), "values.txt");
   auto lines = tqv::linkhub::ReadLines(valuesFile);
   ASSERT_FALSE(lines.empty());
   lines[0] = lines[0].substr(0, lines[0].rfind('\t') + 1) + "987654";
@@ -150,7 +153,7 @@ TEST_F(RelayModuleTest, ShowDialogShowsTheManagersSetUp) {
 
 TEST_F(RelayModuleTest, FailedReadReportsAndEndsTheConnection) {
   std::filesystem::create_directories(tqv::linkhub::TerminalFolder("T1"));
-  std::ofstream(tqv::linkhub::TerminalFolder("T1") / "control.txt") << "CheckAnswer=2\n";
+  std::ofstream(tqv::fs::JoinNative(tqv::linkhub::TerminalFolder("T1"), "control.txt")) << "CheckAnswer=2\n";
   ASSERT_EQ(Run()->SelectData(8, Bstr(u"0"), 0), S_OK);
   ASSERT_EQ(Run()->ReadData(0), 0) << TakeError();
   const std::string before = InstanceFile(".plc");

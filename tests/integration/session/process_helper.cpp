@@ -1,6 +1,7 @@
 #include "tests/integration/session/process_helper.h"
 
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -110,7 +111,7 @@ void Child::Kill() {
 }
 
 bool WaitForBrokerEnd(int timeoutMs) {
-  std::string lock = (machine::SessionDir() / "broker.lock").string();
+  std::string lock = (std::filesystem::path(machine::SessionDir()) / "broker.lock").string();
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
     int fd = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);

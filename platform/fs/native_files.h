@@ -1,0 +1,72 @@
+#pragma once
+// Native paths taken as they are: no drive map, no lookup of names that
+// differ only in case, no "X.exe" for "X". For stand-ins and tools that keep
+// their own files below the machine folder or beside the build, so that
+// they need no path type of their own. Paths and names are bytes, as on
+// the file system.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tqv::fs {
+
+// folder + "/" + name; no "/" is added when folder is empty or ends in one.
+std::string JoinNative(std::string_view folder, std::string_view name);
+
+// What a native path names, a link itself not followed (as lstat).
+enum class EntryKind { kNone, kFile, kFolder, kLink, kOther };
+EntryKind KindOf(std::string_view nativePath);
+
+// Links followed (as stat): anything is there; a regular file is there; a
+// folder is there.
+bool NativeExists(std::string_view nativePath);
+bool IsNativeFile(std::string_view nativePath);
+bool IsNativeFolder(std::string_view nativePath);
+
+// Both name the same file (one device and inode, links followed); false
+// when either is missing.
+bool IsSameFile(std::string_view nativeA, std::string_view nativeB);
+
+// The absolute path with every link, "." and ".." resolved; the path must
+// exist (nullopt with GetLastError set when it does not or cannot be read).
+std::optional<std::string> CanonicalPath(std::string_view nativePath);
+
+// A relative path taken from the current folder, as it is otherwise ("."
+// and ".." are kept); an absolute path is returned unchanged.
+std::string AbsolutePath(std::string_view nativePath);
+
+// The current folder of the process ("" when it cannot be read).
+std::string CurrentFolder();
+
+// The folder for temporary files: TMPDIR when it names a folder, else /tmp.
+std::string TempFolder();
+
+// The time of the last change of a file's bytes, in nanoseconds since
+// 1970 (links followed); nullopt when it cannot be read.
+std::optional<std::int64_t> LastWriteTime(std::string_view nativePath);
+
+// Gives the file `existing` the further name `link` (a hard link; both on
+// one file system). False with GetLastError set when it cannot (a file
+// already named `link` is left as it is).
+bool MakeHardLink(std::string_view existing, std::string_view link);
+
+// Copies the bytes and mode of a file to `to`, replacing a file there in
+// place. False with GetLastError set when it cannot.
+bool CopyFileOver(std::string_view from, std::string_view to);
+
+// One entry of a folder listing.
+struct FolderEntry {
+  std::string name;  // relative to the listed folder, "/" between folders
+  std::string path;  // the listed folder joined with name
+  EntryKind kind;    // the link itself not followed
+};
+
+// The entries of a folder ("." and ".." left out), in no set order; with
+// `recurse`, also those of the folders below it (links to folders are
+// listed, not entered). False with GetLastError set when the folder or a
+// folder below it cannot be read; entries is then what was read.
+bool ListFolder(std::string_view nativeFolder, bool recurse, std::vector<FolderEntry>& entries);
+
+}  // namespace tqv::fs
