@@ -4,7 +4,7 @@
 
 #include "common/Debug.h"
 #include "hexmire/HexmireConstants.h"
-#include "hexmire/HexmireText.h"
+#include "hexmire/OwnTexts.h"
 
 namespace hexmire {
 namespace {

@@ -5,17 +5,18 @@
 // else the program's own string table entry of the same number. Texts are
 // Windows-1252 bytes.
 //
-// The own string table holds the English texts; it is compiled from the
-// plotter's English file of the text database, so the two never drift apart.
+// The own string table (OwnTexts.h) holds the English texts; it is compiled
+// from the plotter's English file of the text database, so the two never
+// drift apart.
 #include <string>
+
+#include "hexmire/OwnTexts.h"
 
 namespace hexmire {
 
 // The text of number id (empty when neither the server nor the own table
 // has one).
 std::string GetText(long id);
-// The program's own string table entry (empty when there is none).
-std::string OwnText(long id);
 
 // Texts of commands hold up to three parts separated by TAB or line feed
 // (status prompt, tool tip, menu text). This gives what follows the second

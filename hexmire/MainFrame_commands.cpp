@@ -294,8 +294,8 @@ void CMainFrame::OnListOfZones() {
 
 void CMainFrame::OnGroup(int group) {
   CVD& plot = Plot();
-  if (plot.m_groupShown[group]) plot.HideGroup(group, Settings());
-  else plot.ShowGroup(group, Settings());
+  if (plot.m_groupShown[group]) Settings().HideGroup(group);
+  else Settings().ShowGroup(group);
   plot.m_legendDirty = 1;
   Redraw();
 }

@@ -44,21 +44,21 @@ inline const std::string& FirstDescription(const CParameter& p) { return p.m_tex
 inline const std::string& SecondDescription(const CParameter& p) { return p.m_text1; }
 inline const std::string& ThirdDescription(const CParameter& p) { return p.m_text3; }
 
-class Set {
+class Set : public ZoneSettings {
  public:
   explicit Set(CVD& plot);
   virtual ~Set();
   Set(const Set&) = delete;
   Set& operator=(const Set&) = delete;
 
-  CVD& Plot() const { return m_plot; }
+  CVD& Plot() const override { return m_plot; }
 
   // --- hand-over and definitions (Set.cpp) ---
   // Fills the parameter list from the module's definition file; the number
   // read, 0 when the file cannot be read or holds none.
   int LoadParameterDefs(const std::string& path);
   // The parameter declared last with exactly this key; null when none.
-  CParameter* FindParameter(const std::string& key) const;
+  CParameter* FindParameter(const std::string& key) const override;
   // Reads QMTparam.ini: the header, and with headerOnly 0 every value line
   // (boxes 4243 for an undeclared key, 4244 for an empty value). 1 read, 0
   // failed.
@@ -78,6 +78,10 @@ class Set {
   int RecalculateZones();
   // Zone selection of the plot model from the groups that are shown.
   void RebuildAG();
+  // The plot model's group-shown flag g := 1 or 0, then the zone selection
+  // from the groups.
+  void ShowGroup(int g) { SetGroupShown(g, 1); }
+  void HideGroup(int g) { SetGroupShown(g, 0); }
 
   // --- faults (Set_faults.cpp) ---
   // Reads a fault file into the plot model's (emptied) fault list. 0 when
@@ -105,9 +109,8 @@ class Set {
   std::string m_module;
   std::string m_instanceName;
   std::string m_instanceId;
-  int m_loadZoneMode = 0;
-  double m_argLd = 1.0;  // degrees
-  double m_rLd = 1.0;    // ohms
+  // The load-zone settings (m_loadZoneMode, m_argLd, m_rLd) are the
+  // zones' part (ZoneSettings).
   std::string m_cuttingZone;
   std::string m_frequency;
   std::string m_ctStarPoint;
@@ -117,6 +120,7 @@ class Set {
   void ResetGroups();
   // Makes the value of the current setting group a parameter's value.
   void ApplyCurrentGroup(CParameter& p) const;
+  void SetGroupShown(int g, int shown);
   CVD& m_plot;
 };
 

@@ -108,6 +108,12 @@ int Set::RecalculateZones() {
   return 1;
 }
 
+void Set::SetGroupShown(int g, int shown) {
+  if (g < 0 || g >= kMaxGroups) return;
+  m_plot.m_groupShown[g] = shown;
+  RebuildAG();
+}
+
 void Set::RebuildAG() {
   for (int& z : m_plot.m_zoneSelected) z = 0;
   for (int g = 0; g < kMaxGroups; ++g) {

@@ -5,7 +5,6 @@
 #include <new>
 
 #include "hexmire/Numbers.h"
-#include "hexmire/Set.h"
 
 namespace hexmire {
 
@@ -133,15 +132,5 @@ int CVD::GetExtents(double& minR, double& maxX, double& maxR, double& minX) cons
   }
   return 1;
 }
-
-void CVD::SetGroup(int g, int shown, Set& settings) {
-  if (g < 0 || g >= kMaxGroups) return;
-  m_groupShown[g] = shown;
-  settings.RebuildAG();
-}
-
-void CVD::HideGroup(int g, Set& settings) { SetGroup(g, 0, settings); }
-
-void CVD::ShowGroup(int g, Set& settings) { SetGroup(g, 1, settings); }
 
 }  // namespace hexmire

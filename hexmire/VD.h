@@ -14,7 +14,6 @@
 
 namespace hexmire {
 
-class Set;
 
 // One saved scale and origin.
 struct CZoomStep {
@@ -68,9 +67,6 @@ class CVD {
   CFault* FaultAt(int x, int y, int& loop) const;
   // Union of the figures' extents; outputs unchanged when none counts.
   int GetExtents(double& minR, double& maxX, double& maxR, double& minX) const;
-  // Group-shown flag g := 0 or 1, then the zone selection from the groups.
-  void HideGroup(int g, Set& settings);
-  void ShowGroup(int g, Set& settings);
 
   CFigureList m_figures;
   CFaultList m_faults;
@@ -97,9 +93,6 @@ class CVD {
   HPEN m_cursorPens[2] = {};
   int m_cutFlag = 0;
   std::string m_cutName;
-
- private:
-  void SetGroup(int g, int shown, Set& settings);
 };
 
 }  // namespace hexmire

@@ -6,7 +6,6 @@
 #include "hexmire/HexmireHost.h"
 #include "hexmire/HexmireText.h"
 #include "hexmire/Numbers.h"
-#include "hexmire/Set.h"
 #include "hexmire/VD.h"
 #include "platform/text/numbers.h"
 
@@ -22,7 +21,7 @@ int MaskBit(int mask, int bit) {
 
 }  // namespace
 
-CZone::CZone(Set& settings) : m_settings(settings) {}
+CZone::CZone(ZoneSettings& settings) : m_settings(settings) {}
 
 CZone::~CZone() = default;
 

@@ -15,14 +15,32 @@
 
 namespace hexmire {
 
-class Set;
+class CVD;
 
 // Non-owning list of the parameters one figure definition names.
 using CParameterRefs = CPointerArray<CParameter>;
 
+// What a zone reads of the settings model that holds it (Set): the
+// parameters its figure definitions and operation keys name, the plot model
+// its figures live in, and the load-zone settings the load formulas use.
+class ZoneSettings {
+ public:
+  // The parameter declared last with exactly this key; null when none.
+  virtual CParameter* FindParameter(const std::string& key) const = 0;
+  // The plot model the settings work on.
+  virtual CVD& Plot() const = 0;
+
+  int m_loadZoneMode = 0;
+  double m_argLd = 1.0;  // degrees
+  double m_rLd = 1.0;    // ohms
+
+ protected:
+  ~ZoneSettings() = default;
+};
+
 class CZone {
  public:
-  explicit CZone(Set& settings);
+  explicit CZone(ZoneSettings& settings);
   virtual ~CZone();
   CZone(const CZone&) = delete;
   CZone& operator=(const CZone&) = delete;
@@ -62,7 +80,7 @@ class CZone {
   // The zone mode of a build: operation x (second operation + 1), or 0/1
   // through the mask.
   int ZoneMode() const;
-  Set& m_settings;
+  ZoneSettings& m_settings;
 };
 
 // A zone group: the indices of its zones, in order (plain numbers, so a

@@ -11,7 +11,6 @@
 #include "hexmire/HexmireHost.h"
 #include "hexmire/HexmireText.h"
 #include "hexmire/Numbers.h"
-#include "hexmire/Set.h"
 #include "hexmire/Shapes.h"
 #include "hexmire/Zone.h"
 #include "platform/text/numbers.h"
@@ -26,7 +25,7 @@ struct ShapeBuild {
   WorldPointList& points;
   int m;                    // zone mode
   int figureBits;           // operation bits of the figure key
-  const Set& settings;
+  const ZoneSettings& settings;
   const std::string& section;
   int& failed;
   int& kind;

@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
   hexmire::CVD& plot = app.m_data.m_vd;
   // 100 shown figures: the sample's, and copies of the zone figures in
   // every zone shown; 50 faults with every loop on; both cursor pairs.
-  for (int g = 0; g < 8; ++g) plot.ShowGroup(g, app.m_data.m_set);
+  for (int g = 0; g < 8; ++g) app.m_data.m_set.ShowGroup(g);
   plot.m_displayFlags = hexmire::kShowPhPh | hexmire::kShowPhE | hexmire::kPerLoop;
   app.m_data.m_set.RecalculateZones();
   int shown = 0;

@@ -154,14 +154,14 @@ TEST_F(ZonesTest, FindZoneTakesTheLaterOfTwoEqualSections) {
 TEST_F(ZonesTest, RebuildAGShowsTheZonesOfShownGroups) {
   ASSERT_EQ(ReadZones(Zone("A", "1") + Zone("B", "2") + Zone("C", "7") + "[Groups]\r\nBC=B\tC\r\n"), 3);
   plot_.m_zoneSelected[50] = 1;
-  plot_.ShowGroup(0, set_);
+  set_.ShowGroup(0);
   EXPECT_EQ((std::vector<int>{plot_.m_zoneSelected[0], plot_.m_zoneSelected[1], plot_.m_zoneSelected[2],
                               plot_.m_zoneSelected[50]}),
             (std::vector<int>{1, 0, 0, 0}));
-  plot_.ShowGroup(4, set_);
+  set_.ShowGroup(4);
   EXPECT_EQ((std::vector<int>{plot_.m_zoneSelected[0], plot_.m_zoneSelected[1], plot_.m_zoneSelected[2]}),
             (std::vector<int>{1, 1, 1}));
-  plot_.HideGroup(0, set_);
+  set_.HideGroup(0);
   EXPECT_EQ(plot_.m_zoneSelected[0], 0);
   plot_.m_groupShown[7] = 1;  // a flag without a group adds nothing
   set_.RebuildAG();

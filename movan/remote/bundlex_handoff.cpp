@@ -1,11 +1,12 @@
 // MVZip_RunBundlex: a zipped recording unpacked, converted and named by
 // Bundlex.
+#include "movan/remote/bundlex_handoff.h"
+
 #include <string>
 
 #include "common/job_file_text.h"
 #include "movan/logs/event_log.h"
 #include "movan/state/run_state.h"
-#include "movan/unit/transfers.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "movan/logs/event_log.h"
+#include "movan/remote/bundlex_handoff.h"
 #include "movan/logs/status_logs.h"
 #include "movan/remote/remote_commands.h"
 #include "movan/state/run_state.h"
 #include "movan/tree/choices.h"
 #include "movan/tree/tree.h"
-#include "movan/unit/transfers.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/path.h"
 #include "platform/text/letter_case.h"

@@ -1,6 +1,8 @@
 // MVFtp_TransferUnitFiles: a zipped recording fetched by FTP, through the
 // bridge at a directly connected station, through the station computer
 // ("$_FTP") otherwise.
+#include "movan/remote/ftp_fetch.h"
+
 #include <string>
 
 #include "movan/link/opc_bridge.h"
@@ -9,8 +11,7 @@
 #include "movan/remote/remote_commands.h"
 #include "movan/state/run_state.h"
 #include "movan/tree/choices.h"
-#include "movan/unit/transfers.h"
-#include "movan/unit/unit.h"
+#include "movan/tree/tree.h"
 #include "platform/text/letter_case.h"
 
 namespace {

@@ -9,7 +9,6 @@
 #include "movan/remote/remote_commands.h"
 #include "movan/state/run_state.h"
 #include "movan/tree/choices.h"
-#include "movan/unit/transfers.h"
 #include "platform/fs/file_api.h"
 
 namespace {

@@ -102,14 +102,6 @@ const char* MVTml_FetchErrorText(int flag) {
   }
 }
 
-void MVTml_DiscardFile() {
-  auto& t = Terminal();
-  if (t.partial) std::fclose(t.partial);
-  t.partial = nullptr;
-  if (!t.partialName.empty()) DeleteFileA(t.partialName.c_str());
-  t.partialName.clear();
-}
-
 int MVTml_UploadFile(const MVTmlRecord& record) {
   if (!MVTml_FilesWanted()) return 1;
   int number = 0;

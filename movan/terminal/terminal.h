@@ -39,6 +39,8 @@ inline constexpr short kMVKindDataFile = 12;
 // --- the unit's terminal (terminal_state.cpp) -------------------------
 // A new unit: no terminal type known, its files wanted again.
 void MVTml_BeginUnit();
+// Closes and deletes the partial file of a fetch.
+void MVTml_DiscardFile();
 int MVTml_GetState();       // -1 before identification
 int MVTml_GetFamily();      // column of the parameter table: 0 DOLV/PEKA, 1 others
 int MVTml_GetLayout(int n);  // layout numbers 1 to 15
@@ -75,8 +77,6 @@ int MVTml_UploadFile(const MVTmlRecord& record);
 // flag telling why: 1 general, 10 file, 305 "N" replies, 700 checksums,
 // 701 packet numbers, 702 file size (the file keeps its temporary name).
 int MVTml_UploadPackets(const MVTmlRecord& record, long& size);
-// Closes and deletes the partial file of a fetch.
-void MVTml_DiscardFile();
 // The unit's status line for the QRB error flag a packet fetch left (700,
 // 305, 701, 702, 10, 1); null for any other value.
 const char* MVTml_FetchErrorText(int flag);

@@ -1,7 +1,10 @@
 #include "movan/terminal/terminal_state.h"
 
+#include <cstdio>
+
 #include "movan/state/run_state.h"
 #include "movan/terminal/terminal.h"
+#include "platform/fs/file_api.h"
 
 namespace movan::terminal {
 
@@ -13,6 +16,14 @@ TerminalState& Terminal() {
 }  // namespace movan::terminal
 
 using movan::terminal::Terminal;
+
+void MVTml_DiscardFile() {
+  auto& t = Terminal();
+  if (t.partial) std::fclose(t.partial);
+  t.partial = nullptr;
+  if (!t.partialName.empty()) DeleteFileA(t.partialName.c_str());
+  t.partialName.clear();
+}
 
 void MVTml_BeginUnit() {
   MVTml_DiscardFile();

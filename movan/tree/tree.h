@@ -3,7 +3,8 @@
 // (4 station, 3 object, 2 unit, 0 none), the current-path bookkeeping every
 // move performs (the selection file is rewritten), the moves to the parent,
 // the next station, object and unit in the order of the CHOICES.DSC lists,
-// and the station and object files read before polling.
+// and the station and object files read before polling, and the unit's own
+// Tml.txt.
 //
 // A list line whose first field names no plain directory (empty, ".",
 // "..", separators) names no child: the walks step over it. A listed
@@ -55,3 +56,12 @@ int MVUnit_InfoHandling();
 // The values of a marker file line ("#INF-HDL 4"): key and number; false
 // when the line is too short to carry a key.
 bool MVMarker_ParseLine(const std::string& line, std::string& key, int& value);
+
+// --- a unit's Tml.txt and key values (tml_file.cpp) -----------------------
+// 1 when the file can be read; the value (text after the key, leading
+// blanks and tabs skipped, up to the line end) from the first line that
+// contains the key; unchanged when the key is missing.
+int MVFile_ReadKeyValue(const std::string& file, const std::string& key, std::string& value);
+// Reads Tml.txt of the current directory into the run state (protocol, FTP,
+// Kalmit); 0 when it cannot be read (the defaults stay).
+int MVUnit_ReadTmlFile();

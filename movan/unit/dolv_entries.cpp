@@ -1,11 +1,13 @@
 // The DOLV recorder's recordings as remote entries of the unit, and the
 // upload of one of them.
+#include "movan/unit/dolv_entries.h"
+
 #include <map>
 
 #include "movan/dolv/dolv_upload.h"
 #include "movan/link/qrb_client.h"
 #include "movan/state/run_state.h"
-#include "movan/unit/transfers.h"
+#include "movan/unit/unit.h"
 #include "platform/text/numbers.h"
 
 std::vector<MVEntry> MVDolv_ListRemote() {

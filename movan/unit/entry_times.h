@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "movan/unit/unit.h"
+#include "movan/entry/entry.h"
 
 // The texts of the key made of entries [begin, end) of a list.
 MVEntry MVEntry_TimesOfKey(const std::vector<MVEntry>& list, size_t begin, size_t end);
@@ -15,3 +15,6 @@ MVEntry MVEntry_TimesOfKey(const std::vector<MVEntry>& list, size_t begin, size_
 std::string MVEntry_Comparable(const std::string& date, const std::string& time);
 // The texts of a native header file; false when it cannot be read.
 bool MVEntry_FromNativeHeader(const std::string& headerName, MVEntry& entry);
+// Date, time, trigger and fault texts of a COMTRADE configuration file (and
+// its ".hdr"); false when it cannot be read.
+bool MVUnit_ReadComtradeTimes(const std::string& cfgName, MVEntry& entry);

@@ -52,14 +52,6 @@ MVEntry LocalEntry(const std::string& name, short kind) {
   return e;
 }
 
-// ",," in a line, or a revision year in its third field: day/month/year.
-bool DayFirst(const std::string& firstLine) {
-  if (firstLine.find(",,") != std::string::npos) return true;
-  return !MVChoices_Field(firstLine, 2).empty();
-}
-
-std::string UpToBang(const std::string& text) { return text.substr(0, text.find('!')); }
-
 }  // namespace
 
 std::string MVUnit_KeyOfName(const std::string& name, short kind) {
@@ -134,45 +126,4 @@ std::vector<MVEntry> MVUnit_ListLocalFiles() {
   }
   MVUnit_SortList(list);
   return list;
-}
-
-bool MVUnit_ReadComtradeTimes(const std::string& cfgName, MVEntry& entry) {
-  std::vector<MVListLine> lines;
-  if (!MVFile_ReadLines(cfgName, lines) || lines.size() < 2) return false;
-  const bool dayFirst = DayFirst(lines[0].text);
-  const size_t at = static_cast<size_t>(AtoI(MVChoices_Field(lines[1].text, 0))) + 7;
-  if (at < 1 || at > lines.size()) return false;
-  const std::string stamp = lines[at - 1].text;
-  const std::string date = MVChoices_Field(stamp, 0);
-  const std::string time = MVChoices_Field(stamp, 1);
-  int d[3] = {0, 0, 0};
-  size_t start = 0;
-  for (int i = 0; i < 3; ++i) {
-    size_t slash = date.find('/', start);
-    d[i] = AtoI(date.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
-    if (slash == std::string::npos) break;
-    start = slash + 1;
-  }
-  const int day = dayFirst ? d[0] : d[1];
-  const int month = dayFirst ? d[1] : d[0];
-  entry.date = Format("%02d%02d%02d", d[2] % 100, month, day);
-  int hour = AtoI(time.substr(0, 2 < time.size() ? 2 : time.size()));
-  int minute = time.size() > 4 ? AtoI(time.substr(3, 2)) : 0;
-  int second = time.size() > 7 ? AtoI(time.substr(6, 2)) : 0;
-  std::string fraction = time.size() > 9 ? time.substr(9) : "";
-  fraction = (fraction + "000").substr(0, 3);
-  entry.time = Format("%02d:%02d:%02d.%03d", hour, minute, second, AtoI(fraction));
-  std::vector<MVListLine> hdr;
-  const size_t dot = cfgName.rfind('.');
-  const std::string hdrName = (dot == std::string::npos ? cfgName : cfgName.substr(0, dot)) + ".hdr";
-  if (MVFile_ReadLines(hdrName, hdr) && !hdr.empty() && hdr[0].text.find("Time=") != std::string::npos) {
-    for (const MVListLine& l : hdr) {
-      const std::string& t = l.text;
-      if (t.rfind("Trig=", 0) == 0) entry.trigger = UpToBang(t.substr(5));
-      else if (t.rfind("Recording=", 0) == 0) entry.recordNumber = AtoI(UpToBang(t.substr(10)));
-      else if (t.rfind("FaultLocLoop=", 0) == 0) entry.faultLoop = UpToBang(t.substr(13));
-      else if (t.rfind("FaultLocDist=", 0) == 0) entry.faultDistance = UpToBang(t.substr(13));
-    }
-  }
-  return true;
 }

@@ -12,32 +12,8 @@
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
 
-namespace {
-
-struct UnitArea {
-  std::vector<MVEntry> local;
-  std::vector<MVEntry> remote;
-};
-
-UnitArea& Area() {
-  static UnitArea area;
-  return area;
-}
-
-}  // namespace
-
-std::vector<MVEntry>& MVUnit_LocalList() { return Area().local; }
-std::vector<MVEntry>& MVUnit_RemoteList() { return Area().remote; }
 const std::string& MVUnit_GetName() { return MVRun().unitName; }
 void MVUnit_SetName(const std::string& name) { MVRun().unitName = name; }
-
-std::vector<MVDolvListed> MVUnit_DolvListed() {
-  std::vector<MVDolvListed> listed;
-  for (const MVEntry& e : Area().remote) {
-    if (e.kind == kMVRemoteDolv) listed.push_back({e.fileName, e.time});
-  }
-  return listed;
-}
 
 int MVUnit_New(MVLine& line) {
   MVRunState& run = MVRun();
@@ -49,8 +25,8 @@ int MVUnit_New(MVLine& line) {
     if (run.unitMode == 8) return 1;
   }
   MVApp_PumpOne();
-  Area().local = MVUnit_ListLocalFiles();
-  Area().remote.clear();
+  MVUnit_LocalList() = MVUnit_ListLocalFiles();
+  MVUnit_RemoteList().clear();
   MVApp_PumpOne();
   const bool remoteList = MVInit_IsRemoteList();
   if (remoteList) {
@@ -72,11 +48,11 @@ int MVUnit_New(MVLine& line) {
     return MVUnit_UploadDriver(line);
   }
 
-  std::vector<MVEntry> joined = Area().local;
-  joined.insert(joined.end(), Area().remote.begin(), Area().remote.end());
+  std::vector<MVEntry> joined = MVUnit_LocalList();
+  joined.insert(joined.end(), MVUnit_RemoteList().begin(), MVUnit_RemoteList().end());
   MVUnit_SortList(joined);
   if (remoteList && run.startLevel == 4) {
-    MVUnitList_WriteOverview(Area().local, Area().remote);
+    MVUnitList_WriteOverview(MVUnit_LocalList(), MVUnit_RemoteList());
   } else if (run.startLevel == 2 || unitList) {
     MVUnitList_WriteUnit(joined, unitList);
   }
@@ -86,8 +62,8 @@ int MVUnit_New(MVLine& line) {
 
 int MVUnit_Close() {
   MVLog_SetStatusText(std::string(56, ' '));
-  Area().local.clear();
-  Area().remote.clear();
+  MVUnit_LocalList().clear();
+  MVUnit_RemoteList().clear();
   MVRun().unitDisplayName.clear();
   MVOpc_Disconnect(MVRun().protocol);
   MVOpc_Release();

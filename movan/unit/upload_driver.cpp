@@ -1,6 +1,8 @@
 // The upload driver: the unit's remote list, compared with the local one,
 // and the upload of every recording the project lacks whose kind the
 // information handling code lets through, with its list lines.
+#include "movan/unit/upload_driver.h"
+
 #include <cstdio>
 #include <set>
 #include <string>
@@ -9,12 +11,16 @@
 #include "movan/link/qrb_client.h"
 #include "movan/logs/lists.h"
 #include "movan/logs/status_logs.h"
+#include "movan/remote/bundlex_handoff.h"
+#include "movan/remote/file_station.h"
+#include "movan/remote/ftp_fetch.h"
+#include "movan/remote/remote_list.h"
 #include "movan/state/run_state.h"
 #include "movan/terminal/terminal.h"
 #include "movan/transfer/zmodem_partial.h"
 #include "movan/tree/tree.h"
-#include "movan/unit/transfers.h"
-#include "movan/unit/unit.h"
+#include "movan/unit/dolv_entries.h"
+#include "movan/unit/unit_lists.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"

@@ -17,17 +17,4 @@ std::string TextOrAnsi(ILanguageServer* server, long number, std::string_view fa
   return text::WideToAnsi(TextOr(server, number, text::AnsiToWide(fallback)));
 }
 
-std::u16string ExpandTextEscapes(std::u16string_view text) {
-  std::u16string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'\\' && i + 1 < text.size() && (text[i + 1] == u'n' || text[i + 1] == u't')) {
-      out += text[i + 1] == u'n' ? u'\n' : u'\t';
-      ++i;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
 }  // namespace tqv::langserver

@@ -9,12 +9,10 @@
 namespace tqv::langserver {
 
 // The server's text of number, or fallback when there is no server or it
-// answers a failure. Escapes ("\n", "\t" as two characters) stay as they are.
+// answers a failure. Escapes ("\n", "\t" as two characters) stay as they are
+// (tqv::text::ExpandTextEscapes of platform/text/numbered_texts.h expands them).
 std::u16string TextOr(ILanguageServer* server, long number, std::u16string_view fallback);
 // The same in Windows-1252.
 std::string TextOrAnsi(ILanguageServer* server, long number, std::string_view fallback);
-// Turns the two-character sequences backslash-n and backslash-t into a line
-// feed and a TAB.
-std::u16string ExpandTextEscapes(std::u16string_view text);
 
 }  // namespace tqv::langserver

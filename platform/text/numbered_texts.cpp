@@ -23,4 +23,17 @@ std::map<long, std::string> ParseNumberedTexts(std::string_view content, std::ve
   return texts;
 }
 
+std::u16string ExpandTextEscapes(std::u16string_view text) {
+  std::u16string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\\' && i + 1 < text.size() && (text[i + 1] == u'n' || text[i + 1] == u't')) {
+      out += text[i + 1] == u'n' ? u'\n' : u'\t';
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 }  // namespace tqv::text

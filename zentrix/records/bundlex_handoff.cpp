@@ -100,7 +100,7 @@ int ZXcomToAscii(std::string_view cfgFull, const std::function<int(std::string_v
   auto bundlex = tqv::process::Process::Start(start);
   if (!bundlex) {
     const DWORD err = GetLastError();
-    return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? ZX_ERR_NOBUNDLEX : 1;
+    return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? ZX_ERR_NOBUNDLEX : ZX_ERR_FILE;
   }
   if (!bundlex->Wait(ZXstore().bundlexWaitMs)) {
     bundlex->Terminate(1);

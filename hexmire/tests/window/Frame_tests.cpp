@@ -10,6 +10,7 @@
 #include "hexmire/Legend.h"
 #include "hexmire/Menus.h"
 #include "hexmire/Resources.h"
+#include "hexmire/tests/host_text_server.h"
 #include "outside/langserver/text_database.h"
 #include "platform/com/bstr.h"
 #include "platform/fs/file_api.h"
@@ -136,18 +137,12 @@ TEST_F(AppTest, ToolBarFollowsTheCommandsAndItsTipsAreCutAt80) {
   EXPECT_EQ(automation::ToolTipText(toolbar, cmd::kRCursors), "R Cursors");
   EXPECT_EQ(frame_->GetMessageString(cmd::kRCursors), "Resistance axis (R)");
   // A tip longer than 80 characters (from the text server) is cut at 80.
-  // A tip longer than 80 characters (from the text server) is cut at 80.
   tqv::langserver::LanguageTexts en{"en", "English", {{long(cmd::kFullPlot), "prompt\\n" + std::string(100, 'x') + "\\nmenu"}}};
   std::string db = (machine_.driveC() / "long.db").string();
   tqv::langserver::WriteTextDatabase({en}, db);
-  auto factory = tqv::com::ComPtr<IClassFactory>::Adopt(tqv::langserver::NewLanguageServerFactory());
-  tqv::com::ComPtr<ILanguageServer> server;
-  ASSERT_EQ(factory->CreateInstance(nullptr, IID_ILanguageServer, server.PutVoid()), S_OK);
-  ASSERT_EQ(server->OpenTextDatabase(tqv::com::Bstr::FromAnsi(db).Get()), S_OK);
-  ILanguageServer* saved = Host().textServer;
-  Host().textServer = server.Get();
+  HostTextServer server;
+  ASSERT_NO_FATAL_FAILURE(server.Open(db));
   EXPECT_EQ(automation::ToolTipText(toolbar, cmd::kFullPlot), std::string(80, 'x'));
-  Host().textServer = saved;
 }
 
 TEST_F(AppTest, StatusPanesShowModuleUnitCoordinatesAndTime) {
@@ -362,13 +357,8 @@ void CheckLetters(HMENU menu, std::vector<std::string>* problems) {
 
 TEST(HexmireMenuLetters, EveryMenuAndEntryHasALetterOfItsOwnInEnglishAndGerman) {
   tqv::testing::FreshMachine machine;
-  std::string db = (tqv::testing::BuildBin() / ".." / "share" / "Resource" / "QmtTexts.db").lexically_normal().string();
-  auto factory = tqv::com::ComPtr<IClassFactory>::Adopt(tqv::langserver::NewLanguageServerFactory());
-  tqv::com::ComPtr<ILanguageServer> server;
-  ASSERT_EQ(factory->CreateInstance(nullptr, IID_ILanguageServer, server.PutVoid()), S_OK);
-  ASSERT_EQ(server->OpenTextDatabase(tqv::com::Bstr::FromAnsi(db).Get()), S_OK);
-  ILanguageServer* saved = Host().textServer;
-  Host().textServer = server.Get();
+  HostTextServer server;
+  ASSERT_NO_FATAL_FAILURE(server.Open(BuiltTextDatabase()));
   for (const char* language : {"en", "de"}) {
     SCOPED_TRACE(language);
     ASSERT_EQ(server->SetLanguage(tqv::com::Bstr::FromAnsi(language).Get()), S_OK);
@@ -379,7 +369,6 @@ TEST(HexmireMenuLetters, EveryMenuAndEntryHasALetterOfItsOwnInEnglishAndGerman) 
     EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
     DestroyMenu(bar);
   }
-  Host().textServer = saved;
 }
 
 }  // namespace

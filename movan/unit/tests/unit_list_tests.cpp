@@ -10,6 +10,8 @@
 #include "movan/state/run_state.h"
 #include "movan/tests/movan_test_environment.h"
 #include "movan/tests/project_fixture.h"
+#include "movan/tree/tree.h"
+#include "movan/unit/entry_times.h"
 #include "movan/unit/unit.h"
 #include "movan/unit/unit_list.h"
 

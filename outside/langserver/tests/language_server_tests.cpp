@@ -13,6 +13,7 @@
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/test_files.h"
 #include "platform/text/codepage.h"
+#include "platform/text/numbered_texts.h"
 
 namespace tqv::langserver {
 namespace {
@@ -108,8 +109,8 @@ TEST_F(LanguageServerTest, ClientHelperKeepsItsOwnTextWhenTheServerCannotGiveOne
   EXPECT_EQ(TextOr(server_.Get(), 2000, u"File"), u"&File");
   EXPECT_EQ(TextOr(server_.Get(), 2001, u"Save"), u"Save");
   EXPECT_EQ(TextOrAnsi(server_.Get(), 2001, "Sp\xe4ter"), "Sp\xe4ter");
-  EXPECT_EQ(ExpandTextEscapes(TextOr(server_.Get(), 7, u"")), u"a\nb\tc");
-  EXPECT_EQ(ExpandTextEscapes(u"x\\y\\"), u"x\\y\\");
+  EXPECT_EQ(tqv::text::ExpandTextEscapes(TextOr(server_.Get(), 7, u"")), u"a\nb\tc");
+  EXPECT_EQ(tqv::text::ExpandTextEscapes(u"x\\y\\"), u"x\\y\\");
 }
 
 TEST(TextFiles, ParseReportsBadLinesAndEveryGermanTextHasAnEnglishOne) {

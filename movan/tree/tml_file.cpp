@@ -5,7 +5,7 @@
 
 #include "movan/state/run_state.h"
 #include "movan/tree/choices.h"
-#include "movan/unit/unit.h"
+#include "movan/tree/tree.h"
 
 namespace {
 
