@@ -27,18 +27,18 @@ Globals& G() {
 }
 
 // The calling thread's queue, kept in the shared per-thread slot.
-using Holder = std::shared_ptr<ThreadState>;
-Holder& ThreadHolder() {
+using StateHolder = std::shared_ptr<ThreadState>;
+StateHolder& ThreadHolder() {
   runtime::ThreadSlot& slot = runtime::ThreadObject(runtime::kThreadState);
   if (slot.value == nullptr) {
-    slot.value = new Holder;
+    slot.value = new StateHolder;
     slot.cleanup = [](void* p) {
-      auto* h = static_cast<Holder*>(p);
+      auto* h = static_cast<StateHolder*>(p);
       if (*h) ThreadEnding((*h)->tid);
       delete h;
     };
   }
-  return *static_cast<Holder*>(slot.value);
+  return *static_cast<StateHolder*>(slot.value);
 }
 
 }  // namespace
@@ -48,7 +48,7 @@ std::mutex& Mu() { return G().mu; }
 std::unordered_map<std::uintptr_t, std::shared_ptr<Window>>& WindowsLocked() { return G().windows; }
 
 std::shared_ptr<ThreadState> CurrentThreadLocked() {
-  Holder& holder = ThreadHolder();
+  StateHolder& holder = ThreadHolder();
   if (!holder || !holder->alive) {
     auto ts = std::make_shared<ThreadState>();
     ts->tid = GetCurrentThreadId();
