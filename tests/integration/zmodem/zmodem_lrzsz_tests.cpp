@@ -294,11 +294,14 @@ TEST_F(ZmodemLrzsz, ALineThatSpoilsSomeBytesStillCarriesTheFiles) {
 }
 
 // A line too bad to carry anything: the transfer gives up at its error
-// limit, in bounded time.
+// limit, in bounded time. A bit is spoilt more often than every 32 bytes, so
+// not even the shortest subpacket sz falls back to after errors gets
+// through (every 97 bytes let 32-byte subpackets trickle through on a busy
+// machine, which is progress, not a line too bad to use).
 TEST_F(ZmodemLrzsz, ALineTooBadToUseEndsAtTheErrorLimit) {
   for (bool send : {false, true}) {
     SCOPED_TRACE(send ? "sending" : "receiving");
-    StartRig(RigOptions{3, 0, send ? "a>b flip every 89 from 300" : "b>a flip every 97 from 300", false});
+    StartRig(RigOptions{3, 0, send ? "a>b flip every 89 from 300" : "b>a flip every 29 from 300", false});
     fs::remove_all(dst_);
     fs::create_directories(dst_);
     auto names = MakeFiles({200000}, 1680000001);
