@@ -23,7 +23,7 @@ t1=$(now)
 t2=$(now)
 export TQV_DISPLAY=none
 status=0
-(cd build && "${pin[@]}" ctest -j "$("${pin[@]}" nproc)" --repeat until-pass:2 >"$work/test.log" 2>&1) || status=$?
+(cd build && "${pin[@]}" ctest -j "$((2 * $("${pin[@]}" nproc)))" --repeat until-pass:2 >"$work/test.log" 2>&1) || status=$?
 t3=$(now)
 python3 "$root/scripts/ninja_log_summary.py" build/.ninja_log \
   --configure "$(echo "$t1 - $t0" | bc)" \

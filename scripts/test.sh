@@ -10,7 +10,10 @@ cd "$root/build"
 # The suite runs headless; the tests labelled "display" start an X server of
 # their own (Xvfb) and ask for it themselves.
 export TQV_DISPLAY=none
-jobs=$(nproc 2>/dev/null || echo 2)
+# Most of the suite's time is spent waiting (timers, other processes, the
+# line protocols' own time-outs), so twice as many tests as processors run
+# at once.
+jobs=$((2 * $(nproc 2>/dev/null || echo 2)))
 # A test that fails is run once more so that one bad run does not hide the
 # rest of the suite's result; every test that needed its second run is named
 # at the end, and each one is a fault to find, not a figure to accept.
