@@ -4,10 +4,8 @@
 // not say so is only ever reached through the broker.
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -26,12 +24,8 @@ namespace wire = tqv::session::wire;
 class RawClient {
  public:
   explicit RawClient(bool takesLinks) {
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    const std::string path = BrokerSocketPath();
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return;
+    fd_ = ConnectRawToBroker();
+    if (fd_ < 0) return;
     frames_ = std::make_unique<wire::FrameReader>(fd_, true);
     wire::Writer hello(wire::kHello, 1);
     hello.U32(static_cast<std::uint32_t>(::getpid()));

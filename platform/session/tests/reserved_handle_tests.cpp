@@ -5,10 +5,8 @@
 // as soon as the call that made or changed it has returned.
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,12 +25,8 @@ namespace wire = tqv::session::wire;
 class RawConnection {
  public:
   RawConnection() {
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    const std::string path = BrokerSocketPath();
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return;
+    fd_ = ConnectRawToBroker();
+    if (fd_ < 0) return;
     frames_ = std::make_unique<wire::FrameReader>(fd_, true);
     wire::Writer hello(wire::kHello, NextId());
     hello.U32(static_cast<std::uint32_t>(::getpid())).U32(0);

@@ -15,4 +15,8 @@ class SessionTest : public ::testing::Test {
   tqv::testing::FreshMachine machine_;
 };
 
+// A socket connected to this session's broker, for a test client that
+// speaks frames itself; -1 when the broker cannot be reached.
+int ConnectRawToBroker();
+
 }  // namespace tqv::session::testing
