@@ -137,11 +137,13 @@ TEST_F(WindowTest, ADisplayThatCannotBeOpenedEndsAPersonsProgramOnly) {
   };
   const std::string program = (tqv::testing::BuildBin() / "Zentrix").string();
   // The program's messages go to a file; once it said something about the
-  // display (or ended), the script tells whether it still runs, ends it and
-  // gives its exit code.
+  // display (or ended), the script gives it two seconds to end (a program
+  // that says it ends is still running for a moment after it said so),
+  // then tells whether it still runs, ends it and gives its exit code.
   const std::string watch =
       " 2>display.err & pid=$!; n=0;"
       " while ! grep -q display: display.err && kill -0 $pid 2>/dev/null && [ $n -lt 600 ]; do sleep 0.1; n=$((n+1)); done;"
+      " n=0; while kill -0 $pid 2>/dev/null && [ $n -lt 20 ]; do sleep 0.1; n=$((n+1)); done;"
       " if kill -0 $pid 2>/dev/null; then echo running; kill $pid; fi; wait $pid; echo rc=$?; cat display.err";
   for (const Case& c : {Case{"by a person", "", "", "cannot open display :987; the program ends", 1},
                         Case{"hidden", "TQV_SHOW_STATE=0", "", "windows stay off screen", -1},
