@@ -7,7 +7,10 @@
 //   carries bytes (what the line can carry for those messages), at the
 //   minimum protocol timer (10 ms), 15 ms (about one exchange of eight
 //   values) and the default tick the server reads from its settings (aim:
-//   the line busy 90 % of the time at the default tick);
+//   the line busy 90 % of the time at the default tick), with the most a
+//   tick of that length allows: a port takes replies in at its ticks and has
+//   one request on the line, so one exchange every ceil(exchange / tick)
+//   ticks at the most;
 // - the cost of one protocol tick with 5 000 active symbols, against a plain
 //   walk over as many symbol records;
 // - the time from a poke (a value written by a DDE client, as the toolkit
@@ -16,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -179,18 +183,21 @@ struct BusyLine {
   }
   std::chrono::steady_clock::time_point nextTick{};
   DWORD lastTick = 0;
-  // Protocol ticks of tickMs for seconds of real time.
-  void Run(DWORD tickMs, double seconds) {
+  // Protocol ticks of tickMs for seconds of real time; the step count.
+  int Run(DWORD tickMs, double seconds) {
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     auto next = std::chrono::steady_clock::now();
     DWORD last = clock.Now();
+    int steps = 0;
     while (std::chrono::steady_clock::now() < end) {
       next += std::chrono::milliseconds(tickMs);
       std::this_thread::sleep_until(next);
       DWORD now = clock.Now();
       engine->ProtocolStep(now - last);
       last = now;
+      ++steps;
     }
+    return steps;
   }
 
   qrbsim::Simulator sim;
@@ -209,6 +216,16 @@ struct LineFigures {
   double valuesPerSecond = 0;
   double capacity = 0;
   double busy = 0;
+  double exchangesPerTick = 0;
+  double exchangeMs = 0;  // line time of one request and its reply
+  // The most the line can be busy at this tick when a port takes replies in
+  // at its ticks only and has one request on the line: one exchange every
+  // ceil(exchange / tick) ticks.
+  double Bound(int tick) const {
+    if (exchangeMs <= 0) return 0;
+    double ticks = std::max(1.0, std::ceil(exchangeMs / tick));
+    return exchangeMs / (ticks * tick);
+  }
 };
 std::map<int, LineFigures> g_line;
 
@@ -219,12 +236,16 @@ void BM_LineAt38400(benchmark::State& state) {
   for (auto _ : state) {
     long values = line.toolkit.values;
     unsigned long long bytes = line.sim.handled() + line.sim.sent();
+    line.sim.ClearTranscript();
     auto start = std::chrono::steady_clock::now();
-    line.Run(tick, 4.0);
+    int ticks = line.Run(tick, 4.0);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     double v = static_cast<double>(line.toolkit.values - values);
     double b = static_cast<double>(line.sim.handled() + line.sim.sent() - bytes);
+    double exchanges = static_cast<double>(line.sim.Lines().size());
     LineFigures f;
+    f.exchangesPerTick = ticks > 0 ? exchanges / ticks : 0;
+    f.exchangeMs = exchanges > 0 ? b / exchanges * 10.0 * 1000.0 / 38400.0 : 0;
     f.valuesPerSecond = v / seconds;
     f.busy = b * 10.0 / 38400.0 / seconds;
     // What the line can carry: 3840 bytes a second at this many bytes a value.
@@ -234,6 +255,8 @@ void BM_LineAt38400(benchmark::State& state) {
     state.counters["capacity/s"] = f.capacity;
     state.counters["busy%"] = f.busy * 100;
     state.counters["line_use_ratio"] = f.busy;
+    state.counters["exchanges/tick"] = f.exchangesPerTick;
+    state.counters["bound%"] = f.Bound(static_cast<int>(tick)) * 100;
   }
 }
 
@@ -350,10 +373,20 @@ int main(int argc, char** argv) {
                 "(%.3f), line busy %.1f %%\n",
                 tick, f.valuesPerSecond, f.capacity, f.capacity > 0 ? f.valuesPerSecond / f.capacity : 0.0,
                 f.busy * 100);
+    double bound = f.Bound(tick);
+    std::printf("  %.2f exchanges a tick, %.1f ms of line each; replies are taken in at ticks and a port has one "
+                "request on the line, so at most one exchange every %.0f tick(s): the line can be busy at most "
+                "%.1f %% at this tick; measured %.1f %% (%.2f of that)\n",
+                f.exchangesPerTick, f.exchangeMs, std::max(1.0, std::ceil(f.exchangeMs / tick)), bound * 100,
+                f.busy * 100, bound > 0 ? f.busy / bound : 0.0);
   }
   if (auto it = g_line.find(defaultTick); it != g_line.end()) {
+    double bound = it->second.Bound(defaultTick);
     std::printf("Line use at the default tick (%d ms): %.1f %% (aim: %.0f %% or more)%s\n", defaultTick,
-                it->second.busy * 100, kLineUseAim * 100, it->second.busy >= kLineUseAim ? "" : "  MISSED");
+                it->second.busy * 100, kLineUseAim * 100,
+                it->second.busy >= kLineUseAim ? ""
+                : bound < kLineUseAim      ? "  MISSED: the aim lies above what ticks of this length allow"
+                                           : "  MISSED");
   }
   for (const auto& [tick, f] : g_poke) {
     std::printf("Poke to wire on a quiet line, ticks of %d ms: mean %.1f ms (%.2f ticks), max %.1f ms (%.2f ticks), "
