@@ -8,6 +8,7 @@
 #include "platform/session/core.h"
 #include "platform/session/endpoint.h"
 #include "platform/session/runtime.h"
+#include "platform/session/window_lookup.h"
 #include "platform/session/wire.h"
 
 namespace tqv::session {

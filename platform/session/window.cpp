@@ -55,6 +55,10 @@ std::string UpperKey(LPCSTR name) {
 
 bool Visible(const Window& w) { return (w.style & WS_VISIBLE) != 0; }
 
+// A window always has a procedure: without one of its own it has the
+// default one, so that calling it needs nothing of this file.
+WNDPROC ProcedureOrDefault(WNDPROC proc) { return proc != nullptr ? proc : DefWindowProcA; }
+
 // Removes one window from the tables (lock held); returns it.
 std::shared_ptr<Window> UnlinkLocked(HWND hwnd) {
   auto& table = WindowsLocked();
@@ -89,21 +93,6 @@ void CollectTree(HWND hwnd, std::vector<HWND>* out) {
   for (HWND k : kids) CollectTree(k, out);
 }
 
-bool ReadWindowInfo(wire::Reader& r, WindowInfo* out) {
-  out->hwnd = HwndFromNumber(r.U64());
-  out->processId = r.U32();
-  out->threadId = r.U32();
-  out->className = r.Str();
-  out->title = r.Str();
-  out->style = r.U32();
-  out->parent = HwndFromNumber(r.U64());
-  out->owner = HwndFromNumber(r.U64());
-  out->visible = r.U8() != 0;
-  out->showState = static_cast<int>(r.U32());
-  out->foreground = r.U8() != 0;
-  return !r.failed();
-}
-
 }  // namespace
 
 void PublishWindow(Window& w) {
@@ -117,21 +106,6 @@ void PublishWindow(Window& w) {
     w.published = f.Frame();
   }
   Send(f);
-}
-
-LRESULT CallProcOf(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  WNDPROC proc = nullptr;
-  {
-    std::lock_guard lock(Mu());
-    auto w = FindWindowLocked(hwnd);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return 0;
-    }
-    proc = w->proc;
-  }
-  if (LRESULT served = 0; ServeWindowRequest(hwnd, msg, wParam, lParam, &served)) return served;
-  return proc != nullptr ? proc(hwnd, msg, wParam, lParam) : DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
 void ThreadEnding(DWORD tid) {
@@ -167,36 +141,6 @@ void ResetLocalState() {
 }  // namespace detail
 
 using namespace detail;
-
-std::vector<WindowInfo> ListWindows(bool topLevelOnly) {
-  std::vector<WindowInfo> out;
-  wire::Writer f(wire::kListWindows, NewRequestId());
-  f.U8(topLevelOnly ? 1 : 0);
-  auto reply = Call(f);
-  if (!reply) return out;
-  wire::Reader r(*reply);
-  if (r.U32() != wire::kOk) return out;
-  std::uint32_t n = r.U32();
-  for (std::uint32_t i = 0; i < n && !r.failed(); ++i) {
-    WindowInfo wi;
-    if (ReadWindowInfo(r, &wi)) out.push_back(wi);
-  }
-  return out;
-}
-
-bool QueryWindow(HWND hwnd, WindowInfo* out) {
-  if (hwnd == nullptr) return false;
-  wire::Writer f(wire::kQueryWindow, NewRequestId());
-  f.U64(HwndNumber(hwnd));
-  auto reply = Call(f);
-  if (!reply) return false;
-  wire::Reader r(*reply);
-  if (r.U32() != wire::kOk) return false;
-  WindowInfo wi;
-  if (!ReadWindowInfo(r, &wi)) return false;
-  if (out) *out = wi;
-  return true;
-}
 
 void SetWindowModel(HWND hwnd, std::shared_ptr<WindowModel> model) {
   std::lock_guard lock(Mu());
@@ -412,7 +356,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
   w->hwnd = hwnd;
   w->tid = GetCurrentThreadId();
   w->cls = cls;
-  w->proc = cls->wc.lpfnWndProc;
+  w->proc = ProcedureOrDefault(cls->wc.lpfnWndProc);
   w->title = title;
   w->style = style & ~WS_VISIBLE;
   w->exStyle = exStyle;
@@ -649,7 +593,7 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
     switch (index) {
       case GWLP_WNDPROC:
         old = reinterpret_cast<LONG_PTR>(w->proc);
-        w->proc = reinterpret_cast<WNDPROC>(value);
+        w->proc = ProcedureOrDefault(reinterpret_cast<WNDPROC>(value));
         return old;
       case GWLP_HINSTANCE:
         old = reinterpret_cast<LONG_PTR>(w->instance);
@@ -766,12 +710,6 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
   if (was != now) SendMessageA(hwnd, WM_SHOWWINDOW, now ? TRUE : FALSE, 0);
   PublishWindow(*w);
   return was ? TRUE : FALSE;
-}
-
-BOOL IsWindow(HWND hwnd) {
-  if (hwnd == nullptr) return FALSE;
-  if (auto w = LocalWindow(hwnd)) return TRUE;
-  return QueryWindow(hwnd, nullptr) ? TRUE : FALSE;
 }
 
 BOOL IsWindowVisible(HWND hwnd) {
@@ -894,21 +832,6 @@ BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam) {
   for (const WindowInfo& w : ListWindows(true))
     if (!proc(w.hwnd, lParam)) break;
   return TRUE;
-}
-
-DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId) {
-  if (auto w = LocalWindow(hwnd)) {
-    if (processId) *processId = ProcessId();
-    return w->tid;
-  }
-  WindowInfo wi;
-  if (!QueryWindow(hwnd, &wi)) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    if (processId) *processId = 0;
-    return 0;
-  }
-  if (processId) *processId = wi.processId;
-  return wi.threadId;
 }
 
 BOOL SetForegroundWindow(HWND hwnd) {

@@ -11,6 +11,7 @@
 
 #include "platform/session/messages.h"
 #include "platform/session/queue.h"
+#include "platform/session/window_lookup.h"
 
 ATOM RegisterClassA(const WNDCLASSA* wc);
 ATOM RegisterClassExA(const WNDCLASSEXA* wc);
@@ -47,7 +48,6 @@ int GetWindowTextLengthA(HWND hwnd);
 
 // Records the show state; returns whether the window was visible before.
 BOOL ShowWindow(HWND hwnd, int cmdShow);
-BOOL IsWindow(HWND hwnd);
 BOOL IsWindowVisible(HWND hwnd);
 BOOL IsChild(HWND parent, HWND hwnd);
 HWND GetParent(HWND hwnd);
@@ -63,7 +63,6 @@ std::vector<HWND> ChildWindows(HWND parent);
 HWND FindWindowA(LPCSTR className, LPCSTR windowName);
 HWND FindWindowExA(HWND parent, HWND childAfter, LPCSTR className, LPCSTR windowName);
 BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam);
-DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId);
 
 // The foreground window is recorded in the session (there is no screen).
 BOOL SetForegroundWindow(HWND hwnd);
@@ -86,25 +85,6 @@ namespace tqv::session {
 // registers its classes when first used, or again after the window core was
 // reset); true when the class is there afterwards.
 bool EnsureClassRegistered(const WNDCLASSA& wc);
-
-// What the session records of a window (any process).
-struct WindowInfo {
-  HWND hwnd = nullptr;
-  DWORD processId = 0;
-  DWORD threadId = 0;
-  std::string className;
-  std::string title;
-  DWORD style = 0;
-  HWND parent = nullptr;
-  HWND owner = nullptr;
-  bool visible = false;
-  int showState = 0;
-  bool foreground = false;
-};
-// The windows of the session: top-level ones front to back, then (unless
-// topLevelOnly) the others. Empty when the session cannot be reached.
-std::vector<WindowInfo> ListWindows(bool topLevelOnly);
-bool QueryWindow(HWND hwnd, WindowInfo* out);
 
 // Extension points for the user-interface toolkit.
 // A per-window model owned by the window; destroyed after WM_NCDESTROY.
