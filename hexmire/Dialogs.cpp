@@ -2,7 +2,6 @@
 // and what the dialogs share.
 #include "hexmire/Dialogs.h"
 
-#include "hexmire/App.h"
 #include "hexmire/HexmireText.h"
 #include "hexmire/Resources.h"
 #include "platform/ui/controls.h"
@@ -32,11 +31,9 @@ DialogTemplate ListTemplate() {
 }
 
 INT_PTR ListProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto* state = reinterpret_cast<ListState*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  auto* state = DialogState<ListState>(dialog, msg, lParam);
   switch (msg) {
     case WM_INITDIALOG: {
-      SetWindowLongPtrA(dialog, DWLP_USER, lParam);
-      state = reinterpret_cast<ListState*>(lParam);
       SetDlgItemTextA(dialog, 1009, state->title.c_str());
       SetWindowTextA(dialog, state->title.c_str());
       SetDlgItemTextA(dialog, IDOK, GetText(text::kOk).c_str());
@@ -91,10 +88,8 @@ struct OptionsState {
 };
 
 INT_PTR OptionsProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto* state = reinterpret_cast<OptionsState*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  auto* state = DialogState<OptionsState>(dialog, msg, lParam);
   if (msg == WM_INITDIALOG) {
-    SetWindowLongPtrA(dialog, DWLP_USER, lParam);
-    state = reinterpret_cast<OptionsState*>(lParam);
     SetWindowTextA(dialog, GetText(text::kOptions).c_str());
     SetDlgItemTextA(dialog, 1001, GetText(text::kPrintAndClipboard).c_str());
     SetDlgItemTextA(dialog, 1017, GetText(text::kOutputLegend).c_str());
@@ -161,6 +156,13 @@ INT_PTR AboutProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
 }
 
 }  // namespace
+
+std::string FileDialogFilter(const std::string& text) {
+  std::string f = text;
+  for (char& c : f)
+    if (c == '|') c = '\0';
+  return f + std::string(1, '\0');
+}
 
 std::string ItemText(HWND dialog, int id) {
   char buf[512] = {};

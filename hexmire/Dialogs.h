@@ -12,6 +12,22 @@
 
 namespace hexmire {
 
+// The state a modal dialog is given as its creation parameter: kept with
+// the dialog at WM_INITDIALOG and read back for every later message (null
+// for messages before it).
+template <class State>
+State* DialogState(HWND dialog, UINT msg, LPARAM lParam) {
+  if (msg == WM_INITDIALOG) {
+    SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+    return reinterpret_cast<State*>(lParam);
+  }
+  return reinterpret_cast<State*>(GetWindowLongPtrA(dialog, DWLP_USER));
+}
+
+// A filter of the file dialogs written with "|" between its parts: the
+// parts ended by NULs, the whole by one more.
+std::string FileDialogFilter(const std::string& text);
+
 // List dialog: the callback fills the list box (mode 0) and, on OK, reads
 // its selection back (mode 1).
 inline constexpr int kListFill = 0;

@@ -116,10 +116,9 @@ void InitFormat(HWND dialog, FormatState& state) {
 }
 
 INT_PTR FormatProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto* state = reinterpret_cast<FormatState*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  auto* state = DialogState<FormatState>(dialog, msg, lParam);
   if (msg == WM_INITDIALOG) {
-    SetWindowLongPtrA(dialog, DWLP_USER, lParam);
-    InitFormat(dialog, *reinterpret_cast<FormatState*>(lParam));
+    InitFormat(dialog, *state);
     return TRUE;
   }
   if (msg != WM_COMMAND || !state) return FALSE;

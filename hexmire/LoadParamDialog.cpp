@@ -95,11 +95,9 @@ bool Check(HWND dialog, const Limits& limits, double* out) {
 }
 
 INT_PTR LoadProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto* values = reinterpret_cast<LoadValues*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  auto* values = DialogState<LoadValues>(dialog, msg, lParam);
   switch (msg) {
     case WM_INITDIALOG: {
-      SetWindowLongPtrA(dialog, DWLP_USER, lParam);
-      values = reinterpret_cast<LoadValues*>(lParam);
       const std::pair<int, long> texts[] = {{kManual, text::kManualInput}, {1002, text::kInputSource},
                                             {1001, text::kLoadReach},      {1014, text::kLoadAngle},
                                             {1003, text::kOhmsPhaseUnit},  {1004, text::kDegrees},

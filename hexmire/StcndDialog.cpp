@@ -82,10 +82,8 @@ void Layout(HWND dialog, const std::vector<std::string>& rows) {
 }
 
 INT_PTR StcndProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto* state = reinterpret_cast<StcndState*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  auto* state = DialogState<StcndState>(dialog, msg, lParam);
   if (msg == WM_INITDIALOG) {
-    SetWindowLongPtrA(dialog, DWLP_USER, lParam);
-    state = reinterpret_cast<StcndState*>(lParam);
     SetWindowTextA(dialog, GetText(text::kStcndCaption).c_str());
     SetDlgItemTextA(dialog, kHeaderZ, GetText(text::kStcndZ).c_str());
     SetDlgItemTextA(dialog, kHeaderI, GetText(text::kStcndI).c_str());
