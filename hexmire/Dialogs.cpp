@@ -2,8 +2,10 @@
 // and what the dialogs share.
 #include "hexmire/Dialogs.h"
 
+#include "hexmire/HexmireHost.h"
 #include "hexmire/HexmireText.h"
 #include "hexmire/Resources.h"
+#include "platform/ui/common_dialogs.h"
 #include "platform/ui/controls.h"
 
 namespace hexmire {
@@ -157,11 +159,27 @@ INT_PTR AboutProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
 
 }  // namespace
 
-std::string FileDialogFilter(const std::string& text) {
-  std::string f = text;
-  for (char& c : f)
+std::optional<std::string> RunFileDialog(const FileDialogRequest& request) {
+  // The parts of the filter end with NULs, the whole with one more.
+  std::string filter = request.filter;
+  for (char& c : filter)
     if (c == '|') c = '\0';
-  return f + std::string(1, '\0');
+  filter += '\0';
+  char file[1024] = "";
+  OPENFILENAMEA ofn;
+  ofn.hwndOwner = request.owner;
+  ofn.lpstrFilter = filter.c_str();
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  ofn.lpstrTitle = request.title.c_str();
+  ofn.lpstrDefExt = request.defaultExtension;
+  ofn.lpstrInitialDir = request.folder.c_str();
+  ofn.Flags = request.flags;
+  Host().fileDialogOpen = 1;
+  BOOL chosen = request.save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
+  Host().fileDialogOpen = 0;
+  if (!chosen) return std::nullopt;
+  return std::string(file);
 }
 
 std::string ItemText(HWND dialog, int id) {

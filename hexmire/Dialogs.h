@@ -5,6 +5,7 @@
 // and About 100. Each returns IDOK or IDCANCEL; the caller applies the
 // values. The RIO cut-off zone dialog 154 is in RioExport.cpp.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,9 +25,20 @@ State* DialogState(HWND dialog, UINT msg, LPARAM lParam) {
   return reinterpret_cast<State*>(GetWindowLongPtrA(dialog, DWLP_USER));
 }
 
-// A filter of the file dialogs written with "|" between its parts: the
-// parts ended by NULs, the whole by one more.
-std::string FileDialogFilter(const std::string& text);
+// A file dialog, Open or (save) Save As, owned by owner: the filter is
+// written with "|" between its parts; folder is where it starts, flags the
+// dialog's OFN_ flags. The host's file-dialog flag is set while it is open.
+struct FileDialogRequest {
+  HWND owner = nullptr;
+  bool save = false;
+  std::string filter;
+  std::string title;
+  const char* defaultExtension = nullptr;
+  std::string folder;
+  DWORD flags = 0;
+};
+// The chosen path, or nothing when the person cancels.
+std::optional<std::string> RunFileDialog(const FileDialogRequest& request);
 
 // List dialog: the callback fills the list box (mode 0) and, on OK, reads
 // its selection back (mode 1).

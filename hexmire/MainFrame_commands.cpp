@@ -116,26 +116,14 @@ bool CMainFrame::QueryFrameCommand(UINT id, CmdUI& ui) {
 }
 
 void CMainFrame::OnOpenFaults() {
-  char file[1024] = "";
-  std::string filter = FileDialogFilter(GetText(text::kFaultsFilter) + GetText(text::kIniFilter));
-  std::string title = GetText(text::kOpenFaultData);
-  OPENFILENAMEA ofn;
-  ofn.hwndOwner = m_hWnd;
-  ofn.lpstrFilter = filter.c_str();
-  ofn.lpstrFile = file;
-  ofn.nMaxFile = sizeof file;
-  ofn.lpstrTitle = title.c_str();
-  ofn.lpstrDefExt = "ini";
-  ofn.lpstrInitialDir = m_state.m_folder.c_str();
-  ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
-  Host().fileDialogOpen = 1;
-  BOOL ok = GetOpenFileNameA(&ofn);
-  Host().fileDialogOpen = 0;
-  if (!ok) return;
+  std::optional<std::string> file = RunFileDialog(
+      {m_hWnd, false, GetText(text::kFaultsFilter) + GetText(text::kIniFilter), GetText(text::kOpenFaultData), "ini",
+       m_state.m_folder, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST});
+  if (!file) return;
   // The chosen file is kept with its folder (the dialog leaves the current
   // folder alone here).
-  m_state.m_data.m_faultFile = file;
-  if (Settings().ReadFaults(file) > 0) {
+  m_state.m_data.m_faultFile = *file;
+  if (Settings().ReadFaults(*file) > 0) {
     Plot().m_faultsShown = 1;
     Redraw();
   }

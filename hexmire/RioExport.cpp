@@ -179,22 +179,11 @@ void CPlotArea::OnIntersectFigure() {
 void CPlotArea::OnExportRio() {
   ViewState& app = m_state;
   CVD& plot = Plot();
-  char file[1024] = "";
-  std::string filter = FileDialogFilter(GetText(text::kRioFiles) + GetText(text::kRioFilter));
-  std::string title = GetText(text::kSaveRioFile);
-  OPENFILENAMEA ofn;
-  ofn.hwndOwner = Frame().FrameWindow();
-  ofn.lpstrFilter = filter.c_str();
-  ofn.lpstrFile = file;
-  ofn.nMaxFile = sizeof file;
-  ofn.lpstrTitle = title.c_str();
-  ofn.lpstrDefExt = "rio";
-  ofn.lpstrInitialDir = app.m_folder.c_str();
-  ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN;
-  Host().fileDialogOpen = 1;
-  BOOL chosen = GetSaveFileNameA(&ofn);
-  Host().fileDialogOpen = 0;
-  if (!chosen) {
+  std::optional<std::string> file =
+      RunFileDialog({Frame().FrameWindow(), true, GetText(text::kRioFiles) + GetText(text::kRioFilter),
+                     GetText(text::kSaveRioFile), "rio", app.m_folder,
+                     OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN});
+  if (!file) {
     ClearExportList();
     return;
   }
@@ -207,7 +196,7 @@ void CPlotArea::OnExportRio() {
     MessageBox(GetText(text::kRioTemplateError), MB_OK);
     return;
   }
-  std::string target = file;
+  std::string target = *file;
   std::string folder = tqv::fs::ParentOf(target);
   if (!tqv::fs::IsFolder(folder)) {
     ClearExportList();  // the file cannot be made there
