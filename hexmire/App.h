@@ -8,17 +8,13 @@
 #include <string>
 
 #include "hexmire/MainFrame.h"
+#include "hexmire/RegReader.h"
 #include "hexmire/ViewState.h"
-#include "platform/registry/registry.h"
 #include "platform/ui/ui.h"
 
 struct ILanguageServer;
 
 namespace hexmire {
-
-// The registry key the plotter reads (the installer writes it).
-inline constexpr const char* kHexmireKey = "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Hexmire";
-inline constexpr const char* kQmtBaseKey = "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\QmtBase";
 
 class CHexmireApp : public ViewState {
  public:
@@ -72,25 +68,5 @@ class CHexmireApp : public ViewState {
 // The process's application (the one constructed last and still alive).
 CHexmireApp& App();
 bool HasApp();
-
-// A registry key opened for reading (the plotter only reads).
-class CRegReader {
- public:
-  CRegReader() = default;
-  ~CRegReader();
-  CRegReader(const CRegReader&) = delete;
-  CRegReader& operator=(const CRegReader&) = delete;
-  // Opens the path under HKEY_LOCAL_MACHINE for reading; false when it
-  // cannot be opened (every later read then fails).
-  bool Open(const std::string& path);
-  // The registry error code, or -1 when no buffer can be had; out is
-  // unchanged on failure.
-  long QueryString(const std::string& name, std::string& out) const;
-  void Close();
-
- private:
-  HKEY m_key = nullptr;
-  std::string m_path;
-};
 
 }  // namespace hexmire

@@ -13,6 +13,10 @@
 
 namespace hexmire {
 
+// The template of a modal dialog of the plotter: centred, with a modal
+// frame, cx x cy dialog units.
+DialogTemplate ModalTemplate(std::string caption, int cx, int cy, std::vector<DialogItem> items);
+
 // The state a modal dialog is given as its creation parameter: kept with
 // the dialog at WM_INITDIALOG and read back for every later message (null
 // for messages before it).
