@@ -32,11 +32,6 @@ bool IsPlainCode(const std::string& code) {
   return true;
 }
 
-void FreeGlobal(HGLOBAL& h) {
-  if (h) GlobalFree(h);
-  h = nullptr;
-}
-
 }  // namespace
 
 CHexmireApp& App() { return *g_app; }
@@ -53,17 +48,8 @@ CHexmireApp::~CHexmireApp() {
     m_textServer = nullptr;
   }
   if (m_accelerators) DestroyAcceleratorTable(m_accelerators);
-  FreeGlobal(m_pageSetup.devMode);
-  FreeGlobal(m_pageSetup.devNames);
   if (m_comStarted) CoUninitialize();
   if (g_app == this) g_app = nullptr;
-}
-
-CFigure* CHexmireApp::HitFigure() const {
-  const CFigureList& figures = m_data.m_vd.m_figures;
-  for (int i = 0; i < figures.GetSize(); ++i)
-    if (figures.GetAt(i) == m_hitFigure) return m_hitFigure;
-  return nullptr;
 }
 
 BOOL CHexmireApp::InitInstance() {
@@ -79,15 +65,17 @@ BOOL CHexmireApp::InitInstance() {
   m_helpPath = m_folder + "\\" + ProgramBaseName();
 
   m_accelerators = MainAccelerators();
-  m_frame = std::make_unique<CMainFrame>();
+  m_frame = std::make_unique<CMainFrame>(*this);
+  m_frame->SetHelp([this] { WinHelp(); });
   if (!m_frame->CreateFrame(title)) return FALSE;
-  m_mainWnd = m_frame->m_hWnd;
-  Host().mainWindow = m_mainWnd;
-  ShowWindow(m_mainWnd, ShowCommand());
-  UpdateWindow(m_mainWnd);
+  HWND frame = m_frame->m_hWnd;
+  SetMainWindow(frame);
+  Host().mainWindow = frame;
+  ShowWindow(frame, ShowCommand());
+  UpdateWindow(frame);
   // A started program's window comes to the front; the activation it
   // announces is served now, before anything is loaded (so it reads nothing).
-  SetForegroundWindow(m_mainWnd);
+  SetForegroundWindow(frame);
   MSG msg;
   while (PeekMessageA(&msg, nullptr, WM_ACTIVATEAPP, WM_ACTIVATEAPP, PM_REMOVE)) DispatchMessageA(&msg);
 
@@ -142,16 +130,13 @@ void CHexmireApp::StartTextServer() {
 
 void CHexmireApp::InitPageSetup() {
   PAGESETUPDLGA psd;
-  psd.hwndOwner = m_mainWnd;
+  psd.hwndOwner = MainWindow();
   psd.Flags = PSD_RETURNDEFAULT | PSD_MARGINS | PSD_INHUNDREDTHSOFMILLIMETERS;
   if (!PageSetupDlgA(&psd)) return;  // no printer: printing offers none either
   m_pageSetup.margins = psd.rtMargin;
   m_pageSetup.minMargins = psd.rtMinMargin;
   m_pageSetup.paperSize = psd.ptPaperSize;
-  FreeGlobal(m_pageSetup.devMode);
-  FreeGlobal(m_pageSetup.devNames);
-  m_pageSetup.devMode = psd.hDevMode;
-  m_pageSetup.devNames = psd.hDevNames;
+  TakePrinter(psd.hDevMode, psd.hDevNames);
 }
 
 std::string CHexmireApp::ProgramBaseName() const {
@@ -179,7 +164,7 @@ bool CHexmireApp::PreTranslateMessage(MSG* msg) {
     HWND l = legend->m_hWnd;
     if (l && IsWindowVisible(l) && (msg->hwnd == l || IsChild(l, msg->hwnd)) && IsDialogMessageA(l, msg)) return true;
   }
-  if (frame && m_mainWnd == frame && (msg->hwnd == frame || IsChild(frame, msg->hwnd)))
+  if (frame && MainWindow() == frame && (msg->hwnd == frame || IsChild(frame, msg->hwnd)))
     return TranslateAcceleratorA(frame, m_accelerators, msg) != 0;
   return false;
 }
@@ -221,39 +206,6 @@ void CHexmireApp::WinHelp() {
   HWND owner = m_frame ? m_frame->m_hWnd : nullptr;
   if (file.empty() || HtmlHelpA(owner, file.c_str(), HH_DISPLAY_INDEX, 0) == nullptr)
     MessageBox(GetText(text::kNoHelp), MB_OK | MB_ICONWARNING);
-}
-
-CRegReader::~CRegReader() { Close(); }
-
-bool CRegReader::Open(const std::string& path) {
-  Close();
-  m_path = path;
-  // Read access only: users without write rights can still start the plotter.
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &m_key) != ERROR_SUCCESS) m_key = nullptr;
-  return m_key != nullptr;
-}
-
-long CRegReader::QueryString(const std::string& name, std::string& out) const {
-  if (!m_key) return ERROR_INVALID_HANDLE;
-  DWORD type = 0, size = 0;
-  long r = RegQueryValueExA(m_key, name.c_str(), nullptr, &type, nullptr, &size);
-  if (r != ERROR_SUCCESS) return r;
-  std::string buffer;
-  try {
-    buffer.assign(size + 1, '\0');
-  } catch (const std::bad_alloc&) {
-    return -1;
-  }
-  DWORD got = size;
-  r = RegQueryValueExA(m_key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &got);
-  if (r != ERROR_SUCCESS) return r;
-  out.assign(buffer.c_str());
-  return ERROR_SUCCESS;
-}
-
-void CRegReader::Close() {
-  if (m_key) RegCloseKey(m_key);
-  m_key = nullptr;
 }
 
 }  // namespace hexmire

@@ -2,9 +2,11 @@
 // and what the dialogs share.
 #include "hexmire/Dialogs.h"
 
-#include "hexmire/App.h"
+#include "hexmire/HexmireHost.h"
 #include "hexmire/HexmireText.h"
+#include "hexmire/RegReader.h"
 #include "hexmire/Resources.h"
+#include "platform/ui/common_dialogs.h"
 #include "platform/ui/controls.h"
 
 namespace hexmire {
@@ -16,27 +18,20 @@ struct ListState {
 };
 
 DialogTemplate ListTemplate() {
-  DialogTemplate t;
-  t.style |= DS_MODALFRAME | DS_CENTER;
-  t.cx = 220;
-  t.cy = 170;
-  t.items = {
+  return ModalTemplate("", 220, 170, {
       MakeDialogItem("Edit", "", 1009, WS_BORDER | ES_READONLY | ES_AUTOHSCROLL, 7, 7, 150, 12),
       MakeDialogItem("ListBox", "", 1008, WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_MULTIPLESEL | LBS_NOTIFY, 7, 24, 150, 139),
       MakeDialogItem("Button", "OK", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, 165, 7, 50, 14),
       MakeDialogItem("Button", "Cancel", IDCANCEL, WS_TABSTOP, 165, 24, 50, 14),
       MakeDialogItem("Button", "Select All", 3, WS_TABSTOP, 165, 50, 50, 14),
       MakeDialogItem("Button", "Unselect All", 4, WS_TABSTOP, 165, 67, 50, 14),
-  };
-  return t;
+  });
 }
 
 INT_PTR ListProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto* state = reinterpret_cast<ListState*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  auto* state = DialogState<ListState>(dialog, msg, lParam);
   switch (msg) {
     case WM_INITDIALOG: {
-      SetWindowLongPtrA(dialog, DWLP_USER, lParam);
-      state = reinterpret_cast<ListState*>(lParam);
       SetDlgItemTextA(dialog, 1009, state->title.c_str());
       SetWindowTextA(dialog, state->title.c_str());
       SetDlgItemTextA(dialog, IDOK, GetText(text::kOk).c_str());
@@ -68,12 +63,7 @@ INT_PTR ListProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 DialogTemplate OptionsTemplate() {
-  DialogTemplate t;
-  t.caption = "Options";
-  t.style |= DS_MODALFRAME | DS_CENTER;
-  t.cx = 200;
-  t.cy = 90;
-  t.items = {
+  return ModalTemplate("Options", 200, 90, {
       MakeDialogItem("Button", "Print && Clipboard", 1001, BS_GROUPBOX, 7, 7, 130, 76),
       MakeDialogItem("Button", "Output legend", 1017, BS_AUTOCHECKBOX | WS_TABSTOP, 15, 20, 110, 10),
       MakeDialogItem("Static", "Legend position:", 1014, SS_LEFT, 15, 36, 110, 8),
@@ -81,8 +71,7 @@ DialogTemplate OptionsTemplate() {
       MakeDialogItem("Button", "Below", 1011, BS_AUTORADIOBUTTON, 25, 64, 90, 10),
       MakeDialogItem("Button", "OK", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON | WS_GROUP, 143, 7, 50, 14),
       MakeDialogItem("Button", "Cancel", IDCANCEL, WS_TABSTOP, 143, 24, 50, 14),
-  };
-  return t;
+  });
 }
 
 struct OptionsState {
@@ -91,10 +80,8 @@ struct OptionsState {
 };
 
 INT_PTR OptionsProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto* state = reinterpret_cast<OptionsState*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  auto* state = DialogState<OptionsState>(dialog, msg, lParam);
   if (msg == WM_INITDIALOG) {
-    SetWindowLongPtrA(dialog, DWLP_USER, lParam);
-    state = reinterpret_cast<OptionsState*>(lParam);
     SetWindowTextA(dialog, GetText(text::kOptions).c_str());
     SetDlgItemTextA(dialog, 1001, GetText(text::kPrintAndClipboard).c_str());
     SetDlgItemTextA(dialog, 1017, GetText(text::kOutputLegend).c_str());
@@ -121,20 +108,14 @@ INT_PTR OptionsProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 DialogTemplate AboutTemplate() {
-  DialogTemplate t;
-  t.caption = "About Hexmire...";
-  t.style |= DS_MODALFRAME | DS_CENTER;
-  t.cx = 220;
-  t.cy = 70;
-  t.items = {
+  return ModalTemplate("About Hexmire...", 220, 70, {
       MakeDialogItem("Static", "", 103, SS_ICON, 7, 7, 20, 20),
       MakeDialogItem("Static", "", 1014, SS_LEFT | SS_NOPREFIX, 35, 7, 120, 8),
       MakeDialogItem("Static", "", 1018, SS_LEFT | SS_NOPREFIX, 35, 19, 120, 16),
       MakeDialogItem("Static", "", 1026, SS_LEFT, 35, 40, 40, 8),
       MakeDialogItem("Static", "", 1027, SS_LEFT | SS_NOPREFIX, 80, 40, 80, 8),
       MakeDialogItem("Button", "OK", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON | WS_GROUP, 163, 7, 50, 14),
-  };
-  return t;
+  });
 }
 
 INT_PTR AboutProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
@@ -161,6 +142,39 @@ INT_PTR AboutProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
 }
 
 }  // namespace
+
+DialogTemplate ModalTemplate(std::string caption, int cx, int cy, std::vector<DialogItem> items) {
+  DialogTemplate t;
+  t.caption = std::move(caption);
+  t.style |= DS_MODALFRAME | DS_CENTER;
+  t.cx = cx;
+  t.cy = cy;
+  t.items = std::move(items);
+  return t;
+}
+
+std::optional<std::string> RunFileDialog(const FileDialogRequest& request) {
+  // The parts of the filter end with NULs, the whole with one more.
+  std::string filter = request.filter;
+  for (char& c : filter)
+    if (c == '|') c = '\0';
+  filter += '\0';
+  char file[1024] = "";
+  OPENFILENAMEA ofn;
+  ofn.hwndOwner = request.owner;
+  ofn.lpstrFilter = filter.c_str();
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  ofn.lpstrTitle = request.title.c_str();
+  ofn.lpstrDefExt = request.defaultExtension;
+  ofn.lpstrInitialDir = request.folder.c_str();
+  ofn.Flags = request.flags;
+  Host().fileDialogOpen = 1;
+  BOOL chosen = request.save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
+  Host().fileDialogOpen = 0;
+  if (!chosen) return std::nullopt;
+  return std::string(file);
+}
 
 std::string ItemText(HWND dialog, int id) {
   char buf[512] = {};

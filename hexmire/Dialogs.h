@@ -5,12 +5,44 @@
 // and About 100. Each returns IDOK or IDCANCEL; the caller applies the
 // values. The RIO cut-off zone dialog 154 is in RioExport.cpp.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/ui/ui.h"
 
 namespace hexmire {
+
+// The template of a modal dialog of the plotter: centred, with a modal
+// frame, cx x cy dialog units.
+DialogTemplate ModalTemplate(std::string caption, int cx, int cy, std::vector<DialogItem> items);
+
+// The state a modal dialog is given as its creation parameter: kept with
+// the dialog at WM_INITDIALOG and read back for every later message (null
+// for messages before it).
+template <class State>
+State* DialogState(HWND dialog, UINT msg, LPARAM lParam) {
+  if (msg == WM_INITDIALOG) {
+    SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+    return reinterpret_cast<State*>(lParam);
+  }
+  return reinterpret_cast<State*>(GetWindowLongPtrA(dialog, DWLP_USER));
+}
+
+// A file dialog, Open or (save) Save As, owned by owner: the filter is
+// written with "|" between its parts; folder is where it starts, flags the
+// dialog's OFN_ flags. The host's file-dialog flag is set while it is open.
+struct FileDialogRequest {
+  HWND owner = nullptr;
+  bool save = false;
+  std::string filter;
+  std::string title;
+  const char* defaultExtension = nullptr;
+  std::string folder;
+  DWORD flags = 0;
+};
+// The chosen path, or nothing when the person cancels.
+std::optional<std::string> RunFileDialog(const FileDialogRequest& request);
 
 // List dialog: the callback fills the list box (mode 0) and, on OK, reads
 // its selection back (mode 1).

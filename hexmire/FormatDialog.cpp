@@ -36,12 +36,7 @@ LRESULT ColourPreviewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 DialogTemplate FormatTemplate() {
-  DialogTemplate t;
-  t.caption = "Format";
-  t.style |= DS_MODALFRAME | DS_CENTER;
-  t.cx = 230;
-  t.cy = 120;
-  t.items = {
+  return ModalTemplate("Format", 230, 120, {
       MakeDialogItem("Button", "Style", 1001, BS_GROUPBOX, 7, 7, 150, 62),
       MakeDialogItem("Button", "Colour...", 1012, WS_TABSTOP, 15, 19, 55, 14),
       MakeDialogItem("Static", "", 1019, SS_BLACKFRAME, 80, 19, 65, 14),
@@ -56,8 +51,7 @@ DialogTemplate FormatTemplate() {
       MakeDialogItem("Button", "OK", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON | WS_GROUP, 170, 7, 53, 14),
       MakeDialogItem("Button", "Cancel", IDCANCEL, WS_TABSTOP, 170, 24, 53, 14),
       MakeDialogItem("Button", "Preview", 3, WS_TABSTOP, 170, 41, 53, 14),
-  };
-  return t;
+  });
 }
 
 // The values the controls hold now.
@@ -116,10 +110,9 @@ void InitFormat(HWND dialog, FormatState& state) {
 }
 
 INT_PTR FormatProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto* state = reinterpret_cast<FormatState*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  auto* state = DialogState<FormatState>(dialog, msg, lParam);
   if (msg == WM_INITDIALOG) {
-    SetWindowLongPtrA(dialog, DWLP_USER, lParam);
-    InitFormat(dialog, *reinterpret_cast<FormatState*>(lParam));
+    InitFormat(dialog, *state);
     return TRUE;
   }
   if (msg != WM_COMMAND || !state) return FALSE;

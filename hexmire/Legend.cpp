@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-#include "hexmire/App.h"
 #include "hexmire/HexmireText.h"
-#include "hexmire/MainFrame.h"
 #include "hexmire/PlotArea.h"
 #include "hexmire/Resources.h"
 #include "platform/ui/controls.h"
@@ -32,11 +30,13 @@ CLegendDlg* FromDialog(HWND hwnd) { return reinterpret_cast<CLegendDlg*>(GetWind
 // A name on one line, TABs (between a zone's number and its name) as gaps.
 constexpr UINT kNameFormat = DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS;
 
-std::string FigureLegendText(const CFigure& figure) {
+std::string FigureLegendText(const CFigure& figure, const Set& settings) {
   std::string text;
-  if (const CZone* zone = Settings().FindZone(figure.ZoneName())) text = zone->m_zoneId;
+  if (const CZone* zone = settings.FindZone(figure.ZoneName())) text = zone->m_zoneId;
   return text + figure.m_labelSuffix + figure.GetOperationText();
 }
+
+std::string FigureLegendText(const CFigure& figure) { return FigureLegendText(figure, CurrentViewState().Settings()); }
 
 std::string ShortenToFit(HDC hdc, const std::string& text, int width) {
   auto fits = [&](const std::string& t) {
@@ -71,8 +71,7 @@ void CLegendDlg::OnInitDialog() {
   GetWindowRect(m_hWnd, &w);
   int width = w.right - w.left, height = w.bottom - w.top;
   RECT plot{0, 0, 0, 0};
-  const CPlotArea* view = Frame().PlotView();
-  GetWindowRect(view && view->m_hWnd ? view->m_hWnd : GetParent(m_hWnd), &plot);
+  GetWindowRect(m_view && m_view->m_hWnd ? m_view->m_hWnd : GetParent(m_hWnd), &plot);
   int x = std::max(0, std::min<int>(plot.right, GetSystemMetrics(SM_CXSCREEN) - width));
   int y = std::max(0, std::min<int>(plot.top, GetSystemMetrics(SM_CYSCREEN) - height));
   SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -96,15 +95,15 @@ void CLegendDlg::OnInitDialog() {
 void CLegendDlg::Fill() {
   HWND list = List();
   if (!list) return;
-  CVD& plot = Plot();
+  CVD& plot = m_state.Plot();
   SendMessageA(list, LVM_DELETEALLITEMS, 0, 0);
   int row = 0;
   for (int i = 0; i < plot.m_figures.GetSize(); ++i) {
     const CFigure* f = plot.m_figures.GetAt(i);
     if (!plot.IsFigureShown(f)) continue;
-    const CZone* zone = Settings().FindZone(f->ZoneName());
+    const CZone* zone = m_state.Settings().FindZone(f->ZoneName());
     if (!zone || !zone->IsActive()) continue;
-    std::string label = FigureLegendText(*f);
+    std::string label = FigureLegendText(*f, m_state.Settings());
     LVITEMA item;
     item.mask = LVIF_TEXT | LVIF_PARAM;
     item.iItem = row++;
@@ -130,7 +129,7 @@ bool CLegendDlg::IsFigureSelected(int figureIndex) const {
 }
 
 void CLegendDlg::DrawItem(const DRAWITEMSTRUCT& di) {
-  CVD& plot = Plot();
+  CVD& plot = m_state.Plot();
   HWND list = List();
   HDC dc = di.hDC;
   int index = static_cast<int>(di.itemData);
@@ -200,7 +199,7 @@ void CLegendDlg::OnContextMenu(POINT screen) {
   item.mask = LVIF_PARAM;
   item.iItem = row;
   SendMessageA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
-  if (CPlotArea* view = Frame().PlotView()) view->ShowContextMenu(kHitFigure, static_cast<int>(item.lParam), screen);
+  if (m_view) m_view->ShowContextMenu(kHitFigure, static_cast<int>(item.lParam), screen);
 }
 
 INT_PTR CLegendDlg::DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -220,7 +219,7 @@ INT_PTR CLegendDlg::DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     case WM_NOTIFY: {
       auto* hdr = reinterpret_cast<NMHDR*>(lParam);
       if (hdr->code == LVN_ITEMCHANGED) {
-        Frame().Redraw();  // selected figures are drawn thicker
+        self->m_frame.Redraw();  // selected figures are drawn thicker
       } else if (hdr->code == NM_SETFOCUS || hdr->code == NM_KILLFOCUS) {
         SetWindowLongPtrA(hwnd, DWLP_MSGRESULT, 0);
         return TRUE;
@@ -236,8 +235,8 @@ INT_PTR CLegendDlg::DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     case WM_COMMAND:
       if (msg == WM_CLOSE || LOWORD(wParam) == IDCANCEL || LOWORD(wParam) == IDOK) {
         ShowWindow(hwnd, SW_HIDE);
-        InvalidateRect(Frame().m_hWnd, nullptr, TRUE);
-        Frame().Redraw();  // thickened figures return to normal
+        InvalidateRect(self->m_frame.FrameWindow(), nullptr, TRUE);
+        self->m_frame.Redraw();  // thickened figures return to normal
         return TRUE;
       }
       return FALSE;

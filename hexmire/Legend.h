@@ -3,19 +3,26 @@
 // one row per figure the plot shows (hidden ones in grey), a sample of the
 // figure's line in the first column and its name in the second. Selecting
 // rows draws those figures thicker in the plot; the context menu of a row
-// is the plot view's menu for that figure. Closing it only hides it.
+// is the plot view's menu for that figure. Closing it only hides it. The
+// frame gives it the shared state, itself as frame services and the plot
+// view.
 #include <string>
 
+#include "hexmire/FrameServices.h"
+#include "hexmire/ViewState.h"
 #include "platform/ui/controls.h"
 
 namespace hexmire {
+
+class CPlotArea;
 
 class CLegendDlg {
  public:
   static constexpr int kListId = 1009;
   static constexpr int kStyleColumnWidth = 40;
 
-  CLegendDlg() = default;
+  CLegendDlg(ViewState& state, FrameServices& frame, CPlotArea* view)
+      : m_state(state), m_frame(frame), m_view(view) {}
   ~CLegendDlg();
   CLegendDlg(const CLegendDlg&) = delete;
   CLegendDlg& operator=(const CLegendDlg&) = delete;
@@ -35,6 +42,10 @@ class CLegendDlg {
   void OnInitDialog();
   void DrawItem(const DRAWITEMSTRUCT& item);
   void OnContextMenu(POINT screen);
+
+  ViewState& m_state;
+  FrameServices& m_frame;
+  CPlotArea* m_view;
 };
 
 // A text shortened to fit width pixels in the context's font: characters
@@ -42,8 +53,9 @@ class CLegendDlg {
 // it is drawn as). Unchanged when it fits.
 std::string ShortenToFit(HDC hdc, const std::string& text, int width);
 
-// The figure's legend text: zone id text + label suffix + operation text.
-class CFigure;
+// The figure's legend text: zone id text (of the zone in settings) + label
+// suffix + operation text; without settings, the current view state's.
+std::string FigureLegendText(const CFigure& figure, const Set& settings);
 std::string FigureLegendText(const CFigure& figure);
 
 }  // namespace hexmire

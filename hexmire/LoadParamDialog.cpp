@@ -28,13 +28,8 @@ constexpr Limits kReachLimits{kReach, 0.00001, 5000};
 constexpr Limits kAngleLimits{kAngle, 0.01, 89};
 
 DialogTemplate LoadTemplate() {
-  DialogTemplate t;
-  t.caption = "Load parameters";
-  t.style |= DS_MODALFRAME | DS_CENTER;
-  t.cx = 220;
-  t.cy = 90;
   DWORD spin = UDS_AUTOBUDDY | UDS_ALIGNRIGHT | UDS_ARROWKEYS;
-  t.items = {
+  return ModalTemplate("Load parameters", 220, 90, {
       MakeDialogItem("Static", "Input source:", 1002, SS_LEFT, 7, 9, 70, 8),
       MakeDialogItem("Button", "Manual input", kManual, BS_AUTOCHECKBOX | WS_TABSTOP, 80, 8, 75, 10),
       MakeDialogItem("Static", "Load resistive reach:", 1001, SS_LEFT, 7, 30, 70, 8),
@@ -47,8 +42,7 @@ DialogTemplate LoadTemplate() {
       MakeDialogItem("Static", "degrees", 1004, SS_LEFT, 139, 50, 50, 8),
       MakeDialogItem("Button", "OK", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, 110, 70, 50, 14),
       MakeDialogItem("Button", "Cancel", IDCANCEL, WS_TABSTOP, 163, 70, 50, 14),
-  };
-  return t;
+  });
 }
 
 std::string Number(double v) { return tqv::text::Format("%.15g", v); }
@@ -95,11 +89,9 @@ bool Check(HWND dialog, const Limits& limits, double* out) {
 }
 
 INT_PTR LoadProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto* values = reinterpret_cast<LoadValues*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  auto* values = DialogState<LoadValues>(dialog, msg, lParam);
   switch (msg) {
     case WM_INITDIALOG: {
-      SetWindowLongPtrA(dialog, DWLP_USER, lParam);
-      values = reinterpret_cast<LoadValues*>(lParam);
       const std::pair<int, long> texts[] = {{kManual, text::kManualInput}, {1002, text::kInputSource},
                                             {1001, text::kLoadReach},      {1014, text::kLoadAngle},
                                             {1003, text::kOhmsPhaseUnit},  {1004, text::kDegrees},

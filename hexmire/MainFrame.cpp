@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "hexmire/App.h"
 #include "hexmire/HexmireHost.h"
 #include "hexmire/HexmireText.h"
 #include "hexmire/Legend.h"
@@ -25,7 +24,9 @@ constexpr int kStatusBarId = 59393;  // likewise the status bar's
 
 bool Shown(HWND bar) { return bar && (GetWindowLongA(bar, GWL_STYLE) & WS_VISIBLE); }
 
-CMainFrame::CMainFrame() = default;
+CMainFrame::CMainFrame(ViewState& state) : m_state(state) {}
+
+CMainFrame::CMainFrame() : CMainFrame(CurrentViewState()) {}
 
 CMainFrame::~CMainFrame() {
   m_legend.reset();
@@ -46,7 +47,7 @@ bool CMainFrame::CreateFrame(const std::string& title) {
 bool CMainFrame::OnCreate() {
   RECT client;
   GetClientRect(m_hWnd, &client);
-  m_splitter = std::make_unique<CPlotSplitter>();
+  m_splitter = std::make_unique<CPlotSplitter>(m_state, *this);
   if (!m_splitter->CreateStatic(m_hWnd, client)) return false;
 
   m_toolBar = CreateWindowExA(0, TOOLBARCLASSNAMEA, "", WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS, 0, 0,
@@ -155,7 +156,7 @@ void CMainFrame::UpdateStatusPanes() {
   set(4, clock);
   set(2, GetText((Plot().m_displayFlags & kPerLoop) ? text::kOhmsPerLoop : text::kOhmsPerPhase));
   set(1, Settings().m_module);
-  if (!App().m_coordText.empty()) set(3, App().m_coordText);
+  if (!m_state.m_coordText.empty()) set(3, m_state.m_coordText);
 }
 
 void CMainFrame::UpdateToolBar() {
@@ -223,7 +224,7 @@ void CMainFrame::OnActivateApp(bool active) {
   CPlotArea* view = PlotView();
   if (view && view->PreviewOpen()) {
     // The preview is the main window now: it takes the activation.
-    HWND preview = App().MainWindow();
+    HWND preview = m_state.MainWindow();
     ShowWindow(preview, SW_SHOWMAXIMIZED);
     SetActiveWindow(preview);
   } else {
@@ -234,7 +235,7 @@ void CMainFrame::OnActivateApp(bool active) {
 }
 
 void CMainFrame::ReloadOrClose() {
-  if (App().m_data.Load(0) < 0) {
+  if (m_state.m_data.Load(0) < 0) {
     MessageBox(GetText(text::kErrorReadingConfig), MB_OK | MB_ICONERROR);
     PostMessageA(m_hWnd, WM_CLOSE, 0, 0);
   }
@@ -248,7 +249,7 @@ void CMainFrame::OnClose() {
 
 void CMainFrame::ToggleLegend() {
   if (!m_legend) {
-    m_legend = std::make_unique<CLegendDlg>();
+    m_legend = std::make_unique<CLegendDlg>(m_state, *this, PlotView());
     if (!m_legend->Create(m_hWnd)) {
       m_legend.reset();
       return;
@@ -316,10 +317,10 @@ LRESULT CMainFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_CLOSE: OnClose(); return 0;
     case WM_SETFOCUS:
-      if (App().MainWindow() == m_hWnd) {
+      if (m_state.MainWindow() == m_hWnd) {
         if (CPlotArea* view = PlotView()) SetFocus(view->m_hWnd);
-      } else if (App().MainWindow()) {
-        SetForegroundWindow(App().MainWindow());
+      } else if (m_state.MainWindow()) {
+        SetForegroundWindow(m_state.MainWindow());
       }
       return 0;
     case WM_DESTROY:

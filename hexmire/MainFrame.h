@@ -5,10 +5,15 @@
 // marks. Commands go to the plot view first and to the frame only when the
 // view does not take them (RouteCommand); the same order decides a
 // command's state (QueryCommand), which the menus show when they open and
-// the tool bar after every command and at idle time.
+// the tool bar after every command and at idle time. The frame is given
+// the shared state by the application and gives it, with itself as the
+// views' frame services, to the windows it makes.
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "hexmire/FrameServices.h"
+#include "hexmire/ViewState.h"
 #include "hexmire/WindowObject.h"
 #include "platform/ui/controls.h"
 
@@ -18,36 +23,39 @@ class CPlotArea;
 class CPlotSplitter;
 class CLegendDlg;
 
+// The frame window's class and title, by which a second start finds it.
+inline constexpr const char* kFrameClass = "Afx:400000:0";
+
 // A bar of the frame is switched on (also while the frame is still hidden).
 bool Shown(HWND bar);
 
-// A command's state: enabled, and its check mark (-1: the command has none).
-struct CmdUI {
-  bool enabled = true;
-  int check = -1;
-};
-
-class CMainFrame : public CWindow {
+class CMainFrame : public CWindow, public FrameServices {
  public:
+  explicit CMainFrame(ViewState& state);
+  // A frame on the process's current view state.
   CMainFrame();
   ~CMainFrame() override;
+
+  // What the help command (and F1) calls; nothing until it is set.
+  void SetHelp(std::function<void()> help) { m_help = std::move(help); }
 
   // Registers the frame class "Afx:400000:0" and makes the frame with menu
   // 103; false when any part cannot be made.
   bool CreateFrame(const std::string& title);
 
-  // Shows text in the message pane; "Ready" comes back 5 s later.
-  void SetStatusText(const std::string& text);
-  // Invalidates, erases and repaints the frame and all its windows at once.
-  void Redraw();
-  void RebuildLegend();
-  int IsFigureSelectedInLegend(int figureIndex) const;
+  // The views' frame services.
+  HWND FrameWindow() const override { return m_hWnd; }
+  void SetStatusText(const std::string& text) override;
+  void Redraw() override;
+  void UpdateToolBar() override;
+  int IsFigureSelectedInLegend(int figureIndex) const override;
+  void RebuildLegend() override;
+
   // Shows the legend window (made on first use) or hides it.
   void ToggleLegend();
 
   bool RouteCommand(UINT id);
   CmdUI QueryCommand(UINT id);
-  void UpdateToolBar();
   void UpdateStatusPanes();
   // The status-bar prompt of a command: its text up to the first line feed.
   std::string GetMessageString(UINT id) const;
@@ -94,7 +102,11 @@ class CMainFrame : public CWindow {
   void OnOptions();
   void OnLoadZone();
   void ReloadOrClose();
+  CVD& Plot() { return m_state.Plot(); }
+  Set& Settings() { return m_state.Settings(); }
 
+  ViewState& m_state;
+  std::function<void()> m_help;
   HWND m_toolBar = nullptr;
   HWND m_statusBar = nullptr;
   std::unique_ptr<CPlotSplitter> m_splitter;

@@ -2,7 +2,6 @@
 // accelerators), the clipboard copy included.
 #include <cstring>
 
-#include "hexmire/App.h"
 #include "hexmire/Dialogs.h"
 #include "hexmire/HexmireHost.h"
 #include "hexmire/HexmireText.h"
@@ -20,17 +19,9 @@
 namespace hexmire {
 namespace {
 
-bool FaultsLoaded() { return Plot().m_faults.GetSize() > 0; }
+bool FaultsLoaded(const CVD& plot) { return plot.m_faults.GetSize() > 0; }
 
 bool InRange(UINT id, UINT first, UINT last) { return id >= first && id <= last; }
-
-// A filter of the file dialogs: "|" separates its parts.
-std::string Filter(const std::string& text) {
-  std::string f = text;
-  for (char& c : f)
-    if (c == '|') c = '\0';
-  return f + std::string(1, '\0');
-}
 
 }  // namespace
 
@@ -44,7 +35,7 @@ bool CMainFrame::OnFrameCommand(UINT id) {
     case cmd::kClipboard: CopyToClipboard(); return true;
     case cmd::kExit: PostMessageA(m_hWnd, WM_CLOSE, 0, 0); return true;
     case cmd::kFaultPoints:
-      if (FaultsLoaded()) plot.m_faultsShown = plot.m_faultsShown ? 0 : 1;
+      if (FaultsLoaded(plot)) plot.m_faultsShown = plot.m_faultsShown ? 0 : 1;
       Redraw();
       return true;
     case cmd::kLegend: ToggleLegend(); return true;
@@ -73,7 +64,9 @@ bool CMainFrame::OnFrameCommand(UINT id) {
     case cmd::kHelp:
     case cmd::kHelpFinder:
     case cmd::kContextHelp:
-    case cmd::kDefaultHelp: App().WinHelp(); return true;
+    case cmd::kDefaultHelp:
+      if (m_help) m_help();
+      return true;
     case cmd::kAbout: RunAboutDialog(m_hWnd); return true;
     default: break;
   }
@@ -93,13 +86,13 @@ bool CMainFrame::QueryFrameCommand(UINT id, CmdUI& ui) {
   int flags = plot.m_displayFlags;
   switch (id) {
     case cmd::kFaultPoints:
-      ui.enabled = FaultsLoaded();
-      ui.check = plot.m_faultsShown && FaultsLoaded() ? 1 : 0;
+      ui.enabled = FaultsLoaded(plot);
+      ui.check = plot.m_faultsShown && FaultsLoaded(plot) ? 1 : 0;
       return true;
     case cmd::kLegend: ui.check = m_legend && m_legend->m_hWnd && IsWindowVisible(m_legend->m_hWnd) ? 1 : 0; return true;
     case cmd::kRCursors: ui.check = plot.m_rCursorsOn ? 1 : 0; return true;
     case cmd::kXCursors: ui.check = plot.m_xCursorsOn ? 1 : 0; return true;
-    case cmd::kFaultsList: ui.enabled = plot.m_faultsShown && FaultsLoaded(); return true;
+    case cmd::kFaultsList: ui.enabled = plot.m_faultsShown && FaultsLoaded(plot); return true;
     case cmd::kPhPh: ui.check = (flags & kShowPhPh) ? 1 : 0; return true;
     case cmd::kPhE: ui.check = (flags & kShowPhE) ? 1 : 0; return true;
     case cmd::kPerLoop: ui.check = (flags & 12) != kPerPhase ? 1 : 0; return true;
@@ -123,42 +116,30 @@ bool CMainFrame::QueryFrameCommand(UINT id, CmdUI& ui) {
 }
 
 void CMainFrame::OnOpenFaults() {
-  char file[1024] = "";
-  std::string filter = Filter(GetText(text::kFaultsFilter) + GetText(text::kIniFilter));
-  std::string title = GetText(text::kOpenFaultData);
-  OPENFILENAMEA ofn;
-  ofn.hwndOwner = m_hWnd;
-  ofn.lpstrFilter = filter.c_str();
-  ofn.lpstrFile = file;
-  ofn.nMaxFile = sizeof file;
-  ofn.lpstrTitle = title.c_str();
-  ofn.lpstrDefExt = "ini";
-  ofn.lpstrInitialDir = App().m_folder.c_str();
-  ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
-  Host().fileDialogOpen = 1;
-  BOOL ok = GetOpenFileNameA(&ofn);
-  Host().fileDialogOpen = 0;
-  if (!ok) return;
+  std::optional<std::string> file = RunFileDialog(
+      {m_hWnd, false, GetText(text::kFaultsFilter) + GetText(text::kIniFilter), GetText(text::kOpenFaultData), "ini",
+       m_state.m_folder, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST});
+  if (!file) return;
   // The chosen file is kept with its folder (the dialog leaves the current
   // folder alone here).
-  App().m_data.m_faultFile = file;
-  if (Settings().ReadFaults(file) > 0) {
+  m_state.m_data.m_faultFile = *file;
+  if (Settings().ReadFaults(*file) > 0) {
     Plot().m_faultsShown = 1;
     Redraw();
   }
 }
 
 void CMainFrame::OnOpenConfig() {
-  if (!Settings().ReadConfig(App().m_folder + "\\cfg.ini"))
+  if (!Settings().ReadConfig(m_state.m_folder + "\\cfg.ini"))
     MessageBox(GetText(text::kNoFiles), MB_OK | MB_ICONERROR);
   ReloadOrClose();
   Redraw();
 }
 
-void CMainFrame::OnSaveConfig() { Settings().WriteConfig(App().m_folder + "\\cfg.ini"); }
+void CMainFrame::OnSaveConfig() { Settings().WriteConfig(m_state.m_folder + "\\cfg.ini"); }
 
 void CMainFrame::OnPageSetup() {
-  PageSetup& ps = App().m_pageSetup;
+  PageSetup& ps = m_state.m_pageSetup;
   PAGESETUPDLGA psd;
   psd.hwndOwner = m_hWnd;
   psd.Flags = PSD_MARGINS | PSD_MINMARGINS | PSD_INHUNDREDTHSOFMILLIMETERS;
@@ -170,10 +151,7 @@ void CMainFrame::OnPageSetup() {
   ps.margins = psd.rtMargin;
   ps.minMargins = psd.rtMinMargin;
   ps.paperSize = psd.ptPaperSize;
-  if (psd.hDevMode != ps.devMode && ps.devMode) GlobalFree(ps.devMode);
-  if (psd.hDevNames != ps.devNames && ps.devNames) GlobalFree(ps.devNames);
-  ps.devMode = psd.hDevMode;
-  ps.devNames = psd.hDevNames;
+  m_state.TakePrinter(psd.hDevMode, psd.hDevNames);
 }
 
 void CMainFrame::OnCursors(bool resistance) {

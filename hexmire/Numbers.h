@@ -14,4 +14,8 @@ inline int TruncToInt(double v) {
   return static_cast<int>(v);
 }
 
+// The plotter's rounding of a device coordinate: v + 0.5, truncated toward
+// zero as above.
+inline int RoundPixel(double v) { return TruncToInt(v + 0.5); }
+
 }  // namespace hexmire

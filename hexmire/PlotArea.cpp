@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "hexmire/App.h"
-#include "hexmire/MainFrame.h"
 #include "hexmire/Numbers.h"
 #include "hexmire/PrintPreview.h"
 #include "hexmire/Resources.h"
@@ -17,8 +15,6 @@ namespace {
 
 constexpr const char* kPlotClass = "HexmirePlotArea";
 
-int Round(double v) { return TruncToInt(v + 0.5); }
-
 RECT Normalized(const RECT& r) {
   return RECT{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
               std::max(r.top, r.bottom)};
@@ -26,11 +22,7 @@ RECT Normalized(const RECT& r) {
 
 }  // namespace
 
-CVD& Plot() { return App().m_data.m_vd; }
-Set& Settings() { return App().m_data.m_set; }
-CMainFrame& Frame() { return *App().Frame(); }
-
-CPlotArea::CPlotArea() = default;
+CPlotArea::CPlotArea(ViewState& state, FrameServices& frame) : m_state(state), m_frame(frame) {}
 
 CPlotArea::~CPlotArea() { m_preview.reset(); }
 
@@ -63,12 +55,12 @@ void CPlotArea::OnSize(int cx, int cy) {
     plot.m_scale = old * f;
     plot.VS();
     double now = plot.m_scale;
-    plot.m_originX = Round(cx / 2 - (vw - 2.0 * plot.m_originX) / old * 0.5 * now);
-    plot.m_originY = Round((2.0 * plot.m_originY - vh) / old * 0.5 * now + cy / 2);
+    plot.m_originX = RoundPixel(cx / 2 - (vw - 2.0 * plot.m_originX) / old * 0.5 * now);
+    plot.m_originY = RoundPixel((2.0 * plot.m_originY - vh) / old * 0.5 * now + cy / 2);
   }
   plot.m_viewWidth = cx;
   plot.m_viewHeight = cy;
-  if (HasApp() && App().Frame()) Frame().Redraw();
+  Frame().Redraw();
 }
 
 void CPlotArea::OnLButtonDown(WPARAM keys, POINT p) {
@@ -98,7 +90,7 @@ void CPlotArea::DrawDragRect(const RECT& rect) {
 
 void CPlotArea::OnMouseMove(WPARAM keys, POINT p) {
   CVD& plot = Plot();
-  App().m_coordText = tqv::text::Format("(%.2f,%.2f)", (p.x - plot.m_originX) / plot.m_scale,
+  m_state.m_coordText = tqv::text::Format("(%.2f,%.2f)", (p.x - plot.m_originX) / plot.m_scale,
                                         (plot.m_originY - p.y) / plot.m_scale);
   if (m_buttonUpDone) return;
   WPARAM held = keys & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON | MK_SHIFT | MK_CONTROL);
@@ -107,10 +99,10 @@ void CPlotArea::OnMouseMove(WPARAM keys, POINT p) {
     RECT c;
     GetClientRect(m_hWnd, &c);
     int x2 = p.x;
-    int y2 = Round(static_cast<double>(p.x - m_anchor.x) * c.bottom / std::max<LONG>(1, c.right) + m_anchor.y);
+    int y2 = RoundPixel(static_cast<double>(p.x - m_anchor.x) * c.bottom / std::max<LONG>(1, c.right) + m_anchor.y);
     if (y2 < p.y) {
       y2 = p.y;
-      x2 = Round(static_cast<double>(p.y - m_anchor.y) * c.right / std::max<LONG>(1, c.bottom) + m_anchor.x);
+      x2 = RoundPixel(static_cast<double>(p.y - m_anchor.y) * c.right / std::max<LONG>(1, c.bottom) + m_anchor.x);
     }
     if (!IsRectEmpty(&m_dragRect)) InvalidateRect(m_hWnd, nullptr, FALSE);
     m_dragRect = RECT{m_anchor.x, m_anchor.y, x2, y2};
@@ -205,7 +197,7 @@ bool CPlotArea::OnCommand(UINT id) {
     default: break;
   }
   CVD& plot = Plot();
-  CFigure* figure = App().HitFigure();
+  CFigure* figure = m_state.HitFigure();
   switch (id) {
     case cmd::kToggleFigure:
       if (figure) figure->m_visible = figure->m_visible ? 0 : 1;
@@ -220,7 +212,7 @@ bool CPlotArea::OnCommand(UINT id) {
       break;
     default:
       if (id >= cmd::kLoopFirst && id <= cmd::kLoopLast) {
-        CFault* fault = App().m_hitFault;
+        CFault* fault = m_state.m_hitFault;
         int loop = static_cast<int>(id - cmd::kLoopFirst);
         if (fault && loop < kLoops) fault->m_loopFlags[loop] = fault->m_loopFlags[loop] ? 0 : 1;
         Invalidate();
@@ -248,7 +240,7 @@ bool CPlotArea::QueryCommand(UINT id, CmdUI& ui) {
 }
 
 void CPlotArea::OnAutoLoop() {
-  CFault* fault = App().m_hitFault;
+  CFault* fault = m_state.m_hitFault;
   if (!fault) return;
   CVD& plot = Plot();
   int best = -1;
@@ -290,7 +282,7 @@ LRESULT CPlotArea::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CONTEXTMENU: OnContextMenu(PointOf(lParam)); return 0;
     case WM_COMMAND:
       OnCommand(LOWORD(wParam));
-      if (HasApp() && App().Frame()) Frame().UpdateToolBar();
+      Frame().UpdateToolBar();
       return 0;
     case kMsgEndPreview: EndPreview(); return 0;
     default: return Default(msg, wParam, lParam);

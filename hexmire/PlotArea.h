@@ -4,18 +4,28 @@
 // left button, offers the context menu of the object under a right click
 // with its commands, prints itself (PlotArea_print.cpp) and runs the RIO
 // commands (RioExport.cpp). Device points are pixels of its client area.
+// It is given the shared state and the frame's services by the window that
+// makes it, and reaches neither the frame nor the application otherwise.
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "hexmire/MainFrame.h"
+#include "hexmire/FrameServices.h"
+#include "hexmire/ViewState.h"
 #include "hexmire/WindowObject.h"
 
 namespace hexmire {
 
-class CFigure;
-class CVD;
 class CPreviewFrame;
+class CRulerView;
+class CRulerCornerView;
+
+// The panes beside the plot view that its printed pages show with it.
+struct RulerPanes {
+  CRulerView* top = nullptr;
+  CRulerView* left = nullptr;
+  CRulerCornerView* corner = nullptr;
+};
 
 // What a print job tells the page composition.
 struct PrintInfo {
@@ -28,7 +38,7 @@ class CPlotArea : public CWindow {
  public:
   static constexpr int kDefaultLegendWidth = 300;
 
-  CPlotArea();
+  CPlotArea(ViewState& state, FrameServices& frame);
   ~CPlotArea() override;
   static void RegisterClass();
   bool CreateView(HWND parent, int id);
@@ -36,6 +46,8 @@ class CPlotArea : public CWindow {
   // The whole plot into a context (screen, printer or bitmap).
   void OnDraw(HDC hdc);
   void OnInitialUpdate();
+  // The rulers and their corner, which the splitter makes beside the view.
+  void SetRulers(const RulerPanes& rulers) { m_rulers = rulers; }
   // Posted to the view when the preview frame is closed: the preview ends.
   static constexpr UINT kMsgEndPreview = WM_APP + 1;
   // The screen form of the grid step for an image of this width.
@@ -55,7 +67,7 @@ class CPlotArea : public CWindow {
   void OnPrint(HDC hdc, PrintInfo& info);
   void DrawPlotAt(HDC hdc, int x, int y);
   void DrawLegendAt(HDC hdc, int x, int y, int height);
-  bool PreviewOpen() const { return m_previewOpen; }
+  bool PreviewOpen() const;
   // Ends an open preview: its frame goes, the saved main window comes back.
   void EndPreview();
   CPreviewFrame* Preview() const { return m_preview.get(); }
@@ -92,8 +104,13 @@ class CPlotArea : public CWindow {
   void Invalidate() { InvalidateRect(m_hWnd, nullptr, FALSE); }
   // The clipped polyline of a figure, and the cursors with their labels.
   void DrawCursors(HDC hdc, const RECT& client);
+  CVD& Plot() { return m_state.Plot(); }
+  Set& Settings() { return m_state.Settings(); }
+  FrameServices& Frame() { return m_frame; }
 
-  bool m_previewOpen = false;
+  ViewState& m_state;
+  FrameServices& m_frame;
+  RulerPanes m_rulers;
   std::unique_ptr<CPreviewFrame> m_preview;
   POINT m_anchor{};
   RECT m_dragRect{};
@@ -101,13 +118,6 @@ class CPlotArea : public CWindow {
   bool m_buttonUpDone = true;
   bool m_panning = false;
   std::vector<std::string> m_exportList;
-  friend class CPreviewFrame;
 };
-
-// The plot model and settings of the application (shorthands).
-CVD& Plot();
-class Set;
-Set& Settings();
-CMainFrame& Frame();
 
 }  // namespace hexmire

@@ -1,6 +1,5 @@
 // The plot view's right click: what lies under the mouse (a fault point
 // before a figure), the context menu built for it, and the Format command.
-#include "hexmire/App.h"
 #include "hexmire/Dialogs.h"
 #include "hexmire/HexmireHost.h"
 #include "hexmire/HexmireText.h"
@@ -12,7 +11,7 @@ namespace hexmire {
 
 void CPlotArea::OnRButtonUp(POINT p) {
   m_panning = false;
-  CHexmireApp& app = App();
+  ViewState& app = m_state;
   CVD& plot = Plot();
   app.m_hitFigure = nullptr;
   app.m_hitFault = nullptr;
@@ -32,13 +31,13 @@ void CPlotArea::OnRButtonUp(POINT p) {
 }
 
 void CPlotArea::ShowContextMenu(int hitKind, int figureIndex, POINT screenPoint) {
-  App().m_hitKind = hitKind;
-  App().m_hitFigure = Plot().m_figures.GetAt(figureIndex);
+  m_state.m_hitKind = hitKind;
+  m_state.m_hitFigure = Plot().m_figures.GetAt(figureIndex);
   OnContextMenu(screenPoint);
 }
 
 void CPlotArea::OnContextMenu(POINT screen) {
-  CHexmireApp& app = App();
+  ViewState& app = m_state;
   CVD& plot = Plot();
   CFigure* figure = app.HitFigure();
   int kind = app.m_hitKind;
@@ -47,7 +46,7 @@ void CPlotArea::OnContextMenu(POINT screen) {
   HMENU menu = CreatePopupMenu();
   std::string name;
   if (kind == kHitBackground) name = GetText(text::kBackground);
-  else if (kind == kHitFigure) name = FigureLegendText(*figure);
+  else if (kind == kHitFigure) name = FigureLegendText(*figure, Settings());
   else name = app.m_hitFault->m_name + " - " + GetText(text::kLoopNameFirst + app.m_hitLoop);
   AppendMenuA(menu, MF_STRING, cmd::kObjectName, name.c_str());
   AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
@@ -80,7 +79,7 @@ void CPlotArea::OnContextMenu(POINT screen) {
 }
 
 void CPlotArea::ApplyFormat(int mode, COLORREF colour, int style, int width, int applyTo) {
-  CHexmireApp& app = App();
+  ViewState& app = m_state;
   CVD& plot = Plot();
   if (mode == kHitBackground) {
     plot.m_background = colour;
@@ -102,7 +101,7 @@ void CPlotArea::ApplyFormat(int mode, COLORREF colour, int style, int width, int
 }
 
 void CPlotArea::OnFormat() {
-  CHexmireApp& app = App();
+  ViewState& app = m_state;
   CVD& plot = Plot();
   CFigure* figure = app.HitFigure();
   int kind = app.m_hitKind;
@@ -122,7 +121,7 @@ void CPlotArea::OnFormat() {
   } else {
     v.colour = app.m_hitFault->m_colour;
   }
-  INT_PTR r = RunFormatDialog(Frame().m_hWnd, v, [&](const FormatValues& preview) {
+  INT_PTR r = RunFormatDialog(Frame().FrameWindow(), v, [&](const FormatValues& preview) {
     ApplyFormat(preview.mode, preview.colour, preview.style, preview.width, preview.applyTo);
     Frame().Redraw();
   });

@@ -3,8 +3,6 @@
 #include <cmath>
 #include <vector>
 
-#include "hexmire/App.h"
-#include "hexmire/MainFrame.h"
 #include "hexmire/Numbers.h"
 #include "hexmire/PlotArea.h"
 #include "hexmire/PlotDrawing.h"
@@ -12,8 +10,6 @@
 
 namespace hexmire {
 namespace {
-
-int Round(double v) { return TruncToInt(v + 0.5); }
 
 bool Inside(double x, double y) {
   return std::fabs(x) <= kClipLimit && std::fabs(y) <= kClipLimit;
@@ -101,21 +97,21 @@ void CPlotArea::OnDraw(HDC hdc) {
     const double r0 = step * std::trunc(-ox / scale / step);
     const double x0 = step * std::trunc((oy - H) / scale / step);
     for (int i = 0; i < 100; ++i) {
-      int x = Round((i * step + r0) * scale + ox);
+      int x = RoundPixel((i * step + r0) * scale + ox);
       for (int j = 0; j < 100; ++j) {
-        int y = Round(oy - (j * step + x0) * scale);
+        int y = RoundPixel(oy - (j * step + x0) * scale);
         if (y >= 0) SetPixel(hdc, x, y, RGB(0, 0, 0));
         if (y < 1) break;
       }
       if (x >= W) break;
     }
     for (int i = 0; i < 100000; ++i) {
-      int x = Round((i * step + r0) * scale + ox);
+      int x = RoundPixel((i * step + r0) * scale + ox);
       Line(hdc, x, oy - 3, x, oy + 3);
       if (x >= W) break;
     }
     for (int j = 0; j < 100000; ++j) {
-      int y = Round(oy - (j * step + x0) * scale);
+      int y = RoundPixel(oy - (j * step + x0) * scale);
       Line(hdc, ox - 3, y, ox + 3, y);
       if (y <= 0) break;
     }
@@ -123,13 +119,12 @@ void CPlotArea::OnDraw(HDC hdc) {
   SelectObject(hdc, oldPen);
   DeleteObject(grey);
 
-  CMainFrame* frame = HasApp() ? App().Frame() : nullptr;
   for (int i = 0; i < plot.m_figures.GetSize(); ++i) {
     CFigure* f = plot.m_figures.GetAt(i);
     if (!f->m_visible || !plot.IsFigureShown(f)) continue;
     std::vector<POINT> points = f->SetArea(ox, oy, scale, 0);
     if (points.size() < 2) continue;
-    int width = frame && frame->IsFigureSelectedInLegend(i) ? 3 : (m_printing ? f->m_width - 1 : f->m_width);
+    int width = Frame().IsFigureSelectedInLegend(i) ? 3 : (m_printing ? f->m_width - 1 : f->m_width);
     HPEN pen = CreatePen(f->m_style, width, f->m_colour);
     HGDIOBJ old = SelectObject(hdc, pen);
     for (size_t k = 0; k + 1 < points.size(); ++k) {
@@ -160,7 +155,7 @@ void CPlotArea::OnDraw(HDC hdc) {
   }
 
   DrawCursors(hdc, c);
-  if (frame) frame->RebuildLegend();
+  Frame().RebuildLegend();
 }
 
 void CPlotArea::DrawCursors(HDC hdc, const RECT& client) {

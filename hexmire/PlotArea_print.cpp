@@ -4,14 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "hexmire/App.h"
 #include "hexmire/HexmireHost.h"
 #include "hexmire/HexmireText.h"
 #include "hexmire/Legend.h"
 #include "hexmire/Numbers.h"
 #include "hexmire/PlotArea.h"
 #include "hexmire/PlotDrawing.h"
-#include "hexmire/PlotSplitter.h"
 #include "hexmire/PrintPreview.h"
 #include "hexmire/Resources.h"
 #include "hexmire/RulerView.h"
@@ -30,9 +28,9 @@ void White(HDC hdc, int x, int y, int w, int h) {
 }  // namespace
 
 void CPlotArea::OnPrintCommand() {
-  PageSetup& ps = App().m_pageSetup;
+  PageSetup& ps = m_state.m_pageSetup;
   PRINTDLGA pd;
-  pd.hwndOwner = Frame().m_hWnd;
+  pd.hwndOwner = Frame().FrameWindow();
   pd.hDevMode = ps.devMode;
   pd.hDevNames = ps.devNames;
   pd.Flags = PD_NOSELECTION | PD_NOPAGENUMS | PD_USEDEVMODECOPIESANDCOLLATE | PD_HIDEPRINTTOFILE | PD_RETURNDC;
@@ -68,14 +66,24 @@ void CPlotArea::OnPrintCommand() {
   DeleteDC(dc);
 }
 
+bool CPlotArea::PreviewOpen() const { return m_preview && m_preview->IsOpen(); }
+
 void CPlotArea::OnPrintPreview() {
-  if (m_previewOpen) {
-    SetForegroundWindow(App().MainWindow());
-    SetFocus(App().MainWindow());
+  if (PreviewOpen()) {
+    SetForegroundWindow(m_state.MainWindow());
+    SetFocus(m_state.MainWindow());
     return;
   }
   m_preview = std::make_unique<CPreviewFrame>();
-  if (!m_preview->Open(this)) m_preview.reset();
+  HWND self = m_hWnd;
+  auto paint = [this](HDC hdc, const RECT& drawRect) {
+    PrintInfo info;
+    info.drawRect = drawRect;
+    OnPrint(hdc, info);
+  };
+  // The view ends the preview once the preview's own message is done.
+  auto closeAsked = [self] { PostMessageA(self, kMsgEndPreview, 0, 0); };
+  if (!m_preview->Open(m_state, paint, closeAsked)) m_preview.reset();
 }
 
 void CPlotArea::EndPreview() {
@@ -122,7 +130,7 @@ void CPlotArea::MakeNicePrintStep(HDC hdc, int imageWidth, double pageFraction) 
 void CPlotArea::DrawPlotAt(HDC hdc, int x, int y) {
   RECT c;
   GetClientRect(m_hWnd, &c);
-  DrawPaneAt(m_hWnd, hdc, x, y, [&](HDC d) {
+  DrawPaneAt(m_hWnd, hdc, x, y, m_state.m_clip == 1, [&](HDC d) {
     OnDraw(d);
     HPEN black = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
     HGDIOBJ old = SelectObject(d, black);
@@ -143,7 +151,7 @@ void CPlotArea::DrawLegendAt(HDC hdc, int x, int y, int height) {
   GetClientRect(m_hWnd, &c);
   SetWindowOrgEx(hdc, -x, -y, nullptr);
   RECT area = plot.m_legendPosition == 0 ? RECT{0, 0, m_legendWidth, c.bottom} : RECT{0, 0, c.right, height};
-  if (App().m_clip == 1) {
+  if (m_state.m_clip == 1) {
     POINT corners[2] = {{area.left, area.top}, {area.right, area.bottom}};
     LPtoDP(hdc, corners, 2);
     HRGN clip = CreateRectRgn(corners[0].x, corners[0].y, corners[1].x, corners[1].y);
@@ -166,7 +174,7 @@ void CPlotArea::DrawLegendAt(HDC hdc, int x, int y, int height) {
     LineTo(hdc, 35, top + 5);
     SelectObject(hdc, oldPen);
     DeleteObject(pen);
-    std::string label = FigureLegendText(*f);
+    std::string label = FigureLegendText(*f, Settings());
     RECT box{40, top, m_legendWidth - 40, top + 50};
     top += DrawTextA(hdc, label.c_str(), -1, &box, DT_WORDBREAK | DT_LEFT | DT_NOPREFIX | DT_EXPANDTABS);
   }
@@ -177,7 +185,7 @@ void CPlotArea::DrawLegendAt(HDC hdc, int x, int y, int height) {
 
 void CPlotArea::OnPrint(HDC hdc, PrintInfo& info) {
   CVD& plot = Plot();
-  CHexmireApp& app = App();
+  ViewState& app = m_state;
   const double savedScale = plot.m_scale, savedStep = plot.m_gridStep;
   const int savedX = plot.m_originX, savedY = plot.m_originY;
   m_printing = true;
@@ -247,10 +255,9 @@ void CPlotArea::OnPrint(HDC hdc, PrintInfo& info) {
   White(hdc, -ox, -oy, ox, oy + v);
   White(hdc, -ox, -oy, u + ox, oy);
 
-  CPlotSplitter* splitter = Frame().Splitter();
-  splitter->TopRuler()->DrawAt(hdc, ox + 16, oy);
-  splitter->LeftRuler()->DrawAt(hdc, ox, oy + 16);
-  splitter->Corner()->DrawAt(hdc, ox, oy);
+  m_rulers.top->DrawAt(hdc, ox + 16, oy);
+  m_rulers.left->DrawAt(hdc, ox, oy + 16);
+  m_rulers.corner->DrawAt(hdc, ox, oy);
   SetWindowOrgEx(hdc, -ox, -oy, nullptr);
   White(hdc, -ox, ih, u + ox, v - ih);
 

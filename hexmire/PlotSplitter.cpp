@@ -12,7 +12,7 @@ constexpr int kFirstPane = 0xE900;
 
 }  // namespace
 
-CPlotSplitter::CPlotSplitter() = default;
+CPlotSplitter::CPlotSplitter(ViewState& state, FrameServices& frame) : m_state(state), m_frame(frame) {}
 
 CPlotSplitter::~CPlotSplitter() {
   // The panes go before the splitter's window, each destroying its own.
@@ -29,10 +29,11 @@ bool CPlotSplitter::CreateStatic(HWND parent, const RECT& rect) {
     return false;
   CRulerView::RegisterClasses();
   CPlotArea::RegisterClass();
-  m_corner = std::make_unique<CRulerCornerView>();
-  m_top = std::make_unique<CRulerView>(true);
-  m_left = std::make_unique<CRulerView>(false);
-  m_plot = std::make_unique<CPlotArea>();
+  m_plot = std::make_unique<CPlotArea>(m_state, m_frame);
+  m_corner = std::make_unique<CRulerCornerView>(m_state);
+  m_top = std::make_unique<CRulerView>(true, m_state, *m_plot);
+  m_left = std::make_unique<CRulerView>(false, m_state, *m_plot);
+  m_plot->SetRulers(RulerPanes{m_top.get(), m_left.get(), m_corner.get()});
   if (!m_corner->CreateView(m_hWnd, kFirstPane) || !m_top->CreateView(m_hWnd, kFirstPane + 1) ||
       !m_left->CreateView(m_hWnd, kFirstPane + 16) || !m_plot->CreateView(m_hWnd, kFirstPane + 17))
     return false;

@@ -4,8 +4,12 @@
 // along the left (1, 0) and the plot view (1, 1). Column 0 is 16 pixels
 // wide and row 0 16 high; bars between the panes are 3 pixels and can never
 // be dragged (the splitter hit-tests no bar and shows no resize cursor).
+// It gives its panes the shared state, and the plot view the frame's
+// services.
 #include <memory>
 
+#include "hexmire/FrameServices.h"
+#include "hexmire/ViewState.h"
 #include "hexmire/WindowObject.h"
 
 namespace hexmire {
@@ -19,7 +23,7 @@ class CPlotSplitter : public CWindow {
   static constexpr int kRulerSize = 16;
   static constexpr int kBar = 3;
 
-  CPlotSplitter();
+  CPlotSplitter(ViewState& state, FrameServices& frame);
   ~CPlotSplitter() override;
   // Makes the splitter and its four panes; false when any of them fails.
   bool CreateStatic(HWND parent, const RECT& rect);
@@ -35,6 +39,8 @@ class CPlotSplitter : public CWindow {
  private:
   void Layout();
 
+  ViewState& m_state;
+  FrameServices& m_frame;
   std::unique_ptr<CRulerCornerView> m_corner;
   std::unique_ptr<CRulerView> m_top;
   std::unique_ptr<CRulerView> m_left;

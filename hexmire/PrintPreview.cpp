@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "hexmire/App.h"
 #include "hexmire/HexmireText.h"
-#include "hexmire/PlotArea.h"
 #include "hexmire/Resources.h"
 #include "platform/gdi/record.h"
 #include "platform/memory/hglobal.h"
@@ -21,9 +19,9 @@ constexpr int kMargin = 10;
 
 // The page device of the application's printer (A4 of the default device
 // mode when there is none).
-tqv::gdi::DeviceInfo PageDevice() {
+tqv::gdi::DeviceInfo PageDevice(const PageSetup& setup) {
   DEVMODEA mode = tqv::print::DefaultDevMode(tqv::print::DefaultPrinterName());
-  HGLOBAL h = App().m_pageSetup.devMode;
+  HGLOBAL h = setup.devMode;
   if (h && GlobalSize(h) >= sizeof(DEVMODEA)) {
     std::memcpy(&mode, GlobalLock(h), sizeof(DEVMODEA));
     GlobalUnlock(h);
@@ -33,17 +31,19 @@ tqv::gdi::DeviceInfo PageDevice() {
 
 }  // namespace
 
-bool CPreviewFrame::Open(CPlotArea* view) {
+bool CPreviewFrame::Open(ViewState& state, PagePainter paint, std::function<void()> closeAsked) {
   RegisterClass(kPreviewClass, CS_HREDRAW | CS_VREDRAW, LoadCursorA(nullptr, IDC_ARROW), GetSysColorBrush(COLOR_APPWORKSPACE));
-  m_view = view;
+  m_state = &state;
+  m_paint = std::move(paint);
+  m_closeAsked = std::move(closeAsked);
   std::string title = OwnText(text::kAppName);
   if (!Create(0, kPreviewClass, title.c_str(), WS_OVERLAPPEDWINDOW, RECT{0, 0, 800, 600}, nullptr, BuildPreviewMenu()))
     return false;
   CreateWindowExA(0, "Button", "Close", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 4, 4, 80, 24, m_hWnd,
                   reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(kCloseButton)), nullptr, nullptr);
-  view->m_previewOpen = true;
-  m_savedMain = App().MainWindow();
-  App().SetMainWindow(m_hWnd);
+  m_open = true;
+  m_savedMain = state.MainWindow();
+  state.SetMainWindow(m_hWnd);
   if (m_savedMain) ShowWindow(m_savedMain, SW_HIDE);
   ShowWindow(m_hWnd, SW_SHOWMAXIMIZED);
   SetForegroundWindow(m_hWnd);
@@ -53,9 +53,9 @@ bool CPreviewFrame::Open(CPlotArea* view) {
 void CPreviewFrame::End() {
   if (m_savedMain) {
     ShowWindow(m_savedMain, SW_SHOW);
-    App().SetMainWindow(m_savedMain);
+    m_state->SetMainWindow(m_savedMain);
   }
-  if (m_view) m_view->m_previewOpen = false;
+  m_open = false;
   if (m_savedMain) SetForegroundWindow(m_savedMain);
   if (m_hWnd) DestroyWindow(m_hWnd);
 }
@@ -63,7 +63,7 @@ void CPreviewFrame::End() {
 RECT CPreviewFrame::PageRect() const {
   RECT c;
   GetClientRect(m_hWnd, &c);
-  tqv::gdi::DeviceInfo d = PageDevice();
+  tqv::gdi::DeviceInfo d = PageDevice(m_state->m_pageSetup);
   int availW = std::max<int>(1, c.right - 2 * kMargin), availH = std::max<int>(1, c.bottom - kTop - kMargin);
   double k = std::min(static_cast<double>(availW) / d.width, static_cast<double>(availH) / d.height);
   int w = std::max(1, static_cast<int>(d.width * k)), h = std::max(1, static_cast<int>(d.height * k));
@@ -76,7 +76,7 @@ void CPreviewFrame::Paint(HDC hdc) {
   int w = page.right - page.left, h = page.bottom - page.top;
   // The page as OnPrint composes it, on a device of the preview's size with
   // the printer's proportions (its resolution scaled alike).
-  tqv::gdi::DeviceInfo d = PageDevice();
+  tqv::gdi::DeviceInfo d = PageDevice(m_state->m_pageSetup);
   double k = static_cast<double>(w) / d.width;
   d.width = w;
   d.height = h;
@@ -91,9 +91,7 @@ void CPreviewFrame::Paint(HDC hdc) {
   tqv::gdi::SetDeviceInfo(mem, d);
   RECT all{0, 0, w, h};
   FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  PrintInfo info;
-  info.drawRect = all;
-  if (m_view) m_view->OnPrint(mem, info);
+  if (m_paint) m_paint(mem, all);
   BitBlt(hdc, page.left, page.top, w, h, mem, 0, 0, SRCCOPY);
   SelectObject(mem, old);
   DeleteDC(mem);
@@ -120,7 +118,7 @@ LRESULT CPreviewFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;  // menu 143's "File" does nothing
     case WM_CLOSE:
       // The view ends the preview once this window's message is done.
-      if (m_view) PostMessageA(m_view->m_hWnd, CPlotArea::kMsgEndPreview, 0, 0);
+      if (m_closeAsked) m_closeAsked();
       return 0;
     default: return Default(msg, wParam, lParam);
   }

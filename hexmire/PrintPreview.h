@@ -1,24 +1,33 @@
 #pragma once
 // The print preview: a frame of its own (menu 143, title "Plotvane",
-// maximised) that shows the page the plot view's OnPrint composes, scaled
-// into its client area, and a Close button. While it runs it is the
-// application's main window and the main frame is hidden; closing it
-// shows the main frame again and makes it the main window.
+// maximised) that shows a page, drawn by the painter it is given (the plot
+// view's page composition), scaled into its client area, and a Close
+// button. While it runs it is the application's main window and the main
+// frame is hidden; closing it shows the main frame again and makes it the
+// main window.
+#include <functional>
+
+#include "hexmire/ViewState.h"
 #include "hexmire/WindowObject.h"
 
 namespace hexmire {
 
-class CPlotArea;
+// Draws the page into a context whose drawing area is drawRect.
+using PagePainter = std::function<void(HDC hdc, const RECT& drawRect)>;
 
 class CPreviewFrame : public CWindow {
  public:
   static constexpr int kCloseButton = 2;
 
-  // Makes the frame for the view and takes over as the main window.
-  bool Open(CPlotArea* view);
-  // The end of the preview (the view calls it): the saved main window comes
-  // back, is activated, and this frame is destroyed.
+  // Makes the frame and takes over as the state's main window; its pages
+  // come from paint, its page size from the state's printer. closeAsked is
+  // called when the preview is to be closed (its owner then calls End).
+  bool Open(ViewState& state, PagePainter paint, std::function<void()> closeAsked);
+  // The end of the preview: the saved main window comes back, is
+  // activated, and this frame is destroyed.
   void End();
+  // Between Open and End.
+  bool IsOpen() const { return m_open; }
   // The page as shown: where it lies in the client area.
   RECT PageRect() const;
 
@@ -28,7 +37,10 @@ class CPreviewFrame : public CWindow {
  private:
   void Paint(HDC hdc);
 
-  CPlotArea* m_view = nullptr;
+  ViewState* m_state = nullptr;
+  PagePainter m_paint;
+  std::function<void()> m_closeAsked;
+  bool m_open = false;
   HWND m_savedMain = nullptr;
 };
 

@@ -5,7 +5,6 @@
 #include <new>
 
 #include "common/IniFile.h"
-#include "hexmire/App.h"
 #include "hexmire/Dialogs.h"
 #include "hexmire/HexmireHost.h"
 #include "hexmire/HexmireText.h"
@@ -28,32 +27,25 @@ constexpr int kNoCut = 1029;
 constexpr const char* kNoCuttingZone = "NoCuttingZone";
 
 struct CutState {
+  const Set* settings = nullptr;  // whose zones the names are
   std::string names[2];
   std::string result;
 };
 
 DialogTemplate CutTemplate() {
-  DialogTemplate t;
-  t.caption = "RIO cut-off zones";
-  t.style |= DS_MODALFRAME | DS_CENTER;
-  t.cx = 200;
-  t.cy = 80;
-  t.items = {
+  return ModalTemplate("RIO cut-off zones", 200, 80, {
       MakeDialogItem("Button", "Choose the RIO cut-off zone:", 1001, BS_GROUPBOX, 7, 7, 130, 66),
       MakeDialogItem("Button", "Zone1", kZone1, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 15, 22, 115, 10),
       MakeDialogItem("Button", "Zone2", kZone2, BS_AUTORADIOBUTTON, 15, 38, 115, 10),
       MakeDialogItem("Button", "Do not cut", kNoCut, BS_AUTORADIOBUTTON, 15, 54, 115, 10),
       MakeDialogItem("Button", "OK", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON | WS_GROUP, 143, 7, 50, 14),
       MakeDialogItem("Button", "Cancel", IDCANCEL, WS_TABSTOP, 143, 24, 50, 14),
-  };
-  return t;
+  });
 }
 
 INT_PTR CutProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto* state = reinterpret_cast<CutState*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  auto* state = DialogState<CutState>(dialog, msg, lParam);
   if (msg == WM_INITDIALOG) {
-    SetWindowLongPtrA(dialog, DWLP_USER, lParam);
-    state = reinterpret_cast<CutState*>(lParam);
     SetWindowTextA(dialog, GetText(text::kRioCutCaption).c_str());
     SetDlgItemTextA(dialog, 1001, GetText(text::kChooseCutZone).c_str());
     SetDlgItemTextA(dialog, IDOK, GetText(text::kOk).c_str());
@@ -62,7 +54,7 @@ INT_PTR CutProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
     int checked = 0;
     for (int i = 0; i < 2; ++i) {
       int id = i == 0 ? kZone1 : kZone2;
-      const CZone* zone = state->names[i].empty() ? nullptr : Settings().FindZone(state->names[i]);
+      const CZone* zone = state->names[i].empty() ? nullptr : state->settings->FindZone(state->names[i]);
       HWND radio = GetDlgItem(dialog, id);
       if (!zone) {
         ShowWindow(radio, SW_HIDE);
@@ -97,22 +89,17 @@ bool IsPlainName(const std::string& name) {
   return !name.empty() && name.find_first_of("\\/:") == std::string::npos && name.find("..") == std::string::npos;
 }
 
-std::string Filter(const std::string& text) {
-  std::string f = text;
-  std::replace(f.begin(), f.end(), '|', '\0');
-  return f + std::string(1, '\0');
-}
-
 }  // namespace
 
 std::string CPlotArea::ChooseCutZone() {
   tqv::ui::RegisterDialogTemplate(MAKEINTRESOURCEA(res::kRioCutDialog), CutTemplate());
   CutState state;
+  state.settings = &Settings();
   SplitString(Settings().m_cuttingZone, state.names[0], state.names[1], 0);
   std::string second, rest;
   SplitString(state.names[1], second, rest, 0);
   state.names[1] = second;
-  DialogBoxParamA(nullptr, MAKEINTRESOURCEA(res::kRioCutDialog), Frame().m_hWnd, CutProc,
+  DialogBoxParamA(nullptr, MAKEINTRESOURCEA(res::kRioCutDialog), Frame().FrameWindow(), CutProc,
                   reinterpret_cast<LPARAM>(&state));
   return state.result;
 }
@@ -162,7 +149,7 @@ void CPlotArea::ClearExportList() {
 }
 
 void CPlotArea::OnIntersectFigure() {
-  CHexmireApp& app = App();
+  ViewState& app = m_state;
   CFigure* figure = app.HitFigure();
   if (app.m_hitKind != kHitFigure || !figure) return;
   std::string name = figure->m_name;
@@ -184,24 +171,13 @@ void CPlotArea::OnIntersectFigure() {
 }
 
 void CPlotArea::OnExportRio() {
-  CHexmireApp& app = App();
+  ViewState& app = m_state;
   CVD& plot = Plot();
-  char file[1024] = "";
-  std::string filter = Filter(GetText(text::kRioFiles) + GetText(text::kRioFilter));
-  std::string title = GetText(text::kSaveRioFile);
-  OPENFILENAMEA ofn;
-  ofn.hwndOwner = Frame().m_hWnd;
-  ofn.lpstrFilter = filter.c_str();
-  ofn.lpstrFile = file;
-  ofn.nMaxFile = sizeof file;
-  ofn.lpstrTitle = title.c_str();
-  ofn.lpstrDefExt = "rio";
-  ofn.lpstrInitialDir = app.m_folder.c_str();
-  ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN;
-  Host().fileDialogOpen = 1;
-  BOOL chosen = GetSaveFileNameA(&ofn);
-  Host().fileDialogOpen = 0;
-  if (!chosen) {
+  std::optional<std::string> file =
+      RunFileDialog({Frame().FrameWindow(), true, GetText(text::kRioFiles) + GetText(text::kRioFilter),
+                     GetText(text::kSaveRioFile), "rio", app.m_folder,
+                     OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN});
+  if (!file) {
     ClearExportList();
     return;
   }
@@ -214,7 +190,7 @@ void CPlotArea::OnExportRio() {
     MessageBox(GetText(text::kRioTemplateError), MB_OK);
     return;
   }
-  std::string target = file;
+  std::string target = *file;
   std::string folder = tqv::fs::ParentOf(target);
   if (!tqv::fs::IsFolder(folder)) {
     ClearExportList();  // the file cannot be made there
@@ -274,7 +250,7 @@ void CPlotArea::OnExportAllRio() {
         }
       }
       std::vector<int> answers;
-      if (RunStcndDialog(Frame().m_hWnd, rows, answers) != IDOK) return;
+      if (RunStcndDialog(Frame().FrameWindow(), rows, answers) != IDOK) return;
       for (size_t i = 0; i < sections.size() && i < answers.size(); ++i) stcnd.emplace_back(sections[i], answers[i]);
     }
     plot.m_displayFlags = kShowPhPh | kShowPhE | kPerLoop;

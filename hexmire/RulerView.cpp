@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "hexmire/App.h"
-#include "hexmire/MainFrame.h"
 #include "hexmire/Numbers.h"
 #include "hexmire/PlotArea.h"
 #include "hexmire/Resources.h"
@@ -16,8 +14,6 @@ namespace {
 constexpr const char* kRulerClass = "HexmireRuler";
 constexpr const char* kCornerClass = "HexmireRulerCorner";
 constexpr UINT kByteAlignWindow = 0x2000;  // CS_BYTEALIGNWINDOW
-
-int Round(double v) { return TruncToInt(v + 0.5); }
 
 bool InClient(HWND hwnd, POINT p) {
   RECT c;
@@ -39,10 +35,10 @@ void DrawDragFrame(HWND hwnd, const RECT& r, int thickness) {
 
 }  // namespace
 
-void DrawPaneAt(HWND pane, HDC hdc, int x, int y, const std::function<void(HDC)>& draw) {
+void DrawPaneAt(HWND pane, HDC hdc, int x, int y, bool clip, const std::function<void(HDC)>& draw) {
   InvalidateRect(pane, nullptr, FALSE);
   SetWindowOrgEx(hdc, -x, -y, nullptr);
-  if (App().m_clip == 1) {
+  if (clip) {
     RECT c;
     GetClientRect(pane, &c);
     POINT corners[2] = {{c.left, c.top}, {c.right, c.bottom}};
@@ -106,7 +102,7 @@ void CRulerView::OnDraw(HDC hdc, bool screen) {
     LineTo(hdc, w, H);
   }
   if (screen && m_horizontal) {
-    if (CPlotArea* view = Frame().PlotView()) view->MakeNiceStep(W);
+    m_view.MakeNiceStep(W);
   }
   double step = plot.m_gridStep;
   double scale = plot.m_scale;
@@ -122,21 +118,21 @@ void CRulerView::OnDraw(HDC hdc, bool screen) {
       std::string label = tqv::text::Format("%g", t);
       double half = t - step / 2;
       if (m_horizontal) {
-        int x = Round(t * scale + plot.m_originX);
+        int x = RoundPixel(t * scale + plot.m_originX);
         MoveToEx(hdc, x, 0, nullptr);
         LineTo(hdc, x, h);
         TextOutA(hdc, x - 1, h - 1, label.c_str(), static_cast<int>(label.size()));
-        int xh = Round(half * scale + plot.m_originX);
+        int xh = RoundPixel(half * scale + plot.m_originX);
         if (xh >= 0 && xh < w) {
           MoveToEx(hdc, xh, 3 * h / 4, nullptr);
           LineTo(hdc, xh, h);
         }
       } else {
-        int y = Round(plot.m_originY - t * scale);
+        int y = RoundPixel(plot.m_originY - t * scale);
         MoveToEx(hdc, 0, y, nullptr);
         LineTo(hdc, w, y);
         TextOutA(hdc, w - 1, y + 2, label.c_str(), static_cast<int>(label.size()));
-        int yh = Round(plot.m_originY - half * scale);
+        int yh = RoundPixel(plot.m_originY - half * scale);
         if (yh >= 0 && yh < h) {
           MoveToEx(hdc, 3 * w / 4, yh, nullptr);
           LineTo(hdc, w, yh);
@@ -171,8 +167,8 @@ void CRulerView::OnDraw(HDC hdc, bool screen) {
 }
 
 void CRulerView::DrawAt(HDC hdc, int x, int y) {
-  bool printing = Frame().PlotView() && Frame().PlotView()->m_printing;
-  DrawPaneAt(m_hWnd, hdc, x, y, [&](HDC d) { OnDraw(d, !printing); });
+  bool printing = m_view.m_printing;
+  DrawPaneAt(m_hWnd, hdc, x, y, m_state.m_clip == 1, [&](HDC d) { OnDraw(d, !printing); });
 }
 
 void CRulerView::OnButtonDown(POINT p) {
@@ -210,12 +206,10 @@ void CRulerView::OnMouseMove(WPARAM keys, POINT p) {
     RECT mark = m_horizontal ? RECT{d - 1, 0, d + 1, 16} : RECT{0, d - 1, 16, d + 1};
     if (!IsRectEmpty(&m_lastDrag)) InvalidateRect(m_hWnd, nullptr, FALSE);
     DrawDragFrame(m_hWnd, mark, 2);
-    if (CPlotArea* view = Frame().PlotView()) {
-      RECT pc;
-      GetClientRect(view->m_hWnd, &pc);
-      RECT echo = m_horizontal ? RECT{d - 1, 0, d + 1, pc.bottom} : RECT{0, d - 1, pc.right, d + 1};
-      DrawDragFrame(view->m_hWnd, echo, 1);
-    }
+    RECT pc;
+    GetClientRect(m_view.m_hWnd, &pc);
+    RECT echo = m_horizontal ? RECT{d - 1, 0, d + 1, pc.bottom} : RECT{0, d - 1, pc.right, d + 1};
+    DrawDragFrame(m_view.m_hWnd, echo, 1);
     m_lastDrag = mark;
     return;
   }
@@ -233,7 +227,7 @@ void CRulerView::OnButtonUp() {
     m_lastDrag = RECT{};
     SetCursor(LoadCursorA(nullptr, IDC_ARROW));
     InvalidateRect(m_hWnd, nullptr, FALSE);
-    if (CPlotArea* view = Frame().PlotView()) InvalidateRect(view->m_hWnd, nullptr, FALSE);
+    InvalidateRect(m_view.m_hWnd, nullptr, FALSE);
   }
   m_grabbed = -1;
 }
@@ -266,7 +260,7 @@ void CRulerCornerView::OnDraw(HDC hdc) {
 }
 
 void CRulerCornerView::DrawAt(HDC hdc, int x, int y) {
-  DrawPaneAt(m_hWnd, hdc, x, y, [&](HDC d) { OnDraw(d); });
+  DrawPaneAt(m_hWnd, hdc, x, y, m_state.m_clip == 1, [&](HDC d) { OnDraw(d); });
 }
 
 LRESULT CRulerCornerView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -4,16 +4,21 @@
 // plot's grid step and the marks of its two measuring cursors, which a
 // person drags along the ruler. The corner pane between them is white.
 // Both draw for the screen (OnDraw) and into printed or copied images
-// (DrawAt, placed at an offset of the image).
+// (DrawAt, placed at an offset of the image). The splitter gives them the
+// shared state and the plot view they go with.
 #include <functional>
 
+#include "hexmire/ViewState.h"
 #include "hexmire/WindowObject.h"
 
 namespace hexmire {
 
+class CPlotArea;
+
 class CRulerView : public CWindow {
  public:
-  explicit CRulerView(bool horizontal) : m_horizontal(horizontal) {}
+  CRulerView(bool horizontal, ViewState& state, CPlotArea& view)
+      : m_horizontal(horizontal), m_state(state), m_view(view) {}
   static void RegisterClasses();
   bool CreateView(HWND parent, int id);
 
@@ -33,24 +38,31 @@ class CRulerView : public CWindow {
   void OnButtonDown(POINT p);
   void OnMouseMove(WPARAM keys, POINT p);
   void OnButtonUp();
+  CVD& Plot() const { return m_state.Plot(); }
 
   bool m_horizontal;
+  ViewState& m_state;
+  CPlotArea& m_view;
   int m_grabbed = -1;
   RECT m_lastDrag{};
 };
 
 class CRulerCornerView : public CWindow {
  public:
+  explicit CRulerCornerView(ViewState& state) : m_state(state) {}
   bool CreateView(HWND parent, int id);
   void OnDraw(HDC hdc);
   void DrawAt(HDC hdc, int x, int y);
 
  protected:
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  ViewState& m_state;
 };
 
 // Shared by the rulers and the plot view: the pane's drawing for an image
-// at (x, y) with the application's clip flag in force.
-void DrawPaneAt(HWND pane, HDC hdc, int x, int y, const std::function<void(HDC)>& draw);
+// at (x, y), clipped to the pane when clip is set (the state's clip flag).
+void DrawPaneAt(HWND pane, HDC hdc, int x, int y, bool clip, const std::function<void(HDC)>& draw);
 
 }  // namespace hexmire

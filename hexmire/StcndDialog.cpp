@@ -22,18 +22,12 @@ struct StcndState {
 };
 
 DialogTemplate StcndTemplate() {
-  DialogTemplate t;
-  t.caption = "STCND Settings";
-  t.style |= DS_MODALFRAME | DS_CENTER;
-  t.cx = 140;
-  t.cy = 60;
-  t.items = {
+  return ModalTemplate("STCND Settings", 140, 60, {
       MakeDialogItem("Static", "STCNDZ", kHeaderZ, SS_LEFT, 10, 5, 30, 8),
       MakeDialogItem("Static", "STCNDI", kHeaderI, SS_LEFT, 45, 5, 30, 8),
       MakeDialogItem("Button", "OK", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, 85, 5, 50, 14),
       MakeDialogItem("Button", "Cancel", IDCANCEL, WS_TABSTOP, 85, 22, 50, 14),
-  };
-  return t;
+  });
 }
 
 RECT ChildRect(HWND dialog, int id) {
@@ -82,10 +76,8 @@ void Layout(HWND dialog, const std::vector<std::string>& rows) {
 }
 
 INT_PTR StcndProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto* state = reinterpret_cast<StcndState*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  auto* state = DialogState<StcndState>(dialog, msg, lParam);
   if (msg == WM_INITDIALOG) {
-    SetWindowLongPtrA(dialog, DWLP_USER, lParam);
-    state = reinterpret_cast<StcndState*>(lParam);
     SetWindowTextA(dialog, GetText(text::kStcndCaption).c_str());
     SetDlgItemTextA(dialog, kHeaderZ, GetText(text::kStcndZ).c_str());
     SetDlgItemTextA(dialog, kHeaderI, GetText(text::kStcndI).c_str());

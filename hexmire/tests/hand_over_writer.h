@@ -2,7 +2,7 @@
 // A small writer of the hand-over file QMTparam.ini in the two forms the
 // parameter tool client writes (full and update), for the zone plotter's
 // tests and benchmark, and the hand-over of the sample VKx700 terminal made
-// from its default values.
+// from its default values, and the time of the plotter's hand-over date gate.
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -10,6 +10,7 @@
 
 #include "common/parameter.h"
 #include "outside/vkx700-module/model_text.h"
+#include "platform/fs/file_api.h"
 #include "platform/testing/test_files.h"
 #include "platform/text/numbers.h"
 
@@ -102,6 +103,17 @@ inline std::string SampleHandOver(const std::string& definitionFile, const std::
     h.Value(d->m_section, d->m_key, HandOver::Full(p->rows.front().name, {value, value, value, value}));
   }
   return h.Text();
+}
+
+// 2000-10-10 10:10:10 local time as a file time (UTC): a hand-over written
+// then is refused, one written a second later is taken.
+inline FILETIME HandOverGateTime() {
+  SYSTEMTIME st{};
+  st.wYear = 2000, st.wMonth = 10, st.wDay = 10, st.wHour = 10, st.wMinute = 10, st.wSecond = 10;
+  FILETIME local, utc;
+  SystemTimeToFileTime(&st, &local);
+  LocalFileTimeToFileTime(&local, &utc);
+  return utc;
 }
 
 }  // namespace hexmire::testing

@@ -38,6 +38,14 @@ class HexmireDisplayTest : public AppTest {
     HWND f = frame_->m_hWnd;
     return tqv::testing::WaitUntil([&] { return Person::Viewable(f); }, 20000) ? f : nullptr;
   }
+  // The person picks an item of the frame's File menu and waits for the
+  // window of that title; null when the frame or that window does not show.
+  HWND FromFileMenu(Person& p, int item, const char* title) {
+    HWND frame = ShownFrame();
+    if (!frame) return nullptr;
+    p.PickFromFirstMenu(frame, item);
+    return p.WaitForWindow(title);
+  }
 };
 
 TEST_F(HexmireDisplayTest, PrintWithCtrlPAndThePersonsPrinterMakesAPdf) {
@@ -72,10 +80,7 @@ TEST_F(HexmireDisplayTest, OpenFaultDataFromTheFileMenuLoadsThePersonsFile) {
                           "[Faults]\r\nOne=10\t0\t10\t-120\t10\t120\t1\t-75\t1\t165\t1\t45\r\n");
   std::atomic<bool> answered{false};
   Person person([&](Person& p) {
-    HWND frame = ShownFrame();
-    if (!frame) return;
-    p.PickFromFirstMenu(frame, 0);  // File / Open faults...
-    HWND dlg = p.WaitForWindow("Open fault data");
+    HWND dlg = FromFileMenu(p, 0, "Open fault data");  // File / Open faults...
     if (!dlg) return;
     // Into the folder, then the file by its name (the extension is the default one).
     p.Type(dlg, "Faults\n");
@@ -97,10 +102,7 @@ TEST_F(HexmireDisplayTest, OpenFaultDataFromTheFileMenuLoadsThePersonsFile) {
 TEST_F(HexmireDisplayTest, PageSetupKeepsThePersonsPrinterAndMargins) {
   std::atomic<bool> answered{false};
   Person person([&](Person& p) {
-    HWND frame = ShownFrame();
-    if (!frame) return;
-    p.PickFromFirstMenu(frame, 3);  // File / Page setup...
-    HWND dlg = p.WaitForWindow("Page Setup");
+    HWND dlg = FromFileMenu(p, 3, "Page Setup");  // File / Page setup...
     if (!dlg) return;
     p.Keys(dlg, {"Down"});           // the PDF printer
     p.Click(GetDlgItem(dlg, 1057));  // landscape
@@ -156,10 +158,7 @@ TEST_F(HexmireDisplayTest, TheBackgroundsColourFromTheColourDialog) {
 TEST_F(HexmireDisplayTest, ExportAllToRioWritesThePersonsFile) {
   std::atomic<bool> answered{false};
   Person person([&](Person& p) {
-    HWND frame = ShownFrame();
-    if (!frame) return;
-    p.PickFromFirstMenu(frame, 7);  // File / Export all to RIO...
-    HWND cut = p.WaitForWindow("RIO cut-off zones");
+    HWND cut = FromFileMenu(p, 7, "RIO cut-off zones");  // File / Export all to RIO...
     if (!cut) return;
     p.Click(GetDlgItem(cut, 1029));  // do not cut
     p.Click(GetDlgItem(cut, IDOK));
@@ -203,11 +202,9 @@ TEST_F(HexmireDisplayTest, SaveAndOpenConfigurationFromTheFileMenu) {
 TEST_F(HexmireDisplayTest, ThePrinterChosenInPageSetupServesEveryPrint) {
   std::atomic<bool> answered{false};
   Person person([&](Person& p) {
-    HWND frame = ShownFrame();
-    if (!frame) return;
-    p.PickFromFirstMenu(frame, 3);  // File / Page setup...
-    HWND setup = p.WaitForWindow("Page Setup");
+    HWND setup = FromFileMenu(p, 3, "Page Setup");  // File / Page setup...
     if (!setup) return;
+    HWND frame = frame_->m_hWnd;
     p.Keys(setup, {"Down", "Return"});  // the PDF printer
     tqv::testing::WaitUntil([&] { return !IsWindowVisible(setup); }, 20000);
     for (int i = 0; i < 2; ++i) {

@@ -207,11 +207,7 @@ TEST_F(AppTest, ActivationBeforeAnythingWasLoadedReadsNothing) {
 
 TEST_F(AppTest, AHandOverFromBeforeTheHandOverTimeEndsTheStart) {
   // 2000-10-10 10:10:10 local time is refused; a second later is taken.
-  SYSTEMTIME st{};
-  st.wYear = 2000, st.wMonth = 10, st.wDay = 10, st.wHour = 10, st.wMinute = 10, st.wSecond = 10;
-  FILETIME local, utc;
-  SystemTimeToFileTime(&st, &local);
-  LocalFileTimeToFileTime(&local, &utc);
+  FILETIME utc = HandOverGateTime();
   std::string path = std::string(kInstalled) + "\\QMTparam.ini";
   ASSERT_TRUE(tqv::fs::SetFileTime(path, nullptr, nullptr, &utc));
   automation::AnswerByText("Error reading configuration files", IDOK);

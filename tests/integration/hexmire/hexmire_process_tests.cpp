@@ -175,11 +175,7 @@ TEST_F(HexmireProcessTest, ASecondStartBringsTheFirstForwardWhichReReadsTheHandO
 }
 
 TEST_F(HexmireProcessTest, AHandOverFromBeforeTheHandOverTimeShowsTheErrorAndEnds) {
-  SYSTEMTIME st{};
-  st.wYear = 2000, st.wMonth = 10, st.wDay = 10, st.wHour = 10, st.wMinute = 10, st.wSecond = 10;
-  FILETIME local, utc;
-  SystemTimeToFileTime(&st, &local);
-  LocalFileTimeToFileTime(&local, &utc);
+  FILETIME utc = hexmire::testing::HandOverGateTime();
   ASSERT_TRUE(tqv::fs::SetFileTime(std::string(kFolder) + "\\QMTparam.ini", nullptr, nullptr, &utc));
   Child& c = Start();
   EXPECT_EQ(c.Wait(30000), 0);
