@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/base/win_errors.h"
+#include "platform/fs/descriptor_copy.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/errno_map.h"
 #include "platform/fs/native_errors.h"
@@ -28,19 +29,6 @@ bool Native(const char* path, stdfs::path& out) {
   auto n = tqv::fs::ToNative(path);
   if (!n) return false;
   out = std::move(*n);
-  return true;
-}
-
-bool WriteAll(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
   return true;
 }
 
@@ -66,24 +54,8 @@ std::string CopyToTemp(const stdfs::path& src, const stdfs::path& dst) {
     SetErrnoError(err, dst);
     return {};
   }
-  bool ok = true;
-  int err = 0;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(in, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      err = errno;
-      break;
-    }
-    if (n == 0) break;
-    if (!WriteAll(out, buf, static_cast<size_t>(n))) {
-      ok = false;
-      err = errno;
-      break;
-    }
-  }
+  int err = tqv::fs::CopyDescriptorBytes(in, out);
+  bool ok = err == 0;
   if (ok) {
     ::fchmod(out, st.st_mode & 0755);
     struct timespec times[2] = {st.st_atim, st.st_mtim};
