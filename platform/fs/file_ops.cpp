@@ -32,6 +32,17 @@ bool Native(const char* path, stdfs::path& out) {
   return true;
 }
 
+// The native path of a name and its status (links followed when follow,
+// as stat, else as lstat); false with the last error set.
+bool StatNamed(const char* name, bool follow, stdfs::path& p, struct stat& st) {
+  if (!Native(name, p)) return false;
+  if ((follow ? ::stat(p.c_str(), &st) : ::lstat(p.c_str(), &st)) != 0) {
+    SetErrnoError(errno, p);
+    return false;
+  }
+  return true;
+}
+
 // Copies src into a new temporary file beside dst; returns its name (empty
 // with the last error set on failure).
 std::string CopyToTemp(const stdfs::path& src, const stdfs::path& dst) {
@@ -208,12 +219,8 @@ BOOL MoveFileExA(const char* existingFile, const char* newFile, DWORD flags) {
 
 BOOL DeleteFileA(const char* fileName) {
   stdfs::path p;
-  if (!Native(fileName, p)) return FALSE;
   struct stat st;
-  if (::lstat(p.c_str(), &st) != 0) {
-    SetErrnoError(errno, p);
-    return FALSE;
-  }
+  if (!StatNamed(fileName, false, p, st)) return FALSE;
   if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
@@ -271,12 +278,8 @@ DWORD AttributesOf(const struct stat& st) {
 
 DWORD GetFileAttributesA(const char* fileName) {
   stdfs::path p;
-  if (!Native(fileName, p)) return INVALID_FILE_ATTRIBUTES;
   struct stat st;
-  if (::stat(p.c_str(), &st) != 0) {
-    SetErrnoError(errno, p);
-    return INVALID_FILE_ATTRIBUTES;
-  }
+  if (!StatNamed(fileName, true, p, st)) return INVALID_FILE_ATTRIBUTES;
   return tqv::fs::AttributesOf(st);
 }
 
@@ -286,12 +289,8 @@ BOOL GetFileAttributesExA(const char* fileName, GET_FILEEX_INFO_LEVELS level, vo
     return FALSE;
   }
   stdfs::path p;
-  if (!Native(fileName, p)) return FALSE;
   struct stat st;
-  if (::stat(p.c_str(), &st) != 0) {
-    SetErrnoError(errno, p);
-    return FALSE;
-  }
+  if (!StatNamed(fileName, true, p, st)) return FALSE;
   auto* info = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(fileInformation);
   info->dwFileAttributes = tqv::fs::AttributesOf(st);
   tqv::fs::GetFileTime(p.string(), &info->ftCreationTime, &info->ftLastAccessTime, &info->ftLastWriteTime);

@@ -9,8 +9,10 @@
 #include "platform/registry/handle_table.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/store.h"
+#include "platform/registry/value_kinds.h"
 
 using tqv::registry::detail::Db;
+using tqv::registry::detail::Err;
 using tqv::registry::detail::KeyId;
 using tqv::registry::detail::OpenKey;
 using tqv::registry::detail::Run;
@@ -28,8 +30,6 @@ constexpr REGSAM kGenericRead = 0x80000000;
 constexpr REGSAM kWow64Flags = 0x0300;
 // Rights that change a key; refused on read-only keys.
 constexpr REGSAM kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | kDelete | kWriteDac | kWriteOwner;
-
-LONG Err(DWORD e) { return static_cast<LONG>(e); }
 
 // The rights a request asks for, with generic rights mapped to key rights.
 REGSAM MapAccess(REGSAM sam, bool readOnly) {
