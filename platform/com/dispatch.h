@@ -66,3 +66,19 @@ struct IDispatch : IUnknown {
 
 // Frees the texts of an EXCEPINFO and zeroes it.
 void ClearExcepInfo(EXCEPINFO* e);
+
+namespace tqv::com {
+
+// What an IDispatch of this object model answers for type information:
+// none (GetTypeInfoCount and GetTypeInfo forward here).
+inline HRESULT NoTypeInfoCount(UINT* count) {
+  if (!count) return E_INVALIDARG;
+  *count = 0;
+  return S_OK;
+}
+inline HRESULT NoTypeInfo(ITypeInfo** out) {
+  if (out) *out = nullptr;
+  return E_NOTIMPL;
+}
+
+}  // namespace tqv::com

@@ -49,15 +49,8 @@ void StoreByRef(VARIANT& arg, VARIANT& value) {
 class DispatchProxy : public Proxy<IDispatch> {
  public:
   using Proxy::Proxy;
-  HRESULT GetTypeInfoCount(UINT* count) override {
-    if (!count) return E_INVALIDARG;
-    *count = 0;
-    return S_OK;
-  }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** out) override {
-    if (out) *out = nullptr;
-    return E_NOTIMPL;
-  }
+  HRESULT GetTypeInfoCount(UINT* count) override { return NoTypeInfoCount(count); }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** out) override { return NoTypeInfo(out); }
   HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
     if (!names || !ids) return E_INVALIDARG;
     rpc::Call c(*this, IID_IDispatch, kGetIDsOfNames);

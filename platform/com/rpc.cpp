@@ -256,50 +256,39 @@ void Free(HGLOBAL& h) {
   h = nullptr;
 }
 
-void Write(Message& m, IStorage* const& s) {
+namespace {
+
+// Storages and streams travel by value: their bytes, made and read back by
+// the hooks the storage library installs (none installed: E_NOTIMPL).
+template <class T>
+void WriteByValue(Message& m, T* s, HRESULT (*toBytes)(T*, std::vector<BYTE>*)) {
   if (!s) {
     m.Put<BYTE>(0);
     return;
   }
-  auto hooks = GetValueHooks();
   std::vector<BYTE> bytes;
-  if (!hooks.storageToBytes) return m.Fail(E_NOTIMPL);
-  HRESULT hr = hooks.storageToBytes(s, &bytes);
+  if (!toBytes) return m.Fail(E_NOTIMPL);
+  HRESULT hr = toBytes(s, &bytes);
   if (FAILED(hr)) return m.Fail(hr);
   WriteBlock(m, bytes);
 }
-void Read(Message& m, IStorage*& s) {
+template <class T>
+void ReadByValue(Message& m, T*& s, HRESULT (*fromBytes)(const BYTE*, std::size_t, T**)) {
   s = nullptr;
   std::vector<BYTE> bytes;
   bool present = false;
   if (!ReadBlock(m, bytes, present) || !present) return;
-  auto hooks = GetValueHooks();
-  if (!hooks.bytesToStorage) return m.Fail(E_NOTIMPL);
-  HRESULT hr = hooks.bytesToStorage(bytes.data(), bytes.size(), &s);
+  if (!fromBytes) return m.Fail(E_NOTIMPL);
+  HRESULT hr = fromBytes(bytes.data(), bytes.size(), &s);
   if (FAILED(hr)) m.Fail(hr);
 }
-void Write(Message& m, IStream* const& s) {
-  if (!s) {
-    m.Put<BYTE>(0);
-    return;
-  }
-  auto hooks = GetValueHooks();
-  std::vector<BYTE> bytes;
-  if (!hooks.streamToBytes) return m.Fail(E_NOTIMPL);
-  HRESULT hr = hooks.streamToBytes(s, &bytes);
-  if (FAILED(hr)) return m.Fail(hr);
-  WriteBlock(m, bytes);
-}
-void Read(Message& m, IStream*& s) {
-  s = nullptr;
-  std::vector<BYTE> bytes;
-  bool present = false;
-  if (!ReadBlock(m, bytes, present) || !present) return;
-  auto hooks = GetValueHooks();
-  if (!hooks.bytesToStream) return m.Fail(E_NOTIMPL);
-  HRESULT hr = hooks.bytesToStream(bytes.data(), bytes.size(), &s);
-  if (FAILED(hr)) m.Fail(hr);
-}
+
+}  // namespace
+
+void Write(Message& m, IStorage* const& s) { WriteByValue(m, s, GetValueHooks().storageToBytes); }
+void Read(Message& m, IStorage*& s) { ReadByValue(m, s, GetValueHooks().bytesToStorage); }
+void Write(Message& m, IStream* const& s) { WriteByValue(m, s, GetValueHooks().streamToBytes); }
+void Read(Message& m, IStream*& s) { ReadByValue(m, s, GetValueHooks().bytesToStream); }
 
 void Write(Message& m, const FORMATETC& f) {
   m.Put<USHORT>(f.cfFormat);

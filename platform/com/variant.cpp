@@ -346,10 +346,10 @@ Variant Variant::Unknown(IUnknown* p) {
   return r;
 }
 Variant Variant::Dispatch(IDispatch* p) {
-  Variant r;
+  // An IDispatch is an IUnknown at the same address: the one pointer slot
+  // holds either.
+  Variant r = Unknown(p);
   r.vt = VT_DISPATCH;
-  r.pdispVal = p;
-  if (p) p->AddRef();
   return r;
 }
 std::u16string Variant::ToWide() const {

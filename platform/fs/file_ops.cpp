@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/base/win_errors.h"
+#include "platform/fs/descriptor_copy.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/errno_map.h"
 #include "platform/fs/native_errors.h"
@@ -31,15 +32,13 @@ bool Native(const char* path, stdfs::path& out) {
   return true;
 }
 
-bool WriteAll(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
+// The native path of a name and its status (links followed when follow,
+// as stat, else as lstat); false with the last error set.
+bool StatNamed(const char* name, bool follow, stdfs::path& p, struct stat& st) {
+  if (!Native(name, p)) return false;
+  if ((follow ? ::stat(p.c_str(), &st) : ::lstat(p.c_str(), &st)) != 0) {
+    SetErrnoError(errno, p);
+    return false;
   }
   return true;
 }
@@ -66,24 +65,8 @@ std::string CopyToTemp(const stdfs::path& src, const stdfs::path& dst) {
     SetErrnoError(err, dst);
     return {};
   }
-  bool ok = true;
-  int err = 0;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(in, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      err = errno;
-      break;
-    }
-    if (n == 0) break;
-    if (!WriteAll(out, buf, static_cast<size_t>(n))) {
-      ok = false;
-      err = errno;
-      break;
-    }
-  }
+  int err = tqv::fs::CopyDescriptorBytes(in, out);
+  bool ok = err == 0;
   if (ok) {
     ::fchmod(out, st.st_mode & 0755);
     struct timespec times[2] = {st.st_atim, st.st_mtim};
@@ -236,12 +219,8 @@ BOOL MoveFileExA(const char* existingFile, const char* newFile, DWORD flags) {
 
 BOOL DeleteFileA(const char* fileName) {
   stdfs::path p;
-  if (!Native(fileName, p)) return FALSE;
   struct stat st;
-  if (::lstat(p.c_str(), &st) != 0) {
-    SetErrnoError(errno, p);
-    return FALSE;
-  }
+  if (!StatNamed(fileName, false, p, st)) return FALSE;
   if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
@@ -299,12 +278,8 @@ DWORD AttributesOf(const struct stat& st) {
 
 DWORD GetFileAttributesA(const char* fileName) {
   stdfs::path p;
-  if (!Native(fileName, p)) return INVALID_FILE_ATTRIBUTES;
   struct stat st;
-  if (::stat(p.c_str(), &st) != 0) {
-    SetErrnoError(errno, p);
-    return INVALID_FILE_ATTRIBUTES;
-  }
+  if (!StatNamed(fileName, true, p, st)) return INVALID_FILE_ATTRIBUTES;
   return tqv::fs::AttributesOf(st);
 }
 
@@ -314,12 +289,8 @@ BOOL GetFileAttributesExA(const char* fileName, GET_FILEEX_INFO_LEVELS level, vo
     return FALSE;
   }
   stdfs::path p;
-  if (!Native(fileName, p)) return FALSE;
   struct stat st;
-  if (::stat(p.c_str(), &st) != 0) {
-    SetErrnoError(errno, p);
-    return FALSE;
-  }
+  if (!StatNamed(fileName, true, p, st)) return FALSE;
   auto* info = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(fileInformation);
   info->dwFileAttributes = tqv::fs::AttributesOf(st);
   tqv::fs::GetFileTime(p.string(), &info->ftCreationTime, &info->ftLastAccessTime, &info->ftLastWriteTime);

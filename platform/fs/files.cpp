@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/base/win_errors.h"
+#include "platform/fs/descriptor_copy.h"
 #include "platform/fs/errno_map.h"
 #include "platform/fs/native_errors.h"
 #include "platform/fs/path.h"
@@ -67,42 +68,8 @@ bool CopyScratchFile(std::string_view from, std::string_view to) {
     ::close(in);
     return false;
   }
-  bool ok = true;
-  int err = 0;
-  // In the kernel where it can (no copy through this process), else by
-  // reading and writing.
-  bool inKernel = true;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = -1;
-    if (inKernel) {
-      n = ::copy_file_range(in, nullptr, out, nullptr, size_t{1} << 30, 0);
-      if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
-        inKernel = false;
-        continue;
-      }
-    } else {
-      n = ::read(in, buf, sizeof buf);
-      if (n > 0) {
-        for (ssize_t done = 0; done < n;) {
-          ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
-          if (w < 0 && errno == EINTR) continue;
-          if (w <= 0) {
-            n = -1;
-            break;
-          }
-          done += w;
-        }
-      }
-    }
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      err = errno;
-      break;
-    }
-    if (n == 0) break;
-  }
+  int err = CopyDescriptorBytes(in, out);
+  bool ok = err == 0;
   ::close(in);
   if (::close(out) != 0 && ok) {
     ok = false;

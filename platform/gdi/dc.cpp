@@ -83,6 +83,20 @@ POINT ToLogical(const DcState& st, int x, int y) {
   return POINT{static_cast<LONG>(std::lround(lx)), static_cast<LONG>(std::lround(ly))};
 }
 
+BOOL MoveDcPoint(HDC hdc, POINT DcState::*point, POINT to, bool relative, POINT* old) {
+  LockedDc l(hdc);
+  if (!l) return FALSE;
+  POINT& p = l.dc->st.*point;
+  if (old) *old = p;
+  if (relative) {
+    p.x += to.x;
+    p.y += to.y;
+  } else {
+    p = to;
+  }
+  return TRUE;
+}
+
 }  // namespace tqv::gdi::detail
 
 using namespace tqv::gdi::detail;
@@ -366,34 +380,16 @@ int GetMapMode(HDC hdc) {
 }
 
 BOOL SetWindowOrgEx(HDC hdc, int x, int y, POINT* old) {
-  Locked l(hdc);
-  if (!l) return FALSE;
-  if (old) *old = l.dc->st.windowOrg;
-  l.dc->st.windowOrg = POINT{x, y};
-  return TRUE;
+  return MoveDcPoint(hdc, &DcState::windowOrg, POINT{x, y}, false, old);
 }
 BOOL SetViewportOrgEx(HDC hdc, int x, int y, POINT* old) {
-  Locked l(hdc);
-  if (!l) return FALSE;
-  if (old) *old = l.dc->st.viewportOrg;
-  l.dc->st.viewportOrg = POINT{x, y};
-  return TRUE;
+  return MoveDcPoint(hdc, &DcState::viewportOrg, POINT{x, y}, false, old);
 }
 BOOL OffsetViewportOrgEx(HDC hdc, int dx, int dy, POINT* old) {
-  Locked l(hdc);
-  if (!l) return FALSE;
-  if (old) *old = l.dc->st.viewportOrg;
-  l.dc->st.viewportOrg.x += dx;
-  l.dc->st.viewportOrg.y += dy;
-  return TRUE;
+  return MoveDcPoint(hdc, &DcState::viewportOrg, POINT{dx, dy}, true, old);
 }
 BOOL OffsetWindowOrgEx(HDC hdc, int dx, int dy, POINT* old) {
-  Locked l(hdc);
-  if (!l) return FALSE;
-  if (old) *old = l.dc->st.windowOrg;
-  l.dc->st.windowOrg.x += dx;
-  l.dc->st.windowOrg.y += dy;
-  return TRUE;
+  return MoveDcPoint(hdc, &DcState::windowOrg, POINT{dx, dy}, true, old);
 }
 
 static BOOL SetExt(HDC hdc, int x, int y, SIZE* old, bool viewport) {
@@ -411,30 +407,10 @@ static BOOL SetExt(HDC hdc, int x, int y, SIZE* old, bool viewport) {
 BOOL SetWindowExtEx(HDC hdc, int x, int y, SIZE* old) { return SetExt(hdc, x, y, old, false); }
 BOOL SetViewportExtEx(HDC hdc, int x, int y, SIZE* old) { return SetExt(hdc, x, y, old, true); }
 
-BOOL GetWindowOrgEx(HDC hdc, POINT* out) {
-  Locked l(hdc);
-  if (!l || !out) return FALSE;
-  *out = l.dc->st.windowOrg;
-  return TRUE;
-}
-BOOL GetViewportOrgEx(HDC hdc, POINT* out) {
-  Locked l(hdc);
-  if (!l || !out) return FALSE;
-  *out = l.dc->st.viewportOrg;
-  return TRUE;
-}
-BOOL GetWindowExtEx(HDC hdc, SIZE* out) {
-  Locked l(hdc);
-  if (!l || !out) return FALSE;
-  *out = l.dc->st.windowExt;
-  return TRUE;
-}
-BOOL GetViewportExtEx(HDC hdc, SIZE* out) {
-  Locked l(hdc);
-  if (!l || !out) return FALSE;
-  *out = l.dc->st.viewportExt;
-  return TRUE;
-}
+BOOL GetWindowOrgEx(HDC hdc, POINT* out) { return GetDcField(hdc, &DcState::windowOrg, out); }
+BOOL GetViewportOrgEx(HDC hdc, POINT* out) { return GetDcField(hdc, &DcState::viewportOrg, out); }
+BOOL GetWindowExtEx(HDC hdc, SIZE* out) { return GetDcField(hdc, &DcState::windowExt, out); }
+BOOL GetViewportExtEx(HDC hdc, SIZE* out) { return GetDcField(hdc, &DcState::viewportExt, out); }
 
 BOOL DPtoLP(HDC hdc, POINT* points, int count) {
   Locked l(hdc);

@@ -17,20 +17,9 @@ RECT DeviceRect(const DcState& st, int l, int t, int r, int b) {
 
 }  // namespace
 
-BOOL MoveToEx(HDC hdc, int x, int y, POINT* old) {
-  LockedDc l(hdc);
-  if (!l) return FALSE;
-  if (old) *old = l.dc->st.pos;
-  l.dc->st.pos = POINT{x, y};
-  return TRUE;
-}
+BOOL MoveToEx(HDC hdc, int x, int y, POINT* old) { return MoveDcPoint(hdc, &DcState::pos, POINT{x, y}, false, old); }
 
-BOOL GetCurrentPositionEx(HDC hdc, POINT* out) {
-  LockedDc l(hdc);
-  if (!l || !out) return FALSE;
-  *out = l.dc->st.pos;
-  return TRUE;
-}
+BOOL GetCurrentPositionEx(HDC hdc, POINT* out) { return GetDcField(hdc, &DcState::pos, out); }
 
 BOOL LineTo(HDC hdc, int x, int y) {
   LockedDc l(hdc);
@@ -188,27 +177,21 @@ BOOL LineDDA(int x1, int y1, int x2, int y2, LINEDDAPROC proc, LPARAM data) {
   int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
   int steps = std::max(dx, dy);
   int x = x1, y = y1;
-  if (dx >= dy) {
-    int err = dx / 2;
-    for (int i = 0; i < steps; ++i) {
-      proc(x, y, data);
-      x += sx;
-      err -= dy;
-      if (err < 0) {
-        y += sy;
-        err += dx;
-      }
-    }
-  } else {
-    int err = dy / 2;
-    for (int i = 0; i < steps; ++i) {
-      proc(x, y, data);
-      y += sy;
-      err -= dx;
-      if (err < 0) {
-        x += sx;
-        err += dy;
-      }
+  // A step along the longer axis each time; one along the other when the
+  // error runs out.
+  const bool alongX = dx >= dy;
+  int& major = alongX ? x : y;
+  int& minor = alongX ? y : x;
+  const int majorStep = alongX ? sx : sy, minorStep = alongX ? sy : sx;
+  const int majorLength = alongX ? dx : dy, minorLength = alongX ? dy : dx;
+  int err = majorLength / 2;
+  for (int i = 0; i < steps; ++i) {
+    proc(x, y, data);
+    major += majorStep;
+    err -= minorLength;
+    if (err < 0) {
+      minor += minorStep;
+      err += majorLength;
     }
   }
   return TRUE;

@@ -93,6 +93,19 @@ struct LockedDc {
   explicit operator bool() const { return dc != nullptr; }
 };
 
+// A field of a context's state (an origin, an extent, the current
+// position) read with the lock held; FALSE for an unknown context or no out.
+template <class T>
+BOOL GetDcField(HDC hdc, T DcState::*field, T* out) {
+  LockedDc l(hdc);
+  if (!l || !out) return FALSE;
+  *out = l.dc->st.*field;
+  return TRUE;
+}
+// Moves a point of a context's state (an origin, the current position) to
+// `to`, or by `to` when relative; the point it had goes to *old.
+BOOL MoveDcPoint(HDC hdc, POINT DcState::*point, POINT to, bool relative, POINT* old);
+
 // Coordinates (logical -> device and back).
 POINT ToDevice(const DcState& st, int x, int y);
 POINT ToLogical(const DcState& st, int x, int y);

@@ -60,6 +60,12 @@ JobPtr JobOf(HDC hdc) {
   return it->second;
 }
 
+// A step on the job of a printing context; SP_ERROR for any other context.
+int ForJob(HDC hdc, int (*step)(HDC, Job&)) {
+  JobPtr job = JobOf(hdc);
+  return job ? step(hdc, *job) : SP_ERROR;
+}
+
 bool ShouldFail(Step step) {
   std::lock_guard<std::mutex> lock(S().mu);
   auto it = S().failures.find(step);
@@ -334,25 +340,13 @@ HDC ResetDCA(HDC hdc, const DEVMODEA* mode) {
 
 int StartDocA(HDC hdc, const DOCINFOA* info) { return StartDocImpl(hdc, info, false); }
 
-int StartPage(HDC hdc) {
-  JobPtr job = JobOf(hdc);
-  return job ? StartPageImpl(hdc, *job) : SP_ERROR;
-}
+int StartPage(HDC hdc) { return ForJob(hdc, StartPageImpl); }
 
-int EndPage(HDC hdc) {
-  JobPtr job = JobOf(hdc);
-  return job ? EndPageImpl(hdc, *job) : SP_ERROR;
-}
+int EndPage(HDC hdc) { return ForJob(hdc, EndPageImpl); }
 
-int EndDoc(HDC hdc) {
-  JobPtr job = JobOf(hdc);
-  return job ? EndDocImpl(hdc, *job) : SP_ERROR;
-}
+int EndDoc(HDC hdc) { return ForJob(hdc, EndDocImpl); }
 
-int AbortDoc(HDC hdc) {
-  JobPtr job = JobOf(hdc);
-  return job ? AbortJob(hdc, *job) : SP_ERROR;
-}
+int AbortDoc(HDC hdc) { return ForJob(hdc, AbortJob); }
 
 int SetAbortProc(HDC hdc, ABORTPROC proc) {
   JobPtr job = JobOf(hdc);

@@ -45,34 +45,32 @@ std::string UserName() {
 
 DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
 
-BOOL GetComputerNameA(char* buffer, DWORD* size) {
+namespace {
+
+// A name into the caller's buffer of *size bytes. Too small: the size it
+// needs, the terminator counted, and shortError. Done: the size written,
+// the terminator counted only when countTerminator.
+BOOL CopyName(const std::string& name, char* buffer, DWORD* size, DWORD shortError, bool countTerminator) {
   if (!size) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::string name = tqv::process::ComputerName();
   if (!buffer || *size < name.size() + 1) {
     *size = static_cast<DWORD>(name.size() + 1);
-    SetLastError(ERROR_BUFFER_OVERFLOW);
+    SetLastError(shortError);
     return FALSE;
   }
   std::memcpy(buffer, name.c_str(), name.size() + 1);
-  *size = static_cast<DWORD>(name.size());
+  *size = static_cast<DWORD>(countTerminator ? name.size() + 1 : name.size());
   return TRUE;
 }
 
+}  // namespace
+
+BOOL GetComputerNameA(char* buffer, DWORD* size) {
+  return CopyName(tqv::process::ComputerName(), buffer, size, ERROR_BUFFER_OVERFLOW, false);
+}
+
 BOOL GetUserNameA(char* buffer, DWORD* size) {
-  if (!size) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  std::string name = tqv::process::UserName();
-  if (!buffer || *size < name.size() + 1) {
-    *size = static_cast<DWORD>(name.size() + 1);
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return FALSE;
-  }
-  std::memcpy(buffer, name.c_str(), name.size() + 1);
-  *size = static_cast<DWORD>(name.size() + 1);
-  return TRUE;
+  return CopyName(tqv::process::UserName(), buffer, size, ERROR_INSUFFICIENT_BUFFER, true);
 }

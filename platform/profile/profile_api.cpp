@@ -163,6 +163,23 @@ DWORD GetPrivateProfileSectionNamesA(char* buffer, DWORD size, const char* fileN
   return GetPrivateProfileStringA(nullptr, nullptr, nullptr, buffer, size, fileName);
 }
 
+namespace {
+
+// Loads the profile (a missing file reads as empty), changes it under its
+// folder's lock and stores it; a change that answers false (nothing there
+// to remove) leaves the file as it is and still succeeds.
+template <class Change>
+BOOL ChangeProfile(const char* fileName, Change change) {
+  std::string path = ProfilePath(fileName ? fileName : "win.ini");
+  FolderLock lock(path);
+  IniDocument doc;
+  if (!Load(path, doc) && GetLastError() != ERROR_FILE_NOT_FOUND) return FALSE;
+  if (!change(doc)) return TRUE;
+  return Store(path, doc) ? TRUE : FALSE;
+}
+
+}  // namespace
+
 BOOL WritePrivateProfileStringA(const char* section, const char* key, const char* value, const char* fileName) {
   if (!section) {
     // All null: flush the cache there is not.
@@ -175,19 +192,12 @@ BOOL WritePrivateProfileStringA(const char* section, const char* key, const char
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::string path = ProfilePath(fileName ? fileName : "win.ini");
-  FolderLock lock(path);
-  IniDocument doc;
-  bool loaded = Load(path, doc);
-  if (!loaded && GetLastError() != ERROR_FILE_NOT_FOUND) return FALSE;
-  if (!key) {
-    if (!doc.RemoveSection(section)) return TRUE;
-  } else if (!value) {
-    if (!doc.RemoveKey(section, key)) return TRUE;
-  } else {
+  return ChangeProfile(fileName, [&](IniDocument& doc) {
+    if (!key) return doc.RemoveSection(section);
+    if (!value) return doc.RemoveKey(section, key);
     doc.Set(section, key, value);
-  }
-  return Store(path, doc) ? TRUE : FALSE;
+    return true;
+  });
 }
 
 BOOL WritePrivateProfileSectionA(const char* section, const char* entries, const char* fileName) {
@@ -205,17 +215,11 @@ BOOL WritePrivateProfileSectionA(const char* section, const char* entries, const
       lines.emplace_back(p);
     }
   }
-  std::string path = ProfilePath(fileName ? fileName : "win.ini");
-  FolderLock lock(path);
-  IniDocument doc;
-  bool loaded = Load(path, doc);
-  if (!loaded && GetLastError() != ERROR_FILE_NOT_FOUND) return FALSE;
-  if (!entries) {
-    if (!doc.RemoveSection(section)) return TRUE;
-  } else {
+  return ChangeProfile(fileName, [&](IniDocument& doc) {
+    if (!entries) return doc.RemoveSection(section);
     doc.ReplaceSection(section, lines);
-  }
-  return Store(path, doc) ? TRUE : FALSE;
+    return true;
+  });
 }
 
 DWORD GetProfileStringA(const char* section, const char* key, const char* defaultValue, char* buffer, DWORD size) {

@@ -5,12 +5,16 @@
 
 #include "platform/base/win_errors.h"
 #include "platform/registry/enumerate.h"
+#include "platform/registry/value_kinds.h"
 #include "platform/text/codepage.h"
 #include "platform/text/numbers.h"
 #include "platform/text/textfile.h"
 
 namespace tqv::registry {
 namespace {
+
+using detail::Err;
+using detail::IsStringType;
 
 constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
 constexpr std::string_view kHeader4 = "REGEDIT4";
@@ -26,10 +30,6 @@ const RootName kRoots[] = {
     {HKEY_CLASSES_ROOT, "HKCR", "HKEY_CLASSES_ROOT"},
     {HKEY_USERS, "HKU", "HKEY_USERS"},
 };
-
-LONG Err(DWORD e) { return static_cast<LONG>(e); }
-
-bool IsStringType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);

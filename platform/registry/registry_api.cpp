@@ -9,8 +9,10 @@
 #include "platform/registry/handle_table.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/store.h"
+#include "platform/registry/value_kinds.h"
 
 using tqv::registry::detail::Db;
+using tqv::registry::detail::Err;
 using tqv::registry::detail::KeyId;
 using tqv::registry::detail::OpenKey;
 using tqv::registry::detail::Run;
@@ -28,8 +30,6 @@ constexpr REGSAM kGenericRead = 0x80000000;
 constexpr REGSAM kWow64Flags = 0x0300;
 // Rights that change a key; refused on read-only keys.
 constexpr REGSAM kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | kDelete | kWriteDac | kWriteOwner;
-
-LONG Err(DWORD e) { return static_cast<LONG>(e); }
 
 // The rights a request asks for, with generic rights mapped to key rights.
 REGSAM MapAccess(REGSAM sam, bool readOnly) {
@@ -110,6 +110,19 @@ LONG FindSubKey(Db& db, HKEY key, const std::vector<std::string_view>& parts, Ke
   OpenKey k;
   if (LONG r = Resolve(db, key, false, k)) return r;
   return Walk(db, k.id, parts, out);
+}
+
+// A change, in one writing transaction, to the existing key at subKey below
+// an open key: change(db, id, parts) with the key's id and the path's parts.
+template <class Change>
+LONG ChangeSubKey(HKEY key, const char* subKey, Change change) {
+  std::vector<std::string_view> parts;
+  if (LONG e = SplitPath(subKey, parts)) return e;
+  return Run(true, [&](Db& db) -> LONG {
+    KeyId id;
+    if (LONG r = FindSubKey(db, key, parts, id)) return r;
+    return change(db, id, parts);
+  });
 }
 
 std::string_view ValueName(const char* name) { return name ? std::string_view(name) : std::string_view(); }
@@ -310,11 +323,7 @@ LONG RegDeleteValueA(HKEY key, const char* valueName) {
 }
 
 LONG RegDeleteKeyA(HKEY key, const char* subKey) {
-  std::vector<std::string_view> parts;
-  if (LONG e = SplitPath(subKey, parts)) return e;
-  return Run(true, [&](Db& db) -> LONG {
-    KeyId id;
-    if (LONG r = FindSubKey(db, key, parts, id)) return r;
+  return ChangeSubKey(key, subKey, [](Db& db, KeyId id, const std::vector<std::string_view>&) -> LONG {
     auto row = db.GetKey(id);
     if (row->parent == 0 || id == db.ClassesId(false)) return Err(ERROR_ACCESS_DENIED);
     if (db.HasChildren(id)) return Err(ERROR_ACCESS_DENIED);
@@ -326,11 +335,7 @@ LONG RegDeleteKeyA(HKEY key, const char* subKey) {
 }
 
 LONG RegDeleteTreeA(HKEY key, const char* subKey) {
-  std::vector<std::string_view> parts;
-  if (LONG e = SplitPath(subKey, parts)) return e;
-  return Run(true, [&](Db& db) -> LONG {
-    KeyId id;
-    if (LONG r = FindSubKey(db, key, parts, id)) return r;
+  return ChangeSubKey(key, subKey, [](Db& db, KeyId id, const std::vector<std::string_view>& parts) -> LONG {
     auto row = db.GetKey(id);
     std::int64_t now = tqv::registry::detail::NowFileTime();
     std::vector<KeyId> doomed = db.Subtree(id);
@@ -394,11 +399,7 @@ LONG RegConnectRegistryA(const char* machineName, HKEY key, PHKEY result) {
 namespace tqv::registry {
 
 LONG SetKeyReadOnly(HKEY root, const char* subKey, bool readOnly) {
-  std::vector<std::string_view> parts;
-  if (LONG e = SplitPath(subKey, parts)) return e;
-  return Run(true, [&](Db& db) -> LONG {
-    KeyId id;
-    if (LONG r = FindSubKey(db, root, parts, id)) return r;
+  return ChangeSubKey(root, subKey, [&](Db& db, KeyId id, const std::vector<std::string_view>&) -> LONG {
     db.SetReadOnly(id, readOnly);
     return ERROR_SUCCESS;
   });

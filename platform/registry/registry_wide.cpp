@@ -5,13 +5,13 @@
 
 #include "platform/base/win_errors.h"
 #include "platform/registry/registry.h"
+#include "platform/registry/value_kinds.h"
 #include "platform/text/codepage.h"
 
+using tqv::registry::detail::Err;
+using tqv::registry::detail::IsStringType;
+
 namespace {
-
-LONG Err(DWORD e) { return static_cast<LONG>(e); }
-
-bool IsStringType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
 
 // A name in Windows-1252; nullopt when a character has no such form.
 std::optional<std::string> Narrow(const char16_t* name) {

@@ -70,16 +70,8 @@ ATOM GlobalAddAtomA(LPCSTR name) {
   if (!CheckName(name, &integer)) return 0;
   if (integer != 0) return integer;
   auto reply = AtomCall(wire::kAtomAdd, name, 0);
-  if (!reply) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return 0;
-  }
-  wire::Reader r(*reply);
-  if (r.U32() != wire::kOk) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return 0;
-  }
-  return static_cast<ATOM>(r.U32());
+  auto r = OkReply(reply, ERROR_NOT_ENOUGH_MEMORY);
+  return r ? static_cast<ATOM>(r->U32()) : 0;
 }
 
 ATOM GlobalFindAtomA(LPCSTR name) {
@@ -105,17 +97,12 @@ UINT GlobalGetAtomNameA(ATOM atom, LPSTR buffer, int size) {
     name = "#" + std::to_string(atom);
   } else {
     auto reply = AtomCall(wire::kAtomName, {}, atom);
-    if (!reply) {
-      SetLastError(ERROR_INVALID_HANDLE);
+    auto r = OkReply(reply, ERROR_INVALID_HANDLE);
+    if (!r) {
+      if (reply) buffer[0] = '\0';
       return 0;
     }
-    wire::Reader r(*reply);
-    if (r.U32() != wire::kOk) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      buffer[0] = '\0';
-      return 0;
-    }
-    name = r.Str();
+    name = r->Str();
   }
   std::size_t n = std::min<std::size_t>(name.size(), static_cast<std::size_t>(size - 1));
   std::memcpy(buffer, name.data(), n);

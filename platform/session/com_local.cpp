@@ -307,6 +307,14 @@ void NoteServerLock(IClassFactory* factory, bool lock) {
   SetTimer(apt, kClientCheckTimer, kClientCheckMs, nullptr);
 }
 
+// An interface of an object this apartment exports; RPC_E_DISCONNECTED when
+// the object is gone.
+HRESULT LocalInterface(std::uint64_t objectId, REFIID iid, ComPtr<IUnknown>* out) {
+  ComPtr<IUnknown> object = LocalObject(objectId);
+  if (!object) return RPC_E_DISCONNECTED;
+  return object->QueryInterface(iid, out->PutVoid());
+}
+
 // The apartment's side: serves one request.
 std::string Serve(const std::string& in) {
   wire::Reader r(in);
@@ -321,10 +329,8 @@ std::string Serve(const std::string& in) {
   auto channel = ChannelFor(caller);
   switch (op) {
     case kCall: {
-      ComPtr<IUnknown> object = LocalObject(objectId);
-      if (!object) return Answer(RPC_E_DISCONNECTED);
       ComPtr<IUnknown> target;
-      HRESULT hr = object->QueryInterface(iid, target.PutVoid());
+      HRESULT hr = LocalInterface(objectId, iid, &target);
       if (FAILED(hr)) return Answer(hr);
       std::vector<BYTE> request(data.begin(), data.end()), reply;
       const std::uint64_t outer = std::exchange(ServingCaller(), caller);  // calls may nest
@@ -334,10 +340,8 @@ std::string Serve(const std::string& in) {
       return Answer(S_OK, [&](wire::Writer& w) { w.Str(std::string_view(reinterpret_cast<const char*>(reply.data()), reply.size())); });
     }
     case kQuery: {
-      ComPtr<IUnknown> object = LocalObject(objectId);
-      if (!object) return Answer(RPC_E_DISCONNECTED);
       ComPtr<IUnknown> asked;
-      HRESULT hr = object->QueryInterface(iid, asked.PutVoid());
+      HRESULT hr = LocalInterface(objectId, iid, &asked);
       if (FAILED(hr)) return Answer(hr);
       std::uint64_t id = 0;
       hr = Export(asked.Get(), caller, &id);

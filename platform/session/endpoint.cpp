@@ -754,6 +754,15 @@ std::optional<std::string> Call(Writer& request) {
   return reply;
 }
 
+std::optional<Reader> OkReply(const std::optional<std::string>& reply, DWORD error) {
+  if (reply) {
+    Reader r(*reply);
+    if (r.U32() == kOk) return r;
+  }
+  SetLastError(error);
+  return std::nullopt;
+}
+
 bool Send(Writer& frame) {
   if (!EnsureConnected()) return false;
   Conn& c = C();

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/win_errors.h"
 #include "platform/session/wire.h"
 
 namespace tqv::session::detail {
@@ -18,6 +19,10 @@ bool EnsureConnected();
 // Sends a request and waits for its reply (the body of the reply frame, at
 // its status field). nullopt when the session cannot be reached.
 std::optional<std::string> Call(wire::Writer& request);
+// The reader of a reply whose status is kOk, past the status; nullopt, with
+// `error` as the thread's last error, when there was no reply or another
+// status. The reader views `reply`, which must outlive it.
+std::optional<wire::Reader> OkReply(const std::optional<std::string>& reply, DWORD error);
 // A frame without a reply.
 bool Send(wire::Writer& frame);
 std::uint64_t NewRequestId();

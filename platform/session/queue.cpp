@@ -340,15 +340,7 @@ BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   f.U64(HwndNumber(hwnd));
   PutCarried(f, wm);
   auto reply = Call(f);
-  if (!reply) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
-  wire::Reader r(*reply);
-  if (r.U32() != wire::kOk) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  if (!OkReply(reply, ERROR_INVALID_WINDOW_HANDLE)) return FALSE;
   AfterHandOver(msg, wParam, lParam);
   return TRUE;
 }

@@ -161,25 +161,24 @@ HANDLE CreateEventA(void*, BOOL manualReset, BOOL initialState, LPCSTR) {
   return ToHandle(new detail::Event(manualReset != FALSE, initialState != FALSE));
 }
 
-BOOL SetEvent(HANDLE event) {
+namespace {
+
+// Signals or resets an event; ERROR_INVALID_HANDLE for any other handle.
+BOOL SetEventState(HANDLE event, bool signalled) {
   auto* e = dynamic_cast<detail::Event*>(FromHandle(event));
   if (e == nullptr) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  e->Set(true);
+  e->Set(signalled);
   return TRUE;
 }
 
-BOOL ResetEvent(HANDLE event) {
-  auto* e = dynamic_cast<detail::Event*>(FromHandle(event));
-  if (e == nullptr) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  e->Set(false);
-  return TRUE;
-}
+}  // namespace
+
+BOOL SetEvent(HANDLE event) { return SetEventState(event, true); }
+
+BOOL ResetEvent(HANDLE event) { return SetEventState(event, false); }
 
 BOOL CloseWaitableHandle(HANDLE handle) {
   Waitable* w = FromHandle(handle);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #include "platform/base/win_errors.h"
 #include "platform/session/core.h"
@@ -341,16 +343,9 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     hwnd = HwndFromNumber(reserved);
   } else {
     auto reply = Call(f);
-    if (!reply) {
-      SetLastError(ERROR_NOT_ENOUGH_QUOTA);
-      return nullptr;
-    }
-    wire::Reader r(*reply);
-    if (r.U32() != wire::kOk) {
-      SetLastError(ERROR_NOT_ENOUGH_QUOTA);
-      return nullptr;
-    }
-    hwnd = HwndFromNumber(r.U64());
+    auto r = OkReply(reply, ERROR_NOT_ENOUGH_QUOTA);
+    if (!r) return nullptr;
+    hwnd = HwndFromNumber(r->U64());
   }
   auto w = std::make_shared<Window>();
   w->hwnd = hwnd;
@@ -579,6 +574,21 @@ LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) {
   return v;
 }
 
+namespace {
+
+// Stores a window long in its field, converted to the field's type; returns
+// the value it had, converted back.
+template <class T>
+LONG_PTR ExchangeLong(T& field, LONG_PTR value) {
+  if constexpr (std::is_pointer_v<T>) {
+    return reinterpret_cast<LONG_PTR>(std::exchange(field, reinterpret_cast<T>(value)));
+  } else {
+    return static_cast<LONG_PTR>(std::exchange(field, static_cast<T>(value)));
+  }
+}
+
+}  // namespace
+
 LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
   std::shared_ptr<Window> w;
   LONG_PTR old = 0;
@@ -591,35 +601,18 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
       return 0;
     }
     switch (index) {
-      case GWLP_WNDPROC:
-        old = reinterpret_cast<LONG_PTR>(w->proc);
-        w->proc = ProcedureOrDefault(reinterpret_cast<WNDPROC>(value));
-        return old;
-      case GWLP_HINSTANCE:
-        old = reinterpret_cast<LONG_PTR>(w->instance);
-        w->instance = reinterpret_cast<HINSTANCE>(value);
-        return old;
-      case GWLP_ID:
-        old = w->id;
-        w->id = value;
-        return old;
+      case GWLP_WNDPROC: return ExchangeLong(w->proc, reinterpret_cast<LONG_PTR>(ProcedureOrDefault(reinterpret_cast<WNDPROC>(value))));
+      case GWLP_HINSTANCE: return ExchangeLong(w->instance, value);
+      case GWLP_ID: return ExchangeLong(w->id, value);
       case GWL_STYLE:
-        old = static_cast<LONG_PTR>(w->style);
-        w->style = static_cast<DWORD>(value);
+        old = ExchangeLong(w->style, value);
         publish = true;
         break;
-      case GWL_EXSTYLE:
-        old = static_cast<LONG_PTR>(w->exStyle);
-        w->exStyle = static_cast<DWORD>(value);
-        return old;
-      case GWLP_USERDATA:
-        old = w->userData;
-        w->userData = value;
-        return old;
+      case GWL_EXSTYLE: return ExchangeLong(w->exStyle, value);
+      case GWLP_USERDATA: return ExchangeLong(w->userData, value);
       case GWLP_HWNDPARENT:
         if (w->parent == nullptr) {
-          old = reinterpret_cast<LONG_PTR>(w->owner);
-          w->owner = reinterpret_cast<HWND>(value);
+          old = ExchangeLong(w->owner, value);
           publish = true;
         }
         break;

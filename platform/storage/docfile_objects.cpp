@@ -1,6 +1,7 @@
 // The storage, stream and enumerator objects of an open compound file.
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "platform/storage/cfb_format.h"
@@ -242,43 +243,19 @@ class DocStorage final : public IStorage, OpenMark, RefCounted<DocStorage> {
   }
 
   HRESULT CreateStream(LPCOLESTR name, DWORD grfMode, DWORD, DWORD, IStream** ppstm) override {
-    if (ppstm == nullptr) return STG_E_INVALIDPOINTER;
-    *ppstm = nullptr;
-    std::shared_ptr<Node> node;
-    HRESULT hr = CreateElement(name, grfMode, STGTY_STREAM, &node);
-    if (hr < 0) return hr;
-    *ppstm = new DocStream(doc_, node, grfMode);
-    return S_OK;
+    return HandOut(name, grfMode, true, ppstm);
   }
 
   HRESULT OpenStream(LPCOLESTR name, void*, DWORD grfMode, DWORD, IStream** ppstm) override {
-    if (ppstm == nullptr) return STG_E_INVALIDPOINTER;
-    *ppstm = nullptr;
-    std::shared_ptr<Node> node;
-    HRESULT hr = OpenElement(name, grfMode, STGTY_STREAM, &node);
-    if (hr < 0) return hr;
-    *ppstm = new DocStream(doc_, node, grfMode);
-    return S_OK;
+    return HandOut(name, grfMode, false, ppstm);
   }
 
   HRESULT CreateStorage(LPCOLESTR name, DWORD grfMode, DWORD, DWORD, IStorage** ppstg) override {
-    if (ppstg == nullptr) return STG_E_INVALIDPOINTER;
-    *ppstg = nullptr;
-    std::shared_ptr<Node> node;
-    HRESULT hr = CreateElement(name, grfMode, STGTY_STORAGE, &node);
-    if (hr < 0) return hr;
-    *ppstg = new DocStorage(doc_, node, grfMode, false);
-    return S_OK;
+    return HandOut(name, grfMode, true, ppstg);
   }
 
   HRESULT OpenStorage(LPCOLESTR name, IStorage*, DWORD grfMode, SNB, DWORD, IStorage** ppstg) override {
-    if (ppstg == nullptr) return STG_E_INVALIDPOINTER;
-    *ppstg = nullptr;
-    std::shared_ptr<Node> node;
-    HRESULT hr = OpenElement(name, grfMode, STGTY_STORAGE, &node);
-    if (hr < 0) return hr;
-    *ppstg = new DocStorage(doc_, node, grfMode, false);
-    return S_OK;
+    return HandOut(name, grfMode, false, ppstg);
   }
 
   HRESULT CopyTo(DWORD ciidExclude, const IID* rgiidExclude, SNB snbExclude, IStorage* pstgDest) override {
@@ -488,6 +465,25 @@ class DocStorage final : public IStorage, OpenMark, RefCounted<DocStorage> {
   static HRESULT CheckChildMode(DWORD grfMode) {
     if ((grfMode & kShareMask) != STGM_SHARE_EXCLUSIVE) return STG_E_INVALIDFLAG;
     if ((grfMode & 3) == 3) return STG_E_INVALIDFLAG;
+    return S_OK;
+  }
+
+  // Creates or opens the element `name` (a stream for an IStream, a
+  // storage for an IStorage) and hands out a new object for it.
+  template <class I>
+  HRESULT HandOut(LPCOLESTR name, DWORD grfMode, bool create, I** out) {
+    if (out == nullptr) return STG_E_INVALIDPOINTER;
+    *out = nullptr;
+    constexpr bool kStream = std::is_same_v<I, IStream>;
+    const DWORD type = kStream ? STGTY_STREAM : STGTY_STORAGE;
+    std::shared_ptr<Node> node;
+    HRESULT hr = create ? CreateElement(name, grfMode, type, &node) : OpenElement(name, grfMode, type, &node);
+    if (hr < 0) return hr;
+    if constexpr (kStream) {
+      *out = new DocStream(doc_, node, grfMode);
+    } else {
+      *out = new DocStorage(doc_, node, grfMode, false);
+    }
     return S_OK;
   }
 

@@ -9,23 +9,37 @@
 namespace tqv::storage {
 namespace {
 
+// QueryInterface of an object over global memory: `self` with a reference
+// for the interfaces it implements, its owner view without one (an internal
+// view) for IID_TqvHGlobalOwner.
+HRESULT QueryHGlobalObject(REFIID iid, void** out, bool implemented, IUnknown* self, HGlobalOwner* owner) {
+  if (out == nullptr) return E_POINTER;
+  *out = nullptr;
+  if (implemented) {
+    *out = self;
+    self->AddRef();
+    return S_OK;
+  }
+  if (iid == IID_TqvHGlobalOwner) {
+    *out = owner;
+    return S_OK;
+  }
+  return E_NOINTERFACE;
+}
+
+// ContentGoesWithLastReference of an object holding `refs` references to
+// itself and `buffer`.
+bool ContentGoesWith(ULONG refs, const std::shared_ptr<HGlobalBuffer>& buffer) {
+  return refs == 1 && buffer.use_count() == 1 && buffer->deleteOnRelease();
+}
+
 class HGlobalLockBytes final : public ILockBytes, public HGlobalOwner, RefCounted<HGlobalLockBytes> {
  public:
   explicit HGlobalLockBytes(std::shared_ptr<HGlobalBuffer> buffer) : buffer_(std::move(buffer)) {}
 
   HRESULT QueryInterface(REFIID iid, void** out) override {
-    if (out == nullptr) return E_POINTER;
-    *out = nullptr;
-    if (iid == IID_IUnknown || iid == IID_ILockBytes) {
-      *out = static_cast<ILockBytes*>(this);
-    } else if (iid == IID_TqvHGlobalOwner) {
-      *out = static_cast<HGlobalOwner*>(this);  // no reference: an internal view
-      return S_OK;
-    } else {
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
+    return QueryHGlobalObject(iid, out, iid == IID_IUnknown || iid == IID_ILockBytes, static_cast<ILockBytes*>(this),
+                              this);
   }
   ULONG AddRef() override { return AddRefImpl(); }
   ULONG Release() override { return ReleaseImpl(); }
@@ -62,9 +76,7 @@ class HGlobalLockBytes final : public ILockBytes, public HGlobalOwner, RefCounte
   }
   std::shared_ptr<HGlobalBuffer> RawBuffer() override { return buffer_; }
   void SetFlushHook(std::weak_ptr<FlushHook> hook) override { hook_ = std::move(hook); }
-  bool ContentGoesWithLastReference() override {
-    return RefCountImpl() == 1 && buffer_.use_count() == 1 && buffer_->deleteOnRelease();
-  }
+  bool ContentGoesWithLastReference() override { return ContentGoesWith(RefCountImpl(), buffer_); }
 
  private:
   friend class RefCounted<HGlobalLockBytes>;
@@ -80,18 +92,8 @@ class HGlobalStream final : public IStream, public HGlobalOwner, RefCounted<HGlo
       : buffer_(std::move(buffer)), pos_(pos) {}
 
   HRESULT QueryInterface(REFIID iid, void** out) override {
-    if (out == nullptr) return E_POINTER;
-    *out = nullptr;
-    if (iid == IID_IUnknown || iid == IID_IStream || iid == IID_ISequentialStream) {
-      *out = static_cast<IStream*>(this);
-    } else if (iid == IID_TqvHGlobalOwner) {
-      *out = static_cast<HGlobalOwner*>(this);
-      return S_OK;
-    } else {
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
+    return QueryHGlobalObject(iid, out, iid == IID_IUnknown || iid == IID_IStream || iid == IID_ISequentialStream,
+                              static_cast<IStream*>(this), this);
   }
   ULONG AddRef() override { return AddRefImpl(); }
   ULONG Release() override { return ReleaseImpl(); }
@@ -139,9 +141,7 @@ class HGlobalStream final : public IStream, public HGlobalOwner, RefCounted<HGlo
   std::shared_ptr<HGlobalBuffer> Buffer() override { return buffer_; }
   std::shared_ptr<HGlobalBuffer> RawBuffer() override { return buffer_; }
   void SetFlushHook(std::weak_ptr<FlushHook>) override {}
-  bool ContentGoesWithLastReference() override {
-    return RefCountImpl() == 1 && buffer_.use_count() == 1 && buffer_->deleteOnRelease();
-  }
+  bool ContentGoesWithLastReference() override { return ContentGoesWith(RefCountImpl(), buffer_); }
 
  private:
   friend class RefCounted<HGlobalStream>;

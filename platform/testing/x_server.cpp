@@ -43,6 +43,14 @@ pid_t SpawnWith(const std::vector<std::string>& argv, posix_spawn_file_actions_t
   return pid;
 }
 
+// Stops a watch's thread and closes its connection to the server.
+void StopWatching(std::atomic<bool>& stop, std::thread& thread, void*& connection) {
+  stop = true;
+  if (thread.joinable()) thread.join();
+  if (connection) XCloseDisplay(static_cast<Display*>(connection));
+  connection = nullptr;
+}
+
 }  // namespace
 
 pid_t Spawn(const std::vector<std::string>& argv) { return SpawnWith(argv, nullptr); }
@@ -269,12 +277,7 @@ bool ClipboardOwner::Start(const std::string& display, const std::string& utf8) 
   return true;
 }
 
-void ClipboardOwner::Stop() {
-  stop_ = true;
-  if (thread_.joinable()) thread_.join();
-  if (connection_) XCloseDisplay(static_cast<Display*>(connection_));
-  connection_ = nullptr;
-}
+void ClipboardOwner::Stop() { StopWatching(stop_, thread_, connection_); }
 
 bool MoveResizeWatch::Start(const std::string& display) {
   Display* d = XOpenDisplay(display.c_str());
@@ -308,11 +311,6 @@ std::vector<long> MoveResizeWatch::Asked() {
   return asked_;
 }
 
-void MoveResizeWatch::Stop() {
-  stop_ = true;
-  if (thread_.joinable()) thread_.join();
-  if (connection_) XCloseDisplay(static_cast<Display*>(connection_));
-  connection_ = nullptr;
-}
+void MoveResizeWatch::Stop() { StopWatching(stop_, thread_, connection_); }
 
 }  // namespace tqv::testing

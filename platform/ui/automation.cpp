@@ -57,6 +57,15 @@ void Queue(Answer a) {
   S().queues[a.kind].push_back(std::move(a));
 }
 
+// The answer to a file dialog: the path picked, or cancel for an empty one.
+void QueueFileAnswer(AnswerKind kind, const std::string& path) {
+  Answer a;
+  a.kind = kind;
+  a.ok = !path.empty();
+  a.text = path;
+  Queue(a);
+}
+
 }  // namespace
 
 namespace {
@@ -204,21 +213,9 @@ void OnNextDialog(std::function<void(HWND)> action) {
   Queue(a);
 }
 
-void AnswerOpenFile(const std::string& path) {
-  Answer a;
-  a.kind = AnswerKind::OpenFile;
-  a.ok = !path.empty();
-  a.text = path;
-  Queue(a);
-}
+void AnswerOpenFile(const std::string& path) { QueueFileAnswer(AnswerKind::OpenFile, path); }
 
-void AnswerSaveFile(const std::string& path) {
-  Answer a;
-  a.kind = AnswerKind::SaveFile;
-  a.ok = !path.empty();
-  a.text = path;
-  Queue(a);
-}
+void AnswerSaveFile(const std::string& path) { QueueFileAnswer(AnswerKind::SaveFile, path); }
 
 void AnswerPrintDialog(const PrintAnswer& answer) {
   Answer a;

@@ -11,8 +11,6 @@ namespace {
 
 LPARAM Point(POINT p) { return MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)); }
 
-DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)); }
-
 // A caption as compared: no "&" markers, no accelerator text after a tab.
 std::string Caption(const std::string& text) { return WithoutMnemonic(text.substr(0, text.find('\t'))); }
 

@@ -11,7 +11,6 @@
 namespace tqv::ui::detail {
 namespace {
 
-DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)); }
 constexpr DWORD kNoResize = 0x0004;  // CCS_NORESIZE
 constexpr DWORD kNoParentAlign = 0x0008;
 
@@ -733,9 +732,7 @@ struct Tab : Control {
           InvalidateRect(hwnd, nullptr, TRUE);
         } else {
           if (ti->mask & TCIF_TEXT && ti->pszText && ti->cchTextMax > 0) {
-            size_t n = std::min(t.text.size(), static_cast<size_t>(ti->cchTextMax - 1));
-            std::memcpy(ti->pszText, t.text.data(), n);
-            ti->pszText[n] = '\0';
+            CopyItemText(t.text, ti->pszText, ti->cchTextMax);
           }
           if (ti->mask & TCIF_PARAM) ti->lParam = t.param;
           if (ti->mask & TCIF_IMAGE) ti->iImage = t.image;

@@ -10,8 +10,6 @@
 namespace tqv::ui::detail {
 namespace {
 
-DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)); }
-
 // ---- Static ----
 struct StaticControl : Control {
   HANDLE image = nullptr;

@@ -1,4 +1,6 @@
 // The control window procedure and the registry of control classes.
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -15,6 +17,12 @@ std::map<std::string, ControlFactory>& Factories() {
 }
 
 }  // namespace
+
+void CopyItemText(const std::string& text, char* buffer, int cap) {
+  size_t n = std::min(text.size(), static_cast<size_t>(cap - 1));
+  std::memcpy(buffer, text.data(), n);
+  buffer[n] = '\0';
+}
 
 void AttachControl(HWND hwnd, std::unique_ptr<Control> control) {
   if (UiWindow* m = Model(hwnd)) m->control = std::move(control);

@@ -10,8 +10,6 @@
 namespace tqv::ui::detail {
 namespace {
 
-DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)); }
-
 struct Item {
   std::string text;
   LPARAM data = 0;
@@ -58,6 +56,14 @@ struct ItemList {
     return -1;
   }
   bool Valid(WPARAM i) const { return static_cast<int>(i) >= 0 && static_cast<int>(i) < static_cast<int>(items.size()); }
+  // An item's text length and data; -1 for no such item.
+  LRESULT TextLength(WPARAM i) const { return Valid(i) ? static_cast<LRESULT>(items[i].text.size()) : -1; }
+  LRESULT Data(WPARAM i) const { return Valid(i) ? items[i].data : -1; }
+  LRESULT SetData(WPARAM i, LPARAM data) {
+    if (!Valid(i)) return -1;
+    items[i].data = data;
+    return 0;
+  }
   LRESULT GetText(WPARAM i, LPARAM buf) const {
     if (!Valid(i)) return -1;
     if (buf) std::memcpy(reinterpret_cast<char*>(buf), items[i].text.c_str(), items[i].text.size() + 1);
@@ -125,15 +131,9 @@ struct ListBoxControl : Control {
         break;
       case LB_GETCOUNT: *result = static_cast<LRESULT>(list.items.size()); return true;
       case LB_GETTEXT: *result = list.GetText(wParam, lParam); return true;
-      case LB_GETTEXTLEN: *result = list.Valid(wParam) ? static_cast<LRESULT>(list.items[wParam].text.size()) : -1; return true;
-      case LB_GETITEMDATA: *result = list.Valid(wParam) ? list.items[wParam].data : -1; return true;
-      case LB_SETITEMDATA:
-        if (!list.Valid(wParam)) {
-          *result = -1;
-          return true;
-        }
-        list.items[wParam].data = lParam;
-        return true;
+      case LB_GETTEXTLEN: *result = list.TextLength(wParam); return true;
+      case LB_GETITEMDATA: *result = list.Data(wParam); return true;
+      case LB_SETITEMDATA: *result = list.SetData(wParam, lParam); return true;
       case LB_SETCURSEL:
         if (Multi(hwnd)) {
           *result = -1;
@@ -300,15 +300,9 @@ struct ComboBoxControl : Control {
         return true;
       case CB_GETCOUNT: *result = static_cast<LRESULT>(list.items.size()); return true;
       case CB_GETLBTEXT: *result = list.GetText(wParam, lParam); return true;
-      case CB_GETLBTEXTLEN: *result = list.Valid(wParam) ? static_cast<LRESULT>(list.items[wParam].text.size()) : -1; return true;
-      case CB_GETITEMDATA: *result = list.Valid(wParam) ? list.items[wParam].data : -1; return true;
-      case CB_SETITEMDATA:
-        if (!list.Valid(wParam)) {
-          *result = -1;
-          return true;
-        }
-        list.items[wParam].data = lParam;
-        return true;
+      case CB_GETLBTEXTLEN: *result = list.TextLength(wParam); return true;
+      case CB_GETITEMDATA: *result = list.Data(wParam); return true;
+      case CB_SETITEMDATA: *result = list.SetData(wParam, lParam); return true;
       case CB_SETCURSEL:
         list.cur = list.Valid(wParam) ? static_cast<int>(wParam) : -1;
         *result = list.cur >= 0 ? list.cur : -1;

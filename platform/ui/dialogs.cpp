@@ -58,8 +58,6 @@ LRESULT DialogWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return r;
 }
 
-DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)); }
-
 bool IsButtonClass(HWND hwnd) {
   char cls[32];
   GetClassNameA(hwnd, cls, sizeof(cls));

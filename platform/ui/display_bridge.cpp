@@ -77,8 +77,6 @@ constexpr int kDragDistance = 4;  // pixels the pointer moves before a press is 
 dsp::Key KeyOf(HWND h) { return reinterpret_cast<dsp::Key>(h); }
 HWND WindowOf(dsp::Key k) { return reinterpret_cast<HWND>(k); }
 
-DWORD StyleOf(HWND h) { return static_cast<DWORD>(GetWindowLongA(h, GWL_STYLE)); }
-
 void OnEvent(const dsp::Event& e) {
   HWND root = WindowOf(e.window);
   if (!root) return;

@@ -35,7 +35,6 @@ struct ListView : Control {
   int top = 0;
   COLORREF bk = RGB(255, 255, 255), fg = RGB(0, 0, 0);
 
-  static DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)); }
   bool Owner(HWND hwnd) const { return (StyleOf(hwnd) & LVS_OWNERDATA) != 0; }
   bool Report(HWND hwnd) const { return (StyleOf(hwnd) & LVS_TYPEMASK) == LVS_REPORT; }
   int Count(HWND hwnd) const { return Owner(hwnd) ? ownerCount : static_cast<int>(rows.size()); }
@@ -131,9 +130,7 @@ struct ListView : Control {
   void FillItem(HWND hwnd, int i, LVITEMA* it) const {
     if ((it->mask & LVIF_TEXT) && it->pszText && it->cchTextMax > 0) {
       std::string t = TextOfItem(hwnd, i, it->iSubItem);
-      size_t n = std::min(t.size(), static_cast<size_t>(it->cchTextMax - 1));
-      std::memcpy(it->pszText, t.data(), n);
-      it->pszText[n] = '\0';
+      CopyItemText(t, it->pszText, it->cchTextMax);
     }
     if (!Owner(hwnd)) {
       const Row& r = rows[static_cast<size_t>(i)];
@@ -277,9 +274,7 @@ struct ListView : Control {
           InvalidateRect(hwnd, nullptr, TRUE);
         } else {
           if (c->mask & LVCF_TEXT && c->pszText && c->cchTextMax > 0) {
-            size_t n = std::min(col.text.size(), static_cast<size_t>(c->cchTextMax - 1));
-            std::memcpy(c->pszText, col.text.data(), n);
-            c->pszText[n] = '\0';
+            CopyItemText(col.text, c->pszText, c->cchTextMax);
           }
           if (c->mask & LVCF_WIDTH) c->cx = col.width;
           if (c->mask & LVCF_FMT) c->fmt = col.fmt;

@@ -19,8 +19,6 @@ namespace {
 constexpr const char* kMenuClass = "TqvMenuWindow";
 constexpr int kRowHeight = 20, kSeparatorHeight = 8, kCheckColumn = 20, kArrowColumn = 18, kBorder = 1;
 
-DWORD StyleOf(HWND h) { return static_cast<DWORD>(GetWindowLongA(h, GWL_STYLE)); }
-
 // The text shown (without "&" markers) and the accelerator text after a tab.
 void SplitText(const std::string& text, std::string* shown, std::string* accel) {
   std::string main = text, tail;

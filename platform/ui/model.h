@@ -73,6 +73,11 @@ LRESULT NotifyParentNm(HWND control, NMHDR* hdr);
 // The font selected for drawing a control (its WM_SETFONT font or the dialog font).
 HFONT FontOf(HWND hwnd);
 std::string TextOf(HWND hwnd);
+// The window's style bits (GWL_STYLE).
+inline DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)); }
+// An item's text into a caller's buffer of cap bytes (cap > 0): cut to fit
+// and terminated.
+void CopyItemText(const std::string& text, char* buffer, int cap);
 // Registers the control classes (once).
 void RegisterControls();
 // A control window procedure: dispatches to the window's Control.

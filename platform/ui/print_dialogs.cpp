@@ -86,6 +86,31 @@ std::vector<DialogItem> PrinterItems(int width) {
   };
 }
 
+// What the print and page set-up dialogs share: their state from
+// WM_INITDIALOG, OK (once `take` accepts the choices), Cancel and the
+// printer list; other commands go to `command` when there is one.
+template <class State>
+INT_PTR PrinterDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam, void (*init)(HWND, const State&),
+                          bool (*take)(HWND, const State&), INT_PTR (*command)(HWND, WPARAM)) {
+  auto* s = reinterpret_cast<State*>(GetWindowLongPtrA(dlg, DWLP_USER));
+  if (msg == WM_INITDIALOG) {
+    SetWindowLongPtrA(dlg, DWLP_USER, lParam);
+    init(dlg, *reinterpret_cast<State*>(lParam));
+    return TRUE;
+  }
+  if (!s || msg != WM_COMMAND) return FALSE;
+  switch (LOWORD(wParam)) {
+    case IDOK:
+      if (take(dlg, *s)) EndDialog(dlg, IDOK);
+      return TRUE;
+    case IDCANCEL: EndDialog(dlg, IDCANCEL); return TRUE;
+    case kPrinter:
+      if (HIWORD(wParam) == CBN_SELCHANGE) ShowWhere(dlg);
+      return TRUE;
+    default: return command ? command(dlg, wParam) : FALSE;
+  }
+}
+
 // ---- Print and print set-up ----
 
 struct PrintState {
@@ -148,22 +173,8 @@ bool TakePrint(HWND dlg, const PrintState& s) {
   return true;
 }
 
-INT_PTR PrintProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto* s = reinterpret_cast<PrintState*>(GetWindowLongPtrA(dlg, DWLP_USER));
-  if (msg == WM_INITDIALOG) {
-    SetWindowLongPtrA(dlg, DWLP_USER, lParam);
-    InitPrint(dlg, *reinterpret_cast<PrintState*>(lParam));
-    return TRUE;
-  }
-  if (!s || msg != WM_COMMAND) return FALSE;
+INT_PTR PrintCommand(HWND dlg, WPARAM wParam) {
   switch (LOWORD(wParam)) {
-    case IDOK:
-      if (TakePrint(dlg, *s)) EndDialog(dlg, IDOK);
-      return TRUE;
-    case IDCANCEL: EndDialog(dlg, IDCANCEL); return TRUE;
-    case kPrinter:
-      if (HIWORD(wParam) == CBN_SELCHANGE) ShowWhere(dlg);
-      return TRUE;
     case kFromPage:
     case kToPage:
       // Typing a page chooses the page range.
@@ -172,6 +183,10 @@ INT_PTR PrintProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     default: return FALSE;
   }
+}
+
+INT_PTR PrintProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return PrinterDialogProc<PrintState>(dlg, msg, wParam, lParam, InitPrint, TakePrint, PrintCommand);
 }
 
 DialogTemplate PrintTemplate(bool setup) {
@@ -273,23 +288,7 @@ bool TakePageSetup(HWND dlg, const PageSetupState& s) {
 }
 
 INT_PTR PageSetupProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto* s = reinterpret_cast<PageSetupState*>(GetWindowLongPtrA(dlg, DWLP_USER));
-  if (msg == WM_INITDIALOG) {
-    SetWindowLongPtrA(dlg, DWLP_USER, lParam);
-    InitPageSetup(dlg, *reinterpret_cast<PageSetupState*>(lParam));
-    return TRUE;
-  }
-  if (!s || msg != WM_COMMAND) return FALSE;
-  switch (LOWORD(wParam)) {
-    case IDOK:
-      if (TakePageSetup(dlg, *s)) EndDialog(dlg, IDOK);
-      return TRUE;
-    case IDCANCEL: EndDialog(dlg, IDCANCEL); return TRUE;
-    case kPrinter:
-      if (HIWORD(wParam) == CBN_SELCHANGE) ShowWhere(dlg);
-      return TRUE;
-    default: return FALSE;
-  }
+  return PrinterDialogProc<PageSetupState>(dlg, msg, wParam, lParam, InitPageSetup, TakePageSetup, nullptr);
 }
 
 DialogTemplate PageSetupTemplate(bool inches) {

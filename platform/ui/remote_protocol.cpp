@@ -55,6 +55,33 @@ bool Count(wire::Reader& r, std::string_view bytes, std::uint32_t* n) {
   return !r.failed() && *n <= bytes.size() / kMinElementBytes;
 }
 
+// A list of one tagged kind: its count, then each element as put.
+template <class T, class Put>
+std::string EncodeList(std::uint8_t tag, const std::vector<T>& list, Put put) {
+  wire::Writer w(tag);
+  w.U32(static_cast<std::uint32_t>(list.size()));
+  for (const T& element : list) put(w, element);
+  return Body(w);
+}
+
+// The list EncodeList wrote; `get` reads one element (false: the body is
+// bad). *out is left as it was when the body is bad.
+template <class T, class Get>
+bool DecodeList(std::string_view bytes, std::uint8_t tag, std::vector<T>* out, Get get) {
+  auto r = Open(bytes, tag);
+  std::uint32_t n = 0;
+  if (!r || !Count(*r, bytes, &n)) return false;
+  std::vector<T> list;
+  for (std::uint32_t i = 0; i < n && !r->failed(); ++i) {
+    T element;
+    if (!get(*r, element)) return false;
+    list.push_back(std::move(element));
+  }
+  if (r->failed()) return false;
+  *out = std::move(list);
+  return true;
+}
+
 }  // namespace
 
 std::string Encode(const Request& q) {
@@ -131,9 +158,7 @@ bool Decode(std::string_view bytes, Reply* out) {
 }
 
 std::string EncodeRows(const std::vector<ControlRow>& rows) {
-  wire::Writer w(kRowsTag);
-  w.U32(static_cast<std::uint32_t>(rows.size()));
-  for (const ControlRow& row : rows) {
+  return EncodeList(kRowsTag, rows, [](wire::Writer& w, const ControlRow& row) {
     w.U64(HwndNumber(row.hwnd));
     PutInt(w, row.id);
     w.Str(row.className).Str(row.text).U32(row.style);
@@ -141,89 +166,58 @@ std::string EncodeRows(const std::vector<ControlRow>& rows) {
     PutBool(w, row.visible);
     PutBool(w, row.enabled);
     PutInt(w, row.checked);
-  }
-  return Body(w);
+  });
 }
 
 bool DecodeRows(std::string_view bytes, std::vector<ControlRow>* out) {
-  auto r = Open(bytes, kRowsTag);
-  std::uint32_t n = 0;
-  if (!r || !Count(*r, bytes, &n)) return false;
-  std::vector<ControlRow> rows;
-  for (std::uint32_t i = 0; i < n && !r->failed(); ++i) {
-    ControlRow row;
-    row.hwnd = HwndFromNumber(r->U64());
-    row.id = static_cast<int>(GetInt(*r));
-    row.className = r->Str();
-    row.text = r->Str();
-    row.style = r->U32();
-    row.rect = GetRect(*r);
-    row.visible = r->U8() != 0;
-    row.enabled = r->U8() != 0;
-    row.checked = static_cast<int>(GetInt(*r));
-    rows.push_back(std::move(row));
-  }
-  if (r->failed()) return false;
-  *out = std::move(rows);
-  return true;
+  return DecodeList(bytes, kRowsTag, out, [](wire::Reader& r, ControlRow& row) {
+    row.hwnd = HwndFromNumber(r.U64());
+    row.id = static_cast<int>(GetInt(r));
+    row.className = r.Str();
+    row.text = r.Str();
+    row.style = r.U32();
+    row.rect = GetRect(r);
+    row.visible = r.U8() != 0;
+    row.enabled = r.U8() != 0;
+    row.checked = static_cast<int>(GetInt(r));
+    return true;
+  });
 }
 
 std::string EncodeItems(const std::vector<Item>& items) {
-  wire::Writer w(kItemsTag);
-  w.U32(static_cast<std::uint32_t>(items.size()));
-  for (const Item& item : items) {
+  return EncodeList(kItemsTag, items, [](wire::Writer& w, const Item& item) {
     PutBool(w, item.selected);
     w.U32(static_cast<std::uint32_t>(item.columns.size()));
     for (const std::string& c : item.columns) w.Str(c);
-  }
-  return Body(w);
+  });
 }
 
 bool DecodeItems(std::string_view bytes, std::vector<Item>* out) {
-  auto r = Open(bytes, kItemsTag);
-  std::uint32_t n = 0;
-  if (!r || !Count(*r, bytes, &n)) return false;
-  std::vector<Item> items;
-  for (std::uint32_t i = 0; i < n && !r->failed(); ++i) {
-    Item item;
-    item.selected = r->U8() != 0;
+  return DecodeList(bytes, kItemsTag, out, [bytes](wire::Reader& r, Item& item) {
+    item.selected = r.U8() != 0;
     std::uint32_t columns = 0;
-    if (!Count(*r, bytes, &columns)) return false;
-    for (std::uint32_t c = 0; c < columns && !r->failed(); ++c) item.columns.push_back(r->Str());
-    items.push_back(std::move(item));
-  }
-  if (r->failed()) return false;
-  *out = std::move(items);
-  return true;
+    if (!Count(r, bytes, &columns)) return false;
+    for (std::uint32_t c = 0; c < columns && !r.failed(); ++c) item.columns.push_back(r.Str());
+    return true;
+  });
 }
 
 std::string EncodeShown(const std::vector<Shown>& shown) {
-  wire::Writer w(kShownTag);
-  w.U32(static_cast<std::uint32_t>(shown.size()));
-  for (const Shown& s : shown) {
+  return EncodeList(kShownTag, shown, [](wire::Writer& w, const Shown& s) {
     w.Str(s.kind).Str(s.caption).Str(s.text).Str(s.answer);
     PutBool(w, s.expected);
-  }
-  return Body(w);
+  });
 }
 
 bool DecodeShown(std::string_view bytes, std::vector<Shown>* out) {
-  auto r = Open(bytes, kShownTag);
-  std::uint32_t n = 0;
-  if (!r || !Count(*r, bytes, &n)) return false;
-  std::vector<Shown> shown;
-  for (std::uint32_t i = 0; i < n && !r->failed(); ++i) {
-    Shown s;
-    s.kind = r->Str();
-    s.caption = r->Str();
-    s.text = r->Str();
-    s.answer = r->Str();
-    s.expected = r->U8() != 0;
-    shown.push_back(std::move(s));
-  }
-  if (r->failed()) return false;
-  *out = std::move(shown);
-  return true;
+  return DecodeList(bytes, kShownTag, out, [](wire::Reader& r, Shown& s) {
+    s.kind = r.Str();
+    s.caption = r.Str();
+    s.text = r.Str();
+    s.answer = r.Str();
+    s.expected = r.U8() != 0;
+    return true;
+  });
 }
 
 std::uint64_t NowMs() {

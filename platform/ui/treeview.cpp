@@ -56,9 +56,7 @@ struct TreeView : Control {
   void FillItem(const Node* n, UINT mask, TVITEMA* it) const {
     it->hItem = n->handle;
     if (mask & TVIF_TEXT && it->pszText && it->cchTextMax > 0) {
-      size_t len = std::min(n->text.size(), static_cast<size_t>(it->cchTextMax - 1));
-      std::memcpy(it->pszText, n->text.data(), len);
-      it->pszText[len] = '\0';
+      CopyItemText(n->text, it->pszText, it->cchTextMax);
     }
     if (mask & TVIF_IMAGE) it->iImage = n->image;
     if (mask & TVIF_SELECTEDIMAGE) it->iSelectedImage = n->selImage;

@@ -13,8 +13,6 @@
 namespace tqv::ui::detail {
 namespace {
 
-DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)); }
-
 constexpr const char* kBuddyOwner = "TqvUpDown";
 constexpr const char* kBuddyProc = "TqvUpDownBuddyProc";
 // Private: one step of the control in a direction (wParam 1 up, 0 down).

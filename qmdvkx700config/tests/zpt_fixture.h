@@ -12,6 +12,7 @@
 #include "platform/storage/storage_interfaces.h"
 #include "platform/text/codepage.h"
 #include "platform/ui/automation.h"
+#include "platform/ui/tests/ui_fixture.h"
 #include "platform/ui/ui.h"
 #include "qmdvkx700/StringStream.h"
 
@@ -93,16 +94,10 @@ class ZptTest : public cfgtest::ConfigTest {
     ConfigTest::SetUp();
     if (HasFatalFailure()) return;
     std::filesystem::create_directories(C() / "Temp" / "QMT");
-    tqv::session::UseInProcessBroker(true);
-    tqv::ui::Init();
-    automation::Begin();
+    tqv::ui::testing::BeginUiScript();
   }
   void TearDown() override {
-    std::vector<std::string> problems = automation::End();
-    std::string all;
-    for (const auto& p : problems) all += p + "\n";
-    EXPECT_TRUE(problems.empty()) << all;
-    tqv::session::ResetForTests();
+    tqv::ui::testing::EndUiScript();
     ConfigTest::TearDown();
   }
   std::filesystem::path Folder() const { return C() / "Temp" / "QMT" / "qmtcopy"; }

@@ -216,6 +216,13 @@ TEST_F(RemoteTest, EventsReachAnAdvisedSinkThroughConnectionPoints) {
 }
 
 // A data object handing out and taking global memory.
+// A data object of class T in this process and its proxy through channel.
+template <class T, class Channel>
+void WrapNewData(Channel& channel, ComPtr<IDataObject>& local, ComPtr<IDataObject>& remote) {
+  ASSERT_EQ(T::template Create<T>(nullptr, IID_IDataObject, local.PutVoid()), S_OK);
+  ASSERT_EQ(channel->Wrap(local.Get(), IID_IDataObject, remote.PutVoid()), S_OK);
+}
+
 class Data : public Object<IDataObject> {
  public:
   HRESULT GetData(FORMATETC* f, STGMEDIUM* m) override {
@@ -248,10 +255,8 @@ class Data : public Object<IDataObject> {
 
 TEST(RemoteDataTest, DataObjectMovesGlobalMemory) {
   auto channel = LoopbackChannel::Create();
-  ComPtr<IDataObject> local;
-  ASSERT_EQ(Object<IDataObject>::Create<Data>(nullptr, IID_IDataObject, local.PutVoid()), S_OK);
-  ComPtr<IDataObject> remote;
-  ASSERT_EQ(channel->Wrap(local.Get(), IID_IDataObject, remote.PutVoid()), S_OK);
+  ComPtr<IDataObject> local, remote;
+  ASSERT_NO_FATAL_FAILURE(WrapNewData<Data>(channel, local, remote));
 
   FORMATETC fmt;
   fmt.cfFormat = 1;
@@ -303,10 +308,8 @@ class TreeData : public Data {
 
 TEST(RemoteDataTest, StoragesTravelByValue) {
   auto channel = LoopbackChannel::Create();
-  ComPtr<IDataObject> local;
-  ASSERT_EQ(Object<IDataObject>::Create<TreeData>(nullptr, IID_IDataObject, local.PutVoid()), S_OK);
-  ComPtr<IDataObject> remote;
-  ASSERT_EQ(channel->Wrap(local.Get(), IID_IDataObject, remote.PutVoid()), S_OK);
+  ComPtr<IDataObject> local, remote;
+  ASSERT_NO_FATAL_FAILURE(WrapNewData<TreeData>(channel, local, remote));
   FORMATETC fmt;
   fmt.cfFormat = 1;
   fmt.tymed = TYMED_ISTORAGE;
@@ -416,10 +419,8 @@ class Reporting : public Object<IDataObject, ISupportErrorInfo> {
 // the interface reports error information, and then takes it.
 TEST(RemoteErrorInfoTest, SupportErrorInfoCrossesToo) {
   auto channel = LoopbackChannel::Create();
-  ComPtr<IDataObject> local;
-  ASSERT_EQ(Reporting::Create<Reporting>(nullptr, IID_IDataObject, local.PutVoid()), S_OK);
-  ComPtr<IDataObject> remote;
-  ASSERT_EQ(channel->Wrap(local.Get(), IID_IDataObject, remote.PutVoid()), S_OK);
+  ComPtr<IDataObject> local, remote;
+  ASSERT_NO_FATAL_FAILURE(WrapNewData<Reporting>(channel, local, remote));
   FORMATETC fmt{1, nullptr, 1, -1, TYMED_HGLOBAL};
   STGMEDIUM out;
   EXPECT_EQ(remote->GetData(&fmt, &out), E_FAIL);

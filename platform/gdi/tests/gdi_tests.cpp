@@ -449,13 +449,25 @@ TEST_F(GdiTest, BitmapsLoadFromBmpAndTransfer) {
 }
 
 TEST_F(GdiTest, LineDdaVisitsEveryPointButTheLast) {
-  std::vector<POINT> pts;
-  LineDDA(0, 0, 4, 2, [](int x, int y, LPARAM d) { reinterpret_cast<std::vector<POINT>*>(d)->push_back({x, y}); },
-          reinterpret_cast<LPARAM>(&pts));
-  ASSERT_EQ(pts.size(), 4u);
-  EXPECT_EQ(pts[0].x, 0);
-  EXPECT_EQ(pts[3].x, 3);
-  EXPECT_EQ(pts[3].y, 1);
+  // Along the longer axis, either way round, in every direction.
+  struct Case {
+    int x1, y1, x2, y2;
+    std::vector<std::pair<int, int>> points;
+  } cases[] = {
+      {0, 0, 4, 2, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
+      {0, 0, 2, 5, {{0, 0}, {0, 1}, {1, 2}, {1, 3}, {2, 4}}},
+      {3, 3, -1, 1, {{3, 3}, {2, 3}, {1, 2}, {0, 2}}},
+      {5, 0, 4, -4, {{5, 0}, {5, -1}, {5, -2}, {4, -3}}},
+      {2, 2, 2, 2, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<int, int>> seen;
+    EXPECT_TRUE(LineDDA(
+        c.x1, c.y1, c.x2, c.y2,
+        [](int x, int y, LPARAM d) { reinterpret_cast<std::vector<std::pair<int, int>>*>(d)->emplace_back(x, y); },
+        reinterpret_cast<LPARAM>(&seen)));
+    EXPECT_EQ(seen, c.points) << c.x1 << "," << c.y1 << " to " << c.x2 << "," << c.y2;
+  }
 }
 
 TEST_F(GdiTest, EveryPrimitiveRenders) {

@@ -166,12 +166,18 @@ TEST(CfbFormat, DirectoryTreesAreOrderedRedBlackTrees) {
   EXPECT_EQ(top.size(), root->children.size());
 }
 
-TEST(CfbFormat, HostileImagesAreRefusedCleanly) {
+// The image of a small tree: a short and a long stream at the top, a
+// storage holding one more.
+std::string SmallTreeImage() {
   Node root;
   AddChild(root, u"a", STGTY_STREAM)->data = BytePattern(100, 1);
   AddChild(root, u"b", STGTY_STREAM)->data = BytePattern(9000, 2);
   AddChild(*AddChild(root, u"s", STGTY_STORAGE), u"c", STGTY_STREAM)->data = BytePattern(10, 3);
-  const std::string good = WriteCfb(root);
+  return WriteCfb(root);
+}
+
+TEST(CfbFormat, HostileImagesAreRefusedCleanly) {
+  const std::string good = SmallTreeImage();
   const std::uint32_t dirStart = Get32(good, 0x30);
   const std::uint32_t fatSector = Get32(good, 0x4C);
   const std::size_t fatOffset = 512 + std::size_t(fatSector) * 512;
@@ -219,11 +225,7 @@ TEST(CfbFormat, HostileImagesAreRefusedCleanly) {
 }
 
 TEST(CfbFormat, RandomDamageNeverCrashesOrHangs) {
-  Node root;
-  AddChild(root, u"a", STGTY_STREAM)->data = BytePattern(100, 1);
-  AddChild(root, u"b", STGTY_STREAM)->data = BytePattern(9000, 2);
-  AddChild(*AddChild(root, u"s", STGTY_STORAGE), u"c", STGTY_STREAM)->data = BytePattern(10, 3);
-  const std::string good = WriteCfb(root);
+  const std::string good = SmallTreeImage();
   std::mt19937 gen(1234);
   for (int round = 0; round < 3000; ++round) {
     std::string image = good;

@@ -332,10 +332,8 @@ namespace {
 using namespace testutil;
 
 TEST(DocfileEnum, NextSkipResetAndClone) {
-  ComPtr<ILockBytes> bytes;
-  ASSERT_EQ(CreateILockBytesOnHGlobal(nullptr, TRUE, bytes.Put()), S_OK);
-  ComPtr<IStorage> root;
-  ASSERT_EQ(StgCreateDocfileOnILockBytes(bytes.Get(), kCreateRW, 0, root.Put()), S_OK);
+  ComPtr<IStorage> root = MemoryStorage();
+  ASSERT_NE(root.Get(), nullptr);
   for (const char16_t* n : {u"c", u"a", u"bb"}) ASSERT_EQ(PutStream(root.Get(), n, "x"), S_OK);
   IEnumSTATSTG* e = nullptr;
   ASSERT_EQ(root->EnumElements(0, nullptr, 0, &e), S_OK);

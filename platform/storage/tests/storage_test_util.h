@@ -75,6 +75,16 @@ inline void ListTree(IStorage* storage, const std::string& prefix, std::vector<s
   e->Release();
 }
 
+// A new compound file in memory (on global memory); null when it cannot
+// be made.
+inline ComPtr<IStorage> MemoryStorage() {
+  ComPtr<ILockBytes> bytes;
+  ComPtr<IStorage> storage;
+  if (CreateILockBytesOnHGlobal(nullptr, TRUE, bytes.Put()) == S_OK)
+    StgCreateDocfileOnILockBytes(bytes.Get(), kCreateRW, 0, storage.Put());
+  return storage;
+}
+
 // A stream on global memory holding bytes, positioned at its start.
 inline ComPtr<IStream> StreamOf(const std::string& bytes) {
   ComPtr<IStream> stream;

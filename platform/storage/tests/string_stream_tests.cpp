@@ -16,14 +16,6 @@ using namespace testutil;
 
 std::string Count(std::uint32_t n) { return LittleEndian32(n); }
 
-ComPtr<IStorage> MemoryStorage() {
-  ComPtr<ILockBytes> bytes;
-  EXPECT_EQ(CreateILockBytesOnHGlobal(nullptr, TRUE, bytes.Put()), S_OK);
-  ComPtr<IStorage> storage;
-  EXPECT_EQ(StgCreateDocfileOnILockBytes(bytes.Get(), kCreateRW, 0, storage.Put()), S_OK);
-  return storage;
-}
-
 TEST(StringStream, BytesAreTheCountThenUtf16LeAndTheTerminator) {
   EXPECT_EQ(EncodeStringStream(u"Ab\u00e9\u20ac"), Count(10) + std::string("A\0b\0\xe9\0\xac\x20\0\0", 10));
   EXPECT_EQ(EncodeStringStream(u""), Count(2) + std::string(2, '\0'));
@@ -108,6 +100,7 @@ TEST(StringStream, LongTextsCrossTheReadPieces) {
 
 TEST(StringStream, NamedStreamsOfAStorage) {
   auto storage = MemoryStorage();
+  ASSERT_NE(storage.Get(), nullptr);
   ASSERT_EQ(CreateStringStream(storage.Get(), u"Value", u"old text"), S_OK);
   ASSERT_EQ(CreateStringStream(storage.Get(), u"Value", u"new"), S_OK);  // replaced whole
   ASSERT_EQ(CreateStringStream(storage.Get(), u"Null", std::nullopt), S_OK);

@@ -10,10 +10,8 @@ namespace {
 using namespace testutil;
 
 TEST(ValueForm, StorageCrossesWithItsTreeAndClass) {
-  ComPtr<ILockBytes> bytes;
-  ASSERT_EQ(CreateILockBytesOnHGlobal(nullptr, TRUE, bytes.Put()), S_OK);
-  ComPtr<IStorage> source;
-  ASSERT_EQ(StgCreateDocfileOnILockBytes(bytes.Get(), kCreateRW, 0, source.Put()), S_OK);
+  ComPtr<IStorage> source = MemoryStorage();
+  ASSERT_NE(source.Get(), nullptr);
   const CLSID clsid{0x01020304, 5, 6, {7, 8, 9, 10, 11, 12, 13, 14}};
   ASSERT_EQ(source->SetClass(clsid), S_OK);
   ASSERT_EQ(source->SetStateBits(0x21, 0xFFFFFFFF), S_OK);

@@ -16,6 +16,7 @@
 #include "platform/ui/automation.h"
 #include "platform/ui/common_dialogs.h"
 #include "platform/ui/tests/display_person.h"
+#include "platform/ui/tests/ui_fixture.h"
 
 namespace {
 
@@ -52,6 +53,18 @@ class CommonDialogDisplayTest : public ::testing::Test {
   std::filesystem::path data_;
 };
 
+// A file dialog request that starts in C:\Data and answers into file.
+OPENFILENAMEA InData(char (&file)[260], DWORD flags, const char* filter, const char* defaultExtension) {
+  OPENFILENAMEA ofn;
+  ofn.lpstrFilter = filter;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  ofn.lpstrDefExt = defaultExtension;
+  ofn.lpstrInitialDir = "C:\\Data";
+  ofn.Flags = flags;
+  return ofn;
+}
+
 TEST_F(CommonDialogDisplayTest, OpenFileListsFoldersAndFilteredFilesAndTakesATypedName) {
   std::vector<std::string> top, sub;
   Person person([&](Person& p) {
@@ -67,14 +80,9 @@ TEST_F(CommonDialogDisplayTest, OpenFileListsFoldersAndFilteredFilesAndTakesATyp
     p.Type(dlg, "c\n");
   });
   char file[260] = "";
-  OPENFILENAMEA ofn;
-  ofn.lpstrFilter = "Fault files (*.ini)\0*.ini\0All files\0*.*\0";
-  ofn.lpstrFile = file;
-  ofn.nMaxFile = sizeof file;
+  OPENFILENAMEA ofn = InData(file, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST,
+                             "Fault files (*.ini)\0*.ini\0All files\0*.*\0", "ini");
   ofn.lpstrTitle = "Open fault data";
-  ofn.lpstrDefExt = "ini";
-  ofn.lpstrInitialDir = "C:\\Data";
-  ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
   BOOL ok = GetOpenFileNameA(&ofn);
   person.Join();
   EXPECT_EQ(top, (std::vector<std::string>{"[..]", "[Sub]", "a.ini"}));
@@ -99,12 +107,7 @@ TEST_F(CommonDialogDisplayTest, TheListIsWalkedWithTheKeyboard) {
     p.Keys(dlg, {"Down", "Down", "Return"});
   });
   char file[260] = "";
-  OPENFILENAMEA ofn;
-  ofn.lpstrFilter = "All files\0*.*\0";
-  ofn.lpstrFile = file;
-  ofn.nMaxFile = sizeof file;
-  ofn.lpstrInitialDir = "C:\\Data";
-  ofn.Flags = OFN_FILEMUSTEXIST;
+  OPENFILENAMEA ofn = InData(file, OFN_FILEMUSTEXIST, "All files\0*.*\0", nullptr);
   BOOL ok = GetOpenFileNameA(&ofn);
   person.Join();
   EXPECT_EQ(sub, (std::vector<std::string>{"[..]", "c.ini", "d.txt"}));
@@ -126,11 +129,7 @@ TEST_F(CommonDialogDisplayTest, OpenFileRefusesAMissingFileAndCancelAnswersCance
     p.Keys(dlg, {"Escape"});
   });
   char file[260] = "";
-  OPENFILENAMEA ofn;
-  ofn.lpstrFile = file;
-  ofn.nMaxFile = sizeof file;
-  ofn.lpstrInitialDir = "C:\\Data";
-  ofn.Flags = OFN_FILEMUSTEXIST;
+  OPENFILENAMEA ofn = InData(file, OFN_FILEMUSTEXIST, nullptr, nullptr);
   EXPECT_FALSE(GetOpenFileNameA(&ofn));
   person.Join();
   EXPECT_TRUE(complained.load());
@@ -154,13 +153,7 @@ TEST_F(CommonDialogDisplayTest, SaveFileAddsTheExtensionAndAsksBeforeReplacing) 
     p.Type(dlg, "report\n");
   });
   char file[260] = "";
-  OPENFILENAMEA ofn;
-  ofn.lpstrFilter = "txt (*.txt)\0*.txt\0";
-  ofn.lpstrFile = file;
-  ofn.nMaxFile = sizeof file;
-  ofn.lpstrDefExt = "txt";
-  ofn.lpstrInitialDir = "C:\\Data";
-  ofn.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+  OPENFILENAMEA ofn = InData(file, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "txt (*.txt)\0*.txt\0", "txt");
   BOOL ok = GetSaveFileNameA(&ofn);
   person.Join();
   EXPECT_EQ(questions.load(), 1);
@@ -189,12 +182,7 @@ TEST_F(CommonDialogDisplayTest, SaveFileRefusesAnInvalidNameAndAReadOnlyFile) {
     p.Keys(dlg, {"Escape"});
   });
   char file[260] = "";
-  OPENFILENAMEA ofn;
-  ofn.lpstrFile = file;
-  ofn.nMaxFile = sizeof file;
-  ofn.lpstrDefExt = "txt";
-  ofn.lpstrInitialDir = "C:\\Data";
-  ofn.Flags = OFN_OVERWRITEPROMPT | OFN_NOREADONLYRETURN;
+  OPENFILENAMEA ofn = InData(file, OFN_OVERWRITEPROMPT | OFN_NOREADONLYRETURN, nullptr, "txt");
   EXPECT_FALSE(GetSaveFileNameA(&ofn));
   person.Join();
   ASSERT_EQ(complaints.size(), 2u);
@@ -233,12 +221,7 @@ TEST_F(CommonDialogDisplayTest, PrintListsThePrintersAndTakesCopiesAndThePrinter
   ASSERT_NE(pd.hDC, nullptr);
   EXPECT_EQ(pd.nCopies, 2);
   EXPECT_GT(GetDeviceCaps(pd.hDC, HORZRES), GetDeviceCaps(pd.hDC, VERTRES));
-  auto* mode = static_cast<DEVMODEA*>(GlobalLock(pd.hDevMode));
-  EXPECT_STREQ(mode->dmDeviceName, "Tqv PDF Printer");
-  GlobalUnlock(pd.hDevMode);
-  DeleteDC(pd.hDC);
-  GlobalFree(pd.hDevMode);
-  GlobalFree(pd.hDevNames);
+  EXPECT_EQ(tqv::ui::testing::ChosenDeviceThenFree(pd), "Tqv PDF Printer");
 }
 
 TEST_F(CommonDialogDisplayTest, PrintTakesAPageRange) {

@@ -11,11 +11,14 @@
 
 #include "platform/ui/controls.h"
 #include "platform/ui/snapshot.h"
+#include "platform/ui/automation_input.h"
 #include "platform/ui/tests/ui_fixture.h"
 
 namespace {
 
 namespace automation = tqv::ui::automation;
+using tqv::ui::detail::TreeItemText;
+using tqv::ui::testing::AddNode;
 using tqv::ui::testing::UiTest;
 
 enum : int {
@@ -87,27 +90,6 @@ DialogTemplate EveryControl() {
   return t;
 }
 
-std::string ItemText(HWND tree, HTREEITEM item) {
-  char buf[128];
-  TVITEMA it;
-  it.mask = TVIF_TEXT;
-  it.hItem = item;
-  it.pszText = buf;
-  it.cchTextMax = sizeof(buf);
-  SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it));
-  return buf;
-}
-
-HTREEITEM AddNode(HWND tree, HTREEITEM parent, const char* text, LPARAM key) {
-  TVINSERTSTRUCTA ins;
-  ins.hParent = parent;
-  ins.hInsertAfter = TVI_LAST;
-  ins.item.mask = TVIF_TEXT | TVIF_PARAM;
-  ins.item.pszText = const_cast<char*>(text);
-  ins.item.lParam = key;
-  return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&ins)));
-}
-
 void Fill(HWND dlg) {
   for (const char* s : {"Delta", "Alpha", "Charlie"}) SendDlgItemMessageA(dlg, kList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
   for (const char* s : {"L1", "L2", "L3", "N"}) SendDlgItemMessageA(dlg, kMulti, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
@@ -173,7 +155,7 @@ void Collect(HWND dlg, Values* v) {
   v->comboList = buf;
   HWND tree = GetDlgItem(dlg, kTree);
   auto item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
-  if (item) v->tree = ItemText(tree, item);
+  if (item) v->tree = TreeItemText(tree, item);
   v->listView = static_cast<int>(SendDlgItemMessageA(dlg, kListView, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
   v->progress = static_cast<int>(SendDlgItemMessageA(dlg, kProgress, PBM_GETPOS, 0, 0));
   v->scroll = static_cast<int>(SendDlgItemMessageA(dlg, kScroll, SBM_GETPOS, 0, 0));

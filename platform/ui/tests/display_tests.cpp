@@ -23,6 +23,7 @@
 #include "platform/session/session.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/x_server.h"
+#include "platform/ui/tests/display_person.h"
 #include "platform/ui/clipboard_data.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/icons.h"
@@ -77,20 +78,14 @@ bool OnScreen(HWND h) {
   return tqv::display::Sync(5000);
 }
 
-// A window's point, in the coordinates of its top-level window (as xdotool's
-// --window takes them).
-POINT InRoot(HWND control, POINT clientPoint) {
-  HWND root = GetAncestorRoot(control);
-  RECT r;
-  GetWindowRect(root, &r);
-  ClientToScreen(control, &clientPoint);
-  return POINT{clientPoint.x - r.left, clientPoint.y - r.top};
-}
+// Points of windows in the coordinates of their top-level window (as
+// xdotool's --window takes them): Person::InRoot, and a window's centre.
+using tqv::testing::Person;
 
 POINT CenterInRoot(HWND control) {
   RECT c;
   GetClientRect(control, &c);
-  return InRoot(control, POINT{c.right / 2, c.bottom / 2});
+  return Person::InRoot(control, POINT{c.right / 2, c.bottom / 2});
 }
 
 std::vector<std::string> ClickAt(HWND root, POINT p, int button = 1) {
@@ -904,7 +899,7 @@ TEST_F(DisplayTest, AComboBoxDropsItsListAsAWindowAndAClickPicks) {
     EXPECT_EQ(client.right, box.right - box.left);
     int w = 0, h = 0;
     std::vector<std::uint32_t> screen = Grab(dlg, &w, &h);
-    POINT at = InRoot(combo, POINT{0, 0});
+    POINT at = Person::InRoot(combo, POINT{0, 0});
     int stub = 0;
     for (int y = at.y; y < at.y + (box.bottom - box.top) && y < h; ++y)
       for (int x = at.x; x < at.x + (box.right - box.left) && x < w; ++x)
@@ -1014,7 +1009,7 @@ TEST_F(DisplayTest, AToolTipShowsAfterTheHoverDelayAndGoesOnLeaveAndClick) {
   }
   SendMessageA(bar, TB_ADDBUTTONSA, 2, reinterpret_cast<LPARAM>(buttons));
   ASSERT_TRUE(OnScreen(w));
-  POINT in = InRoot(w, POINT{60, 50}), out = InRoot(w, POINT{250, 150});
+  POINT in = Person::InRoot(w, POINT{60, 50}), out = Person::InRoot(w, POINT{250, 150});
   auto move = [&](POINT p) {
     return std::vector<std::string>{"xdotool", "mousemove", "--window", Id(w), std::to_string(p.x),
                                     std::to_string(p.y)};
@@ -1039,7 +1034,7 @@ TEST_F(DisplayTest, AToolTipShowsAfterTheHoverDelayAndGoesOnLeaveAndClick) {
   // The second button of the tool bar.
   RECT second;
   SendMessageA(bar, TB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second));
-  ASSERT_EQ(RunTool(move(InRoot(bar, POINT{(second.left + second.right) / 2, (second.top + second.bottom) / 2}))), 0);
+  ASSERT_EQ(RunTool(move(Person::InRoot(bar, POINT{(second.left + second.right) / 2, (second.top + second.bottom) / 2}))), 0);
   ASSERT_TRUE(Pump([&] { return IsWindowVisible(barTips) && Viewable(barTips); }));
   EXPECT_EQ(TextOf(barTips), "Command 502");
   EXPECT_FALSE(IsWindowVisible(tips));

@@ -121,12 +121,7 @@ TEST_F(UiTest, PrintDialogGivesAPrinterContext) {
   ASSERT_NE(pd.hDC, nullptr);
   EXPECT_EQ(pd.nCopies, 2);
   EXPECT_GT(GetDeviceCaps(pd.hDC, HORZRES), GetDeviceCaps(pd.hDC, VERTRES));
-  auto* mode = static_cast<DEVMODEA*>(GlobalLock(pd.hDevMode));
-  EXPECT_STREQ(mode->dmDeviceName, "Laser");
-  GlobalUnlock(pd.hDevMode);
-  DeleteDC(pd.hDC);
-  GlobalFree(pd.hDevMode);
-  GlobalFree(pd.hDevNames);
+  EXPECT_EQ(tqv::ui::testing::ChosenDeviceThenFree(pd), "Laser");
   // Without printers the dialog reports it and shows nothing.
   WriteProfileStringA("devices", nullptr, nullptr);
   WriteProfileStringA("windows", "device", nullptr);
@@ -172,12 +167,7 @@ TEST_F(UiTest, PrintDialogWithTheProgramsOwnTemplate) {
   pd.lpPrintTemplateName = MAKEINTRESOURCEA(1538);
   pd.lpfnPrintHook = PrintHook;
   ASSERT_TRUE(PrintDlgA(&pd));
-  auto* mode = static_cast<DEVMODEA*>(GlobalLock(pd.hDevMode));
-  EXPECT_STREQ(mode->dmDeviceName, "Plotter");
-  GlobalUnlock(pd.hDevMode);
-  DeleteDC(pd.hDC);
-  GlobalFree(pd.hDevMode);
-  GlobalFree(pd.hDevNames);
+  EXPECT_EQ(tqv::ui::testing::ChosenDeviceThenFree(pd), "Plotter");
 }
 
 TEST_F(UiTest, PrintDialogTemplateShowsAndTakesThePrintRange) {

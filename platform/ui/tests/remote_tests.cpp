@@ -17,6 +17,7 @@ namespace {
 namespace automation = tqv::ui::automation;
 namespace protocol = tqv::ui::remote::protocol;
 using namespace tqv::ui::remote;
+using tqv::ui::testing::AddNode;
 using tqv::ui::testing::UiTest;
 
 TEST(RemoteProtocol, RequestsAndAnswersSurviveTheirBytes) {
@@ -187,15 +188,6 @@ TEST_F(UiTest, AnswersQueuedByCaptionWaitForTheirBox) {
 // ---- the server, driven from another thread of this process ----
 
 constexpr int kEdit = 11, kTree = 12, kList = 13, kCombo = 14, kRadio = 15, kOther = 16, kStatus = 17, kColumns = 18;
-
-HTREEITEM AddNode(HWND tree, HTREEITEM parent, const char* text) {
-  TVINSERTSTRUCTA ins;
-  ins.hParent = parent;
-  ins.hInsertAfter = TVI_LAST;
-  ins.item.mask = TVIF_TEXT;
-  ins.item.pszText = const_cast<char*>(text);
-  return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&ins)));
-}
 
 INT_PTR WorkerProc(HWND dialog, UINT msg, WPARAM, LPARAM) {
   if (msg == WM_INITDIALOG) {

@@ -20,6 +20,7 @@
 namespace {
 
 namespace automation = tqv::ui::automation;
+using tqv::ui::testing::AddNode;
 using tqv::ui::testing::UiTest;
 
 enum : int { kToolbar = 1, kStatus, kTree, kList, kCmdOpen = 100, kCmdPrint, kCmdCompare, kCmdExit };
@@ -43,15 +44,6 @@ void Layout(HWND hwnd) {
   int top = tb.bottom - tb.top, bottom = c.bottom - (sb.bottom - sb.top);
   MoveWindow(g_log->tree, 0, top, 200, bottom - top, TRUE);
   MoveWindow(g_log->list, 204, top, c.right - 204, bottom - top, TRUE);
-}
-
-HTREEITEM AddNode(HWND tree, HTREEITEM parent, const char* text) {
-  TVINSERTSTRUCTA ins;
-  ins.hParent = parent;
-  ins.hInsertAfter = TVI_LAST;
-  ins.item.mask = TVIF_TEXT;
-  ins.item.pszText = const_cast<char*>(text);
-  return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&ins)));
 }
 
 void AddRow(HWND lv, int i, const char* a, const char* b, const char* c) {
