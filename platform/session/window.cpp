@@ -601,7 +601,8 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
       return 0;
     }
     switch (index) {
-      case GWLP_WNDPROC: return ExchangeLong(w->proc, reinterpret_cast<LONG_PTR>(ProcedureOrDefault(reinterpret_cast<WNDPROC>(value))));
+      case GWLP_WNDPROC:
+        return ExchangeLong(w->proc, reinterpret_cast<LONG_PTR>(ProcedureOrDefault(reinterpret_cast<WNDPROC>(value))));
       case GWLP_HINSTANCE: return ExchangeLong(w->instance, value);
       case GWLP_ID: return ExchangeLong(w->id, value);
       case GWL_STYLE:
