@@ -31,6 +31,23 @@ class BlockBytes {
   size_t n_ = 0;
 };
 
+// The differences d[1..c], each cut to its low `bits` bits, packed into the
+// low 16 bits of words, the first in the lowest bits; the last word's unused
+// places are 0.
+void PutPackedDifferences(BlockBytes& block, const std::int32_t* d, int c, int bits) {
+  const int perWord = 16 / bits;
+  const std::uint32_t mask = (std::uint32_t{1} << bits) - 1;
+  const int words = (c + perWord - 1) / perWord;
+  for (int w = 0; w < words; ++w) {
+    std::uint32_t word = 0;
+    for (int f = 0; f < perWord; ++f) {
+      int j = 1 + w * perWord + f;
+      if (j <= c) word |= (static_cast<std::uint32_t>(d[j]) & mask) << (bits * f);
+    }
+    block.PutWord(static_cast<std::int32_t>(word));
+  }
+}
+
 }  // namespace
 
 void ZXnatEncodeAnalogue(const std::int32_t* x, size_t n, const ZXnatTables& tables, bool doubled, bool reducedBit,
@@ -104,34 +121,12 @@ size_t ZXnatEncodeAnalogueSome(const std::int32_t* x, size_t n, bool last, const
       case ZX_BLK_PLAIN:
         for (int j = 0; j < len; ++j) block.PutWord(x[b + static_cast<size_t>(j)]);
         break;
-      case ZX_BLK_DIFF4: {
+      case ZX_BLK_DIFF4:
+      case ZX_BLK_DIFF8:
         block.PutWord(w0);
         block.PutWord(w1);
-        int words = (c + 3) / 4;
-        for (int w = 0; w < words; ++w) {
-          std::uint32_t word = 0;
-          for (int f = 0; f < 4; ++f) {
-            int j = 1 + w * 4 + f;
-            if (j <= c) word |= static_cast<std::uint32_t>(d[j] & 0xF) << (4 * f);
-          }
-          block.PutWord(static_cast<std::int32_t>(word));
-        }
+        PutPackedDifferences(block, d, c, type == ZX_BLK_DIFF4 ? 4 : 8);
         break;
-      }
-      case ZX_BLK_DIFF8: {
-        block.PutWord(w0);
-        block.PutWord(w1);
-        int words = (c + 1) / 2;
-        for (int w = 0; w < words; ++w) {
-          std::uint32_t word = 0;
-          for (int f = 0; f < 2; ++f) {
-            int j = 1 + w * 2 + f;
-            if (j <= c) word |= static_cast<std::uint32_t>(d[j] & 0xFF) << (8 * f);
-          }
-          block.PutWord(static_cast<std::int32_t>(word));
-        }
-        break;
-      }
     }
     block.AppendTo(out);
     b += static_cast<size_t>(len);
