@@ -31,18 +31,19 @@ class BlockBytes {
   size_t n_ = 0;
 };
 
-// The differences d[1..c], each cut to its low `bits` bits, packed into the
+// The differences d[1..c], each cut to its low kBits bits, packed into the
 // low 16 bits of words, the first in the lowest bits; the last word's unused
 // places are 0.
-void PutPackedDifferences(BlockBytes& block, const std::int32_t* d, int c, int bits) {
-  const int perWord = 16 / bits;
-  const std::uint32_t mask = (std::uint32_t{1} << bits) - 1;
+template <int kBits>
+void PutPackedDifferences(BlockBytes& block, const std::int32_t* d, int c) {
+  constexpr int perWord = 16 / kBits;
+  constexpr std::uint32_t mask = (std::uint32_t{1} << kBits) - 1;
   const int words = (c + perWord - 1) / perWord;
   for (int w = 0; w < words; ++w) {
     std::uint32_t word = 0;
     for (int f = 0; f < perWord; ++f) {
       int j = 1 + w * perWord + f;
-      if (j <= c) word |= (static_cast<std::uint32_t>(d[j]) & mask) << (bits * f);
+      if (j <= c) word |= (static_cast<std::uint32_t>(d[j]) & mask) << (kBits * f);
     }
     block.PutWord(static_cast<std::int32_t>(word));
   }
@@ -122,10 +123,14 @@ size_t ZXnatEncodeAnalogueSome(const std::int32_t* x, size_t n, bool last, const
         for (int j = 0; j < len; ++j) block.PutWord(x[b + static_cast<size_t>(j)]);
         break;
       case ZX_BLK_DIFF4:
+        block.PutWord(w0);
+        block.PutWord(w1);
+        PutPackedDifferences<4>(block, d, c);
+        break;
       case ZX_BLK_DIFF8:
         block.PutWord(w0);
         block.PutWord(w1);
-        PutPackedDifferences(block, d, c, type == ZX_BLK_DIFF4 ? 4 : 8);
+        PutPackedDifferences<8>(block, d, c);
         break;
     }
     block.AppendTo(out);
