@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "bundlex/blanks.h"
 #include "bundlex/record_text.h"
 #include "bundlex/record_text_writer.h"
 #include "bundlex/status.h"
@@ -19,12 +20,6 @@
 
 namespace bundlex {
 namespace {
-
-std::string Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return std::string(s);
-}
 
 bool IsTypeLine(const std::string& line) {
   const std::string upper = tqv::text::UpperAnsi(line);
@@ -50,8 +45,8 @@ bool IsDateTimeLine(std::string_view line) {
   if (c2 == std::string_view::npos) return false;
   const size_t dot = time.find('.', c2 + 1);
   if (dot == std::string_view::npos) return false;
-  return Digits(Trim(time.substr(0, c1)), 1) && Digits(time.substr(c1 + 1, c2 - c1 - 1), 1) &&
-         Digits(time.substr(c2 + 1, dot - c2 - 1), 1) && Digits(Trim(time.substr(dot + 1)), 1);
+  return Digits(TrimBlanks(time.substr(0, c1)), 1) && Digits(time.substr(c1 + 1, c2 - c1 - 1), 1) &&
+         Digits(time.substr(c2 + 1, dot - c2 - 1), 1) && Digits(TrimBlanks(time.substr(dot + 1)), 1);
 }
 
 bool ReadLines(std::string_view file, std::vector<std::string>& lines) {
@@ -61,7 +56,7 @@ bool ReadLines(std::string_view file, std::vector<std::string>& lines) {
   return true;
 }
 
-std::optional<std::int64_t> Number(std::string_view s) { return tqv::text::ParseInt(Trim(s)); }
+std::optional<std::int64_t> Number(std::string_view s) { return tqv::text::ParseInt(TrimBlanks(s)); }
 
 // Closes a stdio file when it goes.
 struct File {
@@ -106,8 +101,8 @@ std::string ReadChannelCounts(std::string_view cfgFile, int& analogue, int& digi
   const size_t c1 = l.find(',');
   const size_t c2 = c1 == std::string::npos ? c1 : l.find(',', c1 + 1);
   if (c2 == std::string::npos) return kInvalidFileType;
-  std::string a = Trim(l.substr(c1 + 1, c2 - c1 - 1));
-  std::string d = Trim(l.substr(c2 + 1));
+  std::string a = TrimBlanks(l.substr(c1 + 1, c2 - c1 - 1));
+  std::string d = TrimBlanks(l.substr(c2 + 1));
   if (!a.empty()) a.pop_back();
   if (!d.empty()) d.pop_back();
   auto t = Number(l.substr(0, c1));

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "bundlex/blanks.h"
 #include "bundlex/status.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
@@ -78,12 +79,6 @@ constexpr ListKind kLists[] = {
 constexpr int kMaxAnalogue = 40;
 constexpr int kMaxBinary = 96;
 constexpr int kMaxEvents = 1500;
-
-std::string Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return std::string(s);
-}
 
 void ReplaceAll(std::string& s, char from, char to) {
   for (char& c : s)
@@ -254,10 +249,10 @@ std::string RelayHeader::ReadBlock(int kind, int count, int n, std::vector<std::
   if (at == lines_.size()) return std::string(kIdentifierNotFound) + ": " + list.tag;
   for (int i = 1; i < n; ++i) {
     ++at;
-    if (at >= lines_.size() || Trim(lines_[at]) == list.endLine) return kItemNotFound;
+    if (at >= lines_.size() || TrimBlanks(lines_[at]) == list.endLine) return kItemNotFound;
   }
   const std::string& line = lines_[at];
-  if (Trim(line) == list.endLine) return kItemNotFound;
+  if (TrimBlanks(line) == list.endLine) return kItemNotFound;
   size_t pos = 0;
   for (int i = 0; i < count; ++i) {
     const size_t open = line.find('"', pos);

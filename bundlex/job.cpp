@@ -1,6 +1,8 @@
 #include "bundlex/job.h"
 
+#include <initializer_list>
 #include <optional>
+#include <utility>
 
 #include "bundlex/comtrade_ascii.h"
 #include "bundlex/header_convert.h"
@@ -119,19 +121,13 @@ class Run {
     if (!tqv::fs::IsFolder(tempDir)) MakeFolders(tempDir);
 
     if (mode == "0") {
-      if (!Zip()) return ended_;
-      const std::pair<LONG, tqv::com::Variant> props[] = {
-          {kZipRecurse, tqv::com::Variant::Bool(true)},
-          {kZipFileName, tqv::com::Variant::StrAnsi(zipFile)},
-          {kZipFileFilter, tqv::com::Variant::StrAnsi(filter)},
-          {kZipSourceDir, tqv::com::Variant::StrAnsi(sourceDir)},
-          {kZipTempDir, tqv::com::Variant::StrAnsi(tempDir)},
-          {kZipReplaceArchive, tqv::com::Variant::Bool(true)},
-      };
-      for (const auto& [id, value] : props)
-        if (!ZipStep(zip_->Put(id, value))) return ended_;
-      if (!ZipStep(zip_->Call(kZipPack))) return ended_;
-      return kOk;
+      const bool packed = ZipCall(kZipPack, {{kZipRecurse, tqv::com::Variant::Bool(true)},
+                                             {kZipFileName, tqv::com::Variant::StrAnsi(zipFile)},
+                                             {kZipFileFilter, tqv::com::Variant::StrAnsi(filter)},
+                                             {kZipSourceDir, tqv::com::Variant::StrAnsi(sourceDir)},
+                                             {kZipTempDir, tqv::com::Variant::StrAnsi(tempDir)},
+                                             {kZipReplaceArchive, tqv::com::Variant::Bool(true)}});
+      return packed ? kOk : ended_;
     }
 
     std::string cfg, dat, work;
@@ -155,16 +151,11 @@ class Run {
         extractDir_ = extractDir;
         target = work;
       }
-      if (!Zip()) return ended_;
-      const std::pair<LONG, tqv::com::Variant> props[] = {
-          {kZipFileName, tqv::com::Variant::StrAnsi(zipFile)},
-          {kZipFileFilter, tqv::com::Variant::StrAnsi(filter)},
-          {kZipExtractDir, tqv::com::Variant::StrAnsi(target)},
-          {kZipTempDir, tqv::com::Variant::StrAnsi(tempDir)},
-      };
-      for (const auto& [id, value] : props)
-        if (!ZipStep(zip_->Put(id, value))) return ended_;
-      if (!ZipStep(zip_->Call(kZipUnpack))) return ended_;
+      const bool unpacked = ZipCall(kZipUnpack, {{kZipFileName, tqv::com::Variant::StrAnsi(zipFile)},
+                                                 {kZipFileFilter, tqv::com::Variant::StrAnsi(filter)},
+                                                 {kZipExtractDir, tqv::com::Variant::StrAnsi(target)},
+                                                 {kZipTempDir, tqv::com::Variant::StrAnsi(tempDir)}});
+      if (!unpacked) return ended_;
       if (mode == "1") return kOk;
       cfg = tqv::fs::Join(work, "Dist.cfg");
       dat = tqv::fs::Join(work, "Dist.dat");
@@ -278,6 +269,15 @@ class Run {
     if (IsOk(status)) return true;
     End(FunctionFailure(kProcStart, status));
     return false;
+  }
+
+  // Makes the zip control (once), sets its properties in order and calls
+  // method; false at the first step that fails (the run has ended then).
+  bool ZipCall(LONG method, std::initializer_list<std::pair<LONG, tqv::com::Variant>> properties) {
+    if (!Zip()) return false;
+    for (const auto& [id, value] : properties)
+      if (!ZipStep(zip_->Put(id, value))) return false;
+    return ZipStep(zip_->Call(method));
   }
 
   const JobEnvironment& env_;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/support/bench_machine.h"
+#include "bench/support/paired_runs.h"
 #include "bench/support/run_benchmarks.h"
 #include "bundlex/job.h"
 #include "platform/fs/background_close.h"
@@ -105,11 +106,7 @@ double PlainWrite(const fsys::path& file, std::uintmax_t bytes, const std::vecto
   return ok ? Seconds(t0) : -1;
 }
 
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
+using tqv::bench::Median;
 
 void BM_Kind3BinaryToAscii(benchmark::State& state) {
   Setup();

@@ -34,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/paired_runs.h"
 #include "bench/support/run_benchmarks.h"
 #include "platform/process/process.h"
 #include "platform/testing/machine_folder.h"
@@ -159,30 +160,8 @@ void WaitForBundlexHelpers() {
 
 std::string Quoted(const fsys::path& p) { return "'" + p.string() + "'"; }
 
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-// Medians of the rounds' figures, references and their ratios.
-struct Rounds_ {
-  std::vector<double> figure, reference;
-  void Add(double f, double r) {
-    figure.push_back(f);
-    reference.push_back(r);
-  }
-  double MedianRatio() const {
-    std::vector<double> ratios;
-    for (size_t i = 0; i < figure.size(); ++i) ratios.push_back(reference[i] > 0 ? figure[i] / reference[i] : 0);
-    return Median(ratios);
-  }
-  void Report(benchmark::State& state, const char* unit, double scale) const {
-    state.counters[std::string("figure_") + unit] = Median(figure) * scale;
-    state.counters[std::string("reference_") + unit] = Median(reference) * scale;
-    state.counters["ratio"] = MedianRatio();
-  }
-};
+using tqv::bench::Median;
+using tqv::bench::PairedRuns;
 
 bool Ready() {
   static bool made = false;
@@ -198,7 +177,7 @@ bool Ready() {
 
 void BM_DistmillAsciiToNative(benchmark::State& state) {
   if (!Ready()) return state.SkipWithError("no recording");
-  Rounds_ r;
+  PairedRuns r;
   for (auto _ : state) {
     for (int i = 0; i < Rounds(); ++i) {
       Timed cat = Shell("cat " + Quoted(g_work / "ASC.CFG") + " " + Quoted(g_work / "ASC.DAT") + " >/dev/null");
@@ -213,7 +192,7 @@ void BM_DistmillAsciiToNative(benchmark::State& state) {
 
 void BM_DistmillBinaryToNative(benchmark::State& state) {
   if (!Ready()) return state.SkipWithError("no recording");
-  Rounds_ r;
+  PairedRuns r;
   for (auto _ : state) {
     for (int i = 0; i < Rounds(); ++i) {
       // Bundlex alone on a copy, and Distmill on the ASCII form of the same
@@ -235,7 +214,7 @@ void BM_DistmillBinaryToNative(benchmark::State& state) {
 
 void BM_BundlexBinaryToAscii(benchmark::State& state) {
   if (!Ready()) return state.SkipWithError("no recording");
-  Rounds_ r, copied;
+  PairedRuns r, copied;
   for (auto _ : state) {
     for (int i = 0; i < Rounds(); ++i) {
       fsys::copy_file(g_work / "BIN.CFG", g_work / "CONV.CFG", fsys::copy_options::overwrite_existing);
@@ -295,7 +274,7 @@ double BaselineMb() {
   return mb;
 }
 
-void ReportMemory(benchmark::State& state, const Rounds_& r) {
+void ReportMemory(benchmark::State& state, const PairedRuns& r) {
   r.Report(state, "MB", 1);
   const double baseline = BaselineMb();
   const double decoded = Median(r.reference);
@@ -306,7 +285,7 @@ void ReportMemory(benchmark::State& state, const Rounds_& r) {
 void BM_BundlexStart(benchmark::State& state) {
   if (!Ready()) return state.SkipWithError("no recording");
   const auto shape = Shape(100, true);
-  Rounds_ r;
+  PairedRuns r;
   for (auto _ : state) {
     for (int i = 0; i < Rounds(); ++i) {
       std::ofstream(g_work / "TINY.CFG", std::ios::binary) << zx_testing::ComtradeCfg(shape);
@@ -324,7 +303,7 @@ void BM_BundlexStart(benchmark::State& state) {
 void BM_DistmillPeakMemory(benchmark::State& state) {
   if (!Ready()) return state.SkipWithError("no recording");
   const double decoded = DecodedMb(Samples());
-  Rounds_ ascii, binary;
+  PairedRuns ascii, binary;
   for (auto _ : state) {
     for (int i = 0; i < Rounds(); ++i) {
       Timed a = Distmill("ASC.CFG", "ASC.ZTH", true);
@@ -342,7 +321,7 @@ void BM_DistmillPeakMemoryAt(benchmark::State& state) {
   const long n = state.range(0);
   if (n > EnvNumber("CONVERSION_BENCH_GROWTH_MAX", 10000000)) return state.SkipWithError("above the size limit");
   const std::string name = GrowthRecording(n);
-  Rounds_ r;
+  PairedRuns r;
   for (auto _ : state) {
     for (int i = 0; i < Rounds(); ++i) {
       Timed d = Distmill(name + ".CFG", name + ".ZTH", true);

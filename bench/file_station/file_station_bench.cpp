@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/paired_runs.h"
 #include "bench/support/run_benchmarks.h"
 #include "movan/comlink/tests/line_rig.h"
 #include "movan/dolv/dolv_upload.h"
@@ -62,31 +63,8 @@ constexpr int kDolvRate = 115200;
 
 double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-// The runs' figures and references (seconds): the medians and the median
-// of the runs' ratios go to the table and to the summary.
-struct Runs {
-  std::vector<double> figure, reference;
-  void Add(double f, double r) {
-    figure.push_back(f);
-    reference.push_back(r);
-  }
-  double Ratio() const {
-    std::vector<double> ratios;
-    for (size_t i = 0; i < figure.size(); ++i) ratios.push_back(reference[i] > 0 ? figure[i] / reference[i] : 0);
-    return Median(ratios);
-  }
-  void Report(benchmark::State& state) const {
-    state.counters["figure_s"] = Median(figure);
-    state.counters["reference_s"] = Median(reference);
-    state.counters["ratio"] = Ratio();
-  }
-};
+using tqv::bench::Median;
+using tqv::bench::PairedRuns;
 
 struct Summary {
   std::string name, reference;
@@ -95,8 +73,8 @@ struct Summary {
 std::vector<Summary> g_summary;
 std::vector<double> g_curlSynced;  // curl and an fsync of its file, seconds
 
-void Summarise(const std::string& name, const std::string& reference, const Runs& runs, double aim) {
-  g_summary.push_back({name, reference, Median(runs.figure), Median(runs.reference), runs.Ratio(), aim});
+void Summarise(const std::string& name, const std::string& reference, const PairedRuns& runs, double aim) {
+  g_summary.push_back({name, reference, Median(runs.figure), Median(runs.reference), runs.MedianRatio(), aim});
 }
 
 double LineSeconds(std::uint64_t bytes, int bitRate) { return static_cast<double>(bytes) * 10.0 / bitRate; }
@@ -131,7 +109,7 @@ void BM_FileStationSz(benchmark::State& state) {
     state.SkipWithError("no command server or port");
     return;
   }
-  Runs runs;
+  PairedRuns runs;
   for (auto _ : state) {
     for (int i = 0; i < kRuns; ++i) {
       fs::remove(machine.unit() / "24063011.ZTX");
@@ -151,7 +129,7 @@ void BM_FileStationSz(benchmark::State& state) {
   server->Signal(9);
   server->Wait(5000);
   if (runs.figure.size() != kRuns) return;
-  runs.Report(state);
+  runs.Report(state, "s", 1);
   Summarise("1 MiB through the command server and sz at 921600 bit/s", "line time", runs, 1.2);
 }
 
@@ -179,7 +157,7 @@ void BM_FtpFetchThroughBridge(benchmark::State& state) {
                                                           "\r\nUserName=rec\r\nLo=pw 5\r\n");
   const fs::path ours = machine.unit() / "drec_5.zip";
   const fs::path theirs = machine.Native("C:\\curl.zip");
-  Runs runs;
+  PairedRuns runs;
   for (auto _ : state) {
     for (int i = 0; i < kRuns; ++i) {
       fs::remove(ours);
@@ -212,7 +190,7 @@ void BM_FtpFetchThroughBridge(benchmark::State& state) {
   MVOpc_Disconnect("FTP");
   MVOpc_Release();
   if (runs.figure.size() != kRuns) return;
-  runs.Report(state);
+  runs.Report(state, "s", 1);
   Summarise("50 MiB by FTP through the bridge", "curl", runs, 1.2);
 }
 
@@ -229,7 +207,7 @@ void BM_DolvDump(benchmark::State& state) {
   }
   MVRun().baud = kDolvRate;
   MVRun().winDelayDirect = 2000;
-  Runs runs;
+  PairedRuns runs;
   for (auto _ : state) {
     for (int i = 0; i < kRuns; ++i) {
       if (!MVDolv_BuildRequest(5, 3, 'M', 1)) {
@@ -251,7 +229,7 @@ void BM_DolvDump(benchmark::State& state) {
     state.SetIterationTime(Median(runs.figure));
   }
   if (runs.figure.size() != kRuns) return;
-  runs.Report(state);
+  runs.Report(state, "s", 1);
   Summarise("DOLV dump of 2000 lines at 115200 bit/s", "line time", runs, 1.3);
 }
 

@@ -14,6 +14,7 @@
 #include "platform/testing/machine_folder.h"
 #include "platform/testing/x_test_display.h"
 #include "platform/ui/remote_client.h"
+#include "tests/integration/session/display_program_test.h"
 #include "tests/integration/session/process_helper.h"
 
 namespace {
@@ -26,26 +27,12 @@ using tqv::testing::XDisplayEnvironment;
 
 ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new XDisplayEnvironment);
 
-class BlockseekDisplay : public ::testing::Test {
+class BlockseekDisplay : public tqv::testing::DisplayProgramTest {
  protected:
-  void SetUp() override {
-    if (!XDisplayEnvironment::SkipReason().empty()) GTEST_SKIP() << XDisplayEnvironment::SkipReason();
-    setenv("TQV_SESSION_IDLE_MS", "200", 1);
-    tqv::session::UseInProcessBroker(false);
-  }
-  void TearDown() override {
-    if (child_) child_->Kill();
-    child_.reset();
-    tqv::session::ResetForTests();
-  }
   bool Visible(const std::string& caption) {
     auto d = client_.Describe(WindowRef::Caption(caption));
     return d.ok() && d.value.visible;
   }
-
-  tqv::testing::FreshMachine machine_;
-  std::unique_ptr<Child> child_;
-  Client client_;
 };
 
 TEST_F(BlockseekDisplay, AltSpaceOpensTheSystemMenuWhoseAboutEntryShowsTheAboutBox) {

@@ -2,20 +2,17 @@
 
 #include <cstdio>
 
+#include "platform/text/hex_digits.h"
+
 namespace {
 
-int Hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+using tqv::text::HexDigitValue;
 
 // The byte of two hex digits at `at`; -1 when they are none.
 int Byte(const std::string& text, size_t at) {
   if (at + 1 >= text.size()) return -1;
-  const int high = Hex(text[at]);
-  const int low = Hex(text[at + 1]);
+  const int high = HexDigitValue(text[at]);
+  const int low = HexDigitValue(text[at + 1]);
   return high < 0 || low < 0 ? -1 : high * 16 + low;
 }
 
@@ -25,14 +22,14 @@ constexpr size_t kDataLine = 4 + 2 * kDataCount;
 // A data line's 16-bit group n (0 to 10) as a number.
 unsigned Group(const std::string& line, int n) {
   unsigned value = 0;
-  for (int i = 0; i < 4; ++i) value = value * 16 + static_cast<unsigned>(Hex(line[8 + 4 * n + i]));
+  for (int i = 0; i < 4; ++i) value = value * 16 + static_cast<unsigned>(HexDigitValue(line[8 + 4 * n + i]));
   return value;
 }
 
 bool IsDataLine(const std::string& line) {
   if (line.size() != kDataLine || line[0] != 'S') return false;
   for (size_t i = 1; i < line.size(); ++i)
-    if (Hex(line[i]) < 0) return false;
+    if (HexDigitValue(line[i]) < 0) return false;
   return true;
 }
 
@@ -51,9 +48,9 @@ std::string Averaged(const std::string& before, const std::string& after) {
 }  // namespace
 
 std::optional<MVSRecord> MVDolv_ParseSRecord(const std::string& line) {
-  if (line.size() < 4 || line[0] != 'S' || Hex(line[1]) < 0) return std::nullopt;
+  if (line.size() < 4 || line[0] != 'S' || HexDigitValue(line[1]) < 0) return std::nullopt;
   MVSRecord r;
-  r.type = Hex(line[1]);
+  r.type = HexDigitValue(line[1]);
   r.count = Byte(line, 2);
   if (r.count != kDataCount && r.count != 3) return std::nullopt;
   if (line.size() < 4 + 2 * static_cast<size_t>(r.count)) return std::nullopt;

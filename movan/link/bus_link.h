@@ -11,11 +11,15 @@
 // milliseconds (the process's processor time stands still while it waits).
 // Waits poll the port and give the processor away between polls (the
 // port's Idle, at most a millisecond).
+#include <cstddef>
 #include <string>
 
 namespace movan {
 class CComChannel;
 }
+
+// The longest line the link sends or takes in, in characters.
+inline constexpr size_t kMVLinkLineMax = 255;
 
 // 1 when the port is (already) open; 0 when it cannot be opened, also for a
 // port number outside the table (1 to 8).

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr size_t kMaxLine = 255;
 constexpr long kDefaultDelayMs = 2000;
 constexpr int kDle = 0x10;
 
@@ -43,7 +42,7 @@ std::string MVLink_ReceiveLine(int port, int logFlag) {
       if (c >= 0x20 || c == kDle) {
         line += static_cast<char>(c);
         MVLink_Stopwatch(1);
-        if (c == kDle || line.size() >= kMaxLine) break;
+        if (c == kDle || line.size() >= kMVLinkLineMax) break;
       }
     }
   }
@@ -85,7 +84,7 @@ std::string MVLink_ReceiveReply(const std::string& protocol, int port) {
       if (c == '\n' && reply.size() >= 4 && last != '&') break;
       if (c >= 0x20 && c != '&') reply += static_cast<char>(c);
       if (c != '\r' && c != '\n') last = c;
-      if (reply.size() >= kMaxLine) break;
+      if (reply.size() >= kMVLinkLineMax) break;
     }
     if (reply == "\n") reply.clear();
     if (reply.size() > 5) reply += "\r\n";

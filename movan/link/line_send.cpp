@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr size_t kMaxLine = 255;
 constexpr char kAck = 0x06;
 constexpr char kNak = 0x15;
 constexpr long kRecorderPacingMs = 170;
@@ -37,7 +36,7 @@ int MVLink_SendLine(int port, const std::string& text, const std::string& protoc
   }
   if (logFlag == 1) MVLog_ComPort("Send:      " + text);
   if (!e) return 1;
-  const size_t end = text.size() < kMaxLine ? text.size() : kMaxLine;
+  const size_t end = text.size() < kMVLinkLineMax ? text.size() : kMVLinkLineMax;
   size_t i = 0;
   while (i < end) {
     char c = text[i];
@@ -64,7 +63,7 @@ int MVLink_SendLine(int port, const std::string& text, const std::string& protoc
 int MVLink_SendRecorderLine(int port, const std::string& given) {
   movan::link::PortEntry* e = movan::link::OpenEntry(port);
   if (e) ReadAway(*e->channel);
-  std::string text = given.substr(0, kMaxLine);
+  std::string text = given.substr(0, kMVLinkLineMax);
   if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.pop_back();
   if (!text.empty() && (text[0] == kAck || text[0] == kNak)) text.resize(1);
   MVLog_ComPort("Send:      " + text);

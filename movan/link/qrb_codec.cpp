@@ -3,18 +3,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "platform/text/hex_digits.h"
 #include "platform/text/numbers.h"
-
-namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-}  // namespace
 
 int MVQrb_Checksum(const std::string& text) {
   unsigned x = 0;
@@ -60,7 +50,7 @@ int MVQrb_CheckReplyChecksum(const std::string& reply) {
   size_t last = reply.rfind(':');
   if (last == std::string::npos) return 0;
   size_t end = last + 1;
-  while (end < reply.size() && HexValue(reply[end]) >= 0) ++end;
+  while (end < reply.size() && tqv::text::HexDigitValue(reply[end]) >= 0) ++end;
   std::string received = reply.substr(last + 1, end - last - 1);
   if (received.size() < 2) return 0;
   char expected[3];
@@ -86,16 +76,4 @@ int MVQrb_ParseChannel(const std::string& field) {
   return first * 10 + digit - 550;
 }
 
-void MVQrb_DecodeHexEscapes(std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '$' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  text.swap(out);
-}
+void MVQrb_DecodeHexEscapes(std::string& text) { text = tqv::text::DecodeHexEscapes(text, '$'); }

@@ -8,6 +8,7 @@
 #include "movan/state/run_state.h"
 #include "movan/station/station.h"
 #include "movan/tree/choices.h"
+#include "movan/tree/tree.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
 #include "platform/process/process.h"
@@ -27,13 +28,7 @@ PollRecord& Record() {
   return record;
 }
 
-std::string RecordPath() {
-  switch (MVRun().level) {
-    case 3: return "..\\MVN.DAT";
-    case 2: return "..\\..\\MVN.DAT";
-    default: return "MVN.DAT";
-  }
-}
+std::string RecordPath() { return MVPath_ToStation() + "MVN.DAT"; }
 
 // The date (8 characters after the key) and the time (12 after the comma).
 std::string Stamp(const std::string& line, size_t keyLength) {

@@ -27,8 +27,6 @@ constexpr int kEarlierPacketStreakLimit = 2;
 constexpr int kMessageFileNotOpened = 401;
 constexpr int kMessageNotWritten = 11;
 
-int Slave() { return MVUnit_GetSlaveNumber(); }
-
 bool Send(const std::string& text, int expect) {
   return MVQrb_SendRequest(text, MVInit_GetNofnac(), expect) != 0;
 }
@@ -110,9 +108,9 @@ int MVTml_UploadFile(const MVTmlRecord& record) {
     return 0;
   }
   MVTml_DiscardFile();
-  if (!Send(Format(">%dW%s:%d:", Slave(), "0M29", number), 1)) return 0;
-  if (!Send(Format(">%dW%s:%d:", Slave(), "0M30", 0), 1)) return 0;
-  const std::string read = Format(">%dR%s:", Slave(), "0M31");
+  if (!Send(Format(">%dW%s:%d:", MVUnit_GetSlaveNumber(), "0M29", number), 1)) return 0;
+  if (!Send(Format(">%dW%s:%d:", MVUnit_GetSlaveNumber(), "0M30", 0), 1)) return 0;
+  const std::string read = Format(">%dR%s:", MVUnit_GetSlaveNumber(), "0M31");
   if (!Send(read, 0)) return 0;
   int blocks = 0;
   int streak = 0;
@@ -142,7 +140,7 @@ int MVTml_UploadFile(const MVTmlRecord& record) {
       }
     } else if (!reply.empty() && !good) {
       // Back to the block after the last good one, and read it again.
-      if (!Send(Format(">%dW%s:%d:", Slave(), "0M30", blocks), 1) || !Send(read, 0)) return Abandon();
+      if (!Send(Format(">%dW%s:%d:", MVUnit_GetSlaveNumber(), "0M30", blocks), 1) || !Send(read, 0)) return Abandon();
       ++streak;
       refusals = 0;
     } else {
@@ -187,15 +185,15 @@ int MVTml_UploadPackets(const MVTmlRecord& record, long& size) {
   const char* packetCode = kind5 ? "0M31" : "0M34";
   const char* repeatCode = kind5 ? "0M32" : "0M35";
   int number = 0;
-  if (!MVTml_RecordingNumber(record, number) || !Send(Format(">%dW%s:%d:", Slave(), "0M29", number), 1)) {
+  if (!MVTml_RecordingNumber(record, number) || !Send(Format(">%dW%s:%d:", MVUnit_GetSlaveNumber(), "0M29", number), 1)) {
     MVQrb_SetError(1);
     return 0;
   }
   const std::string announced = MVQrb_ReadValue(sizeCode);
   if (MVQrb_GetError()) return 0;
   size = tqv::text::AtoI(announced);
-  const std::string next = Format(">%dR%s:", Slave(), packetCode);
-  const std::string repeat = Format(">%dR%s:", Slave(), repeatCode);
+  const std::string next = Format(">%dR%s:", MVUnit_GetSlaveNumber(), packetCode);
+  const std::string repeat = Format(">%dR%s:", MVUnit_GetSlaveNumber(), repeatCode);
   std::string last = next;
   if (!Send(next, 0)) return Abandon();
   bool first = true;

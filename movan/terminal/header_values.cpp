@@ -17,6 +17,7 @@
 #include "movan/terminal/terminal.h"
 #include "movan/terminal/terminal_state.h"
 #include "platform/text/numbers.h"
+#include "platform/text/fields.h"
 
 namespace {
 
@@ -36,14 +37,7 @@ std::string Code(int number, const char* text) { return std::to_string(number) +
 
 // The fields of a compound value, separated by ","; missing ones "0".
 std::vector<std::string> Fields(const std::string& v) {
-  std::vector<std::string> fields;
-  size_t from = 0;
-  for (;;) {
-    size_t comma = v.find(',', from);
-    fields.push_back(v.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
-    if (comma == std::string::npos) break;
-    from = comma + 1;
-  }
+  std::vector<std::string> fields = tqv::text::SplitFields(v, ',');
   while (fields.size() < 5) fields.push_back("0");
   return fields;
 }

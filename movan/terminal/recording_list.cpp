@@ -20,8 +20,6 @@ using tqv::text::Format;
 
 constexpr int kMessageListChanged = 227;
 
-int Slave() { return MVUnit_GetSlaveNumber(); }
-
 // A value read; false when the read failed.
 bool Read(const char* code, std::string& value) {
   value = MVQrb_ReadValue(code);
@@ -29,7 +27,7 @@ bool Read(const char* code, std::string& value) {
 }
 
 bool Step(const char* code) {
-  return MVQrb_SendRequest(Format(">%dW%s:1:", Slave(), code), MVInit_GetNofnac(), 1) != 0;
+  return MVQrb_SendRequest(Format(">%dW%s:1:", MVUnit_GetSlaveNumber(), code), MVInit_GetNofnac(), 1) != 0;
 }
 
 // The entry as "number,date time,sequence,text,value"; false when a read
@@ -152,7 +150,7 @@ std::vector<MVTmlRecord> MVTml_ListRecordings() {
     }
     // Only a plain recording number goes into the write (checked above).
     const std::string& field = MVInit_GetUnitFile();
-    if (!MVQrb_SendRequest(Format(">%dW0M29:%s:", Slave(), field.c_str()), MVInit_GetNofnac(), 1)) return list;
+    if (!MVQrb_SendRequest(Format(">%dW0M29:%s:", MVUnit_GetSlaveNumber(), field.c_str()), MVInit_GetNofnac(), 1)) return list;
   }
   bool failed = false;
   bool havePrevious = false;

@@ -7,6 +7,7 @@
 #include "movan/transfer/zmodem_internal.h"
 #include "movan/transfer/zmodem_transfer.h"
 #include "platform/process/process.h"
+#include "platform/text/hex_digits.h"
 
 namespace movan {
 
@@ -16,13 +17,6 @@ namespace {
 
 // Waits are cut into slices so that the status can stop a transfer.
 constexpr long kWaitSlice = 100;
-
-int HexValue(int c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 }  // namespace
 
@@ -164,7 +158,7 @@ int CZmodemTransfer::ReadHexHeader(Header* header) {
       do c = Getc(kCharWait);
       while (c == kXon || c == kXoff);
       if (c < 0) return c;
-      d = HexValue(c);
+      d = tqv::text::HexDigitValue(c);
       if (d < 0) return kBadFrame;
     }
     byte = static_cast<std::uint8_t>(digits[0] << 4 | digits[1]);

@@ -45,15 +45,6 @@ bool StartsWith(const std::string& text, const char* prefix, std::string& rest) 
   return true;
 }
 
-// The prefix from the current directory to the station directory.
-std::string ToStation() {
-  switch (MVRun().level) {
-    case 3: return "..\\";
-    case 2: return "..\\..\\";
-    default: return "";
-  }
-}
-
 void ReadSpin(const std::vector<MVListLine>& lines) {
   MVRunState& run = MVRun();
   for (const MVListLine& l : lines) {
@@ -90,7 +81,7 @@ bool MVMarker_ParseLine(const std::string& line, std::string& key, int& value) {
 
 int MVStn_ReadStationFiles(int (*openUnitLists)()) {
   MVRunState& run = MVRun();
-  const std::string up = ToStation();
+  const std::string up = MVPath_ToStation();
   std::vector<MVListLine> lines;
   run.infHdl = run.comAcc = run.polThs = run.polInt = run.stationType = 0;
   if (ReadFile(up + run.stationMarker, lines) != 1) {

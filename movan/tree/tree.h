@@ -20,6 +20,9 @@ int MVPath_Set(const std::string& path);
 int MVPath_Up();
 const std::string& MVPath_GetCurrent();
 int MVPath_GetLevel();
+// The prefix from the current directory to the station directory by the
+// current level: "..\\" at object level, "..\\..\\" at unit level, else "".
+std::string MVPath_ToStation();
 // The level of the current directory (also kept as the current level).
 int MVPath_TestLevel();
 // The unit kind of the current directory: 1 DOLV 1/2, 3 DOLV 3 or VKx700

@@ -73,6 +73,14 @@ int MVPath_Up() {
 const std::string& MVPath_GetCurrent() { return MVRun().currentPath; }
 int MVPath_GetLevel() { return MVRun().level; }
 
+std::string MVPath_ToStation() {
+  switch (MVRun().level) {
+    case 3: return "..\\";
+    case 2: return "..\\..\\";
+    default: return "";
+  }
+}
+
 int MVInit_SetStartDir() {
   const int level = MVPath_TestLevel();
   if (level == 3) {

@@ -3,18 +3,13 @@
 
 #include <cctype>
 
+#include "platform/text/hex_digits.h"
+
 namespace dmkit {
 namespace {
 
 bool NameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 bool NamePart(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 }  // namespace
 
@@ -85,8 +80,8 @@ bool Tokenize(std::string_view s, std::vector<Token>& out, std::string& error) {
           case '"': text += '"'; break;
           case '\\': text += '\\'; break;
           case 'x': {
-            int h1 = i < s.size() ? HexValue(s[i]) : -1;
-            int h2 = i + 1 < s.size() ? HexValue(s[i + 1]) : -1;
+            int h1 = i < s.size() ? tqv::text::HexDigitValue(s[i]) : -1;
+            int h2 = i + 1 < s.size() ? tqv::text::HexDigitValue(s[i + 1]) : -1;
             if (h1 < 0 || h2 < 0) return fail("\\x needs two hexadecimal digits");
             text += static_cast<char>(h1 * 16 + h2);
             i += 2;

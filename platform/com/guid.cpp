@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <random>
 
+#include "platform/text/hex_digits.h"
+
 namespace tqv::com {
 
 std::string GuidToString(const GUID& g) {
@@ -14,16 +16,10 @@ std::string GuidToString(const GUID& g) {
 }
 
 namespace {
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 bool ReadHex(std::string_view s, std::size_t pos, std::size_t digits, std::uint64_t& out) {
   out = 0;
   for (std::size_t i = 0; i < digits; ++i) {
-    int v = HexValue(s[pos + i]);
+    int v = tqv::text::HexDigitValue(s[pos + i]);
     if (v < 0) return false;
     out = (out << 4) | unsigned(v);
   }

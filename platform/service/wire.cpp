@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "platform/machine/machine.h"
+#include "platform/text/fields.h"
 
 namespace tqv::service::wire {
 
@@ -116,17 +117,7 @@ std::optional<std::string> LineReader::Next(int timeoutMs) {
   }
 }
 
-std::vector<std::string> Split(const std::string& line) {
-  std::vector<std::string> fields;
-  size_t start = 0;
-  for (;;) {
-    size_t tab = line.find('\t', start);
-    fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-    if (tab == std::string::npos) break;
-    start = tab + 1;
-  }
-  return fields;
-}
+std::vector<std::string> Split(const std::string& line) { return tqv::text::SplitFields(line, '\t'); }
 
 std::string Join(const std::vector<std::string>& fields) {
   std::string line;

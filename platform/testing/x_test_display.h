@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/command_output.h"
+#include "platform/testing/wait_until.h"
 #include "platform/testing/x_server.h"
 
 namespace tqv::testing {
@@ -44,16 +45,6 @@ class XDisplayEnvironment : public ::testing::Environment {
     return server;
   }
 };
-
-// Polls until done() holds (every 100 ms); false after ms.
-inline bool WaitUntil(const std::function<bool()>& done, int ms = 20000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return true;
-}
 
 // Runs an X tool to its end; one that runs 20 s is killed.
 inline int RunXTool(const std::vector<std::string>& argv) {

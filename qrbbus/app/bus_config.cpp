@@ -39,10 +39,6 @@ bool WriteNumber(const char* section, const char* key, long value, const std::st
   return WriteString(section, key, FormatChecked("%ld", static_cast<long long>(value)), file);
 }
 
-bool IsComName(std::string_view name) {
-  return name.size() >= 3 && tqv::text::EqualsNoCase(name.substr(0, 3), "COM");
-}
-
 const char* Key(const QrbText& t) { return t.text; }
 
 }  // namespace

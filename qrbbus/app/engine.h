@@ -124,6 +124,9 @@ class QrbEngine {
   void OnReadReply(Port& port, Station& station, Request& request, const ScannedReply& reply, char type);
   void OnWriteReply(Port& port, Station& station, Request& request, const ScannedReply& reply, char type);
   void OnPassthroughReply(Port& port, Station& station, Request& request, const ScannedReply& reply);
+  // A reply of a type the request does not take: logged, the request sent
+  // again after the resend pause.
+  void OnUnrecognizableReply(Port& port, Request& request, const ScannedReply& reply, char type);
 
   // stations.cpp
   void StationStep(Station& station);

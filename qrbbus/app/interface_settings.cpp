@@ -39,6 +39,10 @@ const char* ParityName(BYTE parity) {
   }
 }
 
+bool IsComName(std::string_view name) {
+  return name.size() >= 3 && tqv::text::EqualsNoCase(name.substr(0, 3), "COM");
+}
+
 int ApplyInterfaceString(std::string_view text, InterfaceSettings& s) {
   std::string upper = tqv::text::UpperAnsi(text);
   int found = 0;

@@ -48,6 +48,10 @@ BYTE ParityFromLetter(char letter);
 // "None", "Odd", "Even", "Mark", "Space".
 const char* ParityName(BYTE parity);
 
+// Whether a line of this name is a serial port ("COM..." in any case);
+// every other line is reached by dialling.
+bool IsComName(std::string_view name);
+
 // Applies the tokens of text to settings. Returns the number of tokens
 // found, negated when any value was invalid (the caller reports that).
 int ApplyInterfaceString(std::string_view text, InterfaceSettings& settings);

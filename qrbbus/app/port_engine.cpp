@@ -8,6 +8,7 @@
 #include "platform/log/checked_format.h"
 #include "platform/text/codepage.h"
 #include "qrbbus/app/engine.h"
+#include "qrbbus/app/interface_settings.h"
 #include "qrbbus/app/qrb_format.h"
 
 namespace qrbbus {
@@ -21,10 +22,6 @@ constexpr int kBroadcastPause = 50;    // ms a port waits after a time broadcast
 constexpr DWORD kBadHandle = 0x8000;   // the error check itself failed
 constexpr size_t kSendTraceWidth = 132;
 constexpr size_t kReceiveTraceWidth = 127;
-
-bool IsComName(std::string_view name) {
-  return name.size() >= 3 && tqv::text::EqualsNoCase(name.substr(0, 3), "COM");
-}
 
 }  // namespace
 

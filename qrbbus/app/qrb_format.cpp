@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/log/checked_format.h"
+#include "platform/text/hex_digits.h"
 
 namespace qrbbus {
 namespace {
@@ -16,13 +17,6 @@ bool MustEscape(unsigned char c) {
     default:
       return c >= 0x7F;
   }
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
 }
 
 std::string Head(int address, char verb, int channel, int category, int first, int count) {
@@ -98,19 +92,7 @@ std::string EncodeMessageValue(std::string_view text, size_t limit) {
   return out;
 }
 
-std::string DecodeMessageValue(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '$' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0) {
-      out += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
+std::string DecodeMessageValue(std::string_view text) { return tqv::text::DecodeHexEscapes(text, '$'); }
 
 BYTE Checksum(std::string_view text) {
   BYTE x = 0;

@@ -3,12 +3,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "qrbbus/app/digits.h"
 #include "qrbbus/app/qrb_format.h"
 
 namespace qrbbus {
 namespace {
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // An optional sign in the first position, digits, and at most one '.' that
 // is not in the first position. Sets *real when a '.' was there.

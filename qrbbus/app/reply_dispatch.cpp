@@ -144,9 +144,7 @@ void QrbEngine::OnReadReply(Port& port, Station& station, Request& r, const Scan
       return;
     }
     default:
-      r.LoadTimer(kResendPause, clock_.Now());
-      log_.Log<txt::kUnrecognizableType>(Display::kErrors, port.name, static_cast<int>(static_cast<unsigned char>(type)),
-                                         reply.address);
+      OnUnrecognizableReply(port, r, reply, type);
       return;
   }
 }
@@ -186,11 +184,15 @@ void QrbEngine::OnWriteReply(Port& port, Station& station, Request& r, const Sca
       return;
     }
     default:
-      r.LoadTimer(kResendPause, clock_.Now());
-      log_.Log<txt::kUnrecognizableType>(Display::kErrors, port.name, static_cast<int>(static_cast<unsigned char>(type)),
-                                         reply.address);
+      OnUnrecognizableReply(port, r, reply, type);
       return;
   }
+}
+
+void QrbEngine::OnUnrecognizableReply(Port& port, Request& r, const ScannedReply& reply, char type) {
+  r.LoadTimer(kResendPause, clock_.Now());
+  log_.Log<txt::kUnrecognizableType>(Display::kErrors, port.name, static_cast<int>(static_cast<unsigned char>(type)),
+                                     reply.address);
 }
 
 void QrbEngine::OnPassthroughReply(Port& port, Station& station, Request& r, const ScannedReply& reply) {

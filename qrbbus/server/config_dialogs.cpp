@@ -11,6 +11,7 @@
 #include "platform/ui/ui.h"
 #include "qrbbus/app/qrb_texts.h"
 #include "qrbbus/server/dialog_fields.h"
+#include "qrbbus/server/dialog_state.h"
 #include "qrbbus/server/parameters_dialog.h"
 #include "qrbbus/server/slave_dialog.h"
 #include "qrbbus/server/topic_dialog.h"
@@ -116,10 +117,8 @@ bool ApplyInterface(HWND dlg, InterfaceState& s) {
 }
 
 INT_PTR InterfaceProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto* s = reinterpret_cast<InterfaceState*>(GetWindowLongPtrA(dlg, DWLP_USER));
+  auto* s = DialogState<InterfaceState>(dlg, msg, lParam);
   if (msg == WM_INITDIALOG) {
-    SetWindowLongPtrA(dlg, DWLP_USER, lParam);
-    s = reinterpret_cast<InterfaceState*>(lParam);
     SetWindowTextA(dlg, Format(txt::kInterfaceDefinitionOf.text, s->name).c_str());
     FillInterface(dlg, *s);
     ddekit::WWCenterDialog(dlg);

@@ -13,6 +13,7 @@
 #include "qrbbus/app/qrb_texts.h"
 #include "qrbbus/server/config_dialogs.h"
 #include "qrbbus/server/dialog_fields.h"
+#include "qrbbus/server/dialog_state.h"
 
 namespace qrbbus {
 namespace {
@@ -66,10 +67,8 @@ bool Apply(HWND dlg, ParametersState& s) {
 }
 
 INT_PTR ParametersProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto* s = reinterpret_cast<ParametersState*>(GetWindowLongPtrA(dlg, DWLP_USER));
+  auto* s = DialogState<ParametersState>(dlg, msg, lParam);
   if (msg == WM_INITDIALOG) {
-    SetWindowLongPtrA(dlg, DWLP_USER, lParam);
-    s = reinterpret_cast<ParametersState*>(lParam);
     SetDlgItemInt(dlg, kParProtocolTimer, static_cast<UINT>(s->params.protocolTimer), TRUE);
     CheckDlgButton(dlg, kParNetDde, s->params.validDataTimeout == 1 ? BST_CHECKED : BST_UNCHECKED);
     SendDlgItemMessageA(dlg, kParFolder, EM_LIMITTEXT, 143, 0);

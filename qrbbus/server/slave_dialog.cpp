@@ -18,6 +18,7 @@
 #include "qrbbus/app/slave_type.h"
 #include "qrbbus/server/config_dialogs.h"
 #include "qrbbus/server/dialog_fields.h"
+#include "qrbbus/server/dialog_state.h"
 
 namespace qrbbus {
 namespace {
@@ -203,10 +204,8 @@ void Fill(HWND dlg, SlaveState& s) {
 }
 
 INT_PTR SlaveProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto* s = reinterpret_cast<SlaveState*>(GetWindowLongPtrA(dlg, DWLP_USER));
+  auto* s = DialogState<SlaveState>(dlg, msg, lParam);
   if (msg == WM_INITDIALOG) {
-    SetWindowLongPtrA(dlg, DWLP_USER, lParam);
-    s = reinterpret_cast<SlaveState*>(lParam);
     Fill(dlg, *s);
     s->ready = true;
     tqv::ui::DialogHooks hooks;

@@ -13,6 +13,7 @@
 #include "qrbbus/app/qrb_texts.h"
 #include "qrbbus/server/config_dialogs.h"
 #include "qrbbus/server/dialog_fields.h"
+#include "qrbbus/server/dialog_state.h"
 
 namespace qrbbus {
 namespace {
@@ -88,10 +89,8 @@ bool Apply(HWND dlg, TopicState& s) {
 }
 
 INT_PTR TopicProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto* s = reinterpret_cast<TopicState*>(GetWindowLongPtrA(dlg, DWLP_USER));
+  auto* s = DialogState<TopicState>(dlg, msg, lParam);
   if (msg == WM_INITDIALOG) {
-    SetWindowLongPtrA(dlg, DWLP_USER, lParam);
-    s = reinterpret_cast<TopicState*>(lParam);
     SetDlgItemTextA(dlg, kTopicApplication, s->dialogs->driverName().c_str());
     SendDlgItemMessageA(dlg, kTopicName, EM_LIMITTEXT, 39, 0);
     SetDlgItemTextA(dlg, kTopicName, s->name.c_str());

@@ -14,8 +14,6 @@ constexpr char kNak = 0x15;
 
 SimReply Data(int address, const std::string& data) { return SimReply{"<" + std::to_string(address) + "D:" + data + ":"}; }
 
-bool Number(const std::string& w, long& out) { return ScriptNumber(w, out); }
-
 }  // namespace
 
 DolvRecorder* DolvBank::Find(int address) {
@@ -110,20 +108,13 @@ std::optional<std::string> DolvBank::Control(char answer) {
   return Current();
 }
 
-DolvBank& Dolvs(SimState& state) {
-  if (!state.dolv) {
-    state.dolv = std::make_shared<DolvBank>();
-    std::shared_ptr<DolvBank> bank = state.dolv;
-    state.model.AddHook([bank](Slave& slave, const SimRequest& request) { return bank->Answer(slave, request); });
-  }
-  return *state.dolv;
-}
+DolvBank& Dolvs(SimState& state) { return BankOf(state, state.dolv); }
 
 bool RunDolvLine(SimState& s, std::string_view text, std::string& why) {
   auto w = ScriptWords(text);
   if (w.empty() || w[0] != "dolv") return false;
   long address = 0;
-  if (w.size() < 4 || !Number(w[1], address)) return why = "dolv ADDR ...", true;
+  if (w.size() < 4 || !ScriptNumber(w[1], address)) return why = "dolv ADDR ...", true;
   DolvBank& bank = Dolvs(s);
   const std::string& what = w[2];
   if (what == "interval") {
@@ -136,7 +127,7 @@ bool RunDolvLine(SimState& s, std::string_view text, std::string& why) {
   if (!d) return why = "no dolv recorder " + w[1], true;
   long n = 0, lines = 0;
   if (what == "recording") {
-    if (w.size() < 6 || !Number(w[3], n) || !Number(w[5], lines)) return why = "recording N STAMP LINES [FFFF GGGG]", true;
+    if (w.size() < 6 || !ScriptNumber(w[3], n) || !ScriptNumber(w[5], lines)) return why = "recording N STAMP LINES [FFFF GGGG]", true;
     DolvRecording& rec = d->recordings[static_cast<int>(n)];
     rec.stamp = w[4];
     rec.lines = static_cast<int>(lines);
@@ -148,11 +139,11 @@ bool RunDolvLine(SimState& s, std::string_view text, std::string& why) {
   }
   if (what == "fault" && w.size() >= 5) {
     if (w[3] == "change") {
-      if (w.size() < 6 || !Number(w[4], n) || !d->recordings.count(static_cast<int>(n))) return why = "change N STAMP", true;
+      if (w.size() < 6 || !ScriptNumber(w[4], n) || !d->recordings.count(static_cast<int>(n))) return why = "change N STAMP", true;
       d->recordings[static_cast<int>(n)].changeTo = w[5];
       return true;
     }
-    if (!Number(w[4], lines)) return why = "fault KIND LINE", true;
+    if (!ScriptNumber(w[4], lines)) return why = "fault KIND LINE", true;
     const int line = static_cast<int>(lines);
     if (w[3] == "badchecksum") d->badChecksum.insert(line);
     else if (w[3] == "gap") d->gap.insert(line);

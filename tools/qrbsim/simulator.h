@@ -62,6 +62,18 @@ struct SimState {
   std::shared_ptr<DolvBank> dolv;
 };
 
+// The bank in slot (one of the state's), made on first use; its Answer then
+// takes part in the model's replies.
+template <typename Bank>
+Bank& BankOf(SimState& state, std::shared_ptr<Bank>& slot) {
+  if (!slot) {
+    slot = std::make_shared<Bank>();
+    std::shared_ptr<Bank> bank = slot;
+    state.model.AddHook([bank](Slave& slave, const SimRequest& request) { return bank->Answer(slave, request); });
+  }
+  return *slot;
+}
+
 class Simulator {
  public:
   // Makes the pseudo-terminal; Start runs the line.

@@ -182,13 +182,6 @@ std::optional<SimReply> TerminalBank::Write(Slave& s, SimTerminal& t, const SimR
   return std::nullopt;
 }
 
-TerminalBank& Terminals(SimState& state) {
-  if (!state.terminals) {
-    state.terminals = std::make_shared<TerminalBank>();
-    std::shared_ptr<TerminalBank> bank = state.terminals;
-    state.model.AddHook([bank](Slave& slave, const SimRequest& request) { return bank->Answer(slave, request); });
-  }
-  return *state.terminals;
-}
+TerminalBank& Terminals(SimState& state) { return BankOf(state, state.terminals); }
 
 }  // namespace qrbsim

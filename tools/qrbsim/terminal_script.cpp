@@ -12,13 +12,11 @@
 namespace qrbsim {
 namespace {
 
-bool Number(const std::string& w, long& out) { return ScriptNumber(w, out); }
-
 // "PATH" or "random SIZE SEED" from word `at` on.
 bool Bytes(const std::vector<std::string>& w, size_t at, std::string_view line, std::string& out, std::string& why) {
   if (w.size() > at + 2 && w[at] == "random") {
     long size = 0, seed = 0;
-    if (!Number(w[at + 1], size) || !Number(w[at + 2], seed) || size < 0) return why = "random SIZE SEED", false;
+    if (!ScriptNumber(w[at + 1], size) || !ScriptNumber(w[at + 2], seed) || size < 0) return why = "random SIZE SEED", false;
     out = RandomBytes(static_cast<size_t>(size), static_cast<unsigned>(seed));
     return true;
   }
@@ -31,12 +29,12 @@ bool Bytes(const std::vector<std::string>& w, size_t at, std::string_view line, 
 
 bool TerminalCommand(SimState& s, const std::vector<std::string>& w, std::string_view line, std::string& why) {
   long address = 0;
-  if (w.size() < 3 || !Number(w[1], address)) return why = "terminal ADDR ...", false;
+  if (w.size() < 3 || !ScriptNumber(w[1], address)) return why = "terminal ADDR ...", false;
   TerminalBank& bank = Terminals(s);
   const std::string& what = w[2];
   if (what == "state") {
     long state = 0;
-    if (w.size() < 4 || !Number(w[3], state) || state < 0 || state > 5) return why = "state 0 to 5", false;
+    if (w.size() < 4 || !ScriptNumber(w[3], state) || state < 0 || state > 5) return why = "state 0 to 5", false;
     s.model.AddSlave(static_cast<int>(address));
     SimTerminal& t = bank.Add(static_cast<int>(address));
     t = SimTerminal();  // a terminal there before is replaced whole
@@ -56,33 +54,33 @@ bool TerminalCommand(SimState& s, const std::vector<std::string>& w, std::string
   }
   long n = 0;
   if (what == "block") {
-    if (w.size() < 4 || !Number(w[3], n) || n <= 0) return why = "block BYTES", false;
+    if (w.size() < 4 || !ScriptNumber(w[3], n) || n <= 0) return why = "block BYTES", false;
     t->blockBytes = static_cast<size_t>(n);
     return true;
   }
   if (what == "packet") {
-    if (w.size() < 4 || !Number(w[3], n) || n <= 0) return why = "packet BYTES [first N]", false;
+    if (w.size() < 4 || !ScriptNumber(w[3], n) || n <= 0) return why = "packet BYTES [first N]", false;
     t->packetBytes = static_cast<size_t>(n);
     long first = 0;
-    if (w.size() >= 6 && w[4] == "first" && Number(w[5], first)) t->firstPacket = static_cast<int>(first % 100);
+    if (w.size() >= 6 && w[4] == "first" && ScriptNumber(w[5], first)) t->firstPacket = static_cast<int>(first % 100);
     return true;
   }
   if (what == "fault" && w.size() >= 4) {
     if (w[3] == "repeatentry") {
       n = 1;
-      if (w.size() >= 5 && !Number(w[4], n)) return why = "repeatentry [N]", false;
+      if (w.size() >= 5 && !ScriptNumber(w[4], n)) return why = "repeatentry [N]", false;
       t->repeatEntry = static_cast<int>(n);
       return true;
     }
-    if (w[3] == "skippacket" && w.size() >= 5 && Number(w[4], n)) return t->skipPacket = n, true;
-    if (w[3] == "sizedelta" && w.size() >= 5 && Number(w[4], n)) return t->sizeDelta = n, true;
+    if (w[3] == "skippacket" && w.size() >= 5 && ScriptNumber(w[4], n)) return t->skipPacket = n, true;
+    if (w[3] == "sizedelta" && w.size() >= 5 && ScriptNumber(w[4], n)) return t->sizeDelta = n, true;
   }
   return why = "unknown terminal setting " + what, false;
 }
 
 bool RecordingCommand(SimState& s, const std::vector<std::string>& w, std::string_view line, std::string& why) {
   long address = 0, number = 0;
-  if (w.size() < 3 || !Number(w[1], address) || !Number(w[2], number)) return why = w[0] + " ADDR NUMBER ...", false;
+  if (w.size() < 3 || !ScriptNumber(w[1], address) || !ScriptNumber(w[2], number)) return why = w[0] + " ADDR NUMBER ...", false;
   TerminalBank& bank = Terminals(s);
   SimTerminal* t = bank.Find(static_cast<int>(address));
   if (!t) return why = "no terminal " + w[1], false;

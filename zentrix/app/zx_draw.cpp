@@ -10,6 +10,7 @@
 
 #include "zentrix/app/zx_kit.h"
 #include "zentrix/app/zx_measure.h"
+#include "zentrix/app/zx_pen.h"
 #include "zentrix/app/zx_window.h"
 #include "zentrix/records/zx_channel.h"
 #include "zentrix/records/zx_set.h"
@@ -84,25 +85,6 @@ void PatternPoint(int x, int y, LPARAM data) {
 }
 
 HGDIOBJ StockFont(int which) { return GetStockObject(which); }
-
-// Selects a pen made for the scope and deletes it afterwards.
-class Pen {
- public:
-  Pen(HDC hdc, int style, int width, COLORREF colour) : hdc_(hdc), pen_(CreatePen(style, width, colour)) {
-    old_ = SelectObject(hdc_, pen_);
-  }
-  ~Pen() {
-    SelectObject(hdc_, old_);
-    DeleteObject(pen_);
-  }
-  Pen(const Pen&) = delete;
-  Pen& operator=(const Pen&) = delete;
-
- private:
-  HDC hdc_;
-  HPEN pen_;
-  HGDIOBJ old_;
-};
 
 void VLine(HDC hdc, int x, int y0, int y1) {
   MoveToEx(hdc, x, y0, nullptr);
@@ -192,7 +174,7 @@ bool DrawAnalogueCurve(const RowView& v, const ZXdispSignal& sig) {
     double f = raw != 0 ? value * sig.scale * 0.01 / raw : 0.0;
     return Coord((1 - f) * 0.5 * v.height);
   };
-  Pen pen(v.hdc, PS_SOLID, sig.selected ? 2 : 1, ColourOf(sig));
+  ZXpen pen(v.hdc, PS_SOLID, sig.selected ? 2 : 1, ColourOf(sig));
   ZXdrawLine(v.hdc, 1, v.left, yOf(values[0]), sig.handle);
   if (delivered == 1) {
     // One sample: its point at the left edge of the curve area.
@@ -217,7 +199,7 @@ bool DrawDigitalCurve(const RowView& v, const ZXdispSignal& sig) {
   if (delivered < 1) return true;
   const int* values = Values().data();
   auto yOf = [&](int value) { return value != 0 ? v.height / 4 : 3 * v.height / 4; };
-  Pen pen(v.hdc, PS_SOLID, sig.selected ? 2 : 1, ColourOf(sig));
+  ZXpen pen(v.hdc, PS_SOLID, sig.selected ? 2 : 1, ColourOf(sig));
   int current = yOf(values[0]);
   ZXdrawLine(v.hdc, 1, v.left, current, sig.handle);
   if (delivered == 1) {
@@ -247,7 +229,7 @@ bool DrawDigitalCurve(const RowView& v, const ZXdispSignal& sig) {
 void DrawSegments(const RowView& v) {
   int ends[kMaxSegments], full[kMaxSegments], count = 0;
   if (ZXsetGetSegments(v.n, kMaxSegments, ends, full, count) != ZX_OK) return;
-  Pen pen(v.hdc, PS_DOT, 1, v.black);
+  ZXpen pen(v.hdc, PS_DOT, 1, v.black);
   for (int i = 0; i < count; ++i) {
     if (ends[i] <= v.w->first) continue;
     const int x = SampleX(v, static_cast<double>(ends[i]) + 1);
@@ -303,7 +285,7 @@ void DrawLabelArea(const RowView& v, ZXdispSignal& sig, const ZXchannelRow& row)
   const int x = static_cast<int>(0.7 * v.left);
   const int y9 = static_cast<int>(0.9 * v.height);
   {
-    Pen pen(v.hdc, PS_SOLID, 1, v.black);
+    ZXpen pen(v.hdc, PS_SOLID, 1, v.black);
     HGDIOBJ oldBrush = SelectObject(v.hdc, GetStockObject(NULL_BRUSH));
     Ellipse(v.hdc, x - 3, y9 - 6, x + 3, y9);
     VLine(v.hdc, x, y9 - 6, v.height - y9);
@@ -334,14 +316,14 @@ void DrawGrid(const RowView& v) {
   if (g <= 0 || !(g * p > 0)) return;
   const double t0 = (v.w->first - v.trigger) * 1000.0 / v.rate;
   SetBkMode(v.hdc, TRANSPARENT);
-  Pen pen(v.hdc, PS_DOT, 1, v.black);
+  ZXpen pen(v.hdc, PS_DOT, 1, v.black);
   for (double x = v.left + (g - (t0 - std::floor(t0 / g) * g)) * p; x < v.width; x += g * p)
     VLine(v.hdc, Coord(x), 0, v.height);
 }
 
 void DrawTrigger(const RowView& v) {
   if (v.trigger <= v.w->first) return;
-  Pen pen(v.hdc, PS_SOLID, 1, v.black);
+  ZXpen pen(v.hdc, PS_SOLID, 1, v.black);
   VLine(v.hdc, SampleX(v, v.trigger), 0, v.height);
 }
 
@@ -353,7 +335,7 @@ void DrawAxes(const RowView& v, const ZXdispSignal& sig, bool values) {
     if (position < v.w->first) continue;
     const int x = SampleX(v, position);
     {
-      Pen pen(v.hdc, axis == 2 ? PS_DOT : PS_SOLID, 1, v.red);
+      ZXpen pen(v.hdc, axis == 2 ? PS_DOT : PS_SOLID, 1, v.red);
       VLine(v.hdc, x, 0, v.height);
     }
     if (!values) continue;
@@ -438,7 +420,7 @@ void ZXpaintTimeScale(int n, HDC hdc, int width, int height) {
   ZXsetGetTriggerPos(n, trigger);
   const int saved = SaveDC(hdc);
   {
-    Pen pen(hdc, PS_SOLID, 1, ZXdialogColour("BLACK"));
+    ZXpen pen(hdc, PS_SOLID, 1, ZXdialogColour("BLACK"));
     SetBkColor(hdc, ZXdialogColour("BACKGROUND"));
     SetBkMode(hdc, OPAQUE);
     const int y0 = static_cast<int>(0.75 * height);
@@ -505,7 +487,7 @@ void ZXpaintRow(int n, int digital, int number, HDC hdc, int width, int height) 
   bool ok = true;
   if (!digital) {
     {
-      Pen pen(hdc, PS_DOT, 1, v.black);
+      ZXpen pen(hdc, PS_DOT, 1, v.black);
       for (int y : {height / 4, 3 * height / 4, height / 2}) {
         MoveToEx(hdc, v.left, y, nullptr);
         LineTo(hdc, width, y);

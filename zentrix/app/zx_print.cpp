@@ -13,6 +13,7 @@
 #include "zentrix/app/zx_kit.h"
 #include "zentrix/app/zx_measure.h"
 #include "zentrix/app/zx_navigate.h"
+#include "zentrix/app/zx_pen.h"
 #include "zentrix/app/zx_print_run.h"
 #include "zentrix/app/zx_printer.h"
 #include "zentrix/app/zx_template.h"
@@ -97,22 +98,6 @@ void Line(HDC dc, int x0, int y0, int x1, int y1) {
   LineTo(dc, x1, y1);
 }
 
-class Pen {
- public:
-  Pen(HDC dc, int style, COLORREF colour) : dc_(dc), pen_(CreatePen(style, 1, colour)) { old_ = SelectObject(dc_, pen_); }
-  ~Pen() {
-    SelectObject(dc_, old_);
-    DeleteObject(pen_);
-  }
-  Pen(const Pen&) = delete;
-  Pen& operator=(const Pen&) = delete;
-
- private:
-  HDC dc_;
-  HPEN pen_;
-  HGDIOBJ old_;
-};
-
 COLORREF ColourOf(int colour) { return ZXcolourTable()[static_cast<size_t>(std::clamp(colour, 0, ZX_COLOURS - 1))].rgb; }
 
 // What every page of one print shares.
@@ -158,7 +143,7 @@ void DrawFrame(const Job& job, const Page& page) {
   SetBkMode(dc, TRANSPARENT);
   Text(dc, 10, 10, TA_BOTTOM | TA_LEFT, ZXtext("StSide") + " " + std::to_string(page.number));
   Text(dc, 10, 30, TA_BASELINE | TA_LEFT, job.frameText);
-  Pen black(dc, PS_SOLID, RGB(0, 0, 0));
+  ZXpen black(dc, PS_SOLID, 1, RGB(0, 0, 0));
   Line(dc, m, kBottom, kPage, kBottom);
   Line(dc, m, kTop, kPage, kTop);
   Line(dc, m, kBottom, m, kTop);
@@ -175,7 +160,7 @@ void DrawFrame(const Job& job, const Page& page) {
       Line(dc, x, kTop, x, kTop - 10);
       Line(dc, x, kBottom, x, kBottom + 10);
       if (job.interactive && job.grid) {
-        Pen dotted(dc, PS_DOT, RGB(0, 0, 0));
+        ZXpen dotted(dc, PS_DOT, 1, RGB(0, 0, 0));
         Line(dc, x, kBottom, x, kTop);
       }
       Text(dc, x, 940, TA_BASELINE | TA_CENTER, std::to_string(t));
@@ -192,7 +177,7 @@ void DrawFrame(const Job& job, const Page& page) {
   }
   if (job.measure != nullptr && job.measure->on) {
     {
-      Pen dotted(dc, PS_DOT, RGB(0, 0, 0));
+      ZXpen dotted(dc, PS_DOT, 1, RGB(0, 0, 0));
       for (int axis : {job.measure->axis1, job.measure->axis2}) {
         if (!(page.start < axis && axis < page.start + span)) continue;
         const int x = span > 1 ? m + Coord(static_cast<double>(w) * (axis - page.start) / (span - 1) + 0.5) : m;
@@ -248,7 +233,7 @@ void DrawAnalogueRow(const Job& job, const Page& page, const ZXprintRow& row, in
   const bool margin = m > 0;
   const int y0 = y + h / 2;
   {
-    Pen dotted(dc, PS_DOT, RGB(0, 0, 0));
+    ZXpen dotted(dc, PS_DOT, 1, RGB(0, 0, 0));
     Line(dc, m, y0, kPage, y0);
   }
   std::vector<double> ranges;
@@ -281,7 +266,7 @@ void DrawAnalogueRow(const Job& job, const Page& page, const ZXprintRow& row, in
     const double offset = first ? first->offset : 0.0;
     SetTextColor(dc, RGB(0, 0, 0));
     Text(dc, m - 9, y0, TA_BASELINE | TA_RIGHT, std::to_string(static_cast<long long>(offset)));
-    Pen pen(dc, PS_SOLID, ColourOf(row.items[0].colour));
+    ZXpen pen(dc, PS_SOLID, 1, ColourOf(row.items[0].colour));
     Line(dc, m - 6, y0, m - 6, y0 + bar + 15);
     MoveToEx(dc, m - 9, y0 + bar + 12, nullptr);
     LineTo(dc, m - 6, y0 + bar + 15);
@@ -295,7 +280,7 @@ void DrawAnalogueRow(const Job& job, const Page& page, const ZXprintRow& row, in
       SetTextColor(dc, ColourOf(item.colour));
       Text(dc, m - 80, yi, TA_BASELINE | TA_RIGHT, TrimBlanks(item.name));
       {
-        Pen sample(dc, PS_SOLID, ColourOf(item.colour));
+        ZXpen sample(dc, PS_SOLID, 1, ColourOf(item.colour));
         ZXdrawLine(dc, 1, m - 80, yi, item.handle);
         ZXdrawLine(dc, 0, m - 110, yi, item.handle);
       }
@@ -314,7 +299,7 @@ void DrawAnalogueRow(const Job& job, const Page& page, const ZXprintRow& row, in
     double range = 0;
     int rr = 0;
     ZXanaGetRange(job.n, item.channel, range, rr);
-    Pen pen(dc, PS_SOLID, ColourOf(item.colour));
+    ZXpen pen(dc, PS_SOLID, 1, ColourOf(item.colour));
     int dy = 0;
     for (int k = 0; k < delivered; ++k) {
       dy = rr >= 1 ? Coord(h * (values[static_cast<size_t>(k)] * item.scale * 0.01 + rr) / (2.0 * rr))
@@ -337,7 +322,7 @@ void DrawDigitalRow(const Job& job, const Page& page, const ZXprintRow& row, int
   const int m = page.margin;
   const int lr = 60 - 20 * (index % 4);
   if (m > 0) {
-    Pen black(dc, PS_SOLID, RGB(0, 0, 0));
+    ZXpen black(dc, PS_SOLID, 1, RGB(0, 0, 0));
     Line(dc, m - lr, y, m, y);
     SetTextColor(dc, RGB(0, 0, 0));
     Text(dc, m - lr - 2, y, TA_BASELINE | TA_RIGHT,
@@ -360,12 +345,12 @@ void DrawDigitalRow(const Job& job, const Page& page, const ZXprintRow& row, int
     const int x0 = xOf(k), x1 = end + 1 < delivered ? xOf(end + 1) : std::max(xOf(end), x0 + 1);
     const int level = one && !job.digitalAsLine ? y + 5 : y;
     {
-      Pen pen(dc, one ? PS_SOLID : PS_DOT, colour);
+      ZXpen pen(dc, one ? PS_SOLID : PS_DOT, 1, colour);
       Line(dc, x0, level, x1, level);
     }
     if (!job.digitalAsLine && end + 1 < delivered) {
       // The edge to the next value.
-      Pen pen(dc, PS_SOLID, colour);
+      ZXpen pen(dc, PS_SOLID, 1, colour);
       Line(dc, x1, y, x1, y + 5);
     }
     k = end + 1;
@@ -727,7 +712,7 @@ int ZXprintTemplate(int n, int ownPrinter) {
           for (int c = 0; c < 7; ++c)
             if (!cells[c].empty()) TextOutA(dc, xs[c], y, cells[c].c_str(), static_cast<int>(cells[c].size()));
           {
-            Pen black(dc, PS_SOLID, RGB(0, 0, 0));
+            ZXpen black(dc, PS_SOLID, 1, RGB(0, 0, 0));
             ZXdrawLine(dc, 1, 570, y + h / 2, item.handle);
             ZXdrawLine(dc, 0, 630, y + h / 2, item.handle);
           }

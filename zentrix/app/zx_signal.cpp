@@ -59,6 +59,17 @@ ZXdistWin* WindowWithSelection(int n, ZXdispSignal*& sig) {
   return sig ? w : nullptr;
 }
 
+// Sets one of the signal's whole-number attributes that undo and the window's
+// template keep track of; the same value again changes nothing.
+int SetTracked(int n, ZXdispSignal& sig, int ZXdispSignal::*attribute, int undoKind, int value) {
+  if (sig.*attribute == value) return 0;
+  RecordUndo(sig, undoKind, sig.*attribute);
+  ZXtmplSetChanged(n, 1);
+  sig.*attribute = value;
+  RedrawRowOf(sig);
+  return 0;
+}
+
 bool IsVisible(const ZXchannelRow& row, int signal) {
   const ZXdispSignal* s = ZXsigFind(row.window, row.digital, signal);
   return s != nullptr && s->visible;
@@ -86,13 +97,7 @@ bool ZXrowBringToFront(ZXchannelRow& row, int signal) {
 int ZXsigSetColour(int n, int digital, int signal, int colour) {
   ZXdispSignal* sig = ZXsigFind(n, digital, signal);
   if (sig == nullptr) return 1;
-  colour = std::clamp(colour, 0, ZX_COLOURS - 1);
-  if (sig->colour == colour) return 0;
-  RecordUndo(*sig, ZX_UNDO_COLOUR, sig->colour);
-  ZXtmplSetChanged(n, 1);
-  sig->colour = colour;
-  RedrawRowOf(*sig);
-  return 0;
+  return SetTracked(n, *sig, &ZXdispSignal::colour, ZX_UNDO_COLOUR, std::clamp(colour, 0, ZX_COLOURS - 1));
 }
 
 int ZXsigSetVisible(int n, int digital, int signal, int visible) {
@@ -145,12 +150,7 @@ int ZXsigSetName(int n, int digital, int signal, std::string_view name) {
 int ZXsigSetHandle(int n, int digital, int signal, int handle) {
   ZXdispSignal* sig = ZXsigFind(n, digital, signal);
   if (sig == nullptr) return 1;
-  if (sig->handle == handle) return 0;
-  RecordUndo(*sig, ZX_UNDO_HANDLE, sig->handle);
-  ZXtmplSetChanged(n, 1);
-  sig->handle = handle;
-  RedrawRowOf(*sig);
-  return 0;
+  return SetTracked(n, *sig, &ZXdispSignal::handle, ZX_UNDO_HANDLE, handle);
 }
 
 int ZXsigSetScale(int n, int digital, int signal, double scale) {

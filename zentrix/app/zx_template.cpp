@@ -290,23 +290,28 @@ int ZXtmplGetAdded(int set, int& out) {
   return 0;
 }
 
-int ZXtmplNextEntry(int set, int first, ZXtmplEntry& out) {
+namespace {
+
+// The entry at the slot's cursor (the first one when first is set), the
+// cursor moving on; ZX_ERR_WINDOW past the last entry.
+int NextAt(int set, size_t Slot::*cursor, int first, ZXtmplEntry& out) {
   Slot* slot = SlotOf(set);
   if (slot == nullptr) return ZX_ERR_WINDOW;
-  if (first) slot->cursor = 0;
-  if (slot->cursor >= slot->entries.size()) return ZX_ERR_WINDOW;
-  out = slot->entries[slot->cursor++];
+  size_t& at = slot->*cursor;
+  if (first) at = 0;
+  if (at >= slot->entries.size()) return ZX_ERR_WINDOW;
+  out = slot->entries[at++];
   return 0;
 }
 
+}  // namespace
+
+int ZXtmplNextEntry(int set, int first, ZXtmplEntry& out) { return NextAt(set, &Slot::cursor, first, out); }
+
 int ZXtmplNextSignal(int set, int first, ZXtmplEntry& out) {
-  Slot* slot = SlotOf(set);
-  if (slot == nullptr) return ZX_ERR_WINDOW;
-  if (first) slot->signalCursor = 0;
-  if (slot->signalCursor >= slot->entries.size()) return ZX_ERR_WINDOW;
-  out = slot->entries[slot->signalCursor++];
-  Refresh(set, out);
-  return 0;
+  const int result = NextAt(set, &Slot::signalCursor, first, out);
+  if (result == 0) Refresh(set, out);
+  return result;
 }
 
 int ZXtmplSave(int set) {

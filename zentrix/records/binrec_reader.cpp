@@ -129,6 +129,24 @@ struct ChannelTally {
   std::int64_t longest = 0;  // most positions one channel's blocks stand for (samples x repeat)
 };
 
+// Reads the blocks of one channel record up to its empty block, handing
+// each block's sample count and repeat to take (0, or the error to stop
+// with); the positions they stand for count towards tally.longest.
+template <typename Take>
+int ReadBlocks(std::FILE* f, ChannelTally& tally, Take take) {
+  std::int64_t covered = 0;
+  for (;;) {
+    unsigned char n = 0;
+    int repeat = 0;
+    if (!ReadBlockHead(f, n, repeat)) return ZX_ERR_FILE;
+    if (n == 0) break;
+    if (const int error = take(n, repeat); error != 0) return error;
+    covered += static_cast<std::int64_t>(n) * std::max(1, repeat);
+  }
+  tally.longest = std::max(tally.longest, covered);
+  return 0;
+}
+
 // Reads the channel records up to the end byte. Every block is allocated
 // for exactly the samples it holds.
 int ReadChannels(std::FILE* f, int id, const ZXrecord& rec, ChannelTally& tally) {
@@ -154,40 +172,30 @@ int ReadChannels(std::FILE* f, int id, const ZXrecord& rec, ChannelTally& tally)
       if (code == ZX_RAW_12BIT) chan->rangeUnit = 16;
       chan->range = 0;
       long long range = 0;
-      std::int64_t covered = 0;
-      for (;;) {
-        unsigned char n = 0;
-        int repeat = 0;
-        if (!ReadBlockHead(f, n, repeat)) return ZX_ERR_FILE;
-        if (n == 0) break;
+      const int read = ReadBlocks(f, tally, [&](unsigned char n, int repeat) -> int {
         std::int32_t* data = nullptr;
         if (ZXanaAddBlock(chan, rec.recordedRate, n, repeat, 1, data, 0) != 0) return ZX_ERR_MEMORY;
         if (ZXrawReadWords(f, code, n, data) != n) return ZX_ERR_FILE;
         for (int i = 0; i < n; ++i) range = std::max<long long>(range, std::llabs(data[i]));
-        covered += static_cast<std::int64_t>(n) * std::max(1, repeat);
-      }
-      tally.longest = std::max(tally.longest, covered);
+        return 0;
+      });
+      if (read != 0) return read;
       chan->range = static_cast<int>(static_cast<double>(range) * (1 + chan->margin / 100.0));
     } else if (kind == 0) {
       ZXdigChan* chans[8] = {};
       for (int b = 0; b < 8; ++b)
         if (ZXdigNew(id, 8 * number + b, chans[b]) != 0 || !chans[b]) return ZX_ERR_MEMORY;
       tally.digital += 8;
-      std::int64_t covered = 0;
-      for (;;) {
-        unsigned char n = 0;
-        int repeat = 0;
-        if (!ReadBlockHead(f, n, repeat)) return ZX_ERR_FILE;
-        if (n == 0) break;
+      const int read = ReadBlocks(f, tally, [&](unsigned char n, int repeat) -> int {
         if (ZXrawReadWords(f, ZX_RAW_BYTE, n, values.data()) != n) return ZX_ERR_FILE;
         for (int b = 0; b < 8; ++b) {
           std::int32_t* data = nullptr;
           if (ZXdigAddBlock(chans[b], rec.recordedRate, n, repeat, 1, data, 0) != 0) return ZX_ERR_MEMORY;
           for (int i = 0; i < n; ++i) data[i] = (values[i] >> b) & 1;
         }
-        covered += static_cast<std::int64_t>(n) * std::max(1, repeat);
-      }
-      tally.longest = std::max(tally.longest, covered);
+        return 0;
+      });
+      if (read != 0) return read;
     } else {
       return ZX_ERR_VALUE;
     }

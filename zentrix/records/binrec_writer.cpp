@@ -143,6 +143,26 @@ bool HeadBytes(int station, int recordingNumber, int rateCode, int total, int po
   return true;
 }
 
+// One channel record: its head (kind, number, code), the total samples in
+// blocks of at most 255 (the count, a repeat of 0, then each sample as put
+// writes it) and the empty block that ends it. ZX_ERR_VALUE when put refuses
+// a sample.
+template <typename Put>
+int ChannelRecord(std::string& b, int kind, int number, int code, int total, Put put) {
+  Put8(b, kind);
+  Put8(b, number);
+  Put8(b, code);
+  for (int at = 0; at < total; at += 255) {
+    const int n = std::min(255, total - at);
+    Put8(b, n);
+    Put16(b, 0);
+    for (int k = 0; k < n; ++k)
+      if (!put(at + k)) return ZX_ERR_VALUE;
+  }
+  Put8(b, 0);
+  return ZX_OK;
+}
+
 // One channel block per analogue channel, samples in runs of at most 255.
 int AnalogueBlocks(int setNumber, int anaCount, int total, std::string& b) {
   std::vector<int> values(static_cast<size_t>(total) + 1), flags(static_cast<size_t>(total) + 1);
@@ -150,20 +170,13 @@ int AnalogueBlocks(int setNumber, int anaCount, int total, std::string& b) {
     int delivered = 0;
     if (ZXanaGetRaw(setNumber, i + 1, 1, total, 1, delivered, values.data(), flags.data()) != 0 || delivered < total)
       return ZX_ERR_VALUE;
-    Put8(b, 1);
-    Put8(b, i);
-    Put8(b, 0);
-    for (int at = 0; at < total; at += 255) {
-      const int n = std::min(255, total - at);
-      Put8(b, n);
-      Put16(b, 0);
-      for (int k = 0; k < n; ++k) {
-        const int v = values[at + k];
-        if (v < -32768 || v > 32767) return ZX_ERR_VALUE;  // beyond what 16 bits hold
-        Put16(b, i % 2 == 0 ? (v / 16 - 2048) * 16 : v - 32768);
-      }
-    }
-    Put8(b, 0);
+    const int rc = ChannelRecord(b, 1, i, 0, total, [&](int sample) {
+      const int v = values[sample];
+      if (v < -32768 || v > 32767) return false;  // beyond what 16 bits hold
+      Put16(b, i % 2 == 0 ? (v / 16 - 2048) * 16 : v - 32768);
+      return true;
+    });
+    if (rc != ZX_OK) return rc;
   }
   return ZX_OK;
 }
@@ -183,21 +196,13 @@ int DigitalBlocks(int setNumber, int digCount, int total, std::string& b) {
           delivered < total)
         return ZX_ERR_VALUE;
     }
-    Put8(b, 0);
-    Put8(b, g);
-    Put8(b, 1);
-    for (int at = 0; at < total; at += 255) {
-      const int n = std::min(255, total - at);
-      Put8(b, n);
-      Put16(b, 0);
-      for (int k = 0; k < n; ++k) {
-        int byte = 0;
-        for (int bit = 0; bit < 8; ++bit)
-          if (bits[bit][at + k]) byte |= 1 << bit;
-        Put8(b, byte);
-      }
-    }
-    Put8(b, 0);
+    ChannelRecord(b, 0, g, 1, total, [&](int sample) {
+      int byte = 0;
+      for (int bit = 0; bit < 8; ++bit)
+        if (bits[bit][sample]) byte |= 1 << bit;
+      Put8(b, byte);
+      return true;
+    });
   }
   return ZX_OK;
 }
@@ -261,12 +266,7 @@ int ZXbinSave(int setNumber, ZXpath target) {
   if (hasComment && !companion.fileName.empty()) {
     ZXpath source;
     ZXpathMake(source, commentName, commentDir, ZX_FMT_BINREC);
-    std::string text;
-    if (tqv::fs::ReadFileBytes(ZXpathFull(source), text)) {
-      comment = std::make_unique<ZXatomicFile>(companion, "wb");
-      if (comment->ok() && !text.empty() && std::fwrite(text.data(), 1, text.size(), comment->file()) != text.size())
-        comment.reset();
-    }
+    comment = ZXatomicCopyOf(source, companion);
   }
   if (!newBlock.empty()) {
     std::string old;

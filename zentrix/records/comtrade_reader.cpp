@@ -27,12 +27,6 @@ namespace {
 
 bool ReadWhole(const ZXpath& path, std::string& out) { return tqv::fs::ReadFileBytes(ZXpathFull(path), out); }
 
-ZXpath WithExtension(const ZXpath& path, std::string_view ext) {
-  ZXpath p = path;
-  ZXextSet(p.fileName, ext);
-  return p;
-}
-
 int MakeTime(const ZXcomDate& d, ZXtime& out) {
   return ZXtimeMake(d.year, d.month - 1, d.day, d.hour, d.minute, d.second, d.ms, out) ? 0 : 1;
 }
@@ -514,7 +508,7 @@ int ZXcomOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
                                                                                         : path.fileName.rfind('.') + 1);
   for (auto& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (ext == "CFF") return ZX_ERR_UNSUPPORTED;
-  ZXpath cfgPath = WithExtension(path, "CFG");
+  ZXpath cfgPath = ZXpathWithExt(path, "CFG");
   if (!ZXpathExists(cfgPath)) return ZX_ERR_NOFILE;
   std::string text;
   if (!ReadWhole(cfgPath, text)) return ZX_ERR_NOFILE;
@@ -571,7 +565,7 @@ int ZXcomOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
   if (rec.recordedRate > 0) ZXrecApplyRate(id, rec.recordedRate);
 
   if (!cfg.formatError) {
-    ZXpath datPath = WithExtension(path, "DAT");
+    ZXpath datPath = ZXpathWithExt(path, "DAT");
     // The samples of an ASCII data file, where it is or as Bundlex made it.
     auto read = [&](std::string_view asciiPath) { return ReadSamples(id, cfg, asciiPath); };
     if (ZXpathExists(datPath)) {
@@ -584,7 +578,7 @@ int ZXcomOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
     }
   }
 
-  rec.secondPath = WithExtension(path, "HDR");
+  rec.secondPath = ZXpathWithExt(path, "HDR");
   rec.hasSecondPath = ZXpathExists(rec.secondPath) ? 1 : 0;
   return 0;
 }

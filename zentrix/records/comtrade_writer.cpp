@@ -22,12 +22,6 @@ namespace {
 
 constexpr size_t kRealFieldWidth = 32;
 
-ZXpath WithExtension(const ZXpath& path, std::string_view ext) {
-  ZXpath p = path;
-  ZXextSet(p.fileName, ext);
-  return p;
-}
-
 // Output buffered in memory and written in large pieces.
 class Writer {
  public:
@@ -87,10 +81,10 @@ int CopyRecording(const ZXrecord& rec, const ZXpath& target) {
   struct Pair {
     ZXpath from, to;
   };
-  std::vector<Pair> pairs = {{WithExtension(rec.path, "CFG"), WithExtension(target, "CFG")},
-                             {WithExtension(rec.path, "DAT"), WithExtension(target, "DAT")}};
-  ZXpath hdr = WithExtension(rec.path, "HDR");
-  if (ZXpathExists(hdr)) pairs.push_back({hdr, WithExtension(target, "HDR")});
+  std::vector<Pair> pairs = {{ZXpathWithExt(rec.path, "CFG"), ZXpathWithExt(target, "CFG")},
+                             {ZXpathWithExt(rec.path, "DAT"), ZXpathWithExt(target, "DAT")}};
+  ZXpath hdr = ZXpathWithExt(rec.path, "HDR");
+  if (ZXpathExists(hdr)) pairs.push_back({hdr, ZXpathWithExt(target, "HDR")});
   std::vector<std::unique_ptr<ZXatomicFile>> outs;
   for (const auto& p : pairs) {
     std::string data;
@@ -141,6 +135,21 @@ struct SaveValues {
   std::vector<std::vector<std::int32_t>> ana, dig;
 };
 
+// Samples 1 to total of every channel (channel j + 1 into values[j], one
+// place more), as get (ZXanaGetRaw or ZXdigGetRaw) delivers them; false when
+// one falls short.
+bool ReadRaw(int (*get)(int, int, int, int, int, int&, int*, int*), int setNumber, int total,
+             std::vector<std::vector<std::int32_t>>& values, std::vector<int>& flags) {
+  for (size_t j = 0; j < values.size(); ++j) {
+    values[j].resize(static_cast<size_t>(total) + 1);
+    int delivered = 0;
+    if (total > 0 && (get(setNumber, static_cast<int>(j) + 1, 1, total, 1, delivered, values[j].data(), flags.data()) != 0 ||
+                      delivered < total))
+      return false;
+  }
+  return true;
+}
+
 int ReadValues(int setNumber, const SaveChannels& channels, SaveValues& out) {
   int recorded = 0, samples = 0, lead = 0, trail = 0, total = 0;
   int rc = ZXsetGetCounts(setNumber, recorded, samples, lead, trail, total);
@@ -153,20 +162,8 @@ int ReadValues(int setNumber, const SaveChannels& channels, SaveValues& out) {
   out.dig.resize(digCount);
   std::vector<int> flags(static_cast<size_t>(total) + 1);
   try {
-    for (int j = 0; j < anaCount; ++j) {
-      out.ana[j].resize(static_cast<size_t>(total) + 1);
-      int delivered = 0;
-      if (total > 0 && (ZXanaGetRaw(setNumber, j + 1, 1, total, 1, delivered, out.ana[j].data(), flags.data()) != 0 ||
-                        delivered < total))
-        return ZX_ERR_VALUE;
-    }
-    for (int j = 0; j < digCount; ++j) {
-      out.dig[j].resize(static_cast<size_t>(total) + 1);
-      int delivered = 0;
-      if (total > 0 && (ZXdigGetRaw(setNumber, j + 1, 1, total, 1, delivered, out.dig[j].data(), flags.data()) != 0 ||
-                        delivered < total))
-        return ZX_ERR_VALUE;
-    }
+    if (!ReadRaw(ZXanaGetRaw, setNumber, total, out.ana, flags) || !ReadRaw(ZXdigGetRaw, setNumber, total, out.dig, flags))
+      return ZX_ERR_VALUE;
   } catch (const std::bad_alloc&) {
     return ZX_ERR_MEMORY;
   }
@@ -270,19 +267,11 @@ void DataLines(const SaveChannels& channels, const SaveValues& values, Writer& d
 // A copy of the set's header file, when it has one that can be read; null
 // otherwise or when the copy could not be written.
 std::unique_ptr<ZXatomicFile> HeaderCopy(int setNumber, const ZXpath& hdrPath) {
-  std::unique_ptr<ZXatomicFile> hdrFile;
   std::string hdrDir, hdrName;
-  if (ZXsetGetHeaderPath(setNumber, 0, hdrDir, hdrName) == 0) {
-    ZXpath source;
-    ZXpathMake(source, hdrName, hdrDir, ZX_FMT_COMTRADE);
-    std::string text;
-    if (tqv::fs::ReadFileBytes(ZXpathFull(source), text)) {
-      hdrFile = std::make_unique<ZXatomicFile>(hdrPath, "wb");
-      if (hdrFile->ok() && !text.empty() && std::fwrite(text.data(), 1, text.size(), hdrFile->file()) != text.size())
-        hdrFile.reset();
-    }
-  }
-  return hdrFile;
+  if (ZXsetGetHeaderPath(setNumber, 0, hdrDir, hdrName) != 0) return nullptr;
+  ZXpath source;
+  ZXpathMake(source, hdrName, hdrDir, ZX_FMT_COMTRADE);
+  return ZXatomicCopyOf(source, hdrPath);
 }
 
 }  // namespace
@@ -294,9 +283,9 @@ int ZXcomSave(int setNumber, ZXpath target) {
   ZXrecord* first = nullptr;
   if (ZXrecLookup(ids[0], first) != 1 || !first) return ZX_ERR_VALUE;
 
-  const ZXpath cfgPath = WithExtension(target, "CFG");
-  const ZXpath datPath = WithExtension(target, "DAT");
-  const ZXpath hdrPath = WithExtension(target, "HDR");
+  const ZXpath cfgPath = ZXpathWithExt(target, "CFG");
+  const ZXpath datPath = ZXpathWithExt(target, "DAT");
+  const ZXpath hdrPath = ZXpathWithExt(target, "HDR");
   if (count == 1 && first->path.format == ZX_FMT_COMTRADE) return CopyRecording(*first, target);
 
   SaveChannels channels;
@@ -337,7 +326,7 @@ int ZXcomSave(int setNumber, ZXpath target) {
 }
 
 void ZXcomTargetFiles(const ZXpath& target, std::vector<ZXpath>& out) {
-  out = {WithExtension(target, "CFG"), WithExtension(target, "DAT"), WithExtension(target, "HDR")};
+  out = {ZXpathWithExt(target, "CFG"), ZXpathWithExt(target, "DAT"), ZXpathWithExt(target, "HDR")};
 }
 
 int ZXcomHeaderPath(int id, ZXpath& out) {
@@ -355,8 +344,8 @@ int ZXcomHeaderPath(int id, ZXpath& out) {
 }
 
 int ZXcomDelete(ZXpath path) {
-  ZXpath dat = WithExtension(path, "DAT");
-  ZXpath hdr = WithExtension(path, "HDR");
+  ZXpath dat = ZXpathWithExt(path, "DAT");
+  ZXpath hdr = ZXpathWithExt(path, "HDR");
   if (!ZXpathExists(path) || !ZXpathExists(dat)) return ZX_ERR_NOFILE;
   if (!ZXpathDelete(path)) return ZX_ERR_FILE;
   if (!ZXpathDelete(dat)) return ZX_ERR_FILE;

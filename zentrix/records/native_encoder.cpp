@@ -31,6 +31,24 @@ class BlockBytes {
   size_t n_ = 0;
 };
 
+// The differences d[1..c], each cut to its low kBits bits, packed into the
+// low 16 bits of words, the first in the lowest bits; the last word's unused
+// places are 0.
+template <int kBits>
+void PutPackedDifferences(BlockBytes& block, const std::int32_t* d, int c) {
+  constexpr int perWord = 16 / kBits;
+  constexpr std::uint32_t mask = (std::uint32_t{1} << kBits) - 1;
+  const int words = (c + perWord - 1) / perWord;
+  for (int w = 0; w < words; ++w) {
+    std::uint32_t word = 0;
+    for (int f = 0; f < perWord; ++f) {
+      int j = 1 + w * perWord + f;
+      if (j <= c) word |= (static_cast<std::uint32_t>(d[j]) & mask) << (kBits * f);
+    }
+    block.PutWord(static_cast<std::int32_t>(word));
+  }
+}
+
 }  // namespace
 
 void ZXnatEncodeAnalogue(const std::int32_t* x, size_t n, const ZXnatTables& tables, bool doubled, bool reducedBit,
@@ -104,34 +122,16 @@ size_t ZXnatEncodeAnalogueSome(const std::int32_t* x, size_t n, bool last, const
       case ZX_BLK_PLAIN:
         for (int j = 0; j < len; ++j) block.PutWord(x[b + static_cast<size_t>(j)]);
         break;
-      case ZX_BLK_DIFF4: {
+      case ZX_BLK_DIFF4:
         block.PutWord(w0);
         block.PutWord(w1);
-        int words = (c + 3) / 4;
-        for (int w = 0; w < words; ++w) {
-          std::uint32_t word = 0;
-          for (int f = 0; f < 4; ++f) {
-            int j = 1 + w * 4 + f;
-            if (j <= c) word |= static_cast<std::uint32_t>(d[j] & 0xF) << (4 * f);
-          }
-          block.PutWord(static_cast<std::int32_t>(word));
-        }
+        PutPackedDifferences<4>(block, d, c);
         break;
-      }
-      case ZX_BLK_DIFF8: {
+      case ZX_BLK_DIFF8:
         block.PutWord(w0);
         block.PutWord(w1);
-        int words = (c + 1) / 2;
-        for (int w = 0; w < words; ++w) {
-          std::uint32_t word = 0;
-          for (int f = 0; f < 2; ++f) {
-            int j = 1 + w * 2 + f;
-            if (j <= c) word |= static_cast<std::uint32_t>(d[j] & 0xFF) << (8 * f);
-          }
-          block.PutWord(static_cast<std::int32_t>(word));
-        }
+        PutPackedDifferences<8>(block, d, c);
         break;
-      }
     }
     block.AppendTo(out);
     b += static_cast<size_t>(len);

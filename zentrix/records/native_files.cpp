@@ -16,23 +16,18 @@
 
 namespace {
 
-ZXpath WithExt(ZXpath p, const char* ext) {
-  ZXextSet(p.fileName, ext);
-  return p;
-}
-
 bool ReadBytes(const ZXpath& p, std::string& out) { return tqv::fs::ReadFileBytes(ZXpathFull(p), out); }
 
 }  // namespace
 
 void ZXnatTargetFiles(const ZXpath& target, std::vector<ZXpath>& out) {
-  out.push_back(WithExt(target, "ZTH"));
-  out.push_back(WithExt(target, "ZTX"));
-  out.push_back(WithExt(target, "TXT"));
+  out.push_back(ZXpathWithExt(target, "ZTH"));
+  out.push_back(ZXpathWithExt(target, "ZTX"));
+  out.push_back(ZXpathWithExt(target, "TXT"));
 }
 
 int ZXnatOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
-  ZXpath zth = WithExt(path, "ZTH");
+  ZXpath zth = ZXpathWithExt(path, "ZTH");
   if (!ZXpathExists(zth)) return ZX_ERR_NOFILE;
   std::string text;
   if (!ReadBytes(zth, text)) return ZX_ERR_NOFILE;
@@ -63,7 +58,7 @@ int ZXnatOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
   ZXsetSetUnitNr(labelSet, std::to_string(h.unitNr));
 
   int result = ZX_OK;
-  ZXpath ztx = WithExt(path, "ZTX");
+  ZXpath ztx = ZXpathWithExt(path, "ZTX");
   if (!ZXpathExists(ztx)) {
     if (!ZXrecValuesJustified(ZXnatValuesOf(h, layout, false), 0)) return ZX_ERR_FORMAT;
   } else {
@@ -88,7 +83,7 @@ int ZXnatOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
       return result;
     }
   }
-  ZXpath txt = WithExt(path, "TXT");
+  ZXpath txt = ZXpathWithExt(path, "TXT");
   if (ZXpathExists(txt)) {
     rec.hasSecondPath = 1;
     rec.secondPath = txt;
@@ -123,7 +118,7 @@ int ZXnatTextPath(int id, ZXpath& out) {
     out = rec->secondPath;
     return ZX_OK;
   }
-  ZXpath txt = WithExt(rec->path, "TXT");
+  ZXpath txt = ZXpathWithExt(rec->path, "TXT");
   if (ZXpathExists(txt)) {
     rec->secondPath = txt;
     rec->hasSecondPath = 1;
@@ -141,7 +136,7 @@ int ZXnatDelete(ZXpath path) {
   bool earlier = false, last = false;
   const char* exts[] = {"ZTH", "ZTX", "TXT"};
   for (int i = 0; i < 3; ++i) {
-    ZXpath p = WithExt(path, exts[i]);
+    ZXpath p = ZXpathWithExt(path, exts[i]);
     if (!ZXpathExists(p)) continue;
     if (!ZXpathDelete(p)) (i == 2 ? last : earlier) = true;
   }

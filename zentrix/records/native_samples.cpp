@@ -44,6 +44,22 @@ int ZXnatBlockWords(int typeCode, int c) {
   }
 }
 
+namespace {
+
+// A predicted block: out[0] is w0, out[1..c] the tables' prediction from w0
+// and w1 (at every second place when doubled) plus difference(j).
+template <typename Difference>
+void Predicted(int c, const ZXnatTables& tables, bool doubled, std::int32_t w0, std::int32_t w1, std::int32_t* out,
+               Difference difference) {
+  out[0] = w0;
+  for (int j = 1; j <= c; ++j) {
+    size_t k = doubled ? static_cast<size_t>(2 * j) : static_cast<size_t>(j);
+    out[j] = tables.Predict(k, w0, w1) + difference(j);
+  }
+}
+
+}  // namespace
+
 int ZXnatDecodeBlock(int typeByte, int c, const std::int16_t* w, const ZXnatTables& tables, bool doubled,
                      std::int32_t* out) {
   const int type = typeByte & 7;
@@ -52,39 +68,21 @@ int ZXnatDecodeBlock(int typeByte, int c, const std::int16_t* w, const ZXnatTabl
     case ZX_BLK_PLAIN:
       for (int j = 0; j <= c; ++j) out[j] = w[j];
       break;
-    case ZX_BLK_DIFF4: {
-      out[0] = w0;
-      const std::int32_t w1 = w[1];
-      for (int j = 1; j <= c; ++j) {
-        int field = (j - 1) % 4;
-        std::uint16_t word = static_cast<std::uint16_t>(w[2 + (j - 1) / 4]);
-        int d = (word >> (4 * field)) & 0xF;
-        if (d >= 8) d -= 16;
-        size_t k = doubled ? static_cast<size_t>(2 * j) : static_cast<size_t>(j);
-        out[j] = tables.Predict(k, w0, w1) + d;
-      }
+    case ZX_BLK_DIFF4:
+      Predicted(c, tables, doubled, w0, w[1], out, [w](int j) {
+        int d = (static_cast<std::uint16_t>(w[2 + (j - 1) / 4]) >> (4 * ((j - 1) % 4))) & 0xF;
+        return d >= 8 ? d - 16 : d;
+      });
       break;
-    }
-    case ZX_BLK_DIFF8: {
-      out[0] = w0;
-      const std::int32_t w1 = w[1];
-      for (int j = 1; j <= c; ++j) {
+    case ZX_BLK_DIFF8:
+      Predicted(c, tables, doubled, w0, w[1], out, [w](int j) {
         std::uint16_t word = static_cast<std::uint16_t>(w[2 + (j - 1) / 2]);
-        int d = static_cast<std::int8_t>(((j - 1) % 2) ? (word >> 8) : (word & 0xFF));
-        size_t k = doubled ? static_cast<size_t>(2 * j) : static_cast<size_t>(j);
-        out[j] = tables.Predict(k, w0, w1) + d;
-      }
+        return static_cast<int>(static_cast<std::int8_t>(((j - 1) % 2) ? (word >> 8) : (word & 0xFF)));
+      });
       break;
-    }
-    case ZX_BLK_SINE: {
-      out[0] = w0;
-      const std::int32_t w1 = w[1];
-      for (int j = 1; j <= c; ++j) {
-        size_t k = doubled ? static_cast<size_t>(2 * j) : static_cast<size_t>(j);
-        out[j] = tables.Predict(k, w0, w1);
-      }
+    case ZX_BLK_SINE:
+      Predicted(c, tables, doubled, w0, w[1], out, [](int) { return 0; });
       break;
-    }
     case ZX_BLK_CONST:
       for (int j = 0; j <= c; ++j) out[j] = w0;
       break;

@@ -29,11 +29,6 @@ namespace {
 using tqv::text::FormatDouble;
 using tqv::text::Format;
 
-ZXpath WithExt(ZXpath p, const char* ext) {
-  ZXextSet(p.fileName, ext);
-  return p;
-}
-
 // Writes the files of one save: every file goes to a temporary name beside
 // its target; only when all are written are they renamed into place.
 class FileGroup {
@@ -69,18 +64,18 @@ class FileGroup {
 int CopyNative(const ZXrecord& rec, const ZXpath& target) {
   FileGroup group;
   std::string data;
-  ZXpath zth = WithExt(rec.path, "ZTH");
+  ZXpath zth = ZXpathWithExt(rec.path, "ZTH");
   if (!tqv::fs::ReadFileBytes(ZXpathFull(zth), data)) return ZX_ERR_NOFILE;
-  if (!group.Add(WithExt(target, "ZTH"), data)) return ZX_ERR_MEMORY;
-  ZXpath ztx = WithExt(rec.path, "ZTX");
+  if (!group.Add(ZXpathWithExt(target, "ZTH"), data)) return ZX_ERR_MEMORY;
+  ZXpath ztx = ZXpathWithExt(rec.path, "ZTX");
   if (ZXpathExists(ztx)) {
     if (!tqv::fs::ReadFileBytes(ZXpathFull(ztx), data)) return ZX_ERR_NOFILE;
-    if (!group.Add(WithExt(target, "ZTX"), data)) return ZX_ERR_MEMORY;
+    if (!group.Add(ZXpathWithExt(target, "ZTX"), data)) return ZX_ERR_MEMORY;
   }
-  ZXpath txt = rec.hasSecondPath ? rec.secondPath : WithExt(rec.path, "TXT");
+  ZXpath txt = rec.hasSecondPath ? rec.secondPath : ZXpathWithExt(rec.path, "TXT");
   if (ZXpathExists(txt)) {
     if (!tqv::fs::ReadFileBytes(ZXpathFull(txt), data)) return ZX_ERR_NOFILE;
-    if (!group.Add(WithExt(target, "TXT"), data)) return ZX_ERR_MEMORY;
+    if (!group.Add(ZXpathWithExt(target, "TXT"), data)) return ZX_ERR_MEMORY;
   }
   return group.Commit() ? ZX_OK : ZX_ERR_MEMORY;
 }
@@ -698,7 +693,7 @@ int CommitFiles(int setNumber, const ZXpath& target, std::unique_ptr<ZXatomicFil
                 const std::string& header) {
   FileGroup group;
   if (!group.Add(std::move(sampleFile))) return ZX_ERR_MEMORY;
-  if (!group.Add(WithExt(target, "ZTH"), header)) return ZX_ERR_MEMORY;
+  if (!group.Add(ZXpathWithExt(target, "ZTH"), header)) return ZX_ERR_MEMORY;
   std::string dir, name;
   if (ZXsetGetHeaderPath(setNumber, 0, dir, name) == ZX_OK) {
     ZXpath comment;
@@ -706,7 +701,7 @@ int CommitFiles(int setNumber, const ZXpath& target, std::unique_ptr<ZXatomicFil
     std::string data;
     if (ZXpathExists(comment)) {
       if (!tqv::fs::ReadFileBytes(ZXpathFull(comment), data)) return ZX_ERR_MEMORY;
-      if (!group.Add(WithExt(target, "TXT"), data)) return ZX_ERR_MEMORY;
+      if (!group.Add(ZXpathWithExt(target, "TXT"), data)) return ZX_ERR_MEMORY;
     }
   }
   return group.Commit() ? ZX_OK : ZX_ERR_MEMORY;
@@ -748,7 +743,7 @@ int ZXnatWrite(int setNumber, ZXpath target) {
   rc = SplitChannels(setNumber, anaCount, analogue, frequency);
   if (rc != ZX_OK) return rc;
 
-  const ZXpath sampleTarget = WithExt(target, "ZTX");
+  const ZXpath sampleTarget = ZXpathWithExt(target, "ZTX");
   auto sampleFile = std::make_unique<ZXatomicFile>(sampleTarget, "wb");
   if (!sampleFile->ok()) return ZX_ERR_MEMORY;
   EncodedSamples samples;

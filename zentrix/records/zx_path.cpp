@@ -155,6 +155,11 @@ void ZXextSet(std::string& fileName, std::string_view extension) {
   fileName += extension;
 }
 
+ZXpath ZXpathWithExt(ZXpath path, std::string_view extension) {
+  ZXextSet(path.fileName, extension);
+  return path;
+}
+
 std::string ZXdirCurrent() {
   std::string s(MAX_PATH, '\0');
   DWORD n = GetCurrentDirectoryA(static_cast<DWORD>(s.size()), s.data());
@@ -200,3 +205,11 @@ int ZXdirChange(std::string_view folder) {
 
 ZXatomicFile::ZXatomicFile(const ZXpath& target, const char*)
     : tqv::fs::AtomicFile(ZXpathFull(target), tqv::fs::AtomicFile::Sync::kNone) {}
+
+std::unique_ptr<ZXatomicFile> ZXatomicCopyOf(const ZXpath& source, const ZXpath& target) {
+  std::string text;
+  if (!tqv::fs::ReadFileBytes(ZXpathFull(source), text)) return nullptr;
+  auto copy = std::make_unique<ZXatomicFile>(target, "wb");
+  if (copy->ok() && !text.empty() && std::fwrite(text.data(), 1, text.size(), copy->file()) != text.size()) return nullptr;
+  return copy;
+}

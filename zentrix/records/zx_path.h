@@ -2,6 +2,7 @@
 // Path records, whole files, lines and folders. Paths are in Windows form
 // ("C:\DATA\A.ZTH") or native form; the platform translates them.
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,8 @@ std::string ZXextOf(std::string_view fileName);
 // Cuts the name at its last point (when it has one) and appends a point
 // and the extension.
 void ZXextSet(std::string& fileName, std::string_view extension);
+// The path with its file name's extension set as ZXextSet does.
+ZXpath ZXpathWithExt(ZXpath path, std::string_view extension);
 
 // Folders. The start folder is the current folder when the program started
 // (with a trailing separator), the saved folder one more remembered folder.
@@ -76,3 +79,8 @@ class ZXatomicFile : public tqv::fs::AtomicFile {
   // ("wb" or "w") is the same for text and bytes here.
   explicit ZXatomicFile(const ZXpath& target, const char* mode = "wb");
 };
+
+// An uncommitted copy of the file at source for target: null when the
+// source cannot be read or its bytes could not be written (a copy whose
+// temporary file did not open comes back with ok() false).
+std::unique_ptr<ZXatomicFile> ZXatomicCopyOf(const ZXpath& source, const ZXpath& target);

@@ -442,6 +442,19 @@ TEST(ComPort, EventsPriorityCharacterAndEventCharacter) {
   EXPECT_EQ(rig.far().Receive(1), "!");
 }
 
+// The port's bit rate and its input and output flow control.
+void ExpectBaudAndFlow(CMovanPort& port, long baud, int in, int out) {
+  long haveBaud = 0;
+  char parity = 0;
+  int data = 0, stop = 0;
+  port.GetLineFormat(&haveBaud, &parity, &data, &stop);
+  EXPECT_EQ(haveBaud, baud);
+  int haveIn = -1, haveOut = -1;
+  port.GetFlowControl(&haveIn, &haveOut);
+  EXPECT_EQ(haveIn, in);
+  EXPECT_EQ(haveOut, out);
+}
+
 TEST(ComChannel, SetsItsFormatAndPutsThePortsBackWhenItGoes) {
   LineRig rig;
   CMovanPort port(rig.portIndex());
@@ -450,15 +463,7 @@ TEST(ComChannel, SetsItsFormatAndPutsThePortsBackWhenItGoes) {
     CComChannel channel(&port);
     ASSERT_NE(channel.FlowState(), nullptr);
     ASSERT_NE(channel.LineFormat(), nullptr);
-    long baud = 0;
-    char parity = 0;
-    int data = 0, stop = 0;
-    port.GetLineFormat(&baud, &parity, &data, &stop);
-    EXPECT_EQ(baud, 9600);
-    int in = -1, out = -1;
-    port.GetFlowControl(&in, &out);
-    EXPECT_EQ(in, 0);
-    EXPECT_EQ(out, 0);
+    ExpectBaudAndFlow(port, 9600, 0, 0);
     EXPECT_EQ(channel.Reserved3(), kComNotSupported);
 
     // Pacing: each character is followed by the wait.
@@ -468,15 +473,7 @@ TEST(ComChannel, SetsItsFormatAndPutsThePortsBackWhenItGoes) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(140));
     EXPECT_EQ(rig.far().Receive(4), "pace");
   }
-  long baud = 0;
-  char parity = 0;
-  int data = 0, stop = 0;
-  port.GetLineFormat(&baud, &parity, &data, &stop);
-  EXPECT_EQ(baud, 19200);
-  int in = -1, out = -1;
-  port.GetFlowControl(&in, &out);
-  EXPECT_EQ(in, 1);
-  EXPECT_EQ(out, 1);
+  ExpectBaudAndFlow(port, 19200, 1, 1);
 }
 
 TEST(ComChannel, LineFormatAndFlowHolders) {

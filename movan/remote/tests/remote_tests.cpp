@@ -42,13 +42,20 @@ std::vector<std::string> Lines(const fs::path& file) {
   return lines;
 }
 
-// A unit list line with its fields in their columns.
-std::string ListLine(const std::string& letters, const std::string& number, const std::string& file) {
+// The first columns of a unit list line (date, number, letters, time), the
+// rest of its 75 blank.
+std::string ListHead(const std::string& letters, const std::string& number) {
   std::string line(75, ' ');
   line.replace(0, 6, "240630");
   line.replace(10, number.size(), number);
   line.replace(19, letters.size(), letters);
   line.replace(37, 12, "12:30:45.123");
+  return line;
+}
+
+// A unit list line with its fields in their columns.
+std::string ListLine(const std::string& letters, const std::string& number, const std::string& file) {
+  std::string line = ListHead(letters, number);
   line.replace(50, 7, "Trip L1");
   line.replace(64, 4, "12.5");
   line.replace(72, 2, "L1");
@@ -409,11 +416,7 @@ TEST_F(FileStation, AFileIsTakenOnlyUnderTheNameAskedFor) {
 }
 
 TEST_F(FileStation, RemoteListIsFetchedAndRead) {
-  std::string line(75, ' ');
-  line.replace(0, 6, "240630");
-  line.replace(10, 3, "011");
-  line.replace(19, 2, "RH");
-  line.replace(37, 12, "12:30:45.123");
+  const std::string line = ListHead("RH", "011");
   RemoteFile("x");
   tqv::testing::WriteFile(remoteUnit_ / "MVN-DATA.TMP", line + "24063011.ZTX\r\n");
   StartServer({"--remotelist", "true"});
@@ -430,11 +433,7 @@ TEST_F(FileStation, RemoteListIsFetchedAndRead) {
 // The earlier build takes the remote list over once: a refused "$>" gives
 // message 214 and no list; an unanswered one reads the file that is there.
 TEST_F(FileStation, EarlierBuildTakesTheRemoteListOverOnce) {
-  std::string line(75, ' ');
-  line.replace(0, 6, "240630");
-  line.replace(10, 3, "011");
-  line.replace(19, 1, "R");
-  line.replace(37, 12, "12:30:45.123");
+  const std::string line = ListHead("R", "011");
   tqv::testing::WriteFile(remoteUnit_ / "MVN-DATA.TMP", line + "24063011.ZTX\r\n");
   const struct {
     const char* option;

@@ -16,38 +16,25 @@
 #include "movan/logs/status_logs.h"
 #include "movan/state/run_state.h"
 #include "movan/terminal/terminal.h"
-#include "movan/tests/movan_test_environment.h"
+#include "movan/terminal/tests/terminal_line_test.h"
 #include "platform/testing/test_files.h"
 #include "tools/qrbsim/terminal_script.h"
 
 namespace {
 
-using movan::testing::MovanMachine;
-using movan::testing::SimulatorRig;
+using movan::testing::TerminalLineTest;
 namespace fs = std::filesystem;
 
-class FileUpload : public ::testing::Test {
+class FileUpload : public TerminalLineTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(rig_.ok()) << rig_.error();
-    ASSERT_TRUE(rig_.OpenPort());
-    MVRun().winDelayDirect = 150;
-  }
   // A terminal of the state with one recording (number 7) and its files,
   // listed; the list's records.
   std::vector<MVTmlRecord> Terminal(int state, const std::string& more) {
-    rig_.TakeRequests();  // the answer to a last request of a fetch given up has come
-    EXPECT_TRUE(rig_.Script("terminal 5 state " + std::to_string(state) + " type " +
-                            (state == 5 ? "VKF721" : "VKA701 1B") +
-                            "\nterminal 5 defaults\n"
-                            "recording 5 7 date 24-06-30 time 23.59.58.999 seq 11 testtrig 0\n"
-                            "recfile 5 7 random 2000 1\nreczip 5 7 random 351 2\n" +
-                            more))
-        << rig_.error();
-    std::vector<MVTmlRecord> list = MVTml_ListRecordings();
-    EXPECT_EQ(list.size(), 2u);
-    rig_.TakeRequests();
-    return list;
+    return ListedAfter("terminal 5 state " + std::to_string(state) + " type " + (state == 5 ? "VKF721" : "VKA701 1B") +
+                       "\nterminal 5 defaults\n"
+                       "recording 5 7 date 24-06-30 time 23.59.58.999 seq 11 testtrig 0\n"
+                       "recfile 5 7 random 2000 1\nreczip 5 7 random 351 2\n" +
+                       more);
   }
   fs::path unit() const { return machine_.unit(); }
   bool StatusHas(const std::string& text) const {
@@ -61,9 +48,6 @@ class FileUpload : public ::testing::Test {
     for (const std::string& line : lines) n += line.rfind(start, 0) == 0;
     return n;
   }
-
-  MovanMachine machine_;
-  SimulatorRig rig_;
 };
 
 TEST_F(FileUpload, ARecordingFileArrivesWholeAndBadBlocksAreFetchedAgain) {

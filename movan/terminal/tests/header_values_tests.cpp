@@ -11,35 +11,24 @@
 #include "movan/link/qrb_client.h"
 #include "movan/state/run_state.h"
 #include "movan/terminal/terminal.h"
-#include "movan/tests/movan_test_environment.h"
+#include "movan/terminal/tests/terminal_line_test.h"
 #include "platform/testing/test_files.h"
 
 namespace {
 
-using movan::testing::MovanMachine;
-using movan::testing::SimulatorRig;
+using movan::testing::TerminalLineTest;
 using tqv::testing::ReadFile;
 namespace fs = std::filesystem;
 
-class HeaderValues : public ::testing::Test {
+class HeaderValues : public TerminalLineTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(rig_.ok()) << rig_.error();
-    ASSERT_TRUE(rig_.OpenPort());
-    MVRun().winDelayDirect = 150;
-  }
   // A terminal with recording 7 and the extra script, listed.
   std::vector<MVTmlRecord> Terminal(int state, const std::string& type, const std::string& more) {
-    rig_.TakeRequests();
-    EXPECT_TRUE(rig_.Script("norules 5\nterminal 5 state " + std::to_string(state) + " type " + type +
-                            "\nterminal 5 defaults\n"
-                            "recording 5 7 date 24-06-30 time 23.59.58.999 seq 11 testtrig 0 trig Trip\n"
-                            "point 5 7I575 1\n" + more))
-        << rig_.error();
-    std::vector<MVTmlRecord> list = MVTml_ListRecordings();
-    EXPECT_EQ(list.size(), 2u);
-    rig_.TakeRequests();
-    return list;
+    return ListedAfter("norules 5\nterminal 5 state " + std::to_string(state) + " type " + type +
+                       "\nterminal 5 defaults\n"
+                       "recording 5 7 date 24-06-30 time 23.59.58.999 seq 11 testtrig 0 trig Trip\n"
+                       "point 5 7I575 1\n" +
+                       more);
   }
   // The header of the list's first record, read and then removed.
   std::string Header(const std::vector<MVTmlRecord>& list, int expect = 1) {
@@ -55,9 +44,6 @@ class HeaderValues : public ::testing::Test {
     }
     return false;
   }
-
-  MovanMachine machine_;
-  SimulatorRig rig_;
 };
 
 TEST_F(HeaderValues, ValuesAreConvertedByTheTerminalState) {

@@ -12,26 +12,17 @@
 #include "movan/state/run_state.h"
 #include "movan/terminal/terminal.h"
 #include "movan/tests/golden_files.h"
-#include "movan/tests/movan_test_environment.h"
+#include "movan/terminal/tests/terminal_line_test.h"
 
 namespace {
 
 using movan::testing::MatchesGolden;
-using movan::testing::MovanMachine;
-using movan::testing::SimulatorRig;
+using movan::testing::TerminalLineTest;
 using movan::testing::TraceText;
 
-class Terminal : public ::testing::Test {
+class Terminal : public TerminalLineTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(rig_.ok()) << rig_.error();
-    ASSERT_TRUE(rig_.OpenPort());
-    MVRun().winDelayDirect = 150;
-  }
   void Script(const std::string& script) { ASSERT_TRUE(rig_.Script(script)) << rig_.error(); }
-
-  MovanMachine machine_;
-  SimulatorRig rig_;
 };
 
 TEST_F(Terminal, TypeTextAndRecorderTypeGiveTheState) {

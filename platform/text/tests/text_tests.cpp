@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/text/codepage.h"
+#include "platform/text/fields.h"
+#include "platform/text/hex_digits.h"
 #include "platform/text/letter_case.h"
 #include "platform/text/mnemonic.h"
 #include "platform/text/numbers.h"
@@ -101,4 +103,42 @@ TEST(Mnemonic, TheLetterAfterTheFirstSingleAmpersandInUpperCase) {
                {"No letter", 0},      {"Trailing&", 0},       {"", 0},                 {"&x &y", 'X'},
                {"\xe4&\xf6rt", '\xd6'}};
   for (const auto& c : cases) EXPECT_EQ(tqv::text::MnemonicLetter(c.text), c.letter) << c.text;
+}
+
+TEST(HexDigits, DigitValuesOfEitherCaseAndNoneElse) {
+  const struct {
+    int c;
+    int value;
+  } cases[] = {{'0', 0}, {'9', 9}, {'A', 10}, {'f', 15}, {'F', 15}, {'g', -1}, {'G', -1}, {'/', -1}, {':', -1},
+               {'@', -1}, {'`', -1}, {-1, -1}, {0xB0, -1}};
+  for (const auto& c : cases) EXPECT_EQ(HexDigitValue(c.c), c.value) << c.c;
+}
+
+TEST(HexDigits, EscapesNeedTwoDigitsAfterTheirMark) {
+  const struct {
+    const char* text;
+    char mark;
+    std::string decoded;
+  } cases[] = {
+      {"A$3AB", '$', "A:B"},   {"$41$42", '$', "AB"}, {"$4", '$', "$4"},   {"$4g$41", '$', "$4gA"},
+      {"A$3AB$", '$', "A:B$"}, {"%7e%7E", '%', "~~"}, {"$3A", '%', "$3A"}, {"", '$', ""},
+      {"$$41", '$', "$A"},     {"$00x", '$', std::string("\0x", 2)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DecodeHexEscapes(c.text, c.mark), c.decoded) << c.text;
+}
+
+TEST(Fields, EmptyOnesAndTheLastAreKept) {
+  const struct {
+    const char* text;
+    char separator;
+    std::vector<std::string> fields;
+  } cases[] = {
+      {"", ',', {""}},
+      {"a", ',', {"a"}},
+      {"a,b", ',', {"a", "b"}},
+      {",", ',', {"", ""}},
+      {"a,,b,", ',', {"a", "", "b", ""}},
+      {"x\ty,z", '\t', {"x", "y,z"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitFields(c.text, c.separator), c.fields) << c.text;
 }

@@ -16,6 +16,7 @@
 #include "platform/testing/test_files.h"
 #include "platform/testing/x_test_display.h"
 #include "platform/ui/remote_client.h"
+#include "tests/integration/session/display_program_test.h"
 #include "tests/integration/session/process_helper.h"
 
 namespace {
@@ -31,12 +32,11 @@ using tqv::testing::XDisplayEnvironment;
 
 const WindowRef kPlot = WindowRef::Class("Afx:400000:0");
 
-class HexmireDisplay : public ::testing::Test {
+class HexmireDisplay : public tqv::testing::DisplayProgramTest {
  protected:
   void SetUp() override {
-    if (!XDisplayEnvironment::SkipReason().empty()) GTEST_SKIP() << XDisplayEnvironment::SkipReason();
-    setenv("TQV_SESSION_IDLE_MS", "200", 1);
-    tqv::session::UseInProcessBroker(false);
+    DisplayProgramTest::SetUp();
+    if (IsSkipped()) return;
     Child setup;
     ASSERT_TRUE(setup.Start({(tqv::testing::BuildBin() / "tqv-setup").string(), "--machine", machine_.root().string()}));
     ASSERT_EQ(setup.Wait(60000), 0);
@@ -46,21 +46,12 @@ class HexmireDisplay : public ::testing::Test {
                                 tqv::testing::SourceDir() / "outside" / "vkx700-module" / "data" / "VKx700.model"));
     client_.SetTimeout(20000);
   }
-  void TearDown() override {
-    if (child_) child_->Kill();
-    child_.reset();
-    tqv::session::ResetForTests();
-  }
   // Dialog windows of the plotter shown now.
   int ShownDialogs(DWORD pid) {
     int n = 0;
     for (const auto& row : client_.List(pid).value) n += row.className == "#32770" && row.visible ? 1 : 0;
     return n;
   }
-
-  tqv::testing::FreshMachine machine_;
-  Client client_;
-  std::unique_ptr<Child> child_;
 };
 
 TEST_F(HexmireDisplay, AltAndTheLettersOfTheMenuTextsOpenViewAndShowTheLegend) {

@@ -21,7 +21,9 @@
 #include "platform/com/apartment.h"
 #include "platform/base/win_errors.h"
 #include "platform/process/process.h"
+#include "platform/testing/answered_boxes.h"
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/run_to_end.h"
 #include "platform/testing/test_files.h"
 #include "tests/integration/session/process_helper.h"
 
@@ -53,6 +55,9 @@ struct ToolRun {
     return "";
   }
 };
+
+// The message Kelcom ends a verb with, for its result.
+inline std::string Done(int result) { return "KM_DONE " + std::to_string(result) + " 0"; }
 
 // The lines a program prints (run with an argument vector).
 inline std::vector<std::string> ProgramLines(const std::vector<std::string>& argv) {
@@ -148,27 +153,13 @@ class KelcomProcessTest : public ::testing::Test {
     return run;
   }
   // Kelcom started directly; its exit code.
-  static DWORD RunKelcom(const std::vector<std::string>& args) {
-    tqv::process::StartInfo info;
-    info.program = Kelcom();
-    info.args = args;
-    auto p = tqv::process::Process::Start(info);
-    EXPECT_TRUE(p);
-    if (!p) return 1000;
-    EXPECT_TRUE(p->Wait(90000));
-    return p->ExitCode();
-  }
+  static DWORD RunKelcom(const std::vector<std::string>& args) { return tqv::testing::RunToEnd(Kelcom(), args, 90000); }
 
   // The boxes shown so far (all processes of the machine), and a fresh start.
   std::vector<Box> Boxes() const {
-    std::string log = tqv::testing::ReadFile(machine_.driveC() / "Temp" / "ui-answers.log");
-    static const std::regex entry(R"re(message box "([^"]*)" "([\s\S]*?)" \(([^)]*)\): answered)re");
     std::vector<Box> boxes;
-    for (std::sregex_iterator it(log.begin(), log.end(), entry), end; it != end; ++it) {
-      std::string text = (*it)[2];
-      std::erase(text, '\r');  // the log ends every line of a text with CR LF
-      boxes.push_back({(*it)[1], text, (*it)[3]});
-    }
+    for (auto& b : tqv::testing::ReadAnsweredBoxes(machine_.driveC() / "Temp" / "ui-answers.log"))
+      boxes.push_back({b.caption, b.text, b.type});
     return boxes;
   }
   // The boxes without the empty one that hands the activation back to the tool.

@@ -13,8 +13,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::string Done(int result) { return "KM_DONE " + std::to_string(result) + " 0"; }
-
 TEST_F(KelcomProcessTest, FirstDownloadRegistersTheUnitThenUploadReadsItBack) {
   // The verb in lower case is accepted.
   ToolRun run = RunTool("KM_HELLO=start", {kUnit1, "download", "{hwnd}"});

@@ -12,8 +12,6 @@ namespace {
 using Lines = std::vector<std::string>;
 using Clock = std::chrono::steady_clock;
 
-std::string Done(int result) { return "KM_DONE " + std::to_string(result) + " 0"; }
-
 void SetDownload(const char* value) {
   CReg key;
   ASSERT_EQ(key.Open(kUnit1Key), ERROR_SUCCESS);

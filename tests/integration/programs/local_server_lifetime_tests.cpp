@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -22,6 +23,7 @@
 #include "platform/session/queue.h"
 #include "platform/session/session.h"
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/run_to_end.h"
 #include "qmdvkx700/server/qmdvkx700.h"
 #include "qmdvkx700config/qmdvkx700config.h"
 #include "Qmtclient/qmtclient.h"
@@ -192,14 +194,8 @@ INSTANTIATE_TEST_SUITE_P(Servers, ConcurrentActivationTest, ::testing::ValuesIn(
 // A server that no client comes to (started by hand) ends by its idle end
 // too, instead of waiting for a first object for ever.
 TEST_F(OneServerPerClassTest, ServerWithoutClientsEnds) {
-  tqv::process::StartInfo info;
-  info.program = (tqv::testing::BuildBin() / "QmtClient").string();
-  info.args = {"-Embedding"};
-  auto server = tqv::process::Process::Start(info);
-  ASSERT_TRUE(server);
   // max(100 ms, 5 s) without a first object, then 1 s.
-  EXPECT_TRUE(server->Wait(20000));
-  EXPECT_EQ(server->ExitCode(), 0u);
+  EXPECT_EQ(tqv::testing::RunToEnd((tqv::testing::BuildBin() / "QmtClient").string(), {"-Embedding"}, 20000), 0u);
 }
 
 }  // namespace
@@ -222,6 +218,19 @@ class KilledClientTest : public OneServerPerClassTest {
   void KillAll(const char* program) const {
     for (DWORD pid : tqv::testing::MachineProcesses(machine_.root(), program)) ::kill(static_cast<pid_t>(pid), SIGKILL);
   }
+  // With one of each server running (on a loaded machine an activation that
+  // waited long may have started a second, which hands over and ends),
+  // kills every process of the client program: each server ends within 8 s.
+  void ExpectServersEndWithKilled(const char* client, std::initializer_list<const char*> servers) const {
+    for (const char* server : servers) {
+      ASSERT_TRUE(RunningAtMostBy(server, 1, Clock::now() + std::chrono::seconds(8))) << server;
+      ASSERT_EQ(Running(server), 1u) << server;
+    }
+    KillAll(client);
+    const auto killed = Clock::now();
+    for (const char* server : servers)
+      EXPECT_TRUE(RunningAtMostBy(server, 0, killed + std::chrono::seconds(8))) << server;
+  }
   // A module server object with the instance L1 made in it.
   static void ModuleWithInstance(tqv::com::ComPtr<IQmdRun>* run) {
     using tqv::com::Bstr;
@@ -243,16 +252,7 @@ TEST_F(KilledClientTest, KilledModuleServerLeavesNoServerBehind) {
   ASSERT_EQ(run->Open(Bstr(u"L1"), Bstr(u"")), S_OK);
   ASSERT_EQ(run->SelectData(8, Bstr(u"0"), 0), S_OK);
   ASSERT_EQ(run->ReadData(0), S_OK);
-  // One server of each serves; on a loaded machine an activation that
-  // waited long may have started a second, which hands over and ends.
-  for (const char* server : {"LanguageServer", "Linkhub"}) {
-    ASSERT_TRUE(RunningAtMostBy(server, 1, Clock::now() + std::chrono::seconds(8))) << server;
-    ASSERT_EQ(Running(server), 1u) << server;
-  }
-  KillAll("QmdVkx700");
-  const auto killed = Clock::now();
-  EXPECT_TRUE(RunningAtMostBy("LanguageServer", 0, killed + std::chrono::seconds(8)));
-  EXPECT_TRUE(RunningAtMostBy("Linkhub", 0, killed + std::chrono::seconds(8)));
+  ASSERT_NO_FATAL_FAILURE(ExpectServersEndWithKilled("QmdVkx700", {"LanguageServer", "Linkhub"}));
   run.Reset();
 }
 
@@ -274,14 +274,7 @@ TEST_F(KilledClientTest, KilledClientLeavesNoServerBehind) {
   ASSERT_EQ(client->QueryInterface(IID_IQmtRun, run.PutVoid()), S_OK);
   LONG fields = 0;
   ASSERT_EQ(run->ElementHasParameters(Bstr(u"L1"), Bstr(u"L1"), Bstr(u"VKx700"), &fields), S_OK);
-  for (const char* server : {"QmdVkx700", "LanguageServer"}) {
-    ASSERT_TRUE(RunningAtMostBy(server, 1, Clock::now() + std::chrono::seconds(8))) << server;
-    ASSERT_EQ(Running(server), 1u) << server;
-  }
-  KillAll("QmtClient");
-  const auto killed = Clock::now();
-  EXPECT_TRUE(RunningAtMostBy("QmdVkx700", 0, killed + std::chrono::seconds(8)));
-  EXPECT_TRUE(RunningAtMostBy("LanguageServer", 0, killed + std::chrono::seconds(8)));
+  ASSERT_NO_FATAL_FAILURE(ExpectServersEndWithKilled("QmtClient", {"QmdVkx700", "LanguageServer"}));
   run.Reset();
   client.Reset();
 }

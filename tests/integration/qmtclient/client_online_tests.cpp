@@ -52,14 +52,25 @@ class ClientOnlineTest : public ClientWindowTest {
     }
     ASSERT_TRUE(ui_.Click(d, ControlRef::Id(button)).ok());
   }
+  // Write All, its question answered OK: the whole instance goes to the terminal.
+  void WriteAll() {
+    ASSERT_TRUE(ui_.AnswerButton(Pid(), "Write to Terminal", tqv::ui::remote::ButtonId("OK")).ok());
+    ASSERT_TRUE(ui_.MenuCommand(Window(), 32783).ok());
+  }
+  // The difference list a compare shows: its rows, every column followed by
+  // "|"; then the list is closed (Escape).
+  void DifferenceRows(std::string* rows) {
+    auto list = ui_.Find(WindowRef::Caption("Difference List"), 30000);
+    ASSERT_TRUE(list.ok()) << list.error;
+    for (const auto& i : ui_.Items(WindowRef::Handle(list.value), ControlRef::Id(229)).value)
+      for (const auto& c : i.columns) *rows += c + "|";
+    ASSERT_TRUE(ui_.Keys(WindowRef::Handle(list.value), "Escape").ok());
+  }
 };
 
 TEST_F(ClientOnlineTest, AReadIsSavedOrComparedWithTheStoredValues) {
   OpenWindow();
-  const DWORD pid = Pid();
-  // Write All: the question (OK), then the whole instance goes to the terminal.
-  ASSERT_TRUE(ui_.AnswerButton(pid, "Write to Terminal", tqv::ui::remote::ButtonId("OK")).ok());
-  ASSERT_TRUE(ui_.MenuCommand(Window(), 32783).ok());
+  ASSERT_NO_FATAL_FAILURE(WriteAll());
   const std::string written = tqv::testing::ReadFile(TerminalFolder() / "transcript.txt");
   EXPECT_NE(written.find("Write"), std::string::npos) << written;
   ASSERT_TRUE(ChangeInTerminal("2102", "33.3"));
@@ -70,15 +81,11 @@ TEST_F(ClientOnlineTest, AReadIsSavedOrComparedWithTheStoredValues) {
   EXPECT_EQ(message,
             "The values have been read from the terminal.\nDo you want to save the values as QMT values or compare "
             "them with the QMT values?");
-  auto list = ui_.Find(WindowRef::Caption("Difference List"), 30000);
-  ASSERT_TRUE(list.ok()) << list.error;
   std::string rows;
-  for (const auto& i : ui_.Items(WindowRef::Handle(list.value), ControlRef::Id(229)).value)
-    for (const auto& c : i.columns) rows += c + "|";
+  ASSERT_NO_FATAL_FAILURE(DifferenceRows(&rows));
   // Line length (2102): the terminal's 33.3 against the stored 50.0; Line angle (2103) is the same on both.
   EXPECT_NE(rows.find("Line length|33.3|50.0|"), std::string::npos) << rows;
   EXPECT_EQ(rows.find("Line angle"), std::string::npos) << rows;
-  ASSERT_TRUE(ui_.Keys(WindowRef::Handle(list.value), "Escape").ok());
 
   // Read All again, Save: the tool's value is the terminal's.
   ReadAndChoose(32781, 263);
@@ -89,20 +96,15 @@ TEST_F(ClientOnlineTest, AReadIsSavedOrComparedWithTheStoredValues) {
 
 TEST_F(ClientOnlineTest, ReadSelectionComparesTheElementShown) {
   OpenWindow();
-  ASSERT_TRUE(ui_.AnswerButton(Pid(), "Write to Terminal", tqv::ui::remote::ButtonId("OK")).ok());
-  ASSERT_TRUE(ui_.MenuCommand(Window(), 32783).ok());
+  ASSERT_NO_FATAL_FAILURE(WriteAll());
   ASSERT_TRUE(ChangeInTerminal("2102", "33.3"));
   const auto pick = ui_.Pick(Window(), ControlRef::Id(kTree), std::string("Terminal 7\\Distance protection\\General"));
   ASSERT_TRUE(pick.ok()) << pick.error << "\n" << Scene();
   ReadAndChoose(32782, 260);
-  auto list = ui_.Find(WindowRef::Caption("Difference List"), 30000);
-  ASSERT_TRUE(list.ok()) << list.error;
   std::string rows;
-  for (const auto& i : ui_.Items(WindowRef::Handle(list.value), ControlRef::Id(229)).value)
-    for (const auto& c : i.columns) rows += c + "|";
+  ASSERT_NO_FATAL_FAILURE(DifferenceRows(&rows));
   EXPECT_NE(rows.find("Line length|33.3|50.0|"), std::string::npos) << rows;
   EXPECT_EQ(rows.find("Undervoltage"), std::string::npos) << "only the element read is compared: " << rows;
-  ASSERT_TRUE(ui_.Keys(WindowRef::Handle(list.value), "Escape").ok());
   const std::string transcript = tqv::testing::ReadFile(TerminalFolder() / "transcript.txt");
   EXPECT_NE(transcript.find("Read"), std::string::npos) << transcript;
   ASSERT_TRUE(ui_.Menu(Window(), "File|Exit").ok());
@@ -111,14 +113,12 @@ TEST_F(ClientOnlineTest, ReadSelectionComparesTheElementShown) {
 
 TEST_F(ClientOnlineTest, ASecondCallersReadOfTheWindowsInstanceGraysSaveLatestRead) {
   OpenWindow();
-  ASSERT_TRUE(ui_.AnswerButton(Pid(), "Write to Terminal", tqv::ui::remote::ButtonId("OK")).ok());
-  ASSERT_TRUE(ui_.MenuCommand(Window(), 32783).ok());
+  ASSERT_NO_FATAL_FAILURE(WriteAll());
   ASSERT_TRUE(ChangeInTerminal("2102", "33.3"));
   // Read All, Compare: Save latest read is offered.
   ReadAndChoose(32781, 260);
-  auto list = ui_.Find(WindowRef::Caption("Difference List"), 30000);
-  ASSERT_TRUE(list.ok()) << list.error;
-  ASSERT_TRUE(ui_.Keys(WindowRef::Handle(list.value), "Escape").ok());
+  std::string rows;
+  ASSERT_NO_FATAL_FAILURE(DifferenceRows(&rows));
   // A second caller reads the whole instance from the terminal through the
   // object: served inside the window, which no longer offers its own read.
   {

@@ -29,6 +29,7 @@
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/machine_processes.h"
 #include "platform/testing/test_files.h"
+#include "platform/testing/wait_until.h"
 #include "tools/tqv-setup/tests/run_setup.h"
 
 namespace qmtclient_process {
@@ -102,14 +103,7 @@ class ClientProcessTest : public ::testing::Test {
     text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
     return text;
   }
-  bool WaitUntil(const std::function<bool()>& done, int ms = 15000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return true;
-  }
+  bool WaitUntil(const std::function<bool()>& done, int ms = 15000) { return tqv::testing::WaitUntil(done, ms); }
 
   tqv::testing::FreshMachine machine_;
   ComPtr<IQmtRun> run_;

@@ -6,6 +6,7 @@
 
 #include "client_process_fixture.h"
 #include "platform/registry/enumerate.h"
+#include "platform/testing/run_to_end.h"
 
 namespace {
 
@@ -32,14 +33,7 @@ std::set<std::string> ClassesRoot() {
 }
 
 DWORD RunClient(const std::vector<std::string>& args) {
-  tqv::process::StartInfo info;
-  info.program = (tqv::testing::BuildBin() / qmt::kClientProgramName).string();
-  info.args = args;
-  auto p = tqv::process::Process::Start(info);
-  EXPECT_TRUE(p);
-  if (!p) return 1000;
-  EXPECT_TRUE(p->Wait(30000));
-  return p->ExitCode();
+  return tqv::testing::RunToEnd((tqv::testing::BuildBin() / qmt::kClientProgramName).string(), args, 30000);
 }
 
 TEST_F(ClientProcessTest, RegistrationWritesAndRemovesExactlyTheClassEntries) {

@@ -16,6 +16,7 @@
 #include "common/ProjectKeys.h"
 #include "common/Reg.h"
 #include "platform/base/win_errors.h"
+#include "platform/testing/answered_boxes.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/test_files.h"
 #include "tests/integration/session/process_helper.h"
@@ -109,14 +110,9 @@ class QmtStartTest : public ::testing::Test {
     return out;
   }
   std::vector<Box> Boxes() const {
-    std::string log = tqv::testing::ReadFile(machine_.driveC() / "Temp" / "ui-answers.log");
-    static const std::regex entry(R"re(message box "([^"]*)" "([\s\S]*?)" \(([^)]*)\): answered)re");
     std::vector<Box> boxes;
-    for (std::sregex_iterator it(log.begin(), log.end(), entry), end; it != end; ++it) {
-      std::string text = (*it)[2];
-      std::erase(text, '\r');
-      boxes.push_back({(*it)[1], text});
-    }
+    for (auto& b : tqv::testing::ReadAnsweredBoxes(machine_.driveC() / "Temp" / "ui-answers.log"))
+      boxes.push_back({b.caption, b.text});
     return boxes;
   }
   std::string PrjFb() const { return tqv::testing::ReadFile(machine_.driveC() / "Projects" / "Demo" / "PrjFB.LST"); }

@@ -22,6 +22,7 @@
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/machine_processes.h"
 #include "platform/testing/test_files.h"
+#include "platform/testing/wait_until.h"
 #include "platform/text/codepage.h"
 #include "platform/ui/remote_client.h"
 #include "synchronizer/SynchronizerRegistration.h"
@@ -93,14 +94,7 @@ class SynchronizerProcessTest : public ::testing::Test {
   std::vector<DWORD> Servers() const {
     return tqv::testing::MachineProcesses(machine_.root(), synchronizer::kServerProgramName);
   }
-  bool WaitUntil(const std::function<bool()>& done, int ms = 15000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return true;
-  }
+  bool WaitUntil(const std::function<bool()>& done, int ms = 15000) { return tqv::testing::WaitUntil(done, ms); }
   std::vector<std::string> Column(int control) {
     std::vector<std::string> out;
     for (const auto& i : ui_.Items(Window(), ControlRef::Id(control)).value)

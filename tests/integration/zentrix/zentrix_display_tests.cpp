@@ -15,6 +15,7 @@
 #include "platform/testing/machine_folder.h"
 #include "platform/testing/x_test_display.h"
 #include "platform/ui/remote_client.h"
+#include "tests/integration/session/display_program_test.h"
 #include "tests/integration/session/process_helper.h"
 
 namespace {
@@ -31,19 +32,13 @@ using tqv::testing::XDisplayEnvironment;
 const WindowRef kMain = WindowRef::Caption("Zentrix - Disturbance Evaluator");
 const WindowRef kWindow1 = WindowRef::Caption("[1]   Station: NORTH SUBS   12 Mar 2004  10:05:07.250");
 
-class ZentrixDisplay : public ::testing::Test {
+class ZentrixDisplay : public tqv::testing::DisplayProgramTest {
  protected:
   void SetUp() override {
-    if (!XDisplayEnvironment::SkipReason().empty()) GTEST_SKIP() << XDisplayEnvironment::SkipReason();
-    setenv("TQV_SESSION_IDLE_MS", "200", 1);
-    tqv::session::UseInProcessBroker(false);
+    DisplayProgramTest::SetUp();
+    if (IsSkipped()) return;
     start_ = machine_.root() / "evaluator";
     fs::create_directories(start_);
-  }
-  void TearDown() override {
-    if (child_) child_->Kill();
-    child_.reset();
-    tqv::session::ResetForTests();
   }
   // Starts the program on the sample recording, in the start folder.
   void StartOnSample() {
@@ -65,10 +60,7 @@ class ZentrixDisplay : public ::testing::Test {
     return d.ok() && d.value.visible;
   }
 
-  tqv::testing::FreshMachine machine_;
   fs::path start_;
-  std::unique_ptr<Child> child_;
-  Client client_;
 };
 
 TEST_F(ZentrixDisplay, ExportTakesTheNameTypedAtOnceAndEnterSavesPrintClosesWithEsc) {

@@ -68,6 +68,19 @@ class ZentrixProcess : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return found;
   }
+  // The window, once it answers, snapped into a PNG file: name in the
+  // machine's folder, or the file the variable keep names. The window's
+  // handle goes to *hwnd when asked for.
+  void ExpectSnapshot(const WindowRef& window, const char* name, const char* keep, HWND* hwnd = nullptr) {
+    auto found = FindReady(window);
+    ASSERT_TRUE(found.ok()) << found.error;
+    if (hwnd) *hwnd = found.value;
+    fs::path png = machine_.root() / name;
+    if (const char* kept = std::getenv(keep)) png = kept;
+    auto shot = client_.Snapshot(window, png.string());
+    ASSERT_TRUE(shot.ok()) << shot.error;
+    EXPECT_EQ(tqv::testing::ReadFile(png).substr(1, 3), "PNG");
+  }
   // The id of the first child of that class in the window.
   int ChildId(const WindowRef& window, const std::string& className) {
     auto children = client_.Children(window);
@@ -97,13 +110,7 @@ TEST_F(ZentrixProcess, ShowsItsMainWindowWithMenusAndEndsFromTheFileMenu) {
   // A dialog file in the current folder is not the program's.
   tqv::testing::WriteFile(start_ / "zentrix_nt.bin", "not a dialog\n");
   Child& zentrix = Start({});
-  auto found = FindReady(kMain);
-  ASSERT_TRUE(found.ok()) << found.error;
-  fs::path png = machine_.root() / "zentrix-main.png";
-  if (const char* keep = std::getenv("TQV_KEEP_SNAPSHOT")) png = keep;
-  auto shot = client_.Snapshot(kMain, png.string());
-  ASSERT_TRUE(shot.ok()) << shot.error;
-  EXPECT_EQ(tqv::testing::ReadFile(png).substr(1, 3), "PNG");
+  ASSERT_NO_FATAL_FAILURE(ExpectSnapshot(kMain, "zentrix-main.png", "TQV_KEEP_SNAPSHOT"));
   // The menus are there: a greyed item is refused, an enabled one works.
   EXPECT_EQ(client_.Menu(kMain, "Edit|Colour...").status, Status::kRefused);
   EXPECT_TRUE(client_.Menu(kMain, "Help|Topics...").ok());
@@ -181,13 +188,8 @@ TEST_F(ZentrixProcess, ARecordingNamedOnTheCommandLineOpensIntoTheFirstWindow) {
     fs::copy_file(tqv::testing::SourceDir() / "distmill" / "samples" / f, start_ / f);
   Child& zentrix = Start({(start_ / "FAULT.CFG").string()});
   const WindowRef window = WindowRef::Caption("[1]   Station: NORTH SUBS   12 Mar 2004  10:05:07.250");
-  auto found = FindReady(window);
-  ASSERT_TRUE(found.ok()) << found.error;
-  fs::path png = machine_.root() / "zentrix-window1.png";
-  if (const char* keep = std::getenv("TQV_KEEP_WINDOW1_SNAPSHOT")) png = keep;
-  auto shot = client_.Snapshot(window, png.string());
-  ASSERT_TRUE(shot.ok()) << shot.error;
-  EXPECT_EQ(tqv::testing::ReadFile(png).substr(1, 3), "PNG");
+  HWND shown = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ExpectSnapshot(window, "zentrix-window1.png", "TQV_KEEP_WINDOW1_SNAPSHOT", &shown));
   // Its rows: three analogue and two digital canvases with the value fields.
   auto children = client_.Children(window);
   ASSERT_TRUE(children.ok()) << children.error;
@@ -202,7 +204,7 @@ TEST_F(ZentrixProcess, ARecordingNamedOnTheCommandLineOpensIntoTheFirstWindow) {
   auto listed = client_.List(static_cast<DWORD>(zentrix.pid()));
   ASSERT_TRUE(listed.ok()) << listed.error;
   for (const auto& row : listed.value) {
-    if (row.hwnd == found.value) {
+    if (row.hwnd == shown) {
       EXPECT_FALSE(row.visible);
     }
   }

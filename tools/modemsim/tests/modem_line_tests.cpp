@@ -38,19 +38,28 @@ bool WaitForEvent(ModemLine& line, const std::string& event) {
   return false;
 }
 
-TEST(ModemLine, CallCarriesBytesToTheFarLineUntilTheComputerClosesItsSide) {
-  ptypair::PtyPair far;
-  ASSERT_TRUE(far.ok());
-  ptypair::PairThread carry(far);
-  ModemLine modem;
-  ASSERT_TRUE(modem.ok());
+// A modem line whose calls reach a pseudo-terminal pair (carried by a
+// thread), standing in for the relay simulator's line.
+class ModemOnFarLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(far_.ok());
+    ASSERT_TRUE(modem_.ok());
+  }
+
+  ptypair::PtyPair far_;
+  ptypair::PairThread carry_{far_};
+  ModemLine modem_;
+};
+
+TEST_F(ModemOnFarLine, CallCarriesBytesToTheFarLineUntilTheComputerClosesItsSide) {
   std::string error;
-  ASSERT_TRUE(modem.ScriptLine("number 5551234 connect " + far.a() + " text CONNECT 9600", &error)) << error;
-  ASSERT_TRUE(modem.ScriptLine("guard 100", &error));
-  Running run(modem);
-  FarEnd relay(far.b());
+  ASSERT_TRUE(modem_.ScriptLine("number 5551234 connect " + far_.a() + " text CONNECT 9600", &error)) << error;
+  ASSERT_TRUE(modem_.ScriptLine("guard 100", &error));
+  Running run(modem_);
+  FarEnd relay(far_.b());
   {
-    auto dte = std::make_unique<FarEnd>(modem.devicePath());
+    auto dte = std::make_unique<FarEnd>(modem_.devicePath());
     ASSERT_TRUE(dte->ok());
     ASSERT_TRUE(dte->Send("ATE0\r"));
     Expect(*dte, "ATE0\r\r\nOK\r\n");
@@ -71,45 +80,40 @@ TEST(ModemLine, CallCarriesBytesToTheFarLineUntilTheComputerClosesItsSide) {
     Expect(*dte, "\r\nCONNECT 9600\r\n");
   }
   // The computer closed its port: DTR dropped.
-  EXPECT_TRUE(WaitForEvent(modem, "hangup dtr"));
-  // Reopened, the modem is in command mode and keeps its settings.
-  FarEnd dte(modem.devicePath());
+  EXPECT_TRUE(WaitForEvent(modem_, "hangup dtr"));
+  // Reopened, the modem_ is in command mode and keeps its settings.
+  FarEnd dte(modem_.devicePath());
   ASSERT_TRUE(dte.Send("AT\r"));
   Expect(dte, "\r\nOK\r\n");
   // The far end drops a call: NO CARRIER.
   ASSERT_TRUE(dte.Send("ATD5551234\r"));
   Expect(dte, "\r\nCONNECT 9600\r\n");
-  ASSERT_TRUE(modem.ScriptLine("hangup", &error));
+  ASSERT_TRUE(modem_.ScriptLine("hangup", &error));
   Expect(dte, "\r\nNO CARRIER\r\n");
 }
 
 // After AT&D0 the call outlives the computer's port: closed and opened
 // again, the computer talks to the relay without dialling.
-TEST(ModemLine, AmpersandD0CallOutlivesThePort) {
-  ptypair::PtyPair far;
-  ASSERT_TRUE(far.ok());
-  ptypair::PairThread carry(far);
-  ModemLine modem;
-  ASSERT_TRUE(modem.ok());
+TEST_F(ModemOnFarLine, AmpersandD0CallOutlivesThePort) {
   std::string error;
-  ASSERT_TRUE(modem.ScriptLine("number 7 connect " + far.a(), &error)) << error;
-  Running run(modem);
-  FarEnd relay(far.b());
+  ASSERT_TRUE(modem_.ScriptLine("number 7 connect " + far_.a(), &error)) << error;
+  Running run(modem_);
+  FarEnd relay(far_.b());
   {
-    FarEnd dte(modem.devicePath());
+    FarEnd dte(modem_.devicePath());
     ASSERT_TRUE(dte.ok());
     ASSERT_TRUE(dte.Send("ATE0&D0\r"));
     Expect(dte, "ATE0&D0\r\r\nOK\r\n");
     ASSERT_TRUE(dte.Send("ATD7\r"));
     Expect(dte, "\r\nCONNECT\r\n");
   }
-  EXPECT_TRUE(WaitForEvent(modem, "dte closed"));
-  FarEnd dte(modem.devicePath());
+  EXPECT_TRUE(WaitForEvent(modem_, "dte closed"));
+  FarEnd dte(modem_.devicePath());
   ASSERT_TRUE(dte.Send(">5RF:25\r"));
   EXPECT_EQ(relay.Receive(8), ">5RF:25\r");
   ASSERT_TRUE(relay.Send("<5F:X:00\r\n"));
   EXPECT_EQ(dte.Receive(10), "<5F:X:00\r\n");
-  for (const std::string& e : modem.Events()) EXPECT_EQ(e.find("hangup"), std::string::npos) << e;
+  for (const std::string& e : modem_.Events()) EXPECT_EQ(e.find("hangup"), std::string::npos) << e;
 }
 
 // The program: started with a number table, its line named in the info file.

@@ -8,19 +8,13 @@
 #include "platform/base/win_errors.h"
 #include "platform/process/process.h"
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/run_to_end.h"
 
 namespace tqv::testing {
 
 // tqv-setup --machine machineRoot; its exit code (1000 when it cannot start).
 inline DWORD RunSetup(const std::filesystem::path& machineRoot) {
-  tqv::process::StartInfo info;
-  info.program = (BuildBin() / "tqv-setup").string();
-  info.args = {"--machine", machineRoot.string()};
-  auto p = tqv::process::Process::Start(info);
-  EXPECT_TRUE(p) << GetLastError();
-  if (!p) return 1000;
-  EXPECT_TRUE(p->Wait(30000));
-  return p->ExitCode();
+  return RunToEnd((BuildBin() / "tqv-setup").string(), {"--machine", machineRoot.string()}, 30000);
 }
 
 }  // namespace tqv::testing

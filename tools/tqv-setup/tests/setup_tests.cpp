@@ -10,6 +10,7 @@
 #include "platform/print/print.h"
 #include "platform/process/process.h"
 #include "platform/profile/profile.h"
+#include "platform/testing/run_to_end.h"
 #include "platform/testing/test_files.h"
 #include "platform/registry/registry.h"
 #include "platform/serial/port_map.h"
@@ -131,13 +132,7 @@ TEST_F(SetupTest, SerialDevicesGetTheFreeComNumbersAndMappingsStay) {
 }
 
 TEST_F(SetupTest, RefusesUnknownArguments) {
-  tqv::process::StartInfo info;
-  info.program = (tqv::testing::BuildBin() / "tqv-setup").string();
-  info.args = {"--bogus"};
-  auto p = tqv::process::Process::Start(info);
-  ASSERT_TRUE(p);
-  ASSERT_TRUE(p->Wait(10000));
-  EXPECT_EQ(p->ExitCode(), 2u);
+  EXPECT_EQ(tqv::testing::RunToEnd((tqv::testing::BuildBin() / "tqv-setup").string(), {"--bogus"}, 10000), 2u);
 }
 
 // A fresh machine prints at once: the set-up installs a PDF printer as the

@@ -20,9 +20,6 @@ namespace {
 using tqv::gdi::Op;
 using tqv::gdi::Record;
 
-constexpr int kL = 96;   // label width: row canvas 98 units, time scale 86 units of 8 pixels
-constexpr int kW = 784;  // row canvas width
-
 TEST(TickSpacing, FollowsTheSpanAndTheLimit) {
   struct Case {
     double span;

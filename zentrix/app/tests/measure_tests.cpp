@@ -9,8 +9,6 @@
 namespace zxtest {
 namespace {
 
-constexpr int kL = 96, kW = 784;
-
 std::string ReadOut(const char* name) { return ZXkitGetText(ZXwinObject(1, std::string(".GrDiverse.") + name), DM_Attr::text); }
 
 TEST_F(WindowTest, AxesSitAtAQuarterAndThreeQuartersAndReadTimeAndAngle) {

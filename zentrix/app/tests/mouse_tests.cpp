@@ -15,8 +15,6 @@ namespace {
 
 namespace automation = tqv::ui::automation;
 
-constexpr int kL = 96, kW = 784;
-
 class MouseTest : public WindowTest {
  protected:
   // Three analogue channels at 0 (curves at half height) and three digital

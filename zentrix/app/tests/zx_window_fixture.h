@@ -15,6 +15,11 @@
 
 namespace zxtest {
 
+// A signal row's canvas in pixels: the label width (the row canvas is 98
+// units, the time scale 86 units of 8 pixels) and the whole width.
+inline constexpr int kL = 96;
+inline constexpr int kW = 784;
+
 struct TestChannel {
   std::string name;
   std::string unit = "A";

@@ -1,0 +1,34 @@
+#pragma once
+// Hexadecimal digits in text: one digit's value, and "$XX"-style escapes
+// (a mark and two digits standing for one byte).
+#include <string>
+#include <string_view>
+
+namespace tqv::text {
+
+// The value of one hexadecimal digit, either case ('7' 7, 'b' 11), or -1.
+inline int HexDigitValue(int c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The text with every `mark` followed by two hexadecimal digits turned into
+// the byte they spell ("A$3AB" with '$' is "A:B"); a mark without two
+// digits after it stays as it is.
+inline std::string DecodeHexEscapes(std::string_view text, char mark) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == mark && i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 && HexDigitValue(text[i + 2]) >= 0) {
+      out += static_cast<char>(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace tqv::text
