@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/dialog_state.h"
 #include "platform/ui/ui.h"
 
 namespace hexmire {
@@ -17,17 +18,7 @@ namespace hexmire {
 // frame, cx x cy dialog units.
 DialogTemplate ModalTemplate(std::string caption, int cx, int cy, std::vector<DialogItem> items);
 
-// The state a modal dialog is given as its creation parameter: kept with
-// the dialog at WM_INITDIALOG and read back for every later message (null
-// for messages before it).
-template <class State>
-State* DialogState(HWND dialog, UINT msg, LPARAM lParam) {
-  if (msg == WM_INITDIALOG) {
-    SetWindowLongPtrA(dialog, DWLP_USER, lParam);
-    return reinterpret_cast<State*>(lParam);
-  }
-  return reinterpret_cast<State*>(GetWindowLongPtrA(dialog, DWLP_USER));
-}
+using tqv::ui::DialogState;
 
 // A file dialog, Open or (save) Save As, owned by owner: the filter is
 // written with "|" between its parts; folder is where it starts, flags the

@@ -11,12 +11,14 @@
 #include "platform/ui/ui.h"
 #include "qrbbus/app/qrb_texts.h"
 #include "qrbbus/server/dialog_fields.h"
-#include "qrbbus/server/dialog_state.h"
+#include "platform/ui/dialog_state.h"
 #include "qrbbus/server/parameters_dialog.h"
 #include "qrbbus/server/slave_dialog.h"
 #include "qrbbus/server/topic_dialog.h"
 
 namespace qrbbus {
+
+using tqv::ui::DialogState;
 namespace {
 
 ConfigDialogs* g_active = nullptr;

@@ -18,9 +18,11 @@
 #include "qrbbus/app/slave_type.h"
 #include "qrbbus/server/config_dialogs.h"
 #include "qrbbus/server/dialog_fields.h"
-#include "qrbbus/server/dialog_state.h"
+#include "platform/ui/dialog_state.h"
 
 namespace qrbbus {
+
+using tqv::ui::DialogState;
 namespace {
 
 struct SlaveState {

@@ -13,9 +13,11 @@
 #include "qrbbus/app/qrb_texts.h"
 #include "qrbbus/server/config_dialogs.h"
 #include "qrbbus/server/dialog_fields.h"
-#include "qrbbus/server/dialog_state.h"
+#include "platform/ui/dialog_state.h"
 
 namespace qrbbus {
+
+using tqv::ui::DialogState;
 namespace {
 
 struct TopicState {
