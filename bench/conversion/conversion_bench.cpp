@@ -20,7 +20,8 @@
 // CONVERSION_BENCH_KEEP=1 keeps the machine folder for a profiler run by hand.
 // Each benchmark runs CONVERSION_BENCH_RUNS (5) rounds and reports the
 // medians: figure_ms (or figure_MB), reference_ms and ratio (the median of
-// the rounds' ratios).
+// the rounds' ratios), with ratio_lowest and ratio_highest (the spread of the
+// rounds' ratios).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -172,15 +173,23 @@ struct Rounds_ {
     figure.push_back(f);
     reference.push_back(r);
   }
-  double MedianRatio() const {
+  std::vector<double> Ratios() const {
     std::vector<double> ratios;
     for (size_t i = 0; i < figure.size(); ++i) ratios.push_back(reference[i] > 0 ? figure[i] / reference[i] : 0);
-    return Median(ratios);
+    return ratios;
   }
+  double MedianRatio() const { return Median(Ratios()); }
+  // The median ratio, and the lowest and highest round's (the spread a
+  // loaded machine gives it).
   void Report(benchmark::State& state, const char* unit, double scale) const {
     state.counters[std::string("figure_") + unit] = Median(figure) * scale;
     state.counters[std::string("reference_") + unit] = Median(reference) * scale;
     state.counters["ratio"] = MedianRatio();
+    const std::vector<double> ratios = Ratios();
+    if (ratios.empty()) return;
+    const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+    state.counters["ratio_lowest"] = *low;
+    state.counters["ratio_highest"] = *high;
   }
 };
 
