@@ -20,7 +20,8 @@
 // CONVERSION_BENCH_KEEP=1 keeps the machine folder for a profiler run by hand.
 // Each benchmark runs CONVERSION_BENCH_RUNS (5) rounds and reports the
 // medians: figure_ms (or figure_MB), reference_ms and ratio (the median of
-// the rounds' ratios).
+// the rounds' ratios), with ratio_lowest and ratio_highest (the spread of the
+// rounds' ratios).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

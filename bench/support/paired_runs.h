@@ -24,18 +24,25 @@ struct PairedRuns {
     figure.push_back(f);
     reference.push_back(r);
   }
-  // A round without a reference counts as ratio 0.
-  double MedianRatio() const {
+  // The rounds' ratios; a round without a reference counts as ratio 0.
+  std::vector<double> Ratios() const {
     std::vector<double> ratios;
     for (size_t i = 0; i < figure.size(); ++i) ratios.push_back(reference[i] > 0 ? figure[i] / reference[i] : 0);
-    return Median(ratios);
+    return ratios;
   }
-  // Counters figure_<unit> and reference_<unit> (the medians times scale)
-  // and ratio.
+  double MedianRatio() const { return Median(Ratios()); }
+  // Counters figure_<unit> and reference_<unit> (the medians times scale),
+  // ratio, and ratio_lowest and ratio_highest (the spread a loaded machine
+  // gives the rounds).
   void Report(benchmark::State& state, const char* unit, double scale) const {
     state.counters[std::string("figure_") + unit] = Median(figure) * scale;
     state.counters[std::string("reference_") + unit] = Median(reference) * scale;
     state.counters["ratio"] = MedianRatio();
+    const std::vector<double> ratios = Ratios();
+    if (ratios.empty()) return;
+    const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+    state.counters["ratio_lowest"] = *low;
+    state.counters["ratio_highest"] = *high;
   }
 };
 
