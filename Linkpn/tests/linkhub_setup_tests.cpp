@@ -79,6 +79,12 @@ class LinkhubSetupTest : public tqv::testing::MachineTest {
     ASSERT_EQ(container->FindConnectionPoint(IID_ILinkhubEvents, point.Put()), S_OK);
     ASSERT_EQ(point->Advise(static_cast<ILinkhubEvents*>(sink.Get()), &cookie), S_OK);
   }
+  // Advise, then T1 connected: its connect event has come.
+  void AdviseAndConnect(ComPtr<CountingSink>& sink, ComPtr<IConnectionPoint>& point, DWORD& cookie) {
+    ASSERT_NO_FATAL_FAILURE(Advise(sink, point, cookie));
+    ASSERT_EQ(hub_->Connect(Bstr(u"T1").Get()), S_OK);
+    ASSERT_EQ(WaitForEvent(*sink.Get(), 0), 1);
+  }
   std::string Transcript() {
     std::string all;
     for (const auto& line : ReadLines(tqv::fs::JoinNative(TerminalFolder("T1"), "transcript.txt"))) all += line + "\n";
@@ -163,9 +169,7 @@ TEST_F(LinkhubSetupTest, WithoutLinkpaneTheSetupFailsAndTransfersGoOn) {
   ComPtr<CountingSink> sink;
   ComPtr<IConnectionPoint> point;
   DWORD cookie = 0;
-  Advise(sink, point, cookie);
-  ASSERT_EQ(hub_->Connect(Bstr(u"T1").Get()), S_OK);
-  EXPECT_EQ(WaitForEvent(*sink.Get(), 0), 1);
+  ASSERT_NO_FATAL_FAILURE(AdviseAndConnect(sink, point, cookie));
   HRESULT outcome = E_FAIL;
   ASSERT_EQ(hub_->get_Hresult(&outcome), S_OK);
   EXPECT_EQ(outcome, S_OK);
@@ -192,9 +196,7 @@ TEST_F(LinkhubSetupTest, ADeveloperInstanceFillsTheDebugWindowAndUnlockReachesTh
   ComPtr<CountingSink> sink;
   ComPtr<IConnectionPoint> point;
   DWORD cookie = 0;
-  Advise(sink, point, cookie);
-  ASSERT_EQ(hub_->Connect(Bstr(u"T1").Get()), S_OK);
-  ASSERT_EQ(WaitForEvent(*sink.Get(), 0), 1);
+  ASSERT_NO_FATAL_FAILURE(AdviseAndConnect(sink, point, cookie));
   auto request = MakeRequest({{u"2101", u"S2101\n1\n\n"}, {u"2102", u"S2102\n1\n\n"}});
   FORMATETC format{1, nullptr, 0, -1, TYMED_ISTORAGE};
   STGMEDIUM medium;

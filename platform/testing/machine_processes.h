@@ -2,7 +2,10 @@
 // The running processes of a test's machine that were started from one of
 // the built programs (their executable is BuildBin()/name and their
 // TQV_MACHINE names the machine's folder), for tests that wait for a
-// server to end. Header only: the test links tqv_process.
+// server to end; and a built program run to its end. Header only: the test
+// links tqv_process.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -26,6 +29,20 @@ inline std::vector<DWORD> MachineProcesses(const std::filesystem::path& machineR
     if (all.str().find(mark) != std::string::npos) out.push_back(p.pid);
   }
   return out;
+}
+
+// Runs the program (a path) with the arguments and waits up to waitMs for it
+// to end; its exit code (1000 when it cannot start). Not starting and not
+// ending in time are test failures.
+inline DWORD RunAndWait(const std::string& program, const std::vector<std::string>& args, DWORD waitMs = 30000) {
+  tqv::process::StartInfo info;
+  info.program = program;
+  info.args = args;
+  auto p = tqv::process::Process::Start(info);
+  EXPECT_TRUE(p);
+  if (!p) return 1000;
+  EXPECT_TRUE(p->Wait(waitMs));
+  return p->ExitCode();
 }
 
 }  // namespace tqv::testing

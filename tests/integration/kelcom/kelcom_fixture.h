@@ -22,6 +22,7 @@
 #include "platform/base/win_errors.h"
 #include "platform/process/process.h"
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/machine_processes.h"
 #include "platform/testing/test_files.h"
 #include "tests/integration/session/process_helper.h"
 
@@ -149,14 +150,7 @@ class KelcomProcessTest : public ::testing::Test {
   }
   // Kelcom started directly; its exit code.
   static DWORD RunKelcom(const std::vector<std::string>& args) {
-    tqv::process::StartInfo info;
-    info.program = Kelcom();
-    info.args = args;
-    auto p = tqv::process::Process::Start(info);
-    EXPECT_TRUE(p);
-    if (!p) return 1000;
-    EXPECT_TRUE(p->Wait(90000));
-    return p->ExitCode();
+    return tqv::testing::RunAndWait(Kelcom(), args, 90000);
   }
 
   // The boxes shown so far (all processes of the machine), and a fresh start.

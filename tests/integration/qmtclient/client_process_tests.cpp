@@ -32,14 +32,7 @@ std::set<std::string> ClassesRoot() {
 }
 
 DWORD RunClient(const std::vector<std::string>& args) {
-  tqv::process::StartInfo info;
-  info.program = (tqv::testing::BuildBin() / qmt::kClientProgramName).string();
-  info.args = args;
-  auto p = tqv::process::Process::Start(info);
-  EXPECT_TRUE(p);
-  if (!p) return 1000;
-  EXPECT_TRUE(p->Wait(30000));
-  return p->ExitCode();
+  return tqv::testing::RunAndWait((tqv::testing::BuildBin() / qmt::kClientProgramName).string(), args);
 }
 
 TEST_F(ClientProcessTest, RegistrationWritesAndRemovesExactlyTheClassEntries) {
