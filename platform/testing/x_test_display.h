@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/testing/shell_output.h"
 #include "platform/testing/x_server.h"
 
 namespace tqv::testing {
@@ -67,23 +68,10 @@ inline int RunXTool(const std::vector<std::string>& argv) {
   return Reap(pid, true);
 }
 
-// What a shell command line of X tools writes to standard output (xprop,
-// xdotool search), "" when it could not run.
-inline std::string XToolOutput(const std::string& commandLine) {
-  std::string out;
-  FILE* pipe = popen(commandLine.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0) out.append(buffer, got);
-  pclose(pipe);
-  return out;
-}
-
 // The named X property of the top-level window of that exact title as
 // xprop prints it ("WM_CLASS(STRING) = \"zentrix\", \"Zentrix\"").
 inline std::string TopLevelProperty(const std::string& title, const std::string& property) {
-  return XToolOutput("for w in $(xdotool search --name '^" + title + "$'); do xprop -id $w " + property +
+  return ShellOutput("for w in $(xdotool search --name '^" + title + "$'); do xprop -id $w " + property +
                      "; done 2>/dev/null");
 }
 
@@ -91,7 +79,7 @@ inline std::string TopLevelProperty(const std::string& title, const std::string&
 // that exact title ("32x32 16x16"), "" when it has none.
 inline std::string TopLevelIconSizes(const std::string& display, const std::string& title) {
   std::string sizes;
-  std::string ids = XToolOutput("xdotool search --name '^" + title + "$' 2>/dev/null");
+  std::string ids = ShellOutput("xdotool search --name '^" + title + "$' 2>/dev/null");
   for (size_t at = 0; at < ids.size();) {
     size_t end = ids.find('\n', at);
     if (end == std::string::npos) end = ids.size();

@@ -12,23 +12,15 @@
 #include "platform/print/print.h"
 #include "platform/profile/profile.h"
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/shell_output.h"
 
 namespace {
 
-std::string RunTool(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof(buf), p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
+using tqv::testing::ShellOutput;
 
 // The page count pdfinfo reports (-1 when it reports none).
 int PdfPages(const std::string& file) {
-  std::string info = RunTool("pdfinfo '" + file + "' 2>&1");
+  std::string info = ShellOutput("pdfinfo '" + file + "' 2>&1");
   size_t at = info.find("Pages:");
   if (at == std::string::npos) return -1;
   return std::atoi(info.c_str() + at + 6);
@@ -91,9 +83,9 @@ TEST_F(PrintTest, TwoPageJobBecomesATwoPagePdf) {
   DeleteDC(dc);
   ASSERT_TRUE(std::filesystem::exists(file));
   EXPECT_EQ(PdfPages(file), 2);
-  std::string info = RunTool("pdfinfo '" + file + "' 2>&1");
+  std::string info = ShellOutput("pdfinfo '" + file + "' 2>&1");
   EXPECT_NE(info.find("595.2"), std::string::npos) << info;  // A4 width in points
-  std::string text = RunTool("pdftotext '" + file + "' - 2>&1");
+  std::string text = ShellOutput("pdftotext '" + file + "' - 2>&1");
   EXPECT_NE(text.find("Page 1 of the settings"), std::string::npos) << text;
   EXPECT_NE(text.find("Page 2 of the settings"), std::string::npos) << text;
   auto jobs = tqv::print::FinishedJobs();
@@ -240,7 +232,7 @@ TEST_F(PrintTest, TheSameDrawingGoesToPngAndToAPdfPage) {
   ASSERT_GT(EndDoc(dc), 0);
   DeleteDC(dc);
   EXPECT_EQ(PdfPages(file), 1);
-  std::string text = RunTool("pdftotext '" + file + "' - 2>&1");
+  std::string text = ShellOutput("pdftotext '" + file + "' - 2>&1");
   EXPECT_NE(text.find("Clipped curve"), std::string::npos) << text;
 }
 

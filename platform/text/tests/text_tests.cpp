@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/text/codepage.h"
+#include "platform/text/fields.h"
 #include "platform/text/letter_case.h"
 #include "platform/text/mnemonic.h"
 #include "platform/text/numbers.h"
@@ -101,4 +102,21 @@ TEST(Mnemonic, TheLetterAfterTheFirstSingleAmpersandInUpperCase) {
                {"No letter", 0},      {"Trailing&", 0},       {"", 0},                 {"&x &y", 'X'},
                {"\xe4&\xf6rt", '\xd6'}};
   for (const auto& c : cases) EXPECT_EQ(tqv::text::MnemonicLetter(c.text), c.letter) << c.text;
+}
+
+TEST(Fields, EveryFieldIsKeptEmptyOnesToo) {
+  const struct {
+    const char* text;
+    std::vector<std::string> fields;
+  } cases[] = {
+      {"", {""}},
+      {"a", {"a"}},
+      {"a\tb", {"a", "b"}},
+      {"\ta\t\t", {"", "a", "", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(tqv::text::SplitAt(std::string_view(c.text), '\t'), c.fields);
+  }
+  EXPECT_EQ(tqv::text::SplitAt(std::u16string_view(u"1,,22"), u','), (std::vector<std::u16string>{u"1", u"", u"22"}));
 }

@@ -4,11 +4,22 @@
 // fails the test.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/session/session.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/ui/automation.h"
 
 namespace tqv::ui::testing {
+
+// Ends the automation script; whatever it did not expect fails the test.
+inline void EndAutomationScript() {
+  std::vector<std::string> problems = automation::End();
+  std::string all;
+  for (const auto& p : problems) all += p + "\n";
+  EXPECT_TRUE(problems.empty()) << all;
+}
 
 class UiTest : public ::testing::Test {
  protected:
@@ -18,10 +29,7 @@ class UiTest : public ::testing::Test {
     automation::Begin();
   }
   void TearDown() override {
-    std::vector<std::string> problems = automation::End();
-    std::string all;
-    for (const auto& p : problems) all += p + "\n";
-    EXPECT_TRUE(problems.empty()) << all;
+    EndAutomationScript();
     tqv::session::ResetForTests();
   }
   tqv::testing::FreshMachine machine_;
