@@ -8,6 +8,9 @@
 
 namespace qmt {
 
+// The exchange format, as the client names it.
+using ::ExchangeFormat;
+
 // Data selection types (a bit set) of the module.
 inline constexpr DWORD kSelInstanceInfo = 1;
 inline constexpr DWORD kSelElement = 4;
