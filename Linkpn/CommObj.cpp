@@ -3,6 +3,7 @@
 #include "Linkpn/CommunicationSetupDialog.h"
 #include "Linkpn/LinkpaneRegistration.h"
 #include "Linkpn/SettingsStorage.h"
+#include "common/ExchangeFormat.h"
 #include "platform/com/activation.h"
 #include "platform/registry/registry.h"
 #include "platform/session/com_local.h"
@@ -38,15 +39,6 @@ std::string ResourceDbPath() {
 }
 
 }  // namespace
-
-HRESULT CheckFormat(const FORMATETC* format, bool forGet) {
-  if (!format) return E_POINTER;
-  if (format->cfFormat != 1) return DV_E_FORMATETC;
-  const bool tymedOk = format->tymed == TYMED_ISTORAGE || (forGet && format->tymed == TYMED_ISTREAM);
-  if (!tymedOk) return DV_E_TYMED;
-  if (format->lindex != -1) return DV_E_LINDEX;
-  return S_OK;
-}
 
 void CommObj::ConnectTextServer() {
   // The object is made without a text server too; only the setup dialog needs one.
@@ -168,7 +160,7 @@ HRESULT CommObj::ShowDebugDlg(LONG cmdShow) {
 
 HRESULT CommObj::SetData(FORMATETC* format, STGMEDIUM* medium, BOOL release) {
   workingCopy_.Reset();
-  HRESULT hr = CheckFormat(format, false);
+  HRESULT hr = CheckExchangeFormat(format, false);
   if (FAILED(hr)) return hr;
   if (!medium || medium->tymed != TYMED_ISTORAGE || !medium->pstg) return E_INVALIDARG;
   tqv::com::ComPtr<ILockBytes> bytes;
@@ -185,7 +177,7 @@ HRESULT CommObj::SetData(FORMATETC* format, STGMEDIUM* medium, BOOL release) {
 }
 
 HRESULT CommObj::GetData(FORMATETC* format, STGMEDIUM* medium) {
-  HRESULT hr = CheckFormat(format, true);
+  HRESULT hr = CheckExchangeFormat(format, true);
   if (FAILED(hr)) return hr;
   if (!medium) return E_POINTER;
   if (!workingCopy_)

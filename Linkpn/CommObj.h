@@ -89,8 +89,4 @@ class CommObj : public CommObjBase {
 // A factory for CommObj (one reference for the caller).
 IClassFactory* NewCommObjFactory();
 
-// Checks a format for SetData (storage only) or GetData (storage or stream):
-// clipboard format 1, the medium, index -1, in that order.
-HRESULT CheckFormat(const FORMATETC* format, bool forGet);
-
 }  // namespace linkpane

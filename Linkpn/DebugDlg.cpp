@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Linkpn/DialogSupport.h"
 #include "Linkpn/DialogTemplates.h"
 #include "platform/fs/file_api.h"
 #include "platform/ui/common_dialogs.h"
@@ -85,20 +86,12 @@ INT_PTR DebugWindow::Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
 }
 
 void DebugWindow::Create() {
-  if (hwnd_ && IsWindow(hwnd_)) {
-    SetForegroundWindow(hwnd_);
-    return;
-  }
-  hwnd_ = CreateDialogIndirectParamA(nullptr, &DebugWindowTemplate(), nullptr, &DebugWindow::Proc, 0);
-  if (!hwnd_) return;
+  if (!MakeModeless(hwnd_, DebugWindowTemplate(), &DebugWindow::Proc)) return;
   SetWindowPos(hwnd_, nullptr, 0, 0, 250, 400, SWP_NOZORDER);
   SetForegroundWindow(hwnd_);
 }
 
-void DebugWindow::Close() {
-  if (hwnd_ && IsWindow(hwnd_)) DestroyWindow(hwnd_);
-  hwnd_ = nullptr;
-}
+void DebugWindow::Close() { CloseModeless(hwnd_); }
 
 void DebugWindow::AddString(const std::string& text) {
   if (!hwnd_) return;

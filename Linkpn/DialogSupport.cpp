@@ -25,6 +25,20 @@ INT_PTR ModalDialog::Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
   return FALSE;
 }
 
+bool MakeModeless(HWND& hwnd, const DialogTemplate& tmpl, DLGPROC proc) {
+  if (hwnd && IsWindow(hwnd)) {
+    SetForegroundWindow(hwnd);
+    return false;
+  }
+  hwnd = CreateDialogIndirectParamA(nullptr, &tmpl, nullptr, proc, 0);
+  return hwnd != nullptr;
+}
+
+void CloseModeless(HWND& hwnd) {
+  if (hwnd && IsWindow(hwnd)) DestroyWindow(hwnd);
+  hwnd = nullptr;
+}
+
 void ComboAdd(HWND dialog, int id, const std::string& text) {
   SendDlgItemMessageA(dialog, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // What Linkpane's dialogs share: a modal dialog object bound to its window
-// (the object lives for one DoModal), combo box helpers, and the texts of a
+// (the object lives for one DoModal), the making of the modeless windows,
+// combo box helpers, and the texts of a
 // dialog taken by number from the text server (a refused number gives an
 // empty text).
 #include <initializer_list>
@@ -33,6 +34,13 @@ class ModalDialog {
  private:
   static INT_PTR Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 };
+
+// The modeless windows (progress, debug list) are made once and then only
+// brought to the front. MakeModeless makes the window from its template into
+// hwnd, or brings the one hwnd holds to the front; true when it made a new
+// one (the caller sets it up). CloseModeless destroys it and forgets it.
+bool MakeModeless(HWND& hwnd, const DialogTemplate& tmpl, DLGPROC proc);
+void CloseModeless(HWND& hwnd);
 
 // Combo box helpers on a control of a dialog.
 void ComboAdd(HWND dialog, int id, const std::string& text);

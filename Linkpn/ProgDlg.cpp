@@ -1,5 +1,6 @@
 #include "Linkpn/ProgDlg.h"
 
+#include "Linkpn/DialogSupport.h"
 #include "Linkpn/DialogTemplates.h"
 #include "platform/session/queue.h"
 #include "platform/ui/controls.h"
@@ -48,12 +49,7 @@ LRESULT ProgressWindow::Bar(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void ProgressWindow::Create() {
-  if (hwnd_ && IsWindow(hwnd_)) {
-    SetForegroundWindow(hwnd_);
-    return;
-  }
-  hwnd_ = CreateDialogIndirectParamA(nullptr, &ProgressWindowTemplate(), nullptr, &ProgressWindow::Proc, 0);
-  if (!hwnd_) return;
+  if (!MakeModeless(hwnd_, ProgressWindowTemplate(), &ProgressWindow::Proc)) return;
   Bar(PBM_SETRANGE, 0, Range16(lower_, upper_));
   Bar(PBM_SETSTEP, static_cast<WPARAM>(step_), 0);
   Bar(PBM_SETPOS, static_cast<WPARAM>(lower_), 0);
@@ -62,10 +58,7 @@ void ProgressWindow::Create() {
   SetForegroundWindow(hwnd_);
 }
 
-void ProgressWindow::Close() {
-  if (hwnd_ && IsWindow(hwnd_)) DestroyWindow(hwnd_);
-  hwnd_ = nullptr;
-}
+void ProgressWindow::Close() { CloseModeless(hwnd_); }
 
 void ProgressWindow::StepIt() {
   if (!hwnd_) return;

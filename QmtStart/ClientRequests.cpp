@@ -9,6 +9,7 @@
 #include "common/Reg.h"
 #include "platform/base/win_errors.h"
 #include "platform/com/bstr.h"
+#include "platform/com/bstr_vector.h"
 #include "platform/com/safearray.h"
 #include "platform/com/variant.h"
 #include "platform/text/codepage.h"
@@ -25,16 +26,8 @@ namespace {
 bool NamesOf(const VARIANT& list, std::vector<std::string>* names) {
   names->clear();
   if (list.vt != (VT_ARRAY | VT_BSTR) || !list.parray) return false;
-  LONG lower = 0, upper = -1;
-  SafeArrayGetLBound(list.parray, 1, &lower);
-  SafeArrayGetUBound(list.parray, 1, &upper);
-  for (LONG i = lower; i <= upper; ++i) {
-    BSTR name = nullptr;
-    if (SUCCEEDED(SafeArrayGetElement(list.parray, &i, &name))) {
-      names->push_back(tqv::text::WideToAnsi(tqv::com::BstrView(name)));
-      SysFreeString(name);
-    }
-  }
+  for (const std::u16string& name : tqv::com::BstrVectorTexts(list.parray))
+    names->push_back(tqv::text::WideToAnsi(name));
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "Qmtclient/AboutDlg.h"
 
+#include "Qmtclient/ClientBasics.h"
 #include "common/Reg.h"
 #include "platform/registry/registry.h"
 
@@ -7,7 +8,6 @@ namespace qmt {
 
 namespace {
 
-constexpr char kBaseKey[] = "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\QmtBase";
 constexpr char kUserInfo[] = "\\Software\\Microsoft\\MS Setup (ACME)\\User Info";
 
 // A string value of an open key (empty when it cannot be read).

@@ -1,5 +1,6 @@
 #include "Qmtclient/ClientHelp.h"
 
+#include "Qmtclient/ClientBasics.h"
 #include "common/Reg.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
@@ -9,7 +10,6 @@ namespace qmt {
 
 namespace {
 
-constexpr char kBaseKey[] = "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\QmtBase";
 
 bool IsPlainCode(const std::string& code) {
   if (code.empty()) return false;

@@ -1,5 +1,6 @@
 #include "Qmtclient/CustomizeDlg.h"
 
+#include "Qmtclient/ClientBasics.h"
 #include "Qmtclient/Extractor.h"
 #include "common/Reg.h"
 #include "platform/text/numbers.h"
@@ -8,7 +9,6 @@ namespace qmt {
 
 namespace {
 
-constexpr char kBaseKey[] = "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\QmtBase";
 constexpr char kCaption[] = "Customize";
 
 }  // namespace

@@ -3,6 +3,7 @@
 // their range (the option files kept in step with the module server are the
 // session's: StorageFiles.cpp).
 #include "Qmtclient/AboutDlg.h"
+#include "Qmtclient/ClientBasics.h"
 #include "Qmtclient/ClientText.h"
 #include "Qmtclient/ModuleExchange.h"
 #include "Qmtclient/QmtDialog.h"
@@ -21,7 +22,6 @@ namespace {
 constexpr CLSID kClsidSynchronizer = {0xF2D74CF2, 0x4D01, 0x4ED4, {0x8B, 0xBF, 0x1D, 0x37, 0x44, 0xA5, 0x35, 0xFD}};
 constexpr char16_t kSynchronizerProgId[] = u"prjQMTSynchronizer.clsQMTSynchronizer";
 
-void WaitCursor() { SetCursor(LoadCursorA(nullptr, IDC_WAIT)); }
 
 // The developer log's text for a failed call of the synchronizer; empty
 // when the call succeeded. A failure inside the member arrives as

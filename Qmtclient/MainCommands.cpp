@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "Qmtclient/AboutDlg.h"
+#include "Qmtclient/ClientBasics.h"
 #include "Qmtclient/ClientHelp.h"
 #include "Qmtclient/ClientText.h"
 #include "Qmtclient/CopySettingGrpDlg.h"
@@ -20,7 +21,6 @@ namespace qmt {
 
 namespace {
 
-void WaitCursor() { SetCursor(LoadCursorA(nullptr, IDC_WAIT)); }
 
 // The system's temporary folder (empty when it cannot be had).
 std::string TempPath() {
@@ -51,7 +51,7 @@ bool SameLetters(std::string a, std::string b) {
 void CQmtDialog::OnViewRefresh() {
   if (!m_hWnd || !View()) return;  // nothing is shown without a window
   try {
-    SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+    WaitCursor();
     tqv::com::Variant check;
     CallView(qmtview::kDispCheckParameters, {}, &check);
     if (check.lVal == -1) {

@@ -1,11 +1,15 @@
 #pragma once
 // What the client and the relay parameter module agree on for exchanging
-// data: the data selection types, the format descriptor of every exchange
-// (clipboard format 1, no target device, aspect 0, index -1), the client's
-// own failure codes, and the medium that releases itself.
+// data: the data selection types (the format descriptor of every exchange is
+// common/ExchangeFormat.h's), the client's own failure codes, and the medium
+// that releases itself.
+#include "common/ExchangeFormat.h"
 #include "platform/com/data_object.h"
 
 namespace qmt {
+
+// The exchange format, as the client names it.
+using ::ExchangeFormat;
 
 // Data selection types (a bit set) of the module.
 inline constexpr DWORD kSelInstanceInfo = 1;
@@ -39,16 +43,6 @@ inline constexpr HRESULT kInstanceInUse = SystemCode(170);
 // The answer of the resource text server for a language it does not offer.
 inline constexpr HRESULT kLanguageNotOffered = 1012;
 
-// The format descriptor of every exchange with a module or the print server.
-inline FORMATETC ExchangeFormat(DWORD tymed) {
-  FORMATETC f;
-  f.cfFormat = 1;
-  f.ptd = nullptr;
-  f.dwAspect = 0;
-  f.lindex = -1;
-  f.tymed = tymed;
-  return f;
-}
 
 // Hands a storage to an IDataObject in the exchange format (medium
 // TYMED_ISTORAGE, ownership kept by the caller); SetData's result.

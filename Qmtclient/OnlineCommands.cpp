@@ -5,6 +5,7 @@
 // in which order and keeps "Save latest read" (32804) in step: grayed at
 // the start of each command, enabled after a read the user compared or
 // cancelled and after Compare with Terminal.
+#include "Qmtclient/ClientBasics.h"
 #include "Qmtclient/ClientText.h"
 #include "Qmtclient/ModuleExchange.h"
 #include "Qmtclient/QmtDialog.h"
@@ -12,11 +13,6 @@
 #include "Qmtclient/SaveOrCompare.h"
 
 namespace qmt {
-
-namespace {
-
-void WaitCursor() { SetCursor(LoadCursorA(nullptr, IDC_WAIT)); }
-}  // namespace
 
 INT_PTR CQmtDialog::RunSaveOrCompare() {
   CSaveOrCompare dialog(m_hWnd);
@@ -26,18 +22,26 @@ INT_PTR CQmtDialog::RunSaveOrCompare() {
   return dialog.DoModal();
 }
 
+bool CQmtDialog::SelectAndReadParameters(const tqv::com::Bstr& id, long amount, HRESULT* read) {
+  const ModuleObject& remote = m_session.Remote();
+  const HRESULT hr = remote.run->SelectData(kSelParameters, id.Get(), amount);
+  if (FAILED(hr)) {
+    ShowComponentError(IID_IQmdRun, remote.run.Get(), hr);
+    return false;
+  }
+  *read = remote.run->ReadData(0);
+  return true;
+}
+
 void CQmtDialog::OnOnlineReadFromTerminalAll() {
   const ModuleObject& remote = m_session.Remote();
   WaitCursor();
   EnableCommand(ID_FILE_SAVELATESTREAD, false);
   if (!ValuesValid()) return;
   const tqv::com::Bstr id = InstanceInfo().GetInstanceID();
-  HRESULT hr = remote.run->SelectData(kSelParameters, id.Get(), kWholeInstance);
-  if (FAILED(hr)) {
-    ShowComponentError(IID_IQmdRun, remote.run.Get(), hr);
-    return;
-  }
-  const HRESULT read = remote.run->ReadData(0);
+  HRESULT read = S_OK;
+  if (!SelectAndReadParameters(id, kWholeInstance, &read)) return;
+  HRESULT hr = S_OK;
   if (read == QMD_OPTIONS_TRANSFERRED && FAILED(hr = m_session.SetupOptions())) {
     ShowComponentError(IID_IQmdRun, remote.run.Get(), hr);
     return;
@@ -78,12 +82,9 @@ void CQmtDialog::OnOnlineReadFromTerminalSelection() {
     return;
   }
   const tqv::com::Bstr element = ElementInfo().GetElementID();
-  HRESULT hr = remote.run->SelectData(kSelParameters, element.Get(), kElementOnly);
-  if (FAILED(hr)) {
-    ShowComponentError(IID_IQmdRun, remote.run.Get(), hr);
-    return;
-  }
-  const HRESULT read = remote.run->ReadData(0);
+  HRESULT read = S_OK;
+  if (!SelectAndReadParameters(element, kElementOnly, &read)) return;
+  HRESULT hr = S_OK;
   if (read == QMD_OPTIONS_TRANSFERRED && FAILED(m_session.SetupOptions())) return;
   if (FAILED(hr = ClearAndRedrawTree(read))) {
     ShowComponentError(IID_IQmdRun, remote.run.Get(), hr);

@@ -3,6 +3,7 @@
 // the parameter storage with its print information handed to the print
 // object, and the three print paths (File Print with the print server's
 // dialog, the tool bar's Print, IQmtRun Print).
+#include "Qmtclient/ClientBasics.h"
 #include "Qmtclient/ClientText.h"
 #include "Qmtclient/ModuleExchange.h"
 #include "Qmtclient/QmtDialog.h"
@@ -21,7 +22,6 @@ constexpr int kPrintingIcon = 260;
 constexpr int kPrintedIcon = 262;
 constexpr int kPrintPane = 6;
 
-void WaitCursor() { SetCursor(LoadCursorA(nullptr, IDC_WAIT)); }
 
 }  // namespace
 

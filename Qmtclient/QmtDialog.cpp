@@ -2,6 +2,7 @@
 // borrowed session asks of it, and the language property.
 #include "Qmtclient/QmtDialog.h"
 
+#include "Qmtclient/ClientBasics.h"
 #include "Qmtclient/ClientText.h"
 #include "Qmtclient/ModuleExchange.h"
 #include "inkwell/inkwell.h"
@@ -12,10 +13,6 @@
 #include "platform/process/process.h"
 
 namespace qmt {
-
-namespace {
-constexpr char kBaseKey[] = "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\QmtBase";
-}  // namespace
 
 CQmtDialog::CQmtDialog(ClientSession& session) : m_session(session), m_MenuTable(MainMenuTextTable()) {
   m_session.SetWindow(this);

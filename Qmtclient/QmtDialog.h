@@ -231,6 +231,9 @@ class CQmtDialog : public ClientWindow {
   // For 1011 the instance is selected again and the tree redrawn (0 or the
   // first failure); any other code is returned unchanged.
   HRESULT ClearAndRedrawTree(HRESULT code);
+  // A read from the terminal: the parameters of id (amount) selected in the
+  // module and read; false after the module's failure was shown.
+  bool SelectAndReadParameters(const tqv::com::Bstr& id, long amount, HRESULT* read);
   // Asks whether edited values are saved before they would be lost; false
   // when the caller must stop (Cancel, a save that did not happen, an error).
   bool QuerySaveChanges();

@@ -1,19 +1,13 @@
 // The compare of the current element after a selection read: the module's
 // comparison copied into the root storage, written to a comparison file and
 // shown in the difference list.
+#include "Qmtclient/ClientBasics.h"
 #include "Qmtclient/ClientText.h"
 #include "Qmtclient/ModuleExchange.h"
 #include "Qmtclient/QmtDialog.h"
 #include "platform/fs/file_api.h"
 
 namespace qmt {
-
-namespace {
-
-void WaitCursor() { SetCursor(LoadCursorA(nullptr, IDC_WAIT)); }
-void ArrowCursor() { SetCursor(LoadCursorA(nullptr, IDC_ARROW)); }
-
-}  // namespace
 
 HRESULT CQmtDialog::ShowReadDifferences() {
   const ModuleObject& remote = m_session.Remote();

@@ -1,6 +1,7 @@
 // File Save (the edited values handed to the module as "<id>-<group>"
 // streams with a "Contains" list) and the save question asked before edits
 // would be lost.
+#include "Qmtclient/ClientBasics.h"
 #include "Qmtclient/ClientText.h"
 #include "Qmtclient/ModuleExchange.h"
 #include "Qmtclient/QmtDialog.h"
@@ -15,7 +16,7 @@ HRESULT CQmtDialog::OnFileSave() {
     tqv::com::Variant check;
     CallView(qmtview::kDispCheckParameters, {}, &check);
     if (check.lVal != -1) return S_FALSE;  // a row fails its check and says so
-    SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+    WaitCursor();
 
     // The save stops at a failed selection: the edits stay for another try.
     const tqv::com::Bstr element = ElementInfo().GetElementID();

@@ -2,6 +2,7 @@
 // module), string streams into storages, files replaced from streams (the
 // instance's option files among them) and storage blocks copied into
 // storages.
+#include "Qmtclient/ClientBasics.h"
 #include "Qmtclient/ClientSession.h"
 #include "Qmtclient/ClientText.h"
 #include "Qmtclient/ModuleExchange.h"
@@ -15,7 +16,6 @@ namespace qmt {
 
 namespace {
 
-void WaitCursor() { SetCursor(LoadCursorA(nullptr, IDC_WAIT)); }
 
 std::string InFolder(std::string folder, const std::string& name) {
   if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += "\\";

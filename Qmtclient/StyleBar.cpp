@@ -9,6 +9,7 @@
 #include "Qmtclient/QmtDialog.h"
 #include "Qmtclient/Resource.h"
 #include "common/Reg.h"
+#include "platform/gdi/edged_rectangle.h"
 #include "platform/log/checked_format.h"
 #include "platform/log/debug_output.h"
 
@@ -25,15 +26,7 @@ struct Cell {
   HDC dc;
   int x0;
   void Box(int l, int t, int r, int b, COLORREF fill, COLORREF edge) const {
-    HBRUSH brush = CreateSolidBrush(fill);
-    HPEN pen = CreatePen(PS_SOLID, 1, edge);
-    HGDIOBJ ob = SelectObject(dc, brush);
-    HGDIOBJ op = SelectObject(dc, pen);
-    Rectangle(dc, x0 + l, t, x0 + r, b);
-    SelectObject(dc, op);
-    SelectObject(dc, ob);
-    DeleteObject(pen);
-    DeleteObject(brush);
+    tqv::gdi::EdgedRectangle(dc, x0 + l, t, x0 + r, b, fill, edge);
   }
   void Line(int x1, int y1, int x2, int y2, COLORREF color, int width = 1) const {
     HPEN pen = CreatePen(PS_SOLID, width, color);

@@ -3,6 +3,7 @@
 // module as a small storage (a stream named by the entry id holding the
 // entry's text, and "Contains" naming it). The dialogs in which the user
 // chooses are the window's (TemplateChoice.cpp).
+#include "Qmtclient/ClientBasics.h"
 #include "Qmtclient/ClientSession.h"
 #include "Qmtclient/ClientText.h"
 #include "Qmtclient/Extractor.h"
@@ -16,7 +17,6 @@ namespace qmt {
 
 namespace {
 
-void WaitCursor() { SetCursor(LoadCursorA(nullptr, IDC_WAIT)); }
 
 // The module's answer for a template name it does not have (as E_INVALIDARG).
 constexpr HRESULT kTemplateNotFound = static_cast<HRESULT>(0x80070057);

@@ -3,6 +3,7 @@
 // place of the instance's option file, and both module objects reloading
 // it; then the tree is drawn again, so elements the options switch on or
 // off appear or vanish.
+#include "Qmtclient/ClientBasics.h"
 #include "Qmtclient/ClientText.h"
 #include "Qmtclient/ModuleExchange.h"
 #include "Qmtclient/QmtDialog.h"
@@ -13,13 +14,6 @@
 #include "platform/fs/file_api.h"
 
 namespace qmt {
-
-namespace {
-
-void WaitCursor() { SetCursor(LoadCursorA(nullptr, IDC_WAIT)); }
-void ArrowCursor() { SetCursor(LoadCursorA(nullptr, IDC_ARROW)); }
-
-}  // namespace
 
 HRESULT CQmtDialog::CopyFile(const std::string& source, const std::string& target) {
   // The new file is written beside the target and renamed over it: the

@@ -1,5 +1,6 @@
 // The resource text server: created with the dialog, its database opened and
 // the language set; texts by number for the window and the boxes.
+#include "Qmtclient/ClientBasics.h"
 #include "Qmtclient/ClientText.h"
 #include "Qmtclient/ModuleExchange.h"
 #include "Qmtclient/QmtDialog.h"
@@ -7,10 +8,6 @@
 #include "platform/com/activation.h"
 
 namespace qmt {
-
-namespace {
-constexpr char kBaseKey[] = "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\QmtBase";
-}  // namespace
 
 HRESULT CQmtDialog::getLanguageAndDatabase(std::u16string* language, std::string* databasePath) {
   CReg reg;

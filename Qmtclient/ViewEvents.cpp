@@ -2,6 +2,7 @@
 // (its data loaded on first use, made the current element, the view titled
 // and the On-line commands set for it), a value changed (kept for File
 // Save) and the control's own error (shown).
+#include "Qmtclient/ClientBasics.h"
 #include "Qmtclient/ClientText.h"
 #include "Qmtclient/ModuleExchange.h"
 #include "Qmtclient/QmtDialog.h"
@@ -9,12 +10,6 @@
 #include "platform/log/checked_format.h"
 
 namespace qmt {
-
-namespace {
-
-void WaitCursor() { SetCursor(LoadCursorA(nullptr, IDC_WAIT)); }
-
-}  // namespace
 
 void CQmtDialog::SetElementTitles(const std::u16string& path) {
   std::u16string caption;

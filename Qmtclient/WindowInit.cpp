@@ -2,6 +2,7 @@
 // texts, the bars, the titles, the installation level and what it
 // withholds, the On-line menu, the tree, the placement and the element
 // selected; and the language change of the Customize dialog.
+#include "Qmtclient/ClientBasics.h"
 #include "Qmtclient/ClientText.h"
 #include "Qmtclient/Extractor.h"
 #include "Qmtclient/ModuleExchange.h"
@@ -15,7 +16,6 @@
 namespace qmt {
 
 namespace {
-constexpr char kBaseKey[] = "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\QmtBase";
 constexpr WPARAM kIconSmall = 0;
 constexpr WPARAM kIconBig = 1;
 }  // namespace

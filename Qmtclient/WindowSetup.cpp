@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "Qmtclient/ClientBasics.h"
 #include "Qmtclient/ClientText.h"
 #include "Qmtclient/ModuleExchange.h"
 #include "Qmtclient/QmtDialog.h"
@@ -15,7 +16,6 @@ namespace qmt {
 
 namespace {
 
-constexpr char kBaseKey[] = "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\QmtBase";
 constexpr int S = MenuTextTable::kSeparator;
 
 // One top-level menu: its number and its items, each the item's number

@@ -9,6 +9,7 @@
 #include "platform/base/win_errors.h"
 #include "platform/com/activation.h"
 #include "platform/com/bstr.h"
+#include "platform/com/bstr_vector.h"
 #include "platform/com/safearray.h"
 #include "platform/com/variant.h"
 #include "platform/text/codepage.h"
@@ -61,16 +62,8 @@ class Run {
       }
       std::vector<std::string> names;
       if ((list.vt & VT_ARRAY) && list.parray) {
-        LONG lower = 0, upper = -1;
-        SafeArrayGetLBound(list.parray, 1, &lower);
-        SafeArrayGetUBound(list.parray, 1, &upper);
-        for (LONG at = lower; at <= upper; ++at) {
-          BSTR name = nullptr;
-          if (SUCCEEDED(SafeArrayGetElement(list.parray, &at, &name))) {
-            names.push_back(tqv::text::WideToAnsi(tqv::com::BstrView(name)));
-            SysFreeString(name);
-          }
-        }
+        for (const std::u16string& name : tqv::com::BstrVectorTexts(list.parray))
+          names.push_back(tqv::text::WideToAnsi(name));
       }
       VariantClear(&list);
       if (!names.empty())

@@ -3,6 +3,7 @@
 // InkwellPrint.cpp.
 #include "inkwell/InkwellBase.h"
 
+#include "common/ExchangeFormat.h"
 #include "common/Reg.h"
 #include "inkwell/HeaderInfo.h"
 #include "inkwell/PrintErrors.h"
@@ -12,15 +13,6 @@
 
 namespace inkwell {
 namespace {
-
-HRESULT CheckFormat(const FORMATETC* format, bool forGet) {
-  if (!format) return E_POINTER;
-  if (format->cfFormat != 1) return DV_E_FORMATETC;
-  const bool medium = format->tymed == TYMED_ISTORAGE || (forGet && format->tymed == TYMED_ISTREAM);
-  if (!medium) return DV_E_TYMED;
-  if (format->lindex != -1) return DV_E_LINDEX;
-  return S_OK;
-}
 
 // A QmtBase string value; a failure shows its box and gives "".
 std::string BaseValue(CReg& base, bool open, const char* name, const char* failure) {
@@ -53,7 +45,7 @@ void CInkwellBase::FinalRelease() {
 
 HRESULT CInkwellBase::SetData(FORMATETC* format, STGMEDIUM* medium, BOOL) {
   m_pKeptStorage = nullptr;
-  if (HRESULT hr = CheckFormat(format, false); hr != S_OK) return hr;
+  if (HRESULT hr = CheckExchangeFormat(format, false); hr != S_OK) return hr;
   if (!medium) return E_POINTER;
   if (medium->tymed != TYMED_ISTORAGE) return DV_E_TYMED;
   if (!medium->pstg) return E_POINTER;
@@ -62,7 +54,7 @@ HRESULT CInkwellBase::SetData(FORMATETC* format, STGMEDIUM* medium, BOOL) {
 }
 
 HRESULT CInkwellBase::GetData(FORMATETC* format, STGMEDIUM* medium) {
-  if (HRESULT hr = CheckFormat(format, true); hr != S_OK) return hr;
+  if (HRESULT hr = CheckExchangeFormat(format, true); hr != S_OK) return hr;
   if (!medium) return E_POINTER;
   medium->pUnkForRelease = nullptr;
   if (!m_bHeaderChanged) {

@@ -7,15 +7,6 @@
 #include "platform/print/print.h"
 
 namespace inkwell {
-namespace {
-
-HRESULT PrinterError(const char* text) {
-  const DWORD code = GetLastError();
-  return ReportError(code ? SystemError(code) : E_FAIL, text);
-}
-
-}  // namespace
-
 CPrintDocument::CPrintDocument(HDC printerDC, const CPageLayoutObject& layout)
     : m_dc(printerDC), m_layout(layout), m_area(layout.GetSourceArea()), m_levels(layout.GetLevels()) {
   if (m_levels.size() >= 2) m_counters.assign(m_levels.size() - 1, 0);

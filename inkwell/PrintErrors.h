@@ -24,4 +24,8 @@ inline HRESULT SystemError(DWORD code) { return static_cast<HRESULT>(code) - 100
 // GUID_NULL for none) and returns hr.
 HRESULT ReportError(HRESULT hr, std::string_view description, REFIID iid = GUID_NULL);
 
+// A failed printer call: its last error as SystemError (E_FAIL when it left
+// none), reported with text.
+HRESULT PrinterError(const char* text);
+
 }  // namespace inkwell

@@ -45,11 +45,6 @@ std::vector<std::string> TableFields(const std::string& text) {
   return fields;
 }
 
-HRESULT PrinterError(const char* text) {
-  const DWORD code = GetLastError();
-  return ReportError(code ? SystemError(code) : E_FAIL, text);
-}
-
 }  // namespace
 
 const LevelStyle& StyleOfLine(const PrintLine& line, const std::vector<LevelStyle>& levels) {

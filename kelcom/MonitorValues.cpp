@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "kelcom/Boxes.h"
+#include "kelcom/ProjectFiles.h"
 #include "kelcom/TransferStorage.h"
 #include "platform/fs/files.h"
 #include "platform/text/codepage.h"
@@ -32,10 +33,6 @@ HGLOBAL NewRecord(std::string_view name, std::string_view value, std::uint32_t n
   *address = reinterpret_cast<LPARAM>(record);
   GlobalUnlock(memory);
   return memory;
-}
-
-bool IsInstruction(const std::string& line) {
-  return tqv::text::EqualsNoCase(line, "KRT-SAVE") || tqv::text::EqualsNoCase(line, "KRT-MODE");
 }
 
 }  // namespace

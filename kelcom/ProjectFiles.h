@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/ProjectKeys.h"
+#include "platform/text/codepage.h"
 
 namespace kelcom {
 
@@ -55,6 +56,11 @@ int FindFunction(const UnitChoices& choices, std::string_view type, bool last = 
 
 // The lines of an LST file that are not empty.
 std::vector<std::string> ParseLst(std::string_view text);
+// An instruction line of an LST file (KRT-SAVE, KRT-MODE, any case) rather
+// than a code.
+inline bool IsInstruction(const std::string& line) {
+  return tqv::text::EqualsNoCase(line, "KRT-SAVE") || tqv::text::EqualsNoCase(line, "KRT-MODE");
+}
 // ldtrm1.lst of a MORIN unit: its first line is "MORIN" in any letter case.
 bool IsMorinList(std::string_view ldtrm1);
 

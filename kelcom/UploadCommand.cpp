@@ -3,6 +3,7 @@
 #include "kelcom/Boxes.h"
 #include "kelcom/FunctionLists.h"
 #include "kelcom/LinkhubTransfer.h"
+#include "kelcom/ProjectFiles.h"
 #include "kelcom/TransferStorage.h"
 #include "kelcom/ValuesIns.h"
 #include "platform/fs/files.h"
@@ -25,10 +26,6 @@ const TransferTexts& UploadTexts() {
     return t;
   }();
   return texts;
-}
-
-bool IsInstruction(const std::string& line) {
-  return tqv::text::EqualsNoCase(line, "KRT-SAVE") || tqv::text::EqualsNoCase(line, "KRT-MODE");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "platform/base/win_errors.h"
 #include "platform/com/variant.h"
 #include "platform/text/codepage.h"
+#include "qmdvkx700/AnsiText.h"
 #include "qmdvkx700/InstanceKeys.h"
 #include "qmdvkx700/InstanceFile.h"
 #include "qmdvkx700/StringTokenList.h"
@@ -12,10 +13,6 @@
 namespace qmd {
 
 namespace {
-
-std::string Ansi(const OLECHAR* text) {
-  return tqv::text::WideToAnsi(text ? std::u16string_view(text) : std::u16string_view());
-}
 
 BSTR Out(const std::string& text) { return tqv::com::Bstr::FromAnsi(text).Detach(); }
 
@@ -85,15 +82,18 @@ void CInstanceData::LoadInstanceData() {
   LoadPrintData();
 }
 
+bool CInstanceData::OpenPrintKey(CReg& print, const char* caller) {
+  const LONG res = print.CreateSubKey(m_key, "Print");
+  if (res == ERROR_SUCCESS) return true;
+  if (m_log)
+    m_log->Log("\t%s:\tWARNING --> Failed to open/create %s\\%s, lRes=%i", caller, m_keyPath, "Print",
+               static_cast<int>(res));
+  return false;
+}
+
 void CInstanceData::LoadPrintData() {
   CReg print;
-  LONG res = print.CreateSubKey(m_key, "Print");
-  if (res != ERROR_SUCCESS) {
-    if (m_log)
-      m_log->Log("\tLoadPrintData:\tWARNING --> Failed to open/create %s\\%s, lRes=%i", m_keyPath, "Print",
-                 static_cast<int>(res));
-    return;
-  }
+  if (!OpenPrintKey(print, "LoadPrintData")) return;
   m_printData.clear();
   for (int i = 0; i < 12; ++i) {
     std::string value;
@@ -126,17 +126,11 @@ void CInstanceData::SavePrintData() {
   tqv::com::Bstr wide = tqv::com::Bstr::FromAnsi(m_printData);
   fields.Split(wide.Get() ? wide.Get() : u"", u"\t");
   CReg print;
-  LONG res = print.CreateSubKey(m_key, "Print");
-  if (res != ERROR_SUCCESS) {
-    if (m_log)
-      m_log->Log("\tSavePrintData:\tWARNING --> Failed to open/create %s\\%s, lRes=%i", m_keyPath, "Print",
-                 static_cast<int>(res));
-    return;
-  }
+  if (!OpenPrintKey(print, "SavePrintData")) return;
   for (int i = 0; i < 12; ++i) {
     tqv::com::Bstr item = tqv::com::Bstr::Adopt(fields.GetItem(i));
     std::string text = item.Ansi();
-    res = print.SetString(text, kPrintValueNames[i]);
+    const LONG res = print.SetString(text, kPrintValueNames[i]);
     if (res != ERROR_SUCCESS && m_log)
       m_log->Log("\tSavePrintData:\tWARNING --> Failed to set %s to %s, lRes=%i", kPrintValueNames[i], text,
                  static_cast<int>(res));

@@ -53,6 +53,9 @@ class CInstanceData {
 
  private:
   void LoadInstanceData();
+  // The instance key's "Print" subkey, made when missing; false (logged,
+  // with the caller's name) when it cannot be.
+  bool OpenPrintKey(CReg& print, const char* caller);
   void LoadPrintData();
   void SaveInstanceData();
   void SavePrintData();

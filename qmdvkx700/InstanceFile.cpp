@@ -8,7 +8,9 @@
 #include "platform/fs/dead_writer_files.h"
 #include "platform/fs/files.h"
 #include "platform/text/codepage.h"
+#include "qmdvkx700/AnsiText.h"
 #include "qmdvkx700/InstanceKeys.h"
+#include "qmdvkx700/LanguageText.h"
 
 namespace qmd {
 
@@ -65,7 +67,7 @@ long LeadingNumber(std::string_view text) {
 }
 
 long LeadingNumber(const OLECHAR* text) {
-  return LeadingNumber(tqv::text::WideToAnsi(text ? std::u16string_view(text) : std::u16string_view()));
+  return LeadingNumber(Ansi(text));
 }
 
 CInstanceFile::CInstanceFile() = default;
@@ -151,14 +153,7 @@ HRESULT CInstanceFile::CreateProgress(IDispatch** progress) {
 }
 
 bool CInstanceFile::GetLanguageText(long number, std::u16string& text) {
-  if (!m_languageServer) return false;
-  VARIANT arg;
-  arg.vt = VT_I4;
-  arg.lVal = number;
-  auto r = tqv::com::InvokeByName(m_languageServer, u"GetText", DISPATCH_METHOD, {arg});
-  if (FAILED(r.hr) || r.value.vt != VT_BSTR) return false;
-  text = std::u16string(tqv::com::BstrView(r.value.bstrVal));
-  return true;
+  return LanguageText(m_languageServer, number, text);
 }
 
 }  // namespace qmd

@@ -1,6 +1,7 @@
 #include "qmdvkx700/RelayComm.h"
 
 #include "common/Debug.h"
+#include "common/ExchangeFormat.h"
 #include "common/Reg.h"
 #include "platform/base/win_errors.h"
 #include "platform/com/activation.h"
@@ -11,13 +12,12 @@
 #include "platform/com/variant.h"
 #include "platform/storage/storage_interfaces.h"
 #include "qmdvkx700/InstanceKeys.h"
+#include "qmdvkx700/LanguageText.h"
 #include "qmdvkx700/RelayErrors.h"
 
 namespace qmd {
 
 namespace {
-
-tqv::com::Variant Long(long value) { return tqv::com::Variant::I4(value); }
 
 // The manager's process or object is no longer there.
 bool IsGone(HRESULT hr) {
@@ -27,15 +27,7 @@ bool IsGone(HRESULT hr) {
 
 }  // namespace
 
-FORMATETC RelayStorageFormat() {
-  FORMATETC format{};
-  format.cfFormat = 1;
-  format.ptd = nullptr;
-  format.dwAspect = 0;
-  format.lindex = -1;
-  format.tymed = TYMED_ISTORAGE;
-  return format;
-}
+FORMATETC RelayStorageFormat() { return ExchangeFormat(TYMED_ISTORAGE); }
 
 DWORD RelayWaitTimeoutSetting() {
   constexpr DWORD kDefault = 120000;
@@ -337,11 +329,7 @@ bool RelayLanguageText(IUnknown* languageServer, long number, std::u16string& te
   if (!languageServer) return false;
   tqv::com::ComPtr<IDispatch> dispatch;
   if (FAILED(languageServer->QueryInterface(IID_IDispatch, dispatch.PutVoid())) || !dispatch) return false;
-  tqv::com::Variant n = Long(number);
-  auto r = tqv::com::InvokeByName(dispatch.Get(), u"GetText", DISPATCH_METHOD, {n});
-  if (FAILED(r.hr) || r.value.vt != VT_BSTR) return false;
-  text = std::u16string(tqv::com::BstrView(r.value.bstrVal));
-  return true;
+  return LanguageText(dispatch.Get(), number, text);
 }
 
 }  // namespace qmd

@@ -366,12 +366,21 @@ HRESULT CRelayTransfer::GetSettingGroupCodes(const RelayContext& context) {
   return hr;
 }
 
+HRESULT CRelayTransfer::InfoTable(const RelayContext& ctx, long kind, const char* method, const char* wrongForm,
+                                  tqv::com::Variant& answer, long& rows) {
+  rows = -1;
+  HRESULT hr = DbGetInfo(ctx, kind, answer);
+  if (FAILED(hr)) return hr;
+  rows = TableRows(answer);
+  if (rows < 0) return Fail(ctx, method, wrongForm, relay::kWrongAnswerForm);
+  return S_OK;
+}
+
 HRESULT CRelayTransfer::GetSaveType(const RelayContext& ctx) {
   tqv::com::Variant answer;
-  HRESULT hr = DbGetInfo(ctx, 6, answer);
-  if (FAILED(hr)) return hr;
-  const long rows = TableRows(answer);
-  if (rows < 0) return Fail(ctx, "GetSaveType", "Wrong format on info array for save types.", relay::kWrongAnswerForm);
+  long rows = -1;
+  HRESULT hr = InfoTable(ctx, 6, "GetSaveType", "Wrong format on info array for save types.", answer, rows);
+  if (FAILED(hr) || rows < 0) return hr;
   m_saveTypes.clear();
   for (long r = 0; r < rows; ++r)
     m_saveTypes[TableField(answer, 0, r)] = {TableField(answer, 1, r), TableField(answer, 2, r)};
@@ -383,10 +392,9 @@ HRESULT CRelayTransfer::GetSaveType(const RelayContext& ctx) {
 
 HRESULT CRelayTransfer::LoadFlags(const RelayContext& ctx) {
   tqv::com::Variant answer;
-  HRESULT hr = DbGetInfo(ctx, 5, answer);
-  if (FAILED(hr)) return hr;
-  const long rows = TableRows(answer);
-  if (rows < 0) return Fail(ctx, "LoadFlags", "Wrong format on info array for option flags.", relay::kWrongAnswerForm);
+  long rows = -1;
+  HRESULT hr = InfoTable(ctx, 5, "LoadFlags", "Wrong format on info array for option flags.", answer, rows);
+  if (FAILED(hr) || rows < 0) return hr;
   std::u16string text;
   if (ShowsProgress(ctx, rows) && !RelayLanguageText(ctx.languageServer, 1010, text))
     text = u"Collecting flag information from disk...";

@@ -110,6 +110,11 @@ class CRelayTransfer {
   HRESULT Disconnect(const RelayContext& ctx);
 
   HRESULT DbGetInfo(const RelayContext& ctx, long kind, tqv::com::Variant& answer);
+  // A table answer of the database: its row count in rows, -1 (and the
+  // failure, reported with wrongForm for an answer that is no table) when
+  // there is none.
+  HRESULT InfoTable(const RelayContext& ctx, long kind, const char* method, const char* wrongForm,
+                    tqv::com::Variant& answer, long& rows);
   HRESULT LoadFlags(const RelayContext& ctx);
   HRESULT RequestAndGetFlags(const RelayContext& ctx);
   HRESULT GetSaveType(const RelayContext& ctx);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/text/codepage.h"
+#include "qmdvkx700/AnsiText.h"
 
 CStringTokenList::~CStringTokenList() { Clear(); }
 
@@ -13,7 +14,7 @@ void CStringTokenList::Clear() {
 
 void CStringTokenList::Split(const OLECHAR* text, const OLECHAR* separator) {
   Clear();
-  std::string ansi = tqv::text::WideToAnsi(text ? std::u16string_view(text) : std::u16string_view());
+  std::string ansi = qmd::Ansi(text);
   // A missing separator means a line end; so does an empty one, which would
   // match everywhere and never advance.
   const std::string sep =

@@ -1,5 +1,6 @@
 #include "qmdvkx700/TransferRequest.h"
 
+#include "platform/text/fields.h"
 #include "qmdvkx700/StringStream.h"
 
 namespace qmd::relay {
@@ -75,16 +76,8 @@ std::u16string GroupValues(bool writing, long group, long groups) {
 }
 
 std::vector<std::u16string> SplitSaveTypes(std::u16string_view list) {
-  std::vector<std::u16string> items;
-  if (list.empty()) return items;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t comma = list.find(u',', start);
-    items.emplace_back(list.substr(start, comma == std::u16string_view::npos ? std::u16string_view::npos : comma - start));
-    if (comma == std::u16string_view::npos) break;
-    start = comma + 1;
-  }
-  return items;
+  if (list.empty()) return {};
+  return tqv::text::SplitAt(list, u',');
 }
 
 }  // namespace qmd::relay

@@ -5,7 +5,9 @@
 
 #include "platform/com/dispatch_client.h"
 #include "platform/text/codepage.h"
+#include "platform/text/fields.h"
 #include "platform/ui/ui.h"
+#include "qmdvkx700/AnsiText.h"
 
 namespace qmd {
 
@@ -15,24 +17,6 @@ namespace {
 void ShowKeyZeroBox(const char* text) { MessageBoxA(nullptr, text, "", MB_OK); }
 
 std::atomic<void (*)(const char*)> g_keyZeroNotifier{&ShowKeyZeroBox};
-
-std::string Ansi(const OLECHAR* text) {
-  return tqv::text::WideToAnsi(text ? std::u16string_view(text) : std::u16string_view());
-}
-
-std::vector<std::string> SplitFields(const std::string& text) {
-  std::vector<std::string> fields;
-  size_t start = 0;
-  for (;;) {
-    size_t tab = text.find('\t', start);
-    if (tab == std::string::npos) {
-      fields.push_back(text.substr(start));
-      return fields;
-    }
-    fields.push_back(text.substr(start, tab - start));
-    start = tab + 1;
-  }
-}
 
 std::string JoinFields(const std::vector<std::string>& fields) {
   std::string text;
@@ -75,7 +59,7 @@ void CValueFile::SetValue(const OLECHAR* id, const OLECHAR* value) {
   long number = LeadingNumber(key);
   auto it = m_values.find(number);
   if (it == m_values.end()) it = m_values.emplace(number, "\t\t\t").first;
-  std::vector<std::string> fields = SplitFields(it->second);
+  std::vector<std::string> fields = tqv::text::SplitAt(std::string_view(it->second), '\t');
   if (static_cast<size_t>(group) >= fields.size()) fields.resize(static_cast<size_t>(group) + 1);
   fields[static_cast<size_t>(group)] = Ansi(value);
   it->second = JoinFields(fields);

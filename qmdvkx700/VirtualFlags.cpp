@@ -5,6 +5,7 @@
 #include "platform/com/safearray.h"
 #include "platform/fs/files.h"
 #include "platform/text/codepage.h"
+#include "qmdvkx700/AnsiText.h"
 #include "qmdvkx700/InstanceKeys.h"
 
 namespace qmd {
@@ -18,10 +19,6 @@ constexpr const char* kVirtualHeader =
     "; Do not modify the contents of this file.\r\n"
     ";\r\n"
     "\r\n";
-
-std::string Ansi(const OLECHAR* text) {
-  return tqv::text::WideToAnsi(text ? std::u16string_view(text) : std::u16string_view());
-}
 
 std::string Ansi(BSTR text) { return tqv::text::WideToAnsi(tqv::com::BstrView(text)); }
 

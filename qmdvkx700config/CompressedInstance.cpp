@@ -153,17 +153,21 @@ HRESULT CQmdVkx700ConfigObj::GetModuleAndTermVer(std::string& module, std::strin
 HRESULT CQmdVkx700ConfigObj::RemoveCompressedFile(const std::string& path) {
   if (DeleteFileA(path.c_str())) return S_OK;
   DWORD err = GetLastError();
-  if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return S_OK;
+  if (IsNotFound(err)) return S_OK;
   return Error(SystemErrorCode(err), "DeleteContents: Failed to delete file.");
 }
 
+HRESULT CQmdVkx700ConfigObj::TakeCompressJob(BSTR id, const char* method, std::string& folder, std::string& base) {
+  HRESULT hr = TakeInstanceId(id, method);
+  if (FAILED(hr)) return hr;
+  hr = TakeReadWriteFolder(method, folder);
+  if (FAILED(hr)) return hr;
+  return GetInstanceBase(method, base);
+}
+
 HRESULT CQmdVkx700ConfigObj::WriteInstance(BSTR pwcsInstID) {
-  HRESULT hr = TakeInstanceId(pwcsInstID, "WriteInstance");
-  if (FAILED(hr)) return hr;
   std::string folder, base;
-  hr = TakeReadWriteFolder("WriteInstance", folder);
-  if (FAILED(hr)) return hr;
-  hr = GetInstanceBase("WriteInstance", base);
+  HRESULT hr = TakeCompressJob(pwcsInstID, "WriteInstance", folder, base);
   if (FAILED(hr)) return hr;
   // Other clients may use the read/write folder at the same time: only the
   // file of this instance is replaced.
@@ -407,12 +411,8 @@ HRESULT CQmdVkx700ConfigObj::CompareParameter(const std::string& datLine, const 
 }
 
 HRESULT CQmdVkx700ConfigObj::ReadInstance(BSTR pwcsInstID) {
-  HRESULT hr = TakeInstanceId(pwcsInstID, "ReadInstance");
-  if (FAILED(hr)) return hr;
   std::string folder, base;
-  hr = TakeReadWriteFolder("ReadInstance", folder);
-  if (FAILED(hr)) return hr;
-  hr = GetInstanceBase("ReadInstance", base);
+  HRESULT hr = TakeCompressJob(pwcsInstID, "ReadInstance", folder, base);
   if (FAILED(hr)) return hr;
   std::string zpt;
   if (!FindPath(folder, m_instanceId, zpt)) return Error(LastErrorCode(), "FindPath: There is no such file.");

@@ -9,13 +9,12 @@
 #include "platform/fs/file_api.h"
 #include "platform/text/codepage.h"
 #include "qmdvkx700/InstanceKeys.h"
+#include "qmdvkx700config/FileErrorBox.h"
 #include "qmdvkx700config/QmdVkx700ConfigObj.h"
 
 namespace qmd {
 
 namespace {
-
-bool IsNotFound(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
 // A folder path in one form for comparison: "/" as "\", no trailing
 // separator, upper case (names are found without regard to case).

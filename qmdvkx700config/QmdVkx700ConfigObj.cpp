@@ -10,6 +10,7 @@
 #include "platform/text/codepage.h"
 #include "qmdvkx700/InstanceKeys.h"
 #include "qmdvkx700/VirtualFlags.h"
+#include "qmdvkx700config/FileErrorBox.h"
 
 namespace qmd {
 
@@ -22,8 +23,6 @@ std::string Ansi(BSTR text) { return tqv::text::WideToAnsi(tqv::com::BstrView(te
 
 // The result of a late-bound call: the method's own code when it failed.
 HRESULT CallResult(const tqv::com::InvokeResult& r) { return r.hr == DISP_E_EXCEPTION ? r.scode : r.hr; }
-
-bool IsNotFound(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
 }  // namespace
 

@@ -79,6 +79,9 @@ class CQmdVkx700ConfigObj : public tqv::com::Object<tqv::com::DispatchImpl<IQmdC
   // Compressed instances and the comparison file (CompressedInstance.cpp).
   HRESULT TakeReadWriteFolder(const char* method, std::string& folder);
   HRESULT GetInstanceBase(const char* method, std::string& base);
+  // What a compress or decompress starts with: the instance id taken, the
+  // read/write folder and the instance's base folder.
+  HRESULT TakeCompressJob(BSTR id, const char* method, std::string& folder, std::string& base);
   HRESULT GetModuleAndTermVer(std::string& module, std::string& version);
   HRESULT RemoveCompressedFile(const std::string& path);
   HRESULT CreateStorageAndStreams(const std::string& instanceBase, const std::string& zptBase);

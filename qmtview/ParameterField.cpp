@@ -102,13 +102,11 @@ ParameterField* ParameterField::FromWindow(HWND hwnd) {
 }
 
 LRESULT ParameterField::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* row = WindowOwner<ParameterField>(hwnd, msg, lParam);
   if (msg == WM_NCCREATE) {
     auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
-    static_cast<ParameterField*>(cs->lpCreateParams)
-        ->place_.Attach(hwnd, TwipsRect{ToTwips(cs->x), ToTwips(cs->y), ToTwips(cs->cx), ToTwips(cs->cy)});
+    row->place_.Attach(hwnd, TwipsRect{ToTwips(cs->x), ToTwips(cs->y), ToTwips(cs->cx), ToTwips(cs->cy)});
   }
-  auto* row = reinterpret_cast<ParameterField*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
   if (!row) return DefWindowProcA(hwnd, msg, wParam, lParam);
   if (msg == WM_NCDESTROY) {
     SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);

@@ -162,11 +162,7 @@ void QmtViewCtl::Terminate() {
 }
 
 LRESULT QmtViewCtl::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_NCCREATE) {
-    auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
-  }
-  auto* view = reinterpret_cast<QmtViewCtl*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  auto* view = WindowOwner<QmtViewCtl>(hwnd, msg, lParam);
   if (!view) return DefWindowProcA(hwnd, msg, wParam, lParam);
   if (msg == WM_NCDESTROY) {
     SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);

@@ -27,11 +27,7 @@ void ViewPanel::Invalidate() const {
 }
 
 LRESULT ViewPanel::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_NCCREATE) {
-    auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
-  }
-  auto* panel = reinterpret_cast<ViewPanel*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  auto* panel = WindowOwner<ViewPanel>(hwnd, msg, lParam);
   if (!panel) return DefWindowProcA(hwnd, msg, wParam, lParam);
   switch (msg) {
     case WM_PAINT: {

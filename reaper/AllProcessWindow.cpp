@@ -7,9 +7,6 @@ namespace reaper {
 
 namespace {
 
-constexpr int kInnerWidth = 4680, kInnerHeight = 3000;  // twips
-constexpr TwipsRect kListPlace{120, 120, 3015, 2775};
-constexpr TwipsRect kClosePlace{3600, 2280, 975, 615};
 constexpr int kOffset = 300;  // twips right of and below the main window
 
 DialogTemplate Template() {

@@ -15,11 +15,8 @@ namespace reaper {
 namespace {
 
 constexpr char kFormClass[] = "ReaperProcessForm";
-constexpr int kInnerWidth = 4680, kInnerHeight = 3000;  // twips
-constexpr TwipsRect kListPlace{120, 120, 3015, 2775};
 constexpr TwipsRect kKillPlace{3600, 240, 975, 615};
 constexpr TwipsRect kRefreshPlace{3600, 960, 975, 615};
-constexpr TwipsRect kClosePlace{3600, 2280, 975, 615};
 constexpr int kDebugKey = 68;  // D
 constexpr DWORD kPauseMs = 100;
 

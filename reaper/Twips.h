@@ -18,6 +18,12 @@ struct TwipsRect {
   int height = 0;
 };
 
+// The design size of both process forms' inner area, and the places of the
+// controls they share: the process list and Close.
+inline constexpr int kInnerWidth = 4680, kInnerHeight = 3000;
+inline constexpr TwipsRect kListPlace{120, 120, 3015, 2775};
+inline constexpr TwipsRect kClosePlace{3600, 2280, 975, 615};
+
 // Moves a child window to a place given in twips.
 inline void PlaceTwips(HWND control, const TwipsRect& r) {
   MoveWindow(control, ToPixels(r.left), ToPixels(r.top), ToPixels(r.width), ToPixels(r.height), TRUE);

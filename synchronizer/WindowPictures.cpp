@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "platform/gdi/edged_rectangle.h"
 #include "platform/gdi/gdi.h"
 #include "synchronizer/SynchronizerWindow.h"
 
@@ -13,15 +14,7 @@ class Painter {
  public:
   Painter(HDC dc, int slot) : dc_(dc), x0_(16 * slot) {}
   void Box(int l, int t, int r, int b, COLORREF fill, COLORREF edge) {
-    HBRUSH brush = CreateSolidBrush(fill);
-    HPEN pen = CreatePen(PS_SOLID, 1, edge);
-    HGDIOBJ oldBrush = SelectObject(dc_, brush);
-    HGDIOBJ oldPen = SelectObject(dc_, pen);
-    Rectangle(dc_, x0_ + l, t, x0_ + r, b);
-    SelectObject(dc_, oldBrush);
-    SelectObject(dc_, oldPen);
-    DeleteObject(brush);
-    DeleteObject(pen);
+    tqv::gdi::EdgedRectangle(dc_, x0_ + l, t, x0_ + r, b, fill, edge);
   }
   void Shape(std::initializer_list<POINT> points, COLORREF fill, COLORREF edge) {
     std::vector<POINT> moved(points);

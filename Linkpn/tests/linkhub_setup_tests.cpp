@@ -72,12 +72,23 @@ class LinkhubSetupTest : public tqv::testing::MachineTest {
     return {hr, value};
   }
   // A counting sink advised to the manager's events.
-  void Advise(ComPtr<CountingSink>& sink, ComPtr<IConnectionPoint>& point, DWORD& cookie) {
-    sink = new CountingSink;
+  struct Events {
+    ComPtr<CountingSink> sink;
+    ComPtr<IConnectionPoint> point;
+    DWORD cookie = 0;
+  };
+  void Advise(Events& e) {
+    e.sink = new CountingSink;
     ComPtr<IConnectionPointContainer> container;
     ASSERT_EQ(hub_.As(IID_IConnectionPointContainer, container), S_OK);
-    ASSERT_EQ(container->FindConnectionPoint(IID_ILinkhubEvents, point.Put()), S_OK);
-    ASSERT_EQ(point->Advise(static_cast<ILinkhubEvents*>(sink.Get()), &cookie), S_OK);
+    ASSERT_EQ(container->FindConnectionPoint(IID_ILinkhubEvents, e.point.Put()), S_OK);
+    ASSERT_EQ(e.point->Advise(static_cast<ILinkhubEvents*>(e.sink.Get()), &e.cookie), S_OK);
+  }
+  // Advise, then T1 connected: its connect event has come.
+  void AdviseAndConnect(Events& e) {
+    ASSERT_NO_FATAL_FAILURE(Advise(e));
+    ASSERT_EQ(hub_->Connect(Bstr(u"T1").Get()), S_OK);
+    ASSERT_EQ(WaitForEvent(*e.sink.Get(), 0), 1);
   }
   std::string Transcript() {
     std::string all;
@@ -160,16 +171,12 @@ TEST_F(LinkhubSetupTest, WithoutLinkpaneTheSetupFailsAndTransfersGoOn) {
   ComPtr<IStorage> settings;
   ComPtr<IDataObject> data;
   ASSERT_EQ(hub_.As(IID_IDataObject, data), S_OK);
-  ComPtr<CountingSink> sink;
-  ComPtr<IConnectionPoint> point;
-  DWORD cookie = 0;
-  Advise(sink, point, cookie);
-  ASSERT_EQ(hub_->Connect(Bstr(u"T1").Get()), S_OK);
-  EXPECT_EQ(WaitForEvent(*sink.Get(), 0), 1);
+  Events events;
+  ASSERT_NO_FATAL_FAILURE(AdviseAndConnect(events));
   HRESULT outcome = E_FAIL;
   ASSERT_EQ(hub_->get_Hresult(&outcome), S_OK);
   EXPECT_EQ(outcome, S_OK);
-  point->Unadvise(cookie);
+  events.point->Unadvise(events.cookie);
 }
 
 TEST_F(LinkhubSetupTest, ADeveloperInstanceFillsTheDebugWindowAndUnlockReachesTheTerminal) {
@@ -189,12 +196,8 @@ TEST_F(LinkhubSetupTest, ADeveloperInstanceFillsTheDebugWindowAndUnlockReachesTh
 
   ComPtr<IDataObject> data;
   ASSERT_EQ(hub_.As(IID_IDataObject, data), S_OK);
-  ComPtr<CountingSink> sink;
-  ComPtr<IConnectionPoint> point;
-  DWORD cookie = 0;
-  Advise(sink, point, cookie);
-  ASSERT_EQ(hub_->Connect(Bstr(u"T1").Get()), S_OK);
-  ASSERT_EQ(WaitForEvent(*sink.Get(), 0), 1);
+  Events events;
+  ASSERT_NO_FATAL_FAILURE(AdviseAndConnect(events));
   auto request = MakeRequest({{u"2101", u"S2101\n1\n\n"}, {u"2102", u"S2102\n1\n\n"}});
   FORMATETC format{1, nullptr, 0, -1, TYMED_ISTORAGE};
   STGMEDIUM medium;
@@ -203,10 +206,10 @@ TEST_F(LinkhubSetupTest, ADeveloperInstanceFillsTheDebugWindowAndUnlockReachesTh
   ASSERT_EQ(data->SetData(&format, &medium, FALSE), S_OK);
   ASSERT_EQ(hub_->NrofPackets(2), S_OK);  // more than one packet: the progress window comes and goes
   ASSERT_EQ(hub_->Read(), S_OK);
-  ASSERT_EQ(WaitForEvent(*sink.Get(), 1), 1);
+  ASSERT_EQ(WaitForEvent(*events.sink.Get(), 1), 1);
   ASSERT_EQ(hub_->DisConnect(Bstr(u"T1").Get()), S_OK);
-  ASSERT_EQ(WaitForEvent(*sink.Get(), 2), 1);
-  point->Unadvise(cookie);
+  ASSERT_EQ(WaitForEvent(*events.sink.Get(), 2), 1);
+  events.point->Unadvise(events.cookie);
 
   Client ui(15000);
   const auto debug = WindowRef::Caption("Linkhub -Developer Mode-");

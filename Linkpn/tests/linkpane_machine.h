@@ -5,9 +5,7 @@
 // and of its callers.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Linkpn/LinkpaneRegistration.h"
@@ -16,7 +14,10 @@
 #include "platform/process/process.h"
 #include "platform/registry/registry.h"
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/machine_processes.h"
+#include "platform/testing/run_to_end.h"
 #include "platform/ui/remote_client.h"
+#include "platform/ui/remote_wait.h"
 
 namespace linkpane::testing {
 
@@ -24,14 +25,7 @@ inline std::string LinkpaneProgram() { return (tqv::testing::BuildBin() / kServe
 
 // Runs the built program with the arguments; its exit code (1000 when it cannot start).
 inline DWORD RunLinkpane(const std::vector<std::string>& args) {
-  tqv::process::StartInfo info;
-  info.program = LinkpaneProgram();
-  info.args = args;
-  auto p = tqv::process::Process::Start(info);
-  EXPECT_TRUE(p);
-  if (!p) return 1000;
-  EXPECT_TRUE(p->Wait(30000));
-  return p->ExitCode();
+  return tqv::testing::RunToEnd(LinkpaneProgram(), args);
 }
 
 inline void SetResourceDbPath(const std::string& path) {
@@ -57,17 +51,7 @@ inline void PrepareLinkpaneMachine() {
   ASSERT_EQ(RunLinkpane({"/REGSERVER"}), 0u);
 }
 
-// Waits until a dialog of another process is found and shown: a dialog is
-// shown once it has been set up, so it can be driven then. False after waitMs.
-inline bool WaitUntilShown(tqv::ui::remote::Client& ui, const tqv::ui::remote::WindowRef& window, int waitMs = 30000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-  if (!ui.Find(window, waitMs).ok()) return false;
-  while (std::chrono::steady_clock::now() < end) {
-    auto row = ui.Describe(window);
-    if (row.ok() && row.value.visible) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
-}
+// Waits until a dialog of another process is found and shown.
+using tqv::ui::remote::WaitUntilShown;
 
 }  // namespace linkpane::testing

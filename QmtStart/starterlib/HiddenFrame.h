@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/session/window.h"
+#include "platform/session/window_owner.h"
 
 namespace starter {
 
@@ -15,11 +16,7 @@ HWND CreateHiddenFrame(const char* className, const char* title, WNDPROC proc, v
 // WM_NCCREATE); nullptr before that and after DestroyHiddenFrame.
 template <class Owner>
 Owner* HiddenFrameOwner(HWND hwnd, UINT msg, LPARAM lParam) {
-  if (msg == WM_NCCREATE) {
-    auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
-  }
-  return reinterpret_cast<Owner*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  return tqv::session::WindowOwner<Owner>(hwnd, msg, lParam);
 }
 
 // Detaches the owner (its object is going) and destroys the frame.

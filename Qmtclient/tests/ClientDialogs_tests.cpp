@@ -14,12 +14,6 @@ namespace {
 
 using namespace qmt::testing;
 
-std::string Text(HWND w) {
-  char t[512] = {};
-  GetWindowTextA(w, t, sizeof t);
-  return t;
-}
-
 std::vector<std::string> ComboItems(HWND combo) {
   std::vector<std::string> out;
   for (const auto& i : automation::Items(combo)) out.push_back(i.columns[0]);
@@ -76,10 +70,10 @@ TEST_F(ClientDialogsTest, SaveOrCompareShowsTheTextsAndEndsWithTheButtonChosen) 
     dlg.SetInstallationLevel(c.level);
     dlg.SetReadFlag(1);
     automation::OnNextDialog([&](HWND d) {
-      EXPECT_EQ(Text(d), "Read from terminal");
-      EXPECT_EQ(Text(GetDlgItem(d, qmt::CSaveOrCompare::IDC_MESSAGE)),
+      EXPECT_EQ(WindowText(d), "Read from terminal");
+      EXPECT_EQ(WindowText(GetDlgItem(d, qmt::CSaveOrCompare::IDC_MESSAGE)),
                 c.withReadText ? "The values were read.\nSave them,\tor compare?" : "Save them,\tor compare?");
-      EXPECT_EQ(Text(GetDlgItem(d, qmt::CSaveOrCompare::IDC_SAVE)), "&Save");
+      EXPECT_EQ(WindowText(GetDlgItem(d, qmt::CSaveOrCompare::IDC_SAVE)), "&Save");
       EXPECT_EQ(IsWindowEnabled(GetDlgItem(d, qmt::CSaveOrCompare::IDC_SAVE)) != FALSE, c.level >= 3);
       if (c.level < 3) TakeSnapshot(d, "save-or-compare.png");
       if (c.button) automation::Click(GetDlgItem(d, c.button));
@@ -115,7 +109,7 @@ TEST_F(ClientDialogsTest, ViewSettingGroupListsTheGroupsInOrderAndEndsWithThePos
       ASSERT_EQ(items.size(), static_cast<size_t>(c.count));
       for (int i = 0; i < c.count; ++i) EXPECT_EQ(items[static_cast<size_t>(i)], std::to_string(i + 1));
       EXPECT_EQ(Selected(combo), c.shown);
-      EXPECT_EQ(Text(GetDlgItem(d, 240)), "Group:");
+      EXPECT_EQ(WindowText(GetDlgItem(d, 240)), "Group:");
       if (c.count == 12) TakeSnapshot(d, "view-setting-group.png");
       if (!c.choose) {
         automation::Click(GetDlgItem(d, IDCANCEL));
@@ -155,8 +149,8 @@ TEST_F(ClientDialogsTest, CopySettingGroupLeavesOutTheSourceAndCodesAllApart) {
       HWND combo = GetDlgItem(d, qmt::CCopySettingGrpDlg::IDC_DESTINATION);
       EXPECT_EQ(ComboItems(combo), c.items);
       EXPECT_EQ(Selected(combo), c.selected);
-      EXPECT_EQ(Text(GetDlgItem(d, qmt::CCopySettingGrpDlg::IDC_SOURCE)), c.source);
-      EXPECT_EQ(Text(d), "Copy Setting Group");
+      EXPECT_EQ(WindowText(GetDlgItem(d, qmt::CCopySettingGrpDlg::IDC_SOURCE)), c.source);
+      EXPECT_EQ(WindowText(d), "Copy Setting Group");
       if (c.count == 4 && std::string(c.source) == "2") TakeSnapshot(d, "copy-setting-group.png");
       ASSERT_TRUE(automation::SelectComboItem(combo, c.choose));
       automation::Click(GetDlgItem(d, IDOK));
@@ -209,7 +203,7 @@ TEST_F(ClientDialogsTest, CustomizeReadsTheFlagWhenMadeAndStoresItWhenDestroyed)
         automation::OnNextDialog([&](HWND d) {
           HWND box = GetDlgItem(d, qmt::CCustomizeDlg::IDC_CUSTOMIZE);
           EXPECT_EQ(IsDlgButtonChecked(d, qmt::CCustomizeDlg::IDC_CUSTOMIZE) == BST_CHECKED, c.checkedAtStart);
-          EXPECT_EQ(Text(box), "Read back after writing");
+          EXPECT_EQ(WindowText(box), "Read back after writing");
           EXPECT_TRUE(IsWindowVisible(box));
           EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, qmt::CCustomizeDlg::IDC_LANGUAGES)));
           EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, qmt::CCustomizeDlg::IDC_LANGUAGE_LABEL)));

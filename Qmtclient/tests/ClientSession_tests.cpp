@@ -15,10 +15,6 @@ using namespace qmt::testing;
 
 class ClientSessionTest : public ClientTest {};
 
-bool Contains(const std::vector<std::string>& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 // The session's questions answered for a window open on one instance; it
 // counts what it is told.
 struct OpenWindowStandIn : qmt::ClientWindow {

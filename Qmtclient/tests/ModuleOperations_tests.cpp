@@ -32,10 +32,6 @@ std::vector<std::string> Names(const VARIANT& v) {
   return out;
 }
 
-bool Contains(const std::vector<std::string>& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 void AddModule(const std::string& name, const char* clsid) {
   CReg key;
   ASSERT_EQ(key.Create(std::string(kModulesKey) + "\\" + name), 0);

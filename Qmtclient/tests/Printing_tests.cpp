@@ -11,15 +11,6 @@ namespace {
 
 using namespace qmt::testing;
 
-constexpr const char* kPrintKey = "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\QmtPrint\\Print";
-
-std::string StoredStation() {
-  CReg key;
-  std::string value;
-  if (key.Open(kPrintKey) != 0 || key.QueryString(value, "StationBayTerminal") != 0) return "<none>";
-  return value;
-}
-
 TEST(StationBayTerminalTest, TheExternalPathOfTheTitleWithItsSeparatorsAsBlanks) {
   const struct {
     const char* title;
@@ -45,7 +36,7 @@ class PrintTest : public ClientTest {
 
 TEST_F(PrintTest, PrintHandsTheWholeInstanceWithItsPrintInformationToThePrintServer) {
   // The print server's key does not exist yet: it is made.
-  ASSERT_EQ(StoredStation(), "<none>");
+  ASSERT_EQ(StoredStationBayTerminal(), "<none>");
   Script().elements["T1"] = {"Terminal 7\nTERM_LEVEL\n\n0\n\n", {}, {{"1104", "Serial number\n"}}};
   ASSERT_EQ(PrintT1(), S_OK);
   // The parameters (type 6) of the instance from the remote object (1), in
@@ -59,7 +50,7 @@ TEST_F(PrintTest, PrintHandsTheWholeInstanceWithItsPrintInformationToThePrintSer
   EXPECT_NE(calls[2].find("1104"), std::string::npos) << calls[2];
   EXPECT_NE(calls[2].find("PrintInfo"), std::string::npos) << calls[2];
   EXPECT_NE(calls[2].find("[print header]"), std::string::npos) << calls[2];
-  EXPECT_EQ(StoredStation(), "Station A Bay 1 Terminal 7");
+  EXPECT_EQ(StoredStationBayTerminal(), "Station A Bay 1 Terminal 7");
   EXPECT_TRUE(Boxes().empty());
 }
 
@@ -126,7 +117,7 @@ TEST_F(WindowTest, FilePrintHandsTheChangedHeaderToBothModulesAndPrintsWhatWasCh
     // The whole instance (selection 1).
     EXPECT_EQ(ends(":SelectData 6 T1 255"), c.printed ? 1 : 0);
   }
-  EXPECT_EQ(StoredStation(), "Station A Bay 1 Terminal 7");
+  EXPECT_EQ(StoredStationBayTerminal(), "Station A Bay 1 Terminal 7");
 }
 
 TEST_F(WindowTest, TheToolBarPrintPrintsTheShownElementWithoutADialog) {

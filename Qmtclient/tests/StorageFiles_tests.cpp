@@ -13,10 +13,6 @@ namespace {
 
 using namespace qmt::testing;
 
-bool Contains(const std::vector<std::string>& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 class StorageFilesTest : public ClientTest {
  protected:
   std::filesystem::path Folder() const { return machine_.driveC() / "Instances" / "T1"; }

@@ -11,12 +11,6 @@ namespace {
 
 using namespace qmt::testing;
 
-std::string Text(HWND w) {
-  char t[512] = {};
-  GetWindowTextA(w, t, sizeof t);
-  return t;
-}
-
 TEST(TemplateDlgTest, EntriesAreFoundByTheirExactNameAndTheFirstOneWins) {
   qmt::CTemplateDlg dlg(qmt::CTemplateOpenDlg::Template(), nullptr);
   for (const char* t : {"Line 1\tBasic", "Line 2\tLong line\tignored", "Line 1\tSecond", "Bare", ""}) dlg.AddTemplate(t);
@@ -60,17 +54,17 @@ class TemplateTest : public ClientTest {
 
 TEST_F(TemplateTest, TheOpenDialogGivesTheChosenEntryAfterTheQuestion) {
   automation::OnNextDialog([&](HWND d) {
-    EXPECT_EQ(Text(d), "Open a template");
+    EXPECT_EQ(WindowText(d), "Open a template");
     HWND list = automation::FindControl(d, 222);
     // Sorted, the first one chosen, Open enabled.
     const auto items = automation::Items(list);
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].columns[0], "Line 1");
-    EXPECT_EQ(Text(automation::FindControl(d, 221)), "Basic");
+    EXPECT_EQ(WindowText(automation::FindControl(d, 221)), "Basic");
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDOK)));
     ASSERT_TRUE(tqv::ui::SaveWindowPng(d, Snapshot("template-open.png").string()));
     ASSERT_TRUE(automation::SelectListItem(list, "Line 2"));
-    EXPECT_EQ(Text(automation::FindControl(d, 221)), "Long line");
+    EXPECT_EQ(WindowText(automation::FindControl(d, 221)), "Long line");
     ASSERT_TRUE(automation::SelectListItem(list, "Line 1"));
     automation::Click(GetDlgItem(d, IDOK));
   });
@@ -134,7 +128,7 @@ TEST_F(TemplateTest, TheSaveDialogTakesANameAndKnowsTheExistingOnesByCase) {
         SetWindowTextA(description, "");
         automation::TypeText(description, c.description);
       } else {
-        EXPECT_EQ(Text(automation::FindControl(d, 221)), "Basic") << "the entry's description is shown";
+        EXPECT_EQ(WindowText(automation::FindControl(d, 221)), "Basic") << "the entry's description is shown";
       }
       if (c.library.empty()) {
         ASSERT_TRUE(tqv::ui::SaveWindowPng(d, Snapshot("template-save.png").string()));

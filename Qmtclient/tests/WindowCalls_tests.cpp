@@ -12,8 +12,6 @@ namespace {
 
 using namespace qmt::testing;
 
-constexpr const char* kPrintKey = "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\QmtPrint\\Print";
-
 class WindowCallsTest : public WindowTest {
  protected:
   // What of the window the calls must leave as it is.
@@ -43,12 +41,6 @@ class WindowCallsTest : public WindowTest {
     std::set<int> out;
     for (const auto& e : JournalFrom(from)) out.insert(std::stoi(e.substr(0, e.find(':'))));
     return out;
-  }
-  static std::string StationBayTerminal() {
-    CReg key;
-    std::string value;
-    if (key.Open(kPrintKey) != 0 || key.QueryString(value, "StationBayTerminal") != 0) return "<none>";
-    return value;
   }
 };
 
@@ -108,7 +100,7 @@ TEST_F(WindowCallsTest, CallsOnAnotherInstanceRunBesideTheWindowAndItsSaveStaysW
                     << "the window's module objects were not used";
                 EXPECT_TRUE(State() == before) << "the window's records, root storage, title, tree and edits stay";
               }
-              EXPECT_EQ(StationBayTerminal(), "Station B Bay 2 T2") << "Print names the instance it printed";
+              EXPECT_EQ(StoredStationBayTerminal(), "Station B Bay 2 T2") << "Print names the instance it printed";
               EXPECT_EQ(Count("DeleteInstance T2"), 2u) << "Cut and DeleteInstance on the remote object";
               // The window's Save goes to the window's remote object and instance.
               const size_t from = Journal().size();

@@ -8,6 +8,7 @@
 // script (boxes that a test did not expect fail it).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -32,6 +33,7 @@
 #include "platform/testing/fresh_machine.h"
 #include "platform/text/codepage.h"
 #include "platform/ui/automation.h"
+#include "platform/ui/tests/ui_fixture.h"
 
 namespace qmt {
 // Sets the server address as if another machine served the module (the
@@ -54,6 +56,26 @@ using tqv::com::ComPtr;
 inline constexpr CLSID kClsidFakeModule = {0x6D9C2E41, 0x5B1A, 0x4C33, {0x9E, 0x1F, 0x2A, 0x7B, 0x8C, 0x0D, 0x1E, 0x21}};
 inline constexpr const char* kBaseKey = "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\QmtBase";
 inline constexpr const char* kModulesKey = "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\Modules";
+inline constexpr const char* kPrintKey = "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\QmtPrint\\Print";
+
+// A window's text (up to 511 characters).
+inline std::string WindowText(HWND w) {
+  char t[512] = {};
+  GetWindowTextA(w, t, sizeof t);
+  return t;
+}
+
+inline bool Contains(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// The StationBayTerminal the print settings keep ("<none>" when there is none).
+inline std::string StoredStationBayTerminal() {
+  CReg key;
+  std::string value;
+  if (key.Open(kPrintKey) != 0 || key.QueryString(value, "StationBayTerminal") != 0) return "<none>";
+  return value;
+}
 
 // A string stream's bytes: count, UTF-16LE text, terminator.
 inline std::string StringStreamBytes(const std::string& text) {
@@ -392,11 +414,7 @@ class ClientTest : public ::testing::Test {
       if (c) CoRevokeClassObject(c);
     text_ = nullptr;
     CoUninitialize();
-    std::vector<std::string> problems = automation::End();
-    std::string all;
-    for (const auto& p : problems) all += p + "\n";
-    EXPECT_TRUE(problems.empty()) << all;
-    tqv::session::ResetForTests();
+    tqv::ui::testing::EndUiScript();
   }
   // Whether DeveloperStatus is "Yes" when the dialog is made.
   virtual bool DeveloperLog() const { return false; }

@@ -12,9 +12,9 @@
 #include "platform/com/com_ptr.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/registration.h"
-#include "platform/gdi/record.h"
 #include "platform/process/process.h"
 #include "platform/testing/machine_processes.h"
+#include "platform/testing/window_snapshot.h"
 #include "platform/ui/remote_client.h"
 #include "tests/integration/qmtstart/qmtstart_fixture.h"
 
@@ -116,15 +116,7 @@ TEST_F(BlockseekTest, StartWritesEveryProjectsListsAndLogsItsErrors) {
   EXPECT_EQ(calls[0], (Lines{"GetListOfFBs", "id-a", "VKx700"}));
 
   // A picture of the dialog after the run.
-  auto png = ui_.SnapshotPng(Dialog());
-  ASSERT_TRUE(png.ok()) << png.error;
-  tqv::gdi::Pixels pixels;
-  ASSERT_TRUE(tqv::gdi::DecodePng(png.value, &pixels));
-  EXPECT_GT(pixels.width, 450);
-  EXPECT_GT(pixels.height, 250);
-  const fs::path snapshots = tqv::testing::BuildBin() / ".." / "tests" / "snapshots";
-  fs::create_directories(snapshots);
-  tqv::testing::WriteFile(snapshots / "blockseek.png", png.value);
+  ASSERT_NO_FATAL_FAILURE(tqv::testing::SnapshotLargerThan(ui_, Dialog(), 450, 250, "blockseek.png"));
 
   // Close ends the program.
   ASSERT_TRUE(ui_.Click(Dialog(), ControlRef::Text("Close")).ok());

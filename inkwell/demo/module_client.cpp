@@ -5,6 +5,7 @@
 #include "platform/com/activation.h"
 #include "platform/com/bstr.h"
 #include "platform/com/data_object.h"
+#include "qmdvkx700/server/ClientCalls.h"
 
 namespace inkwell::demo {
 namespace {
@@ -21,16 +22,7 @@ HRESULT ModuleClient::Open(const std::string& instanceId, const std::string& ins
   m_id = instanceId;
   HRESULT hr = CoCreateInstance(CLSID_QmdVkx700Obj, nullptr, CLSCTX_LOCAL_SERVER, IID_IQmdRun, m_run.PutVoid());
   if (FAILED(hr)) return hr;
-  ComPtr<IQmdConfig> config;
-  hr = m_run->QueryInterface(IID_IQmdConfig, config.PutVoid());
-  if (FAILED(hr)) return hr;
-  LONG exists = 0;
-  config->CheckInstanceExistence(Bstr::FromAnsi(instanceId), &exists);
-  if (!exists) {
-    hr = config->CreateInstance(Bstr::FromAnsi(instanceId), Bstr::FromAnsi(instanceName), Bstr(u"VKx700"), Bstr(u"en"));
-    if (FAILED(hr)) return hr;
-  }
-  return m_run->Open(Bstr::FromAnsi(instanceId), Bstr(u""));
+  return qmd::OpenOrCreateInstance(m_run.Get(), instanceId, instanceName);
 }
 
 void ModuleClient::Close() {

@@ -19,6 +19,7 @@
 #include "platform/session/session.h"
 #include "platform/ui/automation.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/tests/ui_fixture.h"
 
 namespace inktest {
 
@@ -67,10 +68,7 @@ class ObjectTest : public InkwellTest {
   void TearDown() override {
     object_ = nullptr;
     if (textCookie_) CoRevokeClassObject(textCookie_);
-    std::vector<std::string> problems = automation::End();
-    std::string all;
-    for (const auto& p : problems) all += p + "\n";
-    EXPECT_TRUE(problems.empty()) << all;
+    tqv::ui::testing::EndAutomationScript();
     tqv::print::ClearFailures();
     InkwellTest::TearDown();
     tqv::session::ResetForTests();

@@ -10,6 +10,7 @@
 #include "outside/langserver/language_server.h"
 #include "platform/com/activation.h"
 #include "platform/print/print.h"
+#include "platform/testing/command_output.h"
 #include "tools/tqv-setup/tests/run_setup.h"
 
 namespace inktest {
@@ -20,19 +21,10 @@ inline constexpr char16_t kPrintInfo[] =
     u"Setting list\ten\t";
 
 // Runs a command; its standard output.
-inline std::string RunTool(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
+using tqv::testing::CommandOutput;
 
 inline int PdfPages(const std::string& file) {
-  std::string info = RunTool("pdfinfo '" + file + "' 2>&1");
+  std::string info = CommandOutput("pdfinfo '" + file + "' 2>&1");
   size_t at = info.find("Pages:");
   return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
 }

@@ -105,12 +105,12 @@ TEST_F(ClientPrintTest, FilePrintWithNewHeaderAndLogo) {
   HandWholeTree();
   ASSERT_EQ(print_->Print(), S_OK) << TakeError();
   const std::string pdf = LastPdf();
-  const std::string text = inktest::RunTool("pdftotext -layout -f 1 -l 1 '" + pdf + "' -");
+  const std::string text = inktest::CommandOutput("pdftotext -layout -f 1 -l 1 '" + pdf + "' -");
   EXPECT_NE(text.find("New Company"), std::string::npos) << text;
   EXPECT_NE(text.find("QMT(1)"), std::string::npos);
   EXPECT_NE(text.find("QMT(3)"), std::string::npos);
   const std::string out = (machine_.root() / "client").string();
-  inktest::RunTool("pdftoppm -r 300 -png -f 1 -singlefile '" + pdf + "' '" + out + "'");
+  inktest::CommandOutput("pdftoppm -r 300 -png -f 1 -singlefile '" + pdf + "' '" + out + "'");
   cairo_surface_t* png = cairo_image_surface_create_from_png((out + ".png").c_str());
   ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
   cairo_surface_flush(png);

@@ -80,7 +80,7 @@ TEST_F(TerminalPrintTest, WholeTerminalOnThePdfPrinter) {
 
   // The text of each page: its number of the total, the header values, and
   // on the way numbered headings and rows with values and enumeration texts.
-  std::string all = inktest::RunTool("pdftotext -layout '" + pdf + "' -");
+  std::string all = inktest::CommandOutput("pdftotext -layout '" + pdf + "' -");
   std::vector<std::string> texts;
   std::stringstream split(all);
   for (std::string page; std::getline(split, page, '\f');) texts.push_back(page);
@@ -98,7 +98,7 @@ TEST_F(TerminalPrintTest, WholeTerminalOnThePdfPrinter) {
   // The first page in pixels: frame lines and the logo where the layout
   // puts them at 300 dpi (layout units / 2).
   const std::string out = (machine_.root() / "page1").string();
-  inktest::RunTool("pdftoppm -r 300 -png -f 1 -singlefile '" + pdf + "' '" + out + "'");
+  inktest::CommandOutput("pdftoppm -r 300 -png -f 1 -singlefile '" + pdf + "' '" + out + "'");
   Png png(out + ".png");
   ASSERT_TRUE(png.ok());
   EXPECT_EQ(png.width(), 3508);

@@ -10,6 +10,7 @@
 #include "platform/fs/native_files.h"
 #include "platform/fs/path.h"
 #include "platform/text/codepage.h"
+#include "platform/text/fields.h"
 #include "platform/text/numbers.h"
 
 namespace tqv::linkhub {
@@ -24,17 +25,7 @@ constexpr const char* kUnlockCode = "L000";
 
 std::string Utf8(std::u16string_view w) { return text::WideToUtf8(w); }
 
-std::vector<std::u16string> SplitTabs(std::u16string_view text) {
-  std::vector<std::u16string> fields;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t tab = text.find(u'\t', start);
-    fields.emplace_back(text.substr(start, tab == std::u16string_view::npos ? std::u16string_view::npos : tab - start));
-    if (tab == std::u16string_view::npos) break;
-    start = tab + 1;
-  }
-  return fields;
-}
+std::vector<std::u16string> SplitTabs(std::u16string_view text) { return text::SplitAt(text, u'\t'); }
 
 // The request's item: address, type code and group values.
 using Item = RequestItem;

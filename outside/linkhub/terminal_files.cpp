@@ -9,6 +9,7 @@
 #include "platform/fs/path.h"
 #include "platform/registry/registry.h"
 #include "platform/machine/machine.h"
+#include "platform/text/fields.h"
 #include "platform/text/textfile.h"
 
 namespace tqv::linkhub {
@@ -109,17 +110,7 @@ namespace {
 
 std::string InstancesFile() { return fs::JoinNative(LinkhubRoot(), "instances.txt"); }
 
-std::vector<std::string> SplitTabs(std::string_view line) {
-  std::vector<std::string> fields;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t tab = line.find('\t', start);
-    fields.emplace_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
-    if (tab == std::string_view::npos) break;
-    start = tab + 1;
-  }
-  return fields;
-}
+std::vector<std::string> SplitTabs(std::string_view line) { return text::SplitAt(line, '\t'); }
 
 bool SaveInstances(const std::vector<InstanceEntry>& entries) {
   std::vector<std::string> lines;

@@ -3,6 +3,8 @@
 // the built programs (their executable is BuildBin()/name and their
 // TQV_MACHINE names the machine's folder), for tests that wait for a
 // server to end. Header only: the test links tqv_process.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>

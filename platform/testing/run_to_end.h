@@ -14,7 +14,7 @@ namespace tqv::testing {
 // Starts program with args and waits up to waitMs for its end; its exit
 // code, 1000 when it cannot start. Not starting or not ending in time fails
 // the test.
-inline DWORD RunToEnd(const std::string& program, const std::vector<std::string>& args, DWORD waitMs) {
+inline DWORD RunToEnd(const std::string& program, const std::vector<std::string>& args, DWORD waitMs = 30000) {
   tqv::process::StartInfo info;
   info.program = program;
   info.args = args;

@@ -7,17 +7,23 @@
 namespace tqv::text {
 
 // The fields between separators, empty ones included: one field for a text
-// without a separator (an empty text too), n + 1 for n separators.
-inline std::vector<std::string> SplitFields(std::string_view text, char separator) {
-  std::vector<std::string> fields;
+// without a separator (an empty text too), n + 1 for n separators. For
+// texts of either character width.
+template <class Char>
+std::vector<std::basic_string<Char>> SplitAt(std::basic_string_view<Char> text, Char separator) {
+  std::vector<std::basic_string<Char>> fields;
   size_t from = 0;
   for (;;) {
-    size_t at = text.find(separator, from);
-    fields.emplace_back(text.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
-    if (at == std::string_view::npos) break;
+    const size_t at = text.find(separator, from);
+    fields.emplace_back(text.substr(from, at == std::basic_string_view<Char>::npos ? at : at - from));
+    if (at == std::basic_string_view<Char>::npos) return fields;
     from = at + 1;
   }
-  return fields;
+}
+
+// The same for narrow texts.
+inline std::vector<std::string> SplitFields(std::string_view text, char separator) {
+  return SplitAt(text, separator);
 }
 
 }  // namespace tqv::text

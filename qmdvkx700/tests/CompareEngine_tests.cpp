@@ -18,6 +18,7 @@
 #include "platform/text/codepage.h"
 #include "qmdvkx700/StringStream.h"
 #include "qmdvkx700/ValueFile.h"
+#include "qmdvkx700/tests/fake_database.h"
 
 namespace {
 
@@ -28,25 +29,8 @@ using tqv::com::Variant;
 std::u16string W(const std::string& s) { return tqv::text::AnsiToWide(s); }
 std::string A(const std::u16string& s) { return tqv::text::WideToAnsi(s); }
 
-Variant Table(const std::vector<std::vector<std::string>>& rows, size_t fields) {
-  SAFEARRAYBOUND bounds[2];
-  bounds[0].cElements = ULONG(fields);
-  bounds[1].cElements = ULONG(rows.size());
-  SAFEARRAY* a = SafeArrayCreate(VT_BSTR, 2, bounds);
-  for (size_t r = 0; r < rows.size(); ++r)
-    for (size_t f = 0; f < fields; ++f) {
-      LONG idx[2] = {LONG(f), LONG(r)};
-      Bstr b(W(rows[r][f]));
-      SafeArrayPutElement(a, idx, b.Get());
-    }
-  return Variant::Array(a, VT_BSTR);
-}
-
-Variant Null() {
-  Variant v;
-  v.vt = VT_NULL;
-  return v;
-}
+using qmdtest::Null;
+using qmdtest::Table;
 
 // A module database tree: parameters in leaves, leaves in elements.
 class TreeDatabase : public tqv::com::Object<tqv::com::DispatchImpl<IParamDatabase>> {

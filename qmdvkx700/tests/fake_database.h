@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "outside/paramdb/param_database.h"
+#include "platform/com/bstr.h"
 #include "platform/com/dispatch_impl.h"
 #include "platform/com/safearray.h"
 #include "platform/com/variant.h"
@@ -54,6 +55,22 @@ class FakeDatabase : public tqv::com::Object<tqv::com::DispatchImpl<IParamDataba
 
 inline tqv::com::Variant Texts(std::vector<std::u16string> texts) {
   return tqv::com::Variant::Array(tqv::com::MakeBstrVector(texts.data(), texts.size()), VT_BSTR);
+}
+
+// A two-dimensional BSTR array as the database answers tables: fields in
+// the first dimension, rows in the second; texts given as Windows-1252.
+inline tqv::com::Variant Table(const std::vector<std::vector<std::string>>& rows, size_t fields) {
+  SAFEARRAYBOUND bounds[2];
+  bounds[0].cElements = ULONG(fields);
+  bounds[1].cElements = ULONG(rows.size());
+  SAFEARRAY* a = SafeArrayCreate(VT_BSTR, 2, bounds);
+  for (size_t r = 0; r < rows.size(); ++r)
+    for (size_t f = 0; f < fields; ++f) {
+      LONG idx[2] = {LONG(f), LONG(r)};
+      tqv::com::Bstr b = tqv::com::Bstr::FromAnsi(rows[r][f]);
+      SafeArrayPutElement(a, idx, b.Get());
+    }
+  return tqv::com::Variant::Array(a, VT_BSTR);
 }
 
 inline tqv::com::Variant Null() {

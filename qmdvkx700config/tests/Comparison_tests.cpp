@@ -79,7 +79,7 @@ TEST_F(ComparisonTest, EqualFilesGiveAnEmptyComparison) {
 
 TEST_F(ComparisonTest, Failures) {
   // The module database has no flag information.
-  tree_->info[4] = NullAnswer();
+  tree_->info[4] = Null();
   WriteFile(File("T1", ".dat"), "VKx700 values\r\n2\t0\t\t\t\r\n");
   WriteFile(File("T1", ".plc"), "VKx700 terminal values\r\n2\t1\t\t\t\r\n");
   EXPECT_EQ(Write("T1"), qmd::kNoFlagInformation - 100000);

@@ -15,6 +15,7 @@
 #include "platform/ui/tests/ui_fixture.h"
 #include "platform/ui/ui.h"
 #include "qmdvkx700/StringStream.h"
+#include "qmdvkx700/tests/fake_database.h"
 
 namespace zpttest {
 
@@ -23,25 +24,8 @@ using tqv::com::Bstr;
 using tqv::com::ComPtr;
 using tqv::com::Variant;
 
-inline Variant Table(const std::vector<std::vector<std::string>>& rows, size_t fields) {
-  SAFEARRAYBOUND bounds[2];
-  bounds[0].cElements = ULONG(fields);
-  bounds[1].cElements = ULONG(rows.size());
-  SAFEARRAY* a = SafeArrayCreate(VT_BSTR, 2, bounds);
-  for (size_t r = 0; r < rows.size(); ++r)
-    for (size_t f = 0; f < fields; ++f) {
-      LONG idx[2] = {LONG(f), LONG(r)};
-      Bstr b = Bstr::FromAnsi(rows[r][f]);
-      SafeArrayPutElement(a, idx, b.Get());
-    }
-  return Variant::Array(a, VT_BSTR);
-}
-
-inline Variant NullAnswer() {
-  Variant v;
-  v.vt = VT_NULL;
-  return v;
-}
+using qmdtest::Table;
+using qmdtest::Null;
 
 // The module database with a tree: parameters (display name, switch group,
 // group kind, node name, parent element), elements (name, parent) and
@@ -57,7 +41,7 @@ class TreeDatabase : public cfgtest::FakeDatabase {
 
   HRESULT DbQuery(LONG kind, LONG, BSTR id, VARIANT* data) override {
     const std::string key = Bstr::Copy(id).Ansi();
-    Variant v = NullAnswer();
+    Variant v = Null();
     if (kind == 7) {
       auto it = params.find(key);
       if (it == params.end()) return E_INVALIDARG;
@@ -72,7 +56,7 @@ class TreeDatabase : public cfgtest::FakeDatabase {
   }
   HRESULT DbSetInfo(LONG kind, BSTR value, VARIANT* data) override {
     const std::string key = Bstr::Copy(value).Ansi();
-    Variant v = NullAnswer();
+    Variant v = Null();
     if (kind == 6) {
       auto it = params.find(key);
       if (it != params.end()) v = Table({{it->second.name, it->second.switchGroup, it->second.kind}}, 3);

@@ -4,6 +4,7 @@
 #include "platform/com/data_object.h"
 #include "platform/text/codepage.h"
 #include "qmdvkx700/StringStream.h"
+#include "qmdvkx700/server/ClientCalls.h"
 #include "qmdvkx700/server/TreeText.h"
 
 namespace qmtview::demo {
@@ -54,32 +55,11 @@ INT_PTR SinkFromDialogParam(HWND, UINT msg, WPARAM, LPARAM lParam) {
 }
 
 HRESULT OpenInstance(IQmdRun* run, const std::string& instanceId, const std::string& name) {
-  ComPtr<IQmdConfig> config;
-  HRESULT hr = run->QueryInterface(IID_IQmdConfig, config.PutVoid());
-  if (FAILED(hr)) return hr;
-  LONG exists = 0;
-  config->CheckInstanceExistence(Bstr::FromAnsi(instanceId), &exists);
-  if (!exists) {
-    hr = config->CreateInstance(Bstr::FromAnsi(instanceId), Bstr::FromAnsi(name), Bstr(u"VKx700"), Bstr(u"en"));
-    if (FAILED(hr)) return hr;
-  }
-  return run->Open(Bstr::FromAnsi(instanceId), Bstr(u""));
+  return qmd::OpenOrCreateInstance(run, instanceId, name);
 }
 
 HRESULT FetchTree(IQmdRun* run, DWORD type, const std::string& id, long amount, ComPtr<IStorage>& out) {
-  HRESULT hr = run->SelectData(type, Bstr::FromAnsi(id), amount);
-  if (FAILED(hr)) return hr;
-  ComPtr<IDataObject> data;
-  hr = run->QueryInterface(IID_IDataObject, data.PutVoid());
-  if (FAILED(hr)) return hr;
-  FORMATETC f;
-  f.cfFormat = 1;
-  f.lindex = -1;
-  f.tymed = TYMED_ISTORAGE;
-  STGMEDIUM m;
-  hr = data->GetData(&f, &m);
-  if (SUCCEEDED(hr)) out = ComPtr<IStorage>::Adopt(m.pstg);
-  return hr;
+  return qmd::FetchStorage(run, type, Bstr::FromAnsi(id).Get(), amount, out);
 }
 
 std::vector<NodeInfo> NodeInfos(IStorage* root, const std::string& rootId) {

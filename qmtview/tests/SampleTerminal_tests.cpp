@@ -18,6 +18,7 @@
 #include "platform/ui/snapshot.h"
 #include "platform/user/settings_store.h"
 #include "qmdvkx700/StringStream.h"
+#include "qmdvkx700/server/ClientCalls.h"
 #include "qmtview/ControlIds.h"
 #include "qmtview/demo/SampleTerminal.h"
 #include "qmtview/qmtview.h"
@@ -51,26 +52,7 @@ std::string WindowText(HWND hwnd) {
   return buf;
 }
 
-// Stores one value of a setting group ("id-group" stream) of an element.
-HRESULT StoreValue(IQmdRun* run, const char16_t* element, const std::u16string& key, const std::u16string& value) {
-  CAxSimpleStorage* in = nullptr;
-  CreateAxSimpleStorage(&in);
-  qmd::AddStringStream(in, u"Contains", key + u"\n");
-  qmd::AddStringStream(in, key.c_str(), value);
-  run->SelectData(6, Bstr(element), 1);
-  ComPtr<IDataObject> data;
-  run->QueryInterface(IID_IDataObject, data.PutVoid());
-  FORMATETC f;
-  f.cfFormat = 1;
-  f.lindex = -1;
-  f.tymed = TYMED_ISTORAGE;
-  STGMEDIUM m;
-  m.tymed = TYMED_ISTORAGE;
-  m.pstg = in;
-  HRESULT hr = data->SetData(&f, &m, FALSE);
-  in->Release();
-  return hr;
-}
+using qmd::StoreValue;
 
 class SampleTerminalTest : public ::testing::Test {
  protected:

@@ -23,6 +23,7 @@
 #include "platform/testing/fresh_machine.h"
 #include "platform/ui/automation.h"
 #include "platform/ui/control_host.h"
+#include "platform/ui/tests/ui_fixture.h"
 #include "qmtview/ControlIds.h"
 #include "qmtview/ParameterField.h"
 #include "qmtview/QmtViewObject.h"
@@ -103,11 +104,7 @@ class UiHostTest : public ::testing::Test {
     if (host_ && IsWindow(host_)) DestroyWindow(host_);
     CoRevokeClassObject(cookie_);
     CoUninitialize();
-    std::vector<std::string> problems = automation::End();
-    std::string all;
-    for (const auto& p : problems) all += p + "\n";
-    EXPECT_TRUE(problems.empty()) << all;
-    tqv::session::ResetForTests();
+    tqv::ui::testing::EndUiScript();
   }
   virtual void TearDownHostContent() {}
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/com/bstr_vector.h"
 #include "platform/com/safearray.h"
 #include "platform/com/variant.h"
 #include "platform/text/codepage.h"
@@ -18,15 +19,7 @@ inline std::string Text(const VARIANT& v) { return v.vt == VT_BSTR ? Utf8(v.bstr
 inline std::vector<std::string> List(const VARIANT& v) {
   std::vector<std::string> out;
   if (v.vt != (VT_ARRAY | VT_BSTR) || SafeArrayGetDim(v.parray) != 1) return out;
-  LONG lo = 0, hi = -1;
-  SafeArrayGetLBound(v.parray, 1, &lo);
-  SafeArrayGetUBound(v.parray, 1, &hi);
-  for (LONG i = lo; i <= hi; ++i) {
-    BSTR b = nullptr;
-    SafeArrayGetElement(v.parray, &i, &b);
-    out.push_back(Utf8(b));
-    SysFreeString(b);
-  }
+  for (const std::u16string& t : com::BstrVectorTexts(v.parray)) out.push_back(text::WideToUtf8(t));
   return out;
 }
 

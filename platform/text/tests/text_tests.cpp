@@ -142,3 +142,20 @@ TEST(Fields, EmptyOnesAndTheLastAreKept) {
   };
   for (const auto& c : cases) EXPECT_EQ(SplitFields(c.text, c.separator), c.fields) << c.text;
 }
+
+TEST(Fields, TextsOfEitherCharacterWidth) {
+  const struct {
+    const char* text;
+    std::vector<std::string> fields;
+  } cases[] = {
+      {"", {""}},
+      {"a", {"a"}},
+      {"a\tb", {"a", "b"}},
+      {"\ta\t\t", {"", "a", "", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(tqv::text::SplitAt(std::string_view(c.text), '\t'), c.fields);
+  }
+  EXPECT_EQ(tqv::text::SplitAt(std::u16string_view(u"1,,22"), u','), (std::vector<std::u16string>{u"1", u"", u"22"}));
+}

@@ -19,17 +19,21 @@ namespace tqv::ui::testing {
 
 // The start and end of a test of the toolkit, for fixtures of their own
 // kind too: the broker on a thread of this process and an automation
-// script; EndUiScript fails the test on whatever the script did not expect.
+// script. EndAutomationScript fails the test on whatever the script did not
+// expect; EndUiScript does that and then resets the session.
 inline void BeginUiScript() {
   tqv::session::UseInProcessBroker(true);
   tqv::ui::Init();
   automation::Begin();
 }
-inline void EndUiScript() {
+inline void EndAutomationScript() {
   std::vector<std::string> problems = automation::End();
   std::string all;
   for (const auto& p : problems) all += p + "\n";
   EXPECT_TRUE(problems.empty()) << all;
+}
+inline void EndUiScript() {
+  EndAutomationScript();
   tqv::session::ResetForTests();
 }
 

@@ -13,6 +13,7 @@
 #include "platform/text/codepage.h"
 #include "qmdvkx700/StringStream.h"
 #include "qmdvkx700/server/QmdVkx700Obj.h"
+#include "qmdvkx700/server/ClientCalls.h"
 #include "qmdvkx700/server/TreeText.h"
 
 namespace {
@@ -49,18 +50,7 @@ void PrintTree(IStorage* s, int depth) {
 }
 
 HRESULT Get(IQmdRun* run, DWORD type, const char16_t* id, long amount, ComPtr<IStorage>& out) {
-  HRESULT hr = run->SelectData(type, Bstr(id), amount);
-  if (FAILED(hr)) return hr;
-  ComPtr<IDataObject> data;
-  run->QueryInterface(IID_IDataObject, data.PutVoid());
-  FORMATETC f;
-  f.cfFormat = 1;
-  f.lindex = -1;
-  f.tymed = TYMED_ISTORAGE;
-  STGMEDIUM m;
-  hr = data->GetData(&f, &m);
-  if (SUCCEEDED(hr)) out = ComPtr<IStorage>::Adopt(m.pstg);
-  return hr;
+  return qmd::FetchStorage(run, type, Bstr(id).Get(), amount, out);
 }
 
 void PrintParameter(IStorage* leaf, const char16_t* id) {
@@ -72,26 +62,7 @@ void PrintParameter(IStorage* leaf, const char16_t* id) {
 
 }  // namespace
 
-// Stores one edited value ("id-group" stream) of an element through SetData.
-HRESULT StoreValue(IQmdRun* run, const char16_t* element, const char16_t* key, const char16_t* value) {
-  CAxSimpleStorage* in = nullptr;
-  CreateAxSimpleStorage(&in);
-  qmd::AddStringStream(in, u"Contains", std::u16string(key) + u"\n");
-  qmd::AddStringStream(in, key, value);
-  run->SelectData(6, Bstr(element), 1);
-  ComPtr<IDataObject> data;
-  run->QueryInterface(IID_IDataObject, data.PutVoid());
-  FORMATETC f;
-  f.cfFormat = 1;
-  f.lindex = -1;
-  f.tymed = TYMED_ISTORAGE;
-  STGMEDIUM m;
-  m.tymed = TYMED_ISTORAGE;
-  m.pstg = in;
-  HRESULT hr = data->SetData(&f, &m, FALSE);
-  in->Release();
-  return hr;
-}
+using qmd::StoreValue;
 
 const char kUsage[] =
     "usage: qmd-demo [instance id]\n"

@@ -17,6 +17,7 @@
 #include "platform/session/session.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/ui/remote_client.h"
+#include "platform/ui/remote_wait.h"
 #include "qmdvkx700/server/qmdvkx700.h"
 #include "qmdvkx700config/qmdvkx700config.h"
 #include "tools/tqv-setup/tests/run_setup.h"
@@ -28,20 +29,10 @@ using tqv::com::Bstr;
 using tqv::com::ComPtr;
 using tqv::ui::remote::Client;
 using tqv::ui::remote::ControlRef;
+using tqv::ui::remote::WaitUntilShown;
 using tqv::ui::remote::WindowRef;
 
 const WindowRef kSetup = WindowRef::Caption("Communication Setup");
-
-bool WaitUntilShown(Client& ui, const WindowRef& window, int waitMs = 30000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-  if (!ui.Find(window, waitMs).ok()) return false;
-  while (std::chrono::steady_clock::now() < end) {
-    auto row = ui.Describe(window);
-    if (row.ok() && row.value.visible) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
-}
 
 class LinkpaneEndToEndTest : public tqv::testing::MachineTest {
  protected:

@@ -7,6 +7,7 @@
 
 #include "client_window_fixture.h"
 #include "platform/gdi/record.h"
+#include "platform/testing/window_snapshot.h"
 
 namespace qmtclient_process {
 namespace {
@@ -53,9 +54,7 @@ TEST_F(ClientHexmireTest, EditHexmireStartsTheInstalledPlotterOnTheTerminalsValu
   for (int y = 100; y < px.height - 40; ++y)
     for (int x = 30; x < px.width - 10; ++x) drawn += px.at(x, y) != background;
   EXPECT_GT(drawn, 500);
-  const std::filesystem::path snapshots = tqv::testing::BuildBin() / ".." / "tests" / "snapshots";
-  std::filesystem::create_directories(snapshots);
-  tqv::testing::WriteFile(snapshots / "client-hexmire.png", png.value);
+  tqv::testing::KeepSnapshot("client-hexmire.png", png.value);
 
   ASSERT_TRUE(ui_.MenuCommand(kPlot, kPlotExit).ok());
   EXPECT_TRUE(WaitUntil([&] { return !ui_.Find(kPlot, 0).ok(); }));

@@ -22,6 +22,7 @@
 #include "platform/com/apartment.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/error_info.h"
+#include "platform/com/bstr_vector.h"
 #include "platform/com/safearray.h"
 #include "platform/com/variant.h"
 #include "platform/process/process.h"
@@ -30,6 +31,7 @@
 #include "platform/testing/machine_processes.h"
 #include "platform/testing/test_files.h"
 #include "platform/testing/wait_until.h"
+#include "platform/text/codepage.h"
 #include "tools/tqv-setup/tests/run_setup.h"
 
 namespace qmtclient_process {
@@ -42,14 +44,7 @@ inline constexpr const char* kQmtKey = "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt";
 inline std::vector<std::string> Names(const VARIANT& v) {
   std::vector<std::string> out;
   if (v.vt != (VT_ARRAY | VT_BSTR)) return {"<not a list of texts>"};
-  LONG lo = 0, hi = -1;
-  SafeArrayGetLBound(v.parray, 1, &lo);
-  SafeArrayGetUBound(v.parray, 1, &hi);
-  for (LONG i = lo; i <= hi; ++i) {
-    BSTR b = nullptr;
-    SafeArrayGetElement(v.parray, &i, &b);
-    out.push_back(Bstr::Adopt(b).Ansi());
-  }
+  for (const std::u16string& t : tqv::com::BstrVectorTexts(v.parray)) out.push_back(tqv::text::WideToAnsi(t));
   return out;
 }
 

@@ -14,7 +14,6 @@
 #include "platform/com/bstr.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/error_info.h"
-#include "platform/gdi/record.h"
 #include "platform/process/process.h"
 #include "platform/registry/registry.h"
 #include "platform/session/queue.h"
@@ -23,6 +22,7 @@
 #include "platform/testing/machine_processes.h"
 #include "platform/testing/test_files.h"
 #include "platform/testing/wait_until.h"
+#include "platform/testing/window_snapshot.h"
 #include "platform/text/codepage.h"
 #include "platform/ui/remote_client.h"
 #include "synchronizer/SynchronizerRegistration.h"
@@ -146,15 +146,7 @@ TEST_F(SynchronizerProcessTest, RewritesTheInstanceAndItsWindowOutlivesTheClient
             tqv::testing::ReadFile(Data("S1.report.txt")));
 
   // A picture of the tree and the list.
-  auto png = ui_.SnapshotPng(Window());
-  ASSERT_TRUE(png.ok()) << png.error;
-  tqv::gdi::Pixels pixels;
-  ASSERT_TRUE(tqv::gdi::DecodePng(png.value, &pixels));
-  EXPECT_GT(pixels.width, 880);
-  EXPECT_GT(pixels.height, 460);
-  const fs::path snapshots = tqv::testing::BuildBin() / ".." / "tests" / "snapshots";
-  fs::create_directories(snapshots);
-  tqv::testing::WriteFile(snapshots / "synchronizer.png", png.value);
+  ASSERT_NO_FATAL_FAILURE(tqv::testing::SnapshotLargerThan(ui_, Window(), 880, 460, "synchronizer.png"));
 
   // Closing the window ends the process.
   PostMessageA(found.value, WM_CLOSE, 0, 0);
