@@ -102,7 +102,7 @@ long CValueFile::CopyParameterSet(long destination) {
     CallProgress(progress, u"SetProgressRange", {steps});
   }
   for (auto& [key, values] : m_values) {
-    std::vector<std::string> fields = SplitFields(values);
+    std::vector<std::string> fields = tqv::text::SplitFields(values, '\t');
     if (destination >= 0 && m_currentSet >= 0 && static_cast<size_t>(destination) < fields.size() &&
         static_cast<size_t>(m_currentSet) < fields.size()) {
       fields[static_cast<size_t>(destination)] = fields[static_cast<size_t>(m_currentSet)];

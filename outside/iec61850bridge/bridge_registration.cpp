@@ -13,9 +13,9 @@ com::ClassDescription Registration() {
 
 }  // namespace
 
-HRESULT RegisterBridge(const std::string& serverPath) {
-  return com::RegisterServerClass(Registration().ServerPath(serverPath));
-}
+com::ClassRegistration BridgeRegistration(const std::string& serverPath) { return Registration().ServerPath(serverPath); }
+
+HRESULT RegisterBridge(const std::string& serverPath) { return com::RegisterServerClass(BridgeRegistration(serverPath)); }
 
 HRESULT UnregisterBridge() { return com::UnregisterServerClass(Registration()); }
 

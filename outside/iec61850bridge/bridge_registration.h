@@ -5,6 +5,7 @@
 
 #include "outside/iec61850bridge/iec61850bridge.h"
 #include "platform/base/win_types.h"
+#include "platform/com/registration.h"
 
 namespace tqv::iec61850bridge {
 
@@ -16,6 +17,8 @@ inline constexpr const char* kProgIdVersioned = "Iec61850Bridge.Iec61850Bridge.1
 inline constexpr const char* kServerLibrary = "libIec61850Bridge.so";
 
 HRESULT RegisterBridge(const std::string& serverPath);
+// The entries themselves ("" for no path).
+com::ClassRegistration BridgeRegistration(const std::string& serverPath);
 HRESULT UnregisterBridge();
 
 }  // namespace tqv::iec61850bridge

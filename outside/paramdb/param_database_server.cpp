@@ -1,26 +1,6 @@
-// The in-process server of ParamDatabase: DllGetClassObject, DllCanUnloadNow
-// and the registration entry points.
+// The in-process server of ParamDatabase.
 #include "outside/paramdb/class_registration.h"
 #include "outside/paramdb/param_database_object.h"
-#include "platform/com/activation.h"
+#include "platform/com/inproc_server.h"
 
-#define TQV_EXPORT extern "C" __attribute__((visibility("default")))
-
-TQV_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  if (clsid != CLSID_ParamDatabase) return CLASS_E_CLASSNOTAVAILABLE;
-  auto f = tqv::com::ComPtr<IClassFactory>::Adopt(tqv::paramdb::NewParamDatabaseFactory());
-  return f->QueryInterface(iid, out);
-}
-
-TQV_EXPORT HRESULT DllCanUnloadNow() { return tqv::com::ModuleLockCount() == 0 ? S_OK : S_FALSE; }
-
-TQV_EXPORT HRESULT DllRegisterServer() {
-  return tqv::com::RegisterServerClass(tqv::paramdb::ParamDatabaseRegistration(
-      tqv::com::ModulePathOf(reinterpret_cast<const void*>(&DllRegisterServer))));
-}
-
-TQV_EXPORT HRESULT DllUnregisterServer() {
-  return tqv::com::UnregisterServerClass(tqv::paramdb::ParamDatabaseRegistration(std::string()));
-}
+TQV_INPROC_SERVER(CLSID_ParamDatabase, tqv::paramdb::NewParamDatabaseFactory, tqv::paramdb::ParamDatabaseRegistration)

@@ -15,9 +15,9 @@ com::ClassDescription Registration() {
 
 }  // namespace
 
-HRESULT RegisterZipControl(const std::string& serverPath) {
-  return com::RegisterServerClass(Registration().ServerPath(serverPath));
-}
+com::ClassRegistration ZipControlRegistration(const std::string& serverPath) { return Registration().ServerPath(serverPath); }
+
+HRESULT RegisterZipControl(const std::string& serverPath) { return com::RegisterServerClass(ZipControlRegistration(serverPath)); }
 
 HRESULT UnregisterZipControl() { return com::UnregisterServerClass(Registration()); }
 
