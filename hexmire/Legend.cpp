@@ -6,6 +6,7 @@
 #include "hexmire/PlotArea.h"
 #include "hexmire/Resources.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/focus_rect.h"
 
 namespace hexmire {
 namespace {
@@ -177,13 +178,7 @@ void CLegendDlg::DrawItem(const DRAWITEMSTRUCT& di) {
   RECT box{rest.left + 6, row.top, rest.left + width - 6, row.bottom};
   DrawTextA(dc, shown.c_str(), -1, &box, format);
   if (listFocused && (SendMessageA(list, LVM_GETITEMSTATE, di.itemID, LVIS_FOCUSED) & LVIS_FOCUSED)) {
-    HPEN dots = CreatePen(PS_DOT, 1, RGB(0, 0, 0));
-    HGDIOBJ oldPen = SelectObject(dc, dots);
-    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-    Rectangle(dc, row.left, row.top, row.right, row.bottom);
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
-    DeleteObject(dots);
+    DrawFocusRect(dc, &row);
   }
 }
 

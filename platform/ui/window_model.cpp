@@ -10,6 +10,7 @@
 #include "platform/ui/display_bridge.h"
 #include "platform/ui/menu_track.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/focus_rect.h"
 #include "platform/ui/model.h"
 
 namespace tqv::ui::detail {
@@ -361,13 +362,7 @@ void Text(HDC hdc, const RECT& r, const std::string& text, UINT format, COLORREF
 
 void FocusMark(HDC hdc, const RECT& r) {
   if (r.right - r.left < 3 || r.bottom - r.top < 3) return;
-  HPEN pen = CreatePen(PS_DOT, 1, RGB(0, 0, 0));
-  HGDIOBJ oldPen = SelectObject(hdc, pen);
-  HGDIOBJ oldBrush = SelectObject(hdc, GetStockObject(NULL_BRUSH));
-  Rectangle(hdc, r.left, r.top, r.right, r.bottom);
-  SelectObject(hdc, oldBrush);
-  SelectObject(hdc, oldPen);
-  DeleteObject(pen);
+  DrawFocusRect(hdc, &r);
 }
 
 bool HasFocus(HWND hwnd) { return hwnd && GetFocus() == hwnd; }
@@ -1004,3 +999,15 @@ BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show) {
 }
 
 BOOL EnableScrollBar(HWND, UINT, UINT) { return TRUE; }
+
+BOOL DrawFocusRect(HDC hdc, const RECT* rect) {
+  if (!hdc || !rect) return FALSE;
+  HPEN pen = CreatePen(PS_DOT, 1, RGB(0, 0, 0));
+  HGDIOBJ oldPen = SelectObject(hdc, pen);
+  HGDIOBJ oldBrush = SelectObject(hdc, GetStockObject(NULL_BRUSH));
+  Rectangle(hdc, rect->left, rect->top, rect->right, rect->bottom);
+  SelectObject(hdc, oldBrush);
+  SelectObject(hdc, oldPen);
+  DeleteObject(pen);
+  return TRUE;
+}
