@@ -103,6 +103,7 @@ DWORD Supervisor::StartLocked(std::unique_lock<std::mutex>& lock, const std::str
   // The connection of an earlier run that reported SERVICE_STOPPED is no
   // longer this service's.
   r.connected = false;
+  r.dispatched = false;
   r.channel = -1;
   std::optional<process::Process> started = process::Process::Start(info);
   if (!started) {
@@ -114,7 +115,9 @@ DWORD Supervisor::StartLocked(std::unique_lock<std::mutex>& lock, const std::str
   auto until = Clock::now() + std::chrono::milliseconds(startWaitMs_);
   for (;;) {
     Record& now = RecordOf(config->name);
-    if (now.connected) return 0;
+    // A service that reached its dispatcher has started, even when it
+    // ended before this wait woke.
+    if (now.connected || now.dispatched) return 0;
     if (now.status.dwCurrentState == SERVICE_STOPPED) return ERROR_SERVICE_REQUEST_TIMEOUT;
     bool ended = !now.process || !now.process->Running();
     if (ended || Clock::now() >= until || stopping_) {
@@ -290,6 +293,7 @@ void Supervisor::Dispatch(int fd, wire::LineReader& reader) {
           r.status.dwCurrentState == SERVICE_START_PENDING) {
         name = r.name;
         r.connected = true;
+        r.dispatched = true;
         r.channel = fd;
         std::vector<std::string> out{"ok", r.name};
         out.insert(out.end(), r.args.begin(), r.args.end());

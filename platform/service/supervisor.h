@@ -65,6 +65,9 @@ class Supervisor {
     std::vector<std::string> args;
     int channel = -1;
     bool connected = false;
+    // The process of the latest start reached its dispatcher (it stays so
+    // when that process has ended since: the start succeeded all the same).
+    bool dispatched = false;
     bool controlBusy = false;
     unsigned long long controlsDone = 0;
   };
