@@ -45,6 +45,7 @@ struct Client {
   std::deque<std::pair<std::size_t, int>> outFds;
   bool broken = false;
   bool takesLinks = false;  // said so in its hello
+  bool reading = false;     // its frames are being handled now
 };
 
 // A client that takes nothing while this much waits for it is dropped.
@@ -187,6 +188,11 @@ class Broker {
 
   bool ReadFrom(std::uint64_t id) {
     Client& c = clients_[id];
+    c.reading = true;
+    struct Done {
+      Client& c;
+      ~Done() { c.reading = false; }
+    } done{c};
     char buf[65536];
     ssize_t n = ::recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
     lastRead_ = n > 0 ? n : 0;
@@ -214,6 +220,34 @@ class Broker {
     }
     c.in.erase(0, at);
     return true;
+  }
+
+  // Takes in what a client has sent and the broker has not read yet, before
+  // another client is told about that client's windows. poll looks at the
+  // sockets one after the other, so a request can be seen in a round that
+  // missed frames the client sent before it (a child window announced
+  // without a reply, a title changed); the asker would hear of a state the
+  // client has already left. A client whose frames are being handled, or
+  // that is gone, is left as it is; one that fails is let go at the round's
+  // end.
+  void CatchUp(std::uint64_t id) {
+    auto it = clients_.find(id);
+    if (it == clients_.end() || it->second.broken || it->second.reading) return;
+    const ssize_t outer = lastRead_;
+    for (;;) {
+      if (!ReadFrom(id)) {
+        if (auto c = clients_.find(id); c != clients_.end()) c->second.broken = true;
+        break;
+      }
+      if (lastRead_ == 0 || clients_.count(id) == 0) break;
+    }
+    lastRead_ = outer;
+  }
+  void CatchUpAll(std::uint64_t asker) {
+    std::vector<std::uint64_t> ids;
+    for (const auto& [id, c] : clients_)
+      if (id != asker) ids.push_back(id);
+    for (std::uint64_t id : ids) CatchUp(id);
   }
 
   // Queues a frame for a client and writes what the socket takes without
@@ -630,6 +664,7 @@ class Broker {
       }
       case kListWindows: {
         bool topOnly = r.U8() != 0;
+        CatchUpAll(cid);
         auto list = Ordered(topOnly);
         Writer w = Reply(rid, kOk);
         w.U32(static_cast<std::uint32_t>(list.size()));
@@ -639,6 +674,11 @@ class Broker {
       }
       case kQueryWindow: {
         std::uint64_t h = r.U64();
+        if (auto known = windows_.find(h); known != windows_.end()) {
+          CatchUp(known->second.client);
+        } else if (auto set = reserved_.find(h); set != reserved_.end()) {
+          CatchUp(set->second);
+        }
         auto it = windows_.find(h);
         Writer w = Reply(rid, it == windows_.end() ? kNotFound : kOk);
         if (it != windows_.end()) PutWin(w, it->second);
