@@ -12,6 +12,7 @@
 #include "platform/com/data_object.h"
 #include "platform/storage/storage_interfaces.h"
 #include "platform/storage/string_stream.h"
+#include "platform/testing/memory_storage.h"
 
 namespace linkpane::testing {
 
@@ -24,10 +25,7 @@ inline std::string RecordBytes(const Text& text) {
 
 // A storage on global memory holding one stream per entry (raw bytes).
 inline tqv::com::ComPtr<IStorage> MakeRawStorage(const std::map<std::u16string, std::string>& streams) {
-  tqv::com::ComPtr<ILockBytes> bytes;
-  CreateILockBytesOnHGlobal(nullptr, TRUE, bytes.Put());
-  tqv::com::ComPtr<IStorage> storage;
-  StgCreateDocfileOnILockBytes(bytes.Get(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, storage.Put());
+  tqv::com::ComPtr<IStorage> storage = tqv::testing::MemoryStorage();
   for (const auto& [name, data] : streams) {
     tqv::com::ComPtr<IStream> s;
     storage->CreateStream(name.c_str(), STGM_CREATE | STGM_WRITE | STGM_SHARE_EXCLUSIVE, 0, 0, s.Put());

@@ -11,6 +11,7 @@
 #include "platform/com/com_ptr.h"
 #include "platform/storage/storage_interfaces.h"
 #include "platform/text/codepage.h"
+#include "platform/testing/memory_storage.h"
 
 namespace inkbench {
 
@@ -32,10 +33,7 @@ inline ComPtr<IStorage> Sub(IStorage* parent, const std::string& id) {
 
 // parameters: a multiple of 100 (bays of four elements of 25).
 inline ComPtr<IStorage> MakeSyntheticTerminal(int parameters) {
-  ComPtr<ILockBytes> bytes;
-  CreateILockBytesOnHGlobal(nullptr, TRUE, bytes.Put());
-  ComPtr<IStorage> root;
-  StgCreateDocfileOnILockBytes(bytes.Get(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, root.Put());
+  ComPtr<IStorage> root = tqv::testing::MemoryStorage();
   const int bays = parameters / 100;
   std::string bayList;
   int number = 0;

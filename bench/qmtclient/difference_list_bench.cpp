@@ -15,6 +15,7 @@
 #include "platform/fs/files.h"
 #include "platform/storage/storage_interfaces.h"
 #include "platform/text/codepage.h"
+#include "platform/testing/memory_storage.h"
 
 namespace {
 
@@ -67,11 +68,8 @@ int main(int argc, char** argv) {
   tqv::bench::BenchMachine machine;
   g_file = (machine.work() / "differences.txt").string();
   const std::u16string wide = tqv::text::AnsiToWide(CompareText());
-  tqv::com::ComPtr<ILockBytes> bytes;
-  tqv::com::ComPtr<IStorage> storage;
-  if (FAILED(CreateILockBytesOnHGlobal(nullptr, TRUE, bytes.Put())) ||
-      FAILED(StgCreateDocfileOnILockBytes(bytes.Get(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0,
-                                          storage.Put())) ||
+  tqv::com::ComPtr<IStorage> storage = tqv::testing::MemoryStorage();
+  if (!storage ||
       FAILED(storage->CreateStream(u"cmp", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, g_stream.Put()))) {
     std::fprintf(stderr, "difference_list_bench: no stream\n");
     return 1;

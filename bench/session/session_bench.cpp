@@ -40,6 +40,7 @@
 #include "tests/integration/session/element_count.h"
 #include "tests/integration/session/local_server_test.h"
 #include "tests/integration/session/storage_value_hooks.h"
+#include "platform/testing/memory_storage.h"
 
 extern "C" char** environ;
 
@@ -91,10 +92,7 @@ World* g = nullptr;
 LRESULT MineProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
 
 ComPtr<IStorage> MakeBigStorage() {
-  ComPtr<ILockBytes> lb;
-  CreateILockBytesOnHGlobal(nullptr, TRUE, lb.Put());
-  ComPtr<IStorage> stg;
-  StgCreateDocfileOnILockBytes(lb.Get(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, stg.Put());
+  ComPtr<IStorage> stg = tqv::testing::MemoryStorage();
   ComPtr<IStream> s;
   stg->CreateStream(u"Data", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, s.Put());
   std::vector<char> mb(1 << 20, 'x');
@@ -278,10 +276,8 @@ void SetUpWorld() {
   LONG r = 0, c = 0;
   g->smallBase = NsPer(2000000, [&] { g->local->Small(1, &r); });
   g->storageBase = NsPer(200, [&] {
-    ComPtr<IStorage> copy;  // what crossing costs at least: a copy of the storage
-    ComPtr<ILockBytes> lb;
-    CreateILockBytesOnHGlobal(nullptr, TRUE, lb.Put());
-    StgCreateDocfileOnILockBytes(lb.Get(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, copy.Put());
+    // What crossing costs at least: a copy of the storage.
+    ComPtr<IStorage> copy = tqv::testing::MemoryStorage();
     g->big->CopyTo(0, nullptr, nullptr, copy.Get());
     g->local->CountElements(copy.Get(), &c);
   });

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/com/com_ptr.h"
+#include "platform/testing/memory_storage.h"
 
 namespace {
 
@@ -270,12 +271,8 @@ TEST(AxSimpleStorageBlock, UnlockableHandleChangesNothing) {
 // A compound file on global memory with one stream "keep", as the client's
 // root storage is made.
 ComPtr<IStorage> NewDocfile() {
-  ComPtr<ILockBytes> bytes;
-  EXPECT_EQ(CreateILockBytesOnHGlobal(nullptr, TRUE, bytes.Put()), S_OK);
-  ComPtr<IStorage> root;
-  EXPECT_EQ(StgCreateDocfileOnILockBytes(bytes.Get(), STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE, 0,
-                                         root.Put()),
-            S_OK);
+  ComPtr<IStorage> root = tqv::testing::MemoryStorage();
+  EXPECT_TRUE(root);
   WriteStream(root.Get(), u"keep", "me");
   return root;
 }

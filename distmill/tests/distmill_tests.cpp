@@ -11,6 +11,7 @@
 #include "distmill/tests/stamp_file.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/test_files.h"
+#include "platform/testing/scoped_environment.h"
 
 namespace {
 
@@ -21,21 +22,14 @@ using tqv::testing::WriteFile;
 class UtcTest : public tqv::testing::MachineTest {
  protected:
   void SetUp() override {
-    const char* tz = std::getenv("TZ");
-    hadTz_ = tz != nullptr;
-    if (tz) oldTz_ = tz;
-    setenv("TZ", "UTC", 1);
+    tz_ = std::make_unique<tqv::testing::ScopedEnvironment>("TZ", "UTC");
     tzset();
   }
   void TearDown() override {
-    if (hadTz_)
-      setenv("TZ", oldTz_.c_str(), 1);
-    else
-      unsetenv("TZ");
+    tz_.reset();
     tzset();
   }
-  bool hadTz_ = false;
-  std::string oldTz_;
+  std::unique_ptr<tqv::testing::ScopedEnvironment> tz_;
 };
 
 TEST(DistmillJob, KeysAnywhereValuesInCapitals) {

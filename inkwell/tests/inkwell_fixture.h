@@ -22,6 +22,7 @@
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/test_files.h"
 #include "platform/text/codepage.h"
+#include "platform/testing/memory_storage.h"
 
 namespace inktest {
 
@@ -69,11 +70,8 @@ inline ComPtr<TableTextServer> NewTextServer(std::map<long, std::string> texts =
 
 // An empty compound file in memory.
 inline ComPtr<IStorage> NewStorage() {
-  ComPtr<ILockBytes> bytes;
-  EXPECT_EQ(CreateILockBytesOnHGlobal(nullptr, TRUE, bytes.Put()), S_OK);
-  ComPtr<IStorage> s;
-  EXPECT_EQ(StgCreateDocfileOnILockBytes(bytes.Get(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, s.Put()),
-            S_OK);
+  ComPtr<IStorage> s = tqv::testing::MemoryStorage();
+  EXPECT_TRUE(s);
   return s;
 }
 

@@ -19,6 +19,7 @@
 #include "qmdvkx700/StringStream.h"
 #include "qmdvkx700/ValueFile.h"
 #include "qmdvkx700/tests/fake_database.h"
+#include "platform/testing/memory_storage.h"
 
 namespace {
 
@@ -107,12 +108,8 @@ class CompareEngineTest : public tqv::testing::MachineTest {
     compare_ = NewStorage();
   }
   static ComPtr<IStorage> NewStorage() {
-    ComPtr<ILockBytes> bytes;
-    EXPECT_EQ(CreateILockBytesOnHGlobal(nullptr, TRUE, bytes.Put()), S_OK);
-    ComPtr<IStorage> storage;
-    EXPECT_EQ(StgCreateDocfileOnILockBytes(bytes.Get(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0,
-                                           storage.Put()),
-              S_OK);
+    ComPtr<IStorage> storage = tqv::testing::MemoryStorage();
+    EXPECT_TRUE(storage);
     return storage;
   }
   // The terminal read: ids in order with their values.

@@ -15,6 +15,7 @@
 #include "platform/text/codepage.h"
 #include "qmdvkx700/OptionFiles.h"
 #include "qmdvkx700/StringStream.h"
+#include "platform/testing/memory_storage.h"
 
 namespace {
 
@@ -137,12 +138,8 @@ TEST_F(VirtualFlagsTest, SaveWritesEveryOptionFlagAndNoVirtualOne) {
 TEST_F(VirtualFlagsTest, OptionFilesHandedOutAsStreams) {
   Write("T1.opt", "Options \xE4\r\n1\tIO\t1\r\n");
   Write("T1.op_", std::string(kHeader) + "9\t\t0\r\n");
-  tqv::com::ComPtr<ILockBytes> bytes;
-  ASSERT_EQ(CreateILockBytesOnHGlobal(nullptr, TRUE, bytes.Put()), S_OK);
-  tqv::com::ComPtr<IStorage> storage;
-  ASSERT_EQ(StgCreateDocfileOnILockBytes(bytes.Get(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0,
-                                         storage.Put()),
-            S_OK);
+  tqv::com::ComPtr<IStorage> storage = tqv::testing::MemoryStorage();
+  ASSERT_TRUE(storage);
   std::string message;
   ASSERT_EQ(qmd::AddOptionFileStreams(storage.Get(), "C:\\Inst\\T1.opt", message), S_OK) << message;
   auto streamText = [&](const char16_t* name) {

@@ -5,6 +5,7 @@
 #include "qmdvkx700/ValueFile.h"
 #include "tools/tqv-setup/tests/run_setup.h"
 #include "zpt_fixture.h"
+#include "platform/testing/memory_storage.h"
 
 namespace {
 
@@ -101,17 +102,8 @@ TEST_F(InstalledZptTest, CompareEngineWithTheModuleDatabase) {
 
   qmd::CValueFile tool;
   ASSERT_EQ(tool.Load(std::string_view(folder + "\\Feeder 1.dat")), 0);
-  ComPtr<ILockBytes> bytes;
-  ASSERT_EQ(CreateILockBytesOnHGlobal(nullptr, TRUE, bytes.Put()), S_OK);
-  ComPtr<IStorage> terminal, compare;
-  ASSERT_EQ(StgCreateDocfileOnILockBytes(bytes.Get(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0,
-                                         terminal.Put()),
-            S_OK);
-  ComPtr<ILockBytes> bytes2;
-  ASSERT_EQ(CreateILockBytesOnHGlobal(nullptr, TRUE, bytes2.Put()), S_OK);
-  ASSERT_EQ(StgCreateDocfileOnILockBytes(bytes2.Get(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0,
-                                         compare.Put()),
-            S_OK);
+  ComPtr<IStorage> terminal = tqv::testing::MemoryStorage(), compare = tqv::testing::MemoryStorage();
+  ASSERT_TRUE(terminal && compare);
   ASSERT_EQ(qmd::AddStringStream(terminal.Get(), u"1101", u"VKx700"), S_OK);
   ASSERT_EQ(qmd::AddStringStream(terminal.Get(), u"1102", u"Other"), S_OK);
   ASSERT_EQ(qmd::AddStringStream(terminal.Get(), u"Contains", u"1101\n1102\n"), S_OK);

@@ -6,6 +6,7 @@
 
 #include "platform/com/com_ptr.h"
 #include "platform/storage/storage_interfaces.h"
+#include "platform/testing/memory_storage.h"
 
 namespace tqv::storage::testutil {
 
@@ -77,13 +78,7 @@ inline void ListTree(IStorage* storage, const std::string& prefix, std::vector<s
 
 // A new compound file in memory (on global memory); null when it cannot
 // be made.
-inline ComPtr<IStorage> MemoryStorage() {
-  ComPtr<ILockBytes> bytes;
-  ComPtr<IStorage> storage;
-  if (CreateILockBytesOnHGlobal(nullptr, TRUE, bytes.Put()) == S_OK)
-    StgCreateDocfileOnILockBytes(bytes.Get(), kCreateRW, 0, storage.Put());
-  return storage;
-}
+using tqv::testing::MemoryStorage;
 
 // A stream on global memory holding bytes, positioned at its start.
 inline ComPtr<IStream> StreamOf(const std::string& bytes) {

@@ -8,6 +8,7 @@
 #include "platform/testing/fresh_machine.h"
 #include "platform/user/regional.h"
 #include "platform/user/settings_store.h"
+#include "platform/testing/scoped_environment.h"
 
 namespace {
 
@@ -71,19 +72,6 @@ TEST_F(SettingsStoreTest, DeleteRemovesOneKeyOrTheWholeSection) {
 
 class DecimalSeparatorTest : public MachineTest {
  protected:
-  void SetUp() override {
-    const char* old = std::getenv("LC_ALL");
-    hadLcAll_ = old != nullptr;
-    if (old) oldLcAll_ = old;
-    setenv("LC_ALL", "C", 1);
-  }
-  void TearDown() override {
-    if (hadLcAll_) {
-      setenv("LC_ALL", oldLcAll_.c_str(), 1);
-    } else {
-      unsetenv("LC_ALL");
-    }
-  }
   static void SetUserValue(const char* value) {
     HKEY h = nullptr;
     ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kInternationalKey, 0, nullptr, 0, KEY_WRITE, nullptr, &h, nullptr), 0);
@@ -92,8 +80,7 @@ class DecimalSeparatorTest : public MachineTest {
               0);
     RegCloseKey(h);
   }
-  bool hadLcAll_ = false;
-  std::string oldLcAll_;
+  tqv::testing::ScopedEnvironment lcAll_{"LC_ALL", "C"};
 };
 
 TEST_F(DecimalSeparatorTest, TheUserValueWinsOverTheLocale) {

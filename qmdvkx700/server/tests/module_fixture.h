@@ -17,6 +17,7 @@
 #include "qmdvkx700/StringStream.h"
 #include "qmdvkx700/server/QmdVkx700Obj.h"
 #include "qmdvkx700config/tests/config_fixture.h"
+#include "platform/testing/memory_storage.h"
 
 namespace modtest {
 
@@ -56,12 +57,8 @@ inline void DumpTree(IStorage* storage, const std::string& prefix, TreeDump& out
   tqv::com::ComPtr<IEnumSTATSTG> e;
   if (FAILED(storage->EnumElements(0, nullptr, 0, e.Put()))) {
     // The in-memory storage does not enumerate: read it through a compound file.
-    tqv::com::ComPtr<ILockBytes> bytes;
-    ASSERT_EQ(CreateILockBytesOnHGlobal(nullptr, TRUE, bytes.Put()), S_OK);
-    tqv::com::ComPtr<IStorage> copy;
-    ASSERT_EQ(StgCreateDocfileOnILockBytes(bytes.Get(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0,
-                                           copy.Put()),
-              S_OK);
+    tqv::com::ComPtr<IStorage> copy = tqv::testing::MemoryStorage();
+    ASSERT_TRUE(copy);
     ASSERT_EQ(storage->CopyTo(0, nullptr, nullptr, copy.Get()), S_OK);
     DumpTree(copy.Get(), prefix, out);
     return;

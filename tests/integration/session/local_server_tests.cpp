@@ -28,6 +28,7 @@
 #include "tests/integration/session/local_server_test.h"
 #include "tests/integration/session/process_helper.h"
 #include "tests/integration/session/storage_value_hooks.h"
+#include "platform/testing/memory_storage.h"
 
 namespace {
 
@@ -125,11 +126,8 @@ TEST_F(LocalServerTest, CallsErrorsAndIdleEnd) {
   SysFreeString(joined);
   SafeArrayDestroy(cells);
   // A storage crosses by value.
-  ComPtr<ILockBytes> lb;
-  ASSERT_EQ(CreateILockBytesOnHGlobal(nullptr, TRUE, lb.Put()), S_OK);
-  ComPtr<IStorage> stg;
-  ASSERT_EQ(StgCreateDocfileOnILockBytes(lb.Get(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, stg.Put()),
-            S_OK);
+  ComPtr<IStorage> stg = tqv::testing::MemoryStorage();
+  ASSERT_TRUE(stg);
   for (const char16_t* name : {u"Info", u"Contains", u"PrintInfo"}) {
     ComPtr<IStream> s;
     stg->CreateStream(name, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, s.Put());
