@@ -15,6 +15,7 @@
 #include "platform/process/process.h"
 #include "platform/testing/machine_processes.h"
 #include "platform/testing/window_snapshot.h"
+#include "platform/testing/wait_until.h"
 #include "platform/ui/remote_client.h"
 #include "tests/integration/qmtstart/qmtstart_fixture.h"
 
@@ -43,12 +44,7 @@ class BlockseekTest : public QmtStartTest {
   }
   static WindowRef Dialog() { return WindowRef::Caption("Blockseek"); }
   std::vector<DWORD> Programs() const { return tqv::testing::MachineProcesses(machine_.root(), "Blockseek"); }
-  bool WaitUntil(const std::function<bool()>& done, int ms = 20000) {
-    for (auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms); !done();
-         std::this_thread::sleep_for(std::chrono::milliseconds(100)))
-      if (std::chrono::steady_clock::now() > end) return false;
-    return true;
-  }
+  bool WaitUntil(const std::function<bool()>& done, int ms = 20000) { return tqv::testing::WaitUntil(done, ms); }
   std::optional<tqv::process::Process> StartProgram() {
     tqv::process::StartInfo info;
     info.program = (tqv::testing::BuildBin() / "Blockseek").string();
