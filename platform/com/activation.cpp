@@ -21,7 +21,8 @@ using Library = tqv::com::detail::LoadedLibrary;
 using GetClassObjectFn = HRESULT (*)(REFCLSID, REFIID, void**);
 using CanUnloadFn = HRESULT (*)();
 
-tqv::com::detail::ProcessState& S() { return tqv::com::detail::Process(); }
+using State = tqv::com::detail::ProcessState;
+State& S() { return tqv::com::detail::Process(); }
 
 HRESULT FromRegisteredObjects(REFCLSID clsid, DWORD clsctx, REFIID iid, void** out) {
   tqv::com::ComPtr<IUnknown> object;
@@ -93,27 +94,60 @@ bool ServerIsLocal(const COSERVERINFO* server) {
   return !server || !server->pwszName || tqv::com::IsThisMachine(server->pwszName);
 }
 
+// The class object from this process: one registered here, else an
+// in-process server's; REGDB_E_CLASSNOTREG when neither has the class.
+HRESULT ClassObjectHere(REFCLSID clsid, DWORD clsctx, REFIID iid, void** out) {
+  HRESULT hr = FromRegisteredObjects(clsid, clsctx, iid, out);
+  if (SUCCEEDED(hr) || hr != REGDB_E_CLASSNOTREG) return hr;
+  if (clsctx & CLSCTX_INPROC_SERVER) return FromInprocServer(clsid, iid, out);
+  return REGDB_E_CLASSNOTREG;
+}
+
+bool WantsLocalServer(DWORD clsctx) { return (clsctx & (CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER)) != 0; }
+
+// What every activation checks first.
+HRESULT CanActivate(COSERVERINFO* server) {
+  if (tqv::com::CurrentApartment() == tqv::com::Apartment::None) return CO_E_NOTINITIALIZED;
+  if (!ServerIsLocal(server)) return HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE);
+  return S_OK;
+}
+
+// One of the session layer's local server hooks (null: none installed).
+tqv::com::LocalServerActivator LocalHook(tqv::com::LocalServerActivator State::*hook) {
+  std::lock_guard lock(S().mutex);
+  return S().*hook;
+}
+
+// A new object of the class: made by a class object of this process, else
+// by the class's local server in one request, else through the local
+// server's class object.
+HRESULT CreateObject(REFCLSID clsid, IUnknown* outer, DWORD clsctx, COSERVERINFO* server, REFIID iid, void** out) {
+  HRESULT hr = CanActivate(server);
+  if (FAILED(hr)) return hr;
+  tqv::com::ComPtr<IClassFactory> factory;
+  hr = ClassObjectHere(clsid, clsctx, IID_IClassFactory, factory.PutVoid());
+  if (hr == REGDB_E_CLASSNOTREG && WantsLocalServer(clsctx)) {
+    if (auto create = LocalHook(&State::localCreator)) {
+      // An object of another process cannot take part in an aggregate.
+      return outer ? CLASS_E_NOAGGREGATION : create(clsid, iid, out);
+    }
+    if (auto activate = LocalHook(&State::localActivator))
+      hr = activate(clsid, IID_IClassFactory, factory.PutVoid());
+  }
+  if (FAILED(hr)) return hr;
+  return factory->CreateInstance(outer, iid, out);
+}
+
 }  // namespace
 
 HRESULT CoGetClassObject(REFCLSID clsid, DWORD clsctx, COSERVERINFO* server, REFIID iid, void** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
-  if (tqv::com::CurrentApartment() == tqv::com::Apartment::None) return CO_E_NOTINITIALIZED;
-  if (!ServerIsLocal(server)) return HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE);
-  HRESULT hr = FromRegisteredObjects(clsid, clsctx, iid, out);
-  if (SUCCEEDED(hr) || hr != REGDB_E_CLASSNOTREG) return hr;
-  if (clsctx & CLSCTX_INPROC_SERVER) {
-    hr = FromInprocServer(clsid, iid, out);
-    if (SUCCEEDED(hr) || hr != REGDB_E_CLASSNOTREG) return hr;
-  }
-  if (clsctx & (CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER)) {
-    tqv::com::LocalServerActivator activator;
-    {
-      std::lock_guard lock(S().mutex);
-      activator = S().localActivator;
-    }
-    if (activator) return activator(clsid, iid, out);
-  }
+  HRESULT hr = CanActivate(server);
+  if (FAILED(hr)) return hr;
+  hr = ClassObjectHere(clsid, clsctx, iid, out);
+  if (hr != REGDB_E_CLASSNOTREG || !WantsLocalServer(clsctx)) return hr;
+  if (auto activate = LocalHook(&State::localActivator)) return activate(clsid, iid, out);
   return REGDB_E_CLASSNOTREG;
 }
 
@@ -142,14 +176,8 @@ HRESULT CoCreateInstanceEx(REFCLSID clsid, IUnknown* outer, DWORD clsctx, COSERV
         return CLASS_E_NOAGGREGATION;
       }
   }
-  tqv::com::ComPtr<IClassFactory> factory;
-  HRESULT hr = CoGetClassObject(clsid, clsctx, server, IID_IClassFactory, factory.PutVoid());
-  if (FAILED(hr)) {
-    for (DWORD i = 0; i < count; ++i) results[i].hr = hr;
-    return hr;
-  }
   tqv::com::ComPtr<IUnknown> object;
-  hr = factory->CreateInstance(outer, outer ? IID_IUnknown : *results[0].pIID, object.PutVoid());
+  HRESULT hr = CreateObject(clsid, outer, clsctx, server, outer ? IID_IUnknown : *results[0].pIID, object.PutVoid());
   if (FAILED(hr)) {
     for (DWORD i = 0; i < count; ++i) results[i].hr = hr;
     return hr;
@@ -300,6 +328,12 @@ void SetLocalServerActivator(LocalServerActivator activator) {
   if (detail::Thread().loadingServerLibrary) return;
   std::lock_guard lock(S().mutex);
   S().localActivator = activator;
+}
+
+void SetLocalServerCreator(LocalServerActivator create) {
+  if (detail::Thread().loadingServerLibrary) return;
+  std::lock_guard lock(S().mutex);
+  S().localCreator = create;
 }
 
 void SetClassObjectHook(ClassObjectHook hook) {

@@ -79,6 +79,12 @@ DWORD RegisterInProcessFactory(REFCLSID clsid, IClassFactory* factory);
 // session layer installs it; without one local activation fails with
 // REGDB_E_CLASSNOTREG.
 void SetLocalServerActivator(LocalServerActivator activator);
+// Creates an object of a local server in one request to it: called by
+// CoCreateInstance(Ex) for CLSCTX_LOCAL_SERVER when no class object of this
+// process answers (without one, creation goes through the class object the
+// activator gives). The object exists before the server answers, so a
+// server's idle end cannot fall between its class object and the creation.
+void SetLocalServerCreator(LocalServerActivator create);
 
 // Told of every CoRegisterClassObject/CoRevokeClassObject (registered true or
 // false), so that the session layer can serve class objects registered with

@@ -31,7 +31,8 @@ struct ApartmentHooks {
   void (*leaving)(Apartment apartment) = nullptr;
 };
 
-// Creates a class object of a local server (see activation.h).
+// Creates a class object of a local server, or an object of it in one
+// request (see activation.h).
 using LocalServerActivator = HRESULT (*)(REFCLSID clsid, REFIID iid, void** out);
 // Told of class object registrations (see activation.h).
 using ClassObjectHook = void (*)(REFCLSID clsid, DWORD clsctx, DWORD flags, DWORD cookie, bool registered);
@@ -85,6 +86,7 @@ struct ProcessState {
   DWORD nextCookie = 1;
   std::map<std::string, LoadedLibrary> libraries;  // by native path
   LocalServerActivator localActivator = nullptr;
+  LocalServerActivator localCreator = nullptr;
   ClassObjectHook classObjectHook = nullptr;
   // Apartments.
   ApartmentHooks apartmentHooks;

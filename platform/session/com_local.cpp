@@ -48,7 +48,7 @@ inline constexpr UINT kClientCheckMs = 500;
 // machine).
 inline constexpr DWORD kFirstClientMs = 5000;
 
-enum Op : std::uint8_t { kCall = 1, kQuery = 2, kRelease = 3, kClassObject = 4 };
+enum Op : std::uint8_t { kCall = 1, kQuery = 2, kRelease = 3, kClassObject = 4, kCreateInstance = 5 };
 
 std::uint64_t HwndOfId(std::uint64_t id) { return id >> 32; }
 
@@ -358,6 +358,19 @@ std::string Serve(const std::string& in) {
       hr = Export(factory.Get(), caller, &id);
       return Answer(hr, [&](wire::Writer& w) { w.U64(id); });
     }
+    case kCreateInstance: {
+      // The object holds this server before the client hears of it.
+      ComPtr<IClassFactory> factory;
+      HRESULT hr =
+          tqv::com::GetRegisteredClassObject(iid, CLSCTX_LOCAL_SERVER, IID_IClassFactory, factory.PutVoid());
+      if (FAILED(hr)) return Answer(hr);
+      ComPtr<IUnknown> object;
+      hr = factory->CreateInstance(nullptr, extra, object.PutVoid());
+      if (FAILED(hr)) return Answer(hr);
+      std::uint64_t id = 0;
+      hr = Export(object.Get(), caller, &id);
+      return Answer(hr, [&](wire::Writer& w) { w.U64(id); });
+    }
   }
   return Answer(RPC_E_INVALIDMETHOD);
 }
@@ -538,7 +551,10 @@ HRESULT StartServer(const std::string& command, std::optional<tqv::process::Proc
 // The class object's apartment: the one announced in the session, else
 // that of a newly started server once it (or a server that was started at
 // the same time, to which it handed the class over) has announced it.
-HRESULT FindOrStartServer(REFCLSID clsid, const std::string& command, std::uint64_t* apartment) {
+// *ended: the started server ended and no class object came (it may have
+// handed the class over to a server that has ended since).
+HRESULT FindOrStartServer(REFCLSID clsid, const std::string& command, std::uint64_t* apartment, bool* ended) {
+  *ended = false;
   if (FindClassObject(clsid, apartment)) return S_OK;
   std::optional<tqv::process::Process> server;
   HRESULT hr = StartServer(command, &server);
@@ -547,6 +563,7 @@ HRESULT FindOrStartServer(REFCLSID clsid, const std::string& command, std::uint6
   for (;;) {
     const bool running = server.has_value() && server->Running();
     if (FindClassObject(clsid, apartment)) return S_OK;
+    *ended = !running;
     if (!running || std::chrono::steady_clock::now() >= deadline) return CO_E_SERVER_EXEC_FAILURE;
     // Messages sent to this thread are served while it waits.
     MSG m;
@@ -555,24 +572,29 @@ HRESULT FindOrStartServer(REFCLSID clsid, const std::string& command, std::uint6
   }
 }
 
-HRESULT ActivateLocal(REFCLSID clsid, REFIID iid, void** out) {
+// Asks the class's local server, found in the session or started, for its
+// class object (kClassObject) or for a new object (kCreateInstance). The
+// server may be gone by the time it is asked: one that went idle just after
+// the session named it has revoked its class object (or ended), and one
+// started for this activation may have handed the class over to a server
+// that has ended since. Either way the activation goes to a new server.
+HRESULT Activate(Op op, REFCLSID clsid, REFIID iid, void** out) {
   *out = nullptr;
   // Only classes registered as local servers are activated here.
   std::string command = LocalServerCommand(clsid);
   if (command.empty()) return REGDB_E_CLASSNOTREG;
-  // A server that went idle just after the session named it has revoked its
-  // class object (or ended) by the time it is asked: that activation goes to
-  // a new server instead.
   constexpr int kAttempts = 3;
   HRESULT hr = CO_E_SERVER_EXEC_FAILURE;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     std::uint64_t apartment = 0;
-    hr = FindOrStartServer(clsid, command, &apartment);
+    bool ended = false;
+    hr = FindOrStartServer(clsid, command, &apartment, &ended);
+    if (ended) continue;
     if (FAILED(hr)) return hr;
     auto channel = ChannelFor(apartment);
     std::string answer;
     GUID extra = iid;
-    hr = channel->Transact(kClassObject, apartment << 32, clsid, 0, {}, &answer, &extra);
+    hr = channel->Transact(op, apartment << 32, clsid, 0, {}, &answer, &extra);
     if (hr == kServerUnavailable || hr == REGDB_E_CLASSNOTREG) {
       hr = CO_E_SERVER_EXEC_FAILURE;
       continue;
@@ -585,6 +607,9 @@ HRESULT ActivateLocal(REFCLSID clsid, REFIID iid, void** out) {
   }
   return hr;
 }
+
+HRESULT ActivateLocal(REFCLSID clsid, REFIID iid, void** out) { return Activate(kClassObject, clsid, iid, out); }
+HRESULT CreateLocal(REFCLSID clsid, REFIID iid, void** out) { return Activate(kCreateInstance, clsid, iid, out); }
 
 void ClassObjectChanged(REFCLSID clsid, DWORD clsctx, DWORD flags, DWORD cookie, bool registered) {
   if (!(clsctx & CLSCTX_LOCAL_SERVER)) return;
@@ -695,6 +720,7 @@ void InstallLocalServers() {
   auto& installed = runtime::Shared<std::atomic<bool>>("com_local.installed");
   if (installed.exchange(true)) return;
   tqv::com::SetLocalServerActivator(ActivateLocal);
+  tqv::com::SetLocalServerCreator(CreateLocal);
   tqv::com::SetClassObjectHook(ClassObjectChanged);
   tqv::com::ApartmentHooks hooks;
   hooks.leaving = ApartmentLeaving;

@@ -5,14 +5,18 @@
 //   object to the session (REGCLS_SINGLEUSE: for one activation); a class
 //   object for multiple use that another process has announced already is
 //   not announced (AnnouncedClassObject): one server per class and machine;
-// - creating a class with CLSCTX_LOCAL_SERVER finds its class object in the
-//   session, or starts the program of HKCR\CLSID\{clsid}\LocalServer32 with
-//   "-Embedding" (detached from the client: StartDetached) and waits for it,
-//   or a server started at the same time, to register
-//   (CO_E_SERVER_EXEC_FAILURE when it ends first or does not register in
-//   time); a server that revoked its
-//   class object or ended between being found and being asked is passed
-//   over for a new one;
+// - activating a class with CLSCTX_LOCAL_SERVER finds its class object in
+//   the session, or starts the program of HKCR\CLSID\{clsid}\LocalServer32
+//   with "-Embedding" (detached from the client: StartDetached) and waits
+//   for it, or a server started at the same time, to register
+//   (CO_E_SERVER_EXEC_FAILURE when it does not register in time, or when
+//   servers it started end without one registering three times running);
+//   a server that revoked its class object or ended between being found
+//   and being asked is passed over for a new one;
+// - CoCreateInstance asks the server for the new object in one request (the
+//   object holds the server before the client hears of it: no idle end can
+//   fall between the class object and the creation); CoGetClassObject
+//   gives the class object itself;
 // - calls travel as sent messages to a hidden window of the object's
 //   single-threaded apartment, so they are served by whatever message loop
 //   the thread runs (modal loops and waits that pump included), and a thread

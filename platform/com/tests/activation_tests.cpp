@@ -253,6 +253,7 @@ TEST_F(ActivationTest, FactoriesOfThisProcessAndTheLocalServerHook) {
   EXPECT_EQ(CoRevokeClassObject(cookie), E_INVALIDARG);
 
   static int activations = 0;
+  tqv::com::SetLocalServerCreator(nullptr);  // creation through the class object
   tqv::com::SetLocalServerActivator([](REFCLSID, REFIID iid, void** out) -> HRESULT {
     ++activations;
     ComPtr<IClassFactory> factory = ComPtr<IClassFactory>::Adopt(tqv::com::testing::NewTestCalcFactory());
@@ -268,6 +269,31 @@ TEST_F(ActivationTest, FactoriesOfThisProcessAndTheLocalServerHook) {
   ASSERT_EQ(CoCreateInstance(CLSID_TestCalc, nullptr, CLSCTX_INPROC_SERVER, IID_ITestCalc, fromLibrary.PutVoid()), S_OK);
   ASSERT_EQ(CoCreateInstance(unknown, nullptr, CLSCTX_LOCAL_SERVER, IID_ITestCalc, calc.PutVoid()), S_OK);
   EXPECT_EQ(activations, 2);
+
+  // With a creator, creating goes to the server in one request; the class
+  // object is still the activator's, and an aggregate is refused before
+  // any server is asked.
+  static int creations = 0;
+  tqv::com::SetLocalServerCreator([](REFCLSID, REFIID iid, void** out) -> HRESULT {
+    ++creations;
+    ComPtr<IClassFactory> factory = ComPtr<IClassFactory>::Adopt(tqv::com::testing::NewTestCalcFactory());
+    return factory->CreateInstance(nullptr, iid, out);
+  });
+  ASSERT_EQ(CoCreateInstance(unknown, nullptr, CLSCTX_LOCAL_SERVER, IID_ITestCalc, calc.PutVoid()), S_OK);
+  EXPECT_EQ(creations, 1);
+  EXPECT_EQ(activations, 2);
+  ComPtr<IClassFactory> classObject;
+  ASSERT_EQ(CoGetClassObject(unknown, CLSCTX_LOCAL_SERVER, nullptr, IID_IClassFactory, classObject.PutVoid()), S_OK);
+  EXPECT_EQ(activations, 3);
+  IUnknown* outer = calc.Get();
+  EXPECT_EQ(CoCreateInstance(unknown, outer, CLSCTX_LOCAL_SERVER, IID_IUnknown, &p), CLASS_E_NOAGGREGATION);
+  EXPECT_EQ(creations, 1);
+  // A class object of this process comes first.
+  cookie = tqv::com::RegisterInProcessFactory(unknown, f.Get());
+  ASSERT_EQ(CoCreateInstance(unknown, nullptr, CLSCTX_ALL, IID_ITestCalc, calc.PutVoid()), S_OK);
+  EXPECT_EQ(creations, 1);
+  CoRevokeClassObject(cookie);
+  tqv::com::SetLocalServerCreator(nullptr);
   tqv::com::SetLocalServerActivator(nullptr);
 }
 

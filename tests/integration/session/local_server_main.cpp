@@ -1,11 +1,16 @@
 // Test local server (started by COM with -Embedding; --single-use registers
-// its class object for one activation only) and test client
+// its class object for one activation only; ServerMode has the others) and
+// test client
 // ("client": creates an object, prints the server's process id and waits to
 // be killed; "lock-client": the same with a server lock instead of the object).
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -80,17 +85,58 @@ class LocalTest : public Object<DispatchImpl<ILocalTest>> {
   }
 };
 
-int Serve(bool singleUse) {
+// How a test server behaves beyond serving.
+struct ServerMode {
+  bool singleUse = false;
+  // Its idle end falls just after a client asked for its class object, and
+  // its pause passes before anything else reaches it (a loaded machine).
+  bool idleEndWhenAsked = false;
+  // A file: when it is not there yet, the server makes it and ends without
+  // registering, as one that handed the class over to a server that has
+  // ended since.
+  std::string endUnregisteredOnce;
+};
+
+constexpr UINT kIdleEndNow = WM_APP + 1;
+DWORD g_mainThread = 0;
+std::atomic<bool> g_idleEndArmed{false};
+
+class IdleEndWhenAsked : public ClassFactory<LocalTest, false> {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    HRESULT hr = ClassFactory::QueryInterface(iid, out);
+    if (iid == IID_IClassFactory && g_idleEndArmed.exchange(false)) PostThreadMessageA(g_mainThread, kIdleEndNow, 0, 0);
+    return hr;
+  }
+};
+
+BOOL EndWhenIdle(MSG* m) {
+  if (m->message != kIdleEndNow) return FALSE;
+  if (tqv::com::ModuleLockCount() == 0) std::_Exit(0);
+  return TRUE;
+}
+
+int Serve(const ServerMode& mode) {
+  if (!mode.endUnregisteredOnce.empty() && !std::filesystem::exists(mode.endUnregisteredOnce)) {
+    std::ofstream(mode.endUnregisteredOnce) << ::getpid();
+    return 0;
+  }
   CoInitialize(nullptr);
   tqv::session::testing::InstallStorageValueHooks();
   tqv::session::com::StartIdleMonitor(100);
-  ComPtr<IClassFactory> factory = ComPtr<IClassFactory>::Adopt(MakeClassFactory<LocalTest, false>());
+  g_mainThread = GetCurrentThreadId();
+  ComPtr<IClassFactory> factory;
+  if (mode.idleEndWhenAsked)
+    Object<IClassFactory>::Create<IdleEndWhenAsked>(nullptr, IID_IClassFactory, factory.PutVoid());
+  else
+    factory = ComPtr<IClassFactory>::Adopt(MakeClassFactory<LocalTest, false>());
   DWORD cookie = 0;
   if (FAILED(CoRegisterClassObject(CLSID_LocalTest, factory.Get(), CLSCTX_LOCAL_SERVER,
-                                   singleUse ? REGCLS_SINGLEUSE : REGCLS_MULTIPLEUSE,
+                                   mode.singleUse ? REGCLS_SINGLEUSE : REGCLS_MULTIPLEUSE,
                                    &cookie)))
     return 3;
-  int code = tqv::session::com::RunServerLoop(1000);
+  g_idleEndArmed = mode.idleEndWhenAsked;
+  int code = tqv::session::com::RunServerLoop(1000, mode.idleEndWhenAsked ? EndWhenIdle : nullptr);
   CoRevokeClassObject(cookie);
   factory.Reset();
   CoUninitialize();
@@ -124,11 +170,13 @@ int Client(bool lockOnly) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool singleUse = false;
+  ServerMode mode;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--single-use") singleUse = true;
-    if (a == "-Embedding" || a == "/Embedding") return Serve(singleUse);
+    if (a == "--single-use") mode.singleUse = true;
+    if (a == "--idle-end-when-asked") mode.idleEndWhenAsked = true;
+    if (a.starts_with("--end-unregistered-once=")) mode.endUnregisteredOnce = a.substr(a.find('=') + 1);
+    if (a == "-Embedding" || a == "/Embedding") return Serve(mode);
     if (a == "client") return Client(false);
     if (a == "lock-client") return Client(true);
   }

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -239,6 +241,33 @@ TEST_F(LocalServerTest, SingleUseClassObjectServesOneActivation) {
   WaitGone(second);
   EXPECT_FALSE(ProcessAlive(first));
   EXPECT_FALSE(ProcessAlive(second));
+}
+
+// A server whose idle end falls just after a client asked for its class
+// object, its pause over before the client's next request could reach it:
+// the object is made in that same request, so the server still serves it.
+TEST_F(LocalServerTest, IdleEndJustAfterTheServerWasAsked) {
+  RegisterServer("\"" + ServerProgram() + "\" --idle-end-when-asked");
+  ComPtr<ILocalTest> t = Create();
+  ASSERT_TRUE(t);
+  Bstr text(u"hello");
+  BSTR answer = nullptr;
+  ASSERT_EQ(t->Echo(text.Get(), &answer), S_OK);
+  EXPECT_EQ(std::u16string(BstrView(answer)), u"hello from server");
+  SysFreeString(answer);
+}
+
+// The server an activation started ended without registering, having
+// handed the class over to a server that has ended since: the activation
+// starts another instead of failing.
+TEST_F(LocalServerTest, ActivationOutlivesAServerThatHandedOverAndEnded) {
+  const std::filesystem::path marker = machine_.root() / "handed-over";
+  RegisterServer("\"" + ServerProgram() + "\" --end-unregistered-once=" + marker.string());
+  ComPtr<ILocalTest> t = Create();
+  ASSERT_TRUE(t);
+  long first = 0;
+  ASSERT_TRUE(std::ifstream(marker) >> first) << "the first server did not run";
+  EXPECT_NE(first, static_cast<long>(serverPid_));
 }
 
 TEST_F(LocalServerTest, ServerThatNeverRegistersAndOtherMachines) {
