@@ -60,6 +60,47 @@ char* PutInt(char* p, std::int32_t value) {
   return end;
 }
 
+// "0000" .. "9999".
+struct FourDigits {
+  char text[10000][4];
+  constexpr FourDigits() : text() {
+    for (int i = 0; i < 10000; ++i) {
+      text[i][0] = static_cast<char>('0' + i / 1000);
+      text[i][1] = static_cast<char>('0' + i / 100 % 10);
+      text[i][2] = static_cast<char>('0' + i / 10 % 10);
+      text[i][3] = static_cast<char>('0' + i % 10);
+    }
+  }
+};
+constexpr FourDigits kFourDigits;
+
+// A column of numbers from record to record (sample numbers, time stamps):
+// neighbours mostly share all but their last four digits, so the text of
+// the digits before those is kept from the number before and only the
+// last four are looked up.
+class NumberColumn {
+ public:
+  // Writes value in decimal at p; the end of the text.
+  char* Put(char* p, std::int32_t value) {
+    if (value < 10000) return PutInt(p, value);
+    const std::uint32_t v = static_cast<std::uint32_t>(value);
+    const std::uint32_t high = v / 10000;
+    if (high != high_) {
+      high_ = high;
+      highLength_ = static_cast<int>(PutInt(highText_, static_cast<std::int32_t>(high)) - highText_);
+    }
+    std::memcpy(p, highText_, 8);
+    p += highLength_;
+    std::memcpy(p, kFourDigits.text[v - high * 10000], 4);
+    return p + 4;
+  }
+
+ private:
+  std::uint32_t high_ = ~0u;  // the value / 10000 whose text is kept
+  char highText_[16] = {};    // at most six digits, copied 8 bytes at a time
+  int highLength_ = 0;
+};
+
 std::int32_t Le32(const unsigned char* p) {
   return static_cast<std::int32_t>(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
                                    std::uint32_t(p[3]) << 24);
@@ -125,10 +166,11 @@ size_t WriteRecordText(const RecordLayout& layout, const unsigned char* in, size
   const int digital = layout.digital;
   const int fullBytes = digital / 8;
   char* o = out;
+  NumberColumn numbers, times;
   for (size_t n = 0; n < records; ++n, in += recordBytes) {
-    o = PutInt(o, Le32(in));
+    o = numbers.Put(o, Le32(in));
     *o++ = ',';
-    o = PutInt(o, Le32(in + 4));
+    o = times.Put(o, Le32(in + 4));
     const unsigned char* v = in + 8;
     for (int i = 0; i < analogue; ++i, v += 2) {
       const char* t = kValueTexts.text[std::uint16_t(v[0]) | std::uint16_t(v[1]) << 8];

@@ -92,6 +92,31 @@ TEST(RecordText, NumbersAroundEveryPowerOfTen) {
   EXPECT_EQ(Text(layout, Bytes(records)), expected);
 }
 
+TEST(RecordText, RunsOfNumbersThatShareTheirLeadingDigits) {
+  // Numbers written one after another keep the text of all but their last
+  // four digits from the number before: runs that cross those digits in
+  // both directions, keep them across a small or negative number, and
+  // leave zeros inside the last four.
+  const std::vector<std::vector<std::int64_t>> runs = {
+      {9998, 9999, 10000, 10001, 19999, 20000, 20001},
+      {999750, 1000000, 1000250, 999750, 1000500},
+      {120005, 120050, 120500, 125000, 7, 120006, -5, 120007},
+      {2147480000, 2147483647, 2147470001, 10000, 2147480000},
+      {100000000, 99990000, 100009999, 0, 100000001},
+  };
+  for (const auto& run : runs) {
+    std::vector<Record> records;
+    std::string expected;
+    // The time stamps run backwards through the same numbers.
+    for (size_t i = 0; i < run.size(); ++i) {
+      const std::int64_t time = run[run.size() - 1 - i];
+      records.push_back({static_cast<std::uint32_t>(run[i]), static_cast<std::uint32_t>(time), {}, {}});
+      expected += std::to_string(run[i]) + "," + std::to_string(time) + "\r\n";
+    }
+    EXPECT_EQ(Text({0, 0}, Bytes(records)), expected) << "run starting " << run.front();
+  }
+}
+
 TEST(RecordText, LayoutsWithoutAnalogueOrDigitalChannels) {
   EXPECT_EQ(Text({0, 0}, Bytes({{5, 6, {}, {}}})), "5,6\r\n");
   EXPECT_EQ(Text({3, 0}, Bytes({{5, 6, {-32768, 0, 32767}, {}}})), "5,6,-32768,0,32767\r\n");
