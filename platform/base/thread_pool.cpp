@@ -2,6 +2,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
@@ -48,31 +49,28 @@ struct Batch {
 
 class Pool {
  public:
-  // The first thread makes the others: the first caller waits for one
-  // thread to be made, not for all, and works beside those already there.
-  explicit Pool(int threads) : size_(threads > 0 ? static_cast<size_t>(threads) : 0) {
-    if (size_ == 0) return;
-    std::lock_guard lock(mutex_);
-    threads_.reserve(size_);
-    threads_.emplace_back([this] {
-      for (size_t i = 1; i < size_; ++i) {
-        std::thread t([this] { Loop(); });
-        std::lock_guard lock(mutex_);
-        threads_.push_back(std::move(t));
-        if (stop_) break;
-      }
-      Loop();
-    });
-  }
+  // Threads are made as calls can use them, up to `threads`: a call of n
+  // pieces uses n - 1 besides its caller. Each start costs its caller (or
+  // the thread making the others) a stack and a thread, so a call with few
+  // pieces on a machine of many cores makes few.
+  explicit Pool(int threads) : size_(threads > 0 ? static_cast<size_t>(threads) : 0) {}
   ~Pool() {
     {
       std::lock_guard lock(mutex_);
       stop_ = true;
     }
     wake_.notify_all();
-    // The first thread has made all it makes once it has ended.
-    if (!threads_.empty()) threads_.front().join();
-    for (size_t i = 1; i < threads_.size(); ++i) threads_[i].join();
+    // A thread that makes others has added them before it ends, so the
+    // list is complete once its threads up to the last one have ended.
+    for (size_t i = 0;; ++i) {
+      std::thread t;
+      {
+        std::lock_guard lock(mutex_);
+        if (i >= threads_.size()) break;
+        t = std::move(threads_[i]);
+      }
+      t.join();
+    }
   }
   size_t size() const { return size_; }
 
@@ -80,6 +78,7 @@ class Pool {
     {
       std::lock_guard lock(mutex_);
       batches_.push_back(batch);
+      Grow(batch->count - 1);
     }
     wake_.notify_all();
     batch->Work();
@@ -92,6 +91,31 @@ class Pool {
   }
 
  private:
+  // Asks for `want` threads (the caller holds mutex_). The caller makes one
+  // thread at most; that one makes the rest and then works like the others,
+  // so the first caller waits for one thread to be made, not for all, and
+  // works beside those already there.
+  void Grow(size_t want) {
+    wanted_ = std::max(wanted_, std::min(want, size_));
+    if (making_ || threads_.size() >= wanted_) return;
+    making_ = true;
+    threads_.emplace_back([this] {
+      MakeWanted();
+      Loop();
+    });
+  }
+
+  void MakeWanted() {
+    std::unique_lock lock(mutex_);
+    while (!stop_ && threads_.size() < wanted_) {
+      lock.unlock();
+      std::thread t([this] { Loop(); });
+      lock.lock();
+      threads_.push_back(std::move(t));
+    }
+    making_ = false;
+  }
+
   void Loop() {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -115,6 +139,8 @@ class Pool {
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stop_ = false;
+  size_t wanted_ = 0;     // threads asked for so far
+  bool making_ = false;   // a thread makes the ones still wanted
   std::vector<std::shared_ptr<Batch>> batches_;
   std::vector<std::thread> threads_;
 };

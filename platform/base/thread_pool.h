@@ -1,8 +1,9 @@
 #pragma once
 // Independent pieces of work run on the processor cores this process may
-// use. One pool serves the whole process: its threads are made on first use,
-// one fewer than the usable cores, and the caller works too, so on a single
-// core everything runs in the caller's thread, in order.
+// use. One pool serves the whole process: its threads are made as calls can
+// use them (a call of n pieces uses n - 1), at most one fewer than the usable
+// cores, and the caller works too, so on a single core everything runs in
+// the caller's thread, in order.
 #include <cstddef>
 #include <functional>
 

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <cstdio>
+
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -51,6 +56,41 @@ TEST(ThreadPool, OneCoreRunsEverythingInTheCallerInOrder) {
     EXPECT_EQ(threads[i], std::this_thread::get_id());
   }
   EXPECT_EQ(UsableCores(), CPU_COUNT(&old));
+}
+
+int ThreadsOfThisProcess() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+// A call with few pieces makes no more threads than it can use, however
+// many cores there are (each thread costs its start and its stack); a later
+// call with more pieces makes the ones it can use.
+TEST(ThreadPool, ThreadsAreMadeOnlyAsCallsCanUseThem) {
+  if (UsableCores() < 4) GTEST_SKIP() << "needs at least 4 usable cores";
+  // In a process of its own, where no call has made the pool yet.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        auto settled = [] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(200));
+          return ThreadsOfThisProcess();
+        };
+        const int before = ThreadsOfThisProcess();
+        std::atomic<int> ran{0};
+        ParallelFor(2, [&](size_t) { ran.fetch_add(1); });
+        const int afterTwo = settled();
+        ParallelFor(3, [&](size_t) { ran.fetch_add(1); });
+        const int afterThree = settled();
+        ParallelFor(2, [&](size_t) { ran.fetch_add(1); });
+        const int afterTwoAgain = settled();
+        const bool ok = ran.load() == 7 && afterTwo <= before + 1 && afterThree <= before + 2 &&
+                        afterTwoAgain == afterThree;
+        std::fprintf(stderr, "threads %d, %d, %d, %d\n", before, afterTwo, afterThree, afterTwoAgain);
+        std::exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ThreadPool, TheFirstFailureComesBackAfterAllPiecesRan) {
