@@ -11,10 +11,11 @@ namespace {
 
 // Records of a block are read in about this many bytes.
 constexpr size_t kBlockRecordBytes = 64 * 1024;
-// One thread writes at the rate of about one turning records into text, so
-// three keep the writing busy; more only wait for the writer (and, on a
-// busy machine, are more often the one the writer waits for).
-constexpr size_t kMostThreads = 3;
+// Writing a block's text takes about as long as making it, so two threads,
+// each writing the next block when it is done and making text otherwise,
+// keep the writing busy. A third only competes for the caches with the
+// two and with the writing (measured slower on four and on eight cores).
+constexpr size_t kMostThreads = 2;
 // Writes end on a multiple of this many bytes of the file where they can.
 constexpr size_t kWriteBoundary = 64 * 1024;
 
