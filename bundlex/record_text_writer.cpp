@@ -14,7 +14,8 @@ constexpr size_t kBlockRecordBytes = 64 * 1024;
 // Writing a block's text takes about as long as making it, so two threads,
 // each writing the next block when it is done and making text otherwise,
 // keep the writing busy. A third only competes for the caches with the
-// two and with the writing (measured slower on four and on eight cores).
+// two and with the writing (measured slower on eight cores, no faster on
+// four).
 constexpr size_t kMostThreads = 2;
 // Writes end on a multiple of this many bytes of the file where they can.
 constexpr size_t kWriteBoundary = 64 * 1024;
