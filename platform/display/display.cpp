@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "platform/display/keys.h"
@@ -41,6 +42,10 @@ struct Win {
   int width = 1, height = 1;
   Key owner = 0;
   bool popup = false;
+  bool mapped = false;  // shown by the program (a window manager may have iconified it)
+  bool startIconic = false;  // WM_HINTS ask the window manager to map it iconified
+  // The window manager's state of the window as last reported.
+  bool iconic = false, maximized = false;
 };
 
 // A shared memory block the server reads pixels from (MIT-SHM): filled by
@@ -82,6 +87,15 @@ struct State {
   std::function<void(bool, std::string)> pendingRead;
   // Server window ids for tests (read from any thread under mu).
   std::map<Key, unsigned long> ids;
+  // The window manager: whether one runs, what it supports and its work area
+  // (under mu; refreshed on the display thread when the root's hints change).
+  struct WindowManager {
+    Atom check = 0, supported = 0, workArea = 0, desktop = 0, netState = 0, maxVert = 0, maxHorz = 0, hidden = 0,
+         wmState = 0;
+    bool runs = false;
+    std::set<std::string> supports;
+    int areaX = 0, areaY = 0, areaW = 0, areaH = 0;
+  } wm;
 };
 
 State& S() {
@@ -262,12 +276,22 @@ const ProgramClass& ClassOfProgram() {
   return c;
 }
 
+// The state the window manager maps the window in (WM_HINTS: iconic or normal).
+void SetStartState(Win& w, bool iconic) {
+  XWMHints hints{};
+  hints.flags = InputHint | StateHint;
+  hints.input = True;
+  hints.initial_state = iconic ? IconicState : NormalState;
+  XSetWMHints(S().dpy, w.id, &hints);
+  w.startIconic = iconic;
+}
+
 void CreateNow(Key key, Placement at, const std::string& title, Key owner, bool popup) {
   State& s = S();
   if (s.windows.count(key)) return;
   XSetWindowAttributes a{};
   a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                 KeyReleaseMask | StructureNotifyMask | FocusChangeMask | LeaveWindowMask;
+                 KeyReleaseMask | StructureNotifyMask | FocusChangeMask | LeaveWindowMask | PropertyChangeMask;
   a.override_redirect = popup ? True : False;
   a.background_pixmap = None;
   a.bit_gravity = NorthWestGravity;
@@ -391,8 +415,125 @@ bool OwnedBySuite(Window owner) {
   return marked;
 }
 
+// --- The window manager (EWMH and ICCCM hints); display thread, or Open
+// before that thread starts.
+
+// A property of 32-bit items (longs on the client side); empty when absent.
+std::vector<long> LongProperty(Window w, Atom name, Atom type) {
+  Atom got = None;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<long> out;
+  if (XGetWindowProperty(S().dpy, w, name, 0, 4096, False, type, &got, &format, &n, &after, &data) == Success &&
+      data && format == 32) {
+    const long* items = reinterpret_cast<const long*>(data);
+    out.assign(items, items + n);
+  }
+  if (data) XFree(data);
+  return out;
+}
+
+// Whether a window manager runs (the window _NET_SUPPORTING_WM_CHECK names
+// names itself: one that ended leaves a stale id behind), what it supports
+// and the work area of the current desktop (else the whole screen).
+void ReadWindowManager(State::WindowManager* wm) {
+  State& s = S();
+  Window root = DefaultRootWindow(s.dpy);
+  wm->runs = false;
+  wm->supports.clear();
+  wm->areaX = 0;
+  wm->areaY = 0;
+  wm->areaW = s.screenW;
+  wm->areaH = s.screenH;
+  std::vector<long> check = LongProperty(root, wm->check, XA_WINDOW);
+  if (!check.empty()) {
+    std::vector<long> self = LongProperty(static_cast<Window>(check[0]), wm->check, XA_WINDOW);
+    wm->runs = !self.empty() && self[0] == check[0];
+  }
+  if (!wm->runs) return;
+  std::vector<long> hints = LongProperty(root, wm->supported, XA_ATOM);
+  if (!hints.empty()) {
+    std::vector<Atom> atoms(hints.begin(), hints.end());
+    std::vector<char*> names(atoms.size(), nullptr);
+    if (XGetAtomNames(s.dpy, atoms.data(), static_cast<int>(atoms.size()), names.data())) {
+      for (char* n : names) {
+        if (n) wm->supports.insert(n);
+        if (n) XFree(n);
+      }
+    }
+  }
+  std::vector<long> area = LongProperty(root, wm->workArea, XA_CARDINAL);
+  std::vector<long> desktop = LongProperty(root, wm->desktop, XA_CARDINAL);
+  size_t at = desktop.empty() ? 0 : static_cast<size_t>(desktop[0]) * 4;
+  if (at + 4 > area.size()) at = 0;
+  if (area.size() >= at + 4) {
+    int x = static_cast<int>(std::clamp<long>(area[at], 0, s.screenW - 1));
+    int y = static_cast<int>(std::clamp<long>(area[at + 1], 0, s.screenH - 1));
+    int w = static_cast<int>(std::min<long>(area[at + 2], s.screenW - x));
+    int h = static_cast<int>(std::min<long>(area[at + 3], s.screenH - y));
+    if (w > 0 && h > 0) {
+      wm->areaX = x;
+      wm->areaY = y;
+      wm->areaW = w;
+      wm->areaH = h;
+    }
+  }
+}
+
+void RefreshWindowManager() {
+  State& s = S();
+  State::WindowManager wm;
+  {
+    std::lock_guard<std::mutex> lock(s.mu);
+    wm = s.wm;
+  }
+  ReadWindowManager(&wm);
+  std::lock_guard<std::mutex> lock(s.mu);
+  s.wm = std::move(wm);
+}
+
+// A window the window manager manages (mapped, not withdrawn): whether it
+// is iconic (WM_STATE, or hidden) and maximised both ways (_NET_WM_STATE).
+bool ReadWmState(const Win& w, bool* iconic, bool* maximized) {
+  State& s = S();
+  std::vector<long> state = LongProperty(w.id, s.wm.wmState, s.wm.wmState);
+  constexpr long kNormal = 1, kIconic = 3;
+  if (state.empty() || (state[0] != kNormal && state[0] != kIconic)) return false;
+  bool vert = false, horz = false, hidden = false;
+  for (long a : LongProperty(w.id, s.wm.netState, XA_ATOM)) {
+    vert = vert || static_cast<Atom>(a) == s.wm.maxVert;
+    horz = horz || static_cast<Atom>(a) == s.wm.maxHorz;
+    hidden = hidden || static_cast<Atom>(a) == s.wm.hidden;
+  }
+  *iconic = state[0] == kIconic || hidden;
+  *maximized = vert && horz;
+  return true;
+}
+
+// Tells the sink when the window manager's state of a window changed.
+void ReportWmState(Key key, Win& w) {
+  if (w.popup || !S().wm.runs) return;
+  bool iconic = false, maximized = false;
+  if (!ReadWmState(w, &iconic, &maximized)) return;
+  if (iconic == w.iconic && maximized == w.maximized) return;
+  w.iconic = iconic;
+  w.maximized = maximized;
+  Event e;
+  e.kind = Event::Kind::kState;
+  e.window = key;
+  e.iconic = iconic;
+  e.maximized = maximized;
+  Emit(e);
+}
+
 void Handle(XEvent& xe) {
   State& s = S();
+  if (xe.type == PropertyNotify && xe.xproperty.window == DefaultRootWindow(s.dpy)) {
+    Atom a = xe.xproperty.atom;
+    if (a == s.wm.check || a == s.wm.supported || a == s.wm.workArea || a == s.wm.desktop) RefreshWindowManager();
+    return;
+  }
   if (xe.type == SelectionRequest) {
     AnswerSelectionRequest(xe.xselectionrequest);
     return;
@@ -434,7 +575,12 @@ void Handle(XEvent& xe) {
     case Expose:
       CopyToScreen(*w, xe.xexpose.x, xe.xexpose.y, xe.xexpose.width, xe.xexpose.height);
       return;
+    case PropertyNotify:
+      if (xe.xproperty.atom == s.wm.netState || xe.xproperty.atom == s.wm.wmState) ReportWmState(k->second, *w);
+      return;
     case ConfigureNotify: {
+      // A window manager that sizes first and says why after: the state goes first.
+      ReportWmState(k->second, *w);
       Window child;
       int rx = 0, ry = 0;
       XTranslateCoordinates(s.dpy, w->id, DefaultRootWindow(s.dpy), 0, 0, &rx, &ry, &child);
@@ -580,6 +726,18 @@ bool Open(Sink sink, std::string* error) {
       s.shm = ProbeShm(s.dpy);
       s.screenW = DisplayWidth(s.dpy, DefaultScreen(s.dpy));
       s.screenH = DisplayHeight(s.dpy, DefaultScreen(s.dpy));
+      s.wm.check = XInternAtom(s.dpy, "_NET_SUPPORTING_WM_CHECK", False);
+      s.wm.supported = XInternAtom(s.dpy, "_NET_SUPPORTED", False);
+      s.wm.workArea = XInternAtom(s.dpy, "_NET_WORKAREA", False);
+      s.wm.desktop = XInternAtom(s.dpy, "_NET_CURRENT_DESKTOP", False);
+      s.wm.netState = XInternAtom(s.dpy, "_NET_WM_STATE", False);
+      s.wm.maxVert = XInternAtom(s.dpy, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+      s.wm.maxHorz = XInternAtom(s.dpy, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+      s.wm.hidden = XInternAtom(s.dpy, "_NET_WM_STATE_HIDDEN", False);
+      s.wm.wmState = XInternAtom(s.dpy, "WM_STATE", False);
+      // The root's hints tell when a window manager starts or ends and when its work area changes.
+      XSelectInput(s.dpy, DefaultRootWindow(s.dpy), PropertyChangeMask);
+      ReadWindowManager(&s.wm);
       s.open = true;
       std::thread(Loop).detach();
     }
@@ -640,10 +798,13 @@ void Show(Key window, bool shown) {
     Win* w = Find(window);
     if (!w) return;
     if (shown) {
+      // Shown again after it started iconified: it starts normal from now on.
+      if (w->mapped && w->startIconic) SetStartState(*w, false);
       XMapRaised(S().dpy, w->id);
     } else {
       XUnmapWindow(S().dpy, w->id);
     }
+    w->mapped = shown;
   });
 }
 
@@ -673,9 +834,68 @@ void BeginMoveResize(Key window, int rootX, int rootY, int direction) {
     xe.xclient.data.l[0] = rootX;
     xe.xclient.data.l[1] = rootY;
     xe.xclient.data.l[2] = direction;
-    xe.xclient.data.l[3] = 1;
+    xe.xclient.data.l[3] = direction >= 9 ? 0 : 1;  // the keyboard's move and size use no button
     xe.xclient.data.l[4] = 1;
     XSendEvent(s.dpy, DefaultRootWindow(s.dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &xe);
+  });
+}
+
+bool HasWindowManager() {
+  std::lock_guard<std::mutex> lock(S().mu);
+  return S().open && !S().lost && S().wm.runs;
+}
+
+bool WindowManagerSupports(const std::string& hint) {
+  std::lock_guard<std::mutex> lock(S().mu);
+  return S().open && !S().lost && S().wm.runs && S().wm.supports.count(hint) != 0;
+}
+
+bool WorkArea(int* x, int* y, int* width, int* height) {
+  State& s = S();
+  std::lock_guard<std::mutex> lock(s.mu);
+  if (!s.open || s.lost || s.wm.areaW <= 0 || s.wm.areaH <= 0) return false;
+  *x = s.wm.areaX;
+  *y = s.wm.areaY;
+  *width = s.wm.areaW;
+  *height = s.wm.areaH;
+  return true;
+}
+
+void SetMaximized(Key window, bool maximized) {
+  Post([=] {
+    State& s = S();
+    Win* w = Find(window);
+    if (!w) return;
+    Atom both[2] = {s.wm.maxVert, s.wm.maxHorz};
+    if (!w->mapped) {
+      // Not yet the window manager's: the state it starts in.
+      XChangeProperty(s.dpy, w->id, s.wm.netState, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(both), maximized ? 2 : 0);
+      return;
+    }
+    XEvent xe{};
+    xe.xclient.type = ClientMessage;
+    xe.xclient.window = w->id;
+    xe.xclient.message_type = s.wm.netState;
+    xe.xclient.format = 32;
+    xe.xclient.data.l[0] = maximized ? 1 : 0;  // _NET_WM_STATE_ADD, _REMOVE
+    xe.xclient.data.l[1] = static_cast<long>(both[0]);
+    xe.xclient.data.l[2] = static_cast<long>(both[1]);
+    xe.xclient.data.l[3] = 1;  // asked by the program
+    XSendEvent(s.dpy, DefaultRootWindow(s.dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &xe);
+  });
+}
+
+void Iconify(Key window) {
+  Post([=] {
+    State& s = S();
+    Win* w = Find(window);
+    if (!w) return;
+    if (!w->mapped) {
+      SetStartState(*w, true);
+      return;
+    }
+    XIconifyWindow(s.dpy, w->id, DefaultScreen(s.dpy));
   });
 }
 

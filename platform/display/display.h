@@ -30,6 +30,7 @@ struct Event {
     kFocusOut,
     kLeave,        // the pointer left the window
     kServerGone,   // the connection is lost: every window is gone
+    kState,        // the window manager iconified, maximised or restored the window: iconic, maximized
   };
   Kind kind = Kind::kMotion;
   Key window = 0;
@@ -41,6 +42,7 @@ struct Event {
   unsigned char ch = 0;
   bool shift = false, control = false, alt = false;
   std::uint32_t time = 0;  // the server's milliseconds
+  bool iconic = false, maximized = false;  // kState: as the window manager now shows the window
 };
 // Called on the display thread; must not block.
 using Sink = std::function<void(const Event&)>;
@@ -75,8 +77,26 @@ void Show(Key window, bool shown);
 void Activate(Key window);
 // Hands a move (direction 8) or a size from an edge or corner (0 top-left
 // .. 7 left, clockwise) with button 1 to the window manager, as a frame
-// the window draws itself asks for it; nothing without a window manager.
+// the window draws itself asks for it, or the window manager's move (10)
+// or size (9) by the keyboard (_NET_WM_MOVERESIZE); nothing without a
+// window manager.
 void BeginMoveResize(Key window, int rootX, int rootY, int direction);
+
+// The window manager. One runs: an EWMH window manager
+// (_NET_SUPPORTING_WM_CHECK names a live window); watched while connected.
+bool HasWindowManager();
+// It supports the EWMH hint of that name (_NET_SUPPORTED: "_NET_WM_MOVERESIZE", ...).
+bool WindowManagerSupports(const std::string& hint);
+// The work area: the window manager's for the current desktop
+// (_NET_WORKAREA), else the whole screen; false when not connected.
+bool WorkArea(int* x, int* y, int* width, int* height);
+// Asks the window manager to maximise a window both ways or to restore it
+// (_NET_WM_STATE); before the window is first shown, the state it starts in.
+// The window manager's own changes come back as kState events.
+void SetMaximized(Key window, bool maximized);
+// Asks the window manager to iconify a window (WM_CHANGE_STATE); before it
+// is first shown, it starts iconified. Show(window, true) shows it again.
+void Iconify(Key window);
 void Destroy(Key window);
 // Cursor shapes: the IDC_ numbers (32512 arrow, 32513 I-beam, 32514 wait,
 // 32642..32646 sizes, 32649 hand, ...).

@@ -12,6 +12,7 @@
 #include "platform/session/handle_pool.h"
 #include "platform/session/runtime.h"
 #include "platform/session/session.h"
+#include "platform/session/show_state_hook.h"
 #include "platform/session/wire.h"
 #include "platform/text/codepage.h"
 
@@ -33,6 +34,7 @@ struct Hooks {
   WindowDestroyedHook destroyed;
   DefWindowProcHook def;
   WindowReadyHook ready;
+  ShowStateHook showState;
 };
 Hooks& TheHooks() {
   static Hooks& h = runtime::Shared<Hooks>("session.hooks");
@@ -164,6 +166,11 @@ void SetWindowHooks(WindowCreatedHook created, WindowDestroyedHook destroyed) {
 void SetWindowReadyHook(WindowReadyHook ready) {
   std::lock_guard lock(Mu());
   TheHooks().ready = std::move(ready);
+}
+
+void SetShowStateHook(ShowStateHook hook) {
+  std::lock_guard lock(Mu());
+  TheHooks().showState = std::move(hook);
 }
 
 void SetDefWindowProcHook(DefWindowProcHook hook) {
@@ -687,8 +694,12 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
   }
   bool was;
   bool now = cmdShow != SW_HIDE;
+  DWORD oldStyle;
+  ShowStateHook showState;
   {
     std::lock_guard lock(Mu());
+    showState = TheHooks().showState;
+    oldStyle = w->style;
     was = (w->style & WS_VISIBLE) != 0;
     if (now) w->style |= WS_VISIBLE;
     else w->style &= ~WS_VISIBLE;
@@ -702,6 +713,12 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
     }
   }
   if (was != now) SendMessageA(hwnd, WM_SHOWWINDOW, now ? TRUE : FALSE, 0);
+  DWORD newStyle;
+  {
+    std::lock_guard lock(Mu());
+    newStyle = w->style;
+  }
+  if (showState && ((oldStyle ^ newStyle) & (WS_MINIMIZE | WS_MAXIMIZE))) showState(hwnd, oldStyle);
   PublishWindow(*w);
   return was ? TRUE : FALSE;
 }
