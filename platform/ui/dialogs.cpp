@@ -92,11 +92,9 @@ HWND CreateDialogImpl(HINSTANCE instance, const DialogTemplate* tmpl, HWND owner
   RECT in = Insets(hwnd);
   m->rect.right = m->rect.left + tmpl->cx * 2 + in.left + in.right;
   m->rect.bottom = m->rect.top + tmpl->cy * 2 + in.top + in.bottom;
-  if (style & DS_CENTER) {
-    int w = m->rect.right - m->rect.left, h = m->rect.bottom - m->rect.top;
-    OffsetRect(&m->rect, (GetSystemMetrics(SM_CXSCREEN) - w) / 2 - m->rect.left,
-               (GetSystemMetrics(SM_CYSCREEN) - h) / 2 - m->rect.top);
-  }
+  // A dialog of its own (not a child of a window) opens centred on its
+  // owner, or on the screen without one, and inside the screen.
+  if (!(style & WS_CHILD)) m->rect = DialogRect(owner, m->rect);
   HWND firstTab = nullptr;
   for (const auto& item : tmpl->items) {
     DWORD istyle = item.style | WS_CHILD | WS_VISIBLE;

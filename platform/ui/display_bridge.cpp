@@ -17,9 +17,11 @@
 #include "platform/display/display.h"
 #include "platform/session/clipboard_bridge.h"
 #include "platform/ui/automation_input.h"
+#include "platform/ui/caption_buttons.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/menu_track.h"
 #include "platform/ui/model.h"
+#include "platform/ui/move_size.h"
 
 namespace tqv::ui::detail {
 namespace {
@@ -36,6 +38,8 @@ struct Shown {
   int backW = 0, backH = 0;
   bool repaint = true;  // the whole window, after it was made, shown or sized
   int cursor = 0;
+  // Under a window manager: the state it was asked for or reported.
+  bool iconic = false, maximized = false;
 };
 
 struct Input {
@@ -72,6 +76,8 @@ struct FramePress {
 };
 thread_local FramePress t_framePress;
 constexpr int kDragDistance = 4;  // pixels the pointer moves before a press is a drag
+// The last press on a caption, for its double click.
+thread_local LastClick t_lastCaptionPress;
 
 
 dsp::Key KeyOf(HWND h) { return reinterpret_cast<dsp::Key>(h); }
@@ -98,6 +104,31 @@ bool Topmost(HWND h) { return !(StyleOf(h) & WS_CHILD); }
 bool Popup(HWND h) {
   DWORD st = StyleOf(h);
   return (st & WS_POPUP) && (st & WS_CAPTION) != WS_CAPTION;
+}
+
+// A window manager shows the window (pop-ups without caption are the
+// toolkit's own, override-redirect).
+bool Managed(HWND h) { return !Popup(h) && dsp::HasWindowManager(); }
+
+// Under a window manager the window's state (minimised, maximised) goes to
+// it as EWMH and ICCCM requests; without one the window's rectangle says
+// everything (a minimised window is its caption alone).
+void BringState(HWND h, Shown& s) {
+  bool iconic = IsIconic(h) != FALSE, zoomed = IsZoomed(h) != FALSE;
+  if (zoomed != s.maximized) {
+    dsp::SetMaximized(KeyOf(h), zoomed);
+    s.maximized = zoomed;
+  }
+  if (iconic && !s.iconic) {
+    dsp::Iconify(KeyOf(h));
+    s.iconic = true;
+  } else if (!iconic && s.iconic) {
+    if (s.visible) {
+      dsp::Show(KeyOf(h), true);
+      dsp::Activate(KeyOf(h));
+    }
+    s.iconic = false;
+  }
 }
 
 // Menus, drop-down lists and tool tips show without taking the keyboard
@@ -169,7 +200,10 @@ void Bring(HWND h) {
     s.rect = m->rect;
     s.title = title;
   }
-  if (!EqualRect(&s.rect, &m->rect)) {
+  bool managed = Managed(h);
+  if (managed) BringState(h, s);
+  // Hidden by the window manager, a minimised window keeps its place there.
+  if (!EqualRect(&s.rect, &m->rect) && !(managed && IsIconic(h))) {
     dsp::Place(KeyOf(h), at);
     s.rect = m->rect;
     s.repaint = true;
@@ -223,24 +257,33 @@ bool WantsDoubleClicks(HWND h) {
   return GetClassInfoA(nullptr, cls, &wc) && (wc.style & CS_DBLCLKS);
 }
 
-// The frame the toolkit draws: caption (move), close box, borders (size).
+// The frame the toolkit draws: caption (move; a double click maximises or
+// restores), its boxes and system menu, borders (size).
 bool FrameButton(HWND root, const dsp::Event& e) {
   UiWindow* m = Model(root);
   DWORD st = StyleOf(root);
   int w = m->rect.right - m->rect.left, h = m->rect.bottom - m->rect.top;
-  int capTop = 3, capBottom = 3 + GetSystemMetrics(SM_CYCAPTION) - 1;
-  if ((st & WS_CAPTION) == WS_CAPTION && e.y >= capTop && e.y < capBottom && e.x >= 3 && e.x < w - 3) {
-    if ((st & WS_SYSMENU) && e.x >= w - 3 - 18 && e.x < w - 3 - 2) {
-      PostMessageA(root, WM_SYSCOMMAND, SC_CLOSE, 0);
-    } else if ((st & WS_SYSMENU) && e.x < 3 + GetSystemMetrics(SM_CYCAPTION)) {
+  bool zoomed = IsZoomed(root) != FALSE, iconic = IsIconic(root) != FALSE;
+  bool onCaption = false;
+  WPARAM command = CaptionCommandAt(root, POINT{e.x, e.y}, &onCaption);
+  if (onCaption) {
+    LastClick& last = t_lastCaptionPress;
+    bool dbl = last.target == root && e.time - last.time <= 500 && std::abs(e.x - last.x) <= 4 &&
+               std::abs(e.y - last.y) <= 4;
+    last = dbl ? LastClick{} : LastClick{root, e.time, e.x, e.y, e.button};
+    if (command == SC_MOUSEMENU) {
       // The window's icon at the caption's left end opens the system menu.
       PostMessageA(root, WM_SYSCOMMAND, SC_MOUSEMENU, MAKELPARAM(static_cast<WORD>(e.rootX), static_cast<WORD>(e.rootY)));
-    } else {
+    } else if (command) {
+      PostMessageA(root, WM_SYSCOMMAND, command, 0);
+    } else if (dbl && (iconic || (st & WS_MAXIMIZEBOX))) {
+      PostMessageA(root, WM_SYSCOMMAND, iconic || zoomed ? SC_RESTORE : SC_MAXIMIZE, 0);
+    } else if (!zoomed) {
       t_framePress = FramePress{root, e.rootX, e.rootY, 8};
     }
     return true;
   }
-  if (st & WS_THICKFRAME) {
+  if ((st & WS_THICKFRAME) && !zoomed && !iconic) {
     bool l = e.x < 3, r = e.x >= w - 3, t = e.y < 3, b = e.y >= h - 3;
     int dir = t ? (l ? 0 : r ? 2 : 1) : b ? (l ? 6 : r ? 4 : 5) : l ? 7 : r ? 3 : -1;
     if (dir >= 0) {
@@ -385,6 +428,25 @@ void Configure(HWND root, const dsp::Event& e) {
   if (it != t_shown.end()) it->second.repaint = true;
 }
 
+// The window manager minimised, maximised or restored the window (its own
+// frame commands, a task bar): the program gets the system command, as a
+// click on a frame's box gives it, and the default procedure changes the
+// window's state. A program that keeps its window as it was has it shown
+// so again (BringState).
+void WindowManagerState(HWND root, const dsp::Event& e) {
+  auto it = t_shown.find(root);
+  if (it == t_shown.end()) return;
+  it->second.iconic = e.iconic;
+  it->second.maximized = e.maximized;
+  if (!IsWindowVisible(root)) return;
+  bool iconic = IsIconic(root) != FALSE, zoomed = IsZoomed(root) != FALSE;
+  if (e.iconic != iconic) {
+    SendMessageA(root, WM_SYSCOMMAND, e.iconic ? SC_MINIMIZE : SC_RESTORE, 0);
+  } else if (!iconic && e.maximized != zoomed) {
+    SendMessageA(root, WM_SYSCOMMAND, e.maximized ? SC_MAXIMIZE : SC_RESTORE, 0);
+  }
+}
+
 void Gone(HWND root) {
   std::string line = "display lost (the X server went away): window \"" + TextOf(root) + "\" ended";
   std::fprintf(stderr, "%s\n", line.c_str());
@@ -430,6 +492,18 @@ void DisplayIdle(const std::vector<HWND>& threadWindows) {
   t_inIdle = false;
 }
 
+void DisplayMoveSize(HWND root, bool size) {
+  if (Managed(root) && dsp::WindowManagerSupports("_NET_WM_MOVERESIZE")) {
+    UiWindow* m = Model(root);
+    if (!m) return;
+    // The window manager's move or size by the keyboard.
+    dsp::BeginMoveResize(KeyOf(root), (m->rect.left + m->rect.right) / 2, (m->rect.top + m->rect.bottom) / 2,
+                         size ? 9 : 10);
+    return;
+  }
+  TrackMoveSizeByKeys(root, size);
+}
+
 void DisplayForget(HWND hwnd) {
   auto it = t_shown.find(hwnd);
   if (it != t_shown.end()) {
@@ -472,6 +546,7 @@ void DisplayInput(HWND root) {
       }
       case dsp::Event::Kind::kFocusOut: break;
       case dsp::Event::Kind::kLeave: ToolTipsHide(); break;
+      case dsp::Event::Kind::kState: WindowManagerState(root, e); break;
       case dsp::Event::Kind::kServerGone: Gone(root); return;
     }
   }

@@ -17,6 +17,10 @@ bool DisplayActive();
 void DisplayIdle(const std::vector<HWND>& threadWindows);
 // A window is being destroyed.
 void DisplayForget(HWND hwnd);
+// The person moves or sizes a top-level window by the keyboard (SC_MOVE,
+// SC_SIZE): the window manager's move when one runs that does it, else the
+// toolkit's own (move_size.h).
+void DisplayMoveSize(HWND root, bool size);
 // The private message that brings the display's input to a top-level window.
 inline constexpr UINT kMsgDisplayInput = 0x4310;
 void DisplayInput(HWND root);

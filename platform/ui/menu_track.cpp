@@ -508,6 +508,7 @@ void TrackSystemMenu(HWND root, bool fromKeyboard) {
   if (!menu || !m) return;
   Tracker t;
   t.owner = root;
+  SetSystemMenuStates(root, menu);
   SendMessageA(root, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
   Open(t, menu, 0, POINT{m->rect.left + 3, m->rect.top + 3 + GetSystemMetrics(SM_CYCAPTION)});
   if (t.levels.empty()) return;

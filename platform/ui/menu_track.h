@@ -43,6 +43,9 @@ UINT TrackPopupOnDisplay(HMENU menu, UINT flags, int x, int y, HWND owner);
 // the picked entry comes back to root as WM_SYSCOMMAND. From the keyboard
 // (Alt+Space) its first entry is highlighted.
 void TrackSystemMenu(HWND root, bool fromKeyboard);
+// The system menu's Restore, Move, Size, Minimize and Maximize enabled as
+// the window's state and styles allow (menus.cpp; as the menu opens).
+void SetSystemMenuStates(HWND root, HMENU menu);
 // The private message that opens a bar item (wParam its position, -1 the
 // first; lParam 1 when the keyboard opens it), posted so that the rest of
 // the input that opened it is handled first.

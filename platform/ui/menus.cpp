@@ -258,6 +258,21 @@ HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
   return h;
 }
 
+namespace tqv::ui::detail {
+void SetSystemMenuStates(HWND root, HMENU menu) {
+  DWORD st = StyleOf(root);
+  bool iconic = (st & WS_MINIMIZE) != 0, zoomed = (st & WS_MAXIMIZE) != 0;
+  auto enable = [&](WPARAM command, bool on) {
+    EnableMenuItem(menu, static_cast<UINT>(command), MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
+  };
+  enable(SC_RESTORE, iconic || zoomed);
+  enable(SC_MOVE, !zoomed);
+  enable(SC_SIZE, !iconic && !zoomed && (st & WS_THICKFRAME));
+  enable(SC_MINIMIZE, !iconic && (st & WS_MINIMIZEBOX));
+  enable(SC_MAXIMIZE, !zoomed && (st & WS_MAXIMIZEBOX));
+}
+}  // namespace tqv::ui::detail
+
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*) {
   if (!Find(menu)) return FALSE;
   if (owner) SendMessageA(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);

@@ -52,6 +52,10 @@ struct UiWindow : tqv::session::WindowModel {
   int defId = IDOK;
   HWND lastFocus = nullptr;
   tqv::ui::DialogHooks hooks;
+  // Top-level windows: the rectangle of the normal state while minimised or
+  // maximised, and whether restoring a minimised window maximises it again.
+  RECT normalRect{};
+  bool restoreMaximized = false;
 };
 
 // The model of a window of this process (made on demand), or null.
@@ -60,6 +64,13 @@ UiWindow* Model(HWND hwnd);
 std::vector<HWND> ChildrenBackToFront(HWND parent);
 // Non-client insets of a window: left, top (caption and menu bar), right, bottom.
 RECT Insets(HWND hwnd);
+// The screen's work area: on the display the window manager's work area (or
+// the whole screen), else the whole screen of the fixed metrics.
+RECT WorkArea();
+// A top-level dialog's rectangle of r's size: centred on its owner's
+// top-level window (on the work area when it has none, or when the owner is
+// hidden, minimised or another process's), then moved inside the work area.
+RECT DialogRect(HWND owner, const RECT& r);
 // The client area's origin in the top-level window's coordinates.
 POINT ClientOriginInRoot(HWND hwnd);
 void SetFocusNoNotify(HWND hwnd);

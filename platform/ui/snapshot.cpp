@@ -5,6 +5,7 @@
 
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
+#include "platform/ui/caption_buttons.h"
 #include "platform/ui/display_bridge.h"
 #include "platform/ui/menu_track.h"
 #include "platform/ui/model.h"
@@ -29,27 +30,27 @@ void DrawFrame(HWND hwnd, HDC dc, const RECT& w) {
     FillSolid(dc, w, GetSysColor(COLOR_BTNFACE));
     Raised(dc, w);
     int y = w.top + 3;
-    if ((style & WS_CAPTION) == WS_CAPTION) {
-      RECT cap{w.left + 3, y, w.right - 3, y + GetSystemMetrics(SM_CYCAPTION) - 1};
+    CaptionLayout parts = LayOutCaption(hwnd);
+    if (!IsRectEmpty(&parts.caption)) {
+      RECT cap = parts.caption, title = parts.title;
+      OffsetRect(&cap, w.left, w.top);
+      OffsetRect(&title, w.left, w.top);
       FillSolid(dc, cap, GetSysColor(COLOR_ACTIVECAPTION));
       LOGFONTA lf;
       lf.lfHeight = 16;
       lf.lfWeight = FW_BOLD;
       HFONT f = CreateFontIndirectA(&lf);
       HGDIOBJ old = SelectObject(dc, f);
-      Text(dc, RECT{cap.left + 4, cap.top, cap.right - 40, cap.bottom}, TextOf(hwnd),
-           DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS, GetSysColor(COLOR_CAPTIONTEXT));
+      Text(dc, title, TextOf(hwnd), DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS,
+           GetSysColor(COLOR_CAPTIONTEXT));
       SelectObject(dc, old);
       DeleteObject(f);
-      if (style & WS_SYSMENU) {
-        RECT x{cap.right - 18, cap.top + 2, cap.right - 2, cap.bottom - 2};
-        FillSolid(dc, x, GetSysColor(COLOR_BTNFACE));
-        Raised(dc, x);
-        Text(dc, x, "x", DT_SINGLELINE | DT_CENTER | DT_VCENTER, RGB(0, 0, 0));
-      }
+      DrawCaptionBoxes(hwnd, dc, w);
       y = cap.bottom + 1;
     }
     UiWindow* m = Model(hwnd);
+    // A minimised window shows its caption alone.
+    if (IsIconic(hwnd)) return;
     if (m && m->menu) {
       RECT bar{w.left + 3, y, w.right - 3, y + GetSystemMetrics(SM_CYMENU)};
       FillSolid(dc, bar, GetSysColor(COLOR_MENU));

@@ -7,6 +7,8 @@
 #include <set>
 
 #include "platform/base/win_errors.h"
+#include "platform/display/display.h"
+#include "platform/session/show_state_hook.h"
 #include "platform/ui/display_bridge.h"
 #include "platform/ui/menu_track.h"
 #include "platform/ui/icons.h"
@@ -33,19 +35,108 @@ POINT g_cursorPos;
 HCURSOR g_cursor = nullptr;
 std::optional<RECT> g_cursorClip;
 
+// Top-level windows of default position cascade from the work area's top
+// left, each a caption's height further right and down than the one made
+// before, starting again at the top left when the window would leave the
+// work area.
+std::mutex g_cascadeMu;
+int g_cascade = 0;
+
+POINT NextCascadePosition(const RECT& area, int width, int height) {
+  const int step = GetSystemMetrics(SM_CYCAPTION);
+  std::lock_guard<std::mutex> lock(g_cascadeMu);
+  for (;;) {
+    int k = ++g_cascade;
+    POINT p{area.left + k * step, area.top + k * step};
+    if (k == 1 || (p.x + width <= area.right && p.y + height <= area.bottom)) return p;
+    g_cascade = 0;
+  }
+}
+
 RECT DefaultRect(const CREATESTRUCTA& cs) {
-  int x = cs.x == CW_USEDEFAULT ? 100 : cs.x;
-  int y = cs.x == CW_USEDEFAULT ? 100 : cs.y;
   int w = cs.cx == CW_USEDEFAULT ? 640 : cs.cx;
   int h = cs.cx == CW_USEDEFAULT ? 480 : cs.cy;
-  return RECT{x, y, x + std::max(0, w), y + std::max(0, h)};
+  if (cs.x != CW_USEDEFAULT) return RECT{cs.x, cs.y, cs.x + std::max(0, w), cs.y + std::max(0, h)};
+  if (cs.style & WS_CHILD) return RECT{0, 0, std::max(0, w), std::max(0, h)};
+  RECT area = WorkArea();
+  if (cs.cx == CW_USEDEFAULT) {
+    w = std::min<int>(w, area.right - area.left);
+    h = std::min<int>(h, area.bottom - area.top);
+  }
+  POINT at = NextCascadePosition(area, w, h);
+  return RECT{at.x, at.y, at.x + std::max(0, w), at.y + std::max(0, h)};
 }
 
 double g_nextZ = 1;
 
+// Minimised without a window manager, a top-level window is its caption
+// alone at the work area's bottom left, beside this process's other
+// minimised windows, row above row (a window manager hides it its own way).
+constexpr int kMinimizedWidth = 160;
+
+RECT MinimizedRect(HWND hwnd) {
+  RECT area = WorkArea();
+  const int w = kMinimizedWidth, h = GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME);
+  std::vector<HWND> mine;
+  {
+    std::lock_guard<std::mutex> lock(Reg().mu);
+    for (auto& [other, tid] : Reg().windows) mine.push_back(other);
+  }
+  std::set<std::pair<LONG, LONG>> taken;
+  for (HWND other : mine) {
+    if (other == hwnd || !IsWindow(other) || (StyleOf(other) & WS_CHILD) || !IsIconic(other)) continue;
+    if (UiWindow* om = Model(other)) taken.insert({om->rect.left, om->rect.top});
+  }
+  const int perRow = std::max(1, static_cast<int>(area.right - area.left) / w);
+  for (int slot = 0;; ++slot) {
+    LONG x = area.left + (slot % perRow) * w, y = area.bottom - (slot / perRow + 1) * h;
+    if (!taken.count({x, y}) || y - h < area.top) return RECT{x, y, x + w, y + h};
+  }
+}
+
+WPARAM SizeKind(HWND hwnd) {
+  return IsZoomed(hwnd) ? SIZE_MAXIMIZED : (IsIconic(hwnd) ? SIZE_MINIMIZED : SIZE_RESTORED);
+}
+
+void SendSize(HWND hwnd) {
+  RECT c;
+  GetClientRect(hwnd, &c);
+  SendMessageA(hwnd, WM_SIZE, SizeKind(hwnd), MAKELPARAM(static_cast<WORD>(c.right), static_cast<WORD>(c.bottom)));
+}
+
+// ShowWindow minimised, maximised or restored a top-level window: it goes
+// to its minimised place, fills the work area, or takes its normal
+// rectangle back, and gets WM_SIZE with its new state (also when its size
+// stays the same). Restored from minimised, a window that was maximised is
+// maximised again.
+void OnShowState(HWND hwnd, DWORD oldStyle) {
+  UiWindow* m = Model(hwnd);
+  DWORD style = StyleOf(hwnd);
+  if (!m || (style & WS_CHILD)) return;
+  if (!(oldStyle & (WS_MINIMIZE | WS_MAXIMIZE))) m->normalRect = m->rect;
+  if (style & WS_MINIMIZE) {
+    m->restoreMaximized = (oldStyle & WS_MAXIMIZE) != 0;
+  } else if ((oldStyle & WS_MINIMIZE) && !(style & WS_MAXIMIZE) && m->restoreMaximized &&
+             tqv::session::GetShowState(hwnd) == SW_RESTORE) {
+    style |= WS_MAXIMIZE;
+    SetWindowLongA(hwnd, GWL_STYLE, static_cast<LONG>(style));
+  }
+  RECT to = (style & WS_MINIMIZE) ? MinimizedRect(hwnd) : (style & WS_MAXIMIZE) ? WorkArea() : m->normalRect;
+  RECT was = m->rect;
+  bool sameSize = to.right - to.left == was.right - was.left && to.bottom - to.top == was.bottom - was.top;
+  SetWindowPos(hwnd, nullptr, to.left, to.top, to.right - to.left, to.bottom - to.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  if (sameSize) {
+    SendSize(hwnd);
+    InvalidateRect(hwnd, nullptr, TRUE);  // the frame shows the new state
+  }
+}
+
 void OnCreated(HWND hwnd, const CREATESTRUCTA& cs) {
   auto m = std::make_shared<UiWindow>();
   m->rect = DefaultRect(cs);
+  m->normalRect = m->rect;
+  // Made maximised: it fills the work area from the start.
+  if (!(cs.style & WS_CHILD) && (cs.style & WS_MAXIMIZE)) m->rect = WorkArea();
   m->z = g_nextZ++;
   if (!(cs.style & WS_CHILD)) m->menu = cs.hMenu;
   tqv::session::SetWindowModel(hwnd, m);
@@ -57,9 +148,7 @@ void OnReady(HWND hwnd) {
   UiWindow* m = Model(hwnd);
   if (!m || m->sized) return;
   m->sized = true;
-  RECT c;
-  GetClientRect(hwnd, &c);
-  SendMessageA(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(static_cast<WORD>(c.right), static_cast<WORD>(c.bottom)));
+  SendSize(hwnd);
   SendMessageA(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(m->rect.left), static_cast<WORD>(m->rect.top)));
 }
 
@@ -165,6 +254,14 @@ bool DefHook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
         case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
         case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); break;
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+        case SC_MOVE:
+        case SC_SIZE:
+          // A person moves or sizes the window by the keyboard (on the
+          // display: the window manager's move, else the toolkit's own).
+          if (DisplayActive() && !IsZoomed(hwnd) && !((wParam & 0xFFF0) == SC_SIZE && IsIconic(hwnd))) {
+            DisplayMoveSize(hwnd, (wParam & 0xFFF0) == SC_SIZE);
+          }
+          break;
         case SC_KEYMENU:
           if (lParam == ' ' && DisplayActive()) TrackSystemMenu(hwnd, true);
           break;
@@ -175,6 +272,14 @@ bool DefHook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
       }
       *result = 0;
       return true;
+    case WM_SYSKEYDOWN:
+      // Alt+F4 closes the top-level window, as its system menu's Close does.
+      if (wParam == VK_F4 && GetKeyState(VK_CONTROL) >= 0) {
+        PostMessageA(GetAncestorRoot(hwnd), WM_SYSCOMMAND, SC_CLOSE, 0);
+        *result = 0;
+        return true;
+      }
+      return false;
     case WM_RBUTTONUP: {
       POINT p{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
       ClientToScreen(hwnd, &p);
@@ -238,6 +343,30 @@ RECT Insets(HWND hwnd) {
   if ((style & WS_VSCROLL) || (m && m->vscroll.shown)) r.right += GetSystemMetrics(SM_CXVSCROLL);
   if ((style & WS_HSCROLL) || (m && m->hscroll.shown)) r.bottom += GetSystemMetrics(SM_CYHSCROLL);
   return r;
+}
+
+RECT WorkArea() {
+  int x = 0, y = 0, w = 0, h = 0;
+  if (DisplayActive() && tqv::display::WorkArea(&x, &y, &w, &h)) return RECT{x, y, x + w, y + h};
+  return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
+
+RECT DialogRect(HWND owner, const RECT& r) {
+  RECT area = WorkArea();
+  RECT around = area;
+  HWND root = owner ? GetAncestorRoot(owner) : nullptr;
+  bool ours = false;
+  if (root) {
+    std::lock_guard<std::mutex> lock(Reg().mu);
+    ours = Reg().windows.count(root) != 0;
+  }
+  if (ours && IsWindowVisible(root) && !IsIconic(root)) GetWindowRect(root, &around);
+  LONG w = r.right - r.left, h = r.bottom - r.top;
+  LONG x = around.left + (around.right - around.left - w) / 2, y = around.top + (around.bottom - around.top - h) / 2;
+  // Inside the work area; one larger than it shows its top left.
+  x = std::max(area.left, std::min(x, area.right - w));
+  y = std::max(area.top, std::min(y, area.bottom - h));
+  return RECT{x, y, x + w, y + h};
 }
 
 POINT ClientOriginInRoot(HWND hwnd) {
@@ -377,6 +506,7 @@ void Init() {
     tqv::session::SetWindowHooks(OnCreated, OnDestroyed);
     tqv::session::SetWindowReadyHook(OnReady);
     tqv::session::SetDefWindowProcHook(DefHook);
+    tqv::session::SetShowStateHook(OnShowState);
     tqv::session::SetPaintSource(NextToPaint);
   });
   // The classes go when the window core is reset (tests): register them again.
@@ -409,6 +539,11 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
   if (!m || !rect) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
+  }
+  // A minimised top-level window has no client area.
+  if (IsIconic(hwnd) && !(GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD)) {
+    *rect = RECT{};
+    return TRUE;
   }
   RECT in = Insets(hwnd);
   *rect = RECT{0, 0, std::max<LONG>(0, m->rect.right - m->rect.left - in.left - in.right),
@@ -569,8 +704,13 @@ HWND WindowFromPoint(POINT point) {
 
 int GetSystemMetrics(int index) {
   switch (index) {
-    case SM_CXSCREEN: return 1280;
-    case SM_CYSCREEN: return 1024;
+    case SM_CXSCREEN:
+    case SM_CYSCREEN: {
+      // The display's screen; without one a fixed screen of 1280 x 1024.
+      int w = 1280, h = 1024;
+      if (DisplayActive()) tqv::display::ScreenSize(&w, &h);
+      return index == SM_CXSCREEN ? w : h;
+    }
     case SM_CXVSCROLL:
     case SM_CYHSCROLL: return 16;
     case SM_CYCAPTION: return 20;
