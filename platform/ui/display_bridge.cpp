@@ -492,6 +492,17 @@ void DisplayIdle(const std::vector<HWND>& threadWindows) {
   t_inIdle = false;
 }
 
+bool DisplayUpdate(HWND hwnd) {
+  if (t_inIdle) return false;
+  HWND root = GetAncestorRoot(hwnd);
+  auto it = t_shown.find(root);
+  if (it == t_shown.end() || !it->second.visible || !IsWindowVisible(root)) return false;
+  t_inIdle = true;
+  PaintDirty(root, it->second);
+  t_inIdle = false;
+  return true;
+}
+
 void DisplayMoveSize(HWND root, bool size) {
   if (Managed(root) && dsp::WindowManagerSupports("_NET_WM_MOVERESIZE")) {
     UiWindow* m = Model(root);

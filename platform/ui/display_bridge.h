@@ -17,6 +17,11 @@ bool DisplayActive();
 void DisplayIdle(const std::vector<HWND>& threadWindows);
 // A window is being destroyed.
 void DisplayForget(HWND hwnd);
+// The invalid area of the window's top-level window reaches the screen now
+// (UpdateWindow, a menu that closed), as on Windows, not at the thread's
+// next idle: a program busy after it shows it up to date. False when the
+// window is not shown on the display by this thread.
+bool DisplayUpdate(HWND hwnd);
 // The person moves or sizes a top-level window by the keyboard (SC_MOVE,
 // SC_SIZE): the window manager's move when one runs that does it, else the
 // toolkit's own (move_size.h).

@@ -12,6 +12,8 @@
 #include "platform/text/codepage.h"
 #include "platform/text/mnemonic.h"
 #include "platform/ui/control_classes.h"
+#include "platform/ui/display_bridge.h"
+#include "platform/ui/modal_loop.h"
 
 namespace tqv::ui::detail {
 namespace {
@@ -325,19 +327,10 @@ bool IsKey(UINT m) { return m >= WM_KEYFIRST && m <= WM_KEYLAST; }
 UINT Run(Tracker& t) {
   Tracker* outer = t_tracker;
   t_tracker = &t;
-  bool quit = false;
-  int quitCode = 0;
-  while (!t.done && !t.levels.empty() && IsWindow(t.owner)) {
+  ModalQuit quit;
+  while (!t.done && !t.levels.empty() && IsWindow(t.owner) && !quit.quit) {
     MSG msg;
-    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      continue;
-    }
-    if (msg.message == WM_QUIT) {
-      quit = true;
-      quitCode = static_cast<int>(msg.wParam);
-      break;
-    }
+    if (!NextModalMessage(&msg, &quit)) continue;
     if (IsKey(msg.message)) {
       Key(t, msg);
       continue;
@@ -347,9 +340,11 @@ UINT Run(Tracker& t) {
   CloseFrom(t, 0);
   ReleaseCapture();
   if (t.bar && IsWindow(t.owner)) InvalidateRect(t.owner, nullptr, FALSE);
-  if (IsWindow(t.owner)) SendMessageA(t.owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+  // The bar's item is drawn closed before the command runs, however long
+  // that takes.
   t_tracker = outer;
-  if (quit) PostQuitMessage(quitCode);
+  if (t.bar && IsWindow(t.owner)) DisplayUpdate(t.owner);
+  if (IsWindow(t.owner)) SendMessageA(t.owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
   return t.done ? t.command : 0;
 }
 

@@ -3,8 +3,8 @@
 #include "platform/ui/move_size.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
+
+#include "platform/ui/modal_loop.h"
 
 namespace tqv::ui::detail {
 namespace {
@@ -14,26 +14,16 @@ constexpr int kMinWidth = 112;
 
 bool IsKeyMessage(UINT m) { return m >= WM_KEYFIRST && m <= WM_KEYLAST; }
 
-// Sizing moves the chosen edges; a direction's first arrow chooses its edge.
-void SizeBy(RECT* r, int* hEdge, int* vEdge, int dx, int dy) {
-  const int minHeight = GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME);
-  if (dx) {
-    if (!*hEdge) {
-      *hEdge = dx;
-    } else if (*hEdge < 0) {
-      r->left = std::min<LONG>(r->left + dx * kStep, r->right - kMinWidth);
-    } else {
-      r->right = std::max<LONG>(r->right + dx * kStep, r->left + kMinWidth);
-    }
-  }
-  if (dy) {
-    if (!*vEdge) {
-      *vEdge = dy;
-    } else if (*vEdge < 0) {
-      r->top = std::min<LONG>(r->top + dy * kStep, r->bottom - minHeight);
-    } else {
-      r->bottom = std::max<LONG>(r->bottom + dy * kStep, r->top + minHeight);
-    }
+// Sizing along one axis: the first arrow chooses the edge (-1 the low one,
+// 1 the high one), the next ones move it, keeping `least` pixels between.
+void SizeAxis(LONG* low, LONG* high, int* edge, int d, int least) {
+  if (!d) return;
+  if (!*edge) {
+    *edge = d;
+  } else if (*edge < 0) {
+    *low = std::min<LONG>(*low + d * kStep, *high - least);
+  } else {
+    *high = std::max<LONG>(*high + d * kStep, *low + least);
   }
 }
 
@@ -50,19 +40,11 @@ void TrackMoveSizeByKeys(HWND root, bool size) {
   RECT r = start;
   int hEdge = 0, vEdge = 0;
   HCURSOR before = SetCursor(LoadCursorA(nullptr, IDC_SIZEALL));
-  bool done = false, keep = true, quit = false;
-  int quitCode = 0;
-  while (!done && IsWindow(root)) {
+  bool done = false, keep = true;
+  ModalQuit quit;
+  while (!done && IsWindow(root) && !quit.quit) {
     MSG msg;
-    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      continue;
-    }
-    if (msg.message == WM_QUIT) {
-      quit = true;
-      quitCode = static_cast<int>(msg.wParam);
-      break;
-    }
+    if (!NextModalMessage(&msg, &quit)) continue;
     if (IsKeyMessage(msg.message)) {
       if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) continue;
       int dx = 0, dy = 0;
@@ -80,7 +62,8 @@ void TrackMoveSizeByKeys(HWND root, bool size) {
       }
       if (!dx && !dy) continue;
       if (size) {
-        SizeBy(&r, &hEdge, &vEdge, dx, dy);
+        SizeAxis(&r.left, &r.right, &hEdge, dx, kMinWidth);
+        SizeAxis(&r.top, &r.bottom, &vEdge, dy, GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME));
       } else {
         OffsetRect(&r, dx * kStep, dy * kStep);
       }
@@ -95,7 +78,6 @@ void TrackMoveSizeByKeys(HWND root, bool size) {
   }
   if (!keep && IsWindow(root)) PlaceAt(root, start);
   SetCursor(before);
-  if (quit) PostQuitMessage(quitCode);
 }
 
 }  // namespace tqv::ui::detail

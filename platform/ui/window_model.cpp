@@ -889,6 +889,9 @@ BOOL ValidateRect(HWND hwnd, const RECT*) {
 BOOL UpdateWindow(HWND hwnd) {
   UiWindow* m = Model(hwnd);
   if (!m) return FALSE;
+  // On the display the painting goes to the screen (a paint of its own
+  // would mark the window painted without the screen showing it).
+  if (m->invalid && DisplayActive() && DisplayUpdate(hwnd)) return TRUE;
   if (m->invalid && IsWindowVisible(hwnd)) SendMessageA(hwnd, WM_PAINT, 0, 0);
   return TRUE;
 }

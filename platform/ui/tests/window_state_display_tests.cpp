@@ -300,7 +300,8 @@ TEST_F(WindowStateDisplayTest, TheOwnerOfAModalDialogKeepsItsPaintedContent) {
 }
 
 // After its menu closes (picked, Esc, a click elsewhere), the menu bar's
-// item is drawn as before it opened, without the frame of an open item.
+// item is drawn as before it opened, without the frame of an open item, at
+// once: also while the picked command is a long job.
 TEST_F(WindowStateDisplayTest, AMenuBarItemLosesItsFrameWhenItsMenuCloses) {
   HWND w = Frame("Station list", WS_OVERLAPPEDWINDOW, 40, 60, 420, 320);
   AddBarsAndList(w);
@@ -320,8 +321,9 @@ TEST_F(WindowStateDisplayTest, AMenuBarItemLosesItsFrameWhenItsMenuCloses) {
       if (!menu) return false;
       close(menu);
       if (!WaitUntil([] { return !FindWindowA("TqvMenuWindow", nullptr); }, 20000)) return false;
-      WaitUntil([&] { return Differing(before, Pixels(w)) == 0; }, 5000);
+      WaitUntil([&] { return Differing(before, Pixels(w)) == 0; }, 1000);
       differing.push_back(Differing(before, Pixels(w)));
+      std::this_thread::sleep_for(std::chrono::seconds(3));  // the long job is over
       return true;
     };
     openAnd([&](HWND) { p.Keys(w, {"Escape"}); }) && openAnd([&](HWND) { p.Keys(w, {"Down", "Return"}); }) &&

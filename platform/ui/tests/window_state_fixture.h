@@ -5,8 +5,10 @@
 // window as the X server shows it.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -53,12 +55,17 @@ inline INT_PTR ModalStationTools(const char* caption, HWND owner) {
   return DialogBoxIndirectParamA(nullptr, &t, owner, StateDialogProc, 0);
 }
 
-// The menu bar's commands (AddBarsAndList) redraw the window at once, as
-// programs do after a command; Save (202) opens the dialog "Station tools".
+// The menu bar's commands (AddBarsAndList): Open (201) is a long job that
+// serves no messages for 3 s; Save (202) redraws the window at once
+// (UpdateWindow), as programs do after a command, and opens the dialog
+// "Station tools".
 inline LRESULT StateFrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_COMMAND && HIWORD(wParam) == 0 && lParam == 0) {
-    RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    if (LOWORD(wParam) == 202) ModalStationTools("Station tools", hwnd);
+    if (LOWORD(wParam) == 201) std::this_thread::sleep_for(std::chrono::seconds(3));
+    if (LOWORD(wParam) == 202) {
+      RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+      ModalStationTools("Station tools", hwnd);
+    }
     return 0;
   }
   if (msg == WM_SYSCOMMAND) {
