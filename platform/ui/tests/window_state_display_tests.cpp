@@ -261,17 +261,31 @@ TEST_F(WindowStateDisplayTest, DialogsOpenCentredOnTheirOwnerInsideTheScreen) {
 
 // While a modal dialog is open, its disabled owner shows what it showed:
 // its menu bar (no item framed: the menu that opened the dialog is
-// closed), tool bar and list are drawn as before. The dialog comes from the
-// menu, whose command redraws the window at once (UpdateWindow), as
-// programs do.
+// closed), tool bar and list are drawn as before, and what the window
+// draws itself is as the command left it. The dialog comes from the menu,
+// whose command changes the window's drawing and redraws it at once
+// (UpdateWindow), as programs do.
+// The owner's pixels as they were with the window's own square blue.
+std::vector<std::uint32_t> Expected(std::vector<std::uint32_t> before, HWND w) {
+  POINT origin = Person::InRoot(w, POINT{0, 0});
+  for (int y = kOwnSquare.top; y < kOwnSquare.bottom; ++y) {
+    for (int x = kOwnSquare.left; x < kOwnSquare.right; ++x) {
+      size_t at = static_cast<size_t>(origin.y + y) * 420 + static_cast<size_t>(origin.x + x);
+      if (at < before.size()) before[at] = 0x0000C0;
+    }
+  }
+  return before;
+}
+
 TEST_F(WindowStateDisplayTest, TheOwnerOfAModalDialogKeepsItsPaintedContent) {
   HWND w = Frame("Station list", WS_OVERLAPPEDWINDOW, 40, 60, 420, 320);
   AddBarsAndList(w);
+  SetFocus(GetDlgItem(w, 302));  // the list has the keyboard
   ASSERT_TRUE(Shown(w));
   Serve([] { return false; }, 300);
   const std::vector<std::uint32_t> before = Pixels(w);
   std::vector<std::uint32_t> during;
-  RECT covered{};  // the dialog over the owner, in the owner's coordinates
+  std::vector<RECT> ignored;  // in the owner's coordinates
   std::atomic<bool> finished{false};
   Person person([&](Person& p) {
     p.ClickAt(w, POINT{14, 3 + kCaption + GetSystemMetrics(SM_CYMENU) / 2});
@@ -283,9 +297,14 @@ TEST_F(WindowStateDisplayTest, TheOwnerOfAModalDialogKeepsItsPaintedContent) {
       RECT d, o;
       GetWindowRect(dlg, &d);
       GetWindowRect(w, &o);
-      covered = RECT{d.left - o.left, d.top - o.top, d.right - o.left, d.bottom - o.top};
+      // Aside: the dialog, and the list, whose focus mark goes with the keyboard.
+      HWND list = GetDlgItem(w, 302);
+      RECT l;
+      GetWindowRect(list, &l);
+      ignored = {RECT{d.left - o.left, d.top - o.top, d.right - o.left, d.bottom - o.top},
+                 RECT{l.left - o.left, l.top - o.top, l.right - o.left, l.bottom - o.top}};
       // The owner as the screen shows it while the dialog is open.
-      WaitUntil([&] { return Differing(before, Pixels(w), 420, covered) == 0; }, 5000);
+      WaitUntil([&] { return Differing(Expected(before, w), Pixels(w), 420, ignored) == 0; }, 5000);
       during = Pixels(w);
       p.Keys(dlg, {"Escape"});
     }
@@ -296,7 +315,8 @@ TEST_F(WindowStateDisplayTest, TheOwnerOfAModalDialogKeepsItsPaintedContent) {
   person.Join();
   ASSERT_FALSE(before.empty());
   ASSERT_EQ(during.size(), before.size());
-  EXPECT_EQ(Differing(before, during, 420, covered), 0) << "pixels of the owner changed while the dialog was open";
+  EXPECT_EQ(Differing(Expected(before, w), during, 420, ignored), 0)
+      << "the owner does not show what it drew while the dialog was open";
 }
 
 // After its menu closes (picked, Esc, a click elsewhere), the menu bar's

@@ -30,11 +30,13 @@ struct FrameSeen {
   std::vector<WPARAM> sizes;     // WM_SIZE kinds after the window was made
   bool refuseMaximize = false;   // the program keeps SC_MAXIMIZE from the default procedure
   std::atomic<int> commandCount{0};
+  bool saved = false;  // Save was picked: the window's own drawing shows it
   void Reset() {
     commands.clear();
     sizes.clear();
     refuseMaximize = false;
     commandCount = 0;
+    saved = false;
   }
 };
 inline FrameSeen g_frameSeen;
@@ -55,17 +57,32 @@ inline INT_PTR ModalStationTools(const char* caption, HWND owner) {
   return DialogBoxIndirectParamA(nullptr, &t, owner, StateDialogProc, 0);
 }
 
+// What the window draws itself: a square in its client area (left of the
+// list of AddBarsAndList), blue once Save was picked, else white.
+inline const RECT kOwnSquare{10, 40, 90, 120};
+inline constexpr COLORREF kSavedBlue = RGB(0, 0, 192);
+
 // The menu bar's commands (AddBarsAndList): Open (201) is a long job that
-// serves no messages for 3 s; Save (202) redraws the window at once
-// (UpdateWindow), as programs do after a command, and opens the dialog
-// "Station tools".
+// serves no messages for 3 s; Save (202) changes what the window draws and
+// redraws it at once (UpdateWindow), as programs do after a command, then
+// opens the dialog "Station tools".
 inline LRESULT StateFrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_COMMAND && HIWORD(wParam) == 0 && lParam == 0) {
     if (LOWORD(wParam) == 201) std::this_thread::sleep_for(std::chrono::seconds(3));
     if (LOWORD(wParam) == 202) {
+      g_frameSeen.saved = true;
       RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
       ModalStationTools("Station tools", hwnd);
     }
+    return 0;
+  }
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    HBRUSH b = CreateSolidBrush(g_frameSeen.saved ? kSavedBlue : RGB(255, 255, 255));
+    FillRect(dc, &kOwnSquare, b);
+    DeleteObject(b);
+    EndPaint(hwnd, &ps);
     return 0;
   }
   if (msg == WM_SYSCOMMAND) {
@@ -149,15 +166,16 @@ class WindowStateFixture : public ::testing::Test {
     return tqv::testing::GrabWindow(Display(), std::stoul(id), &w, &hgt);
   }
   // Pixels that differ between two pictures of one window of that width,
-  // those inside `except` (window coordinates) aside.
+  // those inside the rectangles `except` (window coordinates) aside.
   static int Differing(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b, int width = 0,
-                       RECT except = RECT{}) {
+                       const std::vector<RECT>& except = {}) {
     if (a.size() != b.size()) return -1;
     int n = 0;
     for (size_t i = 0; i < a.size(); ++i) {
       if (width > 0) {
         POINT p{static_cast<LONG>(i % static_cast<size_t>(width)), static_cast<LONG>(i / static_cast<size_t>(width))};
-        if (PtInRect(&except, p)) continue;
+        if (std::any_of(except.begin(), except.end(), [&](const RECT& r) { return PtInRect(&r, p) != FALSE; }))
+          continue;
       }
       if (a[i] != b[i]) ++n;
     }
@@ -217,8 +235,8 @@ class WindowStateFixture : public ::testing::Test {
       buttons[i].fsStyle = TBSTYLE_BUTTON;
     }
     SendMessageA(tools, TB_ADDBUTTONSA, 2, reinterpret_cast<LPARAM>(buttons));
-    HWND list = CreateWindowExA(WS_EX_CLIENTEDGE, "ListBox", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 4, 32,
-                                c.right - 8, c.bottom - 36, w, reinterpret_cast<HMENU>(302), nullptr, nullptr);
+    HWND list = CreateWindowExA(WS_EX_CLIENTEDGE, "ListBox", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 100, 32,
+                                c.right - 104, c.bottom - 36, w, reinterpret_cast<HMENU>(302), nullptr, nullptr);
     for (int i = 1; i <= 12; ++i) {
       std::string row = "Station " + std::to_string(i);
       SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
