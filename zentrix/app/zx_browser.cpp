@@ -207,7 +207,7 @@ long Step(DM_ID fileList, DM_ID nameField, DM_ID folderList, DM_ID filterList, s
   if (!text.empty()) {
     if (text.find("..") != std::string::npos) {
       text = ParentText(s.folder);
-    } else if (tqv::fs::IsSeparator(text[0]) || (text.size() > 2 && text[1] == ':' && tqv::fs::IsSeparator(text[2]))) {
+    } else if (ZXpathIsRooted(text)) {
       // A full path ("C:\DATA\X.CFG", "/home/...") names its folder itself.
     } else if (text.find('\\') != std::string::npos || text.find(':') == std::string::npos) {
       text = tqv::fs::Join(s.folder, text);
