@@ -11,6 +11,7 @@
 #include "platform/com/activation.h"
 #include "platform/print/print.h"
 #include "platform/testing/command_output.h"
+#include "platform/testing/pdf_info.h"
 #include "tools/tqv-setup/tests/run_setup.h"
 
 namespace inktest {
@@ -23,11 +24,7 @@ inline constexpr char16_t kPrintInfo[] =
 // Runs a command; its standard output.
 using tqv::testing::CommandOutput;
 
-inline int PdfPages(const std::string& file) {
-  std::string info = CommandOutput("pdfinfo '" + file + "' 2>&1");
-  size_t at = info.find("Pages:");
-  return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
-}
+using tqv::testing::PdfPages;
 
 class TerminalTest : public InkwellTest {
  protected:

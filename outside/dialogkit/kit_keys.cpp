@@ -2,13 +2,18 @@
 // windows rather than toolkit dialogs: Tab and Shift+Tab move the focus
 // through the window's fields (groups included, in the dialog file's
 // order), Enter presses the focused push button or else the window's
-// default one, Esc its Cancel (or Close) button; Space is the buttons' own.
-// A window that opens puts the focus in its first field.
+// default one, Esc its Cancel (or Close) button; Space is the buttons' own;
+// Alt and a letter (or the letter alone where the focus takes no
+// characters) reach the control whose text marks it with "&": a label's
+// field, a button pressed. A window that opens puts the focus in its first
+// field.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "outside/dialogkit/widgets.h"
 #include "platform/text/codepage.h"
+#include "platform/text/mnemonic.h"
 #include "platform/ui/controls.h"
 
 namespace dmkit {
@@ -86,6 +91,51 @@ HWND DefaultButton(const std::vector<HWND>& controls) {
 
 bool IsKitWindow(HWND h) { return h && ClassOf(h) == kWindowClass; }
 
+std::string TextOf(HWND h) {
+  char text[256] = {};
+  GetWindowTextA(h, text, sizeof text);
+  return text;
+}
+
+bool IsStatic(HWND h) { return tqv::text::EqualsNoCase(ClassOf(h), "Static"); }
+
+// The usable control whose text marks the letter: a label (a static text
+// that shows its "&") or a button.
+HWND MnemonicTarget(const std::vector<HWND>& controls, char letter) {
+  const char want = tqv::text::ToUpperAnsi(letter);
+  for (HWND c : controls) {
+    if (!Usable(c)) continue;
+    const bool label = IsStatic(c) && !(StyleOf(c) & SS_NOPREFIX);
+    if (!label && !tqv::text::EqualsNoCase(ClassOf(c), "Button")) continue;
+    if (tqv::text::MnemonicLetter(TextOf(c)) == want) return c;
+  }
+  return nullptr;
+}
+
+// Alt and the letter: a label puts the focus in the next field after it, a
+// button is pressed. False when no control marks the letter.
+bool Mnemonic(HWND window, char letter) {
+  std::vector<HWND> controls;
+  Collect(window, &controls);
+  HWND target = MnemonicTarget(controls, letter);
+  if (!target) return false;
+  if (IsStatic(target)) {
+    const std::vector<HWND> fields = Fields(window);
+    auto at = std::find(controls.begin(), controls.end(), target);
+    for (++at; at != controls.end(); ++at) {
+      if (std::find(fields.begin(), fields.end(), *at) == fields.end()) continue;
+      SetFocus(*at);
+      // A field reached by its label shows its text selected, as Tab does.
+      if (tqv::text::EqualsNoCase(ClassOf(*at), "Edit")) SendMessageA(*at, EM_SETSEL, 0, -1);
+      break;
+    }
+    return true;
+  }
+  SetFocus(target);
+  SendMessageA(target, BM_CLICK, 0, 0);
+  return true;
+}
+
 }  // namespace
 
 void FocusFirstField(HWND window) {
@@ -97,13 +147,20 @@ void FocusFirstField(HWND window) {
 }
 
 bool KitKey(MSG& msg) {
-  if (msg.message != WM_KEYDOWN && msg.message != WM_CHAR) return false;
+  if (msg.message != WM_KEYDOWN && msg.message != WM_CHAR && msg.message != WM_SYSCHAR) return false;
   if (!msg.hwnd) return false;
   HWND window = GetAncestorRoot(msg.hwnd);
   if (!IsKitWindow(window) || !IsWindowEnabled(window)) return false;
   HWND focus = GetFocus();
   if (focus && focus != window && !IsChild(window, focus)) focus = nullptr;
   const bool multiline = focus && (StyleOf(focus) & ES_MULTILINE) && tqv::text::EqualsNoCase(ClassOf(focus), "Edit");
+  if (msg.message == WM_SYSCHAR ||
+      (msg.message == WM_CHAR && focus && !(SendMessageA(focus, WM_GETDLGCODE, msg.wParam, 0) & DLGC_WANTCHARS))) {
+    // Alt and a letter no control marks goes on to the window (its menu bar).
+    const char letter = static_cast<char>(msg.wParam);
+    if (static_cast<unsigned char>(letter) > ' ' && Mnemonic(window, letter)) return true;
+    if (msg.message == WM_SYSCHAR) return false;
+  }
   if (msg.message == WM_CHAR) {
     // The characters of the keys handled here type nothing.
     return (msg.wParam == '\t' || msg.wParam == 0x1B || (msg.wParam == '\r' && !multiline));

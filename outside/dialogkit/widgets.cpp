@@ -7,6 +7,7 @@
 
 #include "outside/dialogkit/kit_model.h"
 #include "outside/dialogkit/widgets.h"
+#include "platform/text/mnemonic.h"
 #include "platform/ui/controls.h"
 
 namespace dmkit {
@@ -130,7 +131,11 @@ const char* ToolkitClass(const Object& o, DWORD& style) {
       style |= WS_BORDER | WS_TABSTOP | (o.readonly ? ES_READONLY : 0);
       style |= o.multiline ? (ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL) : ES_AUTOHSCROLL;
       return WC_EDITA;
-    case DM_CL_STATICTEXT: style |= SS_LEFT | SS_NOPREFIX; return WC_STATICA;
+    case DM_CL_STATICTEXT:
+      // A label whose text marks a letter ("&Text:") shows it underlined and
+      // leads Alt and the letter to its field; other texts show "&" as it is.
+      style |= SS_LEFT | (tqv::text::MnemonicLetter(TextOf(o)) != 0 ? 0 : SS_NOPREFIX);
+      return WC_STATICA;
     case DM_CL_LISTBOX: style |= LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP; return WC_LISTBOXA;
     case DM_CL_CHECKBOX: style |= BS_CHECKBOX | WS_TABSTOP; return WC_BUTTONA;
     case DM_CL_RADIOBUTTON: style |= BS_RADIOBUTTON | WS_TABSTOP; return WC_BUTTONA;

@@ -331,7 +331,9 @@ HDC CreateICA(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODEA* mode)
 
 HDC ResetDCA(HDC hdc, const DEVMODEA* mode) {
   JobPtr job = JobOf(hdc);
-  if (!job || job->pageOpen) return nullptr;
+  // Between pages: none open, or (a document driven by escapes, where the
+  // next page opens with each NEWFRAME) one that nothing was drawn on yet.
+  if (!job || (job->pageOpen && !(job->escapeMode && tqv::gdi::Records(hdc).empty()))) return nullptr;
   job->mode = MergeDevMode(job->mode, mode);
   job->device = DeviceFor(job->mode);
   tqv::gdi::SetDeviceInfo(hdc, job->device);

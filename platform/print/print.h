@@ -142,7 +142,9 @@ using ABORTPROC = BOOL (*)(HDC hdc, int error);
 HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODEA* mode);
 // An information context: the same as CreateDCA here.
 HDC CreateICA(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODEA* mode);
-// Applies a new device mode to a printer context between pages.
+// Applies a new device mode to a printer context between pages (in a
+// document driven by escapes: while the page opened by the last NEWFRAME
+// is still empty); the pages that follow take its size and orientation.
 HDC ResetDCA(HDC hdc, const DEVMODEA* mode);
 
 BOOL OpenPrinterA(LPSTR name, HANDLE* printer, PRINTER_DEFAULTSA* defaults);

@@ -207,7 +207,7 @@ long Step(DM_ID fileList, DM_ID nameField, DM_ID folderList, DM_ID filterList, s
   if (!text.empty()) {
     if (text.find("..") != std::string::npos) {
       text = ParentText(s.folder);
-    } else if (tqv::fs::IsSeparator(text[0]) || (text.size() > 2 && text[1] == ':' && tqv::fs::IsSeparator(text[2]))) {
+    } else if (ZXpathIsRooted(text)) {
       // A full path ("C:\DATA\X.CFG", "/home/...") names its folder itself.
     } else if (text.find('\\') != std::string::npos || text.find(':') == std::string::npos) {
       text = tqv::fs::Join(s.folder, text);
@@ -354,24 +354,58 @@ long TaskWinDelete(std::string_view folder, std::string_view fileName, std::stri
   return result;
 }
 
+namespace {
+
+// A window's raster (pixels per unit) and its frame (borders, caption and
+// menu bar) in whole units, across and down.
+struct WindowUnits {
+  long long rx = 1, ry = 1, frameX = 0, frameY = 0;
+};
+
+WindowUnits UnitsOf(DM_ID window) {
+  WindowUnits u;
+  const long long width = ZXkitGetInt(window, DM_Attr::width), height = ZXkitGetInt(window, DM_Attr::height);
+  if (width > 0) u.rx = std::max(1LL, ZXkitGetInt(window, DM_Attr::realwidth) / width);
+  if (height > 0) u.ry = std::max(1LL, ZXkitGetInt(window, DM_Attr::realheight) / height);
+  DM_ToolkitData data;
+  RECT outer{}, inner{};
+  if (DM_GetToolkitData(window, DM_ToolkitItem::Window, &data) && GetWindowRect(data.hwnd, &outer) &&
+      GetClientRect(data.hwnd, &inner)) {
+    const long long x = (outer.right - outer.left) - (inner.right - inner.left);
+    const long long y = (outer.bottom - outer.top) - (inner.bottom - inner.top);
+    u.frameX = (std::max(0LL, x) + u.rx - 1) / u.rx;
+    u.frameY = (std::max(0LL, y) + u.ry - 1) / u.ry;
+  }
+  return u;
+}
+
+}  // namespace
+
+// The windows stacked from the first one's place down, in the room the
+// dialog gives (width x height units), each window whole (its frame and
+// menu bar too) inside that room and inside the screen, one unit apart.
 long TaskWinArrange(int width, int height, int count) {
   bool first = true;
-  long long left = 0, top = 0;
+  long long left = 0, top = 0, slot = 0, across = 0;
   for (int n = 1; n <= ZX_WIN_COUNT; ++n) {
     if (ZXwinFind(n) == nullptr) continue;
     DM_ID window = ZXwinObject(n);
+    const WindowUnits u = UnitsOf(window);
     if (first) {
       left = ZXkitGetInt(window, DM_Attr::xorigin) - 1;
       top = ZXkitGetInt(window, DM_Attr::yorigin) - 1;
+      const long long down = std::min<long long>(height, GetSystemMetrics(SM_CYSCREEN) / u.ry - top);
+      slot = count > 0 ? down / count : down;
+      across = std::min<long long>(width - 2, GetSystemMetrics(SM_CXSCREEN) / u.rx - left - u.frameX);
       first = false;
     }
-    long long h = count > 0 ? height / count - 1 : height - 1;
+    long long h = slot - 1 - u.frameY;
     if (count == 1) --h;
     ZXkitSetInt(window, DM_Attr::xleft, left);
     ZXkitSetInt(window, DM_Attr::ytop, top);
-    ZXkitSetInt(window, DM_Attr::width, std::max(width - 2, 1));
+    ZXkitSetInt(window, DM_Attr::width, std::max<long long>(across, 1));
     ZXkitSetInt(window, DM_Attr::height, std::max<long long>(h, 1));
-    top += h + 1;
+    top += slot;
     DM_ExecRule(DM_PathToID(0, "RuResizeDist" + std::to_string(n)), window);
   }
   return 1;

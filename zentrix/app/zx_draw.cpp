@@ -247,9 +247,18 @@ void DrawFrontName(const RowView& v, const ZXdispSignal& sig) {
 }
 
 // The value field's text and the text near the bottom of the label area.
-void FullScaleTexts(const RowView& v, ZXdispSignal& sig, const ZXchannelRow& row, int x, int y9) {
+// The field gets the value when the value changes, not at every paint: a
+// paint comes whenever the field is drawn again over the row (each key a
+// person types into it, its caret), and must leave what is being typed.
+void ShowInField(ZXchannelRow& row, const std::string& text) {
+  if (row.edit == 0 || row.fieldText == text) return;
+  ZXkitSetText(row.edit, DM_Attr::content, text);
+  row.fieldText = text;
+}
+
+void FullScaleTexts(const RowView& v, ZXdispSignal& sig, ZXchannelRow& row, int x, int y9) {
   if (sig.scale == 0) {
-    if (row.edit != 0 && !ZXkitGetText(row.edit, DM_Attr::content).empty()) ZXkitSetText(row.edit, DM_Attr::content, "");
+    ShowInField(row, "");
     return;
   }
   if (sig.rescale) {
@@ -264,14 +273,14 @@ void FullScaleTexts(const RowView& v, ZXdispSignal& sig, const ZXchannelRow& row
   const std::string shown =
       offset != 0 ? ZXnumFormatSig(sig.scaleValue + offset, 3) : ZXnumFormatSig(sig.scaleValue, sig.digits);
   const std::string bottom = offset != 0 ? ZXnumFormatSig(offset - sig.scaleValue, 3) : shown;
-  if (row.edit != 0 && ZXkitGetText(row.edit, DM_Attr::content) != shown) ZXkitSetText(row.edit, DM_Attr::content, shown);
+  ShowInField(row, shown);
   SelectObject(v.hdc, StockFont(ANSI_VAR_FONT));
   SetTextColor(v.hdc, ColourOf(sig));
   SetTextAlign(v.hdc, TA_RIGHT | TA_BASELINE);
   Text(v.hdc, static_cast<int>(0.7 * x), y9 - 6, bottom);
 }
 
-void DrawLabelArea(const RowView& v, ZXdispSignal& sig, const ZXchannelRow& row) {
+void DrawLabelArea(const RowView& v, ZXdispSignal& sig, ZXchannelRow& row) {
   FillArea(v.hdc, 0, 0, v.left, v.height, v.background);
   SelectObject(v.hdc, StockFont(ANSI_VAR_FONT));
   SetBkMode(v.hdc, TRANSPARENT);

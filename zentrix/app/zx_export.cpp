@@ -2,10 +2,17 @@
 #include "zentrix/app/zx_export.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "platform/base/error_text.h"
+#include "platform/base/win_errors.h"
+#include "platform/fs/errno_map.h"
+#include "platform/fs/files.h"
+#include "platform/fs/path.h"
 #include "zentrix/app/zx_kit.h"
 #include "zentrix/app/zx_value_format.h"
 #include "zentrix/app/zx_window.h"
@@ -13,6 +20,8 @@
 #include "zentrix/records/zx_path.h"
 #include "zentrix/records/zx_set.h"
 #include "zentrix/records/zx_settings.h"
+#include "zentrix/records/zx_str.h"
+#include "zentrix/records/zx_text.h"
 #include "zentrix/records/zx_time.h"
 #include "zentrix/records/zx_types.h"
 
@@ -87,10 +96,15 @@ class Output {
     used_ += text.size();
   }
   void Flush() {
-    if (used_ > 0 && std::fwrite(buffer_.data(), 1, used_, f_) != used_) ok_ = false;
+    errno = 0;
+    if (used_ > 0 && std::fwrite(buffer_.data(), 1, used_, f_) != used_ && ok_) {
+      ok_ = false;
+      error_ = errno != 0 ? errno : EIO;
+    }
     used_ = 0;
   }
   bool ok() const { return ok_; }
+  int error() const { return error_; }  // errno of the first failed write
 
  private:
   static constexpr size_t kBuffer = 1 << 18;
@@ -98,6 +112,7 @@ class Output {
   std::vector<char> buffer_;
   size_t used_ = 0;
   bool ok_ = true;
+  int error_ = 0;
 };
 
 // The shared writer of both exports: an optional name row, then a row per
@@ -143,11 +158,46 @@ void WriteValues(int n, bool raw, char rowEnd, char separator, bool names, std::
   }
 }
 
-std::string Target(std::string_view folder, std::string_view fileName) {
-  ZXpath p;
-  ZXpathMake(p, fileName, folder, 0);
-  return ZXpathFull(p);
+// Where an export goes: a name that names its folder from a root is taken
+// as it is, any other lies below the folder shown; a name without an
+// extension gets the export type's.
+std::string Target(std::string_view folder, std::string_view fileName, std::string_view extension) {
+  const std::string name(ZXstrTrim(fileName));
+  std::string full = ZXpathIsRooted(name) ? name : tqv::fs::Join(folder, name);
+  if (tqv::fs::ExtensionOf(tqv::fs::FileNameOf(full)).empty()) full += "." + std::string(extension);
+  return full;
 }
+
+// The file written whole, or a box that names it and says why not: 1 when
+// written, else 0 (the export window stays for another name).
+class ExportFile {
+ public:
+  explicit ExportFile(std::string target)
+      : target_(std::move(target)), file_(target_, tqv::fs::AtomicFile::Sync::kNone), out_(file_.file()) {
+    if (!file_.ok()) error_ = GetLastError();
+  }
+  bool ok() const { return file_.ok(); }
+  Output& out() { return out_; }
+  long Finish() {
+    if (file_.ok()) {
+      out_.Flush();
+      if (!out_.ok()) error_ = tqv::fs::Win32FromErrno(out_.error());
+      else if (file_.Commit()) return 1;
+      else error_ = GetLastError();
+    }
+    file_.Abandon();
+    std::string why = tqv::fs::IsFolder(target_) ? ZXtext("StExportIsFolder") : tqv::base::SystemMessageText(error_);
+    if (why.empty()) why = ZXformatText(ZXtext("StExportError"), {static_cast<std::int64_t>(error_)});
+    ZXmsgBoxText("StOpMessage", ZXformatText(ZXtext("StErrExportFile"), {target_, why}), 1);
+    return 0;
+  }
+
+ private:
+  std::string target_;
+  tqv::fs::AtomicFile file_;
+  Output out_;
+  DWORD error_ = ERROR_WRITE_FAULT;
+};
 
 }  // namespace
 
@@ -172,10 +222,8 @@ std::string ZXdadispName(std::string name) {
 
 long DistWinAsciiSaveFile(int n, std::string_view fileName, std::string_view folder, int rowChoice, int valueChoice,
                           std::string_view rowText, std::string_view valueText) {
-  ZXpath target;
-  ZXpathSplit(target, Target(folder, fileName));
-  ZXatomicFile file(target, "w");
-  if (!file.ok()) return 1;
+  ExportFile file(Target(folder, fileName, "TXT"));
+  if (!file.ok()) return file.Finish();
   const bool raw = Setting("TYPE OF VALUE", "b") == "raw values";
   const bool byValue = Setting("SAVE SIGNALS", "by value") == "by value";
   const bool names = Setting("INCLUDE SIGNAL NAME", "a") == "yes";
@@ -184,7 +232,7 @@ long DistWinAsciiSaveFile(int n, std::string_view fileName, std::string_view fol
   const char r = ZXexportSeparator(rowChoice, rowText);
   const char v = ZXexportSeparator(valueChoice, valueText);
   std::vector<Item> items = ExportList(n);
-  Output out(file.file());
+  Output& out = file.out();
   if (byValue) {
     WriteValues(n, raw, r, v, names, items, out);
   } else {
@@ -195,17 +243,13 @@ long DistWinAsciiSaveFile(int n, std::string_view fileName, std::string_view fol
       out.Put(r);
     }
   }
-  out.Flush();
-  if (out.ok()) file.Commit();
-  return 1;
+  return file.Finish();
 }
 
 long DistWinSaveDadisp(int n, std::string_view fileName, std::string_view folder) {
-  ZXpath target;
-  ZXpathSplit(target, Target(folder, fileName));
-  ZXatomicFile file(target, "w");
-  if (!file.ok()) return 1;
-  Output out(file.file());
+  ExportFile file(Target(folder, fileName, "DAT"));
+  if (!file.ok()) return file.Finish();
+  Output& out = file.out();
   std::string t;
   ZXpath path;
   ZXsetGetPath(n, path);
@@ -247,9 +291,7 @@ long DistWinSaveDadisp(int n, std::string_view fileName, std::string_view folder
     WriteValues(n, false, '\n', ' ', false, items, out);
   }
   out.Put(t);
-  out.Flush();
-  if (out.ok()) file.Commit();
-  return 1;
+  return file.Finish();
 }
 
 long DistWinInitSaveOptions(DM_ID includeNames, DM_ID rawButton, DM_ID primaryButton, DM_ID byValueButton,

@@ -230,7 +230,7 @@ long ChannelEvent(const DM_Event* event) {
 
 long EdittextEvent(const DM_Event* event) {
   if (event == nullptr || !(event->flags & DM_EF_COMMIT)) return 1;
-  const ZXchannelRow* row = ZXrowOfObject(event->object);
+  ZXchannelRow* row = ZXrowOfObject(event->object);
   if (row == nullptr || row->digital || row->edit != event->object || row->signals.empty()) return 1;
   const ZXdispSignal* sig = ZXsigFind(row->window, 0, row->signals.front());
   if (sig == nullptr) return 1;
@@ -241,6 +241,10 @@ long EdittextEvent(const DM_Event* event) {
   const double x = tqv::text::AtoF(text) - offset;
   text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '-' || c == '.'; }), text.end());
   ZXsigTypedScale(row->window, sig->number, x, static_cast<int>(text.size()));
+  // The field shows the full scale in force again: the one typed, or the
+  // one before when the text gave none (0, no number).
+  row->fieldText.clear();
+  ZXrowRedraw(*row, true);
   return 1;
 }
 

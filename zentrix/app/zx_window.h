@@ -85,6 +85,7 @@ struct ZXchannelRow {
   int digital = 0;
   DM_ID canvas = 0;
   DM_ID edit = 0;   // analogue rows: the full-scale value field
+  std::string fieldText;  // what the program last put into the field (typing is left alone until it changes)
   int inUse = 0;
   std::vector<int> signals;  // front signal first
 };

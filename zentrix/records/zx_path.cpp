@@ -49,6 +49,11 @@ std::string ZXpathFull(const ZXpath& path) {
   return full;
 }
 
+bool ZXpathIsRooted(std::string_view path) {
+  if (path.empty()) return false;
+  return tqv::fs::IsSeparator(path[0]) || (path.size() > 2 && path[1] == ':' && tqv::fs::IsSeparator(path[2]));
+}
+
 std::FILE* ZXpathOpen(const ZXpath& path, const char* mode) { return OpenFull(ZXpathFull(path), mode); }
 
 int ZXpathExists(const ZXpath& path) {

@@ -17,6 +17,10 @@ void ZXpathMake(ZXpath& out, std::string_view fileName, std::string_view directo
 void ZXpathSplit(ZXpath& out, std::string_view fullName);
 // directory, a backslash unless it already ends in a separator, file name.
 std::string ZXpathFull(const ZXpath& path);
+// Whether a typed path names its folder itself: from a drive's root
+// ("C:\DATA\X.CFG") or from the root ("\DATA", "/home/..."); other names
+// lie below a folder.
+bool ZXpathIsRooted(std::string_view path);
 // Opens the full name with a stdio mode; nullptr when it cannot.
 std::FILE* ZXpathOpen(const ZXpath& path, const char* mode);
 // 1 when the full name opens for binary reading, else 0.

@@ -1,7 +1,8 @@
 // The keys of a dialog in the kit's windows, served by the kit's own event
 // loop as a program's are: the focus in the first field when a window
 // opens, Tab through its fields (groups included), Enter on the default
-// push button, Esc on Cancel, Space on the focused button.
+// push button, Esc on Cancel, Space on the focused button, Alt and a letter
+// on the label or button that marks it.
 #include <gtest/gtest.h>
 
 #include "outside/dialogkit/dm.h"
@@ -20,11 +21,12 @@ window WiMain "Main" {
 }
 window WiAsk "Export" {
   xleft 4 ytop 4 width 40 height 10
-  statictext StName "File:" { xleft 1 ytop 1 width 6 height 1 }
+  statictext StName "&File:" { xleft 1 ytop 1 width 6 height 1 }
+  statictext StNote "Tom && Jerry" { xleft 30 ytop 1 width 8 height 1 }
   edittext EdName "" { xleft 8 ytop 1 width 20 height 1 }
   group GrMore {
     xleft 1 ytop 3 width 30 height 2
-    checkbox CbAll "All" { xleft 0 ytop 0 width 10 height 1 on select { call Record("all") } }
+    checkbox CbAll "&All" { xleft 0 ytop 0 width 10 height 1 on select { call Record("all") } }
   }
   pushbutton PbOptions "&Options..." { xleft 1 ytop 7 width 10 height 1 on select { call Record("options") } }
   pushbutton PbSave "&Save" { xleft 12 ytop 7 width 8 height 1 on select { call Record("save " + EdName.content) } }
@@ -54,6 +56,16 @@ class KitKeyTest : public KitTest {
     PostMessageA(to, WM_KEYDOWN, vk, 1);
     if (ch) PostMessageA(to, WM_CHAR, static_cast<unsigned char>(ch), 1);
     PostMessageA(to, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
+    Serve();
+  }
+  // Alt and a letter as the display hands them to the focus.
+  void AltKey(char letter) {
+    HWND to = GetFocus();
+    ASSERT_TRUE(to);
+    const UINT vk = static_cast<UINT>(letter >= 'a' && letter <= 'z' ? letter - 'a' + 'A' : letter);
+    PostMessageA(to, WM_SYSKEYDOWN, vk, 0x20000001);
+    PostMessageA(to, WM_SYSCHAR, static_cast<unsigned char>(letter), 0x20000001);
+    PostMessageA(to, WM_SYSKEYUP, vk, static_cast<LPARAM>(0xE0000001u));
     Serve();
   }
   void Type(const std::string& text) {
@@ -115,6 +127,41 @@ TEST_F(KitKeyTest, EnterPressesTheDefaultButtonAndEscCancels) {
     EXPECT_EQ(Log().back(), c.want);
   }
   EXPECT_FALSE(IsWindowVisible(Hwnd("WiAsk"))) << "Cancel closed it";
+}
+
+// Alt and a letter: a label's letter puts the focus in the field after it
+// (its text selected, so typing replaces it), a button's letter presses
+// it, in a group too; the letter alone does the same where the focus is on
+// a button, and is typed where the focus is in a field. Labels show their
+// letter; other static texts keep "&" as it is.
+TEST_F(KitKeyTest, AltAndALetterReachTheLabelledFieldOrPressTheButton) {
+  StartAsk();
+  Open();
+  EXPECT_EQ(GetWindowLongA(Hwnd("StName"), GWL_STYLE) & SS_NOPREFIX, 0) << "a label";
+  EXPECT_NE(GetWindowLongA(Hwnd("StNote"), GWL_STYLE) & SS_NOPREFIX, 0) << "a plain text";
+  DM_SetValue(Id("EdName"), DM_Attr::content, 0, DM_Value::Str("old.txt"));
+  SetFocus(Hwnd("PbCancel"));
+  AltKey('f');
+  EXPECT_EQ(GetFocus(), Hwnd("EdName"));
+  Type("7.txt");
+  EXPECT_EQ(Text("EdName", DM_Attr::content), "7.txt") << "the label's field, its text replaced";
+  Log().clear();
+  AltKey('a');
+  AltKey('S');
+  EXPECT_EQ(Log(), (std::vector<std::string>{"all", "save 7.txt"}));
+  EXPECT_EQ(GetFocus(), Hwnd("PbSave"));
+  // The letter alone: on a button it presses; in a field it is typed.
+  Log().clear();
+  Key('O', 'o');
+  EXPECT_EQ(Log(), std::vector<std::string>{"options"});
+  SetFocus(Hwnd("EdName"));
+  Key('S', 's');
+  EXPECT_EQ(Text("EdName", DM_Attr::content), "7.txts");
+  // A letter no control marks does nothing here.
+  Log().clear();
+  AltKey('z');
+  EXPECT_TRUE(Log().empty());
+  EXPECT_EQ(GetFocus(), Hwnd("EdName"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/base/win_errors.h"
 #include "platform/fs/path.h"
@@ -13,16 +14,11 @@
 #include "platform/profile/profile.h"
 #include "platform/testing/command_output.h"
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/pdf_info.h"
 
 namespace {
 
-// The page count pdfinfo reports (-1 when it reports none).
-int PdfPages(const std::string& file) {
-  std::string info = tqv::testing::CommandOutput("pdfinfo '" + file + "' 2>&1");
-  size_t at = info.find("Pages:");
-  if (at == std::string::npos) return -1;
-  return std::atoi(info.c_str() + at + 6);
-}
+using tqv::testing::PdfPages;
 
 class PrintTest : public tqv::testing::MachineTest {
  protected:
@@ -180,6 +176,40 @@ TEST_F(PrintTest, DeviceModeTurnsThePageAndAbortDocLeavesNoFile) {
   for (auto& e : std::filesystem::directory_iterator(machine_.root())) {
     EXPECT_EQ(e.path().filename().string().find("aborted.pdf"), std::string::npos);
   }
+}
+
+// A document of pages in both orientations: between pages, also in a
+// document driven by escapes (where the next page is open, still empty,
+// after each NEWFRAME), a new device mode turns the pages that follow; a
+// page drawn on already keeps its size.
+TEST_F(PrintTest, ANewDeviceModeBetweenPagesTurnsTheFollowingPages) {
+  HDC dc = CreateDCA("HPPCL", "Office Laser", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  DEVMODEA across{};
+  across.dmSize = sizeof across;
+  across.dmFields = DM_ORIENTATION;
+  across.dmOrientation = DMORIENT_LANDSCAPE;
+  DEVMODEA upright = across;
+  upright.dmOrientation = DMORIENT_PORTRAIT;
+  ASSERT_GT(Escape(dc, STARTDOC, 5, "Turns", nullptr), 0);
+  TextOutA(dc, 100, 100, "upright", 7);
+  EXPECT_EQ(ResetDCA(dc, &across), nullptr) << "a page drawn on keeps its size";
+  ASSERT_GT(Escape(dc, NEWFRAME, 0, nullptr, nullptr), 0);
+  ASSERT_EQ(ResetDCA(dc, &across), dc);
+  EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 3508);
+  TextOutA(dc, 100, 100, "across", 6);
+  ASSERT_GT(Escape(dc, NEWFRAME, 0, nullptr, nullptr), 0);
+  ASSERT_EQ(ResetDCA(dc, &upright), dc);
+  TextOutA(dc, 100, 100, "upright again", 13);
+  ASSERT_GT(Escape(dc, NEWFRAME, 0, nullptr, nullptr), 0);
+  ASSERT_GT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);
+  DeleteDC(dc);
+  auto jobs = tqv::print::FinishedJobs();
+  ASSERT_FALSE(jobs.empty());
+  EXPECT_EQ(jobs.back().pages, 3);
+  std::vector<bool> acrossPages;
+  for (const auto& size : tqv::testing::PdfPageSizes(jobs.back().file)) acrossPages.push_back(size.across());
+  EXPECT_EQ(acrossPages, (std::vector<bool>{false, true, false}));
 }
 
 // The same calls on a screen context and on a printer page.

@@ -1,18 +1,30 @@
 // Zentrix on an X11 display (an Xvfb of the tests' own), used by a person
 // with xdotool: the export window of a disturbance window takes the file
-// name typed at once and saves with Enter; the print window closes with Esc.
+// name typed at once and saves with Enter; the print window closes with Esc;
+// a full-scale field takes typed digits; Alt and a letter reach the labelled
+// field of the print and comment windows; Window|Arrange keeps every window
+// on the screen; a whole disturbance prints as one PDF.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "platform/fs/file_api.h"
+#include "platform/fs/path.h"
+#include "platform/machine/machine.h"
+#include "platform/print/print.h"
 #include "platform/session/session.h"
+#include "platform/testing/command_output.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/machine_folder.h"
+#include "platform/testing/pdf_info.h"
+#include "platform/testing/test_files.h"
 #include "platform/testing/x_test_display.h"
 #include "platform/ui/remote_client.h"
 #include "tests/integration/session/display_program_test.h"
@@ -24,6 +36,7 @@ namespace fs = std::filesystem;
 using namespace tqv::ui::remote;
 using tqv::session::testing::Child;
 using tqv::testing::KeysToWindow;
+using tqv::testing::RunXTool;
 using tqv::testing::WaitUntil;
 using tqv::testing::XDisplayEnvironment;
 
@@ -31,6 +44,8 @@ using tqv::testing::XDisplayEnvironment;
 
 const WindowRef kMain = WindowRef::Caption("Zentrix - Disturbance Evaluator");
 const WindowRef kWindow1 = WindowRef::Caption("[1]   Station: NORTH SUBS   12 Mar 2004  10:05:07.250");
+// The same title as xdotool's pattern.
+const char* const kWindow1Pattern = "\\[1\\]   Station: NORTH SUBS   12 Mar 2004  10:05:07\\.250";
 
 class ZentrixDisplay : public tqv::testing::DisplayProgramTest {
  protected:
@@ -42,8 +57,7 @@ class ZentrixDisplay : public tqv::testing::DisplayProgramTest {
   }
   // Starts the program on the sample recording, in the start folder.
   void StartOnSample() {
-    for (const char* f : {"FAULT.CFG", "FAULT.DAT"})
-      fs::copy_file(tqv::testing::SourceDir() / "distmill" / "samples" / f, start_ / f);
+    CopySample("FAULT");
     child_ = std::make_unique<Child>();
     fs::path previous = fs::current_path();
     fs::current_path(start_);
@@ -55,9 +69,64 @@ class ZentrixDisplay : public tqv::testing::DisplayProgramTest {
     while (!client_.Describe(kWindow1).ok() && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+  // The sample recording under another name in the start folder.
+  void CopySample(const std::string& base) {
+    for (const char* ext : {".CFG", ".DAT"})
+      fs::copy_file(tqv::testing::SourceDir() / "distmill" / "samples" / (std::string("FAULT") + ext), start_ / (base + ext));
+  }
   bool Visible(const std::string& caption) {
     auto d = client_.Describe(WindowRef::Caption(caption));
     return d.ok() && d.value.visible;
+  }
+  // The visible controls of the window of that class.
+  std::vector<ControlRow> ControlsOf(const WindowRef& window, const std::string& className) {
+    std::vector<ControlRow> out;
+    auto children = client_.Children(window);
+    if (!children.ok()) return out;
+    for (const auto& c : children.value)
+      if (c.className == className && c.visible) out.push_back(c);
+    return out;
+  }
+  std::string TextOf(HWND h) {
+    auto t = client_.Text(WindowRef::Handle(h));
+    return t.ok() ? t.value : "<no answer: " + t.error + ">";
+  }
+  // A person's click in the middle of the rectangle (screen pixels).
+  static int ClickAt(const RECT& r) {
+    return RunXTool({"xdotool", "mousemove", std::to_string((r.left + r.right) / 2), std::to_string((r.top + r.bottom) / 2),
+                     "click", "1"});
+  }
+  // The keys that type the text.
+  static std::vector<std::string> KeysOf(const std::string& text) {
+    std::vector<std::string> keys;
+    for (char c : text) {
+      switch (c) {
+        case '.': keys.push_back("period"); break;
+        case '\\': keys.push_back("backslash"); break;
+        case ':': keys.push_back("colon"); break;
+        default: keys.push_back(std::string(1, c));
+      }
+    }
+    return keys;
+  }
+  // Keys as a person types them, to the window that has the keyboard.
+  static int Keys(std::vector<std::string> keys) {
+    keys.insert(keys.begin(), {"xdotool", "key", "--delay", "60"});
+    return RunXTool(keys);
+  }
+  // A default PDF printer whose documents go to the machine's spool folder.
+  fs::path InstallPdfPrinter() {
+    EXPECT_TRUE(tqv::print::InstallPrinter("PDF", "WINSPOOL", "FILE:", true));
+    const std::string spool = tqv::print::SpoolDir();
+    CreateDirectoryA(spool.substr(0, spool.rfind('\\')).c_str(), nullptr);
+    CreateDirectoryA(spool.c_str(), nullptr);
+    return *tqv::fs::ToNative(spool);
+  }
+  static std::vector<fs::path> Pdfs(const fs::path& folder) {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(folder))
+      if (e.path().extension() == ".pdf") out.push_back(e.path());
+    return out;
   }
 
   fs::path start_;
@@ -85,6 +154,42 @@ TEST_F(ZentrixDisplay, ExportTakesTheNameTypedAtOnceAndEnterSavesPrintClosesWith
   EXPECT_EQ(child_->Wait(20000), 0);
 }
 
+// Export Values with a name that holds a folder writes the file there, with
+// the type's extension; a file that cannot be written is said in a box
+// that names it, and the export window stays for another name.
+TEST_F(ZentrixDisplay, ExportWithAFolderInTheNameWritesThereOrSaysWhyInABox) {
+  const fs::path c = *tqv::machine::DriveRoot('C');
+  fs::create_directories(c / "Records");
+  StartOnSample();
+  ASSERT_TRUE(client_.Menu(kWindow1, "File|Export values...").ok());
+  ASSERT_TRUE(WaitUntil([&] { return Visible("Export Values"); }));
+  std::vector<std::string> keys = KeysOf("C:\\Records\\exp4");
+  keys.push_back("Return");
+  ASSERT_EQ(KeysToWindow("Export Values", keys), 0);
+  EXPECT_TRUE(WaitUntil([&] { return !Visible("Export Values"); })) << "written: the window closes";
+  EXPECT_TRUE(WaitUntil([&] { return fs::exists(c / "Records" / "exp4.TXT"); })) << "C:\\Records\\exp4.TXT";
+  // A folder that does not exist.
+  ASSERT_TRUE(client_.Menu(kWindow1, "File|Export values...").ok());
+  ASSERT_TRUE(WaitUntil([&] { return Visible("Export Values"); }));
+  keys = KeysOf("C:\\Missing\\exp4");
+  keys.push_back("Return");
+  ASSERT_EQ(KeysToWindow("Export Values", keys), 0);
+  const std::string box = "Zentrix - Operator Message";
+  ASSERT_TRUE(WaitUntil([&] { return Visible(box); })) << "a box says why";
+  std::string said;
+  for (const ControlRow& text : ControlsOf(WindowRef::Caption(box), "Static")) said += text.text;
+  EXPECT_NE(said.find("C:\\Missing\\exp4.TXT"), std::string::npos) << said;
+  EXPECT_NE(said.find("The system cannot find the path specified."), std::string::npos) << said;
+  ASSERT_EQ(KeysToWindow(box, {"Return"}), 0);
+  EXPECT_TRUE(WaitUntil([&] { return !Visible(box); }));
+  EXPECT_TRUE(Visible("Export Values")) << "the window stays for another name";
+  EXPECT_FALSE(fs::exists(c / "Missing"));
+  ASSERT_EQ(KeysToWindow("Export Values", {"Escape"}), 0);
+  EXPECT_TRUE(WaitUntil([&] { return !Visible("Export Values"); }));
+  ASSERT_TRUE(client_.Menu(kMain, "File|Exit").ok());
+  EXPECT_EQ(child_->Wait(20000), 0);
+}
+
 // A task bar tells the program by its X11 class, the program's name.
 TEST_F(ZentrixDisplay, TheWindowsCarryTheProgramsOwnClassName) {
   StartOnSample();
@@ -92,6 +197,145 @@ TEST_F(ZentrixDisplay, TheWindowsCarryTheProgramsOwnClassName) {
   std::string cls;
   WaitUntil([&] { return !(cls = tqv::testing::TopLevelProperty("Zentrix - Disturbance Evaluator", "WM_CLASS")).empty(); });
   EXPECT_NE(cls.find("WM_CLASS(STRING) = \"zentrix\", \"Zentrix\""), std::string::npos) << cls;
+  ASSERT_TRUE(client_.Menu(kMain, "File|Exit").ok());
+  EXPECT_EQ(child_->Wait(20000), 0);
+}
+
+// A row's full-scale field takes what a person types: Backspace empties it,
+// digits land in it, and Enter makes the typed value the row's full scale,
+// which a redraw of the row keeps.
+TEST_F(ZentrixDisplay, TheFullScaleFieldTakesTypedDigitsBackspaceAndEnter) {
+  StartOnSample();
+  std::vector<ControlRow> fields;
+  ASSERT_TRUE(WaitUntil([&] { return !(fields = ControlsOf(kWindow1, "Edit")).empty(); }));
+  const HWND field = fields.front().hwnd;
+  const std::string before = TextOf(field);
+  ASSERT_FALSE(before.empty());
+  ASSERT_EQ(ClickAt(fields.front().rect), 0);
+  ASSERT_EQ(KeysToWindow(kWindow1Pattern, {"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace",
+                                           "BackSpace"}),
+            0);
+  EXPECT_TRUE(WaitUntil([&] { return TextOf(field).empty(); })) << "Backspace left \"" << TextOf(field) << "\"";
+  ASSERT_EQ(Keys({"1", "2", "5"}), 0);
+  EXPECT_TRUE(WaitUntil([&] { return TextOf(field) == "125"; })) << "typed digits gave \"" << TextOf(field) << "\"";
+  ASSERT_EQ(Keys({"Return"}), 0);
+  // The row drawn again (a zoom redraws every row) shows the full scale taken.
+  ASSERT_TRUE(client_.Menu(kWindow1, "View|Zoom in").ok());
+  EXPECT_TRUE(WaitUntil([&] { return TextOf(field) == "125"; })) << "after Enter and a redraw: \"" << TextOf(field)
+                                                                   << "\", before \"" << before << "\"";
+  ASSERT_TRUE(client_.Menu(kMain, "File|Exit").ok());
+  EXPECT_EQ(child_->Wait(20000), 0);
+}
+
+// Alt and a letter in the comment window: the label's letter puts the focus
+// in its field, a button's letter presses it. The comment saved is the text
+// typed, with nothing after it.
+TEST_F(ZentrixDisplay, AltAndALetterReachTheCommentWindowsFieldAndButtons) {
+  StartOnSample();
+  ASSERT_TRUE(client_.Menu(kWindow1, "File|Comment...").ok());
+  ASSERT_TRUE(WaitUntil([&] { return Visible("Comment"); }));
+  // Typed at once into the text; Tab goes on to the buttons, Alt+T back
+  // to the text; Alt+S saves.
+  ASSERT_EQ(KeysToWindow("Comment", {"a", "b", "c", "Tab", "alt+t", "ctrl+End", "d", "alt+s"}), 0);
+  const fs::path comment = start_ / "FAULT.HDR";
+  EXPECT_TRUE(WaitUntil([&] { return fs::exists(comment) && tqv::testing::ReadFile(comment) == "abcd"; }))
+      << "the comment file holds \"" << (fs::exists(comment) ? tqv::testing::ReadFile(comment) : "(none)") << "\" ("
+      << (fs::exists(comment) ? fs::file_size(comment) : 0) << " bytes)";
+  // Alt+O closes it (saved: no question).
+  ASSERT_EQ(KeysToWindow("Comment", {"alt+o"}), 0);
+  EXPECT_TRUE(WaitUntil([&] { return !Visible("Comment"); }));
+  ASSERT_TRUE(client_.Menu(kMain, "File|Exit").ok());
+  EXPECT_EQ(child_->Wait(20000), 0);
+}
+
+// The print window from the keys: Tab to the buttons, Alt+W back to the
+// list of what to print, Down to "Whole disturbance", Alt+P prints it: one
+// PDF whose every page holds something, and no comment file is made beside
+// the recording.
+TEST_F(ZentrixDisplay, AWholeDisturbancePrintedFromTheKeysIsOnePdfWithoutBlankPages) {
+  const fs::path spool = InstallPdfPrinter();
+  StartOnSample();
+  ASSERT_TRUE(client_.Menu(kWindow1, "File|Print...").ok());
+  ASSERT_TRUE(WaitUntil([&] { return Visible("Print"); }));
+  ASSERT_EQ(KeysToWindow("Print", {"Tab", "alt+w", "Down", "alt+p"}), 0);
+  EXPECT_TRUE(WaitUntil([&] { return !Visible("Print"); })) << "Alt+P printed and closed the window";
+  // The print is done when the main window takes commands again.
+  std::vector<fs::path> pdfs;
+  EXPECT_TRUE(WaitUntil([&] {
+    auto d = client_.Describe(kMain);
+    return !(pdfs = Pdfs(spool)).empty() && d.ok() && d.value.enabled;
+  }));
+  ASSERT_EQ(pdfs.size(), 1u) << "one document";
+  const int pages = tqv::testing::PdfPages(pdfs[0].string());
+  EXPECT_GE(pages, 2) << "the header and the curves";
+  for (int p = 1; p <= pages; ++p) {
+    const std::string text = tqv::testing::CommandOutput("pdftotext -f " + std::to_string(p) + " -l " +
+                                                         std::to_string(p) + " '" + pdfs[0].string() + "' -");
+    EXPECT_NE(text.find_first_not_of(" \n\f"), std::string::npos) << "page " << p << " is blank";
+  }
+  for (const auto& e : fs::directory_iterator(start_)) {
+    const std::string ext = e.path().extension().string();
+    EXPECT_FALSE(ext == ".HDR" || ext == ".hdr") << e.path() << " made by printing";
+  }
+  ASSERT_TRUE(client_.Menu(kMain, "File|Exit").ok());
+  EXPECT_EQ(child_->Wait(20000), 0);
+}
+
+// Window|Arrange with three windows open: each window, frame and all, lies
+// inside the screen, and none covers another.
+TEST_F(ZentrixDisplay, ArrangeKeepsEveryWindowInsideTheScreen) {
+  tqv::testing::WriteFile(start_ / "zentrix.ini", "DEF_FILE_TYPE=2\n");  // COMTRADE files in the open window
+  CopySample("FAULT2");
+  CopySample("FAULT3");
+  StartOnSample();
+  for (const char* name : {"FAULT2.CFG", "FAULT3.CFG"}) {
+    ASSERT_TRUE(client_.Menu(kMain, "File|Open...").ok());
+    ASSERT_TRUE(WaitUntil([&] { return Visible("Open Recording"); }));
+    std::vector<std::string> keys;
+    for (const char* c = name; *c; ++c) keys.push_back(*c == '.' ? "period" : std::string(1, *c));
+    keys.push_back("Return");
+    ASSERT_EQ(KeysToWindow("Open Recording", keys), 0);
+    ASSERT_TRUE(WaitUntil([&] { return !Visible("Open Recording"); })) << name;
+  }
+  auto distWindows = [&] {
+    std::vector<WindowRow> out;
+    auto listed = client_.List(static_cast<DWORD>(child_->pid()));
+    if (!listed.ok()) return out;
+    for (const auto& w : listed.value)
+      if (w.visible && w.caption.rfind("[", 0) == 0) out.push_back(w);
+    return out;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return distWindows().size() == 3; }));
+  int width = 0, height = 0;
+  const std::string geometry = tqv::testing::CommandOutput("xdotool getdisplaygeometry");
+  ASSERT_EQ(std::sscanf(geometry.c_str(), "%d %d", &width, &height), 2) << geometry;
+  // Arranged: one above the other at one left edge (they open cascaded),
+  // each inside the screen, none covering another.
+  auto arranged = [&](const std::vector<WindowRow>& windows, std::string* why) {
+    why->clear();
+    for (size_t i = 0; i < windows.size(); ++i) {
+      const RECT& r = windows[i].rect;
+      const std::string at = windows[i].caption.substr(0, 3) + " at " + std::to_string(r.left) + "," +
+                             std::to_string(r.top) + " - " + std::to_string(r.right) + "," + std::to_string(r.bottom);
+      if (!windows[i].rectKnown) *why += at + ": no answer; ";
+      if (r.left < 0 || r.top < 0 || r.right > width || r.bottom > height)
+        *why += at + " is not inside " + std::to_string(width) + "x" + std::to_string(height) + "; ";
+      if (r.left != windows[0].rect.left) *why += at + " is not at the left edge of the first; ";
+      for (size_t j = i + 1; j < windows.size(); ++j) {
+        const RECT& o = windows[j].rect;
+        if (!(r.bottom <= o.top || o.bottom <= r.top || r.right <= o.left || o.right <= r.left))
+          *why += at + " covers " + windows[j].caption.substr(0, 3) + "; ";
+      }
+    }
+    return why->empty();
+  };
+  ASSERT_TRUE(client_.Menu(kMain, "Window|Arrange").ok());
+  std::vector<WindowRow> after;
+  std::string why;
+  EXPECT_TRUE(WaitUntil([&] {
+    after = distWindows();
+    return after.size() == 3 && arranged(after, &why);
+  })) << why;
   ASSERT_TRUE(client_.Menu(kMain, "File|Exit").ok());
   EXPECT_EQ(child_->Wait(20000), 0);
 }

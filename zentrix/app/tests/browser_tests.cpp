@@ -142,25 +142,50 @@ TEST_F(BrowserTest, DeletingAsksAndRemovesEveryFileOfTheRecording) {
   EXPECT_TRUE(fs::exists(start_ / "OPEN.DAT"));
 }
 
-TEST_F(BrowserTest, ArrangingStacksTheOpenWindows) {
+// Arranging stacks the open windows from the first one's place down, each
+// the same size, in the room the dialog gives (100 x 168 units: more than
+// the screen holds), each whole window (frame and menu bar too) inside the
+// screen and below the one before.
+TEST_F(BrowserTest, ArrangingStacksTheOpenWindowsInsideTheScreen) {
   for (int n = 1; n <= 3; ++n) ASSERT_EQ(Open(n, "REC" + std::to_string(n), SineRecording(100)), 1);
   const long long left = ZXkitGetInt(ZXwinObject(1), DM_Attr::xorigin) - 1;
   const long long top = ZXkitGetInt(ZXwinObject(1), DM_Attr::yorigin) - 1;
-  ASSERT_EQ(TaskWinArrange(100, 300, 3), 1);
+  const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  ASSERT_EQ(TaskWinArrange(100, 168, 3), 1);
+  const long long height = ZXkitGetInt(ZXwinObject(1), DM_Attr::height);
+  EXPECT_GT(height, 30);
+  RECT previous{};
   for (int n = 1; n <= 3; ++n) {
     DM_ID w = ZXwinObject(n);
-    EXPECT_EQ(ZXkitGetInt(w, DM_Attr::height), 99) << n;
+    EXPECT_EQ(ZXkitGetInt(w, DM_Attr::height), height) << n;
     EXPECT_EQ(ZXkitGetInt(w, DM_Attr::width), 98) << n;
     EXPECT_EQ(ZXkitGetInt(w, DM_Attr::xleft), left) << n;
-    EXPECT_EQ(ZXkitGetInt(w, DM_Attr::ytop), top + (n - 1) * 100) << n;
+    if (n == 1) {
+      EXPECT_EQ(ZXkitGetInt(w, DM_Attr::ytop), top);
+    }
+    RECT r{};
+    ASSERT_TRUE(GetWindowRect(WindowOf(w), &r));
+    EXPECT_TRUE(r.left >= screen.left && r.top >= screen.top && r.right <= screen.right && r.bottom <= screen.bottom)
+        << n << ": " << r.left << "," << r.top << " - " << r.right << "," << r.bottom;
+    if (n > 1) {
+      EXPECT_GE(r.top, previous.bottom) << n;
+    }
+    previous = r;
     // RuResizeDist<n> gave the areas the new height.
-    EXPECT_EQ(ZXkitGetInt(ZXwinObject(n, ".GrDiverse"), DM_Attr::ytop), 95) << n;
+    EXPECT_EQ(ZXkitGetInt(ZXwinObject(n, ".GrDiverse"), DM_Attr::ytop), height - 4) << n;
   }
-  // One window alone is one unit lower still.
+  // A room that the screen holds is kept: one window alone ends inside the
+  // 90 units below its top, two units short of them (one unit between
+  // windows, and one more for a window alone).
   ASSERT_EQ(DistWinClose(2), 1);
   ASSERT_EQ(DistWinClose(3), 1);
   ASSERT_EQ(TaskWinArrange(100, 90, 1), 1);
-  EXPECT_EQ(ZXkitGetInt(ZXwinObject(1), DM_Attr::height), 88);
+  RECT one{};
+  ASSERT_TRUE(GetWindowRect(WindowOf(ZXwinObject(1)), &one));
+  const long long unit = ZXkitGetInt(ZXwinObject(1), DM_Attr::realheight) / ZXkitGetInt(ZXwinObject(1), DM_Attr::height);
+  EXPECT_EQ(one.top, top * unit);
+  EXPECT_LE(one.bottom, (top + 88) * unit);
+  EXPECT_GT(one.bottom, (top + 87) * unit);
 }
 
 TEST_F(BrowserTest, AMergeRebuildsTheTargetWindowAndMarksItModified) {

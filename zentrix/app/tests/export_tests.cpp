@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/machine/machine.h"
 #include "platform/testing/test_files.h"
+#include "platform/ui/automation.h"
 #include "zentrix/app/tests/zx_window_fixture.h"
 #include "zentrix/app/zx_export.h"
 #include "zentrix/app/zx_kit.h"
@@ -16,12 +18,14 @@
 #include "zentrix/app/zx_wincmd.h"
 #include "zentrix/records/zx_set.h"
 #include "zentrix/records/zx_settings.h"
+#include "zentrix/records/zx_text.h"
 #include "zentrix/records/zx_time.h"
 
 namespace zxtest {
 namespace {
 
 namespace fs = std::filesystem;
+namespace automation = tqv::ui::automation;
 
 TestRecording TwoSignals(int samples) {
   TestRecording rec = SineRecording(samples);
@@ -215,6 +219,69 @@ TEST_F(ExportTest, TheOptionsDialogReadsAndStoresTheSettings) {
   DM_ID rate = Id("StExportRate");
   EXPECT_EQ(DistWinPresentSampleFreq(1, rate), 0);
   EXPECT_EQ(ZXkitGetText(rate, DM_Attr::text), "1000 Hz");
+}
+
+// Where an export goes: a name that holds a folder writes into that folder
+// (from a drive or the root: that folder; else below the folder shown), a
+// name without an extension gets the export type's, one with an extension
+// keeps it.
+TEST_F(ExportTest, ANameThatHoldsAFolderWritesThereAndAPlainNameGetsTheTypesExtension) {
+  ASSERT_EQ(Open(1, "REC", TwoSignals(3)), 1);
+  const fs::path c = *tqv::machine::DriveRoot('C');
+  fs::create_directories(c / "Records");
+  fs::create_directories(start_ / "sub");
+  const size_t boxes = automation::Transcript().size();
+  struct Case {
+    bool dadisp;
+    std::string name;
+    fs::path written;
+  };
+  for (const Case& e : {Case{false, "C:\\Records\\exp4", c / "Records" / "exp4.TXT"},
+                        Case{true, "C:\\Records\\exp5", c / "Records" / "exp5.DAT"},
+                        Case{false, "values", start_ / "values.TXT"},
+                        Case{true, "dataset", start_ / "dataset.DAT"},
+                        Case{false, "sub\\inner", start_ / "sub" / "inner.TXT"},
+                        Case{false, "kept.csv", start_ / "kept.csv"},
+                        Case{false, (c / "Records" / "native").string(), c / "Records" / "native.TXT"}}) {
+    const long rc = e.dadisp ? DistWinSaveDadisp(1, e.name, Folder())
+                             : DistWinAsciiSaveFile(1, e.name, Folder(), 4, 1, "", "");
+    EXPECT_EQ(rc, 1) << e.name;
+    EXPECT_TRUE(fs::exists(e.written)) << e.name << " -> " << e.written;
+  }
+  EXPECT_EQ(automation::Transcript().size(), boxes) << "no box";
+  EXPECT_FALSE(fs::exists(start_ / "C:\\Records\\exp4"));
+}
+
+// A file that cannot be written is never passed over in silence: a box
+// names the file as given and says why, the callback gives 0 (the export
+// window stays for another name), and nothing is left behind.
+TEST_F(ExportTest, AFileThatCannotBeWrittenIsSaidInABox) {
+  ASSERT_EQ(Open(1, "REC", TwoSignals(3)), 1);
+  fs::create_directories(start_ / "taken");
+  struct Case {
+    bool dadisp;
+    const char* name;
+    std::string shown;   // the file as the box names it
+    std::string reason;  // the text that says why
+  };
+  const std::string folder = Folder();
+  for (const Case& e : {Case{false, "C:\\Missing\\exp4", "C:\\Missing\\exp4.TXT", "The system cannot find the path specified."},
+                        Case{true, "C:\\Missing\\exp4", "C:\\Missing\\exp4.DAT", "The system cannot find the path specified."},
+                        Case{false, "Q:\\exp4", "Q:\\exp4.TXT", "The system cannot find the path specified."},
+                        Case{false, "taken.d", folder + "taken.d", ZXtext("StExportIsFolder")}}) {
+    fs::create_directories(start_ / "taken.d");
+    automation::AnswerMessageBox(IDOK);
+    const long rc = e.dadisp ? DistWinSaveDadisp(1, e.name, folder)
+                             : DistWinAsciiSaveFile(1, e.name, folder, 4, 1, "", "");
+    EXPECT_EQ(rc, 0) << e.name;
+    auto shown = automation::Transcript();
+    ASSERT_FALSE(shown.empty()) << e.name;
+    EXPECT_EQ(shown.back().caption, ZXtext("StOpMessage"));
+    EXPECT_EQ(shown.back().text, ZXformatText(ZXtext("StErrExportFile"), {e.shown, e.reason})) << e.name;
+    EXPECT_FALSE(ZXtext("StErrExportFile").empty());
+  }
+  EXPECT_TRUE(fs::is_directory(start_ / "taken.d"));
+  EXPECT_FALSE(fs::exists(start_ / "exp4.TXT"));
 }
 
 }  // namespace

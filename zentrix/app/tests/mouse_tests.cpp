@@ -182,5 +182,41 @@ TEST_F(MouseTest, ATypedValueIsTakenOnlyWhenCommitted) {
   EXPECT_DOUBLE_EQ(sig->scale, range * 100 / (2 * -12.5));
 }
 
+// The row is painted again whenever its field is drawn over it (each key,
+// the caret): what a person types stays in the field through those paints;
+// Enter takes it, and a text that gives no full scale leaves the one before
+// in the field again.
+TEST_F(MouseTest, WhatIsTypedIntoTheFullScaleFieldStaysThroughThePaintsOfItsRow) {
+  OpenFlat();
+  ZXchannelRow* row = ZXrowFind(1, 0, 1);
+  const ZXdispSignal* sig = ZXsigFind(1, 0, 1);
+  PaintRow(1, 0, 1);
+  const std::string before = ZXkitGetText(row->edit, DM_Attr::content);
+  ASSERT_FALSE(before.empty());
+  const HWND field = WindowOf(row->edit);
+  SetFocus(field);
+  automation::PressKey(field, VK_END);
+  for (size_t i = 0; i < before.size(); ++i) automation::PressKey(field, VK_BACK);
+  automation::Pump();
+  PaintRow(1, 0, 1);
+  EXPECT_EQ(ZXkitGetText(row->edit, DM_Attr::content), "");
+  automation::TypeText(field, "125");
+  automation::Pump();
+  PaintRow(1, 0, 1);
+  EXPECT_EQ(ZXkitGetText(row->edit, DM_Attr::content), "125");
+  automation::PressKey(field, VK_RETURN);
+  automation::Pump();
+  PaintRow(1, 0, 1);
+  EXPECT_EQ(ZXkitGetText(row->edit, DM_Attr::content), "125");
+  EXPECT_DOUBLE_EQ(sig->scaleValue, 125);
+  // Text without a number: the field shows the full scale in force again.
+  for (int i = 0; i < 3; ++i) automation::PressKey(field, VK_BACK);
+  automation::TypeText(field, "x");
+  automation::PressKey(field, VK_RETURN);
+  automation::Pump();
+  PaintRow(1, 0, 1);
+  EXPECT_EQ(ZXkitGetText(row->edit, DM_Attr::content), "125");
+}
+
 }  // namespace
 }  // namespace zxtest
