@@ -68,14 +68,7 @@ int g_terminates = 0;
 
 LRESULT ClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_DDE_ACK) {
-    UINT_PTR lo = 0, hi = 0;
-    UnpackDDElParam(WM_DDE_ACK, lParam, &lo, &hi);
-    FreeDDElParam(WM_DDE_ACK, lParam);
-    if (!g_server) {
-      g_server = reinterpret_cast<HWND>(wParam);
-      GlobalDeleteAtom(static_cast<ATOM>(lo));
-    }
-    if (hi) GlobalDeleteAtom(static_cast<ATOM>(hi));
+    tqv::dde::TakeAck(&g_server, wParam, lParam);
     ++g_acks;
     return 0;
   }

@@ -59,21 +59,23 @@ class DeadClients : public ServerProcess {
   }
 
   // Waits (at most `boundMs`) until no read of a dead client's point has
-  // reached the slave for `quietMs`; true when that happened.
-  bool DeadReadsStop(std::size_t from, int quietMs, int boundMs) {
+  // reached the slave for `quietMs`; how long after the call the last one
+  // came (ms), or -1 when they went on.
+  int DeadReadsStop(std::size_t from, int quietMs, int boundMs) {
     int seen = -1;
-    auto lastChange = Clock::now();
-    for (auto end = Clock::now() + std::chrono::milliseconds(boundMs); Clock::now() < end;) {
+    auto start = Clock::now();
+    auto lastChange = start;
+    for (auto end = start + std::chrono::milliseconds(boundMs); Clock::now() < end;) {
       int now = DeadReads(Transcript("COM1"), from);
       if (now != seen) {
         seen = now;
         lastChange = Clock::now();
       } else if (Clock::now() - lastChange >= std::chrono::milliseconds(quietMs)) {
-        return true;
+        return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(lastChange - start).count());
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    return false;
+    return -1;
   }
 };
 
@@ -103,13 +105,16 @@ TEST_F(DeadClients, ClientsKilledWhileAdvisedAreTerminatedAndLeaveNoPollingAndNo
 
   long baseline = 0;
   std::vector<long> rss;
+  std::vector<int> stopped;  // ms after the kills to the last read for them
   for (int round = 0; round <= kRounds; ++round) {
     std::size_t before = Transcript("COM1").size();
     ASSERT_NO_FATAL_FAILURE(AdviseAndKill(round, kClients));
     ASSERT_GT(DeadReads(Transcript("COM1"), before), 0) << "the dead clients' points were polled";
     std::size_t killed = Transcript("COM1").size();
     // Within a few seconds nothing more is read for them ...
-    ASSERT_TRUE(DeadReadsStop(killed, 2000, 15000)) << "round " << round << ": reads for dead clients go on";
+    int stoppedMs = DeadReadsStop(killed, 2000, 15000);
+    ASSERT_GE(stoppedMs, 0) << "round " << round << ": reads for dead clients go on";
+    stopped.push_back(stoppedMs);
     // ... while the living client's point still is.
     std::size_t quiet = Transcript("COM1").size();
     for (int i = 0; i < 300 && Count(Transcript("COM1").substr(quiet), "R0S2") < 2; ++i)
@@ -121,12 +126,14 @@ TEST_F(DeadClients, ClientsKilledWhileAdvisedAreTerminatedAndLeaveNoPollingAndNo
     // tables); from there it must not grow.
     if (round == 0) baseline = rss.back();
   }
-  std::string figures;
+  std::string figures, stops;
   for (long kb : rss) figures += std::to_string(kb) + " kB ";
+  for (int ms : stopped) stops += std::to_string(ms) + " ms ";
   ASSERT_GT(baseline, 0);
   EXPECT_LE(rss.back(), baseline + baseline / 10) << "resident memory after each round: " << figures;
   RecordProperty("ServerRssKb", figures);
   std::printf("server resident memory after each round: %s\n", figures.c_str());
+  std::printf("last read for the dead clients after the kills: %s\n", stops.c_str());
   // The living client got its values all along.
   EXPECT_TRUE(Has(ReadFile(dir_ / "live.out"), "DATA S.2 2 "));
 }
