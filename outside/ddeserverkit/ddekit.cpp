@@ -310,6 +310,8 @@ void Kit::UpdateActivation(Point& point) {
   }
 }
 
+namespace {
+
 // A message to the client that it could not take (it is gone) carries what
 // is ours again: the packed lParam, the item atom's reference and the data
 // block are let go here.
@@ -319,6 +321,8 @@ void PostToClient(HWND client, HWND self, UINT msg, LPARAM lParam, ATOM item, HG
   if (item) GlobalDeleteAtom(item);
   if (block) GlobalFree(block);
 }
+
+}  // namespace
 
 void Kit::Ack(Conversation& c, UINT ackedMsg, bool positive, LPARAM in, UINT_PTR item) {
   WORD status = positive ? DDE_FACK : 0;
