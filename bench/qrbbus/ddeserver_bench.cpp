@@ -97,14 +97,7 @@ Clock::time_point g_firstValue, g_lastValue, g_firstPlain, g_lastPlain;
 
 LRESULT ClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_DDE_ACK) {
-    UINT_PTR lo = 0, hi = 0;
-    UnpackDDElParam(WM_DDE_ACK, lParam, &lo, &hi);
-    FreeDDElParam(WM_DDE_ACK, lParam);
-    if (!g_server) {
-      g_server = reinterpret_cast<HWND>(wParam);
-      GlobalDeleteAtom(static_cast<ATOM>(lo));
-    }
-    if (hi && hi <= 0xFFFF) GlobalDeleteAtom(static_cast<ATOM>(hi));
+    tqv::dde::TakeAck(&g_server, wParam, lParam);
     return 0;
   }
   if (msg == WM_DDE_DATA) {

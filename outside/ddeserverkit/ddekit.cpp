@@ -17,7 +17,9 @@
 #include "platform/session/atoms.h"
 #include "platform/session/queue.h"
 #include "platform/session/window.h"
+#include "platform/session/window_watch.h"
 #include "platform/text/codepage.h"
+#include "platform/text/hex_digits.h"
 #include "platform/text/letter_case.h"
 #include "platform/text/numbers.h"
 #include "platform/ui/ui.h"
@@ -29,6 +31,9 @@ namespace {
 constexpr short kCfText = 1;
 constexpr const char* kConversationClass = "DdeKitConversation";
 constexpr const char* kStartupClass = "DdeKitStartup";
+// Posted by the session to a conversation's window when its client window
+// is gone (wParam: the client window).
+constexpr UINT kClientGone = WM_APP + 1;
 
 std::string AtomText(ATOM atom) {
   char buffer[256] = {};
@@ -235,6 +240,9 @@ LRESULT Kit::OnInitiate(HWND client, LPARAM lParam) {
   ATOM a = GlobalAddAtomA(name_.c_str());
   ATOM t = GlobalAddAtomA(topicName.c_str());
   SendMessageA(client, WM_DDE_ACK, reinterpret_cast<WPARAM>(self), PackDDElParam(WM_DDE_ACK, a, t));
+  // A client that goes without terminating (its process ended, its window
+  // destroyed) ends the conversation as a terminate would.
+  tqv::session::NotifyWhenWindowGone(client, self, kClientGone);
   return 0;
 }
 
@@ -242,10 +250,15 @@ LRESULT Kit::OnInitiate(HWND client, LPARAM lParam) {
 
 LRESULT Kit::ConversationProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Kit* kit = g_kit;
-  if (!kit || msg < WM_DDE_INITIATE || msg > WM_DDE_EXECUTE) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  bool dde = msg >= WM_DDE_INITIATE && msg <= WM_DDE_EXECUTE;
+  if (!kit || (!dde && msg != kClientGone)) return DefWindowProcA(hwnd, msg, wParam, lParam);
   Conversation* c = nullptr;
   for (auto& each : kit->conversations_)
     if (each->self == hwnd) c = each.get();
+  if (msg == kClientGone) {
+    if (c && reinterpret_cast<HWND>(wParam) == c->client) kit->EndConversation(*c, false);
+    return 0;
+  }
   if (!c) {
     if (msg != WM_DDE_TERMINATE && msg != WM_DDE_INITIATE) FreeDDElParam(msg, lParam);
     return 0;
@@ -297,11 +310,24 @@ void Kit::UpdateActivation(Point& point) {
   }
 }
 
-void Kit::Ack(Conversation& c, UINT ackedMsg, bool positive, LPARAM in, UINT_PTR itemOrHandle) {
+namespace {
+
+// A message to the client that it could not take (it is gone) carries what
+// is ours again: the packed lParam, the item atom's reference and the data
+// block are let go here.
+void PostToClient(HWND client, HWND self, UINT msg, LPARAM lParam, ATOM item, HGLOBAL block) {
+  if (PostMessageA(client, msg, reinterpret_cast<WPARAM>(self), lParam)) return;
+  FreeDDElParam(msg, lParam);
+  if (item) GlobalDeleteAtom(item);
+  if (block) GlobalFree(block);
+}
+
+}  // namespace
+
+void Kit::Ack(Conversation& c, UINT ackedMsg, bool positive, LPARAM in, UINT_PTR item) {
   WORD status = positive ? DDE_FACK : 0;
-  LPARAM out = in ? ReuseDDElParam(in, ackedMsg, WM_DDE_ACK, status, itemOrHandle)
-                  : PackDDElParam(WM_DDE_ACK, status, itemOrHandle);
-  PostMessageA(c.client, WM_DDE_ACK, reinterpret_cast<WPARAM>(c.self), out);
+  LPARAM out = in ? ReuseDDElParam(in, ackedMsg, WM_DDE_ACK, status, item) : PackDDElParam(WM_DDE_ACK, status, item);
+  PostToClient(c.client, c.self, WM_DDE_ACK, out, static_cast<ATOM>(item), nullptr);
 }
 
 void Kit::OnAdvise(Conversation& c, LPARAM lParam) {
@@ -397,6 +423,9 @@ void Kit::OnPoke(Conversation& c, LPARAM lParam) {
     // A text that is not a value of the point's type is refused here: the
     // protocol gets nothing to write.
     std::optional<PTVALUE> parsed = ParseValue(point->ptType, value);
+    if (!parsed)
+      Log(tqv::text::PrintableAscii("Poke of '" + value + "' to " + c.topic->name + "!" + point->item +
+                                    " refused: not a value the point holds"));
     ok = parsed && server_.ProtNewValueForDevice(point->topic->hLogDev, point->hProt, *parsed);
   } else {
     ok = false;
@@ -415,8 +444,11 @@ void Kit::OnExecute(Conversation& c, LPARAM lParam) {
     GlobalUnlock(commands);
   }
   BOOL ok = server_.ProtExecute(c.topic->hLogDev, text.c_str());
-  PostMessageA(c.client, WM_DDE_ACK, reinterpret_cast<WPARAM>(c.self),
-               PackDDElParam(WM_DDE_ACK, ok ? DDE_FACK : 0, reinterpret_cast<UINT_PTR>(commands)));
+  // The command block goes back with the acknowledgement; a client in
+  // another process gets its own back, so ours is let go when the
+  // acknowledgement cannot be posted.
+  LPARAM ack = PackDDElParam(WM_DDE_ACK, ok ? DDE_FACK : 0, reinterpret_cast<UINT_PTR>(commands));
+  PostToClient(c.client, c.self, WM_DDE_ACK, ack, 0, OtherProcess(c.client) ? commands : nullptr);
 }
 
 void Kit::SendData(Conversation& c, Point& point, bool response, bool ackReq, bool deferred) {
@@ -427,10 +459,11 @@ void Kit::SendData(Conversation& c, Point& point, bool response, bool ackReq, bo
     block = tqv::dde::MakeDataBlock(flags, kCfText, text.c_str(), text.size() + 1);
   }
   ATOM item = GlobalAddAtomA(point.item.c_str());
-  PostMessageA(c.client, WM_DDE_DATA, reinterpret_cast<WPARAM>(c.self),
-               PackDDElParam(WM_DDE_DATA, reinterpret_cast<UINT_PTR>(block), item));
-  // A client in another process got a copy; ours stays ours.
-  if (block && OtherProcess(c.client)) GlobalFree(block);
+  // A client in another process gets a copy; ours stays ours.
+  bool copied = OtherProcess(c.client);
+  PostToClient(c.client, c.self, WM_DDE_DATA, PackDDElParam(WM_DDE_DATA, reinterpret_cast<UINT_PTR>(block), item),
+               item, copied ? nullptr : block);
+  if (block && copied) GlobalFree(block);
 }
 
 void Kit::ExpireRequests() {
@@ -475,8 +508,7 @@ void Kit::DbNewValueFromDevice(HDB hDb, PTVALUE value) {
 }
 
 void Kit::EndConversation(Conversation& c, bool answerClient) {
-  if (IsWindow(c.client)) PostMessageA(c.client, WM_DDE_TERMINATE, reinterpret_cast<WPARAM>(c.self), 0);
-  (void)answerClient;
+  if (answerClient && IsWindow(c.client)) PostMessageA(c.client, WM_DDE_TERMINATE, reinterpret_cast<WPARAM>(c.self), 0);
   for (auto& a : c.advises) --a.point->advises;
   for (auto& w : c.waiting) {
     --w.point->waiting;
@@ -551,11 +583,13 @@ std::optional<PTVALUE> Kit::ParseValue(int ptType, std::string_view text) {
       return v;
     }
     case PT_REAL: {
-      // A finite number that a real point can hold (no "inf", "nan" or
-      // overflow to infinity).
+      // A finite number that a real point holds as written (no "inf",
+      // "nan" or overflow to infinity, and no number that single precision
+      // would make another: 16777217 becomes 16777216, 1.00000001 becomes 1).
       std::optional<double> d = tqv::text::ParseDouble(text);
       if (!d || !std::isfinite(*d) || std::fabs(*d) > std::numeric_limits<float>::max()) return std::nullopt;
       v.real = static_cast<float>(*d);
+      if (tqv::text::ParseDouble(tqv::text::FormatFloat(v.real)) != *d) return std::nullopt;
       return v;
     }
     case PT_MESSAGE: return MakeMessageValue(text);

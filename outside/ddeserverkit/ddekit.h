@@ -9,6 +9,11 @@
 // driver name's first 8 characters without regard to case and its topic is
 // allocated by ProtAllocateLogicalDevice (conversations on one topic name
 // share its logical device); each conversation gets a window of its own.
+// A conversation ends with the client's terminate, or when the client's
+// window is gone without one (its process ended however, or the window was
+// destroyed): the session tells the conversation's window so, and the same
+// end runs (advise links and waiting requests go, points no longer wanted
+// are deactivated, the topic is freed with its last conversation).
 // One point per topic and item (without regard to case) is shared by the
 // topic's conversations: it is made on first use (advise, request, poke),
 // active while an advise or a waiting request holds it, deleted when its
@@ -106,8 +111,9 @@ class Kit {
   static std::string FormatValue(int ptType, PTVALUE value);
   // The whole text (blanks around it allowed) must be a value of the type:
   // discrete 0 or 1, an integer of 32 bits in decimal, a finite real that a
-  // real point holds; a message takes any text. nullopt otherwise (a poke of
-  // it is refused).
+  // real point (single precision) holds as written, not rounded to another
+  // number (16777217 or 1.00000001 are refused); a message takes any text.
+  // nullopt otherwise (a poke of it is refused, with a line in the log).
   std::optional<PTVALUE> ParseValue(int ptType, std::string_view text);
 
   // For tests and the status of conversations.
@@ -126,12 +132,14 @@ class Kit {
   void OnRequest(Conversation& c, LPARAM lParam);
   void OnPoke(Conversation& c, LPARAM lParam);
   void OnExecute(Conversation& c, LPARAM lParam);
+  // The end of a conversation; answerClient: the client is told with a
+  // terminate (not when it is gone).
   void EndConversation(Conversation& c, bool answerClient);
   void CloseAll();
   Point* FindOrMakePoint(Topic& topic, const std::string& item);
   void UpdateActivation(Point& point);
   void SendData(Conversation& c, Point& point, bool response, bool ackReq, bool deferred);
-  void Ack(Conversation& c, UINT ackedMsg, bool positive, LPARAM in, UINT_PTR itemOrHandle);
+  void Ack(Conversation& c, UINT ackedMsg, bool positive, LPARAM in, UINT_PTR item);
   void ExpireRequests();
   void MakeStartupScreen();
 

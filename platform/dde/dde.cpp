@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/session/atoms.h"
 #include "platform/session/dde_params.h"
 
 namespace dp = tqv::session::dde;
@@ -43,6 +44,22 @@ bool ReadDataBlock(HGLOBAL block, WORD* flags, short* format, std::string* value
   if (value) value->assign(reinterpret_cast<const char*>(p + 4), n - 4);
   GlobalUnlock(block);
   return true;
+}
+
+WORD TakeAck(HWND* partner, WPARAM wParam, LPARAM lParam) {
+  UINT_PTR lo = 0, hi = 0;
+  UnpackDDElParam(WM_DDE_ACK, lParam, &lo, &hi);
+  FreeDDElParam(WM_DDE_ACK, lParam);
+  if (*partner == nullptr) {
+    *partner = reinterpret_cast<HWND>(wParam);
+    if (lo) GlobalDeleteAtom(static_cast<ATOM>(lo));
+    if (hi) GlobalDeleteAtom(static_cast<ATOM>(hi));
+    return 0;
+  }
+  // Atoms are words; anything larger is an execute's command block.
+  if (hi > 0xFFFF) GlobalFree(reinterpret_cast<HGLOBAL>(hi));
+  else if (hi) GlobalDeleteAtom(static_cast<ATOM>(hi));
+  return static_cast<WORD>(lo);
 }
 
 }  // namespace tqv::dde

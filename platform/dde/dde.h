@@ -60,5 +60,12 @@ namespace tqv::dde {
 HGLOBAL MakeDataBlock(WORD flags, short format, const void* value, std::size_t size);
 // Reads such a block; false when it is shorter than its header.
 bool ReadDataBlock(HGLOBAL block, WORD* flags, short* format, std::string* value);
+// A client takes a WM_DDE_ACK in: the lParam is unpacked and freed, and
+// what it holds is let go: the application and topic atoms of the answer to
+// an initiate (the client has no partner yet: *partner is null, and becomes
+// the answering window), else the item atom, or the command block an
+// execute's acknowledgement hands back. Returns the status word (0 for the
+// answer to an initiate).
+WORD TakeAck(HWND* partner, WPARAM wParam, LPARAM lParam);
 
 }  // namespace tqv::dde

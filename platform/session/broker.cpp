@@ -410,6 +410,57 @@ class Broker {
     windows_.erase(hwnd);
     zorder_.remove(hwnd);
     if (foreground_ == hwnd) foreground_ = 0;
+    EndWatches(hwnd);
+  }
+
+  // Watches of windows (kWatchWindow): the windows to tell, by the window
+  // they watch, and the windows each teller watches, so either end's going
+  // finds them at once.
+  struct Watch {
+    std::uint64_t notify = 0;
+    std::uint32_t message = 0;
+  };
+  void AddWatch(std::uint64_t watched, std::uint64_t notify, std::uint32_t message) {
+    if (windows_.count(watched) == 0) {
+      // Gone already (or never a window): told at once.
+      PostWindowGone(notify, message, watched);
+      return;
+    }
+    std::vector<Watch>& list = watchers_[watched];
+    for (Watch& w : list)
+      if (w.notify == notify && w.message == message) return;
+    list.push_back({notify, message});
+    watching_[notify].push_back(watched);
+  }
+  // A window gone: those that watched it are told, and its own watches end.
+  void EndWatches(std::uint64_t hwnd) {
+    if (auto it = watchers_.find(hwnd); it != watchers_.end()) {
+      std::vector<Watch> told = std::move(it->second);
+      watchers_.erase(it);
+      for (const Watch& w : told) {
+        if (auto m = watching_.find(w.notify); m != watching_.end()) {
+          std::erase(m->second, hwnd);
+          if (m->second.empty()) watching_.erase(m);
+        }
+        PostWindowGone(w.notify, w.message, hwnd);
+      }
+    }
+    if (auto it = watching_.find(hwnd); it != watching_.end()) {
+      for (std::uint64_t watched : it->second) {
+        auto w = watchers_.find(watched);
+        if (w == watchers_.end()) continue;
+        std::erase_if(w->second, [&](const Watch& each) { return each.notify == hwnd; });
+        if (w->second.empty()) watchers_.erase(w);
+      }
+      watching_.erase(it);
+    }
+  }
+  void PostWindowGone(std::uint64_t notify, std::uint32_t message, std::uint64_t gone) {
+    auto rec = windows_.find(notify);
+    if (rec == windows_.end()) return;
+    Writer d(kDeliverPost, 0);
+    d.U64(notify).U32(0).U32(message).U64(gone).U64(0).Str("").U32(0);
+    Write(rec->second.client, d);
   }
 
   // A foreground change to a window of another process: WM_ACTIVATEAPP
@@ -570,6 +621,17 @@ class Broker {
           auto it = windows_.find(h);
           if (it != windows_.end() && it->second.client == cid) RemoveWindow(h);
         }
+        break;
+      }
+      case kWatchWindow: {
+        std::uint64_t watched = r.U64();
+        std::uint64_t notify = r.U64();
+        std::uint32_t message = r.U32();
+        if (r.failed()) return false;
+        // Only a window of the caller's own is told.
+        auto it = windows_.find(notify);
+        if (it == windows_.end() || it->second.client != cid) break;
+        AddWatch(watched, notify, message);
         break;
       }
       case kUpdateWindow: {
@@ -977,6 +1039,8 @@ class Broker {
   std::uint64_t nextClient_ = 1;
   std::map<std::uint64_t, WinRec> windows_;
   std::list<std::uint64_t> zorder_;
+  std::unordered_map<std::uint64_t, std::vector<Watch>> watchers_;         // watched -> who is told
+  std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> watching_;  // teller -> what it watches
   std::uint64_t foreground_ = 0;
   std::uint64_t nextHandle_ = kFirstHandle;
   std::unordered_map<std::uint64_t, std::uint64_t> reserved_;  // handle set aside -> its client

@@ -200,6 +200,10 @@ enum Type : std::uint8_t {
   // kCreateWindow's fields and then a handle set aside for the connection;
   // no reply.
   kCreateReserved = 32,
+  // A window to be told when another one is gone: the watched window, the
+  // caller's window to tell and the message to post it (wParam: the
+  // watched window); no reply.
+  kWatchWindow = 33,
   // broker -> client
   kReply = 100,
   kDeliverPost = 101,

@@ -1,6 +1,6 @@
 #pragma once
-// Hexadecimal digits in text: one digit's value, and "$XX"-style escapes
-// (a mark and two digits standing for one byte).
+// Hexadecimal digits in text: one digit's value, "$XX"-style escapes (a
+// mark and two digits standing for one byte), and text made printable.
 #include <string>
 #include <string_view>
 
@@ -26,6 +26,25 @@ inline std::string DecodeHexEscapes(std::string_view text, char mark) {
       i += 2;
     } else {
       out += text[i];
+    }
+  }
+  return out;
+}
+
+// The text with every byte outside printable ASCII (0x20..0x7E) as "\xhh",
+// so that text from outside cannot begin a line of a log or spoil it.
+inline std::string PrintableAscii(std::string_view text) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c < 0x7F) {
+      out += ch;
+    } else {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
     }
   }
   return out;

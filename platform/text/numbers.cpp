@@ -49,6 +49,12 @@ std::string FormatDouble(double v) {
   return std::string(buf, r.ptr);
 }
 
+std::string FormatFloat(float v) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
 std::string FormatFixed(double v, int decimals) {
   char buf[512];
   auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);

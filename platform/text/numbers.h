@@ -14,6 +14,9 @@ std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // Shortest text that reads back as the same double ("0.1", "1e+20").
 std::string FormatDouble(double v);
+// Shortest text that reads back as the same float ("0.1", "1e-05"):
+// the decimal number a single-precision value stands for.
+std::string FormatFloat(float v);
 // Fixed number of decimals ("%.*f") with '.' as separator.
 std::string FormatFixed(double v, int decimals);
 

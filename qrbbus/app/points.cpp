@@ -5,8 +5,10 @@
 
 #include "platform/log/checked_format.h"
 #include "platform/text/codepage.h"
+#include "platform/text/numbers.h"
 #include "qrbbus/app/engine.h"
 #include "qrbbus/app/item_name.h"
+#include "qrbbus/app/qrb_format.h"
 
 namespace qrbbus {
 namespace {
@@ -227,6 +229,12 @@ BOOL QrbEngine::ProtNewValueForDevice(HLOGDEV hLogDev, HPROT hProt, PTVALUE valu
       if (!known) {
         log_.Log<txt::kUnknownDatatypePoke>(Display::kAlways, portName, station.slave, int(p->channel),
                                             static_cast<int>(p->category), int(p->dataNumber));
+      } else if (p->category != kCategoryDirect && !WriteHoldsValue(v, s.decimals)) {
+        // Never acknowledged when the slave would get another value.
+        std::string asPoked = v.type == 'R' ? tqv::text::FormatFloat(v.real) : "'" + v.text + "'";
+        log_.Log<txt::kValueNotHeldPoke>(Display::kAlways, portName, station.slave, int(p->channel),
+                                         static_cast<int>(p->category), int(p->dataNumber), asPoked,
+                                         EncodeWriteValue(v, s.decimals));
       } else {
         if (v.type != 'M') {
           v.text.clear();

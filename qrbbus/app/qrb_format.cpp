@@ -4,6 +4,7 @@
 
 #include "platform/log/checked_format.h"
 #include "platform/text/hex_digits.h"
+#include "platform/text/numbers.h"
 
 namespace qrbbus {
 namespace {
@@ -18,6 +19,10 @@ bool MustEscape(unsigned char c) {
       return c >= 0x7F;
   }
 }
+
+// The decimal number a real stands for: its shortest form (1234.56, not the
+// float's binary value 1234.56005859375).
+double DecimalOf(float v) { return tqv::text::ParseDouble(tqv::text::FormatFloat(v)).value_or(v); }
 
 std::string Head(int address, char verb, int channel, int category, int first, int count) {
   if (IsShortFormCategory(category)) return FormatChecked(">%d%c%c", address, verb, category);
@@ -62,8 +67,9 @@ std::string EncodeWriteValue(const QrbValue& value, int decimals) {
     case 'I':
       return FormatChecked("%d", value.integer);
     case 'R': {
-      if (decimals < 1) return FormatChecked("%0.f", static_cast<double>(value.real));
-      std::string s = FormatChecked("%0.*f", decimals, static_cast<double>(value.real));
+      const double decimal = DecimalOf(value.real);
+      if (decimals < 1) return FormatChecked("%0.f", decimal);
+      std::string s = FormatChecked("%0.*f", decimals, decimal);
       size_t point = s.find('.');
       if (point != std::string::npos) {
         while (s.size() > point + 1 && s.back() == '0') s.pop_back();
@@ -75,6 +81,18 @@ std::string EncodeWriteValue(const QrbValue& value, int decimals) {
       return EncodeMessageValue(value.text);
     default:
       return {};
+  }
+}
+
+bool WriteHoldsValue(const QrbValue& value, int decimals) {
+  switch (value.type) {
+    case 'R':
+      // Without decimals the format rounds to a whole number.
+      return decimals < 1 || tqv::text::ParseDouble(EncodeWriteValue(value, decimals)) == DecimalOf(value.real);
+    case 'M':
+      return DecodeMessageValue(EncodeMessageValue(value.text)) == value.text;
+    default:
+      return true;
   }
 }
 

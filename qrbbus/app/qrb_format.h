@@ -37,8 +37,16 @@ std::string BuildWriteRequest(int address, int channel, int category, int firstD
 
 // The text of a value to write, by its type: D "%d", I "%ld", R fixed with
 // the decimals (trailing zeros and point removed; "%0.f" below 1), M escaped
-// to at most 80 characters.
+// to at most 80 characters. A real is written from the decimal number it
+// stands for (its shortest form), so 1234.56 goes out as 1234.56 and not
+// as the float's binary value 1234.5601.
 std::string EncodeWriteValue(const QrbValue& value, int decimals);
+// Whether that text carries the value as it is: a real with more decimals
+// than the count, or too small for it (1e-5 with 4 decimals is written 0),
+// or a message longer than its 80 characters hold, does not. Without
+// decimals (a count below 1) the format rounds to a whole number, which is
+// taken as the value's form.
+bool WriteHoldsValue(const QrbValue& value, int decimals);
 
 // Escapes LF, CR, ! " $ & / : < > ? and 0x7F-0xFF as "$hh"; encoding stops
 // once limit or more characters were produced (an escape is written whole).

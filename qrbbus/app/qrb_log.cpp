@@ -4,6 +4,7 @@
 
 #include "platform/log/debug_output.h"
 #include "platform/process/process.h"
+#include "platform/text/hex_digits.h"
 
 namespace qrbbus {
 
@@ -28,7 +29,7 @@ void QrbLog::Emit(int code, std::string_view text) {
 
 void QrbLog::Write(Display display, int code, std::string_view text) {
   if (!Shows(display)) return;
-  std::string line = PrintableLogText(text);
+  std::string line = tqv::text::PrintableAscii(text);
   std::vector<LogLimiter::Summary> due;
   bool trace = display == Display::kSend || display == Display::kReceive;
   bool admitted = trace || limiter_.Admit(line, code, Now(), &due);
@@ -40,23 +41,6 @@ void QrbLog::Flush() {
   std::vector<LogLimiter::Summary> due;
   limiter_.Flush(Now(), &due);
   for (const auto& s : due) Emit(s.code, s.text);
-}
-
-std::string PrintableLogText(std::string_view text) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(text.size());
-  for (char ch : text) {
-    auto c = static_cast<unsigned char>(ch);
-    if (c >= 0x20 && c < 0x7F) {
-      out += ch;
-    } else {
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
-    }
-  }
-  return out;
 }
 
 void Debug(std::string_view line) { tqv::log::OutputDebug(line); }

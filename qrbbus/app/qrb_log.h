@@ -78,9 +78,6 @@ class QrbLog {
   LogLimiter limiter_;
 };
 
-// The text with every byte outside printable ASCII (0x20..0x7E) as "\xhh".
-std::string PrintableLogText(std::string_view text);
-
 // A debug line to the debugger output.
 void Debug(std::string_view line);
 

@@ -43,6 +43,7 @@ TEST(DdeKitValues, TextFormsRoundTripByPointType) {
       {PT_INTEGER, "-42", "-42"}, {PT_INTEGER, "2147483647", "2147483647"}, {PT_INTEGER, "+7", "7"},
       {PT_INTEGER, "-2147483648", "-2147483648"}, {PT_INTEGER, " 12\t", "12"},
       {PT_REAL, "1.5", "1.5"},  {PT_REAL, "-0.125", "-0.125"},  {PT_REAL, "123456.7", "123456.7"},
+      {PT_REAL, "0.1", "0.1"},  {PT_REAL, "1e-5", "1e-05"},      {PT_REAL, "0.100", "0.1"},
       {PT_MESSAGE, "Line A", "Line A"}, {PT_MESSAGE, "", ""},
   };
   for (const Case& c : cases) {
@@ -72,6 +73,9 @@ TEST(DdeKitValues, TextsThatAreNotAWholeValueOfThePointsTypeAreRefused) {
       {PT_REAL, "-1e999"},         {PT_REAL, "1e39"},          {PT_REAL, "nan"},
       {PT_REAL, "inf"},            {PT_REAL, "-infinity"},     {PT_REAL, "1,5"},
       {PT_REAL, "12abc"},          {PT_REAL, "1.5.2"},
+      // More than single precision holds: the point would get another number.
+      {PT_REAL, "16777217"},       {PT_REAL, "1.00000001"},    {PT_REAL, "0.30000001"},
+      {PT_REAL, "1.5e-45"},
       {PT_DISCRETE, "abc"},        {PT_DISCRETE, ""},          {PT_DISCRETE, "2"},
       {PT_DISCRETE, "-1"},         {PT_DISCRETE, "1abc"},      {PT_DISCRETE, "nan"},
   };
@@ -80,6 +84,9 @@ TEST(DdeKitValues, TextsThatAreNotAWholeValueOfThePointsTypeAreRefused) {
   ASSERT_TRUE(kit.ParseValue(PT_REAL, "1.5e2"));
   EXPECT_FLOAT_EQ(kit.ParseValue(PT_REAL, "1.5e2")->real, 150.0f);
   EXPECT_FLOAT_EQ(kit.ParseValue(PT_REAL, "12")->real, 12.0f);
+  // Every number single precision holds as written is taken.
+  EXPECT_EQ(kit.ParseValue(PT_REAL, "16777216")->real, 16777216.0f);
+  EXPECT_EQ(kit.ParseValue(PT_REAL, "1.0000001")->real, 1.0000001f);
 }
 
 // The log file is bounded: past its limit it becomes the older file and a

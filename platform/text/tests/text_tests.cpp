@@ -60,6 +60,11 @@ TEST(Codepage, EachCaseMappingTakesItsOwnLetters) {
 
 TEST(Numbers, FormattingIsLocaleIndependent) {
   EXPECT_EQ(FormatDouble(0.1), "0.1");
+  // A float's shortest text names the decimal it stands for, not its binary value.
+  EXPECT_EQ(FormatFloat(0.1f), "0.1");
+  EXPECT_EQ(FormatFloat(1234.56f), "1234.56");
+  EXPECT_EQ(FormatFloat(16777217.0f), "16777216");
+  EXPECT_EQ(FormatFloat(1e-5f), "1e-05");
   EXPECT_EQ(FormatFixed(2.5, 3), "2.500");
   EXPECT_EQ(FormatFixed(-0.125, 2), "-0.12");
   EXPECT_EQ(Format("%s=%d", "x", 42), "x=42");

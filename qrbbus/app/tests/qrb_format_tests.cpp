@@ -95,9 +95,33 @@ TEST(QrbRequests, WriteValuesByType) {
       {Real(12.0f), 3, "12"},     {Real(3.1f), 4, "3.1"},  {Real(3.14159f), 4, "3.1416"},
       {Real(3.14159f), 3, "3.142"}, {Real(2.5f), 0, "2"},  {Real(3.5f), -1, "4"},
       {Real(100.0f), 1, "100"},   {Real(-0.25f), 2, "-0.25"},
+      // The decimal a real stands for, not its binary value (1234.5600586).
+      {Real(1234.56f), 4, "1234.56"}, {Real(0.1f), 4, "0.1"}, {Real(1e-5f), 4, "0"},
       {Text("A:B"), 4, "A$3AB"},
   };
   for (const auto& c : cases) EXPECT_EQ(EncodeWriteValue(c.value, c.decimals), c.text) << c.text;
+}
+
+// A write carries its value as it is, or the poke is refused; only without
+// decimals does the format round (to a whole number).
+TEST(QrbRequests, WhetherAWriteCarriesItsValueAsItIs) {
+  struct Case {
+    QrbValue value;
+    int decimals;
+    bool held;
+  } cases[] = {
+      {Real(1e-5f), 4, false},     {Real(0.00005f), 4, false}, {Real(3.14159f), 4, false},
+      {Real(0.0001f), 4, true},    {Real(12.3456f), 4, true},  {Real(3.14159f), 5, true},
+      {Real(1234.56f), 4, true},   {Real(16777216.0f), 4, true}, {Real(-0.0025f), 4, true},
+      {Real(3.1f), 1, true},       {Real(3.14f), 1, false},    {Real(2.5f), 0, true},
+      {Real(1e-5f), 0, true},      {Real(7.4f), -1, true},     {Int(2147483647), 4, true},
+      {Int(1, 'D'), 0, true},      {Text(std::string(80, 'y')), 4, true},
+      {Text(std::string(81, 'x')), 4, false}, {Text(std::string(79, 'z') + ":"), 4, true},
+      {Text(std::string(80, 'z') + ":"), 4, false}, {Text(""), 4, true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(WriteHoldsValue(c.value, c.decimals), c.held)
+        << c.value.type << " " << EncodeWriteValue(c.value, c.decimals) << " with " << c.decimals;
 }
 
 TEST(QrbRequests, MessageEscapesAndTheirLimit) {

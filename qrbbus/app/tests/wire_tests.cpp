@@ -117,8 +117,9 @@ TEST_F(WireTest, NakCodeEightDropsOneDecimalAndResendsAtOnce) {
   HPROT p = Advise(topic_, "SR.1", &h);
   RunFor(50);
   ClearWire();
+  // A value the 4 decimals hold; the slave's NAK 8 makes it rounded to 3.
   PTVALUE v{};
-  v.real = 3.14159f;
+  v.real = 3.1416f;
   ASSERT_EQ(engine_->ProtNewValueForDevice(topic_, p, v), 1);
   RunFor(100);
   auto wire = Wire();

@@ -90,6 +90,12 @@ class Child {
     return ended_ ? code_ : -1;
   }
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+  // Kills it with the signal (SIGKILL: no chance to say goodbye) and reaps it.
+  void Kill(int signal) {
+    if (pid_ > 0 && !ended_) kill(pid_, signal);
+    Wait(10000);
+  }
 
  private:
   pid_t pid_ = -1;
