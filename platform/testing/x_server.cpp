@@ -86,7 +86,10 @@ bool StartXvfb(XServer* server, std::string* why) {
     return false;
   }
   std::string number;
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  // Xvfb compiles its keymap as it starts: seconds on a busy machine (12-14 s
+  // seen with the load at 70), so the wait is generous; a display test that
+  // skips checks nothing.
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < until) {
     pollfd p{fds[0], POLLIN, 0};
     if (poll(&p, 1, 200) <= 0) continue;
