@@ -31,7 +31,7 @@ class CommunicationSetupDialog : public ModalDialog {
   void OnProtocolChanged();
   void OnConnectionChanged();
   void OnConfigure();
-  // Ctrl+D anywhere in the dialog: the developer setup (not with access right 0).
+  // Ctrl+D anywhere in the dialog: the developer setup (with any access right).
   BOOL PreTranslate(MSG* msg);
 
   CommSettings& settings_;

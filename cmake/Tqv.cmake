@@ -83,6 +83,39 @@ function(tqv_program name)
   endif()
 endfunction()
 
+# tqv_test_program(NAME SOURCES ... DEPS ...): a program that only tests
+# and benchmarks start (a test double, the second process of a test), in
+# build/tests beside the tests (tqv::testing::TestProgramsDir()), so that
+# build/bin holds only the suite's programs. Without tests and benchmarks an
+# empty stand-in target, so that folders may name it.
+function(tqv_test_program name)
+  if(NOT TQV_BUILD_TESTS AND NOT TQV_BUILD_BENCH)
+    add_custom_target(${name})
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  tqv_program(${name} SOURCES ${A_SOURCES} DEPS ${A_DEPS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+  # What an earlier tree built into build/bin goes.
+  file(REMOVE ${PROJECT_BINARY_DIR}/bin/${name})
+endfunction()
+
+# tqv_test_library(NAME FILE_NAME SOURCES ... DEPS ...): a shared library
+# that only tests load (an in-process test double), named FILE_NAME, in
+# build/tests as tqv_test_program's programs.
+function(tqv_test_library name file_name)
+  if(NOT TQV_BUILD_TESTS AND NOT TQV_BUILD_BENCH)
+    add_custom_target(${name})
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  tqv_library(${name} SHARED SOURCES ${A_SOURCES} DEPS ${A_DEPS})
+  get_filename_component(stem ${file_name} NAME_WE)
+  set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${stem}
+    LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+  file(REMOVE ${PROJECT_BINARY_DIR}/bin/${file_name})
+endfunction()
+
 # tqv_test(NAME LABELS label... SOURCES ... DEPS ...)
 # A GoogleTest program; every test in it carries the given CTest labels
 # (the folder's label first, "integration" for tests that start processes).

@@ -28,7 +28,7 @@ class HexmireTest : public WindowTest {
     Write("Hexmire.ini", "[FAKE]\r\nPath=C:\\Program Files\\Hex mire\\FAKE zones\r\n[OTHER]\r\nPath=\r\n");
     // Sections 210, 221, 210; a definition with its own value is never asked for.
     Write("FAKE.ini", "[210]\r\n2101=Line length\r\nExtra=Other\t5\r\n[221]\r\n22101=Reach\r\n[210]\r\n2102=Line angle\r\n");
-    std::filesystem::copy_file(tqv::testing::BuildBin() / "HexmireDouble", folder_ / "Hexmire",
+    std::filesystem::copy_file(tqv::testing::TestProgramsDir() / "HexmireDouble", folder_ / "Hexmire",
                                std::filesystem::copy_options::overwrite_existing);
   }
   void Write(const char* name, const std::string& text) { ASSERT_TRUE(tqv::fs::WriteFileAtomic((folder_ / name).string(), text)); }

@@ -66,7 +66,7 @@ TEST_F(ModuleOperationsTest, TheDialogOpensTheTextServerAndMakesThePrintServer) 
 }
 
 TEST_F(ModuleOperationsTest, WithoutAPrintServerTheDialogShowsOneBoxAndGoesOn) {
-  tqv::com::UnregisterServerClass(InkwellDoubleRegistration(tqv::testing::BuildBin()));
+  tqv::com::UnregisterServerClass(InkwellDoubleRegistration(tqv::testing::TestProgramsDir()));
   automation::AnswerMessageBox(IDOK);
   Dialog();
   EXPECT_EQ(Boxes(), std::vector<std::string>{"Error|Could not get print server interface."});

@@ -401,7 +401,7 @@ class ClientTest : public ::testing::Test {
     CReg module;
     ASSERT_EQ(module.Create(std::string(kModulesKey) + "\\Fake"), 0);
     module.SetString(tqv::com::GuidToString(kClsidFakeModule), "ServerCLSID");
-    ASSERT_EQ(RegisterInkwellDouble(tqv::testing::BuildBin()), S_OK);
+    ASSERT_EQ(RegisterInkwellDouble(tqv::testing::TestProgramsDir()), S_OK);
 
     text_ = ComPtr<FakeTextServer>::Adopt(New<FakeTextServer>());
     textCookie_ = Register<FakeTextServer>(CLSID_LanguageServer, text_.Get());

@@ -53,7 +53,7 @@ BENCHMARK(BM_BlockseekRun)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTim
 bool SetUpWorld(const std::filesystem::path& bin) {
   g = new World;
   if (FAILED(CoInitialize(nullptr))) return false;
-  if (FAILED(tqv::com::RegisterServerClass(qmt::ClientClassRegistration((bin / "qmtclient-fake").string()))))
+  if (FAILED(tqv::com::RegisterServerClass(qmt::ClientClassRegistration((bin.parent_path() / "tests" / "qmtclient-fake").string()))))
     return false;
   const auto c = g->machine.work().parent_path() / "c";
   tqv::testing::WriteFile(c / "qmtclient-fake" / "control.ini", "[FBs]\nList=FB1;FB2\n");

@@ -50,7 +50,7 @@ World* g = nullptr;
 void SetUpWorld() {
   g = new World;
   tqv::com::RegisterServerClass(linkpane::LinkpaneRegistration((BinDir() / linkpane::kServerProgramName).string()));
-  const std::string server = (BinDir() / "tqv-local-server-test").string();
+  const std::string server = (BinDir().parent_path() / "tests" / "tqv-local-server-test").string();
   HKEY key = nullptr;
   const std::string sub = "CLSID\\" + tqv::com::GuidToString(CLSID_LocalTest) + "\\LocalServer32";
   RegCreateKeyExA(HKEY_CLASSES_ROOT, sub.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);

@@ -156,7 +156,7 @@ BENCHMARK(BM_CachedFunctionBlocks)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmar
 
 bool SetUpWorld(const std::filesystem::path& bin, const char* self) {
   g = new World;
-  if (FAILED(tqv::com::RegisterServerClass(qmt::ClientClassRegistration((bin / "qmtclient-fake").string()))))
+  if (FAILED(tqv::com::RegisterServerClass(qmt::ClientClassRegistration((bin.parent_path() / "tests" / "qmtclient-fake").string()))))
     return false;
   CReg base;
   base.Create("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\QmtBase");

@@ -247,7 +247,7 @@ void PostRound(HWND to, int n) {
 
 void SetUpWorld() {
   g = new World;
-  std::string server = (BinDir() / "tqv-local-server-test").string();
+  std::string server = (BinDir().parent_path() / "tests" / "tqv-local-server-test").string();
   HKEY key = nullptr;
   std::string sub = "CLSID\\" + GuidToString(CLSID_LocalTest) + "\\LocalServer32";
   RegCreateKeyExA(HKEY_CLASSES_ROOT, sub.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
@@ -260,7 +260,7 @@ void SetUpWorld() {
   Object<DispatchImpl<ILocalTest>>::Create<InProcess>(nullptr, IID_ILocalTest, g->local.PutVoid());
   g->big = MakeBigStorage();
   // A peer process with a window, and a window of ours for its answers.
-  std::string peer = (BinDir() / "tqv-session-peer").string();
+  std::string peer = (BinDir().parent_path() / "tests" / "tqv-session-peer").string();
   char* argv[] = {peer.data(), const_cast<char*>("serve"), const_cast<char*>("Bench Peer"), nullptr};
   posix_spawn(&g->peer, argv[0], nullptr, nullptr, argv, environ);
   for (int i = 0; i < 500 && g->peerWindow == nullptr; ++i) {

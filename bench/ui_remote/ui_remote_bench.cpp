@@ -65,7 +65,7 @@ DialogTemplate EditDialog() {
 
 bool SetUpWorld() {
   g = new World;
-  std::string helper = (BinDir() / "tqv-ui-remote-helper").string();
+  std::string helper = (BinDir().parent_path() / "tests" / "tqv-ui-remote-helper").string();
   char* argv[] = {helper.data(), nullptr};
   if (posix_spawn(&g->helper, argv[0], nullptr, nullptr, argv, environ) != 0) return false;
   Client client;

@@ -33,7 +33,7 @@ class BlockseekTest : public QmtStartTest {
  protected:
   void SetUp() override {
     ASSERT_EQ(tqv::com::RegisterServerClass(
-                  qmt::ClientClassRegistration((tqv::testing::BuildBin() / "qmtclient-fake").string())),
+                  qmt::ClientClassRegistration((tqv::testing::TestProgramsDir() / "qmtclient-fake").string())),
               S_OK);
     ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
   }

@@ -13,8 +13,17 @@
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/print/print.h"
+#include "platform/process/usage.h"
+
+namespace {
+constexpr char kUsage[] =
+    "usage: hexmire-handover --model FILE [--printer]\n"
+    "Writes the hand-over file QMTparam.ini of the sample terminal into the machine's Hexmire folder;\n"
+    "--printer also installs a PDF printer as the default when the machine has none.\n";
+}  // namespace
 
 int main(int argc, char** argv) {
+  if (tqv::process::AnswerHelpRequest(argc, argv, kUsage)) return 0;
   std::string model;
   bool printer = false;
   for (int i = 1; i < argc; ++i) {
@@ -22,12 +31,12 @@ int main(int argc, char** argv) {
     if (a == "--model" && i + 1 < argc) model = argv[++i];
     else if (a == "--printer") printer = true;
     else {
-      std::fprintf(stderr, "usage: hexmire-handover --model FILE [--printer]\n");
+      std::fputs(kUsage, stderr);
       return 2;
     }
   }
   if (model.empty()) {
-    std::fprintf(stderr, "usage: hexmire-handover --model FILE [--printer]\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   hexmire::CRegReader key;

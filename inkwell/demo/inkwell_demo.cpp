@@ -20,6 +20,7 @@
 #include "platform/com/error_info.h"
 #include "platform/fs/path.h"
 #include "platform/print/print.h"
+#include "platform/process/usage.h"
 #include "platform/text/codepage.h"
 
 namespace {
@@ -53,7 +54,19 @@ std::string NativeOf(const std::string& path) {
 
 }  // namespace
 
+constexpr char kUsage[] =
+    "usage: inkwell-demo [instance id] [print file]\n"
+    "Prints the instance (default Demo1) of the sample module through the print server on the default\n"
+    "printer and into the print file (default C:\\Temp\\<id> parameters.txt); prints \"pdf: <path>\"\n"
+    "and \"file: <path>\" for what it made.\n";
+
 int main(int argc, char** argv) {
+  if (tqv::process::AnswerHelpRequest(argc, argv, kUsage)) return 0;
+  // An option is no instance id: refused before anything is made.
+  if (argc > 3 || (argc > 1 && argv[1][0] == '-')) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
   const std::string id = argc > 1 ? argv[1] : "Demo1";
   const std::string file = argc > 2 ? argv[2] : "C:\\Temp\\" + id + " parameters.txt";
   if (FAILED(CoInitialize(nullptr))) return 3;

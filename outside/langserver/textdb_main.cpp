@@ -8,8 +8,16 @@
 
 #include "outside/langserver/text_database.h"
 #include "platform/fs/files.h"
+#include "platform/process/usage.h"
+
+namespace {
+constexpr char kUsage[] =
+    "usage: tqv-textdb --out <database> <code>=<name>=<text folder or file> ...\n"
+    "Builds the text database of the resource text server; the first language is the default one.\n";
+}  // namespace
 
 int main(int argc, char** argv) {
+  if (tqv::process::AnswerHelpRequest(argc, argv, kUsage)) return 0;
   std::string out;
   std::vector<tqv::langserver::LanguageTexts> languages;
   bool ok = true;
@@ -21,7 +29,7 @@ int main(int argc, char** argv) {
     std::string spec = argv[i];
     auto a = spec.find('='), b = a == std::string::npos ? a : spec.find('=', a + 1);
     if (b == std::string::npos || a == 0) {
-      std::fprintf(stderr, "usage: tqv-textdb --out <database> <code>=<name>=<text folder or file> ...\n");
+      std::fputs(kUsage, stderr);
       return 2;
     }
     std::string folder = spec.substr(b + 1);

@@ -9,20 +9,26 @@
 #include "outside/vkx700-module/model_text.h"
 #include "outside/vkx700-module/module_folder.h"
 #include "platform/fs/files.h"
+#include "platform/process/usage.h"
 #include "platform/text/numbers.h"
 
 namespace {
 
+constexpr char kUsage[] =
+    "usage: vkx700-gen --model <description> --name <module> --out <folder>\n"
+    "       vkx700-gen --synthetic <parameters> --name <module> --out <folder>\n"
+    "Builds the folder of a relay parameter module from a model description or with a number of\n"
+    "made-up parameters.\n";
+
 int Usage() {
-  std::fprintf(stderr,
-               "usage: vkx700-gen --model <description> --name <module> --out <folder>\n"
-               "       vkx700-gen --synthetic <parameters> --name <module> --out <folder>\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (tqv::process::AnswerHelpRequest(argc, argv, kUsage)) return 0;
   std::string model, name, out;
   long synthetic = 0;
   for (int i = 1; i < argc; ++i) {

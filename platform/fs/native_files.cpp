@@ -2,7 +2,6 @@
 #include "platform/fs/native_files.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -28,13 +27,6 @@ EntryKind KindOfMode(mode_t mode) {
   return EntryKind::kOther;
 }
 
-// Closes a descriptor when it goes.
-struct Descriptor {
-  int fd;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 }  // namespace
 
@@ -109,52 +101,19 @@ std::optional<std::int64_t> LastWriteTime(std::string_view nativePath) {
   return std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
-bool MakeHardLink(std::string_view existing, std::string_view link) {
-  if (::link(std::string(existing).c_str(), std::string(link).c_str()) == 0) return true;
-  SetErrno(errno);
-  return false;
-}
-
-bool CopyFileOver(std::string_view from, std::string_view to) {
-  Descriptor in{::open(std::string(from).c_str(), O_RDONLY | O_CLOEXEC)};
+std::optional<FileStamp> StampOf(std::string_view nativePath) {
   struct stat st;
-  if (in.fd < 0 || ::fstat(in.fd, &st) != 0) {
+  if (!StatOf(nativePath, st)) {
     SetErrno(errno);
-    return false;
+    return std::nullopt;
   }
-  if (!S_ISREG(st.st_mode)) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return false;
-  }
-  Descriptor out{::open(std::string(to).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 07777)};
-  if (out.fd < 0) {
-    SetErrno(errno);
-    return false;
-  }
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(in.fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      SetErrno(errno);
-      return false;
-    }
-    for (ssize_t done = 0; done < n;) {
-      const ssize_t w = ::write(out.fd, buffer + done, size_t(n - done));
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        SetErrno(errno);
-        return false;
-      }
-      done += w;
-    }
-  }
-  if (::fchmod(out.fd, st.st_mode & 07777) != 0) {
-    SetErrno(errno);
-    return false;
-  }
-  return true;
+  FileStamp stamp;
+  stamp.device = st.st_dev;
+  stamp.inode = st.st_ino;
+  stamp.size = static_cast<std::uint64_t>(st.st_size);
+  stamp.writeNs = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  stamp.changeNs = std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  return stamp;
 }
 
 namespace {

@@ -47,14 +47,34 @@ std::string TempFolder();
 // 1970 (links followed); nullopt when it cannot be read.
 std::optional<std::int64_t> LastWriteTime(std::string_view nativePath);
 
-// Gives the file `existing` the further name `link` (a hard link; both on
-// one file system). False with GetLastError set when it cannot (a file
-// already named `link` is left as it is).
-bool MakeHardLink(std::string_view existing, std::string_view link);
+// What tells one state of a file from another without reading it: which
+// file it is, its size, and when its bytes and its entry last changed (the
+// entry's time follows every write and cannot be set back by a program).
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t writeNs = 0;   // nanoseconds since 1970
+  std::int64_t changeNs = 0;  // nanoseconds since 1970
+  bool operator==(const FileStamp&) const = default;
+};
+// Links followed; nullopt with GetLastError set when it cannot be read.
+std::optional<FileStamp> StampOf(std::string_view nativePath);
 
-// Copies the bytes and mode of a file to `to`, replacing a file there in
-// place. False with GetLastError set when it cannot.
-bool CopyFileOver(std::string_view from, std::string_view to);
+// A 64-bit digest of a file's bytes and length, to tell whether a file's
+// content changed (made to tell files apart, not to withstand a forger: no
+// cryptographic hash). nullopt with GetLastError set when it cannot be read.
+std::optional<std::uint64_t> ContentDigest(std::string_view nativePath);
+
+// Gives `to` a file of its own with the bytes, mode (less write rights for
+// others) and times of the file `from` (links followed): a clone that shares
+// the source's blocks copy-on-write where the file system offers one, else a
+// copy made in the kernel; never a hard or symbolic link, so that a later
+// write into either file leaves the other as it was. Written beside `to`
+// ("<name>.tmp-<pid>-XXXXXX") and renamed over it: `to` is the old file or
+// the new one whole, and a file or link there is replaced, never written
+// through. Not flushed to disk. False with GetLastError set (`to` untouched).
+bool PlacePrivateCopy(std::string_view from, std::string_view to);
 
 // One entry of a folder listing.
 struct FolderEntry {

@@ -41,6 +41,8 @@ std::filesystem::path BuildBin() {
   return b ? std::filesystem::path(b) : std::filesystem::path("build/bin");
 }
 
+std::filesystem::path TestProgramsDir() { return BuildBin().parent_path() / "tests"; }
+
 std::filesystem::path SourceDir() {
   const char* s = std::getenv("TQV_SOURCE_DIR");
   return s ? std::filesystem::path(s) : std::filesystem::current_path();

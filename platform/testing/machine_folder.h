@@ -29,6 +29,9 @@ class FreshMachine {
 
 // Folder of the built programs (build/bin), from TQV_BUILD_BIN set by CTest.
 std::filesystem::path BuildBin();
+// Folder of the test programs and test doubles that only tests start
+// (build/tests, beside build/bin; tqv_test_program in cmake/Tqv.cmake).
+std::filesystem::path TestProgramsDir();
 // Source tree root, from TQV_SOURCE_DIR set by CTest.
 std::filesystem::path SourceDir();
 

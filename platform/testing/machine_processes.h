@@ -1,8 +1,9 @@
 #pragma once
-// The running processes of a test's machine that were started from one of
-// the built programs (their executable is BuildBin()/name and their
+// The running processes of a test's machine: those started from one of the
+// built programs (their executable is BuildBin()/name and their
 // TQV_MACHINE names the machine's folder), for tests that wait for a
-// server to end. Header only: the test links tqv_process.
+// server to end, or all of them, for tests that leave none behind. Header
+// only: the test links tqv_process.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,17 +17,27 @@
 
 namespace tqv::testing {
 
+// True when the process's environment names the machine's folder.
+inline bool RunsOnMachine(DWORD pid, const std::filesystem::path& machineRoot) {
+  std::ifstream env("/proc/" + std::to_string(pid) + "/environ");
+  std::stringstream all;
+  all << env.rdbuf();
+  return all.str().find("TQV_MACHINE=" + machineRoot.string() + '\0') != std::string::npos;
+}
+
 inline std::vector<DWORD> MachineProcesses(const std::filesystem::path& machineRoot, const char* programName) {
   const auto program = std::filesystem::weakly_canonical(BuildBin() / programName);
-  const std::string mark = "TQV_MACHINE=" + machineRoot.string() + '\0';
   std::vector<DWORD> out;
-  for (const auto& p : tqv::process::ListProcesses()) {
-    if (std::filesystem::path(p.nativePath) != program) continue;
-    std::ifstream env("/proc/" + std::to_string(p.pid) + "/environ");
-    std::stringstream all;
-    all << env.rdbuf();
-    if (all.str().find(mark) != std::string::npos) out.push_back(p.pid);
-  }
+  for (const auto& p : tqv::process::ListProcesses())
+    if (std::filesystem::path(p.nativePath) == program && RunsOnMachine(p.pid, machineRoot)) out.push_back(p.pid);
+  return out;
+}
+
+// Every running process of the machine, whatever its program (this one aside).
+inline std::vector<tqv::process::ProcessEntry> AllMachineProcesses(const std::filesystem::path& machineRoot) {
+  std::vector<tqv::process::ProcessEntry> out;
+  for (const auto& p : tqv::process::ListProcesses())
+    if (p.pid != GetCurrentProcessId() && RunsOnMachine(p.pid, machineRoot)) out.push_back(p);
   return out;
 }
 

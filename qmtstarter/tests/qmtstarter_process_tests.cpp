@@ -33,7 +33,9 @@ class QmtStarterTest : public QmtStartTest {
  protected:
   void SetUp() override {
     const auto bin = tqv::testing::BuildBin();
-    ASSERT_EQ(tqv::com::RegisterServerClass(qmt::ClientClassRegistration((bin / "qmtclient-fake").string())), S_OK);
+    ASSERT_EQ(tqv::com::RegisterServerClass(
+                  qmt::ClientClassRegistration((tqv::testing::TestProgramsDir() / "qmtclient-fake").string())),
+              S_OK);
     ASSERT_EQ(tqv::com::RegisterServerClass(tqv::trimora::UpdateInstanceRegistration((bin / "UpdateQMTInstance").string())),
               S_OK);
     ASSERT_EQ(tqv::com::RegisterServerClass(tqv::trimora::ReleaseRegistration((bin / "TrimoraRelease").string())), S_OK);

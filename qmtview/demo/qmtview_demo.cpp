@@ -11,6 +11,7 @@
 #include "platform/com/activation.h"
 #include "platform/com/apartment.h"
 #include "platform/com/error_info.h"
+#include "platform/process/usage.h"
 #include "platform/text/codepage.h"
 #include "platform/ui/automation.h"
 #include "platform/ui/snapshot.h"
@@ -146,11 +147,16 @@ int Run(const Options& o) {
 
 }  // namespace
 
+constexpr char kUsage[] =
+    "usage: qmtview-demo [--instance ID] [--element ID] [--group N] [--rows-png FILE] [--list-png FILE]\n"
+    "Hosts the parameter view control on an instance of the sample module, prints what the control\n"
+    "reports and saves PNG snapshots of an element's rows and of a node's children list.\n";
+
 int main(int argc, char** argv) {
+  if (tqv::process::AnswerHelpRequest(argc, argv, kUsage)) return 0;
   Options o;
   if (!ParseOptions(argc, argv, o)) {
-    std::fprintf(
-        stderr, "usage: qmtview-demo [--instance ID] [--element ID] [--group N] [--rows-png FILE] [--list-png FILE]\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   if (FAILED(CoInitialize(nullptr))) return 3;

@@ -16,17 +16,27 @@
 #include <string>
 #include <thread>
 
+#include "platform/process/usage.h"
 #include "platform/testing/child_process.h"
 #include "platform/testing/info_file.h"
 #include "platform/testing/line_thread.h"
 #include "tools/modemsim/modem_line.h"
 
+namespace {
+constexpr char kUsage[] =
+    "usage: tqv-modemsim [--config FILE] [--info FILE] [--events FILE] [--device PATH]\n"
+    "The simulated Hayes modem: answers AT commands on a pseudo-terminal of its own (or the terminal\n"
+    "PATH), dials by the number table of FILE and of script lines on standard input, writes\n"
+    "\"device=...\" to the info file and its events to the events file; ends on SIGTERM or SIGINT.\n";
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (tqv::process::AnswerHelpRequest(argc, argv, kUsage)) return 0;
   std::string config, info, events, device;
   for (int i = 1; i < argc; i += 2) {
     std::string a = argv[i];
     if (i + 1 >= argc) {
-      std::cerr << "tqv-modemsim: " << a << " wants a value\n";
+      std::cerr << "tqv-modemsim: " << a << " wants a value\n" << kUsage;
       return 2;
     }
     if (a == "--config") config = argv[i + 1];
@@ -34,7 +44,7 @@ int main(int argc, char** argv) {
     else if (a == "--events") events = argv[i + 1];
     else if (a == "--device") device = argv[i + 1];
     else {
-      std::cerr << "tqv-modemsim: unknown argument " << a << "\n";
+      std::cerr << "tqv-modemsim: unknown argument " << a << "\n" << kUsage;
       return 2;
     }
   }

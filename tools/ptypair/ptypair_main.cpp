@@ -13,22 +13,36 @@
 #include <iostream>
 #include <string>
 
+#include "platform/process/usage.h"
 #include "platform/testing/child_process.h"
 #include "platform/testing/info_file.h"
 #include "tools/ptypair/byte_script.h"
 #include "tools/ptypair/pty_pair.h"
 
+namespace {
+constexpr char kUsage[] =
+    "usage: tqv-ptypair --info FILE [--bitrate N] [--script FILE]\n"
+    "Joins two pseudo-terminals back to back, writes \"a=...\" and \"b=...\" to the info file and\n"
+    "carries bytes between them (at most N bit/s each way; spoiled as the script says) until\n"
+    "SIGTERM or SIGINT.\n";
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (tqv::process::AnswerHelpRequest(argc, argv, kUsage)) return 0;
   std::string info;
   std::string scriptFile;
   int bitRate = 0;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  for (int i = 1; i < argc; i += 2) {
     std::string a = argv[i];
+    if (i + 1 >= argc) {
+      std::cerr << "tqv-ptypair: " << a << " wants a value\n" << kUsage;
+      return 2;
+    }
     if (a == "--info") info = argv[i + 1];
     else if (a == "--bitrate") bitRate = std::atoi(argv[i + 1]);
     else if (a == "--script") scriptFile = argv[i + 1];
     else {
-      std::cerr << "tqv-ptypair: unknown argument " << a << "\n";
+      std::cerr << "tqv-ptypair: unknown argument " << a << "\n" << kUsage;
       return 2;
     }
   }

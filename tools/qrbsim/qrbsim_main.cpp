@@ -20,17 +20,32 @@
 #include <string>
 #include <thread>
 
+#include "platform/process/usage.h"
 #include "platform/testing/child_process.h"
 #include "platform/testing/info_file.h"
 #include "tools/qrbsim/simulator.h"
 #include "tools/qrbsim/tcp_endpoint.h"
 
+namespace {
+constexpr char kUsage[] =
+    "usage: tqv-qrbsim [--config FILE] [--info FILE] [--transcript FILE] [--device PATH]\n"
+    "                  [--tcp PORT] [--iec-address N]\n"
+    "The QRB relay simulator: answers on a pseudo-terminal of its own (or the terminal PATH) by the\n"
+    "script of FILE and further script lines on standard input, writes \"device=...\" (and \"tcp=N\")\n"
+    "to the info file, logs received lines to the transcript; ends on SIGTERM or SIGINT.\n";
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (tqv::process::AnswerHelpRequest(argc, argv, kUsage)) return 0;
   std::string config, info, transcript, device;
   int tcpPort = -1;
   int iecAddress = 1;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  for (int i = 1; i < argc; i += 2) {
     std::string a = argv[i];
+    if (i + 1 >= argc) {
+      std::cerr << "tqv-qrbsim: " << a << " wants a value\n" << kUsage;
+      return 2;
+    }
     if (a == "--config") config = argv[i + 1];
     else if (a == "--info") info = argv[i + 1];
     else if (a == "--transcript") transcript = argv[i + 1];
@@ -38,7 +53,7 @@ int main(int argc, char** argv) {
     else if (a == "--tcp") tcpPort = std::atoi(argv[i + 1]);
     else if (a == "--iec-address") iecAddress = std::atoi(argv[i + 1]);
     else {
-      std::cerr << "tqv-qrbsim: unknown argument " << a << "\n";
+      std::cerr << "tqv-qrbsim: unknown argument " << a << "\n" << kUsage;
       return 2;
     }
   }

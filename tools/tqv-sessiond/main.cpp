@@ -5,15 +5,24 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/process/usage.h"
 #include "platform/session/session.h"
 
+namespace {
+constexpr char kUsage[] =
+    "usage: tqv-sessiond [--idle-ms N]\n"
+    "The desktop session broker of the machine named by TQV_MACHINE, started by the first process\n"
+    "that needs the session; ends N ms (default 1000) after its last client has gone.\n";
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (tqv::process::AnswerHelpRequest(argc, argv, kUsage)) return 0;
   int idleMs = 1000;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--idle-ms") == 0 && i + 1 < argc) {
       idleMs = std::atoi(argv[++i]);
     } else {
-      std::fprintf(stderr, "usage: tqv-sessiond [--idle-ms N]\n");
+      std::fputs(kUsage, stderr);
       return 2;
     }
   }

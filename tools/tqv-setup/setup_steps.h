@@ -13,6 +13,9 @@ struct StepResult {
   bool ok = true;
   // One line: what the step did ("added 3 values, 5 kept").
   std::string summary;
+  // Further lines a person should read, each naming one file or value
+  // (a changed program kept in place of the build's).
+  std::vector<std::string> notes = {};
 };
 
 struct SetupStep {
@@ -24,7 +27,8 @@ struct SetupStep {
 const std::vector<SetupStep>& SetupSteps();
 
 // Runs every step against the current machine, printing one line per step
-// ("<name>: <summary>"); false when a step failed (the later ones still run).
+// ("<name>: <summary>") and one per note ("<name>: <note>"); false when a
+// step failed (the later ones still run).
 bool RunSetup(std::string& report);
 
 // Steps (one file per theme).

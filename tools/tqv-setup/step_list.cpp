@@ -50,6 +50,7 @@ bool RunSetup(std::string& report) {
     report += r.ok ? ": " : ": FAILED: ";
     report += r.summary;
     report += '\n';
+    for (const std::string& note : r.notes) report += std::string(step.name) + ": " + note + "\n";
     ok = ok && r.ok;
   }
   return ok;

@@ -2,6 +2,8 @@
 // installer puts them:
 // - the zone plotter in the folder of Hexmire "Hexmirepath" (the client
 //   starts Hexmire.exe from there);
+// - the client in QmtBase "InstanceDir", where the tool starters look for
+//   "QmtClient.exe";
 // - each program of Reaper's kill list in the folder the list's group names
 //   (the parameter tool's group in the folder of QmtBase "EnvironmentPath";
 //   the configuration tool's group in KrtApp "InstanceDir" when that tool is
@@ -12,27 +14,22 @@
 //   Bundlex of its own and Distmill in "TQV\ZENTRIX" of the Krt740 folder:
 //   its start folder, which must hold Bundlex, and beside "..\MOVAN";
 // - Reaper with its kill list in the parameter tool's folder.
-// A program is placed as a hard link to the built program (a copy when the
-// machine lies on another file system), so that it runs under its installed
-// name: it finds the files of its own folder (Bundlex its job file) and
-// Reaper sees it where its list names it. A program already there is kept,
-// unless the build made a newer one. The windowed programs a person starts
-// get one freedesktop entry each in the machine's folder "applications",
-// starting them in their folder (desktop_entries.cpp).
-#include <cstdint>
-#include <limits>
+// Each is a copy of the machine's own (installed_files.h), so that it runs
+// under its installed name: it finds the files of its own folder (Bundlex
+// its job file) and Reaper sees it where its list names it. A refresh
+// replaces a copy only while it is as set-up placed it. The windowed
+// programs a person starts get one freedesktop entry each in the machine's
+// folder "applications", starting them in their folder (desktop_entries.cpp).
 #include <string>
 #include <vector>
 
-#include "platform/base/error_text.h"
-#include "platform/base/win_errors.h"
-#include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
 #include "platform/fs/native_files.h"
 #include "platform/fs/path.h"
 #include "platform/text/codepage.h"
 #include "platform/text/numbers.h"
 #include "tools/tqv-setup/install_layout.h"
+#include "tools/tqv-setup/installed_files.h"
 #include "tools/tqv-setup/program_places.h"
 #include "tools/tqv-setup/registry_defaults.h"
 #include "tools/tqv-setup/setup_steps.h"
@@ -69,45 +66,32 @@ std::vector<std::string> KillListGroup(const std::string& text, int group) {
 
 struct Counts {
   int placed = 0;
+  int replaced = 0;
   int kept = 0;
   std::vector<std::string> skipped;  // listed names that are no program of the suite
+  std::vector<std::string> notes;    // files kept as a person or a program left them
 };
 
 // Places the built file name at folder\name; false with *error set when it
 // cannot.
-bool PlaceFile(const std::string& folder, const std::string& name, Counts* counts, std::string* error) {
+bool PlaceFile(InstalledFiles& installed, const std::string& folder, const std::string& name, Counts* counts,
+               std::string* error) {
   const std::string source = fs::JoinNative(BuiltProgramsDir(), name);
-  const std::string target = fs::Join(folder, name);
   if (!fs::NativeExists(source)) {
     counts->skipped.push_back(name);
     return true;
   }
-  const auto native = fs::ToNative(target);
-  if (!native) {
-    *error = "no drive for " + target;
-    return false;
-  }
-  if (!fs::MakeFolders(fs::ParentOf(*native))) {
-    *error = "cannot create " + folder;
-    return false;
-  }
-  if (fs::NativeExists(*native)) {
-    // A time that cannot be read counts as the earliest.
-    constexpr std::int64_t kUnknown = std::numeric_limits<std::int64_t>::min();
-    const bool same = fs::IsSameFile(*native, source);
-    const bool older =
-        !same && fs::LastWriteTime(*native).value_or(kUnknown) < fs::LastWriteTime(source).value_or(kUnknown);
-    if (!older) {
+  const InstalledFiles::Result r = installed.Place(source, fs::Join(folder, name));
+  switch (r.outcome) {
+    case InstalledFiles::Outcome::kPlaced: ++counts->placed; break;
+    case InstalledFiles::Outcome::kReplaced: ++counts->replaced; break;
+    case InstalledFiles::Outcome::kKept: ++counts->kept; break;
+    case InstalledFiles::Outcome::kKeptOwn:
       ++counts->kept;
-      return true;
-    }
-    fs::RemoveTree(*native);
+      counts->notes.push_back(r.note);
+      break;
+    case InstalledFiles::Outcome::kFailed: *error = r.note; return false;
   }
-  if (!fs::MakeHardLink(source, *native) && !fs::CopyFileOver(source, *native)) {
-    *error = "cannot place " + target + ": " + base::SystemMessageText(GetLastError());
-    return false;
-  }
-  ++counts->placed;
   return true;
 }
 
@@ -120,6 +104,7 @@ std::vector<ProgramPlace> ProgramPlaces() {
   const std::string krtListed = ReadText(Key("Krt\\KrtApp"), "InstanceDir", "");
   const std::string krt740 = ReadText(Key("Krt740"), "InstalledDir", layout::kKrt740Dir);
   const std::string evaluator = fs::Join(krt740, "TQV\\ZENTRIX");
+  const std::string qmt = ReadText(Key("Qmt\\QmtBase"), "InstanceDir", layout::kQmtDir);
 
   std::string killList;
   fs::ReadFileBytes(fs::Join(BuiltProgramsDir(), "KillList.TXT"), killList);
@@ -133,7 +118,8 @@ std::vector<ProgramPlace> ProgramPlaces() {
       {evaluator, "Zentrix", {"zentrix_nt.bin", "NORMAL.TPL"}, "Zentrix disturbance evaluator"},
       {evaluator, "Bundlex", {}, nullptr},
       {evaluator, "Distmill", {}, nullptr},
-      {ReadText(Key("Qmt\\QmtBase"), "InstanceDir", layout::kQmtDir), "Reaper", {"KillList.TXT"}, "Reaper process stopper"},
+      {qmt, "QmtClient", {}, nullptr},
+      {qmt, "Reaper", {"KillList.TXT"}, "Reaper process stopper"},
   };
   for (const std::string& name : KillListGroup(killList, 0))
     places.push_back({qmtListed, name, {}, name == "Blockseek" ? "Blockseek function block finder" : nullptr});
@@ -145,18 +131,29 @@ std::vector<ProgramPlace> ProgramPlaces() {
 StepResult StepPrograms() {
   Counts counts;
   std::string error;
-  for (const ProgramPlace& p : ProgramPlaces()) {
-    if (!PlaceFile(p.folder, p.program, &counts, &error)) return {false, error};
-    for (const std::string& file : p.besides)
-      if (!PlaceFile(p.folder, file, &counts, &error)) return {false, error};
-  }
-  std::string summary = text::Format("%d placed, %d kept", counts.placed, counts.kept);
+  InstalledFiles installed;
+  const auto placeAll = [&] {
+    for (const ProgramPlace& p : ProgramPlaces()) {
+      if (!PlaceFile(installed, p.folder, p.program, &counts, &error)) return false;
+      for (const std::string& file : p.besides)
+        if (!PlaceFile(installed, p.folder, file, &counts, &error)) return false;
+    }
+    return true;
+  };
+  // What was placed is recorded also when a later file failed.
+  const bool placed = placeAll();
+  std::string saveError;
+  if (!installed.Save(&saveError) && placed) error = saveError;
+  if (!placed || !saveError.empty()) return {false, error, counts.notes};
+  std::string summary = text::Format("%d placed, %d replaced by the build's, %d kept", counts.placed,
+                                     counts.replaced, counts.kept);
+  if (!counts.notes.empty()) summary += text::Format(" (%zu as changed here)", counts.notes.size());
   if (!counts.skipped.empty()) {
     summary += "; not built here:";
     for (const auto& s : counts.skipped) summary += " " + s;
   }
   const StepResult entries = WriteDesktopEntries(ProgramPlaces());
-  return {entries.ok, summary + "; " + entries.summary};
+  return {entries.ok, summary + "; " + entries.summary, counts.notes};
 }
 
 }  // namespace tqv::setup

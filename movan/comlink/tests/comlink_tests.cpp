@@ -198,7 +198,7 @@ TEST(ComPort, AnotherProcessIsRefusedUntilThePortIsClosed) {
     std::filesystem::path result = rig.machineRoot() / "probe.txt";
     std::filesystem::remove(result);
     tqv::process::StartInfo info;
-    info.program = (tqv::testing::BuildBin() / "movan-comlink-probe").string();
+    info.program = (tqv::testing::TestProgramsDir() / "movan-comlink-probe").string();
     info.args = {std::to_string(rig.portIndex()), result.string()};
     auto p = tqv::process::Process::Start(info);
     EXPECT_TRUE(p);

@@ -391,7 +391,7 @@ TEST_F(FileStation, AFileIsTakenOnlyUnderTheNameAskedFor) {
                         {"OTHER.CFG", "REC.CFG", 0},     {"rec.cfg", "REC.CFG", 1}, {"ANY.CFG", "", 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.offered + " " + c.asked);
-    StartServer({"--sender", (tqv::testing::BuildBin() / "tqv-zmodem-sender").string() + " --name " + c.offered});
+    StartServer({"--sender", (tqv::testing::TestProgramsDir() / "tqv-zmodem-sender").string() + " --name " + c.offered});
     ASSERT_EQ(MVLink_SetRemoteDir(), 1);
     ASSERT_EQ(MVLink_SendCommand("$#REC.CFG", 10), 1);
     EXPECT_EQ(MVLink_ReceiveFile(c.asked), c.result);

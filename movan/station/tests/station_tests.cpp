@@ -38,7 +38,7 @@ class Station : public ::testing::Test {
     run.startLevel = 4;
     MVModem_ResetForTest();
     fs::create_directories(machine_.Native("C:\\Tqv\\MODEM3"));
-    fs::copy_file(tqv::testing::BuildBin() / "movan-fake-telvix", machine_.Native("C:\\Tqv\\MODEM3\\Telvix"));
+    fs::copy_file(tqv::testing::TestProgramsDir() / "movan-fake-telvix", machine_.Native("C:\\Tqv\\MODEM3\\Telvix"));
   }
   void ModemStation(const std::string& script, int polInt = 1) {
     project_.Station("S001", "Station One", {"#INF-HDL 4", "#POL-INT " + std::to_string(polInt)}, "PHONE_NO=123\n");

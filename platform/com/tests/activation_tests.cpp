@@ -133,7 +133,7 @@ TEST(ServerSwitchTest, SwitchesAfterDashOrSlashInAnyCase) {
   EXPECT_EQ(tqv::com::FindServerSwitch(3, argv), tqv::com::ServerSwitch::UnregServer);
 }
 
-std::string TestServerLibrary() { return (tqv::testing::BuildBin() / "libtqv_com_test_server.so").string(); }
+std::string TestServerLibrary() { return (tqv::testing::TestProgramsDir() / "libtqv_com_test_server.so").string(); }
 
 // Registers the test server library as the class TestCalc.
 void RegisterTestServer() {

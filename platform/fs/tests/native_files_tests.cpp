@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -84,7 +85,7 @@ TEST_F(NativeFiles, KindsWithAndWithoutFollowingLinks) {
 
 TEST_F(NativeFiles, SameFileThroughLinksAndSecondNames) {
   const std::string d = MakeTree();
-  ASSERT_TRUE(tqv::fs::MakeHardLink(d + "/a.txt", d + "/second.txt"));
+  ASSERT_EQ(::link((d + "/a.txt").c_str(), (d + "/second.txt").c_str()), 0);
   struct Case {
     const char *a, *b;
     bool same;
@@ -96,16 +97,6 @@ TEST_F(NativeFiles, SameFileThroughLinksAndSecondNames) {
   for (const Case& k : cases)
     EXPECT_EQ(tqv::fs::IsSameFile(d + "/" + k.a, d + "/" + k.b), k.same) << k.a << " " << k.b;
   EXPECT_EQ(ReadFile(d + "/second.txt"), "a");
-}
-
-TEST_F(NativeFiles, HardLinkLeavesAFileThereAsItIs) {
-  const std::string d = MakeTree();
-  SetLastError(0);
-  EXPECT_FALSE(tqv::fs::MakeHardLink(d + "/a.txt", d + "/Sub/b.txt"));
-  EXPECT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
-  EXPECT_EQ(ReadFile(d + "/Sub/b.txt"), "b");
-  EXPECT_FALSE(tqv::fs::MakeHardLink(d + "/none", d + "/new"));
-  EXPECT_EQ(tqv::fs::KindOf(d + "/new"), EntryKind::kNone);
 }
 
 TEST_F(NativeFiles, CanonicalResolvesLinksAndDotsOfExistingPathsOnly) {
@@ -170,23 +161,117 @@ TEST_F(NativeFiles, LastWriteTimeOrdersFilesAndFollowsLinks) {
   EXPECT_EQ(tqv::fs::LastWriteTime(d + "/dangling"), std::nullopt);
 }
 
-TEST_F(NativeFiles, CopyOverReplacesBytesAndModeInPlace) {
+// A placed copy is a file of its own: neither a second name of the file
+// that was there (whose other names keep their bytes) nor written through a
+// link; it has the source's bytes, times and mode (less others' write right).
+TEST_F(NativeFiles, PrivateCopyReplacesWhatIsThereWithAFileOfItsOwn) {
   const std::string d = MakeTree();
   WriteFile(d + "/big.bin", std::string(200000, 'x') + "end");
-  ASSERT_EQ(::chmod((d + "/big.bin").c_str(), 0750), 0);
-  WriteFile(d + "/old.bin", std::string(300000, 'o'));
-  struct stat before, after;
-  ASSERT_EQ(::stat((d + "/old.bin").c_str(), &before), 0);
-  ASSERT_TRUE(tqv::fs::CopyFileOver(d + "/big.bin", d + "/old.bin"));
-  ASSERT_EQ(::stat((d + "/old.bin").c_str(), &after), 0);
-  EXPECT_EQ(ReadFile(d + "/old.bin"), std::string(200000, 'x') + "end");
-  EXPECT_EQ(after.st_mode & 07777, 0750u);
-  EXPECT_EQ(after.st_ino, before.st_ino);  // written in place
-  ASSERT_TRUE(tqv::fs::CopyFileOver(d + "/a.txt", d + "/Sub/new.txt"));
-  EXPECT_EQ(ReadFile(d + "/Sub/new.txt"), "a");
-  EXPECT_FALSE(tqv::fs::CopyFileOver(d + "/none", d + "/Sub/none"));
-  EXPECT_FALSE(tqv::fs::CopyFileOver(d + "/Sub", d + "/Sub2"));  // a folder is no file
-  EXPECT_EQ(tqv::fs::KindOf(d + "/Sub2"), EntryKind::kNone);
+  ASSERT_EQ(::chmod((d + "/big.bin").c_str(), 0772), 0);
+  struct Case {
+    const char* name;
+    void (*prepare)(const std::string& target, const std::string& other);
+  } cases[] = {
+      {"new.bin", [](const std::string&, const std::string&) {}},
+      {"plain.bin", [](const std::string& t, const std::string&) { WriteFile(t, std::string(300000, 'o')); }},
+      {"second-name.bin",
+       [](const std::string& t, const std::string& other) {
+         WriteFile(other, "kept");
+         ASSERT_EQ(::link(other.c_str(), t.c_str()), 0);
+       }},
+      {"link.bin",
+       [](const std::string& t, const std::string& other) {
+         WriteFile(other, "kept");
+         ASSERT_EQ(::symlink(other.c_str(), t.c_str()), 0);
+       }},
+  };
+  struct stat source;
+  ASSERT_EQ(::stat((d + "/big.bin").c_str(), &source), 0);
+  for (const Case& k : cases) {
+    const std::string target = d + "/Sub/" + k.name, other = d + "/Sub/other-" + k.name;
+    k.prepare(target, other);
+    ASSERT_TRUE(tqv::fs::PlacePrivateCopy(d + "/big.bin", target)) << k.name << " " << GetLastError();
+    struct stat placed;
+    ASSERT_EQ(::lstat(target.c_str(), &placed), 0) << k.name;
+    EXPECT_TRUE(S_ISREG(placed.st_mode)) << k.name;
+    EXPECT_EQ(placed.st_nlink, 1u) << k.name;
+    EXPECT_NE(placed.st_ino, source.st_ino) << k.name;
+    EXPECT_EQ(placed.st_mode & 07777, 0750u) << k.name;
+    EXPECT_EQ(placed.st_mtim.tv_sec, source.st_mtim.tv_sec) << k.name;
+    EXPECT_EQ(placed.st_mtim.tv_nsec, source.st_mtim.tv_nsec) << k.name;
+    EXPECT_EQ(ReadFile(target), std::string(200000, 'x') + "end") << k.name;
+    if (fs::exists(other)) {
+      EXPECT_EQ(ReadFile(other), "kept") << k.name;
+    }
+    // A write into the copy stays there.
+    WriteFile(target, "changed");
+    EXPECT_EQ(ReadFile(d + "/big.bin"), std::string(200000, 'x') + "end") << k.name;
+  }
+  // Nothing is left beside the copies.
+  for (const auto& e : fs::directory_iterator(d + "/Sub"))
+    EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+}
+
+TEST_F(NativeFiles, PrivateCopyOfNoFileOrOverAFolderLeavesTheTargetAsItWas) {
+  const std::string d = MakeTree();
+  SetLastError(0);
+  EXPECT_FALSE(tqv::fs::PlacePrivateCopy(d + "/none", d + "/Sub/b.txt"));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+  EXPECT_FALSE(tqv::fs::PlacePrivateCopy(d + "/Sub", d + "/Sub/b.txt"));  // a folder is no file
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(ReadFile(d + "/Sub/b.txt"), "b");
+  EXPECT_FALSE(tqv::fs::PlacePrivateCopy(d + "/a.txt", d + "/Sub/Deeper"));  // nor put over a folder
+  EXPECT_EQ(ReadFile(d + "/Sub/Deeper/c.txt"), "c");
+  EXPECT_FALSE(tqv::fs::PlacePrivateCopy(d + "/a.txt", d + "/Missing/a.txt"));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
+  EXPECT_EQ(fs::directory_iterator(d + "/Sub")->path().filename().string().find(".tmp-"), std::string::npos);
+}
+
+TEST_F(NativeFiles, DigestTellsContentsApartAndFollowsLinks) {
+  const std::string d = MakeTree();
+  const std::string base(100003, 'q');  // a tail after the last whole word
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"zero", std::string(1, '\0')},
+      {"two-zeros", std::string(2, '\0')},
+      {"base", base},
+      {"first-byte", "r" + base.substr(1)},
+      {"middle-byte", base.substr(0, 50000) + "r" + base.substr(50001)},
+      {"last-byte", base.substr(0, base.size() - 1) + "r"},
+      {"longer", base + std::string(1, '\0')},
+      {"shorter", base.substr(1)},
+  };
+  std::set<std::uint64_t> digests;
+  for (const Case& k : cases) {
+    WriteFile(d + "/" + k.name, k.bytes);
+    const auto digest = tqv::fs::ContentDigest(d + "/" + k.name);
+    ASSERT_TRUE(digest) << k.name;
+    EXPECT_TRUE(digests.insert(*digest).second) << k.name << " has the digest of another content";
+  }
+  WriteFile(d + "/again", base);
+  EXPECT_EQ(tqv::fs::ContentDigest(d + "/again"), tqv::fs::ContentDigest(d + "/base"));
+  EXPECT_EQ(tqv::fs::ContentDigest(d + "/toA"), tqv::fs::ContentDigest(d + "/a.txt"));
+  EXPECT_EQ(tqv::fs::ContentDigest(d + "/none"), std::nullopt);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+}
+
+TEST_F(NativeFiles, StampFollowsLinksAndChangesWithWritesAndReplacements) {
+  const std::string d = MakeTree();
+  const auto first = tqv::fs::StampOf(d + "/a.txt");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(tqv::fs::StampOf(d + "/toA"), first);
+  EXPECT_EQ(first->size, 1u);
+  WriteFile(d + "/a.txt", "ab");
+  const auto second = tqv::fs::StampOf(d + "/a.txt");
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->size, 2u);
+  EXPECT_EQ(second->inode, first->inode);
+  ASSERT_TRUE(tqv::fs::PlacePrivateCopy(d + "/Sub/b.txt", d + "/a.txt"));
+  EXPECT_NE(tqv::fs::StampOf(d + "/a.txt")->inode, second->inode);
+  EXPECT_EQ(tqv::fs::StampOf(d + "/none"), std::nullopt);
 }
 
 std::vector<std::string> Listed(const std::vector<tqv::fs::FolderEntry>& entries) {

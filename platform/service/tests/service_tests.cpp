@@ -50,7 +50,7 @@ class ServiceTest : public ::testing::Test {
   SC_HANDLE Install(const std::string& name, DWORD start = SERVICE_DEMAND_START, const std::string& extra = "") {
     SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
     EXPECT_NE(manager, nullptr);
-    std::string path = (tqv::testing::BuildBin() / "tqv-service-test-helper").string() + " " + Notes(name).string() + extra;
+    std::string path = (tqv::testing::TestProgramsDir() / "tqv-service-test-helper").string() + " " + Notes(name).string() + extra;
     SC_HANDLE service = CreateServiceA(manager, name.c_str(), ("The " + name).c_str(), SERVICE_ALL_ACCESS,
                                        SERVICE_WIN32_OWN_PROCESS, start, SERVICE_ERROR_NORMAL, path.c_str(), nullptr,
                                        nullptr, nullptr, nullptr, nullptr);

@@ -11,7 +11,7 @@ using tqv::session::testing::SessionTest;
 class ModuleTest : public SessionTest {};
 
 TEST_F(ModuleTest, ALoadedLibrarySharesWindowsAndQueues) {
-  std::string path = (tqv::testing::BuildBin() / "libtqv_session_test_plugin.so").string();
+  std::string path = (tqv::testing::TestProgramsDir() / "libtqv_session_test_plugin.so").string();
   void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(lib, nullptr) << dlerror();
   auto create = reinterpret_cast<HWND (*)()>(dlsym(lib, "PluginCreateWindow"));

@@ -69,7 +69,10 @@ class ComtradeHandoff : public tqv::testing::MachineTest {
     return s;
   }
   void InstallBundlex(const char* program) {
-    fsys::copy_file(tqv::testing::BuildBin() / program, start_ / "Bundlex", fsys::copy_options::overwrite_existing);
+    // The stand-in is a test program (build/tests); Bundlex is the build's.
+    const fsys::path folder = std::string_view(program) == "fake_bundlex" ? tqv::testing::TestProgramsDir()
+                                                                           : tqv::testing::BuildBin();
+    fsys::copy_file(folder / program, start_ / "Bundlex", fsys::copy_options::overwrite_existing);
   }
   std::vector<int> Raw(int channel, bool digital) {
     std::vector<int> v(3), flags(3);

@@ -222,7 +222,7 @@ TEST_F(HexmireProcessTest, AClipboardThatCannotBeOpenedGivesTheMessage) {
   ASSERT_TRUE(Command(4140));  // loaded
   children_.push_back(std::make_unique<Child>());
   Child& holder = *children_.back();
-  ASSERT_TRUE(holder.Start({(tqv::testing::BuildBin() / "tqv-session-peer").string(), "clip-hold"}));
+  ASSERT_TRUE(holder.Start({(tqv::testing::TestProgramsDir() / "tqv-session-peer").string(), "clip-hold"}));
   EXPECT_FALSE(holder.ReadLine(10000).empty());
   ASSERT_TRUE(client_.AnswerButtonByText(pid, "Failed to put image to the Clipboard", kOk).ok());
   ASSERT_TRUE(client_.Keys(kPlot, "Ctrl+C").ok());  // the accelerator of "Place on Clipboard"

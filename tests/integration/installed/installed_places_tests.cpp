@@ -166,8 +166,9 @@ TEST_F(InstalledPlacesTest, ARefreshKeepsThePlacesAndAMovedZonePlotterFolderGets
                  static_cast<DWORD>(moved.size() + 1));
   RegCloseKey(k);
   ASSERT_EQ(tqv::testing::RunSetup(machine_.root()), 0u);
-  EXPECT_TRUE(fs::equivalent(C() / "Plotter" / "Hexmire", tqv::testing::BuildBin() / "Hexmire"));
-  EXPECT_TRUE(fs::equivalent(hexmire, tqv::testing::BuildBin() / "Hexmire")) << "the first place is kept";
+  const std::string built = tqv::testing::ReadFile(tqv::testing::BuildBin() / "Hexmire");
+  EXPECT_EQ(tqv::testing::ReadFile(C() / "Plotter" / "Hexmire"), built);
+  EXPECT_EQ(tqv::testing::ReadFile(hexmire), built) << "the first place is kept";
   // The entry made first is kept.
   const std::string entry = tqv::testing::ReadFile(machine_.root() / "applications" / "tqv-Hexmire.desktop");
   EXPECT_NE(entry.find("Program Files/Tqv/Hexmire\n"), std::string::npos) << entry;

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/process/process.h"
+#include "platform/process/usage.h"
 #include "platform/session/queue.h"
 #include "platform/session/sync.h"
 #include "platform/session/window.h"
@@ -117,9 +118,16 @@ LRESULT ToolProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
+constexpr char kUsage[] =
+    "usage: krt731-fake <script> <program> [<argument> ...]\n"
+    "Plays the configuration tool KRT 731 for Kelcom: a window that starts the program (\"{hwnd}\" in an\n"
+    "argument becomes its handle; \"-\" starts nothing), prints every message it gets from WM_USER on\n"
+    "and answers by the script, a comma-separated list of rules \"<message>=<action>[+...]\".\n";
+
 int main(int argc, char** argv) {
+  if (tqv::process::AnswerHelpRequest(argc, argv, kUsage)) return 0;
   if (argc < 3) {
-    std::fprintf(stderr, "usage: krt731-fake <script> <program> [<argument> ...]\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   std::string script = argv[1];

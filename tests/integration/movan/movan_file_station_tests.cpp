@@ -69,7 +69,7 @@ class MovanFileStation : public MovanProcessTest {
     // sender.
     if (!sender.empty()) {
       argv.push_back("--sender");
-      argv.push_back((tqv::testing::BuildBin() / "tqv-zmodem-sender").string() + " " + sender);
+      argv.push_back((tqv::testing::TestProgramsDir() / "tqv-zmodem-sender").string() + " " + sender);
       argv.push_back("--sender-files");
       argv.push_back(files);
     }

@@ -63,7 +63,7 @@ class MovanModem : public MovanProcessTest {
     modemDevice_ = device;
     ASSERT_TRUE(tqv::serial::MapPort(device, "COM4"));
     events_ = work / "events.txt";
-    InstallDialer("Telvix");
+    InstallDialer(tqv::testing::BuildBin() / "Telvix");
   }
   void TearDown() override {
     if (!modemDevice_.empty()) tqv::serial::UnmapPort(modemDevice_);

@@ -78,7 +78,7 @@ class MovanPoll : public MovanProcessTest {
     ASSERT_TRUE(rig_.ok()) << rig_.error();
     WriteMovanIni("! Movan's settings for the test project\r\ndialretry=3\r\nwindelaydirect=400\r\nwindelaymodem=400\r\n",
                   "S001");
-    InstallDialer("movan-fake-telvix");
+    InstallDialer(tqv::testing::TestProgramsDir() / "movan-fake-telvix");
     Project();
     std::string script;
     const char* types[] = {"", "VKA701 1B", "VKE761 1B", "VKx700", "VKB721"};

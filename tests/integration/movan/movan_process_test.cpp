@@ -23,9 +23,9 @@ void MovanProcessTest::WriteMovanIni(const std::string& settings, const std::str
                 "\r\n");
 }
 
-void MovanProcessTest::InstallDialer(const std::string& program) {
+void MovanProcessTest::InstallDialer(const std::filesystem::path& program) {
   fs::create_directories(machine_.Native("C:\\Tqv\\MODEM3"));
-  fs::copy_file(tqv::testing::BuildBin() / program, machine_.Native("C:\\Tqv\\MODEM3\\Telvix"));
+  fs::copy_file(program, machine_.Native("C:\\Tqv\\MODEM3\\Telvix"));
 }
 
 int MovanProcessTest::RunProgram(const std::string& program, const std::vector<std::string>& args, int seconds,

@@ -21,8 +21,9 @@ class MovanProcessTest : public ::testing::Test {
   // MOVAN.INI: the marker and tag names of the test projects, the settings
   // given (whole lines with CR LF), then the folders with the station's.
   void WriteMovanIni(const std::string& settings, const std::string& station);
-  // The build's program installed as the dialer C:\Tqv\MODEM3\Telvix.
-  void InstallDialer(const std::string& program);
+  // A program (the stand-in Telvix, or a test double) installed as the
+  // dialer C:\Tqv\MODEM3\Telvix.
+  void InstallDialer(const std::filesystem::path& program);
   // Runs a program of the build to its end; its exit code (-1: it did not
   // end in time and was killed; -2: it did not start).
   static int RunProgram(const std::string& program, const std::vector<std::string>& args, int seconds = 120,

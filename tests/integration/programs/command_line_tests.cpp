@@ -2,12 +2,20 @@
 // and the machine folder they work on, which only tqv-setup makes.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/machine_processes.h"
+#include "platform/testing/wait_until.h"
 #include "tests/integration/programs/run_program.h"
 
 namespace {
@@ -74,33 +82,80 @@ TEST_F(MachineFolderTest, OnlyTqvSetupMakesAMachine) {
   EXPECT_EQ(query.exitCode, 0) << query.output;
 }
 
-// Help is asked for, not a mistake: every program of the suite answers
-// "--help" and "-h" with its usage on standard output and exit 0, and does
-// nothing else: no window, no log or job file in its current folder, no
-// instance named "--help", no set-up.
-TEST_F(MachineFolderTest, HelpPrintsUsageAndDoesNothing) {
-  const char* const kPrograms[] = {
-      // deliverables
-      "Zentrix", "Hexmire", "Blockseek", "Movan", "MovanEarlier", "Bundlex", "Distmill", "Reaper", "QmtStart",
-      "QmtStarter", "Kelcom", "QRBBus", "QmtClient", "QmdVkx700", "Linkpane", "prjQMTSynchronizer",
-      // stand-ins and tools
-      "Linkhub", "LanguageServer", "Messenger", "Dorvix", "Telvix", "UpdateQMTInstance", "TrimoraRelease",
-      "tqv-session", "qmd-demo", "tqv-reg", "tqv-com", "tqv-setup", "tqv-service", "tqv-ddeclient"};
-  const fs::path work = Scratch() / "work";
-  fs::create_directories(work);
-  for (const char* program : kPrograms) {
+// The names and sizes of every entry below a folder, with their write
+// times: what a program that does nothing leaves as it was.
+std::map<std::string, std::string> Entries(const fs::path& folder) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    struct stat st;
+    if (::lstat(e.path().c_str(), &st) != 0) continue;
+    out[e.path().string()] = std::to_string(st.st_mode) + " " + std::to_string(st.st_size) + " " +
+                             std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+  }
+  return out;
+}
+
+// The programs in the build's bin folder when the test runs: executable
+// files that are no shared library (scripts included).
+std::vector<fs::path> BuiltPrograms() {
+  std::vector<fs::path> out;
+  for (const auto& e : fs::directory_iterator(tqv::testing::BuildBin())) {
+    const std::string name = e.path().filename().string();
+    if (!e.is_regular_file() || name.find(".so") != std::string::npos) continue;
+    if (::access(e.path().c_str(), X_OK) == 0) out.push_back(e.path());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Help is asked for, not a mistake: every program in build/bin answers
+// "--help" and "-h" with its usage on standard output and exit 0 within a
+// few seconds, and does nothing else: nothing on standard error, no file in
+// its current folder or in the machine (no instance named "--help", no
+// printed page), no window, no process left running (no session started).
+TEST_F(MachineFolderTest, EveryBuiltProgramAnswersHelpAndDoesNothingElse) {
+  ASSERT_EQ(RunProgram("tqv-setup", {"--machine", machine_.root().string()}).exitCode, 0);
+  const std::vector<fs::path> programs = BuiltPrograms();
+  // The folder is found: the suite's programs are there.
+  ASSERT_GT(programs.size(), 30u) << tqv::testing::BuildBin();
+  // The current folder lies outside the machine, whose entries are watched.
+  std::string folder = (fs::temp_directory_path() / "tqv-help-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+  const fs::path work = folder;
+  for (const fs::path& program : programs) {
     for (const char* ask : {"--help", "-h"}) {
+      const std::string what = program.filename().string() + " " + ask;
+      const auto machineBefore = Entries(machine_.root());
       const ProgramRun run =
-          RunProgram(program, {ask}, {{"TQV_MACHINE", machine_.root().string()}}, 30000, work.string());
-      EXPECT_EQ(run.exitCode, 0) << program << " " << ask << ": " << run.output;
-      std::string lower = run.output;
+          RunProgram(program.string(), {ask}, {{"TQV_MACHINE", machine_.root().string()}}, 5000, work.string());
+      EXPECT_EQ(run.exitCode, 0) << what << (run.exitCode == -1 ? ": did not end within 5 s" : "") << ": "
+                                 << run.output;
+      std::string lower = run.standardOutput;
       for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      EXPECT_NE(lower.find("usage:"), std::string::npos) << program << " " << ask << ": " << run.output;
-      EXPECT_TRUE(fs::is_empty(work)) << program << " " << ask << " left " << fs::directory_iterator(work)->path();
-      for (const auto& entry : fs::directory_iterator(work)) fs::remove_all(entry.path());
+      EXPECT_NE(lower.find("usage:"), std::string::npos) << what << " printed: " << run.output;
+      EXPECT_EQ(run.standardError, "") << what;
+      std::vector<std::string> left;
+      for (const auto& p : tqv::testing::AllMachineProcesses(machine_.root())) {
+        left.push_back(p.nativePath);
+        ::kill(static_cast<pid_t>(p.pid), SIGKILL);
+      }
+      EXPECT_EQ(left, std::vector<std::string>{}) << what << " left processes running";
+      if (!left.empty())
+        tqv::testing::WaitUntil([&] { return tqv::testing::AllMachineProcesses(machine_.root()).empty(); }, 5000);
+      std::vector<std::string> made;
+      for (const auto& e : fs::directory_iterator(work)) made.push_back(e.path().filename().string());
+      EXPECT_EQ(made, std::vector<std::string>{}) << what << " made files in its current folder";
+      for (const auto& e : fs::directory_iterator(work)) fs::remove_all(e.path());
+      const auto machineAfter = Entries(machine_.root());
+      std::vector<std::string> changed;
+      for (const auto& [path, state] : machineAfter)
+        if (!machineBefore.count(path) || machineBefore.at(path) != state) changed.push_back(path);
+      for (const auto& [path, state] : machineBefore)
+        if (!machineAfter.count(path)) changed.push_back(path + " (gone)");
+      EXPECT_EQ(changed, std::vector<std::string>{}) << what << " changed the machine";
     }
   }
-  EXPECT_FALSE(fs::exists(machine_.driveC() / "Program Files"));  // no set-up, no instance
+  fs::remove_all(work);
   const ProgramRun option = RunProgram("qmd-demo", {"--bogus"}, {{"TQV_MACHINE", machine_.root().string()}});
   EXPECT_EQ(option.exitCode, 2) << option.output;
 }

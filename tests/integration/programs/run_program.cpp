@@ -38,31 +38,47 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
   for (auto& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return run;
+  int out[2], err[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return run;
+  if (::pipe2(err, O_CLOEXEC) != 0) {
+    ::close(out[0]);
+    ::close(out[1]);
+    return run;
+  }
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-  posix_spawn_file_actions_adddup2(&fa, fds[1], 2);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  posix_spawn_file_actions_adddup2(&fa, err[1], 2);
   if (!workDir.empty()) posix_spawn_file_actions_addchdir_np(&fa, workDir.c_str());
   pid_t pid = -1;
   int rc = ::posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&fa);
-  ::close(fds[1]);
+  ::close(out[1]);
+  ::close(err[1]);
   if (rc != 0) {
-    ::close(fds[0]);
+    ::close(out[0]);
+    ::close(err[0]);
     return run;
   }
-  // Read until the program has ended (servers it started may keep the pipe).
+  // Read until the program has ended (servers it started may keep the pipes).
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  // Both pipes, until each has ended (fd -1: no longer polled).
+  pollfd pipes[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   auto drain = [&](int waitMs) {
-    pollfd p{fds[0], POLLIN, 0};
-    while (::poll(&p, 1, waitMs) > 0) {
-      char buf[4096];
-      ssize_t n = ::read(fds[0], buf, sizeof buf);
-      if (n <= 0) return;
-      run.output.append(buf, static_cast<std::size_t>(n));
+    // With both pipes ended poll only waits.
+    while (::poll(pipes, 2, waitMs) > 0) {
       waitMs = 0;
+      for (int i = 0; i < 2; ++i) {
+        if (!(pipes[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        char buf[4096];
+        const ssize_t n = ::read(pipes[i].fd, buf, sizeof buf);
+        if (n <= 0) {
+          pipes[i].fd = -1;
+          continue;
+        }
+        run.output.append(buf, static_cast<std::size_t>(n));
+        (i == 0 ? run.standardOutput : run.standardError).append(buf, static_cast<std::size_t>(n));
+      }
     }
   };
   int status = 0;
@@ -80,7 +96,8 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
       break;
     }
   }
-  ::close(fds[0]);
+  ::close(out[0]);
+  ::close(err[0]);
   return run;
 }
 

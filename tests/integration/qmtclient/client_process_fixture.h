@@ -60,7 +60,7 @@ class ClientProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(tqv::testing::RunSetup(machine_.root()), 0u);
-    ASSERT_EQ(qmt::testing::RegisterInkwellDouble(tqv::testing::BuildBin()), S_OK);
+    ASSERT_EQ(qmt::testing::RegisterInkwellDouble(tqv::testing::TestProgramsDir()), S_OK);
     ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
   }
   void TearDown() override {

@@ -77,7 +77,7 @@ TEST_F(ClientSynchronizerTest, AValueOutOfRangeGetsItsDefaultAndTheReportOutlive
 
 TEST_F(ClientSynchronizerTest, AFailedRunIsLoggedByTheClient) {
   ASSERT_EQ(tqv::com::RegisterServerClass(qmt::testing::SynchronizerDoubleRegistration(
-                (tqv::testing::BuildBin() / qmt::testing::kSynchronizerDoubleName).string())),
+                (tqv::testing::TestProgramsDir() / qmt::testing::kSynchronizerDoubleName).string())),
             S_OK);
   OpenWindow();
   Synchronize();

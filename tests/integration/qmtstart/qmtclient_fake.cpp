@@ -1,8 +1,9 @@
 // qmtclient-fake: a recording stand-in for the parameter tool client, a local
 // server under the client's class id (QmtClientObj) for the tests and the
-// main job of QmtStart. Every call is appended to "C:\qmtclient-fake\calls.txt"
-// as one line: the method and its arguments (Windows-1252 bytes), separated
-// by TABs. "C:\qmtclient-fake\control.ini" scripts the answers:
+// benchmarks of QmtStart, QmtStarter and Blockseek (build/tests). Every call
+// is appended to "C:\qmtclient-fake\calls.txt" as one line: the method and
+// its arguments (Windows-1252 bytes), separated by TABs.
+// "C:\qmtclient-fake\control.ini" scripts the answers:
 //   [Modules] List=A;B;C      the module list (missing or empty: none)
 //   [FBs] List=X;Y            the function blocks of every instance
 //   [FBs] <instance id>=X;Y   those of one instance (empty: none)

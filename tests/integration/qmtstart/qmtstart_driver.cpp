@@ -37,6 +37,7 @@
 
 #include "platform/dde/dde.h"
 #include "platform/process/process.h"
+#include "platform/process/usage.h"
 #include "platform/session/atoms.h"
 #include "platform/session/queue.h"
 #include "platform/session/sync.h"
@@ -193,7 +194,15 @@ std::string Number(HWND hwnd) { return std::to_string(HwndNumber(hwnd)); }
 
 }  // namespace
 
+constexpr char kUsage[] =
+    "usage: qmtstart-driver [--program P] [--start-text T] [--no-start] STEP ...\n"
+    "Plays the configuration tool: starts QmtStart (P, default the one beside this program) with its\n"
+    "window and the start text T, then runs the steps, printing what comes back. Steps:\n"
+    "  wait-start  init[:APP:TOPIC]  req:ITEM  post:ITEM  other:ITEM  answers:N  sleep:MS\n"
+    "  wait-window:TITLE  close:TITLE  second[:TEXT]  end\n";
+
 int main(int argc, char** argv) {
+  if (tqv::process::AnswerHelpRequest(argc, argv, kUsage)) return 0;
   std::string program = (std::filesystem::path(argv[0]).parent_path() / "QmtStart").string();
   std::string startText = "C:\\Projects\\Demo";
   bool start = true;

@@ -15,7 +15,7 @@ class QmtStartProcessTest : public QmtStartTest {
  protected:
   void SetUp() override {
     ASSERT_EQ(tqv::com::RegisterServerClass(
-                  qmt::ClientClassRegistration((tqv::testing::BuildBin() / "qmtclient-fake").string())),
+                  qmt::ClientClassRegistration((tqv::testing::TestProgramsDir() / "qmtclient-fake").string())),
               S_OK);
     SetValues("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\QmtBase", {{"InstanceDir", "C:\\Qmt\\"}});
     tqv::testing::WriteFile(machine_.driveC() / "Qmt" / "QmtClient", "client");

@@ -37,7 +37,7 @@ namespace {
 using namespace tqv::com;
 using Clock = std::chrono::steady_clock;
 
-std::string ServerProgram() { return (tqv::testing::BuildBin() / "tqv-local-server-test").string(); }
+std::string ServerProgram() { return (tqv::testing::TestProgramsDir() / "tqv-local-server-test").string(); }
 
 void RegisterServer(const std::string& command) {
   HKEY key = nullptr;

@@ -65,7 +65,7 @@ void ExpectSendFailsWhenThePeerIsKilled(HWND h, const std::function<void()>& kil
 
 using tqv::session::testing::Child;
 
-std::string Peer() { return (tqv::testing::BuildBin() / "tqv-session-peer").string(); }
+std::string Peer() { return (tqv::testing::TestProgramsDir() / "tqv-session-peer").string(); }
 std::string Tool() { return (tqv::testing::BuildBin() / "tqv-session").string(); }
 
 // Messages the test's own window saw.

@@ -3,9 +3,10 @@
 # would use it: drives the helper program's dialog, answers its box from
 # outside, reads the transcript, compares snapshots, and checks every exit
 # code (2 usage, 3 no such, 4 time-out, 5 refused).
-#   ui_remote_script.sh BIN_DIR
+#   ui_remote_script.sh BIN_DIR TEST_PROGRAMS_DIR
 set -u
-bin=${1:?usage: ui_remote_script.sh BIN_DIR}
+bin=${1:?usage: ui_remote_script.sh BIN_DIR TEST_PROGRAMS_DIR}
+tests=${2:?usage: ui_remote_script.sh BIN_DIR TEST_PROGRAMS_DIR}
 tool="$bin/tqv-session"
 machine=$(mktemp -d)
 export TQV_MACHINE=$machine TQV_SESSION_IDLE_MS=300
@@ -32,7 +33,7 @@ expect() {
   [ "$got" -eq "$want" ] || fail "exit $got (wanted $want): $* ($(cat "$machine/stderr"))"
 }
 start_helper() {
-  "$bin/tqv-ui-remote-helper" --log "$machine/helper.log" --snapshot "$machine/own.png" >/dev/null &
+  "$tests/tqv-ui-remote-helper" --log "$machine/helper.log" --snapshot "$machine/own.png" >/dev/null &
   helper=$!
   helpers+=("$helper")
 }

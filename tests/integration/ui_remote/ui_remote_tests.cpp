@@ -33,7 +33,7 @@ using namespace tqv::ui::remote;
 using tqv::session::testing::Child;
 using Clock = std::chrono::steady_clock;
 
-std::string Helper() { return (tqv::testing::BuildBin() / "tqv-ui-remote-helper").string(); }
+std::string Helper() { return (tqv::testing::TestProgramsDir() / "tqv-ui-remote-helper").string(); }
 std::string Tool() { return (tqv::testing::BuildBin() / "tqv-session").string(); }
 
 const WindowRef kMain = WindowRef::Caption("Station Setup");

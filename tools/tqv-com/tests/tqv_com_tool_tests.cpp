@@ -21,7 +21,7 @@ tqv::com::ClassRegistration TestCalcRegistration() {
   r.description = "TestCalc Class";
   r.progId = "ComTest.TestCalc.1";
   r.versionIndependentProgId = "ComTest.TestCalc";
-  r.serverPath = (tqv::testing::BuildBin() / "libtqv_com_test_server.so").string();
+  r.serverPath = (tqv::testing::TestProgramsDir() / "libtqv_com_test_server.so").string();
   r.threadingModel = "Apartment";
   return r;
 }

@@ -1,0 +1,58 @@
+// A file of its own with another file's bytes: a clone where the file system
+// shares blocks copy-on-write, else a copy in the kernel; never a link.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/base/win_errors.h"
+#include "platform/fs/dead_writer_files.h"
+#include "platform/fs/descriptor_copy.h"
+#include "platform/fs/errno_map.h"
+#include "platform/fs/files.h"
+#include "platform/fs/native_files.h"
+
+namespace tqv::fs {
+
+bool PlacePrivateCopy(std::string_view from, std::string_view to) {
+  const int in = ::open(std::string(from).c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st;
+  if (in < 0 || ::fstat(in, &st) != 0) {
+    SetLastError(Win32FromErrno(errno));
+    if (in >= 0) ::close(in);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(in);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  // A set-up killed mid-way left its temporary beside the target.
+  RemoveStaleTemporaries(std::filesystem::path(std::string(to)));
+  AtomicFile out(AtomicFile::Native{to}, AtomicFile::Sync::kNone);
+  if (!out.ok()) {
+    ::close(in);
+    return false;
+  }
+  const int fd = ::fileno(out.file());
+  // The clone shares the source's blocks until either file is written; a
+  // file system without clones (or another file system) gets a copy.
+  int err = ::ioctl(fd, FICLONE, in) == 0 ? 0 : CopyDescriptorBytes(in, fd);
+  if (err == 0) {
+    // The source's rights without write rights for others, and its times.
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (::fchmod(fd, st.st_mode & 0755) != 0 || ::futimens(fd, times) != 0) err = errno;
+  }
+  ::close(in);
+  if (err != 0) {
+    SetLastError(Win32FromErrno(err));
+    return false;  // the temporary goes with `out`
+  }
+  return out.Commit();
+}
+
+}  // namespace tqv::fs
