@@ -34,10 +34,8 @@ class DialogViewTest : public UiHostTest {
 
   void SetUp() override {
     UiHostTest::SetUp();
-    EventSink* sink = nullptr;
-    ASSERT_EQ(tqv::com::Object<IDispatch>::Create<EventSink>(nullptr, IID_IDispatch, reinterpret_cast<void**>(&sink)),
-              S_OK);
-    sink_ = tqv::com::ComPtr<EventSink>::Adopt(sink);
+    sink_ = NewEventSink();
+    ASSERT_TRUE(sink_);
     g_sink = sink_.Get();
     DialogTemplate t;
     t.caption = "Parameter setting";

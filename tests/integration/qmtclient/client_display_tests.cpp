@@ -105,16 +105,7 @@ TEST_F(ClientDisplayTest, AValueOutOfRangeShowsOneBoxAndTheFocusComesBackToTheFi
   ASSERT_TRUE(WaitUntil([&] { return tqv::testing::HasTopLevelNamed(Display(), "Illegal value"); }));
 
   // The person clicks its OK (a box is kept in the transcript once answered).
-  std::optional<tqv::ui::remote::ControlRow> ok;
-  for (const auto& c : ui_.Children(WindowRef::Caption("Illegal value")).value)
-    if (c.text == "OK") ok = c;
-  ASSERT_TRUE(ok) << Scene();
-  const RECT box = ui_.Describe(WindowRef::Caption("Illegal value")).value.rect;
-  ASSERT_EQ(RunXTool({"xdotool", "search", "--sync", "--name", "^Illegal value$", "mousemove", "--window", "%1",
-                  std::to_string((ok->rect.left + ok->rect.right) / 2 - box.left),
-                  std::to_string((ok->rect.top + ok->rect.bottom) / 2 - box.top), "click", "1"}),
-            0);
-  ASSERT_TRUE(WaitUntil([&] { return IllegalValueBoxes() == 0; })) << Scene();
+  ClickIllegalValueOk();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(IllegalValueBoxesShown(pid), 1);
   EXPECT_EQ(IllegalValueBoxes(), 0);
