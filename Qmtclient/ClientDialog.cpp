@@ -22,6 +22,7 @@ int TypedCharacter(const MSG& msg) {
 }
 
 INT_PTR CClientDialog::DoModal() {
+  if (m_hWnd) return -1;
   const INT_PTR result =
       DialogBoxIndirectParamA(nullptr, &m_template, m_parent, &CClientDialog::DialogProc, reinterpret_cast<LPARAM>(this));
   m_hWnd = nullptr;

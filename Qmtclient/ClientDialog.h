@@ -33,8 +33,12 @@ class CClientDialog {
   CClientDialog& operator=(const CClientDialog&) = delete;
 
   // Runs the dialog modally: IDOK, IDCANCEL or what EndDialog was given; -1
-  // when it could not be made.
+  // when it could not be made or the object's dialog is up already (one
+  // showing at a time).
   INT_PTR DoModal();
+  // The window the dialog belongs to: disabled while the dialog is up. With
+  // none the toolkit takes the window of the thread the person works in.
+  void SetOwner(HWND owner) { m_parent = owner; }
   // Keeps a counted reference to the text server: E_POINTER for none.
   HRESULT SetLanguageServer(ILanguageServer* server);
 

@@ -4,6 +4,7 @@
 // (QmtDialog.h lists them); an entry without one is taken and does nothing.
 #include "Qmtclient/QmtDialog.h"
 #include "Qmtclient/Resource.h"
+#include "platform/text/codepage.h"
 
 namespace qmt {
 
@@ -61,15 +62,34 @@ bool CQmtDialog::OnCommand(UINT id, UINT code) {
   }
   if (id == ID_TOOLBAR_COMBO) {
     if (code != CBN_SELCHANGE) return false;
+    // The group shown stays while a field refuses its value.
+    if (!FieldAllowsCommand()) {
+      ShowCurrentSettingGroup();
+      return true;
+    }
     kSettingGroupChanged(*this);
     return true;
   }
   for (const CommandEntry& e : kCommandMap) {
     if (e.id != id) continue;
+    if (!FieldAllowsCommand()) return true;
     if (e.handler) e.handler(*this);
     return true;
   }
   return false;
+}
+
+bool CQmtDialog::FieldAllowsCommand() {
+  // A menu pick, a tool bar button or a key leaves the focus where it was:
+  // in a field of the view, the command is a way out of that field, and the
+  // field's check runs first (its box, then the focus back in the field).
+  tqv::ui::HostedControl* view = View();
+  HWND focus = GetFocus();
+  if (!view || !focus || !IsChild(view->Window(), focus)) return true;
+  char cls[16] = {};
+  GetClassNameA(focus, cls, sizeof cls);
+  if (!tqv::text::EqualsNoCase(cls, "Edit")) return true;
+  return ValuesValid();
 }
 
 }  // namespace qmt

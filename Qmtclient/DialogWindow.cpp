@@ -190,7 +190,7 @@ BOOL CQmtDialog::PreTranslateMessage(MSG* msg) {
   if (msg->message == WM_KEYDOWN) {
     switch (msg->wParam) {
       case VK_F1: OnCommand(ID_HELP_CONTENTS, 0); return TRUE;
-      case VK_F5: OnViewRefresh(); return TRUE;
+      case VK_F5: OnCommand(ID_VIEW_REFRESH, 0); return TRUE;
       case 0x76:  // F7
         OnCommand(ID_ONLINE_COMPARE, 0);
         return TRUE;

@@ -180,6 +180,8 @@ void CQmtDialog::OnEditCopysettings() {
 }
 
 void CQmtDialog::OnEditCustomize() {
+  // Made with the object, before its window: the window owns it now.
+  m_pCustomizeDlg->SetOwner(m_hWnd);
   m_pCustomizeDlg->SetLanguageServer(m_pLanguage.Get());
   m_pCustomizeDlg->SetLanguageCode(std::u16string(m_session.Language().View()));
   if (m_pCustomizeDlg->DoModal() != IDOK) return;
@@ -238,10 +240,19 @@ void CQmtDialog::OnViewSettinggroup() {
   OnToolbarCombo();
 }
 
+void CQmtDialog::ShowCurrentSettingGroup() {
+  if (HWND combo = m_wndStyleBar.m_wndSettingGroupCombo)
+    SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(InstanceInfo().GetCurrentSettingGroup()), 0);
+}
+
 void CQmtDialog::OnToolbarCombo() {
   const ModuleObject& remote = m_session.Remote();
   WaitCursor();
-  if (!ValuesValid()) return;  // the invalid value stays in front of the user
+  if (!ValuesValid()) {
+    // The invalid value stays in front of the user, with the group it belongs to.
+    ShowCurrentSettingGroup();
+    return;
+  }
   HWND combo = m_wndStyleBar.m_wndSettingGroupCombo;
   const LONG group = combo ? static_cast<LONG>(SendMessageA(combo, CB_GETCURSEL, 0, 0)) : 0;
   HRESULT hr = m_session.Local().run->put_ParameterSet(group);

@@ -318,6 +318,12 @@ class CQmtDialog : public ClientWindow {
   // (CheckParameters -1); a failure of the control is shown (false). True
   // without a window.
   bool ValuesValid();
+  // A command may run: the focus is in no text field of the view, or the
+  // values pass their check (else the check's box has shown why and the
+  // field has the focus again).
+  bool FieldAllowsCommand();
+  // The setting-group combo shows the current setting group again.
+  void ShowCurrentSettingGroup();
   // A question box of text number text with caption number caption (their
   // backslash-n pairs as line ends); the button pressed.
   int AskQuestion(long text, long caption, UINT type);

@@ -39,9 +39,7 @@ HRESULT CQmtDialog::SetWindowTitles() {
     return ShowViewError(e);
   }
   // The tool bar's setting-group box shows the active setting group.
-  if (HWND combo = m_wndStyleBar.m_wndSettingGroupCombo) {
-    SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(InstanceInfo().GetCurrentSettingGroup()), 0);
-  }
+  ShowCurrentSettingGroup();
   return S_OK;
 }
 

@@ -101,7 +101,7 @@ void CHeaderFooterDlg::OnBrowse(HWND dialog) {
   const std::string title = ServerText(m_textServer.Get(), 2366);
   char file[1024] = {};
   OPENFILENAMEA ofn;
-  ofn.hwndOwner = GetParent(dialog);
+  ofn.hwndOwner = dialog;  // the dialog, so it cannot be used while the file dialog is up
   ofn.lpstrFilter = filter.c_str();
   ofn.lpstrFile = file;
   ofn.nMaxFile = sizeof file;

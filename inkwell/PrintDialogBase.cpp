@@ -84,7 +84,7 @@ void CPrintDialogBase::Browse(HWND dialog) {
   GetTempPathA(sizeof temp, temp);
   char file[1024] = "QmtDataFile.txt";
   OPENFILENAMEA ofn;
-  ofn.hwndOwner = GetParent(dialog);
+  ofn.hwndOwner = dialog;  // the dialog, so it cannot be used while the file dialog is up
   ofn.lpstrFilter = filter.c_str();
   ofn.lpstrFile = file;
   ofn.nMaxFile = sizeof file;

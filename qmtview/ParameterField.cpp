@@ -453,17 +453,29 @@ void ParameterField::OnTextLeave() {
     if (formatted != text) SetTextBoxText(formatted);
     return;
   }
-  SendMessageA(textBox_, EM_SETSEL, 0, -1);
-  // The focus is already on its way elsewhere: take it back once it got there.
+  // Whatever took the focus (Tab, a click in the tree, the tool bar, a
+  // list), the box keeps it: the way out is refused where it happens, so
+  // nothing behind it (a node click, a command) acts on a value the check
+  // refused. The box about the value comes once this focus change is over.
+  TakeFocusBack();
+  boxDue_ = true;
   PostMessageA(Window(), kMsgRestoreFocus, 0, 0);
 }
 
 void ParameterField::RestoreFocus() {
+  if (!boxDue_) return;  // its box was shown meanwhile (a check of the rows)
+  boxDue_ = false;
   if (!textBox_ || !IsWindow(textBox_) || t_valueBoxOpen) return;
   // A window that cannot take the focus now (a modal dialog is up) gets no
   // box over that dialog: its value is checked again when it is left again.
   if (!TakeFocusBack()) return;
+  if (controller_.Check(TextBoxText())) return;  // corrected meanwhile
   ShowIllegalValue();
+}
+
+bool ParameterField::RefusesLeaving() {
+  if (!textBox_ || GetFocus() != textBox_ || !IsWindowEnabled(textBox_)) return false;
+  return !controller_.Check(TextBoxText());
 }
 
 bool ParameterField::TakeFocusBack() {
@@ -488,6 +500,7 @@ bool ParameterField::CheckValue() {
   if (!shown || !IsWindowEnabled(textBox_)) return true;
   if (controller_.Check(TextBoxText())) return true;
   if (t_valueBoxOpen) return false;  // its box is already up
+  boxDue_ = false;  // this is the box a refused leaving had due
   TakeFocusBack();
   ShowIllegalValue();
   return false;

@@ -53,6 +53,10 @@ class ParameterField {
   // Checks the typed value; on failure the box "Illegal value" shows why and
   // the text box keeps the focus.
   bool CheckValue();
+  // The text box has the focus and holds a value the check refuses: the
+  // person may not leave the field (its focus was kept there); whatever
+  // the person did instead is refused too.
+  bool RefusesLeaving();
   long TermValuesPos() const { return value_.r.left; }
   long QMTValuesPos() const { return kTextBoxPlace.left; }
 
@@ -153,6 +157,7 @@ class ParameterField {
   bool marked_ = false;
   COLORREF valueBack_;
   int listSelection_ = -1;  // the last accepted pick of the list
+  bool boxDue_ = false;      // a refused leaving's "Illegal value" box is still to come
 };
 
 }  // namespace qmtview

@@ -85,6 +85,7 @@ bool QmtViewCtl::MakeWindows(HWND parent, int id, const RECT& rect) {
             TwipsRect{0, 360, 1965, std::max(0L, height - 360)}, hwnd_, kIdTree),
       TwipsRect{0, 360, 1965, std::max(0L, height - 360)});
   SendMessageA(tree_.Window(), TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(icons_));
+  TakeEnterInTree();
   splitter_ = TwipsRect{1965, 360, 150, std::max(0L, height - 360)};
 
   const TwipsRect listPlace{2160, 360, std::max(0L, width - 2160), std::max(0L, height - 360)};
@@ -182,6 +183,11 @@ LRESULT QmtViewCtl::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_NOTIFY:
       return OnNotify(reinterpret_cast<const NMHDR*>(lParam));
+    case WM_SETFOCUS:
+      // The dialog's Tab reaches the control's window: the focus goes on
+      // to the control's next (Shift: previous) place.
+      OnFocusArrives(reinterpret_cast<HWND>(wParam));
+      return 0;
     case WM_LBUTTONDOWN:
       if (splitter_.Contains(x, y)) OnSplitterDown(x, y);
       return 0;
@@ -213,11 +219,26 @@ LRESULT QmtViewCtl::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
 LRESULT QmtViewCtl::OnNotify(const NMHDR* hdr) {
   if (!hdr) return 0;
   if (hdr->hwndFrom == tree_.Window()) {
+    const auto* nm = reinterpret_cast<const NMTREEVIEWA*>(hdr);
+    auto caret = [&] {
+      return reinterpret_cast<HTREEITEM>(SendMessageA(tree_.Window(), TVM_GETNEXTITEM, TVGN_CARET, 0));
+    };
     if (hdr->code == NM_CLICK) {
-      auto item = reinterpret_cast<HTREEITEM>(SendMessageA(tree_.Window(), TVM_GETNEXTITEM, TVGN_CARET, 0));
-      if (item) OnNodeClick(item);
+      if (HTREEITEM item = caret()) OnNodeClick(item);
+    } else if (hdr->code == TVN_SELCHANGINGA) {
+      // A person's click or key does not move the selection away from an
+      // element whose field holds a value its check refused.
+      const bool person = nm->action == TVC_BYMOUSE || nm->action == TVC_BYKEYBOARD;
+      return person && FieldRefusesLeaving() ? TRUE : FALSE;
+    } else if (hdr->code == TVN_SELCHANGEDA) {
+      // Up, Down, Left: the keys change the element as a click does (a
+      // click raises its event with NM_CLICK).
+      if (nm->action == TVC_BYKEYBOARD) OnNodeClick(nm->itemNew.hItem);
+    } else if (hdr->code == TVN_KEYDOWN) {
+      if (reinterpret_cast<const NMKEY*>(hdr)->nVKey == VK_RETURN) {
+        if (HTREEITEM item = caret()) OnNodeClick(item);
+      }
     } else if (hdr->code == TVN_ITEMEXPANDEDA) {
-      const auto* nm = reinterpret_cast<const NMTREEVIEWA*>(hdr);
       if (nm->action == TVE_EXPAND) OnNodeOpen(nm->itemNew.hItem);
     } else if (hdr->code == TVN_DELETEITEMA) {
       OnNodeDeleted(reinterpret_cast<const NMTREEVIEWA*>(hdr)->itemOld.lParam);

@@ -154,6 +154,17 @@ class QmtViewCtl final : private ParameterFieldEvents {
   void ReadSettings();
   void WriteSettings();
 
+  // The keyboard (QmtViewFocus.cpp): Tab among the control's places, Enter
+  // in the tree, a field that may not be left.
+  void OnFocusArrives(HWND from);
+  std::vector<HWND> TabStops() const;
+  // A field of this control has the focus and holds a value its check
+  // refused: whatever would leave it (a node click, keys in the tree) is
+  // refused too.
+  bool FieldRefusesLeaving() const;
+  // The tree asks the dialog for Enter, which opens the selected node.
+  void TakeEnterInTree();
+
   // Nodes and lists (QmtViewNodes.cpp).
   NodeRecord* FindNode(const std::string& key) const;
   NodeRecord* RecordOf(HTREEITEM item) const;

@@ -237,6 +237,7 @@ void QmtViewCtl::Update() {
 }
 
 void QmtViewCtl::OnNodeClick(HTREEITEM item) {
+  if (FieldRefusesLeaving()) return;  // the element of that field stays
   NodeRecord* node = RecordOf(item);
   if (!node || !events_) return;
   const std::string path = NodePath(item);
@@ -249,6 +250,7 @@ void QmtViewCtl::OnNodeClick(HTREEITEM item) {
 }
 
 void QmtViewCtl::OnNodeOpen(HTREEITEM item) {
+  if (FieldRefusesLeaving()) return;
   SendMessageA(tree_.Window(), TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
   OnNodeClick(item);
 }

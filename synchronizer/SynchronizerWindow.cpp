@@ -292,7 +292,13 @@ LRESULT SynchronizerWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
       break;
     case WM_NOTIFY: {
       const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
-      if (hdr && hdr->idFrom == kTreeId && hdr->code == NM_CLICK) self.OnNodeClick();
+      if (!hdr || hdr->idFrom != kTreeId) break;
+      // A click lists the section's replacements; so do the keys that move
+      // the selection (Up, Down, Left) and Enter.
+      if (hdr->code == NM_CLICK) self.OnNodeClick();
+      if (hdr->code == TVN_SELCHANGEDA && reinterpret_cast<const NMTREEVIEWA*>(hdr)->action == TVC_BYKEYBOARD)
+        self.OnNodeClick();
+      if (hdr->code == TVN_KEYDOWN && reinterpret_cast<const NMKEY*>(hdr)->nVKey == VK_RETURN) self.OnNodeClick();
       break;
     }
     case WM_DESTROY:

@@ -219,4 +219,31 @@ TEST_F(ClientDialogsTest, CustomizeReadsTheFlagWhenMadeAndStoresItWhenDestroyed)
   }
 }
 
+// The main window keeps one Customize dialog: shown over the window it is
+// given, which cannot be used meanwhile, and never a second time while it
+// is up (a second showing would leave the first unable to end).
+TEST_F(ClientDialogsTest, CustomizeIsOwnedByItsWindowAndShowsOnceAtATime) {
+  DialogTemplate t = qmt::ModalTemplate("Main", 100, 60);
+  t.style |= WS_VISIBLE;
+  HWND main = CreateDialogIndirectParamA(nullptr, &t, nullptr, [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+  ASSERT_TRUE(main);
+  qmt::CCustomizeDlg dlg;
+  dlg.SetOwner(main);
+  INT_PTR again = 0;
+  HWND owner = nullptr;
+  bool mainEnabled = true;
+  automation::OnNextDialog([&](HWND d) {
+    owner = GetWindow(d, GW_OWNER);
+    mainEnabled = IsWindowEnabled(main) != FALSE;
+    again = dlg.DoModal();
+    automation::Click(GetDlgItem(d, IDCANCEL));
+  });
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL) << "the dialog still ends";
+  EXPECT_EQ(again, -1);
+  EXPECT_EQ(owner, main);
+  EXPECT_FALSE(mainEnabled);
+  EXPECT_TRUE(IsWindowEnabled(main));
+  DestroyWindow(main);
+}
+
 }  // namespace

@@ -147,15 +147,38 @@ TEST_F(WindowCommandsTest, TheSettingGroupGoesToBothObjectsAndTheRowsFollow) {
 }
 
 TEST_F(WindowCommandsTest, AnInvalidRowBlocksTheChangeOfGroup) {
-  // One box: the row does not open another over the dialog that took its focus.
-  automation::AnswerByCaption("Illegal value", IDOK);
+  for (int i = 0; i < 4; ++i) automation::AnswerByCaption("Illegal value", IDOK);
   ASSERT_EQ(RunWindow([&](HWND) {
               ASSERT_TRUE(Select("Terminal 7\\Distance protection\\General"));
               HWND box = ValueBox("51.0");
               ASSERT_NE(box, nullptr);
+              // Typed into the field, which keeps the focus: View Setting
+              // Group is a way out of the field, and its check refuses it
+              // before the command's dialog opens.
               SetWindowTextA(box, "");
               automation::TypeText(box, "not a number");
-              const size_t from = Journal().size();
+              size_t from = Journal().size();
+              Dialog().OnCommand(qmt::ID_VIEW_SETTINGGROUP, 0);
+              EXPECT_EQ(GetFocus(), box);
+              EXPECT_TRUE(Calls(from, "ParameterSet").empty());
+              // So is the tool bar's setting-group box, which shows the group of
+              // the values on screen again: the focus the box would take is
+              // refused (a box), and so is its pick (another).
+              HWND combo = Dialog().StyleBar().m_wndSettingGroupCombo;
+              const std::string shown = automation::ReadText(combo);
+              ASSERT_TRUE(automation::SelectComboItem(combo, shown == "2" ? "1" : "2"));
+              automation::Pump();
+              EXPECT_EQ(automation::ReadText(combo), shown);
+              EXPECT_EQ(GetFocus(), box);
+              EXPECT_EQ(automation::ReadText(box), "not a number");
+              EXPECT_TRUE(Calls(from, "ParameterSet").empty());
+              // A row invalid while the focus is elsewhere: the dialog runs and
+              // the check after it blocks the change. One box: the row does
+              // not open another over the dialog that took its focus.
+              SetWindowTextA(box, "51.0");
+              SetFocus(Tree());
+              SetWindowTextA(box, "not a number");
+              from = Journal().size();
               automation::OnNextDialog([&](HWND d) {
                 ASSERT_TRUE(automation::SelectComboItem(automation::FindControl(d, 213), "1"));
                 automation::Click(GetDlgItem(d, IDOK));
@@ -165,7 +188,13 @@ TEST_F(WindowCommandsTest, AnInvalidRowBlocksTheChangeOfGroup) {
               if (Dialog().ChangedValues()) Dialog().ChangedValues()->clear();
             }),
             S_OK);
-  EXPECT_FALSE(Boxes().empty()) << "the row's error is in front of the user";
+  int boxes = 0;
+  std::string all;
+  for (const auto& shown : automation::Transcript()) {
+    boxes += shown.caption == "Illegal value" ? 1 : 0;
+    all += shown.kind + " " + shown.caption + " " + shown.text + "\n";
+  }
+  EXPECT_EQ(boxes, 4) << "the row's error is in front of the user, once each time\n" << all;
 }
 
 TEST_F(WindowCommandsTest, TerminalOptionsRefusesAnotherServerAndReplacesTheOptionFile) {

@@ -387,9 +387,27 @@ class Broker {
 
   bool IsTop(const WinRec& r) const { return r.parent == 0 && !r.messageOnly && !(r.style & 0x40000000u); }
 
+  // The window comes to the front; the windows it owns (and theirs) stay in
+  // front of it, in their order, as a dialog stays in front of its owner.
   void BringToFront(std::uint64_t hwnd) {
     zorder_.remove(hwnd);
     zorder_.push_front(hwnd);
+    std::vector<std::uint64_t> owned;
+    for (std::uint64_t h : zorder_)
+      if (h != hwnd && OwnedBy(h, hwnd)) owned.push_back(h);
+    for (auto it = owned.rbegin(); it != owned.rend(); ++it) {
+      zorder_.remove(*it);
+      zorder_.push_front(*it);
+    }
+  }
+
+  bool OwnedBy(std::uint64_t hwnd, std::uint64_t owner) const {
+    auto it = windows_.find(hwnd);
+    for (int depth = 0; it != windows_.end() && it->second.owner != 0 && depth < 64; ++depth) {
+      if (it->second.owner == owner) return true;
+      it = windows_.find(it->second.owner);
+    }
+    return false;
   }
 
   // Windows in search order: top-level front to back, then the others.

@@ -321,8 +321,14 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
       }
-      if (style & WS_CHILD) realParent = parent;
-      else owner = parent;
+      if (style & WS_CHILD) {
+        realParent = parent;
+      } else {
+        // As on Windows, a window given a child as its owner is owned by the
+        // child's top-level window (and so goes with it).
+        for (auto o = p; o; o = o->parent != nullptr ? FindWindowLocked(o->parent) : nullptr) owner = o->hwnd;
+        if (!p) owner = parent;
+      }
     } else if ((style & WS_CHILD) && !messageOnly) {
       SetLastError(kErrorTlwWithChild);
       return nullptr;

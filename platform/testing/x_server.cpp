@@ -206,6 +206,45 @@ bool FindTopLevel(const std::string& display, const std::string& title, bool map
 
 bool HasTopLevelNamed(const std::string& display, const std::string& title) { return FindTopLevel(display, title, false); }
 
+std::vector<std::string> ShownTopLevelsBottomToTop(const std::string& display) {
+  std::vector<std::string> titles;
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return titles;
+  Window rootReturn, parent, *children = nullptr;
+  unsigned n = 0;
+  // The server lists the root's children from the bottom of the stack up.
+  if (XQueryTree(d, DefaultRootWindow(d), &rootReturn, &parent, &children, &n)) {
+    for (unsigned i = 0; i < n; ++i) {
+      XWindowAttributes attributes;
+      if (!XGetWindowAttributes(d, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+      char* name = nullptr;
+      if (XFetchName(d, children[i], &name) && name) {
+        titles.emplace_back(name);
+        XFree(name);
+      }
+    }
+    if (children) XFree(children);
+  }
+  XCloseDisplay(d);
+  return titles;
+}
+
+std::string FocusedTopLevel(const std::string& display) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return "";
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(d, &focus, &revert);
+  std::string title;
+  char* name = nullptr;
+  if (focus != None && focus != PointerRoot && XFetchName(d, focus, &name) && name) {
+    title = name;
+    XFree(name);
+  }
+  XCloseDisplay(d);
+  return title;
+}
+
 bool ShowsTopLevelNamed(const std::string& display, const std::string& title) { return FindTopLevel(display, title, true); }
 
 std::string ReadClipboard(const std::string& display) {

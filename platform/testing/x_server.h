@@ -43,6 +43,12 @@ bool SendCloseRequest(const std::string& display, unsigned long window);
 bool HasTopLevelNamed(const std::string& display, const std::string& title);
 // Such a window is mapped (shown).
 bool ShowsTopLevelNamed(const std::string& display, const std::string& title);
+// The titles of the shown top-level windows, from the bottom of the stack
+// to its top (the last is in front of all others).
+std::vector<std::string> ShownTopLevelsBottomToTop(const std::string& display);
+// The title of the window that has the keyboard (X input focus); "" when
+// none has it.
+std::string FocusedTopLevel(const std::string& display);
 // The CLIPBOARD selection's text as UTF-8 ("<refused>", "<no answer>").
 std::string ReadClipboard(const std::string& display);
 // Another client owning CLIPBOARD with a UTF-8 text, serving requests on a

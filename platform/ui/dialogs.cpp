@@ -16,6 +16,7 @@
 #include "platform/ui/control_classes.h"
 #include "platform/ui/control_host.h"
 #include "platform/ui/display_bridge.h"
+#include "platform/ui/ownership.h"
 
 namespace tqv::ui {
 namespace {
@@ -235,7 +236,12 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const DialogTemplate* tmpl, 
   // As on Windows, the owner is the top-level window of the one given; it is
   // disabled before the dialog is made, so that nothing takes the focus
   // back into it while the dialog is up, and the focus it held comes back
-  // when the dialog ends.
+  // when the dialog ends. A dialog given none (or the desktop) is owned by
+  // the window of this thread the person works in, as a class library's
+  // dialogs are: the window it stands for cannot be used meanwhile (a
+  // second dialog cannot be opened from it), and it stays in front of it.
+  if (owner == GetDesktopWindow()) owner = nullptr;
+  if (!owner) owner = DefaultDialogOwner();
   if (owner && IsWindow(owner)) owner = GetAncestorRoot(owner);
   HWND focusBefore = GetFocus();
   bool ownerWasEnabled = owner && IsWindowEnabled(owner);

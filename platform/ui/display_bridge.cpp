@@ -22,6 +22,7 @@
 #include "platform/ui/menu_track.h"
 #include "platform/ui/model.h"
 #include "platform/ui/move_size.h"
+#include "platform/ui/ownership.h"
 
 namespace tqv::ui::detail {
 namespace {
@@ -314,10 +315,25 @@ bool FramePressInput(HWND root, const dsp::Event& e) {
   return true;
 }
 
+// A window disabled by a modal dialog it owns hands the person's click or
+// focus on to that dialog, which comes (back) in front of it: the owner
+// never covers it.
+bool HandOnToPopup(HWND root) {
+  if (IsWindowEnabled(root)) return false;
+  HWND popup = EnabledPopupOf(root);
+  auto it = t_shown.find(popup);
+  if (popup && it != t_shown.end() && it->second.made && it->second.visible) dsp::Activate(KeyOf(popup));
+  return true;
+}
+
 void Mouse(HWND root, const dsp::Event& e) {
   UiWindow* m = Model(root);
   if (!m) return;
   if (FramePressInput(root, e)) return;
+  if (e.kind == dsp::Event::Kind::kButtonDown && HandOnToPopup(root)) {
+    MessageBeep(0);
+    return;
+  }
   SetCursorPoint(POINT{m->rect.left + e.x, m->rect.top + e.y});
   bool down = e.kind == dsp::Event::Kind::kButtonDown;
   bool up = e.kind == dsp::Event::Kind::kButtonUp;
@@ -547,6 +563,7 @@ void DisplayInput(HWND root) {
         if (IsWindowEnabled(root)) PostMessageA(root, WM_SYSCOMMAND, SC_CLOSE, 0);
         break;
       case dsp::Event::Kind::kFocusIn: {
+        if (HandOnToPopup(root)) break;
         HWND f = GetFocus();
         if (IsWindowEnabled(root) && (!f || GetAncestorRoot(f) != root)) {
           UiWindow* m = Model(root);

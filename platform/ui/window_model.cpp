@@ -14,6 +14,7 @@
 #include "platform/ui/icons.h"
 #include "platform/ui/focus_rect.h"
 #include "platform/ui/model.h"
+#include "platform/ui/ownership.h"
 
 namespace tqv::ui::detail {
 namespace {
@@ -160,14 +161,17 @@ void OnDestroyed(HWND hwnd) {
   Reg().windows.erase(hwnd);
 }
 
-HWND NextToPaint(DWORD tid) {
+std::vector<HWND> WindowsOf(DWORD tid) {
   std::vector<HWND> mine;
-  {
-    std::lock_guard<std::mutex> lock(Reg().mu);
-    for (auto& [h, t] : Reg().windows) {
-      if (t == tid) mine.push_back(h);
-    }
+  std::lock_guard<std::mutex> lock(Reg().mu);
+  for (auto& [h, t] : Reg().windows) {
+    if (t == tid) mine.push_back(h);
   }
+  return mine;
+}
+
+HWND NextToPaint(DWORD tid) {
+  std::vector<HWND> mine = WindowsOf(tid);
   if (DisplayActive()) DisplayIdle(mine);
   for (HWND h : mine) {
     UiWindow* m = Model(h);
@@ -310,6 +314,8 @@ bool DefHook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
 std::once_flag g_init;
 
 }  // namespace
+
+std::vector<HWND> ThreadWindows() { return WindowsOf(GetCurrentThreadId()); }
 
 UiWindow* Model(HWND hwnd) {
   if (!hwnd) return nullptr;

@@ -80,6 +80,14 @@ inline void SetLevelValue(const char* text, DWORD number = 0, bool asNumber = fa
   RegCloseKey(h);
 }
 
+// A new event sink for a host of the control.
+inline tqv::com::ComPtr<EventSink> NewEventSink() {
+  EventSink* sink = nullptr;
+  EXPECT_EQ(tqv::com::Object<IDispatch>::Create<EventSink>(nullptr, IID_IDispatch, reinterpret_cast<void**>(&sink)),
+            S_OK);
+  return tqv::com::ComPtr<EventSink>::Adopt(sink);
+}
+
 class UiHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -131,10 +139,8 @@ class ViewTest : public UiHostTest {
 
   void SetUp() override {
     UiHostTest::SetUp();
-    EventSink* sink = nullptr;
-    ASSERT_EQ(tqv::com::Object<IDispatch>::Create<EventSink>(nullptr, IID_IDispatch, reinterpret_cast<void**>(&sink)),
-              S_OK);
-    sink_ = tqv::com::ComPtr<EventSink>::Adopt(sink);
+    sink_ = NewEventSink();
+    ASSERT_TRUE(sink_);
   }
   void TearDownHostContent() override { CloseView(); }
 

@@ -54,6 +54,28 @@ TEST_F(RunTest, ACompletedRunRewritesTheValueFileAndShowsTheChangedSections) {
   EXPECT_FALSE(State().moduleDatabase.IsOpen());
 }
 
+// Up, Down and Enter in the tree list the selected section's replacements
+// as a click does.
+TEST_F(RunTest, TheKeysInTheTreeListTheSelectedSectionAsAClickDoes) {
+  ASSERT_EQ(Run("T1"), S_OK);
+  HWND tree = Control(kTreeId);
+  const std::vector<std::string> first{"Int one to three", "1", "0", "2"};
+  const std::vector<std::string> second{"Text", "1", "abcdefg", "abc", "Six groups", "1", "0", "2"};
+  ASSERT_TRUE(automation::SelectTreeItem(tree, "ROOT\\Top\\Second"));
+  automation::Pump();
+  ASSERT_EQ(Items(kListId), second);
+  automation::PressKey(tree, VK_UP);
+  automation::Pump();
+  EXPECT_EQ(Items(kListId), first);
+  automation::PressKey(tree, VK_DOWN);
+  automation::Pump();
+  EXPECT_EQ(Items(kListId), second);
+  SendMessageA(Control(kListId), LVM_DELETEALLITEMS, 0, 0);
+  automation::PressKey(tree, VK_RETURN);
+  automation::Pump();
+  EXPECT_EQ(Items(kListId), second);
+}
+
 // Every column header shows its caption whole: "Setting group" does not fit
 // the tenth of the list its share gives, so its column is widened, the room
 // taken from the value columns; the list's columns keep their total width.

@@ -116,6 +116,33 @@ TEST_F(WindowTest, DestroyOrderOwnedFirstThenTreeAndCloseDestroys) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
 }
 
+TEST_F(WindowTest, AWindowOwnedThroughAChildBelongsToTheChildsTopLevelWindowAndGoesWithIt) {
+  HWND top = Make("top");
+  HWND child = Make("child", top, WS_CHILD);
+  HWND grandchild = Make("grand", child, WS_CHILD);
+  HWND popup = Make("popup", grandchild, WS_POPUP);
+  ASSERT_TRUE(popup);
+  EXPECT_EQ(GetWindowOwner(popup), top);
+  DestroyWindow(top);
+  EXPECT_FALSE(IsWindow(popup));
+}
+
+TEST_F(WindowTest, WindowsOwnedByAWindowStayInFrontOfItWhenItComesToTheFront) {
+  HWND owner = Make("owner");
+  HWND dialog = Make("dialog", owner, WS_POPUP);
+  HWND box = Make("box", dialog, WS_POPUP);
+  HWND other = Make("other");
+  ASSERT_TRUE(owner && dialog && box && other);
+  EXPECT_TRUE(SetForegroundWindow(other));
+  EXPECT_TRUE(SetForegroundWindow(owner));
+  std::vector<HWND> all;
+  EnumWindows([](HWND h, LPARAM l) -> BOOL {
+    reinterpret_cast<std::vector<HWND>*>(l)->push_back(h);
+    return TRUE;
+  }, reinterpret_cast<LPARAM>(&all));
+  EXPECT_EQ(all, (std::vector<HWND>{box, dialog, owner, other}));
+}
+
 TEST_F(WindowTest, TextsShowStateAndSearch) {
   HWND a = Make("Alpha");
   HWND b = Make("Beta");

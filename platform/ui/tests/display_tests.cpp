@@ -361,6 +361,55 @@ TEST_F(DisplayTest, AMessageBoxWaitsForThePerson) {
   EXPECT_EQ(answer, IDNO);
 }
 
+// A message box over the window it came from: that window cannot be used
+// while the box is up, and when a window manager raises and focuses it (as
+// it does for a click on it) the box comes back in front of it, with the
+// keyboard, instead of falling behind.
+TEST_F(DisplayTest, AModalBoxStaysInFrontOfItsOwnerWhenThePersonClicksTheOwner) {
+  HWND main = Keep(OpenDialog());
+  ASSERT_TRUE(main);
+  ASSERT_TRUE(OnScreen(main));
+  SetForegroundWindow(main);
+  const std::string mainId = Id(main);
+  const POINT applyAt = CenterInRoot(GetDlgItem(main, kApply));
+  std::vector<std::string> stack;
+  std::string focus;
+  bool boxUp = false;
+  std::thread person([&] {
+    HWND box = nullptr;
+    if (!WaitFor([&] { return (box = FindWindowA(nullptr, "Question")) && GetDlgItem(box, IDNO) && Viewable(box); },
+                 20000))
+      return;
+    boxUp = true;
+    for (const std::vector<std::string>& step :
+         {std::vector<std::string>{"xdotool", "windowraise", mainId}, {"xdotool", "windowfocus", mainId},
+          ClickAt(main, applyAt)})
+      tqv::testing::Reap(tqv::testing::Spawn(step), true);
+    auto inFront = [&] {
+      stack = tqv::testing::ShownTopLevelsBottomToTop(g_server.display);
+      focus = tqv::testing::FocusedTopLevel(g_server.display);
+      return !stack.empty() && stack.back() == "Question" && focus == "Question";
+    };
+    WaitFor(inFront, 5000);
+    const POINT no = CenterInRoot(GetDlgItem(box, IDNO));
+    for (int i = 0; i < 10 && IsWindow(box); ++i) {
+      tqv::testing::Reap(tqv::testing::Spawn(ClickAt(box, no)), true);
+      WaitFor([&] { return !IsWindow(box); }, 3000);
+    }
+    if (IsWindow(box)) PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+  });
+  const int answer = MessageBoxA(nullptr, "Keep the station?", "Question", MB_YESNO);
+  person.join();
+  ASSERT_TRUE(boxUp);
+  EXPECT_EQ(answer, IDNO);
+  ASSERT_FALSE(stack.empty());
+  EXPECT_EQ(stack.back(), "Question") << "the box is in front of the window it came from";
+  EXPECT_EQ(focus, "Question") << "and has the keyboard";
+  Pump([] { return false; }, 200);
+  EXPECT_EQ(std::count(g_seen.clicked.begin(), g_seen.clicked.end(), kApply), 0)
+      << "the window behind the box took a click";
+}
+
 struct Sizes {
   std::vector<std::pair<int, int>> sizes;
   int paints = 0;

@@ -1,0 +1,59 @@
+// Owners of dialogs: the owner of a dialog given none, and the dialog a
+// disabled owner hands the person's activation on to.
+#include "platform/ui/ownership.h"
+
+#include "platform/ui/model.h"
+
+namespace tqv::ui::detail {
+namespace {
+
+// A top-level window a person can work in now: shown, enabled, with a
+// caption (not a splash, menu, dropped list or tool tip).
+bool Workable(HWND h) {
+  if (!h || !IsWindow(h) || !IsWindowVisible(h) || !IsWindowEnabled(h)) return false;
+  const DWORD style = StyleOf(h);
+  return !(style & WS_CHILD) && (style & WS_CAPTION) == WS_CAPTION;
+}
+
+// Of the windows, the one in front (the toolkit's order of top-level windows).
+HWND FrontMost(const std::vector<HWND>& windows) {
+  HWND best = nullptr;
+  double bestZ = 0;
+  for (HWND h : windows) {
+    UiWindow* m = Model(h);
+    if (!m) continue;
+    if (!best || m->z > bestZ) {
+      best = h;
+      bestZ = m->z;
+    }
+  }
+  return best;
+}
+
+bool OwnedBy(HWND h, HWND owner) {
+  HWND o = GetWindow(h, GW_OWNER);
+  for (int depth = 0; o && depth < 64; ++depth, o = GetWindow(o, GW_OWNER)) {
+    if (o == owner) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+HWND DefaultDialogOwner() {
+  HWND active = GetActiveWindow();
+  if (!active) return nullptr;
+  if (Workable(active)) return active;
+  // The active window is disabled by a dialog of its own: that dialog.
+  return EnabledPopupOf(GetAncestorRoot(active));
+}
+
+HWND EnabledPopupOf(HWND owner) {
+  if (!owner) return nullptr;
+  std::vector<HWND> owned;
+  for (HWND h : ThreadWindows())
+    if (h != owner && Workable(h) && OwnedBy(h, owner)) owned.push_back(h);
+  return FrontMost(owned);
+}
+
+}  // namespace tqv::ui::detail

@@ -1,0 +1,26 @@
+#pragma once
+// Owners of dialogs (internal to platform/ui). A modal dialog disables its
+// owner; a window whose owner is disabled by a modal dialog hands the
+// person's click or focus on to that dialog, so the dialog stays in front
+// of its owner and is never lost behind it.
+#include <vector>
+
+#include "platform/ui/ui.h"
+
+namespace tqv::ui::detail {
+
+// The windows of the calling thread (any kind, in no set order).
+std::vector<HWND> ThreadWindows();
+// The owner a modal dialog or message box gets when its caller names none
+// (or the desktop), as a class library gives its dialogs one: the thread's
+// active window, or the dialog that disabled it; null when this thread has
+// no active window (the dialog then has no owner). Only a shown, enabled
+// window with a caption counts (never a splash, menu or tool tip).
+HWND DefaultDialogOwner();
+// The window a disabled top-level window hands activation on to: the
+// front-most shown, enabled, captioned window of this thread that it owns,
+// directly or through other owned windows (the modal dialog that disabled
+// it); null when there is none.
+HWND EnabledPopupOf(HWND owner);
+
+}  // namespace tqv::ui::detail
