@@ -499,6 +499,12 @@ bool DisplayActive() {
   return active && !dsp::Lost();
 }
 
+void OfferPrimarySelection(const std::string& text) {
+  if (DisplayActive()) dsp::OfferPrimary(text);
+}
+
+bool ReadPrimarySelection(std::string* text) { return DisplayActive() && dsp::PrimaryText(text, 1000); }
+
 void DisplayIdle(const std::vector<HWND>& threadWindows) {
   if (t_inIdle) return;
   t_inIdle = true;

@@ -4,6 +4,7 @@
 // snapshot path, and the person's input there becomes the messages the
 // window core knows. Without a display (no DISPLAY, or TQV_DISPLAY=none)
 // nothing here does anything and nothing connects.
+#include <string>
 #include <vector>
 
 #include "platform/ui/ui.h"
@@ -34,6 +35,11 @@ void DisplayInput(HWND root);
 // pressed or the pointer left the window.
 void ToolTipsPointer(HWND target, POINT client, POINT screen);
 void ToolTipsHide();
+// The display's PRIMARY selection (X11 programs paste it with the middle
+// button): an edit offers the text a person selected, and reads it for a
+// middle click. Nothing (false) without a display.
+void OfferPrimarySelection(const std::string& text);
+bool ReadPrimarySelection(std::string* text);
 // Paints the part clip (window coordinates) of a top-level window and its
 // children into target (snapshot.cpp).
 void PaintWindowArea(HWND root, HBITMAP target, const RECT& clip);
