@@ -27,9 +27,11 @@ bool DisplayUpdate(HWND hwnd);
 // SC_SIZE): the window manager's move when one runs that does it, else the
 // toolkit's own (move_size.h).
 void DisplayMoveSize(HWND root, bool size);
-// The private message that brings the display's input to a top-level window.
+// The private message that brings the display's input to a top-level window
+// (wParam kResumeInput: the messages of the window's last key were handled).
 inline constexpr UINT kMsgDisplayInput = 0x4310;
-void DisplayInput(HWND root);
+inline constexpr WPARAM kResumeInput = 1;
+void DisplayInput(HWND root, WPARAM notice);
 // Tool tips (bars.cpp): the pointer rests over target at a point of its
 // client area (screen: the same point on the screen); Hide: a button was
 // pressed or the pointer left the window.
