@@ -260,6 +260,17 @@ TEST_F(EditDisplayTest, LimitsHoldForTypedAndPastedText) {
   Give("clipboard", "3456");  // cut at the limit
   ASSERT_EQ(Keys({"End", "ctrl+v"}), 0);
   EXPECT_TRUE(TextIs(edit, "1234")) << Text(edit);
+  DestroyWindow(g_dialog);
+
+  // Upper case: typed and pasted letters alike.
+  edit = Open("", ES_UPPERCASE);
+  ASSERT_TRUE(edit);
+  ASSERT_EQ(Click(At(edit, "", 0)), 0);
+  ASSERT_EQ(Keys({"a", "b"}), 0);
+  EXPECT_TRUE(TextIs(edit, "AB")) << Text(edit);
+  Give("clipboard", "c\xC3\xA4" "d");
+  ASSERT_EQ(Keys({"ctrl+v"}), 0);
+  EXPECT_TRUE(TextIs(edit, "ABC\xC4" "D")) << Text(edit);
 }
 
 TEST_F(EditDisplayTest, AMultiLineEditTakesLinesFromOtherProgramsAndMovesByRows) {
