@@ -130,7 +130,9 @@ LRESULT ParameterField::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       UINT code = HIWORD(wParam);
       if (from && from == textBox_) {
         if (code == EN_CHANGE) OnTextChange();
-        if (code == EN_SETFOCUS) SendMessageA(textBox_, EM_SETSEL, 0, -1);
+        // Posted: a click places the caret once the focus came, as edits do,
+        // and the whole text is selected after that.
+        if (code == EN_SETFOCUS) PostMessageA(textBox_, EM_SETSEL, 0, -1);
         if (code == EN_KILLFOCUS) OnTextLeave();
       } else if (from && from == comboBox_) {
         if (code == CBN_SELCHANGE || code == CBN_KILLFOCUS) OnListClick();

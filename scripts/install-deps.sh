@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-olefile libgsf-bin poppler-utils zip unzip
   lrzsz libcurl4-openssl-dev python3-pyftpdlib
-  libx11-dev libxext-dev xvfb xauth xdotool x11-apps openbox
+  libx11-dev libxext-dev xvfb xauth xdotool x11-apps openbox xclip
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -30,13 +30,32 @@
 //                   was painted on the server (kept_keys_per_s), the time
 //                   from xdotool's last key to that (lag_ms), and the
 //                   characters lost (lost).
+//   EditTyping      60 characters typed by xdotool at 30 keys per second
+//                   at the end of an edit that already holds 10,000
+//                   (/0 single-line, /1 multi-line in rows of about 60):
+//                   kept_keys_per_s, lag_ms and lost as above; beside it
+//                   the edit's own time per key in process, the character
+//                   handled and the edit painted (figure_us), against the
+//                   same in an edit holding 10 characters (reference_us;
+//                   ratio: what the length costs a key).
+//   EditPaste       Ctrl+V of 1 MB of lines into a multi-line edit, from
+//                   the key (xdotool started) until the text is in the
+//                   edit and painted on the server: from the session's
+//                   clipboard (figure_ms, another of the suite's programs
+//                   copied it) and from another X11 program (xclip, the
+//                   text coming in pieces: outside_paste_ms, -1 without
+//                   xclip); reference_ms: the same text set with
+//                   SetWindowTextA and painted (ratio figure_ms over it),
+//                   start_ms: xdotool's own start and end, which both
+//                   paste times include.
 // Skipped (an error line) when Xvfb or xdotool is missing.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,7 +64,9 @@
 #include "bench/support/run_benchmarks.h"
 #include "platform/display/display.h"
 #include "platform/session/session.h"
+#include "platform/testing/command_output.h"
 #include "platform/testing/x_server.h"
+#include "platform/ui/clipboard_data.h"
 #include "platform/ui/common_dialogs.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/display_bridge.h"
@@ -236,6 +257,8 @@ Run RunTool(const std::vector<std::string>& argv, bool (*done)()) {
 }
 
 int g_wantClicks = 0;
+size_t g_wantLength = 0;
+HWND g_edit = nullptr;
 
 void ClickToRepaint(benchmark::State& state) {
   if (!g.skip.empty()) {
@@ -366,6 +389,171 @@ void TypeIntoFileName(benchmark::State& state) {
   state.counters["lost"] = static_cast<double>(lost);
 }
 BENCHMARK(TypeIntoFileName)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- Edits ----
+
+// A window with a single-line and a multi-line edit, shown on the display.
+struct Edits {
+  HWND window = nullptr, single = nullptr, multi = nullptr;
+};
+Edits g_edits;
+
+bool ShowEdits() {
+  if (g_edits.window) return true;
+  g_edits.window = CreateWindowExA(0, "TqvDisplayBench", "Edits", WS_POPUP | WS_CAPTION | WS_SYSMENU, 40, 40, 920, 560,
+                                   nullptr, nullptr, nullptr, nullptr);
+  g_edits.single = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 10, 10, 880, 24,
+                                   g_edits.window, reinterpret_cast<HMENU>(1), nullptr, nullptr);
+  g_edits.multi = CreateWindowExA(0, "Edit", "",
+                                  WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL |
+                                      ES_WANTRETURN,
+                                  10, 44, 880, 460, g_edits.window, reinterpret_cast<HMENU>(2), nullptr, nullptr);
+  SendMessageA(g_edits.multi, EM_LIMITTEXT, 0, 0);
+  ShowWindow(g_edits.window, SW_SHOW);
+  return PumpUntil([] { return tqv::display::ServerWindow(reinterpret_cast<tqv::display::Key>(g_edits.window)) != 0; },
+                   10000) &&
+         tqv::display::Sync(5000);
+}
+
+std::string EditsId() {
+  return std::to_string(tqv::display::ServerWindow(reinterpret_cast<tqv::display::Key>(g_edits.window)));
+}
+
+// Words of a report, n characters, in rows of about 60 when rows is set.
+std::string Report(size_t n, bool rows, const char* lineEnd = "\r\n") {
+  std::string s;
+  for (int i = 0; s.size() < n; ++i) {
+    s += "bay " + std::to_string(i % 97) + " trip ";
+    if (rows && i % 8 == 7) s += lineEnd;
+  }
+  s.resize(n);
+  if (!s.empty() && s.back() == '\r') s.back() = 'x';
+  return s;
+}
+
+// The edit's own time per typed character in process: handled and painted
+// (WM_PAINT straight to the edit, which leaves nothing for the display to
+// present: the display's part is in the typing figures).
+double KeyMicroseconds(HWND edit, size_t length, bool rows) {
+  SetWindowTextA(edit, Report(length, rows).c_str());
+  SendMessageA(edit, EM_SETSEL, length, length);
+  SetFocus(edit);
+  PumpOnce();
+  constexpr int kKeys = 200;
+  auto t0 = Clock::now();
+  for (int i = 0; i < kKeys; ++i) {
+    SendMessageA(edit, WM_CHAR, static_cast<WPARAM>('a' + i % 26), 1);
+    SendMessageA(edit, WM_PAINT, 0, 0);
+  }
+  return std::chrono::duration<double, std::micro>(Clock::now() - t0).count() / kKeys;
+}
+
+void EditTyping(benchmark::State& state) {
+  if (!g.skip.empty() || !ShowEdits()) {
+    state.SkipWithError(g.skip.empty() ? "the edits did not reach the display" : g.skip.c_str());
+    return;
+  }
+  const bool rows = state.range(0) != 0;
+  HWND edit = rows ? g_edits.multi : g_edits.single;
+  const std::string typed = "station report of bay seven with all setting groups 1 to 4";
+  double kept = 0, lag = 0;
+  size_t lost = 0;
+  double keyUs = 0, referenceUs = 0;
+  for (auto _ : state) {
+    referenceUs = KeyMicroseconds(edit, 10, rows);
+    keyUs = KeyMicroseconds(edit, 10000, rows);
+    SetWindowTextA(edit, Report(10000, rows).c_str());
+    SendMessageA(edit, EM_SETSEL, 10000, 10000);
+    SetFocus(edit);
+    PumpUntil([] { return TreePainted(g_edits.window); }, 5000);
+    tqv::display::Sync(5000);
+    const size_t want = 10000 + typed.size();
+    Clock::time_point t0 = Clock::now();
+    pid_t pid = tqv::testing::Spawn({"xdotool", "windowfocus", "--sync", EditsId(), "type", "--delay", "33", typed});
+    while (tqv::testing::Reap(pid, false) == -1) {
+      PumpOnce();
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    Clock::time_point ended = Clock::now();
+    g_wantLength = want;
+    g_edit = edit;
+    PumpUntil([] { return static_cast<size_t>(GetWindowTextLengthA(g_edit)) >= g_wantLength &&
+                          TreePainted(g_edits.window); },
+              5000);
+    tqv::display::Sync(5000);
+    Clock::time_point done = Clock::now();
+    size_t got = static_cast<size_t>(GetWindowTextLengthA(edit)) - std::min<size_t>(10000, GetWindowTextLengthA(edit));
+    lost = typed.size() - std::min(typed.size(), got);
+    kept = static_cast<double>(typed.size()) / std::chrono::duration<double>(done - t0).count();
+    lag = std::chrono::duration<double, std::milli>(done - ended).count();
+  }
+  state.counters["kept_keys_per_s"] = kept;
+  state.counters["lag_ms"] = lag;
+  state.counters["lost"] = static_cast<double>(lost);
+  state.counters["figure_us"] = keyUs;
+  state.counters["reference_us"] = referenceUs;
+  state.counters["ratio"] = referenceUs > 0 ? keyUs / referenceUs : 0;
+}
+BENCHMARK(EditTyping)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Ctrl+V into the multi-line edit until its text is all there and painted
+// on the server: milliseconds from starting xdotool.
+double PasteMs(size_t want) {
+  SetWindowTextA(g_edits.multi, "");
+  SetFocus(g_edits.multi);
+  PumpUntil([] { return TreePainted(g_edits.window); }, 5000);
+  tqv::display::Sync(5000);
+  g_wantLength = want;
+  g_edit = g_edits.multi;
+  Run paste = RunTool({"xdotool", "windowfocus", "--sync", EditsId(), "key", "ctrl+v"}, [] {
+    return static_cast<size_t>(GetWindowTextLengthA(g_edit)) >= g_wantLength && TreePainted(g_edits.window);
+  });
+  return paste.doneMs;
+}
+
+void EditPaste(benchmark::State& state) {
+  if (!g.skip.empty() || !ShowEdits()) {
+    state.SkipWithError(g.skip.empty() ? "the edits did not reach the display" : g.skip.c_str());
+    return;
+  }
+  const std::string text = Report(1 << 20, true);
+  double pasteMs = 0, outsideMs = -1, referenceMs = 0, startMs = 0;
+  for (auto _ : state) {
+    // Set and painted directly.
+    auto t0 = Clock::now();
+    SetWindowTextA(g_edits.multi, text.c_str());
+    PumpUntil([] { return TreePainted(g_edits.window); }, 5000);
+    tqv::display::Sync(5000);
+    referenceMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    // From the session's clipboard.
+    tqv::ui::SetClipboardText(g_edits.window, text);
+    pasteMs = PasteMs(text.size());
+    // From another X11 program.
+    if (tqv::testing::HaveProgram("xclip")) {
+      std::string lf;
+      for (char c : text)
+        if (c != '\r') lf += c;
+      std::string file = "/tmp/tqv_display_bench_paste.txt";
+      std::ofstream(file, std::ios::binary) << lf;
+      Run give = RunTool({"xclip", "-i", "-selection", "clipboard", file}, [] { return true; });
+      (void)give;
+      for (int i = 0; i < 100 && tqv::testing::CommandOutput("timeout 10 xclip -o -selection clipboard").size() != lf.size();
+           ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      std::remove(file.c_str());
+      outsideMs = PasteMs(text.size());
+    }
+    Run start = RunTool({"xdotool", "sleep", "0"}, [] { return true; });
+    startMs = start.endedMs;
+  }
+  state.counters["figure_ms"] = pasteMs;
+  state.counters["outside_paste_ms"] = outsideMs;
+  state.counters["reference_ms"] = referenceMs;
+  state.counters["ratio"] = referenceMs > 0 ? pasteMs / referenceMs : 0;
+  state.counters["start_ms"] = startMs;
+}
+BENCHMARK(EditPaste)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -126,8 +126,16 @@ bool Sync(int timeoutMs);
 // OutsideText: the text of an owner outside the session (a client that is
 // no process of this suite), false when the owner is one of the suite's
 // processes, there is none, or it did not answer in time.
+// Text crosses as UTF8_STRING or STRING (Latin-1) with LF line ends, and
+// comes back as Windows-1252 with CR LF; large text goes and comes in
+// pieces (INCR). The time limit counts from the last piece that came.
 void OfferClipboard(const std::string* text);
 bool OutsideClipboardText(std::string* text, int timeoutMs);
+// The PRIMARY selection: a person's selected text, which X11 programs paste
+// with the middle button. Offer makes this process its owner; Text reads
+// it from whichever client owns it (this process included).
+void OfferPrimary(const std::string& text);
+bool PrimaryText(std::string* text, int timeoutMs);
 // The server's window id of a window (tests), 0 when unknown.
 unsigned long ServerWindow(Key window);
 

@@ -3,6 +3,7 @@
 // device contexts (process-local, under one lock) and the state of a
 // context. Not for use outside platform/gdi (printing renders pages with the
 // painter).
+#include <array>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -159,5 +160,8 @@ cairo_surface_t* SurfaceFor(Pixels& pixels);
 // renderer draws it: the font's own advances, never more than the measured
 // width (TextWidth). Deciding what fits a rectangle (ellipses) uses it.
 double DrawnTextWidth(const FontSpec& font, std::string_view text);
+// The font's own advance of each Windows-1252 byte in device units (no
+// kerning: a run's natural width is the sum of its bytes' advances).
+const std::array<double, 256>& CharAdvances(const FontSpec& font);
 
 }  // namespace tqv::gdi::detail

@@ -2,6 +2,7 @@
 // What a device context records, and the platform's own ways to make device
 // contexts on a target (used by the window toolkit and by printing). Every
 // coordinate here is in device units, after the map mode.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -151,5 +152,10 @@ int TextWidth(const FontSpec& font, std::string_view text);
 // GetTextExtentPoint32 measures): for carets and selections placed on drawn
 // text. 0 for a bad context.
 int DrawnTextExtent(HDC hdc, std::string_view text);
+// The selected font's own advance of each Windows-1252 byte in the
+// context's logical units, unrounded: a run's drawn width is the sum of its
+// bytes' advances (no kerning), so an editor places its caret and selection
+// on every character without measuring each prefix. False for a bad context.
+bool DrawnCharAdvances(HDC hdc, std::array<double, 256>* advances);
 
 }  // namespace tqv::gdi

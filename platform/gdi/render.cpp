@@ -3,8 +3,11 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <string>
 
 #include "platform/fs/files.h"
 #include "platform/gdi/internal.h"
@@ -87,8 +90,10 @@ Painter::Painter(cairo_surface_t* surface) : surface_(surface), cr_(cairo_create
   UnhintedMetrics(cr_);
 }
 
-double DrawnTextWidth(const FontSpec& font, std::string_view text) {
-  // One measuring context per thread, on a surface nothing is drawn on.
+namespace {
+
+// One measuring context per thread, on a surface nothing is drawn on.
+cairo_t* MeasuringContext() {
   struct Measure {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
     cairo_t* cr = cairo_create(surface);
@@ -99,9 +104,30 @@ double DrawnTextWidth(const FontSpec& font, std::string_view text) {
     }
   };
   thread_local Measure m;
-  SelectFont(m.cr, font);
-  double natural = Advance(m.cr, tqv::text::AnsiToUtf8(std::string(text)));
+  return m.cr;
+}
+
+}  // namespace
+
+double DrawnTextWidth(const FontSpec& font, std::string_view text) {
+  cairo_t* cr = MeasuringContext();
+  SelectFont(cr, font);
+  double natural = Advance(cr, tqv::text::AnsiToUtf8(std::string(text)));
   return std::min(natural, static_cast<double>(TextWidth(font, text)));
+}
+
+const std::array<double, 256>& CharAdvances(const FontSpec& font) {
+  // Measured once per face, size and style on each thread.
+  thread_local std::map<std::string, std::array<double, 256>> known;
+  std::string key = std::string(FamilyFor(font)) + "|" + std::to_string(font.height) + "|" +
+                    (font.weight >= FW_SEMIBOLD ? "b" : "") + (font.italic ? "i" : "");
+  auto it = known.find(key);
+  if (it != known.end()) return it->second;
+  cairo_t* cr = MeasuringContext();
+  SelectFont(cr, font);
+  std::array<double, 256> advances{};
+  for (int c = 1; c < 256; ++c) advances[c] = Advance(cr, tqv::text::AnsiToUtf8(std::string(1, static_cast<char>(c))));
+  return known.emplace(key, advances).first->second;
 }
 
 Painter::~Painter() {

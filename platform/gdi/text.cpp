@@ -290,6 +290,15 @@ int tqv::gdi::DrawnTextExtent(HDC hdc, std::string_view text) {
   return static_cast<int>(std::lround(device / std::fabs(ScaleX(l.dc->st))));
 }
 
+bool tqv::gdi::DrawnCharAdvances(HDC hdc, std::array<double, 256>* advances) {
+  LockedDc l(hdc);
+  if (!l || !advances) return false;
+  const std::array<double, 256>& device = CharAdvances(CurrentFont(*l.dc));
+  double scale = std::fabs(ScaleX(l.dc->st));
+  for (size_t i = 0; i < device.size(); ++i) (*advances)[i] = device[i] / scale;
+  return true;
+}
+
 BOOL GetTextExtentPointA(HDC hdc, LPCSTR text, int count, SIZE* size) {
   return GetTextExtentPoint32A(hdc, text, count, size);
 }

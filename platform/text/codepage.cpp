@@ -153,6 +153,26 @@ std::string Utf8ToAnsi(std::string_view utf8) {
   return out;
 }
 
+std::string AnsiToLatin1(std::string_view ansi) {
+  std::string out;
+  out.reserve(ansi.size());
+  for (char ch : ansi) {
+    char16_t c = ByteToWide(static_cast<unsigned char>(ch));
+    out.push_back(c <= 0xFF ? static_cast<char>(c) : '?');
+  }
+  return out;
+}
+
+std::string Latin1ToAnsi(std::string_view latin1) {
+  std::string out;
+  out.reserve(latin1.size());
+  for (char ch : latin1) {
+    unsigned char b;
+    out.push_back(WideToByte(static_cast<unsigned char>(ch), &b) ? static_cast<char>(b) : '?');
+  }
+  return out;
+}
+
 char ToUpperAnsi(char c) {
   unsigned char b = static_cast<unsigned char>(c);
   if (b >= 'a' && b <= 'z') return static_cast<char>(b - 32);

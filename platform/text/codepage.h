@@ -23,6 +23,10 @@ std::string AnsiToUtf8(std::string_view ansi);
 // Characters without a Windows-1252 form become '?'.
 std::string Utf8ToAnsi(std::string_view utf8);
 
+// ISO-8859-1 (X11's STRING): characters without a form in the other become '?'.
+std::string AnsiToLatin1(std::string_view ansi);
+std::string Latin1ToAnsi(std::string_view latin1);
+
 // Case handling as the suite needs it: ASCII and the Windows-1252 Latin-1 range.
 char ToUpperAnsi(char c);
 char ToLowerAnsi(char c);

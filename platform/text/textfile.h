@@ -18,4 +18,9 @@ std::string JoinLines(const std::vector<std::string>& lines, std::string_view eo
 // rest (a last line without an end included) as it is.
 std::string ToCrLf(std::string_view text);
 
+// Text between programs of the desktop (X11 selections): every line end as
+// LF (CR LF becomes LF); and back, every LF not already after a CR as CR LF.
+std::string CrLfToLf(std::string_view text);
+std::string LfToCrLf(std::string_view text);
+
 }  // namespace tqv::text

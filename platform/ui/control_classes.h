@@ -11,7 +11,8 @@ using ControlFactory = std::function<std::unique_ptr<Control>(HWND, const CREATE
 // background: a system colour index for the class brush, or -1 for none.
 void RegisterControlClass(const char* name, ControlFactory factory, int background);
 
-void RegisterBasicControls();  // Static, Button, Edit
+void RegisterBasicControls();  // Static, Button
+void RegisterEditControl();    // Edit (edit_control.cpp)
 void RegisterListControls();   // ListBox, ComboBox
 void RegisterTreeView();
 void RegisterListView();

@@ -68,6 +68,7 @@ void RegisterControlClass(const char* name, ControlFactory factory, int backgrou
 
 void RegisterControls() {
   RegisterBasicControls();
+  RegisterEditControl();
   RegisterListControls();
   RegisterTreeView();
   RegisterListView();

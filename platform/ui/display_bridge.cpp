@@ -13,6 +13,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "platform/display/display.h"
 #include "platform/session/clipboard_bridge.h"
@@ -54,6 +55,10 @@ Input& In() {
 
 // Per window thread: the windows it shows (touched on that thread only).
 thread_local std::map<HWND, Shown> t_shown;
+// Per window thread: the windows whose last key's messages are still in the
+// thread's queue; their next input waits for the kResumeInput notice posted
+// behind those messages.
+thread_local std::set<HWND> t_keyPending;
 thread_local bool t_inIdle = false;
 
 struct LastClick {
@@ -499,6 +504,12 @@ bool DisplayActive() {
   return active && !dsp::Lost();
 }
 
+void OfferPrimarySelection(const std::string& text) {
+  if (DisplayActive()) dsp::OfferPrimary(text);
+}
+
+bool ReadPrimarySelection(std::string* text) { return DisplayActive() && dsp::PrimaryText(text, 1000); }
+
 void DisplayIdle(const std::vector<HWND>& threadWindows) {
   if (t_inIdle) return;
   t_inIdle = true;
@@ -538,26 +549,42 @@ void DisplayForget(HWND hwnd) {
     if (it->second.back) DeleteObject(it->second.back);
     t_shown.erase(it);
   }
+  t_keyPending.erase(hwnd);
   std::lock_guard<std::mutex> lock(In().mu);
   In().events.erase(hwnd);
 }
 
-void DisplayInput(HWND root) {
-  std::deque<dsp::Event> events;
-  {
-    std::lock_guard<std::mutex> lock(In().mu);
-    auto it = In().events.find(root);
-    if (it == In().events.end()) return;
-    events.swap(it->second);
+void DisplayInput(HWND root, WPARAM notice) {
+  // A key goes to the control that has the focus once the keys before it
+  // are handled, as the person saw it: after a key the rest waits until its
+  // messages have been served, however many came while the program was
+  // busy (else Tab and then Down, taken at once, both went to the field
+  // Tab was leaving).
+  if (notice == kResumeInput) {
+    t_keyPending.erase(root);
+  } else if (t_keyPending.count(root)) {
+    return;
   }
-  for (const dsp::Event& e : events) {
+  for (;;) {
+    dsp::Event e;
+    {
+      std::lock_guard<std::mutex> lock(In().mu);
+      auto it = In().events.find(root);
+      if (it == In().events.end() || it->second.empty()) return;
+      e = it->second.front();
+      it->second.pop_front();
+    }
     if (!IsWindow(root)) return;
     switch (e.kind) {
       case dsp::Event::Kind::kButtonDown:
       case dsp::Event::Kind::kButtonUp:
       case dsp::Event::Kind::kMotion: Mouse(root, e); break;
       case dsp::Event::Kind::kKeyDown:
-      case dsp::Event::Kind::kKeyUp: Key(root, e); break;
+      case dsp::Event::Kind::kKeyUp:
+        Key(root, e);
+        t_keyPending.insert(root);
+        PostMessageA(root, kMsgDisplayInput, kResumeInput, 0);
+        return;
       case dsp::Event::Kind::kConfigure: Configure(root, e); break;
       case dsp::Event::Kind::kClose:
         if (IsWindowEnabled(root)) PostMessageA(root, WM_SYSCOMMAND, SC_CLOSE, 0);

@@ -4,6 +4,7 @@
 // snapshot path, and the person's input there becomes the messages the
 // window core knows. Without a display (no DISPLAY, or TQV_DISPLAY=none)
 // nothing here does anything and nothing connects.
+#include <string>
 #include <vector>
 
 #include "platform/ui/ui.h"
@@ -26,14 +27,21 @@ bool DisplayUpdate(HWND hwnd);
 // SC_SIZE): the window manager's move when one runs that does it, else the
 // toolkit's own (move_size.h).
 void DisplayMoveSize(HWND root, bool size);
-// The private message that brings the display's input to a top-level window.
+// The private message that brings the display's input to a top-level window
+// (wParam kResumeInput: the messages of the window's last key were handled).
 inline constexpr UINT kMsgDisplayInput = 0x4310;
-void DisplayInput(HWND root);
+inline constexpr WPARAM kResumeInput = 1;
+void DisplayInput(HWND root, WPARAM notice);
 // Tool tips (bars.cpp): the pointer rests over target at a point of its
 // client area (screen: the same point on the screen); Hide: a button was
 // pressed or the pointer left the window.
 void ToolTipsPointer(HWND target, POINT client, POINT screen);
 void ToolTipsHide();
+// The display's PRIMARY selection (X11 programs paste it with the middle
+// button): an edit offers the text a person selected, and reads it for a
+// middle click. Nothing (false) without a display.
+void OfferPrimarySelection(const std::string& text);
+bool ReadPrimarySelection(std::string* text);
 // Paints the part clip (window coordinates) of a top-level window and its
 // children into target (snapshot.cpp).
 void PaintWindowArea(HWND root, HBITMAP target, const RECT& clip);

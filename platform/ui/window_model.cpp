@@ -184,7 +184,7 @@ bool DefHook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
   UiWindow* m = Model(hwnd);
   switch (msg) {
     case kMsgDisplayInput:
-      DisplayInput(hwnd);
+      DisplayInput(hwnd, wParam);
       *result = 0;
       return true;
     case kMsgOpenMenuBar:

@@ -35,6 +35,13 @@ TEST(Codepage, Utf8Conversions) {
   EXPECT_EQ(Utf8ToWide("\xC3"), u"\uFFFD");
 }
 
+TEST(Codepage, Latin1ConversionsKeepTheSharedRangeOnly) {
+  // The Latin-1 range is the same; the euro sign and the C1 controls are not.
+  EXPECT_EQ(AnsiToLatin1("a\xE4\xB5\x80z"), "a\xE4\xB5?z");
+  EXPECT_EQ(Latin1ToAnsi("a\xE4\xB5\x80z"), "a\xE4\xB5?z");
+  EXPECT_EQ(Latin1ToAnsi("\x81"), "\x81");  // undefined in both: the C1 control stays
+}
+
 TEST(Codepage, CaseInsensitiveCompare) {
   EXPECT_TRUE(EqualsNoCase("Tqv", "tQV"));
   EXPECT_TRUE(EqualsNoCase("\xC4rger", "\xE4RGER"));
@@ -98,6 +105,10 @@ TEST(TextFile, SplitAcceptsCrLfAndLf) {
   EXPECT_EQ(JoinLines({"a", "b"}), "a\r\nb\r\n");
   EXPECT_EQ(ToCrLf("a\nb\n\nc"), "a\r\nb\r\n\r\nc");
   EXPECT_EQ(ToCrLf(""), "");
+  // Between the desktop's programs: LF there, CR LF here; a lone CR stays.
+  EXPECT_EQ(CrLfToLf("a\r\nb\nc\rd\r\n"), "a\nb\nc\rd\n");
+  EXPECT_EQ(LfToCrLf("a\nb\r\nc\n\n"), "a\r\nb\r\nc\r\n\r\n");
+  EXPECT_EQ(LfToCrLf(CrLfToLf("x\r\n\r\ny")), "x\r\n\r\ny");
 }
 
 TEST(Mnemonic, TheLetterAfterTheFirstSingleAmpersandInUpperCase) {
