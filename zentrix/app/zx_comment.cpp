@@ -74,9 +74,11 @@ std::string HeaderFile(int n) {
   return name.empty() ? std::string("HEADER.TMP") : name;
 }
 
-// The text as it is: nothing after it (a comment read back stops at a zero
-// byte, so comments saved earlier with one after the text read the same).
-bool Save(const Entry& e) { return tqv::fs::WriteFileAtomic(e.file, ZXkitGetText(e.edit, DM_Attr::content)); }
+bool Save(const Entry& e) {
+  std::string text = ZXkitGetText(e.edit, DM_Attr::content);
+  text.push_back('\0');
+  return tqv::fs::WriteFileAtomic(e.file, text);
+}
 
 }  // namespace
 

@@ -240,13 +240,11 @@ TEST_F(ZentrixProcess, ThePrintRunPrintsTheUploadProgramsListsOnTheAutomaticPrin
   Child& zentrix = Start({"-p"});
   EXPECT_EQ(zentrix.Wait(60000), 0);
   for (const char* list : {"MVN-ZTX.001", "MVN-ZTX.002", "MVN-ZTX.003"}) EXPECT_FALSE(fs::exists(movan / list)) << list;
-  // Each recording printed whole as one document: its header and curves
-  // (no comment: none was written, and printing makes none); the header
-  // entry: its header; the native recording on two drives printed once.
+  // Each recording printed whole: its comment (none written yet: a
+  // document without pages), header and curves; the header entry: its
+  // header; the native recording on two drives printed once.
   std::vector<fs::path> pdfs;
   for (const auto& e : fs::directory_iterator(*tqv::fs::ToNative(spool))) pdfs.push_back(e.path());
-  EXPECT_EQ(pdfs.size(), 1u + 1u + 1u);
-  EXPECT_FALSE(fs::exists(c / "rec 1" / "FAULT.HDR"));
-  EXPECT_FALSE(fs::exists(c / "data" / "A.TXT"));
+  EXPECT_EQ(pdfs.size(), 3u + 1u + 3u);
 }
 
