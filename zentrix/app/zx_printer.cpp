@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/fs/files.h"
 #include "platform/print/print.h"
 #include "platform/profile/profile.h"
 #include "platform/text/codepage.h"
@@ -15,6 +16,7 @@
 #include "zentrix/app/zx_start.h"
 #include "zentrix/records/zx_path.h"
 #include "zentrix/records/zx_settings.h"
+#include "zentrix/records/zx_str.h"
 #include "zentrix/records/zx_text.h"
 
 namespace {
@@ -336,18 +338,24 @@ int ZXpriTextFile(std::string_view fileName) {
   if (c < 20) c = 80;
   const int lines = std::max(1, 1050 / h);
   bool failed = false;
-  std::vector<char> buffer(static_cast<size_t>(c) + 1);
   if (!ZXpriStartDoc()) {
     ZXpriEndDoc(0);
     failed = true;
   } else {
     ZXpath path;
     ZXpathSplit(path, fileName);
-    std::FILE* f = ZXpathOpen(path, "r");
+    // The file's text: up to a zero byte, where a saved comment ends.
+    std::string bytes;
+    if (!tqv::fs::ReadFileBytes(ZXpathFull(path), bytes)) bytes.clear();
+    const std::string_view text = ZXstrUpToZero(bytes);
     // A printed line takes at most c - 1 characters; a longer line goes on.
+    size_t pos = 0;
     auto next = [&](std::string& line) {
-      if (f == nullptr || std::fgets(buffer.data(), c, f) == nullptr) return false;
-      line = buffer.data();
+      if (pos >= text.size()) return false;
+      size_t take = std::min(static_cast<size_t>(c - 1), text.size() - pos);
+      if (const size_t nl = text.find('\n', pos); nl != std::string::npos && nl < pos + take) take = nl - pos + 1;
+      line = std::string(text.substr(pos, take));
+      pos += take;
       if (!line.empty() && line.back() == '\n') line.pop_back();
       if (!line.empty() && line.back() == '\r') line.pop_back();
       return true;
@@ -368,7 +376,6 @@ int ZXpriTextFile(std::string_view fileName) {
         break;
       }
     }
-    if (f != nullptr) std::fclose(f);
     ZXpriEndDoc(failed || s.aborted ? 0 : 1);
   }
   ZXpriFontRelease();

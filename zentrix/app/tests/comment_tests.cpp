@@ -57,7 +57,16 @@ TEST_F(CommentTest, ACommentSavesWithItsZeroByteAndLoadsUnchanged) {
   ZXkitSetText(Edit(), DM_Attr::content, "");
   ASSERT_EQ(DistWinComment(1), 1);
   EXPECT_EQ(ZXkitGetText(Edit(), DM_Attr::content), "abc");
-  EXPECT_EQ(DistWinQueryComment(1), 1);  // unchanged: no question
+  const size_t boxes = automation::Transcript().size();
+  EXPECT_EQ(DistWinQueryComment(1), 1);
+  EXPECT_EQ(automation::Transcript().size(), boxes) << "unchanged: no question";
+  // A comment written without the zero byte (by hand, by another program)
+  // reads as its text and counts as unchanged too.
+  tqv::testing::WriteFile(start_ / "ONE.TXT", "xyz");
+  ASSERT_EQ(DistWinComment(1), 1);
+  EXPECT_EQ(ZXkitGetText(Edit(), DM_Attr::content), "xyz");
+  EXPECT_EQ(DistWinQueryComment(1), 1);
+  EXPECT_EQ(automation::Transcript().size(), boxes) << "unchanged: no question";
 }
 
 TEST_F(CommentTest, OnlyTheWindowWhoseCommentIsShownAsksOnClose) {
