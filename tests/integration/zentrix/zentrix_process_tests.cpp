@@ -244,7 +244,8 @@ TEST_F(ZentrixProcess, ThePrintRunPrintsTheUploadProgramsListsOnTheAutomaticPrin
   // Each recording printed whole: its comment (none written yet: asking
   // for it made it empty, a document without pages and without a file),
   // its header and its curves; the header entry: its header; the native
-  // recording on two drives printed once. No page of any file is blank.
+  // recording on two drives printed once, from the later folder (D:). No
+  // page of any file is blank.
   std::vector<fs::path> pdfs;
   for (const auto& e : fs::directory_iterator(*tqv::fs::ToNative(spool))) pdfs.push_back(e.path());
   EXPECT_EQ(pdfs.size(), 2u + 1u + 2u);
@@ -252,7 +253,7 @@ TEST_F(ZentrixProcess, ThePrintRunPrintsTheUploadProgramsListsOnTheAutomaticPrin
     EXPECT_GE(tqv::testing::PdfPages(pdf.string()), 1) << pdf;
     EXPECT_EQ(tqv::testing::PdfBlankPages(pdf.string()), std::vector<int>{}) << pdf;
   }
-  for (const fs::path& comment : {c / "rec 1" / "FAULT.HDR", c / "data" / "A.TXT"}) {
+  for (const fs::path& comment : {c / "rec 1" / "FAULT.HDR", d / "data" / "A.TXT"}) {
     ASSERT_TRUE(fs::exists(comment)) << comment;
     EXPECT_EQ(fs::file_size(comment), 0u) << comment;
   }
