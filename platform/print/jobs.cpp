@@ -241,13 +241,16 @@ int EndDocImpl(HDC hdc, Job& job) {
     SetLastError(ERROR_GEN_FAILURE);
     return SP_ERROR;
   }
-  CloseSurface(job, true);
+  // A document without pages prints nothing: no file (a PDF holds at least
+  // one page, and a blank one is not what was printed).
+  const bool pages = job.pages > 0;
+  CloseSurface(job, pages);
   std::error_code ec;
-  if (!std::filesystem::exists(job.target, ec)) return SP_ERROR;
+  if (pages && !std::filesystem::exists(job.target, ec)) return SP_ERROR;
   FinishedJob f;
   f.printer = job.printer;
   f.docName = job.docName;
-  f.file = job.target.string();
+  if (pages) f.file = job.target.string();
   f.pages = job.pages;
   f.copies = job.mode.dmCopies > 0 ? job.mode.dmCopies : 1;
   std::lock_guard<std::mutex> lock(S().mu);
@@ -331,9 +334,7 @@ HDC CreateICA(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODEA* mode)
 
 HDC ResetDCA(HDC hdc, const DEVMODEA* mode) {
   JobPtr job = JobOf(hdc);
-  // Between pages: none open, or (a document driven by escapes, where the
-  // next page opens with each NEWFRAME) one that nothing was drawn on yet.
-  if (!job || (job->pageOpen && !(job->escapeMode && tqv::gdi::Records(hdc).empty()))) return nullptr;
+  if (!job || job->pageOpen) return nullptr;
   job->mode = MergeDevMode(job->mode, mode);
   job->device = DeviceFor(job->mode);
   tqv::gdi::SetDeviceInfo(hdc, job->device);

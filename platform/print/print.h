@@ -142,9 +142,7 @@ using ABORTPROC = BOOL (*)(HDC hdc, int error);
 HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODEA* mode);
 // An information context: the same as CreateDCA here.
 HDC CreateICA(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODEA* mode);
-// Applies a new device mode to a printer context between pages (in a
-// document driven by escapes: while the page opened by the last NEWFRAME
-// is still empty); the pages that follow take its size and orientation.
+// Applies a new device mode to a printer context between pages.
 HDC ResetDCA(HDC hdc, const DEVMODEA* mode);
 
 BOOL OpenPrinterA(LPSTR name, HANDLE* printer, PRINTER_DEFAULTSA* defaults);
@@ -159,6 +157,7 @@ LONG DocumentPropertiesA(HWND owner, HANDLE printer, LPSTR deviceName, DEVMODEA*
 int StartDocA(HDC hdc, const DOCINFOA* info);
 int StartPage(HDC hdc);
 int EndPage(HDC hdc);
+// Writes the document's file; a document without pages writes none.
 int EndDoc(HDC hdc);
 int AbortDoc(HDC hdc);
 int SetAbortProc(HDC hdc, ABORTPROC proc);
@@ -189,11 +188,12 @@ enum class Step { CreateDC, StartDoc, StartPage, EndPage, EndDoc };
 void FailNext(Step step);
 void ClearFailures();
 
-// What finished documents were written (native paths), oldest first.
+// The documents that ended (EndDoc), oldest first, and the files written
+// (native paths). A document without pages writes no file: its file is "".
 struct FinishedJob {
   std::string printer;
   std::string docName;
-  std::string file;
+  std::string file;  // "" for a document without pages
   int pages = 0;
   int copies = 1;
 };

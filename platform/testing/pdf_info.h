@@ -1,6 +1,6 @@
 #pragma once
-// What pdfinfo tells of a PDF file, for tests of printing: its page count
-// and each page's size.
+// What pdfinfo and pdftotext tell of a PDF file, for tests of printing:
+// its page count, each page's size and each page's text.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -39,6 +39,24 @@ inline std::vector<PdfPageSize> PdfPageSizes(const std::string& file) {
     if (std::sscanf(line.c_str(), "Page %d size: %lf x %lf", &page, &size.width, &size.height) == 3) sizes.push_back(size);
   }
   return sizes;
+}
+
+// The text of each page, first to last (pdftotext with the page layout kept).
+inline std::vector<std::string> PdfPageTexts(const std::string& file) {
+  const std::string text = CommandOutput("pdftotext -layout '" + file + "' - 2>/dev/null");
+  std::vector<std::string> pages;
+  size_t pos = 0;
+  for (size_t ff; (ff = text.find('\f', pos)) != std::string::npos; pos = ff + 1) pages.push_back(text.substr(pos, ff - pos));
+  return pages;
+}
+
+// The numbers (from 1) of the pages that hold no text at all: blank pages.
+inline std::vector<int> PdfBlankPages(const std::string& file) {
+  std::vector<int> blank;
+  const std::vector<std::string> pages = PdfPageTexts(file);
+  for (size_t i = 0; i < pages.size(); ++i)
+    if (pages[i].find_first_not_of(" \t\r\n") == std::string::npos) blank.push_back(static_cast<int>(i) + 1);
+  return blank;
 }
 
 }  // namespace tqv::testing

@@ -43,8 +43,7 @@ CommentState& S() {
 
 DM_ID Id(const char* path) { return DM_PathToID(0, path); }
 
-// A file's bytes as a text: up to its first zero byte.
-std::string TextOf(const std::string& bytes) { return bytes.substr(0, std::min(bytes.size(), std::strlen(bytes.c_str()))); }
+std::string TextOf(const std::string& bytes) { return std::string(ZXstrUpToZero(bytes)); }
 
 Entry* EntryOf(DM_ID edit) {
   CommentState& s = S();
@@ -74,9 +73,13 @@ std::string HeaderFile(int n) {
   return name.empty() ? std::string("HEADER.TMP") : name;
 }
 
-// The text as it is: nothing after it (a comment read back stops at a zero
-// byte, so comments saved earlier with one after the text read the same).
-bool Save(const Entry& e) { return tqv::fs::WriteFileAtomic(e.file, ZXkitGetText(e.edit, DM_Attr::content)); }
+// The text followed by one zero byte, as comment files hold it (reading
+// stops at that byte, so the text loads again unchanged).
+bool Save(const Entry& e) {
+  std::string text = ZXkitGetText(e.edit, DM_Attr::content);
+  text.push_back('\0');
+  return tqv::fs::WriteFileAtomic(e.file, text);
+}
 
 }  // namespace
 

@@ -434,22 +434,12 @@ void DrawPage(const Job& job, const Page& page, const std::vector<Placed>& block
 
 int PrintPages(Job& job, const ZXprintRows& list) {
   HDC dc = job.dc;
-  // In a joined document (a whole disturbance) the curves go on after the
-  // comment and the header.
-  const bool joined = ZXpriJoined();
-  if (joined) {
-    if (!ZXpriStartDoc()) {
-      ZXpriEndDoc(0);
-      return 20;
-    }
-  } else {
-    char title[40] = "";
-    if (HWND main = ZXpriMainWindow()) GetWindowTextA(main, title, sizeof title);
-    int r = Escape(dc, STARTDOC, static_cast<int>(std::strlen(title)), title, nullptr);
-    if (r <= 0) {
-      ZXlog("Error from start doc " + std::to_string(r), 0);
-      return 20;
-    }
+  char title[40] = "";
+  if (HWND main = ZXpriMainWindow()) GetWindowTextA(main, title, sizeof title);
+  int r = Escape(dc, STARTDOC, static_cast<int>(std::strlen(title)), title, nullptr);
+  if (r <= 0) {
+    ZXlog("Error from start doc " + std::to_string(r), 0);
+    return 20;
   }
   int rc = 0;
   for (const std::vector<Placed>& block : Blocks(list, job.lineHeight)) {
@@ -463,8 +453,7 @@ int PrintPages(Job& job, const ZXprintRows& list) {
     });
     if (rc != 0) break;
   }
-  if (joined) ZXpriEndDoc(rc == 0 ? 1 : 0);
-  else if (rc == 0) Escape(dc, ENDDOC, 0, nullptr, nullptr);
+  if (rc == 0) Escape(dc, ENDDOC, 0, nullptr, nullptr);
   else Escape(dc, ABORTDOC, 0, nullptr, nullptr);
   return rc;
 }
@@ -521,47 +510,6 @@ bool SamplesThere(int n) {
     if (!ZXpathExists(samples)) return false;
   }
   return count > 0;
-}
-
-// The set's comment file when there is one. Printing makes none: a
-// companion file that is not there yet is not asked for (asking makes it).
-bool CommentFile(int n, std::string& file) {
-  std::string dir, name;
-  ZXpath path;
-  if (ZXsetGetHeaderPath(n, 0, dir, name) == ZX_OK && !name.empty()) {
-    ZXpathMake(path, name, dir, 0);
-  } else {
-    // None when the recording was opened: the first record's companion
-    // file, when it has been written since (a native comment is its TXT).
-    int count = 0, ids[ZX_MAX_SET_RECORDS] = {};
-    ZXrecord* rec = nullptr;
-    if (ZXsetGetRecords(n, count, ids) != ZX_OK || count < 1 || ZXrecLookup(ids[0], rec) != 1) return false;
-    path = rec->secondPath;
-    if (path.fileName.empty() && rec->path.format == ZX_FMT_NATIVE) {
-      path = rec->path;
-      ZXextSet(path.fileName, "TXT");
-    }
-  }
-  if (path.fileName.empty() || !ZXpathExists(path)) return false;
-  file = ZXpathFull(path);
-  return true;
-}
-
-// A whole recording as one document on the current printer: its comment
-// and header on upright pages, then (with its samples there) the curves
-// across the page. The result of the curves, else of the header.
-int PrintWhole(int n, int interactive) {
-  ZXpriJoinBegin();
-  ZXpriOrientation(0);
-  std::string comment;
-  if (CommentFile(n, comment)) ZXpriTextFile(comment);
-  int rc = ZXprintHeader(n, 0);
-  if (SamplesThere(n)) {
-    ZXpriOrientation(1);
-    rc = ZXprintCurves(n, 1, interactive);
-  }
-  const int end = ZXpriJoinEnd();
-  return rc != 0 ? rc : end;
 }
 
 int TextPrint(const std::string& file, int ownPrinter) {
@@ -706,9 +654,12 @@ int ZXprintHeader(int n, int ownPrinter) {
 }
 
 int ZXprintComment(int n, int ownPrinter) {
-  std::string file;
-  if (!CommentFile(n, file)) return 0;
-  return TextPrint(file, ownPrinter);
+  std::string dir, name;
+  if (ZXsetGetHeaderPath(n, 1, dir, name) != ZX_OK || name.empty()) return ZX_ERR_NOFILE;
+  ZXpath path;
+  ZXpathMake(path, name, dir, 0);
+  if (!ZXpathExists(path)) return 0;
+  return TextPrint(ZXpathFull(path), ownPrinter);
 }
 
 int ZXprintTemplate(int n, int ownPrinter) {
@@ -783,12 +734,8 @@ int ZXprintTemplate(int n, int ownPrinter) {
 
 long ZXpriOutDist(int n, int whole, int interactive) {
   if (whole) {
-    // The comment, the header and the curves: one document on the default printer.
-    int rc = ZXpriOpen(ZX_PRI_DEFAULT, 0);
-    if (rc != 0) return rc;
-    rc = PrintWhole(n, interactive);
-    ZXpriClose();
-    return rc;
+    ZXprintComment(n, 1);
+    ZXprintHeader(n, 1);
   }
   if (!SamplesThere(n)) return 0;
   if (!interactive) return ZXprintCurves(n, whole, 0);
@@ -832,7 +779,18 @@ int ZXprintOnAutoPrinters(std::string_view fileName, std::string_view folder, in
   int result = 0;
   for (int kind : {ZX_PRI_AUTO1, ZX_PRI_AUTO2}) {
     if (ZXpriOpen(kind, 0) != 0) continue;
-    const int r = headerOnly ? ZXprintHeader(1, 0) : PrintWhole(1, 0);
+    int r = 0;
+    if (headerOnly) {
+      r = ZXprintHeader(1, 0);
+    } else {
+      ZXprintComment(1, 0);
+      r = ZXprintHeader(1, 0);
+      if (SamplesThere(1)) {
+        ZXpriClose();
+        if (ZXpriOpen(kind, 1) != 0) continue;
+        r = ZXprintCurves(1, 1, 0);
+      }
+    }
     ZXpriClose();
     if (r != 0) result = r;
   }

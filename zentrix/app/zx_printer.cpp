@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/fs/files.h"
 #include "platform/print/print.h"
 #include "platform/profile/profile.h"
 #include "platform/text/codepage.h"
@@ -15,6 +16,7 @@
 #include "zentrix/app/zx_start.h"
 #include "zentrix/records/zx_path.h"
 #include "zentrix/records/zx_settings.h"
+#include "zentrix/records/zx_str.h"
 #include "zentrix/records/zx_text.h"
 
 namespace {
@@ -36,10 +38,6 @@ struct PrinterState {
   // The abort dialog.
   bool aborted = false;
   HWND abortDialog = nullptr;
-  // One document for several prints (ZXpriJoinBegin .. ZXpriJoinEnd).
-  bool joining = false;
-  bool joinStarted = false;  // its document was started and is open
-  bool joinFailed = false;   // a part failed or was cancelled: the document was given up
 };
 
 PrinterState& S() {
@@ -284,30 +282,9 @@ int ZXpriLineHeight() {
   return tm.tmHeight + tm.tmExternalLeading;
 }
 
-namespace {
-
-// The end of the document and of the abort dialog; whether the printer
-// took the end.
-bool EndDocument(PrinterState& s, int success) {
-  const int r = s.dc != nullptr ? Escape(s.dc, success ? ENDDOC : ABORTDOC, 0, nullptr, nullptr) : 0;
-  if (!s.aborted) {
-    EnableWindow(s.main, TRUE);
-    if (s.abortDialog != nullptr) DestroyWindow(s.abortDialog);
-    s.abortDialog = nullptr;
-  }
-  return r > 0;
-}
-
-}  // namespace
-
 int ZXpriStartDoc() {
   PrinterState& s = S();
   if (s.dc == nullptr) return 0;
-  if (s.joining) {
-    // A later part goes on in the joined document; a failed one refuses the rest.
-    if (s.joinFailed) return 0;
-    if (s.joinStarted) return 1;
-  }
   if (s.main == nullptr) s.main = MainWindow();
   EnableWindow(s.main, FALSE);
   s.aborted = false;
@@ -317,10 +294,7 @@ int ZXpriStartDoc() {
   char title[40] = "";
   if (s.main != nullptr) GetWindowTextA(s.main, title, sizeof title);
   int r = Escape(s.dc, STARTDOC, static_cast<int>(std::strlen(title)), title, nullptr);
-  if (r > 0) {
-    s.joinStarted = s.joining;
-    return 1;
-  }
+  if (r > 0) return 1;
   ZXlog("Error from Startdoc " + std::to_string(r), 0);
   EnableWindow(s.main, TRUE);
   if (s.abortDialog != nullptr) DestroyWindow(s.abortDialog);
@@ -330,47 +304,12 @@ int ZXpriStartDoc() {
 
 void ZXpriEndDoc(int success) {
   PrinterState& s = S();
-  if (s.joining) {
-    // A part of a joined document: its pages stay in the open document; a
-    // failed or cancelled part gives the whole document up.
-    if (success && !s.aborted && !s.joinFailed) return;
-    s.joinFailed = true;
-    if (!s.joinStarted) return;
-    s.joinStarted = false;
-    success = 0;
+  if (s.dc != nullptr) Escape(s.dc, success ? ENDDOC : ABORTDOC, 0, nullptr, nullptr);
+  if (!s.aborted) {
+    EnableWindow(s.main, TRUE);
+    if (s.abortDialog != nullptr) DestroyWindow(s.abortDialog);
+    s.abortDialog = nullptr;
   }
-  EndDocument(s, success);
-}
-
-void ZXpriJoinBegin() {
-  PrinterState& s = S();
-  s.joining = true;
-  s.joinStarted = false;
-  s.joinFailed = false;
-}
-
-int ZXpriJoinEnd() {
-  PrinterState& s = S();
-  const bool started = s.joinStarted;
-  bool failed = s.joinFailed;
-  s.joining = false;
-  s.joinStarted = false;
-  s.joinFailed = false;
-  if (started && !EndDocument(s, s.aborted ? 0 : 1)) failed = true;
-  return failed || (started && s.aborted) ? 20 : 0;
-}
-
-bool ZXpriJoined() { return S().joining; }
-
-void ZXpriOrientation(int landscape) {
-  PrinterState& s = S();
-  // The print set-up's context prints as the person set it up.
-  if (s.dc == nullptr || s.dc == s.setupDc) return;
-  DEVMODEA mode{};
-  mode.dmSize = sizeof mode;
-  mode.dmFields = DM_ORIENTATION;
-  mode.dmOrientation = landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
-  ResetDCA(s.dc, &mode);
 }
 
 void ZXpriTextMapping() {
@@ -399,18 +338,24 @@ int ZXpriTextFile(std::string_view fileName) {
   if (c < 20) c = 80;
   const int lines = std::max(1, 1050 / h);
   bool failed = false;
-  std::vector<char> buffer(static_cast<size_t>(c) + 1);
   if (!ZXpriStartDoc()) {
     ZXpriEndDoc(0);
     failed = true;
   } else {
     ZXpath path;
     ZXpathSplit(path, fileName);
-    std::FILE* f = ZXpathOpen(path, "r");
+    // The file's text: up to a zero byte, where a saved comment ends.
+    std::string bytes;
+    if (!tqv::fs::ReadFileBytes(ZXpathFull(path), bytes)) bytes.clear();
+    const std::string_view text = ZXstrUpToZero(bytes);
     // A printed line takes at most c - 1 characters; a longer line goes on.
+    size_t pos = 0;
     auto next = [&](std::string& line) {
-      if (f == nullptr || std::fgets(buffer.data(), c, f) == nullptr) return false;
-      line = buffer.data();
+      if (pos >= text.size()) return false;
+      size_t take = std::min(static_cast<size_t>(c - 1), text.size() - pos);
+      if (const size_t nl = text.find('\n', pos); nl != std::string::npos && nl < pos + take) take = nl - pos + 1;
+      line = std::string(text.substr(pos, take));
+      pos += take;
       if (!line.empty() && line.back() == '\n') line.pop_back();
       if (!line.empty() && line.back() == '\r') line.pop_back();
       return true;
@@ -431,7 +376,6 @@ int ZXpriTextFile(std::string_view fileName) {
         break;
       }
     }
-    if (f != nullptr) std::fclose(f);
     ZXpriEndDoc(failed || s.aborted ? 0 : 1);
   }
   ZXpriFontRelease();

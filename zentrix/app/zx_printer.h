@@ -30,20 +30,6 @@ int ZXpriLineHeight();
 // and the abort dialog open until ZXpriEndDoc or Cancel).
 int ZXpriStartDoc();
 void ZXpriEndDoc(int success);
-// One document for several prints on the current printer (a whole
-// disturbance: its comment, header and curves in one file). Between
-// ZXpriJoinBegin and ZXpriJoinEnd the first document started (ZXpriStartDoc)
-// starts it and the later ones go on in it on the next page; their ends
-// leave it open. A part that fails or is cancelled gives the document up
-// and the later parts are refused.
-void ZXpriJoinBegin();
-// Ends the joined document: 0, or 20 when it failed or was cancelled (0
-// when no part started it).
-int ZXpriJoinEnd();
-bool ZXpriJoined();
-// The orientation of the pages printed next (between pages); the print
-// set-up's context keeps the orientation the person chose.
-void ZXpriOrientation(int landscape);
 void ZXpriTextMapping();
 void ZXpriRestoreMapping();
 // 0, or 20 when the document failed or was cancelled.

@@ -103,6 +103,8 @@ std::string_view ZXstrTrim(std::string_view s) {
   return s;
 }
 
+std::string_view ZXstrUpToZero(std::string_view bytes) { return bytes.substr(0, bytes.find('\0')); }
+
 void ZXstrUpper(std::string& s) {
   for (char& c : s)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

@@ -28,6 +28,9 @@ void ZXstrTrimRight(std::string& s, char c);
 // The text without blanks (space, tab, line ends, vertical tab, form feed)
 // at either end.
 std::string_view ZXstrTrim(std::string_view s);
+// A file's bytes as a text: up to its first zero byte (a saved comment ends
+// with one), all of them when there is none.
+std::string_view ZXstrUpToZero(std::string_view bytes);
 void ZXstrUpper(std::string& s);  // a..z only
 void ZXstrLower(std::string& s);  // A..Z only
 

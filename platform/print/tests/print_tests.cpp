@@ -15,6 +15,7 @@
 #include "platform/testing/command_output.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/pdf_info.h"
+#include "platform/testing/test_files.h"
 
 namespace {
 
@@ -178,38 +179,51 @@ TEST_F(PrintTest, DeviceModeTurnsThePageAndAbortDocLeavesNoFile) {
   }
 }
 
-// A document of pages in both orientations: between pages, also in a
-// document driven by escapes (where the next page is open, still empty,
-// after each NEWFRAME), a new device mode turns the pages that follow; a
-// page drawn on already keeps its size.
-TEST_F(PrintTest, ANewDeviceModeBetweenPagesTurnsTheFollowingPages) {
+// A document that ends without a page prints nothing: EndDoc takes it, no
+// file is written or left behind, and the job list holds it with no pages
+// and no file; so with StartDoc .. EndDoc and with the escapes (whose
+// STARTDOC opens a page that nothing is drawn on). A page started and ended
+// is a page, even with nothing drawn on it.
+TEST_F(PrintTest, ADocumentWithoutPagesWritesNoFile) {
   HDC dc = CreateDCA("HPPCL", "Office Laser", nullptr, nullptr);
   ASSERT_NE(dc, nullptr);
-  DEVMODEA across{};
-  across.dmSize = sizeof across;
-  across.dmFields = DM_ORIENTATION;
-  across.dmOrientation = DMORIENT_LANDSCAPE;
-  DEVMODEA upright = across;
-  upright.dmOrientation = DMORIENT_PORTRAIT;
-  ASSERT_GT(Escape(dc, STARTDOC, 5, "Turns", nullptr), 0);
-  TextOutA(dc, 100, 100, "upright", 7);
-  EXPECT_EQ(ResetDCA(dc, &across), nullptr) << "a page drawn on keeps its size";
-  ASSERT_GT(Escape(dc, NEWFRAME, 0, nullptr, nullptr), 0);
-  ASSERT_EQ(ResetDCA(dc, &across), dc);
-  EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 3508);
-  TextOutA(dc, 100, 100, "across", 6);
-  ASSERT_GT(Escape(dc, NEWFRAME, 0, nullptr, nullptr), 0);
-  ASSERT_EQ(ResetDCA(dc, &upright), dc);
-  TextOutA(dc, 100, 100, "upright again", 13);
-  ASSERT_GT(Escape(dc, NEWFRAME, 0, nullptr, nullptr), 0);
-  ASSERT_GT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);
-  DeleteDC(dc);
+  const std::string file = Out("empty.pdf");
+  DOCINFOA di;
+  di.lpszDocName = "Empty";
+  di.lpszOutput = file.c_str();
+  const size_t before = tqv::print::FinishedJobs().size();
+  ASSERT_GT(StartDocA(dc, &di), 0);
+  EXPECT_GT(EndDoc(dc), 0);
+  EXPECT_FALSE(std::filesystem::exists(file));
+  ASSERT_GT(Escape(dc, STARTDOC, 5, "Empty", nullptr), 0);
+  EXPECT_GT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);
   auto jobs = tqv::print::FinishedJobs();
-  ASSERT_FALSE(jobs.empty());
-  EXPECT_EQ(jobs.back().pages, 3);
-  std::vector<bool> acrossPages;
-  for (const auto& size : tqv::testing::PdfPageSizes(jobs.back().file)) acrossPages.push_back(size.across());
-  EXPECT_EQ(acrossPages, (std::vector<bool>{false, true, false}));
+  ASSERT_EQ(jobs.size(), before + 2);
+  for (size_t i = before; i < jobs.size(); ++i) {
+    EXPECT_EQ(jobs[i].docName, "Empty");
+    EXPECT_EQ(jobs[i].pages, 0);
+    EXPECT_EQ(jobs[i].file, "") << "a document without pages has no file";
+  }
+  for (auto& e : std::filesystem::directory_iterator(machine_.root()))
+    EXPECT_EQ(e.path().filename().string().find("empty.pdf"), std::string::npos) << e.path();
+  auto spool = tqv::fs::ToNative(tqv::print::SpoolDir());
+  ASSERT_TRUE(spool);
+  std::error_code ec;
+  EXPECT_TRUE(!std::filesystem::exists(*spool) || std::filesystem::is_empty(*spool, ec));
+  // A file of that name from before is left as it was.
+  tqv::testing::WriteFile(file, "earlier");
+  ASSERT_GT(StartDocA(dc, &di), 0);
+  EXPECT_GT(EndDoc(dc), 0);
+  EXPECT_EQ(tqv::testing::ReadFile(file), "earlier");
+
+  ASSERT_GT(StartDocA(dc, &di), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+  EXPECT_EQ(tqv::print::FinishedJobs().back().pages, 1);
+  EXPECT_EQ(tqv::print::FinishedJobs().back().file, file);
+  EXPECT_EQ(PdfPages(file), 1);
 }
 
 // The same calls on a screen context and on a printer page.

@@ -3,7 +3,8 @@
 // name typed at once and saves with Enter; the print window closes with Esc;
 // a full-scale field takes typed digits; Alt and a letter reach the labelled
 // field of the print and comment windows; Window|Arrange keeps every window
-// on the screen; a whole disturbance prints as one PDF.
+// on the screen; a whole disturbance prints its header and curves, no blank
+// page.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -229,7 +230,7 @@ TEST_F(ZentrixDisplay, TheFullScaleFieldTakesTypedDigitsBackspaceAndEnter) {
 
 // Alt and a letter in the comment window: the label's letter puts the focus
 // in its field, a button's letter presses it. The comment saved is the text
-// typed, with nothing after it.
+// typed and one zero byte after it.
 TEST_F(ZentrixDisplay, AltAndALetterReachTheCommentWindowsFieldAndButtons) {
   StartOnSample();
   ASSERT_TRUE(client_.Menu(kWindow1, "File|Comment...").ok());
@@ -238,7 +239,7 @@ TEST_F(ZentrixDisplay, AltAndALetterReachTheCommentWindowsFieldAndButtons) {
   // to the text; Alt+S saves.
   ASSERT_EQ(KeysToWindow("Comment", {"a", "b", "c", "Tab", "alt+t", "ctrl+End", "d", "alt+s"}), 0);
   const fs::path comment = start_ / "FAULT.HDR";
-  EXPECT_TRUE(WaitUntil([&] { return fs::exists(comment) && tqv::testing::ReadFile(comment) == "abcd"; }))
+  EXPECT_TRUE(WaitUntil([&] { return fs::exists(comment) && tqv::testing::ReadFile(comment) == std::string("abcd\0", 5); }))
       << "the comment file holds \"" << (fs::exists(comment) ? tqv::testing::ReadFile(comment) : "(none)") << "\" ("
       << (fs::exists(comment) ? fs::file_size(comment) : 0) << " bytes)";
   // Alt+O closes it (saved: no question).
@@ -249,34 +250,36 @@ TEST_F(ZentrixDisplay, AltAndALetterReachTheCommentWindowsFieldAndButtons) {
 }
 
 // The print window from the keys: Tab to the buttons, Alt+W back to the
-// list of what to print, Down to "Whole disturbance", Alt+P prints it: one
-// PDF whose every page holds something, and no comment file is made beside
-// the recording.
-TEST_F(ZentrixDisplay, AWholeDisturbancePrintedFromTheKeysIsOnePdfWithoutBlankPages) {
+// list of what to print, Down to "Whole disturbance", Alt+P prints it. The
+// recording has no comment: asking for it makes it, empty, and an empty
+// comment prints no page, so two PDFs come out, the header's (upright) and
+// the curves' (across), and no page of either is blank.
+TEST_F(ZentrixDisplay, AWholeDisturbancePrintedFromTheKeysGivesTheHeaderAndTheCurvesWithoutBlankPages) {
   const fs::path spool = InstallPdfPrinter();
   StartOnSample();
   ASSERT_TRUE(client_.Menu(kWindow1, "File|Print...").ok());
   ASSERT_TRUE(WaitUntil([&] { return Visible("Print"); }));
   ASSERT_EQ(KeysToWindow("Print", {"Tab", "alt+w", "Down", "alt+p"}), 0);
   EXPECT_TRUE(WaitUntil([&] { return !Visible("Print"); })) << "Alt+P printed and closed the window";
-  // The print is done when the main window takes commands again.
+  // The print is done when the curves' document, the last, is there and
+  // the main window takes commands again.
   std::vector<fs::path> pdfs;
   EXPECT_TRUE(WaitUntil([&] {
     auto d = client_.Describe(kMain);
-    return !(pdfs = Pdfs(spool)).empty() && d.ok() && d.value.enabled;
+    return (pdfs = Pdfs(spool)).size() >= 2 && d.ok() && d.value.enabled;
   }));
-  ASSERT_EQ(pdfs.size(), 1u) << "one document";
-  const int pages = tqv::testing::PdfPages(pdfs[0].string());
-  EXPECT_GE(pages, 2) << "the header and the curves";
-  for (int p = 1; p <= pages; ++p) {
-    const std::string text = tqv::testing::CommandOutput("pdftotext -f " + std::to_string(p) + " -l " +
-                                                         std::to_string(p) + " '" + pdfs[0].string() + "' -");
-    EXPECT_NE(text.find_first_not_of(" \n\f"), std::string::npos) << "page " << p << " is blank";
+  ASSERT_EQ(pdfs.size(), 2u) << "the header's and the curves' documents";
+  int across = 0;
+  for (const fs::path& pdf : pdfs) {
+    EXPECT_GE(tqv::testing::PdfPages(pdf.string()), 1) << pdf;
+    EXPECT_EQ(tqv::testing::PdfBlankPages(pdf.string()), std::vector<int>{}) << pdf;
+    const auto sizes = tqv::testing::PdfPageSizes(pdf.string());
+    if (!sizes.empty() && sizes[0].across()) ++across;
   }
-  for (const auto& e : fs::directory_iterator(start_)) {
-    const std::string ext = e.path().extension().string();
-    EXPECT_FALSE(ext == ".HDR" || ext == ".hdr") << e.path() << " made by printing";
-  }
+  EXPECT_EQ(across, 1) << "the curves across the page, the header upright";
+  const fs::path comment = start_ / "FAULT.HDR";
+  ASSERT_TRUE(fs::exists(comment)) << "asking for the comment makes it";
+  EXPECT_EQ(fs::file_size(comment), 0u);
   ASSERT_TRUE(client_.Menu(kMain, "File|Exit").ok());
   EXPECT_EQ(child_->Wait(20000), 0);
 }

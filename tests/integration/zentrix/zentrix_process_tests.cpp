@@ -18,6 +18,7 @@
 #include "platform/print/print.h"
 #include "platform/session/session.h"
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/pdf_info.h"
 #include "platform/testing/test_files.h"
 #include "platform/ui/remote_client.h"
 #include "tests/integration/session/process_helper.h"
@@ -240,13 +241,21 @@ TEST_F(ZentrixProcess, ThePrintRunPrintsTheUploadProgramsListsOnTheAutomaticPrin
   Child& zentrix = Start({"-p"});
   EXPECT_EQ(zentrix.Wait(60000), 0);
   for (const char* list : {"MVN-ZTX.001", "MVN-ZTX.002", "MVN-ZTX.003"}) EXPECT_FALSE(fs::exists(movan / list)) << list;
-  // Each recording printed whole as one document: its header and curves
-  // (no comment: none was written, and printing makes none); the header
-  // entry: its header; the native recording on two drives printed once.
+  // Each recording printed whole: its comment (none written yet: asking
+  // for it made it empty, a document without pages and without a file),
+  // its header and its curves; the header entry: its header; the native
+  // recording on two drives printed once, from the later folder (D:). No
+  // page of any file is blank.
   std::vector<fs::path> pdfs;
   for (const auto& e : fs::directory_iterator(*tqv::fs::ToNative(spool))) pdfs.push_back(e.path());
-  EXPECT_EQ(pdfs.size(), 1u + 1u + 1u);
-  EXPECT_FALSE(fs::exists(c / "rec 1" / "FAULT.HDR"));
-  EXPECT_FALSE(fs::exists(c / "data" / "A.TXT"));
+  EXPECT_EQ(pdfs.size(), 2u + 1u + 2u);
+  for (const fs::path& pdf : pdfs) {
+    EXPECT_GE(tqv::testing::PdfPages(pdf.string()), 1) << pdf;
+    EXPECT_EQ(tqv::testing::PdfBlankPages(pdf.string()), std::vector<int>{}) << pdf;
+  }
+  for (const fs::path& comment : {c / "rec 1" / "FAULT.HDR", d / "data" / "A.TXT"}) {
+    ASSERT_TRUE(fs::exists(comment)) << comment;
+    EXPECT_EQ(fs::file_size(comment), 0u) << comment;
+  }
 }
 

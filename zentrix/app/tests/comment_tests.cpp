@@ -1,4 +1,4 @@
-// Comment and header windows: the registry, saving the text as it is,
+// Comment and header windows: the registry, saving with its zero byte,
 // long comments kept whole, the question on close, the header window and
 // the header pasted through the clipboard.
 #include <gtest/gtest.h>
@@ -45,7 +45,7 @@ class CommentTest : public WindowTest {
   }
 };
 
-TEST_F(CommentTest, ACommentSavesAsItsTextAloneAndLoadsUnchanged) {
+TEST_F(CommentTest, ACommentSavesWithItsZeroByteAndLoadsUnchanged) {
   OpenNative(1, "ONE");
   ASSERT_EQ(DistWinComment(1), 1);
   EXPECT_TRUE(ZXkitGetBool(Id("WiComment"), DM_Attr::visible));
@@ -53,19 +53,20 @@ TEST_F(CommentTest, ACommentSavesAsItsTextAloneAndLoadsUnchanged) {
   EXPECT_TRUE(fs::exists(start_ / "ONE.TXT"));  // made empty for a recording without one
   ZXkitSetText(Edit(), DM_Attr::content, "abc");
   EXPECT_EQ(DistWinSaveComment(), 1);
-  EXPECT_EQ(tqv::testing::ReadFile(start_ / "ONE.TXT"), "abc");  // no zero byte after the text
+  EXPECT_EQ(tqv::testing::ReadFile(start_ / "ONE.TXT"), std::string("abc\0", 4));
   ZXkitSetText(Edit(), DM_Attr::content, "");
   ASSERT_EQ(DistWinComment(1), 1);
   EXPECT_EQ(ZXkitGetText(Edit(), DM_Attr::content), "abc");
-  EXPECT_EQ(DistWinQueryComment(1), 1);  // unchanged: no question
-  // A comment saved earlier with a zero byte after its text reads as its
-  // text and counts as unchanged.
-  tqv::testing::WriteFile(start_ / "ONE.TXT", std::string("xyz\0", 4));
-  ASSERT_EQ(DistWinComment(1), 1);
-  EXPECT_EQ(ZXkitGetText(Edit(), DM_Attr::content), "xyz");
   const size_t boxes = automation::Transcript().size();
   EXPECT_EQ(DistWinQueryComment(1), 1);
-  EXPECT_EQ(automation::Transcript().size(), boxes) << "no question";
+  EXPECT_EQ(automation::Transcript().size(), boxes) << "unchanged: no question";
+  // A comment written without the zero byte (by hand, by another program)
+  // reads as its text and counts as unchanged too.
+  tqv::testing::WriteFile(start_ / "ONE.TXT", "xyz");
+  ASSERT_EQ(DistWinComment(1), 1);
+  EXPECT_EQ(ZXkitGetText(Edit(), DM_Attr::content), "xyz");
+  EXPECT_EQ(DistWinQueryComment(1), 1);
+  EXPECT_EQ(automation::Transcript().size(), boxes) << "unchanged: no question";
 }
 
 TEST_F(CommentTest, OnlyTheWindowWhoseCommentIsShownAsksOnClose) {
@@ -79,7 +80,7 @@ TEST_F(CommentTest, OnlyTheWindowWhoseCommentIsShownAsksOnClose) {
   automation::AnswerMessageBox(IDYES);
   EXPECT_EQ(DistWinQueryComment(2), 1);
   EXPECT_EQ(automation::Transcript().back().text, ZXformatText(ZXtext("StSaveChanges"), {std::string("TWO.TXT")}));
-  EXPECT_EQ(tqv::testing::ReadFile(start_ / "TWO.TXT"), "changed");
+  EXPECT_EQ(tqv::testing::ReadFile(start_ / "TWO.TXT"), std::string("changed\0", 8));
   // A hidden comment window asks nothing.
   ZXkitSetText(Edit(), DM_Attr::content, "again");
   ZXkitSetBool(Id("WiComment"), DM_Attr::visible, false);
@@ -95,7 +96,7 @@ TEST_F(CommentTest, ALongCommentIsLoadedAndSavedWhole) {
   EXPECT_EQ(ZXkitGetText(Edit(), DM_Attr::content), text);
   ZXkitSetText(Edit(), DM_Attr::content, text + "!");
   DistWinSaveComment();
-  EXPECT_EQ(tqv::testing::ReadFile(start_ / "LONG.TXT"), text + "!");
+  EXPECT_EQ(tqv::testing::ReadFile(start_ / "LONG.TXT"), text + "!" + std::string(1, '\0'));
 }
 
 TEST_F(CommentTest, TheHeaderIsShownAndPastedThroughTheClipboard) {

@@ -4,12 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 #include "platform/print/print.h"
-#include "platform/testing/pdf_info.h"
 #include "platform/testing/test_files.h"
 #include "zentrix/app/tests/zx_window_fixture.h"
 #include "zentrix/app/zx_kit.h"
@@ -35,9 +33,6 @@ bool Has(const std::string& page, const std::string& text) {
   }
   return flat.find(text) != std::string::npos;
 }
-
-// A page of curves (its number at the foot); text pages have none.
-bool CurvePage(const std::string& page) { return Has(page, "Page "); }
 
 int Count(const std::vector<std::string>& texts, const std::string& text) {
   return static_cast<int>(std::count(texts.begin(), texts.end(), text));
@@ -72,6 +67,39 @@ class CurvePrintTest : public PrintTest {
  protected:
   // The texts of each page of the last PDF.
   std::vector<std::string> Pages() { return PdfPageTexts(LastPdf()); }
+  // The documents finished since MarkJobs, oldest first.
+  std::vector<tqv::print::FinishedJob> NewJobs() const {
+    const auto jobs = tqv::print::FinishedJobs();
+    return {jobs.begin() + static_cast<std::ptrdiff_t>(std::min(JobsBefore(), jobs.size())), jobs.end()};
+  }
+  // A whole disturbance printed since MarkJobs: the comment, the header and
+  // the curves, each a document of its own; an empty comment is a document
+  // without pages (no file); no page of any file is blank; the text pages
+  // are upright, the curve pages across.
+  void ExpectWholeDisturbance(const std::string& comment, size_t curvePages) {
+    const auto jobs = NewJobs();
+    ASSERT_EQ(jobs.size(), 3u) << "the comment's, the header's and the curves' documents";
+    if (comment.empty()) {
+      EXPECT_EQ(jobs[0].pages, 0) << "an empty comment prints no page";
+      EXPECT_EQ(jobs[0].file, "") << "and writes no file";
+    } else {
+      const auto pages = PdfPageTexts(jobs[0].file);
+      ASSERT_FALSE(pages.empty());
+      EXPECT_TRUE(Has(pages[0], comment)) << pages[0];
+    }
+    const auto header = PdfPageTexts(jobs[1].file);
+    ASSERT_FALSE(header.empty());
+    EXPECT_TRUE(Has(header[0], "Pre-fault time")) << header[0];
+    const auto curves = PdfPageTexts(jobs[2].file);
+    ASSERT_EQ(curves.size(), curvePages);
+    EXPECT_TRUE(Has(curves[0], "Page 1")) << curves[0];
+    for (size_t i = 0; i < jobs.size(); ++i) {
+      if (jobs[i].file.empty()) continue;
+      EXPECT_EQ(tqv::testing::PdfBlankPages(jobs[i].file), std::vector<int>{}) << "blank pages in document " << i + 1;
+      for (const auto& size : tqv::testing::PdfPageSizes(jobs[i].file))
+        EXPECT_EQ(size.across(), i == 2) << "document " << i + 1 << ": text upright, curves across";
+    }
+  }
 };
 
 TEST_F(CurvePrintTest, TheShownPartPrintsOnOnePage) {
@@ -91,15 +119,8 @@ TEST_F(CurvePrintTest, AWholeRecordingPrintsUnattendedOnPagesOfFourHundredFiftyS
   Write("zentrix.ini", "EQUAL_SCALE=y\n");
   ASSERT_EQ(ZXprintOnAutoPrinters("LONG.CFG", Folder(), 2, 0, 0), 0);
   EXPECT_EQ(ZXprintLastResult(), ZXprintResult::Printed);
-  // One document: the header, then the curves.
-  EXPECT_EQ(Jobs() - JobsBefore(), 1u);
-  const auto all = Pages();
-  std::vector<std::string> pages;
-  for (const std::string& page : all)
-    if (CurvePage(page)) pages.push_back(page);
+  auto pages = Pages();
   ASSERT_EQ(pages.size(), 3u);
-  EXPECT_EQ(all.size(), pages.size() + 1);
-  EXPECT_TRUE(Has(all[0], "Pre-fault time")) << "the header comes first: " << all[0];
   // The trigger is sample 11: pages start at -10, 440 and 890 ms; their
   // first labels (every 50 ms) are 0, 450 and 900.
   EXPECT_TRUE(Has(pages[0], "Page 1")) << pages[0];
@@ -108,41 +129,55 @@ TEST_F(CurvePrintTest, AWholeRecordingPrintsUnattendedOnPagesOfFourHundredFiftyS
   EXPECT_FALSE(Has(pages[1], "400"));
   EXPECT_TRUE(Has(pages[2], "900"));
   EXPECT_FALSE(Has(pages[2], "850"));
-  // The recording had no comment file, and printing made none.
-  EXPECT_FALSE(fs::exists(start_ / "LONG.HDR"));
+  // The comment (none yet: asking for it made it, empty) and the header
+  // were printed before, each a document of its own.
+  ExpectWholeDisturbance("", 3);
+  ASSERT_TRUE(fs::exists(start_ / "LONG.HDR"));
+  EXPECT_EQ(fs::file_size(start_ / "LONG.HDR"), 0u);
 }
 
-// "Whole disturbance" from a window: the comment (when there is one), the
-// header and the curves in one document, every page holding something, text
-// pages upright and curve pages across; printing makes no comment file.
-TEST_F(CurvePrintTest, AWholeDisturbanceIsOneDocumentOfCommentHeaderAndCurves) {
+// "Whole disturbance" from a window: the comment's document (pages only when
+// it holds text), the header's and the curves'; a recording without a
+// comment gets an empty one, as asking for its comment makes it.
+TEST_F(CurvePrintTest, AWholeDisturbancePrintsTheCommentTheHeaderAndTheCurvesAsDocuments) {
   ASSERT_EQ(Open(1, "REC", SineRecording(3000)), 1);
   struct Case {
-    const char* comment;  // nullptr: no comment file
-    bool commentPage;
+    const char* what;
+    bool file;            // a comment file before printing
+    std::string comment;  // its bytes (as the comment window saves them)
+    std::string printed;  // the comment's text on its page; "" for none
   };
-  for (const Case& c : {Case{nullptr, false}, Case{"", false}, Case{"checked after the fault\n", true}}) {
-    if (c.comment != nullptr) Write("REC.HDR", c.comment);
+  for (const Case& c : {Case{"no comment file", false, "", ""}, Case{"an empty comment file", true, "", ""},
+                        Case{"an empty comment saved", true, std::string("\0", 1), ""},
+                        Case{"a comment", true, std::string("checked after the fault\0", 24), "checked after the fault"}}) {
+    SCOPED_TRACE(c.what);
+    fs::remove(start_ / "REC.HDR");
+    if (c.file) Write("REC.HDR", c.comment);
     MarkJobs();
     EXPECT_EQ(DistWinPrint(1, ZXtext("StWholeDisturbance")), 1);
-    EXPECT_EQ(fs::exists(start_ / "REC.HDR"), c.comment != nullptr) << "printing made a comment file";
-    ASSERT_EQ(Jobs() - JobsBefore(), 1u) << "one document";
-    const std::string pdf = LastPdf();
-    const std::vector<std::string> pages = Pages();
-    ASSERT_GE(pages.size(), c.commentPage ? 3u : 2u);
-    for (size_t i = 0; i < pages.size(); ++i)
-      EXPECT_NE(pages[i].find_first_not_of(" \n"), std::string::npos) << "page " << i + 1 << " is blank";
-    size_t first = 0;
-    if (c.commentPage) {
-      EXPECT_TRUE(Has(pages[first++], "checked after the fault")) << pages[0];
-    }
-    EXPECT_TRUE(Has(pages[first], "Pre-fault time")) << "the header before the curves: " << pages[first];
-    EXPECT_TRUE(CurvePage(pages.back())) << pages.back();
-    // Page sizes: the text pages upright, the curve pages across.
-    const auto sizes = tqv::testing::PdfPageSizes(pdf);
-    ASSERT_EQ(sizes.size(), pages.size());
-    for (size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(sizes[i].across(), CurvePage(pages[i])) << "page " << i + 1;
+    ExpectWholeDisturbance(c.printed, static_cast<size_t>(ZXprintPageCount(1, 1, 1)));
+    ASSERT_TRUE(fs::exists(start_ / "REC.HDR"));
+    EXPECT_EQ(tqv::testing::ReadFile(start_ / "REC.HDR"), c.comment);
   }
+}
+
+// Only asking for the comment makes a comment file: printing the shown part,
+// the header or the template of a recording without one leaves none;
+// printing the comment makes it, empty, and prints no page.
+TEST_F(CurvePrintTest, OnlyPrintingTheCommentMakesAnEmptyCommentFile) {
+  ASSERT_EQ(Open(1, "REC", SineRecording(300)), 1);
+  for (const char* choice : {"StDisplayDisturbance", "StHeader", "StTemplate"}) {
+    EXPECT_EQ(DistWinPrint(1, ZXtext(choice)), 1);
+    EXPECT_FALSE(fs::exists(start_ / "REC.HDR")) << choice;
+  }
+  MarkJobs();
+  EXPECT_EQ(DistWinPrint(1, ZXtext("StComment")), 1);
+  ASSERT_TRUE(fs::exists(start_ / "REC.HDR"));
+  EXPECT_EQ(fs::file_size(start_ / "REC.HDR"), 0u);
+  const auto jobs = NewJobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].pages, 0);
+  EXPECT_EQ(jobs[0].file, "");
 }
 
 TEST_F(CurvePrintTest, ContinuousPagesAfterTheFirstHaveNoMarginLegendOrScaleBar) {

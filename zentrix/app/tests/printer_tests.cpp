@@ -108,6 +108,23 @@ std::vector<std::string> PageTexts(const std::vector<tqv::gdi::Record>& page) {
   return out;
 }
 
+// A text file printed on the default printer: the result and the lines of
+// each page.
+struct PrintedText {
+  int result = -1;
+  std::vector<std::vector<std::string>> pages;
+};
+PrintedText PrintText(const std::filesystem::path& file) {
+  PrintedText printed;
+  if (ZXpriOpen(ZX_PRI_DEFAULT, 0) != 0) return printed;
+  tqv::print::KeepPageRecords(true);
+  printed.result = ZXpriTextFile(file.string());
+  ZXpriClose();
+  for (const auto& page : tqv::print::KeptPages()) printed.pages.push_back(PageTexts(page));
+  tqv::print::KeepPageRecords(false);
+  return printed;
+}
+
 TEST_F(PrintTest, TextFilesPrintInLinesOfTheWidthTheFontAllows) {
   const std::string line(200, 'x');
   Write("TEXT.TXT", "first line\n" + line + "\nlast\n");
@@ -118,29 +135,44 @@ TEST_F(PrintTest, TextFilesPrintInLinesOfTheWidthTheFontAllows) {
   // 1100 / 100 = 11 is under 20: 80 characters a line; 1100 / 6 = 183.
   for (const Case& c : {Case{"100", {79, 79, 42}}, Case{"6", {182, 18}}}) {
     ZXiniSet("PRI_WIDTH", c.width);
-    ASSERT_EQ(ZXpriOpen(ZX_PRI_DEFAULT, 0), 0);
-    tqv::print::KeepPageRecords(true);
-    EXPECT_EQ(ZXpriTextFile((start_ / "TEXT.TXT").string()), 0);
-    ZXpriClose();
-    auto pages = tqv::print::KeptPages();
-    tqv::print::KeepPageRecords(false);
-    ASSERT_EQ(pages.size(), 1u);
+    const PrintedText printed = PrintText(start_ / "TEXT.TXT");
+    EXPECT_EQ(printed.result, 0);
+    ASSERT_EQ(printed.pages.size(), 1u);
     std::vector<std::string> expected = {"first line"};
     for (size_t n : c.lengths) expected.push_back(std::string(n, 'x'));
     expected.push_back("last");
-    EXPECT_EQ(PageTexts(pages[0]), expected) << c.width;
+    EXPECT_EQ(printed.pages[0], expected) << c.width;
   }
   ASSERT_FALSE(LastPdf().empty());
   EXPECT_EQ(PdfPageTexts(LastPdf()).size(), 1u);
-  // An empty file: a document without pages, and 0.
-  Write("EMPTY.TXT", "");
-  MarkJobs();
-  ASSERT_EQ(ZXpriOpen(ZX_PRI_DEFAULT, 0), 0);
-  EXPECT_EQ(ZXpriTextFile((start_ / "EMPTY.TXT").string()), 0);
-  ZXpriClose();
-  auto jobs = tqv::print::FinishedJobs();
-  ASSERT_GT(jobs.size(), JobsBefore());
-  EXPECT_EQ(jobs.back().pages, 0);
+}
+
+// The text of a file ends at its first zero byte (a saved comment ends with
+// one); a text without lines is a document without pages (no file, no blank
+// page), and 0.
+TEST_F(PrintTest, TextPrintingEndsAtAZeroByteAndAnEmptyTextPrintsNoPage) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;  // the page's lines; none: no page
+  };
+  for (const Case& c : {Case{"", {}}, Case{std::string("\0", 1), {}}, Case{std::string("a note\0", 7), {"a note"}},
+                        Case{std::string("two\nlines\0after\n", 16), {"two", "lines"}}}) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    Write("TEXT.TXT", c.bytes);
+    MarkJobs();
+    const PrintedText printed = PrintText(start_ / "TEXT.TXT");
+    EXPECT_EQ(printed.result, 0);
+    auto jobs = tqv::print::FinishedJobs();
+    ASSERT_EQ(jobs.size(), JobsBefore() + 1);
+    if (c.lines.empty()) {
+      EXPECT_TRUE(printed.pages.empty());
+      EXPECT_EQ(jobs.back().pages, 0);
+      EXPECT_EQ(jobs.back().file, "") << "no file for a document without pages";
+    } else {
+      EXPECT_EQ(printed.pages, std::vector<std::vector<std::string>>{c.lines});
+      EXPECT_EQ(jobs.back().pages, 1);
+    }
+  }
 }
 
 TEST_F(PrintTest, AListPrintsItsTitleAndItems) {

@@ -44,14 +44,6 @@ std::string RunProgram(const std::vector<std::string>& argv) {
   return out;
 }
 
-std::vector<std::string> PdfPageTexts(const std::string& file) {
-  std::string text = RunProgram({"pdftotext", "-layout", file, "-"});
-  std::vector<std::string> pages;
-  size_t pos = 0;
-  for (size_t ff; (ff = text.find('\f', pos)) != std::string::npos; pos = ff + 1) pages.push_back(text.substr(pos, ff - pos));
-  return pages;
-}
-
 void PrintTest::SetUp() {
   WindowTest::SetUp();
   ASSERT_TRUE(tqv::print::InstallPrinter("PDF", "WINSPOOL", "FILE:", true));

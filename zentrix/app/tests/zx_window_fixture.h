@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/gdi/record.h"
+#include "platform/testing/pdf_info.h"
 #include "zentrix/app/tests/zx_app_fixture.h"
 #include "zentrix/app/zx_window.h"
 
@@ -70,7 +71,7 @@ class WindowTest : public AppTest {
 // Runs a program with arguments (no shell) and gives its standard output.
 std::string RunProgram(const std::vector<std::string>& argv);
 // The text of each page of a PDF file (pdftotext).
-std::vector<std::string> PdfPageTexts(const std::string& file);
+using tqv::testing::PdfPageTexts;
 
 // A window test with a PDF printer "PDF" as the default printer.
 class PrintTest : public WindowTest {
