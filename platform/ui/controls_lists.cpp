@@ -97,6 +97,8 @@ void PaintItems(HWND hwnd, HDC hdc, const RECT& r, const ItemList& list, bool mu
     if (i == caret) FocusMark(hdc, row, sel);
     y += kItemHeight;
   }
+  // An empty list with the focus marks its first row's place.
+  if (list.items.empty() && caret == 0 && !owner) FocusMark(hdc, RECT{r.left, r.top, r.right, r.top + kItemHeight});
 }
 
 // ---- ListBox ----

@@ -501,9 +501,12 @@ struct ListView : Control {
     }
     int count = Count(hwnd);
     // The row with the focus mark (among the rows shown): the focused item,
-    // else the first selected one, else the first.
+    // else the first selected one, else the first (the first row's place
+    // in an empty list).
     int marked = -1;
-    if (HasFocus(hwnd) && count > 0) {
+    if (HasFocus(hwnd) && count == 0) {
+      FocusMark(hdc, RECT{0, y, r.right, y + kItemHeight});
+    } else if (HasFocus(hwnd)) {
       int shown = std::max(1, static_cast<int>((r.bottom - y) / kItemHeight) + 1);
       int last = std::min(count, top + shown);
       for (int k = top; k < last && marked < 0; ++k) {

@@ -336,4 +336,29 @@ TEST_F(DialogKeysDisplayTest, AMultipleChoiceListMarksItsCaretRowSelectedOrNot) 
   DestroyWindow(dlg);
 }
 
+// An empty list or list view with the focus marks its first row's place,
+// so that the person sees where Tab went.
+TEST_F(DialogKeysDisplayTest, AnEmptyListWithTheFocusMarksItsFirstRow) {
+  for (const char* cls : {"ListBox", "SysListView32"}) {
+    SCOPED_TRACE(cls);
+    const DWORD style = WS_BORDER | WS_TABSTOP | (std::string(cls) == "ListBox" ? 0 : LVS_REPORT | LVS_NOCOLUMNHEADER);
+    HWND dlg = ShowModeless(Template("Empty", 200, 100,
+                                     {
+                                         MakeDialogItem("Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 140, 6, 50, 14),
+                                         MakeDialogItem(cls, "", kSecond, style, 6, 6, 100, 60),
+                                     }),
+                            PlainProc);
+    ASSERT_TRUE(dlg);
+    HWND list = GetDlgItem(dlg, kSecond);
+    std::vector<std::uint32_t> row0;
+    ASSERT_TRUE(ServeDialog(dlg, LookEvery50Ms([&] {
+      row0 = RowOnScreen(list, 0);
+      return GetFocus() == GetDlgItem(dlg, IDOK) && !row0.empty();
+    })));
+    ASSERT_EQ(Person::Run({"xdotool", "windowfocus", "--sync", Person::Id(dlg), "key", "Tab"}), 0);
+    EXPECT_TRUE(ServeDialog(dlg, LookEvery50Ms([&] { return MarkSeen(row0, RowOnScreen(list, 0)); })));
+    DestroyWindow(dlg);
+  }
+}
+
 }  // namespace
