@@ -336,27 +336,109 @@ TEST_F(DialogKeysDisplayTest, AMultipleChoiceListMarksItsCaretRowSelectedOrNot) 
   DestroyWindow(dlg);
 }
 
-// An empty list or list view with the focus marks its first row's place,
-// so that the person sees where Tab went.
-TEST_F(DialogKeysDisplayTest, AnEmptyListWithTheFocusMarksItsFirstRow) {
-  for (const char* cls : {"ListBox", "SysListView32"}) {
-    SCOPED_TRACE(cls);
-    const DWORD style = WS_BORDER | WS_TABSTOP | (std::string(cls) == "ListBox" ? 0 : LVS_REPORT | LVS_NOCOLUMNHEADER);
-    HWND dlg = ShowModeless(Template("Empty", 200, 100,
+// The pixels of a control as the screen shows them.
+std::vector<std::uint32_t> ControlOnScreen(HWND control) {
+  RECT c;
+  GetClientRect(control, &c);
+  std::vector<std::uint32_t> out;
+  for (int row = 0; row * 16 < c.bottom; ++row) {
+    std::vector<std::uint32_t> r = RowOnScreen(control, row);
+    out.insert(out.end(), r.begin(), r.end());
+  }
+  return out;
+}
+
+void AddTreeItem(HWND tree, const char* text, bool select) {
+  TVINSERTSTRUCTA ins;
+  ins.hParent = TVI_ROOT;
+  ins.hInsertAfter = TVI_LAST;
+  ins.item.mask = TVIF_TEXT;
+  ins.item.pszText = const_cast<char*>(text);
+  auto item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&ins)));
+  if (select) SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+}
+
+void AddListViewRows(HWND view, int selected) {
+  LVCOLUMNA col;
+  col.mask = LVCF_TEXT | LVCF_WIDTH;
+  col.cx = 180;
+  col.pszText = const_cast<char*>("Name");
+  SendMessageA(view, LVM_INSERTCOLUMNA, 0, reinterpret_cast<LPARAM>(&col));
+  for (int i = 0; i < 3; ++i) {
+    std::string t = "Row " + std::to_string(i + 1);
+    LVITEMA it;
+    it.mask = LVIF_TEXT;
+    it.iItem = i;
+    it.pszText = const_cast<char*>(t.c_str());
+    SendMessageA(view, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&it));
+  }
+  LVITEMA state;
+  state.stateMask = LVIS_SELECTED;
+  state.state = LVIS_SELECTED;
+  SendMessageA(view, LVM_SETITEMSTATE, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(&state));
+}
+
+// Tab from OK onto each kind of control: the person sees where the focus
+// went, on a selected (highlighted) item as on a plain one and in an empty
+// list too.
+TEST_F(DialogKeysDisplayTest, TabShowsAFocusMarkOnEveryKindOfControl) {
+  const struct {
+    const char* what;
+    const char* cls;
+    DWORD style;
+    std::function<void(HWND)> fill;
+  } cases[] = {
+      {"push button", "Button", BS_PUSHBUTTON, [](HWND b) { SetWindowTextA(b, "Apply"); }},
+      {"check box", "Button", BS_AUTOCHECKBOX, [](HWND b) { SetWindowTextA(b, "Keep"); }},
+      {"empty list", "ListBox", WS_BORDER, [](HWND) {}},
+      {"list with a selected row", "ListBox", WS_BORDER,
+       [](HWND l) {
+         AddItems(l, 3);
+         SendMessageA(l, LB_SETCURSEL, 0, 0);
+       }},
+      {"empty list view", "SysListView32", WS_BORDER | LVS_REPORT | LVS_NOCOLUMNHEADER, [](HWND) {}},
+      {"list view with a selected row", "SysListView32",
+       WS_BORDER | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SHOWSELALWAYS, [](HWND v) { AddListViewRows(v, 0); }},
+      {"tree with a selected item", "SysTreeView32", WS_BORDER | TVS_SHOWSELALWAYS,
+       [](HWND t) {
+         AddTreeItem(t, "Station", true);
+         AddTreeItem(t, "Bay", false);
+       }},
+      {"tab control", "SysTabControl32", 0,
+       [](HWND t) {
+         for (const char* name : {"General", "Print"}) {
+           TCITEMA item;
+           item.mask = TCIF_TEXT;
+           item.pszText = const_cast<char*>(name);
+           SendMessageA(t, TCM_INSERTITEMA, 9, reinterpret_cast<LPARAM>(&item));
+         }
+       }},
+      {"drop-down list", "ComboBox", CBS_DROPDOWNLIST,
+       [](HWND c) {
+         SendMessageA(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("COM1"));
+         SendMessageA(c, CB_SETCURSEL, 0, 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND dlg = ShowModeless(Template("Marks", 200, 100,
                                      {
                                          MakeDialogItem("Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 140, 6, 50, 14),
-                                         MakeDialogItem(cls, "", kSecond, style, 6, 6, 100, 60),
+                                         MakeDialogItem(c.cls, "", kSecond, c.style | WS_TABSTOP, 6, 6, 100, 60),
                                      }),
                             PlainProc);
     ASSERT_TRUE(dlg);
-    HWND list = GetDlgItem(dlg, kSecond);
-    std::vector<std::uint32_t> row0;
+    HWND control = GetDlgItem(dlg, kSecond);
+    c.fill(control);
+    std::vector<std::uint32_t> before;
     ASSERT_TRUE(ServeDialog(dlg, LookEvery50Ms([&] {
-      row0 = RowOnScreen(list, 0);
-      return GetFocus() == GetDlgItem(dlg, IDOK) && !row0.empty();
+      std::vector<std::uint32_t> now = ControlOnScreen(control);
+      bool settled = GetFocus() == GetDlgItem(dlg, IDOK) && !now.empty() && now == before;
+      before = now;
+      return settled;
     })));
     ASSERT_EQ(Person::Run({"xdotool", "windowfocus", "--sync", Person::Id(dlg), "key", "Tab"}), 0);
-    EXPECT_TRUE(ServeDialog(dlg, LookEvery50Ms([&] { return MarkSeen(row0, RowOnScreen(list, 0)); })));
+    EXPECT_TRUE(ServeDialog(dlg, LookEvery50Ms([&] { return MarkSeen(before, ControlOnScreen(control)); })));
     DestroyWindow(dlg);
   }
 }
