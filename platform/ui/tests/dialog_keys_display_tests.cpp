@@ -91,6 +91,24 @@ TEST_F(DialogKeysDisplayTest, PageSetupsLabelsLeadToTheirMarginsAndTabSelectsThe
   GlobalFree(psd.hDevNames);
 }
 
+// The colour dialog's "Green" label leads to its field, not to the first
+// swatch; the field's text is selected and replaced.
+TEST_F(DialogKeysDisplayTest, ColoursGreenLabelLeadsToItsField) {
+  Person person([&](Person& p) {
+    HWND dlg = p.WaitForWindow("Color");
+    if (!dlg) return;
+    p.Keys(dlg, {"alt+g"});
+    p.Type(dlg, "200\n");
+  });
+  CHOOSECOLORA cc;
+  cc.rgbResult = RGB(10, 20, 30);
+  cc.Flags = CC_RGBINIT | CC_FULLOPEN;
+  BOOL ok = ChooseColorA(&cc);
+  person.Join();
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(cc.rgbResult, RGB(10, 200, 30));
+}
+
 // Two labels marked "N" (the person's letter goes round them), a check box
 // "K" and a push button "A" (pressed by their letters, with Alt or, while
 // the focus takes no characters, without).
