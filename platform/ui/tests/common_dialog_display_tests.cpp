@@ -36,20 +36,15 @@ std::vector<std::string> ListItems(HWND list) {
   return out;
 }
 
-class CommonDialogDisplayTest : public ::testing::Test {
+class CommonDialogDisplayTest : public tqv::testing::PersonDisplayTest {
  protected:
   void SetUp() override {
-    if (!XvfbEnvironment::skip.empty()) GTEST_SKIP() << XvfbEnvironment::skip;
-    tqv::session::UseInProcessBroker(true);
-    tqv::ui::Init();
-    // The unattended policy would have answered long ago.
-    setenv("TQV_DIALOG_IDLE_MS", "50", 1);
+    PersonDisplayTest::SetUp();
+    if (IsSkipped()) return;
     data_ = machine_.driveC() / "Data";
     std::filesystem::create_directories(data_ / "Sub");
     for (const char* f : {"a.ini", "b.txt", "Sub/c.ini", "Sub/d.txt"}) std::ofstream(data_ / f) << "x";
   }
-  void TearDown() override { unsetenv("TQV_DIALOG_IDLE_MS"); }
-  tqv::testing::FreshMachine machine_;
   std::filesystem::path data_;
 };
 

@@ -4,18 +4,16 @@
 // the program takes them, and the focus marks the person follows.
 #include <atomic>
 #include <chrono>
-#include <memory>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/print/print.h"
-#include "platform/session/session.h"
-#include "platform/testing/fresh_machine.h"
 #include "platform/ui/common_dialogs.h"
 #include "platform/ui/tests/display_person.h"
 
@@ -27,18 +25,7 @@ using tqv::testing::XvfbEnvironment;
 
 ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 
-class DialogKeysDisplayTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!XvfbEnvironment::skip.empty()) GTEST_SKIP() << XvfbEnvironment::skip;
-    tqv::session::UseInProcessBroker(true);
-    tqv::ui::Init();
-    // The unattended policy would have answered long ago.
-    setenv("TQV_DIALOG_IDLE_MS", "50", 1);
-  }
-  void TearDown() override { unsetenv("TQV_DIALOG_IDLE_MS"); }
-  tqv::testing::FreshMachine machine_;
-};
+using DialogKeysDisplayTest = tqv::testing::PersonDisplayTest;
 
 DialogTemplate Template(const char* caption, int cx, int cy, std::vector<DialogItem> items) {
   DialogTemplate t;
