@@ -110,6 +110,29 @@ TEST_F(CommonDialogDisplayTest, TheListIsWalkedWithTheKeyboard) {
   EXPECT_STREQ(file, "C:\\Data\\Sub\\c.ini");
 }
 
+// The labels' letters lead to the field after each label: "File name",
+// "Drives" (where an "x" picks no drive) and "Files of type", whose Down
+// picks the second filter; the name typed first is the one opened.
+TEST_F(CommonDialogDisplayTest, TheLabelsLettersLeadToTheFieldsAfterThem) {
+  Person person([&](Person& p) {
+    HWND dlg = p.WaitForWindow("Open");
+    if (!dlg) return;
+    p.Keys(dlg, {"alt+n"});
+    p.Type(dlg, "b.txt");
+    p.Keys(dlg, {"alt+v"});
+    p.Type(dlg, "x");
+    p.Keys(dlg, {"alt+t", "Down", "Return"});
+  });
+  char file[260] = "";
+  // Any name is taken, so a wrong one ends the dialog as well.
+  OPENFILENAMEA ofn = InData(file, 0, "Fault files (*.ini)\0*.ini\0Texts (*.txt)\0*.txt\0", nullptr);
+  BOOL ok = GetOpenFileNameA(&ofn);
+  person.Join();
+  ASSERT_TRUE(ok);
+  EXPECT_STREQ(file, "C:\\Data\\b.txt");
+  EXPECT_EQ(ofn.nFilterIndex, 2u);
+}
+
 TEST_F(CommonDialogDisplayTest, OpenFileRefusesAMissingFileAndCancelAnswersCancelled) {
   std::atomic<bool> complained{false};
   Person person([&](Person& p) {

@@ -96,9 +96,10 @@ TEST_F(DialogKeysDisplayTest, ColoursGreenLabelLeadsToItsField) {
   EXPECT_EQ(cc.rgbResult, RGB(10, 200, 30));
 }
 
-// Two labels marked "N" (the person's letter goes round them), a check box
-// "K" and a push button "A" (pressed by their letters, with Alt or, while
-// the focus takes no characters, without).
+// Two labels marked "N" (the person's letter goes round them, selecting
+// each field's text; a click selects nothing), a check box "K" and a push
+// button "A" (pressed by their letters, with Alt or, while the focus takes
+// no characters, without).
 enum : int { kFirst = 201, kSecond = 202, kKeep = 203, kApply = 204 };
 struct Answers {
   std::string first, second;
@@ -150,6 +151,10 @@ TEST_F(DialogKeysDisplayTest, ALetterUsedTwiceGoesRoundAndButtonsArePressedByThe
     p.Type(dlg, "b");
     p.Keys(dlg, {"alt+n"});
     p.Type(dlg, "c");
+    // A click into the second field does not select its text: what the
+    // person types is added to it.
+    p.Click(GetDlgItem(dlg, kSecond));
+    p.Type(dlg, "d");
     // Alt+K ticks Keep, Alt+A presses Apply (and leaves the focus on it);
     // there a plain "k" clears Keep again.
     p.Keys(dlg, {"alt+k", "alt+a", "k", "Escape"});
@@ -158,7 +163,7 @@ TEST_F(DialogKeysDisplayTest, ALetterUsedTwiceGoesRoundAndButtonsArePressedByThe
   person.Join();
   EXPECT_EQ(r, IDCANCEL);
   EXPECT_EQ(g_answers.first, "c");
-  EXPECT_EQ(g_answers.second, "b");
+  EXPECT_EQ(g_answers.second, "bd") << "a click selected the text";
   EXPECT_EQ(g_answers.keep, static_cast<UINT>(BST_UNCHECKED));
   EXPECT_EQ(g_answers.applied, 1);
 }
