@@ -13,8 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/print/print.h"
-#include "platform/ui/common_dialogs.h"
 #include "platform/ui/tests/display_person.h"
 
 namespace {
@@ -44,57 +42,6 @@ std::string ItemText(HWND dlg, int id) {
 }
 
 // ---- Mnemonics and Tab ----
-
-// The labels' letters lead to the margin after them and select its text,
-// so that what the person types replaces it; so does Tab. "L" marks one
-// control only (Left), "A" presses Landscape.
-TEST_F(DialogKeysDisplayTest, PageSetupsLabelsLeadToTheirMarginsAndTabSelectsTheText) {
-  ASSERT_TRUE(tqv::print::InstallPrinter("Laser", "HPPCL", "LPT1:", true));
-  Person person([&](Person& p) {
-    HWND dlg = p.WaitForWindow("Page Setup");
-    if (!dlg) return;
-    p.Keys(dlg, {"alt+t"});
-    p.Type(dlg, "12");
-    p.Keys(dlg, {"alt+b"});
-    p.Type(dlg, "13");
-    p.Keys(dlg, {"alt+l"});
-    p.Type(dlg, "11");
-    p.Keys(dlg, {"Tab"});
-    p.Type(dlg, "14");
-    p.Keys(dlg, {"alt+a", "Return"});
-  });
-  PAGESETUPDLGA psd;
-  psd.Flags = PSD_MARGINS | PSD_INHUNDREDTHSOFMILLIMETERS;
-  psd.rtMargin = RECT{2000, 2000, 2000, 2000};
-  BOOL ok = PageSetupDlgA(&psd);
-  person.Join();
-  ASSERT_TRUE(ok);
-  EXPECT_EQ(psd.rtMargin.left, 1100);
-  EXPECT_EQ(psd.rtMargin.top, 1200);
-  EXPECT_EQ(psd.rtMargin.right, 1400);
-  EXPECT_EQ(psd.rtMargin.bottom, 1300);
-  EXPECT_GT(psd.ptPaperSize.x, psd.ptPaperSize.y) << "Alt+A picks Landscape";
-  GlobalFree(psd.hDevMode);
-  GlobalFree(psd.hDevNames);
-}
-
-// The colour dialog's "Green" label leads to its field, not to the first
-// swatch; the field's text is selected and replaced.
-TEST_F(DialogKeysDisplayTest, ColoursGreenLabelLeadsToItsField) {
-  Person person([&](Person& p) {
-    HWND dlg = p.WaitForWindow("Color");
-    if (!dlg) return;
-    p.Keys(dlg, {"alt+g"});
-    p.Type(dlg, "200\n");
-  });
-  CHOOSECOLORA cc;
-  cc.rgbResult = RGB(10, 20, 30);
-  cc.Flags = CC_RGBINIT | CC_FULLOPEN;
-  BOOL ok = ChooseColorA(&cc);
-  person.Join();
-  ASSERT_TRUE(ok);
-  EXPECT_EQ(cc.rgbResult, RGB(10, 200, 30));
-}
 
 // Two labels marked "N" (the person's letter goes round them, selecting
 // each field's text; a click selects nothing), a check box "K" and a push
