@@ -347,6 +347,7 @@ TEST_F(DialogKeysDisplayTest, TabShowsAFocusMarkOnEveryKindOfControl) {
   } cases[] = {
       {"push button", "Button", BS_PUSHBUTTON, [](HWND b) { SetWindowTextA(b, "Apply"); }},
       {"check box", "Button", BS_AUTOCHECKBOX, [](HWND b) { SetWindowTextA(b, "Keep"); }},
+      {"radio button", "Button", BS_AUTORADIOBUTTON, [](HWND b) { SetWindowTextA(b, "Landscape"); }},
       {"empty list", "ListBox", WS_BORDER, [](HWND) {}},
       {"list with a selected row", "ListBox", WS_BORDER,
        [](HWND l) {
