@@ -373,10 +373,16 @@ LRESULT CProcessWindow::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       Layout();
       return 0;
     case WM_PAINT: {
+      // The form's Paint comes when the form itself is to be painted
+      // (shown, uncovered, sized, invalidated); on the display the form is
+      // also drawn again under a control that changed (a focus mark that
+      // moved), which is no Paint of the form's: taking the focus there
+      // would take it back from every control Tab reaches.
+      const bool formPaint = GetUpdateRect(hwnd_, nullptr, FALSE) != FALSE;
       PAINTSTRUCT ps;
       BeginPaint(hwnd_, &ps);
       EndPaint(hwnd_, &ps);
-      FocusByRows();
+      if (formPaint) FocusByRows();
       return 0;
     }
     case WM_CLOSE:

@@ -123,6 +123,8 @@ TEST_F(PrintObjectTest, GetDataGivesHeaderStoragesOnlyAfterAChange) {
     automation::Click(GetDlgItem(dlg, IDCANCEL));
   });
   automation::OnNextDialog([](HWND dlg) {
+    // The title has the first focus, its text selected: End first.
+    automation::PressKey(GetDlgItem(dlg, 215), VK_END);
     automation::TypeText(GetDlgItem(dlg, 215), "x");
     automation::PressKey(GetDlgItem(dlg, 215), VK_BACK);
     automation::Click(GetDlgItem(dlg, IDOK));

@@ -760,6 +760,12 @@ struct Tab : Control {
         return true;
       }
       case kMsgPick: *result = Select(hwnd, static_cast<int>(wParam), true); return true;
+      // With the focus, Left and Right pick the tab beside the current one.
+      case WM_GETDLGCODE: *result = DLGC_WANTARROWS; return true;
+      case WM_KEYDOWN:
+        if (wParam == VK_LEFT && cur > 0) Select(hwnd, cur - 1, true);
+        if (wParam == VK_RIGHT && cur + 1 < static_cast<int>(items.size())) Select(hwnd, cur + 1, true);
+        return true;
       case WM_LBUTTONDOWN: {
         int x = static_cast<SHORT>(LOWORD(lParam)), left = 0;
         for (size_t i = 0; i < items.size(); ++i) {
@@ -772,7 +778,7 @@ struct Tab : Control {
       default: return false;
     }
   }
-  void Paint(HWND, HDC hdc, const RECT& r) override {
+  void Paint(HWND hwnd, HDC hdc, const RECT& r) override {
     FillSolid(hdc, r, GetSysColor(COLOR_BTNFACE));
     Raised(hdc, RECT{r.left, r.top + 22, r.right, r.bottom});
     int left = 0;
@@ -783,6 +789,7 @@ struct Tab : Control {
       FillSolid(hdc, t, GetSysColor(COLOR_BTNFACE));
       Raised(hdc, t);
       Text(hdc, t, items[i].text, DT_SINGLELINE | DT_CENTER | DT_VCENTER, RGB(0, 0, 0));
+      if (sel && HasFocus(hwnd)) FocusMark(hdc, RECT{t.left + 3, t.top + 3, t.right - 3, t.bottom - 3});
       left += w;
     }
   }

@@ -75,13 +75,18 @@ void PaintItems(HWND hwnd, HDC hdc, const RECT& r, const ItemList& list, bool mu
   COLORREF fg = ControlColors(hwnd, hdc, WM_CTLCOLORLISTBOX, r,
                               IsWindowEnabled(hwnd) ? RGB(255, 255, 255) : GetSysColor(COLOR_BTNFACE), RGB(0, 0, 0));
   bool owner = (GetWindowLongA(hwnd, GWL_STYLE) & LBS_OWNERDRAWFIXED) != 0;
+  // The focus mark is round the caret's row (the first row without one),
+  // apart from the selection: in a list of several choices the caret moves
+  // without choosing.
+  const int caret = HasFocus(hwnd) ? std::max(list.cur, 0) : -1;
   int y = r.top;
   for (int i = list.top; i < static_cast<int>(list.items.size()) && y < r.bottom; ++i) {
     RECT row{r.left, y, r.right, y + kItemHeight};
     bool sel = multi ? list.items[i].selected : i == list.cur;
     if (owner) {
-      OwnerDraw(hwnd, hdc, ODT_LISTBOX, static_cast<UINT>(i), sel ? ODS_SELECTED : 0, row,
-                static_cast<ULONG_PTR>(list.items[i].data));
+      // The owner draws the mark of the item it is told has the focus.
+      OwnerDraw(hwnd, hdc, ODT_LISTBOX, static_cast<UINT>(i), (sel ? ODS_SELECTED : 0) | (i == caret ? ODS_FOCUS : 0),
+                row, static_cast<ULONG_PTR>(list.items[i].data));
       y += kItemHeight;
       continue;
     }
@@ -89,9 +94,11 @@ void PaintItems(HWND hwnd, HDC hdc, const RECT& r, const ItemList& list, bool mu
     RECT tr{row.left + 2, row.top, row.right, row.bottom};
     Text(hdc, tr, list.items[i].text, DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER,
          sel ? GetSysColor(COLOR_HIGHLIGHTTEXT) : fg);
-    if (i == std::max(list.cur, 0) && HasFocus(hwnd)) FocusMark(hdc, row);
+    if (i == caret) FocusMark(hdc, row, sel);
     y += kItemHeight;
   }
+  // An empty list with the focus marks its first row's place.
+  if (list.items.empty() && caret == 0 && !owner) FocusMark(hdc, RECT{r.left, r.top, r.right, r.top + kItemHeight});
 }
 
 // ---- ListBox ----
@@ -205,10 +212,23 @@ struct ListBoxControl : Control {
         return true;
       }
       case WM_LBUTTONDBLCLK: Notify(hwnd, LBN_DBLCLK); return true;
-      case WM_KEYDOWN:
-        if (wParam == VK_DOWN) Pick(hwnd, std::min(list.cur + 1, static_cast<int>(list.items.size()) - 1), false);
-        if (wParam == VK_UP) Pick(hwnd, std::max(list.cur - 1, 0), false);
+      case WM_KEYDOWN: {
+        const int next = wParam == VK_DOWN ? std::min(list.cur + 1, static_cast<int>(list.items.size()) - 1)
+                         : wParam == VK_UP ? std::max(list.cur - 1, 0)
+                                           : -1;
+        // A list of several choices (LBS_MULTIPLESEL) moves its caret with
+        // the arrows, and Space takes or leaves the caret's item; the others
+        // choose the item the arrows move to.
+        if ((StyleOf(hwnd) & LBS_MULTIPLESEL) && next >= 0) {
+          list.cur = next;
+          InvalidateRect(hwnd, nullptr, TRUE);
+        } else if (next >= 0) {
+          Pick(hwnd, next, false);
+        } else if (wParam == VK_SPACE && (StyleOf(hwnd) & LBS_MULTIPLESEL)) {
+          Pick(hwnd, std::max(list.cur, 0), true);
+        }
         return true;
+      }
       case WM_SETFOCUS: Notify(hwnd, LBN_SETFOCUS); return true;
       case WM_KILLFOCUS: Notify(hwnd, LBN_KILLFOCUS); return true;
       case WM_GETDLGCODE: *result = DLGC_WANTARROWS | DLGC_WANTCHARS; return true;

@@ -73,6 +73,24 @@ HWND DialogOf(HWND hwnd) {
   return nullptr;
 }
 
+// The dialog's own control that hwnd is or lies in; null when none.
+HWND ControlOf(HWND dialog, HWND hwnd) {
+  for (HWND h = hwnd; h && (StyleOf(h) & WS_CHILD); h = GetParent(h)) {
+    if (GetParent(h) == dialog) return h;
+  }
+  return nullptr;
+}
+
+// The focus enters a control from the keyboard (Tab, a mnemonic, the
+// dialog's first focus): an edit's text is selected whole, so that what the
+// person types replaces it. A click does not come here.
+void EnterControl(HWND control) {
+  SetFocus(control);
+  if (GetFocus() == control && (SendMessageA(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)) {
+    SendMessageA(control, EM_SETSEL, 0, -1);
+  }
+}
+
 HWND CreateDialogImpl(HINSTANCE instance, const DialogTemplate* tmpl, HWND owner, DLGPROC proc, LPARAM param,
                       bool forceVisible) {
   tqv::ui::Init();
@@ -127,7 +145,7 @@ HWND CreateDialogImpl(HINSTANCE instance, const DialogTemplate* tmpl, HWND owner
   INT_PTR focusDefault = TRUE;
   if (proc) focusDefault = proc(hwnd, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTab), param);
   if (!IsWindow(hwnd)) return nullptr;
-  if (focusDefault && firstTab && IsWindow(firstTab)) SetFocus(firstTab);
+  if (focusDefault && firstTab && IsWindow(firstTab)) EnterControl(firstTab);
   if (visible && !m->ended) ShowWindow(hwnd, SW_SHOW);
   return hwnd;
 }
@@ -154,14 +172,45 @@ int IdleLimitMs() {
   return ms > 0 ? ms : 15000;
 }
 
-// The control whose text marks the letter with "&" (case-insensitive).
-HWND MnemonicTarget(HWND dialog, char letter) {
-  char want = tqv::text::ToUpperAnsi(letter);
-  for (HWND c : ChildWindows(dialog)) {
-    if (!IsWindowVisible(c) || !IsWindowEnabled(c)) continue;
-    if (tqv::text::MnemonicLetter(TextOf(c)) == want) return c;
+// Labels and buttons offer the letter their text marks with "&"; a label
+// drawn without prefixes and the fields whose text is data (edits, lists,
+// combo boxes) offer none.
+bool OffersMnemonic(HWND control) {
+  if (!IsWindowVisible(control) || !IsWindowEnabled(control)) return false;
+  LRESULT code = SendMessageA(control, WM_GETDLGCODE, 0, 0);
+  if (code & (DLGC_HASSETSEL | DLGC_WANTCHARS)) return false;
+  char cls[32];
+  GetClassNameA(control, cls, sizeof(cls));
+  return !(tqv::text::EqualsNoCase(cls, "Static") && (StyleOf(control) & SS_NOPREFIX));
+}
+
+// Alt and a letter (or the letter alone): the next control after the focus
+// that marks it, going round. A label hands the focus to the control after
+// it in tab order; a button marked alone is pressed; a letter marked by
+// several controls only moves the focus among them, each press to the
+// next. False when no control marks the letter.
+bool TakeMnemonic(HWND dialog, char letter) {
+  const char want = tqv::text::ToUpperAnsi(letter);
+  const std::vector<HWND> kids = ChildWindows(dialog);
+  std::vector<size_t> marked;
+  for (size_t i = 0; i < kids.size(); ++i) {
+    if (OffersMnemonic(kids[i]) && tqv::text::MnemonicLetter(TextOf(kids[i])) == want) marked.push_back(i);
   }
-  return nullptr;
+  if (marked.empty()) return false;
+  const auto focus = std::find(kids.begin(), kids.end(), ControlOf(dialog, GetFocus()));
+  const size_t from = static_cast<size_t>(focus - kids.begin());  // kids.size() without a focus
+  auto after = std::find_if(marked.begin(), marked.end(), [&](size_t i) { return i > from; });
+  HWND target = kids[after != marked.end() ? *after : marked.front()];
+  LRESULT code = SendMessageA(target, WM_GETDLGCODE, 0, 0);
+  if (code & DLGC_STATIC) {
+    if (HWND next = GetNextDlgTabItem(dialog, target, FALSE)) EnterControl(next);
+  } else if (marked.size() == 1 && (code & DLGC_BUTTON)) {
+    SetFocus(target);
+    SendMessageA(target, BM_CLICK, 0, 0);
+  } else {
+    EnterControl(target);
+  }
+  return true;
 }
 
 void PressCommand(HWND dialog, int id) {
@@ -224,7 +273,7 @@ LRESULT DefDlgProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NEXTDLGCTL: {
       HWND to = LOWORD(lParam) ? reinterpret_cast<HWND>(wParam)
                                : GetNextDlgTabItem(hwnd, GetFocus(), wParam ? TRUE : FALSE);
-      if (to) SetFocus(to);
+      if (to) EnterControl(to);
       return 0;
     }
     default: return DefWindowProcA(hwnd, msg, wParam, lParam);
@@ -340,16 +389,18 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
 }
 
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
-  std::vector<HWND> stops;
-  for (HWND c : ChildWindows(dialog)) {
-    DWORD st = StyleOf(c);
-    if ((st & WS_TABSTOP) && IsWindowVisible(c) && IsWindowEnabled(c)) stops.push_back(c);
+  // From the control's place among the dialog's controls, going round; a
+  // control that is no tab stop itself (a label) counts from where it is.
+  const std::vector<HWND> kids = ChildWindows(dialog);
+  const size_t n = kids.size();
+  const auto it = std::find(kids.begin(), kids.end(), ControlOf(dialog, control));
+  // Without one: the first tab stop (the last one going back).
+  const size_t from = it != kids.end() ? static_cast<size_t>(it - kids.begin()) : previous ? 0 : n - 1;
+  for (size_t k = 1; k <= n; ++k) {
+    HWND c = kids[previous ? (from + n - k) % n : (from + k) % n];
+    if ((StyleOf(c) & WS_TABSTOP) && IsWindowVisible(c) && IsWindowEnabled(c)) return c;
   }
-  if (stops.empty()) return nullptr;
-  auto it = std::find(stops.begin(), stops.end(), control);
-  if (it == stops.end()) return previous ? stops.back() : stops.front();
-  size_t i = static_cast<size_t>(it - stops.begin());
-  return previous ? stops[(i + stops.size() - 1) % stops.size()] : stops[(i + 1) % stops.size()];
+  return nullptr;
 }
 
 HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) {
@@ -381,7 +432,7 @@ BOOL IsDialogMessageA(HWND dialog, MSG* msg) {
         if (!(code & (DLGC_WANTTAB | DLGC_WANTALLKEYS))) {
           bool back = GetKeyState(VK_SHIFT) < 0;
           HWND next = GetNextDlgTabItem(dialog, GetFocus(), back ? TRUE : FALSE);
-          if (next) SetFocus(next);
+          if (next) EnterControl(next);
           return TRUE;
         }
         break;
@@ -413,7 +464,7 @@ BOOL IsDialogMessageA(HWND dialog, MSG* msg) {
           bool back = msg->wParam == VK_LEFT || msg->wParam == VK_UP;
           HWND next = GetNextDlgGroupItem(dialog, msg->hwnd, back ? TRUE : FALSE);
           if (next && next != msg->hwnd) {
-            SetFocus(next);
+            EnterControl(next);
             // Moving onto an automatic radio button selects it.
             if (SendMessageA(next, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON) {
               DWORD t = StyleOf(next) & BS_TYPEMASK;
@@ -429,20 +480,7 @@ BOOL IsDialogMessageA(HWND dialog, MSG* msg) {
   // Mnemonics: Alt+letter, or the letter alone when the focus takes no characters.
   if (msg->message == WM_SYSCHAR ||
       (msg->message == WM_CHAR && !(SendMessageA(msg->hwnd, WM_GETDLGCODE, msg->wParam, 0) & DLGC_WANTCHARS))) {
-    if (HWND target = MnemonicTarget(dialog, static_cast<char>(msg->wParam))) {
-      LRESULT tcode = SendMessageA(target, WM_GETDLGCODE, 0, 0);
-      if (tcode & DLGC_STATIC) {
-        // A label: the next control that takes the focus.
-        HWND next = GetNextDlgTabItem(dialog, target, FALSE);
-        if (next) SetFocus(next);
-      } else if (tcode & DLGC_BUTTON) {
-        SetFocus(target);
-        SendMessageA(target, BM_CLICK, 0, 0);
-      } else {
-        SetFocus(target);
-      }
-      return TRUE;
-    }
+    if (TakeMnemonic(dialog, static_cast<char>(msg->wParam))) return TRUE;
     // Alt and a letter no control marks goes on to the window (its menu bar's
     // mnemonics).
   }

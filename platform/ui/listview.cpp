@@ -501,9 +501,12 @@ struct ListView : Control {
     }
     int count = Count(hwnd);
     // The row with the focus mark (among the rows shown): the focused item,
-    // else the first selected one, else the first.
+    // else the first selected one, else the first (the first row's place
+    // in an empty list).
     int marked = -1;
-    if (HasFocus(hwnd) && count > 0) {
+    if (HasFocus(hwnd) && count == 0) {
+      FocusMark(hdc, RECT{0, y, r.right, y + kItemHeight});
+    } else if (HasFocus(hwnd)) {
       int shown = std::max(1, static_cast<int>((r.bottom - y) / kItemHeight) + 1);
       int last = std::min(count, top + shown);
       for (int k = top; k < last && marked < 0; ++k) {
@@ -524,7 +527,8 @@ struct ListView : Control {
       if (report && (StyleOf(hwnd) & LVS_OWNERDRAWFIXED)) {
         int w = 0;
         for (const auto& c : columns) w += c.width;
-        OwnerDraw(hwnd, hdc, ODT_LISTVIEW, static_cast<UINT>(i), sel ? ODS_SELECTED : 0, RECT{0, y, w, y + kItemHeight},
+        OwnerDraw(hwnd, hdc, ODT_LISTVIEW, static_cast<UINT>(i), (sel ? ODS_SELECTED : 0) | (i == marked ? ODS_FOCUS : 0),
+                  RECT{0, y, w, y + kItemHeight},
                   Owner(hwnd) ? 0 : static_cast<ULONG_PTR>(rows[static_cast<size_t>(i)].param));
         continue;
       }
@@ -564,7 +568,7 @@ struct ListView : Control {
         DeleteObject(grid);
       }
     }
-    if (marked >= 0) FocusMark(hdc, markRow);
+    if (marked >= 0) FocusMark(hdc, markRow, (StateOf(hwnd, marked) & LVIS_SELECTED) != 0);
   }
   std::string Describe(HWND hwnd) const override {
     std::string s = "items=" + std::to_string(Count(hwnd)) + " columns=" + std::to_string(columns.size());

@@ -48,19 +48,22 @@ const char* ButtonText(int id) {
   }
 }
 
-INT_PTR BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM) {
-  if (msg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED && GetDlgItem(hwnd, LOWORD(wParam))) {
-    EndDialog(hwnd, LOWORD(wParam));
+// lParam of WM_INITDIALOG: the default button's id.
+INT_PTR BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_INITDIALOG) {
+    // The default button has the focus, so Enter answers it.
+    SetFocus(GetDlgItem(hwnd, static_cast<int>(lParam)));
+    return FALSE;
+  }
+  if (msg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
+    int id = LOWORD(wParam);
+    // Esc and the close box ask for Cancel; a box without Cancel answers
+    // OK when OK is its only button, and stays open otherwise.
+    if (id == IDCANCEL && !GetDlgItem(hwnd, IDCANCEL)) id = IDOK;
+    if (GetDlgItem(hwnd, id)) EndDialog(hwnd, id);
     return TRUE;
   }
-  if (msg == WM_CLOSE) {
-    // The close box answers Cancel where there is one (OK for a lone OK).
-    HWND cancel = GetDlgItem(hwnd, IDCANCEL);
-    HWND ok = GetDlgItem(hwnd, IDOK);
-    if (cancel || (ok && !GetDlgItem(hwnd, IDNO))) EndDialog(hwnd, cancel ? IDCANCEL : IDOK);
-    return TRUE;
-  }
-  return msg == WM_INITDIALOG ? TRUE : FALSE;
+  return FALSE;
 }
 
 // The box a person answers: the text over a row of buttons, the default
@@ -91,7 +94,7 @@ int AskPerson(HWND owner, const std::string& text, const std::string& caption, U
     t.items.push_back(MakeDialogItem("Button", ButtonText(buttons[i]), buttons[i], style, x, t.cy - 22, 50, 14));
     x += 56;
   }
-  INT_PTR r = DialogBoxIndirectParamA(nullptr, &t, owner, BoxProc, 0);
+  INT_PTR r = DialogBoxIndirectParamA(nullptr, &t, owner, BoxProc, buttons[def]);
   return r > 0 ? static_cast<int>(r) : IDCANCEL;
 }
 

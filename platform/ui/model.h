@@ -114,8 +114,10 @@ void Sunken(HDC hdc, const RECT& r);
 void Raised(HDC hdc, const RECT& r);
 void Text(HDC hdc, const RECT& r, const std::string& text, UINT format, COLORREF color);
 // The focus mark: a dotted rectangle just inside r, drawn by the control
-// that has the keyboard focus so a person can follow Tab by eye.
-void FocusMark(HDC hdc, const RECT& r);
+// that has the keyboard focus so a person can follow Tab by eye; in the
+// highlight's text colour on a selected (highlighted) row, where black dots
+// would not be seen.
+void FocusMark(HDC hdc, const RECT& r, bool onHighlight = false);
 // The window has this thread's keyboard focus.
 bool HasFocus(HWND hwnd);
 

@@ -302,7 +302,7 @@ DialogTemplate PageSetupTemplate(bool inches) {
       MakeDialogItem("Button", "Orientation", -1, BS_GROUPBOX, 6, 54, 80, 52),
       MakeDialogItem("Button", "P&ortrait", kSetupPortrait, BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP, 14, 68, 60,
                      10),
-      MakeDialogItem("Button", "&Landscape", kSetupLandscape, BS_AUTORADIOBUTTON, 14, 84, 60, 10),
+      MakeDialogItem("Button", "L&andscape", kSetupLandscape, BS_AUTORADIOBUTTON, 14, 84, 60, 10),
       MakeDialogItem("Button", inches ? "Margins (inches)" : "Margins (millimeters)", -1, BS_GROUPBOX, 92, 54, 162,
                      52),
       MakeDialogItem("Static", "&Left:", -1, SS_LEFT, 100, 68, 26, 9),

@@ -413,7 +413,7 @@ struct TreeView : Control {
       if (sel) FillSolid(hdc, tr, GetSysColor(COLOR_HIGHLIGHT));
       Text(hdc, RECT{tr.left + 2, tr.top, tr.right, tr.bottom}, n->text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX,
            sel ? RGB(255, 255, 255) : RGB(0, 0, 0));
-      if (sel && HasFocus(hwnd)) FocusMark(hdc, tr);
+      if (sel && HasFocus(hwnd)) FocusMark(hdc, tr, true);
     }
     DeleteObject(dotted);
   }

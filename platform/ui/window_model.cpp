@@ -495,9 +495,19 @@ void Text(HDC hdc, const RECT& r, const std::string& text, UINT format, COLORREF
   DrawTextA(hdc, text.c_str(), static_cast<int>(text.size()), &rr, format);
 }
 
-void FocusMark(HDC hdc, const RECT& r) {
+static void DottedFrame(HDC hdc, const RECT& r, COLORREF color) {
+  HPEN pen = CreatePen(PS_DOT, 1, color);
+  HGDIOBJ oldPen = SelectObject(hdc, pen);
+  HGDIOBJ oldBrush = SelectObject(hdc, GetStockObject(NULL_BRUSH));
+  Rectangle(hdc, r.left, r.top, r.right, r.bottom);
+  SelectObject(hdc, oldBrush);
+  SelectObject(hdc, oldPen);
+  DeleteObject(pen);
+}
+
+void FocusMark(HDC hdc, const RECT& r, bool onHighlight) {
   if (r.right - r.left < 3 || r.bottom - r.top < 3) return;
-  DrawFocusRect(hdc, &r);
+  DottedFrame(hdc, r, onHighlight ? GetSysColor(COLOR_HIGHLIGHTTEXT) : RGB(0, 0, 0));
 }
 
 bool HasFocus(HWND hwnd) { return hwnd && GetFocus() == hwnd; }
@@ -1151,12 +1161,6 @@ BOOL EnableScrollBar(HWND, UINT, UINT) { return TRUE; }
 
 BOOL DrawFocusRect(HDC hdc, const RECT* rect) {
   if (!hdc || !rect) return FALSE;
-  HPEN pen = CreatePen(PS_DOT, 1, RGB(0, 0, 0));
-  HGDIOBJ oldPen = SelectObject(hdc, pen);
-  HGDIOBJ oldBrush = SelectObject(hdc, GetStockObject(NULL_BRUSH));
-  Rectangle(hdc, rect->left, rect->top, rect->right, rect->bottom);
-  SelectObject(hdc, oldBrush);
-  SelectObject(hdc, oldPen);
-  DeleteObject(pen);
+  DottedFrame(hdc, *rect, RGB(0, 0, 0));
   return TRUE;
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,20 +37,15 @@ std::vector<std::string> ListItems(HWND list) {
   return out;
 }
 
-class CommonDialogDisplayTest : public ::testing::Test {
+class CommonDialogDisplayTest : public tqv::testing::PersonDisplayTest {
  protected:
   void SetUp() override {
-    if (!XvfbEnvironment::skip.empty()) GTEST_SKIP() << XvfbEnvironment::skip;
-    tqv::session::UseInProcessBroker(true);
-    tqv::ui::Init();
-    // The unattended policy would have answered long ago.
-    setenv("TQV_DIALOG_IDLE_MS", "50", 1);
+    PersonDisplayTest::SetUp();
+    if (IsSkipped()) return;
     data_ = machine_.driveC() / "Data";
     std::filesystem::create_directories(data_ / "Sub");
     for (const char* f : {"a.ini", "b.txt", "Sub/c.ini", "Sub/d.txt"}) std::ofstream(data_ / f) << "x";
   }
-  void TearDown() override { unsetenv("TQV_DIALOG_IDLE_MS"); }
-  tqv::testing::FreshMachine machine_;
   std::filesystem::path data_;
 };
 
@@ -113,6 +109,29 @@ TEST_F(CommonDialogDisplayTest, TheListIsWalkedWithTheKeyboard) {
   EXPECT_EQ(sub, (std::vector<std::string>{"[..]", "c.ini", "d.txt"}));
   ASSERT_TRUE(ok);
   EXPECT_STREQ(file, "C:\\Data\\Sub\\c.ini");
+}
+
+// The labels' letters lead to the field after each label: "File name",
+// "Drives" (where an "x" picks no drive) and "Files of type", whose Down
+// picks the second filter; the name typed first is the one opened.
+TEST_F(CommonDialogDisplayTest, TheLabelsLettersLeadToTheFieldsAfterThem) {
+  Person person([&](Person& p) {
+    HWND dlg = p.WaitForWindow("Open");
+    if (!dlg) return;
+    p.Keys(dlg, {"alt+n"});
+    p.Type(dlg, "b.txt");
+    p.Keys(dlg, {"alt+v"});
+    p.Type(dlg, "x");
+    p.Keys(dlg, {"alt+t", "Down", "Return"});
+  });
+  char file[260] = "";
+  // Any name is taken, so a wrong one ends the dialog as well.
+  OPENFILENAMEA ofn = InData(file, 0, "Fault files (*.ini)\0*.ini\0Texts (*.txt)\0*.txt\0", nullptr);
+  BOOL ok = GetOpenFileNameA(&ofn);
+  person.Join();
+  ASSERT_TRUE(ok);
+  EXPECT_STREQ(file, "C:\\Data\\b.txt");
+  EXPECT_EQ(ofn.nFilterIndex, 2u);
 }
 
 TEST_F(CommonDialogDisplayTest, OpenFileRefusesAMissingFileAndCancelAnswersCancelled) {
@@ -247,28 +266,59 @@ TEST_F(CommonDialogDisplayTest, PrintTakesAPageRange) {
   GlobalFree(pd.hDevNames);
 }
 
+// Page Setup over margins of 20 mm, answered by the person's steps.
+BOOL PageSetupOf20mmMargins(PAGESETUPDLGA* psd, const std::function<void(Person&, HWND)>& steps) {
+  Person person([&](Person& p) {
+    if (HWND dlg = p.WaitForWindow("Page Setup")) steps(p, dlg);
+  });
+  psd->Flags = PSD_MARGINS | PSD_INHUNDREDTHSOFMILLIMETERS;
+  psd->rtMargin = RECT{2000, 2000, 2000, 2000};
+  BOOL ok = PageSetupDlgA(psd);
+  person.Join();
+  return ok;
+}
+
 TEST_F(CommonDialogDisplayTest, PageSetupTakesMarginsAndOrientation) {
   ASSERT_TRUE(tqv::print::InstallPrinter("Laser", "HPPCL", "LPT1:", true));
-  Person person([&](Person& p) {
-    HWND dlg = p.WaitForWindow("Page Setup");
-    if (!dlg) return;
+  PAGESETUPDLGA psd;
+  ASSERT_TRUE(PageSetupOf20mmMargins(&psd, [](Person& p, HWND dlg) {
     p.Click(GetDlgItem(dlg, 1057));  // landscape
     p.Click(GetDlgItem(dlg, 1155));  // left margin
     p.Keys(dlg, {"End", "BackSpace", "BackSpace"});
     p.Type(dlg, "12.5\n");
-  });
-  PAGESETUPDLGA psd;
-  psd.Flags = PSD_MARGINS | PSD_INHUNDREDTHSOFMILLIMETERS;
-  psd.rtMargin = RECT{2000, 2000, 2000, 2000};
-  BOOL ok = PageSetupDlgA(&psd);
-  person.Join();
-  ASSERT_TRUE(ok);
+  }));
   EXPECT_EQ(psd.rtMargin.left, 1250);
   EXPECT_EQ(psd.rtMargin.top, 2000);
   EXPECT_GT(psd.ptPaperSize.x, psd.ptPaperSize.y);  // landscape paper
   auto* mode = static_cast<DEVMODEA*>(GlobalLock(psd.hDevMode));
   EXPECT_EQ(mode->dmOrientation, DMORIENT_LANDSCAPE);
   GlobalUnlock(psd.hDevMode);
+  GlobalFree(psd.hDevMode);
+  GlobalFree(psd.hDevNames);
+}
+
+// The labels' letters lead to their margins and select the text, so that
+// what the person types replaces it; so does Tab. "L" marks one control
+// only (Left), "A" picks Landscape.
+TEST_F(CommonDialogDisplayTest, PageSetupsLabelsLeadToTheirMarginsAndTabSelectsTheText) {
+  ASSERT_TRUE(tqv::print::InstallPrinter("Laser", "HPPCL", "LPT1:", true));
+  PAGESETUPDLGA psd;
+  ASSERT_TRUE(PageSetupOf20mmMargins(&psd, [](Person& p, HWND dlg) {
+    p.Keys(dlg, {"alt+t"});
+    p.Type(dlg, "12");
+    p.Keys(dlg, {"alt+b"});
+    p.Type(dlg, "13");
+    p.Keys(dlg, {"alt+l"});
+    p.Type(dlg, "11");
+    p.Keys(dlg, {"Tab"});
+    p.Type(dlg, "14");
+    p.Keys(dlg, {"alt+a", "Return"});
+  }));
+  EXPECT_EQ(psd.rtMargin.left, 1100);
+  EXPECT_EQ(psd.rtMargin.top, 1200);
+  EXPECT_EQ(psd.rtMargin.right, 1400);
+  EXPECT_EQ(psd.rtMargin.bottom, 1300);
+  EXPECT_GT(psd.ptPaperSize.x, psd.ptPaperSize.y) << "Alt+A picks Landscape";
   GlobalFree(psd.hDevMode);
   GlobalFree(psd.hDevNames);
 }
@@ -293,21 +343,35 @@ TEST_F(CommonDialogDisplayTest, ColorTakesACellOfTheGridAndKeepsACustomColour) {
   EXPECT_EQ(custom[0], RGB(255, 0, 0));
 }
 
+// Green typed into its field, reached by a click (the old text deleted
+// by hand) or by the label's letter (which selects the old text: the
+// letter leads to the field, not to the first swatch).
 TEST_F(CommonDialogDisplayTest, AColourTypedAsRedGreenAndBlue) {
-  Person person([&](Person& p) {
-    HWND dlg = p.WaitForWindow("Color");
-    if (!dlg) return;
-    p.Click(GetDlgItem(dlg, 707));
-    p.Keys(dlg, {"End", "BackSpace", "BackSpace"});
-    p.Type(dlg, "200\n");
-  });
-  CHOOSECOLORA cc;
-  cc.rgbResult = RGB(10, 20, 30);
-  cc.Flags = CC_RGBINIT;
-  BOOL ok = ChooseColorA(&cc);
-  person.Join();
-  ASSERT_TRUE(ok);
-  EXPECT_EQ(cc.rgbResult, RGB(10, 200, 30));
+  const struct {
+    const char* how;
+    bool click;
+    std::vector<std::string> keys;
+  } cases[] = {
+      {"a click", true, {"End", "BackSpace", "BackSpace"}},
+      {"Alt+G", false, {"alt+g"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    Person person([&](Person& p) {
+      HWND dlg = p.WaitForWindow("Color");
+      if (!dlg) return;
+      if (c.click) p.Click(GetDlgItem(dlg, 707));
+      p.Keys(dlg, c.keys);
+      p.Type(dlg, "200\n");
+    });
+    CHOOSECOLORA cc;
+    cc.rgbResult = RGB(10, 20, 30);
+    cc.Flags = CC_RGBINIT;
+    BOOL ok = ChooseColorA(&cc);
+    person.Join();
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(cc.rgbResult, RGB(10, 200, 30));
+  }
 }
 
 TEST_F(CommonDialogDisplayTest, PrintSetupOffersThePrinterAndTheOrientationOnly) {

@@ -282,6 +282,80 @@ TEST_F(UiTest, EnterPressesTheDefaultButtonAndTabMovesFocus) {
   EXPECT_EQ(v.name, "42");
 }
 
+// The focus entering an edit from the keyboard selects its text; a letter
+// marked by two labels goes round them; labels drawn without prefixes and
+// texts that are data (an edit's) mark no letter; a tab control's arrows
+// pick the tab beside.
+TEST_F(UiTest, MnemonicsAndTabEnterControlsAsAPersonExpects) {
+  enum : int { kFirst = 201, kSecond, kPlain, kData, kTabs };
+  DialogTemplate t;
+  t.caption = "Letters";
+  t.cx = 200;
+  t.cy = 120;
+  t.items = {
+      MakeDialogItem("Static", "&Name:", -1, SS_LEFT, 5, 5, 40, 10),
+      MakeDialogItem("Edit", "alpha", kFirst, WS_BORDER | WS_TABSTOP, 50, 5, 100, 12),
+      MakeDialogItem("Static", "&Number:", -1, SS_LEFT, 5, 20, 40, 10),
+      MakeDialogItem("Edit", "beta", kSecond, WS_BORDER | WS_TABSTOP, 50, 20, 100, 12),
+      MakeDialogItem("Static", "R&D", kPlain, SS_LEFT | SS_NOPREFIX, 5, 35, 40, 10),
+      MakeDialogItem("Edit", "x&y", kData, WS_BORDER | WS_TABSTOP, 50, 35, 100, 12),
+      MakeDialogItem(WC_TABCONTROLA, "", kTabs, WS_TABSTOP, 5, 55, 150, 30),
+      MakeDialogItem("Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 140, 100, 50, 14),
+  };
+  auto selection = [](HWND edit) {
+    DWORD from = 0, to = 0;
+    SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+    return std::pair<DWORD, DWORD>(from, to);
+  };
+  int tabChanges = 0;
+  automation::OnNextDialog([&](HWND dlg) {
+    HWND first = GetDlgItem(dlg, kFirst), second = GetDlgItem(dlg, kSecond), tabs = GetDlgItem(dlg, kTabs);
+    EXPECT_EQ(GetFocus(), first);
+    EXPECT_EQ(selection(first), std::make_pair(DWORD{0}, DWORD{5})) << "the first focus selects the text";
+    automation::PressKey(first, 'N', automation::kAlt);
+    EXPECT_EQ(GetFocus(), second);
+    EXPECT_EQ(selection(second), std::make_pair(DWORD{0}, DWORD{4}));
+    automation::PressKey(second, 'N', automation::kAlt);
+    EXPECT_EQ(GetFocus(), first) << "round to the first label marked N";
+    for (char letter : {'D', 'Y'}) {
+      automation::PressKey(first, letter, automation::kAlt);
+      EXPECT_EQ(GetFocus(), first) << letter;
+    }
+    SendMessageA(second, EM_SETSEL, 2, 2);
+    automation::PressKey(first, VK_TAB);
+    EXPECT_EQ(GetFocus(), second);
+    EXPECT_EQ(selection(second), std::make_pair(DWORD{0}, DWORD{4})) << "Tab selects the text";
+    for (const char* name : {"General", "Print"}) {
+      TCITEMA item;
+      item.mask = TCIF_TEXT;
+      item.pszText = const_cast<char*>(name);
+      SendMessageA(tabs, TCM_INSERTITEMA, 9, reinterpret_cast<LPARAM>(&item));
+    }
+    SetFocus(tabs);
+    automation::PressKey(tabs, VK_RIGHT);
+    EXPECT_EQ(SendMessageA(tabs, TCM_GETCURSEL, 0, 0), 1);
+    automation::PressKey(tabs, VK_RIGHT);
+    EXPECT_EQ(SendMessageA(tabs, TCM_GETCURSEL, 0, 0), 1);
+    automation::PressKey(tabs, VK_LEFT);
+    EXPECT_EQ(SendMessageA(tabs, TCM_GETCURSEL, 0, 0), 0);
+    EXPECT_EQ(GetFocus(), tabs) << "the arrows stay in the tab control";
+    EndDialog(dlg, IDOK);
+  });
+  struct Counter {
+    static INT_PTR Proc(HWND dlg, UINT msg, WPARAM, LPARAM lParam) {
+      if (msg == WM_INITDIALOG) {
+        SetWindowLongPtrA(dlg, DWLP_USER, lParam);
+        return TRUE;
+      }
+      if (msg == WM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->code == TCN_SELCHANGE)
+        ++*reinterpret_cast<int*>(GetWindowLongPtrA(dlg, DWLP_USER));
+      return FALSE;
+    }
+  };
+  EXPECT_EQ(DialogBoxIndirectParamA(nullptr, &t, nullptr, Counter::Proc, reinterpret_cast<LPARAM>(&tabChanges)), IDOK);
+  EXPECT_EQ(tabChanges, 2);
+}
+
 TEST_F(UiTest, ModelessDialogAndItemHelpers) {
   tqv::ui::RegisterDialogTemplate(MAKEINTRESOURCEA(300), EveryControl());
   Values v;

@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/display/display.h"
+#include "platform/session/session.h"
+#include "platform/testing/fresh_machine.h"
 #include "platform/testing/x_server.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/ui.h"
@@ -38,6 +40,22 @@ class XvfbEnvironment : public ::testing::Environment {
   void TearDown() override { StopXServer(&server); }
   static inline XServer server;
   static inline std::string skip;
+};
+
+// A test of windows the person answers: skipped without the display; the
+// session's broker in the process and a fresh machine; the unattended
+// policy would have answered long ago. A fixture that adds to SetUp calls
+// this one first and returns when it skipped.
+class PersonDisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!XvfbEnvironment::skip.empty()) GTEST_SKIP() << XvfbEnvironment::skip;
+    tqv::session::UseInProcessBroker(true);
+    tqv::ui::Init();
+    setenv("TQV_DIALOG_IDLE_MS", "50", 1);
+  }
+  void TearDown() override { unsetenv("TQV_DIALOG_IDLE_MS"); }
+  FreshMachine machine_;
 };
 
 inline bool WaitUntil(const std::function<bool()>& done, int ms) {

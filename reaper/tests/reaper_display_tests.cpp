@@ -1,0 +1,88 @@
+// Reaper's window on a real X11 display (an Xvfb of the test's own), driven
+// by a person's keys: the focus marks of its graphical buttons follow Tab.
+#include <chrono>
+#include <memory>
+
+#include "platform/ui/tests/display_person.h"
+#include "reaper/ProcessWindow.h"
+#include "reaper/tests/reaper_fixture.h"
+
+namespace reaper::testing {
+namespace {
+
+using tqv::testing::Person;
+using tqv::testing::XvfbEnvironment;
+
+::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+
+class ReaperDisplayTest : public ReaperTest {
+ protected:
+  void SetUp() override {
+    if (!XvfbEnvironment::skip.empty()) GTEST_SKIP() << XvfbEnvironment::skip;
+    ReaperTest::SetUp();
+    program_ = C() / "Reaper";
+    tqv::testing::WriteFile(program_ / "KillList.TXT", "QmtClient.exe\r\n[KRT_FILES]\r\nKelcom.exe\r\n");
+    Dummy(C() / "Qmt" / "QmtClient");
+    SetValue("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\QmtBase", "EnvironmentPath", "C:\\Qmt\\QmtEnv.ini");
+    SetValue("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt\\KrtApp", "InstanceDir", "C:\\KRT");
+  }
+  // Serves the thread's messages as Reaper's loop does until done.
+  bool Serve(const std::function<bool()>& done, int ms = 10000) {
+    return tqv::testing::ServeUntil(
+        done, [&](MSG* m) { return IsWindow(form_->Window()) && IsDialogMessageA(form_->Window(), m); }, ms);
+  }
+  HWND Item(int id) const { return GetDlgItem(form_->Window(), id); }
+  // A control's pixels as the screen shows them.
+  std::vector<std::uint32_t> OnScreen(HWND control) const {
+    int w = 0, h = 0;
+    std::vector<std::uint32_t> all = tqv::testing::GrabWindow(
+        XvfbEnvironment::server.display, std::stoul(Person::Id(form_->Window())), &w, &h);
+    RECT c;
+    GetClientRect(control, &c);
+    POINT at = Person::InRoot(control, POINT{0, 0});
+    std::vector<std::uint32_t> out;
+    for (int y = at.y; y < at.y + c.bottom && y < h; ++y) {
+      for (int x = at.x; x < at.x + c.right && x < w; ++x) out.push_back(all[static_cast<size_t>(y) * w + x]);
+    }
+    return out;
+  }
+
+  std::filesystem::path program_;
+  ReaperState state_;
+  std::unique_ptr<CProcessWindow> form_;
+};
+
+// With a listed program running, Terminate all has the focus and shows the
+// mark; Tab hands focus and mark to Refresh list, and the form's repaint
+// under the buttons that changed does not take the focus back.
+TEST_F(ReaperDisplayTest, TabMovesTheFocusMarkAlongTheGraphicalButtons) {
+  Start("C:\\Qmt\\QmtClient");
+  form_ = std::make_unique<CProcessWindow>(state_, program_.string());
+  ASSERT_TRUE(form_->Create());
+  form_->Load("");
+  HWND kill = Item(kKillId), refresh = Item(kRefreshId);
+  ASSERT_TRUE(Serve([&] { return Person::Viewable(form_->Window()) && GetFocus() == kill; }));
+  std::vector<std::uint32_t> killMarked, refreshPlain;
+  auto last = std::chrono::steady_clock::now();
+  auto every50Ms = [&] {
+    if (std::chrono::steady_clock::now() - last < std::chrono::milliseconds(50)) return false;
+    last = std::chrono::steady_clock::now();
+    return true;
+  };
+  ASSERT_TRUE(Serve([&] {
+    if (!every50Ms()) return false;
+    killMarked = OnScreen(kill);
+    refreshPlain = OnScreen(refresh);
+    return !killMarked.empty() && !refreshPlain.empty();
+  }));
+  ASSERT_EQ(Person::Run({"xdotool", "windowfocus", "--sync", Person::Id(form_->Window()), "key", "Tab"}), 0);
+  EXPECT_TRUE(Serve([&] {
+    return every50Ms() && GetFocus() == refresh && OnScreen(refresh) != refreshPlain && OnScreen(kill) != killMarked;
+  })) << "the mark did not move from Terminate all to Refresh list";
+  // Some more repaints later the focus is still there.
+  Serve([] { return false; }, 500);
+  EXPECT_EQ(GetFocus(), refresh);
+}
+
+}  // namespace
+}  // namespace reaper::testing
