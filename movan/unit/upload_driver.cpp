@@ -78,9 +78,20 @@ bool PartialLeft(const MVEntry& e) {
 // when that file has come: a run that ends between the files of a
 // recording leaves the key on disk, and the marker has the next run fetch
 // the rest.
-void MarkPartners(const std::vector<MVEntry>& remote, const MVEntry& first, int code) {
-  for (const MVEntry& f : remote) {
-    if (&f == &first || f.key != first.key || !MVUnit_KindHandled(f.kind, code) || PartialLeft(f)) continue;
+// An entry this poll uploads: whether its recording's key is on disk, and
+// whether its file is fetched (a file that came whole in a run that ended
+// before the recording's list lines is only listed).
+struct Upload {
+  const MVEntry* entry;
+  bool known;
+  bool fetch;
+};
+
+void MarkPartners(const std::vector<Upload>& uploads, size_t first) {
+  const std::string& key = uploads[first].entry->key;
+  for (size_t i = 0; i < uploads.size(); ++i) {
+    const MVEntry& f = *uploads[i].entry;
+    if (i == first || f.key != key || !uploads[i].fetch || PartialLeft(f)) continue;
     // Made only as a regular file; nothing put in its place is written through.
     const std::string marker = movan::zmodem::PartialFile::DataName(f.fileName);
     if (std::FILE* file = tqv::fs::OpenRegularFile(marker, tqv::fs::RegularOpen::kKeep)) std::fclose(file);
@@ -131,12 +142,6 @@ bool Converted(const std::string& zip, const std::string& listed) {
   }
   return true;
 }
-
-// An entry this poll uploads, and whether its recording's key is on disk.
-struct Upload {
-  const MVEntry* entry;
-  bool known;
-};
 
 }  // namespace
 
@@ -210,9 +215,14 @@ int MVUnit_UploadDriver(MVLine& line) {
   std::vector<Upload> uploads;
   for (const MVEntry& e : remote) {
     if (!MVUnit_KindHandled(e.kind, code) || steps.IsHeld(e.key)) continue;
-    const bool known = LocalHasKey(e.key) && !steps.IsPending(e.key);
+    const bool pending = steps.IsPending(e.key);
+    const bool known = LocalHasKey(e.key) && !pending;
     if (known && (terminalStation || !PartialLeft(e))) continue;
-    uploads.push_back({&e, known});
+    // At a file station each file comes on its own: one of an unended step
+    // that is there under its name with no partial data left came whole.
+    const bool whole = !terminalStation && pending && e.kind != kMVRemoteDolv && tqv::fs::IsFile(e.fileName) &&
+                       !PartialLeft(e);
+    uploads.push_back({&e, known, !whole});
   }
   bool fileFlag = true;
   std::set<std::string> marked;    // recordings whose partner files are marked
@@ -226,11 +236,16 @@ int MVUnit_UploadDriver(MVLine& line) {
       skipped.insert(e.key);
       continue;
     }
-    if (!terminalStation && !known && marked.insert(e.key).second) MarkPartners(remote, e, code);
+    if (!terminalStation && !known && marked.insert(e.key).second) MarkPartners(uploads, i);
     std::string listed;
     bool ok = true;
     bool last = false;
-    switch (e.kind) {
+    // A file that came whole is not fetched again, only listed as it would
+    // be when fetched.
+    constexpr int kListedOnly = -1;
+    const int kind = uploads[i].fetch ? e.kind : kListedOnly;
+    if (kind == kListedOnly && (e.kind == kMVRemoteHeader || e.kind == kMVRemoteConfiguration)) listed = e.fileName;
+    switch (kind) {
       case kMVRemoteRecording:
         if (!terminalStation) ok = MVUnit_TransferFiles(&e) != 0;
         else if (fileFlag) ok = MVTml_UploadFile(e.terminal) != 0;

@@ -9,10 +9,10 @@
 // ends with the process, however it ends) and removes it only after the
 // recording's list lines are written. A poll that finds a step file that
 // nobody holds takes the recording as not yet on disk, whatever of it is
-// there: it fetches it again (a cut ZMODEM reception continues, a whole
-// file of the offered length and time is skipped, the FTP fetch replaces
-// the archive and removes what a killed fetch left, Bundlex keeps the
-// files of the set that are named already and removes a killed run's
+// there: it fetches it again (at a file station a file there whole, with
+// no partial data beside it, is only listed; a cut ZMODEM reception
+// continues; the FTP fetch replaces the archive and removes what a
+// killed fetch left, Bundlex keeps the files of the set that are named already and removes a killed run's
 // work folder) and ends the step with its list lines, those of the print
 // and recorder lists only where no list of the family holds them yet (a
 // killed run may have written them; the upload list is new with every

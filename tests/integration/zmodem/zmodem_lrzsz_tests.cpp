@@ -285,8 +285,10 @@ TEST_F(ZmodemLrzsz, WhatStandsInPlaceOfThePartialFilesIsSetAsideAndTheReceptionS
     ASSERT_EQ(notices.size(), 1u) << status_.Tail();
     EXPECT_NE(notices[0].find(c.notice), std::string::npos) << notices[0];
     if (c.kind == kFolder) {
+      // The notice names the folder as the reception names its files.
       const std::string aside = notices[0].substr(notices[0].find("renamed to ") + 11);
-      EXPECT_EQ(tqv::testing::ReadFile(fs::path(aside) / "kept.txt"), "a person's file") << aside;
+      const fs::path kept = dst_ / aside.substr(aside.find_last_of("\\/") + 1);
+      EXPECT_EQ(tqv::testing::ReadFile(kept / "kept.txt"), "a person's file") << aside;
     }
   }
 }
