@@ -315,6 +315,50 @@ TEST_F(BundlexRun, WithoutTheInstallationFolderNothingRuns) {
   EXPECT_FALSE(fsys::exists(c_ / "Tqv" / "ZIP" / "Bundlex.log"));
 }
 
+// The exit code says whether the job ran through: 0, else 1 (2 for a
+// start refused before any job, no machine). A job that failed or a start
+// refused leaves the recording as it was and no work file beside it.
+TEST_F(BundlexRun, TheExitCodeSaysWhetherTheJobRanThroughAndAFailureLeavesNoWorkFile) {
+  Job j;
+  j.mode = "3";
+  j.zipFile = "C:\\Data\\Station\\Fault.CFG";
+  j.extractDir = "C:\\Data\\Station";
+  std::string cut = bundlex_testing::BinaryDat();
+  cut.pop_back();
+  const fsys::path notAMachine = machine_.root() / "not-a-machine";
+  fsys::create_directories(notAMachine);
+  const struct {
+    const char* what;
+    std::string dat, job;
+    std::vector<std::pair<std::string, std::string>> environment;
+    int code;
+  } cases[] = {
+      {"a job run through", bundlex_testing::BinaryDat(), JobText(j), {}, 0},
+      {"a data file cut short", cut, JobText(j), {}, 1},
+      {"a job file without its kind", bundlex_testing::BinaryDat(), "ZipFileName=" + j.zipFile + "\r\n", {}, 1},
+      {"no machine", bundlex_testing::BinaryDat(), JobText(j), {{"TQV_MACHINE", notAMachine.string()}}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& e : fsys::directory_iterator(station_)) fsys::remove_all(e.path());
+    WriteFile(station_ / "Fault.CFG", bundlex_testing::BinaryCfg());
+    WriteFile(station_ / "Fault.DAT", c.dat);
+    WriteFile(c_ / "Tqv" / "ZIP" / "Bundlex.ini", c.job);
+    tqv::process::StartInfo info;
+    info.program = (tqv::testing::BuildBin() / "Bundlex").string();
+    info.args = {"MVN"};
+    info.currentDir = "C:\\";
+    info.showCommand = 0;
+    info.environment = c.environment;
+    auto p = tqv::process::Process::Start(info);
+    ASSERT_TRUE(p && p->Wait(60000));
+    EXPECT_EQ(static_cast<int>(p->ExitCode()), c.code) << WorkLog();
+    EXPECT_EQ(FileNames(station_), (std::set<std::string>{"Fault.CFG", "Fault.DAT"}));
+    EXPECT_EQ(ReadFile(station_ / "Fault.DAT"), c.code == 0 ? bundlex_testing::AsciiDat() : c.dat);
+    EXPECT_FALSE(fsys::exists(c_ / "Tqv" / "ZIP" / "ASCIIFile.dat"));
+  }
+}
+
 TEST_F(BundlexRun, TheWindowExistsWhileTheJobRuns) {
   // The job file is a pipe: the program waits on it while its window shows.
   RelayArchive();
