@@ -10,7 +10,7 @@
 #include "bundlex/record_text.h"
 #include "bundlex/record_text_writer.h"
 #include "bundlex/status.h"
-#include "platform/fs/dead_writer_files.h"
+#include "platform/base/win_errors.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
@@ -58,20 +58,6 @@ bool ReadLines(std::string_view file, std::vector<std::string>& lines) {
 
 std::optional<std::int64_t> Number(std::string_view s) { return tqv::text::ParseInt(TrimBlanks(s)); }
 
-// Closes a stdio file when it goes.
-struct File {
-  FILE* f = nullptr;
-  ~File() {
-    if (f) std::fclose(f);
-  }
-  bool Close() {
-    if (!f) return true;
-    const bool ok = std::fclose(f) == 0;
-    f = nullptr;
-    return ok;
-  }
-};
-
 }  // namespace
 
 std::string ReadCfgFile(std::string_view cfgFile, std::string& type) {
@@ -115,14 +101,9 @@ std::string ReadChannelCounts(std::string_view cfgFile, int& analogue, int& digi
   return kOk;
 }
 
-void RemoveAbandonedAsciiFile(std::string_view folder) {
-  tqv::fs::RemoveAbandonedWorkFile(tqv::fs::Join(folder, kAsciiWorkFile));
-}
-
 std::string ConvertDatToAscii(std::string_view datFile, std::string_view cfgFile) {
   const size_t sep = tqv::fs::LastSeparator(cfgFile);
   if (sep == std::string_view::npos) return std::string(kIdentifierNotFound) + ": \\";
-  const std::string work = tqv::fs::Join(cfgFile.substr(0, sep), kAsciiWorkFile);
   RecordLayout layout;
   std::string status = ReadChannelCounts(cfgFile, layout.analogue, layout.digital);
   if (!IsOk(status)) return status;
@@ -130,37 +111,31 @@ std::string ConvertDatToAscii(std::string_view datFile, std::string_view cfgFile
 
   tqv::fs::ReadOnlyFile in;
   if (!in.Open(datFile)) return FunctionFailure(kProcBinConvert, kFileNotFound);
-  // The work file is this run's until it has the data file's name: a run
-  // that finds it held leaves it to its writer, one that finds it left by
-  // a writer that has ended takes it over (or removes it).
-  tqv::fs::WorkFileHold hold;
-  if (!hold.Take(work)) return FunctionFailure(kProcBinConvert, kPermissionDenied);
-  File out;
-  out.f = tqv::fs::OpenFile(work, "wb");
-  if (!out.f) return FunctionFailure(kProcBinConvert, kPermissionDenied);
-  auto fail = [&](std::string why) {
-    out.Close();
-    DeleteFileA(work.c_str());
-    return why;
-  };
+  // The text goes into a temporary file beside the data file, named after
+  // it and this process, and replaces the data file only when whole: a run
+  // stopped at any moment (killed included) leaves the data file as it was
+  // and at most that temporary, which the next run there removes. Bulk
+  // output: not flushed to the disk before the rename.
+  tqv::fs::AtomicFile out(datFile, tqv::fs::AtomicFile::Sync::kNone);
+  if (!out.ok()) return FunctionFailure(kProcBinConvert, kPermissionDenied);
   // The buffers are sized by the records the file holds, never by the
   // channel counts alone; a data file must hold whole sample records.
   const size_t size = in.size();
-  if (size % recordSize != 0) return fail(kComtradeReadError);
+  if (size % recordSize != 0) return kComtradeReadError;
   const size_t records = size / recordSize;
   // The text's room is taken on the disk up front (where the file system
   // can): its blocks need no allocation when the file is renamed over the
-  // data file. What is left over goes when the text is complete.
-  const bool reserved = tqv::fs::ReserveFileSpace(out.f, records * layout.LongestText());
-  RecordTextWriter writer(layout, in, out.f, records);
+  // data file. What is left over goes when the text is complete; a file
+  // abandoned goes with its room.
+  const bool reserved = tqv::fs::ReserveFileSpace(out.file(), records * layout.LongestText());
+  RecordTextWriter writer(layout, in, out.file(), records);
   status = writer.Run();
-  if (!status.empty()) return fail(status);
-  if (::fseeko(out.f, static_cast<off_t>(writer.Written()), SEEK_SET) != 0)
-    return fail(FunctionFailure(kProcBinConvert, kDeviceIOError));
-  if (reserved && !tqv::fs::EndFileHere(out.f)) return fail(FunctionFailure(kProcBinConvert, kDeviceIOError));
-  if (!out.Close()) return fail(FunctionFailure(kProcBinConvert, kDeviceIOError));
-  if (!MoveFileExA(work.c_str(), std::string(datFile).c_str(), MOVEFILE_REPLACE_EXISTING))
-    return fail(FunctionFailure(kProcBinConvert, kPermissionDenied));
+  if (!status.empty()) return status;
+  if (::fseeko(out.file(), static_cast<off_t>(writer.Written()), SEEK_SET) != 0)
+    return FunctionFailure(kProcBinConvert, kDeviceIOError);
+  if (reserved && !tqv::fs::EndFileHere(out.file())) return FunctionFailure(kProcBinConvert, kDeviceIOError);
+  if (!out.Commit())
+    return FunctionFailure(kProcBinConvert, GetLastError() == ERROR_ACCESS_DENIED ? kPermissionDenied : kDeviceIOError);
   // The data file replaced is dropped with this last close: neither the job
   // nor whoever waits for it waits for the file system to free it.
   in.CloseInBackground();

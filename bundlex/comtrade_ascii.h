@@ -22,18 +22,12 @@ std::string ReadChannelCounts(std::string_view cfgFile, int& analogue, int& digi
 
 // Replaces the BINARY data file by its ASCII form: one line per sample record
 // (sample number, time stamp, analogue values, digital values as 0/1, comma
-// separated, CR LF). Written as "ASCIIFile.dat" in the configuration file's
-// folder and renamed over the data file; on any failure the data file stays
-// as it was and no work file is left. The work file is held while it is
-// written (tqv::fs::WorkFileHold): one that a running conversion holds is
-// left to it and this one fails ("Permission denied" of the conversion);
-// one left by a conversion that was killed is taken over.
-inline constexpr const char* kAsciiWorkFile = "ASCIIFile.dat";
+// separated, CR LF). Written into the platform's atomic file beside the data
+// file ("<data file>.tmp-<pid>-XXXXXX") and renamed over it when whole; on
+// any failure the data file stays as it was and no work file is left, and a
+// conversion killed mid-way leaves only that temporary, which the dead-writer
+// rule of the next run there removes (tqv::fs::RemoveStaleTemporaries).
 std::string ConvertDatToAscii(std::string_view datFile, std::string_view cfgFile);
-
-// Removes the folder's "ASCIIFile.dat" when it was left by a conversion that
-// has ended (killed mid-way); a running conversion's stays.
-void RemoveAbandonedAsciiFile(std::string_view folder);
 
 // Rewrites the configuration file with its data file type line (the line the
 // check finds) reading "ASCII"; every other line stays as it was. Written

@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "bundlex/comtrade_ascii.h"
 #include "bundlex/header_convert.h"
@@ -11,6 +12,7 @@
 #include "bundlex/recording_set.h"
 #include "bundlex/registry_reader.h"
 #include "bundlex/status.h"
+#include "platform/fs/dead_writer_files.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
@@ -32,14 +34,25 @@ bool IsWorkName(const std::string& name) {
   return false;
 }
 
+// A work folder of a run holds this file, held by the run while it works
+// there (tqv::fs::WorkFileHold) and removed when the run leaves the folder
+// on purpose: a work folder with the file and nobody holding it is what a
+// killed run left.
+constexpr char kWorkHold[] = "~Bundlex.run";
+
 // A new folder of this run inside the extract folder: the archive is
 // unpacked and converted there, so no file of the extract folder is taken
-// for a work file and no work file of another run is touched.
-std::string MakeWorkFolder(const std::string& extractDir) {
+// for a work file and no work file of another run is touched. The run
+// holds it through `hold`.
+std::string MakeWorkFolder(const std::string& extractDir, tqv::fs::WorkFileHold& hold) {
   const DWORD pid = GetCurrentProcessId();
   for (int i = 0; i < 1000; ++i) {
     std::string dir = tqv::fs::Join(extractDir, "~Bundlex" + std::to_string(pid) + "_" + std::to_string(i));
-    if (CreateDirectoryA(dir.c_str(), nullptr)) return dir;
+    if (CreateDirectoryA(dir.c_str(), nullptr)) {
+      if (hold.Take(tqv::fs::Join(dir, kWorkHold))) return dir;
+      tqv::fs::RemoveTree(dir);
+      return {};
+    }
     if (GetLastError() != ERROR_ALREADY_EXISTS) return {};
   }
   return {};
@@ -50,7 +63,7 @@ std::string MakeWorkFolder(const std::string& extractDir) {
 // files of the same name there, as unpacking there would; a job that failed
 // moves its work files too and replaces nothing. Whatever cannot be moved
 // stays, and so does the work folder then (or when it cannot be removed):
-// false.
+// false; it is kept for a person, so its hold file goes.
 bool FinishWorkFolder(const std::string& work, const std::string& extractDir, bool failed) {
   bool allMoved = true;
   WIN32_FIND_DATAA fd;
@@ -58,7 +71,7 @@ bool FinishWorkFolder(const std::string& work, const std::string& extractDir, bo
   if (h != INVALID_HANDLE_VALUE) {
     do {
       const std::string name = fd.cFileName;
-      if (name == "." || name == "..") continue;
+      if (name == "." || name == ".." || name == kWorkHold) continue;
       if (IsWorkName(name) && !failed) continue;
       const std::string from = tqv::fs::Join(work, name);
       const std::string to = tqv::fs::Join(extractDir, name);
@@ -71,22 +84,26 @@ bool FinishWorkFolder(const std::string& work, const std::string& extractDir, bo
     } while (FindNextFileA(h, &fd));
     FindClose(h);
   }
-  return allMoved && tqv::fs::RemoveTree(work);
+  if (allMoved && tqv::fs::RemoveTree(work)) return true;
+  DeleteFileA(tqv::fs::Join(work, kWorkHold).c_str());
+  return false;
 }
 
-// The work files that conversions killed mid-way left in the extract folder
-// and in work folders of this program there ("~Bundlex<pid>_<n>"): a new
-// run removes them; those of runs still at work stay.
+// What runs killed mid-way left in the extract folder: their work folders
+// ("~Bundlex<pid>_<n>" with a hold file nobody holds), with everything in
+// them, and the temporaries of their writes. Folders of runs still at work
+// and folders kept on purpose stay.
 void RemoveAbandonedWorkFiles(const std::string& extractDir) {
-  RemoveAbandonedAsciiFile(extractDir);
+  tqv::fs::RemoveStaleTemporariesIn(extractDir);
   WIN32_FIND_DATAA fd;
   HANDLE h = FindFirstFileA(tqv::fs::Join(extractDir, "~Bundlex*").c_str(), &fd);
   if (h == INVALID_HANDLE_VALUE) return;
+  std::vector<std::string> folders;
   do {
-    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-      RemoveAbandonedAsciiFile(tqv::fs::Join(extractDir, fd.cFileName));
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) folders.push_back(tqv::fs::Join(extractDir, fd.cFileName));
   } while (FindNextFileA(h, &fd));
   FindClose(h);
+  for (const std::string& folder : folders) tqv::fs::RemoveAbandonedWorkFolder(folder, kWorkHold);
 }
 
 class Run {
@@ -108,6 +125,10 @@ class Run {
 
     std::string mode, zipFile, filter, sourceDir, extractDir, tempDir;
     if (!Read("ZipMode", mode) || !Read("ZipFileName", zipFile)) return ended_;
+    // What killed runs left where this job works goes first, whatever
+    // becomes of the job.
+    if (std::string folder; IsOk(jobFile_->Value("ExtractDir", folder)) && tqv::fs::IsFolder(folder))
+      RemoveAbandonedWorkFiles(folder);
     if (mode != "0" && !tqv::fs::IsFile(zipFile)) return End(zipFile + kLineBreak + kPathNotFound);
     if (!Read("FileFilter", filter)) return ended_;
     if (mode == "0") {
@@ -116,7 +137,6 @@ class Run {
     }
     if (!Read("ExtractDir", extractDir)) return ended_;
     if (!tqv::fs::IsFolder(extractDir)) return End(extractDir + kLineBreak + kPathNotFound);
-    RemoveAbandonedWorkFiles(extractDir);
     if (!Read("TempDir", tempDir)) return ended_;
     if (!tqv::fs::IsFolder(tempDir)) MakeFolders(tempDir);
 
@@ -139,13 +159,13 @@ class Run {
       const size_t nameAt = sep == std::string::npos ? 0 : sep + 1;
       const size_t at = tqv::text::UpperAnsi(zipFile).find(".CFG", nameAt);
       if (at != std::string::npos) dat = zipFile.substr(0, at + 1) + "DAT";
-      if (sep != std::string::npos) RemoveAbandonedAsciiFile(zipFile.substr(0, sep));
+      if (sep != std::string::npos) tqv::fs::RemoveStaleTemporariesIn(zipFile.substr(0, sep));
     } else {
       // Kind 1 unpacks into the extract folder; kind 2 into a work folder
       // of its own from which the converted set is named into it.
       std::string target = extractDir;
       if (mode != "1") {
-        work = MakeWorkFolder(extractDir);
+        work = MakeWorkFolder(extractDir, workHold_);
         if (work.empty()) return End(FunctionFailure(kProcStart, kPermissionDenied));
         work_ = work;
         extractDir_ = extractDir;
@@ -210,6 +230,7 @@ class Run {
   void Finish() {
     if (!work_.empty() && !FinishWorkFolder(work_, extractDir_, !converted_))
       LogFailure(std::string(kFilesKept) + kLineBreak + work_);
+    workHold_.Release();
   }
 
   void LogFailure(const std::string& status) {
@@ -288,6 +309,7 @@ class Run {
   HeaderIdentity identity_;
   std::unique_ptr<ZipClient> zip_;
   std::string work_, extractDir_;
+  tqv::fs::WorkFileHold workHold_;  // the work folder's, while the run works there
   bool converted_ = false;
   std::string ended_;
 };

@@ -1,12 +1,13 @@
 // Bundlex: one zip, unzip or conversion job per start, described by the job
 // file "Bundlex.ini"; the single command-line word names the caller. The
-// window titled "Bundlex" lives from start to end; nothing but the log says
-// how the job went, and the exit code carries nothing.
+// window titled "Bundlex" lives from start to end; the log says how the job
+// went, and the exit code whether it ran through: 0, else 1.
 #include <future>
 #include <string>
 #include <thread>
 
 #include "bundlex/job.h"
+#include "bundlex/status.h"
 #include "bundlex/window.h"
 #include "platform/com/apartment.h"
 #include "platform/fs/file_api.h"
@@ -43,9 +44,9 @@ int main(int argc, char** argv) {
     BundlexWindowClose();
   });
   CoInitialize(nullptr);
-  bundlex::RunJob(env);
+  const std::string status = bundlex::RunJob(env);
   CoUninitialize();
   jobDone.set_value();
   window.join();
-  return 0;
+  return bundlex::IsOk(status) ? 0 : 1;
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/win_types.h"
+
 // The job file's entries. Types start out unset (-1) and equal.
 struct DistmillJob {
   std::string inputFile, inputPath, outputFile, outputPath;
@@ -45,9 +47,11 @@ int DistmillSwapBytes(std::string_view sourcePath, std::string_view targetPath);
 
 // Opens the input as display set 0, saves it in the output format (an
 // existing target is overwritten) and closes the set: 0 or the first
-// failing code of the record store.
+// failing code of the record store. When the save fails and writeError is
+// given, it receives the system's error of the write that failed (the
+// Win32 number: 112 disk full, 5 access denied ...), 0 when no write did.
 int DistmillConvert(std::string_view inName, std::string_view inDir, int inFormat, std::string_view outName,
-                    std::string_view outDir, int outFormat);
+                    std::string_view outDir, int outFormat, DWORD* writeError = nullptr);
 
 // The whole run in the current folder; the process's exit code: 0 when the
 // job was done (or there was nothing to convert), 1 when it failed.

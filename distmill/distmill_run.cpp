@@ -1,9 +1,13 @@
 // Distmill's run: job file, the time-stamp path, the conversion.
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "distmill/distmill.h"
 #include "distmill/distmill_window.h"
+#include "platform/base/error_text.h"
+#include "platform/base/win_errors.h"
+#include "platform/fs/errno_map.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
@@ -25,6 +29,22 @@ bool Written(const std::string& name, const std::string& dir, int format) {
   return ZXpathExists(ZXformatTargetFiles(target).front());
 }
 
+// The system's error of the write that failed last: what the platform's
+// file functions set, else what the system call itself said (the record
+// store writes through stdio streams); 0 when neither says anything.
+DWORD WriteError() {
+  const DWORD set = GetLastError();
+  if (set != ERROR_SUCCESS) return set;
+  return errno != 0 ? tqv::fs::Win32FromErrno(errno) : ERROR_SUCCESS;
+}
+
+// "cannot write <output as the job file names it>: <the system's text>".
+std::string CannotWrite(const DistmillJob& job, DWORD error) {
+  std::string text = tqv::base::SystemMessageText(error);
+  if (text.empty()) text = "error " + std::to_string(error);
+  return "cannot write " + tqv::fs::Join(job.outputPath, job.outputFile) + ": " + text;
+}
+
 // The end of a run: the window goes, the exit code tells the caller.
 int End(int code) {
   DistWinClose();
@@ -34,10 +54,16 @@ int End(int code) {
 }  // namespace
 
 int DistmillConvert(std::string_view inName, std::string_view inDir, int inFormat, std::string_view outName,
-                    std::string_view outDir, int outFormat) {
+                    std::string_view outDir, int outFormat, DWORD* writeError) {
   ZXsetConverterMode(true);
   int rc = ZXsetOpenFile(0, inName, inDir, inFormat);
-  if (rc == 0) rc = ZXsetSaveAs(0, outName, outDir, outFormat);
+  if (rc == 0) {
+    // The error of this save, not one that a look before it left.
+    SetLastError(ERROR_SUCCESS);
+    errno = 0;
+    rc = ZXsetSaveAs(0, outName, outDir, outFormat);
+    if (rc != 0 && writeError) *writeError = WriteError();
+  }
   ZXsetClose(0);
   return rc;
 }
@@ -100,10 +126,15 @@ int DistmillMain() {
   }
 
   if (job.inputType != job.outputType) {
+    DWORD writeError = ERROR_SUCCESS;
     if (DistmillConvert(job.inputFile, job.inputPath, job.inputType, job.outputFile, job.outputPath,
-                        job.outputType) != 0)
-      return fail(tqv::text::Format("%s %s\\%s", "Can't convert input file", job.inputPath.c_str(),
-                                    job.inputFile.c_str()));
+                        job.outputType, &writeError) != 0) {
+      // A write that failed says why, and names the output as given.
+      std::string message = tqv::text::Format("%s %s\\%s", "Can't convert input file", job.inputPath.c_str(),
+                                              job.inputFile.c_str());
+      if (writeError != ERROR_SUCCESS) message += ": " + CannotWrite(job, writeError);
+      return fail(message);
+    }
   }
   // The recorder's files go only once their recording is safely written.
   if (!stampFile.empty()) {

@@ -10,7 +10,8 @@ namespace kelcom {
 std::string StatusFilePath(const std::string& unitFolder) { return unitFolder + "\\kelcom2.ini"; }
 
 bool WriteStatusFile(const std::string& path, bool success, bool developer) {
-  DeleteFileA(path.c_str());
+  // Written beside the file and renamed over it: the old file stays until
+  // the new one takes its name, whatever stops the program meanwhile.
   std::string text = "[Kelcom]\r\n";
   if (developer) text += "Developer=Yes\r\n";
   text += success ? "Download status=SUCCESS\r\n" : "Download status=X\r\n";

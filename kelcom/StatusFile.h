@@ -1,6 +1,7 @@
 #pragma once
 // kelcom2.ini, the download status file in the unit folder. CR LF lines,
-// always deleted first and then written whole:
+// written whole beside the file and renamed over it (never deleted first:
+// whatever stops the program, the old file or the new one is there):
 //   [Kelcom]
 //   Developer=Yes                       (after a developer's successful DOWNLOAD)
 //   Download status=X | SUCCESS
@@ -11,7 +12,7 @@
 namespace kelcom {
 
 std::string StatusFilePath(const std::string& unitFolder);
-// False when the file cannot be written (it is gone then).
+// False when the file cannot be written (the old one stays then).
 bool WriteStatusFile(const std::string& path, bool success, bool developer);
 // The success form after a DOWNLOAD: Developer=Yes when the Krt Debug setting is "YES".
 bool WriteDownloadSuccess(const std::string& path);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
 #include <regex>
 #include <set>
 #include <thread>
@@ -313,6 +315,50 @@ TEST_F(BundlexRun, WithoutTheInstallationFolderNothingRuns) {
   EXPECT_FALSE(fsys::exists(c_ / "Tqv" / "ZIP" / "Bundlex.log"));
 }
 
+// The exit code says whether the job ran through: 0, else 1 (2 for a
+// start refused before any job, no machine). A job that failed or a start
+// refused leaves the recording as it was and no work file beside it.
+TEST_F(BundlexRun, TheExitCodeSaysWhetherTheJobRanThroughAndAFailureLeavesNoWorkFile) {
+  Job j;
+  j.mode = "3";
+  j.zipFile = "C:\\Data\\Station\\Fault.CFG";
+  j.extractDir = "C:\\Data\\Station";
+  std::string cut = bundlex_testing::BinaryDat();
+  cut.pop_back();
+  const fsys::path notAMachine = machine_.root() / "not-a-machine";
+  fsys::create_directories(notAMachine);
+  const struct {
+    const char* what;
+    std::string dat, job;
+    std::vector<std::pair<std::string, std::string>> environment;
+    int code;
+  } cases[] = {
+      {"a job run through", bundlex_testing::BinaryDat(), JobText(j), {}, 0},
+      {"a data file cut short", cut, JobText(j), {}, 1},
+      {"a job file without its kind", bundlex_testing::BinaryDat(), "ZipFileName=" + j.zipFile + "\r\n", {}, 1},
+      {"no machine", bundlex_testing::BinaryDat(), JobText(j), {{"TQV_MACHINE", notAMachine.string()}}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& e : fsys::directory_iterator(station_)) fsys::remove_all(e.path());
+    WriteFile(station_ / "Fault.CFG", bundlex_testing::BinaryCfg());
+    WriteFile(station_ / "Fault.DAT", c.dat);
+    WriteFile(c_ / "Tqv" / "ZIP" / "Bundlex.ini", c.job);
+    tqv::process::StartInfo info;
+    info.program = (tqv::testing::BuildBin() / "Bundlex").string();
+    info.args = {"MVN"};
+    info.currentDir = "C:\\";
+    info.showCommand = 0;
+    info.environment = c.environment;
+    auto p = tqv::process::Process::Start(info);
+    ASSERT_TRUE(p && p->Wait(60000));
+    EXPECT_EQ(static_cast<int>(p->ExitCode()), c.code) << WorkLog();
+    EXPECT_EQ(FileNames(station_), (std::set<std::string>{"Fault.CFG", "Fault.DAT"}));
+    EXPECT_EQ(ReadFile(station_ / "Fault.DAT"), c.code == 0 ? bundlex_testing::AsciiDat() : c.dat);
+    EXPECT_FALSE(fsys::exists(c_ / "Tqv" / "ZIP" / "ASCIIFile.dat"));
+  }
+}
+
 TEST_F(BundlexRun, TheWindowExistsWhileTheJobRuns) {
   // The job file is a pipe: the program waits on it while its window shows.
   RelayArchive();
@@ -356,86 +402,129 @@ TEST_F(BundlexRun, TheWindowExistsWhileTheJobRuns) {
   EXPECT_TRUE(gone);
 }
 
-// Killed mid-conversion, the program leaves "ASCIIFile.dat" beside the
-// recording; the next run removes it and converts the recording whole.
-TEST_F(BundlexRun, AConversionKilledMidwayLeavesAWorkFileTheNextRunRemoves) {
-  const int copies = 150000;  // 600,000 records: a conversion that takes a while
+// Every file below folder, folders included ("a/b"), and those that hold
+// much more disk room than their bytes need (room reserved for a text
+// never written).
+std::set<std::string> TreeNames(const fsys::path& folder, std::set<std::string>* bulky = nullptr) {
+  std::set<std::string> names;
+  for (auto it = fsys::recursive_directory_iterator(folder); it != fsys::recursive_directory_iterator(); ++it) {
+    const std::string name = fsys::relative(it->path(), folder).string();
+    names.insert(name);
+    struct stat st;
+    if (bulky && ::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        st.st_blocks * 512 > st.st_size + (1 << 20))
+      bulky->insert(name);
+  }
+  return names;
+}
+
+// The program killed at many moments of a conversion of the upload program
+// (the archive unpacked, its binary data made ASCII, the set named): never
+// an "ASCIIFile.dat" and never anything but the archive, a part of the set
+// or what the next run clears; that next run makes the whole set and
+// leaves nothing else.
+TEST_F(BundlexRun, AKillAtAnyMomentLeavesNoAsciiFileAndTheNextRunClearsWhatItLeft) {
+  const int copies = 100000;  // 400,000 records: a conversion that takes a while
   std::string binary, ascii;
   for (int i = 0; i < copies; ++i) binary += bundlex_testing::BinaryDat();
   for (int i = 0; i < copies; ++i) ascii += bundlex_testing::AsciiDat();
-  WriteFile(station_ / "Fault.CFG", bundlex_testing::BinaryCfg());
-  Job j;
-  j.mode = "3";
-  j.zipFile = "C:\\Data\\Station\\Fault.CFG";
-  j.extractDir = "C:\\Data\\Station";
-  WriteJob(j, c_ / "Tqv" / "ZIP");
-  const fsys::path work = station_ / "ASCIIFile.dat";
-  bool left = false;
-  for (int round = 0; round < 10 && !left; ++round) {
-    WriteFile(station_ / "Fault.DAT", binary);
+  const auto relay = machine_.root() / "relay";
+  WriteFile(relay / "Dist.cfg", bundlex_testing::BinaryCfg());
+  WriteFile(relay / "Dist.dat", binary);
+  WriteFile(relay / "Dist.hdr", bundlex_testing::RelayHeader());
+  const auto archive = machine_.root() / "Dist.zip";
+  ASSERT_EQ(RunTool({"zip", "-q", "-j", archive.string(), "Dist.cfg", "Dist.dat", "Dist.hdr"}, relay), 0);
+  WriteJob(StationJob(), c_ / "Tqv" / "ZIP");
+  const std::set<std::string> set = {"05032107.cfg", "05032107.dat", "05032107.hdr", "05032107.zip"};
+  auto start = [&] {
+    for (const auto& e : fsys::directory_iterator(station_)) fsys::remove_all(e.path());
+    fsys::copy_file(archive, station_ / "Dist.zip");
     tqv::process::StartInfo info;
     info.program = (tqv::testing::BuildBin() / "Bundlex").string();
     info.args = {"MVN"};
     info.currentDir = "C:\\";
     info.showCommand = 0;
-    auto p = tqv::process::Process::Start(info);
+    return tqv::process::Process::Start(info);
+  };
+  // How long a whole run takes here.
+  const auto begun = std::chrono::steady_clock::now();
+  auto whole = start();
+  ASSERT_TRUE(whole && whole->Wait(60000));
+  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begun);
+  ASSERT_EQ(TreeNames(station_), set) << WorkLog();
+
+  const unsigned seed = std::random_device{}();
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<long> moment(0, took.count());
+  for (int kill = 0; kill < 20; ++kill) {
+    const long at = moment(random);
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", kill " + std::to_string(kill) + " at " + std::to_string(at) +
+                 " us of " + std::to_string(took.count()));
+    auto p = start();
     ASSERT_TRUE(p);
-    // Killed as soon as its work file shows.
-    while (!fsys::exists(work) && p->Running()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    std::this_thread::sleep_for(std::chrono::microseconds(at));
     ::kill(static_cast<pid_t>(p->id()), SIGKILL);
     p->Wait(10000);
-    left = fsys::exists(work);
+    std::set<std::string> bulky;
+    for (const std::string& name : TreeNames(station_, &bulky))
+      EXPECT_EQ(fsys::path(name).filename().string().find("ASCIIFile"), std::string::npos) << name;
+    // Whatever the kill left with room reserved is a temporary of the dead
+    // run, which the next run removes.
+    for (const std::string& name : bulky) EXPECT_NE(name.find(".tmp-"), std::string::npos) << name;
+    // The next run: the whole set, nothing else.
+    ASSERT_TRUE(Run("MVN")) << WorkLog();
+    EXPECT_EQ(TreeNames(station_), set) << WorkLog();
+    EXPECT_TRUE(ReadFile(station_ / "05032107.dat") == ascii);
   }
-  ASSERT_TRUE(left) << "no kill landed inside the conversion";
-  ASSERT_EQ(ReadFile(station_ / "Fault.DAT").size(), binary.size());  // the recording as it was
-
-  // The next run, whatever its job in that folder, removes the work file;
-  // the killed conversion done again gives the whole ASCII file.
-  RelayArchive();
-  WriteJob(StationJob(), c_ / "Tqv" / "ZIP");
-  ASSERT_TRUE(Run("MVN"));
-  EXPECT_EQ(WorkLog(), "");
-  EXPECT_FALSE(fsys::exists(work));
-  EXPECT_TRUE(fsys::exists(station_ / "05032107.hdr"));
-  WriteJob(j, c_ / "Tqv" / "ZIP");
-  ASSERT_TRUE(Run("MVN"));
-  EXPECT_EQ(WorkLog(), "");
-  EXPECT_TRUE(ReadFile(station_ / "Fault.DAT") == ascii);
-  EXPECT_FALSE(fsys::exists(work));
 }
 
-// Work files left in the extract folder and in the work folder of a killed
-// run are removed by the next run; one a running conversion holds stays.
-TEST_F(BundlexRun, ANewRunRemovesLeftWorkFilesButNotARunningConversions) {
+// What killed runs left in the extract folder is removed by the next run:
+// a work folder whose hold file nobody holds (with all it holds) and the
+// temporaries of dead writers. A work folder kept on purpose (no hold
+// file), one a running job holds and a running writer's temporary stay.
+TEST_F(BundlexRun, ANewRunRemovesWhatKilledRunsLeftButNothingElse) {
+  // The id of a process that has ended.
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  const std::string dead = std::to_string(child);
   RelayArchive();
-  const fsys::path killedRun = station_ / "~Bundlex99999_0";
-  WriteFile(killedRun / "ASCIIFile.dat", "left by a killed run");
+  const fsys::path killedRun = station_ / ("~Bundlex" + dead + "_0");
+  WriteFile(killedRun / "~Bundlex.run", "");
   WriteFile(killedRun / "Dist.cfg", "unpacked by it");
-  const fsys::path other = c_ / "Data" / "Other";
-  WriteFile(other / "ASCIIFile.dat", "being written");
-  tqv::fs::WorkFileHold running;  // a conversion at work in another folder
-  ASSERT_TRUE(running.Take("C:\\Data\\Other\\ASCIIFile.dat"));
-  WriteFile(station_ / "ASCIIFile.dat", "left beside the recording");
+  WriteFile(killedRun / ("Dist.dat.tmp-" + dead + "-abcdef"), "its text, half written");
+  const fsys::path kept = station_ / "~Bundlex99998_0";
+  WriteFile(kept / "Dist.cfg", "kept for a person to look at");
+  const fsys::path running = station_ / "~Bundlex99997_0";
+  WriteFile(running / "Dist.cfg", "being converted");
+  tqv::fs::WorkFileHold hold;
+  ASSERT_TRUE(hold.Take("C:\\Data\\Station\\~Bundlex99997_0\\~Bundlex.run"));
+  WriteFile(station_ / ("Fault.DAT.tmp-" + dead + "-abcdef"), "left by a killed conversion");
+  const std::string live = "Fault.DAT.tmp-" + std::to_string(::getpid()) + "-abcdef";
+  WriteFile(station_ / live, "being written");
   WriteJob(StationJob(), c_ / "Tqv" / "ZIP");
   ASSERT_TRUE(Run("MVN"));
   EXPECT_EQ(WorkLog(), "");
-  EXPECT_FALSE(fsys::exists(station_ / "ASCIIFile.dat"));
-  EXPECT_FALSE(fsys::exists(killedRun / "ASCIIFile.dat"));
-  EXPECT_TRUE(fsys::exists(killedRun / "Dist.cfg"));  // the killed run's unpacked files are not work files
-  EXPECT_TRUE(fsys::exists(station_ / "05032107.hdr"));
+  EXPECT_EQ(FileNames(station_), (std::set<std::string>{"05032107.cfg", "05032107.dat", "05032107.hdr",
+                                                         "05032107.zip", "~Bundlex99998_0", "~Bundlex99997_0", live}));
+  EXPECT_EQ(ReadFile(kept / "Dist.cfg"), "kept for a person to look at");
+  EXPECT_EQ(ReadFile(running / "Dist.cfg"), "being converted");
 
-  // A conversion held in the same folder is left alone: this run fails.
+  // A conversion of the evaluator's (kind 3) clears the dead writers'
+  // temporaries beside its configuration file.
+  const fsys::path other = c_ / "Data" / "Other";
+  WriteFile(other / "Fault.CFG", bundlex_testing::BinaryCfg());
+  WriteFile(other / "Fault.DAT", bundlex_testing::BinaryDat());
+  WriteFile(other / ("Older.DAT.tmp-" + dead + "-abcdef"), "left by a killed conversion");
   Job j;
   j.mode = "3";
   j.zipFile = "C:\\Data\\Other\\Fault.CFG";
   j.extractDir = "C:\\Data\\Other";
-  WriteFile(other / "Fault.CFG", bundlex_testing::BinaryCfg());
-  WriteFile(other / "Fault.DAT", bundlex_testing::BinaryDat());
   WriteJob(j, c_ / "Tqv" / "ZIP");
   ASSERT_TRUE(Run("MVN"));
-  EXPECT_NE(WorkLog().find("Permission denied"), std::string::npos) << WorkLog();
-  EXPECT_EQ(ReadFile(other / "ASCIIFile.dat"), "being written");
-  EXPECT_EQ(ReadFile(other / "Fault.DAT"), bundlex_testing::BinaryDat());
+  EXPECT_EQ(WorkLog(), "");
+  EXPECT_EQ(FileNames(other), (std::set<std::string>{"Fault.CFG", "Fault.DAT"}));
+  EXPECT_EQ(ReadFile(other / "Fault.DAT"), bundlex_testing::AsciiDat());
 }
 
 }  // namespace

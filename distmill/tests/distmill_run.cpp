@@ -1,10 +1,23 @@
 // The real Distmill program run in a temporary folder, as its callers do:
 // job file in, converted recording and error log out.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <set>
 #include <string>
@@ -122,6 +135,117 @@ TEST_F(DistmillRun, FailedConversionIsLoggedAndReported) {
   Job(2, "none.cfg", 1, "none.zth");
   EXPECT_NE(Run(), 0);
   EXPECT_NE(ReadFile(work_ / "KLF_ERR.LOG").find(" Can't convert input file C:\\WORK\\NONE.CFG"), std::string::npos);
+}
+
+// Distmill started in the work folder as RunDistmill starts it, with
+// `prepare` done in its process first (false: the preparation could not
+// be made, -2 comes back); its exit code, -1 when it did not end in time.
+int RunPrepared(const fsys::path& work, const std::function<bool()>& prepare) {
+  const std::string program = (tqv::testing::BuildBin() / "Distmill").string();
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    if (::chdir(work.c_str()) != 0 || !prepare()) ::_exit(250);
+    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    ::_exit(251);
+  }
+  int status = 0;
+  for (int i = 0; i < 6000; ++i) {
+    if (::waitpid(child, &status, WNOHANG) == child)
+      return WIFEXITED(status) ? (WEXITSTATUS(status) == 250 ? -2 : WEXITSTATUS(status)) : 128 + WTERMSIG(status);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, &status, 0);
+  return -1;
+}
+
+// The file rights hold for the program even when the tests run as root:
+// it goes without the capabilities that pass over them.
+bool WithoutFileRightOverrides() {
+  if (::geteuid() != 0) return true;
+  for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+    if (::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0) return false;
+  return true;
+}
+
+// A file system of 64 KiB of its own over `folder`, in a mount namespace
+// of the process (as root, or in a user namespace of its own).
+bool SmallFileSystemOver(const fsys::path& folder) {
+  if (::geteuid() != 0) {
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+    auto put = [](const char* file, const std::string& text) {
+      const int fd = ::open(file, O_WRONLY);
+      const bool ok = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+      if (fd >= 0) ::close(fd);
+      return ok;
+    };
+    if (!put("/proc/self/setgroups", "deny") || !put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+        !put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+      return false;
+  } else if (::unshare(CLONE_NEWNS) != 0) {
+    return false;
+  }
+  return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") == 0;
+}
+
+// A write that fails is logged with its cause and the output as the job
+// file names it: a folder without the right to write, a file larger than
+// the process may write, a full file system. Nothing of the output stays.
+TEST_F(DistmillRun, AFailedWriteIsLoggedWithItsCauseAndTheOutputPath) {
+  // About 2.6 MB of samples: the output outgrows every limit below.
+  std::string dat;
+  for (int i = 1; i <= 100000; ++i)
+    dat += std::to_string(i) + "," + std::to_string(i * 1000) + "," + std::to_string(i % 300) + ",-" +
+           std::to_string(i % 200) + "," + std::to_string(i % 2) + "\r\n";
+  std::string cfg = kCfg;
+  cfg.replace(cfg.find("1000,6\r\n"), 8, "1000,100000\r\n");
+  WriteFile(work_ / "big.cfg", cfg);
+  WriteFile(work_ / "big.dat", dat);
+  const fsys::path out = work_ / "Out";
+  const struct {
+    const char* what;
+    std::function<bool()> prepare;
+    std::string cause;
+  } cases[] = {
+      {"read-only folder",
+       [&] {
+         ::chmod(out.c_str(), 0555);
+         return WithoutFileRightOverrides();
+       },
+       "Access is denied."},
+      {"file size limit",
+       [] {
+         ::signal(SIGXFSZ, SIG_IGN);
+         const rlimit limit{256 << 10, 256 << 10};
+         return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+       },
+       "The file size exceeds the limit allowed and cannot be saved."},
+      {"full file system", [&] { return SmallFileSystemOver(out); }, "There is not enough space on the disk."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fsys::remove(work_ / "KLF_ERR.LOG");
+    fsys::create_directories(out);
+    fsys::permissions(out, fsys::perms::all);
+    Job(2, "big.cfg", 1, "big.zth");
+    const int code = RunPrepared(work_, c.prepare);
+    fsys::permissions(out, fsys::perms::owner_all);
+    if (code == -2) {
+      std::cout << "[ SKIPPED  ] " << c.what << ": the test cannot make that condition here\n";
+      continue;
+    }
+    EXPECT_NE(code, 0);
+    const std::string log = ReadFile(work_ / "KLF_ERR.LOG");
+    EXPECT_NE(log.find("Can't convert input file C:\\WORK\\BIG.CFG: cannot write C:\\WORK\\OUT\\BIG.ZTH: " +
+                       c.cause),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(fsys::is_empty(out)) << tqv::testing::FileNames(out).size();
+  }
 }
 
 TEST_F(DistmillRun, TimeStampPath) {

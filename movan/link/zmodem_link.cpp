@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "movan/link/bus_link.h"
+#include "movan/logs/event_log.h"
 #include "movan/logs/status_logs.h"
 #include "movan/state/run_state.h"
 #include "movan/transfer/zmodem_transfer.h"
@@ -86,6 +87,9 @@ int MVLink_RunZmodem(int port, HWND window, const std::string& direction, const 
   if (!channel) return 0;
   CMovanTransferStatus& status = MVLink_TransferStatus();
   status.Begin(window);
+  // What a reception sets aside in place of its partial files goes to the
+  // event log.
+  status.m_setAside = [](const std::string& text) { MVLog_EventText("MVLink_RunZmodem: set aside " + text); };
   auto transfer = std::make_unique<movan::CZmodemTransfer>(channel, &status);
   status.m_setting = 3;
   MVLink_Stopwatch(1);

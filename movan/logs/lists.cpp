@@ -8,6 +8,7 @@
 #include "movan/logs/status_logs.h"
 #include "movan/state/run_state.h"
 #include "platform/fs/file_api.h"
+#include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/text/numbers.h"
 
@@ -106,6 +107,18 @@ int MVList_Append(MVListFamily family, const std::string& text) {
   }
   ++list.lines;
   return 1;
+}
+
+int MVList_AppendOnce(MVListFamily family, const std::string& text) {
+  if (MVInit_IsRemoteList()) return 0;
+  const std::string& home = MVRun().homeDir;
+  for (const Found& f : FamilyFiles(home, kFamilies[family].name, 1000)) {
+    std::string bytes;
+    if (!tqv::fs::ReadFileBytes(tqv::fs::Join(home, f.name), bytes)) continue;
+    for (size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + 1))
+      if (at == 0 || bytes[at - 1] == '\n') return 1;
+  }
+  return MVList_Append(family, text);
 }
 
 void MVList_Close(MVListFamily family) {

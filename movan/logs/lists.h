@@ -27,6 +27,9 @@ int MVList_Open(MVListFamily family);
 // message 11; a list that cannot be opened fails (the recorder list also
 // writes the file error report).
 int MVList_Append(MVListFamily family, const std::string& text);
+// Appends the text as MVList_Append does unless a file of the family in
+// the home folder holds it already (as a whole line); 1 then too.
+int MVList_AppendOnce(MVListFamily family, const std::string& text);
 void MVList_Close(MVListFamily family);
 // The open file's path ("" before the first line).
 std::string MVList_Path(MVListFamily family);

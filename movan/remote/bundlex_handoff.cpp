@@ -1,7 +1,8 @@
 // MVZip_RunBundlex: a zipped recording unpacked, converted and named by
-// Bundlex.
+// Bundlex, and what Bundlex says of it.
 #include "movan/remote/bundlex_handoff.h"
 
+#include <chrono>
 #include <string>
 
 #include "common/job_file_text.h"
@@ -14,6 +15,9 @@
 
 namespace {
 
+// Window messages go through at least this often while Bundlex runs.
+constexpr DWORD kWaitSliceMs = 20;
+
 std::string JobText(const std::string& zipFile) {
   const MVRunState& run = MVRun();
   bundlex::JobEntries e;
@@ -25,6 +29,26 @@ std::string JobText(const std::string& zipFile) {
   return bundlex::JobFileText(e);
 }
 
+// The size of a file, 0 when there is none.
+size_t SizeOf(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+  return static_cast<size_t>((static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+}
+
+// What Bundlex wrote into its log since `from` (its statuses), on one line.
+std::string LoggedSince(const std::string& log, size_t from) {
+  std::string bytes;
+  if (!tqv::fs::ReadFileBytes(log, bytes) || bytes.size() <= from) return {};
+  std::string text;
+  for (char c : bytes.substr(from)) {
+    if (c == '\r') continue;
+    text += c == '\n' ? ' ' : c;
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text.size() > 300 ? text.substr(0, 300) : text;
+}
+
 }  // namespace
 
 int MVZip_RunBundlex(const std::string& zipFile) {
@@ -34,29 +58,41 @@ int MVZip_RunBundlex(const std::string& zipFile) {
     MVLog_EventNumber(401);
     return 0;
   }
+  const std::string log = folder + "\\Bundlex.log";
+  const size_t logged = SizeOf(log);
   tqv::process::StartInfo start;
   start.program = folder + "\\Bundlex.exe";
   start.args = {"MVN"};
   start.currentDir = run.currentPath;
   start.showCommand = 0;  // hidden
+  // The conversion is part of this upload: a poll that is killed takes
+  // Bundlex with it, and the next poll converts the recording again.
+  start.endsWithStarter = true;
   auto bundlex = tqv::process::Process::Start(start);
+  bool converted = false;
   if (bundlex) {
     // Waits for the process it started (not for any window of that title),
-    // and not for ever.
+    // letting window messages through, and not for ever; it goes on as
+    // soon as Bundlex has ended, not at the next whole second.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(run.bundlexWait);
     bool ended = false;
-    for (int s = 0; s < run.bundlexWait && !ended; ++s) {
-      ended = bundlex->Wait(0);
-      if (!ended && !MVApp_PumpMessages(1)) break;
-    }
-    if (!ended) ended = bundlex->Wait(0);
+    while (!(ended = bundlex->Wait(kWaitSliceMs)) && std::chrono::steady_clock::now() < end)
+      if (!MVApp_PumpMessages(0)) break;
     if (!ended) {
       bundlex->Terminate(1);
       bundlex->Wait(5000);
       MVLog_EventText("MVZip_RunBundlex: Bundlex did not end in time and was ended");
+    } else if (const DWORD code = bundlex->ExitCode(); code != 0) {
+      // Bundlex ends with 0 only when its job ran through; why it did not
+      // stands in its log.
+      const std::string why = LoggedSince(log, logged);
+      MVLog_EventText("MVZip_RunBundlex: Bundlex failed (" + std::to_string(code) + ")" + (why.empty() ? "" : ": " + why));
+    } else {
+      converted = true;
     }
   } else {
     MVLog_EventText("MVZip_RunBundlex: Bundlex could not be started");
   }
   DeleteFileA("Dist.zip");
-  return 1;
+  return converted ? 1 : 0;
 }

@@ -74,7 +74,10 @@ class CWin32FileEngine : public CFileEngine {
   // Modes: containing "a", or "w" and "r": read and write, opened or
   // created; "w" only: written, created anew; otherwise read (with "r",
   // else written), opened or created. "ab" starts at the end. -950 when a
-  // file is open, -951 when it cannot be opened.
+  // file is open, -951 when it cannot be opened. A file opened to be
+  // written is a regular file of its folder: a link, folder or pipe under
+  // its name gives -951 and is never written through (the platform's
+  // OpenRegularFile).
   int OpenFile(const char* name, const char* mode) override;
   int CloseFile() override;
   int Seek(long offset, int origin) override;

@@ -49,6 +49,10 @@ class CTransferStatus {
   // accepts; a file offered under another name is refused (-902). Set by
   // the caller; Reset leaves it.
   std::function<bool(const std::string& name)> m_acceptsName;
+  // When set, hears of everything a reception set aside because it stood
+  // in place of its partial files (the text says what and how); the
+  // upload program logs it. Set by the caller; Reset leaves it.
+  std::function<void(const std::string& text)> m_setAside;
 };
 
 }  // namespace movan

@@ -7,6 +7,7 @@
 #include "movan/transfer/transfer_codes.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
+#include "platform/fs/regular_file.h"
 
 namespace movan {
 namespace {
@@ -16,8 +17,8 @@ constexpr ULONGLONG kUnixEpochFileTime = 116444736000000000ULL;  // 1970-01-01 i
 // them to and from the disk in few large calls.
 constexpr size_t kFileBuffer = 64 * 1024;
 
-// Opens name, creating an empty file first when there is none (Windows'
-// "open or create" without truncating).
+// Opens name for reading, creating an empty file first when there is none
+// (Windows' "open or create" without truncating).
 std::FILE* OpenOrCreate(const char* name, const char* stdioMode) {
   if (!tqv::fs::Exists(name)) {
     std::FILE* created = tqv::fs::OpenFile(name, "wb");
@@ -41,9 +42,12 @@ int CWin32FileEngine::OpenFile(const char* name, const char* mode) {
   bool append = std::strchr(mode, 'a') != nullptr;
   bool write = std::strchr(mode, 'w') != nullptr;
   bool read = std::strchr(mode, 'r') != nullptr;
-  if (append || (write && read)) m_file = OpenOrCreate(name, "r+b");
-  else if (write) m_file = tqv::fs::OpenFile(name, "wb");
-  else m_file = OpenOrCreate(name, read ? "rb" : "r+b");
+  // A file written is a regular file of its folder, never written through
+  // a link or anything else under its name.
+  if (append || (write && read) || (!write && !read))
+    m_file = tqv::fs::OpenRegularFile(name, tqv::fs::RegularOpen::kKeep);
+  else if (write) m_file = tqv::fs::OpenRegularFile(name, tqv::fs::RegularOpen::kNew);
+  else m_file = OpenOrCreate(name, "rb");
   if (!m_file) return kFileOpenFailed;
   if (!m_buffer) m_buffer = std::make_unique<char[]>(kFileBuffer);
   std::setvbuf(m_file, m_buffer.get(), _IOFBF, kFileBuffer);

@@ -5,6 +5,7 @@
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
+#include "platform/fs/regular_file.h"
 
 namespace movan::zmodem {
 namespace {
@@ -43,10 +44,17 @@ std::string PartialFile::RecordText(long size, long time) const {
   return m_name + "\n" + std::to_string(size) + "\n" + std::to_string(time) + "\n";
 }
 
+std::vector<std::string> PartialFile::SetAsideOthers() const {
+  std::vector<std::string> done;
+  for (const std::string* path : {&m_data, &m_record})
+    if (std::string text = tqv::fs::SetAsideUnlessRegularFile(*path); !text.empty()) done.push_back(std::move(text));
+  return done;
+}
+
 long PartialFile::Resumable(long size, long time) const {
   if (time <= 0) return -1;
   std::string record;
-  if (!tqv::fs::ReadFileBytes(m_record, record) || record != RecordText(size, time)) return -1;
+  if (!tqv::fs::ReadRegularFile(m_record, record) || record != RecordText(size, time)) return -1;
   long length = 0, written = 0;
   if (!Stat(m_data, &length, &written)) return -1;
   return length < size ? length : -1;

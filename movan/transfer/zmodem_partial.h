@@ -9,8 +9,12 @@
 // here; any other offer starts them anew.
 //
 // The names begin with "~" and end in ".zpart" and ".zinfo", so no listing
-// of recordings by name or extension takes them for a recording.
+// of recordings by name or extension takes them for a recording. Both are
+// regular files of the receiving folder: whatever else stands under their
+// names (a link, a folder, a pipe) is never followed, read or written but
+// set aside (SetAsideOthers), and the reception starts anew.
 #include <string>
+#include <vector>
 
 namespace movan::zmodem {
 
@@ -23,6 +27,10 @@ class PartialFile {
   const std::string& finalPath() const { return m_final; }
   const std::string& dataPath() const { return m_data; }
 
+  // Sets aside what stands under the names of the data and the record
+  // unless it is a regular file: a folder is renamed beside it, anything
+  // else removed. Returns what was done, one text each (for the log).
+  std::vector<std::string> SetAsideOthers() const;
   // The length of the data a reception of the same offer left here, or -1
   // when there are none to continue (no data, no record, another offer, an
   // unknown time, or data not shorter than the offer).

@@ -175,6 +175,12 @@ int CZmodemTransfer::OpenReceivedFile(const std::string& offered, long size, lon
   m_status->m_filePosition = 0;
   m_partial.emplace(m_folder, name);
   const PartialFile& partial = *m_partial;
+  // Only regular files of the folder hold a reception's data and record;
+  // anything else in their place goes aside, and nothing of it is resumed.
+  for (const std::string& text : partial.SetAsideOthers()) {
+    Trace("Set aside a partial file of %s", name.c_str());
+    if (m_status->m_setAside) m_status->m_setAside(text);
+  }
 
   // The data go into the partial file: from the start, or on from `at`.
   auto openData = [&](long at, const char* text) {

@@ -21,9 +21,11 @@
 #include "movan/tree/tree.h"
 #include "movan/unit/dolv_entries.h"
 #include "movan/unit/unit_lists.h"
+#include "movan/unit/upload_step.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
+#include "platform/fs/regular_file.h"
 #include "platform/text/numbers.h"
 
 namespace {
@@ -76,11 +78,23 @@ bool PartialLeft(const MVEntry& e) {
 // when that file has come: a run that ends between the files of a
 // recording leaves the key on disk, and the marker has the next run fetch
 // the rest.
-void MarkPartners(const std::vector<MVEntry>& remote, const MVEntry& first, int code) {
-  for (const MVEntry& f : remote) {
-    if (&f == &first || f.key != first.key || !MVUnit_KindHandled(f.kind, code) || PartialLeft(f)) continue;
-    if (std::FILE* marker = tqv::fs::OpenFile(movan::zmodem::PartialFile::DataName(f.fileName), "wb"))
-      std::fclose(marker);
+// An entry this poll uploads: whether its recording's key is on disk, and
+// whether its file is fetched (a file that came whole in a run that ended
+// before the recording's list lines is only listed).
+struct Upload {
+  const MVEntry* entry;
+  bool known;
+  bool fetch;
+};
+
+void MarkPartners(const std::vector<Upload>& uploads, size_t first) {
+  const std::string& key = uploads[first].entry->key;
+  for (size_t i = 0; i < uploads.size(); ++i) {
+    const MVEntry& f = *uploads[i].entry;
+    if (i == first || f.key != key || !uploads[i].fetch || PartialLeft(f)) continue;
+    // Made only as a regular file; nothing put in its place is written through.
+    const std::string marker = movan::zmodem::PartialFile::DataName(f.fileName);
+    if (std::FILE* file = tqv::fs::OpenRegularFile(marker, tqv::fs::RegularOpen::kKeep)) std::fclose(file);
   }
 }
 
@@ -89,24 +103,44 @@ void CommunicationError(const char* text = "      Communication Error") {
   MVLog_WriteResult("3");
 }
 
-void ListLines(short kind, int code, const std::string& listed) {
+// The list lines of an entry's listed file, for the recording's step.
+void ListLines(MVUploadStep& step, short kind, int code, const std::string& listed) {
   if (listed.empty()) return;
   const std::string dir = MVRun().currentPath;
   const std::string path = dir + "\\" + listed + "\n";
   const bool recorder = tqv::fs::Exists("Klf_tml.txt");
   switch (MVUnit_ListClass(kind, code)) {
-    case 1: MVList_Append(kMVListPrint, "-p -h " + path); break;
+    case 1: step.AddLine(kMVListPrint, "-p -h " + path); break;
     case 2:
-      MVList_Append(kMVListPrint, "-p " + path);
-      if (recorder) MVList_Append(kMVListRecorder, path);
+      step.AddLine(kMVListPrint, "-p " + path);
+      if (recorder) step.AddLine(kMVListRecorder, path);
       break;
     case 3:
-      if (recorder) MVList_Append(kMVListRecorder, path);
+      if (recorder) step.AddLine(kMVListRecorder, path);
       break;
-    case 5: MVList_Append(kMVListPrint, "-p " + path); break;
+    case 5: step.AddLine(kMVListPrint, "-p " + path); break;
     default: break;
   }
-  MVList_Append(kMVListUpload, path);
+  step.AddLine(kMVListUpload, path);
+}
+
+// A zipped recording of a terminal handed to Bundlex: the conversion went
+// well only when the set of the listed configuration file is there (its
+// configuration, data and header files). The archive fetched goes either
+// way: the set keeps its own copy, and a failed conversion is fetched
+// again.
+bool Converted(const std::string& zip, const std::string& listed) {
+  const bool ran = MVZip_RunBundlex(zip) != 0;
+  DeleteFileA(zip.c_str());
+  if (!ran) return false;
+  const std::string base = listed.substr(0, listed.rfind('.'));
+  for (const char* extension : {".cfg", ".dat", ".hdr"}) {
+    if (!tqv::fs::IsFile(base + extension)) {
+      MVLog_EventText("MVUnit_UploadDriver: no recording set " + listed + " (" + base + extension + ")");
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -175,18 +209,43 @@ int MVUnit_UploadDriver(MVLine& line) {
   if (MVInit_UnitActionIs("UnitList", "UnitList")) return 1;
 
   const int code = MVUnit_InfoHandling();
-  bool handled = false;
-  bool fileFlag = true;
-  std::set<std::string> marked;  // recordings whose partner files are marked
+  // A recording whose step a run left unended counts as not on disk; one
+  // that another running program is uploading is left to it.
+  const MVStepFiles steps = MVStep_Find();
+  std::vector<Upload> uploads;
   for (const MVEntry& e : remote) {
-    const bool known = LocalHasKey(e.key);
-    if ((known && (terminalStation || !PartialLeft(e))) || !MVUnit_KindHandled(e.kind, code)) continue;
-    if (!terminalStation && !known && marked.insert(e.key).second) MarkPartners(remote, e, code);
-    handled = true;
+    if (!MVUnit_KindHandled(e.kind, code) || steps.IsHeld(e.key)) continue;
+    const bool pending = steps.IsPending(e.key);
+    const bool known = LocalHasKey(e.key) && !pending;
+    if (known && (terminalStation || !PartialLeft(e))) continue;
+    // At a file station each file comes on its own: one of an unended step
+    // that is there under its name with no partial data left came whole.
+    const bool whole = !terminalStation && pending && e.kind != kMVRemoteDolv && tqv::fs::IsFile(e.fileName) &&
+                       !PartialLeft(e);
+    uploads.push_back({&e, known, !whole});
+  }
+  bool fileFlag = true;
+  std::set<std::string> marked;    // recordings whose partner files are marked
+  std::set<std::string> skipped;   // recordings another program took meanwhile
+  MVUploadStep step;               // the recording in hand
+  for (size_t i = 0; i < uploads.size(); ++i) {
+    const MVEntry& e = *uploads[i].entry;
+    const bool known = uploads[i].known;
+    if (skipped.count(e.key)) continue;
+    if ((!step.active() || step.key() != e.key) && !step.Begin(e.key, steps.IsPending(e.key))) {
+      skipped.insert(e.key);
+      continue;
+    }
+    if (!terminalStation && !known && marked.insert(e.key).second) MarkPartners(uploads, i);
     std::string listed;
     bool ok = true;
     bool last = false;
-    switch (e.kind) {
+    // A file that came whole is not fetched again, only listed as it would
+    // be when fetched.
+    constexpr int kListedOnly = -1;
+    const int kind = uploads[i].fetch ? e.kind : kListedOnly;
+    if (kind == kListedOnly && (e.kind == kMVRemoteHeader || e.kind == kMVRemoteConfiguration)) listed = e.fileName;
+    switch (kind) {
       case kMVRemoteRecording:
         if (!terminalStation) ok = MVUnit_TransferFiles(&e) != 0;
         else if (fileFlag) ok = MVTml_UploadFile(e.terminal) != 0;
@@ -224,7 +283,7 @@ int MVUnit_UploadDriver(MVLine& line) {
           ok = MVUnit_TransferFiles(&e) != 0;
         } else if (run.ftp == "1") {
           const std::string zip = Format("drec_%d.zip", e.recordNumber);
-          ok = MVFtp_TransferUnitFiles(zip, listed) != 0 && MVZip_RunBundlex(zip) != 0;
+          ok = MVFtp_TransferUnitFiles(zip, listed) != 0 && Converted(zip, listed);
         } else {
           long size = 0;
           if (!MVTml_UploadPackets(e.terminal, size)) {
@@ -232,7 +291,7 @@ int MVUnit_UploadDriver(MVLine& line) {
             CommunicationError(text ? text : "      Communication Error (General");
             return 0;
           }
-          ok = MVZip_RunBundlex("Dist.zip") != 0;
+          ok = Converted("Dist.zip", listed);
         }
         break;
       case kMVRemoteData:
@@ -241,14 +300,19 @@ int MVUnit_UploadDriver(MVLine& line) {
       case kMVRemoteRecorderData: ok = MVUnit_TransferFiles(&e) != 0; break;
       default: break;
     }
+    // A failed upload leaves its recording's step unended: the next poll
+    // takes the recording up again.
     if (!ok) {
       CommunicationError();
       return 0;
     }
     if (!terminalStation) DeleteFileA(movan::zmodem::PartialFile::DataName(e.fileName).c_str());
-    ListLines(e.kind, code, listed);
+    ListLines(step, e.kind, code, listed);
+    // The recording's last file: its lines are written and the step ends.
+    if (last || i + 1 == uploads.size() || uploads[i + 1].entry->key != e.key) step.End();
     if (last) break;
   }
+  const bool handled = !uploads.empty();
   if (!handled) {
     MVLog_WriteStatus(terminalStation ? "      No new Disturbances to Upload" : "      No New Disturbance Files to Transfer",
                       1);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/base/win_errors.h"
+#include "platform/fs/files.h"
 #include "platform/fs/native_errors.h"
 #include "platform/fs/path.h"
 
@@ -24,27 +25,65 @@ bool SameFile(int fd, const std::filesystem::path& path) {
          open.st_ino == named.st_ino;
 }
 
-}  // namespace
+// The writer of a temporary named "<target>.tmp-<pid>-<anything>", 0 when
+// the name is not one.
+pid_t WriterOf(std::string_view name, size_t targetLength) {
+  constexpr std::string_view kTmp = ".tmp-";
+  if (name.size() <= targetLength + kTmp.size() || name.substr(targetLength, kTmp.size()) != kTmp) return 0;
+  const std::string_view rest = name.substr(targetLength + kTmp.size());
+  const size_t dash = rest.find('-');
+  if (dash == 0 || dash == std::string_view::npos) return 0;
+  const std::string digits(rest.substr(0, dash));
+  if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) return 0;
+  return static_cast<pid_t>(std::stol(digits));
+}
 
-void RemoveStaleTemporaries(const std::filesystem::path& target) {
-  const std::string prefix = target.filename().string() + ".tmp-";
-  DIR* dir = ::opendir(target.has_parent_path() ? target.parent_path().c_str() : ".");
+// Only a writer that certainly no longer runs; a live one is saving.
+bool Ended(pid_t writer) { return writer > 0 && ::kill(writer, 0) != 0 && errno == ESRCH; }
+
+// Removes the temporaries in folder of the targets `accepts` takes (given
+// a name and where the target's name ends in it) whose writers have ended.
+template <typename Accepts>
+void RemoveEnded(const std::filesystem::path& folder, Accepts accepts) {
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (!dir) return;
   std::vector<std::string> stale;
   while (dirent* e = ::readdir(dir)) {
     const std::string_view name = e->d_name;
-    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-    const std::string_view rest = name.substr(prefix.size());
-    const size_t dash = rest.find('-');
-    if (dash == 0 || dash == std::string_view::npos) continue;
-    const std::string digits(rest.substr(0, dash));
-    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) continue;
-    const pid_t writer = static_cast<pid_t>(std::stol(digits));
-    // Only a writer that certainly no longer runs; a live one is saving.
-    if (writer > 0 && ::kill(writer, 0) != 0 && errno == ESRCH) stale.emplace_back(name);
+    for (size_t at = name.find(".tmp-"); at != std::string_view::npos; at = name.find(".tmp-", at + 1)) {
+      if (at > 0 && accepts(name, at) && Ended(WriterOf(name, at))) {
+        stale.emplace_back(name);
+        break;
+      }
+    }
   }
   ::closedir(dir);
-  for (const std::string& name : stale) ::unlink((target.parent_path() / name).c_str());
+  for (const std::string& name : stale) ::unlink((folder / name).c_str());
+}
+
+// Locks the work file at native when nobody holds it: the descriptor that
+// holds it, else -1.
+int HoldIfAbandoned(const std::filesystem::path& native) {
+  const int fd = ::open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, native)) return fd;
+  ::close(fd);
+  return -1;
+}
+
+}  // namespace
+
+void RemoveStaleTemporaries(const std::filesystem::path& target) {
+  const std::string base = target.filename().string();
+  RemoveEnded(target.parent_path(), [&](std::string_view name, size_t at) {
+    return at == base.size() && name.compare(0, at, base) == 0;
+  });
+}
+
+void RemoveStaleTemporariesIn(std::string_view folder) {
+  if (auto native = ToNative(folder)) RemoveEnded(std::filesystem::path(*native), [](std::string_view, size_t) {
+    return true;
+  });
 }
 
 void RemoveStaleTemporaries(std::string_view target) {
@@ -83,6 +122,17 @@ bool WorkFileHold::Take(std::string_view path) {
 void WorkFileHold::Release() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+}
+
+bool RemoveAbandonedWorkFolder(std::string_view folder, std::string_view holdName) {
+  auto native = ToNative(folder);
+  if (!native) return false;
+  // Removed under the hold: no writer takes the folder meanwhile.
+  const int fd = HoldIfAbandoned(std::filesystem::path(*native) / std::string(holdName));
+  if (fd < 0) return false;
+  const bool removed = RemoveTree(*native);
+  ::close(fd);
+  return removed;
 }
 
 bool RemoveAbandonedWorkFile(std::string_view path) {

@@ -20,6 +20,9 @@ namespace tqv::fs {
 // whose writers have ended.
 void RemoveStaleTemporaries(std::string_view target);
 void RemoveStaleTemporaries(const std::filesystem::path& nativeTarget);
+// Removes the temporaries of every file of the folder (either form) whose
+// writers have ended.
+void RemoveStaleTemporariesIn(std::string_view folder);
 
 // The hold of one work file by this process.
 class WorkFileHold {
@@ -45,5 +48,12 @@ class WorkFileHold {
 // Removes the work file at path (either form) when no running writer holds
 // it. True when no such file is there afterwards.
 bool RemoveAbandonedWorkFile(std::string_view path);
+
+// A work folder is a writer's when it holds the work file holdName, which
+// the writer holds while it works there (and removes when it leaves the
+// folder on purpose). Removes the folder with everything in it when that
+// file is there and nobody holds it: its writer ended mid-way. A folder
+// without the file, or whose writer runs, stays. True when it was removed.
+bool RemoveAbandonedWorkFolder(std::string_view folder, std::string_view holdName);
 
 }  // namespace tqv::fs

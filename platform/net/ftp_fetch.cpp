@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/fs/files.h"
+
 namespace tqv::net {
 namespace {
 
@@ -92,8 +94,12 @@ bool FtpFetch(const FtpRequest& r, std::string* error) {
   curl_easy_setopt(curl, CURLOPT_PASSWORD, r.password.c_str());
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, reason);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, r.connectTimeoutS);
+  // One bound for silence on both channels: the data connection's bytes,
+  // and every answer on the control connection (libcurl would otherwise
+  // wait 120 s for one).
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, r.stallTimeoutS);
+  curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, r.stallTimeoutS);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 1L);
   // The file's length is the size the server lists for it; the transfer is
@@ -108,37 +114,30 @@ bool FtpFetch(const FtpRequest& r, std::string* error) {
                                      : "the server lists no size for " + r.remoteFile);
     return false;
   }
-  const std::string temp = r.localPath + ".part" + std::to_string(::getpid());
-  std::FILE* file = std::fopen(temp.c_str(), "wb");
-  if (!file) {
+  // Flushed to the disk before it takes its name; abandoned (removed) when
+  // the fetch fails.
+  fs::AtomicFile file(fs::AtomicFile::Native{r.localPath}, fs::AtomicFile::Sync::kToDisk);
+  if (!file.ok()) {
     curl_easy_cleanup(curl);
-    SetError(error, "cannot write " + temp);
+    SetError(error, "cannot write " + r.localPath);
     return false;
   }
-  Sink sink{file, static_cast<off_t>(listed)};
+  Sink sink{file.file(), static_cast<off_t>(listed)};
   curl_easy_setopt(curl, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteChunk);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
   code = curl_easy_perform(curl);
   curl_easy_cleanup(curl);
-  const bool written = std::fflush(file) == 0 && ::fsync(fileno(file)) == 0;
-  std::fclose(file);
   std::string failure;
   if (sink.overrun) failure = "the server sent more than the " + std::to_string(listed) + " bytes it lists";
   else if (code != CURLE_OK) failure = reason[0] ? reason : curl_easy_strerror(code);
   else if (sink.written != sink.listed)
     failure = "the server sent " + std::to_string(sink.written) + " of the " + std::to_string(listed) +
               " bytes it lists";
-  else if (!written) failure = "cannot write " + temp;
+  else if (!file.Commit()) failure = "cannot write " + r.localPath;
   if (!failure.empty()) {
-    std::remove(temp.c_str());
     SetError(error, failure);
-    return false;
-  }
-  if (std::rename(temp.c_str(), r.localPath.c_str()) != 0) {
-    std::remove(temp.c_str());
-    SetError(error, "cannot rename " + temp + " to " + r.localPath);
-    return false;
+    return false;  // the temporary goes with `file`
   }
   return true;
 }

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/pidfd.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -148,6 +149,7 @@ std::optional<Process> Process::Start(const StartInfo& info) {
   std::vector<char*> envp = ExecVector(env);
   std::string exe = program->string();
 
+  const pid_t starter = ::getpid();
   int pipefd[2];
   if (::pipe2(pipefd, O_CLOEXEC) != 0) {
     SetLastError(fs::Win32FromErrno(errno));
@@ -167,6 +169,8 @@ std::optional<Process> Process::Start(const StartInfo& info) {
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::close(pipefd[0]);
+    // A starter that ended before the request took effect is gone already.
+    if (info.endsWithStarter && (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != starter)) ::_exit(127);
     int err = 0;
     if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) err = errno;
     if (err == 0) {

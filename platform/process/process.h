@@ -35,6 +35,10 @@ struct StartInfo {
   int showCommand = kShowNormal;
   // Variables added to (or replacing those of) this process's environment.
   std::vector<std::pair<std::string, std::string>> environment;
+  // The child is ended (SIGKILL) when the thread that started it ends,
+  // however it ends (the process killed included): for a helper whose work
+  // is one step with its starter's, which the starter's next run does again.
+  bool endsWithStarter = false;
 };
 
 // A handle on a process. Closing it (destruction) leaves the process running,

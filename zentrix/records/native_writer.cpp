@@ -1,6 +1,7 @@
 #include "zentrix/records/native_writer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "platform/base/thread_pool.h"
+#include "platform/base/win_errors.h"
+#include "platform/fs/errno_map.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/fs/set_aside_file.h"
@@ -495,6 +498,7 @@ struct EncodedSamples {
   std::vector<Piece> pieces;
   size_t written = 0;        // pieces in the file
   bool writeFailed = false;  // a piece could not be written or encoded
+  int writeErrno = 0;        // the system's error of the write that failed (the writing thread's)
   int Rc(size_t i) const { return pieces[i].rc; }
 };
 
@@ -530,12 +534,16 @@ int EncodeSamples(int setNumber, const ZXpath& sampleTarget, const TimePlan& pla
   auto put = [&](Piece& piece, std::string& bytes) {
     std::FILE* f = sampleFile.file();
     if (piece.early) {
-      if (!writeFailed && !piece.early->MoveTo(f))
+      if (!writeFailed && !piece.early->MoveTo(f)) {
         writeFailed = true;
+        out.writeErrno = errno;
+      }
       piece.early.reset();
     }
-    if (!writeFailed && !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
+    if (!writeFailed && !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
       writeFailed = true;
+      out.writeErrno = errno;
+    }
     bytes.clear();
   };
   const std::vector<OutSegment>& segs = plan.segs;
@@ -756,6 +764,14 @@ int ZXnatWrite(int setNumber, ZXpath target) {
   if ((rc = FrequencyLines(frequency, analogue.size() + groups, samples, h)) != ZX_OK) return rc;
   EventLines(recs, h);
 
-  if (samples.writeFailed || samples.written != samples.pieces.size()) return ZX_ERR_MEMORY;
+  if (samples.writeFailed || samples.written != samples.pieces.size()) {
+    // The write's error goes to the caller, who may tell why the save failed;
+    // it happened in a thread of the pool.
+    if (samples.writeErrno != 0) {
+      errno = samples.writeErrno;
+      SetLastError(tqv::fs::Win32FromErrno(samples.writeErrno));
+    }
+    return ZX_ERR_MEMORY;
+  }
   return CommitFiles(setNumber, target, std::move(sampleFile), h.text);
 }

@@ -341,10 +341,12 @@ class BridgedUnits : public Units {
     EXPECT_TRUE(movan::testing::SetInstallationValue("InstalledDir", MovanMachine::kInstall));
     return served;
   }
-  // One recording on a terminal whose Tml.txt fetches it from the server.
-  void FtpUnit(const stationsrv::FtpTestServer& ftp) {
+  // One recording on a terminal whose Tml.txt fetches it from the server:
+  // the one the relay's archive holds (21 March 2005, sequence number 7),
+  // unless the terminal is to list another.
+  void FtpUnit(const stationsrv::FtpTestServer& ftp, const std::string& recording = "date 05-03-21 time 14.05.33.123 seq 7") {
     Script("terminal 5 state 5 type VKA771\nterminal 5 defaults\n"
-           "recording 5 5 date 24-05-06 time 07.08.09.010 seq 3 testtrig 0\n");
+           "recording 5 5 " + recording + " testtrig 0\n");
     WriteText(unit() / "Tml.txt", "Protocol=QRB\r\nFTP=1\r\nServerName=" + ftp.address() +
                                       "\r\nUserName=rec\r\nLo=pw 5\r\n");
   }
@@ -410,6 +412,83 @@ TEST_F(BridgedUnits, AnFtpUnitFetchesTheZipThroughTheBridgeAndBundlexMakesTheSet
   const std::string log = ReadText(machine_.home() / "COMPORT.LOG");
   EXPECT_NE(log.find(ftp.address() + ";rec;***;" + std::string(kUnit) + "\\drec_5.zip"), std::string::npos) << log;
   EXPECT_EQ(log.find("pw 5"), std::string::npos);
+}
+
+// The event log's texts, one a line.
+std::string Joined(const std::vector<std::string>& texts) {
+  std::string all;
+  for (const std::string& t : texts) all += t + "\n";
+  return all;
+}
+
+// What the server sends for the archive is no zip archive: Bundlex fails,
+// and so does the upload. The failure is logged, nothing is listed and no
+// set made; the next poll fetches the recording again and makes it.
+TEST_F(BridgedUnits, AnArchiveBundlexCannotReadIsAFailedUploadFetchedAgain) {
+  const fs::path served = ServeRelayArchive();
+  const std::string archive = ReadText(served / "drec_5.zip");
+  WriteText(served / "drec_5.zip", "this is no zip archive");
+  stationsrv::FtpTestServer ftp(served, "rec", "pw 5");
+  ASSERT_TRUE(ftp.ok());
+  FtpUnit(ftp);
+  EXPECT_EQ(RunUnit(), 0);
+  EXPECT_EQ(machine_.StatusTexts().back(), "      Communication Error");
+  EXPECT_NE(Joined(machine_.EventTexts()).find("MVZip_RunBundlex: Bundlex failed"), std::string::npos)
+      << Joined(machine_.EventTexts());
+  EXPECT_EQ(List(kMVListUpload), "");
+  EXPECT_EQ(List(kMVListPrint), "");
+  for (const std::string& n : tqv::testing::FileNames(unit()))
+    EXPECT_TRUE(n.rfind("05032107", 0) != 0 && n.rfind("drec_5", 0) != 0) << n;
+
+  WriteText(served / "drec_5.zip", archive);
+  ASSERT_EQ(RunUnit(), 1) << Joined(machine_.EventTexts());
+  for (const char* name : {"05032107.cfg", "05032107.dat", "05032107.hdr"}) EXPECT_TRUE(fs::exists(unit() / name));
+  const std::string dir = std::string(kUnit) + "\\";
+  EXPECT_EQ(List(kMVListUpload), dir + "05032107.CFG\n");
+  EXPECT_EQ(List(kMVListPrint), "-p -h " + dir + "05032107.CFG\n");
+}
+
+// Bundlex ends well, but the archive held another recording than the one
+// the terminal lists: the listed recording's set is not there, so it is a
+// failed upload and nothing is listed (no line names a missing file).
+TEST_F(BridgedUnits, ASetOtherThanTheListedRecordingsIsAFailedUpload) {
+  stationsrv::FtpTestServer ftp(ServeRelayArchive(), "rec", "pw 5");
+  ASSERT_TRUE(ftp.ok());
+  FtpUnit(ftp, "date 24-05-06 time 07.08.09.010 seq 3");
+  EXPECT_EQ(RunUnit(), 0);
+  EXPECT_EQ(machine_.StatusTexts().back(), "      Communication Error");
+  EXPECT_NE(Joined(machine_.EventTexts()).find("24050603.CFG"), std::string::npos) << Joined(machine_.EventTexts());
+  EXPECT_EQ(List(kMVListUpload), "");
+  EXPECT_EQ(List(kMVListPrint), "");
+}
+
+// A run ended (killed) after Bundlex made the set and before the list
+// lines leaves its step file: the next poll takes the recording as not yet
+// uploaded, converts it again (Bundlex keeps the set's files) and lists it.
+// The upload list is new with every run and gets the line; the print list
+// an earlier run wrote holds it already, so no print list gets it twice.
+TEST_F(BridgedUnits, ARecordingWhoseUploadWasCutIsListedByTheNextPoll) {
+  stationsrv::FtpTestServer ftp(ServeRelayArchive(), "rec", "pw 5");
+  ASSERT_TRUE(ftp.ok());
+  FtpUnit(ftp);
+  ASSERT_EQ(RunUnit(), 1) << Joined(machine_.EventTexts());
+  const std::string dir = std::string(kUnit) + "\\";
+  ASSERT_EQ(List(kMVListPrint), "-p -h " + dir + "05032107.CFG\n");
+  const std::string cfg = ReadText(unit() / "05032107.cfg");
+  for (MVListFamily f : {kMVListPrint, kMVListRecorder, kMVListUpload}) MVList_Close(f);
+
+  // As a run killed before its list lines leaves the unit: the set there,
+  // the step not ended.
+  WriteText(unit() / "~050321007.mvstep", "");
+  ASSERT_EQ(RunUnit(), 1) << Joined(machine_.EventTexts());
+  EXPECT_EQ(List(kMVListUpload), dir + "05032107.CFG\n");
+  EXPECT_EQ(List(kMVListPrint), "");
+  EXPECT_EQ(ReadText(unit() / "05032107.cfg"), cfg);
+  EXPECT_FALSE(fs::exists(unit() / "~050321007.mvstep"));
+  for (const std::string& n : tqv::testing::FileNames(unit())) EXPECT_NE(n.rfind("drec_5", 0), 0u) << n;
+  // Ended: the next poll finds the recording there.
+  ASSERT_EQ(RunUnit(), 1);
+  EXPECT_EQ(machine_.StatusTexts().back(), "      No new Disturbances to Upload");
 }
 
 // A server whose stream and listed size disagree (it names 10 bytes for

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
+#include <string>
 
 #include "platform/base/win_errors.h"
 #include "platform/testing/fresh_machine.h"
@@ -70,6 +72,48 @@ TEST_F(DeadWriterFiles, AWriterTakesOverALeftFileAndHoldsItUntilReleased) {
   EXPECT_TRUE(RemoveAbandonedWorkFile(kPath));
   ASSERT_TRUE(hold.Take(kPath));  // a missing file is made
   EXPECT_TRUE(std::filesystem::exists(file_));
+}
+
+}  // namespace
+
+namespace {
+
+// The id of a process that has ended.
+pid_t EndedProcess() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
+// Every file of a folder whose temporary a dead writer left goes; a live
+// writer's, and names that only look alike, stay.
+TEST_F(DeadWriterFiles, TheTemporariesOfDeadWritersInAFolderGo) {
+  const std::string dead = std::to_string(EndedProcess());
+  const std::string live = std::to_string(::getpid());
+  for (const std::string& name : {"a.zip.tmp-" + dead + "-x1", "b.dat.tmp-" + dead + "-y2", "c.cfg.tmp-" + live + "-z3",
+                                  std::string("d.tmp-notes"), std::string("e.zip"), ".tmp-" + dead + "-w"})
+    tqv::testing::WriteFile(folder_ / name, "x");
+  RemoveStaleTemporariesIn("C:\\work");
+  EXPECT_EQ(tqv::testing::FileNames(folder_),
+            (std::set<std::string>{"c.cfg.tmp-" + live + "-z3", "d.tmp-notes", "e.zip", ".tmp-" + dead + "-w"}));
+}
+
+// A work folder with its hold file: removed whole once nobody holds the
+// file, kept while a writer holds it; a folder without the file is kept.
+TEST_F(DeadWriterFiles, AWorkFolderGoesWhenItsWriterHasEnded) {
+  tqv::testing::WriteFile(folder_ / "run1" / "hold", "");
+  tqv::testing::WriteFile(folder_ / "run1" / "sub" / "part", "unpacked");
+  tqv::testing::WriteFile(folder_ / "run2" / "hold", "");
+  tqv::testing::WriteFile(folder_ / "kept" / "part", "for a person");
+  WorkFileHold running;
+  ASSERT_TRUE(running.Take("C:\\work\\run2\\hold"));
+  EXPECT_TRUE(RemoveAbandonedWorkFolder("C:\\work\\run1", "hold"));
+  EXPECT_FALSE(RemoveAbandonedWorkFolder("C:\\work\\run2", "hold"));
+  EXPECT_FALSE(RemoveAbandonedWorkFolder("C:\\work\\kept", "hold"));
+  EXPECT_EQ(tqv::testing::FileNames(folder_), (std::set<std::string>{"run2", "kept"}));
+  running.Release();
+  EXPECT_TRUE(RemoveAbandonedWorkFolder("C:\\work\\run2", "hold"));
 }
 
 }  // namespace

@@ -3,10 +3,18 @@
 // lies about the file's size leave nothing behind and keep an older file.
 #include "platform/net/ftp_fetch.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -71,6 +79,42 @@ TEST_F(FtpFetchTest, FailuresLeaveTheOlderFileAndNoPart) {
   }
 }
 
+// A fetch killed mid-way (its process gone with SIGKILL) leaves its
+// temporary file; the next fetch of that file removes it, so the folder
+// ends with the fetched file alone.
+TEST_F(FtpFetchTest, WhatAKilledFetchLeftIsGoneAfterTheNextFetch) {
+  ASSERT_TRUE(server_.ok());
+  const std::string big(64 << 20, 'b');
+  tqv::testing::WriteFile(served_ / "big.zip", big);
+  auto r = Request("big.zip");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::string error;
+    tqv::net::FtpFetch(r, &error);
+    ::_exit(0);
+  }
+  // Killed once part of the file has arrived.
+  bool started = false;
+  for (int i = 0; i < 20000 && !started; ++i) {
+    for (const auto& e : fs::directory_iterator(local_)) {
+      std::error_code ec;
+      if (fs::file_size(e.path(), ec) > 0 && !ec) started = true;
+    }
+    if (!started) std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(started);
+  const auto left = tqv::testing::FileNames(local_);
+  ASSERT_TRUE(!left.empty() && !left.count("got.zip")) << "the kill did not land inside the fetch";
+  std::string error;
+  ASSERT_TRUE(tqv::net::FtpFetch(r, &error)) << error;
+  EXPECT_EQ(tqv::testing::FileNames(local_), std::set<std::string>{"got.zip"});
+  EXPECT_EQ(fs::file_size(local_ / "got.zip"), big.size());
+}
+
 // A server whose listed size and stream disagree: it names too few bytes,
 // too many, none at all, or streams without end. Every fetch fails within
 // its stall time, writes nothing past the listed size and keeps the older
@@ -96,6 +140,87 @@ TEST_F(FtpFetchTest, ASizeTheStreamDoesNotMatchFailsTheFetch) {
     EXPECT_EQ(tqv::testing::ReadFile(local_ / "got.zip"), "older");
     EXPECT_EQ(std::distance(fs::directory_iterator(local_), fs::directory_iterator()), 1);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A server whose control connection goes silent once the client has logged
+// in: it greets, takes the user and password, names its folder, then
+// answers nothing more (the connection stays open until the test ends).
+class SilentControlServer {
+ public:
+  SilentControlServer() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener_, 1) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &size) != 0)
+      return;
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~SilentControlServer() {
+    ::shutdown(listener_, SHUT_RDWR);
+    if (client_ >= 0) ::shutdown(client_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    ::close(listener_);
+    if (client_ >= 0) ::close(client_);
+  }
+  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+  bool ok() const { return port_ > 0; }
+
+ private:
+  void Serve() {
+    client_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client_ < 0) return;
+    Say("220 ready\r\n");
+    std::string line;
+    char c;
+    while (::read(client_, &c, 1) == 1) {
+      if (c != '\n') {
+        line += c;
+        continue;
+      }
+      if (line.rfind("USER", 0) == 0) Say("331 password please\r\n");
+      else if (line.rfind("PASS", 0) == 0) Say("230 logged in\r\n");
+      else if (line.rfind("PWD", 0) == 0) Say("257 \"/\" is the folder\r\n");
+      line.clear();  // anything else: no answer
+    }
+  }
+  void Say(const std::string& text) { (void)!::write(client_, text.data(), text.size()); }
+
+  int listener_ = -1;
+  int client_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+// A control connection that stops answering ends the fetch within the same
+// stall bound as a silent data connection, not after libcurl's own 120 s.
+TEST(FtpFetchStall, ASilentControlConnectionEndsTheFetchWithinTheStallBound) {
+  SilentControlServer server;
+  ASSERT_TRUE(server.ok());
+  const fs::path local = fs::temp_directory_path() / ("net-ftp-silent-" + std::to_string(::getpid()));
+  fs::create_directories(local);
+  tqv::net::FtpRequest r;
+  r.server = server.address();
+  r.user = "rec";
+  r.password = "pw";
+  r.remoteFile = "drec_5.zip";
+  r.localPath = (local / "got.zip").string();
+  r.stallTimeoutS = 2;
+  std::string error;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(tqv::net::FtpFetch(r, &error));
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, std::chrono::seconds(10)) << error;
+  EXPECT_FALSE(error.empty());
+  EXPECT_TRUE(fs::is_empty(local));
+  fs::remove_all(local);
 }
 
 }  // namespace

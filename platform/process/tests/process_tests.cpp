@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -147,6 +150,55 @@ TEST_F(ProcessTest, WinExecSplitsWithoutShell) {
   EXPECT_EQ(lines[7], "show=2");
   EXPECT_EQ(WinExec("C:\\nowhere\\x.exe a", kHide), ERROR_PATH_NOT_FOUND);
   EXPECT_EQ(WinExec("NoSuchProgramAnywhere.exe", kHide), ERROR_FILE_NOT_FOUND);
+}
+
+}  // namespace
+
+namespace {
+
+// A starter process (forked here) starts the helper to sleep and reports
+// its id; then the starter is killed. The helper started to end with its
+// starter is gone within moments; one started plainly sleeps on.
+TEST_F(ProcessTest, AChildThatEndsWithItsStarterEndsWhenTheStarterIsKilled) {
+  for (const bool endsWithStarter : {true, false}) {
+    SCOPED_TRACE(endsWithStarter);
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t starter = ::fork();
+    ASSERT_GE(starter, 0);
+    if (starter == 0) {
+      StartInfo info;
+      info.program = Child().string();
+      info.args = {"sleep", "30000"};
+      info.endsWithStarter = endsWithStarter;
+      auto p = Process::Start(info);
+      const pid_t child = p ? static_cast<pid_t>(p->id()) : 0;
+      if (::write(report[1], &child, sizeof child) != sizeof child) ::_exit(1);
+      for (;;) ::pause();
+    }
+    pid_t child = 0;
+    ASSERT_EQ(::read(report[0], &child, sizeof child), static_cast<ssize_t>(sizeof child));
+    ::close(report[0]);
+    ::close(report[1]);
+    ASSERT_GT(child, 0);
+    ::kill(starter, SIGKILL);
+    ::waitpid(starter, nullptr, 0);
+    // Gone: no such process any more, or a zombie nobody has reaped yet.
+    auto gone = [&] {
+      std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+      std::string line;
+      if (!std::getline(stat, line)) return true;
+      const size_t close = line.rfind(')');
+      return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+    };
+    bool ended = false;
+    for (int i = 0; i < 500 && !ended; ++i) {
+      ended = gone();
+      if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(ended, endsWithStarter);
+    if (!ended) ::kill(child, SIGKILL);
+  }
 }
 
 }  // namespace

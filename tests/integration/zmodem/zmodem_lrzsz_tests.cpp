@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <signal.h>
+#include <sys/stat.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -220,6 +221,76 @@ TEST_F(ZmodemLrzsz, SameLengthFilesAreSkippedAndASenderCanAskToOverwrite) {
   }
   ASSERT_TRUE(sz->Wait(60000));
   ExpectSame(names);
+}
+
+// What stands in place of a reception's partial data or of its record is
+// never followed, read, written or waited on: a symbolic link (to a file
+// of the unit whose bytes must stay), a folder (with a file in it) or a
+// pipe is set aside - a folder renamed, anything else removed - with a
+// notice, and the reception starts anew and brings the file whole. A
+// record that matches the offer beside a link would otherwise have the
+// reception continue through the link.
+TEST_F(ZmodemLrzsz, WhatStandsInPlaceOfThePartialFilesIsSetAsideAndTheReceptionStartsAnew) {
+  StartRig();
+  auto names = MakeFiles({30000}, 1680000001);
+  const std::string& name = names[0];
+  const fs::path data = dst_ / ("~" + name + ".zpart");
+  const fs::path record = dst_ / ("~" + name + ".zinfo");
+  const std::string offer = name + "\n30000\n" + std::to_string(MtimeOf(src_ / name)) + "\n";
+  const fs::path bystander = dst_ / "Tml.txt";
+  enum Kind { kLink, kFolder, kPipe };
+  const struct {
+    const char* what;
+    bool onData;  // in place of the data (else of the record)
+    Kind kind;
+    const char* notice;
+  } cases[] = {
+      {"data: link", true, kLink, "is a symbolic link: removed"},
+      {"record: link", false, kLink, "is a symbolic link: removed"},
+      {"data: folder", true, kFolder, "is a folder: renamed to "},
+      {"record: folder", false, kFolder, "is a folder: renamed to "},
+      {"data: pipe", true, kPipe, "is a pipe: removed"},
+      {"record: pipe", false, kPipe, "is a pipe: removed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& e : fs::directory_iterator(dst_)) fs::remove_all(e.path());
+    tqv::testing::WriteFile(bystander, "Protocol=QRB\r\n");
+    const fs::path at = c.onData ? data : record;
+    // The other partial file as a cut reception of this offer leaves it.
+    if (c.onData) tqv::testing::WriteFile(record, offer);
+    else tqv::testing::WriteFile(data, std::string(1000, 'p'));
+    switch (c.kind) {
+      case kLink:
+        fs::create_symlink(c.onData ? bystander : dst_ / "offer.txt", at);
+        if (!c.onData) tqv::testing::WriteFile(dst_ / "offer.txt", offer);
+        break;
+      case kFolder: tqv::testing::WriteFile(at / "kept.txt", "a person's file"); break;
+      case kPipe: ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); break;
+    }
+    std::vector<std::string> notices;
+    status_.m_setAside = [&](const std::string& text) { notices.push_back(text); };
+    status_.Restart();
+    auto sz = testing::StartSz(*rig_, {}, names, src_.string(), Log("sz.log"));
+    {
+      testing::OurSide ours(*rig_, &status_);
+      EXPECT_EQ(ours.Receive(dst_.string()), 0) << status_.Tail();
+    }
+    status_.m_setAside = nullptr;
+    ASSERT_TRUE(sz->Wait(60000));
+    ExpectSame({name});
+    EXPECT_TRUE(tqv::testing::ReadFile(bystander) == "Protocol=QRB\r\n") << "the unit's file was written through";
+    EXPECT_FALSE(fs::exists(data) || fs::is_symlink(data));
+    EXPECT_FALSE(fs::exists(record) || fs::is_symlink(record));
+    ASSERT_EQ(notices.size(), 1u) << status_.Tail();
+    EXPECT_NE(notices[0].find(c.notice), std::string::npos) << notices[0];
+    if (c.kind == kFolder) {
+      // The notice names the folder as the reception names its files.
+      const std::string aside = notices[0].substr(notices[0].find("renamed to ") + 11);
+      const fs::path kept = dst_ / aside.substr(aside.find_last_of("\\/") + 1);
+      EXPECT_EQ(tqv::testing::ReadFile(kept / "kept.txt"), "a person's file") << aside;
+    }
+  }
 }
 
 // Times are the sender's, to the second, whatever the zone and across the

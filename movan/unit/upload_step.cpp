@@ -1,0 +1,82 @@
+// MVUploadStep: a recording's upload, from its first fetch to its list
+// lines, as one step for the next poll.
+#include "movan/unit/upload_step.h"
+
+#include <algorithm>
+
+#include "movan/remote/remote_commands.h"
+#include "platform/base/win_errors.h"
+#include "platform/fs/file_api.h"
+
+namespace {
+
+constexpr char kPrefix[] = "~";
+constexpr char kSuffix[] = ".mvstep";
+
+std::string StepFileName(const std::string& key) { return kPrefix + key + kSuffix; }
+
+bool Has(const std::vector<std::string>& keys, const std::string& key) {
+  return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+}  // namespace
+
+bool MVStepFiles::IsPending(const std::string& key) const { return Has(pending, key); }
+bool MVStepFiles::IsHeld(const std::string& key) const { return Has(held, key); }
+
+MVStepFiles MVStep_Find() {
+  MVStepFiles files;
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA((std::string(kPrefix) + "*" + kSuffix).c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return files;
+  const size_t affixes = sizeof kPrefix - 1 + sizeof kSuffix - 1;
+  do {
+    const std::string name = found.cFileName;
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || name.size() <= affixes) continue;
+    const std::string key = name.substr(sizeof kPrefix - 1, name.size() - affixes);
+    if (StepFileName(key) != name) continue;  // the suffix in other letters
+    // Held by a running program, or left by one that ended.
+    tqv::fs::WorkFileHold probe;
+    if (probe.Take(name)) files.pending.push_back(key);
+    else if (GetLastError() == ERROR_SHARING_VIOLATION) files.held.push_back(key);
+  } while (FindNextFileA(h, &found));
+  FindClose(h);
+  return files;
+}
+
+bool MVUploadStep::Begin(const std::string& key, bool pending) {
+  m_hold.Release();
+  m_key = key;
+  m_path.clear();
+  m_lines.clear();
+  m_pending = pending;
+  m_active = true;
+  // A key no file can be named after is uploaded without a step file.
+  const std::string name = StepFileName(key);
+  if (!MVRemote_IsPlainFileName(name)) return true;
+  if (m_hold.Take(name)) {
+    m_path = name;
+    return true;
+  }
+  // Another running program is at this recording; a folder where no file
+  // can be made fails the upload itself.
+  if (GetLastError() != ERROR_SHARING_VIOLATION) return true;
+  m_active = false;
+  return false;
+}
+
+void MVUploadStep::AddLine(MVListFamily family, const std::string& line) { m_lines.emplace_back(family, line); }
+
+void MVUploadStep::End() {
+  for (const auto& [family, line] : m_lines) {
+    // The upload list is new with every run; a print or recorder line a
+    // killed run wrote is in a list of the family already.
+    if (m_pending && family != kMVListUpload) MVList_AppendOnce(family, line);
+    else MVList_Append(family, line);
+  }
+  if (!m_path.empty()) DeleteFileA(m_path.c_str());
+  m_hold.Release();
+  m_lines.clear();
+  m_path.clear();
+  m_active = false;
+}
