@@ -1,10 +1,8 @@
 // Bundlex: one zip, unzip or conversion job per start, described by the job
 // file "Bundlex.ini"; the single command-line word names the caller. The
-// window titled "Bundlex" lives from start to end; the log says how the job
+// window titled "Bundlex" lives while the job runs; the log says how the job
 // went, and the exit code whether it ran through: 0, else 1.
-#include <future>
 #include <string>
-#include <thread>
 
 #include "bundlex/job.h"
 #include "bundlex/status.h"
@@ -13,6 +11,7 @@
 #include "platform/fs/file_api.h"
 #include "platform/fs/path.h"
 #include "platform/process/usage.h"
+#include "platform/session/late_window.h"
 
 namespace {
 constexpr char kUsage[] =
@@ -35,18 +34,12 @@ int main(int argc, char** argv) {
   env.programDir = tqv::fs::ParentOf(self);
 
   // The window is made, and later destroyed, by a thread of its own beside
-  // the job: the job does not wait for the session's answers, and the run
-  // ends only once the window is gone.
-  std::promise<void> jobDone;
-  std::thread window([done = jobDone.get_future()] {
-    BundlexWindowOpen();
-    done.wait();
-    BundlexWindowClose();
-  });
+  // the job, and only once the job has lasted a while: its callers look for
+  // it after a second's wait, and a job that ends sooner needs no session.
+  tqv::session::LateWindow window(BundlexWindowOpen, BundlexWindowClose);
   CoInitialize(nullptr);
   const std::string status = bundlex::RunJob(env);
   CoUninitialize();
-  jobDone.set_value();
-  window.join();
+  window.End();
   return bundlex::IsOk(status) ? 0 : 1;
 }

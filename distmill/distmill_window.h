@@ -1,11 +1,12 @@
 #pragma once
 // The converter's one window: a minimised popup titled "File Converting"
-// with a 100 ms timer that keeps messages flowing. Without a desktop
-// session the run goes on without it.
+// with a 100 ms timer that keeps messages flowing, made by a thread of its
+// own once the run has lasted a while (tqv::session::LateWindow): a short
+// run starts no session. Without a desktop session the run goes on without it.
 
-// Creates and shows the window and starts its timer; false without one.
-bool DistWinOpen();
-// Serves one waiting message; false when it was the quit message.
+// Starts the run's window (made after the grace time).
+void DistWinOpen();
+// False once the window was closed by someone before the run's end.
 bool DistWinPump();
-// Destroys the window (ends its message loop).
+// Destroys the window if it was made; the run ends.
 void DistWinClose();

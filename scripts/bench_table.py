@@ -3,7 +3,9 @@
 
 Usage: bench_table.py FOLDER [FAILED_PROGRAM ...]
 
-A run that reports figure_<unit>, reference_<unit> and ratio gives those.
+A run that reports figure_<unit>, reference_<unit> and ratio gives those,
+the ratio followed by its upper quartile (ratio_upper_quartile) and by the
+median difference from the reference (difference_<unit>) when it has them.
 Other runs give their time per iteration as the figure; when they report a
 ratio counter of their own (ratio, x_*, times_*, *_ratio), that ratio is
 shown and the reference is the figure divided by it; otherwise the reference
@@ -23,6 +25,19 @@ def ratio_counter(run):
     return None, None
 
 
+def spread_of(run, unit):
+    """The upper quartile of the rounds' ratios and the median difference
+    from the reference, where the run gives them."""
+    text = ""
+    if isinstance(run.get("ratio_upper_quartile"), (int, float)):
+        text += " (q3 %.3f)" % run["ratio_upper_quartile"]
+    if isinstance(run.get("difference_" + unit), (int, float)):
+        text += " (+%.3g %s" % (run["difference_" + unit], unit)
+        q3 = run.get("difference_upper_quartile_" + unit)
+        text += ", q3 +%.3g)" % q3 if isinstance(q3, (int, float)) else ")"
+    return text
+
+
 def rows_of(program, data):
     for run in data.get("benchmarks", []):
         if run.get("run_type") == "aggregate":
@@ -36,7 +51,7 @@ def rows_of(program, data):
             unit = figures[0][len("figure_"):]
             ref = run.get("reference_" + unit)
             yield (name, "%.4g" % run[figures[0]], "" if ref is None else "%.4g" % ref, unit,
-                   "%.3f" % run.get("ratio", 0))
+                   "%.3f" % run.get("ratio", 0) + spread_of(run, unit))
             continue
         unit = run.get("time_unit", "ns")
         figure = float(run.get("real_time", 0))

@@ -3,12 +3,16 @@
 // to change), each beside a reference run in turn with it in the same run:
 //   DistmillAsciiToNative    against cat of its input
 //   DistmillBinaryToNative   against Bundlex alone plus Distmill on the ASCII form
-//   BundlexBinaryToAscii     against a plain writer of the output's size into a
+//   BundlexBinaryToAscii/n   against a plain writer of the output's size into a
 //                            new file (dd writing it from memory with 1 MiB
-//                            write() calls); aim: the ratio the job is held to;
-//                            also x_cat_copy: against cat copying it in the kernel
+//                            write() calls), at 10,000 and 1,000,000 samples;
+//                            aim: the ratio the job is held to (at the median
+//                            and the upper quartile); also x_cat_copy: against
+//                            cat copying it in the kernel
 //   BundlexStart             Bundlex on a 100-sample recording (its start and
-//                            end) against starting /bin/true
+//                            end) against starting /bin/true; difference_ms
+//                            (and its upper quartile) against aim_difference_ms
+// The Bundlex rows run CONVERSION_BENCH_BUNDLEX_RUNS (15) rounds each.
 //   DistmillPeakMemory       against the decoded samples (16-bit analogue, bit digital),
 //                            ASCII and BINARY input; also baseline_MB (Distmill on
 //                            a 100-sample recording: the process's fixed cost) and
@@ -213,13 +217,26 @@ void BM_DistmillBinaryToNative(benchmark::State& state) {
   r.Report(state, "ms", 1000);
 }
 
+// Rounds of the Bundlex rows: enough for an upper quartile.
+int BundlexRounds() { return static_cast<int>(EnvNumber("CONVERSION_BENCH_BUNDLEX_RUNS", 15)); }
+
+// The BINARY recording of n samples for Bundlex (made once; the
+// benchmark's own size is the one Ready made).
+std::string BundlexRecording(long n) {
+  if (n == Samples()) return "BIN";
+  const std::string name = "BIN" + std::to_string(n);
+  if (!fsys::exists(g_work / (name + ".DAT"))) MakeRecording(name, n, true);
+  return name;
+}
+
 void BM_BundlexBinaryToAscii(benchmark::State& state) {
   if (!Ready()) return state.SkipWithError("no recording");
+  const std::string source = BundlexRecording(state.range(0));
   PairedRuns r, copied;
   for (auto _ : state) {
-    for (int i = 0; i < Rounds(); ++i) {
-      fsys::copy_file(g_work / "BIN.CFG", g_work / "CONV.CFG", fsys::copy_options::overwrite_existing);
-      fsys::copy_file(g_work / "BIN.DAT", g_work / "CONV.DAT", fsys::copy_options::overwrite_existing);
+    for (int i = 0; i < BundlexRounds(); ++i) {
+      fsys::copy_file(g_work / (source + ".CFG"), g_work / "CONV.CFG", fsys::copy_options::overwrite_existing);
+      fsys::copy_file(g_work / (source + ".DAT"), g_work / "CONV.DAT", fsys::copy_options::overwrite_existing);
       fsys::remove(g_work / "COPY.DAT");
       Timed b = Bundlex("CONV");
       WaitForBundlexHelpers();
@@ -288,7 +305,7 @@ void BM_BundlexStart(benchmark::State& state) {
   const auto shape = Shape(100, true);
   PairedRuns r;
   for (auto _ : state) {
-    for (int i = 0; i < Rounds(); ++i) {
+    for (int i = 0; i < BundlexRounds(); ++i) {
       std::ofstream(g_work / "TINY.CFG", std::ios::binary) << zx_testing::ComtradeCfg(shape);
       std::ofstream(g_work / "TINY.DAT", std::ios::binary) << zx_testing::ComtradeDat(shape);
       Timed b = Bundlex("TINY");
@@ -299,6 +316,13 @@ void BM_BundlexStart(benchmark::State& state) {
     state.SetIterationTime(Median(r.figure));
   }
   r.Report(state, "ms", 1000);
+  // The start's aim is a time above the reference's, not a ratio: the
+  // rounds' differences, their median and upper quartile.
+  std::vector<double> over;
+  for (size_t i = 0; i < r.figure.size(); ++i) over.push_back((r.figure[i] - r.reference[i]) * 1000);
+  state.counters["difference_ms"] = Median(over);
+  state.counters["difference_upper_quartile_ms"] = tqv::bench::UpperQuartile(over);
+  state.counters["aim_difference_ms"] = 2;
 }
 
 void BM_DistmillPeakMemory(benchmark::State& state) {
@@ -358,7 +382,7 @@ void BM_DistmillGrowth(benchmark::State& state) {
 
 BENCHMARK(BM_DistmillAsciiToNative)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DistmillBinaryToNative)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BundlexBinaryToAscii)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BundlexBinaryToAscii)->ArgName("samples")->Arg(10000)->Arg(1000000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BundlexStart)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DistmillPeakMemory)->ArgName("binary")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(
     benchmark::kMillisecond);

@@ -18,6 +18,17 @@ inline double Median(std::vector<double> v) {
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
+// The value a quarter of the values lie above (linear between neighbours); 0
+// for none.
+inline double UpperQuartile(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const double at = 0.75 * static_cast<double>(v.size() - 1);
+  const size_t below = static_cast<size_t>(at);
+  if (below + 1 >= v.size()) return v.back();
+  return v[below] + (at - static_cast<double>(below)) * (v[below + 1] - v[below]);
+}
+
 struct PairedRuns {
   std::vector<double> figure, reference;
   void Add(double f, double r) {
@@ -32,14 +43,15 @@ struct PairedRuns {
   }
   double MedianRatio() const { return Median(Ratios()); }
   // Counters figure_<unit> and reference_<unit> (the medians times scale),
-  // ratio, and ratio_lowest and ratio_highest (the spread a loaded machine
-  // gives the rounds).
+  // ratio, ratio_upper_quartile, and ratio_lowest and ratio_highest (the
+  // spread a loaded machine gives the rounds).
   void Report(benchmark::State& state, const char* unit, double scale) const {
     state.counters[std::string("figure_") + unit] = Median(figure) * scale;
     state.counters[std::string("reference_") + unit] = Median(reference) * scale;
     state.counters["ratio"] = MedianRatio();
     const std::vector<double> ratios = Ratios();
     if (ratios.empty()) return;
+    state.counters["ratio_upper_quartile"] = UpperQuartile(ratios);
     const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
     state.counters["ratio_lowest"] = *low;
     state.counters["ratio_highest"] = *high;

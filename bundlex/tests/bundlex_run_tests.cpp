@@ -210,6 +210,34 @@ TEST_F(BundlexRun, BinaryDataBecomesAsciiForTheEvaluatorAndTheUploadProgram) {
   EXPECT_EQ(ReadFile(station_ / "Fault.CFG"), AsciiCfg());
 }
 
+// A job that ends before anyone could look for its window starts no session:
+// no broker is started and none is connected to (its lock file is made by
+// whoever starts or serves the machine's session).
+TEST_F(BundlexRun, AShortJobStartsNoSession) {
+  const auto sessionLock = machine_.root() / "session" / "broker.lock";
+  ASSERT_FALSE(fsys::exists(sessionLock));
+  WriteFile(station_ / "Fault.CFG", bundlex_testing::BinaryCfg());
+  WriteFile(station_ / "Fault.DAT", bundlex_testing::BinaryDat());
+  Job j;
+  j.mode = "3";
+  j.zipFile = "C:\\Data\\Station\\Fault.CFG";
+  j.extractDir = "C:\\Data\\Station";
+  WriteJob(j, c_ / "Tqv" / "ZIP");
+  ASSERT_TRUE(Run("MVN"));
+  EXPECT_EQ(WorkLog(), "");
+  EXPECT_EQ(ReadFile(station_ / "Fault.DAT"), bundlex_testing::AsciiDat());
+  EXPECT_EQ(ReadFile(station_ / "Fault.CFG"), AsciiCfg());
+  EXPECT_FALSE(fsys::exists(sessionLock));
+
+  // Unpacking and converting the relay's archive neither.
+  RelayArchive();
+  WriteJob(StationJob(), c_ / "Tqv" / "ZIP");
+  ASSERT_TRUE(Run("MVN"));
+  EXPECT_EQ(WorkLog(), "");
+  EXPECT_TRUE(fsys::exists(station_ / "05032107.hdr"));
+  EXPECT_FALSE(fsys::exists(sessionLock));
+}
+
 TEST_F(BundlexRun, ZipAndUnzipJobs) {
   WriteFile(c_ / "Out" / "a.txt", "alpha");
   WriteFile(c_ / "Out" / "b.dat", std::string(100000, 'b'));

@@ -88,6 +88,21 @@ TEST_F(DistmillRun, ComtradeToNativeAndBack) {
   EXPECT_NE(dat.find("\r\n3,2000,000300,-000030,1,"), std::string::npos) << dat;
 }
 
+// A conversion that ends before anyone could look for its window starts no
+// session: no broker is started and none is connected to.
+TEST_F(DistmillRun, AShortConversionStartsNoSession) {
+  const auto sessionLock = machine_.root() / "session" / "broker.lock";
+  ASSERT_FALSE(fsys::exists(sessionLock));
+  WriteFile(work_ / "fault.cfg", kCfg);
+  WriteFile(work_ / "fault.dat", kDat);
+  fsys::create_directories(work_ / "Out");
+  Job(2, "fault.cfg", 1, "fault.zth");
+  ASSERT_EQ(Run(), 0) << ReadFile(work_ / "KLF_ERR.LOG");
+  EXPECT_TRUE(fsys::exists(work_ / "Out" / "FAULT.ZTH"));
+  EXPECT_TRUE(fsys::exists(work_ / "Out" / "FAULT.ZTX"));
+  EXPECT_FALSE(fsys::exists(sessionLock));
+}
+
 TEST_F(DistmillRun, BinaryRecorderToComtrade) {
   // Header of a recorder file: station 1, recording 5, 1000/s, samples 0..2,
   // trigger 1; one analogue channel (16-bit offset binary, odd number 1... the

@@ -1,0 +1,48 @@
+#pragma once
+// The window of a program that works unattended, which other programs look
+// for to learn that it still works (they find it by its title and wait
+// until it has gone). It is made only once the work has lasted a grace
+// time: a run that ends sooner starts no session connection, no broker and
+// no window thread, and a caller that looks only after its first wait (a
+// second) cannot tell the difference. Once made, the window's thread serves
+// its messages until the work ends, then closes it.
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "platform/base/win_types.h"
+
+namespace tqv::session {
+
+// Well below the second a caller waits before it first looks.
+inline constexpr std::chrono::milliseconds kLateWindowGrace{250};
+
+class LateWindow {
+ public:
+  // open makes the window (false: none, e.g. without a session) and close
+  // destroys it; both run on the window's own thread, close only after open.
+  LateWindow(std::function<bool()> open, std::function<void()> close,
+             std::chrono::milliseconds grace = kLateWindowGrace);
+  ~LateWindow();
+  LateWindow(const LateWindow&) = delete;
+  LateWindow& operator=(const LateWindow&) = delete;
+
+  // The work has ended: the window, if it was made, is gone on return.
+  void End();
+
+ private:
+  void Run();
+
+  std::function<bool()> open_;
+  std::function<void()> close_;
+  std::chrono::milliseconds grace_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool ending_ = false;
+  DWORD windowThread_ = 0;  // set once the window was made
+  std::thread thread_;
+};
+
+}  // namespace tqv::session

@@ -1,0 +1,80 @@
+// The window of unattended work: not made when the work ends within the
+// grace time, made on a thread of its own when it lasts, served while the
+// work goes on and closed on that same thread when it ends.
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/session/late_window.h"
+#include "platform/session/queue.h"
+#include "platform/session/tests/session_fixture.h"
+#include "platform/session/window.h"
+#include "platform/testing/wait_until.h"
+
+namespace tqv::session::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class LateWindowTest : public SessionTest {
+ protected:
+  static void SetUpTestSuite() {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "LateWindowTest";
+    RegisterClassA(&wc);
+  }
+  // Makes and closes the window titled "Late work" on whichever thread runs them.
+  bool Open() {
+    opened_++;
+    openThread_ = GetCurrentThreadId();
+    window_ = CreateWindowExA(0, "LateWindowTest", "Late work", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                              nullptr);
+    return window_ != nullptr;
+  }
+  void Close() {
+    closed_++;
+    closeThread_ = GetCurrentThreadId();
+    DestroyWindow(window_);
+  }
+  std::atomic<int> opened_{0}, closed_{0};
+  std::atomic<DWORD> openThread_{0}, closeThread_{0};
+  HWND window_ = nullptr;
+};
+
+TEST_F(LateWindowTest, WorkThatEndsWithinTheGraceTimeMakesNoWindow) {
+  {
+    LateWindow late([this] { return Open(); }, [this] { Close(); }, 10s);
+    late.End();
+  }
+  EXPECT_EQ(opened_, 0);
+  EXPECT_EQ(closed_, 0);
+}
+
+TEST_F(LateWindowTest, WorkThatLastsHasItsWindowUntilItEnds) {
+  LateWindow late([this] { return Open(); }, [this] { Close(); }, 20ms);
+  ASSERT_TRUE(tqv::testing::WaitUntil([] { return FindWindowA(nullptr, "Late work") != nullptr; }));
+  const HWND hwnd = FindWindowA(nullptr, "Late work");
+  // Its thread answers what is sent to it while the work goes on.
+  char title[32] = {};
+  EXPECT_EQ(GetWindowTextA(hwnd, title, sizeof title), 9);
+  EXPECT_STREQ(title, "Late work");
+  EXPECT_NE(openThread_.load(), GetCurrentThreadId());
+  late.End();
+  EXPECT_EQ(opened_, 1);
+  EXPECT_EQ(closed_, 1);
+  EXPECT_EQ(closeThread_.load(), openThread_.load());
+  EXPECT_EQ(FindWindowA(nullptr, "Late work"), nullptr);
+  late.End();  // a second end does nothing
+  EXPECT_EQ(closed_, 1);
+}
+
+TEST_F(LateWindowTest, WithoutAWindowTheWorkStillEnds) {
+  LateWindow late([this] { opened_++; return false; }, [this] { Close(); }, 1ms);
+  ASSERT_TRUE(tqv::testing::WaitUntil([this] { return opened_ == 1; }));
+  late.End();
+  EXPECT_EQ(closed_, 0);
+}
+
+}  // namespace
+}  // namespace tqv::session::testing
