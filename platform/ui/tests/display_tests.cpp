@@ -1385,13 +1385,15 @@ TEST_F(DisplayTest, ADroppedListShowsAsManyWholeRowsAsItsHeightHolds) {
 // TABs: a label and a list item "2\tPHS" show "PHS" at the tab stop (8
 // average characters), as a label or item "PHS" placed there shows it,
 // with nothing (no box) between "2" and the stop. Texts are never
-// condensed: "WINDOWS" alone shows as the start of "WINDOWS ZENTRIX". A
-// menu's accelerators start in one column.
-enum : int { kTabLabel = 131, kStopLabel, kTabList, kStopList, kAloneList, kLongerList };
+// condensed: "WINDOWS" alone shows as the start of "WINDOWS ZENTRIX", and
+// in a folder list narrower than the name it shows as far as the list
+// reaches, cut at its edge. A menu's accelerators start in one column.
+enum : int { kTabLabel = 131, kStopLabel, kTabList, kStopList, kAloneList, kLongerList, kNarrowList };
 INT_PTR TabsProc(HWND hwnd, UINT msg, WPARAM, LPARAM) {
   if (msg == WM_INITDIALOG) {
     const std::pair<int, const char*> items[] = {
-        {kTabList, "2\tPHS"}, {kStopList, "PHS"}, {kAloneList, "WINDOWS"}, {kLongerList, "WINDOWS ZENTRIX"}};
+        {kTabList, "2\tPHS"}, {kStopList, "PHS"}, {kAloneList, "WINDOWS"}, {kLongerList, "WINDOWS ZENTRIX"},
+        {kNarrowList, "WINDOWS"}};
     for (const auto& [id, text] : items) SendDlgItemMessageA(hwnd, id, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
     return TRUE;
   }
@@ -1408,6 +1410,7 @@ TEST_F(DisplayTest, TabsLineUpAtTheirStopsAndTextsAreNeverCondensed) {
                                  MakeDialogItem("ListBox", "", kStopList, WS_BORDER, 10 + 32, 55, 88, 12),
                                  MakeDialogItem("ListBox", "", kAloneList, WS_BORDER, 10, 70, 120, 12),
                                  MakeDialogItem("ListBox", "", kLongerList, WS_BORDER, 10, 85, 120, 12),
+                                 MakeDialogItem("ListBox", "", kNarrowList, WS_BORDER, 10, 100, 15, 12),
                                  MakeDialogItem("Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 140, 10, 50, 14),
                              },
                              TabsProc));
@@ -1447,6 +1450,10 @@ TEST_F(DisplayTest, TabsLineUpAtTheirStopsAndTextsAreNeverCondensed) {
   EXPECT_TRUE(blank(columns(kTabList, 3 + tm.tmAveCharWidth + 2, gap), gap)) << "a box glyph";
   // Not condensed: the same glyphs whatever follows them.
   EXPECT_EQ(columns(kAloneList, 3, drawnWindows + 2), columns(kLongerList, 3, drawnWindows + 2));
+  // Clipped: the narrow list (30 pixels, its text 25 inside its borders)
+  // shows the first 25 columns of the name, not the whole name squeezed.
+  ASSERT_LT(25, drawnWindows);
+  EXPECT_EQ(columns(kNarrowList, 3, 25), columns(kAloneList, 3, 25)) << "condensed into the list";
 
   // The menu: "Ctrl+O" starts where "Ctrl+Shift+P" does.
   HWND w = Keep(MenuFrame(nullptr));
