@@ -1132,6 +1132,21 @@ TEST_F(DisplayTest, TabMovesAFocusMarkThePersonCanFollow) {
   EXPECT_EQ(OnScreenPixels(ok), okBefore) << "the button left shows no mark";
 }
 
+// A pop-up menu over the frame w, shown while `look` gets its window on a
+// person's thread; the person then closes it with Esc.
+void LookAtAPopupMenu(HWND w, HMENU menu, const std::function<void(HWND)>& look) {
+  std::thread person([&] {
+    if (HWND m = WaitShown("TqvMenuWindow")) look(m);
+    ToolNow(Keys(w, {"Escape"}));
+    LeaveNoMenuOpen(w);
+  });
+  RECT r;
+  GetWindowRect(w, &r);
+  TrackPopupMenu(menu, TPM_RETURNCMD, r.left + 40, r.top + 60, 0, w, nullptr);
+  person.join();
+  DestroyMenu(menu);
+}
+
 TEST_F(DisplayTest, MnemonicLettersAreUnderlinedInButtonsLabelsAndMenus) {
   // The same texts with and without "&": the pictures differ in the one row
   // under the marked letter.
@@ -1163,39 +1178,30 @@ TEST_F(DisplayTest, MnemonicLettersAreUnderlinedInButtonsLabelsAndMenus) {
               1u);
   }
   // A menu: "&Open" and "Open".
-  HWND w = Keep(MenuFrame(nullptr));
-  ASSERT_TRUE(OnScreen(w));
   HMENU menu = CreatePopupMenu();
   AppendMenuA(menu, MF_STRING, kOpen, "&Open");
   AppendMenuA(menu, MF_STRING, kSave, "Open");
   std::atomic<int> rows{-2};
   std::string rowList;
-  std::thread person([&] {
-    if (HWND m = WaitShown("TqvMenuWindow")) {
-      int mw = 0, mh = 0;
-      std::vector<std::uint32_t> all;
-      WaitFor([&] { return !(all = tqv::testing::GrabWindow(g_server.display, std::stoul(Id(m)), &mw, &mh)).empty(); },
-              10000);
-      if (mh >= 41) {
-        int differ = 0;
-        // A row of the underline: at least four pixels differ in it.
-        for (int y = 1; y < 21; ++y) {
-          int n = 0;
-          for (int x = 0; x < mw; ++x) n += all[static_cast<size_t>(y) * mw + x] != all[static_cast<size_t>(y + 20) * mw + x];
-          differ += n >= 4 ? 1 : 0;
-          if (n) rowList += std::to_string(y) + ":" + std::to_string(n) + " ";
-        }
-        rows = differ;
+  HWND w = Keep(MenuFrame(nullptr));
+  ASSERT_TRUE(OnScreen(w));
+  LookAtAPopupMenu(w, menu, [&](HWND m) {
+    int mw = 0, mh = 0;
+    std::vector<std::uint32_t> all;
+    WaitFor([&] { return !(all = tqv::testing::GrabWindow(g_server.display, std::stoul(Id(m)), &mw, &mh)).empty(); },
+            10000);
+    if (mh >= 41) {
+      int differ = 0;
+      // A row of the underline: at least four pixels differ in it.
+      for (int y = 1; y < 21; ++y) {
+        int n = 0;
+        for (int x = 0; x < mw; ++x) n += all[static_cast<size_t>(y) * mw + x] != all[static_cast<size_t>(y + 20) * mw + x];
+        differ += n >= 4 ? 1 : 0;
+        if (n) rowList += std::to_string(y) + ":" + std::to_string(n) + " ";
       }
+      rows = differ;
     }
-    ToolNow(Keys(w, {"Escape"}));
-    LeaveNoMenuOpen(w);
   });
-  RECT r;
-  GetWindowRect(w, &r);
-  TrackPopupMenu(menu, TPM_RETURNCMD, r.left + 40, r.top + 60, 0, w, nullptr);
-  person.join();
-  DestroyMenu(menu);
   EXPECT_EQ(rows.load(), 1) << "rows of the menu's first item that differ from its second: " << rowList;
 }
 
@@ -1456,42 +1462,33 @@ TEST_F(DisplayTest, TabsLineUpAtTheirStopsAndTextsAreNeverCondensed) {
   EXPECT_EQ(columns(kNarrowList, 3, 25), columns(kAloneList, 3, 25)) << "condensed into the list";
 
   // The menu: "Ctrl+O" starts where "Ctrl+Shift+P" does.
-  HWND w = Keep(MenuFrame(nullptr));
-  ASSERT_TRUE(OnScreen(w));
   HMENU menu = CreatePopupMenu();
   AppendMenuA(menu, MF_STRING, kOpen, "&Open\tCtrl+O");
   AppendMenuA(menu, MF_STRING, kSave, "Print &all\tCtrl+Shift+P");
   std::atomic<int> starts[2] = {-1, -1};
-  std::thread person([&] {
-    if (HWND m = WaitShown("TqvMenuWindow")) {
-      int mw = 0, mh = 0;
-      GrabWhen(m, &mw, &mh, [&](const std::vector<std::uint32_t>& all) {
-        const std::uint32_t back = all[static_cast<size_t>(mw) + 2];
-        // Per row: the first ink column after a gap of 12 blank columns
-        // that follows ink (the item's text).
-        for (int row = 0; row < 2 && mh >= 1 + 2 * 20; ++row) {
-          int gap = 0, start = -1;
-          bool text = false;
-          for (int x = 0; x < mw - 2 && start < 0; ++x) {
-            bool ink = false;
-            for (int y = 1 + row * 20; y < 1 + (row + 1) * 20; ++y) ink |= all[static_cast<size_t>(y) * mw + x] != back;
-            if (ink && text && gap >= 12) start = x;
-            gap = ink ? 0 : gap + 1;
-            text |= ink && x > 10;
-          }
-          starts[row] = start;
+  HWND w = Keep(MenuFrame(nullptr));
+  ASSERT_TRUE(OnScreen(w));
+  LookAtAPopupMenu(w, menu, [&](HWND m) {
+    int mw = 0, mh = 0;
+    GrabWhen(m, &mw, &mh, [&](const std::vector<std::uint32_t>& all) {
+      const std::uint32_t back = all[static_cast<size_t>(mw) + 2];
+      // Per row: the first ink column after a gap of 12 blank columns
+      // that follows ink (the item's text).
+      for (int row = 0; row < 2 && mh >= 1 + 2 * 20; ++row) {
+        int gap = 0, start = -1;
+        bool text = false;
+        for (int x = 0; x < mw - 2 && start < 0; ++x) {
+          bool ink = false;
+          for (int y = 1 + row * 20; y < 1 + (row + 1) * 20; ++y) ink |= all[static_cast<size_t>(y) * mw + x] != back;
+          if (ink && text && gap >= 12) start = x;
+          gap = ink ? 0 : gap + 1;
+          text |= ink && x > 10;
         }
-        return starts[0] > 0 && starts[0] == starts[1];
-      });
-    }
-    ToolNow(Keys(w, {"Escape"}));
-    LeaveNoMenuOpen(w);
+        starts[row] = start;
+      }
+      return starts[0] > 0 && starts[0] == starts[1];
+    });
   });
-  RECT r;
-  GetWindowRect(w, &r);
-  TrackPopupMenu(menu, TPM_RETURNCMD, r.left + 40, r.top + 60, 0, w, nullptr);
-  person.join();
-  DestroyMenu(menu);
   EXPECT_GT(starts[0].load(), 0);
   EXPECT_EQ(starts[0].load(), starts[1].load()) << "the accelerators' column";
 }
