@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/gdi/record.h"
+
 namespace qmtview {
 
 HFONT ControlFont(bool bold, bool underline) {
@@ -47,10 +49,10 @@ long CaptionWidth(const std::string& caption, bool bold) {
   std::lock_guard<std::mutex> lock(mu);
   HGDIOBJ old = SelectObject(dc, ControlFont(bold));
   std::string shown = ShownCaption(caption);
-  SIZE size{};
-  GetTextExtentPoint32A(dc, shown.c_str(), static_cast<int>(shown.size()), &size);
+  // The room it takes as drawn, so that the caption shows whole.
+  int width = tqv::gdi::TextRoom(dc, shown);
   SelectObject(dc, old);
-  return ToTwips(size.cx);
+  return ToTwips(width);
 }
 
 void LightLabel::SetCaption(const std::string& text) {

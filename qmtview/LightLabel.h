@@ -14,7 +14,8 @@ namespace qmtview {
 
 // The control's font, shared (never deleted).
 HFONT ControlFont(bool bold = false, bool underline = false);
-// The width in twips of a caption as shown (after "&" marks).
+// The width in twips of a caption as shown (after "&" marks): the room it
+// takes as drawn, so that it shows whole.
 long CaptionWidth(const std::string& caption, bool bold = false);
 // The caption as shown: "&x" gives "x", "&&" gives "&".
 std::string ShownCaption(const std::string& caption);

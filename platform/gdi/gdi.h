@@ -213,6 +213,7 @@ inline constexpr UINT DT_CALCRECT = 0x0400;
 inline constexpr UINT DT_NOPREFIX = 0x0800;
 inline constexpr UINT DT_PATH_ELLIPSIS = 0x4000;
 inline constexpr UINT DT_END_ELLIPSIS = 0x8000;
+inline constexpr UINT DT_WORD_ELLIPSIS = 0x00040000;
 
 // ExtTextOut.
 inline constexpr UINT ETO_OPAQUE = 0x0002;
@@ -429,6 +430,12 @@ BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR t
 // Returns the height of the text in logical units (0 on failure).
 int DrawTextA(HDC hdc, LPCSTR text, int count, RECT* rect, UINT format);
 BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int count, SIZE* size);
+// Text with TABs expanded to stops: `stops` are positions in logical units
+// from tabOrigin, in rising order (after the last, every 8 average
+// characters), or one (a stop every so many units), or none (every 8 average
+// characters). Returns the extent: width in the low word, height in the high.
+LONG TabbedTextOutA(HDC hdc, int x, int y, LPCSTR text, int count, int stopCount, const int* stops, int tabOrigin);
+DWORD GetTabbedTextExtentA(HDC hdc, LPCSTR text, int count, int stopCount, const int* stops);
 BOOL GetTextExtentPointA(HDC hdc, LPCSTR text, int count, SIZE* size);
 BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA* tm);
 int GetTextFaceA(HDC hdc, int size, LPSTR face);

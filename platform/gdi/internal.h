@@ -157,8 +157,9 @@ bool WritePng(cairo_surface_t* surface, const std::string& nativePath);
 // A cairo surface over the pixels (they must outlive it).
 cairo_surface_t* SurfaceFor(Pixels& pixels);
 // The width, in device units, a run of text (Windows-1252) takes when the
-// renderer draws it: the font's own advances, never more than the measured
-// width (TextWidth). Deciding what fits a rectangle (ellipses) uses it.
+// renderer draws it: the font's own advances, which may be less or more than
+// the model measures (TextWidth). Deciding what fits a rectangle (ellipses)
+// uses it.
 double DrawnTextWidth(const FontSpec& font, std::string_view text);
 // The font's own advance of each Windows-1252 byte in device units (no
 // kerning: a run's natural width is the sum of its bytes' advances).

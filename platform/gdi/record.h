@@ -77,7 +77,9 @@ struct Record {
   // Text: where the drawn run sits in its measured box (TA_LEFT, TA_CENTER,
   // TA_RIGHT; 0 follows textAlign) and the index in text of the character
   // to underline as a mnemonic (-1: none). Drawn runs keep the font's own
-  // advances, so both are placed by the renderer, not by the layout.
+  // advances (never scaled to the box), so both are placed by the renderer,
+  // not by the layout. Text holds no TAB that a layout expanded: each run
+  // between stops is a record of its own.
   UINT runAlign = 0;
   int mnemonic = -1;
   bool clipped = false;     // clip is in force
@@ -148,14 +150,18 @@ bool DecodePackedDib(const std::string& bytes, Pixels* out);
 FontSpec FontFor(const LOGFONTA& font, int defaultHeight, double scaleY, double scaleX);
 int TextWidth(const FontSpec& font, std::string_view text);
 // The width, in the context's logical units, that the text takes as drawn
-// with the selected font (the font's own advances, never more than
-// GetTextExtentPoint32 measures): for carets and selections placed on drawn
-// text. 0 for a bad context.
+// with the selected font (the font's own advances, which may be less or
+// more than GetTextExtentPoint32 measures): for carets and selections placed
+// on drawn text and for room made for a text. 0 for a bad context.
 int DrawnTextExtent(HDC hdc, std::string_view text);
 // The selected font's own advance of each Windows-1252 byte in the
 // context's logical units, unrounded: a run's drawn width is the sum of its
 // bytes' advances (no kerning), so an editor places its caret and selection
 // on every character without measuring each prefix. False for a bad context.
 bool DrawnCharAdvances(HDC hdc, std::array<double, 256>* advances);
+// The width, in logical units, a layout gives a text so that it shows whole:
+// the larger of what GetTextExtentPoint32 measures and what it takes as
+// drawn. 0 for a bad context.
+int TextRoom(HDC hdc, std::string_view text);
 
 }  // namespace tqv::gdi

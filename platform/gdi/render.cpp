@@ -112,8 +112,7 @@ cairo_t* MeasuringContext() {
 double DrawnTextWidth(const FontSpec& font, std::string_view text) {
   cairo_t* cr = MeasuringContext();
   SelectFont(cr, font);
-  double natural = Advance(cr, tqv::text::AnsiToUtf8(std::string(text)));
-  return std::min(natural, static_cast<double>(TextWidth(font, text)));
+  return Advance(cr, tqv::text::AnsiToUtf8(std::string(text)));
 }
 
 const std::array<double, 256>& CharAdvances(const FontSpec& font) {
@@ -386,13 +385,12 @@ void Painter::DrawText(const Record& rec) {
   SelectFont(cr, f);
   std::string utf8 = tqv::text::AnsiToUtf8(rec.text);
   // Layouts measure text with the metric model (the measured box, w); the
-  // glyphs keep the font's own advances, so a run is usually narrower than
-  // its box. A run the font makes wider than its box is condensed into it:
-  // drawn text never leaves the room its layout gave it.
+  // glyphs keep the font's own advances and are never scaled, so a run may
+  // be narrower or wider than its box. Where it sits in the box follows the
+  // alignment; what passes the record's clip is cut off there.
   double w = TextWidth(f, rec.text);
   double h = f.height;
-  double natural = Advance(cr, utf8);
-  double drawn = natural > w ? w : natural;
+  double drawn = Advance(cr, utf8);
   // The measured box's and the drawn run's left edges relative to the
   // reference point.
   double bx = 0, by = 0;
@@ -417,28 +415,25 @@ void Painter::DrawText(const Record& rec) {
   cairo_translate(cr, rec.points[0].x, rec.points[0].y);
   if (f.escapement) cairo_rotate(cr, -f.escapement * M_PI / 1800.0);
   if (rec.bkMode == OPAQUE && !rec.opaqueRect) {
+    // The background behind the box and the drawn run, whichever is wider.
+    double left = std::min(bx, tx), right = std::max(bx + w, tx + drawn);
     cairo_set_source_rgb(cr, R(rec.bkColor), G(rec.bkColor), B(rec.bkColor));
-    cairo_rectangle(cr, bx, by, w, h);
+    cairo_rectangle(cr, left, by, right - left, h);
     cairo_fill(cr);
   }
   cairo_set_source_rgb(cr, R(rec.textColor), G(rec.textColor), B(rec.textColor));
-  cairo_save(cr);
-  cairo_translate(cr, tx, by + f.ascent);
-  if (natural > drawn && natural > 0) cairo_scale(cr, drawn / natural, 1.0);
-  cairo_move_to(cr, 0, 0);
+  cairo_move_to(cr, tx, by + f.ascent);
   cairo_show_text(cr, utf8.c_str());
   cairo_new_path(cr);
-  cairo_restore(cr);
   if (rec.mnemonic >= 0 && static_cast<size_t>(rec.mnemonic) < rec.text.size()) {
     // The mnemonic's underline: under its character, one pixel below the base line.
-    double squeeze = natural > 0 ? drawn / natural : 1.0;
     std::string before = tqv::text::AnsiToUtf8(rec.text.substr(0, static_cast<size_t>(rec.mnemonic)));
     std::string upTo = tqv::text::AnsiToUtf8(rec.text.substr(0, static_cast<size_t>(rec.mnemonic) + 1));
     double y = std::floor(by + f.ascent) + 1.5;
     cairo_set_line_width(cr, 1.0);
     cairo_set_dash(cr, nullptr, 0, 0);
-    cairo_move_to(cr, std::round(tx + Advance(cr, before) * squeeze), y);
-    cairo_line_to(cr, std::round(tx + Advance(cr, upTo) * squeeze), y);
+    cairo_move_to(cr, std::round(tx + Advance(cr, before)), y);
+    cairo_line_to(cr, std::round(tx + Advance(cr, upTo)), y);
     cairo_stroke(cr);
   }
   double lw = std::max(1.0, h / 14);

@@ -80,6 +80,15 @@ void EmitText(Dc& dc, POINT devicePos, std::string text, const FontSpec& font, c
   Emit(dc, std::move(rec));
 }
 
+// Where text output starts: at (x, y), or at the current position under
+// TA_UPDATECP (then true: the output moves it on).
+bool StartAt(const DcState& st, int* x, int* y) {
+  if (!(st.textAlign & TA_UPDATECP)) return false;
+  *x = st.pos.x;
+  *y = st.pos.y;
+  return true;
+}
+
 BOOL TextOutImpl(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR text, int count) {
   LockedDc l(hdc);
   if (!l) return FALSE;
@@ -90,11 +99,7 @@ BOOL TextOutImpl(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR t
   Dc& dc = *l.dc;
   std::string s(text ? text : "", static_cast<size_t>(count));
   FontSpec font = CurrentFont(dc);
-  bool updateCp = (dc.st.textAlign & TA_UPDATECP) != 0;
-  if (updateCp) {
-    x = dc.st.pos.x;
-    y = dc.st.pos.y;
-  }
+  bool updateCp = StartAt(dc.st, &x, &y);
   POINT p = ToDevice(dc.st, x, y);
   RECT devRect{};
   if (rect) {
@@ -129,67 +134,156 @@ std::string StripPrefix(std::string_view s, size_t* mnemonic) {
   return out;
 }
 
-std::string ExpandTabs(std::string_view s) {
-  std::string out;
-  for (char c : s) {
-    if (c == '\t') {
-      size_t n = 8 - out.size() % 8;
-      out.append(n, ' ');
-    } else {
-      out.push_back(c);
+// Where TABs stop, in device units from the origin of the stops: at the
+// listed stops, then every `every` units after the last one.
+struct TabStops {
+  int every = 64;
+  std::vector<int> at;
+  int Next(int x) const {
+    for (int stop : at) {
+      if (stop > x) return stop;
     }
+    int base = at.empty() ? 0 : at.back();
+    int step = std::max(1, every);
+    int n = (x - base) / step;
+    if (x < base && (x - base) % step != 0) --n;  // rounded down (a line may start before the origin)
+    return base + (n + 1) * step;
   }
+};
+
+// A run of a line between TABs: the index of its first character in the
+// line, its text and its left edge (device units from the stops' origin).
+struct Run {
+  size_t from = 0;
+  std::string text;
+  int x = 0;
+};
+struct PlacedLine {
+  std::vector<Run> runs;
+  int start = 0;  // where the line starts, from the stops' origin
+  int end = 0;    // where it ends as measured (a last TAB reaches its stop)
+  int Width() const { return end - start; }
+};
+
+// The one layout of a line's runs, shared by measuring and drawing: without
+// stops a TAB is a character like any other; with them each TAB moves the
+// next run to the next stop after the measured end of the text before it.
+PlacedLine PlaceRuns(std::string_view line, const FontSpec& font, const TabStops* tabs, int start = 0) {
+  PlacedLine out;
+  out.start = start;
+  int x = start;
+  size_t from = 0;
+  for (;;) {
+    size_t tab = tabs ? line.find('\t', from) : std::string_view::npos;
+    size_t end = tab == std::string_view::npos ? line.size() : tab;
+    std::string_view part = line.substr(from, end - from);
+    if (!part.empty()) out.runs.push_back(Run{from, std::string(part), x});
+    x += TextWidth(font, part);
+    if (tab == std::string_view::npos) break;
+    x = tabs->Next(x);
+    from = tab + 1;
+  }
+  out.end = x;
   return out;
 }
 
+// A line DrawText shows: its text and the index of its first character in
+// the whole text.
+struct Line {
+  size_t from = 0;
+  std::string text;
+};
+
 // Breaks text into the lines DrawText shows.
-std::vector<std::string> LayoutLines(const std::string& text, UINT format, const FontSpec& font, int width) {
-  std::vector<std::string> paragraphs;
+std::vector<Line> LayoutLines(const std::string& text, UINT format, const FontSpec& font, int width,
+                              const TabStops* tabs) {
+  std::vector<Line> paragraphs;
   if (format & DT_SINGLELINE) {
     std::string one;
     for (char c : text) one.push_back(c == '\r' || c == '\n' ? ' ' : c);
-    paragraphs.push_back(one);
+    paragraphs.push_back(Line{0, one});
   } else {
-    std::string cur;
+    size_t from = 0;
     for (size_t i = 0; i < text.size(); ++i) {
       char c = text[i];
       if (c == '\r' || c == '\n') {
-        paragraphs.push_back(cur);
-        cur.clear();
+        paragraphs.push_back(Line{from, text.substr(from, i - from)});
         if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      } else {
-        cur.push_back(c);
+        from = i + 1;
       }
     }
-    paragraphs.push_back(cur);
+    paragraphs.push_back(Line{from, text.substr(std::min(from, text.size()))});
   }
-  std::vector<std::string> lines;
+  auto measure = [&](std::string_view t) { return PlaceRuns(t, font, tabs).Width(); };
+  std::vector<Line> lines;
   for (auto& p : paragraphs) {
-    if (format & DT_EXPANDTABS) p = ExpandTabs(p);
-    if (!(format & DT_WORDBREAK) || (format & DT_SINGLELINE) || TextWidth(font, p) <= width) {
+    if (!(format & DT_WORDBREAK) || (format & DT_SINGLELINE) || measure(p.text) <= width) {
       lines.push_back(p);
       continue;
     }
-    // Greedy breaking at blanks; a word wider than the line stays whole.
-    std::string line;
-    size_t i = 0;
-    while (i < p.size()) {
-      size_t j = p.find(' ', i);
-      if (j == std::string::npos) j = p.size();
-      std::string word = p.substr(i, j - i);
-      std::string candidate = line.empty() ? word : line + " " + word;
-      if (!line.empty() && TextWidth(font, candidate) > width) {
-        lines.push_back(line);
-        line = word;
-      } else {
-        line = candidate;
+    // Greedy breaking at blanks (the blank at a break is dropped); a word
+    // wider than the line stays whole.
+    const std::string& t = p.text;
+    size_t lineFrom = 0, lineEnd = 0, i = 0;
+    bool empty = true;
+    while (i <= t.size()) {
+      size_t j = t.find(' ', i);
+      if (j == std::string::npos) j = t.size();
+      if (!empty && measure(std::string_view(t).substr(lineFrom, j - lineFrom)) > width) {
+        lines.push_back(Line{p.from + lineFrom, t.substr(lineFrom, lineEnd - lineFrom)});
+        lineFrom = i;
       }
+      empty = false;
+      lineEnd = j;
       i = j + 1;
-      if (j == p.size()) break;
     }
-    lines.push_back(line);
+    lines.push_back(Line{p.from + lineFrom, t.substr(lineFrom, lineEnd - lineFrom)});
   }
   return lines;
+}
+
+int Drawn(const FontSpec& font, std::string_view text) {
+  return static_cast<int>(std::ceil(DrawnTextWidth(font, text)));
+}
+
+// The longest start of text that fits in room with "..." after it, as drawn
+// (widths grow with length).
+size_t LongestStartWithDots(const FontSpec& font, const std::string& text, const std::string& after, int room) {
+  size_t fit = 0, over = text.size() + 1;
+  while (over - fit > 1) {
+    size_t mid = (fit + over) / 2;
+    if (Drawn(font, text.substr(0, mid) + "..." + after) <= room) {
+      fit = mid;
+    } else {
+      over = mid;
+    }
+  }
+  return fit;
+}
+
+int DrawnEnd(const FontSpec& font, const Run& run) { return run.x + Drawn(font, run.text); }
+
+// Cuts a line that does not fit in width as drawn: the run that crosses the
+// edge ends in "..." (a path keeps its last part, DT_PATH_ELLIPSIS), the
+// runs after it go. True when the line was cut.
+bool CutToFit(PlacedLine& line, const FontSpec& font, int width, UINT format) {
+  size_t k = 0;
+  while (k < line.runs.size() && DrawnEnd(font, line.runs[k]) - line.start <= width) ++k;
+  if (k == line.runs.size()) return false;
+  line.runs.resize(k + 1);
+  // A run with no room even for the dots gives them to the run before it.
+  while (line.runs.size() > 1 && Drawn(font, "...") > width - (line.runs.back().x - line.start)) line.runs.pop_back();
+  Run& run = line.runs.back();
+  int room = width - (run.x - line.start);
+  size_t sep = run.text.find_last_of("\\/");
+  if ((format & DT_PATH_ELLIPSIS) && line.runs.size() == 1 && sep != std::string::npos && sep > 0) {
+    std::string tail = run.text.substr(sep);
+    run.text = run.text.substr(0, LongestStartWithDots(font, run.text.substr(0, sep), tail, room)) + "..." + tail;
+  } else {
+    run.text = run.text.substr(0, LongestStartWithDots(font, run.text, "", room)) + "...";
+  }
+  line.end = run.x + TextWidth(font, run.text);
+  return true;
 }
 
 }  // namespace
@@ -208,32 +302,29 @@ int DrawTextA(HDC hdc, LPCSTR text, int count, RECT* rect, UINT format) {
   if (!l) return 0;
   Dc& dc = *l.dc;
   std::string s = count < 0 ? std::string(text ? text : "") : std::string(text ? text : "", static_cast<size_t>(count));
+  // DT_TABSTOP: the high byte of the low word counts the characters of a tab.
+  int tabChars = 8;
+  if (format & DT_TABSTOP) {
+    tabChars = static_cast<int>((format >> 8) & 0xFF);
+    if (tabChars == 0) tabChars = 8;
+    format &= ~0xFF00u;
+  }
   size_t mnemonic = std::string::npos;
   if (!(format & DT_NOPREFIX)) s = StripPrefix(s, &mnemonic);
   FontSpec font = CurrentFont(dc);
   POINT a = ToDevice(dc.st, rect->left, rect->top), b = ToDevice(dc.st, rect->right, rect->bottom);
   RECT dev{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
   int width = dev.right - dev.left;
-  std::vector<std::string> lines = LayoutLines(s, format, font, width);
-  // What fits is decided by the width the text is drawn with: text the
-  // model measures wider than the rectangle may still be drawn whole.
-  if ((format & DT_END_ELLIPSIS) && (format & DT_SINGLELINE) && !lines.empty() &&
-      DrawnTextWidth(font, lines[0]) > width) {
-    // The longest start that fits with the dots (widths grow with length).
-    size_t fit = 0, over = lines[0].size();
-    while (over - fit > 1) {
-      size_t mid = (fit + over) / 2;
-      if (DrawnTextWidth(font, lines[0].substr(0, mid) + "...") <= width) {
-        fit = mid;
-      } else {
-        over = mid;
-      }
-    }
-    lines[0] = lines[0].substr(0, fit) + "...";
-    mnemonic = std::string::npos;
-  }
+  TabStops stops;
+  stops.every = tabChars * font.charWidth;
+  const TabStops* tabs = (format & DT_EXPANDTABS) ? &stops : nullptr;
+  std::vector<Line> lines = LayoutLines(s, format, font, width, tabs);
+  std::vector<PlacedLine> placed;
   int maxWidth = 0;
-  for (const auto& line : lines) maxWidth = std::max(maxWidth, TextWidth(font, line));
+  for (const auto& line : lines) {
+    placed.push_back(PlaceRuns(line.text, font, tabs));
+    maxWidth = std::max(maxWidth, placed.back().Width());
+  }
   int height = static_cast<int>(lines.size()) * font.height;
   if (format & DT_CALCRECT) {
     RECT calc{dev.left, dev.top, dev.left + maxWidth, dev.top + height};
@@ -247,31 +338,75 @@ int DrawTextA(HDC hdc, LPCSTR text, int count, RECT* rect, UINT format) {
     if (format & DT_VCENTER) y = dev.top + (dev.bottom - dev.top - font.height) / 2;
     if (format & DT_BOTTOM) y = dev.bottom - font.height;
   }
+  // Text is never condensed: a line wider than the rectangle as drawn is
+  // clipped at its edge or, where the format says so, ends in "...".
   const RECT* clip = (format & DT_NOCLIP) ? nullptr : &dev;
-  // Each line is a piece of s, in order (tabs expanded: the mnemonic is not underlined).
-  size_t lineFrom = 0;
-  if (format & DT_EXPANDTABS) mnemonic = std::string::npos;
-  for (const auto& line : lines) {
-    int w = TextWidth(font, line);
+  const UINT ellipsis = format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS);
+  UINT runAlign = (format & DT_CENTER) ? TA_CENTER : (format & DT_RIGHT) ? TA_RIGHT : TA_LEFT;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    PlacedLine& line = placed[i];
+    bool cut = ellipsis && CutToFit(line, font, width, format);
+    int w = line.Width();
     int x = dev.left;
     if (format & DT_CENTER) x = dev.left + (width - w) / 2;
     if (format & DT_RIGHT) x = dev.right - w;
-    int underline = -1;
-    if (mnemonic != std::string::npos && !line.empty()) {
-      size_t at = (format & DT_SINGLELINE) ? 0 : s.find(line, lineFrom);
-      if (at != std::string::npos) {
-        if (mnemonic >= at && mnemonic < at + line.size()) {
-          underline = static_cast<int>(mnemonic - at);
-          mnemonic = std::string::npos;
-        }
-        lineFrom = at + line.size();
+    for (const Run& run : line.runs) {
+      int underline = -1;
+      size_t at = lines[i].from + run.from;
+      if (!cut && mnemonic != std::string::npos && mnemonic >= at && mnemonic < at + run.text.size()) {
+        underline = static_cast<int>(mnemonic - at);
       }
+      EmitText(dc, POINT{x + run.x, y}, run.text, font, nullptr, clip, TA_LEFT | TA_TOP, runAlign, underline);
     }
-    UINT runAlign = (format & DT_CENTER) ? TA_CENTER : (format & DT_RIGHT) ? TA_RIGHT : TA_LEFT;
-    if (!line.empty()) EmitText(dc, POINT{x, y}, line, font, nullptr, clip, TA_LEFT | TA_TOP, runAlign, underline);
     y += font.height;
   }
   return ToLogicalY(dc.st, height);
+}
+
+namespace {
+
+// The stops of TabbedTextOut in device units: none (every 8 average
+// characters), one (every so many units) or a list.
+TabStops StopsOf(const DcState& st, const FontSpec& font, int count, const int* stops) {
+  TabStops t;
+  t.every = 8 * font.charWidth;
+  auto device = [&](int logical) { return static_cast<int>(std::lround(logical * std::fabs(ScaleX(st)))); };
+  if (count == 1 && stops && stops[0] > 0) {
+    t.every = device(stops[0]);
+  } else if (count > 1 && stops) {
+    for (int i = 0; i < count; ++i) t.at.push_back(device(std::abs(stops[i])));
+  }
+  return t;
+}
+
+DWORD TabbedExtent(const DcState& st, const FontSpec& font, const PlacedLine& line) {
+  return MAKELONG(static_cast<WORD>(ToLogicalX(st, line.Width())), static_cast<WORD>(ToLogicalY(st, font.height)));
+}
+
+}  // namespace
+
+LONG TabbedTextOutA(HDC hdc, int x, int y, LPCSTR text, int count, int stopCount, const int* stops, int tabOrigin) {
+  LockedDc l(hdc);
+  if (!l || count < 0 || (!text && count > 0)) return 0;
+  Dc& dc = *l.dc;
+  FontSpec font = CurrentFont(dc);
+  bool updateCp = StartAt(dc.st, &x, &y);
+  POINT p = ToDevice(dc.st, x, y);
+  int origin = ToDevice(dc.st, tabOrigin, y).x;
+  TabStops tabs = StopsOf(dc.st, font, stopCount, stops);
+  PlacedLine line = PlaceRuns(std::string_view(text ? text : "", static_cast<size_t>(count)), font, &tabs, p.x - origin);
+  UINT align = dc.st.textAlign & ~static_cast<UINT>(TA_CENTER | TA_UPDATECP);
+  for (const Run& run : line.runs) EmitText(dc, POINT{origin + run.x, p.y}, run.text, font, nullptr, nullptr, align);
+  if (updateCp) dc.st.pos.x += ToLogicalX(dc.st, line.Width());
+  return static_cast<LONG>(TabbedExtent(dc.st, font, line));
+}
+
+DWORD GetTabbedTextExtentA(HDC hdc, LPCSTR text, int count, int stopCount, const int* stops) {
+  LockedDc l(hdc);
+  if (!l || count < 0 || (!text && count > 0)) return 0;
+  FontSpec font = CurrentFont(*l.dc);
+  TabStops tabs = StopsOf(l.dc->st, font, stopCount, stops);
+  return TabbedExtent(l.dc->st, font, PlaceRuns(std::string_view(text ? text : "", static_cast<size_t>(count)), font, &tabs));
 }
 
 BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int count, SIZE* size) {
@@ -297,6 +432,14 @@ bool tqv::gdi::DrawnCharAdvances(HDC hdc, std::array<double, 256>* advances) {
   double scale = std::fabs(ScaleX(l.dc->st));
   for (size_t i = 0; i < device.size(); ++i) (*advances)[i] = device[i] / scale;
   return true;
+}
+
+int tqv::gdi::TextRoom(HDC hdc, std::string_view text) {
+  LockedDc l(hdc);
+  if (!l) return 0;
+  FontSpec font = CurrentFont(*l.dc);
+  double device = std::max<double>(TextWidth(font, text), DrawnTextWidth(font, text));
+  return static_cast<int>(std::ceil(device / std::fabs(ScaleX(l.dc->st))));
 }
 
 BOOL GetTextExtentPointA(HDC hdc, LPCSTR text, int count, SIZE* size) {

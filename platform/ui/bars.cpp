@@ -532,9 +532,10 @@ struct ToolTips : Control {
     SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
     SIZE sz{};
     GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &sz);
+    int width = tqv::gdi::TextRoom(dc, text);  // the tip shows its text whole
     DeleteDC(dc);
     SetWindowLongA(hwnd, GWL_EXSTYLE, GetWindowLongA(hwnd, GWL_EXSTYLE) | static_cast<LONG>(WS_EX_TOPMOST));
-    SetWindowPos(hwnd, nullptr, at.x, at.y + 20, sz.cx + 10, std::max<int>(sz.cy, 14) + 6, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(hwnd, nullptr, at.x, at.y + 20, width + 10, std::max<int>(sz.cy, 14) + 6, SWP_NOZORDER | SWP_NOACTIVATE);
     ShowWindow(hwnd, SW_SHOWNOACTIVATE);
     shown = i;
   }

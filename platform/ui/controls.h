@@ -80,6 +80,12 @@ inline constexpr DWORD SS_TYPEMASK = 0x001F;
 inline constexpr DWORD SS_NOPREFIX = 0x0080;
 inline constexpr DWORD SS_NOTIFY = 0x0100;
 inline constexpr DWORD SS_SUNKEN = 0x1000;
+// How a label's text that does not fit ends ("..." at its end, or in a
+// path's middle so its last part shows); such a label does not wrap words.
+inline constexpr DWORD SS_ENDELLIPSIS = 0x4000;
+inline constexpr DWORD SS_PATHELLIPSIS = 0x8000;
+inline constexpr DWORD SS_WORDELLIPSIS = 0xC000;
+inline constexpr DWORD SS_ELLIPSISMASK = 0xC000;
 inline constexpr UINT STM_SETIMAGE = 0x0172;
 inline constexpr UINT STM_GETIMAGE = 0x0173;
 inline constexpr UINT STN_CLICKED = 0;
@@ -180,6 +186,9 @@ inline constexpr UINT LB_SELECTSTRING = 0x018C;
 inline constexpr UINT LB_GETTOPINDEX = 0x018E;
 inline constexpr UINT LB_FINDSTRING = 0x018F;
 inline constexpr UINT LB_GETSELCOUNT = 0x0190;
+// Tab stops of an LBS_USETABSTOPS list (wParam stops in lParam, quarters of
+// the font's average character width): none, every so many, or a list.
+inline constexpr UINT LB_SETTABSTOPS = 0x0192;
 inline constexpr UINT LB_GETSELITEMS = 0x0191;
 inline constexpr UINT LB_SETTOPINDEX = 0x0197;
 inline constexpr UINT LB_GETITEMDATA = 0x0199;

@@ -61,10 +61,19 @@ struct StaticControl : Control {
     }
     COLORREF fg = ControlColors(hwnd, hdc, WM_CTLCOLORSTATIC, r, GetSysColor(COLOR_BTNFACE),
                                 IsWindowEnabled(hwnd) ? RGB(0, 0, 0) : RGB(128, 128, 128));
-    UINT fmt = DT_WORDBREAK;
+    // As standard labels: TABs expand to stops; the ellipsis styles end a
+    // line that does not fit in "..." (and wrap no words); otherwise a text
+    // wider than the label is clipped.
+    UINT fmt = DT_WORDBREAK | DT_EXPANDTABS;
     if (type == SS_CENTER) fmt |= DT_CENTER;
     if (type == SS_RIGHT) fmt |= DT_RIGHT;
-    if (type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP) fmt = DT_SINGLELINE;
+    if (type == SS_LEFTNOWORDWRAP) fmt = DT_EXPANDTABS;
+    if (type == SS_SIMPLE) fmt = DT_SINGLELINE;
+    DWORD ellipsis = style & SS_ELLIPSISMASK;
+    if (ellipsis) {
+      fmt &= ~static_cast<UINT>(DT_WORDBREAK);
+      fmt |= ellipsis == SS_ENDELLIPSIS ? DT_END_ELLIPSIS : ellipsis == SS_PATHELLIPSIS ? DT_PATH_ELLIPSIS : DT_WORD_ELLIPSIS;
+    }
     if (style & SS_NOPREFIX) fmt |= DT_NOPREFIX;
     Text(hdc, r, TextOf(hwnd), fmt, fg);
   }
@@ -171,9 +180,7 @@ struct ButtonControl : Control {
     if (t == BS_GROUPBOX) {
       RECT frame{r.left, r.top + 8, r.right, r.bottom};
       Sunken(hdc, frame);
-      SIZE sz;
-      GetTextExtentPoint32A(hdc, text.c_str(), static_cast<int>(text.size()), &sz);
-      RECT label{r.left + 8, r.top, r.left + 8 + sz.cx + 4, r.top + 16};
+      RECT label{r.left + 8, r.top, r.left + 8 + tqv::gdi::TextRoom(hdc, text) + 4, r.top + 16};
       FillSolid(hdc, label, GetSysColor(COLOR_BTNFACE));
       Text(hdc, label, text, DT_SINGLELINE | DT_CENTER, fg);
       return;

@@ -20,6 +20,8 @@ struct ItemList {
   std::vector<Item> items;
   int cur = -1;
   int top = 0;
+  // LB_SETTABSTOPS: quarters of the average character width; none: every 8 characters.
+  std::vector<int> tabStops;
 
   LRESULT Insert(int at, const char* text, bool sorted) {
     std::string t = text ? text : "";
@@ -71,6 +73,24 @@ struct ItemList {
   }
 };
 
+// An item's text in its row, TABs expanded to the list's stops, clipped
+// to the row (never condensed).
+void ItemText(HDC hdc, const RECT& row, const std::string& text, const std::vector<int>& quarters, COLORREF color) {
+  TEXTMETRICA tm{};
+  GetTextMetricsA(hdc, &tm);
+  std::vector<int> stops;
+  for (int q : quarters) stops.push_back(q * tm.tmAveCharWidth / 4);
+  int saved = SaveDC(hdc);
+  IntersectClipRect(hdc, row.left, row.top, row.right, row.bottom);
+  SetBkMode(hdc, TRANSPARENT);
+  SetTextColor(hdc, color);
+  SetTextAlign(hdc, TA_LEFT | TA_TOP);
+  TabbedTextOutA(hdc, row.left, row.top + (row.bottom - row.top - tm.tmHeight) / 2, text.c_str(),
+                 static_cast<int>(text.size()), static_cast<int>(stops.size()), stops.empty() ? nullptr : stops.data(),
+                 row.left);
+  RestoreDC(hdc, saved);
+}
+
 void PaintItems(HWND hwnd, HDC hdc, const RECT& r, const ItemList& list, bool multi) {
   COLORREF fg = ControlColors(hwnd, hdc, WM_CTLCOLORLISTBOX, r,
                               IsWindowEnabled(hwnd) ? RGB(255, 255, 255) : GetSysColor(COLOR_BTNFACE), RGB(0, 0, 0));
@@ -92,8 +112,7 @@ void PaintItems(HWND hwnd, HDC hdc, const RECT& r, const ItemList& list, bool mu
     }
     if (sel) FillSolid(hdc, row, GetSysColor(COLOR_HIGHLIGHT));
     RECT tr{row.left + 2, row.top, row.right, row.bottom};
-    Text(hdc, tr, list.items[i].text, DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER,
-         sel ? GetSysColor(COLOR_HIGHLIGHTTEXT) : fg);
+    ItemText(hdc, tr, list.items[i].text, list.tabStops, sel ? GetSysColor(COLOR_HIGHLIGHTTEXT) : fg);
     if (i == caret) FocusMark(hdc, row, sel);
     y += kItemHeight;
   }
@@ -205,6 +224,12 @@ struct ListBoxControl : Control {
       case LB_SETCARETINDEX: if (list.Valid(wParam)) list.cur = static_cast<int>(wParam); break;
       case LB_GETCARETINDEX: *result = list.cur; return true;
       case LB_GETITEMHEIGHT: *result = kItemHeight; return true;
+      case LB_SETTABSTOPS: {
+        const int* stops = reinterpret_cast<const int*>(lParam);
+        list.tabStops.assign(stops && wParam ? stops : nullptr, stops && wParam ? stops + wParam : nullptr);
+        *result = (StyleOf(hwnd) & LBS_USETABSTOPS) != 0;
+        break;
+      }
       case WM_LBUTTONDOWN: {
         SetFocus(hwnd);
         int i = list.top + static_cast<SHORT>(HIWORD(lParam)) / kItemHeight;
@@ -254,6 +279,7 @@ struct ListBoxControl : Control {
 // A drop-down combo box (CBS_DROPDOWN, CBS_DROPDOWNLIST) is as high as its
 // field; the height it is made or sized with is that of its dropped list.
 constexpr int kComboFieldHeight = 22;
+constexpr int kDropBorder = 1;  // the dropped list's WS_BORDER
 
 struct ComboBoxControl : Control {
   ItemList list;
@@ -281,10 +307,15 @@ struct ComboBoxControl : Control {
   // the capture; hot is the item under the pointer or the arrow keys.
   HWND drop = nullptr;
   int hot = -1;
+  // The dropped list's layout, shared by its window, its scrolling, its
+  // hit tests and its painting: as many whole rows as the dropped height
+  // (less the field) holds, no more than the items, at least one (no
+  // dropped height given: 8); the window is those rows and its border.
   int DropRows() const {
     int rows = droppedHeight > kComboFieldHeight ? (droppedHeight - kComboFieldHeight) / kItemHeight : 8;
     return std::clamp(static_cast<int>(list.items.size()), 1, std::max(rows, 1));
   }
+  int DropHeight() const { return DropRows() * kItemHeight + 2 * kDropBorder; }
   void ShowHot() {
     int rows = DropRows();
     if (hot >= 0 && hot < list.top) list.top = hot;
@@ -452,7 +483,7 @@ struct ComboBoxControl : Control {
     Polygon(hdc, tri, 3);
     SelectObject(hdc, old);
     RECT text{field.left + 3, field.top, button.left - 2, field.bottom};
-    Text(hdc, text, TextOf(hwnd), DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX, fg);
+    Text(hdc, text, TextOf(hwnd), DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_EXPANDTABS, fg);
     // The focused field is framed by the focus mark (its colours stay the
     // parent's, which may mark the value).
     if (HasFocus(hwnd) && !drop) FocusMark(hdc, RECT{field.left + 2, field.top + 2, button.left - 1, field.bottom - 2});
@@ -515,7 +546,7 @@ void ComboBoxControl::OpenDrop(HWND hwnd) {
   GetWindowRect(hwnd, &field);
   hot = list.cur;
   list.top = 0;
-  int height = DropRows() * kItemHeight + 2;
+  int height = DropHeight();
   // Below the field; on the person's screen, above it when the screen ends
   // first, or as low as the whole list still shows.
   int top = field.bottom;

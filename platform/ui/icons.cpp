@@ -38,6 +38,15 @@ IconPicture DrawLetters(const std::string& letters, COLORREF back, int size) {
   std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "Arial");
   HFONT font = CreateFontIndirectA(&lf);
   HGDIOBJ oldFont = SelectObject(dc, font);
+  // Wide letters ("W") get a smaller font, so they show whole (text is
+  // clipped, never condensed).
+  while (tqv::gdi::DrawnTextExtent(dc, letters) > inside.right - inside.left - 2 && lf.lfHeight < -6) {
+    ++lf.lfHeight;
+    SelectObject(dc, oldFont);
+    DeleteObject(font);
+    font = CreateFontIndirectA(&lf);
+    SelectObject(dc, font);
+  }
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(255, 255, 255));
   DrawTextA(dc, letters.c_str(), static_cast<int>(letters.size()), &inside,

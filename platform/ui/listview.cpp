@@ -12,6 +12,8 @@ namespace tqv::ui::detail {
 namespace {
 
 constexpr int kHeaderHeight = 20;
+// Titles and cells: one line, TABs expanded, a text too wide ends in "...".
+constexpr UINT kCellFormat = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS | DT_EXPANDTABS;
 
 struct Row {
   std::vector<std::string> texts;
@@ -491,7 +493,7 @@ struct ListView : Control {
         RECT h{x, 0, x + c.width, kHeaderHeight};
         FillSolid(hdc, h, GetSysColor(COLOR_BTNFACE));
         Raised(hdc, h);
-        UINT fmt = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
+        UINT fmt = kCellFormat;
         if (c.fmt == LVCFMT_RIGHT) fmt |= DT_RIGHT;
         if (c.fmt == LVCFMT_CENTER) fmt |= DT_CENTER;
         Text(hdc, RECT{h.left + 4, h.top, h.right - 4, h.bottom}, c.text, fmt, RGB(0, 0, 0));
@@ -534,7 +536,7 @@ struct ListView : Control {
       }
       if (sel) FillSolid(hdc, (exStyle & LVS_EX_FULLROWSELECT) || !report ? row : RECT{0, y, report && !columns.empty() ? columns[0].width : r.right, y + kItemHeight}, GetSysColor(COLOR_HIGHLIGHT));
       if (!report) {
-        Text(hdc, RECT{4, y, r.right, y + kItemHeight}, TextOfItem(hwnd, i, 0), DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX,
+        Text(hdc, RECT{4, y, r.right, y + kItemHeight}, TextOfItem(hwnd, i, 0), kCellFormat,
              sel ? RGB(255, 255, 255) : fg);
         continue;
       }
@@ -546,7 +548,7 @@ struct ListView : Control {
           ImageList_Draw(images[1], Owner(hwnd) ? 0 : rows[static_cast<size_t>(i)].image, hdc, xi, y, ILD_TRANSPARENT);
           cell.left += 18;
         }
-        UINT fmt = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
+        UINT fmt = kCellFormat;
         if (columns[c].fmt == LVCFMT_RIGHT) fmt |= DT_RIGHT;
         if (columns[c].fmt == LVCFMT_CENTER) fmt |= DT_CENTER;
         bool white = sel && (c == 0 || (exStyle & LVS_EX_FULLROWSELECT));

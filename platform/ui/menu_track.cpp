@@ -19,15 +19,23 @@ namespace tqv::ui::detail {
 namespace {
 
 constexpr const char* kMenuClass = "TqvMenuWindow";
-constexpr int kRowHeight = 20, kSeparatorHeight = 8, kCheckColumn = 20, kArrowColumn = 18, kBorder = 1;
+// A row is the text's line (ascent, descent and the mnemonic's underline)
+// with kRowPadding above and below; at least kRowHeight.
+constexpr int kRowHeight = 20, kRowPadding = 2, kSeparatorHeight = 8, kCheckColumn = 20, kArrowColumn = 18,
+              kAccelGap = 16, kBorder = 1;
 
-// The text shown (without "&" markers) and the accelerator text after a tab.
+// Where an item's text ends and its accelerator text starts: a TAB (the
+// accelerator column, left-aligned) or the right-align mark ("\a" in
+// resource scripts, which makes 0x08; 0x07 too), the column's right edge.
+size_t AccelMark(const std::string& text) { return text.find_first_of("\t\a\b"); }
+
+// The text shown (without "&" markers) and the accelerator text.
 void SplitText(const std::string& text, std::string* shown, std::string* accel) {
   std::string main = text, tail;
-  size_t tab = text.find('\t');
-  if (tab != std::string::npos) {
-    main = text.substr(0, tab);
-    tail = text.substr(tab + 1);
+  size_t mark = AccelMark(text);
+  if (mark != std::string::npos) {
+    main = text.substr(0, mark);
+    tail = text.substr(mark + 1);
   }
   shown->clear();
   for (size_t i = 0; i < main.size(); ++i) {
@@ -45,11 +53,6 @@ struct MeasureDc {
   HDC dc = CreateCompatibleDC(nullptr);
   MeasureDc() { SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT)); }
   ~MeasureDc() { DeleteDC(dc); }
-  int Width(const std::string& t) const {
-    SIZE sz{};
-    GetTextExtentPoint32A(dc, t.c_str(), static_cast<int>(t.size()), &sz);
-    return sz.cx;
-  }
 };
 
 RECT BarRect(HWND root) {
@@ -60,12 +63,12 @@ RECT BarRect(HWND root) {
   return RECT{3, y, w - 3, y + GetSystemMetrics(SM_CYMENU)};
 }
 
-// One open level of a menu: its window and rows (client coordinates).
+// One open level of a menu: its window and layout (client coordinates).
 struct Level {
   HMENU menu = nullptr;
   HWND wnd = nullptr;
   std::vector<MenuItem> items;
-  std::vector<RECT> rows;
+  MenuLayout layout;
   int hot = -1;
 };
 
@@ -124,20 +127,8 @@ void Open(Tracker& t, HMENU menu, int position, POINT at) {
   Level l;
   l.menu = menu;
   l.items = MenuItems(menu);
-  MeasureDc md;
-  int textW = 40, accelW = 0, y = 0;
-  for (const auto& it : l.items) {
-    int h = (it.flags & MF_SEPARATOR) ? kSeparatorHeight : kRowHeight;
-    l.rows.push_back(RECT{0, y, 0, y + h});
-    y += h;
-    std::string shown, accel;
-    SplitText(it.text, &shown, &accel);
-    textW = std::max(textW, md.Width(shown));
-    if (!accel.empty()) accelW = std::max(accelW, md.Width(accel) + 16);
-  }
-  int width = kCheckColumn + textW + accelW + kArrowColumn;
-  for (auto& r : l.rows) r.right = width;
-  int w = width + 2 * kBorder, h = std::max(y, 4) + 2 * kBorder;
+  l.layout = LayOutMenu(l.items, nullptr);
+  int w = l.layout.window.cx, h = l.layout.window.cy;
   // Kept on the screen the person sees.
   int sw = 0, sh = 0;
   if (tqv::display::ScreenSize(&sw, &sh)) {
@@ -161,7 +152,7 @@ void OpenSubmenu(Tracker& t, size_t depth, bool selectFirst) {
   CloseFrom(t, depth + 1);
   RECT wr;
   GetWindowRect(l.wnd, &wr);
-  const RECT& row = t.levels[depth].rows[static_cast<size_t>(t.levels[depth].hot)];
+  const RECT& row = t.levels[depth].layout.rows[static_cast<size_t>(t.levels[depth].hot)];
   Open(t, it.popup, t.levels[depth].hot, POINT{wr.right - 2, wr.top + row.top});
   if (selectFirst && t.levels.size() > depth + 1) SelectFirst(t, t.levels[depth + 1]);
 }
@@ -286,8 +277,8 @@ void Mouse(Tracker& t, UINT msg, POINT screen) {
     POINT p = screen;
     ScreenToClient(l.wnd, &p);
     int hit = -1;
-    for (size_t i = 0; i < l.rows.size(); ++i) {
-      if (PtInRect(&l.rows[i], p) && !(l.items[i].flags & MF_SEPARATOR)) hit = static_cast<int>(i);
+    for (size_t i = 0; i < l.layout.rows.size(); ++i) {
+      if (PtInRect(&l.layout.rows[i], p) && !(l.items[i].flags & MF_SEPARATOR)) hit = static_cast<int>(i);
     }
     if (hit < 0) return;
     if (hit != l.hot) {
@@ -372,9 +363,10 @@ struct MenuWindow : Control {
     Level* l = t_tracker ? LevelOf(*t_tracker, hwnd) : nullptr;
     if (!l) return;
     SelectObject(hdc, GetStockObject(DEFAULT_GUI_FONT));
+    const MenuLayout& lay = l->layout;
     for (size_t i = 0; i < l->items.size(); ++i) {
       const MenuItem& it = l->items[i];
-      const RECT& row = l->rows[i];
+      const RECT& row = lay.rows[i];
       if (it.flags & MF_SEPARATOR) {
         int mid = (row.top + row.bottom) / 2 - 1;
         Sunken(hdc, RECT{row.left + 2, mid, row.right - 2, mid + 2});
@@ -392,12 +384,17 @@ struct MenuWindow : Control {
       }
       SelectObject(hdc, oldPen);
       DeleteObject(pen);
-      std::string shown, accel;
-      SplitText(it.text, &shown, &accel);
-      RECT text{row.left + kCheckColumn, row.top, row.right - kArrowColumn, row.bottom};
-      // The text before the tab, its mnemonic underlined.
-      Text(hdc, text, it.text.substr(0, it.text.find('\t')), DT_SINGLELINE | DT_VCENTER, fg);
-      if (!accel.empty()) Text(hdc, text, accel, DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX, fg);
+      // The text before the accelerator, its mnemonic underlined, in the
+      // text column; the accelerator in its column, left-aligned after a
+      // TAB, right-aligned after the right-align mark.
+      size_t mark = AccelMark(it.text);
+      RECT text{lay.textLeft, row.top, lay.textRight, row.bottom};
+      Text(hdc, text, it.text.substr(0, mark), DT_SINGLELINE | DT_VCENTER, fg);
+      if (mark != std::string::npos && mark + 1 < it.text.size()) {
+        RECT accel{lay.accelLeft, row.top, lay.accelRight, row.bottom};
+        UINT align = it.text[mark] == '\t' ? DT_LEFT : DT_RIGHT;
+        Text(hdc, accel, it.text.substr(mark + 1), DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | align, fg);
+      }
       if (it.popup) {
         int cy = (row.top + row.bottom) / 2, ax = row.right - 12;
         POINT tri[3] = {{ax, cy - 4}, {ax, cy + 4}, {ax + 4, cy}};
@@ -415,6 +412,33 @@ struct MenuWindow : Control {
 
 }  // namespace
 
+MenuLayout LayOutMenu(const std::vector<MenuItem>& items, HDC dc) {
+  MeasureDc own;
+  HDC measure = dc ? dc : own.dc;
+  TEXTMETRICA tm{};
+  GetTextMetricsA(measure, &tm);
+  const int rowHeight = std::max<int>(kRowHeight, tm.tmHeight + 2 * kRowPadding);
+  MenuLayout out;
+  int textW = 40, accelW = 0, y = 0;
+  for (const auto& it : items) {
+    int h = (it.flags & MF_SEPARATOR) ? kSeparatorHeight : rowHeight;
+    out.rows.push_back(RECT{0, y, 0, y + h});
+    y += h;
+    std::string shown, accel;
+    SplitText(it.text, &shown, &accel);
+    textW = std::max(textW, tqv::gdi::TextRoom(measure, shown));
+    if (!accel.empty()) accelW = std::max(accelW, tqv::gdi::TextRoom(measure, accel));
+  }
+  out.textLeft = kCheckColumn;
+  out.textRight = out.textLeft + textW;
+  out.accelLeft = accelW ? out.textRight + kAccelGap : out.textRight;
+  out.accelRight = out.accelLeft + accelW;
+  int width = out.accelRight + kArrowColumn;
+  for (auto& r : out.rows) r.right = width;
+  out.window = SIZE{width + 2 * kBorder, std::max(y, 4) + 2 * kBorder};
+  return out;
+}
+
 std::vector<BarItem> LayOutMenuBar(HWND root, HDC dc) {
   std::vector<BarItem> out;
   UiWindow* m = Model(root);
@@ -430,12 +454,11 @@ std::vector<BarItem> LayOutMenuBar(HWND root, HDC dc) {
     b.label = items[i].text;
     b.flags = items[i].flags;
     SplitText(items[i].text, &b.text, nullptr);
-    SIZE sz{};
-    GetTextExtentPoint32A(measure, b.text.c_str(), static_cast<int>(b.text.size()), &sz);
-    b.rect = RECT{x, bar.top, x + sz.cx, bar.bottom};
+    int width = tqv::gdi::TextRoom(measure, b.text);
+    b.rect = RECT{x, bar.top, x + width, bar.bottom};
     b.position = static_cast<int>(i);
     out.push_back(std::move(b));
-    x += sz.cx + 16;
+    x += width + 16;
   }
   return out;
 }

@@ -28,6 +28,22 @@ int OpenMenuBarItem(HWND root);
 // The position of the bar item whose mnemonic is the letter, or -1.
 int MenuBarMnemonic(HWND root, char letter);
 
+// The layout of an open menu's window, shared by its drawing and its hit
+// tests (client coordinates): each item's row (as wide as the menu; a
+// separator's is low), the column of the item texts and the column of the
+// accelerators (the part after a TAB, left-aligned, or after the right-align
+// mark, right-aligned; as wide as the widest of the menu), and the window's
+// size with its border. A row holds its text's whole line: ascent, descent
+// and the mnemonic's underline. dc measures (null: a DC of its own with the
+// menu font); every text gets the room it takes as drawn.
+struct MenuLayout {
+  std::vector<RECT> rows;
+  int textLeft = 0, textRight = 0;
+  int accelLeft = 0, accelRight = 0;
+  SIZE window{};
+};
+MenuLayout LayOutMenu(const std::vector<MenuItem>& items, HDC dc);
+
 // Opens the bar's item (its position; -1: the first one) under it and
 // tracks the menu until the person picks (WM_COMMAND posted to root) or
 // closes it. Opened from the keyboard, the menu's first item is highlighted,

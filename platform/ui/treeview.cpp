@@ -406,9 +406,7 @@ struct TreeView : Control {
         ImageList_Draw(images, n == selected ? n->selImage : n->image, hdc, x, y, ILD_TRANSPARENT);
         x += 18;
       }
-      SIZE sz;
-      GetTextExtentPoint32A(hdc, n->text.c_str(), static_cast<int>(n->text.size()), &sz);
-      RECT tr{x, y, x + sz.cx + 4, y + kItemHeight};
+      RECT tr{x, y, x + tqv::gdi::TextRoom(hdc, n->text) + 4, y + kItemHeight};
       bool sel = n == selected;
       if (sel) FillSolid(hdc, tr, GetSysColor(COLOR_HIGHLIGHT));
       Text(hdc, RECT{tr.left + 2, tr.top, tr.right, tr.bottom}, n->text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX,

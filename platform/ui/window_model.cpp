@@ -336,7 +336,10 @@ RECT Insets(HWND hwnd) {
   DWORD ex = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_EXSTYLE));
   RECT r{};
   int border = 0;
-  if (!(style & WS_CHILD) && (style & (WS_CAPTION | WS_THICKFRAME | WS_DLGFRAME))) {
+  // A top-level window with a caption or a sizing or dialog frame has a
+  // frame of 3 pixels; WS_BORDER alone (a menu, a dropped list) is a line
+  // of 1 (WS_CAPTION is WS_BORDER | WS_DLGFRAME: the bits are tested apart).
+  if (!(style & WS_CHILD) && (style & (WS_THICKFRAME | WS_DLGFRAME))) {
     border = 3;
   } else if (style & (WS_BORDER | WS_DLGFRAME)) {
     border = 1;

@@ -177,14 +177,20 @@ TEST_F(ViewsTest, TheLegendListsShownFiguresAndThickensSelectedOnes) {
   EXPECT_EQ(w.left, std::min(plotRect.right, GetSystemMetrics(SM_CXSCREEN) - (w.right - w.left)));
   EXPECT_LE(w.right, GetSystemMetrics(SM_CXSCREEN));
   EXPECT_LE(w.bottom, GetSystemMetrics(SM_CYSCREEN));
-  // The TAB between a zone's number and its name is drawn as a gap.
+  // The TAB between a zone's number and its name moves the name to the tab
+  // stop, 8 average characters on.
   frame_->Redraw();
   RedrawWindow(legend->List(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   bool first = false;
+  std::vector<tqv::gdi::Record> texts;
   for (const auto& r : tqv::ui::LastDrawing(legend->List())) {
     if (r.op != tqv::gdi::Op::Text) continue;
     EXPECT_EQ(r.text.find('\t'), std::string::npos) << r.text;
-    first = first || (r.text.rfind("1 ", 0) == 0 && r.text.find("ZM1 Zone 1 Ph-Ph Loop") != std::string::npos);
+    texts.push_back(r);
+  }
+  for (size_t i = 0; i + 1 < texts.size(); ++i) {
+    first = first || (texts[i].text == "1" && texts[i + 1].text == "ZM1 Zone 1 Ph-Ph Loop" &&
+                      texts[i + 1].points[0].x - texts[i].points[0].x == 8 * texts[i].font.charWidth);
   }
   EXPECT_TRUE(first) << "zone 1's row shows its number, a gap and its name";
   // A selected row draws its figure 3 wide.

@@ -63,8 +63,16 @@ TEST_F(OutputTest, ThePageHasRulersPlotLegendAndAFrame) {
   auto records = tqv::gdi::TakeRecords(dc);
   auto texts = Texts(records);
   EXPECT_TRUE(Has(texts, "[Ohms/Loop]"));
-  // The legend beside the plot; the TAB after the zone's number is a gap.
-  EXPECT_TRUE(Has(texts, "1       ZM1 Zone 1 Ph-Ph Loop"));
+  // The legend beside the plot; the TAB after the zone's number moves the
+  // name to the tab stop, 8 average characters on.
+  bool tabbed = false;
+  for (size_t i = 0; i + 1 < records.size(); ++i) {
+    const auto &number = records[i], &name = records[i + 1];
+    tabbed = tabbed || (number.op == tqv::gdi::Op::Text && number.text == "1" && name.op == tqv::gdi::Op::Text &&
+                        name.text == "ZM1 Zone 1 Ph-Ph Loop" && name.points[0].y == number.points[0].y &&
+                        name.points[0].x - number.points[0].x == 8 * number.font.charWidth);
+  }
+  EXPECT_TRUE(tabbed);
   EXPECT_TRUE(Has(texts, "0"));                         // ruler labels
   // The image is W + 16 + legend wide and fills the page's width; the
   // black frame closes the plot and rulers (W + 16 by H + 16).

@@ -237,7 +237,7 @@ std::pair<int, int> InkColumns(const tqv::gdi::Pixels& px, int x0, int x1) {
   return {first, std::max(first, last)};
 }
 
-TEST_F(GdiTest, TextIsDrawnWithTheFontsAdvancesInsideItsMeasuredBox) {
+TEST_F(GdiTest, TextIsDrawnWithTheFontsOwnAdvances) {
   HDC dc = MemoryDC(600, 40);
   LOGFONTA lf{};
   lf.lfHeight = 20;  // measured 10 per character
@@ -250,19 +250,19 @@ TEST_F(GdiTest, TextIsDrawnWithTheFontsAdvancesInsideItsMeasuredBox) {
     int x;
   };
   // Three narrow letters, three wide ones, a word of each kind and a run
-  // the font makes wider than its measured box.
+  // the font makes wider than the model measures it: never condensed.
   const Case cases[] = {{"ill", 10}, {"mom", 100}, {"File", 200}, {"Show", 300}, {"WWWWW", 400}};
   for (const auto& c : cases) TextOutA(dc, c.x, 10, c.text, static_cast<int>(std::strlen(c.text)));
   auto px = tqv::gdi::BitmapPixels(bitmap_);
   ASSERT_TRUE(px);
   std::vector<int> ink;
   for (const auto& c : cases) {
-    SIZE measured{};
-    GetTextExtentPoint32A(dc, c.text, static_cast<int>(std::strlen(c.text)), &measured);
+    int drawn = tqv::gdi::DrawnTextExtent(dc, c.text);
     auto [first, last] = InkColumns(*px, c.x, c.x + (c.x == 400 ? 190 : 90));
     SCOPED_TRACE(c.text);
     EXPECT_GE(first, c.x);
-    EXPECT_LE(last, c.x + measured.cx);  // never wider than measured
+    EXPECT_LE(last, c.x + drawn + 1);  // as wide as drawn, no wider
+    EXPECT_GE(last, c.x + drawn - 3);
     ink.push_back(last - first);
   }
   // Same number of characters, widths as the font has them: a nominal
@@ -270,6 +270,9 @@ TEST_F(GdiTest, TextIsDrawnWithTheFontsAdvancesInsideItsMeasuredBox) {
   EXPECT_LT(ink[0] * 2, ink[1]);
   EXPECT_LT(ink[2] + 4, ink[3]);
   EXPECT_LT(ink[0], 20);  // "ill" keeps its own narrow advances in a 30-wide box
+  SIZE measured{};
+  GetTextExtentPoint32A(dc, "WWWWW", 5, &measured);
+  EXPECT_GT(ink[4], measured.cx + 5) << "five W are wider than the model measures them, and so drawn";
   DeleteDC(dc);
   DeleteObject(font);
   DeleteObject(bitmap_);
@@ -336,6 +339,132 @@ TEST_F(GdiTest, EllipsesFollowTheDrawnWidth) {
       EXPECT_GT(tqv::gdi::detail::DrawnTextWidth(recs[0].font, more), c.width);
     }
   }
+  DeleteDC(dc);
+}
+
+// A text wider than its rectangle is clipped at the rectangle's edge and
+// keeps its glyphs: the narrow rectangle shows the same pixels as a wide one
+// up to its edge, and nothing past it. It is never condensed to fit, also
+// where the model measures it narrower than the rectangle ("WINDOWS": 56 by
+// the model, about 70 as drawn, in 62).
+TEST_F(GdiTest, TextWiderThanItsRectangleIsClippedNotCondensed) {
+  HDC dc = MemoryDC(300, 60);  // system font: 16 high, 8 wide
+  SetBkMode(dc, TRANSPARENT);
+  const char* text = "WINDOWS";
+  int drawn = tqv::gdi::DrawnTextExtent(dc, text);
+  ASSERT_GT(drawn, 62) << "the test needs a text drawn wider than the narrow rectangle";
+  RECT wide{0, 0, 200, 20}, narrow{0, 30, 62, 50};
+  DrawTextA(dc, text, -1, &wide, DT_SINGLELINE | DT_NOPREFIX);
+  DrawTextA(dc, text, -1, &narrow, DT_SINGLELINE | DT_NOPREFIX);
+  auto px = tqv::gdi::BitmapPixels(bitmap_);
+  ASSERT_TRUE(px);
+  int differ = 0, past = 0;
+  for (int y = 0; y < 20; ++y) {
+    for (int x = 0; x < 62; ++x) differ += (px->at(x, y) & 0xFFFFFF) != (px->at(x, y + 30) & 0xFFFFFF);
+    for (int x = 62; x < 300; ++x) past += (px->at(x, y + 30) & 0xFFFFFF) != 0xFFFFFF;
+  }
+  EXPECT_EQ(differ, 0) << "the narrow rectangle shows the text's own glyphs";
+  EXPECT_EQ(past, 0) << "nothing past the rectangle";
+  DeleteDC(dc);
+  DeleteObject(bitmap_);
+}
+
+// TABs expand to tab stops (DT_EXPANDTABS: every 8 average characters, or
+// the count DT_TABSTOP gives): each run between TABs is drawn at its stop,
+// measured, aligned and underlined with the line; TabbedTextOut takes the
+// caller's stops.
+TEST_F(GdiTest, TabsExpandToTabStops) {
+  HDC dc = tqv::gdi::CreateRecordingDC(tqv::gdi::ScreenDevice());  // system font: 16 high, 8 wide
+  struct Run {
+    std::string text;
+    int x;
+  };
+  struct Case {
+    const char* text;
+    UINT format;
+    std::vector<Run> runs;
+    int width;  // DT_CALCRECT
+  };
+  const UINT line = DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS;
+  const Case cases[] = {
+      {"2\tPHS", line, {{"2", 10}, {"PHS", 10 + 64}}, 64 + 24},
+      {"abcdefghij\tk", line, {{"abcdefghij", 10}, {"k", 10 + 128}}, 128 + 8},
+      {"a\t\tb", line, {{"a", 10}, {"b", 10 + 128}}, 128 + 8},
+      {"2\tPHS", DT_SINGLELINE | DT_EXPANDTABS | DT_TABSTOP | (4 << 8), {{"2", 10}, {"PHS", 10 + 32}}, 32 + 24},
+      {"2\tPHS", line | DT_RIGHT, {{"2", 210 - 88}, {"PHS", 210 - 88 + 64}}, 88},
+      {"2\tPHS\r\nab\tc", DT_NOPREFIX | DT_EXPANDTABS, {{"2", 10}, {"PHS", 74}, {"ab", 10}, {"c", 74}}, 88},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " format " + std::to_string(c.format));
+    RECT r{10, 0, 210, 40};
+    DrawTextA(dc, c.text, -1, &r, c.format);
+    auto recs = tqv::gdi::TakeRecords(dc);
+    ASSERT_EQ(recs.size(), c.runs.size());
+    for (size_t i = 0; i < recs.size(); ++i) {
+      EXPECT_EQ(recs[i].text, c.runs[i].text);
+      EXPECT_EQ(recs[i].points[0].x, c.runs[i].x) << i;
+      EXPECT_EQ(recs[i].text.find('\t'), std::string::npos);
+    }
+    if (c.format & DT_TABSTOP) continue;  // its count takes the bits of DT_CALCRECT and DT_NOPREFIX
+    RECT calc{10, 0, 210, 0};
+    DrawTextA(dc, c.text, -1, &calc, c.format | DT_CALCRECT);
+    EXPECT_EQ(calc.right - calc.left, c.width);
+  }
+  // The mnemonic of a run after a TAB is underlined in that run.
+  RECT r{0, 0, 200, 20};
+  DrawTextA(dc, "Save\t&Now", -1, &r, DT_SINGLELINE | DT_EXPANDTABS);
+  auto recs = tqv::gdi::TakeRecords(dc);
+  ASSERT_EQ(recs.size(), 2u);
+  EXPECT_EQ(recs[0].mnemonic, -1);
+  EXPECT_EQ(recs[1].text, "Now");
+  EXPECT_EQ(recs[1].mnemonic, 0);
+  // TabbedTextOut: the caller's stops from the tab origin, then the
+  // default ones; GetTabbedTextExtent measures the same.
+  const int stops[] = {40, 100};
+  DWORD size = TabbedTextOutA(dc, 10, 5, "2\tPHS\tZ\tQ", 9, 2, stops, 10);
+  recs = tqv::gdi::TakeRecords(dc);
+  ASSERT_EQ(recs.size(), 4u);
+  EXPECT_EQ(recs[1].points[0].x, 50);
+  EXPECT_EQ(recs[2].points[0].x, 110);
+  EXPECT_EQ(recs[3].points[0].x, 10 + 100 + 64);
+  EXPECT_EQ(LOWORD(size), 100 + 64 + 8);
+  EXPECT_EQ(HIWORD(size), 16);
+  EXPECT_EQ(GetTabbedTextExtentA(dc, "2\tPHS\tZ\tQ", 9, 2, stops), size);
+  const int every[] = {20};
+  EXPECT_EQ(LOWORD(GetTabbedTextExtentA(dc, "a\tb\tc", 5, 1, every)), 48);
+  EXPECT_EQ(LOWORD(GetTabbedTextExtentA(dc, "a\tb", 3, 0, nullptr)), 72);
+  DeleteDC(dc);
+}
+
+// DT_PATH_ELLIPSIS keeps a path's start and its last part with "..." between
+// them; DT_END_ELLIPSIS cuts a tabbed line's last run that does not fit.
+TEST_F(GdiTest, PathAndEndEllipsesKeepWhatFits) {
+  HDC dc = tqv::gdi::CreateRecordingDC(tqv::gdi::ScreenDevice());
+  const std::string path = "C:\\WINDOWS\\SYSTEM32\\drivers\\etc\\hosts.txt";
+  RECT r{0, 0, 150, 20};
+  DrawTextA(dc, path.c_str(), -1, &r, DT_SINGLELINE | DT_NOPREFIX | DT_PATH_ELLIPSIS);
+  auto recs = tqv::gdi::TakeRecords(dc);
+  ASSERT_EQ(recs.size(), 1u);
+  const std::string& shown = recs[0].text;
+  EXPECT_NE(shown.find("...\\hosts.txt"), std::string::npos) << shown;
+  EXPECT_EQ(shown.rfind("C:\\", 0), 0u) << shown;
+  EXPECT_LE(tqv::gdi::detail::DrawnTextWidth(recs[0].font, shown), 150);
+  // A path that fits is drawn whole.
+  RECT wide{0, 0, 600, 20};
+  DrawTextA(dc, path.c_str(), -1, &wide, DT_SINGLELINE | DT_NOPREFIX | DT_PATH_ELLIPSIS);
+  recs = tqv::gdi::TakeRecords(dc);
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_EQ(recs[0].text, path);
+  // A tabbed line: the run that crosses the edge ends in "...".
+  RECT tabbed{0, 0, 120, 20};
+  DrawTextA(dc, "Station\tSubstation north", -1, &tabbed, DT_SINGLELINE | DT_EXPANDTABS | DT_END_ELLIPSIS);
+  recs = tqv::gdi::TakeRecords(dc);
+  ASSERT_EQ(recs.size(), 2u);
+  EXPECT_EQ(recs[0].text, "Station");
+  EXPECT_EQ(recs[1].points[0].x, 64);
+  ASSERT_GT(recs[1].text.size(), 3u);
+  EXPECT_EQ(recs[1].text.substr(recs[1].text.size() - 3), "...");
+  EXPECT_LE(64 + tqv::gdi::detail::DrawnTextWidth(recs[1].font, recs[1].text), 120);
   DeleteDC(dc);
 }
 

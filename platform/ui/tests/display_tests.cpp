@@ -1132,6 +1132,21 @@ TEST_F(DisplayTest, TabMovesAFocusMarkThePersonCanFollow) {
   EXPECT_EQ(OnScreenPixels(ok), okBefore) << "the button left shows no mark";
 }
 
+// A pop-up menu over the frame w, shown while `look` gets its window on a
+// person's thread; the person then closes it with Esc.
+void LookAtAPopupMenu(HWND w, HMENU menu, const std::function<void(HWND)>& look) {
+  std::thread person([&] {
+    if (HWND m = WaitShown("TqvMenuWindow")) look(m);
+    ToolNow(Keys(w, {"Escape"}));
+    LeaveNoMenuOpen(w);
+  });
+  RECT r;
+  GetWindowRect(w, &r);
+  TrackPopupMenu(menu, TPM_RETURNCMD, r.left + 40, r.top + 60, 0, w, nullptr);
+  person.join();
+  DestroyMenu(menu);
+}
+
 TEST_F(DisplayTest, MnemonicLettersAreUnderlinedInButtonsLabelsAndMenus) {
   // The same texts with and without "&": the pictures differ in the one row
   // under the marked letter.
@@ -1163,39 +1178,30 @@ TEST_F(DisplayTest, MnemonicLettersAreUnderlinedInButtonsLabelsAndMenus) {
               1u);
   }
   // A menu: "&Open" and "Open".
-  HWND w = Keep(MenuFrame(nullptr));
-  ASSERT_TRUE(OnScreen(w));
   HMENU menu = CreatePopupMenu();
   AppendMenuA(menu, MF_STRING, kOpen, "&Open");
   AppendMenuA(menu, MF_STRING, kSave, "Open");
   std::atomic<int> rows{-2};
   std::string rowList;
-  std::thread person([&] {
-    if (HWND m = WaitShown("TqvMenuWindow")) {
-      int mw = 0, mh = 0;
-      std::vector<std::uint32_t> all;
-      WaitFor([&] { return !(all = tqv::testing::GrabWindow(g_server.display, std::stoul(Id(m)), &mw, &mh)).empty(); },
-              10000);
-      if (mh >= 41) {
-        int differ = 0;
-        // A row of the underline: at least four pixels differ in it.
-        for (int y = 1; y < 21; ++y) {
-          int n = 0;
-          for (int x = 0; x < mw; ++x) n += all[static_cast<size_t>(y) * mw + x] != all[static_cast<size_t>(y + 20) * mw + x];
-          differ += n >= 4 ? 1 : 0;
-          if (n) rowList += std::to_string(y) + ":" + std::to_string(n) + " ";
-        }
-        rows = differ;
+  HWND w = Keep(MenuFrame(nullptr));
+  ASSERT_TRUE(OnScreen(w));
+  LookAtAPopupMenu(w, menu, [&](HWND m) {
+    int mw = 0, mh = 0;
+    std::vector<std::uint32_t> all;
+    WaitFor([&] { return !(all = tqv::testing::GrabWindow(g_server.display, std::stoul(Id(m)), &mw, &mh)).empty(); },
+            10000);
+    if (mh >= 41) {
+      int differ = 0;
+      // A row of the underline: at least four pixels differ in it.
+      for (int y = 1; y < 21; ++y) {
+        int n = 0;
+        for (int x = 0; x < mw; ++x) n += all[static_cast<size_t>(y) * mw + x] != all[static_cast<size_t>(y + 20) * mw + x];
+        differ += n >= 4 ? 1 : 0;
+        if (n) rowList += std::to_string(y) + ":" + std::to_string(n) + " ";
       }
+      rows = differ;
     }
-    ToolNow(Keys(w, {"Escape"}));
-    LeaveNoMenuOpen(w);
   });
-  RECT r;
-  GetWindowRect(w, &r);
-  TrackPopupMenu(menu, TPM_RETURNCMD, r.left + 40, r.top + 60, 0, w, nullptr);
-  person.join();
-  DestroyMenu(menu);
   EXPECT_EQ(rows.load(), 1) << "rows of the menu's first item that differ from its second: " << rowList;
 }
 
@@ -1233,6 +1239,258 @@ TEST_F(DisplayTest, F10AndAltAloneEnterTheMenuBarAndEnterPicksTheFirstItem) {
     EXPECT_EQ(g_menuSeen.commands, std::vector<UINT>{c.want});
     Pump([] { return FindWindowA("TqvMenuWindow", nullptr) == nullptr; }, 5000);
   }
+}
+
+// --- Menus and dropped lists show every row whole; TABs expand to their
+// stops; texts are clipped, never condensed.
+
+// A colour as the server's pixels have it (0xRRGGBB).
+std::uint32_t ScreenColor(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
+
+// Rows [top, top + count) of a window's grabbed pixels.
+std::vector<std::uint32_t> PixelRows(const std::vector<std::uint32_t>& all, int width, int top, int count) {
+  return std::vector<std::uint32_t>(all.begin() + static_cast<long>(top) * width,
+                                    all.begin() + static_cast<long>(top + count) * width);
+}
+
+// The grabbed pixels of a window of another thread's loop, once they hold
+// what `ready` wants (the window painted), or the last ones after 20 s.
+std::vector<std::uint32_t> GrabWhen(HWND h, int* width, int* height,
+                                   const std::function<bool(const std::vector<std::uint32_t>&)>& ready) {
+  std::vector<std::uint32_t> all;
+  WaitFor(
+      [&] {
+        all = tqv::testing::GrabWindow(g_server.display, std::stoul(Id(h)), width, height);
+        return !all.empty() && ready(all);
+      },
+      20000);
+  return all;
+}
+
+// "gjpqy" has descenders and "&g" an underline below the base line. The
+// first and the last item of the menu have the same text, so the last one
+// must show as the first does; highlighted, its band is its whole row, down
+// to the window's bottom border. Rows are 20 pixels, the border 1.
+TEST_F(DisplayTest, EveryItemOfAMenuIsDrawnWholeTheLastOneToo) {
+  HMENU stations = CreatePopupMenu();
+  AppendMenuA(stations, MF_STRING, 501, "&gjpqy Station");
+  AppendMenuA(stations, MF_STRING, 502, "Other");
+  AppendMenuA(stations, MF_STRING, 503, "&gjpqy Station");
+  HMENU bar = CreateMenu();
+  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(stations), "&Stations");
+  HWND w = Keep(MenuFrame(bar));
+  ASSERT_TRUE(OnScreen(w));
+  POINT onBar{20, 3 + GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYMENU) / 2};
+  const std::uint32_t highlight = ScreenColor(GetSysColor(COLOR_HIGHLIGHT));
+  std::atomic<int> height{0}, band{0}, bandEnd{0};
+  std::atomic<bool> shown{false}, lastAsFirst{false}, finished{false};
+  auto steps = [&] {
+    // The pointer opens the menu: the last item as the first.
+    if (ToolNow(ClickAt(w, onBar)) != 0) return;
+    HWND menu = WaitShown("TqvMenuWindow");
+    if (!menu) return;
+    shown = true;
+    int mw = 0, mh = 0;
+    GrabWhen(menu, &mw, &mh, [&](const std::vector<std::uint32_t>& all) {
+      height = mh;
+      lastAsFirst = mh >= 3 * 20 + 2 && PixelRows(all, mw, 1, 20) == PixelRows(all, mw, 1 + 2 * 20, 20);
+      return lastAsFirst.load();
+    });
+    ToolNow(Keys(w, {"Escape"}));
+    if (!WaitFor([] { return FindWindowA("TqvMenuWindow", nullptr) == nullptr; }, 20000)) return;
+    // The keyboard opens it, Up highlights the last item: its band is 20 rows.
+    if (ToolNow(Keys(w, {"alt+s"})) != 0 || !(menu = WaitShown("TqvMenuWindow"))) return;
+    ToolNow(Keys(w, {"Up"}));
+    GrabWhen(menu, &mw, &mh, [&](const std::vector<std::uint32_t>& all) {
+      int rows = 0, end = 0;
+      for (int y = 0; y < mh; ++y) {
+        if (all[static_cast<size_t>(y) * mw + 5] == highlight) {
+          ++rows;
+          end = y + 1;
+        }
+      }
+      band = rows;
+      bandEnd = end;
+      return rows == 20 && end == mh - 1;
+    });
+  };
+  std::thread person([&] {
+    steps();
+    LeaveNoMenuOpen(w);
+    finished = true;
+  });
+  Pump([&] { return finished.load() && FindWindowA("TqvMenuWindow", nullptr) == nullptr; }, 90000);
+  person.join();
+  ASSERT_TRUE(shown.load()) << "the menu never showed";
+  EXPECT_EQ(height.load(), 3 * 20 + 2) << "three rows and the border";
+  EXPECT_TRUE(lastAsFirst.load()) << "the last item is drawn as the first, descenders and underline";
+  EXPECT_EQ(band.load(), 20) << "the highlighted last row";
+  EXPECT_EQ(bandEnd.load(), height.load() - 1) << "the last row ends on the bottom border";
+}
+
+// Format figure's boxes: the Style box (5 items, 80 units high: 160 pixels,
+// the field 22) drops all 5 rows; a Width box of 12 items drops the 8 whole
+// rows its height holds. The second and the last row shown have the same
+// text: the last shows as the second. Rows are 16 pixels, the border 1.
+enum : int { kStyleBox = 121, kWidthBox = 122 };
+INT_PTR FormatLikeProc(HWND hwnd, UINT msg, WPARAM, LPARAM) {
+  if (msg == WM_INITDIALOG) {
+    for (const char* t : {"Solid", "gjpqy Dash", "Dot", "Dash-Dot", "gjpqy Dash"})
+      SendDlgItemMessageA(hwnd, kStyleBox, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+    for (int i = 1; i <= 12; ++i) {
+      std::string t = i == 2 || i == 8 ? "gjpqy 2" : std::to_string(i);
+      SendDlgItemMessageA(hwnd, kWidthBox, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.c_str()));
+    }
+    return TRUE;
+  }
+  return FALSE;
+}
+
+TEST_F(DisplayTest, ADroppedListShowsAsManyWholeRowsAsItsHeightHolds) {
+  HWND dlg = Keep(ShowDialog("Format figure", 160, 80,
+                             {MakeDialogItem("ComboBox", "", kStyleBox, CBS_DROPDOWNLIST | WS_TABSTOP | WS_VSCROLL, 10,
+                                             10, 95, 80),
+                              MakeDialogItem("ComboBox", "", kWidthBox, CBS_DROPDOWNLIST | WS_TABSTOP | WS_VSCROLL, 10,
+                                             30, 40, 80)},
+                             FormatLikeProc));
+  ASSERT_TRUE(OnScreen(dlg));
+  struct Case {
+    int id;
+    bool keys;  // Tab to the box and F4; else a click on it
+    int rows;
+  };
+  const Case cases[] = {{kStyleBox, false, 5}, {kWidthBox, true, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows);
+    HWND combo = GetDlgItem(dlg, c.id);
+    if (c.keys) {
+      ASSERT_EQ(RunTool(Keys(dlg, {"Tab"})), 0);
+      ASSERT_TRUE(Pump([&] { return GetFocus() == combo; }));
+    }
+    ASSERT_EQ(RunTool(c.keys ? Keys(dlg, {"F4"}) : ClickAt(dlg, CenterInRoot(combo))), 0);
+    HWND list = nullptr;
+    ASSERT_TRUE(Pump([&] { return (list = FindWindowA("TqvDropList", nullptr)) && Viewable(list); }));
+    RECT r, client;
+    GetWindowRect(list, &r);
+    GetClientRect(list, &client);
+    EXPECT_EQ(r.bottom - r.top, c.rows * 16 + 2);
+    EXPECT_EQ(client.bottom, c.rows * 16) << "whole rows, no cut one";
+    int lw = 0, lh = 0;
+    bool same = false;
+    Pump([&] {
+      std::vector<std::uint32_t> all = Grab(list, &lw, &lh);
+      same = lh == c.rows * 16 + 2 && PixelRows(all, lw, 1 + 16, 16) == PixelRows(all, lw, 1 + (c.rows - 1) * 16, 16);
+      return same;
+    });
+    EXPECT_TRUE(same) << "the last row shows whole";
+    ASSERT_EQ(RunTool(Keys(dlg, {"Escape"})), 0);
+    ASSERT_TRUE(Pump([&] { return FindWindowA("TqvDropList", nullptr) == nullptr; }));
+  }
+}
+
+// TABs: a label and a list item "2\tPHS" show "PHS" at the tab stop (8
+// average characters), as a label or item "PHS" placed there shows it,
+// with nothing (no box) between "2" and the stop. Texts are never
+// condensed: "WINDOWS" alone shows as the start of "WINDOWS ZENTRIX", and
+// in a folder list narrower than the name it shows as far as the list
+// reaches, cut at its edge. A menu's accelerators start in one column.
+enum : int { kTabLabel = 131, kStopLabel, kTabList, kStopList, kAloneList, kLongerList, kNarrowList };
+INT_PTR TabsProc(HWND hwnd, UINT msg, WPARAM, LPARAM) {
+  if (msg == WM_INITDIALOG) {
+    const std::pair<int, const char*> items[] = {
+        {kTabList, "2\tPHS"}, {kStopList, "PHS"}, {kAloneList, "WINDOWS"}, {kLongerList, "WINDOWS ZENTRIX"},
+        {kNarrowList, "WINDOWS"}};
+    for (const auto& [id, text] : items) SendDlgItemMessageA(hwnd, id, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    return TRUE;
+  }
+  return FALSE;
+}
+
+TEST_F(DisplayTest, TabsLineUpAtTheirStopsAndTextsAreNeverCondensed) {
+  // The stop is 8 average characters of the dialog font: 64 pixels, 32 units.
+  HWND dlg = Keep(ShowDialog("Zones", 200, 120,
+                             {
+                                 MakeDialogItem("Static", "2\tPHS", kTabLabel, SS_LEFT, 10, 10, 120, 10),
+                                 MakeDialogItem("Static", "PHS", kStopLabel, SS_LEFT, 10 + 32, 25, 88, 10),
+                                 MakeDialogItem("ListBox", "", kTabList, WS_BORDER, 10, 40, 120, 12),
+                                 MakeDialogItem("ListBox", "", kStopList, WS_BORDER, 10 + 32, 55, 88, 12),
+                                 MakeDialogItem("ListBox", "", kAloneList, WS_BORDER, 10, 70, 120, 12),
+                                 MakeDialogItem("ListBox", "", kLongerList, WS_BORDER, 10, 85, 120, 12),
+                                 MakeDialogItem("ListBox", "", kNarrowList, WS_BORDER, 10, 100, 15, 12),
+                                 MakeDialogItem("Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 140, 10, 50, 14),
+                             },
+                             TabsProc));
+  SetFocus(GetDlgItem(dlg, IDOK));  // no list shows a focus mark
+  ASSERT_TRUE(OnScreen(dlg));
+  HDC dc = GetDC(GetDlgItem(dlg, kTabLabel));
+  SelectObject(dc, reinterpret_cast<HFONT>(SendDlgItemMessageA(dlg, kTabLabel, WM_GETFONT, 0, 0)));
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
+  const int drawnWindows = tqv::gdi::DrawnTextExtent(dc, "WINDOWS");
+  ReleaseDC(GetDlgItem(dlg, kTabLabel), dc);
+  ASSERT_EQ(8 * tm.tmAveCharWidth, 64) << "the stop the dialog places at 32 units";
+  // Columns [from, from + count) of a control's pixels, each row.
+  auto columns = [&](int id, int from, int count) {
+    HWND c = GetDlgItem(dlg, id);
+    RECT r;
+    GetWindowRect(c, &r);
+    std::vector<std::uint32_t> all = OnScreenPixels(c), out;
+    int w = r.right - r.left;
+    for (int y = 0; w > 0 && y < static_cast<int>(all.size()) / w; ++y)
+      for (int x = from; x < from + count; ++x) out.push_back(all[static_cast<size_t>(y) * w + x]);
+    return out;
+  };
+  // Each row of the columns one colour: no ink in them.
+  auto blank = [](const std::vector<std::uint32_t>& px, int count) {
+    for (size_t at = 0; at + count <= px.size(); at += count) {
+      if (!std::all_of(px.begin() + at, px.begin() + at + count, [&](std::uint32_t p) { return p == px[at]; })) return false;
+    }
+    return true;
+  };
+  const int gap = 64 - tm.tmAveCharWidth - 2;  // after "2", up to the stop
+  // The label: "PHS" at the stop, nothing between "2" and it.
+  EXPECT_EQ(columns(kTabLabel, 64, 100), columns(kStopLabel, 0, 100));
+  EXPECT_TRUE(blank(columns(kTabLabel, tm.tmAveCharWidth + 2, gap), gap)) << "a box glyph";
+  // The list: its text starts 2 pixels inside its border.
+  EXPECT_EQ(columns(kTabList, 3 + 64, 100), columns(kStopList, 3, 100));
+  EXPECT_TRUE(blank(columns(kTabList, 3 + tm.tmAveCharWidth + 2, gap), gap)) << "a box glyph";
+  // Not condensed: the same glyphs whatever follows them.
+  EXPECT_EQ(columns(kAloneList, 3, drawnWindows + 2), columns(kLongerList, 3, drawnWindows + 2));
+  // Clipped: the narrow list (30 pixels, its text 25 inside its borders)
+  // shows the first 25 columns of the name, not the whole name squeezed.
+  ASSERT_LT(25, drawnWindows);
+  EXPECT_EQ(columns(kNarrowList, 3, 25), columns(kAloneList, 3, 25)) << "condensed into the list";
+
+  // The menu: "Ctrl+O" starts where "Ctrl+Shift+P" does.
+  HMENU menu = CreatePopupMenu();
+  AppendMenuA(menu, MF_STRING, kOpen, "&Open\tCtrl+O");
+  AppendMenuA(menu, MF_STRING, kSave, "Print &all\tCtrl+Shift+P");
+  std::atomic<int> starts[2] = {-1, -1};
+  HWND w = Keep(MenuFrame(nullptr));
+  ASSERT_TRUE(OnScreen(w));
+  LookAtAPopupMenu(w, menu, [&](HWND m) {
+    int mw = 0, mh = 0;
+    GrabWhen(m, &mw, &mh, [&](const std::vector<std::uint32_t>& all) {
+      const std::uint32_t back = all[static_cast<size_t>(mw) + 2];
+      // Per row: the first ink column after a gap of 12 blank columns
+      // that follows ink (the item's text).
+      for (int row = 0; row < 2 && mh >= 1 + 2 * 20; ++row) {
+        int gap = 0, start = -1;
+        bool text = false;
+        for (int x = 0; x < mw - 2 && start < 0; ++x) {
+          bool ink = false;
+          for (int y = 1 + row * 20; y < 1 + (row + 1) * 20; ++y) ink |= all[static_cast<size_t>(y) * mw + x] != back;
+          if (ink && text && gap >= 12) start = x;
+          gap = ink ? 0 : gap + 1;
+          text |= ink && x > 10;
+        }
+        starts[row] = start;
+      }
+      return starts[0] > 0 && starts[0] == starts[1];
+    });
+  });
+  EXPECT_GT(starts[0].load(), 0);
+  EXPECT_EQ(starts[0].load(), starts[1].load()) << "the accelerators' column";
 }
 
 // --- Mend: processes that die, servers that go away.
@@ -1317,3 +1575,4 @@ TEST_F(DisplayTest, AServerThatGoesAwayEndsTheWindowsAndTheProgram) {
 }
 
 }  // namespace
+
