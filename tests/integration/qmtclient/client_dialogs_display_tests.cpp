@@ -27,10 +27,23 @@ class ClientDialogsDisplayTest : public ClientWindowTest {
     auto t = ui_.Text(dialog, ControlRef::Id(id));
     return t.ok() ? t.value : "<" + t.error + ">";
   }
-  // The person closes the dialog of that caption with Esc.
+  void TearDown() override {
+    // A dialog left up (a failure) is cancelled, so the window can close.
+    for (const char* caption : {"Print", "Terminal Options"})
+      if (ui_.Find(WindowRef::Caption(caption), 0).ok())
+        ui_.Click(WindowRef::Caption(caption), ControlRef::Text("Cancel"));
+    ClientWindowTest::TearDown();
+  }
+  // The person closes the dialog of that caption with Esc, once it shows on
+  // the screen (a window not yet mapped cannot take the keyboard).
   void Cancel(const char* caption) {
-    ASSERT_EQ(KeysToWindow(caption, {"Escape"}), 0);
-    EXPECT_TRUE(WaitUntil([&] { return !ui_.Find(WindowRef::Caption(caption), 0).ok(); }, 20000)) << caption;
+    ASSERT_TRUE(WaitUntil([&] { return tqv::testing::ShowsTopLevelNamed(tqv::testing::XDisplayEnvironment::Server().display, caption); }, 20000)) << caption;
+    const auto gone = [&] { return !ui_.Find(WindowRef::Caption(caption), 0).ok(); };
+    for (int attempt = 0; attempt < 3 && !gone(); ++attempt) {
+      EXPECT_EQ(KeysToWindow(caption, {"Escape"}), 0);
+      WaitUntil(gone, 10000);
+    }
+    EXPECT_TRUE(gone()) << caption;
   }
 };
 
