@@ -28,7 +28,16 @@ class SaveAsDisplayTest : public RunTest {
   HWND SaveAsByKeys(Person& p) {
     HWND w = Window();
     if (!tqv::testing::WaitUntil([&] { return Person::Viewable(w); }, 20000)) return nullptr;
-    p.Keys(w, {"ctrl+s"});
+    // Under load the keys can come before the window has the keyboard: the
+    // person presses them again while no dialog comes.
+    const auto shown = [] {
+      HWND dlg = FindWindowA(nullptr, "Save As");
+      return dlg && Person::Viewable(dlg);
+    };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      p.Keys(w, {"ctrl+s"});
+      if (tqv::testing::WaitUntil(shown, 8000)) break;
+    }
     return p.WaitForWindow("Save As");
   }
 };
