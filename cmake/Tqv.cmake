@@ -73,13 +73,19 @@ function(tqv_built_into name var)
   set(${var} ${into} PARENT_SCOPE)
 endfunction()
 
-# tqv_program(NAME SOURCES ... DEPS ...): a program in build/bin.
+# tqv_program(NAME [WINDOWED] SOURCES ... DEPS ...): a program in build/bin.
+# WINDOWED: it shows windows to a person; it checks the display at its start
+# (platform/display/display_start.h: a person's program whose display cannot
+# be opened says so on standard error and ends with 1).
 function(tqv_program name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "WINDOWED" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   if(A_DEPS)
     target_link_libraries(${name} PRIVATE ${A_DEPS})
+  endif()
+  if(A_WINDOWED)
+    target_link_libraries(${name} PRIVATE tqv_windowed_program)
   endif()
 endfunction()
 
@@ -164,7 +170,7 @@ function(tqv_bench name)
 endfunction()
 
 # --- COM servers -------------------------------------------------------------
-# tqv_com_server(NAME PROGRAM|INPROC [BARE_FILE_NAME] [NO_TESTS]
+# tqv_com_server(NAME PROGRAM [WINDOWED]|INPROC [BARE_FILE_NAME] [NO_TESTS]
 #   [IDL_LIBRARY lib IDL file.idl... IDL_SOURCES src... [IDL_DEPS dep...]]
 #   LOGIC lib SOURCES src... DEPS dep...
 #   SERVER_SOURCES src...)
@@ -172,12 +178,13 @@ endfunction()
 # the IDL compiler makes, what callers and the machine set-up link; it uses
 # tqv_com), the logic library LOGIC, and the server NAME around the logic:
 # a program in build/bin (PROGRAM; it links the session layer, which serves
-# its classes to other processes) or a shared library registered under
+# its classes to other processes; WINDOWED as for tqv_program) or a shared
+# library registered under
 # InprocServer32 (INPROC; BARE_FILE_NAME names it "NAME.so" instead of
 # "libNAME.so"). The folder's tests/ follows when tests are built (a folder
 # without tests says NO_TESTS).
 function(tqv_com_server name)
-  cmake_parse_arguments(A "PROGRAM;INPROC;BARE_FILE_NAME;NO_TESTS" "IDL_LIBRARY;LOGIC"
+  cmake_parse_arguments(A "PROGRAM;WINDOWED;INPROC;BARE_FILE_NAME;NO_TESTS" "IDL_LIBRARY;LOGIC"
     "IDL;IDL_SOURCES;IDL_DEPS;SOURCES;DEPS;SERVER_SOURCES" ${ARGN})
   if(A_IDL_LIBRARY)
     tqv_library(${A_IDL_LIBRARY} STATIC SOURCES ${A_IDL_SOURCES} DEPS ${A_IDL_DEPS} tqv_com)
@@ -185,7 +192,11 @@ function(tqv_com_server name)
   endif()
   tqv_library(${A_LOGIC} STATIC SOURCES ${A_SOURCES} DEPS ${A_DEPS})
   if(A_PROGRAM)
-    tqv_program(${name} SOURCES ${A_SERVER_SOURCES} DEPS ${A_LOGIC} tqv_session)
+    set(windowed)
+    if(A_WINDOWED)
+      set(windowed WINDOWED)
+    endif()
+    tqv_program(${name} ${windowed} SOURCES ${A_SERVER_SOURCES} DEPS ${A_LOGIC} tqv_session)
   elseif(A_INPROC)
     tqv_library(${name} SHARED SOURCES ${A_SERVER_SOURCES} DEPS ${A_LOGIC})
     if(A_BARE_FILE_NAME)

@@ -166,6 +166,14 @@ bool CHexmireApp::PreTranslateMessage(MSG* msg) {
   }
   if (frame && MainWindow() == frame && (msg->hwnd == frame || IsChild(frame, msg->hwnd)))
     return TranslateAcceleratorA(frame, m_accelerators, msg) != 0;
+  // Esc in the print preview (the main window while it runs) closes it, as
+  // its Close button and its close box do.
+  HWND preview = MainWindow();
+  if (preview && preview != frame && msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE &&
+      (msg->hwnd == preview || IsChild(preview, msg->hwnd))) {
+    PostMessageA(preview, WM_CLOSE, 0, 0);
+    return true;
+  }
   return false;
 }
 

@@ -28,9 +28,11 @@ void ResetHostForTests() {
   State().log.reset();
 }
 
-int MessageBox(const std::string& text, UINT type) {
+int MessageBox(const std::string& text, UINT type) { return MessageBox(Host().mainWindow, text, type); }
+
+int MessageBox(HWND owner, const std::string& text, UINT type) {
   std::string caption = OwnText(text::kAppName);
-  return MessageBoxA(Host().mainWindow, text.c_str(), caption.c_str(), type);
+  return MessageBoxA(owner, text.c_str(), caption.c_str(), type);
 }
 
 void LogFailure(const char* where, const std::string& what) {

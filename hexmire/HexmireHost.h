@@ -32,6 +32,8 @@ void ResetHostForTests();
 // A message box owned by the main window, captioned with the program's name
 // (own text 57344); the button pressed.
 int MessageBox(const std::string& text, UINT type);
+// The same over a window of its own (a dialog that stays open after it).
+int MessageBox(HWND owner, const std::string& text, UINT type);
 
 // The plotter's developer log ("Hexmire.log" in the tool family's log
 // folder, written while DeveloperStatus is on). Failures are logged as

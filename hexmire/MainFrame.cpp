@@ -81,7 +81,7 @@ bool CMainFrame::OnCreate() {
                                 reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(kStatusBarId)), nullptr,
                                 nullptr);
   if (!m_statusBar) return false;
-  SetWindowTextA(m_statusBar, GetText(text::kReady).c_str());
+  ShowIdleMessage();
 
   m_clockTimer = SetTimer(m_hWnd, kClockTimer, 500, nullptr);
   if (!m_clockTimer) MessageBox(GetText(text::kNoTimers), MB_OK);
@@ -135,9 +135,27 @@ void CMainFrame::SetPaneWidths() {
 
 void CMainFrame::SetStatusText(const std::string& text) {
   m_statusText = text;
+  ShowMessage(text);
+  m_statusTimer = SetTimer(m_hWnd, kStatusTimer, 5000, nullptr);
+}
+
+void CMainFrame::ShowMessage(const std::string& text) {
   // The message pane is the bar's own text (readable from outside, too).
   if (m_statusBar) SetWindowTextA(m_statusBar, text.c_str());
-  m_statusTimer = SetTimer(m_hWnd, kStatusTimer, 5000, nullptr);
+}
+
+void CMainFrame::ShowIdleMessage() { ShowMessage(m_statusTimer ? m_statusText : GetText(text::kReady)); }
+
+void CMainFrame::OnMenuSelect(UINT item, UINT flags, HMENU menu) {
+  if (flags == 0xFFFF && !menu) {
+    // The menu closed, with a pick or without: the prompt goes, whatever the
+    // command does next (a dialog it opens may be cancelled).
+    ShowIdleMessage();
+  } else if (item != 0 && !(flags & (MF_POPUP | MF_SEPARATOR))) {
+    ShowMessage(GetMessageString(item));
+  } else {
+    ShowIdleMessage();
+  }
 }
 
 void CMainFrame::Redraw() {
@@ -188,7 +206,7 @@ void CMainFrame::OnTimer(UINT_PTR id) {
     KillTimer(m_hWnd, kStatusTimer);
     m_statusTimer = 0;
     m_statusText.clear();
-    if (m_statusBar) SetWindowTextA(m_statusBar, GetText(text::kReady).c_str());
+    ShowIdleMessage();
   } else if (id == kClockTimer) {
     UpdateStatusPanes();
   }
@@ -302,12 +320,7 @@ LRESULT CMainFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       UpdateToolBar();
       return 0;
     case WM_INITMENUPOPUP: OnInitMenuPopup(reinterpret_cast<HMENU>(wParam)); return 0;
-    case WM_MENUSELECT:
-      if (m_statusBar && LOWORD(wParam) != 0) {
-        std::string prompt = GetMessageString(LOWORD(wParam));
-        SendMessageA(m_statusBar, SB_SETTEXTA, 0, reinterpret_cast<LPARAM>(prompt.c_str()));
-      }
-      return 0;
+    case WM_MENUSELECT: OnMenuSelect(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HMENU>(lParam)); return 0;
     case WM_NOTIFY: return OnNotify(reinterpret_cast<NMHDR*>(lParam));
     case WM_TIMER: OnTimer(wParam); return 0;
     case WM_ACTIVATEAPP: {

@@ -83,6 +83,13 @@ class CMainFrame : public CWindow, public FrameServices {
   void OnInitMenuPopup(HMENU menu);
   LRESULT OnNotify(NMHDR* hdr);
   void OnTimer(UINT_PTR id);
+  // A menu item highlighted shows its prompt in the message pane; a popup,
+  // a separator or the menu's close the idle text.
+  void OnMenuSelect(UINT item, UINT flags, HMENU menu);
+  void ShowMessage(const std::string& text);
+  // The message pane at rest: the status text while its 5 s run, else
+  // "Ready" (57345).
+  void ShowIdleMessage();
   bool OnFrameCommand(UINT id);
   bool QueryFrameCommand(UINT id, CmdUI& ui);
   void SetPaneWidths();

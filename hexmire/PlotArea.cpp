@@ -31,8 +31,8 @@ void CPlotArea::RegisterClass() {
                          GetSysColorBrush(COLOR_WINDOW));
 }
 
-bool CPlotArea::CreateView(HWND parent, int id) {
-  return Create(WS_EX_CLIENTEDGE, kPlotClass, "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 100, 100}, parent,
+bool CPlotArea::CreateView(HWND parent, int id, const RECT& place) {
+  return Create(WS_EX_CLIENTEDGE, kPlotClass, "", WS_CHILD | WS_VISIBLE, place, parent,
                 reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id)));
 }
 

@@ -41,7 +41,7 @@ class CPlotArea : public CWindow {
   CPlotArea(ViewState& state, FrameServices& frame);
   ~CPlotArea() override;
   static void RegisterClass();
-  bool CreateView(HWND parent, int id);
+  bool CreateView(HWND parent, int id, const RECT& place);
 
   // The whole plot into a context (screen, printer or bitmap).
   void OnDraw(HDC hdc);

@@ -1,5 +1,8 @@
 #include "hexmire/PlotSplitter.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "hexmire/PlotArea.h"
 #include "hexmire/RulerView.h"
 
@@ -34,23 +37,35 @@ bool CPlotSplitter::CreateStatic(HWND parent, const RECT& rect) {
   m_top = std::make_unique<CRulerView>(true, m_state, *m_plot);
   m_left = std::make_unique<CRulerView>(false, m_state, *m_plot);
   m_plot->SetRulers(RulerPanes{m_top.get(), m_left.get(), m_corner.get()});
-  if (!m_corner->CreateView(m_hWnd, kFirstPane) || !m_top->CreateView(m_hWnd, kFirstPane + 1) ||
-      !m_left->CreateView(m_hWnd, kFirstPane + 16) || !m_plot->CreateView(m_hWnd, kFirstPane + 17))
+  // Each pane is made at its place, so that its first size is its own (the
+  // plot view rescales from the size it had before).
+  RECT c;
+  GetClientRect(m_hWnd, &c);
+  const PaneRects panes = Panes(c);
+  if (!m_corner->CreateView(m_hWnd, kFirstPane, panes.corner) || !m_top->CreateView(m_hWnd, kFirstPane + 1, panes.top) ||
+      !m_left->CreateView(m_hWnd, kFirstPane + 16, panes.left) ||
+      !m_plot->CreateView(m_hWnd, kFirstPane + 17, panes.plot))
     return false;
-  Layout();
   return true;
+}
+
+CPlotSplitter::PaneRects CPlotSplitter::Panes(const RECT& client) {
+  const int x1 = kRulerSize + kBar, y1 = kRulerSize + kBar;
+  const int right = std::max(x1, static_cast<int>(client.right)), bottom = std::max(y1, static_cast<int>(client.bottom));
+  return PaneRects{RECT{0, 0, kRulerSize, kRulerSize}, RECT{x1, 0, right, kRulerSize}, RECT{0, y1, kRulerSize, bottom},
+                   RECT{x1, y1, right, bottom}};
 }
 
 void CPlotSplitter::Layout() {
   if (!m_plot || !m_plot->m_hWnd) return;
   RECT c;
   GetClientRect(m_hWnd, &c);
-  int x1 = kRulerSize + kBar, y1 = kRulerSize + kBar;
-  int w = std::max(0, static_cast<int>(c.right) - x1), h = std::max(0, static_cast<int>(c.bottom) - y1);
-  MoveWindow(m_corner->m_hWnd, 0, 0, kRulerSize, kRulerSize, TRUE);
-  MoveWindow(m_top->m_hWnd, x1, 0, w, kRulerSize, TRUE);
-  MoveWindow(m_left->m_hWnd, 0, y1, kRulerSize, h, TRUE);
-  MoveWindow(m_plot->m_hWnd, x1, y1, w, h, TRUE);
+  const PaneRects panes = Panes(c);
+  const std::pair<HWND, RECT> placed[] = {{m_corner->m_hWnd, panes.corner},
+                                          {m_top->m_hWnd, panes.top},
+                                          {m_left->m_hWnd, panes.left},
+                                          {m_plot->m_hWnd, panes.plot}};
+  for (const auto& [pane, r] : placed) MoveWindow(pane, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
 }
 
 LRESULT CPlotSplitter::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {

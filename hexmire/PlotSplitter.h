@@ -37,6 +37,12 @@ class CPlotSplitter : public CWindow {
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  private:
+  // The four panes' places in a client area of that size: corner, top
+  // ruler, left ruler, plot view.
+  struct PaneRects {
+    RECT corner, top, left, plot;
+  };
+  static PaneRects Panes(const RECT& client);
   void Layout();
 
   ViewState& m_state;

@@ -71,27 +71,27 @@ RECT CPreviewFrame::PageRect() const {
   return RECT{x, y, x + w, y + h};
 }
 
+std::vector<tqv::gdi::Record> CPreviewFrame::PageDrawing() const {
+  // The page as printing draws it: the painter on a context of the
+  // printer's device, over the printer's drawing rectangle.
+  const tqv::gdi::DeviceInfo d = PageDevice(m_state->m_pageSetup);
+  HDC page = tqv::gdi::CreateRecordingDC(d);
+  if (m_paint) m_paint(page, RECT{0, 0, d.width, d.height});
+  std::vector<tqv::gdi::Record> records = tqv::gdi::TakeRecords(page);
+  DeleteDC(page);
+  return records;
+}
+
 void CPreviewFrame::Paint(HDC hdc) {
-  RECT page = PageRect();
-  int w = page.right - page.left, h = page.bottom - page.top;
-  // The page as OnPrint composes it, on a device of the preview's size with
-  // the printer's proportions (its resolution scaled alike).
-  tqv::gdi::DeviceInfo d = PageDevice(m_state->m_pageSetup);
-  double k = static_cast<double>(w) / d.width;
-  d.width = w;
-  d.height = h;
-  d.physicalWidth = w;
-  d.physicalHeight = h;
-  d.dpiX = std::max(1, static_cast<int>(d.dpiX * k));
-  d.dpiY = std::max(1, static_cast<int>(d.dpiY * k));
-  d.offsetX = d.offsetY = 0;
-  HBITMAP bitmap = CreateCompatibleBitmap(hdc, w, h);
+  const RECT page = PageRect();
+  const int w = page.right - page.left, h = page.bottom - page.top;
+  // That drawing scaled to the page shown, as the PDF scales it to paper.
+  const tqv::gdi::DeviceInfo d = PageDevice(m_state->m_pageSetup);
+  const tqv::gdi::Pixels shown = tqv::gdi::RenderScaledPage(PageDrawing(), w, h, static_cast<double>(w) / d.width,
+                                                           static_cast<double>(h) / d.height);
+  HBITMAP bitmap = tqv::gdi::CreateBitmapFromPixels(shown);
   HDC mem = CreateCompatibleDC(hdc);
   HGDIOBJ old = SelectObject(mem, bitmap);
-  tqv::gdi::SetDeviceInfo(mem, d);
-  RECT all{0, 0, w, h};
-  FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  if (m_paint) m_paint(mem, all);
   BitBlt(hdc, page.left, page.top, w, h, mem, 0, 0, SRCCOPY);
   SelectObject(mem, old);
   DeleteDC(mem);

@@ -1,14 +1,18 @@
 #pragma once
 // The print preview: a frame of its own (menu 143, title "Plotvane",
 // maximised) that shows a page, drawn by the painter it is given (the plot
-// view's page composition), scaled into its client area, and a Close
-// button. While it runs it is the application's main window and the main
-// frame is hidden; closing it shows the main frame again and makes it the
-// main window.
+// view's page composition, the one printing sends to the printer), and a
+// Close button. The page is drawn exactly as for the printer, on a context
+// of the printer's device, and scaled into the client area as the PDF is
+// scaled to paper. While it runs it is the application's main window and
+// the main frame is hidden; Close, Esc and the close box end it, which
+// shows the main frame again and makes it the main window.
 #include <functional>
+#include <vector>
 
 #include "hexmire/ViewState.h"
 #include "hexmire/WindowObject.h"
+#include "platform/gdi/record.h"
 
 namespace hexmire {
 
@@ -30,6 +34,8 @@ class CPreviewFrame : public CWindow {
   bool IsOpen() const { return m_open; }
   // The page as shown: where it lies in the client area.
   RECT PageRect() const;
+  // The page's drawing in the printer's device units, as printed.
+  std::vector<tqv::gdi::Record> PageDrawing() const;
 
  protected:
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;

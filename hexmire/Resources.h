@@ -165,6 +165,8 @@ inline constexpr long kStcndZ = 4263;
 inline constexpr long kStyleNameFirst = 6144;  // Solid .. Dash-Dot-Dot
 // The page margins leave no room (own text of this build).
 inline constexpr long kNoDrawingArea = 4264;
+// An STCND row left without a choice (own text of this build).
+inline constexpr long kStcndRowMissing = 4265;
 // The standard messages of a value that is no number or out of range.
 inline constexpr long kEnterNumber = 61715;
 inline constexpr long kEnterNumberBetween = 61714;

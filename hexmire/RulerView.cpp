@@ -56,8 +56,8 @@ void CRulerView::RegisterClasses() {
   RegisterClass(kCornerClass, kByteAlignWindow | CS_DBLCLKS, nullptr, CreateSolidBrush(GetSysColor(COLOR_MENU)));
 }
 
-bool CRulerView::CreateView(HWND parent, int id) {
-  return Create(0, kRulerClass, "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 16, 16}, parent,
+bool CRulerView::CreateView(HWND parent, int id, const RECT& place) {
+  return Create(0, kRulerClass, "", WS_CHILD | WS_VISIBLE, place, parent,
                 reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id)));
 }
 
@@ -248,8 +248,8 @@ LRESULT CRulerView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-bool CRulerCornerView::CreateView(HWND parent, int id) {
-  return Create(0, kCornerClass, "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 16, 16}, parent,
+bool CRulerCornerView::CreateView(HWND parent, int id, const RECT& place) {
+  return Create(0, kCornerClass, "", WS_CHILD | WS_VISIBLE, place, parent,
                 reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id)));
 }
 

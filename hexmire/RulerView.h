@@ -20,7 +20,7 @@ class CRulerView : public CWindow {
   CRulerView(bool horizontal, ViewState& state, CPlotArea& view)
       : m_horizontal(horizontal), m_state(state), m_view(view) {}
   static void RegisterClasses();
-  bool CreateView(HWND parent, int id);
+  bool CreateView(HWND parent, int id, const RECT& place);
 
   void OnDraw(HDC hdc, bool screen);
   // Draws into an image at (x, y) (printing and the clipboard).
@@ -50,7 +50,7 @@ class CRulerView : public CWindow {
 class CRulerCornerView : public CWindow {
  public:
   explicit CRulerCornerView(ViewState& state) : m_state(state) {}
-  bool CreateView(HWND parent, int id);
+  bool CreateView(HWND parent, int id, const RECT& place);
   void OnDraw(HDC hdc);
   void DrawAt(HDC hdc, int x, int y);
 

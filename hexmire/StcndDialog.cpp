@@ -1,8 +1,10 @@
 // The STCND Settings dialog (155): one row per zone with a choice of
-// STCNDZ or STCNDI, laid out at run time below the two column headers.
+// STCNDZ or STCNDI, laid out at run time below the two column headers. OK
+// with a row left unanswered names that row in a box and keeps the dialog.
 #include <algorithm>
 
 #include "hexmire/Dialogs.h"
+#include "hexmire/HexmireHost.h"
 #include "hexmire/HexmireText.h"
 #include "hexmire/Resources.h"
 #include "platform/ui/controls.h"
@@ -75,6 +77,17 @@ void Layout(HWND dialog, const std::vector<std::string>& rows) {
   SetWindowPos(dialog, nullptr, 0, 0, (w.right - w.left) + labelWidth, height + frameH, SWP_NOMOVE | SWP_NOZORDER);
 }
 
+// The message of a row left without a choice; its text as the label shows
+// it (a TAB as a blank).
+std::string RowMissingText(std::string row) {
+  for (char& c : row)
+    if (c == '\t') c = ' ';
+  std::string text = GetText(text::kStcndRowMissing);
+  const size_t at = text.find("%1");
+  if (at != std::string::npos) text.replace(at, 2, row);
+  return text;
+}
+
 INT_PTR StcndProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto* state = DialogState<StcndState>(dialog, msg, lParam);
   if (msg == WM_INITDIALOG) {
@@ -98,7 +111,13 @@ INT_PTR StcndProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
     int first = kFirstRadio + 2 * static_cast<int>(k);
     if (IsDlgButtonChecked(dialog, first) == BST_CHECKED) answers[k] = 0;
     else if (IsDlgButtonChecked(dialog, first + 1) == BST_CHECKED) answers[k] = 1;
-    else return TRUE;  // a row without an answer: the dialog stays
+    else {
+      // A row without an answer: the dialog stays, names the row and puts
+      // the focus on its first choice.
+      MessageBox(dialog, RowMissingText(state->rows[k]), MB_OK | MB_ICONEXCLAMATION);
+      SetFocus(GetDlgItem(dialog, first));
+      return TRUE;
+    }
   }
   *state->answers = answers;
   EndDialog(dialog, IDOK);

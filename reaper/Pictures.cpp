@@ -97,7 +97,7 @@ void DrawPicture(HDC hdc, Picture picture, const RECT& area) {
     case Picture::kExit: {
       // An open door in its frame.
       With(hdc, RGB(64, 64, 64), RGB(255, 255, 255), 1, [&] { Rectangle(hdc, x + 3, y, x + s - 3, y + s); });
-      const POINT door[] = {{x + 3, y}, {x + s - 7, y + 3}, {x + s - 7, y + s + 1}, {x + 3, y + s}};
+      const POINT door[] = {{x + 3, y}, {x + s - 7, y + 3}, {x + s - 7, y + s - 1}, {x + 3, y + s - 1}};
       With(hdc, RGB(64, 32, 0), RGB(150, 90, 40), 1, [&] { Polygon(hdc, door, 4); });
       Fill(hdc, RECT{x + s - 10, y + s / 2, x + s - 8, y + s / 2 + 2}, RGB(255, 215, 0));
       break;
@@ -114,14 +114,18 @@ void DrawGraphicalButton(const DRAWITEMSTRUCT& item, Picture picture, const std:
   Edges(hdc, r, pressed);
   const int shift = pressed ? 1 : 0;
   const int captionHeight = caption.empty() ? 0 : 16;
-  RECT pictureArea{r.left + shift, r.top + 2 + shift, r.right + shift, r.bottom - captionHeight - 2 + shift};
+  // The caption's band (and the focus frame around it) starts below the
+  // picture's area: no picture reaches into the letters.
+  const int captionTop = r.bottom - captionHeight - 3;
+  RECT pictureArea{r.left + shift, r.top + 2 + shift, r.right + shift,
+                   (caption.empty() ? r.bottom - 2 : captionTop - 1) + shift};
   DrawPicture(hdc, picture, pictureArea);
   // The focus frame lies around the caption (around the whole face without
   // one), so that it never crosses the letters of a caption as wide as the
   // button.
   RECT focus{r.left + 3, r.top + 3, r.right - 3, r.bottom - 3};
   if (!caption.empty()) {
-    RECT text{r.left + shift, r.bottom - captionHeight - 3 + shift, r.right + shift, r.bottom - 3 + shift};
+    RECT text{r.left + shift, captionTop + shift, r.right + shift, r.bottom - 3 + shift};
     HGDIOBJ oldFont = SelectObject(hdc, ButtonFont());
     SetBkMode(hdc, TRANSPARENT);
     SetTextColor(hdc, disabled ? RGB(128, 128, 128) : RGB(0, 0, 0));

@@ -92,7 +92,7 @@ TEST_F(TerminalPrintTest, WholeTerminalOnThePdfPrinter) {
                           "Station/Bay", "Prepared by", "Document number", "Page", "Date"})
       EXPECT_NE(t.find(v), std::string::npos) << v << " on page " << i + 1;
   }
-  for (const char* v : {"1. ", "1.1. ", "2. ", "Parameter", "QMT", "Terminal", "Unit", "Range", "50 Hz"})
+  for (const char* v : {"1. ", "1.1. ", "2. ", "Parameter", "QMT", "Terminal", "Unit", "Description", "50 Hz"})
     EXPECT_NE(all.find(v), std::string::npos) << v;
 
   // The first page in pixels: frame lines and the logo where the layout
@@ -124,6 +124,10 @@ TEST_F(TerminalPrintTest, WholeTerminalIntoThePrintFile) {
   const std::string printed = Read(file);
   if (printed != golden) tqv::testing::WriteFile(tqv::testing::BuildBin() / "../tests/terminal_P1.actual.txt", printed);
   EXPECT_EQ(printed, golden) << "the print differs from the golden file; see build/tests/terminal_P1.actual.txt";
+  // The last column holds each parameter's description, and its head says so.
+  EXPECT_NE(printed.find("\tParameter\tQMT\tTerminal\tUnit\tDescription\t\r\n"), std::string::npos);
+  EXPECT_NE(printed.find("\tRated frequency\t50 Hz\t-           \tHz\tRated frequency of the network\t\r\n"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -1,14 +1,17 @@
 // MOVAN.INI: "key=value" lines, "!" starting a comment, keys matched as
 // prefixes of the lower-cased line, later lines overwriting earlier ones.
+// A file that cannot be opened is logged and shown in a box.
 #include <string>
 #include <vector>
 
+#include "movan/logs/catalog.h"
 #include "movan/logs/event_log.h"
 #include "movan/program/start.h"
 #include "movan/state/run_state.h"
 #include "movan/tree/choices.h"
 #include "platform/text/letter_case.h"
 #include "platform/text/numbers.h"
+#include "platform/ui/ui.h"
 
 namespace {
 
@@ -65,6 +68,11 @@ int MVInit_ReadSettings(const std::string& path) {
   if (!MVFile_ReadLines(path, lines)) {
     MVLog_EventNumber(10);
     MVLog_EventText(path);
+    // The log is read later, if at all: the person who started the program
+    // is told at once what is missing (unattended, the box is answered by
+    // the policy and logged).
+    const std::string text = MVMsg_Text(10).value_or("File cannot be opened:") + " " + path;
+    MessageBoxA(nullptr, text.c_str(), "Movan", MB_OK | MB_ICONERROR);
     return 0;
   }
   std::string priport, lngcode;

@@ -823,12 +823,6 @@ void Loop() {
 
 }  // namespace
 
-bool Wanted() {
-  const char* d = std::getenv("DISPLAY");
-  const char* t = std::getenv("TQV_DISPLAY");
-  return d && *d && !(t && std::strcmp(t, "none") == 0);
-}
-
 bool Open(Sink sink, std::string* error) {
   State& s = S();
   std::unique_lock<std::mutex> lock(s.mu);

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/display/display_start.h"
+
 namespace tqv::display {
 
 using Key = std::uintptr_t;  // the caller's name for a window (its handle)
@@ -47,13 +49,7 @@ struct Event {
 // Called on the display thread; must not block.
 using Sink = std::function<void(const Event&)>;
 
-// DISPLAY set and TQV_DISPLAY not "none".
-bool Wanted();
-// No person started this process: it serves (started by COM, "-Embedding"
-// or "-Automation" among its arguments) or was started hidden (services,
-// the suite's hidden starts). Such a process goes on headless when the
-// display cannot be opened; a person's program says so and ends.
-bool StartedWithoutPerson();
+// Wanted() and StartedWithoutPerson(): display_start.h.
 // Connects (once) and starts the display thread; false with the reason
 // when there is no server. Later calls return the first outcome.
 bool Open(Sink sink, std::string* error);

@@ -133,6 +133,9 @@ class Painter {
   void DrawPage(const std::vector<Record>& records);
   cairo_t* cr() { return cr_; }
   void Flush();
+  // Lines are drawn at least this wide, in the records' units (a page
+  // scaled down for the screen keeps its thin lines).
+  void SetMinimumLineWidth(double width) { minLineWidth_ = width; }
 
  private:
   void ApplyClip(const Record& rec);
@@ -148,6 +151,7 @@ class Painter {
   COLORREF color_ = 0xFFFFFFFFu;
   int lineWidth_ = -1;
   int dashStyle_ = -1;
+  double minLineWidth_ = 0;
 };
 
 // The bytes of a PNG file of a surface.

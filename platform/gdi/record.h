@@ -132,6 +132,11 @@ std::shared_ptr<Pixels> BitmapPixels(HBITMAP bitmap);
 HBITMAP CreateBitmapFromPixels(const Pixels& pixels);
 // Draws records onto a white page of the given size and writes a PNG.
 bool RenderPng(const std::vector<Record>& records, int width, int height, const std::string& nativePath);
+// A printed page's records (in the printer's device units) drawn onto a
+// white page of width x height pixels, scaled by (scaleX, scaleY) as the
+// page's PDF is scaled to its paper, every line at least one pixel wide:
+// the page a print preview shows.
+Pixels RenderScaledPage(const std::vector<Record>& records, int width, int height, double scaleX, double scaleY);
 bool SavePixelsPng(const Pixels& pixels, const std::string& nativePath);
 // The bytes of a PNG file of the pixels (the same bytes SavePixelsPng writes).
 std::optional<std::string> EncodePixelsPng(const Pixels& pixels);

@@ -161,7 +161,7 @@ void Painter::SetPen(const PenSpec& pen) {
   SetColor(pen.color);
   if (pen.width != lineWidth_) {
     lineWidth_ = pen.width;
-    cairo_set_line_width(cr_, pen.width);
+    cairo_set_line_width(cr_, std::max<double>(pen.width, minLineWidth_));
     cairo_set_line_cap(cr_, pen.width > 1 ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_SQUARE);
     cairo_set_line_join(cr_, pen.width > 1 ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
   }
@@ -511,6 +511,22 @@ bool RenderPng(const std::vector<Record>& records, int width, int height, const 
   }
   cairo_surface_destroy(surface);
   return ok;
+}
+
+Pixels RenderScaledPage(const std::vector<Record>& records, int width, int height, double scaleX, double scaleY) {
+  Pixels page;
+  if (width <= 0 || height <= 0 || scaleX <= 0 || scaleY <= 0) return page;
+  page.width = width;
+  page.height = height;
+  page.data.assign(static_cast<size_t>(width) * height, 0xFFFFFFFFu);
+  {
+    Painter painter(detail::SurfaceFor(page));
+    cairo_scale(painter.cr(), scaleX, scaleY);
+    painter.SetMinimumLineWidth(1.0 / std::min(scaleX, scaleY));
+    painter.DrawPage(records);
+    painter.Flush();
+  }
+  return page;
 }
 
 bool SavePixelsPng(const Pixels& pixels, const std::string& nativePath) {

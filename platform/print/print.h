@@ -179,6 +179,9 @@ std::string DefaultPrinterName();
 bool InstallPrinter(const std::string& name, const std::string& driver, const std::string& port, bool makeDefault);
 // The machine's spool folder (Windows form).
 std::string SpoolDir();
+// What the print dialogs show as a printer's comment: where its documents
+// go (every printer of the machine makes PDF files).
+std::string PrinterComment(const PrinterEntry& printer);
 // The default device mode of a printer (A4 portrait, 300 dpi, one copy).
 DEVMODEA DefaultDevMode(const std::string& printerName);
 gdi::DeviceInfo DeviceFor(const DEVMODEA& mode);

@@ -98,6 +98,8 @@ bool InstallPrinter(const std::string& name, const std::string& driver, const st
 
 std::string SpoolDir() { return tqv::machine::WindowsDir() + "\\SPOOL\\PRINTERS"; }
 
+std::string PrinterComment(const PrinterEntry&) { return "PDF files in " + SpoolDir(); }
+
 bool FindPrinter(const std::string& name, PrinterEntry* out) {
   for (auto& p : InstalledPrinters()) {
     if (tqv::text::EqualsNoCase(p.name, name)) {

@@ -63,6 +63,16 @@ int Reap(pid_t pid, bool wait) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+std::string UnusedDisplay() {
+  for (int n = 900; n < 1000; ++n) {
+    const std::string number = std::to_string(n);
+    const bool socket = access(("/tmp/.X11-unix/X" + number).c_str(), F_OK) == 0;
+    const bool lock = access(("/tmp/.X" + number + "-lock").c_str(), F_OK) == 0;
+    if (!socket && !lock) return ":" + number;
+  }
+  return ":999";
+}
+
 bool StartXvfb(XServer* server, std::string* why) {
   if (!HaveProgram("Xvfb")) {
     *why = "Xvfb is not installed";

@@ -23,6 +23,9 @@ struct XServer {
 bool StartXvfb(XServer* server, std::string* why);
 // Ends it (SIGTERM, then SIGKILL) and reaps it.
 void StopXServer(XServer* server);
+// A display (":N") that no X server of this machine serves, neither its
+// socket nor its lock file being there: a display that cannot be opened.
+std::string UnusedDisplay();
 
 // Starts a program (PATH searched) with the process's environment.
 pid_t Spawn(const std::vector<std::string>& argv);

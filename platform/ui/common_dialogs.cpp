@@ -135,8 +135,9 @@ bool FindPrinterEntry(const std::string& name, tqv::print::PrinterEntry* out) {
 }
 
 // The print dialog shown from a program's own template: the standard
-// controls it holds (printer list 1139, copies 1154) are filled and read;
-// the program's hook sees every message first.
+// controls it holds (printer list 1139 with the printer's status, type,
+// where and comment, copies 1154) are filled and read; the program's hook
+// sees every message first.
 constexpr int kPrinterCombo = 1139;
 constexpr int kCopiesEdit = 1154;
 // The print range radio buttons of the standard template: all, selection,
@@ -172,12 +173,17 @@ INT_PTR TemplatePrintProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
         SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(p.name.c_str()));
       }
       SendMessageA(combo, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(t_printer.c_str()));
+      ShowPrinterDetails(dlg);
     }
     const auto* pd = reinterpret_cast<const PRINTDLGA*>(lParam);
     if (GetDlgItem(dlg, kCopiesEdit)) SetDlgItemInt(dlg, kCopiesEdit, pd && pd->nCopies ? pd->nCopies : 1, FALSE);
     if (pd) ShowPrintRange(dlg, pd->Flags);
   }
   if (t_hook && t_hook(dlg, msg, wParam, lParam)) return TRUE;
+  if (msg == WM_COMMAND && LOWORD(wParam) == kPrinterCombo && HIWORD(wParam) == CBN_SELCHANGE) {
+    ShowPrinterDetails(dlg);
+    return TRUE;
+  }
   if (msg == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
     if (LOWORD(wParam) == IDOK) {
       char name[256] = "";

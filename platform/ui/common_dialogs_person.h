@@ -19,6 +19,16 @@ namespace tqv::ui::detail {
 // default extension added) when the person pressed Open / Save.
 bool AskFileName(OPENFILENAMEA* ofn, bool save, const std::string& title, std::string* path);
 
+// The printer group's texts of a print dialog, the system's template or a
+// program's own: for the printer chosen in the printer list (1139) its
+// status (1099, "Ready"), type (1098, its driver), where it prints (1101,
+// its port) and comment (1100); controls the dialog lacks are left out.
+constexpr int kPrinterType = 1098;
+constexpr int kPrinterStatus = 1099;
+constexpr int kPrinterComment = 1100;
+constexpr int kPrinterWhere = 1101;
+void ShowPrinterDetails(HWND dlg);
+
 // What the print and print set-up dialog shows and the person chose.
 struct PrintChoice {
   std::string printer;

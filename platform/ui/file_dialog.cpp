@@ -101,6 +101,21 @@ std::string CurrentFolder() {
   return n > 0 && n < sizeof buf ? std::string(buf, n) : "C:\\";
 }
 
+bool OnDrive(const std::string& folder) { return folder.size() >= 2 && folder[1] == ':'; }
+
+// Where a dialog without a folder of the caller's starts: the current
+// folder when it lies on one of the machine's drives; else (a program
+// started in a folder of its own outside the machine) the machine's C:
+// drive, or its first drive without one.
+std::string StartFolder() {
+  const std::string current = CurrentFolder();
+  if (OnDrive(current)) return current;
+  if (tqv::machine::DriveRoot('c')) return "C:\\";
+  for (char d = 'a'; d <= 'z'; ++d)
+    if (tqv::machine::DriveRoot(d)) return std::string(1, static_cast<char>(d - 'a' + 'A')) + ":\\";
+  return current;
+}
+
 bool AtRoot(const std::string& folder) {
   return (folder.size() == 3 && folder[1] == ':') || folder == "/" || folder == "\\";
 }
@@ -149,7 +164,7 @@ void ShowFolder(HWND dlg, FileDialogState& s) {
   if (!AtRoot(s.folder)) add("[..]", kFolderItem);
   for (const auto& f : folders) add("[" + f + "]", kFolderItem);
   for (const auto& f : files) add(f, 0);
-  if (s.folder.size() >= 2 && s.folder[1] == ':') {
+  if (OnDrive(s.folder)) {
     std::string drive = std::string(1, tqv::text::ToLowerAnsi(s.folder[0])) + ":";
     SendMessageA(GetDlgItem(dlg, kDrives), CB_SELECTSTRING, static_cast<WPARAM>(-1),
                  reinterpret_cast<LPARAM>(drive.c_str()));
@@ -279,7 +294,7 @@ void Init(HWND dlg, FileDialogState& s) {
     SendMessageA(drives, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.c_str()));
   }
   // The folder: the caller's initial folder, else that of the file it
-  // gives, else the current one; the name: the file's name part.
+  // gives, else the start folder (StartFolder); the name: the file's name part.
   std::string file = ofn.lpstrFile ? ofn.lpstrFile : "";
   std::string folder;
   if (ofn.lpstrInitialDir && *ofn.lpstrInitialDir) folder = ofn.lpstrInitialDir;
@@ -288,7 +303,7 @@ void Init(HWND dlg, FileDialogState& s) {
     file = tqv::fs::FileNameOf(file);
   }
   if (!folder.empty()) folder = FullPath(IsAbsolute(folder) ? folder : tqv::fs::Join(CurrentFolder(), folder));
-  if (folder.empty() || !tqv::fs::IsFolder(folder)) folder = FullPath(CurrentFolder());
+  if (folder.empty() || !tqv::fs::IsFolder(folder)) folder = FullPath(StartFolder());
   if (HasWildcard(file)) {
     s.pattern = file;
   }

@@ -1,6 +1,7 @@
 // The print, print set-up and page set-up dialogs a person answers on the
-// display: the machine's printers (win.ini), with where each prints,
-// orientation, and copies and range (print) or margins (page set-up).
+// display: the machine's printers (win.ini), with each one's status, type,
+// where it prints and its comment, orientation, and copies and range
+// (print) or margins (page set-up).
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -14,7 +15,6 @@ namespace {
 
 // The ids the system's own dialogs give these controls.
 constexpr int kPrinter = 1139;
-constexpr int kWhere = 1101;
 constexpr int kRangeAll = 1056;
 constexpr int kRangeSelection = 1057;
 constexpr int kRangePages = 1058;
@@ -35,22 +35,13 @@ std::string ItemText(HWND dlg, int id) {
   return buf;
 }
 
-void ShowWhere(HWND dlg) {
-  std::string name = ItemText(dlg, kPrinter);
-  for (const auto& p : tqv::print::InstalledPrinters()) {
-    if (!tqv::text::EqualsNoCase(p.name, name)) continue;
-    std::string where = p.ports.empty() ? "" : p.ports.front();
-    SetDlgItemTextA(dlg, kWhere, where.c_str());
-  }
-}
-
 void FillPrinters(HWND dlg, const std::string& current) {
   HWND combo = GetDlgItem(dlg, kPrinter);
   for (const auto& p : tqv::print::InstalledPrinters())
     SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(p.name.c_str()));
   if (SendMessageA(combo, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(current.c_str())) < 0)
     SendMessageA(combo, CB_SETCURSEL, 0, 0);
-  ShowWhere(dlg);
+  ShowPrinterDetails(dlg);
 }
 
 void Complain(HWND dlg, int id, const char* text, const char* caption) {
@@ -75,15 +66,30 @@ void Radio(HWND dlg, int first, int last, int chosen) {
     if (GetDlgItem(dlg, id)) CheckDlgButton(dlg, id, id == chosen ? BST_CHECKED : BST_UNCHECKED);
 }
 
+// The printer group: the name and what the standard dialog tells of the
+// printer (status, type, where, comment); the rest of a dialog starts at
+// kBelowPrinter.
+constexpr int kBelowPrinter = 90;
+
 std::vector<DialogItem> PrinterItems(int width) {
-  return {
-      MakeDialogItem("Button", "Printer", -1, BS_GROUPBOX, 6, 4, width - 12, 44),
+  std::vector<DialogItem> items = {
+      MakeDialogItem("Button", "Printer", -1, BS_GROUPBOX, 6, 4, width - 12, kBelowPrinter - 10),
       MakeDialogItem("Static", "&Name:", -1, SS_LEFT, 14, 18, 36, 9),
       MakeDialogItem("ComboBox", "", kPrinter, CBS_DROPDOWNLIST | WS_TABSTOP | WS_GROUP, 52, 16,
                      width - 66, 80),
-      MakeDialogItem("Static", "Where:", -1, SS_LEFT, 14, 34, 36, 9),
-      MakeDialogItem("Static", "", kWhere, SS_LEFT | SS_NOPREFIX, 52, 34, width - 66, 9),
   };
+  const struct {
+    const char* label;
+    int id;
+  } rows[] = {{"Status:", kPrinterStatus}, {"Type:", kPrinterType}, {"Where:", kPrinterWhere},
+              {"Comment:", kPrinterComment}};
+  int y = 34;
+  for (const auto& r : rows) {
+    items.push_back(MakeDialogItem("Static", r.label, -1, SS_LEFT, 14, y, 36, 9));
+    items.push_back(MakeDialogItem("Static", "", r.id, SS_LEFT | SS_NOPREFIX, 52, y, width - 66, 9));
+    y += 12;
+  }
+  return items;
 }
 
 // What the print and page set-up dialogs share: their state from
@@ -105,7 +111,7 @@ INT_PTR PrinterDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam, void
       return TRUE;
     case IDCANCEL: EndDialog(dlg, IDCANCEL); return TRUE;
     case kPrinter:
-      if (HIWORD(wParam) == CBN_SELCHANGE) ShowWhere(dlg);
+      if (HIWORD(wParam) == CBN_SELCHANGE) ShowPrinterDetails(dlg);
       return TRUE;
     default: return command ? command(dlg, wParam) : FALSE;
   }
@@ -195,7 +201,7 @@ DialogTemplate PrintTemplate(bool setup) {
   t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
   t.cx = 260;
   t.items = PrinterItems(t.cx);
-  int y = 54;
+  int y = kBelowPrinter;
   if (!setup) {
     std::vector<DialogItem> more = {
         MakeDialogItem("Button", "Print range", -1, BS_GROUPBOX, 6, y, 132, 58),
@@ -296,31 +302,51 @@ DialogTemplate PageSetupTemplate(bool inches) {
   t.caption = "Page Setup";
   t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
   t.cx = 260;
-  t.cy = 168;
+  const int y = kBelowPrinter;
+  t.cy = y + 114;
   t.items = PrinterItems(t.cx);
   std::vector<DialogItem> more = {
-      MakeDialogItem("Button", "Orientation", -1, BS_GROUPBOX, 6, 54, 80, 52),
-      MakeDialogItem("Button", "P&ortrait", kSetupPortrait, BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP, 14, 68, 60,
-                     10),
-      MakeDialogItem("Button", "L&andscape", kSetupLandscape, BS_AUTORADIOBUTTON, 14, 84, 60, 10),
-      MakeDialogItem("Button", inches ? "Margins (inches)" : "Margins (millimeters)", -1, BS_GROUPBOX, 92, 54, 162,
+      MakeDialogItem("Button", "Orientation", -1, BS_GROUPBOX, 6, y, 80, 52),
+      MakeDialogItem("Button", "P&ortrait", kSetupPortrait, BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP, 14, y + 14,
+                     60, 10),
+      MakeDialogItem("Button", "L&andscape", kSetupLandscape, BS_AUTORADIOBUTTON, 14, y + 30, 60, 10),
+      MakeDialogItem("Button", inches ? "Margins (inches)" : "Margins (millimeters)", -1, BS_GROUPBOX, 92, y, 162,
                      52),
-      MakeDialogItem("Static", "&Left:", -1, SS_LEFT, 100, 68, 26, 9),
-      MakeDialogItem("Edit", "", kMargin[0], WS_BORDER | WS_TABSTOP | WS_GROUP, 128, 66, 36, 12),
-      MakeDialogItem("Static", "&Right:", -1, SS_LEFT, 176, 68, 26, 9),
-      MakeDialogItem("Edit", "", kMargin[2], WS_BORDER | WS_TABSTOP, 206, 66, 36, 12),
-      MakeDialogItem("Static", "&Top:", -1, SS_LEFT, 100, 86, 26, 9),
-      MakeDialogItem("Edit", "", kMargin[1], WS_BORDER | WS_TABSTOP, 128, 84, 36, 12),
-      MakeDialogItem("Static", "&Bottom:", -1, SS_LEFT, 176, 86, 28, 9),
-      MakeDialogItem("Edit", "", kMargin[3], WS_BORDER | WS_TABSTOP, 206, 84, 36, 12),
-      MakeDialogItem("Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 146, 146, 50, 14),
-      MakeDialogItem("Button", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 204, 146, 50, 14),
+      MakeDialogItem("Static", "&Left:", -1, SS_LEFT, 100, y + 14, 26, 9),
+      MakeDialogItem("Edit", "", kMargin[0], WS_BORDER | WS_TABSTOP | WS_GROUP, 128, y + 12, 36, 12),
+      MakeDialogItem("Static", "&Right:", -1, SS_LEFT, 176, y + 14, 26, 9),
+      MakeDialogItem("Edit", "", kMargin[2], WS_BORDER | WS_TABSTOP, 206, y + 12, 36, 12),
+      MakeDialogItem("Static", "&Top:", -1, SS_LEFT, 100, y + 32, 26, 9),
+      MakeDialogItem("Edit", "", kMargin[1], WS_BORDER | WS_TABSTOP, 128, y + 30, 36, 12),
+      MakeDialogItem("Static", "&Bottom:", -1, SS_LEFT, 176, y + 32, 28, 9),
+      MakeDialogItem("Edit", "", kMargin[3], WS_BORDER | WS_TABSTOP, 206, y + 30, 36, 12),
+      MakeDialogItem("Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 146, y + 92, 50, 14),
+      MakeDialogItem("Button", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 204, y + 92, 50, 14),
   };
   t.items.insert(t.items.end(), more.begin(), more.end());
   return t;
 }
 
 }  // namespace
+
+void ShowPrinterDetails(HWND dlg) {
+  const std::string name = ItemText(dlg, kPrinter);
+  tqv::print::PrinterEntry printer;
+  bool found = false;
+  for (const auto& p : tqv::print::InstalledPrinters()) {
+    if (!tqv::text::EqualsNoCase(p.name, name)) continue;
+    printer = p;
+    found = true;
+    break;
+  }
+  // A printer of the machine takes jobs at once: it is ready.
+  const std::string texts[4] = {found ? "Ready" : "", printer.driver,
+                                printer.ports.empty() ? "" : printer.ports.front(),
+                                found ? tqv::print::PrinterComment(printer) : ""};
+  const int ids[4] = {kPrinterStatus, kPrinterType, kPrinterWhere, kPrinterComment};
+  for (int i = 0; i < 4; ++i)
+    if (GetDlgItem(dlg, ids[i])) SetDlgItemTextA(dlg, ids[i], texts[i].c_str());
+}
 
 bool AskPrint(const PRINTDLGA& pd, PrintChoice* choice) {
   PrintState s{&pd, choice};

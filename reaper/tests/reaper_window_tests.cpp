@@ -1,6 +1,7 @@
 // Reaper's windows in-process, driven by the toolkit's automation: the
 // list, the buttons, the debug key, the all-processes window, sorting, the
 // tool tip, the not-installed notice, the layout and the unattended run.
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -98,6 +99,29 @@ TEST_F(WindowTest, WithoutListedProcessesTheListIsEmptyAndExitHasTheFocus) {
   EXPECT_EQ(SendMessageA(Item(kListId), LVM_GETCOLUMNWIDTH, 1, 0), ToPixels(2408));
   tqv::ui::automation::Click(Item(kCloseId));
   EXPECT_FALSE(IsWindow(form));
+}
+
+// Exit has the focus with an empty list: its picture (an open door, drawn
+// in brown) stays above the caption and the focus frame around it (black).
+TEST_F(WindowTest, TheExitPictureStaysAboveItsCaptionAndFocusFrame) {
+  Install();
+  Open();
+  Repaint();
+  ASSERT_EQ(GetFocus(), Item(kCloseId));
+  const tqv::gdi::Pixels all = tqv::ui::RenderWindow(form_->Window());
+  RECT window, button;
+  GetWindowRect(form_->Window(), &window);
+  GetWindowRect(Item(kCloseId), &button);
+  int lowestDoor = -1, highestBlack = 1 << 20;
+  for (int y = button.top; y < button.bottom; ++y) {
+    for (int x = button.left; x < button.right; ++x) {
+      const std::uint32_t v = all.at(x - window.left, y - window.top) & 0xFFFFFF;
+      if (v == 0x965A28 || v == 0x402000) lowestDoor = std::max(lowestDoor, y - button.top);
+      if (v == 0x000000) highestBlack = std::min(highestBlack, y - button.top);
+    }
+  }
+  ASSERT_GE(lowestDoor, 0) << "no door drawn";
+  EXPECT_LT(lowestDoor, highestBlack) << "the picture reaches into the caption's band";
 }
 
 TEST_F(WindowTest, TerminateAllEndsTheListedProcessesAndAsksForARefresh) {

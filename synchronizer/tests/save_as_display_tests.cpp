@@ -23,6 +23,23 @@ class SaveAsDisplayTest : public RunTest {
   bool Serve(const std::function<bool()>& done, int ms = 60000) {
     return tqv::testing::ServeUntil(done, [](MSG* m) { return SynchronizerPreTranslate(m) != FALSE; }, ms);
   }
+  // The person presses Ctrl+S in the window once it shows; the Save As
+  // dialog, or null when it does not come.
+  HWND SaveAsByKeys(Person& p) {
+    HWND w = Window();
+    if (!tqv::testing::WaitUntil([&] { return Person::Viewable(w); }, 20000)) return nullptr;
+    // Under load the keys can come before the window has the keyboard: the
+    // person presses them again while no dialog comes.
+    const auto shown = [] {
+      HWND dlg = FindWindowA(nullptr, "Save As");
+      return dlg && Person::Viewable(dlg);
+    };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      p.Keys(w, {"ctrl+s"});
+      if (tqv::testing::WaitUntil(shown, 8000)) break;
+    }
+    return p.WaitForWindow("Save As");
+  }
 };
 
 TEST_F(SaveAsDisplayTest, CtrlSAndATypedNameWriteTheReport) {
@@ -32,10 +49,7 @@ TEST_F(SaveAsDisplayTest, CtrlSAndATypedNameWriteTheReport) {
   const auto report = machine_.driveC() / "Reports" / "T1 report.txt";
   std::atomic<bool> answered{false};
   Person person([&](Person& p) {
-    HWND w = Window();
-    if (!tqv::testing::WaitUntil([&] { return Person::Viewable(w); }, 20000)) return;
-    p.Keys(w, {"ctrl+s"});
-    HWND dlg = p.WaitForWindow("Save As");
+    HWND dlg = SaveAsByKeys(p);
     if (!dlg) return;
     // The folder by its full name, then the file without its extension.
     p.Type(dlg, "C:\\Reports\n");
@@ -50,6 +64,35 @@ TEST_F(SaveAsDisplayTest, CtrlSAndATypedNameWriteTheReport) {
   EXPECT_EQ(text.substr(0, 15), "File generated ");
   EXPECT_NE(text.find("\tQMT Instance is : T1\r\n"), std::string::npos);
   EXPECT_NE(text.find("ROOT\\Top\\Second\r\n"), std::string::npos);
+}
+
+// The program runs in a folder of its own outside the machine's drives:
+// the dialog starts on the machine's C: drive with "c:" in its Drives box,
+// so a plain name is a file there.
+TEST_F(SaveAsDisplayTest, TheDialogStartsOnTheMachinesCDrive) {
+  ASSERT_EQ(Run("T1"), S_OK);
+  ASSERT_TRUE(SynchronizerWindow::Get().IsOpen());
+  const auto report = machine_.driveC() / "T1 report.txt";
+  std::atomic<bool> answered{false};
+  std::string folder, drive;
+  Person person([&](Person& p) {
+    HWND dlg = SaveAsByKeys(p);
+    if (!dlg) return;
+    // What the dialog shows as it opens.
+    char text[512] = "";
+    GetDlgItemTextA(dlg, 1088, text, sizeof text);  // the folder
+    folder = text;
+    GetDlgItemTextA(dlg, 1137, text, sizeof text);  // the Drives box
+    drive = text;
+    p.Type(dlg, "T1 report\n");
+    answered = true;
+  });
+  bool written = Serve([&] { return std::filesystem::exists(report); });
+  person.Join();
+  ASSERT_TRUE(answered.load());
+  EXPECT_EQ(folder, "C:\\");
+  EXPECT_EQ(drive, "c:");
+  EXPECT_TRUE(written);
 }
 
 }  // namespace

@@ -6,47 +6,14 @@
 #include <fstream>
 
 #include "hexmire/Resources.h"
-#include "hexmire/tests/window/app_fixture.h"
+#include "hexmire/tests/display/display_fixture.h"
 #include "platform/print/print.h"
 #include "platform/ui/common_dialogs.h"
-#include "platform/ui/tests/display_person.h"
 
 namespace hexmire::testing {
 namespace {
 
 using tqv::testing::Person;
-using tqv::testing::XvfbEnvironment;
-
-::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
-
-class HexmireDisplayTest : public AppTest {
- protected:
-  void SetUp() override {
-    if (!XvfbEnvironment::skip.empty()) GTEST_SKIP() << XvfbEnvironment::skip;
-    AppTest::SetUp();
-    automation::End();  // a person answers: no script
-    ASSERT_TRUE(tqv::print::InstallPrinter("Laser", "HPPCL", "LPT1:", true));
-    ASSERT_TRUE(tqv::print::InstallPrinter("Tqv PDF Printer", "winspool", "PDF:", false));
-    ASSERT_TRUE(Start());
-  }
-  // The program's own loop until done, at most ms.
-  bool Serve(const std::function<bool()>& done, int ms = 60000) {
-    return tqv::testing::ServeUntil(done, [this](MSG* m) { return app_->PreTranslateMessage(m); }, ms);
-  }
-  // The frame on the screen, for the person.
-  HWND ShownFrame() {
-    HWND f = frame_->m_hWnd;
-    return tqv::testing::WaitUntil([&] { return Person::Viewable(f); }, 20000) ? f : nullptr;
-  }
-  // The person picks an item of the frame's File menu and waits for the
-  // window of that title; null when the frame or that window does not show.
-  HWND FromFileMenu(Person& p, int item, const char* title) {
-    HWND frame = ShownFrame();
-    if (!frame) return nullptr;
-    p.PickFromFirstMenu(frame, item);
-    return p.WaitForWindow(title);
-  }
-};
 
 TEST_F(HexmireDisplayTest, PrintWithCtrlPAndThePersonsPrinterMakesAPdf) {
   std::atomic<bool> answered{false};

@@ -128,13 +128,16 @@ TEST_F(ViewsTest, StcndNeedsAnAnswerInEveryRow) {
   std::vector<std::string> rows;
   for (int i = 0; i < 17; ++i) rows.push_back("Zone " + std::to_string(i + 1));
   std::vector<int> answers;
+  // The first OK names the row without an answer.
+  automation::AnswerByText("Choose STCNDZ or STCNDI for the zone \"Zone 16\".", IDOK);
   automation::OnNextDialog([&](HWND dialog) {
     // 16 rows at most; the label column is 6 pixels per character.
     EXPECT_NE(GetDlgItem(dialog, 2015), nullptr);
     EXPECT_EQ(GetDlgItem(dialog, 2016), nullptr);
     for (int k = 0; k < 15; ++k) automation::SetCheck(GetDlgItem(dialog, 2100 + 2 * k + (k % 2)), true);
     automation::Click(GetDlgItem(dialog, IDOK));
-    // Row 16 has no answer: the dialog stays (the answers below come from the second OK).
+    // Row 16 has no answer: a box names it and the dialog stays (the
+    // answers below come from the second OK).
     automation::SetCheck(GetDlgItem(dialog, 2100 + 31), true);
     automation::Click(GetDlgItem(dialog, IDOK));
   });
@@ -143,6 +146,7 @@ TEST_F(ViewsTest, StcndNeedsAnAnswerInEveryRow) {
   EXPECT_EQ(answers[0], 0);
   EXPECT_EQ(answers[1], 1);
   EXPECT_EQ(answers[15], 1);
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"Choose STCNDZ or STCNDI for the zone \"Zone 16\"."}));
 }
 
 TEST_F(ViewsTest, OptionsSetTheLegendOfPrintedAndCopiedImages) {

@@ -115,6 +115,17 @@ TEST_F(PlotViewTest, AZoomBeyondTheScaleLimitsIsRefused) {
   }
 }
 
+// The view is made at its place in the splitter: the first size it keeps
+// is its own, so nothing is rescaled from a size the window never had on
+// the screen. Without a saved view it starts at the plot model's one pixel
+// per ohm, made smaller only as the frame fits its bars around it.
+TEST_F(PlotViewTest, TheViewStartsOnItsOwnSize) {
+  EXPECT_EQ(plot().m_viewWidth, ViewClient().right);
+  EXPECT_EQ(plot().m_viewHeight, ViewClient().bottom);
+  EXPECT_GT(plot().m_scale, 0.5);
+  EXPECT_LE(plot().m_scale, 1.0);
+}
+
 TEST_F(PlotViewTest, ResizingSmallAndBackKeepsTheCentre) {
   SetView(4, 300, 200);
   RECT c = ViewClient();

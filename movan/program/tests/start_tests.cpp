@@ -13,6 +13,7 @@
 #include "movan/tree/tree.h"
 #include "platform/base/win_errors.h"
 #include "platform/registry/registry.h"
+#include "platform/ui/automation.h"
 
 namespace {
 
@@ -151,6 +152,13 @@ TEST_F(MovanStart, StartUpFailuresAreNamedInTheEventLog) {
   ASSERT_GE(texts.size(), 2u);
   EXPECT_EQ(texts[texts.size() - 2], *MVMsg_Text(10));
   EXPECT_EQ(texts.back(), "C:\\Tqv\\TQV\\MOVAN\\MOVAN.INI");
+  // Beside the log, a box tells the person which file is missing (answered
+  // by the policy here, where nobody looks).
+  const auto shown = tqv::ui::automation::Transcript();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back().kind, "MessageBox");
+  EXPECT_EQ(shown.back().caption, "Movan");
+  EXPECT_EQ(shown.back().text, *MVMsg_Text(10) + " C:\\Tqv\\TQV\\MOVAN\\MOVAN.INI");
 }
 
 TEST_F(MovanStart, StartLevelByScope) {

@@ -212,7 +212,17 @@ TEST_F(CommonDialogDisplayTest, SaveFileRefusesAnInvalidNameAndAReadOnlyFile) {
 TEST_F(CommonDialogDisplayTest, PrintListsThePrintersAndTakesCopiesAndThePrinter) {
   ASSERT_TRUE(tqv::print::InstallPrinter("Laser", "HPPCL", "LPT1:", true));
   ASSERT_TRUE(tqv::print::InstallPrinter("Tqv PDF Printer", "winspool", "PDF:", false));
-  std::vector<std::string> printers;
+  std::vector<std::string> printers, laser, pdf;
+  // What the dialog tells of the printer chosen: status, type, where, comment.
+  auto details = [](HWND dlg) {
+    std::vector<std::string> out;
+    for (int id : {1099, 1098, 1101, 1100}) {
+      char t[260] = "";
+      GetDlgItemTextA(dlg, id, t, sizeof t);
+      out.push_back(t);
+    }
+    return out;
+  };
   Person person([&](Person& p) {
     HWND dlg = p.WaitForWindow("Print");
     if (!dlg) return;
@@ -223,9 +233,12 @@ TEST_F(CommonDialogDisplayTest, PrintListsThePrintersAndTakesCopiesAndThePrinter
       SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(t));
       printers.push_back(t);
     }
+    laser = details(dlg);
     // The printer list has the focus: Down picks the next printer; then
     // two copies, landscape, and Enter.
     p.Keys(dlg, {"Down"});
+    tqv::testing::WaitUntil([&] { return details(dlg)[1] == "winspool"; }, 20000);
+    pdf = details(dlg);
     p.Click(GetDlgItem(dlg, 1154));
     p.Keys(dlg, {"End", "BackSpace", "2"});
     p.Click(GetDlgItem(dlg, 1066));
@@ -236,6 +249,9 @@ TEST_F(CommonDialogDisplayTest, PrintListsThePrintersAndTakesCopiesAndThePrinter
   BOOL ok = PrintDlgA(&pd);
   person.Join();
   EXPECT_EQ(printers, (std::vector<std::string>{"Laser", "Tqv PDF Printer"}));
+  const std::string comment = "PDF files in " + tqv::print::SpoolDir();
+  EXPECT_EQ(laser, (std::vector<std::string>{"Ready", "HPPCL", "LPT1:", comment}));
+  EXPECT_EQ(pdf, (std::vector<std::string>{"Ready", "winspool", "PDF:", comment}));
   ASSERT_TRUE(ok);
   ASSERT_NE(pd.hDC, nullptr);
   EXPECT_EQ(pd.nCopies, 2);

@@ -276,4 +276,30 @@ TEST_F(HexmireProcessTest, ThePlottersTextServerEndsWhenThePlotterIsEndedByASign
   }
 }
 
+// Full plot sent the moment the frame is found, as the parameter tool's
+// hand-over and a quick person do, spans the window the view has: a later
+// Full plot changes nothing. Started again and again, on a loaded machine
+// the frame's first sizes and the load race the command.
+TEST_F(HexmireProcessTest, AFullPlotSentAsTheFrameAppearsSpansTheWindow) {
+  for (int run = 0; run < 5; ++run) {
+    SCOPED_TRACE(run);
+    Child* child = nullptr;
+    StartPlotter(&child);
+    ASSERT_TRUE(Command(4102));  // Full plot, as soon as the menu takes it
+    ASSERT_TRUE(Command(4140));  // ZM, once loaded
+    const tqv::gdi::Pixels first = Snapshot();
+    ASSERT_TRUE(Command(4102));
+    const tqv::gdi::Pixels again = Snapshot();
+    ASSERT_EQ(first.width, again.width);
+    ASSERT_EQ(first.height, again.height);
+    // The plot area (the status bar's clock aside) is the same.
+    int changed = 0;
+    for (int y = 60; y < first.height - 30; ++y)
+      for (int x = 0; x < first.width; ++x) changed += first.at(x, y) != again.at(x, y);
+    EXPECT_EQ(changed, 0);
+    ASSERT_TRUE(client_.MenuCommand(kPlot, 57665).ok());  // Exit
+    EXPECT_EQ(child->Wait(20000), 0);
+  }
+}
+
 }  // namespace
