@@ -40,6 +40,9 @@ bool ReadBlock(Message& m, std::vector<BYTE>& b, bool& present) {
 
 void WriteElement(Message& m, VARTYPE vt, const void* p);
 void ReadElement(Message& m, VARTYPE vt, void* p);
+
+// From this size on, a block that ends a message is not copied out of it.
+constexpr ULONG kBlockKeptWhereItArrived = 1u << 20;
 }  // namespace
 
 void SetValueHooks(const ValueHooks& hooks) {
@@ -236,11 +239,19 @@ void Write(Message& m, const HGLOBAL& h) {
   GlobalUnlock(h);
 }
 void Read(Message& m, HGLOBAL& h) {
-  // Read straight into the new block; one cut short is freed again.
+  // A large block that ends the message keeps the bytes where they arrived;
+  // others are read straight into the new block (one cut short is freed).
   h = nullptr;
   if (m.Get<BYTE>() == 0) return;
   const ULONG n = m.Get<ULONG>();
   if (!m.Ok() || n > (1u << 30)) return m.Fail();
+  std::string buffer;
+  std::size_t start = 0;
+  if (n >= kBlockKeptWhereItArrived && m.TakeLast(n, &buffer, &start)) {
+    h = tqv::memory::GlobalFromBytes(std::move(buffer), start);
+    if (!h) m.Fail(E_OUTOFMEMORY);
+    return;
+  }
   h = GlobalAlloc(GMEM_MOVEABLE, n);
   if (!h) return m.Fail(E_OUTOFMEMORY);
   void* p = GlobalLock(h);
@@ -414,10 +425,10 @@ HRESULT CreateProxy(std::shared_ptr<IRpcChannel> channel, std::uint64_t id, REFI
 HRESULT Call::Send() {
   succeeded_ = false;
   if (!request_.Ok()) return request_.Failure();
-  std::vector<BYTE> reply;
+  ReplyBytes reply;
   HRESULT hr = proxy_.Channel().Call(proxy_.ObjectId(), iid_, method_, request_.Bytes(), reply);
   if (FAILED(hr)) return hr;
-  reply_ = Message(&proxy_.Channel(), std::move(reply));
+  reply_ = Message(&proxy_.Channel(), std::move(reply.bytes), reply.start);
   HRESULT result = reply_.Get<LONG>();
   BYTE hasError = reply_.Get<BYTE>();
   if (!reply_.Ok()) return RPC_E_INVALID_DATA;
@@ -444,11 +455,11 @@ HRESULT Call::Send() {
   return result;
 }
 
-HRESULT ServeCall(IUnknown* target, REFIID iid, ULONG method, const std::vector<BYTE>& request,
-                  std::vector<BYTE>& reply, IMarshalContext& ctx) {
+HRESULT ServeCall(IUnknown* target, REFIID iid, ULONG method, std::string request, std::string& reply,
+                  IMarshalContext& ctx) {
   StubFunction stub = nullptr;
   if (!FindInterface(iid, nullptr, &stub) || !stub) return E_NOINTERFACE;
-  Message in(&ctx, request);
+  Message in(&ctx, std::move(request));
   Message out(&ctx);
   HRESULT result = S_OK;
   SetErrorInfo(0, nullptr);
@@ -470,7 +481,7 @@ HRESULT ServeCall(IUnknown* target, REFIID iid, ULONG method, const std::vector<
     head.Put<BYTE>(0);
   }
   reply = std::move(head.Bytes());
-  if (SUCCEEDED(result)) reply.insert(reply.end(), out.Bytes().begin(), out.Bytes().end());
+  if (SUCCEEDED(result)) reply += out.Bytes();
   return S_OK;
 }
 
@@ -511,13 +522,14 @@ HRESULT LoopbackChannel::ImportInterface(std::uint64_t id, REFIID iid, void** ou
   return hr;
 }
 
-HRESULT LoopbackChannel::Call(std::uint64_t objectId, REFIID iid, ULONG method, const std::vector<BYTE>& request,
-                              std::vector<BYTE>& reply) {
+HRESULT LoopbackChannel::Call(std::uint64_t objectId, REFIID iid, ULONG method, const std::string& request,
+                              ReplyBytes& reply) {
   ++calls_;
   Entry* e = Find(objectId);
   if (!e) return RPC_E_DISCONNECTED;
   ComPtr<IUnknown> target = e->object;
-  return ServeCall(target.Get(), iid, method, request, reply, *this);
+  reply.start = 0;
+  return ServeCall(target.Get(), iid, method, request, reply.bytes, *this);
 }
 
 HRESULT LoopbackChannel::QueryObject(std::uint64_t objectId, REFIID iid, void** out) {

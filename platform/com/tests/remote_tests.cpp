@@ -347,10 +347,11 @@ TEST(RemoteDataTest, GlobalMemoryEncodesAsSizeAndBytes) {
     GlobalFree(h);
     ASSERT_TRUE(out.Ok());
     ASSERT_EQ(out.Bytes().size(), 1 + expected.size());
-    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.Bytes().begin() + 1));
+    EXPECT_EQ(std::memcmp(expected.data(), out.Bytes().data() + 1, expected.size()), 0);
 
     tqv::com::rpc::Message in(nullptr, out.Bytes());
     EXPECT_EQ(in.Get<BYTE>(), 0x5A);
+    const char* arrived = in.Bytes().data() + 6;
     HGLOBAL back = nullptr;
     tqv::com::rpc::Read(in, back);
     ASSERT_TRUE(in.Ok());
@@ -359,11 +360,15 @@ TEST(RemoteDataTest, GlobalMemoryEncodesAsSizeAndBytes) {
     ASSERT_EQ(GlobalSize(back), size);
     EXPECT_TRUE(size == 0 || std::memcmp(GlobalLock(back), expected.data() + 5, size) == 0);
     GlobalUnlock(back);
+    // A large block that ends the message keeps the bytes where they arrived.
+    if (size >= (std::size_t{1} << 20)) {
+      EXPECT_EQ(GlobalLock(back), arrived);
+    }
     GlobalFree(back);
 
     for (std::size_t cut : {std::size_t{3}, expected.size() - 1}) {
       if (cut >= expected.size()) continue;
-      tqv::com::rpc::Message shortened(nullptr, std::vector<BYTE>(expected.begin(), expected.begin() + cut));
+      tqv::com::rpc::Message shortened(nullptr, std::string(expected.begin(), expected.begin() + cut));
       HGLOBAL none = reinterpret_cast<HGLOBAL>(0x1);
       tqv::com::rpc::Read(shortened, none);
       EXPECT_FALSE(shortened.Ok()) << cut;
@@ -373,12 +378,39 @@ TEST(RemoteDataTest, GlobalMemoryEncodesAsSizeAndBytes) {
   // No block: the present byte alone.
   tqv::com::rpc::Message none(nullptr);
   tqv::com::rpc::Write(none, HGLOBAL{nullptr});
-  EXPECT_EQ(none.Bytes(), std::vector<BYTE>{0});
+  EXPECT_EQ(none.Bytes(), std::string(1, '\0'));
   tqv::com::rpc::Message back(nullptr, none.Bytes());
   HGLOBAL h = reinterpret_cast<HGLOBAL>(0x1);
   tqv::com::rpc::Read(back, h);
   EXPECT_TRUE(back.Ok());
   EXPECT_EQ(h, nullptr);
+}
+
+// A message read from the middle of the bytes a transport received (what
+// comes before is the transport's); a block before other values is copied
+// and the values after it still read.
+TEST(RemoteDataTest, MessageReadsFromWhereTheTransportsBytesEnd) {
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, std::size_t{2} << 20);
+  std::memset(GlobalLock(h), 0x33, GlobalSize(h));
+  GlobalUnlock(h);
+  tqv::com::rpc::Message out(nullptr);
+  tqv::com::rpc::Write(out, h);
+  out.Put<LONG>(77);
+  GlobalFree(h);
+  const std::string transport = "transport header";
+  tqv::com::rpc::Message in(nullptr, transport + out.Bytes(), transport.size());
+  HGLOBAL back = nullptr;
+  tqv::com::rpc::Read(in, back);
+  EXPECT_EQ(in.Get<LONG>(), 77);
+  EXPECT_TRUE(in.Ok());
+  EXPECT_TRUE(in.AtEnd());
+  ASSERT_EQ(GlobalSize(back), std::size_t{2} << 20);
+  auto* p = static_cast<const BYTE*>(GlobalLock(back));
+  EXPECT_NE(static_cast<const void*>(p), static_cast<const void*>(in.Bytes().data() + transport.size() + 5));
+  EXPECT_EQ(p[0], 0x33);
+  EXPECT_EQ(p[(std::size_t{2} << 20) - 1], 0x33);
+  GlobalUnlock(back);
+  GlobalFree(back);
 }
 
 TEST(RemoteDataTest, WithoutAStorageFunctionAStorageCannotCross) {
