@@ -42,7 +42,7 @@ void WriteElement(Message& m, VARTYPE vt, const void* p);
 void ReadElement(Message& m, VARTYPE vt, void* p);
 
 // From this size on, a block that ends a message is not copied out of it.
-constexpr ULONG kBlockKeptWhereItArrived = 1u << 20;
+constexpr ULONG kBlockKeptWhereItArrived = 64u * 1024u;
 }  // namespace
 
 void SetValueHooks(const ValueHooks& hooks) {

@@ -361,7 +361,7 @@ TEST(RemoteDataTest, GlobalMemoryEncodesAsSizeAndBytes) {
     EXPECT_TRUE(size == 0 || std::memcmp(GlobalLock(back), expected.data() + 5, size) == 0);
     GlobalUnlock(back);
     // A large block that ends the message keeps the bytes where they arrived.
-    if (size >= (std::size_t{1} << 20)) {
+    if (size >= (std::size_t{64} << 10)) {
       EXPECT_EQ(GlobalLock(back), arrived);
     }
     GlobalFree(back);
