@@ -3,38 +3,45 @@
 // QmdVkx700 (the built program, started by COM activation) against the same
 // calls on the module object in this process. One fetch is the client's own
 // code: ClientSession::GetElement of the whole instance (SelectData, GetData
-// of the block, a fresh root storage, the block copied into it), then the
-// walk of that root storage as the window reads it (every storage's "Info"
-// and "Contains", every element's storage, every parameter's stream).
-//   ElementTreeFirst/N   the first fetch of a module object just made and
-//                        opened: across processes the server started for
-//                        that sample (figure_ms), in process a new module
-//                        object of this process (reference_ms); the
-//                        activation with the server's start (start_ms) and
-//                        the open (open_ms) are timed apart and are not in
-//                        the figure, first_total_ms adds them up
-//   ElementTree/N        later fetches on both objects (figure_ms across,
+// of the block in global memory, a fresh root storage, the block copied into
+// it), then the walk of that root storage as the window reads it (every
+// storage's "Info" and "Contains", every element's storage, every
+// parameter's stream).
+//   ElementTreeFirst/N   the first tree of a client just made and opened:
+//                        across processes the first tree of a server
+//                        started for that round (figure_ms), in process a
+//                        new module object of this process (reference_ms).
+//                        The activation (start_ms, only in the rounds where
+//                        it started the server) and the open (open_ms: both
+//                        module objects opened, the instance information
+//                        read) are timed apart and are not in the figure;
+//                        first_total_ms adds the three up
+//   ElementTree/N        later trees of the same clients (figure_ms across,
 //                        reference_ms in process)
+//   ElementTreeAsStorage/N  for comparison, the same tree handed out as a
+//                        storage (TYMED_ISTORAGE: by value across processes,
+//                        the module's own storage in process) and walked;
+//                        the client never asks for the tree so
 //   ElementTreeGrowth    in process: 50,000 parameters (figure_ms) against
 //                        5,000 (reference_ms)
-// Both sides run in every round and the rounds alternate which goes first;
-// ratio is the median of the rounds' own ratios, the figures are medians.
-// The parts of a fetch are given too (get_ms: GetElement, walk_ms: the
-// walk; _ref for in process). ELEMENT_TREE_ROUNDS sets the rounds of a
-// first fetch (default 9 at 5,000, 7 at 50,000; each later-fetch round
-// runs three fetches on both sides).
+// Every round makes both clients anew after the last server has ended; the
+// sides take turns at going first. ratio is the median of the rounds' own
+// ratios, the figures are medians; get_ms and walk_ms (get_ref_ms,
+// walk_ref_ms in process) are the two parts of a fetch.
+// ELEMENT_TREE_ROUNDS sets the rounds (default 9 at 5,000, 7 at 50,000, one
+// more to warm up; every round also takes three later trees of each side);
+// ELEMENT_TREE_SERVER_PREFIX is a command the server is started under (a
+// profiler).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "Qmtclient/ClientSession.h"
@@ -53,9 +60,8 @@
 #include "platform/com/class_factory.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/error_info.h"
-#include "platform/fs/files.h"
-#include "platform/process/process.h"
 #include "platform/registry/registry.h"
+#include "platform/testing/machine_processes.h"
 #include "qmdvkx700/server/QmdVkx700Obj.h"
 #include "qmdvkx700/server/ServerRegistration.h"
 #include "qmdvkx700config/ConfigRegistration.h"
@@ -90,36 +96,27 @@ std::u16string InstanceName(int parameters) {
   return std::u16string(name.begin(), name.end());
 }
 
-// The machine: the module server, the module database's and the
-// configuration's in-process libraries and the text server, all the built
-// ones, registered as the set-up registers them; the text database; the
-// synthetic modules and their instances.
-struct Machine {
-  tqv::bench::BenchMachine folder;
-  fs::path bin = tqv::bench::BuildPrograms();
-  bool ready = false;
-
+// The machine: the built module server, the module database's and the
+// configuration's in-process libraries and the text server registered as
+// the set-up registers them, the build's text database, and the synthetic
+// modules with their instances.
+class Machine {
+ public:
   Machine() {
-    ready = SUCCEEDED(tqv::com::RegisterServerClass(qmd::ModuleClassRegistration((bin / qmd::kServerProgramName).string()))) &&
-            SUCCEEDED(tqv::com::RegisterServerClass(
-                tqv::paramdb::ParamDatabaseRegistration((bin / tqv::paramdb::kServerFileName).string()))) &&
-            SUCCEEDED(tqv::com::RegisterServerClass(qmd::ConfigClassRegistration((bin / qmd::kConfigServerFileName).string()))) &&
-            SUCCEEDED(tqv::com::RegisterServerClass(
-                tqv::langserver::LanguageServerRegistration((bin / tqv::langserver::kServerProgramName).string())));
-    if (!ready) std::fprintf(stderr, "element_tree_bench: the classes could not be registered\n");
-    // ELEMENT_TREE_SERVER_PREFIX: a command the server is started under
-    // (a profiler, for looking at where its time goes).
-    if (const char* prefix = std::getenv("ELEMENT_TREE_SERVER_PREFIX"); ready && prefix && *prefix) {
-      const std::string command = std::string(prefix) + " " + (bin / qmd::kServerProgramName).string();
-      const std::string key = "CLSID\\" + tqv::com::GuidToString(CLSID_QmdVkx700Obj) + "\\LocalServer32";
-      HKEY k = nullptr;
-      ready = RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr) == 0 &&
-              RegSetValueExA(k, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
-                             static_cast<DWORD>(command.size() + 1)) == 0;
-      if (k) RegCloseKey(k);
-    }
+    const auto registered = [](const tqv::com::ClassRegistration& r) {
+      return SUCCEEDED(tqv::com::RegisterServerClass(r));
+    };
+    ready_ = registered(qmd::ModuleClassRegistration(Program(qmd::kServerProgramName))) &&
+             registered(tqv::paramdb::ParamDatabaseRegistration(Program(tqv::paramdb::kServerFileName))) &&
+             registered(qmd::ConfigClassRegistration(Program(qmd::kConfigServerFileName))) &&
+             registered(tqv::langserver::LanguageServerRegistration(Program(tqv::langserver::kServerProgramName)));
+    if (const char* prefix = std::getenv("ELEMENT_TREE_SERVER_PREFIX"); ready_ && prefix && *prefix)
+      ready_ = StartServerUnder(prefix);
+    if (!ready_) std::fprintf(stderr, "element_tree_bench: the classes could not be registered\n");
   }
-  // The synthetic instance of a size, once; its texts from the build's text
+  bool ready() const { return ready_; }
+
+  // The synthetic instance of a size; its texts from the build's text
   // database (where the instance's QmtBase key names it).
   bool Prepare(int parameters) {
     const std::u16string instance = InstanceName(parameters);
@@ -127,24 +124,17 @@ struct Machine {
                                                std::string(instance.begin(), instance.end())))
       return false;
     std::error_code ec;
-    fs::create_directories(folder.driveC() / "Res", ec);
-    fs::copy_file(bin.parent_path() / "share" / "Resource" / "QmtTexts.db", folder.driveC() / "Res" / "texts.db",
+    fs::create_directories(folder_.driveC() / "Res", ec);
+    fs::copy_file(bin_.parent_path() / "share" / "Resource" / "QmtTexts.db", folder_.driveC() / "Res" / "texts.db",
                   fs::copy_options::overwrite_existing, ec);
     return !ec;
   }
-  // Module servers of this machine still running.
-  std::vector<DWORD> Servers() const {
-    const fs::path program = fs::weakly_canonical(bin / qmd::kServerProgramName);
-    std::vector<DWORD> out;
-    for (const auto& p : tqv::process::ListProcesses())
-      if (fs::path(p.nativePath) == program && IsOfThisMachine(p.pid)) out.push_back(p.pid);
-    return out;
-  }
+
   // Waits until no module server of this machine runs (the last one's idle
   // end), so that the next activation starts a new one; false after 10 s.
   bool WaitForNoServer() const {
     const auto until = Clock::now() + std::chrono::seconds(10);
-    while (!Servers().empty()) {
+    while (!tqv::testing::MachineProcesses(folder_.work().parent_path(), qmd::kServerProgramName).empty()) {
       if (Clock::now() > until) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -152,12 +142,23 @@ struct Machine {
   }
 
  private:
-  bool IsOfThisMachine(DWORD pid) const {
-    const std::string mark = "TQV_MACHINE=" + fs::path(std::getenv("TQV_MACHINE") ? std::getenv("TQV_MACHINE") : "").string();
-    std::string environ;
-    if (!tqv::fs::ReadFileBytes("/proc/" + std::to_string(pid) + "/environ", environ)) return false;
-    return environ.find(mark + '\0') != std::string::npos;
+  std::string Program(const char* name) const { return (bin_ / name).string(); }
+
+  // The module server's command line with a command in front of it.
+  bool StartServerUnder(const std::string& prefix) const {
+    const std::string command = prefix + " " + Program(qmd::kServerProgramName);
+    const std::string key = "CLSID\\" + tqv::com::GuidToString(CLSID_QmdVkx700Obj) + "\\LocalServer32";
+    HKEY k = nullptr;
+    bool ok = RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr) == 0 &&
+              RegSetValueExA(k, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                             static_cast<DWORD>(command.size() + 1)) == 0;
+    if (k) RegCloseKey(k);
+    return ok;
   }
+
+  tqv::bench::BenchMachine folder_;
+  fs::path bin_ = tqv::bench::BuildPrograms();
+  bool ready_ = false;
 };
 Machine* g_machine = nullptr;
 
@@ -201,9 +202,9 @@ struct Fetch {
 // size, as the client opens it.
 class TreeClient {
  public:
-  // inProcess: this process's class object serves the module object, else
-  // the module server does. The activation (start_ms) and the open
-  // (open_ms) are timed.
+  // inProcess: this process's class object serves the module object the
+  // tree comes from, else the module server does. The activation (startMs)
+  // and the open (openMs) are timed.
   TreeClient(int parameters, bool inProcess) : instance_(InstanceName(parameters)) {
     DWORD cookie = 0;
     if (inProcess) {
@@ -227,93 +228,41 @@ class TreeClient {
                  why.c_str());
   }
 
-  // Diagnostic: the steps of GetElement timed one by one.
-  Fetch FetchSteps() {
+  // One whole tree, fetched as the client fetches it and walked.
+  Fetch FetchTree() {
     Fetch f;
-    const Bstr id(instance_);
     const auto t0 = Clock::now();
-    session_.Remote().run->SelectData(qmt::kSelParameters, id.Get(), qmt::kWholeInstance);
-    FORMATETC format = qmt::ExchangeFormat(TYMED_HGLOBAL);
-    qmt::ReceivedMedium received;
-    auto faults = [](DWORD pid) {
-      std::string stat;
-      if (!tqv::fs::ReadFileBytes("/proc/" + std::to_string(pid) + "/stat", stat)) return std::make_pair(0L, 0L);
-      const std::string rest = stat.substr(stat.rfind(')') + 2);
-      std::vector<std::string> fields;
-      size_t a = 0;
-      while (a < rest.size()) { size_t b = rest.find(' ', a); if (b == std::string::npos) b = rest.size(); fields.push_back(rest.substr(a, b - a)); a = b + 1; }
-      return std::make_pair(std::atol(fields[7].c_str()), std::atol(fields[11].c_str()) + std::atol(fields[12].c_str()));
-    };
-    const std::vector<DWORD> servers = g_machine->Servers();
-    const DWORD server = servers.empty() ? 0 : servers.back();
-    std::fprintf(stderr, "servers %zu pid %u\n", servers.size(), unsigned(server));
-    const auto s0 = faults(server), c0 = faults(::getpid());
-    const auto t1 = Clock::now();
-    if (FAILED(session_.Remote().data->GetData(&format, &received.medium))) return f;
-    const auto t2 = Clock::now();
-    const auto s1 = faults(server), c1 = faults(::getpid());
-    std::fprintf(stderr, "faults server %ld (cpu %ld ticks) client %ld (cpu %ld)\n", s1.first - s0.first, s1.second - s0.second, c1.first - c0.first, c1.second - c0.second);
-    session_.CreateRootStorage();
-    const auto t3 = Clock::now();
-    session_.CopyHGlobalToStorage(received.medium.hGlobal, session_.RootStorage());
-    const auto t4 = Clock::now();
-    WalkCount count;
-    Walk(session_.RootStorage(), count);
-    const auto t5 = Clock::now();
-    std::fprintf(stderr, "steps select %.1f getdata %.1f root %.1f copy %.1f walk %.1f size %zu\n", Ms(t0, t1), Ms(t1, t2),
-                 Ms(t2, t3), Ms(t3, t4), Ms(t4, t5), GlobalSize(received.medium.hGlobal));
-    f.get = Ms(t0, t4);
-    f.walk = Ms(t4, t5);
-    f.total = Ms(t0, t5);
-    f.parameters = count.parameters;
-    return f;
+    if (FAILED(session_.GetElement(qmt::kSelParameters, &instance_, qmt::kWholeInstance))) return f;
+    return Walked(f, t0, Clock::now(), session_.RootStorage());
   }
 
-  // Diagnostic: the whole tree as a storage (TYMED_ISTORAGE), walked.
-  Fetch FetchStorage() {
+  // The same tree asked for as a storage, and walked.
+  Fetch FetchTreeAsStorage() {
     Fetch f;
     const Bstr id(instance_);
     const auto t0 = Clock::now();
-    session_.Remote().run->SelectData(qmt::kSelParameters, id.Get(), qmt::kWholeInstance);
+    if (FAILED(session_.Remote().run->SelectData(qmt::kSelParameters, id.Get(), qmt::kWholeInstance))) return f;
     FORMATETC format = qmt::ExchangeFormat(TYMED_ISTORAGE);
     qmt::ReceivedMedium received;
     if (FAILED(session_.Remote().data->GetData(&format, &received.medium))) return f;
-    const auto t1 = Clock::now();
-    WalkCount count;
-    Walk(received.medium.pstg, count);
-    const auto t2 = Clock::now();
-    std::fprintf(stderr, "storage getdata %.1f walk %.1f\n", Ms(t0, t1), Ms(t1, t2));
-    f.get = Ms(t0, t1);
-    f.walk = Ms(t1, t2);
-    f.total = Ms(t0, t2);
-    f.parameters = count.parameters;
-    return f;
-  }
-
-  // One whole tree, fetched and walked.
-  Fetch FetchTree() {
-    if (std::getenv("ELEMENT_TREE_STORAGE")) return FetchStorage();
-    if (std::getenv("ELEMENT_TREE_STEPS")) return FetchSteps();
-    Fetch f;
-    const auto t0 = Clock::now();
-    if (std::getenv("ELEMENT_TREE_TRACE")) std::fprintf(stderr, "fetch start %.3f\n", std::chrono::duration<double>(t0.time_since_epoch()).count());
-    if (FAILED(session_.GetElement(qmt::kSelParameters, &instance_, qmt::kWholeInstance))) return f;
-    const auto t1 = Clock::now();
-    WalkCount count;
-    if (FAILED(Walk(session_.RootStorage(), count))) return f;
-    const auto t2 = Clock::now();
-    f.get = Ms(t0, t1);
-    f.walk = Ms(t1, t2);
-    f.total = Ms(t0, t2);
-    f.parameters = count.parameters;
-    if (std::getenv("ELEMENT_TREE_TRACE")) std::fprintf(stderr, "fetch end %.3f get %.1f walk %.1f\n", std::chrono::duration<double>(t2.time_since_epoch()).count(), f.get, f.walk);
-    return f;
+    return Walked(f, t0, Clock::now(), received.medium.pstg);
   }
 
   bool ok = false;
   double startMs = 0, openMs = 0;
 
  private:
+  static Fetch Walked(Fetch f, Clock::time_point t0, Clock::time_point t1, IStorage* root) {
+    WalkCount count;
+    if (FAILED(Walk(root, count))) return f;
+    const auto t2 = Clock::now();
+    f.get = Ms(t0, t1);
+    f.walk = Ms(t1, t2);
+    f.total = Ms(t0, t2);
+    f.parameters = count.parameters;
+    return f;
+  }
+
   qmt::ClientSession session_;
   std::u16string instance_;
 };
@@ -336,9 +285,26 @@ struct Sides {
     state.counters["get_ref_ms"] = Median(getRef);
     state.counters["walk_ref_ms"] = Median(walkRef);
     state.counters["rounds"] = static_cast<double>(get.size());
-    state.counters["aim"] = kAcrossAim;
   }
 };
+
+// Later fetches of both sides, taking turns at going first; false when one
+// failed.
+bool FetchBoth(TreeClient& across, TreeClient& in, int fetches, Fetch (TreeClient::*fetch)(), Sides* sides) {
+  for (int i = 0; i < fetches; ++i) {
+    Fetch a, b;
+    if (i % 2 == 0) {
+      b = (in.*fetch)();
+      a = (across.*fetch)();
+    } else {
+      a = (across.*fetch)();
+      b = (in.*fetch)();
+    }
+    if (a.total < 0 || b.total < 0) return false;
+    if (sides) sides->Add(a, b);
+  }
+  return true;
+}
 
 // The measured rounds of a size: first fetches and later ones.
 struct SizeRuns {
@@ -348,8 +314,6 @@ struct SizeRuns {
   std::string error;
 };
 
-// Runs a side: its client made and opened, its first fetch and the later
-// ones (kept in later, the two sides' fetches alternating there).
 SizeRuns Measure(int parameters) {
   SizeRuns runs;
   const int rounds = RoundsFor(parameters);
@@ -369,41 +333,44 @@ SizeRuns Measure(int parameters) {
       in = std::make_unique<TreeClient>(parameters, true);
       if (in->ok) inFirst = in->FetchTree();
     };
-    // The in-process client's own local module object starts a server too,
-    // so the cross-process side goes first in every round, the server it
-    // starts being its own; the later fetches alternate.
-    openAcross();
-    openIn();
+    // The side that goes second finds what the first let go of (memory,
+    // caches), so they take turns. The cross-process side's first tree is
+    // its server's first either way: when the in-process side goes first,
+    // the server is started by the activation of that client's own local
+    // module object (the client makes one on this machine for every
+    // operation), which opens the instance in it.
+    const bool acrossGoesFirst = round % 2 == 1;
+    if (acrossGoesFirst) {
+      openAcross();
+      openIn();
+    } else {
+      openIn();
+      openAcross();
+    }
     if (!across->ok || !in->ok || acrossFirst.total < 0 || inFirst.total < 0) {
       runs.error = "the client could not open the instance or fetch the tree";
       return runs;
     }
-    std::vector<std::pair<Fetch, Fetch>> later;
-    for (int i = 0; i < kLaterFetches; ++i) {
-      Fetch a, b;
-      if (i % 2 == 0) {
-        b = in->FetchTree();
-        a = across->FetchTree();
-      } else {
-        a = across->FetchTree();
-        b = in->FetchTree();
-      }
-      if (a.total < 0 || b.total < 0) {
-        runs.error = "GetElement failed";
-        return runs;
-      }
-      later.emplace_back(a, b);
+    Sides later;
+    if (!FetchBoth(*across, *in, kLaterFetches, &TreeClient::FetchTree, &later)) {
+      runs.error = "GetElement failed";
+      return runs;
     }
     if (round == 0) continue;
     runs.parameters = acrossFirst.parameters;
     runs.first.Add(acrossFirst, inFirst);
-    for (const auto& [a, b] : later) runs.later.Add(a, b);
-    runs.start.push_back(across->startMs);
+    for (size_t i = 0; i < later.get.size(); ++i)
+      runs.later.Add({later.get[i], later.walk[i], later.total.figure[i]},
+                     {later.getRef[i], later.walkRef[i], later.total.reference[i]});
     runs.open.push_back(across->openMs);
     runs.startRef.push_back(in->startMs);
     runs.openRef.push_back(in->openMs);
-    runs.firstTotal.push_back(across->startMs + across->openMs + acrossFirst.total);
-    runs.firstTotalRef.push_back(in->startMs + in->openMs + inFirst.total);
+    // The server's start is in the activation only when this side went first.
+    if (acrossGoesFirst) {
+      runs.start.push_back(across->startMs);
+      runs.firstTotal.push_back(across->startMs + across->openMs + acrossFirst.total);
+      runs.firstTotalRef.push_back(in->startMs + in->openMs + inFirst.total);
+    }
   }
   return runs;
 }
@@ -414,7 +381,7 @@ const SizeRuns& RunsOf(int parameters) {
   auto it = measured.find(parameters);
   if (it != measured.end()) return it->second;
   SizeRuns runs;
-  if (!g_machine->ready || !g_machine->Prepare(parameters))
+  if (!g_machine->ready() || !g_machine->Prepare(parameters))
     runs.error = "the instance was not made";
   else
     runs = Measure(parameters);
@@ -427,6 +394,7 @@ void BM_ElementTreeFirst(benchmark::State& state) {
   }
   if (!runs.error.empty()) return state.SkipWithError(runs.error.c_str());
   runs.first.Report(state);
+  state.counters["aim"] = kAcrossAim;
   state.counters["start_ms"] = Median(runs.start);
   state.counters["open_ms"] = Median(runs.open);
   state.counters["start_ref_ms"] = Median(runs.startRef);
@@ -443,11 +411,30 @@ void BM_ElementTree(benchmark::State& state) {
   }
   if (!runs.error.empty()) return state.SkipWithError(runs.error.c_str());
   runs.later.Report(state);
+  state.counters["aim"] = kAcrossAim;
 }
 BENCHMARK(BM_ElementTree)->Arg(5000)->Arg(50000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+void BM_ElementTreeAsStorage(benchmark::State& state) {
+  const int parameters = static_cast<int>(state.range(0));
+  if (!g_machine->ready() || !g_machine->Prepare(parameters) || !g_machine->WaitForNoServer())
+    return state.SkipWithError("the instance was not made");
+  Sides sides;
+  {
+    TreeClient across(parameters, false), in(parameters, true);
+    if (!across.ok || !in.ok) return state.SkipWithError("the client could not open the instance");
+    if (!FetchBoth(across, in, 2, &TreeClient::FetchTreeAsStorage, nullptr) ||
+        !FetchBoth(across, in, RoundsFor(parameters), &TreeClient::FetchTreeAsStorage, &sides))
+      return state.SkipWithError("GetData failed");
+  }
+  for (auto _ : state) {
+  }
+  sides.Report(state);
+}
+BENCHMARK(BM_ElementTreeAsStorage)->Arg(5000)->Arg(50000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void BM_ElementTreeGrowth(benchmark::State& state) {
-  if (!g_machine->ready || !g_machine->Prepare(5000) || !g_machine->Prepare(50000))
+  if (!g_machine->ready() || !g_machine->Prepare(5000) || !g_machine->Prepare(50000))
     return state.SkipWithError("the instances were not made");
   PairedRuns runs;
   {
@@ -469,6 +456,8 @@ BENCHMARK(BM_ElementTreeGrowth)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   setenv("TQV_MSGBOX_ANSWER", "yes", 1);
+  // The module servers are found among this machine's processes by program.
+  setenv("TQV_BUILD_BIN", tqv::bench::BuildPrograms().c_str(), 0);
   int code = 0;
   {
     Machine machine;
