@@ -26,17 +26,6 @@ void WriteBlock(Message& m, const std::vector<BYTE>& b) {
   m.Put<ULONG>(ULONG(b.size()));
   m.PutRaw(b.data(), b.size());
 }
-bool ReadBlock(Message& m, std::vector<BYTE>& b, bool& present) {
-  present = m.Get<BYTE>() != 0;
-  if (!present) return m.Ok();
-  ULONG n = m.Get<ULONG>();
-  if (!m.Ok() || n > (1u << 30)) {
-    m.Fail();
-    return false;
-  }
-  b.resize(n);
-  return m.GetRaw(b.data(), n);
-}
 
 void WriteElement(Message& m, VARTYPE vt, const void* p);
 void ReadElement(Message& m, VARTYPE vt, void* p);
@@ -283,21 +272,39 @@ void WriteByValue(Message& m, T* s, HRESULT (*toBytes)(T*, std::vector<BYTE>*)) 
   if (FAILED(hr)) return m.Fail(hr);
   WriteBlock(m, bytes);
 }
+// The value is made from its bytes where they lie in the message. The
+// storage facility's own form of a large storage that ends the message
+// takes the message's buffer over instead (global memory on those bytes).
 template <class T>
-void ReadByValue(Message& m, T*& s, HRESULT (*fromBytes)(const BYTE*, std::size_t, T**)) {
+void ReadByValue(Message& m, T*& s, HRESULT (*fromBytes)(const BYTE*, std::size_t, T**),
+                 HRESULT (*fromBlock)(HGLOBAL, T**) = nullptr) {
   s = nullptr;
-  std::vector<BYTE> bytes;
-  bool present = false;
-  if (!ReadBlock(m, bytes, present) || !present) return;
+  if (m.Get<BYTE>() == 0) return;
+  const ULONG n = m.Get<ULONG>();
+  if (!m.Ok() || n > (1u << 30)) return m.Fail();
   if (!fromBytes) return m.Fail(E_NOTIMPL);
-  HRESULT hr = fromBytes(bytes.data(), bytes.size(), &s);
+  std::string buffer;
+  std::size_t start = 0;
+  HRESULT hr;
+  if (fromBlock && n >= kBlockKeptWhereItArrived && m.TakeLast(n, &buffer, &start)) {
+    HGLOBAL block = tqv::memory::GlobalFromBytes(std::move(buffer), start);
+    hr = block ? fromBlock(block, &s) : E_OUTOFMEMORY;
+  } else {
+    const BYTE* bytes = m.View(n);
+    if (!bytes) return;
+    hr = fromBytes(bytes, n, &s);
+  }
   if (FAILED(hr)) m.Fail(hr);
 }
 
 }  // namespace
 
 void Write(Message& m, IStorage* const& s) { WriteByValue(m, s, GetValueHooks().storageToBytes); }
-void Read(Message& m, IStorage*& s) { ReadByValue(m, s, GetValueHooks().bytesToStorage); }
+void Read(Message& m, IStorage*& s) {
+  const ValueHooks hooks = GetValueHooks();
+  const bool ownForm = hooks.bytesToStorage == &tqv::storage::BytesToStorage;
+  ReadByValue(m, s, hooks.bytesToStorage, ownForm ? &tqv::storage::BlockToStorage : nullptr);
+}
 void Write(Message& m, IStream* const& s) { WriteByValue(m, s, GetValueHooks().streamToBytes); }
 void Read(Message& m, IStream*& s) { ReadByValue(m, s, GetValueHooks().bytesToStream); }
 

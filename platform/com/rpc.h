@@ -112,6 +112,17 @@ class Message {
     pos_ += n;
     return true;
   }
+  // The next n bytes where they lie in the message (valid while it is
+  // unchanged); null, and the message failed, when fewer are left.
+  const BYTE* View(std::size_t n) {
+    if (!ok_ || bytes_.size() - pos_ < n) {
+      Fail();
+      return nullptr;
+    }
+    const auto* p = reinterpret_cast<const BYTE*>(bytes_.data() + pos_);
+    pos_ += n;
+    return p;
+  }
   // When the next n bytes are the last of the message: its whole buffer,
   // those bytes starting at *start in it, nothing copied; the message is
   // then at its end. False (nothing taken) otherwise.

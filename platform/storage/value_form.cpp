@@ -75,6 +75,15 @@ HRESULT BytesToStorage(const BYTE* data, std::size_t size, IStorage** out) {
   if (data == nullptr && size != 0) return E_POINTER;
   HGLOBAL h = BlockOf(data, size);
   if (h == nullptr) return E_OUTOFMEMORY;
+  return BlockToStorage(h, out);
+}
+
+HRESULT BlockToStorage(HGLOBAL h, IStorage** out) {
+  if (out == nullptr) {
+    GlobalFree(h);
+    return E_POINTER;
+  }
+  *out = nullptr;
   ILockBytes* lockBytes = nullptr;
   HRESULT hr = CreateILockBytesOnHGlobal(h, TRUE, &lockBytes);
   if (hr < 0) {

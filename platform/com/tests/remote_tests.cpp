@@ -282,9 +282,16 @@ TEST(RemoteDataTest, DataObjectMovesGlobalMemory) {
   EXPECT_EQ(channel->LiveObjects(), 0u);
 }
 
-// A data object handing out a storage tree.
+// A data object handing out a storage tree ("Element/Info", and a stream
+// "Big" of bigSize bytes when that is set).
 class TreeData : public Data {
  public:
+  static inline std::size_t bigSize = 0;
+  static std::string Big() {
+    std::string big(bigSize, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 31 + i / 509);
+    return big;
+  }
   HRESULT GetData(FORMATETC* f, STGMEDIUM* m) override {
     if (!f || !m || !(f->tymed & TYMED_ISTORAGE)) return DV_E_TYMED;
     ComPtr<ILockBytes> bytes;
@@ -299,6 +306,11 @@ class TreeData : public Data {
     sub->CreateStream(u"Info", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, stream.Put());
     ULONG written = 0;
     stream->Write("data", 4, &written);
+    if (bigSize > 0) {
+      const std::string big = Big();
+      root->CreateStream(u"Big", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, stream.Put());
+      stream->Write(big.data(), static_cast<ULONG>(big.size()), &written);
+    }
     m->tymed = TYMED_ISTORAGE;
     m->pstg = root;
     m->pUnkForRelease = nullptr;
@@ -306,19 +318,11 @@ class TreeData : public Data {
   }
 };
 
-TEST(RemoteDataTest, StoragesTravelByValue) {
-  auto channel = LoopbackChannel::Create();
-  ComPtr<IDataObject> local, remote;
-  ASSERT_NO_FATAL_FAILURE(WrapNewData<TreeData>(channel, local, remote));
-  FORMATETC fmt;
-  fmt.cfFormat = 1;
-  fmt.tymed = TYMED_ISTORAGE;
-  STGMEDIUM m;
-  ASSERT_EQ(remote->GetData(&fmt, &m), S_OK);
-  ASSERT_EQ(m.tymed, TYMED_ISTORAGE);
-  ASSERT_NE(m.pstg, nullptr);
+// The tree TreeData hands out, read from what arrived.
+void ExpectTree(IStorage* storage, std::size_t big) {
+  ASSERT_NE(storage, nullptr);
   ComPtr<IStorage> sub;
-  ASSERT_EQ(m.pstg->OpenStorage(u"Element", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, sub.Put()), S_OK);
+  ASSERT_EQ(storage->OpenStorage(u"Element", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, sub.Put()), S_OK);
   ComPtr<IStream> stream;
   ASSERT_EQ(sub->OpenStream(u"Info", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, stream.Put()), S_OK);
   char buf[8] = {};
@@ -327,8 +331,41 @@ TEST(RemoteDataTest, StoragesTravelByValue) {
   EXPECT_EQ(std::string(buf, read), "data");
   stream.Reset();
   sub.Reset();
-  ReleaseStgMedium(&m);
+  if (big > 0) {
+    ASSERT_EQ(storage->OpenStream(u"Big", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, stream.Put()), S_OK);
+    std::string bytes(big + 1, '\0');
+    ASSERT_EQ(stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read), S_OK);
+    bytes.resize(read);
+    EXPECT_TRUE(bytes == TreeData::Big());
+    stream.Reset();
+  }
+  // What arrived is the receiver's own and can be written.
+  ASSERT_EQ(storage->CreateStream(u"Added", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, stream.Put()),
+            S_OK);
+  ULONG written = 0;
+  EXPECT_EQ(stream->Write("more", 4, &written), S_OK);
 }
+
+// A storage crosses by value, small or as large as a module's tree (whose
+// image is then read where it arrived), and arrives writable.
+TEST(RemoteDataTest, StoragesTravelByValue) {
+  for (std::size_t big : {std::size_t{0}, std::size_t{3} << 20}) {
+    SCOPED_TRACE(big);
+    TreeData::bigSize = big;
+    auto channel = LoopbackChannel::Create();
+    ComPtr<IDataObject> local, remote;
+    ASSERT_NO_FATAL_FAILURE(WrapNewData<TreeData>(channel, local, remote));
+    FORMATETC fmt;
+    fmt.cfFormat = 1;
+    fmt.tymed = TYMED_ISTORAGE;
+    STGMEDIUM m;
+    ASSERT_EQ(remote->GetData(&fmt, &m), S_OK);
+    ASSERT_NO_FATAL_FAILURE(ExpectTree(m.pstg, big));
+    ReleaseStgMedium(&m);
+  }
+  TreeData::bigSize = 0;
+}
+
 
 // A block's encoding: present byte, 32-bit size, its bytes, whatever its
 // size; a message cut short anywhere in it gives no block and fails.
