@@ -15,7 +15,16 @@
 //                        it started the server) and the open (open_ms: both
 //                        module objects opened, the instance information
 //                        read) are timed apart and are not in the figure;
-//                        first_total_ms adds the three up
+//                        first_total_ms adds the three up, and
+//                        first_total_ratio is the rounds' ratio of those
+//                        sums (the rounds where the server started for the
+//                        cross-process client). Where a first fetch's time
+//                        goes beyond a later one's: faults and faults_ref
+//                        are this process's first touches of pages during
+//                        the first fetch (minor faults), server_faults the
+//                        server's, and page_fault_us what one first touch
+//                        costs on this machine (a fresh mapping written
+//                        page by page, timed in the same run)
 //   ElementTree/N        later trees of the same clients (figure_ms across,
 //                        reference_ms in process)
 //   ElementTreeAsStorage/N  for comparison, the same tree handed out as a
@@ -33,13 +42,16 @@
 // ELEMENT_TREE_SERVER_PREFIX is a command the server is started under (a
 // profiler).
 #include <benchmark/benchmark.h>
+#include <sys/mman.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,6 +142,12 @@ class Machine {
     return !ec;
   }
 
+  // The module server running for this machine; 0 when none or several.
+  DWORD ServerPid() const {
+    const auto pids = tqv::testing::MachineProcesses(folder_.work().parent_path(), qmd::kServerProgramName);
+    return pids.size() == 1 ? pids[0] : 0;
+  }
+
   // Waits until no module server of this machine runs (the last one's idle
   // end), so that the next activation starts a new one; false after 10 s.
   bool WaitForNoServer() const {
@@ -161,6 +179,34 @@ class Machine {
   bool ready_ = false;
 };
 Machine* g_machine = nullptr;
+
+// The minor page faults (first touches of pages) of a process so far: the
+// tenth field of /proc/<pid>/stat, after the program's name in brackets.
+long MinorFaults(const std::string& pid) {
+  std::ifstream in("/proc/" + pid + "/stat");
+  std::string line;
+  std::getline(in, line);
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::string field;
+  for (int i = 3; i < 10 && fields >> field;) ++i;
+  long faults = 0;
+  fields >> faults;
+  return faults;
+}
+
+// What one first touch of a page costs here, in microseconds: a fresh
+// mapping of 16 MiB written one byte a page.
+double PageFaultMicroseconds() {
+  constexpr std::size_t kSize = 16u << 20, kPage = 4096;
+  void* p = mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return 0;
+  auto* bytes = static_cast<volatile char*>(p);
+  const auto t0 = Clock::now();
+  for (std::size_t i = 0; i < kSize; i += kPage) bytes[i] = 1;
+  const double us = Ms(t0, Clock::now()) * 1000.0 / (kSize / kPage);
+  munmap(p, kSize);
+  return us;
+}
 
 // What one walk read.
 struct WalkCount {
@@ -196,6 +242,9 @@ HRESULT Walk(IStorage* storage, WalkCount& count) {
 struct Fetch {
   double get = 0, walk = 0, total = -1;
   long parameters = 0;
+  // Minor faults of this process and of the server (across processes)
+  // during the fetch and walk.
+  long faults = 0, serverFaults = 0;
 };
 
 // A client session bound to a module object and opened on an instance of a
@@ -221,6 +270,7 @@ class TreeClient {
     startMs = Ms(t0, t1);
     openMs = Ms(t1, t2);
     ok = SUCCEEDED(hr);
+    if (!inProcess) serverPid_ = g_machine->ServerPid();
     if (ok) return;
     tqv::com::ErrorDetails d;
     const std::string why = tqv::com::TakeErrorDetails(&d) ? Bstr(d.description).Ansi() : std::string();
@@ -231,9 +281,14 @@ class TreeClient {
   // One whole tree, fetched as the client fetches it and walked.
   Fetch FetchTree() {
     Fetch f;
+    const long faults = MinorFaults("self");
+    const long serverFaults = serverPid_ ? MinorFaults(std::to_string(serverPid_)) : 0;
     const auto t0 = Clock::now();
     if (FAILED(session_.GetElement(qmt::kSelParameters, &instance_, qmt::kWholeInstance))) return f;
-    return Walked(f, t0, Clock::now(), session_.RootStorage());
+    f = Walked(f, t0, Clock::now(), session_.RootStorage());
+    f.faults = MinorFaults("self") - faults;
+    if (serverPid_) f.serverFaults = MinorFaults(std::to_string(serverPid_)) - serverFaults;
+    return f;
   }
 
   // The same tree asked for as a storage, and walked.
@@ -265,6 +320,7 @@ class TreeClient {
 
   qmt::ClientSession session_;
   std::u16string instance_;
+  DWORD serverPid_ = 0;
 };
 
 // The rounds of a figure against its reference, with the parts of each.
@@ -309,7 +365,8 @@ bool FetchBoth(TreeClient& across, TreeClient& in, int fetches, Fetch (TreeClien
 // The measured rounds of a size: first fetches and later ones.
 struct SizeRuns {
   Sides first, later;
-  std::vector<double> start, open, startRef, openRef, firstTotal, firstTotalRef;
+  std::vector<double> start, open, startRef, openRef, faults, faultsRef, serverFaults, pageFaultUs;
+  PairedRuns firstTotal;
   long parameters = 0;
   std::string error;
 };
@@ -359,6 +416,10 @@ SizeRuns Measure(int parameters) {
     if (round == 0) continue;
     runs.parameters = acrossFirst.parameters;
     runs.first.Add(acrossFirst, inFirst);
+    runs.faults.push_back(static_cast<double>(acrossFirst.faults));
+    runs.faultsRef.push_back(static_cast<double>(inFirst.faults));
+    runs.serverFaults.push_back(static_cast<double>(acrossFirst.serverFaults));
+    runs.pageFaultUs.push_back(PageFaultMicroseconds());
     for (size_t i = 0; i < later.get.size(); ++i)
       runs.later.Add({later.get[i], later.walk[i], later.total.figure[i]},
                      {later.getRef[i], later.walkRef[i], later.total.reference[i]});
@@ -368,8 +429,8 @@ SizeRuns Measure(int parameters) {
     // The server's start is in the activation only when this side went first.
     if (acrossGoesFirst) {
       runs.start.push_back(across->startMs);
-      runs.firstTotal.push_back(across->startMs + across->openMs + acrossFirst.total);
-      runs.firstTotalRef.push_back(in->startMs + in->openMs + inFirst.total);
+      runs.firstTotal.Add(across->startMs + across->openMs + acrossFirst.total,
+                          in->startMs + in->openMs + inFirst.total);
     }
   }
   return runs;
@@ -399,8 +460,13 @@ void BM_ElementTreeFirst(benchmark::State& state) {
   state.counters["open_ms"] = Median(runs.open);
   state.counters["start_ref_ms"] = Median(runs.startRef);
   state.counters["open_ref_ms"] = Median(runs.openRef);
-  state.counters["first_total_ms"] = Median(runs.firstTotal);
-  state.counters["first_total_ref_ms"] = Median(runs.firstTotalRef);
+  state.counters["first_total_ms"] = Median(runs.firstTotal.figure);
+  state.counters["first_total_ref_ms"] = Median(runs.firstTotal.reference);
+  state.counters["first_total_ratio"] = runs.firstTotal.MedianRatio();
+  state.counters["faults"] = Median(runs.faults);
+  state.counters["faults_ref"] = Median(runs.faultsRef);
+  state.counters["server_faults"] = Median(runs.serverFaults);
+  state.counters["page_fault_us"] = Median(runs.pageFaultUs);
   state.counters["parameters"] = static_cast<double>(runs.parameters);
 }
 BENCHMARK(BM_ElementTreeFirst)->Arg(5000)->Arg(50000)->Iterations(1)->Unit(benchmark::kMillisecond);
