@@ -366,7 +366,6 @@ TEST(RemoteDataTest, StoragesTravelByValue) {
   TreeData::bigSize = 0;
 }
 
-
 // A block's encoding: present byte, 32-bit size, its bytes, whatever its
 // size; a message cut short anywhere in it gives no block and fails.
 TEST(RemoteDataTest, GlobalMemoryEncodesAsSizeAndBytes) {
