@@ -26,20 +26,12 @@ void WriteBlock(Message& m, const std::vector<BYTE>& b) {
   m.Put<ULONG>(ULONG(b.size()));
   m.PutRaw(b.data(), b.size());
 }
-bool ReadBlock(Message& m, std::vector<BYTE>& b, bool& present) {
-  present = m.Get<BYTE>() != 0;
-  if (!present) return m.Ok();
-  ULONG n = m.Get<ULONG>();
-  if (!m.Ok() || n > (1u << 30)) {
-    m.Fail();
-    return false;
-  }
-  b.resize(n);
-  return m.GetRaw(b.data(), n);
-}
 
 void WriteElement(Message& m, VARTYPE vt, const void* p);
 void ReadElement(Message& m, VARTYPE vt, void* p);
+
+// From this size on, a block that ends a message is not copied out of it.
+constexpr ULONG kBlockKeptWhereItArrived = 64u * 1024u;
 }  // namespace
 
 void SetValueHooks(const ValueHooks& hooks) {
@@ -236,11 +228,19 @@ void Write(Message& m, const HGLOBAL& h) {
   GlobalUnlock(h);
 }
 void Read(Message& m, HGLOBAL& h) {
-  // Read straight into the new block; one cut short is freed again.
+  // A large block that ends the message keeps the bytes where they arrived;
+  // others are read straight into the new block (one cut short is freed).
   h = nullptr;
   if (m.Get<BYTE>() == 0) return;
   const ULONG n = m.Get<ULONG>();
   if (!m.Ok() || n > (1u << 30)) return m.Fail();
+  std::string buffer;
+  std::size_t start = 0;
+  if (n >= kBlockKeptWhereItArrived && m.TakeLast(n, &buffer, &start)) {
+    h = tqv::memory::GlobalFromBytes(std::move(buffer), start);
+    if (!h) m.Fail(E_OUTOFMEMORY);
+    return;
+  }
   h = GlobalAlloc(GMEM_MOVEABLE, n);
   if (!h) return m.Fail(E_OUTOFMEMORY);
   void* p = GlobalLock(h);
@@ -272,21 +272,39 @@ void WriteByValue(Message& m, T* s, HRESULT (*toBytes)(T*, std::vector<BYTE>*)) 
   if (FAILED(hr)) return m.Fail(hr);
   WriteBlock(m, bytes);
 }
+// The value is made from its bytes where they lie in the message. The
+// storage facility's own form of a large storage that ends the message
+// takes the message's buffer over instead (global memory on those bytes).
 template <class T>
-void ReadByValue(Message& m, T*& s, HRESULT (*fromBytes)(const BYTE*, std::size_t, T**)) {
+void ReadByValue(Message& m, T*& s, HRESULT (*fromBytes)(const BYTE*, std::size_t, T**),
+                 HRESULT (*fromBlock)(HGLOBAL, T**) = nullptr) {
   s = nullptr;
-  std::vector<BYTE> bytes;
-  bool present = false;
-  if (!ReadBlock(m, bytes, present) || !present) return;
+  if (m.Get<BYTE>() == 0) return;
+  const ULONG n = m.Get<ULONG>();
+  if (!m.Ok() || n > (1u << 30)) return m.Fail();
   if (!fromBytes) return m.Fail(E_NOTIMPL);
-  HRESULT hr = fromBytes(bytes.data(), bytes.size(), &s);
+  std::string buffer;
+  std::size_t start = 0;
+  HRESULT hr;
+  if (fromBlock && n >= kBlockKeptWhereItArrived && m.TakeLast(n, &buffer, &start)) {
+    HGLOBAL block = tqv::memory::GlobalFromBytes(std::move(buffer), start);
+    hr = block ? fromBlock(block, &s) : E_OUTOFMEMORY;
+  } else {
+    const BYTE* bytes = m.View(n);
+    if (!bytes) return;
+    hr = fromBytes(bytes, n, &s);
+  }
   if (FAILED(hr)) m.Fail(hr);
 }
 
 }  // namespace
 
 void Write(Message& m, IStorage* const& s) { WriteByValue(m, s, GetValueHooks().storageToBytes); }
-void Read(Message& m, IStorage*& s) { ReadByValue(m, s, GetValueHooks().bytesToStorage); }
+void Read(Message& m, IStorage*& s) {
+  const ValueHooks hooks = GetValueHooks();
+  const bool ownForm = hooks.bytesToStorage == &tqv::storage::BytesToStorage;
+  ReadByValue(m, s, hooks.bytesToStorage, ownForm ? &tqv::storage::BlockToStorage : nullptr);
+}
 void Write(Message& m, IStream* const& s) { WriteByValue(m, s, GetValueHooks().streamToBytes); }
 void Read(Message& m, IStream*& s) { ReadByValue(m, s, GetValueHooks().bytesToStream); }
 
@@ -414,10 +432,10 @@ HRESULT CreateProxy(std::shared_ptr<IRpcChannel> channel, std::uint64_t id, REFI
 HRESULT Call::Send() {
   succeeded_ = false;
   if (!request_.Ok()) return request_.Failure();
-  std::vector<BYTE> reply;
+  ReplyBytes reply;
   HRESULT hr = proxy_.Channel().Call(proxy_.ObjectId(), iid_, method_, request_.Bytes(), reply);
   if (FAILED(hr)) return hr;
-  reply_ = Message(&proxy_.Channel(), std::move(reply));
+  reply_ = Message(&proxy_.Channel(), std::move(reply.bytes), reply.start);
   HRESULT result = reply_.Get<LONG>();
   BYTE hasError = reply_.Get<BYTE>();
   if (!reply_.Ok()) return RPC_E_INVALID_DATA;
@@ -444,11 +462,11 @@ HRESULT Call::Send() {
   return result;
 }
 
-HRESULT ServeCall(IUnknown* target, REFIID iid, ULONG method, const std::vector<BYTE>& request,
-                  std::vector<BYTE>& reply, IMarshalContext& ctx) {
+HRESULT ServeCall(IUnknown* target, REFIID iid, ULONG method, std::string request, std::string& reply,
+                  IMarshalContext& ctx) {
   StubFunction stub = nullptr;
   if (!FindInterface(iid, nullptr, &stub) || !stub) return E_NOINTERFACE;
-  Message in(&ctx, request);
+  Message in(&ctx, std::move(request));
   Message out(&ctx);
   HRESULT result = S_OK;
   SetErrorInfo(0, nullptr);
@@ -470,7 +488,7 @@ HRESULT ServeCall(IUnknown* target, REFIID iid, ULONG method, const std::vector<
     head.Put<BYTE>(0);
   }
   reply = std::move(head.Bytes());
-  if (SUCCEEDED(result)) reply.insert(reply.end(), out.Bytes().begin(), out.Bytes().end());
+  if (SUCCEEDED(result)) reply += out.Bytes();
   return S_OK;
 }
 
@@ -511,13 +529,14 @@ HRESULT LoopbackChannel::ImportInterface(std::uint64_t id, REFIID iid, void** ou
   return hr;
 }
 
-HRESULT LoopbackChannel::Call(std::uint64_t objectId, REFIID iid, ULONG method, const std::vector<BYTE>& request,
-                              std::vector<BYTE>& reply) {
+HRESULT LoopbackChannel::Call(std::uint64_t objectId, REFIID iid, ULONG method, const std::string& request,
+                              ReplyBytes& reply) {
   ++calls_;
   Entry* e = Find(objectId);
   if (!e) return RPC_E_DISCONNECTED;
   ComPtr<IUnknown> target = e->object;
-  return ServeCall(target.Get(), iid, method, request, reply, *this);
+  reply.start = 0;
+  return ServeCall(target.Get(), iid, method, request, reply.bytes, *this);
 }
 
 HRESULT LoopbackChannel::QueryObject(std::uint64_t objectId, REFIID iid, void** out) {

@@ -21,6 +21,7 @@
 // STGMEDIUM as u32 tymed and the value of its kind (pUnkForRelease stays home).
 // Reply: i32 HRESULT, u8 has-error-info [GUID, 3 BSTR, u32 help context],
 // then the out values.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -54,13 +55,21 @@ class IMarshalContext {
   virtual HRESULT ImportInterface(std::uint64_t id, REFIID iid, void** out) = 0;
 };
 
+// A reply message as the transport received it: the message is bytes from
+// start on (what comes before is the transport's own), so that a large reply
+// is not copied out of the buffer it arrived in.
+struct ReplyBytes {
+  std::string bytes;
+  std::size_t start = 0;
+};
+
 // The transport a proxy talks through.
 class IRpcChannel : public IMarshalContext {
  public:
   // Sends one call to the object objectId and waits for its reply message.
   // A failure here is a transport failure (RPC_E_DISCONNECTED ...).
-  virtual HRESULT Call(std::uint64_t objectId, REFIID iid, ULONG method, const std::vector<BYTE>& request,
-                       std::vector<BYTE>& reply) = 0;
+  virtual HRESULT Call(std::uint64_t objectId, REFIID iid, ULONG method, const std::string& request,
+                       ReplyBytes& reply) = 0;
   // QueryInterface on the remote object for an interface the proxy lacks.
   virtual HRESULT QueryObject(std::uint64_t objectId, REFIID iid, void** out) = 0;
   // The proxy's last reference went.
@@ -76,9 +85,11 @@ ValueHooks GetValueHooks();
 class Message {
  public:
   Message(IMarshalContext* ctx) : ctx_(ctx) {}
-  Message(IMarshalContext* ctx, std::vector<BYTE> bytes) : bytes_(std::move(bytes)), ctx_(ctx) {}
+  // A message to read: bytes from start on.
+  Message(IMarshalContext* ctx, std::string bytes, std::size_t start = 0)
+      : bytes_(std::move(bytes)), pos_(std::min(start, bytes_.size())), ctx_(ctx) {}
 
-  std::vector<BYTE>& Bytes() { return bytes_; }
+  std::string& Bytes() { return bytes_; }
   IMarshalContext* Context() const { return ctx_; }
   // False once a read ran past the end or met a malformed value, or a value
   // could not be written.
@@ -90,10 +101,7 @@ class Message {
   HRESULT Failure() const { return failure_; }
   bool AtEnd() const { return pos_ == bytes_.size(); }
 
-  void PutRaw(const void* p, std::size_t n) {
-    const auto* b = static_cast<const BYTE*>(p);
-    bytes_.insert(bytes_.end(), b, b + n);
-  }
+  void PutRaw(const void* p, std::size_t n) { bytes_.append(static_cast<const char*>(p), n); }
   bool GetRaw(void* p, std::size_t n) {
     if (!ok_ || bytes_.size() - pos_ < n) {
       Fail();
@@ -102,6 +110,28 @@ class Message {
     }
     if (p) std::memcpy(p, bytes_.data() + pos_, n);
     pos_ += n;
+    return true;
+  }
+  // The next n bytes where they lie in the message (valid while it is
+  // unchanged); null, and the message failed, when fewer are left.
+  const BYTE* View(std::size_t n) {
+    if (!ok_ || bytes_.size() - pos_ < n) {
+      Fail();
+      return nullptr;
+    }
+    const auto* p = reinterpret_cast<const BYTE*>(bytes_.data() + pos_);
+    pos_ += n;
+    return p;
+  }
+  // When the next n bytes are the last of the message: its whole buffer,
+  // those bytes starting at *start in it, nothing copied; the message is
+  // then at its end. False (nothing taken) otherwise.
+  bool TakeLast(std::size_t n, std::string* buffer, std::size_t* start) {
+    if (!ok_ || bytes_.size() - pos_ != n) return false;
+    *start = pos_;
+    *buffer = std::move(bytes_);
+    bytes_.clear();
+    pos_ = 0;
     return true;
   }
   template <class T>
@@ -117,7 +147,7 @@ class Message {
   }
 
  private:
-  std::vector<BYTE> bytes_;
+  std::string bytes_;
   std::size_t pos_ = 0;
   IMarshalContext* ctx_;
   bool ok_ = true;
@@ -328,8 +358,8 @@ bool FindInterface(REFIID iid, ProxyFactory* proxy, StubFunction* stub, const ch
 
 // The server side of one call: runs the stub of iid on target and returns
 // the reply message (HRESULT, error information, out values).
-HRESULT ServeCall(IUnknown* target, REFIID iid, ULONG method, const std::vector<BYTE>& request,
-                  std::vector<BYTE>& reply, IMarshalContext& ctx);
+HRESULT ServeCall(IUnknown* target, REFIID iid, ULONG method, std::string request, std::string& reply,
+                  IMarshalContext& ctx);
 
 // The proxies and stubs of IUnknown and IDispatch (a dispinterface's proxy
 // is the IDispatch proxy: asking for a dispinterface id gives an IDispatch).
@@ -352,8 +382,8 @@ class LoopbackChannel : public IRpcChannel, public std::enable_shared_from_this<
 
   HRESULT ExportInterface(IUnknown* p, REFIID iid, std::uint64_t* id) override;
   HRESULT ImportInterface(std::uint64_t id, REFIID iid, void** out) override;
-  HRESULT Call(std::uint64_t objectId, REFIID iid, ULONG method, const std::vector<BYTE>& request,
-               std::vector<BYTE>& reply) override;
+  HRESULT Call(std::uint64_t objectId, REFIID iid, ULONG method, const std::string& request,
+               ReplyBytes& reply) override;
   HRESULT QueryObject(std::uint64_t objectId, REFIID iid, void** out) override;
   void ReleaseObject(std::uint64_t objectId) override;
   // Objects exported and not yet released by their proxies.

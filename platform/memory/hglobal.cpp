@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 
 #include "platform/base/win_errors.h"
@@ -26,7 +27,16 @@ struct Block {
   std::size_t capacity = 0;
   bool movable = false;
   UINT lockCount = 0;
+  // The string whose bytes the block took over (GlobalFromBytes): data
+  // points into it, and it goes with the block; else data is malloc'd.
+  std::string* owner = nullptr;
 };
+
+// Lets a block's bytes go.
+void FreeBytes(const Block& b) {
+  if (b.owner != nullptr) delete b.owner;
+  else std::free(b.data);
+}
 
 std::uintptr_t Key(HGLOBAL mem) { return reinterpret_cast<std::uintptr_t>(mem); }
 
@@ -121,7 +131,15 @@ HGLOBAL GlobalReAlloc(HGLOBAL mem, std::size_t bytes, UINT flags) {
   // many small steps (a stream on global memory) is not copied every time.
   std::size_t capacity = bytes;
   if (b.data != nullptr && bytes > b.capacity) capacity = std::max(bytes, b.capacity + b.capacity / 2);
-  auto* fresh = static_cast<unsigned char*>(std::realloc(b.data, capacity == 0 ? 1 : capacity));
+  unsigned char* fresh = nullptr;
+  if (b.owner == nullptr) {
+    fresh = static_cast<unsigned char*>(std::realloc(b.data, capacity == 0 ? 1 : capacity));
+  } else if ((fresh = AllocBytes(capacity, false)) != nullptr) {
+    // Bytes taken over from a string move into a block of their own.
+    std::memcpy(fresh, b.data, b.size);
+    delete b.owner;
+    b.owner = nullptr;
+  }
   if (fresh == nullptr) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
@@ -185,7 +203,7 @@ HGLOBAL GlobalFree(HGLOBAL mem) {
   std::lock_guard lock(t.mutex);
   Block* found = t.Find(mem);
   if (found == nullptr) return mem;
-  std::free(found->data);
+  FreeBytes(*found);
   t.blocks.erase(Key(mem));
   return nullptr;
 }
@@ -200,6 +218,33 @@ UINT GlobalFlags(HGLOBAL mem) {
   if (b.movable && b.data == nullptr) flags |= kDiscarded;
   return flags;
 }
+
+namespace tqv::memory {
+
+HGLOBAL GlobalFromBytes(std::string&& bytes, std::size_t offset) {
+  if (offset > bytes.size()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  Block block;
+  block.movable = true;
+  block.size = block.capacity = bytes.size() - offset;
+  if (block.size > 0) {
+    block.owner = new (std::nothrow) std::string(std::move(bytes));
+    if (block.owner == nullptr) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return nullptr;
+    }
+    block.data = reinterpret_cast<unsigned char*>(block.owner->data()) + offset;
+  }
+  Table& t = TheTable();
+  std::lock_guard lock(t.mutex);
+  const std::uintptr_t key = t.NewHandle();
+  t.blocks[key] = block;
+  return reinterpret_cast<HGLOBAL>(key);
+}
+
+}  // namespace tqv::memory
 
 void* CoTaskMemAlloc(std::size_t bytes) { return std::malloc(bytes == 0 ? 1 : bytes); }
 

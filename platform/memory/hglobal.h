@@ -3,6 +3,7 @@
 // (CoTaskMemAlloc). Handles are process-local; blocks that cross processes
 // are copied by value by the session layer.
 #include <cstddef>
+#include <string>
 
 #include "platform/base/win_types.h"
 
@@ -28,6 +29,17 @@ std::size_t GlobalSize(HGLOBAL mem);
 // nullptr on success, the handle on failure (as Windows does).
 HGLOBAL GlobalFree(HGLOBAL mem);
 UINT GlobalFlags(HGLOBAL mem);
+
+namespace tqv::memory {
+
+// A movable block of the bytes of `bytes` from `offset` on, which it takes
+// over where they are instead of copying them (a large buffer that arrived
+// whole, such as a block in a call's reply); they are copied once only if
+// the block grows past them. nullptr with GetLastError 87 when offset lies
+// past the end, 8 when the memory cannot be had.
+HGLOBAL GlobalFromBytes(std::string&& bytes, std::size_t offset);
+
+}  // namespace tqv::memory
 
 void* CoTaskMemAlloc(std::size_t bytes);
 void* CoTaskMemRealloc(void* p, std::size_t bytes);

@@ -180,6 +180,13 @@ void DropReferences(std::uint64_t id, std::uint64_t client, ULONG count) {
 // The channel to one apartment of another process (or another apartment of
 // this one): proxies call through it, and it is the marshalling context of
 // the calls it carries and serves.
+// A reader of a request's answer at what follows its transport HRESULT.
+wire::Reader AfterResult(const std::string& answer) {
+  wire::Reader r(answer);
+  r.U32();
+  return r;
+}
+
 class SessionChannel : public rpc::IRpcChannel, public std::enable_shared_from_this<SessionChannel> {
  public:
   explicit SessionChannel(std::uint64_t peer) : peer_(peer) {}
@@ -189,15 +196,18 @@ class SessionChannel : public rpc::IRpcChannel, public std::enable_shared_from_t
     return Export(p, peer_, id);
   }
   HRESULT ImportInterface(std::uint64_t id, REFIID iid, void** out) override;
-  HRESULT Call(std::uint64_t objectId, REFIID iid, ULONG method, const std::vector<BYTE>& request,
-               std::vector<BYTE>& reply) override {
+  HRESULT Call(std::uint64_t objectId, REFIID iid, ULONG method, const std::string& request,
+               rpc::ReplyBytes& reply) override {
     std::string answer;
-    HRESULT hr = Transact(kCall, objectId, iid, method, std::string(request.begin(), request.end()), &answer);
+    HRESULT hr = Transact(kCall, objectId, iid, method, request, &answer);
     if (FAILED(hr)) return hr;
-    wire::Reader r(answer);
+    wire::Reader r = AfterResult(answer);
     const std::string_view bytes = r.StrView();
     if (r.failed()) return RPC_E_INVALID_DATA;
-    reply.assign(bytes.begin(), bytes.end());
+    // The reply stays in the buffer the answer arrived in.
+    reply.start = static_cast<std::size_t>(bytes.data() - answer.data());
+    answer.resize(reply.start + bytes.size());
+    reply.bytes = std::move(answer);
     return S_OK;
   }
   HRESULT QueryObject(std::uint64_t objectId, REFIID iid, void** out) override {
@@ -206,7 +216,7 @@ class SessionChannel : public rpc::IRpcChannel, public std::enable_shared_from_t
     std::string answer;
     HRESULT hr = Transact(kQuery, objectId, iid, 0, {}, &answer);
     if (FAILED(hr)) return hr;
-    wire::Reader r(answer);
+    wire::Reader r = AfterResult(answer);
     std::uint64_t id = r.U64();
     if (r.failed()) return RPC_E_INVALID_DATA;
     return ImportInterface(id, iid, out);
@@ -216,8 +226,8 @@ class SessionChannel : public rpc::IRpcChannel, public std::enable_shared_from_t
     Transact(kRelease, objectId, IID_IUnknown, 0, {}, &answer);
   }
 
-  // One request to the apartment that owns objectId; the answer after the
-  // transport HRESULT.
+  // One request to the apartment that owns objectId: the transport
+  // HRESULT, and the whole answer (AfterResult reads what follows it).
   HRESULT Transact(Op op, std::uint64_t objectId, REFIID iid, ULONG method, const std::string& data,
                    std::string* answer, const GUID* extra = nullptr) {
     HWND caller = ApartmentWindow();
@@ -237,8 +247,6 @@ class SessionChannel : public rpc::IRpcChannel, public std::enable_shared_from_t
     wire::Reader r(blob.out);
     HRESULT hr = static_cast<HRESULT>(r.U32());
     if (r.failed()) return RPC_E_INVALID_DATA;
-    // What follows the HRESULT, behind the nine bytes a reader skips, in place.
-    blob.out.replace(0, 9 + 4, 9, '\0');
     *answer = std::move(blob.out);
     return hr;
   }
@@ -332,12 +340,12 @@ std::string Serve(const std::string& in) {
       ComPtr<IUnknown> target;
       HRESULT hr = LocalInterface(objectId, iid, &target);
       if (FAILED(hr)) return Answer(hr);
-      std::vector<BYTE> request(data.begin(), data.end()), reply;
+      std::string reply;
       const std::uint64_t outer = std::exchange(ServingCaller(), caller);  // calls may nest
-      hr = rpc::ServeCall(target.Get(), iid, method, request, reply, *channel);
+      hr = rpc::ServeCall(target.Get(), iid, method, std::move(data), reply, *channel);
       ServingCaller() = outer;
       if (FAILED(hr)) return Answer(hr);
-      return Answer(S_OK, [&](wire::Writer& w) { w.Str(std::string_view(reinterpret_cast<const char*>(reply.data()), reply.size())); });
+      return Answer(S_OK, [&](wire::Writer& w) { w.Str(reply); });
     }
     case kQuery: {
       ComPtr<IUnknown> asked;
@@ -600,7 +608,7 @@ HRESULT Activate(Op op, REFCLSID clsid, REFIID iid, void** out) {
       continue;
     }
     if (FAILED(hr)) return hr;
-    wire::Reader r(answer);
+    wire::Reader r = AfterResult(answer);
     std::uint64_t id = r.U64();
     if (r.failed()) return RPC_E_INVALID_DATA;
     return channel->ImportInterface(id, iid, out);

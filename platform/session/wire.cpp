@@ -38,7 +38,9 @@ long SendWithDescriptor(int socket, std::string_view bytes, int fd, int flags) {
   return ::sendmsg(socket, &m, flags | MSG_NOSIGNAL);
 }
 
-// Room kept for reading after a larger frame was read.
+// Room a reader reads into; room kept for reading after a larger frame was
+// read.
+constexpr std::size_t kRoom = 65536;
 constexpr std::size_t kKeptRoom = std::size_t{1} << 20;
 
 // Bytes the next frame needs in all (4 while its length is not yet read);
@@ -60,12 +62,14 @@ std::optional<std::string> FrameReader::Take() {
     return std::nullopt;
   }
   if (end_ - at_ < need) return std::nullopt;
-  if (at_ == 0 && end_ == need && buf_.size() > kKeptRoom) {
-    // A large frame that fills what was read: its room becomes the body.
+  if (at_ == 0 && end_ == need && need > kRoom && buf_.size() <= 2 * need) {
+    // A frame larger than the room that fills what was read (and most of
+    // the room it took): the room becomes the body, the bytes are not
+    // copied again, and reading goes on in a room of its own.
     std::string body = std::move(buf_);
     body.resize(need);
     body.erase(0, 4);
-    std::string(65536, '\0').swap(buf_);
+    std::string(kRoom, '\0').swap(buf_);
     at_ = end_ = 0;
     return body;
   }
@@ -74,7 +78,7 @@ std::optional<std::string> FrameReader::Take() {
   if (at_ == end_) {
     at_ = end_ = 0;
     // Room a large frame needed is not kept.
-    if (buf_.size() > kKeptRoom) std::string(65536, '\0').swap(buf_);
+    if (buf_.size() > kKeptRoom) std::string(kRoom, '\0').swap(buf_);
   }
   return body;
 }
@@ -100,7 +104,7 @@ FrameReader::Filled FrameReader::Read(int flags) {
     end_ -= at_;
     at_ = 0;
   }
-  if (buf_.size() < std::max<std::size_t>(need, 65536)) buf_.resize(std::max<std::size_t>(need, 65536));
+  if (buf_.size() < std::max(need, kRoom)) buf_.resize(std::max(need, kRoom));
   ssize_t r;
   alignas(cmsghdr) char control[CMSG_SPACE(4 * sizeof(int))];
   do {

@@ -24,16 +24,34 @@ HGLOBAL BlockOf(const BYTE* data, std::size_t size) {
   return h;
 }
 
+// The image of a compound file's root written straight into bytes.
+HRESULT ImageInto(IStorage* root, std::vector<BYTE>* bytes) {
+  HRESULT hr;
+  try {
+    hr = WriteRootImage(root, [bytes](std::size_t size) {
+      bytes->resize(size);
+      return bytes->data();
+    });
+  } catch (const std::bad_alloc&) {
+    hr = E_OUTOFMEMORY;
+  }
+  if (hr < 0) bytes->clear();
+  return hr;
+}
+
 }  // namespace
 
-// The storage is copied into a compound file kept in memory, whose image is
-// then written straight into the bytes. The compound file is transacted and
-// never committed, so its image is made once, not also into global memory.
+// The root of a compound file opened here gives the image of its tree as it
+// stands (class and state bits included). Any other storage is first copied
+// into a compound file kept in memory, transacted and never committed, so
+// that its image too is made once, straight into the bytes.
 HRESULT StorageToBytes(IStorage* storage, std::vector<BYTE>* bytes) {
   if (storage == nullptr || bytes == nullptr) return E_POINTER;
   bytes->clear();
+  HRESULT hr = ImageInto(storage, bytes);
+  if (hr != E_NOINTERFACE) return hr < 0 ? hr : S_OK;
   ILockBytes* lockBytes = nullptr;
-  HRESULT hr = CreateILockBytesOnHGlobal(nullptr, TRUE, &lockBytes);
+  hr = CreateILockBytesOnHGlobal(nullptr, TRUE, &lockBytes);
   if (hr < 0) return hr;
   IStorage* image = nullptr;
   hr = StgCreateDocfileOnILockBytes(lockBytes, kMode | STGM_TRANSACTED, 0, &image);
@@ -44,17 +62,7 @@ HRESULT StorageToBytes(IStorage* storage, std::vector<BYTE>* bytes) {
       if (!(st.clsid == GUID_NULL)) image->SetClass(st.clsid);
       if (st.grfStateBits) image->SetStateBits(st.grfStateBits, 0xFFFFFFFF);
     }
-    if (hr >= 0) {
-      try {
-        hr = WriteRootImage(image, [bytes](std::size_t size) {
-          bytes->resize(size);
-          return bytes->data();
-        });
-      } catch (const std::bad_alloc&) {
-        hr = E_OUTOFMEMORY;
-      }
-      if (hr < 0) bytes->clear();
-    }
+    if (hr >= 0) hr = ImageInto(image, bytes);
     image->Release();
   }
   lockBytes->Release();
@@ -67,6 +75,15 @@ HRESULT BytesToStorage(const BYTE* data, std::size_t size, IStorage** out) {
   if (data == nullptr && size != 0) return E_POINTER;
   HGLOBAL h = BlockOf(data, size);
   if (h == nullptr) return E_OUTOFMEMORY;
+  return BlockToStorage(h, out);
+}
+
+HRESULT BlockToStorage(HGLOBAL h, IStorage** out) {
+  if (out == nullptr) {
+    GlobalFree(h);
+    return E_POINTER;
+  }
+  *out = nullptr;
   ILockBytes* lockBytes = nullptr;
   HRESULT hr = CreateILockBytesOnHGlobal(h, TRUE, &lockBytes);
   if (hr < 0) {

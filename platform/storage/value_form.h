@@ -13,6 +13,10 @@ namespace tqv::storage {
 
 HRESULT StorageToBytes(IStorage* storage, std::vector<BYTE>* bytes);
 HRESULT BytesToStorage(const BYTE* data, std::size_t size, IStorage** out);
+// The same from a movable block of global memory holding the image, which
+// the storage takes over (freed when the storage goes, or at once when it
+// cannot be opened).
+HRESULT BlockToStorage(HGLOBAL block, IStorage** out);
 // The whole stream, whatever its position (which is kept).
 HRESULT StreamToBytes(IStream* stream, std::vector<BYTE>* bytes);
 // A stream positioned at its start.

@@ -1,11 +1,9 @@
 #pragma once
 // The running processes of a test's machine: those started from one of the
 // built programs (their executable is BuildBin()/name and their
-// TQV_MACHINE names the machine's folder), for tests that wait for a
-// server to end, or all of them, for tests that leave none behind. Header
-// only: the test links tqv_process.
-#include <gtest/gtest.h>
-
+// TQV_MACHINE names the machine's folder), for tests and benchmarks that
+// wait for a server to end, or all of them, for tests that leave none
+// behind. Header only: the caller links tqv_process.
 #include <filesystem>
 #include <fstream>
 #include <sstream>

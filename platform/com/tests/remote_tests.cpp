@@ -282,9 +282,16 @@ TEST(RemoteDataTest, DataObjectMovesGlobalMemory) {
   EXPECT_EQ(channel->LiveObjects(), 0u);
 }
 
-// A data object handing out a storage tree.
+// A data object handing out a storage tree ("Element/Info", and a stream
+// "Big" of bigSize bytes when that is set).
 class TreeData : public Data {
  public:
+  static inline std::size_t bigSize = 0;
+  static std::string Big() {
+    std::string big(bigSize, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 31 + i / 509);
+    return big;
+  }
   HRESULT GetData(FORMATETC* f, STGMEDIUM* m) override {
     if (!f || !m || !(f->tymed & TYMED_ISTORAGE)) return DV_E_TYMED;
     ComPtr<ILockBytes> bytes;
@@ -299,6 +306,11 @@ class TreeData : public Data {
     sub->CreateStream(u"Info", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, stream.Put());
     ULONG written = 0;
     stream->Write("data", 4, &written);
+    if (bigSize > 0) {
+      const std::string big = Big();
+      root->CreateStream(u"Big", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, stream.Put());
+      stream->Write(big.data(), static_cast<ULONG>(big.size()), &written);
+    }
     m->tymed = TYMED_ISTORAGE;
     m->pstg = root;
     m->pUnkForRelease = nullptr;
@@ -306,19 +318,11 @@ class TreeData : public Data {
   }
 };
 
-TEST(RemoteDataTest, StoragesTravelByValue) {
-  auto channel = LoopbackChannel::Create();
-  ComPtr<IDataObject> local, remote;
-  ASSERT_NO_FATAL_FAILURE(WrapNewData<TreeData>(channel, local, remote));
-  FORMATETC fmt;
-  fmt.cfFormat = 1;
-  fmt.tymed = TYMED_ISTORAGE;
-  STGMEDIUM m;
-  ASSERT_EQ(remote->GetData(&fmt, &m), S_OK);
-  ASSERT_EQ(m.tymed, TYMED_ISTORAGE);
-  ASSERT_NE(m.pstg, nullptr);
+// The tree TreeData hands out, read from what arrived.
+void ExpectTree(IStorage* storage, std::size_t big) {
+  ASSERT_NE(storage, nullptr);
   ComPtr<IStorage> sub;
-  ASSERT_EQ(m.pstg->OpenStorage(u"Element", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, sub.Put()), S_OK);
+  ASSERT_EQ(storage->OpenStorage(u"Element", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, sub.Put()), S_OK);
   ComPtr<IStream> stream;
   ASSERT_EQ(sub->OpenStream(u"Info", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, stream.Put()), S_OK);
   char buf[8] = {};
@@ -327,7 +331,39 @@ TEST(RemoteDataTest, StoragesTravelByValue) {
   EXPECT_EQ(std::string(buf, read), "data");
   stream.Reset();
   sub.Reset();
-  ReleaseStgMedium(&m);
+  if (big > 0) {
+    ASSERT_EQ(storage->OpenStream(u"Big", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, stream.Put()), S_OK);
+    std::string bytes(big + 1, '\0');
+    ASSERT_EQ(stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read), S_OK);
+    bytes.resize(read);
+    EXPECT_TRUE(bytes == TreeData::Big());
+    stream.Reset();
+  }
+  // What arrived is the receiver's own and can be written.
+  ASSERT_EQ(storage->CreateStream(u"Added", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, stream.Put()),
+            S_OK);
+  ULONG written = 0;
+  EXPECT_EQ(stream->Write("more", 4, &written), S_OK);
+}
+
+// A storage crosses by value, small or as large as a module's tree (whose
+// image is then read where it arrived), and arrives writable.
+TEST(RemoteDataTest, StoragesTravelByValue) {
+  for (std::size_t big : {std::size_t{0}, std::size_t{3} << 20}) {
+    SCOPED_TRACE(big);
+    TreeData::bigSize = big;
+    auto channel = LoopbackChannel::Create();
+    ComPtr<IDataObject> local, remote;
+    ASSERT_NO_FATAL_FAILURE(WrapNewData<TreeData>(channel, local, remote));
+    FORMATETC fmt;
+    fmt.cfFormat = 1;
+    fmt.tymed = TYMED_ISTORAGE;
+    STGMEDIUM m;
+    ASSERT_EQ(remote->GetData(&fmt, &m), S_OK);
+    ASSERT_NO_FATAL_FAILURE(ExpectTree(m.pstg, big));
+    ReleaseStgMedium(&m);
+  }
+  TreeData::bigSize = 0;
 }
 
 // A block's encoding: present byte, 32-bit size, its bytes, whatever its
@@ -347,10 +383,11 @@ TEST(RemoteDataTest, GlobalMemoryEncodesAsSizeAndBytes) {
     GlobalFree(h);
     ASSERT_TRUE(out.Ok());
     ASSERT_EQ(out.Bytes().size(), 1 + expected.size());
-    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.Bytes().begin() + 1));
+    EXPECT_EQ(std::memcmp(expected.data(), out.Bytes().data() + 1, expected.size()), 0);
 
     tqv::com::rpc::Message in(nullptr, out.Bytes());
     EXPECT_EQ(in.Get<BYTE>(), 0x5A);
+    const char* arrived = in.Bytes().data() + 6;
     HGLOBAL back = nullptr;
     tqv::com::rpc::Read(in, back);
     ASSERT_TRUE(in.Ok());
@@ -359,11 +396,15 @@ TEST(RemoteDataTest, GlobalMemoryEncodesAsSizeAndBytes) {
     ASSERT_EQ(GlobalSize(back), size);
     EXPECT_TRUE(size == 0 || std::memcmp(GlobalLock(back), expected.data() + 5, size) == 0);
     GlobalUnlock(back);
+    // A large block that ends the message keeps the bytes where they arrived.
+    if (size >= (std::size_t{64} << 10)) {
+      EXPECT_EQ(GlobalLock(back), arrived);
+    }
     GlobalFree(back);
 
     for (std::size_t cut : {std::size_t{3}, expected.size() - 1}) {
       if (cut >= expected.size()) continue;
-      tqv::com::rpc::Message shortened(nullptr, std::vector<BYTE>(expected.begin(), expected.begin() + cut));
+      tqv::com::rpc::Message shortened(nullptr, std::string(expected.begin(), expected.begin() + cut));
       HGLOBAL none = reinterpret_cast<HGLOBAL>(0x1);
       tqv::com::rpc::Read(shortened, none);
       EXPECT_FALSE(shortened.Ok()) << cut;
@@ -373,12 +414,39 @@ TEST(RemoteDataTest, GlobalMemoryEncodesAsSizeAndBytes) {
   // No block: the present byte alone.
   tqv::com::rpc::Message none(nullptr);
   tqv::com::rpc::Write(none, HGLOBAL{nullptr});
-  EXPECT_EQ(none.Bytes(), std::vector<BYTE>{0});
+  EXPECT_EQ(none.Bytes(), std::string(1, '\0'));
   tqv::com::rpc::Message back(nullptr, none.Bytes());
   HGLOBAL h = reinterpret_cast<HGLOBAL>(0x1);
   tqv::com::rpc::Read(back, h);
   EXPECT_TRUE(back.Ok());
   EXPECT_EQ(h, nullptr);
+}
+
+// A message read from the middle of the bytes a transport received (what
+// comes before is the transport's); a block before other values is copied
+// and the values after it still read.
+TEST(RemoteDataTest, MessageReadsFromWhereTheTransportsBytesEnd) {
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, std::size_t{2} << 20);
+  std::memset(GlobalLock(h), 0x33, GlobalSize(h));
+  GlobalUnlock(h);
+  tqv::com::rpc::Message out(nullptr);
+  tqv::com::rpc::Write(out, h);
+  out.Put<LONG>(77);
+  GlobalFree(h);
+  const std::string transport = "transport header";
+  tqv::com::rpc::Message in(nullptr, transport + out.Bytes(), transport.size());
+  HGLOBAL back = nullptr;
+  tqv::com::rpc::Read(in, back);
+  EXPECT_EQ(in.Get<LONG>(), 77);
+  EXPECT_TRUE(in.Ok());
+  EXPECT_TRUE(in.AtEnd());
+  ASSERT_EQ(GlobalSize(back), std::size_t{2} << 20);
+  auto* p = static_cast<const BYTE*>(GlobalLock(back));
+  EXPECT_NE(static_cast<const void*>(p), static_cast<const void*>(in.Bytes().data() + transport.size() + 5));
+  EXPECT_EQ(p[0], 0x33);
+  EXPECT_EQ(p[(std::size_t{2} << 20) - 1], 0x33);
+  GlobalUnlock(back);
+  GlobalFree(back);
 }
 
 TEST(RemoteDataTest, WithoutAStorageFunctionAStorageCannotCross) {

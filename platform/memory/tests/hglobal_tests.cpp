@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "platform/base/win_errors.h"
 
@@ -106,6 +107,47 @@ TEST(GlobalMemory, ZeroSizedMovableBlockIsDiscarded) {
   EXPECT_NE(GlobalLock(h), nullptr);
   GlobalUnlock(h);
   GlobalFree(h);
+}
+
+// A block made from a buffer that arrived whole holds the buffer's bytes
+// where they are (no copy), behaves as any movable block, and copies them
+// once only when it must grow past them.
+TEST(GlobalMemory, BlockTakesOverAStringsBytes) {
+  std::string bytes = "head" + std::string(100000, 'x') + "tail";
+  const char* at = bytes.data() + 4;
+  HGLOBAL h = tqv::memory::GlobalFromBytes(std::move(bytes), 4);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(GlobalSize(h), 100004u);
+  auto* p = static_cast<char*>(GlobalLock(h));
+  EXPECT_EQ(p, at);
+  EXPECT_EQ(std::string(p + 100000, 4), "tail");
+  EXPECT_EQ(GlobalFlags(h) & 0xFF, 1u);
+  GlobalUnlock(h);
+
+  // Shrinking and growing back within the bytes keeps them in place.
+  ASSERT_EQ(GlobalReAlloc(h, 10, GMEM_MOVEABLE), h);
+  EXPECT_EQ(GlobalSize(h), 10u);
+  ASSERT_EQ(GlobalReAlloc(h, 100004, 0), h);
+  EXPECT_EQ(GlobalLock(h), at);
+  GlobalUnlock(h);
+
+  // Growing past them copies them into a block of its own.
+  ASSERT_EQ(GlobalReAlloc(h, 200000, GMEM_MOVEABLE | GMEM_ZEROINIT), h);
+  p = static_cast<char*>(GlobalLock(h));
+  EXPECT_EQ(std::string(p, 4), "xxxx");
+  EXPECT_EQ(std::string(p + 100000, 4), "tail");
+  EXPECT_EQ(p[199999], 0);
+  GlobalUnlock(h);
+  EXPECT_EQ(GlobalFree(h), nullptr);
+
+  // Nothing after the offset: a zero-sized (discarded) block; an offset
+  // past the end: no block.
+  HGLOBAL empty = tqv::memory::GlobalFromBytes(std::string("abc"), 3);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(GlobalSize(empty), 0u);
+  EXPECT_EQ(GlobalLock(empty), nullptr);
+  EXPECT_EQ(GlobalFree(empty), nullptr);
+  EXPECT_EQ(tqv::memory::GlobalFromBytes(std::string("abc"), 4), nullptr);
 }
 
 TEST(TaskMemory, AllocReallocFree) {
