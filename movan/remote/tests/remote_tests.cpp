@@ -345,7 +345,7 @@ TEST(RemoteBundlex, EarlierBuildJobFileLacksTheConvertComment) {
   for (bool earlier : {false, true}) {
     MVRun().earlierBuild = earlier;
     MVRun().bundlexWait = 1;
-    EXPECT_EQ(MVZip_RunBundlex("drec_5.zip"), 1);  // no Bundlex.exe there: logged, goes on
+    EXPECT_EQ(MVZip_RunBundlex("drec_5.zip"), 0);  // no Bundlex.exe there: logged, a failed hand-off
     texts[earlier] = tqv::testing::ReadFile(zipFolder / "Bundlex.ini");
   }
   MVRun().earlierBuild = false;
