@@ -48,11 +48,7 @@ std::string MakeWorkFolder(const std::string& extractDir, tqv::fs::WorkFileHold&
   const DWORD pid = GetCurrentProcessId();
   for (int i = 0; i < 1000; ++i) {
     std::string dir = tqv::fs::Join(extractDir, "~Bundlex" + std::to_string(pid) + "_" + std::to_string(i));
-    if (CreateDirectoryA(dir.c_str(), nullptr)) {
-      if (hold.Take(tqv::fs::Join(dir, kWorkHold))) return dir;
-      tqv::fs::RemoveTree(dir);
-      return {};
-    }
+    if (tqv::fs::MakeHeldWorkFolder(dir, kWorkHold, hold)) return dir;
     if (GetLastError() != ERROR_ALREADY_EXISTS) return {};
   }
   return {};

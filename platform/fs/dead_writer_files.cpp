@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,7 +59,12 @@ void RemoveEnded(const std::filesystem::path& folder, Accepts accepts) {
     }
   }
   ::closedir(dir);
-  for (const std::string& name : stale) ::unlink((folder / name).c_str());
+  for (const std::string& name : stale) {
+    const std::filesystem::path path = folder / name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) RemoveTree(path.string());
+    else ::unlink(path.c_str());
+  }
 }
 
 // Locks the work file at native when nobody holds it: the descriptor that
@@ -133,6 +139,31 @@ bool RemoveAbandonedWorkFolder(std::string_view folder, std::string_view holdNam
   const bool removed = RemoveTree(*native);
   ::close(fd);
   return removed;
+}
+
+bool MakeHeldWorkFolder(std::string_view folder, std::string_view holdName, WorkFileHold& hold) {
+  hold.Release();
+  auto native = ToNative(folder);
+  if (!native) return false;
+  const std::filesystem::path target(*native);
+  const std::filesystem::path making = target.string() + ".tmp-" + std::to_string(::getpid()) + "-new";
+  if (::mkdir(making.c_str(), 0755) != 0) {
+    SetErrnoError(errno, making);
+    return false;
+  }
+  const std::filesystem::path holdPath = making / std::string(holdName);
+  if (!hold.Take(holdPath.string())) {
+    RemoveTree(making.string());
+    return false;
+  }
+  if (::renameat2(AT_FDCWD, making.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+    const int err = errno;
+    hold.Release();
+    RemoveTree(making.string());
+    SetErrnoError(err, target);
+    return false;
+  }
+  return true;
 }
 
 bool RemoveAbandonedWorkFile(std::string_view path) {

@@ -21,7 +21,7 @@ namespace tqv::fs {
 void RemoveStaleTemporaries(std::string_view target);
 void RemoveStaleTemporaries(const std::filesystem::path& nativeTarget);
 // Removes the temporaries of every file of the folder (either form) whose
-// writers have ended.
+// writers have ended; a temporary that is a folder goes with what it holds.
 void RemoveStaleTemporariesIn(std::string_view folder);
 
 // The hold of one work file by this process.
@@ -55,5 +55,12 @@ bool RemoveAbandonedWorkFile(std::string_view path);
 // file is there and nobody holds it: its writer ended mid-way. A folder
 // without the file, or whose writer runs, stays. True when it was removed.
 bool RemoveAbandonedWorkFolder(std::string_view folder, std::string_view holdName);
+
+// Makes the work folder (either form) with its work file holdName in it,
+// held through hold: the folder is made under a temporary name of this
+// process and comes into place whole, so a writer killed meanwhile leaves
+// only a temporary that RemoveStaleTemporariesIn removes. False when the
+// folder cannot be made (ERROR_ALREADY_EXISTS when the name is taken).
+bool MakeHeldWorkFolder(std::string_view folder, std::string_view holdName, WorkFileHold& hold);
 
 }  // namespace tqv::fs

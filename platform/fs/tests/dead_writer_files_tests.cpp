@@ -94,9 +94,31 @@ TEST_F(DeadWriterFiles, TheTemporariesOfDeadWritersInAFolderGo) {
   for (const std::string& name : {"a.zip.tmp-" + dead + "-x1", "b.dat.tmp-" + dead + "-y2", "c.cfg.tmp-" + live + "-z3",
                                   std::string("d.tmp-notes"), std::string("e.zip"), ".tmp-" + dead + "-w"})
     tqv::testing::WriteFile(folder_ / name, "x");
+  // A folder being made under a temporary name goes with what it holds.
+  tqv::testing::WriteFile(folder_ / ("f.tmp-" + dead + "-new") / "hold", "");
+  tqv::testing::WriteFile(folder_ / ("g.tmp-" + live + "-new") / "hold", "");
   RemoveStaleTemporariesIn("C:\\work");
   EXPECT_EQ(tqv::testing::FileNames(folder_),
-            (std::set<std::string>{"c.cfg.tmp-" + live + "-z3", "d.tmp-notes", "e.zip", ".tmp-" + dead + "-w"}));
+            (std::set<std::string>{"c.cfg.tmp-" + live + "-z3", "d.tmp-notes", "e.zip", ".tmp-" + dead + "-w",
+                                   "g.tmp-" + live + "-new"}));
+}
+
+// A work folder comes into place whole, its hold file in it and held: a
+// writer killed while making it leaves at most a temporary of its own. A
+// name already there is refused and left as it is.
+TEST_F(DeadWriterFiles, AWorkFolderIsMadeWithItsHoldFileHeld) {
+  WorkFileHold hold;
+  ASSERT_TRUE(MakeHeldWorkFolder("C:\\work\\run1", "hold", hold));
+  EXPECT_TRUE(hold.held());
+  EXPECT_EQ(tqv::testing::FileNames(folder_), (std::set<std::string>{"run1"}));
+  EXPECT_FALSE(RemoveAbandonedWorkFolder("C:\\work\\run1", "hold"));
+  WorkFileHold other;
+  EXPECT_FALSE(MakeHeldWorkFolder("C:\\work\\run1", "hold", other));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  EXPECT_FALSE(other.held());
+  EXPECT_EQ(tqv::testing::FileNames(folder_), (std::set<std::string>{"run1"}));
+  hold.Release();
+  EXPECT_TRUE(RemoveAbandonedWorkFolder("C:\\work\\run1", "hold"));
 }
 
 // A work folder with its hold file: removed whole once nobody holds the
