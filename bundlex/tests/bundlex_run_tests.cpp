@@ -109,6 +109,15 @@ class BundlexRun : public tqv::testing::MachineTest {
     j.extractDir = "C:\\Data\\Station";
     return j;
   }
+  // A conversion (kind 3) of the recording "C:\\Data\\<folder>\\Fault.CFG"
+  // in its own folder.
+  static Job ConvertInPlaceJob(const std::string& folder) {
+    Job j;
+    j.mode = "3";
+    j.zipFile = "C:\\Data\\" + folder + "\\Fault.CFG";
+    j.extractDir = "C:\\Data\\" + folder;
+    return j;
+  }
   void WriteJob(const Job& j, const fsys::path& folder) { WriteFile(folder / "Bundlex.ini", JobText(j)); }
   // Runs the program with the word; true when it ended in time.
   bool Run(const std::string& word, fsys::path program = {}) {
@@ -218,10 +227,7 @@ TEST_F(BundlexRun, AShortJobStartsNoSession) {
   ASSERT_FALSE(fsys::exists(sessionLock));
   WriteFile(station_ / "Fault.CFG", bundlex_testing::BinaryCfg());
   WriteFile(station_ / "Fault.DAT", bundlex_testing::BinaryDat());
-  Job j;
-  j.mode = "3";
-  j.zipFile = "C:\\Data\\Station\\Fault.CFG";
-  j.extractDir = "C:\\Data\\Station";
+  Job j = ConvertInPlaceJob("Station");
   WriteJob(j, c_ / "Tqv" / "ZIP");
   ASSERT_TRUE(Run("MVN"));
   EXPECT_EQ(WorkLog(), "");
@@ -347,10 +353,7 @@ TEST_F(BundlexRun, WithoutTheInstallationFolderNothingRuns) {
 // start refused before any job, no machine). A job that failed or a start
 // refused leaves the recording as it was and no work file beside it.
 TEST_F(BundlexRun, TheExitCodeSaysWhetherTheJobRanThroughAndAFailureLeavesNoWorkFile) {
-  Job j;
-  j.mode = "3";
-  j.zipFile = "C:\\Data\\Station\\Fault.CFG";
-  j.extractDir = "C:\\Data\\Station";
+  Job j = ConvertInPlaceJob("Station");
   std::string cut = bundlex_testing::BinaryDat();
   cut.pop_back();
   const fsys::path notAMachine = machine_.root() / "not-a-machine";
@@ -544,10 +547,7 @@ TEST_F(BundlexRun, ANewRunRemovesWhatKilledRunsLeftButNothingElse) {
   WriteFile(other / "Fault.CFG", bundlex_testing::BinaryCfg());
   WriteFile(other / "Fault.DAT", bundlex_testing::BinaryDat());
   WriteFile(other / ("Older.DAT.tmp-" + dead + "-abcdef"), "left by a killed conversion");
-  Job j;
-  j.mode = "3";
-  j.zipFile = "C:\\Data\\Other\\Fault.CFG";
-  j.extractDir = "C:\\Data\\Other";
+  Job j = ConvertInPlaceJob("Other");
   WriteJob(j, c_ / "Tqv" / "ZIP");
   ASSERT_TRUE(Run("MVN"));
   EXPECT_EQ(WorkLog(), "");

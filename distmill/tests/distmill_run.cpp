@@ -56,17 +56,22 @@ class DistmillRun : public tqv::testing::MachineTest {
                                           "\r\nOUTPUT_PATH=C:\\Work\\Out\r\nOUTPUT_TYPE=" + std::to_string(outType) +
                                           "\r\n");
   }
+  // The COMTRADE sample in the work folder converted to the native pair in Out.
+  void ConvertTheSampleToNative() {
+    WriteFile(work_ / "fault.cfg", kCfg);
+    WriteFile(work_ / "fault.dat", kDat);
+    fsys::create_directories(work_ / "Out");
+    Job(2, "fault.cfg", 1, "fault.zth");
+    ASSERT_EQ(Run(), 0) << ReadFile(work_ / "KLF_ERR.LOG");
+    EXPECT_TRUE(fsys::exists(work_ / "Out" / "FAULT.ZTH"));
+    EXPECT_TRUE(fsys::exists(work_ / "Out" / "FAULT.ZTX"));
+  }
   fsys::path work_;
 };
 
 TEST_F(DistmillRun, ComtradeToNativeAndBack) {
-  WriteFile(work_ / "fault.cfg", kCfg);
-  WriteFile(work_ / "fault.dat", kDat);
-  fsys::create_directories(work_ / "Out");
-  Job(2, "fault.cfg", 1, "fault.zth");
-  ASSERT_EQ(Run(), 0) << ReadFile(work_ / "KLF_ERR.LOG");
-  EXPECT_TRUE(fsys::exists(work_ / "Out" / "FAULT.ZTH"));
-  EXPECT_TRUE(fsys::exists(work_ / "Out" / "FAULT.ZTX"));
+  ConvertTheSampleToNative();
+  if (HasFatalFailure()) return;
 
   // Native to COMTRADE, over an existing pair of that name.
   fsys::copy_file(work_ / "Out" / "FAULT.ZTH", work_ / "FAULT.ZTH");
@@ -93,13 +98,8 @@ TEST_F(DistmillRun, ComtradeToNativeAndBack) {
 TEST_F(DistmillRun, AShortConversionStartsNoSession) {
   const auto sessionLock = machine_.root() / "session" / "broker.lock";
   ASSERT_FALSE(fsys::exists(sessionLock));
-  WriteFile(work_ / "fault.cfg", kCfg);
-  WriteFile(work_ / "fault.dat", kDat);
-  fsys::create_directories(work_ / "Out");
-  Job(2, "fault.cfg", 1, "fault.zth");
-  ASSERT_EQ(Run(), 0) << ReadFile(work_ / "KLF_ERR.LOG");
-  EXPECT_TRUE(fsys::exists(work_ / "Out" / "FAULT.ZTH"));
-  EXPECT_TRUE(fsys::exists(work_ / "Out" / "FAULT.ZTX"));
+  ConvertTheSampleToNative();
+  if (HasFatalFailure()) return;
   EXPECT_FALSE(fsys::exists(sessionLock));
 }
 
