@@ -89,22 +89,18 @@ bool CanOpen(std::string* why) {
 }
 
 void CheckAtProgramStart() {
-  if (!Wanted()) return;
-  const bool person = !StartedWithoutPerson();
-  if (person && HelpAsked(CommandLine())) return;
+  // Only a person's start is checked here. A process no person started asks
+  // nothing now: most such starts are batch jobs that show no window, and
+  // one that does show one goes on headless when its first window finds no
+  // display (ui's DisplayActive).
+  if (!Wanted() || StartedWithoutPerson() || HelpAsked(CommandLine())) return;
   std::string why;
   if (CanOpen(&why)) return;
-  if (person) {
-    // A person would never see the windows: say so and end, before the
-    // program has done anything.
-    std::fprintf(stderr, "display: %s; the program ends\n", why.c_str());
-    std::fflush(nullptr);
-    std::_Exit(1);
-  }
-  std::fprintf(stderr, "display: %s; windows stay off screen\n", why.c_str());
-  // This process and those it starts go on without asking again (the
-  // program's threads have not started yet).
-  setenv("TQV_DISPLAY", "none", 1);
+  // A person would never see the windows: say so and end, before the
+  // program has done anything.
+  std::fprintf(stderr, "display: %s; the program ends\n", why.c_str());
+  std::fflush(nullptr);
+  std::_Exit(1);
 }
 
 }  // namespace tqv::display

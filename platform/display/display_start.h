@@ -5,8 +5,8 @@
 // can be opened, and the check every program that shows windows runs at
 // its start (tqv_program's WINDOWED, platform/display/windowed_program.cpp).
 // The one question put to the X server loads Xlib for the question alone,
-// so a batch program that is never seen (Bundlex) pays nothing for it
-// unless DISPLAY is set.
+// and is put only for a person's start, so a batch program started hidden
+// or without DISPLAY (Bundlex) pays nothing for it.
 #include <string>
 
 namespace tqv::display {
@@ -23,12 +23,12 @@ bool StartedWithoutPerson();
 // and closed at once); false with the reason ("cannot open display :5").
 bool CanOpen(std::string* why);
 
-// The start of a program that shows windows, when a display is wanted and
-// cannot be opened: a program a person started writes "display: <why>; the
-// program ends" to standard error and ends with 1 before anything else; one
-// started without a person writes "display: <why>; windows stay off screen"
-// and goes on headless, and so do the programs it starts (TQV_DISPLAY=none
-// from then on). A help request ("--help", "-h") is left to the program.
+// The start of a program that shows windows a person started, when a
+// display is wanted and cannot be opened: it writes "display: <why>; the
+// program ends" to standard error and ends with 1 before anything else. A
+// process started without a person is not checked here (it goes on
+// headless if its first window finds no display), nor is a help request
+// ("--help", "-h").
 void CheckAtProgramStart();
 
 }  // namespace tqv::display

@@ -39,7 +39,11 @@ TEST(DisplayStart, AHiddenStartHasNoPerson) {
   }
 }
 
-TEST(DisplayStart, WithoutAPersonTheProcessAndItsChildrenGoOnWithoutTheDisplay) {
+TEST(DisplayStart, WithoutAPersonNothingIsAskedOfTheDisplayAtTheStart) {
+  // A process no person started asks the X server nothing before main: a
+  // batch job that never shows a window pays for no connection, and one
+  // that does show one goes on headless when its first window finds no
+  // display (the toolkit's own rule).
   const std::string display = tqv::testing::UnusedDisplay();
   ScopedEnvironment server("DISPLAY", display), wanted("TQV_DISPLAY", "x11"), hidden("TQV_SHOW_STATE", "0");
   std::string why;
@@ -47,12 +51,8 @@ TEST(DisplayStart, WithoutAPersonTheProcessAndItsChildrenGoOnWithoutTheDisplay) 
   EXPECT_EQ(why, "cannot open display " + display);
   testing::internal::CaptureStderr();
   tqv::display::CheckAtProgramStart();
-  const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(said, "display: cannot open display " + display + "; windows stay off screen\n");
-  // Not wanted any more: nothing here asks again, and a program started
-  // from here inherits the choice.
-  EXPECT_STREQ(std::getenv("TQV_DISPLAY"), "none");
-  EXPECT_FALSE(tqv::display::Wanted());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_STREQ(std::getenv("TQV_DISPLAY"), "x11");
 }
 
 }  // namespace

@@ -57,7 +57,8 @@ TEST_F(DisplayStartTest, EveryWindowedProgramAPersonStartsSaysSoAndEndsBeforeDoi
 
 TEST_F(DisplayStartTest, AProgramStartedWithoutAPersonGoesOnWithoutTheDisplay) {
   // As a COM server's switch, or hidden: the batch programs do their job
-  // (here: find nothing to do and say so in their files) as they always do.
+  // (here: find nothing to do and say so in their files) as they always do,
+  // and never end for the display's sake.
   const struct {
     const char* program;
     std::vector<std::string> args;
@@ -67,9 +68,6 @@ TEST_F(DisplayStartTest, AProgramStartedWithoutAPersonGoesOnWithoutTheDisplay) {
   for (const auto& c : cases) {
     const ProgramRun run = Run(c.program, c.args, c.show);
     EXPECT_NE(run.exitCode, -1) << c.program << " did not end";
-    EXPECT_NE(run.output.find("display: cannot open display " + display_ + "; windows stay off screen"),
-              std::string::npos)
-        << c.program << ": " << run.output;
     EXPECT_EQ(run.output.find("the program ends"), std::string::npos) << c.program << ": " << run.output;
     EXPECT_TRUE(fs::exists(Work() / c.leaves)) << c.program;
   }
