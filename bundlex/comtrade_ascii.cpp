@@ -123,12 +123,14 @@ std::string ConvertDatToAscii(std::string_view datFile, std::string_view cfgFile
   const size_t size = in.size();
   if (size % recordSize != 0) return kComtradeReadError;
   const size_t records = size / recordSize;
+  RecordTextWriter writer(layout, in, out.file(), records);
   // The text's room is taken on the disk up front (where the file system
   // can): its blocks need no allocation when the file is renamed over the
   // data file. What is left over goes when the text is complete; a file
-  // abandoned goes with its room.
-  const bool reserved = tqv::fs::ReserveFileSpace(out.file(), records * layout.LongestText());
-  RecordTextWriter writer(layout, in, out.file(), records);
+  // abandoned goes with its room. A text written in one go is not worth
+  // it: giving back the rest costs more than its allocation.
+  const bool reserved =
+      !writer.OneWrite() && tqv::fs::ReserveFileSpace(out.file(), records * layout.LongestText());
   status = writer.Run();
   if (!status.empty()) return status;
   if (::fseeko(out.file(), static_cast<off_t>(writer.Written()), SEEK_SET) != 0)

@@ -22,6 +22,20 @@
 namespace bundlex {
 namespace {
 
+// The evaluator's job file is the one beside the program; the other
+// callers' is in the installation's ZIP folder.
+std::string ProgramJobFile(const JobEnvironment& env) { return tqv::fs::Join(env.programDir, "Bundlex.ini"); }
+
+// The data file of a conversion (kind 3): the configuration file's name up
+// to the point of its ".CFG", then "DAT" (looked for in the file name, not
+// in folders); empty without one.
+std::string DataFileOf(const std::string& cfg) {
+  const size_t sep = tqv::fs::LastSeparator(cfg);
+  const size_t nameAt = sep == std::string::npos ? 0 : sep + 1;
+  const size_t at = tqv::text::UpperAnsi(cfg).find(".CFG", nameAt);
+  return at == std::string::npos ? std::string() : cfg.substr(0, at + 1) + "DAT";
+}
+
 constexpr const char* kWorkNames[] = {"Dist.cfg", "Dist.dat", "Dist.hdr", "Dist.zth", "Dist.ztx"};
 
 void MakeFolders(const std::string& path) {
@@ -115,7 +129,7 @@ class Run {
       paths_.jobFile = workDir + "\\Bundlex.ini";
       paths_.logFile = workDir + "\\Bundlex.log";
     } else {
-      paths_.jobFile = tqv::fs::Join(env_.programDir, "Bundlex.ini");
+      paths_.jobFile = ProgramJobFile(env_);
       paths_.logFile = tqv::fs::Join(env_.programDir, "Bundlex.log");
     }
 
@@ -149,12 +163,8 @@ class Run {
     std::string cfg, dat, work;
     if (mode == "3") {
       cfg = zipFile;
-      // The data file: the configuration file's name up to the point of its
-      // ".CFG", then "DAT" (looked for in the file name, not in folders).
+      dat = DataFileOf(zipFile);
       const size_t sep = tqv::fs::LastSeparator(zipFile);
-      const size_t nameAt = sep == std::string::npos ? 0 : sep + 1;
-      const size_t at = tqv::text::UpperAnsi(zipFile).find(".CFG", nameAt);
-      if (at != std::string::npos) dat = zipFile.substr(0, at + 1) + "DAT";
       if (sep != std::string::npos) tqv::fs::RemoveStaleTemporariesIn(zipFile.substr(0, sep));
     } else {
       // Kind 1 unpacks into the extract folder; kind 2 into a work folder
@@ -317,6 +327,28 @@ std::string RegistryLogPath() {
   DWORD n = GetCurrentDirectoryA(sizeof cwd, cwd);
   if (n >= 2 && n < sizeof cwd && cwd[1] == ':') return std::string(cwd, 2) + "\\Krt740.log";
   return "C:\\Krt740.log";
+}
+
+JobOutline OutlineJob(const JobEnvironment& env) {
+  JobOutline outline;
+  if (env.word != "ZTX") return outline;
+  JobFileReader jobFile(ProgramJobFile(env));
+  std::string mode, cfg;
+  if (!IsOk(jobFile.Value("ZipMode", mode))) {
+    outline.loadsNoLibrary = outline.endsAtOnce = true;
+    return outline;
+  }
+  if (mode != "3") return outline;
+  outline.loadsNoLibrary = true;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  const std::string dat = IsOk(jobFile.Value("ZipFileName", cfg)) ? DataFileOf(cfg) : std::string();
+  if (dat.empty() || !GetFileAttributesExA(dat.c_str(), GetFileExInfoStandard, &data)) {
+    outline.endsAtOnce = true;  // nothing to convert: the run ends with its check
+    return outline;
+  }
+  const unsigned long long bytes = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  outline.endsAtOnce = bytes < kAtOnceBytes;
+  return outline;
 }
 
 std::string RunJob(const JobEnvironment& env) {

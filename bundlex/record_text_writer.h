@@ -36,6 +36,8 @@ class RecordTextWriter {
   std::string Run();
   // Bytes of text written.
   size_t Written() const { return written_; }
+  // The whole text goes out in one write (a file of one block).
+  bool OneWrite() const { return blocks_ <= 1; }
 
  private:
   struct Slot {

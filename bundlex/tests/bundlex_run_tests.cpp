@@ -1,5 +1,6 @@
 // The real program run as its callers run it: a job file, one word on the
 // command line, and then only the files and the log tell what happened.
+#include <elf.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -217,6 +218,63 @@ TEST_F(BundlexRun, BinaryDataBecomesAsciiForTheEvaluatorAndTheUploadProgram) {
   EXPECT_EQ(WorkLog(), "");
   EXPECT_EQ(ReadFile(station_ / "Fault.DAT"), bundlex_testing::AsciiDat());
   EXPECT_EQ(ReadFile(station_ / "Fault.CFG"), AsciiCfg());
+}
+
+// The program its callers start is linked whole: the evaluator's conversion
+// runs there with no library to load. A run that needs one goes on in the
+// same process as the shared build beside the program, and where that build
+// is missing it ends at once with a line that names it.
+TEST_F(BundlexRun, ARunThatNeedsALibraryGoesOnAsTheSharedBuildBesideTheProgram) {
+  // No program interpreter: the start maps no library.
+  {
+    std::ifstream elf(tqv::testing::BuildBin() / "Bundlex", std::ios::binary);
+    Elf64_Ehdr header{};
+    ASSERT_TRUE(elf.read(reinterpret_cast<char*>(&header), sizeof header));
+    ASSERT_EQ(std::string(reinterpret_cast<const char*>(header.e_ident), 4), "\177ELF");
+    for (int i = 0; i < header.e_phnum; ++i) {
+      Elf64_Phdr ph{};
+      elf.seekg(static_cast<std::streamoff>(header.e_phoff + i * header.e_phentsize));
+      ASSERT_TRUE(elf.read(reinterpret_cast<char*>(&ph), sizeof ph));
+      EXPECT_NE(ph.p_type, static_cast<Elf64_Word>(PT_INTERP)) << "Bundlex names a program interpreter";
+      EXPECT_NE(ph.p_type, static_cast<Elf64_Word>(PT_DYNAMIC)) << "Bundlex is linked dynamically";
+    }
+  }
+  const auto alone = c_ / "Alone";
+  fsys::create_directories(alone);
+  fsys::copy_file(tqv::testing::BuildBin() / "Bundlex", alone / "Bundlex");
+  // Run with its standard error kept; the exit code.
+  const auto run = [&](const std::string& word) {
+    const std::string command = "cd '" + c_.string() + "' && TQV_SHOW_STATE=0 '" + (alone / "Bundlex").string() +
+                                "' " + word + " 2>'" + (machine_.root() / "stderr.txt").string() + "'";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+
+  // Alone, it converts for the evaluator.
+  WriteFile(station_ / "Fault.CFG", bundlex_testing::BinaryCfg());
+  WriteFile(station_ / "Fault.DAT", bundlex_testing::BinaryDat());
+  WriteJob(ConvertInPlaceJob("Station"), alone);
+  EXPECT_EQ(run("ZTX"), 0) << ReadFile(machine_.root() / "stderr.txt");
+  EXPECT_EQ(ReadFile(station_ / "Fault.DAT"), bundlex_testing::AsciiDat());
+
+  // The upload program's job reads the registry and uses the zip control.
+  RelayArchive();
+  WriteJob(StationJob(), c_ / "Tqv" / "ZIP");
+  EXPECT_EQ(run("MVN"), 1);
+  EXPECT_NE(ReadFile(machine_.root() / "stderr.txt").find("BundlexShared"), std::string::npos)
+      << ReadFile(machine_.root() / "stderr.txt");
+  EXPECT_EQ(FileNames(station_), (std::set<std::string>{"Dist.zip", "Fault.CFG", "Fault.DAT"}));
+
+  // With the shared build beside it, the same start carries the job out and
+  // its exit code is the job's.
+  fsys::copy_file(tqv::testing::BuildBin() / "BundlexShared", alone / "BundlexShared");
+  EXPECT_EQ(run("MVN"), 0) << ReadFile(machine_.root() / "stderr.txt");
+  EXPECT_EQ(WorkLog(), "");
+  EXPECT_TRUE(fsys::exists(station_ / "05032107.hdr"));
+  WriteJob(Job{.mode = "1", .zipFile = "C:\\Data\\Station\\Gone.zip", .extractDir = "C:\\Data\\Station"},
+           c_ / "Tqv" / "ZIP");
+  EXPECT_EQ(run("MVN"), 1);
+  EXPECT_NE(WorkLog().find("Gone.zip"), std::string::npos) << WorkLog();
 }
 
 // A job that ends before anyone could look for its window starts no session:

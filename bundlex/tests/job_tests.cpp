@@ -183,6 +183,48 @@ TEST_F(JobDispatch, ConvertingBinaryDataNeedsNoControl) {
   EXPECT_EQ(Names(), std::set<std::string>{"Dist.zip"});
 }
 
+// What main learns of a job before running it: whether it can run without a
+// library loaded, and whether it ends at once (no window thread then).
+TEST_F(JobDispatch, TheOutlineOfAJobComesFromTheEvaluatorsJobFile) {
+  const fsys::path program = c_ / "Zentrix";
+  env_.programDir = "C:\\Zentrix";
+  WriteFile(c_ / "Rec" / "Small.CFG", bundlex_testing::BinaryCfg());
+  WriteFile(c_ / "Rec" / "Small.DAT", bundlex_testing::BinaryDat());
+  WriteFile(c_ / "Rec" / "Large.CFG", bundlex_testing::BinaryCfg());
+  {
+    std::ofstream large(c_ / "Rec" / "Large.DAT", std::ios::binary);
+  }
+  fsys::resize_file(c_ / "Rec" / "Large.DAT", kAtOnceBytes);  // sparse: no bytes written
+  const struct {
+    const char* what;
+    std::string word, job;
+    bool loadsNoLibrary, endsAtOnce;
+  } cases[] = {
+      {"a small conversion", "ZTX", "ZipMode=3\r\nZipFileName=C:\\Rec\\Small.CFG\r\n", true, true},
+      {"a large conversion", "ZTX", "ZipMode=3\r\nZipFileName=C:\\Rec\\Large.CFG\r\n", true, false},
+      {"a conversion without its data", "ZTX", "ZipMode=3\r\nZipFileName=C:\\Rec\\None.CFG\r\n", true, true},
+      {"a conversion without its file", "ZTX", "ZipMode=3\r\n", true, true},
+      {"a job file without its kind", "ZTX", "ZipFileName=C:\\Rec\\Small.CFG\r\n", true, true},
+      {"an unzip job", "ZTX", "ZipMode=1\r\nZipFileName=C:\\Rec\\Dist.zip\r\n", false, false},
+      {"the upload program's conversion", "MVN", "ZipMode=3\r\nZipFileName=C:\\Rec\\Small.CFG\r\n", false,
+       false},
+      {"the evaluator's word in lower case", "ztx", "ZipMode=3\r\nZipFileName=C:\\Rec\\Small.CFG\r\n", false,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    env_.word = c.word;
+    WriteFile(program / "Bundlex.ini", c.job);
+    const JobOutline outline = OutlineJob(env_);
+    EXPECT_EQ(outline.loadsNoLibrary, c.loadsNoLibrary);
+    EXPECT_EQ(outline.endsAtOnce, c.endsAtOnce);
+  }
+  // Without a job file the run ends with its status.
+  fsys::remove(program / "Bundlex.ini");
+  env_.word = "ZTX";
+  EXPECT_TRUE(OutlineJob(env_).loadsNoLibrary);
+}
+
 TEST_F(JobDispatch, AControlThatCannotBeMadeEndsTheJob) {
   env_.makeZipClient = [](std::string& failure) -> std::unique_ptr<ZipClient> {
     failure = "no control";

@@ -6,31 +6,34 @@
 
 namespace tqv::session {
 
-LateWindow::LateWindow(std::function<bool()> open, std::function<void()> close, std::chrono::milliseconds grace)
-    : open_(std::move(open)), close_(std::move(close)), grace_(grace) {
+LateWindow::LateWindow(std::function<bool()> open, std::function<void()> close, std::chrono::milliseconds grace) {
+  state_->open = std::move(open);
+  state_->close = std::move(close);
   // The thread only waits until the grace time has passed; nothing of the
   // session is touched before then.
-  thread_ = std::thread([this] { Run(); });
+  thread_ = std::thread([state = state_, grace] { Run(state, grace); });
 }
 
 LateWindow::~LateWindow() { End(); }
 
-void LateWindow::Run() {
+void LateWindow::Run(const std::shared_ptr<State>& state, std::chrono::milliseconds grace) {
+  State& s = *state;
   {
-    std::unique_lock lock(mu_);
-    if (cv_.wait_for(lock, grace_, [this] { return ending_; })) return;
+    std::unique_lock lock(s.mu);
+    if (s.cv.wait_for(lock, grace, [&] { return s.ending; })) return;
+    s.making = true;
   }
-  const bool made = open_();
+  const bool made = s.open();
   {
-    std::unique_lock lock(mu_);
+    std::unique_lock lock(s.mu);
     if (!made) {
-      cv_.wait(lock, [this] { return ending_; });
+      s.cv.wait(lock, [&] { return s.ending; });
       return;
     }
-    windowThread_ = GetCurrentThreadId();
-    if (ending_) {
+    s.windowThread = GetCurrentThreadId();
+    if (s.ending) {
       lock.unlock();
-      close_();
+      s.close();
       return;
     }
   }
@@ -42,22 +45,30 @@ void LateWindow::Run() {
     DispatchMessageA(&msg);
   }
   {
-    std::unique_lock lock(mu_);
-    cv_.wait(lock, [this] { return ending_; });
+    std::unique_lock lock(s.mu);
+    s.cv.wait(lock, [&] { return s.ending; });
   }
-  close_();
+  s.close();
 }
 
 void LateWindow::End() {
+  if (!thread_.joinable()) return;
+  State& s = *state_;
   DWORD windowThread = 0;
+  bool making = false;
   {
-    std::lock_guard lock(mu_);
-    ending_ = true;
-    windowThread = windowThread_;
+    std::lock_guard lock(s.mu);
+    s.ending = true;
+    windowThread = s.windowThread;
+    making = s.making;
   }
-  cv_.notify_all();
+  s.cv.notify_all();
+  if (!making) {
+    thread_.detach();
+    return;
+  }
   if (windowThread != 0) PostThreadMessageA(windowThread, WM_QUIT, 0, 0);
-  if (thread_.joinable()) thread_.join();
+  thread_.join();
 }
 
 }  // namespace tqv::session

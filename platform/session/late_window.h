@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -29,19 +30,27 @@ class LateWindow {
   LateWindow(const LateWindow&) = delete;
   LateWindow& operator=(const LateWindow&) = delete;
 
-  // The work has ended: the window, if it was made, is gone on return.
+  // The work has ended: the window, if it was made, is gone on return. Work
+  // that ended within the grace time does not wait for the thread, which
+  // then only wakes to end (a short job's end would otherwise wait for
+  // another processor to run it).
   void End();
 
  private:
-  void Run();
+  // What the thread shares with the object, kept alive by the thread too,
+  // since a thread that never began to make the window is not waited for.
+  struct State {
+    std::function<bool()> open;
+    std::function<void()> close;
+    std::mutex mu;
+    std::condition_variable cv;
+    bool ending = false;
+    bool making = false;     // the grace time passed before the end
+    DWORD windowThread = 0;  // set once the window was made
+  };
+  static void Run(const std::shared_ptr<State>& state, std::chrono::milliseconds grace);
 
-  std::function<bool()> open_;
-  std::function<void()> close_;
-  std::chrono::milliseconds grace_;
-  std::mutex mu_;
-  std::condition_variable cv_;
-  bool ending_ = false;
-  DWORD windowThread_ = 0;  // set once the window was made
+  std::shared_ptr<State> state_ = std::make_shared<State>();
   std::thread thread_;
 };
 
