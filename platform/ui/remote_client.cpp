@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "platform/base/win_errors.h"
@@ -28,6 +29,8 @@ constexpr const char* kClassPrefix = "class:";
 // A window that `list` asks for its rectangle gets at most this long.
 constexpr DWORD kListAskMs = 2000;
 constexpr int kFindPollMs = 25;
+// How long Find waits for a hidden window it found to be shown.
+constexpr std::chrono::milliseconds kShownWithinMs{1000};
 
 Outcome Fail(Status status, std::string error) { return Outcome{status, std::move(error)}; }
 
@@ -46,9 +49,11 @@ bool Matches(const tqv::session::WindowInfo& w, const WindowRef& ref) {
   return tqv::text::EqualsNoCase(w.className, ref.className);
 }
 
-// The window a reference names now, or why there is none.
-Result<HWND> Resolve(const WindowRef& ref) {
+// The window a reference names now, or why there is none; *visible (when
+// asked) whether a window named by caption or class is shown.
+Result<HWND> Resolve(const WindowRef& ref, bool* visible = nullptr) {
   Result<HWND> r;
+  if (visible) *visible = true;
   if (ref.hwnd) {
     r.value = ref.hwnd;
     return r;
@@ -67,6 +72,7 @@ Result<HWND> Resolve(const WindowRef& ref) {
   }
   if (hidden) {
     r.value = hidden;
+    if (visible) *visible = false;
     return r;
   }
   return FailWith<HWND>(Fail(Status::kNoSuch, "no window " + ref.ToString()));
@@ -267,7 +273,8 @@ Result<std::vector<WindowRow>> Client::List(DWORD pid) {
 }
 
 Result<HWND> Client::Find(const WindowRef& window, DWORD waitMs) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  std::optional<std::chrono::steady_clock::time_point> hiddenSince;
   for (;;) {
     Result<HWND> r;
     if (window.hwnd) {
@@ -278,8 +285,16 @@ Result<HWND> Client::Find(const WindowRef& window, DWORD waitMs) {
       }
       r.status = Status::kNoSuch;
     } else {
-      r = Resolve(window);
-      if (r.status != Status::kNoSuch) return r;
+      bool visible = true;
+      r = Resolve(window, &visible);
+      if (r.status != Status::kNoSuch && (!r.ok() || visible)) return r;
+      if (r.ok()) {
+        // A window is made first and shown a moment later: found as a
+        // person finds it, shown, unless it stays hidden a while.
+        const auto now = std::chrono::steady_clock::now();
+        if (!hiddenSince) hiddenSince = now;
+        if (now - *hiddenSince >= kShownWithinMs || now >= until) return r;
+      }
     }
     if (std::chrono::steady_clock::now() >= until) {
       return FailWith<HWND>(

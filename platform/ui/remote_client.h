@@ -146,7 +146,9 @@ class Client {
 
   // Top-level windows of the session (of one process when pid is not 0).
   Result<std::vector<WindowRow>> List(DWORD pid = 0);
-  // Waits up to waitMs until the window exists.
+  // Waits up to waitMs until the window exists; one named by caption or
+  // class is waited for until it is shown (a hidden one is the answer once
+  // it has stayed hidden for a second, or at the end of the wait).
   Result<HWND> Find(const WindowRef& window, DWORD waitMs);
   // Every window inside the window, depth first.
   Result<std::vector<ControlRow>> Children(const WindowRef& window);

@@ -220,6 +220,41 @@ INT_PTR WorkerProc(HWND dialog, UINT msg, WPARAM, LPARAM) {
   return FALSE;
 }
 
+// A window is made first and shown a moment later: a script's find answers
+// with it once it is shown, as a person would see it; one that stays hidden
+// is still found.
+TEST_F(UiTest, FindWaitsForTheWindowToBeShown) {
+  const auto hiddenWindow = [](const char* caption, std::chrono::milliseconds shownAfter, std::promise<HWND>* made,
+                               std::future<void> done) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "FindLater";
+    RegisterClassA(&wc);
+    HWND w = CreateWindowExA(0, "FindLater", caption, WS_POPUP, 0, 0, 40, 30, nullptr, nullptr, nullptr, nullptr);
+    made->set_value(w);
+    if (done.wait_for(shownAfter) == std::future_status::timeout) {
+      ShowWindow(w, SW_SHOW);
+      done.wait();
+    }
+    DestroyWindow(w);
+  };
+  Client client(10000);
+  for (const bool shown : {true, false}) {
+    SCOPED_TRACE(shown ? "shown after 200 ms" : "never shown");
+    std::promise<HWND> made;
+    std::promise<void> done;
+    std::thread owner(hiddenWindow, "Shown later", shown ? std::chrono::milliseconds(200) : std::chrono::hours(1),
+                      &made, done.get_future());
+    const HWND w = made.get_future().get();
+    const Result<HWND> found = client.Find(WindowRef::Caption("Shown later"), 10000);
+    ASSERT_TRUE(found.ok()) << found.error;
+    EXPECT_EQ(found.value, w);
+    EXPECT_EQ(IsWindowVisible(w) != FALSE, shown);
+    done.set_value();
+    owner.join();
+  }
+}
+
 class RemoteServerTest : public UiTest {
  protected:
   void SetUp() override {
