@@ -35,6 +35,20 @@ constexpr const char* kStartupClass = "DdeKitStartup";
 // is gone (wParam: the client window).
 constexpr UINT kClientGone = WM_APP + 1;
 
+// A finite number (no "inf" or "nan") as the nearest single-precision
+// value: 16777217 is 16777216, 1e-50 is 0, and up to half a step above the
+// largest single-precision value is that value. Nothing for a text that is
+// no number or a number beyond that.
+std::optional<float> SinglePrecision(std::string_view text) {
+  constexpr double kLargest = std::numeric_limits<float>::max();
+  // Half a step (2^103) above the largest value rounds to infinity.
+  constexpr double kBeyond = kLargest + 0x1p103;
+  std::optional<double> d = tqv::text::ParseDouble(text);
+  if (!d || !std::isfinite(*d) || std::fabs(*d) >= kBeyond) return std::nullopt;
+  if (std::fabs(*d) > kLargest) return static_cast<float>(std::copysign(kLargest, *d));
+  return static_cast<float>(*d);
+}
+
 std::string AtomText(ATOM atom) {
   char buffer[256] = {};
   UINT n = atom ? GlobalGetAtomNameA(atom, buffer, sizeof buffer) : 0;
@@ -583,13 +597,9 @@ std::optional<PTVALUE> Kit::ParseValue(int ptType, std::string_view text) {
       return v;
     }
     case PT_REAL: {
-      // A finite number that a real point holds as written (no "inf",
-      // "nan" or overflow to infinity, and no number that single precision
-      // would make another: 16777217 becomes 16777216, 1.00000001 becomes 1).
-      std::optional<double> d = tqv::text::ParseDouble(text);
-      if (!d || !std::isfinite(*d) || std::fabs(*d) > std::numeric_limits<float>::max()) return std::nullopt;
-      v.real = static_cast<float>(*d);
-      if (tqv::text::ParseDouble(tqv::text::FormatFloat(v.real)) != *d) return std::nullopt;
+      std::optional<float> real = SinglePrecision(text);
+      if (!real) return std::nullopt;
+      v.real = *real;
       return v;
     }
     case PT_MESSAGE: return MakeMessageValue(text);

@@ -110,10 +110,11 @@ class Kit {
   // The CF_TEXT form of a value of a point type, and the value of a text.
   static std::string FormatValue(int ptType, PTVALUE value);
   // The whole text (blanks around it allowed) must be a value of the type:
-  // discrete 0 or 1, an integer of 32 bits in decimal, a finite real that a
-  // real point (single precision) holds as written, not rounded to another
-  // number (16777217 or 1.00000001 are refused); a message takes any text.
-  // nullopt otherwise (a poke of it is refused, with a line in the log).
+  // discrete 0 or 1, an integer of 32 bits in decimal, a finite number
+  // within single precision's range for a real, kept as the nearest
+  // single-precision value (16777217 is 16777216; 1e39 is refused); a
+  // message takes any text. nullopt otherwise (a poke of it is refused, with
+  // a line in the log).
   std::optional<PTVALUE> ParseValue(int ptType, std::string_view text);
 
   // For tests and the status of conversations.

@@ -229,8 +229,9 @@ BOOL QrbEngine::ProtNewValueForDevice(HLOGDEV hLogDev, HPROT hProt, PTVALUE valu
       if (!known) {
         log_.Log<txt::kUnknownDatatypePoke>(Display::kAlways, portName, station.slave, int(p->channel),
                                             static_cast<int>(p->category), int(p->dataNumber));
-      } else if (p->category != kCategoryDirect && !WriteHoldsValue(v, s.decimals)) {
-        // Never acknowledged when the slave would get another value.
+      } else if (p->category != kCategoryDirect && !WriteHoldsValue(v)) {
+        // Never acknowledged when the slave would get another value than
+        // the format writes: a real that is no number, a message cut short.
         std::string asPoked = v.type == 'R' ? tqv::text::FormatFloat(v.real) : "'" + v.text + "'";
         log_.Log<txt::kValueNotHeldPoke>(Display::kAlways, portName, station.slave, int(p->channel),
                                          static_cast<int>(p->category), int(p->dataNumber), asPoked,

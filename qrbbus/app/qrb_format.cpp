@@ -1,10 +1,10 @@
 #include "qrbbus/app/qrb_format.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "platform/log/checked_format.h"
 #include "platform/text/hex_digits.h"
-#include "platform/text/numbers.h"
 
 namespace qrbbus {
 namespace {
@@ -19,10 +19,6 @@ bool MustEscape(unsigned char c) {
       return c >= 0x7F;
   }
 }
-
-// The decimal number a real stands for: its shortest form (1234.56, not the
-// float's binary value 1234.56005859375).
-double DecimalOf(float v) { return tqv::text::ParseDouble(tqv::text::FormatFloat(v)).value_or(v); }
 
 std::string Head(int address, char verb, int channel, int category, int first, int count) {
   if (IsShortFormCategory(category)) return FormatChecked(">%d%c%c", address, verb, category);
@@ -67,9 +63,10 @@ std::string EncodeWriteValue(const QrbValue& value, int decimals) {
     case 'I':
       return FormatChecked("%d", value.integer);
     case 'R': {
-      const double decimal = DecimalOf(value.real);
-      if (decimals < 1) return FormatChecked("%0.f", decimal);
-      std::string s = FormatChecked("%0.*f", decimals, decimal);
+      // The single-precision value itself, rounded to the decimals.
+      const double real = value.real;
+      if (decimals < 1) return FormatChecked("%0.f", real);
+      std::string s = FormatChecked("%0.*f", decimals, real);
       size_t point = s.find('.');
       if (point != std::string::npos) {
         while (s.size() > point + 1 && s.back() == '0') s.pop_back();
@@ -84,11 +81,10 @@ std::string EncodeWriteValue(const QrbValue& value, int decimals) {
   }
 }
 
-bool WriteHoldsValue(const QrbValue& value, int decimals) {
+bool WriteHoldsValue(const QrbValue& value) {
   switch (value.type) {
     case 'R':
-      // Without decimals the format rounds to a whole number.
-      return decimals < 1 || tqv::text::ParseDouble(EncodeWriteValue(value, decimals)) == DecimalOf(value.real);
+      return std::isfinite(value.real);
     case 'M':
       return DecodeMessageValue(EncodeMessageValue(value.text)) == value.text;
     default:

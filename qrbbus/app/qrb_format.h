@@ -35,18 +35,17 @@ struct WriteValue {
 std::string BuildWriteRequest(int address, int channel, int category, int firstDataNumber, int count,
                               const WriteValue* values);
 
-// The text of a value to write, by its type: D "%d", I "%ld", R fixed with
-// the decimals (trailing zeros and point removed; "%0.f" below 1), M escaped
-// to at most 80 characters. A real is written from the decimal number it
-// stands for (its shortest form), so 1234.56 goes out as 1234.56 and not
-// as the float's binary value 1234.5601.
+// The text of a value to write, by its type: D "%d", I "%ld", R the float
+// with the decimals ("%0.Nf", trailing zeros and then the point removed;
+// "%0.f" below 1 decimal), M escaped to at most 80 characters. A real is
+// rounded to its decimals by design (3.14159 with 4 decimals is 3.1416, 1e-5
+// is 0); a whole real is written without a point (1e20 is
+// 100000002004087734272, the float's own digits).
 std::string EncodeWriteValue(const QrbValue& value, int decimals);
-// Whether that text carries the value as it is: a real with more decimals
-// than the count, or too small for it (1e-5 with 4 decimals is written 0),
-// or a message longer than its 80 characters hold, does not. Without
-// decimals (a count below 1) the format rounds to a whole number, which is
-// taken as the value's form.
-bool WriteHoldsValue(const QrbValue& value, int decimals);
+// Whether a write can carry the value as that text gives it: every finite
+// real (not infinity or NaN), and a message whose escaped text fits the 80
+// characters (a longer one would be cut).
+bool WriteHoldsValue(const QrbValue& value);
 
 // Escapes LF, CR, ! " $ & / : < > ? and 0x7F-0xFF as "$hh"; encoding stops
 // once limit or more characters were produced (an escape is written whole).

@@ -1,6 +1,10 @@
 #include "qrbbus/app/qrb_value.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
+#include <optional>
 #include <string>
 
 #include "qrbbus/app/digits.h"
@@ -29,6 +33,21 @@ bool IsNumber(std::string_view v, bool* real) {
   return digits;
 }
 
+// An optional sign and digits as a 32-bit signed number; nothing when the
+// number lies beyond that range.
+std::optional<LONG> WholeNumber(std::string_view v) {
+  bool negative = !v.empty() && v[0] == '-';
+  if (!v.empty() && (v[0] == '+' || v[0] == '-')) v.remove_prefix(1);
+  std::int64_t n = 0;
+  for (char c : v) {
+    n = n * 10 + (c - '0');
+    if (n > std::int64_t{1} << 31) return std::nullopt;
+  }
+  if (negative) n = -n;
+  if (n > std::numeric_limits<LONG>::max()) return std::nullopt;
+  return static_cast<LONG>(n);
+}
+
 }  // namespace
 
 void QrbValue::SetText(std::string value) {
@@ -43,24 +62,29 @@ size_t ParseValue(std::string_view text, QrbValue& target) {
   if (end == std::string_view::npos) return text.size();  // not ended by a separator: not stored
   std::string_view v = text.substr(1, end - 1);
   bool real = false;
+  bool valid = true;
+  std::optional<LONG> whole;
   if (v.size() == 1 && (v[0] == '0' || v[0] == '1')) {
     target.type = 'D';
     target.integer = v[0] - '0';
   } else if (!IsNumber(v, &real)) {
     target.type = 'M';
     target.SetText(DecodeMessageValue(v));
-  } else if (real) {
+  } else if (!real && (whole = WholeNumber(v))) {
+    target.type = 'I';
+    target.integer = *whole;
+  } else {
+    // With a point, or whole beyond 32 bits (a real is written without a
+    // point when it is whole): single precision.
     target.type = 'R';
     target.real = std::strtof(std::string(v).c_str(), nullptr);
-  } else {
-    target.type = 'I';
-    target.integer = static_cast<LONG>(std::strtoll(std::string(v).c_str(), nullptr, 10));
+    valid = std::isfinite(target.real);
   }
   if (target.type != 'M') {
     target.text.clear();
     target.flags &= ~kValueLengthMask;
   }
-  target.flags |= kValuePresent | kValueValid;
+  target.flags = static_cast<WORD>((target.flags & ~kValueValid) | kValuePresent | (valid ? kValueValid : 0));
   return end;
 }
 

@@ -6,7 +6,11 @@
 // a value is present, 0x2000 the value is valid.
 //
 // ParseValue reads one value of a data reply with the type its characters
-// give (1 -> D, 01 -> I, -1.5 -> R, empty or 1.2.3 -> M).
+// give (1 -> D, 01 -> I, -1.5 -> R, empty or 1.2.3 -> M). A whole number
+// beyond 32 bits is no integer: reals are written without a point when
+// whole, so it is read as a real (10000000000 -> R 1e10, not a 32-bit wrap).
+// A number beyond single precision (1e39 written out) is present but not
+// valid.
 #include <string>
 #include <string_view>
 

@@ -111,6 +111,14 @@ void QrbEngine::OnReadReply(Port& port, Station& station, Request& r, const Scan
           pos += n;
           if (r.symbols[k] == kNoSymbol || !(v.flags & kValuePresent)) continue;
           Symbol& s = station.symbols[r.symbols[k]];
+          if (!v.valid()) {
+            // Not taken: the data number stays unanswered, so its points
+            // are marked in error and read again.
+            log_.Log<txt::kValueBeyondReal>(Display::kErrors, port.name, station.slave, int(s.channel),
+                                            static_cast<int>(s.category), int(s.dataNumber),
+                                            std::string(text.substr(pos - n + 1, n - 1)));
+            continue;
+          }
           if (!IsStoredCategory(s.category)) {
             log_.Log<txt::kInvalidCategoryInRequest>(Display::kErrors, static_cast<int>(s.category));
             continue;

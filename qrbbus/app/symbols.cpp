@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/log/checked_format.h"
+#include "platform/text/numbers.h"
 #include "qrbbus/app/engine.h"
 
 namespace qrbbus {
@@ -17,6 +18,12 @@ int Compare(const Symbol& s, int channel, int category, int dataNumber) {
   if (s.category != category) return s.category < category ? -1 : 1;
   if (s.dataNumber != dataNumber) return s.dataNumber < dataNumber ? -1 : 1;
   return 0;
+}
+
+// Whether a real truncated toward zero is a 32-bit signed number.
+bool FitsInteger(float real) {
+  const double r = real;
+  return r > -2147483649.0 && r < 2147483648.0;
 }
 
 }  // namespace
@@ -127,10 +134,19 @@ void QrbEngine::PublishSymbol(Station& st, WORD index) {
 }
 
 // Conversion by the point's type. A discrete point shows a real as 1 when it
-// is not 0 and a message as 0.
+// is not 0 and a message as 0. An integer point takes a real truncated
+// toward zero only when that fits 32 bits; beyond, it keeps what it had
+// (a wrap would show a number the slave never held).
 void QrbEngine::Deliver(Point& p, const Symbol& s) {
   const QrbValue& v = s.value;
   if (!v.valid()) return;
+  if (p.dataType == 'I' && v.type == 'R' && !FitsInteger(v.real)) {
+    const Station& station = *p.topic->station;
+    log_.Log<txt::kValueNotAnInteger>(Display::kErrors, station.port->name, station.slave, int(s.channel),
+                                      static_cast<int>(s.category), int(s.dataNumber),
+                                      tqv::text::FormatFloat(v.real));
+    return;
+  }
   PTVALUE out{};
   switch (p.dataType) {
     case 'D':

@@ -49,6 +49,12 @@ bool RunLine(SimState& s, std::string_view line, std::string& why) {
     s.model.AddSlave(address).points[w[2]] = UnescapeScriptText(ScriptRest(line, 3));
     return true;
   }
+  if (cmd == "decimals") {
+    int n = 0;
+    if (!needAddress() || w.size() < 4 || !Number(w[3], n) || n < 0) return why = "decimals ADDR CODE N", false;
+    s.model.AddSlave(address).decimals[w[2]] = n;
+    return true;
+  }
   if (cmd == "event") {
     if (!needAddress()) return false;
     s.model.AddSlave(address).events.push_back(UnescapeScriptText(ScriptRest(line, 2)));

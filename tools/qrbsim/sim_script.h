@@ -4,6 +4,8 @@
 //
 //   slave ADDR [id TEXT]           a slave, with its identification text
 //   point ADDR CODE [VALUE]        a point value, CODE "0S1", "2M29", "C" ...
+//   decimals ADDR CODE N           the point takes at most N decimals; a
+//                                  write with more gets NAK 8, nothing stored
 //   event ADDR TEXT                queues an event text ("12.345 0E54")
 //   silent ADDR on|off             the slave answers nothing
 //   rule ADDR read|write|any CODE|* ACTION [ARG] [times N]

@@ -8,6 +8,7 @@ namespace {
 
 constexpr int kMaxEventsPerReply = 8;
 constexpr const char* kUnknownPointNak = "2";
+constexpr const char* kTooManyDecimalsNak = "8";
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -21,6 +22,12 @@ int Hex(char c) {
 std::string Head(const Slave& s, char type) { return "<" + std::to_string(s.address) + type + ":"; }
 
 SimReply Nak(const Slave& s, const std::string& code) { return {Head(s, 'N') + code + ":"}; }
+
+// The digits after the decimal point of a value text (0 without one).
+int DecimalsOf(const std::string& value) {
+  size_t point = value.find('.');
+  return point == std::string::npos ? 0 : static_cast<int>(value.size() - point - 1);
+}
 
 }  // namespace
 
@@ -222,6 +229,11 @@ SimReply SlaveModel::Write(Slave& slave, const SimRequest& r) {
     return {Head(slave, 'A')};
   }
   int n = r.first;
+  for (const auto& v : r.values) {
+    auto limit = slave.decimals.find(PointCode(r.channel, r.category, n++));
+    if (limit != slave.decimals.end() && DecimalsOf(v) > limit->second) return Nak(slave, kTooManyDecimalsNak);
+  }
+  n = r.first;
   for (const auto& v : r.values) slave.points[PointCode(r.channel, r.category, n++)] = v;
   return {Head(slave, 'A')};
 }

@@ -58,6 +58,9 @@ struct Slave {
   int address = 0;
   std::string id;
   std::map<std::string, std::string> points;  // code ("0S1", "C") -> value text (plain)
+  // Real points that take a limited number of decimals: a write with more
+  // is refused with NAK 8 (code -> decimals taken).
+  std::map<std::string, int> decimals;
   std::deque<std::string> events;
   bool silent = false;
 };

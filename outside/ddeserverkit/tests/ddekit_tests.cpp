@@ -1,5 +1,6 @@
 // The toolkit's CF_TEXT forms of point values, both ways.
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -73,9 +74,8 @@ TEST(DdeKitValues, TextsThatAreNotAWholeValueOfThePointsTypeAreRefused) {
       {PT_REAL, "-1e999"},         {PT_REAL, "1e39"},          {PT_REAL, "nan"},
       {PT_REAL, "inf"},            {PT_REAL, "-infinity"},     {PT_REAL, "1,5"},
       {PT_REAL, "12abc"},          {PT_REAL, "1.5.2"},
-      // More than single precision holds: the point would get another number.
-      {PT_REAL, "16777217"},       {PT_REAL, "1.00000001"},    {PT_REAL, "0.30000001"},
-      {PT_REAL, "1.5e-45"},
+      // Beyond the largest single-precision value.
+      {PT_REAL, "3.5e38"},         {PT_REAL, "-3.5e38"},       {PT_REAL, "340282356779733661637539395458142568448"},
       {PT_DISCRETE, "abc"},        {PT_DISCRETE, ""},          {PT_DISCRETE, "2"},
       {PT_DISCRETE, "-1"},         {PT_DISCRETE, "1abc"},      {PT_DISCRETE, "nan"},
   };
@@ -84,9 +84,30 @@ TEST(DdeKitValues, TextsThatAreNotAWholeValueOfThePointsTypeAreRefused) {
   ASSERT_TRUE(kit.ParseValue(PT_REAL, "1.5e2"));
   EXPECT_FLOAT_EQ(kit.ParseValue(PT_REAL, "1.5e2")->real, 150.0f);
   EXPECT_FLOAT_EQ(kit.ParseValue(PT_REAL, "12")->real, 12.0f);
-  // Every number single precision holds as written is taken.
-  EXPECT_EQ(kit.ParseValue(PT_REAL, "16777216")->real, 16777216.0f);
-  EXPECT_EQ(kit.ParseValue(PT_REAL, "1.0000001")->real, 1.0000001f);
+}
+
+// A real point keeps single precision: every finite number within its range
+// is taken as the nearest single-precision value, the largest ones and
+// those too small for it included.
+TEST(DdeKitValues, ARealPointTakesEveryNumberOfItsRangeInSinglePrecision) {
+  NoServer server;
+  Kit kit(server);
+  struct Case {
+    const char* text;
+    float real;
+  } cases[] = {
+      {"16777216", 16777216.0f},    {"16777217", 16777216.0f},     {"1.0000001", 1.0000001f},
+      {"1.00000001", 1.0f},         {"0.30000001", 0.3f},          {"3.14159", 3.14159f},
+      {"1e20", 1e20f},              {"99999999999999999999", 1e20f}, {"3.4e38", 3.4e38f},
+      {"-3.4e38", -3.4e38f},        {"3.4028235e38", std::numeric_limits<float>::max()},
+      {"3.402823567797336e38", std::numeric_limits<float>::max()},
+      {"1.5e-45", 1.4e-45f},        {"1e-50", 0.0f},               {"-1e-5", -1e-5f},
+  };
+  for (const Case& c : cases) {
+    std::optional<PTVALUE> parsed = kit.ParseValue(PT_REAL, c.text);
+    ASSERT_TRUE(parsed) << c.text;
+    EXPECT_EQ(parsed->real, c.real) << c.text;
+  }
 }
 
 // The log file is bounded: past its limit it becomes the older file and a

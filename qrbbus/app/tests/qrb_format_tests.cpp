@@ -1,6 +1,7 @@
 // Requests, checksums, escapes, write values, value typing and the time
 // broadcast, with the examples of the bus format.
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -92,36 +93,70 @@ TEST(QrbRequests, WriteValuesByType) {
     const char* text;
   } cases[] = {
       {Int(1, 'D'), 4, "1"},      {Int(-42), 4, "-42"},    {Real(12.5f), 3, "12.5"},
-      {Real(12.0f), 3, "12"},     {Real(3.1f), 4, "3.1"},  {Real(3.14159f), 4, "3.1416"},
-      {Real(3.14159f), 3, "3.142"}, {Real(2.5f), 0, "2"},  {Real(3.5f), -1, "4"},
-      {Real(100.0f), 1, "100"},   {Real(-0.25f), 2, "-0.25"},
-      // The decimal a real stands for, not its binary value (1234.5600586).
-      {Real(1234.56f), 4, "1234.56"}, {Real(0.1f), 4, "0.1"}, {Real(1e-5f), 4, "0"},
-      {Text("A:B"), 4, "A$3AB"},
+      {Real(12.0f), 3, "12"},     {Real(3.1f), 4, "3.1"},  {Real(100.0f), 1, "100"},
+      {Real(-0.25f), 2, "-0.25"}, {Real(0.1f), 4, "0.1"},  {Text("A:B"), 4, "A$3AB"},
   };
   for (const auto& c : cases) EXPECT_EQ(EncodeWriteValue(c.value, c.decimals), c.text) << c.text;
 }
 
-// A write carries its value as it is, or the poke is refused; only without
-// decimals does the format round (to a whole number).
-TEST(QrbRequests, WhetherAWriteCarriesItsValueAsItIs) {
+// A real is kept in single precision and written with the point's decimals:
+// the format rounds, and below one decimal it writes the nearest whole
+// number. What goes out is the float itself rounded, so the slave reads back
+// the very float that was poked wherever the decimals hold it.
+TEST(QrbRequests, RealsAreTheFloatWrittenWithThePointsDecimals) {
   struct Case {
-    QrbValue value;
+    float value;
     int decimals;
-    bool held;
+    const char* text;
   } cases[] = {
-      {Real(1e-5f), 4, false},     {Real(0.00005f), 4, false}, {Real(3.14159f), 4, false},
-      {Real(0.0001f), 4, true},    {Real(12.3456f), 4, true},  {Real(3.14159f), 5, true},
-      {Real(1234.56f), 4, true},   {Real(16777216.0f), 4, true}, {Real(-0.0025f), 4, true},
-      {Real(3.1f), 1, true},       {Real(3.14f), 1, false},    {Real(2.5f), 0, true},
-      {Real(1e-5f), 0, true},      {Real(7.4f), -1, true},     {Int(2147483647), 4, true},
-      {Int(1, 'D'), 0, true},      {Text(std::string(80, 'y')), 4, true},
-      {Text(std::string(81, 'x')), 4, false}, {Text(std::string(79, 'z') + ":"), 4, true},
-      {Text(std::string(80, 'z') + ":"), 4, false}, {Text(""), 4, true},
+      {3.1f, 4, "3.1"},
+      {3.1f, 3, "3.1"},
+      {3.14159f, 4, "3.1416"},
+      {3.14159f, 3, "3.142"},
+      {0.33333f, 4, "0.3333"},
+      {2.71828f, 4, "2.7183"},
+      {16777217.0f, 4, "16777216"},
+      {1e-5f, 4, "0"},
+      {0.00005f, 4, "0"},  // the float is 0.0000499999987
+      {1234.56f, 4, "1234.5601"},
+      {-2.5e-3f, 4, "-0.0025"},
+      {2.5f, 0, "2"},
+      {3.5f, -1, "4"},
+      {7.4f, 0, "7"},
+      {1e10f, 4, "10000000000"},
+      {1e20f, 4, "100000002004087734272"},
+      {3.4e38f, 4, "339999995214436424907732413799364296704"},
+      {-3.4028235e38f, 4, "-340282346638528859811704183484516925440"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(WriteHoldsValue(c.value, c.decimals), c.held)
-        << c.value.type << " " << EncodeWriteValue(c.value, c.decimals) << " with " << c.decimals;
+    EXPECT_EQ(EncodeWriteValue(Real(c.value), c.decimals), c.text) << c.value << " with " << c.decimals;
+  // A slave that reads what was written gets the same float back, whole
+  // reals beyond 32 bits (written without a point) included.
+  for (float f : {3.1f, 2.7183f, 16777216.0f, 1e10f, 1e20f, 3.4e38f, -3.4028235e38f}) {
+    QrbValue back;
+    ParseValue(":" + EncodeWriteValue(Real(f), 4) + ":", back);
+    ASSERT_TRUE(back.valid()) << f;
+    EXPECT_EQ(back.type == 'R' ? back.real : static_cast<float>(back.integer), f) << f;
+  }
+}
+
+// Every finite real is written (rounded as the format rounds); a message
+// is written whole only when its escaped text fits the 80 characters a
+// write takes.
+TEST(QrbRequests, WhatAWriteCannotCarry) {
+  constexpr float kInfinity = std::numeric_limits<float>::infinity();
+  struct Case {
+    QrbValue value;
+    bool held;
+  } cases[] = {
+      {Real(1e-5f), true},      {Real(3.14159f), true},   {Real(1e20f), true},
+      {Real(3.4e38f), true},    {Real(kInfinity), false}, {Real(-kInfinity), false},
+      {Real(std::numeric_limits<float>::quiet_NaN()), false},
+      {Int(2147483647), true},  {Int(1, 'D'), true},      {Text(std::string(80, 'y')), true},
+      {Text(std::string(81, 'x')), false}, {Text(std::string(79, 'z') + ":"), true},
+      {Text(std::string(80, 'z') + ":"), false}, {Text(""), true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WriteHoldsValue(c.value), c.held) << c.value.type << " " << c.value.real;
 }
 
 TEST(QrbRequests, MessageEscapesAndTheirLimit) {
@@ -186,6 +221,47 @@ TEST(QrbValues, TypeComesFromTheCharacters) {
   EXPECT_EQ(v.type, 'I');
   EXPECT_EQ(v.text, "");
   EXPECT_EQ(v.flags & kValueLengthMask, 0);
+}
+
+// Whole numbers are 32-bit integers. One beyond that range is no integer of
+// the format; reals are written without a point when whole, so it is read
+// as the real it stands for, in single precision. A number no single
+// precision value holds is present but not valid.
+TEST(QrbValues, WholeNumbersBeyond32BitsAreReals) {
+  struct Case {
+    const char* text;
+    char type;
+    LONG integer;
+    float real;
+  } cases[] = {
+      {":2147483647:", 'I', 2147483647, 0},
+      {":-2147483648:", 'I', -2147483647 - 1, 0},
+      {":2147483648:", 'R', 0, 2147483648.0f},
+      {":-2147483649:", 'R', 0, -2147483649.0f},
+      {":3000000000:", 'R', 0, 3e9f},
+      {":10000000000:", 'R', 0, 1e10f},
+      {":+99999999999999999999:", 'R', 0, 1e20f},
+      {":100000002004087734272:", 'R', 0, 1e20f},
+      {":0000000000000000000012:", 'I', 12, 0},
+      {":340282346638528859811704183484516925440:", 'R', 0, 3.4028235e38f},
+  };
+  for (const auto& c : cases) {
+    QrbValue v;
+    ParseValue(c.text, v);
+    EXPECT_EQ(v.type, c.type) << c.text;
+    EXPECT_TRUE(v.valid()) << c.text;
+    if (c.type == 'I') {
+      EXPECT_EQ(v.integer, c.integer) << c.text;
+    } else {
+      EXPECT_EQ(v.real, c.real) << c.text;
+    }
+  }
+  for (const char* beyond : {":1000000000000000000000000000000000000000:", ":-1000000000000000000000000000000000000000.5:"}) {
+    QrbValue v;
+    EXPECT_GT(ParseValue(beyond, v), 0u);
+    EXPECT_TRUE(v.flags & kValuePresent) << beyond;
+    EXPECT_FALSE(v.valid()) << beyond;
+  }
 }
 
 SYSTEMTIME At(int h, int m, int s, int ms) {

@@ -3,6 +3,7 @@
 // reactions, retries, passthroughs, one request at a time, broadcasts, line
 // errors and a driver queue too small to transmit.
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,17 @@ class WireTest : public EngineTest {
   Lines After(size_t skip = 2) {
     Lines all = WireLines();
     return Lines(all.begin() + static_cast<long>(std::min(skip, all.size())), all.end());
+  }
+
+  // Advises a real item of the connected slave, and once its first value
+  // is in, pokes it with value (the poke must be queued) on a clear wire.
+  void PokeReal(const std::string& item, float value, HDB* h) {
+    HPROT p = Advise(topic_, item, h);
+    RunFor(50);
+    ClearWire();
+    PTVALUE v{};
+    v.real = value;
+    ASSERT_EQ(engine_->ProtNewValueForDevice(topic_, p, v), 1) << item << "=" << value;
   }
 
   Port* port_ = nullptr;
@@ -112,26 +124,95 @@ TEST_F(WireTest, NakCodeThreeMakesReadsSingle) {
 }
 
 TEST_F(WireTest, NakCodeEightDropsOneDecimalAndResendsAtOnce) {
+  // The bus format's own example: 3.1 with 4 decimals goes out as 3.1; a
+  // NAK 8 makes the count 3 and the same write goes out again at once.
   Connected(std::string(kSlave5) + "rule 5 write 0S1 nak 8 times 1\n");
   HDB h;
-  HPROT p = Advise(topic_, "SR.1", &h);
-  RunFor(50);
-  ClearWire();
-  // A value the 4 decimals hold; the slave's NAK 8 makes it rounded to 3.
-  PTVALUE v{};
-  v.real = 3.1416f;
-  ASSERT_EQ(engine_->ProtNewValueForDevice(topic_, p, v), 1);
+  PokeReal("SR.1", 3.1f, &h);
   RunFor(100);
   auto wire = Wire();
   ASSERT_GE(wire.size(), 3u);
-  EXPECT_EQ(wire[0].second, Sent(">5W0S1:3.1416:"));
-  EXPECT_EQ(wire[1].second, Sent(">5W0S1:3.142:"));
+  EXPECT_EQ(wire[0].second, Sent(">5W0S1:3.1:"));
+  EXPECT_EQ(wire[1].second, Sent(">5W0S1:3.1:"));
   EXPECT_LE(wire[1].first - wire[0].first, 20u);
   // Confirmed: the written value is read back and delivered.
   EXPECT_EQ(wire[2].second, Sent(">5R0S1:"));
-  EXPECT_EQ(Sim().Point(5, "0S1"), "3.142");
-  EXPECT_NEAR(toolkit_.To(h).back().value.real, 3.142f, 1e-6);
+  EXPECT_EQ(Sim().Point(5, "0S1"), "3.1");
+  EXPECT_EQ(toolkit_.To(h).back().value.real, 3.1f);
   EXPECT_EQ(Sym(0, 'S', 1).decimals, 3);
+}
+
+// A real with more decimals than the slave takes is rounded as the format
+// rounds: each NAK 8 takes one decimal off and the write goes out again at
+// once, until the slave takes it. The poke is acknowledged from the start.
+TEST_F(WireTest, ARealIsRoundedOneDecimalAtATimeUntilTheSlaveTakesIt) {
+  Connected(std::string(kSlave5) + "decimals 5 0S1 2\n");
+  HDB h;
+  PokeReal("SR.1", 3.14159f, &h);
+  RunFor(150);
+  Lines lines = WireLines();
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(Lines(lines.begin(), lines.begin() + 4),
+            (Lines{Sent(">5W0S1:3.1416:"), Sent(">5W0S1:3.142:"), Sent(">5W0S1:3.14:"), Sent(">5R0S1:")}));
+  EXPECT_EQ(Sim().Point(5, "0S1"), "3.14");
+  EXPECT_EQ(toolkit_.To(h).back().value.real, 3.14f);
+  EXPECT_EQ(Sym(0, 'S', 1).decimals, 2);
+}
+
+// The longest reals the format writes (the largest float, 40 characters)
+// fill a write of eight values and its read-back; both go whole.
+TEST_F(WireTest, EightOfTheLongestRealsAreWrittenAndReadBackWhole) {
+  std::string script = kSlave5;
+  for (int n = 4; n <= 8; ++n) script += "point 5 0S" + std::to_string(n) + " 0\n";
+  Connected(script);
+  HDB h[8];
+  HPROT p[8];
+  for (int n = 0; n < 8; ++n) p[n] = Advise(topic_, "SR." + std::to_string(n + 1), &h[n]);
+  RunFor(100);
+  ClearWire();
+  PTVALUE v{};
+  v.real = -std::numeric_limits<float>::max();
+  for (HPROT point : p) ASSERT_EQ(engine_->ProtNewValueForDevice(topic_, point, v), 1);
+  RunFor(200);
+  const std::string longest = "-340282346638528859811704183484516925440";
+  std::string values;
+  for (int n = 0; n < 8; ++n) values += (n ? "/" : "") + longest;
+  // One write, then one read of the eight back (its reply is 336 bytes).
+  EXPECT_EQ(WireLines(), (Lines{Sent(">5W0S1/8:" + values + ":"), Sent(">5R0S1/8:")}));
+  for (int n = 0; n < 8; ++n) {
+    EXPECT_EQ(Sim().Point(5, "0S" + std::to_string(n + 1)), longest) << n;
+    ASSERT_FALSE(toolkit_.To(h[n]).empty()) << n;
+    EXPECT_EQ(toolkit_.To(h[n]).back().value.real, -std::numeric_limits<float>::max()) << n;
+  }
+}
+
+// What a slave holds reaches each item as its type reads it: a whole number
+// beyond 32 bits is a real (no 32-bit wrap), which a real item shows as it
+// is and an integer item cannot hold: that item keeps what it had and the
+// log says why.
+TEST_F(WireTest, AWholeNumberBeyond32BitsReachesARealItemAsItIs) {
+  Connected(std::string(kSlave5) + "point 5 0S4 10000000000\npoint 5 0S5 3000000000\n");
+  HDB real4, int4, text4, real5, int5;
+  Advise(topic_, "SI.4", &int4);
+  Advise(topic_, "SR.4", &real4);
+  Advise(topic_, "SM.4", &text4);
+  Advise(topic_, "SI.5", &int5);
+  Advise(topic_, "SR.5", &real5);
+  RunFor(100);
+  ASSERT_FALSE(toolkit_.To(real4).empty());
+  EXPECT_EQ(toolkit_.To(real4)[0].value.real, 1e10f);
+  ASSERT_FALSE(toolkit_.To(text4).empty());
+  EXPECT_EQ(toolkit_.To(text4)[0].text, "10000000000.000000");
+  ASSERT_FALSE(toolkit_.To(real5).empty());
+  EXPECT_EQ(toolkit_.To(real5)[0].value.real, 3e9f);
+  EXPECT_TRUE(toolkit_.To(int4).empty());
+  EXPECT_TRUE(toolkit_.To(int5).empty());
+  EXPECT_TRUE(toolkit_.Logged("COM1: Slave:5, point:0S5, value 3e+09 does not fit an integer item"));
+  // A value that fits is delivered to the integer item again.
+  Sim().Command("point 5 0S5 -7");
+  RunFor(1100);
+  ASSERT_FALSE(toolkit_.To(int5).empty());
+  EXPECT_EQ(toolkit_.To(int5).back().value.integer, -7);
 }
 
 TEST_F(WireTest, RetriesAreOneTimeOutApartThenPointsAreInError) {

@@ -1,10 +1,10 @@
-// Poked values through QRBBus to the slave simulator: a value the write's
-// number format would carry as another number (too small or too precise
-// for the point's decimals, more digits than a real point holds, a text
-// longer than a write takes) gets a negative acknowledgement and nothing on
-// the line; every value acknowledged reaches the slave as it was poked.
-// Only where the format rounds by itself (a point whose slave refused every
-// decimal) is the nearest whole number written.
+// Poked values through QRBBus to the slave simulator. A real point keeps
+// single precision and writes its value with its decimal count, rounded as
+// the format rounds; an integer point takes every 32-bit number; a message
+// is written whole or not at all. A poke is refused (a negative
+// acknowledgement, nothing on the line) only when its text is no number,
+// not finite, or beyond its point's range; every value acknowledged reaches
+// the slave as the format writes it, and reads back from there as itself.
 #include "tests/integration/qrbbus/qrbbus_process.h"
 
 #include <optional>
@@ -31,24 +31,31 @@ struct Case {
 // The point's code in the slave's transcript.
 std::string CodeOf(const std::string& item) { return item == "SR1.5" ? "1S5" : item == "SI.2" ? "0S2" : "3S9"; }
 
-TEST_F(PokedValues, AValueTheWriteWouldCarryAsAnotherIsRefusedAndEveryAcknowledgedOneArrivesAsPoked) {
+TEST_F(PokedValues, EveryValueInItsPointsRangeIsAcknowledgedAndArrivesAsTheFormatWritesIt) {
   StartSimulator("COM1", kPokeSlave);
   StartServer(kPokeConfig);
   const std::vector<Case> cases{
-      // A real point writes 4 decimals.
-      {"SR1.5", "1e-5", std::nullopt},        // would be 0
-      {"SR1.5", "0.00005", std::nullopt},     // would be 0.0001
-      {"SR1.5", "3.14159", std::nullopt},     // would be 3.1416
-      {"SR1.5", "16777217", std::nullopt},    // single precision makes it 16777216
-      {"SR1.5", "1.00000001", std::nullopt},  // ... and this 1
-      {"SR1.5", "1234.56", "1234.56"},        // not the float's 1234.5601
-      {"SR1.5", "0.1", "0.1"},
+      // A real point writes its float with 4 decimals, trailing zeros off.
+      {"SR1.5", "3.14159", "3.1416"},
+      {"SR1.5", "0.33333", "0.3333"},
+      {"SR1.5", "2.71828", "2.7183"},
+      {"SR1.5", "1e-5", "0"},
+      {"SR1.5", "16777217", "16777216"},  // single precision
+      {"SR1.5", "1.00000001", "1"},
+      {"SR1.5", "1234.56", "1234.5601"},  // the float is 1234.5600586
       {"SR1.5", "-2.5e-3", "-0.0025"},
-      {"SR1.5", "12.3456", "12.3456"},
-      {"SR1.5", "16777216", "16777216"},
       {"SR1.5", " 100.0 ", "100"},
-      // An integer point holds every 32-bit number.
+      {"SR1.5", "1e20", "100000002004087734272"},
+      {"SR1.5", "99999999999999999999", "100000002004087734272"},
+      {"SR1.5", "3.4e38", "339999995214436424907732413799364296704"},
+      {"SR1.5", "1e39", std::nullopt},  // beyond single precision
+      {"SR1.5", "nan", std::nullopt},
+      {"SR1.5", "abc", std::nullopt},
+      // An integer point holds every 32-bit number, and no other.
       {"SI.2", "16777217", "16777217"},
+      {"SI.2", "-2147483648", "-2147483648"},
+      {"SI.2", "3000000000", std::nullopt},
+      {"SI.2", "99999999999999999999", std::nullopt},
       // A message is written whole or not at all: 80 characters fit, and an
       // escape begun at the 80th is written whole.
       {"SM3.9", std::string(81, 'x'), std::nullopt},
@@ -58,8 +65,9 @@ TEST_F(PokedValues, AValueTheWriteWouldCarryAsAnotherIsRefusedAndEveryAcknowledg
   std::vector<std::string> steps{"init:QRBBUS:T1", "advise:SR1.5", "advise:SI.2", "advise:SM3.9", "wait:SR1.5=1.5",
                                  "wait:SI.2=2", "wait:SM3.9=abc"};
   for (const Case& c : cases) steps.push_back("poke:" + c.item + "=" + c.value);
-  // A last value of each point read back: every write before it went out.
-  for (const char* last : {"SR1.5=-7.25", "SI.2=-7", "SM3.9=end"}) {
+  // Large reals read back from the slave as the float that was poked; a
+  // last value of each point read back: every write before it went out.
+  for (const char* last : {"SR1.5=1e+20", "SR1.5=3.4e+38", "SR1.5=-7.25", "SI.2=-7", "SM3.9=end"}) {
     steps.push_back(std::string("poke:") + last);
     steps.push_back(std::string("wait:") + last + ":30000");
   }
@@ -70,7 +78,7 @@ TEST_F(PokedValues, AValueTheWriteWouldCarryAsAnotherIsRefusedAndEveryAcknowledg
   std::vector<std::string> acks;
   for (const std::string& line : Lines(out))
     if (line.rfind("ACK+ POKE ", 0) == 0 || line.rfind("ACK- POKE ", 0) == 0) acks.push_back(line);
-  ASSERT_EQ(acks.size(), cases.size() + 3) << out;
+  ASSERT_EQ(acks.size(), cases.size() + 5) << out;
   std::string transcript = Transcript("COM1");
   int writes = 0;
   for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -79,13 +87,50 @@ TEST_F(PokedValues, AValueTheWriteWouldCarryAsAnotherIsRefusedAndEveryAcknowledg
     EXPECT_EQ(acks[i], (c.written ? "ACK+ POKE " : "ACK- POKE ") + c.item) << shown;
     if (!c.written) continue;
     ++writes;
-    EXPECT_EQ(Count(transcript, ">5W" + CodeOf(c.item) + ":" + *c.written + ":"), 1) << shown << "\n" << transcript;
+    EXPECT_GE(Count(transcript, ">5W" + CodeOf(c.item) + ":" + *c.written + ":"), 1) << shown << "\n" << transcript;
   }
+  EXPECT_EQ(Count(transcript, ">5W1S5:100000002004087734272:"), 3) << transcript;
   // Nothing else was written: the refused values never reached the slave.
-  EXPECT_EQ(Count(transcript, ">5W"), writes + 3) << transcript;
+  EXPECT_EQ(Count(transcript, ">5W"), writes + 5) << transcript;
   std::string log = ServerLog();
-  EXPECT_TRUE(Has(log, "COM1: Slave:5, point:1S5, value 1e-05 would be written as '0', poke rejected")) << log;
-  EXPECT_TRUE(Has(log, "Poke of '16777217' to T1!SR1.5 refused: not a value the point holds")) << log;
+  EXPECT_TRUE(Has(log, "Poke of '1e39' to T1!SR1.5 refused: not a value the point holds")) << log;
+  EXPECT_TRUE(Has(log, "Poke of '3000000000' to T1!SI.2 refused: not a value the point holds")) << log;
+  // Only the message too long for a write was refused by the engine.
+  EXPECT_EQ(Count(log, "would be written as"), 1) << log;
+  EXPECT_TRUE(Has(log, "COM1: Slave:5, point:3S9, value 'xxx")) << log;
+}
+
+// The bus format's own example: 3.1 with 4 decimals is sent as 3.1; the
+// slave's NAK 8 takes a decimal off and the same write goes out again at
+// once; later writes keep the 3 decimals.
+TEST_F(PokedValues, NakEightTakesADecimalOffAndTheWriteGoesOutAgainAtOnce) {
+  StartSimulator("COM1", std::string(kPokeSlave) + "rule 5 write 1S5 nak 8 times 1\n");
+  StartServer(kPokeConfig);
+  int code = 0;
+  std::string out = Client({"init:QRBBUS:T1", "advise:SR1.5", "wait:SR1.5=1.5", "poke:SR1.5=3.1",
+                            "wait:SR1.5=3.1:30000", "poke:SR1.5=2.71828", "wait:SR1.5=2.718:30000"},
+                           &code);
+  ASSERT_EQ(code, 0) << out << Transcript("COM1");
+  EXPECT_EQ(Count(out, "ACK+ POKE SR1.5"), 2) << out;
+  std::string transcript = Transcript("COM1");
+  EXPECT_EQ(Count(transcript, ">5W1S5:3.1:"), 2) << transcript;
+  EXPECT_EQ(Count(transcript, ">5W1S5:2.718:"), 1) << transcript;
+  EXPECT_EQ(Count(transcript, ">5W"), 3) << transcript;
+}
+
+// A whole number beyond 32 bits that a slave holds is a real: it reaches a
+// real item as that real and a message item as its text; an integer item
+// cannot hold it and gets nothing (the log says why).
+TEST_F(PokedValues, AWholeNumberBeyond32BitsReachesARealItemWithoutAWrap) {
+  StartSimulator("COM1", std::string(kPokeSlave) + "point 5 0S7 10000000000\npoint 5 0S8 3000000000\n");
+  StartServer(kPokeConfig);
+  int code = 0;
+  std::string out = Client({"init:QRBBUS:T1", "advise:SI.8", "advise:SR.8", "advise:SR.7", "advise:SM.7",
+                            "wait:SR.7=1e+10", "wait:SM.7=10000000000.000000", "wait:SR.8=3e+09", "count:SR.8:1:5000"},
+                           &code);
+  ASSERT_EQ(code, 0) << out << Transcript("COM1");
+  EXPECT_FALSE(Has(out, "DATA SI.8")) << out;
+  EXPECT_TRUE(Has(ServerLog(), "COM1: Slave:5, point:0S8, value 3e+09 does not fit an integer item")) << ServerLog();
 }
 
 // A slave that refuses every decimal (NAK 8) leaves its point with none:

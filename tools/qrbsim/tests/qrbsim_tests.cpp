@@ -73,6 +73,21 @@ TEST(SlaveModel, RulesDecideAnswersForAsLongAsTheyLast) {
   EXPECT_EQ(Answer(m, ">5R0S9:XX\r"), "<5N:2:");
 }
 
+// A real point that takes two decimals refuses a write with more (NAK 8)
+// and keeps its value; fewer are taken.
+TEST(SlaveModel, APointRefusesMoreDecimalsThanItTakesWithNakEight) {
+  SlaveModel m = Model("slave 5 id X\npoint 5 0S1 1.5\npoint 5 0S2 2\ndecimals 5 0S1 2\n");
+  EXPECT_EQ(Answer(m, ">5W0S1:3.142:XX\r"), "<5N:8:");
+  EXPECT_EQ(Answer(m, ">5W0S1/2:3.14/7.125:XX\r"), "<5A:");
+  EXPECT_EQ(m.Find(5)->points["0S1"], "3.14");
+  EXPECT_EQ(Answer(m, ">5W0S0/1:1/3.1416:XX\r"), "<5N:8:");
+  EXPECT_EQ(m.Find(5)->points["0S1"], "3.14");
+  EXPECT_EQ(Answer(m, ">5W0S1:3:XX\r"), "<5A:");
+  SimState s;
+  std::string error;
+  EXPECT_FALSE(RunScript(s, "decimals 5 0S1 x", &error));
+}
+
 TEST(SimScript, BadLinesAreReportedWithTheirNumber) {
   SimState s;
   std::string error;
