@@ -1253,6 +1253,21 @@ void OfferPrimary(const std::string& text) { TakeSelection(&State::primary, &tex
 
 bool PrimaryText(std::string* text, int timeoutMs) { return ReadSelection(&State::primary, false, text, timeoutMs); }
 
+size_t SelectionSendsInProgress() {
+  if (!IsOpen()) return 0;
+  auto n = std::make_shared<size_t>(0);
+  auto done = std::make_shared<bool>(false);
+  Post([=] {
+    std::lock_guard<std::mutex> lock(S().mu);
+    *n = S().outgoing.size();
+    *done = true;
+    S().cv.notify_all();
+  });
+  std::unique_lock<std::mutex> lock(S().mu);
+  S().cv.wait_for(lock, std::chrono::seconds(5), [&] { return *done; });
+  return *n;
+}
+
 unsigned long ServerWindow(Key window) {
   std::lock_guard<std::mutex> lock(S().mu);
   auto it = S().ids.find(window);

@@ -132,6 +132,8 @@ bool OutsideClipboardText(std::string* text, int timeoutMs);
 // it from whichever client owns it (this process included).
 void OfferPrimary(const std::string& text);
 bool PrimaryText(std::string* text, int timeoutMs);
+// Answers going out in pieces that have not ended yet (tests).
+size_t SelectionSendsInProgress();
 // The server's window id of a window (tests), 0 when unknown.
 unsigned long ServerWindow(Key window);
 

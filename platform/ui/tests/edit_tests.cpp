@@ -513,6 +513,33 @@ TEST_F(EditTest, ALongSingleLineScrollsToKeepTheCaretInView) {
   EXPECT_EQ(SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
 }
 
+// A row is drawn as one text from its start, the glyphs at the font's own
+// advances, however wide its characters are: only a selection or a tab
+// begins another piece.
+TEST_F(EditTest, ARowIsDrawnAsOneTextUnlessASelectionOrTabSplitsIt) {
+  struct Case {
+    const char* text;
+    DWORD selA, selB;
+    std::vector<std::string> drawn;
+  };
+  const Case cases[] = {
+      {"WWWW mmmm iiii", 0, 0, {"WWWW mmmm iiii"}},
+      {"WWWW mmmm iiii", 5, 9, {"WWWW ", "mmmm", " iiii"}},
+  };
+  for (const Case& c : cases) {
+    HWND edit = Open(c.text);
+    SetFocus(edit);
+    SendMessageA(edit, EM_SETSEL, c.selA, c.selB);
+    automation::Pump();
+    std::vector<std::string> drawn;
+    for (const auto& rec : tqv::ui::LastDrawing(edit)) {
+      if (rec.op == tqv::gdi::Op::Text && !rec.text.empty()) drawn.push_back(rec.text);
+    }
+    EXPECT_EQ(drawn, c.drawn) << c.text << " " << c.selA << "-" << c.selB;
+    DestroyWindow(dialog_);
+  }
+}
+
 TEST_F(EditTest, TheEditAnswersSelectAllAsDialogsEnteringItAsk) {
   HWND edit = Open("0");
   EXPECT_TRUE(SendMessageA(edit, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL);
