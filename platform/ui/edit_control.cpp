@@ -36,7 +36,7 @@ class EditControl : public Control {
 
   bool Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   void Paint(HWND hwnd, HDC hdc, const RECT& client) override;
-  std::string Describe(HWND) const override { return "text=\"" + T().Text() + "\""; }
+  std::string Describe(HWND hwnd) const override { return "text=\"" + TextOf(hwnd) + "\""; }
 
  private:
   DWORD Style(HWND hwnd) const { return StyleOf(hwnd); }
