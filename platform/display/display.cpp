@@ -30,9 +30,10 @@
 #include <set>
 #include <thread>
 
+#include "platform/display/display_thread.h"
 #include "platform/display/keys.h"
+#include "platform/display/selections.h"
 #include "platform/text/codepage.h"
-#include "platform/text/textfile.h"
 
 namespace tqv::display {
 namespace {
@@ -62,34 +63,6 @@ struct ShmBuffer {
 };
 using ShmPtr = std::shared_ptr<ShmBuffer>;
 
-// A selection this process owns: the text (Windows-1252, CR LF line ends)
-// or, for data that is not text, nothing it converts to.
-struct Offer {
-  std::string text;
-  bool hasText = false;
-  bool owning = false;
-};
-
-// An answer too large for one property, handed over in pieces: each piece
-// once the requestor deleted the one before, then an empty one.
-struct Outgoing {
-  Atom type = 0;
-  std::string data;
-  size_t sent = 0;
-};
-
-// A read of another client's selection: asked as UTF8_STRING, then as
-// STRING when the owner refuses that; a large answer comes in pieces.
-struct Reading {
-  std::function<void(bool, std::string)> done;  // null: none in flight
-  std::function<void()> progress;               // a piece came
-  Atom selection = 0;
-  Atom target = 0;
-  Atom type = 0;
-  bool incremental = false;
-  std::string data;
-};
-
 struct State {
   std::mutex mu;
   bool shm = false;             // the server takes pixels through shared memory
@@ -106,16 +79,8 @@ struct State {
   std::map<Key, Win> windows;
   std::map<Window, Key> keys;
   GC gc = nullptr;
-  Atom wmProtocols = 0, wmDelete = 0, clipboard = 0, targets = 0, utf8 = 0, property = 0, netName = 0;
-  Atom text = 0, incr = 0, primary = XA_PRIMARY;
-  // What this process offers as CLIPBOARD and as PRIMARY.
-  std::map<Atom, Offer> offers;
-  // Large answers going out piece by piece (INCR), by requestor and property.
-  std::map<std::pair<Window, Atom>, Outgoing> outgoing;
-  Atom suiteMark = 0;
+  Atom wmProtocols = 0, wmDelete = 0, utf8 = 0, netName = 0;
   std::map<int, Cursor> cursors;
-  // The selection read in flight.
-  Reading reading;
   // Server window ids for tests (read from any thread under mu).
   std::map<Key, unsigned long> ids;
   // The window manager: whether one runs, what it supports and its work area
@@ -146,6 +111,13 @@ void Post(std::function<void()> request) {
   char b = 1;
   (void)!write(s.wake[1], &b, 1);
 }
+
+}  // namespace
+
+Display* detail::Connection() { return S().dpy; }
+void detail::Post(std::function<void()> request) { tqv::display::Post(std::move(request)); }
+
+namespace {
 
 void Emit(const Event& e) {
   if (S().sink) S().sink(e);
@@ -179,7 +151,11 @@ int OnIoError(Display*) {
   for (;;) pause();
 }
 
-int OnError(Display*, XErrorEvent*) { return 0; }  // a request on a window just destroyed
+// A request on a window just destroyed (a selection's requestor among them).
+int OnError(Display*, XErrorEvent* e) {
+  if (e->error_code == BadWindow) detail::SelectionWindowGone(e->resourceid);
+  return 0;
+}
 
 bool g_probeFailed = false;
 int OnProbeError(Display*, XErrorEvent*) {
@@ -256,15 +232,6 @@ ShmPtr TakeShm(size_t bytes) {
 }
 
 std::string ToUtf8(const std::string& ansi) { return tqv::text::AnsiToUtf8(ansi); }
-
-// Selections hold the desktop's text: UTF-8 or Latin-1, lines ending in LF.
-std::string SelectionForm(const std::string& ansi, bool utf8) {
-  std::string lf = tqv::text::CrLfToLf(ansi);
-  return utf8 ? tqv::text::AnsiToUtf8(lf) : tqv::text::AnsiToLatin1(lf);
-}
-std::string FromSelectionForm(const std::string& bytes, bool utf8) {
-  return tqv::text::LfToCrLf(utf8 ? tqv::text::Utf8ToAnsi(bytes) : tqv::text::Latin1ToAnsi(bytes));
-}
 
 void SetTitleNow(const Win& w, const std::string& title) {
   State& s = S();
@@ -404,93 +371,6 @@ Cursor CursorFor(int shape) {
   return c;
 }
 
-// Answers larger than this go in pieces (INCR), as the conventions of
-// selections ask of data near a request's size limit.
-constexpr size_t kIncrementalAbove = 256 * 1024;
-constexpr size_t kPiece = 64 * 1024;
-
-void AnswerSelectionRequest(const XSelectionRequestEvent& r) {
-  State& s = S();
-  XSelectionEvent ev{};
-  ev.type = SelectionNotify;
-  ev.display = r.display;
-  ev.requestor = r.requestor;
-  ev.selection = r.selection;
-  ev.target = r.target;
-  ev.time = r.time;
-  ev.property = None;
-  Atom prop = r.property == None ? r.target : r.property;
-  auto offer = s.offers.find(r.selection);
-  bool owning = offer != s.offers.end() && offer->second.owning;
-  bool hasText = owning && offer->second.hasText;
-  if (owning && r.target == s.targets) {
-    Atom list[4] = {s.targets, s.utf8, XA_STRING, s.text};
-    XChangeProperty(s.dpy, r.requestor, prop, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(list),
-                    hasText ? 4 : 1);
-    ev.property = prop;
-  } else if (hasText && (r.target == s.utf8 || r.target == XA_STRING || r.target == s.text)) {
-    // TEXT is answered in the richer of the two forms.
-    Atom type = r.target == XA_STRING ? XA_STRING : s.utf8;
-    std::string data = SelectionForm(offer->second.text, type == s.utf8);
-    if (data.size() > kIncrementalAbove) {
-      long size = static_cast<long>(data.size());
-      XSelectInput(s.dpy, r.requestor, PropertyChangeMask);
-      XChangeProperty(s.dpy, r.requestor, prop, s.incr, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&size),
-                      1);
-      s.outgoing[{r.requestor, prop}] = Outgoing{type, std::move(data), 0};
-    } else {
-      XChangeProperty(s.dpy, r.requestor, prop, type, 8, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
-    }
-    ev.property = prop;
-  }
-  XSendEvent(s.dpy, r.requestor, False, 0, reinterpret_cast<XEvent*>(&ev));
-}
-
-// The requestor took the last piece of an answer going out in pieces: the next one.
-void ContinueOutgoing(const XPropertyEvent& p) {
-  State& s = S();
-  if (p.state != PropertyDelete) return;
-  auto it = s.outgoing.find({p.window, p.atom});
-  if (it == s.outgoing.end()) return;
-  Outgoing& out = it->second;
-  size_t n = std::min(kPiece, out.data.size() - out.sent);
-  XChangeProperty(s.dpy, p.window, p.atom, out.type, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(out.data.data() + out.sent), static_cast<int>(n));
-  out.sent += n;
-  if (n == 0) {
-    // The empty piece ends it.
-    s.outgoing.erase(it);
-    XSelectInput(s.dpy, p.window, NoEventMask);
-  }
-}
-
-// The window that owns this process's selections; marked as the suite's,
-// so that other processes of the suite do not take their own data back in.
-Window SelectionWindow() {
-  static Window w = 0;
-  if (!w) {
-    w = XCreateSimpleWindow(S().dpy, DefaultRootWindow(S().dpy), 0, 0, 1, 1, 0, 0, 0);
-    XSelectInput(S().dpy, w, PropertyChangeMask);
-    long one = 1;
-    XChangeProperty(S().dpy, w, S().suiteMark, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&one),
-                    1);
-  }
-  return w;
-}
-
-bool OwnedBySuite(Window owner) {
-  Atom type = None;
-  int format = 0;
-  unsigned long n = 0, after = 0;
-  unsigned char* data = nullptr;
-  bool marked = XGetWindowProperty(S().dpy, owner, S().suiteMark, 0, 1, False, AnyPropertyType, &type, &format, &n,
-                                   &after, &data) == Success &&
-                type != None;
-  if (data) XFree(data);
-  return marked;
-}
-
 // --- The window manager (EWMH and ICCCM hints); display thread, or Open
 // before that thread starts.
 
@@ -603,75 +483,6 @@ void ReportWmState(Key key, Win& w) {
   Emit(e);
 }
 
-void FinishReading(bool ok) {
-  State& s = S();
-  Reading r = std::move(s.reading);
-  s.reading = Reading{};
-  if (r.done) r.done(ok, ok ? FromSelectionForm(r.data, r.type != XA_STRING) : std::string());
-}
-
-// Takes the property the owner put the answer (or a piece of it) in.
-bool TakeProperty(std::string* bytes, Atom* type) {
-  State& s = S();
-  int format = 0;
-  unsigned long n = 0, after = 0;
-  unsigned char* data = nullptr;
-  bool ok = XGetWindowProperty(s.dpy, SelectionWindow(), s.property, 0, 1 << 26, True, AnyPropertyType, type, &format,
-                               &n, &after, &data) == Success;
-  if (ok && data && format == 8) bytes->assign(reinterpret_cast<char*>(data), n);
-  if (data) XFree(data);
-  return ok;
-}
-
-void SelectionArrived(const XSelectionEvent& e) {
-  State& s = S();
-  Reading& r = s.reading;
-  if (!r.done || e.selection != r.selection || r.incremental) return;
-  if (e.property == None) {
-    if (r.target == s.utf8) {
-      // An owner that knows no UTF-8: Latin-1.
-      r.target = XA_STRING;
-      XConvertSelection(s.dpy, r.selection, XA_STRING, s.property, SelectionWindow(), CurrentTime);
-      return;
-    }
-    FinishReading(false);
-    return;
-  }
-  std::string bytes;
-  Atom type = None;
-  if (!TakeProperty(&bytes, &type)) {
-    FinishReading(false);
-    return;
-  }
-  if (type == s.incr) {
-    // Deleting the property (taken above) asks for the first piece.
-    r.incremental = true;
-    return;
-  }
-  r.type = type;
-  r.data = std::move(bytes);
-  FinishReading(true);
-}
-
-void PieceArrived(const XPropertyEvent& p) {
-  State& s = S();
-  Reading& r = s.reading;
-  if (!r.done || !r.incremental || p.state != PropertyNewValue || p.atom != s.property) return;
-  std::string bytes;
-  Atom type = None;
-  if (!TakeProperty(&bytes, &type)) {
-    FinishReading(false);
-    return;
-  }
-  if (bytes.empty()) {
-    FinishReading(true);
-    return;
-  }
-  r.type = type;
-  r.data += bytes;
-  if (r.progress) r.progress();
-}
-
 void Handle(XEvent& xe) {
   State& s = S();
   if (xe.type == PropertyNotify && xe.xproperty.window == DefaultRootWindow(s.dpy)) {
@@ -679,27 +490,7 @@ void Handle(XEvent& xe) {
     if (a == s.wm.check || a == s.wm.supported || a == s.wm.workArea || a == s.wm.desktop) RefreshWindowManager();
     return;
   }
-  if (xe.type == SelectionRequest) {
-    AnswerSelectionRequest(xe.xselectionrequest);
-    return;
-  }
-  if (xe.type == SelectionClear) {
-    auto offer = s.offers.find(xe.xselectionclear.selection);
-    if (offer != s.offers.end()) offer->second.owning = false;
-    return;
-  }
-  if (xe.type == SelectionNotify) {
-    SelectionArrived(xe.xselection);
-    return;
-  }
-  if (xe.type == PropertyNotify && xe.xproperty.window == SelectionWindow()) {
-    PieceArrived(xe.xproperty);
-    return;
-  }
-  if (xe.type == PropertyNotify && !s.keys.count(xe.xproperty.window)) {
-    ContinueOutgoing(xe.xproperty);  // a requestor taking an answer in pieces
-    return;
-  }
+  if (detail::SelectionEvent(xe)) return;
   auto k = s.keys.find(xe.xany.window);
   if (k == s.keys.end()) return;
   Win* w = Find(k->second);
@@ -802,12 +593,14 @@ void Loop() {
       XNextEvent(s.dpy, &xe);
       Handle(xe);
     }
+    detail::SelectionTick();
     {
       std::lock_guard<std::mutex> lock(s.mu);
       if (!s.requests.empty()) continue;
     }
+    if (XPending(s.dpy)) continue;
     pollfd p[2] = {{fd, POLLIN, 0}, {s.wake[0], POLLIN, 0}};
-    poll(p, 2, -1);
+    poll(p, 2, detail::SelectionWaitMs());
     if (p[1].revents & POLLIN) {
       char b[64];
       while (read(s.wake[0], b, sizeof(b)) > 0) {
@@ -846,14 +639,9 @@ bool Open(Sink sink, std::string* error) {
       s.gc = XCreateGC(s.dpy, DefaultRootWindow(s.dpy), 0, nullptr);
       s.wmProtocols = XInternAtom(s.dpy, "WM_PROTOCOLS", False);
       s.wmDelete = XInternAtom(s.dpy, "WM_DELETE_WINDOW", False);
-      s.clipboard = XInternAtom(s.dpy, "CLIPBOARD", False);
-      s.targets = XInternAtom(s.dpy, "TARGETS", False);
       s.utf8 = XInternAtom(s.dpy, "UTF8_STRING", False);
-      s.text = XInternAtom(s.dpy, "TEXT", False);
-      s.incr = XInternAtom(s.dpy, "INCR", False);
-      s.property = XInternAtom(s.dpy, "TQV_SELECTION", False);
       s.netName = XInternAtom(s.dpy, "_NET_WM_NAME", False);
-      s.suiteMark = XInternAtom(s.dpy, "_TQV_SESSION_CLIPBOARD", False);
+      detail::OpenSelections();
       s.shm = ProbeShm(s.dpy);
       s.screenW = DisplayWidth(s.dpy, DefaultScreen(s.dpy));
       s.screenH = DisplayHeight(s.dpy, DefaultScreen(s.dpy));
@@ -1166,92 +954,6 @@ bool Sync(int timeoutMs) {
   std::unique_lock<std::mutex> lock(s.mu);
   return s.cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return *done || s.lost; }) && *done;
 }
-
-namespace {
-
-void TakeSelection(Atom State::*which, const std::string* text) {
-  bool hasText = text != nullptr;
-  std::string copy = text ? *text : std::string();
-  Post([=] {
-    State& s = S();
-    Atom selection = s.*which;
-    Offer& offer = s.offers[selection];
-    offer.text = copy;
-    offer.hasText = hasText;
-    XSetSelectionOwner(s.dpy, selection, SelectionWindow(), CurrentTime);
-    offer.owning = XGetSelectionOwner(s.dpy, selection) == SelectionWindow();
-  });
-}
-
-// The text of a selection's owner; outsideOnly: none when the owner is one
-// of the suite's processes. The time limit counts from the last piece that
-// came, so a large answer has the time it needs while it keeps coming.
-bool ReadSelection(Atom State::*which, bool outsideOnly, std::string* text, int timeoutMs) {
-  if (!IsOpen()) return false;
-  struct Result {
-    bool done = false, ok = false;
-    int pieces = 0;
-    std::string text;
-  };
-  auto r = std::make_shared<Result>();
-  auto finish = [r](bool ok, std::string t) {
-    std::lock_guard<std::mutex> lock(S().mu);
-    r->done = true;
-    r->ok = ok;
-    r->text = std::move(t);
-    S().cv.notify_all();
-  };
-  auto progress = [r] {
-    std::lock_guard<std::mutex> lock(S().mu);
-    ++r->pieces;
-    S().cv.notify_all();
-  };
-  Post([=] {
-    State& s = S();
-    Atom selection = s.*which;
-    // The server's answer decides, not our flag: the SelectionClear that
-    // tells us another client took the selection may still be queued.
-    Window owner = XGetSelectionOwner(s.dpy, selection);
-    Offer& offer = s.offers[selection];
-    offer.owning = owner == SelectionWindow();
-    if (owner == None || (outsideOnly && (offer.owning || OwnedBySuite(owner)))) {
-      finish(false, {});
-      return;
-    }
-    if (offer.owning) {
-      finish(offer.hasText, offer.hasText ? offer.text : std::string());
-      return;
-    }
-    if (s.reading.done) FinishReading(false);
-    s.reading.done = finish;
-    s.reading.progress = progress;
-    s.reading.selection = selection;
-    s.reading.target = s.utf8;
-    XConvertSelection(s.dpy, selection, s.utf8, s.property, SelectionWindow(), CurrentTime);
-  });
-  std::unique_lock<std::mutex> lock(S().mu);
-  for (;;) {
-    int pieces = r->pieces;
-    bool moved = S().cv.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                 [&] { return r->done || S().lost || r->pieces != pieces; });
-    if (!moved || r->done || S().lost) break;
-  }
-  if (!r->done || !r->ok) return false;
-  if (text) *text = r->text;
-  return true;
-}
-
-}  // namespace
-
-void OfferClipboard(const std::string* text) { TakeSelection(&State::clipboard, text); }
-
-bool OutsideClipboardText(std::string* text, int timeoutMs) {
-  return ReadSelection(&State::clipboard, true, text, timeoutMs);
-}
-
-void OfferPrimary(const std::string& text) { TakeSelection(&State::primary, &text); }
-
-bool PrimaryText(std::string* text, int timeoutMs) { return ReadSelection(&State::primary, false, text, timeoutMs); }
 
 unsigned long ServerWindow(Key window) {
   std::lock_guard<std::mutex> lock(S().mu);

@@ -7,6 +7,7 @@
 //
 // The display is wanted when DISPLAY is set and TQV_DISPLAY is not "none";
 // without it nothing connects and every call is a no-op.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -119,19 +120,33 @@ bool Sync(int timeoutMs);
 // The CLIPBOARD selection. Offer: this process takes the selection for
 // data its session clipboard was given, serving text (Windows-1252) when
 // text is given (null: data that is not text, which it refuses to convert).
-// OutsideText: the text of an owner outside the session (a client that is
-// no process of this suite), false when the owner is one of the suite's
-// processes, there is none, or it did not answer in time.
+// Selections are taken at the time of the person's key or click that asked
+// for them and answer TARGETS, TIMESTAMP, MULTIPLE and the text.
+// OutsideClipboardText: the text of an owner outside the session (a client
+// that is no process of this suite).
 // Text crosses as UTF8_STRING or STRING (Latin-1) with LF line ends, and
 // comes back as Windows-1252 with CR LF; large text goes and comes in
-// pieces (INCR). The time limit counts from the last piece that came.
+// pieces (INCR). A read has one time limit, however the owner sends (at
+// most kMostSelectionReadMs), and takes at most kMostSelectionBytes; it
+// ends when its caller gives up, and what the owner sends after that is
+// not taken.
+inline constexpr int kMostSelectionReadMs = 2000;
+inline constexpr std::size_t kMostSelectionBytes = std::size_t{16} << 20;
+enum class SelectionRead {
+  kNoOwner,  // nothing to read: no owner (for the clipboard: or one of the suite's processes)
+  kText,     // the owner's text
+  kFailed,   // the owner refused, sent too much, went away or did not end within the time
+};
 void OfferClipboard(const std::string* text);
-bool OutsideClipboardText(std::string* text, int timeoutMs);
+SelectionRead OutsideClipboardText(std::string* text, int timeoutMs = kMostSelectionReadMs);
 // The PRIMARY selection: a person's selected text, which X11 programs paste
 // with the middle button. Offer makes this process its owner; Text reads
-// it from whichever client owns it (this process included).
+// it from whichever client owns it (this process included): false when
+// there is none or the read failed.
 void OfferPrimary(const std::string& text);
-bool PrimaryText(std::string* text, int timeoutMs);
+bool PrimaryText(std::string* text, int timeoutMs = kMostSelectionReadMs);
+// Answers going out in pieces that have not ended yet (tests).
+std::size_t SelectionSendsInProgress();
 // The server's window id of a window (tests), 0 when unknown.
 unsigned long ServerWindow(Key window);
 

@@ -25,6 +25,10 @@ struct Local {
   std::vector<HGLOBAL> given;
   std::vector<HGLOBAL> handedOut;
 };
+// This thread opened the clipboard and has not looked at its contents yet:
+// the desktop's clipboard is asked at the first look, not at every open (a
+// copy empties the clipboard without looking).
+thread_local bool t_desktopUnasked = false;
 Local& L() {
   static Local& l = tqv::session::runtime::Shared<Local>("session.clipboard");
   return l;
@@ -65,6 +69,17 @@ wire::Status Put(UINT format, const std::string& bytes) {
   return static_cast<wire::Status>(r.U32());
 }
 
+// The desktop's clipboard, asked at the first look after the open.
+void TakeInDesktopClipboard() {
+  if (!t_desktopUnasked) return;
+  t_desktopUnasked = false;
+  if (!Bridge().outsideText) return;
+  std::string outside;
+  tqv::session::OutsideClipboard what = Bridge().outsideText(&outside);
+  if (what == tqv::session::OutsideClipboard::kSession || Simple(wire::kClipEmpty) != wire::kOk) return;
+  if (what == tqv::session::OutsideClipboard::kText) Put(CF_TEXT, outside + std::string(1, '\0'));
+}
+
 }  // namespace
 
 void tqv::session::SetClipboardBridge(ClipboardBridge bridge) { Bridge() = std::move(bridge); }
@@ -72,10 +87,7 @@ void tqv::session::SetClipboardBridge(ClipboardBridge bridge) { Bridge() = std::
 BOOL OpenClipboard(HWND owner) {
   wire::Status s = Simple(wire::kClipOpen, HwndNumber(owner), true);
   if (s == wire::kOk) {
-    std::string outside;
-    if (Bridge().outsideText && Bridge().outsideText(&outside) && Simple(wire::kClipEmpty) == wire::kOk) {
-      Put(CF_TEXT, outside + std::string(1, '\0'));
-    }
+    t_desktopUnasked = true;
     return TRUE;
   }
   SetLastError(ERROR_ACCESS_DENIED);
@@ -83,6 +95,7 @@ BOOL OpenClipboard(HWND owner) {
 }
 
 BOOL CloseClipboard() {
+  t_desktopUnasked = false;
   BOOL ok = Result(Simple(wire::kClipClose));
   std::lock_guard lock(L().mu);
   FreeAll(L().handedOut);
@@ -90,6 +103,7 @@ BOOL CloseClipboard() {
 }
 
 BOOL EmptyClipboard() {
+  t_desktopUnasked = false;
   BOOL ok = Result(Simple(wire::kClipEmpty));
   if (ok) {
     std::lock_guard lock(L().mu);
@@ -135,6 +149,7 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
 }
 
 HANDLE GetClipboardData(UINT format) {
+  TakeInDesktopClipboard();
   wire::Writer f(wire::kClipGet, NewRequestId());
   f.U32(format);
   auto reply = Call(f);
@@ -159,6 +174,7 @@ HANDLE GetClipboardData(UINT format) {
 
 namespace {
 std::vector<UINT> Formats(HWND* owner) {
+  TakeInDesktopClipboard();
   std::vector<UINT> out;
   wire::Writer f(wire::kClipFormats, NewRequestId());
   auto reply = Call(f);

@@ -104,6 +104,7 @@ struct Window {
   std::shared_ptr<WindowModel> model;
   std::map<std::string, HANDLE> props;
   std::string published;  // the frame PublishWindow last sent
+  bool keepsText = false;  // answers WM_GETTEXT itself (AskWindowForText)
 };
 
 // With Mu() held.

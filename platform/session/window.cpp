@@ -652,10 +652,28 @@ BOOL SetWindowTextA(HWND hwnd, LPCSTR text) {
   return SendMessageA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) ? TRUE : FALSE;
 }
 
+namespace {
+
+// The window is asked for its text (WM_GETTEXT): its own thread's, or one
+// that keeps its text itself.
+bool AskedForText(const std::shared_ptr<Window>& w) {
+  if (!w) return false;
+  if (w->tid == GetCurrentThreadId()) return true;
+  std::lock_guard lock(Mu());
+  return w->keepsText;
+}
+
+}  // namespace
+
+void tqv::session::AskWindowForText(HWND hwnd) {
+  std::lock_guard lock(Mu());
+  if (auto w = FindWindowLocked(hwnd)) w->keepsText = true;
+}
+
 int GetWindowTextA(HWND hwnd, LPSTR buffer, int size) {
   if (buffer == nullptr || size <= 0) return 0;
   auto w = LocalWindow(hwnd);
-  if (w && w->tid == GetCurrentThreadId()) {
+  if (AskedForText(w)) {
     return static_cast<int>(SendMessageA(hwnd, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buffer)));
   }
   std::string title;
@@ -679,7 +697,7 @@ int GetWindowTextA(HWND hwnd, LPSTR buffer, int size) {
 
 int GetWindowTextLengthA(HWND hwnd) {
   auto w = LocalWindow(hwnd);
-  if (w && w->tid == GetCurrentThreadId()) return static_cast<int>(SendMessageA(hwnd, WM_GETTEXTLENGTH, 0, 0));
+  if (AskedForText(w)) return static_cast<int>(SendMessageA(hwnd, WM_GETTEXTLENGTH, 0, 0));
   if (w) {
     std::lock_guard lock(Mu());
     return static_cast<int>(w->title.size());

@@ -41,8 +41,10 @@ inline LONG SetWindowLongA(HWND hwnd, int index, LONG value) {
 }
 
 BOOL SetWindowTextA(HWND hwnd, LPCSTR text);
-// Own windows answer WM_GETTEXT; windows of other threads and processes give
-// their recorded title.
+// Own windows answer WM_GETTEXT, and so do windows of other threads of the
+// process that keep their text themselves (tqv::session::AskWindowForText);
+// other windows of the process, and every window of another process, give
+// the text last set (WM_SETTEXT).
 int GetWindowTextA(HWND hwnd, LPSTR buffer, int size);
 int GetWindowTextLengthA(HWND hwnd);
 
@@ -111,5 +113,11 @@ using DefWindowProcHook = std::function<bool(HWND, UINT, WPARAM, LPARAM, LRESULT
 void SetDefWindowProcHook(DefWindowProcHook hook);
 // The recorded show state of a window of this process (SW_*).
 int GetShowState(HWND hwnd);
+// The window keeps its text itself and answers WM_GETTEXT and
+// WM_GETTEXTLENGTH from it (an edit control, whose text changes at every
+// key): GetWindowTextA from another thread of the process sends it those,
+// rather than taking the text last set. Other processes see the text last
+// set; they ask the window with WM_GETTEXT.
+void AskWindowForText(HWND hwnd);
 
 }  // namespace tqv::session

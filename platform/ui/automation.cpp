@@ -294,13 +294,6 @@ static void Collect(HWND root, std::vector<HWND>* out) {
   }
 }
 
-static bool ClassIs(HWND hwnd, const char* cls) {
-  if (!cls) return true;
-  char name[128];
-  GetClassNameA(hwnd, name, sizeof(name));
-  return tqv::text::EqualsNoCase(name, cls);
-}
-
 HWND FindControl(HWND root, int id) {
   std::vector<HWND> all;
   Collect(root, &all);

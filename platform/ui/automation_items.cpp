@@ -9,13 +9,8 @@
 namespace tqv::ui::automation {
 namespace {
 
+using detail::ClassIs;
 using detail::TextOf;
-
-bool ClassIs(HWND hwnd, const char* cls) {
-  char name[64] = {};
-  GetClassNameA(hwnd, name, sizeof(name));
-  return tqv::text::EqualsNoCase(name, cls);
-}
 
 int Count(HWND hwnd, UINT msg) { return std::max(0, static_cast<int>(SendMessageA(hwnd, msg, 0, 0))); }
 

@@ -485,7 +485,14 @@ bool DisplayActive() {
       // The desktop's CLIPBOARD and the session clipboard hold the same text.
       tqv::session::ClipboardBridge bridge;
       bridge.dataSet = [](const std::string* text) { dsp::OfferClipboard(text); };
-      bridge.outsideText = [](std::string* text) { return dsp::OutsideClipboardText(text, 1000); };
+      bridge.outsideText = [](std::string* text) {
+        switch (dsp::OutsideClipboardText(text)) {
+          case dsp::SelectionRead::kText: return tqv::session::OutsideClipboard::kText;
+          case dsp::SelectionRead::kFailed: return tqv::session::OutsideClipboard::kNothing;
+          case dsp::SelectionRead::kNoOwner: break;
+        }
+        return tqv::session::OutsideClipboard::kSession;
+      };
       tqv::session::SetClipboardBridge(std::move(bridge));
       return true;
     }
@@ -508,7 +515,7 @@ void OfferPrimarySelection(const std::string& text) {
   if (DisplayActive()) dsp::OfferPrimary(text);
 }
 
-bool ReadPrimarySelection(std::string* text) { return DisplayActive() && dsp::PrimaryText(text, 1000); }
+bool ReadPrimarySelection(std::string* text) { return DisplayActive() && dsp::PrimaryText(text); }
 
 void DisplayIdle(const std::vector<HWND>& threadWindows) {
   if (t_inIdle) return;

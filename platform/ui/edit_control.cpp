@@ -1,9 +1,11 @@
 // The edit control, single- and multi-line: caret and selection by mouse
 // and keys, scrolling that keeps the caret in view, the clipboard (and the
-// display's PRIMARY selection), one level of undo, and the limits of its
-// styles and EM_LIMITTEXT. The text is kept in an EditText beside the
-// window's text, which every change updates (other threads and processes
-// read the window's text directly).
+// display's PRIMARY selection). What editing does to the text (typing,
+// pasting, the limits of its styles and EM_LIMITTEXT, undo) is its
+// EditModel's. The control keeps its text: it answers WM_GETTEXT from the
+// model, and the window core asks it for the text when another thread
+// reads it; the session's record of the window holds the text the program
+// last set (WM_SETTEXT), not every key's.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -13,35 +15,23 @@
 #include "platform/ui/clipboard_data.h"
 #include "platform/ui/control_classes.h"
 #include "platform/ui/display_bridge.h"
-#include "platform/ui/edit_text.h"
+#include "platform/session/window.h"
+#include "platform/ui/edit_model.h"
 
 namespace tqv::ui::detail {
 namespace {
 
-constexpr size_t kDefaultEditLimit = 30000;
-constexpr size_t kNoLimit = 0x7FFFFFFE;
 constexpr int kWheelRows = 3;
 
 // Margins between the client area and the text.
 constexpr int kEditLeft = 2, kEditRight = 2, kEditTop = 1;
-
-// What an undo takes back: at `at`, `inserted` replaced `removed`.
-// Characters typed one after another, and runs of Backspace or Delete,
-// are one edit.
-enum class EditKind { kOther, kTyping, kBackspace, kDelete };
-struct EditUndo {
-  bool valid = false;
-  size_t at = 0;
-  std::string removed, inserted;
-  EditKind kind = EditKind::kOther;
-};
 
 bool KeyDown(int vk) { return GetKeyState(vk) < 0; }
 
 class EditControl : public Control {
  public:
   explicit EditControl(const CREATESTRUCTA& cs) {
-    if (cs.lpszName && reinterpret_cast<std::uintptr_t>(cs.lpszName) > 0xFFFF) text_.Set(cs.lpszName);
+    if (cs.lpszName && reinterpret_cast<std::uintptr_t>(cs.lpszName) > 0xFFFF) model_.SetText(cs.lpszName);
   }
 
   bool Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
@@ -53,9 +43,11 @@ class EditControl : public Control {
   bool Multi(HWND hwnd) const { return (Style(hwnd) & ES_MULTILINE) != 0; }
   bool ReadOnly(HWND hwnd) const { return (Style(hwnd) & ES_READONLY) != 0; }
   bool Password(HWND hwnd) const { return (Style(hwnd) & ES_PASSWORD) != 0 && !Multi(hwnd); }
-  size_t SelStart() const { return std::min(anchor_, caret_); }
-  size_t SelEnd() const { return std::max(anchor_, caret_); }
-  bool HasSelection() const { return anchor_ != caret_; }
+  EditRules Rules(HWND hwnd) const {
+    DWORD st = Style(hwnd);
+    return EditRules{Multi(hwnd), (st & ES_UPPERCASE) != 0, (st & ES_LOWERCASE) != 0, (st & ES_NUMBER) != 0};
+  }
+  const EditText& T() const { return model_.Text(); }
 
   RECT Inner(HWND hwnd) const;
   // Lays the text out again when the font, the width or the styles that
@@ -72,16 +64,11 @@ class EditControl : public Control {
   void ScrollRows(HWND hwnd, long rows);
   void ShowScrollState(HWND hwnd);
 
-  // Replaces the selection (case styles and the limit applied); false when
-  // the limit cut it short.
-  bool ReplaceSelection(HWND hwnd, std::string with, EditKind kind);
-  void ApplyChange(HWND hwnd, size_t a, size_t b, const std::string& with);
-  void Undo(HWND hwnd);
+  // What an edit of the model came to: the caret shown, the change painted
+  // and told (EN_UPDATE, EN_CHANGE, EN_MAXTEXT), a refusal beeped.
+  void Edited(HWND hwnd, const EditOutcome& outcome);
   void Copy(HWND hwnd);
   void Paste(HWND hwnd, std::string text);
-  // Text from outside for this edit: the first line only for a single-line
-  // edit; false (and a beep) when ES_NUMBER refuses it.
-  bool Admit(HWND hwnd, std::string* text) const;
   // The person's selection becomes the display's PRIMARY selection.
   void OfferSelection(HWND hwnd);
 
@@ -89,11 +76,7 @@ class EditControl : public Control {
   void Char(HWND hwnd, unsigned char c);
   void PaintRow(HWND hwnd, HDC hdc, const RECT& inner, size_t row, bool focused, COLORREF fg);
 
-  EditText text_;
-  size_t anchor_ = 0, caret_ = 0;
-  size_t limit_ = kDefaultEditLimit;
-  bool modified_ = false;
-  EditUndo undo_;
+  EditModel model_;
   bool dragging_ = false;
   double scrollX_ = 0;  // pixels the rows are scrolled to the left
   size_t topRow_ = 0;
@@ -104,7 +87,6 @@ class EditControl : public Control {
   int laidWidth_ = -1;
   DWORD laidStyle_ = 0;
   bool laid_ = false;
-  double modelCharWidth_ = 8;  // the width the metric model gives every character
   int shownMax_ = -1, shownPage_ = -1, shownPos_ = -1;  // the scroll bar as last set
 };
 
@@ -124,7 +106,7 @@ void EditControl::Lay(HWND hwnd) {
   int width = inner.right - inner.left;
   DWORD style = Style(hwnd) & kShaping;
   if (laid_ && font == laidFont_ && width == laidWidth_ && style == laidStyle_) return;
-  EditFont metrics = text_.Font();
+  EditFont metrics = T().Font();
   if (!laid_ || font != laidFont_) {
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, font);
@@ -132,14 +114,13 @@ void EditControl::Lay(HWND hwnd) {
     TEXTMETRICA tm{};
     GetTextMetricsA(dc, &tm);
     metrics.lineHeight = tm.tmHeight > 0 ? tm.tmHeight : 13;
-    modelCharWidth_ = tm.tmAveCharWidth > 0 ? tm.tmAveCharWidth : 8;
-    metrics.tabStop = 8 * modelCharWidth_;
+    metrics.tabStop = 8 * (tm.tmAveCharWidth > 0 ? tm.tmAveCharWidth : 8);
     SelectObject(dc, old);
     DeleteDC(dc);
   }
   bool multi = (style & ES_MULTILINE) != 0;
   bool wraps = multi && !(style & (ES_AUTOHSCROLL | WS_HSCROLL));
-  text_.SetLayout(metrics, !multi, (style & ES_PASSWORD) && !multi, wraps ? width : 0);
+  model_.Layout().SetLayout(metrics, !multi, (style & ES_PASSWORD) && !multi, wraps ? width : 0);
   laid_ = true;
   laidFont_ = font;
   laidWidth_ = width;
@@ -149,12 +130,12 @@ void EditControl::Lay(HWND hwnd) {
 
 int EditControl::VisibleRows(HWND hwnd) const {
   RECT inner = Inner(hwnd);
-  return std::max(1, static_cast<int>((inner.bottom - inner.top) / std::max(1, text_.Font().lineHeight)));
+  return std::max(1, static_cast<int>((inner.bottom - inner.top) / std::max(1, T().Font().lineHeight)));
 }
 
 int EditControl::RowTop(HWND hwnd, size_t row) const {
   RECT inner = Inner(hwnd);
-  int h = text_.Font().lineHeight;
+  int h = T().Font().lineHeight;
   if (!Multi(hwnd)) return inner.top + (inner.bottom - inner.top - h) / 2;
   return inner.top + (static_cast<int>(row) - static_cast<int>(topRow_)) * h;
 }
@@ -163,7 +144,7 @@ double EditControl::RowLeft(HWND hwnd, size_t row) const {
   DWORD align = Style(hwnd) & 3;
   if (align == ES_LEFT) return 0;
   RECT inner = Inner(hwnd);
-  double room = (inner.right - inner.left) - text_.RowWidth(row);
+  double room = (inner.right - inner.left) - T().RowWidth(row);
   if (room <= 0) return 0;
   return align == ES_CENTER ? std::floor(room / 2) : room - 1;
 }
@@ -174,25 +155,24 @@ size_t EditControl::PosFromPoint(HWND hwnd, POINT p) {
   size_t row = 0;
   if (Multi(hwnd)) {
     long at = static_cast<long>(topRow_) +
-              static_cast<long>(std::floor(static_cast<double>(p.y - inner.top) / text_.Font().lineHeight));
-    row = static_cast<size_t>(std::clamp<long>(at, 0, static_cast<long>(text_.Rows()) - 1));
+              static_cast<long>(std::floor(static_cast<double>(p.y - inner.top) / T().Font().lineHeight));
+    row = static_cast<size_t>(std::clamp<long>(at, 0, static_cast<long>(T().Rows()) - 1));
   }
   double x = p.x - inner.left + scrollX_ - RowLeft(hwnd, row);
-  return text_.PosAt(row, x);
+  return T().PosAt(row, x);
 }
 
 bool EditControl::PointOf(HWND hwnd, size_t pos, POINT* p) {
   Lay(hwnd);
-  size_t row = text_.RowOf(pos);
+  size_t row = T().RowOf(pos);
   RECT inner = Inner(hwnd);
-  p->x = static_cast<LONG>(std::lround(inner.left + RowLeft(hwnd, row) + text_.XOnRow(row, pos) - scrollX_));
+  p->x = static_cast<LONG>(std::lround(inner.left + RowLeft(hwnd, row) + T().XOnRow(row, pos) - scrollX_));
   p->y = RowTop(hwnd, row);
   return true;
 }
 
 void EditControl::MoveCaret(HWND hwnd, size_t pos, bool extend, bool keepColumn) {
-  caret_ = text_.Snap(pos);
-  if (!extend) anchor_ = caret_;
+  model_.MoveCaret(pos, extend);
   if (!keepColumn) column_ = -1;
   ScrollToCaret(hwnd);
   InvalidateRect(hwnd, nullptr, FALSE);
@@ -202,9 +182,9 @@ void EditControl::ScrollToCaret(HWND hwnd) {
   Lay(hwnd);
   RECT inner = Inner(hwnd);
   double width = inner.right - inner.left;
-  size_t row = text_.RowOf(caret_);
+  size_t row = T().RowOf(model_.Caret());
   // Across: the caret stays inside the text area (never for a wrapping edit).
-  double x = RowLeft(hwnd, row) + text_.XOnRow(row, caret_);
+  double x = RowLeft(hwnd, row) + T().XOnRow(row, model_.Caret());
   if (width > 0) {
     if (x < scrollX_) {
       scrollX_ = std::max(0.0, x - width / 4);
@@ -213,7 +193,7 @@ void EditControl::ScrollToCaret(HWND hwnd) {
     }
     if (!Multi(hwnd)) {
       // No empty room right of the text while it is scrolled.
-      double most = std::max(0.0, text_.RowWidth(0) - width + 1);
+      double most = std::max(0.0, T().RowWidth(0) - width + 1);
       scrollX_ = std::min(scrollX_, std::max(most, x - width + 1));
     }
     scrollX_ = std::max(0.0, std::floor(scrollX_));
@@ -222,7 +202,7 @@ void EditControl::ScrollToCaret(HWND hwnd) {
     size_t visible = static_cast<size_t>(VisibleRows(hwnd));
     if (row < topRow_) topRow_ = row;
     if (row >= topRow_ + visible) topRow_ = row - visible + 1;
-    size_t most = text_.Rows() > visible ? text_.Rows() - visible : 0;
+    size_t most = T().Rows() > visible ? T().Rows() - visible : 0;
     topRow_ = std::min(topRow_, most);
     ShowScrollState(hwnd);
   }
@@ -231,7 +211,7 @@ void EditControl::ScrollToCaret(HWND hwnd) {
 void EditControl::ScrollRows(HWND hwnd, long rows) {
   Lay(hwnd);
   long visible = VisibleRows(hwnd);
-  long most = std::max(0L, static_cast<long>(text_.Rows()) - visible);
+  long most = std::max(0L, static_cast<long>(T().Rows()) - visible);
   topRow_ = static_cast<size_t>(std::clamp(static_cast<long>(topRow_) + rows, 0L, most));
   ShowScrollState(hwnd);
   InvalidateRect(hwnd, nullptr, FALSE);
@@ -239,7 +219,7 @@ void EditControl::ScrollRows(HWND hwnd, long rows) {
 
 void EditControl::ShowScrollState(HWND hwnd) {
   if (!(Style(hwnd) & WS_VSCROLL)) return;
-  int max = static_cast<int>(text_.Rows()) - 1, page = VisibleRows(hwnd), pos = static_cast<int>(topRow_);
+  int max = static_cast<int>(T().Rows()) - 1, page = VisibleRows(hwnd), pos = static_cast<int>(topRow_);
   if (max == shownMax_ && page == shownPage_ && pos == shownPos_) return;
   shownMax_ = max;
   shownPage_ = page;
@@ -254,108 +234,36 @@ void EditControl::ShowScrollState(HWND hwnd) {
   SetScrollInfo(hwnd, SB_VERT, &si, TRUE);
 }
 
-void EditControl::ApplyChange(HWND hwnd, size_t a, size_t b, const std::string& with) {
-  text_.Replace(a, b, with);
-  DefWindowProcA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text_.Text().c_str()));
-  modified_ = true;
-}
-
-bool EditControl::ReplaceSelection(HWND hwnd, std::string with, EditKind kind) {
-  Lay(hwnd);
-  size_t a = SelStart(), b = SelEnd();
-  DWORD style = Style(hwnd);
-  if (style & ES_UPPERCASE) with = tqv::text::UpperAnsi(with);
-  if (style & ES_LOWERCASE) with = tqv::text::LowerAnsi(with);
-  size_t kept = text_.Size() - (b - a);
-  size_t room = limit_ > kept ? limit_ - kept : 0;
-  bool cut = false;
-  if (with.size() > room) {
-    with.resize(room);
-    // Never half of a line break.
-    if (!with.empty() && with.back() == '\r') with.pop_back();
-    cut = true;
+void EditControl::Edited(HWND hwnd, const EditOutcome& outcome) {
+  if (outcome.refused) MessageBeep(0);
+  if (outcome.changed) {
+    column_ = -1;
+    ScrollToCaret(hwnd);
+    InvalidateRect(hwnd, nullptr, TRUE);
+    NotifyParent(hwnd, EN_UPDATE);
+    NotifyParent(hwnd, EN_CHANGE);
   }
-  if (with.empty() && a == b) {
-    if (cut) NotifyParent(hwnd, EN_MAXTEXT);
-    return !cut;
-  }
-  std::string removed = text_.Text().substr(a, b - a);
-  bool merged = false;
-  if (undo_.valid && undo_.kind == kind) {
-    if (kind == EditKind::kTyping && a == b && a == undo_.at + undo_.inserted.size()) {
-      undo_.inserted += with;
-      merged = true;
-    } else if (kind == EditKind::kBackspace && with.empty() && b == undo_.at && undo_.inserted.empty()) {
-      undo_.removed.insert(0, removed);
-      undo_.at = a;
-      merged = true;
-    } else if (kind == EditKind::kDelete && with.empty() && a == undo_.at && undo_.inserted.empty()) {
-      undo_.removed += removed;
-      merged = true;
-    }
-  }
-  if (!merged) undo_ = EditUndo{true, a, removed, with, kind};
-  ApplyChange(hwnd, a, b, with);
-  anchor_ = caret_ = a + with.size();
-  column_ = -1;
-  ScrollToCaret(hwnd);
-  InvalidateRect(hwnd, nullptr, TRUE);
-  NotifyParent(hwnd, EN_UPDATE);
-  NotifyParent(hwnd, EN_CHANGE);
-  if (cut) NotifyParent(hwnd, EN_MAXTEXT);
-  return !cut;
-}
-
-void EditControl::Undo(HWND hwnd) {
-  if (!undo_.valid) return;
-  Lay(hwnd);
-  size_t a = std::min(undo_.at, text_.Size());
-  size_t b = std::min(a + undo_.inserted.size(), text_.Size());
-  ApplyChange(hwnd, a, b, undo_.removed);
-  // A second undo takes the undo back.
-  undo_ = EditUndo{true, a, undo_.inserted, undo_.removed, EditKind::kOther};
-  anchor_ = a;
-  caret_ = a + undo_.inserted.size();
-  column_ = -1;
-  ScrollToCaret(hwnd);
-  InvalidateRect(hwnd, nullptr, TRUE);
-  NotifyParent(hwnd, EN_UPDATE);
-  NotifyParent(hwnd, EN_CHANGE);
+  if (outcome.cut) NotifyParent(hwnd, EN_MAXTEXT);
 }
 
 void EditControl::Copy(HWND hwnd) {
   // A password is never copied.
-  if (Password(hwnd) || !HasSelection()) return;
-  SetClipboardText(hwnd, text_.Text().substr(SelStart(), SelEnd() - SelStart()));
-}
-
-bool EditControl::Admit(HWND hwnd, std::string* text) const {
-  size_t nul = text->find('\0');
-  if (nul != std::string::npos) text->resize(nul);
-  if (!Multi(hwnd)) {
-    size_t end = text->find_first_of("\r\n");
-    if (end != std::string::npos) text->resize(end);
-  }
-  if ((Style(hwnd) & ES_NUMBER) &&
-      std::any_of(text->begin(), text->end(), [](char c) { return !std::isdigit(static_cast<unsigned char>(c)); })) {
-    MessageBeep(0);
-    return false;
-  }
-  return true;
+  if (Password(hwnd) || !model_.HasSelection()) return;
+  SetClipboardText(hwnd, model_.Selected());
 }
 
 void EditControl::Paste(HWND hwnd, std::string text) {
-  if (ReadOnly(hwnd) || !Admit(hwnd, &text)) return;
-  if (text.empty()) return;
-  ReplaceSelection(hwnd, std::move(text), EditKind::kOther);
+  if (ReadOnly(hwnd)) return;
+  Lay(hwnd);
+  Edited(hwnd, model_.Paste(std::move(text), Rules(hwnd)));
 }
 
 void EditControl::OfferSelection(HWND hwnd) {
-  if (Password(hwnd) || !HasSelection()) return;
-  std::pair<size_t, size_t> sel{SelStart(), SelEnd()};
+  if (Password(hwnd) || !model_.HasSelection()) return;
+  std::pair<size_t, size_t> sel{model_.SelStart(), model_.SelEnd()};
   if (sel == offered_) return;
   offered_ = sel;
-  OfferPrimarySelection(text_.Text().substr(sel.first, sel.second - sel.first));
+  OfferPrimarySelection(model_.Selected());
 }
 
 bool EditControl::Key(HWND hwnd, WPARAM vk) {
@@ -371,21 +279,21 @@ bool EditControl::Key(HWND hwnd, WPARAM vk) {
     case VK_DOWN: {
       bool back = vk == VK_LEFT || vk == VK_UP;
       if ((vk == VK_UP || vk == VK_DOWN) && multi) {
-        size_t row = text_.RowOf(caret_);
-        if (column_ < 0) column_ = text_.XOnRow(row, caret_);
+        size_t row = T().RowOf(model_.Caret());
+        if (column_ < 0) column_ = T().XOnRow(row, model_.Caret());
         if (back && row == 0) {
           MoveCaret(hwnd, 0, selecting, true);
-        } else if (!back && row + 1 >= text_.Rows()) {
-          MoveCaret(hwnd, text_.Size(), selecting, true);
+        } else if (!back && row + 1 >= T().Rows()) {
+          MoveCaret(hwnd, T().Size(), selecting, true);
         } else {
-          MoveCaret(hwnd, text_.PosAt(back ? row - 1 : row + 1, column_), selecting, true);
+          MoveCaret(hwnd, T().PosAt(back ? row - 1 : row + 1, column_), selecting, true);
         }
-      } else if (!selecting && HasSelection() && !ctrl) {
-        MoveCaret(hwnd, back ? SelStart() : SelEnd(), false);
+      } else if (!selecting && model_.HasSelection() && !ctrl) {
+        MoveCaret(hwnd, back ? model_.SelStart() : model_.SelEnd(), false);
       } else if (ctrl) {
-        MoveCaret(hwnd, back ? text_.PrevWord(caret_) : text_.NextWord(caret_), selecting);
+        MoveCaret(hwnd, back ? T().PrevWord(model_.Caret()) : T().NextWord(model_.Caret()), selecting);
       } else {
-        MoveCaret(hwnd, back ? text_.Prev(caret_) : text_.Next(caret_), selecting);
+        MoveCaret(hwnd, back ? T().Prev(model_.Caret()) : T().Next(model_.Caret()), selecting);
       }
       break;
     }
@@ -393,26 +301,26 @@ bool EditControl::Key(HWND hwnd, WPARAM vk) {
     case VK_NEXT: {
       if (!multi) return true;
       long page = VisibleRows(hwnd);
-      size_t row = text_.RowOf(caret_);
-      if (column_ < 0) column_ = text_.XOnRow(row, caret_);
+      size_t row = T().RowOf(model_.Caret());
+      if (column_ < 0) column_ = T().XOnRow(row, model_.Caret());
       long to = std::clamp<long>(static_cast<long>(row) + (vk == VK_PRIOR ? -page : page), 0,
-                                 static_cast<long>(text_.Rows()) - 1);
+                                 static_cast<long>(T().Rows()) - 1);
       ScrollRows(hwnd, vk == VK_PRIOR ? -page : page);
-      MoveCaret(hwnd, text_.PosAt(static_cast<size_t>(to), column_), selecting, true);
+      MoveCaret(hwnd, T().PosAt(static_cast<size_t>(to), column_), selecting, true);
       break;
     }
     case VK_HOME:
-      MoveCaret(hwnd, ctrl || !multi ? 0 : text_.RowStart(text_.RowOf(caret_)), selecting);
+      MoveCaret(hwnd, ctrl || !multi ? 0 : T().RowStart(T().RowOf(model_.Caret())), selecting);
       break;
     case VK_END: {
       if (ctrl || !multi) {
-        MoveCaret(hwnd, text_.Size(), selecting);
+        MoveCaret(hwnd, T().Size(), selecting);
         break;
       }
-      size_t row = text_.RowOf(caret_), end = text_.RowEnd(row);
+      size_t row = T().RowOf(model_.Caret()), end = T().RowEnd(row);
       // A wrapped row ends before the space it broke after.
-      if (row + 1 < text_.Rows() && end == text_.RowStart(row + 1) && end > text_.RowStart(row) &&
-          text_.Text()[end - 1] == ' ') {
+      if (row + 1 < T().Rows() && end == T().RowStart(row + 1) && end > T().RowStart(row) &&
+          T().Text()[end - 1] == ' ') {
         --end;
       }
       MoveCaret(hwnd, end, selecting);
@@ -422,12 +330,7 @@ bool EditControl::Key(HWND hwnd, WPARAM vk) {
       if (shift) {
         SendMessageA(hwnd, WM_CUT, 0, 0);
       } else if (!ReadOnly(hwnd)) {
-        EditKind kind = HasSelection() ? EditKind::kOther : EditKind::kDelete;
-        if (!HasSelection()) {
-          if (caret_ >= text_.Size()) break;
-          anchor_ = ctrl ? text_.NextWord(caret_) : text_.Next(caret_);
-        }
-        ReplaceSelection(hwnd, "", kind);
+        Edited(hwnd, model_.Delete(ctrl, Rules(hwnd)));
       }
       break;
     case VK_INSERT:
@@ -438,8 +341,8 @@ bool EditControl::Key(HWND hwnd, WPARAM vk) {
       if (!ctrl) return true;
       switch (vk) {
         case 'A':
-          anchor_ = 0;
-          MoveCaret(hwnd, text_.Size(), true);
+          model_.Select(0, 0);
+          MoveCaret(hwnd, T().Size(), true);
           break;
         case 'C': SendMessageA(hwnd, WM_COPY, 0, 0); break;
         case 'X': SendMessageA(hwnd, WM_CUT, 0, 0); break;
@@ -455,47 +358,36 @@ bool EditControl::Key(HWND hwnd, WPARAM vk) {
 
 void EditControl::Char(HWND hwnd, unsigned char c) {
   if (ReadOnly(hwnd)) return;
-  if (c == '\b') {
-    EditKind kind = HasSelection() ? EditKind::kOther : EditKind::kBackspace;
-    if (!HasSelection()) {
-      if (caret_ == 0) return;
-      anchor_ = text_.Prev(caret_);
-    }
-    ReplaceSelection(hwnd, "", kind);
-    return;
-  }
-  if (c == '\r') {
-    if (Multi(hwnd)) ReplaceSelection(hwnd, "\r\n", EditKind::kOther);
-    return;
-  }
-  if (c == '\t') {
-    if (Multi(hwnd)) ReplaceSelection(hwnd, "\t", EditKind::kTyping);
-    return;
-  }
-  // Other control characters (Ctrl and a letter) are keys, taken at WM_KEYDOWN.
-  if (c < 0x20 || c == 0x7F) return;
-  if ((Style(hwnd) & ES_NUMBER) && !std::isdigit(c)) {
-    MessageBeep(0);
-    return;
-  }
-  ReplaceSelection(hwnd, std::string(1, static_cast<char>(c)), EditKind::kTyping);
+  Lay(hwnd);
+  Edited(hwnd, model_.Type(c, Rules(hwnd)));
 }
 
 bool EditControl::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   *result = 0;
   switch (msg) {
     case WM_CREATE:
-      text_.Set(TextOf(hwnd));
+      // Readers on other threads ask the control for its text.
+      tqv::session::AskWindowForText(hwnd);
       return false;
+    case WM_GETTEXT: {
+      if (wParam == 0 || lParam == 0) return true;
+      const std::string& text = T().Text();
+      size_t n = std::min<size_t>(text.size(), wParam - 1);
+      std::memcpy(reinterpret_cast<char*>(lParam), text.data(), n);
+      reinterpret_cast<char*>(lParam)[n] = '\0';
+      *result = static_cast<LRESULT>(n);
+      return true;
+    }
+    case WM_GETTEXTLENGTH:
+      *result = static_cast<LRESULT>(T().Size());
+      return true;
     case WM_SETTEXT: {
+      // The window's text in the session too: what the program sets is seen everywhere at once.
       *result = DefWindowProcA(hwnd, msg, wParam, lParam);
-      text_.Set(lParam ? reinterpret_cast<const char*>(lParam) : "");
-      anchor_ = caret_ = 0;
+      model_.SetText(lParam ? reinterpret_cast<const char*>(lParam) : "");
       scrollX_ = 0;
       topRow_ = 0;
       column_ = -1;
-      modified_ = false;
-      undo_ = EditUndo{};
       if (Multi(hwnd)) {
         Lay(hwnd);
         ShowScrollState(hwnd);
@@ -522,8 +414,8 @@ bool EditControl::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRES
     case WM_MOUSEMOVE:
       if (dragging_) {
         POINT p{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
-        size_t pos = text_.Snap(PosFromPoint(hwnd, p));
-        if (pos != caret_) MoveCaret(hwnd, pos, true);
+        size_t pos = T().Snap(PosFromPoint(hwnd, p));
+        if (pos != model_.Caret()) MoveCaret(hwnd, pos, true);
       }
       return true;
     case WM_LBUTTONUP: {
@@ -535,8 +427,8 @@ bool EditControl::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRES
     }
     case WM_LBUTTONDBLCLK: {
       POINT p{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
-      auto [a, b] = text_.WordAt(PosFromPoint(hwnd, p));
-      anchor_ = a;
+      auto [a, b] = T().WordAt(PosFromPoint(hwnd, p));
+      model_.Select(a, a);
       MoveCaret(hwnd, b, true);
       OfferSelection(hwnd);
       return true;
@@ -568,8 +460,8 @@ bool EditControl::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRES
         case SB_LINEDOWN: ScrollRows(hwnd, 1); break;
         case SB_PAGEUP: ScrollRows(hwnd, -page); break;
         case SB_PAGEDOWN: ScrollRows(hwnd, page); break;
-        case SB_TOP: ScrollRows(hwnd, -static_cast<long>(text_.Rows())); break;
-        case SB_BOTTOM: ScrollRows(hwnd, static_cast<long>(text_.Rows())); break;
+        case SB_TOP: ScrollRows(hwnd, -static_cast<long>(T().Rows())); break;
+        case SB_BOTTOM: ScrollRows(hwnd, static_cast<long>(T().Rows())); break;
         case SB_THUMBTRACK:
         case SB_THUMBPOSITION:
           ScrollRows(hwnd, static_cast<long>(HIWORD(wParam)) - static_cast<long>(topRow_));
@@ -601,19 +493,18 @@ bool EditControl::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRES
       }
       return true;
     case EM_GETSEL:
-      if (wParam) *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(SelStart());
-      if (lParam) *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(SelEnd());
-      *result = MAKELONG(static_cast<WORD>(SelStart()), static_cast<WORD>(SelEnd()));
+      if (wParam) *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(model_.SelStart());
+      if (lParam) *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(model_.SelEnd());
+      *result = MAKELONG(static_cast<WORD>(model_.SelStart()), static_cast<WORD>(model_.SelEnd()));
       return true;
     case EM_SETSEL: {
       // (0, -1) selects everything; a start of -1 leaves no selection.
       long a = static_cast<int>(wParam), b = static_cast<int>(lParam);
-      size_t n = text_.Size();
+      size_t n = T().Size();
       if (a < 0) {
-        anchor_ = caret_;
+        model_.Select(model_.Caret(), model_.Caret());
       } else {
-        anchor_ = text_.Snap(std::min(static_cast<size_t>(a), n));
-        caret_ = b < 0 ? n : text_.Snap(std::min(static_cast<size_t>(b), n));
+        model_.Select(std::min(static_cast<size_t>(a), n), b < 0 ? n : std::min(static_cast<size_t>(b), n));
       }
       column_ = -1;
       ScrollToCaret(hwnd);
@@ -621,18 +512,22 @@ bool EditControl::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRES
       return true;
     }
     case EM_REPLACESEL:
-      ReplaceSelection(hwnd, lParam ? reinterpret_cast<const char*>(lParam) : "", EditKind::kOther);
+      Lay(hwnd);
+      Edited(hwnd, model_.Replace(lParam ? reinterpret_cast<const char*>(lParam) : "", Rules(hwnd)));
       return true;
     case WM_COPY:
       Copy(hwnd);
       return true;
     case WM_CUT:
-      if (ReadOnly(hwnd) || Password(hwnd) || !HasSelection()) return true;
+      if (ReadOnly(hwnd) || Password(hwnd) || !model_.HasSelection()) return true;
       Copy(hwnd);
-      ReplaceSelection(hwnd, "", EditKind::kOther);
+      Lay(hwnd);
+      Edited(hwnd, model_.Replace("", Rules(hwnd)));
       return true;
     case WM_CLEAR:
-      if (!ReadOnly(hwnd) && HasSelection()) ReplaceSelection(hwnd, "", EditKind::kOther);
+      if (ReadOnly(hwnd) || !model_.HasSelection()) return true;
+      Lay(hwnd);
+      Edited(hwnd, model_.Replace("", Rules(hwnd)));
       return true;
     case WM_PASTE: {
       if (ReadOnly(hwnd)) return true;
@@ -641,10 +536,10 @@ bool EditControl::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRES
       return true;
     }
     case EM_LIMITTEXT:
-      limit_ = wParam == 0 ? kNoLimit : static_cast<size_t>(wParam);
+      model_.SetLimit(static_cast<size_t>(wParam));
       return true;
     case EM_GETLIMITTEXT:
-      *result = static_cast<LRESULT>(limit_);
+      *result = static_cast<LRESULT>(model_.Limit());
       return true;
     case EM_SETREADONLY: {
       DWORD st = Style(hwnd);
@@ -653,48 +548,51 @@ bool EditControl::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRES
       *result = TRUE;
       return true;
     }
-    case EM_GETMODIFY: *result = modified_ ? TRUE : FALSE; return true;
-    case EM_SETMODIFY: modified_ = wParam != 0; return true;
-    case EM_CANUNDO: *result = undo_.valid ? TRUE : FALSE; return true;
-    case EM_EMPTYUNDOBUFFER: undo_ = EditUndo{}; return true;
+    case EM_GETMODIFY: *result = model_.Modified() ? TRUE : FALSE; return true;
+    case EM_SETMODIFY: model_.SetModified(wParam != 0); return true;
+    case EM_CANUNDO: *result = model_.CanUndo() ? TRUE : FALSE; return true;
+    case EM_EMPTYUNDOBUFFER: model_.ForgetUndo(); return true;
     case EM_UNDO:
-    case WM_UNDO:
-      Undo(hwnd);
+    case WM_UNDO: {
+      Lay(hwnd);
+      EditOutcome undone = model_.UndoLast();
+      Edited(hwnd, undone);
       *result = TRUE;
       return true;
+    }
     case EM_GETLINECOUNT:
       Lay(hwnd);
-      *result = static_cast<LRESULT>(text_.Rows());
+      *result = static_cast<LRESULT>(T().Rows());
       return true;
     case EM_LINEINDEX: {
       Lay(hwnd);
       long line = static_cast<int>(wParam);
-      size_t row = line < 0 ? text_.RowOf(caret_) : static_cast<size_t>(line);
-      *result = row < text_.Rows() ? static_cast<LRESULT>(text_.RowStart(row)) : -1;
+      size_t row = line < 0 ? T().RowOf(model_.Caret()) : static_cast<size_t>(line);
+      *result = row < T().Rows() ? static_cast<LRESULT>(T().RowStart(row)) : -1;
       return true;
     }
     case EM_LINEFROMCHAR: {
       Lay(hwnd);
       long pos = static_cast<int>(wParam);
-      *result = static_cast<LRESULT>(text_.RowOf(pos < 0 ? caret_ : static_cast<size_t>(pos)));
+      *result = static_cast<LRESULT>(T().RowOf(pos < 0 ? model_.Caret() : static_cast<size_t>(pos)));
       return true;
     }
     case EM_LINELENGTH: {
       Lay(hwnd);
       long pos = static_cast<int>(wParam);
-      size_t row = text_.RowOf(pos < 0 ? caret_ : static_cast<size_t>(pos));
-      *result = static_cast<LRESULT>(text_.RowEnd(row) - text_.RowStart(row));
+      size_t row = T().RowOf(pos < 0 ? model_.Caret() : static_cast<size_t>(pos));
+      *result = static_cast<LRESULT>(T().RowEnd(row) - T().RowStart(row));
       return true;
     }
     case EM_GETLINE: {
       Lay(hwnd);
-      if (wParam >= text_.Rows() || !lParam) return true;
+      if (wParam >= T().Rows() || !lParam) return true;
       char* buf = reinterpret_cast<char*>(lParam);
       WORD max;
       std::memcpy(&max, buf, sizeof(WORD));
-      size_t start = text_.RowStart(wParam);
-      size_t n = std::min<size_t>(max, text_.RowEnd(wParam) - start);
-      std::memcpy(buf, text_.Text().data() + start, n);
+      size_t start = T().RowStart(wParam);
+      size_t n = std::min<size_t>(max, T().RowEnd(wParam) - start);
+      std::memcpy(buf, T().Text().data() + start, n);
       *result = static_cast<LRESULT>(n);
       return true;
     }
@@ -709,7 +607,7 @@ bool EditControl::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRES
         *result = static_cast<LRESULT>(topRow_);
       } else {
         double startX = 0;
-        *result = static_cast<LRESULT>(text_.FirstRightOf(0, scrollX_ - RowLeft(hwnd, 0), &startX));
+        *result = static_cast<LRESULT>(T().FirstRightOf(0, scrollX_ - RowLeft(hwnd, 0), &startX));
       }
       return true;
     }
@@ -719,7 +617,7 @@ bool EditControl::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRES
       return true;
     case EM_POSFROMCHAR: {
       POINT p{};
-      if (wParam > text_.Size()) {
+      if (wParam > T().Size()) {
         *result = -1;
         return true;
       }
@@ -730,7 +628,7 @@ bool EditControl::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRES
     case EM_CHARFROMPOS: {
       POINT p{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
       size_t pos = PosFromPoint(hwnd, p);
-      *result = MAKELONG(static_cast<WORD>(pos), static_cast<WORD>(text_.RowOf(pos)));
+      *result = MAKELONG(static_cast<WORD>(pos), static_cast<WORD>(T().RowOf(pos)));
       return true;
     }
     default: return false;
@@ -748,36 +646,36 @@ void EditControl::Paint(HWND hwnd, HDC hdc, const RECT& r) {
   bool focused = HasFocus(hwnd) && enabled;
   SetBkMode(hdc, TRANSPARENT);
   if (Multi(hwnd)) {
-    size_t last = std::min(text_.Rows(), topRow_ + static_cast<size_t>(VisibleRows(hwnd)) + 1);
+    size_t last = std::min(T().Rows(), topRow_ + static_cast<size_t>(VisibleRows(hwnd)) + 1);
     for (size_t row = topRow_; row < last; ++row) PaintRow(hwnd, hdc, inner, row, focused, fg);
   } else {
     PaintRow(hwnd, hdc, inner, 0, focused, fg);
   }
   if (focused) {
     POINT at{};
-    PointOf(hwnd, caret_, &at);
+    PointOf(hwnd, model_.Caret(), &at);
     int x = std::clamp<int>(at.x, inner.left, std::max<int>(inner.left, inner.right - 1));
-    int top = std::max<int>(at.y, r.top), bottom = std::min<int>(at.y + text_.Font().lineHeight, r.bottom);
+    int top = std::max<int>(at.y, r.top), bottom = std::min<int>(at.y + T().Font().lineHeight, r.bottom);
     bool shown = !Multi(hwnd) || (at.y >= inner.top && at.y < inner.bottom);
     if (shown && bottom > top) FillSolid(hdc, RECT{x, top, x + 1, bottom}, RGB(0, 0, 0));
   }
 }
 
-// One row's visible part: runs of text that share a colour, drawn each
-// from its own start, so that the glyphs stand where the advances put the
-// caret. A run is kept no wider than the metric model measures it, which
-// the renderer would otherwise squeeze into that width.
+// One row's visible part: runs of text that share a colour (the selection
+// one, the rest another), each drawn from its own start at the font's own
+// advances, where the caret's positions are summed from; a tab ends a run
+// and the next starts at the tab stop.
 void EditControl::PaintRow(HWND hwnd, HDC hdc, const RECT& inner, size_t row, bool focused, COLORREF fg) {
-  const int top = RowTop(hwnd, row), h = text_.Font().lineHeight;
+  const int top = RowTop(hwnd, row), h = T().Font().lineHeight;
   if (top >= inner.bottom || top + h <= inner.top - h) return;
   const double left = inner.left + RowLeft(hwnd, row) - scrollX_;
   const double right = inner.right - left;  // the row's x where the text area ends
-  const size_t end = text_.RowEnd(row);
+  const size_t end = T().RowEnd(row);
   const bool masked = Password(hwnd);
-  const size_t selA = focused ? SelStart() : 0, selB = focused ? SelEnd() : 0;
-  const std::string& s = text_.Text();
+  const size_t selA = focused ? model_.SelStart() : 0, selB = focused ? model_.SelEnd() : 0;
+  const std::string& s = T().Text();
   double x = 0;
-  size_t i = text_.FirstRightOf(row, std::max(0.0, -left + inner.left), &x);
+  size_t i = T().FirstRightOf(row, std::max(0.0, -left + inner.left), &x);
   RECT area{inner.left, std::max<LONG>(top, inner.top), inner.right, std::min<LONG>(top + h, inner.bottom)};
   if (area.bottom <= area.top) return;
   while (i < end && x < right) {
@@ -789,9 +687,7 @@ void EditControl::PaintRow(HWND hwnd, HDC hdc, const RECT& inner, size_t row, bo
       bool sel = j >= selA && j < selB;
       if (sel != selected) break;
       if (tab && j > i) break;
-      double adv = text_.Advance(j, x);
-      if (!tab && j > i && (x + adv - runX) > modelCharWidth_ * static_cast<double>(j - i + 1) + 0.01) break;
-      x += adv;
+      x += T().Advance(j, x);
       ++j;
       if (tab) break;
     }

@@ -84,6 +84,8 @@ LRESULT NotifyParentNm(HWND control, NMHDR* hdr);
 // The font selected for drawing a control (its WM_SETFONT font or the dialog font).
 HFONT FontOf(HWND hwnd);
 std::string TextOf(HWND hwnd);
+// The window's class is cls (any case; null: any class).
+bool ClassIs(HWND hwnd, const char* cls);
 // The window's style bits (GWL_STYLE).
 inline DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)); }
 // An item's text into a caller's buffer of cap bytes (cap > 0): cut to fit

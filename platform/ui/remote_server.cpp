@@ -207,12 +207,6 @@ void Finish(std::unique_ptr<tqv::session::DeferredReply> reply, tqv::session::Bl
 
 // ---- what a request names ----
 
-bool ClassIs(HWND hwnd, const char* cls) {
-  char name[64] = {};
-  GetClassNameA(hwnd, name, sizeof(name));
-  return tqv::text::EqualsNoCase(name, cls);
-}
-
 void Descendants(HWND root, std::vector<HWND>* out) {
   for (HWND c : ChildWindows(root)) {
     out->push_back(c);

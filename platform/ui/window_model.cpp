@@ -9,6 +9,7 @@
 #include "platform/base/win_errors.h"
 #include "platform/display/display.h"
 #include "platform/session/show_state_hook.h"
+#include "platform/text/codepage.h"
 #include "platform/ui/display_bridge.h"
 #include "platform/ui/menu_track.h"
 #include "platform/ui/icons.h"
@@ -427,6 +428,13 @@ std::string TextOf(HWND hwnd) {
   int got = GetWindowTextA(hwnd, s.data(), n + 1);
   s.resize(static_cast<size_t>(std::max(0, got)));
   return s;
+}
+
+bool ClassIs(HWND hwnd, const char* cls) {
+  if (!cls) return true;
+  char name[128] = {};
+  GetClassNameA(hwnd, name, sizeof(name));
+  return tqv::text::EqualsNoCase(name, cls);
 }
 
 bool OwnerDraw(HWND control, HDC hdc, UINT type, UINT item, UINT state, const RECT& rect, ULONG_PTR data) {

@@ -3,6 +3,7 @@
 // it (rows, wrapping, word moves) on its own.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/clipboard_data.h"
+#include "platform/ui/edit_model.h"
 #include "platform/ui/edit_text.h"
 #include "platform/ui/tests/edit_points.h"
 #include "platform/ui/tests/ui_fixture.h"
@@ -17,6 +19,9 @@
 namespace {
 
 using tqv::ui::detail::EditFont;
+using tqv::ui::detail::EditModel;
+using tqv::ui::detail::EditOutcome;
+using tqv::ui::detail::EditRules;
 using tqv::ui::detail::EditText;
 using tqv::ui::testing::UiTest;
 namespace automation = tqv::ui::automation;
@@ -163,6 +168,145 @@ TEST(EditTextTest, PositionsComeFromTheAdvancesAndTabStops) {
   f.advance['*'] = 7;
   t.SetLayout(f, true, true, 0);
   EXPECT_EQ(t.X(3), 21);
+}
+
+// ---- What editing does, on the model alone ----
+
+// Each step on one model: what it leaves (text and caret) and what it came to.
+struct EditStep {
+  std::function<EditOutcome(EditModel&)> act;
+  std::string text;
+  size_t caret;
+  bool changed = true, cut = false, refused = false;
+};
+
+void RunSteps(EditModel& m, const std::vector<EditStep>& steps) {
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const EditStep& s = steps[i];
+    EditOutcome out = s.act(m);
+    EXPECT_EQ(m.Text().Text(), s.text) << "step " << i;
+    EXPECT_EQ(m.Caret(), s.caret) << "step " << i;
+    EXPECT_EQ(out.changed, s.changed) << "step " << i;
+    EXPECT_EQ(out.cut, s.cut) << "step " << i;
+    EXPECT_EQ(out.refused, s.refused) << "step " << i;
+  }
+}
+
+auto Type(const std::string& chars, EditRules rules = {}) {
+  return [chars, rules](EditModel& m) {
+    EditOutcome all;
+    for (char c : chars) {
+      EditOutcome one = m.Type(static_cast<unsigned char>(c), rules);
+      all.changed |= one.changed;
+      all.cut |= one.cut;
+      all.refused |= one.refused;
+    }
+    return all;
+  };
+}
+auto Paste(const std::string& text, EditRules rules = {}) {
+  return [text, rules](EditModel& m) { return m.Paste(text, rules); };
+}
+auto Delete(bool word = false) {
+  return [word](EditModel& m) { return m.Delete(word, {}); };
+}
+auto Undo() {
+  return [](EditModel& m) { return m.UndoLast(); };
+}
+auto Caret(size_t pos) {
+  return [pos](EditModel& m) {
+    m.MoveCaret(pos, false);
+    return EditOutcome{};
+  };
+}
+
+TEST(EditModelTest, TypedCharactersAndRunsOfBackspaceOrDeleteAreOneEditToUndo) {
+  EditModel m;
+  m.SetText("value");
+  RunSteps(m, {
+                  {Caret(5), "value", 5, false},
+                  {Type(" 42"), "value 42", 8},
+                  {Undo(), "value", 5},
+                  {Undo(), "value 42", 8},  // a second undo takes the undo back (and selects it)
+                  {Caret(8), "value 42", 8, false},
+                  {Type("\b\b\b"), "value", 5},
+                  {Undo(), "value 42", 8},
+                  {Caret(0), "value 42", 0, false},
+                  {Delete(), "alue 42", 0},
+                  {Delete(), "lue 42", 0},
+                  {Undo(), "value 42", 2},
+                  {Caret(2), "value 42", 2, false},
+                  {Delete(true), "va42", 2},  // to the next word's start
+              });
+  EXPECT_TRUE(m.Modified());
+  EXPECT_TRUE(m.CanUndo());
+  m.SetText("set");
+  EXPECT_FALSE(m.Modified());
+  EXPECT_FALSE(m.CanUndo());
+  EXPECT_EQ(m.Caret(), 0u);
+}
+
+TEST(EditModelTest, LineBreaksTabsAndControlCharactersAsTheEditsLinesAllow) {
+  EditRules multi;
+  multi.multiLine = true;
+  EditModel m;
+  RunSteps(m, {
+                  {Type("a\rb"), "ab", 2},  // a single-line edit takes no line break
+                  {Type("\t\x01\x7f", {}), "ab", 2, false},
+                  {Type("\r\t", multi), "ab\r\n\t", 5},
+                  {Type("\b\b"), "ab", 2},  // Backspace takes "\r\n" whole
+              });
+  // The caret never stands inside a line break.
+  m.SetText("x\r\ny");
+  m.Select(2, 2);
+  EXPECT_EQ(m.Caret(), 1u);
+}
+
+TEST(EditModelTest, TheLimitAndTheStylesHoldForTypedAndPastedText) {
+  struct Case {
+    const char* what;
+    size_t limit;
+    EditRules rules;
+    std::function<EditOutcome(EditModel&)> act;
+    std::string text;
+    bool cut, refused;
+  };
+  EditRules number, upper, lower, multi;
+  number.number = true;
+  upper.upper = true;
+  lower.lower = true;
+  multi.multiLine = true;
+  const Case cases[] = {
+      {"typed past the limit", 3, {}, Type("abcd"), "abc", true, false},
+      {"pasted past the limit", 4, {}, Paste("123456"), "1234", true, false},
+      {"never half a line break", 3, multi, Paste("ab\r\ncd", multi), "ab", true, false},
+      {"no limit", 0, {}, Paste(std::string(40000, 'x')), std::string(40000, 'x'), false, false},
+      {"the default limit", EditModel::kDefaultLimit, {}, Paste(std::string(40000, 'x')), std::string(30000, 'x'),
+       true, false},
+      {"a typed non-digit", 0, number, Type("1x2", number), "12", false, true},
+      {"a pasted non-digit refuses the whole text", 0, number, Paste("12a", number), "", false, true},
+      {"upper case", 0, upper, Paste("ab\xe4", upper), "AB\xc4", false, false},
+      {"lower case", 0, lower, Type("AbC", lower), "abc", false, false},
+      {"a single-line edit pastes the first line", 0, {}, Paste("one\r\ntwo"), "one", false, false},
+      {"a paste ends at a NUL", 0, multi, Paste(std::string("ab\0cd", 5), multi), "ab", false, false},
+  };
+  for (const Case& c : cases) {
+    EditModel m;
+    m.SetLimit(c.limit);
+    EditOutcome out = c.act(m);
+    EXPECT_EQ(m.Text().Text(), c.text) << c.what;
+    EXPECT_EQ(out.cut, c.cut) << c.what;
+    EXPECT_EQ(out.refused, c.refused) << c.what;
+  }
+  // Full: a key changes nothing and says so.
+  EditModel full;
+  full.SetLimit(2);
+  full.SetText("ab");
+  full.MoveCaret(2, false);
+  EditOutcome out = full.Type('c', {});
+  EXPECT_FALSE(out.changed);
+  EXPECT_TRUE(out.cut);
+  EXPECT_EQ(full.Limit(), 2u);
 }
 
 // ---- The control, driven as a person drives it ----
@@ -511,6 +655,33 @@ TEST_F(EditTest, ALongSingleLineScrollsToKeepTheCaretInView) {
   // Home brings the start back.
   automation::PressKey(edit, VK_HOME);
   EXPECT_EQ(SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+}
+
+// A row is drawn as one text from its start, the glyphs at the font's own
+// advances, however wide its characters are: only a selection or a tab
+// begins another piece.
+TEST_F(EditTest, ARowIsDrawnAsOneTextUnlessASelectionOrTabSplitsIt) {
+  struct Case {
+    const char* text;
+    DWORD selA, selB;
+    std::vector<std::string> drawn;
+  };
+  const Case cases[] = {
+      {"WWWW mmmm iiii", 0, 0, {"WWWW mmmm iiii"}},
+      {"WWWW mmmm iiii", 5, 9, {"WWWW ", "mmmm", " iiii"}},
+  };
+  for (const Case& c : cases) {
+    HWND edit = Open(c.text);
+    SetFocus(edit);
+    SendMessageA(edit, EM_SETSEL, c.selA, c.selB);
+    automation::Pump();
+    std::vector<std::string> drawn;
+    for (const auto& rec : tqv::ui::LastDrawing(edit)) {
+      if (rec.op == tqv::gdi::Op::Text && !rec.text.empty()) drawn.push_back(rec.text);
+    }
+    EXPECT_EQ(drawn, c.drawn) << c.text << " " << c.selA << "-" << c.selB;
+    DestroyWindow(dialog_);
+  }
 }
 
 TEST_F(EditTest, TheEditAnswersSelectAllAsDialogsEnteringItAsk) {
