@@ -47,21 +47,28 @@ TEST_F(RunPathTest, TheBuildLeavesRoomAndARewrittenRunPathIsWhereTheLibrariesAre
   ASSERT_TRUE(built);
   EXPECT_EQ(built->rfind("$ORIGIN", 0), 0u) << *built;
   EXPECT_EQ(built->back(), '/') << *built;
-  // Away from the build the copy's run path leads nowhere.
+  // Pointed at its own folder, which holds no library, the copy cannot start.
+  ASSERT_TRUE(tqv::process::SetRunPath(copy_.string(), "$ORIGIN"));
+  EXPECT_EQ(tqv::process::ReadRunPath(copy_.string()), "$ORIGIN");
   EXPECT_NE(RunCopy(), 0u);
-  // The libraries' folder named in full, in the room the build left.
+  // The libraries' folder named in full, in the room the build left (a new
+  // copy each time: a rewritten run path leaves as room the length of its
+  // new text).
   const std::string libraries = fs::canonical(tqv::testing::BuildBin()).string();
   ASSERT_LT(libraries.size() + 40, built->size());
+  fs::copy_file(built_, copy_, fs::copy_options::overwrite_existing);
   ASSERT_TRUE(tqv::process::SetRunPath(copy_.string(), libraries));
   EXPECT_EQ(tqv::process::ReadRunPath(copy_.string()), libraries);
   EXPECT_EQ(RunCopy(), 0u);
-  // And relative to the copy's own folder, in a new copy (a rewritten run
-  // path leaves as room the length of its new text).
+  // And relative to the copy's own folder, as set-up writes it.
   fs::copy_file(built_, copy_, fs::copy_options::overwrite_existing);
-  const std::string relative = "$ORIGIN/" + fs::relative(libraries, folder_).string();
-  ASSERT_TRUE(tqv::process::SetRunPath(copy_.string(), relative));
-  EXPECT_EQ(tqv::process::ReadRunPath(copy_.string()), relative);
+  bool changed = false;
+  ASSERT_TRUE(tqv::process::PointRunPathAt(copy_.string(), libraries, &changed));
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(tqv::process::ReadRunPath(copy_.string()), "$ORIGIN/" + fs::relative(libraries, folder_).string());
   EXPECT_EQ(RunCopy(), 0u);
+  ASSERT_TRUE(tqv::process::PointRunPathAt(copy_.string(), libraries, &changed));
+  EXPECT_FALSE(changed) << "already pointed there";
 }
 
 TEST_F(RunPathTest, ATextLongerThanTheRoomOrAFileWithoutRunPathIsRefusedAndLeftAsItWas) {

@@ -16,6 +16,7 @@
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
+#include "platform/process/run_path.h"
 #include "platform/registry/registry.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/test_files.h"
@@ -139,9 +140,13 @@ TEST_F(InstalledPlacesTest, ARefreshKeepsThePlacesAndAMovedZonePlotterFolderGets
                  static_cast<DWORD>(moved.size() + 1));
   RegCloseKey(k);
   ASSERT_EQ(tqv::testing::RunSetup(machine_.root()), 0u);
-  const std::string built = tqv::testing::ReadFile(tqv::testing::BuildBin() / "Hexmire");
-  EXPECT_EQ(tqv::testing::ReadFile(C() / "Plotter" / "Hexmire"), built);
-  EXPECT_EQ(tqv::testing::ReadFile(hexmire), built) << "the first place is kept";
+  // The build's program, its run path pointed at the machine's libraries
+  // from where it lies.
+  const auto built = fs::file_size(tqv::testing::BuildBin() / "Hexmire");
+  EXPECT_EQ(fs::file_size(C() / "Plotter" / "Hexmire"), built);
+  EXPECT_EQ(tqv::process::ReadRunPath((C() / "Plotter" / "Hexmire").string()), "$ORIGIN/../WINDOWS/SYSTEM32");
+  EXPECT_EQ(fs::file_size(hexmire), built) << "the first place is kept";
+  EXPECT_EQ(tqv::process::ReadRunPath(hexmire.string()), "$ORIGIN/../../../WINDOWS/SYSTEM32");
   // The entry made first is kept.
   const std::string entry = tqv::testing::ReadFile(machine_.root() / "applications" / "tqv-Hexmire.desktop");
   EXPECT_NE(entry.find("Program Files/Tqv/Qmt\n"), std::string::npos) << entry;
