@@ -1,5 +1,6 @@
 // Distmill: converts one disturbance recording as "KLF_CONV.INI" tells.
 #include "distmill/distmill.h"
+#include "platform/machine/machine.h"
 #include "platform/process/usage.h"
 
 namespace {
@@ -12,5 +13,8 @@ constexpr char kUsage[] =
 
 int main(int argc, char** argv) {
   if (tqv::process::AnswerHelpRequest(argc, argv, kUsage)) return 0;
+  // Its job's paths are the machine's: a folder that is not a machine ends
+  // here, before the job file is read or the error log written.
+  tqv::machine::Root();
   return DistmillMain();
 }

@@ -28,10 +28,10 @@ class SampleModuleTest : public HexmireTest {
 };
 
 TEST_F(SampleModuleTest, InstalledFilesLoadAndBuildEveryFigure) {
-  EXPECT_EQ(folder_, "C:\\Program Files\\Tqv\\Hexmire");
+  EXPECT_EQ(folder_, "C:\\Program Files\\Tqv\\Qmt");
   std::vector<std::string> missing;
   tqv::testing::WriteFile(
-      machine_.driveC() / "Program Files" / "Tqv" / "Hexmire" / "QMTparam.ini",
+      machine_.driveC() / "Program Files" / "Tqv" / "Qmt" / "QMTparam.ini",
       SampleHandOver(folder_ + "\\VKx700.ini",
                      tqv::testing::SourceDir() / "outside" / "vkx700-module" / "data" / "VKx700.model", &missing));
   EXPECT_TRUE(missing.empty());
@@ -90,9 +90,9 @@ TEST_F(SampleModuleTest, InstalledFilesLoadAndBuildEveryFigure) {
   EXPECT_EQ(rio.GetKeyCount("Zone"), 11);
 
   // The set-up keeps what a user changed.
-  tqv::testing::WriteFile(machine_.driveC() / "Program Files" / "Tqv" / "Hexmire" / "Hexmire.ini", "mine");
+  tqv::testing::WriteFile(machine_.driveC() / "Program Files" / "Tqv" / "Qmt" / "Hexmire.ini", "mine");
   ASSERT_TRUE(tqv::setup::StepHexmire().ok);
-  EXPECT_EQ(tqv::testing::ReadFile(machine_.driveC() / "Program Files" / "Tqv" / "Hexmire" / "Hexmire.ini"), "mine");
+  EXPECT_EQ(tqv::testing::ReadFile(machine_.driveC() / "Program Files" / "Tqv" / "Qmt" / "Hexmire.ini"), "mine");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "outside/telvix/telvix.h"
 #include "platform/fs/file_api.h"
+#include "platform/machine/machine.h"
 #include "platform/process/usage.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +13,9 @@ int main(int argc, char** argv) {
                                       "D dials the station of the current folder, H hangs its line up; the\n"
                                       "result goes to MDM-RES.TMP in the current folder.\n"))
     return 0;
+  // It dials through the machine's modems: a folder that is not a machine
+  // ends here, before the result file is written.
+  tqv::machine::Root();
   char folder[MAX_PATH] = {};
   const DWORD n = GetCurrentDirectoryA(sizeof folder, folder);
   telvix::Run(argc > 1 ? argv[1] : "", std::string(folder, n));

@@ -546,6 +546,17 @@ std::string ServerProgramPath(const std::string& word) {
 HRESULT StartServer(const std::string& command, std::optional<tqv::process::Process>* started) {
   auto args = tqv::process::SplitCommandLine(command);
   if (args.empty()) return REGDB_E_CLASSNOTREG;
+  // A path with blanks written without quotes ("C:\Program Files\...") is
+  // read as Windows reads such a command: the first words that together
+  // name a file are the program.
+  std::error_code ec;
+  for (size_t words = 2; words <= args.size() && !std::filesystem::exists(ServerProgramPath(args[0]), ec); ++words) {
+    std::string joined = args[0];
+    for (size_t i = 1; i < words; ++i) joined += " " + args[i];
+    if (!std::filesystem::is_regular_file(ServerProgramPath(joined), ec)) continue;
+    args.erase(args.begin() + 1, args.begin() + static_cast<std::ptrdiff_t>(words));
+    args[0] = joined;
+  }
   const std::string program = ServerProgramPath(args[0]);
   if (program.empty()) return CO_E_SERVER_EXEC_FAILURE;
   args.push_back("-Embedding");

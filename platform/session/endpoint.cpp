@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/fs/native_files.h"
+#include "platform/fs/path.h"
 #include "platform/machine/machine.h"
 #include "platform/session/broker.h"
 #include "platform/session/core.h"
@@ -129,21 +130,23 @@ int IdleMs() {
   return 1000;
 }
 
-// The broker program: beside this program, or in the build's bin folder.
+// The broker program, looked for in this order: named by TQV_SESSIOND (the
+// build's scripts and tests); beside this program (the build's bin folder,
+// the machine's system folder); in the system folder of the machine, where
+// tqv-setup installs it for every program it installs, however started; in
+// the bin folder beside this program's folder (the build's tests); in
+// TQV_BUILD_BIN.
 std::string BrokerProgram() {
   std::error_code ec;
   if (const char* v = std::getenv("TQV_SESSIOND"); v != nullptr && *v) return fs::exists(v, ec) ? v : "";
-  fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    fs::path p = self.parent_path() / "tqv-sessiond";
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  std::vector<fs::path> places;
+  if (!self.empty()) places.push_back(self.parent_path() / "tqv-sessiond");
+  if (auto system = tqv::fs::ToNative(machine::SystemDir())) places.push_back(fs::path(*system) / "tqv-sessiond");
+  if (!self.empty()) places.push_back(self.parent_path().parent_path() / "bin" / "tqv-sessiond");
+  if (const char* b = std::getenv("TQV_BUILD_BIN"); b != nullptr && *b) places.push_back(fs::path(b) / "tqv-sessiond");
+  for (const fs::path& p : places)
     if (fs::exists(p, ec)) return p.string();
-    p = self.parent_path().parent_path() / "bin" / "tqv-sessiond";
-    if (fs::exists(p, ec)) return p.string();
-  }
-  if (const char* b = std::getenv("TQV_BUILD_BIN"); b != nullptr && *b) {
-    fs::path p = fs::path(b) / "tqv-sessiond";
-    if (fs::exists(p, ec)) return p.string();
-  }
   return {};
 }
 
@@ -622,14 +625,15 @@ bool ConnectLocked(std::unique_lock<std::mutex>& lock) {
       lock.unlock();
       started = StartBroker();
       lock.lock();
-      if (!started && !c.brokerThread.joinable()) {
-        // No broker program at hand: this process keeps the session on a
-        // thread of its own (other processes may join it while it lives).
-        std::fprintf(stderr, "tqv-session: tqv-sessiond not found; the session lives in process %d\n",
-                     static_cast<int>(::getpid()));
-        c.inProcessBroker = true;
-        StartBrokerThread(path);
-        started = true;
+      if (!started) {
+        // No broker program at hand. A session kept on a thread of this
+        // process would end with it, taking every other program's windows
+        // along: there is none rather than one that dies with its host.
+        std::fprintf(stderr,
+                     "tqv-session: the session broker tqv-sessiond is not installed in %s of the machine %s; "
+                     "run tqv-setup --machine %s to install it\n",
+                     machine::SystemDir().c_str(), machine::Root().c_str(), machine::Root().c_str());
+        return false;
       }
     }
     // A broker on a thread of this process says (once) when it listens;

@@ -1,6 +1,6 @@
 #pragma once
 // The running processes of a test's machine: those started from one of the
-// built programs (their executable is BuildBin()/name and their
+// built programs or from its copy installed in the machine (their
 // TQV_MACHINE names the machine's folder), for tests and benchmarks that
 // wait for a server to end, or all of them, for tests that leave none
 // behind. Header only: the caller links tqv_process.
@@ -23,11 +23,17 @@ inline bool RunsOnMachine(DWORD pid, const std::filesystem::path& machineRoot) {
   return all.str().find("TQV_MACHINE=" + machineRoot.string() + '\0') != std::string::npos;
 }
 
+// The processes of one program: the built one or a copy installed in the
+// machine (where COM activation starts the servers tqv-setup registered).
 inline std::vector<DWORD> MachineProcesses(const std::filesystem::path& machineRoot, const char* programName) {
   const auto program = std::filesystem::weakly_canonical(BuildBin() / programName);
+  const auto root = std::filesystem::weakly_canonical(machineRoot).string() + "/";
   std::vector<DWORD> out;
-  for (const auto& p : tqv::process::ListProcesses())
-    if (std::filesystem::path(p.nativePath) == program && RunsOnMachine(p.pid, machineRoot)) out.push_back(p.pid);
+  for (const auto& p : tqv::process::ListProcesses()) {
+    const std::filesystem::path exe(p.nativePath);
+    const bool ours = exe == program || (exe.filename() == programName && p.nativePath.rfind(root, 0) == 0);
+    if (ours && RunsOnMachine(p.pid, machineRoot)) out.push_back(p.pid);
+  }
   return out;
 }
 

@@ -62,7 +62,7 @@ if [ -f "$ct_dat" ]; then
         done
         ct_ui menu "$ct_plot" --command 4102
         echo "The client wrote QMTparam.ini into the zone plotter's folder; its head:"
-        head -n 9 "$TQV_MACHINE/c/Program Files/Tqv/Hexmire/QMTparam.ini" | tr -d '\r' | sed 's/^/    /'
+        head -n 9 "$TQV_MACHINE/c/Program Files/Tqv/Qmt/QMTparam.ini" | tr -d '\r' | sed 's/^/    /'
         echo "The zone plotter ($(ct_ui list | awk -F'\t' '$3 == "Afx:400000:0" { print $4; exit }')) says: $(ct_ui text "$ct_plot" --id 59393)"
         mkdir -p "$TQV_MACHINE/snapshots"
         ct_ui snapshot "$ct_plot" "$TQV_MACHINE/snapshots/client-hexmire.png" &&

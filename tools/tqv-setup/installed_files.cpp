@@ -80,9 +80,12 @@ InstalledFiles::InstalledFiles() {
 }
 
 InstalledFiles::Result InstalledFiles::Copy(const std::string& source, const std::string& native,
-                                            const std::string& target, Outcome outcome) {
+                                            const std::string& target, Outcome outcome, const Adapt& adapt) {
   if (!fs::PlacePrivateCopy(source, native))
     return {Outcome::kFailed, "cannot place " + target + ": " + base::SystemMessageText(GetLastError())};
+  bool changed = false;
+  std::string why;
+  if (adapt && !adapt(native, &changed, &why)) return {Outcome::kFailed, "cannot set up " + target + ": " + why};
   const auto placed = fs::StampOf(native);
   const auto digest = fs::ContentDigest(native);
   const auto built = fs::StampOf(source);
@@ -97,7 +100,27 @@ InstalledFiles::Result InstalledFiles::Copy(const std::string& source, const std
   return {outcome, {}};
 }
 
-InstalledFiles::Result InstalledFiles::Place(const std::string& source, const std::string& target) {
+InstalledFiles::Result InstalledFiles::Readapt(const std::string& native, const std::string& target,
+                                               const Adapt& adapt) {
+  if (!adapt) return {Outcome::kKept, {}};
+  bool changed = false;
+  std::string why;
+  if (!adapt(native, &changed, &why)) return {Outcome::kFailed, "cannot set up " + target + ": " + why};
+  if (!changed) return {Outcome::kKept, {}};
+  const auto stamp = fs::StampOf(native);
+  const auto digest = fs::ContentDigest(native);
+  if (!stamp || !digest)
+    return {Outcome::kFailed, "cannot read " + target + ": " + base::SystemMessageText(GetLastError())};
+  auto found = entries_.find(target);
+  if (found != entries_.end()) {
+    found->second.placed = *stamp;
+    found->second.digest = *digest;
+    changed_ = true;
+  }
+  return {Outcome::kReplaced, {}};
+}
+
+InstalledFiles::Result InstalledFiles::Place(const std::string& source, const std::string& target, const Adapt& adapt) {
   const auto native = fs::ToNative(target);
   if (!native) return {Outcome::kFailed, "no drive for " + target};
   if (!fs::MakeFolders(fs::ParentOf(*native))) return {Outcome::kFailed, "cannot create the folder of " + target};
@@ -105,10 +128,10 @@ InstalledFiles::Result InstalledFiles::Place(const std::string& source, const st
   if (!built) return {Outcome::kFailed, "cannot read " + source + ": " + base::SystemMessageText(GetLastError())};
 
   const fs::EntryKind kind = fs::KindOf(*native);
-  if (kind == fs::EntryKind::kNone) return Copy(source, *native, target, Outcome::kPlaced);
+  if (kind == fs::EntryKind::kNone) return Copy(source, *native, target, Outcome::kPlaced, adapt);
   // The build's own file under this name: a hard or symbolic link an earlier
   // set-up made. Writing through it would change the build.
-  if (fs::IsSameFile(*native, source)) return Copy(source, *native, target, Outcome::kReplaced);
+  if (fs::IsSameFile(*native, source)) return Copy(source, *native, target, Outcome::kReplaced, adapt);
   if (kind != fs::EntryKind::kFile) return {Outcome::kKeptOwn, Said(target, *native, "not a file set-up placed")};
 
   const auto stamp = fs::StampOf(*native);
@@ -124,7 +147,7 @@ InstalledFiles::Result InstalledFiles::Place(const std::string& source, const st
       entries_[target] = Entry{*stamp, *digest, *built};
       changed_ = true;
     }
-    return {Outcome::kKept, {}};
+    return Readapt(*native, target, adapt);
   }
   Entry& entry = found->second;
   if (*stamp != entry.placed) {
@@ -134,13 +157,13 @@ InstalledFiles::Result InstalledFiles::Place(const std::string& source, const st
     entry.placed = *stamp;  // its bytes are those placed (copied back, touched)
     changed_ = true;
   }
-  if (*built == entry.source) return {Outcome::kKept, {}};
+  if (*built == entry.source) return Readapt(*native, target, adapt);
   if (fs::ContentDigest(source) == entry.digest) {
     entry.source = *built;  // built again to the same bytes
     changed_ = true;
-    return {Outcome::kKept, {}};
+    return Readapt(*native, target, adapt);
   }
-  return Copy(source, *native, target, Outcome::kReplaced);
+  return Copy(source, *native, target, Outcome::kReplaced, adapt);
 }
 
 bool InstalledFiles::Save(std::string* error) {

@@ -15,7 +15,12 @@
 // - keeps a file it has no record of when it differs from the build's, and
 //   says so; takes one with the build's bytes as placed; replaces one that
 //   is the build's file itself (a link an earlier set-up made).
+// A copy may be adapted once placed (a program's run path pointed at the
+// machine's libraries); its record then holds the adapted bytes, and a copy
+// kept as set-up left it is adapted again when it is not as wanted (placed
+// by an earlier set-up).
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -39,9 +44,13 @@ class InstalledFiles {
     Outcome outcome;
     std::string note;  // one line naming the file, for kKeptOwn and kFailed
   };
+  // Adapts a placed copy (native path): false with *error when it cannot;
+  // *changed when it changed the file.
+  using Adapt = std::function<bool(const std::string& native, bool* changed, std::string* error)>;
+
   // Brings the file `target` (Windows form) in line with the build's file
   // `source` (native) by the rules above; the folder is made when missing.
-  Result Place(const std::string& source, const std::string& target);
+  Result Place(const std::string& source, const std::string& target, const Adapt& adapt = {});
 
   // Writes the record when it changed (atomically); false with the reason.
   bool Save(std::string* error);
@@ -55,7 +64,10 @@ class InstalledFiles {
     std::uint64_t digest = 0;  // its bytes
     fs::FileStamp source;   // the build's file it came from
   };
-  Result Copy(const std::string& source, const std::string& native, const std::string& target, Outcome outcome);
+  Result Copy(const std::string& source, const std::string& native, const std::string& target, Outcome outcome,
+              const Adapt& adapt);
+  // A kept copy adapted again where needed (its record follows).
+  Result Readapt(const std::string& native, const std::string& target, const Adapt& adapt);
 
   std::map<std::string, Entry> entries_;  // by Windows-form path as set-up names it
   bool changed_ = false;

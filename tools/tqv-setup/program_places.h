@@ -19,6 +19,14 @@ struct ProgramPlace {
 
 // Every place, in the order they are made (steps_programs.cpp).
 std::vector<ProgramPlace> ProgramPlaces();
+// The folder of the machine's shared libraries and session broker (Windows
+// form): the system folder, where every installed program's run path points.
+std::string LibraryFolder();
+// Where set-up installs a program (the first of its places) or a library
+// (Windows form); the programs step places them before the steps that
+// register them run. "" for a program set-up does not place.
+std::string InstalledProgram(const std::string& program);
+std::string InstalledLibrary(const std::string& fileName);
 // The machine's folder of desktop entries, "applications" in the machine folder.
 std::string DesktopEntriesFolder();
 // One entry "tqv-<program>.desktop" per place with a title, written when

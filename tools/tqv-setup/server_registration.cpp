@@ -6,22 +6,47 @@
 #include "platform/fs/path.h"
 #include "platform/machine/machine.h"
 #include "platform/process/process.h"
+#include "tools/tqv-setup/program_places.h"
 
 namespace tqv::setup {
+namespace {
+
+bool IsBelow(const std::string& native, const std::string& folder) {
+  return !folder.empty() && native.size() > folder.size() && native.compare(0, folder.size(), folder) == 0 &&
+         native[folder.size()] == '/';
+}
+
+// The file lies on one of the machine's drives or in its folder.
+bool OnThisMachine(const std::string& path) {
+  const auto native = tqv::fs::ToNative(path);
+  if (!native) return false;
+  if (IsBelow(*native, machine::Root())) return true;
+  for (char letter = 'A'; letter <= 'Z'; ++letter)
+    if (const auto root = machine::DriveRoot(letter); root && IsBelow(*native, *root)) return true;
+  return false;
+}
+
+}  // namespace
 
 bool HasLiveRegistration(const GUID& clsid, const char* serverKey, std::string* server) {
   std::string registered;
   if (!com::ReadClassesRootDefault("CLSID\\" + com::GuidToString(clsid) + "\\" + serverKey, &registered)) return false;
-  if (registered.empty() || !tqv::fs::Exists(registered)) return false;
+  if (registered.empty() || !tqv::fs::Exists(registered) || !OnThisMachine(registered)) return false;
   *server = registered;
   return true;
 }
 
-StepResult RegisterLibraryBesideProgram(const GUID& clsid, const char* fileName,
-                                        HRESULT (*registerLibrary)(const std::string& library)) {
+bool InstalledServer(const std::string& programName, std::string* program, std::string* failure) {
+  *program = InstalledProgram(programName);
+  if (!program->empty() && tqv::fs::Exists(*program)) return true;
+  *failure = "the program " + (program->empty() ? programName : *program) + " is not installed";
+  return false;
+}
+
+StepResult RegisterInstalledLibrary(const GUID& clsid, const char* fileName,
+                                    HRESULT (*registerLibrary)(const std::string& library)) {
   StepResult r;
-  const std::string folder = BuiltProgramsDir();
-  const std::string library = folder + (!folder.empty() && folder[0] == '/' ? "/" : "\\") + fileName;
+  const std::string library = InstalledLibrary(fileName);
   std::string registered;
   if (HasLiveRegistration(clsid, "InprocServer32", &registered)) {
     r.summary = "kept " + registered;
@@ -29,7 +54,7 @@ StepResult RegisterLibraryBesideProgram(const GUID& clsid, const char* fileName,
   }
   if (!tqv::fs::Exists(library)) {
     r.ok = false;
-    r.summary = "server library not found: " + library;
+    r.summary = "server library not installed: " + library;
     return r;
   }
   if (FAILED(registerLibrary(library))) {
@@ -41,12 +66,11 @@ StepResult RegisterLibraryBesideProgram(const GUID& clsid, const char* fileName,
   return r;
 }
 
-StepResult RegisterProgramBesideSetup(const GUID& clsid, const char* programName) {
+StepResult RegisterInstalledProgram(const GUID& clsid, const char* programName) {
   std::string registered;
   if (HasLiveRegistration(clsid, "LocalServer32", &registered)) return {true, std::string(programName) + " kept"};
-  const std::string program = fs::Join(BuiltProgramsDir(), programName);
-  if (!tqv::fs::Exists(program))
-    return {false, "the program " + program + " is missing"};
+  std::string program, failure;
+  if (!InstalledServer(programName, &program, &failure)) return {false, failure};
   process::StartInfo info;
   info.program = program;
   info.args = {"-RegServer"};

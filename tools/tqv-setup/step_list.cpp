@@ -19,6 +19,9 @@ const std::vector<SetupStep>& SetupSteps() {
       {"registry Krt740", StepRegistryKrt740},
       {"registry Krt", StepRegistryKrt},
       {"registry user info", StepRegistryUserInfo},
+      // The programs and libraries, where the registry values above say,
+      // before the steps that register them.
+      {"programs", StepPrograms},
       {"module VKx700", StepModule},
       {"text database", StepTexts},
       {"zip control", StepZipControl},
@@ -37,7 +40,6 @@ const std::vector<SetupStep>& SetupSteps() {
       {"upload program folders", StepMovan},
       {"IEC 61850 bridge", StepIec61850Bridge},
       {"bus DDE server", StepQrbBus},
-      {"programs", StepPrograms},
   };
   return steps;
 }

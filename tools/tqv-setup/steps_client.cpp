@@ -9,6 +9,7 @@
 #include "outside/generateopt/generate_opt_file_object.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
+#include "tools/tqv-setup/program_places.h"
 #include "tools/tqv-setup/server_registration.h"
 #include "tools/tqv-setup/setup_steps.h"
 
@@ -19,9 +20,9 @@ namespace {
 StepResult RegisterGenerateOptFile() {
   std::string registered;
   if (HasLiveRegistration(CLSID_GenerateOptFile, "InprocServer32", &registered)) return {true, "GenerateOptFile kept"};
-  const std::string server = tqv::fs::Join(BuiltProgramsDir(), generateopt::kServerFileName);
+  const std::string server = InstalledLibrary(generateopt::kServerFileName);
   if (!tqv::fs::Exists(server))
-    return {false, "the option file generator " + server + " is missing"};
+    return {false, "the option file generator " + server + " is not installed"};
   if (FAILED(com::RegisterServerClass(generateopt::GenerateOptFileRegistration(server))))
     return {false, "cannot register GenerateOptFile"};
   return {true, "GenerateOptFile registered"};
@@ -30,7 +31,7 @@ StepResult RegisterGenerateOptFile() {
 }  // namespace
 
 StepResult StepClient() {
-  StepResult r = RegisterProgramBesideSetup(CLSID_QmtClientObj, "QmtClient");
+  StepResult r = RegisterInstalledProgram(CLSID_QmtClientObj, "QmtClient");
   if (!r.ok) return r;
   const StepResult generator = RegisterGenerateOptFile();
   r.summary += "; " + generator.summary;

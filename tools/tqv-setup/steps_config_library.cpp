@@ -1,6 +1,6 @@
 // The class registration of the module's configuration library
-// QmdVkx700Config: its in-process server library is the one beside this
-// program.
+// QmdVkx700Config: its in-process server library is the one set-up
+// installed.
 #include "platform/com/activation.h"
 #include "qmdvkx700config/ConfigRegistration.h"
 #include "qmdvkx700config/qmdvkx700config.h"
@@ -10,7 +10,7 @@
 namespace tqv::setup {
 
 StepResult StepConfigLibrary() {
-  return RegisterLibraryBesideProgram(CLSID_QmdVkx700ConfigObj, qmd::kConfigServerFileName, [](const std::string& library) {
+  return RegisterInstalledLibrary(CLSID_QmdVkx700ConfigObj, qmd::kConfigServerFileName, [](const std::string& library) {
     return tqv::com::RegisterServerClass(qmd::ConfigClassRegistration(library));
   });
 }

@@ -1,5 +1,5 @@
 // The IEC 61850 bridge's class registration: its in-process server library
-// is the one beside this program.
+// is the one set-up installed.
 #include "outside/iec61850bridge/bridge_registration.h"
 #include "tools/tqv-setup/server_registration.h"
 #include "tools/tqv-setup/setup_steps.h"
@@ -7,7 +7,7 @@
 namespace tqv::setup {
 
 StepResult StepIec61850Bridge() {
-  return RegisterLibraryBesideProgram(CLSID_Iec61850Bridge, tqv::iec61850bridge::kServerLibrary,
+  return RegisterInstalledLibrary(CLSID_Iec61850Bridge, tqv::iec61850bridge::kServerLibrary,
                                       tqv::iec61850bridge::RegisterBridge);
 }
 

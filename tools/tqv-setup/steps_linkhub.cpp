@@ -1,6 +1,6 @@
 // The communication manager Linkhub, the Messenger and the SCADA system's
 // UpdateQMTInstance and Trimora Release: the registrations of their local
-// server programs (the programs beside this one).
+// server programs (the copies set-up installed).
 #include "outside/linkhub/class_registration.h"
 #include "outside/messenger/class_registration.h"
 #include "outside/trimora/trimora_standins.h"
@@ -17,7 +17,8 @@ namespace tqv::setup {
 
 namespace {
 
-// A registration whose program exists is kept; else the built program is registered.
+// A registration whose program exists on the machine is kept; else the
+// installed program is registered.
 bool RegisterLocalServer(const GUID& clsid, const char* programName,
                          com::ClassRegistration (*registration)(const std::string&), std::string* summary) {
   std::string registered;
@@ -25,9 +26,9 @@ bool RegisterLocalServer(const GUID& clsid, const char* programName,
     *summary += std::string(programName) + " kept";
     return true;
   }
-  std::string program = fs::Join(BuiltProgramsDir(), programName);
-  if (!tqv::fs::Exists(program)) {
-    *summary += "the program " + program + " is missing";
+  std::string program, failure;
+  if (!InstalledServer(programName, &program, &failure)) {
+    *summary += failure;
     return false;
   }
   HRESULT hr = com::RegisterServerClass(registration(program));

@@ -1,4 +1,4 @@
-// The communication dialog server Linkpane: the program beside this one
+// The communication dialog server Linkpane: the installed program
 // registers itself (class, AppID and type library).
 #include "Linkpn/LinkpaneRegistration.h"
 #include "tools/tqv-setup/server_registration.h"
@@ -6,6 +6,6 @@
 
 namespace tqv::setup {
 
-StepResult StepLinkpane() { return RegisterProgramBesideSetup(CLSID_CommObj, linkpane::kServerProgramName); }
+StepResult StepLinkpane() { return RegisterInstalledProgram(CLSID_CommObj, linkpane::kServerProgramName); }
 
 }  // namespace tqv::setup

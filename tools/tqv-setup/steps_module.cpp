@@ -12,6 +12,7 @@
 #include "platform/fs/path.h"
 #include "platform/text/numbers.h"
 #include "tools/tqv-setup/install_layout.h"
+#include "tools/tqv-setup/program_places.h"
 #include "tools/tqv-setup/registry_defaults.h"
 #include "tools/tqv-setup/server_registration.h"
 #include "tools/tqv-setup/setup_steps.h"
@@ -76,13 +77,13 @@ StepResult StepModule() {
   key.String("ModuleDir", moduleDir);
   if (!key.ok()) return {false, key.Summary(kModule)};
 
-  // A registration whose library exists is kept; else the library beside
-  // this program is registered.
+  // A registration whose library exists on the machine is kept; else the
+  // installed library is registered.
   std::string registered;
   if (HasLiveRegistration(CLSID_ParamDatabase, "InprocServer32", &registered))
     return {true, files.summary + "; " + key.Summary(kModule) + "; ParamDatabase kept"};
-  std::string server = fs::Join(BuiltProgramsDir(), paramdb::kServerFileName);
-  if (!tqv::fs::Exists(server)) return {false, "the parameter database server " + server + " is missing"};
+  const std::string server = InstalledLibrary(paramdb::kServerFileName);
+  if (!tqv::fs::Exists(server)) return {false, "the parameter database server " + server + " is not installed"};
   HRESULT hr = com::RegisterServerClass(paramdb::ParamDatabaseRegistration(server));
   if (FAILED(hr)) return {false, text::Format("cannot register ParamDatabase (0x%08X)", unsigned(hr))};
   return {true, files.summary + "; " + key.Summary(kModule) + "; ParamDatabase registered"};

@@ -19,9 +19,9 @@ StepResult StepModuleServer() {
   if (!key.ok()) return {false, key.Summary("VKx700")};
   const std::string summary = key.Summary("VKx700");
 
-  // A registration whose program exists is kept; else the program beside
-  // this one registers itself.
-  StepResult r = RegisterProgramBesideSetup(*com::ParseGuid(kServerClsid), kServerProgram);
+  // A registration whose program exists on the machine is kept; else the
+  // installed program registers itself.
+  StepResult r = RegisterInstalledProgram(*com::ParseGuid(kServerClsid), kServerProgram);
   if (r.ok) r.summary = summary + "; " + r.summary;
   return r;
 }

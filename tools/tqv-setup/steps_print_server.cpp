@@ -1,5 +1,5 @@
 // The class registration of the print server Inkwell: its in-process server
-// library is the one beside this program.
+// library is the one set-up installed.
 #include "inkwell/InkwellRegistration.h"
 #include "inkwell/inkwell.h"
 #include "platform/com/activation.h"
@@ -9,7 +9,7 @@
 namespace tqv::setup {
 
 StepResult StepPrintServer() {
-  return RegisterLibraryBesideProgram(CLSID_InkwellBase, inkwell::kServerFileName, [](const std::string& library) {
+  return RegisterInstalledLibrary(CLSID_InkwellBase, inkwell::kServerFileName, [](const std::string& library) {
     return tqv::com::RegisterServerClass(inkwell::InkwellRegistration(library));
   });
 }

@@ -1,13 +1,15 @@
 // The suite's programs at the places their callers look for them, as an
 // installer puts them:
-// - the zone plotter in the folder of Hexmire "Hexmirepath" (the client
-//   starts Hexmire.exe from there);
-// - the client in QmtBase "InstanceDir", where the tool starters look for
-//   "QmtClient.exe";
-// - each program of Reaper's kill list in the folder the list's group names
-//   (the parameter tool's group in the folder of QmtBase "EnvironmentPath";
-//   the configuration tool's group in KrtApp "InstanceDir" when that tool is
-//   installed; its own program is not part of the suite and is left out);
+// - the parameter tool's programs in its folder, which all its registry
+//   values name: QmtBase "InstanceDir" (the tool starters look for
+//   "QmtClient.exe" there), the folder of "EnvironmentPath" (where Reaper
+//   looks for the kill list's parameter tool group) and Hexmire
+//   "Hexmirepath" (the client starts Hexmire.exe from there); a value a
+//   person moved elsewhere gets its program there too;
+// - the configuration tool's group of the kill list in KrtApp "InstanceDir"
+//   when that tool is installed (its own program is not part of the suite
+//   and is left out), the communication manager Linkhub with the Messenger
+//   there, else in the Krt740 folder;
 // - Bundlex in Krt740 "InstalledDir" + "\Zip" (Movan starts it there),
 //   with BundlexShared beside it wherever it goes (it carries out the runs
 //   of Bundlex that need a library loaded, bundlex/main.cpp);
@@ -15,19 +17,27 @@
 // - the evaluator Zentrix with its dialog file, its default template, a
 //   Bundlex of its own and Distmill in "TQV\ZENTRIX" of the Krt740 folder:
 //   its start folder, which must hold Bundlex, and beside "..\MOVAN";
-// - Reaper with its kill list in the parameter tool's folder.
+// - Reaper with its kill list in the parameter tool's folder;
+// - the SCADA system's objects the starter creates in their folder;
+// - the shared libraries (the platform's and the in-process servers) and
+//   the session broker tqv-sessiond in the machine's system folder.
 // Each is a copy of the machine's own (installed_files.h), so that it runs
 // under its installed name: it finds the files of its own folder (Bundlex
-// its job file) and Reaper sees it where its list names it. A refresh
-// replaces a copy only while it is as set-up placed it. The windowed
-// programs a person starts get one freedesktop entry each in the machine's
-// folder "applications", starting them in their folder (desktop_entries.cpp).
+// its job file) and Reaper sees it where its list names it. Every copy that
+// loads libraries has its run path pointed at the system folder, so the
+// machine runs nothing of the build. A refresh replaces a copy only while
+// it is as set-up placed it. The windowed programs a person starts get one
+// freedesktop entry each in the machine's folder "applications", starting
+// them in their folder (desktop_entries.cpp).
 #include <string>
 #include <vector>
 
+#include "platform/base/win_errors.h"
 #include "platform/fs/files.h"
 #include "platform/fs/native_files.h"
 #include "platform/fs/path.h"
+#include "platform/machine/machine.h"
+#include "platform/process/run_path.h"
 #include "platform/text/codepage.h"
 #include "platform/text/numbers.h"
 #include "tools/tqv-setup/install_layout.h"
@@ -74,6 +84,23 @@ struct Counts {
   std::vector<std::string> notes;    // files kept as a person or a program left them
 };
 
+// Points a placed copy that loads libraries at the machine's library
+// folder; other files (data, a program linked whole) stay as they are.
+bool LoadFromTheMachine(const std::string& native, bool* changed, std::string* error) {
+  *changed = false;
+  if (!process::ReadRunPath(native)) return true;
+  const auto libraries = fs::ToNative(LibraryFolder());
+  if (!libraries) {
+    *error = "no drive for " + LibraryFolder();
+    return false;
+  }
+  if (process::PointRunPathAt(native, *libraries, changed)) return true;
+  *error = GetLastError() == ERROR_INSUFFICIENT_BUFFER
+               ? "the way to " + *libraries + " is too long for the room its run path has"
+               : "its run path cannot be written";
+  return false;
+}
+
 // Places the built file name at folder\name; false with *error set when it
 // cannot.
 bool PlaceFile(InstalledFiles& installed, const std::string& folder, const std::string& name, Counts* counts,
@@ -83,7 +110,7 @@ bool PlaceFile(InstalledFiles& installed, const std::string& folder, const std::
     counts->skipped.push_back(name);
     return true;
   }
-  const InstalledFiles::Result r = installed.Place(source, fs::Join(folder, name));
+  const InstalledFiles::Result r = installed.Place(source, fs::Join(folder, name), LoadFromTheMachine);
   switch (r.outcome) {
     case InstalledFiles::Outcome::kPlaced: ++counts->placed; break;
     case InstalledFiles::Outcome::kReplaced: ++counts->replaced; break;
@@ -99,6 +126,8 @@ bool PlaceFile(InstalledFiles& installed, const std::string& folder, const std::
 
 }  // namespace
 
+std::string LibraryFolder() { return machine::SystemDir(); }
+
 std::vector<ProgramPlace> ProgramPlaces() {
   const std::string hexmire = ReadText(Key("Hexmire"), "Hexmirepath", layout::kHexmireDir);
   const std::string environment = ReadText(Key("Qmt\\QmtBase"), "EnvironmentPath", layout::kEnvironmentFile);
@@ -106,12 +135,22 @@ std::vector<ProgramPlace> ProgramPlaces() {
   const std::string krtListed = ReadText(Key("Krt\\KrtApp"), "InstanceDir", "");
   const std::string krt740 = ReadText(Key("Krt740"), "InstalledDir", layout::kKrt740Dir);
   const std::string evaluator = fs::Join(krt740, "TQV\\ZENTRIX");
-  const std::string qmt = ReadText(Key("Qmt\\QmtBase"), "InstanceDir", layout::kQmtDir);
+  std::string qmt = ReadText(Key("Qmt\\QmtBase"), "InstanceDir", layout::kQmtDir);
+  while (qmt.size() > 3 && qmt.back() == '\\') qmt.pop_back();
+  const std::string communication = krtListed.empty() ? krt740 : krtListed;
 
   std::string killList;
   fs::ReadFileBytes(fs::Join(BuiltProgramsDir(), "KillList.TXT"), killList);
 
   std::vector<ProgramPlace> places = {
+      {qmt, "QmtClient", {}, nullptr},
+      {qmt, "Reaper", {"KillList.TXT"}, "Reaper process stopper"},
+  };
+  for (const std::string& name : KillListGroup(killList, 0))
+    places.push_back({qmtListed, name, {}, name == "Blockseek" ? "Blockseek function block finder" : nullptr});
+  if (!krtListed.empty())
+    for (const std::string& name : KillListGroup(killList, 1)) places.push_back({krtListed, name, {}, nullptr});
+  const std::vector<ProgramPlace> more = {
       {hexmire, "Hexmire", {}, "Hexmire zone plotter"},
       {fs::Join(krt740, "Zip"), "Bundlex", {"BundlexShared"}, nullptr},
       {fs::Join(krt740, "TQV\\MOVAN"), "Movan", {}, "Movan disturbance upload"},
@@ -120,21 +159,59 @@ std::vector<ProgramPlace> ProgramPlaces() {
       {evaluator, "Zentrix", {"zentrix_nt.bin", "NORMAL.TPL"}, "Zentrix disturbance evaluator"},
       {evaluator, "Bundlex", {"BundlexShared"}, nullptr},
       {evaluator, "Distmill", {}, nullptr},
-      {qmt, "QmtClient", {}, nullptr},
-      {qmt, "Reaper", {"KillList.TXT"}, "Reaper process stopper"},
+      {communication, "Linkhub", {}, nullptr},
+      {communication, "Messenger", {}, nullptr},
+      {layout::kScadaDir, "UpdateQMTInstance", {}, nullptr},
+      {layout::kScadaDir, "TrimoraRelease", {}, nullptr},
   };
-  for (const std::string& name : KillListGroup(killList, 0))
-    places.push_back({qmtListed, name, {}, name == "Blockseek" ? "Blockseek function block finder" : nullptr});
-  if (!krtListed.empty())
-    for (const std::string& name : KillListGroup(killList, 1)) places.push_back({krtListed, name, {}, nullptr});
-  return places;
+  places.insert(places.end(), more.begin(), more.end());
+  // One place for each program in each folder: the first (a listed program
+  // named again, a value that names the folder of another).
+  std::vector<ProgramPlace> out;
+  for (ProgramPlace& p : places) {
+    bool again = false;
+    for (ProgramPlace& o : out) {
+      if (!text::EqualsNoCase(o.folder, p.folder) || !text::EqualsNoCase(o.program, p.program)) continue;
+      again = true;
+      if (!o.title) o.title = p.title;
+      for (const std::string& b : p.besides) o.besides.push_back(b);
+    }
+    if (!again) out.push_back(std::move(p));
+  }
+  return out;
 }
+
+std::string InstalledProgram(const std::string& program) {
+  for (const ProgramPlace& p : ProgramPlaces())
+    if (text::EqualsNoCase(p.program, program)) return fs::Join(p.folder, p.program);
+  return {};
+}
+
+std::string InstalledLibrary(const std::string& fileName) { return fs::Join(LibraryFolder(), fileName); }
+
+namespace {
+
+// The shared libraries of the build and the session broker: what every
+// installed program loads or starts from the machine's system folder.
+std::vector<std::string> LibraryFiles() {
+  std::vector<std::string> names = {"tqv-sessiond"};
+  std::vector<fs::FolderEntry> entries;
+  fs::ListFolder(BuiltProgramsDir(), false, entries);
+  for (const fs::FolderEntry& e : entries)
+    if (e.kind == fs::EntryKind::kFile && e.name.size() > 3 && e.name.compare(e.name.size() - 3, 3, ".so") == 0)
+      names.push_back(e.name);
+  return names;
+}
+
+}  // namespace
 
 StepResult StepPrograms() {
   Counts counts;
   std::string error;
   InstalledFiles installed;
   const auto placeAll = [&] {
+    for (const std::string& library : LibraryFiles())
+      if (!PlaceFile(installed, LibraryFolder(), library, &counts, &error)) return false;
     for (const ProgramPlace& p : ProgramPlaces()) {
       if (!PlaceFile(installed, p.folder, p.program, &counts, &error)) return false;
       for (const std::string& file : p.besides)

@@ -7,7 +7,7 @@
 namespace tqv::setup {
 
 StepResult StepSynchronizer() {
-  return RegisterProgramBesideSetup(CLSID_clsQMTSynchronizer, synchronizer::kServerProgramName);
+  return RegisterInstalledProgram(CLSID_clsQMTSynchronizer, synchronizer::kServerProgramName);
 }
 
 }  // namespace tqv::setup

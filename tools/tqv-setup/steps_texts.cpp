@@ -24,14 +24,13 @@ StepResult StepTexts() {
   if (!base.ok()) return {false, base.Summary("QmtBase")};
   std::string summary = files.summary + "; " + base.Summary("QmtBase");
 
-  // A registration whose program exists is kept; else the program beside
-  // this one is registered.
+  // A registration whose program exists on the machine is kept; else the
+  // installed program is registered.
   std::string registered;
   if (HasLiveRegistration(CLSID_LanguageServer, "LocalServer32", &registered))
     return {true, summary + "; LanguageServer kept"};
-  std::string program = fs::Join(BuiltProgramsDir(), langserver::kServerProgramName);
-  if (!tqv::fs::Exists(program))
-    return {false, "the text server program " + program + " is missing"};
+  std::string program, failure;
+  if (!InstalledServer(langserver::kServerProgramName, &program, &failure)) return {false, failure};
   HRESULT hr = com::RegisterServerClass(langserver::LanguageServerRegistration(program));
   if (FAILED(hr)) return {false, text::Format("cannot register LanguageServer (0x%08X)", unsigned(hr))};
   return {true, summary + "; LanguageServer registered"};

@@ -1,5 +1,5 @@
 // The class registration of the parameter view control QmtViewCtl: its
-// in-process server library is the one beside this program.
+// in-process server library is the one set-up installed.
 #include "platform/com/activation.h"
 #include "qmtview/ViewRegistration.h"
 #include "qmtview/qmtview.h"
@@ -9,7 +9,7 @@
 namespace tqv::setup {
 
 StepResult StepViewControl() {
-  return RegisterLibraryBesideProgram(CLSID_QmtViewCtl, qmtview::kViewServerFileName, [](const std::string& library) {
+  return RegisterInstalledLibrary(CLSID_QmtViewCtl, qmtview::kViewServerFileName, [](const std::string& library) {
     return tqv::com::RegisterServerClass(qmtview::ViewClassRegistration(library));
   });
 }

@@ -1,5 +1,5 @@
 // The zip control's class registration: its in-process server library is
-// the one beside this program.
+// the one set-up installed.
 #include "outside/zipcontrol/zip_control.h"
 #include "outside/zipcontrol/zip_registration.h"
 #include "tools/tqv-setup/server_registration.h"
@@ -8,7 +8,7 @@
 namespace tqv::setup {
 
 StepResult StepZipControl() {
-  return RegisterLibraryBesideProgram(CLSID_PolarZIP, tqv::zipcontrol::kServerLibrary, tqv::zipcontrol::RegisterZipControl);
+  return RegisterInstalledLibrary(CLSID_PolarZIP, tqv::zipcontrol::kServerLibrary, tqv::zipcontrol::RegisterZipControl);
 }
 
 }  // namespace tqv::setup

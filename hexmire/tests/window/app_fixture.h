@@ -37,7 +37,7 @@ class TestApp : public CHexmireApp {
 
 class AppTest : public HexmireTest {
  protected:
-  static constexpr const char* kInstalled = "C:\\Program Files\\Tqv\\Hexmire";
+  static constexpr const char* kInstalled = "C:\\Program Files\\Tqv\\Qmt";
 
   void SetUp() override {
     HexmireTest::SetUp();
@@ -66,7 +66,7 @@ class AppTest : public HexmireTest {
     RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), static_cast<DWORD>(value.size() + 1));
     RegCloseKey(key);
   }
-  std::filesystem::path Installed() const { return machine_.driveC() / "Program Files" / "Tqv" / "Hexmire"; }
+  std::filesystem::path Installed() const { return machine_.driveC() / "Program Files" / "Tqv" / "Qmt"; }
   std::string SampleText() const {
     return SampleHandOver(std::string(kInstalled) + "\\VKx700.ini",
                           tqv::testing::SourceDir() / "outside" / "vkx700-module" / "data" / "VKx700.model");

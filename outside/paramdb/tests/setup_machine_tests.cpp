@@ -40,7 +40,7 @@ TEST_F(SetupMachineTest, ModuleInstalledAndParamDatabaseCreatableByClassId) {
   std::string module = std::string(kQmt) + "\\Modules\\VKx700";
   EXPECT_EQ(Value(module, "ServerCLSID"), "{BF6E33D2-F26A-11D2-82BA-0008C7A0B6C4}");
   std::string dir = Value(module, "ModuleDir");
-  EXPECT_EQ(dir, "C:\\Program Files\\Tqv\\Qmt\\Modules\\VKx700");
+  EXPECT_EQ(dir, "C:\\Program Files\\Tqv\\Modules\\VKx700");
   for (const char* f : {"\\VKx700.dat", "\\VKx700.opt", "\\VKx700.plc", "\\template\\Contains"})
     EXPECT_NE(GetFileAttributesA((dir + f).c_str()), INVALID_FILE_ATTRIBUTES) << f;
 

@@ -40,9 +40,9 @@ class HexmireDisplay : public tqv::testing::DisplayProgramTest {
     Child setup;
     ASSERT_TRUE(setup.Start({(tqv::testing::BuildBin() / "tqv-setup").string(), "--machine", machine_.root().string()}));
     ASSERT_EQ(setup.Wait(60000), 0);
-    tqv::testing::WriteFile(machine_.driveC() / "Program Files" / "Tqv" / "Hexmire" / "QMTparam.ini",
+    tqv::testing::WriteFile(machine_.driveC() / "Program Files" / "Tqv" / "Qmt" / "QMTparam.ini",
                             hexmire::testing::SampleHandOver(
-                                "C:\\Program Files\\Tqv\\Hexmire\\VKx700.ini",
+                                "C:\\Program Files\\Tqv\\Qmt\\VKx700.ini",
                                 tqv::testing::SourceDir() / "outside" / "vkx700-module" / "data" / "VKx700.model"));
     client_.SetTimeout(20000);
   }

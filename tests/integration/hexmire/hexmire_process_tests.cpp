@@ -31,7 +31,7 @@ using namespace tqv::ui::remote;
 using tqv::session::testing::Child;
 
 const WindowRef kPlot = WindowRef::Class("Afx:400000:0");
-constexpr const char* kFolder = "C:\\Program Files\\Tqv\\Hexmire";
+constexpr const char* kFolder = "C:\\Program Files\\Tqv\\Qmt";
 constexpr int kStatusBar = 59393;
 constexpr int kOk = 1;  // IDOK
 
@@ -53,7 +53,7 @@ class HexmireProcessTest : public ::testing::Test {
     tqv::session::ResetForTests();
     EXPECT_TRUE(tqv::session::testing::WaitForBrokerEnd());
   }
-  fs::path Installed() const { return machine_.driveC() / "Program Files" / "Tqv" / "Hexmire"; }
+  fs::path Installed() const { return machine_.driveC() / "Program Files" / "Tqv" / "Qmt"; }
   std::string Sample() const {
     return hexmire::testing::SampleHandOver(std::string(kFolder) + "\\VKx700.ini",
                                             tqv::testing::SourceDir() / "outside" / "vkx700-module" / "data" / "VKx700.model");

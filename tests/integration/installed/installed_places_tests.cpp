@@ -16,9 +16,11 @@
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
+#include "platform/process/run_path.h"
 #include "platform/registry/registry.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/test_files.h"
+#include "tests/integration/installed/registry_values.h"
 #include "tools/tqv-setup/tests/run_setup.h"
 
 namespace {
@@ -34,37 +36,7 @@ bool IsPath(const std::string& v) {
 // As the callers look: through the platform, which takes either path form
 // (and a mixed one, as class registrations beside the built programs have).
 
-std::string Text(const std::string& key, const char* name) {
-  HKEY k = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &k) != 0) return "";
-  char buf[1024] = {};
-  DWORD size = sizeof buf - 1, type = 0;
-  RegQueryValueExA(k, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
-  RegCloseKey(k);
-  return buf;
-}
-
-// Calls visit(key path + "\" + value name, text) for every text value below root\path.
-void WalkKey(HKEY root, const std::string& path, const std::function<void(const std::string&, const std::string&)>& visit) {
-  HKEY k = nullptr;
-  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &k) != 0) return;
-  for (DWORD i = 0;; ++i) {
-    char name[512] = {};
-    char data[2048] = {};
-    DWORD nameSize = sizeof name, dataSize = sizeof data - 1, type = 0;
-    if (RegEnumValueA(k, i, name, &nameSize, nullptr, &type, reinterpret_cast<BYTE*>(data), &dataSize) != 0) break;
-    if (type == REG_SZ || type == REG_EXPAND_SZ) visit(path + "\\" + name, data);
-  }
-  std::vector<std::string> subkeys;
-  for (DWORD i = 0;; ++i) {
-    char name[512] = {};
-    DWORD size = sizeof name;
-    if (RegEnumKeyExA(k, i, name, &size, nullptr, nullptr, nullptr, nullptr) != 0) break;
-    subkeys.push_back(name);
-  }
-  RegCloseKey(k);
-  for (const auto& s : subkeys) WalkKey(root, path + "\\" + s, visit);
-}
+std::string Text(const std::string& key, const char* name) { return tqv::testing::MachineText(key, name); }
 
 // The key=value lines of an ini file (any section).
 std::vector<std::pair<std::string, std::string>> IniValues(const fs::path& file) {
@@ -97,8 +69,8 @@ TEST_F(InstalledPlacesTest, EveryPathSetUpWroteNamesAFileThatIsThere) {
   const auto visit = [&](const std::string& where, const std::string& value) {
     if (IsPath(value)) Check(where, value);
   };
-  WalkKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Varnel\\Vistrel\\Tqv", visit);
-  WalkKey(HKEY_CLASSES_ROOT, "CLSID", visit);
+  tqv::testing::WalkTextValues(HKEY_LOCAL_MACHINE, "SOFTWARE\\Varnel\\Vistrel\\Tqv", visit);
+  tqv::testing::WalkTextValues(HKEY_CLASSES_ROOT, "CLSID", visit);
   const int inRegistry = checked_;
   EXPECT_GT(inRegistry, 15);
 
@@ -107,8 +79,8 @@ TEST_F(InstalledPlacesTest, EveryPathSetUpWroteNamesAFileThatIsThere) {
   const std::string hexmire = Text("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Hexmire", "Hexmirepath");
   std::vector<fs::path> inis = {C() / "WINDOWS" / "win.ini", C() / "WINDOWS" / "QRBBUS.ini",
                                 *tqv::fs::ToNative(hexmire + "\\Hexmire.ini")};
-  for (const auto& e : fs::directory_iterator(C() / "Program Files" / "Tqv" / "Qmt" / "Print"))
-    if (e.path().extension() == ".ini") inis.push_back(e.path());
+  for (const char* file : {"EnvironmentPath", "PagelayoutPath"})
+    inis.push_back(*tqv::fs::ToNative(Text("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\QmtBase", file)));
   for (const auto& ini : inis) {
     ASSERT_TRUE(fs::exists(ini)) << ini;
     for (const auto& [key, value] : IniValues(ini)) {
@@ -159,7 +131,7 @@ TEST_F(InstalledPlacesTest, EveryPathSetUpWroteNamesAFileThatIsThere) {
 }
 
 TEST_F(InstalledPlacesTest, ARefreshKeepsThePlacesAndAMovedZonePlotterFolderGetsItsProgram) {
-  const fs::path hexmire = C() / "Program Files" / "Tqv" / "Hexmire" / "Hexmire";
+  const fs::path hexmire = C() / "Program Files" / "Tqv" / "Qmt" / "Hexmire";
   // A user moves the zone plotter's folder in the registry; a refresh puts the program there.
   HKEY k = nullptr;
   ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Hexmire", 0, KEY_ALL_ACCESS, &k), 0);
@@ -168,12 +140,16 @@ TEST_F(InstalledPlacesTest, ARefreshKeepsThePlacesAndAMovedZonePlotterFolderGets
                  static_cast<DWORD>(moved.size() + 1));
   RegCloseKey(k);
   ASSERT_EQ(tqv::testing::RunSetup(machine_.root()), 0u);
-  const std::string built = tqv::testing::ReadFile(tqv::testing::BuildBin() / "Hexmire");
-  EXPECT_EQ(tqv::testing::ReadFile(C() / "Plotter" / "Hexmire"), built);
-  EXPECT_EQ(tqv::testing::ReadFile(hexmire), built) << "the first place is kept";
+  // The build's program, its run path pointed at the machine's libraries
+  // from where it lies.
+  const auto built = fs::file_size(tqv::testing::BuildBin() / "Hexmire");
+  EXPECT_EQ(fs::file_size(C() / "Plotter" / "Hexmire"), built);
+  EXPECT_EQ(tqv::process::ReadRunPath((C() / "Plotter" / "Hexmire").string()), "$ORIGIN/../WINDOWS/SYSTEM32");
+  EXPECT_EQ(fs::file_size(hexmire), built) << "the first place is kept";
+  EXPECT_EQ(tqv::process::ReadRunPath(hexmire.string()), "$ORIGIN/../../../WINDOWS/SYSTEM32");
   // The entry made first is kept.
   const std::string entry = tqv::testing::ReadFile(machine_.root() / "applications" / "tqv-Hexmire.desktop");
-  EXPECT_NE(entry.find("Program Files/Tqv/Hexmire\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("Program Files/Tqv/Qmt\n"), std::string::npos) << entry;
 }
 
 }  // namespace

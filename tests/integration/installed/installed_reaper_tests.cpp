@@ -2,22 +2,34 @@
 // (its desktop entry: the installed program in its folder, with the kill
 // list beside it): every listed file is where the list names it, so no box
 // reports a missing one; Terminate all ends a listed program and leaves an
-// unlisted one beside it.
+// unlisted one beside it. The programs of the parameter tool run where the
+// installation's registry values say they lie: the client opened through
+// its starter and the zone plotter it starts are the ones Reaper lists and
+// ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/process/process.h"
+#include "platform/registry/registry.h"
+#include "platform/testing/wait_until.h"
 #include "platform/session/session.h"
+#include "platform/fs/files.h"
+#include "platform/fs/path.h"
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/machine_processes.h"
 #include "platform/testing/test_files.h"
 #include "platform/ui/remote_client.h"
 #include "reaper/tests/test_support.h"
+#include "tests/integration/installed/desktop_entry.h"
+#include "tests/integration/installed/registry_values.h"
 #include "tools/tqv-setup/tests/run_setup.h"
 
 namespace {
@@ -36,14 +48,24 @@ class InstalledReaperTest : public tqv::testing::MachineTest {
     ASSERT_EQ(tqv::testing::RunSetup(machine_.root()), 0u);
   }
   void TearDown() override {
-    if (reaper_) {
-      reaper_->Terminate(1);
-      reaper_->Wait(10000);
+    for (auto* p : {&reaper_, &opened_}) {
+      if (!*p || !(*p)->Running()) continue;
+      (*p)->Terminate(1);
+      (*p)->Wait(10000);
+    }
+    // What the starter and the client started (the plotter, servers).
+    for (const auto& p : tqv::testing::AllMachineProcesses(machine_.root())) {
+      auto running = tqv::process::Process::Open(p.pid);
+      if (running) running->Terminate(1);
     }
     tqv::session::ResetForTests();
   }
   fs::path C() const { return machine_.driveC(); }
-  fs::path Listed() const { return C() / "Program Files" / "Tqv" / "Qmt" / "Print"; }
+  // The folder of the parameter tool's listed files, in Windows form and native.
+  static std::string ListedFolder() {
+    return tqv::fs::ParentOf(Value("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\QmtBase", "EnvironmentPath"));
+  }
+  fs::path Listed() const { return *tqv::fs::ToNative(ListedFolder()); }
   // Starts what the desktop entry names, in its folder.
   void StartFromDesktopEntry() {
     const std::string entry = tqv::testing::ReadFile(machine_.root() / "applications" / "tqv-Reaper.desktop");
@@ -57,12 +79,31 @@ class InstalledReaperTest : public tqv::testing::MachineTest {
     ASSERT_TRUE(p);
     reaper_.emplace(std::move(*p));
   }
+  // The File column of Reaper's list once it is as wanted (refreshed while
+  // it is not: the list is a snapshot of the processes when it was made,
+  // and a program that had only just started may come with the next).
+  std::vector<std::string> ListedFiles(const std::function<bool(const std::vector<std::string>&)>& wanted) {
+    std::vector<std::string> files;
+    for (int round = 0; round < 50; ++round) {
+      auto rows = ui_.Items(kMain, ControlRef::Id(kList));
+      EXPECT_TRUE(rows.ok()) << rows.error;
+      files.clear();
+      for (const auto& r : rows.value) files.push_back(r.columns.at(1));
+      if (wanted(files) || !ui_.Click(kMain, ControlRef::Id(kRefresh)).ok()) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return files;
+  }
   std::vector<std::string> Boxes() const {
     return reaper::testing::AnsweredBoxes(C() / "Temp" / "ui-answers.log");
   }
 
+  static std::string Value(const std::string& key, const char* name) { return tqv::testing::MachineText(key, name); }
+  bool RunsHere(DWORD pid) const { return tqv::testing::RunsOnMachine(pid, machine_.root()); }
+
   reaper::testing::DummyPrograms dummies_;
   std::optional<tqv::process::Process> reaper_;
+  std::optional<tqv::process::Process> opened_;  // a starter's Open
   Client ui_;
 };
 
@@ -72,26 +113,14 @@ TEST_F(InstalledReaperTest, NoBoxAboutAMissingFileAndTerminateAllEndsOnlyTheList
   fs::remove(Listed() / "Blockseek");
   reaper::testing::DummyPrograms::Place(Listed() / "Blockseek");
   reaper::testing::DummyPrograms::Place(Listed() / "Unlisted");
-  const DWORD listed = dummies_.Start("C:\\Program Files\\Tqv\\Qmt\\Print\\Blockseek.exe");
-  const DWORD unlisted = dummies_.Start("C:\\Program Files\\Tqv\\Qmt\\Print\\Unlisted.exe");
+  const DWORD listed = dummies_.Start(ListedFolder() + "\\Blockseek.exe");
+  const DWORD unlisted = dummies_.Start(ListedFolder() + "\\Unlisted.exe");
 
   StartFromDesktopEntry();
   auto found = ui_.Find(kMain, 20000);
   ASSERT_TRUE(found.ok()) << found.error;
-  // The list is a snapshot of the processes when the window was made (or
-  // refreshed); a dummy that had only just started may come with the next.
-  const std::vector<std::string> expected{"C:\\Program Files\\Tqv\\Qmt\\Print\\Blockseek.exe"};
-  std::vector<std::string> files;
-  for (int round = 0; round < 50; ++round) {
-    auto rows = ui_.Items(kMain, ControlRef::Id(kList));
-    ASSERT_TRUE(rows.ok()) << rows.error;
-    files.clear();
-    for (const auto& r : rows.value) files.push_back(r.columns.at(1));
-    if (files == expected) break;
-    ASSERT_TRUE(ui_.Click(kMain, ControlRef::Id(kRefresh)).ok());
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-  EXPECT_EQ(files, expected);
+  const std::vector<std::string> expected{ListedFolder() + "\\Blockseek.exe"};
+  EXPECT_EQ(ListedFiles([&](const auto& files) { return files == expected; }), expected);
   ASSERT_TRUE(ui_.Click(kMain, ControlRef::Id(kRefresh)).ok());
   ASSERT_TRUE(ui_.Click(kMain, ControlRef::Id(kKill)).ok());
   EXPECT_TRUE(dummies_.Ended(listed));
@@ -100,6 +129,75 @@ TEST_F(InstalledReaperTest, NoBoxAboutAMissingFileAndTerminateAllEndsOnlyTheList
   EXPECT_TRUE(reaper_->Wait(10000));
   // The closing information of Terminate all, and nothing else.
   for (const auto& box : Boxes()) EXPECT_EQ(box.rfind("Info: ", 0), 0u) << box;
+}
+
+// The parameter tool as its starter opens it: QmtStarter creates an
+// instance and opens it in the client (a local server the starter's COM
+// activation starts), the client starts the zone plotter from Edit >
+// Hexmire. Reaper lists both where the installation's EnvironmentPath puts
+// the tool's files, and "Reaper 300" ends them and leaves a program that is
+// not listed running beside them.
+TEST_F(InstalledReaperTest, TheClientOpenedByItsStarterAndThePlotterItStartedAreListedAndEnded) {
+  const std::string listed = ListedFolder();
+  const std::string instanceDir = Value("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\QmtBase", "InstanceDir");
+  const fs::path tool = *tqv::fs::ToNative(listed);
+  const std::string host = tqv::process::ComputerName();
+  // The starter the SCADA system starts: the copy where the tool's files lie.
+  const fs::path starter = tool / "QmtStarter";
+  ASSERT_TRUE(fs::exists(starter));
+  {
+    auto create = tqv::testing::StartAsAPersonDoes(
+        machine_.root(), starter, tool, {"Create", "S7;VKx700;VKx700;1;" + host + ";Station 7;Bay 7 distance relay"});
+    ASSERT_TRUE(create);
+    ASSERT_TRUE(create->Wait(60000));
+    ASSERT_EQ(create->ExitCode(), 0u) << ::testing::PrintToString(Boxes());
+  }
+  auto open = tqv::testing::StartAsAPersonDoes(machine_.root(), starter, tool,
+                                               {"Open", "S7$;" + host + ";anna;en;3;11;VKx700;22;Station 7"});
+  ASSERT_TRUE(open);
+  opened_.emplace(std::move(*open));
+  const WindowRef client = WindowRef::Caption("Station 7 - Qumetra");
+  ASSERT_TRUE(ui_.Find(client, 60000).ok()) << ::testing::PrintToString(Boxes());
+  ASSERT_TRUE(tqv::testing::WaitUntil([&] { return ui_.Menu(client, "Edit|Hexmire").ok(); }, 20000));
+  ASSERT_TRUE(ui_.Find(WindowRef::Class("Afx:400000:0"), 30000).ok()) << ::testing::PrintToString(Boxes());
+
+  // The client is the one the starters look for in InstanceDir, and both
+  // run from the folder of EnvironmentPath.
+  const auto running = [&](const char* name) {
+    std::vector<std::string> paths;
+    for (const auto& p : tqv::process::ListProcesses())
+      if (fs::path(p.nativePath).filename() == name && RunsHere(p.pid)) paths.push_back(p.path);
+    return paths;
+  };
+  const std::string clientFile = listed + "\\QmtClient.exe", plotterFile = listed + "\\Hexmire.exe";
+  EXPECT_EQ(running("QmtClient"), std::vector<std::string>{clientFile});
+  EXPECT_EQ(running("Hexmire"), std::vector<std::string>{plotterFile});
+  EXPECT_EQ(tqv::fs::Join(instanceDir, "QmtClient.exe"), clientFile);
+
+  // Reaper's window lists both.
+  StartFromDesktopEntry();
+  ASSERT_TRUE(ui_.Find(kMain, 20000).ok());
+  const std::vector<std::string> files = ListedFiles([&](const std::vector<std::string>& files) {
+    return std::count(files.begin(), files.end(), clientFile) && std::count(files.begin(), files.end(), plotterFile);
+  });
+  EXPECT_EQ(std::count(files.begin(), files.end(), clientFile), 1) << ::testing::PrintToString(files);
+  EXPECT_EQ(std::count(files.begin(), files.end(), plotterFile), 1) << ::testing::PrintToString(files);
+  ASSERT_TRUE(ui_.Click(kMain, ControlRef::Id(kClose)).ok());
+  ASSERT_TRUE(reaper_->Wait(10000));
+  reaper_.reset();
+
+  // A program that is not listed, in the same folder.
+  reaper::testing::DummyPrograms::Place(tool / "Unlisted");
+  const DWORD unlisted = dummies_.Start(listed + "\\Unlisted.exe");
+  const auto [program, folder] = tqv::testing::DesktopEntry(machine_.root(), "Reaper");
+  auto delayed = tqv::testing::StartAsAPersonDoes(machine_.root(), program, folder, {"300"});
+  ASSERT_TRUE(delayed);
+  ASSERT_TRUE(delayed->Wait(60000));
+  EXPECT_TRUE(tqv::testing::WaitUntil([&] { return running("QmtClient").empty(); }, 10000));
+  EXPECT_TRUE(tqv::testing::WaitUntil([&] { return running("Hexmire").empty(); }, 10000));
+  EXPECT_TRUE(opened_->Wait(10000)) << "the starter is listed too";
+  EXPECT_TRUE(dummies_.Running(unlisted));
+  for (const auto& box : Boxes()) EXPECT_EQ(box.find("Failed to get short path"), std::string::npos) << box;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/machine_processes.h"
+#include "platform/testing/test_files.h"
 #include "platform/testing/wait_until.h"
 #include "tests/integration/programs/run_program.h"
 
@@ -72,16 +73,6 @@ TEST_F(MachineFolderTest, ProgramsRefuseAFolderThatIsNotAMachine) {
   }
 }
 
-// Only tqv-setup makes a machine; the others then work on it.
-TEST_F(MachineFolderTest, OnlyTqvSetupMakesAMachine) {
-  const fs::path made = Scratch() / "new-machine";
-  const ProgramRun setup = RunProgram("tqv-setup", {"--machine", made.string()});
-  ASSERT_EQ(setup.exitCode, 0) << setup.output;
-  EXPECT_TRUE(fs::exists(made / "drives.map"));
-  const ProgramRun query = RunProgram("tqv-reg", {"--machine", made.string(), "query", "HKLM\\SOFTWARE\\Varnel"});
-  EXPECT_EQ(query.exitCode, 0) << query.output;
-}
-
 // The names and sizes of every entry below a folder, with their write
 // times: what a program that does nothing leaves as it was.
 std::map<std::string, std::string> Entries(const fs::path& folder) {
@@ -93,6 +84,48 @@ std::map<std::string, std::string> Entries(const fs::path& folder) {
                              std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
   }
   return out;
+}
+
+// The programs that work in their current folder (a job file there, a
+// result file beside it) refuse a folder that is not a machine with its
+// message and exit code 2 before they read or write anything there.
+TEST_F(MachineFolderTest, ProgramsOfAWorkFolderRefuseBeforeWritingThere) {
+  const fs::path missing = Scratch() / "no-such-machine";
+  const fs::path work = Scratch() / "work";
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    const char* jobFile;  // left in the work folder as a caller leaves it
+  };
+  const Case cases[] = {
+      {"Distmill", {}, "KLF_CONV.INI"},
+      {"Telvix", {"D"}, "MODEM.INI"},
+      {"Telvix", {"H"}, "MODEM.INI"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(work);
+    fs::create_directories(work);
+    tqv::testing::WriteFile(work / c.jobFile,
+                            "[Job]\r\nInputFile=FAULT.CFG\r\nInputType=1\r\nOutputFile=OUT\r\nOutputType=2\r\n");
+    const auto before = Entries(work);
+    const ProgramRun run = RunProgram(c.program, c.args, {{"TQV_MACHINE", missing.string()}}, 10000, work.string());
+    const std::string what = std::string(c.program) + (c.args.empty() ? "" : " " + c.args[0]);
+    EXPECT_EQ(run.exitCode, 2) << what << ": " << run.output;
+    EXPECT_NE(run.standardError.find(missing.string() + " is not a machine folder"), std::string::npos)
+        << what << ": " << run.output;
+    EXPECT_EQ(Entries(work), before) << what << " wrote into its folder";
+    EXPECT_FALSE(fs::exists(missing)) << what;
+  }
+}
+
+// Only tqv-setup makes a machine; the others then work on it.
+TEST_F(MachineFolderTest, OnlyTqvSetupMakesAMachine) {
+  const fs::path made = Scratch() / "new-machine";
+  const ProgramRun setup = RunProgram("tqv-setup", {"--machine", made.string()});
+  ASSERT_EQ(setup.exitCode, 0) << setup.output;
+  EXPECT_TRUE(fs::exists(made / "drives.map"));
+  const ProgramRun query = RunProgram("tqv-reg", {"--machine", made.string(), "query", "HKLM\\SOFTWARE\\Varnel"});
+  EXPECT_EQ(query.exitCode, 0) << query.output;
 }
 
 // The programs in the build's bin folder when the test runs: executable

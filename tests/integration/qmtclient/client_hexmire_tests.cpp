@@ -36,7 +36,7 @@ TEST_F(ClientHexmireTest, EditHexmireStartsTheInstalledPlotterOnTheTerminalsValu
   ASSERT_TRUE(plot.ok()) << plot.error << "\n" << Scene() << Boxes();
   EXPECT_EQ(ui_.Describe(kPlot).value.text.rfind("Plotvane", 0), 0u);
   // The plotter started from its folder, where the client wrote the hand-over.
-  const std::string handOver = tqv::testing::ReadFile(C() / "Program Files" / "Tqv" / "Hexmire" / "QMTparam.ini");
+  const std::string handOver = tqv::testing::ReadFile(C() / "Program Files" / "Tqv" / "Qmt" / "QMTparam.ini");
   EXPECT_NE(handOver.find("InstanceID=T7"), std::string::npos) << handOver;
   EXPECT_NE(handOver.find("InstanceModule=VKx700"), std::string::npos) << handOver;
   // The impedance plane shows the zones: the plot area holds many pixels of

@@ -52,7 +52,7 @@ TEST_F(SetupTest, CreatesTheMachineAndARefreshKeepsWhatAUserChanged) {
   ASSERT_EQ(RunSetup(), 0u);
   fs::path c = machine_.driveC();
   EXPECT_TRUE(fs::is_directory(c / "Program Files" / "Tqv" / "Qmt" / "Instances"));
-  EXPECT_TRUE(fs::is_directory(c / "Program Files" / "Tqv" / "Hexmire"));
+  EXPECT_TRUE(fs::is_directory(c / "Program Files" / "Tqv" / "Modules" / "VKx700"));
   const fs::path movan = c / "Program Files" / "Tqv" / "Krt740" / "TQV" / "MOVAN";
   EXPECT_TRUE(fs::is_directory(movan / "DATA"));
   EXPECT_NE(tqv::testing::ReadFile(movan / "MESSAGE.044").find("\n999 "), std::string::npos);
@@ -67,7 +67,9 @@ TEST_F(SetupTest, CreatesTheMachineAndARefreshKeepsWhatAUserChanged) {
   EXPECT_EQ(ReadString(kBase, "Language"), "en");
   EXPECT_EQ(ReadString(kBase, "DeveloperStatus"), "No");
   EXPECT_EQ(ReadString(kBase, "InstanceDir"), "C:\\Program Files\\Tqv\\Qmt\\");
-  EXPECT_EQ(ReadString("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Hexmire", "Hexmirepath"), "C:\\Program Files\\Tqv\\Hexmire");
+  // The parameter tool's values name its one folder.
+  EXPECT_EQ(ReadString(kBase, "EnvironmentPath"), "C:\\Program Files\\Tqv\\Qmt\\QmtEnv.ini");
+  EXPECT_EQ(ReadString("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Hexmire", "Hexmirepath"), "C:\\Program Files\\Tqv\\Qmt");
   EXPECT_EQ(ReadString("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt740", "InstalledDir"), "C:\\Program Files\\Tqv\\Krt740");
   EXPECT_NE(ReadString("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt740", "Version"), "<missing>");
   EXPECT_EQ(ReadString("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt740\\Tml", "OPCServerPath"), "C:\\Program Files\\Tqv\\Krt740\\OPC");
@@ -101,15 +103,14 @@ TEST_F(SetupTest, CreatesTheMachineAndARefreshKeepsWhatAUserChanged) {
   ASSERT_EQ(RegDeleteValueA(k, "DeveloperStatus"), 0);
   RegCloseKey(k);
   ASSERT_TRUE(WriteProfileStringA("windows", "device", "PDF Printer"));
-  fs::remove_all(c / "Program Files" / "Tqv" / "Hexmire");
+  fs::remove_all(c / "Program Files" / "Tqv" / "Qmt" / "VKx700");
   std::string winIni;
   ASSERT_TRUE(tqv::fs::ReadFileBytes("C:\\WINDOWS\\win.ini", winIni));
 
   ASSERT_EQ(RunSetup(), 0u);
   EXPECT_EQ(ReadString(kBase, "Language"), "de");
   EXPECT_EQ(ReadString(kBase, "DeveloperStatus"), "No");
-  EXPECT_TRUE(fs::is_directory(c / "Program Files" / "Tqv" / "Hexmire"));
-  EXPECT_TRUE(fs::is_regular_file(c / "Program Files" / "Tqv" / "Hexmire" / "VKx700" / "Hexmirezones.ini"));
+  EXPECT_TRUE(fs::is_regular_file(c / "Program Files" / "Tqv" / "Qmt" / "VKx700" / "Hexmirezones.ini"));
   std::string after;
   ASSERT_TRUE(tqv::fs::ReadFileBytes("C:\\WINDOWS\\win.ini", after));
   EXPECT_EQ(after, winIni);

@@ -1,0 +1,152 @@
+#include "platform/process/run_path.h"
+
+#include <elf.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "platform/base/win_errors.h"
+#include "platform/fs/native_errors.h"
+
+namespace tqv::process {
+namespace {
+
+// Where the run path's text lies in the file.
+struct RunPathPlace {
+  off_t offset = 0;
+  std::string text;
+};
+
+bool ReadAt(int fd, void* into, size_t size, off_t at) {
+  auto* p = static_cast<char*>(into);
+  while (size > 0) {
+    const ssize_t n = ::pread(fd, p, size, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+    at += n;
+  }
+  return true;
+}
+
+// The file offset of a virtual address, through the loaded segments.
+std::optional<off_t> FileOffset(const std::vector<Elf64_Phdr>& segments, Elf64_Addr address) {
+  for (const Elf64_Phdr& s : segments)
+    if (s.p_type == PT_LOAD && address >= s.p_vaddr && address < s.p_vaddr + s.p_filesz)
+      return static_cast<off_t>(s.p_offset + (address - s.p_vaddr));
+  return std::nullopt;
+}
+
+std::optional<RunPathPlace> FindRunPath(int fd) {
+  Elf64_Ehdr header;
+  if (!ReadAt(fd, &header, sizeof header, 0)) return std::nullopt;
+  const bool little = std::endian::native == std::endian::little;
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
+      header.e_ident[EI_DATA] != (little ? ELFDATA2LSB : ELFDATA2MSB) || header.e_phentsize != sizeof(Elf64_Phdr) ||
+      header.e_phnum == 0 || header.e_phnum > 256)
+    return std::nullopt;
+  std::vector<Elf64_Phdr> segments(header.e_phnum);
+  if (!ReadAt(fd, segments.data(), segments.size() * sizeof(Elf64_Phdr), static_cast<off_t>(header.e_phoff)))
+    return std::nullopt;
+  const Elf64_Phdr* dynamic = nullptr;
+  for (const Elf64_Phdr& s : segments)
+    if (s.p_type == PT_DYNAMIC) dynamic = &s;
+  if (!dynamic || dynamic->p_filesz > (1u << 20)) return std::nullopt;
+  std::vector<Elf64_Dyn> entries(dynamic->p_filesz / sizeof(Elf64_Dyn));
+  if (!ReadAt(fd, entries.data(), entries.size() * sizeof(Elf64_Dyn), static_cast<off_t>(dynamic->p_offset)))
+    return std::nullopt;
+  std::optional<Elf64_Addr> strings;
+  std::optional<Elf64_Xword> stringsSize, runPath, rpath;
+  for (const Elf64_Dyn& e : entries) {
+    if (e.d_tag == DT_NULL) break;
+    if (e.d_tag == DT_STRTAB) strings = e.d_un.d_ptr;
+    if (e.d_tag == DT_STRSZ) stringsSize = e.d_un.d_val;
+    if (e.d_tag == DT_RUNPATH) runPath = e.d_un.d_val;
+    if (e.d_tag == DT_RPATH) rpath = e.d_un.d_val;
+  }
+  const auto at = runPath ? runPath : rpath;
+  if (!strings || !stringsSize || !at || *at >= *stringsSize) return std::nullopt;
+  const auto table = FileOffset(segments, *strings);
+  if (!table) return std::nullopt;
+  RunPathPlace place;
+  place.offset = *table + static_cast<off_t>(*at);
+  std::vector<char> text(*stringsSize - *at);
+  if (!ReadAt(fd, text.data(), text.size(), place.offset)) return std::nullopt;
+  const auto end = std::find(text.begin(), text.end(), '\0');
+  if (end == text.end()) return std::nullopt;
+  place.text.assign(text.begin(), end);
+  return place;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadRunPath(const std::string& nativeFile) {
+  const int fd = ::open(nativeFile.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  const auto place = FindRunPath(fd);
+  ::close(fd);
+  if (!place) return std::nullopt;
+  return place->text;
+}
+
+bool SetRunPath(const std::string& nativeFile, const std::string& runPath) {
+  const int fd = ::open(nativeFile.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    fs::SetErrnoError(errno, nativeFile);
+    return false;
+  }
+  const auto place = FindRunPath(fd);
+  bool ok = false;
+  if (!place) {
+    SetLastError(ERROR_BAD_EXE_FORMAT);
+  } else if (runPath.size() > place->text.size() || runPath.find('\0') != std::string::npos) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+  } else {
+    // The old text's bytes past the new one become zero: strings that share
+    // its end (an empty one at its terminator) stay what they were.
+    std::string bytes = runPath;
+    bytes.resize(place->text.size(), '\0');
+    ok = ::pwrite(fd, bytes.data(), bytes.size(), place->offset) == static_cast<ssize_t>(bytes.size());
+    if (!ok) fs::SetErrnoError(errno, nativeFile);
+  }
+  ::close(fd);
+  return ok;
+}
+
+std::string RunPathTo(const std::string& nativeFile, const std::string& nativeFolder) {
+  namespace stdfs = std::filesystem;
+  std::error_code ec;
+  // The loader takes "$ORIGIN" from the file's real folder.
+  stdfs::path from = stdfs::weakly_canonical(stdfs::path(nativeFile), ec).parent_path();
+  if (ec) from = stdfs::path(nativeFile).parent_path();
+  stdfs::path to = stdfs::weakly_canonical(stdfs::path(nativeFolder), ec);
+  if (ec) to = nativeFolder;
+  const stdfs::path way = to.lexically_relative(from);
+  if (way.empty()) return to.string();
+  if (way == ".") return "$ORIGIN";
+  return "$ORIGIN/" + way.string();
+}
+
+bool PointRunPathAt(const std::string& nativeFile, const std::string& nativeFolder, bool* changed) {
+  *changed = false;
+  const auto now = ReadRunPath(nativeFile);
+  if (!now) {
+    SetLastError(ERROR_BAD_EXE_FORMAT);
+    return false;
+  }
+  const std::string wanted = RunPathTo(nativeFile, nativeFolder);
+  if (*now == wanted) return true;
+  if (!SetRunPath(nativeFile, wanted)) return false;
+  *changed = true;
+  return true;
+}
+
+}  // namespace tqv::process
