@@ -7,7 +7,6 @@
 #include <limits>
 #include <map>
 #include <mutex>
-#include <thread>
 
 #include "platform/base/win_errors.h"
 #include "platform/text/codepage.h"
@@ -172,6 +171,15 @@ int IdleLimitMs() {
   return ms > 0 ? ms : 15000;
 }
 
+// How long a modal loop idle since `since` may sleep before the unattended
+// policy's time is up: INFINITE without a limit (a person at the display).
+DWORD IdleWaitMs(std::chrono::steady_clock::time_point since) {
+  int limit = IdleLimitMs();
+  if (limit == std::numeric_limits<int>::max()) return INFINITE;
+  auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
+  return static_cast<DWORD>(std::max<long long>(1, limit - idle + 1));
+}
+
 // Labels and buttons offer the letter their text marks with "&"; a label
 // drawn without prefixes and the fields whose text is data (edits, lists,
 // combo boxes) offer none.
@@ -306,14 +314,16 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const DialogTemplate* tmpl, 
   bool quit = false;
   int quitCode = 0;
   while (IsWindow(hwnd) && !m->ended) {
+    // Asleep until a message comes or the unattended policy's time is up.
     MSG msg;
-    if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    int got = tqv::session::GetMessageWithin(&msg, IdleWaitMs(std::max(idleSince, LastAttention())));
+    if (got == 0) {
+      quit = true;
+      quitCode = static_cast<int>(msg.wParam);
+      break;
+    }
+    if (got > 0) {
       if (IsInput(msg.message)) idleSince = std::chrono::steady_clock::now();
-      if (msg.message == WM_QUIT) {
-        quit = true;
-        quitCode = static_cast<int>(msg.wParam);
-        break;
-      }
       if (!IsDialogMessageA(hwnd, &msg)) {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
@@ -322,21 +332,18 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const DialogTemplate* tmpl, 
     }
     idleSince = std::max(idleSince, LastAttention());
     auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - idleSince);
-    if (idle.count() > IdleLimitMs()) {
-      if (m->hooks.closeWhenIdle) {
-        // Nobody will press anything: closed as the close box closes it, logged.
-        LogAnswer("dialog \"" + TextOf(hwnd) + "\" idle: closed");
-        SendMessageA(hwnd, WM_CLOSE, 0, 0);
-        idleSince = std::chrono::steady_clock::now();
-        continue;
-      }
-      // Nobody will press anything: the unattended policy cancels, logged.
-      LogAnswer("dialog \"" + TextOf(hwnd) + "\" idle: cancelled");
-      PressCommand(hwnd, IDCANCEL);
-      if (!m->ended) EndDialog(hwnd, IDCANCEL);
+    if (idle.count() <= IdleLimitMs()) continue;
+    if (m->hooks.closeWhenIdle) {
+      // Nobody will press anything: closed as the close box closes it, logged.
+      LogAnswer("dialog \"" + TextOf(hwnd) + "\" idle: closed");
+      SendMessageA(hwnd, WM_CLOSE, 0, 0);
+      idleSince = std::chrono::steady_clock::now();
       continue;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // Nobody will press anything: the unattended policy cancels, logged.
+    LogAnswer("dialog \"" + TextOf(hwnd) + "\" idle: cancelled");
+    PressCommand(hwnd, IDCANCEL);
+    if (!m->ended) EndDialog(hwnd, IDCANCEL);
   }
   INT_PTR result = IsWindow(hwnd) ? m->result : IDCANCEL;
   if (ownerWasEnabled) EnableWindow(owner, TRUE);

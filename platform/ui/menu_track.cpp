@@ -5,8 +5,6 @@
 #include "platform/ui/menu_track.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include "platform/display/display.h"
 #include "platform/text/codepage.h"

@@ -529,6 +529,72 @@ TEST_F(UiTest, UnattendedDialogEndsWhilePostedMessagesKeepArriving) {
   automation::Begin();
 }
 
+// A modal dialog's loop sleeps until something comes for the thread, and
+// wakes for each kind of thing that can come: a timer of its own, a message
+// another thread posts, and a window of the dialog that another thread
+// invalidated (it is painted). The dialog ends on each; one that slept
+// through would be cancelled by the unattended policy instead.
+enum class Wake { kTimer, kPosted, kInvalidated };
+struct WakeCase {
+  Wake wake;
+  std::atomic<bool> painted{false};  // the loop has been idle once
+  std::atomic<HWND> dialog{nullptr};
+  std::atomic<bool> invalidated{false};
+};
+
+INT_PTR WakeDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+  static WakeCase* c = nullptr;
+  if (msg == WM_INITDIALOG) {
+    c = reinterpret_cast<WakeCase*>(lParam);
+    if (c->wake == Wake::kTimer) SetTimer(dlg, 1, 300, nullptr);
+    c->dialog = dlg;
+    return TRUE;
+  }
+  if (msg == WM_PAINT) c->painted = true;
+  const bool ends = (msg == WM_TIMER && c->wake == Wake::kTimer) ||
+                    (msg == WM_COMMAND && LOWORD(wParam) == IDOK && c->wake == Wake::kPosted) ||
+                    (msg == WM_PAINT && c->invalidated && c->wake == Wake::kInvalidated);
+  if (ends) {
+    KillTimer(dlg, 1);
+    EndDialog(dlg, IDOK);
+  }
+  return FALSE;
+}
+
+TEST_F(UiTest, ModalDialogLoopWakesForTimersPostsAndPaintsFromOtherThreads) {
+  automation::End();
+  setenv("TQV_DIALOG_IDLE_MS", "10000", 1);
+  for (Wake wake : {Wake::kTimer, Wake::kPosted, Wake::kInvalidated}) {
+    SCOPED_TRACE(static_cast<int>(wake));
+    WakeCase c;
+    c.wake = wake;
+    std::thread other([&] {
+      if (wake == Wake::kTimer) return;
+      // Once the loop has run out of messages (it painted the dialog).
+      RECT r;
+      while (!c.painted || GetUpdateRect(c.dialog, &r, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (wake == Wake::kPosted) PostMessageA(c.dialog, WM_COMMAND, IDOK, 0);
+      if (wake == Wake::kInvalidated) {
+        c.invalidated = true;
+        InvalidateRect(c.dialog, nullptr, TRUE);
+      }
+    });
+    DialogTemplate t;
+    t.caption = "Sleeping";
+    t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
+    t.cx = 100;
+    t.cy = 40;
+    const INT_PTR result = DialogBoxIndirectParamA(nullptr, &t, nullptr, WakeDialogProc, reinterpret_cast<LPARAM>(&c));
+    other.join();
+    EXPECT_EQ(result, IDOK) << "cancelled: the loop slept through";
+  }
+  unsetenv("TQV_DIALOG_IDLE_MS");
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+  }
+  automation::Begin();
+}
+
 }  // namespace
 
 namespace {
