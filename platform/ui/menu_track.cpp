@@ -10,7 +10,6 @@
 #include "platform/text/codepage.h"
 #include "platform/text/mnemonic.h"
 #include "platform/ui/control_classes.h"
-#include "platform/ui/display_bridge.h"
 #include "platform/ui/modal_loop.h"
 
 namespace tqv::ui::detail {
@@ -329,10 +328,10 @@ UINT Run(Tracker& t) {
   CloseFrom(t, 0);
   ReleaseCapture();
   if (t.bar && IsWindow(t.owner)) InvalidateRect(t.owner, nullptr, FALSE);
-  // The bar's item is drawn closed before the command runs, however long
-  // that takes.
+  // The bar's item is drawn closed, on the screen, before the command runs,
+  // however long that takes.
   t_tracker = outer;
-  if (t.bar && IsWindow(t.owner)) DisplayUpdate(t.owner);
+  if (t.bar && IsWindow(t.owner)) UpdateWindow(t.owner);
   if (IsWindow(t.owner)) SendMessageA(t.owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
   return t.done ? t.command : 0;
 }
