@@ -1,5 +1,6 @@
 // Dialogs from templates, the modal loop, dialog keyboard handling and the
 // dialog item helpers.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -51,10 +52,26 @@ namespace {
 
 constexpr const char* kDialogClass = "#32770";
 
+// The dialogs whose modal loops run on this thread.
+thread_local std::vector<HWND> t_modalDialogs;
+
+// A modal dialog ended or is going: its loop, which may be asleep (a message
+// sent from another thread, served inside the wait, ended it), looks again.
+void WakeModalLoop(HWND dialog) {
+  DWORD thread = GetWindowThreadProcessId(dialog, nullptr);
+  if (thread != GetCurrentThreadId() ||
+      std::find(t_modalDialogs.begin(), t_modalDialogs.end(), dialog) != t_modalDialogs.end()) {
+    PostThreadMessageA(thread, WM_NULL, 0, 0);
+  }
+}
+
 LRESULT DialogWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   LRESULT r = DefDlgProcA(hwnd, msg, wParam, lParam);
-  // Hosted controls end with their dialog, after its procedure saw WM_DESTROY.
-  if (msg == WM_DESTROY) tqv::ui::CloseHostedControls(hwnd);
+  if (msg == WM_DESTROY) {
+    // Hosted controls end with their dialog, after its procedure saw WM_DESTROY.
+    tqv::ui::CloseHostedControls(hwnd);
+    WakeModalLoop(hwnd);
+  }
   return r;
 }
 
@@ -313,6 +330,7 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const DialogTemplate* tmpl, 
   auto idleSince = std::chrono::steady_clock::now();
   bool quit = false;
   int quitCode = 0;
+  t_modalDialogs.push_back(hwnd);
   while (IsWindow(hwnd) && !m->ended) {
     // Asleep until a message comes or the unattended policy's time is up.
     MSG msg;
@@ -345,6 +363,7 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const DialogTemplate* tmpl, 
     PressCommand(hwnd, IDCANCEL);
     if (!m->ended) EndDialog(hwnd, IDCANCEL);
   }
+  t_modalDialogs.pop_back();
   INT_PTR result = IsWindow(hwnd) ? m->result : IDCANCEL;
   if (ownerWasEnabled) EnableWindow(owner, TRUE);
   HWND focusNow = GetFocus();
@@ -392,6 +411,7 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
   m->ended = true;
   m->result = result;
   ShowWindow(dialog, SW_HIDE);
+  WakeModalLoop(dialog);
   return TRUE;
 }
 
