@@ -352,6 +352,11 @@ struct MenuWindow : Control {
         Mouse(*t_tracker, msg, p);
         return true;
       }
+      case WM_DESTROY:
+        // Destroyed with its owner (by a message another thread sent, served
+        // while the loop sleeps), not closed by the loop: the loop looks again.
+        if (t_tracker && LevelOf(*t_tracker, hwnd)) PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0);
+        return false;
       default: return false;
     }
   }

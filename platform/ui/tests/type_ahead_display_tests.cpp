@@ -2,11 +2,13 @@
 // clicks a person gives while the program is busy reach, in order, the
 // window that has the focus when each is taken, a box an earlier key opened
 // included; and a program that throws away what waits in its queue does
-// not stop the person's input for good.
+// not stop the person's input for good. The modal loops that sleep until
+// something comes for the thread wake when their window goes.
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -170,6 +172,30 @@ TEST_F(TypeAheadDisplayTest, InputGoesOnAfterTheProgramThrowsAwayItsQueue) {
   });
   EXPECT_TRUE(Serve([&] { return Text(first_) == "cd"; }, 15000)) << "the field holds \"" << Text(first_) << "\"";
   person.Join();
+}
+
+// A menu open on the display while another thread closes its owner: the
+// menu goes with the owner and its loop, asleep, ends at once.
+TEST_F(TypeAheadDisplayTest, AMenuWhoseOwnerAnotherThreadClosesEndsItsLoop) {
+  HMENU menu = CreatePopupMenu();
+  AppendMenuA(menu, MF_STRING, 1, "First");
+  std::atomic<bool> returned{false}, rescued{false};
+  const DWORD self = GetCurrentThreadId();
+  std::thread other([&] {
+    if (!WaitUntil([] { HWND m = FindWindowA("TqvMenuWindow", nullptr); return m && Person::Viewable(m); }, 20000))
+      return;
+    SendMessageA(program_.window, WM_CLOSE, 0, 0);
+    if (!WaitUntil([&] { return returned.load(); }, 10000)) {
+      rescued = true;
+      PostThreadMessageA(self, WM_NULL, 0, 0);
+    }
+  });
+  TrackPopupMenu(menu, TPM_RETURNCMD, 60, 60, 0, program_.window, nullptr);
+  returned = true;
+  other.join();
+  DestroyMenu(menu);
+  EXPECT_FALSE(IsWindow(program_.window));
+  EXPECT_FALSE(rescued.load()) << "the menu's loop slept on after its owner went";
 }
 
 }  // namespace
