@@ -15,7 +15,6 @@
 #include <deque>
 #include <map>
 #include <mutex>
-#include <set>
 
 #include "platform/display/display.h"
 #include "platform/session/clipboard_bridge.h"
