@@ -48,12 +48,18 @@
 //                   SetWindowTextA and painted (ratio figure_ms over it),
 //                   start_ms: xdotool's own start and end, which both
 //                   paste times include.
+//   IdleModal       a person's message box and a person's pop-up menu, each
+//                   left open and untouched for 3 s: the process's CPU time
+//                   over that time, in per cent of one core
+//                   (dialog_cpu_pct, menu_cpu_pct); a modal loop that sleeps
+//                   until something comes uses next to none.
 // Skipped (an error line) when Xvfb or xdotool is missing.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -554,6 +560,59 @@ void EditPaste(benchmark::State& state) {
   state.counters["start_ms"] = startMs;
 }
 BENCHMARK(EditPaste)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- Modal loops left alone ----
+
+// The process's CPU time (every thread) in per cent of one core while the
+// window found by `find` stays open untouched for 3 s; `close` then ends
+// it. Runs on a thread of its own while this thread's modal loop runs.
+std::thread IdleWatcher(double* percent, HWND (*find)(), void (*close)(HWND)) {
+  return std::thread([=] {
+    HWND h = nullptr;
+    auto until = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < until && !(h = find())) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!h) return;
+    tqv::display::Sync(5000);
+    std::clock_t cpu0 = std::clock();
+    Clock::time_point t0 = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(3));  // the time measured
+    double cpu = static_cast<double>(std::clock() - cpu0) / CLOCKS_PER_SEC;
+    *percent = 100.0 * cpu / std::chrono::duration<double>(Clock::now() - t0).count();
+    close(h);
+  });
+}
+
+HWND ShownOnServer(HWND h) {
+  return h && tqv::display::ServerWindow(reinterpret_cast<tqv::display::Key>(h)) != 0 ? h : nullptr;
+}
+
+void IdleModal(benchmark::State& state) {
+  if (!g.skip.empty()) {
+    state.SkipWithError(g.skip.c_str());
+    return;
+  }
+  double dialogPct = -1, menuPct = -1;
+  for (auto _ : state) {
+    std::thread box = IdleWatcher(
+        &dialogPct, [] { return ShownOnServer(FindWindowA(nullptr, "Bench Idle")); },
+        [](HWND h) { PostMessageA(h, WM_COMMAND, IDOK, 0); });
+    MessageBoxA(g.window, "Left alone", "Bench Idle", MB_OK);
+    box.join();
+    HMENU menu = CreatePopupMenu();
+    AppendMenuA(menu, MF_STRING, 1, "First");
+    AppendMenuA(menu, MF_STRING, 2, "Second");
+    std::thread popup = IdleWatcher(
+        &menuPct, [] { return ShownOnServer(FindWindowA("TqvMenuWindow", nullptr)); },
+        [](HWND) { PostMessageA(g.window, WM_KEYDOWN, VK_ESCAPE, 1); });
+    TrackPopupMenu(menu, TPM_RETURNCMD, 100, 100, 0, g.window, nullptr);
+    popup.join();
+    DestroyMenu(menu);
+    PumpOnce();
+  }
+  state.counters["dialog_cpu_pct"] = dialogPct;
+  state.counters["menu_cpu_pct"] = menuPct;
+}
+BENCHMARK(IdleModal)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -51,7 +51,9 @@ enum class Got { kNone, kMessage, kQuit };
 
 int WaitMs(std::uint64_t ms) { return static_cast<int>(std::min<std::uint64_t>(ms, 0x7FFFFFFF)); }
 
-Got Retrieve(MSG* out, HWND hwnd, UINT lo, UINT hi, UINT flags, bool wait) {
+// wait: until a message comes, or until the session clock reaches `until`.
+constexpr std::uint64_t kNoLimit = UINT64_MAX;
+Got Retrieve(MSG* out, HWND hwnd, UINT lo, UINT hi, UINT flags, bool wait, std::uint64_t until = kNoLimit) {
   std::unique_lock lock(Mu());
   auto ts = CurrentThreadLocked();
   bool remove = (flags & PM_REMOVE) != 0;
@@ -103,7 +105,8 @@ Got Retrieve(MSG* out, HWND hwnd, UINT lo, UINT hi, UINT flags, bool wait) {
         next = std::min(next, t.due);
       }
     }
-    if (!wait) return Got::kNone;
+    if (!wait || now >= until) return Got::kNone;
+    next = std::min(next, until);
     AwaitWake(lock, ts, next == UINT64_MAX ? -1 : WaitMs(next - now));
   }
 }
@@ -259,6 +262,16 @@ struct Dispatching {
 }  // namespace
 
 int DispatchDepth() { return t_dispatchDepth; }
+
+int GetMessageWithin(MSG* msg, DWORD timeoutMs) {
+  std::uint64_t until = timeoutMs == INFINITE ? kNoLimit : NowMs() + timeoutMs;
+  switch (Retrieve(msg, nullptr, 0, 0, PM_REMOVE, true, until)) {
+    case Got::kMessage: return 1;
+    case Got::kQuit: return 0;
+    case Got::kNone: break;
+  }
+  return -1;
+}
 
 }  // namespace tqv::session
 

@@ -48,6 +48,10 @@ using PaintSource = std::function<HWND(DWORD threadId)>;
 void SetPaintSource(PaintSource source);
 // Wakes a thread that waits for messages (after a window became invalid).
 void WakeThread(DWORD threadId);
+// GetMessageA for every message of the thread, giving up after timeoutMs
+// (INFINITE: never): 1 a message, 0 WM_QUIT (taken), -1 none came in time.
+// Modal loops with a time limit of their own sleep in it.
+int GetMessageWithin(MSG* msg, DWORD timeoutMs);
 // How many messages the calling thread is dispatching, one inside another:
 // 1 in a window procedure called by the thread's loop, 2 in one called by a
 // loop that runs inside it, and so on.

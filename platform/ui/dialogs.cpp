@@ -1,5 +1,6 @@
 // Dialogs from templates, the modal loop, dialog keyboard handling and the
 // dialog item helpers.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -7,7 +8,6 @@
 #include <limits>
 #include <map>
 #include <mutex>
-#include <thread>
 
 #include "platform/base/win_errors.h"
 #include "platform/text/codepage.h"
@@ -52,10 +52,26 @@ namespace {
 
 constexpr const char* kDialogClass = "#32770";
 
+// The dialogs whose modal loops run on this thread.
+thread_local std::vector<HWND> t_modalDialogs;
+
+// A modal dialog ended or is going: its loop, which may be asleep (a message
+// sent from another thread, served inside the wait, ended it), looks again.
+void WakeModalLoop(HWND dialog) {
+  DWORD thread = GetWindowThreadProcessId(dialog, nullptr);
+  if (thread != GetCurrentThreadId() ||
+      std::find(t_modalDialogs.begin(), t_modalDialogs.end(), dialog) != t_modalDialogs.end()) {
+    PostThreadMessageA(thread, WM_NULL, 0, 0);
+  }
+}
+
 LRESULT DialogWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   LRESULT r = DefDlgProcA(hwnd, msg, wParam, lParam);
-  // Hosted controls end with their dialog, after its procedure saw WM_DESTROY.
-  if (msg == WM_DESTROY) tqv::ui::CloseHostedControls(hwnd);
+  if (msg == WM_DESTROY) {
+    // Hosted controls end with their dialog, after its procedure saw WM_DESTROY.
+    tqv::ui::CloseHostedControls(hwnd);
+    WakeModalLoop(hwnd);
+  }
   return r;
 }
 
@@ -170,6 +186,15 @@ int IdleLimitMs() {
   const char* v = std::getenv("TQV_DIALOG_IDLE_MS");
   int ms = v ? std::atoi(v) : 0;
   return ms > 0 ? ms : 15000;
+}
+
+// How long a modal loop idle since `since` may sleep before the unattended
+// policy's time is up: INFINITE without a limit (a person at the display).
+DWORD IdleWaitMs(std::chrono::steady_clock::time_point since) {
+  int limit = IdleLimitMs();
+  if (limit == std::numeric_limits<int>::max()) return INFINITE;
+  auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
+  return static_cast<DWORD>(std::max<long long>(1, limit - idle + 1));
 }
 
 // Labels and buttons offer the letter their text marks with "&"; a label
@@ -305,15 +330,18 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const DialogTemplate* tmpl, 
   auto idleSince = std::chrono::steady_clock::now();
   bool quit = false;
   int quitCode = 0;
+  t_modalDialogs.push_back(hwnd);
   while (IsWindow(hwnd) && !m->ended) {
+    // Asleep until a message comes or the unattended policy's time is up.
     MSG msg;
-    if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    int got = tqv::session::GetMessageWithin(&msg, IdleWaitMs(std::max(idleSince, LastAttention())));
+    if (got == 0) {
+      quit = true;
+      quitCode = static_cast<int>(msg.wParam);
+      break;
+    }
+    if (got > 0) {
       if (IsInput(msg.message)) idleSince = std::chrono::steady_clock::now();
-      if (msg.message == WM_QUIT) {
-        quit = true;
-        quitCode = static_cast<int>(msg.wParam);
-        break;
-      }
       if (!IsDialogMessageA(hwnd, &msg)) {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
@@ -322,22 +350,20 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const DialogTemplate* tmpl, 
     }
     idleSince = std::max(idleSince, LastAttention());
     auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - idleSince);
-    if (idle.count() > IdleLimitMs()) {
-      if (m->hooks.closeWhenIdle) {
-        // Nobody will press anything: closed as the close box closes it, logged.
-        LogAnswer("dialog \"" + TextOf(hwnd) + "\" idle: closed");
-        SendMessageA(hwnd, WM_CLOSE, 0, 0);
-        idleSince = std::chrono::steady_clock::now();
-        continue;
-      }
-      // Nobody will press anything: the unattended policy cancels, logged.
-      LogAnswer("dialog \"" + TextOf(hwnd) + "\" idle: cancelled");
-      PressCommand(hwnd, IDCANCEL);
-      if (!m->ended) EndDialog(hwnd, IDCANCEL);
+    if (idle.count() <= IdleLimitMs()) continue;
+    if (m->hooks.closeWhenIdle) {
+      // Nobody will press anything: closed as the close box closes it, logged.
+      LogAnswer("dialog \"" + TextOf(hwnd) + "\" idle: closed");
+      SendMessageA(hwnd, WM_CLOSE, 0, 0);
+      idleSince = std::chrono::steady_clock::now();
       continue;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // Nobody will press anything: the unattended policy cancels, logged.
+    LogAnswer("dialog \"" + TextOf(hwnd) + "\" idle: cancelled");
+    PressCommand(hwnd, IDCANCEL);
+    if (!m->ended) EndDialog(hwnd, IDCANCEL);
   }
+  t_modalDialogs.pop_back();
   INT_PTR result = IsWindow(hwnd) ? m->result : IDCANCEL;
   if (ownerWasEnabled) EnableWindow(owner, TRUE);
   HWND focusNow = GetFocus();
@@ -385,6 +411,7 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
   m->ended = true;
   m->result = result;
   ShowWindow(dialog, SW_HIDE);
+  WakeModalLoop(dialog);
   return TRUE;
 }
 

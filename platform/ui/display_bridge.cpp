@@ -4,8 +4,10 @@
 // what changed, when the window's thread is idle. Painting renders the
 // invalid windows' area through the snapshot path into the window's back
 // bitmap and hands that area to the display. The display thread queues the
-// person's input per window and posts kMsgDisplayInput; the window's own
-// thread turns it into the core's messages.
+// person's input per window thread, in the order it came, and posts
+// kMsgDisplayInput; the window's own thread takes it one event at a time and
+// turns it into the core's messages, routed as the thread stands when the
+// event is taken.
 #include "platform/ui/display_bridge.h"
 
 #include <cstdio>
@@ -13,7 +15,6 @@
 #include <deque>
 #include <map>
 #include <mutex>
-#include <set>
 
 #include "platform/display/display.h"
 #include "platform/session/clipboard_bridge.h"
@@ -44,9 +45,17 @@ struct Shown {
   bool iconic = false, maximized = false;
 };
 
+// An event and the display window it came to.
+struct Arrived {
+  HWND root = nullptr;
+  dsp::Event e;
+};
 struct Input {
   std::mutex mu;
-  std::map<HWND, std::deque<dsp::Event>> events;
+  // Per window thread: the person's input in the order it came.
+  std::map<DWORD, std::deque<Arrived>> events;
+  // The thread of each window made on the display.
+  std::map<HWND, DWORD> threadOf;
 };
 Input& In() {
   static Input* i = new Input;
@@ -55,10 +64,17 @@ Input& In() {
 
 // Per window thread: the windows it shows (touched on that thread only).
 thread_local std::map<HWND, Shown> t_shown;
-// Per window thread: the windows whose last key's messages are still in the
-// thread's queue; their next input waits for the kResumeInput notice posted
-// behind those messages.
-thread_local std::set<HWND> t_keyPending;
+// Per window thread: the hand-out of its input. After an event whose
+// messages were posted, the next one waits for the notice posted behind
+// them (kResumeInput, lParam its number) to the window they went to.
+struct HandOut {
+  bool waiting = false;
+  LPARAM notice = 0;  // the number of the notice waited for
+  HWND noticeTo = nullptr;
+  // A start notice the hand-out posted itself (ResumeInput), not yet served.
+  HWND kickedTo = nullptr;
+};
+thread_local HandOut t_handOut;
 thread_local bool t_inIdle = false;
 
 struct LastClick {
@@ -89,20 +105,42 @@ thread_local LastClick t_lastCaptionPress;
 dsp::Key KeyOf(HWND h) { return reinterpret_cast<dsp::Key>(h); }
 HWND WindowOf(dsp::Key k) { return reinterpret_cast<HWND>(k); }
 
+bool IsKeyEvent(const dsp::Event& e) {
+  return e.kind == dsp::Event::Kind::kKeyDown || e.kind == dsp::Event::Kind::kKeyUp;
+}
+
 void OnEvent(const dsp::Event& e) {
   HWND root = WindowOf(e.window);
   if (!root) return;
   {
     std::lock_guard<std::mutex> lock(In().mu);
-    auto& q = In().events[root];
+    auto thread = In().threadOf.find(root);
+    if (thread == In().threadOf.end()) return;  // destroyed meanwhile
+    auto& q = In().events[thread->second];
     // Motion piles up while the program is busy: keep the latest only.
-    if (e.kind == dsp::Event::Kind::kMotion && !q.empty() && q.back().kind == dsp::Event::Kind::kMotion) {
-      q.back() = e;
+    if (e.kind == dsp::Event::Kind::kMotion && !q.empty() && q.back().root == root &&
+        q.back().e.kind == dsp::Event::Kind::kMotion) {
+      q.back().e = e;
       return;
     }
-    q.push_back(e);
+    q.push_back(Arrived{root, e});
   }
   PostMessageA(root, kMsgDisplayInput, 0, 0);
+}
+
+bool TakeInput(Arrived* a) {
+  std::lock_guard<std::mutex> lock(In().mu);
+  auto it = In().events.find(GetCurrentThreadId());
+  if (it == In().events.end() || it->second.empty()) return false;
+  *a = it->second.front();
+  it->second.pop_front();
+  return true;
+}
+
+bool InputWaits() {
+  std::lock_guard<std::mutex> lock(In().mu);
+  auto it = In().events.find(GetCurrentThreadId());
+  return it != In().events.end() && !it->second.empty();
 }
 
 bool Topmost(HWND h) { return !(StyleOf(h) & WS_CHILD); }
@@ -200,6 +238,10 @@ void Bring(HWND h) {
   dsp::Placement at{m->rect.left, m->rect.top, m->rect.right - m->rect.left, m->rect.bottom - m->rect.top};
   std::string title = TextOf(h);
   if (!s.made) {
+    {
+      std::lock_guard<std::mutex> lock(In().mu);
+      In().threadOf[h] = GetCurrentThreadId();
+    }
     HWND owner = GetWindow(h, GW_OWNER);
     dsp::Create(KeyOf(h), at, title, KeyOf(owner), Popup(h));
     s.made = true;
@@ -331,13 +373,14 @@ bool HandOnToPopup(HWND root) {
   return true;
 }
 
-void Mouse(HWND root, const dsp::Event& e) {
+// The pointer's event; false when it posted no message.
+bool Mouse(HWND root, const dsp::Event& e) {
   UiWindow* m = Model(root);
-  if (!m) return;
-  if (FramePressInput(root, e)) return;
+  if (!m) return false;
+  if (FramePressInput(root, e)) return false;
   if (e.kind == dsp::Event::Kind::kButtonDown && HandOnToPopup(root)) {
     MessageBeep(0);
-    return;
+    return false;
   }
   SetCursorPoint(POINT{m->rect.left + e.x, m->rect.top + e.y});
   bool down = e.kind == dsp::Event::Kind::kButtonDown;
@@ -364,20 +407,20 @@ void Mouse(HWND root, const dsp::Event& e) {
           FrameButton(root, e);
         }
       }
-      return;
+      return true;
     }
     target = WindowAtPoint(root, &p);
   }
   if (!WhyNotUsable(target).empty()) {
     if (down) MessageBeep(0);
-    return;
+    return false;
   }
   if (wheel) {
-    if (up) return;
+    if (up) return false;
     int delta = e.button == 4 ? 120 : -120;
     PostMessageA(target, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<WORD>(MouseKeys(e)), static_cast<WORD>(delta)),
                  PointParam(POINT{m->rect.left + e.x, m->rect.top + e.y}));
-    return;
+    return true;
   }
   if (e.kind == dsp::Event::Kind::kMotion) {
     if (!GetCapture()) ToolTipsPointer(target, p, POINT{m->rect.left + e.x, m->rect.top + e.y});
@@ -386,20 +429,21 @@ void Mouse(HWND root, const dsp::Event& e) {
       SetCursor(LoadCursorA(nullptr, IDC_ARROW));
     }
     PostMessageA(target, WM_MOUSEMOVE, MouseKeys(e), PointParam(p));
-    return;
+    return true;
   }
-  if (!vk) return;
+  if (!vk) return false;
   if (down) ToolTipsHide();
   UINT base = e.button == 1 ? WM_LBUTTONDOWN : e.button == 3 ? WM_RBUTTONDOWN : WM_MBUTTONDOWN;
   if (up) {
     PostMessageA(target, base + 1, MouseKeys(e), PointParam(p));
-    return;
+    return true;
   }
   LastClick& last = t_lastClick;
   bool dbl = last.target == target && last.button == e.button && e.time - last.time <= 500 &&
              std::abs(e.x - last.x) <= 4 && std::abs(e.y - last.y) <= 4 && WantsDoubleClicks(target);
   last = dbl ? LastClick{} : LastClick{target, e.time, e.x, e.y, e.button};
   PostMessageA(target, dbl ? base + 2 : base, MouseKeys(e), PointParam(p));
+  return true;
 }
 
 void EnterMenuBar(HWND root) {
@@ -408,7 +452,25 @@ void EnterMenuBar(HWND root) {
   }
 }
 
-void Key(HWND root, const dsp::Event& e) {
+// The window a key goes to as the thread stands when the key is taken: the
+// focus (a dialog an earlier key opened has it by then); without a focus on
+// an enabled window, the window the key was typed into or, while a modal
+// dialog disables that, the dialog. Null: nothing takes it (a window its
+// program disabled).
+HWND KeyTarget(HWND typedInto) {
+  HWND focus = GetFocus();
+  if (focus && IsWindow(focus)) {
+    HWND top = GetAncestorRoot(focus);
+    if (IsWindowEnabled(top)) return focus;
+    typedInto = top;
+  }
+  if (!typedInto || !IsWindow(typedInto)) return nullptr;
+  return IsWindowEnabled(typedInto) ? typedInto : EnabledPopupOf(typedInto);
+}
+
+// A key, typed into root; the top-level window its messages went to (null:
+// none).
+HWND Key(HWND root, const dsp::Event& e) {
   bool down = e.kind == dsp::Event::Kind::kKeyDown;
   SetKeyDown(e.vk, down);
   bool altReleasedAlone = false;
@@ -418,24 +480,25 @@ void Key(HWND root, const dsp::Event& e) {
     altReleasedAlone = t_altAlone;
     t_altAlone = false;
   }
-  if (!IsWindowEnabled(root)) return;
+  HWND target = KeyTarget(root);
+  if (!target) return nullptr;
+  HWND top = GetAncestorRoot(target);
   // F10, or Alt pressed and released alone, enters the menu bar, after the
   // key's own messages.
   bool enterBar = altReleasedAlone || (down && e.vk == VK_F10 && !e.control && GetKeyState(VK_SHIFT) >= 0 &&
                                        !MenuTracking());
-  HWND target = GetFocus();
-  if (!target || GetAncestorRoot(target) != root) target = root;
   bool sys = (e.alt && !e.control) || e.vk == VK_MENU || e.vk == VK_F10;
   if (!down) {
     PostMessageA(target, sys ? WM_SYSKEYUP : WM_KEYUP, static_cast<WPARAM>(e.vk), static_cast<LPARAM>(0xC0000001u));
-    if (enterBar) EnterMenuBar(root);
-    return;
+    if (enterBar) EnterMenuBar(top);
+    return top;
   }
   PostMessageA(target, sys ? WM_SYSKEYDOWN : WM_KEYDOWN, static_cast<WPARAM>(e.vk), 1);
   unsigned char ch = e.ch;
   if (e.control && !e.alt && e.vk >= 'A' && e.vk <= 'Z') ch = static_cast<unsigned char>(e.vk - 'A' + 1);
   if (ch) PostMessageA(target, sys ? WM_SYSCHAR : WM_CHAR, ch, 1);
-  if (enterBar) EnterMenuBar(root);
+  if (enterBar) EnterMenuBar(top);
+  return top;
 }
 
 void Configure(HWND root, const dsp::Event& e) {
@@ -517,9 +580,43 @@ void OfferPrimarySelection(const std::string& text) {
 
 bool ReadPrimarySelection(std::string* text) { return DisplayActive() && dsp::PrimaryText(text); }
 
+namespace {
+
+// A window of this thread on the display that takes a notice of the input
+// (the one the next event came to, else any of them); null when none.
+HWND InputWindow() {
+  {
+    std::lock_guard<std::mutex> lock(In().mu);
+    auto it = In().events.find(GetCurrentThreadId());
+    if (it != In().events.end() && !it->second.empty()) {
+      HWND next = it->second.front().root;
+      if (t_shown.count(next) && IsWindow(next)) return next;
+    }
+  }
+  for (const auto& [h, s] : t_shown) {
+    if (s.made && IsWindow(h)) return h;
+  }
+  return nullptr;
+}
+
+// The thread is idle and nothing waits in its queue: the notice the
+// hand-out waits for can no longer come (a loop took it and threw it away,
+// or it went with its window), and input that came meanwhile is handed out.
+void ResumeInput() {
+  HandOut& h = t_handOut;
+  if (h.kickedTo || HIWORD(GetQueueStatus(QS_POSTMESSAGE))) return;
+  h.waiting = false;
+  if (!InputWaits()) return;
+  HWND to = InputWindow();
+  if (to && PostMessageA(to, kMsgDisplayInput, 0, 0)) h.kickedTo = to;
+}
+
+}  // namespace
+
 void DisplayIdle(const std::vector<HWND>& threadWindows) {
   if (t_inIdle) return;
   t_inIdle = true;
+  ResumeInput();
   for (HWND h : threadWindows) {
     if (IsWindow(h) && Topmost(h)) Bring(h);
   }
@@ -556,45 +653,53 @@ void DisplayForget(HWND hwnd) {
     if (it->second.back) DeleteObject(it->second.back);
     t_shown.erase(it);
   }
-  t_keyPending.erase(hwnd);
+  // Its notice goes with it; its pointer's input too, but its keys go on
+  // to the focus (while the thread still shows a window).
+  HandOut& h = t_handOut;
+  if (h.noticeTo == hwnd) h.waiting = false;
+  if (h.kickedTo == hwnd) h.kickedTo = nullptr;
   std::lock_guard<std::mutex> lock(In().mu);
-  In().events.erase(hwnd);
-}
-
-void DisplayInput(HWND root, WPARAM notice) {
-  // A key goes to the control that has the focus once the keys before it
-  // are handled, as the person saw it: after a key the rest waits until its
-  // messages have been served, however many came while the program was
-  // busy (else Tab and then Down, taken at once, both went to the field
-  // Tab was leaving).
-  if (notice == kResumeInput) {
-    t_keyPending.erase(root);
-  } else if (t_keyPending.count(root)) {
+  if (!In().threadOf.erase(hwnd)) return;
+  auto q = In().events.find(GetCurrentThreadId());
+  if (q == In().events.end()) return;
+  if (t_shown.empty()) {
+    q->second.clear();
     return;
   }
-  for (;;) {
-    dsp::Event e;
-    {
-      std::lock_guard<std::mutex> lock(In().mu);
-      auto it = In().events.find(root);
-      if (it == In().events.end() || it->second.empty()) return;
-      e = it->second.front();
-      it->second.pop_front();
-    }
-    if (!IsWindow(root)) return;
+  std::erase_if(q->second, [&](const Arrived& a) { return a.root == hwnd && !IsKeyEvent(a.e); });
+}
+
+void DisplayInput(WPARAM notice, LPARAM number) {
+  // The thread's input is taken one event at a time, in the order it came,
+  // and each goes where the thread stands when it is taken, as the person
+  // saw it: after an event whose messages were posted the next waits until
+  // they have been served, however many came while the program was busy.
+  // So Tab and then Down go to the list Tab went to, and a key that opens a
+  // box is handled before the next is taken, by the box's loop, for the
+  // box's focus.
+  HandOut& h = t_handOut;
+  h.kickedTo = nullptr;
+  if (notice == kResumeInput && number == h.notice) h.waiting = false;
+  // A loop inside the handling of an event takes the events after it.
+  while (!h.waiting) {
+    Arrived next;
+    if (!TakeInput(&next)) return;
+    const HWND root = next.root;
+    const dsp::Event& e = next.e;
+    // Keys go to the focus even when the window they were typed into is gone.
+    if (!IsWindow(root) && !IsKeyEvent(e)) continue;
+    HWND served = nullptr;  // the top-level window the event's messages went to
     switch (e.kind) {
       case dsp::Event::Kind::kButtonDown:
       case dsp::Event::Kind::kButtonUp:
-      case dsp::Event::Kind::kMotion: Mouse(root, e); break;
+      case dsp::Event::Kind::kMotion:
+        if (Mouse(root, e)) served = root;
+        break;
       case dsp::Event::Kind::kKeyDown:
-      case dsp::Event::Kind::kKeyUp:
-        Key(root, e);
-        t_keyPending.insert(root);
-        PostMessageA(root, kMsgDisplayInput, kResumeInput, 0);
-        return;
+      case dsp::Event::Kind::kKeyUp: served = Key(root, e); break;
       case dsp::Event::Kind::kConfigure: Configure(root, e); break;
       case dsp::Event::Kind::kClose:
-        if (IsWindowEnabled(root)) PostMessageA(root, WM_SYSCOMMAND, SC_CLOSE, 0);
+        if (IsWindowEnabled(root) && PostMessageA(root, WM_SYSCOMMAND, SC_CLOSE, 0)) served = root;
         break;
       case dsp::Event::Kind::kFocusIn: {
         if (HandOnToPopup(root)) break;
@@ -609,7 +714,14 @@ void DisplayInput(HWND root, WPARAM notice) {
       case dsp::Event::Kind::kFocusOut: break;
       case dsp::Event::Kind::kLeave: ToolTipsHide(); break;
       case dsp::Event::Kind::kState: WindowManagerState(root, e); break;
-      case dsp::Event::Kind::kServerGone: Gone(root); return;
+      case dsp::Event::Kind::kServerGone: Gone(root); break;
+    }
+    if (served && IsWindow(served)) {
+      static thread_local LPARAM numbers = 0;
+      h.waiting = true;
+      h.notice = ++numbers;
+      h.noticeTo = served;
+      PostMessageA(served, kMsgDisplayInput, kResumeInput, h.notice);
     }
   }
 }

@@ -27,11 +27,12 @@ bool DisplayUpdate(HWND hwnd);
 // SC_SIZE): the window manager's move when one runs that does it, else the
 // toolkit's own (move_size.h).
 void DisplayMoveSize(HWND root, bool size);
-// The private message that brings the display's input to a top-level window
-// (wParam kResumeInput: the messages of the window's last key were handled).
+// The private message, posted to a top-level window of the thread, that
+// hands out the display's input to the thread (wParam kResumeInput, lParam
+// its number: the messages of the last event handed out were served).
 inline constexpr UINT kMsgDisplayInput = 0x4310;
 inline constexpr WPARAM kResumeInput = 1;
-void DisplayInput(HWND root, WPARAM notice);
+void DisplayInput(WPARAM notice, LPARAM number);
 // Tool tips (bars.cpp): the pointer rests over target at a point of its
 // client area (screen: the same point on the screen); Hide: a button was
 // pressed or the pointer left the window.

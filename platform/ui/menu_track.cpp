@@ -5,14 +5,11 @@
 #include "platform/ui/menu_track.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include "platform/display/display.h"
 #include "platform/text/codepage.h"
 #include "platform/text/mnemonic.h"
 #include "platform/ui/control_classes.h"
-#include "platform/ui/display_bridge.h"
 #include "platform/ui/modal_loop.h"
 
 namespace tqv::ui::detail {
@@ -331,10 +328,10 @@ UINT Run(Tracker& t) {
   CloseFrom(t, 0);
   ReleaseCapture();
   if (t.bar && IsWindow(t.owner)) InvalidateRect(t.owner, nullptr, FALSE);
-  // The bar's item is drawn closed before the command runs, however long
-  // that takes.
+  // The bar's item is drawn closed, on the screen, before the command runs,
+  // however long that takes.
   t_tracker = outer;
-  if (t.bar && IsWindow(t.owner)) DisplayUpdate(t.owner);
+  if (t.bar && IsWindow(t.owner)) UpdateWindow(t.owner);
   if (IsWindow(t.owner)) SendMessageA(t.owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
   return t.done ? t.command : 0;
 }
@@ -355,6 +352,11 @@ struct MenuWindow : Control {
         Mouse(*t_tracker, msg, p);
         return true;
       }
+      case WM_DESTROY:
+        // Destroyed with its owner (by a message another thread sent, served
+        // while the loop sleeps), not closed by the loop: the loop looks again.
+        if (t_tracker && LevelOf(*t_tracker, hwnd)) PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0);
+        return false;
       default: return false;
     }
   }

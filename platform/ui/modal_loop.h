@@ -1,11 +1,10 @@
 #pragma once
 // The toolkit's own modal loops (internal to platform/ui: menus, moving and
-// sizing by the keyboard) take the thread's messages one at a time, and a
-// WM_QUIT that comes meanwhile ends the loop and is posted again after it,
-// for the program's own loop.
-#include <chrono>
-#include <thread>
-
+// sizing by the keyboard) take the thread's messages one at a time, asleep
+// while none comes (the session's wait: posted and sent messages, timers,
+// windows to paint, the display's input), and a WM_QUIT that comes
+// meanwhile ends the loop and is posted again after it, for the program's
+// own loop.
 #include "platform/ui/ui.h"
 
 namespace tqv::ui::detail {
@@ -19,19 +18,12 @@ struct ModalQuit {
   }
 };
 
-// The thread's next message: false, after a short wait, while there is
-// none, and for a WM_QUIT (kept in *quit).
+// The thread's next message, waited for; false for a WM_QUIT (kept in *quit).
 inline bool NextModalMessage(MSG* msg, ModalQuit* quit) {
-  if (!PeekMessageA(msg, nullptr, 0, 0, PM_REMOVE)) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return false;
-  }
-  if (msg->message == WM_QUIT) {
-    quit->quit = true;
-    quit->code = static_cast<int>(msg->wParam);
-    return false;
-  }
-  return true;
+  if (GetMessageA(msg, nullptr, 0, 0) > 0) return true;
+  quit->quit = true;
+  quit->code = static_cast<int>(msg->wParam);
+  return false;
 }
 
 }  // namespace tqv::ui::detail

@@ -185,7 +185,7 @@ bool DefHook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
   UiWindow* m = Model(hwnd);
   switch (msg) {
     case kMsgDisplayInput:
-      DisplayInput(hwnd, wParam);
+      DisplayInput(wParam, lParam);
       *result = 0;
       return true;
     case kMsgOpenMenuBar:

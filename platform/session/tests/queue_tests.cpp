@@ -96,6 +96,25 @@ TEST_F(QueueTest, QuitComesAfterPostedMessagesWithItsCode) {
   EXPECT_EQ(seen, std::vector<UINT>{WM_USER + 9});
 }
 
+TEST_F(QueueTest, GetMessageWithinGivesUpAfterItsTimeAndTakesWhatComesMeanwhile) {
+  HWND h = MakeWindow("Q4");
+  MSG m;
+  EXPECT_EQ(tqv::session::GetMessageWithin(&m, 20), -1);
+  std::thread poster([&] { PostMessageA(h, WM_USER + 4, 4, 0); });
+  EXPECT_EQ(tqv::session::GetMessageWithin(&m, INFINITE), 1);
+  poster.join();
+  EXPECT_EQ(m.message, WM_USER + 4u);
+  EXPECT_EQ(m.hwnd, h);
+  SetTimer(h, 1, 10, nullptr);
+  EXPECT_EQ(tqv::session::GetMessageWithin(&m, 5000), 1);
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_TIMER));
+  KillTimer(h, 1);
+  PostQuitMessage(3);
+  EXPECT_EQ(tqv::session::GetMessageWithin(&m, 1000), 0);
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_QUIT));
+  EXPECT_EQ(m.wParam, 3u);
+}
+
 TEST_F(QueueTest, PostToDeadWindowFails) {
   HWND h = MakeWindow("Q3");
   DestroyWindow(h);

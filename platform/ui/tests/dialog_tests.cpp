@@ -529,6 +529,92 @@ TEST_F(UiTest, UnattendedDialogEndsWhilePostedMessagesKeepArriving) {
   automation::Begin();
 }
 
+// A modal dialog's loop sleeps until something comes for the thread, and
+// wakes for each kind of thing that can come: a timer of its own, a message
+// another thread posts, a window of the dialog that another thread
+// invalidated (it is painted), a message another thread sends that ends
+// the dialog (served inside the wait), and its owner closed by another
+// thread's message (the dialog goes with it). The dialog ends on each; one
+// that slept through would be cancelled by the unattended policy instead.
+enum class Wake { kTimer, kPosted, kInvalidated, kSentEnd, kOwnerClosed };
+struct WakeCase {
+  Wake wake;
+  HWND owner = nullptr;
+  std::atomic<bool> cancelled{false};  // by the unattended policy
+  std::atomic<bool> painted{false};  // the loop has been idle once
+  std::atomic<HWND> dialog{nullptr};
+  std::atomic<bool> invalidated{false};
+};
+
+INT_PTR WakeDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+  static WakeCase* c = nullptr;
+  if (msg == WM_INITDIALOG) {
+    c = reinterpret_cast<WakeCase*>(lParam);
+    if (c->wake == Wake::kTimer) SetTimer(dlg, 1, 300, nullptr);
+    c->dialog = dlg;
+    return TRUE;
+  }
+  if (msg == WM_PAINT) c->painted = true;
+  if (msg == WM_COMMAND && LOWORD(wParam) == IDCANCEL) c->cancelled = true;
+  const bool ends = (msg == WM_TIMER && c->wake == Wake::kTimer) ||
+                    (msg == WM_COMMAND && LOWORD(wParam) == IDOK &&
+                     (c->wake == Wake::kPosted || c->wake == Wake::kSentEnd)) ||
+                    (msg == WM_PAINT && c->invalidated && c->wake == Wake::kInvalidated);
+  if (ends) {
+    KillTimer(dlg, 1);
+    EndDialog(dlg, IDOK);
+  }
+  return FALSE;
+}
+
+TEST_F(UiTest, ModalDialogLoopWakesForTimersPostsAndPaintsFromOtherThreads) {
+  automation::End();
+  setenv("TQV_DIALOG_IDLE_MS", "10000", 1);
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "TqvDialogOwner";
+  RegisterClassA(&wc);
+  for (Wake wake : {Wake::kTimer, Wake::kPosted, Wake::kInvalidated, Wake::kSentEnd, Wake::kOwnerClosed}) {
+    SCOPED_TRACE(static_cast<int>(wake));
+    WakeCase c;
+    c.wake = wake;
+    c.owner = CreateWindowExA(0, wc.lpszClassName, "Owner", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 300, 200,
+                              nullptr, nullptr, nullptr, nullptr);
+    std::thread other([&] {
+      if (wake == Wake::kTimer) return;
+      // Once the loop has run out of messages (it painted the dialog).
+      RECT r;
+      while (!c.painted || GetUpdateRect(c.dialog, &r, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (wake == Wake::kPosted) PostMessageA(c.dialog, WM_COMMAND, IDOK, 0);
+      if (wake == Wake::kSentEnd) SendMessageA(c.dialog, WM_COMMAND, IDOK, 0);
+      if (wake == Wake::kOwnerClosed) SendMessageA(c.owner, WM_CLOSE, 0, 0);
+      if (wake == Wake::kInvalidated) {
+        c.invalidated = true;
+        InvalidateRect(c.dialog, nullptr, TRUE);
+      }
+    });
+    DialogTemplate t;
+    t.caption = "Sleeping";
+    t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
+    t.cx = 100;
+    t.cy = 40;
+    const auto start = std::chrono::steady_clock::now();
+    const INT_PTR result = DialogBoxIndirectParamA(nullptr, &t, c.owner, WakeDialogProc, reinterpret_cast<LPARAM>(&c));
+    const auto took = std::chrono::steady_clock::now() - start;
+    other.join();
+    EXPECT_EQ(result, wake == Wake::kOwnerClosed ? IDCANCEL : IDOK);
+    EXPECT_FALSE(c.cancelled.load()) << "the loop slept through: the unattended policy cancelled";
+    // Not a speed: the loop looks again at the policy's time (10 s) only.
+    EXPECT_LT(took, std::chrono::seconds(8)) << "the loop slept until the unattended policy's time";
+    if (IsWindow(c.owner)) DestroyWindow(c.owner);
+  }
+  unsetenv("TQV_DIALOG_IDLE_MS");
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+  }
+  automation::Begin();
+}
+
 }  // namespace
 
 namespace {
