@@ -437,9 +437,13 @@ TEST_F(BundlexRun, ZipAndUnzipJobs) {
 }
 
 TEST_F(BundlexRun, EveryFailureWritesItsLogText) {
-  // A hostile archive for the unzip case.
+  // A hostile archive for the unzip case, and one of more entries than
+  // unpacking takes (65,536).
   ASSERT_EQ(RunTool({"python3", "-c",
-                     "import zipfile\nz=zipfile.ZipFile('evil.zip','w')\nz.writestr('../escaped.txt','x')\nz.close()\n"},
+                     "import zipfile\nz=zipfile.ZipFile('evil.zip','w')\nz.writestr('../escaped.txt','x')\nz.close()\n"
+                     "z=zipfile.ZipFile('many.zip','w')\n"
+                     "for i in range(65537): z.writestr('e%d' % i, '')\n"
+                     "z.close()\n"},
                     station_),
             0);
   struct Case {
@@ -459,6 +463,9 @@ TEST_F(BundlexRun, EveryFailureWritesItsLogText) {
          j.zipFile = "C:\\Data\\Station\\evil.zip";
        },
        "Function 1: Entry refused, it would land outside the folder: ../escaped.txt\r\n"},
+      {"an archive of more entries than unpacking takes",
+       [](Job& j) { j.zipFile = "C:\\Data\\Station\\many.zip"; },
+       "Function 1: Archive has too many entries: C:\\Data\\Station\\many.zip\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

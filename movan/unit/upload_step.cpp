@@ -3,7 +3,6 @@
 #include "movan/unit/upload_step.h"
 
 #include <algorithm>
-
 #include <cstdio>
 
 #include "movan/remote/remote_commands.h"
