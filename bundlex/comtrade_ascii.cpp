@@ -1,6 +1,7 @@
 #include "bundlex/comtrade_ascii.h"
 
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -58,6 +59,27 @@ bool ReadLines(std::string_view file, std::vector<std::string>& lines) {
 
 std::optional<std::int64_t> Number(std::string_view s) { return tqv::text::ParseInt(TrimBlanks(s)); }
 
+// The number of samples the configuration declares: the last sample number
+// of its last rate line (the one line after a rate count of 0); none when
+// the lines do not give it.
+std::optional<std::int64_t> DeclaredSamples(const std::vector<std::string>& lines) {
+  // Lines counted from 1: the total channel count T on line 2, the rate
+  // count on line T + 4, the rate lines after it.
+  auto line = [&](std::int64_t n) -> const std::string* {
+    return n >= 1 && n <= std::int64_t(lines.size()) ? &lines[size_t(n - 1)] : nullptr;
+  };
+  const std::string* counts = line(2);
+  if (!counts) return std::nullopt;
+  const auto total = Number(counts->substr(0, counts->find(',')));
+  if (!total || *total < 0) return std::nullopt;
+  const std::string* rateCount = line(*total + 4);
+  const auto rates = rateCount ? Number(*rateCount) : std::nullopt;
+  if (!rates || *rates < 0) return std::nullopt;
+  const std::string* last = line(*total + 4 + std::max<std::int64_t>(*rates, 1));
+  if (!last || last->find(',') == std::string::npos) return std::nullopt;
+  return Number(last->substr(last->find(',') + 1));
+}
+
 }  // namespace
 
 std::string ReadCfgFile(std::string_view cfgFile, std::string& type) {
@@ -108,6 +130,9 @@ std::string ConvertDatToAscii(std::string_view datFile, std::string_view cfgFile
   std::string status = ReadChannelCounts(cfgFile, layout.analogue, layout.digital);
   if (!IsOk(status)) return status;
   const size_t recordSize = layout.RecordBytes();
+  std::vector<std::string> cfgLines;
+  ReadLines(cfgFile, cfgLines);
+  const std::optional<std::int64_t> declared = DeclaredSamples(cfgLines);
 
   tqv::fs::ReadOnlyFile in;
   if (!in.Open(datFile)) return FunctionFailure(kProcBinConvert, kFileNotFound);
@@ -123,6 +148,10 @@ std::string ConvertDatToAscii(std::string_view datFile, std::string_view cfgFile
   const size_t size = in.size();
   if (size % recordSize != 0) return kComtradeReadError;
   const size_t records = size / recordSize;
+  // Reading the samples the configuration declares would pass the end of
+  // a data file that holds fewer.
+  if (declared && *declared > 0 && records < static_cast<std::uint64_t>(*declared))
+    return FunctionFailure(kProcBinConvert, kInputPastEnd);
   RecordTextWriter writer(layout, in, out.file(), records);
   // The text's room is taken on the disk up front (where the file system
   // can): its blocks need no allocation when the file is renamed over the

@@ -26,7 +26,11 @@ std::string ReadChannelCounts(std::string_view cfgFile, int& analogue, int& digi
 // file ("<data file>.tmp-<pid>-XXXXXX") and renamed over it when whole; on
 // any failure the data file stays as it was and no work file is left, and a
 // conversion killed mid-way leaves only that temporary, which the dead-writer
-// rule of the next run there removes (tqv::fs::RemoveStaleTemporaries).
+// rule of the next run there removes (tqv::fs::RemoveStaleTemporaries). A
+// data file that holds fewer records than the configuration declares (the
+// last sample number of its last rate line) is "Function 422: Input past
+// end of file"; one that ends inside a record, "Error when reading Comtrade
+// file".
 std::string ConvertDatToAscii(std::string_view datFile, std::string_view cfgFile);
 
 // Rewrites the configuration file with its data file type line (the line the

@@ -343,8 +343,11 @@ std::string ConvertHeaderText(const RelayHeader& header, const HeaderIdentity& i
   for (int n = 1; n <= kMaxAnalogue; ++n) {
     if (!IsOk(header.ReadBlock(1, 19, n, v))) break;
     std::string low, high, failure;
-    if (!Percent(v[9], v[4], low, failure) || !Percent(v[12], v[4], high, failure))
+    if (!Percent(v[9], v[4], low, failure) || !Percent(v[12], v[4], high, failure)) {
+      // The header ends here: what was converted so far is its text.
+      text = tqv::text::JoinLines(out);
       return FunctionFailure(kProcHeader, failure + " (analogue channel " + v[0] + ")");
+    }
     out.push_back("#" + v[0] + "," + "id=" + v[2] + "," + "InUse=" + v[3] + "," + "Prim=" + v[4] + "," + "Sec=" +
                   v[5] + "," + "Type=" + v[7] + "," + "TrigL=" + v[8] + "," + "Low=" + low + "," + "EnabL=" + v[10] +
                   "," + "TrigH=" + v[11] + "," + "High=" + high + "," + "EnabH=" + v[13] + "," + "Val=" + v[14] +
@@ -384,9 +387,9 @@ std::string WriteEvaluatorHeader(std::string_view relayHeader, std::string_view 
   if (!IsOk(status)) return status;
   std::string text;
   status = ConvertHeaderText(header, identity, text, result);
-  if (!IsOk(status)) return status;
+  // A conversion that failed part-way leaves the header written up to there.
   if (!tqv::fs::WriteFileAtomic(output, text)) return FunctionFailure(kProcHeader, kPermissionDenied);
-  return kOk;
+  return status;
 }
 
 }  // namespace bundlex

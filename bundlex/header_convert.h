@@ -64,13 +64,16 @@ struct HeaderResult {
 };
 
 // Converts the relay header into the native header text. "OK" or
-// "Function 439: ..." (a channel's percentages cannot be computed); the
-// text is only complete with "OK".
+// "Function 439: ..." (a channel's percentages cannot be computed): the
+// conversion ends there, and the text holds the lines converted before
+// that channel.
 std::string ConvertHeaderText(const RelayHeader& header, const HeaderIdentity& identity, std::string& text,
                               HeaderResult& result);
 
-// Converts relayHeader into outputPath (replaced whole, or not written at
-// all on failure; an existing output is deleted first).
+// Converts relayHeader into outputPath (an existing output is deleted
+// first). The text converted is written whole, also when the conversion
+// ended part-way (its status is returned then); a relay header that cannot
+// be read writes nothing.
 std::string WriteEvaluatorHeader(std::string_view relayHeader, std::string_view outputPath,
                                  const HeaderIdentity& identity, HeaderResult& result);
 

@@ -12,6 +12,7 @@
 #include "bundlex/recording_set.h"
 #include "bundlex/registry_reader.h"
 #include "bundlex/status.h"
+#include "common/bundlex_set_line.h"
 #include "platform/fs/dead_writer_files.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
@@ -42,16 +43,10 @@ void MakeFolders(const std::string& path) {
   if (auto native = tqv::fs::ToNative(path)) tqv::fs::MakeFolders(*native);
 }
 
-bool IsWorkName(const std::string& name) {
-  for (const char* w : kWorkNames)
-    if (tqv::text::EqualsNoCase(name, w)) return true;
-  return false;
-}
-
 // A work folder of a run holds this file, held by the run while it works
-// there (tqv::fs::WorkFileHold) and removed when the run leaves the folder
-// on purpose: a work folder with the file and nobody holding it is what a
-// killed run left.
+// there (tqv::fs::WorkFileHold) and removed when the run keeps the folder
+// for good: a work folder with the file and nobody holding it is what a
+// killed run, or one that converted nothing, left.
 constexpr char kWorkHold[] = "~Bundlex.run";
 
 // A new folder of this run inside the extract folder: the archive is
@@ -68,41 +63,40 @@ std::string MakeWorkFolder(const std::string& extractDir, tqv::fs::WorkFileHold&
   return {};
 }
 
-// Moves what the run leaves in its work folder into the extract folder and
-// removes the work folder. A finished job leaves no work files and replaces
-// files of the same name there, as unpacking there would; a job that failed
-// moves its work files too and replaces nothing. Whatever cannot be moved
-// stays, and so does the work folder then (or when it cannot be removed):
-// false; it is kept for a person, so its hold file goes.
-bool FinishWorkFolder(const std::string& work, const std::string& extractDir, bool failed) {
-  bool allMoved = true;
+// Whether the work folder holds anything but its hold file.
+bool HoldsFiles(const std::string& work) {
   WIN32_FIND_DATAA fd;
   HANDLE h = FindFirstFileA(tqv::fs::Join(work, "*").c_str(), &fd);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      const std::string name = fd.cFileName;
-      if (name == "." || name == ".." || name == kWorkHold) continue;
-      if (IsWorkName(name) && !failed) continue;
-      const std::string from = tqv::fs::Join(work, name);
-      const std::string to = tqv::fs::Join(extractDir, name);
-      bool moved;
-      if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || failed)
-        moved = MoveFileA(from.c_str(), to.c_str());
-      else
-        moved = MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
-      if (!moved) allMoved = false;
-    } while (FindNextFileA(h, &fd));
-    FindClose(h);
-  }
-  if (allMoved && tqv::fs::RemoveTree(work)) return true;
-  DeleteFileA(tqv::fs::Join(work, kWorkHold).c_str());
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bool holds = false;
+  do {
+    const std::string name = fd.cFileName;
+    holds = name != "." && name != ".." && name != kWorkHold;
+  } while (!holds && FindNextFileA(h, &fd));
+  FindClose(h);
+  return holds;
+}
+
+// Ends the run's work folder; true when it is gone. The set of a converted
+// recording has its names in the extract folder already: the work files go,
+// and whatever else the archive held stays in the work folder, which is
+// kept for a person (its hold file goes, so no later run removes it). A run
+// that converted nothing keeps its folder as it is, hold file and all: the
+// next job in the extract folder removes it as it removes what a killed
+// run left, so failed runs' folders do not pile up. An empty folder goes.
+bool FinishWorkFolder(const std::string& work, bool converted) {
+  if (converted)
+    for (const char* name : kWorkNames) DeleteFileA(tqv::fs::Join(work, name).c_str());
+  if (!HoldsFiles(work)) return tqv::fs::RemoveTree(work);
+  if (converted) DeleteFileA(tqv::fs::Join(work, kWorkHold).c_str());
   return false;
 }
 
-// What runs killed mid-way left in the extract folder: their work folders
-// ("~Bundlex<pid>_<n>" with a hold file nobody holds), with everything in
-// them, and the temporaries of their writes. Folders of runs still at work
-// and folders kept on purpose stay.
+// What earlier runs left in the extract folder: the work folders of runs
+// killed mid-way or that converted nothing ("~Bundlex<pid>_<n>" with a hold
+// file nobody holds), with everything in them, and the temporaries of
+// killed writes. Folders of runs still at work and folders kept for good
+// stay.
 void RemoveAbandonedWorkFiles(const std::string& extractDir) {
   tqv::fs::RemoveStaleTemporariesIn(extractDir);
   WIN32_FIND_DATAA fd;
@@ -139,7 +133,7 @@ class Run {
     // becomes of the job.
     if (std::string folder; IsOk(jobFile_->Value("ExtractDir", folder)) && tqv::fs::IsFolder(folder))
       RemoveAbandonedWorkFiles(folder);
-    if (mode != "0" && !tqv::fs::IsFile(zipFile)) return End(zipFile + kLineBreak + kPathNotFound);
+    if (mode != "0" && !IsRegularFile(zipFile)) return End(zipFile + kLineBreak + kPathNotFound);
     if (!Read("FileFilter", filter)) return ended_;
     if (mode == "0") {
       if (!Read("SourceDir", sourceDir)) return ended_;
@@ -174,7 +168,6 @@ class Run {
         work = MakeWorkFolder(extractDir, workHold_);
         if (work.empty()) return End(FunctionFailure(kProcStart, kPermissionDenied));
         work_ = work;
-        extractDir_ = extractDir;
         target = work;
       }
       const bool unpacked = ZipCall(kZipUnpack, {{kZipFileName, tqv::com::Variant::StrAnsi(zipFile)},
@@ -187,7 +180,9 @@ class Run {
       dat = tqv::fs::Join(work, "Dist.dat");
     }
 
-    if (!dat.empty() && tqv::fs::IsFile(cfg) && tqv::fs::IsFile(dat)) {
+    // A data file that is there but no regular file is refused, not opened.
+    if (!dat.empty() && tqv::fs::Exists(dat) && !IsRegularFile(dat)) return End(dat + kLineBreak + kPathNotFound);
+    if (!dat.empty() && IsRegularFile(cfg) && IsRegularFile(dat)) {
       std::string type;
       std::string status = ReadCfgFile(cfg, type);
       if (!IsOk(status)) return End(status);
@@ -225,22 +220,23 @@ class Run {
       if (named) {
         DeleteFileA(hdr.c_str());
         converted_ = true;
+        // The upload program learns from the log which set it got (the
+        // configuration tool's recordings go onto the upload list).
+        if (env_.word != "ZTX" && !krt740_) Log(SetNamedText(setName + ".cfg"));
       }
     }
     return kOk;
   }
 
-  // Ends the run's work folder: a converted set leaves no work files; a
-  // run that stopped early leaves what it unpacked in the extract folder
-  // where the names are free, else in its work folder, named in the log.
+  // Ends the run's work folder (FinishWorkFolder); one that stays is named
+  // in the log.
   void Finish() {
-    if (!work_.empty() && !FinishWorkFolder(work_, extractDir_, !converted_))
-      LogFailure(std::string(kFilesKept) + kLineBreak + work_);
+    if (!work_.empty() && !FinishWorkFolder(work_, converted_)) Log(std::string(kFilesKept) + kLineBreak + work_);
     workHold_.Release();
   }
 
-  void LogFailure(const std::string& status) {
-    if (!paths_.logFile.empty()) WriteLog(paths_.logFile, status, true);
+  void Log(const std::string& text) {
+    if (!paths_.logFile.empty()) WriteLog(paths_.logFile, text, true);
   }
 
  private:
@@ -277,7 +273,7 @@ class Run {
   }
 
   std::string End(const std::string& status) {
-    LogFailure(status);
+    Log(status);
     ended_ = status;
     return status;
   }
@@ -314,7 +310,7 @@ class Run {
   std::string installedDir_;
   HeaderIdentity identity_;
   std::unique_ptr<ZipClient> zip_;
-  std::string work_, extractDir_;
+  std::string work_;
   tqv::fs::WorkFileHold workHold_;  // the work folder's, while the run works there
   bool converted_ = false;
   std::string ended_;
@@ -358,7 +354,7 @@ std::string RunJob(const JobEnvironment& env) {
     status = run.Start();
   } catch (const std::exception& e) {
     status = FunctionFailure(kProcStart, e.what());
-    run.LogFailure(status);
+    run.Log(status);
   }
   run.Finish();
   return status;

@@ -8,11 +8,16 @@
 
 namespace bundlex {
 
+// True when the path (either form) names a regular file, links followed:
+// what a job may open. Anything else (a pipe, a device) is refused as a
+// missing file, never opened: a pipe would hold the run for good.
+bool IsRegularFile(std::string_view path);
+
 // The value of the entry line whose text before its first "=" is exactly the
 // key: the text after that "=", cut before its first "!", nothing trimmed.
 // Statuses: "OK"; "Item not found" for an empty value; "Identifier not
 // found" CR LF key when no entry has the key; "Path/File not found" CR LF
-// path when the file is missing.
+// path when the file is missing or no regular file.
 std::string ReadIniValue(std::string_view jobFile, std::string_view key, std::string& value);
 
 // The job file of one run, read at the first lookup and kept: a run asks for

@@ -16,6 +16,7 @@
 #include "platform/com/apartment.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/path.h"
+#include "platform/machine/machine.h"
 #include "platform/process/usage.h"
 #include "platform/session/late_window.h"
 
@@ -51,6 +52,9 @@ void GoOnAsSharedBuild(const bundlex::JobEnvironment& env, char** argv) {
 
 int main(int argc, char** argv) {
   if (tqv::process::AnswerHelpRequest(argc, argv, kUsage)) return 0;
+  // A folder named as the machine that is none ends the program here, with
+  // the platform's message and exit code 2, before any file is touched.
+  tqv::machine::Root();
   bundlex::JobEnvironment env;
   // The whole command line after the program is the word.
   for (int i = 1; i < argc; ++i) {

@@ -69,12 +69,13 @@ std::string ConvertRecording(const RecordingFiles& files, const RecordingContext
   };
   if (!tqv::fs::Exists(files.relayHeader)) return std::string(kPathNotFound) + kLineBreak + files.relayHeader;
 
-  // 1. The header.
+  // 1. The header; a conversion that ended part-way is logged, and the set
+  // is named with the header written up to there.
   HeaderResult header;
   const std::string status =
       WriteEvaluatorHeader(files.relayHeader, files.convertedHeader, context.identity, header);
   for (const std::string& s : header.logged) log(s);
-  if (!IsOk(status)) return status;
+  log(status);
 
   // 2. The set name.
   std::string number = header.recordingNumber;

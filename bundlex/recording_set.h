@@ -30,9 +30,10 @@ struct RecordingContext {
 std::string UploadListPath(std::string_view installedDir);
 
 // Converts the header and names the set. Statuses met on the way are logged
-// and the step goes on; it ends early with the status when the relay header
-// is missing, when the header cannot be converted (nothing is renamed then)
-// or when the set name made of the header's values is not a plain file name.
+// and the step goes on (a header whose conversion ended part-way is named
+// with the set as written up to there); it ends early with the status when
+// the relay header is missing or when the set name made of the header's
+// values is not a plain file name.
 // setName receives the set's path without extension. A work file whose
 // rename fails stays where it is (logged "Operation failed"); named, when
 // given, tells whether every work file got its set name (or went because

@@ -28,6 +28,7 @@ inline constexpr char kDivisionByZero[] = "Division by zero";
 inline constexpr char kFileNotFound[] = "File not found";
 inline constexpr char kPermissionDenied[] = "Permission denied";
 inline constexpr char kDeviceIOError[] = "Device I/O error";
+inline constexpr char kInputPastEnd[] = "Input past end of file";
 inline constexpr char kOutOfMemory[] = "Out of memory";
 
 // Procedure numbers.

@@ -96,13 +96,24 @@ class BundlexRun : public tqv::testing::MachineTest {
     RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), DWORD(value.size() + 1));
     RegCloseKey(k);
   }
-  // The relay's archive made by the independent zip tool.
-  void RelayArchive(const std::string& header = bundlex_testing::RelayHeader()) {
+  // The relay's archive made by the independent zip tool, with further
+  // entries when given (name and bytes).
+  void RelayArchive(const std::string& header = bundlex_testing::RelayHeader(),
+                    const std::map<std::string, std::string>& more = {},
+                    const std::string& cfg = bundlex_testing::BinaryCfg()) {
     const auto src = machine_.root() / "relay";
-    WriteFile(src / "Dist.cfg", bundlex_testing::BinaryCfg());
+    fsys::remove_all(src);
+    WriteFile(src / "Dist.cfg", cfg);
     WriteFile(src / "Dist.dat", bundlex_testing::BinaryDat());
     WriteFile(src / "Dist.hdr", header);
-    ASSERT_EQ(RunTool({"zip", "-q", "-j", (station_ / "Dist.zip").string(), "Dist.cfg", "Dist.dat", "Dist.hdr"}, src), 0);
+    std::vector<std::string> zip = {"zip", "-q", "-j", (station_ / "Dist.zip").string(), "Dist.cfg", "Dist.dat",
+                                    "Dist.hdr"};
+    for (const auto& [name, bytes] : more) {
+      WriteFile(src / name, bytes);
+      zip.push_back(name);
+    }
+    fsys::remove(station_ / "Dist.zip");
+    ASSERT_EQ(RunTool(zip, src), 0);
   }
   Job StationJob() {
     Job j;
@@ -120,22 +131,25 @@ class BundlexRun : public tqv::testing::MachineTest {
     return j;
   }
   void WriteJob(const Job& j, const fsys::path& folder) { WriteFile(folder / "Bundlex.ini", JobText(j)); }
-  // Runs the program with the word; true when it ended in time.
-  bool Run(const std::string& word, fsys::path program = {}) {
+  // Runs the program with the word; its exit code, -1 when it could not
+  // start or did not end within waitMs (it is ended then).
+  int RunCode(const std::string& word, fsys::path program = {}, DWORD waitMs = 60000) {
     tqv::process::StartInfo info;
     info.program = program.empty() ? (tqv::testing::BuildBin() / "Bundlex").string() : program.string();
     if (!word.empty()) info.args = {word};
     info.currentDir = "C:\\";
     info.showCommand = 0;
     auto p = tqv::process::Process::Start(info);
-    if (!p) return false;
-    if (!p->Wait(60000)) {
+    if (!p) return -1;
+    if (!p->Wait(waitMs)) {
       p->Terminate(1);
       p->Wait(5000);
-      return false;
+      return -1;
     }
-    return true;
+    return static_cast<int>(p->ExitCode());
   }
+  // True when the program ended in time.
+  bool Run(const std::string& word, fsys::path program = {}) { return RunCode(word, std::move(program)) >= 0; }
   std::string WorkLog() { return Undated(ReadFile(c_ / "Tqv" / "ZIP" / "Bundlex.log")); }
   static std::string AsciiCfg() {
     std::string cfg = bundlex_testing::BinaryCfg();
@@ -149,8 +163,9 @@ class BundlexRun : public tqv::testing::MachineTest {
 TEST_F(BundlexRun, TheUploadProgramsRelayArchiveBecomesARecordingSet) {
   RelayArchive();
   WriteJob(StationJob(), c_ / "Tqv" / "ZIP");
-  ASSERT_TRUE(Run("MVN"));
-  EXPECT_EQ(WorkLog(), "");
+  ASSERT_EQ(RunCode("MVN"), 0);
+  // The upload program learns the set from the log.
+  EXPECT_EQ(WorkLog(), "Recording set: C:\\Data\\Station\\05032107.cfg\r\n");
   EXPECT_EQ(FileNames(station_),
             (std::set<std::string>{"05032107.cfg", "05032107.dat", "05032107.hdr", "05032107.zip"}));
   EXPECT_EQ(ReadFile(station_ / "05032107.hdr"),
@@ -161,12 +176,105 @@ TEST_F(BundlexRun, TheUploadProgramsRelayArchiveBecomesARecordingSet) {
   EXPECT_TRUE(fsys::is_directory(c_ / "Tqv" / "Tmp"));
   EXPECT_FALSE(fsys::exists(c_ / "Tqv" / "TQV" / "MOVAN" / "MVN-FTP.001"));
 
-  // The same archive again: the names are taken, the first set stays.
+  // The same archive again: the names are taken, the first set stays and
+  // is the one named.
   RelayArchive(bundlex_testing::RelayHeaderWith({{"TrigChannel", "second run"}}));
-  ASSERT_TRUE(Run("MVN"));
+  ASSERT_EQ(RunCode("MVN"), 0);
   EXPECT_EQ(FileNames(station_),
             (std::set<std::string>{"05032107.cfg", "05032107.dat", "05032107.hdr", "05032107.zip", "Dist.zip"}));
   EXPECT_EQ(ReadFile(station_ / "05032107.hdr").find("second run"), std::string::npos);
+  EXPECT_EQ(WorkLog(), "Recording set: C:\\Data\\Station\\05032107.cfg\r\n"
+                       "Recording set: C:\\Data\\Station\\05032107.cfg\r\n");
+}
+
+// A channel whose percentages cannot be computed ends the header there: it
+// is written up to that channel, the status is logged with its number, and
+// the set is named as for any other recording (onto the upload list for
+// the configuration tool, in the log for the upload program). Nothing else
+// of the run stays in the extract folder.
+TEST_F(BundlexRun, AHeaderThatFailsPartWayIsWrittenUpToThereAndTheSetIsNamed) {
+  std::string bad = bundlex_testing::RelayHeader();
+  bad.replace(bad.find("primarytransformerrating=\"200\""), 30, "primarytransformerrating=\"0\"");
+  const fsys::path list = c_ / "Tqv" / "TQV" / "MOVAN" / "MVN-FTP.001";
+  const std::string failure = "Function 439: Division by zero (analogue channel 3)\r\n";
+  const struct {
+    const char* word;
+    std::string log, listed;
+  } cases[] = {
+      {"MVN", failure + "Recording set: C:\\Data\\Station\\05032107.cfg\r\n", ""},
+      {"KRT740", failure, "C:\\Data\\Station\\05032107.cfg\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    for (const auto& e : fsys::directory_iterator(station_)) fsys::remove_all(e.path());
+    fsys::remove(c_ / "Tqv" / "ZIP" / "Bundlex.log");
+    fsys::remove(list);
+    RelayArchive(bad);
+    WriteJob(StationJob(), c_ / "Tqv" / "ZIP");
+    ASSERT_EQ(RunCode(c.word), 0) << WorkLog();
+    EXPECT_EQ(WorkLog(), c.log);
+    EXPECT_EQ(FileNames(station_),
+              (std::set<std::string>{"05032107.cfg", "05032107.dat", "05032107.hdr", "05032107.zip"}));
+    EXPECT_EQ(ReadFile(station_ / "05032107.dat"), bundlex_testing::AsciiDat());
+    // The general values and the channels before the third; nothing after.
+    const std::string hdr = ReadFile(station_ / "05032107.hdr");
+    EXPECT_EQ(hdr.rfind("Time=21-03-05,14:05:33.123!", 0), 0u) << hdr;
+    EXPECT_NE(hdr.find("\r\n+AnalogueChannels!\r\n#1,id=IL1,"), std::string::npos) << hdr;
+    const size_t second = hdr.find("\r\n#2,id=UL1,");
+    ASSERT_NE(second, std::string::npos) << hdr;
+    EXPECT_EQ(hdr.find("\r\n", second + 2), hdr.size() - 2) << hdr;
+    EXPECT_EQ(ReadFile(list), c.listed);
+  }
+}
+
+// Only the set's files go into the extract folder: whatever else the
+// archive holds stays in the job's work folder, which the log names, so it
+// takes no name there (a unit list, another recording's set). A failed
+// conversion puts nothing there: what it unpacked stays in its work folder
+// until the next job in that folder, so no work folder piles up.
+TEST_F(BundlexRun, OnlyTheSetGoesIntoTheExtractFolder) {
+  WriteFile(station_ / "MVN-DATA.TMP", "the unit's list");
+  RelayArchive(bundlex_testing::RelayHeader(),
+               {{"MVN-DATA.TMP", "carried by the archive"}, {"05032108.cfg", "another recording's name"}});
+  WriteJob(StationJob(), c_ / "Tqv" / "ZIP");
+  ASSERT_EQ(RunCode("MVN"), 0) << WorkLog();
+  // The work folders in the extract folder.
+  const auto workFolders = [&] {
+    std::set<std::string> folders;
+    for (const std::string& n : FileNames(station_))
+      if (n.rfind("~Bundlex", 0) == 0) folders.insert(n);
+    return folders;
+  };
+  const std::set<std::string> kept = workFolders();
+  ASSERT_EQ(kept.size(), 1u);
+  const std::string folder = *kept.begin();
+  EXPECT_EQ(FileNames(station_), (std::set<std::string>{"05032107.cfg", "05032107.dat", "05032107.hdr",
+                                                         "05032107.zip", "MVN-DATA.TMP", folder}));
+  EXPECT_EQ(ReadFile(station_ / "MVN-DATA.TMP"), "the unit's list");
+  EXPECT_EQ(FileNames(station_ / folder), (std::set<std::string>{"MVN-DATA.TMP", "05032108.cfg"}));
+  EXPECT_EQ(WorkLog(), "Recording set: C:\\Data\\Station\\05032107.cfg\r\nUnpacked files kept in\r\nC:\\Data\\Station\\" +
+                           folder + "\r\n");
+
+  // Two conversions that fail (a configuration that cannot be read).
+  std::string cfg = bundlex_testing::BinaryCfg();
+  cfg.replace(cfg.find("21,3A,18D"), 9, "21 3A 18D");
+  std::set<std::string> failed;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    fsys::remove(c_ / "Tqv" / "ZIP" / "Bundlex.log");
+    RelayArchive(bundlex_testing::RelayHeaderWith({{"SequenceNumber", "9"}}), {}, cfg);
+    ASSERT_EQ(RunCode("MVN"), 1) << WorkLog();
+    failed = workFolders();
+    failed.erase(folder);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(WorkLog(), "Error when reading Comtrade file\r\nUnpacked files kept in\r\nC:\\Data\\Station\\" +
+                             *failed.begin() + "\r\n");
+    EXPECT_EQ(FileNames(station_ / *failed.begin()),
+              (std::set<std::string>{"Dist.cfg", "Dist.dat", "Dist.hdr", "~Bundlex.run"}));
+    EXPECT_EQ(FileNames(station_), (std::set<std::string>{"05032107.cfg", "05032107.dat", "05032107.hdr",
+                                                           "05032107.zip", "Dist.zip", "MVN-DATA.TMP", folder,
+                                                           *failed.begin()}));
+  }
 }
 
 TEST_F(BundlexRun, TheConfigurationToolsRecordingsCarryTheRegistryIdentityAndGoOntoTheUploadList) {
@@ -269,7 +377,7 @@ TEST_F(BundlexRun, ARunThatNeedsALibraryGoesOnAsTheSharedBuildBesideTheProgram) 
   // its exit code is the job's.
   fsys::copy_file(tqv::testing::BuildBin() / "BundlexShared", alone / "BundlexShared");
   EXPECT_EQ(run("MVN"), 0) << ReadFile(machine_.root() / "stderr.txt");
-  EXPECT_EQ(WorkLog(), "");
+  EXPECT_EQ(WorkLog(), "Recording set: C:\\Data\\Station\\05032107.cfg\r\n");
   EXPECT_TRUE(fsys::exists(station_ / "05032107.hdr"));
   WriteJob(Job{.mode = "1", .zipFile = "C:\\Data\\Station\\Gone.zip", .extractDir = "C:\\Data\\Station"},
            c_ / "Tqv" / "ZIP");
@@ -297,7 +405,7 @@ TEST_F(BundlexRun, AShortJobStartsNoSession) {
   RelayArchive();
   WriteJob(StationJob(), c_ / "Tqv" / "ZIP");
   ASSERT_TRUE(Run("MVN"));
-  EXPECT_EQ(WorkLog(), "");
+  EXPECT_EQ(WorkLog(), "Recording set: C:\\Data\\Station\\05032107.cfg\r\n");
   EXPECT_TRUE(fsys::exists(station_ / "05032107.hdr"));
   EXPECT_FALSE(fsys::exists(sessionLock));
 }
@@ -329,14 +437,15 @@ TEST_F(BundlexRun, ZipAndUnzipJobs) {
 }
 
 TEST_F(BundlexRun, EveryFailureWritesItsLogText) {
-  // A hostile archive for the unzip case.
+  // A hostile archive for the unzip case, and one of more entries than
+  // unpacking takes (65,536).
   ASSERT_EQ(RunTool({"python3", "-c",
-                     "import zipfile\nz=zipfile.ZipFile('evil.zip','w')\nz.writestr('../escaped.txt','x')\nz.close()\n"},
+                     "import zipfile\nz=zipfile.ZipFile('evil.zip','w')\nz.writestr('../escaped.txt','x')\nz.close()\n"
+                     "z=zipfile.ZipFile('many.zip','w')\n"
+                     "for i in range(65537): z.writestr('e%d' % i, '')\n"
+                     "z.close()\n"},
                     station_),
             0);
-  std::string bad = bundlex_testing::RelayHeader();
-  bad.replace(bad.find("primarytransformerrating=\"200\""), 30, "primarytransformerrating=\"0\"");
-
   struct Case {
     const char* name;
     std::function<void(Job&)> change;
@@ -354,8 +463,9 @@ TEST_F(BundlexRun, EveryFailureWritesItsLogText) {
          j.zipFile = "C:\\Data\\Station\\evil.zip";
        },
        "Function 1: Entry refused, it would land outside the folder: ../escaped.txt\r\n"},
-      {"channel without primary value", [&](Job&) { RelayArchive(bad); },
-       "Function 439: Division by zero (analogue channel 3)\r\n"},
+      {"an archive of more entries than unpacking takes",
+       [](Job& j) { j.zipFile = "C:\\Data\\Station\\many.zip"; },
+       "Function 1: Archive has too many entries: C:\\Data\\Station\\many.zip\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -371,9 +481,8 @@ TEST_F(BundlexRun, EveryFailureWritesItsLogText) {
     EXPECT_FALSE(fsys::exists(c_ / "Data" / "escaped.txt"));
     for (const auto& n : FileNames(station_)) EXPECT_EQ(n.find("~Bundlex"), std::string::npos) << n;
   }
-  // The failed conversion leaves what it unpacked, and the archive.
+  // The archive stays as it was.
   EXPECT_TRUE(fsys::exists(station_ / "Dist.zip"));
-  EXPECT_TRUE(fsys::exists(station_ / "Dist.hdr"));
 
   // No job file.
   fsys::remove(c_ / "Tqv" / "ZIP" / "Bundlex.ini");
@@ -424,6 +533,8 @@ TEST_F(BundlexRun, TheExitCodeSaysWhetherTheJobRanThroughAndAFailureLeavesNoWork
   } cases[] = {
       {"a job run through", bundlex_testing::BinaryDat(), JobText(j), {}, 0},
       {"a data file cut short", cut, JobText(j), {}, 1},
+      {"two of the four records its configuration declares", bundlex_testing::BinaryDat().substr(0, 36), JobText(j),
+       {}, 1},
       {"a job file without its kind", bundlex_testing::BinaryDat(), "ZipFileName=" + j.zipFile + "\r\n", {}, 1},
       {"no machine", bundlex_testing::BinaryDat(), JobText(j), {{"TQV_MACHINE", notAMachine.string()}}, 2},
   };
@@ -449,10 +560,13 @@ TEST_F(BundlexRun, TheExitCodeSaysWhetherTheJobRanThroughAndAFailureLeavesNoWork
 }
 
 TEST_F(BundlexRun, TheWindowExistsWhileTheJobRuns) {
-  // The job file is a pipe: the program waits on it while its window shows.
-  RelayArchive();
-  const auto fifo = c_ / "Tqv" / "ZIP" / "Bundlex.ini";
+  // The log is a pipe: the job waits to write its status while its window
+  // shows.
+  const auto fifo = c_ / "Tqv" / "ZIP" / "Bundlex.log";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Job j = StationJob();
+  j.zipFile = "C:\\Data\\Station\\none.zip";
+  WriteJob(j, c_ / "Tqv" / "ZIP");
   tqv::process::StartInfo info;
   info.program = (tqv::testing::BuildBin() / "Bundlex").string();
   info.args = {"MVN"};
@@ -464,31 +578,110 @@ TEST_F(BundlexRun, TheWindowExistsWhileTheJobRuns) {
     if (!w) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_NE(w, nullptr);
-  // Answer the waiting read through the pipe; the later reads find the job
-  // file in its place.
-  const std::string job = JobText(StationJob());
-  WriteFile(c_ / "Tqv" / "ZIP" / "Bundlex.ini.new", job);
-  int fd = -1;
-  for (int i = 0; i < 1000 && fd < 0; ++i) {
-    fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-    if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (fd < 0) {
-    p->Terminate(1);
-    p->Wait(5000);
-    FAIL() << "the program never read its job file";
-  }
-  fsys::rename(c_ / "Tqv" / "ZIP" / "Bundlex.ini.new", fifo);
-  EXPECT_EQ(::write(fd, job.data(), job.size()), ssize_t(job.size()));
+  // Read the waiting status from the pipe; the job then ends.
+  const int fd = ::open(fifo.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  std::string logged;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) logged.append(buffer, size_t(n));
   ::close(fd);
+  EXPECT_NE(logged.find("C:\\Data\\Station\\none.zip\r\nPath/File not found\r\n"), std::string::npos) << logged;
   EXPECT_TRUE(p->Wait(10000));
-  EXPECT_TRUE(fsys::exists(station_ / "05032107.hdr"));
   bool gone = false;
   for (int i = 0; i < 100 && !gone; ++i) {
     gone = FindWindowA(nullptr, "Bundlex") == nullptr;
     if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_TRUE(gone);
+}
+
+// What a job names that is no regular file (a pipe) is refused, never
+// opened and waited on; a data file that holds fewer records than its
+// configuration declares is refused too. Each ends the evaluator's job with
+// its status (exit code 1), and the recording stays as it was.
+TEST_F(BundlexRun, WhatIsNoFileOrFallsShortOfItsConfigurationIsRefused) {
+  const auto start = c_ / "Zentrix";
+  fsys::create_directories(start);
+  fsys::copy_file(tqv::testing::BuildBin() / "Bundlex", start / "Bundlex");
+  Job j = ConvertInPlaceJob("Station");
+  j.extractDir = "C:\\Zentrix\\";
+  j.tempDir = "C:\\Zentrix\\Tmp";
+  std::string declares2000 = bundlex_testing::BinaryCfg();
+  declares2000.replace(declares2000.find("\r\n1000,4\r\n"), 10, "\r\n1000,2000\r\n");
+  const auto pipe = [](const fsys::path& p) {
+    fsys::remove(p);
+    ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+  };
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    std::string log;
+  } cases[] = {
+      {"the job file is a pipe", [&] { pipe(start / "Bundlex.ini"); },
+       "Path/File not found\r\n" + start.string() + "\\Bundlex.ini\r\n"},
+      {"the configuration is a pipe", [&] { pipe(station_ / "Fault.CFG"); },
+       "C:\\Data\\Station\\Fault.CFG\r\nPath/File not found\r\n"},
+      {"the data file is a pipe", [&] { pipe(station_ / "Fault.DAT"); },
+       "C:\\Data\\Station\\Fault.DAT\r\nPath/File not found\r\n"},
+      {"two of the four records", [&] { WriteFile(station_ / "Fault.DAT", bundlex_testing::BinaryDat().substr(0, 36)); },
+       "Function 422: Input past end of file\r\n"},
+      {"no data for 2,000 samples",
+       [&] {
+         WriteFile(station_ / "Fault.CFG", declares2000);
+         WriteFile(station_ / "Fault.DAT", "");
+       },
+       "Function 422: Input past end of file\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& e : fsys::directory_iterator(station_)) fsys::remove_all(e.path());
+    fsys::remove(start / "Bundlex.log");
+    fsys::remove(start / "Bundlex.ini");
+    WriteFile(station_ / "Fault.CFG", bundlex_testing::BinaryCfg());
+    WriteFile(station_ / "Fault.DAT", bundlex_testing::BinaryDat());
+    WriteJob(j, start);
+    c.make();
+    const auto before = tqv::testing::FileTree(station_);
+    EXPECT_EQ(RunCode("ZTX", start / "Bundlex", 20000), 1);
+    EXPECT_EQ(Undated(ReadFile(start / "Bundlex.log")), c.log);
+    EXPECT_EQ(tqv::testing::FileTree(station_), before);
+  }
+}
+
+// A folder named as the machine that is none: the program says so as every
+// program of the platform does, ends with exit code 2 and writes nothing,
+// whoever starts it.
+TEST_F(BundlexRun, AFolderThatIsNotAMachineIsRefusedBeforeAnythingIsWritten) {
+  const fsys::path notAMachine = machine_.root() / "not-a-machine";
+  fsys::create_directories(notAMachine);
+  // The program and a recording in plain folders, reachable without a
+  // machine's drives.
+  const fsys::path program = machine_.root() / "program";
+  const fsys::path recording = machine_.root() / "recording";
+  fsys::create_directories(program);
+  fsys::copy_file(tqv::testing::BuildBin() / "Bundlex", program / "Bundlex");
+  WriteFile(recording / "Fault.CFG", bundlex_testing::BinaryCfg());
+  WriteFile(recording / "Fault.DAT", bundlex_testing::BinaryDat());
+  Job j;
+  j.mode = "3";
+  j.zipFile = (recording / "Fault.CFG").string();
+  j.extractDir = program.string();
+  j.tempDir = (program / "Tmp").string();
+  WriteJob(j, program);
+  const fsys::path err = machine_.root() / "stderr.txt";
+  for (const char* word : {"ZTX", "MVN"}) {
+    SCOPED_TRACE(word);
+    const std::string command = "cd '" + program.string() + "' && TQV_SHOW_STATE=0 TQV_MACHINE='" +
+                                notAMachine.string() + "' '" + (program / "Bundlex").string() + "' " + word +
+                                " 2>'" + err.string() + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_NE(ReadFile(err).find("is not a machine folder"), std::string::npos) << ReadFile(err);
+    EXPECT_EQ(FileNames(program), (std::set<std::string>{"Bundlex", "Bundlex.ini"}));
+    EXPECT_EQ(ReadFile(recording / "Fault.DAT"), bundlex_testing::BinaryDat());
+    EXPECT_EQ(FileNames(notAMachine), std::set<std::string>{});
+  }
 }
 
 // Every file below folder, folders included ("a/b"), and those that hold
@@ -593,7 +786,7 @@ TEST_F(BundlexRun, ANewRunRemovesWhatKilledRunsLeftButNothingElse) {
   WriteFile(station_ / live, "being written");
   WriteJob(StationJob(), c_ / "Tqv" / "ZIP");
   ASSERT_TRUE(Run("MVN"));
-  EXPECT_EQ(WorkLog(), "");
+  EXPECT_EQ(WorkLog(), "Recording set: C:\\Data\\Station\\05032107.cfg\r\n");
   EXPECT_EQ(FileNames(station_), (std::set<std::string>{"05032107.cfg", "05032107.dat", "05032107.hdr",
                                                          "05032107.zip", "~Bundlex99998_0", "~Bundlex99997_0", live}));
   EXPECT_EQ(ReadFile(kept / "Dist.cfg"), "kept for a person to look at");
@@ -606,6 +799,7 @@ TEST_F(BundlexRun, ANewRunRemovesWhatKilledRunsLeftButNothingElse) {
   WriteFile(other / "Fault.DAT", bundlex_testing::BinaryDat());
   WriteFile(other / ("Older.DAT.tmp-" + dead + "-abcdef"), "left by a killed conversion");
   Job j = ConvertInPlaceJob("Other");
+  fsys::remove(c_ / "Tqv" / "ZIP" / "Bundlex.log");
   WriteJob(j, c_ / "Tqv" / "ZIP");
   ASSERT_TRUE(Run("MVN"));
   EXPECT_EQ(WorkLog(), "");

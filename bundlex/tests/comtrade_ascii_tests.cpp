@@ -28,12 +28,14 @@ class ComtradeAscii : public tqv::testing::MachineTest {
     cfg_ = (dir_ / "Dist.cfg").string();
     dat_ = (dir_ / "Dist.dat").string();
   }
-  // A configuration of a analogue and d digital channels.
-  void Cfg(const std::string& counts, int a, int d, const std::string& type = "BINARY") {
+  // A configuration of a analogue and d digital channels and two samples
+  // (or as many as given).
+  void Cfg(const std::string& counts, int a, int d, const std::string& type = "BINARY", int samples = 2) {
     std::string c = "ST,DEV,1999\r\n" + counts + "\r\n";
     for (int i = 1; i <= a; ++i) c += std::to_string(i) + ",A" + std::to_string(i) + ",,,V,1,0,0,-1,1\r\n";
     for (int i = 1; i <= d; ++i) c += std::to_string(i) + ",D" + std::to_string(i) + ",,,0\r\n";
-    c += "50\r\n1\r\n1000,2\r\n01/02/2003,10:20:30.000000\r\n01/02/2003,10:20:30.500000\r\n" + type + "\r\n1\r\n";
+    c += "50\r\n1\r\n1000," + std::to_string(samples) +
+         "\r\n01/02/2003,10:20:30.000000\r\n01/02/2003,10:20:30.500000\r\n" + type + "\r\n1\r\n";
     WriteFile(cfg_, c);
   }
   fsys::path dir_;
@@ -115,7 +117,7 @@ TEST_F(ComtradeAscii, DigitalWordsFollowTheChannelCount) {
       {0, {}, "9,-5,-2\r\n"},
   };
   for (const Case& c : cases) {
-    Cfg(std::to_string(1 + c.digital) + ",1A," + std::to_string(c.digital) + "D", 1, c.digital);
+    Cfg(std::to_string(1 + c.digital) + ",1A," + std::to_string(c.digital) + "D", 1, c.digital, "BINARY", 1);
     std::string d;
     Le(d, 9, 4);
     Le(d, static_cast<std::uint32_t>(-5), 4);
@@ -148,6 +150,42 @@ TEST_F(ComtradeAscii, AFailedConversionLeavesTheDataFileAsItWas) {
   EXPECT_FALSE(fsys::exists(dir_ / "ASCIIFile.dat"));
 
   EXPECT_EQ(ConvertDatToAscii(dat_, "Dist.cfg"), "Identifier not found: \\");
+}
+
+// The samples a configuration declares are the last sample number of its
+// last rate line (the one line after a rate count of 0): a data file that
+// holds fewer records would be read past its end, and stays as it was.
+TEST_F(ComtradeAscii, ADataFileShorterThanItsConfigurationIsInputPastItsEnd) {
+  std::string record;
+  Le(record, 1, 4);
+  Le(record, 0, 4);
+  Le(record, 0xFFFE, 2);
+  const struct {
+    const char* rates;
+    int records;
+    const char* status;
+  } cases[] = {
+      {"1\r\n1000,2", 2, "OK"},
+      {"1\r\n1000,2", 3, "OK"},
+      {"1\r\n1000,2", 1, "Function 422: Input past end of file"},
+      {"2\r\n1000,1\r\n500,3", 2, "Function 422: Input past end of file"},
+      {"2\r\n1000,1\r\n500,3", 3, "OK"},
+      {"0\r\n0,2", 1, "Function 422: Input past end of file"},
+      {"1\r\n1000,2000", 0, "Function 422: Input past end of file"},
+      {"1\r\n1000,none", 1, "OK"},  // a count that is not given checks nothing
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.rates) + ", " + std::to_string(c.records) + " records");
+    WriteFile(cfg_, std::string("ST,DEV,1999\r\n1,1A,0D\r\n1,A1,,,V,1,0,0,-1,1\r\n50\r\n") + c.rates +
+                        "\r\n01/02/2003,10:20:30.000000\r\n01/02/2003,10:20:30.500000\r\nBINARY\r\n1\r\n");
+    std::string data;
+    for (int i = 0; i < c.records; ++i) data += record;
+    WriteFile(dat_, data);
+    EXPECT_EQ(ConvertDatToAscii(dat_, cfg_), c.status);
+    if (std::string(c.status) != "OK") {
+      EXPECT_EQ(ReadFile(dat_), data);
+    }
+  }
 }
 
 TEST_F(ComtradeAscii, AnEmptyDataFileOfManyChannelsBecomesAnEmptyFile) {

@@ -8,6 +8,7 @@
 #include "bundlex/header_convert.h"
 #include "bundlex/tests/fixtures.h"
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/test_files.h"
 #include "platform/text/textfile.h"
 #include "zentrix/records/native_header.h"
 
@@ -233,13 +234,23 @@ TEST_F(HeaderFile, WrittenWholeOrNotAtAll) {
   EXPECT_EQ(text.rfind("Time=21-03-05", 0), 0u);
   EXPECT_EQ(text.substr(text.size() - 9), "-Event!\r\n");
 
+  // A conversion that ends at a channel writes the header up to there and
+  // returns its status; the recording's number and date are known.
   std::string bad = bundlex_testing::RelayHeader();
   bad.replace(bad.find("primarytransformerrating=\"200\""), 30, "primarytransformerrating=\"0\"");
   std::ofstream(dir / "Dist.hdr", std::ios::binary | std::ios::trunc) << bad;
-  EXPECT_NE(WriteEvaluatorHeader((dir / "Dist.hdr").string(), (dir / "Dist.zth").string(), {}, r), "OK");
-  EXPECT_FALSE(fsys::exists(dir / "Dist.zth"));
+  HeaderResult cut;
+  EXPECT_EQ(WriteEvaluatorHeader((dir / "Dist.hdr").string(), (dir / "Dist.zth").string(), {}, cut),
+            "Function 439: Division by zero (analogue channel 3)");
+  const std::string upTo = tqv::testing::ReadFile(dir / "Dist.zth");
+  EXPECT_EQ(upTo, text.substr(0, text.find("#3,id=IN,")));
+  EXPECT_EQ(cut.recordingNumber, "7");
+  EXPECT_EQ(cut.datePrefix, "050321");
+
+  // A relay header that cannot be read writes nothing.
   EXPECT_EQ(WriteEvaluatorHeader((dir / "none.hdr").string(), (dir / "Dist.zth").string(), {}, r),
             "Path/File not found\r\n" + (dir / "none.hdr").string());
+  EXPECT_FALSE(fsys::exists(dir / "Dist.zth"));
 }
 
 }  // namespace

@@ -33,8 +33,8 @@ struct Recorded {
 // it was given.
 class RecordingZip : public ZipClient {
  public:
-  RecordingZip(std::vector<Recorded>& calls, fsys::path machineC, std::string header)
-      : calls_(calls), c_(std::move(machineC)), header_(std::move(header)) {}
+  RecordingZip(std::vector<Recorded>& calls, fsys::path machineC, std::string header, std::string cfg)
+      : calls_(calls), c_(std::move(machineC)), header_(std::move(header)), cfg_(std::move(cfg)) {}
   std::string Put(LONG id, const tqv::com::Variant& value) override {
     std::string text = tqv::text::WideToAnsi(value.ToWide());
     if (value.vt == VT_BOOL) text = value.boolVal ? "True" : "False";
@@ -50,7 +50,7 @@ class RecordingZip : public ZipClient {
       for (char& ch : rel)
         if (ch == '\\') ch = '/';
       const fsys::path dir = c_ / rel;
-      WriteFile(dir / "Dist.cfg", bundlex_testing::BinaryCfg());
+      WriteFile(dir / "Dist.cfg", cfg_);
       WriteFile(dir / "Dist.dat", bundlex_testing::BinaryDat());
       WriteFile(dir / "Dist.hdr", header_);
       WriteFile(dir / "readme.txt", "also in the archive");
@@ -62,6 +62,7 @@ class RecordingZip : public ZipClient {
   std::vector<Recorded>& calls_;
   fsys::path c_;
   std::string header_;
+  std::string cfg_;
   std::string extract_;
 };
 
@@ -78,7 +79,7 @@ class JobDispatch : public tqv::testing::MachineTest {
     RegCloseKey(k);
     WriteFile(c_ / "Rec" / "Dist.zip", "archive");
     env_.word = "MVN";
-    env_.makeZipClient = [this](std::string&) { return std::make_unique<RecordingZip>(calls_, c_, header_); };
+    env_.makeZipClient = [this](std::string&) { return std::make_unique<RecordingZip>(calls_, c_, header_, cfg_); };
   }
   void Job(const std::string& mode) {
     WriteFile(c_ / "Tqv" / "ZIP" / "Bundlex.ini",
@@ -92,6 +93,7 @@ class JobDispatch : public tqv::testing::MachineTest {
   JobEnvironment env_;
   std::vector<Recorded> calls_;
   std::string header_ = bundlex_testing::RelayHeader();  // the relay header the archive holds
+  std::string cfg_ = bundlex_testing::BinaryCfg();       // and its configuration
 };
 
 TEST_F(JobDispatch, ZipSetsItsPropertiesThenPacks) {
@@ -122,33 +124,48 @@ TEST_F(JobDispatch, ConvertingUnpacksIntoAWorkFolderOfItsOwn) {
   EXPECT_EQ(RunJob(env_), "OK");
   ASSERT_EQ(calls_.size(), 5u);
   EXPECT_EQ(calls_[2].id, 1010);
-  EXPECT_EQ(calls_[2].value.rfind("C:\\Rec\\~Bundlex", 0), 0u) << calls_[2].value;
+  const std::string work = calls_[2].value;
+  ASSERT_EQ(work.rfind("C:\\Rec\\~Bundlex", 0), 0u) << work;
+  const std::string folder = work.substr(work.rfind('\\') + 1);
+  // Only the set goes into the extract folder; the rest of the archive
+  // stays in the work folder, which is kept and named in the log.
   EXPECT_EQ(Names(), (std::set<std::string>{"05032107.cfg", "05032107.dat", "05032107.hdr", "05032107.zip",
-                                            "Dist.hdr", "readme.txt"}));
+                                            "Dist.hdr", folder}));
+  EXPECT_EQ(tqv::testing::FileNames(c_ / "Rec" / folder), std::set<std::string>{"readme.txt"});
   EXPECT_EQ(ReadFile(c_ / "Rec" / "Dist.hdr"), "not this job's");
   EXPECT_EQ(ReadFile(c_ / "Rec" / "05032107.dat"), bundlex_testing::AsciiDat());
-  EXPECT_FALSE(fsys::exists(c_ / "Tqv" / "ZIP" / "Bundlex.log"));
+  const std::string log = Log();
+  EXPECT_NE(log.find("  Recording set: C:\\Rec\\05032107.cfg\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("  Unpacked files kept in\r\n" + work + "\r\n"), std::string::npos) << log;
 }
 
 TEST_F(JobDispatch, AFailedConversionReplacesNothingAndSaysWhereItsFilesAre) {
   // Files of an earlier recording under the work names in the extract
-  // folder; the new header cannot be converted.
+  // folder; the new configuration cannot be read.
   WriteFile(c_ / "Rec" / "Dist.cfg", "earlier cfg");
   WriteFile(c_ / "Rec" / "Dist.hdr", "earlier hdr");
-  header_.replace(header_.find("primarytransformerrating=\"200\""), 30, "primarytransformerrating=\"0\"");
+  cfg_.replace(cfg_.find("21,3A,18D"), 9, "21 3A 18D");
   Job("2");
-  EXPECT_EQ(RunJob(env_), "Function 439: Division by zero (analogue channel 3)");
+  EXPECT_EQ(RunJob(env_), "Error when reading Comtrade file");
+  EXPECT_EQ(Names().count("Dist.dat"), 0u);
   EXPECT_EQ(ReadFile(c_ / "Rec" / "Dist.cfg"), "earlier cfg");
   EXPECT_EQ(ReadFile(c_ / "Rec" / "Dist.hdr"), "earlier hdr");
-  // What has a free name went into the extract folder, the rest stays in
-  // the job's work folder, which the log names.
-  EXPECT_EQ(ReadFile(c_ / "Rec" / "Dist.dat"), bundlex_testing::AsciiDat());
-  EXPECT_TRUE(fsys::exists(c_ / "Rec" / "readme.txt"));
+  // What it unpacked stays in the job's work folder, which the log names.
   const std::string work = calls_.at(2).value;
   EXPECT_NE(Log().find("  Unpacked files kept in\r\n" + work + "\r\n"), std::string::npos) << Log();
   const std::string folder = work.substr(work.rfind('\\') + 1);
-  EXPECT_EQ(tqv::testing::FileNames(c_ / "Rec" / folder), (std::set<std::string>{"Dist.cfg", "Dist.hdr"}));
+  EXPECT_EQ(tqv::testing::FileNames(c_ / "Rec" / folder),
+            (std::set<std::string>{"Dist.cfg", "Dist.dat", "Dist.hdr", "readme.txt", "~Bundlex.run"}));
   EXPECT_EQ(ReadFile(c_ / "Rec" / folder / "Dist.hdr"), header_);
+  // The next job there removes it (this one, converting, keeps only what
+  // is not its set).
+  cfg_ = bundlex_testing::BinaryCfg();
+  calls_.clear();
+  EXPECT_EQ(RunJob(env_), "OK");
+  for (const std::string& n : Names()) {
+    if (n.rfind("~Bundlex", 0) != 0) continue;
+    EXPECT_EQ(tqv::testing::FileNames(c_ / "Rec" / n), std::set<std::string>{"readme.txt"});
+  }
 }
 
 TEST_F(JobDispatch, ASetNameTooLongToRenameLosesNoFile) {
@@ -156,11 +173,15 @@ TEST_F(JobDispatch, ASetNameTooLongToRenameLosesNoFile) {
   Job("2");
   RunJob(env_);
   EXPECT_NE(Log().find("  Operation failed\r\n"), std::string::npos) << Log();
-  // The unpacked recording (with its converted header) is in the extract
-  // folder under the work names; no work folder is left.
-  EXPECT_EQ(Names(), (std::set<std::string>{"Dist.cfg", "Dist.dat", "Dist.hdr", "Dist.zth", "Dist.zip", "readme.txt"}));
-  EXPECT_EQ(ReadFile(c_ / "Rec" / "Dist.dat"), bundlex_testing::AsciiDat());
-  EXPECT_EQ(ReadFile(c_ / "Rec" / "Dist.hdr"), header_);
+  // The unpacked recording (with its converted header) stays under the
+  // work names in the work folder, which the log names; no set is named.
+  const std::string work = calls_.at(2).value;
+  const std::string folder = work.substr(work.rfind('\\') + 1);
+  EXPECT_EQ(Names(), (std::set<std::string>{"Dist.zip", folder}));
+  EXPECT_EQ(tqv::testing::FileNames(c_ / "Rec" / folder),
+            (std::set<std::string>{"Dist.cfg", "Dist.dat", "Dist.hdr", "Dist.zth", "readme.txt", "~Bundlex.run"}));
+  EXPECT_EQ(ReadFile(c_ / "Rec" / folder / "Dist.dat"), bundlex_testing::AsciiDat());
+  EXPECT_EQ(Log().find("Recording set: "), std::string::npos) << Log();
 }
 
 TEST_F(JobDispatch, AnyOtherModeActsAsConvert) {

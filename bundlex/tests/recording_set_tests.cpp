@@ -127,14 +127,26 @@ TEST_F(RecordingSet, WorkFilesThatCannotTakeTheSetNameStay) {
   EXPECT_TRUE(named);
 }
 
-TEST_F(RecordingSet, AFailingHeaderRenamesNothing) {
+// A header whose conversion ends at a channel is logged, and the set is
+// named with the header written up to there.
+TEST_F(RecordingSet, AHeaderThatEndsPartWayIsLoggedAndTheSetNamed) {
+  context_.identity.krt740 = true;
   std::string bad = bundlex_testing::RelayHeader();
   bad.replace(bad.find("primarytransformerrating=\"200\""), 30, "primarytransformerrating=\"0\"");
   Unpacked(bad);
   std::string set;
-  EXPECT_EQ(ConvertRecording(Files(), context_, set), "Function 439: Division by zero (analogue channel 3)");
-  EXPECT_EQ(FileNames(extract_), (std::set<std::string>{"Dist.zip", "work"}));
-  EXPECT_EQ(FileNames(work_), (std::set<std::string>{"Dist.cfg", "Dist.dat", "Dist.hdr"}));
+  bool named = false;
+  EXPECT_EQ(ConvertRecording(Files(), context_, set, &named), "OK");
+  EXPECT_TRUE(named);
+  EXPECT_NE(ReadFile(context_.logFile).find("  Function 439: Division by zero (analogue channel 3)\r\n"),
+            std::string::npos);
+  EXPECT_EQ(FileNames(extract_), (std::set<std::string>{"05032107.cfg", "05032107.dat", "05032107.hdr",
+                                                         "05032107.zip", "work"}));
+  const std::string hdr = ReadFile(extract_ / "05032107.hdr");
+  EXPECT_NE(hdr.find("\r\n#2,id=UL1,"), std::string::npos) << hdr;
+  EXPECT_EQ(hdr.find("#3,"), std::string::npos) << hdr;
+  EXPECT_EQ(ReadFile(install_ / "TQV" / "MOVAN" / "MVN-FTP.001"), set + ".cfg\r\n");
+  // Without a relay header there is nothing to convert or name.
   fsys::remove(work_ / "Dist.hdr");
   EXPECT_EQ(ConvertRecording(Files(), context_, set), "Path/File not found\r\n" + Files().relayHeader);
 }

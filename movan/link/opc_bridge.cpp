@@ -12,9 +12,11 @@
 #include "platform/com/apartment.h"
 #include "platform/com/bstr.h"
 #include "platform/com/com_ptr.h"
+#include "platform/com/error_info.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
+#include "platform/text/codepage.h"
 
 namespace {
 
@@ -25,6 +27,7 @@ struct Bridge {
   tqv::com::ComPtr<IIec61850Bridge> bridge;
   bool comStarted = false;
   std::string reply;
+  std::string failure;
 };
 
 Bridge& State() {
@@ -107,6 +110,7 @@ int MVOpc_Initiate() {
 int MVOpc_Request(const std::string& line, int logFlag, const std::string& protocol) {
   Bridge& b = State();
   b.reply.clear();
+  b.failure.clear();
   if (logFlag == 1) MVLog_ComPort("Send:      " + Logged(line, protocol));
   if (line.find(':') == std::string::npos || !b.bridge) return 0;
   LONG handle = 0;
@@ -128,8 +132,11 @@ int MVOpc_Request(const std::string& line, int logFlag, const std::string& proto
     if (fields.size() < 4) return 0;
     BSTR f[4];
     for (int i = 0; i < 4; ++i) f[i] = tqv::com::Bstr::FromAnsi(fields[static_cast<size_t>(i)]).Detach();
+    SetErrorInfo(0, nullptr);
     hr = b.bridge->FtpRequest(&f[0], &f[1], &f[2], &f[3], &result);
     for (BSTR field : f) SysFreeString(field);
+    tqv::com::ErrorDetails why;
+    if (tqv::com::TakeErrorDetails(&why)) b.failure = tqv::text::WideToAnsi(why.description);
     if (!MVInit_IsEarlierBuild()) {
       LONG unused = 0;
       b.bridge->FtpDisconnect(&unused);  // its value is not used
@@ -142,6 +149,8 @@ int MVOpc_Request(const std::string& line, int logFlag, const std::string& proto
 }
 
 const std::string& MVOpc_GetReplyBuffer() { return State().reply; }
+
+const std::string& MVOpc_GetFailure() { return State().failure; }
 
 int MVOpc_Disconnect(const std::string& protocol) {
   Bridge& b = State();

@@ -18,6 +18,9 @@ int MVOpc_Initiate();
 int MVOpc_Request(const std::string& line, int logFlag, const std::string& protocol);
 // The bridge's last reply text (at most 255 characters).
 const std::string& MVOpc_GetReplyBuffer();
+// Why the bridge's last request failed, as the bridge said (its error
+// information); empty when it said nothing.
+const std::string& MVOpc_GetFailure();
 // Ends the bridge's connection of the protocol; 1.
 int MVOpc_Disconnect(const std::string& protocol);
 // Releases the bridge and ends COM for the thread when it was started here.

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 
+#include "common/bundlex_set_line.h"
 #include "common/job_file_text.h"
 #include "movan/logs/event_log.h"
 #include "movan/state/run_state.h"
@@ -12,6 +13,8 @@
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/process/process.h"
+#include "platform/text/codepage.h"
+#include "platform/text/textfile.h"
 
 namespace {
 
@@ -36,12 +39,17 @@ size_t SizeOf(const std::string& path) {
   return static_cast<size_t>((static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
 }
 
-// What Bundlex wrote into its log since `from` (its statuses), on one line.
-std::string LoggedSince(const std::string& log, size_t from) {
+// What Bundlex wrote into its log since `from`.
+std::string LogSince(const std::string& log, size_t from) {
   std::string bytes;
   if (!tqv::fs::ReadFileBytes(log, bytes) || bytes.size() <= from) return {};
+  return bytes.substr(from);
+}
+
+// That text on one line, for the event log.
+std::string OneLine(const std::string& logged) {
   std::string text;
-  for (char c : bytes.substr(from)) {
+  for (char c : logged) {
     if (c == '\r') continue;
     text += c == '\n' ? ' ' : c;
   }
@@ -49,9 +57,25 @@ std::string LoggedSince(const std::string& log, size_t from) {
   return text.size() > 300 ? text.substr(0, 300) : text;
 }
 
+// The set Bundlex named in the folder (the last such line of what it
+// logged): its configuration file's name there; empty when it named none.
+std::string SetNamedIn(const std::string& logged, const std::string& folder) {
+  std::string set;
+  for (const std::string& line : tqv::text::SplitLines(logged)) {
+    const std::string cfg = bundlex::SetNamedOn(line);
+    const size_t sep = tqv::fs::LastSeparator(cfg);
+    if (cfg.empty() || sep == std::string::npos || sep + 1 == cfg.size()) continue;
+    if (tqv::text::EqualsNoCase(cfg.substr(0, sep), folder)) set = cfg.substr(sep + 1);
+  }
+  return set;
+}
+
 }  // namespace
 
-int MVZip_RunBundlex(const std::string& zipFile) {
+int MVZip_RunBundlex(const std::string& zipFile, MVZipResult* result) {
+  MVZipResult none;
+  MVZipResult& outcome = result ? *result : none;
+  outcome = MVZipResult{};
   const MVRunState& run = MVRun();
   const std::string folder = run.installDir + "\\Zip";
   if (!tqv::fs::WriteFileAtomic(folder + "\\Bundlex.ini", JobText(zipFile))) {
@@ -59,7 +83,7 @@ int MVZip_RunBundlex(const std::string& zipFile) {
     return 0;
   }
   const std::string log = folder + "\\Bundlex.log";
-  const size_t logged = SizeOf(log);
+  const size_t loggedFrom = SizeOf(log);
   tqv::process::StartInfo start;
   start.program = folder + "\\Bundlex.exe";
   start.args = {"MVN"};
@@ -78,21 +102,32 @@ int MVZip_RunBundlex(const std::string& zipFile) {
     bool ended = false;
     while (!(ended = bundlex->Wait(kWaitSliceMs)) && std::chrono::steady_clock::now() < end)
       if (!MVApp_PumpMessages(0)) break;
+    outcome.tried = true;
+    const std::string archive = run.currentPath + "\\" + zipFile;
     if (!ended) {
       bundlex->Terminate(1);
       bundlex->Wait(5000);
-      MVLog_EventText("MVZip_RunBundlex: Bundlex did not end in time and was ended");
-    } else if (const DWORD code = bundlex->ExitCode(); code != 0) {
-      // Bundlex ends with 0 only when its job ran through; why it did not
-      // stands in its log.
-      const std::string why = LoggedSince(log, logged);
-      MVLog_EventText("MVZip_RunBundlex: Bundlex failed (" + std::to_string(code) + ")" + (why.empty() ? "" : ": " + why));
+      MVLog_EventText("MVZip_RunBundlex: Bundlex did not end in time with " + archive + " and was ended");
     } else {
-      converted = true;
+      // Bundlex ends with 0 only when its job ran through, and names the
+      // set it made in its log; why it did not stands in its log.
+      const std::string logged = LogSince(log, loggedFrom);
+      const DWORD code = bundlex->ExitCode();
+      outcome.set = code == 0 ? SetNamedIn(logged, run.currentPath) : std::string();
+      converted = !outcome.set.empty();
+      if (!converted) {
+        const std::string why = OneLine(logged);
+        MVLog_EventText("MVZip_RunBundlex: " +
+                        (code != 0 ? "Bundlex failed (" + std::to_string(code) + ") with " + archive
+                                   : "Bundlex named no recording set for " + archive) +
+                        (why.empty() ? ", and its log " + log + " says nothing" : ": " + why));
+      }
     }
   } else {
-    MVLog_EventText("MVZip_RunBundlex: Bundlex could not be started");
+    MVLog_EventText("MVZip_RunBundlex: Bundlex could not be started (" + start.program + ")");
   }
+  // The archive of a terminal's packets goes; a fetched archive stays (the
+  // set has taken it under its own name, or a person keeps it).
   DeleteFileA("Dist.zip");
   return converted ? 1 : 0;
 }

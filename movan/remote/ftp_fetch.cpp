@@ -37,7 +37,14 @@ int MVFtp_TransferUnitFiles(const std::string& remoteFile, const std::string& li
     // The bridge refuses a fetch that did not give the whole file; only a
     // whole file is reported uploaded.
     const int ok = MVOpc_Request(server + ";" + user + ";" + lo + ";" + run.currentPath + "\\" + remoteFile, 1, "FTP");
-    if (ok) MVLog_WriteStatus("      Uploaded Disturbance File:  " + tqv::text::UpperAscii(listed), 1);
+    if (ok) {
+      MVLog_WriteStatus("      Uploaded Disturbance File:  " + tqv::text::UpperAscii(listed), 1);
+    } else {
+      // The cause where a person looks: the bridge's word, when it gave one.
+      const std::string& why = MVOpc_GetFailure();
+      MVLog_EventText("MVFtp_TransferUnitFiles: " + remoteFile + " not fetched from " + server +
+                      (why.empty() ? "" : ": " + why));
+    }
     return ok;
   }
   if (!MVRemote_IsPlainFileName(remoteFile)) {

@@ -26,6 +26,7 @@
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/fs/regular_file.h"
+#include "platform/text/codepage.h"
 #include "platform/text/numbers.h"
 
 namespace {
@@ -124,23 +125,28 @@ void ListLines(MVUploadStep& step, short kind, int code, const std::string& list
   step.AddLine(kMVListUpload, path);
 }
 
-// A zipped recording of a terminal handed to Bundlex: the conversion went
-// well only when the set of the listed configuration file is there (its
-// configuration, data and header files). The archive fetched goes either
-// way: the set keeps its own copy, and a failed conversion is fetched
-// again.
-bool Converted(const std::string& zip, const std::string& listed) {
-  const bool ran = MVZip_RunBundlex(zip) != 0;
-  DeleteFileA(zip.c_str());
-  if (!ran) return false;
-  const std::string base = listed.substr(0, listed.rfind('.'));
-  for (const char* extension : {".cfg", ".dat", ".hdr"}) {
-    if (!tqv::fs::IsFile(base + extension)) {
-      MVLog_EventText("MVUnit_UploadDriver: no recording set " + listed + " (" + base + extension + ")");
-      return false;
+// A zipped recording of a terminal handed to Bundlex. The conversion went
+// well when Bundlex says so: it ran its job through and named the set it
+// made. The recording is listed under that set's configuration file
+// (`listed` becomes it), which is the terminal's listed name unless the
+// archive held another recording. A conversion that failed is counted in
+// the recording's step; at the last try the recording is given up.
+bool Converted(const std::string& zip, MVUploadStep& step, std::string& listed) {
+  MVZipResult result;
+  if (MVZip_RunBundlex(zip, &result)) {
+    if (!tqv::text::EqualsNoCase(result.set, listed)) {
+      MVLog_EventText("MVUnit_UploadDriver: the archive of " + listed + " held the recording " + result.set +
+                      ", listed as such");
+      step.CameAs(result.set);
     }
+    listed = result.set;
+    return true;
   }
-  return true;
+  if (result.tried && step.ConversionFailed() >= kMVConversionTries)
+    MVLog_EventText("MVUnit_UploadDriver: " + listed + " given up: Bundlex could not convert " + MVRun().currentPath +
+                    "\\" + zip + " in " + std::to_string(kMVConversionTries) +
+                    " tries; the recording is not fetched again until ~" + step.key() + ".mvstep is removed");
+  return false;
 }
 
 }  // namespace
@@ -214,7 +220,7 @@ int MVUnit_UploadDriver(MVLine& line) {
   const MVStepFiles steps = MVStep_Find();
   std::vector<Upload> uploads;
   for (const MVEntry& e : remote) {
-    if (!MVUnit_KindHandled(e.kind, code) || steps.IsHeld(e.key)) continue;
+    if (!MVUnit_KindHandled(e.kind, code) || steps.IsHeld(e.key) || steps.IsSettled(e.key)) continue;
     const bool pending = steps.IsPending(e.key);
     const bool known = LocalHasKey(e.key) && !pending;
     if (known && (terminalStation || !PartialLeft(e))) continue;
@@ -283,7 +289,7 @@ int MVUnit_UploadDriver(MVLine& line) {
           ok = MVUnit_TransferFiles(&e) != 0;
         } else if (run.ftp == "1") {
           const std::string zip = Format("drec_%d.zip", e.recordNumber);
-          ok = MVFtp_TransferUnitFiles(zip, listed) != 0 && Converted(zip, listed);
+          ok = MVFtp_TransferUnitFiles(zip, listed) != 0 && Converted(zip, step, listed);
         } else {
           long size = 0;
           if (!MVTml_UploadPackets(e.terminal, size)) {
@@ -291,7 +297,7 @@ int MVUnit_UploadDriver(MVLine& line) {
             CommunicationError(text ? text : "      Communication Error (General");
             return 0;
           }
-          ok = Converted("Dist.zip", listed);
+          ok = Converted("Dist.zip", step, listed);
         }
         break;
       case kMVRemoteData:

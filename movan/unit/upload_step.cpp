@@ -3,10 +3,13 @@
 #include "movan/unit/upload_step.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "movan/remote/remote_commands.h"
 #include "platform/base/win_errors.h"
 #include "platform/fs/file_api.h"
+#include "platform/fs/regular_file.h"
+#include "platform/text/numbers.h"
 
 namespace {
 
@@ -19,10 +22,34 @@ bool Has(const std::vector<std::string>& keys, const std::string& key) {
   return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
+// The text of a step file: the failed conversions it counts, or the set
+// its recording came as.
+struct StepText {
+  int failedConversions = 0;
+  bool cameAsAnotherSet = false;
+};
+StepText ReadStepText(const std::string& stepFile) {
+  StepText step;
+  std::string text;
+  if (!tqv::fs::ReadRegularFile(stepFile, text) || text.empty()) return step;
+  if (text[0] >= '0' && text[0] <= '9') step.failedConversions = std::max(0, tqv::text::AtoI(text));
+  else step.cameAsAnotherSet = true;
+  return step;
+}
+
+// Replaces the step file's text in place (the file stays the one held).
+void WriteStepText(const std::string& stepFile, const std::string& text) {
+  if (std::FILE* f = tqv::fs::OpenRegularFile(stepFile, tqv::fs::RegularOpen::kNew)) {
+    std::fputs((text + "\r\n").c_str(), f);
+    std::fclose(f);
+  }
+}
+
 }  // namespace
 
 bool MVStepFiles::IsPending(const std::string& key) const { return Has(pending, key); }
 bool MVStepFiles::IsHeld(const std::string& key) const { return Has(held, key); }
+bool MVStepFiles::IsSettled(const std::string& key) const { return Has(settled, key); }
 
 MVStepFiles MVStep_Find() {
   MVStepFiles files;
@@ -37,8 +64,13 @@ MVStepFiles MVStep_Find() {
     if (StepFileName(key) != name) continue;  // the suffix in other letters
     // Held by a running program, or left by one that ended.
     tqv::fs::WorkFileHold probe;
-    if (probe.Take(name)) files.pending.push_back(key);
-    else if (GetLastError() == ERROR_SHARING_VIOLATION) files.held.push_back(key);
+    if (probe.Take(name)) {
+      const StepText text = ReadStepText(name);
+      const bool settled = text.cameAsAnotherSet || text.failedConversions >= kMVConversionTries;
+      (settled ? files.settled : files.pending).push_back(key);
+    } else if (GetLastError() == ERROR_SHARING_VIOLATION) {
+      files.held.push_back(key);
+    }
   } while (FindNextFileA(h, &found));
   FindClose(h);
   return files;
@@ -50,12 +82,15 @@ bool MVUploadStep::Begin(const std::string& key, bool pending) {
   m_path.clear();
   m_lines.clear();
   m_pending = pending;
+  m_failedConversions = 0;
+  m_cameAs.clear();
   m_active = true;
   // A key no file can be named after is uploaded without a step file.
   const std::string name = StepFileName(key);
   if (!MVRemote_IsPlainFileName(name)) return true;
   if (m_hold.Take(name)) {
     m_path = name;
+    m_failedConversions = ReadStepText(name).failedConversions;
     return true;
   }
   // Another running program is at this recording; a folder where no file
@@ -67,6 +102,12 @@ bool MVUploadStep::Begin(const std::string& key, bool pending) {
 
 void MVUploadStep::AddLine(MVListFamily family, const std::string& line) { m_lines.emplace_back(family, line); }
 
+int MVUploadStep::ConversionFailed() {
+  ++m_failedConversions;
+  if (!m_path.empty()) WriteStepText(m_path, std::to_string(m_failedConversions));
+  return m_failedConversions;
+}
+
 void MVUploadStep::End() {
   for (const auto& [family, line] : m_lines) {
     // The upload list is new with every run; a print or recorder line a
@@ -74,7 +115,8 @@ void MVUploadStep::End() {
     if (m_pending && family != kMVListUpload) MVList_AppendOnce(family, line);
     else MVList_Append(family, line);
   }
-  if (!m_path.empty()) DeleteFileA(m_path.c_str());
+  if (!m_path.empty() && !m_cameAs.empty()) WriteStepText(m_path, m_cameAs);
+  else if (!m_path.empty()) DeleteFileA(m_path.c_str());
   m_hold.Release();
   m_lines.clear();
   m_path.clear();

@@ -18,6 +18,15 @@
 // killed run may have written them; the upload list is new with every
 // run). A step file that another running program holds leaves the
 // recording to it.
+//
+// A recording whose archive Bundlex could not convert is a failed upload;
+// its step file counts such failures (its text: the number, as one line).
+// At kMVConversionTries failures the recording is given up: the step file
+// stays, and no later poll fetches the recording, until a person removes
+// that file. A recording whose archive held another recording is listed
+// under the set Bundlex named; its key never comes to the unit folder, so
+// its step file stays too, naming that set (its text), and no later poll
+// fetches it again.
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,13 +34,20 @@
 #include "movan/logs/lists.h"
 #include "platform/fs/dead_writer_files.h"
 
+// The conversions a recording gets: the first and two more at later polls.
+inline constexpr int kMVConversionTries = 3;
+
 // The step files in the current (unit) folder.
 struct MVStepFiles {
   std::vector<std::string> pending;  // keys of steps that a run left unended
   std::vector<std::string> held;     // keys of steps a running program holds
+  // Keys of recordings settled without their key coming to the unit
+  // folder: given up, or converted into a set of another name.
+  std::vector<std::string> settled;
 
   bool IsPending(const std::string& key) const;
   bool IsHeld(const std::string& key) const;
+  bool IsSettled(const std::string& key) const;
 };
 MVStepFiles MVStep_Find();
 
@@ -51,8 +67,16 @@ class MVUploadStep {
   bool active() const { return m_active; }
   // A list line of the recording, written when the step ends.
   void AddLine(MVListFamily family, const std::string& line);
-  // Writes the lines and removes the step file. A step left unended (a
-  // failed upload) keeps its file, for the next poll.
+  // Counts a conversion of the recording that failed into its step file;
+  // the failures so far, this one included (1 for a recording without a
+  // step file).
+  int ConversionFailed();
+  // The recording came as the set of this configuration file, of another
+  // name than its key: End keeps the step file, naming the set.
+  void CameAs(const std::string& set) { m_cameAs = set; }
+  // Writes the lines and removes the step file (or keeps it naming the set
+  // the recording came as). A step left unended (a failed upload) keeps its
+  // file, for the next poll.
   void End();
 
  private:
@@ -60,6 +84,8 @@ class MVUploadStep {
   std::string m_path;
   bool m_active = false;
   bool m_pending = false;
+  int m_failedConversions = 0;
+  std::string m_cameAs;
   tqv::fs::WorkFileHold m_hold;
   std::vector<std::pair<MVListFamily, std::string>> m_lines;
 };

@@ -2,6 +2,7 @@
 
 #include "outside/iec61850bridge/bridge_device.h"
 #include "platform/com/bstr.h"
+#include "platform/com/error_info.h"
 #include "platform/fs/path.h"
 #include "platform/net/ftp_fetch.h"
 
@@ -79,9 +80,16 @@ HRESULT Bridge::FtpDisconnect(LONG* handle) {
 HRESULT Bridge::FtpRequest(BSTR* server, BSTR* user, BSTR* password, BSTR* localPath, LONG* result) {
   if (!server || !user || !password || !localPath || !result) return E_POINTER;
   *result = 1;
+  // A fetch that fails says why in the thread's error information (its
+  // result stays the request's); one that succeeds leaves none.
+  SetErrorInfo(0, nullptr);
+  const auto failed = [](const std::string& why) {
+    com::RaiseErrorAnsi(S_OK, "Iec61850Bridge", why);
+    return S_OK;
+  };
   const std::string local = Ansi(localPath);
   const auto native = fs::ToNative(local);
-  if (!native) return S_OK;
+  if (!native) return failed("no such local path: " + local);
   net::FtpRequest r;
   r.server = Ansi(server);
   r.user = Ansi(user);
@@ -89,7 +97,8 @@ HRESULT Bridge::FtpRequest(BSTR* server, BSTR* user, BSTR* password, BSTR* local
   r.remoteFile = fs::FileNameOf(local);
   r.localPath = *native;
   std::string error;
-  if (net::FtpFetch(r, &error)) *result = 0;
+  if (!net::FtpFetch(r, &error)) return failed(error);
+  *result = 0;
   return S_OK;
 }
 

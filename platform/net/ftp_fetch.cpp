@@ -63,9 +63,14 @@ void SetError(std::string* error, const std::string& text) {
   if (error) *error = text;
 }
 
+// What the size request passes on as the file's data: header lines for
+// whoever wants them, not for the caller's standard output.
+size_t DropHeaderLines(char*, size_t size, size_t count, void*) { return size * count; }
+
 // The size the server lists for the file (its answer to SIZE), asked on the
 // session's connection; -1 when it names none.
 curl_off_t ListedSize(CURL* curl, CURLcode* code) {
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, DropHeaderLines);
   curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
   *code = curl_easy_perform(curl);
   curl_off_t size = -1;

@@ -11,8 +11,10 @@
 # on the far side of a pseudo-terminal pair mapped as COM5. The direct
 # station also has an FTP unit: its zipped recording comes through the
 # IEC 61850 bridge from the test FTP server tqv-ftpserver and Bundlex makes
-# the named set. Then the uploaded files are listed and one recording is
-# converted to COMTRADE with Distmill.
+# the named set. Then the uploaded files are listed, one recording is
+# converted to COMTRADE with Distmill, and the part checks that every
+# station's recordings are on the upload list with no Communication Error
+# in the status log (the main job fails otherwise).
 
 step "Movan: polling the sample project"
 mv_c=$(sed -n 's/^[Cc]=//p' "$TQV_MACHINE/drives.map" | head -n 1)
@@ -85,10 +87,11 @@ mv_sim="$mv_root/relay.sim"
   for c in $(seq 1 10); do
     printf 'point 5 %s\n' "61O$((c + 20)) 1" "80O$c 0" "84S$c U$c"
   done
-  # Terminal 6 keeps its recording 5 as a zip file on its FTP server.
+  # Terminal 6 keeps its recording 5 as a zip file on its FTP server: the
+  # recording of movan/samples/ftp (triggered 21 March 2005, sequence 7).
   echo "terminal 6 state 5 type VKA771"
   echo "terminal 6 defaults"
-  echo "recording 6 5 date 24-05-06 time 07.08.09.010 seq 3 testtrig 0"
+  echo "recording 6 5 date 05-03-21 time 14.05.33.123 seq 7 testtrig 0"
 } > "$mv_sim"
 
 # The relay archive on the FTP server: the recording of movan/samples/ftp.
@@ -173,3 +176,28 @@ if [ -f "$mv_unit/24063011.ZTH" ]; then
   printf '\n24063011.CFG (first lines):\n'
   sed -n '1,6{s/\r$//;s/^/    /;p}' "$mv_unit/24063011.CFG" 2> /dev/null || true
 fi
+
+step "Movan: every station's recordings listed"
+mv_listed=$(sed 's/\r$//' "$mv_home/MVN-FTP.001" 2> /dev/null || true)
+mv_failed=0
+for r in 'S001\O001\U001\24063011.ZTH' 'S001\O001\U001\24070102.ZTH' 'S001\O001\U002\05032107.cfg' \
+  'S002\O001\U001\24063011.ZTH' 'S002\O001\U001\24070102.ZTH' \
+  'S003\O001\U001\240702_A_105.cfg' 'S003\O001\U001\240702_A_106.cfg'; do
+  if grep -qixF "C:\MOVANDEMO\PROJECT\\$r" <<< "$mv_listed"; then
+    echo "    listed: $r"
+  else
+    echo "    NOT LISTED: $r"
+    mv_failed=1
+  fi
+done
+if grep -q "Communication Error" "$mv_home/MVN-STS.LOG"; then
+  echo "    the status log holds a Communication Error"
+  mv_failed=1
+fi
+if [ "$mv_failed" != 0 ]; then
+  printf 'Movan: the check failed; its event log:\n'
+  sed 's/\r$//; s/^/    /' "$mv_home/DATA/MVN-LOG.001" 2> /dev/null || true
+  echo
+  return 1
+fi
+echo "Movan: every station's recordings are listed, no Communication Error"

@@ -406,9 +406,12 @@ TEST_F(BridgedUnits, AnFtpUnitFetchesTheZipThroughTheBridgeAndBundlexMakesTheSet
   for (const std::string& t : machine_.EventTexts()) trace += t + "\n";
   for (const std::string& t : machine_.StatusTexts()) trace += t + "\n";
   ASSERT_EQ(result, 1) << trace << ReadText(machine_.home() / "COMPORT.LOG");
-  for (const char* name : {"05032107.cfg", "05032107.dat", "05032107.hdr"})
+  for (const char* name : {"05032107.cfg", "05032107.dat", "05032107.hdr", "05032107.zip"})
     EXPECT_TRUE(fs::exists(unit() / name)) << name << " " << ReadText(machine_.Native("C:\\Tqv\\Zip\\Bundlex.log"));
-  EXPECT_FALSE(fs::exists(unit() / "drec_5.zip"));
+  EXPECT_FALSE(fs::exists(unit() / "drec_5.zip"));  // Bundlex named it with the set
+  // Listed as Bundlex named it.
+  const std::string dir = std::string(kUnit) + "\\";
+  EXPECT_EQ(List(kMVListUpload), dir + "05032107.cfg\n");
   // The password went to the bridge but not into COMPORT.LOG.
   const std::string log = ReadText(machine_.home() / "COMPORT.LOG");
   EXPECT_NE(log.find(ftp.address() + ";rec;***;" + std::string(kUnit) + "\\drec_5.zip"), std::string::npos) << log;
@@ -423,44 +426,73 @@ std::string Joined(const std::vector<std::string>& texts) {
 }
 
 // What the server sends for the archive is no zip archive: Bundlex fails,
-// and so does the upload. The failure is logged, nothing is listed and no
-// set made; the next poll fetches the recording again and makes it.
-TEST_F(BridgedUnits, AnArchiveBundlexCannotReadIsAFailedUploadFetchedAgain) {
+// and so does the upload, with Bundlex's word in the event log. The archive
+// stays for a person. The recording is fetched again at the next two polls,
+// then logged once as given up, with the archive, and not fetched again;
+// no work folder piles up and nothing is listed.
+TEST_F(BridgedUnits, ARecordingBundlexCannotConvertIsFetchedThriceThenGivenUp) {
   const fs::path served = ServeRelayArchive();
-  const std::string archive = ReadText(served / "drec_5.zip");
   WriteText(served / "drec_5.zip", "this is no zip archive");
   stationsrv::FtpTestServer ftp(served, "rec", "pw 5");
   ASSERT_TRUE(ftp.ok());
   FtpUnit(ftp);
-  EXPECT_EQ(RunUnit(), 0);
-  EXPECT_EQ(machine_.StatusTexts().back(), "      Communication Error");
-  EXPECT_NE(Joined(machine_.EventTexts()).find("MVZip_RunBundlex: Bundlex failed"), std::string::npos)
-      << Joined(machine_.EventTexts());
-  EXPECT_EQ(List(kMVListUpload), "");
-  EXPECT_EQ(List(kMVListPrint), "");
-  for (const std::string& n : tqv::testing::FileNames(unit()))
-    EXPECT_TRUE(n.rfind("05032107", 0) != 0 && n.rfind("drec_5", 0) != 0) << n;
-
-  WriteText(served / "drec_5.zip", archive);
-  ASSERT_EQ(RunUnit(), 1) << Joined(machine_.EventTexts());
-  for (const char* name : {"05032107.cfg", "05032107.dat", "05032107.hdr"}) EXPECT_TRUE(fs::exists(unit() / name));
-  const std::string dir = std::string(kUnit) + "\\";
-  EXPECT_EQ(List(kMVListUpload), dir + "05032107.CFG\n");
-  EXPECT_EQ(List(kMVListPrint), "-p -h " + dir + "05032107.CFG\n");
+  const auto count = [](const std::vector<std::string>& texts, const std::string& what) {
+    int n = 0;
+    for (const std::string& t : texts) n += t.find(what) != std::string::npos;
+    return n;
+  };
+  for (int poll = 1; poll <= 5; ++poll) {
+    SCOPED_TRACE("poll " + std::to_string(poll));
+    const int result = RunUnit();
+    const std::string events = Joined(machine_.EventTexts());
+    if (poll <= 3) {
+      EXPECT_EQ(result, 0);
+      EXPECT_EQ(machine_.StatusTexts().back(), "      Communication Error");
+    } else {
+      EXPECT_EQ(result, 1);
+      EXPECT_EQ(machine_.StatusTexts().back(), "      No new Disturbances to Upload");
+    }
+    EXPECT_EQ(count(machine_.StatusTexts(), "Uploaded Disturbance File:  05032107.ZIP"), std::min(poll, 3));
+    EXPECT_EQ(count(machine_.EventTexts(), "MVZip_RunBundlex: Bundlex failed (1)"), std::min(poll, 3)) << events;
+    int givenUp = 0;
+    for (const std::string& t : machine_.EventTexts())
+      givenUp += t.find("given up") != std::string::npos && t.find(std::string(kUnit) + "\\drec_5.zip") != std::string::npos;
+    EXPECT_EQ(givenUp, poll < 3 ? 0 : 1) << events;
+    // The archive stays; one work folder of Bundlex's at most.
+    EXPECT_EQ(ReadText(unit() / "drec_5.zip"), "this is no zip archive");
+    int workFolders = 0;
+    for (const std::string& n : tqv::testing::FileNames(unit())) {
+      workFolders += n.rfind("~Bundlex", 0) == 0;
+      EXPECT_NE(n.rfind("05032107", 0), 0u) << n;
+    }
+    EXPECT_LE(workFolders, 1);
+    EXPECT_EQ(List(kMVListUpload), "");
+    EXPECT_EQ(List(kMVListPrint), "");
+  }
 }
 
 // Bundlex ends well, but the archive held another recording than the one
-// the terminal lists: the listed recording's set is not there, so it is a
-// failed upload and nothing is listed (no line names a missing file).
-TEST_F(BridgedUnits, ASetOtherThanTheListedRecordingsIsAFailedUpload) {
+// the terminal lists: the recording is listed under the set Bundlex named,
+// and the event log says which set the listed recording came as. Its key
+// never comes to the unit folder; its step file, naming the set, keeps
+// later polls from fetching it again.
+TEST_F(BridgedUnits, ASetOtherThanTheListedRecordingIsListedUnderItsOwnName) {
   stationsrv::FtpTestServer ftp(ServeRelayArchive(), "rec", "pw 5");
   ASSERT_TRUE(ftp.ok());
   FtpUnit(ftp, "date 24-05-06 time 07.08.09.010 seq 3");
-  EXPECT_EQ(RunUnit(), 0);
-  EXPECT_EQ(machine_.StatusTexts().back(), "      Communication Error");
-  EXPECT_NE(Joined(machine_.EventTexts()).find("24050603.CFG"), std::string::npos) << Joined(machine_.EventTexts());
-  EXPECT_EQ(List(kMVListUpload), "");
-  EXPECT_EQ(List(kMVListPrint), "");
+  ASSERT_EQ(RunUnit(), 1) << Joined(machine_.EventTexts());
+  const std::string dir = std::string(kUnit) + "\\";
+  EXPECT_EQ(List(kMVListUpload), dir + "05032107.cfg\n");
+  EXPECT_EQ(List(kMVListPrint), "-p -h " + dir + "05032107.cfg\n");
+  const std::string events = Joined(machine_.EventTexts());
+  EXPECT_NE(events.find("24050603.CFG"), std::string::npos) << events;
+  EXPECT_NE(events.find("05032107.cfg"), std::string::npos) << events;
+  EXPECT_EQ(ReadText(unit() / "~240506003.mvstep"), "05032107.cfg\r\n");
+
+  ASSERT_EQ(RunUnit(), 1) << Joined(machine_.EventTexts());
+  EXPECT_EQ(machine_.StatusTexts().back(), "      No new Disturbances to Upload");
+  EXPECT_EQ(List(kMVListUpload), dir + "05032107.cfg\n");
+  EXPECT_EQ(List(kMVListPrint), "-p -h " + dir + "05032107.cfg\n");
 }
 
 // A run ended (killed) after Bundlex made the set and before the list
@@ -474,7 +506,7 @@ TEST_F(BridgedUnits, ARecordingWhoseUploadWasCutIsListedByTheNextPoll) {
   FtpUnit(ftp);
   ASSERT_EQ(RunUnit(), 1) << Joined(machine_.EventTexts());
   const std::string dir = std::string(kUnit) + "\\";
-  ASSERT_EQ(List(kMVListPrint), "-p -h " + dir + "05032107.CFG\n");
+  ASSERT_EQ(List(kMVListPrint), "-p -h " + dir + "05032107.cfg\n");
   const std::string cfg = ReadText(unit() / "05032107.cfg");
   for (MVListFamily f : {kMVListPrint, kMVListRecorder, kMVListUpload}) MVList_Close(f);
 
@@ -482,11 +514,12 @@ TEST_F(BridgedUnits, ARecordingWhoseUploadWasCutIsListedByTheNextPoll) {
   // the step not ended.
   WriteText(unit() / "~050321007.mvstep", "");
   ASSERT_EQ(RunUnit(), 1) << Joined(machine_.EventTexts());
-  EXPECT_EQ(List(kMVListUpload), dir + "05032107.CFG\n");
+  EXPECT_EQ(List(kMVListUpload), dir + "05032107.cfg\n");
   EXPECT_EQ(List(kMVListPrint), "");
   EXPECT_EQ(ReadText(unit() / "05032107.cfg"), cfg);
   EXPECT_FALSE(fs::exists(unit() / "~050321007.mvstep"));
-  for (const std::string& n : tqv::testing::FileNames(unit())) EXPECT_NE(n.rfind("drec_5", 0), 0u) << n;
+  // The set's archive had its name: the one fetched again stays as fetched.
+  EXPECT_EQ(ReadText(unit() / "drec_5.zip"), ReadText(unit() / "05032107.zip"));
   // Ended: the next poll finds the recording there.
   ASSERT_EQ(RunUnit(), 1);
   EXPECT_EQ(machine_.StatusTexts().back(), "      No new Disturbances to Upload");
@@ -509,6 +542,11 @@ TEST_F(BridgedUnits, AnFtpFetchOfTheWrongLengthIsAFailedUpload) {
     for (size_t i = statuses; i < texts.size(); ++i)
       EXPECT_EQ(texts[i].find("Uploaded"), std::string::npos) << texts[i];
     EXPECT_EQ(texts.back(), "      Communication Error");
+    // The event log says why.
+    const std::string events = Joined(machine_.EventTexts());
+    EXPECT_NE(events.find("MVFtp_TransferUnitFiles: drec_5.zip not fetched from " + ftp.address() + ": the server sent"),
+              std::string::npos)
+        << events;
     EXPECT_FALSE(fs::exists(unit() / "drec_5.zip"));
     EXPECT_FALSE(fs::exists(machine_.Native("C:\\Tqv\\Zip\\Bundlex.ini")));  // Bundlex was given no job
     for (const std::string& n : tqv::testing::FileNames(unit()))  // no part of the archive, no set from it

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -58,6 +59,26 @@ TEST_F(FtpFetchTest, FetchesTheWholeFile) {
   ASSERT_TRUE(tqv::net::FtpFetch(Request("drec 5.zip"), &error)) << error;
   EXPECT_EQ(tqv::testing::ReadFile(local_ / "got.zip"), std::string(300000, 'z') + "end");
   EXPECT_EQ(std::distance(fs::directory_iterator(local_), fs::directory_iterator()), 1);
+}
+
+// The fetch writes nothing on the caller's standard output (asking the
+// server for the file's size gives header lines, which are no output).
+TEST_F(FtpFetchTest, WritesNothingOnStandardOutput) {
+  ASSERT_TRUE(server_.ok());
+  const fs::path captured = root_ / "stdout.txt";
+  std::fflush(stdout);
+  const int saved = ::dup(1);
+  std::FILE* out = std::fopen(captured.c_str(), "w");
+  ASSERT_TRUE(out);
+  ::dup2(fileno(out), 1);
+  std::string error;
+  const bool fetched = tqv::net::FtpFetch(Request("drec 5.zip"), &error);
+  std::fflush(stdout);
+  ::dup2(saved, 1);
+  ::close(saved);
+  std::fclose(out);
+  EXPECT_TRUE(fetched) << error;
+  EXPECT_EQ(tqv::testing::ReadFile(captured), "");
 }
 
 TEST_F(FtpFetchTest, FailuresLeaveTheOlderFileAndNoPart) {

@@ -107,10 +107,16 @@ class MovanKill : public MovanProcessTest {
   }
   // After the poll: the unit holds the set and nothing else new; the
   // recording (its listed file `listed` in the unit folder) is listed once.
-  void Check(const std::set<std::string>& set, const std::string& listed) {
+  // A fetched archive that is `copyOf`'s bytes may stay beside the set (one
+  // fetched again after its set had taken the archive's name).
+  void Check(const std::set<std::string>& set, const std::string& listed,
+             const std::pair<std::string, std::string>& copyOf = {}) {
     std::set<std::string> added;
     for (const std::string& n : tqv::testing::FileNames(unit_))
       if (!own_.count(n)) added.insert(n);
+    if (!copyOf.first.empty() && added.erase(copyOf.first)) {
+      EXPECT_EQ(ReadText(unit_ / copyOf.first), ReadText(unit_ / copyOf.second)) << copyOf.first;
+    }
     EXPECT_EQ(added, set) << Trace();
     const std::string line = unitWindows_ + "\\" + listed;
     EXPECT_EQ(Count(machine_.home(), "MVN-ZTX", "-p -h " + line + "\n"), 1) << Trace();
@@ -124,7 +130,8 @@ class MovanKill : public MovanProcessTest {
   // check; between rounds the unit starts afresh (`between` readies the
   // far end again).
   template <typename Between>
-  void KillRounds(long wholeMs, const std::set<std::string>& set, const std::string& listed, Between between) {
+  void KillRounds(long wholeMs, const std::set<std::string>& set, const std::string& listed, Between between,
+                  const std::pair<std::string, std::string>& copyOf = {}) {
     const unsigned seed = Seed();
     std::cout << "[ SEED     ] MOVAN_KILL_SEED=" << seed << "\n";
     std::mt19937 random(seed);
@@ -142,7 +149,7 @@ class MovanKill : public MovanProcessTest {
       movan->Wait(10000);
       between();
       ASSERT_GE(Poll(), 0) << Trace();
-      Check(set, listed);
+      Check(set, listed, copyOf);
       if (HasFatalFailure() || HasFailure()) return;
     }
   }
@@ -195,8 +202,8 @@ TEST_F(MovanKill, AnFtpUploadKilledAtAnyMomentIsCompletedByTheNextPoll) {
   const std::set<std::string> set = {"05032107.cfg", "05032107.dat", "05032107.hdr", "05032107.zip"};
   const long whole = Poll();
   ASSERT_GE(whole, 0) << Trace();
-  Check(set, "05032107.CFG");
-  KillRounds(whole, set, "05032107.CFG", [] {});
+  Check(set, "05032107.cfg");
+  KillRounds(whole, set, "05032107.cfg", [] {}, {"drec_5.zip", "05032107.zip"});
 }
 
 // A file station: the station computer's command server (tqv-stationsrv
