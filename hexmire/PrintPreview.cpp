@@ -19,7 +19,7 @@ constexpr int kMargin = 10;
 
 // The page device of the application's printer (A4 of the default device
 // mode when there is none).
-tqv::gdi::DeviceInfo PageDevice(const PageSetup& setup) {
+tqv::gdi::DeviceInfo DeviceOf(const PageSetup& setup) {
   DEVMODEA mode = tqv::print::DefaultDevMode(tqv::print::DefaultPrinterName());
   HGLOBAL h = setup.devMode;
   if (h && GlobalSize(h) >= sizeof(DEVMODEA)) {
@@ -63,7 +63,7 @@ void CPreviewFrame::End() {
 RECT CPreviewFrame::PageRect() const {
   RECT c;
   GetClientRect(m_hWnd, &c);
-  tqv::gdi::DeviceInfo d = PageDevice(m_state->m_pageSetup);
+  tqv::gdi::DeviceInfo d = PageDevice();
   int availW = std::max<int>(1, c.right - 2 * kMargin), availH = std::max<int>(1, c.bottom - kTop - kMargin);
   double k = std::min(static_cast<double>(availW) / d.width, static_cast<double>(availH) / d.height);
   int w = std::max(1, static_cast<int>(d.width * k)), h = std::max(1, static_cast<int>(d.height * k));
@@ -71,10 +71,12 @@ RECT CPreviewFrame::PageRect() const {
   return RECT{x, y, x + w, y + h};
 }
 
+tqv::gdi::DeviceInfo CPreviewFrame::PageDevice() const { return DeviceOf(m_state->m_pageSetup); }
+
 std::vector<tqv::gdi::Record> CPreviewFrame::PageDrawing() const {
   // The page as printing draws it: the painter on a context of the
   // printer's device, over the printer's drawing rectangle.
-  const tqv::gdi::DeviceInfo d = PageDevice(m_state->m_pageSetup);
+  const tqv::gdi::DeviceInfo d = PageDevice();
   HDC page = tqv::gdi::CreateRecordingDC(d);
   if (m_paint) m_paint(page, RECT{0, 0, d.width, d.height});
   std::vector<tqv::gdi::Record> records = tqv::gdi::TakeRecords(page);
@@ -86,7 +88,7 @@ void CPreviewFrame::Paint(HDC hdc) {
   const RECT page = PageRect();
   const int w = page.right - page.left, h = page.bottom - page.top;
   // That drawing scaled to the page shown, as the PDF scales it to paper.
-  const tqv::gdi::DeviceInfo d = PageDevice(m_state->m_pageSetup);
+  const tqv::gdi::DeviceInfo d = PageDevice();
   const tqv::gdi::Pixels shown = tqv::gdi::RenderScaledPage(PageDrawing(), w, h, static_cast<double>(w) / d.width,
                                                            static_cast<double>(h) / d.height);
   HBITMAP bitmap = tqv::gdi::CreateBitmapFromPixels(shown);

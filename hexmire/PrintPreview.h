@@ -36,6 +36,8 @@ class CPreviewFrame : public CWindow {
   RECT PageRect() const;
   // The page's drawing in the printer's device units, as printed.
   std::vector<tqv::gdi::Record> PageDrawing() const;
+  // The printer's device the page is drawn for (its size in device units).
+  tqv::gdi::DeviceInfo PageDevice() const;
 
  protected:
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;

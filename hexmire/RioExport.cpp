@@ -33,13 +33,14 @@ struct CutState {
 };
 
 DialogTemplate CutTemplate() {
-  return ModalTemplate("RIO cut-off zones", 200, 80, {
-      MakeDialogItem("Button", "Choose the RIO cut-off zone:", 1001, BS_GROUPBOX, 7, 7, 130, 66),
-      MakeDialogItem("Button", "Zone1", kZone1, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 15, 22, 115, 10),
-      MakeDialogItem("Button", "Zone2", kZone2, BS_AUTORADIOBUTTON, 15, 38, 115, 10),
-      MakeDialogItem("Button", "Do not cut", kNoCut, BS_AUTORADIOBUTTON, 15, 54, 115, 10),
-      MakeDialogItem("Button", "OK", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON | WS_GROUP, 143, 7, 50, 14),
-      MakeDialogItem("Button", "Cancel", IDCANCEL, WS_TABSTOP, 143, 24, 50, 14),
+  // The zone buttons are wide enough for a zone's number, a TAB and its name.
+  return ModalTemplate("RIO cut-off zones", 235, 80, {
+      MakeDialogItem("Button", "Choose the RIO cut-off zone:", 1001, BS_GROUPBOX, 7, 7, 165, 66),
+      MakeDialogItem("Button", "Zone1", kZone1, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 15, 22, 150, 10),
+      MakeDialogItem("Button", "Zone2", kZone2, BS_AUTORADIOBUTTON, 15, 38, 150, 10),
+      MakeDialogItem("Button", "Do not cut", kNoCut, BS_AUTORADIOBUTTON, 15, 54, 150, 10),
+      MakeDialogItem("Button", "OK", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON | WS_GROUP, 178, 7, 50, 14),
+      MakeDialogItem("Button", "Cancel", IDCANCEL, WS_TABSTOP, 178, 24, 50, 14),
   });
 }
 

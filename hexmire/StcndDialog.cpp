@@ -17,6 +17,7 @@ constexpr int kHeaderI = 1029;
 constexpr int kFirstLabel = 2000;   // + row
 constexpr int kFirstRadio = 2100;   // + 2 x row (+ 1 for STCNDI)
 constexpr int kMaxRows = 16;
+constexpr int kGap = 8;  // between a row's text and its first choice
 
 struct StcndState {
   std::vector<std::string> rows;
@@ -46,14 +47,38 @@ void MoveRight(HWND dialog, int id, int dx) {
   MoveWindow(GetDlgItem(dialog, id), r.left + dx, r.top, r.right - r.left, r.bottom - r.top, TRUE);
 }
 
+// The width a row's text takes in the label (its TABs expanded as the
+// label draws them).
+int ShownWidth(HWND dialog, HFONT font, const std::string& text) {
+  HDC dc = GetDC(dialog);
+  HGDIOBJ old = SelectObject(dc, font);
+  RECT r{0, 0, 0, 0};
+  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r,
+            DT_CALCRECT | DT_SINGLELINE | DT_EXPANDTABS | DT_NOPREFIX);
+  SelectObject(dc, old);
+  ReleaseDC(dialog, dc);
+  return r.right - r.left;
+}
+
+// The label column: 6 pixels per character of the longest row text (at
+// least 5), yet as wide as the widest row is drawn (a TAB takes the room of
+// several characters) and a gap before the choices, at most 200 pixels.
+int LabelColumnWidth(HWND dialog, HFONT font, const std::vector<std::string>& rows) {
+  size_t longest = 5;
+  int widest = 0;
+  for (const auto& row : rows) {
+    longest = std::max(longest, row.size());
+    widest = std::max(widest, ShownWidth(dialog, font, row));
+  }
+  return std::min(200, std::max(static_cast<int>(6 * longest), widest + kGap));
+}
+
 void Layout(HWND dialog, const std::vector<std::string>& rows) {
   RECT z = ChildRect(dialog, kHeaderZ), i = ChildRect(dialog, kHeaderI);
   int h = z.bottom - z.top;
   int dy = static_cast<int>(1.2 * h);
-  size_t longest = 5;
-  for (const auto& row : rows) longest = std::max(longest, row.size());
-  int labelWidth = std::min(200, static_cast<int>(6 * longest));
   HFONT font = reinterpret_cast<HFONT>(SendDlgItemMessageA(dialog, kHeaderZ, WM_GETFONT, 0, 0));
+  int labelWidth = LabelColumnWidth(dialog, font, rows);
   int bottom = z.bottom;
   for (size_t k = 0; k < rows.size(); ++k) {
     int y = z.top + static_cast<int>(k + 1) * dy;

@@ -33,13 +33,19 @@ void PrinterGroup(DialogTemplate& t, DWORD disabled) {
   t.items.push_back(Group("Printer", 1075, 6, 4, 277, 84, disabled));
   t.items.push_back(Label("&Name:", 1093, 14, 19, 36, disabled));
   t.items.push_back(Item("ComboBox", "", 1139, CBS_DROPDOWNLIST | WS_TABSTOP | disabled, 52, 17, 152, 80));
+  // A value shows on its one line, and one longer than its room ends in
+  // "..."; the comment, below the buttons beside the other values, has the
+  // group's whole width (a printer's comment is often a sentence or a path).
   const struct {
     const char* label;
-    int labelId, valueId, y;
-  } rows[] = {{"Status:", 1095, 1099, 36}, {"Type:", 1094, 1098, 48}, {"Where:", 1097, 1101, 60}, {"Comment:", 1096, 1100, 72}};
+    int labelId, valueId, y, width;
+  } rows[] = {{"Status:", 1095, 1099, 36, 150},
+              {"Type:", 1094, 1098, 48, 150},
+              {"Where:", 1097, 1101, 60, 150},
+              {"Comment:", 1096, 1100, 72, 225}};
   for (const auto& r : rows) {
     t.items.push_back(Label(r.label, r.labelId, 14, r.y, 38, disabled));
-    t.items.push_back(Label("", r.valueId, 52, r.y, 150));
+    t.items.push_back(Label("", r.valueId, 52, r.y, r.width, SS_NOPREFIX | SS_ENDELLIPSIS));
   }
 }
 

@@ -82,6 +82,25 @@ class DialogTest : public ObjectTest {
     }
   }
   static constexpr int kCheckBoxTextLeft = 18;  // the toolkit's box and gap before the label
+  // The printer's details (status, type, where, comment) are shown whole on their one line.
+  void ExpectPrinterDetailsFit(HWND dlg) {
+    for (int id : {1099, 1098, 1101, 1100}) {
+      HWND field = GetDlgItem(dlg, id);
+      ASSERT_TRUE(field);
+      RECT c;
+      GetClientRect(field, &c);
+      HDC dc = GetDC(field);
+      if (HFONT font = reinterpret_cast<HFONT>(SendMessageA(field, WM_GETFONT, 0, 0))) SelectObject(dc, font);
+      const std::string text = Text(dlg, id);
+      RECT laid{0, 0, 0, 0};  // as the field lays its line out
+      DrawTextA(dc, text.c_str(), -1, &laid, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+      const int width = laid.right;
+      ReleaseDC(field, dc);
+      SCOPED_TRACE(text);
+      EXPECT_FALSE(text.empty());
+      EXPECT_LE(width, c.right);
+    }
+  }
   void TearDown() override {
     texts_ = nullptr;
     ObjectTest::TearDown();
@@ -114,6 +133,7 @@ TEST_F(DialogTest, SnapshotsInEnglishAndGerman) {
       EXPECT_EQ(Text(dlg, 207), group3);
       EXPECT_EQ(Text(dlg, 245), terminal);
       ExpectRowLabelsFit(dlg, {201, 205, 207, 208});
+      ExpectPrinterDetailsFit(dlg);
       Snapshot(dlg, std::string("inkwell-1538-") + c.language + ".png");
       automation::Click(GetDlgItem(dlg, IDCANCEL));
     });

@@ -133,8 +133,8 @@ class Painter {
   void DrawPage(const std::vector<Record>& records);
   cairo_t* cr() { return cr_; }
   void Flush();
-  // Lines are drawn at least this wide, in the records' units (a page
-  // scaled down for the screen keeps its thin lines).
+  // Lines and pixels are drawn at least this wide, in the records' units
+  // (a page scaled down for the screen keeps its thin lines and its dots).
   void SetMinimumLineWidth(double width) { minLineWidth_ = width; }
 
  private:

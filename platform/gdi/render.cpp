@@ -316,7 +316,9 @@ void Painter::Draw(const Record& rec) {
     case Op::Pixel: {
       if (rec.points.empty()) break;
       SetColor(rec.color);
-      cairo_rectangle(cr, rec.points[0].x, rec.points[0].y, 1, 1);
+      // A page scaled down keeps each pixel one pixel of its own, as it keeps lines.
+      const double side = std::max(1.0, minLineWidth_);
+      cairo_rectangle(cr, rec.points[0].x, rec.points[0].y, side, side);
       cairo_fill(cr);
       break;
     }

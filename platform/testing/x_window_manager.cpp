@@ -168,6 +168,36 @@ bool NetWorkArea(const std::string& display, Geometry* out) {
   return found;
 }
 
+bool KeyboardGrabWatch::Start(const std::string& display, unsigned long window) {
+  Stop();
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return false;
+  XSelectInput(d, window, FocusChangeMask);
+  XSync(d, False);
+  connection_ = d;
+  return true;
+}
+
+bool KeyboardGrabWatch::WaitForGrab(int ms) {
+  auto* d = static_cast<Display*>(connection_);
+  if (!d) return false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    while (XPending(d) > 0) {
+      XEvent e;
+      XNextEvent(d, &e);
+      if (e.type == FocusOut && e.xfocus.mode == NotifyGrab) return true;
+    }
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+void KeyboardGrabWatch::Stop() {
+  if (connection_) XCloseDisplay(static_cast<Display*>(connection_));
+  connection_ = nullptr;
+}
+
 bool TopPanel::Start(const std::string& display, int height) {
   Display* d = XOpenDisplay(display.c_str());
   if (!d) return false;

@@ -32,6 +32,22 @@ std::vector<std::string> NetWmState(const std::string& display, unsigned long wi
 int WmState(const std::string& display, unsigned long window);
 // The work area of the first desktop (_NET_WORKAREA); false when none.
 bool NetWorkArea(const std::string& display, Geometry* out);
+// Watches a window that has the keyboard for a grab taking it away (as a
+// window manager grabs the keyboard for a move or size by the keyboard),
+// told by the focus events the server sends the window, without touching
+// the keyboard itself.
+class KeyboardGrabWatch {
+ public:
+  ~KeyboardGrabWatch() { Stop(); }
+  // From now on; false when the display cannot be opened.
+  bool Start(const std::string& display, unsigned long window);
+  // A grab took the keyboard since Start or the last grab seen; false after ms.
+  bool WaitForGrab(int ms);
+  void Stop();
+
+ private:
+  void* connection_ = nullptr;
+};
 
 // A dock along the top of the screen that keeps `height` pixels for itself
 // (_NET_WM_STRUT_PARTIAL), as a panel does, until destroyed.

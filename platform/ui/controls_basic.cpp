@@ -210,11 +210,12 @@ struct ButtonControl : Control {
       }
       SelectObject(hdc, oldBrush);
       SelectObject(hdc, oldPen);
-      Text(hdc, RECT{r.left + 18, r.top, r.right, r.bottom}, text, DT_SINGLELINE | DT_VCENTER, fg);
+      Text(hdc, RECT{r.left + 18, r.top, r.right, r.bottom}, text, DT_SINGLELINE | DT_VCENTER | DT_EXPANDTABS, fg);
       if (HasFocus(hwnd)) {
         // Around the label, as wide as its text.
         RECT label{r.left + 18, r.top, r.right, r.bottom};
-        DrawTextA(hdc, text.c_str(), static_cast<int>(text.size()), &label, DT_SINGLELINE | DT_CALCRECT);
+        DrawTextA(hdc, text.c_str(), static_cast<int>(text.size()), &label,
+                  DT_SINGLELINE | DT_EXPANDTABS | DT_CALCRECT);
         int h = label.bottom - label.top, top = (r.top + r.bottom - h) / 2;
         FocusMark(hdc, RECT{r.left + 16, std::max(r.top, top - 1), std::min(r.right, label.right + 2),
                             std::min(r.bottom, top + h + 1)});
@@ -228,7 +229,7 @@ struct ButtonControl : Control {
       Raised(hdc, r);
     }
     if (t == BS_DEFPUSHBUTTON) Frame(hdc, r, RGB(0, 0, 0));
-    Text(hdc, r, text, DT_SINGLELINE | DT_CENTER | DT_VCENTER, fg);
+    Text(hdc, r, text, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_EXPANDTABS, fg);
     if (HasFocus(hwnd)) FocusMark(hdc, RECT{r.left + 3, r.top + 3, r.right - 3, r.bottom - 3});
   }
   std::string Describe(HWND hwnd) const override {

@@ -360,12 +360,14 @@ DialogTemplate FileTemplate(const std::string& title, bool save) {
   t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
   t.cx = 280;
   t.cy = 206;
-  // In the order Tab goes through them: the name first.
+  // In the order Tab goes through them: the name first. Each label comes
+  // right before its field, whose letter leads there: "Look in" names the
+  // folder shown and its list.
   t.items = {
-      MakeDialogItem("Static", "Look &in:", -1, SS_LEFT, 6, 8, 40, 9),
-      MakeDialogItem("Static", "", kFolder, SS_LEFT | SS_NOPREFIX, 48, 8, 226, 9),
       MakeDialogItem("Static", "File &name:", -1, SS_LEFT, 6, 142, 60, 9),
       MakeDialogItem("Edit", "", kName, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 70, 140, 148, 13),
+      MakeDialogItem("Static", "Look &in:", -1, SS_LEFT, 6, 8, 40, 9),
+      MakeDialogItem("Static", "", kFolder, SS_LEFT | SS_NOPREFIX, 48, 8, 226, 9),
       MakeDialogItem("ListBox", "", kList, LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 6, 20, 268, 112),
       MakeDialogItem("Static", "Files of &type:", -1, SS_LEFT, 6, 162, 60, 9),
       MakeDialogItem("ComboBox", "", kTypes, CBS_DROPDOWNLIST | WS_TABSTOP, 70, 160, 148, 80),

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/record.h"
 #include "zentrix/app/zx_kit.h"
 #include "zentrix/app/zx_measure.h"
 #include "zentrix/app/zx_pen.h"
@@ -277,7 +278,9 @@ void FullScaleTexts(const RowView& v, ZXdispSignal& sig, ZXchannelRow& row, int 
   SelectObject(v.hdc, StockFont(ANSI_VAR_FONT));
   SetTextColor(v.hdc, ColourOf(sig));
   SetTextAlign(v.hdc, TA_RIGHT | TA_BASELINE);
-  Text(v.hdc, static_cast<int>(0.7 * x), y9 - 6, bottom);
+  // Right-aligned left of the axis; a value wider than that room starts at
+  // the row's left edge, so that it is read whole.
+  Text(v.hdc, std::max(static_cast<int>(0.7 * x), tqv::gdi::DrawnTextExtent(v.hdc, bottom)), y9 - 6, bottom);
 }
 
 void DrawLabelArea(const RowView& v, ZXdispSignal& sig, ZXchannelRow& row) {

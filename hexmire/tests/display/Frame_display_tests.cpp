@@ -64,16 +64,14 @@ TEST_F(HexmireDisplayTest, PrintPreviewShowsThePrintedPageAndEscClosesIt) {
   std::atomic<bool> looked{false}, closed{false}, answered{false};
   std::atomic<HWND> shown{nullptr};
   Person person([&](Person& p) {
-    HWND frame = ShownFrame();
-    if (!frame || !p.PickFromFirstMenu(frame, 4)) return;  // File / Print Preview
-    HWND preview = p.WaitForWindow("HexmirePreview", "Plotvane");
+    HWND preview = PreviewFromFileMenu(p);
     if (!preview) return;
     shown = preview;
     if (!tqv::testing::WaitUntil([&] { return looked.load(); }, 60000)) return;
     p.Keys(preview, {"Escape"});
     closed = true;
     // The same page printed on the printer the preview showed.
-    frame = ShownFrame();
+    HWND frame = ShownFrame();
     if (!frame) return;
     p.Keys(frame, {"ctrl+p"});
     HWND dlg = p.WaitForWindow("Print");

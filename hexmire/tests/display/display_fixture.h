@@ -43,6 +43,12 @@ class HexmireDisplayTest : public AppTest {
     p.PickFromFirstMenu(frame, item);
     return p.WaitForWindow(title);
   }
+  // The person opens File / Print Preview; the preview frame once shown.
+  HWND PreviewFromFileMenu(Person& p) {
+    HWND frame = ShownFrame();
+    if (!frame || !p.PickFromFirstMenu(frame, 4)) return nullptr;
+    return p.WaitForWindow("HexmirePreview", "Plotvane");
+  }
 };
 
 }  // namespace hexmire::testing

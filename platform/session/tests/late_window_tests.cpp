@@ -42,11 +42,15 @@ class LateWindowTest : public SessionTest {
   HWND window_ = nullptr;
 };
 
-TEST_F(LateWindowTest, WorkThatEndsWithinTheGraceTimeMakesNoWindow) {
+TEST_F(LateWindowTest, WorkThatEndsWithinTheGraceTimeMakesNoWindowAndDoesNotWaitForIt) {
+  constexpr auto kGrace = 10s;
+  const auto start = std::chrono::steady_clock::now();
   {
-    LateWindow late([this] { return Open(); }, [this] { Close(); }, 10s);
+    LateWindow late([this] { return Open(); }, [this] { Close(); }, kGrace);
     late.End();
   }
+  // The end is at once, not when the grace time is over.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kGrace / 2);
   EXPECT_EQ(opened_, 0);
   EXPECT_EQ(closed_, 0);
 }

@@ -89,26 +89,31 @@ TEST_F(CommonDialogDisplayTest, OpenFileListsFoldersAndFilteredFilesAndTakesATyp
   EXPECT_EQ(ofn.nFileExtension, 14);
 }
 
+// The list is reached with Tab from the name field and with the letter of
+// "Look in", whose field it is (though the name field comes first).
 TEST_F(CommonDialogDisplayTest, TheListIsWalkedWithTheKeyboard) {
-  std::vector<std::string> sub;
-  Person person([&](Person& p) {
-    HWND dlg = p.WaitForWindow("Open");
-    if (!dlg) return;
-    HWND list = GetDlgItem(dlg, 1120);
-    // Tab to the list, down to "[Sub]" and Enter goes into it; down to
-    // "c.ini" puts its name into the name field and Enter opens it.
-    p.Keys(dlg, {"Tab", "Down", "Down", "Return"});
-    tqv::testing::WaitUntil([&] { return ListItems(list).size() == 3; }, 10000);
-    sub = ListItems(list);
-    p.Keys(dlg, {"Down", "Down", "Return"});
-  });
-  char file[260] = "";
-  OPENFILENAMEA ofn = InData(file, OFN_FILEMUSTEXIST, "All files\0*.*\0", nullptr);
-  BOOL ok = GetOpenFileNameA(&ofn);
-  person.Join();
-  EXPECT_EQ(sub, (std::vector<std::string>{"[..]", "c.ini", "d.txt"}));
-  ASSERT_TRUE(ok);
-  EXPECT_STREQ(file, "C:\\Data\\Sub\\c.ini");
+  for (const char* toTheList : {"Tab", "alt+i"}) {
+    SCOPED_TRACE(toTheList);
+    std::vector<std::string> sub;
+    Person person([&](Person& p) {
+      HWND dlg = p.WaitForWindow("Open");
+      if (!dlg) return;
+      HWND list = GetDlgItem(dlg, 1120);
+      // To the list, down to "[Sub]" and Enter goes into it; down to
+      // "c.ini" puts its name into the name field and Enter opens it.
+      p.Keys(dlg, {toTheList, "Down", "Down", "Return"});
+      tqv::testing::WaitUntil([&] { return ListItems(list).size() == 3; }, 10000);
+      sub = ListItems(list);
+      p.Keys(dlg, {"Down", "Down", "Return"});
+    });
+    char file[260] = "";
+    OPENFILENAMEA ofn = InData(file, OFN_FILEMUSTEXIST, "All files\0*.*\0", nullptr);
+    BOOL ok = GetOpenFileNameA(&ofn);
+    person.Join();
+    EXPECT_EQ(sub, (std::vector<std::string>{"[..]", "c.ini", "d.txt"}));
+    ASSERT_TRUE(ok);
+    EXPECT_STREQ(file, "C:\\Data\\Sub\\c.ini");
+  }
 }
 
 // The labels' letters lead to the field after each label: "File name",

@@ -188,13 +188,14 @@ TEST_F(WindowManagerDisplayTest, MoveAndSizeFromTheSystemMenuAreTheWindowManager
   bool moved = false, sized = false;
   std::atomic<bool> finished{false};
   Person person([&](Person& p) {
-    if (!SystemMenu(p, w, "m")) return void(finished = true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the window manager takes the keyboard
+    tqv::testing::KeyboardGrabWatch grab;
+    if (!grab.Start(Display(), ServerId(w)) || !SystemMenu(p, w, "m")) return void(finished = true);
+    // The window manager takes the keyboard for its move.
+    if (!grab.WaitForGrab(20000)) return void(finished = true);
     Person::Run({"xdotool", "key", "--delay", "60", "Right", "Right", "Right", "Down", "Return"});
     moved = WaitUntil([&] { return Model(w).x > kNormal.x && Model(w).y > kNormal.y; }, 20000);
     Geometry before = Model(w);
-    if (!SystemMenu(p, w, "s")) return void(finished = true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (!SystemMenu(p, w, "s") || !grab.WaitForGrab(20000)) return void(finished = true);
     Person::Run({"xdotool", "key", "--delay", "60", "Right", "Right", "Right", "Return"});
     sized = WaitUntil([&] { return Model(w).width != before.width; }, 20000);
     CloseMenus(p, w);

@@ -332,7 +332,8 @@ TEST_F(WindowStateDisplayTest, AMenuBarItemLosesItsFrameWhenItsMenuCloses) {
   std::vector<int> differing;  // after each way of closing
   std::atomic<bool> finished{false};
   Person person([&](Person& p) {
-    auto openAnd = [&](const std::function<void(HWND menu)>& close) {
+    // jobs: Open's long jobs that have returned once the menu closed this way.
+    auto openAnd = [&](const std::function<void(HWND menu)>& close, int jobs) {
       HWND menu = nullptr;
       for (int i = 0; i < 5 && !menu; ++i) {
         p.ClickAt(w, onFile);
@@ -343,11 +344,11 @@ TEST_F(WindowStateDisplayTest, AMenuBarItemLosesItsFrameWhenItsMenuCloses) {
       if (!WaitUntil([] { return !FindWindowA("TqvMenuWindow", nullptr); }, 20000)) return false;
       WaitUntil([&] { return Differing(before, Pixels(w)) == 0; }, 1000);
       differing.push_back(Differing(before, Pixels(w)));
-      std::this_thread::sleep_for(std::chrono::seconds(3));  // the long job is over
-      return true;
+      // The window serves the person again once a long job is over.
+      return WaitUntil([&] { return g_frameSeen.longJobsDone.load() == jobs; }, 20000);
     };
-    openAnd([&](HWND) { p.Keys(w, {"Escape"}); }) && openAnd([&](HWND) { p.Keys(w, {"Down", "Return"}); }) &&
-        openAnd([&](HWND) { p.ClickAt(w, POINT{300, 200}); });
+    openAnd([&](HWND) { p.Keys(w, {"Escape"}); }, 0) && openAnd([&](HWND) { p.Keys(w, {"Down", "Return"}); }, 1) &&
+        openAnd([&](HWND) { p.ClickAt(w, POINT{300, 200}); }, 1);
     CloseMenus(p, w);
     finished = true;
   });

@@ -31,12 +31,14 @@ struct FrameSeen {
   bool refuseMaximize = false;   // the program keeps SC_MAXIMIZE from the default procedure
   std::atomic<int> commandCount{0};
   bool saved = false;  // Save was picked: the window's own drawing shows it
+  std::atomic<int> longJobsDone{0};  // Open's long jobs that have returned
   void Reset() {
     commands.clear();
     sizes.clear();
     refuseMaximize = false;
     commandCount = 0;
     saved = false;
+    longJobsDone = 0;
   }
 };
 inline FrameSeen g_frameSeen;
@@ -68,7 +70,10 @@ inline constexpr COLORREF kSavedBlue = RGB(0, 0, 192);
 // opens the dialog "Station tools".
 inline LRESULT StateFrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_COMMAND && HIWORD(wParam) == 0 && lParam == 0) {
-    if (LOWORD(wParam) == 201) std::this_thread::sleep_for(std::chrono::seconds(3));
+    if (LOWORD(wParam) == 201) {
+      std::this_thread::sleep_for(std::chrono::seconds(3));
+      ++g_frameSeen.longJobsDone;
+    }
     if (LOWORD(wParam) == 202) {
       g_frameSeen.saved = true;
       RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);

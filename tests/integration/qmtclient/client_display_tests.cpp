@@ -15,6 +15,8 @@ const std::string& Display() { return tqv::testing::XDisplayEnvironment::Server(
 using tqv::testing::KeysToWindow;
 using tqv::testing::RunXTool;
 
+constexpr int kReadBackBox = 216;  // Customize: "Read back after writing to the terminal"
+
 class ClientDisplayTest : public ClientWindowTest {
  protected:
   void SetUp() override {
@@ -97,18 +99,17 @@ TEST_F(ClientDisplayTest, AValueOutOfRangeShowsOneBoxAndTheFocusComesBackToTheFi
   ASSERT_TRUE(WaitUntil([&] { return TextOf(field->hwnd) == "5000"; })) << TextOf(field->hwnd);
   ASSERT_EQ(KeysToWindow(kTitle, {"Tab"}), 0);
 
-  // One box, and it stays one while it waits for the person.
+  // One box, and it stays one while it waits for the person: once it has
+  // the keyboard and the client has served an action given to it, a second
+  // box that its taking the focus brought about would be up as well.
   ASSERT_TRUE(WaitUntil([&] { return IllegalValueBoxes() > 0 || ClientProcesses().empty(); }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   ASSERT_FALSE(ClientProcesses().empty()) << "the client died";
+  ASSERT_TRUE(WaitUntil([&] { return tqv::testing::FocusedTopLevel(Display()) == "Illegal value"; })) << Scene();
+  ASSERT_TRUE(ui_.Keys(WindowRef::Caption("Illegal value"), "Right").ok());  // its one button keeps the focus
   ASSERT_EQ(IllegalValueBoxes(), 1);
-  ASSERT_TRUE(WaitUntil([&] { return tqv::testing::HasTopLevelNamed(Display(), "Illegal value"); }));
 
   // The person clicks its OK (a box is kept in the transcript once answered).
   ClickIllegalValueOk();
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_EQ(IllegalValueBoxesShown(pid), 1);
-  EXPECT_EQ(IllegalValueBoxes(), 0);
   ASSERT_FALSE(ClientProcesses().empty()) << "the client died";
   EXPECT_EQ(TextOf(field->hwnd), "5000") << "the field keeps what was typed";
 
@@ -116,11 +117,12 @@ TEST_F(ClientDisplayTest, AValueOutOfRangeShowsOneBoxAndTheFocusComesBackToTheFi
   // types now replaces it, and leaving with a good value is quiet.
   ASSERT_EQ((KeysToWindow(kTitle, {"7", "Tab"})), 0);
   ASSERT_TRUE(WaitUntil([&] { return TextOf(field->hwnd) == "7.0"; })) << TextOf(field->hwnd);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_EQ(IllegalValueBoxesShown(pid), 1);
 
-  // Nothing was lost: both edits are saved.
+  // Nothing was lost: both edits are saved. The save is served after the
+  // person's keys: a box that answering OK or leaving the field brought
+  // about is in the transcript by then.
   ASSERT_TRUE(ui_.Keys(Window(), "Ctrl+S").ok());
+  EXPECT_EQ(IllegalValueBoxesShown(pid), 1);
   EXPECT_EQ(ValueLine("2103"), "2103\t75\t80\t80\t80");
   EXPECT_EQ(ValueLine("2102"), "2102\t7.0\t50.0\t50.0\t50.0");
   ASSERT_TRUE(ui_.Menu(Window(), "File|Exit").ok());
@@ -244,9 +246,15 @@ TEST_F(ClientDisplayTest, CustomizeKeepsTheMainWindowOffAndExitEndsTheClient) {
     const auto stack = tqv::testing::ShownTopLevelsBottomToTop(Display());
     return !stack.empty() && stack.back() == "Customize";
   })) << Scene();
-  // Edit > Customize... again (the keys go to the main window).
+  // Edit > Customize... again (the keys go to the main window). Once
+  // Customize has served an action given after those keys (its check box
+  // set as it is), a second Customize they opened would be up.
   ASSERT_EQ((KeysToWindow(kTitle, {"alt+e", "u"})), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const auto readBack = ui_.Describe(WindowRef::Caption("Customize"), ControlRef::Id(kReadBackBox));
+  ASSERT_TRUE(readBack.ok()) << readBack.error;
+  ASSERT_TRUE(
+      ui_.Check(WindowRef::Caption("Customize"), ControlRef::Id(kReadBackBox), readBack.value.checked == 1)
+          .ok());
   ASSERT_EQ(customizeWindows(), 1) << "a second Customize was opened over the first\n" << Scene();
   ASSERT_TRUE(WaitUntil([&] {
     const auto stack = tqv::testing::ShownTopLevelsBottomToTop(Display());

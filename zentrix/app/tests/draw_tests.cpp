@@ -199,6 +199,35 @@ TEST_F(DrawTest, TheLabelAreaShowsFullScaleValuesUnlessTheScaleIsZero) {
   EXPECT_EQ(ZXkitGetText(row->edit, DM_Attr::content), "");
 }
 
+// The full-scale value near the bottom of the label area is right-aligned
+// left of the axis; a value wider than that room starts at the row's left
+// edge instead of being cut there.
+TEST_F(DrawTest, AWideFullScaleValueIsDrawnWholeInTheLabelArea) {
+  ASSERT_EQ(Open(1, "REC", SineRecording(100)), 1);
+  ZXdispSignal* sig = ZXsigFind(1, 0, 1);
+  ASSERT_NE(sig, nullptr);
+  const int axis = static_cast<int>(0.7 * kL);
+  HDC measure = tqv::gdi::CreateRecordingDC(tqv::gdi::ScreenDevice());
+  SelectObject(measure, GetStockObject(ANSI_VAR_FONT));
+  for (double value : {550.0, 3000000.0}) {
+    SCOPED_TRACE(value);
+    sig->rescale = 0;
+    sig->scaleValue = value;
+    std::vector<tqv::gdi::Record> texts;
+    for (const Record& r : OfKind(PaintRow(1, 0, 1), Op::Text))
+      if (r.text == ZXkitGetText(ZXrowFind(1, 0, 1)->edit, DM_Attr::content)) texts.push_back(r);
+    ASSERT_EQ(texts.size(), 1u);
+    const Record& drawn = texts[0];
+    ASSERT_EQ(drawn.textAlign & TA_RIGHT, static_cast<UINT>(TA_RIGHT));
+    const int left = drawn.points[0].x - tqv::gdi::DrawnTextExtent(measure, drawn.text);
+    EXPECT_GE(left, 0) << drawn.text << " is cut at the left edge";
+    EXPECT_LT(drawn.points[0].x, axis) << drawn.text << " reaches the axis";
+    // A value that fits keeps its place.
+    if (value == 550.0) EXPECT_EQ(drawn.points[0].x, static_cast<int>(0.7 * axis));
+  }
+  DeleteDC(measure);
+}
+
 TEST_F(DrawTest, MeasuringAxesCarryValuesAndAQuestionMarkForAnInvalidRms) {
   ASSERT_EQ(Open(1, "REC", SineRecording(300)), 1);
   ASSERT_EQ(DistWinMeasure(1), 1);
