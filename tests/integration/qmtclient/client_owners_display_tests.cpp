@@ -123,6 +123,11 @@ TEST_P(ClientOwnersDisplayTest, ThePrintDialogAfterLinkpanesSetupIsTheWindowsOwn
   const RECT w = ui_.Describe(Window()).value.rect;
   const RECT p = ui_.Describe(WindowRef::Caption("Print")).value.rect;
   EXPECT_NEAR((p.left + p.right) / 2, (w.left + w.right) / 2, 2);
+  // A click on the window hands the keyboard on to its print dialog, which
+  // stays in front of it (a window manager focuses the window clicked).
+  ClickTheWindow();
+  if (GetParam()) EXPECT_TRUE(WaitUntil([&] { return tqv::testing::ActiveWindow(XDisplay()) == print; }));
+  EXPECT_TRUE(tqv::testing::StackedAbove(XDisplay(), print, window));
   ASSERT_EQ(KeysToWindow("Print", {"Escape"}), 0);
   ASSERT_TRUE(WaitUntil([&] { return !ui_.Find(WindowRef::Caption("Print"), 0).ok(); }, 20000));
   Exit();
