@@ -39,7 +39,8 @@ bool CMainFrame::CreateFrame(const std::string& title) {
   // No class style, cursor, background or icon: the class name of such a
   // frame is "Afx:400000:0".
   RegisterClass(kFrameClass, 0, nullptr, nullptr);
-  RECT r{0, 0, 800, 600};
+  // 800 x 600 where the desktop places a new window (the default place).
+  RECT r{CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT + 800, CW_USEDEFAULT + 600};
   if (!Create(0, kFrameClass, title.c_str(), WS_OVERLAPPEDWINDOW, r, nullptr, BuildMainMenu())) return false;
   return m_hWnd != nullptr;
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -13,6 +15,7 @@
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/machine_folder.h"
 #include "platform/testing/x_test_display.h"
+#include "platform/testing/x_window_manager.h"
 #include "platform/ui/remote_client.h"
 #include "tests/integration/session/display_program_test.h"
 #include "tests/integration/session/process_helper.h"
@@ -53,6 +56,52 @@ TEST_F(BlockseekDisplay, AltSpaceOpensTheSystemMenuWhoseAboutEntryShowsTheAboutB
   // The added entry is the menu's last: Up from the first wraps to it.
   ASSERT_EQ(tqv::testing::RunXTool({"xdotool", "key", "--delay", "100", "Up", "Return"}), 0);
   EXPECT_TRUE(WaitUntil([&] { return Visible("About Blockseek"); })) << "the About box";
+}
+
+// Under a window manager that keeps Alt+Space for its own menu (openbox as
+// it comes), a right click on the caption the program draws opens the
+// program's system menu, with its own About entry.
+constexpr const char* kOpenboxWithItsOwnAltSpace = R"(<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <desktops><number>1</number></desktops>
+  <keyboard>
+    <keybind key="A-space"><action name="ShowMenu"><menu>client-menu</menu></action></keybind>
+  </keyboard>
+  <mouse></mouse>
+</openbox_config>
+)";
+
+TEST_F(BlockseekDisplay, ARightClickOnTheCaptionReachesTheAboutEntryUnderAWindowManager) {
+  const std::string display = XDisplayEnvironment::Server().display;
+  const std::filesystem::path config = machine_.root() / "openbox.xml";
+  std::ofstream(config) << kOpenboxWithItsOwnAltSpace;
+  tqv::testing::WindowManager wm;
+  std::string why;
+  if (!tqv::testing::StartWindowManager(display, config.string(), &wm, &why)) GTEST_SKIP() << why;
+  child_ = std::make_unique<Child>();
+  ASSERT_TRUE(child_->Start({(tqv::testing::BuildBin() / "Blockseek").string()}));
+  ASSERT_TRUE(client_.Find(WindowRef::Caption("Blockseek"), 20000).ok());
+  ASSERT_TRUE(WaitUntil([&] { return Visible("Blockseek"); }));
+  unsigned long id = 0;
+  ASSERT_TRUE(WaitUntil([&] { return (id = tqv::testing::ClientWindowNamed(display, "Blockseek")) != 0 &&
+                                     tqv::testing::WmState(display, id) == 1; }));
+  auto menuOpen = [&] {
+    for (const auto& row : client_.List().value)
+      if (row.className == "TqvMenuWindow" && row.visible) return true;
+    return false;
+  };
+  for (int i = 0; i < 3 && !menuOpen(); ++i) {
+    ASSERT_EQ(tqv::testing::RunXTool({"xdotool", "mousemove", "--window", std::to_string(id), "120", "12", "click", "3"}),
+              0);
+    WaitUntil(menuOpen, 5000);
+  }
+  ASSERT_TRUE(menuOpen()) << "no system menu after a right click on the caption";
+  // The added entry is the menu's last: Up from the first wraps to it.
+  ASSERT_EQ(tqv::testing::RunXTool({"xdotool", "key", "--delay", "100", "Up", "Return"}), 0);
+  EXPECT_TRUE(WaitUntil([&] { return Visible("About Blockseek"); })) << "the About box";
+  child_->Kill();
+  tqv::testing::StopWindowManager(&wm);
 }
 
 }  // namespace

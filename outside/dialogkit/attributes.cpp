@@ -276,9 +276,11 @@ bool SetAttr(Object& o, DM_Attr attr, int index, const DM_Value& v) {
     case DM_Attr::userdata: a.userdata = v.AsInt(); return true;
     case DM_Attr::xleft:
       if (!number(-1000000000, a.xleft)) return false;
+      o.placeGiven = true;
       break;
     case DM_Attr::ytop:
       if (!number(-1000000000, a.ytop)) return false;
+      o.placeGiven = true;
       break;
     case DM_Attr::width:
       if (!number(0, a.width)) return false;

@@ -307,8 +307,14 @@ class Parser {
       case DM_Attr::iconic: a.iconic = Boolean(); return;
       case DM_Attr::userdata: a.userdata = Number(); return;
       case DM_Attr::activeitem: a.activeitem = SmallNumber(); return;
-      case DM_Attr::xleft: a.xleft = SmallNumber(); return;
-      case DM_Attr::ytop: a.ytop = SmallNumber(); return;
+      case DM_Attr::xleft:
+        a.xleft = SmallNumber();
+        o.placeGiven = true;
+        return;
+      case DM_Attr::ytop:
+        a.ytop = SmallNumber();
+        o.placeGiven = true;
+        return;
       case DM_Attr::width: a.width = SmallNumber(); return;
       case DM_Attr::height: a.height = SmallNumber(); return;
       case DM_Attr::xorigin: a.xorigin = SmallNumber(); return;

@@ -91,6 +91,15 @@ HWND DefaultButton(const std::vector<HWND>& controls) {
 
 bool IsKitWindow(HWND h) { return h && ClassOf(h) == kWindowClass; }
 
+// A single-line edit text whose object has a commit rule.
+bool CommitsOnEnter(HWND h) {
+  if (!tqv::text::EqualsNoCase(ClassOf(h), "Edit") || (StyleOf(h) & ES_MULTILINE)) return false;
+  auto it = K().byWindow.find(h);
+  const Object* o = it == K().byWindow.end() ? nullptr : Find(it->second);
+  return o && std::any_of(o->handlers.begin(), o->handlers.end(),
+                          [](const Handler& handler) { return handler.kind == EventKind::Commit && handler.rule; });
+}
+
 std::string TextOf(HWND h) {
   char text[256] = {};
   GetWindowTextA(h, text, sizeof text);
@@ -185,8 +194,11 @@ bool KitKey(MSG& msg) {
       if (multiline) return false;
       HWND press = focus && IsPushButton(focus) ? focus : nullptr;
       if (!press) {
-        // An edit text commits its value on Enter first.
+        // An edit text commits its value on Enter first; one with a rule
+        // of its own for that (on commit) has taken the Enter, which the
+        // default button would otherwise answer a second time.
         if (focus) DispatchMessageA(&msg);
+        if (focus && CommitsOnEnter(focus)) return true;
         press = DefaultButton(controls);
       }
       if (press && IsWindow(press) && Usable(press)) SendMessageA(press, BM_CLICK, 0, 0);

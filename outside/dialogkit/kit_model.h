@@ -62,6 +62,9 @@ struct Object {
   bool stretch = false;
   std::string radioGroup;
   int rasterX = 0, rasterY = 0;  // window: its own raster (0: the dialog's)
+  // Window: the dialog file or the program gave its place (xleft, ytop);
+  // without one it opens where the desktop places a new window.
+  bool placeGiven = false;
   // Resources.
   COLORREF rgb = 0;
   std::string face;
@@ -108,6 +111,9 @@ struct Kit {
   std::unordered_map<UINT, DM_ID> byCommand;
   UINT nextCommand = 1000;
   int settingControl = 0;  // the kit itself is changing a control
+  // The window whose object's rule or function runs now: the window a
+  // window opened meanwhile is shown for.
+  DM_ID eventWindow = 0;
   HDC paintDc = nullptr;
   DM_ID paintObject = 0;
   std::vector<std::pair<HWND, HDC>> lentDcs;
@@ -151,6 +157,17 @@ enum class RunResult { Done, Returned, Exited };
 RunResult RunRule(DM_ID rule, DM_ID thisObject);
 // Runs the object's rules bound to the event.
 void RunHandlers(Object& o, EventKind kind, int number = 0);
+// While it lives, the object's window is the window events are handled for.
+class EventFor {
+ public:
+  explicit EventFor(const Object& o);
+  ~EventFor();
+  EventFor(const EventFor&) = delete;
+  EventFor& operator=(const EventFor&) = delete;
+
+ private:
+  DM_ID saved_;
+};
 // Calls a function with arguments (converted to its declaration); 0 when
 // it is not bound or the arguments do not fit.
 long CallFunction(Object& function, std::vector<DM_Value> args);

@@ -171,9 +171,16 @@ RunResult RunRule(DM_ID rule, DM_ID thisObject) {
   return Runner(thisObject).Block(r->body);
 }
 
+EventFor::EventFor(const Object& o) : saved_(K().eventWindow) {
+  if (const Object* w = WindowOf(o)) K().eventWindow = w->id;
+}
+
+EventFor::~EventFor() { K().eventWindow = saved_; }
+
 void RunHandlers(Object& o, EventKind kind, int number) {
   // Objects stay where they are (the table holds pointers) and their
   // handlers never change after loading, so the rules may run off them.
+  EventFor scope(o);
   DM_ID self = o.id;
   for (const Handler& h : o.handlers) {
     if (h.kind != kind || (kind == EventKind::ExtEvent && h.number != number) || h.rule == 0) continue;

@@ -21,6 +21,7 @@ bool UserAction() { return K().settingControl == 0; }
 void CallWithEvent(Object& o, DM_Event& ev) {
   Object* f = Find(o.function);
   if (!f) return;
+  EventFor scope(o);
   ev.object = o.id;
   CallFunction(*f, {DM_Value::Ev(&ev)});
 }

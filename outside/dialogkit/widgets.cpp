@@ -57,8 +57,15 @@ void PlaceWindow(Object& w) {
   int extraX = (wr.right - wr.left) - (cr.right - cr.left);
   int extraY = (wr.bottom - wr.top) - (cr.bottom - cr.top);
   Setting s;
+  // A window without a place of its own stays where the desktop put it,
+  // and its place reads as that.
+  const UINT keep = w.placeGiven ? 0 : SWP_NOMOVE;
   SetWindowPos(w.hwnd, nullptr, w.a.xleft * rx, w.a.ytop * ry, w.a.width * rx + extraX, w.a.height * ry + extraY,
-               SWP_NOZORDER | SWP_NOACTIVATE);
+               SWP_NOZORDER | SWP_NOACTIVATE | keep);
+  if (!w.placeGiven) {
+    w.a.xleft = wr.left / std::max(1, rx);
+    w.a.ytop = wr.top / std::max(1, ry);
+  }
 }
 
 void PlaceChild(Object& o) {
@@ -105,6 +112,37 @@ void FillList(Object& o) {
   SendMessageA(o.hwnd, LB_SETCURSEL, static_cast<WPARAM>(o.a.activeitem - 1), 0);
 }
 
+// A window without a menu bar is one of the program's dialogs: when it
+// opens it is owned by the window it is shown for (the window whose event
+// opened it), else by the dialog's first window, so that the desktop keeps
+// it in front of that window. Windows with a menu bar are the program's
+// main windows and have no owner.
+void OwnDialogWindow(Object& o) {
+  if (GetMenu(o.hwnd)) return;
+  auto usable = [&](const Object* w) {
+    return w && w != &o && w->cls == DM_CL_WINDOW && w->hwnd && IsWindowVisible(w->hwnd);
+  };
+  const Object* by = Find(K().eventWindow);
+  if (!usable(by)) {
+    by = nullptr;
+    if (const Object* dialog = Find(K().dialog)) {
+      for (DM_ID id : dialog->children) {
+        const Object* c = Find(id);
+        if (c && c->cls == DM_CL_WINDOW) {
+          if (usable(c)) by = c;
+          break;
+        }
+      }
+    }
+  }
+  HWND owner = by ? by->hwnd : nullptr;
+  // Never a window that it owns itself, however far down.
+  for (HWND h = owner; h; h = GetWindow(h, GW_OWNER)) {
+    if (h == o.hwnd) return;
+  }
+  if (GetWindow(o.hwnd, GW_OWNER) != owner) SetWindowLongPtrA(o.hwnd, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+}
+
 void ShowObject(Object& o) {
   if (!o.hwnd) return;
   if (!o.a.visible && !IsWindowVisible(o.hwnd)) return;  // hidden already
@@ -114,6 +152,7 @@ void ShowObject(Object& o) {
     if (!o.a.visible) show = SW_HIDE;
     else if (o.a.iconic) show = SW_MINIMIZE;
     else if (IsIconic(o.hwnd)) show = SW_RESTORE;
+    if (show != SW_HIDE && !IsWindowVisible(o.hwnd)) OwnDialogWindow(o);
     ShowWindow(o.hwnd, show);
     // A window that opens takes the keys at its first field, so what is typed at once lands there.
     if (show == SW_SHOW || show == SW_RESTORE) FocusFirstField(o.hwnd);
@@ -169,7 +208,8 @@ bool CreateOne(Object& o) {
   Kit& k = K();
   if (o.cls == DM_CL_WINDOW) {
     std::string title = TextOf(o);
-    o.hwnd = CreateWindowExA(0, kWindowClass, title.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0,
+    const int at = o.placeGiven ? 0 : CW_USEDEFAULT;
+    o.hwnd = CreateWindowExA(0, kWindowClass, title.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, at, at,
                              o.a.width * RasterX(o), o.a.height * RasterY(o), nullptr, nullptr, nullptr, nullptr);
     if (!o.hwnd) return false;
     k.byWindow[o.hwnd] = o.id;

@@ -46,6 +46,9 @@ struct Win {
   bool popup = false;
   bool mapped = false;  // shown by the program (a window manager may have iconified it)
   bool startIconic = false;  // WM_HINTS ask the window manager to map it iconified
+  Window transientFor = 0;  // the owner's server window (WM_TRANSIENT_FOR), 0: none
+  Window group = 0;         // the leader of its group (WM_HINTS), 0: itself
+  Frame frame;              // what the window manager may do to its frame
   // The window manager's state of the window as last reported.
   bool iconic = false, maximized = false;
 };
@@ -80,6 +83,7 @@ struct State {
   std::map<Window, Key> keys;
   GC gc = nullptr;
   Atom wmProtocols = 0, wmDelete = 0, utf8 = 0, netName = 0;
+  Atom netPid = 0, suiteWindow = 0, motifHints = 0;
   std::map<int, Cursor> cursors;
   // Server window ids for tests (read from any thread under mu).
   std::map<Key, unsigned long> ids;
@@ -282,14 +286,160 @@ const ProgramClass& ClassOfProgram() {
   return c;
 }
 
-// The state the window manager maps the window in (WM_HINTS: iconic or normal).
-void SetStartState(Win& w, bool iconic) {
+std::vector<long> LongProperty(Window w, Atom name, Atom type);
+
+// WM_HINTS: the window takes the keyboard, the state the window manager
+// maps it in (iconic or normal) and the group it belongs to.
+void WriteWmHints(const Win& w) {
   XWMHints hints{};
-  hints.flags = InputHint | StateHint;
+  hints.flags = InputHint | StateHint | WindowGroupHint;
   hints.input = True;
-  hints.initial_state = iconic ? IconicState : NormalState;
+  hints.initial_state = w.startIconic ? IconicState : NormalState;
+  hints.window_group = w.group ? w.group : w.id;
   XSetWMHints(S().dpy, w.id, &hints);
+}
+
+void SetStartState(Win& w, bool iconic) {
   w.startIconic = iconic;
+  WriteWmHints(w);
+}
+
+// --- Owners and frames, as the window manager is told of them.
+
+// WM_NORMAL_HINTS: the program's place and size; a window that cannot be
+// sized keeps the size it has (min = max).
+void WriteNormalHints(const Win& w, int x, int y) {
+  XSizeHints hints{};
+  hints.flags = USPosition | USSize | PPosition | PSize;
+  hints.x = x;
+  hints.y = y;
+  hints.width = w.width;
+  hints.height = w.height;
+  if (!w.frame.sizable) {
+    hints.flags |= PMinSize | PMaxSize;
+    hints.min_width = hints.max_width = w.width;
+    hints.min_height = hints.max_height = w.height;
+  }
+  XSetWMNormalHints(S().dpy, w.id, &hints);
+}
+
+// _MOTIF_WM_HINTS: no decorations (the toolkit draws its own frame) and the
+// functions the window offers: moving and closing always, sizing,
+// minimising and maximising as its frame has them.
+void WriteMotifHints(const Win& w) {
+  constexpr long kFunctions = 1, kDecorations = 2;
+  constexpr long kResize = 2, kMove = 4, kMinimize = 8, kMaximize = 16, kClose = 32;
+  long functions = kMove | kClose;
+  if (w.frame.sizable) functions |= kResize;
+  if (w.frame.minimizable) functions |= kMinimize;
+  if (w.frame.maximizable && w.frame.sizable) functions |= kMaximize;
+  long mh[5] = {kFunctions | kDecorations, functions, 0, 0, 0};
+  XChangeProperty(S().dpy, w.id, S().motifHints, S().motifHints, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(mh), 5);
+}
+
+// The leader of a window's group as its WM_HINTS name it (the window itself
+// when they name none).
+Window GroupOf(Window id) {
+  Window leader = id;
+  if (XWMHints* h = XGetWMHints(S().dpy, id)) {
+    if ((h->flags & WindowGroupHint) && h->window_group) leader = h->window_group;
+    XFree(h);
+  }
+  return leader;
+}
+
+// Every window of the suite carries its process (_NET_WM_PID, with the
+// machine's name) and the caller's key, so that another process of the
+// suite finds it as the owner of a window of its own.
+void MarkWindow(Window id, Key key) {
+  State& s = S();
+  long pid = static_cast<long>(getpid());
+  XChangeProperty(s.dpy, id, s.netPid, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
+  char host[256] = {};
+  if (gethostname(host, sizeof(host) - 1) == 0) {
+    XTextProperty machine{};
+    char* names[1] = {host};
+    if (XStringListToTextProperty(names, 1, &machine)) {
+      XSetWMClientMachine(s.dpy, id, &machine);
+      XFree(machine.value);
+    }
+  }
+  long mark[2] = {static_cast<long>(key & 0xFFFFFFFFu), static_cast<long>((static_cast<std::uint64_t>(key) >> 32) & 0xFFFFFFFFu)};
+  XChangeProperty(s.dpy, id, s.suiteWindow, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(mark), 2);
+}
+
+// The server window of another process's window: a window marked with
+// that process and key, among the root's children and, under a window
+// manager, inside their frames; 0 when none.
+Window FindMarked(Window under, Key key, long pid, int depth) {
+  State& s = S();
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(s.dpy, under, &root, &parent, &children, &n)) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < n && !found; ++i) {
+    std::vector<long> mark = LongProperty(children[i], s.suiteWindow, XA_CARDINAL);
+    std::vector<long> owner = LongProperty(children[i], s.netPid, XA_CARDINAL);
+    Key marked = mark.size() == 2 ? static_cast<Key>((static_cast<std::uint64_t>(mark[1] & 0xFFFFFFFF) << 32) |
+                                                     static_cast<std::uint64_t>(mark[0] & 0xFFFFFFFF))
+                                  : 0;
+    if (marked == key && !owner.empty() && owner[0] == pid) found = children[i];
+  }
+  for (unsigned i = 0; i < n && !found && depth > 1; ++i) found = FindMarked(children[i], key, pid, depth - 1);
+  if (children) XFree(children);
+  return found;
+}
+
+void SetOwnerNow(Win& w, Key owner, int ownerProcess) {
+  State& s = S();
+  Window ownerId = 0;
+  if (owner && !ownerProcess) {
+    auto o = s.windows.find(owner);
+    if (o != s.windows.end()) ownerId = o->second.id;
+  } else if (owner) {
+    ownerId = FindMarked(DefaultRootWindow(s.dpy), owner, ownerProcess, 3);
+  }
+  if (ownerId == w.transientFor && w.group) return;
+  w.transientFor = ownerId;
+  // The owner's group is read first, so that both hints go out together.
+  w.group = ownerId ? GroupOf(ownerId) : w.id;
+  if (ownerId) {
+    XSetTransientForHint(s.dpy, w.id, ownerId);
+  } else {
+    XDeleteProperty(s.dpy, w.id, XA_WM_TRANSIENT_FOR);
+  }
+  WriteWmHints(w);
+}
+
+// The windows kept in front of a window (transient for it), of this
+// process or another, from the bottom of the stack up.
+std::vector<Window> TransientsOf(Window id) {
+  State& s = S();
+  std::vector<Window> out;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(s.dpy, DefaultRootWindow(s.dpy), &root, &parent, &children, &n)) return out;
+  for (unsigned i = 0; i < n; ++i) {
+    Window owner = 0;
+    XWindowAttributes a;
+    if (XGetTransientForHint(s.dpy, children[i], &owner) && owner == id &&
+        XGetWindowAttributes(s.dpy, children[i], &a) && a.map_state == IsViewable) {
+      out.push_back(children[i]);
+    }
+  }
+  if (children) XFree(children);
+  return out;
+}
+
+// Without a window manager nobody else keeps owned windows in front of
+// their owner: raised after it, each with the windows it owns in turn.
+void RaiseOwned(Window id, int depth = 0) {
+  if (S().wm.runs || depth > 8) return;
+  for (Window t : TransientsOf(id)) {
+    XRaiseWindow(S().dpy, t);
+    RaiseOwned(t, depth + 1);
+  }
 }
 
 void CreateNow(Key key, Placement at, const std::string& title, Key owner, bool popup) {
@@ -310,29 +460,17 @@ void CreateNow(Key key, Placement at, const std::string& title, Key owner, bool 
   w.popup = popup;
   ResizeBack(w, at.width, at.height);
   XSetWMProtocols(s.dpy, id, &s.wmDelete, 1);
-  XSizeHints hints{};
-  hints.flags = USPosition | USSize | PPosition | PSize;
-  hints.x = at.x;
-  hints.y = at.y;
-  hints.width = at.width;
-  hints.height = at.height;
-  XSetWMNormalHints(s.dpy, id, &hints);
-  XWMHints wm{};
-  wm.flags = InputHint;
-  wm.input = True;
-  XSetWMHints(s.dpy, id, &wm);
+  WriteNormalHints(w, at.x, at.y);
   const ProgramClass& program = ClassOfProgram();
   XClassHint cls{const_cast<char*>(program.instance.c_str()), const_cast<char*>(program.name.c_str())};
   XSetClassHint(s.dpy, id, &cls);
-  auto o = s.windows.find(owner);
-  if (o != s.windows.end()) XSetTransientForHint(s.dpy, id, o->second.id);
+  MarkWindow(id, key);
   // The toolkit draws its own frame (caption, close box, borders) as the
-  // snapshots show it: ask the window manager for none.
-  Atom motif = XInternAtom(s.dpy, "_MOTIF_WM_HINTS", False);
-  long mh[5] = {2, 0, 0, 0, 0};  // flags: decorations; decorations: none
-  XChangeProperty(s.dpy, id, motif, motif, 32, PropModeReplace, reinterpret_cast<unsigned char*>(mh), 5);
+  // snapshots show it: the window manager is asked for none.
+  WriteMotifHints(w);
   s.windows[key] = w;
   s.keys[id] = key;
+  SetOwnerNow(s.windows[key], owner, 0);
   SetTitleNow(s.windows[key], title);
   std::lock_guard<std::mutex> lock(s.mu);
   s.ids[key] = id;
@@ -641,6 +779,9 @@ bool Open(Sink sink, std::string* error) {
       s.wmDelete = XInternAtom(s.dpy, "WM_DELETE_WINDOW", False);
       s.utf8 = XInternAtom(s.dpy, "UTF8_STRING", False);
       s.netName = XInternAtom(s.dpy, "_NET_WM_NAME", False);
+      s.netPid = XInternAtom(s.dpy, "_NET_WM_PID", False);
+      s.suiteWindow = XInternAtom(s.dpy, "_TQV_WINDOW", False);
+      s.motifHints = XInternAtom(s.dpy, "_MOTIF_WM_HINTS", False);
       detail::OpenSelections();
       s.shm = ProbeShm(s.dpy);
       s.screenW = DisplayWidth(s.dpy, DefaultScreen(s.dpy));
@@ -679,6 +820,25 @@ void Create(Key window, const Placement& where, const std::string& title, Key ow
   Post([=] { CreateNow(window, where, title, owner, popup); });
 }
 
+void SetOwner(Key window, Key owner, int ownerProcess) {
+  Post([=] {
+    if (Win* w = Find(window)) SetOwnerNow(*w, owner, ownerProcess);
+  });
+}
+
+void SetFrame(Key window, const Frame& frame) {
+  Post([=] {
+    Win* w = Find(window);
+    if (!w || w->frame == frame) return;
+    w->frame = frame;
+    WriteMotifHints(*w);
+    Window child;
+    int x = 0, y = 0;
+    XTranslateCoordinates(S().dpy, w->id, DefaultRootWindow(S().dpy), 0, 0, &x, &y, &child);
+    WriteNormalHints(*w, x, y);
+  });
+}
+
 void SetTitle(Key window, const std::string& title) {
   Post([=] {
     if (Win* w = Find(window)) SetTitleNow(*w, title);
@@ -709,6 +869,8 @@ void Place(Key window, const Placement& at) {
     XMoveResizeWindow(S().dpy, w->id, at.x, at.y, static_cast<unsigned>(std::max(1, at.width)),
                       static_cast<unsigned>(std::max(1, at.height)));
     ResizeBack(*w, at.width, at.height);
+    // A window that cannot be sized keeps the size the program gave it.
+    if (!w->frame.sizable) WriteNormalHints(*w, at.x, at.y);
   });
 }
 
@@ -720,6 +882,7 @@ void Show(Key window, bool shown) {
       // Shown again after it started iconified: it starts normal from now on.
       if (w->mapped && w->startIconic) SetStartState(*w, false);
       XMapRaised(S().dpy, w->id);
+      RaiseOwned(w->id);
     } else {
       XUnmapWindow(S().dpy, w->id);
     }
@@ -732,6 +895,7 @@ void Activate(Key window) {
     Win* w = Find(window);
     if (!w) return;
     XRaiseWindow(S().dpy, w->id);
+    RaiseOwned(w->id);
     XWindowAttributes a;
     if (XGetWindowAttributes(S().dpy, w->id, &a) && a.map_state == IsViewable) {
       XSetInputFocus(S().dpy, w->id, RevertToParent, CurrentTime);

@@ -64,6 +64,26 @@ struct Placement {
 // A top-level window; owner (0: none) is kept below it (transient-for);
 // popup: no window manager frame or placement (menus, tool tips, lists).
 void Create(Key window, const Placement& where, const std::string& title, Key owner, bool popup);
+// The window's owner as the window manager sees it: the window is kept in
+// front of it (WM_TRANSIENT_FOR) and joins its group (WM_HINTS'
+// window_group); without a window manager the display keeps it in front
+// itself. ownerProcess: the process that shows the owner when it is
+// another process of the suite (0: this one); its window is found on the
+// server by the marks every window of the suite carries (_NET_WM_PID and
+// the caller's key). owner 0: none.
+void SetOwner(Key window, Key owner, int ownerProcess);
+// What the window manager is told of the window's frame: a window that
+// cannot be sized keeps its size (WM_NORMAL_HINTS with min = max size) and
+// is offered neither a resize nor Maximize; only a window with a maximise
+// box is offered Maximize, only one with a minimise box Minimize
+// (_MOTIF_WM_HINTS functions). A new window has all three.
+struct Frame {
+  bool sizable = true;
+  bool maximizable = true;
+  bool minimizable = true;
+  bool operator==(const Frame&) const = default;
+};
+void SetFrame(Key window, const Frame& frame);
 void SetTitle(Key window, const std::string& title);  // Windows-1252
 // The window's icon for task bars and window lists (_NET_WM_ICON): one or
 // more pictures, each its width, its height and then its pixels

@@ -425,9 +425,17 @@ class Broker {
   }
 
   void RemoveWindow(std::uint64_t hwnd) {
+    auto gone = windows_.find(hwnd);
+    const std::uint64_t owner = gone != windows_.end() ? gone->second.owner : 0;
     windows_.erase(hwnd);
     zorder_.remove(hwnd);
-    if (foreground_ == hwnd) foreground_ = 0;
+    if (foreground_ == hwnd) {
+      // The foreground goes back to the window it was shown for, when that
+      // is shown; the process keeps the foreground either way, so that its
+      // next window is no new activation.
+      auto o = windows_.find(owner);
+      foreground_ = o != windows_.end() && o->second.visible && IsTop(o->second) ? owner : 0;
+    }
     EndWatches(hwnd);
   }
 
@@ -486,14 +494,15 @@ class Broker {
   // of the process that gets it (lParam the other side's thread), posted
   // so that the broker waits for nobody. They are written before the
   // reply to the requester, so its own come first.
-  void AnnounceActivation(std::uint64_t before, std::uint64_t after) {
-    auto was = windows_.find(before);
+  void AnnounceActivation(std::uint64_t after) {
     auto now = windows_.find(after);
-    std::uint64_t wasClient = was == windows_.end() ? 0 : was->second.client;
+    std::uint64_t wasClient = foregroundClient_;
     std::uint64_t nowClient = now == windows_.end() ? 0 : now->second.client;
     if (wasClient == nowClient) return;
-    std::uint32_t wasThread = was == windows_.end() ? 0 : was->second.tid;
+    std::uint32_t wasThread = foregroundThread_;
     std::uint32_t nowThread = now == windows_.end() ? 0 : now->second.tid;
+    foregroundClient_ = nowClient;
+    foregroundThread_ = nowThread;
     if (wasClient != 0) PostActivateApp(wasClient, false, nowThread);
     if (nowClient != 0) PostActivateApp(nowClient, true, wasThread);
   }
@@ -690,10 +699,9 @@ class Broker {
           if (p == windows_.end() || p->second.parent == 0) break;
           top = p->second.parent;
         }
-        std::uint64_t before = foreground_;
         foreground_ = top;
         BringToFront(top);
-        AnnounceActivation(before, top);
+        AnnounceActivation(top);
         Writer w = Reply(rid, kOk);
         Write(cid, w);
         break;
@@ -1060,6 +1068,11 @@ class Broker {
   std::unordered_map<std::uint64_t, std::vector<Watch>> watchers_;         // watched -> who is told
   std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> watching_;  // teller -> what it watches
   std::uint64_t foreground_ = 0;
+  // The process (and thread) that has the foreground, also once its
+  // foreground window has gone: a window of the same process brought to
+  // the foreground next is no change of application.
+  std::uint64_t foregroundClient_ = 0;
+  std::uint32_t foregroundThread_ = 0;
   std::uint64_t nextHandle_ = kFirstHandle;
   std::unordered_map<std::uint64_t, std::uint64_t> reserved_;  // handle set aside -> its client
   std::map<std::uint32_t, AtomRec> atoms_;

@@ -71,6 +71,10 @@ struct ThreadState {
   std::shared_ptr<Sent> request;  // the window request whose handler runs (may be deferred)
   bool waitingOnObjects = false;
   bool alive = true;
+  // The thread's active window (a top-level window of this thread): kept
+  // while another thread or process has the foreground, as the local input
+  // state of a thread keeps it; handed to its owner when it goes.
+  HWND active = nullptr;
   // Waits on the session's socket itself (endpoint.h, ReadWhileWaiting).
   std::atomic<bool> reading{false};
 };

@@ -12,6 +12,7 @@
 #include "platform/session/handle_pool.h"
 #include "platform/session/runtime.h"
 #include "platform/session/session.h"
+#include "platform/session/foreground_hook.h"
 #include "platform/session/show_state_hook.h"
 #include "platform/session/wire.h"
 #include "platform/text/codepage.h"
@@ -35,6 +36,7 @@ struct Hooks {
   DefWindowProcHook def;
   WindowReadyHook ready;
   ShowStateHook showState;
+  ForegroundHook foreground;
 };
 Hooks& TheHooks() {
   static Hooks& h = runtime::Shared<Hooks>("session.hooks");
@@ -58,6 +60,16 @@ std::string UpperKey(LPCSTR name) {
 }
 
 bool Visible(const Window& w) { return (w.style & WS_VISIBLE) != 0; }
+
+// A thread's active window that goes or is hidden hands the activation on
+// to its owner when the owner is a shown window of the same thread (the
+// window a dialog was shown for), else the thread has none.
+void PassActivationLocked(const Window& w) {
+  auto ts = FindThreadLocked(w.tid);
+  if (!ts || ts->active != w.hwnd) return;
+  auto owner = w.owner != nullptr ? FindWindowLocked(w.owner) : nullptr;
+  ts->active = owner && owner->tid == w.tid && !owner->destroying && Visible(*owner) ? owner->hwnd : nullptr;
+}
 
 // A window always has a procedure: without one of its own it has the
 // default one, so that calling it needs nothing of this file.
@@ -171,6 +183,11 @@ void SetWindowReadyHook(WindowReadyHook ready) {
 void SetShowStateHook(ShowStateHook hook) {
   std::lock_guard lock(Mu());
   TheHooks().showState = std::move(hook);
+}
+
+void SetForegroundHook(ForegroundHook hook) {
+  std::lock_guard lock(Mu());
+  TheHooks().foreground = std::move(hook);
 }
 
 void SetDefWindowProcHook(DefWindowProcHook hook) {
@@ -445,6 +462,7 @@ BOOL DestroyWindow(HWND hwnd) {
     std::lock_guard lock(Mu());
     if (w->destroying) return TRUE;
     w->destroying = true;
+    PassActivationLocked(*w);
   }
   // Owned windows go first.
   std::vector<HWND> owned;
@@ -727,6 +745,7 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
     was = (w->style & WS_VISIBLE) != 0;
     if (now) w->style |= WS_VISIBLE;
     else w->style &= ~WS_VISIBLE;
+    if (!now) PassActivationLocked(*w);
     w->showState = cmdShow;
     if (cmdShow == SW_SHOWMINIMIZED || cmdShow == SW_MINIMIZE || cmdShow == SW_SHOWMINNOACTIVE) {
       w->style = (w->style | WS_MINIMIZE) & ~WS_MAXIMIZE;
@@ -875,7 +894,27 @@ BOOL SetForegroundWindow(HWND hwnd) {
   auto reply = Call(f);
   if (!reply) return FALSE;
   wire::Reader r(*reply);
-  return r.U32() == wire::kOk ? TRUE : FALSE;
+  if (r.U32() != wire::kOk) return FALSE;
+  // A window of this process: its top-level window becomes its thread's
+  // active window, which stays so while another process has the foreground.
+  ForegroundHook told;
+  HWND root = nullptr;
+  {
+    std::lock_guard lock(Mu());
+    auto w = FindWindowLocked(hwnd);
+    while (w && w->parent != nullptr) {
+      auto p = FindWindowLocked(w->parent);
+      if (!p) break;
+      w = p;
+    }
+    if (w) {
+      if (auto ts = FindThreadLocked(w->tid)) ts->active = w->hwnd;
+      root = w->hwnd;
+      told = TheHooks().foreground;
+    }
+  }
+  if (told && root) told(root);
+  return TRUE;
 }
 
 HWND GetForegroundWindow() {
@@ -888,12 +927,18 @@ HWND GetForegroundWindow() {
 }
 
 HWND SetActiveWindow(HWND hwnd) {
-  HWND before = GetForegroundWindow();
+  HWND before = GetActiveWindow();
   if (!SetForegroundWindow(hwnd)) return nullptr;
   return before;
 }
 
 HWND GetActiveWindow() {
+  {
+    std::lock_guard lock(Mu());
+    auto ts = FindThreadLocked(GetCurrentThreadId());
+    auto w = ts && ts->active ? FindWindowLocked(ts->active) : nullptr;
+    if (w && w->tid == ts->tid && !w->destroying) return w->hwnd;
+  }
   HWND fg = GetForegroundWindow();
   auto w = LocalWindow(fg);
   return w && w->tid == GetCurrentThreadId() ? fg : nullptr;

@@ -6,8 +6,10 @@
 #include <X11/Xutil.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "platform/testing/x_server.h"
@@ -110,6 +112,25 @@ bool StartWindowManager(const std::string& display, const std::string& configFil
   return true;
 }
 
+bool StartDesktopWindowManager(const std::string& display, const std::filesystem::path& folder, WindowManager* wm,
+                               std::string* why) {
+  const std::filesystem::path config = folder / "openbox-desktop.xml";
+  std::ofstream(config) << R"(<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <placement><policy>Smart</policy></placement>
+  <desktops><number>1</number></desktops>
+  <keyboard></keyboard>
+  <mouse>
+    <context name="Client">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+    </context>
+  </mouse>
+</openbox_config>
+)";
+  return StartWindowManager(display, config.string(), wm, why);
+}
+
 void StopWindowManager(WindowManager* wm) {
   if (wm->pid <= 0) return;
   kill(wm->pid, SIGTERM);
@@ -135,10 +156,13 @@ bool WindowGeometry(const std::string& display, unsigned long window, Geometry* 
   return found;
 }
 
-std::vector<std::string> NetWmState(const std::string& display, unsigned long window) {
+namespace {
+
+// The names of the atoms a window's property of atoms holds.
+std::vector<std::string> AtomNames(const std::string& display, unsigned long window, const char* property) {
   std::vector<std::string> names;
   WithDisplay(display, [&](Display* d) {
-    for (long a : Longs(d, window, "_NET_WM_STATE", XA_ATOM)) {
+    for (long a : Longs(d, window, property, XA_ATOM)) {
       if (char* n = XGetAtomName(d, static_cast<Atom>(a))) {
         names.push_back(n);
         XFree(n);
@@ -146,6 +170,12 @@ std::vector<std::string> NetWmState(const std::string& display, unsigned long wi
     }
   });
   return names;
+}
+
+}  // namespace
+
+std::vector<std::string> NetWmState(const std::string& display, unsigned long window) {
+  return AtomNames(display, window, "_NET_WM_STATE");
 }
 
 int WmState(const std::string& display, unsigned long window) {
@@ -196,6 +226,125 @@ bool KeyboardGrabWatch::WaitForGrab(int ms) {
 void KeyboardGrabWatch::Stop() {
   if (connection_) XCloseDisplay(static_cast<Display*>(connection_));
   connection_ = nullptr;
+}
+
+namespace {
+
+Window FindNamed(Display* d, Window under, const std::string& title, int depth) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(d, under, &root, &parent, &children, &n)) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < n && !found; ++i) {
+    char* name = nullptr;
+    if (XFetchName(d, children[i], &name) && name) {
+      if (title == name) found = children[i];
+      XFree(name);
+    }
+  }
+  for (unsigned i = 0; i < n && !found && depth > 1; ++i) found = FindNamed(d, children[i], title, depth - 1);
+  if (children) XFree(children);
+  return found;
+}
+
+}  // namespace
+
+unsigned long ClientWindowNamed(const std::string& display, const std::string& title) {
+  unsigned long found = 0;
+  WithDisplay(display, [&](Display* d) { found = FindNamed(d, DefaultRootWindow(d), title, 3); });
+  return found;
+}
+
+unsigned long TransientFor(const std::string& display, unsigned long window) {
+  unsigned long owner = 0;
+  WithDisplay(display, [&](Display* d) {
+    Window o = 0;
+    if (XGetTransientForHint(d, window, &o)) owner = o;
+  });
+  return owner;
+}
+
+unsigned long GroupLeader(const std::string& display, unsigned long window) {
+  unsigned long leader = 0;
+  WithDisplay(display, [&](Display* d) {
+    if (XWMHints* h = XGetWMHints(d, window)) {
+      if (h->flags & WindowGroupHint) leader = h->window_group;
+      XFree(h);
+    }
+  });
+  return leader;
+}
+
+SizeLimits NormalSizeLimits(const std::string& display, unsigned long window) {
+  SizeLimits limits;
+  WithDisplay(display, [&](Display* d) {
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!XGetWMNormalHints(d, window, &hints, &supplied)) return;
+    if (hints.flags & PMinSize) {
+      limits.minWidth = hints.min_width;
+      limits.minHeight = hints.min_height;
+    }
+    if (hints.flags & PMaxSize) {
+      limits.maxWidth = hints.max_width;
+      limits.maxHeight = hints.max_height;
+    }
+  });
+  return limits;
+}
+
+std::vector<std::string> AllowedActions(const std::string& display, unsigned long window) {
+  return AtomNames(display, window, "_NET_WM_ALLOWED_ACTIONS");
+}
+
+std::vector<unsigned long> StackingBottomToTop(const std::string& display) {
+  std::vector<unsigned long> order;
+  const bool managed = Managed(display);
+  WithDisplay(display, [&](Display* d) {
+    if (managed) {
+      for (long w : Longs(d, DefaultRootWindow(d), "_NET_CLIENT_LIST_STACKING", XA_WINDOW)) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(d, static_cast<Window>(w), &a) && a.map_state == IsViewable) order.push_back(w);
+      }
+      return;
+    }
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) return;
+    for (unsigned i = 0; i < n; ++i) {
+      XWindowAttributes a;
+      if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable && !a.override_redirect)
+        order.push_back(children[i]);
+    }
+    if (children) XFree(children);
+  });
+  return order;
+}
+
+bool StackedAbove(const std::string& display, unsigned long a, unsigned long b) {
+  const std::vector<unsigned long> order = StackingBottomToTop(display);
+  auto at = [&](unsigned long w) { return std::find(order.begin(), order.end(), w); };
+  return at(a) != order.end() && at(b) != order.end() && at(a) > at(b);
+}
+
+unsigned long WaitForStackedWindow(const std::string& display, const std::string& title, int timeoutMs) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    const unsigned long id = ClientWindowNamed(display, title);
+    const std::vector<unsigned long> stack = StackingBottomToTop(display);
+    if (id != 0 && std::find(stack.begin(), stack.end(), id) != stack.end()) return id;
+    if (std::chrono::steady_clock::now() > until) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+unsigned long ActiveWindow(const std::string& display) {
+  unsigned long active = 0;
+  WithDisplay(display, [&](Display* d) {
+    std::vector<long> a = Longs(d, DefaultRootWindow(d), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    if (!a.empty()) active = static_cast<unsigned long>(a[0]);
+  });
+  return active;
 }
 
 bool TopPanel::Start(const std::string& display, int height) {

@@ -4,6 +4,7 @@
 // ICCCM state, the work area. X11 names stay out of the callers' sources.
 #include <sys/types.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,11 @@ struct WindowManager {
 // (_NET_SUPPORTING_WM_CHECK); false with the reason.
 bool StartWindowManager(const std::string& display, const std::string& configFile, WindowManager* wm,
                         std::string* why);
+// openbox as a person's desktop has it: a press on a window focuses and
+// raises it, and no keys of its own are in the way (Alt+Space stays the
+// program's). Its configuration is written into folder.
+bool StartDesktopWindowManager(const std::string& display, const std::filesystem::path& folder, WindowManager* wm,
+                               std::string* why);
 void StopWindowManager(WindowManager* wm);
 
 // A window's place on the screen (root coordinates) and size; false when
@@ -48,6 +54,33 @@ class KeyboardGrabWatch {
  private:
   void* connection_ = nullptr;
 };
+
+// A window as its program made it (a window manager's frame around it or
+// not) with that exact title; 0 when there is none.
+unsigned long ClientWindowNamed(const std::string& display, const std::string& title);
+// The window it is kept in front of (WM_TRANSIENT_FOR); 0 when none.
+unsigned long TransientFor(const std::string& display, unsigned long window);
+// The leader of its group (WM_HINTS' window_group); 0 when none.
+unsigned long GroupLeader(const std::string& display, unsigned long window);
+// Its WM_NORMAL_HINTS' least and largest size (0 x 0 when not set).
+struct SizeLimits {
+  int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
+};
+SizeLimits NormalSizeLimits(const std::string& display, unsigned long window);
+// What the window manager lets the person do to it (_NET_WM_ALLOWED_ACTIONS:
+// "_NET_WM_ACTION_MAXIMIZE_HORZ", ...).
+std::vector<std::string> AllowedActions(const std::string& display, unsigned long window);
+// The shown windows as their programs made them, from the bottom of the
+// stack to its top: the window manager's _NET_CLIENT_LIST_STACKING, or
+// without one the root's children.
+std::vector<unsigned long> StackingBottomToTop(const std::string& display);
+// a lies above b in that stack (both shown).
+bool StackedAbove(const std::string& display, unsigned long a, unsigned long b);
+// The window of that exact title once it is shown in that stack; 0 when it
+// is not within timeoutMs.
+unsigned long WaitForStackedWindow(const std::string& display, const std::string& title, int timeoutMs = 20000);
+// The window the window manager made active (_NET_ACTIVE_WINDOW); 0 when none.
+unsigned long ActiveWindow(const std::string& display);
 
 // A dock along the top of the screen that keeps `height` pixels for itself
 // (_NET_WM_STRUT_PARTIAL), as a panel does, until destroyed.

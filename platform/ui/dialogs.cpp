@@ -316,7 +316,9 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const DialogTemplate* tmpl, 
   // second dialog cannot be opened from it), and it stays in front of it.
   if (owner == GetDesktopWindow()) owner = nullptr;
   if (!owner) owner = DefaultDialogOwner();
-  if (owner && IsWindow(owner)) owner = GetAncestorRoot(owner);
+  // Another process's window (the window a server's dialog is shown for)
+  // stays the owner as it is.
+  if (HWND root = owner ? GetAncestorRoot(owner) : nullptr) owner = root;
   HWND focusBefore = GetFocus();
   bool ownerWasEnabled = owner && IsWindowEnabled(owner);
   if (ownerWasEnabled) EnableWindow(owner, FALSE);
@@ -410,6 +412,13 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
   if (!m || !m->dialog) return FALSE;
   m->ended = true;
   m->result = result;
+  // The dialogs and boxes it owns end with it (Cancel): their loops run
+  // inside its own, which could not end before them, so a program whose
+  // main dialog closes ends with its dialogs and its caller's wait returns.
+  for (HWND owned : ThreadWindows()) {
+    UiWindow* o = owned != dialog ? Model(owned) : nullptr;
+    if (o && o->dialog && !o->ended && GetWindow(owned, GW_OWNER) == dialog) EndDialog(owned, IDCANCEL);
+  }
   ShowWindow(dialog, SW_HIDE);
   WakeModalLoop(dialog);
   return TRUE;

@@ -18,6 +18,7 @@
 
 #include "platform/display/display.h"
 #include "platform/session/clipboard_bridge.h"
+#include "platform/session/foreground_hook.h"
 #include "platform/ui/automation_input.h"
 #include "platform/ui/caption_buttons.h"
 #include "platform/ui/icons.h"
@@ -43,6 +44,9 @@ struct Shown {
   int cursor = 0;
   // Under a window manager: the state it was asked for or reported.
   bool iconic = false, maximized = false;
+  // What the window manager was told of its owner and frame.
+  HWND owner = nullptr;
+  dsp::Frame frame;
 };
 
 // An event and the display window it came to.
@@ -175,6 +179,32 @@ void BringState(HWND h, Shown& s) {
   }
 }
 
+// The window's owner goes to the display (kept in front of it, in its
+// group): a window of this process, or another process's window (a server's
+// dialog shown for its caller's window).
+void BringOwner(HWND h, Shown& s) {
+  HWND owner = GetWindow(h, GW_OWNER);
+  if (owner == s.owner) return;
+  s.owner = owner;
+  DWORD pid = 0;
+  if (owner) GetWindowThreadProcessId(owner, &pid);
+  const bool ours = !owner || pid == GetCurrentProcessId();
+  dsp::SetOwner(KeyOf(h), KeyOf(owner), ours ? 0 : static_cast<int>(pid));
+}
+
+// What the window manager may do to the frame: size it only with a sizing
+// border, maximise and minimise it only with those boxes.
+void BringFrame(HWND h, Shown& s) {
+  const DWORD st = StyleOf(h);
+  dsp::Frame frame;
+  frame.sizable = (st & WS_THICKFRAME) != 0;
+  frame.maximizable = (st & WS_MAXIMIZEBOX) != 0;
+  frame.minimizable = (st & WS_MINIMIZEBOX) != 0;
+  if (frame == s.frame) return;
+  s.frame = frame;
+  dsp::SetFrame(KeyOf(h), frame);
+}
+
 // Menus, drop-down lists and tool tips show without taking the keyboard
 // from the window the person types into.
 bool TakesNoFocus(HWND h) {
@@ -242,11 +272,16 @@ void Bring(HWND h) {
       std::lock_guard<std::mutex> lock(In().mu);
       In().threadOf[h] = GetCurrentThreadId();
     }
-    HWND owner = GetWindow(h, GW_OWNER);
-    dsp::Create(KeyOf(h), at, title, KeyOf(owner), Popup(h));
+    // Pop-ups stay with a window of this process; other windows get their
+    // owner below (also when it changes).
+    dsp::Create(KeyOf(h), at, title, Popup(h) ? KeyOf(GetWindow(h, GW_OWNER)) : 0, Popup(h));
     s.made = true;
     s.rect = m->rect;
     s.title = title;
+  }
+  if (!Popup(h)) {
+    BringOwner(h, s);
+    BringFrame(h, s);
   }
   bool managed = Managed(h);
   if (managed) BringState(h, s);
@@ -373,6 +408,26 @@ bool HandOnToPopup(HWND root) {
   return true;
 }
 
+// A right click on the caption opens the system menu, as a press on the
+// window's icon does.
+void CaptionRightClick(HWND root, const dsp::Event& e) {
+  bool onCaption = false;
+  CaptionCommandAt(root, POINT{e.x, e.y}, &onCaption);
+  if (onCaption) {
+    PostMessageA(root, WM_SYSCOMMAND, SC_MOUSEMENU, MAKELPARAM(static_cast<WORD>(e.rootX), static_cast<WORD>(e.rootY)));
+  }
+}
+
+// The person gave the window the keyboard (a click, the window manager):
+// it becomes the session's foreground window and its thread's active
+// window, the window dialogs opened then are shown for.
+thread_local bool t_personActivates = false;
+void PersonActivated(HWND root) {
+  t_personActivates = true;
+  SetForegroundWindow(root);
+  t_personActivates = false;
+}
+
 // The pointer's event; false when it posted no message.
 bool Mouse(HWND root, const dsp::Event& e) {
   UiWindow* m = Model(root);
@@ -407,6 +462,7 @@ bool Mouse(HWND root, const dsp::Event& e) {
           FrameButton(root, e);
         }
       }
+      if (up && e.button == 3 && IsWindowEnabled(root)) CaptionRightClick(root, e);
       return true;
     }
     target = WindowAtPoint(root, &p);
@@ -545,6 +601,11 @@ bool DisplayActive() {
     if (!dsp::Wanted()) return false;
     std::string why;
     if (dsp::Open(OnEvent, &why)) {
+      // A program that brings a window to the foreground brings it to the
+      // front of the screen (a dialog opened again that lay behind).
+      tqv::session::SetForegroundHook([](HWND root) {
+        if (!t_personActivates) PostMessageA(root, kMsgDisplayActivate, 0, 0);
+      });
       // The desktop's CLIPBOARD and the session clipboard hold the same text.
       tqv::session::ClipboardBridge bridge;
       bridge.dataSet = [](const std::string* text) { dsp::OfferClipboard(text); };
@@ -634,6 +695,13 @@ bool DisplayUpdate(HWND hwnd) {
   return true;
 }
 
+void DisplayBringToFront(HWND root) {
+  auto it = t_shown.find(root);
+  if (it == t_shown.end() || !it->second.made || !it->second.visible || !IsWindowVisible(root)) return;
+  if (TakesNoFocus(root) || HandOnToPopup(root)) return;
+  dsp::Activate(KeyOf(root));
+}
+
 void DisplayMoveSize(HWND root, bool size) {
   if (Managed(root) && dsp::WindowManagerSupports("_NET_WM_MOVERESIZE")) {
     UiWindow* m = Model(root);
@@ -703,6 +771,7 @@ void DisplayInput(WPARAM notice, LPARAM number) {
         break;
       case dsp::Event::Kind::kFocusIn: {
         if (HandOnToPopup(root)) break;
+        if (!TakesNoFocus(root)) PersonActivated(root);
         HWND f = GetFocus();
         if (IsWindowEnabled(root) && (!f || GetAncestorRoot(f) != root)) {
           UiWindow* m = Model(root);

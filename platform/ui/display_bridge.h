@@ -23,6 +23,12 @@ void DisplayForget(HWND hwnd);
 // next idle: a program busy after it shows it up to date. False when the
 // window is not shown on the display by this thread.
 bool DisplayUpdate(HWND hwnd);
+// A program brought a top-level window of this thread to the foreground
+// (SetForegroundWindow): shown, it comes to the front of the screen with the
+// keyboard (a window disabled by a dialog hands it on to the dialog).
+// Posted as kMsgDisplayActivate by whichever thread asked.
+inline constexpr UINT kMsgDisplayActivate = 0x4318;
+void DisplayBringToFront(HWND root);
 // The person moves or sizes a top-level window by the keyboard (SC_MOVE,
 // SC_SIZE): the window manager's move when one runs that does it, else the
 // toolkit's own (move_size.h).

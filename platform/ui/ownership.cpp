@@ -2,6 +2,7 @@
 // disabled owner hands the person's activation on to.
 #include "platform/ui/ownership.h"
 
+#include "platform/session/window_lookup.h"
 #include "platform/ui/model.h"
 
 namespace tqv::ui::detail {
@@ -38,11 +39,29 @@ bool OwnedBy(HWND h, HWND owner) {
   return false;
 }
 
+// The window of another process the person works in (the foreground
+// window): shown, enabled, with a caption; null when there is none.
+HWND ForegroundOfAnotherProcess() {
+  HWND foreground = GetForegroundWindow();
+  tqv::session::WindowInfo info;
+  if (!foreground || !tqv::session::QueryWindow(foreground, &info)) return nullptr;
+  if (info.processId == GetCurrentProcessId() || !info.visible) return nullptr;
+  const DWORD style = info.style;
+  if ((style & (WS_CHILD | WS_DISABLED)) || (style & WS_CAPTION) != WS_CAPTION) return nullptr;
+  return foreground;
+}
+
 }  // namespace
 
 HWND DefaultDialogOwner() {
   HWND active = GetActiveWindow();
-  if (!active) return nullptr;
+  if (!active) {
+    // A thread that shows nothing of its own (a server showing a dialog for
+    // its caller): the window of another process the person works in.
+    for (HWND h : ThreadWindows())
+      if (Workable(h)) return nullptr;
+    return ForegroundOfAnotherProcess();
+  }
   if (Workable(active)) return active;
   // The active window is disabled by a dialog of its own: that dialog.
   return EnabledPopupOf(GetAncestorRoot(active));

@@ -188,6 +188,10 @@ bool DefHook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
       DisplayInput(wParam, lParam);
       *result = 0;
       return true;
+    case kMsgDisplayActivate:
+      DisplayBringToFront(hwnd);
+      *result = 0;
+      return true;
     case kMsgOpenMenuBar:
       TrackMenuBar(hwnd, static_cast<int>(wParam), lParam == 1);
       *result = 0;

@@ -36,13 +36,15 @@ window WiAsk "Export" {
 
 class KitKeyTest : public KitTest {
  protected:
-  void StartAsk() {
-    DM_ID dialog = Load(WriteDialog("ask.dlg", kAskDialog));
+  // Loads the dialog file text with the toy's functions and starts it.
+  void Start(const char* file, const char* text) {
+    DM_ID dialog = Load(WriteDialog(file, text));
     ASSERT_NE(dialog, 0u);
     DM_BindCallBacks(dmtest::ToyTable().data(), static_cast<int>(dmtest::ToyTable().size()), dialog);
     ASSERT_TRUE(DM_StartDialog(dialog));
     Serve();
   }
+  void StartAsk() { Start("ask.dlg", kAskDialog); }
   // Serves what is posted through the kit's event loop (a quit message
   // posted last ends it).
   void Serve() {
@@ -127,6 +129,68 @@ TEST_F(KitKeyTest, EnterPressesTheDefaultButtonAndEscCancels) {
     EXPECT_EQ(Log().back(), c.want);
   }
   EXPECT_FALSE(IsWindowVisible(Hwnd("WiAsk"))) << "Cancel closed it";
+}
+
+// A field whose own rule takes Enter (on commit) is answered once: the
+// default button is not pressed as well.
+constexpr const char* kFindDialog = R"(dialog Find
+function Record(string)
+window WiMain "Main" {
+  xleft 1 ytop 1 width 30 height 4 visible true
+  menu MnFile "&File" { item MiFind "&Find..." { on select { open WiFind } } }
+  pushbutton PbFind "&Find" { xleft 1 ytop 1 width 8 height 1 on select { open WiFind } }
+}
+window WiFind "Find" {
+  xleft 4 ytop 4 width 40 height 6
+  edittext EdWhat "" { xleft 1 ytop 1 width 20 height 1 on commit { call Record("find " + EdWhat.content) } }
+  pushbutton PbFindOK "&OK" { xleft 1 ytop 3 width 8 height 1 on select { call Record("ok " + EdWhat.content) } }
+  pushbutton PbFindCancel "Cancel" { xleft 12 ytop 3 width 8 height 1 on select { close WiFind } }
+}
+window WiOther "Other" {
+  xleft 8 ytop 8 width 20 height 4
+  menu MnOther "&Other" { item MiOther "&Other" { on select { call Record("other") } } }
+  pushbutton PbOtherFind "&Find" { xleft 1 ytop 1 width 8 height 1 on select { open WiFind } }
+}
+)";
+
+TEST_F(KitKeyTest, AFieldWithACommitRuleTakesEnterOnce) {
+  Start("find.dlg", kFindDialog);
+  DM_SetValue(Id("WiFind"), DM_Attr::visible, 0, DM_Value::Bool(true));
+  Serve();
+  SetFocus(Hwnd("EdWhat"));
+  Type("relay");
+  Log().clear();
+  Key(VK_RETURN, '\r');
+  EXPECT_EQ(Log(), std::vector<std::string>{"find relay"});
+  // The button itself still answers Enter when it has the focus.
+  SetFocus(Hwnd("PbFindOK"));
+  Log().clear();
+  Key(VK_RETURN, '\r');
+  EXPECT_EQ(Log(), std::vector<std::string>{"ok relay"});
+}
+
+// A window without a menu bar is a dialog of the program: it belongs to the
+// window it is opened for (whose button or menu opened it), else to the
+// dialog's first window; a window with a menu bar belongs to none.
+TEST_F(KitKeyTest, ADialogWindowBelongsToTheWindowItIsOpenedFor) {
+  Start("find.dlg", kFindDialog);
+  HWND main = Hwnd("WiMain");
+  HWND find = Hwnd("WiFind");
+  // Opened by the program, with no window's event behind it.
+  DM_SetValue(Id("WiOther"), DM_Attr::visible, 0, DM_Value::Bool(true));
+  DM_SetValue(Id("WiFind"), DM_Attr::visible, 0, DM_Value::Bool(true));
+  Serve();
+  EXPECT_EQ(GetWindow(find, GW_OWNER), main);
+  EXPECT_EQ(GetWindow(Hwnd("WiOther"), GW_OWNER), nullptr) << "a window with a menu bar";
+  auto openFrom = [&](const char* button) {
+    DM_SetValue(Id("WiFind"), DM_Attr::visible, 0, DM_Value::Bool(false));
+    Serve();
+    SetFocus(Hwnd(button));
+    Key(VK_SPACE, ' ');
+    return IsWindowVisible(find) ? GetWindow(find, GW_OWNER) : nullptr;
+  };
+  EXPECT_EQ(openFrom("PbOtherFind"), Hwnd("WiOther"));
+  EXPECT_EQ(openFrom("PbFind"), main);
 }
 
 // Alt and a letter: a label's letter puts the focus in the field after it

@@ -2,6 +2,7 @@
 // a modal dialog does to its owner, and what goes when an owner goes.
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/ui/controls.h"
@@ -68,6 +69,34 @@ TEST_F(UiTest, ADialogGivenNoOwnerBelongsToTheActiveWindowWhichItDisables) {
     EXPECT_TRUE(IsWindowEnabled(main)) << "and can again afterwards";
   }
   DestroyWindow(main);
+}
+
+TEST_F(UiTest, TheActiveWindowStaysWhileAnotherThreadHadTheForeground) {
+  // The person went to another program's window (here: another thread's)
+  // and came back; a dialog opened with no owner still belongs to the main
+  // window, as the thread's active window stays while another has the
+  // foreground.
+  HWND main = MainWindow();
+  std::thread other([] {
+    DialogTemplate t = Captioned("Communication Setup", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE);
+    HWND elsewhere = CreateDialogIndirectParamA(nullptr, &t, nullptr, QuietProc, 0);
+    SetForegroundWindow(elsewhere);
+    DestroyWindow(elsewhere);
+  });
+  other.join();
+  EXPECT_EQ(GetActiveWindow(), main);
+  ModalSeen seen = RunModal("Print", nullptr);
+  EXPECT_EQ(seen.owner, main);
+  EXPECT_FALSE(seen.ownerEnabled);
+  // The dialog that was active goes: the activation goes back to its owner.
+  DialogTemplate t = Captioned("Legend", WS_POPUP | WS_CAPTION | WS_VISIBLE);
+  HWND legend = CreateDialogIndirectParamA(nullptr, &t, main, QuietProc, 0);
+  SetForegroundWindow(legend);
+  EXPECT_EQ(GetActiveWindow(), legend);
+  DestroyWindow(legend);
+  EXPECT_EQ(GetActiveWindow(), main);
+  DestroyWindow(main);
+  EXPECT_EQ(GetActiveWindow(), nullptr);
 }
 
 TEST_F(UiTest, ADialogGivenNoOwnerFromADialogBelongsToThatDialog) {

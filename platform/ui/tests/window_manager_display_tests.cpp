@@ -246,7 +246,8 @@ TEST_F(WindowManagerDisplayTest, PlacesKeepToTheWindowManagersWorkArea) {
     CloseMenus(p, w);
     finished = true;
   });
-  ModalDialog("Station tools", nullptr);
+  // Shown by a thread with no window of its own: no owner, the work area's centre.
+  std::thread([] { ModalDialog("Station tools", nullptr); }).join();
   Serve([&] { return finished.load(); }, 45000);
   person.Join();
   EXPECT_EQ(dialog.x + dialog.width / 2, area.x + area.width / 2);

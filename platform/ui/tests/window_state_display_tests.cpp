@@ -243,7 +243,9 @@ TEST_F(WindowStateDisplayTest, DialogsOpenCentredOnTheirOwnerInsideTheScreen) {
   });
   ModalDialog("Station tools", owner);
   ModalDialog("Station tools", nearEdge);
-  ModalDialog("Station tools", nullptr);
+  // Shown by a thread with no window of its own (the person works in this
+  // thread's windows): no owner, the work area's centre.
+  std::thread([] { ModalDialog("Station tools", nullptr); }).join();
   MessageBoxA(owner, "Keep the station?", "Question", MB_OKCANCEL);
   person.Join();
   ASSERT_EQ(seen.size(), 4u);

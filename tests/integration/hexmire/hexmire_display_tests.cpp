@@ -15,6 +15,7 @@
 #include "platform/testing/machine_folder.h"
 #include "platform/testing/test_files.h"
 #include "platform/testing/x_test_display.h"
+#include "platform/testing/x_window_manager.h"
 #include "platform/ui/remote_client.h"
 #include "tests/integration/session/display_program_test.h"
 #include "tests/integration/session/process_helper.h"
@@ -82,6 +83,30 @@ TEST_F(HexmireDisplay, AltAndTheLettersOfTheMenuTextsOpenViewAndShowTheLegend) {
   })) << "Alt+V opened no menu";
   ASSERT_EQ(KeysToWindow(caption, {"l"}), 0);
   EXPECT_TRUE(WaitUntil([&] { return ShownDialogs(pid) == before + 1; })) << "L showed no legend";
+}
+
+}  // namespace
+
+namespace {
+
+// The frame opens where the desktop places a new window (the first step of
+// the cascade from the work area's top left), not in the screen's corner.
+TEST_F(HexmireDisplay, TheFrameOpensAtTheDesktopsPlaceForANewWindow) {
+  child_ = std::make_unique<Child>();
+  ASSERT_TRUE(child_->Start({(tqv::testing::BuildBin() / "Hexmire").string()}));
+  ASSERT_TRUE(client_.Find(kPlot, 20000).ok());
+  ASSERT_TRUE(WaitUntil([&] {
+    auto o = client_.Describe(kPlot);
+    return o.ok() && o.value.visible;
+  }));
+  const std::string caption = client_.Describe(kPlot).value.text;
+  const std::string display = XDisplayEnvironment::Server().display;
+  unsigned long id = 0;
+  tqv::testing::Geometry at;
+  ASSERT_TRUE(WaitUntil([&] {
+    return (id = tqv::testing::ClientWindowNamed(display, caption)) != 0 && tqv::testing::WindowGeometry(display, id, &at);
+  }));
+  EXPECT_EQ(at, (tqv::testing::Geometry{20, 20, 800, 600}));
 }
 
 }  // namespace

@@ -1,0 +1,168 @@
+// What the window manager is told of a top-level window on the display,
+// without one and under one (openbox; those cases skip without it): an
+// owned window is transient for its owner and in its group, also when it
+// gets its owner after it was made, and stays in front of it; a window a
+// program brings to the foreground comes to the front of the screen; a
+// window that cannot be sized keeps its size and is offered no Maximize;
+// a right click on the caption opens the system menu with the program's
+// own entries. Skipped without Xvfb or xdotool.
+#include <gtest/gtest.h>
+
+#include "platform/ui/tests/window_state_fixture.h"
+
+namespace {
+
+using tqv::testing::Person;
+using tqv::testing::WaitUntil;
+using tqv::testing::XvfbEnvironment;
+using namespace tqv::ui::tests;
+
+::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+
+constexpr UINT kAboutCommand = 0x0110;  // a system menu entry of the program's own
+
+class FrameOwnerDisplayTest : public WindowStateFixture, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    if (!XvfbEnvironment::skip.empty()) GTEST_SKIP() << XvfbEnvironment::skip;
+    std::string why;
+    if (UnderWindowManager() && !tqv::testing::StartDesktopWindowManager(Display(), machine_.root(), &wm_, &why))
+      GTEST_SKIP() << why;
+    WindowStateFixture::SetUp();
+  }
+  void TearDown() override {
+    WindowStateFixture::TearDown();
+    tqv::testing::StopWindowManager(&wm_);
+  }
+  static bool UnderWindowManager() { return GetParam(); }
+  static unsigned long ServerId(HWND h) { return std::stoul(Person::Id(h)); }
+  // Shown on the server (and, under a window manager, managed by it).
+  bool Up(HWND h) {
+    char title[256] = "";
+    GetWindowTextA(h, title, sizeof(title));
+    return Shown(h) && Serve([&] { return tqv::testing::WaitForStackedWindow(Display(), title, 0) == ServerId(h); });
+  }
+  bool Above(HWND a, HWND b) {
+    return Serve([&] { return tqv::testing::StackedAbove(Display(), ServerId(a), ServerId(b)); }, 10000);
+  }
+
+  tqv::testing::WindowManager wm_;
+};
+
+TEST_P(FrameOwnerDisplayTest, AWindowGivenAnOwnerAfterItWasMadeIsKeptInFrontOfIt) {
+  HWND main = Frame("Station list", WS_OVERLAPPEDWINDOW, 40, 60, 500, 400);
+  HWND tools = ModelessDialog("Station tools", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME);
+  ASSERT_TRUE(Up(main) && Up(tools));
+  EXPECT_EQ(tqv::testing::TransientFor(Display(), ServerId(tools)), 0u);
+  // The program gives the dialog its owner now (as a dialog kit does for
+  // the window it is shown for).
+  SetWindowLongPtrA(tools, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(main));
+  EXPECT_TRUE(Serve([&] {
+    return tqv::testing::TransientFor(Display(), ServerId(tools)) == ServerId(main) &&
+           tqv::testing::GroupLeader(Display(), ServerId(tools)) == tqv::testing::GroupLeader(Display(), ServerId(main));
+  }, 10000));
+  EXPECT_NE(tqv::testing::GroupLeader(Display(), ServerId(main)), 0u);
+  // The main window comes to the front (a person's click under a window
+  // manager, the program's own SetForegroundWindow without one): its
+  // dialog stays in front of it.
+  std::atomic<bool> done{false};
+  Person person([&](Person& p) {
+    if (UnderWindowManager()) {
+      p.ClickAt(main, POINT{250, 300});
+      WaitUntil([&] { return tqv::testing::ActiveWindow(Display()) == ServerId(main); }, 10000);
+    } else {
+      // Another program raises the main window over it.
+      Person::Run({"xdotool", "windowraise", Person::Id(main)});
+    }
+    done = true;
+  });
+  Serve([&] { return done.load(); });
+  person.Join();
+  if (!UnderWindowManager()) {
+    ASSERT_TRUE(Above(main, tools));
+    SetForegroundWindow(main);
+  }
+  EXPECT_TRUE(Above(tools, main));
+}
+
+TEST_P(FrameOwnerDisplayTest, AWindowBroughtToTheForegroundComesToTheFrontOfTheScreen) {
+  HWND list = Frame("Station list", WS_OVERLAPPEDWINDOW, 40, 60, 500, 400);
+  ASSERT_TRUE(Up(list));
+  HWND log = Frame("Transfer log", WS_OVERLAPPEDWINDOW, 120, 100, 500, 400);
+  ASSERT_TRUE(Up(log));
+  ASSERT_TRUE(Above(log, list));
+  // A dialog opened again, or a window the program shows again: it comes
+  // to the front with the keyboard.
+  SetForegroundWindow(list);
+  EXPECT_TRUE(Above(list, log));
+  EXPECT_TRUE(Serve([&] { return tqv::testing::FocusedTopLevel(Display()) == "Station list" ||
+                                 tqv::testing::ActiveWindow(Display()) == ServerId(list); }, 10000));
+}
+
+TEST_P(FrameOwnerDisplayTest, AWindowThatCannotBeSizedKeepsItsSizeAndOffersNoMaximize) {
+  HWND main = Frame("Station list", WS_OVERLAPPEDWINDOW, 40, 60, 500, 400);
+  HWND tools = ModelessDialog("Station tools", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME);
+  ASSERT_TRUE(Up(main) && Up(tools));
+  RECT r;
+  GetWindowRect(tools, &r);
+  auto fixed = [&](int width, int height) {
+    const tqv::testing::SizeLimits l = tqv::testing::NormalSizeLimits(Display(), ServerId(tools));
+    return l.minWidth == width && l.maxWidth == width && l.minHeight == height && l.maxHeight == height;
+  };
+  EXPECT_TRUE(Serve([&] { return fixed(r.right - r.left, r.bottom - r.top); }, 10000));
+  // The program sizes it itself: the hints follow.
+  SetWindowPos(tools, nullptr, 0, 0, 400, 200, SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_TRUE(Serve([&] { return fixed(400, 200); }, 10000));
+  // A window with a sizing border keeps none.
+  const tqv::testing::SizeLimits free = tqv::testing::NormalSizeLimits(Display(), ServerId(main));
+  EXPECT_EQ(free.maxWidth, 0);
+  if (!UnderWindowManager()) return;
+  auto offers = [&](HWND h, const std::string& action) {
+    const std::vector<std::string> a = tqv::testing::AllowedActions(Display(), ServerId(h));
+    return std::find(a.begin(), a.end(), action) != a.end();
+  };
+  ASSERT_TRUE(Serve([&] { return offers(tools, "_NET_WM_ACTION_CLOSE"); }, 10000));
+  EXPECT_FALSE(offers(tools, "_NET_WM_ACTION_MAXIMIZE_HORZ"));
+  EXPECT_FALSE(offers(tools, "_NET_WM_ACTION_MAXIMIZE_VERT"));
+  EXPECT_FALSE(offers(tools, "_NET_WM_ACTION_RESIZE"));
+  EXPECT_TRUE(offers(main, "_NET_WM_ACTION_MAXIMIZE_HORZ"));
+  EXPECT_TRUE(offers(main, "_NET_WM_ACTION_RESIZE"));
+}
+
+TEST_P(FrameOwnerDisplayTest, ARightClickOnTheCaptionOpensTheSystemMenuWithTheProgramsEntries) {
+  HWND main = Frame("Station list", WS_OVERLAPPEDWINDOW, 40, 60, 500, 400);
+  HMENU system = GetSystemMenu(main, FALSE);
+  AppendMenuA(system, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(system, MF_STRING, kAboutCommand, "&About Station list...");
+  ASSERT_TRUE(Up(main));
+  std::atomic<bool> done{false};
+  bool opened = false;
+  Person person([&](Person& p) {
+    for (int i = 0; i < 3 && !opened; ++i) {
+      p.ClickAt(main, POINT{200, GetSystemMetrics(SM_CYCAPTION) / 2 + 3}, 3);
+      opened = WaitUntil(
+          [] {
+            HWND m = FindWindowA("TqvMenuWindow", nullptr);
+            return m && Person::Viewable(m);
+          },
+          5000);
+    }
+    // The program's own entry is the menu's last: Up from the first goes round to it.
+    if (opened) p.Keys(main, {"Up", "Return"});
+    WaitUntil([] { return !FindWindowA("TqvMenuWindow", nullptr); }, 10000);
+    CloseMenus(p, main);
+    done = true;
+  });
+  Serve([&] { return done.load(); }, 60000);
+  Serve([] { return g_frameSeen.commandCount > 0; }, 5000);
+  person.Join();
+  EXPECT_TRUE(opened) << "no system menu after a right click on the caption";
+  EXPECT_EQ(Commands(), (std::vector<WPARAM>{kAboutCommand}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, FrameOwnerDisplayTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("UnderOpenbox") : std::string("WithoutWindowManager");
+                         });
+
+}  // namespace
