@@ -23,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/session/handle_numbers.h"
 #include "platform/session/messages.h"
 #include "platform/session/wire.h"
 #include "platform/text/codepage.h"
@@ -115,14 +116,12 @@ struct ClassObject {
 
 constexpr std::uint32_t kAtomFirst = 0xC000;
 constexpr std::uint32_t kAtomLast = 0xFFFF;
-constexpr std::uint64_t kFirstHandle = 0x20000;
-constexpr std::uint64_t kLastHandle = 0x7FFFFFF0;
 // Handles one kReserveHandles sets aside, at most.
 constexpr std::uint32_t kMaxReserved = 256;
 
 class Broker {
  public:
-  explicit Broker(int listenFd) : listen_(listenFd) {
+  Broker(int listenFd, int lockFd) : listen_(listenFd), handles_(lockFd) {
     clock_ = ::timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
     ArmClockWatch();
   }
@@ -402,9 +401,7 @@ class Broker {
 
   std::uint64_t NewHandle() {
     for (;;) {
-      std::uint64_t h = nextHandle_;
-      nextHandle_ += 2;
-      if (nextHandle_ > kLastHandle) nextHandle_ = kFirstHandle;
+      const std::uint64_t h = handles_.Next();
       if (windows_.count(h) == 0 && reserved_.count(h) == 0) return h;
     }
   }
@@ -1118,7 +1115,7 @@ class Broker {
   std::unordered_map<std::uint64_t, std::vector<Watch>> watchers_;         // watched -> who is told
   std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> watching_;  // teller -> what it watches
   std::uint64_t foreground_ = 0;
-  std::uint64_t nextHandle_ = kFirstHandle;
+  HandleNumbers handles_;
   std::unordered_map<std::uint64_t, std::uint64_t> reserved_;  // handle set aside -> its client
   std::map<std::uint32_t, AtomRec> atoms_;
   std::vector<std::pair<std::string, std::uint32_t>> names_;
@@ -1172,7 +1169,7 @@ int ServeBroker(const std::string& socketPath, const std::string& lockPath, int 
   }
   ::chmod(socketPath.c_str(), 0600);
   if (listening) listening();
-  int result = Broker(fd).Run(idleMs, stop);
+  int result = Broker(fd, lockFd).Run(idleMs, stop);
   // New clients can no longer reach this broker once the name is gone.
   ::unlink(socketPath.c_str());
   ::close(fd);
