@@ -23,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/session/handle_numbers.h"
 #include "platform/session/messages.h"
 #include "platform/session/wire.h"
 #include "platform/text/codepage.h"
@@ -46,10 +47,26 @@ struct Client {
   bool broken = false;
   bool takesLinks = false;  // said so in its hello
   bool reading = false;     // its frames are being handled now
+  // While frames wait in out: since when the client has taken none of them.
+  Clock::time_point waitingSince;
 };
 
 // A client that takes nothing while this much waits for it is dropped.
 constexpr std::size_t kMaxPendingOut = 512u * 1024u * 1024u;
+
+// A client that has taken nothing of what waits for it this long does not
+// read: its socket's buffer is full (a few hundred frames at least) and it
+// has taken none of them. A process that reads, however busy its threads,
+// takes them within milliseconds.
+constexpr auto kNotReading = std::chrono::milliseconds(500);
+
+// Posts to a client are refused (kFull) while it does not read, or while
+// this much waits for it in the broker: what a process that stopped reading
+// holds in the broker stays small however long others go on posting to it
+// (about what was posted to it in kNotReading).
+constexpr std::size_t kMaxHeldForPosts = 1u << 20;
+
+constexpr auto kHungTime = std::chrono::milliseconds(kHungMs);
 
 // The send buffer asked for each end of a direct link.
 constexpr int kLinkBuffer = 4 << 20;
@@ -85,6 +102,8 @@ struct PendingSend {
   std::uint64_t target = 0;
   std::uint64_t hwnd = 0;
   std::uint32_t targetPid = 0;
+  std::uint32_t targetThread = 0;  // the window's
+  Clock::time_point since;         // delivered then
 };
 
 struct ClassObject {
@@ -97,14 +116,12 @@ struct ClassObject {
 
 constexpr std::uint32_t kAtomFirst = 0xC000;
 constexpr std::uint32_t kAtomLast = 0xFFFF;
-constexpr std::uint64_t kFirstHandle = 0x20000;
-constexpr std::uint64_t kLastHandle = 0x7FFFFFF0;
 // Handles one kReserveHandles sets aside, at most.
 constexpr std::uint32_t kMaxReserved = 256;
 
 class Broker {
  public:
-  explicit Broker(int listenFd) : listen_(listenFd) {
+  Broker(int listenFd, int lockFd) : listen_(listenFd), handles_(lockFd) {
     clock_ = ::timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
     ArmClockWatch();
   }
@@ -261,9 +278,33 @@ class Broker {
       return;
     }
     Client& c = it->second;
+    const bool wasEmpty = Held(c) == 0;
     if (fd >= 0) c.outFds.emplace_back(c.out.size(), fd);
     c.out += w.Frame();
-    if (!Flush(c) || c.out.size() - c.outSent > kMaxPendingOut) c.broken = true;
+    if (!Flush(c) || Held(c) > kMaxPendingOut) c.broken = true;
+    if (wasEmpty && Held(c) > 0) c.waitingSince = Clock::now();
+  }
+
+  // Bytes that wait for the client in the broker (its socket took none of
+  // them yet).
+  static std::size_t Held(const Client& c) { return c.out.size() - c.outSent; }
+  // The client has taken nothing of what waits for it for kNotReading: it
+  // does not read (stopped, or its whole process hangs).
+  static bool NotReading(const Client& c) { return Held(c) > 0 && Clock::now() - c.waitingSince >= kNotReading; }
+  // A window whose thread does not answer: its process does not read, or a
+  // message sent to the thread through the broker has waited kHungMs for
+  // its answer.
+  bool Hung(const WinRec& w) {
+    auto c = clients_.find(w.client);
+    if (c != clients_.end() && NotReading(c->second)) return true;
+    const auto now = Clock::now();
+    for (const auto& [token, p] : pending_)
+      if (p.target == w.client && p.targetThread == w.tid && now - p.since >= kHungTime) return true;
+    return false;
+  }
+  bool RefusesPosts(std::uint64_t client) {
+    auto c = clients_.find(client);
+    return c != clients_.end() && (Held(c->second) >= kMaxHeldForPosts || NotReading(c->second));
   }
 
   static void Close(Client& c) {
@@ -285,6 +326,7 @@ class Broker {
   // frame with a descriptor starts a send of its own.
   static bool Flush(Client& c) {
     bool ok = true;
+    bool moved = false;
     while (c.outSent < c.out.size()) {
       std::size_t end = c.out.size();
       int fd = -1;
@@ -307,7 +349,9 @@ class Broker {
         c.outFds.pop_front();
       }
       c.outSent += static_cast<std::size_t>(n);
+      moved = moved || n > 0;
     }
+    if (moved && c.outSent < c.out.size()) c.waitingSince = Clock::now();
     if (c.outSent == c.out.size()) {
       c.out.clear();
       c.outSent = 0;
@@ -357,9 +401,7 @@ class Broker {
 
   std::uint64_t NewHandle() {
     for (;;) {
-      std::uint64_t h = nextHandle_;
-      nextHandle_ += 2;
-      if (nextHandle_ > kLastHandle) nextHandle_ = kFirstHandle;
+      const std::uint64_t h = handles_.Next();
       if (windows_.count(h) == 0 && reserved_.count(h) == 0) return h;
     }
   }
@@ -570,7 +612,11 @@ class Broker {
     c.lp = r.U64();
     c.blob = r.Str();
     std::uint32_t n = r.U32();
-    for (std::uint32_t i = 0; i < n && i < 16 && !r.failed(); ++i) c.atoms.push_back(r.U32());
+    // At most 16 are handed over; the rest are read past.
+    for (std::uint32_t i = 0; i < n && !r.failed(); ++i) {
+      const std::uint32_t a = r.U32();
+      if (i < 16) c.atoms.push_back(a);
+    }
     return c;
   }
 
@@ -915,8 +961,12 @@ class Broker {
           tid = static_cast<std::uint32_t>(target);
           to = ClientOfPid(ProcessOfThread(tid));
         }
-        Writer w = Reply(rid, to ? kOk : kNotFound);
-        if (to != 0) {
+        // A process that holds as much as it may, or takes nothing, is
+        // posted nothing more: the poster hears so (and keeps what the
+        // message would have handed over).
+        const Status status = to == 0 ? kNotFound : RefusesPosts(to) ? kFull : kOk;
+        Writer w = Reply(rid, status);
+        if (status == kOk) {
           HandOverAtoms(c.atoms, cid, to);
           Writer d(kDeliverPost, 0);
           d.U64(hwnd).U32(tid).U32(c.msg).U64(c.wp).U64(c.lp).Str(c.blob).U32(me.pid);
@@ -928,16 +978,18 @@ class Broker {
       case kSend: {
         std::uint64_t target = r.U64();
         Carried c = ReadCarried(r);
+        const std::uint32_t flags = r.U32();
         if (r.failed()) return false;
         auto it = windows_.find(target);
-        if (it == windows_.end()) {
+        const bool skip = it != windows_.end() && (flags & kSkipIfHung) != 0 && Hung(it->second);
+        if (it == windows_.end() || skip) {
           Writer w(kSendReply, rid);
-          w.U32(kNotFound).U64(0).Str("");
+          w.U32(skip ? kHung : kNotFound).U64(0).Str("");
           Write(cid, w);
           break;
         }
         std::uint64_t token = nextToken_++;
-        pending_[token] = {cid, rid, it->second.client, target, it->second.pid};
+        pending_[token] = {cid, rid, it->second.client, target, it->second.pid, it->second.tid, Clock::now()};
         LinkFor(cid, it->second.client, target);
         HandOverAtoms(c.atoms, cid, it->second.client);
         Writer d = DeliverSendFrame(token, target, c.msg, c.wp, c.lp, c.blob, me.pid);
@@ -1051,7 +1103,10 @@ class Broker {
         Write(p->second.sender, w);
         p = pending_.erase(p);
       } else if (p->second.sender == id) {
-        p = pending_.erase(p);
+        // Kept until the target answers: a thread that does not answer
+        // stays known as such when its sender has gone.
+        p->second.sender = 0;
+        ++p;
       } else {
         ++p;
       }
@@ -1073,7 +1128,7 @@ class Broker {
   // the foreground next is no change of application.
   std::uint64_t foregroundClient_ = 0;
   std::uint32_t foregroundThread_ = 0;
-  std::uint64_t nextHandle_ = kFirstHandle;
+  HandleNumbers handles_;
   std::unordered_map<std::uint64_t, std::uint64_t> reserved_;  // handle set aside -> its client
   std::map<std::uint32_t, AtomRec> atoms_;
   std::vector<std::pair<std::string, std::uint32_t>> names_;
@@ -1127,7 +1182,7 @@ int ServeBroker(const std::string& socketPath, const std::string& lockPath, int 
   }
   ::chmod(socketPath.c_str(), 0600);
   if (listening) listening();
-  int result = Broker(fd).Run(idleMs, stop);
+  int result = Broker(fd, lockFd).Run(idleMs, stop);
   // New clients can no longer reach this broker once the name is gone.
   ::unlink(socketPath.c_str());
   ::close(fd);

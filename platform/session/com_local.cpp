@@ -81,7 +81,9 @@ struct State {
   std::map<std::pair<std::uint64_t, IClassFactory*>, ClientLocks> locks;  // (client, factory)
   std::uint32_t nextLocal = 1;
   std::map<DWORD, std::uint64_t> brokerCookies;  // CoRegisterClassObject cookie -> session cookie
-  std::vector<std::uint64_t> apartments;         // windows of this process's apartments
+  // Windows of this process's apartments, each with the connection to the
+  // session it was made on (ConnectionGeneration).
+  std::map<std::uint64_t, std::uint64_t> apartments;
 };
 State& S() {
   static State& s = runtime::Shared<State>("com_local.state");
@@ -95,27 +97,66 @@ HWND& ThreadApartment() {
 
 LRESULT ApartmentProc(HWND h, UINT m, WPARAM w, LPARAM l);
 
-// The hidden window through which the calling thread's apartment is reached.
+// The calling thread's apartment window goes, and with it what the
+// apartment exported.
+void DropApartment() {
+  HWND apt = ThreadApartment();
+  if (apt == nullptr) return;
+  ThreadApartment() = nullptr;
+  std::vector<ComPtr<IUnknown>> released;
+  {
+    std::lock_guard lock(S().mu);
+    for (auto it = S().exports.begin(); it != S().exports.end();) {
+      if (it->second.apartment == HwndNumber(apt)) {
+        released.push_back(std::move(it->second.identity));
+        it = S().exports.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    S().apartments.erase(HwndNumber(apt));
+  }
+  released.clear();
+  DestroyWindow(apt);
+}
+
+// Whether the apartment's window was made in a session that has gone (its
+// broker was killed): no process of the session there is now can reach it.
+bool OfAnEarlierSession(HWND apartment) {
+  if (!detail::EnsureConnected()) return false;
+  const std::uint64_t now = detail::ConnectionGeneration();
+  std::lock_guard lock(S().mu);
+  auto it = S().apartments.find(HwndNumber(apartment));
+  return it != S().apartments.end() && now != 0 && it->second != now;
+}
+
+// The hidden window through which the calling thread's apartment is
+// reached. One made in a session that has gone is let go with what it
+// exported (nobody can call it any more), and the apartment gets a window
+// in the session there is now: objects it creates or hands out after the
+// broker was killed are then held for a window their servers find.
 HWND ApartmentWindow() {
   HWND& apartment = ThreadApartment();
-  if (apartment != nullptr && IsWindow(apartment)) return apartment;
+  if (apartment != nullptr && IsWindow(apartment)) {
+    if (!OfAnEarlierSession(apartment)) return apartment;
+    DropApartment();
+  }
   WNDCLASSA wc;
   wc.lpfnWndProc = ApartmentProc;
   wc.lpszClassName = "TqvComApartment";
   RegisterClassA(&wc);  // once per process; later calls find it registered
   apartment = CreateWindowExA(0, "TqvComApartment", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
   if (apartment != nullptr) {
+    const std::uint64_t generation = detail::ConnectionGeneration();
     std::lock_guard lock(S().mu);
-    S().apartments.push_back(HwndNumber(apartment));
+    S().apartments[HwndNumber(apartment)] = generation;
   }
   return apartment;
 }
 
 bool IsOwnApartment(std::uint64_t hwnd) {
   std::lock_guard lock(S().mu);
-  for (auto a : S().apartments)
-    if (a == hwnd) return true;
-  return false;
+  return S().apartments.count(hwnd) != 0;
 }
 
 // Makes p reachable for the client apartment `client`; *id names it.
@@ -660,26 +701,7 @@ void ClassObjectChanged(REFCLSID clsid, DWORD clsctx, DWORD flags, DWORD cookie,
   detail::Call(f);
 }
 
-void ApartmentLeaving(tqv::com::Apartment) {
-  HWND apt = ThreadApartment();
-  if (apt == nullptr) return;
-  ThreadApartment() = nullptr;
-  std::vector<ComPtr<IUnknown>> released;
-  {
-    std::lock_guard lock(S().mu);
-    for (auto it = S().exports.begin(); it != S().exports.end();) {
-      if (it->second.apartment == HwndNumber(apt)) {
-        released.push_back(std::move(it->second.identity));
-        it = S().exports.erase(it);
-      } else {
-        ++it;
-      }
-    }
-    std::erase(S().apartments, HwndNumber(apt));
-  }
-  released.clear();
-  DestroyWindow(apt);
-}
+void ApartmentLeaving(tqv::com::Apartment) { DropApartment(); }
 
 // Idle monitor state (one per process).
 struct Monitor {

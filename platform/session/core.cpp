@@ -97,6 +97,7 @@ std::uint64_t NowMs() {
 void ServeSentLocked(std::unique_lock<std::mutex>& lock, ThreadState& ts) {
   std::shared_ptr<Sent> s = ts.sent.front();
   ts.sent.pop_front();
+  ts.unansweredSinceMs = 0;
   ts.inSend++;
   std::shared_ptr<Sent> outer = std::exchange(ts.serving, s);
   lock.unlock();
@@ -124,6 +125,12 @@ void ServeSentLocked(std::unique_lock<std::mutex>& lock, ThreadState& ts) {
     s->done = true;
     if (s->sender) Wake(*s->sender);
   }
+}
+
+bool ThreadHungLocked(const ThreadState& ts) {
+  const std::uint64_t now = NowMs();
+  if (ts.unansweredSinceMs != 0 && now - ts.unansweredSinceMs >= wire::kHungMs) return true;
+  return !ts.sent.empty() && now - ts.sent.front()->queuedMs >= wire::kHungMs;
 }
 
 void AwaitWake(std::unique_lock<std::mutex>& lock, const std::shared_ptr<ThreadState>& ts, int timeoutMs) {
@@ -170,6 +177,7 @@ void OnDeliverSend(std::uint64_t token, HWND hwnd, WireMsg wire, DWORD fromPid, 
       s->wire = std::move(wire);
       s->fromPid = fromPid;
       s->link = via;
+      s->queuedMs = NowMs();
       ts->sent.push_back(s);
     }
   }
@@ -202,6 +210,7 @@ void OnSendReply(std::uint64_t id, std::uint32_t status, LRESULT result, std::st
     if (via != nullptr && status == wire::kNotFound) ForgetWindowOwner(HwndNumber(s.hwnd));
     s.done = true;
     s.failed = status != wire::kOk;
+    s.hung = status == wire::kHung;
     s.result = result;
     s.replyBlob = std::move(blob);
     sender = s.sender;

@@ -33,7 +33,9 @@ struct Sent {
   bool done = false;
   bool failed = false;
   bool abandoned = false;
+  bool hung = false;  // passed over: the window's thread does not answer
   LRESULT result = 0;
+  std::uint64_t queuedMs = 0;  // put in the receiving thread's queue then (NowMs)
   // Incoming from another process: the broker's token and the wire form.
   bool remote = false;
   std::uint64_t token = 0;
@@ -75,6 +77,9 @@ struct ThreadState {
   // while another thread or process has the foreground, as the local input
   // state of a thread keeps it; handed to its owner when it goes.
   HWND active = nullptr;
+  // When a sent message its sender gave up on before the thread took it had
+  // been queued (NowMs); 0 once the thread looks at its queue again.
+  std::uint64_t unansweredSinceMs = 0;
   // Waits on the session's socket itself (endpoint.h, ReadWhileWaiting).
   std::atomic<bool> reading{false};
 };
@@ -135,6 +140,12 @@ inline void Wake(ThreadState& ts) {
 void AwaitWake(std::unique_lock<std::mutex>& lock, const std::shared_ptr<ThreadState>& ts, int timeoutMs);
 // Wakes every thread blocked in a wait on objects (lock held).
 void WakeObjectWaitersLocked();
+
+// Whether the thread does not answer: a message sent to it has waited
+// wire::kHungMs without being taken, or one that waited was given up by its
+// sender that long ago and the thread has not looked at its queue since
+// (lock held).
+bool ThreadHungLocked(const ThreadState& ts);
 
 // Calls a window's procedure (lock not held).
 LRESULT CallProcOf(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -58,6 +58,7 @@ Got Retrieve(MSG* out, HWND hwnd, UINT lo, UINT hi, UINT flags, bool wait, std::
   auto ts = CurrentThreadLocked();
   bool remove = (flags & PM_REMOVE) != 0;
   for (;;) {
+    ts->unansweredSinceMs = 0;
     while (!ts->sent.empty()) ServeSentLocked(lock, *ts);
     for (auto it = ts->posted.begin(); it != ts->posted.end(); ++it) {
       if (!MatchWindow(it->hwnd, hwnd) || !MatchRange(it->message, lo, hi)) continue;
@@ -118,6 +119,7 @@ bool AwaitSent(std::unique_lock<std::mutex>& lock, const std::shared_ptr<ThreadS
   using namespace std::chrono;
   auto deadline = steady_clock::now() + milliseconds(timeoutMs);
   while (!s->done) {
+    ts->unansweredSinceMs = 0;
     if (!ts->sent.empty()) {
       ServeSentLocked(lock, *ts);
       continue;
@@ -136,7 +138,11 @@ bool AwaitSent(std::unique_lock<std::mutex>& lock, const std::shared_ptr<ThreadS
   return !s->failed;
 }
 
-bool SendToWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeoutMs, LRESULT* result) {
+// Sends to one window and waits for the answer (at most timeoutMs). With
+// skipIfHung, a window whose thread does not answer (wire::kHungMs) is not
+// sent to at all: false with ERROR_TIMEOUT at once.
+bool SendToWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeoutMs, bool skipIfHung,
+                  LRESULT* result) {
   *result = 0;
   std::unique_lock lock(Mu());
   auto ts = CurrentThreadLocked();
@@ -152,18 +158,28 @@ bool SendToWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeo
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return false;
     }
+    if (skipIfHung && ThreadHungLocked(*target)) {
+      SetLastError(ERROR_TIMEOUT);
+      return false;
+    }
     auto s = std::make_shared<Sent>();
     s->hwnd = hwnd;
     s->msg = msg;
     s->wParam = wParam;
     s->lParam = lParam;
     s->sender = ts;
+    s->queuedMs = NowMs();
     target->sent.push_back(s);
     Wake(*target);
     if (!AwaitSent(lock, ts, s, timeoutMs)) {
       if (s->abandoned) {
         auto& q = target->sent;
+        const auto before = q.size();
         q.erase(std::remove(q.begin(), q.end(), s), q.end());
+        // Not even taken: the thread is remembered as not answering until
+        // it looks at its queue again.
+        if (q.size() != before && target->unansweredSinceMs == 0)
+          target->unansweredSinceMs = std::max<std::uint64_t>(1, s->queuedMs);
         SetLastError(ERROR_TIMEOUT);
       } else {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -176,14 +192,16 @@ bool SendToWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeo
   lock.unlock();
   // A window of another process (or no window at all): on the direct link
   // to its process when there is one and no atoms are handed over (the
-  // broker keeps their references), else through the broker.
+  // broker keeps their references), else through the broker; through the
+  // broker also when a thread that does not answer is to be passed over
+  // (the broker knows which do not).
   WireMsg wm = ToWire(msg, wParam, lParam);
   std::uint64_t id = NewRequestId();
   auto s = std::make_shared<Sent>();
   s->hwnd = hwnd;
   s->msg = msg;
   s->sender = ts;
-  s->link = wm.atoms.empty() ? LinkTo(HwndNumber(hwnd)) : nullptr;
+  s->link = wm.atoms.empty() && !skipIfHung ? LinkTo(HwndNumber(hwnd)) : nullptr;
   lock.lock();
   RegisterRemoteSendLocked(id, s);
   lock.unlock();
@@ -204,6 +222,7 @@ bool SendToWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeo
     wire::Writer f(wire::kSend, id);
     f.U64(HwndNumber(hwnd));
     PutCarried(f, wm);
+    f.U32(skipIfHung ? std::uint32_t{wire::kSkipIfHung} : 0u);
     sent = Send(f);
   }
   lock.lock();
@@ -211,7 +230,7 @@ bool SendToWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeo
   ForgetRemoteSendLocked(id);
   lock.unlock();
   if (!ok) {
-    SetLastError(sent && s->abandoned ? ERROR_TIMEOUT : ERROR_INVALID_WINDOW_HANDLE);
+    SetLastError(sent && (s->abandoned || s->hung) ? ERROR_TIMEOUT : ERROR_INVALID_WINDOW_HANDLE);
     return false;
   }
   AfterHandOver(msg, wParam, lParam);
@@ -224,6 +243,28 @@ std::vector<HWND> BroadcastTargets() {
   std::vector<HWND> out;
   for (const WindowInfo& w : ListWindows(true)) out.push_back(w.hwnd);
   return out;
+}
+
+// A broadcast's send to one of its windows: one whose thread does not
+// answer is passed over, and none is waited for longer than about
+// wire::kHungMs (nor longer than the caller's own time-out), so a stopped
+// process holds no broadcast (a DDE initiate) of others. The wait is a
+// little longer than kHungMs: the broker, which began to count a moment
+// after the wait began, then knows the thread as one that does not answer.
+bool BroadcastSend(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeoutMs, LRESULT* result) {
+  constexpr DWORD kSlackMs = 100;
+  return SendToWindow(hwnd, msg, wParam, lParam, std::min<DWORD>(timeoutMs, wire::kHungMs + kSlackMs), true, result);
+}
+
+// A post the broker passes on; false with `notFound` as the last error when
+// there is no such receiver, or ERROR_NOT_ENOUGH_QUOTA when its process holds
+// as much as it may (it takes nothing, or too much waits for it).
+bool PostedThroughBroker(wire::Writer& frame, DWORD notFound) {
+  auto reply = Call(frame);
+  const std::uint32_t status = reply ? wire::Reader(*reply).U32() : wire::kNotFound;
+  if (status == wire::kOk) return true;
+  SetLastError(status == wire::kFull ? ERROR_NOT_ENOUGH_QUOTA : notFound);
+  return false;
 }
 
 bool PostToThreadState(DWORD tid, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -352,8 +393,7 @@ BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   wire::Writer f(wire::kPost, NewRequestId());
   f.U64(HwndNumber(hwnd));
   PutCarried(f, wm);
-  auto reply = Call(f);
-  if (!OkReply(reply, ERROR_INVALID_WINDOW_HANDLE)) return FALSE;
+  if (!PostedThroughBroker(f, ERROR_INVALID_WINDOW_HANDLE)) return FALSE;
   AfterHandOver(msg, wParam, lParam);
   return TRUE;
 }
@@ -368,40 +408,33 @@ BOOL PostThreadMessageA(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) 
   wire::Writer f(wire::kPostThread, NewRequestId());
   f.U64(threadId);
   PutCarried(f, wm);
-  auto reply = Call(f);
-  if (reply) {
-    wire::Reader r(*reply);
-    if (r.U32() == wire::kOk) {
-      AfterHandOver(msg, wParam, lParam);
-      return TRUE;
-    }
-  }
-  SetLastError(ERROR_INVALID_THREAD_ID);
-  return FALSE;
+  if (!PostedThroughBroker(f, ERROR_INVALID_THREAD_ID)) return FALSE;
+  AfterHandOver(msg, wParam, lParam);
+  return TRUE;
 }
 
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (hwnd == HWND_BROADCAST) {
     for (HWND h : BroadcastTargets()) {
       LRESULT ignored;
-      SendToWindow(h, msg, wParam, lParam, INFINITE, &ignored);
+      BroadcastSend(h, msg, wParam, lParam, INFINITE, &ignored);
     }
     return 0;
   }
   LRESULT result = 0;
-  SendToWindow(hwnd, msg, wParam, lParam, INFINITE, &result);
+  SendToWindow(hwnd, msg, wParam, lParam, INFINITE, false, &result);
   return result;
 }
 
-LRESULT SendMessageTimeoutA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT, UINT timeoutMs,
+LRESULT SendMessageTimeoutA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
                             DWORD_PTR* result) {
   LRESULT r = 0;
   if (hwnd == HWND_BROADCAST) {
-    for (HWND h : BroadcastTargets()) SendToWindow(h, msg, wParam, lParam, timeoutMs, &r);
+    for (HWND h : BroadcastTargets()) BroadcastSend(h, msg, wParam, lParam, timeoutMs, &r);
     if (result) *result = 0;
     return TRUE;
   }
-  bool ok = SendToWindow(hwnd, msg, wParam, lParam, timeoutMs, &r);
+  bool ok = SendToWindow(hwnd, msg, wParam, lParam, timeoutMs, (flags & SMTO_ABORTIFHUNG) != 0, &r);
   if (result) *result = static_cast<DWORD_PTR>(r);
   return ok ? TRUE : FALSE;
 }
@@ -434,7 +467,7 @@ long BroadcastSystemMessageA(DWORD flags, DWORD*, UINT msg, WPARAM wParam, LPARA
       continue;
     }
     LRESULT r = 0;
-    SendToWindow(h, msg, wParam, lParam, (flags & BSF_NOHANG) ? 5000 : INFINITE, &r);
+    BroadcastSend(h, msg, wParam, lParam, INFINITE, &r);
     if ((flags & BSF_QUERY) && r == kQueryDeny) return 0;
   }
   return 1;

@@ -15,16 +15,27 @@ LRESULT DispatchMessageA(const MSG* msg);
 // There is no keyboard: nothing to translate.
 BOOL TranslateMessage(const MSG* msg);
 
+// A post to a window or thread of another process fails with
+// ERROR_NOT_ENOUGH_QUOTA while that process takes nothing of what waits for
+// it, or while as much waits for it as the session holds for one process.
 BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL PostThreadMessageA(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam);
+// To HWND_BROADCAST: every top-level window in turn; a window whose thread
+// does not answer (it has left a message unanswered for about 2 s, or its
+// process takes nothing) is passed over, and none is waited for longer
+// than that. To one window: waits for its answer however long it takes.
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-// 0 with GetLastError ERROR_TIMEOUT when the receiver did not answer in time.
+// 0 with GetLastError ERROR_TIMEOUT when the receiver did not answer in
+// time, or at once with SMTO_ABORTIFHUNG when its thread does not answer.
+// To HWND_BROADCAST as SendMessageA, no window waited for longer than
+// timeoutMs.
 LRESULT SendMessageTimeoutA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
                             DWORD_PTR* result);
 BOOL SendNotifyMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // True while the thread runs a message sent by another thread.
 BOOL InSendMessage();
-// Posts to (or, without BSF_POSTMESSAGE, sends to) every top-level window.
+// Posts to (or, without BSF_POSTMESSAGE, sends to, as a broadcast
+// SendMessageA does) every top-level window.
 long BroadcastSystemMessageA(DWORD flags, DWORD* recipients, UINT msg, WPARAM wParam, LPARAM lParam);
 
 void PostQuitMessage(int exitCode);

@@ -231,6 +231,21 @@ enum HelloFlags : std::uint32_t {
   kTakesLinks = 1,
 };
 
+// Flags of kSend (after the carried message).
+enum SendFlags : std::uint32_t {
+  // Answered kHung at once, without delivering, when the window's thread
+  // does not answer (kHungMs): broadcasts, and sends that abort if hung.
+  kSkipIfHung = 1,
+};
+
+// A thread that has left a message sent to it unanswered this long, or a
+// process that has taken nothing of what waits for it this long, does not
+// answer: broadcasts pass it over, and a send to it waits no longer than
+// this in a broadcast. Short enough that a broadcast passing over two
+// windows that stopped since the last one still ends within a DDE client's
+// 5 s initiate limit.
+inline constexpr int kHungMs = 2000;
+
 // Reply status values.
 enum Status : std::uint32_t {
   kOk = 0,
@@ -238,6 +253,8 @@ enum Status : std::uint32_t {
   kDenied = 2,
   kInvalid = 3,
   kGone = 4,
+  kHung = 5,  // a send with kSkipIfHung to a thread that does not answer
+  kFull = 6,  // a post to a process with as much waiting as it may hold
 };
 
 }  // namespace tqv::session::wire

@@ -77,6 +77,17 @@ class RawConnection {
     r.Str();
     return r.Str();
   }
+  // Reads and drops whatever the broker has sent, until nothing more comes
+  // for quietMs; how many frames that was.
+  int Drain(int quietMs = 300) {
+    int frames = 0;
+    pollfd p{fd_, POLLIN, 0};
+    while (fd_ >= 0 && ::poll(&p, 1, quietMs) > 0) {
+      if (frames_->Fill() != wire::FrameReader::Filled::kRead) break;
+      while (frames_->Take()) ++frames;
+    }
+    return frames;
+  }
   // Whether the broker has closed this connection (within a second).
   bool Closed() {
     pollfd p{fd_, POLLIN, 0};

@@ -3,6 +3,7 @@
 // from the connection it set the handle aside for. Seen from a raw client on
 // the broker's socket, the session knows a child window and its later state
 // as soon as the call that made or changed it has returned.
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +39,34 @@ TEST_F(ReservedHandleTest, AHandleSetAsideIsTakenOnlyFromItsOwnConnection) {
   ASSERT_TRUE(owner.CreateReserved(handles[0]));
   EXPECT_TRUE(owner.Closed());
   EXPECT_EQ(again.Title(handles[0]), std::nullopt) << "its windows went with it";
+}
+
+// A broker that follows another one of the same session (the first was
+// killed, or ended) hands out no handle the first one handed out or set
+// aside: a handle of the old session never names a window of the new one.
+TEST_F(ReservedHandleTest, ABrokerThatFollowsAnotherHandsOutNoneOfItsHandles) {
+  std::vector<std::uint64_t> before;
+  {
+    ASSERT_TRUE(Connect());
+    RawConnection first;
+    ASSERT_TRUE(first.ok());
+    before = first.Reserve(5);
+    for (int i = 0; i < 5; ++i) before.push_back(first.Create());
+  }
+  ASSERT_EQ(before.size(), 10u);
+  ResetForTests();  // the broker ends
+  UseInProcessBroker(true);
+  ASSERT_TRUE(Connect());
+  RawConnection second;
+  ASSERT_TRUE(second.ok());
+  std::vector<std::uint64_t> after = second.Reserve(5);
+  for (int i = 0; i < 5; ++i) after.push_back(second.Create());
+  ASSERT_EQ(after.size(), 10u);
+  for (std::uint64_t h : after) {
+    EXPECT_NE(h, 0u);
+    EXPECT_EQ(std::count(before.begin(), before.end(), h), 0) << h;
+    EXPECT_GT(h, *std::max_element(before.begin(), before.end()));
+  }
 }
 
 TEST_F(ReservedHandleTest, ChildWindowsAndTheirChangesAreKnownAsSoonAsTheCallsReturn) {
