@@ -18,7 +18,10 @@ using namespace std::chrono_literals;
 
 class LateWindowTest : public SessionTest {
  protected:
-  static void SetUpTestSuite() {
+  // The class goes with the session each test ends (ResetForTests), so
+  // every test registers it anew.
+  void SetUp() override {
+    SessionTest::SetUp();
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;
     wc.lpszClassName = "LateWindowTest";
