@@ -1,6 +1,5 @@
 // The real program run as its callers run it: a job file, one word on the
 // command line, and then only the files and the log tell what happened.
-#include <elf.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -220,25 +219,10 @@ TEST_F(BundlexRun, BinaryDataBecomesAsciiForTheEvaluatorAndTheUploadProgram) {
   EXPECT_EQ(ReadFile(station_ / "Fault.CFG"), AsciiCfg());
 }
 
-// The program its callers start is linked whole: the evaluator's conversion
-// runs there with no library to load. A run that needs one goes on in the
-// same process as the shared build beside the program, and where that build
-// is missing it ends at once with a line that names it.
-TEST_F(BundlexRun, ARunThatNeedsALibraryGoesOnAsTheSharedBuildBesideTheProgram) {
-  // No program interpreter: the start maps no library.
-  {
-    std::ifstream elf(tqv::testing::BuildBin() / "Bundlex", std::ios::binary);
-    Elf64_Ehdr header{};
-    ASSERT_TRUE(elf.read(reinterpret_cast<char*>(&header), sizeof header));
-    ASSERT_EQ(std::string(reinterpret_cast<const char*>(header.e_ident), 4), "\177ELF");
-    for (int i = 0; i < header.e_phnum; ++i) {
-      Elf64_Phdr ph{};
-      elf.seekg(static_cast<std::streamoff>(header.e_phoff + i * header.e_phentsize));
-      ASSERT_TRUE(elf.read(reinterpret_cast<char*>(&ph), sizeof ph));
-      EXPECT_NE(ph.p_type, static_cast<Elf64_Word>(PT_INTERP)) << "Bundlex names a program interpreter";
-      EXPECT_NE(ph.p_type, static_cast<Elf64_Word>(PT_DYNAMIC)) << "Bundlex is linked dynamically";
-    }
-  }
+// Bundlex is one program: a copy of it alone in a folder (the evaluator
+// keeps one in its start folder) carries out every kind of job, and its
+// exit code is the job's.
+TEST_F(BundlexRun, ACopyAloneInAFolderCarriesOutEveryJob) {
   const auto alone = c_ / "Alone";
   fsys::create_directories(alone);
   fsys::copy_file(tqv::testing::BuildBin() / "Bundlex", alone / "Bundlex");
@@ -250,27 +234,30 @@ TEST_F(BundlexRun, ARunThatNeedsALibraryGoesOnAsTheSharedBuildBesideTheProgram) 
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   };
 
-  // Alone, it converts for the evaluator.
+  // The evaluator's conversion.
   WriteFile(station_ / "Fault.CFG", bundlex_testing::BinaryCfg());
   WriteFile(station_ / "Fault.DAT", bundlex_testing::BinaryDat());
   WriteJob(ConvertInPlaceJob("Station"), alone);
   EXPECT_EQ(run("ZTX"), 0) << ReadFile(machine_.root() / "stderr.txt");
   EXPECT_EQ(ReadFile(station_ / "Fault.DAT"), bundlex_testing::AsciiDat());
 
-  // The upload program's job reads the registry and uses the zip control.
+  // The upload program's job: the registry, the zip control, the set named.
   RelayArchive();
   WriteJob(StationJob(), c_ / "Tqv" / "ZIP");
-  EXPECT_EQ(run("MVN"), 1);
-  EXPECT_NE(ReadFile(machine_.root() / "stderr.txt").find("BundlexShared"), std::string::npos)
-      << ReadFile(machine_.root() / "stderr.txt");
-  EXPECT_EQ(FileNames(station_), (std::set<std::string>{"Dist.zip", "Fault.CFG", "Fault.DAT"}));
-
-  // With the shared build beside it, the same start carries the job out and
-  // its exit code is the job's.
-  fsys::copy_file(tqv::testing::BuildBin() / "BundlexShared", alone / "BundlexShared");
   EXPECT_EQ(run("MVN"), 0) << ReadFile(machine_.root() / "stderr.txt");
+  EXPECT_EQ(ReadFile(machine_.root() / "stderr.txt"), "");
   EXPECT_EQ(WorkLog(), "");
   EXPECT_TRUE(fsys::exists(station_ / "05032107.hdr"));
+
+  // The evaluator's unpacking, from the copy's own job file.
+  fsys::remove(station_ / "Dist.zip");
+  RelayArchive();
+  WriteJob(Job{.mode = "1", .zipFile = "C:\\Data\\Station\\Dist.zip", .extractDir = "C:\\Data\\Unpacked"}, alone);
+  fsys::create_directories(c_ / "Data" / "Unpacked");
+  EXPECT_EQ(run("ZTX"), 0) << ReadFile(alone / "Bundlex.log");
+  EXPECT_EQ(FileNames(c_ / "Data" / "Unpacked"), (std::set<std::string>{"Dist.cfg", "Dist.dat", "Dist.hdr"}));
+
+  // A job that fails ends with 1 and says why in its log.
   WriteJob(Job{.mode = "1", .zipFile = "C:\\Data\\Station\\Gone.zip", .extractDir = "C:\\Data\\Station"},
            c_ / "Tqv" / "ZIP");
   EXPECT_EQ(run("MVN"), 1);

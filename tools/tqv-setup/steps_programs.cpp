@@ -8,9 +8,7 @@
 //   (the parameter tool's group in the folder of QmtBase "EnvironmentPath";
 //   the configuration tool's group in KrtApp "InstanceDir" when that tool is
 //   installed; its own program is not part of the suite and is left out);
-// - Bundlex in Krt740 "InstalledDir" + "\Zip" (Movan starts it there),
-//   with BundlexShared beside it wherever it goes (it carries out the runs
-//   of Bundlex that need a library loaded, bundlex/main.cpp);
+// - Bundlex in Krt740 "InstalledDir" + "\Zip" (Movan starts it there);
 // - Movan in its home folder, Kelcom with Dorvix in the Krt740 folder;
 // - the evaluator Zentrix with its dialog file, its default template, a
 //   Bundlex of its own and Distmill in "TQV\ZENTRIX" of the Krt740 folder:
@@ -113,12 +111,12 @@ std::vector<ProgramPlace> ProgramPlaces() {
 
   std::vector<ProgramPlace> places = {
       {hexmire, "Hexmire", {}, "Hexmire zone plotter"},
-      {fs::Join(krt740, "Zip"), "Bundlex", {"BundlexShared"}, nullptr},
+      {fs::Join(krt740, "Zip"), "Bundlex", {}, nullptr},
       {fs::Join(krt740, "TQV\\MOVAN"), "Movan", {}, "Movan disturbance upload"},
       {krt740, "Kelcom", {}, nullptr},
       {krt740, "Dorvix", {}, nullptr},
       {evaluator, "Zentrix", {"zentrix_nt.bin", "NORMAL.TPL"}, "Zentrix disturbance evaluator"},
-      {evaluator, "Bundlex", {"BundlexShared"}, nullptr},
+      {evaluator, "Bundlex", {}, nullptr},
       {evaluator, "Distmill", {}, nullptr},
       {qmt, "QmtClient", {}, nullptr},
       {qmt, "Reaper", {"KillList.TXT"}, "Reaper process stopper"},
