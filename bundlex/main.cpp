@@ -2,6 +2,8 @@
 // file "Bundlex.ini"; the single command-line word names the caller. The
 // window titled "Bundlex" lives while the job runs; the log says how the job
 // went, and the exit code whether it ran through: 0, else 1.
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -45,6 +47,12 @@ int main(int argc, char** argv) {
   CoInitialize(nullptr);
   const std::string status = bundlex::RunJob(env);
   CoUninitialize();
-  if (window) window->End();
-  return bundlex::IsOk(status) ? 0 : 1;
+  const int code = bundlex::IsOk(status) ? 0 : 1;
+  // The job is done: a window still being made is not waited for (a session
+  // slow to start or to answer would hold up the end by seconds).
+  if (window && !window->EndForExit()) {
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
+  return code;
 }

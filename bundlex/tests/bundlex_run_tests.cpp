@@ -27,6 +27,7 @@
 #include "platform/session/window.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/test_files.h"
+#include "platform/testing/wait_until.h"
 
 namespace fsys = std::filesystem;
 
@@ -136,6 +137,29 @@ class BundlexRun : public tqv::testing::MachineTest {
     return true;
   }
   std::string WorkLog() { return Undated(ReadFile(c_ / "Tqv" / "ZIP" / "Bundlex.log")); }
+  // The upload program's job file as a pipe, on which a started program
+  // waits at its first read (its window thread goes on meanwhile).
+  fsys::path JobPipe() {
+    const auto fifo = c_ / "Tqv" / "ZIP" / "Bundlex.ini";
+    EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    return fifo;
+  }
+  // Answers the waiting read through the pipe with the job; the program's
+  // later reads find the job file in the pipe's place. False when the
+  // program never opened the pipe.
+  bool ReleaseJob(const fsys::path& fifo, const std::string& job) {
+    WriteFile(fifo.string() + ".new", job);
+    int fd = -1;
+    for (int i = 0; i < 1000 && fd < 0; ++i) {
+      fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (fd < 0) return false;
+    fsys::rename(fifo.string() + ".new", fifo);
+    EXPECT_EQ(::write(fd, job.data(), job.size()), ssize_t(job.size()));
+    ::close(fd);
+    return true;
+  }
   static std::string AsciiCfg() {
     std::string cfg = bundlex_testing::BinaryCfg();
     cfg.replace(cfg.rfind("BINARY"), 6, "ASCII");
@@ -438,8 +462,7 @@ TEST_F(BundlexRun, TheExitCodeSaysWhetherTheJobRanThroughAndAFailureLeavesNoWork
 TEST_F(BundlexRun, TheWindowExistsWhileTheJobRuns) {
   // The job file is a pipe: the program waits on it while its window shows.
   RelayArchive();
-  const auto fifo = c_ / "Tqv" / "ZIP" / "Bundlex.ini";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto fifo = JobPipe();
   tqv::process::StartInfo info;
   info.program = (tqv::testing::BuildBin() / "Bundlex").string();
   info.args = {"MVN"};
@@ -451,23 +474,11 @@ TEST_F(BundlexRun, TheWindowExistsWhileTheJobRuns) {
     if (!w) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_NE(w, nullptr);
-  // Answer the waiting read through the pipe; the later reads find the job
-  // file in its place.
-  const std::string job = JobText(StationJob());
-  WriteFile(c_ / "Tqv" / "ZIP" / "Bundlex.ini.new", job);
-  int fd = -1;
-  for (int i = 0; i < 1000 && fd < 0; ++i) {
-    fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-    if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (fd < 0) {
+  if (!ReleaseJob(fifo, JobText(StationJob()))) {
     p->Terminate(1);
     p->Wait(5000);
     FAIL() << "the program never read its job file";
   }
-  fsys::rename(c_ / "Tqv" / "ZIP" / "Bundlex.ini.new", fifo);
-  EXPECT_EQ(::write(fd, job.data(), job.size()), ssize_t(job.size()));
-  ::close(fd);
   EXPECT_TRUE(p->Wait(10000));
   EXPECT_TRUE(fsys::exists(station_ / "05032107.hdr"));
   bool gone = false;
@@ -476,6 +487,39 @@ TEST_F(BundlexRun, TheWindowExistsWhileTheJobRuns) {
     if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_TRUE(gone);
+}
+
+// A job that ends while its window is still being made does not wait for
+// it: here the session's broker starts and never answers, so making the
+// window would take until the connection gives up (seconds).
+TEST_F(BundlexRun, AJobsEndDoesNotWaitForAWindowStillBeingMade) {
+  RelayArchive();
+  const auto fifo = JobPipe();
+  const auto started = machine_.root() / "broker.started";
+  const auto broker = machine_.root() / "silent-broker";
+  WriteFile(broker, "#!/bin/sh\necho $$ > '" + started.string() + "'\nexec sleep 60\n");
+  fsys::permissions(broker, fsys::perms::owner_all);
+  tqv::process::StartInfo info;
+  info.program = (tqv::testing::BuildBin() / "Bundlex").string();
+  info.args = {"MVN"};
+  info.showCommand = 0;
+  info.environment = {{"TQV_SESSIOND", broker.string()}};
+  auto p = tqv::process::Process::Start(info);
+  ASSERT_TRUE(p);
+  // Once the job has outlasted the grace time its window thread starts the
+  // broker; only then does the job go on.
+  const bool brokerStarted = tqv::testing::WaitUntil([&] { return fsys::exists(started); }, 10000);
+  const bool released = brokerStarted && ReleaseJob(fifo, JobText(StationJob()));
+  const bool endedSoon = released && p->Wait(3000);
+  if (!endedSoon) {
+    p->Terminate(1);
+    p->Wait(10000);
+  }
+  if (brokerStarted) ::kill(std::stoi(ReadFile(started)), SIGKILL);
+  ASSERT_TRUE(released);
+  EXPECT_TRUE(endedSoon) << "the job's end waited for its window";
+  EXPECT_EQ(p->ExitCode(), 0u);
+  EXPECT_TRUE(fsys::exists(station_ / "05032107.hdr")) << WorkLog();
 }
 
 // Every file below folder, folders included ("a/b"), and those that hold
