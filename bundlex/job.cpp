@@ -331,11 +331,10 @@ JobOutline OutlineJob(const JobEnvironment& env) {
   JobFileReader jobFile(ProgramJobFile(env));
   std::string mode, cfg;
   if (!IsOk(jobFile.Value("ZipMode", mode))) {
-    outline.loadsNoLibrary = outline.endsAtOnce = true;
+    outline.endsAtOnce = true;
     return outline;
   }
   if (mode != "3") return outline;
-  outline.loadsNoLibrary = true;
   WIN32_FILE_ATTRIBUTE_DATA data;
   const std::string dat = IsOk(jobFile.Value("ZipFileName", cfg)) ? DataFileOf(cfg) : std::string();
   if (dat.empty() || !GetFileAttributesExA(dat.c_str(), GetFileExInfoStandard, &data)) {

@@ -34,16 +34,11 @@ std::string RunJob(const JobEnvironment& env);
 
 // What main needs to know of a job before it runs it, from the job file
 // beside the program (the evaluator's, word "ZTX"); for every other word
-// both are false.
+// nothing is known.
 struct JobOutline {
-  // RunJob carries the job out with no shared library loaded into the
-  // process: the evaluator's conversion (kind 3), or a job file without its
-  // kind (the run ends with that status). Every other word reads the
-  // registry, whose store is opened through SQLite, a library loaded when
-  // first needed; the other kinds use the zip control, an in-process server.
-  bool loadsNoLibrary = false;
   // The job ends within milliseconds: a conversion of less than
-  // kAtOnceBytes of data, or one with no data file to convert.
+  // kAtOnceBytes of data, one with no data file to convert, or a job file
+  // without its kind (the run ends with that status).
   bool endsAtOnce = false;
 };
 // Binary data converted in a few milliseconds (about 1 GB/s on one core).

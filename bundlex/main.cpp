@@ -2,11 +2,8 @@
 // file "Bundlex.ini"; the single command-line word names the caller. The
 // window titled "Bundlex" lives while the job runs; the log says how the job
 // went, and the exit code whether it ran through: 0, else 1.
-//
-// Built twice from this file: "Bundlex" linked whole, so that the
-// evaluator's conversions start as fast as a program can, and
-// "BundlexShared" on the platform's shared libraries, beside it, which
-// carries out every run that needs a library loaded.
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -20,34 +17,12 @@
 #include "platform/process/usage.h"
 #include "platform/session/late_window.h"
 
-#ifdef TQV_WHOLE_PROGRAM
-#include <cstdio>
-
-#include "platform/base/win_errors.h"
-#include "platform/display/display_start.h"
-#include "platform/process/process.h"
-#endif
-
 namespace {
 constexpr char kUsage[] =
     "usage: Bundlex WORD\n"
     "Carries out the one zip, unzip or conversion job that Bundlex.ini in the\n"
     "program's folder describes; WORD names the caller (ZTX: the evaluator,\n"
     "MVN: the upload program). How the job went is written to its log.\n";
-
-#ifdef TQV_WHOLE_PROGRAM
-// This build loads no library: a person's start (its display is checked
-// through Xlib) and a job that needs one go on as the shared build, in
-// this same process, so that the caller waits for and reads the exit code
-// of the one process it started. Returns only when that cannot be done.
-void GoOnAsSharedBuild(const bundlex::JobEnvironment& env, char** argv) {
-  const std::string shared = tqv::fs::Join(env.programDir, "BundlexShared");
-  const auto native = tqv::fs::ToNative(shared);
-  if (native) tqv::process::RunProgramInThisProcess(*native, argv);
-  std::fprintf(stderr, "Bundlex: cannot run %s (error %u); the job needs it\n", shared.c_str(),
-               native ? static_cast<unsigned>(GetLastError()) : static_cast<unsigned>(ERROR_PATH_NOT_FOUND));
-}
-#endif
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,13 +41,6 @@ int main(int argc, char** argv) {
   env.programDir = tqv::fs::ParentOf(self);
 
   const bundlex::JobOutline outline = bundlex::OutlineJob(env);
-#ifdef TQV_WHOLE_PROGRAM
-  if (tqv::display::CheckedAtProgramStart() || !outline.loadsNoLibrary) {
-    GoOnAsSharedBuild(env, argv);
-    return 1;
-  }
-#endif
-
   // The window is made, and later destroyed, by a thread of its own beside
   // the job, and only once the job has lasted a while: its callers look for
   // it after a second's wait, and a job that ends sooner needs no session.
@@ -83,6 +51,12 @@ int main(int argc, char** argv) {
   CoInitialize(nullptr);
   const std::string status = bundlex::RunJob(env);
   CoUninitialize();
-  if (window) window->End();
-  return bundlex::IsOk(status) ? 0 : 1;
+  const int code = bundlex::IsOk(status) ? 0 : 1;
+  // The job is done: a window still being made is not waited for (a session
+  // slow to start or to answer would hold up the end by seconds).
+  if (window && !window->EndForExit()) {
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
+  return code;
 }

@@ -17,18 +17,17 @@ function(tqv_library name)
   # (TQV_CORE_GROUPS, each listing its facilities in <group>_LIBRARIES, set
   # in platform/); each facility keeps its name as an interface target that
   # links its group, so code names the facility it uses. A facility may use
-  # those of its own group and of the groups before it. A program linked
-  # whole (tqv_program's WHOLE) links the groups' objects instead.
+  # those of its own group and of the groups before it.
   set(group_before)
   foreach(group IN LISTS TQV_CORE_GROUPS)
     if(name IN_LIST ${group}_LIBRARIES)
-      target_sources(${group}_objects PRIVATE ${A_SOURCES})
+      target_sources(${group} PRIVATE ${A_SOURCES})
       add_library(${name} INTERFACE)
-      target_link_libraries(${name} INTERFACE $<$<NOT:$<BOOL:$<TARGET_PROPERTY:TQV_WHOLE_PROGRAM>>>:${group}>)
-      set_property(TARGET ${name} PROPERTY TQV_BUILT_INTO ${group}_objects)
+      target_link_libraries(${name} INTERFACE ${group})
+      set_property(TARGET ${name} PROPERTY TQV_BUILT_INTO ${group})
       foreach(dep IN LISTS A_DEPS)
         if(NOT dep MATCHES "^tqv_")
-          target_link_libraries(${group}_objects PUBLIC ${dep})
+          target_link_libraries(${group} PUBLIC ${dep})
           continue()
         endif()
         set(found FALSE)
@@ -65,7 +64,7 @@ function(tqv_library name)
 endfunction()
 
 # tqv_built_into(NAME VAR): sets VAR to the target that compiles library
-# NAME's sources (tqv_core_objects for a core facility, else NAME itself).
+# NAME's sources (tqv_core for a core facility, else NAME itself).
 function(tqv_built_into name var)
   get_target_property(into ${name} TQV_BUILT_INTO)
   if(NOT into)
@@ -74,33 +73,14 @@ function(tqv_built_into name var)
   set(${var} ${into} PARENT_SCOPE)
 endfunction()
 
-# tqv_program(NAME [WINDOWED | WHOLE] SOURCES ... DEPS ...): a program in
-# build/bin.
+# tqv_program(NAME [WINDOWED] SOURCES ... DEPS ...): a program in build/bin.
 # WINDOWED: it shows windows to a person; it checks the display at its start
 # (platform/display/display_start.h: a person's program whose display cannot
 # be opened says so on standard error and ends with 1).
-# WHOLE: linked whole (static, the C and C++ runtimes and the platform's core
-# groups inside), so its start maps and relocates no shared library. Such a
-# program can load none: no in-process server, no library the platform
-# loads when asked (SQLite for the registry, Xlib for the display check);
-# it is compiled with TQV_WHOLE_PROGRAM defined, and leaves what needs one
-# to a build of itself on the shared libraries (bundlex/main.cpp).
 function(tqv_program name)
-  cmake_parse_arguments(A "WINDOWED;WHOLE" "" "SOURCES;DEPS" ${ARGN})
-  if(A_WINDOWED AND A_WHOLE)
-    message(FATAL_ERROR "tqv_program(${name}): a program linked whole cannot load Xlib for the display check")
-  endif()
+  cmake_parse_arguments(A "WINDOWED" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
-  if(A_WHOLE)
-    set_property(TARGET ${name} PROPERTY TQV_WHOLE_PROGRAM ON)
-    target_compile_definitions(${name} PRIVATE TQV_WHOLE_PROGRAM)
-    get_property(groups GLOBAL PROPERTY TQV_CORE_GROUPS)
-    foreach(group IN LISTS groups)
-      target_link_libraries(${name} PRIVATE ${group}_objects)
-    endforeach()
-    target_link_options(${name} PRIVATE -static)
-  endif()
   if(A_DEPS)
     target_link_libraries(${name} PRIVATE ${A_DEPS})
   endif()

@@ -5,13 +5,18 @@
 //   DistmillBinaryToNative   against Bundlex alone plus Distmill on the ASCII form
 //   BundlexBinaryToAscii/n   against a plain writer of the output's size into a
 //                            new file (dd writing it from memory with 1 MiB
-//                            write() calls), at 10,000 and 1,000,000 samples;
+//                            write() calls), at 10,000, 1,000,000 and
+//                            10,000,000 samples (the largest outlasts the
+//                            grace time of Bundlex's window, so its runs
+//                            start a session); each writer after the page
+//                            cache is written back and an earlier output of
+//                            the same size is given back (AfterGivingBack);
 //                            aim: the ratio the job is held to (at the median
 //                            and the upper quartile); also x_cat_copy: against
 //                            cat copying it in the kernel
 //   BundlexStart             Bundlex on a 100-sample recording (its start and
 //                            end) against starting /bin/true; difference_ms
-//                            (and its upper quartile) against aim_difference_ms
+//                            (and its upper quartile): the time it takes more
 // The Bundlex rows run CONVERSION_BENCH_BUNDLEX_RUNS (15) rounds each.
 //   DistmillPeakMemory       against the decoded samples (16-bit analogue, bit digital),
 //                            ASCII and BINARY input; also baseline_MB (Distmill on
@@ -27,6 +32,7 @@
 // the rounds' ratios), with ratio_lowest and ratio_highest (the spread of the
 // rounds' ratios).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -229,36 +235,59 @@ std::string BundlexRecording(long n) {
   return name;
 }
 
+// Runs a timed writer under the same conditions as the others: nothing
+// waiting to be written back (a writer that finds the one before's bytes
+// still dirty is held back by the kernel's write throttling) and the pages
+// of an earlier output of the same size just given back, as the file
+// `earlier` goes. On the virtual machines measured, memory the kernel has
+// not handed out for a few seconds costs its first writer about 15 times as
+// much (dd's 900 MB: 0.2 s on pages just given back, 3 s on others), so the
+// writer that found fresh pages would otherwise win whatever it does.
+Timed AfterGivingBack(const fsys::path& earlier, const std::function<Timed()>& run) {
+  ::sync();
+  fsys::remove(earlier);
+  return run();
+}
+
 void BM_BundlexBinaryToAscii(benchmark::State& state) {
   if (!Ready()) return state.SkipWithError("no recording");
   const std::string source = BundlexRecording(state.range(0));
+  // Bundlex's text (CONV.DAT, kept as PREV.DAT for the next round), dd's
+  // and cat's outputs: each writer of a round takes the pages of another's
+  // output of the round before.
+  const fsys::path text = g_work / "CONV.DAT", kept = g_work / "PREV.DAT", written = g_work / "DD.DAT",
+                   copy = g_work / "CAT.DAT";
   PairedRuns r, copied;
+  double textBytes = 0;
   for (auto _ : state) {
     for (int i = 0; i < BundlexRounds(); ++i) {
       fsys::copy_file(g_work / (source + ".CFG"), g_work / "CONV.CFG", fsys::copy_options::overwrite_existing);
-      fsys::copy_file(g_work / (source + ".DAT"), g_work / "CONV.DAT", fsys::copy_options::overwrite_existing);
-      fsys::remove(g_work / "COPY.DAT");
-      Timed b = Bundlex("CONV");
+      fsys::copy_file(g_work / (source + ".DAT"), text, fsys::copy_options::overwrite_existing);
+      Timed b = AfterGivingBack(copy, [] { return Bundlex("CONV"); });
       WaitForBundlexHelpers();
+      textBytes = static_cast<double>(fsys::file_size(text));
       // The same number of bytes written into a new file by dd from a
       // buffer of its own (write(), as any program that makes its bytes
       // must), and copied by cat (coreutils copies in the kernel,
       // copy_file_range: no byte passes through the program).
-      Timed dd = Shell("dd status=none bs=1M iflag=count_bytes if=/dev/zero of=" + Quoted(g_work / "COPY.DAT") +
-                       " count=" + std::to_string(fsys::file_size(g_work / "CONV.DAT")));
-      fsys::remove(g_work / "COPY.DAT");
-      Timed cat = Shell("cat " + Quoted(g_work / "CONV.DAT") + " >" + Quoted(g_work / "COPY.DAT"));
+      Timed dd = AfterGivingBack(written, [&] {
+        return Shell("dd status=none bs=1M iflag=count_bytes if=/dev/zero of=" + Quoted(written) +
+                     " count=" + std::to_string(fsys::file_size(text)));
+      });
+      Timed cat = AfterGivingBack(kept, [&] { return Shell("cat " + Quoted(text) + " >" + Quoted(copy)); });
+      fsys::rename(text, kept);
       if (!b.ok || !cat.ok || !dd.ok) return state.SkipWithError("a run failed");
       r.Add(b.seconds, dd.seconds);
       copied.Add(b.seconds, cat.seconds);
     }
     state.SetIterationTime(Median(r.figure));
   }
+  for (const fsys::path& output : {kept, written, copy}) fsys::remove(output);
   r.Report(state, "ms", 1000);
   state.counters["aim"] = 1.2;
   state.counters["cat_ms"] = Median(copied.reference) * 1000;
   state.counters["x_cat_copy"] = copied.MedianRatio();
-  state.counters["ASCII_MB"] = static_cast<double>(fsys::file_size(g_work / "CONV.DAT")) / (1 << 20);
+  state.counters["ASCII_MB"] = textBytes / (1 << 20);
 }
 
 // The ASCII recording G<n> of n samples (made once, kept until removed).
@@ -316,13 +345,12 @@ void BM_BundlexStart(benchmark::State& state) {
     state.SetIterationTime(Median(r.figure));
   }
   r.Report(state, "ms", 1000);
-  // The start's aim is a time above the reference's, not a ratio: the
-  // rounds' differences, their median and upper quartile.
+  // What the start costs above the reference's, in time: the rounds'
+  // differences, their median and upper quartile.
   std::vector<double> over;
   for (size_t i = 0; i < r.figure.size(); ++i) over.push_back((r.figure[i] - r.reference[i]) * 1000);
   state.counters["difference_ms"] = Median(over);
   state.counters["difference_upper_quartile_ms"] = tqv::bench::UpperQuartile(over);
-  state.counters["aim_difference_ms"] = 2;
 }
 
 void BM_DistmillPeakMemory(benchmark::State& state) {
@@ -382,7 +410,7 @@ void BM_DistmillGrowth(benchmark::State& state) {
 
 BENCHMARK(BM_DistmillAsciiToNative)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DistmillBinaryToNative)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BundlexBinaryToAscii)->ArgName("samples")->Arg(10000)->Arg(1000000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BundlexBinaryToAscii)->ArgName("samples")->Arg(10000)->Arg(1000000)->Arg(10000000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BundlexStart)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DistmillPeakMemory)->ArgName("binary")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(
     benchmark::kMillisecond);

@@ -1,8 +1,8 @@
 // The real program run as its callers run it: a job file, one word on the
 // command line, and then only the files and the log tell what happened.
-#include <elf.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,6 +28,7 @@
 #include "platform/session/window.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/test_files.h"
+#include "platform/testing/wait_until.h"
 
 namespace fsys = std::filesystem;
 
@@ -151,6 +152,35 @@ class BundlexRun : public tqv::testing::MachineTest {
   // True when the program ended in time.
   bool Run(const std::string& word, fsys::path program = {}) { return RunCode(word, std::move(program)) >= 0; }
   std::string WorkLog() { return Undated(ReadFile(c_ / "Tqv" / "ZIP" / "Bundlex.log")); }
+  // The upload program's log as a pipe: a started program waits at its first
+  // log line (its window thread goes on meanwhile) until the pipe is read.
+  fsys::path LogPipe() {
+    const auto fifo = c_ / "Tqv" / "ZIP" / "Bundlex.log";
+    EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    return fifo;
+  }
+  // What the program writes into the pipe until it closes it (at most 20 s).
+  static std::string ReadLogPipe(const fsys::path& fifo) {
+    std::string logged;
+    const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return logged;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+      pollfd p{fd, POLLIN, 0};
+      const int left = static_cast<int>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count());
+      if (left <= 0 || ::poll(&p, 1, left) <= 0) break;
+      char buffer[512];
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n > 0) {
+        logged.append(buffer, size_t(n));
+      } else if (p.revents & POLLHUP) {
+        break;  // the writer has been and gone
+      }
+    }
+    ::close(fd);
+    return logged;
+  }
   static std::string AsciiCfg() {
     std::string cfg = bundlex_testing::BinaryCfg();
     cfg.replace(cfg.rfind("BINARY"), 6, "ASCII");
@@ -328,25 +358,10 @@ TEST_F(BundlexRun, BinaryDataBecomesAsciiForTheEvaluatorAndTheUploadProgram) {
   EXPECT_EQ(ReadFile(station_ / "Fault.CFG"), AsciiCfg());
 }
 
-// The program its callers start is linked whole: the evaluator's conversion
-// runs there with no library to load. A run that needs one goes on in the
-// same process as the shared build beside the program, and where that build
-// is missing it ends at once with a line that names it.
-TEST_F(BundlexRun, ARunThatNeedsALibraryGoesOnAsTheSharedBuildBesideTheProgram) {
-  // No program interpreter: the start maps no library.
-  {
-    std::ifstream elf(tqv::testing::BuildBin() / "Bundlex", std::ios::binary);
-    Elf64_Ehdr header{};
-    ASSERT_TRUE(elf.read(reinterpret_cast<char*>(&header), sizeof header));
-    ASSERT_EQ(std::string(reinterpret_cast<const char*>(header.e_ident), 4), "\177ELF");
-    for (int i = 0; i < header.e_phnum; ++i) {
-      Elf64_Phdr ph{};
-      elf.seekg(static_cast<std::streamoff>(header.e_phoff + i * header.e_phentsize));
-      ASSERT_TRUE(elf.read(reinterpret_cast<char*>(&ph), sizeof ph));
-      EXPECT_NE(ph.p_type, static_cast<Elf64_Word>(PT_INTERP)) << "Bundlex names a program interpreter";
-      EXPECT_NE(ph.p_type, static_cast<Elf64_Word>(PT_DYNAMIC)) << "Bundlex is linked dynamically";
-    }
-  }
+// Bundlex is one program: a copy of it alone in a folder (the evaluator
+// keeps one in its start folder) carries out every kind of job, and its
+// exit code is the job's.
+TEST_F(BundlexRun, ACopyAloneInAFolderCarriesOutEveryJob) {
   const auto alone = c_ / "Alone";
   fsys::create_directories(alone);
   fsys::copy_file(tqv::testing::BuildBin() / "Bundlex", alone / "Bundlex");
@@ -358,27 +373,30 @@ TEST_F(BundlexRun, ARunThatNeedsALibraryGoesOnAsTheSharedBuildBesideTheProgram) 
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   };
 
-  // Alone, it converts for the evaluator.
+  // The evaluator's conversion.
   WriteFile(station_ / "Fault.CFG", bundlex_testing::BinaryCfg());
   WriteFile(station_ / "Fault.DAT", bundlex_testing::BinaryDat());
   WriteJob(ConvertInPlaceJob("Station"), alone);
   EXPECT_EQ(run("ZTX"), 0) << ReadFile(machine_.root() / "stderr.txt");
   EXPECT_EQ(ReadFile(station_ / "Fault.DAT"), bundlex_testing::AsciiDat());
 
-  // The upload program's job reads the registry and uses the zip control.
+  // The upload program's job: the registry, the zip control, the set named.
   RelayArchive();
   WriteJob(StationJob(), c_ / "Tqv" / "ZIP");
-  EXPECT_EQ(run("MVN"), 1);
-  EXPECT_NE(ReadFile(machine_.root() / "stderr.txt").find("BundlexShared"), std::string::npos)
-      << ReadFile(machine_.root() / "stderr.txt");
-  EXPECT_EQ(FileNames(station_), (std::set<std::string>{"Dist.zip", "Fault.CFG", "Fault.DAT"}));
-
-  // With the shared build beside it, the same start carries the job out and
-  // its exit code is the job's.
-  fsys::copy_file(tqv::testing::BuildBin() / "BundlexShared", alone / "BundlexShared");
   EXPECT_EQ(run("MVN"), 0) << ReadFile(machine_.root() / "stderr.txt");
+  EXPECT_EQ(ReadFile(machine_.root() / "stderr.txt"), "");
   EXPECT_EQ(WorkLog(), "Recording set: C:\\Data\\Station\\05032107.cfg\r\n");
   EXPECT_TRUE(fsys::exists(station_ / "05032107.hdr"));
+
+  // The evaluator's unpacking, from the copy's own job file.
+  fsys::remove(station_ / "Dist.zip");
+  RelayArchive();
+  WriteJob(Job{.mode = "1", .zipFile = "C:\\Data\\Station\\Dist.zip", .extractDir = "C:\\Data\\Unpacked"}, alone);
+  fsys::create_directories(c_ / "Data" / "Unpacked");
+  EXPECT_EQ(run("ZTX"), 0) << ReadFile(alone / "Bundlex.log");
+  EXPECT_EQ(FileNames(c_ / "Data" / "Unpacked"), (std::set<std::string>{"Dist.cfg", "Dist.dat", "Dist.hdr"}));
+
+  // A job that fails ends with 1 and says why in its log.
   WriteJob(Job{.mode = "1", .zipFile = "C:\\Data\\Station\\Gone.zip", .extractDir = "C:\\Data\\Station"},
            c_ / "Tqv" / "ZIP");
   EXPECT_EQ(run("MVN"), 1);
@@ -562,8 +580,7 @@ TEST_F(BundlexRun, TheExitCodeSaysWhetherTheJobRanThroughAndAFailureLeavesNoWork
 TEST_F(BundlexRun, TheWindowExistsWhileTheJobRuns) {
   // The log is a pipe: the job waits to write its status while its window
   // shows.
-  const auto fifo = c_ / "Tqv" / "ZIP" / "Bundlex.log";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto fifo = LogPipe();
   Job j = StationJob();
   j.zipFile = "C:\\Data\\Station\\none.zip";
   WriteJob(j, c_ / "Tqv" / "ZIP");
@@ -579,12 +596,7 @@ TEST_F(BundlexRun, TheWindowExistsWhileTheJobRuns) {
   }
   EXPECT_NE(w, nullptr);
   // Read the waiting status from the pipe; the job then ends.
-  const int fd = ::open(fifo.c_str(), O_RDONLY);
-  ASSERT_GE(fd, 0);
-  std::string logged;
-  char buffer[512];
-  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) logged.append(buffer, size_t(n));
-  ::close(fd);
+  const std::string logged = ReadLogPipe(fifo);
   EXPECT_NE(logged.find("C:\\Data\\Station\\none.zip\r\nPath/File not found\r\n"), std::string::npos) << logged;
   EXPECT_TRUE(p->Wait(10000));
   bool gone = false;
@@ -682,6 +694,44 @@ TEST_F(BundlexRun, AFolderThatIsNotAMachineIsRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(ReadFile(recording / "Fault.DAT"), bundlex_testing::BinaryDat());
     EXPECT_EQ(FileNames(notAMachine), std::set<std::string>{});
   }
+}
+
+// A job that ends while its window is still being made does not wait for
+// it: here the session's broker starts and never answers, so making the
+// window would take until the connection gives up (seconds).
+TEST_F(BundlexRun, AJobsEndDoesNotWaitForAWindowStillBeingMade) {
+  RelayArchive();
+  WriteJob(StationJob(), c_ / "Tqv" / "ZIP");
+  // The job waits at its last step, the set's line in its log, until the
+  // pipe is read.
+  const auto fifo = LogPipe();
+  const auto started = machine_.root() / "broker.started";
+  const auto broker = machine_.root() / "silent-broker";
+  WriteFile(broker, "#!/bin/sh\necho $$ > '" + started.string() + "'\nexec sleep 60\n");
+  fsys::permissions(broker, fsys::perms::owner_all);
+  tqv::process::StartInfo info;
+  info.program = (tqv::testing::BuildBin() / "Bundlex").string();
+  info.args = {"MVN"};
+  info.showCommand = 0;
+  info.environment = {{"TQV_SESSIOND", broker.string()}};
+  auto p = tqv::process::Process::Start(info);
+  ASSERT_TRUE(p);
+  // Once the job has outlasted the grace time its window thread starts the
+  // broker; only then does the job go on.
+  const bool brokerStarted = tqv::testing::WaitUntil([&] { return fsys::exists(started); }, 10000);
+  std::string logged;
+  if (brokerStarted) logged = ReadLogPipe(fifo);
+  const bool endedSoon = brokerStarted && p->Wait(3000);
+  if (!endedSoon) {
+    p->Terminate(1);
+    p->Wait(10000);
+  }
+  if (brokerStarted) ::kill(std::stoi(ReadFile(started)), SIGKILL);
+  ASSERT_TRUE(brokerStarted);
+  EXPECT_TRUE(endedSoon) << "the job's end waited for its window";
+  EXPECT_EQ(p->ExitCode(), 0u);
+  EXPECT_EQ(Undated(logged), "Recording set: C:\\Data\\Station\\05032107.cfg\r\n");
+  EXPECT_TRUE(fsys::exists(station_ / "05032107.hdr"));
 }
 
 // Every file below folder, folders included ("a/b"), and those that hold

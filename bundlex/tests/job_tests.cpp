@@ -204,8 +204,8 @@ TEST_F(JobDispatch, ConvertingBinaryDataNeedsNoControl) {
   EXPECT_EQ(Names(), std::set<std::string>{"Dist.zip"});
 }
 
-// What main learns of a job before running it: whether it can run without a
-// library loaded, and whether it ends at once (no window thread then).
+// What main learns of a job before running it: whether it ends at once (no
+// window thread then).
 TEST_F(JobDispatch, TheOutlineOfAJobComesFromTheEvaluatorsJobFile) {
   const fsys::path program = c_ / "Zentrix";
   env_.programDir = "C:\\Zentrix";
@@ -219,31 +219,28 @@ TEST_F(JobDispatch, TheOutlineOfAJobComesFromTheEvaluatorsJobFile) {
   const struct {
     const char* what;
     std::string word, job;
-    bool loadsNoLibrary, endsAtOnce;
+    bool endsAtOnce;
   } cases[] = {
-      {"a small conversion", "ZTX", "ZipMode=3\r\nZipFileName=C:\\Rec\\Small.CFG\r\n", true, true},
-      {"a large conversion", "ZTX", "ZipMode=3\r\nZipFileName=C:\\Rec\\Large.CFG\r\n", true, false},
-      {"a conversion without its data", "ZTX", "ZipMode=3\r\nZipFileName=C:\\Rec\\None.CFG\r\n", true, true},
-      {"a conversion without its file", "ZTX", "ZipMode=3\r\n", true, true},
-      {"a job file without its kind", "ZTX", "ZipFileName=C:\\Rec\\Small.CFG\r\n", true, true},
-      {"an unzip job", "ZTX", "ZipMode=1\r\nZipFileName=C:\\Rec\\Dist.zip\r\n", false, false},
-      {"the upload program's conversion", "MVN", "ZipMode=3\r\nZipFileName=C:\\Rec\\Small.CFG\r\n", false,
-       false},
-      {"the evaluator's word in lower case", "ztx", "ZipMode=3\r\nZipFileName=C:\\Rec\\Small.CFG\r\n", false,
-       false},
+      {"a small conversion", "ZTX", "ZipMode=3\r\nZipFileName=C:\\Rec\\Small.CFG\r\n", true},
+      {"a large conversion", "ZTX", "ZipMode=3\r\nZipFileName=C:\\Rec\\Large.CFG\r\n", false},
+      {"a conversion without its data", "ZTX", "ZipMode=3\r\nZipFileName=C:\\Rec\\None.CFG\r\n", true},
+      {"a conversion without its file", "ZTX", "ZipMode=3\r\n", true},
+      {"a job file without its kind", "ZTX", "ZipFileName=C:\\Rec\\Small.CFG\r\n", true},
+      {"an unzip job", "ZTX", "ZipMode=1\r\nZipFileName=C:\\Rec\\Dist.zip\r\n", false},
+      {"the upload program's conversion", "MVN", "ZipMode=3\r\nZipFileName=C:\\Rec\\Small.CFG\r\n", false},
+      {"the evaluator's word in lower case", "ztx", "ZipMode=3\r\nZipFileName=C:\\Rec\\Small.CFG\r\n", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     env_.word = c.word;
     WriteFile(program / "Bundlex.ini", c.job);
     const JobOutline outline = OutlineJob(env_);
-    EXPECT_EQ(outline.loadsNoLibrary, c.loadsNoLibrary);
     EXPECT_EQ(outline.endsAtOnce, c.endsAtOnce);
   }
   // Without a job file the run ends with its status.
   fsys::remove(program / "Bundlex.ini");
   env_.word = "ZTX";
-  EXPECT_TRUE(OutlineJob(env_).loadsNoLibrary);
+  EXPECT_TRUE(OutlineJob(env_).endsAtOnce);
 }
 
 TEST_F(JobDispatch, AControlThatCannotBeMadeEndsTheJob) {

@@ -88,16 +88,12 @@ bool CanOpen(std::string* why) {
   return true;
 }
 
-bool CheckedAtProgramStart() {
-  // Only a person's start is checked. A process no person started asks
-  // nothing at its start: most such starts are batch jobs that show no
-  // window, and one that does show one goes on headless when its first
-  // window finds no display (ui's DisplayActive).
-  return Wanted() && !StartedWithoutPerson() && !HelpAsked(CommandLine());
-}
-
 void CheckAtProgramStart() {
-  if (!CheckedAtProgramStart()) return;
+  // Only a person's start is checked here. A process no person started asks
+  // nothing now: most such starts are batch jobs that show no window, and
+  // one that does show one goes on headless when its first window finds no
+  // display (ui's DisplayActive).
+  if (!Wanted() || StartedWithoutPerson() || HelpAsked(CommandLine())) return;
   std::string why;
   if (CanOpen(&why)) return;
   // A person would never see the windows: say so and end, before the

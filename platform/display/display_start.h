@@ -23,11 +23,6 @@ bool StartedWithoutPerson();
 // and closed at once); false with the reason ("cannot open display :5").
 bool CanOpen(std::string* why);
 
-// Whether CheckAtProgramStart puts its question to the X server in this
-// process: a person's start (not StartedWithoutPerson) with a display
-// Wanted, and no help request.
-bool CheckedAtProgramStart();
-
 // The start of a program that shows windows a person started, when a
 // display is wanted and cannot be opened: it writes "display: <why>; the
 // program ends" to standard error and ends with 1 before anything else. A

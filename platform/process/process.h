@@ -98,14 +98,6 @@ class Process {
 // kShowNormal.
 int ShowCommandOfThisProcess();
 
-// Goes on as the program at nativePath, from its start, with argv (ending
-// with a null pointer) as its arguments: the process stays the same (its
-// id, parent, environment, current folder and open handles that are not
-// closed on exec), so whoever waits for it or reads its exit code gets the
-// other program's. Returns only when that program cannot be run, with
-// GetLastError set (2 not found, 5 not executable, 193 not a program).
-void RunProgramInThisProcess(const std::string& nativePath, char* const* argv);
-
 // Splits a command line as Windows programs do: blanks and tabs separate
 // arguments; "..." groups; inside quotes "" is a quote; 2n backslashes before
 // a quote give n and the quote acts, 2n+1 give n and a literal quote; other

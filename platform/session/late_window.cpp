@@ -22,10 +22,12 @@ void LateWindow::Run(const std::shared_ptr<State>& state, std::chrono::milliseco
     std::unique_lock lock(s.mu);
     if (s.cv.wait_for(lock, grace, [&] { return s.ending; })) return;
     s.making = true;
+    s.opening = true;
   }
   const bool made = s.open();
   {
     std::unique_lock lock(s.mu);
+    s.opening = false;
     if (!made) {
       s.cv.wait(lock, [&] { return s.ending; });
       return;
@@ -51,24 +53,30 @@ void LateWindow::Run(const std::shared_ptr<State>& state, std::chrono::milliseco
   s.close();
 }
 
-void LateWindow::End() {
-  if (!thread_.joinable()) return;
+void LateWindow::End() { Finish(true); }
+
+bool LateWindow::EndForExit() { return Finish(false); }
+
+bool LateWindow::Finish(bool waitForOpening) {
+  if (!thread_.joinable()) return true;
   State& s = *state_;
   DWORD windowThread = 0;
-  bool making = false;
+  bool making = false, opening = false;
   {
     std::lock_guard lock(s.mu);
     s.ending = true;
     windowThread = s.windowThread;
     making = s.making;
+    opening = s.opening;
   }
   s.cv.notify_all();
-  if (!making) {
+  if (!making || (opening && !waitForOpening)) {
     thread_.detach();
-    return;
+    return !making;
   }
   if (windowThread != 0) PostThreadMessageA(windowThread, WM_QUIT, 0, 0);
   thread_.join();
+  return true;
 }
 
 }  // namespace tqv::session

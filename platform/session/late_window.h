@@ -36,6 +36,14 @@ class LateWindow {
   // another processor to run it).
   void End();
 
+  // The same for work whose process ends next, except that a window still
+  // being made (the session starting or slow to answer: seconds at worst)
+  // is not waited for; its thread closes it once made. Returns false then:
+  // that thread may still be in the session's code, so the process must end
+  // without destroying its static objects (std::_Exit once its streams are
+  // flushed) rather than return from main.
+  bool EndForExit();
+
  private:
   // What the thread shares with the object, kept alive by the thread too,
   // since a thread that never began to make the window is not waited for.
@@ -46,9 +54,13 @@ class LateWindow {
     std::condition_variable cv;
     bool ending = false;
     bool making = false;     // the grace time passed before the end
+    bool opening = false;    // open() runs
     DWORD windowThread = 0;  // set once the window was made
   };
   static void Run(const std::shared_ptr<State>& state, std::chrono::milliseconds grace);
+  // End's work; with waitForOpening false a thread still in open() is left
+  // to close its window itself (false).
+  bool Finish(bool waitForOpening);
 
   std::shared_ptr<State> state_ = std::make_shared<State>();
   std::thread thread_;

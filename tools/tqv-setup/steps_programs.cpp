@@ -10,9 +10,7 @@
 //   when that tool is installed (its own program is not part of the suite
 //   and is left out), the communication manager Linkhub with the Messenger
 //   there, else in the Krt740 folder;
-// - Bundlex in Krt740 "InstalledDir" + "\Zip" (Movan starts it there),
-//   with BundlexShared beside it wherever it goes (it carries out the runs
-//   of Bundlex that need a library loaded, bundlex/main.cpp);
+// - Bundlex in Krt740 "InstalledDir" + "\Zip" (Movan starts it there);
 // - Movan in its home folder, Kelcom with Dorvix in the Krt740 folder;
 // - the evaluator Zentrix with its dialog file, its default template, a
 //   Bundlex of its own and Distmill in "TQV\ZENTRIX" of the Krt740 folder:
@@ -152,12 +150,12 @@ std::vector<ProgramPlace> ProgramPlaces() {
     for (const std::string& name : KillListGroup(killList, 1)) places.push_back({krtListed, name, {}, nullptr});
   const std::vector<ProgramPlace> more = {
       {hexmire, "Hexmire", {}, "Hexmire zone plotter"},
-      {fs::Join(krt740, "Zip"), "Bundlex", {"BundlexShared"}, nullptr},
+      {fs::Join(krt740, "Zip"), "Bundlex", {}, nullptr},
       {fs::Join(krt740, "TQV\\MOVAN"), "Movan", {}, "Movan disturbance upload"},
       {krt740, "Kelcom", {}, nullptr},
       {krt740, "Dorvix", {}, nullptr},
       {evaluator, "Zentrix", {"zentrix_nt.bin", "NORMAL.TPL"}, "Zentrix disturbance evaluator"},
-      {evaluator, "Bundlex", {"BundlexShared"}, nullptr},
+      {evaluator, "Bundlex", {}, nullptr},
       {evaluator, "Distmill", {}, nullptr},
       {communication, "Linkhub", {}, nullptr},
       {communication, "Messenger", {}, nullptr},

@@ -335,7 +335,6 @@ class BridgedUnits : public Units {
               0);
     fs::create_directories(machine_.Native("C:\\Tqv\\Zip"));
     fs::copy_file(tqv::testing::BuildBin() / "Bundlex", machine_.Native("C:\\Tqv\\Zip") / "Bundlex");
-    fs::copy_file(tqv::testing::BuildBin() / "BundlexShared", machine_.Native("C:\\Tqv\\Zip") / "BundlexShared");
     EXPECT_EQ(
         tqv::zipcontrol::RegisterZipControl((tqv::testing::BuildBin() / tqv::zipcontrol::kServerLibrary).string()),
         S_OK);

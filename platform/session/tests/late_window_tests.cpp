@@ -3,6 +3,7 @@
 // work goes on and closed on that same thread when it ends.
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "platform/session/late_window.h"
@@ -81,6 +82,38 @@ TEST_F(LateWindowTest, WithoutAWindowTheWorkStillEnds) {
   ASSERT_TRUE(tqv::testing::WaitUntil([this] { return opened_ == 1; }));
   late.End();
   EXPECT_EQ(closed_, 0);
+}
+
+// Work whose process ends next does not wait for a window still being made
+// (a session slow to start or to answer); its thread closes the window once
+// made. A window already made is closed before the end returns.
+TEST_F(LateWindowTest, AnEndForExitDoesNotWaitForAWindowStillBeingMade) {
+  std::promise<void> answer;
+  std::shared_future<void> answered = answer.get_future().share();
+  std::atomic<bool> making{false};
+  LateWindow late(
+      [this, answered, &making] {
+        making = true;
+        answered.wait();
+        return Open();
+      },
+      [this] { Close(); }, 1ms);
+  ASSERT_TRUE(tqv::testing::WaitUntil([&] { return making.load(); }));
+  auto ended = std::async(std::launch::async, [&] { return late.EndForExit(); });
+  const bool endedAtOnce = ended.wait_for(10s) == std::future_status::ready;
+  answer.set_value();
+  ASSERT_TRUE(endedAtOnce);
+  EXPECT_FALSE(ended.get());
+  ASSERT_TRUE(tqv::testing::WaitUntil([this] { return closed_ == 1; }));
+  EXPECT_EQ(closeThread_.load(), openThread_.load());
+  EXPECT_TRUE(tqv::testing::WaitUntil([] { return FindWindowA(nullptr, "Late work") == nullptr; }));
+
+  LateWindow made([this] { return Open(); }, [this] { Close(); }, 1ms);
+  ASSERT_TRUE(tqv::testing::WaitUntil([] { return FindWindowA(nullptr, "Late work") != nullptr; }));
+  SendMessageA(FindWindowA(nullptr, "Late work"), WM_NULL, 0, 0);  // answered once its thread serves it
+  EXPECT_TRUE(made.EndForExit());
+  EXPECT_EQ(closed_, 2);
+  EXPECT_EQ(FindWindowA(nullptr, "Late work"), nullptr);
 }
 
 }  // namespace

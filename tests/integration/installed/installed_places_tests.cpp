@@ -111,11 +111,9 @@ TEST_F(InstalledPlacesTest, EveryPathSetUpWroteNamesAFileThatIsThere) {
            hexmire + "\\Hexmire.exe",                     // the client's Edit > Hexmire
            Text(base, "InstanceDir") + "QmtClient.exe",   // the starters' check
            krt740 + "\\Zip\\Bundlex.exe",                 // Movan's conversions
-           krt740 + "\\Zip\\BundlexShared.exe",           // beside each Bundlex: its runs that load a library
            krt740 + "\\TQV\\MOVAN\\Movan.exe",            // Movan's home folder
            krt740 + "\\TQV\\ZENTRIX\\Zentrix.exe",        // the evaluator's start folder, beside ..\MOVAN
            krt740 + "\\TQV\\ZENTRIX\\Bundlex.exe",        // and its Bundlex
-           krt740 + "\\TQV\\ZENTRIX\\BundlexShared.exe",
            krt740 + "\\TQV\\ZENTRIX\\zentrix_nt.bin",     // and its dialog file
            krt740 + "\\Kelcom.exe", krt740 + "\\Dorvix.exe",  // Kelcom starts Dorvix beside itself
        })

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/process/run_path.h"
 #include "platform/testing/command_output.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/test_files.h"
@@ -99,7 +100,15 @@ TEST_F(InstalledPrivateTest, AWriteIntoOneMachinesFilesReachesNeitherTheBuildNor
   // A stand-in written into the first machine's programs, a list and a
   // template changed there: in place, as an editor or a program writes.
   for (const auto& [installed, built] : written) {
-    ASSERT_EQ(tqv::testing::ReadFile(installed), tqv::testing::ReadFile(built)) << installed;
+    // The build's file: a program as the build made it but for its run
+    // path, which set-up points at the machine's libraries.
+    if (tqv::process::ReadRunPath(built.string())) {
+      ASSERT_EQ(fs::file_size(installed), fs::file_size(built)) << installed;
+      ASSERT_NE(tqv::process::ReadRunPath(installed.string()).value_or("").find("WINDOWS/SYSTEM32"), std::string::npos)
+          << installed;
+    } else {
+      ASSERT_EQ(tqv::testing::ReadFile(installed), tqv::testing::ReadFile(built)) << installed;
+    }
     tqv::testing::WriteFile(installed, "#!/bin/sh\necho stand-in\n");
   }
   for (size_t i = 0; i < written.size(); ++i)

@@ -175,7 +175,6 @@ TEST_F(MovanKill, AnFtpUploadKilledAtAnyMomentIsCompletedByTheNextPoll) {
             S_OK);
   fs::create_directories(machine_.Native("C:\\Tqv\\Zip"));
   fs::copy_file(tqv::testing::BuildBin() / "Bundlex", machine_.Native("C:\\Tqv\\Zip") / "Bundlex");
-  fs::copy_file(tqv::testing::BuildBin() / "BundlexShared", machine_.Native("C:\\Tqv\\Zip") / "BundlexShared");
   // The relay's archive, made by the independent zip tool.
   const fs::path served = machine_.Native("C:\\FtpRoot");
   const fs::path relay = machine_.Native("C:\\Relay");
