@@ -163,6 +163,22 @@ TEST_F(ExportTest, TheShownSamplesAreExportedWhateverTheZoomStep) {
   for (const auto& e : fs::directory_iterator(start_)) EXPECT_EQ(e.path().filename().string().find("OUT.TXT."), std::string::npos);
 }
 
+// An export of several megabytes goes out in pieces while the rest is
+// made: it comes out whole and in order.
+TEST_F(ExportTest, ALargeExportComesOutWholeAndInOrder) {
+  constexpr int kSamples = 250000;
+  ASSERT_EQ(Open(1, "REC", TwoSignals(kSamples)), 1);
+  ZXdistWin* w = ZXwinFind(1);
+  w->first = 1;
+  w->width = kSamples;
+  ZXiniSet("TYPE OF VALUE", "raw values");
+  ZXiniSet("SAVE SIGNALS", "by value");
+  std::string expected;
+  for (int s = 1; s <= kSamples; ++s) expected += std::to_string(10 * s) + "\t" + std::to_string(-s) + "\n";
+  ASSERT_GT(expected.size(), 3u << 20);
+  EXPECT_TRUE(Ascii(4, 1) == expected);
+}
+
 TEST_F(ExportTest, ADadispDatasetOfANativeRecording) {
   TestRecording rec = TwoSignals(3);
   rec.digital.push_back({"TRIP", [](int s) { return s >= 2 ? 1 : 0; }});
