@@ -20,6 +20,7 @@ says only whether every program ran.
 """
 import json
 import os
+import re
 import sys
 
 
@@ -81,11 +82,18 @@ def with_aims(row, run, ratio):
     return row + ("; ".join(text for text, _ in aims), verdict_of(aims))
 
 
+def row_name(program, run):
+    """The run's name without what Google Benchmark adds to it for its own
+    settings (iterations, the clock it times by)."""
+    name = re.sub(r"/(iterations:\d+|manual_time|real_time)(?=/|$)", "", run.get("name", "?"))
+    return program + ":" + name
+
+
 def rows_of(program, data):
     for run in data.get("benchmarks", []):
         if run.get("run_type") == "aggregate":
             continue
-        name = program + ":" + run.get("name", "?")
+        name = row_name(program, run)
         if run.get("error_occurred"):
             yield (name, "failed: " + run.get("error_message", ""), "", "", "", "", "")
             continue

@@ -36,6 +36,8 @@ CASES = [
     # No aim: nothing to meet.
     (run("Free", figure_ms=11, reference_ms=10, ratio=1.1), "", ""),
 ]
+# Google Benchmark's additions to a name for its own settings are left out.
+SUFFIXED = run("Rounds/10MiB/iterations:1/manual_time", figure_ms=2, reference_ms=1, ratio=2.0)
 
 
 def column(header, row, name):
@@ -53,7 +55,7 @@ def column(header, row, name):
 def main():
     with tempfile.TemporaryDirectory() as folder:
         with open(os.path.join(folder, "prog.json"), "w") as f:
-            json.dump({"benchmarks": [case[0] for case in CASES]}, f)
+            json.dump({"benchmarks": [case[0] for case in CASES] + [SUFFIXED]}, f)
         result = subprocess.run([sys.executable, TABLE, folder], capture_output=True, text=True)
     lines = result.stdout.splitlines()
     failures = []
@@ -68,6 +70,8 @@ def main():
         got = (column(header, row, "aim"), column(header, row, "within"))
         if got != (aim, verdict):
             failures.append("%s: aim and within %r, expected %r: %r" % (counters["name"], got, (aim, verdict), row))
+    if not any(l.split()[:1] == ["prog:Rounds/10MiB"] for l in lines):
+        failures.append("no row named prog:Rounds/10MiB")
     missed = [l for l in lines if l.startswith("outside their aims:")]
     if missed != ["outside their aims: prog:Missed, prog:RateMissed, prog:Kept"]:
         failures.append("closing line: %r" % missed)
