@@ -51,10 +51,6 @@ struct World {
 };
 World* g = nullptr;
 
-// The in-process exchange against the plain call across processes: see
-// bench/README.md.
-constexpr double kInProcessAim = 0.3;
-
 void SetUpWorld() {
   g = new World;
   tqv::com::RegisterServerClass(linkpane::LinkpaneRegistration((BinDir() / linkpane::kServerProgramName).string()));
@@ -119,9 +115,10 @@ bool PlainSmallCall() {
   return SUCCEEDED(g->plain->Small(1, &r));
 }
 
-// Rounds of the call against the plain call, in turns; aim 0: none.
+// Rounds of the call against the plain call, in turns. No row has an aim:
+// see bench/README.md.
 template <class Figure, class Reference>
-void InTurns(benchmark::State& state, Figure&& figure, Reference&& reference, double aim) {
+void InTurns(benchmark::State& state, Figure&& figure, Reference&& reference) {
   tqv::bench::PairedRuns runs;
   for (auto _ : state) {
     if (!tqv::bench::RunInTurns(
@@ -130,20 +127,19 @@ void InTurns(benchmark::State& state, Figure&& figure, Reference&& reference, do
     state.SetIterationTime(tqv::bench::Median(runs.figure));
   }
   runs.Report(state, "us", 1e6);
-  if (aim > 0) state.counters["aim"] = aim;
 }
 
 void BM_ExchangeAcross(benchmark::State& state) {
-  InTurns(state, [] { return Exchange(g->remote.Get()); }, PlainStorageCalls, 0);
+  InTurns(state, [] { return Exchange(g->remote.Get()); }, PlainStorageCalls);
 }
 BENCHMARK(BM_ExchangeAcross)->Name("ExchangeAcross")->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_ExchangeInProcess(benchmark::State& state) {
-  InTurns(state, [] { return Exchange(g->local.Get()); }, PlainStorageCalls, kInProcessAim);
+  InTurns(state, [] { return Exchange(g->local.Get()); }, PlainStorageCalls);
 }
 BENCHMARK(BM_ExchangeInProcess)->Name("ExchangeInProcess")->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-void BM_StepItAcross(benchmark::State& state) { InTurns(state, StepIt, PlainSmallCall, 0); }
+void BM_StepItAcross(benchmark::State& state) { InTurns(state, StepIt, PlainSmallCall); }
 BENCHMARK(BM_StepItAcross)->Name("StepItAcross")->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -198,7 +198,7 @@ void RateRow(benchmark::State& state, const Case& c, Kind ours, double aim) {
   state.counters["ratio_lowest"] = *std::min_element(rateRatios.begin(), rateRatios.end());
   state.counters["ratio_highest"] = *std::max_element(rateRatios.begin(), rateRatios.end());
   if (aim > 0) state.counters["aim_at_least"] = aim;
-  if (ours == Kind::kOursToRz) {
+  if (ours == Kind::kOursToRz && c.bitRate == 0) {
     const double windows = static_cast<double>((static_cast<long>(c.size) + kWindow - 1) / kWindow);
     state.counters["round_trip_us"] = (tqv::bench::Median(runs.figure) - tqv::bench::Median(runs.reference)) / windows * 1e6;
   }
