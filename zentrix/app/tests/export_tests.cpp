@@ -101,7 +101,9 @@ TEST(ValueFormats, TakeOnlyOneConversionOfTheirKind) {
 
 TEST(ValueFormats, FixedPointTextIsWhatPrintfGives) {
   std::vector<double> values = {0.0, -0.0, 0.5, -0.5, 1.0000005, 0.0000005, 2.5e-7, -1e-9, 58.750001430511475,
-                                123456.7890125, 9999999.9999995, 1e7, 1e12, -3.14159265358979, 0.125, 1.0 / 3};
+                                123456.7890125, 9999999.9999995, 1e7, 1e12, -3.14159265358979, 0.125, 1.0 / 3,
+                                // whole numbers near the ends of the exact arithmetic's room
+                                123456789012345.0, 1e18, 4611686018427387904.0, 9223372036854775808.0, 0.1, 1e-7};
   std::uint64_t seed = 88172645463325252ull;
   for (int i = 0; i < 20000; ++i) {
     seed ^= seed << 13;
