@@ -64,9 +64,9 @@ void SetError(std::string* error, const std::string& text) {
 }
 
 // The longest libcurl is left waiting on its sockets before it looks again.
-// It sometimes waits for a socket while what it waits for has already come
-// (seen at the end of transfers from a busy server: a whole second, the
-// length of its own wait, lost in half of the fetches).
+// Left to itself it at times sat out its own one-second wait on a socket
+// although the transfer could go on (a second lost in 4-5 of 9 fetches of
+// 50 MiB from a busy server).
 constexpr int kLookAgainMs = 10;
 
 // One transfer of the handle on the fetch's multi handle (which keeps the
