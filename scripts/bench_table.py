@@ -26,6 +26,8 @@ import sys
 
 def ratio_counter(run):
     for key in sorted(run):
+        if key.startswith("aim"):
+            continue
         if key == "ratio" or key.startswith("x_") or key.startswith("times_") or key.endswith("_ratio"):
             value = run[key]
             if isinstance(value, (int, float)):

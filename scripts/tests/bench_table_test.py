@@ -33,6 +33,8 @@ CASES = [
     (run("Kept", kept_keys_per_s=25, aim_at_least_kept_keys_per_s=30), "kept_keys_per_s >= 30", "NO"),
     # A time with a ratio counter of its own.
     (run("OwnRatio", x_plain_call=0.2, aim=0.25), "ratio <= 0.25", "yes"),
+    # An aim on such a counter is no ratio of the row's.
+    (run("AimOnRatio", line_use_ratio=0.28, aim_at_least_line_use_ratio=0.9), "line_use_ratio >= 0.9", "NO"),
     # No aim: nothing to meet.
     (run("Free", figure_ms=11, reference_ms=10, ratio=1.1), "", ""),
 ]
@@ -70,10 +72,13 @@ def main():
         got = (column(header, row, "aim"), column(header, row, "within"))
         if got != (aim, verdict):
             failures.append("%s: aim and within %r, expected %r: %r" % (counters["name"], got, (aim, verdict), row))
+    aim_row = next((l for l in lines if l.startswith("prog:AimOnRatio ")), "")
+    if column(header, aim_row, "ratio") != "0.280 (line_use_ratio)":
+        failures.append("the ratio of a row with an aim on its ratio counter: %r" % aim_row)
     if not any(l.split()[:1] == ["prog:Rounds/10MiB"] for l in lines):
         failures.append("no row named prog:Rounds/10MiB")
     missed = [l for l in lines if l.startswith("outside their aims:")]
-    if missed != ["outside their aims: prog:Missed, prog:RateMissed, prog:Kept"]:
+    if missed != ["outside their aims: prog:Missed, prog:RateMissed, prog:Kept, prog:AimOnRatio"]:
         failures.append("closing line: %r" % missed)
     if result.returncode != 0:
         failures.append("exit code %d (a row outside its aim is no failure of the run)" % result.returncode)
