@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds and runs every benchmark (arguments go to each of them, e.g.
 # --benchmark_filter=...), then prints one table of what they measured: each
-# figure beside its reference measured in the same run, and their ratio.
-# A benchmark that fails is named in the table and the others still run.
+# figure beside its reference measured in the same run, their ratio, the aim
+# the row is held to and whether the run is within it (the rows outside
+# their aims are named at the end). A benchmark that fails is named in the
+# table and the others still run; the exit code says whether all ran.
 # BENCH_ONLY=regex runs only the benchmark programs whose names match.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -499,6 +499,7 @@ void EditTyping(benchmark::State& state) {
   state.counters["figure_us"] = keyUs;
   state.counters["reference_us"] = referenceUs;
   state.counters["ratio"] = referenceUs > 0 ? keyUs / referenceUs : 0;
+  state.counters["aim_at_least_kept_keys_per_s"] = 30;  // the pace the keys are typed at
 }
 BENCHMARK(EditTyping)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -558,6 +559,7 @@ void EditPaste(benchmark::State& state) {
   state.counters["reference_ms"] = referenceMs;
   state.counters["ratio"] = referenceMs > 0 ? pasteMs / referenceMs : 0;
   state.counters["start_ms"] = startMs;
+  state.counters["aim_figure_ms"] = 1000;
 }
 BENCHMARK(EditPaste)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -611,6 +613,8 @@ void IdleModal(benchmark::State& state) {
   }
   state.counters["dialog_cpu_pct"] = dialogPct;
   state.counters["menu_cpu_pct"] = menuPct;
+  state.counters["aim_dialog_cpu_pct"] = 1;
+  state.counters["aim_menu_cpu_pct"] = 1;
 }
 BENCHMARK(IdleModal)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -6,9 +6,10 @@
 //   needs for the bytes it carried both ways (aim 1.2 or less);
 // - a 50 MiB zipped recording fetched by FTP through the bridge from the
 //   test FTP server, against curl fetching the same file from the same
-//   server (aim 1.2 or less); the fetch puts its file on the disk (fsync)
-//   before it takes its name, curl does not: curl followed by an fsync of
-//   its file is printed beside it for information;
+//   server and an fsync of the file curl wrote (aim 1.2 or less): the fetch
+//   puts its file on the disk before it takes its name (a recording fetched
+//   may be deleted at the station next), curl does not; the ratio to curl
+//   alone is x_curl;
 // - the S-record dump of a 2,000-line DOLV recording from the relay
 //   simulator over the rig throttled to 115 200 bit/s, from the dump
 //   request to the end line, against the line time of the bytes it carried
@@ -55,6 +56,7 @@ using movan::testing::RigOptions;
 using movan::testing::SimulatorRig;
 
 constexpr int kRuns = 5;
+constexpr int kFtpRuns = 9;
 constexpr size_t kStationFile = 1u << 20;
 constexpr int kStationRate = 921600;
 constexpr size_t kFtpFile = 50u << 20;
@@ -71,9 +73,12 @@ struct Summary {
   double figure, referenceSeconds, ratio, aim;
 };
 std::vector<Summary> g_summary;
-std::vector<double> g_curlSynced;  // curl and an fsync of its file, seconds
 
-void Summarise(const std::string& name, const std::string& reference, const PairedRuns& runs, double aim) {
+// The row's counters and aim, and its line in the summary at the end.
+void Summarise(benchmark::State& state, const std::string& name, const std::string& reference,
+               const PairedRuns& runs, double aim) {
+  runs.Report(state, "s", 1);
+  state.counters["aim"] = aim;
   g_summary.push_back({name, reference, Median(runs.figure), Median(runs.reference), runs.MedianRatio(), aim});
 }
 
@@ -129,8 +134,7 @@ void BM_FileStationSz(benchmark::State& state) {
   server->Signal(9);
   server->Wait(5000);
   if (runs.figure.size() != kRuns) return;
-  runs.Report(state, "s", 1);
-  Summarise("1 MiB through the command server and sz at 921600 bit/s", "line time", runs, 1.2);
+  Summarise(state, "1 MiB through the command server and sz at 921600 bit/s", "line time", runs, 1.2);
 }
 
 // A 50 MiB zip on the test FTP server: the unit's FTP fetch through the
@@ -157,41 +161,53 @@ void BM_FtpFetchThroughBridge(benchmark::State& state) {
                                                           "\r\nUserName=rec\r\nLo=pw 5\r\n");
   const fs::path ours = machine.unit() / "drec_5.zip";
   const fs::path theirs = machine.Native("C:\\curl.zip");
-  PairedRuns runs;
+  PairedRuns runs, curlAlone;
+  // One fetch by curl: its seconds without and with the fsync of its file.
+  auto curlFetch = [&](double* synced) {
+    fs::remove(theirs);
+    tqv::process::StartInfo curl;
+    curl.program = "/usr/bin/curl";
+    curl.args = {"-s", "-S", "--user", "rec:pw 5", "-o", theirs.string(), "ftp://" + ftp.address() + "/drec_5.zip"};
+    const auto start = Clock::now();
+    auto p = tqv::process::Process::Start(curl);
+    if (!p || !p->Wait(120000) || p->ExitCode() != 0 || !fs::exists(theirs) || fs::file_size(theirs) != kFtpFile)
+      return -1.0;
+    const double alone = Seconds(start);
+    const int fd = ::open(theirs.c_str(), O_RDONLY);
+    const bool flushed = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    *synced = Seconds(start);
+    return flushed ? alone : -1.0;
+  };
   for (auto _ : state) {
-    for (int i = 0; i < kRuns; ++i) {
+    for (int i = 0; i < kFtpRuns; ++i) {
+      // Taking turns at which goes first.
+      double fetch = -1, alone = -1, synced = -1;
+      if (i % 2) alone = curlFetch(&synced);
       fs::remove(ours);
-      fs::remove(theirs);
-      auto start = Clock::now();
-      const int ok = MVFtp_TransferUnitFiles("drec_5.zip", "drec_5.zip");
-      const double s = Seconds(start);
-      if (ok != 1 || !fs::exists(ours) || fs::file_size(ours) != kFtpFile) {
+      const auto start = Clock::now();
+      if (MVFtp_TransferUnitFiles("drec_5.zip", "drec_5.zip") == 1 && fs::exists(ours) && fs::file_size(ours) == kFtpFile)
+        fetch = Seconds(start);
+      if (i % 2 == 0) alone = curlFetch(&synced);
+      if (fetch < 0) {
         state.SkipWithError("FTP fetch through the bridge failed");
         break;
       }
-      tqv::process::StartInfo curl;
-      curl.program = "/usr/bin/curl";
-      curl.args = {"-s", "-S", "--user", "rec:pw 5", "-o", theirs.string(), "ftp://" + ftp.address() + "/drec_5.zip"};
-      start = Clock::now();
-      auto p = tqv::process::Process::Start(curl);
-      if (!p || !p->Wait(120000) || p->ExitCode() != 0 || fs::file_size(theirs) != kFtpFile) {
+      if (alone < 0) {
         state.SkipWithError("curl failed");
         break;
       }
-      const double curlSeconds = Seconds(start);
-      const int fd = ::open(theirs.c_str(), O_RDONLY);
-      const bool synced = fd >= 0 && ::fsync(fd) == 0;
-      if (fd >= 0) ::close(fd);
-      if (synced) g_curlSynced.push_back(Seconds(start));
-      runs.Add(s, curlSeconds);
+      runs.Add(fetch, synced);
+      curlAlone.Add(fetch, alone);
     }
     state.SetIterationTime(Median(runs.figure));
   }
   MVOpc_Disconnect("FTP");
   MVOpc_Release();
-  if (runs.figure.size() != kRuns) return;
-  runs.Report(state, "s", 1);
-  Summarise("50 MiB by FTP through the bridge", "curl", runs, 1.2);
+  if (runs.figure.size() != kFtpRuns) return;
+  Summarise(state, "50 MiB by FTP through the bridge", "curl+fsync", runs, 1.2);
+  state.counters["x_curl"] = curlAlone.MedianRatio();
+  state.counters["curl_s"] = Median(curlAlone.reference);
 }
 
 // A DOLV recorder with one recording of 2,000 data lines: its dump
@@ -229,8 +245,7 @@ void BM_DolvDump(benchmark::State& state) {
     state.SetIterationTime(Median(runs.figure));
   }
   if (runs.figure.size() != kRuns) return;
-  runs.Report(state, "s", 1);
-  Summarise("DOLV dump of 2000 lines at 115200 bit/s", "line time", runs, 1.3);
+  Summarise(state, "DOLV dump of 2000 lines at 115200 bit/s", "line time", runs, 1.3);
 }
 
 BENCHMARK(BM_FileStationSz)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
@@ -246,11 +261,9 @@ int main(int argc, char** argv) {
   if (!std::getenv("TQV_BUILD_BIN")) setenv("TQV_BUILD_BIN", fs::absolute(tqv::testing::BuildBin()).c_str(), 1);
   if (!std::getenv("TQV_SOURCE_DIR")) setenv("TQV_SOURCE_DIR", fs::absolute(tqv::testing::SourceDir()).c_str(), 1);
   const int rc = tqv::bench::RunBenchmarks(argc, argv);
-  if (!g_summary.empty()) std::printf("\nMedians of %d runs:\n", kRuns);
+  if (!g_summary.empty()) std::printf("\nMedians of the runs:\n");
   for (const Summary& s : g_summary)
     std::printf("  %-58s %8.3f s  %-9s %8.3f s  ratio %.3f (aim <= %.1f)%s\n", s.name.c_str(), s.figure,
                 s.reference.c_str(), s.referenceSeconds, s.ratio, s.aim, s.ratio <= s.aim ? "" : "  MISSED");
-  if (!g_curlSynced.empty())
-    std::printf("  (curl with an fsync of its file, as the fetch writes: %.3f s)\n", Median(g_curlSynced));
   return rc;
 }

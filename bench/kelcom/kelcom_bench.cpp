@@ -1,19 +1,22 @@
 // Kelcom's DOWNLOAD and UPLOAD of a unit with 5,000 codes in 20 functions
-// against the Linkhub program, in codes per second, and the same transfers
-// by a minimal client that hands Linkhub the same request storages (built
-// before the clock runs) and waits for each CommReady: how much Kelcom's own
-// work (the project files, the registry, building the storages, Values.ins)
-// adds to the transfer itself. The ratios at the end are Kelcom's time over
-// the minimal client's (aim: at most 1.5).
+// against the Linkhub program, beside the same transfers by a minimal client
+// that hands Linkhub the same request storages (built before the clock
+// runs) and waits for each CommReady: how much Kelcom's own work (the
+// project files, the registry, building the storages, the Values.ins files)
+// adds to the transfer itself. Each row is the median of rounds in which
+// Kelcom and the minimal client take turns (figure_ms, reference_ms and the
+// median of the rounds' ratios, Kelcom's time over the minimal client's);
+// aims: DOWNLOAD at most 1.5, UPLOAD at most 1.0.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "bench/support/bench_machine.h"
-#include "bench/support/rate_reporter.h"
+#include "bench/support/paired_runs.h"
 #include "bench/support/run_benchmarks.h"
 #include "kelcom/DownloadCommand.h"
 #include "kelcom/SetupCommand.h"
@@ -41,6 +44,9 @@ constexpr int kFunctions = 20;
 constexpr int kCodesPerFunction = 250;
 constexpr int kCodes = kFunctions * kCodesPerFunction;
 constexpr char kUnit[] = "C:\\Bench\\Project\\u001";
+constexpr int kRounds = 9;
+constexpr double kDownloadAim = 1.5;
+constexpr double kUploadAim = 1.0;
 
 fs::path BinDir() {
   if (const char* b = std::getenv("TQV_BUILD_BIN"); b && *b) return b;
@@ -146,37 +152,52 @@ void MinimalTransfer(const std::vector<ComPtr<IStorage>>& requests, bool read) {
 
 kelcom::Arguments Args(const char* verb) { return {"Kelcom", kUnit, verb}; }
 
-void BM_KelcomDownload(benchmark::State& state) {
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+// One run of the verb by Kelcom: its seconds, or -1 when it failed.
+template <class Command>
+double KelcomRun(const char* verb) {
+  const auto start = Clock::now();
+  Command command(Args(verb));
+  command.Run(g->frame);
+  return command.HasError() ? -1 : Seconds(start);
+}
+
+double MinimalRun(const std::vector<ComPtr<IStorage>>& requests, bool read) {
+  const auto start = Clock::now();
+  MinimalTransfer(requests, read);
+  return Seconds(start);
+}
+
+// Rounds of the verb by Kelcom and of the same requests by the minimal
+// client, in turns.
+template <class Command>
+void InTurns(benchmark::State& state, const char* verb, const std::vector<ComPtr<IStorage>>& requests, bool read,
+             double aim) {
+  tqv::bench::PairedRuns runs;
   for (auto _ : state) {
-    kelcom::CDownloadCommand command(Args("DOWNLOAD"));
-    command.Run(g->frame);
-    if (command.HasError()) state.SkipWithError("the download failed");
+    if (!tqv::bench::RunInTurns(
+            kRounds, [verb] { return KelcomRun<Command>(verb); },
+            [&requests, read] { return MinimalRun(requests, read); }, runs))
+      return state.SkipWithError("the transfer failed");
+    state.SetIterationTime(tqv::bench::Median(runs.figure));
   }
-  state.SetItemsProcessed(state.iterations() * kCodes);
+  runs.Report(state, "ms", 1000);
+  state.counters["aim"] = aim;
+  state.counters["codes_per_s"] = kCodes / tqv::bench::Median(runs.figure);
 }
-BENCHMARK(BM_KelcomDownload)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_MinimalDownload(benchmark::State& state) {
-  for (auto _ : state) MinimalTransfer(g->writes, false);
-  state.SetItemsProcessed(state.iterations() * kCodes);
+void BM_Download(benchmark::State& state) {
+  InTurns<kelcom::CDownloadCommand>(state, "DOWNLOAD", g->writes, false, kDownloadAim);
 }
-BENCHMARK(BM_MinimalDownload)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Download)->Name("Download")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_KelcomUpload(benchmark::State& state) {
-  for (auto _ : state) {
-    kelcom::CUploadCommand command(Args("UPLOAD"));
-    command.Run(g->frame);
-    if (command.HasError()) state.SkipWithError("the upload failed");
-  }
-  state.SetItemsProcessed(state.iterations() * kCodes);
+void BM_Upload(benchmark::State& state) {
+  InTurns<kelcom::CUploadCommand>(state, "UPLOAD", g->reads, true, kUploadAim);
 }
-BENCHMARK(BM_KelcomUpload)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_MinimalUpload(benchmark::State& state) {
-  for (auto _ : state) MinimalTransfer(g->reads, true);
-  state.SetItemsProcessed(state.iterations() * kCodes);
-}
-BENCHMARK(BM_MinimalUpload)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Upload)->Name("Upload")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 bool SetUpWorld() {
   g = new World;
@@ -211,14 +232,6 @@ bool SetUpWorld() {
   return true;
 }
 
-void PrintRatio(const tqv::bench::RateReporter& r, const char* verb, const std::string& kelcom, const std::string& minimal) {
-  auto k = r.rates().find(kelcom);
-  auto m = r.rates().find(minimal);
-  if (k == r.rates().end() || m == r.rates().end() || k->second <= 0) return;
-  std::printf("%-8s Kelcom %8.0f codes/s, minimal client %8.0f codes/s: Kelcom takes %.2fx the minimal client's time\n",
-              verb, k->second, m->second, m->second / k->second);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -226,13 +239,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kelcom_bench: cannot set up the unit or reach Linkhub\n");
     return 1;
   }
-  tqv::bench::RateReporter reporter;
-  int code = tqv::bench::RunBenchmarks(argc, argv, &reporter);
-  if (code == 0) {
-    std::printf("\n");
-    PrintRatio(reporter, "DOWNLOAD", "BM_KelcomDownload/real_time", "BM_MinimalDownload/real_time");
-    PrintRatio(reporter, "UPLOAD", "BM_KelcomUpload/real_time", "BM_MinimalUpload/real_time");
-  }
+  int code = tqv::bench::RunBenchmarks(argc, argv);
   g->keep.Reset();
   DestroyWindow(g->frame);
   CoUninitialize();

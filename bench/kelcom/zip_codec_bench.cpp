@@ -1,7 +1,7 @@
 // Kelcom's six-bit codec of the graphics file: encoding a 10 MB file into
 // download packets and decoding the terminal's 48-byte answer packets back,
 // in MB/s, beside a plain copy of the same bytes in the same run (the
-// ratios at the end; aim: above 200 MB/s).
+// ratios at the end; aim: above 200 MB/s, aim_at_least_bytes_per_second).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -16,6 +16,8 @@
 #include "outside/linkhub/graphics_file.h"
 
 namespace {
+
+constexpr double kAimBytesPerSecond = 200e6;
 
 constexpr std::size_t kFileBytes = 10u << 20;
 
@@ -61,6 +63,8 @@ void BM_Encode(benchmark::State& state) {
     benchmark::DoNotOptimize(list.text.data());
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * file.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
+  state.counters["aim_at_least_bytes_per_second"] = kAimBytesPerSecond;
 }
 
 void BM_Decode(benchmark::State& state) {
@@ -72,6 +76,8 @@ void BM_Decode(benchmark::State& state) {
   }
   if (out != File()) state.SkipWithError("the decoded bytes differ");
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kFileBytes));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileBytes));
+  state.counters["aim_at_least_bytes_per_second"] = kAimBytesPerSecond;
 }
 
 BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond);

@@ -1,16 +1,20 @@
-// Linkpane through its local server, each rate also given as a multiple of
-// the session's plain cross-process call of the same size, measured in the
-// same run ("x_plain_call": how many times slower):
-//   Exchange/remote     SetData and GetData of a full settings storage on
-//                       Linkpane's object in its own process
-//   Exchange/inprocess  the same on an object in this process
-//   PlainStorageCalls   baseline: two calls of the session's test server
-//                       that carry the same storage
-//   StepIt/remote       ICommunicationProgress::StepIt across processes
-//   PlainSmallCall      baseline: a call of the test server with one long
+// Linkpane through its local server, each call's time against the
+// session's plain cross-process call of the same size, in rounds of 200
+// calls that take turns with 200 of the plain call (figure_us and
+// reference_us per call, the median of the rounds' ratios: how many times
+// slower):
+//   ExchangeAcross     SetData and GetData of a full settings storage on
+//                      Linkpane's object in its own process, against two
+//                      calls of the session's test server that carry the
+//                      same storage
+//   ExchangeInProcess  the same on an object in this process, against the
+//                      same two calls
+//   StepItAcross       ICommunicationProgress::StepIt across processes,
+//                      against a call of the test server with one long
 // Runs on a machine folder of its own in the temporary folder.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -19,7 +23,7 @@
 #include "Linkpn/LinkpaneRegistration.h"
 #include "Linkpn/tests/settings_fixture.h"
 #include "bench/support/bench_machine.h"
-#include "bench/support/rate_reporter.h"
+#include "bench/support/paired_runs.h"
 #include "platform/com/activation.h"
 #include "platform/com/apartment.h"
 #include "platform/registry/registry.h"
@@ -79,42 +83,64 @@ void TearDownWorld() {
   g = nullptr;
 }
 
-void Exchange(benchmark::State& state, IDataObject* data) {
-  for (auto _ : state) {
-    ComPtr<IStorage> out;
-    if (Hand(data, g->settings.Get()) != S_OK || Take(data, out) != S_OK) state.SkipWithError("exchange failed");
-  }
-  state.SetItemsProcessed(state.iterations());
+constexpr int kRounds = 15;
+constexpr int kCalls = 200;
+
+using Clock = std::chrono::steady_clock;
+
+// Seconds per call of `kCalls` calls; -1 when one failed.
+template <class Call>
+double PerCall(Call&& call) {
+  const auto start = Clock::now();
+  for (int i = 0; i < kCalls; ++i)
+    if (!call()) return -1;
+  return std::chrono::duration<double>(Clock::now() - start).count() / kCalls;
 }
 
-void BM_ExchangeRemote(benchmark::State& state) { Exchange(state, g->remote.Get()); }
-BENCHMARK(BM_ExchangeRemote)->Name("Exchange/remote")->UseRealTime()->Unit(benchmark::kMicrosecond);
+bool Exchange(IDataObject* data) {
+  ComPtr<IStorage> out;
+  return Hand(data, g->settings.Get()) == S_OK && Take(data, out) == S_OK;
+}
 
-void BM_ExchangeInProcess(benchmark::State& state) { Exchange(state, g->local.Get()); }
-BENCHMARK(BM_ExchangeInProcess)->Name("Exchange/inprocess")->UseRealTime()->Unit(benchmark::kMicrosecond);
-
-void BM_PlainStorageCalls(benchmark::State& state) {
+bool PlainStorageCalls() {
   LONG count = 0;
-  for (auto _ : state) {
-    g->plain->CountElements(g->settings.Get(), &count);
-    g->plain->CountElements(g->settings.Get(), &count);
-  }
-  state.SetItemsProcessed(state.iterations());
+  return SUCCEEDED(g->plain->CountElements(g->settings.Get(), &count)) &&
+         SUCCEEDED(g->plain->CountElements(g->settings.Get(), &count));
 }
-BENCHMARK(BM_PlainStorageCalls)->Name("PlainStorageCalls")->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-void BM_StepIt(benchmark::State& state) {
-  for (auto _ : state) g->progress->StepIt();
-  state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_StepIt)->Name("StepIt/remote")->UseRealTime()->Unit(benchmark::kMicrosecond);
+bool StepIt() { return SUCCEEDED(g->progress->StepIt()); }
 
-void BM_PlainSmallCall(benchmark::State& state) {
+bool PlainSmallCall() {
   LONG r = 0;
-  for (auto _ : state) g->plain->Small(1, &r);
-  state.SetItemsProcessed(state.iterations());
+  return SUCCEEDED(g->plain->Small(1, &r));
 }
-BENCHMARK(BM_PlainSmallCall)->Name("PlainSmallCall")->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// Rounds of the call against the plain call, in turns. No row has an aim:
+// see bench/README.md.
+template <class Figure, class Reference>
+void InTurns(benchmark::State& state, Figure&& figure, Reference&& reference) {
+  tqv::bench::PairedRuns runs;
+  for (auto _ : state) {
+    if (!tqv::bench::RunInTurns(
+            kRounds, [&] { return PerCall(figure); }, [&] { return PerCall(reference); }, runs))
+      return state.SkipWithError("a call failed");
+    state.SetIterationTime(tqv::bench::Median(runs.figure));
+  }
+  runs.Report(state, "us", 1e6);
+}
+
+void BM_ExchangeAcross(benchmark::State& state) {
+  InTurns(state, [] { return Exchange(g->remote.Get()); }, PlainStorageCalls);
+}
+BENCHMARK(BM_ExchangeAcross)->Name("ExchangeAcross")->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_ExchangeInProcess(benchmark::State& state) {
+  InTurns(state, [] { return Exchange(g->local.Get()); }, PlainStorageCalls);
+}
+BENCHMARK(BM_ExchangeInProcess)->Name("ExchangeInProcess")->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_StepItAcross(benchmark::State& state) { InTurns(state, StepIt, PlainSmallCall); }
+BENCHMARK(BM_StepItAcross)->Name("StepItAcross")->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -127,21 +153,7 @@ int main(int argc, char** argv) {
     TearDownWorld();
     return 1;
   }
-  tqv::bench::RateReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\ncalls per second (x_plain_call: the plain call's rate over this one's)\n");
-  const struct {
-    const char* run;
-    const char* base;
-  } pairs[] = {{"Exchange/remote", "PlainStorageCalls"},
-               {"Exchange/inprocess", "PlainStorageCalls"},
-               {"StepIt/remote", "PlainSmallCall"}};
-  for (const auto& p : pairs) {
-    // Runs measured in real time carry that in their names.
-    const double rate = reporter.Rate(std::string(p.run) + "/real_time");
-    const double base = reporter.Rate(std::string(p.base) + "/real_time");
-    std::printf("%-20s %10.0f /s  x_plain_call %.2f\n", p.run, rate, rate > 0 ? base / rate : 0.0);
-  }
+  benchmark::RunSpecifiedBenchmarks();
   TearDownWorld();
   benchmark::Shutdown();
   return 0;

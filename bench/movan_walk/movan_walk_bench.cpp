@@ -1,7 +1,8 @@
 // `Movan REMOTELIST:` started in each unit of a generated station whose
 // units hold 2,000 native recordings each (header and sample file), in time
 // per unit, beside a plain FindFirstFileA walk of the same folders that
-// reads each header once, in the same run (aim: within 2x). The station has
+// reads each header once, in the same run: the row RemoteListAgainstWalk
+// (aim: within 2x). The station has
 // MOVAN_WALK_UNITS units (default 20; the full station has 200, which only
 // takes longer to make: the measure is per unit).
 #include <benchmark/benchmark.h>
@@ -13,7 +14,7 @@
 #include <string>
 
 #include "bench/support/bench_machine.h"
-#include "bench/support/rate_reporter.h"
+#include "bench/support/ratio_row.h"
 #include "bench/support/run_benchmarks.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
@@ -134,14 +135,9 @@ BENCHMARK(BM_MovanRemoteList)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv) {
   SetUpWorld();
   tqv::bench::RateReporter reporter;
+  tqv::bench::RegisterRatioRow(
+      {"RemoteListAgainstWalk", "BM_MovanRemoteList/real_time", "BM_PlainWalk/real_time", "ms", 2}, reporter);
   const int code = tqv::bench::RunBenchmarks(argc, argv, &reporter);
-  if (code == 0) {
-    const double walk = reporter.Rate("BM_PlainWalk/real_time");
-    const double movan = reporter.Rate("BM_MovanRemoteList/real_time");
-    if (walk > 0 && movan > 0)
-      std::printf("\nper unit of %d recordings: plain walk %.1f ms, Movan REMOTELIST: %.1f ms: %.2fx the walk's time\n",
-                  kRecordings, 1e3 / walk, 1e3 / movan, walk / movan);
-  }
   delete g;
   return code;
 }

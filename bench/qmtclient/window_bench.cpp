@@ -181,6 +181,7 @@ void BM_WindowClickThrough(benchmark::State& state) {
   state.counters["figure_elements_per_s"] = clicked / seconds;
   state.counters["reference_elements_per_s"] = kAimElementsPerSecond;
   state.counters["ratio"] = clicked / seconds / kAimElementsPerSecond;
+  state.counters["aim_at_least"] = 1;
 }
 constexpr const char* kClickRun = "WindowClickThrough/aim:100_per_s";
 BENCHMARK(BM_WindowClickThrough)->Name(kClickRun)->UseManualTime()->Unit(benchmark::kMillisecond);

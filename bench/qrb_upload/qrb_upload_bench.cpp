@@ -4,7 +4,7 @@
 //   zipped recording by packets (MVTml_UploadPackets): the elapsed time
 //   divided by the time the line needs for the bytes it carried both ways
 //   (requests and replies take turns, so 1.0 is a line never idle; the aim
-//   is 1.2 or less);
+//   is 1.2 or less): figure_s, reference_s (the line time) and ratio;
 // - replies checked and parsed per second in-process (checksum, type, data
 //   and hex escapes of a block reply), for information.
 #include <benchmark/benchmark.h>
@@ -33,6 +33,7 @@ using movan::testing::MovanMachine;
 using movan::testing::SimulatorRig;
 
 constexpr long kSize = 200000;
+constexpr double kAim = 1.2;
 
 struct LineUse {
   double elapsed = 0;
@@ -81,6 +82,12 @@ void Fetch(benchmark::State& state, bool packets, int bitRate) {
     use.lineTime += static_cast<double>(carried) * 10.0 / bitRate;
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
+  const LineUse& use = g_lineUse[name];
+  if (use.lineTime <= 0) return;
+  state.counters["figure_s"] = use.elapsed / static_cast<double>(state.iterations());
+  state.counters["reference_s"] = use.lineTime / static_cast<double>(state.iterations());
+  state.counters["ratio"] = use.elapsed / use.lineTime;
+  state.counters["aim"] = kAim;
 }
 
 void BM_Blocks_19200(benchmark::State& state) { Fetch(state, false, 19200); }

@@ -6,20 +6,27 @@
 // protocol tick, as a protocol delivers its replies); the client (this
 // program again, "--client") counts the WM_DDE_DATA messages, then asks the
 // server to post the same number of plain messages and counts those.
-// Prints values_per_s, posted_per_s and their ratio (posted / values: how
-// many times slower a value is than a plain posted message).
+// The client prints values_per_s, posted_per_s and their ratio (posted /
+// values: how many times slower a value is than a plain posted message);
+// the row ValuesToAdvisingClient gives them as the time per value
+// (figure_us) against the time per posted message (reference_us), with the
+// aim: the 2.1-2.4x bench/README.md gave for it, and 20 %.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "bench/support/bench_machine.h"
+#include "bench/support/run_benchmarks.h"
 #include "outside/ddeserverkit/ddekit.h"
 #include "platform/dde/dde.h"
 #include "platform/session/atoms.h"
@@ -36,6 +43,7 @@ constexpr int kValues = 20000;
 constexpr int kBatch = 500;
 constexpr UINT kStartPosting = WM_USER + 1;
 constexpr UINT kPlain = WM_USER + 2;
+constexpr double kAim = 2.9;
 
 // --- server -----------------------------------------------------------------
 
@@ -171,6 +179,68 @@ int RunClient() {
   return 0;
 }
 
+
+// Starts this program as the client with its standard output on a pipe;
+// the pipe's read end, or -1.
+int StartClient(pid_t* pid) {
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::vector<char*> args{self.data(), const_cast<char*>("--client"), nullptr};
+  const int started = posix_spawn(pid, self.c_str(), &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  if (started != 0) {
+    ::close(out[0]);
+    return -1;
+  }
+  return out[0];
+}
+
+double Figure(const std::string& text, const char* name) {
+  const size_t at = text.find(std::string(name) + " ");
+  return at == std::string::npos ? 0 : std::atof(text.c_str() + at + std::strlen(name) + 1);
+}
+
+void BM_ValuesToAdvisingClient(benchmark::State& state) {
+  double values = 0, posted = 0;
+  for (auto _ : state) {
+    pid_t pid = 0;
+    const int out = StartClient(&pid);
+    if (out < 0) return state.SkipWithError("the client did not start");
+    {
+      BenchServer server;
+      server.kit.Start();  // until the client's EXIT
+    }
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(out, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+    ::close(out);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::fputs(text.c_str(), stdout);
+    values = Figure(text, "values_per_s");
+    posted = Figure(text, "posted_per_s");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || values <= 0 || posted <= 0)
+      return state.SkipWithError("the client measured nothing");
+    state.SetIterationTime(kValues / values);
+  }
+  state.counters["figure_us"] = 1e6 / values;
+  state.counters["reference_us"] = 1e6 / posted;
+  state.counters["ratio"] = posted / values;
+  state.counters["values_per_s"] = values;
+  state.counters["posted_per_s"] = posted;
+  state.counters["aim"] = kAim;
+}
+BENCHMARK(BM_ValuesToAdvisingClient)
+    ->Name("ValuesToAdvisingClient")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -178,13 +248,5 @@ int main(int argc, char** argv) {
   tqv::bench::BenchMachine machine;
   std::printf("%d values to an advising client in another process, %d per tick of 10 ms\n", kValues, kBatch);
   std::fflush(stdout);
-  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::vector<char*> args{self.data(), const_cast<char*>("--client"), nullptr};
-  pid_t pid = 0;
-  if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, args.data(), environ) != 0) return 1;
-  BenchServer server;
-  server.kit.Start();
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+  return tqv::bench::RunBenchmarks(argc, argv);
 }

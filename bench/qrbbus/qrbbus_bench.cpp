@@ -228,6 +228,8 @@ struct LineFigures {
   }
 };
 std::map<int, LineFigures> g_line;
+constexpr double kLineUseAim = 0.9;  // at the default tick
+int g_defaultTick = 0;
 
 void BM_LineAt38400(benchmark::State& state) {
   auto tick = static_cast<DWORD>(state.range(0));
@@ -257,10 +259,9 @@ void BM_LineAt38400(benchmark::State& state) {
     state.counters["line_use_ratio"] = f.busy;
     state.counters["exchanges/tick"] = f.exchangesPerTick;
     state.counters["bound%"] = f.Bound(static_cast<int>(tick)) * 100;
+    if (static_cast<int>(tick) == g_defaultTick) state.counters["aim_at_least_line_use_ratio"] = kLineUseAim;
   }
 }
-
-constexpr double kLineUseAim = 0.9;  // at the default tick
 
 // The protocol tick the server runs with when its settings give none.
 int DefaultTick() {
@@ -271,6 +272,7 @@ int DefaultTick() {
 }
 
 void RegisterLineRuns(int defaultTick) {
+  g_defaultTick = defaultTick;
   auto* b = benchmark::RegisterBenchmark("BM_LineAt38400", BM_LineAt38400);
   for (int tick : {10, 15}) {
     if (tick != defaultTick) b->Arg(tick);

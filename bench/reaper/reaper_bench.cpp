@@ -1,7 +1,7 @@
 // Reaper's scan (the listing of the process list window) of 300 running
 // dummy processes against a kill list of 61 existing files, in time per
 // process examined, beside the platform's bare listing of the processes in
-// the same run (aim: within 3x). A third of the dummies are started from
+// the same run: the row ScanAgainstListing (aim: within 3x). A third of the dummies are started from
 // listed files, so the scan also finds and lists them.
 #include <benchmark/benchmark.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bench/support/bench_machine.h"
-#include "bench/support/rate_reporter.h"
+#include "bench/support/ratio_row.h"
 #include "bench/support/run_benchmarks.h"
 #include "platform/fs/path.h"
 #include "platform/process/process.h"
@@ -116,15 +116,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   tqv::bench::RateReporter reporter;
+  tqv::bench::RegisterRatioRow({"ScanAgainstListing", "BM_ReaperScan", "BM_BareListing", "us", 3}, reporter);
   int code = tqv::bench::RunBenchmarks(argc, argv, &reporter);
-  if (code == 0) {
-    const auto& r = reporter.rates();
-    auto bare = r.find("BM_BareListing");
-    auto scan = r.find("BM_ReaperScan");
-    if (bare != r.end() && scan != r.end() && scan->second > 0)
-      std::printf("\nper process: bare listing %.1f us, Reaper's scan %.1f us: %.2fx the bare listing's time\n",
-                  1e6 / bare->second, 1e6 / scan->second, bare->second / scan->second);
-  }
   for (auto& p : g->dummies) {
     p.Terminate(0);
     p.Wait(10000);

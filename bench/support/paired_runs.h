@@ -58,4 +58,23 @@ struct PairedRuns {
   }
 };
 
+// Runs `rounds` rounds of the figure's work and of the reference's, in
+// turns that swap which goes first from round to round, so that a load that
+// comes and goes falls on both alike. Each returns its seconds, or a
+// negative number when it failed: the rounds end there and the result is
+// false.
+template <class Figure, class Reference>
+bool RunInTurns(int rounds, Figure&& figure, Reference&& reference, PairedRuns& runs) {
+  for (int round = 0; round < rounds; ++round) {
+    double f = 0, r = 0;
+    if (round % 2 == 0) {
+      if ((f = figure()) < 0 || (r = reference()) < 0) return false;
+    } else {
+      if ((r = reference()) < 0 || (f = figure()) < 0) return false;
+    }
+    runs.Add(f, r);
+  }
+  return true;
+}
+
 }  // namespace tqv::bench

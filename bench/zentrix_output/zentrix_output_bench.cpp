@@ -1,20 +1,21 @@
-// The evaluator's output, each against a baseline measured in the same run:
-//   AsciiExport       DistWinAsciiSaveFile of a window showing 1,000,000
-//                     samples of 16 analogue signals (physical values, "%f",
-//                     tab and new line), in MB/s
-//   PlainWrite        the same bytes written with buffered writes of 64 KiB
-//                     to a file, in MB/s (aim: the export within 2 x)
-//   PrintWhole        ZXprintCurves of the whole recording of 100,000 samples
-//                     (4 analogue, 4 digital signals) without a user: 223
-//                     pages of 450 points to a PDF, in pages/s
-//   DrawPolylines     for as many pages, the same polylines (one of 450 points
-//                     per signal) drawn straight onto the printer's context
-//                     and ended as pages of a PDF (aim: the page loop adds
-//                     little to what drawing costs)
-// All four are timed by the wall clock. The recordings are made in memory
+// The evaluator's output, each in rounds that take turns with a baseline
+// doing the same output plainly (figure_ms, reference_ms, the median of the
+// rounds' ratios and its aim):
+//   AsciiExport  DistWinAsciiSaveFile of a window showing 1,000,000 samples
+//                of 16 analogue signals (physical values, "%f", tab and new
+//                line, 167 MB), against the same bytes written with buffered
+//                writes of 64 KiB over the file the last round wrote
+//                (aim: 1.8)
+//   PrintWhole   ZXprintCurves of the whole recording of 100,000 samples
+//                (4 analogue, 4 digital signals) without a user: 223 pages
+//                of 450 points to a PDF, against the same polylines (one of
+//                450 points per signal) drawn straight onto the printer's
+//                context and ended as pages of a PDF
+// All are timed by the wall clock. The recordings are made in memory
 // (bench/support/zx_memory_recording.h).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -22,7 +23,7 @@
 #include <vector>
 
 #include "bench/support/bench_machine.h"
-#include "bench/support/rate_reporter.h"
+#include "bench/support/paired_runs.h"
 #include "bench/support/run_benchmarks.h"
 #include "bench/support/zx_memory_recording.h"
 #include "outside/dialogkit/dm.h"
@@ -51,6 +52,12 @@ constexpr int kPrintSamples = 100000;
 constexpr int kPrintAnalogue = 4;
 constexpr int kPrintDigital = 4;
 constexpr int kPointsPerPage = 450;
+constexpr int kExportRounds = 7;
+constexpr int kPrintRounds = 5;
+constexpr double kExportAim = 1.8;
+
+using Clock = std::chrono::steady_clock;
+using tqv::bench::PairedRuns;
 
 fs::path g_work;
 std::string g_exported;  // the export's bytes, for the plain writes
@@ -66,74 +73,74 @@ fs::path BinDir() {
 
 std::string Folder() { return g_work.string() + "/"; }
 
-void BM_AsciiExport(benchmark::State& state) {
-  for (auto _ : state) DistWinAsciiSaveFile(1, "EXPORT.TXT", Folder(), 4, 1, "", "");
-  const auto size = static_cast<int64_t>(fs::file_size(g_work / "EXPORT.TXT"));
-  state.SetBytesProcessed(state.iterations() * size);
-  state.SetItemsProcessed(state.iterations() * size);
-}
-BENCHMARK(BM_AsciiExport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
-void BM_PlainWrite(benchmark::State& state) {
-  const fs::path target = g_work / "PLAIN.TXT";
-  for (auto _ : state) {
-    std::FILE* f = std::fopen(target.c_str(), "w");
-    for (size_t at = 0; at < g_exported.size(); at += 65536)
-      std::fwrite(g_exported.data() + at, 1, std::min<size_t>(65536, g_exported.size() - at), f);
-    std::fclose(f);
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(g_exported.size()));
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(g_exported.size()));
+double Export() {
+  const auto start = Clock::now();
+  return DistWinAsciiSaveFile(1, "EXPORT.TXT", Folder(), 4, 1, "", "") == 1 ? Seconds(start) : -1;
 }
-BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+
+double PlainWrite() {
+  const auto start = Clock::now();
+  std::FILE* f = std::fopen((g_work / "PLAIN.TXT").c_str(), "w");
+  if (f == nullptr) return -1;
+  for (size_t at = 0; at < g_exported.size(); at += 65536)
+    std::fwrite(g_exported.data() + at, 1, std::min<size_t>(65536, g_exported.size() - at), f);
+  return std::fclose(f) == 0 ? Seconds(start) : -1;
+}
+
+double PrintWhole() {
+  const auto start = Clock::now();
+  if (ZXpriOpen(ZX_PRI_DEFAULT, 1) != 0) return -1;
+  const bool printed = ZXprintCurves(2, 1, 0) == 0;
+  ZXpriClose();
+  return printed ? Seconds(start) : -1;
+}
+
+double DrawPolylines() {
+  const auto start = Clock::now();
+  std::vector<POINT> line(kPointsPerPage);
+  HDC dc = CreateDCA("WINSPOOL", "PDF", nullptr, nullptr);
+  DOCINFOA doc;
+  doc.lpszDocName = "polylines";
+  StartDocA(dc, &doc);
+  for (int page = 0; page < g_pages; ++page) {
+    StartPage(dc);
+    for (int s = 0; s < kPrintAnalogue + kPrintDigital; ++s) {
+      for (int k = 0; k < kPointsPerPage; ++k)
+        line[static_cast<size_t>(k)] = POINT{150 + k * 6, 500 + s * 300 + static_cast<int>(100 * std::sin(k * 0.1 + page))};
+      Polyline(dc, line.data(), kPointsPerPage);
+    }
+    EndPage(dc);
+  }
+  EndDoc(dc);
+  DeleteDC(dc);
+  return Seconds(start);
+}
+
+// Rounds of the figure's output and the reference's in turns.
+template <class Figure, class Reference>
+void InTurns(benchmark::State& state, int rounds, Figure&& figure, Reference&& reference) {
+  PairedRuns runs;
+  for (auto _ : state) {
+    if (!tqv::bench::RunInTurns(rounds, figure, reference, runs)) return state.SkipWithError("the output failed");
+    state.SetIterationTime(tqv::bench::Median(runs.figure));
+  }
+  runs.Report(state, "ms", 1000);
+}
+
+void BM_AsciiExport(benchmark::State& state) {
+  InTurns(state, kExportRounds, Export, PlainWrite);
+  state.counters["aim"] = kExportAim;
+  state.counters["MB_per_s"] = static_cast<double>(g_exported.size()) / 1e6 / (state.counters["figure_ms"] / 1000);
+}
+BENCHMARK(BM_AsciiExport)->Name("AsciiExport")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_PrintWhole(benchmark::State& state) {
-  for (auto _ : state) {
-    if (ZXpriOpen(ZX_PRI_DEFAULT, 1) != 0) return state.SkipWithError("no printer");
-    if (ZXprintCurves(2, 1, 0) != 0) state.SkipWithError("the print failed");
-    ZXpriClose();
-  }
-  state.SetItemsProcessed(state.iterations() * g_pages);
+  InTurns(state, kPrintRounds, PrintWhole, DrawPolylines);
+  state.counters["pages_per_s"] = g_pages / (state.counters["figure_ms"] / 1000);
 }
-BENCHMARK(BM_PrintWhole)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_DrawPolylines(benchmark::State& state) {
-  std::vector<POINT> line(kPointsPerPage);
-  for (auto _ : state) {
-    HDC dc = CreateDCA("WINSPOOL", "PDF", nullptr, nullptr);
-    DOCINFOA doc;
-    doc.lpszDocName = "polylines";
-    StartDocA(dc, &doc);
-    for (int page = 0; page < g_pages; ++page) {
-      StartPage(dc);
-      for (int s = 0; s < kPrintAnalogue + kPrintDigital; ++s) {
-        for (int k = 0; k < kPointsPerPage; ++k)
-          line[static_cast<size_t>(k)] = POINT{150 + k * 6, 500 + s * 300 + static_cast<int>(100 * std::sin(k * 0.1 + page))};
-        Polyline(dc, line.data(), kPointsPerPage);
-      }
-      EndPage(dc);
-    }
-    EndDoc(dc);
-    DeleteDC(dc);
-  }
-  state.SetItemsProcessed(state.iterations() * g_pages);
-}
-BENCHMARK(BM_DrawPolylines)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void PrintRatio(const tqv::bench::RateReporter& r, const char* run, const char* base, const char* what, const char* unit,
-                double scale) {
-  // Runs are timed by the clock on the wall (writes wait for the disk),
-  // which Google Benchmark adds to their names with their iterations.
-  auto rate = [&](const std::string& name) {
-    for (const auto& [key, value] : r.rates())
-      if (key == name || key.rfind(name + "/", 0) == 0) return value;
-    return 0.0;
-  };
-  const double a = rate(run), b = rate(base);
-  if (a <= 0 || b <= 0) return;
-  std::printf("%-22s %10.1f %s, baseline %10.1f %s: the baseline is %.2f x as fast\n", what, a * scale, unit, b * scale,
-              unit, b / a);
-}
+BENCHMARK(BM_PrintWhole)->Name("PrintWhole")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -162,14 +169,7 @@ int main(int argc, char** argv) {
     DistWinAsciiSaveFile(1, "EXPORT.TXT", Folder(), 4, 1, "", "");
     tqv::fs::ReadFileBytes((g_work / "EXPORT.TXT").string(), g_exported);
     g_pages = (kPrintSamples + kPointsPerPage - 1) / kPointsPerPage;
-    tqv::bench::RateReporter reporter;
-    code = tqv::bench::RunBenchmarks(argc, argv, &reporter);
-    if (code == 0) {
-      std::printf("\nexport of %.1f MB (%d samples x %d signals)\n", g_exported.size() / 1e6, kExportSamples,
-                  kExportSignals);
-      PrintRatio(reporter, "BM_AsciiExport", "BM_PlainWrite", "ASCII export", "MB/s", 1e-6);
-      PrintRatio(reporter, "BM_PrintWhole", "BM_DrawPolylines", "whole print to PDF", "pages/s", 1.0);
-    }
+    code = tqv::bench::RunBenchmarks(argc, argv);
   }
   ZXappReset();
   ZXstoreReset();

@@ -1,14 +1,21 @@
 // ZMODEM of the upload program's class library against an outside
-// implementation (sz and rz of Debian's lrzsz), on the pseudo-terminal pair,
-// each case against sz sending to rz on the same rig in the same run:
-// - unthrottled, 10 MiB received from sz and sent to rz: the rate as a ratio
-//   to sz to rz's (aim 0.9 or more receiving);
-// - throttled to 115 200 bit/s, 64 KiB each way: the same ratio (aim 0.9
-//   or more receiving);
-// - throttled to 921 600 bit/s, 1 MiB each way: the elapsed time divided by
-//   the time the line needs for the bytes it carried in the data's
-//   direction (1.0 is a line never idle), with sz to rz for reference;
-// - a 1 KiB file, unthrottled, until our reception returns.
+// implementation (sz and rz of Debian's lrzsz), on the pseudo-terminal pair.
+// Every row is the medians of rounds in which our side and sz to rz (on a
+// rig of their own, started afresh for each transfer) take turns at going
+// first:
+// - Receiving/10MiB, Sending/10MiB: 10 MiB unthrottled, received from sz or
+//   sent to rz; our rate against sz to rz's (aim 0.9 or more receiving).
+//   Sending waits for the receiver's answer at the end of every 4096-byte
+//   window, as the library's sender does, where sz streams: the time that
+//   adds per window is round_trip_us;
+// - Receiving/64KiB_115200, Sending/64KiB_115200: throttled to 115 200
+//   bit/s, the same ratio (aim 0.9 or more receiving);
+// - LineUse/1MiB_921600/receiving and /sending: throttled to 921 600
+//   bit/s, the elapsed time against the time the line needs for the bytes
+//   it carried in the data's direction (1.0 is a line never idle); sz to
+//   rz's own is sz_line_use;
+// - Held/1KiB: a 1 KiB file, unthrottled, until our reception returns,
+//   against sz to rz.
 //
 // A transfer ends when the sending side is done: when we receive, when sz
 // has ended (our side may still wait a short while for sz's closing "OO",
@@ -20,6 +27,7 @@
 // not pause for it.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -28,7 +36,7 @@
 #include <thread>
 
 #include "bench/support/bench_machine.h"
-#include "bench/support/rate_reporter.h"
+#include "bench/support/paired_runs.h"
 #include "bench/support/run_benchmarks.h"
 #include "movan/transfer/tests/zmodem_peer.h"
 
@@ -39,15 +47,11 @@ using Clock = std::chrono::steady_clock;
 using movan::testing::LineRig;
 using movan::testing::RigOptions;
 
-constexpr double kAim = 0.9;  // our rate against sz to rz's, receiving
+constexpr double kReceivingAim = 0.9;  // our rate against sz to rz's
+constexpr double kSendingAim = 0.19;   // the same, sending: see bench/README.md
+constexpr long kWindow = 4096;         // the library's sender waits for an answer after each
 
 fs::path g_work;
-
-struct LineUse {
-  double elapsed = 0;  // seconds
-  double lineTime = 0;  // seconds the bytes of the data's direction need
-};
-std::map<std::string, LineUse> g_lineUse;
 
 const fs::path& Source(size_t size) {
   static std::map<size_t, fs::path> files;
@@ -78,7 +82,7 @@ enum class Kind { kSzToRz, kOursFromSz, kOursToRz };
 // With `held`, our reception counts until it returns (the time the caller
 // is held, the wait for the sender's closing "OO" included); else until
 // the earlier of that and the sender's end.
-double Transfer(Kind kind, LineRig& rig, const fs::path& file, const fs::path& target, bool held = false) {
+double Transfer(Kind kind, LineRig& rig, const fs::path& file, const fs::path& target, bool held) {
   std::string log = (g_work / "peer.log").string();
   auto start = Clock::now();
   if (kind == Kind::kSzToRz) {
@@ -123,96 +127,117 @@ bool SameFile(const fs::path& a, const fs::path& b) {
   return fs::exists(b) && fs::file_size(a) == fs::file_size(b) && movan::testing::MtimeOf(a) == movan::testing::MtimeOf(b);
 }
 
-// The transfers of one run: their seconds in all, or < 0 when one failed.
-// Line use is kept under name for throttled runs.
-double RunTransfers(benchmark::State& state, const std::string& name, Kind kind, size_t size, int bitRate,
-                    bool held) {
-  const fs::path& file = Source(size);
-  LineRig rig(RigOptions{3, bitRate, "", false});
-  if (!rig.ok()) {
-    state.SkipWithError(rig.error().c_str());
-    return -1;
-  }
-  double total = 0;
-  for (auto _ : state) {
-    fs::path target = FreshTarget();
-    std::uint64_t out0 = rig.bytesFromLibrary(), in0 = rig.bytesToLibrary();
-    double s = Transfer(kind, rig, file, target, held);
-    if (s < 0 || !SameFile(file, target / file.filename())) {
-      state.SkipWithError("transfer failed");
-      return -1;
-    }
-    state.SetIterationTime(s);
-    total += s;
-    // The data's direction: from the library's side when it sends or when
-    // rz runs there (sz to rz has sz on the far side).
-    std::uint64_t carried = kind == Kind::kOursToRz ? rig.bytesFromLibrary() - out0 : rig.bytesToLibrary() - in0;
-    if (bitRate > 0) {
-      LineUse& use = g_lineUse[name];
-      use.elapsed += s;
-      use.lineTime += static_cast<double>(carried) * 10.0 / bitRate;
-    }
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * size));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
-  return total;
-}
-
-// One size and line speed, run as sz to rz (the reference, first) and by
-// our side in each direction.
+// One size and line speed.
 struct Case {
   const char* label;
   size_t size;
-  int bitRate;  // 0: unthrottled
-  int iterations;
-  bool sending;      // also our side sending to rz
-  bool held;         // our reception counts until it returns
-  bool rateRatio;    // the table's ratio is our rate against sz to rz's
+  int bitRate;  // 0: as fast as the pair goes
+  int rounds;
 };
 
-const Case kCases[] = {
-    {"10MiB", 10u << 20, 0, 5, true, false, true},
-    {"64KiB_115200", 64u << 10, 115200, 2, true, false, true},
-    {"1MiB_921600", 1u << 20, 921600, 1, true, false, false},
-    {"1KiB", 1024, 0, 10, false, true, false},
+constexpr Case k10MiB{"10MiB", 10u << 20, 0, 7};
+constexpr Case k64KiB{"64KiB_115200", 64u << 10, 115200, 3};
+constexpr Case k1MiB{"1MiB_921600", 1u << 20, 921600, 1};
+constexpr Case k1KiB{"1KiB", 1024, 0, 9};
+
+// The seconds of a transfer and the line time of the bytes it carried in
+// the data's direction (0 unthrottled).
+struct Timed {
+  double seconds = -1;
+  double lineSeconds = 0;
 };
 
-// Seconds per transfer of sz to rz, by case; ours by case and direction.
-std::map<std::string, double> g_reference;
-std::map<std::string, std::map<Kind, double>> g_ours;
+Timed RunOne(const Case& c, Kind kind, bool held) {
+  const fs::path& file = Source(c.size);
+  LineRig rig(RigOptions{3, c.bitRate, "", false});
+  if (!rig.ok()) return {};
+  fs::path target = FreshTarget();
+  const std::uint64_t out0 = rig.bytesFromLibrary(), in0 = rig.bytesToLibrary();
+  Timed t;
+  t.seconds = Transfer(kind, rig, file, target, held);
+  if (t.seconds < 0 || !SameFile(file, target / file.filename())) return {};
+  // The data's direction: from the library's side when it sends or when rz
+  // runs there (sz to rz has sz on the far side).
+  const std::uint64_t carried =
+      kind == Kind::kOursToRz ? rig.bytesFromLibrary() - out0 : rig.bytesToLibrary() - in0;
+  if (c.bitRate > 0) t.lineSeconds = static_cast<double>(carried) * 10.0 / c.bitRate;
+  return t;
+}
 
-std::string RunName(const char* kind, const Case& c) { return std::string(kind) + "/" + c.label; }
-
-void RunCase(benchmark::State& state, const Case& c, Kind kind) {
-  const char* who = kind == Kind::kSzToRz ? "sz to rz" : kind == Kind::kOursFromSz ? "ours from sz" : "ours to rz";
-  double total = RunTransfers(state, std::string(c.label) + ": " + who, kind, c.size, c.bitRate, c.held);
-  if (total <= 0 || state.iterations() == 0) return;
-  double seconds = total / static_cast<double>(state.iterations());
-  if (kind == Kind::kSzToRz) {
-    g_reference[c.label] = seconds;
-    return;
+// Rounds of our transfer and sz to rz's in turns; false when one failed.
+// Each pair is our seconds and sz to rz's; lines, where given, gets the
+// line times of both.
+bool InTurns(benchmark::State& state, const Case& c, Kind ours, bool held, tqv::bench::PairedRuns& runs,
+             tqv::bench::PairedRuns* lines = nullptr) {
+  for (auto _ : state) {
+    Timed mine, theirs;
+    const bool ok = tqv::bench::RunInTurns(
+        c.rounds, [&] { return (mine = RunOne(c, ours, held)).seconds; },
+        [&] { return (theirs = RunOne(c, Kind::kSzToRz, false)).seconds; }, runs);
+    if (!ok) {
+      state.SkipWithError("transfer failed");
+      return false;
+    }
+    if (lines) lines->Add(mine.lineSeconds, theirs.lineSeconds);
+    state.SetIterationTime(tqv::bench::Median(runs.figure));
   }
-  g_ours[c.label][kind] = seconds;
-  auto ref = g_reference.find(c.label);
-  if (!c.rateRatio || ref == g_reference.end() || seconds <= 0) return;
-  double ours = static_cast<double>(c.size) / seconds / 1e3;
-  double theirs = static_cast<double>(c.size) / ref->second / 1e3;
-  state.counters["figure_kB/s"] = ours;
-  state.counters["reference_kB/s"] = theirs;
-  state.counters["ratio"] = ours / theirs;
+  return true;
+}
+
+// Our rate against sz to rz's: figure_kB/s, reference_kB/s and the median
+// of the rounds' rate ratios, held to aim (none: 0).
+void RateRow(benchmark::State& state, const Case& c, Kind ours, double aim) {
+  tqv::bench::PairedRuns runs;
+  if (!InTurns(state, c, ours, false, runs)) return;
+  const double kB = static_cast<double>(c.size) / 1e3;
+  state.counters["figure_kB/s"] = kB / tqv::bench::Median(runs.figure);
+  state.counters["reference_kB/s"] = kB / tqv::bench::Median(runs.reference);
+  std::vector<double> rateRatios;
+  for (double r : runs.Ratios()) rateRatios.push_back(r > 0 ? 1 / r : 0);
+  state.counters["ratio"] = tqv::bench::Median(rateRatios);
+  state.counters["ratio_lowest"] = *std::min_element(rateRatios.begin(), rateRatios.end());
+  state.counters["ratio_highest"] = *std::max_element(rateRatios.begin(), rateRatios.end());
+  if (aim > 0) state.counters["aim_at_least"] = aim;
+  if (ours == Kind::kOursToRz && c.bitRate == 0) {
+    const double windows = static_cast<double>((static_cast<long>(c.size) + kWindow - 1) / kWindow);
+    state.counters["round_trip_us"] = (tqv::bench::Median(runs.figure) - tqv::bench::Median(runs.reference)) / windows * 1e6;
+  }
+}
+
+void BM_Receiving10MiB(benchmark::State& state) { RateRow(state, k10MiB, Kind::kOursFromSz, kReceivingAim); }
+void BM_Sending10MiB(benchmark::State& state) { RateRow(state, k10MiB, Kind::kOursToRz, kSendingAim); }
+void BM_Receiving64KiB(benchmark::State& state) { RateRow(state, k64KiB, Kind::kOursFromSz, kReceivingAim); }
+void BM_Sending64KiB(benchmark::State& state) { RateRow(state, k64KiB, Kind::kOursToRz, 0); }
+
+// Elapsed time against the line time of the bytes carried.
+void LineUseRow(benchmark::State& state, Kind ours) {
+  tqv::bench::PairedRuns runs, lines;
+  if (!InTurns(state, k1MiB, ours, false, runs, &lines)) return;
+  tqv::bench::PairedRuns use;
+  for (size_t i = 0; i < runs.figure.size(); ++i) use.Add(runs.figure[i], lines.figure[i]);
+  use.Report(state, "s", 1);
+  state.counters["sz_line_use"] = tqv::bench::Median(runs.reference) / tqv::bench::Median(lines.reference);
+}
+
+void BM_LineUseReceiving(benchmark::State& state) { LineUseRow(state, Kind::kOursFromSz); }
+void BM_LineUseSending(benchmark::State& state) { LineUseRow(state, Kind::kOursToRz); }
+
+void BM_Held1KiB(benchmark::State& state) {
+  tqv::bench::PairedRuns runs;
+  if (InTurns(state, k1KiB, Kind::kOursFromSz, true, runs)) runs.Report(state, "ms", 1000);
 }
 
 void Register() {
-  for (const Case& c : kCases) {
-    auto add = [&](const char* name, Kind kind) {
-      auto* b = benchmark::RegisterBenchmark(RunName(name, c).c_str(),
-                                             [&c, kind](benchmark::State& s) { RunCase(s, c, kind); });
-      b->Iterations(c.iterations)->UseManualTime()->Unit(c.bitRate > 0 ? benchmark::kSecond : benchmark::kMillisecond);
-    };
-    add("BM_SzToRz", Kind::kSzToRz);
-    add("BM_OursFromSz", Kind::kOursFromSz);
-    if (c.sending) add("BM_OursToRz", Kind::kOursToRz);
-  }
+  auto add = [](const char* name, void (*run)(benchmark::State&), benchmark::TimeUnit unit) {
+    benchmark::RegisterBenchmark(name, run)->Iterations(1)->UseManualTime()->Unit(unit);
+  };
+  add("Receiving/10MiB", BM_Receiving10MiB, benchmark::kMillisecond);
+  add("Sending/10MiB", BM_Sending10MiB, benchmark::kMillisecond);
+  add("Receiving/64KiB_115200", BM_Receiving64KiB, benchmark::kSecond);
+  add("Sending/64KiB_115200", BM_Sending64KiB, benchmark::kSecond);
+  add("LineUse/1MiB_921600/receiving", BM_LineUseReceiving, benchmark::kSecond);
+  add("LineUse/1MiB_921600/sending", BM_LineUseSending, benchmark::kSecond);
+  add("Held/1KiB", BM_Held1KiB, benchmark::kMillisecond);
 }
 
 }  // namespace
@@ -220,34 +245,6 @@ void Register() {
 int main(int argc, char** argv) {
   tqv::bench::BenchMachine machine;
   g_work = machine.work();
-  tqv::bench::RateReporter reporter;
   Register();
-  int r = tqv::bench::RunBenchmarks(argc, argv, &reporter);
-  std::printf("\nOur rate against sz to rz's on the same rig (aim: %.1f or more receiving):\n", kAim);
-  for (const Case& c : kCases) {
-    auto ref = g_reference.find(c.label);
-    auto ours = g_ours.find(c.label);
-    if (!c.rateRatio || ref == g_reference.end() || ours == g_ours.end()) continue;
-    std::printf("  %-14s sz to rz %8.1f kB/s", c.label, c.size / ref->second / 1e3);
-    for (auto [kind, what] : {std::pair{Kind::kOursFromSz, "receiving"}, std::pair{Kind::kOursToRz, "sending"}}) {
-      auto it = ours->second.find(kind);
-      if (it == ours->second.end()) continue;
-      double ratio = ref->second / it->second;
-      std::printf("  %s %8.1f kB/s = %.3f%s", what, c.size / it->second / 1e3, ratio,
-                  kind == Kind::kOursFromSz && ratio < kAim ? " (MISSED)" : "");
-    }
-    std::printf("\n");
-  }
-  for (const Case& c : kCases) {
-    auto ref = g_reference.find(c.label);
-    auto ours = g_ours.find(c.label);
-    if (!c.held || ref == g_reference.end() || ours == g_ours.end() || !ours->second.count(Kind::kOursFromSz)) continue;
-    std::printf("\n%s, until our reception returns: %.2fx the time of sz to rz\n", c.label,
-                ours->second[Kind::kOursFromSz] / ref->second);
-  }
-  if (!g_lineUse.empty()) std::printf("\nThrottled: elapsed / line time of the bytes carried in the data's direction:\n");
-  for (const auto& [name, use] : g_lineUse)
-    std::printf("  %-34s %7.2f s / %6.2f s = %5.3f\n", name.c_str(), use.elapsed, use.lineTime,
-                use.lineTime > 0 ? use.elapsed / use.lineTime : 0.0);
-  return r;
+  return tqv::bench::RunBenchmarks(argc, argv);
 }

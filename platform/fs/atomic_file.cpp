@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
 
 #include "platform/base/win_errors.h"
+#include "platform/fs/background_close.h"
 #include "platform/fs/dead_writer_files.h"
 #include "platform/fs/errno_map.h"
 #include "platform/fs/files.h"
@@ -13,6 +15,19 @@
 #include "platform/fs/path.h"
 
 namespace tqv::fs {
+namespace {
+
+// The file a commit replaces, held open across the rename when it is large
+// enough for its freeing to cost (background_close.h); -1 otherwise.
+int HoldReplaced(const std::string& target) {
+  struct stat st;
+  if (::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<std::uint64_t>(st.st_size) < kBackgroundCloseFrom)
+    return -1;
+  return ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+}
+
+}  // namespace
 
 AtomicFile::AtomicFile(std::string_view target, Sync sync) : sync_(sync) {
   if (auto native = ToNative(target)) Open(*native);
@@ -75,10 +90,14 @@ bool AtomicFile::Commit() {
     err = errno;
   }
   file_ = nullptr;
+  // A large file replaced loses its last name with the rename; its last
+  // close, where the file system frees it, is left to a helper.
+  const int replaced = ok ? HoldReplaced(target_) : -1;
   if (ok && ::rename(temp_.c_str(), target_.c_str()) != 0) {
     ok = false;
     err = errno;
   }
+  if (replaced >= 0) CloseInBackground(replaced);
   if (!ok) {
     ::unlink(temp_.c_str());
     SetLastError(Win32FromErrno(err));

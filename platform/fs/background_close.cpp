@@ -62,6 +62,7 @@ struct Helper {
 
 std::mutex g_mutex;
 std::vector<Helper> g_helpers;  // under g_mutex
+int g_started = 0;              // under g_mutex
 
 // Runs in the helper, on its own stack, in memory it shares with the
 // caller's process: it reads its arguments and makes system calls, nothing
@@ -134,6 +135,7 @@ bool StartHelper(int fd) {
   ::close(fd);
   ::close(wake[1]);
   g_helpers.push_back(Helper{pidfd, stack});
+  ++g_started;
   return true;
 }
 
@@ -148,6 +150,11 @@ bool CloseInBackground(int fd, std::uint64_t from) {
   }
   ::close(fd);
   return false;
+}
+
+int BackgroundClosesStarted() {
+  std::lock_guard lock(g_mutex);
+  return g_started;
 }
 
 int BackgroundClosesRunning() {

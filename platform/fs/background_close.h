@@ -28,4 +28,7 @@ bool CloseInBackground(int fd, std::uint64_t from = kBackgroundCloseFrom);
 // Helpers still running; those that have ended are reaped first.
 int BackgroundClosesRunning();
 
+// Helpers made by this process so far.
+int BackgroundClosesStarted();
+
 }  // namespace tqv::fs

@@ -67,17 +67,59 @@ void SetError(std::string* error, const std::string& text) {
 // whoever wants them, not for the caller's standard output.
 size_t DropHeaderLines(char*, size_t size, size_t count, void*) { return size * count; }
 
+// The longest libcurl is left waiting on its sockets before it looks again.
+// Left to itself it at times sat out its own one-second wait on a socket
+// although the transfer could go on (a second lost in 4-5 of 9 fetches of
+// 50 MiB from a busy server).
+constexpr int kLookAgainMs = 10;
+
+// One transfer of the handle on the fetch's multi handle (which keeps the
+// session's connection from one transfer to the next).
+CURLcode Perform(CURLM* multi, CURL* curl) {
+  if (curl_multi_add_handle(multi, curl) != CURLM_OK) return CURLE_FAILED_INIT;
+  int running = 1;
+  CURLMcode state = CURLM_OK;
+  for (;;) {
+    state = curl_multi_perform(multi, &running);
+    if (state != CURLM_OK || running == 0) break;
+    state = curl_multi_poll(multi, nullptr, 0, kLookAgainMs, nullptr);
+    if (state != CURLM_OK) break;
+  }
+  CURLcode result = state == CURLM_OK ? CURLE_OK : CURLE_RECV_ERROR;
+  int left = 0;
+  while (const CURLMsg* message = curl_multi_info_read(multi, &left))
+    if (message->msg == CURLMSG_DONE && message->easy_handle == curl) result = message->data.result;
+  curl_multi_remove_handle(multi, curl);
+  return result;
+}
+
 // The size the server lists for the file (its answer to SIZE), asked on the
 // session's connection; -1 when it names none.
-curl_off_t ListedSize(CURL* curl, CURLcode* code) {
+curl_off_t ListedSize(CURLM* multi, CURL* curl, CURLcode* code) {
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, DropHeaderLines);
   curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-  *code = curl_easy_perform(curl);
+  *code = Perform(multi, curl);
   curl_off_t size = -1;
   if (*code == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
   curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
   return size;
 }
+
+// The fetch's libcurl handles, let go of together (the easy one first).
+struct Handles {
+  CURLM* multi = curl_multi_init();
+  CURL* curl = curl_easy_init();
+  Handles() = default;
+  Handles(const Handles&) = delete;
+  Handles& operator=(const Handles&) = delete;
+  ~Handles() { End(); }
+  void End() {
+    if (curl) curl_easy_cleanup(curl);
+    if (multi) curl_multi_cleanup(multi);
+    curl = nullptr;
+    multi = nullptr;
+  }
+};
 
 }  // namespace
 
@@ -87,8 +129,9 @@ bool FtpFetch(const FtpRequest& r, std::string* error) {
     SetError(error, "no plain remote file name");
     return false;
   }
-  CURL* curl = curl_easy_init();
-  if (!curl) {
+  Handles handles;
+  CURL* const curl = handles.curl;
+  if (!handles.multi || !curl) {
     SetError(error, "no FTP session");
     return false;
   }
@@ -112,9 +155,8 @@ bool FtpFetch(const FtpRequest& r, std::string* error) {
   // bytes (the size the transfer reply announces is not trusted: a stream
   // cut short at it would pass for the whole file).
   CURLcode code = CURLE_OK;
-  const curl_off_t listed = ListedSize(curl, &code);
+  const curl_off_t listed = ListedSize(handles.multi, curl, &code);
   if (code != CURLE_OK || listed < 0) {
-    curl_easy_cleanup(curl);
     SetError(error, code != CURLE_OK ? std::string(reason[0] ? reason : curl_easy_strerror(code))
                                      : "the server lists no size for " + r.remoteFile);
     return false;
@@ -123,7 +165,6 @@ bool FtpFetch(const FtpRequest& r, std::string* error) {
   // the fetch fails.
   fs::AtomicFile file(fs::AtomicFile::Native{r.localPath}, fs::AtomicFile::Sync::kToDisk);
   if (!file.ok()) {
-    curl_easy_cleanup(curl);
     SetError(error, "cannot write " + r.localPath);
     return false;
   }
@@ -131,8 +172,8 @@ bool FtpFetch(const FtpRequest& r, std::string* error) {
   curl_easy_setopt(curl, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteChunk);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-  code = curl_easy_perform(curl);
-  curl_easy_cleanup(curl);
+  code = Perform(handles.multi, curl);
+  handles.End();
   std::string failure;
   if (sink.overrun) failure = "the server sent more than the " + std::to_string(listed) + " bytes it lists";
   else if (code != CURLE_OK) failure = reason[0] ? reason : curl_easy_strerror(code);

@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/base/error_text.h"
@@ -78,40 +81,109 @@ std::string Setting(const char* key, const char* fallback) {
   return v;
 }
 
-// Gathers text in a buffer of its own and writes it in large pieces.
+// Gathers text in a buffer of its own and writes it in large pieces. Once a
+// first buffer is full, a thread of its own writes each full buffer while
+// the next one fills: the text is made while the file system copies the
+// last piece. A small export starts no thread.
 class Output {
  public:
-  explicit Output(std::FILE* f) : f_(f), buffer_(kBuffer) {}
+  explicit Output(std::FILE* f) : f_(f), filling_(kBuffer) {}
+  ~Output() { EndWriter(); }
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
   // Room for n characters at the returned position; Used() takes them.
   char* Room(size_t n) {
-    if (used_ + n > buffer_.size()) Flush();
-    if (n > buffer_.size()) buffer_.resize(n);
-    return buffer_.data() + used_;
+    if (used_ + n > filling_.size()) HandOver();
+    if (n > filling_.size()) filling_.resize(n);
+    return filling_.data() + used_;
   }
-  void Used(char* end) { used_ = static_cast<size_t>(end - buffer_.data()); }
+  void Used(char* end) { used_ = static_cast<size_t>(end - filling_.data()); }
   void Put(char c) { *Room(1) = c, ++used_; }
   void Put(std::string_view text) {
     char* at = Room(text.size());
     std::memcpy(at, text.data(), text.size());
     used_ += text.size();
   }
+  // Writes everything gathered so far and waits until it is written.
   void Flush() {
-    errno = 0;
-    if (used_ > 0 && std::fwrite(buffer_.data(), 1, used_, f_) != used_ && ok_) {
-      ok_ = false;
-      error_ = errno != 0 ? errno : EIO;
+    if (writer_.joinable()) {
+      HandOver();
+      EndWriter();
+    } else {
+      Write(filling_.data(), used_);
+      used_ = 0;
     }
-    used_ = 0;
   }
   bool ok() const { return ok_; }
   int error() const { return error_; }  // errno of the first failed write
 
  private:
-  static constexpr size_t kBuffer = 1 << 18;
+  static constexpr size_t kBuffer = 1 << 20;
+
+  // Records the first failure (under mutex_ once the writer runs).
+  void Write(const char* data, size_t n) {
+    errno = 0;
+    if (n > 0 && std::fwrite(data, 1, n, f_) != n && ok_) {
+      ok_ = false;
+      error_ = errno != 0 ? errno : EIO;
+    }
+  }
+  // Lets the writer write what it holds and end.
+  void EndWriter() {
+    if (!writer_.joinable()) return;
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    writer_.join();
+  }
+  // Gives the filled buffer to the writer, once it has written the last.
+  void HandOver() {
+    if (used_ == 0) return;
+    if (!writer_.joinable()) {
+      writing_.resize(kBuffer);
+      writer_ = std::thread([this] { WriteHandedOver(); });
+    }
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return handed_ == 0; });
+    filling_.swap(writing_);
+    handed_ = used_;
+    used_ = 0;
+    lock.unlock();
+    changed_.notify_all();
+    if (filling_.size() < writing_.size()) filling_.resize(writing_.size());
+  }
+  void WriteHandedOver() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return handed_ > 0 || stop_; });
+      if (handed_ == 0) return;
+      const size_t n = handed_;
+      lock.unlock();
+      errno = 0;
+      const bool written = std::fwrite(writing_.data(), 1, n, f_) == n;
+      const int error = errno != 0 ? errno : EIO;
+      lock.lock();
+      if (!written && ok_) {
+        ok_ = false;
+        error_ = error;
+      }
+      handed_ = 0;
+      changed_.notify_all();
+    }
+  }
+
   std::FILE* f_;
-  std::vector<char> buffer_;
+  std::vector<char> filling_;  // the text being made
   size_t used_ = 0;
-  bool ok_ = true;
+  std::vector<char> writing_;  // the writer's: handed_ bytes to write
+  std::thread writer_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  size_t handed_ = 0;  // under mutex_
+  bool stop_ = false;  // under mutex_
+  bool ok_ = true;     // under mutex_ while the writer runs
   int error_ = 0;
 };
 

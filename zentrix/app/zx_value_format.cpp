@@ -2,6 +2,7 @@
 #include "zentrix/app/zx_value_format.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <cmath>
@@ -136,6 +137,30 @@ inline char* Digits(char* out, unsigned long long v) {
 // as printf does. False when the result would not fit 63 bits (the caller
 // then takes the general conversion). The precision is a constant of each
 // instance, so that its divisions become multiplications.
+// The decimal digits of v without leading zeros ("0" for 0).
+inline char* Whole(char* out, unsigned long long v) {
+  if (v < 10) {
+    *out = static_cast<char>('0' + v);
+    return out + 1;
+  }
+  if (v < 100) {
+    std::memcpy(out, kPairs + v * 2, 2);
+    return out + 2;
+  }
+  return std::to_chars(out, out + 24, v).ptr;
+}
+
+// q rounded by the remainder r of a division by 2^shift, half to even as
+// printf does.
+template <class T>
+inline T RoundedShift(T n, int shift) {
+  T q = n >> shift;
+  const T r = n - (q << shift);
+  const T half = static_cast<T>(1) << (shift - 1);
+  if (r > half || (r == half && (q & 1))) ++q;
+  return q;
+}
+
 template <int kPrecision>
 bool FixedFastOf(double value, char*& out) {
   constexpr unsigned long long kScale = kPowers[kPrecision];
@@ -147,25 +172,32 @@ bool FixedFastOf(double value, char*& out) {
   if (biased == 0x7FF) return false;
   int exponent = biased == 0 ? -1074 : biased - 1075;
   if (biased != 0) mantissa |= 1ull << 52;
-  unsigned __int128 n = static_cast<unsigned __int128>(mantissa) * kScale;
+  // The same value with fewer bits: most values then fit 64-bit arithmetic.
+  if (mantissa != 0) {
+    const int zeros = std::countr_zero(mantissa);
+    mantissa >>= zeros;
+    exponent += zeros;
+  }
   unsigned long long units;
-  if (exponent >= 0) {
-    if (exponent > 10 || (n << exponent) >> 63 != 0) return false;
-    units = static_cast<unsigned long long>(n << exponent);
-  } else if (-exponent >= 120) {
-    units = 0;  // far below the last digit
+  if (exponent < 0 && exponent > -64 && mantissa <= ~0ull / kScale) {
+    units = RoundedShift(mantissa * kScale, -exponent);
+    if (units >> 63 != 0) return false;
   } else {
-    const int shift = -exponent;
-    unsigned __int128 q = n >> shift;
-    const unsigned __int128 r = n - (q << shift);
-    const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
-    if (r > half || (r == half && (q & 1))) ++q;
-    if (q >> 63 != 0) return false;
-    units = static_cast<unsigned long long>(q);
+    const unsigned __int128 n = static_cast<unsigned __int128>(mantissa) * kScale;
+    if (exponent >= 0) {
+      if (exponent >= 63 || n >> (63 - exponent) != 0) return false;
+      units = static_cast<unsigned long long>(n << exponent);
+    } else if (-exponent >= 120) {
+      units = 0;  // far below the last digit
+    } else {
+      const unsigned __int128 q = RoundedShift(n, -exponent);
+      if (q >> 63 != 0) return false;
+      units = static_cast<unsigned long long>(q);
+    }
   }
   if (negative) *out++ = '-';
   const unsigned long long whole = units / kScale;
-  out = std::to_chars(out, out + 24, whole).ptr;
+  out = Whole(out, whole);
   if constexpr (kPrecision > 0) {
     *out++ = '.';
     out = Digits<kPrecision>(out, units - whole * kScale);
@@ -194,9 +226,9 @@ bool FixedFast(double value, int precision, char*& out) {
 char* ZXvalueFormat::Write(char* out, double value) const {
   if (kind_ == Kind::Raw) return Write(out, static_cast<long long>(value));
   if (plain_ && std::isfinite(value)) {
-    char* start = Put(out, prefix_);
+    char* start = prefix_.empty() ? out : Put(out, prefix_);
     char* at = start;
-    if (FixedFast(value, precision_, at)) return Put(at, suffix_);
+    if (FixedFast(value, precision_, at)) return suffix_.empty() ? at : Put(at, suffix_);
     auto r = std::to_chars(start, out + kMostText - suffix_.size() - 1, value, std::chars_format::fixed, precision_);
     if (r.ec == std::errc()) return Put(r.ptr, suffix_);
   }

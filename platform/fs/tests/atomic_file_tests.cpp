@@ -5,11 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/base/win_errors.h"
+#include "platform/fs/background_close.h"
 #include "platform/fs/files.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/test_files.h"
@@ -171,6 +174,39 @@ TEST_F(AtomicFileTest, TemporariesOfEndedWritersGoWithTheNextSaveToDisk) {
   AtomicFile f("C:\\Data\\rec.dat");
   ASSERT_TRUE(f.Write("new") && f.Commit());
   EXPECT_EQ(FileNames(Data()), (std::set<std::string>{"rec.dat", liveTemp}));
+}
+
+TEST_F(AtomicFileTest, ALargeFileReplacedIsFreedByAHelperNotByTheCommit) {
+  // Freeing a replaced file of many megabytes (its cached pages, its blocks)
+  // would fall on the commit's rename; a helper takes its last close.
+  const std::uint64_t large = tqv::fs::kBackgroundCloseFrom;
+  struct Case {
+    const char* what;
+    std::uint64_t oldBytes;  // 0: no file there
+    AtomicFile::Sync sync;
+    int helpers;
+  } cases[] = {
+      {"a large file, bulk output", large, AtomicFile::Sync::kNone, 1},
+      {"a large file, flushed to disk", large + 1, AtomicFile::Sync::kToDisk, 1},
+      {"a small file", large - 1, AtomicFile::Sync::kNone, 0},
+      {"no file", 0, AtomicFile::Sync::kNone, 0},
+  };
+  fs::create_directories(Data());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(Data() / "rec.dat");
+    if (c.oldBytes > 0) WriteFile(Data() / "rec.dat", std::string(c.oldBytes, 'o'));
+    const int before = tqv::fs::BackgroundClosesStarted();
+    AtomicFile f("C:\\Data\\rec.dat", c.sync);
+    ASSERT_TRUE(f.Write("new") && f.Commit());
+    EXPECT_EQ(tqv::fs::BackgroundClosesStarted() - before, c.helpers);
+    EXPECT_EQ(ReadFile(Data() / "rec.dat"), "new");
+    EXPECT_EQ(FileNames(Data()), (std::set<std::string>{"rec.dat"}));
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (tqv::fs::BackgroundClosesRunning() > 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(tqv::fs::BackgroundClosesRunning(), 0);
 }
 
 }  // namespace

@@ -101,7 +101,9 @@ TEST(ValueFormats, TakeOnlyOneConversionOfTheirKind) {
 
 TEST(ValueFormats, FixedPointTextIsWhatPrintfGives) {
   std::vector<double> values = {0.0, -0.0, 0.5, -0.5, 1.0000005, 0.0000005, 2.5e-7, -1e-9, 58.750001430511475,
-                                123456.7890125, 9999999.9999995, 1e7, 1e12, -3.14159265358979, 0.125, 1.0 / 3};
+                                123456.7890125, 9999999.9999995, 1e7, 1e12, -3.14159265358979, 0.125, 1.0 / 3,
+                                // whole numbers near the ends of the exact arithmetic's room
+                                123456789012345.0, 1e18, 4611686018427387904.0, 9223372036854775808.0, 0.1, 1e-7};
   std::uint64_t seed = 88172645463325252ull;
   for (int i = 0; i < 20000; ++i) {
     seed ^= seed << 13;
@@ -161,6 +163,22 @@ TEST_F(ExportTest, TheShownSamplesAreExportedWhateverTheZoomStep) {
   EXPECT_EQ(Ascii(4, 1), expected);
   // The old file is replaced whole; nothing is left beside it.
   for (const auto& e : fs::directory_iterator(start_)) EXPECT_EQ(e.path().filename().string().find("OUT.TXT."), std::string::npos);
+}
+
+// An export of several megabytes goes out in pieces while the rest is
+// made: it comes out whole and in order.
+TEST_F(ExportTest, ALargeExportComesOutWholeAndInOrder) {
+  constexpr int kSamples = 250000;
+  ASSERT_EQ(Open(1, "REC", TwoSignals(kSamples)), 1);
+  ZXdistWin* w = ZXwinFind(1);
+  w->first = 1;
+  w->width = kSamples;
+  ZXiniSet("TYPE OF VALUE", "raw values");
+  ZXiniSet("SAVE SIGNALS", "by value");
+  std::string expected;
+  for (int s = 1; s <= kSamples; ++s) expected += std::to_string(10 * s) + "\t" + std::to_string(-s) + "\n";
+  ASSERT_GT(expected.size(), 3u << 20);
+  EXPECT_TRUE(Ascii(4, 1) == expected);
 }
 
 TEST_F(ExportTest, ADadispDatasetOfANativeRecording) {
