@@ -12,17 +12,17 @@
 //                      across processes), reference_us (in process), ratio
 //                      (the median of the rounds' own), held to at most 2.
 //                      On one processor the row weighs what the two paths
-//                      cost, not where the system places their threads: a
-//                      request across processes wakes the helper, and a
-//                      virtual machine's idle processor takes 20-40 us to
-//                      wake (a plain socket ping-pong between two processes,
-//                      `pingpong_us`, measured on the processors the run was
-//                      given), while two threads of one process often share
-//                      one; the reads above run where the system puts them.
+//                      cost, not where the system places their threads
+//                      (bench/support/one_processor.h): a request across
+//                      processes wakes the helper on a processor of its own,
+//                      while two threads of one process often share one.
+//                      pingpong_us: a plain socket round trip between two
+//                      processes on the processors the run was given, the
+//                      machine's part; the reads above run where the system
+//                      puts them.
 // Prints requests per second and each rate as a ratio to InProcessReadText.
 // Runs on a machine folder of its own with the real session broker.
 #include <benchmark/benchmark.h>
-#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "bench/support/bench_machine.h"
+#include "bench/support/one_processor.h"
 #include "bench/support/paired_runs.h"
 #include "bench/support/rate_reporter.h"
 #include "bench/support/run_benchmarks.h"
@@ -147,43 +148,6 @@ double TimeReads(Client& client, HWND window) {
 constexpr double kAimRatio = 2.0;
 constexpr int kRounds = 9;
 
-// The threads of the processes, each put on one processor until the end of
-// its scope, then given back the processors they had.
-class OnOneProcessor {
- public:
-  OnOneProcessor(int processor, const std::vector<pid_t>& processes) {
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(processor, &one);
-    for (pid_t process : processes) {
-      std::error_code ec;
-      for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(process) + "/task", ec)) {
-        const pid_t tid = static_cast<pid_t>(std::stol(task.path().filename().string()));
-        cpu_set_t had;
-        if (sched_getaffinity(tid, sizeof had, &had) != 0) continue;
-        if (sched_setaffinity(tid, sizeof one, &one) == 0) had_.push_back({tid, had});
-      }
-    }
-  }
-  ~OnOneProcessor() {
-    for (auto& [tid, had] : had_) sched_setaffinity(tid, sizeof had, &had);
-  }
-  OnOneProcessor(const OnOneProcessor&) = delete;
-  OnOneProcessor& operator=(const OnOneProcessor&) = delete;
-
- private:
-  std::vector<std::pair<pid_t, cpu_set_t>> had_;
-};
-
-// The first processor this process may run on.
-int FirstProcessor() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0)
-    for (int c = 0; c < CPU_SETSIZE; ++c)
-      if (CPU_ISSET(c, &set)) return c;
-  return 0;
-}
-
 // Microseconds a byte takes there and back between this process and a child
 // over a socket pair, where the system places the two (the median of three
 // runs of 2,000); negative when the child cannot be made.
@@ -220,9 +184,9 @@ double PingPongUs() {
 void BM_RemoteAgainstInProcess(benchmark::State& state) {
   Client client;
   tqv::bench::PairedRuns rounds;
-  const int processor = FirstProcessor();
+  const int processor = tqv::bench::FirstProcessor();
   for (auto _ : state) {
-    OnOneProcessor pinned(processor, {getpid(), g->helper});
+    tqv::bench::OnOneProcessor pinned(processor, {getpid(), g->helper});
     for (int round = 0; round < kRounds; ++round) {
       double r = 0, l = 0;
       if (round % 2 == 0) {
