@@ -1,5 +1,9 @@
 // Values a DDE server delivers to an advising client in another process,
 // against plain messages posted to that client's window in the same run.
+// The server, the client and the session's broker run on one processor (the
+// first the run may use, bench/support/one_processor.h), so that the ratio
+// weighs the round trips through the broker each side makes, not how long
+// idle processors take to wake for them.
 //
 // The server side is the DDE server toolkit with a protocol that, once its
 // point is advised, delivers values with DbNewValueFromDevice (kBatch per
@@ -26,6 +30,7 @@
 #include <vector>
 
 #include "bench/support/bench_machine.h"
+#include "bench/support/one_processor.h"
 #include "bench/support/run_benchmarks.h"
 #include "outside/ddeserverkit/ddekit.h"
 #include "platform/dde/dde.h"
@@ -245,6 +250,7 @@ BENCHMARK(BM_ValuesToAdvisingClient)
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--client") == 0) return RunClient();
+  tqv::bench::OnOneProcessor pinned(tqv::bench::FirstProcessor(), {getpid()});
   tqv::bench::BenchMachine machine;
   std::printf("%d values to an advising client in another process, %d per tick of 10 ms\n", kValues, kBatch);
   std::fflush(stdout);

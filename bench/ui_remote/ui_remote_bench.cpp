@@ -1,21 +1,33 @@
 // "Read a control's text" through the automation across processes, 1,000
 // requests per iteration, against the same request in process:
 //   RemoteReadText     to the edit control of the helper program (another
-//                      process: the request crosses the broker twice)
+//                      process: on the direct link between the two)
 //   InProcessReadText  the same request to an edit control of another thread
 //                      of this process (queue to queue, no broker)
 //   DirectGetText      the text read on the window's own thread with no
 //                      request at all (the floor)
 //   RemoteAgainstInProcess/aim:2x  both reads in rounds that alternate which
-//                      goes first: figure_us (a request across processes),
-//                      reference_us (in process), ratio (the median of the
-//                      rounds' own), held to at most 2
+//                      goes first, with every thread of this process and of
+//                      the helper on one processor: figure_us (a request
+//                      across processes), reference_us (in process), ratio
+//                      (the median of the rounds' own), held to at most 2.
+//                      On one processor the row weighs what the two paths
+//                      cost, not where the system places their threads
+//                      (bench/support/one_processor.h): a request across
+//                      processes wakes the helper on a processor of its own,
+//                      while two threads of one process often share one.
+//                      pingpong_us: a plain socket round trip between two
+//                      processes on the processors the run was given, the
+//                      machine's part; the reads above run where the system
+//                      puts them.
 // Prints requests per second and each rate as a ratio to InProcessReadText.
 // Runs on a machine folder of its own with the real session broker.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +38,8 @@
 #include <vector>
 
 #include "bench/support/bench_machine.h"
+#include "bench/support/one_processor.h"
+#include "bench/support/paired_runs.h"
 #include "bench/support/rate_reporter.h"
 #include "bench/support/run_benchmarks.h"
 #include "platform/session/session.h"
@@ -131,18 +145,48 @@ double TimeReads(Client& client, HWND window) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 constexpr double kAimRatio = 2.0;
 constexpr int kRounds = 9;
 
+// Microseconds a byte takes there and back between this process and a child
+// over a socket pair, where the system places the two (the median of three
+// runs of 2,000); negative when the child cannot be made.
+double PingPongUs() {
+  constexpr int kTrips = 2000;
+  std::vector<double> runs;
+  for (int run = 0; run < 3; ++run) {
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return -1;
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+      close(pair[0]);
+      char byte;
+      while (read(pair[1], &byte, 1) == 1 && write(pair[1], &byte, 1) == 1) {
+      }
+      _exit(0);
+    }
+    close(pair[1]);
+    char byte = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kTrips; ++i) {
+      if (write(pair[0], &byte, 1) != 1 || read(pair[0], &byte, 1) != 1) break;
+    }
+    runs.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() /
+                   kTrips);
+    close(pair[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+  }
+  return tqv::bench::Median(runs);
+}
+
 void BM_RemoteAgainstInProcess(benchmark::State& state) {
   Client client;
-  std::vector<double> remote, local, ratio;
+  tqv::bench::PairedRuns rounds;
+  const int processor = tqv::bench::FirstProcessor();
   for (auto _ : state) {
+    tqv::bench::OnOneProcessor pinned(processor, {getpid(), g->helper});
     for (int round = 0; round < kRounds; ++round) {
       double r = 0, l = 0;
       if (round % 2 == 0) {
@@ -153,17 +197,13 @@ void BM_RemoteAgainstInProcess(benchmark::State& state) {
         l = TimeReads(client, g->local);
       }
       if (r <= 0 || l <= 0) return state.SkipWithError("a read failed");
-      remote.push_back(r * 1e6 / kRequests);
-      local.push_back(l * 1e6 / kRequests);
-      ratio.push_back(r / l);
+      rounds.Add(r, l);
     }
   }
-  state.counters["figure_us"] = Median(remote);
-  state.counters["reference_us"] = Median(local);
-  state.counters["ratio"] = Median(ratio);
-  state.counters["ratio_min"] = *std::min_element(ratio.begin(), ratio.end());
-  state.counters["ratio_max"] = *std::max_element(ratio.begin(), ratio.end());
+  rounds.Report(state, "us", 1e6 / kRequests);
   state.counters["aim"] = kAimRatio;
+  state.counters["processor"] = processor;
+  state.counters["pingpong_us"] = PingPongUs();
 }
 BENCHMARK(BM_RemoteAgainstInProcess)
     ->Name("RemoteAgainstInProcess/aim:2x")

@@ -88,6 +88,9 @@ struct Kit::Topic {
 struct Kit::Conversation {
   HWND self = nullptr;
   HWND client = nullptr;
+  // The client's window is of another process: what we post it is copied
+  // there, so our blocks stay ours (asked once: a window keeps its process).
+  bool clientElsewhere = true;
   Topic* topic = nullptr;
   struct Advise {
     Point* point;
@@ -248,6 +251,7 @@ LRESULT Kit::OnInitiate(HWND client, LPARAM lParam) {
   auto c = std::make_unique<Conversation>();
   c->self = self;
   c->client = client;
+  c->clientElsewhere = OtherProcess(client);
   c->topic = topic;
   ++topic->conversations;
   conversations_.push_back(std::move(c));
@@ -359,7 +363,7 @@ void Kit::OnAdvise(Conversation& c, LPARAM lParam) {
   Point* point = format == kCfText ? FindOrMakePoint(*c.topic, item) : nullptr;
   // A client in another process keeps its own block; ours is freed here.
   if (!point) {
-    if (options && OtherProcess(c.client)) GlobalFree(options);
+    if (options && c.clientElsewhere) GlobalFree(options);
     Ack(c, WM_DDE_ADVISE, false, lParam, hi);
     return;
   }
@@ -445,7 +449,7 @@ void Kit::OnPoke(Conversation& c, LPARAM lParam) {
     ok = false;
   }
   // The block we were handed is our own copy.
-  if (data && OtherProcess(c.client)) GlobalFree(data);
+  if (data && c.clientElsewhere) GlobalFree(data);
   else if (data && ok) GlobalFree(data);
   Ack(c, WM_DDE_POKE, ok, lParam, hi);
 }
@@ -462,7 +466,7 @@ void Kit::OnExecute(Conversation& c, LPARAM lParam) {
   // another process gets its own back, so ours is let go when the
   // acknowledgement cannot be posted.
   LPARAM ack = PackDDElParam(WM_DDE_ACK, ok ? DDE_FACK : 0, reinterpret_cast<UINT_PTR>(commands));
-  PostToClient(c.client, c.self, WM_DDE_ACK, ack, 0, OtherProcess(c.client) ? commands : nullptr);
+  PostToClient(c.client, c.self, WM_DDE_ACK, ack, 0, c.clientElsewhere ? commands : nullptr);
 }
 
 void Kit::SendData(Conversation& c, Point& point, bool response, bool ackReq, bool deferred) {
@@ -474,7 +478,7 @@ void Kit::SendData(Conversation& c, Point& point, bool response, bool ackReq, bo
   }
   ATOM item = GlobalAddAtomA(point.item.c_str());
   // A client in another process gets a copy; ours stays ours.
-  bool copied = OtherProcess(c.client);
+  const bool copied = c.clientElsewhere;
   PostToClient(c.client, c.self, WM_DDE_DATA, PackDDElParam(WM_DDE_DATA, reinterpret_cast<UINT_PTR>(block), item),
                item, copied ? nullptr : block);
   if (block && copied) GlobalFree(block);

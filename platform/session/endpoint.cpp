@@ -108,6 +108,7 @@ struct Conn {
   std::map<std::uint32_t, std::shared_ptr<Link>> links;     // by the other process's id
   std::unordered_map<std::uint64_t, std::uint32_t> owners;  // window -> linked process
   std::atomic<std::uint64_t> directSends{0};
+  std::atomic<std::uint64_t> brokerCalls{0};  // requests that waited for the broker's reply
   // Frames written to the broker without a reply (window changes), and how
   // many of them a reply has since shown the broker to have taken in.
   std::atomic<std::uint64_t> oneWay{0};
@@ -726,6 +727,7 @@ void KickReader() {
 std::optional<std::string> Call(Writer& request) {
   if (!EnsureConnected()) return std::nullopt;
   Conn& c = C();
+  c.brokerCalls++;
   std::unique_lock lock(c.mu);
   // The id was chosen by the caller through NewRequestId.
   Reader peek(std::string_view(request.Frame()).substr(4));
@@ -831,6 +833,8 @@ int RunBroker(int idleMs) {
 }
 
 std::uint64_t DirectSendCount() { return detail::C().directSends.load(); }
+
+std::uint64_t BrokerCallCount() { return detail::C().brokerCalls.load(); }
 
 void UseInProcessBroker(bool on) {
   std::lock_guard lock(detail::C().mu);

@@ -32,6 +32,9 @@ bool AnnounceTimeChange();
 // Tests: how many messages this process has sent to windows of other
 // processes on a direct link (not through the broker).
 std::uint64_t DirectSendCount();
+// Tests: how many requests this process has made of the broker and waited
+// for its answer (each a round trip through the broker's process).
+std::uint64_t BrokerCallCount();
 // Tests: where a unit test has no broker program at hand, the broker runs on
 // a thread of the test process instead of as its own process.
 void UseInProcessBroker(bool on);
