@@ -1,8 +1,10 @@
 #include "platform/registry/store.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -44,6 +46,11 @@ const char* const kSchema =
     "  seq INTEGER NOT NULL,"
     "  PRIMARY KEY(key, folded));"
     "CREATE INDEX IF NOT EXISTS values_in_order ON reg_values(key, seq);";
+
+// True (1) when the five tables and indexes kSchema makes are there.
+const char* const kSchemaMade =
+    "SELECT COUNT(*) = 5 FROM sqlite_master "
+    "WHERE name IN ('keys', 'keys_by_name', 'keys_in_order', 'reg_values', 'values_in_order')";
 
 bool IsBusy(int rc) {
   int primary = rc & 0xFF;
@@ -155,17 +162,44 @@ void WithRetry(Fn fn) {
   }
 }
 
+// Runs fn in one transaction begun with begin; rolled back when it throws.
+template <typename Fn>
+void InTransaction(Db& d, const char* begin, Fn fn) {
+  Exec(d.db_, begin);
+  try {
+    fn();
+    Exec(d.db_, "COMMIT");
+  } catch (...) {
+    Sql().exec(d.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    for (auto& r : d.roots_) r = 0;
+    throw;
+  }
+}
+
+// True when the tables, the roots and HKLM\SOFTWARE\Classes are all there.
+bool SchemaComplete(Db& d) {
+  {
+    Stmt s(d.Prepare(kSchemaMade));
+    if (!s.Step() || s.ColInt(0) == 0) return false;
+  }
+  for (const char* root : kRootNames) {
+    if (!d.FindChild(0, root)) return false;
+  }
+  return d.ClassesId(false) != 0;
+}
+
 // Creates the tables, the roots and HKLM\SOFTWARE\Classes when missing.
+// Nearly every open finds them: it only reads, so that a program's start
+// writes nothing. The rest look again under the write lock, as another
+// process may have made them in between.
 void CreateSchema(Db& d) {
   sqlite3* db = d.db_;
+  bool complete = false;
+  WithRetry([&] { InTransaction(d, "BEGIN", [&] { complete = SchemaComplete(d); }); });
+  if (complete) return;
   WithRetry([&] {
-    // The journal mode is kept in the file; only the first opener changes it.
-    Exec(db, "PRAGMA journal_mode=WAL");
-  });
-  Exec(db, "PRAGMA synchronous=NORMAL");
-  WithRetry([&] {
-    Exec(db, "BEGIN IMMEDIATE");
-    try {
+    InTransaction(d, "BEGIN IMMEDIATE", [&] {
+      if (SchemaComplete(d)) return;
       Exec(db, kSchema);
       sqlite3_stmt* st = nullptr;
       int rc = Sql().prepare_v2(db,
@@ -181,13 +215,40 @@ void CreateSchema(Db& d) {
       }
       owner.reset();
       d.ClassesId(true);
-      Exec(db, "COMMIT");
-    } catch (...) {
-      Sql().exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-      for (auto& r : d.roots_) r = 0;
-      throw;
-    }
+    });
   });
+}
+
+// The write-ahead log. Committed pages are copied into the database file (a
+// checkpoint) once the log holds kLogSizeLimit bytes, and a log that starts
+// over is cut back to that size. The last connection to close checkpoints
+// the log and removes it; a log left longer than the limit by programs that
+// ended without closing (the next opener finds it not checkpointed) is
+// checkpointed here, so that this process's first write starts it over. A
+// passive checkpoint waits for no reader or writer; one that cannot finish
+// leaves the rest to the next.
+void SetUpLog(sqlite3* db, const std::string& path) {
+  WithRetry([&] {
+    // The journal mode is kept in the file; only the first opener changes it.
+    Exec(db, "PRAGMA journal_mode=WAL");
+  });
+  Exec(db, "PRAGMA synchronous=NORMAL");
+  // The automatic checkpoint counts pages (4 KiB, SQLite's default size).
+  std::string limits = "PRAGMA journal_size_limit=" + std::to_string(kLogSizeLimit) +
+                       "; PRAGMA wal_autocheckpoint=" + std::to_string(kLogSizeLimit / 4096);
+  Exec(db, limits.c_str());
+  struct stat file {};
+  if (::stat((path + "-wal").c_str(), &file) == 0 && file.st_size > kLogSizeLimit) {
+    Sql().wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  }
+}
+
+// Closes this process's connection when the process ends, unless another
+// thread is using it then, so that the last process out checkpoints the log.
+void CloseAtExit() {
+  Connection& c = Conn();
+  std::unique_lock lock(c.mutex, std::try_to_lock);
+  if (lock.owns_lock() && c.pid == ::getpid()) CloseLocked(c);
 }
 
 // Makes sure the connection is open on the current machine's store.
@@ -220,11 +281,14 @@ LONG OpenLocked(Connection& c) {
   Sql().busy_handler(db, BusyHandler, nullptr);
   c.db.db_ = db;
   try {
+    SetUpLog(db, path);
     CreateSchema(c.db);
   } catch (const SqlError&) {
     CloseLocked(c);
     return static_cast<LONG>(ERROR_REGISTRY_IO_FAILED);
   }
+  static const bool closesAtExit = std::atexit(CloseAtExit) == 0;
+  (void)closesAtExit;
   return ERROR_SUCCESS;
 }
 

@@ -11,7 +11,9 @@
 // (Run); a change is committed whole or not at all. Writers take the
 // database's write lock at the start (BEGIN IMMEDIATE), and an operation that
 // meets a busy database is rolled back and run again, so that many processes
-// can write at once without losing anything.
+// can write at once without losing anything. The database is in WAL mode;
+// the log is held to kLogSizeLimit (store.cpp, SetUpLog) and checkpointed
+// by the last process to close the store.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -30,6 +32,9 @@ using KeyId = std::int64_t;
 
 inline constexpr std::size_t kMaxKeyNameLength = 255;
 inline constexpr std::size_t kMaxValueNameLength = 16383;
+
+// What the store's write-ahead log ("registry.db-wal") is held to, in bytes.
+inline constexpr std::int64_t kLogSizeLimit = 1 << 20;
 
 enum class Root { LocalMachine, CurrentUser, Users };
 

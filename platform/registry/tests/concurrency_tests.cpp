@@ -1,31 +1,24 @@
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <filesystem>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/registry/registry.h"
+#include "platform/registry/tests/writer_process.h"
 #include "platform/testing/fresh_machine.h"
 
 namespace {
 
-constexpr int kValuesPerWriter = 1000;
+using tqv::registry::testing::EndName;
+using tqv::registry::testing::ExpectWritten;
+using tqv::registry::testing::StartWriter;
+using tqv::registry::testing::WaitWriter;
+using tqv::registry::testing::WriterEnd;
 
-// Starts the writer helper that sits beside this test program.
-pid_t StartWriter(int writer) {
-  std::string helper = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "registry_test_writer").string();
-  std::string w = std::to_string(writer), n = std::to_string(kValuesPerWriter);
-  char* argv[] = {helper.data(), w.data(), n.data(), nullptr};
-  pid_t pid = -1;
-  if (::posix_spawn(&pid, helper.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
-  return pid;
-}
+constexpr int kValuesPerWriter = 1000;
 
 class RegistryConcurrencyTest : public tqv::testing::MachineTest {};
 
@@ -35,17 +28,8 @@ TEST_F(RegistryConcurrencyTest, TwoProcessesWritingAtOnceLoseNothing) {
   ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Shared", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
                             nullptr),
             0);
-  pid_t children[2] = {StartWriter(1), StartWriter(2)};
-  for (pid_t child : children) {
-    int status = 0;
-    if (child <= 0) {
-      ADD_FAILURE() << "registry_test_writer did not start";
-      continue;
-    }
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-  }
+  pid_t children[2] = {StartWriter(1, kValuesPerWriter), StartWriter(2, kValuesPerWriter)};
+  for (pid_t child : children) EXPECT_EQ(WaitWriter(child), 0) << "registry_test_writer";
 
   DWORD values = 0;
   ASSERT_EQ(RegQueryInfoKeyA(k, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
@@ -67,6 +51,22 @@ TEST_F(RegistryConcurrencyTest, TwoProcessesWritingAtOnceLoseNothing) {
   EXPECT_EQ(seen.size(), 2u * kValuesPerWriter);
   RegCloseKey(k);
 }
+
+// Writers in parallel with no other process holding the store: each one's
+// end (the last one out checkpoints and removes the log; one ending
+// abruptly leaves it to the next) meets the others' writes.
+class RegistryWritersAloneTest : public RegistryConcurrencyTest, public ::testing::WithParamInterface<WriterEnd> {};
+
+TEST_P(RegistryWritersAloneTest, WritersInParallelLoseNothingWhateverTheirEnd) {
+  constexpr int kWriters = 4, kEach = 250;
+  std::vector<pid_t> children;
+  for (int w = 1; w <= kWriters; ++w) children.push_back(StartWriter(w, kEach, GetParam()));
+  for (pid_t child : children) EXPECT_EQ(WaitWriter(child), 0) << "registry_test_writer";
+  ExpectWritten(1, kWriters, kEach);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, RegistryWritersAloneTest, ::testing::Values(WriterEnd::Return, WriterEnd::Abrupt),
+                         EndName);
 
 TEST_F(RegistryConcurrencyTest, ThreadsShareTheStoreAndTheHandleTable) {
   constexpr int kThreads = 4, kEach = 200;
