@@ -49,6 +49,67 @@ void PutPackedDifferences(BlockBytes& block, const std::int32_t* d, int c) {
   }
 }
 
+// A difference as a block keeps it: within +-100000 (only those that fit
+// 4 or 8 bits are written).
+std::int32_t Held(std::int64_t diff) { return static_cast<std::int32_t>(std::clamp<std::int64_t>(diff, -100000, 100000)); }
+
+// Samples whose differences are worked out at once.
+constexpr int kRun = 16;
+
+// The differences of the samples x[0 .. kRun) from the sine (w0, w1) at
+// the table positions of s[0 ..) and c[0 ..), into d; acc4 and acc8 are
+// below 16 and 256 when every difference fits 4 and 8 bits. In 32 bits
+// that wrap: the prediction of 16-bit words fits, and a sample whose true
+// difference does not is never taken for one that fits (it differs from
+// one by at least 2^31 - 2^17).
+void RunOfDifferences(const std::int32_t* __restrict x, const std::int16_t* __restrict s,
+                      const std::int16_t* __restrict c, std::int16_t w0, std::int16_t w1, std::int32_t* __restrict d,
+                      std::uint32_t& acc4, std::uint32_t& acc8) {
+  std::uint32_t a4 = 0, a8 = 0;
+  for (int t = 0; t < kRun; ++t) {
+    const std::int32_t predicted = (s[t] * w1 + c[t] * w0) / 16384;
+    const std::uint32_t diff = static_cast<std::uint32_t>(x[t]) - static_cast<std::uint32_t>(predicted);
+    d[t] = static_cast<std::int32_t>(diff);
+    a4 |= diff + 8;
+    a8 |= diff + 128;
+  }
+  acc4 = a4;
+  acc8 = a8;
+}
+
+// The differences d[j] of the samples x[j] from the block's sine (w0, w1),
+// j = 1 .. maxLen - 1, as far as they may go into the block: l2 and l3 are
+// the last j up to which every difference fits 4 and 8 bits. A difference
+// that fits neither may be left as it came (it is never written).
+void Differences(const std::int32_t* x, int maxLen, const ZXnatTables& tables, bool doubled, std::int32_t w0,
+                 std::int32_t w1, std::int32_t* d, int& l2, int& l3) {
+  bool in2 = true, in3 = true;
+  int j = 1;
+  if (!doubled && tables.s.size() >= static_cast<size_t>(kMaxBlock)) {
+    const auto word0 = static_cast<std::int16_t>(w0), word1 = static_cast<std::int16_t>(w1);
+    for (; j + kRun <= maxLen && (in2 || in3); j += kRun) {
+      std::uint32_t acc4 = 0, acc8 = 0;
+      RunOfDifferences(x + j, tables.s.data() + j, tables.c.data() + j, word0, word1, d + j, acc4, acc8);
+      if ((acc4 < 16 || !in2) && (acc8 < 256 || !in3)) {
+        if (in2) l2 = j + kRun - 1;
+        if (in3) l3 = j + kRun - 1;
+        continue;
+      }
+      for (int t = j; t < j + kRun; ++t) {
+        if (in2 && d[t] >= -8 && d[t] <= 7) l2 = t; else in2 = false;
+        if (in3 && d[t] >= -128 && d[t] <= 127) l3 = t; else in3 = false;
+      }
+    }
+  }
+  for (; j < maxLen && (in2 || in3); ++j) {
+    const size_t k = doubled ? static_cast<size_t>(2 * j) : static_cast<size_t>(j);
+    const std::int64_t diff = static_cast<std::int64_t>(x[j]) - tables.Predict(k, w0, w1);
+    d[j] = Held(diff);
+    if (in2 && diff >= -8 && diff <= 7) l2 = j; else in2 = false;
+    if (in3 && diff >= -128 && diff <= 127) l3 = j; else in3 = false;
+  }
+}
+
 }  // namespace
 
 void ZXnatEncodeAnalogue(const std::int32_t* x, size_t n, const ZXnatTables& tables, bool doubled, bool reducedBit,
@@ -93,14 +154,7 @@ size_t ZXnatEncodeAnalogueSome(const std::int32_t* x, size_t n, bool last, const
       }
     }
     int l2 = 0, l3 = 0;
-    bool in2 = true, in3 = true;
-    for (int j = 1; j < maxLen && (in2 || in3); ++j) {
-      size_t k = doubled ? static_cast<size_t>(2 * j) : static_cast<size_t>(j);
-      std::int64_t diff = static_cast<std::int64_t>(x[b + static_cast<size_t>(j)]) - tables.Predict(k, w0, w1);
-      d[j] = static_cast<std::int32_t>(std::clamp<std::int64_t>(diff, -100000, 100000));
-      if (in2 && diff >= -8 && diff <= 7) l2 = j; else in2 = false;
-      if (in3 && diff >= -128 && diff <= 127) l3 = j; else in3 = false;
-    }
+    Differences(x + b, maxLen, tables, doubled, w0, w1, d, l2, l3);
     int type, len;
     if (maxLen == 1) {
       type = ZX_BLK_PLAIN;
