@@ -1,9 +1,11 @@
 #include "zentrix/records/zx_path.h"
 #include "zentrix/records/record_store.h"
 
+#include "platform/base/win_errors.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
+#include "platform/fs/read_only_file.h"
 
 namespace {
 
@@ -209,7 +211,18 @@ int ZXdirChange(std::string_view folder) {
 }
 
 ZXatomicFile::ZXatomicFile(const ZXpath& target, const char*)
-    : tqv::fs::AtomicFile(ZXpathFull(target), tqv::fs::AtomicFile::Sync::kNone) {}
+    : tqv::fs::AtomicFile(ZXpathFull(target), tqv::fs::AtomicFile::Sync::kNone), target_(ZXpathFull(target)) {}
+
+bool ZXatomicFile::Commit() {
+  // Held open across the rename, the file replaced is freed at its last
+  // close, which is left to a helper when it is large.
+  tqv::fs::ReadOnlyFile replaced;
+  const DWORD error = GetLastError();
+  if (!ok() || !replaced.Open(target_)) SetLastError(error);
+  const bool committed = tqv::fs::AtomicFile::Commit();
+  replaced.CloseInBackground();
+  return committed;
+}
 
 std::unique_ptr<ZXatomicFile> ZXatomicCopyOf(const ZXpath& source, const ZXpath& target) {
   std::string text;

@@ -82,6 +82,13 @@ class ZXatomicFile : public tqv::fs::AtomicFile {
   // Opens the temporary file; ok() tells whether it opened. The stdio mode
   // ("wb" or "w") is the same for text and bytes here.
   explicit ZXatomicFile(const ZXpath& target, const char* mode = "wb");
+  // AtomicFile::Commit. A large file it replaces is let go of in the
+  // background (tqv::fs::CloseInBackground): the save does not wait for
+  // the file system to free its blocks.
+  bool Commit();
+
+ private:
+  std::string target_;
 };
 
 // An uncommitted copy of the file at source for target: null when the
