@@ -1,5 +1,7 @@
 #include "zentrix/records/zx_channel_data.h"
 
+#include <algorithm>
+
 ZXblockWriter::ZXblockWriter(ZXblock* block) : block_(block) {
   narrow_ = block->narrow.data();
   bits_ = block->bits.data();
@@ -22,3 +24,5 @@ bool ZXblockWriter::Widen(size_t n) {
   wide_ = b.data.data();
   return true;
 }
+
+void ZXblockWriter::ZeroBits() { std::fill(block_->bits.begin(), block_->bits.end(), std::uint64_t{0}); }
