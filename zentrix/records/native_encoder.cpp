@@ -193,6 +193,40 @@ size_t ZXnatEncodeAnalogueSome(const std::int32_t* x, size_t n, bool last, const
   return b;
 }
 
+namespace {
+
+// The 8 x 8 bits of x transposed: bit j of byte i goes to bit i of byte j.
+std::uint64_t Transposed(std::uint64_t x) {
+  x = (x & 0xAA55AA55AA55AA55u) | ((x & 0x00AA00AA00AA00AAu) << 7) | ((x >> 7) & 0x00AA00AA00AA00AAu);
+  x = (x & 0xCCCC3333CCCC3333u) | ((x & 0x0000CCCC0000CCCCu) << 14) | ((x >> 14) & 0x0000CCCC0000CCCCu);
+  x = (x & 0xF0F0F0F00F0F0F0Fu) | ((x & 0x00000000F0F0F0F0u) << 28) | ((x >> 28) & 0x00000000F0F0F0F0u);
+  return x;
+}
+
+}  // namespace
+
+void ZXnatDigitalWords(const std::uint64_t* bits, size_t channels, size_t stride, size_t n, std::uint16_t* words) {
+  channels = std::min<size_t>(channels, 16);
+  // Eight samples at a time: the eight bits of each channel as byte 7 - i
+  // (channels 0-7, the high byte of the words) or 15 - i (channels 8-15)
+  // of a word, which transposed gives each sample's byte.
+  for (size_t j = 0; j < n; j += 8) {
+    const size_t q = j / 64, shift = j % 64;
+    std::uint64_t high = 0, low = 0;
+    for (size_t i = 0; i < channels; ++i) {
+      const std::uint64_t eight = (bits[i * stride + q] >> shift) & 0xFF;
+      if (i < 8)
+        high |= eight << (8 * (7 - i));
+      else
+        low |= eight << (8 * (15 - i));
+    }
+    high = Transposed(high);
+    low = Transposed(low);
+    for (size_t t = 0; t < 8 && j + t < n; ++t)
+      words[j + t] = static_cast<std::uint16_t>(((high >> (8 * t)) & 0xFF) << 8 | ((low >> (8 * t)) & 0xFF));
+  }
+}
+
 void ZXnatEncodeDigital(const std::uint16_t* words, size_t count, bool reducedBit, std::string& out) {
   ZXnatEncodeDigitalSome(words, count, true, reducedBit, out);
 }
