@@ -215,12 +215,13 @@ ZXatomicFile::ZXatomicFile(const ZXpath& target, const char*)
 
 bool ZXatomicFile::Commit() {
   // Held open across the rename, the file replaced is freed at its last
-  // close, which is left to a helper when it is large.
+  // close, which is left to a helper: where the file system discards the
+  // blocks it frees, that close waits for the disk even for a small file.
   tqv::fs::ReadOnlyFile replaced;
   const DWORD error = GetLastError();
   if (!ok() || !replaced.Open(target_)) SetLastError(error);
   const bool committed = tqv::fs::AtomicFile::Commit();
-  replaced.CloseInBackground();
+  replaced.CloseInBackground(0);
   return committed;
 }
 

@@ -82,7 +82,7 @@ class ZXatomicFile : public tqv::fs::AtomicFile {
   // Opens the temporary file; ok() tells whether it opened. The stdio mode
   // ("wb" or "w") is the same for text and bytes here.
   explicit ZXatomicFile(const ZXpath& target, const char* mode = "wb");
-  // AtomicFile::Commit. A large file it replaces is let go of in the
+  // AtomicFile::Commit. The file it replaces is let go of in the
   // background (tqv::fs::CloseInBackground): the save does not wait for
   // the file system to free its blocks.
   bool Commit();
