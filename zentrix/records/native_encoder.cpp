@@ -21,6 +21,12 @@ class BlockBytes {
     bytes_[n_++] = static_cast<char>(type);
     bytes_[n_++] = static_cast<char>(count - 1);
   }
+  // Room for the next n bytes, which the caller writes.
+  char* Extend(size_t n) {
+    char* at = bytes_ + n_;
+    n_ += n;
+    return at;
+  }
   void AppendTo(std::string& out) {
     out.append(bytes_, n_);
     n_ = 0;
@@ -31,21 +37,25 @@ class BlockBytes {
   size_t n_ = 0;
 };
 
+// Differences a block holds past its last: the fields that fill up its
+// last word.
+constexpr int kPadding = 3;
+
 // The differences d[1..c], each cut to its low kBits bits, packed into the
 // low 16 bits of words, the first in the lowest bits; the last word's unused
-// places are 0.
+// places are 0 (d[c + 1 ..] is set to 0 for them). A little-endian word of
+// fields is its bytes of fields in turn.
 template <int kBits>
-void PutPackedDifferences(BlockBytes& block, const std::int32_t* d, int c) {
-  constexpr int perWord = 16 / kBits;
+void PutPackedDifferences(BlockBytes& block, std::int32_t* d, int c) {
+  constexpr int perWord = 16 / kBits, perByte = 8 / kBits;
   constexpr std::uint32_t mask = (std::uint32_t{1} << kBits) - 1;
   const int words = (c + perWord - 1) / perWord;
-  for (int w = 0; w < words; ++w) {
-    std::uint32_t word = 0;
-    for (int f = 0; f < perWord; ++f) {
-      int j = 1 + w * perWord + f;
-      if (j <= c) word |= (static_cast<std::uint32_t>(d[j]) & mask) << (kBits * f);
-    }
-    block.PutWord(static_cast<std::int32_t>(word));
+  std::fill(d + c + 1, d + 1 + words * perWord, 0);
+  char* out = block.Extend(2 * static_cast<size_t>(words));
+  for (int b = 0; b < 2 * words; ++b) {
+    std::uint32_t byte = 0;
+    for (int f = 0; f < perByte; ++f) byte |= (static_cast<std::uint32_t>(d[1 + b * perByte + f]) & mask) << (kBits * f);
+    out[b] = static_cast<char>(byte);
   }
 }
 
@@ -77,6 +87,15 @@ void RunOfDifferences(const std::int32_t* __restrict x, const std::int16_t* __re
   acc8 = a8;
 }
 
+// Goes on with the differences d[from .. to): l2 and l3 move on while all
+// differences so far fit 4 and 8 bits.
+void Resolve(const std::int32_t* d, int from, int to, bool& in2, bool& in3, int& l2, int& l3) {
+  for (int t = from; t < to; ++t) {
+    if (in2 && d[t] >= -8 && d[t] <= 7) l2 = t; else in2 = false;
+    if (in3 && d[t] >= -128 && d[t] <= 127) l3 = t; else in3 = false;
+  }
+}
+
 // The differences d[j] of the samples x[j] from the block's sine (w0, w1),
 // j = 1 .. maxLen - 1, as far as they may go into the block: l2 and l3 are
 // the last j up to which every difference fits 4 and 8 bits. A difference
@@ -95,10 +114,16 @@ void Differences(const std::int32_t* x, int maxLen, const ZXnatTables& tables, b
         if (in3) l3 = j + kRun - 1;
         continue;
       }
-      for (int t = j; t < j + kRun; ++t) {
-        if (in2 && d[t] >= -8 && d[t] <= 7) l2 = t; else in2 = false;
-        if (in3 && d[t] >= -128 && d[t] <= 127) l3 = t; else in3 = false;
-      }
+      Resolve(d, j, j + kRun, in2, in3, l2, l3);
+    }
+    // The last samples: the run that ends with the block (it works out
+    // again some that are known, to the same differences).
+    if (j < maxLen && (in2 || in3) && maxLen > kRun) {
+      std::uint32_t acc4 = 0, acc8 = 0;
+      const int from = maxLen - kRun;
+      RunOfDifferences(x + from, tables.s.data() + from, tables.c.data() + from, word0, word1, d + from, acc4, acc8);
+      Resolve(d, j, maxLen, in2, in3, l2, l3);
+      j = maxLen;
     }
   }
   for (; j < maxLen && (in2 || in3); ++j) {
@@ -122,7 +147,7 @@ size_t ZXnatEncodeAnalogueSome(const std::int32_t* x, size_t n, bool last, const
   const int bit = reducedBit ? ZX_BLK_REDUCED : 0;
   const int quarter = tables.QuarterPeriod();
   const int j1 = doubled ? quarter / 2 : quarter;
-  std::int32_t d[kMaxBlock];
+  std::int32_t d[kMaxBlock + kPadding];
   BlockBytes block;
   size_t b = 0;
   // A block looks at no more than the next kMaxBlock samples.

@@ -246,10 +246,10 @@ class SegmentValues {
 };
 
 // Values encoded a stretch at a time.
-constexpr size_t kStretch = size_t{1} << 10;
+constexpr size_t kStretch = size_t{1} << 12;
 // Encoded bytes of a piece go on (into the file or set aside) once this
 // many have gathered; a piece's buffer holds them and one stretch more.
-constexpr size_t kDrainAt = size_t{1} << 12;
+constexpr size_t kDrainAt = size_t{1} << 14;
 constexpr size_t kPieceBuffer = kDrainAt + 4 * (kStretch + 256);
 
 // Told after each stretch: bytes of out may go on (and out be emptied).
@@ -569,7 +569,12 @@ int EncodeSamples(int setNumber, const ZXpath& sampleTarget, const TimePlan& pla
   };
   const std::vector<OutSegment>& segs = plan.segs;
   try {
-    tqv::base::ParallelFor(pieces, [&](size_t i) {
+    // The digital groups (each the work of several analogue channels) are
+    // begun first, so that no long piece is left to run alone at the end;
+    // their few bytes wait for the analogue channels' in the set-aside
+    // file.
+    tqv::base::ParallelFor(pieces, [&](size_t turn) {
+      const size_t i = turn < groups ? analogue.size() + turn : turn < analogue.size() + groups ? turn - groups : turn;
       Piece& p = encoded[i];
       // The piece whose turn it is writes as it goes; the others set
       // their bytes aside until then.
