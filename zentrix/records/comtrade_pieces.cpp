@@ -90,8 +90,17 @@ class Tile {
     return zx_com_lines::NextDataLine(lines, channels_, *this, line_.data());
   }
   bool fits() const { return outside_ == 0; }
-  // The rows of analogue channel c.
-  const std::int32_t* Analogue(size_t c) const { return analogue_.data() + c * kTileLines; }
+  // The first `rows` rows of analogue channel c, which fit 16 bits, into
+  // `into` (a whole tile as one loop of fixed length, which the compiler
+  // turns into vector instructions).
+  void StoreAnalogue(size_t c, size_t rows, std::int16_t* __restrict into) const {
+    const std::int32_t* __restrict from = analogue_.data() + c * kTileLines;
+    if (rows == kTileLines) {
+      for (size_t r = 0; r < kTileLines; ++r) into[r] = static_cast<std::int16_t>(from[r]);
+      return;
+    }
+    for (size_t r = 0; r < rows; ++r) into[r] = static_cast<std::int16_t>(from[r]);
+  }
   // The first `rows` rows of digital channel c, row r in bit r.
   std::uint64_t DigitalWord(size_t c, size_t rows) const {
     const std::uint8_t* bytes = digital_.data() + c * kTileLines;
@@ -241,11 +250,7 @@ class PieceReader {
         }
         if (!tile.fits()) return Outcome::failed;
         const auto i = static_cast<size_t>(j);
-        for (size_t c = 0; c < ana; ++c) {
-          const std::int32_t* from16 = tile.Analogue(c);
-          std::int16_t* into = narrow[c] + i;
-          for (size_t r = 0; r < n; ++r) into[r] = static_cast<std::int16_t>(from16[r]);
-        }
+        for (size_t c = 0; c < ana; ++c) tile.StoreAnalogue(c, n, narrow[c] + i);
         const bool shared = (j >> 6) == sharedLow || (j >> 6) == sharedHigh;
         for (size_t c = ana; c < channels; ++c) {
           const std::uint64_t ones = tile.DigitalWord(c - ana, n) << (i & 63);

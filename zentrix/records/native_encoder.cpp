@@ -87,14 +87,38 @@ void RunOfDifferences(const std::int32_t* __restrict x, const std::int16_t* __re
   acc8 = a8;
 }
 
-// Goes on with the differences d[from .. to): l2 and l3 move on while all
-// differences so far fit 4 and 8 bits.
-void Resolve(const std::int32_t* d, int from, int to, bool& in2, bool& in3, int& l2, int& l3) {
-  for (int t = from; t < to; ++t) {
-    if (in2 && d[t] >= -8 && d[t] <= 7) l2 = t; else in2 = false;
-    if (in3 && d[t] >= -128 && d[t] <= 127) l3 = t; else in3 = false;
+// Where the differences fit 4 and 8 bits so far: l2 and l3 are the last
+// positions up to which all do, while in2 and in3.
+struct Fitting {
+  bool in2 = true, in3 = true;
+  int l2 = 0, l3 = 0;
+
+  // Goes on with the differences d[from .. to).
+  void Add(const std::int32_t* d, int from, int to) {
+    bool i2 = in2, i3 = in3;
+    int a = l2, b = l3;
+    for (int t = from; t < to && (i2 || i3); ++t) {
+      if (i2 && d[t] >= -8 && d[t] <= 7) a = t; else i2 = false;
+      if (i3 && d[t] >= -128 && d[t] <= 127) b = t; else i3 = false;
+    }
+    in2 = i2;
+    in3 = i3;
+    l2 = a;
+    l3 = b;
   }
-}
+  // Goes on with the differences d[from .. to) of a run whose accumulated
+  // acc4 and acc8 (RunOfDifferences) may cover differences before `from`
+  // that fit as far as the run goes.
+  void AddRun(const std::int32_t* d, int from, int to, std::uint32_t acc4, std::uint32_t acc8) {
+    if ((acc4 < 16 || !in2) && (acc8 < 256 || !in3)) {
+      if (in2) l2 = to - 1;
+      if (in3) l3 = to - 1;
+      return;
+    }
+    Add(d, from, to);
+  }
+  bool any() const { return in2 || in3; }
+};
 
 // The differences d[j] of the samples x[j] from the block's sine (w0, w1),
 // j = 1 .. maxLen - 1, as far as they may go into the block: l2 and l3 are
@@ -102,37 +126,36 @@ void Resolve(const std::int32_t* d, int from, int to, bool& in2, bool& in3, int&
 // that fits neither may be left as it came (it is never written).
 void Differences(const std::int32_t* x, int maxLen, const ZXnatTables& tables, bool doubled, std::int32_t w0,
                  std::int32_t w1, std::int32_t* d, int& l2, int& l3) {
-  bool in2 = true, in3 = true;
+  Fitting fit;
   int j = 1;
   if (!doubled && tables.s.size() >= static_cast<size_t>(kMaxBlock)) {
     const auto word0 = static_cast<std::int16_t>(w0), word1 = static_cast<std::int16_t>(w1);
-    for (; j + kRun <= maxLen && (in2 || in3); j += kRun) {
+    const auto run = [&](int from, std::uint32_t& acc4, std::uint32_t& acc8) {
+      RunOfDifferences(x + from, tables.s.data() + from, tables.c.data() + from, word0, word1, d + from, acc4, acc8);
+    };
+    for (; j + kRun <= maxLen && fit.any(); j += kRun) {
       std::uint32_t acc4 = 0, acc8 = 0;
-      RunOfDifferences(x + j, tables.s.data() + j, tables.c.data() + j, word0, word1, d + j, acc4, acc8);
-      if ((acc4 < 16 || !in2) && (acc8 < 256 || !in3)) {
-        if (in2) l2 = j + kRun - 1;
-        if (in3) l3 = j + kRun - 1;
-        continue;
-      }
-      Resolve(d, j, j + kRun, in2, in3, l2, l3);
+      run(j, acc4, acc8);
+      fit.AddRun(d, j, j + kRun, acc4, acc8);
     }
     // The last samples: the run that ends with the block (it works out
-    // again some that are known, to the same differences).
-    if (j < maxLen && (in2 || in3) && maxLen > kRun) {
+    // again some that are known, to the same differences, which fit as far
+    // as the block has come).
+    if (j < maxLen && fit.any() && maxLen > kRun) {
       std::uint32_t acc4 = 0, acc8 = 0;
-      const int from = maxLen - kRun;
-      RunOfDifferences(x + from, tables.s.data() + from, tables.c.data() + from, word0, word1, d + from, acc4, acc8);
-      Resolve(d, j, maxLen, in2, in3, l2, l3);
+      run(maxLen - kRun, acc4, acc8);
+      fit.AddRun(d, j, maxLen, acc4, acc8);
       j = maxLen;
     }
   }
-  for (; j < maxLen && (in2 || in3); ++j) {
+  for (; j < maxLen && fit.any(); ++j) {
     const size_t k = doubled ? static_cast<size_t>(2 * j) : static_cast<size_t>(j);
     const std::int64_t diff = static_cast<std::int64_t>(x[j]) - tables.Predict(k, w0, w1);
     d[j] = Held(diff);
-    if (in2 && diff >= -8 && diff <= 7) l2 = j; else in2 = false;
-    if (in3 && diff >= -128 && diff <= 127) l3 = j; else in3 = false;
+    fit.Add(d, j, j + 1);
   }
+  l2 = fit.l2;
+  l3 = fit.l3;
 }
 
 }  // namespace
