@@ -91,15 +91,29 @@ class Tile {
   }
   bool fits() const { return outside_ == 0; }
   // The first `rows` rows of analogue channel c, which fit 16 bits, into
-  // `into` (a whole tile as one loop of fixed length, which the compiler
-  // turns into vector instructions).
-  void StoreAnalogue(size_t c, size_t rows, std::int16_t* __restrict into) const {
+  // `into`, low and high taking in their extremes (a whole tile as one loop
+  // of fixed length, which the compiler turns into vector instructions).
+  void StoreAnalogue(size_t c, size_t rows, std::int16_t* __restrict into, std::int16_t& low,
+                     std::int16_t& high) const {
     const std::int32_t* __restrict from = analogue_.data() + c * kTileLines;
+    std::int16_t l = low, h = high;
     if (rows == kTileLines) {
-      for (size_t r = 0; r < kTileLines; ++r) into[r] = static_cast<std::int16_t>(from[r]);
-      return;
+      for (size_t r = 0; r < kTileLines; ++r) {
+        const auto v = static_cast<std::int16_t>(from[r]);
+        into[r] = v;
+        l = std::min(l, v);
+        h = std::max(h, v);
+      }
+    } else {
+      for (size_t r = 0; r < rows; ++r) {
+        const auto v = static_cast<std::int16_t>(from[r]);
+        into[r] = v;
+        l = std::min(l, v);
+        h = std::max(h, v);
+      }
     }
-    for (size_t r = 0; r < rows; ++r) into[r] = static_cast<std::int16_t>(from[r]);
+    low = l;
+    high = h;
   }
   // The first `rows` rows of digital channel c, row r in bit r.
   std::uint64_t DigitalWord(size_t c, size_t rows) const {
@@ -199,9 +213,13 @@ class PieceReader {
   std::int64_t needed() const { return segFirst_.back(); }
 
   // Reads every piece side by side: read when all were, miscounted when a
-  // guessed piece was found to hold other lines than its own.
+  // guessed piece was found to hold other lines than its own. The analogue
+  // blocks of a reading that was read have their extremes noted.
   Outcome ReadAll(const Layout& layout) {
     std::atomic<int> worst{static_cast<int>(Outcome::read)};
+    const size_t perPiece = segFirst_.size() - 1;
+    const size_t ana = static_cast<size_t>(cfg_.anaCount);
+    extremes_.assign(layout.pieces() * perPiece * ana, {INT16_MAX, INT16_MIN});
     tqv::base::ParallelFor(layout.pieces(), [&](size_t k) {
       if (worst.load(std::memory_order_relaxed) != static_cast<int>(Outcome::read)) return;
       const Outcome o = ReadPiece(layout, k, worst);
@@ -209,7 +227,18 @@ class PieceReader {
       while (static_cast<int>(o) > seen && !worst.compare_exchange_weak(seen, static_cast<int>(o))) {
       }
     });
-    return static_cast<Outcome>(worst.load());
+    const auto outcome = static_cast<Outcome>(worst.load());
+    if (outcome == Outcome::read)
+      for (size_t seg = 0; seg < perPiece; ++seg)
+        for (size_t c = 0; c < ana; ++c) {
+          Extremes both{INT16_MAX, INT16_MIN};
+          for (size_t k = 0; k < layout.pieces(); ++k) {
+            const Extremes& e = extremes_[(k * perPiece + seg) * ana + c];
+            both = {std::min(both.low, e.low), std::max(both.high, e.high)};
+          }
+          if (both.low <= both.high) writers_[seg][c].NoteExtremes(both.low, both.high);
+        }
+    return outcome;
   }
 
  private:
@@ -250,7 +279,8 @@ class PieceReader {
         }
         if (!tile.fits()) return Outcome::failed;
         const auto i = static_cast<size_t>(j);
-        for (size_t c = 0; c < ana; ++c) tile.StoreAnalogue(c, n, narrow[c] + i);
+        Extremes* seen = extremes_.data() + (k * (segFirst_.size() - 1) + seg) * ana;
+        for (size_t c = 0; c < ana; ++c) tile.StoreAnalogue(c, n, narrow[c] + i, seen[c].low, seen[c].high);
         const bool shared = (j >> 6) == sharedLow || (j >> 6) == sharedHigh;
         for (size_t c = ana; c < channels; ++c) {
           const std::uint64_t ones = tile.DigitalWord(c - ana, n) << (i & 63);
@@ -276,6 +306,12 @@ class PieceReader {
   const std::vector<std::vector<std::int16_t*>>& narrowOf_;
   const size_t share_;
   std::vector<std::int64_t> segFirst_;  // first line of each segment, and the lines needed
+  // The extremes of each analogue channel's values in each piece and
+  // segment ([piece][segment][channel]; none: low above high).
+  struct Extremes {
+    std::int16_t low, high;
+  };
+  std::vector<Extremes> extremes_;
 };
 
 }  // namespace

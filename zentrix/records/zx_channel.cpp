@@ -608,8 +608,8 @@ int ZXanaCalcRange(int recordId, int index) {
     if (b.form == ZXform::narrow) {
       // The extremes of the raw values give the largest magnitude.
       if (b.count <= 0) continue;
-      std::int32_t low = 0, high = 0;
-      Extremes(b.narrow.data(), static_cast<size_t>(b.count), low, high);
+      std::int32_t low = b.low, high = b.high;
+      if (!b.extremes) Extremes(b.narrow.data(), static_cast<size_t>(b.count), low, high);
       best = std::max<std::int64_t>({best, std::llabs(low + dc), std::llabs(high + dc)});
       continue;
     }

@@ -18,6 +18,7 @@ bool ZXblockWriter::Widen(size_t n) {
   for (size_t i = 0; i < n; ++i) b.data[i] = b.At(i);
   b.form = ZXform::wide;
   b.narrow = {};
+  b.extremes = false;
   b.bits = {};
   narrow_ = nullptr;
   bits_ = nullptr;

@@ -48,6 +48,10 @@ struct ZXblock {
   std::vector<std::int32_t> data;  // count + room entries (decoders may run past count)
   std::vector<std::int16_t, ZXuninitAllocator<std::int16_t>> narrow;  // count entries
   std::vector<std::uint64_t> bits;                                    // (count + 63) / 64 words
+  // The smallest and largest of a narrow block's values, where the reader
+  // that filled it noted them (ranges then need not look at every value).
+  bool extremes = false;
+  std::int16_t low = 0, high = 0;
 
   // Value i (0 <= i < count, or within the room of a wide block).
   std::int32_t At(size_t i) const {
@@ -81,6 +85,12 @@ class ZXblockWriter {
   }
   // Every value of a block in the bits form back to 0.
   void ZeroBits();
+  // Notes the smallest and largest values of a narrow block, all stored.
+  void NoteExtremes(std::int16_t low, std::int16_t high) {
+    block_->extremes = true;
+    block_->low = low;
+    block_->high = high;
+  }
   // Stores value i; false when memory for the wide form cannot be had.
   bool Put(size_t i, std::int32_t v) {
     switch (block_->form) {

@@ -2,6 +2,7 @@
 // writer, reading back what was written, header path and deletion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -157,8 +158,10 @@ TEST_F(Comtrade, LargeDataFilesReadAsTheirLinesSay) {
         std::to_string(kSamples) + "\r\n01/02/03,10:20:30.000000\r\n01/02/03,10:20:30.100000\r\nASCII\r\n";
     std::string dat;
     for (int i = 0; i < kSamples + 200; ++i) {
-      dat += std::to_string(i + 1) + "," + std::to_string(i) + "," + std::to_string(i % 30000) + "," +
-             std::to_string(-(i % 20000)) + ", " + std::to_string(i % 7) + "," + std::to_string((i / 3) % 2);
+      // Each analogue channel's largest magnitude once, in a later piece.
+      const int ia = i == kSamples * 3 / 4 ? 32100 : i % 30000, ib = i == kSamples / 3 ? -32200 : -(i % 20000);
+      dat += std::to_string(i + 1) + "," + std::to_string(i) + "," + std::to_string(ia) + "," + std::to_string(ib) +
+             ", " + std::to_string(i % 7) + "," + std::to_string((i / 3) % 2);
       if (longLine && i == kSamples / 2)
         for (int k = 0; k < 150000; ++k) dat += ",1";
       dat += i % 5 ? "\r\n" : "\n";
@@ -177,6 +180,14 @@ TEST_F(Comtrade, LargeDataFilesReadAsTheirLinesSay) {
     }
     ASSERT_EQ(ZXsetOpen(1, "big.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0) << longLine;
     for (int c = 0; c < 3; ++c) EXPECT_EQ(Raw(1, c + 1, false, kSamples), want[static_cast<size_t>(c)]) << longLine << c;
+    // The channels' ranges: their largest magnitude with the margin.
+    for (int c = 0; c < 3; ++c) {
+      int largest = 0;
+      for (int v : want[static_cast<size_t>(c)]) largest = std::max(largest, std::abs(v));
+      ZXanaChan* chan = nullptr;
+      ASSERT_EQ(ZXanaFind(1, c + 1, chan), 0);
+      EXPECT_EQ(chan->range, static_cast<int>(largest * 1.1)) << longLine << c;
+    }
     EXPECT_EQ(Raw(1, 1, true, kSamples), want[3]) << longLine;
     ZXsetClose(1);
   }
