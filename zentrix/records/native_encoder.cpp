@@ -251,27 +251,48 @@ std::uint64_t Transposed(std::uint64_t x) {
   return x;
 }
 
+// The 8 x 8 bytes of rows[0 .. 8) transposed: byte j of row i goes to byte
+// i of row j (blocks of 4, 2 and 1 bytes change places across the
+// diagonal in turn).
+void TransposedBytes(std::uint64_t* rows) {
+  struct Round {
+    unsigned shift;
+    size_t step;
+    std::uint64_t keep;
+  };
+  constexpr Round kRounds[] = {{32, 4, 0x00000000FFFFFFFFu}, {16, 2, 0x0000FFFF0000FFFFu}, {8, 1, 0x00FF00FF00FF00FFu}};
+  for (const Round& round : kRounds)
+    for (size_t i = 0; i < 8; ++i) {
+      if (i & round.step) continue;
+      const std::uint64_t t = ((rows[i] >> round.shift) ^ rows[i + round.step]) & round.keep;
+      rows[i] ^= t << round.shift;
+      rows[i + round.step] ^= t;
+    }
+}
+
 }  // namespace
 
 void ZXnatDigitalWords(const std::uint64_t* bits, size_t channels, size_t stride, size_t n, std::uint16_t* words) {
   channels = std::min<size_t>(channels, 16);
-  // Eight samples at a time: the eight bits of each channel as byte 7 - i
-  // (channels 0-7, the high byte of the words) or 15 - i (channels 8-15)
-  // of a word, which transposed gives each sample's byte.
-  for (size_t j = 0; j < n; j += 8) {
-    const size_t q = j / 64, shift = j % 64;
-    std::uint64_t high = 0, low = 0;
-    for (size_t i = 0; i < channels; ++i) {
-      const std::uint64_t eight = (bits[i * stride + q] >> shift) & 0xFF;
-      if (i < 8)
-        high |= eight << (8 * (7 - i));
-      else
-        low |= eight << (8 * (15 - i));
+  // 64 samples at a time: the words of channels 7 - r and 15 - r as rows r
+  // of two 8 x 8 byte matrices, which transposed give the eight channels'
+  // bytes of each eight samples (byte r: channel 7 - r or 15 - r), and
+  // these, their bits transposed, each sample's high and low byte.
+  for (size_t q = 0; q * 64 < n; ++q) {
+    std::uint64_t high[8], low[8];
+    for (size_t r = 0; r < 8; ++r) {
+      high[r] = 7 - r < channels ? bits[(7 - r) * stride + q] : 0;
+      low[r] = 15 - r < channels ? bits[(15 - r) * stride + q] : 0;
     }
-    high = Transposed(high);
-    low = Transposed(low);
-    for (size_t t = 0; t < 8 && j + t < n; ++t)
-      words[j + t] = static_cast<std::uint16_t>(((high >> (8 * t)) & 0xFF) << 8 | ((low >> (8 * t)) & 0xFF));
+    TransposedBytes(high);
+    TransposedBytes(low);
+    for (size_t b = 0; b < 8; ++b) {
+      const size_t j = q * 64 + 8 * b;
+      if (j >= n) break;
+      const std::uint64_t h = Transposed(high[b]), l = Transposed(low[b]);
+      for (size_t t = 0; t < 8 && j + t < n; ++t)
+        words[j + t] = static_cast<std::uint16_t>(((h >> (8 * t)) & 0xFF) << 8 | ((l >> (8 * t)) & 0xFF));
+    }
   }
 }
 
