@@ -37,14 +37,17 @@ bool ReadUsualValues(const char* t, size_t size, size_t& pos, int count, Sink& s
   size_t p = pos;
   if (count <= 0 || p >= size) return false;
   for (int skip = 0; skip < 2; ++skip) {
+    // Mostly digits only: one look at each.
+    while (in(p) && static_cast<unsigned>(t[p] - '0') <= 9) ++p;
     while (in(p) && t[p] != ',' && t[p] != '\n') ++p;
     if (!in(p) || t[p] != ',') return false;
     ++p;
   }
   for (int k = 0; k < count; ++k) {
     // Four fields of one digit 0 or 1 at once (what digital channels
-    // mostly hold), with the comma to the next value or the line's end.
-    while (k + 4 <= count && p + 8 <= size) {
+    // mostly hold), with the comma to the next value or the line's end;
+    // looked for only where a field of one character begins.
+    while (k + 4 <= count && p + 8 <= size && t[p + 1] == ',') {
       const std::uint64_t w = zx_com_fields::Load8(t + p);
       if (k + 4 < count ? !zx_com_fields::FourBits(w) : !zx_com_fields::LastFourBits(w)) break;
       sink.PutFourBits(k, w);

@@ -145,7 +145,10 @@ class Tile {
       return;
     }
     std::uint8_t* at = digital_.data() + static_cast<size_t>(k - ana_) * kTileLines + row_;
-    for (int t = 0; t < 4; ++t) at[static_cast<size_t>(t) * kTileLines] = static_cast<std::uint8_t>((w >> (16 * t)) & 1);
+    at[0] = static_cast<std::uint8_t>(w & 1);
+    at[kTileLines] = static_cast<std::uint8_t>((w >> 16) & 1);
+    at[2 * kTileLines] = static_cast<std::uint8_t>((w >> 32) & 1);
+    at[3 * kTileLines] = static_cast<std::uint8_t>((w >> 48) & 1);
   }
 
  private:
