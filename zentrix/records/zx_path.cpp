@@ -4,6 +4,7 @@
 #include "platform/base/win_errors.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
+#include "platform/fs/native_files.h"
 #include "platform/fs/path.h"
 #include "platform/fs/read_only_file.h"
 
@@ -217,9 +218,13 @@ bool ZXatomicFile::Commit() {
   // Held open across the rename, the file replaced is freed at its last
   // close, which is left to a helper: where the file system discards the
   // blocks it frees, that close waits for the disk even for a small file.
+  // Only a regular file is held (opening a named pipe would wait for a
+  // writer; a link's file keeps its name).
   tqv::fs::ReadOnlyFile replaced;
   const DWORD error = GetLastError();
-  if (!ok() || !replaced.Open(target_)) SetLastError(error);
+  const auto native = tqv::fs::ToNative(target_);
+  if (!ok() || !native || tqv::fs::KindOf(*native) != tqv::fs::EntryKind::kFile || !replaced.Open(*native))
+    SetLastError(error);
   const bool committed = tqv::fs::AtomicFile::Commit();
   replaced.CloseInBackground(0);
   return committed;
