@@ -3,6 +3,12 @@
 // to change), each beside a reference run in turn with it in the same run:
 //   DistmillAsciiToNative    against cat of its input
 //   DistmillBinaryToNative   against Bundlex alone plus Distmill on the ASCII form
+//   DistmillAgainstPython/binary:0|1
+//                            the same conversions against a plain pure-Python
+//                            COMTRADE reader loading the same recording
+//                            (comtrade_reader.py beside this file);
+//                            times_faster is the median of the rounds' Python
+//                            time over Distmill's, aim_times_faster its aim
 //   BundlexBinaryToAscii/n   against a plain writer of the output's size into a
 //                            new file (dd writing it from memory with 1 MiB
 //                            write() calls), at 10,000, 1,000,000 and
@@ -223,6 +229,33 @@ void BM_DistmillBinaryToNative(benchmark::State& state) {
   r.Report(state, "ms", 1000);
 }
 
+// The pure-Python reader loading NAME.CFG and its data file.
+Timed PythonReader(const std::string& cfg) {
+  return Shell("exec python3 " + Quoted(CONVERSION_BENCH_PYTHON_READER) + " " + Quoted(g_work / cfg) + " >/dev/null");
+}
+
+void BM_DistmillAgainstPython(benchmark::State& state) {
+  if (!Ready()) return state.SkipWithError("no recording");
+  const bool binary = state.range(0) != 0;
+  const std::string name = binary ? "BIN" : "ASC";
+  PairedRuns r;
+  std::vector<double> faster;
+  for (auto _ : state) {
+    for (int i = 0; i < Rounds(); ++i) {
+      Timed py = PythonReader(name + ".CFG");
+      Timed d = Distmill(name + ".CFG", name + ".ZTH");
+      if (!py.ok) return state.SkipWithError("the Python reader failed (is python3 there?)");
+      if (!d.ok) return state.SkipWithError("Distmill failed");
+      r.Add(d.seconds, py.seconds);
+      faster.push_back(py.seconds / d.seconds);
+    }
+    state.SetIterationTime(Median(r.figure));
+  }
+  r.Report(state, "ms", 1000);
+  state.counters["times_faster"] = Median(faster);
+  state.counters["aim_times_faster"] = binary ? 25 : 50;
+}
+
 // Rounds of the Bundlex rows: enough for an upper quartile.
 int BundlexRounds() { return static_cast<int>(EnvNumber("CONVERSION_BENCH_BUNDLEX_RUNS", 15)); }
 
@@ -410,6 +443,8 @@ void BM_DistmillGrowth(benchmark::State& state) {
 
 BENCHMARK(BM_DistmillAsciiToNative)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DistmillBinaryToNative)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DistmillAgainstPython)->ArgName("binary")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
 BENCHMARK(BM_BundlexBinaryToAscii)->ArgName("samples")->Arg(10000)->Arg(1000000)->Arg(10000000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BundlexStart)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DistmillPeakMemory)->ArgName("binary")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(

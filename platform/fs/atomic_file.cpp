@@ -18,22 +18,23 @@ namespace tqv::fs {
 namespace {
 
 // The file a commit replaces, held open across the rename when it is large
-// enough for its freeing to cost (background_close.h); -1 otherwise.
-int HoldReplaced(const std::string& target) {
+// enough for its freeing to cost (at least `from` bytes); -1 otherwise. Only
+// a regular file is held (opening a named pipe would wait for a writer; a
+// link's file keeps its name).
+int HoldReplaced(const std::string& target, std::uint64_t from) {
   struct stat st;
-  if (::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-      static_cast<std::uint64_t>(st.st_size) < kBackgroundCloseFrom)
+  if (::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) < from)
     return -1;
   return ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
 }
 
 }  // namespace
 
-AtomicFile::AtomicFile(std::string_view target, Sync sync) : sync_(sync) {
+AtomicFile::AtomicFile(std::string_view target, Sync sync) : sync_(sync), closeReplacedFrom_(kBackgroundCloseFrom) {
   if (auto native = ToNative(target)) Open(*native);
 }
 
-AtomicFile::AtomicFile(Native target, Sync sync) : sync_(sync) { Open(std::string(target.path)); }
+AtomicFile::AtomicFile(Native target, Sync sync) : sync_(sync), closeReplacedFrom_(kBackgroundCloseFrom) { Open(std::string(target.path)); }
 
 void AtomicFile::Open(const std::string& nativeTarget) {
   const std::filesystem::path native(nativeTarget);
@@ -92,12 +93,12 @@ bool AtomicFile::Commit() {
   file_ = nullptr;
   // A large file replaced loses its last name with the rename; its last
   // close, where the file system frees it, is left to a helper.
-  const int replaced = ok ? HoldReplaced(target_) : -1;
+  const int replaced = ok ? HoldReplaced(target_, closeReplacedFrom_) : -1;
   if (ok && ::rename(temp_.c_str(), target_.c_str()) != 0) {
     ok = false;
     err = errno;
   }
-  if (replaced >= 0) CloseInBackground(replaced);
+  if (replaced >= 0) CloseInBackground(replaced, closeReplacedFrom_);
   if (!ok) {
     ::unlink(temp_.c_str());
     SetLastError(Win32FromErrno(err));

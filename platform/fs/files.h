@@ -7,6 +7,7 @@
 // Paths are of either form (Windows form through the drive map, native paths
 // as they are) unless a parameter says native. Results: false with
 // GetLastError set to the Win32 error number when an operation fails.
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -102,6 +103,12 @@ class AtomicFile {
   bool Commit();
   // Closes and removes the temporary file; the target stays as it was.
   void Abandon();
+  // The file a commit replaces is held across the rename and its last close
+  // (where the file system frees it) left to a helper when it has at least
+  // this many bytes (background_close.h; kBackgroundCloseFrom unless set).
+  // 0 for a writer whose saves must not wait for the disk at all, where the
+  // file system discards freed blocks even for a small file.
+  void CloseReplacedInBackgroundFrom(std::uint64_t bytes) { closeReplacedFrom_ = bytes; }
 
  private:
   void Open(const std::string& nativeTarget);
@@ -110,6 +117,7 @@ class AtomicFile {
   std::string temp_;    // native
   std::string target_;  // native
   Sync sync_;
+  std::uint64_t closeReplacedFrom_;
 };
 
 }  // namespace tqv::fs

@@ -29,8 +29,8 @@ bool ReadOnlyFile::Open(std::string_view path) {
   return true;
 }
 
-void ReadOnlyFile::CloseInBackground() {
-  if (fd_ >= 0) tqv::fs::CloseInBackground(fd_);
+void ReadOnlyFile::CloseInBackground(std::uint64_t from) {
+  if (fd_ >= 0) tqv::fs::CloseInBackground(fd_, from);
   fd_ = -1;
   size_ = 0;
 }

@@ -4,7 +4,10 @@
 // small buffer of their own copy the bytes out of the page cache and hold
 // none of the file's pages themselves.
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
+
+#include "platform/fs/background_close.h"
 
 namespace tqv::fs {
 
@@ -23,9 +26,10 @@ class ReadOnlyFile {
   // Reads up to n bytes at offset into `into`; how many were read (fewer
   // only at the file's end), or -1 with GetLastError set on a read error.
   long long ReadAt(size_t offset, char* into, size_t n) const;
-  // Closes the file; when it is large and has lost its last name (renamed
-  // over, deleted), its last close is left to a helper (background_close.h).
-  void CloseInBackground();
+  // Closes the file; when it is large (`from` bytes or more) and has lost
+  // its last name (renamed over, deleted), its last close is left to a
+  // helper (background_close.h).
+  void CloseInBackground(std::uint64_t from = kBackgroundCloseFrom);
 
  private:
   int fd_ = -1;

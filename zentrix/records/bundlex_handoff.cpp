@@ -1,6 +1,7 @@
 // Binary COMTRADE data through Bundlex on a private copy.
 #include "zentrix/records/bundlex_handoff.h"
 
+#include <memory>
 #include <vector>
 
 #include "common/job_file_text.h"
@@ -9,6 +10,7 @@
 #include "platform/fs/files.h"
 #include "platform/fs/mapped_file.h"
 #include "platform/fs/path.h"
+#include "platform/fs/read_only_file.h"
 #include "platform/process/process.h"
 #include "platform/text/codepage.h"
 #include "zentrix/records/record_store.h"
@@ -40,18 +42,29 @@ class PrivateFolder {
     // What stays behind is only scratch in the private temporary folder,
     // and a destructor has no one to tell.
     if (!path_.empty()) tqv::fs::RemoveTree(path_);
+    // Removed while held, the files are freed at their last close.
+    for (auto& file : held_) file->CloseInBackground(0);
     if (!lock_.empty()) DeleteFileA(lock_.c_str());
   }
   PrivateFolder(const PrivateFolder&) = delete;
   PrivateFolder& operator=(const PrivateFolder&) = delete;
 
   bool ok() const { return !path_.empty(); }
+  // The file of this folder is held until the folder is removed and then
+  // let go of in the background: the removal does not wait for the file
+  // system to free it (tens of megabytes of text, where freed blocks are
+  // discarded on the disk).
+  void HoldUntilRemoved(std::string_view name) {
+    auto file = std::make_unique<tqv::fs::ReadOnlyFile>();
+    if (file->Open(File(name))) held_.push_back(std::move(file));
+  }
   std::string File(std::string_view name) const { return tqv::fs::Join(path_, name); }
   const std::string& path() const { return path_; }
 
  private:
   std::string path_;
   std::string lock_;
+  std::vector<std::unique_ptr<tqv::fs::ReadOnlyFile>> held_;
 };
 
 std::string JobFile(const std::string& cfg, const std::string& folder) {
@@ -111,5 +124,6 @@ int ZXcomToAscii(std::string_view cfgFull, const std::function<int(std::string_v
   tqv::fs::MappedFile ascii, binary;
   if (!ascii.Open(datCopy) || !binary.Open(ZXpathFull(dat))) return ZX_ERR_FILE;
   if (!binary.view().empty() && ascii.view() == binary.view()) return ZX_ERR_FILE;
+  work.HoldUntilRemoved("RECORD.DAT");
   return read(datCopy);
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "zentrix/records/comtrade_cfg.h"
+#include "zentrix/records/comtrade_data_line.h"
 #include "zentrix/records/zx_record.h"
 #include "zentrix/records/zx_types.h"
 
@@ -15,15 +16,3 @@
 // file), 13 (too many channels), ZX_ERR_FORMAT, ZX_ERR_UNSUPPORTED, or the
 // hand-off's codes.
 int ZXcomOpen(int setNumber, ZXpath path, int id, ZXrecord& rec);
-
-// The sample values of one ASCII data line: the sample number and time
-// stamp are skipped, then `count` values are read (an empty field is 0).
-// false when the line holds fewer values.
-bool ZXcomParseDataLine(std::string_view line, int count, std::int32_t* values);
-
-// The next data line of lines read into values: what Next and
-// ZXcomParseDataLine give, in one pass over the usual lines (numbers
-// between single commas, the line end right after the last value); any
-// other line is read by those two. false when there is no line or it holds
-// fewer values.
-bool ZXcomNextDataLine(ZXcomLines& lines, int count, std::int32_t* values);

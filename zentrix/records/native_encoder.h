@@ -15,6 +15,11 @@
 // which must lie in -32768..32767.
 void ZXnatEncodeAnalogue(const std::int32_t* samples, size_t count, const ZXnatTables& tables, bool doubled,
                          bool reducedBit, std::string& out);
+// The 16-bit words of n samples of a group of up to 16 digital channels:
+// channel i's values are bits[i * stride ...] (sample j in bit j % 64 of
+// word j / 64), and go to bit 15 - i of words[j]; the bits of channels
+// past `channels` are 0.
+void ZXnatDigitalWords(const std::uint64_t* bits, size_t channels, size_t stride, size_t n, std::uint16_t* words);
 // Appends one segment of 16-bit digital words as constant blocks.
 void ZXnatEncodeDigital(const std::uint16_t* words, size_t count, bool reducedBit, std::string& out);
 

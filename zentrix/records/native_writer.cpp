@@ -208,6 +208,28 @@ class SegmentValues {
     std::fill(out + real, out + n, last_);
     return ZX_OK;
   }
+  // The same for a digital channel as bits: value j in bit j % 64 of
+  // out[j / 64] (the lowest bit of a value that is neither 0 nor 1).
+  int FillBits(std::int64_t from, size_t n, std::uint64_t* out) {
+    std::fill(out, out + (n + 63) / 64, std::uint64_t{0});
+    if (s_.reduced) {
+      // Every second position: value by value.
+      values_.resize(n);
+      const int rc = Fill(from, n, values_.data());
+      for (size_t j = 0; j < n; ++j) out[j / 64] |= static_cast<std::uint64_t>(values_[j] & 1) << (j % 64);
+      return rc;
+    }
+    const std::int64_t real = std::clamp<std::int64_t>(have_ - from, 0, static_cast<std::int64_t>(n));
+    if (real > 0) {
+      int delivered = 0;
+      const int rc = ZXdigGetBits(set_, channel_, static_cast<int>(s_.first + from), static_cast<int>(real), delivered, out);
+      if (rc != ZX_OK) return rc;
+      if (delivered < real) return ZX_ERR_MEMORY;
+    }
+    if (last_ & 1)
+      for (auto j = static_cast<size_t>(real); j < n; ++j) out[j / 64] |= std::uint64_t{1} << (j % 64);
+    return ZX_OK;
+  }
 
  private:
   int Get(int first, int count, int& delivered, int* into) {
@@ -220,13 +242,14 @@ class SegmentValues {
   std::int64_t have_ = 0, length_ = 0;
   std::int32_t last_ = 0;
   std::vector<int> buf_;
+  std::vector<std::int32_t> values_;  // a reduced-rate stretch of FillBits
 };
 
 // Values encoded a stretch at a time.
-constexpr size_t kStretch = size_t{1} << 10;
+constexpr size_t kStretch = size_t{1} << 12;
 // Encoded bytes of a piece go on (into the file or set aside) once this
 // many have gathered; a piece's buffer holds them and one stretch more.
-constexpr size_t kDrainAt = size_t{1} << 12;
+constexpr size_t kDrainAt = size_t{1} << 14;
 constexpr size_t kPieceBuffer = kDrainAt + 4 * (kStretch + 256);
 
 // Told after each stretch: bytes of out may go on (and out be emptied).
@@ -265,7 +288,9 @@ int EncodeAnalogue(int setNumber, int display, std::int32_t add, const std::vect
 // that exist), appended to out.
 int EncodeDigitalGroup(int setNumber, int first, int digCount, const std::vector<OutSegment>& segs, std::string& out,
                        const Drain& drain) {
-  std::vector<std::int32_t> values(kStretch);
+  // Each channel's values of a stretch as bits, kStretchWords words apart.
+  constexpr size_t kStretchWords = kStretch / 64;
+  std::vector<std::uint64_t> bits(16 * kStretchWords);
   std::vector<std::uint16_t> words(kStretch + 256);
   for (const OutSegment& s : segs) {
     std::vector<SegmentValues> sources;
@@ -278,15 +303,11 @@ int EncodeDigitalGroup(int setNumber, int first, int digCount, const std::vector
     size_t kept = 0;
     for (std::int64_t at = 0; at < length || kept > 0;) {
       const size_t n = static_cast<size_t>(std::min<std::int64_t>(kStretch, length - at));
-      std::uint16_t* w = words.data() + kept;
-      std::fill(w, w + n, std::uint16_t{0});
       for (size_t i = 0; i < sources.size(); ++i) {
-        const int rc = sources[i].Fill(at, n, values.data());
+        const int rc = sources[i].FillBits(at, n, bits.data() + i * kStretchWords);
         if (rc != ZX_OK) return rc;
-        const std::uint16_t mask = static_cast<std::uint16_t>(1u << (15 - i));
-        for (size_t j = 0; j < n; ++j)
-          if (values[j] & 1) w[j] = static_cast<std::uint16_t>(w[j] | mask);
       }
+      ZXnatDigitalWords(bits.data(), sources.size(), kStretchWords, n, words.data() + kept);
       at += static_cast<std::int64_t>(n);
       const size_t have = kept + n;
       const size_t used = ZXnatEncodeDigitalSome(words.data(), have, at >= length, s.reduced, out);
@@ -548,7 +569,12 @@ int EncodeSamples(int setNumber, const ZXpath& sampleTarget, const TimePlan& pla
   };
   const std::vector<OutSegment>& segs = plan.segs;
   try {
-    tqv::base::ParallelFor(pieces, [&](size_t i) {
+    // The digital groups (each the work of several analogue channels) are
+    // begun first, so that no long piece is left to run alone at the end;
+    // their few bytes wait for the analogue channels' in the set-aside
+    // file.
+    tqv::base::ParallelFor(pieces, [&](size_t turn) {
+      const size_t i = turn < groups ? analogue.size() + turn : turn < analogue.size() + groups ? turn - groups : turn;
       Piece& p = encoded[i];
       // The piece whose turn it is writes as it goes; the others set
       // their bytes aside until then.

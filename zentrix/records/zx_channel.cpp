@@ -122,6 +122,41 @@ int IndexOf(std::list<Chan>& list, int recordId, int number, int& index) {
   return ZX_ERR_MEMORY;
 }
 
+// Values worked out 64 at a time (loops the compiler turns into vector
+// instructions).
+constexpr size_t kValuesAtOnce = 64;
+
+// values[i] = from[i] + add for n values, cut to int as the sum in 64 bits
+// would be (the low 32 bits of the sum are those of the 32-bit sum).
+void Widen(const std::int16_t* __restrict from, size_t n, std::int64_t add, int* __restrict values) {
+  const auto a = static_cast<std::uint32_t>(add);
+  size_t i = 0;
+  for (; i + kValuesAtOnce <= n; i += kValuesAtOnce)
+    for (size_t t = 0; t < kValuesAtOnce; ++t) values[i + t] = static_cast<int>(static_cast<std::uint32_t>(from[i + t]) + a);
+  for (; i < n; ++i) values[i] = static_cast<int>(static_cast<std::uint32_t>(from[i]) + a);
+}
+
+// The smallest and largest of n > 0 values.
+void Extremes(const std::int16_t* v, size_t n, std::int32_t& low, std::int32_t& high) {
+  std::int16_t lo = v[0], hi = v[0];
+  size_t i = 0;
+  for (; i + kValuesAtOnce <= n; i += kValuesAtOnce) {
+    std::int16_t l = lo, h = hi;
+    for (size_t t = 0; t < kValuesAtOnce; ++t) {
+      l = std::min(l, v[i + t]);
+      h = std::max(h, v[i + t]);
+    }
+    lo = l;
+    hi = h;
+  }
+  for (; i < n; ++i) {
+    lo = std::min(lo, v[i]);
+    hi = std::max(hi, v[i]);
+  }
+  low = lo;
+  high = hi;
+}
+
 // Sequential reader of one channel's blocks on the record's time axis.
 class Stream {
  public:
@@ -148,26 +183,24 @@ class Stream {
   // starting at offset o; returns how many (0 when the offset is not in
   // such a block).
   std::int64_t Run(std::int64_t o, std::int64_t max, bool analogue, int* values, int* flags) {
-    if (o < 0) return 0;
-    if (cur_ >= spans_.size() || o < spans_[cur_].start) cur_ = 0;
-    while (cur_ < spans_.size() && o >= spans_[cur_].start + spans_[cur_].len * spans_[cur_].times) ++cur_;
-    if (cur_ >= spans_.size()) return 0;
-    const Span& s = spans_[cur_];
-    const ZXblock& b = blocks_[s.block];
-    if (s.len <= 0 || b.rate != rate_) return 0;
-    std::int64_t oo = (o - s.start) % s.len;
-    std::int64_t n = std::min<std::int64_t>({max, s.len - oo, static_cast<std::int64_t>(b.count) - oo});
-    if (n <= 0) return 0;
+    std::int64_t oo = 0;
+    const ZXblock* found = RunAt(o, max, oo);
+    if (found == nullptr) return 0;
+    const ZXblock& b = *found;
+    const std::int64_t n = max;
     const std::int64_t add = analogue ? dc_ : 0;
     switch (b.form) {
-      case ZXform::narrow: {
-        const std::int16_t* src = b.narrow.data() + oo;
-        for (std::int64_t i = 0; i < n; ++i) values[i] = static_cast<int>(src[i] + add);
+      case ZXform::narrow:
+        Widen(b.narrow.data() + oo, static_cast<size_t>(n), add, values);
+        break;
+      case ZXform::bits: {
+        const std::uint64_t* words = b.bits.data();
+        for (std::int64_t i = 0; i < n; ++i) {
+          const auto at = static_cast<size_t>(oo + i);
+          values[i] = static_cast<int>(((words[at >> 6] >> (at & 63)) & 1) + add);
+        }
         break;
       }
-      case ZXform::bits:
-        for (std::int64_t i = 0; i < n; ++i) values[i] = static_cast<int>(b.At(static_cast<size_t>(oo + i)) + add);
-        break;
       default: {
         const std::int32_t* src = b.data.data() + oo;
         for (std::int64_t i = 0; i < n; ++i) values[i] = static_cast<int>(src[i] + add);
@@ -176,6 +209,43 @@ class Stream {
     if (flags)
       for (std::int64_t i = 0; i < n; ++i) flags[i] = 0;
     return n;
+  }
+
+  // Copies exactly n recorded samples of a block in the bits form at the
+  // current rate, starting at offset o, into bits (sample k in bit k % 64
+  // of word k / 64; the last word's unused bits 0); false when they do not
+  // all lie in such a block.
+  bool Bits(std::int64_t o, std::int64_t n, std::uint64_t* bits) {
+    std::int64_t oo = 0, have = n;
+    const ZXblock* found = RunAt(o, have, oo);
+    if (found == nullptr || have < n || found->form != ZXform::bits) return false;
+    const std::vector<std::uint64_t>& words = found->bits;
+    const auto from = static_cast<size_t>(oo >> 6);
+    const auto shift = static_cast<unsigned>(oo & 63);
+    const auto count = static_cast<size_t>((n + 63) / 64);
+    for (size_t q = 0; q < count; ++q) {
+      std::uint64_t w = words[from + q] >> shift;
+      if (shift != 0 && from + q + 1 < words.size()) w |= words[from + q + 1] << (64 - shift);
+      bits[q] = w;
+    }
+    if (n % 64 != 0) bits[count - 1] &= (std::uint64_t{1} << (n % 64)) - 1;
+    return true;
+  }
+
+  // The block at the current rate whose recorded samples hold offset o,
+  // with the offset into it (oo) and max cut to the samples it holds from
+  // there; null when the offset is not in such a block.
+  const ZXblock* RunAt(std::int64_t o, std::int64_t& max, std::int64_t& oo) {
+    if (o < 0) return nullptr;
+    if (cur_ >= spans_.size() || o < spans_[cur_].start) cur_ = 0;
+    while (cur_ < spans_.size() && o >= spans_[cur_].start + spans_[cur_].len * spans_[cur_].times) ++cur_;
+    if (cur_ >= spans_.size()) return nullptr;
+    const Span& s = spans_[cur_];
+    const ZXblock& b = blocks_[s.block];
+    if (s.len <= 0 || b.rate != rate_) return nullptr;
+    oo = (o - s.start) % s.len;
+    max = std::min<std::int64_t>({max, s.len - oo, static_cast<std::int64_t>(b.count) - oo});
+    return max > 0 ? &b : nullptr;
   }
 
   // Raw value (dc added) at a 0-based offset into the recording; made-up
@@ -284,6 +354,28 @@ int GetRaw(const std::vector<ZXblock>& blocks, const ZXrecord& rec, std::int64_t
   return ZX_OK;
 }
 
+int GetBits(const std::vector<ZXblock>& blocks, const ZXrecord& rec, int first, int count, int& delivered,
+            std::uint64_t* bits) {
+  delivered = 0;
+  if (count <= 0) return ZX_OK;
+  // The usual case: every position a recorded sample of one block of bits.
+  if (first >= 1 && rec.rate > 0) {
+    Stream stream(blocks, rec, 0);
+    const std::int64_t o = first - 1 - static_cast<std::int64_t>(rec.leadPad);
+    if (!stream.bad() && o >= 0 && o + count <= rec.sampleCount && stream.Bits(o, count, bits)) {
+      delivered = count;
+      return ZX_OK;
+    }
+  }
+  // Any other, value by value.
+  std::vector<int> values(static_cast<size_t>(count));
+  const int rc = GetRaw(blocks, rec, 0, false, first, count, 1, delivered, values.data(), nullptr);
+  std::fill(bits, bits + (count + 63) / 64, std::uint64_t{0});
+  for (int k = 0; k < delivered; ++k)
+    bits[k / 64] |= static_cast<std::uint64_t>(values[static_cast<size_t>(k)] & 1) << (k % 64);
+  return rc;
+}
+
 std::int64_t DcOf(const ZXanaChan& c, const ZXrecord& rec) {
   double f = static_cast<double>(c.scale) * rec.scale;
   if (c.scale == 0 || rec.scale == 0 || !std::isfinite(f)) return 0;
@@ -379,6 +471,16 @@ int ZXanaGetRaw(int setNumber, int channel, int first, int count, int step, int&
   int rid = 0, idx = 0;
   if (!Resolve(setNumber, channel, 0, rid, idx)) return ZX_ERR_ARG;
   return ZXanaGetRawOf(rid, idx, first, count, step, delivered, values, flags);
+}
+
+int ZXdigGetBits(int setNumber, int channel, int first, int count, int& delivered, std::uint64_t* bits) {
+  delivered = 0;
+  int rid = 0, idx = 0;
+  if (!Resolve(setNumber, channel, 1, rid, idx)) return ZX_ERR_ARG;
+  ZXrecord* rec = ZXstore().FindRecord(rid);
+  ZXdigChan* c = Lookup(DigList(), rid, idx);
+  if (rec == nullptr || c == nullptr) return ZX_ERR_MEMORY;
+  return GetBits(c->blocks, *rec, first, count, delivered, bits);
 }
 
 int ZXdigGetRaw(int setNumber, int channel, int first, int count, int step, int& delivered, int* values, int* flags) {
@@ -506,11 +608,8 @@ int ZXanaCalcRange(int recordId, int index) {
     if (b.form == ZXform::narrow) {
       // The extremes of the raw values give the largest magnitude.
       if (b.count <= 0) continue;
-      std::int32_t low = b.narrow[0], high = b.narrow[0];
-      for (int i = 1; i < b.count; ++i) {
-        low = std::min<std::int32_t>(low, b.narrow[static_cast<size_t>(i)]);
-        high = std::max<std::int32_t>(high, b.narrow[static_cast<size_t>(i)]);
-      }
+      std::int32_t low = b.low, high = b.high;
+      if (!b.extremes) Extremes(b.narrow.data(), static_cast<size_t>(b.count), low, high);
       best = std::max<std::int64_t>({best, std::llabs(low + dc), std::llabs(high + dc)});
       continue;
     }

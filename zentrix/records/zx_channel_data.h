@@ -48,6 +48,10 @@ struct ZXblock {
   std::vector<std::int32_t> data;  // count + room entries (decoders may run past count)
   std::vector<std::int16_t, ZXuninitAllocator<std::int16_t>> narrow;  // count entries
   std::vector<std::uint64_t> bits;                                    // (count + 63) / 64 words
+  // The smallest and largest of a narrow block's values, where the reader
+  // that filled it noted them (ranges then need not look at every value).
+  bool extremes = false;
+  std::int16_t low = 0, high = 0;
 
   // Value i (0 <= i < count, or within the room of a wide block).
   std::int32_t At(size_t i) const {
@@ -70,23 +74,22 @@ class ZXblockWriter {
  public:
   ZXblockWriter() = default;
   explicit ZXblockWriter(ZXblock* block);
-  // Store value i in a block still in its compact form (narrow for
-  // PutNarrow, bits for PutBit); false when the value needs the wide form
-  // (nothing is stored then). shared: other threads may store values of the
-  // same 64-value stretch at the same time.
-  bool PutNarrow(size_t i, std::int32_t v) {
-    if (v < -32768 || v > 32767) return false;
-    narrow_[i] = static_cast<std::int16_t>(v);
-    return true;
-  }
-  bool PutBit(size_t i, std::int32_t v, bool shared) {
-    if (v != 0 && v != 1) return false;
-    if (v == 0) return true;
+  // Ors `ones` into the 64 values of word `word` of a block still in the
+  // bits form (value i is bit i % 64 of word i / 64). shared: other threads
+  // may store values of the same word at the same time.
+  void PutBits(size_t word, std::uint64_t ones, bool shared) {
     if (shared)
-      std::atomic_ref<std::uint64_t>(bits_[i >> 6]).fetch_or(std::uint64_t{1} << (i & 63), std::memory_order_relaxed);
+      std::atomic_ref<std::uint64_t>(bits_[word]).fetch_or(ones, std::memory_order_relaxed);
     else
-      bits_[i >> 6] |= std::uint64_t{1} << (i & 63);
-    return true;
+      bits_[word] |= ones;
+  }
+  // Every value of a block in the bits form back to 0.
+  void ZeroBits();
+  // Notes the smallest and largest values of a narrow block, all stored.
+  void NoteExtremes(std::int16_t low, std::int16_t high) {
+    block_->extremes = true;
+    block_->low = low;
+    block_->high = high;
   }
   // Stores value i; false when memory for the wide form cannot be had.
   bool Put(size_t i, std::int32_t v) {

@@ -209,7 +209,12 @@ int ZXdirChange(std::string_view folder) {
 }
 
 ZXatomicFile::ZXatomicFile(const ZXpath& target, const char*)
-    : tqv::fs::AtomicFile(ZXpathFull(target), tqv::fs::AtomicFile::Sync::kNone) {}
+    : tqv::fs::AtomicFile(ZXpathFull(target), tqv::fs::AtomicFile::Sync::kNone) {
+  // Where the file system discards the blocks it frees, the last close of
+  // the file a save replaces waits for the disk even for a small file: that
+  // close is left to a helper.
+  CloseReplacedInBackgroundFrom(0);
+}
 
 std::unique_ptr<ZXatomicFile> ZXatomicCopyOf(const ZXpath& source, const ZXpath& target) {
   std::string text;

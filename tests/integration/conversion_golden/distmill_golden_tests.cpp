@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "distmill/tests/distmill_process.h"
+#include "tests/integration/conversion_golden/odd_text.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/test_files.h"
 #include "zentrix/records/tests/comtrade_maker.h"
@@ -22,6 +23,7 @@ using tqv::testing::ReadFile;
 using tqv::testing::WriteFile;
 using zx_testing::ComtradeShape;
 using zx_testing::Fnv1a;
+using golden_testing::Odd;
 
 struct GoldenCase {
   const char* name;
@@ -29,6 +31,7 @@ struct GoldenCase {
   int outType;          // 0 recorder, 1 native, 2 COMTRADE (through native first)
   const char* outName;  // the output file named in the job
   std::map<std::string, std::string> hashes;  // every file written, FNV-1a of its bytes
+  Odd odd = Odd::none;  // how the ASCII data text is written
 };
 
 void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
@@ -64,7 +67,7 @@ class DistmillGolden : public tqv::testing::MachineTest, public ::testing::WithP
 TEST_P(DistmillGolden, WritesTheSameBytes) {
   const GoldenCase& c = GetParam();
   WriteFile(work_ / "REC.CFG", zx_testing::ComtradeCfg(c.shape));
-  const std::string dat = zx_testing::ComtradeDat(c.shape);
+  const std::string dat = golden_testing::OddText(zx_testing::ComtradeDat(c.shape), c.odd);
   WriteFile(work_ / "REC.DAT", dat);
   if (c.outType == 2) {
     // COMTRADE out of a native recording made from the input first.
@@ -110,6 +113,30 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"OUT.ZTH", "35bb35f466e6f889"}, {"OUT.ZTX", "861d33104ea4aff3"}}},
         GoldenCase{"LargeBinaryToNative", Shape(8, 16, {{4000, 70000}}, true, false), 1, "out.zth",
                    {{"OUT.ZTH", "a7fe8624ffa19831"}, {"OUT.ZTX", "e56ad1bcec47e91a"}}},
+        // The data text as other writers leave it, read the plain way
+        // (small) and in pieces side by side (large).
+        GoldenCase{"AsciiOddSpacingToNative", Shape(8, 16, {{1000, 3000}}, false, false), 1, "out.zth",
+                   {{"OUT.ZTH", "cdad690fa759a47f"}, {"OUT.ZTX", "80701a1bb9d47917"}}, Odd::spacing},
+        GoldenCase{"AsciiPartialValuesToNative", Shape(8, 16, {{1000, 3000}}, false, false), 1, "out.zth",
+                   {{"OUT.ZTH", "cdad690fa759a47f"}, {"OUT.ZTX", "3b56ad6f950e932e"}}, Odd::partial},
+        GoldenCase{"AsciiWideValuesToNative", Shape(8, 16, {{1000, 3000}}, false, false), 1, "out.zth",
+                   {{"OUT.ZTH", "cdad690fa759a47f"}, {"OUT.ZTX", "cf302ec26bba9541"}}, Odd::wide},
+        GoldenCase{"LargeAsciiOddSpacingToNative", Shape(8, 16, {{4000, 70000}}, false, false), 1, "out.zth",
+                   {{"OUT.ZTH", "a7fe8624ffa19831"}, {"OUT.ZTX", "e56ad1bcec47e91a"}}, Odd::spacing},
+        GoldenCase{"LargeAsciiPartialValuesToNative", Shape(8, 16, {{4000, 70000}}, false, false), 1, "out.zth",
+                   {{"OUT.ZTH", "a7fe8624ffa19831"}, {"OUT.ZTX", "2f99a4bb08c20a1e"}}, Odd::partial},
+        GoldenCase{"LargeAsciiWideValuesToNative", Shape(8, 16, {{4000, 70000}}, false, false), 1, "out.zth",
+                   {{"OUT.ZTH", "a7fe8624ffa19831"}, {"OUT.ZTX", "e77898890b4b0b9e"}}, Odd::wide},
+        GoldenCase{"LargeAsciiRenumberedToNative", Shape(8, 16, {{4000, 70000}}, false, false), 1, "out.zth",
+                   {{"OUT.ZTH", "a7fe8624ffa19831"}, {"OUT.ZTX", "e56ad1bcec47e91a"}}, Odd::renumbered},
+        GoldenCase{"LargeAsciiOneNumberToNative", Shape(6, 20, {{2000, 30000}, {1000, 20000}, {2000, 10000}}, false,
+                   false), 1, "out.zth", {{"OUT.ZTH", "35bb35f466e6f889"}, {"OUT.ZTX", "1777091ac3d24ea0"}}, Odd::oneNumber},
+        GoldenCase{"LargeAsciiTrailingLinesToNative", Shape(8, 16, {{4000, 70000}}, false, false), 1, "out.zth",
+                   {{"OUT.ZTH", "a7fe8624ffa19831"}, {"OUT.ZTX", "e56ad1bcec47e91a"}}, Odd::trailing},
+        GoldenCase{"LargeAnalogueOnlyToNative", Shape(3, 0, {{4000, 200000}}, false, false), 1, "out.zth",
+                   {{"OUT.ZTH", "698a35833ed29187"}, {"OUT.ZTX", "1c8ca40a8bf396aa"}}},
+        GoldenCase{"LargeDigitalOnlyToNative", Shape(0, 37, {{4000, 70000}}, false, false), 1, "out.zth",
+                   {{"OUT.ZTH", "6698691299914fbd"}, {"OUT.ZTX", "de1770808472faf0"}}},
         GoldenCase{"NativeToComtrade", Shape(8, 16, {{1000, 3000}}, false, true), 2, "back.cfg",
                    {{"BACK.CFG", "645941631a86cbde"},
                     {"BACK.DAT", "d5586a37d1ad6c49"},

@@ -2,6 +2,7 @@
 // writer, reading back what was written, header path and deletion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -157,8 +158,10 @@ TEST_F(Comtrade, LargeDataFilesReadAsTheirLinesSay) {
         std::to_string(kSamples) + "\r\n01/02/03,10:20:30.000000\r\n01/02/03,10:20:30.100000\r\nASCII\r\n";
     std::string dat;
     for (int i = 0; i < kSamples + 200; ++i) {
-      dat += std::to_string(i + 1) + "," + std::to_string(i) + "," + std::to_string(i % 30000) + "," +
-             std::to_string(-(i % 20000)) + ", " + std::to_string(i % 7) + "," + std::to_string((i / 3) % 2);
+      // Each analogue channel's largest magnitude once, in a later piece.
+      const int ia = i == kSamples * 3 / 4 ? 32100 : i % 30000, ib = i == kSamples / 3 ? -32200 : -(i % 20000);
+      dat += std::to_string(i + 1) + "," + std::to_string(i) + "," + std::to_string(ia) + "," + std::to_string(ib) +
+             ", " + std::to_string(i % 7) + "," + std::to_string((i / 3) % 2);
       if (longLine && i == kSamples / 2)
         for (int k = 0; k < 150000; ++k) dat += ",1";
       dat += i % 5 ? "\r\n" : "\n";
@@ -177,6 +180,14 @@ TEST_F(Comtrade, LargeDataFilesReadAsTheirLinesSay) {
     }
     ASSERT_EQ(ZXsetOpen(1, "big.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0) << longLine;
     for (int c = 0; c < 3; ++c) EXPECT_EQ(Raw(1, c + 1, false, kSamples), want[static_cast<size_t>(c)]) << longLine << c;
+    // The channels' ranges: their largest magnitude with the margin.
+    for (int c = 0; c < 3; ++c) {
+      int largest = 0;
+      for (int v : want[static_cast<size_t>(c)]) largest = std::max(largest, std::abs(v));
+      ZXanaChan* chan = nullptr;
+      ASSERT_EQ(ZXanaFind(1, c + 1, chan), 0);
+      EXPECT_EQ(chan->range, static_cast<int>(largest * 1.1)) << longLine << c;
+    }
     EXPECT_EQ(Raw(1, 1, true, kSamples), want[3]) << longLine;
     ZXsetClose(1);
   }
@@ -233,6 +244,58 @@ TEST_F(Comtrade, ManyDigitalChannelsReadAsTheirLinesSay) {
     for (int k = 0; k < 2; ++k) EXPECT_EQ(Raw(1, k + 1, false, kSamples), want[static_cast<size_t>(k)]) << c.name << k;
     for (int d = 0; d < kDigital; ++d)
       EXPECT_EQ(Raw(1, d + 1, true, kSamples), want[static_cast<size_t>(2 + d)]) << c.name << " digital " << d;
+    ZXsetClose(1);
+  }
+}
+
+// The pieces read side by side take their first lines from the sample
+// numbers that begin them and find out as they read whether they were
+// right; numbers that do not count the lines (from 0, one left out or
+// given twice halfway, going down) and lines past the samples (text among
+// them) give the samples the lines say all the same.
+TEST_F(Comtrade, SampleNumbersThatDoNotCountTheLinesChangeNothing) {
+  constexpr int kLines = 260000;
+  struct Case {
+    const char* name;
+    int samples;                  // the configuration's sample count
+    int (*number)(int line);      // the sample number written on a line
+    bool textAfter;               // a few lines of text past the samples
+  } cases[] = {
+      {"from 1", kLines, [](int i) { return i + 1; }, false},
+      {"from 0", kLines, [](int i) { return i; }, false},
+      {"one left out halfway", kLines, [](int i) { return i + 1 + (i >= kLines / 2); }, false},
+      {"one given twice halfway", kLines, [](int i) { return i + 1 - (i > kLines / 2); }, false},
+      {"one given twice, lines past the samples", kLines - 5000, [](int i) { return i + 1 - (i > kLines / 2); },
+       false},
+      {"going down", kLines, [](int i) { return kLines - i; }, false},
+      {"lines past the samples", kLines / 3, [](int i) { return i + 1; }, true},
+  };
+  for (const Case& c : cases) {
+    std::string cfg =
+        "BIG,1\r\n6,4A,2D\r\n1,IA,,,A,1,0,0,-32767,32767\r\n2,IB,,,A,1,0,0,-32767,32767\r\n"
+        "3,IC,,,A,1,0,0,-32767,32767\r\n4,ID,,,A,1,0,0,-32767,32767\r\n1,TRIP,0\r\n2,CLOSE,0\r\n50\r\n1\r\n1000," +
+        std::to_string(c.samples) + "\r\n01/02/03,10:20:30.000000\r\n01/02/03,10:20:30.100000\r\nASCII\r\n";
+    std::string dat;
+    for (int i = 0; i < kLines; ++i) {
+      if (c.textAfter && i > c.samples && i % 1000 == 0) dat += "no data here\r\n\r\n";
+      dat += std::to_string(c.number(i)) + "," + std::to_string(i * 250) + "," + std::to_string(i % 30011 - 15000) +
+             "," + std::to_string(-(i % 777)) + "," + std::to_string(i % 3) + "," + std::to_string((i * 13) % 1001) +
+             "," + std::to_string((i / 7) % 2) + "," + std::to_string((i / 64) % 2) + "\r\n";
+    }
+    ASSERT_GT(dat.size(), size_t{4} << 20) << c.name;
+    WriteFile(Path("num.cfg"), cfg);
+    WriteFile(Path("num.dat"), dat);
+    std::vector<std::vector<int>> want(6);
+    ZXcomLines lines(dat);
+    for (int j = 0; j < c.samples; ++j) {
+      std::string_view line;
+      std::int32_t v[6] = {};
+      ASSERT_TRUE(lines.Next(line) && ZXcomParseDataLine(line, 6, v));
+      for (size_t k = 0; k < want.size(); ++k) want[k].push_back(v[k]);
+    }
+    ASSERT_EQ(ZXsetOpen(1, "num.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0) << c.name;
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(Raw(1, k + 1, false, c.samples), want[static_cast<size_t>(k)]) << c.name << k;
+    for (int d = 0; d < 2; ++d) EXPECT_EQ(Raw(1, d + 1, true, c.samples), want[static_cast<size_t>(4 + d)]) << c.name << d;
     ZXsetClose(1);
   }
 }

@@ -203,15 +203,23 @@ TEST(NativeEncoder, RoundTripRatesAndFrequencies) {
         ZXnatTables t;
         t.Build(f, rate, 30000);
         std::vector<std::int32_t> x = Signal(3000, segRate, f, static_cast<unsigned>(rate + f));
-        x.push_back(40000);  // beyond 16 bits: written in sixteenths
-        x.push_back(-40000);
+        // Beyond 16 bits, inside what would be a block of differences and
+        // at the end: written in sixteenths, the blocks around them exact.
+        const std::vector<std::int32_t> wide{INT32_MAX, INT32_MIN, -1 << 30, (1 << 30) + 5, 40000, -40000};
+        for (size_t i = 0; i < 4; ++i) x[1000 + 37 * i] = wide[i];
+        x.push_back(wide[4]);
+        x.push_back(wide[5]);
         std::string file;
         ZXnatEncodeAnalogue(x.data(), x.size(), t, doubled, doubled, file);
         ZXnatSampleReader r(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
         std::vector<std::int32_t> y(x.size() + 512);
         ASSERT_EQ(r.ReadSegment(static_cast<int>(x.size()), true, t, doubled, y.data()), 0);
         EXPECT_EQ(r.remaining(), 0u);
-        for (size_t i = 0; i + 2 < x.size(); ++i) ASSERT_EQ(y[i], x[i]) << rate << " " << f << " " << i;
+        for (size_t i = 0; i < x.size(); ++i) {
+          const std::int64_t v = x[i];
+          const std::int64_t sixteenths = std::clamp<std::int64_t>((v >= 0 ? v + 8 : v - 8) / 16, -32768, 32767);
+          ASSERT_EQ(y[i], v >= -32768 && v <= 32767 ? v : sixteenths * 16) << rate << " " << f << " " << i;
+        }
         EXPECT_EQ(y[x.size() - 2], 40000);
         EXPECT_EQ(y[x.size() - 1], -40000);
       }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -26,6 +27,7 @@ struct FakeRecording {
   int preMs = 100;
   std::vector<ZXsegment> segments;
   std::vector<int> samples;  // one analogue channel, at the first segment's rate
+  std::vector<int> digital;  // one digital channel, in bits blocks (wide where a value is neither 0 nor 1)
   float frequency = 50;
 };
 std::map<std::string, FakeRecording>& Fakes() {
@@ -58,6 +60,28 @@ int FakeOpen(int, ZXpath path, int id, ZXrecord& rec) {
       std::int32_t* data = nullptr;
       ZXanaAddBlock(c, s.rate, s.count, 0, s.flag, data);
       for (int i = 0; i < s.count; ++i) data[i] = at < f.samples.size() ? f.samples[at++] : 0;
+    }
+  }
+  if (!f.digital.empty()) {
+    ZXdigChan* c = nullptr;
+    ZXdigNew(id, 1, c);
+    rec.digCount = 1;
+    size_t at = 0;
+    for (const ZXsegment& s : f.segments) {
+      const auto begin = f.digital.begin() + static_cast<std::ptrdiff_t>(at);
+      const bool bits = std::all_of(begin, begin + s.count, [](int v) { return v == 0 || v == 1; });
+      ZXblockWriter writer;
+      std::int32_t* data = nullptr;
+      if (bits)
+        ZXdigAddCompactBlock(c, s.rate, s.count, writer);
+      else
+        ZXdigAddBlock(c, s.rate, s.count, 1, s.flag, data);
+      for (int i = 0; i < s.count; ++i, ++at) {
+        if (bits)
+          writer.Put(static_cast<size_t>(i), f.digital[at]);
+        else
+          data[i] = f.digital[at];
+      }
     }
   }
   int rc = ZXrecApplyRate(id, rec.recordedRate);
@@ -291,6 +315,39 @@ TEST_F(ZxStoreTest, ReadingPadsInterpolatesAndKeepsExtremes) {
   EXPECT_EQ(full[0], 1);
   EXPECT_EQ(full[1], 0);
   EXPECT_EQ(ZXsetGetSegments(2, 1, ends, full, n), ZX_ERR_MEMORY);
+}
+
+// A digital channel's values as bits are its values wherever they are
+// read: inside a block of bits and across its words, across blocks, in a
+// slower block, in a wide block, over the pads and past the end.
+TEST_F(ZxStoreTest, DigitalBitsAreTheValues) {
+  FakeRecording f;
+  f.rate = 1000;
+  f.segments = {ZXsegment{1000, 300, 1}, ZXsegment{500, 70, 1}, ZXsegment{1000, 90, 1}, ZXsegment{1000, 40, 1}};
+  for (int i = 0; i < 500; ++i) f.digital.push_back(((i / 3) + (i / 7)) % 2);
+  f.digital[470] = 2;  // the last block is wide
+  Fakes()["d"] = f;
+  ASSERT_EQ(Open(1, "d"), 0);
+  ZXrecord* r = nullptr;
+  ZXset* set = nullptr;
+  ZXsetLookup(1, set);
+  ZXrecLookup(set->records[0], r);
+  for (int pads : {0, 1}) {
+    r->leadPad = 5 * pads;
+    r->trailPad = 3 * pads;
+    for (int first : {1, 2, 6, 63, 64, 65, 130, 290, 301, 350, 420, 455, 560, 700})
+      for (int count : {1, 7, 64, 65, 129, 200, 400}) {
+        std::vector<int> values(static_cast<size_t>(count)), flags(values.size());
+        int wantDelivered = 0, delivered = -1;
+        ASSERT_EQ(ZXdigGetRaw(1, 1, first, count, 1, wantDelivered, values.data(), flags.data()), 0);
+        std::vector<std::uint64_t> want((values.size() + 63) / 64), bits(want.size(), ~std::uint64_t{0});
+        for (int k = 0; k < wantDelivered; ++k)
+          want[static_cast<size_t>(k / 64)] |= static_cast<std::uint64_t>(values[static_cast<size_t>(k)] & 1) << (k % 64);
+        ASSERT_EQ(ZXdigGetBits(1, 1, first, count, delivered, bits.data()), 0);
+        EXPECT_EQ(delivered, wantDelivered) << pads << " " << first << " " << count;
+        EXPECT_EQ(bits, want) << pads << " " << first << " " << count;
+      }
+  }
 }
 
 TEST_F(ZxStoreTest, RmsAndRange) {

@@ -1,9 +1,18 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/test_files.h"
 #include "zentrix/records/zx_binfield.h"
 #include "zentrix/records/zx_path.h"
 #include "zentrix/records/zx_str.h"
@@ -225,6 +234,45 @@ TEST_F(ZxPathTest, FilesCopyLinesAtomic) {
   EXPECT_EQ(files, 2);
   EXPECT_EQ(ZXpathDelete(dst), 1);
   EXPECT_EQ(ZXpathDelete(dst), 0);
+}
+
+// A commit replaces whatever stands at the target, and never waits on it:
+// a file (its old bytes gone), a named pipe that nobody writes to, a link
+// (the file it names stays as it was).
+TEST_F(ZxPathTest, ACommitReplacesWhatStandsAtTheTargetWithoutWaitingOnIt) {
+  namespace fsys = std::filesystem;
+  const fsys::path dir = machine_.driveC() / "DATA";
+  fsys::create_directories(dir);
+  tqv::testing::WriteFile(dir / "other.txt", "other");
+  const fsys::path target = dir / "t.txt";
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+  } cases[] = {
+      {"a file", [&] { tqv::testing::WriteFile(target, std::string(100000, 'o')); }},
+      {"a named pipe", [&] { ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0); }},
+      {"a link", [&] { fsys::create_symlink(dir / "other.txt", target); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fsys::remove(target);
+    c.make();
+    ZXpath p;
+    ZXpathMake(p, "t.txt", "C:\\DATA\\", 0);
+    auto file = std::make_shared<ZXatomicFile>(p, "wb");
+    ASSERT_TRUE(file->ok());
+    std::fputs("new", file->file());
+    // Committed on a thread of its own, so that a commit that waits fails
+    // the test instead of holding it.
+    auto result = std::make_shared<std::promise<bool>>();
+    std::future<bool> committed = result->get_future();
+    std::thread([file, result] { result->set_value(file->Commit()); }).detach();
+    ASSERT_EQ(committed.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(committed.get());
+    EXPECT_TRUE(fsys::is_regular_file(fsys::symlink_status(target)));
+    EXPECT_EQ(tqv::testing::ReadFile(target), "new");
+  }
+  EXPECT_EQ(tqv::testing::ReadFile(dir / "other.txt"), "other");
 }
 
 }  // namespace

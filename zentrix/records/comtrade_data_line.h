@@ -1,0 +1,121 @@
+#pragma once
+// The usual ASCII data line read in one pass: its values handed to a sink
+// as they are found, so that readers keep them in the form they need
+// (the values of a line one after another, or the columns of a tile).
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "zentrix/records/comtrade_cfg.h"
+#include "zentrix/records/comtrade_fields.h"
+
+// The sample values of one ASCII data line: the sample number and time
+// stamp are skipped, then `count` values are read (an empty field is 0).
+// false when the line holds fewer values.
+bool ZXcomParseDataLine(std::string_view line, int count, std::int32_t* values);
+
+// The next data line of lines read into values: what Next and
+// ZXcomParseDataLine give, in one pass over the usual lines (numbers
+// between single commas, the line end right after the last value); any
+// other line is read by those two. false when there is no line or it holds
+// fewer values.
+bool ZXcomNextDataLine(ZXcomLines& lines, int count, std::int32_t* values);
+
+namespace zx_com_lines {
+
+// A sink takes value k of a line (Put) and, where it wants them together,
+// four one-digit fields 0 or 1 at once (PutFourBits, the eight bytes
+// "d,d,d,d," or "d,d,d,d" and the line's end).
+
+// The values of the usual data line at t[pos]: two fields skipped, then
+// count numbers of at most nine digits (blanks and a sign before them),
+// each after one comma. pos is left after the last value; false for any
+// other line. FeedAtEnd: the text's last byte is a line feed.
+template <bool FeedAtEnd, class Sink>
+bool ReadUsualValues(const char* t, size_t size, size_t& pos, int count, Sink& sink) {
+  const auto in = [size](size_t p) { return FeedAtEnd || p < size; };
+  size_t p = pos;
+  if (count <= 0 || p >= size) return false;
+  for (int skip = 0; skip < 2; ++skip) {
+    // Mostly digits only: one look at each.
+    while (in(p) && static_cast<unsigned>(t[p] - '0') <= 9) ++p;
+    while (in(p) && t[p] != ',' && t[p] != '\n') ++p;
+    if (!in(p) || t[p] != ',') return false;
+    ++p;
+  }
+  for (int k = 0; k < count; ++k) {
+    // Four fields of one digit 0 or 1 at once (what digital channels
+    // mostly hold), with the comma to the next value or the line's end;
+    // looked for only where a field of one character begins.
+    while (k + 4 <= count && p + 8 <= size && t[p + 1] == ',') {
+      const std::uint64_t w = zx_com_fields::Load8(t + p);
+      if (k + 4 < count ? !zx_com_fields::FourBits(w) : !zx_com_fields::LastFourBits(w)) break;
+      sink.PutFourBits(k, w);
+      k += 4;
+      p += 8;
+      if (k == count) {
+        pos = p - 1;
+        return true;
+      }
+    }
+    while (in(p) && (t[p] == ' ' || t[p] == '\t')) ++p;
+    bool negative = false;
+    if (in(p) && (t[p] == '-' || t[p] == '+')) negative = t[p++] == '-';
+    // More than nine digits is no usual value; the sum may wrap then.
+    const size_t digitsFrom = p;
+    std::uint32_t v = 0;
+    unsigned d = 0;
+    while (in(p) && (d = static_cast<unsigned>(t[p] - '0')) <= 9) {
+      v = v * 10 + d;
+      ++p;
+    }
+    if (p - digitsFrom > 9) return false;
+    sink.Put(k, negative ? -static_cast<std::int32_t>(v) : static_cast<std::int32_t>(v));
+    if (k + 1 < count) {
+      if (!in(p) || t[p] != ',') return false;
+      ++p;
+    }
+  }
+  pos = p;
+  return true;
+}
+
+// Reads the next line of lines into the sink when it is a usual data line
+// (numbers between single commas, the line's end right after the last
+// value, no longer than a line may be) and moves past it; false, with
+// lines where they were, for any other line (the sink may have been given
+// some of its values).
+template <class Sink>
+bool NextUsualLine(ZXcomLines& lines, int count, Sink& sink) {
+  const std::string_view text = lines.text();
+  const char* const t = text.data();
+  const size_t size = text.size();
+  const size_t start = lines.position();
+  size_t p = start;
+  // A text that ends with a line feed needs no check of its end in the
+  // scans of a line: each of them stops at a feed.
+  const bool usual = size > 0 && t[size - 1] == '\n' ? ReadUsualValues<true>(t, size, p, count, sink)
+                                                      : ReadUsualValues<false>(t, size, p, count, sink);
+  if (!usual) return false;
+  // The line ends here: text end, line feed, or carriage return and feed.
+  size_t end = p;
+  if (end < size && t[end] == '\r') ++end;
+  if (end < size && t[end] != '\n') return false;
+  if (end == size && end > p) return false;  // a lone carriage return at the text's end
+  if (end - start > lines.longest()) return false;
+  lines.MoveTo(end < size ? end + 1 : size);
+  return start < size;
+}
+
+// What ZXcomNextDataLine reads, into the sink: the general way goes
+// through values (room for count values) first.
+template <class Sink>
+bool NextDataLine(ZXcomLines& lines, int count, Sink& sink, std::int32_t* values) {
+  if (NextUsualLine(lines, count, sink)) return true;
+  std::string_view line;
+  if (!lines.Next(line) || !ZXcomParseDataLine(line, count, values)) return false;
+  for (int k = 0; k < count; ++k) sink.Put(k, values[k]);
+  return true;
+}
+
+}  // namespace zx_com_lines
