@@ -213,6 +213,20 @@ TEST_F(MovanFileStation, ARecordingsFileThatNeverCameIsFetchedByTheNextPoll) {
   EXPECT_EQ(cfg, 1);
 }
 
+// What a ZMODEM peer still sent after a transfer ended (a header, XON,
+// backspaces) stands on the line before the upload program's next command:
+// the station computer takes the command from its "$" on, so that command
+// is not lost (the upload program would wait for its answer in vain).
+TEST_F(MovanFileStation, TheStationTakesACommandAfterWhatATransferLeftOnTheLine) {
+  StartServer();
+  ptypair::FarEnd line(rig_.libraryDevice());
+  ASSERT_TRUE(line.ok());
+  for (const std::string& left : {std::string("**\x18" "B0100000027fed4\r\n\x11"), std::string(6, '\b')}) {
+    ASSERT_TRUE(line.Send(left + "$F\r"));
+    EXPECT_EQ(line.Receive(3), "$+\r");
+  }
+}
+
 // Hostile senders: each reception fails, is tried three times, and the
 // unit ends with "3"; nothing is kept under the offered name or beside it,
 // and a name that was not asked for replaces nothing.
