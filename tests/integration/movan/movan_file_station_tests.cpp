@@ -254,7 +254,7 @@ TEST_F(MovanFileStation, HostileSendersEndTheUnitWithNothingKept) {
     StopServer();
     // A cancel is heard at once: three tries take seconds, not minutes.
     if (c.sender == "--cancel-after-start")
-      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(100));
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(100)) << Trace();
     EXPECT_EQ(ReadText(machine_.home() / "MVN-RES.TMP").substr(0, 1), "3") << Trace();
     EXPECT_EQ(ReadText(local / "Tml.txt"), tml);
     // Only the marker of the recording's second file (empty) is left.
@@ -275,7 +275,7 @@ TEST_F(MovanFileStation, HostileSendersEndTheUnitWithNothingKept) {
       EXPECT_GE(tries, 1 + 1);
       EXPECT_LE(tries, 1 + 3);
     } else {
-      EXPECT_EQ(tries, 1 + 3);
+      EXPECT_EQ(tries, 1 + 3) << Trace();
     }
     if (!c.logged.empty()) EXPECT_NE(ReadText(machine_.data() / "MVN-LOG.001").find(c.logged), std::string::npos);
   }
