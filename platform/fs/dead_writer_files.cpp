@@ -39,8 +39,36 @@ pid_t WriterOf(std::string_view name, size_t targetLength) {
   return static_cast<pid_t>(std::stol(digits));
 }
 
+// Whether the process is a zombie as a whole: every thread of it has ended,
+// and it waits only to be reaped. A writer killed a moment ago stays so for
+// a while when its parent ended with it (whoever takes in orphans reaps it
+// when it comes to it). A process whose first thread has ended while
+// another runs shows the zombie state too, but counts its live threads.
+bool Zombie(pid_t pid) {
+  // "pid (name) state ppid ...": the fields are counted after the name's
+  // last ")"; the number of threads is the 18th field after it.
+  const int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buffer[1024];
+  const ssize_t got = ::read(fd, buffer, sizeof buffer - 1);
+  ::close(fd);
+  if (got <= 0) return false;
+  const std::string_view text(buffer, static_cast<size_t>(got));
+  const size_t close = text.rfind(')');
+  if (close == std::string_view::npos || close + 2 >= text.size()) return false;
+  const char state = text[close + 2];
+  if (state != 'Z' && state != 'X') return false;
+  size_t at = close + 2;
+  for (int field = 0; field < 17 && at != std::string_view::npos; ++field) at = text.find(' ', at + 1);
+  return at != std::string_view::npos && text.substr(at + 1, 2) == "1 ";
+}
+
 // Only a writer that certainly no longer runs; a live one is saving.
-bool Ended(pid_t writer) { return writer > 0 && ::kill(writer, 0) != 0 && errno == ESRCH; }
+bool Ended(pid_t writer) {
+  if (writer <= 0) return false;
+  if (::kill(writer, 0) != 0) return errno == ESRCH;
+  return Zombie(writer);
+}
 
 // Removes the temporaries in folder of the targets `accepts` takes (given
 // a name and where the target's name ends in it) whose writers have ended.

@@ -4,6 +4,8 @@
 // TQV_MACHINE names the machine's folder), for tests and benchmarks that
 // wait for a server to end, or all of them, for tests that leave none
 // behind. Header only: the caller links tqv_process.
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -25,6 +27,11 @@ inline bool RunsOnMachine(DWORD pid, const std::filesystem::path& machineRoot) {
 
 // The processes of one program: the built one or a copy installed in the
 // machine (where COM activation starts the servers tqv-setup registered).
+// A process leaves the list as soon as its first thread has let go of its
+// memory (its program and environment can no longer be read), which can be
+// a while before its other threads have ended and its descriptors closed:
+// a test that looks at what the end takes with it (a window, a connection)
+// waits for the processes with WaitForEnd.
 inline std::vector<DWORD> MachineProcesses(const std::filesystem::path& machineRoot, const char* programName) {
   const auto program = std::filesystem::weakly_canonical(BuildBin() / programName);
   const auto root = std::filesystem::weakly_canonical(machineRoot).string() + "/";
@@ -35,6 +42,20 @@ inline std::vector<DWORD> MachineProcesses(const std::filesystem::path& machineR
     if (ours && RunsOnMachine(p.pid, machineRoot)) out.push_back(p.pid);
   }
   return out;
+}
+
+// Waits until each of the processes has ended as a whole: every thread of
+// it, so its descriptors are closed (the session has let its windows go).
+// False when one still runs after ms.
+inline bool WaitForEnd(const std::vector<DWORD>& pids, int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (DWORD pid : pids) {
+    auto process = tqv::process::Process::Open(pid);
+    if (!process) continue;  // gone already
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (!process->Wait(static_cast<DWORD>(std::max<long long>(0, left.count())))) return false;
+  }
+  return true;
 }
 
 // Every running process of the machine, whatever its program (this one aside).

@@ -85,13 +85,16 @@ inline std::string TopLevelIconSizes(const std::string& display, const std::stri
   return sizes;
 }
 
-// The top-level window of that exact title gets the keyboard, then the
-// keys go to the server as a person types them (in one chain with the
-// search, xdotool leaves a key held down). 0 when both ran.
+// The top-level window of that exact title gets the keyboard once it is on
+// the screen (a window the program has just shown may not be mapped yet,
+// and the server refuses the keyboard to one that is not: BadMatch), and
+// xdotool waits until it has it; then the keys go to the server as a
+// person types them (in one chain with the search, xdotool leaves a key
+// held down). 0 when both ran.
 inline int KeysToWindow(const std::string& title, const std::vector<std::string>& keys) {
-  int focused = RunXTool({"xdotool", "search", "--sync", "--name", "^" + title + "$", "windowfocus", "%1"});
+  int focused = RunXTool(
+      {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + title + "$", "windowfocus", "--sync", "%1"});
   if (focused != 0) return 100 + focused;
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   std::vector<std::string> argv{"xdotool", "key", "--delay", "60"};
   argv.insert(argv.end(), keys.begin(), keys.end());
   return RunXTool(argv);

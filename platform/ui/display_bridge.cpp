@@ -113,22 +113,27 @@ bool IsKeyEvent(const dsp::Event& e) {
   return e.kind == dsp::Event::Kind::kKeyDown || e.kind == dsp::Event::Kind::kKeyUp;
 }
 
+// On the display's thread. The window's notice is posted under the lock
+// its thread forgets the window under as the window is destroyed
+// (DisplayForget): once DestroyWindow has returned, no event of that window
+// is still on its way. An event taken just before, and posted after the
+// program had let the window go and closed its session (or a test had
+// removed its machine), would open the session again for a window nobody
+// has.
 void OnEvent(const dsp::Event& e) {
   HWND root = WindowOf(e.window);
   if (!root) return;
-  {
-    std::lock_guard<std::mutex> lock(In().mu);
-    auto thread = In().threadOf.find(root);
-    if (thread == In().threadOf.end()) return;  // destroyed meanwhile
-    auto& q = In().events[thread->second];
-    // Motion piles up while the program is busy: keep the latest only.
-    if (e.kind == dsp::Event::Kind::kMotion && !q.empty() && q.back().root == root &&
-        q.back().e.kind == dsp::Event::Kind::kMotion) {
-      q.back().e = e;
-      return;
-    }
-    q.push_back(Arrived{root, e});
+  std::lock_guard<std::mutex> lock(In().mu);
+  auto thread = In().threadOf.find(root);
+  if (thread == In().threadOf.end()) return;  // destroyed meanwhile
+  auto& q = In().events[thread->second];
+  // Motion piles up while the program is busy: keep the latest only.
+  if (e.kind == dsp::Event::Kind::kMotion && !q.empty() && q.back().root == root &&
+      q.back().e.kind == dsp::Event::Kind::kMotion) {
+    q.back().e = e;
+    return;
   }
+  q.push_back(Arrived{root, e});
   PostMessageA(root, kMsgDisplayInput, 0, 0);
 }
 

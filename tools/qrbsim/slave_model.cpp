@@ -94,7 +94,10 @@ unsigned char SlaveModel::Checksum(std::string_view text) {
 
 std::optional<SimRequest> SlaveModel::ParseRequest(std::string_view line) {
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
-  size_t start = line.find('>');
+  // A request begins at its ">", which no message text holds unescaped: a
+  // request cut short before its CR (its sender was killed) and the one
+  // sent after it on the same line are the later one.
+  size_t start = line.rfind('>');
   if (start == std::string_view::npos) return std::nullopt;
   line.remove_prefix(start);
   size_t lastColon = line.rfind(':');

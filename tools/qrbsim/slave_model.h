@@ -8,7 +8,8 @@
 // bus format itself and shares no code with the programs it tests.
 //
 // Message format: requests ">" address "R"|"W" code ":" [values ":"]
-// checksum CR, codes "F" (short form: one letter) or "0S1" / "0S1/3"
+// checksum CR (a request begins at the last ">" of its line: what stands
+// before it is the rest of a request cut short, or noise), codes "F" (short form: one letter) or "0S1" / "0S1/3"
 // (channel, category, data number, "/" last); replies "<" address type ":"
 // [data ":"] checksum CR LF with type A (acknowledge), D (data, values
 // separated by "/") or N (refused, code digit). Checksum: XOR of all

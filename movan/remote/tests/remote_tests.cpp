@@ -402,7 +402,9 @@ TEST_F(FileStation, AFileIsTakenOnlyUnderTheNameAskedFor) {
     const bool logged = std::find(events.begin(), events.end(), "MVLink_ReceiveFile: Refused file name " + c.offered) !=
                         events.end();
     EXPECT_EQ(logged, c.result == 0);
-    if (c.result == 1) EXPECT_EQ(tqv::testing::ReadFile(machine_.unit() / c.offered), "cfgREC.CFG");
+    if (c.result == 1) {
+      EXPECT_EQ(tqv::testing::ReadFile(machine_.unit() / c.offered), "cfgREC.CFG");
+    }
     for (const std::string& n : UnitFiles()) EXPECT_NE(n[0], '~') << n;
   }
   // Asked for by the command line: refused before anything is sent.

@@ -5,16 +5,21 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "platform/base/win_errors.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/test_files.h"
+#include "platform/testing/wait_until.h"
 
 namespace {
 
@@ -101,6 +106,50 @@ TEST_F(DeadWriterFiles, TheTemporariesOfDeadWritersInAFolderGo) {
   EXPECT_EQ(tqv::testing::FileNames(folder_),
             (std::set<std::string>{"c.cfg.tmp-" + live + "-z3", "d.tmp-notes", "e.zip", ".tmp-" + dead + "-w",
                                    "g.tmp-" + live + "-new"}));
+}
+
+// The state letter of a process (/proc/<pid>/stat, after the name).
+char StateOf(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::stringstream text;
+  text << stat.rdbuf();
+  const std::string s = text.str();
+  const size_t close = s.rfind(')');
+  return close == std::string::npos || close + 2 >= s.size() ? '?' : s[close + 2];
+}
+
+// A writer killed a moment ago may not have been reaped yet (its parent
+// ended with it, and whoever takes in orphans has not come to it): it runs
+// no more, and its temporaries go. A process whose first thread has ended
+// while another of its threads still runs shows as a zombie too, but is
+// still at work: its temporaries stay.
+TEST_F(DeadWriterFiles, AKilledWriterNobodyHasReapedYetHasEnded) {
+  const pid_t killed = ::fork();
+  ASSERT_GE(killed, 0);
+  if (killed == 0)
+    for (;;) ::pause();
+  const pid_t working = ::fork();
+  ASSERT_GE(working, 0);
+  if (working == 0) {
+    std::thread([] {
+      for (;;) ::pause();
+    }).detach();
+    ::syscall(SYS_exit, 0);  // this thread alone, at once
+  }
+  ::kill(killed, SIGKILL);
+  siginfo_t ended{};
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(killed), &ended, WEXITED | WNOWAIT), 0);  // not reaped
+  ASSERT_EQ(StateOf(killed), 'Z');
+  EXPECT_TRUE(tqv::testing::WaitUntil([&] { return StateOf(working) == 'Z'; }, 10000));
+  for (pid_t writer : {killed, working})
+    tqv::testing::WriteFile(folder_ / ("run" + std::to_string(writer) + ".tmp-" + std::to_string(writer) + "-new") / "hold",
+                            "");
+  RemoveStaleTemporariesIn("C:\\work");
+  EXPECT_EQ(tqv::testing::FileNames(folder_),
+            (std::set<std::string>{"run" + std::to_string(working) + ".tmp-" + std::to_string(working) + "-new"}));
+  ::kill(working, SIGKILL);
+  ::waitpid(working, nullptr, 0);
+  ::waitpid(killed, nullptr, 0);
 }
 
 // A work folder comes into place whole, its hold file in it and held: a

@@ -320,30 +320,36 @@ TEST_F(SerialTest, QueuedWritesAcceptTheFreeRoomAndMoveOnLater) {
   ASSERT_TRUE(port);
   ASSERT_TRUE(port->SetQueueSizes(4096, 2048));
   // Nobody reads the far side: the device fills up, then the port's own
-  // queue, then nothing more is accepted.
-  std::string block(1000, 'q');
-  DWORD total = 0, accepted = 0;
-  for (int i = 0; i < 200; ++i) {
+  // queue, which never holds more than its size; once it is full nothing
+  // more is accepted. The device shows its room late (the kernel hands
+  // what was written on to the far side's buffer in the background), so a
+  // device that took nothing may take more a moment later: the writes go
+  // on until the port accepts nothing.
+  std::string sent;
+  DWORD accepted = 0;
+  for (int i = 0; i < 1000; ++i) {
+    std::string block(1000, '\0');
+    for (size_t k = 0; k < block.size(); ++k) block[k] = static_cast<char>('a' + (i + k) % 26);
     ASSERT_TRUE(port->WriteQueued(block.data(), 1000, &accepted));
-    total += accepted;
-    if (accepted < 1000) break;
+    sent += block.substr(0, accepted);
+    if (accepted == 0) break;
+    ASSERT_LE(port->OutputWaiting(), 2048u);
   }
-  EXPECT_LT(accepted, 1000u);
-  EXPECT_EQ(port->OutputWaiting(), 2048u);
-  ASSERT_TRUE(port->WriteQueued(block.data(), 1000, &accepted));
   EXPECT_EQ(accepted, 0u);
+  EXPECT_EQ(port->OutputWaiting(), 2048u);
   // The far side reads: the queue drains while the port idles, in order.
   std::string got;
-  for (int i = 0; i < 500 && got.size() < total; ++i) {
-    got += pty_.Receive(total - got.size(), 20);
+  for (int i = 0; i < 500 && got.size() < sent.size(); ++i) {
+    got += pty_.Receive(sent.size() - got.size(), 20);
     port->Idle(5);
   }
-  EXPECT_EQ(got.size(), total);
+  EXPECT_TRUE(got == sent) << got.size() << " bytes of " << sent.size();
   EXPECT_EQ(port->OutputWaiting(), 0u);
 
   // A purge drops what waits in the port's queue too.
+  const std::string block(1000, 'q');
   accepted = 1;
-  for (int i = 0; i < 200 && accepted != 0; ++i) port->WriteQueued(block.data(), 1000, &accepted);
+  for (int i = 0; i < 1000 && accepted != 0; ++i) port->WriteQueued(block.data(), 1000, &accepted);
   EXPECT_GT(port->OutputWaiting(), 0u);
   ASSERT_TRUE(port->Purge(false, true));
   EXPECT_EQ(port->OutputWaiting(), 0u);

@@ -213,6 +213,20 @@ TEST_F(MovanFileStation, ARecordingsFileThatNeverCameIsFetchedByTheNextPoll) {
   EXPECT_EQ(cfg, 1);
 }
 
+// What a ZMODEM peer still sent after a transfer ended (a header, XON,
+// backspaces) stands on the line before the upload program's next command:
+// the station computer takes the command from its "$" on, so that command
+// is not lost (the upload program would wait for its answer in vain).
+TEST_F(MovanFileStation, TheStationTakesACommandAfterWhatATransferLeftOnTheLine) {
+  StartServer();
+  ptypair::FarEnd line(rig_.libraryDevice());
+  ASSERT_TRUE(line.ok());
+  for (const std::string& left : {std::string("**\x18" "B0100000027fed4\r\n\x11"), std::string(6, '\b')}) {
+    ASSERT_TRUE(line.Send(left + "$F\r"));
+    EXPECT_EQ(line.Receive(3), "$+\r");
+  }
+}
+
 // Hostile senders: each reception fails, is tried three times, and the
 // unit ends with "3"; nothing is kept under the offered name or beside it,
 // and a name that was not asked for replaces nothing.
@@ -240,7 +254,7 @@ TEST_F(MovanFileStation, HostileSendersEndTheUnitWithNothingKept) {
     StopServer();
     // A cancel is heard at once: three tries take seconds, not minutes.
     if (c.sender == "--cancel-after-start")
-      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(100));
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(100)) << Trace();
     EXPECT_EQ(ReadText(machine_.home() / "MVN-RES.TMP").substr(0, 1), "3") << Trace();
     EXPECT_EQ(ReadText(local / "Tml.txt"), tml);
     // Only the marker of the recording's second file (empty) is left.
@@ -261,7 +275,7 @@ TEST_F(MovanFileStation, HostileSendersEndTheUnitWithNothingKept) {
       EXPECT_GE(tries, 1 + 1);
       EXPECT_LE(tries, 1 + 3);
     } else {
-      EXPECT_EQ(tries, 1 + 3);
+      EXPECT_EQ(tries, 1 + 3) << Trace();
     }
     if (!c.logged.empty()) EXPECT_NE(ReadText(machine_.data() / "MVN-LOG.001").find(c.logged), std::string::npos);
   }

@@ -33,8 +33,10 @@
 #include "outside/zipcontrol/zip_control.h"
 #include "outside/zipcontrol/zip_registration.h"
 #include "platform/process/process.h"
+#include "platform/serial/serial.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/test_files.h"
+#include "platform/testing/wait_until.h"
 #include "tests/integration/movan/movan_process_test.h"
 #include "tools/ptypair/far_end.h"
 #include "tools/ptypair/line_program.h"
@@ -98,6 +100,14 @@ class MovanKill : public MovanProcessTest {
     info.args = {"POLL:"};
     return tqv::process::Process::Start(info);
   }
+  // The station's line (COM3) can be taken again. A program the killed
+  // poll was starting holds the line until it has started or ended: it got
+  // every descriptor of the poll when it was made, the line's lock with
+  // them, and only its start lets go of them. The next poll starts when
+  // the line is free, as a person's next poll would.
+  static bool WaitForFreeLine() {
+    return tqv::testing::WaitUntil([] { return tqv::serial::Port::Open("\\\\.\\COM3") != nullptr; }, 10000);
+  }
   // A whole poll; how long it took (ms), -1 when it failed.
   long Poll() {
     const auto begun = std::chrono::steady_clock::now();
@@ -147,6 +157,7 @@ class MovanKill : public MovanProcessTest {
       std::this_thread::sleep_for(std::chrono::microseconds(at));
       movan->Terminate(9);
       movan->Wait(10000);
+      ASSERT_TRUE(WaitForFreeLine()) << "COM3 is still held after the killed poll";
       between();
       ASSERT_GE(Poll(), 0) << Trace();
       Check(set, listed, copyOf);

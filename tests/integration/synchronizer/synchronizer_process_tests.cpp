@@ -66,9 +66,10 @@ class SynchronizerProcessTest : public ::testing::Test {
     ASSERT_TRUE(ui_.List().ok());
   }
   void TearDown() override {
-    // A window left open is closed, and its process waited for.
+    // A window left open is closed, and its process waited for to its end.
+    const std::vector<DWORD> servers = Servers();
     if (auto w = ui_.Find(Window(), 0); w.ok()) PostMessageA(w.value, WM_CLOSE, 0, 0);
-    WaitUntil([&] { return Servers().empty(); });
+    tqv::testing::WaitForEnd(servers, 15000);
     CoUninitialize();
     tqv::session::ResetForTests();
   }
@@ -170,10 +171,13 @@ TEST_F(SynchronizerProcessTest, AStoppedRunReturnsItsErrorAndExitEndsTheProcess)
 
   ASSERT_TRUE(ui_.Find(Window(), 10000).ok());
   EXPECT_EQ(Column(kTree), std::vector<std::string>{});
+  const std::vector<DWORD> servers = Servers();
+  ASSERT_EQ(servers.size(), 1u);
   // Exit (Ctrl+E) ends the process at once: the request may see its answer
-  // or the end of the process.
+  // or the end of the process. Once the process has ended, its window is
+  // gone from the session.
   ui_.Keys(Window(), "Ctrl+E", ControlRef::Id(kTree));
-  EXPECT_TRUE(WaitUntil([&] { return Servers().empty(); }));
+  EXPECT_TRUE(tqv::testing::WaitForEnd(servers, 15000));
   EXPECT_FALSE(ui_.Find(Window(), 0).ok());
 }
 

@@ -291,15 +291,6 @@ TEST_F(ZentrixDisplay, ArrangeKeepsEveryWindowInsideTheScreen) {
   CopySample("FAULT2");
   CopySample("FAULT3");
   StartOnSample();
-  for (const char* name : {"FAULT2.CFG", "FAULT3.CFG"}) {
-    ASSERT_TRUE(client_.Menu(kMain, "File|Open...").ok());
-    ASSERT_TRUE(WaitUntil([&] { return Visible("Open Recording"); }));
-    std::vector<std::string> keys;
-    for (const char* c = name; *c; ++c) keys.push_back(*c == '.' ? "period" : std::string(1, *c));
-    keys.push_back("Return");
-    ASSERT_EQ(KeysToWindow("Open Recording", keys), 0);
-    ASSERT_TRUE(WaitUntil([&] { return !Visible("Open Recording"); })) << name;
-  }
   auto distWindows = [&] {
     std::vector<WindowRow> out;
     auto listed = client_.List(static_cast<DWORD>(child_->pid()));
@@ -308,7 +299,21 @@ TEST_F(ZentrixDisplay, ArrangeKeepsEveryWindowInsideTheScreen) {
       if (w.visible && w.caption.rfind("[", 0) == 0) out.push_back(w);
     return out;
   };
-  ASSERT_TRUE(WaitUntil([&] { return distWindows().size() == 3; }));
+  size_t opened = 1;
+  for (const char* name : {"FAULT2.CFG", "FAULT3.CFG"}) {
+    ASSERT_TRUE(client_.Menu(kMain, "File|Open...").ok());
+    ASSERT_TRUE(WaitUntil([&] { return Visible("Open Recording"); }));
+    std::vector<std::string> keys;
+    for (const char* c = name; *c; ++c) keys.push_back(*c == '.' ? "period" : std::string(1, *c));
+    keys.push_back("Return");
+    ASSERT_EQ(KeysToWindow("Open Recording", keys), 0);
+    ASSERT_TRUE(WaitUntil([&] { return !Visible("Open Recording"); })) << name;
+    // The recording's window is open (and brought to the front) before the
+    // next command: one opened later takes the keyboard from the next
+    // Open window.
+    ++opened;
+    ASSERT_TRUE(WaitUntil([&] { return distWindows().size() == opened; })) << name;
+  }
   int width = 0, height = 0;
   const std::string geometry = tqv::testing::CommandOutput("xdotool getdisplaygeometry");
   ASSERT_EQ(std::sscanf(geometry.c_str(), "%d %d", &width, &height), 2) << geometry;

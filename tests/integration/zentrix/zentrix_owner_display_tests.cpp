@@ -106,7 +106,9 @@ class ZentrixOwnerDisplay : public tqv::testing::DisplayProgramTest, public ::te
     EXPECT_EQ(tqv::testing::TransientFor(Display(), dialog), owner);
     EXPECT_EQ(tqv::testing::GroupLeader(Display(), dialog), tqv::testing::GroupLeader(Display(), owner));
     ClickWindow(ownerPattern, x, y);
-    if (GetParam()) EXPECT_TRUE(WaitUntil([&] { return tqv::testing::ActiveWindow(Display()) == owner; }, 10000));
+    if (GetParam()) {
+      EXPECT_TRUE(WaitUntil([&] { return tqv::testing::ActiveWindow(Display()) == owner; }, 10000));
+    }
     EXPECT_TRUE(tqv::testing::StackedAbove(Display(), dialog, owner));
   }
   void Exit() {

@@ -49,6 +49,11 @@ TEST(SlaveModel, AnswersReadsWritesAndEventsByTheFormat) {
       {">5RF:26\r", "(silent)"},           // bad checksum
       {">6RF:XX\r", "(silent)"},           // no such slave
       {">900WT:12.071:XX\r", "(silent)"},  // the time broadcast
+      // A request begins at its ">": what came before it on the line (a
+      // request its sender was killed in the middle of, noise) is no part of it.
+      {">5R3V11:06>5RF:25\r", "<5D:VKX 720:"},
+      {">5R0S1/3>5R0S2:XX\r", "<5D:A$3AB:"},
+      {"#%>5RF:25\r", "<5D:VKX 720:"},
   };
   for (const auto& c : cases) EXPECT_EQ(Answer(m, c.request), c.reply) << c.request;
   EXPECT_EQ(m.Find(5)->points["0S2"], "A:B");

@@ -39,8 +39,6 @@ const LineCase kCases[] = {
 
 class CommandLine : public AppTest, public ::testing::WithParamInterface<LineCase> {};
 
-}  // namespace
-
 TEST_P(CommandLine, ReadsAsTheTableSays) {
   const LineCase& c = GetParam();
   EXPECT_EQ(ReadArguments(c.args), c.result);
@@ -80,3 +78,5 @@ TEST_F(AppTest, ADatArgumentIsReadAtOnceAsAListFile) {
   EXPECT_TRUE(ZXstart().entries.empty());
   EXPECT_TRUE(ZXstart().startFile.empty());
 }
+
+}  // namespace

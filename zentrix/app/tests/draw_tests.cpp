@@ -223,7 +223,9 @@ TEST_F(DrawTest, AWideFullScaleValueIsDrawnWholeInTheLabelArea) {
     EXPECT_GE(left, 0) << drawn.text << " is cut at the left edge";
     EXPECT_LT(drawn.points[0].x, axis) << drawn.text << " reaches the axis";
     // A value that fits keeps its place.
-    if (value == 550.0) EXPECT_EQ(drawn.points[0].x, static_cast<int>(0.7 * axis));
+    if (value == 550.0) {
+      EXPECT_EQ(drawn.points[0].x, static_cast<int>(0.7 * axis));
+    }
   }
   DeleteDC(measure);
 }

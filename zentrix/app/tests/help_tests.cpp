@@ -50,8 +50,6 @@ class Help : public AppTest {
   }
 };
 
-}  // namespace
-
 TEST_F(Help, AnIndexFillsTheListAndATextFillsTheTextField) {
   ASSERT_EQ(Initiate("zxhelp"), 1);
   EXPECT_TRUE(Visible("GrHelpList"));
@@ -130,3 +128,5 @@ TEST_F(Help, TheHelpWindowWorksFromTheMenu) {
   ASSERT_TRUE(automation::SelectListItem(Hwnd("LbTopics"), "Introduction"));
   EXPECT_EQ(Items("LbTopicText").size(), 2u);
 }
+
+}  // namespace
