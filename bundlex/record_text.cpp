@@ -1,5 +1,6 @@
 #include "bundlex/record_text.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -29,12 +30,7 @@ int DecimalDigits(std::uint32_t v) {
 }
 
 // Writes v in decimal at p; the end of the text.
-char* PutInt(char* p, std::int32_t value) {
-  std::uint32_t v = static_cast<std::uint32_t>(value);
-  if (value < 0) {
-    *p++ = '-';
-    v = 0u - v;
-  }
+char* PutUnsigned(char* p, std::uint32_t v) {
   char* const end = p + DecimalDigits(v);
   char* o = end;
   // Four digits at a time: their two pairs do not wait for each other.
@@ -76,28 +72,40 @@ constexpr FourDigits kFourDigits;
 
 // A column of numbers from record to record (sample numbers, time stamps):
 // neighbours mostly share all but their last four digits, so the text of
-// the digits before those is kept from the number before and only the
-// last four are looked up.
+// the digits before those is kept from the number before (in a register's
+// worth of bytes, copied whole) and only the last four are looked up.
 class NumberColumn {
  public:
   // Writes value in decimal at p; the end of the text.
   char* Put(char* p, std::int32_t value) {
-    if (value < 10000) return PutInt(p, value);
-    const std::uint32_t v = static_cast<std::uint32_t>(value);
-    const std::uint32_t high = v / 10000;
-    if (high != high_) {
-      high_ = high;
-      highLength_ = static_cast<int>(PutInt(highText_, static_cast<std::int32_t>(high)) - highText_);
+    // The sign on its own: a column of negative numbers (time stamps past
+    // 2^31) keeps its digits as one of positive numbers does.
+    std::uint32_t v = static_cast<std::uint32_t>(value);
+    *p = '-';
+    if (value < 0) {
+      ++p;
+      v = 0u - v;
     }
-    std::memcpy(p, highText_, 8);
+    if (v < 10000) return PutUnsigned(p, v);
+    const std::uint32_t high = v / 10000;
+    if (high != high_) [[unlikely]]
+      Keep(high);
+    std::memcpy(p, &highText_, 8);
     p += highLength_;
     std::memcpy(p, kFourDigits.text[v - high * 10000], 4);
     return p + 4;
   }
 
  private:
-  std::uint32_t high_ = ~0u;  // the value / 10000 whose text is kept
-  char highText_[16] = {};    // at most six digits, copied 8 bytes at a time
+  void Keep(std::uint32_t high) {
+    char text[16] = {};
+    high_ = high;
+    highLength_ = static_cast<int>(PutUnsigned(text, high) - text);
+    std::memcpy(&highText_, text, 8);
+  }
+
+  std::uint32_t high_ = ~0u;    // the magnitude / 10000 whose text is kept
+  std::uint64_t highText_ = 0;  // its text: at most six digits
   int highLength_ = 0;
 };
 
@@ -147,6 +155,8 @@ struct ValueTexts {
   }
 };
 constexpr ValueTexts kValueTexts;
+// An entry read as one number has its length byte on top.
+static_assert(std::endian::native == std::endian::little);
 
 }  // namespace
 
@@ -173,9 +183,13 @@ size_t WriteRecordText(const RecordLayout& layout, const unsigned char* in, size
     o = times.Put(o, Le32(in + 4));
     const unsigned char* v = in + 8;
     for (int i = 0; i < analogue; ++i, v += 2) {
-      const char* t = kValueTexts.text[std::uint16_t(v[0]) | std::uint16_t(v[1]) << 8];
-      std::memcpy(o, t, 8);
-      o += t[7];
+      // The entry's eight bytes go out whole (its length byte is written
+      // over by what follows); taken into a register once, so its length
+      // comes with the same load.
+      std::uint64_t text;
+      std::memcpy(&text, kValueTexts.text[std::uint16_t(v[0]) | std::uint16_t(v[1]) << 8], 8);
+      std::memcpy(o, &text, 8);
+      o += text >> 56;
     }
     for (int b = 0; b < fullBytes; ++b, o += 16) std::memcpy(o, kBitTexts.text[v[b]], 16);
     for (int i = fullBytes * 8; i < digital; ++i) {

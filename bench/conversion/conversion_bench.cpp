@@ -19,7 +19,9 @@
 //                            the same size is given back (AfterGivingBack);
 //                            aim: the ratio the job is held to (at the median
 //                            and the upper quartile); also x_cat_copy: against
-//                            cat copying it in the kernel
+//                            cat copying it in the kernel, and cpu_ms,
+//                            reference_cpu_ms and x_cpu: the processor time
+//                            (user and system) of each writer
 //   BundlexStart             Bundlex on a 100-sample recording (its start and
 //                            end) against starting /bin/true; difference_ms
 //                            (and its upper quartile): the time it takes more
@@ -38,6 +40,7 @@
 // the rounds' ratios), with ratio_lowest and ratio_highest (the spread of the
 // rounds' ratios).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -282,6 +285,23 @@ Timed AfterGivingBack(const fsys::path& earlier, const std::function<Timed()>& r
   return run();
 }
 
+// Processor time (user and system) of the children this process has
+// reaped so far, and of the processes they waited for.
+double ChildrenCpuSeconds() {
+  struct rusage usage {};
+  ::getrusage(RUSAGE_CHILDREN, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Times `run` and takes the processor time of the children it reaped.
+Timed WithCpu(const std::function<Timed()>& run, double& cpuSeconds) {
+  const double before = ChildrenCpuSeconds();
+  Timed t = run();
+  cpuSeconds = ChildrenCpuSeconds() - before;
+  return t;
+}
+
 void BM_BundlexBinaryToAscii(benchmark::State& state) {
   if (!Ready()) return state.SkipWithError("no recording");
   const std::string source = BundlexRecording(state.range(0));
@@ -290,28 +310,34 @@ void BM_BundlexBinaryToAscii(benchmark::State& state) {
   // output of the round before.
   const fsys::path text = g_work / "CONV.DAT", kept = g_work / "PREV.DAT", written = g_work / "DD.DAT",
                    copy = g_work / "CAT.DAT";
-  PairedRuns r, copied;
+  PairedRuns r, copied, cpu;
   double textBytes = 0;
   for (auto _ : state) {
     for (int i = 0; i < BundlexRounds(); ++i) {
       fsys::copy_file(g_work / (source + ".CFG"), g_work / "CONV.CFG", fsys::copy_options::overwrite_existing);
       fsys::copy_file(g_work / (source + ".DAT"), text, fsys::copy_options::overwrite_existing);
-      Timed b = AfterGivingBack(copy, [] { return Bundlex("CONV"); });
+      double bundlexCpu = 0, ddCpu = 0;
+      Timed b = WithCpu([&] { return AfterGivingBack(copy, [] { return Bundlex("CONV"); }); }, bundlexCpu);
       WaitForBundlexHelpers();
       textBytes = static_cast<double>(fsys::file_size(text));
       // The same number of bytes written into a new file by dd from a
       // buffer of its own (write(), as any program that makes its bytes
       // must), and copied by cat (coreutils copies in the kernel,
       // copy_file_range: no byte passes through the program).
-      Timed dd = AfterGivingBack(written, [&] {
-        return Shell("dd status=none bs=1M iflag=count_bytes if=/dev/zero of=" + Quoted(written) +
-                     " count=" + std::to_string(fsys::file_size(text)));
-      });
+      Timed dd = WithCpu(
+          [&] {
+            return AfterGivingBack(written, [&] {
+              return Shell("dd status=none bs=1M iflag=count_bytes if=/dev/zero of=" + Quoted(written) +
+                           " count=" + std::to_string(fsys::file_size(text)));
+            });
+          },
+          ddCpu);
       Timed cat = AfterGivingBack(kept, [&] { return Shell("cat " + Quoted(text) + " >" + Quoted(copy)); });
       fsys::rename(text, kept);
       if (!b.ok || !cat.ok || !dd.ok) return state.SkipWithError("a run failed");
       r.Add(b.seconds, dd.seconds);
       copied.Add(b.seconds, cat.seconds);
+      cpu.Add(bundlexCpu, ddCpu);
     }
     state.SetIterationTime(Median(r.figure));
   }
@@ -321,6 +347,12 @@ void BM_BundlexBinaryToAscii(benchmark::State& state) {
   state.counters["cat_ms"] = Median(copied.reference) * 1000;
   state.counters["x_cat_copy"] = copied.MedianRatio();
   state.counters["ASCII_MB"] = textBytes / (1 << 20);
+  // Processor time, which on busy cores decides the time more than the
+  // threads do: Bundlex's (user and system, its threads together) and dd's
+  // (with its shell), the medians and the median of the rounds' ratios.
+  state.counters["cpu_ms"] = Median(cpu.figure) * 1000;
+  state.counters["reference_cpu_ms"] = Median(cpu.reference) * 1000;
+  state.counters["x_cpu"] = cpu.MedianRatio();
 }
 
 // The ASCII recording G<n> of n samples (made once, kept until removed).

@@ -103,6 +103,11 @@ TEST(RecordText, RunsOfNumbersThatShareTheirLeadingDigits) {
       {120005, 120050, 120500, 125000, 7, 120006, -5, 120007},
       {2147480000, 2147483647, 2147470001, 10000, 2147480000},
       {100000000, 99990000, 100009999, 0, 100000001},
+      // Negative runs share their digits as positive ones do, the sign
+      // apart: across the wrap of the 32-bit time stamps, a run of the same
+      // magnitudes with both signs, and the smallest number.
+      {2147482999, 2147483647, -2147483648, -2147483398, -2147480001, -2147479999},
+      {-1239999, -1240000, -1240001, 1240002, -1240003, 1249999, -1250000, -9999, -10000},
   };
   for (const auto& run : runs) {
     std::vector<Record> records;
