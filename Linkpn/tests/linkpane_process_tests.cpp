@@ -36,8 +36,6 @@ using tqv::ui::remote::ControlRef;
 using tqv::ui::remote::WindowRef;
 namespace fs = std::filesystem;
 
-std::string Program() { return LinkpaneProgram(); }
-
 std::string Value(const std::string& key, const char* name) {
   HKEY k = nullptr;
   if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return "<no key>";

@@ -79,8 +79,9 @@ TEST_F(InstalledSessionTest, TheSessionOutlivesTheProgramThatStartedItAndLaterPr
   std::vector<tqv::process::ProcessEntry> brokers = Brokers();
   EXPECT_EQ(brokers.size(), 1u) << "the session lives in no broker program of its own";
   const DWORD broker = brokers.empty() ? 0 : brokers[0].pid;
-  if (!brokers.empty())
+  if (!brokers.empty()) {
     EXPECT_EQ(fs::path(brokers[0].nativePath).parent_path(), fs::canonical(machine_.driveC() / "WINDOWS" / "SYSTEM32"));
+  }
 
   tqv::process::Process& reaper = Start("Reaper");
   ASSERT_TRUE(ui_.Find(kReaper, 30000).ok());

@@ -253,8 +253,9 @@ TEST_F(MovanFileStation, HostileSendersEndTheUnitWithNothingKept) {
     EXPECT_EQ(RunMovan({"POLL:"}), 0);
     StopServer();
     // A cancel is heard at once: three tries take seconds, not minutes.
-    if (c.sender == "--cancel-after-start")
+    if (c.sender == "--cancel-after-start") {
       EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(100)) << Trace();
+    }
     EXPECT_EQ(ReadText(machine_.home() / "MVN-RES.TMP").substr(0, 1), "3") << Trace();
     EXPECT_EQ(ReadText(local / "Tml.txt"), tml);
     // Only the marker of the recording's second file (empty) is left.
@@ -277,7 +278,9 @@ TEST_F(MovanFileStation, HostileSendersEndTheUnitWithNothingKept) {
     } else {
       EXPECT_EQ(tries, 1 + 3) << Trace();
     }
-    if (!c.logged.empty()) EXPECT_NE(ReadText(machine_.data() / "MVN-LOG.001").find(c.logged), std::string::npos);
+    if (!c.logged.empty()) {
+      EXPECT_NE(ReadText(machine_.data() / "MVN-LOG.001").find(c.logged), std::string::npos);
+    }
   }
 }
 

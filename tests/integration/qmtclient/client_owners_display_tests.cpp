@@ -96,7 +96,9 @@ TEST_P(ClientOwnersDisplayTest, LinkpanesSetupIsKeptInFrontOfTheWindowItIsShownF
   ClickTheWindow();
   // The window manager has taken the click once it made the window active
   // (without one, nothing else takes it).
-  if (GetParam()) EXPECT_TRUE(WaitUntil([&] { return tqv::testing::ActiveWindow(XDisplay()) == window; }));
+  if (GetParam()) {
+    EXPECT_TRUE(WaitUntil([&] { return tqv::testing::ActiveWindow(XDisplay()) == window; }));
+  }
   EXPECT_TRUE(tqv::testing::StackedAbove(XDisplay(), setup, window));
   CancelCommunicationSetup();
   Exit();
@@ -126,7 +128,9 @@ TEST_P(ClientOwnersDisplayTest, ThePrintDialogAfterLinkpanesSetupIsTheWindowsOwn
   // A click on the window hands the keyboard on to its print dialog, which
   // stays in front of it (a window manager focuses the window clicked).
   ClickTheWindow();
-  if (GetParam()) EXPECT_TRUE(WaitUntil([&] { return tqv::testing::ActiveWindow(XDisplay()) == print; }));
+  if (GetParam()) {
+    EXPECT_TRUE(WaitUntil([&] { return tqv::testing::ActiveWindow(XDisplay()) == print; }));
+  }
   EXPECT_TRUE(tqv::testing::StackedAbove(XDisplay(), print, window));
   ASSERT_EQ(KeysToWindow("Print", {"Escape"}), 0);
   ASSERT_TRUE(WaitUntil([&] { return !ui_.Find(WindowRef::Caption("Print"), 0).ok(); }, 20000));
