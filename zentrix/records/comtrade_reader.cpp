@@ -205,11 +205,11 @@ int ReadSamples(int id, const ZXcomConfig& cfg, std::string_view asciiPath, ZXco
 }
 
 // True when blocks may be made for a binary data file's samples before
-// its text is there: the file holds at least the samples the configuration
-// claims (a record: sample number, time stamp, 16 bits an analogue value,
-// 16 digital channels a word, so the blocks take no more memory than the
-// file's size), and it is large enough that its text will be read side by
-// side.
+// its text is there: no segment claims a negative count, the file holds at
+// least the samples the configuration claims (a record: sample number,
+// time stamp, 16 bits an analogue value, 16 digital channels a word, so the
+// blocks take no more memory than the file's size), and it is large enough
+// that its text will be read side by side.
 bool BinaryJustifies(const ZXcomConfig& cfg, const ZXpath& datPath) {
   if (tqv::base::UsableCores() < 2) return false;
   tqv::fs::ReadOnlyFile file;
@@ -217,7 +217,10 @@ bool BinaryJustifies(const ZXcomConfig& cfg, const ZXpath& datPath) {
   const auto size = static_cast<long long>(file.size());
   const long long record = 8 + 2LL * cfg.anaCount + 2LL * ((cfg.digCount + 15) / 16);
   long long total = 0;
-  for (const auto& s : cfg.segments) total += s.count;
+  for (const auto& s : cfg.segments) {
+    if (s.count < 0) return false;
+    total += s.count;
+  }
   return size >= static_cast<long long>(kSideBySideBytes) / 4 && total > 0 && total <= size / record;
 }
 
