@@ -35,6 +35,12 @@ void ReadOnlyFile::CloseInBackground(std::uint64_t from) {
   size_ = 0;
 }
 
+void ReadOnlyFile::CloseAfterThisProcess(unsigned waitMs, std::uint64_t from) {
+  if (fd_ >= 0) tqv::fs::CloseAfterThisProcess(fd_, waitMs, from);
+  fd_ = -1;
+  size_ = 0;
+}
+
 long long ReadOnlyFile::ReadAt(size_t offset, char* into, size_t n) const {
   size_t done = 0;
   while (done < n) {

@@ -30,6 +30,9 @@ class ReadOnlyFile {
   // its last name (renamed over, deleted), its last close is left to a
   // helper (background_close.h).
   void CloseInBackground(std::uint64_t from = kBackgroundCloseFrom);
+  // The same, the helper closing it once this process has ended or waitMs
+  // milliseconds have passed (CloseAfterThisProcess).
+  void CloseAfterThisProcess(unsigned waitMs, std::uint64_t from = kBackgroundCloseFrom);
 
  private:
   int fd_ = -1;

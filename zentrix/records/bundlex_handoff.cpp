@@ -2,6 +2,7 @@
 #include "zentrix/records/bundlex_handoff.h"
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "common/job_file_text.h"
@@ -17,6 +18,9 @@
 #include "zentrix/records/zx_path.h"
 
 namespace {
+
+// How long a held file of the private folder may outlast its removal.
+constexpr unsigned kFreedAfterMs = 500;
 
 // A new folder of this process inside the private temporary folder, removed
 // with everything in it when the hand-off ends.
@@ -42,8 +46,10 @@ class PrivateFolder {
     // What stays behind is only scratch in the private temporary folder,
     // and a destructor has no one to tell.
     if (!path_.empty()) tqv::fs::RemoveTree(path_);
-    // Removed while held, the files are freed at their last close.
-    for (auto& file : held_) file->CloseInBackground(0);
+    // Removed while held, the files are freed at their last close, which
+    // waits for the end of this process (at most kFreedAfterMs): a
+    // converter's run does not share the processors with the freeing.
+    for (auto& file : held_) file->CloseAfterThisProcess(kFreedAfterMs, 0);
     if (!lock_.empty()) DeleteFileA(lock_.c_str());
   }
   PrivateFolder(const PrivateFolder&) = delete;
@@ -53,7 +59,7 @@ class PrivateFolder {
   // The file of this folder is held until the folder is removed and then
   // let go of in the background: the removal does not wait for the file
   // system to free it (tens of megabytes of text, where freed blocks are
-  // discarded on the disk).
+  // discarded on the disk), nor does the work that follows it.
   void HoldUntilRemoved(std::string_view name) {
     auto file = std::make_unique<tqv::fs::ReadOnlyFile>();
     if (file->Open(File(name))) held_.push_back(std::move(file));
@@ -88,7 +94,10 @@ std::string ZXbundlexFolder() {
   return folder.empty() ? ZXdirStart() : folder;
 }
 
-int ZXcomToAscii(std::string_view cfgFull, const std::function<int(std::string_view asciiPath)>& read) {
+int ZXcomToAscii(std::string_view cfgFull, const std::function<int(std::string_view asciiPath)>& read,
+                 const std::function<void()>& meanwhile) {
+  // Joined on every way out, before read.
+  std::jthread aside;
   ZXpath cfg;
   ZXpathSplit(cfg, cfgFull);
   ZXpath dat = cfg;
@@ -99,11 +108,18 @@ int ZXcomToAscii(std::string_view cfgFull, const std::function<int(std::string_v
   if (!work.ok()) return ZX_ERR_FILE;
   const std::string cfgCopy = work.File("RECORD.CFG");
   const std::string datCopy = work.File("RECORD.DAT");
-  if (!tqv::fs::CopyScratchFile(ZXpathFull(cfg), cfgCopy) || !tqv::fs::CopyScratchFile(ZXpathFull(dat), datCopy))
-    return ZX_ERR_FILE;
-
+  // The job file is written while the data file is copied.
   const std::string folder = ZXbundlexFolder();
-  if (!tqv::fs::WriteFileAtomic(tqv::fs::Join(folder, "Bundlex.ini"), JobFile(cfgCopy, work.path()))) return ZX_ERR_FILE;
+  bool jobWritten = false;
+  std::jthread job([&] {
+    jobWritten = tqv::fs::WriteFileAtomic(tqv::fs::Join(folder, "Bundlex.ini"), JobFile(cfgCopy, work.path()));
+  });
+  const bool copied =
+      tqv::fs::CopyScratchFile(ZXpathFull(cfg), cfgCopy) && tqv::fs::CopyScratchFile(ZXpathFull(dat), datCopy);
+  job.join();
+  if (!copied || !jobWritten) return ZX_ERR_FILE;
+  // The binary copy, which Bundlex replaces, is freed with the text.
+  work.HoldUntilRemoved("RECORD.DAT");
 
   tqv::process::StartInfo start;
   start.program = tqv::fs::Join(folder, "Bundlex.exe");
@@ -115,6 +131,10 @@ int ZXcomToAscii(std::string_view cfgFull, const std::function<int(std::string_v
     const DWORD err = GetLastError();
     return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? ZX_ERR_NOBUNDLEX : ZX_ERR_FILE;
   }
+  // The meanwhile work waits for Bundlex's start: a start forks this
+  // process, and memory made present before it would be shared with the
+  // child until it runs Bundlex, and written to again page by page.
+  if (meanwhile) aside = std::jthread(meanwhile);
   if (!bundlex->Wait(ZXstore().bundlexWaitMs)) {
     bundlex->Terminate(1);
     bundlex->Wait(5000);
@@ -125,5 +145,6 @@ int ZXcomToAscii(std::string_view cfgFull, const std::function<int(std::string_v
   if (!ascii.Open(datCopy) || !binary.Open(ZXpathFull(dat))) return ZX_ERR_FILE;
   if (!binary.view().empty() && ascii.view() == binary.view()) return ZX_ERR_FILE;
   work.HoldUntilRemoved("RECORD.DAT");
+  if (aside.joinable()) aside.join();
   return read(datCopy);
 }

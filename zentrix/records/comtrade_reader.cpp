@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/base/pages.h"
 #include "platform/base/thread_pool.h"
 #include "platform/fs/files.h"
 #include "platform/fs/mapped_file.h"
@@ -99,13 +100,62 @@ int ReadPlain(int id, const ZXcomConfig& cfg, Next&& next) {
   return 0;
 }
 
+// The blocks of every segment for the reading side by side, made before
+// the data text is there: writers[segment][channel] (analogue channels
+// first), narrowOf[segment][channel] the values of each analogue block,
+// had what each channel held before.
+struct ZXcomBlocks {
+  bool made = false;
+  std::vector<size_t> had;
+  std::vector<std::vector<ZXblockWriter>> writers;
+  std::vector<std::vector<std::int16_t*>> narrowOf;
+};
+
+// Adds the blocks of every segment to the channels (none of them made when
+// one cannot be had); with present, their memory is made present and
+// writable ahead of the reading.
+void MakeBlocks(int id, const ZXcomConfig& cfg, bool present, ZXcomBlocks& blocks) {
+  const int channels = cfg.anaCount + cfg.digCount;
+  blocks.had = BlockCounts(id, cfg);
+  blocks.writers.assign(cfg.segments.size(), std::vector<ZXblockWriter>(static_cast<size_t>(channels)));
+  blocks.narrowOf.assign(cfg.segments.size(), {});
+  bool made = true;
+  for (size_t k = 0; k < cfg.segments.size() && made; ++k)
+    made = AddSegmentBlocks(id, cfg, cfg.segments[k], blocks.writers[k]) == 0;
+  if (!made) {
+    DropBlocksAfter(id, cfg, blocks.had);
+    return;
+  }
+  // Blocks move as a channel's list grows: the writers are made once all
+  // are there.
+  const std::vector<size_t>& had = blocks.had;
+  for (size_t k = 0; k < cfg.segments.size(); ++k) {
+    for (int i = 0; i < cfg.anaCount; ++i) {
+      ZXanaChan* chan = nullptr;
+      ZXanaLookup(id, i + 1, chan);
+      ZXblock& block = chan->blocks[had[static_cast<size_t>(i)] + k];
+      blocks.writers[k][static_cast<size_t>(i)] = ZXblockWriter(&block);
+      blocks.narrowOf[k].push_back(block.narrow.data());
+      if (present) tqv::base::MakePagesPresent(block.narrow.data(), block.narrow.data() + block.narrow.size());
+    }
+    for (int i = 0; i < cfg.digCount; ++i) {
+      ZXdigChan* chan = nullptr;
+      ZXdigLookup(id, i + 1, chan);
+      const size_t c = static_cast<size_t>(cfg.anaCount + i);
+      blocks.writers[k][c] = ZXblockWriter(&chan->blocks[had[c] + k]);
+    }
+  }
+  blocks.made = true;
+}
+
 // Reads the samples of every segment from the ASCII data text into one block
 // per channel and segment. 1 when a line is missing or short or a block
 // cannot be had; 7 when the time axis of the channels is more than the
 // data justify. The text goes through a buffer of whole lines; only a file
 // with lines too long for it is mapped instead (and what has been read is
-// given back to the mapping as the reading goes on).
-int ReadSamples(int id, const ZXcomConfig& cfg, std::string_view asciiPath) {
+// given back to the mapping as the reading goes on). `ready`: blocks made
+// ahead for the reading side by side (dropped when it is not used).
+int ReadSamples(int id, const ZXcomConfig& cfg, std::string_view asciiPath, ZXcomBlocks& ready) {
   tqv::fs::ReadOnlyFile file;
   if (!file.Open(asciiPath)) return ZX_ERR_FILE;
   const size_t size = file.size();
@@ -124,36 +174,15 @@ int ReadSamples(int id, const ZXcomConfig& cfg, std::string_view asciiPath) {
   if (positions < 0 || !ZXrecValuesJustified(positions * std::max(1, channels), static_cast<std::int64_t>(size)))
     return ZX_ERR_FORMAT;
 
-  const std::vector<size_t> had = BlockCounts(id, cfg);
   // Large texts are read in pieces side by side when more than one core
   // can work; anything out of the ordinary there leaves the reading to the
   // plain way below.
   if (size >= kSideBySideBytes && tqv::base::UsableCores() > 1) {
-    std::vector<std::vector<ZXblockWriter>> writers(cfg.segments.size(),
-                                                    std::vector<ZXblockWriter>(static_cast<size_t>(channels)));
-    bool made = true;
-    // Each segment's analogue values, as the writers store them.
-    std::vector<std::vector<std::int16_t*>> narrowOf(cfg.segments.size());
-    for (size_t k = 0; k < cfg.segments.size() && made; ++k) made = AddSegmentBlocks(id, cfg, cfg.segments[k], writers[k]) == 0;
-    // Blocks move as a channel's list grows: the writers are made once
-    // all are there.
-    for (size_t k = 0; k < cfg.segments.size() && made; ++k) {
-      for (int i = 0; i < cfg.anaCount; ++i) {
-        ZXanaChan* chan = nullptr;
-        ZXanaLookup(id, i + 1, chan);
-        writers[k][static_cast<size_t>(i)] = ZXblockWriter(&chan->blocks[had[static_cast<size_t>(i)] + k]);
-        narrowOf[k].push_back(chan->blocks[had[static_cast<size_t>(i)] + k].narrow.data());
-      }
-      for (int i = 0; i < cfg.digCount; ++i) {
-        ZXdigChan* chan = nullptr;
-        ZXdigLookup(id, i + 1, chan);
-        const size_t c = static_cast<size_t>(cfg.anaCount + i);
-        writers[k][c] = ZXblockWriter(&chan->blocks[had[c] + k]);
-      }
-    }
-    if (made && ZXcomReadSideBySide(cfg, file, writers, narrowOf)) return 0;
-    DropBlocksAfter(id, cfg, had);
+    if (!ready.made) MakeBlocks(id, cfg, false, ready);
+    if (ready.made && ZXcomReadSideBySide(cfg, file, ready.writers, ready.narrowOf)) return 0;
   }
+  if (ready.made) DropBlocksAfter(id, cfg, ready.had);
+  const std::vector<size_t> had = BlockCounts(id, cfg);
 
   {
     ZXcomBufferedLines lines(file, 0, size);
@@ -173,6 +202,26 @@ int ReadSamples(int id, const ZXcomConfig& cfg, std::string_view asciiPath) {
     }
     return true;
   });
+}
+
+// True when blocks may be made for a binary data file's samples before
+// its text is there: no segment claims a negative count, the file holds at
+// least the samples the configuration claims (a record: sample number,
+// time stamp, 16 bits an analogue value, 16 digital channels a word, so the
+// blocks take no more memory than the file's size), and it is large enough
+// that its text will be read side by side.
+bool BinaryJustifies(const ZXcomConfig& cfg, const ZXpath& datPath) {
+  if (tqv::base::UsableCores() < 2) return false;
+  tqv::fs::ReadOnlyFile file;
+  if (!file.Open(ZXpathFull(datPath))) return false;
+  const auto size = static_cast<long long>(file.size());
+  const long long record = 8 + 2LL * cfg.anaCount + 2LL * ((cfg.digCount + 15) / 16);
+  long long total = 0;
+  for (const auto& s : cfg.segments) {
+    if (s.count < 0) return false;
+    total += s.count;
+  }
+  return size >= static_cast<long long>(kSideBySideBytes) / 4 && total > 0 && total <= size / record;
 }
 
 }  // namespace
@@ -242,9 +291,14 @@ int ZXcomOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
   if (!cfg.formatError) {
     ZXpath datPath = ZXpathWithExt(path, "DAT");
     // The samples of an ASCII data file, where it is or as Bundlex made it.
-    auto read = [&](std::string_view asciiPath) { return ReadSamples(id, cfg, asciiPath); };
+    ZXcomBlocks blocks;
+    auto read = [&](std::string_view asciiPath) { return ReadSamples(id, cfg, asciiPath, blocks); };
+    // While Bundlex makes the text, the blocks it will fill are made ready.
+    auto meanwhile = [&] {
+      if (BinaryJustifies(cfg, datPath)) MakeBlocks(id, cfg, true, blocks);
+    };
     if (ZXpathExists(datPath)) {
-      rc = cfg.binary ? ZXcomToAscii(ZXpathFull(cfgPath), read) : read(ZXpathFull(datPath));
+      rc = cfg.binary ? ZXcomToAscii(ZXpathFull(cfgPath), read, meanwhile) : read(ZXpathFull(datPath));
       if (rc != 0) {
         ZXchanFreeRecord(id);
         return rc;

@@ -42,6 +42,26 @@ bool NoZombies() {
   return (r < 0 && errno == ECHILD) || (r == 0 && info.si_pid == 0);
 }
 
+// Waits (at most `ms`) for the watched file's deletion for good.
+bool DeletedWithin(int watch, int ms) {
+  pollfd p{watch, POLLIN, 0};
+  if (::poll(&p, 1, ms) != 1) return false;
+  alignas(inotify_event) char buffer[4096];
+  const ssize_t n = ::read(watch, buffer, sizeof buffer);
+  return n >= static_cast<ssize_t>(sizeof(inotify_event)) &&
+         (reinterpret_cast<const inotify_event*>(buffer)->mask & IN_DELETE_SELF) != 0;
+}
+
+// Descriptors this process holds.
+int OpenDescriptors() {
+  int n = 0;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+    (void)e;
+    ++n;
+  }
+  return n;
+}
+
 class BackgroundCloseTest : public tqv::testing::MachineTest {
  protected:
   // Opens a new file of `bytes` bytes for reading.
@@ -51,6 +71,20 @@ class BackgroundCloseTest : public tqv::testing::MachineTest {
     return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   }
   std::filesystem::path Path(const std::string& name) { return machine_.root() / name; }
+  // A new file of 1 MiB opened for reading (fd_), then removed, and an
+  // inotify descriptor (watch_) told of its deletion for good.
+  void OpenWatchedAndRemove(const std::string& name) {
+    fd_ = OpenNew(name, 1 << 20);
+    ASSERT_GE(fd_, 0);
+    watch_ = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch_, 0);
+    ASSERT_GE(::inotify_add_watch(watch_, Path(name).c_str(), IN_DELETE_SELF), 0);
+    std::filesystem::remove(Path(name));
+  }
+  void TearDown() override {
+    if (watch_ >= 0) ::close(watch_);
+  }
+  int fd_ = -1, watch_ = -1;
 };
 
 TEST_F(BackgroundCloseTest, OnlyLargeFilesWithoutANameGoToAHelper) {
@@ -88,21 +122,11 @@ TEST_F(BackgroundCloseTest, WhatIsNotAFileIsClosedInPlace) {
 }
 
 TEST_F(BackgroundCloseTest, TheFileIsFreedByItsHelper) {
-  const int fd = OpenNew("freed.bin", 1 << 20);
-  ASSERT_GE(fd, 0);
-  const int watch = ::inotify_init1(IN_CLOEXEC);
-  ASSERT_GE(watch, 0);
-  ASSERT_GE(::inotify_add_watch(watch, Path("freed.bin").c_str(), IN_DELETE_SELF), 0);
-  std::filesystem::remove(Path("freed.bin"));
+  ASSERT_NO_FATAL_FAILURE(OpenWatchedAndRemove("freed.bin"));
+  const int fd = fd_, watch = watch_;
   EXPECT_TRUE(tqv::fs::CloseInBackground(fd, 0));
   // The file's last reference has gone once it is deleted for good.
-  pollfd p{watch, POLLIN, 0};
-  ASSERT_EQ(::poll(&p, 1, 10000), 1);
-  alignas(inotify_event) char buffer[4096];
-  const ssize_t n = ::read(watch, buffer, sizeof buffer);
-  ASSERT_GE(n, static_cast<ssize_t>(sizeof(inotify_event)));
-  EXPECT_TRUE(reinterpret_cast<const inotify_event*>(buffer)->mask & IN_DELETE_SELF);
-  ::close(watch);
+  EXPECT_TRUE(DeletedWithin(watch, 10000));
   EXPECT_TRUE(AllHelpersEnded());
 }
 
@@ -128,6 +152,36 @@ TEST_F(BackgroundCloseTest, AReadOnlyFileRenamedOverIsClosed) {
   EXPECT_TRUE(AllHelpersEnded());
   EXPECT_EQ(tqv::testing::ReadFile(Path("data.dat")), "text");
   in.CloseInBackground();  // closed already: nothing happens
+}
+
+TEST_F(BackgroundCloseTest, AFileClosedAfterTheProcessIsFreedWhenTheProcessEnds) {
+  // The helper's wait (a minute) is far longer than the test waits: only
+  // the end of the process that handed the file over can wake it.
+  ASSERT_NO_FATAL_FAILURE(OpenWatchedAndRemove("after.bin"));
+  const int fd = fd_, watch = watch_;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(tqv::fs::CloseAfterThisProcess(fd, 60000, 0) ? 0 : 1);
+  ::close(fd);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(DeletedWithin(watch, 10000));
+}
+
+TEST_F(BackgroundCloseTest, AFileClosedAfterTheProcessIsFreedOnceItsWaitHasPassed) {
+  ASSERT_NO_FATAL_FAILURE(OpenWatchedAndRemove("waited.bin"));
+  const int fd = fd_, watch = watch_;
+  const int descriptors = OpenDescriptors();
+  EXPECT_TRUE(tqv::fs::CloseAfterThisProcess(fd, 1000, 0));
+  EXPECT_FALSE(IsOpen(fd));
+  // Still held while this process goes on, freed once the wait is over.
+  EXPECT_FALSE(DeletedWithin(watch, 0));
+  EXPECT_TRUE(DeletedWithin(watch, 10000));
+  EXPECT_TRUE(AllHelpersEnded());
+  EXPECT_TRUE(NoZombies());
+  // The pipe end kept for the helper has gone with it (and the file's).
+  EXPECT_EQ(OpenDescriptors(), descriptors - 1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // left behind.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -120,6 +121,35 @@ TEST_P(HandoffThrough, BinaryDataIsReadAndTheUserFilesStay) {
     const std::string name = e.path().filename().string();
     EXPECT_TRUE(name == "Bundlex" || name == "Bundlex.ini") << name;
   }
+}
+
+// Work given to do meanwhile runs while the program converts and has ended
+// before the text is read; without a program to start it does not run.
+TEST_P(HandoffThrough, MeanwhileWorkEndsBeforeTheTextIsRead) {
+  InstallBundlex(GetParam());
+  std::atomic<int> meanwhile{0};  // 1: running, 2: ended
+  bool jobWritten = false, endedFirst = false;
+  const std::string cfg = (user_ / "Fault.CFG").string();
+  const int rc = ZXcomToAscii(
+      cfg,
+      [&](std::string_view) {
+        endedFirst = meanwhile == 2;
+        return 0;
+      },
+      [&] {
+        meanwhile = 1;
+        jobWritten = fsys::exists(start_ / "Bundlex.ini");
+        meanwhile = 2;
+      });
+  EXPECT_EQ(rc, 0);
+  EXPECT_TRUE(jobWritten);
+  EXPECT_TRUE(endedFirst);
+  EXPECT_TRUE(TempIsClean());
+
+  fsys::remove(start_ / "Bundlex");
+  meanwhile = 0;
+  EXPECT_EQ(ZXcomToAscii(cfg, [](std::string_view) { return 0; }, [&] { meanwhile = 1; }), ZX_ERR_NOBUNDLEX);
+  EXPECT_EQ(meanwhile, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, HandoffThrough, ::testing::Values("Bundlex", "fake_bundlex"));
