@@ -381,7 +381,6 @@ TEST_F(ZxStoreTest, RmsAndRange) {
   EXPECT_EQ(again, c);
 }
 
-}  // namespace
 
 // ZXstoreReset (program end) closes everything but never reuses an id; the
 // store's Reset (tests) goes back to the start, ids included.
@@ -447,3 +446,5 @@ TEST(ZxRecordStore, ResetPutsEverySettingBack) {
   EXPECT_EQ(ZXstore().lastId, 0);
   ZXdirStartSet(start);
 }
+
+}  // namespace
