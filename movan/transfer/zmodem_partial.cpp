@@ -66,10 +66,13 @@ bool PartialFile::Record(long size, long time) const {
   return tqv::fs::WriteFileAtomic(m_record, RecordText(size, time));
 }
 
+// The record goes first: a program ended between the two steps leaves the
+// whole data under the partial name, which has the next run fetch the file
+// again and then clears both; the other way round it left a record beside
+// a file that is complete and never fetched again, for good.
 bool PartialFile::Finish() const {
-  if (!MoveFileExA(m_data.c_str(), m_final.c_str(), MOVEFILE_REPLACE_EXISTING)) return false;
   DeleteFileA(m_record.c_str());
-  return true;
+  return MoveFileExA(m_data.c_str(), m_final.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
 }
 
 void PartialFile::Drop() const {

@@ -40,8 +40,9 @@ class PartialFile {
   bool FinalFile(long* size, long* time) const;
   // Records the offer the data belong to (the record is replaced whole).
   bool Record(long size, long time) const;
-  // Renames the whole data to the final name (replacing a file there) and
-  // removes the record; false when the rename fails.
+  // Removes the record, then renames the whole data to the final name
+  // (replacing a file there); false when the rename fails (the data stay,
+  // without a record: nothing of them is continued).
   bool Finish() const;
   // Removes the data and the record.
   void Drop() const;

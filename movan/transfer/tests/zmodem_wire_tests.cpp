@@ -720,5 +720,24 @@ TEST_F(ZmodemWireTest, ARepeatedZrposRestartsTheDataOnce) {
   EXPECT_EQ(status_.m_totalErrors, 2);  // the request and its repeat
 }
 
+// A finished reception never leaves its record beside the whole file: the
+// record goes before the data take the final name (seen here through a
+// rename that fails, which stops the finish between its two steps).
+TEST_F(ZmodemWireTest, AFinishStoppedHalfwayLeavesNoRecordBesideTheData) {
+  const long kTime = 1700000000;
+  PartialFile partial(folder_.string(), "rec.cfg");
+  ASSERT_TRUE(partial.Record(10, kTime));
+  testing::MakeFile(folder_ / "~rec.cfg.zpart", 10, 1, kTime);
+  fs::create_directories(folder_ / "rec.cfg" / "inside");  // the final name cannot be replaced
+  EXPECT_FALSE(partial.Finish());
+  EXPECT_FALSE(fs::exists(folder_ / "~rec.cfg.zinfo"));
+  EXPECT_TRUE(fs::exists(folder_ / "~rec.cfg.zpart"));  // the next run fetches the file again
+  EXPECT_EQ(partial.Resumable(10, kTime), -1);
+  fs::remove_all(folder_ / "rec.cfg");
+  EXPECT_TRUE(partial.Finish());
+  EXPECT_EQ(fs::file_size(folder_ / "rec.cfg"), 10u);
+  EXPECT_FALSE(fs::exists(folder_ / "~rec.cfg.zpart"));
+}
+
 }  // namespace
 }  // namespace movan
