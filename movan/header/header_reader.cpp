@@ -1,5 +1,6 @@
 // The native header reader: keys by prefix, the channel sections by the
 // position of their values.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,7 +19,30 @@ namespace {
 using tqv::text::AtoF;
 using tqv::text::AtoI;
 
-constexpr int kLineSize = 160;
+constexpr size_t kLineSize = 160;
+
+std::string ReadWhole(std::FILE* f) {
+  std::string text;
+  char block[4096];
+  size_t n;
+  while ((n = std::fread(block, 1, sizeof block, f)) > 0) text.append(block, n);
+  return text;
+}
+
+// The next line of text from at, as a line buffer of kLineSize characters
+// takes it: up to and with the line feed, at most kLineSize - 1 characters
+// (a longer line gives several), ending at a NUL character.
+bool NextLine(const std::string& text, size_t& at, std::string& line) {
+  if (at >= text.size()) return false;
+  const char* begin = text.data() + at;
+  const size_t most = std::min(kLineSize - 1, text.size() - at);
+  const char* feed = static_cast<const char*>(std::memchr(begin, '\n', most));
+  const size_t length = feed ? static_cast<size_t>(feed - begin) + 1 : most;
+  const char* nul = static_cast<const char*>(std::memchr(begin, '\0', length));
+  line.assign(begin, nul ? static_cast<size_t>(nul - begin) : length);
+  at += length;
+  return true;
+}
 
 // The values of a record line by position: the text after each "=" up to
 // the next ",". Position 0 is the number after "#".
@@ -117,6 +141,7 @@ Section SectionOf(const std::string& line) {
 // One key line; false when a numbered key has no value (the reading ends).
 bool ReadKey(const std::string& line, MVHdrRecord& r) {
   auto value = [&](const char* key, std::string& out) {
+    if (line.empty() || line[0] != key[0]) return false;
     size_t n = std::strlen(key);
     if (line.compare(0, n, key) != 0) return false;
     size_t eq = line.find('=');
@@ -208,12 +233,14 @@ MVHdrRecord* MVHdr_ReadHeaderFile(const std::string& path) {
     MVHdr_FreeHeader(r);
     return nullptr;
   }
+  const std::string text = ReadWhole(f);
+  std::fclose(f);
   Lists lists;
   Section section = Section::kNone;
   bool endedEarly = false;
-  char buffer[kLineSize];
-  while (std::fgets(buffer, sizeof buffer, f)) {
-    std::string line(buffer);
+  size_t at = 0;
+  std::string line;
+  while (NextLine(text, at, line)) {
     size_t cut = line.find_first_of("!\r\n");
     if (cut != std::string::npos) line.resize(cut);
     if (section != Section::kNone) {
@@ -241,7 +268,6 @@ MVHdrRecord* MVHdr_ReadHeaderFile(const std::string& path) {
       break;
     }
   }
-  std::fclose(f);
   bool ok = Move(lists.analogue, r->analogue, r->analogueCount, kMVHdrTagAnalogue) &&
             Move(lists.digital, r->digital, r->digitalCount, kMVHdrTagDigital) &&
             Move(lists.external, r->external, r->externalCount, kMVHdrTagExternal) &&

@@ -2,6 +2,7 @@
 // ties the files of one recording together.
 #include <algorithm>
 #include <cctype>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,6 @@
 #include "movan/unit/entry_times.h"
 #include "movan/unit/unit.h"
 #include "platform/fs/file_api.h"
-#include "platform/text/letter_case.h"
 #include "platform/text/numbers.h"
 
 namespace {
@@ -23,6 +23,17 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 std::string WithoutExtension(const std::string& name) {
   const size_t dot = name.rfind('.');
   return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+// "DIST.DAT" in any case of its ASCII letters.
+bool IsDistData(const std::string& name) {
+  static constexpr char kDist[] = "DIST.DAT";
+  if (name.size() != sizeof kDist - 1) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 'a' + 'A') : name[i];
+    if (c != kDist[i]) return false;
+  }
+  return true;
 }
 
 // The sequence field of characters 7 and 8: two digits, or from 100 on a
@@ -95,7 +106,17 @@ std::string MVUnit_KeyOfName(const std::string& name, short kind) {
 
 void MVUnit_SortList(std::vector<MVEntry>& list) {
   if (list.size() < 2) return;
-  std::stable_sort(list.begin(), list.end(), [](const MVEntry& a, const MVEntry& b) { return a.key > b.key; });
+  auto newer = [&](size_t a, size_t b) { return list[a].key > list[b].key; };
+  // Entries are large: the order is found on their positions, and each
+  // entry is moved once.
+  std::vector<size_t> order(list.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  if (std::is_sorted(order.begin(), order.end(), newer)) return;
+  std::stable_sort(order.begin(), order.end(), newer);
+  std::vector<MVEntry> sorted;
+  sorted.reserve(list.size());
+  for (size_t i : order) sorted.push_back(std::move(list[i]));
+  list.swap(sorted);
 }
 
 std::vector<MVEntry> MVUnit_ListLocalFiles() {
@@ -106,23 +127,28 @@ std::vector<MVEntry> MVUnit_ListLocalFiles() {
     const char* pattern;
     short kind;
   } kPatterns[] = {{"R*.*", 3}, {"*.ZTX", 1}, {"*.ZTH", 2}, {"*.KLF", 4}, {"*.CFG", 9}, {"*.DAT", 11}};
-  std::vector<MVEntry> byPattern[6];
+  // The names are gathered first and the (large) entries made once, in
+  // their place in the list.
+  std::vector<std::string> byPattern[6];
   WIN32_FIND_DATAA found;
   HANDLE h = FindFirstFileA("*", &found);
   if (h != INVALID_HANDLE_VALUE) {
     do {
       if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
       const std::string name = found.cFileName;
-      if (tqv::text::UpperAscii(name) == "DIST.DAT") continue;
+      if (IsDistData(name)) continue;
       for (int p = 0; p < 6; ++p) {
-        if (tqv::fs::MatchWildcard(kPatterns[p].pattern, name)) byPattern[p].push_back(LocalEntry(name, kPatterns[p].kind));
+        if (tqv::fs::MatchWildcard(kPatterns[p].pattern, name)) byPattern[p].push_back(name);
       }
     } while (FindNextFileA(h, &found));
     FindClose(h);
   }
   std::vector<MVEntry> list;
-  for (auto& entries : byPattern) {
-    for (MVEntry& e : entries) list.push_back(std::move(e));
+  size_t count = 0;
+  for (const auto& names : byPattern) count += names.size();
+  list.reserve(count);
+  for (int p = 0; p < 6; ++p) {
+    for (const std::string& name : byPattern[p]) list.push_back(LocalEntry(name, kPatterns[p].kind));
   }
   MVUnit_SortList(list);
   return list;

@@ -119,6 +119,7 @@ TEST(MovanLocalFiles, ListedByKindAndKeyHighestFirst) {
   WriteText(u / "24063011.ZTX", "");
   WriteText(u / "24070102.ZTX", "");
   WriteText(u / "DIST.DAT", "S9030000FC\n");
+  WriteText(u / "Dist.dat", "S9030000FC\n");  // left out in any case
   WriteText(u / "230101_A_5.CFG",
             "Station,REC,1999\n2,1A,1D\n1,IA,,,A,1,0,0,-1,1,1,1,P\n1,D1,,,0\n50\n1\n1000,10\n"
             "01/02/2023,10:00:00.000000\n01/02/2023,10:00:01.250000\nASCII\n");
