@@ -2,6 +2,7 @@
 // relay simulator equal golden files in the short and the full layout, a
 // header there is never replaced, the written header reads back, and a
 // header without channels cannot be read.
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -179,6 +180,31 @@ TEST(HeaderFile, LinesAreReadInPiecesOf159Characters) {
     EXPECT_DOUBLE_EQ(r->analogue[0].poRms, 0) << c.name;
     EXPECT_DOUBLE_EQ(r->analogue[0].poAng, 0) << c.name;
     EXPECT_DOUBLE_EQ(r->analogue[0].prim, 400) << c.name;
+    MVHdr_FreeHeader(r);
+  }
+}
+
+// The time stamp is read as the C library's scanf reads
+// "%hd-%hd-%hd,%hd:%hd:%hd.%hd": blanks before a number, signs, numbers
+// past a short's or a long's range, and the numbers before the first gap.
+TEST(HeaderFile, TheTimeStampIsReadAsScanfReadsIt) {
+  MovanMachine machine;
+  const char* stamps[] = {
+      "30-06-24,23:59:58.007", " 1- 2-\t3, 4: 5: 6.\v7", "+1-+2-3,4:5:6.7", "-1--2-3,-4:5:6.-7",
+      "70000-65536-32768,-32769:99999:1:2", "99999999999999999999-9223372036854775807-9223372036854775808,"
+      "-9223372036854775808:-9223372036854775809:-99999999999999999999.123456789012345678901",
+      "30-06-24", "30-06-24,23", "30 -06-24,1:2:3.4", "30-06-24;23:59:58.007", "30-x-24,1:2:3.4", "-",
+      "+-3", "", "30-06-24,23:59:58.007xyz", "30-06-24,23:59:58.", "0030-0006-0024,0:0:0.000"};
+  const std::string rest = "+AnalogueChannels!\n#1,id=I,\n-AnalogueChannels!\n+DigitalChannels!\n#1,id=S,\n"
+                           "-DigitalChannels!\n";
+  for (const char* stamp : stamps) {
+    short d[7] = {};
+    std::sscanf(stamp, "%hd-%hd-%hd,%hd:%hd:%hd.%hd", &d[0], &d[1], &d[2], &d[3], &d[4], &d[5], &d[6]);
+    WriteFile(machine.unit() / "T.ZTH", std::string("Time=") + stamp + "!\n" + rest);
+    MVHdrRecord* r = MVHdr_ReadHeaderFile("T.ZTH");
+    ASSERT_NE(r, nullptr) << stamp;
+    const short read[7] = {r->date[0], r->date[1], r->date[2], r->hour, r->minute, r->second, r->millisecond};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(read[i], d[i]) << stamp << " number " << i;
     MVHdr_FreeHeader(r);
   }
 }
