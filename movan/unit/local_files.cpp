@@ -46,11 +46,11 @@ int SequenceField(char tens, char ones) {
   return 0;
 }
 
-MVEntry LocalEntry(const std::string& name, short kind) {
+MVEntry LocalEntry(const std::string& name, short kind, std::string key) {
   MVEntry e;
   e.fileName = name;
   e.kind = kind;
-  e.key = MVUnit_KeyOfName(name, kind);
+  e.key = std::move(key);
   if (kind == 3) {
     if (MVDolvHeader* header = MVDolv_ReadBinaryHeader(name)) {
       e.date = Format("%02d%02d%02d", header->year % 100, header->month, header->day);
@@ -127,8 +127,13 @@ std::vector<MVEntry> MVUnit_ListLocalFiles() {
     const char* pattern;
     short kind;
   } kPatterns[] = {{"R*.*", 3}, {"*.ZTX", 1}, {"*.ZTH", 2}, {"*.KLF", 4}, {"*.CFG", 9}, {"*.DAT", 11}};
-  // The names are gathered first and the (large) entries made once, in
-  // their place in the list.
+  // The extension patterns exclude each other: once a name matched one, the
+  // later ones are not tried.
+  constexpr int kFirstExtension = 1;
+  struct Found {
+    std::string key, name;
+    short kind;
+  };
   std::vector<std::string> byPattern[6];
   WIN32_FIND_DATAA found;
   HANDLE h = FindFirstFileA("*", &found);
@@ -138,18 +143,25 @@ std::vector<MVEntry> MVUnit_ListLocalFiles() {
       const std::string name = found.cFileName;
       if (IsDistData(name)) continue;
       for (int p = 0; p < 6; ++p) {
-        if (tqv::fs::MatchWildcard(kPatterns[p].pattern, name)) byPattern[p].push_back(name);
+        if (!tqv::fs::MatchWildcard(kPatterns[p].pattern, name)) continue;
+        byPattern[p].push_back(name);
+        if (p >= kFirstExtension) break;
       }
     } while (FindNextFileA(h, &found));
     FindClose(h);
   }
-  std::vector<MVEntry> list;
-  size_t count = 0;
-  for (const auto& names : byPattern) count += names.size();
-  list.reserve(count);
+  // The order is found on names and keys; the (large) entries are made
+  // once, in their place.
+  std::vector<Found> names;
   for (int p = 0; p < 6; ++p) {
-    for (const std::string& name : byPattern[p]) list.push_back(LocalEntry(name, kPatterns[p].kind));
+    for (std::string& name : byPattern[p]) {
+      std::string key = MVUnit_KeyOfName(name, kPatterns[p].kind);
+      names.push_back({std::move(key), std::move(name), kPatterns[p].kind});
+    }
   }
-  MVUnit_SortList(list);
+  std::stable_sort(names.begin(), names.end(), [](const Found& a, const Found& b) { return a.key > b.key; });
+  std::vector<MVEntry> list;
+  list.reserve(names.size());
+  for (Found& f : names) list.push_back(LocalEntry(f.name, f.kind, std::move(f.key)));
   return list;
 }

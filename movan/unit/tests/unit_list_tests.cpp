@@ -120,6 +120,7 @@ TEST(MovanLocalFiles, ListedByKindAndKeyHighestFirst) {
   WriteText(u / "24070102.ZTX", "");
   WriteText(u / "DIST.DAT", "S9030000FC\n");
   WriteText(u / "Dist.dat", "S9030000FC\n");  // left out in any case
+  WriteText(u / "R250101.dat", "");             // a DOLV name and a data file
   WriteText(u / "230101_A_5.CFG",
             "Station,REC,1999\n2,1A,1D\n1,IA,,,A,1,0,0,-1,1,1,1,P\n1,D1,,,0\n50\n1\n1000,10\n"
             "01/02/2023,10:00:00.000000\n01/02/2023,10:00:01.250000\nASCII\n");
@@ -127,7 +128,8 @@ TEST(MovanLocalFiles, ListedByKindAndKeyHighestFirst) {
   const std::vector<MVEntry> list = MVUnit_ListLocalFiles();
   std::vector<std::string> names;
   for (const MVEntry& e : list) names.push_back(e.fileName + ":" + std::to_string(e.kind) + ":" + e.key);
-  EXPECT_EQ(names, (std::vector<std::string>{"24070102.ZTX:1:240701002", "24063011.ZTX:1:240630011",
+  EXPECT_EQ(names, (std::vector<std::string>{"R250101.dat:11:R250101", "R250101.dat:3:250101",
+                                             "24070102.ZTX:1:240701002", "24063011.ZTX:1:240630011",
                                              "24063011.ZTH:2:240630011", "230101_A_5.CFG:9:230101005"}));
   MVEntry e;
   ASSERT_TRUE(MVUnit_ReadComtradeTimes("230101_A_5.CFG", e));
