@@ -16,7 +16,6 @@
 namespace {
 
 using tqv::text::AtoI;
-using tqv::text::Format;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -53,8 +52,8 @@ MVEntry LocalEntry(const std::string& name, short kind, std::string key) {
   e.key = std::move(key);
   if (kind == 3) {
     if (MVDolvHeader* header = MVDolv_ReadBinaryHeader(name)) {
-      e.date = Format("%02d%02d%02d", header->year % 100, header->month, header->day);
-      e.time = Format("%02d:%02d:%02d.%03d", header->hour, header->minute, header->second, header->millisecond);
+      e.date = MVEntry_DateText(header->year % 100, header->month, header->day);
+      e.time = MVEntry_TimeText(header->hour, header->minute, header->second, header->millisecond);
       e.recordNumber = header->number;
       e.trigger = "Undefined";
       MVDolv_FreeBinaryHeader(header);
@@ -89,11 +88,11 @@ std::string MVUnit_KeyOfName(const std::string& name, short kind) {
     }
     const char tens = name.size() > 6 ? name[6] : '0';
     const char ones = name.size() > 7 ? name[7] : '0';
-    return date + Format("%03d", SequenceField(tens, ones));
+    return date + MVEntry_ZeroPadded(SequenceField(tens, ones), 3);
   }
   if (kind == 1 || kind == 2) {
     MVEntry e;
-    if (MVEntry_FromNativeHeader(WithoutExtension(name) + ".ZTH", e)) return e.date + Format("%03d", e.recordNumber);
+    if (MVEntry_FromNativeHeader(WithoutExtension(name) + ".ZTH", e)) return e.date + MVEntry_ZeroPadded(e.recordNumber, 3);
     return WithoutExtension(name);
   }
   if (kind == 9 || kind == 11) return WithoutExtension(name);

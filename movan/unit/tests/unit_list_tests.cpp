@@ -1,6 +1,7 @@
 // Pure pieces of the unit area: keys of file names, the information
 // handling table and list classes, the fixed columns of the unit list and
 // the station overview, Tml.txt, the local listing and COMTRADE times.
+#include <climits>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "movan/unit/entry_times.h"
 #include "movan/unit/unit.h"
 #include "movan/unit/unit_list.h"
+#include "platform/text/numbers.h"
 
 namespace {
 
@@ -84,6 +86,17 @@ TEST(MovanUnitList, LinesHaveFixedColumns) {
   EXPECT_EQ(MVUnitList_FormatOverview("Bay 1", "Relay 1", 4, 2, 1),
             "Bay 1                          Relay 1                         "
             "  4      2  1\n");
+}
+
+// The list's numbers, dates and times are written as printf writes them.
+TEST(MovanUnitList, NumbersDatesAndTimesAsPrintfWritesThem) {
+  const int values[] = {0, 5, 9, 10, 99, 100, 999, 1000, 123456, -1, -5, -10, -99, -100, -1000, INT_MAX, INT_MIN};
+  for (int v : values) {
+    EXPECT_EQ(MVEntry_ZeroPadded(v, 2), tqv::text::Format("%02d", v)) << v;
+    EXPECT_EQ(MVEntry_ZeroPadded(v, 3), tqv::text::Format("%03d", v)) << v;
+    EXPECT_EQ(MVEntry_DateText(v, 6, -v), tqv::text::Format("%02d%02d%02d", v, 6, -v)) << v;
+    EXPECT_EQ(MVEntry_TimeText(v, 7, 59, v), tqv::text::Format("%02d:%02d:%02d.%03d", v, 7, 59, v)) << v;
+  }
 }
 
 TEST(MovanUnitSetup, TmlFileAndKeyValues) {
