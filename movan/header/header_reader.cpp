@@ -1,5 +1,7 @@
 // The native header reader: keys by prefix, the channel sections by the
 // position of their values.
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,12 +20,72 @@ namespace {
 using tqv::text::AtoF;
 using tqv::text::AtoI;
 
-constexpr int kLineSize = 160;
+constexpr size_t kLineSize = 160;
+
+std::string ReadWhole(std::FILE* f) {
+  std::string text;
+  char block[4096];
+  size_t n;
+  while ((n = std::fread(block, 1, sizeof block, f)) > 0) text.append(block, n);
+  return text;
+}
+
+// The next line of text from at, as a line buffer of kLineSize characters
+// takes it: up to and with the line feed, at most kLineSize - 1 characters
+// (a longer line gives several), ending at a NUL character.
+bool NextLine(const std::string& text, size_t& at, std::string& line) {
+  if (at >= text.size()) return false;
+  const char* begin = text.data() + at;
+  const size_t most = std::min(kLineSize - 1, text.size() - at);
+  const char* feed = static_cast<const char*>(std::memchr(begin, '\n', most));
+  const size_t length = feed ? static_cast<size_t>(feed - begin) + 1 : most;
+  const char* nul = static_cast<const char*>(std::memchr(begin, '\0', length));
+  line.assign(begin, nul ? static_cast<size_t>(nul - begin) : length);
+  at += length;
+  return true;
+}
+
+// One number as the C library's "%hd" scans it: blanks skipped, a sign, the
+// digits (past the range of a long it stays at the range's end), kept in a
+// short; false, with nothing taken, when no digit follows.
+bool ScanShort(const char*& at, short& out) {
+  const char* p = at;
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  const bool negative = *p == '-';
+  if (*p == '+' || *p == '-') ++p;
+  if (*p < '0' || *p > '9') return false;
+  constexpr unsigned long long kLongEnd = static_cast<unsigned long long>(LONG_MAX) + 1;
+  unsigned long long magnitude = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    const unsigned digit = static_cast<unsigned>(*p - '0');
+    magnitude = magnitude > (kLongEnd - digit) / 10 ? kLongEnd + 1 : magnitude * 10 + digit;
+  }
+  long value;
+  if (negative) {
+    value = magnitude >= kLongEnd ? LONG_MIN : -static_cast<long>(magnitude);
+  } else {
+    value = magnitude > static_cast<unsigned long long>(LONG_MAX) ? LONG_MAX : static_cast<long>(magnitude);
+  }
+  out = static_cast<short>(value);
+  at = p;
+  return true;
+}
+
+// "Time=" as "%hd-%hd-%hd,%hd:%hd:%hd.%hd" scans it: the numbers up to the
+// first that is missing or not followed by its separator.
+void ScanTime(const char* text, short (&d)[7]) {
+  static constexpr char kAfter[] = "--,::.";
+  for (int i = 0; i < 7; ++i) {
+    if (!ScanShort(text, d[i])) return;
+    if (i < 6 && *text++ != kAfter[i]) return;
+  }
+}
 
 // The values of a record line by position: the text after each "=" up to
 // the next ",". Position 0 is the number after "#".
 std::vector<std::string> RecordValues(const std::string& line) {
   std::vector<std::string> values;
+  values.reserve(20);
   values.push_back(std::to_string(AtoI(line.substr(1))));
   size_t pos = 0;
   while ((pos = line.find('=', pos)) != std::string::npos) {
@@ -38,29 +100,25 @@ std::vector<std::string> RecordValues(const std::string& line) {
 class Fields {
  public:
   explicit Fields(std::vector<std::string> v) : v_(std::move(v)) {}
-  bool Next(std::string& out) {
-    if (i_ >= v_.size()) return false;
-    out = v_[i_++];
-    return true;
-  }
+  const std::string* Next() { return i_ < v_.size() ? &v_[i_++] : nullptr; }
   template <class T>
   bool Int(T& field) {
-    std::string s;
-    if (!Next(s)) return false;
-    field = static_cast<T>(AtoI(s));
+    const std::string* s = Next();
+    if (!s) return false;
+    field = static_cast<T>(AtoI(*s));
     return true;
   }
   bool Real(double& field) {
-    std::string s;
-    if (!Next(s)) return false;
-    field = AtoF(s);
+    const std::string* s = Next();
+    if (!s) return false;
+    field = AtoF(*s);
     return true;
   }
   template <size_t N>
   bool Text(char (&field)[N]) {
-    std::string s;
-    if (!Next(s)) return false;
-    MVHdr_SetText(field, s.c_str());
+    const std::string* s = Next();
+    if (!s) return false;
+    MVHdr_SetText(field, s->c_str());
     return true;
   }
 
@@ -117,6 +175,7 @@ Section SectionOf(const std::string& line) {
 // One key line; false when a numbered key has no value (the reading ends).
 bool ReadKey(const std::string& line, MVHdrRecord& r) {
   auto value = [&](const char* key, std::string& out) {
+    if (line.empty() || line[0] != key[0]) return false;
     size_t n = std::strlen(key);
     if (line.compare(0, n, key) != 0) return false;
     size_t eq = line.find('=');
@@ -143,7 +202,7 @@ bool ReadKey(const std::string& line, MVHdrRecord& r) {
                         {"pf2r2=", &r.pf2r2}, {"pf2s3=", &r.pf2s3}, {"SampleRate=", &r.sampleRate}};
   if (value("Time=", v)) {
     short d[7] = {};
-    std::sscanf(v.c_str(), "%hd-%hd-%hd,%hd:%hd:%hd.%hd", &d[0], &d[1], &d[2], &d[3], &d[4], &d[5], &d[6]);
+    ScanTime(v.c_str(), d);
     r.date[0] = d[0];
     r.date[1] = d[1];
     r.date[2] = d[2];
@@ -208,12 +267,14 @@ MVHdrRecord* MVHdr_ReadHeaderFile(const std::string& path) {
     MVHdr_FreeHeader(r);
     return nullptr;
   }
+  const std::string text = ReadWhole(f);
+  std::fclose(f);
   Lists lists;
   Section section = Section::kNone;
   bool endedEarly = false;
-  char buffer[kLineSize];
-  while (std::fgets(buffer, sizeof buffer, f)) {
-    std::string line(buffer);
+  size_t at = 0;
+  std::string line;
+  while (NextLine(text, at, line)) {
     size_t cut = line.find_first_of("!\r\n");
     if (cut != std::string::npos) line.resize(cut);
     if (section != Section::kNone) {
@@ -241,7 +302,6 @@ MVHdrRecord* MVHdr_ReadHeaderFile(const std::string& path) {
       break;
     }
   }
-  std::fclose(f);
   bool ok = Move(lists.analogue, r->analogue, r->analogueCount, kMVHdrTagAnalogue) &&
             Move(lists.digital, r->digital, r->digitalCount, kMVHdrTagDigital) &&
             Move(lists.external, r->external, r->externalCount, kMVHdrTagExternal) &&

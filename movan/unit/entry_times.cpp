@@ -9,7 +9,6 @@
 namespace {
 
 using tqv::text::AtoI;
-using tqv::text::Format;
 
 std::string WithExtension(const std::string& name, const char* extension) {
   const size_t dot = name.rfind('.');
@@ -24,7 +23,46 @@ bool DayFirst(const std::string& firstLine) {
 
 std::string UpToBang(const std::string& text) { return text.substr(0, text.find('!')); }
 
+void AppendPadded(std::string& out, int value, int width) {
+  unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+  char digits[12];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) out += '-';
+  for (int i = n + (value < 0 ? 1 : 0); i < width; ++i) out += '0';
+  while (n > 0) out += digits[--n];
+}
+
 }  // namespace
+
+std::string MVEntry_ZeroPadded(int value, int width) {
+  std::string out;
+  AppendPadded(out, value, width);
+  return out;
+}
+
+std::string MVEntry_DateText(int year, int month, int day) {
+  std::string out;
+  AppendPadded(out, year, 2);
+  AppendPadded(out, month, 2);
+  AppendPadded(out, day, 2);
+  return out;
+}
+
+std::string MVEntry_TimeText(int hour, int minute, int second, int millisecond) {
+  std::string out;
+  AppendPadded(out, hour, 2);
+  out += ':';
+  AppendPadded(out, minute, 2);
+  out += ':';
+  AppendPadded(out, second, 2);
+  out += '.';
+  AppendPadded(out, millisecond, 3);
+  return out;
+}
 
 std::string MVEntry_Comparable(const std::string& date, const std::string& time) {
   std::string out;
@@ -37,8 +75,8 @@ std::string MVEntry_Comparable(const std::string& date, const std::string& time)
 bool MVEntry_FromNativeHeader(const std::string& headerName, MVEntry& entry) {
   MVHdrRecord* h = MVHdr_ReadHeaderFile(headerName);
   if (!h) return false;
-  entry.date = Format("%02d%02d%02d", h->date[2] % 100, h->date[1], h->date[0]);
-  entry.time = Format("%02d:%02d:%02d.%03d", h->hour, h->minute, h->second, h->millisecond);
+  entry.date = MVEntry_DateText(h->date[2] % 100, h->date[1], h->date[0]);
+  entry.time = MVEntry_TimeText(h->hour, h->minute, h->second, h->millisecond);
   entry.trigger = h->trig;
   entry.recordNumber = h->recording;
   entry.faultDistance = h->faultLocDist;
@@ -98,13 +136,13 @@ bool MVUnit_ReadComtradeTimes(const std::string& cfgName, MVEntry& entry) {
   }
   const int day = dayFirst ? d[0] : d[1];
   const int month = dayFirst ? d[1] : d[0];
-  entry.date = Format("%02d%02d%02d", d[2] % 100, month, day);
+  entry.date = MVEntry_DateText(d[2] % 100, month, day);
   int hour = AtoI(time.substr(0, 2 < time.size() ? 2 : time.size()));
   int minute = time.size() > 4 ? AtoI(time.substr(3, 2)) : 0;
   int second = time.size() > 7 ? AtoI(time.substr(6, 2)) : 0;
   std::string fraction = time.size() > 9 ? time.substr(9) : "";
   fraction = (fraction + "000").substr(0, 3);
-  entry.time = Format("%02d:%02d:%02d.%03d", hour, minute, second, AtoI(fraction));
+  entry.time = MVEntry_TimeText(hour, minute, second, AtoI(fraction));
   std::vector<MVListLine> hdr;
   const size_t dot = cfgName.rfind('.');
   const std::string hdrName = (dot == std::string::npos ? cfgName : cfgName.substr(0, dot)) + ".hdr";

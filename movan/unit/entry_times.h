@@ -18,3 +18,9 @@ bool MVEntry_FromNativeHeader(const std::string& headerName, MVEntry& entry);
 // Date, time, trigger and fault texts of a COMTRADE configuration file (and
 // its ".hdr"); false when it cannot be read.
 bool MVUnit_ReadComtradeTimes(const std::string& cfgName, MVEntry& entry);
+// Numbers as printf's "%0*d" writes them (at least width characters, zeros
+// after a sign), and the list's date "%02d%02d%02d" (year, month, day) and
+// time "%02d:%02d:%02d.%03d" made of them, without a format to interpret.
+std::string MVEntry_ZeroPadded(int value, int width);
+std::string MVEntry_DateText(int year, int month, int day);
+std::string MVEntry_TimeText(int hour, int minute, int second, int millisecond);

@@ -2,6 +2,7 @@
 // ties the files of one recording together.
 #include <algorithm>
 #include <cctype>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -10,19 +11,28 @@
 #include "movan/unit/entry_times.h"
 #include "movan/unit/unit.h"
 #include "platform/fs/file_api.h"
-#include "platform/text/letter_case.h"
 #include "platform/text/numbers.h"
 
 namespace {
 
 using tqv::text::AtoI;
-using tqv::text::Format;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string WithoutExtension(const std::string& name) {
   const size_t dot = name.rfind('.');
   return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+// "DIST.DAT" in any case of its ASCII letters.
+bool IsDistData(const std::string& name) {
+  static constexpr char kDist[] = "DIST.DAT";
+  if (name.size() != sizeof kDist - 1) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 'a' + 'A') : name[i];
+    if (c != kDist[i]) return false;
+  }
+  return true;
 }
 
 // The sequence field of characters 7 and 8: two digits, or from 100 on a
@@ -35,15 +45,15 @@ int SequenceField(char tens, char ones) {
   return 0;
 }
 
-MVEntry LocalEntry(const std::string& name, short kind) {
+MVEntry LocalEntry(const std::string& name, short kind, std::string key) {
   MVEntry e;
   e.fileName = name;
   e.kind = kind;
-  e.key = MVUnit_KeyOfName(name, kind);
+  e.key = std::move(key);
   if (kind == 3) {
     if (MVDolvHeader* header = MVDolv_ReadBinaryHeader(name)) {
-      e.date = Format("%02d%02d%02d", header->year % 100, header->month, header->day);
-      e.time = Format("%02d:%02d:%02d.%03d", header->hour, header->minute, header->second, header->millisecond);
+      e.date = MVEntry_DateText(header->year % 100, header->month, header->day);
+      e.time = MVEntry_TimeText(header->hour, header->minute, header->second, header->millisecond);
       e.recordNumber = header->number;
       e.trigger = "Undefined";
       MVDolv_FreeBinaryHeader(header);
@@ -78,11 +88,11 @@ std::string MVUnit_KeyOfName(const std::string& name, short kind) {
     }
     const char tens = name.size() > 6 ? name[6] : '0';
     const char ones = name.size() > 7 ? name[7] : '0';
-    return date + Format("%03d", SequenceField(tens, ones));
+    return date + MVEntry_ZeroPadded(SequenceField(tens, ones), 3);
   }
   if (kind == 1 || kind == 2) {
     MVEntry e;
-    if (MVEntry_FromNativeHeader(WithoutExtension(name) + ".ZTH", e)) return e.date + Format("%03d", e.recordNumber);
+    if (MVEntry_FromNativeHeader(WithoutExtension(name) + ".ZTH", e)) return e.date + MVEntry_ZeroPadded(e.recordNumber, 3);
     return WithoutExtension(name);
   }
   if (kind == 9 || kind == 11) return WithoutExtension(name);
@@ -95,7 +105,17 @@ std::string MVUnit_KeyOfName(const std::string& name, short kind) {
 
 void MVUnit_SortList(std::vector<MVEntry>& list) {
   if (list.size() < 2) return;
-  std::stable_sort(list.begin(), list.end(), [](const MVEntry& a, const MVEntry& b) { return a.key > b.key; });
+  auto newer = [&](size_t a, size_t b) { return list[a].key > list[b].key; };
+  // Entries are large: the order is found on their positions, and each
+  // entry is moved once.
+  std::vector<size_t> order(list.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  if (std::is_sorted(order.begin(), order.end(), newer)) return;
+  std::stable_sort(order.begin(), order.end(), newer);
+  std::vector<MVEntry> sorted;
+  sorted.reserve(list.size());
+  for (size_t i : order) sorted.push_back(std::move(list[i]));
+  list.swap(sorted);
 }
 
 std::vector<MVEntry> MVUnit_ListLocalFiles() {
@@ -106,24 +126,41 @@ std::vector<MVEntry> MVUnit_ListLocalFiles() {
     const char* pattern;
     short kind;
   } kPatterns[] = {{"R*.*", 3}, {"*.ZTX", 1}, {"*.ZTH", 2}, {"*.KLF", 4}, {"*.CFG", 9}, {"*.DAT", 11}};
-  std::vector<MVEntry> byPattern[6];
+  // The extension patterns exclude each other: once a name matched one, the
+  // later ones are not tried.
+  constexpr int kFirstExtension = 1;
+  struct Found {
+    std::string key, name;
+    short kind;
+  };
+  std::vector<std::string> byPattern[6];
   WIN32_FIND_DATAA found;
   HANDLE h = FindFirstFileA("*", &found);
   if (h != INVALID_HANDLE_VALUE) {
     do {
       if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
       const std::string name = found.cFileName;
-      if (tqv::text::UpperAscii(name) == "DIST.DAT") continue;
+      if (IsDistData(name)) continue;
       for (int p = 0; p < 6; ++p) {
-        if (tqv::fs::MatchWildcard(kPatterns[p].pattern, name)) byPattern[p].push_back(LocalEntry(name, kPatterns[p].kind));
+        if (!tqv::fs::MatchWildcard(kPatterns[p].pattern, name)) continue;
+        byPattern[p].push_back(name);
+        if (p >= kFirstExtension) break;
       }
     } while (FindNextFileA(h, &found));
     FindClose(h);
   }
-  std::vector<MVEntry> list;
-  for (auto& entries : byPattern) {
-    for (MVEntry& e : entries) list.push_back(std::move(e));
+  // The order is found on names and keys; the (large) entries are made
+  // once, in their place.
+  std::vector<Found> names;
+  for (int p = 0; p < 6; ++p) {
+    for (std::string& name : byPattern[p]) {
+      std::string key = MVUnit_KeyOfName(name, kPatterns[p].kind);
+      names.push_back({std::move(key), std::move(name), kPatterns[p].kind});
+    }
   }
-  MVUnit_SortList(list);
+  std::stable_sort(names.begin(), names.end(), [](const Found& a, const Found& b) { return a.key > b.key; });
+  std::vector<MVEntry> list;
+  list.reserve(names.size());
+  for (Found& f : names) list.push_back(LocalEntry(f.name, f.kind, std::move(f.key)));
   return list;
 }

@@ -48,13 +48,20 @@ int MVUnit_New(MVLine& line) {
     return MVUnit_UploadDriver(line);
   }
 
-  std::vector<MVEntry> joined = MVUnit_LocalList();
-  joined.insert(joined.end(), MVUnit_RemoteList().begin(), MVUnit_RemoteList().end());
-  MVUnit_SortList(joined);
   if (remoteList && run.startLevel == 4) {
     MVUnitList_WriteOverview(MVUnit_LocalList(), MVUnit_RemoteList());
   } else if (run.startLevel == 2 || unitList) {
-    MVUnitList_WriteUnit(joined, unitList);
+    // The local list is sorted already: without remote entries it is the
+    // joined list itself.
+    const std::vector<MVEntry>& remote = MVUnit_RemoteList();
+    if (remote.empty()) {
+      MVUnitList_WriteUnit(MVUnit_LocalList(), unitList);
+    } else {
+      std::vector<MVEntry> joined = MVUnit_LocalList();
+      joined.insert(joined.end(), remote.begin(), remote.end());
+      MVUnit_SortList(joined);
+      MVUnitList_WriteUnit(joined, unitList);
+    }
   }
   if (remoteList) MoveFileA("MVN-DATA.OLD", "MVN-DATA.TMP");
   return 1;

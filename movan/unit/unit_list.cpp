@@ -75,7 +75,7 @@ int MVUnitList_LetterSlot(short kind) {
 std::string MVUnitList_Format(const MVUnitListLine& l) {
   std::string line(75, ' ');
   Put(line, 0, l.date, 6);
-  Put(line, 10, Format("%03d", l.number), 3);
+  Put(line, 10, MVEntry_ZeroPadded(l.number, 3), 3);
   if (l.ownNumber >= 0) Put(line, 14, Format("%d", l.ownNumber), 4);
   Put(line, 19, l.local, 6);
   Put(line, 28, l.remote, 6);

@@ -2,6 +2,7 @@
 // relay simulator equal golden files in the short and the full layout, a
 // header there is never replaced, the written header reads back, and a
 // header without channels cannot be read.
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -139,6 +140,73 @@ TEST(HeaderFile, AHeaderWithoutChannelsCannotBeRead) {
   }
   MVRun().earlierBuild = false;
   EXPECT_EQ(MVHdr_ReadHeaderFile("MISSING.ZTH"), nullptr);
+}
+
+// Lines are read in pieces of up to 159 characters: what stands after the
+// 159th character of a line is read as a line of its own, and a NUL
+// character ends a line's text.
+TEST(HeaderFile, LinesAreReadInPiecesOf159Characters) {
+  MovanMachine machine;
+  const std::string channels =
+      "+AnalogueChannels!\n#1,id=I,InUse=1,Prim=400,\n-AnalogueChannels!\n"
+      "+DigitalChannels!\n#1,id=S,Setting=1,\n-DigitalChannels!\n";
+  // A comment that pushes the next key past the 159th character.
+  const std::string pushed = "Trig=Trip L1!" + std::string(159 - 13, ' ') + "Recording=42!\n";
+  // An analogue record whose last values stand past the 159th character.
+  std::string record =
+      "#1,id=I,InUse=1,Prim=400,Sec=1,Type=1,TrigL=0,Low=0,EnabL=0,TrigH=0,High=0,EnabH=0,Val=0,Res=1,prRMS=2.5";
+  record += std::string(158 - record.size(), '0') + ",poRMS=3.5,prANG=1,poANG=9,\n";
+  const struct {
+    const char* name;
+    std::string text;
+    int recording;
+    const char* trig;
+    double prRms;
+  } cases[] = {
+      {"A.ZTH", "Time=30-06-24,23:59:58.007!\n" + pushed + channels, 42, "Trip L1", 0},
+      {"B.ZTH", std::string("Trig=Trip\0L2!\nRecording=5!\n", 27) + channels, 5, "Trip", 0},
+      // poRMS, prANG and poANG stand past the 159th character: not read.
+      {"C.ZTH", "Recording=6!\n+AnalogueChannels!\n" + record + "-AnalogueChannels!\n" +
+                    "+DigitalChannels!\n#1,id=S,Setting=1,\n-DigitalChannels", 6, "", 2.5},
+      {"D.ZTH", "Recording=8\r\n" + channels, 8, "", 0},
+  };
+  for (const auto& c : cases) {
+    WriteFile(machine.unit() / c.name, c.text);
+    MVHdrRecord* r = MVHdr_ReadHeaderFile(c.name);
+    ASSERT_NE(r, nullptr) << c.name;
+    EXPECT_EQ(r->recording, c.recording) << c.name;
+    EXPECT_STREQ(r->trig, c.trig) << c.name;
+    EXPECT_DOUBLE_EQ(r->analogue[0].prRms, c.prRms) << c.name;
+    EXPECT_DOUBLE_EQ(r->analogue[0].poRms, 0) << c.name;
+    EXPECT_DOUBLE_EQ(r->analogue[0].poAng, 0) << c.name;
+    EXPECT_DOUBLE_EQ(r->analogue[0].prim, 400) << c.name;
+    MVHdr_FreeHeader(r);
+  }
+}
+
+// The time stamp is read as the C library's scanf reads
+// "%hd-%hd-%hd,%hd:%hd:%hd.%hd": blanks before a number, signs, numbers
+// past a short's or a long's range, and the numbers before the first gap.
+TEST(HeaderFile, TheTimeStampIsReadAsScanfReadsIt) {
+  MovanMachine machine;
+  const char* stamps[] = {
+      "30-06-24,23:59:58.007", " 1- 2-\t3, 4: 5: 6.\v7", "+1-+2-3,4:5:6.7", "-1--2-3,-4:5:6.-7",
+      "70000-65536-32768,-32769:99999:1:2", "99999999999999999999-9223372036854775807-9223372036854775808,"
+      "-9223372036854775808:-9223372036854775809:-99999999999999999999.123456789012345678901",
+      "30-06-24", "30-06-24,23", "30 -06-24,1:2:3.4", "30-06-24;23:59:58.007", "30-x-24,1:2:3.4", "-",
+      "+-3", "", "30-06-24,23:59:58.007xyz", "30-06-24,23:59:58.", "0030-0006-0024,0:0:0.000"};
+  const std::string rest = "+AnalogueChannels!\n#1,id=I,\n-AnalogueChannels!\n+DigitalChannels!\n#1,id=S,\n"
+                           "-DigitalChannels!\n";
+  for (const char* stamp : stamps) {
+    short d[7] = {};
+    std::sscanf(stamp, "%hd-%hd-%hd,%hd:%hd:%hd.%hd", &d[0], &d[1], &d[2], &d[3], &d[4], &d[5], &d[6]);
+    WriteFile(machine.unit() / "T.ZTH", std::string("Time=") + stamp + "!\n" + rest);
+    MVHdrRecord* r = MVHdr_ReadHeaderFile("T.ZTH");
+    ASSERT_NE(r, nullptr) << stamp;
+    const short read[7] = {r->date[0], r->date[1], r->date[2], r->hour, r->minute, r->second, r->millisecond};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(read[i], d[i]) << stamp << " number " << i;
+    MVHdr_FreeHeader(r);
+  }
 }
 
 // Headers read from a terminal of each layout equal the golden files.

@@ -1,6 +1,7 @@
 // Pure pieces of the unit area: keys of file names, the information
 // handling table and list classes, the fixed columns of the unit list and
 // the station overview, Tml.txt, the local listing and COMTRADE times.
+#include <climits>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "movan/unit/entry_times.h"
 #include "movan/unit/unit.h"
 #include "movan/unit/unit_list.h"
+#include "platform/text/numbers.h"
 
 namespace {
 
@@ -86,6 +88,17 @@ TEST(MovanUnitList, LinesHaveFixedColumns) {
             "  4      2  1\n");
 }
 
+// The list's numbers, dates and times are written as printf writes them.
+TEST(MovanUnitList, NumbersDatesAndTimesAsPrintfWritesThem) {
+  const int values[] = {0, 5, 9, 10, 99, 100, 999, 1000, 123456, -1, -5, -10, -99, -100, -1000, INT_MAX, INT_MIN};
+  for (int v : values) {
+    EXPECT_EQ(MVEntry_ZeroPadded(v, 2), tqv::text::Format("%02d", v)) << v;
+    EXPECT_EQ(MVEntry_ZeroPadded(v, 3), tqv::text::Format("%03d", v)) << v;
+    EXPECT_EQ(MVEntry_DateText(v, 6, -v), tqv::text::Format("%02d%02d%02d", v, 6, -v)) << v;
+    EXPECT_EQ(MVEntry_TimeText(v, 7, 59, v), tqv::text::Format("%02d:%02d:%02d.%03d", v, 7, 59, v)) << v;
+  }
+}
+
 TEST(MovanUnitSetup, TmlFileAndKeyValues) {
   MovanMachine machine;
   const struct {
@@ -119,6 +132,8 @@ TEST(MovanLocalFiles, ListedByKindAndKeyHighestFirst) {
   WriteText(u / "24063011.ZTX", "");
   WriteText(u / "24070102.ZTX", "");
   WriteText(u / "DIST.DAT", "S9030000FC\n");
+  WriteText(u / "Dist.dat", "S9030000FC\n");  // left out in any case
+  WriteText(u / "R250101.dat", "");             // a DOLV name and a data file
   WriteText(u / "230101_A_5.CFG",
             "Station,REC,1999\n2,1A,1D\n1,IA,,,A,1,0,0,-1,1,1,1,P\n1,D1,,,0\n50\n1\n1000,10\n"
             "01/02/2023,10:00:00.000000\n01/02/2023,10:00:01.250000\nASCII\n");
@@ -126,7 +141,8 @@ TEST(MovanLocalFiles, ListedByKindAndKeyHighestFirst) {
   const std::vector<MVEntry> list = MVUnit_ListLocalFiles();
   std::vector<std::string> names;
   for (const MVEntry& e : list) names.push_back(e.fileName + ":" + std::to_string(e.kind) + ":" + e.key);
-  EXPECT_EQ(names, (std::vector<std::string>{"24070102.ZTX:1:240701002", "24063011.ZTX:1:240630011",
+  EXPECT_EQ(names, (std::vector<std::string>{"R250101.dat:11:R250101", "R250101.dat:3:250101",
+                                             "24070102.ZTX:1:240701002", "24063011.ZTX:1:240630011",
                                              "24063011.ZTH:2:240630011", "230101_A_5.CFG:9:230101005"}));
   MVEntry e;
   ASSERT_TRUE(MVUnit_ReadComtradeTimes("230101_A_5.CFG", e));
