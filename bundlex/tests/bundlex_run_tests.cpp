@@ -707,6 +707,9 @@ TEST_F(BundlexRun, AJobsEndDoesNotWaitForAWindowStillBeingMade) {
   const auto fifo = LogPipe();
   const auto started = machine_.root() / "broker.started";
   const auto broker = machine_.root() / "silent-broker";
+  // It never answers; the test kills it once the job has ended (its sleep
+  // only bounds its life should the test stop before that: nothing waits
+  // for it).
   WriteFile(broker, "#!/bin/sh\necho $$ > '" + started.string() + "'\nexec sleep 60\n");
   fsys::permissions(broker, fsys::perms::owner_all);
   tqv::process::StartInfo info;

@@ -16,6 +16,7 @@
 #include "platform/fs/files.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/test_files.h"
+#include "platform/testing/wait_until.h"
 
 namespace fs = std::filesystem;
 
@@ -203,10 +204,7 @@ TEST_F(AtomicFileTest, ALargeFileReplacedIsFreedByAHelperNotByTheCommit) {
     EXPECT_EQ(ReadFile(Data() / "rec.dat"), "new");
     EXPECT_EQ(FileNames(Data()), (std::set<std::string>{"rec.dat"}));
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (tqv::fs::BackgroundClosesRunning() > 0 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_EQ(tqv::fs::BackgroundClosesRunning(), 0);
+  EXPECT_TRUE(tqv::testing::WaitUntil([] { return tqv::fs::BackgroundClosesRunning() == 0; }, 10000));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/fs/files.h"
+#include "platform/testing/wait_until.h"
 #include <vector>
 
 #include "platform/ui/controls.h"
@@ -584,7 +585,7 @@ TEST_F(UiTest, ModalDialogLoopWakesForTimersPostsAndPaintsFromOtherThreads) {
       if (wake == Wake::kTimer) return;
       // Once the loop has run out of messages (it painted the dialog).
       RECT r;
-      while (!c.painted || GetUpdateRect(c.dialog, &r, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      EXPECT_TRUE(tqv::testing::WaitUntil([&] { return c.painted && !GetUpdateRect(c.dialog, &r, FALSE); }));
       if (wake == Wake::kPosted) PostMessageA(c.dialog, WM_COMMAND, IDOK, 0);
       if (wake == Wake::kSentEnd) SendMessageA(c.dialog, WM_COMMAND, IDOK, 0);
       if (wake == Wake::kOwnerClosed) SendMessageA(c.owner, WM_CLOSE, 0, 0);
