@@ -120,6 +120,25 @@ void RemoveStaleTemporariesIn(std::string_view folder) {
   });
 }
 
+std::string WritersTemporary(std::string_view target, int writer) {
+  auto native = ToNative(target);
+  if (!native || writer <= 0) return {};
+  const std::filesystem::path path(*native);
+  const std::string prefix = path.filename().string() + ".tmp-" + std::to_string(writer) + "-";
+  const std::filesystem::path folder = path.parent_path();
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return {};
+  std::string found;
+  while (dirent* e = ::readdir(dir)) {
+    if (std::string_view(e->d_name).starts_with(prefix)) {
+      found = (folder / e->d_name).string();
+      break;
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+
 void RemoveStaleTemporaries(std::string_view target) {
   if (auto native = ToNative(target)) RemoveStaleTemporaries(std::filesystem::path(*native));
 }

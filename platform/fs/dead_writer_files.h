@@ -12,6 +12,7 @@
 //    final name; such a file that no process holds was left by a writer that
 //    has ended (the hold goes with its process, however it ends).
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace tqv::fs {
@@ -23,6 +24,11 @@ void RemoveStaleTemporaries(const std::filesystem::path& nativeTarget);
 // Removes the temporaries of every file of the folder (either form) whose
 // writers have ended; a temporary that is a folder goes with what it holds.
 void RemoveStaleTemporariesIn(std::string_view folder);
+
+// The temporary that the running process `writer` makes for target (either
+// form) as it saves it, when it is there now: its native path; empty when
+// there is none (yet).
+std::string WritersTemporary(std::string_view target, int writer);
 
 // The hold of one work file by this process.
 class WorkFileHold {

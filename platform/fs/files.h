@@ -45,6 +45,13 @@ bool ReadFileBytes(std::string_view path, std::string& out);
 // exists (else false, ERROR_ALREADY_EXISTS). On failure no copy is left.
 bool CopyScratchFile(std::string_view from, std::string_view to);
 
+// As CopyScratchFile, but for a scratch file that is only read and then
+// replaced by a rename, never written through: a second name of the file
+// itself (a hard link) where the system allows one (same file system,
+// rights), which costs nothing for its size; else a copy. `linked` (when
+// given) tells which was made.
+bool LinkOrCopyScratchFile(std::string_view from, std::string_view to, bool* linked = nullptr);
+
 // Writes data to the file atomically (mode 0644 for new files, the old mode
 // for replaced ones); false with GetLastError set, and the target untouched,
 // when it cannot. The temporary file is named after the target and the

@@ -1,13 +1,16 @@
 // Binary COMTRADE data through Bundlex on a private copy.
 #include "zentrix/records/bundlex_handoff.h"
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "common/job_file_text.h"
 #include "platform/base/win_errors.h"
 #include "platform/fs/file_api.h"
+#include "platform/fs/dead_writer_files.h"
 #include "platform/fs/files.h"
 #include "platform/fs/mapped_file.h"
 #include "platform/fs/path.h"
@@ -85,6 +88,21 @@ std::string JobFile(const std::string& cfg, const std::string& folder) {
 
 }  // namespace
 
+bool ZXbundlexText::Open(tqv::fs::ReadOnlyFile& file) const {
+  for (;;) {
+    // Once it has ended, Bundlex's text has its final name or is gone.
+    if (Ended()) return false;
+    const std::string temporary = tqv::fs::WritersTemporary(target_, writer_);
+    if (!temporary.empty()) return file.Open(temporary);
+    Wait();
+  }
+}
+
+void ZXbundlexText::Wait() const {
+  // Bundlex writes tens of megabytes in tens of milliseconds.
+  std::this_thread::sleep_for(std::chrono::microseconds(250));
+}
+
 void ZXbundlexSetWait(unsigned ms) { ZXstore().bundlexWaitMs = ms; }
 
 void ZXbundlexSetFolder(std::string_view folder) { ZXstore().bundlexFolder = std::string(folder); }
@@ -95,8 +113,10 @@ std::string ZXbundlexFolder() {
 }
 
 int ZXcomToAscii(std::string_view cfgFull, const std::function<int(std::string_view asciiPath)>& read,
-                 const std::function<void()>& meanwhile) {
-  // Joined on every way out, before read.
+                 const std::function<void(const ZXbundlexText& text)>& meanwhile) {
+  // The text as Bundlex writes it, for the meanwhile work, which is joined
+  // on every way out, before read.
+  std::optional<ZXbundlexText> text;
   std::jthread aside;
   ZXpath cfg;
   ZXpathSplit(cfg, cfgFull);
@@ -114,12 +134,15 @@ int ZXcomToAscii(std::string_view cfgFull, const std::function<int(std::string_v
   std::jthread job([&] {
     jobWritten = tqv::fs::WriteFileAtomic(tqv::fs::Join(folder, "Bundlex.ini"), JobFile(cfgCopy, work.path()));
   });
-  const bool copied =
-      tqv::fs::CopyScratchFile(ZXpathFull(cfg), cfgCopy) && tqv::fs::CopyScratchFile(ZXpathFull(dat), datCopy);
+  // Bundlex replaces the data file by a rename and never writes through
+  // it: the data file can be the user's own under a second name.
+  bool datLinked = false;
+  const bool copied = tqv::fs::CopyScratchFile(ZXpathFull(cfg), cfgCopy) &&
+                      tqv::fs::LinkOrCopyScratchFile(ZXpathFull(dat), datCopy, &datLinked);
   job.join();
   if (!copied || !jobWritten) return ZX_ERR_FILE;
-  // The binary copy, which Bundlex replaces, is freed with the text.
-  work.HoldUntilRemoved("RECORD.DAT");
+  // A binary copy, which Bundlex replaces, is freed with the text.
+  if (!datLinked) work.HoldUntilRemoved("RECORD.DAT");
 
   tqv::process::StartInfo start;
   start.program = tqv::fs::Join(folder, "Bundlex.exe");
@@ -134,8 +157,11 @@ int ZXcomToAscii(std::string_view cfgFull, const std::function<int(std::string_v
   // The meanwhile work waits for Bundlex's start: a start forks this
   // process, and memory made present before it would be shared with the
   // child until it runs Bundlex, and written to again page by page.
-  if (meanwhile) aside = std::jthread(meanwhile);
-  if (!bundlex->Wait(ZXstore().bundlexWaitMs)) {
+  text.emplace(datCopy, static_cast<int>(bundlex->id()));
+  if (meanwhile) aside = std::jthread([&] { meanwhile(*text); });
+  const bool ended = bundlex->Wait(ZXstore().bundlexWaitMs);
+  text->End();
+  if (!ended) {
     bundlex->Terminate(1);
     bundlex->Wait(5000);
     return ZX_ERR_FILE;

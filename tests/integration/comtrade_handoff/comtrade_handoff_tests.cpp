@@ -3,8 +3,10 @@
 // left behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,7 @@
 
 #include "platform/machine/machine.h"
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/scoped_environment.h"
 #include "platform/testing/test_files.h"
 #include "zentrix/records/bundlex_handoff.h"
 #include "zentrix/records/zx_channel.h"
@@ -136,7 +139,7 @@ TEST_P(HandoffThrough, MeanwhileWorkEndsBeforeTheTextIsRead) {
         endedFirst = meanwhile == 2;
         return 0;
       },
-      [&] {
+      [&](const ZXbundlexText&) {
         meanwhile = 1;
         jobWritten = fsys::exists(start_ / "Bundlex.ini");
         meanwhile = 2;
@@ -148,11 +151,87 @@ TEST_P(HandoffThrough, MeanwhileWorkEndsBeforeTheTextIsRead) {
 
   fsys::remove(start_ / "Bundlex");
   meanwhile = 0;
-  EXPECT_EQ(ZXcomToAscii(cfg, [](std::string_view) { return 0; }, [&] { meanwhile = 1; }), ZX_ERR_NOBUNDLEX);
+  EXPECT_EQ(ZXcomToAscii(
+                cfg, [](std::string_view) { return 0; }, [&](const ZXbundlexText&) { meanwhile = 1; }),
+            ZX_ERR_NOBUNDLEX);
   EXPECT_EQ(meanwhile, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, HandoffThrough, ::testing::Values("Bundlex", "fake_bundlex"));
+
+// A large recording's text is read while Bundlex still writes it (where a
+// second core can): written at any pace, cut anywhere within a line or a
+// 64-line tile, across the two rate segments, the samples are those the
+// finished text's lines say; a text Bundlex drops before it writes the one
+// it keeps counts for nothing. Its data file is never written.
+TEST_F(ComtradeHandoff, TextReadWhileItIsWrittenGivesWhatItsLinesSay) {
+  InstallBundlex("fake_bundlex");
+  constexpr int kFirst = 70001, kSamples = 150000;
+  WriteFile(user_ / "Big.CFG", "STATION,DEV,1999\r\n20,2A,18D\r\n1,IA,,,A,0.5,0,0,-32767,32767\r\n"
+                               "2,VA,,,kV,0.01,0,0,-32767,32767\r\n" + Digitals() + "50\r\n2\r\n2000," +
+                               std::to_string(kFirst) + "\r\n2000," + std::to_string(kSamples) +
+                               "\r\n01/02/2003,10:20:30.000000\r\n01/02/2003,10:20:30.001000\r\nBINARY\r\n1\r\n");
+  std::string dat;
+  std::vector<std::vector<int>> want(20);
+  for (int s = 0; s < kSamples; ++s) {
+    // The largest magnitudes once each: early (read ahead) and late.
+    const int a = s == 5000 ? 32001 : (s * 7) % 60001 - 30000, b = s == kSamples - 10 ? -32002 : -(s % 999);
+    // Runs of ones and zeros of many lengths; channel 17 always 1.
+    std::uint32_t bits = 1u << 16;
+    for (int d = 0; d < 18; ++d)
+      if (d != 16 && ((s / (d * 3 + 1)) + d) % 2) bits |= 1u << d;
+    Le(dat, s + 1, 4);
+    Le(dat, s * 500, 4);
+    Le(dat, static_cast<std::uint16_t>(a), 2);
+    Le(dat, static_cast<std::uint16_t>(b), 2);
+    Le(dat, bits & 0xFFFF, 2);
+    Le(dat, bits >> 16, 2);
+    want[0].push_back(a);
+    want[1].push_back(b);
+    for (int d = 0; d < 18; ++d) want[static_cast<size_t>(2 + d)].push_back((bits >> d) & 1);
+  }
+  WriteFile(user_ / "Big.DAT", dat);
+  const auto before = FileTree(user_);
+  struct Case {
+    const char* name;
+    const char* pace;  // FAKE_BUNDLEX_PACE: "<bytes>,<ms>" a piece
+    bool decoy;        // a text of other values written and dropped first
+  } cases[] = {
+      {"in one go", "", false},
+      {"cut within lines, 3 ms apart", "100003,3", false},
+      {"in small pieces", "4099,0", false},
+      {"a dropped text first", "250007,2", true},
+  };
+  for (const Case& c : cases) {
+    tqv::testing::ScopedEnvironment pace("FAKE_BUNDLEX_PACE", c.pace);
+    tqv::testing::ScopedEnvironment decoy("FAKE_BUNDLEX_DECOY", c.decoy ? "1" : "0");
+    ASSERT_EQ(ZXsetOpen(1, "Big.cfg", user_.string(), ZX_FMT_COMTRADE, 0), 0) << c.name;
+    for (int k = 0; k < 20; ++k) {
+      std::vector<int> v(kSamples), flags(kSamples);
+      int delivered = 0;
+      const bool digital = k >= 2;
+      const int channel = digital ? k - 1 : k + 1;
+      if (digital)
+        EXPECT_EQ(ZXdigGetRaw(1, channel, 1, kSamples, 1, delivered, v.data(), flags.data()), 0);
+      else
+        EXPECT_EQ(ZXanaGetRaw(1, channel, 1, kSamples, 1, delivered, v.data(), flags.data()), 0);
+      v.resize(static_cast<size_t>(delivered));
+      EXPECT_TRUE(v == want[static_cast<size_t>(k)]) << c.name << (digital ? " digital " : " analogue ") << channel;
+    }
+    // The analogue channels' ranges: their largest magnitude (early in the
+    // text for the first, late for the second) with the margin.
+    for (int k = 0; k < 2; ++k) {
+      int largest = 0;
+      for (int v : want[static_cast<size_t>(k)]) largest = std::max(largest, std::abs(v));
+      ZXanaChan* chan = nullptr;
+      ASSERT_EQ(ZXanaFind(1, k + 1, chan), 0);
+      EXPECT_EQ(chan->range, static_cast<int>(largest * 1.1)) << c.name << k;
+    }
+    ZXsetClose(1);
+    EXPECT_EQ(FileTree(user_), before) << c.name;
+    EXPECT_TRUE(TempIsClean()) << c.name;
+  }
+}
 
 TEST_F(ComtradeHandoff, MissingBundlexGives22) {
   const auto before = FileTree(user_);
