@@ -89,12 +89,18 @@ std::string JobFile(const std::string& cfg, const std::string& folder) {
 }  // namespace
 
 bool ZXbundlexText::Open(tqv::fs::ReadOnlyFile& file) const {
-  for (;;) {
+  for (int look = 0;; ++look) {
     // Once it has ended, Bundlex's text has its final name or is gone.
     if (Ended()) return false;
     const std::string temporary = tqv::fs::WritersTemporary(target_, writer_);
     if (!temporary.empty()) return file.Open(temporary);
-    Wait();
+    // A Bundlex that has not begun its text within a tenth of a second is
+    // looked at less often.
+    if (look < 400) {
+      Wait();
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
   }
 }
 
