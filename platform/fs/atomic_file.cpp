@@ -47,9 +47,7 @@ void AtomicFile::Open(const std::string& nativeTarget) {
   const mode_t mode = ::stat(native.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) ? st.st_mode & 0775 : 0644;
   if (sync_ == Sync::kToDisk) RemoveStaleTemporaries(native);
   // Named as RemoveStaleTemporaries expects: "<name>.tmp-<pid>-XXXXXX".
-  std::string temp =
-      (native.parent_path() / (native.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-XXXXXX"))
-          .string();
+  std::string temp = (native.parent_path() / (TemporaryPrefix(native.filename().string(), ::getpid()) + "XXXXXX")).string();
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
     SetErrnoError(errno, native);

@@ -120,11 +120,15 @@ void RemoveStaleTemporariesIn(std::string_view folder) {
   });
 }
 
+std::string TemporaryPrefix(std::string_view name, int writer) {
+  return std::string(name) + ".tmp-" + std::to_string(writer) + "-";
+}
+
 std::string WritersTemporary(std::string_view target, int writer) {
   auto native = ToNative(target);
   if (!native || writer <= 0) return {};
   const std::filesystem::path path(*native);
-  const std::string prefix = path.filename().string() + ".tmp-" + std::to_string(writer) + "-";
+  const std::string prefix = TemporaryPrefix(path.filename().string(), writer);
   const std::filesystem::path folder = path.parent_path();
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (!dir) return {};
@@ -193,7 +197,7 @@ bool MakeHeldWorkFolder(std::string_view folder, std::string_view holdName, Work
   auto native = ToNative(folder);
   if (!native) return false;
   const std::filesystem::path target(*native);
-  const std::filesystem::path making = target.string() + ".tmp-" + std::to_string(::getpid()) + "-new";
+  const std::filesystem::path making = TemporaryPrefix(target.string(), ::getpid()) + "new";
   if (::mkdir(making.c_str(), 0755) != 0) {
     SetErrnoError(errno, making);
     return false;

@@ -25,6 +25,10 @@ void RemoveStaleTemporaries(const std::filesystem::path& nativeTarget);
 // writers have ended; a temporary that is a folder goes with what it holds.
 void RemoveStaleTemporariesIn(std::string_view folder);
 
+// The start of the name of a temporary that process `writer` makes for a
+// file or folder named `name`: "<name>.tmp-<writer>-" (the rest is its own).
+std::string TemporaryPrefix(std::string_view name, int writer);
+
 // The temporary that the running process `writer` makes for target (either
 // form) as it saves it, when it is there now: its native path; empty when
 // there is none (yet).

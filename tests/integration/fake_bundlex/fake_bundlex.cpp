@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/fs/dead_writer_files.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/text/codepage.h"
@@ -137,7 +138,7 @@ Pace PaceOf(const char* setting) {
 // ("<data file>.tmp-<pid>-<anything>"), at the pace given; its path, empty
 // when it cannot be written.
 fsys::path WriteTemporary(const fsys::path& dat, const std::string& text, const Pace& pace, const char* tail) {
-  const fsys::path work = dat.string() + ".tmp-" + std::to_string(::getpid()) + "-" + tail;
+  const fsys::path work = tqv::fs::TemporaryPrefix(dat.string(), ::getpid()) + tail;
   const int fd = ::open(work.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return {};
   const size_t piece = pace.bytes > 0 ? pace.bytes : std::max<size_t>(text.size(), 1);

@@ -30,6 +30,7 @@
 #include "platform/ui/remote_client.h"
 #include "tests/integration/session/display_program_test.h"
 #include "tests/integration/session/process_helper.h"
+#include "tests/integration/zentrix/zentrix_windows.h"
 
 namespace {
 
@@ -43,10 +44,9 @@ using tqv::testing::XDisplayEnvironment;
 
 ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new XDisplayEnvironment);
 
-const WindowRef kMain = WindowRef::Caption("Zentrix - Disturbance Evaluator");
-const WindowRef kWindow1 = WindowRef::Caption("[1]   Station: NORTH SUBS   12 Mar 2004  10:05:07.250");
-// The same title as xdotool's pattern.
-const char* const kWindow1Pattern = "\\[1\\]   Station: NORTH SUBS   12 Mar 2004  10:05:07\\.250";
+using zentrix_testing::kMain;
+using zentrix_testing::kWindow1;
+using zentrix_testing::kWindow1Pattern;
 
 class ZentrixDisplay : public tqv::testing::DisplayProgramTest {
  protected:

@@ -18,6 +18,7 @@
 #include "tests/integration/installed/desktop_entry.h"
 #include "tests/integration/session/process_helper.h"
 #include "tools/tqv-setup/tests/run_setup.h"
+#include "tests/integration/zentrix/zentrix_windows.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ namespace fs = std::filesystem;
 using namespace tqv::ui::remote;
 using tqv::session::testing::Child;
 
-const WindowRef kMain = WindowRef::Caption("Zentrix - Disturbance Evaluator");
+using zentrix_testing::kMain;
 
 void Le(std::string& b, std::uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) b += static_cast<char>((v >> (8 * i)) & 0xFF);

@@ -24,6 +24,7 @@
 #include "platform/ui/remote_client.h"
 #include "tests/integration/session/display_program_test.h"
 #include "tests/integration/session/process_helper.h"
+#include "tests/integration/zentrix/zentrix_windows.h"
 
 namespace {
 
@@ -37,11 +38,10 @@ using tqv::testing::XDisplayEnvironment;
 
 ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new XDisplayEnvironment);
 
-const std::string kMainTitle = "Zentrix - Disturbance Evaluator";
-const WindowRef kMain = WindowRef::Caption(kMainTitle);
-const std::string kWindow1Title = "[1]   Station: NORTH SUBS   12 Mar 2004  10:05:07.250";
-// The same title as xdotool's pattern.
-const char* const kWindow1Pattern = "\\[1\\]   Station: NORTH SUBS   12 Mar 2004  10:05:07\\.250";
+using zentrix_testing::kMain;
+using zentrix_testing::kMainTitle;
+using zentrix_testing::kWindow1Pattern;
+using zentrix_testing::kWindow1Title;
 const std::string kNotFound = "The file was not found or cannot be opened.";
 
 class ZentrixOwnerDisplay : public tqv::testing::DisplayProgramTest, public ::testing::WithParamInterface<bool> {

@@ -23,6 +23,7 @@
 #include "platform/ui/remote_client.h"
 #include "tests/integration/session/process_helper.h"
 #include "zentrix/records/zx_set.h"
+#include "tests/integration/zentrix/zentrix_windows.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ namespace fs = std::filesystem;
 using namespace tqv::ui::remote;
 using tqv::session::testing::Child;
 
-const WindowRef kMain = WindowRef::Caption("Zentrix - Disturbance Evaluator");
+using zentrix_testing::kMain;
 const WindowRef kHelp = WindowRef::Caption("Zentrix Help");
 
 class ZentrixProcess : public ::testing::Test {
@@ -104,8 +105,6 @@ class ZentrixProcess : public ::testing::Test {
   std::vector<std::unique_ptr<Child>> children_;
   Client client_;
 };
-
-}  // namespace
 
 TEST_F(ZentrixProcess, ShowsItsMainWindowWithMenusAndEndsFromTheFileMenu) {
   // A dialog file in the current folder is not the program's.
@@ -259,3 +258,4 @@ TEST_F(ZentrixProcess, ThePrintRunPrintsTheUploadProgramsListsOnTheAutomaticPrin
   }
 }
 
+}  // namespace
