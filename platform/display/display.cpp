@@ -93,6 +93,8 @@ struct State {
   // for went off the screen (PassFocusToOwner): its FocusIn is no person's
   // activation. Display thread only.
   Window interimFocus = 0;
+  // The window of this process that has the keyboard on the server (under mu).
+  Key keyboard = 0;
   // The window manager: whether one runs, what it supports and its work area
   // (under mu; refreshed on the display thread when the root's hints change).
   struct WindowManager {
@@ -883,6 +885,10 @@ void Handle(XEvent& xe) {
       e.y = xe.xcrossing.y;
       break;
     case FocusIn:
+      if (xe.xfocus.detail != NotifyPointer) {
+        std::lock_guard<std::mutex> lock(s.mu);
+        s.keyboard = k->second;
+      }
       if (xe.xfocus.window == s.interimFocus) {
         // Held for a window that went: the program gives the keyboard on
         // itself (the person's input meanwhile is handed on as it stands).
@@ -891,7 +897,13 @@ void Handle(XEvent& xe) {
       }
       e.kind = Event::Kind::kFocusIn;
       break;
-    case FocusOut: e.kind = Event::Kind::kFocusOut; break;
+    case FocusOut:
+      if (xe.xfocus.detail != NotifyPointer && xe.xfocus.detail != NotifyInferior) {
+        std::lock_guard<std::mutex> lock(s.mu);
+        if (s.keyboard == k->second) s.keyboard = 0;
+      }
+      e.kind = Event::Kind::kFocusOut;
+      break;
     default: return;
   }
   Emit(e);
@@ -1188,6 +1200,7 @@ void Destroy(Key window) {
     OwnerGone(id);  // windows of other threads it owned
     std::lock_guard<std::mutex> lock(s.mu);
     s.ids.erase(window);
+    if (s.keyboard == window) s.keyboard = 0;
   });
 }
 
@@ -1345,6 +1358,11 @@ bool Sync(int timeoutMs) {
   });
   std::unique_lock<std::mutex> lock(s.mu);
   return s.cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return *done || s.lost; }) && *done;
+}
+
+Key KeyboardWindow() {
+  std::lock_guard<std::mutex> lock(S().mu);
+  return S().open && !S().lost ? S().keyboard : 0;
 }
 
 unsigned long ServerWindow(Key window) {

@@ -185,6 +185,11 @@ void OfferPrimary(const std::string& text);
 bool PrimaryText(std::string* text, int timeoutMs = kMostSelectionReadMs);
 // Answers going out in pieces that have not ended yet (tests).
 std::size_t SelectionSendsInProgress();
+// The window of this process that has the keyboard on the server (the X
+// input focus): the window a person sees as the active one; 0 when a
+// window of another program, or none, has it. Its changes reach the
+// window's thread as kFocusIn and kFocusOut events.
+Key KeyboardWindow();
 // The server's window id of a window (tests), 0 when unknown.
 unsigned long ServerWindow(Key window);
 

@@ -678,6 +678,10 @@ bool DisplayActive() {
   return active && !dsp::Lost();
 }
 
+bool DisplayHasKeyboard(HWND root) {
+  return root && DisplayActive() && dsp::KeyboardWindow() == KeyOf(root);
+}
+
 void OfferPrimarySelection(const std::string& text) {
   if (DisplayActive()) dsp::OfferPrimary(text);
 }

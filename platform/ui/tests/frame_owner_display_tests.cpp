@@ -194,11 +194,13 @@ TEST_P(FrameOwnerDisplayTest, AClickOnAWindowMakesItTheOneThatGetsTheKeys) {
   EXPECT_EQ(text(listField), "k") << "the keys stayed with the window in front";
   EXPECT_EQ(text(logField), "");
   EXPECT_TRUE(Above(list, log)) << "the window clicked stays behind";
+  EXPECT_EQ(tqv::display::KeyboardWindow(), reinterpret_cast<tqv::display::Key>(list)) << "the active one to draw";
   step = 1;
   EXPECT_TRUE(Serve([&] { return text(logField) == "j" || text(listField).size() > 1; }, 10000));
   EXPECT_EQ(text(logField), "j") << "a click on the caption left the keys where they were";
   EXPECT_EQ(text(listField), "k");
   EXPECT_TRUE(Above(log, list));
+  EXPECT_EQ(tqv::display::KeyboardWindow(), reinterpret_cast<tqv::display::Key>(log));
   person.Join();
 }
 
