@@ -85,6 +85,12 @@ std::string ErrorText(DWORD error) {
   return text.empty() ? "error " + std::to_string(error) : text;
 }
 
+// A wait in seconds for the failure's words ("120 s", "0.3 s").
+std::string Seconds(unsigned ms) {
+  if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
+  return std::to_string(ms / 1000) + "." + std::to_string(ms % 1000 / 100) + " s";
+}
+
 // Notes why the hand-off failed and gives its code.
 int Failed(int code, std::string why) {
   ZXstore().bundlexFailure = std::move(why);
@@ -218,8 +224,7 @@ int ZXcomToAscii(std::string_view cfgFull, int anaCount, int digCount,
   job.join();
   if (!jobWritten) {
     return Failed(ZX_ERR_FILE, jobError == ERROR_SHARING_VIOLATION
-                                   ? jobFile + " was held by another conversion for " + std::to_string(waitMs / 1000) +
-                                         " s"
+                                   ? jobFile + " was held by another conversion for " + Seconds(waitMs)
                                    : jobFile + " cannot be written: " + ErrorText(jobError));
   }
   if (!copied) {
@@ -252,8 +257,7 @@ int ZXcomToAscii(std::string_view cfgFull, int anaCount, int digCount,
     bundlex->Terminate(1);
     bundlex->Wait(5000);
     turn.Drop();
-    return Failed(ZX_ERR_FILE,
-                  start.program + " did not end within " + std::to_string(waitMs / 1000) + " s and was ended");
+    return Failed(ZX_ERR_FILE, start.program + " did not end within " + Seconds(waitMs) + " and was ended");
   }
   // The text is taken only when it is the conversion of this recording's
   // own data, whatever else Bundlex did.

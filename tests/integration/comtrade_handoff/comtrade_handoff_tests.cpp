@@ -240,6 +240,8 @@ TEST_F(ComtradeHandoff, AConversionWaitsForItsTurnAtTheStartFoldersJobFile) {
   const auto before = FileTree(user_);
   ZXbundlexSetWait(300);
   EXPECT_EQ(ZXsetOpen(1, "Fault.cfg", user_.string(), ZX_FMT_COMTRADE, 0), 1);
+  EXPECT_NE(ZXbundlexFailure().find("Bundlex.ini was held by another conversion for 0.3 s"), std::string::npos)
+      << ZXbundlexFailure();
   EXPECT_EQ(ReadFile(start_ / "Bundlex.ini"), "another conversion's job\r\n");
   EXPECT_EQ(FileTree(user_), before);
   EXPECT_TRUE(TempIsClean());
@@ -288,6 +290,8 @@ TEST_F(ComtradeHandoff, ABundlexThatDoesNotConvertOrHangsFails) {
   const auto t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(ZXsetOpen(1, "Fault.cfg", user_.string(), ZX_FMT_COMTRADE, 0), 1);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+  EXPECT_NE(ZXbundlexFailure().find("Bundlex.exe did not end within 0.3 s and was ended"), std::string::npos)
+      << ZXbundlexFailure();
   EXPECT_EQ(FileTree(user_), before);
   EXPECT_TRUE(TempIsClean());
   EXPECT_FALSE(fsys::exists(start_ / "Bundlex.ini"));
