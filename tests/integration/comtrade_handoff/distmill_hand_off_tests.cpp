@@ -176,14 +176,15 @@ TEST_F(DistmillHandOff, AConversionKilledAtAnyStepOfTheHandOffLeavesNothingForGo
     const char* name;
     std::function<bool(const Before&)> reached;
     int signal;
+    bool bundlexWrites = false;  // killed while its Bundlex writes the text
   };
   const Step steps[] = {
       {"before Bundlex writes", [&](const Before& b) { return PrivateFile(b.temp, "RECORD.CFG").has_value(); },
        SIGKILL},
       {"while Bundlex writes", [&](const Before& b) { return PrivateFile(b.temp, "RECORD.DAT.tmp-").has_value(); },
-       SIGKILL},
+       SIGKILL, true},
       {"while Bundlex writes (SIGTERM)",
-       [&](const Before& b) { return PrivateFile(b.temp, "RECORD.DAT.tmp-").has_value(); }, SIGTERM},
+       [&](const Before& b) { return PrivateFile(b.temp, "RECORD.DAT.tmp-").has_value(); }, SIGTERM, true},
       {"after Bundlex wrote",
        [&](const Before& b) {
          const auto text = PrivateFile(b.temp, "RECORD.DAT", true);
@@ -215,6 +216,14 @@ TEST_F(DistmillHandOff, AConversionKilledAtAnyStepOfTheHandOffLeavesNothingForGo
         killed = true;
       }
       EXPECT_TRUE(p->Wait(30000)) << step.name;
+      if (killed && step.bundlexWrites) {
+        // Its Bundlex ends with it and does not go on to finish a text
+        // nobody reads: the copy of the data is still the binary one.
+        const auto data = PrivateFile(before.temp, "RECORD.DAT", true);
+        EXPECT_TRUE(tqv::testing::WaitUntil([&] { return Bundlexes().empty(); }, 10000)) << step.name;
+        std::error_code ec;
+        EXPECT_TRUE(data && fsys::file_size(*data, ec) == binarySize_) << step.name;
+      }
     }
     EXPECT_TRUE(killed) << step.name << ": never seen";
   }
