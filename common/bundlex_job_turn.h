@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/win_errors.h"
 #include "platform/fs/dead_writer_files.h"
 #include "platform/fs/path.h"
 
@@ -29,11 +30,14 @@ class JobFileTurn {
   // Takes the folder's turn, waiting up to waitMs for the one who has it,
   // and writes text as the folder's job file. False when the turn did not
   // come in time (GetLastError ERROR_SHARING_VIOLATION) or the job file
-  // cannot be made or written (its error; the turn is then not held).
+  // cannot be made or written (its error; a job file written in part is
+  // removed, and the turn is then not held).
   bool Write(std::string_view folder, std::string_view text, unsigned waitMs) {
     if (!hold_.Take(tqv::fs::Join(folder, kJobFileName), waitMs)) return false;
     if (hold_.Replace(text)) return true;
-    hold_.Release();
+    const DWORD error = GetLastError();
+    hold_.Remove();
+    SetLastError(error);
     return false;
   }
   // The job's Bundlex has ended: the turn goes to the next writer and the
