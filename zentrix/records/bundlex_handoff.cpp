@@ -143,25 +143,38 @@ std::string_view WithoutLineEnd(std::string_view line) {
 
 }  // namespace
 
-bool ZXcomIsConversionOf(std::string_view binaryPath, std::string_view textPath, int anaCount, int digCount) {
+bool ZXcomConversionKeyOf(std::string_view binaryPath, int anaCount, int digCount, ZXcomConversionKey& key) {
   if (anaCount < 0 || digCount < 0) return false;
-  tqv::fs::ReadOnlyFile binary, text;
-  if (!binary.Open(binaryPath) || !text.Open(textPath)) return false;
-  const size_t ana = static_cast<size_t>(anaCount), dig = static_cast<size_t>(digCount);
-  const size_t recordBytes = 8 + 2 * ana + 2 * ((dig + 15) / 16);
-  const size_t records = binary.size() / recordBytes;
+  tqv::fs::ReadOnlyFile binary;
+  if (!binary.Open(binaryPath)) return false;
+  key = ZXcomConversionKey();
+  key.anaCount = static_cast<size_t>(anaCount);
+  key.digCount = static_cast<size_t>(digCount);
+  const size_t recordBytes = 8 + 2 * key.anaCount + 2 * ((key.digCount + 15) / 16);
+  key.bytes = binary.size();
+  key.records = key.bytes / recordBytes;
+  if (key.records == 0) return true;
+  std::string first, last;
+  if (!ReadExactly(binary, 0, recordBytes, first) ||
+      !ReadExactly(binary, (key.records - 1) * recordBytes, recordBytes, last))
+    return false;
+  key.firstLine = RecordLine(reinterpret_cast<const unsigned char*>(first.data()), anaCount, digCount);
+  key.lastLine = RecordLine(reinterpret_cast<const unsigned char*>(last.data()), anaCount, digCount);
+  return true;
+}
+
+bool ZXcomIsConversionOf(const ZXcomConversionKey& key, std::string_view textPath) {
+  tqv::fs::ReadOnlyFile text;
+  if (!text.Open(textPath)) return false;
   // A line per record: two numbers, a value per channel (up to 11, 6 and 1
   // characters), the commas and its end (LF, or CR LF).
-  const size_t shortest = 3 + 2 * ana + 2 * dig + 1;
-  const size_t longest = 23 + 7 * ana + 2 * dig + 2;
+  const size_t shortest = 3 + 2 * key.anaCount + 2 * key.digCount + 1;
+  const size_t longest = 23 + 7 * key.anaCount + 2 * key.digCount + 2;
   const size_t size = text.size();
-  if (size < records * shortest || size > records * longest) return false;
-  if (records == 0) return true;
-  std::string first, last, head, tail;
-  if (!ReadExactly(binary, 0, recordBytes, first) ||
-      !ReadExactly(binary, (records - 1) * recordBytes, recordBytes, last))
-    return false;
+  if (size < key.records * shortest || size > key.records * longest) return false;
+  if (key.records == 0) return true;
   // The text's first line, and its last with the end of the one before.
+  std::string head, tail;
   const size_t headBytes = std::min(size, longest);
   const size_t tailBytes = std::min(size, longest + 1);
   if (!ReadExactly(text, 0, headBytes, head) || !ReadExactly(text, size - tailBytes, tailBytes, tail)) return false;
@@ -170,12 +183,9 @@ bool ZXcomIsConversionOf(std::string_view binaryPath, std::string_view textPath,
   const std::string_view lastLine = WithoutLineEnd(tail);
   const size_t lastStart = lastLine.rfind('\n');
   if (lastStart == std::string_view::npos && tailBytes < size) return false;
-  const auto* r0 = reinterpret_cast<const unsigned char*>(first.data());
-  const auto* rn = reinterpret_cast<const unsigned char*>(last.data());
   return WithoutLineEnd(std::string_view(head).substr(0, firstEnd == std::string::npos ? head.size() : firstEnd + 1)) ==
-             RecordLine(r0, anaCount, digCount) &&
-         lastLine.substr(lastStart == std::string_view::npos ? 0 : lastStart + 1) ==
-             RecordLine(rn, anaCount, digCount);
+             key.firstLine &&
+         lastLine.substr(lastStart == std::string_view::npos ? 0 : lastStart + 1) == key.lastLine;
 }
 
 void ZXbundlexSetWait(unsigned ms) { ZXstore().bundlexWaitMs = ms; }
@@ -219,7 +229,11 @@ int ZXcomToAscii(std::string_view cfgFull, int anaCount, int digCount,
     jobWritten = turn.Write(folder, JobFile(cfgCopy, work.path()), waitMs);
     if (!jobWritten) jobError = GetLastError();
   });
-  const bool copied = tqv::fs::CopyScratchFile(ZXpathFull(cfg), cfgCopy) && tqv::fs::CopyScratchFile(datFull, datCopy);
+  // What tells the conversion of the data copied (the user's file may grow
+  // meanwhile: the copy is what Bundlex converts).
+  ZXcomConversionKey key;
+  const bool copied = tqv::fs::CopyScratchFile(ZXpathFull(cfg), cfgCopy) && tqv::fs::CopyScratchFile(datFull, datCopy) &&
+                      ZXcomConversionKeyOf(datCopy, anaCount, digCount, key);
   const DWORD copyError = copied ? ERROR_SUCCESS : GetLastError();
   job.join();
   if (!jobWritten) {
@@ -261,9 +275,9 @@ int ZXcomToAscii(std::string_view cfgFull, int anaCount, int digCount,
   }
   // The text is taken only when it is the conversion of this recording's
   // own data, whatever else Bundlex did.
-  if (!ZXcomIsConversionOf(datFull, datCopy, anaCount, digCount)) {
-    tqv::fs::ReadOnlyFile copy, original;
-    const bool untouched = copy.Open(datCopy) && original.Open(datFull) && copy.size() == original.size();
+  if (!ZXcomIsConversionOf(key, datCopy)) {
+    tqv::fs::ReadOnlyFile copy;
+    const bool untouched = copy.Open(datCopy) && copy.size() == key.bytes;
     turn.Drop();
     return Failed(ZX_ERR_FILE, NoConversion(start.program, folder, bundlex->ExitCode(), untouched));
   }

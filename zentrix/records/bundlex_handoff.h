@@ -40,11 +40,24 @@ int ZXcomToAscii(std::string_view cfgFull, int anaCount, int digCount,
 // not start (exit code 127)"); empty when it did not fail.
 std::string ZXbundlexFailure();
 
-// True when the text file is the ASCII conversion of the binary data file
-// (anaCount analogue, digCount digital channels): its size fits as many
-// data lines as the file holds whole records, and its first and last lines
-// are those of the first and last record, as Bundlex writes them.
-bool ZXcomIsConversionOf(std::string_view binaryPath, std::string_view textPath, int anaCount, int digCount);
+// What tells a binary data file's ASCII conversion (taken from the file
+// before it is converted): its size, how many whole sample records it
+// holds, and the data lines of its first and last record as Bundlex writes
+// them.
+struct ZXcomConversionKey {
+  size_t bytes = 0;
+  size_t records = 0;
+  size_t anaCount = 0, digCount = 0;
+  std::string firstLine, lastLine;
+};
+// The key of the binary data file (anaCount analogue, digCount digital
+// channels); false when it cannot be read.
+bool ZXcomConversionKeyOf(std::string_view binaryPath, int anaCount, int digCount, ZXcomConversionKey& key);
+// True when the text file is the ASCII conversion of the file the key was
+// taken from: its size fits as many data lines as the file held whole
+// records, and its first and last lines are those of its first and last
+// record.
+bool ZXcomIsConversionOf(const ZXcomConversionKey& key, std::string_view textPath);
 
 // The folder holding Bundlex and its job file; the start folder unless a
 // test or host sets another (empty text: back to the start folder).

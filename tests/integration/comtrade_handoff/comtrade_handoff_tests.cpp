@@ -278,6 +278,20 @@ TEST_F(ComtradeHandoff, ATextThatIsNotTheConversionOfItsOwnDataIsRefused) {
   }
 }
 
+// The user's data file growing while Bundlex converts (another writer
+// appending) spoils nothing: the copy taken at the start is what Bundlex
+// converts and what its text is checked against.
+TEST_F(ComtradeHandoff, ADataFileThatGrowsMeanwhileIsReadAsItWasCopied) {
+  InstallBundlex("fake_bundlex");
+  const auto size = fsys::file_size(user_ / "Fault.DAT");
+  tqv::testing::ScopedEnvironment append("FAKE_BUNDLEX_APPEND", (user_ / "Fault.DAT").string());
+  ASSERT_EQ(ZXsetOpen(1, "Fault.cfg", user_.string(), ZX_FMT_COMTRADE, 0), 0) << ZXbundlexFailure();
+  EXPECT_EQ(Raw(1, false), (std::vector<int>{-2, -32768, 7}));
+  EXPECT_EQ(Raw(18, true), (std::vector<int>{0, 0, 1}));
+  EXPECT_EQ(fsys::file_size(user_ / "Fault.DAT"), size + 16);
+  EXPECT_TRUE(TempIsClean());
+}
+
 TEST_F(ComtradeHandoff, ABundlexThatDoesNotConvertOrHangsFails) {
   WriteFile(start_ / "Bundlex", "#!/bin/sh\nexit 0\n");
   fsys::permissions(start_ / "Bundlex", fsys::perms::owner_all);

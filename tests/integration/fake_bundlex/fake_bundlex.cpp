@@ -5,7 +5,8 @@
 // configuration file as it is. Everything it has to say goes to
 // "Bundlex.log" beside it. Other job kinds and words are logged and ignored.
 // For the tests of a reader that must take only the conversion of its own
-// data, it can write another text in its place (FAKE_BUNDLEX_TEXT).
+// data, it can write another text in its place (FAKE_BUNDLEX_TEXT) and
+// append to another file meanwhile (FAKE_BUNDLEX_APPEND).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -211,6 +212,11 @@ int Run(int argc, char** argv) {
     if (u == "BINARY" || u == "ASCII") type = u;
   }
   if (type != "BINARY") return 0;
+  // FAKE_BUNDLEX_APPEND names a file another writer appends a record of 16
+  // bytes to while the conversion runs (the user's data file).
+  if (const char* other = std::getenv("FAKE_BUNDLEX_APPEND"); other && *other) {
+    std::ofstream(other, std::ios::binary | std::ios::app) << std::string(16, '\x7f');
+  }
   status = ConvertDatToAscii(*dat, cfgLines);
   if (status != "OK") Log(status);
   return 0;
