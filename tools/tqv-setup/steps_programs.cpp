@@ -159,9 +159,10 @@ std::vector<ProgramPlace> ProgramPlaces() {
   for (const std::string& name : KillListGroup(killList, 0))
     places.push_back({qmtListed, name, {}, name == "Blockseek" ? "Blockseek function block finder" : nullptr});
   if (!krtListed.empty())
-    for (const std::string& name : KillListGroup(killList, 1))
-      places.push_back(
-          {krtListed, name, {}, nullptr, text::EqualsNoCase(name, kConfigurationTool) ? kConfigurationToolStandIn : ""});
+    for (const std::string& name : KillListGroup(killList, 1)) {
+      const bool tool = text::EqualsNoCase(name, kConfigurationTool);
+      places.push_back({krtListed, name, {}, nullptr, tool ? kConfigurationToolStandIn : ""});
+    }
   const std::vector<ProgramPlace> more = {
       {hexmire, "Hexmire", {}, "Hexmire zone plotter"},
       {fs::Join(krt740, "Zip"), "Bundlex", {}, nullptr},

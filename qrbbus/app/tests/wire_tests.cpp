@@ -212,8 +212,10 @@ TEST_F(WireTest, AWholeNumberBeyond32BitsReachesARealItemAsItIs) {
   EXPECT_EQ(toolkit_.To(int5)[0].value.integer, 2147483647);
   ASSERT_FALSE(toolkit_.To(int6).empty());
   EXPECT_EQ(toolkit_.To(int6)[0].value.integer, -2147483647 - 1);
-  EXPECT_TRUE(toolkit_.Logged("COM1: Slave:5, point:0S5, value 3e+09 does not fit an integer item, delivered as 2147483647"));
-  EXPECT_TRUE(toolkit_.Logged("COM1: Slave:5, point:0S6, value -3e+09 does not fit an integer item, delivered as -2147483648"));
+  EXPECT_TRUE(toolkit_.Logged("COM1: Slave:5, point:0S5, value 3e+09 does not fit an integer item, "
+                              "delivered as 2147483647"));
+  EXPECT_TRUE(toolkit_.Logged("COM1: Slave:5, point:0S6, value -3e+09 does not fit an integer item, "
+                              "delivered as -2147483648"));
   // A value that fits is delivered to the integer item as it is.
   Sim().Command("point 5 0S5 -7");
   RunFor(1100);

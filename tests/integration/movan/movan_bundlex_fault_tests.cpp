@@ -65,7 +65,8 @@ TEST_F(MovanBundlexFault, ThreePollsWithABundlexThatDiesThenTheInstalledOneMakes
   } deaths[] = {
       {"killed", "kill"},
       {"refusing to start", "exit2"},
-      {"on a full disk", "status:" + function + std::to_string(bundlex::kProcBinConvert) + ": " + bundlex::kDeviceIOError},
+      {"on a full disk",
+       "status:" + function + std::to_string(bundlex::kProcBinConvert) + ": " + bundlex::kDeviceIOError},
   };
   fs::copy_file(tqv::testing::TestProgramsDir() / "fake_bundlex", zip() / "Bundlex");
   for (const auto& d : deaths) {
