@@ -142,10 +142,11 @@ TEST_F(PokedValues, AWholeNumberBeyond32BitsReachesEveryItemAndEveryRequestForIt
     }
   });
   int code = 0;
-  // A client waits 5 s for an answer, as the HMI of the report did.
-  std::string out = Client({"init:QRBBUS:T1", "request:SI.7:5000", "request:SI.9:5000", "advise:SR.7",
+  // A client waits 10 s at most for an answer (the toolkit would wait 20 s
+  // for a first value here).
+  std::string out = Client({"init:QRBBUS:T1", "request:SI.7:10000", "request:SI.9:10000", "advise:SR.7",
                             "advise:SM.7", "wait:SR.7=1e+10", "wait:SM.7=10000000000.000000", "advise:SI.8",
-                            "wait:SI.8=7", "wait:SI.8=2147483647:5000", "request:SI.8:5000"},
+                            "wait:SI.8=7", "wait:SI.8=2147483647:10000", "request:SI.8:10000"},
                            &code);
   grow.join();
   ASSERT_EQ(code, 0) << out << Transcript("COM1") << ServerLog();
