@@ -384,7 +384,7 @@ TEST(RemoteBundlex, OnlyAStatusAboutTheArchivesDataIsTheArchivesFault) {
       {stamp + function(kProcCfgCheck, kTypeMismatch) + "\r\n", true},
       {stamp + function(kProcChannelCount, kTypeMismatch) + "\r\n", true},
       {stamp + function(kProcHeader, kDivisionByZero) + "\r\n", true},
-      {stamp + function(kProcHeader, kDivisionByZero) + " (analogue channel 3)\r\n", true},
+      {stamp + function(kProcHeader, kDivisionByZero) + "\r\nAnalogue channel 3\r\n", true},
       {stamp + function(kProcStart, "Archive cannot be read: C:\\P\\U\\drec_5.zip: Not a zip archive") + "\r\n", true},
       {stamp + function(kProcStart, "Entry cannot be read: Dist.dat: CRC error") + "\r\n", true},
       {stamp + function(kProcStart, "Archive too large to unpack at: Dist.dat") + "\r\n", true},
