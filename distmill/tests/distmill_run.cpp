@@ -28,6 +28,7 @@
 #include "platform/process/run_path.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/test_files.h"
+#include "tests/integration/programs/run_program.h"
 #include "zentrix/records/tests/comtrade_maker.h"
 
 namespace fsys = std::filesystem;
@@ -85,14 +86,16 @@ TEST_F(DistmillRun, ComtradeToNativeAndBack) {
   EXPECT_FALSE(fsys::exists(work_ / "KLF_ERR.LOG"));
   const std::string cfg = ReadFile(work_ / "Out" / "BACK.CFG");
   EXPECT_EQ(cfg.rfind("FEEDER,", 0), 0u) << cfg;
-  EXPECT_NE(cfg.find("\r\n1,UL1,,,kV,0.009999999776482582,0,0,-200,300\r\n"), std::string::npos) << cfg;
+  EXPECT_NE(cfg.find("\r\n1,UL1,,,kV,0.010000,0,0,-32768,32767\r\n"), std::string::npos) << cfg;
   EXPECT_NE(cfg.find("\r\n1,TRIP,0\r\n"), std::string::npos) << cfg;
   EXPECT_NE(cfg.find("\r\n1000,6\r\n12/03/04,10:05:07.000000\r\n12/03/04,10:05:07.002000\r\nASCII\r\n"),
             std::string::npos)
       << cfg;
   const std::string dat = ReadFile(work_ / "Out" / "BACK.DAT");
-  EXPECT_EQ(dat.rfind("1,0,000100,-000010,0,", 0), 0u) << dat;
-  EXPECT_NE(dat.find("\r\n3,2000,000300,-000030,1,"), std::string::npos) << dat;
+  // The one digital channel comes back as one.
+  EXPECT_NE(cfg.find("\r\n3,2A,1D\r\n"), std::string::npos) << cfg;
+  EXPECT_EQ(dat.rfind("1,0,000100,-000010,0\r\n", 0), 0u) << dat;
+  EXPECT_NE(dat.find("\r\n3,2000,000300,-000030,1\r\n"), std::string::npos) << dat;
 }
 
 // A conversion that ends before anyone could look for its window starts no
@@ -225,6 +228,51 @@ TEST_F(DistmillRun, TemporariesOfEndedWritersInTheOutputFolderGo) {
   ConvertTheSampleToNative();
   EXPECT_EQ(tqv::testing::FileNames(work_ / "Out"),
             (std::set<std::string>{"FAULT.ZTH", "FAULT.ZTX", "FAULT.ZTX.tmp-" + running + "-d4E5f6"}));
+}
+
+// A field that must be a number and is not (a multiplier, a sample value):
+// a format error of the input, logged as a conversion that failed, exit
+// code 1 and nothing written; the same recording with numbers converts.
+TEST_F(DistmillRun, ANumberFieldThatIsNoNumberFailsTheConversion) {
+  fsys::create_directories(work_ / "Out");
+  std::string cfg = kCfg;
+  cfg.replace(cfg.find("0.01"), 4, "abc");
+  std::string dat = kDat;
+  dat.replace(dat.find("3,2000,300"), 10, "3,2000,3OO");
+  const struct {
+    const char* what;
+    std::string cfg, dat;
+  } cases[] = {{"multiplier", cfg, kDat}, {"sample value", kCfg, dat}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fsys::remove(work_ / "KLF_ERR.LOG");
+    WriteFile(work_ / "fault.cfg", c.cfg);
+    WriteFile(work_ / "fault.dat", c.dat);
+    Job(2, "fault.cfg", 1, "fault.zth");
+    EXPECT_EQ(Run(), 1);
+    const std::string log = ReadFile(work_ / "KLF_ERR.LOG");
+    EXPECT_EQ(log.substr(log.rfind('\n')), "\n Can't convert input file C:\\WORK\\FAULT.CFG") << log;
+    EXPECT_TRUE(fsys::is_empty(work_ / "Out"));
+  }
+  WriteFile(work_ / "fault.cfg", kCfg);
+  WriteFile(work_ / "fault.dat", kDat);
+  EXPECT_EQ(Run(), 0) << ReadFile(work_ / "KLF_ERR.LOG");
+}
+
+// The help a person asks for names what a job file holds and what a run
+// answers: every key, the format numbers, where Bundlex lies, the form of
+// COMTRADE written, equal types, the exit codes and the message of a
+// failed conversion.
+TEST_F(DistmillRun, HelpNamesTheJobFileAndTheAnswers) {
+  const tqv::testing::ProgramRun run = tqv::testing::RunProgram((tqv::testing::BuildBin() / "Distmill").string(),
+                                                                {"--help"}, {}, 20000, work_.string());
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  for (const char* word : {"KLF_CONV.INI", "KLF_ERR.LOG", "INPUT_FILE=", "INPUT_PATH=", "INPUT_TYPE=", "OUTPUT_FILE=",
+                           "OUTPUT_PATH=", "OUTPUT_TYPE=", "0 binary recorder", "1 native", "2 COMTRADE",
+                           "Equal types", "1991 form", "Bundlex", "Bundlex.ini", "Exit code 0",
+                           "Can't convert input file"})
+    EXPECT_NE(run.standardOutput.find(word), std::string::npos) << word << "\n" << run.standardOutput;
+  EXPECT_FALSE(fsys::exists(work_ / "KLF_ERR.LOG"));
 }
 
 // Distmill started in the work folder as RunDistmill starts it, with

@@ -9,6 +9,7 @@
 #include "common/bundlex_set_line.h"
 #include "common/job_file_text.h"
 #include "movan/logs/event_log.h"
+#include "movan/remote/bundlex_status.h"
 #include "movan/state/run_state.h"
 #include "platform/base/win_errors.h"
 #include "platform/fs/file_api.h"
@@ -128,7 +129,6 @@ int MVZip_RunBundlex(const std::string& zipFile, MVZipResult* result) {
     bool ended = false;
     while (!(ended = bundlex->Wait(kWaitSliceMs)) && std::chrono::steady_clock::now() < end)
       if (!MVApp_PumpMessages(0)) break;
-    outcome.tried = true;
     const std::string archive = run.currentPath + "\\" + zipFile;
     if (!ended) {
       bundlex->Terminate(1);
@@ -141,6 +141,9 @@ int MVZip_RunBundlex(const std::string& zipFile, MVZipResult* result) {
       const DWORD code = bundlex->ExitCode();
       outcome.set = code == 0 ? SetNamedIn(logged, run.currentPath) : std::string();
       converted = !outcome.set.empty();
+      // A job a status ended (exit code 1) may have ended on the archive's
+      // own data; any other end is the run's.
+      if (code == 1) outcome.archiveFault = MVZip_ArchiveFault(logged);
       if (!converted) {
         const std::string why = OneLine(logged);
         MVLog_EventText("MVZip_RunBundlex: " +

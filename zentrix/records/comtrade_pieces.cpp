@@ -327,9 +327,9 @@ ZXcomLines* ZXcomBufferedLines::Ahead() {
   return Fill() ? &lines_ : nullptr;
 }
 
-bool ZXcomBufferedLines::NextData(int count, std::int32_t* values) {
+bool ZXcomBufferedLines::NextData(int count, std::int32_t* values, ZXcomLineFault* fault) {
   ZXcomLines* lines = Ahead();
-  return lines != nullptr && ZXcomNextDataLine(*lines, count, values);
+  return lines != nullptr && ZXcomNextDataLine(*lines, count, values, fault);
 }
 
 bool ZXcomBufferedLines::Count(std::int64_t& n) {

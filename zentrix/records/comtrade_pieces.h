@@ -8,6 +8,7 @@
 
 #include "platform/fs/read_only_file.h"
 #include "zentrix/records/comtrade_cfg.h"
+#include "zentrix/records/comtrade_data_line.h"
 #include "zentrix/records/zx_channel_data.h"
 
 // Bytes a buffered reader holds: lines longer than that are read from the
@@ -27,7 +28,7 @@ class ZXcomBufferedLines {
   // are used up); null at the end of the bytes or when failed.
   ZXcomLines* Ahead();
   // The values of the next data line (ZXcomNextDataLine).
-  bool NextData(int count, std::int32_t* values);
+  bool NextData(int count, std::int32_t* values, ZXcomLineFault* fault = nullptr);
   // Adds the number of lines not yet read to n; false when failed.
   bool Count(std::int64_t& n);
   bool failed() const { return failed_; }

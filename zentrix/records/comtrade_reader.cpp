@@ -14,6 +14,7 @@
 #include "platform/fs/read_only_file.h"
 #include "zentrix/records/bundlex_handoff.h"
 #include "zentrix/records/comtrade_cfg.h"
+#include "zentrix/records/comtrade_data_line.h"
 #include "zentrix/records/comtrade_pieces.h"
 #include "zentrix/records/zx_channel.h"
 #include "zentrix/records/zx_path.h"
@@ -151,7 +152,7 @@ void MakeBlocks(int id, const ZXcomConfig& cfg, bool present, ZXcomBlocks& block
 // Reads the samples of every segment from the ASCII data text into one block
 // per channel and segment. 1 when a line is missing or short or a block
 // cannot be had; 7 when the time axis of the channels is more than the
-// data justify. The text goes through a buffer of whole lines; only a file
+// data justify or a value is not a number. The text goes through a buffer of whole lines; only a file
 // with lines too long for it is mapped instead (and what has been read is
 // given back to the mapping as the reading goes on). `ready`: blocks made
 // ahead for the reading side by side (dropped when it is not used).
@@ -183,25 +184,29 @@ int ReadSamples(int id, const ZXcomConfig& cfg, std::string_view asciiPath, ZXco
   }
   if (ready.made) DropBlocksAfter(id, cfg, ready.had);
   const std::vector<size_t> had = BlockCounts(id, cfg);
+  // A value that is not a number is a format error of the file.
+  ZXcomLineFault fault = ZXcomLineFault::none;
+  const auto failed = [&fault](int rc) { return rc != 0 && fault == ZXcomLineFault::notNumber ? ZX_ERR_FORMAT : rc; };
 
   {
     ZXcomBufferedLines lines(file, 0, size);
-    const int rc = ReadPlain(id, cfg, [&](std::int32_t* values) { return lines.NextData(channels, values); });
-    if (!lines.failed()) return rc;
+    const int rc = ReadPlain(id, cfg, [&](std::int32_t* values) { return lines.NextData(channels, values, &fault); });
+    if (!lines.failed()) return failed(rc);
     DropBlocksAfter(id, cfg, had);
+    fault = ZXcomLineFault::none;
   }
   tqv::fs::MappedFile mapped;
   if (!mapped.Open(asciiPath)) return ZX_ERR_FILE;
   ZXcomLines lines(mapped.view());
   size_t released = 0;
-  return ReadPlain(id, cfg, [&](std::int32_t* values) {
-    if (!ZXcomNextDataLine(lines, channels, values)) return false;
+  return failed(ReadPlain(id, cfg, [&](std::int32_t* values) {
+    if (!ZXcomNextDataLine(lines, channels, values, &fault)) return false;
     if (lines.position() >= released + kReleaseStep) {
       released = lines.position();
       mapped.Release(released);
     }
     return true;
-  });
+  }));
 }
 
 // True when blocks may be made for a binary data file's samples before

@@ -7,13 +7,22 @@
 // For the tests of a reader that must take only the conversion of its own
 // data, it can write another text in its place (FAKE_BUNDLEX_TEXT) and
 // append to another file meanwhile (FAKE_BUNDLEX_APPEND).
+//
+// For the failure paths of a caller, FAKE_BUNDLEX_FAULT makes a job of any
+// word end as a broken run would: "kill" (ended by SIGKILL), "exit2" (ends
+// with exit code 2 and a word on standard error, as every program of the
+// suite on a folder that is no machine), "hang" (never ends by itself), or
+// "status:<text>" (the text logged as Bundlex logs a status that ends a
+// job, in its log beside it, and exit code 1).
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -156,9 +165,40 @@ std::string ConvertDatToAscii(const fsys::path& dat, const std::vector<std::stri
   return "OK";
 }
 
+// A status line as Bundlex logs it: the date and time, two blanks, the
+// text.
+void LogDated(const std::string& text) {
+  char stamp[32] = {};
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+  Log(std::string(stamp) + "  " + text);
+}
+
+// FAKE_BUNDLEX_FAULT: the way this run fails; nothing when it is not set.
+std::optional<int> Fault() {
+  const char* fault = std::getenv("FAKE_BUNDLEX_FAULT");
+  if (!fault || !*fault) return std::nullopt;
+  const std::string how = fault;
+  if (how == "kill") ::raise(SIGKILL);
+  if (how == "exit2") {
+    std::fprintf(stderr, "fake_bundlex: this folder is no machine\n");
+    return 2;
+  }
+  if (how == "hang")
+    for (;;) ::pause();
+  if (how.rfind("status:", 0) == 0) {
+    LogDated(how.substr(7));
+    return 1;
+  }
+  return std::nullopt;
+}
+
 int Run(int argc, char** argv) {
   fsys::path self = fsys::canonical("/proc/self/exe").parent_path();
   g_logFile = self / "Bundlex.log";
+  if (const std::optional<int> failed = Fault()) return *failed;
   std::string word = argc > 1 ? argv[1] : "";
   if (word != "ZTX") {
     Log("This stand-in only runs jobs started with ZTX, not: " + word);

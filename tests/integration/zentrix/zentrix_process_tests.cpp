@@ -1,7 +1,8 @@
 // Zentrix as a process on a fresh machine: its main window with its menus
 // as a PNG, the help browser driven from outside, a path with blanks on its
 // command line, a dialog file beside the program that does not load, a
-// recording opened from the command line, and the print run.
+// recording opened from the command line (and one that is not there), and
+// the print run.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,6 +18,7 @@
 #include "platform/machine/machine.h"
 #include "platform/print/print.h"
 #include "platform/session/session.h"
+#include "platform/testing/answered_boxes.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/pdf_info.h"
 #include "platform/testing/test_files.h"
@@ -154,16 +156,49 @@ TEST_F(ZentrixProcess, TheHelpBrowserShowsAnIndexAndATopic) {
 }
 
 TEST_F(ZentrixProcess, ARecordingWithBlanksInItsFolderIsTheStartFile) {
+  // The sample recording as a native one in a folder with a blank.
+  const fs::path c = *tqv::machine::DriveRoot('C');
+  fs::create_directories(c / "data" / "rec 1");
+  for (const char* f : {"FAULT.CFG", "FAULT.DAT"})
+    fs::copy_file(tqv::testing::SourceDir() / "distmill" / "samples" / f, start_ / f);
+  ASSERT_EQ(ZXsetOpenFile(0, "FAULT.CFG", start_.string() + "/", 2), 0);
+  ASSERT_EQ(ZXsetSaveAs(0, "A0000001.ZTH", "C:\\data\\rec 1\\", 1), 0);
+  ZXsetClose(0);
   Child& zentrix = Start({"C:\\data\\rec", "1\\A0000001.ZTH"});
   ASSERT_TRUE(FindReady(kMain).ok());
-  // The start rule sets the text once no callback runs: the window may be
-  // found before that, so the text is waited for (bounded).
+  // The recording opens into window 1, and the main window names it once
+  // no callback runs (the text is waited for, bounded).
+  EXPECT_TRUE(client_.Find(zentrix_testing::kWindow1, 20000).ok());
   auto shown = client_.Describe(kMain, ControlRef::Text("C:\\data\\rec 1\\A0000001.ZTH"));
   for (int i = 0; i < 200 && !shown.ok(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     shown = client_.Describe(kMain, ControlRef::Text("C:\\data\\rec 1\\A0000001.ZTH"));
   }
   EXPECT_TRUE(shown.ok()) << shown.error;
+  ASSERT_TRUE(client_.Menu(kMain, "File|Exit").ok());
+  EXPECT_EQ(zentrix.Wait(20000), 0);
+}
+
+// A recording named on the command line that is not there: a box says so
+// as a failed open says it (answered here by the unattended policy, which
+// logs it); the main window names no recording and no disturbance window
+// is open.
+TEST_F(ZentrixProcess, AStartFileThatIsNotThereIsSaidAndNothingLooksOpened) {
+  Child& zentrix = Start({"C:\\REC\\NOPE.CFG"});
+  ASSERT_TRUE(FindReady(kMain).ok());
+  const fs::path answers = machine_.driveC() / "Temp" / "ui-answers.log";
+  std::vector<tqv::testing::AnsweredBox> boxes;
+  for (int i = 0; i < 200 && boxes.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    boxes = tqv::testing::ReadAnsweredBoxes(answers);
+  }
+  ASSERT_EQ(boxes.size(), 1u) << tqv::testing::ReadFile(answers);
+  EXPECT_EQ(boxes[0].caption, "Zentrix - Error");
+  EXPECT_EQ(boxes[0].text, "The file was not found or cannot be opened.");
+  EXPECT_FALSE(client_.Describe(kMain, ControlRef::Text("C:\\REC\\NOPE.CFG")).ok());
+  auto listed = client_.List(static_cast<DWORD>(zentrix.pid()));
+  ASSERT_TRUE(listed.ok()) << listed.error;
+  for (const auto& row : listed.value) EXPECT_FALSE(row.visible && row.caption.rfind("[1]", 0) == 0) << row.caption;
   ASSERT_TRUE(client_.Menu(kMain, "File|Exit").ok());
   EXPECT_EQ(zentrix.Wait(20000), 0);
 }
