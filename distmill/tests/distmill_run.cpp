@@ -25,9 +25,11 @@
 #include "distmill/tests/distmill_process.h"
 #include "distmill/tests/stamp_file.h"
 #include "platform/process/process.h"
+#include "platform/process/run_path.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/test_files.h"
 #include "tests/integration/programs/run_program.h"
+#include "zentrix/records/tests/comtrade_maker.h"
 
 namespace fsys = std::filesystem;
 
@@ -153,6 +155,79 @@ TEST_F(DistmillRun, FailedConversionIsLoggedAndReported) {
   Job(2, "none.cfg", 1, "none.zth");
   EXPECT_NE(Run(), 0);
   EXPECT_NE(ReadFile(work_ / "KLF_ERR.LOG").find(" Can't convert input file C:\\WORK\\NONE.CFG"), std::string::npos);
+}
+
+// A BINARY job whose Bundlex cannot convert fails with one log entry that
+// says why after the input path, and leaves no job file in the start
+// folder: no Bundlex there, a Bundlex that does not start (its libraries
+// not found), one that fails, one that converts nothing.
+TEST_F(DistmillRun, AFailedBinaryJobSaysWhyAndLeavesNoJobFile) {
+  zx_testing::ComtradeShape shape;
+  shape.segments = {{1000, 6}};
+  shape.binary = true;
+  const std::string cfg = zx_testing::ComtradeCfg(shape);
+  const std::string dat = zx_testing::ComtradeDat(shape);
+  WriteFile(work_ / "FAULT.CFG", cfg);
+  WriteFile(work_ / "FAULT.DAT", dat);
+  fsys::create_directories(work_ / "Out");
+  Job(2, "fault.cfg", 1, "fault.zth");
+  const fsys::path bundlex = work_ / "Bundlex";
+  struct Case {
+    const char* name;
+    std::function<void()> place;
+    const char* why;
+  } cases[] = {
+      {"no Bundlex", [] {}, ": C:\\WORK\\Bundlex.exe was not found"},
+      {"a Bundlex that does not start",
+       [&] {
+         fsys::copy_file(tqv::testing::BuildBin() / "Bundlex", bundlex);
+         ASSERT_TRUE(tqv::process::SetRunPath(bundlex.string(), "/nowhere"));
+       },
+       ": C:\\WORK\\Bundlex.exe did not start (exit code 127)"},
+      {"a Bundlex that fails",
+       [&] {
+         WriteFile(bundlex, "#!/bin/sh\nexit 1\n");
+         fsys::permissions(bundlex, fsys::perms::owner_all);
+       },
+       ": C:\\WORK\\Bundlex.exe failed (its log: C:\\WORK\\Bundlex.log)"},
+      {"a Bundlex that converts nothing",
+       [&] {
+         WriteFile(bundlex, "#!/bin/sh\nexit 0\n");
+         fsys::permissions(bundlex, fsys::perms::owner_all);
+       },
+       ": C:\\WORK\\Bundlex.exe converted nothing"},
+  };
+  for (const Case& c : cases) {
+    fsys::remove(bundlex);
+    fsys::remove(work_ / "KLF_ERR.LOG");
+    c.place();
+    EXPECT_EQ(Run(), 1) << c.name;
+    const std::string log = ReadFile(work_ / "KLF_ERR.LOG");
+    const std::string entry = std::string(" Can't convert input file C:\\WORK\\FAULT.CFG") + c.why;
+    EXPECT_EQ(log.size() - log.rfind(entry), entry.size()) << c.name << ": " << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << c.name;
+    EXPECT_FALSE(fsys::exists(work_ / "Bundlex.ini")) << c.name;
+    EXPECT_EQ(tqv::testing::FileNames(work_ / "Out"), std::set<std::string>{}) << c.name;
+  }
+}
+
+// The temporaries that writers which have ended left in the output folder
+// (an earlier run killed while it wrote) go with the next run; a running
+// writer's stays.
+TEST_F(DistmillRun, TemporariesOfEndedWritersInTheOutputFolderGo) {
+  fsys::create_directories(work_ / "Out");
+  tqv::process::StartInfo quick;
+  quick.program = "/bin/true";
+  auto ended = tqv::process::Process::Start(quick);
+  ASSERT_TRUE(ended && ended->Wait(10000));
+  const std::string dead = std::to_string(ended->id());
+  const std::string running = std::to_string(::getpid());
+  for (const std::string& name : {"FAULT.ZTX.tmp-" + dead + "-a1B2c3", "OTHER.ZTH.tmp-" + dead + "-x",
+                                   "FAULT.ZTX.tmp-" + running + "-d4E5f6"})
+    WriteFile(work_ / "Out" / name, "half written");
+  ConvertTheSampleToNative();
+  EXPECT_EQ(tqv::testing::FileNames(work_ / "Out"),
+            (std::set<std::string>{"FAULT.ZTH", "FAULT.ZTX", "FAULT.ZTX.tmp-" + running + "-d4E5f6"}));
 }
 
 // A field that must be a number and is not (a multiplier, a sample value):

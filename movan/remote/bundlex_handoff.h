@@ -21,8 +21,10 @@ struct MVZipResult {
 // folder (the archive of a terminal's packets; any other archive stays). 1
 // when Bundlex ran its job through (exit code 0) and named the recording's
 // set in the current folder (its log's line, common/bundlex_set_line.h); 0
-// when the job file cannot be written (message 401), Bundlex cannot be
-// started, did not end in time, failed or named no set: then the event log
+// when the job file cannot be written (message 401) or another conversion
+// holds it for the whole wait (its turn, common/bundlex_job_turn.h),
+// Bundlex cannot be started, did not end in time, failed or named no set:
+// then the event log
 // says so, with what Bundlex logged during the job, and the result says
 // whether the archive's own data failed it.
 int MVZip_RunBundlex(const std::string& zipFile, MVZipResult* result = nullptr);

@@ -95,7 +95,10 @@ struct Counts {
 };
 
 // Points a placed copy that loads libraries at the machine's library
-// folder; other files (data, a program linked whole) stay as they are.
+// folder by its full path, so that the copy, and a copy a person makes of
+// it in any folder of the machine, finds them; other files (data, a
+// program linked whole) stay as they are. A machine stays in the folder it
+// was made in (its drive map names it too).
 bool LoadFromTheMachine(const std::string& native, bool* changed, std::string* error) {
   *changed = false;
   if (!process::ReadRunPath(native)) return true;
@@ -105,9 +108,10 @@ bool LoadFromTheMachine(const std::string& native, bool* changed, std::string* e
     return false;
   }
   if (process::PointRunPathAt(native, *libraries, changed)) return true;
-  *error = GetLastError() == ERROR_INSUFFICIENT_BUFFER
-               ? "the way to " + *libraries + " is too long for the room its run path has"
-               : "its run path cannot be written";
+  const DWORD err = GetLastError();
+  *error = err == ERROR_INSUFFICIENT_BUFFER ? "the path " + *libraries + " is too long for the room its run path has"
+           : err == ERROR_BAD_PATHNAME      ? "the path " + *libraries + " cannot be a run path (':' or '$' in it)"
+                                            : "its run path cannot be written";
   return false;
 }
 

@@ -110,10 +110,6 @@ struct ZXcomBlocks {
   std::vector<size_t> had;
   std::vector<std::vector<ZXblockWriter>> writers;
   std::vector<std::vector<std::int16_t*>> narrowOf;
-  // The text read ahead while it was being written, and what of it was.
-  bool readAhead = false;
-  tqv::fs::ReadOnlyFile ahead;
-  ZXcomLead lead;
 };
 
 // Adds the blocks of every segment to the channels (none of them made when
@@ -184,14 +180,7 @@ int ReadSamples(int id, const ZXcomConfig& cfg, std::string_view asciiPath, ZXco
   // plain way below.
   if (size >= kSideBySideBytes && tqv::base::UsableCores() > 1) {
     if (!ready.made) MakeBlocks(id, cfg, false, ready);
-    // What was read ahead counts when it was read from this very file (the
-    // text that its writer gave this name when whole); else its bits go.
-    const bool lead = ready.lead.ok && ready.ahead.SameFile(file);
-    if (ready.made && !lead && ready.readAhead)
-      for (auto& segment : ready.writers)
-        for (size_t c = static_cast<size_t>(cfg.anaCount); c < segment.size(); ++c) segment[c].ZeroBits();
-    if (ready.made && ZXcomReadSideBySide(cfg, file, ready.writers, ready.narrowOf, lead ? &ready.lead : nullptr))
-      return 0;
+    if (ready.made && ZXcomReadSideBySide(cfg, file, ready.writers, ready.narrowOf)) return 0;
   }
   if (ready.made) DropBlocksAfter(id, cfg, ready.had);
   const std::vector<size_t> had = BlockCounts(id, cfg);
@@ -309,17 +298,13 @@ int ZXcomOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
     // The samples of an ASCII data file, where it is or as Bundlex made it.
     ZXcomBlocks blocks;
     auto read = [&](std::string_view asciiPath) { return ReadSamples(id, cfg, asciiPath, blocks); };
-    // While Bundlex makes the text, the blocks it will fill are made ready
-    // and filled from the text as far as it is written.
-    auto meanwhile = [&](const ZXbundlexText& text) {
-      if (!BinaryJustifies(cfg, datPath)) return;
-      MakeBlocks(id, cfg, true, blocks);
-      blocks.readAhead = blocks.made && text.Open(blocks.ahead);
-      if (blocks.readAhead)
-        ZXcomReadAhead(cfg, blocks.ahead, text, blocks.writers, blocks.narrowOf, blocks.lead);
+    // While Bundlex makes the text, the blocks it will fill are made ready.
+    auto meanwhile = [&] {
+      if (BinaryJustifies(cfg, datPath)) MakeBlocks(id, cfg, true, blocks);
     };
     if (ZXpathExists(datPath)) {
-      rc = cfg.binary ? ZXcomToAscii(ZXpathFull(cfgPath), read, meanwhile) : read(ZXpathFull(datPath));
+      rc = cfg.binary ? ZXcomToAscii(ZXpathFull(cfgPath), cfg.anaCount, cfg.digCount, read, meanwhile)
+                      : read(ZXpathFull(datPath));
       if (rc != 0) {
         ZXchanFreeRecord(id);
         return rc;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/bundlex_job_turn.h"
 #include "movan/comlink/tests/line_rig.h"
 #include "movan/link/bus_link.h"
 #include "movan/logs/status_logs.h"
@@ -357,6 +358,24 @@ TEST(RemoteBundlex, EarlierBuildJobFileLacksTheConvertComment) {
   expected.erase(expected.find(comment), comment.size());
   EXPECT_EQ(texts[1], expected);
   EXPECT_NE(texts[1].find("ZipMode=2\r\n"), std::string::npos);
+}
+
+// Movan takes its turn at the job file of Bundlex's folder: while another
+// conversion holds it, Movan writes no job there and starts no Bundlex on
+// another's job (its hand-off fails once its wait has run out); once it is
+// let go, Movan writes its own.
+TEST(RemoteBundlex, AJobFileAnotherConversionHoldsIsLeftToIt) {
+  MovanMachine machine;
+  const fs::path zipFolder = machine.Native("C:\\Tqv\\Zip");
+  fs::create_directories(zipFolder);
+  bundlex::JobFileTurn other;
+  ASSERT_TRUE(other.Write(zipFolder.string(), "another conversion's job\r\n", 0));
+  MVRun().bundlexWait = 1;
+  EXPECT_EQ(MVZip_RunBundlex("drec_5.zip"), 0);
+  EXPECT_EQ(tqv::testing::ReadFile(zipFolder / "Bundlex.ini"), "another conversion's job\r\n");
+  other.End();
+  EXPECT_EQ(MVZip_RunBundlex("drec_5.zip"), 0);  // no Bundlex.exe there
+  EXPECT_NE(tqv::testing::ReadFile(zipFolder / "Bundlex.ini").find("ZipMode=2\r\n"), std::string::npos);
 }
 
 // What Bundlex logged during a failed job, read for whether the archive's

@@ -198,12 +198,13 @@ TEST_F(InstalledPlacesTest, ARefreshKeepsThePlacesAndAMovedZonePlotterFolderGets
   RegCloseKey(k);
   ASSERT_EQ(tqv::testing::RunSetup(machine_.root()), 0u);
   // The build's program, its run path pointed at the machine's libraries
-  // from where it lies.
+  // (their folder's full path, whatever the depth of the program's).
+  const std::string libraries = fs::canonical(C() / "WINDOWS" / "SYSTEM32").string();
   const auto built = fs::file_size(tqv::testing::BuildBin() / "Hexmire");
   EXPECT_EQ(fs::file_size(C() / "Plotter" / "Hexmire"), built);
-  EXPECT_EQ(tqv::process::ReadRunPath((C() / "Plotter" / "Hexmire").string()), "$ORIGIN/../WINDOWS/SYSTEM32");
+  EXPECT_EQ(tqv::process::ReadRunPath((C() / "Plotter" / "Hexmire").string()), libraries);
   EXPECT_EQ(fs::file_size(hexmire), built) << "the first place is kept";
-  EXPECT_EQ(tqv::process::ReadRunPath(hexmire.string()), "$ORIGIN/../../../WINDOWS/SYSTEM32");
+  EXPECT_EQ(tqv::process::ReadRunPath(hexmire.string()), libraries);
   // The entry made first is kept.
   const std::string entry = tqv::testing::ReadFile(machine_.root() / "applications" / "tqv-Hexmire.desktop");
   EXPECT_NE(entry.find("Program Files/Tqv/Qmt\n"), std::string::npos) << entry;

@@ -22,8 +22,10 @@
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/pdf_info.h"
 #include "platform/testing/test_files.h"
+#include "platform/testing/wait_until.h"
 #include "platform/ui/remote_client.h"
 #include "tests/integration/session/process_helper.h"
+#include "zentrix/records/tests/comtrade_maker.h"
 #include "zentrix/records/zx_set.h"
 #include "tests/integration/zentrix/zentrix_windows.h"
 
@@ -245,6 +247,47 @@ TEST_F(ZentrixProcess, ARecordingNamedOnTheCommandLineOpensIntoTheFirstWindow) {
   }
   ASSERT_TRUE(client_.Menu(kMain, "File|Exit").ok());
   EXPECT_EQ(zentrix.Wait(20000), 0);
+}
+
+// Eight evaluators started together in one start folder, each with a
+// BINARY recording of its own on its command line: their conversions take
+// turns at the folder's Bundlex and its job file, and every one opens its
+// own recording, without a message box.
+TEST_F(ZentrixProcess, EightEvaluatorsOpeningBinaryRecordingsAtOnceAllOpen) {
+  fs::copy_file(tqv::testing::BuildBin() / "Bundlex", start_ / "Bundlex");
+  const fs::path recordings = machine_.driveC() / "Recordings";
+  constexpr int kEvaluators = 8;
+  zx_testing::ComtradeShape shape;
+  shape.analogue = 2;
+  shape.digital = 3;
+  shape.binary = true;
+  for (int k = 0; k < kEvaluators; ++k) {
+    // Each its own station and samples.
+    shape.segments = {{1000, 400 + k}};
+    std::string cfg = zx_testing::ComtradeCfg(shape);
+    cfg.replace(0, cfg.find(','), "STATION" + std::to_string(k));
+    tqv::testing::WriteFile(recordings / ("REC" + std::to_string(k) + ".CFG"), cfg);
+    tqv::testing::WriteFile(recordings / ("REC" + std::to_string(k) + ".DAT"), zx_testing::ComtradeDat(shape));
+  }
+  std::vector<Child*> evaluators;
+  for (int k = 0; k < kEvaluators; ++k)
+    evaluators.push_back(&Start({(recordings / ("REC" + std::to_string(k) + ".CFG")).string()}));
+  const std::string answers = (machine_.driveC() / "Temp" / "ui-answers.log").string();
+  for (int k = 0; k < kEvaluators; ++k) {
+    const DWORD pid = static_cast<DWORD>(evaluators[static_cast<size_t>(k)]->pid());
+    const std::string caption = "[1]   Station: STATION" + std::to_string(k) + " ";
+    bool opened = false;
+    // Until it shows, or a box says that an open failed.
+    tqv::testing::WaitUntil([&] {
+      auto rows = client_.List(pid);
+      if (rows.ok())
+        for (const auto& r : rows.value)
+          if (r.caption.rfind(caption, 0) == 0 && r.visible) opened = true;
+      return opened || tqv::testing::ReadFile(answers).find("message box") != std::string::npos;
+    }, 60000);
+    EXPECT_TRUE(opened) << caption << tqv::testing::ReadFile(answers);
+  }
+  EXPECT_EQ(tqv::testing::ReadFile(answers).find("message box"), std::string::npos) << tqv::testing::ReadFile(answers);
 }
 
 TEST_F(ZentrixProcess, ThePrintRunPrintsTheUploadProgramsListsOnTheAutomaticPrinterAndEnds) {
