@@ -346,7 +346,9 @@ std::string ConvertHeaderText(const RelayHeader& header, const HeaderIdentity& i
     if (!Percent(v[9], v[4], low, failure) || !Percent(v[12], v[4], high, failure)) {
       // The header ends here: what was converted so far is its text.
       text = tqv::text::JoinLines(out);
-      return FunctionFailure(kProcHeader, failure + " (analogue channel " + v[0] + ")");
+      // The status as every run-time failure gives it; the channel on a
+      // line of its own, as an object joined to a status.
+      return FunctionFailure(kProcHeader, failure) + kLineBreak + "Analogue channel " + v[0];
     }
     out.push_back("#" + v[0] + "," + "id=" + v[2] + "," + "InUse=" + v[3] + "," + "Prim=" + v[4] + "," + "Sec=" +
                   v[5] + "," + "Type=" + v[7] + "," + "TrigL=" + v[8] + "," + "Low=" + low + "," + "EnabL=" + v[10] +

@@ -64,7 +64,8 @@ struct HeaderResult {
 };
 
 // Converts the relay header into the native header text. "OK" or
-// "Function 439: ..." (a channel's percentages cannot be computed): the
+// "Function 439: <failure>", a line break and "Analogue channel <n>" (a
+// channel's percentages cannot be computed): the
 // conversion ends there, and the text holds the lines converted before
 // that channel.
 std::string ConvertHeaderText(const RelayHeader& header, const HeaderIdentity& identity, std::string& text,

@@ -99,15 +99,7 @@ bool FinishWorkFolder(const std::string& work, bool converted) {
 // stay.
 void RemoveAbandonedWorkFiles(const std::string& extractDir) {
   tqv::fs::RemoveStaleTemporariesIn(extractDir);
-  WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA(tqv::fs::Join(extractDir, "~Bundlex*").c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return;
-  std::vector<std::string> folders;
-  do {
-    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) folders.push_back(tqv::fs::Join(extractDir, fd.cFileName));
-  } while (FindNextFileA(h, &fd));
-  FindClose(h);
-  for (const std::string& folder : folders) tqv::fs::RemoveAbandonedWorkFolder(folder, kWorkHold);
+  tqv::fs::RemoveAbandonedWorkFolders(extractDir, "~Bundlex", kWorkHold);
 }
 
 class Run {

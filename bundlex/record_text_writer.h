@@ -2,8 +2,7 @@
 // Turns a file of BINARY sample records into its text, side by side on the
 // platform's pool: the records are split into blocks, each read and turned
 // into text by whichever thread takes it, into a buffer of its own; the
-// texts are written in order (the file only grows, each byte written once:
-// the evaluator's reader reads it as it grows), each by whichever thread is free when it is
+// texts are written in order, each by whichever thread is free when it is
 // next, while the others go on with later blocks. A bounded number of
 // blocks is in memory at a time. Each write ends on a 64 KiB boundary of
 // the file where the block's text reaches one, the rest going out with the

@@ -7,11 +7,13 @@
 #include "distmill/distmill_window.h"
 #include "platform/base/error_text.h"
 #include "platform/base/win_errors.h"
+#include "platform/fs/dead_writer_files.h"
 #include "platform/fs/errno_map.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/text/numbers.h"
+#include "zentrix/records/bundlex_handoff.h"
 #include "zentrix/records/zx_format_table.h"
 #include "zentrix/records/zx_path.h"
 #include "zentrix/records/zx_set.h"
@@ -126,13 +128,21 @@ int DistmillMain() {
   }
 
   if (job.inputType != job.outputType) {
+    // What runs killed while they wrote into the output folder left there
+    // goes first (writers' temporaries whose process has ended).
+    tqv::fs::RemoveStaleTemporariesIn(job.outputPath);
     DWORD writeError = ERROR_SUCCESS;
     if (DistmillConvert(job.inputFile, job.inputPath, job.inputType, job.outputFile, job.outputPath,
                         job.outputType, &writeError) != 0) {
       // A write that failed says why, and names the output as given.
       std::string message = tqv::text::Format("%s %s\\%s", "Can't convert input file", job.inputPath.c_str(),
                                               job.inputFile.c_str());
-      if (writeError != ERROR_SUCCESS) message += ": " + CannotWrite(job, writeError);
+      if (writeError != ERROR_SUCCESS) {
+        message += ": " + CannotWrite(job, writeError);
+      } else if (const std::string why = ZXbundlexFailure(); !why.empty()) {
+        // A BINARY recording that Bundlex did not convert.
+        message += ": " + why;
+      }
       return fail(message);
     }
   }

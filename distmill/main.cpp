@@ -8,7 +8,27 @@ constexpr char kUsage[] =
     "usage: Distmill\n"
     "Converts one disturbance recording as the job file KLF_CONV.INI in the\n"
     "current folder tells, and writes what went wrong to KLF_ERR.LOG there.\n"
-    "It takes nothing from its command line.\n";
+    "It takes nothing from its command line.\n"
+    "\n"
+    "The job file: one key on a line, found anywhere in it (the line is read\n"
+    "in capitals), its value after the first \"=\":\n"
+    "  INPUT_FILE=   the recording's file name     OUTPUT_FILE=  the name to write\n"
+    "  INPUT_PATH=   its folder                    OUTPUT_PATH=  the folder to write to\n"
+    "  INPUT_TYPE=   its format number             OUTPUT_TYPE=  the format to write\n"
+    "Format numbers: 0 binary recorder files (R*.nnn), 1 native files (.ZTH\n"
+    "header, .ZTX samples), 2 COMTRADE (.CFG, .DAT, .HDR). Equal types, or\n"
+    "none given, convert nothing. COMTRADE is written in the 1991 form (two\n"
+    "fields on line 1, dates month/day/year) with ASCII data.\n"
+    "COMTRADE with BINARY data is read through Bundlex, which must lie in the\n"
+    "current folder beside KLF_CONV.INI (conversions started in one folder\n"
+    "take turns on its job file Bundlex.ini).\n"
+    "\n"
+    "Exit code 0: converted, or nothing to convert; 1: the run failed (the\n"
+    "reason in KLF_ERR.LOG); 2: the folder is not in a machine.\n"
+    "\"Can't convert input file\" and the input's path: the input could not be\n"
+    "read (missing, a format error such as a number field that is no\n"
+    "number, more channels or a revision than read, no Bundlex for BINARY\n"
+    "data) or the output could not be written (\": cannot write\" and why).\n";
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -4,6 +4,7 @@
 #include "hexmire/HexmireHost.h"
 #include "hexmire/HexmireText.h"
 #include "hexmire/Legend.h"
+#include "hexmire/Menus.h"
 #include "hexmire/PlotArea.h"
 #include "hexmire/Resources.h"
 
@@ -61,7 +62,7 @@ void CPlotArea::OnContextMenu(POINT screen) {
       if (figure->m_name != plot.m_cutName)
         AppendMenuA(menu, MF_STRING, cmd::kIntersect, GetText(text::kIntersectFigure).c_str());
       else
-        AppendMenuA(menu, MF_STRING, cmd::kExportRio, MenuPart(GetText(text::kExportRioItem)).c_str());
+        AppendMenuA(menu, MF_STRING, cmd::kExportRio, MenuItemText(text::kExportRioItem).c_str());
     }
   } else if (kind == kHitFault) {
     AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);

@@ -45,13 +45,13 @@ HMENU BuildMainMenu() {
                                     {cmd::kPhPh, "Phase-to-P&hase"},
                                     {cmd::kPhE, "Phase-to-&Earth"},
                                     {cmd::kPerLoop, "per L&oop"},
-                                    {cmd::kPerPhase, "per P&hase"},
+                                    {cmd::kPerPhase, "per Ph&ase"},
                                     {0, nullptr},
                                     {cmd::kFullPlot, "F&ull plot"},
                                     {cmd::kStatusBar, "&Status Bar"},
                                     {cmd::kToolBar, "&Toolbar"},
-                                    {cmd::kUndo, "&Undo scaling\tBksp"},
-                                    {cmd::kRefresh, "Re&fresh\tF5"}}) {
+                                    {cmd::kUndo, "U&ndo scaling\tBksp"},
+                                    {cmd::kRefresh, "&Refresh\tF5"}}) {
     if (id == 0) AppendMenuA(view, MF_SEPARATOR, 0, nullptr);
     else AppendMenuA(view, MF_STRING, id, caption);
   }

@@ -8,7 +8,8 @@
 //                            COMTRADE reader loading the same recording
 //                            (comtrade_reader.py beside this file);
 //                            times_faster is the median of the rounds' Python
-//                            time over Distmill's, aim_at_least_times_faster its aim
+//                            time over Distmill's, aim_at_least_times_faster its
+//                            aim (ASCII only: BINARY has the plain step's figure)
 //   BundlexBinaryToAscii/n   against a plain writer of the output's size into a
 //                            new file (dd writing it from memory with 1 MiB
 //                            write() calls), at 10,000, 1,000,000 and
@@ -256,7 +257,9 @@ void BM_DistmillAgainstPython(benchmark::State& state) {
   }
   r.Report(state, "ms", 1000);
   state.counters["times_faster"] = Median(faster);
-  state.counters["aim_at_least_times_faster"] = binary ? 25 : 50;
+  // The BINARY row has no aim: its figure is what the plain step sets
+  // (Bundlex writes the text, then the reader reads it).
+  if (!binary) state.counters["aim_at_least_times_faster"] = 50;
 }
 
 // Rounds of the Bundlex rows: enough for an upper quartile.

@@ -226,7 +226,7 @@ TEST_F(BundlexRun, AHeaderThatFailsPartWayIsWrittenUpToThereAndTheSetIsNamed) {
   std::string bad = bundlex_testing::RelayHeader();
   bad.replace(bad.find("primarytransformerrating=\"200\""), 30, "primarytransformerrating=\"0\"");
   const fsys::path list = c_ / "Tqv" / "TQV" / "MOVAN" / "MVN-FTP.001";
-  const std::string failure = "Function 439: Division by zero (analogue channel 3)\r\n";
+  const std::string failure = "Function 439: Division by zero\r\nAnalogue channel 3\r\n";
   const struct {
     const char* word;
     std::string log, listed;

@@ -202,11 +202,11 @@ TEST_F(HeaderConvert, AChannelWithoutPrimaryValueFailsTheHeader) {
   std::string relay = bundlex_testing::RelayHeader();
   relay.replace(relay.find("primarytransformerrating=\"200\""), 30, "primarytransformerrating=\"0\"");
   Convert(relay);
-  EXPECT_EQ(status_, "Function 439: Division by zero (analogue channel 3)");
+  EXPECT_EQ(status_, "Function 439: Division by zero\r\nAnalogue channel 3");
   relay = bundlex_testing::RelayHeader();
   relay.replace(relay.find("primarytransformerrating=\"200\""), 30, "primarytransformerrating=\"n/a\"");
   Convert(relay);
-  EXPECT_EQ(status_, "Function 439: Type mismatch (analogue channel 3)");
+  EXPECT_EQ(status_, "Function 439: Type mismatch\r\nAnalogue channel 3");
 }
 
 TEST_F(HeaderConvert, ListsEndAtTheirClosingLine) {
@@ -241,7 +241,7 @@ TEST_F(HeaderFile, WrittenWholeOrNotAtAll) {
   std::ofstream(dir / "Dist.hdr", std::ios::binary | std::ios::trunc) << bad;
   HeaderResult cut;
   EXPECT_EQ(WriteEvaluatorHeader((dir / "Dist.hdr").string(), (dir / "Dist.zth").string(), {}, cut),
-            "Function 439: Division by zero (analogue channel 3)");
+            "Function 439: Division by zero\r\nAnalogue channel 3");
   const std::string upTo = tqv::testing::ReadFile(dir / "Dist.zth");
   EXPECT_EQ(upTo, text.substr(0, text.find("#3,id=IN,")));
   EXPECT_EQ(cut.recordingNumber, "7");

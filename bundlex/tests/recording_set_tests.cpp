@@ -138,7 +138,7 @@ TEST_F(RecordingSet, AHeaderThatEndsPartWayIsLoggedAndTheSetNamed) {
   bool named = false;
   EXPECT_EQ(ConvertRecording(Files(), context_, set, &named), "OK");
   EXPECT_TRUE(named);
-  EXPECT_NE(ReadFile(context_.logFile).find("  Function 439: Division by zero (analogue channel 3)\r\n"),
+  EXPECT_NE(ReadFile(context_.logFile).find("  Function 439: Division by zero\r\nAnalogue channel 3\r\n"),
             std::string::npos);
   EXPECT_EQ(FileNames(extract_), (std::set<std::string>{"05032107.cfg", "05032107.dat", "05032107.hdr",
                                                          "05032107.zip", "work"}));

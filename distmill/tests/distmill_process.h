@@ -3,20 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "platform/process/process.h"
 #include "platform/testing/fresh_machine.h"
 
 namespace distmill_testing {
 
-// Runs Distmill in work (its job file there) in universal time; its exit code.
-inline int RunDistmill(const std::filesystem::path& work) {
+// Starts Distmill in work (its job file there) in universal time.
+inline std::optional<tqv::process::Process> StartDistmill(const std::filesystem::path& work) {
   tqv::process::StartInfo start;
   start.program = (tqv::testing::BuildBin() / "Distmill").string();
   start.currentDir = work.string();
   start.environment = {{"TZ", "UTC"}};
   auto p = tqv::process::Process::Start(start);
   EXPECT_TRUE(p.has_value());
+  return p;
+}
+
+// Runs Distmill in work as StartDistmill starts it; its exit code.
+inline int RunDistmill(const std::filesystem::path& work) {
+  auto p = StartDistmill(work);
   if (!p) return -1000;
   EXPECT_TRUE(p->Wait(60000));
   return static_cast<int>(p->ExitCode());

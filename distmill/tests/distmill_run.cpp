@@ -25,8 +25,11 @@
 #include "distmill/tests/distmill_process.h"
 #include "distmill/tests/stamp_file.h"
 #include "platform/process/process.h"
+#include "platform/process/run_path.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/test_files.h"
+#include "tests/integration/programs/run_program.h"
+#include "zentrix/records/tests/comtrade_maker.h"
 
 namespace fsys = std::filesystem;
 
@@ -83,14 +86,16 @@ TEST_F(DistmillRun, ComtradeToNativeAndBack) {
   EXPECT_FALSE(fsys::exists(work_ / "KLF_ERR.LOG"));
   const std::string cfg = ReadFile(work_ / "Out" / "BACK.CFG");
   EXPECT_EQ(cfg.rfind("FEEDER,", 0), 0u) << cfg;
-  EXPECT_NE(cfg.find("\r\n1,UL1,,,kV,0.009999999776482582,0,0,-200,300\r\n"), std::string::npos) << cfg;
+  EXPECT_NE(cfg.find("\r\n1,UL1,,,kV,0.010000,0,0,-32768,32767\r\n"), std::string::npos) << cfg;
   EXPECT_NE(cfg.find("\r\n1,TRIP,0\r\n"), std::string::npos) << cfg;
   EXPECT_NE(cfg.find("\r\n1000,6\r\n12/03/04,10:05:07.000000\r\n12/03/04,10:05:07.002000\r\nASCII\r\n"),
             std::string::npos)
       << cfg;
   const std::string dat = ReadFile(work_ / "Out" / "BACK.DAT");
-  EXPECT_EQ(dat.rfind("1,0,000100,-000010,0,", 0), 0u) << dat;
-  EXPECT_NE(dat.find("\r\n3,2000,000300,-000030,1,"), std::string::npos) << dat;
+  // The one digital channel comes back as one.
+  EXPECT_NE(cfg.find("\r\n3,2A,1D\r\n"), std::string::npos) << cfg;
+  EXPECT_EQ(dat.rfind("1,0,000100,-000010,0\r\n", 0), 0u) << dat;
+  EXPECT_NE(dat.find("\r\n3,2000,000300,-000030,1\r\n"), std::string::npos) << dat;
 }
 
 // A conversion that ends before anyone could look for its window starts no
@@ -150,6 +155,124 @@ TEST_F(DistmillRun, FailedConversionIsLoggedAndReported) {
   Job(2, "none.cfg", 1, "none.zth");
   EXPECT_NE(Run(), 0);
   EXPECT_NE(ReadFile(work_ / "KLF_ERR.LOG").find(" Can't convert input file C:\\WORK\\NONE.CFG"), std::string::npos);
+}
+
+// A BINARY job whose Bundlex cannot convert fails with one log entry that
+// says why after the input path, and leaves no job file in the start
+// folder: no Bundlex there, a Bundlex that does not start (its libraries
+// not found), one that fails, one that converts nothing.
+TEST_F(DistmillRun, AFailedBinaryJobSaysWhyAndLeavesNoJobFile) {
+  zx_testing::ComtradeShape shape;
+  shape.segments = {{1000, 6}};
+  shape.binary = true;
+  const std::string cfg = zx_testing::ComtradeCfg(shape);
+  const std::string dat = zx_testing::ComtradeDat(shape);
+  WriteFile(work_ / "FAULT.CFG", cfg);
+  WriteFile(work_ / "FAULT.DAT", dat);
+  fsys::create_directories(work_ / "Out");
+  Job(2, "fault.cfg", 1, "fault.zth");
+  const fsys::path bundlex = work_ / "Bundlex";
+  struct Case {
+    const char* name;
+    std::function<void()> place;
+    const char* why;
+  } cases[] = {
+      {"no Bundlex", [] {}, ": C:\\WORK\\Bundlex.exe was not found"},
+      {"a Bundlex that does not start",
+       [&] {
+         fsys::copy_file(tqv::testing::BuildBin() / "Bundlex", bundlex);
+         ASSERT_TRUE(tqv::process::SetRunPath(bundlex.string(), "/nowhere"));
+       },
+       ": C:\\WORK\\Bundlex.exe did not start (exit code 127)"},
+      {"a Bundlex that fails",
+       [&] {
+         WriteFile(bundlex, "#!/bin/sh\nexit 1\n");
+         fsys::permissions(bundlex, fsys::perms::owner_all);
+       },
+       ": C:\\WORK\\Bundlex.exe failed (its log: C:\\WORK\\Bundlex.log)"},
+      {"a Bundlex that converts nothing",
+       [&] {
+         WriteFile(bundlex, "#!/bin/sh\nexit 0\n");
+         fsys::permissions(bundlex, fsys::perms::owner_all);
+       },
+       ": C:\\WORK\\Bundlex.exe converted nothing"},
+  };
+  for (const Case& c : cases) {
+    fsys::remove(bundlex);
+    fsys::remove(work_ / "KLF_ERR.LOG");
+    c.place();
+    EXPECT_EQ(Run(), 1) << c.name;
+    const std::string log = ReadFile(work_ / "KLF_ERR.LOG");
+    const std::string entry = std::string(" Can't convert input file C:\\WORK\\FAULT.CFG") + c.why;
+    EXPECT_EQ(log.size() - log.rfind(entry), entry.size()) << c.name << ": " << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << c.name;
+    EXPECT_FALSE(fsys::exists(work_ / "Bundlex.ini")) << c.name;
+    EXPECT_EQ(tqv::testing::FileNames(work_ / "Out"), std::set<std::string>{}) << c.name;
+  }
+}
+
+// The temporaries that writers which have ended left in the output folder
+// (an earlier run killed while it wrote) go with the next run; a running
+// writer's stays.
+TEST_F(DistmillRun, TemporariesOfEndedWritersInTheOutputFolderGo) {
+  fsys::create_directories(work_ / "Out");
+  tqv::process::StartInfo quick;
+  quick.program = "/bin/true";
+  auto ended = tqv::process::Process::Start(quick);
+  ASSERT_TRUE(ended && ended->Wait(10000));
+  const std::string dead = std::to_string(ended->id());
+  const std::string running = std::to_string(::getpid());
+  for (const std::string& name : {"FAULT.ZTX.tmp-" + dead + "-a1B2c3", "OTHER.ZTH.tmp-" + dead + "-x",
+                                   "FAULT.ZTX.tmp-" + running + "-d4E5f6"})
+    WriteFile(work_ / "Out" / name, "half written");
+  ConvertTheSampleToNative();
+  EXPECT_EQ(tqv::testing::FileNames(work_ / "Out"),
+            (std::set<std::string>{"FAULT.ZTH", "FAULT.ZTX", "FAULT.ZTX.tmp-" + running + "-d4E5f6"}));
+}
+
+// A field that must be a number and is not (a multiplier, a sample value):
+// a format error of the input, logged as a conversion that failed, exit
+// code 1 and nothing written; the same recording with numbers converts.
+TEST_F(DistmillRun, ANumberFieldThatIsNoNumberFailsTheConversion) {
+  fsys::create_directories(work_ / "Out");
+  std::string cfg = kCfg;
+  cfg.replace(cfg.find("0.01"), 4, "abc");
+  std::string dat = kDat;
+  dat.replace(dat.find("3,2000,300"), 10, "3,2000,3OO");
+  const struct {
+    const char* what;
+    std::string cfg, dat;
+  } cases[] = {{"multiplier", cfg, kDat}, {"sample value", kCfg, dat}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fsys::remove(work_ / "KLF_ERR.LOG");
+    WriteFile(work_ / "fault.cfg", c.cfg);
+    WriteFile(work_ / "fault.dat", c.dat);
+    Job(2, "fault.cfg", 1, "fault.zth");
+    EXPECT_EQ(Run(), 1);
+    const std::string log = ReadFile(work_ / "KLF_ERR.LOG");
+    EXPECT_EQ(log.substr(log.rfind('\n')), "\n Can't convert input file C:\\WORK\\FAULT.CFG") << log;
+    EXPECT_TRUE(fsys::is_empty(work_ / "Out"));
+  }
+  WriteFile(work_ / "fault.cfg", kCfg);
+  WriteFile(work_ / "fault.dat", kDat);
+  EXPECT_EQ(Run(), 0) << ReadFile(work_ / "KLF_ERR.LOG");
+}
+
+// The help a person asks for names what a job file holds and what a run
+// answers: every key, the format numbers, where Bundlex lies, the form of
+// COMTRADE written, equal types, the exit codes and the message of a
+// failed conversion.
+TEST_F(DistmillRun, HelpNamesTheJobFileAndTheAnswers) {
+  const tqv::testing::ProgramRun run = tqv::testing::RunProgram((tqv::testing::BuildBin() / "Distmill").string(),
+                                                                {"--help"}, {}, 20000, work_.string());
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  for (const char* word : {"KLF_CONV.INI", "KLF_ERR.LOG", "INPUT_FILE=", "INPUT_PATH=", "INPUT_TYPE=", "OUTPUT_FILE=",
+                           "OUTPUT_PATH=", "OUTPUT_TYPE=", "0 binary recorder", "1 native", "2 COMTRADE",
+                           "Equal types", "1991 form", "Bundlex", "Bundlex.ini", "Exit code 0",
+                           "Can't convert input file"})
+    EXPECT_NE(run.standardOutput.find(word), std::string::npos) << word << "\n" << run.standardOutput;
+  EXPECT_FALSE(fsys::exists(work_ / "KLF_ERR.LOG"));
 }
 
 // Distmill started in the work folder as RunDistmill starts it, with

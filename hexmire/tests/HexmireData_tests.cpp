@@ -267,23 +267,24 @@ class MenuTest : public DataTest {
     DataTest::SetUp();
     tqv::machine::EnsureLayout();
     HMENU bar = CreateMenu();
-    const char* titles[] = {"File", "View", "Zones", "Setting Group", "Tools", "Help"};
+    // With their letters, as the program's own menu has them.
+    const char* titles[] = {"&File", "&View", "&Zones", "&Setting Group", "&Tools", "&Help"};
     for (int i = 0; i < 6; ++i) {
       HMENU popup = CreatePopupMenu();
       if (i == 0) {
-        AppendMenuA(popup, MF_STRING, 57601, "Open faults..");
+        AppendMenuA(popup, MF_STRING, 57601, "&Open faults...");
         AppendMenuA(popup, MF_SEPARATOR, 0, nullptr);
-        AppendMenuA(popup, MF_STRING, 57603, "Save Config");
+        AppendMenuA(popup, MF_STRING, 57603, "&Save Config");
       }
       if (i == 1) {
         HMENU cursors = CreatePopupMenu();
-        AppendMenuA(cursors, MF_STRING, 4239, "Resistance axis (R)");
-        AppendMenuA(popup, MF_STRING, 4137, "Fault points");
-        AppendMenuA(popup, MF_POPUP, reinterpret_cast<UINT_PTR>(cursors), "Cursors");
+        AppendMenuA(cursors, MF_STRING, 4239, "&Resistance axis (R)");
+        AppendMenuA(popup, MF_STRING, 4137, "&Fault points");
+        AppendMenuA(popup, MF_POPUP, reinterpret_cast<UINT_PTR>(cursors), "&Cursors");
       }
       if (i == 2) {
-        AppendMenuA(popup, MF_STRING, 4138, "List of Zones...");
-        AppendMenuA(popup, MF_STRING, 4140, "Impedance");
+        AppendMenuA(popup, MF_STRING, 4138, "&List of Zones...");
+        AppendMenuA(popup, MF_STRING, 4140, "&Impedance");
       }
       if (i == 3) AppendMenuA(popup, MF_STRING, 4120, "Setting group 1");
       AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), titles[i]);
@@ -328,29 +329,33 @@ TEST_F(MenuTest, FullLoadRebuildsSettingGroupAndZonesMenus) {
   ASSERT_EQ(data_.Load(1), 1);
   EXPECT_EQ(Items(3), (std::vector<std::string>{"4120 Setting Group 1", "4121 Setting Group 2", "4122 Setting Group 3",
                                                 "4123 Setting Group 4"}));
-  EXPECT_EQ(Items(2), (std::vector<std::string>{"4138 List of Zones...", "0 ", "4140 &ZM", "4141 &PHS", "4142 &GFC",
+  // The fixed groups' items with their letters, the texts by number having none.
+  EXPECT_EQ(Items(2), (std::vector<std::string>{"4138 &List of Zones...", "0 ", "4140 &ZM", "4141 &PHS", "4142 &GFC",
                                                 "4143 Z&DIR", "0 ", "4144 Both"}));
   // Rebuilding again replaces the group part rather than adding to it.
   ASSERT_EQ(set_.RebuildMenus(), 1);
   EXPECT_EQ(Items(2).size(), 8u);
   // No text server: the menu texts stay as the resource has them.
-  EXPECT_EQ(Text(GetMenu(frame_), 0), "File");
+  EXPECT_EQ(Text(GetMenu(frame_), 0), "&File");
 }
 
 TEST_F(MenuTest, NewLanguageRetranslatesTheMenusAndTheSameDoesNothing) {
   StartTextServer();
   ASSERT_EQ(data_.Load(1), 1);  // "en" after no language: translated once
   HMENU bar = GetMenu(frame_);
+  // The English texts by number carry no letters: each item keeps its own
+  // (on the same word, or where the letter first stands in the new text).
   EXPECT_EQ(Text(bar, 0), "&File");
   EXPECT_EQ(Text(GetSubMenu(bar, 0), 0), "&Open faults..");
+  EXPECT_EQ(Text(GetSubMenu(GetSubMenu(bar, 1), 1), 0), "&Resistance axis (R)");
 
   PutHandOver(Handing("de"));
   ASSERT_EQ(data_.Load(0), 1);
   EXPECT_EQ(Text(bar, 0), "&Datei");
   EXPECT_EQ(Text(bar, 5), "&Hilfe");
   EXPECT_EQ(Text(GetSubMenu(bar, 0), 0), tqv::text::Utf8ToAnsi("&Fehler öffnen.."));
-  EXPECT_EQ(Text(GetSubMenu(bar, 0), 2), "Save Config");  // 57603 has no menu part: kept
-  EXPECT_EQ(Text(GetSubMenu(bar, 1), 1), "Cursors");      // submenu id 5121 + 16: no text, kept
+  EXPECT_EQ(Text(GetSubMenu(bar, 0), 2), "&Save Config");  // 57603 has no menu part: kept
+  EXPECT_EQ(Text(GetSubMenu(bar, 1), 1), "&Cursors");      // submenu id 5121 + 16: no text, kept
   EXPECT_EQ(Text(GetSubMenu(GetSubMenu(bar, 1), 1), 0), "&Resistanzachse (R)");
   EXPECT_EQ(GetMenuItemID(GetSubMenu(bar, 0), 0), 57601u);
 

@@ -43,7 +43,7 @@ TEST_F(TextsTest, OwnStringTableHoldsEveryTextTheModelAsksFor) {
   for (long id = text::kFixedGroupFirst; id < text::kFixedGroupFirst + 4; ++id) EXPECT_FALSE(OwnText(id).empty());
   for (long id = text::kLoopNameFirst; id < text::kLoopNameFirst + kLoops; ++id) EXPECT_FALSE(OwnText(id).empty());
   for (long id = kIdMenuFirst; id < kIdMenuFirst + 6; ++id) EXPECT_FALSE(OwnText(id).empty());
-  EXPECT_EQ(OwnText(4166), "Place image to the clipboard\nCopy to Clipboard\nCop&y to Clipboard\tCtrl+C");
+  EXPECT_EQ(OwnText(4166), "Place image to the clipboard\nCopy to Clipboard\nCopy to Clipboard\tCtrl+C");
   EXPECT_EQ(OwnText(4200), " (*.ini)|*.ini||");
   EXPECT_EQ(OwnText(12345678), "");
   EXPECT_EQ(GetText(4169), "Error reading configuration files");  // no server: the own text

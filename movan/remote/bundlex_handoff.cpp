@@ -5,10 +5,13 @@
 #include <chrono>
 #include <string>
 
+#include "common/bundlex_job_turn.h"
 #include "common/bundlex_set_line.h"
 #include "common/job_file_text.h"
 #include "movan/logs/event_log.h"
+#include "movan/remote/bundlex_status.h"
 #include "movan/state/run_state.h"
+#include "platform/base/win_errors.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
@@ -46,6 +49,23 @@ std::string LogSince(const std::string& log, size_t from) {
   return bytes.substr(from);
 }
 
+// Takes this hand-off's turn at the job file of Bundlex's folder and
+// writes the job there, waiting up to waitSeconds for a conversion that
+// has it, letting window messages through meanwhile. False when the turn
+// did not come (GetLastError ERROR_SHARING_VIOLATION) or the file cannot
+// be written.
+bool WriteJobInTurn(bundlex::JobFileTurn& turn, const std::string& folder, const std::string& text, int waitSeconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
+  for (;;) {
+    if (turn.Write(folder, text, kWaitSliceMs)) return true;
+    if (GetLastError() != ERROR_SHARING_VIOLATION || std::chrono::steady_clock::now() >= end) return false;
+    if (!MVApp_PumpMessages(0)) {
+      SetLastError(ERROR_SHARING_VIOLATION);
+      return false;
+    }
+  }
+}
+
 // That text on one line, for the event log.
 std::string OneLine(const std::string& logged) {
   std::string text;
@@ -78,8 +98,15 @@ int MVZip_RunBundlex(const std::string& zipFile, MVZipResult* result) {
   outcome = MVZipResult{};
   const MVRunState& run = MVRun();
   const std::string folder = run.installDir + "\\Zip";
-  if (!tqv::fs::WriteFileAtomic(folder + "\\Bundlex.ini", JobText(zipFile))) {
-    MVLog_EventNumber(401);
+  // The job file is this hand-off's from its writing until its Bundlex has
+  // ended: a conversion of another program there has its turn first.
+  bundlex::JobFileTurn turn;
+  if (!WriteJobInTurn(turn, folder, JobText(zipFile), run.bundlexWait)) {
+    if (GetLastError() == ERROR_SHARING_VIOLATION)
+      MVLog_EventText("MVZip_RunBundlex: " + folder + "\\" + bundlex::kJobFileName +
+                      " was held by another conversion; " + zipFile + " is not converted now");
+    else
+      MVLog_EventNumber(401);
     return 0;
   }
   const std::string log = folder + "\\Bundlex.log";
@@ -102,7 +129,6 @@ int MVZip_RunBundlex(const std::string& zipFile, MVZipResult* result) {
     bool ended = false;
     while (!(ended = bundlex->Wait(kWaitSliceMs)) && std::chrono::steady_clock::now() < end)
       if (!MVApp_PumpMessages(0)) break;
-    outcome.tried = true;
     const std::string archive = run.currentPath + "\\" + zipFile;
     if (!ended) {
       bundlex->Terminate(1);
@@ -115,6 +141,9 @@ int MVZip_RunBundlex(const std::string& zipFile, MVZipResult* result) {
       const DWORD code = bundlex->ExitCode();
       outcome.set = code == 0 ? SetNamedIn(logged, run.currentPath) : std::string();
       converted = !outcome.set.empty();
+      // A job a status ended (exit code 1) may have ended on the archive's
+      // own data; any other end is the run's.
+      if (code == 1) outcome.archiveFault = MVZip_ArchiveFault(logged);
       if (!converted) {
         const std::string why = OneLine(logged);
         MVLog_EventText("MVZip_RunBundlex: " +

@@ -125,12 +125,23 @@ void ListLines(MVUploadStep& step, short kind, int code, const std::string& list
   step.AddLine(kMVListUpload, path);
 }
 
+// The event log's line of a recording given up (at the failure that gives
+// it up, and at every later poll whose unit lists it).
+void LogGivenUp(const std::string& listed, const std::string& key, const std::string& archive,
+                const std::string& status) {
+  MVLog_EventText("MVUnit_UploadDriver: " + listed + " given up: Bundlex could not convert " + archive + " in " +
+                  std::to_string(kMVConversionTries) + " tries (" + status +
+                  "); the recording is not fetched again until ~" + key + ".mvstep is removed");
+}
+
 // A zipped recording of a terminal handed to Bundlex. The conversion went
 // well when Bundlex says so: it ran its job through and named the set it
 // made. The recording is listed under that set's configuration file
 // (`listed` becomes it), which is the terminal's listed name unless the
-// archive held another recording. A conversion that failed is counted in
-// the recording's step; at the last try the recording is given up.
+// archive held another recording. A conversion that failed on the
+// archive's own data is counted in the recording's step; at the last try
+// the recording is given up. Any other failure counts nothing: the next
+// poll converts the recording again.
 bool Converted(const std::string& zip, MVUploadStep& step, std::string& listed) {
   MVZipResult result;
   if (MVZip_RunBundlex(zip, &result)) {
@@ -142,10 +153,20 @@ bool Converted(const std::string& zip, MVUploadStep& step, std::string& listed) 
     listed = result.set;
     return true;
   }
-  if (result.tried && step.ConversionFailed() >= kMVConversionTries)
-    MVLog_EventText("MVUnit_UploadDriver: " + listed + " given up: Bundlex could not convert " + MVRun().currentPath +
-                    "\\" + zip + " in " + std::to_string(kMVConversionTries) +
-                    " tries; the recording is not fetched again until ~" + step.key() + ".mvstep is removed");
+  const std::string archive = MVRun().currentPath + "\\" + zip;
+  if (result.archiveFault.empty()) {
+    MVLog_EventText("MVUnit_UploadDriver: " + listed + " not converted, for no fault of " + archive +
+                    ": it is converted at the next poll");
+    return false;
+  }
+  const int faults = step.ArchiveFault(archive, result.archiveFault);
+  if (faults >= kMVConversionTries) {
+    LogGivenUp(listed, step.key(), archive, result.archiveFault);
+  } else {
+    MVLog_EventText("MVUnit_UploadDriver: " + listed + " not converted: Bundlex failed on " + archive + " itself (" +
+                    std::to_string(faults) + " of " + std::to_string(kMVConversionTries) +
+                    " tries): " + result.archiveFault);
+  }
   return false;
 }
 
@@ -219,8 +240,15 @@ int MVUnit_UploadDriver(MVLine& line) {
   // that another running program is uploading is left to it.
   const MVStepFiles steps = MVStep_Find();
   std::vector<Upload> uploads;
+  std::set<std::string> namedGivenUp;
   for (const MVEntry& e : remote) {
-    if (!MVUnit_KindHandled(e.kind, code) || steps.IsHeld(e.key) || steps.IsSettled(e.key)) continue;
+    if (!MVUnit_KindHandled(e.kind, code)) continue;
+    // A recording given up is named at every poll while its unit lists it.
+    if (const MVGivenUp* g = steps.GivenUp(e.key)) {
+      if (namedGivenUp.insert(e.key).second) LogGivenUp(e.fileName, e.key, g->archive, g->status);
+      continue;
+    }
+    if (steps.IsHeld(e.key) || steps.IsSettled(e.key)) continue;
     const bool pending = steps.IsPending(e.key);
     const bool known = LocalHasKey(e.key) && !pending;
     if (known && (terminalStation || !PartialLeft(e))) continue;
@@ -245,6 +273,7 @@ int MVUnit_UploadDriver(MVLine& line) {
     if (!terminalStation && !known && marked.insert(e.key).second) MarkPartners(uploads, i);
     std::string listed;
     bool ok = true;
+    bool converted = true;  // a zipped recording: Bundlex made its set
     bool last = false;
     // A file that came whole is not fetched again, only listed as it would
     // be when fetched.
@@ -289,7 +318,8 @@ int MVUnit_UploadDriver(MVLine& line) {
           ok = MVUnit_TransferFiles(&e) != 0;
         } else if (run.ftp == "1") {
           const std::string zip = Format("drec_%d.zip", e.recordNumber);
-          ok = MVFtp_TransferUnitFiles(zip, listed) != 0 && Converted(zip, step, listed);
+          ok = MVFtp_TransferUnitFiles(zip, listed) != 0;
+          converted = ok && Converted(zip, step, listed);
         } else {
           long size = 0;
           if (!MVTml_UploadPackets(e.terminal, size)) {
@@ -297,7 +327,7 @@ int MVUnit_UploadDriver(MVLine& line) {
             CommunicationError(text ? text : "      Communication Error (General");
             return 0;
           }
-          ok = Converted("Dist.zip", step, listed);
+          converted = Converted("Dist.zip", step, listed);
         }
         break;
       case kMVRemoteData:
@@ -311,6 +341,13 @@ int MVUnit_UploadDriver(MVLine& line) {
     if (!ok) {
       CommunicationError();
       return 0;
+    }
+    // A conversion that failed is no failed upload: the recording is not
+    // listed, its step stays for the next poll, and the unit goes on.
+    if (!converted) {
+      step.Leave();
+      skipped.insert(e.key);
+      continue;
     }
     if (!terminalStation) DeleteFileA(movan::zmodem::PartialFile::DataName(e.fileName).c_str());
     ListLines(step, e.kind, code, listed);

@@ -10,6 +10,7 @@
 #include "platform/fs/file_api.h"
 #include "platform/fs/regular_file.h"
 #include "platform/text/numbers.h"
+#include "platform/text/textfile.h"
 
 namespace {
 
@@ -22,25 +23,39 @@ bool Has(const std::vector<std::string>& keys, const std::string& key) {
   return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
-// The text of a step file: the failed conversions it counts, or the set
-// its recording came as.
+// The first line of a step file that counts the archive's faults.
+constexpr char kArchiveFaults[] = "Archive faults: ";
+
+// The text of a step file: the conversions that failed on the archive's
+// own data, with the archive and Bundlex's last status, or the set its
+// recording came as. Empty: a step a run left unended. A bare number (the
+// earlier form, which counted failures of any cause) counts no fault.
 struct StepText {
-  int failedConversions = 0;
+  int archiveFaults = 0;
+  std::string archive;
+  std::string status;
   bool cameAsAnotherSet = false;
 };
 StepText ReadStepText(const std::string& stepFile) {
   StepText step;
   std::string text;
   if (!tqv::fs::ReadRegularFile(stepFile, text) || text.empty()) return step;
-  if (text[0] >= '0' && text[0] <= '9') step.failedConversions = std::max(0, tqv::text::AtoI(text));
-  else step.cameAsAnotherSet = true;
+  const std::vector<std::string> lines = tqv::text::SplitLines(text);
+  const std::string first = lines.empty() ? std::string() : lines[0];
+  if (first.rfind(kArchiveFaults, 0) == 0) {
+    step.archiveFaults = std::max(0, tqv::text::AtoI(first.substr(sizeof kArchiveFaults - 1)));
+    if (lines.size() > 1) step.archive = lines[1];
+    if (lines.size() > 2) step.status = lines[2];
+  } else if (first.find_first_not_of("0123456789 ") != std::string::npos) {
+    step.cameAsAnotherSet = true;
+  }
   return step;
 }
 
 // Replaces the step file's text in place (the file stays the one held).
-void WriteStepText(const std::string& stepFile, const std::string& text) {
+void WriteStepText(const std::string& stepFile, const std::vector<std::string>& lines) {
   if (std::FILE* f = tqv::fs::OpenRegularFile(stepFile, tqv::fs::RegularOpen::kNew)) {
-    std::fputs((text + "\r\n").c_str(), f);
+    std::fputs(tqv::text::JoinLines(lines).c_str(), f);
     std::fclose(f);
   }
 }
@@ -50,6 +65,11 @@ void WriteStepText(const std::string& stepFile, const std::string& text) {
 bool MVStepFiles::IsPending(const std::string& key) const { return Has(pending, key); }
 bool MVStepFiles::IsHeld(const std::string& key) const { return Has(held, key); }
 bool MVStepFiles::IsSettled(const std::string& key) const { return Has(settled, key); }
+const MVGivenUp* MVStepFiles::GivenUp(const std::string& key) const {
+  for (const MVGivenUp& g : givenUp)
+    if (g.key == key) return &g;
+  return nullptr;
+}
 
 MVStepFiles MVStep_Find() {
   MVStepFiles files;
@@ -66,8 +86,9 @@ MVStepFiles MVStep_Find() {
     tqv::fs::WorkFileHold probe;
     if (probe.Take(name)) {
       const StepText text = ReadStepText(name);
-      const bool settled = text.cameAsAnotherSet || text.failedConversions >= kMVConversionTries;
-      (settled ? files.settled : files.pending).push_back(key);
+      const bool givenUp = text.archiveFaults >= kMVConversionTries;
+      (text.cameAsAnotherSet || givenUp ? files.settled : files.pending).push_back(key);
+      if (givenUp) files.givenUp.push_back({key, text.archive, text.status});
     } else if (GetLastError() == ERROR_SHARING_VIOLATION) {
       files.held.push_back(key);
     }
@@ -82,7 +103,7 @@ bool MVUploadStep::Begin(const std::string& key, bool pending) {
   m_path.clear();
   m_lines.clear();
   m_pending = pending;
-  m_failedConversions = 0;
+  m_archiveFaults = 0;
   m_cameAs.clear();
   m_active = true;
   // A key no file can be named after is uploaded without a step file.
@@ -90,7 +111,7 @@ bool MVUploadStep::Begin(const std::string& key, bool pending) {
   if (!MVRemote_IsPlainFileName(name)) return true;
   if (m_hold.Take(name)) {
     m_path = name;
-    m_failedConversions = ReadStepText(name).failedConversions;
+    m_archiveFaults = ReadStepText(name).archiveFaults;
     return true;
   }
   // Another running program is at this recording; a folder where no file
@@ -102,10 +123,10 @@ bool MVUploadStep::Begin(const std::string& key, bool pending) {
 
 void MVUploadStep::AddLine(MVListFamily family, const std::string& line) { m_lines.emplace_back(family, line); }
 
-int MVUploadStep::ConversionFailed() {
-  ++m_failedConversions;
-  if (!m_path.empty()) WriteStepText(m_path, std::to_string(m_failedConversions));
-  return m_failedConversions;
+int MVUploadStep::ArchiveFault(const std::string& archive, const std::string& status) {
+  ++m_archiveFaults;
+  if (!m_path.empty()) WriteStepText(m_path, {kArchiveFaults + std::to_string(m_archiveFaults), archive, status});
+  return m_archiveFaults;
 }
 
 void MVUploadStep::End() {
@@ -115,8 +136,15 @@ void MVUploadStep::End() {
     if (m_pending && family != kMVListUpload) MVList_AppendOnce(family, line);
     else MVList_Append(family, line);
   }
-  if (!m_path.empty() && !m_cameAs.empty()) WriteStepText(m_path, m_cameAs);
+  if (!m_path.empty() && !m_cameAs.empty()) WriteStepText(m_path, {m_cameAs});
   else if (!m_path.empty()) DeleteFileA(m_path.c_str());
+  m_hold.Release();
+  m_lines.clear();
+  m_path.clear();
+  m_active = false;
+}
+
+void MVUploadStep::Leave() {
   m_hold.Release();
   m_lines.clear();
   m_path.clear();

@@ -19,14 +19,23 @@
 // run). A step file that another running program holds leaves the
 // recording to it.
 //
-// A recording whose archive Bundlex could not convert is a failed upload;
-// its step file counts such failures (its text: the number, as one line).
-// At kMVConversionTries failures the recording is given up: the step file
+// A recording whose archive Bundlex could not convert is not listed, and
+// its step stays unended (Leave) for the next poll, which fetches and
+// converts it again. Only a conversion that failed on the archive's own
+// data (MVZipResult::archiveFault) counts toward giving the recording up:
+// the step file counts those (its text: "Archive faults: " and the number,
+// then the archive and Bundlex's status, a line each). At
+// kMVConversionTries of them the recording is given up: the step file
 // stays, and no later poll fetches the recording, until a person removes
-// that file. A recording whose archive held another recording is listed
-// under the set Bundlex named; its key never comes to the unit folder, so
-// its step file stays too, naming that set (its text), and no later poll
-// fetches it again.
+// that file; every poll whose unit still lists it names it in the event
+// log. A Bundlex that is missing, is killed, does not end in time or fails
+// for the machine (a full disk) counts nothing, so the recording is
+// converted once Bundlex works again. A step file of the earlier form (a
+// bare number, which counted failures of any cause) counts no fault. A
+// recording whose archive held another recording is listed under the set
+// Bundlex named; its key never comes to the unit folder, so its step file
+// stays too, naming that set (its text), and no later poll fetches it
+// again.
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,8 +43,17 @@
 #include "movan/logs/lists.h"
 #include "platform/fs/dead_writer_files.h"
 
-// The conversions a recording gets: the first and two more at later polls.
+// The conversions that fail on a recording's archive before it is given
+// up: the first and two more at later polls.
 inline constexpr int kMVConversionTries = 3;
+
+// A recording given up: its key, its archive and what Bundlex said of it
+// the last time.
+struct MVGivenUp {
+  std::string key;
+  std::string archive;
+  std::string status;
+};
 
 // The step files in the current (unit) folder.
 struct MVStepFiles {
@@ -44,10 +62,13 @@ struct MVStepFiles {
   // Keys of recordings settled without their key coming to the unit
   // folder: given up, or converted into a set of another name.
   std::vector<std::string> settled;
+  std::vector<MVGivenUp> givenUp;  // those given up
 
   bool IsPending(const std::string& key) const;
   bool IsHeld(const std::string& key) const;
   bool IsSettled(const std::string& key) const;
+  // The recording given up under the key; nothing when it is not.
+  const MVGivenUp* GivenUp(const std::string& key) const;
 };
 MVStepFiles MVStep_Find();
 
@@ -67,10 +88,11 @@ class MVUploadStep {
   bool active() const { return m_active; }
   // A list line of the recording, written when the step ends.
   void AddLine(MVListFamily family, const std::string& line);
-  // Counts a conversion of the recording that failed into its step file;
-  // the failures so far, this one included (1 for a recording without a
-  // step file).
-  int ConversionFailed();
+  // Counts a conversion of the recording that failed on its archive's own
+  // data into its step file, with the archive and Bundlex's status; the
+  // faults so far, this one included (1 for a recording without a step
+  // file).
+  int ArchiveFault(const std::string& archive, const std::string& status);
   // The recording came as the set of this configuration file, of another
   // name than its key: End keeps the step file, naming the set.
   void CameAs(const std::string& set) { m_cameAs = set; }
@@ -78,13 +100,16 @@ class MVUploadStep {
   // the recording came as). A step left unended (a failed upload) keeps its
   // file, for the next poll.
   void End();
+  // Leaves the step unended (a conversion that failed): its lines are
+  // dropped, its file stays for the next poll, and the hold is let go.
+  void Leave();
 
  private:
   std::string m_key;
   std::string m_path;
   bool m_active = false;
   bool m_pending = false;
-  int m_failedConversions = 0;
+  int m_archiveFaults = 0;
   std::string m_cameAs;
   tqv::fs::WorkFileHold m_hold;
   std::vector<std::pair<MVListFamily, std::string>> m_lines;

@@ -1,14 +1,12 @@
 #include "platform/fs/background_close.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,27 +24,24 @@ constexpr bool kHelpers = true;
 // The helper calls the kernel directly: no library function, so nothing to
 // bind lazily and no errno to write (errno is the calling thread's, whose
 // memory the helper shares).
-inline long Kernel(long number, long a, long b, long c, long d) {
+inline long Kernel(long number, long a, long b, long c) {
 #if defined(__x86_64__)
   long result;
-  register long r10 asm("r10") = d;
-  asm volatile("syscall" : "=a"(result) : "a"(number), "D"(a), "S"(b), "d"(c), "r"(r10) : "rcx", "r11", "memory");
+  asm volatile("syscall" : "=a"(result) : "a"(number), "D"(a), "S"(b), "d"(c) : "rcx", "r11", "memory");
   return result;
 #else
   register long x8 asm("x8") = number;
   register long x0 asm("x0") = a;
   register long x1 asm("x1") = b;
   register long x2 asm("x2") = c;
-  register long x3 asm("x3") = d;
-  asm volatile("svc 0" : "+r"(x0) : "r"(x8), "r"(x1), "r"(x2), "r"(x3) : "memory");
+  asm volatile("svc 0" : "+r"(x0) : "r"(x8), "r"(x1), "r"(x2) : "memory");
   return x0;
 #endif
 }
 #else
 constexpr bool kHelpers = false;
-inline long Kernel(long, long, long, long, long) { return -1; }
+inline long Kernel(long, long, long, long) { return -1; }
 #endif
-inline long Kernel(long number, long a, long b, long c) { return Kernel(number, a, b, c, 0); }
 
 constexpr std::size_t kStackBytes = 64 * 1024;
 
@@ -56,8 +51,6 @@ struct HelperArgs {
   int file;  // the descriptor to close last
   int wake;  // a pipe's read end: ends once the caller has let go of the file
   long others[3][2];  // the ranges of every other descriptor
-  // Longest wait for the pipe's end in milliseconds; negative: no limit.
-  long waitMs;
 };
 
 // A helper's stack: the child runs on it until it ends, so it is unmapped
@@ -65,7 +58,6 @@ struct HelperArgs {
 struct Helper {
   int pidfd;
   void* stack;
-  int wakeWrite;  // the pipe's write end where this process keeps it until its end (else -1)
 };
 
 std::mutex g_mutex;
@@ -81,16 +73,8 @@ int HelperMain(void* argument) {
   // at once (a socket or pipe must not stay open for the helper's sake).
   for (const auto& range : args->others)
     if (range[0] <= range[1]) Kernel(SYS_close_range, range[0], range[1], 0);
-  if (args->waitMs < 0) {
-    char byte;
-    while (Kernel(SYS_read, args->wake, reinterpret_cast<long>(&byte), 1) > 0) {
-    }
-  } else {
-    // Nothing is ever written to the pipe: it ends or the time runs out
-    // (every signal is blocked here, so nothing interrupts the wait).
-    struct pollfd end {args->wake, POLLIN, 0};
-    struct timespec limit {args->waitMs / 1000, (args->waitMs % 1000) * 1000000};
-    Kernel(SYS_ppoll, reinterpret_cast<long>(&end), 1, reinterpret_cast<long>(&limit), 0);
+  char byte;
+  while (Kernel(SYS_read, args->wake, reinterpret_cast<long>(&byte), 1) > 0) {
   }
   // Now the last reference to the file.
   Kernel(SYS_close, args->file, 0, 0);
@@ -105,7 +89,6 @@ void Reap() {
     // ECHILD: reaped by someone else, so it has ended too.
     const bool ended = (r == 0 && info.si_pid != 0) || (r < 0 && errno == ECHILD);
     if (!ended) return false;
-    if (h.wakeWrite >= 0) ::close(h.wakeWrite);
     ::close(h.pidfd);
     ::munmap(h.stack, kStackBytes);
     return true;
@@ -118,11 +101,8 @@ bool WorthAHelper(int fd, std::uint64_t from) {
   return S_ISREG(st.st_mode) && st.st_nlink == 0 && static_cast<std::uint64_t>(st.st_size) >= from;
 }
 
-// Makes a helper that holds its own copy of `fd`; false when none can be
-// made. waitMs: see HelperArgs (from 0 on, this process keeps the pipe's
-// write end: the helper closes the file once this process has ended or the
-// time has run out).
-bool StartHelper(int fd, long waitMs) {
+// Makes a helper that holds its own copy of `fd`; false when none can be made.
+bool StartHelper(int fd) {
   int wake[2];
   if (::pipe2(wake, O_CLOEXEC) != 0) return false;
   void* stack = ::mmap(nullptr, kStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
@@ -134,7 +114,7 @@ bool StartHelper(int fd, long waitMs) {
   auto* args = static_cast<HelperArgs*>(stack);
   const long low = std::min(fd, wake[0]);
   const long high = std::max(fd, wake[0]);
-  *args = HelperArgs{fd, wake[0], {{0, low - 1}, {low + 1, high - 1}, {high + 1, long{~0u}}}, waitMs};
+  *args = HelperArgs{fd, wake[0], {{0, low - 1}, {low + 1, high - 1}, {high + 1, long{~0u}}}};
   // The helper starts with every signal blocked: no handler of this
   // process ever runs on its stack.
   sigset_t all, old;
@@ -153,33 +133,23 @@ bool StartHelper(int fd, long waitMs) {
   // The helper's copy is now the only one left once this one and the
   // write end are closed: it wakes and closes it.
   ::close(fd);
-  int wakeWrite = wake[1];
-  if (waitMs < 0) {
-    ::close(wake[1]);
-    wakeWrite = -1;
-  }
-  g_helpers.push_back(Helper{pidfd, stack, wakeWrite});
+  ::close(wake[1]);
+  g_helpers.push_back(Helper{pidfd, stack});
   ++g_started;
   return true;
 }
 
-bool Hand(int fd, std::uint64_t from, long waitMs) {
+}  // namespace
+
+bool CloseInBackground(int fd, std::uint64_t from) {
   if (fd < 0) return false;
   if (kHelpers && WorthAHelper(fd, from)) {
     std::lock_guard lock(g_mutex);
     Reap();
-    if (StartHelper(fd, waitMs)) return true;
+    if (StartHelper(fd)) return true;
   }
   ::close(fd);
   return false;
-}
-
-}  // namespace
-
-bool CloseInBackground(int fd, std::uint64_t from) { return Hand(fd, from, -1); }
-
-bool CloseAfterThisProcess(int fd, unsigned waitMs, std::uint64_t from) {
-  return Hand(fd, from, static_cast<long>(waitMs));
 }
 
 int BackgroundClosesStarted() {

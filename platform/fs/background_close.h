@@ -25,14 +25,6 @@ inline constexpr std::uint64_t kBackgroundCloseFrom = std::uint64_t{4} << 20;
 // when no helper can be made) it is closed here.
 bool CloseInBackground(int fd, std::uint64_t from = kBackgroundCloseFrom);
 
-// As CloseInBackground, but the helper closes the file only once this
-// process has ended or waitMs milliseconds have passed, whichever comes
-// first: a short-lived program's remaining work does not share the
-// processors with the file system freeing the file, and a long-lived one
-// lets go of it soon all the same. Until the helper has ended and been
-// reaped, this process holds one descriptor more for it (a pipe's end).
-bool CloseAfterThisProcess(int fd, unsigned waitMs, std::uint64_t from = kBackgroundCloseFrom);
-
 // Helpers still running; those that have ended are reaped first.
 int BackgroundClosesRunning();
 

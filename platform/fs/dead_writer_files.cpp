@@ -8,8 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/base/win_errors.h"
@@ -105,6 +108,27 @@ int HoldIfAbandoned(const std::filesystem::path& native) {
   return -1;
 }
 
+// Opens the work file at native for a hold, making it when missing: only a
+// regular file, never through a link in its place nor anything else there
+// (a pipe is not waited on); -1 with the last error set (those others:
+// ERROR_ACCESS_DENIED).
+int OpenForHold(const std::filesystem::path& native) {
+  const int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    const int err = errno;
+    if (err == ELOOP || err == EISDIR || err == ENXIO) SetLastError(ERROR_ACCESS_DENIED);
+    else SetErrnoError(err, native);
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 void RemoveStaleTemporaries(const std::filesystem::path& target) {
@@ -124,61 +148,86 @@ std::string TemporaryPrefix(std::string_view name, int writer) {
   return std::string(name) + ".tmp-" + std::to_string(writer) + "-";
 }
 
-std::string WritersTemporary(std::string_view target, int writer) {
-  auto native = ToNative(target);
-  if (!native || writer <= 0) return {};
-  const std::filesystem::path path(*native);
-  const std::string prefix = TemporaryPrefix(path.filename().string(), writer);
-  const std::filesystem::path folder = path.parent_path();
-  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (!dir) return {};
-  std::string found;
-  while (dirent* e = ::readdir(dir)) {
-    if (std::string_view(e->d_name).starts_with(prefix)) {
-      found = (folder / e->d_name).string();
-      break;
-    }
-  }
-  ::closedir(dir);
-  return found;
-}
-
 void RemoveStaleTemporaries(std::string_view target) {
   if (auto native = ToNative(target)) RemoveStaleTemporaries(std::filesystem::path(*native));
 }
 
-bool WorkFileHold::Take(std::string_view path) {
+bool WorkFileHold::Take(std::string_view path) { return Take(path, 0); }
+
+bool WorkFileHold::Take(std::string_view path, unsigned waitMs) {
   Release();
   auto native = ToNative(path);
   if (!native) return false;
-  // A file removed as abandoned between the open and the lock is made
-  // again; a few turns are plenty.
-  for (int turn = 0; turn < 5; ++turn) {
-    const int fd = ::open(native->c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      SetErrnoError(errno, *native);
-      return false;
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      const int err = errno;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  // The holder is looked at again after a millisecond, then less often: a
+  // turn lasts as long as the holder's work (a conversion: tens to
+  // hundreds of milliseconds).
+  auto pause = std::chrono::milliseconds(1);
+  for (int gone = 0;;) {
+    const int fd = OpenForHold(*native);
+    if (fd < 0) return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      if (SameFile(fd, *native)) {
+        fd_ = fd;
+        path_ = *native;
+        return true;
+      }
+      // Removed (or replaced) between the open and the lock, by a holder
+      // that is done with it or as abandoned: the name's file is made
+      // anew. Each such turn is another's progress; a few are plenty.
       ::close(fd);
-      if (err == EWOULDBLOCK) SetLastError(ERROR_SHARING_VIOLATION);
-      else SetErrnoError(err, *native);
+      if (++gone < 5 || std::chrono::steady_clock::now() < end) continue;
+      SetLastError(ERROR_SHARING_VIOLATION);
       return false;
     }
-    if (SameFile(fd, *native)) {
-      fd_ = fd;
-      return true;
-    }
+    const int err = errno;
     ::close(fd);
+    if (err != EWOULDBLOCK) {
+      SetErrnoError(err, *native);
+      return false;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= end) {
+      SetLastError(ERROR_SHARING_VIOLATION);
+      return false;
+    }
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, end - now));
+    pause = std::min(pause * 2, std::chrono::milliseconds(8));
   }
-  SetLastError(ERROR_SHARING_VIOLATION);
-  return false;
+}
+
+bool WorkFileHold::Replace(std::string_view bytes) {
+  if (fd_ < 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  if (::ftruncate(fd_, 0) != 0) {
+    SetErrnoError(errno, path_);
+    return false;
+  }
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      SetErrnoError(n < 0 ? errno : EIO, path_);
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+void WorkFileHold::Remove() {
+  // Only while the name is still the held file's: a file that another put
+  // in its place is not this holder's.
+  if (fd_ >= 0 && SameFile(fd_, path_)) ::unlink(path_.c_str());
+  Release();
 }
 
 void WorkFileHold::Release() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  path_.clear();
 }
 
 bool RemoveAbandonedWorkFolder(std::string_view folder, std::string_view holdName) {
@@ -190,6 +239,27 @@ bool RemoveAbandonedWorkFolder(std::string_view folder, std::string_view holdNam
   const bool removed = RemoveTree(*native);
   ::close(fd);
   return removed;
+}
+
+void RemoveAbandonedWorkFolders(std::string_view parent, std::string_view prefix, std::string_view holdName) {
+  auto native = ToNative(parent);
+  if (!native || prefix.empty()) return;
+  const std::filesystem::path folder(*native);
+  // Folders of such writers that were being made when they ended.
+  RemoveEnded(folder, [&](std::string_view name, size_t) { return name.starts_with(prefix); });
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  std::vector<std::string> names;
+  while (dirent* e = ::readdir(dir)) {
+    const std::string_view name = e->d_name;
+    if (name.starts_with(prefix) && name.find(".tmp-") == std::string_view::npos) names.emplace_back(name);
+  }
+  ::closedir(dir);
+  for (const std::string& name : names) {
+    struct stat st {};
+    const std::filesystem::path path = folder / name;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) RemoveAbandonedWorkFolder(path.string(), holdName);
+  }
 }
 
 bool MakeHeldWorkFolder(std::string_view folder, std::string_view holdName, WorkFileHold& hold) {

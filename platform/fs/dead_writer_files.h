@@ -29,11 +29,6 @@ void RemoveStaleTemporariesIn(std::string_view folder);
 // file or folder named `name`: "<name>.tmp-<writer>-" (the rest is its own).
 std::string TemporaryPrefix(std::string_view name, int writer);
 
-// The temporary that the running process `writer` makes for target (either
-// form) as it saves it, when it is there now: its native path; empty when
-// there is none (yet).
-std::string WritersTemporary(std::string_view target, int writer);
-
 // The hold of one work file by this process.
 class WorkFileHold {
  public:
@@ -47,12 +42,24 @@ class WorkFileHold {
   // GetLastError ERROR_SHARING_VIOLATION, when a running writer holds it;
   // other errors as the file system gives them.
   bool Take(std::string_view path);
+  // As Take, but waits up to waitMs for a running writer to let go of the
+  // file: writers that share a file take turns. The file must be a regular
+  // file (a link or anything else in its place is refused, never followed
+  // or waited on: ERROR_ACCESS_DENIED).
+  bool Take(std::string_view path, unsigned waitMs);
+  // Writes bytes as the whole of the held file, in place: it stays the file
+  // that other writers wait for. False with GetLastError set.
+  bool Replace(std::string_view bytes);
+  // Removes the held file (while it still has its name) and ends the hold;
+  // a writer that waited for it makes the file anew.
+  void Remove();
   // Ends the hold (after the file is renamed or deleted).
   void Release();
   bool held() const { return fd_ >= 0; }
 
  private:
   int fd_ = -1;
+  std::string path_;  // native, while held
 };
 
 // Removes the work file at path (either form) when no running writer holds
@@ -65,6 +72,11 @@ bool RemoveAbandonedWorkFile(std::string_view path);
 // file is there and nobody holds it: its writer ended mid-way. A folder
 // without the file, or whose writer runs, stays. True when it was removed.
 bool RemoveAbandonedWorkFolder(std::string_view folder, std::string_view holdName);
+
+// RemoveAbandonedWorkFolder for every folder of `parent` (either form)
+// whose name begins with prefix, with the temporaries that writers which
+// have ended left while they made such folders (MakeHeldWorkFolder).
+void RemoveAbandonedWorkFolders(std::string_view parent, std::string_view prefix, std::string_view holdName);
 
 // Makes the work folder (either form) with its work file holdName in it,
 // held through hold: the folder is made under a temporary name of this

@@ -1,5 +1,7 @@
 #include "platform/fs/descriptor_copy.h"
 
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,6 +40,10 @@ int CopyDescriptorBytes(int in, int out) {
     }
     if (n == 0) return 0;
   }
+}
+
+int CloneOrCopyDescriptorBytes(int in, int out) {
+  return ::ioctl(out, FICLONE, in) == 0 ? 0 : CopyDescriptorBytes(in, out);
 }
 
 }  // namespace tqv::fs

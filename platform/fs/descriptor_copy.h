@@ -10,4 +10,10 @@ namespace tqv::fs {
 // taken again. 0 when done, else the errno of the call that failed.
 int CopyDescriptorBytes(int in, int out);
 
+// The whole of in into out, which is empty: a clone that shares in's blocks
+// copy-on-write until either file is written, where the file system offers
+// one (the same file system), else CopyDescriptorBytes. 0 when done, else an
+// errno.
+int CloneOrCopyDescriptorBytes(int in, int out);
+
 }  // namespace tqv::fs

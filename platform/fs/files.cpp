@@ -68,7 +68,7 @@ bool CopyScratchFile(std::string_view from, std::string_view to) {
     ::close(in);
     return false;
   }
-  int err = CopyDescriptorBytes(in, out);
+  int err = CloneOrCopyDescriptorBytes(in, out);
   bool ok = err == 0;
   ::close(in);
   if (::close(out) != 0 && ok) {
@@ -80,26 +80,6 @@ bool CopyScratchFile(std::string_view from, std::string_view to) {
     SetErrnoError(err, *dst);
   }
   return ok;
-}
-
-bool LinkOrCopyScratchFile(std::string_view from, std::string_view to, bool* linked) {
-  if (linked) *linked = false;
-  auto src = ToNative(from);
-  auto dst = ToNative(to);
-  if (!src || !dst) return false;
-  // Only a regular file gets a second name (a link's target, not the link).
-  struct stat st;
-  if (::stat(src->c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    if (::linkat(AT_FDCWD, src->c_str(), AT_FDCWD, dst->c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      if (linked) *linked = true;
-      return true;
-    }
-    if (errno == EEXIST) {
-      SetLastError(ERROR_ALREADY_EXISTS);
-      return false;
-    }
-  }
-  return CopyScratchFile(from, to);
 }
 
 bool MakeFolders(const std::string& nativeFolder, unsigned mode) {

@@ -40,17 +40,13 @@ bool RenameOver(std::string_view from, std::string_view to);
 // GetLastError set when it cannot.
 bool ReadFileBytes(std::string_view path, std::string& out);
 
-// Copies a file to a new name for scratch work in a private folder: the
-// copy is not flushed to disk and is made only where no file of that name
-// exists (else false, ERROR_ALREADY_EXISTS). On failure no copy is left.
+// Copies a file to a new name for scratch work in a private folder: a file
+// of its own (a clone that shares the blocks copy-on-write where the file
+// system offers one, else a copy in the kernel; never a second name of the
+// file), not flushed to disk, made only where no file of that name exists
+// (else false, ERROR_ALREADY_EXISTS). The source is only read. On failure
+// no copy is left.
 bool CopyScratchFile(std::string_view from, std::string_view to);
-
-// As CopyScratchFile, but for a scratch file that is only read and then
-// replaced by a rename, never written through: a second name of the file
-// itself (a hard link) where the system allows one (same file system,
-// rights), which costs nothing for its size; else a copy. `linked` (when
-// given) tells which was made.
-bool LinkOrCopyScratchFile(std::string_view from, std::string_view to, bool* linked = nullptr);
 
 // Writes data to the file atomically (mode 0644 for new files, the old mode
 // for replaced ones); false with GetLastError set, and the target untouched,

@@ -1,8 +1,6 @@
 // A file of its own with another file's bytes: a clone where the file system
 // shares blocks copy-on-write, else a copy in the kernel; never a link.
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,9 +37,7 @@ bool PlacePrivateCopy(std::string_view from, std::string_view to) {
     return false;
   }
   const int fd = ::fileno(out.file());
-  // The clone shares the source's blocks until either file is written; a
-  // file system without clones (or another file system) gets a copy.
-  int err = ::ioctl(fd, FICLONE, in) == 0 ? 0 : CopyDescriptorBytes(in, fd);
+  int err = CloneOrCopyDescriptorBytes(in, fd);
   if (err == 0) {
     // The source's rights without write rights for others, and its times.
     const struct timespec times[2] = {st.st_atim, st.st_mtim};

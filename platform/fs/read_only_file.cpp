@@ -36,24 +36,6 @@ void ReadOnlyFile::CloseInBackground(std::uint64_t from) {
   size_ = 0;
 }
 
-void ReadOnlyFile::CloseAfterThisProcess(unsigned waitMs, std::uint64_t from) {
-  if (fd_ >= 0) tqv::fs::CloseAfterThisProcess(fd_, waitMs, from);
-  fd_ = -1;
-  size_ = 0;
-}
-
-size_t ReadOnlyFile::Grown() {
-  struct stat st;
-  if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && static_cast<size_t>(st.st_size) > size_) size_ = static_cast<size_t>(st.st_size);
-  return size_;
-}
-
-bool ReadOnlyFile::SameFile(const ReadOnlyFile& other) const {
-  struct stat mine, theirs;
-  return fd_ >= 0 && other.fd_ >= 0 && ::fstat(fd_, &mine) == 0 && ::fstat(other.fd_, &theirs) == 0 &&
-         mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
-}
-
 long long ReadOnlyFile::ReadAt(size_t offset, char* into, size_t n) const {
   size_t done = 0;
   while (done < n) {

@@ -21,13 +21,8 @@ class ReadOnlyFile {
   // Opens the file named by a path of either form; false with GetLastError
   // set when it cannot be opened or is a folder.
   bool Open(std::string_view path);
-  // The size when it was opened (or last grown).
+  // The size when it was opened.
   size_t size() const { return size_; }
-  // The size now, of a file that another process may still be writing:
-  // size() from here on (never less than before).
-  size_t Grown();
-  // True when both are open on the very same file.
-  bool SameFile(const ReadOnlyFile& other) const;
   // Reads up to n bytes at offset into `into`; how many were read (fewer
   // only at the file's end), or -1 with GetLastError set on a read error.
   long long ReadAt(size_t offset, char* into, size_t n) const;
@@ -35,9 +30,6 @@ class ReadOnlyFile {
   // its last name (renamed over, deleted), its last close is left to a
   // helper (background_close.h).
   void CloseInBackground(std::uint64_t from = kBackgroundCloseFrom);
-  // The same, the helper closing it once this process has ended or waitMs
-  // milliseconds have passed (CloseAfterThisProcess).
-  void CloseAfterThisProcess(unsigned waitMs, std::uint64_t from = kBackgroundCloseFrom);
 
  private:
   int fd_ = -1;

@@ -121,20 +121,6 @@ bool SetRunPath(const std::string& nativeFile, const std::string& runPath) {
   return ok;
 }
 
-std::string RunPathTo(const std::string& nativeFile, const std::string& nativeFolder) {
-  namespace stdfs = std::filesystem;
-  std::error_code ec;
-  // The loader takes "$ORIGIN" from the file's real folder.
-  stdfs::path from = stdfs::weakly_canonical(stdfs::path(nativeFile), ec).parent_path();
-  if (ec) from = stdfs::path(nativeFile).parent_path();
-  stdfs::path to = stdfs::weakly_canonical(stdfs::path(nativeFolder), ec);
-  if (ec) to = nativeFolder;
-  const stdfs::path way = to.lexically_relative(from);
-  if (way.empty()) return to.string();
-  if (way == ".") return "$ORIGIN";
-  return "$ORIGIN/" + way.string();
-}
-
 bool PointRunPathAt(const std::string& nativeFile, const std::string& nativeFolder, bool* changed) {
   *changed = false;
   const auto now = ReadRunPath(nativeFile);
@@ -142,7 +128,13 @@ bool PointRunPathAt(const std::string& nativeFile, const std::string& nativeFold
     SetLastError(ERROR_BAD_EXE_FORMAT);
     return false;
   }
-  const std::string wanted = RunPathTo(nativeFile, nativeFolder);
+  std::error_code ec;
+  std::string wanted = std::filesystem::weakly_canonical(std::filesystem::path(nativeFolder), ec).string();
+  if (ec) wanted = nativeFolder;
+  if (wanted.find_first_of(":$") != std::string::npos) {
+    SetLastError(ERROR_BAD_PATHNAME);
+    return false;
+  }
   if (*now == wanted) return true;
   if (!SetRunPath(nativeFile, wanted)) return false;
   *changed = true;

@@ -24,15 +24,14 @@ std::optional<std::string> ReadRunPath(const std::string& nativeFile);
 // error of the file.
 bool SetRunPath(const std::string& nativeFile, const std::string& runPath);
 
-// The run path that finds libraries in nativeFolder from nativeFile's own
-// folder, as "$ORIGIN" and the way from one to the other ("$ORIGIN" alone in
-// that folder itself), so that the two may move together.
-std::string RunPathTo(const std::string& nativeFile, const std::string& nativeFolder);
-
-// Makes nativeFile look for libraries in nativeFolder (RunPathTo). Returns
-// whether the file's run path changed; false with the last error set as
-// SetRunPath sets it when it cannot be (ERROR_BAD_EXE_FORMAT: a file with
-// no run path, which loads no library of a folder).
+// Makes nativeFile look for libraries in nativeFolder, named by its real
+// path (links resolved): as programs find the system's libraries, the file
+// finds them wherever it lies, a copy of it in any other folder too.
+// Returns whether the file's run path changed; false with the last error
+// set as SetRunPath sets it when it cannot be (ERROR_BAD_EXE_FORMAT: a file
+// with no run path, which loads no library of a folder), or
+// ERROR_BAD_PATHNAME for a folder whose path the loader would read as
+// several (a ':') or as holding its own names (a '$').
 bool PointRunPathAt(const std::string& nativeFile, const std::string& nativeFolder, bool* changed);
 
 }  // namespace tqv::process

@@ -5,16 +5,33 @@
 
 namespace tqv::text {
 
-char MnemonicLetter(std::string_view text) {
+namespace {
+
+// Where the "&" that marks the mnemonic letter stands; npos for none.
+size_t MarkAt(std::string_view text) {
   for (size_t i = 0; i + 1 < text.size(); ++i) {
     if (text[i] != '&') continue;
     if (text[i + 1] == '&') {
       ++i;
       continue;
     }
-    return ToUpperAnsi(text[i + 1]);
+    return i;
   }
-  return 0;
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+char MnemonicLetter(std::string_view text) {
+  const size_t at = MarkAt(text);
+  return at == std::string_view::npos ? 0 : ToUpperAnsi(text[at + 1]);
+}
+
+std::string WithoutMnemonicMark(std::string_view text) {
+  std::string out(text);
+  const size_t at = MarkAt(text);
+  if (at != std::string_view::npos) out.erase(at, 1);
+  return out;
 }
 
 }  // namespace tqv::text

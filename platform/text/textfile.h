@@ -11,6 +11,10 @@ namespace tqv::text {
 // is kept; a text ending in a line end gives no empty last line.
 std::vector<std::string> SplitLines(std::string_view text);
 
+// The text without the UTF-8 byte-order mark that some editors put before
+// its first line (a file's first field never begins with it).
+std::string_view WithoutByteOrderMark(std::string_view text);
+
 // Joins lines, each followed by the given end ("\r\n" by default).
 std::string JoinLines(const std::vector<std::string>& lines, std::string_view eol = "\r\n");
 

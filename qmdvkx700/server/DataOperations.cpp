@@ -8,6 +8,7 @@
 #include "qmdvkx700/InstanceData.h"
 #include "qmdvkx700/ValueFile.h"
 #include "qmdvkx700/VirtualFlags.h"
+#include "qmdvkx700/server/LogEntries.h"
 #include "qmdvkx700/server/QmdVkx700Obj.h"
 #include "qmdvkx700/server/TreeText.h"
 
@@ -229,7 +230,7 @@ HRESULT CQmdVkx700Obj::put_AmpereLevel(BSTR newVal) {
   m_pToolValues->SetValue(id.c_str(), value.c_str());
   long res = m_pToolValues->Save();
   if (res < 0) {
-    LogFailure("SaveData", "Save operation failed.");
+    m_pLog->LogText(kAmpereLevelSaveFailedEntry);
     return ReportError("Save operation failed.", IID_IDataObject, res);
   }
   return S_OK;

@@ -9,6 +9,7 @@
 #include "qmdvkx700/InstanceData.h"
 #include "qmdvkx700/ValueFile.h"
 #include "qmdvkx700/VirtualFlags.h"
+#include "qmdvkx700/server/LogEntries.h"
 
 namespace qmd {
 
@@ -83,7 +84,12 @@ void CQmdVkx700Obj::FinalRelease() {
     m_pRelay->Comm().SetReporter([this](const std::string& text, REFIID iid, HRESULT code) {
       return ReportError(text, iid, code);
     });
-    if (SUCCEEDED(m_pRelay->Comm().ReleaseConnection())) m_pLog->LogText("FinalRelease:\tConnection point released");
+    // A failed unadvise is logged and reported by the release; the
+    // connection is given up all the same, and that is logged.
+    if (m_pRelay->Comm().IsConnected()) {
+      m_pRelay->Comm().ReleaseConnection();
+      m_pLog->LogText(kConnectionReleasedEntry);
+    }
     m_pRelay.reset();
   }
   m_pCommObj = nullptr;

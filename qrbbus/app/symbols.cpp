@@ -2,6 +2,7 @@
 // after activation changes, publishing values to the active points, queued
 // writes.
 #include <cmath>
+#include <limits>
 
 #include "platform/log/checked_format.h"
 #include "platform/text/numbers.h"
@@ -20,10 +21,13 @@ int Compare(const Symbol& s, int channel, int category, int dataNumber) {
   return 0;
 }
 
-// Whether a real truncated toward zero is a 32-bit signed number.
-bool FitsInteger(float real) {
+// A real truncated toward zero as a 32-bit signed number; one beyond that
+// range gives the bound on its side (*fits false).
+LONG TruncatedInteger(float real, bool* fits) {
   const double r = real;
-  return r > -2147483649.0 && r < 2147483648.0;
+  *fits = r > -2147483649.0 && r < 2147483648.0;
+  if (*fits) return static_cast<LONG>(std::trunc(r));
+  return r < 0 ? std::numeric_limits<LONG>::min() : std::numeric_limits<LONG>::max();
 }
 
 }  // namespace
@@ -135,18 +139,13 @@ void QrbEngine::PublishSymbol(Station& st, WORD index) {
 
 // Conversion by the point's type. A discrete point shows a real as 1 when it
 // is not 0 and a message as 0. An integer point takes a real truncated
-// toward zero only when that fits 32 bits; beyond, it keeps what it had
-// (a wrap would show a number the slave never held).
+// toward zero; one beyond 32 bits gets the integer nearest to it, the bound
+// on its side, and the log says so: the point is answered (a request for
+// it waits for a value) and shows the change, where a wrap would show a
+// number the slave never held.
 void QrbEngine::Deliver(Point& p, const Symbol& s) {
   const QrbValue& v = s.value;
   if (!v.valid()) return;
-  if (p.dataType == 'I' && v.type == 'R' && !FitsInteger(v.real)) {
-    const Station& station = *p.topic->station;
-    log_.Log<txt::kValueNotAnInteger>(Display::kErrors, station.port->name, station.slave, int(s.channel),
-                                      static_cast<int>(s.category), int(s.dataNumber),
-                                      tqv::text::FormatFloat(v.real));
-    return;
-  }
   PTVALUE out{};
   switch (p.dataType) {
     case 'D':
@@ -156,9 +155,20 @@ void QrbEngine::Deliver(Point& p, const Symbol& s) {
       else out.discrete = 0;
       break;
     case 'I':
-      if (v.type == 'D' || v.type == 'I') out.integer = v.integer;
-      else if (v.type == 'R') out.integer = static_cast<LONG>(std::trunc(v.real));
-      else out.integer = 0;
+      if (v.type == 'D' || v.type == 'I') {
+        out.integer = v.integer;
+      } else if (v.type == 'R') {
+        bool fits = true;
+        out.integer = TruncatedInteger(v.real, &fits);
+        if (!fits) {
+          const Station& station = *p.topic->station;
+          log_.Log<txt::kValueNotAnInteger>(Display::kErrors, station.port->name, station.slave, int(s.channel),
+                                            static_cast<int>(s.category), int(s.dataNumber),
+                                            tqv::text::FormatFloat(v.real), static_cast<int>(out.integer));
+        }
+      } else {
+        out.integer = 0;
+      }
       break;
     case 'R':
       if (v.type == 'D' || v.type == 'I') out.real = static_cast<float>(v.integer);

@@ -12,9 +12,10 @@ namespace tqv::setup {
 
 struct ProgramPlace {
   std::string folder;                // Windows form
-  std::string program;               // the built program's name ("Hexmire")
+  std::string program;               // the program's name there ("Hexmire")
   std::vector<std::string> besides;  // built files the program needs in its folder
   const char* title = nullptr;       // a person starts it: the desktop entry's name
+  std::string built;                 // the built program placed under that name; empty: the same name
 };
 
 // Every place, in the order they are made (steps_programs.cpp).

@@ -7,15 +7,22 @@
 //   "Hexmirepath" (the client starts Hexmire.exe from there); a value a
 //   person moved elsewhere gets its program there too;
 // - the configuration tool's group of the kill list in KrtApp "InstanceDir"
-//   when that tool is installed (its own program is not part of the suite
-//   and is left out), the communication manager Linkhub with the Messenger
-//   there, else in the Krt740 folder;
+//   (set-up writes it as that tool's installer does, where it is missing),
+//   the tool's own program "Krt731" being its stand-in krt731-fake (a window
+//   "KRT 731" that starts a program with its handle, as the tool starts
+//   Kelcom): Reaper reports a listed file that is not there in a box at
+//   every scan of the processes, so every name of the group must be a
+//   file; the communication manager Linkhub with the Messenger there, else
+//   in the Krt740 folder;
 // - Bundlex in Krt740 "InstalledDir" + "\Zip" (Movan starts it there);
 // - Movan in its home folder, Kelcom with Dorvix in the Krt740 folder;
 // - the evaluator Zentrix with its dialog file, its default template, a
 //   Bundlex of its own and Distmill in "TQV\ZENTRIX" of the Krt740 folder:
 //   its start folder, which must hold Bundlex, and beside "..\MOVAN";
 // - Reaper with its kill list in the parameter tool's folder;
+// - the bus DDE server QRBBus in its folder beside its configuration file
+//   (its service is installed from there: "QRBBus -install" names the copy
+//   that runs it);
 // - the SCADA system's objects the starter creates in their folder;
 // - the shared libraries (the platform's and the in-process servers) and
 //   the session broker tqv-sessiond in the machine's system folder.
@@ -74,6 +81,11 @@ std::vector<std::string> KillListGroup(const std::string& text, int group) {
   return names;
 }
 
+// The configuration tool's own program, named in Reaper's kill list, is
+// outside the suite: its stand-in takes its name.
+constexpr char kConfigurationTool[] = "Krt731";
+constexpr char kConfigurationToolStandIn[] = "krt731-fake";
+
 struct Counts {
   int placed = 0;
   int replaced = 0;
@@ -83,7 +95,10 @@ struct Counts {
 };
 
 // Points a placed copy that loads libraries at the machine's library
-// folder; other files (data, a program linked whole) stay as they are.
+// folder by its full path, so that the copy, and a copy a person makes of
+// it in any folder of the machine, finds them; other files (data, a
+// program linked whole) stay as they are. A machine stays in the folder it
+// was made in (its drive map names it too).
 bool LoadFromTheMachine(const std::string& native, bool* changed, std::string* error) {
   *changed = false;
   if (!process::ReadRunPath(native)) return true;
@@ -93,17 +108,18 @@ bool LoadFromTheMachine(const std::string& native, bool* changed, std::string* e
     return false;
   }
   if (process::PointRunPathAt(native, *libraries, changed)) return true;
-  *error = GetLastError() == ERROR_INSUFFICIENT_BUFFER
-               ? "the way to " + *libraries + " is too long for the room its run path has"
-               : "its run path cannot be written";
+  const DWORD err = GetLastError();
+  *error = err == ERROR_INSUFFICIENT_BUFFER ? "the path " + *libraries + " is too long for the room its run path has"
+           : err == ERROR_BAD_PATHNAME      ? "the path " + *libraries + " cannot be a run path (':' or '$' in it)"
+                                            : "its run path cannot be written";
   return false;
 }
 
-// Places the built file name at folder\name; false with *error set when it
-// cannot.
+// Places the built file `built` (`name` when empty) at folder\name; false
+// with *error set when it cannot.
 bool PlaceFile(InstalledFiles& installed, const std::string& folder, const std::string& name, Counts* counts,
-               std::string* error) {
-  const std::string source = fs::JoinNative(BuiltProgramsDir(), name);
+               std::string* error, const std::string& built = {}) {
+  const std::string source = fs::JoinNative(BuiltProgramsDir(), built.empty() ? name : built);
   if (!fs::NativeExists(source)) {
     counts->skipped.push_back(name);
     return true;
@@ -147,7 +163,10 @@ std::vector<ProgramPlace> ProgramPlaces() {
   for (const std::string& name : KillListGroup(killList, 0))
     places.push_back({qmtListed, name, {}, name == "Blockseek" ? "Blockseek function block finder" : nullptr});
   if (!krtListed.empty())
-    for (const std::string& name : KillListGroup(killList, 1)) places.push_back({krtListed, name, {}, nullptr});
+    for (const std::string& name : KillListGroup(killList, 1)) {
+      const bool tool = text::EqualsNoCase(name, kConfigurationTool);
+      places.push_back({krtListed, name, {}, nullptr, tool ? kConfigurationToolStandIn : ""});
+    }
   const std::vector<ProgramPlace> more = {
       {hexmire, "Hexmire", {}, "Hexmire zone plotter"},
       {fs::Join(krt740, "Zip"), "Bundlex", {}, nullptr},
@@ -159,6 +178,7 @@ std::vector<ProgramPlace> ProgramPlaces() {
       {evaluator, "Distmill", {}, nullptr},
       {communication, "Linkhub", {}, nullptr},
       {communication, "Messenger", {}, nullptr},
+      {layout::kQrbBusDir, "QRBBus", {}, "QRBBus bus DDE server"},
       {layout::kScadaDir, "UpdateQMTInstance", {}, nullptr},
       {layout::kScadaDir, "TrimoraRelease", {}, nullptr},
   };
@@ -211,7 +231,7 @@ StepResult StepPrograms() {
     for (const std::string& library : LibraryFiles())
       if (!PlaceFile(installed, LibraryFolder(), library, &counts, &error)) return false;
     for (const ProgramPlace& p : ProgramPlaces()) {
-      if (!PlaceFile(installed, p.folder, p.program, &counts, &error)) return false;
+      if (!PlaceFile(installed, p.folder, p.program, &counts, &error, p.built)) return false;
       for (const std::string& file : p.besides)
         if (!PlaceFile(installed, p.folder, file, &counts, &error)) return false;
     }

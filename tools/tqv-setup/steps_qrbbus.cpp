@@ -4,7 +4,9 @@
 // "QRBBUS" unless set there), the key of the event log's application
 // sources and the administrators setting of the service supervisor
 // ("Group": a Linux group whose members may install and remove services;
-// empty, only root may). The service itself is installed by "QRBBus -install".
+// empty, only root may). The program lies in that folder (the programs
+// step places it); its service is installed by that copy, "QRBBus
+// -install", which names itself.
 #include "platform/base/win_errors.h"
 #include "platform/eventlog/eventlog.h"
 #include "platform/fs/file_api.h"

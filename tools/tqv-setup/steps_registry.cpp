@@ -71,9 +71,20 @@ StepResult StepRegistryUserInfo() {
   return Finish({&info}, {"User Info"});
 }
 
+// The configuration tool's keys. Its installer writes KrtApp "InstanceDir",
+// the tool's application folder (without a trailing "\\"), which Reaper's
+// kill list names its group in (the tool, Kelcom, Dorvix, Linkhub): set-up
+// stands in for it where the value is missing, with the folder that tool
+// shares with Movan, Krt740 "InstalledDir" (where set-up puts Kelcom and
+// Dorvix), so that Reaper ends them on every machine set-up makes. A value
+// the installer or a person wrote stays.
 StepResult StepRegistryKrt() {
   KeyDefaults krt(Key("Krt"));
-  return Finish({&krt}, {"Krt"});
+  KeyDefaults krtApp(Key("Krt\\KrtApp"));
+  std::string folder = ReadText(Key("Krt740"), "InstalledDir", layout::kKrt740Dir);
+  while (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
+  krtApp.String("InstanceDir", folder);
+  return Finish({&krt, &krtApp}, {"Krt", "Krt\\KrtApp"});
 }
 
 }  // namespace tqv::setup

@@ -177,6 +177,19 @@ void FillDrives(DM_ID list) {
   DM_SetContent(list, items);
 }
 
+// Whether the text's drive and folder part are there (a text without them
+// is).
+bool FolderThere(const std::string& text) {
+  std::string drive, folder, name;
+  SplitPath(text, drive, folder, name);
+  if (!drive.empty() && !tqv::fs::IsFolder(drive + "\\")) return false;
+  if (folder.empty()) return true;
+  char full[MAX_PATH] = {};
+  const std::string wanted = drive + folder;
+  const DWORD n = GetFullPathNameA(wanted.c_str(), sizeof full, full, nullptr);
+  return n > 0 && n < sizeof full && tqv::fs::IsFolder(full);
+}
+
 // Makes the text's drive, folder and (when it is a folder) name current;
 // returns the name that is left.
 std::string ChangeTo(const std::string& text) {
@@ -211,6 +224,12 @@ long Step(DM_ID fileList, DM_ID nameField, DM_ID folderList, DM_ID filterList, s
       // A full path ("C:\DATA\X.CFG", "/home/...") names its folder itself.
     } else if (text.find('\\') != std::string::npos || text.find(':') == std::string::npos) {
       text = tqv::fs::Join(s.folder, text);
+    }
+    // A path whose folder is not there is said, as the file box says it;
+    // the name typed stays in the field and nothing else changes.
+    if (!FolderThere(text)) {
+      ZXmsgBoxText("StOpMessage", ZXformatText(ZXtext("StErrNoPath"), {text}), 1);
+      return 0;
     }
     name = ChangeTo(text);
   }

@@ -1,6 +1,7 @@
 // The callback table and the callbacks of the start and the help browser.
 #include "zentrix/app/zx_callbacks.h"
 
+#include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "zentrix/app/zx_browser.h"
 #include "zentrix/app/zx_comment.h"
@@ -20,6 +21,7 @@
 #include "zentrix/app/zx_wincmd.h"
 #include "zentrix/app/zx_window.h"
 #include "zentrix/records/zx_record.h"
+#include "zentrix/records/zx_text.h"
 #include "zentrix/records/zx_settings.h"
 
 namespace {
@@ -158,11 +160,17 @@ long ZXmainChkCommandLineCallback(const DM_Args&) { return ZXstart().pathSwitch 
 }  // namespace
 
 // The recording named on the command line, for the first window: its full
-// name into the file object, its format + 1 as the type object's item.
+// name into the file object, its format + 1 as the type object's item. A
+// recording that is not there is said as a failed open says it (the store's
+// code 3), and nothing is handed to the window.
 long TaskWinGetAutoOpenCallback(const DM_Args& a) {
   const std::string& file = ZXstart().startFile;
   int format = ZX_FMT_UNKNOWN;
   if (file.empty() || ZXformatOfName(tqv::fs::FileNameOf(file), format) != 0) return 0;
+  if (!tqv::fs::IsFile(file)) {
+    ZXmsgError(ZX_ERR_NOFILE);
+    return 0;
+  }
   ZXkitSetText(a.Obj(0), DM_Attr::content, file);
   ZXkitSetInt(a.Obj(1), DM_Attr::activeitem, format + 1);
   return 1;

@@ -235,7 +235,7 @@ void WriteValues(int n, bool raw, char rowEnd, char separator, bool names, std::
 // extension gets the export type's.
 std::string Target(std::string_view folder, std::string_view fileName, std::string_view extension) {
   const std::string name(ZXstrTrim(fileName));
-  std::string full = ZXpathIsRooted(name) ? name : tqv::fs::Join(folder, name);
+  std::string full = ZXpathTyped(folder, name);
   if (tqv::fs::ExtensionOf(tqv::fs::FileNameOf(full)).empty()) full += "." + std::string(extension);
   return full;
 }

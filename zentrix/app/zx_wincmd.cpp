@@ -178,7 +178,11 @@ long DistWinSaveAs(int n, std::string_view folder, std::string_view fileName, st
     ZXmsgBox("StOpMessage", "StErrSaveFile", 1);
     return 0;
   }
-  int rc = ZXsetSaveAs(n, fileName, folder, format);
+  // A name typed with its folder from a root ("C:\REC\EVAL\ASCEV.CFG")
+  // is saved there, any other below the folder shown.
+  ZXpath target;
+  ZXpathSplit(target, ZXpathTyped(folder, ZXstrTrim(fileName)));
+  int rc = ZXsetSaveAs(n, target.fileName, target.directory, format);
   ZXdirToStart();
   if (rc != ZX_OK) {
     ZXmsgError(rc);

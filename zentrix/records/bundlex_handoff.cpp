@@ -1,79 +1,72 @@
 // Binary COMTRADE data through Bundlex on a private copy.
 #include "zentrix/records/bundlex_handoff.h"
 
-#include <chrono>
-#include <memory>
-#include <optional>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <thread>
-#include <vector>
 
+#include "common/bundlex_job_turn.h"
 #include "common/job_file_text.h"
+#include "platform/base/error_text.h"
 #include "platform/base/win_errors.h"
-#include "platform/fs/file_api.h"
 #include "platform/fs/dead_writer_files.h"
+#include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
-#include "platform/fs/mapped_file.h"
 #include "platform/fs/path.h"
 #include "platform/fs/read_only_file.h"
 #include "platform/process/process.h"
-#include "platform/text/codepage.h"
 #include "zentrix/records/record_store.h"
 #include "zentrix/records/zx_path.h"
 
 namespace {
 
-// How long a held file of the private folder may outlast its removal.
-constexpr unsigned kFreedAfterMs = 500;
+// Private folders of hand-offs in the machine's temporary folder are named
+// "ZXC<pid>_<n>" and hold this file, held by their hand-off while it works
+// there: one whose file nobody holds is what an ended hand-off left.
+constexpr char kPrivatePrefix[] = "ZXC";
+constexpr char kPrivateHold[] = "~ZXC.run";
 
 // A new folder of this process inside the private temporary folder, removed
-// with everything in it when the hand-off ends.
+// with everything in it when the hand-off ends. Those that hand-offs killed
+// before their end left are removed first.
 class PrivateFolder {
  public:
   PrivateFolder() {
     char temp[MAX_PATH] = {};
     if (GetTempPathA(sizeof temp, temp) == 0) return;
-    for (int attempt = 0; attempt < 16 && path_.empty(); ++attempt) {
-      char name[MAX_PATH] = {};
-      if (GetTempFileNameA(temp, "ZXC", 0, name) == 0) return;
-      lock_ = name;
-      std::string dir = lock_ + ".d";
-      if (CreateDirectoryA(dir.c_str(), nullptr)) {
-        path_ = dir;
-      } else {
-        DeleteFileA(lock_.c_str());
-        lock_.clear();
+    temp_ = temp;
+    tqv::fs::RemoveAbandonedWorkFolders(temp_, kPrivatePrefix, kPrivateHold);
+    static std::atomic<unsigned> made{0};
+    const std::string own = kPrivatePrefix + std::to_string(GetCurrentProcessId()) + "_";
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+      const std::string folder = tqv::fs::Join(temp_, own + std::to_string(made++));
+      if (tqv::fs::MakeHeldWorkFolder(folder, kPrivateHold, hold_)) {
+        path_ = folder;
+        return;
       }
+      if (GetLastError() != ERROR_ALREADY_EXISTS) return;
     }
   }
   ~PrivateFolder() {
-    // What stays behind is only scratch in the private temporary folder,
-    // and a destructor has no one to tell.
+    // Removed while held: no later hand-off takes it for one left behind.
+    // What cannot be removed is scratch in the private temporary folder, and
+    // a destructor has no one to tell.
     if (!path_.empty()) tqv::fs::RemoveTree(path_);
-    // Removed while held, the files are freed at their last close, which
-    // waits for the end of this process (at most kFreedAfterMs): a
-    // converter's run does not share the processors with the freeing.
-    for (auto& file : held_) file->CloseAfterThisProcess(kFreedAfterMs, 0);
-    if (!lock_.empty()) DeleteFileA(lock_.c_str());
+    hold_.Release();
   }
   PrivateFolder(const PrivateFolder&) = delete;
   PrivateFolder& operator=(const PrivateFolder&) = delete;
 
   bool ok() const { return !path_.empty(); }
-  // The file of this folder is held until the folder is removed and then
-  // let go of in the background: the removal does not wait for the file
-  // system to free it (tens of megabytes of text, where freed blocks are
-  // discarded on the disk), nor does the work that follows it.
-  void HoldUntilRemoved(std::string_view name) {
-    auto file = std::make_unique<tqv::fs::ReadOnlyFile>();
-    if (file->Open(File(name))) held_.push_back(std::move(file));
-  }
   std::string File(std::string_view name) const { return tqv::fs::Join(path_, name); }
   const std::string& path() const { return path_; }
+  const std::string& temp() const { return temp_; }
 
  private:
+  std::string temp_;
   std::string path_;
-  std::string lock_;
-  std::vector<std::unique_ptr<tqv::fs::ReadOnlyFile>> held_;
+  tqv::fs::WorkFileHold hold_;
 };
 
 std::string JobFile(const std::string& cfg, const std::string& folder) {
@@ -86,27 +79,113 @@ std::string JobFile(const std::string& cfg, const std::string& folder) {
   return bundlex::JobFileText(e);
 }
 
-}  // namespace
+// The system's text of an error, for the failure's words.
+std::string ErrorText(DWORD error) {
+  std::string text = tqv::base::SystemMessageText(error);
+  return text.empty() ? "error " + std::to_string(error) : text;
+}
 
-bool ZXbundlexText::Open(tqv::fs::ReadOnlyFile& file) const {
-  for (int look = 0;; ++look) {
-    // Once it has ended, Bundlex's text has its final name or is gone.
-    if (Ended()) return false;
-    const std::string temporary = tqv::fs::WritersTemporary(target_, writer_);
-    if (!temporary.empty()) return file.Open(temporary);
-    // A Bundlex that has not begun its text within a tenth of a second is
-    // looked at less often.
-    if (look < 400) {
-      Wait();
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+// A wait in seconds for the failure's words ("120 s", "0.3 s").
+std::string Seconds(unsigned ms) {
+  if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
+  return std::to_string(ms / 1000) + "." + std::to_string(ms % 1000 / 100) + " s";
+}
+
+// Notes why the hand-off failed and gives its code.
+int Failed(int code, std::string why) {
+  ZXstore().bundlexFailure = std::move(why);
+  return code;
+}
+
+// Why a Bundlex that ended with exitCode left no conversion of the data.
+std::string NoConversion(const std::string& program, const std::string& folder, DWORD exitCode, bool untouched) {
+  switch (exitCode) {
+    case 0:
+      return program + (untouched ? " converted nothing" : " made a text that is not the conversion of the data");
+    case 1:
+      return program + " failed (its log: " + tqv::fs::Join(folder, "Bundlex.log") + ")";
+    case 127:
+      // What the system's loader ends a program with whose libraries it
+      // cannot find.
+      return program + " did not start (exit code 127)";
+    default:
+      return program + " ended with exit code " + std::to_string(exitCode);
   }
 }
 
-void ZXbundlexText::Wait() const {
-  // Bundlex writes tens of megabytes in tens of milliseconds.
-  std::this_thread::sleep_for(std::chrono::microseconds(250));
+std::int32_t Le32(const unsigned char* p) {
+  return static_cast<std::int32_t>(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+                                   std::uint32_t(p[3]) << 24);
+}
+
+// The data line Bundlex writes for one sample record (without its end).
+std::string RecordLine(const unsigned char* r, int anaCount, int digCount) {
+  std::string line = std::to_string(Le32(r)) + "," + std::to_string(Le32(r + 4));
+  for (int i = 0; i < anaCount; ++i)
+    line += "," + std::to_string(static_cast<std::int16_t>(std::uint16_t(r[8 + 2 * i]) | std::uint16_t(r[9 + 2 * i]) << 8));
+  const unsigned char* bits = r + 8 + 2 * anaCount;
+  for (int i = 0; i < digCount; ++i) line += ((bits[i / 8] >> (i % 8)) & 1) != 0 ? ",1" : ",0";
+  return line;
+}
+
+// The bytes of the file at offset, n of them; false when they are not all there.
+bool ReadExactly(const tqv::fs::ReadOnlyFile& file, size_t offset, size_t n, std::string& out) {
+  out.resize(n);
+  return file.ReadAt(offset, out.data(), n) == static_cast<long long>(n);
+}
+
+// A line without its end (CR LF or LF).
+std::string_view WithoutLineEnd(std::string_view line) {
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+}  // namespace
+
+bool ZXcomConversionKeyOf(std::string_view binaryPath, int anaCount, int digCount, ZXcomConversionKey& key) {
+  if (anaCount < 0 || digCount < 0) return false;
+  tqv::fs::ReadOnlyFile binary;
+  if (!binary.Open(binaryPath)) return false;
+  key = ZXcomConversionKey();
+  key.anaCount = static_cast<size_t>(anaCount);
+  key.digCount = static_cast<size_t>(digCount);
+  const size_t recordBytes = 8 + 2 * key.anaCount + 2 * ((key.digCount + 15) / 16);
+  key.bytes = binary.size();
+  key.records = key.bytes / recordBytes;
+  if (key.records == 0) return true;
+  std::string first, last;
+  if (!ReadExactly(binary, 0, recordBytes, first) ||
+      !ReadExactly(binary, (key.records - 1) * recordBytes, recordBytes, last))
+    return false;
+  key.firstLine = RecordLine(reinterpret_cast<const unsigned char*>(first.data()), anaCount, digCount);
+  key.lastLine = RecordLine(reinterpret_cast<const unsigned char*>(last.data()), anaCount, digCount);
+  return true;
+}
+
+bool ZXcomIsConversionOf(const ZXcomConversionKey& key, std::string_view textPath) {
+  tqv::fs::ReadOnlyFile text;
+  if (!text.Open(textPath)) return false;
+  // A line per record: two numbers, a value per channel (up to 11, 6 and 1
+  // characters), the commas and its end (LF, or CR LF).
+  const size_t shortest = 3 + 2 * key.anaCount + 2 * key.digCount + 1;
+  const size_t longest = 23 + 7 * key.anaCount + 2 * key.digCount + 2;
+  const size_t size = text.size();
+  if (size < key.records * shortest || size > key.records * longest) return false;
+  if (key.records == 0) return true;
+  // The text's first line, and its last with the end of the one before.
+  std::string head, tail;
+  const size_t headBytes = std::min(size, longest);
+  const size_t tailBytes = std::min(size, longest + 1);
+  if (!ReadExactly(text, 0, headBytes, head) || !ReadExactly(text, size - tailBytes, tailBytes, tail)) return false;
+  const size_t firstEnd = head.find('\n');
+  if (firstEnd == std::string::npos && headBytes < size) return false;
+  const std::string_view lastLine = WithoutLineEnd(tail);
+  const size_t lastStart = lastLine.rfind('\n');
+  if (lastStart == std::string_view::npos && tailBytes < size) return false;
+  return WithoutLineEnd(std::string_view(head).substr(0, firstEnd == std::string::npos ? head.size() : firstEnd + 1)) ==
+             key.firstLine &&
+         lastLine.substr(lastStart == std::string_view::npos ? 0 : lastStart + 1) == key.lastLine;
 }
 
 void ZXbundlexSetWait(unsigned ms) { ZXstore().bundlexWaitMs = ms; }
@@ -118,65 +197,91 @@ std::string ZXbundlexFolder() {
   return folder.empty() ? ZXdirStart() : folder;
 }
 
-int ZXcomToAscii(std::string_view cfgFull, const std::function<int(std::string_view asciiPath)>& read,
-                 const std::function<void(const ZXbundlexText& text)>& meanwhile) {
-  // The text as Bundlex writes it, for the meanwhile work, which is joined
-  // on every way out, before read.
-  std::optional<ZXbundlexText> text;
+std::string ZXbundlexFailure() { return ZXstore().bundlexFailure; }
+
+int ZXcomToAscii(std::string_view cfgFull, int anaCount, int digCount,
+                 const std::function<int(std::string_view asciiPath)>& read, const std::function<void()>& meanwhile) {
+  ZXstore().bundlexFailure.clear();
+  const unsigned waitMs = ZXstore().bundlexWaitMs;
+  // The meanwhile work; joined on every way out, before read.
   std::jthread aside;
   ZXpath cfg;
   ZXpathSplit(cfg, cfgFull);
   ZXpath dat = cfg;
   ZXextSet(dat.fileName, "DAT");
+  const std::string datFull = ZXpathFull(dat);
 
   // The recording is copied; Bundlex converts the copy.
   PrivateFolder work;
-  if (!work.ok()) return ZX_ERR_FILE;
+  if (!work.ok()) return Failed(ZX_ERR_FILE, "no folder of its own can be made in " + work.temp() + ": " +
+                                                 ErrorText(GetLastError()));
   const std::string cfgCopy = work.File("RECORD.CFG");
   const std::string datCopy = work.File("RECORD.DAT");
-  // The job file is written while the data file is copied.
+  // The start folder's job file is written, once this hand-off has its
+  // turn there, while the recording is copied; it is held until Bundlex has
+  // ended.
   const std::string folder = ZXbundlexFolder();
+  const std::string jobFile = tqv::fs::Join(folder, bundlex::kJobFileName);
+  bundlex::JobFileTurn turn;
   bool jobWritten = false;
+  DWORD jobError = ERROR_SUCCESS;
   std::jthread job([&] {
-    jobWritten = tqv::fs::WriteFileAtomic(tqv::fs::Join(folder, "Bundlex.ini"), JobFile(cfgCopy, work.path()));
+    jobWritten = turn.Write(folder, JobFile(cfgCopy, work.path()), waitMs);
+    if (!jobWritten) jobError = GetLastError();
   });
-  // Bundlex replaces the data file by a rename and never writes through
-  // it: the data file can be the user's own under a second name.
-  bool datLinked = false;
-  const bool copied = tqv::fs::CopyScratchFile(ZXpathFull(cfg), cfgCopy) &&
-                      tqv::fs::LinkOrCopyScratchFile(ZXpathFull(dat), datCopy, &datLinked);
+  // What tells the conversion of the data copied (the user's file may grow
+  // meanwhile: the copy is what Bundlex converts).
+  ZXcomConversionKey key;
+  const bool copied = tqv::fs::CopyScratchFile(ZXpathFull(cfg), cfgCopy) && tqv::fs::CopyScratchFile(datFull, datCopy) &&
+                      ZXcomConversionKeyOf(datCopy, anaCount, digCount, key);
+  const DWORD copyError = copied ? ERROR_SUCCESS : GetLastError();
   job.join();
-  if (!copied || !jobWritten) return ZX_ERR_FILE;
-  // A binary copy, which Bundlex replaces, is freed with the text.
-  if (!datLinked) work.HoldUntilRemoved("RECORD.DAT");
+  if (!jobWritten) {
+    return Failed(ZX_ERR_FILE, jobError == ERROR_SHARING_VIOLATION
+                                   ? jobFile + " was held by another conversion for " + Seconds(waitMs)
+                                   : jobFile + " cannot be written: " + ErrorText(jobError));
+  }
+  if (!copied) {
+    turn.Drop();
+    return Failed(ZX_ERR_FILE, "the recording cannot be copied into " + work.path() + ": " + ErrorText(copyError));
+  }
 
   tqv::process::StartInfo start;
   start.program = tqv::fs::Join(folder, "Bundlex.exe");
   start.args = {"ZTX"};
   start.currentDir = folder;
   start.showCommand = 0;  // hidden (SW_HIDE)
+  // The conversion is one step of this process's: a process that is
+  // killed takes its Bundlex along, and no Bundlex finishes a text nobody
+  // reads.
+  start.endsWithStarter = true;
   auto bundlex = tqv::process::Process::Start(start);
   if (!bundlex) {
     const DWORD err = GetLastError();
-    return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? ZX_ERR_NOBUNDLEX : ZX_ERR_FILE;
+    turn.Drop();
+    if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND)
+      return Failed(ZX_ERR_NOBUNDLEX, start.program + " was not found");
+    return Failed(ZX_ERR_FILE, start.program + " cannot be started: " + ErrorText(err));
   }
   // The meanwhile work waits for Bundlex's start: a start forks this
   // process, and memory made present before it would be shared with the
   // child until it runs Bundlex, and written to again page by page.
-  text.emplace(datCopy, static_cast<int>(bundlex->id()));
-  if (meanwhile) aside = std::jthread([&] { meanwhile(*text); });
-  const bool ended = bundlex->Wait(ZXstore().bundlexWaitMs);
-  text->End();
-  if (!ended) {
+  if (meanwhile) aside = std::jthread(meanwhile);
+  if (!bundlex->Wait(waitMs)) {
     bundlex->Terminate(1);
     bundlex->Wait(5000);
-    return ZX_ERR_FILE;
+    turn.Drop();
+    return Failed(ZX_ERR_FILE, start.program + " did not end within " + Seconds(waitMs) + " and was ended");
   }
-  // A data file that is still the binary one was not converted.
-  tqv::fs::MappedFile ascii, binary;
-  if (!ascii.Open(datCopy) || !binary.Open(ZXpathFull(dat))) return ZX_ERR_FILE;
-  if (!binary.view().empty() && ascii.view() == binary.view()) return ZX_ERR_FILE;
-  work.HoldUntilRemoved("RECORD.DAT");
+  // The text is taken only when it is the conversion of this recording's
+  // own data, whatever else Bundlex did.
+  if (!ZXcomIsConversionOf(key, datCopy)) {
+    tqv::fs::ReadOnlyFile copy;
+    const bool untouched = copy.Open(datCopy) && copy.size() == key.bytes;
+    turn.Drop();
+    return Failed(ZX_ERR_FILE, NoConversion(start.program, folder, bundlex->ExitCode(), untouched));
+  }
+  turn.End();
   if (aside.joinable()) aside.join();
   return read(datCopy);
 }

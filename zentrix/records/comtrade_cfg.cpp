@@ -3,41 +3,22 @@
 
 #include <cctype>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 
 #include "platform/text/codepage.h"
-#include "platform/text/numbers.h"
+#include "platform/text/textfile.h"
+#include "zentrix/records/comtrade_number.h"
 #include "zentrix/records/record_store.h"
 #include "zentrix/records/zx_str.h"
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
-// sscanf-style integer: blanks, an optional sign, digits. Values beyond
-// +-10^15 are held there (the callers refuse them as out of range).
-bool ScanInt(std::string_view s, size_t& pos, std::int64_t& out) {
-  size_t p = pos;
-  while (p < s.size() && IsBlank(s[p])) ++p;
-  bool negative = false;
-  if (p < s.size() && (s[p] == '+' || s[p] == '-')) negative = s[p++] == '-';
-  size_t digits = p;
-  std::int64_t v = 0;
-  while (p < s.size() && s[p] >= '0' && s[p] <= '9') {
-    if (v < 1000000000000000LL) v = v * 10 + (s[p] - '0');
-    ++p;
-  }
-  if (p == digits) return false;
-  out = negative ? -v : v;
-  pos = p;
-  return true;
-}
-
 // Matches a literal character of a scan pattern, blanks before it allowed
 // when the pattern has a blank there.
 bool ScanChar(std::string_view s, size_t& pos, char c) {
   size_t p = pos;
-  while (p < s.size() && IsBlank(s[p])) ++p;
+  while (p < s.size() && ZXcomIsBlank(s[p])) ++p;
   if (p >= s.size() || s[p] != c) return false;
   pos = p + 1;
   return true;
@@ -75,7 +56,7 @@ int ParseDate(std::string_view line, int revision, ZXcomDate& out) {
   int got = 0;
   for (int i = 0; i < 7; ++i) {
     if (i > 0 && !ScanChar(line, pos, seps[i - 1])) break;
-    if (!ScanInt(line, pos, n[i])) break;
+    if (!ZXcomScanWhole(line, pos, n[i])) break;
     got = i + 1;
   }
   if (got < 6) return ZX_ERR_VALUE;
@@ -95,21 +76,18 @@ int ParseDate(std::string_view line, int revision, ZXcomDate& out) {
   return 0;
 }
 
-// A rate line "%d, %ld": rate and last sample number. A rate written with a
-// zero fraction ("1200.000000") is taken as the whole number.
-enum class RateLine { ok, formatError, bad, unsupported };
+// A rate line "%d, %ld": rate and last sample number, each a number field
+// (what follows the second field is not read). A rate written as a real
+// with a zero fraction ("1200.000000", the 1999 form's type) is taken as
+// the whole number; any other fraction is not read.
+enum class RateLine { ok, formatError, notNumber, unsupported };
 RateLine ParseRate(std::string_view line, std::int64_t& rate, std::int64_t& last) {
-  size_t pos = 0;
-  if (!ScanInt(line, pos, rate)) return RateLine::formatError;
-  if (pos < line.size() && line[pos] == '.') {
-    ++pos;
-    while (pos < line.size() && line[pos] >= '0' && line[pos] <= '9') {
-      if (line[pos] != '0') return RateLine::unsupported;  // non-integral rate
-      ++pos;
-    }
-  }
-  if (!ScanChar(line, pos, ',')) return RateLine::formatError;
-  if (!ScanInt(line, pos, last)) return RateLine::formatError;
+  const auto fields = ZXcomFields(line);
+  if (fields.size() < 2) return RateLine::formatError;
+  double r = 0;
+  if (!ZXcomRealField(fields[0], r) || !ZXcomWholeField(fields[1], last)) return RateLine::notNumber;
+  if (r != std::floor(r)) return RateLine::unsupported;  // non-integral rate
+  rate = std::fabs(r) < 1e15 ? static_cast<std::int64_t>(r) : -1;
   return RateLine::ok;
 }
 
@@ -148,7 +126,8 @@ int ZXcomRevision() { return ZXstore().comtradeRevision; }
 
 int ZXcomParseConfig(std::string_view text, ZXcomConfig& out) {
   out = ZXcomConfig{};
-  ZXcomLines lines(text);
+  // A byte-order mark that an editor put first is no part of the station.
+  ZXcomLines lines(tqv::text::WithoutByteOrderMark(text));
   std::string_view line;
 
   // Line 1: station name, recording device and, in the 1999 form, the year.
@@ -168,14 +147,16 @@ int ZXcomParseConfig(std::string_view text, ZXcomConfig& out) {
         std::string_view year = ZXstrTrim(fields[2]);
         size_t p = 0;
         std::int64_t y = 0;
-        if (!year.empty() && ScanInt(year, p, y) && p == year.size() && y == 2013) return ZX_ERR_UNSUPPORTED;
+        if (!year.empty() && ZXcomScanWhole(year, p, y) && p == year.size() && y == 2013) return ZX_ERR_UNSUPPORTED;
       }
     }
   } else {
     out.formatError = true;
   }
 
-  // Line 2: total, analogue count with "A", digital count with "D".
+  // Line 2: total, analogue count with "A", digital count with "D" (each
+  // count read up to its first character that is no digit; the total is
+  // not read).
   if (lines.Next(line)) {
     size_t c1 = line.find(',');
     size_t c2 = c1 == std::string_view::npos ? c1 : line.find(',', c1 + 1);
@@ -184,9 +165,9 @@ int ZXcomParseConfig(std::string_view text, ZXcomConfig& out) {
     } else {
       std::int64_t a = 0, d = 0;
       size_t p = c1 + 1;
-      if (!ScanInt(line, p, a)) a = 0;
+      if (!ZXcomScanWhole(line, p, a)) return ZX_ERR_FORMAT;
       p = c2 + 1;
-      if (!ScanInt(line, p, d)) d = 0;
+      if (!ZXcomScanWhole(line, p, d)) return ZX_ERR_FORMAT;
       if (a < 0 || d < 0) return ZX_ERR_FORMAT;
       if (a > ZX_COM_MAX_ANALOGUE || d > ZX_COM_MAX_DIGITAL) return ZX_ERR_CHANNELS;
       out.anaCount = static_cast<int>(a);
@@ -204,8 +185,9 @@ int ZXcomParseConfig(std::string_view text, ZXcomConfig& out) {
     ZXcomAnaDef def;
     def.name = Cut(f[1], ZX_COM_NAME_SIZE);
     def.unit = Cut(f[4], ZX_COM_NAME_SIZE);
-    def.scale = static_cast<float>(tqv::text::AtoF(f[5]));
-    def.dcOffset = tqv::text::AtoF(f[6]);
+    double a = 0;
+    if (!ZXcomRealField(f[5], a) || !ZXcomRealField(f[6], def.dcOffset)) return ZX_ERR_FORMAT;
+    def.scale = static_cast<float>(a);
     out.analogue.push_back(std::move(def));
   }
   // Digital channel lines: index, identifier, further fields.
@@ -220,12 +202,15 @@ int ZXcomParseConfig(std::string_view text, ZXcomConfig& out) {
   if (!lines.Next(line)) {
     out.formatError = true;
   } else {
+    double frequency = 0;
+    if (!ZXcomRealField(line, frequency)) return ZX_ERR_FORMAT;
     out.hasFrequency = true;
-    out.frequency = static_cast<float>(tqv::text::AtoF(line));
+    out.frequency = static_cast<float>(frequency);
     std::int64_t nrates = 0;
-    size_t p = 0;
-    if (!lines.Next(line) || !ScanInt(line, p, nrates)) {
+    if (!lines.Next(line)) {
       out.formatError = true;
+    } else if (!ZXcomWholeField(line, nrates)) {
+      return ZX_ERR_FORMAT;
     } else {
       if (nrates < 0 || nrates > ZX_MAX_SEGMENTS) return ZX_ERR_FORMAT;
       if (nrates == 0) return ZX_ERR_UNSUPPORTED;  // time stamps only, no rate
@@ -234,6 +219,7 @@ int ZXcomParseConfig(std::string_view text, ZXcomConfig& out) {
         std::int64_t rate = 0, last = 0;
         RateLine r = lines.Next(line) ? ParseRate(line, rate, last) : RateLine::formatError;
         if (r == RateLine::unsupported) return ZX_ERR_UNSUPPORTED;
+        if (r == RateLine::notNumber) return ZX_ERR_FORMAT;
         if (r == RateLine::formatError) {
           out.formatError = true;
           break;

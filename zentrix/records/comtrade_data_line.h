@@ -9,17 +9,24 @@
 #include "zentrix/records/comtrade_cfg.h"
 #include "zentrix/records/comtrade_fields.h"
 
+// Why a data line gave no values: it holds fewer fields than values asked
+// for (or there is none), or a value field that is not a number (the file
+// has a format error).
+enum class ZXcomLineFault { none, shortLine, notNumber };
+
 // The sample values of one ASCII data line: the sample number and time
-// stamp are skipped, then `count` values are read (an empty field is 0).
-// false when the line holds fewer values.
-bool ZXcomParseDataLine(std::string_view line, int count, std::int32_t* values);
+// stamp are skipped, then `count` values are read, each a whole number
+// field (ZXcomWholeField, held at the 32-bit limits; a field of blanks or
+// none at all is 0). false when the line holds fewer values or a value that
+// is not a number; fault (when given) then says which.
+bool ZXcomParseDataLine(std::string_view line, int count, std::int32_t* values, ZXcomLineFault* fault = nullptr);
 
 // The next data line of lines read into values: what Next and
 // ZXcomParseDataLine give, in one pass over the usual lines (numbers
 // between single commas, the line end right after the last value); any
-// other line is read by those two. false when there is no line or it holds
-// fewer values.
-bool ZXcomNextDataLine(ZXcomLines& lines, int count, std::int32_t* values);
+// other line is read by those two. false when there is no line, it holds
+// fewer values or a value that is not a number (fault says which).
+bool ZXcomNextDataLine(ZXcomLines& lines, int count, std::int32_t* values, ZXcomLineFault* fault = nullptr);
 
 namespace zx_com_lines {
 
@@ -28,9 +35,11 @@ namespace zx_com_lines {
 // "d,d,d,d," or "d,d,d,d" and the line's end).
 
 // The values of the usual data line at t[pos]: two fields skipped, then
-// count numbers of at most nine digits (blanks and a sign before them),
+// count numbers of one to nine digits (blanks and a sign before them),
 // each after one comma. pos is left after the last value; false for any
-// other line. FeedAtEnd: the text's last byte is a line feed.
+// other line (an empty field or a lone sign too: the general reading tells
+// a value left out from one that is not a number). FeedAtEnd: the text's
+// last byte is a line feed.
 template <bool FeedAtEnd, class Sink>
 bool ReadUsualValues(const char* t, size_t size, size_t& pos, int count, Sink& sink) {
   const auto in = [size](size_t p) { return FeedAtEnd || p < size; };
@@ -69,7 +78,7 @@ bool ReadUsualValues(const char* t, size_t size, size_t& pos, int count, Sink& s
       v = v * 10 + d;
       ++p;
     }
-    if (p - digitsFrom > 9) return false;
+    if (p == digitsFrom || p - digitsFrom > 9) return false;
     sink.Put(k, negative ? -static_cast<std::int32_t>(v) : static_cast<std::int32_t>(v));
     if (k + 1 < count) {
       if (!in(p) || t[p] != ',') return false;
@@ -110,10 +119,14 @@ bool NextUsualLine(ZXcomLines& lines, int count, Sink& sink) {
 // What ZXcomNextDataLine reads, into the sink: the general way goes
 // through values (room for count values) first.
 template <class Sink>
-bool NextDataLine(ZXcomLines& lines, int count, Sink& sink, std::int32_t* values) {
+bool NextDataLine(ZXcomLines& lines, int count, Sink& sink, std::int32_t* values, ZXcomLineFault* fault = nullptr) {
   if (NextUsualLine(lines, count, sink)) return true;
   std::string_view line;
-  if (!lines.Next(line) || !ZXcomParseDataLine(line, count, values)) return false;
+  if (!lines.Next(line)) {
+    if (fault) *fault = ZXcomLineFault::shortLine;
+    return false;
+  }
+  if (!ZXcomParseDataLine(line, count, values, fault)) return false;
   for (int k = 0; k < count; ++k) sink.Put(k, values[k]);
   return true;
 }

@@ -174,10 +174,10 @@ struct Layout {
 enum class Outcome { read, miscounted, failed };
 
 // The first lines of the pieces as their sample numbers say (a data file's
-// samples are numbered from 1 line by line; the first piece's is before);
-// false when one does not begin with a number or they do not grow.
-bool GuessFirstLines(const tqv::fs::ReadOnlyFile& file, std::int64_t before, Layout& layout) {
-  layout.first.assign(1, before);
+// samples are numbered from 1 line by line); false when one does not begin
+// with a number or they do not grow.
+bool GuessFirstLines(const tqv::fs::ReadOnlyFile& file, Layout& layout) {
+  layout.first.assign(1, 0);
   for (size_t k = 1; k < layout.pieces(); ++k) {
     const std::int64_t number = LeadingNumberAt(file, layout.bounds[k]);
     if (number <= layout.first.back() + 1) return false;
@@ -188,12 +188,10 @@ bool GuessFirstLines(const tqv::fs::ReadOnlyFile& file, std::int64_t before, Lay
   return true;
 }
 
-// The first lines of the pieces, each piece's lines counted (before: the
-// lines ahead of the first piece).
-bool CountFirstLines(const tqv::fs::ReadOnlyFile& file, size_t share, std::int64_t before, Layout& layout) {
+// The first lines of the pieces, each piece's lines counted.
+bool CountFirstLines(const tqv::fs::ReadOnlyFile& file, size_t share, Layout& layout) {
   const size_t pieces = layout.pieces();
   layout.first.assign(pieces + 1, 0);
-  layout.first[0] = before;
   layout.guessed = false;
   std::atomic<bool> failed{false};
   tqv::base::ParallelFor(pieces, [&](size_t k) {
@@ -216,19 +214,15 @@ class PieceReader {
   }
   size_t share() const { return share_; }
   std::int64_t needed() const { return segFirst_.back(); }
-  // Extremes of one piece (or a lead): [segment][analogue channel].
-  size_t extremesPerPiece() const { return (segFirst_.size() - 1) * static_cast<size_t>(cfg_.anaCount); }
 
   // Reads every piece side by side: read when all were, miscounted when a
   // guessed piece was found to hold other lines than its own. The analogue
-  // blocks of a reading that was read have their extremes noted, with
-  // those of the lead (when given).
-  Outcome ReadAll(const Layout& layout, const ZXcomLead* lead) {
+  // blocks of a reading that was read have their extremes noted.
+  Outcome ReadAll(const Layout& layout) {
     std::atomic<int> worst{static_cast<int>(Outcome::read)};
     const size_t perPiece = segFirst_.size() - 1;
     const size_t ana = static_cast<size_t>(cfg_.anaCount);
-    extremes_.assign(layout.pieces() * extremesPerPiece(), {INT16_MAX, INT16_MIN});
-    if (lead) extremes_.insert(extremes_.end(), lead->extremes.begin(), lead->extremes.end());
+    extremes_.assign(layout.pieces() * perPiece * ana, {INT16_MAX, INT16_MIN});
     tqv::base::ParallelFor(layout.pieces(), [&](size_t k) {
       if (worst.load(std::memory_order_relaxed) != static_cast<int>(Outcome::read)) return;
       const Outcome o = ReadPiece(layout, k, worst);
@@ -237,13 +231,12 @@ class PieceReader {
       }
     });
     const auto outcome = static_cast<Outcome>(worst.load());
-    const size_t slots = extremes_.size() / std::max<size_t>(1, extremesPerPiece());
     if (outcome == Outcome::read)
       for (size_t seg = 0; seg < perPiece; ++seg)
         for (size_t c = 0; c < ana; ++c) {
-          ZXcomExtremes both{INT16_MAX, INT16_MIN};
-          for (size_t k = 0; k < slots; ++k) {
-            const ZXcomExtremes& e = extremes_[(k * perPiece + seg) * ana + c];
+          Extremes both{INT16_MAX, INT16_MIN};
+          for (size_t k = 0; k < layout.pieces(); ++k) {
+            const Extremes& e = extremes_[(k * perPiece + seg) * ana + c];
             both = {std::min(both.low, e.low), std::max(both.high, e.high)};
           }
           if (both.low <= both.high) writers_[seg][c].NoteExtremes(both.low, both.high);
@@ -251,64 +244,26 @@ class PieceReader {
     return outcome;
   }
 
-  // Reads the lines of a file still being written from its start, until
-  // the writer has ended (see ZXcomReadAhead).
-  void ReadAhead(tqv::fs::ReadOnlyFile& file, const ZXcomGrowingText& text, ZXcomLead& lead) {
-    lead = ZXcomLead();
-    lead.extremes.assign(extremesPerPiece(), {INT16_MAX, INT16_MIN});
-    ZXcomBufferedLines lines(file, 0, file.size(), share_);
-    lines.GrowTo(file.size());
-    // The lines at hand, waiting for more while the writer writes; null at
-    // the writer's end.
-    struct Following {
-      ZXcomBufferedLines& lines;
-      tqv::fs::ReadOnlyFile& file;
-      const ZXcomGrowingText& text;
-      ZXcomLines* Ahead() {
-        for (;;) {
-          if (ZXcomLines* ahead = lines.Ahead()) return ahead;
-          if (lines.failed() || text.Ended()) return nullptr;
-          text.Wait();
-          lines.GrowTo(file.Grown());
-        }
-      }
-      size_t Position() const { return lines.Position(); }
-    } following{lines, file, text};
-    std::int64_t g = 0;
-    size_t at = 0;
-    const Run run = ReadRun(following, g, at, needed(), lead.extremes.data(), [&] { return text.Ended(); });
-    if (run == Run::failed || lines.failed()) return;
-    lead.lines = g;
-    lead.bytes = at;
-    lead.ok = true;
-  }
-
  private:
-  enum class Run { done, outOfLines, stopped, failed };
-
-  // Reads lines g .. end of the file (end: needed() at most) from feed
-  // into the blocks, the extremes of their analogue values into seen
-  // ([segment][channel]); g is the next line not stored afterwards, at
-  // where it starts in the file. feed.Ahead() gives the lines at hand, null
-  // when it has no more: the rows of the tile then at hand are dropped.
-  // stop() is asked after each tile.
-  template <class Feed, class Stop>
-  Run ReadRun(Feed& feed, std::int64_t& g, size_t& at, std::int64_t end, ZXcomExtremes* seenAll, Stop&& stop) {
+  // Piece k's lines; the values of lines before needed() go into the
+  // blocks, never those of lines outside the piece's own.
+  Outcome ReadPiece(const Layout& layout, size_t k, const std::atomic<int>& worst) {
+    ZXcomBufferedLines lines(file_, layout.bounds[k], layout.bounds[k + 1], share_);
     Tile tile(cfg_.anaCount, cfg_.digCount);
     const size_t ana = static_cast<size_t>(cfg_.anaCount);
     const size_t channels = ana + static_cast<size_t>(cfg_.digCount);
+    std::int64_t g = layout.first[k];
+    const std::int64_t end = std::min(layout.first[k + 1], needed());
     size_t seg = 0;
-    at = feed.Position();
     while (g < end) {
       while (g >= segFirst_[seg + 1]) ++seg;
-      // Values of this run in this segment; the 64-value words at its two
-      // ends may be shared with the pieces beside it.
+      // Values of this piece in this segment; the 64-value words at its
+      // two ends may be shared with the pieces beside it.
       const std::int64_t from = g - segFirst_[seg];
       const std::int64_t to = std::min(end, segFirst_[seg + 1]) - segFirst_[seg];
       const std::int64_t sharedLow = from >> 6, sharedHigh = (to - 1) >> 6;
       std::vector<ZXblockWriter>& w = writers_[seg];
       const std::vector<std::int16_t*>& narrow = narrowOf_[seg];
-      ZXcomExtremes* seen = seenAll + seg * ana;
       for (std::int16_t* values : narrow) tqv::base::MakePagesPresent(values + from, values + to);
       // Up to 64 lines are read into a tile and then stored a channel at a
       // time: a channel's values go to its block one after another (the
@@ -319,12 +274,15 @@ class PieceReader {
         const std::int64_t tileEnd = std::min(to, (j | 63) + 1);
         const auto n = static_cast<size_t>(tileEnd - j);
         for (size_t r = 0; r < n; ++r) {
-          ZXcomLines* ahead = feed.Ahead();
-          if (ahead == nullptr) return Run::outOfLines;
-          if (!tile.Read(*ahead, r)) return Run::failed;
+          ZXcomLines* ahead = lines.Ahead();
+          // A guessed piece that runs out of lines is not the piece it was
+          // taken for.
+          if (ahead == nullptr) return layout.guessed && !lines.failed() ? Outcome::miscounted : Outcome::failed;
+          if (!tile.Read(*ahead, r)) return Outcome::failed;
         }
-        if (!tile.fits()) return Run::failed;
+        if (!tile.fits()) return Outcome::failed;
         const auto i = static_cast<size_t>(j);
+        Extremes* seen = extremes_.data() + (k * (segFirst_.size() - 1) + seg) * ana;
         for (size_t c = 0; c < ana; ++c) tile.StoreAnalogue(c, n, narrow[c] + i, seen[c].low, seen[c].high);
         const bool shared = (j >> 6) == sharedLow || (j >> 6) == sharedHigh;
         for (size_t c = ana; c < channels; ++c) {
@@ -334,35 +292,9 @@ class PieceReader {
         }
         g += tileEnd - j;
         j = tileEnd;
-        at = feed.Position();
-        if (stop()) return Run::stopped;
+        // Another piece has decided the outcome.
+        if (worst.load(std::memory_order_relaxed) != static_cast<int>(Outcome::read)) return Outcome::read;
       }
-    }
-    return Run::done;
-  }
-
-  // Piece k's lines; the values of lines before needed() go into the
-  // blocks, never those of lines outside the piece's own.
-  Outcome ReadPiece(const Layout& layout, size_t k, const std::atomic<int>& worst) {
-    ZXcomBufferedLines lines(file_, layout.bounds[k], layout.bounds[k + 1], share_);
-    std::int64_t g = layout.first[k];
-    size_t at = 0;
-    const std::int64_t end = std::min(layout.first[k + 1], needed());
-    const Run run = ReadRun(lines, g, at, end, extremes_.data() + k * extremesPerPiece(), [&] {
-      // Another piece has decided the outcome.
-      return worst.load(std::memory_order_relaxed) != static_cast<int>(Outcome::read);
-    });
-    switch (run) {
-      case Run::failed:
-        return Outcome::failed;
-      // A guessed piece that runs out of lines is not the piece it was
-      // taken for.
-      case Run::outOfLines:
-        return layout.guessed && !lines.failed() ? Outcome::miscounted : Outcome::failed;
-      case Run::stopped:
-        return Outcome::read;
-      case Run::done:
-        break;
     }
     if (!layout.guessed || k + 1 == layout.pieces()) return Outcome::read;
     // A guessed piece ends where the next one begins.
@@ -378,8 +310,11 @@ class PieceReader {
   const size_t share_;
   std::vector<std::int64_t> segFirst_;  // first line of each segment, and the lines needed
   // The extremes of each analogue channel's values in each piece and
-  // segment ([piece][segment][channel]), then the lead's.
-  std::vector<ZXcomExtremes> extremes_;
+  // segment ([piece][segment][channel]; none: low above high).
+  struct Extremes {
+    std::int16_t low, high;
+  };
+  std::vector<Extremes> extremes_;
 };
 
 }  // namespace
@@ -392,9 +327,9 @@ ZXcomLines* ZXcomBufferedLines::Ahead() {
   return Fill() ? &lines_ : nullptr;
 }
 
-bool ZXcomBufferedLines::NextData(int count, std::int32_t* values) {
+bool ZXcomBufferedLines::NextData(int count, std::int32_t* values, ZXcomLineFault* fault) {
   ZXcomLines* lines = Ahead();
-  return lines != nullptr && ZXcomNextDataLine(*lines, count, values);
+  return lines != nullptr && ZXcomNextDataLine(*lines, count, values, fault);
 }
 
 bool ZXcomBufferedLines::Count(std::int64_t& n) {
@@ -405,16 +340,10 @@ bool ZXcomBufferedLines::Count(std::int64_t& n) {
   return !failed_;
 }
 
-void ZXcomBufferedLines::GrowTo(size_t end) {
-  growing_ = true;
-  end_ = std::max(end_, end);
-}
-
 bool ZXcomBufferedLines::Fill() {
   std::memmove(buf_.get(), buf_.get() + used_, have_ - used_);
   have_ -= used_;
   used_ = 0;
-  lines_ = ZXcomLines(std::string_view());
   const size_t want = std::min(room_ - have_, end_ - at_);
   if (want > 0) {
     const long long got = file_.ReadAt(at_, buf_.get() + have_, want);
@@ -428,16 +357,8 @@ bool ZXcomBufferedLines::Fill() {
     have_ += static_cast<size_t>(got);
   }
   if (have_ == 0) return false;
-  if (at_ == end_ && !growing_) {
+  if (at_ == end_) {
     used_ = have_;
-  } else if (at_ == end_) {
-    // The last line is read once its end is there.
-    const void* nl = ::memrchr(buf_.get(), '\n', have_);
-    if (nl == nullptr) {
-      failed_ = have_ == room_;
-      return false;
-    }
-    used_ = static_cast<size_t>(static_cast<const char*>(nl) - buf_.get()) + 1;
   } else {
     const void* nl = ::memrchr(buf_.get(), '\n', have_);
     if (nl == nullptr) {
@@ -450,41 +371,30 @@ bool ZXcomBufferedLines::Fill() {
   return true;
 }
 
-void ZXcomReadAhead(const ZXcomConfig& cfg, tqv::fs::ReadOnlyFile& file, const ZXcomGrowingText& text,
-                    std::vector<std::vector<ZXblockWriter>>& writers,
-                    const std::vector<std::vector<std::int16_t*>>& narrowOf, ZXcomLead& lead) {
-  PieceReader(cfg, file, writers, narrowOf).ReadAhead(file, text, lead);
-}
-
 bool ZXcomReadSideBySide(const ZXcomConfig& cfg, const tqv::fs::ReadOnlyFile& file,
                          std::vector<std::vector<ZXblockWriter>>& writers,
-                         const std::vector<std::vector<std::int16_t*>>& narrowOf, const ZXcomLead* lead) {
+                         const std::vector<std::vector<std::int16_t*>>& narrowOf) {
   const size_t size = file.size();
-  PieceReader reader(cfg, file, writers, narrowOf);
-  if (lead && (!lead->ok || lead->bytes > size || lead->extremes.size() != reader.extremesPerPiece())) return false;
-  const size_t start = lead ? lead->bytes : 0;
   // Pieces start right after a line end.
   Layout layout;
   const size_t wanted = static_cast<size_t>(tqv::base::UsableCores()) * 4;
-  layout.bounds.push_back(start);
+  layout.bounds.push_back(0);
   for (size_t k = 1; k < wanted; ++k) {
-    size_t at = LineStartAfter(file, std::max(start + (size - start) / wanted * k, layout.bounds.back()));
+    size_t at = LineStartAfter(file, std::max(size / wanted * k, layout.bounds.back()));
     if (at == std::string_view::npos) return false;
     if (at > layout.bounds.back() && at < size) layout.bounds.push_back(at);
   }
   layout.bounds.push_back(size);
-  const std::int64_t before = lead ? lead->lines : 0;
+  PieceReader reader(cfg, file, writers, narrowOf);
   // The pieces' first lines are taken from their sample numbers and found
   // right as they are read (saving a pass that counts the lines); where
-  // they are not, the lines are counted and read again (a lead's bits then
-  // go with the rest, and the whole text is read).
-  if (GuessFirstLines(file, before, layout)) {
-    const Outcome o = reader.ReadAll(layout, lead);
+  // they are not, the lines are counted and read again.
+  if (GuessFirstLines(file, layout)) {
+    const Outcome o = reader.ReadAll(layout);
     if (o != Outcome::miscounted) return o == Outcome::read;
     for (auto& segment : writers)
       for (size_t c = static_cast<size_t>(cfg.anaCount); c < segment.size(); ++c) segment[c].ZeroBits();
-    if (lead) return ZXcomReadSideBySide(cfg, file, writers, narrowOf);
   }
-  if (!CountFirstLines(file, reader.share(), before, layout) || layout.first.back() < reader.needed()) return false;
-  return reader.ReadAll(layout, lead) == Outcome::read;
+  if (!CountFirstLines(file, reader.share(), layout) || layout.first.back() < reader.needed()) return false;
+  return reader.ReadAll(layout) == Outcome::read;
 }

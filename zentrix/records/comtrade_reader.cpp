@@ -14,6 +14,7 @@
 #include "platform/fs/read_only_file.h"
 #include "zentrix/records/bundlex_handoff.h"
 #include "zentrix/records/comtrade_cfg.h"
+#include "zentrix/records/comtrade_data_line.h"
 #include "zentrix/records/comtrade_pieces.h"
 #include "zentrix/records/zx_channel.h"
 #include "zentrix/records/zx_path.h"
@@ -109,10 +110,6 @@ struct ZXcomBlocks {
   std::vector<size_t> had;
   std::vector<std::vector<ZXblockWriter>> writers;
   std::vector<std::vector<std::int16_t*>> narrowOf;
-  // The text read ahead while it was being written, and what of it was.
-  bool readAhead = false;
-  tqv::fs::ReadOnlyFile ahead;
-  ZXcomLead lead;
 };
 
 // Adds the blocks of every segment to the channels (none of them made when
@@ -155,7 +152,7 @@ void MakeBlocks(int id, const ZXcomConfig& cfg, bool present, ZXcomBlocks& block
 // Reads the samples of every segment from the ASCII data text into one block
 // per channel and segment. 1 when a line is missing or short or a block
 // cannot be had; 7 when the time axis of the channels is more than the
-// data justify. The text goes through a buffer of whole lines; only a file
+// data justify or a value is not a number. The text goes through a buffer of whole lines; only a file
 // with lines too long for it is mapped instead (and what has been read is
 // given back to the mapping as the reading goes on). `ready`: blocks made
 // ahead for the reading side by side (dropped when it is not used).
@@ -183,36 +180,33 @@ int ReadSamples(int id, const ZXcomConfig& cfg, std::string_view asciiPath, ZXco
   // plain way below.
   if (size >= kSideBySideBytes && tqv::base::UsableCores() > 1) {
     if (!ready.made) MakeBlocks(id, cfg, false, ready);
-    // What was read ahead counts when it was read from this very file (the
-    // text that its writer gave this name when whole); else its bits go.
-    const bool lead = ready.lead.ok && ready.ahead.SameFile(file);
-    if (ready.made && !lead && ready.readAhead)
-      for (auto& segment : ready.writers)
-        for (size_t c = static_cast<size_t>(cfg.anaCount); c < segment.size(); ++c) segment[c].ZeroBits();
-    if (ready.made && ZXcomReadSideBySide(cfg, file, ready.writers, ready.narrowOf, lead ? &ready.lead : nullptr))
-      return 0;
+    if (ready.made && ZXcomReadSideBySide(cfg, file, ready.writers, ready.narrowOf)) return 0;
   }
   if (ready.made) DropBlocksAfter(id, cfg, ready.had);
   const std::vector<size_t> had = BlockCounts(id, cfg);
+  // A value that is not a number is a format error of the file.
+  ZXcomLineFault fault = ZXcomLineFault::none;
+  const auto failed = [&fault](int rc) { return rc != 0 && fault == ZXcomLineFault::notNumber ? ZX_ERR_FORMAT : rc; };
 
   {
     ZXcomBufferedLines lines(file, 0, size);
-    const int rc = ReadPlain(id, cfg, [&](std::int32_t* values) { return lines.NextData(channels, values); });
-    if (!lines.failed()) return rc;
+    const int rc = ReadPlain(id, cfg, [&](std::int32_t* values) { return lines.NextData(channels, values, &fault); });
+    if (!lines.failed()) return failed(rc);
     DropBlocksAfter(id, cfg, had);
+    fault = ZXcomLineFault::none;
   }
   tqv::fs::MappedFile mapped;
   if (!mapped.Open(asciiPath)) return ZX_ERR_FILE;
   ZXcomLines lines(mapped.view());
   size_t released = 0;
-  return ReadPlain(id, cfg, [&](std::int32_t* values) {
-    if (!ZXcomNextDataLine(lines, channels, values)) return false;
+  return failed(ReadPlain(id, cfg, [&](std::int32_t* values) {
+    if (!ZXcomNextDataLine(lines, channels, values, &fault)) return false;
     if (lines.position() >= released + kReleaseStep) {
       released = lines.position();
       mapped.Release(released);
     }
     return true;
-  });
+  }));
 }
 
 // True when blocks may be made for a binary data file's samples before
@@ -304,17 +298,13 @@ int ZXcomOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
     // The samples of an ASCII data file, where it is or as Bundlex made it.
     ZXcomBlocks blocks;
     auto read = [&](std::string_view asciiPath) { return ReadSamples(id, cfg, asciiPath, blocks); };
-    // While Bundlex makes the text, the blocks it will fill are made ready
-    // and filled from the text as far as it is written.
-    auto meanwhile = [&](const ZXbundlexText& text) {
-      if (!BinaryJustifies(cfg, datPath)) return;
-      MakeBlocks(id, cfg, true, blocks);
-      blocks.readAhead = blocks.made && text.Open(blocks.ahead);
-      if (blocks.readAhead)
-        ZXcomReadAhead(cfg, blocks.ahead, text, blocks.writers, blocks.narrowOf, blocks.lead);
+    // While Bundlex makes the text, the blocks it will fill are made ready.
+    auto meanwhile = [&] {
+      if (BinaryJustifies(cfg, datPath)) MakeBlocks(id, cfg, true, blocks);
     };
     if (ZXpathExists(datPath)) {
-      rc = cfg.binary ? ZXcomToAscii(ZXpathFull(cfgPath), read, meanwhile) : read(ZXpathFull(datPath));
+      rc = cfg.binary ? ZXcomToAscii(ZXpathFull(cfgPath), cfg.anaCount, cfg.digCount, read, meanwhile)
+                      : read(ZXpathFull(datPath));
       if (rc != 0) {
         ZXchanFreeRecord(id);
         return rc;

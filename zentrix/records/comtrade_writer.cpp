@@ -16,6 +16,7 @@
 #include "zentrix/records/zx_path.h"
 #include "zentrix/records/zx_record.h"
 #include "zentrix/records/zx_set.h"
+#include "zentrix/records/zx_str.h"
 #include "zentrix/records/zx_time.h"
 
 namespace {
@@ -57,21 +58,26 @@ class Writer {
   bool ok_ = true;
 };
 
+// A date line: month/day/year (two digits, years since 1900 less 100 from
+// 2000 on), time, microseconds. A year outside 1970-2069, whose two digits
+// a reader takes as another century, is written with its four digits.
 std::string DateLine(ZXtime t) {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
   if (!ZXtimeSplit(t, year, month, day, hour, minute, second, ms)) return {};
-  if (year >= 100) year -= 100;
-  return tqv::text::Format("%02d/%02d/%02d,%02d:%02d:%02d.%06ld", month + 1, day, year, hour, minute, second,
+  const int full = year + 1900;
+  const int written = full >= 1970 && full <= 2069 ? full % 100 : full;
+  return tqv::text::Format("%02d/%02d/%02d,%02d:%02d:%02d.%06ld", month + 1, day, written, hour, minute, second,
                            static_cast<long>(ms) * 1000L);
 }
 
-// A multiplier or offset as a real field of the configuration file: the
-// shortest text that reads back to the same double (at most 24 characters,
-// inside the 32 the standard allows). False for a value no real field can
-// hold (infinite, not a number).
-bool RealField(double v, std::string& out) {
+// A multiplier (kept in single precision by the reader) or an offset (kept
+// in double precision) as a real field of the configuration file: "%f"
+// unless that reads back as another value (ZXrealText), in at most the 32
+// characters the standard allows. False for a value no real field can hold
+// (infinite, not a number).
+bool RealField(double v, bool single, std::string& out) {
   if (!std::isfinite(v)) return false;
-  out = tqv::text::FormatDouble(v);
+  out = ZXrealText(v, single, kRealFieldWidth);
   return out.size() <= kRealFieldWidth;
 }
 
@@ -189,20 +195,31 @@ int ConfigLines(int setNumber, const ZXrecord& first, const SaveChannels& channe
   cfg.Put(tqv::text::Format("%d,%dA,%dD\r\n", anaCount + digCount, anaCount, digCount));
   for (int j = 0; j < anaCount; ++j) {
     const ZXanaChan& c = *channels.ana[j];
-    int lo = 0, hi = 0;
+    // The range -32768 to 32767, widened to values beyond 16 bits.
+    int lo = -32768, hi = 32767;
     if (total > 0) {
       auto [mn, mx] = std::minmax_element(values.ana[j].begin(), values.ana[j].begin() + total);
-      lo = *mn;
-      hi = *mx;
+      lo = std::min(lo, *mn);
+      hi = std::max(hi, *mx);
     }
-    std::string a, b;
-    if (!RealField(static_cast<double>(c.scale) * channels.anaRec[j]->scale, a) || !RealField(c.offset, b))
+    // The offset is 0 but for a channel that has one (a native frequency
+    // channel: its network frequency), which the reader adds back.
+    std::string a, b = "0";
+    if (!RealField(static_cast<double>(c.scale) * channels.anaRec[j]->scale, true, a) ||
+        (c.offset != 0 && !RealField(c.offset, false, b)))
       return ZX_ERR_FORMAT;
     cfg.Put(tqv::text::Format("%d,%s,,,%s,%s,%s,0,%d,%d\r\n", j + 1, c.name.c_str(), c.unit.c_str(), a.c_str(),
                               b.c_str(), lo, hi));
   }
   for (int j = 0; j < digCount; ++j) cfg.Put(tqv::text::Format("%d,%s,0\r\n", j + 1, channels.dig[j]->name.c_str()));
-  cfg.Put(tqv::text::Format("%d\r\n", static_cast<int>(frequency)));
+  // The line frequency "%d"; one that is no whole number (16.7 Hz) as the
+  // real it is.
+  std::string lf;
+  if (frequency == std::floor(frequency) && std::fabs(frequency) < 1e9)
+    lf = std::to_string(static_cast<int>(frequency));
+  else if (!RealField(frequency, true, lf))
+    return ZX_ERR_FORMAT;
+  cfg.Put(lf + "\r\n");
   // The rate lines and the data lines follow the same record's segments.
   cfg.Put(tqv::text::Format("%d\r\n", timing->segmentCount));
   long long end = 0;

@@ -266,7 +266,9 @@ int ZXnatHeaderText(int id, int, int lineNumber, int section, int& done, int& sk
       }
       const ZXnatAnaDef& a = h.analogue[static_cast<size_t>(counter)];
       std::string blank = " ";
-      line = ZXformatText(format, {n1, a.id, ZXnumText(a.prim, 5), std::string("/"), ZXnumText(a.secRated, 5), a.unit,
+      // The ratio's "/" goes to the format as the character it is (the
+      // COMTRADE line gives a blank in its place).
+      line = ZXformatText(format, {n1, a.id, ZXnumText(a.prim, 5), std::int64_t{'/'}, ZXnumText(a.secRated, 5), a.unit,
                                    std::int64_t{a.low}, YesNo(a.enabL), std::int64_t{a.high}, YesNo(a.enabH),
                                    TriggerText(a.trigL, a.trigH), ZXnumText(a.val, 4), ZXnumText(a.prRms, 4),
                                    ZXnumText(a.poRms, 4), h.anglesPresent ? ZXnumText(a.prAng, 4) : blank,
@@ -283,6 +285,11 @@ int ZXnatHeaderText(int id, int, int lineNumber, int section, int& done, int& sk
         return ZX_OK;
       }
       const ZXnatInputDef& d = list[static_cast<size_t>(counter)];
+      // A spare place of a digital group of 16 is no channel.
+      if (section == 2 && d.inUse == 0) {
+        skip = 1;
+        return ZX_OK;
+      }
       line = ZXformatText(format, {n1, d.id, ZXtext(d.setting ? "StNormClosed" : "StNormOpen"), YesNo(d.enabled),
                                    ZXtext(d.value ? "StClosed" : "StOpenStatus"),
                                    d.trig ? ZXtext("StXyes") : std::string(" ")});

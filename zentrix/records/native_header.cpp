@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/text/numbers.h"
+#include "platform/text/textfile.h"
 #include "zentrix/records/zx_time.h"
 
 namespace {
@@ -142,6 +143,7 @@ void InputRecord(std::string_view line, std::vector<ZXnatInputDef>& list) {
     else if (f.key == "ENABLED") d.enabled = AtoI(f.value);
     else if (f.key == "VALUE") d.value = AtoI(f.value);
     else if (f.key == "TRIG") d.trig = AtoI(f.value);
+    else if (f.key == "INUSE") d.inUse = AtoI(f.value);
   }
   list.push_back(std::move(d));
 }
@@ -281,7 +283,8 @@ std::int64_t SamplesOf(std::int64_t durationMs, int rate) {
 }  // namespace
 
 void ZXnatParseHeader(std::string_view text, ZXnatHeader& h) {
-  Pieces pieces(text);
+  // A byte-order mark that an editor put first is no part of the first key.
+  Pieces pieces(tqv::text::WithoutByteOrderMark(text));
   std::string_view line;
   while (pieces.Next(100, line)) {
     size_t after = 0;

@@ -26,6 +26,11 @@ struct ZXnatAnaDef {
 struct ZXnatInputDef {
   std::string id;
   int setting = 0, enabled = 0, value = 0, trig = 0;
+  // INUSE of a digital record: 0 marks a spare place of a group of 16, which
+  // holds a bit of the group's words but makes no channel (how this
+  // writer fills the last group, so that the reader gets its samples);
+  // without the key a record is a channel.
+  int inUse = 1;
 };
 
 struct ZXnatFreqDef {

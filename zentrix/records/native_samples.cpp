@@ -163,8 +163,16 @@ std::int64_t ZXnatValuesOf(const ZXnatHeader& h, const ZXnatLayout& layout, bool
   std::int64_t positions = ZXrecPositionsAt(layout.segments.data(), layout.segmentCount, h.sampleRate);
   if (positions < 0) positions = 0;
   if (!withSamples) return positions;
-  std::int64_t channels = static_cast<std::int64_t>(h.analogue.size() + h.digital.size());
-  std::int64_t filled = static_cast<std::int64_t>(h.digital.size() / 16 * 16);
+  // Digital channels: the records that are no spare places; those of
+  // whole groups of 16 are filled.
+  std::int64_t channels = static_cast<std::int64_t>(h.analogue.size());
+  std::int64_t filled = 0;
+  const size_t whole = h.digital.size() / 16 * 16;
+  for (size_t i = 0; i < h.digital.size(); ++i)
+    if (h.digital[i].inUse != 0) {
+      ++channels;
+      if (i < whole) ++filled;
+    }
   for (const ZXnatAnaDef& d : h.analogue)
     if (d.inUse != 0) ++filled;
   for (const ZXnatFreqDef& d : h.frequency)
@@ -222,28 +230,36 @@ int ZXnatReadSamples(const std::uint8_t* data, size_t size, const ZXnatHeader& h
   }
 
   reader.SetDump(nullptr);
+  // Digital records by groups of 16, each record a bit of the group's words
+  // (the first in bit 15); a trailing group of fewer records has no words.
+  // A spare place (INUSE 0) holds its bit but is no channel.
   const size_t digital = header.digital.size();
-  std::vector<ZXdigChan*> group;
+  std::vector<ZXdigChan*> group;  // a channel per place, null for a spare one
   std::vector<std::int32_t> words;
   for (size_t i = 0; i < digital; ++i) {
     ZXdigChan* chan = nullptr;
-    rec.digCount++;
-    if (ZXdigNew(rec.id, -1, chan) != ZX_OK) return ZX_ERR_MEMORY;
-    if (!header.digital[i].id.empty()) chan->name = header.digital[i].id;
+    if (header.digital[i].inUse != 0) {
+      rec.digCount++;
+      if (ZXdigNew(rec.id, -1, chan) != ZX_OK) return ZX_ERR_MEMORY;
+      if (!header.digital[i].id.empty()) chan->name = header.digital[i].id;
+    }
     group.push_back(chan);
     if (group.size() < 16) continue;
     for (int k = 0; k < segs; ++k) {
       const ZXsegment& s = layout.segments[k];
       if (!fits(s)) return ZX_ERR_MEMORY;
-      std::int32_t* outs[16];
+      std::int32_t* outs[16] = {};
       for (int b = 0; b < 16; ++b)
-        if (ZXdigAddBlock(group[static_cast<size_t>(b)], s.rate, s.count, 0, s.flag, outs[b], ZX_NAT_BLOCK_ROOM) != ZX_OK)
+        if (group[static_cast<size_t>(b)] != nullptr &&
+            ZXdigAddBlock(group[static_cast<size_t>(b)], s.rate, s.count, 0, s.flag, outs[b], ZX_NAT_BLOCK_ROOM) !=
+                ZX_OK)
           return ZX_ERR_MEMORY;
       words.assign(static_cast<size_t>(s.count) + 512, 0);
       int rc = reader.ReadSegment(s.count, false, tables, Doubled(s), words.data());
       if (rc != ZX_OK) return rc;
       for (int b = 0; b < 16; ++b) {
         std::int32_t* o = outs[b];
+        if (o == nullptr) continue;
         const int shift = 15 - b;
         for (int j = 0; j < s.count; ++j) o[j] = (words[static_cast<size_t>(j)] >> shift) & 1;
       }

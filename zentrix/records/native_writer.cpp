@@ -4,10 +4,12 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "platform/base/thread_pool.h"
@@ -29,7 +31,6 @@
 
 namespace {
 
-using tqv::text::FormatDouble;
 using tqv::text::Format;
 
 // Writes the files of one save: every file goes to a temporary name beside
@@ -320,16 +321,29 @@ int EncodeDigitalGroup(int setNumber, int first, int digCount, const std::vector
   return ZX_OK;
 }
 
+// The decimal number a value stands for (the shortest text that reads back
+// as it), times 10^power, as the double nearest to that decimal: a
+// single-precision scale of 0.01 times 1000 is 10, not 9.99999977648258.
+double DecimalTimesTenTo(const std::string& text, int power) {
+  const size_t e = text.find_first_of("eE");
+  const std::string mantissa = text.substr(0, e);
+  const long exponent = (e == std::string::npos ? 0 : std::strtol(text.c_str() + e + 1, nullptr, 10)) + power;
+  return tqv::text::AtoF(mantissa + "e" + std::to_string(exponent));
+}
+double DecimalTimesTenTo(float v, int power) { return DecimalTimesTenTo(tqv::text::FormatFloat(v), power); }
+double DecimalTimesTenTo(double v, int power) { return DecimalTimesTenTo(tqv::text::FormatDouble(v), power); }
+
+// The frequency value of one raw unit of a frequency channel as its line
+// gives it: the decimal its single-precision scale stands for. The samples
+// are encoded against this very number (the whole part of the network
+// frequency divided by it), as the reader decodes them.
+double FrequencyRes(const ZXanaChan& chan) { return ZXdecimalOf(chan.scale); }
+
 // Prim, Sec and Res of a generated analogue line that read back as the
-// factor under the written KALMIT and THREEPHASE.
+// factor under a KALMIT and THREEPHASE other than the usual ones (a set
+// with a native recording of another recorder kind): the line's usual
+// form would be read as another factor there.
 void GeneratedFields(int type, double factor, const ZXnatHeader& h, double& prim, double& sec, double& res) {
-  if (h.kalmit < 3 && h.threePhase == 1) {
-    // The usual form: Sec=0 reads as 1 A or 0.1 kV.
-    sec = 0;
-    res = 0.001;
-    prim = type == 1 ? factor * 1000 : factor * 1000 * 0.1 * 1000;
-    return;
-  }
   if (h.kalmit >= 4 && (type != 0 || h.threePhase == 1)) {
     prim = 0;
     sec = 0;
@@ -538,7 +552,8 @@ int EncodeSamples(int setNumber, const ZXpath& sampleTarget, const TimePlan& pla
   for (size_t i = 0; i < frequency.size(); ++i) {
     ZXanaChan* chan = nullptr;
     if (ZXanaLookup(frequency[i].recordId, frequency[i].index, chan) != ZX_OK) continue;
-    double q = chan->scale != 0 ? plan.tableFrequency / static_cast<double>(chan->scale) : 0.0;
+    const double res = FrequencyRes(*chan);
+    double q = res != 0 ? plan.tableFrequency / res : 0.0;
     frequencyBase[i] = std::fabs(q) < 2e9 ? static_cast<std::int32_t>(q) : 0;
   }
   const size_t pieces = analogue.size() + groups + frequency.size();
@@ -617,6 +632,64 @@ int EncodeSamples(int setNumber, const ZXpath& sampleTarget, const TimePlan& pla
   return ZX_OK;
 }
 
+// Section lines are read up to 198 characters before their line end.
+constexpr size_t kLongestSectionLine = 198;
+
+// A native channel's record repeated: the fields in the order of the
+// evaluator's writer, numbers "%f" unless that loses them; a line too long
+// for the reader has every number in its shortest form, then leaves out
+// the header information after Res (poRMS, prRMS) and Val. Empty when
+// even that is too long.
+std::string RepeatedLine(int number, const ZXnatAnaDef& a) {
+  for (int form = 0; form < 4; ++form) {
+    auto num = [form](double v) { return form == 0 ? ZXrealText(v) : tqv::text::FormatDouble(v); };
+    std::string text = Format("#%d,id=%s,InUse=1,Prim=%s,Sec=%s,Type=%d,TrigL=%d,Low=%d,EnabL=%d,TrigH=%d,High=%d,EnabH=%d",
+                              number, Field(a.id).c_str(), num(a.prim).c_str(), num(a.sec).c_str(), a.type, a.trigL,
+                              a.low, a.enabL, a.trigH, a.high, a.enabH);
+    if (form < 3) text += ",Val=" + num(a.val);
+    text += ",Res=" + num(a.res);
+    if (form < 2) text += ",prRMS=" + num(a.prRms) + ",poRMS=" + num(a.poRms);
+    if (text.size() <= kLongestSectionLine) return text;
+  }
+  return {};
+}
+
+// A channel of another format: "Sec=0" and the unit table's Prim and Type
+// (volts and an unknown unit on an odd line are written in kilovolts, an
+// unknown unit on an even line in amperes), Res the record's scale x 0.001,
+// all worked out on the decimals the scales stand for. Under a KALMIT or
+// THREEPHASE other than the usual ones the fields that read back as the
+// channel's factor there (GeneratedFields).
+std::string GeneratedLine(int number, const ZXanaChan& chan, const ZXrecord& rec, const ZXnatHeader& scaling) {
+  // Some recorders write units with blanks around them (" A").
+  const std::string_view unit = ZXstrTrim(chan.unit);
+  int type = 0, power = 0;  // Prim = v x 10^power
+  bool milli = false;       // the value is taken in thousands of the unit
+  if (unit == "V") {
+    power = 2;
+    milli = true;
+  } else if (unit == "kV") {
+    power = 5;
+  } else if (unit == "A" || number % 2 == 0) {
+    type = 1;
+    power = 3;
+  } else {
+    power = 2;
+    milli = true;
+  }
+  double prim = 0, sec = 0, res = 0;
+  if (scaling.kalmit < 3 && scaling.threePhase == 1) {
+    prim = DecimalTimesTenTo(chan.scale, power);
+    res = DecimalTimesTenTo(rec.scale, -3);
+  } else {
+    double factor = ZXdecimalOf(chan.scale) * rec.scale;
+    if (milli) factor *= 0.001;
+    GeneratedFields(type, factor, scaling, prim, sec, res);
+  }
+  return Format("#%d,id=%s,InUse=1,Prim=%s,Sec=%s,Type=%d,Res=%s", number, Field(chan.name).c_str(),
+                ZXrealText(prim).c_str(), sec == 0 ? "0" : ZXrealText(sec).c_str(), type, ZXrealText(res).c_str());
+}
+
 // The analogue channel lines; a channel's line comes before its samples'
 // result is looked at.
 int AnalogueLines(const std::vector<Channel>& analogue, const ZXnatHeader& scaling, const EncodedSamples& samples,
@@ -628,39 +701,13 @@ int AnalogueLines(const std::vector<Channel>& analogue, const ZXnatHeader& scali
     ZXanaChan* chan = nullptr;
     ZXrecord* rec = nullptr;
     if (ZXanaLookup(c.recordId, c.index, chan) != ZX_OK || !ZXrecLookup(c.recordId, rec)) return ZX_ERR_MEMORY;
-    std::string text;
-    if (c.header && c.header->kalmit == scaling.kalmit && c.header->threePhase == scaling.threePhase) {
-      const ZXnatAnaDef& a = c.header->analogue[static_cast<size_t>(c.index - 1)];
-      text = Format("#%d,id=%s,InUse=1,Prim=%s,Sec=%s,Type=%d,Res=%s,TrigL=%d,Low=%d,EnabL=%d,TrigH=%d,High=%d,EnabH=%d",
-                    number, Field(chan->name).c_str(), FormatDouble(a.prim).c_str(), FormatDouble(a.sec).c_str(),
-                    a.type, FormatDouble(a.res).c_str(), a.trigL, a.low, a.enabL, a.trigH, a.high, a.enabH);
-      std::string extra = Format(",Val=%s,prRMS=%s,poRMS=%s", FormatDouble(a.val).c_str(),
-                                 FormatDouble(a.prRms).c_str(), FormatDouble(a.poRms).c_str());
-      if (text.size() + extra.size() < 199) text += extra;
-    } else {
-      // Some recorders write units with blanks around them (" A").
-      const std::string_view unit = ZXstrTrim(chan->unit);
-      double factor = static_cast<double>(chan->scale) * rec->scale;
-      int type;
-      if (unit == "V") {
-        type = 0;
-        factor *= 0.001;
-      } else if (unit == "kV") {
-        type = 0;
-      } else if (unit == "A") {
-        type = 1;
-      } else if (number % 2 == 0) {
-        type = 1;
-      } else {
-        type = 0;
-        factor *= 0.001;
-      }
-      double prim = 0, secv = 0, res = 0;
-      GeneratedFields(type, factor, scaling, prim, secv, res);
-      text = Format("#%d,id=%s,InUse=1,Prim=%s,Sec=%s,Type=%d,Res=%s", number, Field(chan->name).c_str(),
-                    FormatDouble(prim).c_str(), FormatDouble(secv).c_str(), type, FormatDouble(res).c_str());
-    }
-    if (text.size() > 198) return ZX_ERR_MEMORY;
+    // A native record's channel record is repeated when it is read under
+    // the KALMIT and THREEPHASE written; else the line is made.
+    const std::string text =
+        c.header && c.header->kalmit == scaling.kalmit && c.header->threePhase == scaling.threePhase
+            ? RepeatedLine(number, c.header->analogue[static_cast<size_t>(c.index - 1)])
+            : GeneratedLine(number, *chan, *rec, scaling);
+    if (text.empty() || text.size() > kLongestSectionLine) return ZX_ERR_MEMORY;
     h.Line(text);
     const int rc = samples.Rc(static_cast<size_t>(number - 1));
     if (rc != ZX_OK) return rc;
@@ -669,8 +716,9 @@ int AnalogueLines(const std::vector<Channel>& analogue, const ZXnatHeader& scali
   return ZX_OK;
 }
 
-// Digital channels go in groups of 16; the reader takes the samples of
-// full groups only, so the list is filled up with spare channels.
+// Digital channels go in groups of 16; a reader takes the samples of whole
+// groups only, so the last group is filled up with spare places
+// ("InUse=0", which hold a bit of the group but make no channel).
 int DigitalLines(int setNumber, int digCount, size_t firstGroup, const EncodedSamples& samples, HeaderText& h) {
   h.Line("+DigitalChannels");
   int digLines = (digCount + 15) / 16 * 16;
@@ -698,8 +746,7 @@ int FrequencyLines(const std::vector<Channel>& frequency, size_t firstPiece, con
   for (const Channel& c : frequency) {
     ZXanaChan* chan = nullptr;
     if (ZXanaLookup(c.recordId, c.index, chan) != ZX_OK) return ZX_ERR_MEMORY;
-    h.Line(Format("#%d,id=%s,InUse=1,Res=%s", ++fn, Field(chan->name).c_str(),
-                  FormatDouble(static_cast<double>(chan->scale)).c_str()));
+    h.Line(Format("#%d,id=%s,InUse=1,Res=%s", ++fn, Field(chan->name).c_str(), ZXrealText(FrequencyRes(*chan)).c_str()));
   }
   h.Line("-Frequency");
   for (size_t i = 0; i < frequency.size(); ++i)

@@ -98,6 +98,7 @@ struct ZXrecordStore {
   long binReadCount = 0;                          // binary field reads (zx_binfield.cpp)
   std::string bundlexFolder;                      // empty: the start folder (bundlex_handoff.cpp)
   unsigned bundlexWaitMs = ZX_BUNDLEX_WAIT_MS;    // (bundlex_handoff.cpp)
+  std::string bundlexFailure;                     // why the last hand-off failed (bundlex_handoff.cpp)
 
   ZXrecord* FindRecord(int id);
   ZXset* FindSet(int number);

@@ -146,12 +146,17 @@ int ZXrecHeaderItem(int id, int firstLine, int lineNumber, int section, int& don
       }
       ZXanaChan* chan = nullptr;
       if (ZXanaLookup(id, c + 1, chan) != 0 || !chan) return ZX_ERR_VALUE;
-      double scale = chan->scale;
+      // The multiplier as the file gives it (0.01, not the single-precision
+      // value widened, whose three digits would be 0.01000).
+      double scale = ZXdecimalOf(chan->scale);
       if (chan->unit.find_first_of("kK") != std::string::npos) scale *= 1000.0;
       const std::string blank = " ";
+      // The character 32, a blank, stands where a native line has the "/"
+      // of its ratio: the format takes it as a character (%c), so the ratio
+      // and the unit stand apart ("0.0100   A").
       line = ZXformatText(format, {static_cast<std::int64_t>(lineNumber + 1), chan->name, ZXnumFormat(scale, 3),
-                                   static_cast<std::int64_t>(32), blank, chan->unit, blank, blank, blank, blank, blank,
-                                   blank, blank, blank, blank, blank});
+                                   std::int64_t{' '}, blank, chan->unit, blank, blank, blank, blank, blank, blank,
+                                   blank, blank, blank, blank});
       return 0;
     }
     case ZX_HD_DIGITAL: {

@@ -54,6 +54,10 @@ bool ZXpathIsRooted(std::string_view path) {
   return tqv::fs::IsSeparator(path[0]) || (path.size() > 2 && path[1] == ':' && tqv::fs::IsSeparator(path[2]));
 }
 
+std::string ZXpathTyped(std::string_view folder, std::string_view typed) {
+  return ZXpathIsRooted(typed) ? std::string(typed) : tqv::fs::Join(folder, typed);
+}
+
 std::FILE* ZXpathOpen(const ZXpath& path, const char* mode) { return OpenFull(ZXpathFull(path), mode); }
 
 int ZXpathExists(const ZXpath& path) {

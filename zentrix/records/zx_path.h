@@ -21,6 +21,10 @@ std::string ZXpathFull(const ZXpath& path);
 // ("C:\DATA\X.CFG") or from the root ("\DATA", "/home/..."); other names
 // lie below a folder.
 bool ZXpathIsRooted(std::string_view path);
+// The full name a name typed in a window stands for: as it is when it
+// names its folder from a root (ZXpathIsRooted), else below the folder the
+// window shows ("sub\X.CFG" too).
+std::string ZXpathTyped(std::string_view folder, std::string_view typed);
 // Opens the full name with a stdio mode; nullptr when it cannot.
 std::FILE* ZXpathOpen(const ZXpath& path, const char* mode);
 // 1 when the full name opens for binary reading, else 0.

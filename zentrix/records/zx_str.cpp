@@ -115,6 +115,16 @@ void ZXstrLower(std::string& s) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
 }
 
+double ZXdecimalOf(float v) { return tqv::text::AtoF(tqv::text::FormatFloat(v)); }
+
+std::string ZXrealText(double v, bool single, size_t width) {
+  std::string fixed = tqv::text::FormatFixed(v, 6);
+  const double back = tqv::text::AtoF(fixed);
+  const bool same = single ? static_cast<float>(back) == static_cast<float>(v) : back == v;
+  if (same && fixed.size() <= width) return fixed;
+  return single ? tqv::text::FormatFloat(static_cast<float>(v)) : tqv::text::FormatDouble(v);
+}
+
 std::string ZXnumFormat(double value, int digits) {
   double mag = std::fabs(value);
   if (!(mag >= 0.0001) || !std::isfinite(mag)) return "0.0";
@@ -241,12 +251,18 @@ std::string ZXformatTextV(std::string_view format, const ZXfmtArg* args, size_t 
         std::snprintf(buf, sizeof buf, conversion.c_str(), asInt(arg));
         out += buf;
         break;
-      case 'c':
+      case 'c': {
         take();
         conversion += 'c';
-        std::snprintf(buf, sizeof buf, conversion.c_str(), static_cast<int>(static_cast<unsigned char>(asInt(arg))));
+        // A character given as its code, or as a text of one character
+        // (a text's first character; none for an empty text).
+        const std::string* text = arg ? std::get_if<std::string>(arg) : nullptr;
+        if (text && text->empty()) break;
+        const int ch = text ? static_cast<unsigned char>((*text)[0]) : static_cast<unsigned char>(asInt(arg));
+        std::snprintf(buf, sizeof buf, conversion.c_str(), ch);
         out += buf;
         break;
+      }
       case 'f':
       case 'F':
       case 'e':

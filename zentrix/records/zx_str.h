@@ -44,6 +44,20 @@ std::string ZXnumFormatSig(double value, int digits);
 // exponent form with n - 2 decimals for magnitudes below 10^-n.
 std::string ZXnumText(double value, int digits);
 
+// The decimal number a single-precision value stands for (the shortest
+// text that reads back as it) as a double: 0.01f is 0.01, not
+// 0.009999999776482582, so that its digits are counted as a person reads
+// them.
+double ZXdecimalOf(float v);
+
+// A real number as the recording files write it: "%f" (six decimals),
+// unless that text is wider than `width` or reads back as another value
+// than v: then the shortest text that reads back as v (a value too small
+// for six decimals, "1e-09"; one with more places, "0.001234567"). single:
+// the file's reader keeps the value in single precision, so only that
+// precision must read back.
+std::string ZXrealText(double v, bool single = false, size_t width = static_cast<size_t>(-1));
+
 // A printf format given at run time (texts of the dialog file) filled with
 // typed arguments safely: every conversion takes the next argument and
 // converts it to the conversion's kind; missing arguments give 0 or an

@@ -12,10 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include "common/bundlex_job_turn.h"
 #include "movan/comlink/tests/line_rig.h"
 #include "movan/link/bus_link.h"
 #include "movan/logs/status_logs.h"
+#include "bundlex/status.h"
 #include "movan/remote/bundlex_handoff.h"
+#include "movan/remote/bundlex_status.h"
 #include "movan/remote/file_station.h"
 #include "movan/remote/ftp_fetch.h"
 #include "movan/remote/remote_commands.h"
@@ -355,6 +358,93 @@ TEST(RemoteBundlex, EarlierBuildJobFileLacksTheConvertComment) {
   expected.erase(expected.find(comment), comment.size());
   EXPECT_EQ(texts[1], expected);
   EXPECT_NE(texts[1].find("ZipMode=2\r\n"), std::string::npos);
+}
+
+// Movan takes its turn at the job file of Bundlex's folder: while another
+// conversion holds it, Movan writes no job there and starts no Bundlex on
+// another's job (its hand-off fails once its wait has run out); once it is
+// let go, Movan writes its own.
+TEST(RemoteBundlex, AJobFileAnotherConversionHoldsIsLeftToIt) {
+  MovanMachine machine;
+  const fs::path zipFolder = machine.Native("C:\\Tqv\\Zip");
+  fs::create_directories(zipFolder);
+  bundlex::JobFileTurn other;
+  ASSERT_TRUE(other.Write(zipFolder.string(), "another conversion's job\r\n", 0));
+  MVRun().bundlexWait = 1;
+  EXPECT_EQ(MVZip_RunBundlex("drec_5.zip"), 0);
+  EXPECT_EQ(tqv::testing::ReadFile(zipFolder / "Bundlex.ini"), "another conversion's job\r\n");
+  other.End();
+  EXPECT_EQ(MVZip_RunBundlex("drec_5.zip"), 0);  // no Bundlex.exe there
+  EXPECT_NE(tqv::testing::ReadFile(zipFolder / "Bundlex.ini").find("ZipMode=2\r\n"), std::string::npos);
+}
+
+// What Bundlex logged during a failed job, read for whether the archive's
+// own data failed it: the status that ended the job counts, in Bundlex's
+// own words (its dated lines; a status's object goes on in a line of its
+// own), the set and work folder lines beside it do not.
+TEST(RemoteBundlex, OnlyAStatusAboutTheArchivesDataIsTheArchivesFault) {
+  using namespace bundlex;
+  const std::string stamp = "2024-05-06 07:08:09  ";
+  const auto function = [](int procedure, const char* description) {
+    return "Function " + std::to_string(procedure) + ": " + description;
+  };
+  const struct {
+    std::string logged;
+    bool archive;
+  } cases[] = {
+      // The archive's data.
+      {stamp + kComtradeReadError + "\r\n", true},
+      {stamp + kInvalidFileType + "\r\n", true},
+      {stamp + kItemNotFound + "\r\n", true},
+      {stamp + kInvalidName + "\r\n24130699\r\n", true},
+      {stamp + kIdentifierNotFound + ": ,\r\n", true},
+      {stamp + kIdentifierNotFound + "\r\nTrig\r\n", true},
+      {stamp + function(kProcBinConvert, kInputPastEnd) + "\r\n", true},
+      {stamp + function(kProcCfgCheck, kTypeMismatch) + "\r\n", true},
+      {stamp + function(kProcChannelCount, kTypeMismatch) + "\r\n", true},
+      {stamp + function(kProcHeader, kDivisionByZero) + "\r\n", true},
+      {stamp + function(kProcHeader, kDivisionByZero) + "\r\nAnalogue channel 3\r\n", true},
+      {stamp + function(kProcStart, "Archive cannot be read: C:\\P\\U\\drec_5.zip: Not a zip archive") + "\r\n", true},
+      {stamp + function(kProcStart, "Entry cannot be read: Dist.dat: CRC error") + "\r\n", true},
+      {stamp + function(kProcStart, "Archive too large to unpack at: Dist.dat") + "\r\n", true},
+      {stamp + function(kProcStart, "Entry refused, it is encrypted: Dist.dat") + "\r\n", true},
+      // ... with the work folder kept named after it.
+      {stamp + kInvalidFileType + "\r\n" + stamp + kFilesKept + "\r\nC:\\P\\U\\~Bundlex12_0\r\n", true},
+      // The machine, the run or the job.
+      {"", false},
+      {stamp + function(kProcBinConvert, kDeviceIOError) + "\r\n", false},
+      {stamp + function(kProcBinConvert, kPermissionDenied) + "\r\n", false},
+      {stamp + function(kProcBinConvert, kOutOfMemory) + "\r\n", false},
+      {stamp + function(kProcBinConvert, kFileNotFound) + "\r\n", false},
+      {stamp + function(kProcCfgCheck, kPermissionDenied) + "\r\n", false},
+      {stamp + function(kProcHeader, kPermissionDenied) + "\r\n", false},
+      {stamp + function(kProcCfgRewrite, kPermissionDenied) + "\r\n", false},
+      {stamp + function(kProcWriteText, kDeviceIOError) + "\r\n", false},
+      {stamp + function(kProcStart, kPermissionDenied) + "\r\n", false},
+      {stamp + function(kProcStart, "File cannot be written: Dist.dat") + "\r\n", false},
+      {stamp + function(kProcStart, "Archive cannot be read: C:\\P\\drec_5.zip: Read error: Input/output error") +
+           "\r\n",
+       false},
+      {stamp + function(kProcStart, "ActiveX component can't create object: POLARZIPLibCtl.PolarZIP") + "\r\n", false},
+      {stamp + function(kProcStart, "std::bad_alloc") + "\r\n", false},
+      {stamp + kIdentifierNotFound + "\r\nTempDir\r\n", false},
+      {stamp + "C:\\P\\U\\drec_5.zip\r\n" + kPathNotFound + "\r\n", false},
+      {stamp + std::string(kOperationFailed) + "\r\nC:\\P\\U\\05032107.cfg\r\n", false},
+      // An archive's fault logged before, and the job ended by another status.
+      {stamp + kIdentifierNotFound + ": ,\r\n" + stamp + function(kProcStart, "File cannot be written: Dist.dat") +
+           "\r\n",
+       false},
+      // Words this reading does not know.
+      {stamp + "Something else went wrong\r\n", false},
+      {"Function 422: Input past end of file\r\n", false},  // no date: not a line of Bundlex's
+  };
+  for (const auto& c : cases) {
+    const std::string fault = MVZip_ArchiveFault(c.logged);
+    EXPECT_EQ(!fault.empty(), c.archive) << c.logged;
+    if (c.archive) EXPECT_EQ(fault.find('\n'), std::string::npos) << fault;
+  }
+  // The status on one line, its object after a blank.
+  EXPECT_EQ(MVZip_ArchiveFault(stamp + kInvalidName + "\r\n24130699\r\n"), std::string(kInvalidName) + " 24130699");
 }
 
 TEST_F(FileStation, NamesThatAreNoPlainFileNameAreNeverSent) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bundlex/status.h"
 #include "bundlex/tests/fixtures.h"
 #include "movan/logs/lists.h"
 #include "movan/logs/status_logs.h"
@@ -16,6 +17,7 @@
 #include "movan/station/station.h"
 #include "movan/tests/movan_test_environment.h"
 #include "movan/tests/project_fixture.h"
+#include "movan/tests/relay_archive.h"
 #include "movan/tree/tree.h"
 #include "movan/unit/unit.h"
 #include "outside/iec61850bridge/bridge_registration.h"
@@ -24,6 +26,7 @@
 #include "platform/base/win_errors.h"
 #include "platform/registry/registry.h"
 #include "platform/testing/machine_folder.h"
+#include "platform/testing/scoped_environment.h"
 #include "platform/testing/test_files.h"
 #include "tools/qrbsim/tcp_endpoint.h"
 #include "tools/stationsrv/ftp_test_server.h"
@@ -325,14 +328,7 @@ class BridgedUnits : public Units {
   // tool), and Bundlex with its zip control where the installation has them.
   fs::path ServeRelayArchive() {
     const fs::path served = machine_.Native("C:\\FtpRoot");
-    const fs::path relay = machine_.Native("C:\\Relay");
-    fs::create_directories(served);
-    WriteText(relay / "Dist.cfg", bundlex_testing::BinaryCfg());
-    WriteText(relay / "Dist.dat", bundlex_testing::BinaryDat());
-    WriteText(relay / "Dist.hdr", bundlex_testing::RelayHeader());
-    EXPECT_EQ(std::system(("cd '" + relay.string() + "' && zip -q -j '" + (served / "drec_5.zip").string() +
-                           "' Dist.cfg Dist.dat Dist.hdr").c_str()),
-              0);
+    EXPECT_TRUE(movan::testing::ZipRelayArchive(machine_.Native("C:\\Relay"), served));
     fs::create_directories(machine_.Native("C:\\Tqv\\Zip"));
     fs::copy_file(tqv::testing::BuildBin() / "Bundlex", machine_.Native("C:\\Tqv\\Zip") / "Bundlex");
     EXPECT_EQ(
@@ -424,50 +420,153 @@ std::string Joined(const std::vector<std::string>& texts) {
   return all;
 }
 
-// What the server sends for the archive is no zip archive: Bundlex fails,
-// and so does the upload, with Bundlex's word in the event log. The archive
-// stays for a person. The recording is fetched again at the next two polls,
-// then logged once as given up, with the archive, and not fetched again;
-// no work folder piles up and nothing is listed.
+// Archives whose own data Bundlex cannot convert: the server sends no zip
+// archive, or one whose BINARY data file holds fewer records than its
+// configuration says. Bundlex fails with its status, and the conversion
+// fails: nothing is listed, and the unit goes on (a failed conversion is no
+// failed upload: result 1, no Communication Error). The archive stays for
+// a person. The recording is fetched again at the next two polls, then
+// given up with the archive and Bundlex's status named, and not fetched
+// again; every later poll names it as given up. No work folder piles up.
 TEST_F(BridgedUnits, ARecordingBundlexCannotConvertIsFetchedThriceThenGivenUp) {
-  const fs::path served = ServeRelayArchive();
-  WriteText(served / "drec_5.zip", "this is no zip archive");
-  stationsrv::FtpTestServer ftp(served, "rec", "pw 5");
+  std::string shortData = bundlex_testing::BinaryDat();
+  shortData.resize(shortData.size() / 2);
+  const struct {
+    const char* name;
+    std::string data;     // the archive's data file; none: the archive is no zip archive
+    std::string status;   // what Bundlex logs for it
+  } cases[] = {
+      {"no zip archive", "", "Function 1: Archive cannot be read: "},
+      {"data file cut short", shortData,
+       "Function " + std::to_string(bundlex::kProcBinConvert) + ": " + bundlex::kInputPastEnd},
+  };
+  bool served = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& n : tqv::testing::FileNames(unit()))
+      if (n.rfind("~", 0) == 0 || n.rfind("drec_", 0) == 0) fs::remove_all(unit() / n);
+    for (MVListFamily f : {kMVListPrint, kMVListRecorder, kMVListUpload}) MVList_Close(f);
+    const fs::path root = machine_.Native("C:\\FtpRoot");
+    if (!served) ServeRelayArchive();
+    served = true;
+    if (c.data.empty()) WriteText(root / "drec_5.zip", "this is no zip archive");
+    else ASSERT_TRUE(movan::testing::ZipRelayArchive(machine_.Native("C:\\Relay"), root, c.data));
+    const std::string archive = ReadText(root / "drec_5.zip");
+    stationsrv::FtpTestServer ftp(root, "rec", "pw 5");
+    ASSERT_TRUE(ftp.ok());
+    FtpUnit(ftp);
+    const size_t eventsBefore = machine_.EventTexts().size();
+    const size_t statusesBefore = machine_.StatusTexts().size();
+    const auto count = [](const std::vector<std::string>& texts, size_t from, const std::string& what) {
+      int n = 0;
+      for (size_t i = from; i < texts.size(); ++i) n += texts[i].find(what) != std::string::npos;
+      return n;
+    };
+    for (int poll = 1; poll <= 5; ++poll) {
+      SCOPED_TRACE("poll " + std::to_string(poll));
+      const int result = RunUnit();
+      const std::vector<std::string> events = machine_.EventTexts();
+      const std::vector<std::string> statuses = machine_.StatusTexts();
+      const std::string trace = Joined(events);
+      EXPECT_EQ(result, 1) << trace;
+      EXPECT_EQ(count(statuses, statusesBefore, "Communication Error"), 0);
+      if (poll > 3) EXPECT_EQ(statuses.back(), "      No new Disturbances to Upload");
+      EXPECT_EQ(count(statuses, statusesBefore, "Uploaded Disturbance File:  05032107.ZIP"), std::min(poll, 3));
+      EXPECT_EQ(count(events, eventsBefore, "MVZip_RunBundlex: Bundlex failed (1)"), std::min(poll, 3)) << trace;
+      // Given up at the third failure, and named so at every poll after it,
+      // with the archive and what Bundlex said of it.
+      int givenUp = 0;
+      for (size_t i = eventsBefore; i < events.size(); ++i) {
+        const std::string& t = events[i];
+        if (t.find("given up") == std::string::npos) continue;
+        ++givenUp;
+        EXPECT_NE(t.find(std::string(kUnit) + "\\drec_5.zip"), std::string::npos) << t;
+        EXPECT_NE(t.find(c.status), std::string::npos) << t;
+        EXPECT_NE(t.find("~050321007.mvstep"), std::string::npos) << t;
+      }
+      EXPECT_EQ(givenUp, std::max(0, poll - 2)) << trace;
+      // The archive stays; one work folder of Bundlex's at most.
+      EXPECT_EQ(ReadText(unit() / "drec_5.zip"), archive);
+      int workFolders = 0;
+      for (const std::string& n : tqv::testing::FileNames(unit())) {
+        workFolders += n.rfind("~Bundlex", 0) == 0;
+        EXPECT_NE(n.rfind("05032107", 0), 0u) << n;
+      }
+      EXPECT_LE(workFolders, 1);
+      EXPECT_EQ(List(kMVListUpload), "");
+      EXPECT_EQ(List(kMVListPrint), "");
+    }
+  }
+}
+
+// Bundlex fails for causes that are not the archive's: killed, refusing to
+// start (exit code 2), not ending in time, missing, a full disk, a zip
+// control that cannot write its files, a job file it cannot read. Each
+// poll fetches the recording; the failed conversion lists nothing and ends
+// neither the unit nor the walk (result 1, no Communication Error), and
+// none counts toward giving the recording up: after more such polls than
+// the tries a broken archive gets, the installed Bundlex converts it, and
+// the set is made and listed.
+TEST_F(BridgedUnits, ABundlexFailingForAnotherCauseThanTheArchiveNeverGivesItsRecordingUp) {
+  stationsrv::FtpTestServer ftp(ServeRelayArchive(), "rec", "pw 5");
   ASSERT_TRUE(ftp.ok());
   FtpUnit(ftp);
-  const auto count = [](const std::vector<std::string>& texts, const std::string& what) {
-    int n = 0;
-    for (const std::string& t : texts) n += t.find(what) != std::string::npos;
-    return n;
+  MVRun().bundlexWait = 1;
+  const fs::path zip = machine_.Native("C:\\Tqv\\Zip");
+  const fs::path installed = machine_.Native("C:\\Installed");
+  fs::create_directories(installed);
+  fs::rename(zip / "Bundlex", installed / "Bundlex");
+  const std::string function = "Function ";
+  const struct {
+    const char* name;
+    std::string fault;  // FAKE_BUNDLEX_FAULT of the stand-in; empty: no Bundlex there
+  } causes[] = {
+      {"killed", "kill"},
+      {"refused to start", "exit2"},
+      {"not ended in time", "hang"},
+      {"missing", ""},
+      {"full disk", "status:" + function + std::to_string(bundlex::kProcBinConvert) + ": " + bundlex::kDeviceIOError},
+      {"zip control cannot write",
+       "status:" + function + std::to_string(bundlex::kProcStart) + ": File cannot be written: Dist.dat"},
+      {"job file unread", std::string("status:") + bundlex::kIdentifierNotFound + bundlex::kLineBreak + "TempDir"},
   };
-  for (int poll = 1; poll <= 5; ++poll) {
-    SCOPED_TRACE("poll " + std::to_string(poll));
-    const int result = RunUnit();
-    const std::string events = Joined(machine_.EventTexts());
-    if (poll <= 3) {
-      EXPECT_EQ(result, 0);
-      EXPECT_EQ(machine_.StatusTexts().back(), "      Communication Error");
-    } else {
-      EXPECT_EQ(result, 1);
-      EXPECT_EQ(machine_.StatusTexts().back(), "      No new Disturbances to Upload");
-    }
-    EXPECT_EQ(count(machine_.StatusTexts(), "Uploaded Disturbance File:  05032107.ZIP"), std::min(poll, 3));
-    EXPECT_EQ(count(machine_.EventTexts(), "MVZip_RunBundlex: Bundlex failed (1)"), std::min(poll, 3)) << events;
-    int givenUp = 0;
-    for (const std::string& t : machine_.EventTexts())
-      givenUp += t.find("given up") != std::string::npos && t.find(std::string(kUnit) + "\\drec_5.zip") != std::string::npos;
-    EXPECT_EQ(givenUp, poll < 3 ? 0 : 1) << events;
-    // The archive stays; one work folder of Bundlex's at most.
-    EXPECT_EQ(ReadText(unit() / "drec_5.zip"), "this is no zip archive");
-    int workFolders = 0;
-    for (const std::string& n : tqv::testing::FileNames(unit())) {
-      workFolders += n.rfind("~Bundlex", 0) == 0;
-      EXPECT_NE(n.rfind("05032107", 0), 0u) << n;
-    }
-    EXPECT_LE(workFolders, 1);
+  for (const auto& c : causes) {
+    SCOPED_TRACE(c.name);
+    fs::remove(zip / "Bundlex");
+    if (!c.fault.empty()) fs::copy_file(tqv::testing::TestProgramsDir() / "fake_bundlex", zip / "Bundlex");
+    tqv::testing::ScopedEnvironment fault("FAKE_BUNDLEX_FAULT", c.fault);
+    EXPECT_EQ(RunUnit(), 1) << Joined(machine_.EventTexts());
     EXPECT_EQ(List(kMVListUpload), "");
-    EXPECT_EQ(List(kMVListPrint), "");
+    EXPECT_TRUE(fs::exists(unit() / "drec_5.zip"));
+    EXPECT_FALSE(fs::exists(unit() / "05032107.cfg"));
   }
+  for (const std::string& s : machine_.StatusTexts())
+    EXPECT_EQ(s.find("Communication Error"), std::string::npos) << s;
+  for (const std::string& t : machine_.EventTexts()) EXPECT_EQ(t.find("given up"), std::string::npos) << t;
+
+  // Bundlex works again.
+  fs::remove(zip / "Bundlex");
+  fs::copy_file(installed / "Bundlex", zip / "Bundlex");
+  ASSERT_EQ(RunUnit(), 1) << Joined(machine_.EventTexts());
+  for (const char* name : {"05032107.cfg", "05032107.dat", "05032107.hdr", "05032107.zip"})
+    EXPECT_TRUE(fs::exists(unit() / name)) << name;
+  const std::string dir = std::string(kUnit) + "\\";
+  EXPECT_EQ(List(kMVListUpload), dir + "05032107.cfg\n");
+  EXPECT_FALSE(fs::exists(unit() / "~050321007.mvstep"));
+}
+
+// A step file of the earlier form counted every failed conversion, of any
+// cause, as a bare number: such a count is not taken for the archive's
+// faults, and the recording is fetched and converted again.
+TEST_F(BridgedUnits, AFailureCountOfTheEarlierFormDoesNotKeepTheRecordingFromItsUpload) {
+  stationsrv::FtpTestServer ftp(ServeRelayArchive(), "rec", "pw 5");
+  ASSERT_TRUE(ftp.ok());
+  FtpUnit(ftp);
+  WriteText(unit() / "~050321007.mvstep", "3\r\n");
+  ASSERT_EQ(RunUnit(), 1) << Joined(machine_.EventTexts());
+  const std::string dir = std::string(kUnit) + "\\";
+  EXPECT_EQ(List(kMVListUpload), dir + "05032107.cfg\n");
+  EXPECT_FALSE(fs::exists(unit() / "~050321007.mvstep"));
 }
 
 // Bundlex ends well, but the archive held another recording than the one

@@ -52,16 +52,6 @@ bool DeletedWithin(int watch, int ms) {
          (reinterpret_cast<const inotify_event*>(buffer)->mask & IN_DELETE_SELF) != 0;
 }
 
-// Descriptors this process holds.
-int OpenDescriptors() {
-  int n = 0;
-  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
-    (void)e;
-    ++n;
-  }
-  return n;
-}
-
 class BackgroundCloseTest : public tqv::testing::MachineTest {
  protected:
   // Opens a new file of `bytes` bytes for reading.
@@ -152,36 +142,6 @@ TEST_F(BackgroundCloseTest, AReadOnlyFileRenamedOverIsClosed) {
   EXPECT_TRUE(AllHelpersEnded());
   EXPECT_EQ(tqv::testing::ReadFile(Path("data.dat")), "text");
   in.CloseInBackground();  // closed already: nothing happens
-}
-
-TEST_F(BackgroundCloseTest, AFileClosedAfterTheProcessIsFreedWhenTheProcessEnds) {
-  // The helper's wait (a minute) is far longer than the test waits: only
-  // the end of the process that handed the file over can wake it.
-  ASSERT_NO_FATAL_FAILURE(OpenWatchedAndRemove("after.bin"));
-  const int fd = fd_, watch = watch_;
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) ::_exit(tqv::fs::CloseAfterThisProcess(fd, 60000, 0) ? 0 : 1);
-  ::close(fd);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_TRUE(DeletedWithin(watch, 10000));
-}
-
-TEST_F(BackgroundCloseTest, AFileClosedAfterTheProcessIsFreedOnceItsWaitHasPassed) {
-  ASSERT_NO_FATAL_FAILURE(OpenWatchedAndRemove("waited.bin"));
-  const int fd = fd_, watch = watch_;
-  const int descriptors = OpenDescriptors();
-  EXPECT_TRUE(tqv::fs::CloseAfterThisProcess(fd, 1000, 0));
-  EXPECT_FALSE(IsOpen(fd));
-  // Still held while this process goes on, freed once the wait is over.
-  EXPECT_FALSE(DeletedWithin(watch, 0));
-  EXPECT_TRUE(DeletedWithin(watch, 10000));
-  EXPECT_TRUE(AllHelpersEnded());
-  EXPECT_TRUE(NoZombies());
-  // The pipe end kept for the helper has gone with it (and the file's).
-  EXPECT_EQ(OpenDescriptors(), descriptors - 1);
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -77,6 +79,78 @@ TEST_F(DeadWriterFiles, AWriterTakesOverALeftFileAndHoldsItUntilReleased) {
   EXPECT_TRUE(RemoveAbandonedWorkFile(kPath));
   ASSERT_TRUE(hold.Take(kPath));  // a missing file is made
   EXPECT_TRUE(std::filesystem::exists(file_));
+}
+
+// Writers that share a file take turns: a second writer waits while the
+// first holds it and takes it once it is let go; one whose wait runs out
+// fails with a sharing violation and leaves the file to its holder.
+TEST_F(DeadWriterFiles, WritersThatShareAFileTakeTurns) {
+  WorkFileHold first;
+  ASSERT_TRUE(first.Take(kPath, 0));
+  ASSERT_TRUE(first.Replace("the first's"));
+  WorkFileHold late;
+  EXPECT_FALSE(late.Take(kPath, 50));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_FALSE(late.held());
+
+  WorkFileHold second;
+  std::atomic<bool> taken{false};
+  std::thread waiting([&] { taken = second.Take(kPath, 60000); });
+  // The first writes on while the second waits.
+  ASSERT_TRUE(first.Replace("the first's, written again"));
+  EXPECT_FALSE(taken.load());
+  first.Release();
+  waiting.join();
+  ASSERT_TRUE(taken.load());
+  EXPECT_EQ(tqv::testing::ReadFile(file_), "the first's, written again");
+  ASSERT_TRUE(second.Replace("the second's"));
+  EXPECT_EQ(tqv::testing::ReadFile(file_), "the second's");
+}
+
+// The held file is written in place (the file others wait on stays); a
+// writer that removes it leaves the next a file made anew under the name.
+TEST_F(DeadWriterFiles, AHeldFileIsWrittenInPlaceAndRemovedForTheNext) {
+  WorkFileHold first;
+  ASSERT_TRUE(first.Take(kPath, 0));
+  const auto inode = [&] {
+    struct stat st {};
+    return ::stat(file_.c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  const auto before = inode();
+  ASSERT_TRUE(first.Replace(std::string(5000, 'x')));
+  ASSERT_TRUE(first.Replace("short"));
+  EXPECT_EQ(tqv::testing::ReadFile(file_), "short");
+  EXPECT_EQ(inode(), before);
+
+  WorkFileHold second;
+  std::atomic<bool> taken{false};
+  std::thread waiting([&] { taken = second.Take(kPath, 60000); });
+  first.Remove();
+  waiting.join();
+  ASSERT_TRUE(taken.load());
+  EXPECT_FALSE(first.held());
+  EXPECT_EQ(tqv::testing::ReadFile(file_), "");
+  // The second holds the file that now bears the name: a third waits.
+  WorkFileHold third;
+  EXPECT_FALSE(third.Take(kPath, 20));
+  second.Remove();
+  EXPECT_FALSE(std::filesystem::exists(file_));
+}
+
+// What stands in the name's place and is no regular file is neither
+// followed nor waited on, and stays as it is.
+TEST_F(DeadWriterFiles, ATurnIsTakenOnlyAtARegularFile) {
+  tqv::testing::WriteFile(folder_ / "target", "someone else's");
+  std::filesystem::create_symlink(folder_ / "target", file_);
+  WorkFileHold hold;
+  EXPECT_FALSE(hold.Take(kPath, 20));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(tqv::testing::ReadFile(folder_ / "target"), "someone else's");
+  std::filesystem::remove(file_);
+  ASSERT_EQ(::mkfifo(file_.c_str(), 0600), 0);
+  EXPECT_FALSE(hold.Take(kPath, 20));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_TRUE(std::filesystem::is_fifo(file_));
 }
 
 }  // namespace
@@ -168,6 +242,29 @@ TEST_F(DeadWriterFiles, AWorkFolderIsMadeWithItsHoldFileHeld) {
   EXPECT_EQ(tqv::testing::FileNames(folder_), (std::set<std::string>{"run1"}));
   hold.Release();
   EXPECT_TRUE(RemoveAbandonedWorkFolder("C:\\work\\run1", "hold"));
+}
+
+// The work folders of one prefix in a folder: those their writers left go
+// with what they hold, with the temporaries of ended writers that made
+// such folders; folders still held, without a hold file or of another
+// prefix stay, as do other writers' temporaries.
+TEST_F(DeadWriterFiles, TheWorkFoldersOfAPrefixThatTheirWritersLeftGo) {
+  const std::string dead = std::to_string(EndedProcess());
+  const std::string live = std::to_string(::getpid());
+  tqv::testing::WriteFile(folder_ / "ZXC1_0" / "hold", "");
+  tqv::testing::WriteFile(folder_ / "ZXC1_0" / "RECORD.DAT", std::string(1000, 'x'));
+  tqv::testing::WriteFile(folder_ / "ZXC2_0" / "hold", "");
+  tqv::testing::WriteFile(folder_ / "ZXC3_0" / "for a person", "");
+  tqv::testing::WriteFile(folder_ / "Other_0" / "hold", "");
+  tqv::testing::WriteFile(folder_ / ("ZXC4_0.tmp-" + dead + "-new") / "hold", "");
+  tqv::testing::WriteFile(folder_ / ("ZXC5_0.tmp-" + live + "-new") / "hold", "");
+  tqv::testing::WriteFile(folder_ / ("notes.txt.tmp-" + dead + "-x"), "");
+  WorkFileHold running;
+  ASSERT_TRUE(running.Take("C:\\work\\ZXC2_0\\hold"));
+  RemoveAbandonedWorkFolders("C:\\work", "ZXC", "hold");
+  EXPECT_EQ(tqv::testing::FileNames(folder_),
+            (std::set<std::string>{"ZXC2_0", "ZXC3_0", "Other_0", "ZXC5_0.tmp-" + live + "-new",
+                                   "notes.txt.tmp-" + dead + "-x"}));
 }
 
 // A work folder with its hold file: removed whole once nobody holds the

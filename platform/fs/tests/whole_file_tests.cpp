@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/base/win_errors.h"
@@ -83,6 +84,12 @@ TEST_F(WholeFile, ReadAndScratchCopyKeepEveryByte) {
 
   ASSERT_TRUE(tqv::fs::CopyScratchFile("C:\\Data\\big.bin", "C:\\Data\\copy.bin"));
   EXPECT_TRUE(ReadFile(dir / "copy.bin") == bytes);
+  // A file of its own (a clone or a copy, never a second name): the source
+  // keeps its one name and its bytes when the copy is written.
+  EXPECT_FALSE(fs::equivalent(dir / "big.bin", dir / "copy.bin"));
+  EXPECT_EQ(fs::hard_link_count(dir / "big.bin"), 1u);
+  std::ofstream(dir / "copy.bin", std::ios::binary | std::ios::in | std::ios::out) << "written";
+  EXPECT_TRUE(ReadFile(dir / "big.bin") == bytes);
   // Never over an existing file, and nothing left of a failed copy.
   WriteFile(dir / "other.bin", "keep");
   EXPECT_FALSE(tqv::fs::CopyScratchFile("C:\\Data\\big.bin", "C:\\Data\\other.bin"));
@@ -92,30 +99,6 @@ TEST_F(WholeFile, ReadAndScratchCopyKeepEveryByte) {
   WriteFile(dir / "empty.bin", "");
   ASSERT_TRUE(tqv::fs::CopyScratchFile("C:\\Data\\empty.bin", "C:\\Data\\empty2.bin"));
   EXPECT_EQ(fs::file_size(dir / "empty2.bin"), 0u);
-}
-
-// A scratch file that is only read and replaced by a rename is the file
-// itself under a second name where the file system allows one: the same
-// bytes at no cost, and a rename over that name leaves the first one as
-// it was.
-TEST_F(WholeFile, ALinkedScratchFileIsTheFileUnderASecondName) {
-  const fs::path dir = machine_.driveC() / "Data";
-  const std::string bytes = Pattern(1 << 16 | 5);
-  WriteFile(dir / "rec.dat", bytes);
-  bool linked = false;
-  ASSERT_TRUE(tqv::fs::LinkOrCopyScratchFile("C:\\Data\\rec.dat", "C:\\Data\\scratch.dat", &linked));
-  EXPECT_TRUE(linked);
-  EXPECT_TRUE(fs::equivalent(dir / "rec.dat", dir / "scratch.dat"));
-  WriteFile(dir / "text.tmp", "converted");
-  fs::rename(dir / "text.tmp", dir / "scratch.dat");
-  EXPECT_TRUE(ReadFile(dir / "rec.dat") == bytes);
-  // Never over an existing name; nothing made of a missing file.
-  EXPECT_FALSE(tqv::fs::LinkOrCopyScratchFile("C:\\Data\\rec.dat", "C:\\Data\\scratch.dat", &linked));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
-  EXPECT_EQ(ReadFile(dir / "scratch.dat"), "converted");
-  EXPECT_FALSE(tqv::fs::LinkOrCopyScratchFile("C:\\Data\\none.dat", "C:\\Data\\new.dat", &linked));
-  EXPECT_FALSE(linked);
-  EXPECT_FALSE(fs::exists(dir / "new.dat"));
 }
 
 }  // namespace

@@ -60,15 +60,22 @@ TEST_F(RunPathTest, TheBuildLeavesRoomAndARewrittenRunPathIsWhereTheLibrariesAre
   ASSERT_TRUE(tqv::process::SetRunPath(copy_.string(), libraries));
   EXPECT_EQ(tqv::process::ReadRunPath(copy_.string()), libraries);
   EXPECT_EQ(RunCopy(), 0u);
-  // And relative to the copy's own folder, as set-up writes it.
+  // And as set-up points it: by the folder's real path, so that the copy,
+  // and a copy of it in a folder of any depth, finds them.
   fs::copy_file(built_, copy_, fs::copy_options::overwrite_existing);
   bool changed = false;
   ASSERT_TRUE(tqv::process::PointRunPathAt(copy_.string(), libraries, &changed));
   EXPECT_TRUE(changed);
-  EXPECT_EQ(tqv::process::ReadRunPath(copy_.string()), "$ORIGIN/" + fs::relative(libraries, folder_).string());
+  EXPECT_EQ(tqv::process::ReadRunPath(copy_.string()), libraries);
   EXPECT_EQ(RunCopy(), 0u);
   ASSERT_TRUE(tqv::process::PointRunPathAt(copy_.string(), libraries, &changed));
   EXPECT_FALSE(changed) << "already pointed there";
+  for (const char* deeper : {"a", "a/b/c"}) {
+    fs::create_directories(folder_ / deeper);
+    fs::copy_file(copy_, folder_ / deeper / "copy");
+    copy_ = folder_ / deeper / "copy";
+    EXPECT_EQ(RunCopy(), 0u) << deeper;
+  }
 }
 
 TEST_F(RunPathTest, ATextLongerThanTheRoomOrAFileWithoutRunPathIsRefusedAndLeftAsItWas) {

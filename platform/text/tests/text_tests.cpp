@@ -111,6 +111,13 @@ TEST(TextFile, SplitAcceptsCrLfAndLf) {
   EXPECT_EQ(LfToCrLf(CrLfToLf("x\r\n\r\ny")), "x\r\n\r\ny");
 }
 
+TEST(TextFile, AByteOrderMarkIsDroppedOnlyAtTheStart) {
+  EXPECT_EQ(WithoutByteOrderMark("\xEF\xBB\xBFSTATION,1\r\n"), "STATION,1\r\n");
+  EXPECT_EQ(WithoutByteOrderMark("STATION,\xEF\xBB\xBF"), "STATION,\xEF\xBB\xBF");
+  EXPECT_EQ(WithoutByteOrderMark("\xEF\xBB"), "\xEF\xBB");
+  EXPECT_EQ(WithoutByteOrderMark(""), "");
+}
+
 TEST(Mnemonic, TheLetterAfterTheFirstSingleAmpersandInUpperCase) {
   const struct {
     const char* text;
@@ -119,6 +126,15 @@ TEST(Mnemonic, TheLetterAfterTheFirstSingleAmpersandInUpperCase) {
                {"No letter", 0},      {"Trailing&", 0},       {"", 0},                 {"&x &y", 'X'},
                {"\xe4&\xf6rt", '\xd6'}};
   for (const auto& c : cases) EXPECT_EQ(tqv::text::MnemonicLetter(c.text), c.letter) << c.text;
+}
+
+TEST(Mnemonic, TheMarkOfTheLetterIsTakenOutAndNothingElse) {
+  const struct {
+    const char* text;
+    const char* without;
+  } cases[] = {{"&File", "File"},  {"Save &as...", "Save as..."}, {"Fish && &Chips", "Fish && Chips"},
+               {"&&Plain", "&&Plain"}, {"Trailing&", "Trailing&"},   {"", ""}, {"&x &y", "x &y"}};
+  for (const auto& c : cases) EXPECT_EQ(tqv::text::WithoutMnemonicMark(c.text), c.without) << c.text;
 }
 
 TEST(HexDigits, DigitValuesOfEitherCaseAndNoneElse) {

@@ -2,6 +2,9 @@
 // properties, and the failures before an instance is open.
 #include "module_fixture.h"
 #include "platform/fs/file_api.h"
+#include "platform/fs/files.h"
+#include "platform/text/textfile.h"
+#include "qmdvkx700/InstanceFile.h"
 #include "qmdvkx700/PrivateFolder.h"
 
 namespace {
@@ -131,6 +134,25 @@ TEST_F(ModuleObjectTest, CopyAndAmpereLevel) {
   EXPECT_EQ(Bstr::Adopt(b).Ansi(), "5");
   std::string dat = ReadFile(InstanceDir("T1") / "T1.dat");
   EXPECT_NE(dat.find("1201\t5"), std::string::npos) << dat;
+}
+
+// The ampere level whose tool values cannot be saved: its own entry in the
+// developer log, word for word, and the report to the caller.
+TEST_F(ModuleObjectTest, AFailedAmpereLevelSaveWritesItsOwnLogEntry) {
+  CreateAndOpen();
+  ASSERT_EQ(As<IQmdDebug>(IID_IQmdDebug)->put_DebugMode(1), S_OK);
+  qmd::CInstanceFile::SetCommitHookForTesting([](const std::string&) { return false; });
+  EXPECT_LT(Run()->put_AmpereLevel(Bstr(u"5")), 0);
+  qmd::CInstanceFile::SetCommitHookForTesting(nullptr);
+  EXPECT_EQ(TakeError(), "Save operation failed.");
+  char temp[MAX_PATH + 1] = {};
+  GetTempPathA(sizeof temp, temp);
+  std::string log;
+  ASSERT_TRUE(tqv::fs::ReadFileBytes(std::string(temp) + "QMT\\qmdserver.log", log));
+  log = tqv::text::CrLfToLf(log);  // the log's lines end in CR LF
+  EXPECT_NE(log.find("FAILED-->\n Mehtod.\tSaveData\n Message:\tSave operation failed."), std::string::npos) << log;
+  EXPECT_EQ(log.find("Method:\tSaveData"), std::string::npos) << log;
+  ASSERT_EQ(As<IQmdDebug>(IID_IQmdDebug)->put_DebugMode(0), S_OK);
 }
 
 TEST_F(ModuleObjectTest, DebugModeKeepsTreesInTheTemporaryFolder) {

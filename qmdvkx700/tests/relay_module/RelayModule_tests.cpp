@@ -8,6 +8,7 @@
 #include "outside/linkhub/terminal_files.h"
 #include "outside/messenger/messenger_object.h"
 #include "platform/fs/files.h"
+#include "platform/text/textfile.h"
 #include "platform/fs/native_files.h"
 
 #include <fstream>
@@ -162,6 +163,46 @@ TEST_F(RelayModuleTest, FailedReadReportsAndEndsTheConnection) {
   EXPECT_EQ(TakeError(), "The terminal is occupied.\nPlease try again later.");
   EXPECT_EQ(Transcript().back(), "DisConnect");
   EXPECT_EQ(InstanceFile(".plc"), before);
+}
+
+// The last release gives up the manager's connection and says so in the
+// developer log also when its event connection could not be unadvised
+// (here: taken away before); the failure is logged before it.
+TEST_F(RelayModuleTest, TheLastReleaseLogsTheConnectionGivenUpAfterAFailedUnadvise) {
+  // One manager object for the module, which the test can reach.
+  Revoke(hubCookie_);
+  auto real = tqv::com::ComPtr<IClassFactory>::Adopt(tqv::linkhub::NewLinkhubFactory());
+  tqv::com::ComPtr<IUnknown> hub;
+  ASSERT_EQ(real->CreateInstance(nullptr, IID_IUnknown, hub.PutVoid()), S_OK);
+  hubCookie_ = Register(CLSID_Linkhub, hub.Get(), CLSCTX_LOCAL_SERVER);
+  ASSERT_EQ(As<IQmdDebug>(IID_IQmdDebug)->put_DebugMode(1), S_OK);
+  ASSERT_EQ(Run()->SelectData(8, Bstr(u"0"), 0), S_OK);
+  ASSERT_EQ(Run()->ReadData(0), 0) << TakeError();
+  // The module's event connection taken away behind its back.
+  tqv::com::ComPtr<IConnectionPointContainer> container;
+  ASSERT_EQ(hub->QueryInterface(IID_IConnectionPointContainer, container.PutVoid()), S_OK);
+  tqv::com::ComPtr<IConnectionPoint> point;
+  ASSERT_EQ(container->FindConnectionPoint(IID_ILinkhubEvents, point.Put()), S_OK);
+  tqv::com::ComPtr<IEnumConnections> connections;
+  ASSERT_EQ(point->EnumConnections(connections.Put()), S_OK);
+  CONNECTDATA c{};
+  int taken = 0;
+  while (connections->Next(1, &c, nullptr) == S_OK) {
+    c.pUnk->Release();
+    EXPECT_EQ(point->Unadvise(c.dwCookie), S_OK);
+    ++taken;
+  }
+  ASSERT_EQ(taken, 1);
+  run_ = nullptr;
+  TakeError();
+  char temp[MAX_PATH + 1] = {};
+  GetTempPathA(sizeof temp, temp);
+  std::string log;
+  ASSERT_TRUE(tqv::fs::ReadFileBytes(std::string(temp) + "QMT\\qmdserver.log", log));
+  log = tqv::text::CrLfToLf(log);  // the log's lines end in CR LF
+  const size_t failed = log.find("FAILED -->\n Method:\tFinalRelease\n Message:\tFailed to release connection points.");
+  ASSERT_NE(failed, std::string::npos) << log;
+  EXPECT_NE(log.find("FinalRelease:\tConnection point released", failed), std::string::npos) << log;
 }
 
 }  // namespace

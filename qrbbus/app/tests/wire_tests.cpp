@@ -188,16 +188,17 @@ TEST_F(WireTest, EightOfTheLongestRealsAreWrittenAndReadBackWhole) {
 
 // What a slave holds reaches each item as its type reads it: a whole number
 // beyond 32 bits is a real (no 32-bit wrap), which a real item shows as it
-// is and an integer item cannot hold: that item keeps what it had and the
-// log says why.
+// is; an integer item cannot hold it and gets the integer nearest to it,
+// the bound on its side, and the log says so.
 TEST_F(WireTest, AWholeNumberBeyond32BitsReachesARealItemAsItIs) {
-  Connected(std::string(kSlave5) + "point 5 0S4 10000000000\npoint 5 0S5 3000000000\n");
-  HDB real4, int4, text4, real5, int5;
+  Connected(std::string(kSlave5) + "point 5 0S4 10000000000\npoint 5 0S5 3000000000\npoint 5 0S6 -3000000000\n");
+  HDB real4, int4, text4, real5, int5, int6;
   Advise(topic_, "SI.4", &int4);
   Advise(topic_, "SR.4", &real4);
   Advise(topic_, "SM.4", &text4);
   Advise(topic_, "SI.5", &int5);
   Advise(topic_, "SR.5", &real5);
+  Advise(topic_, "SI.6", &int6);
   RunFor(100);
   ASSERT_FALSE(toolkit_.To(real4).empty());
   EXPECT_EQ(toolkit_.To(real4)[0].value.real, 1e10f);
@@ -205,10 +206,17 @@ TEST_F(WireTest, AWholeNumberBeyond32BitsReachesARealItemAsItIs) {
   EXPECT_EQ(toolkit_.To(text4)[0].text, "10000000000.000000");
   ASSERT_FALSE(toolkit_.To(real5).empty());
   EXPECT_EQ(toolkit_.To(real5)[0].value.real, 3e9f);
-  EXPECT_TRUE(toolkit_.To(int4).empty());
-  EXPECT_TRUE(toolkit_.To(int5).empty());
-  EXPECT_TRUE(toolkit_.Logged("COM1: Slave:5, point:0S5, value 3e+09 does not fit an integer item"));
-  // A value that fits is delivered to the integer item again.
+  ASSERT_FALSE(toolkit_.To(int4).empty());
+  EXPECT_EQ(toolkit_.To(int4)[0].value.integer, 2147483647);
+  ASSERT_FALSE(toolkit_.To(int5).empty());
+  EXPECT_EQ(toolkit_.To(int5)[0].value.integer, 2147483647);
+  ASSERT_FALSE(toolkit_.To(int6).empty());
+  EXPECT_EQ(toolkit_.To(int6)[0].value.integer, -2147483647 - 1);
+  EXPECT_TRUE(toolkit_.Logged("COM1: Slave:5, point:0S5, value 3e+09 does not fit an integer item, "
+                              "delivered as 2147483647"));
+  EXPECT_TRUE(toolkit_.Logged("COM1: Slave:5, point:0S6, value -3e+09 does not fit an integer item, "
+                              "delivered as -2147483648"));
+  // A value that fits is delivered to the integer item as it is.
   Sim().Command("point 5 0S5 -7");
   RunFor(1100);
   ASSERT_FALSE(toolkit_.To(int5).empty());

@@ -2,6 +2,9 @@
 // the small stand-in alike: the user's files stay as they were and nothing is
 // left behind.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -12,13 +15,18 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "common/bundlex_job_turn.h"
 #include "platform/machine/machine.h"
+#include "platform/process/process.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/scoped_environment.h"
 #include "platform/testing/test_files.h"
+#include "platform/testing/wait_until.h"
 #include "zentrix/records/bundlex_handoff.h"
 #include "zentrix/records/zx_channel.h"
 #include "zentrix/records/zx_record.h"
@@ -96,6 +104,25 @@ class ComtradeHandoff : public tqv::testing::MachineTest {
     return true;
   }
 
+  // The processes this one started that are still there (ended ones not
+  // yet reaped included).
+  static std::vector<DWORD> Children() {
+    std::vector<DWORD> out;
+    for (DWORD pid : tqv::process::ProcessIds())
+      if (tqv::process::ParentProcessId(pid) == static_cast<DWORD>(::getpid())) out.push_back(pid);
+    return out;
+  }
+  // The files this process holds open that no longer have a name.
+  static std::vector<std::string> RemovedFilesHeld() {
+    std::vector<std::string> out;
+    for (const auto& e : fsys::directory_iterator("/proc/self/fd")) {
+      std::error_code ec;
+      const std::string target = fsys::read_symlink(e.path(), ec).string();
+      if (!ec && target.ends_with(" (deleted)")) out.push_back(target);
+    }
+    return out;
+  }
+
   fsys::path start_, user_;
 };
 
@@ -126,6 +153,40 @@ TEST_P(HandoffThrough, BinaryDataIsReadAndTheUserFilesStay) {
   }
 }
 
+// The user's data file is only read: it keeps its inode, its one name and
+// its change time (a second name, made and removed, changes the last two).
+TEST_P(HandoffThrough, TheUsersDataFileKeepsItsInodeItsOneNameAndItsChangeTime) {
+  InstallBundlex(GetParam());
+  const fsys::path dat = user_ / "Fault.DAT";
+  struct stat before {}, after {};
+  ASSERT_EQ(::stat(dat.c_str(), &before), 0);
+  // Until the clock the file system stamps with has passed the file's change
+  // time, a change would not show.
+  ASSERT_TRUE(tqv::testing::WaitUntil([&] {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return now.tv_sec > before.st_ctim.tv_sec ||
+           (now.tv_sec == before.st_ctim.tv_sec && now.tv_nsec > before.st_ctim.tv_nsec);
+  }, 5000));
+  ASSERT_EQ(ZXsetOpen(1, "Fault.cfg", user_.string(), ZX_FMT_COMTRADE, 0), 0);
+  ASSERT_EQ(::stat(dat.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 1u);
+  EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+  EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+}
+
+// What the hand-off made is gone when the open returns, removed by this
+// process: no process of its own is left to hold a scratch file, and none of
+// its descriptors names a removed file (the disk space is back).
+TEST_P(HandoffThrough, TheScratchFilesAreGoneWhenTheOpenReturns) {
+  InstallBundlex(GetParam());
+  ASSERT_EQ(ZXsetOpen(1, "Fault.cfg", user_.string(), ZX_FMT_COMTRADE, 0), 0);
+  EXPECT_TRUE(TempIsClean());
+  EXPECT_EQ(Children(), std::vector<DWORD>{});
+  EXPECT_EQ(RemovedFilesHeld(), std::vector<std::string>{});
+}
+
 // Work given to do meanwhile runs while the program converts and has ended
 // before the text is read; without a program to start it does not run.
 TEST_P(HandoffThrough, MeanwhileWorkEndsBeforeTheTextIsRead) {
@@ -134,12 +195,12 @@ TEST_P(HandoffThrough, MeanwhileWorkEndsBeforeTheTextIsRead) {
   bool jobWritten = false, endedFirst = false;
   const std::string cfg = (user_ / "Fault.CFG").string();
   const int rc = ZXcomToAscii(
-      cfg,
+      cfg, 2, 18,
       [&](std::string_view) {
         endedFirst = meanwhile == 2;
         return 0;
       },
-      [&](const ZXbundlexText&) {
+      [&] {
         meanwhile = 1;
         jobWritten = fsys::exists(start_ / "Bundlex.ini");
         meanwhile = 2;
@@ -152,91 +213,82 @@ TEST_P(HandoffThrough, MeanwhileWorkEndsBeforeTheTextIsRead) {
   fsys::remove(start_ / "Bundlex");
   meanwhile = 0;
   EXPECT_EQ(ZXcomToAscii(
-                cfg, [](std::string_view) { return 0; }, [&](const ZXbundlexText&) { meanwhile = 1; }),
+                cfg, 2, 18, [](std::string_view) { return 0; }, [&] { meanwhile = 1; }),
             ZX_ERR_NOBUNDLEX);
   EXPECT_EQ(meanwhile, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, HandoffThrough, ::testing::Values("Bundlex", "fake_bundlex"));
 
-// A large recording's text is read while Bundlex still writes it (where a
-// second core can): written at any pace, cut anywhere within a line or a
-// 64-line tile, across the two rate segments, the samples are those the
-// finished text's lines say; a text Bundlex drops before it writes the one
-// it keeps counts for nothing. Its data file is never written.
-TEST_F(ComtradeHandoff, TextReadWhileItIsWrittenGivesWhatItsLinesSay) {
-  InstallBundlex("fake_bundlex");
-  constexpr int kFirst = 70001, kSamples = 150000;
-  WriteFile(user_ / "Big.CFG", "STATION,DEV,1999\r\n20,2A,18D\r\n1,IA,,,A,0.5,0,0,-32767,32767\r\n"
-                               "2,VA,,,kV,0.01,0,0,-32767,32767\r\n" + Digitals() + "50\r\n2\r\n2000," +
-                               std::to_string(kFirst) + "\r\n2000," + std::to_string(kSamples) +
-                               "\r\n01/02/2003,10:20:30.000000\r\n01/02/2003,10:20:30.001000\r\nBINARY\r\n1\r\n");
-  std::string dat;
-  std::vector<std::vector<int>> want(20);
-  for (int s = 0; s < kSamples; ++s) {
-    // The largest magnitudes once each: early (read ahead) and late.
-    const int a = s == 5000 ? 32001 : (s * 7) % 60001 - 30000, b = s == kSamples - 10 ? -32002 : -(s % 999);
-    // Runs of ones and zeros of many lengths; channel 17 always 1.
-    std::uint32_t bits = 1u << 16;
-    for (int d = 0; d < 18; ++d)
-      if (d != 16 && ((s / (d * 3 + 1)) + d) % 2) bits |= 1u << d;
-    Le(dat, s + 1, 4);
-    Le(dat, s * 500, 4);
-    Le(dat, static_cast<std::uint16_t>(a), 2);
-    Le(dat, static_cast<std::uint16_t>(b), 2);
-    Le(dat, bits & 0xFFFF, 2);
-    Le(dat, bits >> 16, 2);
-    want[0].push_back(a);
-    want[1].push_back(b);
-    for (int d = 0; d < 18; ++d) want[static_cast<size_t>(2 + d)].push_back((bits >> d) & 1);
-  }
-  WriteFile(user_ / "Big.DAT", dat);
-  const auto before = FileTree(user_);
-  struct Case {
-    const char* name;
-    const char* pace;  // FAKE_BUNDLEX_PACE: "<bytes>,<ms>" a piece
-    bool decoy;        // a text of other values written and dropped first
-  } cases[] = {
-      {"in one go", "", false},
-      {"cut within lines, 3 ms apart", "100003,3", false},
-      {"in small pieces", "4099,0", false},
-      {"a dropped text first", "250007,2", true},
-  };
-  for (const Case& c : cases) {
-    tqv::testing::ScopedEnvironment pace("FAKE_BUNDLEX_PACE", c.pace);
-    tqv::testing::ScopedEnvironment decoy("FAKE_BUNDLEX_DECOY", c.decoy ? "1" : "0");
-    ASSERT_EQ(ZXsetOpen(1, "Big.cfg", user_.string(), ZX_FMT_COMTRADE, 0), 0) << c.name;
-    for (int k = 0; k < 20; ++k) {
-      std::vector<int> v(kSamples), flags(kSamples);
-      int delivered = 0;
-      const bool digital = k >= 2;
-      const int channel = digital ? k - 1 : k + 1;
-      if (digital)
-        EXPECT_EQ(ZXdigGetRaw(1, channel, 1, kSamples, 1, delivered, v.data(), flags.data()), 0);
-      else
-        EXPECT_EQ(ZXanaGetRaw(1, channel, 1, kSamples, 1, delivered, v.data(), flags.data()), 0);
-      v.resize(static_cast<size_t>(delivered));
-      EXPECT_TRUE(v == want[static_cast<size_t>(k)]) << c.name << (digital ? " digital " : " analogue ") << channel;
-    }
-    // The analogue channels' ranges: their largest magnitude (early in the
-    // text for the first, late for the second) with the margin.
-    for (int k = 0; k < 2; ++k) {
-      int largest = 0;
-      for (int v : want[static_cast<size_t>(k)]) largest = std::max(largest, std::abs(v));
-      ZXanaChan* chan = nullptr;
-      ASSERT_EQ(ZXanaFind(1, k + 1, chan), 0);
-      EXPECT_EQ(chan->range, static_cast<int>(largest * 1.1)) << c.name << k;
-    }
-    ZXsetClose(1);
-    EXPECT_EQ(FileTree(user_), before) << c.name;
-    EXPECT_TRUE(TempIsClean()) << c.name;
-  }
-}
-
+// A failed conversion leaves no job file in the start folder.
 TEST_F(ComtradeHandoff, MissingBundlexGives22) {
   const auto before = FileTree(user_);
   EXPECT_EQ(ZXsetOpen(1, "Fault.cfg", user_.string(), ZX_FMT_COMTRADE, 0), ZX_ERR_NOBUNDLEX);
   EXPECT_EQ(FileTree(user_), before);
+  EXPECT_TRUE(TempIsClean());
+  EXPECT_EQ(tqv::testing::FileNames(start_), std::set<std::string>{});
+}
+
+// Conversions that share a start folder take turns at its job file: while
+// another holds it, a conversion waits (here until its limit runs out: it
+// then fails, and neither the holder's job file nor the user's files are
+// touched); one that waits when the holder lets go converts.
+TEST_F(ComtradeHandoff, AConversionWaitsForItsTurnAtTheStartFoldersJobFile) {
+  InstallBundlex("fake_bundlex");
+  bundlex::JobFileTurn other;
+  ASSERT_TRUE(other.Write(start_.string(), "another conversion's job\r\n", 0));
+  const auto before = FileTree(user_);
+  ZXbundlexSetWait(300);
+  EXPECT_EQ(ZXsetOpen(1, "Fault.cfg", user_.string(), ZX_FMT_COMTRADE, 0), 1);
+  EXPECT_NE(ZXbundlexFailure().find("Bundlex.ini was held by another conversion for 0.3 s"), std::string::npos)
+      << ZXbundlexFailure();
+  EXPECT_EQ(ReadFile(start_ / "Bundlex.ini"), "another conversion's job\r\n");
+  EXPECT_EQ(FileTree(user_), before);
+  EXPECT_TRUE(TempIsClean());
+
+  ZXbundlexSetWait(30000);
+  int rc = -1;
+  std::thread waiting([&] { rc = ZXsetOpen(1, "Fault.cfg", user_.string(), ZX_FMT_COMTRADE, 0); });
+  // Its private copy is made while it waits for its turn.
+  EXPECT_TRUE(tqv::testing::WaitUntil([&] { return !TempIsClean(); }, 20000));
+  EXPECT_EQ(ReadFile(start_ / "Bundlex.ini"), "another conversion's job\r\n");
+  other.End();
+  waiting.join();
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(Raw(1, false), (std::vector<int>{-2, -32768, 7}));
+  EXPECT_EQ(Raw(18, true), (std::vector<int>{0, 0, 1}));
+  EXPECT_NE(ReadFile(start_ / "Bundlex.ini").find("ZipMode=3\r\n"), std::string::npos);
+  EXPECT_EQ(FileTree(user_), before);
+  EXPECT_TRUE(TempIsClean());
+}
+
+// The text is taken only when it is the conversion of the recording's own
+// data: a text of other values, or the text turned into text once more (a
+// second job on the same data file), fails the open, and nothing of it is
+// left.
+TEST_F(ComtradeHandoff, ATextThatIsNotTheConversionOfItsOwnDataIsRefused) {
+  InstallBundlex("fake_bundlex");
+  const auto before = FileTree(user_);
+  for (const char* text : {"other", "twice"}) {
+    tqv::testing::ScopedEnvironment kind("FAKE_BUNDLEX_TEXT", text);
+    EXPECT_EQ(ZXsetOpen(1, "Fault.cfg", user_.string(), ZX_FMT_COMTRADE, 0), 1) << text;
+    EXPECT_EQ(FileTree(user_), before) << text;
+    EXPECT_TRUE(TempIsClean()) << text;
+    EXPECT_FALSE(fsys::exists(start_ / "Bundlex.ini")) << text;
+  }
+}
+
+// The user's data file growing while Bundlex converts (another writer
+// appending) spoils nothing: the copy taken at the start is what Bundlex
+// converts and what its text is checked against.
+TEST_F(ComtradeHandoff, ADataFileThatGrowsMeanwhileIsReadAsItWasCopied) {
+  InstallBundlex("fake_bundlex");
+  const auto size = fsys::file_size(user_ / "Fault.DAT");
+  tqv::testing::ScopedEnvironment append("FAKE_BUNDLEX_APPEND", (user_ / "Fault.DAT").string());
+  ASSERT_EQ(ZXsetOpen(1, "Fault.cfg", user_.string(), ZX_FMT_COMTRADE, 0), 0) << ZXbundlexFailure();
+  EXPECT_EQ(Raw(1, false), (std::vector<int>{-2, -32768, 7}));
+  EXPECT_EQ(Raw(18, true), (std::vector<int>{0, 0, 1}));
+  EXPECT_EQ(fsys::file_size(user_ / "Fault.DAT"), size + 16);
   EXPECT_TRUE(TempIsClean());
 }
 
@@ -245,14 +297,18 @@ TEST_F(ComtradeHandoff, ABundlexThatDoesNotConvertOrHangsFails) {
   fsys::permissions(start_ / "Bundlex", fsys::perms::owner_all);
   const auto before = FileTree(user_);
   EXPECT_EQ(ZXsetOpen(1, "Fault.cfg", user_.string(), ZX_FMT_COMTRADE, 0), 1);
+  EXPECT_FALSE(fsys::exists(start_ / "Bundlex.ini"));
 
   WriteFile(start_ / "Bundlex", "#!/bin/sh\nexec sleep 30\n");
   ZXbundlexSetWait(300);
   const auto t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(ZXsetOpen(1, "Fault.cfg", user_.string(), ZX_FMT_COMTRADE, 0), 1);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+  EXPECT_NE(ZXbundlexFailure().find("Bundlex.exe did not end within 0.3 s and was ended"), std::string::npos)
+      << ZXbundlexFailure();
   EXPECT_EQ(FileTree(user_), before);
   EXPECT_TRUE(TempIsClean());
+  EXPECT_FALSE(fsys::exists(start_ / "Bundlex.ini"));
 }
 
 }  // namespace

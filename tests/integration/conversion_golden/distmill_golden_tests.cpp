@@ -1,6 +1,10 @@
 // The real Distmill program on generated recordings like the ones engineers
 // convert: every file it writes must stay byte for byte what it was (the
-// hashes were taken from the program as it was before its speed work).
+// hashes were taken from the program as it was before its speed work; the
+// header files' and the COMTRADE configuration's since their lines are
+// written as the writers' own forms give them: "%f" numbers, Res after Val,
+// the range -32768 to 32767; the sample files' are the first ones). Data
+// text whose values are no numbers fails the conversion as a format error.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,6 +36,7 @@ struct GoldenCase {
   const char* outName;  // the output file named in the job
   std::map<std::string, std::string> hashes;  // every file written, FNV-1a of its bytes
   Odd odd = Odd::none;  // how the ASCII data text is written
+  bool formatError = false;  // the data text is refused: nothing written, the failure logged
 };
 
 void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
@@ -75,6 +80,13 @@ TEST_P(DistmillGolden, WritesTheSameBytes) {
     fsys::copy_file(work_ / "Out" / "REC.ZTH", work_ / "REC.ZTH");
     fsys::copy_file(work_ / "Out" / "REC.ZTX", work_ / "REC.ZTX");
     ASSERT_EQ(Run(1, "rec.zth", 2, c.outName), 0) << ReadFile(work_ / "KLF_ERR.LOG");
+  } else if (c.formatError) {
+    ASSERT_EQ(Run(2, "rec.cfg", c.outType, c.outName), 1);
+    const std::string log = ReadFile(work_ / "KLF_ERR.LOG");
+    EXPECT_EQ(log.substr(log.rfind('\n')), "\n Can't convert input file C:\\WORK\\REC.CFG") << log;
+    EXPECT_TRUE(fsys::is_empty(work_ / "Out"));
+    EXPECT_EQ(ReadFile(work_ / "REC.DAT"), dat);
+    return;
   } else {
     ASSERT_EQ(Run(2, "rec.cfg", c.outType, c.outName), 0) << ReadFile(work_ / "KLF_ERR.LOG");
   }
@@ -90,57 +102,57 @@ INSTANTIATE_TEST_SUITE_P(
     Recordings, DistmillGolden,
     ::testing::Values(
         GoldenCase{"AsciiToNative", Shape(8, 16, {{1000, 3000}}, false, false), 1, "out.zth",
-                   {{"OUT.ZTH", "cdad690fa759a47f"}, {"OUT.ZTX", "80701a1bb9d47917"}}},
+                   {{"OUT.ZTH", "1f13f93badf5fff1"}, {"OUT.ZTX", "80701a1bb9d47917"}}},
         GoldenCase{"AsciiSegmentsAndSpikesToNative",
                    Shape(5, 21, {{2000, 1500}, {1000, 700}, {2000, 400}}, false, true), 1, "out.zth",
-                   {{"OUT.ZTH", "2b4f2a8a181939a0"}, {"OUT.ZTX", "d0ebcdf7638607e2"}}},
+                   {{"OUT.ZTH", "ac08066839cc5ae2"}, {"OUT.ZTX", "d0ebcdf7638607e2"}}},
         // The BINARY form of the first recording gives the same files.
         GoldenCase{"BinaryToNative", Shape(8, 16, {{1000, 3000}}, true, false), 1, "out.zth",
-                   {{"OUT.ZTH", "cdad690fa759a47f"}, {"OUT.ZTX", "80701a1bb9d47917"}}},
+                   {{"OUT.ZTH", "1f13f93badf5fff1"}, {"OUT.ZTX", "80701a1bb9d47917"}}},
         GoldenCase{"BinaryOddDigitalsToNative", Shape(3, 18, {{4000, 2500}}, true, false), 1, "out.zth",
-                   {{"OUT.ZTH", "a0ffdaebe7b91416"}, {"OUT.ZTX", "8543330a7fd2ef88"}}},
+                   {{"OUT.ZTH", "96d3922fd78b2814"}, {"OUT.ZTX", "8543330a7fd2ef88"}}},
         GoldenCase{"AsciiToRecorder", Shape(8, 16, {{1000, 3000}}, false, false), 0, "R0001.001",
                    {{"R0001.001", "99e1b7998e0a7f97"}, {"plot.txt", "2cf79998d1f0639f"}}},
         // Large enough to be read in pieces side by side (and, with values
         // beyond 16 bits, the plain way).
         GoldenCase{"LargeAsciiToNative", Shape(8, 16, {{4000, 70000}}, false, false), 1, "out.zth",
-                   {{"OUT.ZTH", "a7fe8624ffa19831"}, {"OUT.ZTX", "e56ad1bcec47e91a"}}},
+                   {{"OUT.ZTH", "2b5eeffc0d2ea963"}, {"OUT.ZTX", "e56ad1bcec47e91a"}}},
         GoldenCase{"LargeSegmentsToNative",
                    Shape(6, 20, {{2000, 30000}, {1000, 20000}, {2000, 10000}}, false, false), 1, "out.zth",
-                   {{"OUT.ZTH", "35bb35f466e6f889"}, {"OUT.ZTX", "1777091ac3d24ea0"}}},
+                   {{"OUT.ZTH", "eab6345a8a1ed6db"}, {"OUT.ZTX", "1777091ac3d24ea0"}}},
         GoldenCase{"LargeSegmentsAndSpikesToNative",
                    Shape(6, 20, {{2000, 30000}, {1000, 20000}, {2000, 10000}}, false, true), 1, "out.zth",
-                   {{"OUT.ZTH", "35bb35f466e6f889"}, {"OUT.ZTX", "861d33104ea4aff3"}}},
+                   {{"OUT.ZTH", "eab6345a8a1ed6db"}, {"OUT.ZTX", "861d33104ea4aff3"}}},
         GoldenCase{"LargeBinaryToNative", Shape(8, 16, {{4000, 70000}}, true, false), 1, "out.zth",
-                   {{"OUT.ZTH", "a7fe8624ffa19831"}, {"OUT.ZTX", "e56ad1bcec47e91a"}}},
+                   {{"OUT.ZTH", "2b5eeffc0d2ea963"}, {"OUT.ZTX", "e56ad1bcec47e91a"}}},
         // The data text as other writers leave it, read the plain way
         // (small) and in pieces side by side (large).
         GoldenCase{"AsciiOddSpacingToNative", Shape(8, 16, {{1000, 3000}}, false, false), 1, "out.zth",
-                   {{"OUT.ZTH", "cdad690fa759a47f"}, {"OUT.ZTX", "80701a1bb9d47917"}}, Odd::spacing},
-        GoldenCase{"AsciiPartialValuesToNative", Shape(8, 16, {{1000, 3000}}, false, false), 1, "out.zth",
-                   {{"OUT.ZTH", "cdad690fa759a47f"}, {"OUT.ZTX", "3b56ad6f950e932e"}}, Odd::partial},
+                   {{"OUT.ZTH", "1f13f93badf5fff1"}, {"OUT.ZTX", "80701a1bb9d47917"}}, Odd::spacing},
+        GoldenCase{"AsciiNotNumbersToNative", Shape(8, 16, {{1000, 3000}}, false, false), 1, "out.zth", {},
+                   Odd::notNumbers, true},
         GoldenCase{"AsciiWideValuesToNative", Shape(8, 16, {{1000, 3000}}, false, false), 1, "out.zth",
-                   {{"OUT.ZTH", "cdad690fa759a47f"}, {"OUT.ZTX", "cf302ec26bba9541"}}, Odd::wide},
+                   {{"OUT.ZTH", "1f13f93badf5fff1"}, {"OUT.ZTX", "cf302ec26bba9541"}}, Odd::wide},
         GoldenCase{"LargeAsciiOddSpacingToNative", Shape(8, 16, {{4000, 70000}}, false, false), 1, "out.zth",
-                   {{"OUT.ZTH", "a7fe8624ffa19831"}, {"OUT.ZTX", "e56ad1bcec47e91a"}}, Odd::spacing},
-        GoldenCase{"LargeAsciiPartialValuesToNative", Shape(8, 16, {{4000, 70000}}, false, false), 1, "out.zth",
-                   {{"OUT.ZTH", "a7fe8624ffa19831"}, {"OUT.ZTX", "2f99a4bb08c20a1e"}}, Odd::partial},
+                   {{"OUT.ZTH", "2b5eeffc0d2ea963"}, {"OUT.ZTX", "e56ad1bcec47e91a"}}, Odd::spacing},
+        GoldenCase{"LargeAsciiNotNumbersToNative", Shape(8, 16, {{4000, 70000}}, false, false), 1, "out.zth", {},
+                   Odd::notNumbers, true},
         GoldenCase{"LargeAsciiWideValuesToNative", Shape(8, 16, {{4000, 70000}}, false, false), 1, "out.zth",
-                   {{"OUT.ZTH", "a7fe8624ffa19831"}, {"OUT.ZTX", "e77898890b4b0b9e"}}, Odd::wide},
+                   {{"OUT.ZTH", "2b5eeffc0d2ea963"}, {"OUT.ZTX", "e77898890b4b0b9e"}}, Odd::wide},
         GoldenCase{"LargeAsciiRenumberedToNative", Shape(8, 16, {{4000, 70000}}, false, false), 1, "out.zth",
-                   {{"OUT.ZTH", "a7fe8624ffa19831"}, {"OUT.ZTX", "e56ad1bcec47e91a"}}, Odd::renumbered},
+                   {{"OUT.ZTH", "2b5eeffc0d2ea963"}, {"OUT.ZTX", "e56ad1bcec47e91a"}}, Odd::renumbered},
         GoldenCase{"LargeAsciiOneNumberToNative", Shape(6, 20, {{2000, 30000}, {1000, 20000}, {2000, 10000}}, false,
-                   false), 1, "out.zth", {{"OUT.ZTH", "35bb35f466e6f889"}, {"OUT.ZTX", "1777091ac3d24ea0"}}, Odd::oneNumber},
+                   false), 1, "out.zth", {{"OUT.ZTH", "eab6345a8a1ed6db"}, {"OUT.ZTX", "1777091ac3d24ea0"}}, Odd::oneNumber},
         GoldenCase{"LargeAsciiTrailingLinesToNative", Shape(8, 16, {{4000, 70000}}, false, false), 1, "out.zth",
-                   {{"OUT.ZTH", "a7fe8624ffa19831"}, {"OUT.ZTX", "e56ad1bcec47e91a"}}, Odd::trailing},
+                   {{"OUT.ZTH", "2b5eeffc0d2ea963"}, {"OUT.ZTX", "e56ad1bcec47e91a"}}, Odd::trailing},
         GoldenCase{"LargeAnalogueOnlyToNative", Shape(3, 0, {{4000, 200000}}, false, false), 1, "out.zth",
-                   {{"OUT.ZTH", "698a35833ed29187"}, {"OUT.ZTX", "1c8ca40a8bf396aa"}}},
+                   {{"OUT.ZTH", "95d7b213b7cc0345"}, {"OUT.ZTX", "1c8ca40a8bf396aa"}}},
         GoldenCase{"LargeDigitalOnlyToNative", Shape(0, 37, {{4000, 70000}}, false, false), 1, "out.zth",
                    {{"OUT.ZTH", "6698691299914fbd"}, {"OUT.ZTX", "de1770808472faf0"}}},
         GoldenCase{"NativeToComtrade", Shape(8, 16, {{1000, 3000}}, false, true), 2, "back.cfg",
-                   {{"BACK.CFG", "645941631a86cbde"},
+                   {{"BACK.CFG", "0ab51aa1be060786"},
                     {"BACK.DAT", "d5586a37d1ad6c49"},
-                    {"REC.ZTH", "cdad690fa759a47f"},
+                    {"REC.ZTH", "1f13f93badf5fff1"},
                     {"REC.ZTX", "144b8e956f947624"}}}),
     [](const ::testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
 

@@ -1,6 +1,6 @@
 #pragma once
 // ASCII data text as other writers and hands leave it: the same samples
-// with odd spacing, signs and line ends, numbers a reader takes in part,
+// with odd spacing, signs and line ends, values that are no numbers,
 // sample numbers that do not count the lines, lines after the last sample.
 // Each kind changes the lines by their position only, so the same text
 // always gives the same bytes.
@@ -16,9 +16,9 @@ enum class Odd {
   // empty fields for 0, fields past the channels, LF as well as CR LF line
   // ends, no line end after the last line: every value reads as written.
   spacing,
-  // Values a reader takes only in part: decimals, exponents, a lone sign,
-  // letters (all still within 16 bits as read).
-  partial,
+  // Values that are no whole numbers: decimals, exponents, a lone sign,
+  // letters (a format error of the file).
+  notNumbers,
   // Values beyond 16 bits: more than nine digits (held at the 32-bit
   // limits), the 1999 form's missing-value marker.
   wide,
@@ -61,7 +61,7 @@ inline std::string OddValue(Odd odd, std::string_view v, size_t i, size_t k) {
         case 6: return s == "0" ? std::string() : s;
         default: return s;
       }
-    case Odd::partial:
+    case Odd::notNumbers:
       switch (pick) {
         case 0: return s + ".75";
         case 1: return s + "e3";
@@ -100,7 +100,7 @@ inline std::string OddText(const std::string& dat, Odd odd) {
         out += std::to_string(i + 1001 - (i >= lines.size() / 2 ? 40 : 0));
       } else if (k == 0 && odd == Odd::oneNumber) {
         out += '1';
-      } else if (k >= 2 && (odd == Odd::spacing || odd == Odd::partial || odd == Odd::wide)) {
+      } else if (k >= 2 && (odd == Odd::spacing || odd == Odd::notNumbers || odd == Odd::wide)) {
         out += OddValue(odd, fields[k], i, k);
       } else {
         out += fields[k];

@@ -4,22 +4,29 @@
 // COMTRADE data file named through ZipFileName by its ASCII form, leaving the
 // configuration file as it is. Everything it has to say goes to
 // "Bundlex.log" beside it. Other job kinds and words are logged and ignored.
-// For the tests of a reader that follows the text as it is written, it
-// writes at a pace (FAKE_BUNDLEX_PACE) and can write a decoy text first
-// (FAKE_BUNDLEX_DECOY).
+// For the tests of a reader that must take only the conversion of its own
+// data, it can write another text in its place (FAKE_BUNDLEX_TEXT) and
+// append to another file meanwhile (FAKE_BUNDLEX_APPEND).
+//
+// For the failure paths of a caller, FAKE_BUNDLEX_FAULT makes a job of any
+// word end as a broken run would: "kill" (ended by SIGKILL), "exit2" (ends
+// with exit code 2 and a word on standard error, as every program of the
+// suite on a folder that is no machine), "hang" (never ends by itself), or
+// "status:<text>" (the text logged as Bundlex logs a status that ends a
+// job, in its log beside it, and exit code 1).
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/fs/dead_writer_files.h"
@@ -89,9 +96,9 @@ int32_t Le32(const unsigned char* p) {
   return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
 }
 
-// The ASCII text of the records; with decoy, other values (each analogue
+// The ASCII text of the records; with other, other values (each analogue
 // value plus one, each digital value turned over).
-std::string AsciiText(const std::string& bytes, int analogue, int digital, bool decoy) {
+std::string AsciiText(const std::string& bytes, int analogue, int digital, bool other) {
   const size_t words = static_cast<size_t>(digital / 16 + (digital % 16 ? 1 : 0));
   const size_t recordSize = 8 + 2 * static_cast<size_t>(analogue) + 2 * words;
   std::string out;
@@ -104,83 +111,94 @@ std::string AsciiText(const std::string& bytes, int analogue, int digital, bool 
     for (int i = 0; i < analogue; ++i) {
       int16_t v = static_cast<int16_t>(uint16_t(r[8 + 2 * i]) | uint16_t(r[9 + 2 * i]) << 8);
       out += ',';
-      out += std::to_string(decoy ? (v + 1) % 32768 : v);
+      out += std::to_string(other ? (v + 1) % 32768 : v);
     }
     const unsigned char* dig = r + 8 + 2 * analogue;
     for (int i = 0; i < digital; ++i) {
       out += ',';
-      out += (((dig[i / 8] >> (i % 8)) & 1) != 0) != decoy ? '1' : '0';
+      out += (((dig[i / 8] >> (i % 8)) & 1) != 0) != other ? '1' : '0';
     }
     out += "\r\n";
   }
   return out;
 }
 
-// The pace of the writing (FAKE_BUNDLEX_PACE "<bytes>,<ms>"): pieces of
-// that many bytes, that long apart; none: the text in one go.
-struct Pace {
-  size_t bytes = 0;
-  int ms = 0;
-};
-Pace PaceOf(const char* setting) {
-  Pace pace;
-  if (!setting) return pace;
-  const std::string text = setting;
-  const size_t comma = text.find(',');
-  auto bytes = tqv::text::ParseInt(text.substr(0, comma));
-  auto ms = comma == std::string::npos ? std::nullopt : tqv::text::ParseInt(text.substr(comma + 1));
-  if (bytes && *bytes > 0) pace.bytes = static_cast<size_t>(*bytes);
-  if (ms && *ms > 0) pace.ms = static_cast<int>(*ms);
-  return pace;
-}
-
 // Writes text into the data file's temporary as the platform names it
-// ("<data file>.tmp-<pid>-<anything>"), at the pace given; its path, empty
-// when it cannot be written.
-fsys::path WriteTemporary(const fsys::path& dat, const std::string& text, const Pace& pace, const char* tail) {
-  const fsys::path work = tqv::fs::TemporaryPrefix(dat.string(), ::getpid()) + tail;
+// ("<data file>.tmp-<pid>-<anything>"); its path, empty when it cannot be
+// written.
+fsys::path WriteTemporary(const fsys::path& dat, const std::string& text) {
+  const fsys::path work = tqv::fs::TemporaryPrefix(dat.string(), ::getpid()) + "text";
   const int fd = ::open(work.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return {};
-  const size_t piece = pace.bytes > 0 ? pace.bytes : std::max<size_t>(text.size(), 1);
-  for (size_t at = 0; at < text.size(); at += piece) {
-    const size_t n = std::min(piece, text.size() - at);
-    if (::write(fd, text.data() + at, n) != static_cast<ssize_t>(n)) {
+  for (size_t at = 0; at < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + at, text.size() - at);
+    if (n <= 0) {
       ::close(fd);
       ::unlink(work.c_str());
       return {};
     }
-    if (pace.ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pace.ms));
+    at += static_cast<size_t>(n);
   }
   ::close(fd);
   return work;
 }
 
 // Replaces the data file by its ASCII form, written beside it under the
-// platform's temporary name and renamed over it. With FAKE_BUNDLEX_DECOY
-// "1", a text of other values is written first under another temporary
-// name and then dropped.
+// platform's temporary name and renamed over it. FAKE_BUNDLEX_TEXT "other":
+// the text of other values (as if it were another recording's); "twice":
+// the text turned into text again, read as if it were records (as a second
+// job on the same data file would).
 std::string ConvertDatToAscii(const fsys::path& dat, const std::vector<std::string>& cfg) {
   int analogue = 0, digital = 0;
   if (!ChannelCounts(cfg, analogue, digital)) return "Invalid File Type";
   std::string bytes;
   if (!tqv::fs::ReadFileBytes(dat.string(), bytes)) return "Path/File not found: " + dat.string();
-  const Pace pace = PaceOf(std::getenv("FAKE_BUNDLEX_PACE"));
-  std::error_code ec;
-  if (const char* decoy = std::getenv("FAKE_BUNDLEX_DECOY"); decoy && std::string_view(decoy) == "1") {
-    const fsys::path dropped = WriteTemporary(dat, AsciiText(bytes, analogue, digital, true), pace, "decoy");
-    if (dropped.empty()) return "Function 422: cannot write the decoy";
-    fsys::remove(dropped, ec);
-  }
-  const fsys::path work = WriteTemporary(dat, AsciiText(bytes, analogue, digital, false), pace, "text");
+  const char* kind = std::getenv("FAKE_BUNDLEX_TEXT");
+  const std::string mode = kind ? kind : "";
+  std::string text = AsciiText(bytes, analogue, digital, mode == "other");
+  if (mode == "twice") text = AsciiText(text, analogue, digital, false);
+  const fsys::path work = WriteTemporary(dat, text);
   if (work.empty()) return "Function 422: cannot write beside " + dat.string();
+  std::error_code ec;
   fsys::rename(work, dat, ec);
   if (ec) return "Function 422: " + ec.message();
   return "OK";
 }
 
+// A status line as Bundlex logs it: the date and time, two blanks, the
+// text.
+void LogDated(const std::string& text) {
+  char stamp[32] = {};
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+  Log(std::string(stamp) + "  " + text);
+}
+
+// FAKE_BUNDLEX_FAULT: the way this run fails; nothing when it is not set.
+std::optional<int> Fault() {
+  const char* fault = std::getenv("FAKE_BUNDLEX_FAULT");
+  if (!fault || !*fault) return std::nullopt;
+  const std::string how = fault;
+  if (how == "kill") ::raise(SIGKILL);
+  if (how == "exit2") {
+    std::fprintf(stderr, "fake_bundlex: this folder is no machine\n");
+    return 2;
+  }
+  if (how == "hang")
+    for (;;) ::pause();
+  if (how.rfind("status:", 0) == 0) {
+    LogDated(how.substr(7));
+    return 1;
+  }
+  return std::nullopt;
+}
+
 int Run(int argc, char** argv) {
   fsys::path self = fsys::canonical("/proc/self/exe").parent_path();
   g_logFile = self / "Bundlex.log";
+  if (const std::optional<int> failed = Fault()) return *failed;
   std::string word = argc > 1 ? argv[1] : "";
   if (word != "ZTX") {
     Log("This stand-in only runs jobs started with ZTX, not: " + word);
@@ -234,6 +252,11 @@ int Run(int argc, char** argv) {
     if (u == "BINARY" || u == "ASCII") type = u;
   }
   if (type != "BINARY") return 0;
+  // FAKE_BUNDLEX_APPEND names a file another writer appends a record of 16
+  // bytes to while the conversion runs (the user's data file).
+  if (const char* other = std::getenv("FAKE_BUNDLEX_APPEND"); other && *other) {
+    std::ofstream(other, std::ios::binary | std::ios::app) << std::string(16, '\x7f');
+  }
   status = ConvertDatToAscii(*dat, cfgLines);
   if (status != "OK") Log(status);
   return 0;

@@ -4,6 +4,7 @@
 // names a file or folder that is there, and each program lies where its
 // caller looks for it.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,11 +17,15 @@
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
+#include "platform/process/process.h"
 #include "platform/process/run_path.h"
 #include "platform/registry/registry.h"
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/machine_processes.h"
 #include "platform/testing/test_files.h"
+#include "platform/testing/wait_until.h"
 #include "tests/integration/installed/registry_values.h"
+#include "tests/integration/programs/run_program.h"
 #include "tools/tqv-setup/tests/run_setup.h"
 
 namespace {
@@ -125,7 +130,61 @@ TEST_F(InstalledPlacesTest, EveryPathSetUpWroteNamesAFileThatIsThere) {
     EXPECT_NE(list.find(std::string(name) + ".exe\r\n"), std::string::npos) << name;
     Check("Reaper's list", listed + "\\" + name + ".exe");
   }
+  // The configuration tool's group of the list, in the folder set-up wrote
+  // as that tool's InstanceDir (its installer writes it): Kelcom and Dorvix
+  // beside Movan's installation, and the communication manager.
+  const std::string krt = Text("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt\\KrtApp", "InstanceDir");
+  EXPECT_EQ(krt, krt740);
+  const size_t krtGroup = list.find("[KRT_FILES]");
+  ASSERT_NE(krtGroup, std::string::npos) << list;
+  for (const char* name : {"Krt731", "Kelcom", "Dorvix", "Linkhub"}) {
+    EXPECT_NE(list.find(std::string(name) + ".exe\r\n", krtGroup), std::string::npos) << name;
+    Check("Reaper's list", krt + "\\" + name + ".exe");
+  }
+  // The bus DDE server in its folder, beside its configuration file.
+  Check("bus DDE server", "C:\\Program Files\\Tqv\\QRBBus\\QRBBus.exe");
   EXPECT_TRUE(missing_.empty()) << ::testing::PrintToString(missing_);
+}
+
+// The bus DDE server's service is installed by the machine's own copy, as
+// a person installs it there ("QRBBus -install" in its folder): the
+// service names that copy (quoted: its folder holds a blank), and the
+// machine's service supervisor runs it.
+TEST_F(InstalledPlacesTest, TheBusServersServiceIsInstalledFromItsInstalledCopyAndRunsIt) {
+  const fs::path installed = C() / "Program Files" / "Tqv" / "QRBBus" / "QRBBus";
+  ASSERT_TRUE(fs::exists(installed));
+  const tqv::testing::ProgramRun install =
+      tqv::testing::RunProgram(installed.string(), {"-install"}, {}, 30000, installed.parent_path().string());
+  ASSERT_EQ(install.exitCode, 0) << install.output;
+  const std::string service = "SYSTEM\\CurrentControlSet\\Services\\QRBBUS";
+  const std::string image = Text(service, "ImagePath");
+  ASSERT_GT(image.size(), 2u);
+  EXPECT_EQ(image.front(), '"') << image;  // its folder holds a blank
+  EXPECT_EQ(image.back(), '"') << image;
+  const auto named = tqv::fs::ToNative(image.substr(1, image.size() - 2));
+  ASSERT_TRUE(named) << image;
+  EXPECT_TRUE(fs::equivalent(*named, installed)) << image;
+  EXPECT_EQ(Text("SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\QRBBUS", "EventMessageFile"), image);
+
+  // The supervisor starts the automatic service: the installed copy runs.
+  tqv::process::StartInfo info;
+  info.program = (tqv::testing::BuildBin() / "tqv-service").string();
+  info.args = {"run"};
+  auto supervisor = tqv::process::Process::Start(info);
+  ASSERT_TRUE(supervisor);
+  const auto runs = [&] {
+    for (const auto& p : tqv::process::ListProcesses())
+      if (fs::path(p.nativePath).filename() == "QRBBus" && tqv::testing::RunsOnMachine(p.pid, machine_.root()))
+        return fs::equivalent(p.nativePath, installed);
+    return false;
+  };
+  const bool ran = tqv::testing::WaitUntil(runs, 30000);
+  ::kill(static_cast<pid_t>(supervisor->id()), SIGTERM);
+  if (!supervisor->Wait(30000)) supervisor->Terminate(1);
+  EXPECT_TRUE(ran) << tqv::testing::ReadFile(machine_.root() / "log" / "ddeserver.log");
+  const tqv::testing::ProgramRun remove =
+      tqv::testing::RunProgram(installed.string(), {"-remove"}, {}, 30000, installed.parent_path().string());
+  EXPECT_EQ(remove.exitCode, 0) << remove.output;
 }
 
 TEST_F(InstalledPlacesTest, ARefreshKeepsThePlacesAndAMovedZonePlotterFolderGetsItsProgram) {
@@ -139,12 +198,13 @@ TEST_F(InstalledPlacesTest, ARefreshKeepsThePlacesAndAMovedZonePlotterFolderGets
   RegCloseKey(k);
   ASSERT_EQ(tqv::testing::RunSetup(machine_.root()), 0u);
   // The build's program, its run path pointed at the machine's libraries
-  // from where it lies.
+  // (their folder's full path, whatever the depth of the program's).
+  const std::string libraries = fs::canonical(C() / "WINDOWS" / "SYSTEM32").string();
   const auto built = fs::file_size(tqv::testing::BuildBin() / "Hexmire");
   EXPECT_EQ(fs::file_size(C() / "Plotter" / "Hexmire"), built);
-  EXPECT_EQ(tqv::process::ReadRunPath((C() / "Plotter" / "Hexmire").string()), "$ORIGIN/../WINDOWS/SYSTEM32");
+  EXPECT_EQ(tqv::process::ReadRunPath((C() / "Plotter" / "Hexmire").string()), libraries);
   EXPECT_EQ(fs::file_size(hexmire), built) << "the first place is kept";
-  EXPECT_EQ(tqv::process::ReadRunPath(hexmire.string()), "$ORIGIN/../../../WINDOWS/SYSTEM32");
+  EXPECT_EQ(tqv::process::ReadRunPath(hexmire.string()), libraries);
   // The entry made first is kept.
   const std::string entry = tqv::testing::ReadFile(machine_.root() / "applications" / "tqv-Hexmire.desktop");
   EXPECT_NE(entry.find("Program Files/Tqv/Qmt\n"), std::string::npos) << entry;

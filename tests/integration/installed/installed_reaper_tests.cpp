@@ -48,7 +48,7 @@ class InstalledReaperTest : public tqv::testing::MachineTest {
     ASSERT_EQ(tqv::testing::RunSetup(machine_.root()), 0u);
   }
   void TearDown() override {
-    for (auto* p : {&reaper_, &opened_}) {
+    for (auto* p : {&reaper_, &opened_, &tool_}) {
       if (!*p || !(*p)->Running()) continue;
       (*p)->Terminate(1);
       (*p)->Wait(10000);
@@ -100,10 +100,18 @@ class InstalledReaperTest : public tqv::testing::MachineTest {
 
   static std::string Value(const std::string& key, const char* name) { return tqv::testing::MachineText(key, name); }
   bool RunsHere(DWORD pid) const { return tqv::testing::RunsOnMachine(pid, machine_.root()); }
+  // The running programs of this machine of that name, as Reaper sees their files.
+  std::vector<std::string> Running(const char* name) const {
+    std::vector<std::string> paths;
+    for (const auto& p : tqv::process::ListProcesses())
+      if (fs::path(p.nativePath).filename() == name && RunsHere(p.pid)) paths.push_back(p.path);
+    return paths;
+  }
 
   reaper::testing::DummyPrograms dummies_;
   std::optional<tqv::process::Process> reaper_;
   std::optional<tqv::process::Process> opened_;  // a starter's Open
+  std::optional<tqv::process::Process> tool_;    // the configuration tool
   Client ui_;
 };
 
@@ -152,6 +160,9 @@ TEST_F(InstalledReaperTest, TheClientOpenedByItsStarterAndThePlotterItStartedAre
     ASSERT_TRUE(create->Wait(60000));
     ASSERT_EQ(create->ExitCode(), 0u) << ::testing::PrintToString(Boxes());
   }
+  // The client the creation started ends on its own once idle; an Open
+  // while it is ending would start a second one beside it.
+  ASSERT_TRUE(tqv::testing::WaitUntil([&] { return Running("QmtClient").empty(); }, 20000));
   auto open = tqv::testing::StartAsAPersonDoes(machine_.root(), starter, tool,
                                                {"Open", "S7$;" + host + ";anna;en;3;11;VKx700;22;Station 7"});
   ASSERT_TRUE(open);
@@ -163,15 +174,9 @@ TEST_F(InstalledReaperTest, TheClientOpenedByItsStarterAndThePlotterItStartedAre
 
   // The client is the one the starters look for in InstanceDir, and both
   // run from the folder of EnvironmentPath.
-  const auto running = [&](const char* name) {
-    std::vector<std::string> paths;
-    for (const auto& p : tqv::process::ListProcesses())
-      if (fs::path(p.nativePath).filename() == name && RunsHere(p.pid)) paths.push_back(p.path);
-    return paths;
-  };
   const std::string clientFile = listed + "\\QmtClient.exe", plotterFile = listed + "\\Hexmire.exe";
-  EXPECT_EQ(running("QmtClient"), std::vector<std::string>{clientFile});
-  EXPECT_EQ(running("Hexmire"), std::vector<std::string>{plotterFile});
+  EXPECT_EQ(Running("QmtClient"), std::vector<std::string>{clientFile});
+  EXPECT_EQ(Running("Hexmire"), std::vector<std::string>{plotterFile});
   EXPECT_EQ(tqv::fs::Join(instanceDir, "QmtClient.exe"), clientFile);
 
   // Reaper's window lists both.
@@ -193,11 +198,50 @@ TEST_F(InstalledReaperTest, TheClientOpenedByItsStarterAndThePlotterItStartedAre
   auto delayed = tqv::testing::StartAsAPersonDoes(machine_.root(), program, folder, {"300"});
   ASSERT_TRUE(delayed);
   ASSERT_TRUE(delayed->Wait(60000));
-  EXPECT_TRUE(tqv::testing::WaitUntil([&] { return running("QmtClient").empty(); }, 10000));
-  EXPECT_TRUE(tqv::testing::WaitUntil([&] { return running("Hexmire").empty(); }, 10000));
+  EXPECT_TRUE(tqv::testing::WaitUntil([&] { return Running("QmtClient").empty(); }, 10000));
+  EXPECT_TRUE(tqv::testing::WaitUntil([&] { return Running("Hexmire").empty(); }, 10000));
   EXPECT_TRUE(opened_->Wait(10000)) << "the starter is listed too";
   EXPECT_TRUE(dummies_.Running(unlisted));
   for (const auto& box : Boxes()) EXPECT_EQ(box.find("Failed to get short path"), std::string::npos) << box;
+}
+
+// The configuration tool (its stand-in krt731-fake: a window "KRT 731")
+// starts Kelcom with its window from its own folder, which set-up wrote as
+// that tool's KrtApp InstanceDir as the tool's installer does: Kelcom waits
+// for the tool's start message. Reaper lists it under that folder, with the
+// other names of the list's configuration tool group, and Terminate all
+// ends it.
+TEST_F(InstalledReaperTest, AKelcomTheConfigurationToolStartedIsListedAndEnded) {
+  const std::string krt = Value("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt\\KrtApp", "InstanceDir");
+  ASSERT_FALSE(krt.empty()) << "set-up wrote no InstanceDir for the configuration tool";
+  EXPECT_EQ(krt, Value("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt740", "InstalledDir"));
+  const fs::path folder = *tqv::fs::ToNative(krt);
+  for (const char* program : {"Kelcom", "Dorvix", "Linkhub"}) EXPECT_TRUE(fs::exists(folder / program)) << program;
+
+  tqv::process::StartInfo tool;
+  tool.program = (tqv::testing::BuildBin() / "krt731-fake").string();
+  tool.args = {"-", (folder / "Kelcom").string(), "C:\\Project", "UPLOAD", "{hwnd}"};
+  tool.currentDir = krt;
+  auto started = tqv::process::Process::Start(tool);
+  ASSERT_TRUE(started);
+  tool_.emplace(std::move(*started));
+  const std::string kelcomFile = krt + "\\Kelcom.exe";
+  ASSERT_TRUE(tqv::testing::WaitUntil([&] { return Running("Kelcom") == std::vector<std::string>{kelcomFile}; }, 20000))
+      << ::testing::PrintToString(Running("Kelcom"));
+
+  StartFromDesktopEntry();
+  ASSERT_TRUE(ui_.Find(kMain, 20000).ok());
+  const std::vector<std::string> files = ListedFiles(
+      [&](const std::vector<std::string>& files) { return std::count(files.begin(), files.end(), kelcomFile) > 0; });
+  EXPECT_EQ(std::count(files.begin(), files.end(), kelcomFile), 1) << ::testing::PrintToString(files);
+  ASSERT_TRUE(ui_.Click(kMain, ControlRef::Id(kRefresh)).ok());
+  ASSERT_TRUE(ui_.Click(kMain, ControlRef::Id(kKill)).ok());
+  EXPECT_TRUE(tqv::testing::WaitUntil([&] { return Running("Kelcom").empty(); }, 10000));
+  // The tool sees its Kelcom end.
+  EXPECT_TRUE(tool_->Wait(20000));
+  ASSERT_TRUE(ui_.Click(kMain, ControlRef::Id(kClose)).ok());
+  EXPECT_TRUE(reaper_->Wait(10000));
+  for (const auto& box : Boxes()) EXPECT_EQ(box.rfind("Info: ", 0), 0u) << box;
 }
 
 }  // namespace

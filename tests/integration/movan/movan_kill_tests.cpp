@@ -27,26 +27,21 @@
 
 #include <gtest/gtest.h>
 
-#include "bundlex/tests/fixtures.h"
 #include "movan/comlink/tests/line_rig.h"
-#include "outside/iec61850bridge/bridge_registration.h"
-#include "outside/zipcontrol/zip_control.h"
-#include "outside/zipcontrol/zip_registration.h"
 #include "platform/process/process.h"
 #include "platform/serial/serial.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/test_files.h"
 #include "platform/testing/wait_until.h"
-#include "tests/integration/movan/movan_process_test.h"
+#include "tests/integration/movan/movan_ftp_unit.h"
 #include "tools/ptypair/far_end.h"
 #include "tools/ptypair/line_program.h"
-#include "tools/stationsrv/ftp_test_server.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using movan::testing::LineRig;
-using movan::testing::MovanProcessTest;
+using movan::testing::MovanFtpUnitTest;
 using movan::testing::ReadText;
 using movan::testing::RigOptions;
 using movan::testing::SimulatorRig;
@@ -71,7 +66,7 @@ int Count(const fs::path& home, const std::string& family, const std::string& wh
   return n;
 }
 
-class MovanKill : public MovanProcessTest {
+class MovanKill : public MovanFtpUnitTest {
  protected:
   // The seed of the kill moments: MOVAN_KILL_SEED, else a new one.
   static unsigned Seed() {
@@ -179,33 +174,9 @@ TEST_F(MovanKill, AnFtpUploadKilledAtAnyMomentIsCompletedByTheNextPoll) {
   ASSERT_TRUE(rig.Script("terminal 5 state 5 type VKA771\nterminal 5 defaults\n"
                          "recording 5 5 date 05-03-21 time 14.05.33.123 seq 7 testtrig 0\n"))
       << rig.error();
-  ASSERT_EQ(tqv::iec61850bridge::RegisterBridge(
-                (tqv::testing::BuildBin() / tqv::iec61850bridge::kServerLibrary).string()),
-            S_OK);
-  ASSERT_EQ(tqv::zipcontrol::RegisterZipControl((tqv::testing::BuildBin() / tqv::zipcontrol::kServerLibrary).string()),
-            S_OK);
   fs::create_directories(machine_.Native("C:\\Tqv\\Zip"));
   fs::copy_file(tqv::testing::BuildBin() / "Bundlex", machine_.Native("C:\\Tqv\\Zip") / "Bundlex");
-  // The relay's archive, made by the independent zip tool.
-  const fs::path served = machine_.Native("C:\\FtpRoot");
-  const fs::path relay = machine_.Native("C:\\Relay");
-  WriteText(relay / "Dist.cfg", bundlex_testing::BinaryCfg());
-  WriteText(relay / "Dist.dat", bundlex_testing::BinaryDat());
-  WriteText(relay / "Dist.hdr", bundlex_testing::RelayHeader());
-  fs::create_directories(served);
-  ASSERT_EQ(std::system(("cd '" + relay.string() + "' && zip -q -j '" + (served / "drec_5.zip").string() +
-                         "' Dist.cfg Dist.dat Dist.hdr").c_str()),
-            0);
-  stationsrv::FtpTestServer ftp(served, "rec", "pw 5");
-  ASSERT_TRUE(ftp.ok());
-
-  WriteMovanIni("windelaydirect=400\r\nwindelaymodem=400\r\n", "S001");
-  p_.Station("S001", "Terminal station", {"#INF-HDL 4"}, "CONNECTION=DIRECT\r\n",
-             "DEVICE=COM3\r\nBAUD_RATE=9600\r\nPARITY=N\r\nWORD_LENGTH=8\r\nSTOP_BITS=1\r\n");
-  p_.Object("S001", "O001", "Bay");
-  p_.Unit("S001", "O001", "U001", "Busbar relay", "MOVAN VKX7XXV1", 5);
-  WriteText(p_.unit("S001", "O001", "U001") / "Tml.txt",
-            "Protocol=QRB\r\nFTP=1\r\nServerName=" + ftp.address() + "\r\nUserName=rec\r\nLo=pw 5\r\n");
+  ServeFtpUnit();
   Remember(p_.unit("S001", "O001", "U001"));
   unitWindows_ = "C:\\Project\\S001\\O001\\U001";
 

@@ -2,6 +2,8 @@
 // pseudo-terminal mapped as COM8 and configured as the machine's modem; a
 // call to 5551234 connects (after a dial delay) to the slave simulator's
 // line, 5550000 is busy.
+#include <algorithm>
+
 #include "platform/registry/registry.h"
 #include "platform/telephony/telephony.h"
 #include "tests/integration/qrbbus/qrbbus_process.h"
@@ -17,6 +19,41 @@ constexpr const char* kDialUpConfig =
     "[Topic BUSY]\nInterface=TAPI\nTelephoneNo=5550000\nSlave=5\nUpdateInterval=300\n";
 
 constexpr const char* kSlave = "slave 5 id VKX720\npoint 5 1S5 1.5\n";
+
+// Whether the STATUS values a client got, in order, went 0 (dialling), 1
+// (the slave answers over the call), -1 (the line going or gone): a value
+// published again counts once, and the values begin with 0, hold a 1 and
+// end on -1.
+bool DialledAnsweredAndClosed(const std::vector<std::string>& status) {
+  std::vector<std::string> changes;
+  for (const std::string& s : status)
+    if (changes.empty() || changes.back() != s) changes.push_back(s);
+  return changes.size() >= 3 && changes.front() == "0" && changes.back() == "-1" &&
+         std::find(changes.begin() + 1, changes.end() - 1, "1") != changes.end() - 1;
+}
+
+// The order is what counts; a status published again is one status. The
+// server publishes -1 as the drop starts and again when the port has
+// closed, and a client may be gone before the second.
+TEST(QrbBusDialUpStatus, ARepeatedStatusCountsOnceAndTheOrderIsZeroOneMinusOne) {
+  const struct {
+    std::vector<std::string> status;
+    bool holds;
+  } cases[] = {
+      {{"0", "1", "-1"}, true},
+      {{"0", "1", "-1", "-1"}, true},
+      {{"0", "0", "1", "1", "-1"}, true},
+      {{"0", "1", "0", "1", "-1", "-1"}, true},  // the slave lost and found again on the call
+      {{"0", "-1"}, false},                      // 1 skipped
+      {{"0", "-1", "-1"}, false},
+      {{"0", "1"}, false},                       // not closed
+      {{"0", "1", "-1", "0"}, false},            // ends on another value
+      {{"1", "-1"}, false},                      // no dialling shown
+      {{}, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DialledAnsweredAndClosed(c.status), c.holds) << ::testing::PrintToString(c.status);
+}
 
 class QrbBusDialUp : public ServerProcess {
  protected:
@@ -85,11 +122,7 @@ TEST_F(QrbBusDialUp, ACallCarriesTheBusUntilTheFarEndDropsItThenStatusIsMinusOne
   ASSERT_EQ(code, 0) << out << ServerLog();
   // STATUS: 0 while the modem dials, 1 once the slave answers over the call,
   // -1 when the line is going or gone.
-  std::vector<std::string> status = Values(out, "STATUS");
-  ASSERT_GE(status.size(), 3u) << out;
-  EXPECT_EQ(status.front(), "0") << out;
-  EXPECT_EQ(status[status.size() - 2], "1") << out;
-  EXPECT_EQ(status.back(), "-1") << out;
+  EXPECT_TRUE(DialledAnsweredAndClosed(Values(out, "STATUS"))) << out;
   std::string log = ServerLog();
   for (const char* text : {"Using line device 'Bench modem' to place the call",
                            "5551234: Dialing number to remote party",

@@ -7,7 +7,9 @@
 // the slave as the format writes it, and reads back from there as itself.
 #include "tests/integration/qrbbus/qrbbus_process.h"
 
+#include <chrono>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -119,18 +121,44 @@ TEST_F(PokedValues, NakEightTakesADecimalOffAndTheWriteGoesOutAgainAtOnce) {
 }
 
 // A whole number beyond 32 bits that a slave holds is a real: it reaches a
-// real item as that real and a message item as its text; an integer item
-// cannot hold it and gets nothing (the log says why).
-TEST_F(PokedValues, AWholeNumberBeyond32BitsReachesARealItemWithoutAWrap) {
-  StartSimulator("COM1", std::string(kPokeSlave) + "point 5 0S7 10000000000\npoint 5 0S8 3000000000\n");
+// real item as that real and a message item as its text. An integer item
+// cannot hold it and gets the integer nearest to it, the bound on its side
+// (the log says so): a request for it is answered at once, never left to
+// time out, and an advised item shows the change instead of keeping its
+// earlier value.
+TEST_F(PokedValues, AWholeNumberBeyond32BitsReachesEveryItemAndEveryRequestForItIsAnswered) {
+  Child& sim = StartSimulator("COM1", std::string(kPokeSlave) +
+                                          "point 5 0S7 10000000000\npoint 5 0S8 7\npoint 5 0S9 -3000000000\n");
   StartServer(kPokeConfig);
+  // Once the advised integer item has its first value, the slave's value
+  // grows beyond 32 bits.
+  std::thread grow([&] {
+    for (int i = 0; i < 3000; ++i) {
+      if (Has(ReadFile(dir_ / "client1.out"), "DATA SI.8 7 ")) {
+        sim.Say("point 5 0S8 3000000000");
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
   int code = 0;
-  std::string out = Client({"init:QRBBUS:T1", "advise:SI.8", "advise:SR.8", "advise:SR.7", "advise:SM.7",
-                            "wait:SR.7=1e+10", "wait:SM.7=10000000000.000000", "wait:SR.8=3e+09", "count:SR.8:1:5000"},
+  // A client waits 10 s at most for an answer (the toolkit would wait 20 s
+  // for a first value here).
+  std::string out = Client({"init:QRBBUS:T1", "request:SI.7:10000", "request:SI.9:10000", "advise:SR.7",
+                            "advise:SM.7", "wait:SR.7=1e+10", "wait:SM.7=10000000000.000000", "advise:SI.8",
+                            "wait:SI.8=7", "wait:SI.8=2147483647:10000", "request:SI.8:10000"},
                            &code);
-  ASSERT_EQ(code, 0) << out << Transcript("COM1");
-  EXPECT_FALSE(Has(out, "DATA SI.8")) << out;
-  EXPECT_TRUE(Has(ServerLog(), "COM1: Slave:5, point:0S8, value 3e+09 does not fit an integer item")) << ServerLog();
+  grow.join();
+  ASSERT_EQ(code, 0) << out << Transcript("COM1") << ServerLog();
+  EXPECT_TRUE(Has(out, "REPLY SI.7 2147483647")) << out;
+  EXPECT_TRUE(Has(out, "REPLY SI.9 -2147483648")) << out;
+  EXPECT_TRUE(Has(out, "REPLY SI.8 2147483647")) << out;
+  EXPECT_FALSE(Has(out, "ACK- REQUEST")) << out;
+  const std::string log = ServerLog();
+  EXPECT_TRUE(Has(log, "COM1: Slave:5, point:0S7, value 1e+10 does not fit an integer item, delivered as 2147483647"))
+      << log;
+  EXPECT_TRUE(Has(log, "COM1: Slave:5, point:0S9, value -3e+09 does not fit an integer item, delivered as -2147483648"))
+      << log;
 }
 
 // A slave that refuses every decimal (NAK 8) leaves its point with none:

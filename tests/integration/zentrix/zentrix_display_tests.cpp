@@ -4,7 +4,8 @@
 // a full-scale field takes typed digits; Alt and a letter reach the labelled
 // field of the print and comment windows; Window|Arrange keeps every window
 // on the screen; a whole disturbance prints its header and curves, no blank
-// page.
+// page; Save As takes a full path typed; Open Recording says a path whose
+// folder is not there.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -187,6 +188,70 @@ TEST_F(ZentrixDisplay, ExportWithAFolderInTheNameWritesThereOrSaysWhyInABox) {
   EXPECT_FALSE(fs::exists(c / "Missing"));
   ASSERT_EQ(KeysToWindow("Export Values", {"Escape"}), 0);
   EXPECT_TRUE(WaitUntil([&] { return !Visible("Export Values"); }));
+  ASSERT_TRUE(client_.Menu(kMain, "File|Exit").ok());
+  EXPECT_EQ(child_->Wait(20000), 0);
+}
+
+// Save As with a full path typed, as a person types it (the COMTRADE type
+// chosen): the recording is saved there, no box.
+TEST_F(ZentrixDisplay, SaveAsSavesToTheFullPathTyped) {
+  const fs::path c = *tqv::machine::DriveRoot('C');
+  fs::create_directories(c / "REC" / "EVAL");
+  StartOnSample();
+  ASSERT_TRUE(client_.Menu(kWindow1, "File|Save as...").ok());
+  ASSERT_TRUE(WaitUntil([&] { return Visible("Save Recording As"); }));
+  // The COMTRADE type chosen in its list, then the full path typed.
+  const WindowRef saveAs = WindowRef::Caption("Save Recording As");
+  bool picked = false;
+  for (const ControlRow& list : ControlsOf(saveAs, "ListBox")) {
+    auto items = client_.Items(saveAs, ControlRef::Id(list.id));
+    if (!items.ok()) continue;
+    for (const auto& item : items.value)
+      if (!item.columns.empty() && item.columns[0] == "CFG COMTRADE files (*.CFG)")
+        picked = client_.Pick(saveAs, ControlRef::Id(list.id), item.columns[0]).ok();
+  }
+  ASSERT_TRUE(picked);
+  const std::vector<ControlRow> fields = ControlsOf(saveAs, "Edit");
+  ASSERT_EQ(fields.size(), 1u);
+  ASSERT_EQ(ClickAt(fields[0].rect), 0);
+  std::vector<std::string> keys = KeysOf("C:\\REC\\EVAL\\ASCEV.CFG");
+  keys.push_back("alt+s");
+  ASSERT_EQ(KeysToWindow("Save Recording As", keys), 0);
+  EXPECT_TRUE(WaitUntil([&] { return !Visible("Save Recording As"); })) << "saved: the window closes";
+  EXPECT_TRUE(WaitUntil([&] { return fs::exists(c / "REC" / "EVAL" / "ASCEV.CFG") && fs::exists(c / "REC" / "EVAL" / "ASCEV.DAT"); }))
+      << "C:\\REC\\EVAL\\ASCEV.CFG and .DAT";
+  EXPECT_FALSE(Visible("Zentrix - Error"));
+  EXPECT_FALSE(Visible("Zentrix - Operator Message"));
+  ASSERT_TRUE(client_.Menu(kMain, "File|Exit").ok());
+  EXPECT_EQ(child_->Wait(20000), 0);
+}
+
+// Open Recording with a path typed whose folder is not there: a box says
+// so, naming the path; after it the name typed is still in the field.
+TEST_F(ZentrixDisplay, OpenRecordingSaysAPathWhoseFolderIsNotThere) {
+  StartOnSample();
+  ASSERT_TRUE(client_.Menu(kMain, "File|Open...").ok());
+  ASSERT_TRUE(WaitUntil([&] { return Visible("Open Recording"); }));
+  const std::string typed = "C:\\NOFOLDER\\X.CFG";
+  std::vector<std::string> keys = KeysOf(typed);
+  keys.push_back("Return");
+  ASSERT_EQ(KeysToWindow("Open Recording", keys), 0);
+  const std::string box = "Zentrix - Operator Message";
+  ASSERT_TRUE(WaitUntil([&] { return Visible(box); })) << "a box says the folder is not there";
+  std::string said;
+  for (const ControlRow& text : ControlsOf(WindowRef::Caption(box), "Static")) said += text.text;
+  EXPECT_NE(said.find(typed), std::string::npos) << said;
+  EXPECT_NE(said.find("Path does not exist."), std::string::npos) << said;
+  ASSERT_EQ(KeysToWindow(box, {"Return"}), 0);
+  EXPECT_TRUE(WaitUntil([&] { return !Visible(box); }));
+  EXPECT_TRUE(Visible("Open Recording"));
+  std::string field;
+  EXPECT_TRUE(WaitUntil([&] {
+    for (const ControlRow& edit : ControlsOf(WindowRef::Caption("Open Recording"), "Edit"))
+      if ((field = edit.text) == typed) return true;
+    return false;
+  })) << "the field holds \"" << field << "\"";
+  ASSERT_EQ(KeysToWindow("Open Recording", {"Escape"}), 0);
   ASSERT_TRUE(client_.Menu(kMain, "File|Exit").ok());
   EXPECT_EQ(child_->Wait(20000), 0);
 }

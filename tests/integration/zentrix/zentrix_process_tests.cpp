@@ -1,7 +1,8 @@
 // Zentrix as a process on a fresh machine: its main window with its menus
 // as a PNG, the help browser driven from outside, a path with blanks on its
 // command line, a dialog file beside the program that does not load, a
-// recording opened from the command line, and the print run.
+// recording opened from the command line (and one that is not there), and
+// the print run.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,11 +18,14 @@
 #include "platform/machine/machine.h"
 #include "platform/print/print.h"
 #include "platform/session/session.h"
+#include "platform/testing/answered_boxes.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/pdf_info.h"
 #include "platform/testing/test_files.h"
+#include "platform/testing/wait_until.h"
 #include "platform/ui/remote_client.h"
 #include "tests/integration/session/process_helper.h"
+#include "zentrix/records/tests/comtrade_maker.h"
 #include "zentrix/records/zx_set.h"
 #include "tests/integration/zentrix/zentrix_windows.h"
 
@@ -152,16 +156,49 @@ TEST_F(ZentrixProcess, TheHelpBrowserShowsAnIndexAndATopic) {
 }
 
 TEST_F(ZentrixProcess, ARecordingWithBlanksInItsFolderIsTheStartFile) {
+  // The sample recording as a native one in a folder with a blank.
+  const fs::path c = *tqv::machine::DriveRoot('C');
+  fs::create_directories(c / "data" / "rec 1");
+  for (const char* f : {"FAULT.CFG", "FAULT.DAT"})
+    fs::copy_file(tqv::testing::SourceDir() / "distmill" / "samples" / f, start_ / f);
+  ASSERT_EQ(ZXsetOpenFile(0, "FAULT.CFG", start_.string() + "/", 2), 0);
+  ASSERT_EQ(ZXsetSaveAs(0, "A0000001.ZTH", "C:\\data\\rec 1\\", 1), 0);
+  ZXsetClose(0);
   Child& zentrix = Start({"C:\\data\\rec", "1\\A0000001.ZTH"});
   ASSERT_TRUE(FindReady(kMain).ok());
-  // The start rule sets the text once no callback runs: the window may be
-  // found before that, so the text is waited for (bounded).
+  // The recording opens into window 1, and the main window names it once
+  // no callback runs (the text is waited for, bounded).
+  EXPECT_TRUE(client_.Find(zentrix_testing::kWindow1, 20000).ok());
   auto shown = client_.Describe(kMain, ControlRef::Text("C:\\data\\rec 1\\A0000001.ZTH"));
   for (int i = 0; i < 200 && !shown.ok(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     shown = client_.Describe(kMain, ControlRef::Text("C:\\data\\rec 1\\A0000001.ZTH"));
   }
   EXPECT_TRUE(shown.ok()) << shown.error;
+  ASSERT_TRUE(client_.Menu(kMain, "File|Exit").ok());
+  EXPECT_EQ(zentrix.Wait(20000), 0);
+}
+
+// A recording named on the command line that is not there: a box says so
+// as a failed open says it (answered here by the unattended policy, which
+// logs it); the main window names no recording and no disturbance window
+// is open.
+TEST_F(ZentrixProcess, AStartFileThatIsNotThereIsSaidAndNothingLooksOpened) {
+  Child& zentrix = Start({"C:\\REC\\NOPE.CFG"});
+  ASSERT_TRUE(FindReady(kMain).ok());
+  const fs::path answers = machine_.driveC() / "Temp" / "ui-answers.log";
+  std::vector<tqv::testing::AnsweredBox> boxes;
+  for (int i = 0; i < 200 && boxes.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    boxes = tqv::testing::ReadAnsweredBoxes(answers);
+  }
+  ASSERT_EQ(boxes.size(), 1u) << tqv::testing::ReadFile(answers);
+  EXPECT_EQ(boxes[0].caption, "Zentrix - Error");
+  EXPECT_EQ(boxes[0].text, "The file was not found or cannot be opened.");
+  EXPECT_FALSE(client_.Describe(kMain, ControlRef::Text("C:\\REC\\NOPE.CFG")).ok());
+  auto listed = client_.List(static_cast<DWORD>(zentrix.pid()));
+  ASSERT_TRUE(listed.ok()) << listed.error;
+  for (const auto& row : listed.value) EXPECT_FALSE(row.visible && row.caption.rfind("[1]", 0) == 0) << row.caption;
   ASSERT_TRUE(client_.Menu(kMain, "File|Exit").ok());
   EXPECT_EQ(zentrix.Wait(20000), 0);
 }
@@ -210,6 +247,47 @@ TEST_F(ZentrixProcess, ARecordingNamedOnTheCommandLineOpensIntoTheFirstWindow) {
   }
   ASSERT_TRUE(client_.Menu(kMain, "File|Exit").ok());
   EXPECT_EQ(zentrix.Wait(20000), 0);
+}
+
+// Eight evaluators started together in one start folder, each with a
+// BINARY recording of its own on its command line: their conversions take
+// turns at the folder's Bundlex and its job file, and every one opens its
+// own recording, without a message box.
+TEST_F(ZentrixProcess, EightEvaluatorsOpeningBinaryRecordingsAtOnceAllOpen) {
+  fs::copy_file(tqv::testing::BuildBin() / "Bundlex", start_ / "Bundlex");
+  const fs::path recordings = machine_.driveC() / "Recordings";
+  constexpr int kEvaluators = 8;
+  zx_testing::ComtradeShape shape;
+  shape.analogue = 2;
+  shape.digital = 3;
+  shape.binary = true;
+  for (int k = 0; k < kEvaluators; ++k) {
+    // Each its own station and samples.
+    shape.segments = {{1000, 400 + k}};
+    std::string cfg = zx_testing::ComtradeCfg(shape);
+    cfg.replace(0, cfg.find(','), "STATION" + std::to_string(k));
+    tqv::testing::WriteFile(recordings / ("REC" + std::to_string(k) + ".CFG"), cfg);
+    tqv::testing::WriteFile(recordings / ("REC" + std::to_string(k) + ".DAT"), zx_testing::ComtradeDat(shape));
+  }
+  std::vector<Child*> evaluators;
+  for (int k = 0; k < kEvaluators; ++k)
+    evaluators.push_back(&Start({(recordings / ("REC" + std::to_string(k) + ".CFG")).string()}));
+  const std::string answers = (machine_.driveC() / "Temp" / "ui-answers.log").string();
+  for (int k = 0; k < kEvaluators; ++k) {
+    const DWORD pid = static_cast<DWORD>(evaluators[static_cast<size_t>(k)]->pid());
+    const std::string caption = "[1]   Station: STATION" + std::to_string(k) + " ";
+    bool opened = false;
+    // Until it shows, or a box says that an open failed.
+    tqv::testing::WaitUntil([&] {
+      auto rows = client_.List(pid);
+      if (rows.ok())
+        for (const auto& r : rows.value)
+          if (r.caption.rfind(caption, 0) == 0 && r.visible) opened = true;
+      return opened || tqv::testing::ReadFile(answers).find("message box") != std::string::npos;
+    }, 60000);
+    EXPECT_TRUE(opened) << caption << tqv::testing::ReadFile(answers);
+  }
+  EXPECT_EQ(tqv::testing::ReadFile(answers).find("message box"), std::string::npos) << tqv::testing::ReadFile(answers);
 }
 
 TEST_F(ZentrixProcess, ThePrintRunPrintsTheUploadProgramsListsOnTheAutomaticPrinterAndEnds) {

@@ -85,20 +85,30 @@ TEST_F(SetupTest, CreatesTheMachineAndARefreshKeepsWhatAUserChanged) {
   RegCloseKey(portMap);
   HKEY k;
   // (Modules holds the installed sample module, see outside/paramdb/tests.)
-  for (const char* key : {"SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\Instances", "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt"}) {
-    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &k), 0) << key;
+  // The configuration tool's key holds only its application key, with the
+  // folder its installer writes: the one it shares with Movan.
+  const struct {
+    const char* key;
+    DWORD subKeys, values;
+  } keys[] = {{"SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\Instances", 0, 0},
+              {"SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt", 1, 0},
+              {"SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt\\KrtApp", 0, 1}};
+  for (const auto& key : keys) {
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.key, 0, KEY_READ, &k), 0) << key.key;
     DWORD subKeys = 9, values = 9;
     EXPECT_EQ(RegQueryInfoKeyA(k, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr,
                                nullptr, nullptr, nullptr),
               0);
-    EXPECT_EQ(subKeys, 0u) << key;
-    EXPECT_EQ(values, 0u) << key;
+    EXPECT_EQ(subKeys, key.subKeys) << key.key;
+    EXPECT_EQ(values, key.values) << key.key;
     RegCloseKey(k);
   }
+  EXPECT_EQ(ReadString("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt\\KrtApp", "InstanceDir"), "C:\\Program Files\\Tqv\\Krt740");
 
   // A user changes a value, removes another, adds a setting to win.ini and
   // removes a folder; the refresh restores only what is missing.
   WriteString(kBase, "Language", "de");
+  WriteString("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt\\KrtApp", "InstanceDir", "C:\\KRT");
   ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kBase, 0, KEY_ALL_ACCESS, &k), 0);
   ASSERT_EQ(RegDeleteValueA(k, "DeveloperStatus"), 0);
   RegCloseKey(k);
@@ -110,6 +120,7 @@ TEST_F(SetupTest, CreatesTheMachineAndARefreshKeepsWhatAUserChanged) {
   ASSERT_EQ(RunSetup(), 0u);
   EXPECT_EQ(ReadString(kBase, "Language"), "de");
   EXPECT_EQ(ReadString(kBase, "DeveloperStatus"), "No");
+  EXPECT_EQ(ReadString("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Krt\\KrtApp", "InstanceDir"), "C:\\KRT");
   EXPECT_TRUE(fs::is_regular_file(c / "Program Files" / "Tqv" / "Qmt" / "VKx700" / "Hexmirezones.ini"));
   std::string after;
   ASSERT_TRUE(tqv::fs::ReadFileBytes("C:\\WINDOWS\\win.ini", after));

@@ -267,5 +267,46 @@ TEST_F(BrowserTest, OpeningRemembersTheFolderAndSavingNeedsAKnownType) {
   EXPECT_EQ(ZXwinFind(1)->modified, 0);
 }
 
+// Save As takes the name typed with its folder from a root where it says
+// ("C:\REC\EVAL\ASCEV.CFG"), and a name with a folder part below the
+// folder shown; nothing is said in a box.
+TEST_F(BrowserTest, SaveAsSavesToTheFullPathTyped) {
+  ASSERT_EQ(Open(1, "REC", SineRecording(50)), 1);
+  const fs::path c = *tqv::machine::DriveRoot('C');
+  fs::create_directories(c / "REC" / "EVAL");
+  fs::create_directories(start_ / "sub");
+  const size_t boxes = automation::Transcript().size();
+  EXPECT_EQ(DistWinSaveAs(1, Folder(), "C:\\REC\\EVAL\\ASCEV.CFG", "CFG COMTRADE files (*.CFG)"), 1);
+  EXPECT_TRUE(fs::exists(c / "REC" / "EVAL" / "ASCEV.CFG"));
+  EXPECT_TRUE(fs::exists(c / "REC" / "EVAL" / "ASCEV.DAT"));
+  EXPECT_EQ(DistWinSaveAs(1, Folder(), "sub\\NAT.ZTH", "ZTX native files (*.ZTH)"), 1);
+  EXPECT_TRUE(fs::exists(start_ / "sub" / "NAT.ZTH"));
+  EXPECT_TRUE(fs::exists(start_ / "sub" / "NAT.ZTX"));
+  EXPECT_EQ(automation::Transcript().size(), boxes);
+  EXPECT_EQ(ZXdirCurrent(), ZXdirStart());
+}
+
+// A path typed into the browser whose folder is not there is said in a
+// box, as the file box says it; the field keeps what was typed and the
+// browser stays where it was.
+TEST_F(BrowserTest, APathInAMissingFolderIsSaid) {
+  WriteComtrade(start_, "A", SineRecording(10));
+  ASSERT_EQ(Step(start_.string()), 0);
+  for (const std::string typed : {std::string("C:\\NOFOLDER\\X.CFG"), std::string("NOFOLDER\\X.CFG")}) {
+    SCOPED_TRACE(typed);
+    automation::AnswerMessageBox(IDOK);
+    EXPECT_EQ(Step(typed), 0);
+    const auto boxes = automation::Transcript();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().caption, ZXtext("StOpMessage"));
+    EXPECT_NE(boxes.back().text.find("NOFOLDER\\X.CFG\nPath does not exist."), std::string::npos)
+        << boxes.back().text;
+    EXPECT_EQ(ZXkitGetText(name_, DM_Attr::content), typed);
+    EXPECT_EQ(Shown(), start_.string());
+    EXPECT_EQ(Items(files_), std::vector<std::string>{"A.CFG"});
+  }
+  ZXdirToStart();
+}
+
 }  // namespace
 }  // namespace zxtest

@@ -125,5 +125,22 @@ TEST_F(CommentTest, TheHeaderIsShownAndPastedThroughTheClipboard) {
   EXPECT_EQ(ZXkitGetText(Edit(), DM_Attr::content), "Note: " + header);
 }
 
+// A COMTRADE channel's line of the header text shows its ratio and its unit
+// apart: the multiplier 0.01 A as "0.0100" and "A", never with the
+// character that stands between them taken as the digits "32".
+TEST_F(CommentTest, TheHeaderShowsTheRatioAndTheUnitApart) {
+  TestRecording rec = SineRecording(50);
+  rec.analogue[0].multiplier = 0.01;
+  rec.analogue.push_back({"UL1", "kV", 0.005, [](int i) { return i; }});
+  ASSERT_EQ(Open(1, "RATIO", rec), 1);
+  ASSERT_EQ(DistWinHeader(1), 1);
+  const std::string header = tqv::testing::ReadFile(start_ / "HEADER.TMP");
+  EXPECT_EQ(header.find("0.010032"), std::string::npos) << header;
+  EXPECT_EQ(header.find("5.0032"), std::string::npos) << header;
+  EXPECT_NE(header.find("  1 IL1        0.0100   A  "), std::string::npos) << header;
+  EXPECT_NE(header.find("  2 UL1        5.00   kV  "), std::string::npos) << header;
+  EXPECT_EQ(ZXkitGetText(Id("WiEdit.EdEdit"), DM_Attr::content), header);
+}
+
 }  // namespace
 }  // namespace zxtest

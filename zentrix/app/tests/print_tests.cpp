@@ -161,6 +161,20 @@ TEST_F(CurvePrintTest, AWholeDisturbancePrintsTheCommentTheHeaderAndTheCurvesAsD
   }
 }
 
+// The printed header shows a COMTRADE channel's ratio and unit apart, as
+// the header window does ("0.0100 A", not "0.0100032 A").
+TEST_F(CurvePrintTest, ThePrintedHeaderShowsTheRatioAndTheUnitApart) {
+  TestRecording rec = SineRecording(300);
+  rec.analogue[0].multiplier = 0.01;
+  ASSERT_EQ(Open(1, "RATIO", rec), 1);
+  MarkJobs();
+  EXPECT_EQ(DistWinPrint(1, ZXtext("StHeader")), 1);
+  const auto pages = Pages();
+  ASSERT_FALSE(pages.empty());
+  EXPECT_TRUE(Has(pages[0], "1 IL1 0.0100 A")) << pages[0];
+  EXPECT_FALSE(Has(pages[0], "0.010032")) << pages[0];
+}
+
 // Only asking for the comment makes a comment file: printing the shown part,
 // the header or the template of a recording without one leaves none;
 // printing the comment makes it, empty, and prints no page.

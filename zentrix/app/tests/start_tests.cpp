@@ -73,7 +73,9 @@ TEST_F(AppTest, TheCallbackTableHoldsTheSeventyNineNamesInOrderThenItsOwnAdditio
   EXPECT_EQ(t[69].function(DM_Args({})), 1);
   ReadArguments({"C:\\data\\rec", "1\\A0000001.ZTH"});
   EXPECT_EQ(t[78].function(DM_Args({})), 1);
-  // The dialog declares every name of the table.
+  // The dialog declares every name of the table (started without the
+  // recording named above, which is not there).
+  ZXstartReset();
   Start();
   for (const auto& entry : t) EXPECT_NE(Id(entry.name), 0u) << entry.name;
 }
@@ -83,14 +85,14 @@ TEST_F(AppTest, AStartFileGoesToTheFirstWindowsFileAndTypeObjects) {
     const char* arg;
     int item;
   };
+  // The callback on its own (the start rule opens what it hands on, below).
+  ASSERT_NE(Start(), 0u);
   for (const Case& c : {Case{"A0000001.ZTH", 2}, Case{"R9801231.001", 1}, Case{"rec.CFG", 3}}) {
-    ZXstartReset();
-    DM_ShutDown();
-    ASSERT_NE(Start({c.arg}), 0u) << c.arg;
-    // The name goes through the file browser, which drops a name that
-    // names no file; the main window shows what the command line named.
+    Write(c.arg, "");
+    ZXstart().startFile = c.arg;
+    EXPECT_EQ(TaskWinGetAutoOpenCallback(DM_Args({DM_Value::Obj(Id("EdOpenName")), DM_Value::Obj(Id("LbOpenType"))})), 1);
     EXPECT_EQ(ZXkitGetInt(Id("LbOpenType"), DM_Attr::activeitem), c.item);
-    EXPECT_EQ(ZXkitGetText(Id("StMainInfo"), DM_Attr::text), c.arg);
+    EXPECT_EQ(ZXkitGetText(Id("EdOpenName"), DM_Attr::content), c.arg);
   }
   // No start file: nothing is set.
   ZXstartReset();
@@ -98,6 +100,38 @@ TEST_F(AppTest, AStartFileGoesToTheFirstWindowsFileAndTypeObjects) {
   Start();
   EXPECT_EQ(ZXkitGetText(Id("EdOpenName"), DM_Attr::content), "");
   EXPECT_EQ(ZXkitGetInt(Id("LbOpenType"), DM_Attr::activeitem), 2);
+}
+
+// A recording named on the command line that is not there is said as a
+// failed open says it; the main window shows no recording and no window
+// opens. One that is there opens into the first window, which the main
+// window names.
+TEST_F(AppTest, AStartFileThatIsNotThereIsSaidAndNothingLooksOpened) {
+  std::filesystem::copy_file(tqv::testing::BuildBin() / "NORMAL.TPL", start_ / "NORMAL.TPL");
+  automation::AnswerMessageBox(IDOK);
+  ASSERT_NE(Start({"C:\\REC\\NOPE.CFG"}), 0u);
+  const auto boxes = automation::Transcript();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back().text, ZXtext("StErrText3"));
+  EXPECT_EQ(ZXkitGetText(Id("StMainInfo"), DM_Attr::text), "");
+  EXPECT_FALSE(ZXkitGetBool(Id("WiDist1"), DM_Attr::visible));
+  // A file that is there but is no recording: its open says why (a
+  // configuration without its lines), and nothing looks opened either.
+  ZXstartReset();
+  DM_ShutDown();
+  Write("BAD.CFG", "not a configuration\n");
+  automation::AnswerMessageBox(IDOK);
+  ASSERT_NE(Start({(start_ / "BAD.CFG").string()}), 0u);
+  EXPECT_EQ(ZXkitGetText(Id("StMainInfo"), DM_Attr::text), "");
+  EXPECT_FALSE(ZXkitGetBool(Id("WiDist1"), DM_Attr::visible));
+  // A recording that is there opens, and the main window names it.
+  ZXstartReset();
+  DM_ShutDown();
+  for (const char* f : {"FAULT.CFG", "FAULT.DAT"})
+    std::filesystem::copy_file(tqv::testing::SourceDir() / "distmill" / "samples" / f, start_ / f);
+  ASSERT_NE(Start({(start_ / "FAULT.CFG").string()}), 0u);
+  EXPECT_TRUE(ZXkitGetBool(Id("WiDist1"), DM_Attr::visible));
+  EXPECT_EQ(ZXkitGetText(Id("StMainInfo"), DM_Attr::text), (start_ / "FAULT.CFG").string());
 }
 
 TEST_F(AppTest, ADialogFileThatDoesNotLoadGivesTheKitsErrorsAndNoWindow) {
@@ -115,7 +149,7 @@ TEST_F(AppTest, ADialogFileThatDoesNotLoadGivesTheKitsErrorsAndNoWindow) {
 TEST_F(AppTest, EveryTextTheProgramNeedsIsInTheDialog) {
   Start();
   std::vector<std::string> names = {
-      "StOpMessage", "StErrMsg", "StContinueClose", "StDeleteFileOK", "StErrDeleteFile", "StErrSaveFile",
+      "StOpMessage", "StErrMsg", "StErrNoPath", "StContinueClose", "StDeleteFileOK", "StErrDeleteFile", "StErrSaveFile",
       "StErrLoadTmpl", "StErrSaveTmpl", "StErrOpenTmpl", "StErrNotNormal", "StErrOpenFile", "StNoSignals",
       "StNoChannel", "StIllegalChannel", "StSaveTmplFileOK", "StErrAddChannel", "StErrAddSignal",
       "StErrCreateCanvas", "StErrCreateEdittext", "StErrOpenChannel", "StErrOpenDispSignal", "StErrOpenDistWin",

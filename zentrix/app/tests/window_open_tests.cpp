@@ -165,5 +165,23 @@ TEST_F(WindowTest, AFailedOpenShowsTheStoresCode) {
   EXPECT_EQ(ZXsetLookup(1, set), 0);
 }
 
+// A recording whose field that must be a number is none (here a sample
+// value) does not open: the evaluator says the file has a format error.
+TEST_F(WindowTest, ANumberFieldThatIsNoNumberIsSaidAsAFormatError) {
+  TestRecording rec = SineRecording(50);
+  rec.analogue[0].value = [](int) { return 5; };
+  WriteComtrade(start_, "BAD", rec);
+  std::string dat = tqv::testing::ReadFile(start_ / "BAD.DAT");
+  dat.replace(dat.find(",5,"), 3, ",5x,");
+  tqv::testing::WriteFile(start_ / "BAD.DAT", dat);
+  automation::AnswerMessageBox(IDOK);
+  EXPECT_EQ(DistWinOpen(1, "BAD.CFG", Folder(), "CFG COMTRADE files (*.CFG)", "", 0), 0);
+  const auto boxes = automation::Transcript();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back().text, ZXtext("StErrText7"));
+  EXPECT_EQ(ZXtext("StErrText7"), "Format error in the file.");
+  EXPECT_EQ(ZXwinFind(1), nullptr);
+}
+
 }  // namespace
 }  // namespace zxtest

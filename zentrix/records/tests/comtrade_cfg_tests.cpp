@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "zentrix/records/comtrade_cfg.h"
+#include "zentrix/records/comtrade_data_line.h"
+#include "zentrix/records/comtrade_number.h"
 #include "zentrix/records/comtrade_reader.h"
 
 namespace {
@@ -143,6 +145,110 @@ TEST(ComtradeConfig, RefusedAndBrokenFiles) {
   }
 }
 
+// A field that must be a number and holds none is a format error of the
+// file (7), never a 0 read on without a word; numbers keep the meaning of
+// the "%d" and "%f" readings: blanks around them, a sign, a fraction and an
+// exponent where a real is read.
+TEST(ComtradeConfig, FieldsThatMustBeNumbersAndAreNot) {
+  const std::string rates = "1\n1000,10\n";
+  const std::string dates = "01/02/03,10:20:30.123456\n01/02/03,10:20:30.200000\n";
+  // The analogue line's multiplier and offset, the frequency line, the
+  // rate count and a rate line replaced.
+  auto make = [&](const std::string& a, const std::string& b, const std::string& frequency,
+                  const std::string& rateLines) {
+    return "STATION,1\n2,1A,1D\n1,IA,,,A," + a + "," + b + ",0,-32767,32767\n1,TRIP,0\n" + frequency + "\n" +
+           rateLines + dates + "ASCII\n";
+  };
+  struct Case {
+    std::string text;
+    int code;
+  } cases[] = {
+      {make("abc", "0", "50", rates), ZX_ERR_FORMAT},
+      {make("", "0", "50", rates), ZX_ERR_FORMAT},
+      {make("-", "0", "50", rates), ZX_ERR_FORMAT},
+      {make("0.5x", "0", "50", rates), ZX_ERR_FORMAT},
+      {make("0.5 5", "0", "50", rates), ZX_ERR_FORMAT},
+      {make("inf", "0", "50", rates), ZX_ERR_FORMAT},
+      {make("0.5", "abc", "50", rates), ZX_ERR_FORMAT},
+      {make("0.5", "", "50", rates), ZX_ERR_FORMAT},
+      {make("0.5", "0", "abc", rates), ZX_ERR_FORMAT},
+      {make("0.5", "0", "", rates), ZX_ERR_FORMAT},
+      {make("0.5", "0", "50 Hz", rates), ZX_ERR_FORMAT},
+      {make("0.5", "0", "50", "one\n1000,10\n"), ZX_ERR_FORMAT},
+      {make("0.5", "0", "50", "1\nabc,10\n"), ZX_ERR_FORMAT},
+      {make("0.5", "0", "50", "1\n1000,abc\n"), ZX_ERR_FORMAT},
+      {make("0.5", "0", "50", "1\n1000,10x\n"), ZX_ERR_FORMAT},
+      {"STATION,1\n2,xA,1D\n1,IA,,,A,0.5,0,0\n1,TRIP,0\n50\n" + rates + dates + "ASCII\n", ZX_ERR_FORMAT},
+      {"STATION,1\n2,1A,D\n1,IA,,,A,0.5,0,0\n1,TRIP,0\n50\n" + rates + dates + "ASCII\n", ZX_ERR_FORMAT},
+      // What the "%d" and "%f" readings take.
+      {make(" 0.5", " -1.25 ", " 50 ", " 1 \n 1000 , 10 \n"), 0},
+      {make("+5e-1", "-125E-2", "5e1", rates), 0},
+      {make(".5", "0.", "50.0", "1\n1000.000000,10\n"), 0},
+  };
+  for (const auto& c : cases) {
+    ZXcomConfig cfg;
+    EXPECT_EQ(ZXcomParseConfig(c.text, cfg), c.code) << c.text;
+    if (c.code != 0) continue;
+    ASSERT_EQ(cfg.analogue.size(), 1u) << c.text;
+    EXPECT_EQ(cfg.analogue[0].scale, 0.5f) << c.text;
+    EXPECT_EQ(cfg.analogue[0].dcOffset, c.text.find("-1.25") != std::string::npos ||
+                                                c.text.find("-125E-2") != std::string::npos
+                                            ? -1.25
+                                            : 0.0)
+        << c.text;
+    EXPECT_EQ(cfg.frequency, 50.0f) << c.text;
+    ASSERT_EQ(cfg.segments.size(), 1u) << c.text;
+    EXPECT_EQ(cfg.segments[0].rate, 1000) << c.text;
+    EXPECT_EQ(cfg.segments[0].count, 10) << c.text;
+  }
+}
+
+// A UTF-8 byte-order mark that an editor put before the first line is no
+// part of the station name.
+TEST(ComtradeConfig, AByteOrderMarkIsNoPartOfTheStationName) {
+  ZXcomConfig cfg;
+  ASSERT_EQ(ZXcomParseConfig("\xEF\xBB\xBF" + Config("STATION,1"), cfg), 0);
+  EXPECT_EQ(cfg.station, "STATION");
+  EXPECT_EQ(cfg.revision, 1);
+}
+
+// The one number reader of the fields: what "%d" and "%f" read, a whole
+// field only.
+TEST(ComtradeNumbers, WholeAndRealFields) {
+  struct Case {
+    const char* field;
+    bool whole, real;
+    double value;
+  } cases[] = {
+      {"12", true, true, 12},        {" -12 ", true, true, -12},   {"+7\t", true, true, 7},
+      {"0012", true, true, 12},      {"1.5", false, true, 1.5},    {".5", false, true, 0.5},
+      {"5.", false, true, 5},        {"-1.25e-3", false, true, -1.25e-3}, {"2E+2", false, true, 200},
+      {"1e", false, false, 0},       {"", false, false, 0},        {" ", false, false, 0},
+      {"-", false, false, 0},        {"+", false, false, 0},       {".", false, false, 0},
+      {"abc", false, false, 0},      {"12x", false, false, 0},     {"1 2", false, false, 0},
+      {"inf", false, false, 0},      {"nan", false, false, 0},     {"0x10", false, false, 0},
+      {"1e999", false, false, 0},    {"1,5", false, false, 0},
+  };
+  for (const Case& c : cases) {
+    std::int64_t w = 0;
+    double r = 0;
+    EXPECT_EQ(ZXcomWholeField(c.field, w), c.whole) << c.field;
+    if (c.whole) {
+      EXPECT_EQ(static_cast<double>(w), c.value) << c.field;
+    }
+    EXPECT_EQ(ZXcomRealField(c.field, r), c.real) << c.field;
+    if (c.real) {
+      EXPECT_EQ(r, c.value) << c.field;
+    }
+  }
+  // A scan stops after the number, as "%d" does.
+  size_t pos = 0;
+  std::int64_t n = 0;
+  ASSERT_TRUE(ZXcomScanWhole(" 3A,", pos, n));
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(pos, 2u);
+}
+
 TEST(ComtradeConfig, LongLinesContinueAsFurtherLines) {
   std::string text = std::string(3500, 'x') + "\nnext";
   ZXcomLines lines(text);
@@ -171,6 +277,48 @@ TEST(ComtradeData, DataLines) {
   // Values beyond the channels are ignored.
   ASSERT_TRUE(ZXcomParseDataLine("1,0,5,6,7", 1, v));
   EXPECT_EQ(v[0], 5);
+}
+
+// A sample value that is not a number fails its line as such (the file has
+// a format error), apart from a line that is short; an empty field is 0 and
+// blanks and a sign stay as the "%d" reading takes them.
+TEST(ComtradeData, SampleValuesThatAreNotNumbers) {
+  struct Case {
+    const char* line;
+    bool read;
+    ZXcomLineFault fault;
+    std::int32_t first;
+  } cases[] = {
+      {"1,0,abc,1", false, ZXcomLineFault::notNumber, 0},
+      {"1,0,-,1", false, ZXcomLineFault::notNumber, 0},
+      {"1,0,+,1", false, ZXcomLineFault::notNumber, 0},
+      {"1,0,0abc,1", false, ZXcomLineFault::notNumber, 0},
+      {"1,0,12.75,1", false, ZXcomLineFault::notNumber, 0},
+      {"1,0,12e3,1", false, ZXcomLineFault::notNumber, 0},
+      {"1,0,1 2,1", false, ZXcomLineFault::notNumber, 0},
+      {"1,0,5,x", false, ZXcomLineFault::notNumber, 0},
+      {"1,0,5", false, ZXcomLineFault::shortLine, 0},
+      {"1,0,,1", true, ZXcomLineFault::none, 0},
+      {"1,0, \t,1", true, ZXcomLineFault::none, 0},
+      {"1,0, +12 ,1", true, ZXcomLineFault::none, 12},
+      {"1,0,\t-0012\t,1", true, ZXcomLineFault::none, -12},
+      // Fields beyond the channels are not read.
+      {"1,0,5,1,abc", true, ZXcomLineFault::none, 5},
+  };
+  for (const auto& c : cases) {
+    std::int32_t v[2] = {7, 7};
+    ZXcomLineFault fault = ZXcomLineFault::none;
+    EXPECT_EQ(ZXcomParseDataLine(c.line, 2, v, &fault), c.read) << c.line;
+    EXPECT_EQ(fault, c.fault) << c.line;
+    if (c.read) {
+      EXPECT_EQ(v[0], c.first) << c.line;
+    }
+    // The one-pass reading tells the same.
+    ZXcomLines lines{std::string_view(c.line)};
+    fault = ZXcomLineFault::none;
+    EXPECT_EQ(ZXcomNextDataLine(lines, 2, v, &fault), c.read) << c.line;
+    EXPECT_EQ(fault, c.fault) << c.line;
+  }
 }
 
 // Reading data lines in one pass gives what splitting into lines and then

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text/numbers.h"
 #include "platform/text/textfile.h"
 #include "zentrix/records/binrec.h"
 #include "zentrix/records/comtrade_cfg.h"
@@ -128,6 +129,63 @@ TEST_F(Comtrade, MissingDataGivesChannelsWithoutSamples) {
   CopyFixture("sample1991.dat");
   WriteFile(Path("sample1991.cff"), "--- file type: CFG ---");
   EXPECT_EQ(ZXsetOpen(2, "sample1991.cff", Dir(), ZX_FMT_COMTRADE, 0), ZX_ERR_UNSUPPORTED);
+}
+
+// A field that must be a number and is not makes the open fail as a format
+// error (7), in the evaluator and in Distmill alike, with nothing of the
+// recording left in the store: a multiplier, an offset, a rate, a sample
+// value, in a small data text (read line by line) and a large one (read in
+// pieces side by side, where a line that is not as usual goes back to the
+// plain reading).
+TEST_F(Comtrade, NumberFieldsThatAreNotNumbersAreAFormatError) {
+  const std::string dates = "01/02/03,10:20:30.000000\r\n01/02/03,10:20:30.005000\r\nASCII\r\n";
+  auto cfg = [&](const std::string& a, const std::string& b, const std::string& rate, int samples) {
+    return "S,1\r\n3,2A,1D\r\n1,IA,,,A," + a + "," + b + ",0,-32767,32767\r\n2,IB,,,A,1,0,0,-32767,32767\r\n"
+           "1,TRIP,0\r\n50\r\n1\r\n" + rate + "," + std::to_string(samples) + "\r\n" + dates;
+  };
+  auto dat = [](int samples, int badAt, const std::string& bad) {
+    std::string d;
+    for (int i = 0; i < samples; ++i)
+      d += std::to_string(i + 1) + "," + std::to_string(i * 1000) + "," +
+           (i == badAt ? bad : std::to_string(i % 100)) + "," + std::to_string(-(i % 50)) + "," +
+           std::to_string(i % 2) + "\r\n";
+    return d;
+  };
+  constexpr int kLarge = 400000;  // more than 4 MiB of data text
+  struct Case {
+    const char* what;
+    std::string cfg, dat;
+  } cases[] = {
+      {"multiplier", cfg("abc", "0", "1000", 20), dat(20, -1, "")},
+      {"offset", cfg("0.01", "x", "1000", 20), dat(20, -1, "")},
+      {"rate", cfg("0.01", "0", "1k", 20), dat(20, -1, "")},
+      {"sample value", cfg("0.01", "0", "1000", 20), dat(20, 7, "abc")},
+      {"lone sign", cfg("0.01", "0", "1000", 20), dat(20, 7, "-")},
+      {"sample value of a large text", cfg("0.01", "0", "1000", kLarge), dat(kLarge, kLarge - 10, "1O")},
+  };
+  for (bool converter : {false, true}) {
+    ZXsetConverterMode(converter);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (converter ? " (converter)" : ""));
+      WriteFile(Path("bad.cfg"), c.cfg);
+      WriteFile(Path("bad.dat"), c.dat);
+      EXPECT_EQ(ZXsetOpen(1, "bad.cfg", Dir(), ZX_FMT_COMTRADE, 0), ZX_ERR_FORMAT);
+      ZXset* set = nullptr;
+      EXPECT_EQ(ZXsetLookup(1, set), 0);
+    }
+  }
+}
+
+// A byte-order mark before the first line of the configuration is no part
+// of the station's name.
+TEST_F(Comtrade, AByteOrderMarkIsNoPartOfTheStation) {
+  WriteFile(Path("bom.cfg"), "\xEF\xBB\xBF" + ReadFile(zxtest::DataDir() / "sample1991.cfg"));
+  CopyFixture("sample1991.dat");
+  std::filesystem::rename(Path("sample1991.dat"), Path("bom.dat"));
+  ASSERT_EQ(ZXsetOpen(1, "bom.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0);
+  std::string station;
+  ZXsetGetStation(1, station);
+  EXPECT_EQ(station, "SUBSTATION A");
 }
 
 TEST_F(Comtrade, ShortDataFailsAndLeavesNothing) {
@@ -389,11 +447,10 @@ TEST_F(Comtrade, WriterLines) {
   ASSERT_GE(cfg.size(), 17u);
   EXPECT_EQ(cfg[0], "NORTH,7");  // binary recorder source: the station number label
   EXPECT_EQ(cfg[1], "10,2A,8D");
-  // The real offset and the limits of the data written; the multiplier is
-  // the double the store scales with (100 x the single-precision 0.005).
-  auto raw0 = Raw(0, 1, false, 300);
-  int lo = *std::min_element(raw0.begin(), raw0.end()), hi = *std::max_element(raw0.begin(), raw0.end());
-  EXPECT_EQ(cfg[2], "1,V1,,,kV,0.4999999888241291,0,0," + std::to_string(lo) + "," + std::to_string(hi));
+  // The multiplier "%f" (the store scales with 100 x the single-precision
+  // 0.005, which reads back as the single-precision 0.5), offset 0, the
+  // 16-bit range.
+  EXPECT_EQ(cfg[2], "1,V1,,,kV,0.500000,0,0,-32768,32767");
   EXPECT_EQ(cfg[4], "1,TRIP,0");
   EXPECT_EQ(cfg[12], "50");
   EXPECT_EQ(cfg[13], "1");
@@ -418,9 +475,11 @@ ChannelReals AnalogueReals(const std::string& cfgText, int channel) {
   return {std::string(fields.at(5)), std::string(fields.at(6))};
 }
 
-TEST_F(Comtrade, MultipliersAndOffsetsReadBackToTheSameDouble) {
-  // Six fixed decimals wrote 8.3e-7 as 0.000001 (20 % off) and 6.6e-8 as
-  // 0.000000 (a channel of zeros).
+TEST_F(Comtrade, MultipliersAndOffsetsReadBackAsTheReaderKeepsThem) {
+  // "%f" where it reads back as the same value; six fixed decimals alone
+  // wrote 8.3e-7 as 0.000001 (20 % off) and 6.6e-8 as 0.000000 (a channel of
+  // zeros). The reader keeps a multiplier in single precision, an offset in
+  // double precision.
   WriteRecorderSource(work_, 50);
   ASSERT_EQ(ZXsetOpen(0, "R0001.042", Dir(), ZX_FMT_BINREC, 0), 0);
   ZXanaChan* chan = nullptr;
@@ -441,8 +500,17 @@ TEST_F(Comtrade, MultipliersAndOffsetsReadBackToTheSameDouble) {
     const ChannelReals r = AnalogueReals(ReadFile(Path("m.CFG")), 1);
     EXPECT_LE(r.a.size(), 32u);
     EXPECT_LE(r.b.size(), 32u);
-    EXPECT_EQ(std::strtod(r.a.c_str(), nullptr), static_cast<double>(c.scale) * recordScale) << r.a;
+    const double a = static_cast<double>(c.scale) * recordScale;
+    EXPECT_EQ(static_cast<float>(std::strtod(r.a.c_str(), nullptr)), static_cast<float>(a)) << r.a;
+    // The form of "%f" whenever that reads back the same.
+    const std::string fixed = tqv::text::FormatFixed(a, 6);
+    if (static_cast<float>(std::strtod(fixed.c_str(), nullptr)) == static_cast<float>(a)) {
+      EXPECT_EQ(r.a, fixed);
+    }
     EXPECT_EQ(std::strtod(r.b.c_str(), nullptr), c.offset) << r.b;
+    if (c.offset == 0) {
+      EXPECT_EQ(r.b, "0");
+    }
     if (c.offset != 0) continue;
     // Read back, the reader keeps the multiplier in single precision: the
     // values agree to its last place.
@@ -493,6 +561,114 @@ TEST_F(Comtrade, VoltsWrittenAsKilovoltsAndBlankedUnitsKeepTheirValues) {
     for (size_t i = 0; i < source.size(); ++i)
       EXPECT_NEAR(back[i], e.factor * source[i], 1e-6 * std::fabs(e.factor * source[i])) << i;
   }
+}
+
+// A recording of 3 analogue and 2 digital channels (and one of 16 digital
+// channels) made native and back into COMTRADE keeps its channels, names,
+// multipliers and samples: the digital group of 16 that the native sample
+// file holds gives back only the channels there were.
+TEST_F(Comtrade, NativeAndBackKeepsChannelsAndValues) {
+  for (int digital : {2, 16, 18}) {
+    SCOPED_TRACE(digital);
+    const int samples = 40;
+    std::string cfg = "ROUND,1\r\n" + std::to_string(3 + digital) + ",3A," + std::to_string(digital) +
+                      "D\r\n1,UL1,,,kV,0.01,0,0,-32768,32767\r\n2,IL1,,,A,0.01,0,0,-32768,32767\r\n"
+                      "3,IL2,,,A,0.25,0,0,-32768,32767\r\n";
+    for (int d = 1; d <= digital; ++d) cfg += std::to_string(d) + ",BIN" + std::to_string(d) + ",0\r\n";
+    cfg += "50\r\n1\r\n1000," + std::to_string(samples) +
+           "\r\n01/02/03,10:20:30.000000\r\n01/02/03,10:20:30.010000\r\nASCII\r\n";
+    std::string dat;
+    for (int i = 0; i < samples; ++i) {
+      dat += std::to_string(i + 1) + "," + std::to_string(i * 1000);
+      for (int a = 0; a < 3; ++a) dat += "," + std::to_string(static_cast<int>(std::lround(2000 * std::sin(0.3 * i + a))));
+      for (int d = 0; d < digital; ++d) dat += ((i / (d + 2)) % 2) ? ",1" : ",0";
+      dat += "\r\n";
+    }
+    WriteFile(Path("src.cfg"), cfg);
+    WriteFile(Path("src.dat"), dat);
+    ASSERT_EQ(ZXsetOpen(1, "src.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0);
+    ASSERT_EQ(ZXsetSaveAs(1, "mid.zth", Dir(), ZX_FMT_NATIVE), 0);
+    ASSERT_EQ(ZXsetOpen(2, "mid.zth", Dir(), ZX_FMT_NATIVE, 0), 0);
+    ASSERT_EQ(ZXsetSaveAs(2, "back.cfg", Dir(), ZX_FMT_COMTRADE), 0);
+    ASSERT_EQ(ZXsetOpen(3, "back.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0);
+    const auto lines = tqv::text::SplitLines(ReadFile(Path("back.CFG")));
+    ASSERT_GT(lines.size(), 5u + digital);
+    EXPECT_EQ(lines[1], std::to_string(3 + digital) + ",3A," + std::to_string(digital) + "D");
+    EXPECT_EQ(lines[2], "1,UL1,,,kV,0.010000,0,0,-32768,32767");
+    EXPECT_EQ(lines[3], "2,IL1,,,A,0.010000,0,0,-32768,32767");
+    EXPECT_EQ(lines[4], "3,IL2,,,A,0.250000,0,0,-32768,32767");
+    for (int d = 1; d <= digital; ++d) EXPECT_EQ(lines[4 + d], std::to_string(d) + ",BIN" + std::to_string(d) + ",0");
+    int ana = 0, dig = 0;
+    ZXsetGetChannelCounts(3, ana, dig);
+    EXPECT_EQ(ana, 3);
+    EXPECT_EQ(dig, digital);
+    for (int a = 1; a <= 3; ++a) EXPECT_EQ(Raw(3, a, false, samples), Raw(1, a, false, samples)) << a;
+    for (int d = 1; d <= digital; ++d) EXPECT_EQ(Raw(3, d, true, samples), Raw(1, d, true, samples)) << d;
+    ZXstoreReset();
+    for (const char* f : {"mid.ZTH", "mid.ZTX", "back.CFG", "back.DAT"}) std::filesystem::remove(Path(f));
+  }
+}
+
+// The writer's lines in the form it has always had: "%f" multipliers
+// (0.01 is "0.010000", never the single-precision value widened), offsets
+// of 0, -32768 and 32767 as the data's range; where that form would lose or
+// falsify a value, the value: a multiplier too small for six decimals in the
+// shortest text that reads back the same, the range widened to data beyond
+// 16 bits, a frequency that is no whole number as a real.
+TEST_F(Comtrade, WriterFieldsInTheirFormUnlessThatLosesTheValue) {
+  auto data = [](int wide) {
+    std::string dat;
+    for (int i = 0; i < 10; ++i)
+      dat += std::to_string(i + 1) + "," + std::to_string(i * 1000) + "," + std::to_string(i * 10) + "," +
+             std::to_string(-i) + "," + std::to_string(i == 4 ? wide : i) + "\r\n";
+    return dat;
+  };
+  const std::string cfg =
+      "S,1\r\n3,3A,0D\r\n1,U1,,,kV,0.01,0,0,-32767,32767\r\n2,I1,,,A,1.5e-9,0,0,-32767,32767\r\n"
+      "3,I2,,,A,0.001234567,0,0,-32767,32767\r\n16.666666\r\n1\r\n1000,10\r\n"
+      "01/02/03,10:20:30.000000\r\n01/02/03,10:20:30.005000\r\nASCII\r\n";
+  WriteFile(Path("w.cfg"), cfg);
+  WriteFile(Path("w.dat"), data(4));
+  ASSERT_EQ(ZXsetOpen(1, "w.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0);
+  // A set of one COMTRADE recording would be copied: it is made native first.
+  ASSERT_EQ(ZXsetSaveAs(1, "n.zth", Dir(), ZX_FMT_NATIVE), 0);
+  ASSERT_EQ(ZXsetOpen(2, "n.zth", Dir(), ZX_FMT_NATIVE, 0), 0);
+  ASSERT_EQ(ZXsetSaveAs(2, "out.cfg", Dir(), ZX_FMT_COMTRADE), 0);
+  auto lines = tqv::text::SplitLines(ReadFile(Path("out.CFG")));
+  ASSERT_EQ(lines.size(), 11u);
+  EXPECT_EQ(lines[2], "1,U1,,,kV,0.010000,0,0,-32768,32767");
+  EXPECT_EQ(lines[3], "2,I1,,,A,1.5e-09,0,0,-32768,32767");
+  EXPECT_EQ(lines[4], "3,I2,,,A,0.001234567,0,0,-32768,32767");
+  EXPECT_EQ(lines[5], "16.666666");
+  EXPECT_EQ(lines[6], "1");
+  EXPECT_EQ(lines[7], "1000,10");
+  ASSERT_EQ(ZXsetOpen(3, "out.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0);
+  for (int c = 1; c <= 3; ++c) {
+    float before = 0, after = 0;
+    ZXanaGetFactor(1, c, before);
+    ZXanaGetFactor(3, c, after);
+    EXPECT_EQ(after, before) << c;
+    EXPECT_EQ(Raw(3, c, false, 10), Raw(1, c, false, 10)) << c;
+  }
+  ZXstoreReset();
+  // Data beyond 16 bits (two COMTRADE recordings in one set, saved as one):
+  // the range written covers them.
+  WriteFile(Path("w.dat"), data(70000));
+  WriteFile(Path("x.cfg"), cfg);
+  WriteFile(Path("x.dat"), data(-40000));
+  ASSERT_EQ(ZXsetOpen(1, "w.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0);
+  ASSERT_EQ(ZXsetOpen(2, "x.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0);
+  ASSERT_EQ(ZXsetMerge(1, 1, 2, 0, 0, 0, 0), 0);
+  ASSERT_EQ(ZXsetSaveAs(1, "wide.cfg", Dir(), ZX_FMT_COMTRADE), 0);
+  lines = tqv::text::SplitLines(ReadFile(Path("wide.CFG")));
+  ASSERT_GT(lines.size(), 8u);
+  EXPECT_EQ(lines[1], "6,6A,0D");
+  EXPECT_EQ(lines[3], "2,I1,,,A,1.5e-09,0,0,-32768,32767");
+  EXPECT_EQ(lines[4], "3,I2,,,A,0.001234567,0,0,-32768,70000");
+  EXPECT_EQ(lines[7], "6,I2,,,A,0.001234567,0,0,-40000,32767");
+  ASSERT_EQ(ZXsetOpen(3, "wide.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0);
+  EXPECT_EQ(Raw(3, 3, false, 10), Raw(1, 3, false, 10));
+  EXPECT_EQ(Raw(3, 6, false, 10), Raw(1, 6, false, 10));
 }
 
 TEST_F(Comtrade, FirstSampleTimeBorrowsASecond) {

@@ -21,7 +21,7 @@ std::string HeaderTexts(std::string_view name) {
   if (n == "StHdStation") return "Station: %s\n";
   if (n == "StHdObject") return "Object: %s\n";
   if (n == "StHdUnitDt8") return "Pre-trigger %d ms\n";
-  if (n == "StHdAnaDt1") return "A%d %s %s %d%s%s\n";
+  if (n == "StHdAnaDt1") return "A%d %s %s%c%s %s\n";
   if (n == "StHdDigDt1") return "D%d %s\n";
   if (n.rfind("StHdAnaHd", 0) == 0 || n.rfind("StHdDigHd", 0) == 0) return "[" + n + "]\n";
   if (n == "StMon1") return "Jan";
@@ -63,9 +63,11 @@ TEST_F(HeaderText, ComtradeSetGivesUnitDataAndChannelSections) {
       "Pre-trigger 20 ms",
       "[StHdAnaHd1]", "[StHdAnaHd2]", "[StHdAnaHd3]", "[StHdAnaHd4]", "[StHdAnaHd5]", "[StHdAnaHd6]", "[StHdAnaHd7]",
       "[StHdAnaHd8]",
-      "A1 IL1 12.5 32 kA",  // kA: scale times 1000, three digits
-      "A2 IL2 2.00 32 A",
-      "A3 UL1 1.00 32 V",
+      // kA: scale times 1000, three digits; the character 32 (a blank) and a
+      // blank text between the ratio and the unit.
+      "A1 IL1 12.5   kA",
+      "A2 IL2 2.00   A",
+      "A3 UL1 1.00   V",
       "[StHdDigHd1]", "[StHdDigHd2]", "[StHdDigHd3]", "[StHdDigHd4]", "[StHdDigHd5]", "[StHdDigHd6]",
       "D1 TRIP",
       "D2 START",

@@ -134,6 +134,12 @@ TEST(NativeHeader, Grammar) {
   EXPECT_DOUBLE_EQ(k3.analogue[0].secRated, 0.11);
 }
 
+TEST(NativeHeader, AByteOrderMarkIsNoPartOfTheFirstKey) {
+  ZXnatHeader h = Parse("\xEF\xBB\xBFStationId=NORTH\r\nSampleRate=2000\r\n");
+  EXPECT_EQ(h.stationId, "NORTH");
+  EXPECT_EQ(h.sampleRate, 2000);
+}
+
 TEST(NativeHeader, Layouts) {
   struct Case {
     const char* text;
@@ -422,7 +428,7 @@ TEST_F(NativeFilesTest, ReadThenWriteGivesBackTheSamples) {
     int ana = 0, dig = 0;
     ZXsetGetChannelCounts(3, ana, dig);
     EXPECT_EQ(ana, 8);
-    EXPECT_EQ(dig, (2 * c.digital + 15) / 16 * 16);
+    EXPECT_EQ(dig, 2 * c.digital);  // the spare places of the last group of 16 make no channels
     std::vector<int> v(static_cast<size_t>(r.samples)), fl(static_cast<size_t>(r.samples));
     int got = 0;
     for (int ch = 0; ch < 6; ++ch) {

@@ -110,7 +110,7 @@ TEST_F(NativeWriterTest, ForeignSetReadsBackWithItsFactors) {
   int ana = 0, dig = 0;
   ZXsetGetChannelCounts(2, ana, dig);
   EXPECT_EQ(ana, 5);
-  EXPECT_EQ(dig, 16);
+  EXPECT_EQ(dig, 12);  // the spare places of the group make no channels
   std::vector<int> v(500), fl(500);
   int got = 0;
   for (int c = 1; c <= 5; ++c) {
@@ -226,6 +226,69 @@ TEST_F(NativeWriterTest, UnitsWithBlanksAroundThemAreTheirUnits) {
     ZXanaGetFactor(2, ch, after);
     EXPECT_NEAR(after, e.factor * before, std::fabs(before) * 1e-6) << ch;
   }
+}
+
+// The header lines field by field and in the order of the evaluator's
+// writer: "%f" numbers, generated channel lines with "Sec=0" and the
+// unit table's Prim and Res, a native channel's record repeated with Res
+// after Val; times in milliseconds (as every reader takes them); where "%f"
+// would lose a value (too small for six decimals), the shortest text that
+// reads back as the same number.
+TEST_F(NativeWriterTest, HeaderLinesInTheirFormUnlessThatLosesTheValue) {
+  g_source = Source{};
+  g_source.analogue = {{"A", 0.01f}, {"kV", 0.005f}, {"A", 1e-12f}, {"V", 2.5f}};
+  g_source.digital = 2;
+  g_source.recordScale = 2.0;
+  ASSERT_EQ(ZXsetOpen(1, "src", "C:\\SRC\\", 0, 0), 0);
+  ASSERT_EQ(ZXsetSaveAs(1, "L.ZTH", "C:\\OUT\\", 1), 0);
+  const std::string h = Header("L");
+  for (const char* line : {"ttot=500\n", "tpre=100\n", "tlim=400\n", "SampleRate=1000\n",
+                           ",InUse=1,Prim=10.000000,Sec=0,Type=1,Res=0.002000\n",
+                           ",InUse=1,Prim=500.000000,Sec=0,Type=0,Res=0.002000\n",
+                           ",InUse=1,Prim=1e-09,Sec=0,Type=1,Res=0.002000\n",
+                           ",InUse=1,Prim=250.000000,Sec=0,Type=0,Res=0.002000\n", "#3,id=,InUse=0\n",
+                           "#16,id=,InUse=0\n-DigitalChannels\n"})
+    EXPECT_NE(h.find(line), std::string::npos) << line << "\n" << h;
+  // No number with more than six decimals: no single-precision value
+  // widened and printed in full.
+  for (size_t dot = h.find('.'); dot != std::string::npos; dot = h.find('.', dot + 1))
+    EXPECT_LE(h.find_first_not_of("0123456789", dot + 1) - dot - 1, 6u) << h.substr(dot, 20);
+  ASSERT_EQ(ZXsetOpen(2, "L.ZTH", "C:\\OUT\\", 1, 0), 0);
+  for (int c = 1; c <= 4; ++c) {
+    float before = 0, after = 0;
+    ZXanaGetFactor(1, c, before);
+    ZXanaGetFactor(2, c, after);
+    // Volts become kilovolts.
+    EXPECT_EQ(after, c == 4 ? static_cast<float>(static_cast<double>(before) * 0.001) : before) << c;
+  }
+  ZXstoreReset();
+
+  // A native recording's channel records, repeated when it is saved with
+  // another recording.
+  std::ofstream(machine_.driveC() / "OUT" / "N.ZTH")
+      << "Time=01-01-24,00:00:00.000\nTTOT=500\nTPRE=100\n+AnalogueChannels\n"
+         "#1,id=UL1,Type=0,Prim=110,Sec=1,Res=0.02,Val=1.5,Low=80,EnabL=1,High=120,EnabH=1,TrigH=1,prRMS=63.5,"
+         "poRMS=12\n#2,id=IL1,Type=1,Prim=600,Sec=1,Res=1e-9,Val=0.0000004\n-AnalogueChannels\n";
+  {
+    // Its samples: each channel 500 values of 7 in two constant blocks.
+    std::ofstream ztx(machine_.driveC() / "OUT" / "N.ZTX", std::ios::binary);
+    for (int channel = 0; channel < 2; ++channel) ztx << std::string("\x05\xff\x07\x00\x05\xf3\x07\x00", 8);
+  }
+  g_source = Source{};
+  g_source.analogue = {{"kV", 0.02f}};
+  ASSERT_EQ(ZXsetOpen(1, "N.ZTH", "C:\\OUT\\", 1, 0), 0);
+  ASSERT_EQ(ZXsetOpen(2, "src", "C:\\SRC\\", 0, 0), 0);
+  ASSERT_EQ(ZXsetMerge(1, 1, 2, 0, 0, 0, 0), 0);
+  ASSERT_EQ(ZXsetSaveAs(1, "R.ZTH", "C:\\OUT\\", 1), 0);
+  const std::string r = Header("R");
+  EXPECT_NE(r.find("#1,id=UL1,InUse=1,Prim=110.000000,Sec=1.000000,Type=0,TrigL=0,Low=80,EnabL=1,TrigH=1,High=120,"
+                   "EnabH=1,Val=1.500000,Res=0.020000,prRMS=63.500000,poRMS=12.000000\n"),
+            std::string::npos)
+      << r;
+  EXPECT_NE(r.find("#2,id=IL1,InUse=1,Prim=600.000000,Sec=1.000000,Type=1,TrigL=0,Low=0,EnabL=0,TrigH=0,High=0,"
+                   "EnabH=0,Val=4e-07,Res=1e-09,prRMS=0.000000,poRMS=0.000000\n"),
+            std::string::npos)
+      << r;
 }
 
 TEST_F(NativeWriterTest, FailedSaveLeavesNoFiles) {

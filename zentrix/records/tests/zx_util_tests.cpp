@@ -127,6 +127,9 @@ TEST(ZxStr, RunTimeFormatsAreSafe) {
   EXPECT_EQ(ZXformatText("%s|%d|%s", {std::int64_t{7}}), "7|0|");
   EXPECT_EQ(ZXformatText("%n%p", {}), "%n%p");
   EXPECT_EQ(ZXformatText("%ld km", {std::string("12")}), "12 km");
+  // A character as its code or as a text of one character.
+  EXPECT_EQ(ZXformatText("[%c|%c|%c|%2c]", {std::int64_t{32}, std::string("/"), std::string(), std::int64_t{'x'}}),
+            "[ |/|| x]");
 }
 
 TEST(ZxBinField, ReadWrite) {
