@@ -48,6 +48,8 @@ struct Win {
   bool startIconic = false;  // WM_HINTS ask the window manager to map it iconified
   Window transientFor = 0;  // the owner's server window (WM_TRANSIENT_FOR), 0: none
   Window group = 0;         // the leader of its group (WM_HINTS), 0: itself
+  bool modal = false;       // a modal dialog of its owner (_NET_WM_STATE_MODAL)
+  bool startMaximized = false;  // asked for before the first map
   Frame frame;              // what the window manager may do to its frame
   // The window manager's state of the window as last reported.
   bool iconic = false, maximized = false;
@@ -87,11 +89,17 @@ struct State {
   std::map<int, Cursor> cursors;
   // Server window ids for tests (read from any thread under mu).
   std::map<Key, unsigned long> ids;
+  // The window that holds the keyboard only while the one it was shown
+  // for went off the screen (PassFocusToOwner): its FocusIn is no person's
+  // activation. Display thread only.
+  Window interimFocus = 0;
+  // The window of this process that has the keyboard on the server (under mu).
+  Key keyboard = 0;
   // The window manager: whether one runs, what it supports and its work area
   // (under mu; refreshed on the display thread when the root's hints change).
   struct WindowManager {
     Atom check = 0, supported = 0, workArea = 0, desktop = 0, netState = 0, maxVert = 0, maxHorz = 0, hidden = 0,
-         wmState = 0;
+         wmState = 0, modal = 0, clientList = 0, activeWindow = 0;
     bool runs = false;
     std::set<std::string> supports;
     int areaX = 0, areaY = 0, areaW = 0, areaH = 0;
@@ -304,6 +312,34 @@ void SetStartState(Win& w, bool iconic) {
   WriteWmHints(w);
 }
 
+// _NET_WM_STATE as the program sets it itself: what a window manager finds
+// when it first maps the window (maximised, modal), and without one what
+// the window is (modal).
+void WriteStartState(const Win& w) {
+  State& s = S();
+  std::vector<long> atoms;
+  if (w.startMaximized) atoms = {static_cast<long>(s.wm.maxVert), static_cast<long>(s.wm.maxHorz)};
+  if (w.modal) atoms.push_back(static_cast<long>(s.wm.modal));
+  XChangeProperty(s.dpy, w.id, s.wm.netState, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
+}
+
+// Asks the window manager to add or remove states of a mapped window
+// (_NET_WM_STATE), as the program.
+void AskWindowManagerState(const Win& w, bool add, Atom first, Atom second) {
+  State& s = S();
+  XEvent xe{};
+  xe.xclient.type = ClientMessage;
+  xe.xclient.window = w.id;
+  xe.xclient.message_type = s.wm.netState;
+  xe.xclient.format = 32;
+  xe.xclient.data.l[0] = add ? 1 : 0;  // _NET_WM_STATE_ADD, _REMOVE
+  xe.xclient.data.l[1] = static_cast<long>(first);
+  xe.xclient.data.l[2] = static_cast<long>(second);
+  xe.xclient.data.l[3] = 1;  // asked by the program
+  XSendEvent(s.dpy, DefaultRootWindow(s.dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &xe);
+}
+
 // --- Owners and frames, as the window manager is told of them.
 
 // WM_NORMAL_HINTS: the program's place and size; a window that cannot be
@@ -399,6 +435,11 @@ void SetOwnerNow(Win& w, Key owner, int ownerProcess) {
     if (o != s.windows.end()) ownerId = o->second.id;
   } else if (owner) {
     ownerId = FindMarked(DefaultRootWindow(s.dpy), owner, ownerProcess, 3);
+    // Another process's window: told when it is destroyed (OwnerGone),
+    // and taken only when it is still there once watched.
+    XWindowAttributes a;
+    if (ownerId) XSelectInput(s.dpy, ownerId, StructureNotifyMask);
+    if (ownerId && !XGetWindowAttributes(s.dpy, ownerId, &a)) ownerId = 0;
   }
   if (ownerId == w.transientFor && w.group) return;
   w.transientFor = ownerId;
@@ -410,6 +451,20 @@ void SetOwnerNow(Win& w, Key owner, int ownerProcess) {
     XDeleteProperty(s.dpy, w.id, XA_WM_TRANSIENT_FOR);
   }
   WriteWmHints(w);
+}
+
+// A window that owned windows of this process is gone: they are kept in
+// front of no window any more and lead groups of their own (X gives its id
+// to the next window made, of whatever program).
+void OwnerGone(Window id) {
+  State& s = S();
+  for (auto& [k, w] : s.windows) {
+    if (w.transientFor != id) continue;
+    w.transientFor = 0;
+    w.group = w.id;
+    XDeleteProperty(s.dpy, w.id, XA_WM_TRANSIENT_FOR);
+    WriteWmHints(w);
+  }
 }
 
 // The windows kept in front of a window (transient for it), of this
@@ -440,6 +495,104 @@ void RaiseOwned(Window id, int depth = 0) {
     XRaiseWindow(S().dpy, t);
     RaiseOwned(t, depth + 1);
   }
+}
+
+// The shown modal dialog of a window: a window transient for it whose
+// _NET_WM_STATE says modal, of this process (from what it knows) or of
+// another (the window manager's clients, or without one the root's
+// children, asked of the server); 0 when there is none.
+Window ModalTransientOf(Window id) {
+  State& s = S();
+  for (const auto& [k, w] : s.windows)
+    if (w.modal && w.mapped && w.transientFor == id) return w.id;
+  std::vector<Window> clients;
+  if (s.wm.runs) {
+    for (long c : LongProperty(DefaultRootWindow(s.dpy), s.wm.clientList, XA_WINDOW))
+      clients.push_back(static_cast<Window>(c));
+  } else {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (XQueryTree(s.dpy, DefaultRootWindow(s.dpy), &root, &parent, &children, &n)) clients.assign(children, children + n);
+    if (children) XFree(children);
+  }
+  for (Window c : clients) {
+    if (s.keys.count(c)) continue;  // this process's: seen above
+    Window owner = 0;
+    XWindowAttributes a;
+    if (!XGetTransientForHint(s.dpy, c, &owner) || owner != id) continue;
+    if (!XGetWindowAttributes(s.dpy, c, &a) || a.map_state != IsViewable) continue;
+    for (long state : LongProperty(c, s.wm.netState, XA_ATOM))
+      if (static_cast<Atom>(state) == s.wm.modal) return c;
+  }
+  return 0;
+}
+
+// The modal dialog a person's click or focus on the window goes to: its
+// modal dialog, or the one that dialog has in turn; 0 when none.
+Window ModalOver(Window id) {
+  Window over = 0;
+  for (int depth = 0; depth < 8; ++depth) {
+    Window next = ModalTransientOf(over ? over : id);
+    if (!next) break;
+    over = next;
+  }
+  return over;
+}
+
+// A window that has the keyboard goes off the screen (hidden or
+// destroyed): the window it was shown for (of this process or another)
+// takes the keyboard at once, before the window goes, so that what the
+// person types meanwhile reaches a window of the program (and is handed on
+// as the program stands when it is taken: to the window it shows next)
+// rather than the root window, until the window manager or the program
+// gives the keyboard on.
+void PassFocusToOwner(const Win& w) {
+  State& s = S();
+  if (!w.transientFor) return;
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(s.dpy, &focus, &revert);
+  if (focus != w.id) return;
+  XWindowAttributes a;
+  if (XGetWindowAttributes(s.dpy, w.transientFor, &a) && a.map_state == IsViewable) {
+    XSetInputFocus(s.dpy, w.transientFor, RevertToParent, CurrentTime);
+    s.interimFocus = w.transientFor;
+  }
+}
+
+// A window of this process or another comes to the front with the
+// keyboard: the window manager is asked (_NET_ACTIVE_WINDOW, as the
+// person's wish, the way a pager asks), or without one the display does it,
+// with the windows kept in front of it.
+void ActivateOnServer(Window id, Time time) {
+  State& s = S();
+  s.interimFocus = 0;
+  if (s.wm.runs) {
+    XEvent xe{};
+    xe.xclient.type = ClientMessage;
+    xe.xclient.window = id;
+    xe.xclient.message_type = s.wm.activeWindow;
+    xe.xclient.format = 32;
+    xe.xclient.data.l[0] = 2;  // a pager: what the person asked for
+    xe.xclient.data.l[1] = static_cast<long>(time);
+    XSendEvent(s.dpy, DefaultRootWindow(s.dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &xe);
+    return;
+  }
+  XRaiseWindow(s.dpy, id);
+  RaiseOwned(id);
+  XWindowAttributes a;
+  if (XGetWindowAttributes(s.dpy, id, &a) && a.map_state == IsViewable) XSetInputFocus(s.dpy, id, RevertToParent, time);
+}
+
+// Without a window manager nobody else does what one does at a person's
+// click: the window clicked comes to the front and takes the keyboard
+// (left alone when it has it already).
+void FocusOnClick(const Win& w, Time time) {
+  State& s = S();
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(s.dpy, &focus, &revert);
+  if (focus != w.id) ActivateOnServer(w.id, time);
 }
 
 void CreateNow(Key key, Placement at, const std::string& title, Key owner, bool popup) {
@@ -629,12 +782,36 @@ void Handle(XEvent& xe) {
     return;
   }
   if (detail::SelectionEvent(xe)) return;
+  if (xe.type == DestroyNotify && !s.keys.count(xe.xdestroywindow.window)) {
+    OwnerGone(xe.xdestroywindow.window);  // another process's window that owned one of ours
+    return;
+  }
   auto k = s.keys.find(xe.xany.window);
   if (k == s.keys.end()) return;
   Win* w = Find(k->second);
   if (!w) return;
   Event e;
   e.window = k->second;
+  // A press, the focus or a close request for a window that a modal dialog
+  // is shown for (of this process or another, whose thread may be busy or
+  // waiting for the call that shows it) goes to the dialog when it comes:
+  // the dialog comes to the front with the keyboard, and the event reaches
+  // the window's thread marked as blocked. Without a window manager a
+  // press on a window brings it to the front with the keyboard.
+  const bool press = (xe.type == ButtonPress || xe.type == ButtonRelease) && xe.xbutton.button <= 3;
+  const bool focused = xe.type == FocusIn && (xe.xfocus.mode == NotifyNormal || xe.xfocus.mode == NotifyWhileGrabbed) &&
+                       xe.xfocus.detail != NotifyPointer && xe.xfocus.detail != NotifyInferior;
+  const bool closing = xe.type == ClientMessage && xe.xclient.message_type == s.wmProtocols &&
+                       static_cast<Atom>(xe.xclient.data.l[0]) == s.wmDelete;
+  if (!w->popup && (press || focused || closing)) {
+    const Time time = press ? xe.xbutton.time : CurrentTime;
+    if (Window modal = ModalOver(w->id)) {
+      e.blocked = true;
+      if (xe.type != ButtonRelease) ActivateOnServer(modal, time);
+    } else if (xe.type == ButtonPress && !s.wm.runs) {
+      FocusOnClick(*w, time);
+    }
+  }
   switch (xe.type) {
     case Expose:
       CopyToScreen(*w, xe.xexpose.x, xe.xexpose.y, xe.xexpose.width, xe.xexpose.height);
@@ -707,8 +884,26 @@ void Handle(XEvent& xe) {
       e.x = xe.xcrossing.x;
       e.y = xe.xcrossing.y;
       break;
-    case FocusIn: e.kind = Event::Kind::kFocusIn; break;
-    case FocusOut: e.kind = Event::Kind::kFocusOut; break;
+    case FocusIn:
+      if (xe.xfocus.detail != NotifyPointer) {
+        std::lock_guard<std::mutex> lock(s.mu);
+        s.keyboard = k->second;
+      }
+      if (xe.xfocus.window == s.interimFocus) {
+        // Held for a window that went: the program gives the keyboard on
+        // itself (the person's input meanwhile is handed on as it stands).
+        s.interimFocus = 0;
+        return;
+      }
+      e.kind = Event::Kind::kFocusIn;
+      break;
+    case FocusOut:
+      if (xe.xfocus.detail != NotifyPointer && xe.xfocus.detail != NotifyInferior) {
+        std::lock_guard<std::mutex> lock(s.mu);
+        if (s.keyboard == k->second) s.keyboard = 0;
+      }
+      e.kind = Event::Kind::kFocusOut;
+      break;
     default: return;
   }
   Emit(e);
@@ -795,6 +990,9 @@ bool Open(Sink sink, std::string* error) {
       s.wm.maxHorz = XInternAtom(s.dpy, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
       s.wm.hidden = XInternAtom(s.dpy, "_NET_WM_STATE_HIDDEN", False);
       s.wm.wmState = XInternAtom(s.dpy, "WM_STATE", False);
+      s.wm.modal = XInternAtom(s.dpy, "_NET_WM_STATE_MODAL", False);
+      s.wm.clientList = XInternAtom(s.dpy, "_NET_CLIENT_LIST", False);
+      s.wm.activeWindow = XInternAtom(s.dpy, "_NET_ACTIVE_WINDOW", False);
       // The root's hints tell when a window manager starts or ends and when its work area changes.
       XSelectInput(s.dpy, DefaultRootWindow(s.dpy), PropertyChangeMask);
       ReadWindowManager(&s.wm);
@@ -884,6 +1082,7 @@ void Show(Key window, bool shown) {
       XMapRaised(S().dpy, w->id);
       RaiseOwned(w->id);
     } else {
+      PassFocusToOwner(*w);
       XUnmapWindow(S().dpy, w->id);
     }
     w->mapped = shown;
@@ -894,6 +1093,7 @@ void Activate(Key window) {
   Post([=] {
     Win* w = Find(window);
     if (!w) return;
+    S().interimFocus = 0;
     XRaiseWindow(S().dpy, w->id);
     RaiseOwned(w->id);
     XWindowAttributes a;
@@ -949,23 +1149,27 @@ void SetMaximized(Key window, bool maximized) {
     State& s = S();
     Win* w = Find(window);
     if (!w) return;
-    Atom both[2] = {s.wm.maxVert, s.wm.maxHorz};
     if (!w->mapped) {
       // Not yet the window manager's: the state it starts in.
-      XChangeProperty(s.dpy, w->id, s.wm.netState, XA_ATOM, 32, PropModeReplace,
-                      reinterpret_cast<unsigned char*>(both), maximized ? 2 : 0);
+      w->startMaximized = maximized;
+      WriteStartState(*w);
       return;
     }
-    XEvent xe{};
-    xe.xclient.type = ClientMessage;
-    xe.xclient.window = w->id;
-    xe.xclient.message_type = s.wm.netState;
-    xe.xclient.format = 32;
-    xe.xclient.data.l[0] = maximized ? 1 : 0;  // _NET_WM_STATE_ADD, _REMOVE
-    xe.xclient.data.l[1] = static_cast<long>(both[0]);
-    xe.xclient.data.l[2] = static_cast<long>(both[1]);
-    xe.xclient.data.l[3] = 1;  // asked by the program
-    XSendEvent(s.dpy, DefaultRootWindow(s.dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &xe);
+    AskWindowManagerState(*w, maximized, s.wm.maxVert, s.wm.maxHorz);
+  });
+}
+
+void SetModal(Key window, bool modal) {
+  Post([=] {
+    State& s = S();
+    Win* w = Find(window);
+    if (!w || w->modal == modal) return;
+    w->modal = modal;
+    if (w->mapped && s.wm.runs) {
+      AskWindowManagerState(*w, modal, s.wm.modal, 0);
+    } else {
+      WriteStartState(*w);
+    }
   });
 }
 
@@ -988,11 +1192,15 @@ void Destroy(Key window) {
     Win* w = Find(window);
     if (!w) return;
     if (w->back) XFreePixmap(s.dpy, w->back);
-    XDestroyWindow(s.dpy, w->id);
-    s.keys.erase(w->id);
+    const Window id = w->id;
+    PassFocusToOwner(*w);
+    XDestroyWindow(s.dpy, id);
+    s.keys.erase(id);
     s.windows.erase(window);
+    OwnerGone(id);  // windows of other threads it owned
     std::lock_guard<std::mutex> lock(s.mu);
     s.ids.erase(window);
+    if (s.keyboard == window) s.keyboard = 0;
   });
 }
 
@@ -1000,6 +1208,39 @@ void SetCursor(Key window, int shape) {
   Post([=] {
     if (Win* w = Find(window)) XDefineCursor(S().dpy, w->id, CursorFor(shape));
   });
+}
+
+bool ShownPlacement(Key window, int process, Placement* out, int timeoutMs) {
+  if (!IsOpen()) return false;
+  struct Answer {
+    bool done = false, shown = false;
+    Placement at;
+  };
+  auto answer = std::make_shared<Answer>();
+  State& s = S();
+  Post([=] {
+    Window id = 0;
+    if (process == 0) {
+      if (Win* w = Find(window)) id = w->id;
+    } else {
+      id = FindMarked(DefaultRootWindow(S().dpy), window, process, 3);
+    }
+    XWindowAttributes a;
+    Window child = 0;
+    int x = 0, y = 0;
+    const bool shown = id && XGetWindowAttributes(S().dpy, id, &a) && a.map_state == IsViewable &&
+                       XTranslateCoordinates(S().dpy, id, DefaultRootWindow(S().dpy), 0, 0, &x, &y, &child);
+    std::lock_guard<std::mutex> lock(S().mu);
+    answer->shown = shown;
+    if (shown) answer->at = Placement{x, y, a.width, a.height};
+    answer->done = true;
+    S().cv.notify_all();
+  });
+  std::unique_lock<std::mutex> lock(s.mu);
+  if (!s.cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return answer->done || s.lost; })) return false;
+  if (!answer->shown) return false;
+  *out = answer->at;
+  return true;
 }
 
 bool ScreenSize(int* width, int* height) {
@@ -1117,6 +1358,11 @@ bool Sync(int timeoutMs) {
   });
   std::unique_lock<std::mutex> lock(s.mu);
   return s.cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return *done || s.lost; }) && *done;
+}
+
+Key KeyboardWindow() {
+  std::lock_guard<std::mutex> lock(S().mu);
+  return S().open && !S().lost ? S().keyboard : 0;
 }
 
 unsigned long ServerWindow(Key window) {

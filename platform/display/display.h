@@ -46,6 +46,10 @@ struct Event {
   bool shift = false, control = false, alt = false;
   std::uint32_t time = 0;  // the server's milliseconds
   bool iconic = false, maximized = false;  // kState: as the window manager now shows the window
+  // A press, release, focus or close request that came to a window while a
+  // modal dialog shown for it (of this process or another) was up: the
+  // dialog was given the keyboard and brought to the front instead.
+  bool blocked = false;
 };
 // Called on the display thread; must not block.
 using Sink = std::function<void(const Event&)>;
@@ -70,8 +74,17 @@ void Create(Key window, const Placement& where, const std::string& title, Key ow
 // itself. ownerProcess: the process that shows the owner when it is
 // another process of the suite (0: this one); its window is found on the
 // server by the marks every window of the suite carries (_NET_WM_PID and
-// the caller's key). owner 0: none.
+// the caller's key). owner 0: none. An owner that is destroyed (of this
+// process or another) leaves the window with no owner on the server.
 void SetOwner(Key window, Key owner, int ownerProcess);
+// The window is a modal dialog of its owner (_NET_WM_STATE_MODAL): a
+// person's press on the owner, the focus given to it or a close request
+// for it goes to the dialog, which comes to the front with the keyboard,
+// in whichever process of the suite the owner is and however busy its
+// thread (the event still reaches the owner's thread, marked blocked).
+// Without a window manager a press on any other window brings it to the
+// front with the keyboard, as a window manager does.
+void SetModal(Key window, bool modal);
 // What the window manager is told of the window's frame: a window that
 // cannot be sized keeps its size (WM_NORMAL_HINTS with min = max size) and
 // is offered neither a resize nor Maximize; only a window with a maximise
@@ -118,6 +131,11 @@ void Destroy(Key window);
 // Cursor shapes: the IDC_ numbers (32512 arrow, 32513 I-beam, 32514 wait,
 // 32642..32646 sizes, 32649 hand, ...).
 void SetCursor(Key window, int shape);
+// Where a window is shown on the screen (root coordinates) and its size: a
+// window of this process (process 0) or of another process of the suite
+// (found as SetOwner finds an owner); false when it is not shown there or
+// the server does not answer within timeoutMs.
+bool ShownPlacement(Key window, int process, Placement* out, int timeoutMs = 1000);
 // The size of the screen in pixels (false when not connected).
 bool ScreenSize(int* width, int* height);
 // The pointer's presses and moves anywhere on the screen come to the window
@@ -167,6 +185,11 @@ void OfferPrimary(const std::string& text);
 bool PrimaryText(std::string* text, int timeoutMs = kMostSelectionReadMs);
 // Answers going out in pieces that have not ended yet (tests).
 std::size_t SelectionSendsInProgress();
+// The window of this process that has the keyboard on the server (the X
+// input focus): the window a person sees as the active one; 0 when a
+// window of another program, or none, has it. Its changes reach the
+// window's thread as kFocusIn and kFocusOut events.
+Key KeyboardWindow();
 // The server's window id of a window (tests), 0 when unknown.
 unsigned long ServerWindow(Key window);
 

@@ -28,6 +28,8 @@
 #include "platform/process/process.h"
 #include "platform/session/detached_start.h"
 #include "platform/session/blob_message.h"
+#include "platform/session/call_window.h"
+#include "platform/session/core.h"
 #include "platform/session/endpoint.h"
 #include "platform/session/runtime.h"
 #include "platform/session/sync.h"
@@ -218,6 +220,26 @@ void DropReferences(std::uint64_t id, std::uint64_t client, ULONG count) {
   }
 }
 
+// The window of the call this thread serves (0: none named).
+std::uint64_t& ServedCallWindow() {
+  thread_local std::uint64_t window = 0;
+  return window;
+}
+
+// The window the calls this thread makes are made for: its active window
+// while it is shown, else the window of the call it serves (a thread that
+// shows nothing passes its caller's window on); 0: none. Read from this
+// process's tables alone, without asking the session.
+std::uint64_t WindowOfCalls() {
+  {
+    std::lock_guard lock(detail::Mu());
+    auto ts = detail::FindThreadLocked(GetCurrentThreadId());
+    auto w = ts && ts->active ? detail::FindWindowLocked(ts->active) : nullptr;
+    if (w && !w->destroying && (w->style & WS_VISIBLE)) return HwndNumber(w->hwnd);
+  }
+  return ServedCallWindow();
+}
+
 // The channel to one apartment of another process (or another apartment of
 // this one): proxies call through it, and it is the marshalling context of
 // the calls it carries and serves.
@@ -273,7 +295,7 @@ class SessionChannel : public rpc::IRpcChannel, public std::enable_shared_from_t
                    std::string* answer, const GUID* extra = nullptr) {
     HWND caller = ApartmentWindow();
     wire::Writer w(op, 0);
-    w.U64(HwndNumber(caller)).U64(objectId);
+    w.U64(HwndNumber(caller)).U64(WindowOfCalls()).U64(objectId);
     PutGuid(w, iid);
     PutGuid(w, extra ? *extra : GUID{});
     w.U32(method).Str(data);
@@ -369,6 +391,7 @@ std::string Serve(const std::string& in) {
   wire::Reader r(in);
   auto op = static_cast<Op>(r.type());
   std::uint64_t caller = r.U64();
+  const std::uint64_t forWindow = r.U64();
   std::uint64_t objectId = r.U64();
   GUID iid = GetGuid(r);
   GUID extra = GetGuid(r);
@@ -376,6 +399,13 @@ std::string Serve(const std::string& in) {
   std::string data = r.Str();
   if (r.failed()) return Answer(RPC_E_INVALID_DATA);
   auto channel = ChannelFor(caller);
+  // What the server shows while it serves the request is shown for the
+  // caller's window (requests may nest).
+  struct ForWindow {
+    explicit ForWindow(std::uint64_t w) : outer(std::exchange(ServedCallWindow(), w)) {}
+    ~ForWindow() { ServedCallWindow() = outer; }
+    std::uint64_t outer;
+  } forCaller(forWindow);
   switch (op) {
     case kCall: {
       ComPtr<IUnknown> target;
@@ -843,6 +873,8 @@ unsigned ActivationTimeoutMs() {
 extern "C" {
 int tqv_session_com_local_anchor = 1;
 }
+
+HWND tqv::session::CallerWindow() { return HwndFromNumber(com::ServedCallWindow()); }
 
 ULONG CoAddRefServerProcess() { return static_cast<ULONG>(tqv::com::ModuleLock()); }
 ULONG CoReleaseServerProcess() { return static_cast<ULONG>(tqv::com::ModuleUnlock()); }

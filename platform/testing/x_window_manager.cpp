@@ -347,6 +347,12 @@ unsigned long ActiveWindow(const std::string& display) {
   return active;
 }
 
+unsigned long ScreenRoot(const std::string& display) {
+  unsigned long root = 0;
+  WithDisplay(display, [&](Display* d) { root = DefaultRootWindow(d); });
+  return root;
+}
+
 bool TopPanel::Start(const std::string& display, int height) {
   Display* d = XOpenDisplay(display.c_str());
   if (!d) return false;

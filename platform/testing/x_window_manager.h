@@ -81,6 +81,8 @@ bool StackedAbove(const std::string& display, unsigned long a, unsigned long b);
 unsigned long WaitForStackedWindow(const std::string& display, const std::string& title, int timeoutMs = 20000);
 // The window the window manager made active (_NET_ACTIVE_WINDOW); 0 when none.
 unsigned long ActiveWindow(const std::string& display);
+// The screen's root window: the whole screen, as a person sees it.
+unsigned long ScreenRoot(const std::string& display);
 
 // A dock along the top of the screen that keeps `height` pixels for itself
 // (_NET_WM_STRUT_PARTIAL), as a panel does, until destroyed.

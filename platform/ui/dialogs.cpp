@@ -107,21 +107,24 @@ void EnterControl(HWND control) {
   }
 }
 
+// modal: a dialog whose loop the caller runs (shown whatever its template
+// says), modal for its owner.
 HWND CreateDialogImpl(HINSTANCE instance, const DialogTemplate* tmpl, HWND owner, DLGPROC proc, LPARAM param,
-                      bool forceVisible) {
+                      bool modal) {
   tqv::ui::Init();
   if (!tmpl) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   DWORD style = tmpl->style;
-  bool visible = forceVisible || (style & WS_VISIBLE);
+  bool visible = modal || (style & WS_VISIBLE);
   style &= ~WS_VISIBLE;
   HWND hwnd = CreateWindowExA(tmpl->exStyle, kDialogClass, tmpl->caption.c_str(), style, tmpl->x * 2, tmpl->y * 2,
                               tmpl->cx * 2, tmpl->cy * 2, owner, nullptr, instance, nullptr);
   if (!hwnd) return nullptr;
   UiWindow* m = Model(hwnd);
   m->dialog = true;
+  m->modal = modal && owner != nullptr;
   m->font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   // The template gives the client size; the frame comes on top.
   RECT in = Insets(hwnd);
@@ -159,8 +162,16 @@ HWND CreateDialogImpl(HINSTANCE instance, const DialogTemplate* tmpl, HWND owner
   }
   m->dlgProc = proc;
   INT_PTR focusDefault = TRUE;
+  const RECT made = m->rect;
   if (proc) focusDefault = proc(hwnd, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTab), param);
   if (!IsWindow(hwnd)) return nullptr;
+  // A dialog that sized itself as it opened (rows made for its data) and
+  // did not place itself is centred again at its new size, as a class
+  // library centres its dialogs after their initialisation.
+  if (!(style & WS_CHILD) && m->rect.left == made.left && m->rect.top == made.top && !EqualRect(&m->rect, &made)) {
+    const RECT centred = DialogRect(owner, m->rect);
+    SetWindowPos(hwnd, nullptr, centred.left, centred.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   if (focusDefault && firstTab && IsWindow(firstTab)) EnterControl(firstTab);
   if (visible && !m->ended) ShowWindow(hwnd, SW_SHOW);
   return hwnd;

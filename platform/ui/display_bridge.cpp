@@ -44,9 +44,11 @@ struct Shown {
   int cursor = 0;
   // Under a window manager: the state it was asked for or reported.
   bool iconic = false, maximized = false;
-  // What the window manager was told of its owner and frame.
+  // What the window manager was told of its owner and frame, and whether
+  // it is a modal dialog of its owner.
   HWND owner = nullptr;
   dsp::Frame frame;
+  bool modal = false;
 };
 
 // An event and the display window it came to.
@@ -77,7 +79,14 @@ struct HandOut {
   HWND noticeTo = nullptr;
   // A start notice the hand-out posted itself (ResumeInput), not yet served.
   HWND kickedTo = nullptr;
+  // How often the notice waited for was put behind the program's posted
+  // messages since the last event was handed out.
+  int yields = 0;
 };
+// The notice goes behind the program's posted messages at most this often
+// before the next event is handed out all the same (a program that posts
+// to itself without end still gets its input).
+constexpr int kMostInputYields = 200;
 thread_local HandOut t_handOut;
 thread_local bool t_inIdle = false;
 
@@ -197,6 +206,16 @@ void BringOwner(HWND h, Shown& s) {
   dsp::SetOwner(KeyOf(h), KeyOf(owner), ours ? 0 : static_cast<int>(pid));
 }
 
+// A modal dialog shown for its owner (of this process or another): the
+// owner's presses, focus and close requests go to it (dsp::SetModal).
+void BringModal(HWND h, Shown& s) {
+  UiWindow* m = Model(h);
+  const bool modal = m && m->modal && GetWindow(h, GW_OWNER);
+  if (modal == s.modal) return;
+  s.modal = modal;
+  dsp::SetModal(KeyOf(h), modal);
+}
+
 // What the window manager may do to the frame: size it only with a sizing
 // border, maximise and minimise it only with those boxes.
 void BringFrame(HWND h, Shown& s) {
@@ -286,6 +305,7 @@ void Bring(HWND h) {
   }
   if (!Popup(h)) {
     BringOwner(h, s);
+    BringModal(h, s);
     BringFrame(h, s);
   }
   bool managed = Managed(h);
@@ -421,6 +441,16 @@ void CaptionRightClick(HWND root, const dsp::Event& e) {
   if (onCaption) {
     PostMessageA(root, WM_SYSCOMMAND, SC_MOUSEMENU, MAKELPARAM(static_cast<WORD>(e.rootX), static_cast<WORD>(e.rootY)));
   }
+}
+
+// The keyboard focus goes into an enabled top-level window of this thread
+// that is activated, unless it is there already: to the control that had
+// it last, else to the window itself.
+void FocusInto(HWND root) {
+  HWND f = GetFocus();
+  if (!IsWindowEnabled(root) || (f && GetAncestorRoot(f) == root)) return;
+  UiWindow* m = Model(root);
+  SetFocus(m && m->lastFocus && IsWindow(m->lastFocus) ? m->lastFocus : root);
 }
 
 // The person gave the window the keyboard (a click, the window manager):
@@ -609,7 +639,15 @@ bool DisplayActive() {
       // A program that brings a window to the foreground brings it to the
       // front of the screen (a dialog opened again that lay behind).
       tqv::session::SetForegroundHook([](HWND root) {
-        if (!t_personActivates) PostMessageA(root, kMsgDisplayActivate, 0, 0);
+        if (t_personActivates) return;
+        // A window of this thread takes the keyboard at once, as
+        // activation gives it: keys the person typed ahead while the
+        // program was busy, taken after this, go where the person now
+        // sees the window in front.
+        if (GetWindowThreadProcessId(root, nullptr) == GetCurrentThreadId() && IsWindowVisible(root)) {
+          FocusInto(IsWindowEnabled(root) ? root : EnabledPopupOf(root));
+        }
+        PostMessageA(root, kMsgDisplayActivate, 0, 0);
       });
       // The desktop's CLIPBOARD and the session clipboard hold the same text.
       tqv::session::ClipboardBridge bridge;
@@ -638,6 +676,10 @@ bool DisplayActive() {
     return false;
   }();
   return active && !dsp::Lost();
+}
+
+bool DisplayHasKeyboard(HWND root) {
+  return root && DisplayActive() && dsp::KeyboardWindow() == KeyOf(root);
 }
 
 void OfferPrimarySelection(const std::string& text) {
@@ -752,7 +794,19 @@ void DisplayInput(WPARAM notice, LPARAM number) {
   // box's focus.
   HandOut& h = t_handOut;
   h.kickedTo = nullptr;
-  if (notice == kResumeInput && number == h.notice) h.waiting = false;
+  if (notice == kResumeInput && number == h.notice) {
+    // The program's posted messages come before the person's next input,
+    // as a thread takes its posted messages before its input: work the
+    // last event started and continued by posting (a window opening in
+    // steps) is done before the keys after it are taken.
+    if (HIWORD(GetQueueStatus(QS_POSTMESSAGE)) && h.yields < kMostInputYields && IsWindow(h.noticeTo) &&
+        PostMessageA(h.noticeTo, kMsgDisplayInput, kResumeInput, h.notice)) {
+      ++h.yields;
+      return;
+    }
+    h.waiting = false;
+    h.yields = 0;
+  }
   // A loop inside the handling of an event takes the events after it.
   while (!h.waiting) {
     Arrived next;
@@ -766,23 +820,26 @@ void DisplayInput(WPARAM notice, LPARAM number) {
       case dsp::Event::Kind::kButtonDown:
       case dsp::Event::Kind::kButtonUp:
       case dsp::Event::Kind::kMotion:
+        if (e.blocked) {
+          // The press went to the modal dialog shown for the window (the
+          // display gave it the keyboard when it came, however long this
+          // thread was busy or waiting for the call that shows it); a
+          // dialog of this thread's that is still up is told again.
+          if (e.kind == dsp::Event::Kind::kButtonDown && HandOnToPopup(root)) MessageBeep(0);
+          break;
+        }
         if (Mouse(root, e)) served = root;
         break;
       case dsp::Event::Kind::kKeyDown:
       case dsp::Event::Kind::kKeyUp: served = Key(root, e); break;
       case dsp::Event::Kind::kConfigure: Configure(root, e); break;
       case dsp::Event::Kind::kClose:
-        if (IsWindowEnabled(root) && PostMessageA(root, WM_SYSCOMMAND, SC_CLOSE, 0)) served = root;
+        if (!e.blocked && IsWindowEnabled(root) && PostMessageA(root, WM_SYSCOMMAND, SC_CLOSE, 0)) served = root;
         break;
       case dsp::Event::Kind::kFocusIn: {
-        if (HandOnToPopup(root)) break;
+        if (HandOnToPopup(root) || e.blocked) break;
         if (!TakesNoFocus(root)) PersonActivated(root);
-        HWND f = GetFocus();
-        if (IsWindowEnabled(root) && (!f || GetAncestorRoot(f) != root)) {
-          UiWindow* m = Model(root);
-          HWND back = m && m->lastFocus && IsWindow(m->lastFocus) ? m->lastFocus : root;
-          SetFocus(back);
-        }
+        FocusInto(root);
         break;
       }
       case dsp::Event::Kind::kFocusOut: break;

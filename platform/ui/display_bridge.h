@@ -23,6 +23,10 @@ void DisplayForget(HWND hwnd);
 // next idle: a program busy after it shows it up to date. False when the
 // window is not shown on the display by this thread.
 bool DisplayUpdate(HWND hwnd);
+// The top-level window has the keyboard on the display (the one a person
+// sees as active: the window manager, a click or the program gave it the
+// keyboard); false without a display.
+bool DisplayHasKeyboard(HWND root);
 // A program brought a top-level window of this thread to the foreground
 // (SetForegroundWindow): shown, it comes to the front of the screen with the
 // keyboard (a window disabled by a dialog hands it on to the dialog).

@@ -51,6 +51,7 @@ struct UiWindow : tqv::session::WindowModel {
   LONG_PTR dlgUser = 0;
   int defId = IDOK;
   HWND lastFocus = nullptr;
+  bool modal = false;  // a modal dialog of its owner (DialogBox, message boxes): its owner waits for it
   tqv::ui::DialogHooks hooks;
   // Top-level windows: the rectangle of the normal state while minimised or
   // maximised, and whether restoring a minimised window maximises it again.
@@ -68,8 +69,9 @@ RECT Insets(HWND hwnd);
 // the whole screen), else the whole screen of the fixed metrics.
 RECT WorkArea();
 // A top-level dialog's rectangle of r's size: centred on its owner's
-// top-level window (on the work area when it has none, or when the owner is
-// hidden, minimised or another process's), then moved inside the work area.
+// top-level window (another process's where the display shows it; on the
+// work area when it has none, when the owner is hidden or minimised, or
+// another process's without a display), then moved inside the work area.
 RECT DialogRect(HWND owner, const RECT& r);
 // The client area's origin in the top-level window's coordinates.
 POINT ClientOriginInRoot(HWND hwnd);

@@ -2,6 +2,7 @@
 // disabled owner hands the person's activation on to.
 #include "platform/ui/ownership.h"
 
+#include "platform/session/call_window.h"
 #include "platform/session/window_lookup.h"
 #include "platform/ui/model.h"
 
@@ -39,16 +40,18 @@ bool OwnedBy(HWND h, HWND owner) {
   return false;
 }
 
-// The window of another process the person works in (the foreground
-// window): shown, enabled, with a caption; null when there is none.
-HWND ForegroundOfAnotherProcess() {
-  HWND foreground = GetForegroundWindow();
+// The window of another process that the call this thread serves was
+// made for (tqv::session::CallerWindow), when a person can work in it
+// (shown, enabled, with a caption); null otherwise. Never whatever window
+// happens to be in front: a program's own main window has no owner.
+HWND CallersWindow() {
+  HWND caller = tqv::session::CallerWindow();
   tqv::session::WindowInfo info;
-  if (!foreground || !tqv::session::QueryWindow(foreground, &info)) return nullptr;
+  if (!caller || !tqv::session::QueryWindow(caller, &info)) return nullptr;
   if (info.processId == GetCurrentProcessId() || !info.visible) return nullptr;
   const DWORD style = info.style;
   if ((style & (WS_CHILD | WS_DISABLED)) || (style & WS_CAPTION) != WS_CAPTION) return nullptr;
-  return foreground;
+  return caller;
 }
 
 }  // namespace
@@ -57,10 +60,10 @@ HWND DefaultDialogOwner() {
   HWND active = GetActiveWindow();
   if (!active) {
     // A thread that shows nothing of its own (a server showing a dialog for
-    // its caller): the window of another process the person works in.
+    // its caller): the window the call it serves was made for.
     for (HWND h : ThreadWindows())
       if (Workable(h)) return nullptr;
-    return ForegroundOfAnotherProcess();
+    return CallersWindow();
   }
   if (Workable(active)) return active;
   // The active window is disabled by a dialog of its own: that dialog.

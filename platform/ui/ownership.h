@@ -13,9 +13,13 @@ namespace tqv::ui::detail {
 std::vector<HWND> ThreadWindows();
 // The owner a modal dialog or message box gets when its caller names none
 // (or the desktop), as a class library gives its dialogs one: the thread's
-// active window, or the dialog that disabled it; null when this thread has
-// no active window (the dialog then has no owner). Only a shown, enabled
-// window with a caption counts (never a splash, menu or tool tip).
+// active window, or the dialog that disabled it. A thread that shows no
+// window of its own and serves a call (a server's dialog shown for its
+// caller) gives it the window the call was made for
+// (tqv::session::CallerWindow). Otherwise null: the dialog has no owner (a
+// program's main window), whatever window of another program is in front.
+// Only a shown, enabled window with a caption counts (never a splash, menu
+// or tool tip).
 HWND DefaultDialogOwner();
 // The window a disabled top-level window hands activation on to: the
 // front-most shown, enabled, captioned window of this thread that it owns,

@@ -369,12 +369,25 @@ RECT DialogRect(HWND owner, const RECT& r) {
   RECT area = WorkArea();
   RECT around = area;
   HWND root = owner ? GetAncestorRoot(owner) : nullptr;
+  if (owner && !root) root = owner;  // another process's window, as its caller names it
   bool ours = false;
   if (root) {
     std::lock_guard<std::mutex> lock(Reg().mu);
     ours = Reg().windows.count(root) != 0;
   }
-  if (ours && IsWindowVisible(root) && !IsIconic(root)) GetWindowRect(root, &around);
+  if (ours && IsWindowVisible(root) && !IsIconic(root)) {
+    GetWindowRect(root, &around);
+  } else if (root && !ours && DisplayActive()) {
+    // Another process's window (a server's dialog shown for its caller's
+    // window): where the screen shows it.
+    DWORD pid = 0;
+    GetWindowThreadProcessId(root, &pid);
+    tqv::display::Placement at;
+    if (pid && IsWindowVisible(root) && !IsIconic(root) &&
+        tqv::display::ShownPlacement(reinterpret_cast<tqv::display::Key>(root), static_cast<int>(pid), &at)) {
+      around = RECT{at.x, at.y, at.x + at.width, at.y + at.height};
+    }
+  }
   LONG w = r.right - r.left, h = r.bottom - r.top;
   LONG x = around.left + (around.right - around.left - w) / 2, y = around.top + (around.bottom - around.top - h) / 2;
   // Inside the work area; one larger than it shows its top left.

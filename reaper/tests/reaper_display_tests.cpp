@@ -1,8 +1,11 @@
 // Reaper's window on a real X11 display (an Xvfb of the test's own), driven
-// by a person's keys: the focus marks of its graphical buttons follow Tab.
+// by a person's keys and clicks: the focus marks of its graphical buttons
+// follow Tab, and its boxes open centred on it.
+#include <atomic>
 #include <chrono>
 #include <memory>
 
+#include "platform/testing/x_window_manager.h"
 #include "platform/ui/tests/display_person.h"
 #include "reaper/ProcessWindow.h"
 #include "reaper/tests/reaper_fixture.h"
@@ -82,6 +85,36 @@ TEST_F(ReaperDisplayTest, TabMovesTheFocusMarkAlongTheGraphicalButtons) {
   // Some more repaints later the focus is still there.
   Serve([] { return false; }, 500);
   EXPECT_EQ(GetFocus(), refresh);
+}
+
+// Terminate all clicked: the "Info" box that closes it opens centred on
+// the window, as the person sees it on the screen.
+TEST_F(ReaperDisplayTest, TheInfoBoxOpensCentredOnTheWindow) {
+  Dummy(C() / "KRT" / "Kelcom");  // every listed file is there: no box says one is missing
+  Start("C:\\Qmt\\QmtClient");
+  form_ = std::make_unique<CProcessWindow>(state_, program_.string());
+  ASSERT_TRUE(form_->Create());
+  form_->Load("");
+  tqv::ui::automation::End();  // the person answers the box
+  HWND window = form_->Window();
+  ASSERT_TRUE(Serve([&] { return Person::Viewable(window) && GetFocus() == Item(kKillId); }));
+  tqv::testing::Geometry form, box;
+  std::atomic<bool> seen{false};
+  Person person([&](Person& p) {
+    p.Click(Item(kKillId));
+    HWND info = p.WaitForWindow("Info");
+    if (!info) return;
+    const std::string& display = XvfbEnvironment::server.display;
+    seen = tqv::testing::WindowGeometry(display, std::stoul(Person::Id(window)), &form) &&
+           tqv::testing::WindowGeometry(display, std::stoul(Person::Id(info)), &box);
+    p.Keys(info, {"Return"});
+  });
+  Serve([&] { return seen.load() && !FindWindowA(nullptr, "Info"); }, 30000);
+  person.Join();
+  ASSERT_TRUE(seen.load());
+  EXPECT_NEAR(box.x + box.width / 2, form.x + form.width / 2, 1) << "box " << box.x << "+" << box.width << ", window "
+                                                                  << form.x << "+" << form.width;
+  EXPECT_NEAR(box.y + box.height / 2, form.y + form.height / 2, 1);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The zone plotter's frame on an X11 display, used by a person: the print
 // preview shows the page that printing makes and Esc closes it, the status
 // bar's message pane comes back to "Ready" after a command the person
-// cancelled, and the STCND dialog says which row still needs its choice.
+// cancelled, and the STCND dialog says which row still needs its choice
+// and opens centred on the plotter.
 
 #include <atomic>
 #include <cmath>
@@ -15,6 +16,8 @@
 #include "hexmire/tests/display/display_fixture.h"
 #include "platform/gdi/record.h"
 #include "platform/print/print.h"
+#include "platform/testing/screen_snapshot.h"
+#include "platform/testing/x_window_manager.h"
 #include "platform/ui/snapshot.h"
 
 namespace hexmire::testing {
@@ -177,6 +180,32 @@ TEST_F(HexmireDisplayTest, StcndOkWithARowUnsetNamesTheRowAndKeepsTheDialog) {
   EXPECT_EQ(answers, (std::vector<int>{0, 0}));
   EXPECT_EQ(Boxes(), (std::vector<std::string>{"Choose STCNDZ or STCNDI for the zone \"1 Z1 Zone 1\".",
                                                "Choose STCNDZ or STCNDI for the zone \"2 Z2 Zone 2\"."}));
+}
+
+// The dialog widens its rows' column for long zone texts as it opens, and
+// still opens centred on the plotter, on the screen as the person sees it.
+TEST_F(HexmireDisplayTest, TheStcndDialogOpensCentredOnThePlotter) {
+  const std::vector<std::string> rows = {"1\tZ1 Zone 1 of the distance protection, forward",
+                                         "2\tZ2 Zone 2 of the distance protection, reverse"};
+  tqv::testing::Geometry frame, dialog;
+  std::atomic<bool> seen{false};
+  Person person([&](Person& p) {
+    HWND dlg = p.WaitForWindow("STCND Settings");
+    if (!dlg) return;
+    const std::string display = tqv::testing::XvfbEnvironment::server.display;
+    seen = tqv::testing::WindowGeometry(display, std::stoul(Person::Id(frame_->m_hWnd)), &frame) &&
+           tqv::testing::WindowGeometry(display, std::stoul(Person::Id(dlg)), &dialog);
+    tqv::testing::KeepScreen(display, "placement-stcnd-on-the-plotter.png");
+    p.Keys(dlg, {"Escape"});
+  });
+  std::vector<int> answers;
+  RunStcndDialog(frame_->m_hWnd, rows, answers);
+  person.Join();
+  ASSERT_TRUE(seen.load());
+  EXPECT_NEAR(dialog.x + dialog.width / 2, frame.x + frame.width / 2, 1) << "dialog " << dialog.x << "+" << dialog.width
+                                                                          << ", plotter " << frame.x << "+"
+                                                                          << frame.width;
+  EXPECT_NEAR(dialog.y + dialog.height / 2, frame.y + frame.height / 2, 1);
 }
 
 }  // namespace

@@ -160,6 +160,50 @@ TEST_P(FrameOwnerDisplayTest, ARightClickOnTheCaptionOpensTheSystemMenuWithThePr
   EXPECT_EQ(Commands(), (std::vector<WPARAM>{kAboutCommand}));
 }
 
+// Two windows, each with a field: a click on the one behind (its body, then
+// the other's caption) makes it the window in front that gets the keys, as
+// a person's desktop does with or without a window manager.
+TEST_P(FrameOwnerDisplayTest, AClickOnAWindowMakesItTheOneThatGetsTheKeys) {
+  HWND list = Frame("Station list", WS_OVERLAPPEDWINDOW, 40, 60, 420, 300);
+  HWND listField = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP, 10, 10, 200, 24,
+                                   list, nullptr, nullptr, nullptr);
+  SetFocus(listField);
+  HWND log = Frame("Transfer log", WS_OVERLAPPEDWINDOW, 300, 200, 420, 300);
+  HWND logField = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP, 10, 10, 200, 24,
+                                  log, nullptr, nullptr, nullptr);
+  SetFocus(logField);
+  ASSERT_TRUE(Up(list) && Up(log));
+  ASSERT_TRUE(Above(log, list));
+  auto text = [](HWND h) {
+    char t[64] = "";
+    GetWindowTextA(h, t, sizeof t);
+    return std::string(t);
+  };
+  std::atomic<int> step{0};
+  Person person([&](Person& p) {
+    // The list's body, away from the log over it; then keys as typed,
+    // to whatever window has them.
+    p.ClickAt(list, POINT{60, 200});
+    Person::Run({"xdotool", "sleep", "0.3", "key", "k"});
+    WaitUntil([&] { return step.load() >= 1; }, 10000);
+    // The log's caption, where the list does not cover it.
+    p.ClickAt(log, POINT{300, GetSystemMetrics(SM_CYCAPTION) / 2 + 3});
+    Person::Run({"xdotool", "sleep", "0.3", "key", "j"});
+  });
+  EXPECT_TRUE(Serve([&] { return !text(listField).empty() || !text(logField).empty(); }, 10000));
+  EXPECT_EQ(text(listField), "k") << "the keys stayed with the window in front";
+  EXPECT_EQ(text(logField), "");
+  EXPECT_TRUE(Above(list, log)) << "the window clicked stays behind";
+  EXPECT_EQ(tqv::display::KeyboardWindow(), reinterpret_cast<tqv::display::Key>(list)) << "the active one to draw";
+  step = 1;
+  EXPECT_TRUE(Serve([&] { return text(logField) == "j" || text(listField).size() > 1; }, 10000));
+  EXPECT_EQ(text(logField), "j") << "a click on the caption left the keys where they were";
+  EXPECT_EQ(text(listField), "k");
+  EXPECT_TRUE(Above(log, list));
+  EXPECT_EQ(tqv::display::KeyboardWindow(), reinterpret_cast<tqv::display::Key>(log));
+  person.Join();
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktop, FrameOwnerDisplayTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? std::string("UnderOpenbox") : std::string("WithoutWindowManager");

@@ -174,6 +174,54 @@ TEST_F(TypeAheadDisplayTest, InputGoesOnAfterTheProgramThrowsAwayItsQueue) {
   person.Join();
 }
 
+// What a window the program opens while the person types ahead saw of its
+// menu: the Zoom in commands.
+std::atomic<int> g_zoomIns{0};
+constexpr UINT kZoomIn = 401, kZoomOut = 402;
+LRESULT RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COMMAND && LOWORD(wParam) == kZoomIn && lParam == 0) ++g_zoomIns;
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+// The program opens a window of its own with a menu while the person types
+// its menu's keys twice (as a large recording opens and a person zooms in
+// twice at once): both reach that window, each as its own command.
+TEST_F(TypeAheadDisplayTest, AcceleratorsTypedAheadOfTheWindowTheyAreForAreEachApplied) {
+  g_zoomIns = 0;
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = RecordingProc;
+  wc.lpszClassName = "TqvTypeAheadRecording";
+  RegisterClassA(&wc);
+  HMENU view = CreatePopupMenu();
+  AppendMenuA(view, MF_STRING, kZoomIn, "Zoom &in");
+  AppendMenuA(view, MF_STRING, kZoomOut, "Zoom &out");
+  HMENU bar = CreateMenu();
+  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(view), "&View");
+  HWND recording = CreateWindowExA(0, wc.lpszClassName, "Recording", WS_OVERLAPPEDWINDOW, 200, 120, 400, 300, nullptr,
+                                   bar, nullptr, nullptr);
+  // The program's window has the keys (the person's focus on it served).
+  ASSERT_EQ(Person::Run({"xdotool", "windowfocus", "--sync", Person::Id(program_.window)}), 0);
+  Serve([] { return false; }, 300);
+  Person person([&](Person& p) {
+    if (!WaitUntil([] { return g->busy.load(); }, 20000)) return;
+    Person::Run({"xdotool", "key", "--delay", "30", "alt+v", "i", "alt+v", "i"});
+    g->typed = true;
+  });
+  // Busy until the keys are typed; the window opens at the end of it and is
+  // brought to the front, as a program shows what it opened.
+  g->busy = true;
+  WaitUntil([] { return g->typed.load(); }, 20000);
+  tqv::display::Sync(5000);
+  ShowWindow(recording, SW_SHOW);
+  SetForegroundWindow(recording);
+  EXPECT_TRUE(Serve([] { return g_zoomIns.load() >= 2; }, 15000)) << "Zoom in was applied " << g_zoomIns.load()
+                                                                     << " times of 2";
+  person.Join();
+  Serve([] { return false; }, 300);
+  EXPECT_EQ(g_zoomIns.load(), 2);
+  DestroyWindow(recording);
+}
+
 // A menu open on the display while another thread closes its owner: the
 // menu goes with the owner and its loop, asleep, ends at once.
 TEST_F(TypeAheadDisplayTest, AMenuWhoseOwnerAnotherThreadClosesEndsItsLoop) {

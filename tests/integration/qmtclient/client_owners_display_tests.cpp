@@ -7,6 +7,8 @@
 #include "client_window_fixture.h"
 #include "inkwell/InkwellRegistration.h"
 #include "platform/com/registration.h"
+#include "platform/process/process.h"
+#include "platform/testing/screen_snapshot.h"
 #include "platform/testing/x_test_display.h"
 #include "platform/testing/x_window_manager.h"
 
@@ -69,6 +71,14 @@ class ClientOwnersDisplayTest : public ClientWindowTest, public ::testing::WithP
     EXPECT_EQ(RunXTool({"xdotool", "key", "--delay", "100", "Up", "Return"}), 0);
     return Shown("Communication Setup");
   }
+  // The window opened and shown, then Linkpane's setup shown for it.
+  void OpenWindowAndSetup(unsigned long* window, unsigned long* setup) {
+    *window = OpenAndShow();
+    ASSERT_NE(*window, 0u);
+    *setup = OpenCommunicationSetup();
+    ASSERT_NE(*setup, 0u) << Scene();
+  }
+  bool SetupUp() { return ui_.Find(WindowRef::Caption("Communication Setup"), 0).ok(); }
   void CancelCommunicationSetup() {
     EXPECT_EQ(KeysToWindow("Communication Setup", {"Escape"}), 0);
     EXPECT_TRUE(WaitUntil([&] { return !ui_.Find(WindowRef::Caption("Communication Setup"), 0).ok(); }, 20000));
@@ -85,23 +95,74 @@ class ClientOwnersDisplayTest : public ClientWindowTest, public ::testing::WithP
 };
 
 TEST_P(ClientOwnersDisplayTest, LinkpanesSetupIsKeptInFrontOfTheWindowItIsShownFor) {
-  const unsigned long window = OpenAndShow();
-  ASSERT_NE(window, 0u);
-  const unsigned long setup = OpenCommunicationSetup();
-  ASSERT_NE(setup, 0u) << Scene();
+  unsigned long window = 0, setup = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenWindowAndSetup(&window, &setup));
   // The window manager knows whose it is: transient for the window, in its group.
   EXPECT_EQ(tqv::testing::TransientFor(XDisplay(), setup), window);
   EXPECT_EQ(tqv::testing::GroupLeader(XDisplay(), setup), tqv::testing::GroupLeader(XDisplay(), window));
-  // A click on the window (busy until the setup is answered) leaves the setup in front of it.
+  // A click on the window (busy until the setup is answered) leaves the
+  // setup in front of it, and the setup is the window that gets the keys.
   ClickTheWindow();
-  // The window manager has taken the click once it made the window active
-  // (without one, nothing else takes it).
   if (GetParam()) {
-    EXPECT_TRUE(WaitUntil([&] { return tqv::testing::ActiveWindow(XDisplay()) == window; }));
+    EXPECT_TRUE(WaitUntil([&] { return tqv::testing::ActiveWindow(XDisplay()) == setup; }));
   }
+  EXPECT_TRUE(WaitUntil([&] { return tqv::testing::FocusedTopLevel(XDisplay()) == "Communication Setup"; }));
   EXPECT_TRUE(tqv::testing::StackedAbove(XDisplay(), setup, window));
   CancelCommunicationSetup();
   Exit();
+}
+
+// A click on the window, which waits for the setup, gives the keys to the
+// setup: Escape cancels it, and Alt+F4 closes it and not the window, which
+// takes the keys again once the setup is answered.
+TEST_P(ClientOwnersDisplayTest, AClickOnTheWindowGivesTheKeysToLinkpanesSetup) {
+  ASSERT_NE(OpenAndShow(), 0u);
+  for (const char* key : {"Escape", "alt+F4"}) {
+    ASSERT_NE(OpenCommunicationSetup(), 0u) << Scene();
+    ClickTheWindow();
+    ASSERT_EQ(RunXTool({"xdotool", "sleep", "0.5", "key", key}), 0);
+    EXPECT_TRUE(WaitUntil([&] { return !SetupUp(); }, 10000)) << key << " did not reach the setup";
+    if (SetupUp()) CancelCommunicationSetup();
+  }
+  // The window is still there and takes its keys: Ctrl+P's print dialog.
+  ASSERT_EQ(KeysToWindow(kTitle, {"ctrl+p"}), 0);
+  ASSERT_NE(Shown("Print"), 0u) << Scene() << Boxes();
+  ASSERT_EQ(KeysToWindow("Print", {"Escape"}), 0);
+  ASSERT_TRUE(WaitUntil([&] { return !ui_.Find(WindowRef::Caption("Print"), 0).ok(); }, 20000));
+  EXPECT_TRUE(WindowOpen()) << "the window closed by itself";
+  Exit();
+}
+
+// The setup opens centred on the window it is shown for.
+TEST_P(ClientOwnersDisplayTest, LinkpanesSetupOpensCentredOnTheWindow) {
+  unsigned long window = 0, setup = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenWindowAndSetup(&window, &setup));
+  tqv::testing::Geometry w, s;
+  ASSERT_TRUE(tqv::testing::WindowGeometry(XDisplay(), window, &w));
+  ASSERT_TRUE(tqv::testing::WindowGeometry(XDisplay(), setup, &s));
+  EXPECT_NEAR(s.x + s.width / 2, w.x + w.width / 2, 2);
+  EXPECT_NEAR(s.y + s.height / 2, w.y + w.height / 2, 2);
+  EXPECT_TRUE(tqv::testing::WaitUntilPainted(ui_, WindowRef::Caption("Communication Setup"), XDisplay(), setup));
+  tqv::testing::KeepScreen(XDisplay(), std::string("placement-linkpane-setup-on-the-client-") +
+                                           (GetParam() ? "openbox" : "no-wm") + ".png");
+  CancelCommunicationSetup();
+  Exit();
+}
+
+// The window the setup is shown for goes (its program is ended): the setup
+// is kept in front of no window any more, so it is never made the dialog
+// of a window that later takes the same id on the server.
+TEST_P(ClientOwnersDisplayTest, LinkpanesSetupKeepsNoOwnerWhenItsWindowGoes) {
+  unsigned long window = 0, setup = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenWindowAndSetup(&window, &setup));
+  ASSERT_EQ(tqv::testing::TransientFor(XDisplay(), setup), window);
+  auto client = tqv::process::Process::Open(Pid());
+  ASSERT_TRUE(client);
+  client->Terminate(1);
+  ASSERT_TRUE(client->Wait(10000));
+  EXPECT_TRUE(WaitUntil([&] { return tqv::testing::TransientFor(XDisplay(), setup) == 0; }, 10000))
+      << "the setup is still transient for the window that went";
+  EXPECT_EQ(tqv::testing::GroupLeader(XDisplay(), setup), setup);
 }
 
 TEST_P(ClientOwnersDisplayTest, ThePrintDialogAfterLinkpanesSetupIsTheWindowsOwn) {

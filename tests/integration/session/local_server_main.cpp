@@ -20,6 +20,7 @@
 #include "platform/com/class_factory.h"
 #include "platform/com/error_info.h"
 #include "platform/com/safearray.h"
+#include "platform/session/call_window.h"
 #include "platform/session/com_local.h"
 #include "platform/session/queue.h"
 #include "platform/storage/storage_interfaces.h"
@@ -81,6 +82,10 @@ class LocalTest : public Object<DispatchImpl<ILocalTest>> {
   }
   HRESULT Small(LONG n, LONG* r) override {
     *r = n + 1;
+    return S_OK;
+  }
+  HRESULT CallerWindow(LONG* window) override {
+    *window = static_cast<LONG>(HwndNumber(tqv::session::CallerWindow()));
     return S_OK;
   }
 };

@@ -21,6 +21,7 @@
 #include "platform/com/safearray.h"
 #include "platform/process/process.h"
 #include "platform/registry/registry.h"
+#include "platform/session/call_window.h"
 #include "platform/session/com_local.h"
 #include "platform/session/queue.h"
 #include "platform/session/session.h"
@@ -70,10 +71,12 @@ class Sink : public Object<ILocalSink> {
     HRESULT hr = from->Echo(text.Get(), &answer);
     nestedAnswer = std::u16string(BstrView(answer));
     SysFreeString(answer);
+    callerWindow = tqv::session::CallerWindow();
     *r = n * 2;
     return hr;
   }
   std::u16string nestedAnswer;
+  HWND callerWindow = nullptr;  // the window the server's call back was made for
 };
 
 class LocalServerTest : public ::testing::Test {
@@ -205,6 +208,40 @@ TEST_F(LocalServerTest, ReentrantCallsAreServed) {
   t.Reset();
   WaitGone(serverPid_);
   EXPECT_FALSE(ProcessAlive(serverPid_));
+}
+
+// A call carries the window its caller works in: none from a thread that
+// shows none, else the thread's shown active window; a server that calls
+// back while it serves, showing no window of its own, passes that window
+// on (a dialog a server shows for its caller, however many servers the
+// call passed, belongs to the caller's window).
+TEST_F(LocalServerTest, ACallCarriesTheWindowItIsMadeFor) {
+  ComPtr<ILocalTest> t = Create();
+  ASSERT_TRUE(t);
+  LONG seen = -1;
+  ASSERT_EQ(t->CallerWindow(&seen), S_OK);
+  EXPECT_EQ(seen, 0) << "a thread without a window";
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "TqvCallerWindow";
+  RegisterClassA(&wc);
+  HWND window = CreateWindowExA(0, wc.lpszClassName, "Station list", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr,
+                                nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  ShowWindow(window, SW_SHOW);
+  SetForegroundWindow(window);
+  ASSERT_EQ(t->CallerWindow(&seen), S_OK);
+  EXPECT_EQ(seen, static_cast<LONG>(HwndNumber(window)));
+  ComPtr<ILocalSink> sink;
+  ASSERT_EQ(Object<ILocalSink>::Create<Sink>(nullptr, IID_ILocalSink, sink.PutVoid()), S_OK);
+  LONG result = 0;
+  ASSERT_EQ(t->CallBack(sink.Get(), 1, &result), S_OK);
+  EXPECT_EQ(static_cast<Sink*>(sink.Get())->callerWindow, window) << "the server passed the window on";
+  // Hidden, it is no window the thread works in any more.
+  ShowWindow(window, SW_HIDE);
+  ASSERT_EQ(t->CallerWindow(&seen), S_OK);
+  EXPECT_EQ(seen, 0);
+  DestroyWindow(window);
 }
 
 // A client killed while it holds an object, or a server lock taken with

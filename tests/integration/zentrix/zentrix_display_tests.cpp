@@ -349,6 +349,56 @@ TEST_F(ZentrixDisplay, AWholeDisturbancePrintedFromTheKeysGivesTheHeaderAndTheCu
   EXPECT_EQ(child_->Wait(20000), 0);
 }
 
+// An ASCII COMTRADE recording of many analogue channels and samples in the
+// start folder, whose window takes its time to open.
+void WriteLargeRecording(const fs::path& base, int channels, int samples) {
+  std::string cfg = "NORTH SUBSTATION,BAY4,1999\r\n" + std::to_string(channels) + "," + std::to_string(channels) +
+                    "A,0D\r\n";
+  for (int c = 1; c <= channels; ++c)
+    cfg += std::to_string(c) + ",I" + std::to_string(c) + ",A,Line,A,0.05,0,0,-32767,32767,400,1,P\r\n";
+  cfg += "50\r\n1\r\n1000," + std::to_string(samples) +
+         "\r\n12/03/2004,10:05:07.240000\r\n12/03/2004,10:05:07.250000\r\nASCII\r\n1\r\n";
+  tqv::testing::WriteFile(fs::path(base.string() + ".CFG"), cfg);
+  std::string dat;
+  for (int s = 1; s <= samples; ++s) {
+    dat += std::to_string(s) + "," + std::to_string((s - 1) * 1000);
+    for (int c = 1; c <= channels; ++c) dat += "," + std::to_string((s * 37 + c * 101) % 2000 - 1000);
+    dat += "\r\n";
+  }
+  tqv::testing::WriteFile(fs::path(base.string() + ".DAT"), dat);
+}
+
+// Return in Open Recording, then View's Zoom in twice by its keys, typed at
+// once while the large recording opens: the recording's window applies
+// both (its View > Zoom... shows the part two zooms leave visible: 25 of
+// its 1000 samples, from the 97 a window opens with).
+TEST_F(ZentrixDisplay, MenuKeysTypedWhileALargeRecordingOpensAreEachApplied) {
+  tqv::testing::WriteFile(start_ / "zentrix.ini", "DEF_FILE_TYPE=2\n");  // COMTRADE files in the open window
+  WriteLargeRecording(start_ / "LARGE", 150, 1000);
+  child_ = std::make_unique<Child>();
+  const fs::path previous = fs::current_path();
+  fs::current_path(start_);
+  ASSERT_TRUE(child_->Start({(tqv::testing::BuildBin() / "Zentrix").string()}));
+  fs::current_path(previous);
+  ASSERT_TRUE(client_.Find(kMain, 20000).ok());
+  ASSERT_TRUE(WaitUntil([&] { return Visible(zentrix_testing::kMainTitle); }));
+  ASSERT_EQ(KeysToWindow(zentrix_testing::kMainTitle, {"alt+f", "o"}), 0);
+  ASSERT_TRUE(WaitUntil([&] { return Visible("Open Recording"); }));
+  ASSERT_EQ(KeysToWindow("Open Recording", KeysOf("LARGE.CFG")), 0);
+  ASSERT_EQ(Keys({"Return", "alt+v", "i", "alt+v", "i"}), 0);
+  const WindowRef recording = kWindow1;  // the station's name as far as the caption shows it
+  ASSERT_TRUE(client_.Find(recording, 60000).ok());
+  ASSERT_TRUE(WaitUntil([&] { return Visible(zentrix_testing::kWindow1Title); }));
+  ASSERT_TRUE(client_.Menu(recording, "View|Zoom...").ok());
+  ASSERT_TRUE(WaitUntil([&] { return Visible("Zoom"); }));
+  std::string shown;
+  for (const auto& c : ControlsOf(WindowRef::Caption("Zoom"), "Edit")) shown = TextOf(c.hwnd);
+  EXPECT_EQ(shown, "3") << "5: one Zoom in of two applied, 10: none";
+  ASSERT_TRUE(client_.Click(WindowRef::Caption("Zoom"), ControlRef::Text("Cancel")).ok());
+  ASSERT_TRUE(client_.Menu(kMain, "File|Exit").ok());
+  EXPECT_EQ(child_->Wait(20000), 0);
+}
+
 // Window|Arrange with three windows open: each window, frame and all, lies
 // inside the screen, and none covers another.
 TEST_F(ZentrixDisplay, ArrangeKeepsEveryWindowInsideTheScreen) {

@@ -4,7 +4,8 @@
 // Recording before the main window, Comment before its disturbance
 // window), File > Open brings an Open Recording that lies behind to the
 // front, and one Enter on a file that cannot be opened gives one box; the
-// main window opens where the desktop places a new window.
+// main window opens where the desktop places a new window, and a click on
+// it gives it the keys.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -178,6 +179,31 @@ TEST_P(ZentrixOwnerDisplay, OneEnterOnAFileThatCannotBeOpenedGivesOneBox) {
   }
   ASSERT_EQ(KeysToWindow("Open Recording", {"Escape"}), 0);
   ASSERT_TRUE(WaitUntil([&] { return !Visible("Open Recording"); }));
+  Exit();
+}
+
+// The disturbance window has the keys; a click on the main window, on its
+// body and then on its caption, gives them to the main window: Alt+F opens
+// its File menu, whose Open... (a letter the disturbance window's File menu
+// has not) shows Open Recording.
+TEST_P(ZentrixOwnerDisplay, AClickOnTheMainWindowGivesItTheKeys) {
+  Start(true);
+  ASSERT_TRUE(WaitUntil([&] { return tqv::testing::FocusedTopLevel(Display()) == kWindow1Title; }, 10000));
+  for (int y : {60, 10}) {  // its body, its caption
+    ClickWindow(kMainTitle, 200, y);
+    ASSERT_EQ(RunXTool({"xdotool", "sleep", "0.5", "key", "--delay", "200", "alt+f", "o"}), 0);
+    EXPECT_TRUE(WaitUntil([&] { return Visible("Open Recording"); }, 10000))
+        << "a click at " << y << " left the keys with " << tqv::testing::FocusedTopLevel(Display());
+    if (Visible("Open Recording")) {
+      ASSERT_EQ(KeysToWindow("Open Recording", {"Escape"}), 0);
+      ASSERT_TRUE(WaitUntil([&] { return !Visible("Open Recording"); }));
+    } else {
+      RunXTool({"xdotool", "key", "Escape", "Escape"});
+    }
+    // The disturbance window takes the keys back for the next click.
+    ClickWindow(kWindow1Pattern, 600, 500);
+    ASSERT_TRUE(WaitUntil([&] { return tqv::testing::FocusedTopLevel(Display()) == kWindow1Title; }, 10000));
+  }
   Exit();
 }
 
