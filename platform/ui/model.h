@@ -3,6 +3,7 @@
 // invalid state, font, menu, scroll bars, dialog state and, for controls,
 // the control's own state. Input arrives as messages; drawing happens only
 // in WM_PAINT through a device context; the model is what tests read.
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -56,6 +57,11 @@ struct UiWindow : tqv::session::WindowModel {
   // maximised, and whether restoring a minimised window maximises it again.
   RECT normalRect{};
   bool restoreMaximized = false;
+  // Top-level windows: the caption is drawn active (the default procedure's
+  // WM_NCACTIVATE sets it; read by other threads of the process when the
+  // foreground changes), and the frame is to be drawn again on the display.
+  std::atomic<bool> frameActive{false};
+  bool frameInvalid = false;
 };
 
 // The model of a window of this process (made on demand), or null.

@@ -9,6 +9,7 @@
 #include "platform/base/win_errors.h"
 #include "platform/display/display.h"
 #include "platform/session/show_state_hook.h"
+#include "platform/session/foreground_hook.h"
 #include "platform/text/codepage.h"
 #include "platform/ui/display_bridge.h"
 #include "platform/ui/menu_track.h"
@@ -539,6 +540,9 @@ void Init() {
     tqv::session::SetDefWindowProcHook(DefHook);
     tqv::session::SetShowStateHook(OnShowState);
     tqv::session::SetPaintSource(NextToPaint);
+    tqv::session::SetForegroundHook([](HWND root) {
+      if (DisplayActive()) DisplayForegroundChanged(root);
+    });
   });
   // The classes go when the window core is reset (tests): register them again.
   WNDCLASSA wc;
