@@ -68,6 +68,8 @@ struct UiWindow : tqv::session::WindowModel {
 UiWindow* Model(HWND hwnd);
 // The children of a window from back to front.
 std::vector<HWND> ChildrenBackToFront(HWND parent);
+// The windows of this process (any kind) with the threads that made them.
+std::vector<std::pair<HWND, DWORD>> ProcessWindows();
 // Non-client insets of a window: left, top (caption and menu bar), right, bottom.
 RECT Insets(HWND hwnd);
 // The screen's work area: on the display the window manager's work area (or

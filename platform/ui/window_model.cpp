@@ -11,6 +11,7 @@
 #include "platform/session/show_state_hook.h"
 #include "platform/session/foreground_hook.h"
 #include "platform/text/codepage.h"
+#include "platform/ui/activation.h"
 #include "platform/ui/display_bridge.h"
 #include "platform/ui/menu_track.h"
 #include "platform/ui/icons.h"
@@ -163,6 +164,15 @@ void OnDestroyed(HWND hwnd) {
   Reg().windows.erase(hwnd);
 }
 
+}  // namespace
+
+std::vector<std::pair<HWND, DWORD>> ProcessWindows() {
+  std::lock_guard<std::mutex> lock(Reg().mu);
+  return {Reg().windows.begin(), Reg().windows.end()};
+}
+
+namespace {
+
 std::vector<HWND> WindowsOf(DWORD tid) {
   std::vector<HWND> mine;
   std::lock_guard<std::mutex> lock(Reg().mu);
@@ -197,6 +207,33 @@ bool DefHook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
       TrackMenuBar(hwnd, static_cast<int>(wParam), lParam == 1);
       *result = 0;
       return true;
+    case kMsgFollowActivation:
+      FollowActivation();
+      *result = 0;
+      return true;
+    case WM_NCACTIVATE:
+      // The caption shows the state it is told, drawn again on the display.
+      if (m && !(StyleOf(hwnd) & WS_CHILD) && m->frameActive.exchange(wParam != 0) != (wParam != 0)) {
+        m->frameInvalid = true;
+      }
+      *result = TRUE;
+      return true;
+    case WM_ACTIVATEAPP:
+      // The foreground came to this process (which of its windows has it is
+      // the session's) or went to another.
+      if (wParam) {
+        FollowActivation();
+      } else {
+        FollowActivationLost();
+      }
+      *result = 0;
+      return true;
+    case WM_SHOWWINDOW:
+      if (!wParam) ActiveWindowLeaving(hwnd, false);
+      return false;
+    case WM_NCDESTROY:
+      ActiveWindowLeaving(hwnd, true);
+      return false;
     case WM_SYSCHAR: {
       // Alt and a letter of the menu bar opens that menu, Alt+Space the
       // system menu (on the display, where a person types; elsewhere the
@@ -541,6 +578,7 @@ void Init() {
     tqv::session::SetShowStateHook(OnShowState);
     tqv::session::SetPaintSource(NextToPaint);
     tqv::session::SetForegroundHook([](HWND root) {
+      ForegroundChanged(root);
       if (DisplayActive()) DisplayForegroundChanged(root);
     });
   });
