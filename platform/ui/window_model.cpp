@@ -1125,10 +1125,32 @@ HICON LoadIconA(HINSTANCE, LPCSTR name) {
   return reinterpret_cast<HICON>(IS_INTRESOURCE(name) ? reinterpret_cast<std::uintptr_t>(name) : 32512);
 }
 BOOL DestroyIcon(HICON) { return TRUE; }
-BOOL DrawIcon(HDC hdc, int x, int y, HICON) {
-  RECT r{x, y, x + 32, y + 32};
-  FillSolid(hdc, r, RGB(255, 255, 0));
-  Frame(hdc, r, RGB(0, 0, 0));
+BOOL DrawIcon(HDC hdc, int x, int y, HICON icon) {
+  // The icon's 32 x 32 picture (its first without one), its opaque pixels
+  // row by row in runs of one colour; an icon without pictures is a framed
+  // square.
+  std::vector<tqv::ui::IconPicture> pictures = tqv::ui::IconPictures(icon);
+  const tqv::ui::IconPicture* picture = pictures.empty() ? nullptr : &pictures.front();
+  for (const auto& p : pictures) {
+    if (p.width == 32 && p.height == 32) picture = &p;
+  }
+  if (!picture || picture->pixels.size() != static_cast<size_t>(picture->width) * picture->height) {
+    RECT r{x, y, x + 32, y + 32};
+    FillSolid(hdc, r, RGB(255, 255, 0));
+    Frame(hdc, r, RGB(0, 0, 0));
+    return TRUE;
+  }
+  for (int row = 0; row < picture->height; ++row) {
+    for (int col = 0; col < picture->width;) {
+      const std::uint32_t p = picture->at(col, row);
+      int end = col + 1;
+      while (end < picture->width && picture->at(end, row) == p) ++end;
+      if ((p >> 24) >= 0x80) {
+        FillSolid(hdc, RECT{x + col, y + row, x + end, y + row + 1}, RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF));
+      }
+      col = end;
+    }
+  }
   return TRUE;
 }
 
