@@ -14,7 +14,7 @@ bool TopLevel(HWND h) { return IsWindow(h) && !(StyleOf(h) & WS_CHILD); }
 
 bool ShowsActive(HWND h) {
   UiWindow* m = Model(h);
-  return m && m->frameActive.load();
+  return m && m->frameActive;
 }
 
 // The calling thread's windows: `active` (a top-level window of this
@@ -50,15 +50,12 @@ HWND ActiveHere(HWND foreground) {
 void ForegroundChanged(HWND root) {
   const DWORD me = GetCurrentThreadId();
   const DWORD rootThread = GetWindowThreadProcessId(root, nullptr);
-  // One window of each other thread that has to follow: the thread of root,
-  // and the threads that show an active caption.
+  // Every other thread of the process with a top-level window looks for
+  // itself (its windows' state is its own to read): one notice each.
   std::set<DWORD> told;
   for (const auto& [h, tid] : ProcessWindows()) {
     if (tid == me || told.count(tid) || !TopLevel(h)) continue;
-    if (tid == rootThread || ShowsActive(h)) {
-      HWND to = tid == rootThread ? root : h;
-      if (PostMessageA(to, kMsgFollowActivation, 0, 0)) told.insert(tid);
-    }
+    if (PostMessageA(tid == rootThread ? root : h, kMsgFollowActivation, 0, 0)) told.insert(tid);
   }
   if (rootThread == me) {
     Follow(ActiveHere(root));

@@ -25,8 +25,8 @@ inline constexpr UINT kMsgFollowActivation = 0x4319;
 
 // SetForegroundWindow made root (a top-level window of this process) the
 // foreground window: the calling thread's windows follow at once, every
-// other thread of the process that shows an active caption or owns root is
-// posted kMsgFollowActivation.
+// other thread of the process with a top-level window is posted
+// kMsgFollowActivation.
 void ForegroundChanged(HWND root);
 
 // The calling thread's top-level windows follow the activation as the

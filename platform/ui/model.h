@@ -3,7 +3,6 @@
 // invalid state, font, menu, scroll bars, dialog state and, for controls,
 // the control's own state. Input arrives as messages; drawing happens only
 // in WM_PAINT through a device context; the model is what tests read.
-#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -58,9 +57,9 @@ struct UiWindow : tqv::session::WindowModel {
   RECT normalRect{};
   bool restoreMaximized = false;
   // Top-level windows: the caption is drawn active (the default procedure's
-  // WM_NCACTIVATE sets it; read by other threads of the process when the
-  // foreground changes), and the frame is to be drawn again on the display.
-  std::atomic<bool> frameActive{false};
+  // WM_NCACTIVATE sets it), and the frame is to be drawn again on the
+  // display.
+  bool frameActive = false;
   bool frameInvalid = false;
 };
 

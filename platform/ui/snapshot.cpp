@@ -37,7 +37,7 @@ void DrawFrame(HWND hwnd, HDC dc, const RECT& w) {
       OffsetRect(&title, w.left, w.top);
       // The active window's caption is drawn active, every other inactive.
       UiWindow* own = Model(hwnd);
-      const bool active = own && own->frameActive.load();
+      const bool active = own && own->frameActive;
       FillSolid(dc, cap, GetSysColor(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
       LOGFONTA lf;
       lf.lfHeight = 16;

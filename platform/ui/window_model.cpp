@@ -213,7 +213,8 @@ bool DefHook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
       return true;
     case WM_NCACTIVATE:
       // The caption shows the state it is told, drawn again on the display.
-      if (m && !(StyleOf(hwnd) & WS_CHILD) && m->frameActive.exchange(wParam != 0) != (wParam != 0)) {
+      if (m && !(StyleOf(hwnd) & WS_CHILD) && m->frameActive != (wParam != 0)) {
+        m->frameActive = wParam != 0;
         m->frameInvalid = true;
       }
       *result = TRUE;

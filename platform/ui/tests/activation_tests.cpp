@@ -23,7 +23,7 @@ LRESULT HearingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
-class ActivationTest : public UiTest {
+class WindowActivationTest : public UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
@@ -49,7 +49,7 @@ class ActivationTest : public UiTest {
   }
 };
 
-TEST_F(ActivationTest, TheForegroundWindowsCaptionIsDrawnActiveAndEveryOtherInactive) {
+TEST_F(WindowActivationTest, TheForegroundWindowsCaptionIsDrawnActiveAndEveryOtherInactive) {
   HWND list = Shown("Station list", 20);
   HWND log = Shown("Transfer log", 500);
   SetForegroundWindow(list);
@@ -74,7 +74,7 @@ TEST_F(ActivationTest, TheForegroundWindowsCaptionIsDrawnActiveAndEveryOtherInac
   DestroyWindow(list);
 }
 
-TEST_F(ActivationTest, ADialogThatGoesGivesTheActiveCaptionBackToItsOwner) {
+TEST_F(WindowActivationTest, ADialogThatGoesGivesTheActiveCaptionBackToItsOwner) {
   HWND list = Shown("Station list", 20);
   SetForegroundWindow(list);
   HWND tools = Shown("Station tools", 100, list);
@@ -97,7 +97,7 @@ TEST_F(ActivationTest, ADialogThatGoesGivesTheActiveCaptionBackToItsOwner) {
   DestroyWindow(list);
 }
 
-TEST_F(ActivationTest, AnotherProgramTakingTheForegroundLeavesNoCaptionActive) {
+TEST_F(WindowActivationTest, AnotherProgramTakingTheForegroundLeavesNoCaptionActive) {
   HWND list = Shown("Station list", 20);
   HWND log = Shown("Transfer log", 500);
   SetForegroundWindow(list);
