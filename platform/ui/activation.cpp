@@ -2,7 +2,8 @@
 #include "platform/ui/activation.h"
 
 #include <algorithm>
-#include <set>
+#include <map>
+#include <mutex>
 
 #include "platform/ui/model.h"
 #include "platform/ui/ownership.h"
@@ -10,12 +11,18 @@
 namespace tqv::ui::detail {
 namespace {
 
-bool TopLevel(HWND h) { return IsWindow(h) && !(StyleOf(h) & WS_CHILD); }
-
-bool ShowsActive(HWND h) {
-  UiWindow* m = Model(h);
-  return m && m->frameActive;
+// The windows whose captions are drawn active, with their threads. Each
+// thread changes its own entries; other threads of the process read them.
+struct DrawnActiveWindows {
+  std::mutex mu;
+  std::map<HWND, DWORD> windows;
+};
+DrawnActiveWindows& Drawn() {
+  static DrawnActiveWindows* d = new DrawnActiveWindows;
+  return *d;
 }
+
+bool TopLevel(HWND h) { return IsWindow(h) && !(StyleOf(h) & WS_CHILD); }
 
 // The calling thread's windows: `active` (a top-level window of this
 // thread, or null) is the active one. The windows that lose the activation
@@ -23,12 +30,12 @@ bool ShowsActive(HWND h) {
 void Follow(HWND active) {
   HWND before = nullptr;
   for (HWND h : ThreadWindows()) {
-    if (h == active || !TopLevel(h) || !ShowsActive(h)) continue;
+    if (h == active || !TopLevel(h) || !DrawnActive(h)) continue;
     before = h;
     SendMessageA(h, WM_NCACTIVATE, FALSE, 0);
     if (IsWindow(h)) SendMessageA(h, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(active));
   }
-  if (!active || !TopLevel(active) || ShowsActive(active)) return;
+  if (!active || !TopLevel(active) || DrawnActive(active)) return;
   SendMessageA(active, WM_NCACTIVATE, TRUE, 0);
   if (IsWindow(active)) {
     SendMessageA(active, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, IsIconic(active) ? 1 : 0), reinterpret_cast<LPARAM>(before));
@@ -47,16 +54,36 @@ HWND ActiveHere(HWND foreground) {
 
 }  // namespace
 
+bool DrawnActive(HWND hwnd) {
+  std::lock_guard<std::mutex> lock(Drawn().mu);
+  return Drawn().windows.count(hwnd) != 0;
+}
+
+bool SetDrawnActive(HWND hwnd, bool active) {
+  std::lock_guard<std::mutex> lock(Drawn().mu);
+  if (!active) return Drawn().windows.erase(hwnd) != 0;
+  return Drawn().windows.emplace(hwnd, GetCurrentThreadId()).second;
+}
+
+void ForgetDrawnActive(HWND hwnd) {
+  std::lock_guard<std::mutex> lock(Drawn().mu);
+  Drawn().windows.erase(hwnd);
+}
+
 void ForegroundChanged(HWND root) {
   const DWORD me = GetCurrentThreadId();
   const DWORD rootThread = GetWindowThreadProcessId(root, nullptr);
-  // Every other thread of the process with a top-level window looks for
-  // itself (its windows' state is its own to read): one notice each.
-  std::set<DWORD> told;
-  for (const auto& [h, tid] : ProcessWindows()) {
-    if (tid == me || told.count(tid) || !TopLevel(h)) continue;
-    if (PostMessageA(tid == rootThread ? root : h, kMsgFollowActivation, 0, 0)) told.insert(tid);
+  // The other threads that have to follow: root's, and those that draw a
+  // caption active. One notice each.
+  std::map<DWORD, HWND> notices;
+  if (rootThread != me) notices[rootThread] = root;
+  {
+    std::lock_guard<std::mutex> lock(Drawn().mu);
+    for (const auto& [h, tid] : Drawn().windows) {
+      if (tid != me) notices.emplace(tid, h);
+    }
   }
+  for (const auto& [tid, h] : notices) PostMessageA(h, kMsgFollowActivation, 0, 0);
   if (rootThread == me) {
     Follow(ActiveHere(root));
   } else {
@@ -69,7 +96,7 @@ void FollowActivation() { Follow(ActiveHere(GetForegroundWindow())); }
 void FollowActivationLost() { Follow(nullptr); }
 
 void ActiveWindowLeaving(HWND hwnd, bool going) {
-  if (!TopLevel(hwnd) || !ShowsActive(hwnd)) return;
+  if (!TopLevel(hwnd) || !DrawnActive(hwnd)) return;
   HWND owner = GetWindow(hwnd, GW_OWNER);
   if (owner) PostMessageA(owner, kMsgFollowActivation, 0, 0);
   if (owner && GetWindowThreadProcessId(owner, nullptr) == GetCurrentThreadId()) return;

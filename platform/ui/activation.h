@@ -6,8 +6,9 @@
 // every other top-level window that was told so is told it is not
 // (WM_NCACTIVATE FALSE, WM_ACTIVATE WA_INACTIVE), the losing window first,
 // as on the desktop. The default procedure's WM_NCACTIVATE keeps what the
-// frame shows (`UiWindow::frameActive`) and has the caption drawn again; a
-// program that keeps WM_NCACTIVATE from it keeps its caption as it was.
+// frame shows (here: the windows drawn active, by thread) and has the
+// caption drawn again; a program that keeps WM_NCACTIVATE from it keeps its
+// caption as it was.
 //
 // Nothing here looks at the session on its own: the windows follow when the
 // activation changes, told by SetForegroundWindow (the session's foreground
@@ -23,10 +24,18 @@ namespace tqv::ui::detail {
 // that went).
 inline constexpr UINT kMsgFollowActivation = 0x4319;
 
+// The window's caption is drawn active.
+bool DrawnActive(HWND hwnd);
+// The default procedure's WM_NCACTIVATE: the window's caption is drawn
+// active or not from now on; true when that changed.
+bool SetDrawnActive(HWND hwnd, bool active);
+// The window is gone.
+void ForgetDrawnActive(HWND hwnd);
+
 // SetForegroundWindow made root (a top-level window of this process) the
-// foreground window: the calling thread's windows follow at once, every
-// other thread of the process with a top-level window is posted
-// kMsgFollowActivation.
+// foreground window: the calling thread's windows follow at once; every
+// other thread of the process that owns root or draws a caption active is
+// posted kMsgFollowActivation (a thread's windows are its own to change).
 void ForegroundChanged(HWND root);
 
 // The calling thread's top-level windows follow the activation as the

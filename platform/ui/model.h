@@ -56,10 +56,8 @@ struct UiWindow : tqv::session::WindowModel {
   // maximised, and whether restoring a minimised window maximises it again.
   RECT normalRect{};
   bool restoreMaximized = false;
-  // Top-level windows: the caption is drawn active (the default procedure's
-  // WM_NCACTIVATE sets it), and the frame is to be drawn again on the
-  // display.
-  bool frameActive = false;
+  // Top-level windows: the frame is to be drawn again on the display (its
+  // caption shows another activation, activation.h).
   bool frameInvalid = false;
 };
 

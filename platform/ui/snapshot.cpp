@@ -5,6 +5,7 @@
 
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
+#include "platform/ui/activation.h"
 #include "platform/ui/caption_buttons.h"
 #include "platform/ui/display_bridge.h"
 #include "platform/ui/menu_track.h"
@@ -36,8 +37,7 @@ void DrawFrame(HWND hwnd, HDC dc, const RECT& w) {
       OffsetRect(&cap, w.left, w.top);
       OffsetRect(&title, w.left, w.top);
       // The active window's caption is drawn active, every other inactive.
-      UiWindow* own = Model(hwnd);
-      const bool active = own && own->frameActive;
+      const bool active = DrawnActive(hwnd);
       FillSolid(dc, cap, GetSysColor(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
       LOGFONTA lf;
       lf.lfHeight = 16;

@@ -158,6 +158,7 @@ void OnReady(HWND hwnd) {
 
 void OnDestroyed(HWND hwnd) {
   DisplayForget(hwnd);
+  ForgetDrawnActive(hwnd);
   if (t_focus == hwnd) t_focus = nullptr;
   if (t_capture == hwnd) t_capture = nullptr;
   std::lock_guard<std::mutex> lock(Reg().mu);
@@ -213,10 +214,7 @@ bool DefHook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
       return true;
     case WM_NCACTIVATE:
       // The caption shows the state it is told, drawn again on the display.
-      if (m && !(StyleOf(hwnd) & WS_CHILD) && m->frameActive != (wParam != 0)) {
-        m->frameActive = wParam != 0;
-        m->frameInvalid = true;
-      }
+      if (m && !(StyleOf(hwnd) & WS_CHILD) && SetDrawnActive(hwnd, wParam != 0)) m->frameInvalid = true;
       *result = TRUE;
       return true;
     case WM_ACTIVATEAPP:
