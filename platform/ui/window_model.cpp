@@ -219,11 +219,13 @@ bool DefHook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
       return true;
     case WM_ACTIVATEAPP:
       // The foreground came to this process (which of its windows has it is
-      // the session's) or went to another.
-      if (wParam) {
-        FollowActivation();
-      } else {
+      // the session's: asked for a shown window with a caption only, not for
+      // a thread's hidden helper windows, which the session tells too) or
+      // went to another.
+      if (!wParam) {
         FollowActivationLost();
+      } else if (IsWindowVisible(hwnd) && (StyleOf(hwnd) & WS_CAPTION) == WS_CAPTION) {
+        FollowActivation();
       }
       *result = 0;
       return true;
