@@ -6,6 +6,7 @@
 #include "hexmire/Numbers.h"
 #include "hexmire/PlotArea.h"
 #include "hexmire/Resources.h"
+#include "platform/gdi/record.h"
 #include "platform/text/numbers.h"
 
 namespace hexmire {
@@ -117,11 +118,16 @@ void CRulerView::OnDraw(HDC hdc, bool screen) {
       if (t < minimum || t > maximum) continue;
       std::string label = tqv::text::Format("%g", t);
       double half = t - step / 2;
+      // A label ends at its tick. One that would then begin before the
+      // ruler's start (the first of an axis that starts just before a tick)
+      // begins just after its tick instead, so that its sign and every
+      // digit show, on the screen and on the composed page alike.
+      const int room = tqv::gdi::TextRoom(hdc, label);
       if (m_horizontal) {
         int x = RoundPixel(t * scale + plot.m_originX);
         MoveToEx(hdc, x, 0, nullptr);
         LineTo(hdc, x, h);
-        TextOutA(hdc, x - 1, h - 1, label.c_str(), static_cast<int>(label.size()));
+        TextOutA(hdc, x - 1 - room < 0 ? x + 2 + room : x - 1, h - 1, label.c_str(), static_cast<int>(label.size()));
         int xh = RoundPixel(half * scale + plot.m_originX);
         if (xh >= 0 && xh < w) {
           MoveToEx(hdc, xh, 3 * h / 4, nullptr);
@@ -131,7 +137,9 @@ void CRulerView::OnDraw(HDC hdc, bool screen) {
         int y = RoundPixel(plot.m_originY - t * scale);
         MoveToEx(hdc, 0, y, nullptr);
         LineTo(hdc, w, y);
-        TextOutA(hdc, w - 1, y + 2, label.c_str(), static_cast<int>(label.size()));
+        // Turned, it runs up to just below its tick; at the ruler's end it
+        // runs up to just above it.
+        TextOutA(hdc, w - 1, y + 2 + room > h ? y - 2 - room : y + 2, label.c_str(), static_cast<int>(label.size()));
         int yh = RoundPixel(plot.m_originY - half * scale);
         if (yh >= 0 && yh < h) {
           MoveToEx(hdc, 3 * w / 4, yh, nullptr);

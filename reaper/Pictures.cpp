@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/gdi/record.h"
+
 namespace reaper {
 
 namespace {
@@ -55,7 +57,8 @@ HFONT ListFont() {
 }
 
 HFONT ButtonFont() {
-  // Narrow letters: "Terminate all" fits the 65 pixels of its button.
+  // Narrow letters: "Terminate all" fits the 65 pixels of its button, with
+  // room for the focus frame round it.
   static HFONT font = MakeFont(10, 4);
   return font;
 }
@@ -129,13 +132,18 @@ void DrawGraphicalButton(const DRAWITEMSTRUCT& item, Picture picture, const std:
     HGDIOBJ oldFont = SelectObject(hdc, ButtonFont());
     SetBkMode(hdc, TRANSPARENT);
     SetTextColor(hdc, disabled ? RGB(128, 128, 128) : RGB(0, 0, 0));
-    DrawTextA(hdc, caption.c_str(), static_cast<int>(caption.size()), &text, DT_CENTER | DT_SINGLELINE | DT_VCENTER);
-    SIZE extent{};
-    GetTextExtentPoint32A(hdc, caption.c_str(), static_cast<int>(caption.size()), &extent);
-    SelectObject(hdc, oldFont);
+    // Centred by the room the letters take as drawn, and framed round that
+    // room: the frame never crosses the first or the last letter.
+    const int room = tqv::gdi::TextRoom(hdc, caption);
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(hdc, &metrics);
     const int middle = (text.left + text.right) / 2;
-    focus = RECT{std::max(r.left + 2, middle - extent.cx / 2 - 2), text.top,
-                 std::min(r.right - 2, middle + extent.cx / 2 + 2), text.bottom};
+    const int left = std::max<int>(text.left + 3, middle - room / 2);
+    const UINT oldAlign = SetTextAlign(hdc, TA_LEFT | TA_TOP);
+    TextOutA(hdc, left, (text.top + text.bottom - metrics.tmHeight) / 2, caption.c_str(), static_cast<int>(caption.size()));
+    SetTextAlign(hdc, oldAlign);
+    SelectObject(hdc, oldFont);
+    focus = RECT{std::max<int>(r.left + 2, left - 2), text.top, std::min<int>(r.right - 2, left + room + 2), text.bottom};
   }
   if (item.itemState & ODS_FOCUS) {
     HBRUSH dots = CreateSolidBrush(RGB(0, 0, 0));

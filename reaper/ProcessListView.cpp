@@ -1,5 +1,7 @@
 #include "reaper/ProcessListView.h"
 
+#include <algorithm>
+
 #include "platform/text/codepage.h"
 #include "reaper/Twips.h"
 
@@ -97,7 +99,12 @@ void ProcessListView::DrawRow(const DRAWITEMSTRUCT& item) const {
   RECT pid{item.rcItem.left + 4, item.rcItem.top, item.rcItem.left + first - 4, item.rcItem.bottom};
   SetTextColor(hdc, selected ? RGB(255, 255, 255) : kPidColour);
   DrawTextA(hdc, row.pid.c_str(), static_cast<int>(row.pid.size()), &pid, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-  RECT path{item.rcItem.left + first + 4, item.rcItem.top, item.rcItem.right - 2, item.rcItem.bottom};
+  // The File column ends at its own edge or at the list's visible edge,
+  // whichever comes first: a path cut there ends in "..." where it is seen.
+  RECT shown{};
+  GetClientRect(list_, &shown);
+  const int fileRight = std::min<int>(item.rcItem.right, shown.right);
+  RECT path{item.rcItem.left + first + 4, item.rcItem.top, fileRight - 4, item.rcItem.bottom};
   SetTextColor(hdc, selected ? RGB(255, 255, 255) : RGB(0, 0, 0));
   DrawTextA(hdc, row.path.c_str(), static_cast<int>(row.path.size()), &path,
             DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);

@@ -203,13 +203,38 @@ void ApplyAll(Object& o) {
   if (!o.a.sensitive) EnableWindow(o.hwnd, FALSE);
 }
 
+// A part of the window (or the window itself) follows the window's size.
+bool FollowsSize(const Object& o) {
+  if (o.stretch) return true;
+  if (o.cls == DM_CL_WINDOW &&
+      std::any_of(o.handlers.begin(), o.handlers.end(), [](const Handler& h) { return h.kind == EventKind::Resize; }))
+    return true;
+  return std::any_of(o.children.begin(), o.children.end(), [](DM_ID id) {
+    const Object* c = Find(id);
+    return c && !c->isModel && FollowsSize(*c);
+  });
+}
+
+// A main window (one with a menu bar) and a window whose parts follow its
+// size (stretching parts, a resize rule) can be sized, maximised and
+// minimised; every other window is a dialog of a fixed layout: a caption
+// with the system menu and its close box, nothing more, so the desktop
+// offers neither sizing nor Maximize nor Minimize for it.
+DWORD FrameStyle(const Object& window) {
+  const bool menus = std::any_of(window.children.begin(), window.children.end(), [](DM_ID id) {
+    const Object* c = Find(id);
+    return c && c->cls == DM_CL_MENU;
+  });
+  return menus || FollowsSize(window) ? WS_OVERLAPPEDWINDOW : WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
+}
+
 bool CreateOne(Object& o) {
   if (o.isModel || o.hwnd) return true;
   Kit& k = K();
   if (o.cls == DM_CL_WINDOW) {
     std::string title = TextOf(o);
     const int at = o.placeGiven ? 0 : CW_USEDEFAULT;
-    o.hwnd = CreateWindowExA(0, kWindowClass, title.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, at, at,
+    o.hwnd = CreateWindowExA(0, kWindowClass, title.c_str(), FrameStyle(o) | WS_CLIPCHILDREN, at, at,
                              o.a.width * RasterX(o), o.a.height * RasterY(o), nullptr, nullptr, nullptr, nullptr);
     if (!o.hwnd) return false;
     k.byWindow[o.hwnd] = o.id;

@@ -463,9 +463,9 @@ void Activate(HWND hwnd) {
   // Coming from another process's window (or none), the session announces
   // the switch with a posted WM_ACTIVATEAPP, which Pump serves; within this
   // process it announces nothing, so the person's switch is sent here.
+  // (WM_ACTIVATE came with the foreground, as the toolkit tells the window
+  // that gets it.)
   if (before && beforeProcess == GetCurrentProcessId()) SendMessageA(hwnd, WM_ACTIVATEAPP, TRUE, 0);
-  Pump();
-  SendMessageA(hwnd, WM_ACTIVATE, WA_ACTIVE, 0);
   Pump();
 }
 

@@ -25,6 +25,16 @@ struct StaticControl : Control {
       case STM_GETIMAGE:
         *result = reinterpret_cast<LRESULT>(image);
         return true;
+      case STM_SETICON: {
+        HANDLE old = image;
+        image = reinterpret_cast<HANDLE>(wParam);
+        InvalidateRect(hwnd, nullptr, TRUE);
+        *result = reinterpret_cast<LRESULT>(old);
+        return true;
+      }
+      case STM_GETICON:
+        *result = reinterpret_cast<LRESULT>(image);
+        return true;
       case WM_LBUTTONUP:
         if (StyleOf(hwnd) & SS_NOTIFY) NotifyParent(hwnd, STN_CLICKED);
         *result = 0;
@@ -45,7 +55,10 @@ struct StaticControl : Control {
       case SS_BLACKFRAME: Frame(hdc, r, RGB(0, 0, 0)); return;
       case SS_ETCHEDHORZ: Sunken(hdc, RECT{r.left, r.top, r.right, r.top + 2}); return;
       case SS_ETCHEDFRAME: Sunken(hdc, r); return;
-      case SS_ICON: DrawIcon(hdc, r.left, r.top, nullptr); return;
+      case SS_ICON:
+        FillSolid(hdc, r, GetSysColor(COLOR_BTNFACE));
+        DrawIcon(hdc, r.left, r.top, reinterpret_cast<HICON>(image));
+        return;
       case SS_BITMAP:
         if (image) {
           HDC mem = CreateCompatibleDC(hdc);

@@ -120,6 +120,43 @@ void PaintItems(HWND hwnd, HDC hdc, const RECT& r, const ItemList& list, bool mu
   if (list.items.empty() && caret == 0 && !owner) FocusMark(hdc, RECT{r.left, r.top, r.right, r.top + kItemHeight});
 }
 
+// Whole rows the list's client area shows (at least one).
+int RowsShown(HWND hwnd) {
+  RECT c;
+  GetClientRect(hwnd, &c);
+  return std::max(1, static_cast<int>(c.bottom / kItemHeight));
+}
+
+// The item a key moves the caret to, as standard lists move it: the arrows
+// by one, Page Up and Page Down by a page less one row, Home and End to the
+// ends; from no item (nothing chosen yet) Down, Page Down and Home reach the
+// first and Up the first too. -1: the key moves nothing (an empty list, any
+// other key).
+int KeyTarget(HWND hwnd, const ItemList& list, WPARAM key) {
+  const int n = static_cast<int>(list.items.size());
+  if (n == 0) return -1;
+  const int page = std::max(1, RowsShown(hwnd) - 1);
+  const int cur = list.cur;
+  switch (key) {
+    case VK_DOWN: return std::min(cur + 1, n - 1);
+    case VK_UP: return std::max(cur - 1, 0);
+    case VK_NEXT: return cur < 0 ? std::min(page, n - 1) : std::min(cur + page, n - 1);
+    case VK_PRIOR: return std::max(cur - page, 0);
+    case VK_HOME: return 0;
+    case VK_END: return n - 1;
+    default: return -1;
+  }
+}
+
+// Scrolls so the row at `at` (default the caret's) is in view.
+void KeepInView(HWND hwnd, ItemList& list, int at = -2) {
+  const int row = at == -2 ? list.cur : at;
+  if (row < 0) return;
+  const int rows = RowsShown(hwnd);
+  if (row < list.top) list.top = row;
+  if (row >= list.top + rows) list.top = row - rows + 1;
+}
+
 // ---- ListBox ----
 struct ListBoxControl : Control {
   ItemList list;
@@ -238,16 +275,16 @@ struct ListBoxControl : Control {
       }
       case WM_LBUTTONDBLCLK: Notify(hwnd, LBN_DBLCLK); return true;
       case WM_KEYDOWN: {
-        const int next = wParam == VK_DOWN ? std::min(list.cur + 1, static_cast<int>(list.items.size()) - 1)
-                         : wParam == VK_UP ? std::max(list.cur - 1, 0)
-                                           : -1;
+        const int next = KeyTarget(hwnd, list, wParam);
         // A list of several choices (LBS_MULTIPLESEL) moves its caret with
         // the arrows, and Space takes or leaves the caret's item; the others
         // choose the item the arrows move to.
         if ((StyleOf(hwnd) & LBS_MULTIPLESEL) && next >= 0) {
           list.cur = next;
+          KeepInView(hwnd, list);
           InvalidateRect(hwnd, nullptr, TRUE);
         } else if (next >= 0) {
+          KeepInView(hwnd, list, next);
           Pick(hwnd, next, false);
         } else if (wParam == VK_SPACE && (StyleOf(hwnd) & LBS_MULTIPLESEL)) {
           Pick(hwnd, std::max(list.cur, 0), true);

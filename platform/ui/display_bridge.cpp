@@ -18,7 +18,6 @@
 
 #include "platform/display/display.h"
 #include "platform/session/clipboard_bridge.h"
-#include "platform/session/foreground_hook.h"
 #include "platform/ui/automation_input.h"
 #include "platform/ui/caption_buttons.h"
 #include "platform/ui/icons.h"
@@ -269,6 +268,12 @@ void PaintDirty(HWND root, Shown& s) {
     }
     RECT all{0, 0, w, h};
     IntersectRect(&dirty, &dirty, &all);
+  }
+  // The caption shows another activation.
+  if (m->frameInvalid) {
+    RECT caption = LayOutCaption(root).caption;
+    UnionRect(&dirty, &dirty, &caption);
+    m->frameInvalid = false;
   }
   s.repaint = false;
   if (IsRectEmpty(&dirty)) return;
@@ -636,19 +641,6 @@ bool DisplayActive() {
     if (!dsp::Wanted()) return false;
     std::string why;
     if (dsp::Open(OnEvent, &why)) {
-      // A program that brings a window to the foreground brings it to the
-      // front of the screen (a dialog opened again that lay behind).
-      tqv::session::SetForegroundHook([](HWND root) {
-        if (t_personActivates) return;
-        // A window of this thread takes the keyboard at once, as
-        // activation gives it: keys the person typed ahead while the
-        // program was busy, taken after this, go where the person now
-        // sees the window in front.
-        if (GetWindowThreadProcessId(root, nullptr) == GetCurrentThreadId() && IsWindowVisible(root)) {
-          FocusInto(IsWindowEnabled(root) ? root : EnabledPopupOf(root));
-        }
-        PostMessageA(root, kMsgDisplayActivate, 0, 0);
-      });
       // The desktop's CLIPBOARD and the session clipboard hold the same text.
       tqv::session::ClipboardBridge bridge;
       bridge.dataSet = [](const std::string* text) { dsp::OfferClipboard(text); };
@@ -680,6 +672,19 @@ bool DisplayActive() {
 
 bool DisplayHasKeyboard(HWND root) {
   return root && DisplayActive() && dsp::KeyboardWindow() == KeyOf(root);
+}
+
+// A program that brings a window to the foreground brings it to the front
+// of the screen (a dialog opened again that lay behind).
+void DisplayForegroundChanged(HWND root) {
+  if (t_personActivates) return;
+  // A window of this thread takes the keyboard at once, as activation
+  // gives it: keys the person typed ahead while the program was busy,
+  // taken after this, go where the person now sees the window in front.
+  if (GetWindowThreadProcessId(root, nullptr) == GetCurrentThreadId() && IsWindowVisible(root)) {
+    FocusInto(IsWindowEnabled(root) ? root : EnabledPopupOf(root));
+  }
+  PostMessageA(root, kMsgDisplayActivate, 0, 0);
 }
 
 void OfferPrimarySelection(const std::string& text) {

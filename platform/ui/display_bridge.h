@@ -33,6 +33,10 @@ bool DisplayHasKeyboard(HWND root);
 // Posted as kMsgDisplayActivate by whichever thread asked.
 inline constexpr UINT kMsgDisplayActivate = 0x4318;
 void DisplayBringToFront(HWND root);
+// SetForegroundWindow made root, a top-level window of this process, the
+// foreground window (called on the caller's thread): unless the person's
+// own activation did, it is posted kMsgDisplayActivate.
+void DisplayForegroundChanged(HWND root);
 // The person moves or sizes a top-level window by the keyboard (SC_MOVE,
 // SC_SIZE): the window manager's move when one runs that does it, else the
 // toolkit's own (move_size.h).

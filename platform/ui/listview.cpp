@@ -461,8 +461,25 @@ struct ListView : Control {
         for (int k = 0; k < count; ++k) {
           if (StateOf(hwnd, k) & LVIS_FOCUSED) cur = k;
         }
-        if (wParam == VK_DOWN) Pick(hwnd, std::min(cur + 1, count - 1), false);
-        if (wParam == VK_UP) Pick(hwnd, std::max(cur - 1, 0), false);
+        // As the list box moves: the arrows by one, the page keys by a page
+        // less a row, Home and End to the ends (from no row too).
+        RECT c;
+        GetClientRect(hwnd, &c);
+        const int page = std::max(1, static_cast<int>((c.bottom - (Report(hwnd) ? kHeaderHeight : 0)) / kItemHeight) - 1);
+        int to = -1;
+        switch (wParam) {
+          case VK_DOWN: to = std::min(cur + 1, count - 1); break;
+          case VK_UP: to = std::max(cur - 1, 0); break;
+          case VK_NEXT: to = std::min(std::max(cur, 0) + page, count - 1); break;
+          case VK_PRIOR: to = std::max(cur - page, 0); break;
+          case VK_HOME: to = 0; break;
+          case VK_END: to = count - 1; break;
+          default: break;
+        }
+        if (to >= 0) {
+          SendMessageA(hwnd, LVM_ENSUREVISIBLE, static_cast<WPARAM>(to), FALSE);
+          Pick(hwnd, to, false);
+        }
         return true;
       }
       case WM_MOUSEWHEEL: {

@@ -203,6 +203,34 @@ void Move(Tracker& t, Level& l, int step) {
   }
 }
 
+// A letter typed into the open level: the items it marks (grayed ones
+// aside). One runs at once (a submenu opens); several share it: the
+// selection goes on to the next of them after the selected item, round the
+// menu, and none runs until Enter.
+void Letter(Tracker& t, size_t depth, char letter) {
+  Level& l = t.levels[depth];
+  const char want = tqv::text::ToUpperAnsi(letter);
+  std::vector<int> marked;
+  for (size_t i = 0; i < l.items.size(); ++i) {
+    if (tqv::text::MnemonicLetter(l.items[i].text) == want && !Grayed(l.items[i].flags)) {
+      marked.push_back(static_cast<int>(i));
+    }
+  }
+  if (marked.empty()) return;
+  if (marked.size() > 1) {
+    auto next = std::upper_bound(marked.begin(), marked.end(), l.hot);
+    Select(t, l, next == marked.end() ? marked.front() : *next);
+    return;
+  }
+  Select(t, l, marked.front());
+  const MenuItem it = l.items[static_cast<size_t>(marked.front())];
+  if (it.popup) {
+    OpenSubmenu(t, depth, true);
+  } else {
+    Pick(t, it);
+  }
+}
+
 void Key(Tracker& t, const MSG& msg) {
   if (t.levels.empty()) return;
   size_t depth = t.levels.size() - 1;
@@ -248,20 +276,7 @@ void Key(Tracker& t, const MSG& msg) {
     }
     return;
   }
-  if (msg.message == WM_CHAR || msg.message == WM_SYSCHAR) {
-    char want = tqv::text::ToUpperAnsi(static_cast<char>(msg.wParam));
-    for (size_t i = 0; i < l.items.size(); ++i) {
-      if (tqv::text::MnemonicLetter(l.items[i].text) != want || Grayed(l.items[i].flags)) continue;
-      Select(t, l, static_cast<int>(i));
-      const MenuItem it = l.items[i];
-      if (it.popup) {
-        OpenSubmenu(t, depth, true);
-      } else {
-        Pick(t, it);
-      }
-      return;
-    }
-  }
+  if (msg.message == WM_CHAR || msg.message == WM_SYSCHAR) Letter(t, depth, static_cast<char>(msg.wParam));
 }
 
 // The mouse, at a point of the screen.

@@ -48,11 +48,31 @@ const char* ButtonText(int id) {
   }
 }
 
-// lParam of WM_INITDIALOG: the default button's id.
+constexpr int kIconId = 20;  // the icon's static control, as the system's boxes number it
+
+// The system icon the box's type asks for (MB_ICON...), null for none.
+LPCSTR IconOf(UINT type) {
+  switch (type & MB_ICONMASK) {
+    case MB_ICONHAND: return IDI_HAND;
+    case MB_ICONQUESTION: return IDI_QUESTION;
+    case MB_ICONEXCLAMATION: return IDI_EXCLAMATION;
+    case MB_ICONASTERISK: return IDI_ASTERISK;
+    default: return nullptr;
+  }
+}
+
+// What WM_INITDIALOG gets (its lParam points at it).
+struct BoxStart {
+  int defaultButton = IDOK;
+  LPCSTR icon = nullptr;
+};
+
 INT_PTR BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_INITDIALOG) {
+    const auto* start = reinterpret_cast<const BoxStart*>(lParam);
+    if (start->icon) SendDlgItemMessageA(hwnd, kIconId, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconA(nullptr, start->icon)), 0);
     // The default button has the focus, so Enter answers it.
-    SetFocus(GetDlgItem(hwnd, static_cast<int>(lParam)));
+    SetFocus(GetDlgItem(hwnd, start->defaultButton));
     return FALSE;
   }
   if (msg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
@@ -66,8 +86,8 @@ INT_PTR BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return FALSE;
 }
 
-// The box a person answers: the text over a row of buttons, the default
-// one focused.
+// The box a person answers: the icon its type asks for at the left, the
+// text beside it, a row of buttons below, the default one focused.
 int AskPerson(HWND owner, const std::string& text, const std::string& caption, UINT type) {
   std::vector<int> buttons = ButtonsOf(type);
   size_t def = (type & MB_DEFMASK) >> 8;
@@ -81,20 +101,28 @@ int AskPerson(HWND owner, const std::string& text, const std::string& caption, U
       longest = std::max(longest, ++run);
     }
   }
+  BoxStart start{buttons[def], IconOf(type)};
+  // In dialog units (2 pixels): an icon is 16 square, the text starts 8
+  // right of it and, when lower than the icon, is centred beside it.
+  const int iconWidth = start.icon ? 16 + 8 : 0, textHeight = lines * 8;
+  const int content = start.icon ? std::max(textHeight, 16) : textHeight;
   DialogTemplate t;
   t.caption = caption;
   t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
   int rowWidth = static_cast<int>(buttons.size()) * 56 - 6;
-  t.cx = std::max({rowWidth + 20, longest * 4 + 20, 120});
-  t.cy = lines * 8 + 40;
-  t.items.push_back(MakeDialogItem("Static", text.c_str(), -1, SS_LEFT | SS_NOPREFIX, 10, 8, t.cx - 20, lines * 8));
+  t.cx = std::max({rowWidth + 20, iconWidth + longest * 4 + 20, 120});
+  t.cy = content + 40;
+  // The text is the box's first label (as readers of a box's text find it), the icon after it.
+  t.items.push_back(MakeDialogItem("Static", text.c_str(), -1, SS_LEFT | SS_NOPREFIX, 10 + iconWidth,
+                                   8 + (content - textHeight) / 2, t.cx - 20 - iconWidth, textHeight));
+  if (start.icon) t.items.push_back(MakeDialogItem("Static", "", kIconId, SS_ICON, 10, 8, 16, 16));
   int x = (t.cx - rowWidth) / 2;
   for (size_t i = 0; i < buttons.size(); ++i) {
     DWORD style = (i == def ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP;
     t.items.push_back(MakeDialogItem("Button", ButtonText(buttons[i]), buttons[i], style, x, t.cy - 22, 50, 14));
     x += 56;
   }
-  INT_PTR r = DialogBoxIndirectParamA(nullptr, &t, owner, BoxProc, buttons[def]);
+  INT_PTR r = DialogBoxIndirectParamA(nullptr, &t, owner, BoxProc, reinterpret_cast<LPARAM>(&start));
   return r > 0 ? static_cast<int>(r) : IDCANCEL;
 }
 

@@ -57,12 +57,17 @@ struct UiWindow : tqv::session::WindowModel {
   // maximised, and whether restoring a minimised window maximises it again.
   RECT normalRect{};
   bool restoreMaximized = false;
+  // Top-level windows: the frame is to be drawn again on the display (its
+  // caption shows another activation, activation.h).
+  bool frameInvalid = false;
 };
 
 // The model of a window of this process (made on demand), or null.
 UiWindow* Model(HWND hwnd);
 // The children of a window from back to front.
 std::vector<HWND> ChildrenBackToFront(HWND parent);
+// The windows of this process (any kind) with the threads that made them.
+std::vector<std::pair<HWND, DWORD>> ProcessWindows();
 // Non-client insets of a window: left, top (caption and menu bar), right, bottom.
 RECT Insets(HWND hwnd);
 // The screen's work area: on the display the window manager's work area (or

@@ -5,6 +5,7 @@
 
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
+#include "platform/ui/activation.h"
 #include "platform/ui/caption_buttons.h"
 #include "platform/ui/display_bridge.h"
 #include "platform/ui/menu_track.h"
@@ -35,14 +36,16 @@ void DrawFrame(HWND hwnd, HDC dc, const RECT& w) {
       RECT cap = parts.caption, title = parts.title;
       OffsetRect(&cap, w.left, w.top);
       OffsetRect(&title, w.left, w.top);
-      FillSolid(dc, cap, GetSysColor(COLOR_ACTIVECAPTION));
+      // The active window's caption is drawn active, every other inactive.
+      const bool active = DrawnActive(hwnd);
+      FillSolid(dc, cap, GetSysColor(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
       LOGFONTA lf;
       lf.lfHeight = 16;
       lf.lfWeight = FW_BOLD;
       HFONT f = CreateFontIndirectA(&lf);
       HGDIOBJ old = SelectObject(dc, f);
       Text(dc, title, TextOf(hwnd), DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS,
-           GetSysColor(COLOR_CAPTIONTEXT));
+           GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
       SelectObject(dc, old);
       DeleteObject(f);
       DrawCaptionBoxes(hwnd, dc, w);

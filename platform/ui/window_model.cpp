@@ -9,7 +9,9 @@
 #include "platform/base/win_errors.h"
 #include "platform/display/display.h"
 #include "platform/session/show_state_hook.h"
+#include "platform/session/foreground_hook.h"
 #include "platform/text/codepage.h"
+#include "platform/ui/activation.h"
 #include "platform/ui/display_bridge.h"
 #include "platform/ui/menu_track.h"
 #include "platform/ui/icons.h"
@@ -156,11 +158,21 @@ void OnReady(HWND hwnd) {
 
 void OnDestroyed(HWND hwnd) {
   DisplayForget(hwnd);
+  ForgetDrawnActive(hwnd);
   if (t_focus == hwnd) t_focus = nullptr;
   if (t_capture == hwnd) t_capture = nullptr;
   std::lock_guard<std::mutex> lock(Reg().mu);
   Reg().windows.erase(hwnd);
 }
+
+}  // namespace
+
+std::vector<std::pair<HWND, DWORD>> ProcessWindows() {
+  std::lock_guard<std::mutex> lock(Reg().mu);
+  return {Reg().windows.begin(), Reg().windows.end()};
+}
+
+namespace {
 
 std::vector<HWND> WindowsOf(DWORD tid) {
   std::vector<HWND> mine;
@@ -196,6 +208,33 @@ bool DefHook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
       TrackMenuBar(hwnd, static_cast<int>(wParam), lParam == 1);
       *result = 0;
       return true;
+    case kMsgFollowActivation:
+      FollowActivation();
+      *result = 0;
+      return true;
+    case WM_NCACTIVATE:
+      // The caption shows the state it is told, drawn again on the display.
+      if (m && !(StyleOf(hwnd) & WS_CHILD) && SetDrawnActive(hwnd, wParam != 0)) m->frameInvalid = true;
+      *result = TRUE;
+      return true;
+    case WM_ACTIVATEAPP:
+      // The foreground came to this process (which of its windows has it is
+      // the session's: asked for a shown window with a caption only, not for
+      // a thread's hidden helper windows, which the session tells too) or
+      // went to another.
+      if (!wParam) {
+        FollowActivationLost();
+      } else if (IsWindowVisible(hwnd) && (StyleOf(hwnd) & WS_CAPTION) == WS_CAPTION) {
+        FollowActivation();
+      }
+      *result = 0;
+      return true;
+    case WM_SHOWWINDOW:
+      if (!wParam) ActiveWindowLeaving(hwnd, false);
+      return false;
+    case WM_NCDESTROY:
+      ActiveWindowLeaving(hwnd, true);
+      return false;
     case WM_SYSCHAR: {
       // Alt and a letter of the menu bar opens that menu, Alt+Space the
       // system menu (on the display, where a person types; elsewhere the
@@ -552,6 +591,10 @@ void Init() {
     tqv::session::SetDefWindowProcHook(DefHook);
     tqv::session::SetShowStateHook(OnShowState);
     tqv::session::SetPaintSource(NextToPaint);
+    tqv::session::SetForegroundHook([](HWND root) {
+      ForegroundChanged(root);
+      if (DisplayActive()) DisplayForegroundChanged(root);
+    });
   });
   // The classes go when the window core is reset (tests): register them again.
   WNDCLASSA wc;
@@ -1096,10 +1139,32 @@ HICON LoadIconA(HINSTANCE, LPCSTR name) {
   return reinterpret_cast<HICON>(IS_INTRESOURCE(name) ? reinterpret_cast<std::uintptr_t>(name) : 32512);
 }
 BOOL DestroyIcon(HICON) { return TRUE; }
-BOOL DrawIcon(HDC hdc, int x, int y, HICON) {
-  RECT r{x, y, x + 32, y + 32};
-  FillSolid(hdc, r, RGB(255, 255, 0));
-  Frame(hdc, r, RGB(0, 0, 0));
+BOOL DrawIcon(HDC hdc, int x, int y, HICON icon) {
+  // The icon's 32 x 32 picture (its first without one), its opaque pixels
+  // row by row in runs of one colour; an icon without pictures is a framed
+  // square.
+  std::vector<tqv::ui::IconPicture> pictures = tqv::ui::IconPictures(icon);
+  const tqv::ui::IconPicture* picture = pictures.empty() ? nullptr : &pictures.front();
+  for (const auto& p : pictures) {
+    if (p.width == 32 && p.height == 32) picture = &p;
+  }
+  if (!picture || picture->pixels.size() != static_cast<size_t>(picture->width) * picture->height) {
+    RECT r{x, y, x + 32, y + 32};
+    FillSolid(hdc, r, RGB(255, 255, 0));
+    Frame(hdc, r, RGB(0, 0, 0));
+    return TRUE;
+  }
+  for (int row = 0; row < picture->height; ++row) {
+    for (int col = 0; col < picture->width;) {
+      const std::uint32_t p = picture->at(col, row);
+      int end = col + 1;
+      while (end < picture->width && picture->at(end, row) == p) ++end;
+      if ((p >> 24) >= 0x80) {
+        FillSolid(hdc, RECT{x + col, y + row, x + end, y + row + 1}, RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF));
+      }
+      col = end;
+    }
+  }
   return TRUE;
 }
 

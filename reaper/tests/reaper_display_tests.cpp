@@ -5,6 +5,8 @@
 #include <chrono>
 #include <memory>
 
+#include "platform/gdi/record.h"
+#include "platform/testing/test_files.h"
 #include "platform/testing/x_window_manager.h"
 #include "platform/ui/tests/display_person.h"
 #include "reaper/ProcessWindow.h"
@@ -115,6 +117,96 @@ TEST_F(ReaperDisplayTest, TheInfoBoxOpensCentredOnTheWindow) {
   EXPECT_NEAR(box.x + box.width / 2, form.x + form.width / 2, 1) << "box " << box.x << "+" << box.width << ", window "
                                                                   << form.x << "+" << form.width;
   EXPECT_NEAR(box.y + box.height / 2, form.y + form.height / 2, 1);
+}
+
+// Every button shows its whole caption inside its face, and a file longer
+// than the File column ends in "..." inside the list, where it is seen.
+TEST_F(ReaperDisplayTest, TheButtonsShowTheirWholeCaptionsAndALongFileEndsInDots) {
+  const std::string folder = "C:\\Qumetra installation of the substation tools\\Parameter tools";
+  SetValue("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\QmtBase", "EnvironmentPath", folder + "\\QmtEnv.ini");
+  Dummy(C() / "Qumetra installation of the substation tools" / "Parameter tools" / "QmtClient");
+  Start(folder + "\\QmtClient");
+  form_ = std::make_unique<CProcessWindow>(state_, program_.string());
+  ASSERT_TRUE(form_->Create());
+  form_->Load("");
+  HWND list = Item(kListId);
+  ASSERT_TRUE(Serve([&] { return Person::Viewable(form_->Window()) && SendMessageA(list, LVM_GETITEMCOUNT, 0, 0) == 1; }));
+  int w = 0, h = 0;
+  std::vector<std::uint32_t> all;
+  auto dark = [&](int x, int y) {
+    const std::uint32_t p = all[static_cast<size_t>(y) * w + x];
+    return ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 100;
+  };
+  // The columns of a band of rows (the window's coordinates) where dark
+  // (text) pixels are: the first and the last, -1 when none.
+  auto inked = [&](const RECT& band) {
+    std::pair<int, int> out{-1, -1};
+    for (int x = band.left; x < band.right; ++x) {
+      for (int y = band.top; y < band.bottom; ++y) {
+        if (!dark(x, y)) continue;
+        if (out.first < 0) out.first = x;
+        out.second = x;
+        break;
+      }
+    }
+    return out;
+  };
+  auto place = [&](HWND control) {
+    RECT c;
+    GetClientRect(control, &c);
+    POINT at = Person::InRoot(control, POINT{0, 0});
+    return RECT{at.x, at.y, at.x + c.right, at.y + c.bottom};
+  };
+  // The screen once the row and the buttons are painted.
+  ASSERT_TRUE(Serve([&] {
+    all = tqv::testing::GrabWindow(XvfbEnvironment::server.display, std::stoul(Person::Id(form_->Window())), &w, &h);
+    if (all.empty()) return false;
+    const RECT row = place(list);
+    return inked(RECT{row.left, row.top + 20, row.right, row.top + 34}).first >= 0;
+  }));
+  // The focused button (Terminate all, with a listed program running)
+  // frames its caption: no letter touches the frame.
+  ASSERT_EQ(GetFocus(), Item(kKillId));
+  for (int id : {kKillId, kRefreshId, kCloseId}) {
+    SCOPED_TRACE(id);
+    const RECT face = place(Item(id));
+    // The caption's band: the face's lowest 19 rows, edges aside.
+    const RECT band{face.left + 1, face.bottom - 19, face.right - 1, face.bottom - 2};
+    std::vector<int> lines;  // the columns dark from the band's top to its bottom, but for a row or two
+    for (int x = band.left; x < band.right; ++x) {
+      int n = 0;
+      for (int y = band.top; y < band.bottom; ++y) n += dark(x, y) ? 1 : 0;
+      if (n >= 10) lines.push_back(x);
+    }
+    const auto ink = inked(band);
+    ASSERT_GE(ink.first, 0) << "no caption";
+    if (id != kKillId) {
+      EXPECT_GT(ink.first, face.left + 2) << "cut at the left";
+      EXPECT_LT(ink.second, face.right - 3) << "cut at the right";
+      continue;
+    }
+    ASSERT_GE(lines.size(), 2u) << "the focus frame";
+    const int left = lines.front(), right = lines.back();
+    // The frame's own rows: those dark across it.
+    std::vector<int> rows;
+    for (int y = band.top; y < band.bottom; ++y) {
+      int n = 0;
+      for (int x = left; x <= right; ++x) n += dark(x, y) ? 1 : 0;
+      if (n >= right - left - 2) rows.push_back(y);
+    }
+    ASSERT_GE(rows.size(), 2u) << "the focus frame";
+    for (int y = rows.front() + 1; y < rows.back(); ++y) {
+      EXPECT_FALSE(dark(left + 1, y)) << "a letter touches the frame's left at row " << y;
+      EXPECT_FALSE(dark(right - 1, y)) << "a letter touches the frame's right at row " << y;
+    }
+  }
+  // The row's File text in the part of the list that shows.
+  const RECT shown = place(list);
+  const int firstWidth = static_cast<int>(SendMessageA(list, LVM_GETCOLUMNWIDTH, 0, 0));
+  const auto ink = inked(RECT{shown.left + firstWidth + 2, shown.top + 20, shown.right, shown.top + 34});
+  ASSERT_GE(ink.first, 0);
+  EXPECT_LT(ink.second, shown.right - 3) << "cut at the list's edge";
+  EXPECT_GT(ink.second, shown.right - 20) << "the dots end where the column is cut";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app_fixture.h"
+#include "hexmire/tests/window/ruler_labels.h"
 #include "hexmire/PrintPreview.h"
 #include "hexmire/Resources.h"
 #include "platform/gdi/record.h"
@@ -108,6 +109,49 @@ TEST_F(OutputTest, ThePageHasRulersPlotLegendAndAFrame) {
   view_->OnPrint(dc, info);
   EXPECT_TRUE(tqv::gdi::TakeRecords(dc).empty());
   DeleteDC(dc);
+}
+
+// With margins of 0 the rulers lie at the page's edge: a label at the
+// start of an axis (the first on the left, the lowest on the right side)
+// shows whole, its sign included, as every other label.
+TEST_F(OutputTest, ThePagesRulerLabelsShowTheirSignsAtThePagesEdge) {
+  app_->m_pageSetup.margins = RECT{0, 0, 0, 0};
+  app_->m_pageSetup.minMargins = RECT{0, 0, 0, 0};
+  app_->m_pageSetup.paperSize = POINT{21000, 29700};
+  const RECT c = ViewClient();
+  const int iw = c.right + 16, ih = c.bottom + 16;
+  // A page as wide as the image and as high: one pixel of the page for one
+  // of the image, its fonts as on the screen.
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP page = CreateCompatibleBitmap(dc, iw, ih);
+  HGDIOBJ old = SelectObject(dc, page);
+  // The printing's scale and grid step for this screen scale; the origin
+  // then puts a tick below zero 4 pixels after the start of each axis.
+  plot().m_legendInOutput = 0;
+  const double screenScale = 0.6;
+  SetView(screenScale, 300, 200);
+  view_->MakeNicePrintStep(dc, iw, 1.0);
+  const double printScale = plot().m_scale, printStep = plot().m_gridStep;
+  ASSERT_GT(printStep, 0);
+  const int x0 = static_cast<int>(std::lround(4 * printStep * printScale)) + 4;
+  const int y0 = c.bottom - 6 - static_cast<int>(std::lround(3 * printStep * printScale));
+  plot().m_originX = x0;
+  plot().m_originY = y0;
+  const int negativeR = NegativeLabels(plot(), true), negativeX = NegativeLabels(plot(), false);
+  ASSERT_GT(negativeR, 1);
+  ASSERT_GT(negativeX, 1);
+  SetView(screenScale, x0, y0);
+  PrintInfo info;
+  info.drawRect = RECT{0, 0, iw, ih};
+  view_->OnPrint(dc, info);
+  SelectObject(dc, old);
+  auto px = tqv::gdi::BitmapPixels(page);
+  DeleteObject(page);
+  DeleteDC(dc);
+  ASSERT_TRUE(px);
+  std::vector<std::uint32_t> rgb = px->data;
+  EXPECT_EQ(MinusSigns(DarkPart(rgb, px->width, 16, 0, c.right, 16), true), negativeR) << "R axis";
+  EXPECT_EQ(MinusSigns(DarkPart(rgb, px->width, 0, 16, 16, c.bottom), false), negativeX) << "X axis";
 }
 
 TEST_F(OutputTest, TheClipboardBitmapHasTheLegendBesideWhateverTheOptionSays) {

@@ -170,6 +170,45 @@ TEST_F(KitTest, APersonsResizeStretchesMarkedPartsAndRunsTheResizeRule) {
   EXPECT_EQ(Text("StCount", DM_Attr::text), "rr");
 }
 
+// A window without a menu bar whose parts keep their places is a dialog of
+// a fixed layout: a caption with its close box, no sizing border and no
+// Maximize or Minimize. Main windows (a menu bar) and windows whose parts
+// follow their size (stretching parts, a resize rule) can be sized,
+// maximised and minimised.
+TEST_F(KitTest, AWindowOfAFixedLayoutCanNeitherBeSizedNorMaximisedNorMinimised) {
+  const auto file = WriteDialog("frames.dlg",
+                                "dialog T\n"
+                                "window WiMain { xleft 0 ytop 0 width 40 height 10 visible true\n"
+                                "  menu MnFile \"&File\" { item MiExit \"E&xit\" { on select { exit } } }\n"
+                                "}\n"
+                                "window WiFixed { xleft 2 ytop 2 width 30 height 8 visible true\n"
+                                "  edittext EdName \"\" { xleft 1 ytop 1 width 20 height 1 }\n"
+                                "  pushbutton PbOk \"OK\" { xleft 1 ytop 5 width 8 height 1 }\n"
+                                "}\n"
+                                "window WiStretching { xleft 4 ytop 4 width 30 height 8 visible true\n"
+                                "  group GrRows { xleft 0 ytop 0 width 30 height 6 stretch true }\n"
+                                "}\n"
+                                "window WiResizing { xleft 6 ytop 6 width 30 height 8 visible true\n"
+                                "  on resize { exit }\n"
+                                "}\n");
+  DM_ID dialog = Load(file);
+  ASSERT_NE(dialog, 0u);
+  ASSERT_TRUE(DM_StartDialog(dialog));
+  automation::Pump();
+  const DWORD boxes = WS_THICKFRAME | WS_MAXIMIZEBOX | WS_MINIMIZEBOX;
+  struct Case {
+    const char* window;
+    DWORD frame;  // of WS_THICKFRAME, WS_MAXIMIZEBOX, WS_MINIMIZEBOX
+  };
+  for (const Case& c : {Case{"WiMain", boxes}, Case{"WiFixed", 0}, Case{"WiStretching", boxes},
+                        Case{"WiResizing", boxes}}) {
+    SCOPED_TRACE(c.window);
+    const DWORD style = static_cast<DWORD>(GetWindowLongA(Hwnd(c.window), GWL_STYLE));
+    EXPECT_EQ(style & boxes, c.frame);
+    EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU), static_cast<DWORD>(WS_CAPTION | WS_SYSMENU));
+  }
+}
+
 TEST_F(KitTest, ClosingAWindowRunsItsCloseRuleOrHidesIt) {
   StartToy();
   DM_SetValue(Id("WiSecond"), DM_Attr::visible, 0, DM_Value::Bool(true));

@@ -116,6 +116,47 @@ TEST_F(CommonDialogDisplayTest, TheListIsWalkedWithTheKeyboard) {
   }
 }
 
+// In the list with nothing selected Home selects the first item and End
+// the last; Page Down and Page Up go a page at a time, as far as the ends;
+// Enter then opens the file chosen.
+TEST_F(CommonDialogDisplayTest, HomeEndAndThePageKeysChooseInTheListFromNothingSelected) {
+  for (int i = 0; i < 30; ++i) std::ofstream(data_ / ("log" + std::to_string(100 + i) + ".txt")) << "x";
+  struct Case {
+    std::vector<std::string> keys;
+    int item;  // the item opened: its index, -1 the last
+  };
+  const std::vector<Case> cases = {
+      {{"Tab", "Home", "Down", "Down"}, 2},
+      {{"Tab", "End"}, -1},
+      {{"Tab", "End", "Home", "Down", "Down", "Down"}, 3},
+      {{"Tab", "Next", "Next", "Next", "Next"}, -1},
+      {{"Tab", "End", "Prior", "Prior", "Prior", "Prior", "Down", "Down"}, 2},
+  };
+  for (const Case& c : cases) {
+    std::string keys;
+    for (const std::string& k : c.keys) keys += k + " ";
+    SCOPED_TRACE(keys);
+    std::string want;
+    Person person([&](Person& p) {
+      HWND dlg = p.WaitForWindow("Open");
+      if (!dlg) return;
+      std::vector<std::string> items = ListItems(GetDlgItem(dlg, 1120));
+      if (items.size() != 34) return;
+      want = "C:\\Data\\" + (c.item < 0 ? items.back() : items[static_cast<size_t>(c.item)]);
+      std::vector<std::string> all = c.keys;
+      all.push_back("Return");
+      p.Keys(dlg, all);
+      // Still open: Enter did not open a file; the dialog is cancelled.
+      if (!tqv::testing::WaitUntil([&] { return !IsWindow(dlg); }, 10000)) p.Keys(dlg, {"Escape"});
+    });
+    char file[260] = "";
+    OPENFILENAMEA ofn = InData(file, OFN_FILEMUSTEXIST, "All files\0*.*\0", nullptr);
+    GetOpenFileNameA(&ofn);
+    person.Join();
+    EXPECT_EQ(std::string(file), want);
+  }
+}
+
 // The labels' letters lead to the field after each label: "File name",
 // "Drives" (where an "x" picks no drive) and "Files of type", whose Down
 // picks the second filter; the name typed first is the one opened.

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/icons.h"
 #include "platform/ui/tests/display_person.h"
 
 namespace {
@@ -157,6 +158,69 @@ TEST_F(DialogKeysDisplayTest, EscAndEnterAnswerMessageBoxesAsTheirButtonsSay) {
     person.Join();
     EXPECT_FALSE(unanswered.load());
     EXPECT_EQ(answer, c.answer);
+  }
+}
+
+
+// Where the icon's picture (its opaque pixels) lies in a window's pixels
+// (0xRRGGBB rows of that width); false when it is nowhere.
+bool ShowsPicture(const std::vector<std::uint32_t>& px, int width, const tqv::ui::IconPicture& icon) {
+  if (icon.width == 0 || width < icon.width) return false;
+  const int height = static_cast<int>(px.size()) / width;
+  for (int y0 = 0; y0 + icon.height <= height; ++y0) {
+    for (int x0 = 0; x0 + icon.width <= width; ++x0) {
+      bool all = true;
+      for (int y = 0; y < icon.height && all; ++y) {
+        for (int x = 0; x < icon.width && all; ++x) {
+          const std::uint32_t want = icon.at(x, y);
+          if ((want >> 24) != 0xFF) continue;
+          all = (px[static_cast<size_t>(y0 + y) * width + x0 + x] & 0xFFFFFFu) == (want & 0xFFFFFFu);
+        }
+      }
+      if (all) return true;
+    }
+  }
+  return false;
+}
+
+// Each box shows the icon its type asks for, left of its text, and no other.
+TEST_F(DialogKeysDisplayTest, MessageBoxesShowTheIconTheirTypeAsksFor) {
+  struct Kind {
+    const char* name;
+    UINT type;
+    LPCSTR icon;
+  };
+  const Kind kinds[] = {{"error", MB_ICONERROR, IDI_HAND},
+                        {"warning", MB_ICONWARNING, IDI_EXCLAMATION},
+                        {"information", MB_ICONINFORMATION, IDI_ASTERISK},
+                        {"question", MB_ICONQUESTION, IDI_QUESTION},
+                        {"none", 0, nullptr}};
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.name);
+    const std::string caption = std::string("Illegal value (") + k.name + ")";
+    std::vector<std::string> shown;
+    Person person([&](Person& p) {
+      HWND box = p.WaitForWindow(caption);
+      if (!box) return;
+      int w = 0, h = 0;
+      std::vector<std::uint32_t> px;
+      auto picture = [](LPCSTR icon) {
+        std::vector<tqv::ui::IconPicture> pictures = tqv::ui::IconPictures(LoadIconA(nullptr, icon));
+        return pictures.empty() ? tqv::ui::IconPicture{} : pictures.front();
+      };
+      // The box as the person sees it: with its icon once painted, if it has one.
+      WaitUntil([&] {
+        px = tqv::testing::GrabWindow(XvfbEnvironment::server.display, std::stoul(Person::Id(box)), &w, &h);
+        return !px.empty() && (!k.icon || ShowsPicture(px, w, picture(k.icon)));
+      }, 10000);
+      for (const Kind& other : kinds) {
+        if (other.icon && ShowsPicture(px, w, picture(other.icon))) shown.push_back(other.name);
+      }
+      p.Keys(box, {"Return"});
+    });
+    MessageBoxA(nullptr, "The value is out of range.", caption.c_str(), MB_OK | k.type);
+    person.Join();
+    EXPECT_EQ(shown, k.icon ? std::vector<std::string>{k.name} : std::vector<std::string>{});
   }
 }
 

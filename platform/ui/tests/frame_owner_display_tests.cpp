@@ -21,32 +21,11 @@ using namespace tqv::ui::tests;
 
 constexpr UINT kAboutCommand = 0x0110;  // a system menu entry of the program's own
 
-class FrameOwnerDisplayTest : public WindowStateFixture, public ::testing::WithParamInterface<bool> {
+class FrameOwnerDisplayTest : public DesktopFixture {
  protected:
-  void SetUp() override {
-    if (!XvfbEnvironment::skip.empty()) GTEST_SKIP() << XvfbEnvironment::skip;
-    std::string why;
-    if (UnderWindowManager() && !tqv::testing::StartDesktopWindowManager(Display(), machine_.root(), &wm_, &why))
-      GTEST_SKIP() << why;
-    WindowStateFixture::SetUp();
-  }
-  void TearDown() override {
-    WindowStateFixture::TearDown();
-    tqv::testing::StopWindowManager(&wm_);
-  }
-  static bool UnderWindowManager() { return GetParam(); }
-  static unsigned long ServerId(HWND h) { return std::stoul(Person::Id(h)); }
-  // Shown on the server (and, under a window manager, managed by it).
-  bool Up(HWND h) {
-    char title[256] = "";
-    GetWindowTextA(h, title, sizeof(title));
-    return Shown(h) && Serve([&] { return tqv::testing::WaitForStackedWindow(Display(), title, 0) == ServerId(h); });
-  }
   bool Above(HWND a, HWND b) {
     return Serve([&] { return tqv::testing::StackedAbove(Display(), ServerId(a), ServerId(b)); }, 10000);
   }
-
-  tqv::testing::WindowManager wm_;
 };
 
 TEST_P(FrameOwnerDisplayTest, AWindowGivenAnOwnerAfterItWasMadeIsKeptInFrontOfIt) {
@@ -204,9 +183,6 @@ TEST_P(FrameOwnerDisplayTest, AClickOnAWindowMakesItTheOneThatGetsTheKeys) {
   person.Join();
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktop, FrameOwnerDisplayTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? std::string("UnderOpenbox") : std::string("WithoutWindowManager");
-                         });
+INSTANTIATE_TEST_SUITE_P(Desktop, FrameOwnerDisplayTest, ::testing::Values(false, true), DesktopFixture::Name);
 
 }  // namespace

@@ -299,12 +299,15 @@ TEST_F(WindowStateDisplayTest, TheOwnerOfAModalDialogKeepsItsPaintedContent) {
       RECT d, o;
       GetWindowRect(dlg, &d);
       GetWindowRect(w, &o);
-      // Aside: the dialog, and the list, whose focus mark goes with the keyboard.
+      // Aside: the dialog, the list, whose focus mark goes with the
+      // keyboard, and the caption, drawn inactive while the dialog is the
+      // active window.
       HWND list = GetDlgItem(w, 302);
       RECT l;
       GetWindowRect(list, &l);
       ignored = {RECT{d.left - o.left, d.top - o.top, d.right - o.left, d.bottom - o.top},
-                 RECT{l.left - o.left, l.top - o.top, l.right - o.left, l.bottom - o.top}};
+                 RECT{l.left - o.left, l.top - o.top, l.right - o.left, l.bottom - o.top},
+                 RECT{0, 0, o.right - o.left, 3 + kCaption}};
       // The owner as the screen shows it while the dialog is open.
       WaitUntil([&] { return Differing(Expected(before, w), Pixels(w), 420, ignored) == 0; }, 5000);
       during = Pixels(w);

@@ -252,4 +252,40 @@ class WindowStateFixture : public ::testing::Test {
   std::vector<HWND> made_;
 };
 
+// The windows at a person's desktop: once without a window manager and once
+// under openbox as a person's desktop has it (parameter true; skipped
+// without openbox).
+//   INSTANTIATE_TEST_SUITE_P(Desktop, MyTest, ::testing::Values(false, true), DesktopFixture::Name);
+class DesktopFixture : public WindowStateFixture, public ::testing::WithParamInterface<bool> {
+ protected:
+  // A derived SetUp calls this first and returns when IsSkipped().
+  void SetUp() override {
+    if (!tqv::testing::XvfbEnvironment::skip.empty()) GTEST_SKIP() << tqv::testing::XvfbEnvironment::skip;
+    std::string why;
+    if (UnderWindowManager() && !tqv::testing::StartDesktopWindowManager(Display(), machine_.root(), &wm_, &why))
+      GTEST_SKIP() << why;
+    WindowStateFixture::SetUp();
+  }
+  void TearDown() override {
+    WindowStateFixture::TearDown();
+    tqv::testing::StopWindowManager(&wm_);
+  }
+  static bool UnderWindowManager() { return GetParam(); }
+  static unsigned long ServerId(HWND h) { return std::stoul(tqv::testing::Person::Id(h)); }
+  // Shown on the server (and, under a window manager, managed by it).
+  bool Up(HWND h) {
+    char title[256] = "";
+    GetWindowTextA(h, title, sizeof(title));
+    return Shown(h) && Serve([&] { return tqv::testing::WaitForStackedWindow(Display(), title, 0) == ServerId(h); });
+  }
+
+ public:
+  static std::string Name(const ::testing::TestParamInfo<bool>& info) {
+    return info.param ? "UnderOpenbox" : "WithoutWindowManager";
+  }
+
+ protected:
+  tqv::testing::WindowManager wm_;
+};
+
 }  // namespace tqv::ui::tests

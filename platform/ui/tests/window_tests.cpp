@@ -374,7 +374,11 @@ TEST_F(MainWindowTest, SnapshotIsAReadablePicture) {
   tqv::gdi::Pixels px = tqv::ui::RenderWindow(hwnd_);
   ASSERT_EQ(px.width, 900);
   ASSERT_EQ(px.height, 560);
-  EXPECT_EQ(px.at(600, 12), 0xFF000080u);  // caption bar beyond the title
+  EXPECT_EQ(px.at(600, 12), 0xFF808080u);  // caption bar beyond the title: never activated
+  SetForegroundWindow(hwnd_);
+  automation::Pump();
+  px = tqv::ui::RenderWindow(hwnd_);
+  EXPECT_EQ(px.at(600, 12), 0xFF000080u);  // the active window's
   // The selected list row is highlighted across the row.
   RECT lr;
   GetWindowRect(log_.list, &lr);

@@ -23,7 +23,7 @@
 #include "platform/testing/x_test_display.h"
 #include "platform/testing/x_window_manager.h"
 #include "platform/ui/remote_client.h"
-#include "tests/integration/session/display_program_test.h"
+#include "tests/integration/session/desktop_program_test.h"
 #include "tests/integration/session/process_helper.h"
 #include "tests/integration/zentrix/zentrix_windows.h"
 
@@ -45,36 +45,18 @@ using zentrix_testing::kWindow1Pattern;
 using zentrix_testing::kWindow1Title;
 const std::string kNotFound = "The file was not found or cannot be opened.";
 
-class ZentrixOwnerDisplay : public tqv::testing::DisplayProgramTest, public ::testing::WithParamInterface<bool> {
+class ZentrixOwnerDisplay : public tqv::testing::DesktopProgramTest {
  protected:
   void SetUp() override {
-    DisplayProgramTest::SetUp();
+    DesktopProgramTest::SetUp();
     if (IsSkipped()) return;
-    std::string why;
-    if (GetParam() && !tqv::testing::StartDesktopWindowManager(Display(), machine_.root(), &wm_, &why))
-      GTEST_SKIP() << why;
     start_ = machine_.root() / "evaluator";
     fs::create_directories(start_);
   }
-  void TearDown() override {
-    DisplayProgramTest::TearDown();
-    tqv::testing::StopWindowManager(&wm_);
-  }
-  static const std::string& Display() { return XDisplayEnvironment::Server().display; }
   // Starts the program in its start folder, on the sample recording or on none.
   void Start(bool onSample) {
-    std::vector<std::string> argv{(tqv::testing::BuildBin() / "Zentrix").string()};
-    if (onSample) {
-      for (const char* ext : {".CFG", ".DAT"})
-        fs::copy_file(tqv::testing::SourceDir() / "distmill" / "samples" / (std::string("FAULT") + ext),
-                      start_ / (std::string("FAULT") + ext));
-      argv.push_back((start_ / "FAULT.CFG").string());
-    }
     child_ = std::make_unique<Child>();
-    const fs::path previous = fs::current_path();
-    fs::current_path(start_);
-    ASSERT_TRUE(child_->Start(argv));
-    fs::current_path(previous);
+    ASSERT_TRUE(zentrix_testing::StartEvaluator(*child_, start_, onSample));
     ASSERT_NE(Shown(onSample ? kWindow1Title : kMainTitle), 0u);
     ASSERT_NE(Shown(kMainTitle), 0u);
   }
@@ -107,7 +89,7 @@ class ZentrixOwnerDisplay : public tqv::testing::DisplayProgramTest, public ::te
     EXPECT_EQ(tqv::testing::TransientFor(Display(), dialog), owner);
     EXPECT_EQ(tqv::testing::GroupLeader(Display(), dialog), tqv::testing::GroupLeader(Display(), owner));
     ClickWindow(ownerPattern, x, y);
-    if (GetParam()) {
+    if (UnderWindowManager()) {
       EXPECT_TRUE(WaitUntil([&] { return tqv::testing::ActiveWindow(Display()) == owner; }, 10000));
     }
     EXPECT_TRUE(tqv::testing::StackedAbove(Display(), dialog, owner));
@@ -118,7 +100,6 @@ class ZentrixOwnerDisplay : public tqv::testing::DisplayProgramTest, public ::te
   }
 
   fs::path start_;
-  tqv::testing::WindowManager wm_;
 };
 
 TEST_P(ZentrixOwnerDisplay, OpenRecordingIsKeptInFrontOfTheMainWindowAndFileOpenBringsItBack) {
@@ -128,7 +109,7 @@ TEST_P(ZentrixOwnerDisplay, OpenRecordingIsKeptInFrontOfTheMainWindowAndFileOpen
   const unsigned long open = Shown("Open Recording");
   // A click on the main window's line leaves Open Recording in front of it.
   ExpectKeptInFront(open, main, kMainTitle, 60, 60);
-  if (!GetParam()) {
+  if (!UnderWindowManager()) {
     // Without a window manager another program can put the main window
     // over it: File > Open then brings it to the front again.
     ASSERT_EQ(RunXTool({"xdotool", "windowraise", std::to_string(main)}), 0);
@@ -145,7 +126,8 @@ TEST_P(ZentrixOwnerDisplay, OpenRecordingIsKeptInFrontOfTheMainWindowAndFileOpen
 TEST_P(ZentrixOwnerDisplay, TheCommentWindowIsKeptInFrontOfItsDisturbanceWindow) {
   Start(true);
   const unsigned long window1 = Shown(kWindow1Title);
-  ASSERT_EQ(KeysToWindow(kWindow1Pattern, {"alt+f", "c"}), 0);
+  // File: "C" is Comment's and Close's; the first press reaches Comment.
+  ASSERT_EQ(KeysToWindow(kWindow1Pattern, {"alt+f", "c", "Return"}), 0);
   // A click on the disturbance window's curves leaves the comment in front of it.
   ExpectKeptInFront(Shown("Comment"), window1, kWindow1Pattern, 600, 500);
   ASSERT_TRUE(client_.Click(WindowRef::Caption("Comment"), ControlRef::Text("Close")).ok());
@@ -223,9 +205,6 @@ TEST_P(ZentrixOwnerDisplay, TheMainWindowOpensAtTheDesktopsPlaceAndItsWindowsBel
   Exit();
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktop, ZentrixOwnerDisplay, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? std::string("UnderOpenbox") : std::string("WithoutWindowManager");
-                         });
+INSTANTIATE_TEST_SUITE_P(Desktop, ZentrixOwnerDisplay, ::testing::Values(false, true), tqv::testing::DesktopName);
 
 }  // namespace

@@ -1,0 +1,215 @@
+// The evaluator at the desktop (an Xvfb of the tests' own, with openbox or
+// without a window manager), used by a person with xdotool: of two
+// evaluators the one the person turns to shows the active caption and the
+// other an inactive one; its dialogs of a fixed layout can neither be sized
+// nor maximised nor minimised (not by a double click on the caption, not
+// by the system menu, not by the window manager); and in the recording
+// window's menus a letter two items share moves between them and Enter
+// runs the one chosen.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/session/session.h"
+#include "platform/session/window.h"
+#include "platform/testing/caption_look.h"
+#include "platform/testing/command_output.h"
+#include "platform/testing/x_test_display.h"
+#include "platform/testing/x_window_manager.h"
+#include "platform/ui/remote_client.h"
+#include "tests/integration/session/desktop_program_test.h"
+#include "tests/integration/session/process_helper.h"
+#include "tests/integration/zentrix/zentrix_windows.h"
+
+namespace {
+using namespace tqv::ui::remote;
+using tqv::session::testing::Child;
+using tqv::testing::KeysToWindow;
+using tqv::testing::RunXTool;
+using tqv::testing::WaitUntil;
+using tqv::testing::XDisplayEnvironment;
+
+::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new XDisplayEnvironment);
+
+using zentrix_testing::kMain;
+using zentrix_testing::kMainTitle;
+using zentrix_testing::kWindow1;
+using zentrix_testing::kWindow1Pattern;
+using zentrix_testing::kWindow1Title;
+
+class ZentrixDesktopDisplay : public tqv::testing::DesktopProgramTest {
+ protected:
+  void TearDown() override {
+    if (second_) second_->Kill();
+    DesktopProgramTest::TearDown();
+  }
+  // An evaluator started in a start folder of its own, on the sample recording or on none.
+  std::unique_ptr<Child> Start(const std::string& folder, bool onSample) {
+    auto child = std::make_unique<Child>();
+    EXPECT_TRUE(zentrix_testing::StartEvaluator(*child, machine_.root() / folder, onSample));
+    return child;
+  }
+  // The window of that title on the server, once it is shown there; 0 when it never is.
+  static unsigned long Shown(const std::string& title) { return tqv::testing::WaitForStackedWindow(Display(), title); }
+  // The shown window of that title of one process, once there; 0 when it never is.
+  static unsigned long ShownOf(pid_t pid, const std::string& title) {
+    unsigned long id = 0;
+    WaitUntil([&] {
+      const std::string out = tqv::testing::CommandOutput("xdotool search --all --onlyvisible --pid " +
+                                                          std::to_string(pid) + " --name '^" + title + "$' 2>/dev/null");
+      id = out.empty() ? 0 : std::stoul(out);
+      return id != 0;
+    });
+    return id;
+  }
+  bool Visible(const std::string& caption) {
+    auto d = client_.Describe(WindowRef::Caption(caption));
+    return d.ok() && d.value.visible;
+  }
+  // How a window's caption looks on the screen.
+  static std::string Looks(unsigned long id) {
+    int w = 0, h = 0;
+    const std::vector<std::uint32_t> px = tqv::testing::GrabWindow(Display(), id, &w, &h);
+    return tqv::testing::CaptionLook(px, w, h);
+  }
+  // The person turns to the window: a click on its line where a window
+  // manager gives the window clicked the keyboard, else the keyboard put on it.
+  static void TurnTo(unsigned long id) {
+    if (UnderWindowManager()) {
+      RunXTool({"xdotool", "mousemove", "--window", std::to_string(id), "200", "60", "click", "1"});
+    } else {
+      RunXTool({"xdotool", "windowfocus", "--sync", std::to_string(id)});
+    }
+  }
+  void Exit(Child& child, pid_t pid) {
+    for (const WindowRow& row : client_.List(static_cast<DWORD>(pid)).value) {
+      if (row.caption == kMainTitle && row.visible) {
+        ASSERT_TRUE(client_.Menu(WindowRef::Handle(row.hwnd), "File|Exit").ok());
+        break;
+      }
+    }
+    EXPECT_EQ(child.Wait(20000), 0);
+  }
+
+  std::unique_ptr<Child> second_;
+};
+
+TEST_P(ZentrixDesktopDisplay, OfTwoEvaluatorsTheOneThePersonTurnsToShowsTheActiveCaption) {
+  child_ = Start("first", false);
+  const unsigned long first = ShownOf(child_->pid(), kMainTitle);
+  second_ = Start("second", false);
+  const unsigned long second = ShownOf(second_->pid(), kMainTitle);
+  ASSERT_NE(first, 0u);
+  ASSERT_NE(second, 0u);
+  // The second lies apart from the first, as a person would put it.
+  ASSERT_EQ(RunXTool({"xdotool", "windowmove", "--sync", std::to_string(second), "300", "400"}), 0);
+  std::vector<std::string> seen;
+  for (unsigned long to : {first, second, first}) {
+    const unsigned long other = to == first ? second : first;
+    TurnTo(to);
+    WaitUntil([&] { return Looks(to) == "active" && Looks(other) == "inactive"; }, 10000);
+    seen.push_back(Looks(first) + "/" + Looks(second));
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"active/inactive", "inactive/active", "active/inactive"}));
+  Exit(*second_, second_->pid());
+  Exit(*child_, child_->pid());
+}
+
+TEST_P(ZentrixDesktopDisplay, ItsDialogsCanNeitherBeSizedNorMaximisedNorMinimised) {
+  child_ = Start("evaluator", true);
+  ASSERT_NE(Shown(kWindow1Title), 0u);
+  struct Dialog {
+    WindowRef from;
+    std::string menu;
+    std::string title;
+  };
+  const std::vector<Dialog> dialogs = {{kMain, "File|Open...", "Open Recording"},
+                                       {kWindow1, "View|Go to time...", "Go to Time"},
+                                       {kWindow1, "File|Comment...", "Comment"},
+                                       {kWindow1, "File|Print...", "Print"},
+                                       {kWindow1, "File|Export values...", "Export Values"}};
+  for (const Dialog& d : dialogs) {
+    SCOPED_TRACE(d.title);
+    ASSERT_TRUE(client_.Menu(d.from, d.menu).ok());
+    const unsigned long id = Shown(d.title);
+    ASSERT_NE(id, 0u);
+    const ControlRow row = client_.Describe(WindowRef::Caption(d.title)).value;
+    EXPECT_EQ(row.style & (WS_THICKFRAME | WS_MAXIMIZEBOX | WS_MINIMIZEBOX), 0u) << "no sizing border, no boxes";
+    tqv::testing::Geometry before;
+    ASSERT_TRUE(tqv::testing::WindowGeometry(Display(), id, &before));
+    // The window manager is told it keeps its size and offers no Maximize.
+    tqv::testing::SizeLimits limits;
+    WaitUntil([&] {
+      limits = tqv::testing::NormalSizeLimits(Display(), id);
+      return limits.maxWidth != 0;
+    });
+    EXPECT_EQ(limits.minWidth, before.width);
+    EXPECT_EQ(limits.maxWidth, before.width);
+    EXPECT_EQ(limits.minHeight, before.height);
+    EXPECT_EQ(limits.maxHeight, before.height);
+    if (UnderWindowManager()) {
+      const std::vector<std::string> actions = tqv::testing::AllowedActions(Display(), id);
+      for (const char* a : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"})
+        EXPECT_EQ(std::count(actions.begin(), actions.end(), a), 0) << a;
+    }
+    // The person double-clicks its caption, then picks Maximize from its
+    // system menu by its letter; the menu still open then is closed.
+    ASSERT_EQ(RunXTool({"xdotool", "mousemove", "--window", std::to_string(id), "120", "10", "click", "--repeat", "2",
+                        "--delay", "120", "1"}),
+              0);
+    ASSERT_EQ(KeysToWindow(d.title, {"alt+space"}), 0);
+    const bool menu = WaitUntil([] { return FindWindowA("TqvMenuWindow", nullptr) != nullptr; }, 10000);
+    EXPECT_TRUE(menu) << "the system menu";
+    RunXTool({"xdotool", "key", "x"});
+    if (FindWindowA("TqvMenuWindow", nullptr)) RunXTool({"xdotool", "key", "Escape"});
+    WaitUntil([] { return FindWindowA("TqvMenuWindow", nullptr) == nullptr; }, 10000);
+    tqv::testing::Geometry after;
+    ASSERT_TRUE(tqv::testing::WindowGeometry(Display(), id, &after));
+    EXPECT_EQ(after.width, before.width);
+    EXPECT_EQ(after.height, before.height);
+    EXPECT_EQ(client_.Describe(WindowRef::Caption(d.title)).value.style & WS_MAXIMIZE, 0u);
+    ASSERT_EQ(KeysToWindow(d.title, {"alt+F4"}), 0);
+    ASSERT_TRUE(WaitUntil([&] { return !Visible(d.title); })) << "closed";
+  }
+  Exit(*child_, child_->pid());
+}
+
+TEST_P(ZentrixDesktopDisplay, ALetterTwoItemsOfTheRecordingWindowShareMovesBetweenThemAndEnterRunsIt) {
+  child_ = Start("evaluator", true);
+  ASSERT_NE(Shown(kWindow1Title), 0u);
+  auto groups = [&] {
+    std::vector<RECT> out;
+    for (const ControlRow& c : client_.Children(kWindow1).value)
+      if (c.className == "DmGroup") out.push_back(c.rect);
+    return out;
+  };
+  auto measuring = [&] {
+    for (const ControlRow& c : client_.Children(kWindow1).value)
+      if (c.className == "Static" && c.text.size() > 3 && c.text.substr(c.text.size() - 3) == " ms") return true;
+    return false;
+  };
+  // View: "M" is Go to time's and Measure's: the second press reaches Measure.
+  ASSERT_EQ(KeysToWindow(kWindow1Pattern, {"alt+v", "m", "m", "Return"}), 0);
+  EXPECT_TRUE(WaitUntil(measuring, 10000)) << "Measure is on";
+  EXPECT_FALSE(Visible("Go to Time"));
+  // View: "S" is Start's and Smaller curve area's.
+  const std::vector<RECT> before = groups();
+  ASSERT_EQ(KeysToWindow(kWindow1Pattern, {"alt+v", "s", "s", "Return"}), 0);
+  EXPECT_TRUE(WaitUntil([&] {
+    const std::vector<RECT> now = groups();
+    for (size_t i = 0; i < now.size() && i < before.size(); ++i)
+      if (now[i].bottom - now[i].top < before[i].bottom - before[i].top) return true;
+    return false;
+  }, 10000)) << "the curve area is smaller";
+  // File: "C" is Comment's and Close's.
+  ASSERT_EQ(KeysToWindow(kWindow1Pattern, {"alt+f", "c", "c", "Return"}), 0);
+  EXPECT_TRUE(WaitUntil([&] { return !Visible(kWindow1Title); }, 10000)) << "the window is closed";
+  EXPECT_FALSE(Visible("Comment"));
+  Exit(*child_, child_->pid());
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, ZentrixDesktopDisplay, ::testing::Values(false, true), tqv::testing::DesktopName);
+
+}  // namespace
