@@ -176,8 +176,10 @@ TEST_P(InstalledDesktopDisplay, MainWindowsAreTheirProgramsOwnAndTheRecordingWin
 }
 
 // Reaper from its desktop entry, moved by the person away from the middle
-// of the screen where it opens, with a listed program running: Terminate
-// all clicked, its "Info" box opens centred on Reaper's window.
+// of the screen where it opens (far enough from the screen's edge for its
+// box, which is wider than the window, to be centred on it), with a listed
+// program running: Terminate all clicked, its "Info" box opens centred on
+// Reaper's window.
 TEST_P(InstalledDesktopDisplay, ReapersInfoBoxOpensCentredOnItsWindow) {
   const fs::path listed = *tqv::fs::ToNative(
       tqv::fs::ParentOf(tqv::testing::MachineText("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\QmtBase", "EnvironmentPath")));
@@ -194,11 +196,11 @@ TEST_P(InstalledDesktopDisplay, ReapersInfoBoxOpensCentredOnItsWindow) {
     if (row.className == "ReaperProcessForm") title = row.caption;
   const unsigned long reaper = Shown(title);
   ASSERT_NE(reaper, 0u) << title;
-  ASSERT_EQ(RunXTool({"xdotool", "windowmove", "--sync", std::to_string(reaper), "60", "80"}), 0);
+  ASSERT_EQ(RunXTool({"xdotool", "windowmove", "--sync", std::to_string(reaper), "200", "80"}), 0);
   Geometry window;
   ASSERT_TRUE(WaitUntil([&] {
     auto d = ui.Describe(main);
-    return d.ok() && d.value.rect.left == 60 && tqv::testing::WindowGeometry(Display(), reaper, &window);
+    return d.ok() && d.value.rect.left == 200 && tqv::testing::WindowGeometry(Display(), reaper, &window);
   }, 10000)) << "the program did not follow the move";
   auto kill = ui.Describe(main, tqv::ui::remote::ControlRef::Text("Terminate all"));
   ASSERT_TRUE(kill.ok()) << kill.error;
