@@ -29,6 +29,7 @@
 #include "platform/session/detached_start.h"
 #include "platform/session/blob_message.h"
 #include "platform/session/endpoint.h"
+#include "platform/session/rejoin.h"
 #include "platform/session/runtime.h"
 #include "platform/session/sync.h"
 #include "platform/session/window.h"
@@ -80,7 +81,15 @@ struct State {
   std::map<std::uint32_t, Exported> exports;
   std::map<std::pair<std::uint64_t, IClassFactory*>, ClientLocks> locks;  // (client, factory)
   std::uint32_t nextLocal = 1;
-  std::map<DWORD, std::uint64_t> brokerCookies;  // CoRegisterClassObject cookie -> session cookie
+  // CoRegisterClassObject cookie -> what the session was told (taken to
+  // the next broker when this one ends).
+  struct Announced {
+    std::uint64_t sessionCookie = 0;
+    std::string clsid;
+    std::string endpoint;
+    bool singleUse = false;
+  };
+  std::map<DWORD, Announced> brokerCookies;
   // Windows of this process's apartments, each with the connection to the
   // session it was made on (ConnectionGeneration).
   std::map<std::uint64_t, std::uint64_t> apartments;
@@ -676,16 +685,18 @@ void ClassObjectChanged(REFCLSID clsid, DWORD clsctx, DWORD flags, DWORD cookie,
   if (registered) {
     HWND apt = ApartmentWindow();
     if (apt == nullptr) return;
+    State::Announced announced{0, ClsidText(clsid), std::to_string(HwndNumber(apt)), flags == REGCLS_SINGLEUSE};
     wire::Writer f(wire::kRegisterClassObject, detail::NewRequestId());
-    f.Str(ClsidText(clsid)).Str(std::to_string(HwndNumber(apt))).U8(flags == REGCLS_SINGLEUSE ? 1 : 0);
+    f.Str(announced.clsid).Str(announced.endpoint).U8(announced.singleUse ? 1 : 0);
     auto reply = detail::Call(f);
     if (!reply) return;
     wire::Reader r(*reply);
     // Refused (another server of the machine serves the class for
     // multiple use): not announced, AnnouncedClassObject says so.
     if (r.U32() != wire::kOk) return;
+    announced.sessionCookie = r.U64();
     std::lock_guard lock(S().mu);
-    S().brokerCookies[cookie] = r.U64();
+    S().brokerCookies[cookie] = std::move(announced);
     return;
   }
   std::uint64_t sessionCookie = 0;
@@ -693,7 +704,7 @@ void ClassObjectChanged(REFCLSID clsid, DWORD clsctx, DWORD flags, DWORD cookie,
     std::lock_guard lock(S().mu);
     auto it = S().brokerCookies.find(cookie);
     if (it == S().brokerCookies.end()) return;
-    sessionCookie = it->second;
+    sessionCookie = it->second.sessionCookie;
     S().brokerCookies.erase(it);
   }
   wire::Writer f(wire::kRevokeClassObject, detail::NewRequestId());
@@ -748,6 +759,25 @@ void ServeMessagesFor(unsigned ms) {
   }
 }
 
+// The class objects go to the next broker when the session's broker ended,
+// with the apartments' windows (rejoin.h). Those it refused are no longer
+// announced (another server took the class meanwhile); the apartments'
+// windows came back with every other window, so they belong to the new
+// connection and keep what they exported.
+void CollectForRejoin(detail::RejoinState& state) {
+  std::lock_guard lock(S().mu);
+  for (const auto& [cookie, a] : S().brokerCookies)
+    state.classObjects.push_back({a.clsid, a.endpoint, a.singleUse, a.sessionCookie});
+}
+void Rejoined(const detail::RejoinRefused& refused, std::uint64_t generation) {
+  std::lock_guard lock(S().mu);
+  std::erase_if(S().brokerCookies, [&](const auto& each) {
+    return std::find(refused.classObjects.begin(), refused.classObjects.end(), each.second.sessionCookie) !=
+           refused.classObjects.end();
+  });
+  for (auto& [window, made] : S().apartments) made = generation;
+}
+
 struct Installer {
   Installer() { InstallLocalServers(); }
 };
@@ -769,6 +799,7 @@ void InstallLocalServers() {
   static bool registered = rpc::RegisterInterface(IID_IClassFactory, "IClassFactory", CreateClassFactoryProxy,
                                                   ClassFactoryStub);
   (void)registered;
+  detail::AddRejoinPart("com_local", {CollectForRejoin, Rejoined});
 }
 
 void StartIdleMonitor(unsigned idleMs) {
