@@ -19,6 +19,7 @@
 #include "platform/session/session.h"
 #include "platform/session/sync.h"
 #include "platform/session/window.h"
+#include "platform/testing/chosen_broker.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/machine_processes.h"
 #include "platform/testing/test_files.h"
@@ -31,7 +32,6 @@ namespace fs = std::filesystem;
 using tqv::session::testing::Child;
 
 std::string Peer() { return (tqv::testing::TestProgramsDir() / "tqv-session-peer").string(); }
-std::string RealBroker() { return (tqv::testing::BuildBin() / "tqv-sessiond").string(); }
 
 LRESULT Answer(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_USER + 50) return static_cast<LRESULT>(w * 2);
@@ -43,24 +43,13 @@ class BrokerEndTest : public ::testing::Test {
   void SetUp() override {
     setenv("TQV_SESSION_IDLE_MS", "200", 1);
     tqv::session::UseInProcessBroker(false);
-    // The broker program the programs start: a script that runs the program
-    // named in a file, so that a test can put another broker in its place.
-    choice_ = machine_.root() / "broker-choice";
-    script_ = machine_.root() / "broker.sh";
-    Choose(RealBroker());
-    tqv::testing::WriteFile(script_, "#!/bin/sh\nexec $(cat '" + choice_.string() + "') \"$@\"\n");
-    fs::permissions(script_, fs::perms::owner_all);
-    setenv("TQV_SESSIOND", script_.c_str(), 1);
   }
   void TearDown() override {
     for (auto& c : children_) c->Kill();
     children_.clear();
     tqv::session::ResetForTests();
-    unsetenv("TQV_SESSIOND");
-    for (DWORD pid : tqv::testing::MachineProcesses(machine_.root(), "tqv-session-peer")) ::kill(pid, SIGKILL);
-    tqv::session::testing::WaitForBrokerEnd();
+    EXPECT_TRUE(tqv::session::testing::WaitForBrokerEnd());
   }
-  void Choose(const std::string& program) { tqv::testing::WriteFile(choice_, program + "\n"); }
   Child& Start(std::vector<std::string> argv) {
     children_.push_back(std::make_unique<Child>());
     EXPECT_TRUE(children_.back()->Start(argv));
@@ -88,8 +77,7 @@ class BrokerEndTest : public ::testing::Test {
   }
 
   tqv::testing::FreshMachine machine_;
-  fs::path choice_;
-  fs::path script_;
+  tqv::testing::ChosenBroker broker_{machine_.root()};
   std::vector<std::unique_ptr<Child>> children_;
 };
 
@@ -138,7 +126,7 @@ TEST_F(BrokerEndTest, AProgramThatFindsABrokerOfAnotherBuildEndsSayingSo) {
   ASSERT_NE(Handle(peer.ReadLine()), nullptr);
   const pid_t broker = TheBroker();
   ASSERT_GT(broker, 0);
-  Choose(Peer() + " earlier-broker");
+  broker_.Choose(tqv::testing::ChosenBroker::OfTheEarlierWire());
   ASSERT_EQ(::kill(broker, SIGKILL), 0);
   EXPECT_EQ(peer.Wait(5000), tqv::session::kSessionLostExitCode);
   const std::string said = tqv::testing::ReadFile(err);
@@ -152,8 +140,9 @@ TEST_F(BrokerEndTest, AProgramThatFindsABrokerOfAnotherBuildEndsSayingSo) {
 // gets its window.
 TEST_F(BrokerEndTest, AProgramWhoseStartedBrokerEndedWithoutServingStartsAnother) {
   const fs::path once = machine_.root() / "ended-once";
-  tqv::testing::WriteFile(script_, "#!/bin/sh\nif [ ! -e '" + once.string() + "' ]; then : > '" + once.string() +
-                                       "'; exit 0; fi\nexec '" + RealBroker() + "' \"$@\"\n");
+  tqv::testing::WriteFile(broker_.script(), "#!/bin/sh\nif [ ! -e '" + once.string() + "' ]; then : > '" +
+                                               once.string() + "'; exit 0; fi\nexec '" +
+                                               tqv::testing::ChosenBroker::Real() + "' \"$@\"\n");
   const auto start = std::chrono::steady_clock::now();
   EXPECT_NE(MakeWindow("Broker End Test Window"), nullptr);
   EXPECT_TRUE(fs::exists(once));

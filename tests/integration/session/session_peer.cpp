@@ -24,6 +24,7 @@
 //   starter CALLER TEXT   single instance: a second start hands its command
 //                         line over as a global atom in WM_USER+100
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -213,7 +214,9 @@ int Loop() {
 }  // namespace
 
 // A broker of the earlier wire: the session's lock and socket, and a hello
-// answered with the process id only (no version, no build).
+// answered with the process id only (no version, no build). It ends as a
+// broker does, once its last client has gone (500 ms after), or after a
+// minute without one.
 int EarlierBroker() {
   const std::string lockPath = tqv::machine::SessionDir() + "/broker.lock";
   const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -226,18 +229,38 @@ int EarlierBroker() {
   ::unlink(path.c_str());
   if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0) return 3;
   Say("up");
-  std::vector<int> clients;  // kept open: the earlier wire would go on
-  for (;;) {
-    const int c = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (c < 0) continue;
-    clients.push_back(c);
-    tqv::session::wire::FrameReader frames(c);
-    auto hello = frames.Next();
-    if (!hello) continue;
-    tqv::session::wire::Writer answer(tqv::session::wire::kReply, tqv::session::wire::Reader(*hello).id());
-    answer.U32(tqv::session::wire::kOk).U32(42);
-    tqv::session::wire::WriteAll(c, answer.Frame());
+  std::vector<pollfd> fds{{fd, POLLIN, 0}};  // the listener, then the clients
+  int idleMs = 0;
+  const int idleLimit = 60000;
+  bool served = false;
+  while (idleMs < (served ? 500 : idleLimit)) {
+    if (::poll(fds.data(), fds.size(), 100) <= 0) {
+      idleMs = fds.size() == 1 ? idleMs + 100 : 0;
+      continue;
+    }
+    for (std::size_t i = fds.size(); i-- > 1;) {
+      if (fds[i].revents == 0) continue;
+      char buffer[256];
+      if (::recv(fds[i].fd, buffer, sizeof buffer, MSG_DONTWAIT) > 0) continue;
+      ::close(fds[i].fd);
+      fds.erase(fds.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    if (fds[0].revents & POLLIN) {
+      const int c = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0) continue;
+      tqv::session::wire::FrameReader frames(c);
+      if (auto hello = frames.Next()) {
+        tqv::session::wire::Writer answer(tqv::session::wire::kReply, tqv::session::wire::Reader(*hello).id());
+        answer.U32(tqv::session::wire::kOk).U32(42);
+        tqv::session::wire::WriteAll(c, answer.Frame());
+      }
+      fds.push_back({c, POLLIN, 0});  // kept open: the earlier wire would go on
+      served = true;
+    }
+    idleMs = 0;
   }
+  ::unlink(path.c_str());
+  return 0;
 }
 
 int main(int argc, char** argv) {
