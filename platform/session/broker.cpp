@@ -23,7 +23,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/session/atom_table.h"
 #include "platform/session/broker_start.h"
+#include "platform/session/class_objects.h"
 #include "platform/session/handle_numbers.h"
 #include "platform/session/messages.h"
 #include "platform/session/not_answering.h"
@@ -79,16 +81,6 @@ struct WinRec : WindowRecord {
   std::uint32_t pid = 0;
 };
 
-struct AtomRec {
-  std::string name;
-  std::map<std::uint64_t, std::uint32_t> refs;  // client -> references
-  std::uint32_t Total() const {
-    std::uint32_t n = 0;
-    for (auto& [c, r] : refs) n += r;
-    return n;
-  }
-};
-
 // A send passed on and not yet answered: where its answer goes.
 struct PendingSend {
   std::uint64_t sender = 0;
@@ -98,16 +90,6 @@ struct PendingSend {
   std::uint32_t targetPid = 0;
 };
 
-struct ClassObject {
-  std::uint64_t client = 0;
-  std::uint32_t pid = 0;
-  std::uint64_t cookie = 0;
-  std::string endpoint;
-  bool singleUse = false;
-};
-
-constexpr std::uint32_t kAtomFirst = 0xC000;
-constexpr std::uint32_t kAtomLast = 0xFFFF;
 constexpr std::uint32_t kTerminate = 0x03E1;  // WM_DDE_TERMINATE
 // Handles one kReserveHandles sets aside, at most.
 constexpr std::uint32_t kMaxReserved = 256;
@@ -590,25 +572,6 @@ class Broker {
     return c;
   }
 
-  // A reference the sender holds on each atom goes to the receiver.
-  void HandOverAtoms(const std::vector<std::uint32_t>& atoms, std::uint64_t from, std::uint64_t to) {
-    if (from == to) return;
-    for (std::uint32_t a : atoms) {
-      auto it = atoms_.find(a);
-      if (it == atoms_.end()) continue;
-      auto ref = it->second.refs.find(from);
-      if (ref == it->second.refs.end()) continue;
-      if (--ref->second == 0) it->second.refs.erase(ref);
-      it->second.refs[to]++;
-    }
-  }
-
-  std::uint32_t FindAtom(const std::string& name) {
-    for (auto& [a, rec] : atoms_)
-      if (text::EqualsNoCase(rec.name, name)) return a;
-    return 0;
-  }
-
   bool Handle(std::uint64_t cid, const std::string& body) {
     Reader r(body);
     if (r.failed()) return false;
@@ -795,17 +758,7 @@ class Broker {
       case kAtomAdd: {
         std::string name = r.Str();
         if (r.failed()) return false;
-        std::uint32_t a = FindAtom(name);
-        if (a == 0) {
-          for (std::uint32_t x = kAtomFirst; x <= kAtomLast; ++x) {
-            if (atoms_.count(x) == 0) {
-              a = x;
-              atoms_[x].name = name;
-              break;
-            }
-          }
-        }
-        if (a != 0) atoms_[a].refs[cid]++;
+        const std::uint32_t a = atoms_.Add(name, cid);
         Writer w = Reply(rid, a ? kOk : kInvalid);
         w.U32(a);
         Write(cid, w);
@@ -813,37 +766,21 @@ class Broker {
       }
       case kAtomFind: {
         std::string name = r.Str();
-        std::uint32_t a = FindAtom(name);
+        const std::uint32_t a = atoms_.Find(name);
         Writer w = Reply(rid, a ? kOk : kNotFound);
         w.U32(a);
         Write(cid, w);
         break;
       }
       case kAtomName: {
-        std::uint32_t a = r.U32();
-        auto it = atoms_.find(a);
-        Writer w = Reply(rid, it == atoms_.end() ? kNotFound : kOk);
-        w.Str(it == atoms_.end() ? std::string() : it->second.name);
+        const std::optional<std::string> name = atoms_.Name(r.U32());
+        Writer w = Reply(rid, name ? kOk : kNotFound);
+        w.Str(name ? *name : std::string());
         Write(cid, w);
         break;
       }
       case kAtomDelete: {
-        std::uint32_t a = r.U32();
-        auto it = atoms_.find(a);
-        Status s = kNotFound;
-        if (it != atoms_.end()) {
-          // Any process may delete a reference (the receiver of a handed-over
-          // atom deletes it); its own references go first.
-          auto& refs = it->second.refs;
-          auto own = refs.find(cid);
-          if (own == refs.end()) own = refs.begin();
-          if (own != refs.end()) {
-            if (--own->second == 0) refs.erase(own);
-          }
-          if (refs.empty()) atoms_.erase(it);
-          s = kOk;
-        }
-        Writer w = Reply(rid, s);
+        Writer w = Reply(rid, atoms_.Delete(r.U32(), cid) ? kOk : kNotFound);
         Write(cid, w);
         break;
       }
@@ -937,7 +874,7 @@ class Broker {
         // A conversation's end: watches between its two windows end with it.
         if (status == kOk && c.msg == kTerminate && hwnd != 0) watches_.TerminatePassed(c.wp, hwnd);
         if (status == kOk) {
-          HandOverAtoms(c.atoms, cid, to);
+          atoms_.HandOver(c.atoms, cid, to);
           Writer d(kDeliverPost, 0);
           d.U64(hwnd).U32(tid).U32(c.msg).U64(c.wp).U64(c.lp).Str(c.blob).U32(me.pid);
           Write(to, d);
@@ -966,7 +903,7 @@ class Broker {
         pending_[token] = {cid, rid, it->second.client, target, it->second.pid};
         notAnswering_.Delivered(token, it->second.client, it->second.tid, Clock::now());
         LinkFor(cid, it->second.client, target);
-        HandOverAtoms(c.atoms, cid, it->second.client);
+        atoms_.HandOver(c.atoms, cid, it->second.client);
         Writer d = DeliverSendFrame(token, target, c.msg, c.wp, c.lp, c.blob, me.pid, takeBy);
         Write(it->second.client, d);
         break;
@@ -999,7 +936,7 @@ class Broker {
         for (const WindowRecord& w : state.windows)
           if (!Rejoin(cid, me, w)) refused.windows.push_back(w.hwnd);
         for (const RejoinClassObject& c : state.classObjects)
-          if (!AnnounceClassObject(cid, me.pid, c.clsid, c.endpoint, c.singleUse, c.cookie))
+          if (!classes_.Announce(cid, me.pid, c.clsid, c.endpoint, c.singleUse, c.cookie))
             refused.classObjects.push_back(c.cookie);
         for (const RejoinWatch& w : state.watches) {
           auto notify = windows_.find(w.notify);
@@ -1011,67 +948,32 @@ class Broker {
         break;
       }
       case kRegisterClassObject: {
-        std::string clsid = text::UpperAnsi(r.Str());
+        std::string clsid = r.Str();
         std::string endpoint = r.Str();
         bool single = r.U8() != 0;
         if (r.failed()) return false;
-        const std::uint64_t cookie = nextCookie_;
-        if (!AnnounceClassObject(cid, me.pid, clsid, endpoint, single, cookie)) {
-          Writer w = Reply(rid, kDenied);
-          w.U64(0);
-          Write(cid, w);
-          break;
-        }
-        Writer w = Reply(rid, kOk);
-        w.U64(cookie);
+        const std::uint64_t cookie = classes_.NextCookie();
+        const bool taken = classes_.Announce(cid, me.pid, clsid, endpoint, single, cookie);
+        Writer w = Reply(rid, taken ? kOk : kDenied);
+        w.U64(taken ? cookie : 0);
         Write(cid, w);
         break;
       }
       case kRevokeClassObject: {
-        std::uint64_t cookie = r.U64();
-        Status s = kNotFound;
-        for (auto it = classes_.begin(); it != classes_.end(); ++it) {
-          if (it->second.cookie == cookie && it->second.client == cid) {
-            classes_.erase(it);
-            s = kOk;
-            break;
-          }
-        }
-        Writer w = Reply(rid, s);
+        Writer w = Reply(rid, classes_.Revoke(r.U64(), cid) ? kOk : kNotFound);
         Write(cid, w);
         break;
       }
       case kFindClassObject: {
-        std::string clsid = text::UpperAnsi(r.Str());
-        auto it = classes_.find(clsid);
-        Writer w = Reply(rid, it == classes_.end() ? kNotFound : kOk);
-        if (it != classes_.end()) {
-          w.Str(it->second.endpoint).U32(it->second.pid);
-          // A single-use class object serves one activation only.
-          if (it->second.singleUse) classes_.erase(it);
-        } else {
-          w.Str("").U32(0);
-        }
+        const auto found = classes_.Take(r.Str());
+        Writer w = Reply(rid, found ? kOk : kNotFound);
+        w.Str(found ? found->endpoint : std::string()).U32(found ? found->pid : 0);
         Write(cid, w);
         break;
       }
       default:
         return false;
     }
-    return true;
-  }
-
-  // One server per class: a class object for multiple use that another
-  // process has announced already stays the only one (the newcomer hands its
-  // activation over to it). Cookies are the announcing client's: one that
-  // joins again keeps those it had.
-  bool AnnounceClassObject(std::uint64_t cid, std::uint32_t pid, const std::string& clsidText,
-                           const std::string& endpoint, bool single, std::uint64_t cookie) {
-    const std::string clsid = text::UpperAnsi(clsidText);
-    for (auto [it, end] = classes_.equal_range(clsid); it != end; ++it)
-      if (!single && !it->second.singleUse && it->second.client != cid) return false;
-    classes_.emplace(clsid, ClassObject{cid, pid, cookie, endpoint, single});
-    nextCookie_ = std::max(nextCookie_, cookie + 1);
     return true;
   }
 
@@ -1089,13 +991,9 @@ class Broker {
     for (std::uint64_t h : gone) RemoveWindow(h);
     for (auto h = reserved_.begin(); h != reserved_.end();)
       h = h->second == id ? reserved_.erase(h) : std::next(h);
-    for (auto a = atoms_.begin(); a != atoms_.end();) {
-      a->second.refs.erase(id);
-      a = a->second.refs.empty() ? atoms_.erase(a) : std::next(a);
-    }
+    atoms_.ClientGone(id);
     if (clipOpener_ == id) clipOpener_ = 0;
-    for (auto c = classes_.begin(); c != classes_.end();)
-      c = c->second.client == id ? classes_.erase(c) : std::next(c);
+    classes_.ClientGone(id);
     // Messages it was to answer fail; answers meant for it are dropped.
     notAnswering_.ClientGone(id);
     for (auto p = pending_.begin(); p != pending_.end();) {
@@ -1132,7 +1030,7 @@ class Broker {
   std::uint32_t foregroundThread_ = 0;
   HandleNumbers handles_;
   std::unordered_map<std::uint64_t, std::uint64_t> reserved_;  // handle set aside -> its client
-  std::map<std::uint32_t, AtomRec> atoms_;
+  AtomTable atoms_;
   RegisteredNames names_;
   std::uint64_t clipOpener_ = 0;
   std::uint64_t clipOpenWindow_ = 0;
@@ -1143,8 +1041,7 @@ class Broker {
   std::uint64_t nextToken_ = 1;
   std::set<std::pair<std::uint64_t, std::uint64_t>> links_;  // client pairs (lower id first)
   std::uint64_t nextLink_ = 1;
-  std::multimap<std::string, ClassObject> classes_;
-  std::uint64_t nextCookie_ = 1;
+  ClassObjects classes_;
 };
 
 }  // namespace

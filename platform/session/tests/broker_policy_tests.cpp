@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/session/broker.h"
+#include "platform/session/class_objects.h"
 #include "platform/session/dde_params.h"
 #include "platform/session/handle_numbers.h"
 #include "platform/session/not_answering.h"
@@ -142,6 +143,22 @@ TEST(BrokerHandles, HandlesOfAnEarlierBrokerAreThoseThisOneDidNotGiveOut) {
   EXPECT_TRUE(next.OfEarlierBroker(mine + 2)) << "not given out yet: nobody's";
   EXPECT_FALSE(next.OfEarlierBroker(mine + 1)) << "not a handle";
   ::close(fd);
+}
+
+TEST(BrokerClassObjects, OneServerPerClassAndCookiesKeptByAClientThatJoinsAgain) {
+  ClassObjects classes;
+  // A server joining again brings its class object with its cookie.
+  EXPECT_TRUE(classes.Announce(1, 100, "{aa}", "7", false, 41));
+  EXPECT_GT(classes.NextCookie(), 41u) << "new cookies never meet one kept";
+  // Another server of the same class for multiple use is refused.
+  EXPECT_FALSE(classes.Announce(2, 200, "{AA}", "8", false, classes.NextCookie()));
+  auto found = classes.Take("{Aa}");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->pid, 100u);
+  EXPECT_TRUE(classes.Take("{aa}")) << "for multiple use: stays";
+  EXPECT_FALSE(classes.Revoke(41, 2)) << "only its own client revokes it";
+  EXPECT_TRUE(classes.Revoke(41, 1));
+  EXPECT_FALSE(classes.Take("{aa}"));
 }
 
 // A broker started on a busy machine does not end before the program that
