@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <map>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -33,6 +34,7 @@
 #include "platform/session/runtime.h"
 #include "platform/session/sync.h"
 #include "platform/session/window.h"
+#include "platform/session/window_watch.h"
 #include "platform/session/wire.h"
 
 namespace tqv::session::com {
@@ -42,8 +44,9 @@ using tqv::com::ComPtr;
 namespace rpc = tqv::com::rpc;
 
 inline constexpr HRESULT kServerUnavailable = HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE);
-inline constexpr UINT_PTR kClientCheckTimer = 0x7C01;
-inline constexpr UINT kClientCheckMs = 500;
+// Posted by the session to an apartment's window when a client apartment's
+// window it watches is gone (wParam: that window).
+inline constexpr UINT kClientGone = WM_APP + 0x7C1;
 // How long a new server waits for its first object at least (the time its
 // starter needs from finding its class object to asking it, on a loaded
 // machine).
@@ -93,6 +96,9 @@ struct State {
   // Windows of this process's apartments, each with the connection to the
   // session it was made on (ConnectionGeneration).
   std::map<std::uint64_t, std::uint64_t> apartments;
+  // Client apartments whose going an apartment of this process watches
+  // (apartment window, client window).
+  std::set<std::pair<std::uint64_t, std::uint64_t>> watchedClients;
 };
 State& S() {
   static State& s = runtime::Shared<State>("com_local.state");
@@ -124,6 +130,7 @@ void DropApartment() {
       }
     }
     S().apartments.erase(HwndNumber(apt));
+    std::erase_if(S().watchedClients, [&](const auto& each) { return each.first == HwndNumber(apt); });
   }
   released.clear();
   DestroyWindow(apt);
@@ -168,6 +175,21 @@ bool IsOwnApartment(std::uint64_t hwnd) {
   return S().apartments.count(hwnd) != 0;
 }
 
+// What a client apartment holds of this apartment (references, server
+// locks) is let go when the client's window is gone, its process ended
+// however: the session tells this apartment's window (a watch, asked once
+// per client). The session's watch also waits for a window of a client that
+// joins the next broker after its broker ended (rejoin.h), where a look at
+// the window would find it missing for a moment and let go what the client
+// still holds.
+void WatchClient(HWND apartment, std::uint64_t client) {
+  {
+    std::lock_guard lock(S().mu);
+    if (!S().watchedClients.emplace(HwndNumber(apartment), client).second) return;
+  }
+  NotifyWhenWindowGone(HwndFromNumber(client), apartment, kClientGone);
+}
+
 // Makes p reachable for the client apartment `client`; *id names it.
 HRESULT Export(IUnknown* p, std::uint64_t client, std::uint64_t* id) {
   ComPtr<IUnknown> identity;
@@ -176,7 +198,6 @@ HRESULT Export(IUnknown* p, std::uint64_t client, std::uint64_t* id) {
   HWND apt = ApartmentWindow();
   if (apt == nullptr) return E_OUTOFMEMORY;
   std::uint64_t aptNumber = HwndNumber(apt);
-  bool checkClients = false;
   {
     std::lock_guard lock(S().mu);
     std::uint32_t local = 0;
@@ -194,10 +215,9 @@ HRESULT Export(IUnknown* p, std::uint64_t client, std::uint64_t* id) {
       S().exports[local] = std::move(e);
     }
     S().exports[local].refs[client]++;
-    checkClients = true;
     *id = (aptNumber << 32) | local;
   }
-  if (checkClients) SetTimer(apt, kClientCheckTimer, kClientCheckMs, nullptr);
+  WatchClient(apt, client);
   return S_OK;
 }
 
@@ -362,7 +382,7 @@ void NoteServerLock(IClassFactory* factory, bool lock) {
     entry.count += lock ? 1 : -1;
     if (entry.count <= 0) S().locks.erase({client, factory});
   }
-  SetTimer(apt, kClientCheckTimer, kClientCheckMs, nullptr);
+  WatchClient(apt, client);
 }
 
 // An interface of an object this apartment exports; RPC_E_DISCONNECTED when
@@ -451,39 +471,17 @@ void DropLocks(std::uint64_t client) {
     for (LONG i = 0; i < entry.count; ++i) entry.factory->LockServer(FALSE);
 }
 
-// Releases what clients that have gone still held.
-void CheckClients(HWND apartment) {
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> refs;  // id, client
-  std::vector<std::uint64_t> lockers;
-  bool any = false;
+// Releases what a client that has gone still held of this apartment.
+void ClientGone(HWND apartment, std::uint64_t client) {
+  std::vector<std::uint64_t> ids;
   {
     std::lock_guard lock(S().mu);
-    for (auto& [k, e] : S().exports) {
-      if (e.apartment != HwndNumber(apartment)) continue;
-      any = true;
-      for (auto& [client, n] : e.refs) refs.emplace_back((e.apartment << 32) | k, client);
-    }
-    for (auto& [key, entry] : S().locks) {
-      if (entry.apartment != HwndNumber(apartment)) continue;
-      any = true;
-      lockers.push_back(key.first);
-    }
+    S().watchedClients.erase({HwndNumber(apartment), client});
+    for (auto& [k, e] : S().exports)
+      if (e.apartment == HwndNumber(apartment) && e.refs.count(client) != 0) ids.push_back((e.apartment << 32) | k);
   }
-  if (!any) {
-    KillTimer(apartment, kClientCheckTimer);
-    return;
-  }
-  std::map<std::uint64_t, bool> alive;
-  for (auto& [id, client] : refs) {
-    auto it = alive.find(client);
-    if (it == alive.end()) it = alive.emplace(client, IsWindow(HwndFromNumber(client)) != FALSE).first;
-    if (!it->second) DropReferences(id, client, 0);
-  }
-  for (std::uint64_t client : lockers) {
-    auto it = alive.find(client);
-    if (it == alive.end()) it = alive.emplace(client, IsWindow(HwndFromNumber(client)) != FALSE).first;
-    if (!it->second) DropLocks(client);
-  }
+  for (std::uint64_t id : ids) DropReferences(id, client, 0);
+  DropLocks(client);
 }
 
 LRESULT ApartmentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
@@ -492,8 +490,8 @@ LRESULT ApartmentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     blob->out = Serve(blob->in);
     return 1;
   }
-  if (m == WM_TIMER && w == kClientCheckTimer) {
-    CheckClients(h);
+  if (m == kClientGone) {
+    ClientGone(h, HwndNumber(reinterpret_cast<HWND>(w)));
     return 0;
   }
   return DefWindowProcA(h, m, w, l);
