@@ -18,6 +18,7 @@
 #include "platform/session/queue.h"
 #include "platform/session/window.h"
 #include "platform/session/window_watch.h"
+#include "platform/session/wire.h"
 #include "platform/text/codepage.h"
 #include "platform/text/hex_digits.h"
 #include "platform/text/letter_case.h"
@@ -34,6 +35,9 @@ constexpr const char* kStartupClass = "DdeKitStartup";
 // Posted by the session to a conversation's window when its client window
 // is gone (wParam: the client window).
 constexpr UINT kClientGone = WM_APP + 1;
+// How long a client may take to take the answer to its initiate: the time
+// a desktop gives a window before taking it for hung.
+constexpr UINT kAnswerLimitMs = tqv::session::wire::kHungMs;
 
 // A finite number (no "inf" or "nan") as the nearest single-precision
 // value: 16777217 is 16777216, 1e-50 is 0, and up to half a step above the
@@ -98,9 +102,12 @@ struct Kit::Conversation {
     bool deferUpd;
   };
   std::vector<Advise> advises;
+  // A request waiting for its point's first value. The client's item atom
+  // was let go when it came: a session that ends and another that follows
+  // (rejoin) number atoms anew, so none is held across time; the answer
+  // carries an atom made for it.
   struct Waiting {
     Point* point;
-    ATOM item;
     DWORD deadline;
   };
   std::vector<Waiting> waiting;
@@ -254,13 +261,32 @@ LRESULT Kit::OnInitiate(HWND client, LPARAM lParam) {
   c->clientElsewhere = OtherProcess(client);
   c->topic = topic;
   ++topic->conversations;
+  Conversation* conversation = c.get();
   conversations_.push_back(std::move(c));
-  ATOM a = GlobalAddAtomA(name_.c_str());
-  ATOM t = GlobalAddAtomA(topicName.c_str());
-  SendMessageA(client, WM_DDE_ACK, reinterpret_cast<WPARAM>(self), PackDDElParam(WM_DDE_ACK, a, t));
   // A client that goes without terminating (its process ended, its window
   // destroyed) ends the conversation as a terminate would.
   tqv::session::NotifyWhenWindowGone(client, self, kClientGone);
+  // The answer is sent with the desktop's bound: a client that does not
+  // take it by then (its thread hangs) holds this thread no longer, never
+  // gets it afterwards, and the conversation made for it ends. The
+  // application and topic atoms then stay with whoever holds them (an atom
+  // is not deleted for another).
+  ATOM a = GlobalAddAtomA(name_.c_str());
+  ATOM t = GlobalAddAtomA(topicName.c_str());
+  const LPARAM answer = PackDDElParam(WM_DDE_ACK, a, t);
+  DWORD_PTR ignored = 0;
+  if (!SendMessageTimeoutA(client, WM_DDE_ACK, reinterpret_cast<WPARAM>(self), answer, SMTO_ABORTIFHUNG,
+                           kAnswerLimitMs, &ignored)) {
+    FreeDDElParam(WM_DDE_ACK, answer);
+    Log("Initiate of " + tqv::text::PrintableAscii(topicName) + " not taken by its client within " +
+        std::to_string(kAnswerLimitMs) + " ms: conversation ended");
+    // (Other initiates may have been served while it waited.)
+    for (auto& each : conversations_)
+      if (each.get() == conversation) {
+        EndConversation(*conversation, false);
+        break;
+      }
+  }
   return 0;
 }
 
@@ -420,7 +446,8 @@ void Kit::OnRequest(Conversation& c, LPARAM lParam) {
     GlobalDeleteAtom(item);
     return;
   }
-  c.waiting.push_back({point, item, GetTickCount() + server_.ProtGetValidDataTimeout()});
+  GlobalDeleteAtom(item);
+  c.waiting.push_back({point, GetTickCount() + server_.ProtGetValidDataTimeout()});
   ++point->waiting;
   UpdateActivation(*point);
 }
@@ -490,7 +517,7 @@ void Kit::ExpireRequests() {
     for (auto it = c->waiting.begin(); it != c->waiting.end();) {
       if (static_cast<LONG>(now - it->deadline) >= 0) {
         Point* p = it->point;
-        Ack(*c, WM_DDE_REQUEST, false, 0, it->item);
+        Ack(*c, WM_DDE_REQUEST, false, 0, GlobalAddAtomA(p->item.c_str()));
         it = c->waiting.erase(it);
         --p->waiting;
         UpdateActivation(*p);
@@ -514,7 +541,6 @@ void Kit::DbNewValueFromDevice(HDB hDb, PTVALUE value) {
     for (auto it = c->waiting.begin(); it != c->waiting.end();) {
       if (it->point == point) {
         SendData(*c, *point, true, false, false);
-        GlobalDeleteAtom(it->item);
         it = c->waiting.erase(it);
         --point->waiting;
       } else {
@@ -528,10 +554,7 @@ void Kit::DbNewValueFromDevice(HDB hDb, PTVALUE value) {
 void Kit::EndConversation(Conversation& c, bool answerClient) {
   if (answerClient && IsWindow(c.client)) PostMessageA(c.client, WM_DDE_TERMINATE, reinterpret_cast<WPARAM>(c.self), 0);
   for (auto& a : c.advises) --a.point->advises;
-  for (auto& w : c.waiting) {
-    --w.point->waiting;
-    GlobalDeleteAtom(w.item);
-  }
+  for (auto& w : c.waiting) --w.point->waiting;
   Topic* topic = c.topic;
   HWND self = c.self;
   for (auto& a : c.advises) UpdateActivation(*a.point);

@@ -23,9 +23,17 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/session/atom_table.h"
+#include "platform/session/broker_start.h"
+#include "platform/session/class_objects.h"
 #include "platform/session/handle_numbers.h"
 #include "platform/session/messages.h"
+#include "platform/session/not_answering.h"
+#include "platform/session/registered_names.h"
+#include "platform/session/rejoin.h"
+#include "platform/session/window_watches.h"
 #include "platform/session/wire.h"
+#include "platform/session/wire_version.h"
 #include "platform/text/codepage.h"
 
 namespace tqv::session::detail {
@@ -54,74 +62,42 @@ struct Client {
 // A client that takes nothing while this much waits for it is dropped.
 constexpr std::size_t kMaxPendingOut = 512u * 1024u * 1024u;
 
-// A client that has taken nothing of what waits for it this long does not
-// read: its socket's buffer is full (a few hundred frames at least) and it
-// has taken none of them. A process that reads, however busy its threads,
-// takes them within milliseconds.
-constexpr auto kNotReading = std::chrono::milliseconds(500);
+// How long a young broker waits for the windows of an earlier one to come
+// back with their processes (rejoin.h): watches of such windows hold on
+// until then.
+constexpr auto kRejoinGrace = std::chrono::seconds(3);
 
-// Posts to a client are refused (kFull) while it does not read, or while
-// this much waits for it in the broker: what a process that stopped reading
-// holds in the broker stays small however long others go on posting to it
-// (about what was posted to it in kNotReading).
-constexpr std::size_t kMaxHeldForPosts = 1u << 20;
-
-constexpr auto kHungTime = std::chrono::milliseconds(kHungMs);
+// A broker that has had no client yet waits this long for one before its
+// idle end: the program that started it may be slow to connect on a busy
+// machine, and would find no broker.
+constexpr auto kFirstClientWait = std::chrono::seconds(5);
 
 // The send buffer asked for each end of a direct link.
 constexpr int kLinkBuffer = 4 << 20;
 
-struct WinRec {
-  std::uint64_t hwnd = 0;
+// A window of the table and the client that has it.
+struct WinRec : WindowRecord {
   std::uint64_t client = 0;
   std::uint32_t pid = 0;
-  std::uint32_t tid = 0;
-  std::string cls;
-  std::string title;
-  std::uint32_t style = 0;
-  std::uint64_t parent = 0;
-  std::uint64_t owner = 0;
-  bool visible = false;
-  std::uint32_t showState = 0;
-  bool messageOnly = false;
 };
 
-struct AtomRec {
-  std::string name;
-  std::map<std::uint64_t, std::uint32_t> refs;  // client -> references
-  std::uint32_t Total() const {
-    std::uint32_t n = 0;
-    for (auto& [c, r] : refs) n += r;
-    return n;
-  }
-};
-
+// A send passed on and not yet answered: where its answer goes.
 struct PendingSend {
   std::uint64_t sender = 0;
   std::uint64_t senderRequest = 0;
   std::uint64_t target = 0;
   std::uint64_t hwnd = 0;
   std::uint32_t targetPid = 0;
-  std::uint32_t targetThread = 0;  // the window's
-  Clock::time_point since;         // delivered then
 };
 
-struct ClassObject {
-  std::uint64_t client = 0;
-  std::uint32_t pid = 0;
-  std::uint64_t cookie = 0;
-  std::string endpoint;
-  bool singleUse = false;
-};
-
-constexpr std::uint32_t kAtomFirst = 0xC000;
-constexpr std::uint32_t kAtomLast = 0xFFFF;
+constexpr std::uint32_t kTerminate = 0x03E1;  // WM_DDE_TERMINATE
 // Handles one kReserveHandles sets aside, at most.
 constexpr std::uint32_t kMaxReserved = 256;
 
 class Broker {
  public:
-  Broker(int listenFd, int lockFd) : listen_(listenFd), handles_(lockFd) {
+  Broker(int listenFd, int lockFd, std::string namesFile)
+      : listen_(listenFd), handles_(lockFd), names_(std::move(namesFile)) {
     clock_ = ::timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
     ArmClockWatch();
   }
@@ -131,6 +107,7 @@ class Broker {
 
   int Run(int idleMs, const std::atomic<bool>* stop) {
     auto idleSince = Clock::now();
+    bool served = false;
     for (;;) {
       if (stop != nullptr && stop->load()) break;
       std::vector<pollfd> fds;
@@ -174,9 +151,14 @@ class Broker {
           if (c.broken) broken.push_back(id);
         for (std::uint64_t id : broken) Drop(id);
       }
+      // Windows of an earlier broker that did not come back in time.
+      for (const WindowWatches::Notice& n : watches_.Due(Clock::now())) PostWindowGone(n);
+      // Idle once its last client has gone; before its first, it waits for
+      // its starter however busy the machine is.
       if (!clients_.empty()) {
         idleSince = Clock::now();
-      } else if (Clock::now() - idleSince >= std::chrono::milliseconds(idleMs)) {
+        served = true;
+      } else if (Clock::now() - idleSince >= (served ? std::chrono::milliseconds(idleMs) : kFirstClientWait)) {
         break;
       }
     }
@@ -288,23 +270,17 @@ class Broker {
   // Bytes that wait for the client in the broker (its socket took none of
   // them yet).
   static std::size_t Held(const Client& c) { return c.out.size() - c.outSent; }
-  // The client has taken nothing of what waits for it for kNotReading: it
-  // does not read (stopped, or its whole process hangs).
-  static bool NotReading(const Client& c) { return Held(c) > 0 && Clock::now() - c.waitingSince >= kNotReading; }
-  // A window whose thread does not answer: its process does not read, or a
-  // message sent to the thread through the broker has waited kHungMs for
-  // its answer.
+  static NotAnswering::Backlog BacklogOf(const Client& c) { return {Held(c), c.waitingSince}; }
+  // A window whose thread does not answer (not_answering.h).
   bool Hung(const WinRec& w) {
-    auto c = clients_.find(w.client);
-    if (c != clients_.end() && NotReading(c->second)) return true;
     const auto now = Clock::now();
-    for (const auto& [token, p] : pending_)
-      if (p.target == w.client && p.targetThread == w.tid && now - p.since >= kHungTime) return true;
-    return false;
+    auto c = clients_.find(w.client);
+    if (c != clients_.end() && NotAnswering::NotReading(BacklogOf(c->second), now)) return true;
+    return notAnswering_.ThreadHung(w.client, w.tid, now);
   }
   bool RefusesPosts(std::uint64_t client) {
     auto c = clients_.find(client);
-    return c != clients_.end() && (Held(c->second) >= kMaxHeldForPosts || NotReading(c->second));
+    return c != clients_.end() && NotAnswering::RefusesPosts(BacklogOf(c->second), Clock::now());
   }
 
   static void Close(Client& c) {
@@ -411,20 +387,28 @@ class Broker {
     WinRec rec;
     rec.client = cid;
     rec.pid = me.pid;
-    rec.tid = r.U32();
-    rec.cls = r.Str();
-    rec.title = r.Str();
-    rec.style = r.U32();
-    rec.parent = r.U64();
-    rec.owner = r.U64();
-    rec.visible = r.U8() != 0;
-    rec.messageOnly = r.U8() != 0;
+    detail::ReadNewWindow(r, &rec);
     return rec;
   }
 
   void AddWindow(const WinRec& rec) {
     windows_[rec.hwnd] = rec;
     if (IsTop(rec)) zorder_.push_front(rec.hwnd);
+  }
+
+  // A window of a process that joins again after its broker ended (kRejoin):
+  // taken when its handle was never given out by this broker and nobody
+  // holds it (handles go on from one broker to the next, so it is one of an
+  // earlier broker's).
+  bool Rejoin(std::uint64_t cid, const Client& me, const WindowRecord& w) {
+    if (windows_.count(w.hwnd) != 0 || reserved_.count(w.hwnd) != 0 || !handles_.OfEarlierBroker(w.hwnd)) return false;
+    WinRec rec;
+    static_cast<WindowRecord&>(rec) = w;
+    rec.client = cid;
+    rec.pid = me.pid;
+    AddWindow(rec);
+    watches_.Joined(w.hwnd);
+    return true;
   }
 
   bool IsTop(const WinRec& r) const { return r.parent == 0 && !r.messageOnly && !(r.style & 0x40000000u); }
@@ -478,56 +462,24 @@ class Broker {
       auto o = windows_.find(owner);
       foreground_ = o != windows_.end() && o->second.visible && IsTop(o->second) ? owner : 0;
     }
-    EndWatches(hwnd);
+    for (const WindowWatches::Notice& n : watches_.Gone(hwnd)) PostWindowGone(n);
   }
 
-  // Watches of windows (kWatchWindow): the windows to tell, by the window
-  // they watch, and the windows each teller watches, so either end's going
-  // finds them at once.
-  struct Watch {
-    std::uint64_t notify = 0;
-    std::uint32_t message = 0;
-  };
+  // Watches of windows (kWatchWindow, window_watches.h). A watched window
+  // that is not here may be one of an earlier broker whose process has not
+  // joined yet, while this broker is young.
   void AddWatch(std::uint64_t watched, std::uint64_t notify, std::uint32_t message) {
-    if (windows_.count(watched) == 0) {
-      // Gone already (or never a window): told at once.
-      PostWindowGone(notify, message, watched);
-      return;
-    }
-    std::vector<Watch>& list = watchers_[watched];
-    for (Watch& w : list)
-      if (w.notify == notify && w.message == message) return;
-    list.push_back({notify, message});
-    watching_[notify].push_back(watched);
+    const bool present = windows_.count(watched) != 0;
+    std::optional<Clock::time_point> awaitUntil;
+    if (!present && handles_.OfEarlierBroker(watched) && Clock::now() < started_ + kRejoinGrace)
+      awaitUntil = started_ + kRejoinGrace;
+    if (auto notice = watches_.Add(watched, notify, message, present, awaitUntil)) PostWindowGone(*notice);
   }
-  // A window gone: those that watched it are told, and its own watches end.
-  void EndWatches(std::uint64_t hwnd) {
-    if (auto it = watchers_.find(hwnd); it != watchers_.end()) {
-      std::vector<Watch> told = std::move(it->second);
-      watchers_.erase(it);
-      for (const Watch& w : told) {
-        if (auto m = watching_.find(w.notify); m != watching_.end()) {
-          std::erase(m->second, hwnd);
-          if (m->second.empty()) watching_.erase(m);
-        }
-        PostWindowGone(w.notify, w.message, hwnd);
-      }
-    }
-    if (auto it = watching_.find(hwnd); it != watching_.end()) {
-      for (std::uint64_t watched : it->second) {
-        auto w = watchers_.find(watched);
-        if (w == watchers_.end()) continue;
-        std::erase_if(w->second, [&](const Watch& each) { return each.notify == hwnd; });
-        if (w->second.empty()) watchers_.erase(w);
-      }
-      watching_.erase(it);
-    }
-  }
-  void PostWindowGone(std::uint64_t notify, std::uint32_t message, std::uint64_t gone) {
-    auto rec = windows_.find(notify);
+  void PostWindowGone(const WindowWatches::Notice& n) {
+    auto rec = windows_.find(n.notify);
     if (rec == windows_.end()) return;
     Writer d(kDeliverPost, 0);
-    d.U64(notify).U32(0).U32(message).U64(gone).U64(0).Str("").U32(0);
+    d.U64(n.notify).U32(0).U32(n.message).U64(n.gone).U64(0).Str("").U32(0);
     Write(rec->second.client, d);
   }
 
@@ -620,25 +572,6 @@ class Broker {
     return c;
   }
 
-  // A reference the sender holds on each atom goes to the receiver.
-  void HandOverAtoms(const std::vector<std::uint32_t>& atoms, std::uint64_t from, std::uint64_t to) {
-    if (from == to) return;
-    for (std::uint32_t a : atoms) {
-      auto it = atoms_.find(a);
-      if (it == atoms_.end()) continue;
-      auto ref = it->second.refs.find(from);
-      if (ref == it->second.refs.end()) continue;
-      if (--ref->second == 0) it->second.refs.erase(ref);
-      it->second.refs[to]++;
-    }
-  }
-
-  std::uint32_t FindAtom(const std::string& name) {
-    for (auto& [a, rec] : atoms_)
-      if (text::EqualsNoCase(rec.name, name)) return a;
-    return 0;
-  }
-
   bool Handle(std::uint64_t cid, const std::string& body) {
     Reader r(body);
     if (r.failed()) return false;
@@ -646,12 +579,15 @@ class Broker {
     Client& me = clients_[cid];
     switch (r.type()) {
       case kHello: {
-        r.U32();  // the process id it knows itself by
-        const std::uint32_t flags = r.U32();
-        me.takesLinks = !r.failed() && (flags & kTakesLinks) != 0;
-        Writer w = Reply(rid, kOk);
-        w.U32(me.pid);
+        const std::optional<Hello> hello = ReadHello(r);
+        // A program of another wire (or of the earlier one, without a
+        // version) is told this broker's build and let go.
+        const bool same = hello && hello->build.wire == kWireVersion;
+        Writer w = Reply(rid, same ? kOk : kOtherBuild);
+        PutHelloAnswer(w, me.pid, ThisBuild(), static_cast<std::uint32_t>(::getpid()));
         Write(cid, w);
+        if (!same) return false;
+        me.takesLinks = (hello->flags & kTakesLinks) != 0;
         break;
       }
       case kCreateWindow: {
@@ -822,17 +758,7 @@ class Broker {
       case kAtomAdd: {
         std::string name = r.Str();
         if (r.failed()) return false;
-        std::uint32_t a = FindAtom(name);
-        if (a == 0) {
-          for (std::uint32_t x = kAtomFirst; x <= kAtomLast; ++x) {
-            if (atoms_.count(x) == 0) {
-              a = x;
-              atoms_[x].name = name;
-              break;
-            }
-          }
-        }
-        if (a != 0) atoms_[a].refs[cid]++;
+        const std::uint32_t a = atoms_.Add(name, cid);
         Writer w = Reply(rid, a ? kOk : kInvalid);
         w.U32(a);
         Write(cid, w);
@@ -840,49 +766,28 @@ class Broker {
       }
       case kAtomFind: {
         std::string name = r.Str();
-        std::uint32_t a = FindAtom(name);
+        const std::uint32_t a = atoms_.Find(name);
         Writer w = Reply(rid, a ? kOk : kNotFound);
         w.U32(a);
         Write(cid, w);
         break;
       }
       case kAtomName: {
-        std::uint32_t a = r.U32();
-        auto it = atoms_.find(a);
-        Writer w = Reply(rid, it == atoms_.end() ? kNotFound : kOk);
-        w.Str(it == atoms_.end() ? std::string() : it->second.name);
+        const std::optional<std::string> name = atoms_.Name(r.U32());
+        Writer w = Reply(rid, name ? kOk : kNotFound);
+        w.Str(name ? *name : std::string());
         Write(cid, w);
         break;
       }
       case kAtomDelete: {
-        std::uint32_t a = r.U32();
-        auto it = atoms_.find(a);
-        Status s = kNotFound;
-        if (it != atoms_.end()) {
-          // Any process may delete a reference (the receiver of a handed-over
-          // atom deletes it); its own references go first.
-          auto& refs = it->second.refs;
-          auto own = refs.find(cid);
-          if (own == refs.end()) own = refs.begin();
-          if (own != refs.end()) {
-            if (--own->second == 0) refs.erase(own);
-          }
-          if (refs.empty()) atoms_.erase(it);
-          s = kOk;
-        }
-        Writer w = Reply(rid, s);
+        Writer w = Reply(rid, atoms_.Delete(r.U32(), cid) ? kOk : kNotFound);
         Write(cid, w);
         break;
       }
       case kRegisterName: {
         std::string name = r.Str();
-        std::uint32_t id = 0;
-        for (auto& [n, v] : names_)
-          if (text::EqualsNoCase(n, name)) id = v;
-        if (id == 0 && nextName_ <= kAtomLast) {
-          id = nextName_++;
-          names_.emplace_back(name, id);
-        }
+        if (r.failed()) return false;
+        const std::uint32_t id = names_.Register(name);
         Writer w = Reply(rid, id ? kOk : kInvalid);
         w.U32(id);
         Write(cid, w);
@@ -966,8 +871,10 @@ class Broker {
         // message would have handed over).
         const Status status = to == 0 ? kNotFound : RefusesPosts(to) ? kFull : kOk;
         Writer w = Reply(rid, status);
+        // A conversation's end: watches between its two windows end with it.
+        if (status == kOk && c.msg == kTerminate && hwnd != 0) watches_.TerminatePassed(c.wp, hwnd);
         if (status == kOk) {
-          HandOverAtoms(c.atoms, cid, to);
+          atoms_.HandOver(c.atoms, cid, to);
           Writer d(kDeliverPost, 0);
           d.U64(hwnd).U32(tid).U32(c.msg).U64(c.wp).U64(c.lp).Str(c.blob).U32(me.pid);
           Write(to, d);
@@ -979,9 +886,13 @@ class Broker {
         std::uint64_t target = r.U64();
         Carried c = ReadCarried(r);
         const std::uint32_t flags = r.U32();
+        const std::uint64_t takeBy = r.U64();
         if (r.failed()) return false;
         auto it = windows_.find(target);
-        const bool skip = it != windows_.end() && (flags & kSkipIfHung) != 0 && Hung(it->second);
+        // Passed over: its thread does not answer, or its sender's time is
+        // up already (it is not delivered later).
+        const bool skip = it != windows_.end() && (((flags & kSkipIfHung) != 0 && Hung(it->second)) ||
+                                                   PastTakeBy(takeBy, MonotonicMs()));
         if (it == windows_.end() || skip) {
           Writer w(kSendReply, rid);
           w.U32(skip ? kHung : kNotFound).U64(0).Str("");
@@ -989,10 +900,11 @@ class Broker {
           break;
         }
         std::uint64_t token = nextToken_++;
-        pending_[token] = {cid, rid, it->second.client, target, it->second.pid, it->second.tid, Clock::now()};
+        pending_[token] = {cid, rid, it->second.client, target, it->second.pid};
+        notAnswering_.Delivered(token, it->second.client, it->second.tid, Clock::now());
         LinkFor(cid, it->second.client, target);
-        HandOverAtoms(c.atoms, cid, it->second.client);
-        Writer d = DeliverSendFrame(token, target, c.msg, c.wp, c.lp, c.blob, me.pid);
+        atoms_.HandOver(c.atoms, cid, it->second.client);
+        Writer d = DeliverSendFrame(token, target, c.msg, c.wp, c.lp, c.blob, me.pid, takeBy);
         Write(it->second.client, d);
         break;
       }
@@ -1004,6 +916,7 @@ class Broker {
         if (it == pending_.end() || it->second.target != cid) break;
         PendingSend p = it->second;
         pending_.erase(it);
+        notAnswering_.Answered(rid);
         // With the window's owner, so that later sends to it may take the
         // direct link.
         Writer w(kSendReply, p.senderRequest);
@@ -1016,55 +929,45 @@ class Broker {
         Write(cid, w);
         break;
       }
+      case kRejoin: {
+        RejoinState state;
+        if (!ReadRejoin(r, &state)) return false;
+        RejoinRefused refused;
+        for (const WindowRecord& w : state.windows)
+          if (!Rejoin(cid, me, w)) refused.windows.push_back(w.hwnd);
+        for (const RejoinClassObject& c : state.classObjects)
+          if (!classes_.Announce(cid, me.pid, c.clsid, c.endpoint, c.singleUse, c.cookie))
+            refused.classObjects.push_back(c.cookie);
+        for (const RejoinWatch& w : state.watches) {
+          auto notify = windows_.find(w.notify);
+          if (notify != windows_.end() && notify->second.client == cid) AddWatch(w.watched, w.notify, w.message);
+        }
+        Writer w = Reply(rid, kOk);
+        PutRejoinAnswer(w, refused);
+        Write(cid, w);
+        break;
+      }
       case kRegisterClassObject: {
-        std::string clsid = text::UpperAnsi(r.Str());
+        std::string clsid = r.Str();
         std::string endpoint = r.Str();
         bool single = r.U8() != 0;
         if (r.failed()) return false;
-        // One server per class: a class object for multiple use that another
-        // process has registered already stays the only one (the newcomer
-        // hands its activation over to it).
-        bool taken = false;
-        for (auto [it, end] = classes_.equal_range(clsid); it != end; ++it)
-          taken = taken || (!single && !it->second.singleUse && it->second.client != cid);
-        if (taken) {
-          Writer w = Reply(rid, kDenied);
-          w.U64(0);
-          Write(cid, w);
-          break;
-        }
-        std::uint64_t cookie = nextCookie_++;
-        classes_.emplace(clsid, ClassObject{cid, me.pid, cookie, endpoint, single});
-        Writer w = Reply(rid, kOk);
-        w.U64(cookie);
+        const std::uint64_t cookie = classes_.NextCookie();
+        const bool taken = classes_.Announce(cid, me.pid, clsid, endpoint, single, cookie);
+        Writer w = Reply(rid, taken ? kOk : kDenied);
+        w.U64(taken ? cookie : 0);
         Write(cid, w);
         break;
       }
       case kRevokeClassObject: {
-        std::uint64_t cookie = r.U64();
-        Status s = kNotFound;
-        for (auto it = classes_.begin(); it != classes_.end(); ++it) {
-          if (it->second.cookie == cookie && it->second.client == cid) {
-            classes_.erase(it);
-            s = kOk;
-            break;
-          }
-        }
-        Writer w = Reply(rid, s);
+        Writer w = Reply(rid, classes_.Revoke(r.U64(), cid) ? kOk : kNotFound);
         Write(cid, w);
         break;
       }
       case kFindClassObject: {
-        std::string clsid = text::UpperAnsi(r.Str());
-        auto it = classes_.find(clsid);
-        Writer w = Reply(rid, it == classes_.end() ? kNotFound : kOk);
-        if (it != classes_.end()) {
-          w.Str(it->second.endpoint).U32(it->second.pid);
-          // A single-use class object serves one activation only.
-          if (it->second.singleUse) classes_.erase(it);
-        } else {
-          w.Str("").U32(0);
-        }
+        const auto found = classes_.Take(r.Str());
+        Writer w = Reply(rid, found ? kOk : kNotFound);
+        w.Str(found ? found->endpoint : std::string()).U32(found ? found->pid : 0);
         Write(cid, w);
         break;
       }
@@ -1088,14 +991,11 @@ class Broker {
     for (std::uint64_t h : gone) RemoveWindow(h);
     for (auto h = reserved_.begin(); h != reserved_.end();)
       h = h->second == id ? reserved_.erase(h) : std::next(h);
-    for (auto a = atoms_.begin(); a != atoms_.end();) {
-      a->second.refs.erase(id);
-      a = a->second.refs.empty() ? atoms_.erase(a) : std::next(a);
-    }
+    atoms_.ClientGone(id);
     if (clipOpener_ == id) clipOpener_ = 0;
-    for (auto c = classes_.begin(); c != classes_.end();)
-      c = c->second.client == id ? classes_.erase(c) : std::next(c);
+    classes_.ClientGone(id);
     // Messages it was to answer fail; answers meant for it are dropped.
+    notAnswering_.ClientGone(id);
     for (auto p = pending_.begin(); p != pending_.end();) {
       if (p->second.target == id) {
         Writer w(kSendReply, p->second.senderRequest);
@@ -1120,8 +1020,8 @@ class Broker {
   std::uint64_t nextClient_ = 1;
   std::map<std::uint64_t, WinRec> windows_;
   std::list<std::uint64_t> zorder_;
-  std::unordered_map<std::uint64_t, std::vector<Watch>> watchers_;         // watched -> who is told
-  std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> watching_;  // teller -> what it watches
+  WindowWatches watches_;
+  const Clock::time_point started_ = Clock::now();
   std::uint64_t foreground_ = 0;
   // The process (and thread) that has the foreground, also once its
   // foreground window has gone: a window of the same process brought to
@@ -1130,19 +1030,18 @@ class Broker {
   std::uint32_t foregroundThread_ = 0;
   HandleNumbers handles_;
   std::unordered_map<std::uint64_t, std::uint64_t> reserved_;  // handle set aside -> its client
-  std::map<std::uint32_t, AtomRec> atoms_;
-  std::vector<std::pair<std::string, std::uint32_t>> names_;
-  std::uint32_t nextName_ = kAtomFirst + 1;  // 0xC000 is the session's own blob message
+  AtomTable atoms_;
+  RegisteredNames names_;
   std::uint64_t clipOpener_ = 0;
   std::uint64_t clipOpenWindow_ = 0;
   std::uint64_t clipOwner_ = 0;
   std::map<std::uint32_t, std::string> clip_;
   std::map<std::uint64_t, PendingSend> pending_;
+  NotAnswering notAnswering_;
   std::uint64_t nextToken_ = 1;
   std::set<std::pair<std::uint64_t, std::uint64_t>> links_;  // client pairs (lower id first)
   std::uint64_t nextLink_ = 1;
-  std::multimap<std::string, ClassObject> classes_;
-  std::uint64_t nextCookie_ = 1;
+  ClassObjects classes_;
 };
 
 }  // namespace
@@ -1151,11 +1050,19 @@ int ServeBroker(const std::string& socketPath, const std::string& lockPath, int 
                 const std::atomic<bool>* stop, const std::function<void()>& listening) {
   int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (lockFd < 0) return 1;
-  // One broker per session: wait briefly for a broker that is ending.
+  // One broker per session: wait briefly for a broker that is ending; while
+  // another one serves (programs that found none started several at once),
+  // it keeps the session and this one ends at once.
   bool locked = false;
   for (int i = 0; i < 30 && !locked; ++i) {
-    if (::flock(lockFd, LOCK_EX | LOCK_NB) == 0) locked = true;
-    else std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (::flock(lockFd, LOCK_EX | LOCK_NB) == 0) {
+      locked = true;
+    } else if (const int serving = TryConnect(socketPath); serving >= 0) {
+      ::close(serving);
+      break;
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
   }
   if (!locked) {
     ::close(lockFd);
@@ -1182,7 +1089,9 @@ int ServeBroker(const std::string& socketPath, const std::string& lockPath, int 
   }
   ::chmod(socketPath.c_str(), 0600);
   if (listening) listening();
-  int result = Broker(fd, lockFd).Run(idleMs, stop);
+  const auto slash = lockPath.rfind('/');
+  const std::string names = (slash == std::string::npos ? std::string() : lockPath.substr(0, slash + 1)) + "names";
+  int result = Broker(fd, lockFd, names).Run(idleMs, stop);
   // New clients can no longer reach this broker once the name is gone.
   ::unlink(socketPath.c_str());
   ::close(fd);

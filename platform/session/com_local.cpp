@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <map>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -31,9 +32,11 @@
 #include "platform/session/call_window.h"
 #include "platform/session/core.h"
 #include "platform/session/endpoint.h"
+#include "platform/session/rejoin.h"
 #include "platform/session/runtime.h"
 #include "platform/session/sync.h"
 #include "platform/session/window.h"
+#include "platform/session/window_watch.h"
 #include "platform/session/wire.h"
 
 namespace tqv::session::com {
@@ -43,8 +46,9 @@ using tqv::com::ComPtr;
 namespace rpc = tqv::com::rpc;
 
 inline constexpr HRESULT kServerUnavailable = HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE);
-inline constexpr UINT_PTR kClientCheckTimer = 0x7C01;
-inline constexpr UINT kClientCheckMs = 500;
+// Posted by the session to an apartment's window when a client apartment's
+// window it watches is gone (wParam: that window).
+inline constexpr UINT kClientGone = WM_APP + 0x7C1;
 // How long a new server waits for its first object at least (the time its
 // starter needs from finding its class object to asking it, on a loaded
 // machine).
@@ -82,10 +86,21 @@ struct State {
   std::map<std::uint32_t, Exported> exports;
   std::map<std::pair<std::uint64_t, IClassFactory*>, ClientLocks> locks;  // (client, factory)
   std::uint32_t nextLocal = 1;
-  std::map<DWORD, std::uint64_t> brokerCookies;  // CoRegisterClassObject cookie -> session cookie
+  // CoRegisterClassObject cookie -> what the session was told (taken to
+  // the next broker when this one ends).
+  struct Announced {
+    std::uint64_t sessionCookie = 0;
+    std::string clsid;
+    std::string endpoint;
+    bool singleUse = false;
+  };
+  std::map<DWORD, Announced> brokerCookies;
   // Windows of this process's apartments, each with the connection to the
   // session it was made on (ConnectionGeneration).
   std::map<std::uint64_t, std::uint64_t> apartments;
+  // Client apartments whose going an apartment of this process watches
+  // (apartment window, client window).
+  std::set<std::pair<std::uint64_t, std::uint64_t>> watchedClients;
 };
 State& S() {
   static State& s = runtime::Shared<State>("com_local.state");
@@ -117,6 +132,7 @@ void DropApartment() {
       }
     }
     S().apartments.erase(HwndNumber(apt));
+    std::erase_if(S().watchedClients, [&](const auto& each) { return each.first == HwndNumber(apt); });
   }
   released.clear();
   DestroyWindow(apt);
@@ -161,6 +177,21 @@ bool IsOwnApartment(std::uint64_t hwnd) {
   return S().apartments.count(hwnd) != 0;
 }
 
+// What a client apartment holds of this apartment (references, server
+// locks) is let go when the client's window is gone, its process ended
+// however: the session tells this apartment's window (a watch, asked once
+// per client). The session's watch also waits for a window of a client that
+// joins the next broker after its broker ended (rejoin.h), where a look at
+// the window would find it missing for a moment and let go what the client
+// still holds.
+void WatchClient(HWND apartment, std::uint64_t client) {
+  {
+    std::lock_guard lock(S().mu);
+    if (!S().watchedClients.emplace(HwndNumber(apartment), client).second) return;
+  }
+  NotifyWhenWindowGone(HwndFromNumber(client), apartment, kClientGone);
+}
+
 // Makes p reachable for the client apartment `client`; *id names it.
 HRESULT Export(IUnknown* p, std::uint64_t client, std::uint64_t* id) {
   ComPtr<IUnknown> identity;
@@ -169,7 +200,6 @@ HRESULT Export(IUnknown* p, std::uint64_t client, std::uint64_t* id) {
   HWND apt = ApartmentWindow();
   if (apt == nullptr) return E_OUTOFMEMORY;
   std::uint64_t aptNumber = HwndNumber(apt);
-  bool checkClients = false;
   {
     std::lock_guard lock(S().mu);
     std::uint32_t local = 0;
@@ -187,10 +217,9 @@ HRESULT Export(IUnknown* p, std::uint64_t client, std::uint64_t* id) {
       S().exports[local] = std::move(e);
     }
     S().exports[local].refs[client]++;
-    checkClients = true;
     *id = (aptNumber << 32) | local;
   }
-  if (checkClients) SetTimer(apt, kClientCheckTimer, kClientCheckMs, nullptr);
+  WatchClient(apt, client);
   return S_OK;
 }
 
@@ -375,7 +404,7 @@ void NoteServerLock(IClassFactory* factory, bool lock) {
     entry.count += lock ? 1 : -1;
     if (entry.count <= 0) S().locks.erase({client, factory});
   }
-  SetTimer(apt, kClientCheckTimer, kClientCheckMs, nullptr);
+  WatchClient(apt, client);
 }
 
 // An interface of an object this apartment exports; RPC_E_DISCONNECTED when
@@ -472,39 +501,17 @@ void DropLocks(std::uint64_t client) {
     for (LONG i = 0; i < entry.count; ++i) entry.factory->LockServer(FALSE);
 }
 
-// Releases what clients that have gone still held.
-void CheckClients(HWND apartment) {
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> refs;  // id, client
-  std::vector<std::uint64_t> lockers;
-  bool any = false;
+// Releases what a client that has gone still held of this apartment.
+void ClientGone(HWND apartment, std::uint64_t client) {
+  std::vector<std::uint64_t> ids;
   {
     std::lock_guard lock(S().mu);
-    for (auto& [k, e] : S().exports) {
-      if (e.apartment != HwndNumber(apartment)) continue;
-      any = true;
-      for (auto& [client, n] : e.refs) refs.emplace_back((e.apartment << 32) | k, client);
-    }
-    for (auto& [key, entry] : S().locks) {
-      if (entry.apartment != HwndNumber(apartment)) continue;
-      any = true;
-      lockers.push_back(key.first);
-    }
+    S().watchedClients.erase({HwndNumber(apartment), client});
+    for (auto& [k, e] : S().exports)
+      if (e.apartment == HwndNumber(apartment) && e.refs.count(client) != 0) ids.push_back((e.apartment << 32) | k);
   }
-  if (!any) {
-    KillTimer(apartment, kClientCheckTimer);
-    return;
-  }
-  std::map<std::uint64_t, bool> alive;
-  for (auto& [id, client] : refs) {
-    auto it = alive.find(client);
-    if (it == alive.end()) it = alive.emplace(client, IsWindow(HwndFromNumber(client)) != FALSE).first;
-    if (!it->second) DropReferences(id, client, 0);
-  }
-  for (std::uint64_t client : lockers) {
-    auto it = alive.find(client);
-    if (it == alive.end()) it = alive.emplace(client, IsWindow(HwndFromNumber(client)) != FALSE).first;
-    if (!it->second) DropLocks(client);
-  }
+  for (std::uint64_t id : ids) DropReferences(id, client, 0);
+  DropLocks(client);
 }
 
 LRESULT ApartmentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
@@ -513,8 +520,8 @@ LRESULT ApartmentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     blob->out = Serve(blob->in);
     return 1;
   }
-  if (m == WM_TIMER && w == kClientCheckTimer) {
-    CheckClients(h);
+  if (m == kClientGone) {
+    ClientGone(h, HwndNumber(reinterpret_cast<HWND>(w)));
     return 0;
   }
   return DefWindowProcA(h, m, w, l);
@@ -706,16 +713,18 @@ void ClassObjectChanged(REFCLSID clsid, DWORD clsctx, DWORD flags, DWORD cookie,
   if (registered) {
     HWND apt = ApartmentWindow();
     if (apt == nullptr) return;
+    State::Announced announced{0, ClsidText(clsid), std::to_string(HwndNumber(apt)), flags == REGCLS_SINGLEUSE};
     wire::Writer f(wire::kRegisterClassObject, detail::NewRequestId());
-    f.Str(ClsidText(clsid)).Str(std::to_string(HwndNumber(apt))).U8(flags == REGCLS_SINGLEUSE ? 1 : 0);
+    f.Str(announced.clsid).Str(announced.endpoint).U8(announced.singleUse ? 1 : 0);
     auto reply = detail::Call(f);
     if (!reply) return;
     wire::Reader r(*reply);
     // Refused (another server of the machine serves the class for
     // multiple use): not announced, AnnouncedClassObject says so.
     if (r.U32() != wire::kOk) return;
+    announced.sessionCookie = r.U64();
     std::lock_guard lock(S().mu);
-    S().brokerCookies[cookie] = r.U64();
+    S().brokerCookies[cookie] = std::move(announced);
     return;
   }
   std::uint64_t sessionCookie = 0;
@@ -723,7 +732,7 @@ void ClassObjectChanged(REFCLSID clsid, DWORD clsctx, DWORD flags, DWORD cookie,
     std::lock_guard lock(S().mu);
     auto it = S().brokerCookies.find(cookie);
     if (it == S().brokerCookies.end()) return;
-    sessionCookie = it->second;
+    sessionCookie = it->second.sessionCookie;
     S().brokerCookies.erase(it);
   }
   wire::Writer f(wire::kRevokeClassObject, detail::NewRequestId());
@@ -778,6 +787,25 @@ void ServeMessagesFor(unsigned ms) {
   }
 }
 
+// The class objects go to the next broker when the session's broker ended,
+// with the apartments' windows (rejoin.h). Those it refused are no longer
+// announced (another server took the class meanwhile); the apartments'
+// windows came back with every other window, so they belong to the new
+// connection and keep what they exported.
+void CollectForRejoin(detail::RejoinState& state) {
+  std::lock_guard lock(S().mu);
+  for (const auto& [cookie, a] : S().brokerCookies)
+    state.classObjects.push_back({a.clsid, a.endpoint, a.singleUse, a.sessionCookie});
+}
+void Rejoined(const detail::RejoinRefused& refused, std::uint64_t generation) {
+  std::lock_guard lock(S().mu);
+  std::erase_if(S().brokerCookies, [&](const auto& each) {
+    return std::find(refused.classObjects.begin(), refused.classObjects.end(), each.second.sessionCookie) !=
+           refused.classObjects.end();
+  });
+  for (auto& [window, made] : S().apartments) made = generation;
+}
+
 struct Installer {
   Installer() { InstallLocalServers(); }
 };
@@ -799,6 +827,7 @@ void InstallLocalServers() {
   static bool registered = rpc::RegisterInterface(IID_IClassFactory, "IClassFactory", CreateClassFactoryProxy,
                                                   ClassFactoryStub);
   (void)registered;
+  detail::AddRejoinPart("com_local", {CollectForRejoin, Rejoined});
 }
 
 void StartIdleMonitor(unsigned idleMs) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/base/win_errors.h"
+#include "platform/session/dde_params.h"
 #include "platform/session/endpoint.h"
 #include "platform/session/runtime.h"
 #include "platform/session/wire.h"
@@ -106,10 +107,20 @@ void ServeSentLocked(std::unique_lock<std::mutex>& lock, ThreadState& ts) {
   if (!s->remote) {
     found = static_cast<bool>(LocalWindow(s->hwnd));
     if (found) result = CallProcOf(s->hwnd, s->msg, s->wParam, s->lParam);
+  } else if (wire::PastTakeBy(s->takeBy, wire::MonotonicMs())) {
+    // Its sender has given up on it: it is not run now. What it handed
+    // over is let go; the answer tells the broker the thread looked again.
+    DropUnrun(s->wire);
+    AnswerSend(s->link, s->token, wire::kHung, 0, {});
   } else {
     Unpacked u;
     FromWire(std::move(s->wire), s->fromPid, &u);  // its data is not needed again
     found = static_cast<bool>(LocalWindow(s->hwnd));
+    // A server's answer to this window's initiate (the only DDE message
+    // sent, not posted): the window is told should the server's go without
+    // a terminate; asked before the window hears of it, so that a terminate
+    // it posts at once ends the watch.
+    if (found && s->wire.msg == dde::kAck) WatchDdePartner(s->hwnd, reinterpret_cast<HWND>(u.wParam));
     if (found) result = CallProcOf(s->hwnd, s->wire.msg, u.wParam, u.lParam);
     if (!s->deferred) {
       AnswerSend(s->link, s->token, found ? wire::kOk : wire::kNotFound, static_cast<std::uint64_t>(result),
@@ -140,6 +151,10 @@ void AwaitWake(std::unique_lock<std::mutex>& lock, const std::shared_ptr<ThreadS
 }
 
 void OnDeliverPost(HWND hwnd, DWORD tid, WireMsg wire, DWORD fromPid) {
+  // The broker's own posts (no sending process) include the notices of
+  // watches; a terminate ends the watches between its two windows.
+  if (fromPid == 0 && hwnd != nullptr) WatchNoticeCame(hwnd, wire.msg, HwndFromNumber(wire.wParam));
+  if (wire.msg == dde::kTerminate && hwnd != nullptr) TerminatePassed(HwndFromNumber(wire.wParam), hwnd);
   Unpacked u;
   FromWire(wire, fromPid, &u);
   std::unique_lock lock(Mu());
@@ -162,7 +177,8 @@ void OnDeliverPost(HWND hwnd, DWORD tid, WireMsg wire, DWORD fromPid) {
   Wake(*ts);  // with the lock free
 }
 
-void OnDeliverSend(std::uint64_t token, HWND hwnd, WireMsg wire, DWORD fromPid, std::shared_ptr<Link> via) {
+void OnDeliverSend(std::uint64_t token, HWND hwnd, WireMsg wire, DWORD fromPid, std::shared_ptr<Link> via,
+                   std::uint64_t takeBy) {
   std::shared_ptr<ThreadState> ts;
   {
     std::lock_guard lock(Mu());
@@ -177,6 +193,7 @@ void OnDeliverSend(std::uint64_t token, HWND hwnd, WireMsg wire, DWORD fromPid, 
       s->wire = std::move(wire);
       s->fromPid = fromPid;
       s->link = via;
+      s->takeBy = takeBy;
       s->queuedMs = NowMs();
       ts->sent.push_back(s);
     }

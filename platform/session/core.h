@@ -36,11 +36,13 @@ struct Sent {
   bool hung = false;  // passed over: the window's thread does not answer
   LRESULT result = 0;
   std::uint64_t queuedMs = 0;  // put in the receiving thread's queue then (NowMs)
-  // Incoming from another process: the broker's token and the wire form.
+  // Incoming from another process: the broker's token and the wire form, and
+  // the time by which it must be taken (wire::TakeBy; 0: none).
   bool remote = false;
   std::uint64_t token = 0;
   WireMsg wire;
   DWORD fromPid = 0;
+  std::uint64_t takeBy = 0;
   // Outgoing to another process: the answer's blob.
   std::string replyBlob;
   // The direct link it came by (incoming) or went by (outgoing); none when
@@ -158,7 +160,8 @@ void ServeSentLocked(std::unique_lock<std::mutex>& lock, ThreadState& ts);
 // Incoming from the broker, or from another process on a direct link `via`
 // (reader thread).
 void OnDeliverPost(HWND hwnd, DWORD tid, WireMsg wire, DWORD fromPid);
-void OnDeliverSend(std::uint64_t token, HWND hwnd, WireMsg wire, DWORD fromPid, std::shared_ptr<Link> via);
+void OnDeliverSend(std::uint64_t token, HWND hwnd, WireMsg wire, DWORD fromPid, std::shared_ptr<Link> via,
+                   std::uint64_t takeBy);
 void OnSendReply(std::uint64_t id, std::uint32_t status, LRESULT result, std::string blob, const Link* via);
 // Outgoing sends to other processes, by request id (lock held).
 void RegisterRemoteSendLocked(std::uint64_t id, std::shared_ptr<Sent> s);
@@ -177,5 +180,14 @@ void ForgetThreadLocked(DWORD tid);
 // Informs the broker of a window's recorded state, unless it is the state
 // last sent for that window.
 void PublishWindow(Window& w);
+
+// This program's watches of windows (window_watch.cpp), kept as the
+// broker's are: a notice the broker posted came; a DDE terminate passed
+// between two windows (posted by this program or to it); a window of this
+// program took a server's answer to its DDE initiate (it is told with a
+// terminate should that server's window go without one). No lock held.
+void WatchNoticeCame(HWND notify, UINT message, HWND gone);
+void TerminatePassed(HWND from, HWND to);
+void WatchDdePartner(HWND client, HWND server);
 
 }  // namespace tqv::session::detail

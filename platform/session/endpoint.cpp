@@ -30,10 +30,12 @@
 #include "platform/fs/path.h"
 #include "platform/machine/machine.h"
 #include "platform/session/broker.h"
+#include "platform/session/broker_start.h"
 #include "platform/session/core.h"
-#include "platform/session/detached_start.h"
+#include "platform/session/rejoin.h"
 #include "platform/session/runtime.h"
 #include "platform/session/session.h"
+#include "platform/session/wire_version.h"
 
 namespace tqv::session {
 namespace detail {
@@ -84,6 +86,14 @@ struct Conn {
   std::mutex writeMu;
   std::atomic<std::uint64_t> nextId{1};
   std::uint64_t generation = 0;  // counts the connections made
+  // Joining the next broker (rejoin.h): the connection ended without this
+  // program closing it; it is made again at once (by the rejoiner thread,
+  // made at the first such end) and the program's windows and the rest go
+  // to the broker before anything else.
+  bool closing = false;        // CloseConnection runs: no re-joining
+  bool rejoinPending = false;  // what the program had goes to the next broker
+  bool rejoining = false;      // the rejoiner thread is at it
+  std::thread rejoiner;
   // An in-process broker (tests).
   bool inProcessBroker = false;
   std::thread brokerThread;
@@ -121,63 +131,6 @@ constexpr std::size_t kMaxOwners = 4096;
 Conn& C() {
   static Conn& c = runtime::Shared<Conn>("session.connection");
   return c;
-}
-
-std::string LockPath() { return tqv::fs::JoinNative(machine::SessionDir(), "broker.lock"); }
-
-int IdleMs() {
-  const char* v = std::getenv("TQV_SESSION_IDLE_MS");
-  if (v != nullptr && *v) return std::max(50, std::atoi(v));
-  return 1000;
-}
-
-// The broker program, looked for in this order: named by TQV_SESSIOND (the
-// build's scripts and tests); beside this program (the build's bin folder,
-// the machine's system folder); in the system folder of the machine, where
-// tqv-setup installs it for every program it installs, however started; in
-// the bin folder beside this program's folder (the build's tests); in
-// TQV_BUILD_BIN.
-std::string BrokerProgram() {
-  std::error_code ec;
-  if (const char* v = std::getenv("TQV_SESSIOND"); v != nullptr && *v) return fs::exists(v, ec) ? v : "";
-  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  std::vector<fs::path> places;
-  if (!self.empty()) places.push_back(self.parent_path() / "tqv-sessiond");
-  if (auto system = tqv::fs::ToNative(machine::SystemDir())) places.push_back(fs::path(*system) / "tqv-sessiond");
-  if (!self.empty()) places.push_back(self.parent_path().parent_path() / "bin" / "tqv-sessiond");
-  if (const char* b = std::getenv("TQV_BUILD_BIN"); b != nullptr && *b) places.push_back(fs::path(b) / "tqv-sessiond");
-  for (const fs::path& p : places)
-    if (fs::exists(p, ec)) return p.string();
-  return {};
-}
-
-// Starts the broker detached from this process (its own session, no zombie,
-// no inherited descriptors).
-bool StartBroker() {
-  std::string prog = BrokerProgram();
-  if (prog.empty()) return false;
-  return StartDetached(prog, {prog, "--idle-ms", std::to_string(IdleMs())}).has_value();
-}
-
-int TryConnect(const std::string& path) {
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (path.size() >= sizeof addr.sun_path) return -1;
-  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  // The broker must be run by the same user.
-  ucred cred{};
-  socklen_t len = sizeof cred;
-  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != ::getuid()) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 // Remembers a window's owner when this process has a link to it (linksMu held).
@@ -240,13 +193,14 @@ void AddLink(std::uint32_t pid, std::uint64_t hwnd, int fd) {
 
 // A sent message as DeliverSendFrame writes it, from the broker or on a
 // link.
-bool ReadDeliverSend(Reader& r, std::uint64_t* hwnd, WireMsg* w, std::uint32_t* from) {
+bool ReadDeliverSend(Reader& r, std::uint64_t* hwnd, WireMsg* w, std::uint32_t* from, std::uint64_t* takeBy) {
   *hwnd = r.U64();
   w->msg = r.U32();
   w->wParam = r.U64();
   w->lParam = r.U64();
   w->blob = r.Str();
   *from = r.U32();
+  *takeBy = r.U64();
   return !r.failed();
 }
 
@@ -255,12 +209,12 @@ void DispatchLink(const std::shared_ptr<Link>& link, std::string body) {
   Reader r(body);
   switch (r.type()) {
     case kDeliverSend: {
-      std::uint64_t hwnd;
+      std::uint64_t hwnd, takeBy;
       WireMsg w;
       std::uint32_t from;
-      if (!ReadDeliverSend(r, &hwnd, &w, &from)) break;
+      if (!ReadDeliverSend(r, &hwnd, &w, &from, &takeBy)) break;
       // The sender is the process at the other end, whatever the frame says.
-      OnDeliverSend(r.id(), HwndFromNumber(hwnd), std::move(w), link->pid, link);
+      OnDeliverSend(r.id(), HwndFromNumber(hwnd), std::move(w), link->pid, link, takeBy);
       break;
     }
     case kSendReply: {
@@ -314,11 +268,11 @@ void Dispatch(std::string body) {
       break;
     }
     case kDeliverSend: {
-      std::uint64_t hwnd;
+      std::uint64_t hwnd, takeBy;
       WireMsg w;
       std::uint32_t from;
-      if (!ReadDeliverSend(r, &hwnd, &w, &from)) break;
-      OnDeliverSend(r.id(), HwndFromNumber(hwnd), std::move(w), from, nullptr);
+      if (!ReadDeliverSend(r, &hwnd, &w, &from, &takeBy)) break;
+      OnDeliverSend(r.id(), HwndFromNumber(hwnd), std::move(w), from, nullptr, takeBy);
       break;
     }
     case kSendReply: {
@@ -360,8 +314,11 @@ void DrainKicks(int fd) {
   }
 }
 
+void RejoinLoop();
+
 // The connection has ended (seen by the holder): no more reading, every
-// waiter hears of it.
+// waiter hears of it. Unless the program closed it, the program joins the
+// next broker at once.
 void ReadingEnded() {
   Conn& c = C();
   {
@@ -372,6 +329,10 @@ void ReadingEnded() {
   {
     std::lock_guard lock(c.mu);
     c.connected = false;
+    if (!c.closing) {
+      c.rejoinPending = true;
+      if (!c.rejoiner.joinable()) c.rejoiner = std::thread(RejoinLoop);
+    }
   }
   c.cv.notify_all();
   EndAllLinks();
@@ -522,33 +483,80 @@ void StartReading(int fd) {
   c.reader = std::thread(ReaderLoop);
 }
 
-bool HelloLocked(std::unique_lock<std::mutex>& lock, int fd) {
+// Writes a request made while connecting and waits for its answer (mu
+// held on entry and exit), reading the socket itself while nobody else
+// reads; nullopt when none came within `limit` or the connection ended.
+std::optional<std::string> AskWhileConnecting(std::unique_lock<std::mutex>& lock, int fd, Writer& request,
+                                              std::chrono::milliseconds limit) {
   Conn& c = C();
-  std::uint64_t id = c.nextId++;
-  Writer w(kHello, id);
-  w.U32(static_cast<std::uint32_t>(::getpid())).U32(kTakesLinks);
+  const std::uint64_t id = Reader(std::string_view(request.Frame()).substr(4)).id();
   c.waiting[id];
   lock.unlock();
-  bool wrote = WriteAll(fd, w.Frame());
+  bool wrote = WriteAll(fd, request.Frame());
   lock.lock();
   if (!wrote) {
     c.waiting.erase(id);
-    return false;
+    return std::nullopt;
   }
-  // Read by this thread itself while nobody else reads, as a call's answer.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!c.waiting[id].has_value() && c.connected) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
     if (left <= 0) break;
     if (!ReadWhileWaiting(lock, c.cv, nullptr, nullptr, static_cast<int>(left))) c.cv.wait_until(lock, deadline);
   }
-  auto reply = c.waiting[id];
+  auto reply = std::move(c.waiting[id]);
   c.waiting.erase(id);
-  if (!reply) return false;
-  Reader rr(*reply);
-  rr.U32();
-  c.pid = rr.U32();
+  return reply;
+}
+
+enum class Greeted { kJoined, kOtherBuild, kNoAnswer };
+
+// The hello and its answer (mu held); the refusal's text in *why.
+Greeted HelloLocked(std::unique_lock<std::mutex>& lock, int fd, std::string* why) {
+  Conn& c = C();
+  Writer w(kHello, c.nextId++);
+  PutHello(w, static_cast<std::uint32_t>(::getpid()), kTakesLinks);
+  const auto reply = AskWhileConnecting(lock, fd, w, std::chrono::seconds(5));
+  if (!reply) return Greeted::kNoAnswer;
+  Reader r(*reply);
+  const std::optional<HelloAnswer> answer = ReadHelloAnswer(r);
+  if (!answer) return Greeted::kNoAnswer;
+  if (!Joins(*answer)) {
+    *why = OtherBuildMessage(answer->broker, answer->brokerPid, ThisBuild());
+    return Greeted::kOtherBuild;
+  }
+  c.pid = answer->pid;
+  return Greeted::kJoined;
+}
+
+// Takes what this program had in the session to the broker it has just
+// greeted (mu held on entry and exit); false with *why when the broker did
+// not take its windows back.
+bool RejoinLocked(std::unique_lock<std::mutex>& lock, int fd, std::uint64_t generation, std::string* why) {
+  Conn& c = C();
+  lock.unlock();
+  const RejoinState state = CollectRejoinState();
+  lock.lock();
+  RejoinRefused refused;
+  if (!state.empty()) {
+    Writer w(kRejoin, c.nextId++);
+    PutRejoin(w, state);
+    const auto reply = AskWhileConnecting(lock, fd, w, std::chrono::seconds(10));
+    Reader r(reply ? std::string_view(*reply) : std::string_view());
+    if (!reply || r.U32() != kOk || !ReadRejoinAnswer(r, &refused)) {
+      *why = "the next session broker did not answer when its windows were brought back";
+      return false;
+    }
+    if (!refused.windows.empty()) {
+      *why = "the next session broker did not take " + std::to_string(refused.windows.size()) + " of its " +
+             std::to_string(state.windows.size()) + " windows back";
+      return false;
+    }
+  }
+  lock.unlock();
+  TellRejoined(refused, generation);
+  lock.lock();
   return true;
 }
 
@@ -587,6 +595,21 @@ void StartBrokerThread(const std::string& path) {
   });
 }
 
+// The connection cannot be made (mu held); `why` goes to stderr unless said
+// already. A program that had windows or class objects in a session whose
+// broker ended cannot go on unreachable: it ends here (SessionLost).
+bool ConnectFailed(std::unique_lock<std::mutex>& lock, const std::string& why, bool said = false) {
+  Conn& c = C();
+  if (c.rejoinPending) {
+    lock.unlock();
+    if (!CollectRejoinState().empty()) SessionLost("its session broker ended and " + why);
+    lock.lock();
+    c.rejoinPending = false;
+  }
+  if (!said) std::fprintf(stderr, "tqv-session: %s\n", why.c_str());
+  return false;
+}
+
 bool ConnectLocked(std::unique_lock<std::mutex>& lock) {
   Conn& c = C();
   if (c.reader.joinable()) {
@@ -599,19 +622,28 @@ bool ConnectLocked(std::unique_lock<std::mutex>& lock) {
   }
   std::string path = BrokerSocketPath();
   if (c.inProcessBroker && !c.brokerThread.joinable()) StartBrokerThread(path);
-  bool started = c.inProcessBroker;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-  for (int attempt = 0; std::chrono::steady_clock::now() < deadline; ++attempt) {
+  StartedBroker started;
+  int starts = 0;
+  const auto begin = std::chrono::steady_clock::now();
+  for (int attempt = 0;; ++attempt) {
     int fd = TryConnect(path);
     if (fd >= 0) {
       c.fd = fd;
       c.connected = true;
       StartReading(fd);
-      if (HelloLocked(lock, fd)) {
+      std::string why;
+      const Greeted greeted = HelloLocked(lock, fd, &why);
+      if (greeted == Greeted::kJoined) {
         ++c.generation;
-        return true;
+        if (!c.rejoinPending) return true;
+        if (RejoinLocked(lock, fd, c.generation, &why)) {
+          c.rejoinPending = false;
+          return true;
+        }
+        lock.unlock();
+        SessionLost("its session broker ended and " + why);
       }
-      // The broker was ending: try again.
+      // Refused, or no answer (the broker was ending): this connection goes.
       ::shutdown(fd, SHUT_RDWR);
       lock.unlock();
       c.reader.join();
@@ -620,13 +652,13 @@ bool ConnectLocked(std::unique_lock<std::mutex>& lock) {
       ::close(fd);
       c.fd = -1;
       c.connected = false;
-      started = false;
+      if (greeted == Greeted::kOtherBuild) return ConnectFailed(lock, why);
     }
-    if (!started) {
-      lock.unlock();
-      started = StartBroker();
-      lock.lock();
-      if (!started) {
+    // No broker serves: one is started, unless one this program started
+    // still starts, or another holds the session (starts, or ends).
+    if (!c.inProcessBroker && !started.Lives() && !BrokerHoldsLock(LockPath())) {
+      const std::string program = BrokerProgram();
+      if (program.empty()) {
         // No broker program at hand. A session kept on a thread of this
         // process would end with it, taking every other program's windows
         // along: there is none rather than one that dies with its host.
@@ -634,15 +666,50 @@ bool ConnectLocked(std::unique_lock<std::mutex>& lock) {
                      "tqv-session: the session broker tqv-sessiond is not installed in %s of the machine %s; "
                      "run tqv-setup --machine %s to install it\n",
                      machine::SystemDir().c_str(), machine::Root().c_str(), machine::Root().c_str());
-        return false;
+        return ConnectFailed(lock, "no session broker tqv-sessiond is installed", true);
       }
+      if (starts == kMaxStarts)
+        return ConnectFailed(lock, "the session broker tqv-sessiond ended " + std::to_string(starts) +
+                                       " times without serving");
+      lock.unlock();
+      const bool ok = started.Start(program);
+      lock.lock();
+      if (!ok) return ConnectFailed(lock, "the session broker " + program + " could not be started");
+      ++starts;
     }
+    if (std::chrono::steady_clock::now() - begin >= kConnectLimit)
+      return ConnectFailed(lock, "no session broker listened within " +
+                                     std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kConnectLimit).count()) +
+                                     " s");
     // A broker on a thread of this process says (once) when it listens;
     // one in a program of its own is tried again after a while.
     c.cv.wait_for(lock, std::chrono::milliseconds(attempt < 20 ? 5 : 50), [&] { return c.brokerListening; });
     c.brokerListening = false;
   }
-  return false;
+}
+
+// Joins the next broker as soon as the connection has ended without this
+// program closing it, so that a program that makes no request for a while
+// (a server waiting for its clients) is reachable again at once. Nothing is
+// done for a program that holds nothing of the session: its next request
+// connects.
+void RejoinLoop() {
+  Conn& c = C();
+  std::unique_lock lock(c.mu);
+  for (;;) {
+    c.cv.wait(lock, [&] { return c.rejoinPending && !c.closing && !c.connecting && !c.connected; });
+    c.rejoining = true;
+    lock.unlock();
+    if (CollectRejoinState().empty()) {
+      lock.lock();
+      if (!c.connected && !c.connecting) c.rejoinPending = false;
+    } else {
+      EnsureConnected();  // joins, or ends the program
+      lock.lock();
+    }
+    c.rejoining = false;
+    c.cv.notify_all();
+  }
 }
 
 }  // namespace
@@ -800,6 +867,10 @@ std::uint32_t ProcessId() {
 void CloseConnection() {
   Conn& c = C();
   std::unique_lock lock(c.mu);
+  // A connection this program closes is not joined again.
+  c.closing = true;
+  c.rejoinPending = false;
+  c.cv.wait(lock, [&] { return !c.rejoining && !c.connecting; });
   if (c.fd >= 0) ::shutdown(c.fd, SHUT_RDWR);
   lock.unlock();
   if (c.reader.joinable()) c.reader.join();
@@ -815,6 +886,28 @@ void CloseConnection() {
     c.brokerThread.join();
     lock.lock();
   }
+  c.closing = false;
+}
+
+void EndInProcessBroker() {
+  Conn& c = C();
+  std::unique_lock lock(c.mu);
+  // Nobody connects meanwhile; the program joins the next broker after.
+  c.cv.wait(lock, [&] { return !c.connecting; });
+  const bool wasConnected = c.connected;
+  c.connecting = true;
+  c.brokerStop = true;
+  lock.unlock();
+  if (c.brokerThread.joinable()) c.brokerThread.join();
+  lock.lock();
+  c.connecting = false;
+  c.cv.notify_all();
+  // Returns once the program has seen the end and joined the next broker
+  // (or found it holds nothing to take there).
+  if (!wasConnected) return;
+  const auto limit = std::chrono::seconds(20);
+  c.cv.wait_for(lock, limit, [&] { return !c.connected; });
+  c.cv.wait_for(lock, limit, [&] { return !c.rejoinPending && !c.connecting && !c.rejoining; });
 }
 
 }  // namespace detail
@@ -840,5 +933,7 @@ void UseInProcessBroker(bool on) {
   std::lock_guard lock(detail::C().mu);
   detail::C().inProcessBroker = on;
 }
+
+void EndInProcessBrokerForTests() { detail::EndInProcessBroker(); }
 
 }  // namespace tqv::session

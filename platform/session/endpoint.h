@@ -31,7 +31,12 @@ std::uint64_t NewRequestId();
 std::uint64_t ConnectionGeneration();
 // This process's id as the broker knows it.
 std::uint32_t ProcessId();
+// Closes the connection; the program does not join another broker then.
 void CloseConnection();
+// Tests: the broker on a thread of this process ends as a killed one would
+// (its connections close); the program joins the next one, started on a
+// thread again.
+void EndInProcessBroker();
 
 // For a thread that waits, holding `lock` (its own lock, with `cv` its
 // condition), for something that may come from the session: when no other

@@ -29,7 +29,15 @@ HandleNumbers::HandleNumbers(int lockFd) : fd_(lockFd) {
   if (n <= 0) return;
   char* end = nullptr;
   const std::uint64_t start = std::strtoull(text, &end, 10);
-  if (end != text && IsNumber(start)) next_ = setAsideTo_ = start;
+  if (end != text && IsNumber(start)) first_ = next_ = setAsideTo_ = start;
+}
+
+bool HandleNumbers::OfEarlierBroker(std::uint64_t h) const {
+  if (!IsNumber(h)) return false;
+  // Given out: from first_ on, up to next_, counted around.
+  auto place = [](std::uint64_t n) { return (n - kFirst) / 2; };
+  const std::uint64_t given = (place(next_) + kCount - place(first_)) % kCount;
+  return (place(h) + kCount - place(first_)) % kCount >= given;
 }
 
 std::uint64_t HandleNumbers::Next() {

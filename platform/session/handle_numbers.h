@@ -21,6 +21,9 @@ class HandleNumbers {
   // The next number in turn (after kLast comes kFirst again); the caller
   // passes over those still in use.
   std::uint64_t Next();
+  // A handle this broker has not given out (set aside or not): one of an
+  // earlier broker of the session, which its window may bring back.
+  bool OfEarlierBroker(std::uint64_t h) const;
 
  private:
   // Handles set aside in the lock file at a time.
@@ -28,6 +31,7 @@ class HandleNumbers {
   void SetAside();
 
   int fd_;
+  std::uint64_t first_ = kFirst;  // the first number this broker gave out
   std::uint64_t next_ = kFirst;
   std::uint64_t setAsideTo_ = kFirst;  // the first number not yet set aside
 };

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/memory/hglobal.h"
+#include "platform/session/atoms.h"
 #include "platform/session/dde_params.h"
 #include "platform/session/runtime.h"
 #include "platform/session/wire.h"
@@ -62,6 +63,35 @@ Slot DataSlot(UINT msg) {
   }
 }
 
+// The item (or application and topic) atoms a DDE message hands over.
+std::vector<std::uint16_t> HandedAtoms(UINT msg, bool packed, std::uint64_t lo, std::uint64_t hi, bool mapped,
+                                       std::uint64_t lParam) {
+  std::vector<std::uint16_t> atoms;
+  auto atom = [&](std::uint64_t v) {
+    if (v >= 0xC000 && v <= 0xFFFF) atoms.push_back(static_cast<std::uint16_t>(v));
+  };
+  switch (msg) {
+    case dde::kAck:
+      if (packed) {
+        atom(lo);  // the application of an acknowledged initiate
+        if (!mapped) atom(hi);
+      }
+      break;
+    case dde::kData:
+    case dde::kPoke:
+    case dde::kAdvise:
+      if (packed) atom(hi);
+      break;
+    case dde::kRequest:
+    case dde::kUnadvise:
+      atom(HIWORD(static_cast<std::uintptr_t>(lParam)));
+      break;
+    default:
+      break;
+  }
+  return atoms;
+}
+
 // DDE blob: u8 packed, u64 lo, u64 hi, u8 hasData, data; u8 ackHandleIsOurs.
 WireMsg DdeToWire(UINT msg, WPARAM wParam, LPARAM lParam) {
   WireMsg w;
@@ -94,29 +124,7 @@ WireMsg DdeToWire(UINT msg, WPARAM wParam, LPARAM lParam) {
       mapped = true;
     }
   }
-  // The item (or application and topic) atoms it carries.
-  auto atom = [&](std::uint64_t v) {
-    if (v >= 0xC000 && v <= 0xFFFF) w.atoms.push_back(static_cast<std::uint16_t>(v));
-  };
-  switch (msg) {
-    case dde::kAck:
-      if (packed) {
-        atom(lo);  // the application of an acknowledged initiate
-        if (!mapped) atom(hi);
-      }
-      break;
-    case dde::kData:
-    case dde::kPoke:
-    case dde::kAdvise:
-      if (packed) atom(hi);
-      break;
-    case dde::kRequest:
-    case dde::kUnadvise:
-      atom(HIWORD(static_cast<std::uintptr_t>(lParam)));
-      break;
-    default:
-      break;
-  }
+  w.atoms = HandedAtoms(msg, packed, lo, hi, mapped, w.lParam);
   wire::Writer b(0);
   b.U8(packed ? 1 : 0).U64(lo).U64(mappedHi).U8(hasData ? 1 : 0).Str(data).U8(mapped ? 1 : 0);
   std::string frame = b.Frame();
@@ -200,6 +208,19 @@ void AfterHandOver(UINT msg, WPARAM, LPARAM lParam) {
   }
   // The receiver owns its own packed pair now.
   if (dde::IsPacked(lParam)) dde::Free(msg, lParam);
+}
+
+void DropUnrun(const WireMsg& w) {
+  if (!IsDde(w.msg)) return;
+  wire::Reader r(w.blob);
+  const bool packed = r.U8() != 0;
+  const std::uint64_t lo = r.U64();
+  const std::uint64_t hi = r.U64();
+  r.U8();
+  r.StrView();
+  const bool mapped = r.U8() != 0;
+  if (r.failed()) return;
+  for (std::uint16_t a : HandedAtoms(w.msg, packed, lo, hi, mapped, w.lParam)) GlobalDeleteAtom(a);
 }
 
 void FromWire(const WireMsg& w, DWORD fromPid, Unpacked* out) {

@@ -42,6 +42,9 @@ void FromWire(const WireMsg& wire, DWORD fromPid, Unpacked* out);
 // The same, taking the message's data over instead of copying it (the
 // message keeps its number and parameters).
 void FromWire(WireMsg&& wire, DWORD fromPid, Unpacked* out);
+// Receiver side, for a sent message that is not run (its sender gave up on
+// it before it was taken): the atoms it handed over are let go.
+void DropUnrun(const WireMsg& wire);
 // Receiver side after a sent message was handled: what goes back (taken
 // from `unpacked`).
 std::string ResultBlob(const WireMsg& wire, Unpacked& unpacked, LRESULT result);

@@ -6,6 +6,7 @@
 
 #include "platform/base/win_errors.h"
 #include "platform/session/core.h"
+#include "platform/session/dde_params.h"
 #include "platform/session/endpoint.h"
 #include "platform/session/runtime.h"
 #include "platform/session/window_lookup.h"
@@ -197,6 +198,9 @@ bool SendToWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeo
   // (the broker knows which do not).
   WireMsg wm = ToWire(msg, wParam, lParam);
   std::uint64_t id = NewRequestId();
+  // A sender that waits a limited time: its message is not acted on once
+  // it has given up (wire::MonotonicMs).
+  const std::uint64_t takeBy = timeoutMs == INFINITE ? 0 : wire::MonotonicMs() + timeoutMs;
   auto s = std::make_shared<Sent>();
   s->hwnd = hwnd;
   s->msg = msg;
@@ -208,7 +212,7 @@ bool SendToWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeo
   bool sent = false;
   if (s->link) {
     wire::Writer f =
-        wire::DeliverSendFrame(id, HwndNumber(hwnd), wm.msg, wm.wParam, wm.lParam, wm.blob, ProcessId());
+        wire::DeliverSendFrame(id, HwndNumber(hwnd), wm.msg, wm.wParam, wm.lParam, wm.blob, ProcessId(), takeBy);
     sent = SendOnLink(*s->link, f);
     if (!sent) {
       // The link ended before the message went: the broker takes it.
@@ -222,7 +226,7 @@ bool SendToWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeo
     wire::Writer f(wire::kSend, id);
     f.U64(HwndNumber(hwnd));
     PutCarried(f, wm);
-    f.U32(skipIfHung ? std::uint32_t{wire::kSkipIfHung} : 0u);
+    f.U32(skipIfHung ? std::uint32_t{wire::kSkipIfHung} : 0u).U64(takeBy);
     sent = Send(f);
   }
   lock.lock();
@@ -248,9 +252,11 @@ std::vector<HWND> BroadcastTargets() {
 // A broadcast's send to one of its windows: one whose thread does not
 // answer is passed over, and none is waited for longer than about
 // wire::kHungMs (nor longer than the caller's own time-out), so a stopped
-// process holds no broadcast (a DDE initiate) of others. The wait is a
-// little longer than kHungMs: the broker, which began to count a moment
-// after the wait began, then knows the thread as one that does not answer.
+// process holds no broadcast (a DDE initiate) of others for longer, and a
+// window that took longer never gets the message afterwards (it carries its
+// time). The wait is a little longer than kHungMs: the broker, which began
+// to count a moment after the wait began, then knows the thread as one that
+// does not answer.
 bool BroadcastSend(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeoutMs, LRESULT* result) {
   constexpr DWORD kSlackMs = 100;
   return SendToWindow(hwnd, msg, wParam, lParam, std::min<DWORD>(timeoutMs, wire::kHungMs + kSlackMs), true, result);
@@ -394,6 +400,8 @@ BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   f.U64(HwndNumber(hwnd));
   PutCarried(f, wm);
   if (!PostedThroughBroker(f, ERROR_INVALID_WINDOW_HANDLE)) return FALSE;
+  // A conversation's end ends the watches between its windows (as the broker's).
+  if (msg == dde::kTerminate) TerminatePassed(reinterpret_cast<HWND>(wParam), hwnd);
   AfterHandOver(msg, wParam, lParam);
   return TRUE;
 }

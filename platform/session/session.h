@@ -6,6 +6,7 @@
 // windows, atoms, the clipboard or local COM servers has one connection,
 // made on first use.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/session/handles.h"
@@ -14,6 +15,19 @@ namespace tqv::session {
 
 // Connects when not yet connected; false when the session cannot be reached.
 bool Connect();
+
+// A program whose broker ends (killed, or crashed) joins the next one at
+// once with its windows (and so its DDE service names), its class objects
+// and its watches of windows, under the same handles (README, "Re-joining").
+// Where it cannot (no broker can be started, the machine's broker is of
+// another build, the broker does not take its windows back), it would run on
+// where no other program reaches it: it ends instead. The handler set here
+// runs first, on a thread of the session layer, with the reason, to write
+// the program's own log line (it must not use the session); then a line goes
+// to stderr and the process ends with kSessionLostExitCode.
+using SessionLostHandler = std::function<void(const std::string& why)>;
+void SetSessionLostHandler(SessionLostHandler handler);
+inline constexpr int kSessionLostExitCode = 3;
 bool IsConnected();
 // The socket path of the session of the current machine.
 std::string BrokerSocketPath();
@@ -38,6 +52,9 @@ std::uint64_t BrokerCallCount();
 // Tests: where a unit test has no broker program at hand, the broker runs on
 // a thread of the test process instead of as its own process.
 void UseInProcessBroker(bool on);
+// Tests: the broker on a thread of this process ends as a killed broker
+// would; the process joins the next one (on a thread again).
+void EndInProcessBrokerForTests();
 // Tests: destroys this process's windows and queues, closes the connection
 // and stops an in-process broker, so that the next test (with a fresh
 // machine folder) starts from nothing.

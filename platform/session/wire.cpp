@@ -5,9 +5,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace tqv::session::wire {
+
+std::uint64_t MonotonicMs() {
+  // steady_clock is the machine's monotonic clock (CLOCK_MONOTONIC), the same
+  // for every process.
+  using namespace std::chrono;
+  return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
 
 bool WriteAll(int fd, std::string_view bytes) {
   std::size_t done = 0;

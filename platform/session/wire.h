@@ -204,6 +204,9 @@ enum Type : std::uint8_t {
   // caller's window to tell and the message to post it (wParam: the
   // watched window); no reply.
   kWatchWindow = 33,
+  // What a program had in the session before its broker ended (rejoin.h);
+  // the reply lists what the broker refused.
+  kRejoin = 34,
   // broker -> client
   kReply = 100,
   kDeliverPost = 101,
@@ -218,13 +221,26 @@ enum Type : std::uint8_t {
 };
 
 // A kDeliverSend frame (from the broker or on a link): the window, the
-// message, wParam, lParam, the data and the sending process, in that order.
+// message, wParam, lParam, the data, the sending process and the time by
+// which it must be taken (TakeByMs; 0: none), in that order.
 inline Writer DeliverSendFrame(std::uint64_t token, std::uint64_t hwnd, std::uint32_t msg, std::uint64_t wParam,
-                               std::uint64_t lParam, std::string_view blob, std::uint32_t from) {
+                               std::uint64_t lParam, std::string_view blob, std::uint32_t from,
+                               std::uint64_t takeBy) {
   Writer w(kDeliverSend, token);
-  w.U64(hwnd).U32(msg).U64(wParam).U64(lParam).Str(blob).U32(from);
+  w.U64(hwnd).U32(msg).U64(wParam).U64(lParam).Str(blob).U32(from).U64(takeBy);
   return w;
 }
+
+// A sent message whose sender waits a limited time carries the time by which
+// its receiver must have taken it: the sender's own limit, as milliseconds of
+// the machine's monotonic clock, which every process reads alike. A receiver
+// that comes to it later (its thread was busy, or its process stopped)
+// drops it without running it and answers kHung: a sender that gave up
+// never has its message acted on afterwards (a DDE initiate a broadcast
+// passed over does not open a conversation nobody waits for). The broker
+// drops one that comes to it too late in the same way.
+std::uint64_t MonotonicMs();
+inline bool PastTakeBy(std::uint64_t takeBy, std::uint64_t nowMs) { return takeBy != 0 && nowMs > takeBy; }
 
 // Flags of kHello.
 enum HelloFlags : std::uint32_t {
@@ -238,13 +254,10 @@ enum SendFlags : std::uint32_t {
   kSkipIfHung = 1,
 };
 
-// A thread that has left a message sent to it unanswered this long, or a
-// process that has taken nothing of what waits for it this long, does not
-// answer: broadcasts pass it over, and a send to it waits no longer than
-// this in a broadcast. Short enough that a broadcast passing over two
-// windows that stopped since the last one still ends within a DDE client's
-// 5 s initiate limit.
-inline constexpr int kHungMs = 2000;
+// A thread that has left a message sent to it unanswered this long does not
+// answer, as a desktop takes a window for hung: broadcasts pass it over, and
+// a send to it waits no longer than this in a broadcast (not_answering.h).
+inline constexpr int kHungMs = 5000;
 
 // Reply status values.
 enum Status : std::uint32_t {
@@ -255,6 +268,7 @@ enum Status : std::uint32_t {
   kGone = 4,
   kHung = 5,  // a send with kSkipIfHung to a thread that does not answer
   kFull = 6,  // a post to a process with as much waiting as it may hold
+  kOtherBuild = 7,  // a hello of another wire (wire_version.h)
 };
 
 }  // namespace tqv::session::wire

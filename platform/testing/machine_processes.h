@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/process/process.h"
@@ -42,6 +43,17 @@ inline std::vector<DWORD> MachineProcesses(const std::filesystem::path& machineR
     if (ours && RunsOnMachine(p.pid, machineRoot)) out.push_back(p.pid);
   }
   return out;
+}
+
+// The process of the program that runs on the machine, once it is the only
+// one (a second broker, started at the same moment by another program,
+// ends within seconds); 0 when there is not one alone within ms.
+inline DWORD TheOneRunning(const std::filesystem::path& machineRoot, const char* programName, int ms = 20000) {
+  std::vector<DWORD> pids;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while ((pids = MachineProcesses(machineRoot, programName)).size() != 1 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return pids.size() == 1 ? pids.front() : 0;
 }
 
 // Waits until each of the processes has ended as a whole: every thread of

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 extern "C" char** environ;
@@ -63,61 +64,92 @@ int Reap(pid_t pid, bool wait) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+bool DisplayHeld(int n) {
+  const std::string number = std::to_string(n);
+  const std::string socket = "/tmp/.X11-unix/X" + number;
+  if (access(socket.c_str(), F_OK) == 0 || access(("/tmp/.X" + number + "-lock").c_str(), F_OK) == 0) return true;
+  // Bound sockets, the abstract ones named "@<path>".
+  std::ifstream table("/proc/net/unix");
+  std::string line;
+  const std::string abstract = " @" + socket;
+  while (std::getline(table, line))
+    if (line.size() >= abstract.size() && line.compare(line.size() - abstract.size(), abstract.size(), abstract) == 0)
+      return true;
+  return false;
+}
+
 std::string UnusedDisplay() {
-  for (int n = 900; n < 1000; ++n) {
-    const std::string number = std::to_string(n);
-    const bool socket = access(("/tmp/.X11-unix/X" + number).c_str(), F_OK) == 0;
-    const bool lock = access(("/tmp/.X" + number + "-lock").c_str(), F_OK) == 0;
-    if (!socket && !lock) return ":" + number;
-  }
+  for (int n = 900; n < 1000; ++n)
+    if (!DisplayHeld(n)) return ":" + std::to_string(n);
   return ":999";
 }
+
+namespace {
+
+// The process id a display's lock file names (0 when there is none).
+pid_t LockHolder(int n) {
+  std::ifstream lock("/tmp/.X" + std::to_string(n) + "-lock");
+  long pid = 0;
+  return lock >> pid ? static_cast<pid_t>(pid) : 0;
+}
+
+// The display answers a connection of our own.
+bool Answers(const std::string& display) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return false;
+  XCloseDisplay(d);
+  return true;
+}
+
+// Display numbers from here on are tried (the low ones are the desktops').
+constexpr int kFirstDisplay = 20;
+constexpr int kAttempts = 20;
+
+}  // namespace
 
 bool StartXvfb(XServer* server, std::string* why) {
   if (!HaveProgram("Xvfb")) {
     *why = "Xvfb is not installed";
     return false;
   }
-  int fds[2];
-  if (pipe(fds) != 0) {
-    *why = "no pipe";
-    return false;
+  std::string tried;
+  int attempts = 0;
+  for (int n = kFirstDisplay; n < kFirstDisplay + 1000 && attempts < kAttempts; ++n) {
+    if (DisplayHeld(n)) continue;
+    ++attempts;
+    const std::string display = ":" + std::to_string(n);
+    // An explicit number: the server takes its lock file (refused while a
+    // live server holds it) and its sockets (refused while any server holds
+    // them), and ends when it cannot.
+    const pid_t pid =
+        Spawn({"Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"});
+    if (pid < 0) {
+      *why = "Xvfb did not start";
+      return false;
+    }
+    // Xvfb compiles its keymap as it starts: seconds on a busy machine (12-14 s
+    // seen with the load at 70), so the wait is generous; a display test that
+    // skips checks nothing.
+    bool ended = false, ours = false;
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         !ended && !ours && std::chrono::steady_clock::now() < until;) {
+      ended = Reap(pid, false) != -1;
+      ours = !ended && LockHolder(n) == pid && Answers(display) && Reap(pid, false) == -1;
+      if (!ended && !ours) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (ours) {
+      server->pid = pid;
+      server->display = display;
+      return true;
+    }
+    if (!ended) {
+      kill(pid, SIGKILL);
+      Reap(pid, true);
+    }
+    tried += (tried.empty() ? "" : ", ") + display + (ended ? " (taken)" : " (no answer within 60 s)");
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  pid_t pid = SpawnWith({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
-                        &actions);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  if (pid < 0) {
-    close(fds[0]);
-    *why = "Xvfb did not start";
-    return false;
-  }
-  std::string number;
-  // Xvfb compiles its keymap as it starts: seconds on a busy machine (12-14 s
-  // seen with the load at 70), so the wait is generous; a display test that
-  // skips checks nothing.
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < until) {
-    pollfd p{fds[0], POLLIN, 0};
-    if (poll(&p, 1, 200) <= 0) continue;
-    char c;
-    if (read(fds[0], &c, 1) != 1) break;
-    if (c == '\n') break;
-    number.push_back(c);
-  }
-  close(fds[0]);
-  if (number.empty()) {
-    kill(pid, SIGKILL);
-    Reap(pid, true);
-    *why = "Xvfb gave no display";
-    return false;
-  }
-  server->pid = pid;
-  server->display = ":" + number;
-  return true;
+  *why = "Xvfb found no free display: tried " + (tried.empty() ? std::string("none") : tried);
+  return false;
 }
 
 void StopXServer(XServer* server) {

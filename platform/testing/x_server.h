@@ -1,6 +1,6 @@
 #pragma once
-// An X server of a test's (or benchmark's) own: Xvfb on a free display,
-// found with -displayfd, and the X tools (xdotool) run as child processes.
+// An X server of a test's (or benchmark's) own: Xvfb on a display number
+// nobody holds, and the X tools (xdotool) run as child processes.
 #include <sys/types.h>
 
 #include <atomic>
@@ -19,12 +19,22 @@ struct XServer {
   pid_t pid = -1;
   std::string display;  // ":N"
 };
-// Starts Xvfb (1280x1024, 24 bits, no TCP); false with the reason.
+// Starts Xvfb (1280x1024, 24 bits, no TCP) on a display number nobody
+// holds (DisplayHeld), which the server then holds by its lock file as
+// well as its sockets, so that servers started by lock files avoid it too;
+// a number taken between the look and the start is left for the next one.
+// It is the test's once it answers and its lock file names it. False with
+// the reason (each number tried and why it was not taken) when none was
+// had: a display test then fails, it does not go on with another server.
 bool StartXvfb(XServer* server, std::string* why);
+// Display :n is held: its lock file, its socket in /tmp/.X11-unix, or its
+// socket in the abstract namespace (a server started with -displayfd holds
+// only its sockets) is there.
+bool DisplayHeld(int n);
 // Ends it (SIGTERM, then SIGKILL) and reaps it.
 void StopXServer(XServer* server);
-// A display (":N") that no X server of this machine serves, neither its
-// socket nor its lock file being there: a display that cannot be opened.
+// A display (":N") that no X server of this machine serves (not held): a
+// display that cannot be opened.
 std::string UnusedDisplay();
 
 // Starts a program (PATH searched) with the process's environment.

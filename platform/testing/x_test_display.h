@@ -3,7 +3,7 @@
 // environment starts an Xvfb of the program's own before the first test
 // (every process the tests start inherits DISPLAY and TQV_DISPLAY=x11) and
 // ends it after the last; without Xvfb or xdotool the tests skip with the
-// reason. Register it once per program:
+// reason, and with an Xvfb that gets no display the program fails. Register it once per program:
 //   ::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new tqv::testing::XDisplayEnvironment);
 #include <signal.h>
 #include <stdio.h>
@@ -30,7 +30,12 @@ class XDisplayEnvironment : public ::testing::Environment {
       SkipReason() = "xdotool is not installed";
       return;
     }
-    if (!StartXvfb(&Server(), &SkipReason())) return;
+    if (!StartXvfb(&Server(), &SkipReason())) {
+      // Installed but without a display of its own: the tests fail (they
+      // are not run), rather than pass having checked nothing.
+      if (HaveProgram("Xvfb")) ADD_FAILURE() << SkipReason();
+      return;
+    }
     setenv("DISPLAY", Server().display.c_str(), 1);
     setenv("TQV_DISPLAY", "x11", 1);
   }

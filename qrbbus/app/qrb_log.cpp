@@ -37,6 +37,8 @@ void QrbLog::Write(Display display, int code, std::string_view text) {
   if (admitted) Emit(code, line);
 }
 
+void QrbLog::WriteFromAnyThread(int code, std::string_view text) { Emit(code, tqv::text::PrintableAscii(text)); }
+
 void QrbLog::Flush() {
   std::vector<LogLimiter::Summary> due;
   limiter_.Flush(Now(), &due);

@@ -59,6 +59,11 @@ class QrbLog {
   void Write(Display display, int code, std::string_view text);
   // Logs the counts of repeated texts whose limit window is over.
   void Flush();
+  // A line from another thread (the session's, as the program ends because
+  // it cannot join its session again): written at once, to the toolkit's
+  // log and the event log, which take lines from any thread, without the
+  // repeat limit (this thread's).
+  void WriteFromAnyThread(int code, std::string_view text);
 
   // A text of the table formatted with its arguments.
   template <const QrbText& T, class... A>

@@ -7,6 +7,7 @@
 #include "platform/log/checked_format.h"
 #include "platform/process/process.h"
 #include "platform/session/queue.h"
+#include "platform/session/session.h"
 #include "platform/session/window.h"
 #include "platform/text/codepage.h"
 #include "platform/ui/help.h"
@@ -23,7 +24,15 @@ QrbServer::QrbServer(std::string commandLine) : commandLine_(std::move(commandLi
 
 QrbServer::~QrbServer() = default;
 
-int QrbServer::Run() { return kit_.Start(); }
+int QrbServer::Run() {
+  // A broker that ends is joined again with the server's windows (its DDE
+  // name and conversations); where that cannot be, the program ends, and
+  // says why where its operator looks (the event log as a service).
+  tqv::session::SetSessionLostHandler([this](const std::string& why) {
+    log_.WriteFromAnyThread(kSessionLostCode, "The session could not be joined again: " + why + "; the server ends");
+  });
+  return kit_.Start();
+}
 
 void QrbServer::LoadConfiguration() {
   if (loaded_) return;

@@ -31,6 +31,10 @@ struct ResolvedTopic {
   LONG eventInterval = kEventInterval;
 };
 
+// The code of the line logged when the program cannot join its session
+// again (an error without a number of the string table).
+inline constexpr int kSessionLostCode = 40001;
+
 class QrbServer final : public ddekit::ProtServer, public QrbToolkit {
  public:
   explicit QrbServer(std::string commandLine);

@@ -5,6 +5,7 @@
 
 #include "platform/fs/file_api.h"
 #include "platform/fs/path.h"
+#include "platform/session/session.h"
 #include "zentrix/app/zx_callbacks.h"
 #include "zentrix/app/zx_kit.h"
 #include "zentrix/app/zx_start.h"
@@ -104,6 +105,12 @@ void ZXappReset() {
 
 int ZXmainRun(int argc, char** argv) {
   if (ZXmainStart(argc, argv, ZXmainDialogFile()) == 0) return 1;
+  // A session broker that ends is joined again with the evaluator's windows
+  // (its recordings stay open and reachable); where that cannot be, the
+  // evaluator ends, with a line in its log (and one on stderr, which its
+  // caller sees, from the session).
+  tqv::session::SetSessionLostHandler(
+      [](const std::string& why) { ZXlog("The session could not be joined again: " + why + "; Zentrix ends", 2); });
   DM_EventLoop();
   return 0;
 }

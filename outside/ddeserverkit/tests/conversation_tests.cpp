@@ -171,5 +171,39 @@ TEST_F(KitConversation, AConversationTerminatedByItsClientEndsOnce) {
   EXPECT_TRUE(Serve([&] { return server_.freed == 2; }));
 }
 
+// The toolkit's answer to an initiate is a sent message with a bound: a
+// client that does not take it within the time a desktop allows (its thread
+// hangs) holds the server no longer, the conversation made for it ends
+// (its topic freed), and the client never gets that answer afterwards.
+TEST_F(KitConversation, AnAnswerToAnInitiateTheClientDoesNotTakeEndsTheConversationMadeForIt) {
+  ASSERT_TRUE(main_);
+  HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<HWND> stuck{nullptr};
+  std::atomic<bool> looked{false};
+  std::thread client([&] {
+    stuck = CreateWindowExA(0, "KitTestClient", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    WaitForSingleObject(release, 30000);  // hangs: does not look at its queue
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    looked = true;
+  });
+  while (!stuck) std::this_thread::yield();
+  DWORD_PTR result = 0;
+  const auto start = std::chrono::steady_clock::now();
+  const bool answered =
+      SendMessageTimeoutA(main_, WM_DDE_INITIATE, reinterpret_cast<WPARAM>(stuck.load()),
+                          MAKELPARAM(GlobalAddAtomA("KITTEST"), GlobalAddAtomA("T")), SMTO_NORMAL, 15000, &result);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_TRUE(answered) << "the server was held by the client";
+  EXPECT_LT(took, std::chrono::seconds(10));
+  EXPECT_TRUE(Serve([&] { return server_.freed == 1; })) << "the conversation made for it ended";
+  EXPECT_EQ(server_.allocated, 1);
+  SetEvent(release);
+  client.join();
+  EXPECT_TRUE(looked);
+  EXPECT_EQ(g_acks, 0) << "the answer it did not take in time never came";
+  CloseWaitableHandle(release);
+}
+
 }  // namespace
 }  // namespace ddekit

@@ -13,6 +13,7 @@
 #include "platform/session/queue.h"
 #include "platform/session/tests/session_fixture.h"
 #include "platform/session/wire.h"
+#include "platform/session/wire_version.h"
 
 namespace tqv::session::testing {
 namespace {
@@ -28,8 +29,7 @@ class RawClient {
     if (fd_ < 0) return;
     frames_ = std::make_unique<wire::FrameReader>(fd_, true);
     wire::Writer hello(wire::kHello, 1);
-    hello.U32(static_cast<std::uint32_t>(::getpid()));
-    if (takesLinks) hello.U32(wire::kTakesLinks);
+    wire::PutHello(hello, static_cast<std::uint32_t>(::getpid()), takesLinks ? wire::kTakesLinks : 0);
     wire::Writer create(wire::kCreateWindow, 2);
     create.U32(1).Str("RawClass").Str("Raw").U32(0).U64(0).U64(0).U8(0).U8(0);
     if (!wire::WriteAll(fd_, hello.Frame()) || !frames_->Next() || !wire::WriteAll(fd_, create.Frame())) return;

@@ -19,6 +19,7 @@
 #include "platform/session/tests/session_fixture.h"
 #include "platform/session/window.h"
 #include "platform/session/wire.h"
+#include "platform/testing/wait_until.h"
 
 namespace tqv::session::testing {
 namespace {
@@ -160,6 +161,40 @@ TEST_F(NotAnsweringTest, AThreadOfThisProcessThatDoesNotLookAtItsQueueIsPassedOv
   PostThreadMessageA(tid, WM_QUIT, 0, 0);
   still.join();
   CloseWaitableHandle(release);
+}
+
+// A thread busy for 3 s is not yet one that does not answer (5 s, as on a
+// desktop): a broadcast waits for it and it gets the message; one busy for
+// 6 s is passed over and never gets it.
+TEST_F(NotAnsweringTest, AThreadBusyForThreeSecondsGetsABroadcastAndOneBusyForSixIsPassedOverForGood) {
+  for (const int busyMs : {3000, 6000}) {
+    g_hellos = 0;
+    std::atomic<bool> made{false}, served{false};
+    std::atomic<DWORD> tid{0};
+    HANDLE go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::thread busy([&] {
+      tid = GetCurrentThreadId();
+      MakeWindow();
+      made = true;
+      WaitForSingleObject(go, 15000);
+      std::this_thread::sleep_for(std::chrono::milliseconds(busyMs));  // busy, not looking at its queue
+      PostMessageA(nullptr, WM_USER, 0, 0);
+      MSG m;
+      while (GetMessageA(&m, nullptr, 0, 0) > 0) {
+        if (m.message == WM_USER) served = true;
+        DispatchMessageA(&m);
+      }
+    });
+    while (!made) std::this_thread::yield();
+    SetEvent(go);
+    Broadcast();
+    // Once it has looked at its queue, it has what it was going to get.
+    ASSERT_TRUE(tqv::testing::WaitUntil([&] { return served.load(); }, 15000));
+    EXPECT_EQ(g_hellos, busyMs < wire::kHungMs ? 1 : 0) << busyMs;
+    PostThreadMessageA(tid, WM_QUIT, 0, 0);
+    busy.join();
+    CloseWaitableHandle(go);
+  }
 }
 
 TEST_F(NotAnsweringTest, PostsToAProcessThatTakesNothingAreRefusedUntilItReadsAgain) {

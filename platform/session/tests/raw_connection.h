@@ -12,6 +12,7 @@
 
 #include "platform/session/tests/session_fixture.h"
 #include "platform/session/wire.h"
+#include "platform/session/wire_version.h"
 
 namespace tqv::session::testing {
 
@@ -25,7 +26,7 @@ class RawConnection {
     if (fd_ < 0) return;
     frames_ = std::make_unique<wire::FrameReader>(fd_, true);
     wire::Writer hello(wire::kHello, NextId());
-    hello.U32(static_cast<std::uint32_t>(::getpid())).U32(0);
+    wire::PutHello(hello, static_cast<std::uint32_t>(::getpid()), 0);
     ok_ = Call(hello).has_value();
   }
   ~RawConnection() { End(); }

@@ -4,8 +4,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+
+#include "platform/session/queue.h"
+#include "platform/session/sync.h"
 
 namespace tqv::session::testing {
 
@@ -22,6 +26,17 @@ int ConnectRawToBroker() {
     return -1;
   }
   return fd;
+}
+
+std::vector<HWND> WindowsToldGone(HWND notify, UINT message, int ms, bool untilFirst) {
+  std::vector<HWND> gone;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end && !(untilFirst && !gone.empty())) {
+    MSG m;
+    while (PeekMessageA(&m, notify, message, message, PM_REMOVE)) gone.push_back(reinterpret_cast<HWND>(m.wParam));
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+  return gone;
 }
 
 }  // namespace tqv::session::testing

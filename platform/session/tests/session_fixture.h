@@ -3,6 +3,9 @@
 // test process; everything is torn down after the test.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "platform/session/messages.h"
 #include "platform/session/session.h"
 #include "platform/testing/fresh_machine.h"
 
@@ -18,5 +21,9 @@ class SessionTest : public ::testing::Test {
 // A socket connected to this session's broker, for a test client that
 // speaks frames itself; -1 when the broker cannot be reached.
 int ConnectRawToBroker();
+
+// The windows the watcher `notify` was told are gone (`message`, wParam the
+// window), taken from its queue for ms, or until the first when untilFirst.
+std::vector<HWND> WindowsToldGone(HWND notify, UINT message, int ms, bool untilFirst = false);
 
 }  // namespace tqv::session::testing

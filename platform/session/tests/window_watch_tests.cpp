@@ -30,18 +30,6 @@ class WindowWatchTest : public SessionTest {
   static HWND Make(HWND parent = HWND_MESSAGE) {
     return CreateWindowExA(0, "WindowWatchTest", "", 0, 0, 0, 0, 0, parent, nullptr, nullptr, nullptr);
   }
-  // The windows whose end `notify` was told of within ms (messages for it
-  // taken from the queue).
-  static std::vector<HWND> Told(HWND notify, int ms) {
-    std::vector<HWND> gone;
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-      MSG m;
-      while (PeekMessageA(&m, notify, kGone, kGone, PM_REMOVE)) gone.push_back(reinterpret_cast<HWND>(m.wParam));
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    }
-    return gone;
-  }
 };
 
 TEST_F(WindowWatchTest, AWindowDestroyedHereIsToldOnceAndOnlyToItsWatcher) {
@@ -49,10 +37,10 @@ TEST_F(WindowWatchTest, AWindowDestroyedHereIsToldOnceAndOnlyToItsWatcher) {
   ASSERT_TRUE(notify && other && watched);
   ASSERT_TRUE(NotifyWhenWindowGone(watched, notify, kGone));
   ASSERT_TRUE(NotifyWhenWindowGone(watched, notify, kGone));  // the same watch
-  EXPECT_TRUE(Told(notify, 200).empty()) << "nothing while it lives";
+  EXPECT_TRUE(WindowsToldGone(notify, kGone, 200).empty()) << "nothing while it lives";
   ASSERT_TRUE(DestroyWindow(watched));
-  EXPECT_EQ(Told(notify, 300), std::vector<HWND>{watched});
-  EXPECT_TRUE(Told(other, 50).empty());
+  EXPECT_EQ(WindowsToldGone(notify, kGone, 300), std::vector<HWND>{watched});
+  EXPECT_TRUE(WindowsToldGone(other, kGone, 50).empty());
 }
 
 TEST_F(WindowWatchTest, AWindowOfAProcessThatEndsWithoutAWordIsTold) {
@@ -62,9 +50,9 @@ TEST_F(WindowWatchTest, AWindowOfAProcessThatEndsWithoutAWordIsTold) {
   ASSERT_TRUE(watched);
   HWND notify = Make();
   ASSERT_TRUE(NotifyWhenWindowGone(watched, notify, kGone));
-  EXPECT_TRUE(Told(notify, 200).empty());
+  EXPECT_TRUE(WindowsToldGone(notify, kGone, 200).empty());
   peer.End();
-  EXPECT_EQ(Told(notify, 2000), std::vector<HWND>{watched});
+  EXPECT_EQ(WindowsToldGone(notify, kGone, 2000), std::vector<HWND>{watched});
 }
 
 TEST_F(WindowWatchTest, AHandleThatIsNoWindowIsToldAtOnce) {
@@ -72,7 +60,7 @@ TEST_F(WindowWatchTest, AHandleThatIsNoWindowIsToldAtOnce) {
   HWND gone = Make();
   ASSERT_TRUE(DestroyWindow(gone));
   ASSERT_TRUE(NotifyWhenWindowGone(gone, notify, kGone));
-  EXPECT_EQ(Told(notify, 500), std::vector<HWND>{gone});
+  EXPECT_EQ(WindowsToldGone(notify, kGone, 500), std::vector<HWND>{gone});
   // Only a window of this process can be told.
   RawConnection peer;
   ASSERT_TRUE(peer.ok());
@@ -85,7 +73,7 @@ TEST_F(WindowWatchTest, AWatchEndsWithTheWindowThatAsked) {
   ASSERT_TRUE(NotifyWhenWindowGone(watched, second, kGone));
   ASSERT_TRUE(DestroyWindow(first));
   ASSERT_TRUE(DestroyWindow(watched));
-  EXPECT_EQ(Told(second, 300), std::vector<HWND>{watched});
+  EXPECT_EQ(WindowsToldGone(second, kGone, 300), std::vector<HWND>{watched});
 }
 
 }  // namespace

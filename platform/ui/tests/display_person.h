@@ -33,7 +33,12 @@ class XvfbEnvironment : public ::testing::Environment {
       skip = "xdotool is not installed";
       return;
     }
-    if (!StartXvfb(&server, &skip)) return;
+    if (!StartXvfb(&server, &skip)) {
+      // Installed but without a display of its own: the tests fail (they
+      // are not run), rather than pass having checked nothing.
+      if (HaveProgram("Xvfb")) ADD_FAILURE() << skip;
+      return;
+    }
     setenv("DISPLAY", server.display.c_str(), 1);
     setenv("TQV_DISPLAY", "x11", 1);
   }

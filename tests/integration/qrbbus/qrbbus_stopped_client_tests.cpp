@@ -7,6 +7,7 @@
 
 #include <signal.h>
 
+#include "platform/session/wire.h"
 #include "platform/testing/machine_processes.h"
 #include "platform/testing/wait_until.h"
 
@@ -49,16 +50,6 @@ class StoppedClients : public ServerProcess {
     ASSERT_EQ(kill(client.pid(), SIGSTOP), 0);
     stopped_.push_back(client.pid());
   }
-  // The session's broker. A broker started by a second process at the same
-  // time finds the session kept and ends within a few seconds.
-  pid_t Broker() {
-    std::vector<DWORD> pids;
-    tqv::testing::WaitUntil([&] {
-      pids = tqv::testing::MachineProcesses(machine_.root(), "tqv-sessiond");
-      return pids.size() == 1;
-    });
-    return pids.size() == 1 ? static_cast<pid_t>(pids.front()) : -1;
-  }
 
   std::vector<std::unique_ptr<Child>> clients_;
   std::vector<pid_t> stopped_;
@@ -88,9 +79,11 @@ std::vector<std::string> AdviseAll() {
 }
 
 // A client's initiate waits for every top-level window to answer; one of a
-// stopped client answers nothing. Each of the others' initiates (the
-// served name and a name nobody serves, in turn) still ends within its own
-// limit of 5 s; 2 s more are allowed for the client program's start.
+// stopped client answers nothing. The first initiate after the stop waits
+// for it the time a desktop gives a window before taking it for hung
+// (wire::kHungMs, 5 s); every later one passes over it at once and ends
+// within its own limit of 5 s (the served name and a name nobody serves, in
+// turn); 2 s more are allowed for the client program's start.
 TEST_F(StoppedClients, AStoppedClientHoldsNoInitiateOfOthers) {
   StartSimulator("COM1", Slave());
   StartServer(kConfig);
@@ -102,7 +95,7 @@ TEST_F(StoppedClients, AStoppedClientHoldsNoInitiateOfOthers) {
     fs::path out = dir_ / ("initiate" + std::to_string(i) + ".out");
     const auto start = Clock::now();
     Child client("tqv-ddeclient", {served ? "init:QRBBUS:T1:5000" : "refuse:NOBODY:T1:5000"}, out);
-    const int code = client.Wait(7000);
+    const int code = client.Wait(i == 0 ? tqv::session::wire::kHungMs + 100 + 2000 : 7000);
     const long ms = MsSince(start);
     times += std::to_string(ms) + " ms ";
     ASSERT_EQ(code, 0) << "initiate " << i << " after " << ms << " ms:\n" << ReadFile(out);
@@ -123,7 +116,7 @@ TEST_F(StoppedClients, StoppedAdvisedClientsLeaveTheBrokersMemoryFlat) {
   Advised(AdviseAll(), "DATA S1.5 5 ", "live");
   std::vector<Child*> stopped;
   for (int i = 0; i < 20; ++i) stopped.push_back(&Advised(AdviseAll(), "DATA S1.5 5 ", "client" + std::to_string(i)));
-  const pid_t broker = Broker();
+  const pid_t broker = static_cast<pid_t>(tqv::testing::TheOneRunning(machine_.root(), "tqv-sessiond"));
   ASSERT_GT(broker, 0);
   const long before = RssKb(broker);
   ASSERT_GT(before, 0);

@@ -28,6 +28,7 @@
 #include "platform/session/window.h"
 #include "platform/storage/storage_interfaces.h"
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/wait_until.h"
 #include "platform/testing/machine_processes.h"
 #include "tests/integration/session/local_server_test.h"
 #include "tests/integration/session/process_helper.h"
@@ -308,13 +309,12 @@ TEST_F(LocalServerTest, ActivationOutlivesAServerThatHandedOverAndEnded) {
   EXPECT_NE(first, static_cast<long>(serverPid_));
 }
 
-// The broker killed while a client holds an object: the session goes with
-// it. Creating the class again works (a new session, a new server, whose
-// object stays the client's), and a call on the object from before fails
-// as one to a server that has gone (RPC_S_SERVER_UNAVAILABLE), every time:
-// the new session hands out no window handle of the old one, so the call
-// never reaches a window of the new session, such as the new server's.
-TEST_F(LocalServerTest, AfterABrokerKillObjectsFromBeforeFailAndTheClassIsServedAgain) {
+// The broker killed while a client holds an object: server and client join
+// the next broker with what they had (their apartments' windows under the
+// same handles, the server's class object), so the object from before is
+// served again by the same server, and creating the class again finds that
+// server's class object instead of starting another.
+TEST_F(LocalServerTest, AfterABrokerKillTheServerAndItsObjectsComeBackWithTheNextBroker) {
   ComPtr<ILocalTest> old = Create();
   ASSERT_TRUE(old);
   const pid_t first = serverPid_;
@@ -322,24 +322,18 @@ TEST_F(LocalServerTest, AfterABrokerKillObjectsFromBeforeFailAndTheClassIsServed
   ASSERT_EQ(brokers.size(), 1u);
   ASSERT_EQ(::kill(static_cast<pid_t>(brokers.front()), SIGKILL), 0);
   WaitGone(static_cast<pid_t>(brokers.front()));
+  // The server is back once its apartment answers (its class object came
+  // back in the same request).
+  LONG pid = 0;
+  EXPECT_TRUE(tqv::testing::WaitUntil([&] { return old->ProcessId(&pid) == S_OK; }, 5000));
+  EXPECT_EQ(pid, first);
   for (int round = 0; round < 3; ++round) {
     ComPtr<ILocalTest> fresh = Create();
     ASSERT_TRUE(fresh) << round;
-    EXPECT_NE(serverPid_, first);
-    for (int call = 0; call < 3; ++call) {
-      LONG pid = 0;
-      EXPECT_EQ(old->ProcessId(&pid), HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE))
-          << "answered by " << pid << "; the first server " << first << ", the new one " << serverPid_;
-    }
-    // The new object stays this client's: the server, which lets go the
-    // objects of client apartments whose window has gone (every 500 ms),
-    // finds this one's.
-    for (const auto end = Clock::now() + std::chrono::milliseconds(1500); Clock::now() < end;) {
-      LONG pid = 0;
-      ASSERT_EQ(fresh->ProcessId(&pid), S_OK) << round;
-      EXPECT_EQ(pid, serverPid_);
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    EXPECT_EQ(serverPid_, first) << round;
+    pid = 0;
+    EXPECT_EQ(old->ProcessId(&pid), S_OK) << round;
+    EXPECT_EQ(pid, first);
   }
   old.Reset();
   ::kill(first, SIGKILL);

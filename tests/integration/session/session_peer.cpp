@@ -14,27 +14,45 @@
 //   reply HWND            posts WM_USER+500 to HWND, sends it WM_USER+50 (21)
 //   atom NAME             adds a global atom, prints it, waits to be killed
 //   clip TEXT | clip-hold sets the clipboard's text | keeps it open
-//   dde APP TOPIC         raw DDE server
+//   dde APP TOPIC         raw DDE server; WM_USER+90 (posted) keeps it busy
+//                         for wParam ms without looking at its queue ("busy",
+//                         then "idle"); WM_USER+91 answers 91
+//   dde-told APP TOPIC    the same, printing "initiate" for every initiate
+//   earlier-broker        a broker of the earlier wire (a double for tests):
+//                         holds the session's lock, answers each hello as
+//                         that wire did (its process id only), prints "up"
 //   starter CALLER TEXT   single instance: a second start hands its command
 //                         line over as a global atom in WM_USER+100
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/dde/dde.h"
+#include "platform/machine/machine.h"
 #include "platform/session/atoms.h"
 #include "platform/session/blob_message.h"
 #include "platform/session/clipboard.h"
+#include "platform/session/session.h"
 #include "platform/session/sync.h"
 #include "platform/session/window.h"
+#include "platform/session/wire.h"
 
 namespace {
 
 std::string g_app;
 std::string g_topic;
 std::string g_poked;
+bool g_sayInitiates = false;
 
 void Say(const std::string& line) {
   std::printf("%s\n", line.c_str());
@@ -99,7 +117,15 @@ LRESULT ServeProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 LRESULT DdeProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   HWND client = reinterpret_cast<HWND>(w);
   switch (m) {
+    case WM_USER + 90:
+      Say("busy");
+      std::this_thread::sleep_for(std::chrono::milliseconds(w));
+      Say("idle");
+      return 0;
+    case WM_USER + 91:
+      return 91;
     case WM_DDE_INITIATE: {
+      if (g_sayInitiates) Say("initiate");
       ATOM app = LOWORD(static_cast<std::uintptr_t>(l));
       ATOM topic = HIWORD(static_cast<std::uintptr_t>(l));
       if (app == 0 || topic == 0) return 0;
@@ -187,9 +213,60 @@ int Loop() {
 
 }  // namespace
 
+// A broker of the earlier wire: the session's lock and socket, and a hello
+// answered with the process id only (no version, no build). It ends as a
+// broker does, once its last client has gone (500 ms after), or after a
+// minute without one.
+int EarlierBroker() {
+  const std::string lockPath = tqv::machine::SessionDir() + "/broker.lock";
+  const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0) return 3;
+  const std::string path = tqv::session::BrokerSocketPath();
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ::unlink(path.c_str());
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0) return 3;
+  Say("up");
+  std::vector<pollfd> fds{{fd, POLLIN, 0}};  // the listener, then the clients
+  int idleMs = 0;
+  const int idleLimit = 60000;
+  bool served = false;
+  while (idleMs < (served ? 500 : idleLimit)) {
+    if (::poll(fds.data(), fds.size(), 100) <= 0) {
+      idleMs = fds.size() == 1 ? idleMs + 100 : 0;
+      continue;
+    }
+    for (std::size_t i = fds.size(); i-- > 1;) {
+      if (fds[i].revents == 0) continue;
+      char buffer[256];
+      if (::recv(fds[i].fd, buffer, sizeof buffer, MSG_DONTWAIT) > 0) continue;
+      ::close(fds[i].fd);
+      fds.erase(fds.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    if (fds[0].revents & POLLIN) {
+      const int c = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0) continue;
+      tqv::session::wire::FrameReader frames(c);
+      if (auto hello = frames.Next()) {
+        tqv::session::wire::Writer answer(tqv::session::wire::kReply, tqv::session::wire::Reader(*hello).id());
+        answer.U32(tqv::session::wire::kOk).U32(42);
+        tqv::session::wire::WriteAll(c, answer.Frame());
+      }
+      fds.push_back({c, POLLIN, 0});  // kept open: the earlier wire would go on
+      served = true;
+    }
+    idleMs = 0;
+  }
+  ::unlink(path.c_str());
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   std::string mode = argv[1];
+  if (mode == "earlier-broker") return EarlierBroker();
   if (mode == "serve" && argc >= 3) {
     HWND h = MakeWindow(argc >= 4 ? argv[3] : "TqvPeer", ServeProc, argv[2]);
     if (h == nullptr) return 3;
@@ -222,7 +299,8 @@ int main(int argc, char** argv) {
     Say("open");
     for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
   }
-  if (mode == "dde" && argc >= 4) {
+  if ((mode == "dde" || mode == "dde-told") && argc >= 4) {
+    g_sayInitiates = mode == "dde-told";
     g_app = argv[2];
     g_topic = argv[3];
     HWND h = MakeWindow("PeerDde", DdeProc, "DdeServer");

@@ -141,6 +141,24 @@ class SessionProcessTest : public ::testing::Test {
     return false;
   }
   static HWND Handle(const std::string& line) { return HwndFromNumber(std::strtoull(line.c_str(), nullptr, 10)); }
+  // Keeps the DDE server (dde-told) busy for ms, then broadcasts this
+  // window's initiate of WRAPPER|QMT; how long the broadcast took.
+  std::chrono::steady_clock::duration InitiateWhileBusy(Child& server, HWND sh, int busyMs) {
+    EXPECT_NE(sh, nullptr);
+    EXPECT_TRUE(PostMessageA(sh, WM_USER + 90, static_cast<WPARAM>(busyMs), 0));
+    EXPECT_EQ(server.ReadLine(), "busy");
+    const auto start = std::chrono::steady_clock::now();
+    Initiate("WRAPPER", "QMT");
+    return std::chrono::steady_clock::now() - start;
+  }
+  // Broadcasts this window's initiate (answers are counted in seen_).
+  void Initiate(const char* application, const char* topicName) {
+    ATOM app = GlobalAddAtomA(application);
+    ATOM topic = GlobalAddAtomA(topicName);
+    SendMessageA(HWND_BROADCAST, WM_DDE_INITIATE, reinterpret_cast<WPARAM>(me_), MAKELPARAM(app, topic));
+    GlobalDeleteAtom(app);
+    GlobalDeleteAtom(topic);
+  }
 
   Seen seen_;
   HWND me_ = nullptr;
@@ -415,6 +433,66 @@ TEST_F(SessionProcessTest, RawDdeConversation) {
   PostMessageA(sh, WM_DDE_TERMINATE, reinterpret_cast<WPARAM>(me_), 0);
   EXPECT_TRUE(PumpUntil([&] { return HasPosted(WM_DDE_TERMINATE); }));
   EXPECT_EQ(server.Wait(), 0);
+}
+
+// A DDE server whose thread is busy gets a client's initiate as long as it
+// takes it within the time a desktop allows (5 s): the broadcast waits for it.
+TEST_F(SessionProcessTest, ADdeServerBusyForThreeSecondsStillGetsTheInitiate) {
+  Child& server = Start({Peer(), "dde-told", "WRAPPER", "QMT"});
+  const HWND sh = Handle(server.ReadLine());
+  InitiateWhileBusy(server, sh, 3000);
+  EXPECT_EQ(seen_.acks, 1);
+  EXPECT_EQ(seen_.ddeServer, sh);
+  EXPECT_EQ(server.ReadLine(), "idle");
+  EXPECT_EQ(server.ReadLine(), "initiate");
+}
+
+// One that does not look at its queue for 6 s is passed over, and never gets
+// the initiate afterwards: no conversation opens that its client gave up on.
+TEST_F(SessionProcessTest, ADdeServerThatDoesNotAnswerForSixSecondsIsPassedOverAndGetsNothingAfterwards) {
+  Child& server = Start({Peer(), "dde-told", "WRAPPER", "QMT"});
+  const HWND sh = Handle(server.ReadLine());
+  const auto took = InitiateWhileBusy(server, sh, 6000);
+  EXPECT_EQ(seen_.acks, 0);
+  EXPECT_LT(took, std::chrono::milliseconds(5800));
+  EXPECT_EQ(server.ReadLine(8000), "idle");
+  // Sent messages are taken in order: once this one is answered, the server
+  // has come to the initiate, and did not act on it.
+  DWORD_PTR answer = 0;
+  ASSERT_TRUE(SendMessageTimeoutA(sh, WM_USER + 91, 0, 0, SMTO_NORMAL, 10000, &answer));
+  EXPECT_EQ(answer, 91u);
+  PumpUntil([] { return false; }, 300);
+  EXPECT_EQ(seen_.acks, 0);
+  EXPECT_FALSE(HasPosted(WM_DDE_ACK));
+  server.Kill();
+  EXPECT_EQ(server.ReadLine(500), "");
+}
+
+// A client whose server's window goes without a terminate (its process was
+// killed) gets the terminate from the session, as if the server had sent it;
+// a conversation that ended with a terminate brings no second one.
+TEST_F(SessionProcessTest, AClientWhoseServerWentWithoutATerminateGetsItsTerminate) {
+  Child& server = Start({Peer(), "dde", "WRAPPER", "QMT"});
+  HWND sh = Handle(server.ReadLine());
+  ASSERT_NE(sh, nullptr);
+  Initiate("WRAPPER", "QMT");
+  ASSERT_EQ(seen_.acks, 1);
+  server.Kill();
+  ASSERT_TRUE(PumpUntil([&] { return HasPosted(WM_DDE_TERMINATE); }));
+  EXPECT_EQ(reinterpret_cast<HWND>(seen_.posted.back().wParam), sh);
+
+  seen_ = Seen{};
+  Child& second = Start({Peer(), "dde", "WRAPPER", "QMT"});
+  HWND other = Handle(second.ReadLine());
+  Initiate("WRAPPER", "QMT");
+  ASSERT_EQ(seen_.acks, 1);
+  ASSERT_EQ(seen_.ddeServer, other);
+  PostMessageA(other, WM_DDE_TERMINATE, reinterpret_cast<WPARAM>(me_), 0);
+  EXPECT_EQ(second.Wait(), 0);
+  PumpUntil([] { return false; }, 500);
+  int terminates = 0;
+  for (const MSG& m : seen_.posted) terminates += m.message == WM_DDE_TERMINATE ? 1 : 0;
+  EXPECT_EQ(terminates, 1);
 }
 
 TEST_F(SessionProcessTest, DdeItemAtomOutlivesAServerThatEnded) {

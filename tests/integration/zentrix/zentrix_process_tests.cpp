@@ -4,6 +4,7 @@
 // recording opened from the command line (and one that is not there), and
 // the print run.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -19,7 +20,9 @@
 #include "platform/print/print.h"
 #include "platform/session/session.h"
 #include "platform/testing/answered_boxes.h"
+#include "platform/testing/chosen_broker.h"
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/machine_processes.h"
 #include "platform/testing/pdf_info.h"
 #include "platform/testing/test_files.h"
 #include "platform/testing/wait_until.h"
@@ -288,6 +291,63 @@ TEST_F(ZentrixProcess, EightEvaluatorsOpeningBinaryRecordingsAtOnceAllOpen) {
     EXPECT_TRUE(opened) << caption << tqv::testing::ReadFile(answers);
   }
   EXPECT_EQ(tqv::testing::ReadFile(answers).find("message box"), std::string::npos) << tqv::testing::ReadFile(answers);
+}
+
+// The session's broker killed (kill -9) under the evaluator with a
+// recording open: the evaluator joins the next broker with its windows under
+// the same handles, and answers automation within 5 s, its recording still
+// open in its window.
+TEST_F(ZentrixProcess, AfterItsBrokerIsKilledTheEvaluatorAnswersWithItsRecordingStillOpen) {
+  for (const char* f : {"FAULT.CFG", "FAULT.DAT"})
+    fs::copy_file(tqv::testing::SourceDir() / "distmill" / "samples" / f, start_ / f);
+  Child& zentrix = Start({(start_ / "FAULT.CFG").string()});
+  auto before = FindReady(zentrix_testing::kWindow1);
+  ASSERT_TRUE(before.ok()) << before.error;
+  const DWORD broker = tqv::testing::TheOneRunning(machine_.root(), "tqv-sessiond");
+  ASSERT_NE(broker, 0u);
+  ASSERT_EQ(::kill(static_cast<pid_t>(broker), SIGKILL), 0);
+  const auto killed = std::chrono::steady_clock::now();
+  bool answers = false;
+  while (!answers && std::chrono::steady_clock::now() - killed < std::chrono::seconds(5)) {
+    answers = client_.Describe(zentrix_testing::kWindow1).ok();
+    if (!answers) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(answers) << "no answer within 5 s of the kill";
+  auto after = client_.Find(zentrix_testing::kWindow1, 1000);
+  ASSERT_TRUE(after.ok()) << after.error;
+  EXPECT_EQ(after.value, before.value) << "the same window under the same handle";
+  auto children = client_.Children(zentrix_testing::kWindow1);
+  ASSERT_TRUE(children.ok()) << children.error;
+  int canvases = 0;
+  for (const auto& c : children.value) canvases += c.className == "DmCanvas" && c.visible ? 1 : 0;
+  EXPECT_EQ(canvases, 2 + 3 + 2) << "the recording's rows are there";
+  ASSERT_TRUE(client_.Menu(kMain, "File|Exit").ok());
+  EXPECT_EQ(zentrix.Wait(20000), 0);
+}
+
+// One that finds the machine's broker of another build after the kill
+// cannot join: it ends within 5 s, saying so on stderr (its caller's) and,
+// with its developer log on, in its log.
+TEST_F(ZentrixProcess, AnEvaluatorThatCannotJoinTheNextBrokerEndsSayingWhy) {
+  tqv::testing::ChosenBroker broker(machine_.root());
+  const fs::path err = machine_.root() / "zentrix.err";
+  children_.push_back(std::make_unique<Child>());
+  Child& zentrix = *children_.back();
+  ASSERT_TRUE(zentrix.Start({"/bin/sh", "-c",
+                             "cd '" + start_.string() + "' && exec '" + (tqv::testing::BuildBin() / "Zentrix").string() +
+                                 "' -dbg 2>'" + err.string() + "'"}));
+  ASSERT_TRUE(FindReady(kMain).ok());
+  broker.Choose(tqv::testing::ChosenBroker::OfTheEarlierWire());
+  const DWORD running = tqv::testing::TheOneRunning(machine_.root(), "tqv-sessiond");
+  ASSERT_NE(running, 0u);
+  ASSERT_EQ(::kill(static_cast<pid_t>(running), SIGKILL), 0);
+  EXPECT_EQ(zentrix.Wait(5000), tqv::session::kSessionLostExitCode);
+  const std::string said = tqv::testing::ReadFile(err);
+  EXPECT_NE(said.find("tqv-session: Zentrix (process "), std::string::npos) << said;
+  EXPECT_NE(said.find("is of another build (wire 1 (no version))"), std::string::npos) << said;
+  const std::string log = tqv::testing::ReadFile(start_ / "zentrix.log");
+  EXPECT_NE(log.find("FATAL: The session could not be joined again: its session broker ended"), std::string::npos)
+      << log;
 }
 
 TEST_F(ZentrixProcess, ThePrintRunPrintsTheUploadProgramsListsOnTheAutomaticPrinterAndEnds) {

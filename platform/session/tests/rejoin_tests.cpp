@@ -1,0 +1,96 @@
+// A program whose broker ends joins the next one with what it had: its
+// windows under the same handles (every program finds and reaches them),
+// its watches (a watched window that does not come back is told of once the
+// next broker's re-joining time is over), and its registered names with the
+// same numbers. The broker here runs on a thread of the test and ends as a
+// killed one would; another process is a raw connection to the broker.
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/session/queue.h"
+#include "platform/session/sync.h"
+#include "platform/session/tests/raw_connection.h"
+#include "platform/session/tests/session_fixture.h"
+#include "platform/session/window.h"
+#include "platform/session/window_watch.h"
+
+namespace tqv::session::testing {
+namespace {
+
+constexpr UINT kWatchedGone = WM_APP + 9;
+
+class RejoinTest : public SessionTest {
+ protected:
+  static HWND Make(const char* title, HWND parent = nullptr, DWORD style = WS_OVERLAPPED) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "RejoinTest";
+    EnsureClassRegistered(wc);
+    return CreateWindowExA(0, "RejoinTest", title, style, 0, 0, 10, 10, parent, nullptr, nullptr, nullptr);
+  }
+};
+
+TEST_F(RejoinTest, WindowsComeBackUnderTheirHandlesWithTheirState) {
+  HWND top = Make("Rejoin Top");
+  HWND child = Make("Rejoin Child", top, WS_CHILD | WS_VISIBLE);
+  HWND hidden = Make("Rejoin Message Only", HWND_MESSAGE, 0);
+  ASSERT_TRUE(top && child && hidden);
+  ShowWindow(top, SW_SHOW);
+  SetWindowTextA(top, "Rejoin Top Renamed");
+
+  EndInProcessBrokerForTests();
+  // Another process of the next broker's session sees them as they were.
+  RawConnection other;
+  ASSERT_TRUE(other.ok());
+  EXPECT_EQ(other.Title(HwndNumber(top)), std::optional<std::string>("Rejoin Top Renamed"));
+  EXPECT_EQ(other.Title(HwndNumber(child)), std::optional<std::string>("Rejoin Child"));
+  EXPECT_EQ(other.Title(HwndNumber(hidden)), std::optional<std::string>("Rejoin Message Only"));
+  EXPECT_EQ(FindWindowA(nullptr, "Rejoin Top Renamed"), top);
+  EXPECT_EQ(FindWindowA(nullptr, "Rejoin Message Only"), nullptr) << "message-only windows stay out of searches";
+  EXPECT_TRUE(IsWindowVisible(top));
+  EXPECT_EQ(GetParent(child), top);
+  // Their state goes on being published; new windows get new handles.
+  SetWindowTextA(top, "After");
+  EXPECT_EQ(other.Title(HwndNumber(top)), std::optional<std::string>("After"));
+  const HWND later = Make("Later");
+  ASSERT_NE(later, nullptr);
+  EXPECT_NE(later, top);
+  EXPECT_NE(later, child);
+  EXPECT_NE(later, hidden);
+  // Another process cannot claim a handle of this one's.
+  ASSERT_TRUE(other.CreateReserved(HwndNumber(top)));
+  EXPECT_TRUE(other.Closed());
+  EXPECT_EQ(FindWindowA(nullptr, "After"), top);
+}
+
+TEST_F(RejoinTest, WatchesComeBackAndAWindowThatDoesNotIsToldOfWhenTheRejoiningTimeIsOver) {
+  HWND notify = Make("Watcher", HWND_MESSAGE, 0);
+  HWND mine = Make("Mine", HWND_MESSAGE, 0);
+  RawConnection peer;  // ends with the broker, and does not join the next
+  ASSERT_TRUE(peer.ok());
+  const HWND theirs = HwndFromNumber(peer.Create());
+  ASSERT_TRUE(notify && mine && theirs);
+  ASSERT_TRUE(NotifyWhenWindowGone(theirs, notify, kWatchedGone));
+  ASSERT_TRUE(NotifyWhenWindowGone(mine, notify, kWatchedGone));
+
+  EndInProcessBrokerForTests();
+  ASSERT_TRUE(IsWindow(mine));
+  EXPECT_EQ(WindowsToldGone(notify, kWatchedGone, 10000, true), std::vector<HWND>{theirs});
+  // The window that came back is still watched.
+  DestroyWindow(mine);
+  EXPECT_EQ(WindowsToldGone(notify, kWatchedGone, 5000, true), std::vector<HWND>{mine});
+}
+
+TEST_F(RejoinTest, RegisteredNamesKeepTheirNumbersAndNewNamesGetNewOnes) {
+  const UINT first = RegisterWindowMessageA("Rejoin Name");
+  ASSERT_NE(first, 0u);
+  EndInProcessBrokerForTests();
+  const UINT other = RegisterWindowMessageA("Another Name");
+  EXPECT_NE(other, first);
+  EXPECT_EQ(RegisterWindowMessageA("rejoin name"), first);
+}
+
+}  // namespace
+}  // namespace tqv::session::testing

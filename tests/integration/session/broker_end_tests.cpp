@@ -1,0 +1,152 @@
+// The session's broker with real processes when it ends under them or is
+// slow to come: programs that had windows join the next broker with them
+// (same handles, found and reached by every program), a program that
+// cannot join ends with a line on stderr naming the builds, and a program
+// that starts a broker which ends before serving starts another.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/machine/machine.h"
+#include "platform/session/queue.h"
+#include "platform/session/session.h"
+#include "platform/session/sync.h"
+#include "platform/session/window.h"
+#include "platform/testing/chosen_broker.h"
+#include "platform/testing/fresh_machine.h"
+#include "platform/testing/machine_processes.h"
+#include "platform/testing/test_files.h"
+#include "platform/testing/wait_until.h"
+#include "tests/integration/session/process_helper.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tqv::session::testing::Child;
+
+std::string Peer() { return (tqv::testing::TestProgramsDir() / "tqv-session-peer").string(); }
+
+LRESULT Answer(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_USER + 50) return static_cast<LRESULT>(w * 2);
+  return DefWindowProcA(h, m, w, l);
+}
+
+class BrokerEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TQV_SESSION_IDLE_MS", "200", 1);
+    tqv::session::UseInProcessBroker(false);
+  }
+  void TearDown() override {
+    for (auto& c : children_) c->Kill();
+    children_.clear();
+    tqv::session::ResetForTests();
+    EXPECT_TRUE(tqv::session::testing::WaitForBrokerEnd());
+  }
+  Child& Start(std::vector<std::string> argv) {
+    children_.push_back(std::make_unique<Child>());
+    EXPECT_TRUE(children_.back()->Start(argv));
+    return *children_.back();
+  }
+  pid_t TheBroker() { return static_cast<pid_t>(tqv::testing::TheOneRunning(machine_.root(), "tqv-sessiond")); }
+  static HWND Handle(const std::string& line) { return HwndFromNumber(std::strtoull(line.c_str(), nullptr, 10)); }
+  // Waits for the child's end while serving this thread's messages (it
+  // sends to a window of this thread); its exit code, -1 after ms.
+  static int WaitServing(Child& child, int ms = 10000) {
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+         std::chrono::steady_clock::now() < end;) {
+      MSG m;
+      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+      if (const int code = child.Wait(20); code != -1) return code;
+    }
+    return -1;
+  }
+  HWND MakeWindow(const char* title) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = Answer;
+    wc.lpszClassName = "BrokerEndTest";
+    RegisterClassA(&wc);
+    return CreateWindowExA(0, "BrokerEndTest", title, WS_OVERLAPPED, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  }
+
+  tqv::testing::FreshMachine machine_;
+  tqv::testing::ChosenBroker broker_{machine_.root()};
+  std::vector<std::unique_ptr<Child>> children_;
+};
+
+// kill -9 of the broker: another program and this one join the next broker
+// with their windows under the same handles, found by title and reached by
+// messages in both directions; a window made after gets a handle of its own.
+TEST_F(BrokerEndTest, ProgramsJoinTheNextBrokerWithTheirWindowsUnderTheSameHandles) {
+  HWND mine = MakeWindow("Broker End Test Window");
+  ASSERT_NE(mine, nullptr);
+  Child& peer = Start({Peer(), "serve", "Broker End Peer"});
+  HWND theirs = Handle(peer.ReadLine());
+  ASSERT_NE(theirs, nullptr);
+  const UINT message = RegisterWindowMessageA("BrokerEndTestMessage");
+  const pid_t broker = TheBroker();
+  ASSERT_GT(broker, 0);
+  const auto killed = std::chrono::steady_clock::now();
+  ASSERT_EQ(::kill(broker, SIGKILL), 0);
+  // Within 5 s both windows are in the next broker's session.
+  EXPECT_TRUE(tqv::testing::WaitUntil(
+      [&] {
+        return FindWindowA(nullptr, "Broker End Peer") == theirs &&
+               FindWindowA(nullptr, "Broker End Test Window") == mine;
+      },
+      5000));
+  EXPECT_LT(std::chrono::steady_clock::now() - killed, std::chrono::seconds(5));
+  EXPECT_NE(TheBroker(), broker);
+  EXPECT_EQ(SendMessageA(theirs, WM_USER + 50, 21, 0), 42);
+  // The peer's reply reaches this window by its handle from before.
+  Child& reply = Start({Peer(), "reply", std::to_string(HwndNumber(mine))});
+  EXPECT_EQ(WaitServing(reply), 42);
+  // A name keeps its number; a new window gets a handle of its own.
+  EXPECT_EQ(RegisterWindowMessageA("BrokerEndTestMessage"), message);
+  HWND later = MakeWindow("Later");
+  ASSERT_NE(later, nullptr);
+  EXPECT_NE(later, mine);
+  EXPECT_NE(later, theirs);
+}
+
+// A program whose broker ended and that finds the machine's broker of
+// another build (set-up replaced it) cannot join: it ends at once, and its
+// stderr names both builds.
+TEST_F(BrokerEndTest, AProgramThatFindsABrokerOfAnotherBuildEndsSayingSo) {
+  const fs::path err = machine_.root() / "peer.err";
+  Child peer;
+  ASSERT_TRUE(peer.Start({"/bin/sh", "-c", "exec '" + Peer() + "' serve 'Broker End Peer' 2>'" + err.string() + "'"}));
+  ASSERT_NE(Handle(peer.ReadLine()), nullptr);
+  const pid_t broker = TheBroker();
+  ASSERT_GT(broker, 0);
+  broker_.Choose(tqv::testing::ChosenBroker::OfTheEarlierWire());
+  ASSERT_EQ(::kill(broker, SIGKILL), 0);
+  EXPECT_EQ(peer.Wait(5000), tqv::session::kSessionLostExitCode);
+  const std::string said = tqv::testing::ReadFile(err);
+  EXPECT_NE(said.find("is of another build (wire 1 (no version)) than this program (wire 2, build "), std::string::npos)
+      << said;
+  EXPECT_NE(said.find("tqv-session: tqv-session-peer (process "), std::string::npos) << said;
+}
+
+// A broker that ends before serving (it found the session kept by one that
+// was ending, or its starter came too late) is started again: the program
+// gets its window.
+TEST_F(BrokerEndTest, AProgramWhoseStartedBrokerEndedWithoutServingStartsAnother) {
+  const fs::path once = machine_.root() / "ended-once";
+  tqv::testing::WriteFile(broker_.script(), "#!/bin/sh\nif [ ! -e '" + once.string() + "' ]; then : > '" +
+                                               once.string() + "'; exit 0; fi\nexec '" +
+                                               tqv::testing::ChosenBroker::Real() + "' \"$@\"\n");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_NE(MakeWindow("Broker End Test Window"), nullptr);
+  EXPECT_TRUE(fs::exists(once));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+}
+
+}  // namespace
