@@ -1,6 +1,10 @@
 // Replies: matching a scanned reply to the port's sent request and the
 // reactions to acknowledgements, data and refusals.
+#include <cmath>
+#include <limits>
+
 #include "platform/log/checked_format.h"
+#include "platform/text/numbers.h"
 #include "qrbbus/app/engine.h"
 
 namespace qrbbus {
@@ -112,12 +116,15 @@ void QrbEngine::OnReadReply(Port& port, Station& station, Request& r, const Scan
           if (r.symbols[k] == kNoSymbol || !(v.flags & kValuePresent)) continue;
           Symbol& s = station.symbols[r.symbols[k]];
           if (!v.valid()) {
-            // Not taken: the data number stays unanswered, so its points
-            // are marked in error and read again.
+            // Beyond single precision: the real nearest to it, the bound on
+            // its side, so that its points are answered (a request waits for
+            // a value), as an integer item gets its bound.
+            v.real = std::copysign(std::numeric_limits<float>::max(), v.real);
+            v.flags |= kValueValid;
             log_.Log<txt::kValueBeyondReal>(Display::kErrors, port.name, station.slave, int(s.channel),
                                             static_cast<int>(s.category), int(s.dataNumber),
-                                            std::string(text.substr(pos - n + 1, n - 1)));
-            continue;
+                                            std::string(text.substr(pos - n + 1, n - 1)),
+                                            tqv::text::FormatFloat(v.real));
           }
           if (!IsStoredCategory(s.category)) {
             log_.Log<txt::kInvalidCategoryInRequest>(Display::kErrors, static_cast<int>(s.category));

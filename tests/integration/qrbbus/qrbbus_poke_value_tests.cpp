@@ -123,12 +123,14 @@ TEST_F(PokedValues, NakEightTakesADecimalOffAndTheWriteGoesOutAgainAtOnce) {
 // A whole number beyond 32 bits that a slave holds is a real: it reaches a
 // real item as that real and a message item as its text. An integer item
 // cannot hold it and gets the integer nearest to it, the bound on its side
-// (the log says so): a request for it is answered at once, never left to
+// (the log says so), as a real item gets the largest real for a number
+// beyond single precision: a request for it is answered at once, never left to
 // time out, and an advised item shows the change instead of keeping its
 // earlier value.
 TEST_F(PokedValues, AWholeNumberBeyond32BitsReachesEveryItemAndEveryRequestForItIsAnswered) {
   Child& sim = StartSimulator("COM1", std::string(kPokeSlave) +
-                                          "point 5 0S7 10000000000\npoint 5 0S8 7\npoint 5 0S9 -3000000000\n");
+                                          "point 5 0S7 10000000000\npoint 5 0S8 7\npoint 5 0S9 -3000000000\n"
+                                          "point 5 0S10 -" + std::string(40, '9') + "\n");
   StartServer(kPokeConfig);
   // Once the advised integer item has its first value, the slave's value
   // grows beyond 32 bits.
@@ -146,18 +148,24 @@ TEST_F(PokedValues, AWholeNumberBeyond32BitsReachesEveryItemAndEveryRequestForIt
   // for a first value here).
   std::string out = Client({"init:QRBBUS:T1", "request:SI.7:10000", "request:SI.9:10000", "advise:SR.7",
                             "advise:SM.7", "wait:SR.7=1e+10", "wait:SM.7=10000000000.000000", "advise:SI.8",
-                            "wait:SI.8=7", "wait:SI.8=2147483647:10000", "request:SI.8:10000"},
+                            "wait:SI.8=7", "wait:SI.8=2147483647:10000", "request:SI.8:10000", "request:SR.10:10000",
+                            "request:SI.10:10000"},
                            &code);
   grow.join();
   ASSERT_EQ(code, 0) << out << Transcript("COM1") << ServerLog();
   EXPECT_TRUE(Has(out, "REPLY SI.7 2147483647")) << out;
   EXPECT_TRUE(Has(out, "REPLY SI.9 -2147483648")) << out;
   EXPECT_TRUE(Has(out, "REPLY SI.8 2147483647")) << out;
+  EXPECT_TRUE(Has(out, "REPLY SR.10 -3.402823e+38")) << out;
+  EXPECT_TRUE(Has(out, "REPLY SI.10 -2147483648")) << out;
   EXPECT_FALSE(Has(out, "ACK- REQUEST")) << out;
   const std::string log = ServerLog();
   EXPECT_TRUE(Has(log, "COM1: Slave:5, point:0S7, value 1e+10 does not fit an integer item, delivered as 2147483647"))
       << log;
   EXPECT_TRUE(Has(log, "COM1: Slave:5, point:0S9, value -3e+09 does not fit an integer item, delivered as -2147483648"))
+      << log;
+  EXPECT_TRUE(Has(log, "COM1: Slave:5, point:0S10, value -" + std::string(40, '9') +
+                           " is beyond the range of a real, delivered as -3.4028235e+38"))
       << log;
 }
 
