@@ -630,11 +630,14 @@ bool ConnectLocked(std::unique_lock<std::mutex>& lock) {
     if (fd >= 0) {
       c.fd = fd;
       c.connected = true;
+      // Counted as soon as it is connected: what belongs to the connection
+      // before (handles it set aside) is void from here, also while the
+      // greeting is under way.
+      ++c.generation;
       StartReading(fd);
       std::string why;
       const Greeted greeted = HelloLocked(lock, fd, &why);
       if (greeted == Greeted::kJoined) {
-        ++c.generation;
         if (!c.rejoinPending) return true;
         if (RejoinLocked(lock, fd, c.generation, &why)) {
           c.rejoinPending = false;

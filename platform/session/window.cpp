@@ -356,27 +356,19 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     return nullptr;
   }
   std::string title = windowName != nullptr && !IS_INTRESOURCE(windowName) ? windowName : "";
-  // The session hands out the handle: a child window takes one set aside for
-  // this process and is announced without waiting; any other window waits
-  // for its handle, so that the session knows it once it is made.
-  const std::uint64_t reserved = realParent != nullptr ? TakeReservedHandle() : 0;
-  wire::Writer f(reserved ? wire::kCreateReserved : wire::kCreateWindow, reserved ? 0 : NewRequestId());
-  f.U32(GetCurrentThreadId()).Str(cls->name).Str(title).U32(style & ~WS_VISIBLE);
-  f.U64(HwndNumber(realParent)).U64(HwndNumber(owner)).U8(0).U8(messageOnly ? 1 : 0);
-  HWND hwnd = nullptr;
-  if (reserved) {
-    f.U64(reserved);
-    if (!Send(f)) {
-      SetLastError(ERROR_NOT_ENOUGH_QUOTA);
-      return nullptr;
-    }
-    hwnd = HwndFromNumber(reserved);
-  } else {
-    auto reply = Call(f);
-    auto r = OkReply(reply, ERROR_NOT_ENOUGH_QUOTA);
-    if (!r) return nullptr;
-    hwnd = HwndFromNumber(r->U64());
+  // Every window takes a handle the session set aside for this process and
+  // is in this process's table before the session hears of it: a message
+  // for it that comes as soon as others can find it (a DDE initiate to a
+  // server's main window found by its class) finds it here and waits in its
+  // thread's queue, as on the desktop. A child window is announced without
+  // waiting; any other window waits until the session has taken it in, so
+  // that the session knows it once it is made.
+  const std::uint64_t handle = TakeReservedHandle();
+  if (handle == 0) {
+    SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+    return nullptr;
   }
+  const HWND hwnd = HwndFromNumber(handle);
   auto w = std::make_shared<Window>();
   w->hwnd = hwnd;
   w->tid = GetCurrentThreadId();
@@ -401,6 +393,24 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
       if (auto p = FindWindowLocked(realParent)) p->children.push_back(hwnd);
     }
     created = TheHooks().created;
+  }
+  wire::Writer f(wire::kCreateReserved, 0);
+  f.U32(GetCurrentThreadId()).Str(cls->name).Str(title).U32(style & ~WS_VISIBLE);
+  f.U64(HwndNumber(realParent)).U64(HwndNumber(owner)).U8(0).U8(messageOnly ? 1 : 0);
+  f.U64(handle);
+  bool announced = Send(f);
+  if (announced && realParent == nullptr) {
+    wire::Writer sync(wire::kSync, NewRequestId());
+    announced = OkReply(Call(sync), ERROR_NOT_ENOUGH_QUOTA).has_value();
+  }
+  if (!announced) {
+    {
+      std::lock_guard lock(Mu());
+      UnlinkLocked(hwnd);
+    }
+    UnpublishWindow(hwnd);
+    SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+    return nullptr;
   }
   CREATESTRUCTA cs;
   cs.lpCreateParams = param;

@@ -198,7 +198,8 @@ enum Type : std::uint8_t {
   // their number and each handle).
   kReserveHandles = 31,
   // kCreateWindow's fields and then a handle set aside for the connection;
-  // no reply.
+  // no reply. How programs of this build announce every window
+  // (kCreateWindow, the broker's own handle, is still taken).
   kCreateReserved = 32,
   // A window to be told when another one is gone: the watched window, the
   // caller's window to tell and the message to post it (wParam: the

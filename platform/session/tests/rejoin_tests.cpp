@@ -4,9 +4,11 @@
 // next broker's re-joining time is over), and its registered names with the
 // same numbers. The broker here runs on a thread of the test and ends as a
 // killed one would; another process is a raw connection to the broker.
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/session/queue.h"
@@ -90,6 +92,46 @@ TEST_F(RejoinTest, RegisteredNamesKeepTheirNumbersAndNewNamesGetNewOnes) {
   const UINT other = RegisterWindowMessageA("Another Name");
   EXPECT_NE(other, first);
   EXPECT_EQ(RegisterWindowMessageA("rejoin name"), first);
+}
+
+// Handles set aside by a broker that ended are not used with the next one,
+// also while the program is still greeting it: windows made without pause
+// on another thread while the broker ends again and again are each made and
+// known under their handles.
+TEST_F(RejoinTest, WindowsMadeWhileTheProgramJoinsTheNextBrokerAreAllMadeAndKnown) {
+  std::atomic<bool> stop{false}, made_all{false}, checked{false};
+  std::vector<HWND> made;
+  std::thread maker([&] {
+    while (!stop) {
+      // (None is made while no broker is there to be joined.)
+      if (HWND w = Make("Made Meanwhile")) made.push_back(w);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    made_all = true;
+    // Its windows go when it ends: it waits until they were looked at.
+    while (!checked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  for (int i = 0; i < 5; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EndInProcessBrokerForTests();
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  stop = true;
+  while (!made_all) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::vector<size_t> unknown;
+  bool looked = false;
+  {
+    RawConnection other;
+    looked = other.ok();
+    if (looked)
+      for (size_t i = 0; i < made.size(); ++i)
+        if (other.Title(HwndNumber(made[i])) != std::optional<std::string>("Made Meanwhile")) unknown.push_back(i);
+  }
+  checked = true;
+  maker.join();
+  ASSERT_TRUE(looked);
+  ASSERT_FALSE(made.empty());
+  EXPECT_TRUE(unknown.empty()) << unknown.size() << " of " << made.size() << ", the first: " << unknown.front();
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
-// Child windows are made with handles the broker set aside for their
-// process and announced without a reply; the broker takes such a window only
-// from the connection it set the handle aside for. Seen from a raw client on
-// the broker's socket, the session knows a child window and its later state
-// as soon as the call that made or changed it has returned.
+// Windows are made with handles the broker set aside for their process and
+// are in the process's table before the broker hears of them; the broker
+// takes such a window only from the connection it set the handle aside for.
+// Seen from a raw client on the broker's socket, the session knows a child
+// window and its later state as soon as the call that made or changed it has
+// returned; a window that another thread finds the moment it is announced
+// takes what is sent to it.
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/session/tests/raw_connection.h"
@@ -96,6 +100,54 @@ TEST_F(ReservedHandleTest, ChildWindowsAndTheirChangesAreKnownAsSoonAsTheCallsRe
   }
   ASSERT_TRUE(DestroyWindow(top));
   EXPECT_EQ(look.Title(HwndNumber(c)), std::nullopt);
+}
+
+// A thread that looks for a class's window without pause finds each new one
+// of another thread as soon as the broker knows it, and sends to it at once:
+// the message waits in the maker's queue until it looks there (as a DDE
+// initiate to a server found by its class must), never "no such window".
+TEST_F(ReservedHandleTest, AWindowFoundTheMomentItIsAnnouncedTakesWhatIsSentToIt) {
+  WNDCLASSA wc;
+  wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    return m == WM_USER ? 7 : DefWindowProcA(h, m, w, l);
+  };
+  wc.lpszClassName = "FoundAtOnce";
+  ASSERT_TRUE(RegisterClassA(&wc));
+  constexpr int kRounds = 1000;
+  std::atomic<bool> stop{false};
+  std::atomic<int> answered{0};
+  std::vector<std::string> failures;
+  std::thread finder([&] {
+    HWND last = nullptr;
+    while (!stop && answered < kRounds) {
+      HWND h = FindWindowA("FoundAtOnce", nullptr);
+      if (h == nullptr || h == last) continue;
+      last = h;
+      DWORD_PTR result = 0;
+      if (SendMessageTimeoutA(h, WM_USER, 0, 0, SMTO_NORMAL, 5000, &result) && result == 7) {
+        ++answered;
+      } else {
+        failures.push_back("a send to " + std::to_string(HwndNumber(h)) + " failed, error " +
+                           std::to_string(GetLastError()));
+        ++answered;  // its maker does not wait for it
+      }
+    }
+  });
+  for (int round = 0; round < kRounds && answered == round; ++round) {
+    HWND w = CreateWindowExA(0, "FoundAtOnce", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    // Serves its queue until the finder's send was answered (or failed).
+    for (int i = 0; i < 5000 && answered == round; ++i) {
+      MSG m;
+      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+    }
+    ASSERT_TRUE(DestroyWindow(w));
+  }
+  stop = true;
+  finder.join();
+  EXPECT_EQ(answered, kRounds);
+  EXPECT_TRUE(failures.empty()) << failures.size() << " of " << kRounds << ", the first: " << failures.front();
 }
 
 }  // namespace
