@@ -90,12 +90,19 @@ inline std::string TopLevelIconSizes(const std::string& display, const std::stri
   return sizes;
 }
 
+// Waits until a top-level window of that exact title is on the screen, as
+// a person waits to see a window before clicking into it: a window the
+// program has just shown may not be mapped yet, and a click there goes to
+// the window beneath. 0 when it is.
+inline int WaitOnScreen(const std::string& title) {
+  return RunXTool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + title + "$"});
+}
+
 // The top-level window of that exact title gets the keyboard once it is on
-// the screen (a window the program has just shown may not be mapped yet,
-// and the server refuses the keyboard to one that is not: BadMatch), and
-// xdotool waits until it has it; then the keys go to the server as a
-// person types them (in one chain with the search, xdotool leaves a key
-// held down). 0 when both ran.
+// the screen (the server refuses the keyboard to one that is not mapped:
+// BadMatch), and xdotool waits until it has it; then the keys go to the
+// server as a person types them (in one chain with the search, xdotool
+// leaves a key held down). 0 when both ran.
 inline int KeysToWindow(const std::string& title, const std::vector<std::string>& keys) {
   int focused = RunXTool(
       {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + title + "$", "windowfocus", "--sync", "%1"});

@@ -93,8 +93,10 @@ class ZentrixDisplay : public tqv::testing::DisplayProgramTest {
     auto t = client_.Text(WindowRef::Handle(h));
     return t.ok() ? t.value : "<no answer: " + t.error + ">";
   }
-  // A person's click in the middle of the rectangle (screen pixels).
-  static int ClickAt(const RECT& r) {
+  // A person's click in the middle of the rectangle (screen pixels) of the
+  // window of that title, once it is on the screen.
+  static int ClickAt(const std::string& title, const RECT& r) {
+    if (int waited = tqv::testing::WaitOnScreen(title)) return 100 + waited;
     return RunXTool({"xdotool", "mousemove", std::to_string((r.left + r.right) / 2), std::to_string((r.top + r.bottom) / 2),
                      "click", "1"});
   }
@@ -198,7 +200,10 @@ TEST_F(ZentrixDisplay, SaveAsSavesToTheFullPathTyped) {
   const fs::path c = *tqv::machine::DriveRoot('C');
   fs::create_directories(c / "REC" / "EVAL");
   StartOnSample();
-  ASSERT_TRUE(client_.Menu(kWindow1, "File|Save as...").ok());
+  // Opened from the recording window's menu by its letters, as a person
+  // does it: the window takes the keyboard first, and the box is shown for
+  // it, in front of it.
+  ASSERT_EQ(KeysToWindow(kWindow1Pattern, {"alt+f", "a"}), 0);
   ASSERT_TRUE(WaitUntil([&] { return Visible("Save Recording As"); }));
   // The COMTRADE type chosen in its list, then the full path typed.
   const WindowRef saveAs = WindowRef::Caption("Save Recording As");
@@ -213,7 +218,7 @@ TEST_F(ZentrixDisplay, SaveAsSavesToTheFullPathTyped) {
   ASSERT_TRUE(picked);
   const std::vector<ControlRow> fields = ControlsOf(saveAs, "Edit");
   ASSERT_EQ(fields.size(), 1u);
-  ASSERT_EQ(ClickAt(fields[0].rect), 0);
+  ASSERT_EQ(ClickAt("Save Recording As", fields[0].rect), 0);
   std::vector<std::string> keys = KeysOf("C:\\REC\\EVAL\\ASCEV.CFG");
   keys.push_back("alt+s");
   ASSERT_EQ(KeysToWindow("Save Recording As", keys), 0);
@@ -277,7 +282,7 @@ TEST_F(ZentrixDisplay, TheFullScaleFieldTakesTypedDigitsBackspaceAndEnter) {
   const HWND field = fields.front().hwnd;
   const std::string before = TextOf(field);
   ASSERT_FALSE(before.empty());
-  ASSERT_EQ(ClickAt(fields.front().rect), 0);
+  ASSERT_EQ(ClickAt(kWindow1Pattern, fields.front().rect), 0);
   ASSERT_EQ(KeysToWindow(kWindow1Pattern, {"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace",
                                            "BackSpace"}),
             0);
