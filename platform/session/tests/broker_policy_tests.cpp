@@ -169,19 +169,24 @@ TEST(BrokerStart, ABrokerWaitsForItsFirstClientLongerThanItsIdleTime) {
   std::mutex mu;
   std::condition_variable cv;
   bool listening = false;
+  bool ended = false;
   std::thread broker([&] {
     ServeBroker(BrokerSocketPath(), (machine.root() / "session-lock").string(), 50, &stop, [&] {
       std::lock_guard lock(mu);
       listening = true;
       cv.notify_all();
     });
+    std::lock_guard lock(mu);
+    ended = true;
+    cv.notify_all();
   });
   {
     std::unique_lock lock(mu);
     ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return listening; }));
+    // The program that started it is slow to come (the machine is busy):
+    // twelve of its idle times pass without it ending.
+    EXPECT_FALSE(cv.wait_for(lock, milliseconds(600), [&] { return ended; }));
   }
-  // The program that started it is slow to come (the machine is busy).
-  std::this_thread::sleep_for(milliseconds(600));
   const int fd = testing::ConnectRawToBroker();
   EXPECT_GE(fd, 0);
   if (fd >= 0) ::close(fd);

@@ -164,20 +164,24 @@ TEST_F(NotAnsweringTest, AThreadOfThisProcessThatDoesNotLookAtItsQueueIsPassedOv
 }
 
 // A thread busy for 3 s is not yet one that does not answer (5 s, as on a
-// desktop): a broadcast waits for it and it gets the message; one busy for
-// 6 s is passed over and never gets it.
+// desktop): a broadcast waits for it and it gets the message; one still busy
+// when the broadcast has passed it over (after 5 s) never gets it.
 TEST_F(NotAnsweringTest, AThreadBusyForThreeSecondsGetsABroadcastAndOneBusyForSixIsPassedOverForGood) {
-  for (const int busyMs : {3000, 6000}) {
+  for (const bool passedOver : {false, true}) {
     g_hellos = 0;
     std::atomic<bool> made{false}, served{false};
     std::atomic<DWORD> tid{0};
     HANDLE go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE broadcastEnded = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     std::thread busy([&] {
       tid = GetCurrentThreadId();
       MakeWindow();
       made = true;
       WaitForSingleObject(go, 15000);
-      std::this_thread::sleep_for(std::chrono::milliseconds(busyMs));  // busy, not looking at its queue
+      // Busy, not looking at its queue: for 3 s (how long is what is tested),
+      // or until the broadcast is over.
+      if (passedOver) WaitForSingleObject(broadcastEnded, 15000);
+      else std::this_thread::sleep_for(std::chrono::seconds(3));
       PostMessageA(nullptr, WM_USER, 0, 0);
       MSG m;
       while (GetMessageA(&m, nullptr, 0, 0) > 0) {
@@ -188,12 +192,14 @@ TEST_F(NotAnsweringTest, AThreadBusyForThreeSecondsGetsABroadcastAndOneBusyForSi
     while (!made) std::this_thread::yield();
     SetEvent(go);
     Broadcast();
+    SetEvent(broadcastEnded);
     // Once it has looked at its queue, it has what it was going to get.
     ASSERT_TRUE(tqv::testing::WaitUntil([&] { return served.load(); }, 15000));
-    EXPECT_EQ(g_hellos, busyMs < wire::kHungMs ? 1 : 0) << busyMs;
+    EXPECT_EQ(g_hellos, passedOver ? 0 : 1) << (passedOver ? "passed over" : "busy for 3 s");
     PostThreadMessageA(tid, WM_QUIT, 0, 0);
     busy.join();
     CloseWaitableHandle(go);
+    CloseWaitableHandle(broadcastEnded);
   }
 }
 

@@ -4,8 +4,9 @@
 // next broker's re-joining time is over), and its registered names with the
 // same numbers. The broker here runs on a thread of the test and ends as a
 // killed one would; another process is a raw connection to the broker.
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -99,38 +100,64 @@ TEST_F(RejoinTest, RegisteredNamesKeepTheirNumbersAndNewNamesGetNewOnes) {
 // on another thread while the broker ends again and again are each made and
 // known under their handles.
 TEST_F(RejoinTest, WindowsMadeWhileTheProgramJoinsTheNextBrokerAreAllMadeAndKnown) {
-  std::atomic<bool> stop{false}, made_all{false}, checked{false};
+  std::mutex mu;
+  std::condition_variable cv;
   std::vector<HWND> made;
+  size_t sinceEnd = 0;  // made since the broker last ended
+  bool stop = false, madeAll = false, checked = false;
   std::thread maker([&] {
+    std::unique_lock lock(mu);
     while (!stop) {
-      // (None is made while no broker is there to be joined.)
-      if (HWND w = Make("Made Meanwhile")) made.push_back(w);
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      // A few dozen ahead of the broker's ends at most, so the test stays small.
+      if (sinceEnd >= 50) {
+        cv.wait(lock, [&] { return stop || sinceEnd < 50; });
+        continue;
+      }
+      lock.unlock();
+      HWND w = Make("Made Meanwhile");  // (none is made while no broker is there to be joined)
+      lock.lock();
+      if (w) {
+        made.push_back(w);
+        ++sinceEnd;
+        cv.notify_all();
+      }
     }
-    made_all = true;
+    madeAll = true;
+    cv.notify_all();
     // Its windows go when it ends: it waits until they were looked at.
-    while (!checked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    cv.wait(lock, [&] { return checked; });
   });
-  for (int i = 0; i < 5; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EndInProcessBrokerForTests();
+  auto madeSinceEnd = [&](size_t n) {
+    std::unique_lock lock(mu);
+    return cv.wait_for(lock, std::chrono::seconds(20), [&] { return sinceEnd >= n; });
+  };
+  int rounds = 0;
+  for (; rounds < 5 && madeSinceEnd(3); ++rounds) {
+    EndInProcessBrokerForTests();  // while the other thread goes on making windows
+    std::lock_guard lock(mu);
+    sinceEnd = 0;
+    cv.notify_all();
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  stop = true;
-  while (!made_all) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const bool madeAfter = madeSinceEnd(3);
   std::vector<size_t> unknown;
   bool looked = false;
   {
+    std::unique_lock lock(mu);
+    stop = true;
+    cv.notify_all();
+    cv.wait(lock, [&] { return madeAll; });
     RawConnection other;
     looked = other.ok();
     if (looked)
       for (size_t i = 0; i < made.size(); ++i)
         if (other.Title(HwndNumber(made[i])) != std::optional<std::string>("Made Meanwhile")) unknown.push_back(i);
+    checked = true;
+    cv.notify_all();
   }
-  checked = true;
   maker.join();
+  EXPECT_EQ(rounds, 5) << "windows were made between the broker's ends";
+  EXPECT_TRUE(madeAfter) << "and after the last";
   ASSERT_TRUE(looked);
-  ASSERT_FALSE(made.empty());
   EXPECT_TRUE(unknown.empty()) << unknown.size() << " of " << made.size() << ", the first: " << unknown.front();
 }
 
