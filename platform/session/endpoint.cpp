@@ -804,6 +804,10 @@ std::optional<std::string> Call(Writer& request) {
   std::uint64_t id = peek.id();
   c.waiting[id];
   int fd = c.fd;
+  // The answer comes on the connection the request went on, or not at all:
+  // once that one has ended (and the program joined the next broker),
+  // nothing answers it.
+  const std::uint64_t generation = c.generation;
   lock.unlock();
   bool wrote;
   std::uint64_t before;  // one-way frames written before this request
@@ -815,7 +819,7 @@ std::optional<std::string> Call(Writer& request) {
   lock.lock();
   if (wrote) {
     // Read by this thread itself while nobody else reads.
-    while (!c.waiting[id].has_value() && c.connected) {
+    while (!c.waiting[id].has_value() && c.connected && c.generation == generation) {
       if (!ReadWhileWaiting(lock, c.cv, nullptr, nullptr, -1)) c.cv.wait(lock);
     }
   }
@@ -898,6 +902,7 @@ void EndInProcessBroker() {
   // Nobody connects meanwhile; the program joins the next broker after.
   c.cv.wait(lock, [&] { return !c.connecting; });
   const bool wasConnected = c.connected;
+  const std::uint64_t generation = c.generation;
   c.connecting = true;
   c.brokerStop = true;
   lock.unlock();
@@ -909,7 +914,8 @@ void EndInProcessBroker() {
   // (or found it holds nothing to take there).
   if (!wasConnected) return;
   const auto limit = std::chrono::seconds(20);
-  c.cv.wait_for(lock, limit, [&] { return !c.connected; });
+  // (The program may have seen the end and joined the next broker already.)
+  c.cv.wait_for(lock, limit, [&] { return !c.connected || c.generation != generation; });
   c.cv.wait_for(lock, limit, [&] { return !c.rejoinPending && !c.connecting && !c.rejoining; });
 }
 
