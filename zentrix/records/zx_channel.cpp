@@ -8,6 +8,7 @@
 #include <new>
 
 #include "zentrix/records/record_store.h"
+#include "zentrix/records/zx_str.h"
 
 namespace {
 
@@ -376,6 +377,16 @@ int GetBits(const std::vector<ZXblock>& blocks, const ZXrecord& rec, int first, 
   return rc;
 }
 
+// The physical value of one raw unit, as the decimals the scales stand for:
+// a single-precision scale is the shortest decimal that reads back as it
+// (0.01f is 0.01), and so is a record scale that is a single-precision
+// value widened; so 20000 raw units of 0.01 are 200, not 199.9999955.
+double PhysicalFactor(const ZXanaChan& c, const ZXrecord& rec) {
+  const float single = static_cast<float>(rec.scale);
+  const double record = static_cast<double>(single) == rec.scale ? ZXdecimalOf(single) : rec.scale;
+  return ZXdecimalOf(c.scale) * record;
+}
+
 std::int64_t DcOf(const ZXanaChan& c, const ZXrecord& rec) {
   double f = static_cast<double>(c.scale) * rec.scale;
   if (c.scale == 0 || rec.scale == 0 || !std::isfinite(f)) return 0;
@@ -506,7 +517,8 @@ int ZXanaGetValues(int setNumber, int channel, int first, int count, int step, i
   if (rc != ZX_OK) return rc;
   ZXrecord* rec = ZXstore().FindRecord(rid);
   ZXanaChan* c = Lookup(AnaList(), rid, idx);
-  for (int i = 0; i < delivered; ++i) values[i] = c->offset + rec->scale * (static_cast<double>(c->scale) * raw[i]);
+  const double factor = PhysicalFactor(*c, *rec);
+  for (int i = 0; i < delivered; ++i) values[i] = c->offset + factor * raw[i];
   return ZX_OK;
 }
 
@@ -597,7 +609,8 @@ int ZXanaGetRms(int setNumber, int channel, int position, int& enabled, double& 
   return ZX_OK;
 }
 
-int ZXanaCalcRange(int recordId, int index) {
+int ZXanaPeak(int recordId, int index, std::int64_t& peak) {
+  peak = 0;
   ZXanaChan* c = Lookup(AnaList(), recordId, index);
   ZXrecord* rec = ZXstore().FindRecord(recordId);
   if (c == nullptr || rec == nullptr) return ZX_ERR_MEMORY;
@@ -615,6 +628,15 @@ int ZXanaCalcRange(int recordId, int index) {
     }
     for (int i = 0; i < b.count; ++i) best = std::max<std::int64_t>(best, std::llabs(b.At(static_cast<size_t>(i)) + dc));
   }
+  peak = best;
+  return ZX_OK;
+}
+
+int ZXanaCalcRange(int recordId, int index) {
+  std::int64_t best = 0;
+  const int rc = ZXanaPeak(recordId, index, best);
+  if (rc != ZX_OK) return rc;
+  ZXanaChan* c = Lookup(AnaList(), recordId, index);
   double r = static_cast<double>(best) * (1 + c->margin * 0.01);
   c->range = r > 2e9 ? 2000000000 : static_cast<int>(r);
   return ZX_OK;
