@@ -8,6 +8,7 @@
 #include "zentrix/app/zx_kit.h"
 #include "zentrix/records/zx_channel.h"
 #include "zentrix/records/zx_set.h"
+#include "zentrix/records/zx_str.h"
 #include "zentrix/records/zx_text.h"
 #include "zentrix/records/zx_time.h"
 #include "zentrix/records/zx_types.h"
@@ -70,10 +71,7 @@ std::array<ZXcolour, ZX_COLOURS> MakeColours() {
 
 constexpr const char* kHandleTexts[ZX_HANDLES] = {"StSolid", "StDash", "StDot", "StDashDot", "StDashDotDot"};
 
-std::string Cut(std::string s, size_t n) {
-  if (s.size() > n) s.resize(n);
-  return s;
-}
+std::string Cut(const std::string& s, size_t n) { return ZXstrCutText(s, n); }
 
 long long UserData(int n, int digital, int row) {
   return static_cast<long long>(n) * 65536 + (digital ? static_cast<long long>(row) * 100 : row);
