@@ -609,34 +609,41 @@ int ZXanaGetRms(int setNumber, int channel, int position, int& enabled, double& 
   return ZX_OK;
 }
 
-int ZXanaPeak(int recordId, int index, std::int64_t& peak) {
-  peak = 0;
+int ZXanaExtremes(int recordId, int index, std::int64_t& lowest, std::int64_t& highest) {
+  lowest = highest = 0;
   ZXanaChan* c = Lookup(AnaList(), recordId, index);
   ZXrecord* rec = ZXstore().FindRecord(recordId);
   if (c == nullptr || rec == nullptr) return ZX_ERR_MEMORY;
-  std::int64_t dc = DcOf(*c, *rec);
-  std::int64_t best = 0;
+  const std::int64_t dc = DcOf(*c, *rec);
+  bool any = false;
+  auto take = [&](std::int64_t low, std::int64_t high) {
+    lowest = any ? std::min(lowest, low) : low;
+    highest = any ? std::max(highest, high) : high;
+    any = true;
+  };
   for (const ZXblock& b : c->blocks) {
-    if (!b.valid) continue;
+    if (!b.valid || b.count <= 0) continue;
     if (b.form == ZXform::narrow) {
-      // The extremes of the raw values give the largest magnitude.
-      if (b.count <= 0) continue;
+      // The extremes the block keeps, else those of its values.
       std::int32_t low = b.low, high = b.high;
       if (!b.extremes) Extremes(b.narrow.data(), static_cast<size_t>(b.count), low, high);
-      best = std::max<std::int64_t>({best, std::llabs(low + dc), std::llabs(high + dc)});
+      take(low + dc, high + dc);
       continue;
     }
-    for (int i = 0; i < b.count; ++i) best = std::max<std::int64_t>(best, std::llabs(b.At(static_cast<size_t>(i)) + dc));
+    for (int i = 0; i < b.count; ++i) {
+      const std::int64_t v = b.At(static_cast<size_t>(i)) + dc;
+      take(v, v);
+    }
   }
-  peak = best;
   return ZX_OK;
 }
 
 int ZXanaCalcRange(int recordId, int index) {
-  std::int64_t best = 0;
-  const int rc = ZXanaPeak(recordId, index, best);
+  std::int64_t low = 0, high = 0;
+  const int rc = ZXanaExtremes(recordId, index, low, high);
   if (rc != ZX_OK) return rc;
   ZXanaChan* c = Lookup(AnaList(), recordId, index);
+  const std::int64_t best = std::max(std::llabs(low), std::llabs(high));
   double r = static_cast<double>(best) * (1 + c->margin * 0.01);
   c->range = r > 2e9 ? 2000000000 : static_cast<int>(r);
   return ZX_OK;

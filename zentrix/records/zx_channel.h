@@ -57,9 +57,9 @@ int ZXdigGetName(int setNumber, int channel, std::string& out);
 int ZXanaGetFormat(int setNumber, int channel, int& out);
 int ZXanaGetRms(int setNumber, int channel, int position, int& enabled, double& rms, int& valid);
 int ZXanaCalcRange(int recordId, int index);
-// The largest magnitude of a record channel's raw values (its offset
-// folded in, as they are delivered).
-int ZXanaPeak(int recordId, int index, std::int64_t& peak);
+// The lowest and the highest of a record channel's raw values (its offset
+// folded in, as they are delivered); 0 and 0 without values.
+int ZXanaExtremes(int recordId, int index, std::int64_t& lowest, std::int64_t& highest);
 
 // Reading by record id (no set), used by the writers and the set readers.
 int ZXanaGetRawOf(int recordId, int index, int first, int count, int step, int& delivered, int* values, int* flags);
