@@ -385,7 +385,7 @@ struct Channel {
   const ZXnatHeader* header = nullptr;  // of a native record
   bool frequency = false;
   // Raw units one written unit stands for: more than 1 for a channel whose
-  // values do not fit 16 bits (StepsOf).
+  // values do not fit 16 bits (PlanChannels).
   std::int32_t step = 1;
 };
 
@@ -703,6 +703,10 @@ NativeUnit NativeUnitOf(std::string_view unit, int number) {
   return number % 2 == 0 ? NativeUnit{1, 0, false} : NativeUnit{0, -3, false};
 }
 
+// A value times a channel's step (Decimal of the product when the step is
+// more than 1).
+double TimesStep(double v, std::int32_t step) { return step > 1 ? Decimal(v * step) : v; }
+
 // A channel of another format: "Sec=0" and the Prim and Type of its native
 // unit (NativeUnitOf), Res the record's scale x 0.001, all worked out on the
 // decimals the scales stand for; Prim (or the factor) times the channel's
@@ -714,11 +718,12 @@ std::string GeneratedLine(int number, const ZXanaChan& chan, const ZXrecord& rec
   double prim = 0, sec = 0, res = 0;
   if (scaling.kalmit < 3 && scaling.threePhase == 1) {
     // Prim is the value of a raw unit x 1000 in A, x 100000 in kV.
-    prim = Decimal(DecimalTimesTenTo(chan.scale, (unit.type == 1 ? 3 : 5) + unit.shift) * step);
+    prim = TimesStep(DecimalTimesTenTo(chan.scale, (unit.type == 1 ? 3 : 5) + unit.shift), step);
     res = DecimalTimesTenTo(rec.scale, -3);
   } else {
-    const double factor = Decimal(ZXdecimalOf(chan.scale) * rec.scale * std::pow(10.0, unit.shift) * step);
-    GeneratedFields(unit.type, factor, scaling, prim, sec, res);
+    double factor = ZXdecimalOf(chan.scale) * rec.scale;
+    if (unit.shift != 0) factor *= std::pow(10.0, unit.shift);
+    GeneratedFields(unit.type, TimesStep(factor, step), scaling, prim, sec, res);
   }
   return Format("#%d,id=%s,InUse=1,Prim=%s,Sec=%s,Type=%d,Res=%s", number, Field(chan.name).c_str(),
                 ZXrealText(prim).c_str(), sec == 0 ? "0" : ZXrealText(sec).c_str(), unit.type, ZXrealText(res).c_str());
@@ -733,9 +738,10 @@ bool Repeated(const Channel& c, const ZXnatHeader& scaling) {
 // Every value of the written format is a 16-bit word: a channel whose
 // values need more goes in steps of several raw units, as few as fit (the
 // smallest whole number of them with which its lowest and its highest
-// value fit), each value rounded to the nearest step. Sets each channel's step and notes
-// for the save, channel by channel, what is written otherwise than the set
-// holds it: a unit the format has not, a step widened.
+// value fit), each value rounded to the nearest step. Sets each channel's
+// step and notes for the save, channel by channel, what is written
+// otherwise than the set holds it: a unit the format has not, a step
+// widened.
 int PlanChannels(std::vector<Channel>& analogue, const ZXnatHeader& scaling) {
   int number = 0;
   for (Channel& c : analogue) {
@@ -756,7 +762,8 @@ int PlanChannels(std::vector<Channel>& analogue, const ZXnatHeader& scaling) {
     if (low >= -32768 && high <= 32767) continue;
     // The smallest k with which high / k and low / k, rounded, fit 16 bits:
     // 2 high < 65535 k and 2 (-low) < 65537 k.
-    const std::int64_t step = std::max(2 * std::max<std::int64_t>(high, 0) / 65535, 2 * std::max<std::int64_t>(-low, 0) / 65537) + 1;
+    const std::int64_t step =
+        std::max(2 * std::max<std::int64_t>(high, 0) / 65535, 2 * std::max<std::int64_t>(-low, 0) / 65537) + 1;
     if (step >= INT32_MAX) return ZX_ERR_FORMAT;
     c.step = static_cast<std::int32_t>(step);
     const double value = ZXdecimalOf(chan->scale) * rec->scale * c.step;
@@ -782,7 +789,7 @@ int AnalogueLines(const std::vector<Channel>& analogue, const ZXnatHeader& scali
     std::string text;
     if (Repeated(c, scaling)) {
       ZXnatAnaDef def = c.header->analogue[static_cast<size_t>(c.index - 1)];
-      if (c.step > 1) def.res = Decimal(def.res * c.step);
+      def.res = TimesStep(def.res, c.step);
       text = RepeatedLine(number, def);
     } else {
       text = GeneratedLine(number, *chan, *rec, scaling, c.step);
