@@ -145,6 +145,10 @@ int DistmillMain() {
       }
       return fail(message);
     }
+    // What the output holds otherwise than the input did (a unit the
+    // format has not, a step widened), a line for each channel concerned.
+    for (const std::string& note : ZXsetSaveNotes())
+      DistmillLog(tqv::text::Format("%s\\%s: %s", job.inputPath.c_str(), job.inputFile.c_str(), note.c_str()));
   }
   // The recorder's files go only once their recording is safely written.
   if (!stampFile.empty()) {

@@ -28,7 +28,10 @@ constexpr char kUsage[] =
     "\"Can't convert input file\" and the input's path: the input could not be\n"
     "read (missing, a format error such as a number field that is no\n"
     "number, more channels or a revision than read, no Bundlex for BINARY\n"
-    "data) or the output could not be written (\": cannot write\" and why).\n";
+    "data) or the output could not be written (\": cannot write\" and why).\n"
+    "A recording converted with a channel its output holds otherwise (a unit\n"
+    "the native format has not, a step widened for values beyond 16 bits)\n"
+    "gets a line in KLF_ERR.LOG for each such channel; its exit code is 0.\n";
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -259,6 +259,46 @@ TEST_F(DistmillRun, ANumberFieldThatIsNoNumberFailsTheConversion) {
   EXPECT_EQ(Run(), 0) << ReadFile(work_ / "KLF_ERR.LOG");
 }
 
+// The sample job of distmill/samples, in the folder it names (C:\DISTMILL),
+// converts the sample recording to the native pair and logs nothing.
+TEST_F(DistmillRun, TheSampleJobConvertsTheSampleRecording) {
+  const fsys::path folder = machine_.driveC() / "DISTMILL";
+  fsys::create_directories(folder / "NATIVE");
+  for (const char* name : {"KLF_CONV.INI", "FAULT.CFG", "FAULT.DAT"})
+    fsys::copy_file(tqv::testing::SourceDir() / "distmill" / "samples" / name, folder / name);
+  ASSERT_EQ(distmill_testing::RunDistmill(folder), 0) << ReadFile(folder / "KLF_ERR.LOG");
+  EXPECT_FALSE(fsys::exists(folder / "KLF_ERR.LOG"));
+  EXPECT_NE(ReadFile(folder / "NATIVE" / "FAULT.ZTH").find("\n#1,id=IL1,InUse=1,"), std::string::npos);
+  EXPECT_GT(fsys::file_size(folder / "NATIVE" / "FAULT.ZTX"), 0u);
+}
+
+// A conversion that writes a channel otherwise than the input holds it
+// (a unit the native format has not, values beyond 16 bits) succeeds and
+// logs one line for each such channel, naming the input, the channel and
+// what was done.
+TEST_F(DistmillRun, WhatTheOutputHoldsOtherwiseIsLoggedOnce) {
+  WriteFile(work_ / "wide.cfg",
+            "FEEDER,3\r\n3,3A,0D\r\n1,F,,,Hz,0.1,0,0,-99999,99999\r\n2,IL1,,,kA,0.0125,0,0,-99999,99999\r\n"
+            "3,UL1,,,kV,0.01,0,0,-99999,99999\r\n50\r\n1\r\n1000,4\r\n12/03/04,10:05:07.000000\r\n"
+            "12/03/04,10:05:07.002000\r\nASCII\r\n");
+  WriteFile(work_ / "wide.dat", "1,0,500,100,70000\r\n2,1000,501,-100,-65536\r\n3,2000,499,0,3\r\n"
+                                "4,3000,500,0,-3\r\n");
+  fsys::create_directories(work_ / "Out");
+  Job(2, "wide.cfg", 1, "wide.zth");
+  ASSERT_EQ(Run(), 0) << ReadFile(work_ / "KLF_ERR.LOG");
+  const std::string log = ReadFile(work_ / "KLF_ERR.LOG");
+  std::vector<std::string> lines;
+  for (size_t at = log.find("\n "); at != std::string::npos; at = log.find("\n ", at + 1))
+    lines.push_back(log.substr(at + 2, log.find('\n', at + 2) - at - 2));
+  const std::vector<std::string> expected = {
+      "C:\\WORK\\WIDE.CFG: Channel 1 \"F\": its unit \"Hz\" is none of the native format's (A, kV); written as kV, "
+      "its values divided by 1000",
+      "C:\\WORK\\WIDE.CFG: Channel 3 \"UL1\": its values need more than 16 bits; written in steps of 3 of its raw "
+      "units (0.03 kV), each value rounded to the nearest step"};
+  EXPECT_EQ(lines, expected) << log;
+  EXPECT_TRUE(fsys::exists(work_ / "Out" / "WIDE.ZTX"));
+}
+
 // The help a person asks for names what a job file holds and what a run
 // answers: every key, the format numbers, where Bundlex lies, the form of
 // COMTRADE written, equal types, the exit codes and the message of a

@@ -116,7 +116,7 @@ int RealSize(const Object& o, bool across) {
     GetClientRect(o.hwnd, &r);
     return across ? r.right - r.left : r.bottom - r.top;
   }
-  return across ? o.a.width * RasterX(o) : o.a.height * RasterY(o);
+  return across ? o.a.width * RasterX(o) : PixelHeight(o);
 }
 
 void DeactivateRadioGroup(const Object& o) {

@@ -264,6 +264,9 @@ class Parser {
     } else if (w == "stretch") {
       if (o.cls == DM_CL_WINDOW || o.cls == DM_CL_MENU || o.cls == DM_CL_MENUITEM) Error("stretch belongs to a window's part");
       o.stretch = Boolean();
+    } else if (w == "sharedlines") {
+      if (o.cls != DM_CL_CANVAS) Error("sharedlines belongs to a canvas");
+      o.sharedLines = Boolean();
     } else if (w == "func") {
       if (o.cls != DM_CL_CANVAS && o.cls != DM_CL_EDITTEXT) Error("func belongs to a canvas or an edit text");
       pending_.functions.push_back({o.id, NameToken("a function"), line});

@@ -52,6 +52,7 @@ DM_ID CopyObject(const Object& model, DM_ID parent) {
   o.vertical = m.vertical;
   o.border = m.border;
   o.stretch = m.stretch;
+  o.sharedLines = m.sharedLines;
   o.radioGroup = m.radioGroup;
   o.line = m.line;
   DM_ID id = o.id;

@@ -1,6 +1,8 @@
 // The object table, the path index and the small look-ups over them.
 #include "outside/dialogkit/kit_model.h"
 
+#include <algorithm>
+
 namespace dmkit {
 
 Kit& K() {
@@ -90,6 +92,16 @@ int RasterX(const Object& o) {
 int RasterY(const Object& o) {
   const Object* w = WindowOf(o);
   return w && w->rasterY > 0 ? w->rasterY : K().rasterY;
+}
+
+int PixelLine(const Object& o, int units) {
+  const int ry = RasterY(o);
+  return units * ry + (o.sharedLines ? ry - 1 : 0);
+}
+
+int PixelHeight(const Object& o) {
+  const int ry = RasterY(o);
+  return o.sharedLines ? std::max(0, o.a.height - 1) * ry + 1 : o.a.height * ry;
 }
 
 Object* WindowOf(const Object& o) {

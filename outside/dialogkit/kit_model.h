@@ -60,6 +60,9 @@ struct Object {
   // Keeps the dialog file's right margin in its container when the
   // container's width changes (the width follows, at least 1 unit).
   bool stretch = false;
+  // Canvas: stands on the raster's lines, not in its cells (see ChildRect),
+  // so that neighbours whose units touch share one line of pixels.
+  bool sharedLines = false;
   std::string radioGroup;
   int rasterX = 0, rasterY = 0;  // window: its own raster (0: the dialog's)
   // Window: the dialog file or the program gave its place (xleft, ytop);
@@ -139,6 +142,17 @@ void Fail(int code, const std::string& detail);
 // Pixels per raster unit for an object (its window's raster, else the dialog's).
 int RasterX(const Object& o);
 int RasterY(const Object& o);
+// Vertical pixels of a child: the line where unit `units` (counted from its
+// container's top) begins, and the object's height. In the raster's cells
+// these are units x raster and height x raster. A canvas on the raster's
+// lines (sharedLines) lies on the last line of each unit: unit u is the
+// line u x raster + raster - 1, and the canvas spans the lines of its top
+// unit and its last unit, both included ((height - 1) x raster + 1
+// pixels). So a second such canvas placed height - 1 units below a first
+// shares exactly its last line, and one placed at -1 has only its first
+// line above its container.
+int PixelLine(const Object& o, int units);
+int PixelHeight(const Object& o);
 // The window an object lies in (itself for a window), or null.
 Object* WindowOf(const Object& o);
 const char* ClassName(DM_Class cls);

@@ -37,14 +37,14 @@ Object* Container(const Object& o) {
 
 RECT ChildRect(const Object& o) {
   const Object* p = Container(o);
-  int rx = RasterX(o), ry = RasterY(o);
+  int rx = RasterX(o);
   int ox = p && p->cls == DM_CL_GROUP ? p->a.xorigin : 0;
   int oy = p && p->cls == DM_CL_GROUP ? p->a.yorigin : 0;
   RECT r;
   r.left = (o.a.xleft - ox) * rx;
-  r.top = (o.a.ytop - oy) * ry;
+  r.top = PixelLine(o, o.a.ytop - oy);
   r.right = r.left + o.a.width * rx;
-  r.bottom = r.top + o.a.height * ry;
+  r.bottom = r.top + PixelHeight(o);
   return r;
 }
 

@@ -1,7 +1,7 @@
 # Sourced by scripts/main-job.sh ($bin, $root and step are set there).
 # Distmill converts the sample recording in distmill/samples: COMTRADE to
-# the native .ZTH/.ZTX pair and that pair back to COMTRADE, as its job file
-# KLF_CONV.INI tells; then shows what it wrote.
+# the native .ZTH/.ZTX pair by the sample's own job file KLF_CONV.INI, and
+# that pair back to COMTRADE by a job written here; then shows what it wrote.
 
 step "Distmill: converting the sample recording"
 c_root=$(sed -n 's/^[Cc]=//p' "$TQV_MACHINE/drives.map" | head -n 1)
@@ -12,10 +12,13 @@ esac
 dm_dir="$c_root/DISTMILL"
 rm -rf "$dm_dir"
 mkdir -p "$dm_dir/NATIVE" "$dm_dir/COMTRADE"
-cp "$root/distmill/samples/FAULT.CFG" "$root/distmill/samples/FAULT.DAT" "$dm_dir/"
+cp "$root/distmill/samples/FAULT.CFG" "$root/distmill/samples/FAULT.DAT" \
+   "$root/distmill/samples/KLF_CONV.INI" "$dm_dir/"
 
+# Runs Distmill on the job file in C:\DISTMILL (written from the arguments
+# when there are any).
 dm_run() {
-  printf '%s\r\n' "$@" > "$dm_dir/KLF_CONV.INI"
+  [ $# -eq 0 ] || printf '%s\r\n' "$@" > "$dm_dir/KLF_CONV.INI"
   printf '\nKLF_CONV.INI:\n'
   sed 's/\r$//; s/^/    /' "$dm_dir/KLF_CONV.INI"
   if (cd "$dm_dir" && "$bin/Distmill"); then echo "Distmill: done (exit 0)"; else echo "Distmill: failed (exit $?)"; fi
@@ -26,8 +29,7 @@ dm_run() {
   fi
 }
 
-dm_run "INPUT_FILE=FAULT.CFG" "INPUT_PATH=C:\\DISTMILL" "INPUT_TYPE=2" \
-       "OUTPUT_FILE=FAULT.ZTH" "OUTPUT_PATH=C:\\DISTMILL\\NATIVE" "OUTPUT_TYPE=1"
+dm_run
 dm_run "INPUT_FILE=FAULT.ZTH" "INPUT_PATH=C:\\DISTMILL\\NATIVE" "INPUT_TYPE=1" \
        "OUTPUT_FILE=BACK.CFG" "OUTPUT_PATH=C:\\DISTMILL\\COMTRADE" "OUTPUT_TYPE=2"
 

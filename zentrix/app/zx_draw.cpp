@@ -115,6 +115,11 @@ void FillArea(HDC hdc, int left, int top, int right, int bottom, COLORREF colour
   DeleteObject(brush);
 }
 
+// The line of pixels a row shares with its neighbour: its last, which the
+// row below covers, and its first, which lies above the area in its first
+// row (the kit's row canvases stand on the raster's lines).
+constexpr int kSharedLine = 1;
+
 // What a row's paint reads once.
 struct RowView {
   HDC hdc = nullptr;
@@ -125,7 +130,6 @@ struct RowView {
   int left = 0;   // L
   int width = 0;  // W
   int height = 0; // H
-  int shared = 0; // the row's last raster unit, which the row below covers
   COLORREF black = 0, background = 0, red = 0;
 };
 
@@ -290,8 +294,8 @@ void DrawLabelArea(const RowView& v, ZXdispSignal& sig, ZXchannelRow& row) {
   if (sig.digital) {
     SetTextColor(v.hdc, ColourOf(sig));
     SetTextAlign(v.hdc, TA_BOTTOM | TA_LEFT);
-    // Above the unit that the row below covers, so the name is seen whole.
-    Text(v.hdc, 1, v.height - v.shared, sig.name);
+    // Above the line that the row below covers, so the name is seen whole.
+    Text(v.hdc, 1, v.height - kSharedLine, sig.name);
     return;
   }
   const int x = static_cast<int>(0.7 * v.left);
@@ -314,8 +318,11 @@ void DrawLabelArea(const RowView& v, ZXdispSignal& sig, ZXchannelRow& row) {
   ZXanaGetUnit(v.n, sig.channel, unit);
   SetTextColor(v.hdc, v.black);
   SetTextAlign(v.hdc, TA_BOTTOM | TA_LEFT);
-  // Below the unit that the area's top (or the row above) covers.
-  Text(v.hdc, x + 4, static_cast<int>(0.1 * v.height + 10) + v.shared, unit);
+  // Below the line that the area's top (or the row above) covers, the
+  // whole text in the row.
+  SIZE size{};
+  GetTextExtentPoint32A(v.hdc, unit.c_str(), static_cast<int>(unit.size()), &size);
+  Text(v.hdc, x + 4, std::max(static_cast<int>(0.1 * v.height + 10), static_cast<int>(size.cy)) + kSharedLine, unit);
   FullScaleTexts(v, sig, row, x, y9);
 }
 
@@ -489,8 +496,6 @@ void ZXpaintRow(int n, int digital, int number, HDC hdc, int width, int height) 
   v.left = ZXlabelWidth();
   v.width = width;
   v.height = height;
-  if (const long long units = ZXkitGetInt(row->canvas, DM_Attr::height); units > 0)
-    v.shared = static_cast<int>(height / units);
   v.black = ZXdialogColour("BLACK");
   v.background = ZXdialogColour("BACKGROUND");
   v.red = ZXdialogColour("RED");

@@ -2,6 +2,7 @@
 #include "zentrix/app/zx_wincmd.h"
 
 #include <string>
+#include <vector>
 
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
@@ -190,6 +191,12 @@ long DistWinSaveAs(int n, std::string_view folder, std::string_view fileName, st
     return 0;
   }
   ZXwinSetModified(n, 0);
+  // What the target format could not hold as the set does, said once.
+  if (const std::vector<std::string>& notes = ZXsetSaveNotes(); !notes.empty()) {
+    std::string text = ZXtext("StSavedOtherwise");
+    for (const std::string& note : notes) text += "\n" + note;
+    ZXmsgBoxText("StOpMessage", text, 1);
+  }
   return 1;
 }
 

@@ -8,6 +8,7 @@
 #include "zentrix/app/zx_kit.h"
 #include "zentrix/records/zx_channel.h"
 #include "zentrix/records/zx_set.h"
+#include "zentrix/records/zx_str.h"
 #include "zentrix/records/zx_text.h"
 #include "zentrix/records/zx_time.h"
 #include "zentrix/records/zx_types.h"
@@ -70,10 +71,7 @@ std::array<ZXcolour, ZX_COLOURS> MakeColours() {
 
 constexpr const char* kHandleTexts[ZX_HANDLES] = {"StSolid", "StDash", "StDot", "StDashDot", "StDashDotDot"};
 
-std::string Cut(std::string s, size_t n) {
-  if (s.size() > n) s.resize(n);
-  return s;
-}
+std::string Cut(const std::string& s, size_t n) { return ZXstrCutText(s, n); }
 
 long long UserData(int n, int digital, int row) {
   return static_cast<long long>(n) * 65536 + (digital ? static_cast<long long>(row) * 100 : row);
@@ -97,16 +95,32 @@ void InvalidateObject(DM_ID object, bool withLabel) {
   InvalidateRect(data.hwnd, nullptr, TRUE);
 }
 
+// The spare whose canvas comes first among the area's children. Rows that
+// take spares in turn so lie in the order of rows made anew: the row below
+// over the last line of the row above, the first row's value field the
+// first the keyboard reaches, whatever order the spares were freed in.
+size_t EarliestSpare(DM_ID group, const std::vector<SpareRow>& spares) {
+  const int count = static_cast<int>(ZXkitGetInt(group, DM_Attr::childcount));
+  for (int i = 1; i <= count; ++i) {
+    DM_Value child;
+    if (!DM_GetValue(group, DM_Attr::child, i, &child)) continue;
+    for (size_t k = 0; k < spares.size(); ++k)
+      if (spares[k].canvas == child.AsObject()) return k;
+  }
+  return 0;
+}
+
 // Takes a spare canvas of the area or makes a new one from the dialog's model.
 bool MakeRowObjects(int n, int digital, DM_ID& canvas, DM_ID& edit) {
   auto& spares = S().spares[n][digital ? 1 : 0];
+  DM_ID group = ZXwinArea(n, digital);
   if (!spares.empty()) {
-    canvas = spares.back().canvas;
-    edit = spares.back().edit;
-    spares.pop_back();
+    const size_t k = EarliestSpare(group, spares);
+    canvas = spares[k].canvas;
+    edit = spares[k].edit;
+    spares.erase(spares.begin() + static_cast<std::ptrdiff_t>(k));
     return true;
   }
-  DM_ID group = ZXwinArea(n, digital);
   canvas = group ? DM_CreateObject(DM_PathToID(0, digital ? "MoDigRow" : "MoAnaRow"), group) : 0;
   if (canvas == 0) {
     ZXmsgBox("StOpMessage", "StErrCreateCanvas", 1);

@@ -10,6 +10,7 @@
 #include "zentrix/app/zx_window.h"
 #include "zentrix/records/zx_channel.h"
 #include "zentrix/records/zx_set.h"
+#include "zentrix/records/zx_str.h"
 #include "zentrix/records/zx_text.h"
 #include "zentrix/records/zx_types.h"
 
@@ -55,7 +56,7 @@ bool FillFromTemplate(int n, ZXdistWin& w) {
     std::string name;
     if (digital) ZXdigGetName(n, e.channel, name);
     else ZXanaGetName(n, e.channel, name);
-    sig->name = name.substr(0, 20);
+    sig->name = ZXstrCutText(name, 20);
     if (std::find(row->signals.begin(), row->signals.end(), e.number) == row->signals.end())
       row->signals.push_back(e.number);
     ZXrowRedraw(*row);

@@ -14,6 +14,7 @@
 #include "zentrix/records/zx_channel.h"
 #include "zentrix/records/zx_path.h"
 #include "zentrix/records/zx_set.h"
+#include "zentrix/records/zx_str.h"
 #include "zentrix/records/zx_time.h"
 
 namespace {
@@ -51,8 +52,9 @@ std::string FieldText(std::string_view s, size_t max) {
   size_t p = 0;
   while (p < s.size() && s[p] == ' ') ++p;
   std::string out;
-  for (; p < s.size() && s[p] != '/' && out.size() < max; ++p)
+  for (; p < s.size() && s[p] != '/'; ++p)
     if (s[p] != '\t' && s[p] != '\r') out += s[p];
+  out = ZXstrCutText(out, max);
   while (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
 }

@@ -24,9 +24,7 @@ bool ScanChar(std::string_view s, size_t& pos, char c) {
   return true;
 }
 
-std::string Cut(std::string_view s, size_t size) {
-  return std::string(s.substr(0, size - 1));
-}
+std::string Cut(std::string_view s, size_t size) { return ZXstrCutText(s, size - 1); }
 
 // Revision flag of line 1: 2 when the line split at runs of commas has a
 // third piece (the line end after a trailing comma is one) or holds ",,".

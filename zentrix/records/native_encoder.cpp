@@ -177,7 +177,9 @@ size_t ZXnatEncodeAnalogueSome(const std::int32_t* x, size_t n, bool last, const
   while (b < n && (last || n - b >= static_cast<size_t>(kMaxBlock))) {
     const int maxLen = static_cast<int>(std::min<size_t>(kMaxBlock, n - b));
     if (!Fits16(x[b])) {
-      // Values beyond 16 bits go into plain blocks of sixteenths.
+      // Values beyond 16 bits go into plain blocks of sixteenths (the
+      // writer gives an analogue channel a step with which its values fit;
+      // a frequency channel's may still come here).
       int len = 1;
       while (len < maxLen && !Fits16(x[b + static_cast<size_t>(len)])) ++len;
       block.Head(ZX_BLK_PLAIN | ZX_BLK_X16 | bit, len);

@@ -12,7 +12,7 @@
 // `doubled`: a 500 per second segment, whose blocks the reader predicts at
 // table position 2j (and which get the reduced-rate bit). Every sample is
 // kept; what the encoder writes decodes to exactly the samples given,
-// which must lie in -32768..32767.
+// which must lie in -32768..32767 (others go into blocks of sixteenths).
 void ZXnatEncodeAnalogue(const std::int32_t* samples, size_t count, const ZXnatTables& tables, bool doubled,
                          bool reducedBit, std::string& out);
 // The 16-bit words of n samples of a group of up to 16 digital channels:

@@ -5,6 +5,7 @@
 
 #include "platform/text/numbers.h"
 #include "platform/text/textfile.h"
+#include "zentrix/records/zx_str.h"
 #include "zentrix/records/zx_time.h"
 
 namespace {
@@ -67,7 +68,7 @@ Entry SplitEntry(std::string_view entry) {
   return e;
 }
 
-std::string Cut(const std::string& s, size_t n) { return s.size() > n ? s.substr(0, n) : s; }
+std::string Cut(const std::string& s, size_t n) { return ZXstrCutText(s, n); }
 int I16(const std::string& v) { return static_cast<std::int16_t>(AtoI(v)); }
 
 // Record fields of a section line: split at ',', '!' and the line end.

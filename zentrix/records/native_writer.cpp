@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -256,9 +257,16 @@ constexpr size_t kPieceBuffer = kDrainAt + 4 * (kStretch + 256);
 // Told after each stretch: bytes of out may go on (and out be emptied).
 using Drain = std::function<void(std::string& out)>;
 
-// The encoded samples of one analogue (or frequency) channel, `add` added
-// to each, appended to out.
-int EncodeAnalogue(int setNumber, int display, std::int32_t add, const std::vector<OutSegment>& segs,
+// A value in units of `step` raw units, rounded to the nearest (halves
+// away from zero).
+std::int32_t InSteps(std::int32_t v, std::int32_t step) {
+  const std::int64_t half = step / 2;
+  return static_cast<std::int32_t>(v >= 0 ? (v + half) / step : -((-static_cast<std::int64_t>(v) + half) / step));
+}
+
+// The encoded samples of one analogue (or frequency) channel, in units of
+// `step` raw units, `add` added to each, appended to out.
+int EncodeAnalogue(int setNumber, int display, std::int32_t step, std::int32_t add, const std::vector<OutSegment>& segs,
                    const ZXnatTables& tables, std::string& out, const Drain& drain) {
   std::vector<std::int32_t> values(kStretch + 256);
   for (const OutSegment& s : segs) {
@@ -270,6 +278,8 @@ int EncodeAnalogue(int setNumber, int display, std::int32_t add, const std::vect
       const size_t n = static_cast<size_t>(std::min<std::int64_t>(kStretch, source.length() - at));
       rc = source.Fill(at, n, values.data() + kept);
       if (rc != ZX_OK) return rc;
+      if (step > 1)
+        for (size_t i = kept; i < kept + n; ++i) values[i] = InSteps(values[i], step);
       if (add != 0)
         for (size_t i = kept; i < kept + n; ++i) values[i] += add;
       at += static_cast<std::int64_t>(n);
@@ -374,6 +384,9 @@ struct Channel {
   int index = 0;
   const ZXnatHeader* header = nullptr;  // of a native record
   bool frequency = false;
+  // Raw units one written unit stands for: more than 1 for a channel whose
+  // values do not fit 16 bits (PlanChannels).
+  std::int32_t step = 1;
 };
 
 // The header text, built line by line.
@@ -607,12 +620,12 @@ int EncodeSamples(int setNumber, const ZXpath& sampleTarget, const TimePlan& pla
       try {
         p.bytes.reserve(kPieceBuffer);
         if (i < analogue.size())
-          p.rc = EncodeAnalogue(setNumber, analogue[i].display, 0, segs, tables, p.bytes, drain);
+          p.rc = EncodeAnalogue(setNumber, analogue[i].display, analogue[i].step, 0, segs, tables, p.bytes, drain);
         else if (i < analogue.size() + groups)
           p.rc = EncodeDigitalGroup(setNumber, static_cast<int>(i - analogue.size()) * 16 + 1, digCount, segs,
                                     p.bytes, drain);
         else
-          p.rc = EncodeAnalogue(setNumber, frequency[i - analogue.size() - groups].display,
+          p.rc = EncodeAnalogue(setNumber, frequency[i - analogue.size() - groups].display, 1,
                                 frequencyBase[i - analogue.size() - groups], segs, tables, p.bytes, drain);
       } catch (const std::bad_alloc&) {
         p.rc = ZX_ERR_MEMORY;
@@ -654,40 +667,112 @@ std::string RepeatedLine(int number, const ZXnatAnaDef& a) {
   return {};
 }
 
-// A channel of another format: "Sec=0" and the unit table's Prim and Type
-// (volts and an unknown unit on an odd line are written in kilovolts, an
-// unknown unit on an even line in amperes), Res the record's scale x 0.001,
-// all worked out on the decimals the scales stand for. Under a KALMIT or
-// THREEPHASE other than the usual ones the fields that read back as the
-// channel's factor there (GeneratedFields).
-std::string GeneratedLine(int number, const ZXanaChan& chan, const ZXrecord& rec, const ZXnatHeader& scaling) {
+// The decimal a product of decimals stands for: 0.1 x 3 is 0.3, not
+// 0.30000000000000004 (fifteen digits are all a double holds for sure).
+double Decimal(double v) { return tqv::text::AtoF(Format("%.15g", v)); }
+
+// How a channel's unit goes into the native format, whose analogue channels
+// are currents in A (Type 1) or voltages in kV (any other Type): V and A
+// with or without the prefix m, k (K) or M are written in those, their
+// values scaled so that they stay right; any other unit as the evaluator's
+// table has it, on an even line as A with the numbers as they are, on an
+// odd one as V, so in kV with the numbers divided by 1000.
+struct NativeUnit {
+  int type = 0;          // 1 A, 0 kV
+  int shift = 0;         // a value in the native unit is the value x 10^shift
+  bool carried = true;   // false: the unit is none of the format's
+};
+
+NativeUnit NativeUnitOf(std::string_view unit, int number) {
   // Some recorders write units with blanks around them (" A").
-  const std::string_view unit = ZXstrTrim(chan.unit);
-  int type = 0, power = 0;  // Prim = v x 10^power
-  bool milli = false;       // the value is taken in thousands of the unit
-  if (unit == "V") {
-    power = 2;
-    milli = true;
-  } else if (unit == "kV") {
-    power = 5;
-  } else if (unit == "A" || number % 2 == 0) {
-    type = 1;
-    power = 3;
-  } else {
-    power = 2;
-    milli = true;
+  unit = ZXstrTrim(unit);
+  int prefix = 0;
+  bool known = true;
+  if (unit.size() == 2) {
+    switch (unit[0]) {
+      case 'm': prefix = -3; break;
+      case 'k':
+      case 'K': prefix = 3; break;
+      case 'M': prefix = 6; break;
+      default: known = false;
+    }
+    unit.remove_prefix(1);
   }
+  if (known && unit == "V") return {0, prefix - 3, true};
+  if (known && unit == "A") return {1, prefix, true};
+  return number % 2 == 0 ? NativeUnit{1, 0, false} : NativeUnit{0, -3, false};
+}
+
+// A value times a channel's step (Decimal of the product when the step is
+// more than 1).
+double TimesStep(double v, std::int32_t step) { return step > 1 ? Decimal(v * step) : v; }
+
+// A channel of another format: "Sec=0" and the Prim and Type of its native
+// unit (NativeUnitOf), Res the record's scale x 0.001, all worked out on the
+// decimals the scales stand for; Prim (or the factor) times the channel's
+// step. Under a KALMIT or THREEPHASE other than the usual ones the fields
+// that read back as the channel's factor there (GeneratedFields).
+std::string GeneratedLine(int number, const ZXanaChan& chan, const ZXrecord& rec, const ZXnatHeader& scaling,
+                          std::int32_t step) {
+  const NativeUnit unit = NativeUnitOf(chan.unit, number);
   double prim = 0, sec = 0, res = 0;
   if (scaling.kalmit < 3 && scaling.threePhase == 1) {
-    prim = DecimalTimesTenTo(chan.scale, power);
+    // Prim is the value of a raw unit x 1000 in A, x 100000 in kV.
+    prim = TimesStep(DecimalTimesTenTo(chan.scale, (unit.type == 1 ? 3 : 5) + unit.shift), step);
     res = DecimalTimesTenTo(rec.scale, -3);
   } else {
     double factor = ZXdecimalOf(chan.scale) * rec.scale;
-    if (milli) factor *= 0.001;
-    GeneratedFields(type, factor, scaling, prim, sec, res);
+    if (unit.shift != 0) factor *= std::pow(10.0, unit.shift);
+    GeneratedFields(unit.type, TimesStep(factor, step), scaling, prim, sec, res);
   }
   return Format("#%d,id=%s,InUse=1,Prim=%s,Sec=%s,Type=%d,Res=%s", number, Field(chan.name).c_str(),
-                ZXrealText(prim).c_str(), sec == 0 ? "0" : ZXrealText(sec).c_str(), type, ZXrealText(res).c_str());
+                ZXrealText(prim).c_str(), sec == 0 ? "0" : ZXrealText(sec).c_str(), unit.type, ZXrealText(res).c_str());
+}
+
+// A native record's channel record is repeated when it is read under the
+// KALMIT and THREEPHASE written; else the line is made.
+bool Repeated(const Channel& c, const ZXnatHeader& scaling) {
+  return c.header && c.header->kalmit == scaling.kalmit && c.header->threePhase == scaling.threePhase;
+}
+
+// Every value of the written format is a 16-bit word: a channel whose
+// values need more goes in steps of several raw units, as few as fit (the
+// smallest whole number of them with which its lowest and its highest
+// value fit), each value rounded to the nearest step. Sets each channel's
+// step and notes for the save, channel by channel, what is written
+// otherwise than the set holds it: a unit the format has not, a step
+// widened.
+int PlanChannels(std::vector<Channel>& analogue, const ZXnatHeader& scaling) {
+  int number = 0;
+  for (Channel& c : analogue) {
+    ++number;
+    ZXanaChan* chan = nullptr;
+    ZXrecord* rec = nullptr;
+    if (ZXanaLookup(c.recordId, c.index, chan) != ZX_OK || !ZXrecLookup(c.recordId, rec)) return ZX_ERR_MEMORY;
+    const std::string& name = chan->name;
+    const bool repeated = Repeated(c, scaling);
+    const NativeUnit unit = NativeUnitOf(chan->unit, number);
+    if (!repeated && !unit.carried)
+      ZXsetSaveNote(Format("Channel %d \"%s\": its unit \"%s\" is none of the native format's (A, kV); written as %s, "
+                           "its values %s",
+                           number, name.c_str(), chan->unit.c_str(), unit.type == 1 ? "A" : "kV",
+                           unit.shift == 0 ? "as they are" : "divided by 1000"));
+    std::int64_t low = 0, high = 0;
+    if (ZXanaExtremes(c.recordId, c.index, low, high) != ZX_OK) return ZX_ERR_MEMORY;
+    if (low >= -32768 && high <= 32767) continue;
+    // The smallest k with which high / k and low / k, rounded, fit 16 bits:
+    // 2 high < 65535 k and 2 (-low) < 65537 k.
+    const std::int64_t step =
+        std::max(2 * std::max<std::int64_t>(high, 0) / 65535, 2 * std::max<std::int64_t>(-low, 0) / 65537) + 1;
+    if (step >= INT32_MAX) return ZX_ERR_FORMAT;
+    c.step = static_cast<std::int32_t>(step);
+    const double value = ZXdecimalOf(chan->scale) * rec->scale * c.step;
+    ZXsetSaveNote(Format("Channel %d \"%s\": its values need more than 16 bits; written in steps of %d of its raw units "
+                         "(%s %s), each value rounded to the nearest step",
+                         number, name.c_str(), static_cast<int>(c.step), Format("%.6g", value).c_str(),
+                         chan->unit.c_str()));
+  }
+  return ZX_OK;
 }
 
 // The analogue channel lines; a channel's line comes before its samples'
@@ -701,12 +786,14 @@ int AnalogueLines(const std::vector<Channel>& analogue, const ZXnatHeader& scali
     ZXanaChan* chan = nullptr;
     ZXrecord* rec = nullptr;
     if (ZXanaLookup(c.recordId, c.index, chan) != ZX_OK || !ZXrecLookup(c.recordId, rec)) return ZX_ERR_MEMORY;
-    // A native record's channel record is repeated when it is read under
-    // the KALMIT and THREEPHASE written; else the line is made.
-    const std::string text =
-        c.header && c.header->kalmit == scaling.kalmit && c.header->threePhase == scaling.threePhase
-            ? RepeatedLine(number, c.header->analogue[static_cast<size_t>(c.index - 1)])
-            : GeneratedLine(number, *chan, *rec, scaling);
+    std::string text;
+    if (Repeated(c, scaling)) {
+      ZXnatAnaDef def = c.header->analogue[static_cast<size_t>(c.index - 1)];
+      def.res = TimesStep(def.res, c.step);
+      text = RepeatedLine(number, def);
+    } else {
+      text = GeneratedLine(number, *chan, *rec, scaling, c.step);
+    }
     if (text.empty() || text.size() > kLongestSectionLine) return ZX_ERR_MEMORY;
     h.Line(text);
     const int rc = samples.Rc(static_cast<size_t>(number - 1));
@@ -822,6 +909,8 @@ int ZXnatWrite(int setNumber, ZXpath target) {
   ZXsetGetChannelCounts(setNumber, anaCount, digCount);
   std::vector<Channel> analogue, frequency;
   rc = SplitChannels(setNumber, anaCount, analogue, frequency);
+  if (rc != ZX_OK) return rc;
+  rc = PlanChannels(analogue, scaling);
   if (rc != ZX_OK) return rc;
 
   const ZXpath sampleTarget = ZXpathWithExt(target, "ZTX");

@@ -78,6 +78,7 @@ struct ZXrecordStore {
   };
   std::array<Labels, ZX_SET_COUNT> labels;
   bool converter = false;  // Distmill's behaviour (ZXsetConverterMode)
+  std::vector<std::string> saveNotes;  // what the last save wrote otherwise (ZXsetSaveNotes)
 
   // --- folders (zx_path.cpp) ---
   std::string startDir;  // empty: the current folder

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "zentrix/records/record_store.h"
+#include "zentrix/records/zx_str.h"
 
 namespace {
 
@@ -376,6 +377,16 @@ int GetBits(const std::vector<ZXblock>& blocks, const ZXrecord& rec, int first, 
   return rc;
 }
 
+// The physical value of one raw unit, as the decimals the scales stand for:
+// a single-precision scale is the shortest decimal that reads back as it
+// (0.01f is 0.01), and so is a record scale that is a single-precision
+// value widened; so 20000 raw units of 0.01 are 200, not 199.9999955.
+double PhysicalFactor(const ZXanaChan& c, const ZXrecord& rec) {
+  const float single = static_cast<float>(rec.scale);
+  const double record = static_cast<double>(single) == rec.scale ? ZXdecimalOf(single) : rec.scale;
+  return ZXdecimalOf(c.scale) * record;
+}
+
 std::int64_t DcOf(const ZXanaChan& c, const ZXrecord& rec) {
   double f = static_cast<double>(c.scale) * rec.scale;
   if (c.scale == 0 || rec.scale == 0 || !std::isfinite(f)) return 0;
@@ -506,7 +517,8 @@ int ZXanaGetValues(int setNumber, int channel, int first, int count, int step, i
   if (rc != ZX_OK) return rc;
   ZXrecord* rec = ZXstore().FindRecord(rid);
   ZXanaChan* c = Lookup(AnaList(), rid, idx);
-  for (int i = 0; i < delivered; ++i) values[i] = c->offset + rec->scale * (static_cast<double>(c->scale) * raw[i]);
+  const double factor = PhysicalFactor(*c, *rec);
+  for (int i = 0; i < delivered; ++i) values[i] = c->offset + factor * raw[i];
   return ZX_OK;
 }
 
@@ -597,24 +609,41 @@ int ZXanaGetRms(int setNumber, int channel, int position, int& enabled, double& 
   return ZX_OK;
 }
 
-int ZXanaCalcRange(int recordId, int index) {
+int ZXanaExtremes(int recordId, int index, std::int64_t& lowest, std::int64_t& highest) {
+  lowest = highest = 0;
   ZXanaChan* c = Lookup(AnaList(), recordId, index);
   ZXrecord* rec = ZXstore().FindRecord(recordId);
   if (c == nullptr || rec == nullptr) return ZX_ERR_MEMORY;
-  std::int64_t dc = DcOf(*c, *rec);
-  std::int64_t best = 0;
+  const std::int64_t dc = DcOf(*c, *rec);
+  bool any = false;
+  auto take = [&](std::int64_t low, std::int64_t high) {
+    lowest = any ? std::min(lowest, low) : low;
+    highest = any ? std::max(highest, high) : high;
+    any = true;
+  };
   for (const ZXblock& b : c->blocks) {
-    if (!b.valid) continue;
+    if (!b.valid || b.count <= 0) continue;
     if (b.form == ZXform::narrow) {
-      // The extremes of the raw values give the largest magnitude.
-      if (b.count <= 0) continue;
+      // The extremes the block keeps, else those of its values.
       std::int32_t low = b.low, high = b.high;
       if (!b.extremes) Extremes(b.narrow.data(), static_cast<size_t>(b.count), low, high);
-      best = std::max<std::int64_t>({best, std::llabs(low + dc), std::llabs(high + dc)});
+      take(low + dc, high + dc);
       continue;
     }
-    for (int i = 0; i < b.count; ++i) best = std::max<std::int64_t>(best, std::llabs(b.At(static_cast<size_t>(i)) + dc));
+    for (int i = 0; i < b.count; ++i) {
+      const std::int64_t v = b.At(static_cast<size_t>(i)) + dc;
+      take(v, v);
+    }
   }
+  return ZX_OK;
+}
+
+int ZXanaCalcRange(int recordId, int index) {
+  std::int64_t low = 0, high = 0;
+  const int rc = ZXanaExtremes(recordId, index, low, high);
+  if (rc != ZX_OK) return rc;
+  ZXanaChan* c = Lookup(AnaList(), recordId, index);
+  const std::int64_t best = std::max(std::llabs(low), std::llabs(high));
   double r = static_cast<double>(best) * (1 + c->margin * 0.01);
   c->range = r > 2e9 ? 2000000000 : static_cast<int>(r);
   return ZX_OK;

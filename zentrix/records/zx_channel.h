@@ -44,7 +44,9 @@ int ZXdigGetRaw(int setNumber, int channel, int first, int count, int step, int&
 // for a value that is neither) as bit k % 64 of bits[k / 64] (room for
 // (count + 63) / 64 words; the bits past the values delivered are 0).
 int ZXdigGetBits(int setNumber, int channel, int first, int count, int& delivered, std::uint64_t* bits);
-// Physical values: offset + record scale x (scale x raw).
+// Physical values: offset + record scale x scale x raw, the scales taken as
+// the decimals they stand for (a value written with two decimals reads
+// back with them).
 int ZXanaGetValues(int setNumber, int channel, int first, int count, int step, int& delivered, double* values, int* flags);
 int ZXanaGetValueAt(int setNumber, int channel, int position, double& value, std::string& unit);
 int ZXanaGetFactor(int setNumber, int channel, float& out);
@@ -55,6 +57,9 @@ int ZXdigGetName(int setNumber, int channel, std::string& out);
 int ZXanaGetFormat(int setNumber, int channel, int& out);
 int ZXanaGetRms(int setNumber, int channel, int position, int& enabled, double& rms, int& valid);
 int ZXanaCalcRange(int recordId, int index);
+// The lowest and the highest of a record channel's raw values (its offset
+// folded in, as they are delivered); 0 and 0 without values.
+int ZXanaExtremes(int recordId, int index, std::int64_t& lowest, std::int64_t& highest);
 
 // Reading by record id (no set), used by the writers and the set readers.
 int ZXanaGetRawOf(int recordId, int index, int first, int count, int step, int& delivered, int* values, int* flags);

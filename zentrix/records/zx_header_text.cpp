@@ -1,6 +1,7 @@
 // Header text of a display set and the COMTRADE header items.
 #include "zentrix/records/zx_header_text.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "platform/text/numbers.h"
@@ -25,6 +26,26 @@ const int kHeadingCounts[ZX_HD_SECTIONS] = {0, 8, 6, 6, 6, 6, 2};
 constexpr int kMaxLinesPerRecord = 100000;
 
 bool Put(std::FILE* f, const std::string& s) { return s.empty() || std::fwrite(s.data(), 1, s.size(), f) == s.size(); }
+
+// The ratio column of a COMTRADE channel: the multiplier as the file gives
+// it (0.01, not the single-precision value widened, whose three digits
+// would be 0.01000) with 3 significant digits, in thousands for a unit
+// with the prefix k or K, which the unit shown then leaves out (0.0305 kV
+// reads 30.5 V), so that value and unit agree; any other unit as it is
+// (a "k" elsewhere in it is no prefix). A ratio too small or too large for
+// nine characters of fixed digits keeps its digits in exponent form
+// (3.05e-05 Mvar, not 0.0 Mvar).
+std::string RatioText(float multiplier, const std::string& fileUnit, std::string& unit) {
+  double ratio = ZXdecimalOf(multiplier);
+  unit = fileUnit;
+  if (unit.size() > 1 && (unit[0] == 'k' || unit[0] == 'K')) {
+    ratio *= 1000.0;
+    unit.erase(0, 1);
+  }
+  const double magnitude = std::fabs(ratio);
+  if (ratio == 0 || (magnitude >= 0.0001 && magnitude < 1e8)) return ZXnumFormat(ratio, 3);
+  return tqv::text::Format("%.2e", ratio);
+}
 
 }  // namespace
 
@@ -146,16 +167,14 @@ int ZXrecHeaderItem(int id, int firstLine, int lineNumber, int section, int& don
       }
       ZXanaChan* chan = nullptr;
       if (ZXanaLookup(id, c + 1, chan) != 0 || !chan) return ZX_ERR_VALUE;
-      // The multiplier as the file gives it (0.01, not the single-precision
-      // value widened, whose three digits would be 0.01000).
-      double scale = ZXdecimalOf(chan->scale);
-      if (chan->unit.find_first_of("kK") != std::string::npos) scale *= 1000.0;
+      std::string unit;
+      const std::string ratio = RatioText(chan->scale, chan->unit, unit);
       const std::string blank = " ";
       // The character 32, a blank, stands where a native line has the "/"
       // of its ratio: the format takes it as a character (%c), so the ratio
       // and the unit stand apart ("0.0100   A").
-      line = ZXformatText(format, {static_cast<std::int64_t>(lineNumber + 1), chan->name, ZXnumFormat(scale, 3),
-                                   std::int64_t{' '}, blank, chan->unit, blank, blank, blank, blank, blank, blank,
+      line = ZXformatText(format, {static_cast<std::int64_t>(lineNumber + 1), chan->name, ratio,
+                                   std::int64_t{' '}, blank, unit, blank, blank, blank, blank, blank, blank,
                                    blank, blank, blank, blank});
       return 0;
     }

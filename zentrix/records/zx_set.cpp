@@ -285,7 +285,11 @@ int ZXsetMerge(int target, int useFirst, int first, int firstOffset, int useSeco
   return ZXsetPad(target);
 }
 
+const std::vector<std::string>& ZXsetSaveNotes() { return ZXstore().saveNotes; }
+void ZXsetSaveNote(std::string text) { ZXstore().saveNotes.push_back(std::move(text)); }
+
 int ZXsetSaveAs(int setNumber, std::string_view fileName, std::string_view directory, int format) {
+  ZXstore().saveNotes.clear();
   if (!ValidNumber(setNumber) || fileName.empty()) return ZX_ERR_ARG;
   if (ZXstore().FindSet(setNumber) == nullptr) return ZX_ERR_ARG;
   if (ZXformatRow(format) == nullptr) return ZX_ERR_MEMORY;
@@ -296,7 +300,9 @@ int ZXsetSaveAs(int setNumber, std::string_view fileName, std::string_view direc
     for (const ZXpath& p : ZXformatTargetFiles(target))
       if (ZXpathExists(p)) return ZX_ERR_EXISTS;
   }
-  return ZXrecSaveAs(setNumber, target);
+  const int rc = ZXrecSaveAs(setNumber, target);
+  if (rc != ZX_OK) ZXstore().saveNotes.clear();
+  return rc;
 }
 
 int ZXfileDelete(std::string_view fileName, std::string_view directory, int format) {

@@ -54,4 +54,13 @@ int ZXsetGetUnitNr(int setNumber, std::string& out);
 // overwritten instead of refused, and a format error on open fails the
 // open. Off in the evaluator.
 void ZXsetConverterMode(bool on);
+
+// What the last ZXsetSaveAs wrote otherwise than the recording held it so
+// that the target format could carry it, one sentence per channel and
+// matter ("Channel 5 \"F\": ..."): a unit the format has not, a step
+// widened for values beyond 16 bits. Empty when it wrote everything as it
+// was (or refused the save). Distmill logs each; the evaluator shows them.
+const std::vector<std::string>& ZXsetSaveNotes();
+// A writer's note for the save under way.
+void ZXsetSaveNote(std::string text);
 bool ZXconverterMode();

@@ -115,6 +115,19 @@ void ZXstrLower(std::string& s) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
 }
 
+std::string ZXstrCutText(std::string_view s, size_t bytes) {
+  if (s.size() <= bytes) return std::string(s);
+  auto continuation = [&](size_t i) { return (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80; };
+  // The lead byte of the sequence the cut falls into, if it is one.
+  size_t lead = bytes;
+  while (lead > 0 && bytes - lead < 3 && continuation(lead)) --lead;
+  const unsigned char b = static_cast<unsigned char>(s[lead]);
+  const size_t length = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xC2 && b <= 0xDF ? 2 : 1;
+  bool parted = lead < bytes && length > 1 && lead + length > bytes && lead + length <= s.size();
+  for (size_t i = lead + 1; parted && i < lead + length; ++i) parted = continuation(i);
+  return std::string(s.substr(0, parted ? lead : bytes));
+}
+
 double ZXdecimalOf(float v) { return tqv::text::AtoF(tqv::text::FormatFloat(v)); }
 
 std::string ZXrealText(double v, bool single, size_t width) {

@@ -31,6 +31,11 @@ std::string_view ZXstrTrim(std::string_view s);
 // A file's bytes as a text: up to its first zero byte (a saved comment ends
 // with one), all of them when there is none.
 std::string_view ZXstrUpToZero(std::string_view bytes);
+// At most `bytes` bytes of a text, cut where a character ends: a text in
+// UTF-8 loses a character whose bytes the cut would part (a partial
+// sequence makes the text unreadable to readers of UTF-8); a Windows-1252
+// text, one byte a character, is cut at the byte.
+std::string ZXstrCutText(std::string_view s, size_t bytes);
 void ZXstrUpper(std::string& s);  // a..z only
 void ZXstrLower(std::string& s);  // A..Z only
 

@@ -193,6 +193,42 @@ TEST_F(KitTest, ControlsReportAPersonsActionsThroughTheirRules) {
   EXPECT_EQ(Log(), (std::vector<std::string>{"flag true", "flag false", "B", "count 10", "count 49", "count 50"}));
 }
 
+// Canvases on the raster's lines: a row of h units is (h - 1) x 16 + 1
+// pixels, the next one placed h - 1 units lower shares its last line, one
+// at -1 has only its first line above the group; scrolled, they move by
+// whole units.
+TEST_F(KitTest, CanvasesOnTheRastersLinesShareOneLine) {
+  StartToy();
+  DM_ID group = Id("GrRows");
+  std::vector<RECT> rects;
+  int top = -1;
+  for (int height : {3, 2, 4}) {
+    DM_ID row = DM_CreateObject(Id("CaLineRowModel"), group);
+    ASSERT_NE(row, 0u);
+    DM_SetValue(row, DM_Attr::ytop, 0, DM_Value::Int(top));
+    DM_SetValue(row, DM_Attr::height, 0, DM_Value::Int(height));
+    DM_Value real;
+    ASSERT_TRUE(DM_GetValue(row, DM_Attr::realheight, 0, &real));
+    EXPECT_EQ(real.AsInt(), (height - 1) * 16 + 1) << height;
+    DM_ToolkitData data;
+    ASSERT_TRUE(DM_GetToolkitData(row, DM_ToolkitItem::Window, &data));
+    rects.push_back(ChildRectInParent(data.hwnd));
+    top += height - 1;
+  }
+  EXPECT_EQ(rects[0].top, -1);
+  EXPECT_EQ(rects[1].top, rects[0].bottom - 1);
+  EXPECT_EQ(rects[2].top, rects[1].bottom - 1);
+  EXPECT_EQ(rects[2].bottom - rects[2].top, 3 * 16 + 1);
+  DM_SetValue(group, DM_Attr::vheight, 0, DM_Value::Int(11));
+  DM_SetValue(group, DM_Attr::yorigin, 0, DM_Value::Int(2));
+  DM_ToolkitData data;
+  DM_Value child;
+  ASSERT_TRUE(DM_GetValue(group, DM_Attr::childcount, 0, &child));
+  ASSERT_TRUE(DM_GetValue(group, DM_Attr::child, static_cast<int>(child.AsInt()), &child));
+  ASSERT_TRUE(DM_GetToolkitData(child.AsObject(), DM_ToolkitItem::Window, &data));
+  EXPECT_EQ(ChildRectInParent(data.hwnd).top, rects[2].top - 2 * 16);
+}
+
 TEST_F(KitTest, CanvasesCreatedAtRunTimeInAScrolledGroup) {
   StartToy();
   DM_ID group = Id("GrRows");

@@ -286,6 +286,31 @@ TEST_F(BrowserTest, SaveAsSavesToTheFullPathTyped) {
   EXPECT_EQ(ZXdirCurrent(), ZXdirStart());
 }
 
+// Saved as native files, a channel the format holds otherwise than the
+// recording (a unit it has not, values beyond 16 bits) is said in one box
+// after the save, each such channel on a line of its own; a save that
+// changes nothing says nothing.
+TEST_F(BrowserTest, SaveAsSaysOnceWhatTheFormatHoldsOtherwise) {
+  TestRecording rec = SineRecording(50);
+  rec.analogue.push_back({"F", "Hz", 0.1, [](int) { return 500; }});
+  rec.analogue.push_back({"UL1", "kV", 0.01, [](int s) { return s % 2 ? 70000 : -3; }});
+  ASSERT_EQ(Open(1, "REC", rec), 1);
+  automation::AnswerMessageBox(IDOK);
+  const size_t before = automation::Transcript().size();
+  ASSERT_EQ(DistWinSaveAs(1, Folder(), "NAT.ZTH", "ZTX native files (*.ZTH)"), 1);
+  const auto boxes = automation::Transcript();
+  ASSERT_EQ(boxes.size(), before + 1);
+  EXPECT_EQ(boxes.back().caption, ZXtext("StOpMessage"));
+  EXPECT_EQ(boxes.back().text,
+            "The recording was saved. Its format holds some channels otherwise:\n"
+            "Channel 2 \"F\": its unit \"Hz\" is none of the native format's (A, kV); written as A, its values as they are\n"
+            "Channel 3 \"UL1\": its values need more than 16 bits; written in steps of 3 of its raw units (0.03 kV), each "
+            "value rounded to the nearest step");
+  EXPECT_TRUE(fs::exists(start_ / "NAT.ZTX"));
+  ASSERT_EQ(DistWinSaveAs(1, Folder(), "REC2.CFG", "CFG COMTRADE files (*.CFG)"), 1);
+  EXPECT_EQ(automation::Transcript().size(), before + 1);
+}
+
 // A path typed into the browser whose folder is not there is said in a
 // box, as the file box says it; the field keeps what was typed and the
 // browser stays where it was.

@@ -127,7 +127,8 @@ TEST_F(CommentTest, TheHeaderIsShownAndPastedThroughTheClipboard) {
 
 // A COMTRADE channel's line of the header text shows its ratio and its unit
 // apart: the multiplier 0.01 A as "0.0100" and "A", never with the
-// character that stands between them taken as the digits "32".
+// character that stands between them taken as the digits "32"; 0.005 kV
+// in V.
 TEST_F(CommentTest, TheHeaderShowsTheRatioAndTheUnitApart) {
   TestRecording rec = SineRecording(50);
   rec.analogue[0].multiplier = 0.01;
@@ -138,7 +139,8 @@ TEST_F(CommentTest, TheHeaderShowsTheRatioAndTheUnitApart) {
   EXPECT_EQ(header.find("0.010032"), std::string::npos) << header;
   EXPECT_EQ(header.find("5.0032"), std::string::npos) << header;
   EXPECT_NE(header.find("  1 IL1        0.0100   A  "), std::string::npos) << header;
-  EXPECT_NE(header.find("  2 UL1        5.00   kV  "), std::string::npos) << header;
+  // 0.005 kV: in V, so that value and unit agree (not "5.00 kV").
+  EXPECT_NE(header.find("  2 UL1        5.00   V  "), std::string::npos) << header;
   EXPECT_EQ(ZXkitGetText(Id("WiEdit.EdEdit"), DM_Attr::content), header);
 }
 

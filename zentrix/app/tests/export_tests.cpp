@@ -138,6 +138,25 @@ TEST_F(ExportTest, AsciiByValueWithRawValuesTabsAndNames) {
   EXPECT_EQ(Ascii(5, 2, "|", ""), "IL1 IL2|5.000 -1.000|10.000 -2.000|15.000 -3.000|");
 }
 
+// A value the recording gives with two decimals (raw units of 0.01) comes
+// back with them, not as the single-precision multiplier widened would
+// give it (199.999996, 61.799999); in the ASCII export and the DADiSP one.
+TEST_F(ExportTest, PhysicalValuesAreTheDecimalsTheRecordingGives) {
+  TestRecording rec = TwoSignals(3);
+  rec.analogue.resize(1);
+  rec.analogue[0].multiplier = 0.01;
+  rec.analogue[0].value = [](int s) { return s == 1 ? 20000 : s == 2 ? 6180 : -33333; };
+  ASSERT_EQ(Open(1, "REC", rec), 1);
+  ZXiniSet("TYPE OF VALUE", "primary values");
+  ZXiniSet("SAVE SIGNALS", "by value");
+  EXPECT_EQ(Ascii(4, 1), "200.000000\n61.800000\n-333.330000\n");
+  ZXiniSet("PRIM_FMT", "%.2f");
+  EXPECT_EQ(Ascii(4, 1), "200.00\n61.80\n-333.33\n");
+  ASSERT_EQ(DistWinSaveDadisp(1, "D.DAT", Folder()), 1);
+  const std::string dadisp = tqv::testing::ReadFile(start_ / "D.DAT");
+  EXPECT_NE(dadisp.find("DATA\n200.00\n61.80\n-333.33\n"), std::string::npos) << dadisp;
+}
+
 TEST_F(ExportTest, AsciiBySignalGivesALinePerSignal) {
   ASSERT_EQ(Open(1, "REC", TwoSignals(3)), 1);
   ZXiniSet("TYPE OF VALUE", "raw values");

@@ -88,28 +88,79 @@ TEST_F(WindowTest, EveryRowLabelLiesInTheVisiblePartOfItsRow) {
   KeepSnapshot(WindowOf(ZXwinObject(1)), start_);
   const ZXdistWin* w = ZXwinFind(1);
   ASSERT_NE(w, nullptr);
-  const int rasterY = static_cast<int>(ZXkitGetInt(ZXwinObject(1, ".GrDigWin"), DM_Attr::realheight) /
-                                       ZXkitGetInt(ZXwinObject(1, ".GrDigWin"), DM_Attr::height));
-  ASSERT_GT(rasterY, 0);
   ASSERT_EQ(w->digRows.size(), 2u);
-  // The row below shares the last unit of the row above and lies over it;
-  // the area's first row starts one unit above the area. Texts aligned by
-  // their bottom (names, the unit) must lie in what is seen of the row.
+  // The row below lies over the last line of the row above; the area's
+  // first row has its first line above the area. Texts aligned by their
+  // bottom (names, the unit) must lie in what is seen of the row.
   for (const int digital : {0, 1}) {
     const std::vector<int>& rows = digital ? w->digRows : w->anaRows;
+    const RECT area = ScreenRect(WindowOf(ZXwinArea(1, digital)));
     for (size_t i = 0; i < rows.size(); ++i) {
       const ZXchannelRow* r = ZXrowFind(1, digital, rows[i]);
       ASSERT_NE(r, nullptr);
-      const int h = static_cast<int>(ZXkitGetInt(r->canvas, DM_Attr::realheight));
-      const int top = static_cast<int>(RowTop(1, digital, rows[i])) * rasterY;
-      int visibleTop = std::max(0, -top);
-      int visibleBottom = h;
-      if (i + 1 < rows.size()) visibleBottom = static_cast<int>(RowTop(1, digital, rows[i + 1])) * rasterY - top;
+      const RECT row = ScreenRect(WindowOf(r->canvas));
+      const int visibleTop = std::max(0, static_cast<int>(area.top - row.top));
+      int visibleBottom = static_cast<int>(row.bottom - row.top);
+      if (i + 1 < rows.size())
+        visibleBottom = static_cast<int>(ScreenRect(WindowOf(ZXrowFind(1, digital, rows[i + 1])->canvas)).top - row.top);
       for (const auto& t : OfKind(PaintRow(1, digital, rows[i]), tqv::gdi::Op::Text)) {
         if (!(t.textAlign & TA_BOTTOM) || (t.textAlign & TA_BASELINE) == TA_BASELINE) continue;
         EXPECT_LE(t.points[0].y, visibleBottom) << t.text << " is cut by the row below";
         EXPECT_GE(t.points[0].y - t.font.height, visibleTop) << t.text << " is cut at the area's top";
       }
+    }
+  }
+}
+
+// Neighbouring rows share one line of pixels, whatever their heights, and
+// the area's first row has only its first line above the area: a curve's
+// whole range at the default scale and margin (a trough of 1/1.1 of the
+// display range) is drawn where it is seen, in every row.
+TEST_F(WindowTest, NeighbouringRowsShareOneLineAndEveryCurveIsSeenWhole) {
+  TestRecording rec = TripRecording();
+  rec.analogue[0].value = [](int s) { return s == 50 ? -1000 : s == 40 ? 1000 : 0; };
+  for (int i = 2; i <= 3; ++i) rec.analogue.push_back({"IL" + std::to_string(i), "A", 1.0, rec.analogue[0].value});
+  Write("ROWS.TPL",
+        "\nSIGNAL=A1 CHANNEL=1 SCALE=100.000000 COLOUR=12 HANDLE=0 VISIBLE=Y CHHEIGHT=10 SEQNO=1"
+        "\nSIGNAL=A2 CHANNEL=2 SCALE=100.000000 COLOUR=6 HANDLE=0 VISIBLE=Y CHHEIGHT=7 SEQNO=2"
+        "\nSIGNAL=A3 CHANNEL=3 SCALE=100.000000 COLOUR=1 HANDLE=0 VISIBLE=Y CHHEIGHT=10 SEQNO=3"
+        "\nSIGNAL=D1 CHANNEL=1 SCALE=100.000000 COLOUR=4 HANDLE=0 VISIBLE=Y CHHEIGHT=5 SEQNO=1"
+        "\nSIGNAL=D2 CHANNEL=2 SCALE=100.000000 COLOUR=9 HANDLE=0 VISIBLE=Y CHHEIGHT=5 SEQNO=2");
+  ASSERT_EQ(Open(1, "REC", rec, "ROWS.TPL"), 1);
+  ZXdistWin* w = ZXwinFind(1);
+  ASSERT_NE(w, nullptr);
+  w->first = 1;
+  w->width = 97;
+  for (const int digital : {0, 1}) {
+    const std::vector<int>& rows = digital ? w->digRows : w->anaRows;
+    const RECT area = ScreenRect(WindowOf(ZXwinArea(1, digital)));
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(ScreenRect(WindowOf(ZXrowFind(1, digital, rows.front())->canvas)).top, area.top - 1) << digital;
+    for (size_t i = 0; i + 1 < rows.size(); ++i) {
+      const RECT upper = ScreenRect(WindowOf(ZXrowFind(1, digital, rows[i])->canvas));
+      const RECT lower = ScreenRect(WindowOf(ZXrowFind(1, digital, rows[i + 1])->canvas));
+      EXPECT_EQ(lower.top, upper.bottom - 1) << "rows " << rows[i] << " and " << rows[i + 1] << " share one line";
+    }
+    if (digital) continue;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const ZXchannelRow* r = ZXrowFind(1, 0, rows[i]);
+      const int h = static_cast<int>(ZXkitGetInt(r->canvas, DM_Attr::realheight));
+      const COLORREF curve = ZXcolourTable()[static_cast<size_t>(ZXsigFind(1, 0, r->signals.front())->colour)].rgb;
+      int top = h, bottom = 0;
+      for (const auto& l : OfKind(PaintRow(1, 0, rows[i]), tqv::gdi::Op::Line)) {
+        if (l.pen.color != curve) continue;
+        for (const auto& p : l.points) {
+          top = std::min(top, static_cast<int>(p.y));
+          bottom = std::max(bottom, static_cast<int>(p.y));
+        }
+      }
+      // The peak and the trough of 1000 in a range of 1100.
+      EXPECT_EQ(top, static_cast<int>((1 - 1 / 1.1) * 0.5 * h)) << "row " << rows[i];
+      EXPECT_EQ(bottom, static_cast<int>((1 + 1 / 1.1) * 0.5 * h)) << "row " << rows[i];
+      const int seenFrom = i == 0 ? 1 : 0;
+      const int seenTo = i + 1 < rows.size() ? h - 2 : h - 1;
+      EXPECT_GE(top, seenFrom) << "row " << rows[i];
+      EXPECT_LE(bottom, seenTo) << "row " << rows[i];
     }
   }
 }

@@ -99,6 +99,25 @@ TEST(ComtradeConfig, NamesAndUnitsKeepEightCharacters) {
   EXPECT_DOUBLE_EQ(cfg.analogue[0].dcOffset, -3.5);
 }
 
+// Eight bytes of a name, never part of a UTF-8 character ("IL1 Str\xC3"
+// would make the written configuration unreadable to a reader of UTF-8);
+// a Windows-1252 name keeps its eighth byte.
+TEST(ComtradeConfig, NamesAreCutWhereACharacterEnds) {
+  struct Case {
+    const char* name;
+    const char* kept;
+  };
+  for (const Case& c : {Case{"IL1 Str\xC3\xB6mung", "IL1 Str"}, Case{"IL1 Str\xF6mung", "IL1 Str\xF6"},
+                        Case{"I\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC", "I\xE2\x82\xAC\xE2\x82\xAC"}}) {
+    ZXcomConfig cfg;
+    const std::string text = std::string("S,1\n1,1A,0D\n1,") + c.name + ",,,kV,0.25,0,0\n50\n1\n1000,1\n"
+                             "01/02/03,10:20:30.0\n01/02/03,10:20:30.0\nASCII\n";
+    ASSERT_EQ(ZXcomParseConfig(text, cfg), 0) << c.name;
+    ASSERT_EQ(cfg.analogue.size(), 1u);
+    EXPECT_EQ(cfg.analogue[0].name, c.kept) << c.name;
+  }
+}
+
 TEST(ComtradeConfig, FormatErrorsAreNotFatal) {
   ZXcomConfig cfg;
   // Line 1 without a comma, line 2 without its commas: read on, flagged.

@@ -63,9 +63,9 @@ TEST_F(HeaderText, ComtradeSetGivesUnitDataAndChannelSections) {
       "Pre-trigger 20 ms",
       "[StHdAnaHd1]", "[StHdAnaHd2]", "[StHdAnaHd3]", "[StHdAnaHd4]", "[StHdAnaHd5]", "[StHdAnaHd6]", "[StHdAnaHd7]",
       "[StHdAnaHd8]",
-      // kA: scale times 1000, three digits; the character 32 (a blank) and a
-      // blank text between the ratio and the unit.
-      "A1 IL1 12.5   kA",
+      // 0.0125 kA: in thousands, so in A, three digits; the character 32 (a
+      // blank) and a blank text between the ratio and the unit.
+      "A1 IL1 12.5   A",
       "A2 IL2 2.00   A",
       "A3 UL1 1.00   V",
       "[StHdDigHd1]", "[StHdDigHd2]", "[StHdDigHd3]", "[StHdDigHd4]", "[StHdDigHd5]", "[StHdDigHd6]",
@@ -91,6 +91,39 @@ TEST_F(HeaderText, HeadingsOnceForTwoRecordingsAndLinesNumberedOn) {
   EXPECT_EQ(text.find("[StHdAnaHd1]", first + 1), std::string::npos);
   EXPECT_NE(text.find("A6 UL1"), std::string::npos);
   EXPECT_NE(text.find("D4 START"), std::string::npos);
+}
+
+// The ratio column: value and unit agree (a "k" prefix in thousands of the
+// unit without it), small and large ratios keep their digits.
+TEST_F(HeaderText, RatioAndUnitAgreeAndKeepTheirDigits) {
+  struct Case {
+    const char* unit;
+    const char* multiplier;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"kV", "0.0305", "30.5   V"},     {"kA", "12.5", "12500   A"},      {"KV", "0.11", "110   V"},
+      {"Mvar", "3.05e-5", "3.05e-05   Mvar"}, {"MW", "-0.000045", "-4.50e-05   MW"}, {"A", "0.0001", "0.000100   A"},
+      {"A", "123456789", "1.23e+08   A"}, {"K", "2", "2.00   K"},           {"Nkm", "0.5", "0.500   Nkm"},
+  };
+  std::string cfg = "ST1,1\r\n9,9A,0D\r\n";
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string k = std::to_string(++n);
+    cfg += k + ",C" + k + ",,," + c.unit + "," + c.multiplier + ",0,0,0,0\r\n";
+  }
+  cfg += "50\r\n1\r\n1000,40\r\n01/02/05,09:00:00.000000\r\n01/02/05,09:00:00.020000\r\nASCII\r\n";
+  WriteFile(Path("r.cfg"), cfg);
+  ASSERT_EQ(ZXsetOpen(1, "r.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0);
+  std::string name;
+  ASSERT_EQ(ZXsetWriteHeader(1, name), 0);
+  const std::string text = ReadFile(work_ / "HEADER.TMP");
+  n = 0;
+  for (const Case& c : cases) {
+    const std::string k = std::to_string(++n);
+    const std::string line = "A" + k + " C" + k + " " + c.shown + "\n";
+    EXPECT_NE(text.find(line), std::string::npos) << line << text;
+  }
 }
 
 class Settings : public zxtest::RecordsTest {

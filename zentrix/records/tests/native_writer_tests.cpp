@@ -2,6 +2,7 @@
 // lines that read back with the same factors, samples that decode equal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,8 @@ struct Source {
   int digital = 0;
   double recordScale = 1.0;
   int year = 2041;
+  int (*value)(int ch, int i) = nullptr;  // the samples; Value when none
+  std::vector<std::string> names;         // the store's names when none
 };
 Source g_source;
 
@@ -47,11 +50,12 @@ int SourceOpen(int, ZXpath, int id, ZXrecord& rec) {
     ZXanaChan* ch = nullptr;
     ZXanaNew(id, static_cast<int>(c) + 1, ch);
     ch->unit = s.analogue[c].first;
+    if (c < s.names.size()) ch->name = s.names[c];
     ch->scale = s.analogue[c].second;
     rec.anaCount++;
     std::int32_t* data = nullptr;
     ZXanaAddBlock(ch, s.rate, s.samples, 0, 1, data);
-    for (int i = 0; i < s.samples; ++i) data[i] = Value(static_cast<int>(c), i);
+    for (int i = 0; i < s.samples; ++i) data[i] = (s.value ? s.value : Value)(static_cast<int>(c), i);
   }
   for (int d = 0; d < s.digital; ++d) {
     ZXdigChan* ch = nullptr;
@@ -120,9 +124,10 @@ TEST_F(NativeWriterTest, ForeignSetReadsBackWithItsFactors) {
     float before = 0, after = 0;
     ZXanaGetFactor(1, c, before);
     ZXanaGetFactor(2, c, after);
-    // Volts and unknown units of odd channels become kilovolts.
-    bool toKilo = c == 3 || c == 5;
-    EXPECT_NEAR(after, toKilo ? before * 0.001f : before, std::fabs(before) * 1e-6) << c;
+    // Volts (3) and an unknown unit of an odd channel (5, Hz) become
+    // kilovolts, millivolts (4) too.
+    const float expected = c == 3 || c == 5 ? before * 0.001f : c == 4 ? before * 1e-6f : before;
+    EXPECT_NEAR(after, expected, std::fabs(expected) * 1e-6) << c;
   }
   for (int d = 1; d <= 12; ++d) {
     ASSERT_EQ(ZXdigGetRaw(2, d, 1, 500, 1, got, v.data(), fl.data()), 0);
@@ -225,6 +230,68 @@ TEST_F(NativeWriterTest, UnitsWithBlanksAroundThemAreTheirUnits) {
     ZXanaGetFactor(1, ch, before);
     ZXanaGetFactor(2, ch, after);
     EXPECT_NEAR(after, e.factor * before, std::fabs(before) * 1e-6) << ch;
+  }
+}
+
+// No value changes its meaning: V and A with a prefix go into the native
+// format's A and kV with their values scaled, so every value reads back as
+// the same quantity; a unit the format has not is written as the
+// evaluator's table says, and said once; a channel whose values need more
+// than 16 bits comes back within 2 of its own steps, its step widened as
+// little as fits, and said once.
+TEST_F(NativeWriterTest, ValuesKeepTheirMeaningAndWideChannelsTheirSteps) {
+  g_source = Source{};
+  // A, kA, kV, V, kA, a 17-bit channel in A, mA, MV, and Hz (on an odd line).
+  g_source.analogue = {{"A", 0.5f},  {"kA", 0.0125f}, {"kV", 0.01f}, {"V", 2.0f},       {"kA", 0.002f},
+                       {"A", 0.01f}, {"mA", 3.0f},    {"MV", 2e-5f}, {"Hz", 0.001f}};
+  g_source.value = [](int ch, int i) {
+    // 17 bits: -65536 .. 65535.
+    if (ch == 5) return static_cast<int>(std::clamp(std::lround(70000 * std::sin(0.05 * i)), -65536L, 65535L));
+    return Value(ch, i);
+  };
+  g_source.names = {"IL1", "IL2", "UL1", "UL2", "IN", "IW", "IM", "UH", "F"};
+  ASSERT_EQ(ZXsetOpen(1, "src", "C:\\SRC\\", 0, 0), 0);
+  ASSERT_EQ(ZXsetSaveAs(1, "Q.ZTH", "C:\\OUT\\", 1), 0);
+  // Said once each: the unit the format has not, the step widened.
+  const std::vector<std::string> notes = ZXsetSaveNotes();
+  ASSERT_EQ(notes.size(), 2u) << testing::PrintToString(notes);
+  EXPECT_EQ(notes[0],
+            "Channel 6 \"IW\": its values need more than 16 bits; written in steps of 3 of its raw units (0.03 A), "
+            "each value rounded to the nearest step");
+  EXPECT_EQ(notes[1],
+            "Channel 9 \"F\": its unit \"Hz\" is none of the native format's (A, kV); written as kV, its values "
+            "divided by 1000");
+  ASSERT_EQ(ZXsetOpen(2, "Q.ZTH", "C:\\OUT\\", 1, 0), 0);
+  struct Expect {
+    const char* unit;  // read back
+    double si;         // what one of the unit written is in A or V (Hz as V, as the table has it)
+    double siBack;     // and of the unit read back
+  } expects[] = {{"A", 1, 1},    {"A", 1e3, 1},  {"kV", 1e3, 1e3}, {"kV", 1, 1e3},  {"A", 1e3, 1},
+                 {"A", 1, 1},    {"A", 1e-3, 1}, {"kV", 1e6, 1e3}, {"kV", 1, 1e3}};
+  const int n = g_source.samples;
+  std::vector<double> before(static_cast<size_t>(n)), after(static_cast<size_t>(n));
+  std::vector<int> flags(static_cast<size_t>(n));
+  for (int ch = 1; ch <= 9; ++ch) {
+    SCOPED_TRACE(ch);
+    const Expect& e = expects[ch - 1];
+    std::string unit;
+    ZXanaGetUnit(2, ch, unit);
+    EXPECT_EQ(unit, e.unit);
+    int got = 0;
+    ASSERT_EQ(ZXanaGetValues(1, ch, 1, n, 1, got, before.data(), flags.data()), 0);
+    ASSERT_EQ(ZXanaGetValues(2, ch, 1, n, 1, got, after.data(), flags.data()), 0);
+    ASSERT_EQ(got, n);
+    double peak = 0;
+    for (double v : before) peak = std::max(peak, std::fabs(v * e.si));
+    float step = 0;
+    ZXanaGetFactor(1, ch, step);
+    for (int i = 0; i < n; ++i) {
+      const double was = before[static_cast<size_t>(i)] * e.si, is = after[static_cast<size_t>(i)] * e.siBack;
+      ASSERT_NEAR(is, was, 0.01 * peak) << i;
+      if (ch == 6) {
+        ASSERT_LE(std::fabs(is - was), 2 * step * 1.000001) << i;
+      }
+    }
   }
 }
 

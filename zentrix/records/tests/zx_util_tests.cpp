@@ -94,6 +94,23 @@ TEST(ZxNumber, Formats) {
   EXPECT_EQ(ZXnumText(0.0, 4), "0.0");
 }
 
+TEST(ZxStr, TextsAreCutWhereACharacterEnds) {
+  struct Case {
+    const char* text;
+    size_t bytes;
+    const char* cut;
+  };
+  for (const Case& c : {Case{"ABCDEF", 4, "ABCD"}, Case{"AB", 4, "AB"},
+                        Case{"AB\xC3\xB6", 3, "AB"},                   // o-umlaut in UTF-8 parted
+                        Case{"AB\xC3\xB6", 4, "AB\xC3\xB6"},           // whole
+                        Case{"A\xE2\x82\xAC", 3, "A"},                  // euro sign, two of three bytes
+                        Case{"A\xF0\x9F\x98\x80", 4, "A"},             // four bytes, three kept
+                        Case{"AB\xF6\xB0", 3, "AB\xF6"},                // Windows-1252: o-umlaut, degree
+                        Case{"A\xC3\xB0x", 2, "A"},                      // eth in UTF-8
+                        Case{"\xB0\xB0\xB0\xB0", 2, "\xB0\xB0"}})      // bytes no UTF-8 begins with
+    EXPECT_EQ(ZXstrCutText(c.text, c.bytes), c.cut) << c.text << " " << c.bytes;
+}
+
 TEST(ZxStr, Pieces) {
   std::string s = "Station [12] A";
   ZXstrRemoveBracketed(s, '[', ']');
