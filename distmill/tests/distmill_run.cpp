@@ -20,6 +20,7 @@
 #include <iostream>
 #include <iterator>
 #include <set>
+#include <vector>
 #include <string>
 
 #include "distmill/tests/distmill_process.h"
@@ -211,10 +212,12 @@ TEST_F(DistmillRun, AFailedBinaryJobSaysWhyAndLeavesNoJobFile) {
   }
 }
 
-// The temporaries that writers which have ended left in the output folder
-// (an earlier run killed while it wrote) go with the next run; a running
-// writer's stays.
-TEST_F(DistmillRun, TemporariesOfEndedWritersInTheOutputFolderGo) {
+// What a conversion removes from the output folder is only what a killed
+// run of its own writer left for the files it is about to write: the
+// temporaries "<output file>.tmp-<pid>-XXXXXX" of a writer that has ended.
+// A person's files and folders whose names merely look alike stay with what
+// they hold, as do a running writer's temporary and another file's.
+TEST_F(DistmillRun, OnlyTheTemporariesOfItsOwnOutputThatKilledRunsLeftGo) {
   fsys::create_directories(work_ / "Out");
   tqv::process::StartInfo quick;
   quick.program = "/bin/true";
@@ -222,12 +225,23 @@ TEST_F(DistmillRun, TemporariesOfEndedWritersInTheOutputFolderGo) {
   ASSERT_TRUE(ended && ended->Wait(10000));
   const std::string dead = std::to_string(ended->id());
   const std::string running = std::to_string(::getpid());
-  for (const std::string& name : {"FAULT.ZTX.tmp-" + dead + "-a1B2c3", "OTHER.ZTH.tmp-" + dead + "-x",
-                                   "FAULT.ZTX.tmp-" + running + "-d4E5f6"})
+  const std::set<std::string> kept = {"Budget.tmp-2025-Q3.xlsx", "Budget.tmp-" + dead + "-Q3.xlsx",
+                                      "OTHER.ZTH.tmp-" + dead + "-a1B2c3", "FAULT.ZTX.tmp-" + running + "-d4E5f6",
+                                      "FAULT.ZTX.tmp-" + dead + "-x"};
+  for (const std::string& name : kept) WriteFile(work_ / "Out" / name, "a person's, or another writer's");
+  const std::vector<std::string> folders = {"photos.tmp-2024-summer", "FAULT.ZTH.tmp-" + dead + "-e7F8g9"};
+  for (const std::string& folder : folders) WriteFile(work_ / "Out" / folder / "photo.jpg", "a person's photo");
+  for (const std::string& name :
+       std::vector<std::string>{"FAULT.ZTX.tmp-" + dead + "-a1B2c3", "FAULT.ZTH.tmp-" + dead + "-h1I2j3"})
     WriteFile(work_ / "Out" / name, "half written");
   ConvertTheSampleToNative();
-  EXPECT_EQ(tqv::testing::FileNames(work_ / "Out"),
-            (std::set<std::string>{"FAULT.ZTH", "FAULT.ZTX", "FAULT.ZTX.tmp-" + running + "-d4E5f6"}));
+  std::set<std::string> expected = kept;
+  expected.insert({"FAULT.ZTH", "FAULT.ZTX"});
+  expected.insert(folders.begin(), folders.end());
+  EXPECT_EQ(tqv::testing::FileNames(work_ / "Out"), expected);
+  for (const std::string& folder : folders)
+    EXPECT_EQ(ReadFile(work_ / "Out" / folder / "photo.jpg"), "a person's photo") << folder;
+  for (const std::string& name : kept) EXPECT_EQ(ReadFile(work_ / "Out" / name), "a person's, or another writer's");
 }
 
 // A field that must be a number and is not (a multiplier, a sample value):
