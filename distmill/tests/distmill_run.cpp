@@ -23,11 +23,13 @@
 #include <vector>
 #include <string>
 
+#include "common/bundlex_job_turn.h"
 #include "distmill/tests/distmill_process.h"
 #include "distmill/tests/stamp_file.h"
 #include "platform/process/process.h"
 #include "platform/process/run_path.h"
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/scoped_environment.h"
 #include "platform/testing/test_files.h"
 #include "tests/integration/programs/run_program.h"
 #include "zentrix/records/tests/comtrade_maker.h"
@@ -210,6 +212,30 @@ TEST_F(DistmillRun, AFailedBinaryJobSaysWhyAndLeavesNoJobFile) {
     EXPECT_FALSE(fsys::exists(work_ / "Bundlex.ini")) << c.name;
     EXPECT_EQ(tqv::testing::FileNames(work_ / "Out"), std::set<std::string>{}) << c.name;
   }
+}
+
+// A BINARY job whose turn at the start folder's job file does not come
+// within its wait in line (made short here) names the job file another
+// conversion holds in its log entry, and leaves that file to its holder.
+TEST_F(DistmillRun, AJobFileHeldByAnotherConversionIsNamedInTheLog) {
+  zx_testing::ComtradeShape shape;
+  shape.segments = {{1000, 6}};
+  shape.binary = true;
+  WriteFile(work_ / "FAULT.CFG", zx_testing::ComtradeCfg(shape));
+  WriteFile(work_ / "FAULT.DAT", zx_testing::ComtradeDat(shape));
+  fsys::create_directories(work_ / "Out");
+  Job(2, "fault.cfg", 1, "fault.zth");
+  fsys::copy_file(tqv::testing::BuildBin() / "Bundlex", work_ / "Bundlex");
+  bundlex::JobFileTurn other;
+  ASSERT_TRUE(other.Write(work_.string(), "another conversion's job\r\n", 1000));
+  tqv::testing::ScopedEnvironment shortWait("TQV_BUNDLEX_TURN_MS", "500");
+  EXPECT_EQ(Run(), 1);
+  const std::string log = ReadFile(work_ / "KLF_ERR.LOG");
+  const std::string entry =
+      " Can't convert input file C:\\WORK\\FAULT.CFG: C:\\WORK\\Bundlex.ini was held by another conversion for 0.5 s";
+  EXPECT_EQ(log.size() - log.rfind(entry), entry.size()) << log;
+  EXPECT_EQ(ReadFile(work_ / "Bundlex.ini"), "another conversion's job\r\n");
+  EXPECT_EQ(tqv::testing::FileNames(work_ / "Out"), std::set<std::string>{});
 }
 
 // What a conversion removes from the output folder is only what a killed

@@ -191,6 +191,31 @@ TEST_P(HandoffThrough, TheScratchFilesAreGoneWhenTheOpenReturns) {
   EXPECT_EQ(RemovedFilesHeld(), std::vector<std::string>{});
 }
 
+// What conversions killed during their own clean-up left in the machine's
+// temporary folder goes with the next conversion: a private folder that
+// still holds its mark (with what was not removed yet), and one emptied to
+// its last entry before the kill; a folder of a running conversion and a
+// person's stay.
+TEST_F(ComtradeHandoff, WhatConversionsKilledDuringTheirCleanUpLeftGoesWithTheNext) {
+  InstallBundlex("Bundlex");
+  tqv::process::StartInfo quick;
+  quick.program = "/bin/true";
+  auto ended = tqv::process::Process::Start(quick);
+  ASSERT_TRUE(ended && ended->Wait(10000));
+  const std::string dead = std::to_string(ended->id());
+  const fsys::path temp = machine_.driveC() / "Temp";
+  WriteFile(temp / ("ZXC" + dead + "_0") / "~ZXC.run", "");
+  WriteFile(temp / ("ZXC" + dead + "_0") / "RECORD.DAT", "not removed yet");
+  fsys::create_directories(temp / ("ZXC" + dead + "_1"));
+  WriteFile(temp / "ZXC.notes" / "kept", "a person's");
+  ASSERT_EQ(ZXsetOpen(1, "Fault.cfg", user_.string(), ZX_FMT_COMTRADE, 0), 0) << ZXbundlexFailure();
+  std::set<std::string> left;
+  for (const auto& e : fsys::directory_iterator(temp)) left.insert(e.path().filename().string());
+  EXPECT_EQ(left.count("ZXC" + dead + "_0"), 0u);
+  EXPECT_EQ(left.count("ZXC" + dead + "_1"), 0u);
+  EXPECT_EQ(ReadFile(temp / "ZXC.notes" / "kept"), "a person's");
+}
+
 // Work given to do meanwhile runs while the program converts and has ended
 // before the text is read; without a program to start it does not run.
 TEST_P(HandoffThrough, MeanwhileWorkEndsBeforeTheTextIsRead) {
