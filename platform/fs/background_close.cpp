@@ -9,6 +9,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace tqv::fs {
 namespace {
@@ -18,13 +19,14 @@ namespace {
 // nothing large has no such thread).
 class Closer {
  public:
+  Closer() { ::pthread_atfork(&Closer::Prepare, &Closer::Parent, &Closer::Child); }
   ~Closer() { Finish(); }
 
   bool Hand(int fd) {
     std::unique_lock lock(mutex_);
     if (!running_) {
       // A thread that ended is joined before the next one starts.
-      if (thread_.joinable()) thread_.join();
+      Join(std::exchange(thread_, nullptr));
       if (!Start()) return false;
     }
     waiting_.push_back(fd);
@@ -47,12 +49,17 @@ class Closer {
     done_.wait(lock, [&] { return !running_; });
     // Taken out under the lock: a close handed over meanwhile starts a
     // thread of its own.
-    std::thread ended = std::move(thread_);
+    std::thread* ended = std::exchange(thread_, nullptr);
     lock.unlock();
-    if (ended.joinable()) ended.join();
+    Join(ended);
   }
 
  private:
+  static void Join(std::thread* thread) {
+    if (thread && thread->joinable()) thread->join();
+    delete thread;
+  }
+
   // Starts the thread (the caller holds the mutex), with every signal
   // blocked in it: the program's handlers run on its own threads.
   bool Start() {
@@ -60,7 +67,7 @@ class Closer {
     ::sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &old);
     try {
-      thread_ = std::thread([this] { Run(); });
+      thread_ = new std::thread([this] { Run(); });
       running_ = true;
     } catch (const std::system_error&) {
       running_ = false;
@@ -88,13 +95,21 @@ class Closer {
     }
   }
 
+  // A process forked off has no closing thread of its own: what its parent
+  // had handed over is its parent's (the child's copies of those
+  // descriptors go with the child), and a child that ends by exit() must
+  // not wait for a thread it never had.
+  static void Prepare();
+  static void Parent();
+  static void Child();
+
   std::mutex mutex_;
   std::condition_variable done_;  // the thread has nothing left
   std::deque<int> waiting_;
   int closing_ = 0;
   int started_ = 0;
   bool running_ = false;
-  std::thread thread_;
+  std::thread* thread_ = nullptr;  // owned; in a forked child, its parent's (never joined)
 };
 
 // Made at the first large close; destroyed, and so finished, when the
@@ -102,6 +117,17 @@ class Closer {
 Closer& TheCloser() {
   static Closer closer;
   return closer;
+}
+
+void Closer::Prepare() { TheCloser().mutex_.lock(); }
+void Closer::Parent() { TheCloser().mutex_.unlock(); }
+void Closer::Child() {
+  Closer& c = TheCloser();
+  c.thread_ = nullptr;
+  c.waiting_.clear();
+  c.closing_ = 0;
+  c.running_ = false;
+  c.mutex_.unlock();
 }
 
 bool WorthHanding(int fd, std::uint64_t from) {

@@ -4,6 +4,7 @@
 // every close handed over is done before the program ends.
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include "platform/fs/read_only_file.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/test_files.h"
+#include "platform/testing/wait_until.h"
 
 namespace {
 
@@ -140,6 +142,31 @@ TEST_F(BackgroundCloseTest, FinishingWaitsUntilTheFilesAreFreed) {
   tqv::fs::FinishBackgroundCloses();
   EXPECT_TRUE(DeletedWithin(watch_, 0));
   EXPECT_EQ(tqv::fs::BackgroundClosesRunning(), 0);
+}
+
+// A process forked off while closes are handed over has no closing thread
+// of its parent's: finishing there does not wait for one.
+TEST_F(BackgroundCloseTest, AForkedChildDoesNotWaitForItsParentsClosingThread) {
+  for (int i = 0; i < 8; ++i) {
+    const int fd = OpenNew("forked" + std::to_string(i), 4 << 20);
+    ASSERT_GE(fd, 0);
+    std::filesystem::remove(Path("forked" + std::to_string(i)));
+    tqv::fs::CloseInBackground(fd, 0);
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    tqv::fs::FinishBackgroundCloses();
+    ::_exit(tqv::fs::BackgroundClosesRunning() == 0 ? 0 : 1);
+  }
+  int status = -1;
+  EXPECT_TRUE(tqv::testing::WaitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 10000));
+  EXPECT_EQ(status, 0);
+  if (status == -1) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+  }
+  EXPECT_TRUE(AllClosed());
 }
 
 TEST_F(BackgroundCloseTest, AReadOnlyFileRenamedOverIsClosed) {
