@@ -308,19 +308,20 @@ int ZXcomToAscii(std::string_view cfgFull, int anaCount, int digCount,
   bundlex::JobFileTurn turn;
   const bool jobWritten = turn.Write(folder, JobFile(cfgCopy, work.path()), turnMs, [&] {
     wait.Still(ZXwaitFor::turn);
-    return true;
+    // A recording that cannot be copied needs no turn.
+    return !(copyDone.WaitFor(0) && !copied);
   });
   const DWORD jobError = jobWritten ? ERROR_SUCCESS : GetLastError();
   while (!copyDone.WaitFor(kLookMs)) wait.Still(ZXwaitFor::conversion);
   copy.join();
+  if (!copied) {
+    turn.Drop();
+    return Failed(ZX_ERR_FILE, "the recording cannot be copied into " + work.path() + ": " + ErrorText(copyError));
+  }
   if (!jobWritten) {
     if (jobError == ERROR_SHARING_VIOLATION)
       return Failed(ZX_ERR_TURN, jobFile + " was held by another conversion for " + Seconds(turnMs));
     return Failed(ZX_ERR_FILE, jobFile + " cannot be written: " + ErrorText(jobError));
-  }
-  if (!copied) {
-    turn.Drop();
-    return Failed(ZX_ERR_FILE, "the recording cannot be copied into " + work.path() + ": " + ErrorText(copyError));
   }
 
   tqv::process::StartInfo start;

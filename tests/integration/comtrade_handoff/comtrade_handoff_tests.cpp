@@ -338,6 +338,22 @@ TEST_F(ComtradeHandoff, TheWaitInLineAndBundlexsRunHaveBoundsOfTheirOwn) {
   }
 }
 
+// A recording that cannot be copied fails at once, without waiting in line
+// for a turn it no longer needs.
+TEST_F(ComtradeHandoff, ARecordingThatCannotBeCopiedDoesNotWaitForItsTurn) {
+  InstallBundlex("fake_bundlex");
+  fsys::remove(user_ / "Fault.DAT");  // gone once the reader found it
+  bundlex::JobFileTurn other;
+  ASSERT_TRUE(other.Write(start_.string(), "another conversion's job\r\n", 1000));
+  ZXbundlexSetTurnWait(60000);
+  const auto begun = std::chrono::steady_clock::now();
+  EXPECT_EQ(ZXcomToAscii((user_ / "Fault.CFG").string(), 2, 18, [](std::string_view) { return 0; }), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(30));
+  EXPECT_NE(ZXbundlexFailure().find("the recording cannot be copied into "), std::string::npos) << ZXbundlexFailure();
+  EXPECT_EQ(ReadFile(start_ / "Bundlex.ini"), "another conversion's job\r\n");
+  EXPECT_TRUE(TempIsClean());
+}
+
 // A job file that has a second name (a backup of the start folder made
 // with `cp -al` shares its files): the backup keeps its bytes, and the
 // conversion is done with a job file of its own.
