@@ -15,6 +15,7 @@
 #include "common/bundlex_set_line.h"
 #include "platform/fs/dead_writer_files.h"
 #include "platform/fs/file_api.h"
+#include "platform/fs/file_turn.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/process/process.h"
@@ -48,15 +49,16 @@ void MakeFolders(const std::string& path) {
 // for good: a work folder with the file and nobody holding it is what a
 // killed run, or one that converted nothing, left.
 constexpr char kWorkHold[] = "~Bundlex.run";
+// Work folders are "~Bundlex<pid>_<n>".
+constexpr char kWorkPrefix[] = "~Bundlex";
 
 // A new folder of this run inside the extract folder: the archive is
 // unpacked and converted there, so no file of the extract folder is taken
 // for a work file and no work file of another run is touched. The run
 // holds it through `hold`.
 std::string MakeWorkFolder(const std::string& extractDir, tqv::fs::WorkFileHold& hold) {
-  const DWORD pid = GetCurrentProcessId();
-  for (int i = 0; i < 1000; ++i) {
-    std::string dir = tqv::fs::Join(extractDir, "~Bundlex" + std::to_string(pid) + "_" + std::to_string(i));
+  for (unsigned i = 0; i < 1000; ++i) {
+    std::string dir = tqv::fs::Join(extractDir, tqv::fs::WorkFolderName(kWorkPrefix, i));
     if (tqv::fs::MakeHeldWorkFolder(dir, kWorkHold, hold)) return dir;
     if (GetLastError() != ERROR_ALREADY_EXISTS) return {};
   }
@@ -77,29 +79,30 @@ bool HoldsFiles(const std::string& work) {
   return holds;
 }
 
-// Ends the run's work folder; true when it is gone. The set of a converted
-// recording has its names in the extract folder already: the work files go,
-// and whatever else the archive held stays in the work folder, which is
-// kept for a person (its hold file goes, so no later run removes it). A run
-// that converted nothing keeps its folder as it is, hold file and all: the
-// next job in the extract folder removes it as it removes what a killed
-// run left, so failed runs' folders do not pile up. An empty folder goes.
-bool FinishWorkFolder(const std::string& work, bool converted) {
+// Ends the run's work folder, held through hold; true when it is gone. The
+// set of a converted recording has its names in the extract folder
+// already: the work files go, and whatever else the archive held stays in
+// the work folder, which is kept for a person (its hold file goes, so no
+// later run removes it). A run that converted nothing keeps its folder as it
+// is, hold file and all: the next job in the extract folder removes it as
+// it removes what a killed run left, so failed runs' folders do not pile
+// up. An empty folder goes, its hold file last.
+bool FinishWorkFolder(const std::string& work, bool converted, tqv::fs::WorkFileHold& hold) {
   if (converted)
     for (const char* name : kWorkNames) DeleteFileA(tqv::fs::Join(work, name).c_str());
-  if (!HoldsFiles(work)) return tqv::fs::RemoveTree(work);
+  if (!HoldsFiles(work)) return tqv::fs::RemoveHeldWorkFolder(work, kWorkHold, hold);
   if (converted) DeleteFileA(tqv::fs::Join(work, kWorkHold).c_str());
+  hold.Release();
   return false;
 }
 
 // What earlier runs left in the extract folder: the work folders of runs
 // killed mid-way or that converted nothing ("~Bundlex<pid>_<n>" with a hold
-// file nobody holds), with everything in them, and the temporaries of
-// killed writes. Folders of runs still at work and folders kept for good
-// stay.
+// file nobody holds), with everything in them, and what killed runs left
+// of such folders. Folders of runs still at work, folders kept for good and
+// every other file stay.
 void RemoveAbandonedWorkFiles(const std::string& extractDir) {
-  tqv::fs::RemoveStaleTemporariesIn(extractDir);
-  tqv::fs::RemoveAbandonedWorkFolders(extractDir, "~Bundlex", kWorkHold);
+  tqv::fs::RemoveAbandonedWorkFolders(extractDir, kWorkPrefix, kWorkHold);
 }
 
 class Run {
@@ -150,8 +153,9 @@ class Run {
     if (mode == "3") {
       cfg = zipFile;
       dat = DataFileOf(zipFile);
-      const size_t sep = tqv::fs::LastSeparator(zipFile);
-      if (sep != std::string::npos) tqv::fs::RemoveStaleTemporariesIn(zipFile.substr(0, sep));
+      // The data file's text of a conversion killed mid-way goes (its
+      // temporary beside it); nothing else of the folder.
+      if (!dat.empty()) tqv::fs::RemoveStaleTemporaries(std::string_view(dat));
     } else {
       // Kind 1 unpacks into the extract folder; kind 2 into a work folder
       // of its own from which the converted set is named into it.
@@ -223,7 +227,8 @@ class Run {
   // Ends the run's work folder (FinishWorkFolder); one that stays is named
   // in the log.
   void Finish() {
-    if (!work_.empty() && !FinishWorkFolder(work_, converted_)) Log(std::string(kFilesKept) + kLineBreak + work_);
+    if (!work_.empty() && !FinishWorkFolder(work_, converted_, workHold_))
+      Log(std::string(kFilesKept) + kLineBreak + work_);
     workHold_.Release();
   }
 

@@ -2,17 +2,19 @@
 // The turn at a folder's job file "Bundlex.ini", the rule every program of
 // the suite that starts Bundlex keeps (Movan, the evaluator, Distmill): it
 // holds the folder's job file from writing it until the Bundlex it started
-// on it has ended. Conversions that share a folder so take turns, and no
-// Bundlex reads a job another program wrote for its own Bundlex. The hold is
-// the platform's work file hold on the job file itself (written in place, so
-// that it stays the file the next writer waits for); it ends with the
-// holder's process however that ends. Header only, so that callers need not
-// link the common library.
+// on it has ended. Conversions that share a folder so take turns, in the
+// order they asked, and no Bundlex reads a job another program wrote for its
+// own Bundlex. The hold is the platform's turn at the job file itself
+// (platform/fs/file_turn.h: written in place, so that it stays the file the
+// next writer waits for, unless it has another name as well: then a fresh
+// file takes its place and the other name keeps its bytes); it ends with
+// the holder's process however that ends. Header only, so that callers need
+// not link the common library.
 #include <string>
 #include <string_view>
 
 #include "platform/base/win_errors.h"
-#include "platform/fs/dead_writer_files.h"
+#include "platform/fs/file_turn.h"
 #include "platform/fs/path.h"
 
 namespace bundlex {
@@ -27,13 +29,16 @@ class JobFileTurn {
   JobFileTurn(const JobFileTurn&) = delete;
   JobFileTurn& operator=(const JobFileTurn&) = delete;
 
-  // Takes the folder's turn, waiting up to waitMs for the one who has it,
-  // and writes text as the folder's job file. False when the turn did not
-  // come in time (GetLastError ERROR_SHARING_VIOLATION) or the job file
-  // cannot be made or written (its error; a job file written in part is
-  // removed, and the turn is then not held).
-  bool Write(std::string_view folder, std::string_view text, unsigned waitMs) {
-    if (!hold_.Take(tqv::fs::Join(folder, kJobFileName), waitMs)) return false;
+  // Takes the folder's turn, waiting in line up to waitMs for those before
+  // it (meanwhile, when given, runs between two looks: false gives the wait
+  // up, ERROR_CANCELLED), and writes text as the folder's job file. False
+  // when the turn did not come in time (GetLastError
+  // ERROR_SHARING_VIOLATION) or the job file cannot be made or written (its
+  // error; a job file written in part is removed, and the turn is then not
+  // held).
+  bool Write(std::string_view folder, std::string_view text, unsigned waitMs,
+             const tqv::fs::WorkFileHold::Meanwhile& meanwhile = {}) {
+    if (!hold_.Take(tqv::fs::Join(folder, kJobFileName), waitMs, meanwhile)) return false;
     if (hold_.Replace(text)) return true;
     const DWORD error = GetLastError();
     hold_.Remove();

@@ -22,13 +22,18 @@ namespace {
 
 std::string InFolder(const std::string& folder, const std::string& name) { return tqv::fs::Join(folder, name); }
 
-// True when a save of that format to the name has been made: its main file
-// (configuration, header or recorder file) exists, which a save puts in
-// place only together with the others.
-bool Written(const std::string& name, const std::string& dir, int format) {
+// The files a save of that format to the name writes, its main file
+// (configuration, header or recorder file) first.
+std::vector<ZXpath> TargetFiles(const std::string& name, const std::string& dir, int format) {
   ZXpath target;
   ZXpathMake(target, name, dir, format);
-  return ZXpathExists(ZXformatTargetFiles(target).front());
+  return ZXformatTargetFiles(target);
+}
+
+// True when a save of that format to the name has been made: its main file
+// exists, which a save puts in place only together with the others.
+bool Written(const std::string& name, const std::string& dir, int format) {
+  return ZXpathExists(TargetFiles(name, dir, format).front());
 }
 
 // The system's error of the write that failed last: what the platform's
@@ -128,9 +133,13 @@ int DistmillMain() {
   }
 
   if (job.inputType != job.outputType) {
-    // What runs killed while they wrote into the output folder left there
-    // goes first (writers' temporaries whose process has ended).
-    tqv::fs::RemoveStaleTemporariesIn(job.outputPath);
+    // What runs killed while they wrote this output left beside it goes
+    // first: the temporaries of its files whose writer has ended, nothing
+    // else of the output folder.
+    std::vector<std::string> outputs;
+    for (const ZXpath& file : TargetFiles(job.outputFile, job.outputPath, job.outputType))
+      outputs.push_back(ZXpathFull(file));
+    tqv::fs::RemoveStaleTemporaries(outputs);
     DWORD writeError = ERROR_SUCCESS;
     if (DistmillConvert(job.inputFile, job.inputPath, job.inputType, job.outputFile, job.outputPath,
                         job.outputType, &writeError) != 0) {

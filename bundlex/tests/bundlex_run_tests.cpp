@@ -22,7 +22,7 @@
 #include "bundlex/tests/fixtures.h"
 #include "outside/zipcontrol/zip_control.h"
 #include "outside/zipcontrol/zip_registration.h"
-#include "platform/fs/dead_writer_files.h"
+#include "platform/fs/file_turn.h"
 #include "platform/process/process.h"
 #include "platform/registry/registry.h"
 #include "platform/session/window.h"
@@ -814,9 +814,12 @@ TEST_F(BundlexRun, AKillAtAnyMomentLeavesNoAsciiFileAndTheNextRunClearsWhatItLef
 }
 
 // What killed runs left in the extract folder is removed by the next run:
-// a work folder whose hold file nobody holds (with all it holds) and the
-// temporaries of dead writers. A work folder kept on purpose (no hold
-// file), one a running job holds and a running writer's temporary stay.
+// a work folder whose hold file nobody holds (with all it holds), one left
+// empty while it was removed, and one being made when its run was killed.
+// A work folder kept on purpose (no hold file), one a running job holds,
+// and every other file or folder stay, a person's whose names merely look
+// like a writer's temporary and temporaries of files the job does not write
+// included.
 TEST_F(BundlexRun, ANewRunRemovesWhatKilledRunsLeftButNothingElse) {
   // The id of a process that has ended.
   const pid_t child = ::fork();
@@ -828,35 +831,42 @@ TEST_F(BundlexRun, ANewRunRemovesWhatKilledRunsLeftButNothingElse) {
   WriteFile(killedRun / "~Bundlex.run", "");
   WriteFile(killedRun / "Dist.cfg", "unpacked by it");
   WriteFile(killedRun / ("Dist.dat.tmp-" + dead + "-abcdef"), "its text, half written");
+  fsys::create_directories(station_ / ("~Bundlex" + dead + "_1"));  // its hold file gone before the folder
+  WriteFile(station_ / ("~Bundlex" + dead + "_2.tmp-" + dead + "-new") / "~Bundlex.run", "");
   const fsys::path kept = station_ / "~Bundlex99998_0";
   WriteFile(kept / "Dist.cfg", "kept for a person to look at");
   const fsys::path running = station_ / "~Bundlex99997_0";
   WriteFile(running / "Dist.cfg", "being converted");
   tqv::fs::WorkFileHold hold;
   ASSERT_TRUE(hold.Take("C:\\Data\\Station\\~Bundlex99997_0\\~Bundlex.run"));
-  WriteFile(station_ / ("Fault.DAT.tmp-" + dead + "-abcdef"), "left by a killed conversion");
-  const std::string live = "Fault.DAT.tmp-" + std::to_string(::getpid()) + "-abcdef";
-  WriteFile(station_ / live, "being written");
+  const std::set<std::string> others = {"Fault.DAT.tmp-" + dead + "-abcdef", "Budget.tmp-" + dead + "-Q3.xlsx",
+                                        "Fault.DAT.tmp-" + std::to_string(::getpid()) + "-abcdef"};
+  for (const std::string& name : others) WriteFile(station_ / name, "a person's, or another writer's");
+  WriteFile(station_ / ("photos.tmp-" + dead + "-summer") / "photo.jpg", "a person's photo");
   WriteJob(StationJob(), c_ / "Tqv" / "ZIP");
   ASSERT_TRUE(Run("MVN"));
   EXPECT_EQ(WorkLog(), "Recording set: C:\\Data\\Station\\05032107.cfg\r\n");
-  EXPECT_EQ(FileNames(station_), (std::set<std::string>{"05032107.cfg", "05032107.dat", "05032107.hdr",
-                                                         "05032107.zip", "~Bundlex99998_0", "~Bundlex99997_0", live}));
+  std::set<std::string> expected = {"05032107.cfg", "05032107.dat", "05032107.hdr", "05032107.zip",
+                                    "~Bundlex99998_0", "~Bundlex99997_0", "photos.tmp-" + dead + "-summer"};
+  expected.insert(others.begin(), others.end());
+  EXPECT_EQ(FileNames(station_), expected);
   EXPECT_EQ(ReadFile(kept / "Dist.cfg"), "kept for a person to look at");
   EXPECT_EQ(ReadFile(running / "Dist.cfg"), "being converted");
+  EXPECT_EQ(ReadFile(station_ / ("photos.tmp-" + dead + "-summer") / "photo.jpg"), "a person's photo");
 
-  // A conversion of the evaluator's (kind 3) clears the dead writers'
-  // temporaries beside its configuration file.
+  // A conversion of the evaluator's (kind 3) removes the dead writers'
+  // temporaries of the data file it converts, and nothing else there.
   const fsys::path other = c_ / "Data" / "Other";
   WriteFile(other / "Fault.CFG", bundlex_testing::BinaryCfg());
   WriteFile(other / "Fault.DAT", bundlex_testing::BinaryDat());
-  WriteFile(other / ("Older.DAT.tmp-" + dead + "-abcdef"), "left by a killed conversion");
+  WriteFile(other / ("Fault.DAT.tmp-" + dead + "-abcdef"), "left by a killed conversion");
+  WriteFile(other / ("Older.DAT.tmp-" + dead + "-abcdef"), "another file's");
   Job j = ConvertInPlaceJob("Other");
   fsys::remove(c_ / "Tqv" / "ZIP" / "Bundlex.log");
   WriteJob(j, c_ / "Tqv" / "ZIP");
   ASSERT_TRUE(Run("MVN"));
   EXPECT_EQ(WorkLog(), "");
-  EXPECT_EQ(FileNames(other), (std::set<std::string>{"Fault.CFG", "Fault.DAT"}));
+  EXPECT_EQ(FileNames(other), (std::set<std::string>{"Fault.CFG", "Fault.DAT", "Older.DAT.tmp-" + dead + "-abcdef"}));
   EXPECT_EQ(ReadFile(other / "Fault.DAT"), bundlex_testing::AsciiDat());
 }
 

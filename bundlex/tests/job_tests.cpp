@@ -2,6 +2,7 @@
 // control: which properties are set to what, in which order, and what the
 // run does with what the control unpacks.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 
 #include "bundlex/job.h"
 #include "bundlex/tests/fixtures.h"
+#include "platform/fs/background_close.h"
 #include "platform/registry/registry.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/test_files.h"
@@ -202,6 +204,30 @@ TEST_F(JobDispatch, ConvertingBinaryDataNeedsNoControl) {
   EXPECT_EQ(ReadFile(c_ / "Old.cfg" / "Fault.DAT"), bundlex_testing::AsciiDat());
   EXPECT_EQ(ReadFile(c_ / "Old.cfg" / "Fault.Cfg").find("BINARY\r\n1\r\n"), std::string::npos);
   EXPECT_EQ(Names(), std::set<std::string>{"Dist.zip"});
+}
+
+// A large BINARY data file replaced by its text is freed by a thread of the
+// job's own process: no other process is made for it, and the program's
+// end waits for it (tqv::fs::FinishBackgroundCloses).
+TEST_F(JobDispatch, ALargeDataFileReplacedIsFreedByTheJobsOwnThread) {
+  std::string binary, ascii;
+  for (int i = 0; i < 60000; ++i) {  // 4.3 MB: freed after the job
+    binary += bundlex_testing::BinaryDat();
+    ascii += bundlex_testing::AsciiDat();
+  }
+  WriteFile(c_ / "Rec" / "Fault.CFG", bundlex_testing::BinaryCfg());
+  WriteFile(c_ / "Rec" / "Fault.DAT", binary);
+  WriteFile(c_ / "Tqv" / "ZIP" / "Bundlex.ini",
+            "ZipMode=3\r\nZipFileName=C:\\Rec\\Fault.CFG\r\nFileFilter=*.*\r\nSourceDir=Not used\r\n"
+            "ExtractDir=C:\\Rec\r\nTempDir=C:\\Tqv\\Tmp\r\n");
+  const int handed = tqv::fs::BackgroundClosesStarted();
+  EXPECT_EQ(RunJob(env_), "OK");
+  EXPECT_GT(tqv::fs::BackgroundClosesStarted(), handed);
+  siginfo_t child{};
+  EXPECT_EQ(::waitid(P_ALL, 0, &child, WEXITED | WNOHANG | WNOWAIT), -1) << "a process of the job's: " << child.si_pid;
+  tqv::fs::FinishBackgroundCloses();
+  EXPECT_EQ(tqv::fs::BackgroundClosesRunning(), 0);
+  EXPECT_TRUE(ReadFile(c_ / "Rec" / "Fault.DAT") == ascii);
 }
 
 // What main learns of a job before running it: whether it ends at once (no

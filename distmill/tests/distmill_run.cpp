@@ -20,13 +20,16 @@
 #include <iostream>
 #include <iterator>
 #include <set>
+#include <vector>
 #include <string>
 
+#include "common/bundlex_job_turn.h"
 #include "distmill/tests/distmill_process.h"
 #include "distmill/tests/stamp_file.h"
 #include "platform/process/process.h"
 #include "platform/process/run_path.h"
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/scoped_environment.h"
 #include "platform/testing/test_files.h"
 #include "tests/integration/programs/run_program.h"
 #include "zentrix/records/tests/comtrade_maker.h"
@@ -211,10 +214,36 @@ TEST_F(DistmillRun, AFailedBinaryJobSaysWhyAndLeavesNoJobFile) {
   }
 }
 
-// The temporaries that writers which have ended left in the output folder
-// (an earlier run killed while it wrote) go with the next run; a running
-// writer's stays.
-TEST_F(DistmillRun, TemporariesOfEndedWritersInTheOutputFolderGo) {
+// A BINARY job whose turn at the start folder's job file does not come
+// within its wait in line (made short here) names the job file another
+// conversion holds in its log entry, and leaves that file to its holder.
+TEST_F(DistmillRun, AJobFileHeldByAnotherConversionIsNamedInTheLog) {
+  zx_testing::ComtradeShape shape;
+  shape.segments = {{1000, 6}};
+  shape.binary = true;
+  WriteFile(work_ / "FAULT.CFG", zx_testing::ComtradeCfg(shape));
+  WriteFile(work_ / "FAULT.DAT", zx_testing::ComtradeDat(shape));
+  fsys::create_directories(work_ / "Out");
+  Job(2, "fault.cfg", 1, "fault.zth");
+  fsys::copy_file(tqv::testing::BuildBin() / "Bundlex", work_ / "Bundlex");
+  bundlex::JobFileTurn other;
+  ASSERT_TRUE(other.Write(work_.string(), "another conversion's job\r\n", 1000));
+  tqv::testing::ScopedEnvironment shortWait("TQV_BUNDLEX_TURN_MS", "500");
+  EXPECT_EQ(Run(), 1);
+  const std::string log = ReadFile(work_ / "KLF_ERR.LOG");
+  const std::string entry =
+      " Can't convert input file C:\\WORK\\FAULT.CFG: C:\\WORK\\Bundlex.ini was held by another conversion for 0.5 s";
+  EXPECT_EQ(log.size() - log.rfind(entry), entry.size()) << log;
+  EXPECT_EQ(ReadFile(work_ / "Bundlex.ini"), "another conversion's job\r\n");
+  EXPECT_EQ(tqv::testing::FileNames(work_ / "Out"), std::set<std::string>{});
+}
+
+// What a conversion removes from the output folder is only what a killed
+// run of its own writer left for the files it is about to write: the
+// temporaries "<output file>.tmp-<pid>-XXXXXX" of a writer that has ended.
+// A person's files and folders whose names merely look alike stay with what
+// they hold, as do a running writer's temporary and another file's.
+TEST_F(DistmillRun, OnlyTheTemporariesOfItsOwnOutputThatKilledRunsLeftGo) {
   fsys::create_directories(work_ / "Out");
   tqv::process::StartInfo quick;
   quick.program = "/bin/true";
@@ -222,12 +251,23 @@ TEST_F(DistmillRun, TemporariesOfEndedWritersInTheOutputFolderGo) {
   ASSERT_TRUE(ended && ended->Wait(10000));
   const std::string dead = std::to_string(ended->id());
   const std::string running = std::to_string(::getpid());
-  for (const std::string& name : {"FAULT.ZTX.tmp-" + dead + "-a1B2c3", "OTHER.ZTH.tmp-" + dead + "-x",
-                                   "FAULT.ZTX.tmp-" + running + "-d4E5f6"})
+  const std::set<std::string> kept = {"Budget.tmp-2025-Q3.xlsx", "Budget.tmp-" + dead + "-Q3.xlsx",
+                                      "OTHER.ZTH.tmp-" + dead + "-a1B2c3", "FAULT.ZTX.tmp-" + running + "-d4E5f6",
+                                      "FAULT.ZTX.tmp-" + dead + "-x"};
+  for (const std::string& name : kept) WriteFile(work_ / "Out" / name, "a person's, or another writer's");
+  const std::vector<std::string> folders = {"photos.tmp-2024-summer", "FAULT.ZTH.tmp-" + dead + "-e7F8g9"};
+  for (const std::string& folder : folders) WriteFile(work_ / "Out" / folder / "photo.jpg", "a person's photo");
+  for (const std::string& name :
+       std::vector<std::string>{"FAULT.ZTX.tmp-" + dead + "-a1B2c3", "FAULT.ZTH.tmp-" + dead + "-h1I2j3"})
     WriteFile(work_ / "Out" / name, "half written");
   ConvertTheSampleToNative();
-  EXPECT_EQ(tqv::testing::FileNames(work_ / "Out"),
-            (std::set<std::string>{"FAULT.ZTH", "FAULT.ZTX", "FAULT.ZTX.tmp-" + running + "-d4E5f6"}));
+  std::set<std::string> expected = kept;
+  expected.insert({"FAULT.ZTH", "FAULT.ZTX"});
+  expected.insert(folders.begin(), folders.end());
+  EXPECT_EQ(tqv::testing::FileNames(work_ / "Out"), expected);
+  for (const std::string& folder : folders)
+    EXPECT_EQ(ReadFile(work_ / "Out" / folder / "photo.jpg"), "a person's photo") << folder;
+  for (const std::string& name : kept) EXPECT_EQ(ReadFile(work_ / "Out" / name), "a person's, or another writer's");
 }
 
 // A field that must be a number and is not (a multiplier, a sample value):

@@ -2,7 +2,9 @@
 // Bundlex, and what Bundlex says of it.
 #include "movan/remote/bundlex_handoff.h"
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "common/bundlex_job_turn.h"
@@ -50,20 +52,20 @@ std::string LogSince(const std::string& log, size_t from) {
 }
 
 // Takes this hand-off's turn at the job file of Bundlex's folder and
-// writes the job there, waiting up to waitSeconds for a conversion that
-// has it, letting window messages through meanwhile. False when the turn
-// did not come (GetLastError ERROR_SHARING_VIOLATION) or the file cannot
-// be written.
+// writes the job there, waiting in line up to waitSeconds for the
+// conversions before it, letting window messages through meanwhile. False
+// when the turn did not come (GetLastError ERROR_SHARING_VIOLATION, or
+// ERROR_CANCELLED when the program is being stopped) or the file cannot be
+// written.
 bool WriteJobInTurn(bundlex::JobFileTurn& turn, const std::string& folder, const std::string& text, int waitSeconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
-  for (;;) {
-    if (turn.Write(folder, text, kWaitSliceMs)) return true;
-    if (GetLastError() != ERROR_SHARING_VIOLATION || std::chrono::steady_clock::now() >= end) return false;
-    if (!MVApp_PumpMessages(0)) {
-      SetLastError(ERROR_SHARING_VIOLATION);
-      return false;
-    }
-  }
+  const auto slice = std::chrono::milliseconds(kWaitSliceMs);
+  auto next = std::chrono::steady_clock::now() + slice;
+  return turn.Write(folder, text, static_cast<unsigned>(std::max(waitSeconds, 0)) * 1000u, [&] {
+    const auto now = std::chrono::steady_clock::now();
+    if (now < next) return true;
+    next = now + slice;
+    return MVApp_PumpMessages(0) != 0;
+  });
 }
 
 // That text on one line, for the event log.
@@ -90,6 +92,29 @@ std::string SetNamedIn(const std::string& logged, const std::string& folder) {
   return set;
 }
 
+// The bytes of the file, or none when it cannot be read.
+std::optional<std::string> BytesOf(const std::string& path) {
+  std::string bytes;
+  if (!tqv::fs::ReadFileBytes(path, bytes)) return std::nullopt;
+  return bytes;
+}
+
+// A fetched archive that Bundlex converted but left beside the set, as the
+// set's archive had its name already (the recording converted once more
+// after an earlier conversion was cut once the set was made): it goes when
+// the set's archive holds the same bytes, and stays, said in the event log,
+// when it holds others.
+void DropArchiveTheSetHas(const std::string& folder, const std::string& zipFile, const std::string& set) {
+  const size_t point = set.rfind('.');
+  if (zipFile == "Dist.zip" || point == std::string::npos) return;
+  const std::string archive = folder + "\\" + zipFile;
+  const std::string setArchive = folder + "\\" + set.substr(0, point) + ".zip";
+  if (tqv::text::EqualsNoCase(setArchive, archive) || !tqv::fs::IsFile(archive)) return;
+  const auto bytes = BytesOf(archive);
+  if (bytes && SizeOf(setArchive) == bytes->size() && bytes == BytesOf(setArchive)) DeleteFileA(archive.c_str());
+  else MVLog_EventText("MVZip_RunBundlex: " + archive + " stays: the set's archive " + setArchive + " holds other bytes");
+}
+
 }  // namespace
 
 int MVZip_RunBundlex(const std::string& zipFile, MVZipResult* result) {
@@ -102,7 +127,9 @@ int MVZip_RunBundlex(const std::string& zipFile, MVZipResult* result) {
   // ended: a conversion of another program there has its turn first.
   bundlex::JobFileTurn turn;
   if (!WriteJobInTurn(turn, folder, JobText(zipFile), run.bundlexWait)) {
-    if (GetLastError() == ERROR_SHARING_VIOLATION)
+    // A program being stopped gives its wait up as well.
+    const DWORD error = GetLastError();
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_CANCELLED)
       MVLog_EventText("MVZip_RunBundlex: " + folder + "\\" + bundlex::kJobFileName +
                       " was held by another conversion; " + zipFile + " is not converted now");
     else
@@ -158,5 +185,6 @@ int MVZip_RunBundlex(const std::string& zipFile, MVZipResult* result) {
   // The archive of a terminal's packets goes; a fetched archive stays (the
   // set has taken it under its own name, or a person keeps it).
   DeleteFileA("Dist.zip");
+  if (converted) DropArchiveTheSetHas(run.currentPath, zipFile, outcome.set);
   return converted ? 1 : 0;
 }

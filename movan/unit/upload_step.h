@@ -41,7 +41,7 @@
 #include <vector>
 
 #include "movan/logs/lists.h"
-#include "platform/fs/dead_writer_files.h"
+#include "platform/fs/file_turn.h"
 
 // The conversions that fail on a recording's archive before it is given
 // up: the first and two more at later polls.

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 
+#include "platform/fs/dead_writer_files.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
 #include "platform/fs/native_files.h"
@@ -330,6 +331,12 @@ ZipResult UnzipArchive(const UnzipOptions& options) {
   for (const Entry& e : entries)
     if (e.folder || MatchesFilter(options.filter, tqv::fs::FileNameOf(e.name))) writes.push_back(&e);
   if (std::string refused = CheckTargets(writes, root); !refused.empty()) return Fail(refused);
+  // What an unpack killed mid-way left beside these entries' files (their
+  // temporaries, whose writer has ended) goes first; nothing else there.
+  std::vector<std::string> targets;
+  for (const Entry* e : writes)
+    if (!e->folder) targets.push_back(tqv::fs::JoinNative(root, e->name));
+  tqv::fs::RemoveStaleTemporaries(targets);
 
   ZipResult r;
   std::uint64_t total = 0;

@@ -90,7 +90,7 @@ bool AtomicFile::Commit() {
   }
   file_ = nullptr;
   // A large file replaced loses its last name with the rename; its last
-  // close, where the file system frees it, is left to a helper.
+  // close, where the file system frees it, is left to the closing thread.
   const int replaced = ok ? HoldReplaced(target_, closeReplacedFrom_) : -1;
   if (ok && ::rename(temp_.c_str(), target_.c_str()) != 0) {
     ok = false;

@@ -8,38 +8,50 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
+#include <map>
+#include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/base/win_errors.h"
 #include "platform/fs/files.h"
 #include "platform/fs/native_errors.h"
 #include "platform/fs/path.h"
+#include "platform/fs/same_file.h"
 
 namespace tqv::fs {
 namespace {
 
-bool SameFile(int fd, const std::filesystem::path& path) {
-  struct stat open {}, named {};
-  return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
-         open.st_ino == named.st_ino;
+constexpr std::string_view kTmp = ".tmp-";
+// What MakeHeldWorkFolder puts after the writer in its folder's temporary name.
+constexpr std::string_view kMaking = "new";
+
+// A process id as the suite writes it into names: decimal, no leading zero;
+// 0 when the text is not one.
+pid_t PidOf(std::string_view digits) {
+  if (digits.empty() || digits.size() > 9 || digits[0] == '0') return 0;
+  if (digits.find_first_not_of("0123456789") != std::string_view::npos) return 0;
+  return static_cast<pid_t>(std::stol(std::string(digits)));
 }
 
-// The writer of a temporary named "<target>.tmp-<pid>-<anything>", 0 when
-// the name is not one.
-pid_t WriterOf(std::string_view name, size_t targetLength) {
-  constexpr std::string_view kTmp = ".tmp-";
-  if (name.size() <= targetLength + kTmp.size() || name.substr(targetLength, kTmp.size()) != kTmp) return 0;
-  const std::string_view rest = name.substr(targetLength + kTmp.size());
-  const size_t dash = rest.find('-');
-  if (dash == 0 || dash == std::string_view::npos) return 0;
-  const std::string digits(rest.substr(0, dash));
-  if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) return 0;
-  return static_cast<pid_t>(std::stol(digits));
+// The writer of "<target><.tmp-><pid>-<rest>" for a rest that `rest`
+// accepts; 0 when the name is not of that form.
+template <typename Rest>
+pid_t WriterOf(std::string_view name, std::string_view target, Rest rest) {
+  if (!name.starts_with(target) || name.substr(target.size(), kTmp.size()) != kTmp) return 0;
+  const std::string_view after = name.substr(target.size() + kTmp.size());
+  const size_t dash = after.find('-');
+  if (dash == std::string_view::npos || !rest(after.substr(dash + 1))) return 0;
+  return PidOf(after.substr(0, dash));
+}
+
+// The part mkostemp fills in: six letters or digits.
+bool IsTemporarySuffix(std::string_view rest) {
+  if (rest.size() != 6) return false;
+  for (char c : rest)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  return true;
 }
 
 // Whether the process is a zombie as a whole: every thread of it has ended,
@@ -73,29 +85,52 @@ bool Ended(pid_t writer) {
   return Zombie(writer);
 }
 
-// Removes the temporaries in folder of the targets `accepts` takes (given
-// a name and where the target's name ends in it) whose writers have ended.
-template <typename Accepts>
-void RemoveEnded(const std::filesystem::path& folder, Accepts accepts) {
+// The kind of the entry at path, links not followed; 0 when it is not there.
+mode_t KindAt(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+
+std::vector<std::string> NamesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (!dir) return;
-  std::vector<std::string> stale;
+  if (!dir) return names;
   while (dirent* e = ::readdir(dir)) {
     const std::string_view name = e->d_name;
-    for (size_t at = name.find(".tmp-"); at != std::string_view::npos; at = name.find(".tmp-", at + 1)) {
-      if (at > 0 && accepts(name, at) && Ended(WriterOf(name, at))) {
-        stale.emplace_back(name);
-        break;
-      }
-    }
+    if (name != "." && name != "..") names.emplace_back(name);
   }
   ::closedir(dir);
-  for (const std::string& name : stale) {
-    const std::filesystem::path path = folder / name;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) RemoveTree(path.string());
-    else ::unlink(path.c_str());
+  return names;
+}
+
+// Removes the temporaries of the named files of one folder whose writers
+// have ended.
+void RemoveEndedIn(const std::filesystem::path& folder, const std::set<std::string>& targets) {
+  for (const std::string& name : NamesIn(folder)) {
+    const size_t at = name.find(kTmp);
+    if (at == std::string::npos) continue;
+    // The target's name may hold ".tmp-" itself: every place is tried.
+    for (size_t end = at; end != std::string::npos; end = name.find(kTmp, end + 1)) {
+      const std::string target = name.substr(0, end);
+      if (!targets.count(target)) continue;
+      const std::filesystem::path path = folder / name;
+      if (Ended(WriterOf(name, target, IsTemporarySuffix)) && KindAt(path) == S_IFREG) ::unlink(path.c_str());
+      break;
+    }
   }
+}
+
+// Removes the folder with everything in it, the file `mark` last: a run
+// killed meanwhile leaves the folder with its mark, or empty.
+bool RemoveMarkLast(const std::filesystem::path& folder, std::string_view mark) {
+  bool removed = true;
+  for (const std::string& name : NamesIn(folder))
+    if (name != mark) removed = RemoveTree((folder / name).string()) && removed;
+  if (!removed) return false;
+  ::unlink((folder / std::string(mark)).c_str());
+  if (::rmdir(folder.c_str()) == 0 || errno == ENOENT) return true;
+  SetErrnoError(errno, folder);
+  return false;
 }
 
 // Locks the work file at native when nobody holds it: the descriptor that
@@ -108,135 +143,72 @@ int HoldIfAbandoned(const std::filesystem::path& native) {
   return -1;
 }
 
-// Opens the work file at native for a hold, making it when missing: only a
-// regular file, never through a link in its place nor anything else there
-// (a pipe is not waited on); -1 with the last error set (those others:
-// ERROR_ACCESS_DENIED).
-int OpenForHold(const std::filesystem::path& native) {
-  const int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    const int err = errno;
-    if (err == ELOOP || err == EISDIR || err == ENXIO) SetLastError(ERROR_ACCESS_DENIED);
-    else SetErrnoError(err, native);
-    return -1;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    SetLastError(ERROR_ACCESS_DENIED);
-    return -1;
-  }
-  return fd;
+// The writer of a work folder named "<prefix><pid>_<n>"; 0 for other names.
+pid_t WorkFolderWriter(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix)) return 0;
+  const std::string_view rest = name.substr(prefix.size());
+  const size_t underscore = rest.find('_');
+  if (underscore == std::string_view::npos || underscore + 1 == rest.size()) return 0;
+  const std::string_view number = rest.substr(underscore + 1);
+  if (number.find_first_not_of("0123456789") != std::string_view::npos) return 0;
+  return PidOf(rest.substr(0, underscore));
+}
+
+// A folder MakeHeldWorkFolder was making for a work folder of that prefix
+// when its writer ended: "<work folder>.tmp-<writer>-new", a folder holding
+// nothing but the hold file. Removed (the hold file, then the folder).
+void RemoveEndedMaking(const std::filesystem::path& parent, const std::string& name, std::string_view prefix,
+                       std::string_view holdName) {
+  const size_t at = name.find(kTmp);
+  if (at == std::string::npos) return;
+  const std::string target = name.substr(0, at);
+  if (!WorkFolderWriter(target, prefix)) return;
+  const pid_t writer = WriterOf(name, target, [](std::string_view rest) { return rest == kMaking; });
+  const std::filesystem::path path = parent / name;
+  if (!Ended(writer) || KindAt(path) != S_IFDIR) return;
+  for (const std::string& inside : NamesIn(path))
+    if (inside != holdName || KindAt(path / inside) != S_IFREG) return;
+  ::unlink((path / std::string(holdName)).c_str());
+  ::rmdir(path.c_str());
 }
 
 }  // namespace
 
 void RemoveStaleTemporaries(const std::filesystem::path& target) {
-  const std::string base = target.filename().string();
-  RemoveEnded(target.parent_path(), [&](std::string_view name, size_t at) {
-    return at == base.size() && name.compare(0, at, base) == 0;
-  });
-}
-
-void RemoveStaleTemporariesIn(std::string_view folder) {
-  if (auto native = ToNative(folder)) RemoveEnded(std::filesystem::path(*native), [](std::string_view, size_t) {
-    return true;
-  });
-}
-
-std::string TemporaryPrefix(std::string_view name, int writer) {
-  return std::string(name) + ".tmp-" + std::to_string(writer) + "-";
+  RemoveEndedIn(target.parent_path(), {target.filename().string()});
 }
 
 void RemoveStaleTemporaries(std::string_view target) {
   if (auto native = ToNative(target)) RemoveStaleTemporaries(std::filesystem::path(*native));
 }
 
-bool WorkFileHold::Take(std::string_view path) { return Take(path, 0); }
-
-bool WorkFileHold::Take(std::string_view path, unsigned waitMs) {
-  Release();
-  auto native = ToNative(path);
-  if (!native) return false;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-  // The holder is looked at again after a millisecond, then less often: a
-  // turn lasts as long as the holder's work (a conversion: tens to
-  // hundreds of milliseconds).
-  auto pause = std::chrono::milliseconds(1);
-  for (int gone = 0;;) {
-    const int fd = OpenForHold(*native);
-    if (fd < 0) return false;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      if (SameFile(fd, *native)) {
-        fd_ = fd;
-        path_ = *native;
-        return true;
-      }
-      // Removed (or replaced) between the open and the lock, by a holder
-      // that is done with it or as abandoned: the name's file is made
-      // anew. Each such turn is another's progress; a few are plenty.
-      ::close(fd);
-      if (++gone < 5 || std::chrono::steady_clock::now() < end) continue;
-      SetLastError(ERROR_SHARING_VIOLATION);
-      return false;
+void RemoveStaleTemporaries(const std::vector<std::string>& targets) {
+  std::map<std::filesystem::path, std::set<std::string>> byFolder;
+  for (const std::string& target : targets) {
+    if (auto native = ToNative(target)) {
+      const std::filesystem::path path(*native);
+      byFolder[path.parent_path()].insert(path.filename().string());
     }
-    const int err = errno;
-    ::close(fd);
-    if (err != EWOULDBLOCK) {
-      SetErrnoError(err, *native);
-      return false;
-    }
-    const auto now = std::chrono::steady_clock::now();
-    if (now >= end) {
-      SetLastError(ERROR_SHARING_VIOLATION);
-      return false;
-    }
-    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, end - now));
-    pause = std::min(pause * 2, std::chrono::milliseconds(8));
   }
+  for (const auto& [folder, names] : byFolder) RemoveEndedIn(folder, names);
 }
 
-bool WorkFileHold::Replace(std::string_view bytes) {
-  if (fd_ < 0) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return false;
-  }
-  if (::ftruncate(fd_, 0) != 0) {
-    SetErrnoError(errno, path_);
-    return false;
-  }
-  for (size_t done = 0; done < bytes.size();) {
-    const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      SetErrnoError(n < 0 ? errno : EIO, path_);
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
+std::string TemporaryPrefix(std::string_view name, int writer) {
+  return std::string(name) + std::string(kTmp) + std::to_string(writer) + "-";
 }
 
-void WorkFileHold::Remove() {
-  // Only while the name is still the held file's: a file that another put
-  // in its place is not this holder's.
-  if (fd_ >= 0 && SameFile(fd_, path_)) ::unlink(path_.c_str());
-  Release();
-}
-
-void WorkFileHold::Release() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  path_.clear();
+std::string WorkFolderName(std::string_view prefix, unsigned n) {
+  return std::string(prefix) + std::to_string(::getpid()) + "_" + std::to_string(n);
 }
 
 bool RemoveAbandonedWorkFolder(std::string_view folder, std::string_view holdName) {
   auto native = ToNative(folder);
   if (!native) return false;
+  const std::filesystem::path path(*native);
   // Removed under the hold: no writer takes the folder meanwhile.
-  const int fd = HoldIfAbandoned(std::filesystem::path(*native) / std::string(holdName));
+  const int fd = HoldIfAbandoned(path / std::string(holdName));
   if (fd < 0) return false;
-  const bool removed = RemoveTree(*native);
+  const bool removed = RemoveMarkLast(path, holdName);
   ::close(fd);
   return removed;
 }
@@ -245,20 +217,16 @@ void RemoveAbandonedWorkFolders(std::string_view parent, std::string_view prefix
   auto native = ToNative(parent);
   if (!native || prefix.empty()) return;
   const std::filesystem::path folder(*native);
-  // Folders of such writers that were being made when they ended.
-  RemoveEnded(folder, [&](std::string_view name, size_t) { return name.starts_with(prefix); });
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return;
-  std::vector<std::string> names;
-  while (dirent* e = ::readdir(dir)) {
-    const std::string_view name = e->d_name;
-    if (name.starts_with(prefix) && name.find(".tmp-") == std::string_view::npos) names.emplace_back(name);
-  }
-  ::closedir(dir);
-  for (const std::string& name : names) {
-    struct stat st {};
+  for (const std::string& name : NamesIn(folder)) {
+    if (!name.starts_with(prefix)) continue;
     const std::filesystem::path path = folder / name;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) RemoveAbandonedWorkFolder(path.string(), holdName);
+    if (name.find(kTmp) != std::string::npos) {
+      RemoveEndedMaking(folder, name, prefix, holdName);
+    } else if (KindAt(path) == S_IFDIR && !RemoveAbandonedWorkFolder(path.string(), holdName) &&
+               Ended(WorkFolderWriter(name, prefix))) {
+      // Left empty by a writer killed after its hold file went.
+      ::rmdir(path.c_str());
+    }
   }
 }
 
@@ -267,7 +235,7 @@ bool MakeHeldWorkFolder(std::string_view folder, std::string_view holdName, Work
   auto native = ToNative(folder);
   if (!native) return false;
   const std::filesystem::path target(*native);
-  const std::filesystem::path making = TemporaryPrefix(target.string(), ::getpid()) + "new";
+  const std::filesystem::path making = TemporaryPrefix(target.string(), ::getpid()) + std::string(kMaking);
   if (::mkdir(making.c_str(), 0755) != 0) {
     SetErrnoError(errno, making);
     return false;
@@ -285,6 +253,13 @@ bool MakeHeldWorkFolder(std::string_view folder, std::string_view holdName, Work
     return false;
   }
   return true;
+}
+
+bool RemoveHeldWorkFolder(std::string_view folder, std::string_view holdName, WorkFileHold& hold) {
+  auto native = ToNative(folder);
+  const bool removed = native && RemoveMarkLast(std::filesystem::path(*native), holdName);
+  hold.Release();
+  return removed;
 }
 
 bool RemoveAbandonedWorkFile(std::string_view path) {

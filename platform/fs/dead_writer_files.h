@@ -1,66 +1,46 @@
 #pragma once
 // Files a writer leaves behind when it is killed mid-way, and how a later run
-// tells them from the files of a writer still at work: it removes only those
-// whose writer has certainly ended, never a running writer's.
+// tells them from the files of a writer still at work and from anybody
+// else's: it removes only what the suite's own writers make, by its exact
+// form, and only once their writer has certainly ended.
 //
 // Two kinds of such files:
 //  - temporaries named after their target and their writer's process,
-//    "<name>.tmp-<pid>-<anything>" (WriteFileAtomic's): left by a writer
-//    when no process of that id runs any more;
+//    "<name>.tmp-<pid>-XXXXXX" (AtomicFile's and WriteFileAtomic's: six
+//    letters or digits): a regular file of that form is left by a writer
+//    when no process of that id runs any more. Only the temporaries of the
+//    files a program is about to write are removed, never every name of
+//    that look in a folder: a person's "Budget.tmp-2025-Q3.xlsx" stays;
 //  - work files under a fixed name: the writer holds the file with a
-//    WorkFileHold for as long as it writes it and until it has given it its
-//    final name; such a file that no process holds was left by a writer that
-//    has ended (the hold goes with its process, however it ends).
+//    WorkFileHold (file_turn.h) for as long as it writes it and until it has
+//    given it its final name; such a file that no process holds was left by
+//    a writer that has ended (the hold goes with its process, however it
+//    ends). A work folder is marked so by a hold file inside it.
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/fs/file_turn.h"
 
 namespace tqv::fs {
 
 // Removes the temporaries of target (a path of either form, or native)
-// whose writers have ended.
+// whose writers have ended: regular files "<target's name>.tmp-<pid>-XXXXXX"
+// beside it, nothing else.
 void RemoveStaleTemporaries(std::string_view target);
 void RemoveStaleTemporaries(const std::filesystem::path& nativeTarget);
-// Removes the temporaries of every file of the folder (either form) whose
-// writers have ended; a temporary that is a folder goes with what it holds.
-void RemoveStaleTemporariesIn(std::string_view folder);
+// The same for several targets (paths of either form), with one look at
+// each folder they lie in.
+void RemoveStaleTemporaries(const std::vector<std::string>& targets);
 
 // The start of the name of a temporary that process `writer` makes for a
 // file or folder named `name`: "<name>.tmp-<writer>-" (the rest is its own).
 std::string TemporaryPrefix(std::string_view name, int writer);
 
-// The hold of one work file by this process.
-class WorkFileHold {
- public:
-  WorkFileHold() = default;
-  ~WorkFileHold() { Release(); }
-  WorkFileHold(const WorkFileHold&) = delete;
-  WorkFileHold& operator=(const WorkFileHold&) = delete;
-
-  // Holds the work file at path (either form), making it (empty) when it is
-  // missing; the caller then writes it under that name as it likes. False,
-  // GetLastError ERROR_SHARING_VIOLATION, when a running writer holds it;
-  // other errors as the file system gives them.
-  bool Take(std::string_view path);
-  // As Take, but waits up to waitMs for a running writer to let go of the
-  // file: writers that share a file take turns. The file must be a regular
-  // file (a link or anything else in its place is refused, never followed
-  // or waited on: ERROR_ACCESS_DENIED).
-  bool Take(std::string_view path, unsigned waitMs);
-  // Writes bytes as the whole of the held file, in place: it stays the file
-  // that other writers wait for. False with GetLastError set.
-  bool Replace(std::string_view bytes);
-  // Removes the held file (while it still has its name) and ends the hold;
-  // a writer that waited for it makes the file anew.
-  void Remove();
-  // Ends the hold (after the file is renamed or deleted).
-  void Release();
-  bool held() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-  std::string path_;  // native, while held
-};
+// The name of this process's work folder number n of a kind:
+// "<prefix><pid>_<n>" (RemoveAbandonedWorkFolders knows its writer by it).
+std::string WorkFolderName(std::string_view prefix, unsigned n);
 
 // Removes the work file at path (either form) when no running writer holds
 // it. True when no such file is there afterwards.
@@ -74,15 +54,24 @@ bool RemoveAbandonedWorkFile(std::string_view path);
 bool RemoveAbandonedWorkFolder(std::string_view folder, std::string_view holdName);
 
 // RemoveAbandonedWorkFolder for every folder of `parent` (either form)
-// whose name begins with prefix, with the temporaries that writers which
-// have ended left while they made such folders (MakeHeldWorkFolder).
+// whose name begins with prefix, with what writers which have ended left
+// of such folders: the temporary one MakeHeldWorkFolder makes
+// ("<folder>.tmp-<pid>-new", holding nothing but the hold file) and a
+// folder "<prefix><pid>_<n>" (WorkFolderName) left empty by a writer killed
+// while it removed it.
 void RemoveAbandonedWorkFolders(std::string_view parent, std::string_view prefix, std::string_view holdName);
 
 // Makes the work folder (either form) with its work file holdName in it,
 // held through hold: the folder is made under a temporary name of this
 // process and comes into place whole, so a writer killed meanwhile leaves
-// only a temporary that RemoveStaleTemporariesIn removes. False when the
+// only a temporary that RemoveAbandonedWorkFolders removes. False when the
 // folder cannot be made (ERROR_ALREADY_EXISTS when the name is taken).
 bool MakeHeldWorkFolder(std::string_view folder, std::string_view holdName, WorkFileHold& hold);
+
+// Removes the work folder (either form) that this process holds through
+// hold, with everything in it, its hold file last (so that a run killed
+// meanwhile leaves a folder the next run knows as abandoned), and ends the
+// hold. True when the folder is gone.
+bool RemoveHeldWorkFolder(std::string_view folder, std::string_view holdName, WorkFileHold& hold);
 
 }  // namespace tqv::fs

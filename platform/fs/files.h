@@ -107,8 +107,9 @@ class AtomicFile {
   // Closes and removes the temporary file; the target stays as it was.
   void Abandon();
   // The file a commit replaces is held across the rename and its last close
-  // (where the file system frees it) left to a helper when it has at least
-  // this many bytes (background_close.h; kBackgroundCloseFrom unless set).
+  // (where the file system frees it) left to the closing thread when it has
+  // at least this many bytes (background_close.h; kBackgroundCloseFrom
+  // unless set).
   // 0 for a writer whose saves must not wait for the disk at all, where the
   // file system discards freed blocks even for a small file.
   void CloseReplacedInBackgroundFrom(std::uint64_t bytes) { closeReplacedFrom_ = bytes; }

@@ -27,8 +27,8 @@ class ReadOnlyFile {
   // only at the file's end), or -1 with GetLastError set on a read error.
   long long ReadAt(size_t offset, char* into, size_t n) const;
   // Closes the file; when it is large (`from` bytes or more) and has lost
-  // its last name (renamed over, deleted), its last close is left to a
-  // helper (background_close.h).
+  // its last name (renamed over, deleted), its last close is left to the
+  // program's closing thread (background_close.h).
   void CloseInBackground(std::uint64_t from = kBackgroundCloseFrom);
 
  private:

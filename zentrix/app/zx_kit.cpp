@@ -1,6 +1,7 @@
 // Typed access to the kit and the record library's host.
 #include "zentrix/app/zx_kit.h"
 
+#include "zentrix/app/zx_wait.h"
 #include "zentrix/records/zx_text.h"
 
 long long ZXkitGetInt(DM_ID object, DM_Attr attr, int index) {
@@ -49,5 +50,6 @@ void ZXkitInstallHost() {
     std::string c(caption), t(text);
     return MessageBoxA(nullptr, t.c_str(), c.c_str(), buttons | MB_ICONWARNING);
   };
+  host.waiting = ZXwaitStep;
   ZXhostSet(host);
 }

@@ -18,6 +18,7 @@
 #include "zentrix/app/zx_signal.h"
 #include "zentrix/app/zx_template.h"
 #include "zentrix/app/zx_template_dialogs.h"
+#include "zentrix/app/zx_wait.h"
 #include "zentrix/app/zx_wincmd.h"
 #include "zentrix/app/zx_window.h"
 #include "zentrix/records/zx_path.h"
@@ -101,6 +102,7 @@ void ZXappReset() {
   ZXcommentReset();
   ZXprinterReset();
   ZXprintReset();
+  ZXwaitReset();
 }
 
 int ZXmainRun(int argc, char** argv) {

@@ -1,9 +1,13 @@
 // Binary COMTRADE data through Bundlex on a private copy.
 #include "zentrix/records/bundlex_handoff.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "common/bundlex_job_turn.h"
@@ -12,6 +16,7 @@
 #include "platform/base/win_errors.h"
 #include "platform/fs/dead_writer_files.h"
 #include "platform/fs/file_api.h"
+#include "platform/fs/file_turn.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/fs/read_only_file.h"
@@ -38,9 +43,8 @@ class PrivateFolder {
     temp_ = temp;
     tqv::fs::RemoveAbandonedWorkFolders(temp_, kPrivatePrefix, kPrivateHold);
     static std::atomic<unsigned> made{0};
-    const std::string own = kPrivatePrefix + std::to_string(GetCurrentProcessId()) + "_";
     for (int attempt = 0; attempt < 1000; ++attempt) {
-      const std::string folder = tqv::fs::Join(temp_, own + std::to_string(made++));
+      const std::string folder = tqv::fs::Join(temp_, tqv::fs::WorkFolderName(kPrivatePrefix, made++));
       if (tqv::fs::MakeHeldWorkFolder(folder, kPrivateHold, hold_)) {
         path_ = folder;
         return;
@@ -49,10 +53,11 @@ class PrivateFolder {
     }
   }
   ~PrivateFolder() {
-    // Removed while held: no later hand-off takes it for one left behind.
-    // What cannot be removed is scratch in the private temporary folder, and
-    // a destructor has no one to tell.
-    if (!path_.empty()) tqv::fs::RemoveTree(path_);
+    // Removed while held, its hold file last: no later hand-off takes it for
+    // one left behind, and one killed meanwhile leaves what a later hand-off
+    // knows as abandoned. What cannot be removed is scratch in the private
+    // temporary folder, and a destructor has no one to tell.
+    if (!path_.empty()) tqv::fs::RemoveHeldWorkFolder(path_, kPrivateHold, hold_);
     hold_.Release();
   }
   PrivateFolder(const PrivateFolder&) = delete;
@@ -141,6 +146,66 @@ std::string_view WithoutLineEnd(std::string_view line) {
   return line;
 }
 
+// How often a wait looks again, and lets the host's window answer.
+constexpr unsigned kLookMs = 20;
+
+// A wait for another program, told to the host (ZXhost::waiting) once it
+// has lasted long enough to be seen, and ended with it.
+class HostWait {
+ public:
+  HostWait() = default;
+  ~HostWait() {
+    if (told_) ZXstore().host.waiting(ZXwaitFor::nothing);
+  }
+  HostWait(const HostWait&) = delete;
+  HostWait& operator=(const HostWait&) = delete;
+
+  // Called while this waits for `what`.
+  void Still(ZXwaitFor what) {
+    const auto& waiting = ZXstore().host.waiting;
+    if (!waiting || (!told_ && std::chrono::steady_clock::now() - begun_ < std::chrono::milliseconds(100))) return;
+    told_ = true;
+    waiting(what);
+  }
+
+ private:
+  std::chrono::steady_clock::time_point begun_ = std::chrono::steady_clock::now();
+  bool told_ = false;
+};
+
+// Work of another thread that this one waits for.
+class Done {
+ public:
+  void Set() {
+    std::lock_guard lock(mutex_);
+    done_ = true;
+    cv_.notify_all();
+  }
+  // True once Set, waiting up to ms for it.
+  bool WaitFor(unsigned ms) {
+    std::unique_lock lock(mutex_);
+    return cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return done_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool done_ = false;
+};
+
+// Waits up to ms for the process to end, letting the host's window answer
+// meanwhile; true when it ended.
+bool WaitForEnd(tqv::process::Process& process, unsigned ms, HostWait& wait) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    const auto now = std::chrono::steady_clock::now();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
+    if (process.Wait(static_cast<DWORD>(std::clamp<long long>(left, 0, kLookMs)))) return true;
+    if (left <= 0) return false;
+    wait.Still(ZXwaitFor::conversion);
+  }
+}
+
 }  // namespace
 
 bool ZXcomConversionKeyOf(std::string_view binaryPath, int anaCount, int digCount, ZXcomConversionKey& key) {
@@ -190,6 +255,8 @@ bool ZXcomIsConversionOf(const ZXcomConversionKey& key, std::string_view textPat
 
 void ZXbundlexSetWait(unsigned ms) { ZXstore().bundlexWaitMs = ms; }
 
+void ZXbundlexSetTurnWait(unsigned ms) { ZXstore().bundlexTurnMs = ms; }
+
 void ZXbundlexSetFolder(std::string_view folder) { ZXstore().bundlexFolder = std::string(folder); }
 
 std::string ZXbundlexFolder() {
@@ -202,7 +269,10 @@ std::string ZXbundlexFailure() { return ZXstore().bundlexFailure; }
 int ZXcomToAscii(std::string_view cfgFull, int anaCount, int digCount,
                  const std::function<int(std::string_view asciiPath)>& read, const std::function<void()>& meanwhile) {
   ZXstore().bundlexFailure.clear();
-  const unsigned waitMs = ZXstore().bundlexWaitMs;
+  const unsigned runMs = ZXstore().bundlexWaitMs;
+  const unsigned turnMs = ZXstore().bundlexTurnMs;
+  // The host's window goes on answering while this waits for others.
+  HostWait wait;
   // The meanwhile work; joined on every way out, before read.
   std::jthread aside;
   ZXpath cfg;
@@ -217,33 +287,41 @@ int ZXcomToAscii(std::string_view cfgFull, int anaCount, int digCount,
                                                  ErrorText(GetLastError()));
   const std::string cfgCopy = work.File("RECORD.CFG");
   const std::string datCopy = work.File("RECORD.DAT");
-  // The start folder's job file is written, once this hand-off has its
-  // turn there, while the recording is copied; it is held until Bundlex has
-  // ended.
+  // The recording is copied on a thread of its own while this hand-off
+  // takes its turn at the start folder's job file (in line behind the
+  // conversions that asked before it) and writes the job there; the file is
+  // held until Bundlex has ended. What tells the conversion of the data
+  // copied (the user's file may grow meanwhile: the copy is what Bundlex
+  // converts).
+  ZXcomConversionKey key;
+  bool copied = false;
+  DWORD copyError = ERROR_SUCCESS;
+  Done copyDone;
+  std::jthread copy([&] {
+    copied = tqv::fs::CopyScratchFile(ZXpathFull(cfg), cfgCopy) && tqv::fs::CopyScratchFile(datFull, datCopy) &&
+             ZXcomConversionKeyOf(datCopy, anaCount, digCount, key);
+    if (!copied) copyError = GetLastError();
+    copyDone.Set();
+  });
   const std::string folder = ZXbundlexFolder();
   const std::string jobFile = tqv::fs::Join(folder, bundlex::kJobFileName);
   bundlex::JobFileTurn turn;
-  bool jobWritten = false;
-  DWORD jobError = ERROR_SUCCESS;
-  std::jthread job([&] {
-    jobWritten = turn.Write(folder, JobFile(cfgCopy, work.path()), waitMs);
-    if (!jobWritten) jobError = GetLastError();
+  const bool jobWritten = turn.Write(folder, JobFile(cfgCopy, work.path()), turnMs, [&] {
+    wait.Still(ZXwaitFor::turn);
+    // A recording that cannot be copied needs no turn.
+    return !(copyDone.WaitFor(0) && !copied);
   });
-  // What tells the conversion of the data copied (the user's file may grow
-  // meanwhile: the copy is what Bundlex converts).
-  ZXcomConversionKey key;
-  const bool copied = tqv::fs::CopyScratchFile(ZXpathFull(cfg), cfgCopy) && tqv::fs::CopyScratchFile(datFull, datCopy) &&
-                      ZXcomConversionKeyOf(datCopy, anaCount, digCount, key);
-  const DWORD copyError = copied ? ERROR_SUCCESS : GetLastError();
-  job.join();
-  if (!jobWritten) {
-    return Failed(ZX_ERR_FILE, jobError == ERROR_SHARING_VIOLATION
-                                   ? jobFile + " was held by another conversion for " + Seconds(waitMs)
-                                   : jobFile + " cannot be written: " + ErrorText(jobError));
-  }
+  const DWORD jobError = jobWritten ? ERROR_SUCCESS : GetLastError();
+  while (!copyDone.WaitFor(kLookMs)) wait.Still(ZXwaitFor::conversion);
+  copy.join();
   if (!copied) {
     turn.Drop();
     return Failed(ZX_ERR_FILE, "the recording cannot be copied into " + work.path() + ": " + ErrorText(copyError));
+  }
+  if (!jobWritten) {
+    if (jobError == ERROR_SHARING_VIOLATION)
+      return Failed(ZX_ERR_TURN, jobFile + " was held by another conversion for " + Seconds(turnMs));
+    return Failed(ZX_ERR_FILE, jobFile + " cannot be written: " + ErrorText(jobError));
   }
 
   tqv::process::StartInfo start;
@@ -267,11 +345,11 @@ int ZXcomToAscii(std::string_view cfgFull, int anaCount, int digCount,
   // process, and memory made present before it would be shared with the
   // child until it runs Bundlex, and written to again page by page.
   if (meanwhile) aside = std::jthread(meanwhile);
-  if (!bundlex->Wait(waitMs)) {
+  if (!WaitForEnd(*bundlex, runMs, wait)) {
     bundlex->Terminate(1);
     bundlex->Wait(5000);
     turn.Drop();
-    return Failed(ZX_ERR_FILE, start.program + " did not end within " + Seconds(waitMs) + " and was ended");
+    return Failed(ZX_ERR_FILE, start.program + " did not end within " + Seconds(runMs) + " and was ended");
   }
   // The text is taken only when it is the conversion of this recording's
   // own data, whatever else Bundlex did.

@@ -7,20 +7,26 @@
 // has ended and only when it is the conversion of the recording's own data.
 // The user's files are only read. The start folder's job file is held from
 // its writing until Bundlex has ended (common/bundlex_job_turn.h), so
-// conversions sharing a folder take turns; Bundlex ends with the process
-// that started it. The private folder goes when the hand-off ends, and
-// those of conversions that ended without removing theirs (killed) go with
-// the next hand-off.
+// conversions sharing a folder take turns, in the order they asked; Bundlex
+// ends with the process that started it. While the hand-off waits for its
+// turn or for Bundlex, the host's window goes on answering (ZXhost::waiting).
+// The private folder goes when the hand-off ends, and those of conversions
+// that ended without removing theirs (killed) go with the next hand-off.
 #include <functional>
 #include <string>
 #include <string_view>
 
 #include "zentrix/records/zx_types.h"
 
-// How long the hand-off waits for Bundlex before it ends it, and for the
-// start folder's job file while another conversion holds it, in
+// How long the hand-off waits for Bundlex before it ends it, in
 // milliseconds (ZX_BUNDLEX_WAIT_MS unless set).
 void ZXbundlexSetWait(unsigned ms);
+// How long the hand-off waits in line for its turn at the start folder's job
+// file while other conversions have it or asked before it, in milliseconds
+// (ZX_BUNDLEX_TURN_MS unless set): apart from the bound of Bundlex's run, so
+// that a conversion queued behind several others does not fail for their
+// time.
+void ZXbundlexSetTurnWait(unsigned ms);
 
 // cfgFull: full path of the configuration file, whose data file (extension
 // DAT) is binary with anaCount analogue and digCount digital channels.
@@ -29,9 +35,10 @@ void ZXbundlexSetWait(unsigned ms);
 // meanwhile (when given) runs on a thread of its own while Bundlex runs (not
 // at all when it cannot be started) and has ended before read is called or
 // this returns. 1 when the copy or the job file cannot be written, the
-// job file's turn does not come in time, the start fails, Bundlex does not
-// end in time or leaves no conversion of the data; ZX_ERR_NOBUNDLEX when the
-// program is not found. A failed hand-off leaves no job file.
+// start fails, Bundlex does not end in time or leaves no conversion of the
+// data; ZX_ERR_TURN when the job file's turn does not come in time;
+// ZX_ERR_NOBUNDLEX when the program is not found. A failed hand-off leaves
+// no job file.
 int ZXcomToAscii(std::string_view cfgFull, int anaCount, int digCount,
                  const std::function<int(std::string_view asciiPath)>& read,
                  const std::function<void()>& meanwhile = {});

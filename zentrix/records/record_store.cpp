@@ -1,5 +1,15 @@
 #include "zentrix/records/record_store.h"
 
+#include <cstdlib>
+
+#include "platform/text/numbers.h"
+
+unsigned ZXbundlexBound(const char* variable, unsigned fallback) {
+  const char* text = std::getenv(variable);
+  const auto ms = text ? tqv::text::ParseInt(text) : std::nullopt;
+  return ms && *ms > 0 && *ms <= 86400000 ? static_cast<unsigned>(*ms) : fallback;
+}
+
 ZXrecordStore& ZXstore() {
   static ZXrecordStore store;
   return store;

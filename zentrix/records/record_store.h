@@ -61,8 +61,15 @@ struct ZXset {
   ZXpath path;         // directory, name or pattern, format the set was opened with
 };
 
-// How long the Bundlex hand-off waits for Bundlex before it ends it (milliseconds).
+// How long the Bundlex hand-off waits for Bundlex before it ends it, and
+// for its turn at Bundlex's folder while other conversions have it or wait
+// before it (milliseconds; TQV_BUNDLEX_RUN_MS and TQV_BUNDLEX_TURN_MS in the
+// environment set others).
 constexpr unsigned ZX_BUNDLEX_WAIT_MS = 120000;
+constexpr unsigned ZX_BUNDLEX_TURN_MS = 600000;
+
+// The bound named in the environment (milliseconds), else fallback.
+unsigned ZXbundlexBound(const char* variable, unsigned fallback);
 
 struct ZXrecordStore {
   // --- records, sets and channels (zx_record.cpp, zx_set.cpp, zx_channel.cpp) ---
@@ -98,7 +105,8 @@ struct ZXrecordStore {
   int comtradeRevision = 1;                       // of the last configuration parsed (comtrade_cfg.cpp)
   long binReadCount = 0;                          // binary field reads (zx_binfield.cpp)
   std::string bundlexFolder;                      // empty: the start folder (bundlex_handoff.cpp)
-  unsigned bundlexWaitMs = ZX_BUNDLEX_WAIT_MS;    // (bundlex_handoff.cpp)
+  unsigned bundlexWaitMs = ZXbundlexBound("TQV_BUNDLEX_RUN_MS", ZX_BUNDLEX_WAIT_MS);   // (bundlex_handoff.cpp)
+  unsigned bundlexTurnMs = ZXbundlexBound("TQV_BUNDLEX_TURN_MS", ZX_BUNDLEX_TURN_MS);  // (bundlex_handoff.cpp)
   std::string bundlexFailure;                     // why the last hand-off failed (bundlex_handoff.cpp)
 
   ZXrecord* FindRecord(int id);

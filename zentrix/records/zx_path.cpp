@@ -216,7 +216,7 @@ ZXatomicFile::ZXatomicFile(const ZXpath& target, const char*)
     : tqv::fs::AtomicFile(ZXpathFull(target), tqv::fs::AtomicFile::Sync::kNone) {
   // Where the file system discards the blocks it frees, the last close of
   // the file a save replaces waits for the disk even for a small file: that
-  // close is left to a helper.
+  // close is left to the closing thread.
   CloseReplacedInBackgroundFrom(0);
 }
 

@@ -31,6 +31,7 @@ void ZXhostSet(const ZXhost& host) {
   ZXhost& mine = ZXstore().host;
   if (host.text) mine.text = host.text;
   if (host.box) mine.box = host.box;
+  if (host.waiting) mine.waiting = host.waiting;
 }
 
 void ZXhostReset() { ZXstore().host = ZXhost{}; }

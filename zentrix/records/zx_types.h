@@ -28,7 +28,8 @@ enum : int {
   ZX_ERR_WRITE = 19,      // a write of a COMTRADE save failed
   ZX_ERR_EXISTS = 21,     // a file the save would write exists already
   ZX_ERR_NOBUNDLEX = 22,  // Bundlex or its folder not found at start
-  ZX_ERR_UNSUPPORTED = 23 // a file revision or data type this program does not read
+  ZX_ERR_UNSUPPORTED = 23, // a file revision or data type this program does not read
+  ZX_ERR_TURN = 24        // the conversion waited for another conversion of Bundlex's folder, and did not start
 };
 
 // Format numbers: the row of the format table kept in every path record.

@@ -378,6 +378,23 @@ TEST(RemoteBundlex, AJobFileAnotherConversionHoldsIsLeftToIt) {
   EXPECT_NE(tqv::testing::ReadFile(zipFolder / "Bundlex.ini").find("ZipMode=2\r\n"), std::string::npos);
 }
 
+// A job file that has a second name (a backup of the folder made with
+// `cp -al` shares its files): Movan's job goes into a file of its own, and
+// the backup keeps its bytes.
+TEST(RemoteBundlex, AJobFileWithASecondNameIsNotWrittenThroughIt) {
+  MovanMachine machine;
+  const fs::path zipFolder = machine.Native("C:\\Tqv\\Zip");
+  fs::create_directories(zipFolder);
+  tqv::testing::WriteFile(zipFolder / "Bundlex.ini", "a backup's job\r\n");
+  const fs::path backup = machine.Native("C:\\Backup\\Bundlex.ini");
+  fs::create_directories(backup.parent_path());
+  fs::create_hard_link(zipFolder / "Bundlex.ini", backup);
+  MVRun().bundlexWait = 1;
+  EXPECT_EQ(MVZip_RunBundlex("drec_5.zip"), 0);  // no Bundlex.exe there
+  EXPECT_EQ(tqv::testing::ReadFile(backup), "a backup's job\r\n");
+  EXPECT_NE(tqv::testing::ReadFile(zipFolder / "Bundlex.ini").find("ZipMode=2\r\n"), std::string::npos);
+}
+
 // What Bundlex logged during a failed job, read for whether the archive's
 // own data failed it: the status that ended the job counts, in Bundlex's
 // own words (its dated lines; a status's object goes on in a line of its

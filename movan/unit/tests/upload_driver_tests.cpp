@@ -593,11 +593,13 @@ TEST_F(BridgedUnits, ASetOtherThanTheListedRecordingIsListedUnderItsOwnName) {
   EXPECT_EQ(List(kMVListPrint), "-p -h " + dir + "05032107.cfg\n");
 }
 
-// A run ended (killed) after Bundlex made the set and before the list
-// lines leaves its step file: the next poll takes the recording as not yet
-// uploaded, converts it again (Bundlex keeps the set's files) and lists it.
-// The upload list is new with every run and gets the line; the print list
-// an earlier run wrote holds it already, so no print list gets it twice.
+// A run ended (killed, Bundlex with it) after Bundlex made the set and
+// before the list lines leaves its step file: the next poll takes the
+// recording as not yet uploaded, converts it again (Bundlex keeps the set's
+// files) and lists it. The archive fetched again, which the set's archive
+// holds already, goes: no "drec_5.zip" stays beside the set. The upload
+// list is new with every run and gets the line; the print list an earlier
+// run wrote holds it already, so no print list gets it twice.
 TEST_F(BridgedUnits, ARecordingWhoseUploadWasCutIsListedByTheNextPoll) {
   stationsrv::FtpTestServer ftp(ServeRelayArchive(), "rec", "pw 5");
   ASSERT_TRUE(ftp.ok());
@@ -606,6 +608,7 @@ TEST_F(BridgedUnits, ARecordingWhoseUploadWasCutIsListedByTheNextPoll) {
   const std::string dir = std::string(kUnit) + "\\";
   ASSERT_EQ(List(kMVListPrint), "-p -h " + dir + "05032107.cfg\n");
   const std::string cfg = ReadText(unit() / "05032107.cfg");
+  const std::string archive = ReadText(unit() / "05032107.zip");
   for (MVListFamily f : {kMVListPrint, kMVListRecorder, kMVListUpload}) MVList_Close(f);
 
   // As a run killed before its list lines leaves the unit: the set there,
@@ -616,11 +619,21 @@ TEST_F(BridgedUnits, ARecordingWhoseUploadWasCutIsListedByTheNextPoll) {
   EXPECT_EQ(List(kMVListPrint), "");
   EXPECT_EQ(ReadText(unit() / "05032107.cfg"), cfg);
   EXPECT_FALSE(fs::exists(unit() / "~050321007.mvstep"));
-  // The set's archive had its name: the one fetched again stays as fetched.
-  EXPECT_EQ(ReadText(unit() / "drec_5.zip"), ReadText(unit() / "05032107.zip"));
+  EXPECT_FALSE(fs::exists(unit() / "drec_5.zip"));
+  EXPECT_EQ(ReadText(unit() / "05032107.zip"), archive);
   // Ended: the next poll finds the recording there.
   ASSERT_EQ(RunUnit(), 1);
   EXPECT_EQ(machine_.StatusTexts().back(), "      No new Disturbances to Upload");
+
+  // A set's archive that holds other bytes than the one fetched again keeps
+  // them, and the fetched one stays beside it, said in the event log.
+  WriteText(unit() / "05032107.zip", "a person's other archive");
+  WriteText(unit() / "~050321007.mvstep", "");
+  ASSERT_EQ(RunUnit(), 1) << Joined(machine_.EventTexts());
+  EXPECT_EQ(ReadText(unit() / "05032107.zip"), "a person's other archive");
+  EXPECT_EQ(ReadText(unit() / "drec_5.zip"), archive);
+  const std::string events = Joined(machine_.EventTexts());
+  EXPECT_NE(events.find("drec_5.zip stays: the set's archive"), std::string::npos) << events;
 }
 
 // A server whose stream and listed size disagree (it names 10 bytes for

@@ -1,8 +1,10 @@
-// A descriptor given to CloseInBackground is always closed in this process;
-// only large files without a name go to a helper, and every helper ends
-// and is reaped.
+// A descriptor given to CloseInBackground is no longer this caller's when
+// the call returns; only large files without a name go to the closing
+// thread, a thread of this process: no other process is ever made, and
+// every close handed over is done before the program ends.
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,26 +22,22 @@
 #include "platform/fs/read_only_file.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/test_files.h"
+#include "platform/testing/wait_until.h"
 
 namespace {
 
 bool IsOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1 || errno != EBADF; }
 
-// Waits (at most 10 s) until every helper has ended and been reaped.
-bool AllHelpersEnded() {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (tqv::fs::BackgroundClosesRunning() > 0) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+// Every close handed over is done.
+bool AllClosed() {
+  tqv::fs::FinishBackgroundCloses();
+  return tqv::fs::BackgroundClosesRunning() == 0;
 }
 
-// No child of this process has ended without being reaped.
-bool NoZombies() {
+// This process has no child at all, running or ended.
+bool NoChildren() {
   siginfo_t info{};
-  const int r = ::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT);
-  return (r < 0 && errno == ECHILD) || (r == 0 && info.si_pid == 0);
+  return ::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) < 0 && errno == ECHILD;
 }
 
 // Waits (at most `ms`) for the watched file's deletion for good.
@@ -77,7 +75,7 @@ class BackgroundCloseTest : public tqv::testing::MachineTest {
   int fd_ = -1, watch_ = -1;
 };
 
-TEST_F(BackgroundCloseTest, OnlyLargeFilesWithoutANameGoToAHelper) {
+TEST_F(BackgroundCloseTest, OnlyLargeFilesWithoutANameAreHandedOver) {
   struct Case {
     const char* what;
     bool unlink;
@@ -96,9 +94,9 @@ TEST_F(BackgroundCloseTest, OnlyLargeFilesWithoutANameGoToAHelper) {
     ASSERT_GE(fd, 0);
     if (c.unlink) std::filesystem::remove(Path("file.bin"));
     EXPECT_EQ(tqv::fs::CloseInBackground(fd, c.from), c.handed);
+    EXPECT_TRUE(AllClosed());
     EXPECT_FALSE(IsOpen(fd));
-    EXPECT_TRUE(AllHelpersEnded());
-    EXPECT_TRUE(NoZombies());
+    EXPECT_TRUE(NoChildren());
   }
 }
 
@@ -111,24 +109,64 @@ TEST_F(BackgroundCloseTest, WhatIsNotAFileIsClosedInPlace) {
   EXPECT_FALSE(tqv::fs::CloseInBackground(-1, 0));
 }
 
-TEST_F(BackgroundCloseTest, TheFileIsFreedByItsHelper) {
+// The file is freed by a thread of this process, and no other process is
+// made for it, while the close is under way or after.
+TEST_F(BackgroundCloseTest, TheFileIsFreedByAThreadOfThisProcess) {
   ASSERT_NO_FATAL_FAILURE(OpenWatchedAndRemove("freed.bin"));
   const int fd = fd_, watch = watch_;
+  const int before = tqv::fs::BackgroundClosesStarted();
   EXPECT_TRUE(tqv::fs::CloseInBackground(fd, 0));
+  EXPECT_TRUE(NoChildren());
   // The file's last reference has gone once it is deleted for good.
   EXPECT_TRUE(DeletedWithin(watch, 10000));
-  EXPECT_TRUE(AllHelpersEnded());
+  EXPECT_EQ(tqv::fs::BackgroundClosesStarted(), before + 1);
+  EXPECT_TRUE(AllClosed());
+  EXPECT_TRUE(NoChildren());
 }
 
-TEST_F(BackgroundCloseTest, ManyHelpersAllEndAndAreReaped) {
+TEST_F(BackgroundCloseTest, ManyClosesAreAllDone) {
   for (int i = 0; i < 32; ++i) {
     const int fd = OpenNew("many" + std::to_string(i), 1024);
     ASSERT_GE(fd, 0);
     std::filesystem::remove(Path("many" + std::to_string(i)));
     EXPECT_TRUE(tqv::fs::CloseInBackground(fd, 0));
+    EXPECT_TRUE(NoChildren());
   }
-  EXPECT_TRUE(AllHelpersEnded());
-  EXPECT_TRUE(NoZombies());
+  EXPECT_TRUE(AllClosed());
+}
+
+// Finishing waits until every file handed over is freed.
+TEST_F(BackgroundCloseTest, FinishingWaitsUntilTheFilesAreFreed) {
+  ASSERT_NO_FATAL_FAILURE(OpenWatchedAndRemove("last.bin"));
+  EXPECT_TRUE(tqv::fs::CloseInBackground(fd_, 0));
+  tqv::fs::FinishBackgroundCloses();
+  EXPECT_TRUE(DeletedWithin(watch_, 0));
+  EXPECT_EQ(tqv::fs::BackgroundClosesRunning(), 0);
+}
+
+// A process forked off while closes are handed over has no closing thread
+// of its parent's: finishing there does not wait for one.
+TEST_F(BackgroundCloseTest, AForkedChildDoesNotWaitForItsParentsClosingThread) {
+  for (int i = 0; i < 8; ++i) {
+    const int fd = OpenNew("forked" + std::to_string(i), 4 << 20);
+    ASSERT_GE(fd, 0);
+    std::filesystem::remove(Path("forked" + std::to_string(i)));
+    tqv::fs::CloseInBackground(fd, 0);
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    tqv::fs::FinishBackgroundCloses();
+    ::_exit(tqv::fs::BackgroundClosesRunning() == 0 ? 0 : 1);
+  }
+  int status = -1;
+  EXPECT_TRUE(tqv::testing::WaitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 10000));
+  EXPECT_EQ(status, 0);
+  if (status == -1) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+  }
+  EXPECT_TRUE(AllClosed());
 }
 
 TEST_F(BackgroundCloseTest, AReadOnlyFileRenamedOverIsClosed) {
@@ -139,7 +177,7 @@ TEST_F(BackgroundCloseTest, AReadOnlyFileRenamedOverIsClosed) {
   std::filesystem::rename(Path("text.dat"), Path("data.dat"));
   in.CloseInBackground();
   EXPECT_EQ(in.size(), 0u);
-  EXPECT_TRUE(AllHelpersEnded());
+  EXPECT_TRUE(AllClosed());
   EXPECT_EQ(tqv::testing::ReadFile(Path("data.dat")), "text");
   in.CloseInBackground();  // closed already: nothing happens
 }

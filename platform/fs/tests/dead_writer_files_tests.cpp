@@ -2,9 +2,11 @@
 // hold ends with the writer's process however it ends, and only then does a
 // later run remove the file or take it over.
 #include "platform/fs/dead_writer_files.h"
+#include "platform/fs/file_turn.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -17,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/base/win_errors.h"
 #include "platform/testing/fresh_machine.h"
@@ -81,78 +84,6 @@ TEST_F(DeadWriterFiles, AWriterTakesOverALeftFileAndHoldsItUntilReleased) {
   EXPECT_TRUE(std::filesystem::exists(file_));
 }
 
-// Writers that share a file take turns: a second writer waits while the
-// first holds it and takes it once it is let go; one whose wait runs out
-// fails with a sharing violation and leaves the file to its holder.
-TEST_F(DeadWriterFiles, WritersThatShareAFileTakeTurns) {
-  WorkFileHold first;
-  ASSERT_TRUE(first.Take(kPath, 0));
-  ASSERT_TRUE(first.Replace("the first's"));
-  WorkFileHold late;
-  EXPECT_FALSE(late.Take(kPath, 50));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-  EXPECT_FALSE(late.held());
-
-  WorkFileHold second;
-  std::atomic<bool> taken{false};
-  std::thread waiting([&] { taken = second.Take(kPath, 60000); });
-  // The first writes on while the second waits.
-  ASSERT_TRUE(first.Replace("the first's, written again"));
-  EXPECT_FALSE(taken.load());
-  first.Release();
-  waiting.join();
-  ASSERT_TRUE(taken.load());
-  EXPECT_EQ(tqv::testing::ReadFile(file_), "the first's, written again");
-  ASSERT_TRUE(second.Replace("the second's"));
-  EXPECT_EQ(tqv::testing::ReadFile(file_), "the second's");
-}
-
-// The held file is written in place (the file others wait on stays); a
-// writer that removes it leaves the next a file made anew under the name.
-TEST_F(DeadWriterFiles, AHeldFileIsWrittenInPlaceAndRemovedForTheNext) {
-  WorkFileHold first;
-  ASSERT_TRUE(first.Take(kPath, 0));
-  const auto inode = [&] {
-    struct stat st {};
-    return ::stat(file_.c_str(), &st) == 0 ? st.st_ino : 0;
-  };
-  const auto before = inode();
-  ASSERT_TRUE(first.Replace(std::string(5000, 'x')));
-  ASSERT_TRUE(first.Replace("short"));
-  EXPECT_EQ(tqv::testing::ReadFile(file_), "short");
-  EXPECT_EQ(inode(), before);
-
-  WorkFileHold second;
-  std::atomic<bool> taken{false};
-  std::thread waiting([&] { taken = second.Take(kPath, 60000); });
-  first.Remove();
-  waiting.join();
-  ASSERT_TRUE(taken.load());
-  EXPECT_FALSE(first.held());
-  EXPECT_EQ(tqv::testing::ReadFile(file_), "");
-  // The second holds the file that now bears the name: a third waits.
-  WorkFileHold third;
-  EXPECT_FALSE(third.Take(kPath, 20));
-  second.Remove();
-  EXPECT_FALSE(std::filesystem::exists(file_));
-}
-
-// What stands in the name's place and is no regular file is neither
-// followed nor waited on, and stays as it is.
-TEST_F(DeadWriterFiles, ATurnIsTakenOnlyAtARegularFile) {
-  tqv::testing::WriteFile(folder_ / "target", "someone else's");
-  std::filesystem::create_symlink(folder_ / "target", file_);
-  WorkFileHold hold;
-  EXPECT_FALSE(hold.Take(kPath, 20));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
-  EXPECT_EQ(tqv::testing::ReadFile(folder_ / "target"), "someone else's");
-  std::filesystem::remove(file_);
-  ASSERT_EQ(::mkfifo(file_.c_str(), 0600), 0);
-  EXPECT_FALSE(hold.Take(kPath, 20));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
-  EXPECT_TRUE(std::filesystem::is_fifo(file_));
-}
-
 }  // namespace
 
 namespace {
@@ -165,21 +96,50 @@ pid_t EndedProcess() {
   return child;
 }
 
-// Every file of a folder whose temporary a dead writer left goes; a live
-// writer's, and names that only look alike, stay.
-TEST_F(DeadWriterFiles, TheTemporariesOfDeadWritersInAFolderGo) {
+// Of a folder, only the temporaries of the files about to be written go,
+// in the exact form their writer gives them (a regular file
+// "<name>.tmp-<pid>-XXXXXX" of a writer that has ended): a live writer's,
+// other files' temporaries and a person's names that only look alike stay,
+// files and folders alike, and a link of that form is not followed.
+TEST_F(DeadWriterFiles, OnlyTheTemporariesOfTheFilesAboutToBeWrittenGo) {
   const std::string dead = std::to_string(EndedProcess());
   const std::string live = std::to_string(::getpid());
-  for (const std::string& name : {"a.zip.tmp-" + dead + "-x1", "b.dat.tmp-" + dead + "-y2", "c.cfg.tmp-" + live + "-z3",
-                                  std::string("d.tmp-notes"), std::string("e.zip"), ".tmp-" + dead + "-w"})
-    tqv::testing::WriteFile(folder_ / name, "x");
-  // A folder being made under a temporary name goes with what it holds.
-  tqv::testing::WriteFile(folder_ / ("f.tmp-" + dead + "-new") / "hold", "");
-  tqv::testing::WriteFile(folder_ / ("g.tmp-" + live + "-new") / "hold", "");
-  RemoveStaleTemporariesIn("C:\\work");
-  EXPECT_EQ(tqv::testing::FileNames(folder_),
-            (std::set<std::string>{"c.cfg.tmp-" + live + "-z3", "d.tmp-notes", "e.zip", ".tmp-" + dead + "-w",
-                                   "g.tmp-" + live + "-new"}));
+  struct Entry {
+    std::string name;
+    enum { kFile, kFolder, kLink } kind;
+    bool stays;
+  } entries[] = {
+      {"rec.dat.tmp-" + dead + "-Ab12Cd", Entry::kFile, false},
+      {"a.zip.tmp-" + dead + "-x1y2z3", Entry::kFile, false},
+      {"rec.dat.tmp-" + live + "-Zz9Yy8", Entry::kFile, true},      // its writer runs
+      {"other.dat.tmp-" + dead + "-Ab12Cd", Entry::kFile, true},    // not about to be written
+      {"rec.dat.tmp-" + dead + "-x1", Entry::kFile, true},          // not the writer's form
+      {"rec.dat.tmp-" + dead + "-Ab12Cd.bak", Entry::kFile, true},
+      {"rec.dat.tmp-0" + dead + "-Ab12Cd", Entry::kFile, true},
+      {"rec.dat.tmp-" + dead + "-Fo1der", Entry::kFolder, true},     // never a folder
+      {"rec.dat.tmp-" + dead + "-Link01", Entry::kLink, true},       // nor a link
+      {"Budget.tmp-2025-Q3.xlsx", Entry::kFile, true},              // a person's
+      {"Budget.tmp-" + dead + "-Q3.xlsx", Entry::kFile, true},
+      {"photos.tmp-" + dead + "-summer", Entry::kFolder, true},
+      {"rec.dat", Entry::kFile, true},
+  };
+  tqv::testing::WriteFile(machine_.driveC() / "elsewhere", "a person's");
+  std::set<std::string> staying;
+  for (const Entry& e : entries) {
+    const std::filesystem::path path = folder_ / e.name;
+    if (e.kind == Entry::kFile) tqv::testing::WriteFile(path, "x");
+    if (e.kind == Entry::kFolder) tqv::testing::WriteFile(path / "photo.jpg", "a person's");
+    if (e.kind == Entry::kLink) std::filesystem::create_symlink(machine_.driveC() / "elsewhere", path);
+    if (e.stays) staying.insert(e.name);
+  }
+  RemoveStaleTemporaries(std::vector<std::string>{"C:\\work\\rec.dat", "C:\\work\\a.zip"});
+  EXPECT_EQ(tqv::testing::FileNames(folder_), staying);
+  EXPECT_EQ(tqv::testing::ReadFile(folder_ / ("photos.tmp-" + dead + "-summer") / "photo.jpg"), "a person's");
+  EXPECT_EQ(tqv::testing::ReadFile(machine_.driveC() / "elsewhere"), "a person's");
+  // One target alone, named in either form.
+  tqv::testing::WriteFile(folder_ / ("rec.dat.tmp-" + dead + "-Qq1Ww2"), "x");
+  RemoveStaleTemporaries(std::string_view("C:\\work\\rec.dat"));
+  EXPECT_EQ(tqv::testing::FileNames(folder_), staying);
 }
 
 // The state letter of a process (/proc/<pid>/stat, after the name).
@@ -216,11 +176,10 @@ TEST_F(DeadWriterFiles, AKilledWriterNobodyHasReapedYetHasEnded) {
   ASSERT_EQ(StateOf(killed), 'Z');
   EXPECT_TRUE(tqv::testing::WaitUntil([&] { return StateOf(working) == 'Z'; }, 10000));
   for (pid_t writer : {killed, working})
-    tqv::testing::WriteFile(folder_ / ("run" + std::to_string(writer) + ".tmp-" + std::to_string(writer) + "-new") / "hold",
-                            "");
-  RemoveStaleTemporariesIn("C:\\work");
+    tqv::testing::WriteFile(folder_ / ("run.dat.tmp-" + std::to_string(writer) + "-Ab12Cd"), "");
+  RemoveStaleTemporaries(std::string_view("C:\\work\\run.dat"));
   EXPECT_EQ(tqv::testing::FileNames(folder_),
-            (std::set<std::string>{"run" + std::to_string(working) + ".tmp-" + std::to_string(working) + "-new"}));
+            (std::set<std::string>{"run.dat.tmp-" + std::to_string(working) + "-Ab12Cd"}));
   ::kill(working, SIGKILL);
   ::waitpid(working, nullptr, 0);
   ::waitpid(killed, nullptr, 0);
@@ -245,9 +204,12 @@ TEST_F(DeadWriterFiles, AWorkFolderIsMadeWithItsHoldFileHeld) {
 }
 
 // The work folders of one prefix in a folder: those their writers left go
-// with what they hold, with the temporaries of ended writers that made
-// such folders; folders still held, without a hold file or of another
-// prefix stay, as do other writers' temporaries.
+// with what they hold, and what writers that have ended left of such
+// folders (the folder they were making, holding its hold file at most; a
+// folder "<prefix><pid>_<n>" left empty while it was being removed).
+// Folders still held, without a hold file or of another prefix stay, as
+// do a folder being made by a live writer, look-alikes holding more, and
+// other writers' temporaries.
 TEST_F(DeadWriterFiles, TheWorkFoldersOfAPrefixThatTheirWritersLeftGo) {
   const std::string dead = std::to_string(EndedProcess());
   const std::string live = std::to_string(::getpid());
@@ -257,14 +219,58 @@ TEST_F(DeadWriterFiles, TheWorkFoldersOfAPrefixThatTheirWritersLeftGo) {
   tqv::testing::WriteFile(folder_ / "ZXC3_0" / "for a person", "");
   tqv::testing::WriteFile(folder_ / "Other_0" / "hold", "");
   tqv::testing::WriteFile(folder_ / ("ZXC4_0.tmp-" + dead + "-new") / "hold", "");
+  std::filesystem::create_directories(folder_ / ("ZXC6_0.tmp-" + dead + "-new"));
   tqv::testing::WriteFile(folder_ / ("ZXC5_0.tmp-" + live + "-new") / "hold", "");
+  tqv::testing::WriteFile(folder_ / ("ZXC7_0.tmp-" + dead + "-new") / "photo.jpg", "a person's");
+  tqv::testing::WriteFile(folder_ / ("ZXC8_0.tmp-" + dead + "-newer") / "hold", "");
   tqv::testing::WriteFile(folder_ / ("notes.txt.tmp-" + dead + "-x"), "");
+  std::filesystem::create_directories(folder_ / ("ZXC" + dead + "_3"));
+  std::filesystem::create_directories(folder_ / ("ZXC" + live + "_4"));
+  tqv::testing::WriteFile(folder_ / ("ZXC" + dead + "_5") / "kept", "for a person");
   WorkFileHold running;
   ASSERT_TRUE(running.Take("C:\\work\\ZXC2_0\\hold"));
   RemoveAbandonedWorkFolders("C:\\work", "ZXC", "hold");
   EXPECT_EQ(tqv::testing::FileNames(folder_),
             (std::set<std::string>{"ZXC2_0", "ZXC3_0", "Other_0", "ZXC5_0.tmp-" + live + "-new",
-                                   "notes.txt.tmp-" + dead + "-x"}));
+                                   "ZXC7_0.tmp-" + dead + "-new", "ZXC8_0.tmp-" + dead + "-newer",
+                                   "notes.txt.tmp-" + dead + "-x", "ZXC" + live + "_4", "ZXC" + dead + "_5"}));
+}
+
+// A work folder goes with its hold file last, whether its own run removes
+// it or a later run removes it as abandoned: a run killed at any moment of
+// the removal leaves the folder with its hold file (abandoned, so the next
+// run removes it) or empty.
+TEST_F(DeadWriterFiles, AWorkFolderGoesWithItsHoldFileLast) {
+  for (const bool own : {true, false}) {
+    SCOPED_TRACE(own ? "its own run" : "a later run");
+    WorkFileHold hold;
+    ASSERT_TRUE(MakeHeldWorkFolder("C:\\work\\ZXC1_0", "hold", hold));
+    for (int i = 0; i < 24; ++i) tqv::testing::WriteFile(folder_ / "ZXC1_0" / ("part" + std::to_string(i)), "x");
+    tqv::testing::WriteFile(folder_ / "ZXC1_0" / "sub" / "deeper", "x");
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, (folder_ / "ZXC1_0").c_str(), IN_DELETE | IN_DELETE_SELF), 0);
+    if (own) {
+      EXPECT_TRUE(RemoveHeldWorkFolder("C:\\work\\ZXC1_0", "hold", hold));
+    } else {
+      hold.Release();
+      EXPECT_TRUE(RemoveAbandonedWorkFolder("C:\\work\\ZXC1_0", "hold"));
+    }
+    EXPECT_FALSE(hold.held());
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "ZXC1_0"));
+    std::vector<std::string> removed;
+    alignas(inotify_event) char buffer[16384];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+        if ((e->mask & IN_DELETE) && e->len > 0) removed.emplace_back(e->name);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      }
+    }
+    ::close(watch);
+    ASSERT_EQ(removed.size(), 26u);
+    EXPECT_EQ(removed.back(), "hold");
+  }
 }
 
 // A work folder with its hold file: removed whole once nobody holds the

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "common/bundlex_job_turn.h"
+#include "platform/fs/file_turn.h"
 #include "platform/machine/machine.h"
 #include "platform/process/process.h"
 #include "platform/testing/fresh_machine.h"
@@ -31,6 +32,7 @@
 #include "zentrix/records/zx_channel.h"
 #include "zentrix/records/zx_record.h"
 #include "zentrix/records/zx_set.h"
+#include "zentrix/records/zx_text.h"
 
 namespace fsys = std::filesystem;
 
@@ -54,6 +56,7 @@ class ComtradeHandoff : public tqv::testing::MachineTest {
     fsys::create_directories(user_);
     ZXbundlexSetFolder(start_.string() + "/");
     ZXbundlexSetWait(30000);
+    ZXbundlexSetTurnWait(30000);
     // 2 analogue and 18 digital channels (two digital words), 3 samples.
     WriteFile(user_ / "Fault.CFG", "STATION,DEV,1999\r\n20,2A,18D\r\n1,IA,,,A,0.5,0,0,-32767,32767\r\n"
                                    "2,VA,,,kV,0.01,0,0,-32767,32767\r\n" + Digitals() + "50\r\n1\r\n1000,3\r\n"
@@ -74,6 +77,7 @@ class ComtradeHandoff : public tqv::testing::MachineTest {
     ZXstoreReset();
     ZXbundlexSetFolder("");
     ZXbundlexSetWait(ZX_BUNDLEX_WAIT_MS);
+    ZXbundlexSetTurnWait(ZX_BUNDLEX_TURN_MS);
   }
   static std::string Digitals() {
     std::string s;
@@ -187,6 +191,31 @@ TEST_P(HandoffThrough, TheScratchFilesAreGoneWhenTheOpenReturns) {
   EXPECT_EQ(RemovedFilesHeld(), std::vector<std::string>{});
 }
 
+// What conversions killed during their own clean-up left in the machine's
+// temporary folder goes with the next conversion: a private folder that
+// still holds its mark (with what was not removed yet), and one emptied to
+// its last entry before the kill; a folder of a running conversion and a
+// person's stay.
+TEST_F(ComtradeHandoff, WhatConversionsKilledDuringTheirCleanUpLeftGoesWithTheNext) {
+  InstallBundlex("Bundlex");
+  tqv::process::StartInfo quick;
+  quick.program = "/bin/true";
+  auto ended = tqv::process::Process::Start(quick);
+  ASSERT_TRUE(ended && ended->Wait(10000));
+  const std::string dead = std::to_string(ended->id());
+  const fsys::path temp = machine_.driveC() / "Temp";
+  WriteFile(temp / ("ZXC" + dead + "_0") / "~ZXC.run", "");
+  WriteFile(temp / ("ZXC" + dead + "_0") / "RECORD.DAT", "not removed yet");
+  fsys::create_directories(temp / ("ZXC" + dead + "_1"));
+  WriteFile(temp / "ZXC.notes" / "kept", "a person's");
+  ASSERT_EQ(ZXsetOpen(1, "Fault.cfg", user_.string(), ZX_FMT_COMTRADE, 0), 0) << ZXbundlexFailure();
+  std::set<std::string> left;
+  for (const auto& e : fsys::directory_iterator(temp)) left.insert(e.path().filename().string());
+  EXPECT_EQ(left.count("ZXC" + dead + "_0"), 0u);
+  EXPECT_EQ(left.count("ZXC" + dead + "_1"), 0u);
+  EXPECT_EQ(ReadFile(temp / "ZXC.notes" / "kept"), "a person's");
+}
+
 // Work given to do meanwhile runs while the program converts and has ended
 // before the text is read; without a program to start it does not run.
 TEST_P(HandoffThrough, MeanwhileWorkEndsBeforeTheTextIsRead) {
@@ -238,15 +267,15 @@ TEST_F(ComtradeHandoff, AConversionWaitsForItsTurnAtTheStartFoldersJobFile) {
   bundlex::JobFileTurn other;
   ASSERT_TRUE(other.Write(start_.string(), "another conversion's job\r\n", 0));
   const auto before = FileTree(user_);
-  ZXbundlexSetWait(300);
-  EXPECT_EQ(ZXsetOpen(1, "Fault.cfg", user_.string(), ZX_FMT_COMTRADE, 0), 1);
+  ZXbundlexSetTurnWait(300);
+  EXPECT_EQ(ZXsetOpen(1, "Fault.cfg", user_.string(), ZX_FMT_COMTRADE, 0), ZX_ERR_TURN);
   EXPECT_NE(ZXbundlexFailure().find("Bundlex.ini was held by another conversion for 0.3 s"), std::string::npos)
       << ZXbundlexFailure();
   EXPECT_EQ(ReadFile(start_ / "Bundlex.ini"), "another conversion's job\r\n");
   EXPECT_EQ(FileTree(user_), before);
   EXPECT_TRUE(TempIsClean());
 
-  ZXbundlexSetWait(30000);
+  ZXbundlexSetTurnWait(30000);
   int rc = -1;
   std::thread waiting([&] { rc = ZXsetOpen(1, "Fault.cfg", user_.string(), ZX_FMT_COMTRADE, 0); });
   // Its private copy is made while it waits for its turn.
@@ -260,6 +289,117 @@ TEST_F(ComtradeHandoff, AConversionWaitsForItsTurnAtTheStartFoldersJobFile) {
   EXPECT_NE(ReadFile(start_ / "Bundlex.ini").find("ZipMode=3\r\n"), std::string::npos);
   EXPECT_EQ(FileTree(user_), before);
   EXPECT_TRUE(TempIsClean());
+}
+
+// The wait for the turn and the wait for Bundlex have bounds of their own: a
+// conversion that waits in line longer than Bundlex may run, or whose
+// Bundlex runs longer than the wait in line may last, converts.
+TEST_F(ComtradeHandoff, TheWaitInLineAndBundlexsRunHaveBoundsOfTheirOwn) {
+  const std::string jobFile = (start_ / "Bundlex.ini").string();
+  const struct {
+    const char* name;
+    unsigned turnMs, runMs;
+    bool held;  // the turn is held, and let go once the wait in line has passed the run's bound
+    bool slow;  // Bundlex starts converting after 0.6 s, past the bound of the wait in line
+  } cases[] = {
+      {"in line longer than Bundlex may run", 30000, 3000, true, false},
+      {"Bundlex runs longer than the wait in line may last", 300, 30000, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZXstoreReset();
+    ZXbundlexSetFolder(start_.string() + "/");
+    ZXbundlexSetTurnWait(c.turnMs);
+    ZXbundlexSetWait(c.runMs);
+    fsys::remove(start_ / "Bundlex");
+    if (c.slow) {
+      // The stand-in, started by a script in Bundlex's place.
+      fsys::copy_file(tqv::testing::TestProgramsDir() / "fake_bundlex", start_ / "SlowBundlex",
+                      fsys::copy_options::overwrite_existing);
+      WriteFile(start_ / "Bundlex", "#!/bin/sh\nsleep 0.6\nexec \"" + (start_ / "SlowBundlex").string() + "\" \"$@\"\n");
+      fsys::permissions(start_ / "Bundlex", fsys::perms::owner_all);
+    } else {
+      InstallBundlex("fake_bundlex");
+    }
+    bundlex::JobFileTurn other;
+    if (c.held) ASSERT_TRUE(other.Write(start_.string(), "another conversion's job\r\n", 1000));
+    int rc = -1;
+    std::thread waiting([&] { rc = ZXsetOpen(1, "Fault.cfg", user_.string(), ZX_FMT_COMTRADE, 0); });
+    if (c.held) {
+      ASSERT_TRUE(tqv::testing::WaitUntil([&] { return tqv::fs::TakersInLine(jobFile) == 2; }, 20000));
+      // What this case is about: the wait in line outlasts the run's bound.
+      std::this_thread::sleep_for(std::chrono::milliseconds(c.runMs + 300));
+      other.End();
+    }
+    waiting.join();
+    EXPECT_EQ(rc, 0) << ZXbundlexFailure();
+    EXPECT_EQ(Raw(1, false), (std::vector<int>{-2, -32768, 7}));
+    EXPECT_TRUE(TempIsClean());
+  }
+}
+
+// A recording that cannot be copied fails at once, without waiting in line
+// for a turn it no longer needs.
+TEST_F(ComtradeHandoff, ARecordingThatCannotBeCopiedDoesNotWaitForItsTurn) {
+  InstallBundlex("fake_bundlex");
+  fsys::remove(user_ / "Fault.DAT");  // gone once the reader found it
+  bundlex::JobFileTurn other;
+  ASSERT_TRUE(other.Write(start_.string(), "another conversion's job\r\n", 1000));
+  ZXbundlexSetTurnWait(60000);
+  const auto begun = std::chrono::steady_clock::now();
+  EXPECT_EQ(ZXcomToAscii((user_ / "Fault.CFG").string(), 2, 18, [](std::string_view) { return 0; }), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(30));
+  EXPECT_NE(ZXbundlexFailure().find("the recording cannot be copied into "), std::string::npos) << ZXbundlexFailure();
+  EXPECT_EQ(ReadFile(start_ / "Bundlex.ini"), "another conversion's job\r\n");
+  EXPECT_TRUE(TempIsClean());
+}
+
+// A job file that has a second name (a backup of the start folder made
+// with `cp -al` shares its files): the backup keeps its bytes, and the
+// conversion is done with a job file of its own.
+TEST_F(ComtradeHandoff, AJobFileWithASecondNameIsNotWrittenThroughIt) {
+  InstallBundlex("Bundlex");
+  WriteFile(start_ / "Bundlex.ini", "a backup's job\r\n");
+  const fsys::path backup = machine_.root() / "backup" / "Bundlex.ini";
+  fsys::create_directories(backup.parent_path());
+  fsys::create_hard_link(start_ / "Bundlex.ini", backup);
+  ASSERT_EQ(ZXsetOpen(1, "Fault.cfg", user_.string(), ZX_FMT_COMTRADE, 0), 0) << ZXbundlexFailure();
+  EXPECT_EQ(Raw(1, false), (std::vector<int>{-2, -32768, 7}));
+  EXPECT_EQ(ReadFile(backup), "a backup's job\r\n");
+  EXPECT_NE(ReadFile(start_ / "Bundlex.ini").find("ZipMode=3\r\n"), std::string::npos);
+  EXPECT_EQ(fsys::hard_link_count(start_ / "Bundlex.ini"), 1u);
+}
+
+// While the conversion waits for its turn and for Bundlex, the host's
+// window goes on answering: the host is called with what the conversion
+// waits for, again and again, and once with nothing when the wait is over.
+TEST_F(ComtradeHandoff, TheHostIsCalledAgainAndAgainWhileTheConversionWaits) {
+  InstallBundlex("fake_bundlex");
+  std::atomic<int> turns{0}, ends{0};
+  std::atomic<bool> endedLast{false};
+  ZXhost host;
+  host.waiting = [&](ZXwaitFor what) {
+    if (what == ZXwaitFor::turn) ++turns;
+    if (what == ZXwaitFor::nothing) ++ends;
+    endedLast = what == ZXwaitFor::nothing;
+  };
+  ZXhostSet(host);
+  bundlex::JobFileTurn other;
+  ASSERT_TRUE(other.Write(start_.string(), "another conversion's job\r\n", 1000));
+  int rc = -1;
+  std::thread waiting([&] { rc = ZXsetOpen(1, "Fault.cfg", user_.string(), ZX_FMT_COMTRADE, 0); });
+  EXPECT_TRUE(tqv::testing::WaitUntil([&] { return turns > 10; }, 20000));
+  EXPECT_EQ(ends, 0);
+  other.End();
+  waiting.join();
+  EXPECT_EQ(rc, 0) << ZXbundlexFailure();
+  EXPECT_EQ(ends, 1);
+  EXPECT_TRUE(endedLast);
+  // A conversion that finds its turn free never says it waits for one.
+  turns = 0;
+  ZXsetClose(1);
+  ASSERT_EQ(ZXsetOpen(1, "Fault.cfg", user_.string(), ZX_FMT_COMTRADE, 0), 0);
+  EXPECT_EQ(turns, 0);
 }
 
 // The text is taken only when it is the conversion of the recording's own

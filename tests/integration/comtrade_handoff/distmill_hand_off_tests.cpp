@@ -15,12 +15,17 @@
 #include <thread>
 #include <vector>
 
+#include "common/bundlex_job_turn.h"
 #include "distmill/tests/distmill_process.h"
+#include "platform/fs/file_turn.h"
 #include "platform/process/process.h"
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/machine_folder.h"
 #include "platform/testing/machine_processes.h"
+#include "platform/testing/scoped_environment.h"
 #include "platform/testing/test_files.h"
 #include "platform/testing/wait_until.h"
+#include "platform/text/textfile.h"
 #include "zentrix/records/tests/comtrade_maker.h"
 
 namespace fsys = std::filesystem;
@@ -155,6 +160,56 @@ TEST_F(DistmillHandOff, TwoRunsOfOneJobStartedTogetherEachGetTheirOwnRight) {
   }
   EXPECT_EQ(Leftovers(temp_), std::vector<std::string>{});
   EXPECT_EQ(Leftovers(out_), std::vector<std::string>{});
+}
+
+// Runs of several jobs that share the start folder wait in line while
+// another conversion has its turn there, and take their turns in the order
+// they asked (their Bundlex converts their recordings in that order).
+TEST_F(DistmillHandOff, RunsWaitingInLineTakeTheirTurnsInTheOrderTheyAsked) {
+  WriteRecording(1000);
+  fsys::copy_file(tqv::testing::TestProgramsDir() / "fake_bundlex", work_ / "Bundlex",
+                  fsys::copy_options::overwrite_existing);
+  const fsys::path jobs = machine_.root() / "jobs.txt";
+  tqv::testing::ScopedEnvironment logged("FAKE_BUNDLEX_JOBS", jobs.string());
+  const std::string jobFile = (work_ / "Bundlex.ini").string();
+  bundlex::JobFileTurn other;
+  ASSERT_TRUE(other.Write(work_.string(), "another conversion's job\r\n", 1000));
+  std::vector<tqv::process::Process> runs;
+  for (int k = 0; k < 4; ++k) {
+    auto p = Start();
+    ASSERT_TRUE(p);
+    runs.push_back(std::move(*p));
+    ASSERT_TRUE(tqv::testing::WaitUntil([&] { return tqv::fs::TakersInLine(jobFile) == k + 2; }, 30000)) << k;
+  }
+  other.End();
+  std::string expected;
+  for (auto& p : runs) {
+    ASSERT_TRUE(p.Wait(60000));
+    EXPECT_EQ(p.ExitCode(), 0u) << ReadFile(work_ / "KLF_ERR.LOG");
+    // The private copy the run hands to Bundlex lies in its own folder.
+    expected += "ZXC" + std::to_string(p.id()) + "_\n";
+  }
+  std::string taken;
+  for (const std::string& line : tqv::text::SplitLines(ReadFile(jobs))) {
+    const size_t at = line.find("ZXC");
+    taken += at == std::string::npos ? line + "\n" : line.substr(at, line.find('_', at) + 1 - at) + "\n";
+  }
+  EXPECT_EQ(taken, expected);
+}
+
+// A job file that has a second name (the start folder's backup made with
+// `cp -al` shares its files): the backup keeps its bytes, and the run
+// converts with a job file of its own.
+TEST_F(DistmillHandOff, AJobFileWithASecondNameIsNotWrittenThroughIt) {
+  WriteRecording(1000);
+  WriteFile(work_ / "Bundlex.ini", "a backup's job\r\n");
+  const fsys::path backup = machine_.root() / "backup" / "Bundlex.ini";
+  fsys::create_directories(backup.parent_path());
+  fsys::create_hard_link(work_ / "Bundlex.ini", backup);
+  ASSERT_EQ(Run(), 0) << ReadFile(work_ / "KLF_ERR.LOG");
+  EXPECT_EQ(Output().size(), 2u);
+  EXPECT_EQ(ReadFile(backup), "a backup's job\r\n");
+  EXPECT_NE(ReadFile(work_ / "Bundlex.ini").find("ZipMode=3\r\n"), std::string::npos);
 }
 
 // A conversion killed at any step of the hand-off (its private copy made,

@@ -6,7 +6,9 @@
 // "Bundlex.log" beside it. Other job kinds and words are logged and ignored.
 // For the tests of a reader that must take only the conversion of its own
 // data, it can write another text in its place (FAKE_BUNDLEX_TEXT) and
-// append to another file meanwhile (FAKE_BUNDLEX_APPEND).
+// append to another file meanwhile (FAKE_BUNDLEX_APPEND). For the tests of
+// callers that take turns, FAKE_BUNDLEX_JOBS names a file to which each job
+// of kind 3 appends its ZipFileName as a line when it starts.
 //
 // For the failure paths of a caller, FAKE_BUNDLEX_FAULT makes a job of any
 // word end as a broken run would: "kill" (ended by SIGKILL), "exit2" (ends
@@ -124,10 +126,10 @@ std::string AsciiText(const std::string& bytes, int analogue, int digital, bool 
 }
 
 // Writes text into the data file's temporary as the platform names it
-// ("<data file>.tmp-<pid>-<anything>"); its path, empty when it cannot be
+// ("<data file>.tmp-<pid>-XXXXXX"); its path, empty when it cannot be
 // written.
 fsys::path WriteTemporary(const fsys::path& dat, const std::string& text) {
-  const fsys::path work = tqv::fs::TemporaryPrefix(dat.string(), ::getpid()) + "text";
+  const fsys::path work = tqv::fs::TemporaryPrefix(dat.string(), ::getpid()) + "FakeTx";
   const int fd = ::open(work.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return {};
   for (size_t at = 0; at < text.size();) {
@@ -218,6 +220,9 @@ int Run(int argc, char** argv) {
   if (mode != "3") {
     Log("This stand-in only runs job kind 3, not: " + mode);
     return 0;
+  }
+  if (const char* jobs = std::getenv("FAKE_BUNDLEX_JOBS"); jobs && *jobs) {
+    std::ofstream(jobs, std::ios::binary | std::ios::app) << cfgName << "\n";
   }
   auto cfg = Native(cfgName);
   if (!cfg || !fsys::exists(*cfg)) return Log(cfgName + "\r\nPath/File not found"), 0;

@@ -14,7 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "common/bundlex_job_turn.h"
 #include "platform/fs/file_api.h"
+#include "platform/fs/file_turn.h"
 #include "platform/fs/path.h"
 #include "platform/machine/machine.h"
 #include "platform/print/print.h"
@@ -24,6 +26,7 @@
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/machine_processes.h"
 #include "platform/testing/pdf_info.h"
+#include "platform/testing/scoped_environment.h"
 #include "platform/testing/test_files.h"
 #include "platform/testing/wait_until.h"
 #include "platform/ui/remote_client.h"
@@ -291,6 +294,91 @@ TEST_F(ZentrixProcess, EightEvaluatorsOpeningBinaryRecordingsAtOnceAllOpen) {
     EXPECT_TRUE(opened) << caption << tqv::testing::ReadFile(answers);
   }
   EXPECT_EQ(tqv::testing::ReadFile(answers).find("message box"), std::string::npos) << tqv::testing::ReadFile(answers);
+}
+
+// A BINARY recording REC.CFG/REC.DAT of its own in C:\Recordings, and
+// Bundlex beside the evaluator in its start folder; the recording's path.
+std::string BinaryRecordingWithBundlex(const tqv::testing::FreshMachine& machine, const fs::path& start) {
+  fs::copy_file(tqv::testing::BuildBin() / "Bundlex", start / "Bundlex");
+  zx_testing::ComtradeShape shape;
+  shape.analogue = 2;
+  shape.digital = 3;
+  shape.binary = true;
+  shape.segments = {{1000, 400}};
+  const fs::path recordings = machine.driveC() / "Recordings";
+  tqv::testing::WriteFile(recordings / "REC.CFG", zx_testing::ComtradeCfg(shape));
+  tqv::testing::WriteFile(recordings / "REC.DAT", zx_testing::ComtradeDat(shape));
+  return (recordings / "REC.CFG").string();
+}
+
+// While its conversion waits for another conversion of the start folder,
+// the evaluator's windows go on answering and painting: its info line says
+// that it waits, and it takes no input meanwhile. Once the other lets go,
+// the recording opens, and the windows are as they were.
+TEST_F(ZentrixProcess, WhileItsConversionWaitsForAnotherTheEvaluatorAnswersAndSaysSo) {
+  const std::string recording = BinaryRecordingWithBundlex(machine_, start_);
+  const std::string jobFile = (start_ / "Bundlex.ini").string();
+  bundlex::JobFileTurn other;
+  ASSERT_TRUE(other.Write(start_.string(), "another conversion's job\r\n", 1000));
+  Child& zentrix = Start({recording});
+  ASSERT_TRUE(tqv::testing::WaitUntil([&] { return tqv::fs::TakersInLine(jobFile) == 2; }, 30000));
+  const ControlRef waiting = ControlRef::Text("Waiting for another conversion to end...");
+  ASSERT_TRUE(tqv::testing::WaitUntil([&] { return client_.Describe(kMain, waiting).ok(); }, 20000));
+  // Asked again and again while it waits, it answers at once.
+  client_.SetTimeout(4000);
+  for (int i = 0; i < 5; ++i) {
+    auto main = client_.Describe(kMain);
+    ASSERT_TRUE(main.ok()) << main.error;
+    EXPECT_FALSE(main.value.enabled);
+    auto png = client_.SnapshotPng(kMain);
+    ASSERT_TRUE(png.ok()) << png.error;
+    EXPECT_EQ(png.value.substr(1, 3), "PNG");
+  }
+  EXPECT_EQ(tqv::fs::TakersInLine(jobFile), 2);
+  client_.SetTimeout(kDefaultTimeoutMs);
+  other.End();
+  const auto opened = [&] {
+    auto rows = client_.List(static_cast<DWORD>(zentrix.pid()));
+    if (rows.ok())
+      for (const auto& r : rows.value)
+        if (r.caption.rfind("[1]", 0) == 0 && r.visible) return true;
+    return false;
+  };
+  EXPECT_TRUE(tqv::testing::WaitUntil(opened, 60000));
+  auto main = client_.Describe(kMain);
+  ASSERT_TRUE(main.ok()) << main.error;
+  EXPECT_TRUE(main.value.enabled);
+  EXPECT_FALSE(client_.Describe(kMain, waiting).ok());
+  EXPECT_EQ(tqv::testing::ReadFile(machine_.driveC() / "Temp" / "ui-answers.log").find("message box"),
+            std::string::npos);
+  ASSERT_TRUE(client_.Menu(kMain, "File|Exit").ok());
+  EXPECT_EQ(zentrix.Wait(20000), 0);
+}
+
+// A conversion whose turn does not come within its wait (made short here)
+// says so in its box: it waited for another conversion. The other's job
+// file is left to it, and nothing looks opened.
+TEST_F(ZentrixProcess, AConversionWhoseTurnDoesNotComeSaysItWaitedForAnother) {
+  const std::string recording = BinaryRecordingWithBundlex(machine_, start_);
+  bundlex::JobFileTurn other;
+  ASSERT_TRUE(other.Write(start_.string(), "another conversion's job\r\n", 1000));
+  tqv::testing::ScopedEnvironment shortWait("TQV_BUNDLEX_TURN_MS", "500");
+  Child& zentrix = Start({recording});
+  ASSERT_TRUE(FindReady(kMain).ok());
+  const fs::path answers = machine_.driveC() / "Temp" / "ui-answers.log";
+  std::vector<tqv::testing::AnsweredBox> boxes;
+  ASSERT_TRUE(tqv::testing::WaitUntil([&] { return !(boxes = tqv::testing::ReadAnsweredBoxes(answers)).empty(); },
+                                      30000));
+  EXPECT_EQ(boxes[0].caption, "Zentrix - Error");
+  EXPECT_EQ(boxes[0].text,
+            "The recording's conversion waited for another conversion, which did not end in time, and did not start. "
+            "Open the recording again once the other conversion has ended.");
+  EXPECT_EQ(tqv::testing::ReadFile(start_ / "Bundlex.ini"), "another conversion's job\r\n");
+  auto listed = client_.List(static_cast<DWORD>(zentrix.pid()));
+  ASSERT_TRUE(listed.ok()) << listed.error;
+  for (const auto& row : listed.value) EXPECT_FALSE(row.visible && row.caption.rfind("[1]", 0) == 0) << row.caption;
+  ASSERT_TRUE(client_.Menu(kMain, "File|Exit").ok());
+  EXPECT_EQ(zentrix.Wait(20000), 0);
 }
 
 // The session's broker killed (kill -9) under the evaluator with a

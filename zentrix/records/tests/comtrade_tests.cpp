@@ -1,6 +1,7 @@
 // COMTRADE recordings through the record store: public-style samples, the
 // writer, reading back what was written, header path and deletion.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs/background_close.h"
 #include "platform/text/numbers.h"
 #include "platform/text/textfile.h"
 #include "zentrix/records/binrec.h"
@@ -712,6 +714,23 @@ TEST_F(Comtrade, SingleRecordingIsCopied) {
   EXPECT_EQ(ReadFile(Path("second.CFG")), ReadFile(Path("sample1991.cfg")));
   EXPECT_EQ(ReadFile(Path("second.DAT")), ReadFile(Path("sample1991.dat")));
   EXPECT_EQ(ReadFile(Path("second.HDR")), "header text\r\n");
+}
+
+// A save over a recording hands the files it replaces to a thread of this
+// process to be freed: no other process is made for them.
+TEST_F(Comtrade, ASaveOverARecordingFreesWhatItReplacesWithoutAnotherProcess) {
+  CopyFixture("sample1991.cfg");
+  CopyFixture("sample1991.dat");
+  ASSERT_EQ(ZXsetOpen(1, "sample1991.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0);
+  ASSERT_EQ(ZXsetSaveAs(1, "second.cfg", Dir(), ZX_FMT_COMTRADE), 0);
+  ZXsetConverterMode(true);  // a target that exists is overwritten
+  const int handed = tqv::fs::BackgroundClosesStarted();
+  ASSERT_EQ(ZXsetSaveAs(1, "second.cfg", Dir(), ZX_FMT_COMTRADE), 0);
+  EXPECT_GE(tqv::fs::BackgroundClosesStarted(), handed + 2);  // the configuration and the data file
+  siginfo_t child{};
+  EXPECT_EQ(::waitid(P_ALL, 0, &child, WEXITED | WNOHANG | WNOWAIT), -1) << "a process of the save's: " << child.si_pid;
+  tqv::fs::FinishBackgroundCloses();
+  EXPECT_EQ(ReadFile(Path("second.DAT")), ReadFile(Path("sample1991.dat")));
 }
 
 TEST_F(Comtrade, SaveTestsEveryTargetFileAndWritesAllOrNothing) {
