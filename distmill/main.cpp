@@ -25,10 +25,11 @@ constexpr char kUsage[] =
     "\n"
     "Exit code 0: converted, or nothing to convert; 1: the run failed (the\n"
     "reason in KLF_ERR.LOG); 2: the folder is not in a machine.\n"
-    "\"Can't convert input file\" and the input's path: the input could not be\n"
-    "read (missing, a format error such as a number field that is no\n"
-    "number, more channels or a revision than read, no Bundlex for BINARY\n"
-    "data) or the output could not be written (\": cannot write\" and why).\n";
+    "\"Can't convert input file\" and the input's path, \": \" and why: the input\n"
+    "could not be read (the line and field of the .CFG, the data line, \"the\n"
+    ".DAT is a pipe, not a file\", a revision or data type not read, no Bundlex\n"
+    "for BINARY data) or the output could not be written (\"cannot write\"\n"
+    "and the system's words, or the writer's own reason).\n";
 }  // namespace
 
 int main(int argc, char** argv) {

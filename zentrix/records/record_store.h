@@ -17,6 +17,7 @@
 
 #include "zentrix/records/zx_channel_data.h"
 #include "zentrix/records/zx_host.h"
+#include "zentrix/records/zx_reason.h"
 #include "zentrix/records/zx_types.h"
 
 // A format handler's own data kept by a record (the parsed native header,
@@ -99,6 +100,9 @@ struct ZXrecordStore {
   std::string bundlexFolder;                      // empty: the start folder (bundlex_handoff.cpp)
   unsigned bundlexWaitMs = ZX_BUNDLEX_WAIT_MS;    // (bundlex_handoff.cpp)
   std::string bundlexFailure;                     // why the last hand-off failed (bundlex_handoff.cpp)
+
+  // --- why the last operation failed (zx_reason.cpp) ---
+  ZXreason reason;
 
   ZXrecord* FindRecord(int id);
   ZXset* FindSet(int number);
