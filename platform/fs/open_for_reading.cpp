@@ -91,7 +91,8 @@ std::string ReadRefusal::Text() const {
   return "cannot be read: " + text;
 }
 
-int OpenRegularNative(const std::string& native, int flags, const ReadRules& rules, ReadRefusal* why) {
+int OpenRegularNative(const std::string& native, int flags, const ReadRules& rules, ReadRefusal* why,
+                      std::uint64_t* size) {
   // Looked at first: what is no regular file is not opened at all (opening
   // a device may do something, opening a pipe waits for its writer).
   struct stat st;
@@ -123,8 +124,10 @@ int OpenRegularNative(const std::string& native, int flags, const ReadRules& rul
     SetLastError(error);
     return -1;
   }
-  // A regular file: reads and writes wait as they always do.
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // A regular file: reads and writes wait as they always do (one call: the
+  // status flags the open set are known).
+  ::fcntl(fd, F_SETFL, flags & O_APPEND);
+  if (size) *size = static_cast<std::uint64_t>(st.st_size);
   return fd;
 }
 
@@ -134,10 +137,9 @@ int OpenForReading(std::string_view path, size_t* size, const ReadRules& rules, 
     Fill(why, ReadRefusal::Kind::kMissing);
     return -1;
   }
-  const int fd = OpenRegularNative(*native, O_RDONLY, rules, why);
-  if (fd < 0) return -1;
-  struct stat st;
-  *size = ::fstat(fd, &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
+  std::uint64_t bytes = 0;
+  const int fd = OpenRegularNative(*native, O_RDONLY, rules, why, &bytes);
+  if (fd >= 0) *size = static_cast<size_t>(bytes);
   return fd;
 }
 

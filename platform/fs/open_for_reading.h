@@ -69,8 +69,10 @@ int OpenForReading(std::string_view path, size_t* size, const ReadRules& rules =
 
 // The same on a native path with the open flags given (O_RDONLY, O_RDWR,
 // O_CREAT ...; a missing file is made only with O_CREAT): what OpenFile's
-// "r" modes and OpenRegularFile build on.
-int OpenRegularNative(const std::string& native, int flags, const ReadRules& rules = {}, ReadRefusal* why = nullptr);
+// "r" modes and OpenRegularFile build on. size, when given, gets the
+// file's size at the open.
+int OpenRegularNative(const std::string& native, int flags, const ReadRules& rules = {}, ReadRefusal* why = nullptr,
+                      std::uint64_t* size = nullptr);
 
 // True when a regular file of at most the bound is at path, without opening
 // it; false with GetLastError set and why filled otherwise (kMissing when
