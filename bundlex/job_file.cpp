@@ -2,16 +2,11 @@
 
 #include "bundlex/status.h"
 #include "platform/fs/files.h"
-#include "platform/fs/native_files.h"
-#include "platform/fs/path.h"
 #include "platform/text/textfile.h"
 
 namespace bundlex {
 
-bool IsRegularFile(std::string_view path) {
-  const auto native = tqv::fs::ToNative(path);
-  return native && tqv::fs::IsNativeFile(*native);
-}
+bool IsRegularFile(std::string_view path) { return tqv::fs::IsReadableFile(path); }
 
 std::string ReadIniValue(std::string_view jobFile, std::string_view key, std::string& value) {
   return JobFileReader(std::string(jobFile)).Value(key, value);
@@ -21,8 +16,9 @@ std::string JobFileReader::Value(std::string_view key, std::string& value) {
   value.clear();
   if (!text_) {
     std::string text;
-    if (!IsRegularFile(path_) || !tqv::fs::ReadFileBytes(path_, text))
-      return std::string(kPathNotFound) + kLineBreak + path_;
+    // The door of named files: a regular file of at most kJobFileBound
+    // bytes; a pipe is never waited on.
+    if (!tqv::fs::ReadFileBytes(path_, text, {kJobFileBound})) return std::string(kPathNotFound) + kLineBreak + path_;
     text_ = std::move(text);
   }
   for (const std::string& line : tqv::text::SplitLines(*text_)) {

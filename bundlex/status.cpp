@@ -3,7 +3,7 @@
 namespace bundlex {
 
 std::string FunctionFailure(int procedure, std::string_view description) {
-  return "Function " + std::to_string(procedure) + ": " + std::string(description);
+  return kFunction + std::to_string(procedure) + ": " + std::string(description);
 }
 
 }  // namespace bundlex

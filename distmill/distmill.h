@@ -5,7 +5,15 @@
 #include <string>
 #include <string_view>
 
+#include <cstdint>
+
 #include "platform/base/win_types.h"
+#include "platform/fs/open_for_reading.h"
+
+// The most bytes of the small files Distmill reads whole, its job file and
+// a recorder's time-stamp file (28 bytes are used; the job's lines are read
+// to 254 characters): a larger file is refused unread.
+inline constexpr std::uint64_t kDistmillSmallFileBound = std::uint64_t{1} << 20;
 
 // The job file's entries. Types start out unset (-1) and equal.
 struct DistmillJob {
@@ -30,20 +38,24 @@ struct DistmillStamp {
   std::string numberText;   // recording number
   std::string headerName;   // "040312_100507250_042.zth"
 };
-// Reads the time-stamp file; 1 when it does not exist or is too short.
-int DistmillStampName(std::string_view stampPath, std::string_view baseName, DistmillStamp& out);
+// Reads the time-stamp file; 1 when it does not exist or is too short (why
+// tells, when given, why it was not read).
+int DistmillStampName(std::string_view stampPath, std::string_view baseName, DistmillStamp& out,
+                      tqv::fs::ReadRefusal* why = nullptr);
 // The same from the file's bytes (at least 28).
 int DistmillStampFromBytes(std::string_view bytes, std::string_view baseName, DistmillStamp& out);
 
 // Writes the new header from the template with its Time=, ttot= and
 // Recording= lines replaced; 1 when the template does not exist or the
-// header cannot be written.
-int DistmillRewriteHeader(std::string_view templatePath, const DistmillStamp& stamp, std::string_view headerPath);
+// header cannot be written (why tells why the template was not read).
+int DistmillRewriteHeader(std::string_view templatePath, const DistmillStamp& stamp, std::string_view headerPath,
+                          tqv::fs::ReadRefusal* why = nullptr);
 
 // Writes the target with every pair of bytes of the source exchanged (an odd
 // last byte is dropped); 1 when the source does not exist or the target
-// cannot be written. The source is left in place.
-int DistmillSwapBytes(std::string_view sourcePath, std::string_view targetPath);
+// cannot be written (why tells why the source was not read). The source is
+// left in place.
+int DistmillSwapBytes(std::string_view sourcePath, std::string_view targetPath, tqv::fs::ReadRefusal* why = nullptr);
 
 // Opens the input as display set 0, saves it in the output format (an
 // existing target is overwritten) and closes the set: 0 or the first

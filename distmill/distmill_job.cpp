@@ -9,6 +9,7 @@
 #include "platform/text/codepage.h"
 #include "platform/text/numbers.h"
 #include "platform/text/textfile.h"
+#include "zentrix/records/native_header.h"
 #include "zentrix/records/zx_time.h"
 
 namespace {
@@ -91,15 +92,17 @@ int DistmillStampFromBytes(std::string_view bytes, std::string_view baseName, Di
   return 0;
 }
 
-int DistmillStampName(std::string_view stampPath, std::string_view baseName, DistmillStamp& out) {
+int DistmillStampName(std::string_view stampPath, std::string_view baseName, DistmillStamp& out,
+                      tqv::fs::ReadRefusal* why) {
   std::string bytes;
-  if (!tqv::fs::ReadFileBytes(stampPath, bytes)) return 1;
+  if (!tqv::fs::ReadFileBytes(stampPath, bytes, {kDistmillSmallFileBound}, why)) return 1;
   return DistmillStampFromBytes(bytes, baseName, out);
 }
 
-int DistmillRewriteHeader(std::string_view templatePath, const DistmillStamp& stamp, std::string_view headerPath) {
+int DistmillRewriteHeader(std::string_view templatePath, const DistmillStamp& stamp, std::string_view headerPath,
+                          tqv::fs::ReadRefusal* why) {
   std::string text;
-  if (!tqv::fs::ReadFileBytes(templatePath, text)) return 1;
+  if (!tqv::fs::ReadFileBytes(templatePath, text, {ZX_NAT_HEADER_BOUND}, why)) return 1;
   std::string out;
   size_t pos = 0;
   while (pos < text.size()) {
@@ -123,9 +126,9 @@ int DistmillRewriteHeader(std::string_view templatePath, const DistmillStamp& st
   return tqv::fs::WriteFileAtomic(headerPath, out) ? 0 : 1;
 }
 
-int DistmillSwapBytes(std::string_view sourcePath, std::string_view targetPath) {
+int DistmillSwapBytes(std::string_view sourcePath, std::string_view targetPath, tqv::fs::ReadRefusal* why) {
   std::string bytes;
-  if (!tqv::fs::ReadFileBytes(sourcePath, bytes)) return 1;
+  if (!tqv::fs::ReadFileBytes(sourcePath, bytes, {}, why)) return 1;
   bytes.resize(bytes.size() & ~static_cast<size_t>(1));
   for (size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
   return tqv::fs::WriteFileAtomic(targetPath, bytes) ? 0 : 1;

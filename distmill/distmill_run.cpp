@@ -16,6 +16,7 @@
 #include "zentrix/records/bundlex_handoff.h"
 #include "zentrix/records/zx_format_table.h"
 #include "zentrix/records/zx_path.h"
+#include "zentrix/records/zx_reason.h"
 #include "zentrix/records/zx_set.h"
 
 namespace {
@@ -52,6 +53,23 @@ std::string CannotWrite(const DistmillJob& job, DWORD error) {
   return "cannot write " + tqv::fs::Join(job.outputPath, job.outputFile) + ": " + text;
 }
 
+// Why a file of the run was refused, after its message: ": it is a pipe,
+// not a file"; nothing for a file that is not there (the message says so).
+std::string Refused(const tqv::fs::ReadRefusal& why) {
+  if (!why || why.kind == tqv::fs::ReadRefusal::Kind::kMissing) return {};
+  return ": it " + why.Text();
+}
+
+// Why the conversion failed, after the input's path: what the record store
+// said (the reasons' table, zx_reason.h), else a write that failed, else
+// why the BINARY hand-off failed, else the words of the code.
+std::string WhyNotConverted(int rc, const DistmillJob& job, DWORD writeError) {
+  if (const ZXreason* why = ZXreasonFor(rc)) return why->text;
+  if (writeError != ERROR_SUCCESS) return CannotWrite(job, writeError);
+  if (std::string why = ZXbundlexFailure(); !why.empty()) return why;
+  return ZXcodeWords(rc);
+}
+
 // The end of a run: the window goes, the exit code tells the caller.
 int End(int code) {
   DistWinClose();
@@ -81,8 +99,9 @@ int DistmillMain() {
   if (!DistWinPump()) return End(1);
 
   std::string jobText;
-  if (!tqv::fs::ReadFileBytes("KLF_CONV.INI", jobText)) {
-    DistmillLog("Can't open file KLF_CONV.INI");
+  tqv::fs::ReadRefusal refused;
+  if (!tqv::fs::ReadFileBytes("KLF_CONV.INI", jobText, {kDistmillSmallFileBound}, &refused)) {
+    DistmillLog("Can't open file KLF_CONV.INI" + Refused(refused));
     return End(1);
   }
   DistmillJob job = DistmillParseJob(jobText);
@@ -96,6 +115,14 @@ int DistmillMain() {
     DistmillLog(message);
     return End(1);
   };
+  // A COMTRADE recording is named by its configuration file: its data file
+  // named instead would be taken for a recorder's time-stamp file.
+  if (job.inputType == ZX_FMT_COMTRADE && job.inputFile.find(".DAT") != std::string::npos) {
+    const std::string cfg = job.inputFile.substr(0, job.inputFile.rfind('.')) + ".CFG";
+    ZXreasonSet(ZX_ERR_ARG, ZXwhy::jobNamesData, cfg.c_str());
+    return fail(tqv::text::Format("%s %s\\%s: %s", "Can't convert input file", job.inputPath.c_str(),
+                                  job.inputFile.c_str(), ZXreasonFor(ZX_ERR_ARG)->text.c_str()));
+  }
   if (job.inputFile.find(".DAT") != std::string::npos) {
     const size_t point = job.inputFile.find('.');
     if (point == std::string::npos || point == 0) {
@@ -105,8 +132,8 @@ int DistmillMain() {
     const std::string base = job.inputFile.substr(0, point);
     stampFile = InFolder(job.inputPath, base + ".dat");
     DistmillStamp stamp;
-    if (!tqv::fs::Exists(stampFile) || DistmillStampName(stampFile, base, stamp) != 0) {
-      DistmillLog(tqv::text::Format("%s %s", "Can't open input file", stampFile.c_str()));
+    if (!tqv::fs::Exists(stampFile) || DistmillStampName(stampFile, base, stamp, &refused) != 0) {
+      DistmillLog(tqv::text::Format("%s %s", "Can't open input file", stampFile.c_str()) + Refused(refused));
       return End(1);
     }
     const std::string header = InFolder(job.inputPath, stamp.headerName);
@@ -121,12 +148,12 @@ int DistmillMain() {
                                : Written(output, job.outputPath, job.outputType)))
       return End(0);
     const std::string templ = InFolder(job.inputPath, "dist000.zth");
-    if (DistmillRewriteHeader(templ, stamp, header) != 0)
-      return fail(tqv::text::Format("%s %s", "Can't copy input file", templ.c_str()));
+    if (DistmillRewriteHeader(templ, stamp, header, &refused) != 0)
+      return fail(tqv::text::Format("%s %s", "Can't copy input file", templ.c_str()) + Refused(refused));
     made.push_back(header);
     sampleFile = InFolder(job.inputPath, job.outputFile);
-    if (DistmillSwapBytes(sampleFile, samples) != 0)
-      return fail(tqv::text::Format("%s %s", "Can't convert input file", sampleFile.c_str()));
+    if (DistmillSwapBytes(sampleFile, samples, &refused) != 0)
+      return fail(tqv::text::Format("%s %s", "Can't convert input file", sampleFile.c_str()) + Refused(refused));
     made.push_back(samples);
     job.inputFile = stamp.headerName;
     job.outputFile = output;
@@ -141,17 +168,15 @@ int DistmillMain() {
       outputs.push_back(ZXpathFull(file));
     tqv::fs::RemoveStaleTemporaries(outputs);
     DWORD writeError = ERROR_SUCCESS;
-    if (DistmillConvert(job.inputFile, job.inputPath, job.inputType, job.outputFile, job.outputPath,
-                        job.outputType, &writeError) != 0) {
-      // A write that failed says why, and names the output as given.
+    const int rc = DistmillConvert(job.inputFile, job.inputPath, job.inputType, job.outputFile, job.outputPath,
+                                   job.outputType, &writeError);
+    if (rc != 0) {
+      // The message says why after the input's path: where the recording
+      // is wrong, a write that failed (naming the output as given), why
+      // Bundlex did not convert a BINARY recording.
       std::string message = tqv::text::Format("%s %s\\%s", "Can't convert input file", job.inputPath.c_str(),
                                               job.inputFile.c_str());
-      if (writeError != ERROR_SUCCESS) {
-        message += ": " + CannotWrite(job, writeError);
-      } else if (const std::string why = ZXbundlexFailure(); !why.empty()) {
-        // A BINARY recording that Bundlex did not convert.
-        message += ": " + why;
-      }
+      if (const std::string why = WhyNotConverted(rc, job, writeError); !why.empty()) message += ": " + why;
       return fail(message);
     }
     // What the output holds otherwise than the input did (a unit the

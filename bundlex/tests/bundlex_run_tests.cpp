@@ -631,6 +631,8 @@ TEST_F(BundlexRun, WhatIsNoFileOrFallsShortOfItsConfigurationIsRefused) {
   } cases[] = {
       {"the job file is a pipe", [&] { pipe(start / "Bundlex.ini"); },
        "Path/File not found\r\n" + start.string() + "\\Bundlex.ini\r\n"},
+      {"the job file is a sparse gigabyte", [&] { fsys::resize_file(start / "Bundlex.ini", std::uintmax_t{1} << 30); },
+       "Path/File not found\r\n" + start.string() + "\\Bundlex.ini\r\n"},
       {"the configuration is a pipe", [&] { pipe(station_ / "Fault.CFG"); },
        "C:\\Data\\Station\\Fault.CFG\r\nPath/File not found\r\n"},
       {"the data file is a pipe", [&] { pipe(station_ / "Fault.DAT"); },

@@ -282,7 +282,9 @@ TEST_F(DistmillRun, ANumberFieldThatIsNoNumberFailsTheConversion) {
   const struct {
     const char* what;
     std::string cfg, dat;
-  } cases[] = {{"multiplier", cfg, kDat}, {"sample value", kCfg, dat}};
+    std::string why;
+  } cases[] = {{"multiplier", cfg, kDat, "line 3 of the .CFG, field 6 (multiplier): \"abc\" is no number"},
+               {"sample value", kCfg, dat, "a sample 3OO on data line 3 is no whole number"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     fsys::remove(work_ / "KLF_ERR.LOG");
@@ -291,7 +293,7 @@ TEST_F(DistmillRun, ANumberFieldThatIsNoNumberFailsTheConversion) {
     Job(2, "fault.cfg", 1, "fault.zth");
     EXPECT_EQ(Run(), 1);
     const std::string log = ReadFile(work_ / "KLF_ERR.LOG");
-    EXPECT_EQ(log.substr(log.rfind('\n')), "\n Can't convert input file C:\\WORK\\FAULT.CFG") << log;
+    EXPECT_EQ(log.substr(log.rfind('\n')), "\n Can't convert input file C:\\WORK\\FAULT.CFG: " + c.why) << log;
     EXPECT_TRUE(fsys::is_empty(work_ / "Out"));
   }
   WriteFile(work_ / "fault.cfg", kCfg);
@@ -337,6 +339,106 @@ TEST_F(DistmillRun, WhatTheOutputHoldsOtherwiseIsLoggedOnce) {
       "units (0.03 kV), each value rounded to the nearest step"};
   EXPECT_EQ(lines, expected) << log;
   EXPECT_TRUE(fsys::exists(work_ / "Out" / "WIDE.ZTX"));
+}
+
+// Every refusal says why after the input's path, in the user's words: how
+// many samples the .DAT holds, a sample that is no whole number, a revision
+// or time form not read, a value a recorder file cannot hold (the writer's
+// own refusal, not a file error of the system), a COMTRADE job that names
+// the .DAT.
+TEST_F(DistmillRun, ARefusalSaysWhyAfterThePath) {
+  fsys::create_directories(work_ / "Out");
+  const auto with = [](std::string text, const std::string& from, const std::string& to) {
+    return text.replace(text.find(from), from.size(), to);
+  };
+  const std::string kIn = " Can't convert input file C:\\WORK\\";
+  const struct {
+    const char* what;
+    std::string cfg, dat;
+    int outType;
+    std::string inFile, outFile, entry;
+  } cases[] = {
+      {"a short .DAT", kCfg, std::string(kDat).substr(0, std::string(kDat).find("6,5000")), 1, "fault.cfg",
+       "fault.zth", kIn + "FAULT.CFG: the .DAT holds 5 of 6 samples"},
+      {"a real sample", kCfg, with(kDat, "3,2000,300", "3,2000,0.75"), 1, "fault.cfg", "fault.zth",
+       kIn + "FAULT.CFG: a sample 0.75 on data line 3 is no whole number"},
+      {"revision 2013", with(kCfg, "FEEDER,3", "FEEDER,3,2013"), kDat, 1, "fault.cfg", "fault.zth",
+       kIn + "FAULT.CFG: COMTRADE 2013 is not read"},
+      {"time stamps only", with(kCfg, "50\r\n1\r\n1000,6\r\n", "50\r\n0\r\n"), kDat, 1, "fault.cfg",
+       "fault.zth", kIn + "FAULT.CFG: the time stamps give the time (nrates=0), which is not read"},
+      {"beyond 16 bits", kCfg, with(kDat, "1,0,100,-10", "1,0,100,-70000"), 0, "fault.cfg", "R0001.001",
+       kIn + "FAULT.CFG: channel 2 (IL1) holds -70000 at sample 1, beyond the 16 bits of a recorder file"},
+      {"the .DAT named", kCfg, kDat, 1, "fault.dat", "fault.zth",
+       kIn + "FAULT.DAT: a COMTRADE recording is named by its .CFG (FAULT.CFG), not its .DAT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fsys::remove(work_ / "KLF_ERR.LOG");
+    WriteFile(work_ / "fault.cfg", c.cfg);
+    WriteFile(work_ / "fault.dat", c.dat);
+    Job(2, c.inFile, c.outType, c.outFile);
+    EXPECT_EQ(Run(), 1);
+    const std::string log = ReadFile(work_ / "KLF_ERR.LOG");
+    EXPECT_EQ(log.substr(log.rfind('\n') + 1), c.entry) << log;
+    EXPECT_TRUE(fsys::is_empty(work_ / "Out"));
+    EXPECT_EQ(tqv::testing::FileNames(work_), (std::set<std::string>{"KLF_CONV.INI", "KLF_ERR.LOG", "Out",
+                                                                     "fault.cfg", "fault.dat"}));
+  }
+}
+
+// A job file or a file of the recording that is a pipe or a device ends
+// the run at once with why, never waits on it or reads it: the run ends
+// within seconds, and /dev/zero named as the .CFG costs no memory.
+TEST_F(DistmillRun, APipeOrADeviceNamedAsAFileEndsTheRunAtOnceWithWhy) {
+  fsys::create_directories(work_ / "Out");
+  const auto pipe = [this](const char* name) {
+    fsys::remove(work_ / name);
+    ASSERT_EQ(::mkfifo((work_ / name).c_str(), 0600), 0);
+  };
+  const std::string kIn = " Can't convert input file C:\\WORK\\FAULT.CFG: ";
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    std::string entry;
+  } cases[] = {
+      {"the job file", [&] { pipe("KLF_CONV.INI"); }, " Can't open file KLF_CONV.INI: it is a pipe, not a file"},
+      {"the .CFG", [&] { pipe("FAULT.CFG"); }, kIn + "the .CFG is a pipe, not a file"},
+      {"the .DAT", [&] { pipe("FAULT.DAT"); }, kIn + "the .DAT is a pipe, not a file"},
+      {"the .HDR", [&] { pipe("FAULT.HDR"); }, kIn + "the .HDR is a pipe, not a file"},
+      {"/dev/zero as the .CFG",
+       [&] {
+         fsys::remove(work_ / "FAULT.CFG");
+         fsys::create_symlink("/dev/zero", work_ / "FAULT.CFG");
+       },
+       kIn + "the .CFG is a device, not a file"},
+      {"a sparse gigabyte as the .CFG",
+       [&] { fsys::resize_file(work_ / "FAULT.CFG", std::uintmax_t{1} << 30); },
+       kIn + "the .CFG holds 1073741824 bytes, more than such a file can (4194304)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {"FAULT.CFG", "FAULT.DAT", "FAULT.HDR", "KLF_CONV.INI", "KLF_ERR.LOG"})
+      fsys::remove(work_ / name);
+    WriteFile(work_ / "FAULT.CFG", kCfg);
+    WriteFile(work_ / "FAULT.DAT", kDat);
+    Job(2, "fault.cfg", 1, "fault.zth");
+    c.make();
+    auto p = distmill_testing::StartDistmill(work_);
+    ASSERT_TRUE(p);
+    if (!p->Wait(10000)) {
+      p->Terminate(9);
+      ADD_FAILURE() << "Distmill waits on what is named";
+      continue;
+    }
+    EXPECT_EQ(p->ExitCode(), 1u);
+    const std::string log = ReadFile(work_ / "KLF_ERR.LOG");
+    EXPECT_EQ(log.substr(log.rfind('\n') + 1), c.entry) << log;
+    EXPECT_TRUE(fsys::is_empty(work_ / "Out"));
+  }
+  // The largest of the runs waited for (all of them small).
+  rusage children{};
+  ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &children), 0);
+  EXPECT_LT(children.ru_maxrss, 300L * 1024) << "kB";
 }
 
 // The help a person asks for names what a job file holds and what a run

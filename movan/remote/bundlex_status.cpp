@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/bundlex_set_line.h"
+#include "common/bundlex_status.h"
 
 namespace {
 
@@ -15,11 +16,11 @@ namespace {
 // data file does not fit it, a channel count line that does not add up, a
 // relay header block shorter than asked or a value it lacks, a bit text or
 // a set name (from the relay header) that is no plain name.
-constexpr std::string_view kDataStatuses[] = {"Error when reading Comtrade file", "Invalid File Type", "Item not found",
-                                              "Invalid Name"};
+constexpr std::string_view kDataStatuses[] = {bundlex::kComtradeReadError, bundlex::kInvalidFileType,
+                                              bundlex::kItemNotFound, bundlex::kInvalidName};
 // A key, tag or separator not found: in the relay header or configuration
 // file, unless it is a key of the job file (which this program wrote).
-constexpr std::string_view kIdentifierNotFound = "Identifier not found";
+constexpr std::string_view kIdentifierNotFound = bundlex::kIdentifierNotFound;
 constexpr std::string_view kJobKeys[] = {"ZipMode", "ZipFileName", "FileFilter", "SourceDir", "ExtractDir", "TempDir"};
 
 // "Function <procedure>: <description>": a run-time failure. The
@@ -29,13 +30,16 @@ constexpr std::string_view kJobKeys[] = {"ZipMode", "ZipFileName", "FileFilter",
 // number formatting), with the descriptions that speak of what they read;
 // their other descriptions ("Permission denied", "Device I/O error", "File
 // not found", "Out of memory") speak of the machine.
-constexpr std::string_view kFunction = "Function ";
-constexpr int kDataProcedures[] = {26, 215, 220, 248, 393, 422, 423, 424, 425, 439, 470};
-constexpr std::string_view kDataFailures[] = {"Type mismatch", "Division by zero", "Input past end of file"};
+constexpr std::string_view kFunction = bundlex::kFunction;
+constexpr int kDataProcedures[] = {bundlex::kProcCfgCheck,    bundlex::kProcReadValue,     bundlex::kProcReplace,
+                                   bundlex::kProcSplitText,   bundlex::kProcDateSplit,     bundlex::kProcBinConvert,
+                                   bundlex::kProcBitsToNumber, bundlex::kProcChannelCount, bundlex::kProcSignedBits,
+                                   bundlex::kProcHeader,      bundlex::kProcFormatNumber};
+constexpr std::string_view kDataFailures[] = {bundlex::kTypeMismatch, bundlex::kDivisionByZero, bundlex::kInputPastEnd};
 // The start (procedure 1) carries the zip control's failures: an archive it
 // refuses for what it holds, or cannot read for its bytes (not for a read
 // error, memory or a file it cannot open).
-constexpr int kStart = 1;
+constexpr int kStart = bundlex::kProcStart;
 constexpr std::string_view kZipRefusals[] = {"Archive has too many entries", "Archive too large to unpack",
                                              "Entry refused, "};
 constexpr std::string_view kZipUnreadable[] = {"Archive cannot be read: ", "Entry cannot be read: "};
@@ -50,7 +54,7 @@ constexpr std::string_view kZipDataReasons[] = {"Not a zip archive",
 
 // Lines Bundlex logs beside a job's status: the set it named, the work
 // folder it kept.
-constexpr std::string_view kFilesKept = "Unpacked files kept in";
+constexpr std::string_view kFilesKept = bundlex::kFilesKept;
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 bool EndsWith(std::string_view text, std::string_view suffix) {

@@ -9,6 +9,7 @@
 // Tests set the fields directly and call MVRun_Reset between cases.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct MVRunState {
   // --- which build runs -------------------------------------------------
@@ -89,6 +90,11 @@ struct MVRunState {
   std::string protocol = "QRB";
   std::string ftp = "0";
   std::string kalmit;       // recorder kind of a file-station unit
+
+  // --- files refused at their door --------------------------------------
+  // A unit's or project's file that is no regular file or is larger than
+  // such a file can be (tree/choices.cpp), full path: logged once a run.
+  std::vector<std::string> refusedFiles;
 
   // --- what the program around the areas provides -----------------------
   // Processes one pending window message (none: nothing to do).

@@ -54,7 +54,9 @@ std::vector<std::string> PartialFile::SetAsideOthers() const {
 long PartialFile::Resumable(long size, long time) const {
   if (time <= 0) return -1;
   std::string record;
-  if (!tqv::fs::ReadRegularFile(m_record, record) || record != RecordText(size, time)) return -1;
+  // A work file of its own: a link in its place is never followed.
+  if (!tqv::fs::ReadFileBytes(m_record, record, {tqv::fs::kNoBound, false}) || record != RecordText(size, time))
+    return -1;
   long length = 0, written = 0;
   if (!Stat(m_data, &length, &written)) return -1;
   return length < size ? length : -1;

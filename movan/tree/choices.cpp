@@ -1,14 +1,32 @@
 #include "movan/tree/choices.h"
 
-#include <cstdio>
+#include <algorithm>
 
+#include "movan/logs/event_log.h"
+#include "movan/state/run_state.h"
 #include "platform/fs/file_api.h"
+#include "platform/fs/files.h"
 #include "platform/text/letter_case.h"
 
 bool MVFile_ReadLines(const std::string& path, std::vector<MVListLine>& lines) {
   lines.clear();
-  std::FILE* f = tqv::fs::OpenFile(path, "rb");
-  if (!f) return false;
+  std::string bytes;
+  tqv::fs::ReadRefusal why;
+  if (!tqv::fs::ReadFileBytes(path, bytes, {kMVListFileBound}, &why)) {
+    // A pipe, a device or a file that swelled is refused at once; the run
+    // says so once, naming the file. A missing file says nothing: most
+    // units and folders have none of the optional files.
+    if (why.kind != tqv::fs::ReadRefusal::Kind::kMissing) {
+      char full[MAX_PATH] = {};
+      const std::string named = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr) > 0 ? full : path;
+      std::vector<std::string>& refused = MVRun().refusedFiles;
+      if (std::find(refused.begin(), refused.end(), named) == refused.end()) {
+        refused.push_back(named);
+        MVLog_EventText("MVFile_ReadLines: " + named + " " + why.Text());
+      }
+    }
+    return false;
+  }
   std::string line;
   auto flush = [&] {
     MVListLine l{line, tqv::text::UpperAscii(line)};
@@ -16,7 +34,7 @@ bool MVFile_ReadLines(const std::string& path, std::vector<MVListLine>& lines) {
     line.clear();
   };
   bool pending = false;
-  for (int c; (c = std::fgetc(f)) != EOF;) {
+  for (const char c : bytes) {
     if (c == '\n') {
       flush();
       pending = false;
@@ -24,10 +42,9 @@ bool MVFile_ReadLines(const std::string& path, std::vector<MVListLine>& lines) {
     }
     pending = true;
     if (c == '\t' || c == '\r') continue;
-    line += static_cast<char>(c);
+    line += c;
   }
   if (pending) flush();
-  std::fclose(f);
   return true;
 }
 

@@ -2,6 +2,7 @@
 // The configuration tool's lists and key files as the upload program reads
 // them: text lines, read whole (tabs, carriage returns and line feeds
 // dropped), compared in capitals, fields separated by ",".
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,14 @@ struct MVListLine {
   std::string upper;  // the same in capitals, for comparisons
 };
 
-// The lines of a text file; false when it cannot be opened.
+// The most bytes of such a file: the lists of a project of some thousand
+// stations stay under a megabyte; a larger file is refused unread.
+inline constexpr std::uint64_t kMVListFileBound = std::uint64_t{16} << 20;
+
+// The lines of a text file; false when it cannot be read. Only a regular
+// file of at most kMVListFileBound bytes is read: anything else (a pipe, a
+// device, a folder) is refused at once and named once a run in the event
+// log with why ("MVFile_ReadLines: <full path> is a pipe, not a file").
 bool MVFile_ReadLines(const std::string& path, std::vector<MVListLine>& lines);
 // Field n (from 0) of a list line, "" when the line has fewer.
 std::string MVChoices_Field(const std::string& line, int n);

@@ -5,10 +5,14 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "movan/logs/event_log.h"
 #include "movan/remote/remote_commands.h"
+#include "movan/state/run_state.h"
 #include "platform/base/win_errors.h"
 #include "platform/fs/file_api.h"
+#include "platform/fs/files.h"
 #include "platform/fs/regular_file.h"
+#include "platform/text/codepage.h"
 #include "platform/text/numbers.h"
 #include "platform/text/textfile.h"
 
@@ -26,28 +30,53 @@ bool Has(const std::vector<std::string>& keys, const std::string& key) {
 // The first line of a step file that counts the archive's faults.
 constexpr char kArchiveFaults[] = "Archive faults: ";
 
+// The most bytes of a step file (three lines: a count, an archive's path
+// and Bundlex's status of at most 300 characters).
+constexpr std::uint64_t kStepFileBound = 64 << 10;
+
 // The text of a step file: the conversions that failed on the archive's
 // own data, with the archive and Bundlex's last status, or the set its
-// recording came as. Empty: a step a run left unended. A bare number (the
-// earlier form, which counted failures of any cause) counts no fault.
+// recording came as (the name of its configuration file, one line). Empty:
+// a step a run left unended. A bare number (the earlier form, which counted
+// failures of any cause) counts no fault. Any other text (a file cut short
+// or written over by something else) is no step this program wrote: it
+// counts no fault either, and is said (unknown).
 struct StepText {
   int archiveFaults = 0;
   std::string archive;
   std::string status;
   bool cameAsAnotherSet = false;
+  bool unknown = false;
 };
+// The one line of a step file that names the set a recording came as: a
+// plain file name of a configuration file.
+bool NamesASet(const std::vector<std::string>& lines) {
+  if (lines.size() != 1 || lines[0].size() <= 4) return false;
+  const std::string& name = lines[0];
+  return MVRemote_IsPlainFileName(name) && tqv::text::EqualsNoCase(name.substr(name.size() - 4), ".cfg");
+}
 StepText ReadStepText(const std::string& stepFile) {
   StepText step;
   std::string text;
-  if (!tqv::fs::ReadRegularFile(stepFile, text) || text.empty()) return step;
-  const std::vector<std::string> lines = tqv::text::SplitLines(text);
-  const std::string first = lines.empty() ? std::string() : lines[0];
+  if (!tqv::fs::ReadFileBytes(stepFile, text, {kStepFileBound, false})) {
+    // Unreadable but there (too large, say): not this program's step.
+    step.unknown = tqv::fs::IsFile(stepFile);
+    return step;
+  }
+  std::vector<std::string> lines = tqv::text::SplitLines(text);
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  if (lines.empty()) return step;
+  const std::string& first = lines[0];
   if (first.rfind(kArchiveFaults, 0) == 0) {
     step.archiveFaults = std::max(0, tqv::text::AtoI(first.substr(sizeof kArchiveFaults - 1)));
     if (lines.size() > 1) step.archive = lines[1];
     if (lines.size() > 2) step.status = lines[2];
-  } else if (first.find_first_not_of("0123456789 ") != std::string::npos) {
+  } else if (lines.size() == 1 && first.find_first_not_of("0123456789 ") == std::string::npos) {
+    // The earlier form's count.
+  } else if (NamesASet(lines)) {
     step.cameAsAnotherSet = true;
+  } else {
+    step.unknown = true;
   }
   return step;
 }
@@ -86,6 +115,9 @@ MVStepFiles MVStep_Find() {
     tqv::fs::WorkFileHold probe;
     if (probe.Take(name)) {
       const StepText text = ReadStepText(name);
+      if (text.unknown)
+        MVLog_EventText("MVStep_Find: " + MVRun().currentPath + "\\" + name +
+                        " holds no step of this program: its recording counts no fault and is fetched again");
       const bool givenUp = text.archiveFaults >= kMVConversionTries;
       (text.cameAsAnotherSet || givenUp ? files.settled : files.pending).push_back(key);
       if (givenUp) files.givenUp.push_back({key, text.archive, text.status});
@@ -111,7 +143,11 @@ bool MVUploadStep::Begin(const std::string& key, bool pending) {
   if (!MVRemote_IsPlainFileName(name)) return true;
   if (m_hold.Take(name)) {
     m_path = name;
-    m_archiveFaults = ReadStepText(name).archiveFaults;
+    const StepText text = ReadStepText(name);
+    m_archiveFaults = text.archiveFaults;
+    // A text this program does not know is said once: the step goes on as
+    // one a run left unended.
+    if (text.unknown) WriteStepText(m_path, {});
     return true;
   }
   // Another running program is at this recording; a folder where no file

@@ -31,7 +31,10 @@
 // log. A Bundlex that is missing, is killed, does not end in time or fails
 // for the machine (a full disk) counts nothing, so the recording is
 // converted once Bundlex works again. A step file of the earlier form (a
-// bare number, which counted failures of any cause) counts no fault. A
+// bare number, which counted failures of any cause) counts no fault, and
+// so does one whose text this program never writes (cut short, written
+// over): the recording is fetched again, and the event log names the file
+// once (its text is emptied as the step is taken over). A
 // recording whose archive held another recording is listed under the set
 // Bundlex named; its key never comes to the unit folder, so its step file
 // stays too, naming that set (its text), and no later poll fetches it

@@ -64,7 +64,9 @@ void WriteTextDatabase(const std::vector<LanguageTexts>& languages, const std::s
 }
 
 std::vector<LanguageTexts> ReadTextDatabase(const std::string& path) {
-  auto db = sql::Database::Open(path, sql::Database::Access::ReadOnly);
+  // Read through the door of named files: a path a client names that is a
+  // pipe or a device is refused at once instead of holding the server.
+  auto db = sql::Database::OpenCopy(path, kTextDatabaseBound);
   std::vector<LanguageTexts> out;
   std::map<std::string, std::size_t> index;
   for (auto rs = db.OpenRecordset("SELECT Code, Name FROM Languages ORDER BY SortOrder"); !rs.Eof(); rs.MoveNext()) {

@@ -3,6 +3,7 @@
 //   Languages (Code, Name, SortOrder)   the first language is the default one
 //   Texts     (Number, Language, Text)  texts in UTF-8
 // built from text files of "number TAB text" lines ("#" starts a comment).
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -30,7 +31,13 @@ bool ReadTextFolder(const std::string& folder, LanguageTexts& out, std::vector<s
 // and renamed over it. Throws tqv::sql::SqlError or std::runtime_error.
 void WriteTextDatabase(const std::vector<LanguageTexts>& languages, const std::string& path);
 
-// Reads a database file whole. Throws tqv::sql::SqlError when it cannot.
+// The most bytes of a text database: every text of the suite in a few
+// languages is well under a megabyte; a larger file is refused unread.
+inline constexpr std::uint64_t kTextDatabaseBound = std::uint64_t{64} << 20;
+
+// Reads a database file whole (a regular file of at most kTextDatabaseBound
+// bytes; a pipe is refused at once). Throws tqv::sql::SqlError when it
+// cannot, its message naming the file and why.
 std::vector<LanguageTexts> ReadTextDatabase(const std::string& path);
 
 }  // namespace tqv::langserver

@@ -10,6 +10,7 @@
 #include "platform/base/win_errors.h"
 #include "platform/fs/errno_map.h"
 #include "platform/fs/native_files.h"
+#include "platform/fs/open_for_reading.h"
 
 namespace tqv::fs {
 namespace {
@@ -27,11 +28,8 @@ std::uint64_t Mix(std::uint64_t h, std::uint64_t word) { return RotateLeft(h ^ (
 }  // namespace
 
 std::optional<std::uint64_t> ContentDigest(std::string_view nativePath) {
-  const int fd = ::open(std::string(nativePath).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    SetLastError(Win32FromErrno(errno));
-    return std::nullopt;
-  }
+  const int fd = OpenRegularNative(std::string(nativePath), O_RDONLY);
+  if (fd < 0) return std::nullopt;
   std::vector<unsigned char> buffer(std::size_t{1} << 20);
   std::uint64_t h = kPrime3, length = 0;
   std::size_t held = 0;  // bytes of a word not yet mixed, at the buffer's start

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/base/win_types.h"
+#include "platform/fs/open_for_reading.h"
 
 inline constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x00000001;
 inline constexpr DWORD FILE_ATTRIBUTE_HIDDEN = 0x00000002;
@@ -128,8 +129,11 @@ bool SetFileTime(std::string_view path, const FILETIME* creation, const FILETIME
                  const FILETIME* lastWrite);
 
 // fopen on a path of either form. Created files get mode 0644 (never
-// world-writable). Null with GetLastError set when it cannot.
-FILE* OpenFile(std::string_view path, const char* mode);
+// world-writable). The "r" modes open a regular file only (the door of
+// named files, open_for_reading.h: a pipe, a device, a socket or a folder
+// is refused with 5 at once; why, when given, says why a file was not
+// opened). Null with GetLastError set when it cannot.
+FILE* OpenFile(std::string_view path, const char* mode, ReadRefusal* why = nullptr);
 // Takes room for a file opened for writing to grow to `bytes` on the disk,
 // its size unchanged (a file of known size is then written without its
 // blocks being found as it goes, or when it is renamed over another). False

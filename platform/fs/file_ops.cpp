@@ -13,6 +13,7 @@
 #include "platform/fs/file_api.h"
 #include "platform/fs/errno_map.h"
 #include "platform/fs/native_errors.h"
+#include "platform/fs/open_for_reading.h"
 #include "platform/fs/path.h"
 
 namespace stdfs = std::filesystem;
@@ -46,15 +47,13 @@ bool StatNamed(const char* name, bool follow, stdfs::path& p, struct stat& st) {
 // Copies src into a new temporary file beside dst; returns its name (empty
 // with the last error set on failure).
 std::string CopyToTemp(const stdfs::path& src, const stdfs::path& dst) {
-  int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) {
-    SetErrnoError(errno, src);
-    return {};
-  }
+  // The source comes in by the door of named files: a regular file only.
+  int in = tqv::fs::OpenRegularNative(src.string(), O_RDONLY);
+  if (in < 0) return {};
   struct stat st;
-  if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (::fstat(in, &st) != 0) {
+    SetErrnoError(errno, src);
     ::close(in);
-    SetLastError(ERROR_ACCESS_DENIED);
     return {};
   }
   std::string tmp = dst.string() + ".tmpXXXXXX";

@@ -13,33 +13,35 @@
 #include "platform/fs/descriptor_copy.h"
 #include "platform/fs/errno_map.h"
 #include "platform/fs/native_errors.h"
+#include "platform/fs/open_for_reading.h"
 #include "platform/fs/path.h"
 
 namespace tqv::fs {
 
-bool ReadFileBytes(std::string_view path, std::string& out) {
-  auto native = ToNative(path);
-  if (!native) return false;
-  int fd = ::open(native->c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    SetErrnoError(errno, *native);
-    return false;
-  }
+bool ReadFileBytes(std::string_view path, std::string& out, const ReadRules& rules, ReadRefusal* why) {
+  size_t size = 0;
+  const int fd = OpenForReading(path, &size, rules, why);
+  if (fd < 0) return false;
   // Room for the size the file has now, so that it is read without
-  // regrowth; a file that grows meanwhile is still read whole.
+  // regrowth; a file that grows meanwhile is still read whole, up to the
+  // bound.
   std::string data;
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
+  if (size > 0) data.reserve(size);
   char buf[65536];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      SetLastError(Win32FromErrno(errno));
+      RefuseReadError(errno, why);
       ::close(fd);
       return false;
     }
     if (n == 0) break;
+    if (data.size() + static_cast<size_t>(n) > rules.bound) {
+      ::close(fd);
+      RefuseTooLarge(data.size() + static_cast<size_t>(n), rules.bound, why);
+      return false;
+    }
     data.append(buf, static_cast<size_t>(n));
   }
   ::close(fd);
@@ -51,17 +53,9 @@ bool CopyScratchFile(std::string_view from, std::string_view to) {
   auto src = ToNative(from);
   auto dst = ToNative(to);
   if (!src || !dst) return false;
-  int in = ::open(src->c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) {
-    SetErrnoError(errno, *src);
-    return false;
-  }
-  struct stat st;
-  if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(in);
-    SetLastError(ERROR_ACCESS_DENIED);
-    return false;
-  }
+  // The source is a named file: a regular file only (open_for_reading.h).
+  int in = OpenRegularNative(*src, O_RDONLY);
+  if (in < 0) return false;
   int out = ::open(dst->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (out < 0) {
     SetErrnoError(errno, *dst);

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/fs/open_for_reading.h"
+
 namespace tqv::fs {
 
 // --- what a path names (file_kinds.cpp) -------------------------------------
@@ -36,16 +38,18 @@ bool RenameOver(std::string_view from, std::string_view to);
 
 // --- whole files (files.cpp) -----------------------------------------------
 
-// Reads the whole file named by a path of either form; false with
-// GetLastError set when it cannot.
-bool ReadFileBytes(std::string_view path, std::string& out);
+// Reads the whole file named by a path of either form through the door of
+// named files (open_for_reading.h): a regular file only, refused past
+// rules.bound; false with GetLastError set, and why filled when given,
+// when it cannot. out is set only on success.
+bool ReadFileBytes(std::string_view path, std::string& out, const ReadRules& rules = {}, ReadRefusal* why = nullptr);
 
 // Copies a file to a new name for scratch work in a private folder: a file
 // of its own (a clone that shares the blocks copy-on-write where the file
 // system offers one, else a copy in the kernel; never a second name of the
 // file), not flushed to disk, made only where no file of that name exists
-// (else false, ERROR_ALREADY_EXISTS). The source is only read. On failure
-// no copy is left.
+// (else false, ERROR_ALREADY_EXISTS). The source is only read, and only a
+// regular file is (open_for_reading.h). On failure no copy is left.
 bool CopyScratchFile(std::string_view from, std::string_view to);
 
 // Writes data to the file atomically (mode 0644 for new files, the old mode

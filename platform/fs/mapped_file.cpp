@@ -10,7 +10,6 @@
 
 #include "platform/base/pages.h"
 #include "platform/base/win_errors.h"
-#include "platform/fs/errno_map.h"
 #include "platform/fs/open_for_reading.h"
 
 namespace tqv::fs {
@@ -24,10 +23,10 @@ void MappedFile::Close() {
   released_ = 0;
 }
 
-bool MappedFile::Open(std::string_view path) {
+bool MappedFile::Open(std::string_view path, ReadRefusal* why) {
   Close();
   size_t size = 0;
-  const int fd = OpenForReading(path, &size);
+  const int fd = OpenForReading(path, &size, {}, why);
   if (fd < 0) return false;
   if (size == 0) {
     ::close(fd);
@@ -38,7 +37,7 @@ bool MappedFile::Open(std::string_view path) {
   const int err = errno;
   ::close(fd);
   if (p == MAP_FAILED) {
-    SetLastError(Win32FromErrno(err));
+    RefuseReadError(err, why);
     return false;
   }
   ::madvise(p, size, MADV_SEQUENTIAL);

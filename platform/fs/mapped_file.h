@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/fs/open_for_reading.h"
+
 namespace tqv::fs {
 
 class MappedFile {
@@ -15,10 +17,11 @@ class MappedFile {
   MappedFile(const MappedFile&) = delete;
   MappedFile& operator=(const MappedFile&) = delete;
 
-  // Maps the file named by a path of either form; false with GetLastError
-  // set when it cannot be opened or read. An empty file maps to an empty
-  // view.
-  bool Open(std::string_view path);
+  // Maps the regular file named by a path of either form (the door of named
+  // files, open_for_reading.h); false with GetLastError set, and why filled
+  // when given, when it cannot be opened or read. An empty file maps to an
+  // empty view.
+  bool Open(std::string_view path, ReadRefusal* why = nullptr);
   std::string_view view() const { return {data_, size_}; }
   // The bytes before offset will not be read again: their pages are given
   // back (whole pages only; reading them again still works).

@@ -11,11 +11,12 @@
 #include "platform/fs/errno_map.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/native_errors.h"
+#include "platform/fs/open_for_reading.h"
 #include "platform/fs/path.h"
 
 namespace tqv::fs {
 
-FILE* OpenFile(std::string_view path, const char* mode) {
+FILE* OpenFile(std::string_view path, const char* mode, ReadRefusal* why) {
   if (!mode || !*mode) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -32,7 +33,10 @@ FILE* OpenFile(std::string_view path, const char* mode) {
     default: SetLastError(ERROR_INVALID_PARAMETER); return nullptr;
   }
   if (exclusive && mode[0] == 'w') flags |= O_EXCL;
-  int fd = ::open(native->c_str(), flags, 0644);
+  // A file opened to be read is a named file's door: a regular file only,
+  // never a pipe waited on or a device read (open_for_reading.h).
+  int fd = mode[0] == 'r' ? OpenRegularNative(*native, flags, {}, why) : ::open(native->c_str(), flags, 0644);
+  if (fd < 0 && mode[0] == 'r') return nullptr;
   if (fd < 0) {
     int err = errno;
     if (err == EEXIST) {
@@ -50,6 +54,7 @@ FILE* OpenFile(std::string_view path, const char* mode) {
     int err = errno;
     ::close(fd);
     SetErrnoError(err, *native);
+    RefuseReadError(err, why);
   }
   return f;
 }

@@ -17,16 +17,13 @@
 namespace tqv::fs {
 
 bool PlacePrivateCopy(std::string_view from, std::string_view to) {
-  const int in = ::open(std::string(from).c_str(), O_RDONLY | O_CLOEXEC);
+  // A regular file only, through the door of named files.
+  const int in = OpenRegularNative(std::string(from), O_RDONLY);
   struct stat st;
-  if (in < 0 || ::fstat(in, &st) != 0) {
+  if (in < 0) return false;
+  if (::fstat(in, &st) != 0) {
     SetLastError(Win32FromErrno(errno));
-    if (in >= 0) ::close(in);
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
     ::close(in);
-    SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
   // A set-up killed mid-way left its temporary beside the target.

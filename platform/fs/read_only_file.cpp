@@ -17,12 +17,12 @@ ReadOnlyFile::~ReadOnlyFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool ReadOnlyFile::Open(std::string_view path) {
+bool ReadOnlyFile::Open(std::string_view path, ReadRefusal* why) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   size_ = 0;
   size_t size = 0;
-  const int fd = OpenForReading(path, &size);
+  const int fd = OpenForReading(path, &size, {}, why);
   if (fd < 0) return false;
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   fd_ = fd;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/fs/background_close.h"
+#include "platform/fs/open_for_reading.h"
 
 namespace tqv::fs {
 
@@ -18,9 +19,10 @@ class ReadOnlyFile {
   ReadOnlyFile(const ReadOnlyFile&) = delete;
   ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
-  // Opens the file named by a path of either form; false with GetLastError
-  // set when it cannot be opened or is a folder.
-  bool Open(std::string_view path);
+  // Opens the regular file named by a path of either form (the door of
+  // named files, open_for_reading.h); false with GetLastError set, and why
+  // filled when given, when it cannot be opened or is no regular file.
+  bool Open(std::string_view path, ReadRefusal* why = nullptr);
   // The size when it was opened.
   size_t size() const { return size_; }
   // Reads up to n bytes at offset into `into`; how many were read (fewer

@@ -9,50 +9,21 @@
 
 #include "platform/base/win_errors.h"
 #include "platform/fs/errno_map.h"
-#include "platform/fs/native_errors.h"
+#include "platform/fs/open_for_reading.h"
 #include "platform/fs/path.h"
 
 namespace tqv::fs {
 namespace {
 
-// Opens what native names without following a link in its place, without
-// waiting on a pipe and without taking a terminal; the descriptor only when
-// it is a regular file (-1 with the last error set otherwise).
-int OpenRegular(const std::string& native, int flags) {
-  const int fd = ::open(native.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    const int err = errno;
-    // ELOOP: a link in its place; EISDIR: a folder; ENXIO: a pipe or device
-    // without its other end.
-    if (err == ELOOP || err == EISDIR || err == ENXIO || err == ENODEV) SetLastError(ERROR_ACCESS_DENIED);
-    else SetErrnoError(err, native);
-    return -1;
-  }
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    SetLastError(ERROR_ACCESS_DENIED);
-    return -1;
-  }
-  // A regular file: reads and writes wait as they always do.
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
-}
-
-const char* KindText(mode_t mode) {
-  if (S_ISLNK(mode)) return "a symbolic link";
-  if (S_ISDIR(mode)) return "a folder";
-  if (S_ISFIFO(mode)) return "a pipe";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "a device";
-}
+// Work files never follow a link in their name's place.
+constexpr ReadRules kOwnName{kNoBound, false};
 
 }  // namespace
 
 std::FILE* OpenRegularFile(std::string_view path, RegularOpen how) {
   auto native = ToNative(path);
   if (!native) return nullptr;
-  const int fd = OpenRegular(*native, O_RDWR | O_CREAT);
+  const int fd = OpenRegularNative(*native, O_RDWR | O_CREAT, kOwnName);
   if (fd < 0) return nullptr;
   if (how == RegularOpen::kNew && ::ftruncate(fd, 0) != 0) {
     const int err = errno;
@@ -69,36 +40,12 @@ std::FILE* OpenRegularFile(std::string_view path, RegularOpen how) {
   return file;
 }
 
-bool ReadRegularFile(std::string_view path, std::string& out) {
-  auto native = ToNative(path);
-  if (!native) return false;
-  const int fd = OpenRegular(*native, O_RDONLY);
-  if (fd < 0) return false;
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      ::close(fd);
-      SetLastError(Win32FromErrno(err));
-      return false;
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  out = std::move(bytes);
-  return true;
-}
-
 std::string SetAsideUnlessRegularFile(std::string_view path) {
   auto native = ToNative(path);
   if (!native) return {};
   struct stat st;
   if (::lstat(native->c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
-  const std::string what = std::string(path) + " is " + KindText(st.st_mode);
+  const std::string what = std::string(path) + " is " + ModeNoun(st.st_mode);
   if (!S_ISDIR(st.st_mode)) {
     if (::unlink(native->c_str()) == 0) return what + ": removed";
     const int err = errno;

@@ -7,7 +7,9 @@
 //
 // Checked on the open descriptor (no link followed in the last component,
 // the kind read with fstat), so nothing put there between a look and the
-// open is ever used. Paths are of either form. Results: as file_api.h, the
+// open is ever used: the door of named files (open_for_reading.h) with
+// links refused. Such a file is read with ReadFileBytes and
+// ReadRules::followLinks false. Paths are of either form. Results: as file_api.h, the
 // real Win32 number in GetLastError; anything that is not a regular file
 // gives ERROR_ACCESS_DENIED (5), as opening a folder as a file does.
 #include <cstdio>
@@ -24,9 +26,6 @@ enum class RegularOpen {
 // Opens the regular file at path for reading and writing ("r+b", at its
 // start). nullptr when it cannot be opened or something else is there.
 std::FILE* OpenRegularFile(std::string_view path, RegularOpen how);
-
-// Reads the regular file at path whole into out (set only on success).
-bool ReadRegularFile(std::string_view path, std::string& out);
 
 // What stands at path, unless it is a regular file (or nothing), is set
 // aside: a folder is renamed beside it to "<name>.aside-<pid>-<n>" (what it

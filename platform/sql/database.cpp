@@ -3,8 +3,10 @@
 #include <sqlite3.h>
 
 #include <cctype>
+#include <cstring>
 #include <utility>
 
+#include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/text/codepage.h"
 #include "platform/text/numbers.h"
@@ -218,6 +220,33 @@ Database Database::Open(std::string_view path, Access access, int busyTimeoutMs)
   // A file that is not a database is found now rather than at the first query.
   rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) Fail(db, rc, "cannot read database " + *native);
+  return d;
+}
+
+Database Database::OpenCopy(std::string_view path, std::uint64_t bound) {
+  std::string bytes;
+  fs::ReadRefusal why;
+  if (!fs::ReadFileBytes(path, bytes, {bound}, &why)) throw SqlError(SQLITE_CANTOPEN, std::string(path) + " " + why.Text());
+  Database d;
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_close(db);
+    throw SqlError(rc, "cannot open a database in memory");
+  }
+  d.db_ = db;
+  d.readOnly_ = true;
+  sqlite3_extended_result_codes(db, 0);
+  // SQLite owns the copy from here (freed when the database closes).
+  auto* image = static_cast<unsigned char*>(sqlite3_malloc64(bytes.size() > 0 ? bytes.size() : 1));
+  if (image == nullptr) throw SqlError(SQLITE_NOMEM, "no memory for the database " + std::string(path));
+  std::memcpy(image, bytes.data(), bytes.size());
+  rc = sqlite3_deserialize(db, "main", image, static_cast<sqlite3_int64>(bytes.size()),
+                           static_cast<sqlite3_int64>(bytes.size()),
+                           SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY);
+  if (rc != SQLITE_OK) Fail(db, rc, "cannot read database " + std::string(path));
+  rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) Fail(db, rc, "cannot read database " + std::string(path));
   return d;
 }
 

@@ -119,6 +119,14 @@ class Database {
   // goes through the machine's drive map). A busy database is waited for at
   // most busyTimeoutMs before the call fails.
   static Database Open(std::string_view path, Access access, int busyTimeoutMs = 5000);
+  // Opens a read-only copy in memory of the database file named by a path
+  // of either form, read whole through the door of named files
+  // (platform/fs/open_for_reading.h): a regular file of at most `bound`
+  // bytes. For a file another program names: a pipe or a device named as a
+  // database is refused at once, never waited on, and nothing larger than
+  // the bound is read. Throws SqlError (SQLITE_CANTOPEN, the message naming
+  // the file and why) when it cannot be read or is no database.
+  static Database OpenCopy(std::string_view path, std::uint64_t bound);
 
   bool IsOpen() const { return db_ != nullptr; }
   bool IsReadOnly() const { return readOnly_; }

@@ -99,7 +99,8 @@ long DistWinOpen(int n, std::string_view fileName, std::string_view folder, std:
   long result = 0;
   int rc = format < 0 ? ZX_ERR_ARG : ZXsetOpen(n, name, folder, format, setOption);
   if (rc != ZX_OK) {
-    ZXmsgError(rc);
+    // A broken file is named, with why.
+    ZXmsgErrorIn(rc, tqv::fs::Join(folder, name));
   } else {
     std::string tmpl(templateName);
     if (tmpl.empty()) {
@@ -186,7 +187,7 @@ long DistWinSaveAs(int n, std::string_view folder, std::string_view fileName, st
   int rc = ZXsetSaveAs(n, target.fileName, target.directory, format);
   ZXdirToStart();
   if (rc != ZX_OK) {
-    ZXmsgError(rc);
+    ZXmsgErrorIn(rc, ZXpathFull(target));
     ZXmsgBox("StOpMessage", "StErrSaveFile", 1);
     return 0;
   }

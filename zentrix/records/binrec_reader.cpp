@@ -13,6 +13,7 @@
 #include "zentrix/records/zx_text.h"
 #include "zentrix/records/zx_channel.h"
 #include "zentrix/records/zx_path.h"
+#include "zentrix/records/zx_reason.h"
 #include "zentrix/records/zx_set.h"
 #include "zentrix/records/zx_str.h"
 #include "zentrix/records/zx_time.h"
@@ -134,13 +135,18 @@ struct ChannelTally {
 // Reads the blocks of one channel record up to its empty block, handing
 // each block's sample count and repeat to take (0, or the error to stop
 // with); the positions they stand for count towards tally.longest.
+// The file ends within `what` (a reason: where it ends).
+int EndsWithin(std::FILE* f, const std::string& what) {
+  return ZXreasonSet(ZX_ERR_FILE, ZXwhy::binEnds, static_cast<long long>(std::ftell(f)), what.c_str());
+}
+
 template <typename Take>
-int ReadBlocks(std::FILE* f, ChannelTally& tally, Take take) {
+int ReadBlocks(std::FILE* f, ChannelTally& tally, const std::string& what, Take take) {
   std::int64_t covered = 0;
   for (;;) {
     unsigned char n = 0;
     int repeat = 0;
-    if (!ReadBlockHead(f, n, repeat)) return ZX_ERR_FILE;
+    if (!ReadBlockHead(f, n, repeat)) return EndsWithin(f, what);
     if (n == 0) break;
     if (const int error = take(n, repeat); error != 0) return error;
     covered += static_cast<std::int64_t>(n) * std::max(1, repeat);
@@ -155,10 +161,11 @@ int ReadChannels(std::FILE* f, int id, const ZXrecord& rec, ChannelTally& tally)
   std::vector<std::int32_t> values(256);
   for (;;) {
     unsigned char kind = 0;
-    if (!ReadExact(f, &kind, 1)) return ZX_ERR_FILE;
+    const long at = std::ftell(f);
+    if (!ReadExact(f, &kind, 1)) return EndsWithin(f, "the channel records (no end byte 0xFF)");
     if (kind == 0xFF) return 0;
     unsigned char head[2];
-    if (!ReadExact(f, head, 2)) return ZX_ERR_FILE;
+    if (!ReadExact(f, head, 2)) return EndsWithin(f, "the head of a channel record");
     const int number = head[0];
     if (kind == 1) {
       int code = 0;
@@ -167,17 +174,18 @@ int ReadChannels(std::FILE* f, int id, const ZXrecord& rec, ChannelTally& tally)
       else if (head[1] == 1)
         code = ZX_RAW_8BIT;
       else
-        return ZX_ERR_VALUE;
+        return ZXreasonSet(ZX_ERR_VALUE, ZXwhy::binEncoding, number, static_cast<int>(head[1]));
       ZXanaChan* chan = nullptr;
       if (ZXanaNew(id, number, chan) != 0 || !chan) return ZX_ERR_MEMORY;
       ++tally.analogue;
       if (code == ZX_RAW_12BIT) chan->rangeUnit = 16;
       chan->range = 0;
       long long range = 0;
-      const int read = ReadBlocks(f, tally, [&](unsigned char n, int repeat) -> int {
+      const std::string what = "the samples of analogue channel " + std::to_string(number);
+      const int read = ReadBlocks(f, tally, what, [&](unsigned char n, int repeat) -> int {
         std::int32_t* data = nullptr;
         if (ZXanaAddBlock(chan, rec.recordedRate, n, repeat, 1, data, 0) != 0) return ZX_ERR_MEMORY;
-        if (ZXrawReadWords(f, code, n, data) != n) return ZX_ERR_FILE;
+        if (ZXrawReadWords(f, code, n, data) != n) return EndsWithin(f, what);
         for (int i = 0; i < n; ++i) range = std::max<long long>(range, std::llabs(data[i]));
         return 0;
       });
@@ -188,8 +196,9 @@ int ReadChannels(std::FILE* f, int id, const ZXrecord& rec, ChannelTally& tally)
       for (int b = 0; b < 8; ++b)
         if (ZXdigNew(id, 8 * number + b, chans[b]) != 0 || !chans[b]) return ZX_ERR_MEMORY;
       tally.digital += 8;
-      const int read = ReadBlocks(f, tally, [&](unsigned char n, int repeat) -> int {
-        if (ZXrawReadWords(f, ZX_RAW_BYTE, n, values.data()) != n) return ZX_ERR_FILE;
+      const std::string what = "the samples of digital group " + std::to_string(number);
+      const int read = ReadBlocks(f, tally, what, [&](unsigned char n, int repeat) -> int {
+        if (ZXrawReadWords(f, ZX_RAW_BYTE, n, values.data()) != n) return EndsWithin(f, what);
         for (int b = 0; b < 8; ++b) {
           std::int32_t* data = nullptr;
           if (ZXdigAddBlock(chans[b], rec.recordedRate, n, repeat, 1, data, 0) != 0) return ZX_ERR_MEMORY;
@@ -199,7 +208,7 @@ int ReadChannels(std::FILE* f, int id, const ZXrecord& rec, ChannelTally& tally)
       });
       if (read != 0) return read;
     } else {
-      return ZX_ERR_VALUE;
+      return ZXreasonSet(ZX_ERR_VALUE, ZXwhy::binRecordKind, static_cast<int>(kind), static_cast<long long>(at));
     }
   }
 }
@@ -323,8 +332,8 @@ std::string ZXplotFind(std::string_view directory) {
 }
 
 int ZXbinOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
-  std::FILE* f = ZXpathOpen(path, "rb");
-  if (f == nullptr) return ZX_ERR_NOFILE;
+  std::FILE* f = ZXpathOpenRead(path, "the recorder file");
+  if (f == nullptr) return ZX_ERR_NOFILE;  // why said by the open
   auto data = std::make_unique<ZXbinData>();
   // Display set 0 keeps its labels in those of set 1.
   const int labelSet = setNumber == 0 ? 1 : setNumber;
@@ -333,8 +342,9 @@ int ZXbinOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
 
   unsigned char h[32];
   if (!ReadExact(f, h, sizeof h)) {
+    const int rc = EndsWithin(f, "its head of 32 bytes");
     std::fclose(f);
-    return ZX_ERR_FILE;
+    return rc;
   }
   auto u24 = [&](int at) { return static_cast<long>(h[at] | h[at + 1] << 8 | h[at + 2] << 16); };
   const int station = h[0];
@@ -342,10 +352,18 @@ int ZXbinOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
   const int rate = ZXbinRateOfCode(h[3]);
   const long first = u24(4), last = u24(7), trigger = u24(10);
   const int hundredths = h[20], second = h[21], minute = h[22], hour = h[23], day = h[24], month = h[25], year = h[26];
-  if (recordingNumber < 1 || recordingNumber > 999 || second > 59 || minute > 59 || hour > 23 || day < 1 || day > 31 ||
-      month < 1 || month > 12 || hundredths > 99 || last < first) {
+  // Each field of the head that must lie in its range, with its name.
+  const struct {
+    const char* name;
+    long value, low, high;
+  } fields[] = {{"recording number", recordingNumber, 1, 999}, {"second", second, 0, 59}, {"minute", minute, 0, 59},
+                {"hour", hour, 0, 23},  {"day", day, 1, 31}, {"month", month, 1, 12}, {"hundredth", hundredths, 0, 99},
+                {"last sample number", last, first, 0xFFFFFF}};
+  for (const auto& field : fields) {
+    if (field.value >= field.low && field.value <= field.high) continue;
     std::fclose(f);
-    return ZX_ERR_FORMAT;
+    return ZXreasonSet(ZX_ERR_FORMAT, ZXwhy::binHeaderValue, field.name, static_cast<int>(field.value),
+                       static_cast<int>(field.low), static_cast<int>(field.high));
   }
   data->recordingNumber = recordingNumber;
   rec.recordingNumber = recordingNumber;
@@ -364,7 +382,8 @@ int ZXbinOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
   rec.leadPad = 0;
   rec.trailPad = 0;
   rec.triggerSample = static_cast<int>(trigger);
-  if (!ZXtimeMake(year, month - 1, day, hour, minute, second, hundredths * 10, rec.triggerTime)) return ZX_ERR_VALUE;
+  if (!ZXtimeMake(year, month - 1, day, hour, minute, second, hundredths * 10, rec.triggerTime))
+    return ZXreasonSet(ZX_ERR_VALUE, ZXwhy::binTime);
   ZXtime before = ZXtimeOfSample(trigger, rate);
   ZXtimeAdd(rec.startTime, rec.triggerTime, '-', before);
   rec.segmentCount = 1;
@@ -375,7 +394,9 @@ int ZXbinOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
   ZXpath companion;
   if (ZXbinCompanionOf(path, companion)) {
     rec.secondPath = companion;
-    rec.hasSecondPath = ZXpathExists(companion);
+    const int there = ZXpathLook(companion, "the companion file");
+    if (there < 0) return ZX_ERR_NOFILE;  // why said by the look
+    rec.hasSecondPath = there;
   } else {
     rec.hasSecondPath = 0;
   }
@@ -385,7 +406,7 @@ int ZXbinOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
     std::fclose(f);
     rec.file = nullptr;
     ZXchanFreeRecord(id);
-    return ZX_ERR_FILE;
+    return ZX_ERR_FILE;  // why said by the reading (all its codes are 1)
   }
   // The header's sample count decides how far every channel is read and
   // written later: it must be held by the blocks in the file (a header with
@@ -395,10 +416,11 @@ int ZXbinOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
       1, std::max(tally.analogue, rec.anaCount) + std::max(tally.digital, rec.digCount));
   if (rec.recordedCount > std::max<std::int64_t>(1, tally.longest) ||
       !ZXrecValuesJustified(rec.recordedCount * channels, std::ftell(f))) {
+    const long long bytes = std::ftell(f);
     std::fclose(f);
     rec.file = nullptr;
     ZXchanFreeRecord(id);
-    return ZX_ERR_FORMAT;
+    return ZXreasonSet(ZX_ERR_FORMAT, ZXwhy::binSamples, static_cast<long long>(rec.recordedCount), bytes);
   }
   ApplyNames(labelSet, id, rec, station);
   return 0;

@@ -11,6 +11,7 @@
 #include "zentrix/records/binrec.h"
 #include "zentrix/records/zx_channel.h"
 #include "zentrix/records/zx_path.h"
+#include "zentrix/records/zx_reason.h"
 #include "zentrix/records/zx_set.h"
 #include "zentrix/records/zx_time.h"
 
@@ -170,12 +171,21 @@ int AnalogueBlocks(int setNumber, int anaCount, int total, std::string& b) {
     int delivered = 0;
     if (ZXanaGetRaw(setNumber, i + 1, 1, total, 1, delivered, values.data(), flags.data()) != 0 || delivered < total)
       return ZX_ERR_VALUE;
+    int beyond = -1;  // the sample whose value 16 bits cannot hold
     const int rc = ChannelRecord(b, 1, i, 0, total, [&](int sample) {
       const int v = values[sample];
-      if (v < -32768 || v > 32767) return false;  // beyond what 16 bits hold
+      if (v < -32768 || v > 32767) {  // beyond what 16 bits hold
+        beyond = sample;
+        return false;
+      }
       Put16(b, i % 2 == 0 ? (v / 16 - 2048) * 16 : v - 32768);
       return true;
     });
+    if (rc != ZX_OK && beyond >= 0) {
+      std::string name;
+      ZXanaGetName(setNumber, i + 1, name);
+      return ZXreasonSet(rc, ZXwhy::writeValue16, i + 1, name.c_str(), values[static_cast<size_t>(beyond)], beyond + 1);
+    }
     if (rc != ZX_OK) return rc;
   }
   return ZX_OK;
@@ -239,9 +249,15 @@ int ZXbinSave(int setNumber, ZXpath target) {
     return ZX_ERR_VALUE;
   // Only rates the rate byte can say exactly, and counts its fields can hold.
   const int rateCode = ZXbinCodeOfRate(rate);
-  if (rateCode < 0) return ZX_ERR_VALUE;
-  if (total < 1 || total > 0xFFFFFF || position < 0 || position > 0xFFFFFF || anaCount > 255 || digCount > 255 * 8)
-    return ZX_ERR_VALUE;
+  if (rateCode < 0) return ZXreasonSet(ZX_ERR_VALUE, ZXwhy::writeRate, rate);
+  const struct {
+    const char* what;
+    long long value, most;
+  } counts[] = {{"samples", total, 0xFFFFFF}, {"the trigger's sample", position, 0xFFFFFF},
+                {"analogue channels", anaCount, 255}, {"digital channels", digCount, 255 * 8}};
+  for (const auto& c : counts)
+    if (c.value > c.most) return ZXreasonSet(ZX_ERR_VALUE, ZXwhy::writeCount, c.what, c.value, "a recorder file", c.most);
+  if (total < 1 || position < 0) return ZX_ERR_VALUE;
 
   std::string plotPath, newBlock;
   const int station = SettleStation(setNumber, target, anaCount, digCount, plotPath, newBlock);
@@ -251,7 +267,7 @@ int ZXbinSave(int setNumber, ZXpath target) {
 
   std::string b;
   if (!HeadBytes(station, recordingNumber, rateCode, total, position, anaCount, digCount, trigger, b))
-    return ZX_ERR_VALUE;
+    return ZXreasonSet(ZX_ERR_VALUE, ZXwhy::writeTime, "recorder file");
   int rc = AnalogueBlocks(setNumber, anaCount, total, b);
   if (rc == ZX_OK) rc = DigitalBlocks(setNumber, digCount, total, b);
   if (rc != ZX_OK) return rc;

@@ -10,6 +10,7 @@
 #include "platform/text/textfile.h"
 #include "zentrix/records/comtrade_number.h"
 #include "zentrix/records/record_store.h"
+#include "zentrix/records/zx_reason.h"
 #include "zentrix/records/zx_str.h"
 
 namespace {
@@ -78,7 +79,7 @@ int ParseDate(std::string_view line, int revision, ZXcomDate& out) {
 // (what follows the second field is not read). A rate written as a real
 // with a zero fraction ("1200.000000", the 1999 form's type) is taken as
 // the whole number; any other fraction is not read.
-enum class RateLine { ok, formatError, notNumber, unsupported };
+enum class RateLine { ok, missing, formatError, notNumber, unsupported };
 RateLine ParseRate(std::string_view line, std::int64_t& rate, std::int64_t& last) {
   const auto fields = ZXcomFields(line);
   if (fields.size() < 2) return RateLine::formatError;
@@ -87,6 +88,17 @@ RateLine ParseRate(std::string_view line, std::int64_t& rate, std::int64_t& last
   if (r != std::floor(r)) return RateLine::unsupported;  // non-integral rate
   rate = std::fabs(r) < 1e15 ? static_cast<std::int64_t>(r) : -1;
   return RateLine::ok;
+}
+
+// A field's text as a reason quotes it: at most 40 characters.
+std::string Quoted(std::string_view field) {
+  field = ZXstrTrim(field);
+  return field.size() <= 40 ? std::string(field) : std::string(field.substr(0, 37)) + "...";
+}
+
+// A field that must be a number and is none: a format error of the file.
+int NotNumber(int lineNo, int field, const char* what, std::string_view text) {
+  return ZXreasonSet(ZX_ERR_FORMAT, ZXwhy::cfgNotNumber, lineNo, field, what, Quoted(text).c_str());
 }
 
 }  // namespace
@@ -122,19 +134,37 @@ std::vector<std::string_view> ZXcomFields(std::string_view line) {
 
 int ZXcomRevision() { return ZXstore().comtradeRevision; }
 
-int ZXcomParseConfig(std::string_view text, ZXcomConfig& out) {
-  out = ZXcomConfig{};
+namespace {
+
+int ParseLines(std::string_view text, ZXcomConfig& out) {
   // A byte-order mark that an editor put first is no part of the station.
   ZXcomLines lines(tqv::text::WithoutByteOrderMark(text));
   std::string_view line;
+  int lineNo = 0;  // of the line read last, from 1
+  const auto next = [&] {
+    if (!lines.Next(line)) return false;
+    ++lineNo;
+    return true;
+  };
+  // A line that is not there (the file ends before it).
+  const auto missing = [&](int code, const char* what) {
+    return ZXreasonSet(code, ZXwhy::cfgLineMissing, lineNo + 1, what);
+  };
+  // A line group not as the form has it (a format error): the first such
+  // fault is why, as the reader goes on.
+  const auto headerFault = [&](int) {
+    if (out.formatError) return;
+    out.formatError = true;
+    out.formatFault = ZXstore().reason;
+  };
 
   // Line 1: station name, recording device and, in the 1999 form, the year.
-  if (lines.Next(line)) {
+  if (next()) {
     out.revision = RevisionOf(line);
     ZXstore().comtradeRevision = out.revision;
     size_t comma = line.find(',');
     if (comma == std::string_view::npos) {
-      out.formatError = true;
+      headerFault(ZXreasonSet(ZX_ERR_FORMAT, ZXwhy::cfgNoStation));
     } else {
       out.hasStation = true;
       out.station = std::string(line.substr(0, comma));
@@ -145,84 +175,111 @@ int ZXcomParseConfig(std::string_view text, ZXcomConfig& out) {
         std::string_view year = ZXstrTrim(fields[2]);
         size_t p = 0;
         std::int64_t y = 0;
-        if (!year.empty() && ZXcomScanWhole(year, p, y) && p == year.size() && y == 2013) return ZX_ERR_UNSUPPORTED;
+        if (!year.empty() && ZXcomScanWhole(year, p, y) && p == year.size() && y == 2013)
+          return ZXreasonSet(ZX_ERR_UNSUPPORTED, ZXwhy::cfgRevision, "2013");
       }
     }
   } else {
-    out.formatError = true;
+    headerFault(missing(ZX_ERR_FORMAT, "station name, recording device"));
   }
 
   // Line 2: total, analogue count with "A", digital count with "D" (each
   // count read up to its first character that is no digit; the total is
   // not read).
-  if (lines.Next(line)) {
+  if (next()) {
     size_t c1 = line.find(',');
     size_t c2 = c1 == std::string_view::npos ? c1 : line.find(',', c1 + 1);
     if (c2 == std::string_view::npos) {
-      out.formatError = true;
+      headerFault(ZXreasonSet(ZX_ERR_FORMAT, ZXwhy::cfgNoCounts));
     } else {
       std::int64_t a = 0, d = 0;
       size_t p = c1 + 1;
-      if (!ZXcomScanWhole(line, p, a)) return ZX_ERR_FORMAT;
+      if (!ZXcomScanWhole(line, p, a))
+        return ZXreasonSet(ZX_ERR_FORMAT, ZXwhy::cfgCountNotWhole, "analogue", Quoted(line.substr(c1 + 1, c2 - c1 - 1)).c_str());
       p = c2 + 1;
-      if (!ZXcomScanWhole(line, p, d)) return ZX_ERR_FORMAT;
-      if (a < 0 || d < 0) return ZX_ERR_FORMAT;
-      if (a > ZX_COM_MAX_ANALOGUE || d > ZX_COM_MAX_DIGITAL) return ZX_ERR_CHANNELS;
+      if (!ZXcomScanWhole(line, p, d))
+        return ZXreasonSet(ZX_ERR_FORMAT, ZXwhy::cfgCountNotWhole, "digital", Quoted(line.substr(c2 + 1)).c_str());
+      if (a < 0 || d < 0)
+        return ZXreasonSet(ZX_ERR_FORMAT, ZXwhy::cfgCountNotWhole, a < 0 ? "analogue" : "digital",
+                           std::to_string(a < 0 ? a : d).c_str());
+      if (a > ZX_COM_MAX_ANALOGUE || d > ZX_COM_MAX_DIGITAL)
+        return ZXreasonSet(ZX_ERR_CHANNELS, ZXwhy::cfgTooManyChannels, static_cast<long long>(a), static_cast<long long>(d));
       out.anaCount = static_cast<int>(a);
       out.digCount = static_cast<int>(d);
     }
   } else {
-    out.formatError = true;
+    headerFault(ZXreasonSet(ZX_ERR_FORMAT, ZXwhy::cfgNoCounts));
   }
 
   // Analogue channel lines: index, identifier, phase, component, unit, a, b, skew ...
   for (int i = 0; i < out.anaCount; ++i) {
-    if (!lines.Next(line)) return ZX_ERR_VALUE;
+    const std::string what = "analogue channel " + std::to_string(i + 1);
+    if (!next()) return missing(ZX_ERR_VALUE, what.c_str());
     auto f = ZXcomFields(line);
-    if (f.size() < 8) return ZX_ERR_VALUE;
+    if (f.size() < 8)
+      return ZXreasonSet(ZX_ERR_VALUE, ZXwhy::cfgFieldCount, lineNo, what.c_str(), static_cast<int>(f.size()), 8);
     ZXcomAnaDef def;
     def.name = Cut(f[1], ZX_COM_NAME_SIZE);
     def.unit = Cut(f[4], ZX_COM_NAME_SIZE);
     double a = 0;
-    if (!ZXcomRealField(f[5], a) || !ZXcomRealField(f[6], def.dcOffset)) return ZX_ERR_FORMAT;
+    if (!ZXcomRealField(f[5], a)) return NotNumber(lineNo, 6, "multiplier", f[5]);
+    if (!ZXcomRealField(f[6], def.dcOffset)) return NotNumber(lineNo, 7, "offset", f[6]);
     def.scale = static_cast<float>(a);
     out.analogue.push_back(std::move(def));
   }
   // Digital channel lines: index, identifier, further fields.
   for (int i = 0; i < out.digCount; ++i) {
-    if (!lines.Next(line)) return ZX_ERR_VALUE;
+    const std::string what = "digital channel " + std::to_string(i + 1);
+    if (!next()) return missing(ZX_ERR_VALUE, what.c_str());
     auto f = ZXcomFields(line);
-    if (f.size() < 3) return ZX_ERR_VALUE;
+    if (f.size() < 3)
+      return ZXreasonSet(ZX_ERR_VALUE, ZXwhy::cfgFieldCount, lineNo, what.c_str(), static_cast<int>(f.size()), 3);
     out.digital.push_back(Cut(f[1], ZX_COM_NAME_SIZE));
   }
 
-  // Line frequency, number of rates, rate lines.
-  if (!lines.Next(line)) {
-    out.formatError = true;
+  // Line frequency, number of rates, rate lines. Only a missing line is a
+  // format error; an empty line frequency reads as "%f" leaves it: 0 (a
+  // writer then takes 50 Hz, as for a recording without one).
+  if (!next()) {
+    headerFault(missing(ZX_ERR_FORMAT, "line frequency"));
   } else {
     double frequency = 0;
-    if (!ZXcomRealField(line, frequency)) return ZX_ERR_FORMAT;
+    if (!ZXcomRealField(line, frequency) && !ZXcomBlankField(line)) return NotNumber(lineNo, 1, "line frequency", line);
     out.hasFrequency = true;
     out.frequency = static_cast<float>(frequency);
     std::int64_t nrates = 0;
-    if (!lines.Next(line)) {
-      out.formatError = true;
+    if (!next()) {
+      headerFault(missing(ZX_ERR_FORMAT, "number of rates"));
     } else if (!ZXcomWholeField(line, nrates)) {
-      return ZX_ERR_FORMAT;
+      return ZXreasonSet(ZX_ERR_FORMAT, ZXwhy::cfgNotWhole, lineNo, 1, "number of rates", Quoted(line).c_str());
     } else {
-      if (nrates < 0 || nrates > ZX_MAX_SEGMENTS) return ZX_ERR_FORMAT;
-      if (nrates == 0) return ZX_ERR_UNSUPPORTED;  // time stamps only, no rate
+      if (nrates == 0) return ZXreasonSet(ZX_ERR_UNSUPPORTED, ZXwhy::cfgNoRates);  // time stamps only, no rate
+      if (nrates < 0 || nrates > ZX_MAX_SEGMENTS)
+        return ZXreasonSet(ZX_ERR_FORMAT, ZXwhy::cfgRateCount, lineNo, static_cast<long long>(nrates));
       std::int64_t previous = 0;
       for (std::int64_t k = 0; k < nrates; ++k) {
         std::int64_t rate = 0, last = 0;
-        RateLine r = lines.Next(line) ? ParseRate(line, rate, last) : RateLine::formatError;
-        if (r == RateLine::unsupported) return ZX_ERR_UNSUPPORTED;
-        if (r == RateLine::notNumber) return ZX_ERR_FORMAT;
-        if (r == RateLine::formatError) {
-          out.formatError = true;
+        const std::string what = "rate " + std::to_string(k + 1);
+        RateLine r = next() ? ParseRate(line, rate, last) : RateLine::missing;
+        if (r == RateLine::unsupported)
+          return ZXreasonSet(ZX_ERR_UNSUPPORTED, ZXwhy::cfgRateNotWhole, lineNo, Quoted(ZXcomFields(line)[0]).c_str());
+        if (r == RateLine::notNumber) {
+          const auto f = ZXcomFields(line);
+          double real = 0;
+          if (!ZXcomRealField(f[0], real)) return NotNumber(lineNo, 1, "rate", f[0]);
+          return ZXreasonSet(ZX_ERR_FORMAT, ZXwhy::cfgNotWhole, lineNo, 2, "last sample number", Quoted(f[1]).c_str());
+        }
+        if (r == RateLine::missing || r == RateLine::formatError) {
+          headerFault(r == RateLine::missing
+                          ? missing(ZX_ERR_FORMAT, what.c_str())
+                          : ZXreasonSet(ZX_ERR_FORMAT, ZXwhy::cfgFieldCount, lineNo, what.c_str(), 1, 2));
           break;
         }
-        if (rate <= 0 || rate > 65535 || last < previous || last - previous > INT_MAX / 2) return ZX_ERR_FORMAT;
+        if (rate <= 0 || rate > 65535)
+          return ZXreasonSet(ZX_ERR_FORMAT, ZXwhy::cfgRateValue, lineNo, static_cast<long long>(rate));
+        if (last < previous || last - previous > INT_MAX / 2)
+          return ZXreasonSet(ZX_ERR_FORMAT, ZXwhy::cfgLastSample, lineNo, static_cast<long long>(last),
+                             static_cast<long long>(previous));
         ZXsegment seg;
         seg.rate = static_cast<int>(rate);
         seg.count = static_cast<int>(last - previous);
@@ -230,18 +287,43 @@ int ZXcomParseConfig(std::string_view text, ZXcomConfig& out) {
         out.segments.push_back(seg);
         previous = last;
       }
-      if (previous > INT_MAX / 2) return ZX_ERR_FORMAT;
+      if (previous > INT_MAX / 2)
+        return ZXreasonSet(ZX_ERR_FORMAT, ZXwhy::cfgLastSample, lineNo, static_cast<long long>(previous), 0LL);
     }
   }
 
   // First sample time and trigger time.
-  if (!lines.Next(line) || ParseDate(line, out.revision, out.start) != 0) return ZX_ERR_VALUE;
-  if (!lines.Next(line) || ParseDate(line, out.revision, out.trigger) != 0) return ZX_ERR_VALUE;
+  const struct {
+    const char* what;
+    ZXcomDate& date;
+    int& lineOf;
+    std::string& textOf;
+  } dates[] = {{ZX_COM_START_TIME, out.start, out.startLine, out.startText},
+               {ZX_COM_TRIGGER_TIME, out.trigger, out.triggerLine, out.triggerText}};
+  for (const auto& d : dates) {
+    if (!next()) return missing(ZX_ERR_VALUE, d.what);
+    d.lineOf = lineNo;
+    d.textOf = Quoted(line);
+    if (ParseDate(line, out.revision, d.date) != 0)
+      return ZXreasonSet(ZX_ERR_VALUE, ZXwhy::cfgDate, lineNo, d.what, Quoted(line).c_str());
+  }
 
   // Data file type.
-  if (!lines.Next(line)) return ZX_ERR_VALUE;
+  if (!next()) return missing(ZX_ERR_VALUE, "data file type");
   std::string type = tqv::text::UpperAnsi(line);
-  if (type.find("BINARY32") != std::string::npos || type.find("FLOAT32") != std::string::npos) return ZX_ERR_UNSUPPORTED;
+  for (const char* unread : {"BINARY32", "FLOAT32"})
+    if (type.find(unread) != std::string::npos) return ZXreasonSet(ZX_ERR_UNSUPPORTED, ZXwhy::cfgDataType, lineNo, unread);
   out.binary = type.find("BINARY") != std::string::npos;
   return 0;
+}
+
+}  // namespace
+
+int ZXcomParseConfig(std::string_view text, ZXcomConfig& out) {
+  out = ZXcomConfig{};
+  const int rc = ParseLines(text, out);
+  // After a format error the lines that follow are not where the form has
+  // them: what goes wrong there is the first fault's doing.
+  if (out.formatError) ZXreasonRepeat(out.formatFault, rc != 0 ? rc : ZX_ERR_FORMAT);
+  return rc;
 }

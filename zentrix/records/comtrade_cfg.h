@@ -2,16 +2,22 @@
 // The COMTRADE configuration file (.CFG) as the evaluator reads it, 1991 and
 // 1999 forms: parsed from its text into plain values, without touching the
 // record store, so that the parser can be tested and fuzzed on its own.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "zentrix/records/zx_reason.h"
 #include "zentrix/records/zx_types.h"
 
 constexpr int ZX_COM_MAX_ANALOGUE = 150;
 constexpr int ZX_COM_MAX_DIGITAL = 300;
 constexpr size_t ZX_COM_LINE_SIZE = 3000;  // lines are read in pieces of 2999 characters
 constexpr size_t ZX_COM_NAME_SIZE = 9;     // names and units keep 8 characters
+// The most bytes a configuration file is read with: its 150 + 300 channel
+// lines and some 40 others, each of at most 2999 characters, stay under
+// 1.5 MB; a larger file is refused before a byte is read.
+constexpr std::uint64_t ZX_COM_CFG_BOUND = std::uint64_t{4} << 20;
 
 struct ZXcomAnaDef {
   std::string name;
@@ -30,6 +36,7 @@ struct ZXcomDate {
 struct ZXcomConfig {
   int revision = 1;          // 1: 1991 form (month/day/year); 2: 1999 form (day/month/year)
   bool formatError = false;  // a header line was not as expected: no samples are read
+  ZXreason formatFault;      // why the first such line was not
   bool hasStation = false;
   std::string station;       // line 1 before its first comma
   int anaCount = 0, digCount = 0;
@@ -39,8 +46,14 @@ struct ZXcomConfig {
   float frequency = 0.0f;
   std::vector<ZXsegment> segments;   // rate and sample count per rate line
   ZXcomDate start, trigger;
+  int startLine = 0, triggerLine = 0;    // the lines of the two dates, from 1, and
+  std::string startText, triggerText;   // their texts (for reasons)
   bool binary = false;       // data file type line holds BINARY
 };
+
+// The date lines' names in reasons.
+inline constexpr const char* ZX_COM_START_TIME = "time of the first sample";
+inline constexpr const char* ZX_COM_TRIGGER_TIME = "trigger time";
 
 // Parses the configuration text. Returns 0 (also when only a format error
 // was met, see formatError), 1 for a missing or short channel, date or type
@@ -49,7 +62,8 @@ struct ZXcomConfig {
 // going backwards, more rate lines than a record holds) and
 // ZX_ERR_UNSUPPORTED for the revision and data types this reader does not
 // take (revision year 2013, BINARY32, FLOAT32; every other third field of
-// line 1 is read as the 1999 form).
+// line 1 is read as the 1999 form). Each failure, and each format error,
+// says why (zx_reason.h): the line and field.
 int ZXcomParseConfig(std::string_view text, ZXcomConfig& out);
 
 // Splits text into lines as the reader sees them: at line feeds, a carriage

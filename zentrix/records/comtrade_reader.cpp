@@ -18,12 +18,12 @@
 #include "zentrix/records/comtrade_pieces.h"
 #include "zentrix/records/zx_channel.h"
 #include "zentrix/records/zx_path.h"
+#include "zentrix/records/zx_reason.h"
 #include "zentrix/records/zx_set.h"
+#include "zentrix/records/zx_str.h"
 #include "zentrix/records/zx_time.h"
 
 namespace {
-
-bool ReadWhole(const ZXpath& path, std::string& out) { return tqv::fs::ReadFileBytes(ZXpathFull(path), out); }
 
 int MakeTime(const ZXcomDate& d, ZXtime& out) {
   return ZXtimeMake(d.year, d.month - 1, d.day, d.hour, d.minute, d.second, d.ms, out) ? 0 : 1;
@@ -85,15 +85,21 @@ void DropBlocksAfter(int id, const ZXcomConfig& cfg, const std::vector<size_t>& 
 // Reads the samples line by line: next(values) gives the values of the
 // next data line (false when it is missing or short), done(n) is told how
 // far it has come (lines read so far are not needed again).
+// failedLine: the data line (from 1) that was missing or not read.
 template <class Next>
-int ReadPlain(int id, const ZXcomConfig& cfg, Next&& next) {
+int ReadPlain(int id, const ZXcomConfig& cfg, std::int64_t& failedLine, Next&& next) {
   const int channels = cfg.anaCount + cfg.digCount;
   std::vector<std::int32_t> values(static_cast<size_t>(channels) + 1);
   std::vector<ZXblockWriter> blocks(static_cast<size_t>(channels));
+  std::int64_t line = 0;
   for (const auto& seg : cfg.segments) {
     if (AddSegmentBlocks(id, cfg, seg, blocks) != 0) return ZX_ERR_MEMORY;
     for (int j = 0; j < seg.count; ++j) {
-      if (!next(values.data())) return ZX_ERR_VALUE;
+      ++line;
+      if (!next(values.data())) {
+        failedLine = line;
+        return ZX_ERR_VALUE;
+      }
       for (int c = 0; c < channels; ++c)
         if (!blocks[static_cast<size_t>(c)].Put(static_cast<size_t>(j), values[static_cast<size_t>(c)])) return ZX_ERR_MEMORY;
     }
@@ -149,16 +155,45 @@ void MakeBlocks(int id, const ZXcomConfig& cfg, bool present, ZXcomBlocks& block
   blocks.made = true;
 }
 
+// Says why the data text at asciiPath did not give the samples of the
+// configuration (code rc), from data line `line` on (0: from the text's
+// size alone): how many samples it holds, how many values a line holds,
+// or a value that is no whole number. Read only after a failure, so the
+// reading of a good file pays nothing for it.
+int SayDataFault(int rc, const ZXcomConfig& cfg, std::string_view asciiPath, std::int64_t line) {
+  std::int64_t total = 0;
+  for (const auto& s : cfg.segments) total += s.count;
+  tqv::fs::MappedFile mapped;
+  if (!mapped.Open(asciiPath)) return rc;
+  ZXcomLines lines(mapped.view());
+  std::string_view text;
+  std::int64_t held = 0;
+  while ((line == 0 || held < line) && held < total && lines.Next(text)) ++held;
+  if (line == 0 || held < line) return ZXreasonSet(rc, ZXwhy::datShort, static_cast<long long>(held), static_cast<long long>(total));
+  const int channels = cfg.anaCount + cfg.digCount;
+  const auto fields = ZXcomFields(text);
+  const int values = std::max(0, static_cast<int>(fields.size()) - 2);
+  for (int k = 0; k < std::min(values, channels); ++k) {
+    std::int64_t v = 0;
+    const std::string_view field = fields[static_cast<size_t>(k) + 2];
+    if (!ZXcomWholeField(field, v) && !ZXcomBlankField(field))
+      return ZXreasonSet(rc, ZXwhy::datNotWhole, std::string(ZXstrTrim(field).substr(0, 40)).c_str(), static_cast<long long>(line));
+  }
+  return ZXreasonSet(rc, ZXwhy::datLineShort, static_cast<long long>(line), values, channels);
+}
+
 // Reads the samples of every segment from the ASCII data text into one block
 // per channel and segment. 1 when a line is missing or short or a block
 // cannot be had; 7 when the time axis of the channels is more than the
-// data justify or a value is not a number. The text goes through a buffer of whole lines; only a file
-// with lines too long for it is mapped instead (and what has been read is
-// given back to the mapping as the reading goes on). `ready`: blocks made
-// ahead for the reading side by side (dropped when it is not used).
-int ReadSamples(int id, const ZXcomConfig& cfg, std::string_view asciiPath, ZXcomBlocks& ready) {
+// data justify or a value is not a number; each says why. The text goes
+// through a buffer of whole lines; only a file with lines too long for it
+// is mapped instead (and what has been read is given back to the mapping
+// as the reading goes on). `ready`: blocks made ahead for the reading side
+// by side (dropped when it is not used). `noun` names the text in reasons.
+int ReadSamples(int id, const ZXcomConfig& cfg, std::string_view asciiPath, ZXcomBlocks& ready, const char* noun) {
   tqv::fs::ReadOnlyFile file;
-  if (!file.Open(asciiPath)) return ZX_ERR_FILE;
+  tqv::fs::ReadRefusal refused;
+  if (!file.Open(asciiPath, &refused)) return ZXpathRefused(ZX_ERR_FILE, noun, refused);
   const size_t size = file.size();
   const int channels = cfg.anaCount + cfg.digCount;
   // Every data line holds at least a comma per field and its line end: a
@@ -167,13 +202,14 @@ int ReadSamples(int id, const ZXcomConfig& cfg, std::string_view asciiPath, ZXco
   long long total = 0;
   for (const auto& s : cfg.segments) total += s.count;
   const long long minLine = channels + 2;
-  if (total * minLine > static_cast<long long>(size) + minLine) return ZX_ERR_VALUE;
+  if (total * minLine > static_cast<long long>(size) + minLine) return SayDataFault(ZX_ERR_VALUE, cfg, asciiPath, 0);
   // The time axis at the highest rate (slower segments stand for several
   // positions each) times the channels must be justified by the data too.
   const std::int64_t positions = ZXrecPositionsAt(cfg.segments.data(), static_cast<int>(cfg.segments.size()),
                                                   HighestRate(cfg));
   if (positions < 0 || !ZXrecValuesJustified(positions * std::max(1, channels), static_cast<std::int64_t>(size)))
-    return ZX_ERR_FORMAT;
+    return ZXreasonSet(ZX_ERR_FORMAT, ZXwhy::datTooSmall, static_cast<long long>(positions), channels,
+                       static_cast<long long>(size));
 
   // Large texts are read in pieces side by side when more than one core
   // can work; anything out of the ordinary there leaves the reading to the
@@ -184,22 +220,29 @@ int ReadSamples(int id, const ZXcomConfig& cfg, std::string_view asciiPath, ZXco
   }
   if (ready.made) DropBlocksAfter(id, cfg, ready.had);
   const std::vector<size_t> had = BlockCounts(id, cfg);
-  // A value that is not a number is a format error of the file.
+  // A value that is not a number is a format error of the file; a line
+  // that is missing or short says so.
   ZXcomLineFault fault = ZXcomLineFault::none;
-  const auto failed = [&fault](int rc) { return rc != 0 && fault == ZXcomLineFault::notNumber ? ZX_ERR_FORMAT : rc; };
+  std::int64_t failedLine = 0;
+  const auto failed = [&](int rc) {
+    if (rc != 0 && fault == ZXcomLineFault::notNumber) rc = ZX_ERR_FORMAT;
+    return rc != 0 && failedLine > 0 ? SayDataFault(rc, cfg, asciiPath, failedLine) : rc;
+  };
 
   {
     ZXcomBufferedLines lines(file, 0, size);
-    const int rc = ReadPlain(id, cfg, [&](std::int32_t* values) { return lines.NextData(channels, values, &fault); });
+    const int rc = ReadPlain(id, cfg, failedLine,
+                             [&](std::int32_t* values) { return lines.NextData(channels, values, &fault); });
     if (!lines.failed()) return failed(rc);
     DropBlocksAfter(id, cfg, had);
     fault = ZXcomLineFault::none;
+    failedLine = 0;
   }
   tqv::fs::MappedFile mapped;
-  if (!mapped.Open(asciiPath)) return ZX_ERR_FILE;
+  if (!mapped.Open(asciiPath, &refused)) return ZXpathRefused(ZX_ERR_FILE, noun, refused);
   ZXcomLines lines(mapped.view());
   size_t released = 0;
-  return failed(ReadPlain(id, cfg, [&](std::int32_t* values) {
+  return failed(ReadPlain(id, cfg, failedLine, [&](std::int32_t* values) {
     if (!ZXcomNextDataLine(lines, channels, values, &fault)) return false;
     if (lines.position() >= released + kReleaseStep) {
       released = lines.position();
@@ -236,16 +279,22 @@ int ZXcomOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
   std::string ext = path.fileName.substr(path.fileName.rfind('.') == std::string::npos ? path.fileName.size()
                                                                                         : path.fileName.rfind('.') + 1);
   for (auto& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (ext == "CFF") return ZX_ERR_UNSUPPORTED;
+  if (ext == "CFF") return ZXreasonSet(ZX_ERR_UNSUPPORTED, ZXwhy::cffForm);
   ZXpath cfgPath = ZXpathWithExt(path, "CFG");
-  if (!ZXpathExists(cfgPath)) return ZX_ERR_NOFILE;
   std::string text;
-  if (!ReadWhole(cfgPath, text)) return ZX_ERR_NOFILE;
+  if (const int rc = ZXpathReadWhole(cfgPath, text, ZX_COM_CFG_BOUND, "the .CFG")) return rc;
 
   ZXcomConfig cfg;
   int rc = ZXcomParseConfig(text, cfg);
   if (rc != 0) return rc;
-  if (cfg.formatError && ZXconverterMode()) return ZX_ERR_FORMAT;
+  if (cfg.formatError && ZXconverterMode()) return ZX_ERR_FORMAT;  // its reason said by the parser
+
+  // The data and header files: each a regular file or nothing.
+  const ZXpath datPath = ZXpathWithExt(path, "DAT");
+  const ZXpath hdrPath = ZXpathWithExt(path, "HDR");
+  const int dat = ZXpathLook(datPath, "the .DAT");
+  const int hdr = ZXpathLook(hdrPath, "the .HDR");
+  if (dat < 0 || hdr < 0) return ZX_ERR_NOFILE;  // why said by the look
 
   // Display set 0 keeps its labels in those of set 1.
   const int labelSet = setNumber == 0 ? 1 : setNumber;
@@ -253,8 +302,10 @@ int ZXcomOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
   ZXsetSetObject(labelSet, "");
 
   ZXtime start, trigger;
-  if (MakeTime(cfg.start, start) != 0 || MakeTime(cfg.trigger, trigger) != 0) return ZX_ERR_VALUE;
-
+  if (MakeTime(cfg.start, start) != 0)
+    return ZXreasonSet(ZX_ERR_VALUE, ZXwhy::cfgDate, cfg.startLine, ZX_COM_START_TIME, cfg.startText.c_str());
+  if (MakeTime(cfg.trigger, trigger) != 0)
+    return ZXreasonSet(ZX_ERR_VALUE, ZXwhy::cfgDate, cfg.triggerLine, ZX_COM_TRIGGER_TIME, cfg.triggerText.c_str());
   rec.hasFrequency = cfg.hasFrequency ? 1 : 0;
   rec.nominalFrequency = cfg.frequency;
   rec.segmentCount = static_cast<int>(cfg.segments.size());
@@ -294,15 +345,16 @@ int ZXcomOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
   if (rec.recordedRate > 0) ZXrecApplyRate(id, rec.recordedRate);
 
   if (!cfg.formatError) {
-    ZXpath datPath = ZXpathWithExt(path, "DAT");
     // The samples of an ASCII data file, where it is or as Bundlex made it.
     ZXcomBlocks blocks;
-    auto read = [&](std::string_view asciiPath) { return ReadSamples(id, cfg, asciiPath, blocks); };
+    auto read = [&](std::string_view asciiPath) {
+      return ReadSamples(id, cfg, asciiPath, blocks, cfg.binary ? "Bundlex's text of the .DAT" : "the .DAT");
+    };
     // While Bundlex makes the text, the blocks it will fill are made ready.
     auto meanwhile = [&] {
       if (BinaryJustifies(cfg, datPath)) MakeBlocks(id, cfg, true, blocks);
     };
-    if (ZXpathExists(datPath)) {
+    if (dat > 0) {
       rc = cfg.binary ? ZXcomToAscii(ZXpathFull(cfgPath), cfg.anaCount, cfg.digCount, read, meanwhile)
                       : read(ZXpathFull(datPath));
       if (rc != 0) {
@@ -313,7 +365,7 @@ int ZXcomOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
     }
   }
 
-  rec.secondPath = ZXpathWithExt(path, "HDR");
-  rec.hasSecondPath = ZXpathExists(rec.secondPath) ? 1 : 0;
+  rec.secondPath = hdrPath;
+  rec.hasSecondPath = hdr > 0 ? 1 : 0;
   return 0;
 }

@@ -14,6 +14,7 @@
 #include "platform/text/numbers.h"
 #include "zentrix/records/zx_channel.h"
 #include "zentrix/records/zx_path.h"
+#include "zentrix/records/zx_reason.h"
 #include "zentrix/records/zx_record.h"
 #include "zentrix/records/zx_set.h"
 #include "zentrix/records/zx_str.h"
@@ -205,9 +206,12 @@ int ConfigLines(int setNumber, const ZXrecord& first, const SaveChannels& channe
     // The offset is 0 but for a channel that has one (a native frequency
     // channel: its network frequency), which the reader adds back.
     std::string a, b = "0";
-    if (!RealField(static_cast<double>(c.scale) * channels.anaRec[j]->scale, true, a) ||
-        (c.offset != 0 && !RealField(c.offset, false, b)))
-      return ZX_ERR_FORMAT;
+    const auto refused = [&](const char* what) {
+      const std::string channel = "channel " + std::to_string(j + 1) + " (" + c.name + ")";
+      return ZXreasonSet(ZX_ERR_FORMAT, ZXwhy::writeNotANumber, channel.c_str(), what);
+    };
+    if (!RealField(static_cast<double>(c.scale) * channels.anaRec[j]->scale, true, a)) return refused("multiplier");
+    if (c.offset != 0 && !RealField(c.offset, false, b)) return refused("offset");
     cfg.Put(tqv::text::Format("%d,%s,,,%s,%s,%s,0,%d,%d\r\n", j + 1, c.name.c_str(), c.unit.c_str(), a.c_str(),
                               b.c_str(), lo, hi));
   }
@@ -218,7 +222,7 @@ int ConfigLines(int setNumber, const ZXrecord& first, const SaveChannels& channe
   if (frequency == std::floor(frequency) && std::fabs(frequency) < 1e9)
     lf = std::to_string(static_cast<int>(frequency));
   else if (!RealField(frequency, true, lf))
-    return ZX_ERR_FORMAT;
+    return ZXreasonSet(ZX_ERR_FORMAT, ZXwhy::writeNotANumber, "the recording", "line frequency");
   cfg.Put(lf + "\r\n");
   // The rate lines and the data lines follow the same record's segments.
   cfg.Put(tqv::text::Format("%d\r\n", timing->segmentCount));

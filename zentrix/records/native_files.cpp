@@ -9,16 +9,11 @@
 #include "zentrix/records/native_writer.h"
 #include "zentrix/records/zx_channel.h"
 #include "zentrix/records/zx_path.h"
+#include "zentrix/records/zx_reason.h"
 #include "zentrix/records/zx_set.h"
 #include "zentrix/records/zx_str.h"
 #include "zentrix/records/zx_text.h"
 #include "zentrix/records/zx_time.h"
-
-namespace {
-
-bool ReadBytes(const ZXpath& p, std::string& out) { return tqv::fs::ReadFileBytes(ZXpathFull(p), out); }
-
-}  // namespace
 
 void ZXnatTargetFiles(const ZXpath& target, std::vector<ZXpath>& out) {
   out.push_back(ZXpathWithExt(target, "ZTH"));
@@ -28,9 +23,14 @@ void ZXnatTargetFiles(const ZXpath& target, std::vector<ZXpath>& out) {
 
 int ZXnatOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
   ZXpath zth = ZXpathWithExt(path, "ZTH");
-  if (!ZXpathExists(zth)) return ZX_ERR_NOFILE;
   std::string text;
-  if (!ReadBytes(zth, text)) return ZX_ERR_NOFILE;
+  if (const int rc = ZXpathReadWhole(zth, text, ZX_NAT_HEADER_BOUND, "the .ZTH")) return rc;
+  // The sample and comment files: each a regular file or nothing.
+  const ZXpath ztx = ZXpathWithExt(path, "ZTX");
+  const ZXpath txt = ZXpathWithExt(path, "TXT");
+  const int samplesThere = ZXpathLook(ztx, "the .ZTX");
+  const int commentThere = ZXpathLook(txt, "the .TXT");
+  if (samplesThere < 0 || commentThere < 0) return ZX_ERR_NOFILE;  // why said by the look
   auto header = std::make_unique<ZXnatHeader>();
   ZXnatParseHeader(text, *header);
   ZXnatLayout layout;
@@ -58,16 +58,19 @@ int ZXnatOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
   ZXsetSetUnitNr(labelSet, std::to_string(h.unitNr));
 
   int result = ZX_OK;
-  ZXpath ztx = ZXpathWithExt(path, "ZTX");
-  if (!ZXpathExists(ztx)) {
-    if (!ZXrecValuesJustified(ZXnatValuesOf(h, layout, false), 0)) return ZX_ERR_FORMAT;
+  if (samplesThere == 0) {
+    const std::int64_t values = ZXnatValuesOf(h, layout, false);
+    if (!ZXrecValuesJustified(values, 0))
+      return ZXreasonSet(ZX_ERR_FORMAT, ZXwhy::natTooSmall, static_cast<long long>(values), 0LL);
   } else {
     std::string samples;
-    if (!ReadBytes(ztx, samples)) return ZX_ERR_NOFILE;
+    if (const int rc = ZXpathReadWhole(ztx, samples, tqv::fs::kNoBound, "the .ZTX")) return rc;
     // Refused before anything is allocated: a header whose counts the
     // sample file cannot justify (constant runs included).
-    if (!ZXrecValuesJustified(ZXnatValuesOf(h, layout, true), static_cast<std::int64_t>(samples.size())))
-      return ZX_ERR_FORMAT;
+    const std::int64_t values = ZXnatValuesOf(h, layout, true);
+    if (!ZXrecValuesJustified(values, static_cast<std::int64_t>(samples.size())))
+      return ZXreasonSet(ZX_ERR_FORMAT, ZXwhy::natTooSmall, static_cast<long long>(values),
+                         static_cast<long long>(samples.size()));
     if (layout.recordedCount > 30000) {
       ZXmsgWarning("Zentrix - Disturbance Evaluator",
                    "Total number of samples (Sample rate * Recording time) has been exceeded.\n"
@@ -75,7 +78,7 @@ int ZXnatOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
     }
     result = ZXnatReadSamples(reinterpret_cast<const std::uint8_t*>(samples.data()), samples.size(), h, layout, rec);
     if (result == ZX_ERR_FORMAT && !ZXconverterMode()) {
-      ZXmsgError(ZX_ERR_FORMAT);
+      ZXmsgErrorIn(ZX_ERR_FORMAT, ZXpathFull(path));
       result = ZX_OK;
     }
     if (result != ZX_OK) {
@@ -83,8 +86,7 @@ int ZXnatOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
       return result;
     }
   }
-  ZXpath txt = ZXpathWithExt(path, "TXT");
-  if (ZXpathExists(txt)) {
+  if (commentThere > 0) {
     rec.hasSecondPath = 1;
     rec.secondPath = txt;
   } else {

@@ -2,10 +2,12 @@
 
 #include <climits>
 #include <cmath>
+#include <string>
 
 #include "platform/text/numbers.h"
 #include "platform/text/textfile.h"
 #include "zentrix/records/zx_str.h"
+#include "zentrix/records/zx_reason.h"
 #include "zentrix/records/zx_time.h"
 
 namespace {
@@ -332,7 +334,13 @@ ZXtime ZXnatParseTime(std::string_view text) {
 
 int ZXnatComputeLayout(const ZXnatHeader& h, ZXnatLayout& out) {
   out = ZXnatLayout{};
-  if (h.sampleRate <= 0 || h.ttot < 0 || h.tpre < 0 || h.tpre > h.ttot) return ZX_ERR_FORMAT;
+  // What cannot be right, with the header's times and the key that ends
+  // the segment in question.
+  const auto wrong = [&h](std::string key) {
+    return ZXreasonSet(ZX_ERR_FORMAT, ZXwhy::natTimes, h.sampleRate, static_cast<long long>(h.ttot), h.tpre, key.c_str());
+  };
+  if (h.sampleRate <= 0 || h.ttot < 0 || h.tpre < 0 || h.tpre > h.ttot) return wrong("");
+  static const char* const kEnds[] = {"PF2S1", "PF2R1", "PF2S2", "PF2R2", "PF2S3"};
   const std::int64_t endAll = h.ttot - h.tpre;
   std::int64_t start = -h.tpre;
   std::int64_t total = 0;
@@ -349,10 +357,10 @@ int ZXnatComputeLayout(const ZXnatHeader& h, ZXnatLayout& out) {
       end = std::min(start + std::max<std::int64_t>(h.tp2, 0), endAll);
     }
     std::int64_t duration = end - start;
-    if (duration < 0) return ZX_ERR_FORMAT;
+    const auto endKey = [&] { return last ? std::string() : ", " + std::string(kEnds[i]) + "=" + std::to_string(end); };
+    if (duration < 0) return wrong(endKey());
     std::int64_t count = rate > 0 ? SamplesOf(duration, rate) : 0;
-    if (count > 0 && rate <= 0) return ZX_ERR_FORMAT;
-    if (duration > 0 && rate <= 0) return ZX_ERR_FORMAT;
+    if ((count > 0 || duration > 0) && rate <= 0) return wrong(", a reduced rate of " + std::to_string(rate));
     if (count > 0) {
       ZXsegment s;
       s.rate = rate;
@@ -361,7 +369,7 @@ int ZXnatComputeLayout(const ZXnatHeader& h, ZXnatLayout& out) {
       s.flag = (rate == 500 && (number % 2) != 0) ? 0 : 1;
       out.segments[out.segmentCount++] = s;
       total += count;
-      if (total > INT_MAX / 4) return ZX_ERR_FORMAT;
+      if (total > INT_MAX / 4) return wrong(", " + std::to_string(total) + " samples");
     }
     start = end;
     if (last) break;

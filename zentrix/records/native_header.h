@@ -42,6 +42,11 @@ struct ZXnatFreqDef {
 };
 
 constexpr int ZX_NAT_MAX_EVENTS = 450;
+// The most bytes a header file is read with: the channel records of three
+// merged recordings (450 channels each, lines of at most 199 characters)
+// and 450 events stay under 1 MB; a larger file is refused before a byte
+// is read.
+constexpr std::uint64_t ZX_NAT_HEADER_BOUND = std::uint64_t{16} << 20;
 constexpr size_t ZX_NAT_EVENT_SIZE = 31;  // 30 characters
 
 struct ZXnatHeader : ZXformatData {

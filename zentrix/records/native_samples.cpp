@@ -5,6 +5,7 @@
 
 #include "zentrix/records/zx_channel.h"
 #include "zentrix/records/zx_path.h"
+#include "zentrix/records/zx_reason.h"
 #include "zentrix/records/zx_text.h"
 
 void ZXnatTables::Build(float frequency, int rate, std::int64_t entries) {
@@ -98,24 +99,28 @@ int ZXnatSampleReader::ReadSegment(int count, bool analogue, const ZXnatTables& 
                                    std::int32_t* out) {
   int got = 0;
   while (got < count) {
-    if (remaining() < 2) return ZX_ERR_MEMORY;  // read past the end of the file
+    const auto at = static_cast<long long>(pos_);
+    if (remaining() < 2)  // read past the end of the file
+      return ZXreasonSet(ZX_ERR_MEMORY, ZXwhy::natEnds, static_cast<long long>(size_), what_.c_str());
     int typeByte = data_[pos_];
     int c = data_[pos_ + 1];
     int type = typeByte & 7;
     int words = ZXnatBlockWords(type, c);
     if (words == 0) {
       ZXlog("ZXZTXDAT: Unknown data format", 1);
-      return ZX_ERR_FORMAT;
+      return ZXreasonSet(ZX_ERR_FORMAT, ZXwhy::natBlockType, type, at);
     }
     if (remaining() - 2 < static_cast<size_t>(words) * 2) {
       if (analogue) {
         ZXlog("Can not read requested number of words", 0);
-        return ZX_ERR_FORMAT;
+      } else {
+        ZXlog("Can't not read requested number of words", 0);
       }
-      ZXlog("Can't not read requested number of words", 0);
-      return ZX_ERR_MEMORY;
+      return ZXreasonSet(analogue ? ZX_ERR_FORMAT : ZX_ERR_MEMORY, ZXwhy::natEnds, static_cast<long long>(size_),
+                         what_.c_str());
     }
-    if (analogue && got + c + 1 > count + 2) return ZX_ERR_FORMAT;
+    if (analogue && got + c + 1 > count + 2)
+      return ZXreasonSet(ZX_ERR_FORMAT, ZXwhy::natBlockPast, at, got + c + 1 - count, what_.c_str());
     pos_ += 2;
     words_.resize(static_cast<size_t>(words));
     for (int i = 0; i < words; ++i) {
@@ -207,6 +212,9 @@ int ZXnatReadSamples(const std::uint8_t* data, size_t size, const ZXnatHeader& h
   // A segment whose samples the rest of the file cannot hold is a
   // truncated file: refused before anything is allocated for it.
   auto fits = [&](const ZXsegment& s) { return s.count <= reader.MaxSamplesLeft() + 2; };
+  const auto truncated = [&] {
+    return ZXreasonSet(ZX_ERR_MEMORY, ZXwhy::natEnds, static_cast<long long>(size), reader.what().c_str());
+  };
 
   for (const ZXnatAnaDef& d : header.analogue) {
     ZXanaChan* chan = nullptr;
@@ -219,9 +227,10 @@ int ZXnatReadSamples(const std::uint8_t* data, size_t size, const ZXnatHeader& h
     if (dump != nullptr) std::fprintf(dump, "Channel name: %s\nChannel number: %d\n", chan->name.c_str(), rec.anaCount);
     reader.SetDump(dump);
     if (d.inUse == 0) continue;
+    reader.SetWhat("analogue channel " + std::to_string(rec.anaCount) + " (" + chan->name + ")");
     for (int i = 0; i < segs; ++i) {
       const ZXsegment& s = layout.segments[i];
-      if (!fits(s)) return ZX_ERR_MEMORY;
+      if (!fits(s)) return truncated();
       std::int32_t* out = nullptr;
       if (ZXanaAddBlock(chan, s.rate, s.count, 0, s.flag, out, ZX_NAT_BLOCK_ROOM) != ZX_OK) return ZX_ERR_MEMORY;
       int rc = reader.ReadSegment(s.count, true, tables, Doubled(s), out);
@@ -245,9 +254,10 @@ int ZXnatReadSamples(const std::uint8_t* data, size_t size, const ZXnatHeader& h
     }
     group.push_back(chan);
     if (group.size() < 16) continue;
+    reader.SetWhat("digital channels " + std::to_string(i - 14) + " to " + std::to_string(i + 1));
     for (int k = 0; k < segs; ++k) {
       const ZXsegment& s = layout.segments[k];
-      if (!fits(s)) return ZX_ERR_MEMORY;
+      if (!fits(s)) return truncated();
       std::int32_t* outs[16] = {};
       for (int b = 0; b < 16; ++b)
         if (group[static_cast<size_t>(b)] != nullptr &&
@@ -269,7 +279,8 @@ int ZXnatReadSamples(const std::uint8_t* data, size_t size, const ZXnatHeader& h
 
   for (const ZXnatFreqDef& d : header.frequency) {
     if (d.inUse == 0) continue;
-    if (d.res == 0 || !std::isfinite(d.res)) return ZX_ERR_FORMAT;
+    if (d.res == 0 || !std::isfinite(d.res))
+      return ZXreasonSet(ZX_ERR_FORMAT, ZXwhy::natFrequencyRes, static_cast<int>(&d - header.frequency.data()) + 1);
     ZXanaChan* chan = nullptr;
     rec.anaCount++;
     if (ZXanaNew(rec.id, rec.anaCount, chan) != ZX_OK) return ZX_ERR_MEMORY;
@@ -281,9 +292,10 @@ int ZXnatReadSamples(const std::uint8_t* data, size_t size, const ZXnatHeader& h
     chan->offset = rec.nominalFrequency;
     double q = rec.nominalFrequency / d.res;
     std::int32_t base = std::fabs(q) < 2e9 ? static_cast<std::int32_t>(q) : 0;
+    reader.SetWhat("frequency channel " + std::to_string(&d - header.frequency.data() + 1) + " (" + chan->name + ")");
     for (int i = 0; i < segs; ++i) {
       const ZXsegment& s = layout.segments[i];
-      if (!fits(s)) return ZX_ERR_MEMORY;
+      if (!fits(s)) return truncated();
       std::int32_t* out = nullptr;
       if (ZXanaAddBlock(chan, s.rate, s.count, 0, s.flag, out, ZX_NAT_BLOCK_ROOM) != ZX_OK) return ZX_ERR_MEMORY;
       int rc = reader.ReadSegment(s.count, false, tables, Doubled(s), out);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "zentrix/records/native_header.h"
@@ -54,7 +55,11 @@ class ZXnatSampleReader {
   // samples past the count. Returns 0, 1 (end of the file before a block
   // head; digital/frequency words missing) or 7 (unknown type code,
   // analogue words missing, an analogue block running further past).
+  // Each failure says why (zx_reason.h), naming the samples read as `what`.
   int ReadSegment(int count, bool analogue, const ZXnatTables& tables, bool doubled, std::int32_t* out);
+  // What the next segments are of, for reasons ("analogue channel 3 (IL1)").
+  void SetWhat(std::string what) { what_ = std::move(what); }
+  const std::string& what() const { return what_; }
   size_t position() const { return pos_; }
   // Debug dump of every decoded block (heading and samples), or none.
   void SetDump(std::FILE* dump) { dump_ = dump; }
@@ -69,6 +74,7 @@ class ZXnatSampleReader {
   size_t pos_ = 0;
   std::vector<std::int16_t> words_;
   std::FILE* dump_ = nullptr;
+  std::string what_;
 };
 
 // Scale of one raw unit of an analogue channel record under the header's

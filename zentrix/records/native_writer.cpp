@@ -25,6 +25,7 @@
 #include "zentrix/records/native_samples.h"
 #include "zentrix/records/zx_channel.h"
 #include "zentrix/records/zx_path.h"
+#include "zentrix/records/zx_reason.h"
 #include "zentrix/records/zx_record.h"
 #include "zentrix/records/zx_set.h"
 #include "zentrix/records/zx_str.h"
@@ -412,7 +413,8 @@ struct TimePlan {
 
 int PlanTimes(int setNumber, const ZXset& set, TimePlan& plan) {
   const int rate = set.rate;
-  if (rate <= 0 || rate > 32767) return ZX_ERR_FORMAT;
+  if (rate <= 0 || rate > 32767)
+    return ZXreasonSet(ZX_ERR_FORMAT, ZXwhy::writeCount, "the sample rate", static_cast<long long>(rate), "a .ZTH", 32767LL);
   plan.rate = rate;
   float f = 50.0f;
   if (ZXsetGetFrequency(setNumber, f) != ZX_OK) f = 50.0f;

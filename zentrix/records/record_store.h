@@ -17,6 +17,7 @@
 
 #include "zentrix/records/zx_channel_data.h"
 #include "zentrix/records/zx_host.h"
+#include "zentrix/records/zx_reason.h"
 #include "zentrix/records/zx_types.h"
 
 // A format handler's own data kept by a record (the parsed native header,
@@ -108,6 +109,9 @@ struct ZXrecordStore {
   unsigned bundlexWaitMs = ZXbundlexBound("TQV_BUNDLEX_RUN_MS", ZX_BUNDLEX_WAIT_MS);   // (bundlex_handoff.cpp)
   unsigned bundlexTurnMs = ZXbundlexBound("TQV_BUNDLEX_TURN_MS", ZX_BUNDLEX_TURN_MS);  // (bundlex_handoff.cpp)
   std::string bundlexFailure;                     // why the last hand-off failed (bundlex_handoff.cpp)
+
+  // --- why the last operation failed (zx_reason.cpp) ---
+  ZXreason reason;
 
   ZXrecord* FindRecord(int id);
   ZXset* FindSet(int number);

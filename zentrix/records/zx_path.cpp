@@ -1,5 +1,6 @@
 #include "zentrix/records/zx_path.h"
 #include "zentrix/records/record_store.h"
+#include "zentrix/records/zx_reason.h"
 
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
@@ -65,6 +66,31 @@ int ZXpathExists(const ZXpath& path) {
   if (f == nullptr) return 0;
   std::fclose(f);
   return 1;
+}
+
+int ZXpathRefused(int code, const char* noun, const tqv::fs::ReadRefusal& why) {
+  return ZXreasonSet(code, ZXwhy::fileRefused, noun, why.Text().c_str());
+}
+
+int ZXpathReadWhole(const ZXpath& path, std::string& out, std::uint64_t bound, const char* noun) {
+  tqv::fs::ReadRefusal why;
+  if (tqv::fs::ReadFileBytes(ZXpathFull(path), out, {bound}, &why)) return ZX_OK;
+  return ZXpathRefused(ZX_ERR_NOFILE, noun, why);
+}
+
+std::FILE* ZXpathOpenRead(const ZXpath& path, const char* noun) {
+  tqv::fs::ReadRefusal why;
+  std::FILE* f = tqv::fs::OpenFile(ZXpathFull(path), "rb", &why);
+  if (f == nullptr) ZXpathRefused(ZX_ERR_NOFILE, noun, why);
+  return f;
+}
+
+int ZXpathLook(const ZXpath& path, const char* noun) {
+  tqv::fs::ReadRefusal why;
+  if (tqv::fs::IsReadableFile(ZXpathFull(path), &why)) return 1;
+  if (why.kind == tqv::fs::ReadRefusal::Kind::kMissing) return 0;
+  ZXpathRefused(ZX_ERR_NOFILE, noun, why);
+  return -1;
 }
 
 int ZXpathDelete(const ZXpath& path) {

@@ -1,6 +1,7 @@
 #pragma once
 // Path records, whole files, lines and folders. Paths are in Windows form
 // ("C:\DATA\A.ZTH") or native form; the platform translates them.
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -29,6 +30,24 @@ std::string ZXpathTyped(std::string_view folder, std::string_view typed);
 std::FILE* ZXpathOpen(const ZXpath& path, const char* mode);
 // 1 when the full name opens for binary reading, else 0.
 int ZXpathExists(const ZXpath& path);
+
+// The files of a recording come in by the platform's door of named files:
+// a regular file only, read whole within the bound its format can never
+// pass. Each refusal says why (ZXwhy::fileRefused), naming the file as the
+// reader calls it (`noun`: "the .CFG", "the recorder file").
+//
+// Reads the file whole; 0, or 3 with why when it cannot be read.
+int ZXpathReadWhole(const ZXpath& path, std::string& out, std::uint64_t bound, const char* noun);
+// Opens the file for binary reading (stdio); null with why (3) when it
+// cannot.
+std::FILE* ZXpathOpenRead(const ZXpath& path, const char* noun);
+// What is at the path, without opening it: 1 a regular file, 0 nothing; -1
+// something else (a pipe, a folder ...) or a file that cannot be looked at,
+// with why said for the code 3.
+int ZXpathLook(const ZXpath& path, const char* noun);
+// Says why the file could not be read (fileRefused, for the code given);
+// returns the code.
+int ZXpathRefused(int code, const char* noun, const tqv::fs::ReadRefusal& why);
 // 1 when the file was removed, else 0.
 int ZXpathDelete(const ZXpath& path);
 

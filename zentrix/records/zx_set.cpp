@@ -8,6 +8,7 @@
 #include "platform/text/codepage.h"
 #include "zentrix/records/zx_format_table.h"
 #include "zentrix/records/zx_path.h"
+#include "zentrix/records/zx_reason.h"
 #include "zentrix/records/zx_record.h"
 #include "zentrix/records/zx_time.h"
 
@@ -96,6 +97,7 @@ namespace {
 
 int OpenSet(int setNumber, std::string_view fileName, std::string_view directory, int format, int subfolders,
             bool search) {
+  ZXreasonClear();
   if (fileName.empty() || directory.empty() || !ValidNumber(setNumber)) return ZX_ERR_ARG;
   if (ZXstore().FindSet(setNumber) != nullptr) return ZX_ERR_MEMORY;
   if (ZXformatRow(format) == nullptr) return ZX_ERR_MEMORY;
@@ -290,6 +292,7 @@ void ZXsetSaveNote(std::string text) { ZXstore().saveNotes.push_back(std::move(t
 
 int ZXsetSaveAs(int setNumber, std::string_view fileName, std::string_view directory, int format) {
   ZXstore().saveNotes.clear();
+  ZXreasonClear();
   if (!ValidNumber(setNumber) || fileName.empty()) return ZX_ERR_ARG;
   if (ZXstore().FindSet(setNumber) == nullptr) return ZX_ERR_ARG;
   if (ZXformatRow(format) == nullptr) return ZX_ERR_MEMORY;

@@ -5,6 +5,7 @@
 
 #include "zentrix/records/record_store.h"
 #include "zentrix/records/zx_path.h"
+#include "zentrix/records/zx_reason.h"
 
 namespace {
 
@@ -62,6 +63,16 @@ int ZXmsgBox(std::string_view captionObject, std::string_view textObject, int ki
 void ZXmsgError(int n) {
   std::string name = "StErrText" + std::to_string(n);
   Box(ZXtext("StErrMsg"), ZXtext(name), 1);
+}
+
+void ZXmsgErrorIn(int n, std::string_view file) {
+  const ZXreason* why = ZXreasonFor(n);
+  if (why == nullptr) {
+    ZXmsgError(n);
+    return;
+  }
+  const std::string heading = ZXtext("StErrText" + std::to_string(why->heading));
+  Box(ZXtext("StErrMsg"), heading + "\n" + std::string(file) + ": " + why->text, 1);
 }
 
 void ZXmsgWarning(std::string_view caption, std::string_view text) { Box(caption, text, 1); }

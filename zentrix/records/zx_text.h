@@ -20,6 +20,13 @@ int ZXmsgBoxText(std::string_view captionObject, std::string_view text, int kind
 int ZXmsgBox(std::string_view captionObject, std::string_view textObject, int kind);
 // Warning box with caption "StErrMsg" and the text of "StErrText" followed by n.
 void ZXmsgError(int n);
+// The same for a failure with a file: when the failure said why
+// (zx_reason.h), the box gives the text of the error its reason is a case
+// of ("Format error in the file.", "This file revision or data type is not
+// supported."), then the file and the reason on a line of their own:
+// "<file>: <reason>". Without a reason (memory, a set in use) as
+// ZXmsgError.
+void ZXmsgErrorIn(int n, std::string_view file);
 // Warning box with a given caption text (not an object) and lines.
 void ZXmsgWarning(std::string_view caption, std::string_view text);
 

@@ -1,6 +1,14 @@
 // The project tree: levels of directories, the walk in list order (lines
 // naming no station or no plain directory stepped over), and the station
 // and object files with the access code.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -91,6 +99,41 @@ TEST_F(Tree, WalkFollowsTheListsAndStepsOverLinesNamingNoChild) {
   EXPECT_EQ(MVPath_GetLevel(), 4);
   // The last line of the project's list: no next station.
   EXPECT_EQ(MVProject_NextStation(), 0);
+}
+
+// A unit's or a list's file that is a pipe is refused at once, never waited
+// on: the walk and the unit's set-up go on as without the file, and the
+// event log names the file and why, once a run.
+TEST_F(Tree, APipeAsAUnitFileIsRefusedAtOnceAndNamedOnce) {
+  project_.Station("S001", "Station 1", {"#INF-HDL 4"});
+  project_.Object("S001", "O001", "Bay 1");
+  project_.Unit("S001", "O001", "U001", "Relay 1");
+  const auto pipe = [](const std::filesystem::path& file) {
+    std::filesystem::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  };
+  pipe(project_.unit("S001", "O001", "U001") / "Tml.txt");
+  pipe(project_.object("S001", "O001") / "CHOICES.DSC");
+  // A reading that waits fails the test instead of holding it.
+  const auto atOnce = [](std::function<int()> read, const std::filesystem::path& file) {
+    auto done = std::async(std::launch::async, read);
+    if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      ADD_FAILURE() << "waits on " << file;
+      const int writer = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) ::close(writer);
+    }
+    return done.get();
+  };
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(MVPath_Set("C:\\Project\\S001\\O001\\U001"), 1);
+    EXPECT_EQ(atOnce(MVUnit_ReadTmlFile, project_.unit("S001", "O001", "U001") / "Tml.txt"), 0);
+    EXPECT_EQ(MVRun().protocol, "QRB");
+    ASSERT_EQ(MVPath_Set("C:\\Project\\S001\\O001"), 1);
+    EXPECT_EQ(atOnce(MVObject_NextUnit, project_.object("S001", "O001") / "CHOICES.DSC"), 0);
+  }
+  EXPECT_EQ(machine_.EventTexts(),
+            (std::vector<std::string>{"MVFile_ReadLines: C:\\Project\\S001\\O001\\U001\\Tml.txt is a pipe, not a file",
+                                      "MVFile_ReadLines: C:\\Project\\S001\\O001\\CHOICES.DSC is a pipe, not a file"}));
 }
 
 TEST_F(Tree, DirectoryWithLowerCaseNameIsNotFoundInItsList) {

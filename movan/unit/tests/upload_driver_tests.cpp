@@ -569,6 +569,33 @@ TEST_F(BridgedUnits, AFailureCountOfTheEarlierFormDoesNotKeepTheRecordingFromIts
   EXPECT_FALSE(fs::exists(unit() / "~050321007.mvstep"));
 }
 
+// A step file holding text this program never writes (cut short, random
+// bytes, written over) counts no fault: the recording is fetched, converted
+// and listed, and the event log names the file once; it never settles the
+// recording silently.
+TEST_F(BridgedUnits, AStepFileOfUnknownTextIsSaidAndTheRecordingFetchedAgain) {
+  stationsrv::FtpTestServer ftp(ServeRelayArchive(), "rec", "pw 5");
+  ASSERT_TRUE(ftp.ok());
+  FtpUnit(ftp);
+  const std::string dir = std::string(kUnit) + "\\";
+  for (const std::string text : {std::string("half-writ"), std::string("\x9c\x01\xff\x7fZ\r\n\x02", 7),
+                                 std::string("Archive fau"), std::string("05032107.cfg\r\nmore\r\n")}) {
+    SCOPED_TRACE(text);
+    std::filesystem::remove(unit() / "05032107.cfg");
+    std::filesystem::remove(unit() / "05032107.dat");
+    WriteText(unit() / "~050321007.mvstep", text);
+    const size_t before = machine_.EventTexts().size();
+    ASSERT_EQ(RunUnit(), 1) << Joined(machine_.EventTexts());
+    EXPECT_NE(List(kMVListUpload).find(dir + "05032107.cfg\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(unit() / "~050321007.mvstep"));
+    const std::vector<std::string> events = machine_.EventTexts();
+    size_t said = 0;
+    for (size_t i = before; i < events.size(); ++i)
+      said += events[i].find(dir + "~050321007.mvstep holds no step of this program") != std::string::npos;
+    EXPECT_EQ(said, 1u) << Joined(events);
+  }
+}
+
 // Bundlex ends well, but the archive held another recording than the one
 // the terminal lists: the recording is listed under the set Bundlex named,
 // and the event log says which set the listed recording came as. Its key

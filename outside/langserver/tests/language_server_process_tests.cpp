@@ -1,5 +1,15 @@
 // The LanguageServer program as a local server, created by its class id.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <string>
+#include <thread>
 
 #include "outside/langserver/class_registration.h"
 #include "outside/langserver/text_server.h"
@@ -42,6 +52,73 @@ TEST_F(LanguageServerProcessTest, CallersUseTheServerAcrossProcesses) {
     EXPECT_EQ(server->CloseTextDatabase(), S_OK);
   }
   CoUninitialize();
+}
+
+// A client that names a pipe as its text database is refused at once, with
+// why, and the server keeps answering its other clients meanwhile: the
+// pipe is never waited on.
+TEST_F(LanguageServerProcessTest, APipeNamedAsTheDatabaseIsRefusedAndOtherClientsAreAnswered) {
+  ASSERT_EQ(tqv::com::RegisterServerClass(tqv::langserver::LanguageServerRegistration(
+                (tqv::testing::BuildBin() / tqv::langserver::kServerProgramName).string())),
+            S_OK);
+  const std::string pipe = (machine_.driveC() / "texts.db").string();
+  std::filesystem::create_directories(machine_.driveC());
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string db = (tqv::testing::BuildBin() / ".." / "share" / "Resource" / "QmtTexts.db").lexically_normal().string();
+
+  // Each client on a thread (and apartment) of its own, so that a server
+  // that waits fails the test instead of holding it.
+  struct Outcome {
+    HRESULT hr = E_UNEXPECTED;
+    std::u16string said;
+  };
+  const auto client = [](std::function<Outcome(ILanguageServer*)> work) {
+    return std::async(std::launch::async, [work] {
+      Outcome o;
+      if (CoInitialize(nullptr) != S_OK) return o;
+      {
+        tqv::com::ComPtr<ILanguageServer> server;
+        o.hr = CoCreateInstance(CLSID_LanguageServer, nullptr, CLSCTX_LOCAL_SERVER, IID_ILanguageServer,
+                                server.PutVoid());
+        if (o.hr == S_OK) o = work(server.Get());
+      }
+      CoUninitialize();
+      return o;
+    });
+  };
+  auto other = client([&](ILanguageServer* server) {
+    Outcome o;
+    o.hr = server->OpenTextDatabase(Bstr::FromAnsi(db).Get());
+    if (o.hr != S_OK) return o;
+    // Asked again and again while the first client names the pipe.
+    for (int i = 0; i < 20 && o.hr == S_OK; ++i) {
+      BSTR text = nullptr;
+      o.hr = server->GetText(2000, &text);
+      o.said = Bstr::Adopt(text).Wide();
+    }
+    return o;
+  });
+  auto naming = client([&](ILanguageServer* server) {
+    Outcome o;
+    o.hr = server->OpenTextDatabase(Bstr::FromAnsi(pipe).Get());
+    tqv::com::ErrorDetails e;
+    if (tqv::com::TakeErrorDetails(&e)) o.said = e.description;
+    return o;
+  });
+  const auto within = std::chrono::seconds(20);
+  const bool ended = naming.wait_for(within) == std::future_status::ready && other.wait_for(within) == std::future_status::ready;
+  if (!ended) {
+    // The server waits on the pipe: its writer lets it go, so the test ends.
+    const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+  }
+  ASSERT_TRUE(ended) << "the server waits on the pipe";
+  const Outcome refused = naming.get();
+  EXPECT_TRUE(FAILED(refused.hr)) << std::hex << refused.hr;
+  EXPECT_NE(refused.said.find(u"is a pipe, not a file"), std::u16string::npos);
+  const Outcome answered = other.get();
+  EXPECT_EQ(answered.hr, S_OK) << std::hex << answered.hr;
+  EXPECT_EQ(answered.said, u"&File");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // can be set aside (a folder renamed with what it holds, anything else
 // removed, a link's target left as it is).
 #include "platform/fs/regular_file.h"
+#include "platform/fs/files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -19,6 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace tqv::fs;
+
+// A work file's name: a link there is never followed.
+constexpr ReadRules kOwnName{kNoBound, false};
 
 class RegularFiles : public tqv::testing::MachineTest {
  protected:
@@ -40,12 +44,12 @@ TEST_F(RegularFiles, ARegularFileIsMadeKeptOrEmptiedAndRead) {
   std::fputs(" second", f);
   std::fclose(f);
   std::string bytes;
-  ASSERT_TRUE(ReadRegularFile(kPart, bytes));
+  ASSERT_TRUE(ReadFileBytes(kPart, bytes, kOwnName));
   EXPECT_EQ(bytes, "first second");
   f = OpenRegularFile(kPart, RegularOpen::kNew);
   ASSERT_NE(f, nullptr);
   std::fclose(f);
-  ASSERT_TRUE(ReadRegularFile(kPart, bytes));
+  ASSERT_TRUE(ReadFileBytes(kPart, bytes, kOwnName));
   EXPECT_EQ(bytes, "");
   EXPECT_EQ(SetAsideUnlessRegularFile(kPart), "");
   EXPECT_TRUE(fs::exists(part_));
@@ -69,7 +73,7 @@ TEST_F(RegularFiles, ALinkAFolderOrAPipeIsRefusedAndSetAside) {
       EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     }
     std::string bytes = "unchanged";
-    EXPECT_FALSE(ReadRegularFile(kPart, bytes));
+    EXPECT_FALSE(ReadFileBytes(kPart, bytes, kOwnName));
     EXPECT_EQ(bytes, "unchanged");
     const std::string said = SetAsideUnlessRegularFile(kPart);
     EXPECT_EQ(said.rfind(std::string(kPart) + c.said, 0), 0u) << said;

@@ -86,7 +86,10 @@ TEST_P(DistmillGolden, WritesTheSameBytes) {
   } else if (c.formatError) {
     ASSERT_EQ(Run(2, "rec.cfg", c.outType, c.outName), 1);
     const std::string log = ReadFile(work_ / "KLF_ERR.LOG");
-    EXPECT_EQ(log.substr(log.rfind('\n')), "\n Can't convert input file C:\\WORK\\REC.CFG") << log;
+    // The entry says why after the path: the first sample that is none.
+    EXPECT_EQ(log.substr(log.rfind('\n')),
+              "\n Can't convert input file C:\\WORK\\REC.CFG: a sample -16e3 on data line 1 is no whole number")
+        << log;
     EXPECT_TRUE(fsys::is_empty(work_ / "Out"));
     EXPECT_EQ(ReadFile(work_ / "REC.DAT"), dat);
     return;

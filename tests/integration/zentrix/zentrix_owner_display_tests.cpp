@@ -69,7 +69,8 @@ class ZentrixOwnerDisplay : public tqv::testing::DesktopProgramTest {
   int BoxesSaying(const std::string& text) {
     int n = 0;
     auto shown = client_.Transcript(static_cast<DWORD>(child_->pid()));
-    for (const auto& s : shown.value) n += s.kind == "MessageBox" && s.text == text ? 1 : 0;
+    // A box of a file names it and why after the error's text.
+    for (const auto& s : shown.value) n += s.kind == "MessageBox" && s.text.rfind(text, 0) == 0 ? 1 : 0;
     return n;
   }
   // A person's click on a window's client area (the title as xdotool's

@@ -5,10 +5,13 @@
 // the print run.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -92,6 +95,17 @@ class ZentrixProcess : public ::testing::Test {
     auto shot = client_.Snapshot(window, png.string());
     ASSERT_TRUE(shot.ok()) << shot.error;
     EXPECT_EQ(tqv::testing::ReadFile(png).substr(1, 3), "PNG");
+  }
+  // The boxes the unattended policy answered (its log), once there are any
+  // (waited for, bounded).
+  fs::path Answers() const { return machine_.driveC() / "Temp" / "ui-answers.log"; }
+  std::vector<tqv::testing::AnsweredBox> WaitForAnsweredBoxes() {
+    std::vector<tqv::testing::AnsweredBox> boxes;
+    for (int i = 0; i < 200 && boxes.empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      boxes = tqv::testing::ReadAnsweredBoxes(Answers());
+    }
+    return boxes;
   }
   // The id of the first child of that class in the window.
   int ChildId(const WindowRef& window, const std::string& className) {
@@ -192,13 +206,8 @@ TEST_F(ZentrixProcess, ARecordingWithBlanksInItsFolderIsTheStartFile) {
 TEST_F(ZentrixProcess, AStartFileThatIsNotThereIsSaidAndNothingLooksOpened) {
   Child& zentrix = Start({"C:\\REC\\NOPE.CFG"});
   ASSERT_TRUE(FindReady(kMain).ok());
-  const fs::path answers = machine_.driveC() / "Temp" / "ui-answers.log";
-  std::vector<tqv::testing::AnsweredBox> boxes;
-  for (int i = 0; i < 200 && boxes.empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    boxes = tqv::testing::ReadAnsweredBoxes(answers);
-  }
-  ASSERT_EQ(boxes.size(), 1u) << tqv::testing::ReadFile(answers);
+  const std::vector<tqv::testing::AnsweredBox> boxes = WaitForAnsweredBoxes();
+  ASSERT_EQ(boxes.size(), 1u) << tqv::testing::ReadFile(Answers());
   EXPECT_EQ(boxes[0].caption, "Zentrix - Error");
   EXPECT_EQ(boxes[0].text, "The file was not found or cannot be opened.");
   EXPECT_FALSE(client_.Describe(kMain, ControlRef::Text("C:\\REC\\NOPE.CFG")).ok());
@@ -207,6 +216,46 @@ TEST_F(ZentrixProcess, AStartFileThatIsNotThereIsSaidAndNothingLooksOpened) {
   for (const auto& row : listed.value) EXPECT_FALSE(row.visible && row.caption.rfind("[1]", 0) == 0) << row.caption;
   ASSERT_TRUE(client_.Menu(kMain, "File|Exit").ok());
   EXPECT_EQ(zentrix.Wait(20000), 0);
+}
+
+// A recording named on the command line that cannot be read says why at
+// once, naming the file, under the text of its kind of error: a pipe as
+// its .CFG is never waited on, a .DAT cut short is a format error of the
+// file (not a lack of memory). Nothing is opened.
+TEST_F(ZentrixProcess, AStartFileThatCannotBeReadIsSaidWithItsFileAndWhy) {
+  const std::string cfg = tqv::testing::ReadFile(tqv::testing::SourceDir() / "distmill" / "samples" / "FAULT.CFG");
+  const std::string dat = tqv::testing::ReadFile(tqv::testing::SourceDir() / "distmill" / "samples" / "FAULT.DAT");
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    std::string text;
+  } cases[] = {
+      {"a pipe as the .CFG", [&] { ASSERT_EQ(::mkfifo((start_ / "FAULT.CFG").c_str(), 0600), 0); },
+       "The file was not found or cannot be opened.\n"},
+      {"a short .DAT",
+       [&] {
+         tqv::testing::WriteFile(start_ / "FAULT.CFG", cfg);
+         tqv::testing::WriteFile(start_ / "FAULT.DAT", dat.substr(0, dat.rfind('\n', dat.size() / 2) + 1));
+       },
+       "Format error in the file.\n"},
+  };
+  const std::string why[] = {"FAULT.CFG: the .CFG is a pipe, not a file", "FAULT.CFG: the .DAT holds "};
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const auto& c = cases[k];
+    SCOPED_TRACE(c.what);
+    for (const char* f : {"FAULT.CFG", "FAULT.DAT"}) fs::remove(start_ / f);
+    fs::remove(Answers());
+    c.make();
+    Child& zentrix = Start({(start_ / "FAULT.CFG").string()});
+    ASSERT_TRUE(FindReady(kMain).ok());
+    const std::vector<tqv::testing::AnsweredBox> boxes = WaitForAnsweredBoxes();
+    ASSERT_EQ(boxes.size(), 1u) << tqv::testing::ReadFile(Answers());
+    EXPECT_EQ(boxes[0].caption, "Zentrix - Error");
+    EXPECT_EQ(boxes[0].text.rfind(c.text, 0), 0u) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find(why[k]), std::string::npos) << boxes[0].text;
+    ASSERT_TRUE(client_.Menu(kMain, "File|Exit").ok());
+    EXPECT_EQ(zentrix.Wait(20000), 0);
+  }
 }
 
 TEST_F(ZentrixProcess, ADialogFileThatDoesNotLoadEndsTheProgramWithOneAndNoWindow) {

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "platform/fs/path.h"
 #include "platform/testing/test_files.h"
 #include "platform/ui/automation.h"
 #include "platform/ui/snapshot.h"
@@ -153,13 +154,15 @@ TEST_F(WindowTest, TheFileTypeChoosesTheFormatAndAHeaderWithTheRecorderTypeOpens
   EXPECT_EQ(ZXwinFind(2)->width, 97);
 }
 
-TEST_F(WindowTest, AFailedOpenShowsTheStoresCode) {
+// A failed open shows the text of the store's code, then the file and why.
+TEST_F(WindowTest, AFailedOpenShowsTheStoresCodeWithTheFileAndWhy) {
   automation::AnswerMessageBox(IDOK);
   EXPECT_EQ(DistWinOpen(1, "MISSING.CFG", Folder(), "CFG COMTRADE files (*.CFG)", "", 0), 0);
   auto boxes = automation::Transcript();
   ASSERT_FALSE(boxes.empty());
   EXPECT_EQ(boxes.back().caption, ZXtext("StErrMsg"));
-  EXPECT_EQ(boxes.back().text, ZXtext("StErrText3"));
+  EXPECT_EQ(boxes.back().text,
+            ZXtext("StErrText3") + "\n" + tqv::fs::Join(Folder(), "MISSING.CFG") + ": the .CFG was not found");
   EXPECT_EQ(ZXwinFind(1), nullptr);
   ZXset* set = nullptr;
   EXPECT_EQ(ZXsetLookup(1, set), 0);
@@ -178,7 +181,8 @@ TEST_F(WindowTest, ANumberFieldThatIsNoNumberIsSaidAsAFormatError) {
   EXPECT_EQ(DistWinOpen(1, "BAD.CFG", Folder(), "CFG COMTRADE files (*.CFG)", "", 0), 0);
   const auto boxes = automation::Transcript();
   ASSERT_FALSE(boxes.empty());
-  EXPECT_EQ(boxes.back().text, ZXtext("StErrText7"));
+  EXPECT_EQ(boxes.back().text, ZXtext("StErrText7") + "\n" + tqv::fs::Join(Folder(), "BAD.CFG") +
+                                    ": a sample 5x on data line 1 is no whole number");
   EXPECT_EQ(ZXtext("StErrText7"), "Format error in the file.");
   EXPECT_EQ(ZXwinFind(1), nullptr);
 }

@@ -13,6 +13,7 @@
 #include "zentrix/records/tests/zx_test_start.h"
 #include "zentrix/records/zx_text.h"
 #include "zentrix/records/zx_channel.h"
+#include "zentrix/records/zx_reason.h"
 #include "zentrix/records/zx_time.h"
 
 namespace {
@@ -148,11 +149,14 @@ TEST_F(BinRec, NamesFromPlotTxtAndPomra) {
   EXPECT_EQ(station, "LOCAL");
 }
 
-TEST_F(BinRec, HostileFilesAreRefused) {
+// Each refusal says why: the field of the head and its range, where the
+// file ends, the unknown kind or encoding.
+TEST_F(BinRec, HostileFilesAreRefusedWithWhy) {
   struct Case {
     const char* what;
     std::string bytes;
     int code;
+    std::string reason;
   };
   std::vector<Case> cases;
   RFileLayout s = Small();
@@ -161,32 +165,47 @@ TEST_F(BinRec, HostileFilesAreRefused) {
     change(t);
     return zxtest::BuildRFile(t);
   };
-  cases.push_back({"recording 0", with([](RFileLayout& t) { t.recordingNumber = 0; }), ZX_ERR_FORMAT});
-  cases.push_back({"recording 1000", with([](RFileLayout& t) { t.recordingNumber = 1000; }), ZX_ERR_FORMAT});
-  cases.push_back({"month 13", with([](RFileLayout& t) { t.month = 13; }), ZX_ERR_FORMAT});
-  cases.push_back({"hour 24", with([](RFileLayout& t) { t.hour = 24; }), ZX_ERR_FORMAT});
-  cases.push_back({"day 0", with([](RFileLayout& t) { t.day = 0; }), ZX_ERR_FORMAT});
+  const std::string head = "the recorder file ";
+  cases.push_back({"recording 0", with([](RFileLayout& t) { t.recordingNumber = 0; }), ZX_ERR_FORMAT,
+                   "the recording number of the recorder file is 0, not one of 1 to 999"});
+  cases.push_back({"recording 1000", with([](RFileLayout& t) { t.recordingNumber = 1000; }), ZX_ERR_FORMAT,
+                   "the recording number of the recorder file is 1000, not one of 1 to 999"});
+  cases.push_back({"month 13", with([](RFileLayout& t) { t.month = 13; }), ZX_ERR_FORMAT,
+                   "the month of the recorder file is 13, not one of 1 to 12"});
+  cases.push_back({"hour 24", with([](RFileLayout& t) { t.hour = 24; }), ZX_ERR_FORMAT,
+                   "the hour of the recorder file is 24, not one of 0 to 23"});
+  cases.push_back({"day 0", with([](RFileLayout& t) { t.day = 0; }), ZX_ERR_FORMAT,
+                   "the day of the recorder file is 0, not one of 1 to 31"});
   std::string full = zxtest::BuildRFile(s);
-  cases.push_back({"header cut", full.substr(0, 20), 1});
-  cases.push_back({"channels cut", full.substr(0, 40), 1});
-  cases.push_back({"no end byte", full.substr(0, full.size() - 3), 1});
+  cases.push_back({"header cut", full.substr(0, 20), 1, head + "ends at byte 20, within its head of 32 bytes"});
+  cases.push_back({"channels cut", full.substr(0, 40), 1,
+                   head + "ends at byte 40, within the samples of analogue channel 0"});
+  cases.push_back({"no end byte", full.substr(0, full.size() - 3), 1,
+                   head + "ends at byte " + std::to_string(full.size() - 3) +
+                       ", within the channel records (no end byte 0xFF)"});
   std::string kind = full;
   kind[32] = 5;
-  cases.push_back({"unknown kind", kind, 1});
+  cases.push_back({"unknown kind", kind, 1, head + "has a channel record of the unknown kind 5 at byte 32"});
   std::string enc = full;
   enc[34] = 9;
-  cases.push_back({"unknown encoding", enc, 1});
+  cases.push_back({"unknown encoding", enc, 1, "analogue channel 0 of the recorder file has the unknown encoding 9"});
   std::string backwards = full;
   backwards[7] = 0;  // last sample before the first
   backwards[4] = 9;
-  cases.push_back({"last before first", backwards, ZX_ERR_FORMAT});
+  cases.push_back({"last before first", backwards, ZX_ERR_FORMAT,
+                   "the last sample number of the recorder file is 0, not one of 9 to 16777215"});
   for (const auto& c : cases) {
     WriteFile(Path("R0002.001"), c.bytes);
     EXPECT_EQ(ZXsetOpen(1, "R0002.001", Dir(), ZX_FMT_BINREC, 0), c.code) << c.what;
+    const ZXreason* why = ZXreasonFor(c.code);
+    ASSERT_NE(why, nullptr) << c.what;
+    EXPECT_EQ(why->text, c.reason) << c.what;
     ZXset* set = nullptr;
     EXPECT_EQ(ZXsetLookup(1, set), 0) << c.what;
   }
   EXPECT_EQ(ZXsetOpen(1, "R0009.001", Dir(), ZX_FMT_BINREC, 0), ZX_ERR_NOFILE);
+  ASSERT_NE(ZXreasonFor(ZX_ERR_NOFILE), nullptr);
+  EXPECT_EQ(ZXreasonFor(ZX_ERR_NOFILE)->text, "the recorder file was not found");
 }
 
 TEST_F(BinRec, RoundTripWithPlotTxt) {

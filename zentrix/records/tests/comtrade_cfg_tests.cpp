@@ -191,7 +191,6 @@ TEST(ComtradeConfig, FieldsThatMustBeNumbersAndAreNot) {
       {make("0.5", "abc", "50", rates), ZX_ERR_FORMAT},
       {make("0.5", "", "50", rates), ZX_ERR_FORMAT},
       {make("0.5", "0", "abc", rates), ZX_ERR_FORMAT},
-      {make("0.5", "0", "", rates), ZX_ERR_FORMAT},
       {make("0.5", "0", "50 Hz", rates), ZX_ERR_FORMAT},
       {make("0.5", "0", "50", "one\n1000,10\n"), ZX_ERR_FORMAT},
       {make("0.5", "0", "50", "1\nabc,10\n"), ZX_ERR_FORMAT},
@@ -220,6 +219,13 @@ TEST(ComtradeConfig, FieldsThatMustBeNumbersAndAreNot) {
     EXPECT_EQ(cfg.segments[0].rate, 1000) << c.text;
     EXPECT_EQ(cfg.segments[0].count, 10) << c.text;
   }
+  // An empty line frequency is left as "%f" leaves it (0), as any writer
+  // takes a recording without one; only a missing line is a format error.
+  ZXcomConfig empty;
+  EXPECT_EQ(ZXcomParseConfig(make("0.5", "0", "", rates), empty), 0);
+  EXPECT_FALSE(empty.formatError);
+  EXPECT_TRUE(empty.hasFrequency);
+  EXPECT_EQ(empty.frequency, 0.0f);
 }
 
 // A UTF-8 byte-order mark that an editor put before the first line is no

@@ -599,7 +599,7 @@ TEST_F(NativeFilesTest, HostileFilesNeverCrash) {
   ZXshownBoxes().clear();
   ASSERT_EQ(ZXsetOpen(1, "H.ZTH", "C:\\REC\\", 1, 0), 0);
   ASSERT_EQ(ZXshownBoxes().size(), 1u);
-  EXPECT_EQ(ZXshownBoxes()[0].text, "StErrText7");
+  EXPECT_EQ(ZXshownBoxes()[0].text, "StErrText7\nC:\\REC\\H.ZTH: the .ZTX has a block of the unknown type 6 at byte 10");
   int v[4], fl[4], got = 0;
   ASSERT_EQ(ZXanaGetRaw(1, 1, 1, 4, 1, got, v, fl), 0);
   EXPECT_EQ(v[3], 4);
