@@ -1,0 +1,62 @@
+#pragma once
+// The window-manager protocol, the display thread's half (internal to
+// platform/display; the calls for the toolkit are in display.h): what the
+// window manager is told of each window (its owner and group, its frame,
+// its state, that it is a modal dialog, the marks by which other processes
+// of the suite find it), the modal dialog a person's press, focus or close
+// request goes to instead of the window it came to, the keyboard handed on
+// when a window goes, and which window of the process has the keyboard.
+// Without a window manager the display does what one would: it keeps owned
+// windows in front of their owner and brings a window clicked to the front.
+#include <X11/Xlib.h>
+
+#include "platform/display/display_thread.h"
+
+namespace tqv::display::detail {
+
+// The atoms and the window manager's hints; called once the connection is
+// open, before the display thread starts.
+void OpenWindowManager(int screenWidth, int screenHeight);
+// A property of the root changed (read again when it is one of the window
+// manager's hints): true when the event was that.
+bool RootPropertyChanged(const XEvent& e);
+// Another process's window was destroyed (the windows it owned own none
+// any more): true when the event was that.
+bool OthersWindowDestroyed(const XEvent& e);
+
+// A new window: its close requests, its size hints, its marks, its
+// frame's functions and its owner.
+void TakeCloseRequests(Window id);
+bool IsCloseRequest(const XEvent& e);
+void WriteNormalHints(const Win& w, int x, int y);
+void MarkWindow(Window id, Key key);
+void WriteMotifHints(const Win& w);
+void SetOwnerNow(Win& w, Key owner, int ownerProcess);
+// WM_HINTS' initial state: the window maps iconified (or not).
+void SetStartState(Win& w, bool iconic);
+// Without a window manager the windows kept in front of a window are raised
+// after it.
+void RaiseOwned(Window id, int depth = 0);
+// A window that has the keyboard goes off the screen (hidden or
+// destroyed): the window it was shown for takes the keyboard first.
+void PassFocusToOwner(const Win& w);
+// A window of this process was destroyed on the server.
+void WindowDestroyed(Key key, Window id);
+
+// A press, release, the focus or a close request that came to the window
+// while a modal dialog is shown for it: the dialog is brought to the front
+// with the keyboard (not for a release) and true is returned (the event is
+// then marked blocked). Without a window manager a press on any other
+// window brings it to the front with the keyboard.
+bool RedirectToModal(const XEvent& e, const Win& w);
+// The window's state as the window manager reports it (a property change
+// or a configure): a kState event when it changed.
+void ReportWmState(Key key, Win& w);
+bool IsWmStateProperty(Atom property);
+// The keyboard came to the window of that key (FocusIn): false when the
+// display only parked it there (PassFocusToOwner) and no person activated
+// it.
+bool KeyboardCame(const XEvent& e, Key key);
+void KeyboardWent(const XEvent& e, Key key);
+
+}  // namespace tqv::display::detail
