@@ -95,6 +95,13 @@ void FollowActivation() { Follow(ActiveHere(GetForegroundWindow())); }
 
 void FollowActivationLost() { Follow(nullptr); }
 
+void FocusActivated(HWND root) {
+  HWND f = GetFocus();
+  if (!IsWindowEnabled(root) || (f && GetAncestorRoot(f) == root)) return;
+  UiWindow* m = Model(root);
+  SetFocus(m && m->lastFocus && IsWindow(m->lastFocus) ? m->lastFocus : root);
+}
+
 void ActiveWindowLeaving(HWND hwnd, bool going) {
   if (!TopLevel(hwnd) || !DrawnActive(hwnd)) return;
   HWND owner = GetWindow(hwnd, GW_OWNER);

@@ -46,6 +46,14 @@ void FollowActivation();
 // calling thread's windows is active.
 void FollowActivationLost();
 
+// The window the activation came to takes the keyboard focus, unless the
+// focus is inside it already: the control that had it there last, else the
+// window itself. A window disabled by a modal dialog takes none. The default
+// procedure's WM_ACTIVATE (not for a minimised window), as on the desktop,
+// so the keys come back to a window whose dialog went (the focus was in
+// the dialog), and the display's activation by a person.
+void FocusActivated(HWND root);
+
 // The default procedure's part: a top-level window that shows an active
 // caption hides (WM_SHOWWINDOW FALSE) or is being destroyed (WM_NCDESTROY,
 // going): the windows the activation passes to follow once the session has

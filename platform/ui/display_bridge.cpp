@@ -18,6 +18,7 @@
 
 #include "platform/display/display.h"
 #include "platform/session/clipboard_bridge.h"
+#include "platform/ui/activation.h"
 #include "platform/ui/automation_input.h"
 #include "platform/ui/caption_buttons.h"
 #include "platform/ui/icons.h"
@@ -448,16 +449,6 @@ void CaptionRightClick(HWND root, const dsp::Event& e) {
   }
 }
 
-// The keyboard focus goes into an enabled top-level window of this thread
-// that is activated, unless it is there already: to the control that had
-// it last, else to the window itself.
-void FocusInto(HWND root) {
-  HWND f = GetFocus();
-  if (!IsWindowEnabled(root) || (f && GetAncestorRoot(f) == root)) return;
-  UiWindow* m = Model(root);
-  SetFocus(m && m->lastFocus && IsWindow(m->lastFocus) ? m->lastFocus : root);
-}
-
 // The person gave the window the keyboard (a click, the window manager):
 // it becomes the session's foreground window and its thread's active
 // window, the window dialogs opened then are shown for.
@@ -682,7 +673,7 @@ void DisplayForegroundChanged(HWND root) {
   // gives it: keys the person typed ahead while the program was busy,
   // taken after this, go where the person now sees the window in front.
   if (GetWindowThreadProcessId(root, nullptr) == GetCurrentThreadId() && IsWindowVisible(root)) {
-    FocusInto(IsWindowEnabled(root) ? root : EnabledPopupOf(root));
+    FocusActivated(IsWindowEnabled(root) ? root : EnabledPopupOf(root));
   }
   PostMessageA(root, kMsgDisplayActivate, 0, 0);
 }
@@ -844,7 +835,7 @@ void DisplayInput(WPARAM notice, LPARAM number) {
       case dsp::Event::Kind::kFocusIn: {
         if (HandOnToPopup(root) || e.blocked) break;
         if (!TakesNoFocus(root)) PersonActivated(root);
-        FocusInto(root);
+        FocusActivated(root);
         break;
       }
       case dsp::Event::Kind::kFocusOut: break;

@@ -229,6 +229,11 @@ bool DefHook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
       }
       *result = 0;
       return true;
+    case WM_ACTIVATE:
+      // The window activated takes the keys (a dialog that had them went).
+      if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam) && !(StyleOf(hwnd) & WS_CHILD)) FocusActivated(hwnd);
+      *result = 0;
+      return true;
     case WM_SHOWWINDOW:
       if (!wParam) ActiveWindowLeaving(hwnd, false);
       return false;
