@@ -1,0 +1,111 @@
+// Where the keys go around the parameter setting window at a person's
+// desktop (an Xvfb of the tests' own, with openbox or without a window
+// manager): the template dialogs open on their first field and draw Save
+// enabled once a name is typed.
+#include <filesystem>
+#include <optional>
+
+#include "client_desktop_fixture.h"
+#include "platform/testing/caption_look.h"
+#include "platform/testing/x_server.h"
+
+namespace {
+
+using namespace qmtclient_process;
+
+class ClientKeysDisplayTest : public ClientDesktopTest {
+ protected:
+  // How the caption of a window of the server looks ("active", "inactive").
+  static std::string Looks(unsigned long id) {
+    int w = 0, h = 0;
+    const std::vector<std::uint32_t> px = tqv::testing::GrabWindow(XDisplay(), id, &w, &h);
+    return tqv::testing::CaptionLook(px, w, h);
+  }
+  std::string TextOf(const WindowRef& dialog, int id) {
+    auto t = ui_.Text(dialog, ControlRef::Id(id));
+    return t.ok() ? t.value : "<" + t.error + ">";
+  }
+  // The row's text box that shows the text.
+  std::optional<tqv::ui::remote::ControlRow> TextBox(const std::string& shown) {
+    for (const auto& c : ui_.Children(Window()).value)
+      if (c.className == "Edit" && c.text == shown && c.visible) return c;
+    return std::nullopt;
+  }
+  // Black pixels inside a button (its id) of a dialog on the screen, its frame left
+  // out: its letters when it is drawn enabled, none when drawn grey.
+  int BlackIn(const std::string& caption, int button) {
+    const WindowRef dialog = WindowRef::Caption(caption);
+    const auto described = ui_.Describe(dialog);
+    const unsigned long id = tqv::testing::ClientWindowNamed(XDisplay(), caption);
+    RECT b{};
+    for (const auto& c : ui_.Children(dialog).value)
+      if (c.id == button) b = c.rect;
+    if (!described.ok() || !id || b.right == 0) return -1;
+    int width = 0, height = 0;
+    const std::vector<std::uint32_t> px = tqv::testing::GrabWindow(XDisplay(), id, &width, &height);
+    const RECT& at = described.value.rect;
+    int black = 0;
+    for (int y = std::max<int>(0, b.top - at.top + 5); y < std::min<int>(height, b.bottom - at.top - 5); ++y)
+      for (int x = std::max<int>(0, b.left - at.left + 5); x < std::min<int>(width, b.right - at.left - 5); ++x)
+        black += (px[static_cast<size_t>(y) * width + x] & 0xFFFFFF) == 0 ? 1 : 0;
+    return black;
+  }
+  // Edit > Hexmire from the keyboard (the last item but one).
+  void EditHexmire() { ASSERT_EQ(KeysToWindow(kTitle, {"alt+e", "Up", "Up", "Return"}), 0); }
+  // The zone plotter's window on the server, once it is shown there.
+  unsigned long Plotter() {
+    if (!WaitUntil([&] { return ui_.Find(kPlotter, 0).ok(); }, 20000)) return 0;
+    std::string title;
+    WaitUntil([&] { return !(title = ui_.Describe(kPlotter).value.text).empty(); });
+    return Shown(title);
+  }
+};
+
+// A person saves the values as a template, typing its name the moment the
+// dialog shows: the name lands in the name field (in place of the first
+// template's name the field shows once there is one), and Save, enabled by
+// the name, is drawn enabled at once and saves with Enter. Open Template
+// opens on its list: Down chooses the next template.
+TEST_P(ClientKeysDisplayTest, TemplateDialogsOpenOnTheirFirstFieldAndSaveIsDrawnEnabledOnceANameIsTyped) {
+  ASSERT_NE(OpenAndShow(), 0u);
+  const WindowRef save = WindowRef::Caption("Save Template");
+  for (const char* name : {"Line1", "Line2"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(KeysToWindow(kTitle, {"alt+f", "t", "s"}), 0);
+    ASSERT_NE(Shown("Save Template"), 0u) << Scene();
+    // Without templates the field is empty and Save grey; with one, the
+    // field shows the first, selected, and what is typed replaces it.
+    if (std::string(name) == "Line1") EXPECT_EQ(BlackIn("Save Template", 1), 0) << "Save is drawn grey without a name";
+    ASSERT_EQ(RunXTool({"xdotool", "type", "--delay", "60", name}), 0);
+    EXPECT_TRUE(WaitUntil([&] { return TextOf(save, 222) == name; }, 10000))
+        << "the name field holds \"" << TextOf(save, 222) << "\", the description \"" << TextOf(save, 221) << "\"";
+    EXPECT_TRUE(WaitUntil([&] { return BlackIn("Save Template", 1) > 0; }, 10000)) << "Save is still drawn grey";
+    ASSERT_EQ(RunXTool({"xdotool", "key", "Return"}), 0);
+    ASSERT_TRUE(WaitUntil([&] { return !ui_.Find(save, 0).ok(); }, 20000)) << Boxes();
+  }
+  const WindowRef open = WindowRef::Caption("Open Template");
+  ASSERT_EQ(KeysToWindow(kTitle, {"alt+f", "t", "o"}), 0);
+  ASSERT_NE(Shown("Open Template"), 0u) << Scene();
+  auto chosen = [&] {
+    for (const auto& item : ui_.Items(open, ControlRef::Id(222)).value)
+      if (item.selected && !item.columns.empty()) return item.columns[0];
+    return std::string("<none>");
+  };
+  EXPECT_EQ(chosen(), "Line1");
+  ASSERT_EQ(RunXTool({"xdotool", "key", "Down"}), 0);
+  EXPECT_TRUE(WaitUntil([&] { return chosen() == "Line2"; }, 10000)) << "the list has not the keys: " << chosen();
+  ASSERT_EQ(KeysToWindow("Open Template", {"Escape"}), 0);
+  ASSERT_TRUE(WaitUntil([&] { return !ui_.Find(open, 0).ok(); }, 20000));
+  Exit();
+}
+
+// The zone plotter runs once: a second Edit > Hexmire, after the person
+// turned back to the window, brings the running plotter to the front with
+// While Linkpane's setup (another process's dialog, shown for the window
+// whose thread waits for it) has the keys, the window's caption is drawn
+// Keys typed quickly after the keys that open Linkpane's setup (which the
+// window's thread waits for) go to the setup once it shows: a digit typed
+// ahead never reaches the field the window had focused, and an Esc typed
+INSTANTIATE_TEST_SUITE_P(Desktop, ClientKeysDisplayTest, ::testing::Values(false, true), DesktopName);
+
+}  // namespace
