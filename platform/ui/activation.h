@@ -32,6 +32,14 @@ bool SetDrawnActive(HWND hwnd, bool active);
 // The window is gone.
 void ForgetDrawnActive(HWND hwnd);
 
+// A window made active that is shown for a window of another process (a
+// server's dialog shown for its caller's window, whose thread may wait for
+// the call that shows it and take no posted notice meanwhile) tells that
+// window at once that it is no longer active (WM_NCACTIVATE FALSE, sent
+// and bounded), so one caption on the screen is drawn active. The default
+// procedure draws a caption told so by another thread at once.
+inline constexpr UINT kOwnerOfOtherProcessWaitMs = 500;
+
 // SetForegroundWindow made root (a top-level window of this process) the
 // foreground window: the calling thread's windows follow at once; every
 // other thread of the process that owns root or draws a caption active is
@@ -39,8 +47,9 @@ void ForgetDrawnActive(HWND hwnd);
 void ForegroundChanged(HWND root);
 
 // The calling thread's top-level windows follow the activation as the
-// session has it now (asks the session for the foreground window).
-void FollowActivation();
+// session has it now (asks the session for the foreground window); the
+// thread's window that is active now, null when none.
+HWND FollowActivation();
 
 // Another process took the foreground (WM_ACTIVATEAPP FALSE): none of the
 // calling thread's windows is active.

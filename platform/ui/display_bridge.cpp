@@ -678,6 +678,11 @@ void DisplayForegroundChanged(HWND root) {
   PostMessageA(root, kMsgDisplayActivate, 0, 0);
 }
 
+void DisplayActivatedByOther(HWND root) {
+  if (dsp::KeyboardWindow() != 0) return;
+  DisplayBringToFront(root);
+}
+
 void OfferPrimarySelection(const std::string& text) {
   if (DisplayActive()) dsp::OfferPrimary(text);
 }

@@ -1,7 +1,9 @@
 // Where the keys go around the parameter setting window at a person's
 // desktop (an Xvfb of the tests' own, with openbox or without a window
 // manager): the template dialogs open on their first field and draw Save
-// enabled once a name is typed.
+// enabled once a name is typed; a second Edit > Hexmire brings the running
+// zone plotter to the front with the keys; while Linkpane's Communication
+// Setup has the keys the window is drawn inactive.
 #include <filesystem>
 #include <optional>
 
@@ -101,8 +103,48 @@ TEST_P(ClientKeysDisplayTest, TemplateDialogsOpenOnTheirFirstFieldAndSaveIsDrawn
 
 // The zone plotter runs once: a second Edit > Hexmire, after the person
 // turned back to the window, brings the running plotter to the front with
+// the keys, and its caption is the one drawn active.
+TEST_P(ClientKeysDisplayTest, ASecondEditHexmireBringsTheRunningPlotterToTheFrontWithTheKeys) {
+  const unsigned long window = OpenAndShow();
+  ASSERT_NE(window, 0u);
+  EditHexmire();
+  const unsigned long plotter = Plotter();
+  ASSERT_NE(plotter, 0u) << Scene() << Boxes();
+  // Back to the window (a click on it), which comes to the front with the keys.
+  ClickTheWindow();
+  ASSERT_TRUE(WaitUntil([&] { return tqv::testing::FocusedTopLevel(XDisplay()) == kTitle; })) << Scene();
+  ASSERT_TRUE(WaitUntil([&] { return tqv::testing::StackedAbove(XDisplay(), window, plotter); }));
+  EditHexmire();
+  EXPECT_TRUE(WaitUntil([&] { return tqv::testing::StackedAbove(XDisplay(), plotter, window); }, 20000))
+      << "the plotter stayed behind the window";
+  const std::string title = ui_.Describe(kPlotter).value.text;
+  EXPECT_TRUE(WaitUntil([&] { return tqv::testing::FocusedTopLevel(XDisplay()) == title; }, 10000))
+      << "the keys are with " << tqv::testing::FocusedTopLevel(XDisplay());
+  EXPECT_TRUE(WaitUntil([&] { return Looks(plotter) == "active" && Looks(window) == "inactive"; }, 10000))
+      << "plotter " << Looks(plotter) << ", window " << Looks(window);
+  // One plotter: the second start ended.
+  int plotters = 0;
+  for (const auto& row : ui_.List().value) plotters += row.className == "Afx:400000:0" ? 1 : 0;
+  EXPECT_EQ(plotters, 1);
+  PostMessageA(ui_.Find(kPlotter, 0).value, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitUntil([&] { return !ui_.Find(kPlotter, 0).ok(); }));
+  Exit();
+}
+
 // While Linkpane's setup (another process's dialog, shown for the window
 // whose thread waits for it) has the keys, the window's caption is drawn
+// inactive: one active caption on the screen.
+TEST_P(ClientKeysDisplayTest, TheWindowIsDrawnInactiveWhileLinkpanesSetupHasTheKeys) {
+  unsigned long window = 0, setup = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenWindowAndSetup(&window, &setup));
+  ASSERT_TRUE(WaitUntil([&] { return tqv::testing::FocusedTopLevel(XDisplay()) == "Communication Setup"; }));
+  EXPECT_TRUE(WaitUntil([&] { return Looks(setup) == "active" && Looks(window) == "inactive"; }, 10000))
+      << "setup " << Looks(setup) << ", window " << Looks(window);
+  CancelCommunicationSetup();
+  EXPECT_TRUE(WaitUntil([&] { return Looks(window) == "active"; }, 10000)) << Looks(window);
+  Exit();
+}
+
 // Keys typed quickly after the keys that open Linkpane's setup (which the
 // window's thread waits for) go to the setup once it shows: a digit typed
 // ahead never reaches the field the window had focused, and an Esc typed
