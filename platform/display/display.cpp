@@ -102,6 +102,8 @@ void detail::Emit(const Event& e) {
   if (S().sink) S().sink(e);
 }
 
+bool detail::OnDisplayThread() { return t_displayThread; }
+
 bool detail::Ask(std::function<void()> request, int timeoutMs) {
   if (!IsOpen()) return false;
   auto done = std::make_shared<bool>(false);
@@ -386,10 +388,17 @@ void Handle(XEvent& xe) {
       e.height = xe.xconfigure.height;
       break;
     }
-    case ClientMessage:
+    case ClientMessage: {
+      bool shown = false;
+      if (ModalOfOtherCame(xe, *w, &shown)) {
+        if (!shown) return;
+        e.kind = Event::Kind::kModalOfOther;
+        break;
+      }
       if (!IsCloseRequest(xe)) return;
       e.kind = Event::Kind::kClose;
       break;
+    }
     case ButtonPress:
     case ButtonRelease:
       e.kind = xe.type == ButtonPress ? Event::Kind::kButtonDown : Event::Kind::kButtonUp;
@@ -429,6 +438,10 @@ void Handle(XEvent& xe) {
       e.alt = xe.xkey.state & Mod1Mask;
       e.time = static_cast<std::uint32_t>(xe.xkey.time);
       if (e.vk == 0) return;
+      e.serverKey = xe.xkey.keycode;
+      e.serverState = xe.xkey.state;
+      // A modal dialog of another process is up for the window: the key is its.
+      e.blocked = ModalOfOther(w->id) != 0;
       break;
     }
     case LeaveNotify:
@@ -589,6 +602,7 @@ void Show(Key window, bool shown) {
       XUnmapWindow(S().dpy, w->id);
     }
     w->mapped = shown;
+    AnnounceModal(*w);
   });
 }
 
@@ -600,6 +614,8 @@ void Destroy(Key window) {
     if (w->back) XFreePixmap(s.dpy, w->back);
     const Window id = w->id;
     PassFocusToOwner(*w);
+    w->mapped = false;
+    AnnounceModal(*w);
     XDestroyWindow(s.dpy, id);
     s.keys.erase(id);
     s.windows.erase(window);

@@ -20,6 +20,8 @@ void Post(std::function<void()> request);
 bool Ask(std::function<void()> request, int timeoutMs);
 // Hands an event to the sink (display thread).
 void Emit(const Event& e);
+// The calling thread is the display thread.
+bool OnDisplayThread();
 
 // A window of this process on the server, as the display thread keeps it.
 struct Win {
@@ -37,6 +39,9 @@ struct Win {
   Frame frame;              // what the window manager may do to its frame
   // The window manager's state of the window as last reported.
   bool iconic = false, maximized = false;
+  // The window of another process it was announced to as its modal dialog
+  // (AnnounceModal), 0: none.
+  Window announcedTo = 0;
 };
 
 // Display thread only: the window of that key, nullptr when none; the

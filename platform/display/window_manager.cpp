@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -24,7 +25,7 @@ using detail::Win;
 struct Manager {
   // Set once in OpenWindowManager.
   int screenW = 0, screenH = 0;
-  Atom wmProtocols = 0, wmDelete = 0, netPid = 0, suiteWindow = 0, motifHints = 0;
+  Atom wmProtocols = 0, wmDelete = 0, netPid = 0, suiteWindow = 0, motifHints = 0, modalFor = 0;
   Atom check = 0, supported = 0, workArea = 0, desktop = 0, netState = 0, maxVert = 0, maxHorz = 0, hidden = 0,
        wmState = 0, modal = 0, clientList = 0, activeWindow = 0;
   std::mutex mu;
@@ -41,6 +42,9 @@ struct Manager {
   // went off the screen (PassFocusToOwner): its FocusIn is no person's
   // activation. Display thread only.
   Window interimFocus = 0;
+  // Display thread only: the modal dialog of another process up for a
+  // window of this one (by the window's server id).
+  std::map<Window, Window> modalOfOther;
 };
 
 Manager& M() {
@@ -252,6 +256,25 @@ void FocusOnClick(const Win& w, Time time) {
   if (focus != w.id) ActivateOnServer(w.id, time);
 }
 
+// Another process's dialog that was up for a window of this one went
+// (hidden or destroyed, said or not): the window's keys are its own again.
+void ModalOfOtherGone(Window dialog) {
+  std::erase_if(M().modalOfOther, [&](const auto& entry) { return entry.second == dialog; });
+}
+
+// Tells the window of another process that the dialog is up for it as its
+// modal dialog, or no longer (_TQV_MODAL_FOR to the window's process).
+void SendModalFor(Window to, Window dialog, bool shown) {
+  XEvent xe{};
+  xe.xclient.type = ClientMessage;
+  xe.xclient.window = to;
+  xe.xclient.message_type = M().modalFor;
+  xe.xclient.format = 32;
+  xe.xclient.data.l[0] = shown ? 1 : 0;
+  xe.xclient.data.l[1] = static_cast<long>(dialog);
+  XSendEvent(Connection(), to, False, NoEventMask, &xe);
+}
+
 // Whether a window manager runs (the window _NET_SUPPORTING_WM_CHECK names
 // names itself: one that ended leaves a stale id behind), what it supports
 // and the work area of the current desktop (else the whole screen).
@@ -354,6 +377,7 @@ void detail::OpenWindowManager(int screenWidth, int screenHeight) {
   m.netPid = XInternAtom(dpy, "_NET_WM_PID", False);
   m.suiteWindow = XInternAtom(dpy, "_TQV_WINDOW", False);
   m.motifHints = XInternAtom(dpy, "_MOTIF_WM_HINTS", False);
+  m.modalFor = XInternAtom(dpy, "_TQV_MODAL_FOR", False);
   m.check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
   m.supported = XInternAtom(dpy, "_NET_SUPPORTED", False);
   m.workArea = XInternAtom(dpy, "_NET_WORKAREA", False);
@@ -381,8 +405,13 @@ bool detail::RootPropertyChanged(const XEvent& xe) {
 }
 
 bool detail::OthersWindowDestroyed(const XEvent& xe) {
+  if (xe.type == UnmapNotify && !FindOnServer(xe.xunmap.window)) {
+    ModalOfOtherGone(xe.xunmap.window);  // another process's dialog up for one of ours
+    return true;
+  }
   if (xe.type != DestroyNotify || FindOnServer(xe.xdestroywindow.window)) return false;
   OwnerGone(xe.xdestroywindow.window);  // another process's window that owned one of ours
+  ModalOfOtherGone(xe.xdestroywindow.window);
   return true;
 }
 
@@ -470,6 +499,7 @@ void detail::SetOwnerNow(Win& w, Key owner, int ownerProcess) {
     XDeleteProperty(dpy, w.id, XA_WM_TRANSIENT_FOR);
   }
   WriteWmHints(w);
+  AnnounceModal(w);
 }
 
 void detail::SetStartState(Win& w, bool iconic) {
@@ -510,6 +540,7 @@ void detail::PassFocusToOwner(const Win& w) {
 
 void detail::WindowDestroyed(Key key, Window id) {
   OwnerGone(id);  // windows of other threads it owned
+  M().modalOfOther.erase(id);
   std::lock_guard<std::mutex> lock(M().mu);
   if (M().keyboard == key) M().keyboard = 0;
 }
@@ -574,7 +605,62 @@ void detail::KeyboardWent(const XEvent& xe, Key key) {
   if (M().keyboard == key) M().keyboard = 0;
 }
 
+void detail::AnnounceModal(Win& w) {
+  const Window to = w.modal && w.mapped && w.transientFor && !FindOnServer(w.transientFor) ? w.transientFor : 0;
+  if (to == w.announcedTo) return;
+  if (w.announcedTo) SendModalFor(w.announcedTo, w.id, false);
+  if (to) SendModalFor(to, w.id, true);
+  w.announcedTo = to;
+}
+
+bool detail::ModalOfOtherCame(const XEvent& xe, const Win& w, bool* shown) {
+  if (xe.type != ClientMessage || xe.xclient.message_type != M().modalFor || xe.xclient.format != 32) return false;
+  const Window dialog = static_cast<Window>(xe.xclient.data.l[1]);
+  *shown = xe.xclient.data.l[0] != 0 && dialog;
+  if (*shown) {
+    // Its going is seen even when its process cannot say so (killed).
+    XSelectInput(Connection(), dialog, StructureNotifyMask);
+    M().modalOfOther[w.id] = dialog;
+  } else {
+    ModalOfOtherGone(dialog);
+  }
+  return true;
+}
+
+Window detail::ModalOfOther(Window id) {
+  auto it = M().modalOfOther.find(id);
+  return it == M().modalOfOther.end() ? 0 : it->second;
+}
+
 // --- The calls of display.h.
+
+void HandKeysToModal(Key window, const std::vector<Event>& keys) {
+  auto hand = [=] {
+    Display* dpy = Connection();
+    Win* w = Find(window);
+    const Window dialog = w ? detail::ModalOfOther(w->id) : 0;
+    if (!dialog) return;  // none up any more: the keys are dropped
+    for (const Event& k : keys) {
+      XEvent xe{};
+      const bool down = k.kind == Event::Kind::kKeyDown;
+      xe.xkey.type = down ? KeyPress : KeyRelease;
+      xe.xkey.display = dpy;
+      xe.xkey.window = dialog;
+      xe.xkey.root = DefaultRootWindow(dpy);
+      xe.xkey.time = k.time;
+      xe.xkey.state = k.serverState;
+      xe.xkey.keycode = k.serverKey;
+      xe.xkey.same_screen = True;
+      XSendEvent(dpy, dialog, False, down ? KeyPressMask : KeyReleaseMask, &xe);
+    }
+    XFlush(dpy);
+  };
+  if (detail::OnDisplayThread()) {
+    hand();
+  } else {
+    detail::Post(hand);
+  }
+}
 
 void SetOwner(Key window, Key owner, int ownerProcess) {
   detail::Post([=] {
@@ -674,6 +760,7 @@ void SetModal(Key window, bool modal) {
     } else {
       WriteStartState(*w);
     }
+    detail::AnnounceModal(*w);
   });
 }
 

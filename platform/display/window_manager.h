@@ -49,6 +49,22 @@ void WindowDestroyed(Key key, Window id);
 // then marked blocked). Without a window manager a press on any other
 // window brings it to the front with the keyboard.
 bool RedirectToModal(const XEvent& e, const Win& w);
+// Modal dialogs of another process (Linkpane's for the client's window,
+// whose thread waits for the call that shows it): the dialog's process
+// tells the window's process when it shows and when it hides or destroys
+// the dialog (a client message _TQV_MODAL_FOR to the window), so that the
+// keys that come to the window meanwhile, and those that wait for its
+// thread, go to the dialog (HandKeysToModal). A dialog that goes without
+// saying so (its process killed) is seen going by the server.
+// The dialog's side: tells its owner of another process, when that changed.
+void AnnounceModal(Win& w);
+// The window's side: true when the event was that message; then the
+// dialog is kept as the window's while it is up, and shown says whether
+// it was shown (a kModalOfOther event to make).
+bool ModalOfOtherCame(const XEvent& e, const Win& w, bool* shown);
+// The modal dialog of another process up for the window; 0 when none.
+Window ModalOfOther(Window id);
+
 // The window's state as the window manager reports it (a property change
 // or a configure): a kState event when it changed.
 void ReportWmState(Key key, Win& w);

@@ -122,6 +122,36 @@ bool IsKeyEvent(const dsp::Event& e) {
   return e.kind == dsp::Event::Kind::kKeyDown || e.kind == dsp::Event::Kind::kKeyUp;
 }
 
+// On the display's thread. A modal dialog of another process is up for the
+// window (Linkpane's setup shown for the client's window, whose thread
+// waits for the call that shows it): the keys typed into the window are
+// the dialog's, never the window's. When it shows, the keys that wait for
+// the window's thread (typed after the key that opened it) go to it, in
+// order; keys that come after go to it at once. True when the event was
+// handled so.
+bool HandOnToModalOfOther(HWND root, const dsp::Event& e) {
+  if (e.kind == dsp::Event::Kind::kModalOfOther) {
+    std::vector<dsp::Event> keys;
+    {
+      std::lock_guard<std::mutex> lock(In().mu);
+      auto thread = In().threadOf.find(root);
+      auto q = thread == In().threadOf.end() ? In().events.end() : In().events.find(thread->second);
+      if (q != In().events.end()) {
+        std::erase_if(q->second, [&](const Arrived& a) {
+          if (a.root != root || !IsKeyEvent(a.e)) return false;
+          keys.push_back(a.e);
+          return true;
+        });
+      }
+    }
+    if (!keys.empty()) dsp::HandKeysToModal(e.window, keys);
+    return true;
+  }
+  if (!IsKeyEvent(e) || !e.blocked) return false;
+  dsp::HandKeysToModal(e.window, {e});
+  return true;
+}
+
 // On the display's thread. The window's notice is posted under the lock
 // its thread forgets the window under as the window is destroyed
 // (DisplayForget): once DestroyWindow has returned, no event of that window
@@ -132,6 +162,7 @@ bool IsKeyEvent(const dsp::Event& e) {
 void OnEvent(const dsp::Event& e) {
   HWND root = WindowOf(e.window);
   if (!root) return;
+  if (HandOnToModalOfOther(root, e)) return;
   std::lock_guard<std::mutex> lock(In().mu);
   auto thread = In().threadOf.find(root);
   if (thread == In().threadOf.end()) return;  // destroyed meanwhile
@@ -847,6 +878,7 @@ void DisplayInput(WPARAM notice, LPARAM number) {
       case dsp::Event::Kind::kLeave: ToolTipsHide(); break;
       case dsp::Event::Kind::kState: WindowManagerState(root, e); break;
       case dsp::Event::Kind::kServerGone: Gone(root); break;
+      case dsp::Event::Kind::kModalOfOther: break;  // handled as it came (HandOnToModalOfOther)
     }
     if (served && IsWindow(served)) {
       static thread_local LPARAM numbers = 0;

@@ -3,7 +3,8 @@
 // manager): the template dialogs open on their first field and draw Save
 // enabled once a name is typed; a second Edit > Hexmire brings the running
 // zone plotter to the front with the keys; while Linkpane's Communication
-// Setup has the keys the window is drawn inactive.
+// Setup has the keys the window is drawn inactive; and keys typed ahead of
+// the setup go to the setup, never into the window's field.
 #include <filesystem>
 #include <optional>
 
@@ -148,6 +149,36 @@ TEST_P(ClientKeysDisplayTest, TheWindowIsDrawnInactiveWhileLinkpanesSetupHasTheK
 // Keys typed quickly after the keys that open Linkpane's setup (which the
 // window's thread waits for) go to the setup once it shows: a digit typed
 // ahead never reaches the field the window had focused, and an Esc typed
+// ahead closes the setup.
+TEST_P(ClientKeysDisplayTest, KeysTypedAheadOfLinkpanesSetupGoToTheSetupNeverIntoTheWindowsField) {
+  ASSERT_NE(OpenAndShow(), 0u);
+  ASSERT_TRUE(ui_.Pick(Window(), ControlRef::Id(kTree), std::string("Terminal 7\\Distance protection\\General")).ok());
+  auto field = TextBox("50.0");  // Line length
+  ASSERT_TRUE(field) << Scene();
+  const RECT r = field->rect;
+  ASSERT_EQ(RunXTool({"xdotool", "mousemove", "--sync", std::to_string((r.left + r.right) / 2),
+                      std::to_string((r.top + r.bottom) / 2), "click", "1"}),
+            0);
+  ASSERT_EQ(KeysToWindow(kTitle, {"4", "2", "period", "5"}), 0);
+  ASSERT_TRUE(WaitUntil([&] { return ui_.Text(WindowRef::Handle(field->hwnd)).value == "42.5"; }));
+  // On-line > Setup... (the menu's last item), a digit and Esc, 12 ms apart.
+  const std::filesystem::path setupLog = C() / "1QMTLinkpnLogg.log";
+  std::filesystem::remove(setupLog);
+  ASSERT_EQ(RunXTool({"xdotool", "key", "--delay", "12", "alt+o", "Up", "Return", "7", "Escape"}), 0);
+  // The setup was made (it opens its log) and ended (it closes it).
+  EXPECT_TRUE(WaitUntil([&] { return tqv::testing::ReadFile(setupLog).find("Log file closes") != std::string::npos; },
+                        20000))
+      << "the Esc typed ahead did not reach the setup\n" << tqv::testing::ReadFile(setupLog) << Scene();
+  if (SetupUp()) CancelCommunicationSetup();
+  // The window answers again, and its field holds what the person typed into it.
+  EXPECT_TRUE(WaitUntil([&] { return ui_.Describe(Window()).ok(); }));
+  EXPECT_EQ(ui_.Text(WindowRef::Handle(field->hwnd)).value, "42.5");
+  // Closed without saving the value typed.
+  ASSERT_TRUE(ui_.AnswerButton(Pid(), "QMT", tqv::ui::remote::ButtonId("No")).ok());
+  ASSERT_TRUE(ui_.Menu(Window(), "File|Exit").ok());
+  EXPECT_EQ(OpenResult(), S_OK);
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktop, ClientKeysDisplayTest, ::testing::Values(false, true), DesktopName);
 
 }  // namespace
