@@ -322,6 +322,7 @@ void CreateNow(Key key, Placement at, const std::string& title, Key owner, bool 
   s.windows[key] = w;
   s.keys[id] = key;
   SetOwnerNow(s.windows[key], owner, 0);
+  OwnerMade(key);
   SetTitleNow(s.windows[key], title);
   std::lock_guard<std::mutex> lock(s.mu);
   s.ids[key] = id;

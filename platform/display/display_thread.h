@@ -28,7 +28,10 @@ struct Win {
   Window id = 0;
   Pixmap back = 0;
   int width = 1, height = 1;
+  // The owner as the caller named it (0: none; ownerProcess: its process
+  // when another one's), its window on the server already or not yet.
   Key owner = 0;
+  int ownerProcess = 0;
   bool popup = false;
   bool mapped = false;  // shown by the program (a window manager may have iconified it)
   bool startIconic = false;  // WM_HINTS ask the window manager to map it iconified

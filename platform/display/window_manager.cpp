@@ -478,6 +478,8 @@ void detail::MarkWindow(Window id, Key key) {
 
 void detail::SetOwnerNow(Win& w, Key owner, int ownerProcess) {
   Display* dpy = Connection();
+  w.owner = owner;
+  w.ownerProcess = ownerProcess;
   Window ownerId = 0;
   if (owner && !ownerProcess) {
     if (Win* o = Find(owner)) ownerId = o->id;
@@ -500,6 +502,12 @@ void detail::SetOwnerNow(Win& w, Key owner, int ownerProcess) {
   }
   WriteWmHints(w);
   AnnounceModal(w);
+}
+
+void detail::OwnerMade(Key key) {
+  detail::ForEachWindow([&](Key, Win& w) {
+    if (w.owner == key && !w.ownerProcess && !w.transientFor) SetOwnerNow(w, key, 0);
+  });
 }
 
 void detail::SetStartState(Win& w, bool iconic) {

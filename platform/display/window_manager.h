@@ -32,6 +32,10 @@ void WriteNormalHints(const Win& w, int x, int y);
 void MarkWindow(Window id, Key key);
 void WriteMotifHints(const Win& w);
 void SetOwnerNow(Win& w, Key owner, int ownerProcess);
+// A window of this process was made on the server: the windows it owns
+// that were made before it (a dialog brought to the display in the same
+// idle time as its owner, before it) are kept in front of it from now on.
+void OwnerMade(Key key);
 // WM_HINTS' initial state: the window maps iconified (or not).
 void SetStartState(Win& w, bool iconic);
 // Without a window manager the windows kept in front of a window are raised
