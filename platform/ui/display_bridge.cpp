@@ -870,6 +870,11 @@ void DisplayInput(WPARAM notice, LPARAM number) {
         break;
       case dsp::Event::Kind::kFocusIn: {
         if (HandOnToPopup(root) || e.blocked) break;
+        // The keyboard came to the window a while ago, and has gone on since
+        // (the window was hidden meanwhile, a dialog the keys typed ahead
+        // closed, or another window took it): no activation any more, which
+        // would give the keys back to a window nobody sees.
+        if (!IsWindowVisible(root) || dsp::KeyboardWindow() != KeyOf(root)) break;
         if (!TakesNoFocus(root)) PersonActivated(root);
         FocusActivated(root);
         break;
