@@ -48,6 +48,13 @@
 //                   SetWindowTextA and painted (ratio figure_ms over it),
 //                   start_ms: xdotool's own start and end, which both
 //                   paste times include.
+//   DialogCloseKeysBack  a dialog of the window with the keys in its field
+//                   goes, 20 times: a modeless one hidden (as the dialog
+//                   kit closes its dialogs) against a modal one ended; the
+//                   median time from its end to the keys being back in
+//                   the window (figure_ms, reference_ms; aim_ms 50),
+//                   missed: modeless ones after which they did not come
+//                   back within a second.
 //   IdleModal       a person's message box and a person's pop-up menu, each
 //                   left open and untouched for 3 s: the process's CPU time
 //                   over that time, in per cent of one core
@@ -562,6 +569,87 @@ void EditPaste(benchmark::State& state) {
   state.counters["aim_figure_ms"] = 1000;
 }
 BENCHMARK(EditPaste)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- The keys back after a dialog ----
+
+HWND ShownOnServer(HWND h);
+
+// The keys are in the bench window again (its list, which had them).
+bool KeysBackInWindow() {
+  HWND f = GetFocus();
+  return f && GetAncestorRoot(f) == g.window;
+}
+
+Clock::time_point g_dialogEnded;
+
+INT_PTR EndingProc(HWND dialog, UINT msg, WPARAM, LPARAM) {
+  if (msg == WM_INITDIALOG) return TRUE;
+  if (msg == WM_APP) {
+    g_dialogEnded = Clock::now();
+    EndDialog(dialog, IDCANCEL);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// A dialog of the window, with the keys in its field, goes: a modeless
+// one hidden (as the dialog kit closes its dialogs: the keys come back
+// through the activation) against a modal one ended (its loop gives the
+// keys back as it returns: the path the client's and the plotter's
+// dialogs always had). The median time from the dialog's end to the keys
+// being in the window again, 20 times each: figure_ms (modeless),
+// reference_ms (modal); missed: modeless dialogs after which the keys did
+// not come back within a second.
+void DialogCloseKeysBack(benchmark::State& state) {
+  if (!g.skip.empty()) {
+    state.SkipWithError(g.skip.c_str());
+    return;
+  }
+  DialogTemplate t;
+  t.caption = "Bench Close";
+  t.items = {MakeDialogItem("Edit", "", 10, WS_BORDER | WS_TABSTOP, 7, 7, 100, 12),
+             MakeDialogItem("Button", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 7, 25, 50, 14)};
+  std::vector<double> modeless, modal;
+  int missed = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < 20; ++i) {
+      SetForegroundWindow(g.window);
+      SetFocus(g.list);
+      t.style |= WS_VISIBLE;
+      HWND dialog = CreateDialogIndirectParamA(nullptr, &t, g.window, nullptr, 0);
+      SetForegroundWindow(dialog);
+      PumpUntil([] { return !KeysBackInWindow(); }, 1000);
+      tqv::display::Sync(5000);
+      const Clock::time_point ended = Clock::now();
+      ShowWindow(dialog, SW_HIDE);
+      if (PumpUntil(KeysBackInWindow, 1000)) {
+        modeless.push_back(std::chrono::duration<double, std::milli>(Clock::now() - ended).count());
+      } else {
+        ++missed;
+      }
+      DestroyWindow(dialog);
+      PumpOnce();
+      SetFocus(g.list);
+      t.style &= ~WS_VISIBLE;
+      PostMessageA(g.window, WM_NULL, 0, 0);
+      std::thread ender([] {
+        HWND d = nullptr;
+        for (int n = 0; n < 2000 && !(d = ShownOnServer(FindWindowA(nullptr, "Bench Close"))); ++n)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (d) PostMessageA(d, WM_APP, 0, 0);
+      });
+      DialogBoxIndirectParamA(nullptr, &t, g.window, EndingProc, 0);
+      ender.join();
+      if (PumpUntil(KeysBackInWindow, 1000))
+        modal.push_back(std::chrono::duration<double, std::milli>(Clock::now() - g_dialogEnded).count());
+    }
+  }
+  state.counters["figure_ms"] = Median(modeless);
+  state.counters["reference_ms"] = Median(modal);
+  state.counters["missed"] = missed;
+  state.counters["aim_ms"] = 50;
+}
+BENCHMARK(DialogCloseKeysBack)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ---- Modal loops left alone ----
 

@@ -34,6 +34,10 @@ struct Event {
     kLeave,        // the pointer left the window
     kServerGone,   // the connection is lost: every window is gone
     kState,        // the window manager iconified, maximised or restored the window: iconic, maximized
+    // A modal dialog of another process of the suite was shown for the
+    // window (blocked true) or went (blocked false): while it is up, the
+    // keys that come to the window are its (HandKeysToModal).
+    kModalOfOther,
   };
   Kind kind = Kind::kMotion;
   Key window = 0;
@@ -48,8 +52,12 @@ struct Event {
   bool iconic = false, maximized = false;  // kState: as the window manager now shows the window
   // A press, release, focus or close request that came to a window while a
   // modal dialog shown for it (of this process or another) was up: the
-  // dialog was given the keyboard and brought to the front instead.
+  // dialog was given the keyboard and brought to the front instead. A key
+  // that came to a window while a modal dialog of another process was up
+  // for it: the key is the dialog's (HandKeysToModal).
   bool blocked = false;
+  // kKeyDown, kKeyUp: the key as the server sent it, to hand it on.
+  std::uint32_t serverKey = 0, serverState = 0;
 };
 // Called on the display thread; must not block.
 using Sink = std::function<void(const Event&)>;
@@ -185,6 +193,12 @@ void OfferPrimary(const std::string& text);
 bool PrimaryText(std::string* text, int timeoutMs = kMostSelectionReadMs);
 // Answers going out in pieces that have not ended yet (tests).
 std::size_t SelectionSendsInProgress();
+// Keys that came to a window while a modal dialog of another process of the
+// suite was shown for it (kModalOfOther) go to that dialog, in the order
+// given, as if typed into it; dropped when no such dialog is up any more.
+// Called from the sink (the display thread), they are handed on at once,
+// before any event that came after them.
+void HandKeysToModal(Key window, const std::vector<Event>& keys);
 // The window of this process that has the keyboard on the server (the X
 // input focus): the window a person sees as the active one; 0 when a
 // window of another program, or none, has it. Its changes reach the

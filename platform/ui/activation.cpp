@@ -40,6 +40,14 @@ void Follow(HWND active) {
   if (IsWindow(active)) {
     SendMessageA(active, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, IsIconic(active) ? 1 : 0), reinterpret_cast<LPARAM>(before));
   }
+  // The window of another process it is shown for is no longer active.
+  DWORD ownerProcess = 0;
+  HWND owner = IsWindow(active) ? GetWindow(active, GW_OWNER) : nullptr;
+  if (owner) GetWindowThreadProcessId(owner, &ownerProcess);
+  if (owner && ownerProcess != GetCurrentProcessId()) {
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutA(owner, WM_NCACTIVATE, FALSE, 0, SMTO_ABORTIFHUNG, kOwnerOfOtherProcessWaitMs, &ignored);
+  }
 }
 
 // The window that is active on this thread while `foreground` is the
@@ -91,9 +99,20 @@ void ForegroundChanged(HWND root) {
   }
 }
 
-void FollowActivation() { Follow(ActiveHere(GetForegroundWindow())); }
+HWND FollowActivation() {
+  HWND active = ActiveHere(GetForegroundWindow());
+  Follow(active);
+  return active;
+}
 
 void FollowActivationLost() { Follow(nullptr); }
+
+void FocusActivated(HWND root) {
+  HWND f = GetFocus();
+  if (!IsWindowEnabled(root) || (f && GetAncestorRoot(f) == root)) return;
+  UiWindow* m = Model(root);
+  SetFocus(m && m->lastFocus && IsWindow(m->lastFocus) ? m->lastFocus : root);
+}
 
 void ActiveWindowLeaving(HWND hwnd, bool going) {
   if (!TopLevel(hwnd) || !DrawnActive(hwnd)) return;

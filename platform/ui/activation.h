@@ -32,6 +32,14 @@ bool SetDrawnActive(HWND hwnd, bool active);
 // The window is gone.
 void ForgetDrawnActive(HWND hwnd);
 
+// A window made active that is shown for a window of another process (a
+// server's dialog shown for its caller's window, whose thread may wait for
+// the call that shows it and take no posted notice meanwhile) tells that
+// window at once that it is no longer active (WM_NCACTIVATE FALSE, sent
+// and bounded), so one caption on the screen is drawn active. The default
+// procedure draws a caption told so by another thread at once.
+inline constexpr UINT kOwnerOfOtherProcessWaitMs = 500;
+
 // SetForegroundWindow made root (a top-level window of this process) the
 // foreground window: the calling thread's windows follow at once; every
 // other thread of the process that owns root or draws a caption active is
@@ -39,12 +47,21 @@ void ForgetDrawnActive(HWND hwnd);
 void ForegroundChanged(HWND root);
 
 // The calling thread's top-level windows follow the activation as the
-// session has it now (asks the session for the foreground window).
-void FollowActivation();
+// session has it now (asks the session for the foreground window); the
+// thread's window that is active now, null when none.
+HWND FollowActivation();
 
 // Another process took the foreground (WM_ACTIVATEAPP FALSE): none of the
 // calling thread's windows is active.
 void FollowActivationLost();
+
+// The window the activation came to takes the keyboard focus, unless the
+// focus is inside it already: the control that had it there last, else the
+// window itself. A window disabled by a modal dialog takes none. The default
+// procedure's WM_ACTIVATE (not for a minimised window), as on the desktop,
+// so the keys come back to a window whose dialog went (the focus was in
+// the dialog), and the display's activation by a person.
+void FocusActivated(HWND root);
 
 // The default procedure's part: a top-level window that shows an active
 // caption hides (WM_SHOWWINDOW FALSE) or is being destroyed (WM_NCDESTROY,

@@ -50,6 +50,9 @@ LRESULT CALLBACK_ControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     EndPaint(hwnd, &ps);
     return 0;
   }
+  // Every control draws its disabled look: enabled or disabled, it is
+  // drawn again at once.
+  if (c && msg == WM_ENABLE) InvalidateRect(hwnd, nullptr, TRUE);
   LRESULT result = 0;
   if (c && c->Handle(hwnd, msg, wParam, lParam, &result)) return result;
   return DefWindowProcA(hwnd, msg, wParam, lParam);

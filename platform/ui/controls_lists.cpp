@@ -1,6 +1,7 @@
 // List boxes and combo boxes, sharing one item list.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/display/display.h"
 #include "platform/text/codepage.h"
@@ -321,6 +322,9 @@ constexpr int kDropBorder = 1;  // the dropped list's WS_BORDER
 struct ComboBoxControl : Control {
   ItemList list;
   bool dropped = false;
+  // The field's whole text is selected (the focus entered it from the
+  // keyboard, or an item was chosen): what is typed replaces it.
+  bool wholeSelected = false;
   size_t limit = 0x7FFFFFFE;
   int droppedHeight = 0;
   DWORD Kind(HWND hwnd) const { return StyleOf(hwnd) & 3; }
@@ -338,7 +342,14 @@ struct ComboBoxControl : Control {
   void ShowSelection(HWND hwnd) {
     std::string t = list.cur >= 0 ? list.items[list.cur].text : "";
     DefWindowProcA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(t.c_str()));
+    wholeSelected = Kind(hwnd) != CBS_DROPDOWNLIST;
     InvalidateRect(hwnd, nullptr, TRUE);
+  }
+  // An edit's selection asked for (EM_SETSEL, CB_SETEDITSEL): the whole
+  // text or none.
+  void SelectText(HWND hwnd, bool whole) {
+    wholeSelected = whole && Kind(hwnd) != CBS_DROPDOWNLIST;
+    InvalidateRect(hwnd, nullptr, FALSE);
   }
   // On the display the list drops as a window of its own (drop), holding
   // the capture; hot is the item under the pointer or the arrow keys.
@@ -435,8 +446,17 @@ struct ComboBoxControl : Control {
         KeepFieldHeight(hwnd);
         return false;
       case CB_LIMITTEXT: limit = wParam ? wParam : 0x7FFFFFFE; *result = TRUE; return true;
-      case CB_GETEDITSEL: return true;
-      case CB_SETEDITSEL: *result = TRUE; return true;
+      case CB_GETEDITSEL:
+        *result = wholeSelected ? MAKELONG(0, static_cast<WORD>(TextOf(hwnd).size())) : 0;
+        return true;
+      case CB_SETEDITSEL:
+        SelectText(hwnd, LOWORD(lParam) == 0 && HIWORD(lParam) == 0xFFFF);
+        *result = TRUE;
+        return true;
+      case EM_SETSEL:
+        SelectText(hwnd, wParam == 0 && static_cast<LONG_PTR>(lParam) == -1);
+        *result = TRUE;
+        return true;
       case WM_SETTEXT:
         *result = DefWindowProcA(hwnd, msg, wParam, lParam);
         if (Kind(hwnd) == CBS_DROPDOWNLIST) {
@@ -456,6 +476,8 @@ struct ComboBoxControl : Control {
         }
         std::string t = TextOf(hwnd);
         char c = static_cast<char>(wParam);
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\b') return true;
+        if (std::exchange(wholeSelected, false)) t.clear();
         if (c == '\b') {
           if (!t.empty()) t.pop_back();
         } else if (static_cast<unsigned char>(c) >= 0x20) {
@@ -489,6 +511,7 @@ struct ComboBoxControl : Control {
         return false;
       case WM_LBUTTONDOWN:
         SetFocus(hwnd);
+        SelectText(hwnd, false);
         if (DisplayActive() && DropsDown(hwnd) && !drop) OpenDrop(hwnd);
         return true;
       case WM_DESTROY:
@@ -497,8 +520,11 @@ struct ComboBoxControl : Control {
       case WM_SETFOCUS: NotifyParent(hwnd, CBN_SETFOCUS); return true;
       case WM_KILLFOCUS: NotifyParent(hwnd, CBN_KILLFOCUS); return true;
       case WM_GETDLGCODE:
-        // A dropped list takes Enter and Esc from the dialog.
-        *result = DLGC_WANTARROWS | DLGC_WANTCHARS | (drop ? DLGC_WANTALLKEYS : 0);
+        // A dropped list takes Enter and Esc from the dialog; a field to
+        // type in has its text selected when the focus enters it from the
+        // keyboard.
+        *result = DLGC_WANTARROWS | DLGC_WANTCHARS | (drop ? DLGC_WANTALLKEYS : 0) |
+                  (Kind(hwnd) != CBS_DROPDOWNLIST ? DLGC_HASSETSEL : 0);
         return true;
       default: return false;
     }
@@ -520,7 +546,17 @@ struct ComboBoxControl : Control {
     Polygon(hdc, tri, 3);
     SelectObject(hdc, old);
     RECT text{field.left + 3, field.top, button.left - 2, field.bottom};
-    Text(hdc, text, TextOf(hwnd), DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_EXPANDTABS, fg);
+    const std::string shown = TextOf(hwnd);
+    if (wholeSelected && HasFocus(hwnd) && !shown.empty()) {
+      // The selected text, highlighted as an edit shows it.
+      RECT sel = text;
+      DrawTextA(hdc, shown.c_str(), static_cast<int>(shown.size()), &sel,
+                DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS | DT_CALCRECT);
+      FillSolid(hdc, RECT{text.left, field.top + 3, std::min(sel.right, text.right), field.bottom - 3},
+                GetSysColor(COLOR_HIGHLIGHT));
+      fg = GetSysColor(COLOR_HIGHLIGHTTEXT);
+    }
+    Text(hdc, text, shown, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_EXPANDTABS, fg);
     // The focused field is framed by the focus mark (its colours stay the
     // parent's, which may mark the value).
     if (HasFocus(hwnd) && !drop) FocusMark(hdc, RECT{field.left + 2, field.top + 2, button.left - 1, field.bottom - 2});

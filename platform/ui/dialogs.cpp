@@ -133,7 +133,16 @@ HWND CreateDialogImpl(HINSTANCE instance, const DialogTemplate* tmpl, HWND owner
   // A dialog of its own (not a child of a window) opens centred on its
   // owner, or on the screen without one, and inside the screen.
   if (!(style & WS_CHILD)) m->rect = DialogRect(owner, m->rect);
-  HWND firstTab = nullptr;
+  // The dialog's first focus: its first tab stop that takes input (a
+  // field, a list, a check box: no push button, which only acts), else its
+  // first tab stop, so that what the person types at once lands in its
+  // first field.
+  HWND firstTab = nullptr, firstField = nullptr;
+  auto noteTabStop = [&](HWND c, DWORD istyle, bool pushButton) {
+    if (!(istyle & WS_TABSTOP) || (istyle & WS_DISABLED)) return;
+    if (!firstTab) firstTab = c;
+    if (!firstField && !pushButton) firstField = c;
+  };
   for (const auto& item : tmpl->items) {
     DWORD istyle = item.style | WS_CHILD | WS_VISIBLE;
     if (tqv::ui::IsHostedClassName(item.className)) {
@@ -144,7 +153,7 @@ HWND CreateDialogImpl(HINSTANCE instance, const DialogTemplate* tmpl, HWND owner
         SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
         return nullptr;
       }
-      if (!firstTab && (istyle & WS_TABSTOP) && !(istyle & WS_DISABLED)) firstTab = hosted;
+      noteTabStop(hosted, istyle, false);
       continue;
     }
     HWND c = CreateWindowExA(item.exStyle, item.className.c_str(), item.text.c_str(), istyle, item.x * 2,
@@ -157,9 +166,11 @@ HWND CreateDialogImpl(HINSTANCE instance, const DialogTemplate* tmpl, HWND owner
       return nullptr;
     }
     SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(m->font), 0);
-    if (IsButtonClass(c) && (istyle & BS_TYPEMASK) == BS_DEFPUSHBUTTON) m->defId = item.id;
-    if (!firstTab && (istyle & WS_TABSTOP) && !(istyle & WS_DISABLED)) firstTab = c;
+    const DWORD buttonType = IsButtonClass(c) ? istyle & BS_TYPEMASK : 0xFFFFFFFFu;
+    if (buttonType == BS_DEFPUSHBUTTON) m->defId = item.id;
+    noteTabStop(c, istyle, buttonType == BS_PUSHBUTTON || buttonType == BS_DEFPUSHBUTTON || buttonType == BS_OWNERDRAW);
   }
+  if (firstField) firstTab = firstField;
   m->dlgProc = proc;
   INT_PTR focusDefault = TRUE;
   const RECT made = m->rect;

@@ -18,6 +18,7 @@
 
 #include "platform/display/display.h"
 #include "platform/session/clipboard_bridge.h"
+#include "platform/ui/activation.h"
 #include "platform/ui/automation_input.h"
 #include "platform/ui/caption_buttons.h"
 #include "platform/ui/icons.h"
@@ -121,6 +122,36 @@ bool IsKeyEvent(const dsp::Event& e) {
   return e.kind == dsp::Event::Kind::kKeyDown || e.kind == dsp::Event::Kind::kKeyUp;
 }
 
+// On the display's thread. A modal dialog of another process is up for the
+// window (Linkpane's setup shown for the client's window, whose thread
+// waits for the call that shows it): the keys typed into the window are
+// the dialog's, never the window's. When it shows, the keys that wait for
+// the window's thread (typed after the key that opened it) go to it, in
+// order; keys that come after go to it at once. True when the event was
+// handled so.
+bool HandOnToModalOfOther(HWND root, const dsp::Event& e) {
+  if (e.kind == dsp::Event::Kind::kModalOfOther) {
+    std::vector<dsp::Event> keys;
+    {
+      std::lock_guard<std::mutex> lock(In().mu);
+      auto thread = In().threadOf.find(root);
+      auto q = thread == In().threadOf.end() ? In().events.end() : In().events.find(thread->second);
+      if (q != In().events.end()) {
+        std::erase_if(q->second, [&](const Arrived& a) {
+          if (a.root != root || !IsKeyEvent(a.e)) return false;
+          keys.push_back(a.e);
+          return true;
+        });
+      }
+    }
+    if (!keys.empty()) dsp::HandKeysToModal(e.window, keys);
+    return true;
+  }
+  if (!IsKeyEvent(e) || !e.blocked) return false;
+  dsp::HandKeysToModal(e.window, {e});
+  return true;
+}
+
 // On the display's thread. The window's notice is posted under the lock
 // its thread forgets the window under as the window is destroyed
 // (DisplayForget): once DestroyWindow has returned, no event of that window
@@ -131,6 +162,7 @@ bool IsKeyEvent(const dsp::Event& e) {
 void OnEvent(const dsp::Event& e) {
   HWND root = WindowOf(e.window);
   if (!root) return;
+  if (HandOnToModalOfOther(root, e)) return;
   std::lock_guard<std::mutex> lock(In().mu);
   auto thread = In().threadOf.find(root);
   if (thread == In().threadOf.end()) return;  // destroyed meanwhile
@@ -448,16 +480,6 @@ void CaptionRightClick(HWND root, const dsp::Event& e) {
   }
 }
 
-// The keyboard focus goes into an enabled top-level window of this thread
-// that is activated, unless it is there already: to the control that had
-// it last, else to the window itself.
-void FocusInto(HWND root) {
-  HWND f = GetFocus();
-  if (!IsWindowEnabled(root) || (f && GetAncestorRoot(f) == root)) return;
-  UiWindow* m = Model(root);
-  SetFocus(m && m->lastFocus && IsWindow(m->lastFocus) ? m->lastFocus : root);
-}
-
 // The person gave the window the keyboard (a click, the window manager):
 // it becomes the session's foreground window and its thread's active
 // window, the window dialogs opened then are shown for.
@@ -682,9 +704,14 @@ void DisplayForegroundChanged(HWND root) {
   // gives it: keys the person typed ahead while the program was busy,
   // taken after this, go where the person now sees the window in front.
   if (GetWindowThreadProcessId(root, nullptr) == GetCurrentThreadId() && IsWindowVisible(root)) {
-    FocusInto(IsWindowEnabled(root) ? root : EnabledPopupOf(root));
+    FocusActivated(IsWindowEnabled(root) ? root : EnabledPopupOf(root));
   }
   PostMessageA(root, kMsgDisplayActivate, 0, 0);
+}
+
+void DisplayActivatedByOther(HWND root) {
+  if (dsp::KeyboardWindow() != 0) return;
+  DisplayBringToFront(root);
 }
 
 void OfferPrimarySelection(const std::string& text) {
@@ -843,14 +870,20 @@ void DisplayInput(WPARAM notice, LPARAM number) {
         break;
       case dsp::Event::Kind::kFocusIn: {
         if (HandOnToPopup(root) || e.blocked) break;
+        // The keyboard came to the window a while ago, and has gone on since
+        // (the window was hidden meanwhile, a dialog the keys typed ahead
+        // closed, or another window took it): no activation any more, which
+        // would give the keys back to a window nobody sees.
+        if (!IsWindowVisible(root) || dsp::KeyboardWindow() != KeyOf(root)) break;
         if (!TakesNoFocus(root)) PersonActivated(root);
-        FocusInto(root);
+        FocusActivated(root);
         break;
       }
       case dsp::Event::Kind::kFocusOut: break;
       case dsp::Event::Kind::kLeave: ToolTipsHide(); break;
       case dsp::Event::Kind::kState: WindowManagerState(root, e); break;
       case dsp::Event::Kind::kServerGone: Gone(root); break;
+      case dsp::Event::Kind::kModalOfOther: break;  // handled as it came (HandOnToModalOfOther)
     }
     if (served && IsWindow(served)) {
       static thread_local LPARAM numbers = 0;

@@ -37,6 +37,12 @@ void DisplayBringToFront(HWND root);
 // foreground window (called on the caller's thread): unless the person's
 // own activation did, it is posted kMsgDisplayActivate.
 void DisplayForegroundChanged(HWND root);
+// Another process made root, a window of this thread, the foreground
+// window (the session's WM_ACTIVATEAPP after its SetForegroundWindow: a
+// second start handing over to the running program): root comes to the
+// front of the screen with the keyboard, unless a window of this process
+// has the keyboard already (a person's activation comes this way too).
+void DisplayActivatedByOther(HWND root);
 // The person moves or sizes a top-level window by the keyboard (SC_MOVE,
 // SC_SIZE): the window manager's move when one runs that does it, else the
 // toolkit's own (move_size.h).

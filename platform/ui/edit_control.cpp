@@ -479,9 +479,6 @@ bool EditControl::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRES
       InvalidateRect(hwnd, nullptr, FALSE);
       NotifyParent(hwnd, EN_KILLFOCUS);
       return true;
-    case WM_ENABLE:
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return false;
     case WM_GETDLGCODE:
       *result = DLGC_HASSETSEL | DLGC_WANTCHARS | DLGC_WANTARROWS;
       // A multi-line edit with ES_WANTRETURN keeps Enter for itself.

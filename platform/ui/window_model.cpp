@@ -213,8 +213,13 @@ bool DefHook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
       *result = 0;
       return true;
     case WM_NCACTIVATE:
-      // The caption shows the state it is told, drawn again on the display.
-      if (m && !(StyleOf(hwnd) & WS_CHILD) && SetDrawnActive(hwnd, wParam != 0)) m->frameInvalid = true;
+      // The caption shows the state it is told, drawn again on the display;
+      // at once when another thread or process told it (its own thread may
+      // be waiting for a call, with no idle time to draw it in).
+      if (m && !(StyleOf(hwnd) & WS_CHILD) && SetDrawnActive(hwnd, wParam != 0)) {
+        m->frameInvalid = true;
+        if (InSendMessage() && DisplayActive()) DisplayUpdate(hwnd);
+      }
       *result = TRUE;
       return true;
     case WM_ACTIVATEAPP:
@@ -225,8 +230,14 @@ bool DefHook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
       if (!wParam) {
         FollowActivationLost();
       } else if (IsWindowVisible(hwnd) && (StyleOf(hwnd) & WS_CAPTION) == WS_CAPTION) {
-        FollowActivation();
+        HWND active = FollowActivation();
+        if (active == hwnd && DisplayActive()) DisplayActivatedByOther(active);
       }
+      *result = 0;
+      return true;
+    case WM_ACTIVATE:
+      // The window activated takes the keys (a dialog that had them went).
+      if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam) && !(StyleOf(hwnd) & WS_CHILD)) FocusActivated(hwnd);
       *result = 0;
       return true;
     case WM_SHOWWINDOW:

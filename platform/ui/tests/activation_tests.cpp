@@ -97,6 +97,39 @@ TEST_F(WindowActivationTest, ADialogThatGoesGivesTheActiveCaptionBackToItsOwner)
   DestroyWindow(list);
 }
 
+// A window whose dialog goes (hidden, as a dialog kit's closes, or
+// destroyed) while the dialog had the keys takes them again: the control
+// that had them there, else the window itself.
+TEST_F(WindowActivationTest, AWindowWhoseDialogGoesTakesTheKeysAgain) {
+  HWND list = Shown("Station list", 20);
+  HWND field = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 10, 100, 20, list, nullptr,
+                               nullptr, nullptr);
+  HWND bare = Shown("Station map", 500);
+  for (HWND owner : {list, bare}) {
+    SCOPED_TRACE(g_names[owner]);
+    SetForegroundWindow(owner);
+    if (owner == list) SetFocus(field);
+    HWND tools = Shown("Station tools", 100, owner);
+    HWND input = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 10, 100, 20, tools, nullptr,
+                                 nullptr, nullptr);
+    for (bool destroy : {false, true}) {
+      SetForegroundWindow(tools);
+      SetFocus(input);
+      automation::Pump();
+      if (destroy) {
+        DestroyWindow(tools);
+      } else {
+        ShowWindow(tools, SW_HIDE);
+      }
+      automation::Pump();
+      EXPECT_EQ(GetFocus(), owner == list ? field : owner) << (destroy ? "destroyed" : "hidden");
+      if (!destroy) ShowWindow(tools, SW_SHOW);
+    }
+  }
+  DestroyWindow(bare);
+  DestroyWindow(list);
+}
+
 TEST_F(WindowActivationTest, AnotherProgramTakingTheForegroundLeavesNoCaptionActive) {
   HWND list = Shown("Station list", 20);
   HWND log = Shown("Transfer log", 500);

@@ -335,6 +335,8 @@ TEST_F(DialogKeysDisplayTest, AMultipleChoiceListMarksItsCaretRowSelectedOrNot) 
   AddItems(list, 5);
   for (int i = 0; i < 4; ++i) SendMessageA(list, LB_SETSEL, TRUE, i);
   SendMessageA(list, LB_SETCARETINDEX, 3, 0);
+  // The list (the dialog's first field) gives the focus to OK, to show its rows without it.
+  SetFocus(GetDlgItem(dlg, IDOK));
   ASSERT_TRUE(ServeDialog(dlg, [&] { return GetFocus() == GetDlgItem(dlg, IDOK); }));
   // The rows as they show without the focus.
   std::vector<std::uint32_t> row3, row4;
@@ -452,6 +454,8 @@ TEST_F(DialogKeysDisplayTest, TabShowsAFocusMarkOnEveryKindOfControl) {
     ASSERT_TRUE(dlg);
     HWND control = GetDlgItem(dlg, kSecond);
     c.fill(control);
+    // The control (the dialog's first field) starts without the focus: OK has it.
+    SetFocus(GetDlgItem(dlg, IDOK));
     std::vector<std::uint32_t> before;
     ASSERT_TRUE(ServeDialog(dlg, LookEvery50Ms([&] {
       std::vector<std::uint32_t> now = ControlOnScreen(control);

@@ -283,6 +283,102 @@ TEST_F(UiTest, EnterPressesTheDefaultButtonAndTabMovesFocus) {
   EXPECT_EQ(v.name, "42");
 }
 
+// A dialog opens with the focus on its first tab stop that takes input (a
+// push button only acts), else on its first tab stop; a field to type in
+// shows its text selected then, so what is typed at once replaces it.
+TEST_F(UiTest, ADialogOpensOnItsFirstControlThatTakesInput) {
+  const DWORD disabledDefault = BS_DEFPUSHBUTTON | WS_TABSTOP | WS_DISABLED;
+  struct Case {
+    const char* what;
+    std::vector<DialogItem> items;
+    int focused;
+  };
+  const std::vector<Case> cases = {
+      {"buttons first, the default one disabled",
+       {MakeDialogItem("Button", "&Save", IDOK, disabledDefault, 130, 7, 50, 14),
+        MakeDialogItem("Button", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 130, 25, 50, 14),
+        MakeDialogItem("Static", "Name:", 50, SS_LEFT, 7, 8, 40, 10),
+        MakeDialogItem("ComboBox", "", kCombo, CBS_DROPDOWN | WS_TABSTOP, 50, 7, 70, 60),
+        MakeDialogItem("Edit", "", kName, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 50, 26, 70, 12)},
+       kCombo},
+      {"a list after the buttons",
+       {MakeDialogItem("Button", "&Open", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 130, 7, 50, 14),
+        MakeDialogItem("ListBox", "", kList, LBS_NOTIFY | WS_BORDER | WS_TABSTOP, 7, 7, 100, 40)},
+       kList},
+      {"a check box before an edit",
+       {MakeDialogItem("Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 130, 7, 50, 14),
+        MakeDialogItem("Button", "&Verbose", kCheck, BS_AUTOCHECKBOX | WS_TABSTOP, 7, 7, 60, 12),
+        MakeDialogItem("Edit", "", kName, WS_BORDER | WS_TABSTOP, 7, 25, 60, 12)},
+       kCheck},
+      {"buttons only",
+       {MakeDialogItem("Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 130, 7, 50, 14),
+        MakeDialogItem("Button", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 130, 25, 50, 14)},
+       IDOK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DialogTemplate t;
+    t.caption = "First focus";
+    t.items = c.items;
+    HWND dlg = CreateDialogIndirectParamA(nullptr, &t, nullptr, nullptr, 0);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(GetFocus(), GetDlgItem(dlg, c.focused));
+    DestroyWindow(dlg);
+  }
+  // The name field showing a name: typed at once, a new name replaces it;
+  // after a click into it, typing goes on behind it.
+  DialogTemplate t;
+  t.caption = "Save Template";
+  t.items = cases[0].items;
+  HWND dlg = CreateDialogIndirectParamA(nullptr, &t, nullptr,
+                                   [](HWND d, UINT msg, WPARAM, LPARAM) -> INT_PTR {
+                                     if (msg != WM_INITDIALOG) return FALSE;
+                                     HWND cb = GetDlgItem(d, kCombo);
+                                     SendMessageA(cb, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Line1"));
+                                     SendMessageA(cb, CB_SETCURSEL, 0, 0);
+                                     return TRUE;
+                                   },
+                                   0);
+  ASSERT_NE(dlg, nullptr);
+  HWND combo = GetDlgItem(dlg, kCombo);
+  ASSERT_EQ(GetFocus(), combo);
+  automation::TypeText(combo, "Line2");
+  char text[32] = {};
+  GetWindowTextA(combo, text, sizeof text);
+  EXPECT_STREQ(text, "Line2");
+  automation::Click(combo);
+  automation::TypeText(combo, "b");
+  GetWindowTextA(combo, text, sizeof text);
+  EXPECT_STREQ(text, "Line2b");
+  DestroyWindow(dlg);
+}
+
+// A control enabled or disabled is drawn again at once (its look changes).
+TEST_F(UiTest, AControlEnabledOrDisabledIsDrawnAgain) {
+  DialogTemplate t;
+  t.caption = "Enabled";
+  t.items = {MakeDialogItem("Button", "&Save", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_DISABLED, 130, 7, 50, 14),
+             MakeDialogItem("Static", "Name:", 50, SS_LEFT, 7, 8, 40, 10),
+             MakeDialogItem("ListBox", "", kList, WS_BORDER | WS_TABSTOP, 7, 20, 60, 40),
+             MakeDialogItem("ComboBox", "", kCombo, CBS_DROPDOWN | WS_TABSTOP, 70, 20, 50, 60),
+             MakeDialogItem("Edit", "", kName, WS_BORDER | WS_TABSTOP, 7, 70, 60, 12)};
+  HWND dlg = CreateDialogIndirectParamA(nullptr, &t, nullptr, nullptr, 0);
+  ASSERT_NE(dlg, nullptr);
+  for (int id : {IDOK, 50, int{kList}, int{kCombo}, int{kName}}) {
+    SCOPED_TRACE(id);
+    HWND c = GetDlgItem(dlg, id);
+    for (BOOL enable : {TRUE, FALSE}) {
+      if (static_cast<bool>(IsWindowEnabled(c)) == static_cast<bool>(enable)) EnableWindow(c, !enable);
+      ValidateRect(c, nullptr);
+      RECT dirty{};
+      ASSERT_FALSE(GetUpdateRect(c, &dirty, FALSE));
+      EnableWindow(c, enable);
+      EXPECT_TRUE(GetUpdateRect(c, &dirty, FALSE)) << (enable ? "enabled" : "disabled");
+    }
+  }
+  DestroyWindow(dlg);
+}
+
 // The focus entering an edit from the keyboard selects its text; a letter
 // marked by two labels goes round them; labels drawn without prefixes and
 // texts that are data (an edit's) mark no letter; a tab control's arrows

@@ -222,6 +222,36 @@ TEST_F(TypeAheadDisplayTest, AcceleratorsTypedAheadOfTheWindowTheyAreForAreEachA
   DestroyWindow(recording);
 }
 
+// A dialog of the window the program shows and hides again at once (a
+// progress window, a dialog a key typed ahead closes), ten times: a key
+// typed then reaches the window's field, also when the keyboard's coming to
+// the dialog on the server is handed to the thread only after the dialog
+// went.
+TEST_F(TypeAheadDisplayTest, ADialogShownAndHiddenAtOnceLeavesTheKeysWithItsWindow) {
+  DialogTemplate t;
+  t.caption = "Progress";
+  t.style |= WS_VISIBLE;
+  t.items = {MakeDialogItem("Edit", "", 10, WS_BORDER | WS_TABSTOP, 7, 7, 100, 12)};
+  ASSERT_EQ(Person::Run({"xdotool", "windowfocus", "--sync", Person::Id(program_.window)}), 0);
+  ASSERT_TRUE(Serve([&] { return GetFocus() == first_; }));
+  std::string typed;
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE(i);
+    HWND dialog = CreateDialogIndirectParamA(nullptr, &t, program_.window, nullptr, 0);
+    ASSERT_NE(dialog, nullptr);
+    SetForegroundWindow(dialog);
+    ASSERT_TRUE(Serve([&] { return Person::Viewable(dialog); }));
+    ShowWindow(dialog, SW_HIDE);
+    typed += "x";
+    Person person([](Person&) { Person::Run({"xdotool", "key", "x"}); });
+    EXPECT_TRUE(Serve([&] { return Text(first_) == typed; }, 10000))
+        << "the field holds \"" << Text(first_) << "\", the hidden dialog's \"" << Text(GetDlgItem(dialog, 10)) << "\"";
+    person.Join();
+    DestroyWindow(dialog);
+    if (Text(first_) != typed) break;
+  }
+}
+
 // A menu open on the display while another thread closes its owner: the
 // menu goes with the owner and its loop, asleep, ends at once.
 TEST_F(TypeAheadDisplayTest, AMenuWhoseOwnerAnotherThreadClosesEndsItsLoop) {

@@ -5,13 +5,16 @@
 // nor maximised nor minimised (not by a double click on the caption, not
 // by the system menu, not by the window manager); and in the recording
 // window's menus a letter two items share moves between them and Enter
-// runs the one chosen.
+// runs the one chosen; and when one of its dialogs closes, by whatever way,
+// the window it was shown for takes the keys again.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/print/print.h"
 #include "platform/session/session.h"
 #include "platform/session/window.h"
 #include "platform/testing/caption_look.h"
@@ -207,6 +210,93 @@ TEST_P(ZentrixDesktopDisplay, ALetterTwoItemsOfTheRecordingWindowShareMovesBetwe
   ASSERT_EQ(KeysToWindow(kWindow1Pattern, {"alt+f", "c", "c", "Return"}), 0);
   EXPECT_TRUE(WaitUntil([&] { return !Visible(kWindow1Title); }, 10000)) << "the window is closed";
   EXPECT_FALSE(Visible("Comment"));
+  Exit(*child_, child_->pid());
+}
+
+// A person closes each of the evaluator's dialogs (Esc, Return, its Close
+// button, the close box) and presses Alt+F at once, without turning to the
+// window again: the File menu of the window the dialog was shown for opens.
+// The first row opens no dialog, the same keys on a window that never lost
+// the keys.
+TEST_P(ZentrixDesktopDisplay, WhenADialogClosesTheWindowItWasShownForTakesTheKeysAgain) {
+  // The automatic printers are chosen among the machine's printers.
+  ASSERT_TRUE(tqv::print::InstallPrinter("PDF", "WINSPOOL", "FILE:", true));
+  child_ = Start("evaluator", true);
+  ASSERT_NE(Shown(kWindow1Title), 0u);
+  ASSERT_NE(Shown(kMainTitle), 0u);
+  enum class Closing { kNone, kEscape, kReturn, kCloseButton, kCloseBox };
+  struct Row {
+    std::string ownerPattern;  // the window the dialog is shown for, as xdotool's pattern
+    WindowRef owner;
+    std::vector<std::string> opening;
+    std::string dialog;
+    Closing closing;
+  };
+  const std::vector<Row> rows = {
+      {kMainTitle, kMain, {}, "", Closing::kNone},
+      {kWindow1Pattern, kWindow1, {}, "", Closing::kNone},
+      {kMainTitle, kMain, {"alt+f", "o"}, "Open Recording", Closing::kEscape},
+      {kMainTitle, kMain, {"alt+f", "a"}, "Automatic Printers", Closing::kReturn},
+      {kWindow1Pattern, kWindow1, {"alt+f", "p"}, "Print", Closing::kCloseBox},
+      {kWindow1Pattern, kWindow1, {"alt+f", "c", "Return"}, "Comment", Closing::kCloseButton},
+      {kWindow1Pattern, kWindow1, {"alt+v", "m", "Return"}, "Go to Time", Closing::kReturn},
+      {kWindow1Pattern, kWindow1, {"alt+v", "z"}, "Zoom", Closing::kEscape},
+      {kWindow1Pattern, kWindow1, {"alt+f", "h"}, "Header", Closing::kCloseBox},
+  };
+  // The open menu of the evaluator (a window of its own), when there is one.
+  auto openMenu = [&]() -> std::optional<WindowRow> {
+    for (const WindowRow& row : client_.List(static_cast<DWORD>(child_->pid())).value)
+      if (row.className == "TqvMenuWindow" && row.visible) return row;
+    return std::nullopt;
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.dialog.empty() ? "no dialog on " + r.ownerPattern : r.dialog);
+    if (r.dialog.empty()) {
+      ASSERT_EQ(KeysToWindow(r.ownerPattern, {"alt+f"}), 0);
+    } else {
+      ASSERT_EQ(KeysToWindow(r.ownerPattern, r.opening), 0);
+      const unsigned long dialog = Shown(r.dialog);
+      ASSERT_NE(dialog, 0u);
+      switch (r.closing) {
+        case Closing::kEscape: ASSERT_EQ(KeysToWindow(r.dialog, {"Escape"}), 0); break;
+        case Closing::kReturn: ASSERT_EQ(KeysToWindow(r.dialog, {"Return"}), 0); break;
+        case Closing::kCloseButton: {
+          RECT button{};
+          for (const ControlRow& c : client_.Children(WindowRef::Caption(r.dialog)).value)
+            if (c.className == "Button" && c.text == "Cl&ose") button = c.rect;
+          ASSERT_NE(button.right, 0) << "its Close button";
+          ASSERT_EQ(RunXTool({"xdotool", "mousemove", std::to_string((button.left + button.right) / 2),
+                              std::to_string((button.top + button.bottom) / 2), "click", "1"}),
+                    0);
+          break;
+        }
+        case Closing::kCloseBox: {
+          tqv::testing::Geometry at;
+          ASSERT_TRUE(tqv::testing::WindowGeometry(Display(), dialog, &at));
+          ASSERT_EQ(RunXTool({"xdotool", "mousemove", "--window", std::to_string(dialog),
+                              std::to_string(at.width - 13), "13", "click", "1"}),
+                    0);
+          break;
+        }
+        case Closing::kNone: break;
+      }
+      ASSERT_TRUE(WaitUntil([&] { return !Visible(r.dialog); }, 10000)) << "closed";
+      // Alt+F at once, to whatever has the keyboard now.
+      ASSERT_EQ(RunXTool({"xdotool", "key", "alt+f"}), 0);
+    }
+    std::optional<WindowRow> menu;
+    EXPECT_TRUE(WaitUntil([&] { return (menu = openMenu()).has_value(); }, 10000)) << "no menu opened";
+    if (menu) {
+      // The menu hangs from the window's menu bar.
+      const RECT owner = client_.Describe(r.owner).value.rect;
+      EXPECT_GE(menu->rect.left, owner.left);
+      EXPECT_LT(menu->rect.left, owner.left + 60);
+      EXPECT_GT(menu->rect.top, owner.top);
+      EXPECT_LT(menu->rect.top, owner.top + 80);
+      RunXTool({"xdotool", "key", "Escape"});
+      ASSERT_TRUE(WaitUntil([&] { return !openMenu(); }, 10000));
+    }
+  }
   Exit(*child_, child_->pid());
 }
 

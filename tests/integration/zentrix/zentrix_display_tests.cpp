@@ -28,6 +28,7 @@
 #include "platform/testing/pdf_info.h"
 #include "platform/testing/test_files.h"
 #include "platform/testing/x_test_display.h"
+#include "platform/testing/x_window_manager.h"
 #include "platform/ui/remote_client.h"
 #include "tests/integration/session/display_program_test.h"
 #include "tests/integration/session/process_helper.h"
@@ -200,11 +201,17 @@ TEST_F(ZentrixDisplay, SaveAsSavesToTheFullPathTyped) {
   const fs::path c = *tqv::machine::DriveRoot('C');
   fs::create_directories(c / "REC" / "EVAL");
   StartOnSample();
-  // Opened from the recording window's menu by its letters, as a person
-  // does it: the window takes the keyboard first, and the box is shown for
-  // it, in front of it.
-  ASSERT_EQ(KeysToWindow(kWindow1Pattern, {"alt+f", "a"}), 0);
+  // Opened through the automation from the recording window's menu, at
+  // once: the box is shown for that window (kept in front of it), whatever
+  // activation the program had still to take.
+  ASSERT_TRUE(client_.Menu(kWindow1, "File|Save as...").ok());
   ASSERT_TRUE(WaitUntil([&] { return Visible("Save Recording As"); }));
+  const std::string& display = XDisplayEnvironment::Server().display;
+  const unsigned long box = tqv::testing::WaitForStackedWindow(display, "Save Recording As");
+  const unsigned long window = tqv::testing::ClientWindowNamed(display, zentrix_testing::kWindow1Title);
+  ASSERT_NE(box, 0u);
+  EXPECT_EQ(tqv::testing::TransientFor(display, box), window);
+  EXPECT_TRUE(WaitUntil([&] { return tqv::testing::StackedAbove(display, box, window); }));
   // The COMTRADE type chosen in its list, then the full path typed.
   const WindowRef saveAs = WindowRef::Caption("Save Recording As");
   bool picked = false;
