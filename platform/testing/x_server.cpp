@@ -1,6 +1,7 @@
 // Xvfb and X tools for tests and benchmarks.
 #include "platform/testing/x_server.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -396,5 +397,32 @@ std::vector<long> MoveResizeWatch::Asked() {
 }
 
 void MoveResizeWatch::Stop() { StopWatching(stop_, thread_, connection_); }
+
+bool BellWatch::Start(const std::string& display) {
+  int opcode = 0, event = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+  Display* d = XkbOpenDisplay(const_cast<char*>(display.c_str()), &event, &error, &major, &minor, nullptr);
+  if (!d || !XkbQueryExtension(d, &opcode, &event, &error, &major, &minor)) {
+    if (d) XCloseDisplay(d);
+    return false;
+  }
+  connection_ = d;
+  XkbSelectEvents(d, XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask);
+  XSync(d, False);
+  stop_ = false;
+  thread_ = std::thread([this, d, event] {
+    while (!stop_) {
+      if (XPending(d) == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        continue;
+      }
+      XEvent e;
+      XNextEvent(d, &e);
+      if (e.type == event && reinterpret_cast<XkbAnyEvent*>(&e)->xkb_type == XkbBellNotify) ++rung_;
+    }
+  });
+  return true;
+}
+
+void BellWatch::Stop() { StopWatching(stop_, thread_, connection_); }
 
 }  // namespace tqv::testing
