@@ -9,9 +9,6 @@ namespace reaper {
 
 namespace {
 
-// The File column never gets narrower than this (pixels) as the list shrinks.
-constexpr int kLeastFileWidth = 40;
-
 struct SortContext {
   const std::vector<std::string>* keys;
   bool ascending;
@@ -33,6 +30,7 @@ void ProcessListView::SetUpColumns(int listWidthTwips) {
     column.mask = LVCF_TEXT | LVCF_WIDTH;
     column.pszText = const_cast<char*>(names[i]);
     column.cx = ToPixels(listWidthTwips / 10 * shares[i]);
+    if (i == 1) fileWidth_ = column.cx;
     SendMessageA(list_, LVM_INSERTCOLUMNA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&column));
   }
   const LONG style = GetWindowLongA(list_, GWL_STYLE);
@@ -43,7 +41,7 @@ void ProcessListView::FitFileColumn() {
   RECT client{};
   GetClientRect(list_, &client);
   const int pid = static_cast<int>(SendMessageA(list_, LVM_GETCOLUMNWIDTH, 0, 0));
-  const int file = std::max(kLeastFileWidth, static_cast<int>(client.right) - pid);
+  const int file = std::max(fileWidth_, static_cast<int>(client.right) - pid);
   SendMessageA(list_, LVM_SETCOLUMNWIDTH, 1, MAKELPARAM(file, 0));
 }
 

@@ -26,7 +26,8 @@ class ProcessListView {
   // ((width div 10) x 2 and x 8), and switches to report view.
   void SetUpColumns(int listWidthTwips);
   // The File column takes the rest of the list's width beside the PID
-  // column, so that it grows and shrinks with the window.
+  // column, so that it grows with the window; never narrower than it was
+  // set up.
   void FitFileColumn();
   void Clear();
   void Add(const std::string& pid, const std::string& path);
@@ -50,6 +51,7 @@ class ProcessListView {
   std::vector<Row> rows_;  // by each row's item data
   bool sorted_ = false;
   int sortColumn_ = 0;
+  int fileWidth_ = 0;  // the File column's width as set up (pixels)
   bool ascending_ = false;
 };
 
