@@ -1,8 +1,12 @@
 #include "Qmtclient/AboutDlg.h"
 
+#include <algorithm>
+
 #include "Qmtclient/ClientBasics.h"
+#include "Qmtclient/Resource.h"
 #include "common/Reg.h"
 #include "platform/registry/registry.h"
+#include "platform/ui/icons.h"
 
 namespace qmt {
 
@@ -21,18 +25,49 @@ bool ReadString(HKEY key, const char* name, std::string* text) {
   return true;
 }
 
+// The About box's picture: the tool's icon and its name, white, on the
+// icon's colour, width x height pixels.
+HBITMAP DrawPicture(int width, int height) {
+  HDC screen = GetDC(nullptr);
+  HBITMAP picture = CreateCompatibleBitmap(screen, width, height);
+  ReleaseDC(nullptr, screen);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ oldBitmap = SelectObject(dc, picture);
+  RECT all{0, 0, width, height};
+  HBRUSH back = CreateSolidBrush(kClientIconColour);
+  FillRect(dc, &all, back);
+  DeleteObject(back);
+  const int margin = std::max(0, (height - 32) / 2);
+  DrawIcon(dc, margin, margin, tqv::ui::LoadLetterIcon(IDI_MAINICON, "Q", kClientIconColour));
+  HFONT font = CreateFontA(-std::max(12, height / 2), 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+  HGDIOBJ oldFont = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(255, 255, 255));
+  RECT text{2 * margin + 32, 0, width - margin, height};
+  DrawTextA(dc, "QMT", -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  SelectObject(dc, oldFont);
+  DeleteObject(font);
+  SelectObject(dc, oldBitmap);
+  DeleteDC(dc);
+  return picture;
+}
+
 }  // namespace
 
 // --- About --------------------------------------------------------------------
 
 CAboutDlg::CAboutDlg(CDebugDialog* developer, HWND parent) : CClientDialog(Template(), parent), m_pDeveloper(developer) {}
 
+CAboutDlg::~CAboutDlg() {
+  if (m_picture) DeleteObject(m_picture);
+}
+
 const DialogTemplate& CAboutDlg::Template() {
   static const DialogTemplate t = [] {
     DialogTemplate d = ModalTemplate("About QMT", 217, 146);
     d.items = {
         MakeDialogItem("Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 83, 125, 50, 14),
-        MakeDialogItem("Static", "", -1, SS_BLACKFRAME, 7, 7, 203, 50),  // bitmap 231
+        MakeDialogItem("Static", "", IDC_PICTURE, SS_BITMAP, 7, 7, 203, 50),  // bitmap 231
         MakeDialogItem("Static", "Registration:", 230, SS_LEFT, 7, 62, 100, 8),
         MakeDialogItem("Button", "", -1, BS_GROUPBOX, 7, 72, 203, 48),
         MakeDialogItem("Static", "Name:", 231, SS_LEFT, 14, 82, 45, 8),
@@ -70,6 +105,11 @@ BOOL CAboutDlg::OnInitDialog() {
     }
     break;
   }
+  HWND picture = GetDlgItem(m_hWnd, IDC_PICTURE);
+  RECT area{};
+  GetClientRect(picture, &area);
+  if (!m_picture) m_picture = DrawPicture(area.right, area.bottom);
+  SendMessageA(picture, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(m_picture));
   SetTextFromServer(0, 2100);
   SetTextFromServer(230, 2101);
   SetTextFromServer(231, 2102);

@@ -2,7 +2,9 @@
 // CAboutDlg (template 216): the registered user and company (the first user
 // of HKEY_USERS other than ".DEFAULT", key "...\MS Setup (ACME)\User Info")
 // and the tool's version (QmtBase CurrentVersion "-" CurrentRevision);
-// Ctrl+D opens the "Developer Setup" dialog of the developer log.
+// Ctrl+D opens the "Developer Setup" dialog of the developer log. Its
+// picture (bitmap 231) is drawn in code: the tool's icon and name on the
+// icon's colour.
 // CAmpereLevel (template 284): the terminal's rated current, "1" or "5".
 #include <string>
 
@@ -17,8 +19,10 @@ class CAboutDlg : public CClientDialog {
   static constexpr int IDC_USER = 220;
   static constexpr int IDC_VERSION = 224;
   static constexpr int IDC_COMPANY = 225;
+  static constexpr int IDC_PICTURE = 1000;  // the picture over the upper part
   // developer: the log's dialog (not owned; none: Ctrl+D does nothing).
   CAboutDlg(CDebugDialog* developer, HWND parent);
+  ~CAboutDlg() override;
   static const DialogTemplate& Template();
 
   const std::string& Company() const { return m_company; }
@@ -31,6 +35,7 @@ class CAboutDlg : public CClientDialog {
 
  private:
   CDebugDialog* m_pDeveloper;
+  HBITMAP m_picture = nullptr;  // drawn when the dialog opens, owned
   std::string m_company;
   std::string m_userName;
   std::string m_version;

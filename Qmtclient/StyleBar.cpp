@@ -9,7 +9,7 @@
 #include "Qmtclient/QmtDialog.h"
 #include "Qmtclient/Resource.h"
 #include "common/Reg.h"
-#include "platform/gdi/edged_rectangle.h"
+#include "platform/gdi/pen_and_brush.h"
 #include "platform/log/checked_format.h"
 #include "platform/log/debug_output.h"
 

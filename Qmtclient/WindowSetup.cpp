@@ -2,6 +2,7 @@
 // menu 201 by text numbers, and the window rectangle and tool-bar state
 // remembered in the QmtBase key.
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "Qmtclient/ClientBasics.h"
@@ -10,6 +11,7 @@
 #include "Qmtclient/QmtDialog.h"
 #include "Qmtclient/Resource.h"
 #include "common/Reg.h"
+#include "platform/text/mnemonic.h"
 #include "platform/text/numbers.h"
 
 namespace qmt {
@@ -17,6 +19,7 @@ namespace qmt {
 namespace {
 
 constexpr int S = MenuTextTable::kSeparator;
+constexpr int kEditMenu = 1;  // the Edit menu's place in the bar
 
 // One top-level menu: its number and its items, each the item's number
 // followed by its sub-items' numbers.
@@ -71,6 +74,21 @@ HRESULT CQmtDialog::InitializeWindow() {
         ExpandEscapes(text, 't');
         if (!m_Translator.ModifySubSubMenuItem(i, j, k - 1, Ansi(text))) return failed();
       }
+    }
+  }
+  // The Edit menu's items whose texts mark no letter (the zone plotter's
+  // name, Synchronization) get the first letter free in that menu.
+  if (HMENU edit = GetSubMenu(GetMenu(m_hWnd), kEditMenu)) {
+    std::vector<std::string> texts;
+    for (int j = 0; j < GetMenuItemCount(edit); ++j) {
+      char text[256] = {};
+      GetMenuStringA(edit, static_cast<UINT>(j), text, sizeof text, MF_BYPOSITION);
+      texts.push_back(text);
+    }
+    const std::vector<std::string> before = texts;
+    tqv::text::MarkFreeLetters(texts);
+    for (size_t j = 0; j < texts.size(); ++j) {
+      if (texts[j] != before[j] && !m_Translator.ModifySubMenuItem(kEditMenu, static_cast<int>(j), texts[j])) return failed();
     }
   }
   return S_OK;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "hexmire/Numbers.h"
 #include "hexmire/PlotArea.h"
@@ -112,6 +113,10 @@ void CRulerView::OnDraw(HDC hdc, bool screen) {
   if (step > 0 && std::isfinite(minimum) && std::isfinite(maximum)) {
     double t0 = step * std::trunc(minimum / step);
     double previous = t0;
+    // Where the letters of the last label drawn end along the axis: their
+    // right edge on the horizontal ruler, their top on the vertical one
+    // (labels go upwards).
+    int lastLabel = m_horizontal ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
     for (int i = 0; t0 < maximum && (i == 0 || previous < maximum) && i < 100000; ++i) {
       double t = t0 + i * step;
       previous = t;
@@ -121,13 +126,22 @@ void CRulerView::OnDraw(HDC hdc, bool screen) {
       // A label ends at its tick. One that would then begin before the
       // ruler's start (the first of an axis that starts just before a tick)
       // begins just after its tick instead, so that its sign and every
-      // digit show, on the screen and on the composed page alike.
+      // digit show, on the screen and on the composed page alike. A label
+      // whose letters would come closer to those of the one before it than
+      // ScaleLabelGap (a digit's width before a minus sign) is left out;
+      // its tick stays.
       const int room = tqv::gdi::TextRoom(hdc, label);
+      const int inked = tqv::gdi::DrawnTextExtent(hdc, label);  // the letters, right aligned in the room
+      const int gap = tqv::gdi::ScaleLabelGap(hdc, label);
       if (m_horizontal) {
         int x = RoundPixel(t * scale + plot.m_originX);
         MoveToEx(hdc, x, 0, nullptr);
         LineTo(hdc, x, h);
-        TextOutA(hdc, x - 1 - room < 0 ? x + 2 + room : x - 1, h - 1, label.c_str(), static_cast<int>(label.size()));
+        const int end = x - 1 - room < 0 ? x + 2 + room : x - 1;
+        if (end - inked - gap >= lastLabel) {
+          TextOutA(hdc, end, h - 1, label.c_str(), static_cast<int>(label.size()));
+          lastLabel = end;
+        }
         int xh = RoundPixel(half * scale + plot.m_originX);
         if (xh >= 0 && xh < w) {
           MoveToEx(hdc, xh, 3 * h / 4, nullptr);
@@ -139,7 +153,11 @@ void CRulerView::OnDraw(HDC hdc, bool screen) {
         LineTo(hdc, w, y);
         // Turned, it runs up to just below its tick; at the ruler's end it
         // runs up to just above it.
-        TextOutA(hdc, w - 1, y + 2 + room > h ? y - 2 - room : y + 2, label.c_str(), static_cast<int>(label.size()));
+        const int top = y + 2 + room > h ? y - 2 - room : y + 2;
+        if (top + inked + gap <= lastLabel) {
+          TextOutA(hdc, w - 1, top, label.c_str(), static_cast<int>(label.size()));
+          lastLabel = top;
+        }
         int yh = RoundPixel(plot.m_originY - half * scale);
         if (yh >= 0 && yh < h) {
           MoveToEx(hdc, 3 * w / 4, yh, nullptr);

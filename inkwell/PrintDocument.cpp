@@ -4,6 +4,7 @@
 
 #include "inkwell/PrintErrors.h"
 #include "platform/base/win_errors.h"
+#include "platform/gdi/record.h"
 #include "platform/print/print.h"
 
 namespace inkwell {
@@ -55,9 +56,27 @@ int CPrintDocument::CountPages() const {
   return total;
 }
 
+void CPrintDocument::LayOutTableLines() {
+  for (PrintLine& line : m_lines) {
+    if (line.level != 0) continue;
+    const LevelStyle& style = StyleOfLine(line, m_levels);
+    HFONT font = MakeLineFont(line, m_levels);
+    HGDIOBJ old = SelectObject(m_dc, font);
+    const TableGeometry table = TableGeometryOf(style, m_area, m_layout.GetResolution(), m_layout.GetGroupCount());
+    line.rows = LayOutTableLine(line, table, [this](std::string_view text) {
+                  return static_cast<long long>(tqv::gdi::TextRoom(m_dc, text));
+                }).rows;
+    SelectObject(m_dc, old);
+    DeleteObject(font);
+  }
+}
+
 HRESULT CPrintDocument::Print() {
   if (FAILED(m_startStatus)) return m_startStatus;
   if (!m_open) return S_OK;
+  // The rows of the table lines, as the pages will draw them, before the
+  // pages are counted.
+  LayOutTableLines();
   const int total = CountPages();
   int number = 1;
   auto page = std::make_unique<CPrintPage>(m_dc, m_layout, number, total);

@@ -9,8 +9,9 @@
 // style, and for levels of 0 or less, lines are not numbered. Every stored
 // text is the number (or nothing), a blank, then the text.
 //
-// Pages: both the count and the printing use the fit rule of PrintPage.h,
-// so the totals printed as "#PAGE_TOTAL#" agree. A line taller than the
+// Pages: both the count and the printing use the fit rule of PrintPage.h
+// on the lines as laid out (a table line takes the rows its wrapped fields
+// need), so the totals printed as "#PAGE_TOTAL#" agree. A line taller than the
 // whole body area is printed alone on a page of its own. An empty document
 // prints one page with its frame.
 //
@@ -41,6 +42,9 @@ class CPrintDocument {
   // The number of pages the lines fill.
   int CountPages() const;
   void SetPageObserver(PageObserver observer) { m_observer = std::move(observer); }
+  // Lays the table lines out as the pages will print them (the rows their
+  // wrapped fields take), in the fonts of their styles on the printer.
+  void LayOutTableLines();
 
  private:
   HDC m_dc;

@@ -6,16 +6,16 @@
 #include "inkwell/PrintErrors.h"
 #include "platform/base/win_errors.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/record.h"
 #include "platform/print/print.h"
 #include "platform/process/process.h"
 
 namespace inkwell {
 namespace {
 
-// Font cell heights, the heading offset and the last column's extra room
-// are printer pixels as they stand; only the table width follows R.
+// Font cell heights and the heading offset are printer pixels as they
+// stand; only the table width follows R.
 constexpr int kHeadingDrop = 20;
-constexpr int kLastColumnGap = 200;
 constexpr long long kTableWidth = 6250;
 
 HFONT MakeFont(int height, const std::string& face, bool underline) {
@@ -34,17 +34,6 @@ int CountTabs(const std::string& s) {
   return n;
 }
 
-// The fields of a table line: the pieces ended by TABs, and a last piece
-// without its TAB when there is text after the last one.
-std::vector<std::string> TableFields(const std::string& text) {
-  std::vector<std::string> fields;
-  size_t start = 0;
-  for (size_t tab; (tab = text.find('\t', start)) != std::string::npos; start = tab + 1)
-    fields.push_back(text.substr(start, tab - start));
-  if (start < text.size() || fields.empty()) fields.push_back(text.substr(start));
-  return fields;
-}
-
 }  // namespace
 
 const LevelStyle& StyleOfLine(const PrintLine& line, const std::vector<LevelStyle>& levels) {
@@ -56,7 +45,20 @@ const LevelStyle& StyleOfLine(const PrintLine& line, const std::vector<LevelStyl
 int LineCountOf(const PrintLine& line) { return CountTabs(line.text) >= 7 || line.kind == 1 ? 2 : 1; }
 
 long long LineHeightOf(const PrintLine& line, const std::vector<LevelStyle>& levels) {
-  return static_cast<long long>(StyleOfLine(line, levels).height) * LineCountOf(line);
+  return static_cast<long long>(StyleOfLine(line, levels).height) * (line.rows > 0 ? line.rows : LineCountOf(line));
+}
+
+HFONT MakeLineFont(const PrintLine& line, const std::vector<LevelStyle>& levels) {
+  const LevelStyle& style = StyleOfLine(line, levels);
+  return MakeFont(style.height, style.face, (line.kind & 0xFF) != 0);
+}
+
+TableGeometry TableGeometryOf(const LevelStyle& style, const LayoutArea& area, int resolution, int groupCount) {
+  TableGeometry t;
+  t.left = static_cast<long long>(area.left) + style.indent;
+  t.width = groupCount <= 1 ? kTableWidth * resolution / 600 : kTableWidth;
+  t.right = area.width > 0 ? static_cast<long long>(area.left) + area.width : 0;
+  return t;
 }
 
 std::string FormatLayoutDate(const SYSTEMTIME& date) {
@@ -149,55 +151,24 @@ void CPrintPage::AddLineAlone(const PrintLine& line) {
 
 void CPrintPage::DrawLine(const PrintLine& line) {
   const LevelStyle& style = StyleOfLine(line, m_levels);
-  HFONT font = MakeFont(style.height, style.face, (line.kind & 0xFF) != 0);
+  HFONT font = MakeLineFont(line, m_levels);
   HGDIOBJ old = SelectObject(m_dc, font);
-  const long long x0 = static_cast<long long>(m_area.left) + style.indent;
   const long long y = m_area.top + m_used;
   if (line.level != 0) {
-    Write(m_dc, x0, y + kHeadingDrop, line.text);
+    Write(m_dc, static_cast<long long>(m_area.left) + style.indent, y + kHeadingDrop, line.text);
   } else {
-    DrawTableLine(line, style, static_cast<int>(x0), static_cast<int>(y));
+    DrawTableLine(line, style, y);
   }
   SelectObject(m_dc, old);
   DeleteObject(font);
 }
 
-void CPrintPage::DrawTableLine(const PrintLine& line, const LevelStyle& style, int x0, int y) {
-  const std::string& text = line.text;
-  std::vector<std::string> fields;
-  std::string second;
-  bool hasSecond = false;
-  if (line.kind == 1) {
-    // A label line: only its last field, on the second line.
-    const size_t last = text.rfind('\t');
-    std::string label;
-    if (last != std::string::npos) {
-      const size_t before = last == 0 ? std::string::npos : text.rfind('\t', last - 1);
-      label = before != std::string::npos ? text.substr(before + 1, last - before - 1)
-                                          : (last >= 1 ? text.substr(1, last - 1) : std::string());
-    }
-    fields = {std::string()};
-    second = label == "-" ? std::string() : (label.empty() ? label : " " + label);
-    hasSecond = true;
-  } else {
-    fields = TableFields(text);
-    if (CountTabs(text) >= 7) {
-      second = " " + fields.back();
-      fields.pop_back();
-      hasSecond = true;
-    }
-  }
-  const long long width = m_groupCount <= 1 ? kTableWidth * m_resolution / 600 : kTableWidth;
-  const long long n = static_cast<long long>(fields.size());
-  const long long q = width / n;
-  const long long step = q / 2 + (q / 2) / 2;
-  for (long long i = 1; i <= n; ++i) {
-    long long x = x0;
-    if (i > 1 && i < n) x = x0 + (i - 1) * step;
-    if (i == n && n >= 2) x = x0 + (n - 1) * step + kLastColumnGap;
-    Write(m_dc, x, y, fields[static_cast<size_t>(i - 1)]);
-  }
-  if (hasSecond) Write(m_dc, x0, static_cast<long long>(y) + style.height, second);
+void CPrintPage::DrawTableLine(const PrintLine& line, const LevelStyle& style, long long y) {
+  const TableGeometry table = TableGeometryOf(style, m_area, m_resolution, m_groupCount);
+  const TableLayout layout = LayOutTableLine(line, table, [this](std::string_view text) {
+    return static_cast<long long>(tqv::gdi::TextRoom(m_dc, text));
+  });
+  for (const TablePiece& piece : layout.pieces) Write(m_dc, piece.x, y + static_cast<long long>(piece.row) * style.height, piece.text);
 }
 
 }  // namespace inkwell

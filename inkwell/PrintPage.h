@@ -8,13 +8,15 @@
 //
 // Body lines of level 0 are table lines, fields each ended by a TAB; a line
 // of two line heights (7 or more TABs, or a label line of kind 1) prints its
-// last field, or its label, on the second line. Headings (level 1 and more)
-// are written whole.
+// last field, or its label, on the second line; a field wider than its
+// column wraps inside it (TableLine.h). Headings (level 1 and more) are
+// written whole.
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "inkwell/PageLayout.h"
+#include "inkwell/TableLine.h"
 #include "platform/base/win_types.h"
 #include "platform/gdi/record.h"
 
@@ -27,13 +29,23 @@ struct PrintLine {
   int level = 0;
   int kind = 0;
   std::string text;
+  // The rows a table line takes as laid out on the printer (its wrapped
+  // fields, TableLine.h); 0 until it is laid out.
+  int rows = 0;
 };
 
 // The style of a line (level L takes style L when 1 <= L < N, else the last
-// one) and its height: one or two line heights.
+// one) and its height: one or two line heights, or the rows it was laid out
+// in.
 const LevelStyle& StyleOfLine(const PrintLine& line, const std::vector<LevelStyle>& levels);
 int LineCountOf(const PrintLine& line);
 long long LineHeightOf(const PrintLine& line, const std::vector<LevelStyle>& levels);
+// The font of a line's style (the low byte of its kind underlines it).
+HFONT MakeLineFont(const PrintLine& line, const std::vector<LevelStyle>& levels);
+// Where a page's table lines lie: the body area's left edge plus the style's
+// indent, the table width W (6250 x R / 600 with at most one setting group,
+// else 6250), the body area's right edge.
+TableGeometry TableGeometryOf(const LevelStyle& style, const LayoutArea& area, int resolution, int groupCount);
 // The fit rule: a line fits while the used height plus its height stays
 // strictly below the body area's height.
 inline bool LineFits(long long used, long long height, long long areaHeight) { return used + height < areaHeight; }
@@ -67,7 +79,7 @@ class CPrintPage {
  private:
   void DrawFrame();
   void DrawLine(const PrintLine& line);
-  void DrawTableLine(const PrintLine& line, const LevelStyle& style, int x0, int y);
+  void DrawTableLine(const PrintLine& line, const LevelStyle& style, long long y);
 
   HDC m_dc;
   const CPageLayoutObject& m_layout;

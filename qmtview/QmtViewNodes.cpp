@@ -266,7 +266,11 @@ void QmtViewCtl::OnListDoubleClick() {
     SendMessageA(list_.Window(), LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&li));
     auto it = nodesBySerial_.find(li.lParam);
     if (it == nodesBySerial_.end()) Raise(kErrElementNotFound);
-    OnNodeOpen(it->second->item);
+    // The element opened from the list stands opened in the tree too, with
+    // the children its event drew.
+    const HTREEITEM item = it->second->item;
+    OnNodeOpen(item);
+    if (RecordOf(item)) SendMessageA(tree_.Window(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
   } catch (const ControlFailure& f) {
     ReportException(f.Error());
   }

@@ -57,6 +57,7 @@ void CAllProcessWindow::Layout(HWND dialog) {
   if (l.height > c.height) c.top = l.top + l.height - c.height;
   PlaceTwips(list, l);
   PlaceTwips(close, c);
+  list_.FitFileColumn();
 }
 
 INT_PTR CAllProcessWindow::Handle(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/gdi/pen_and_brush.h"
 #include "platform/gdi/record.h"
 
 namespace reaper {
@@ -14,20 +15,6 @@ void Fill(HDC hdc, const RECT& r, COLORREF color) {
   DeleteObject(brush);
 }
 
-// Draws with a pen and brush of the colours, then puts the old ones back.
-template <class Draw>
-void With(HDC hdc, COLORREF pen, COLORREF brush, int width, Draw draw) {
-  HPEN p = CreatePen(PS_SOLID, width, pen);
-  HBRUSH b = CreateSolidBrush(brush);
-  HGDIOBJ oldPen = SelectObject(hdc, p);
-  HGDIOBJ oldBrush = SelectObject(hdc, b);
-  draw();
-  SelectObject(hdc, oldPen);
-  SelectObject(hdc, oldBrush);
-  DeleteObject(p);
-  DeleteObject(b);
-}
-
 void Line(HDC hdc, int x1, int y1, int x2, int y2) {
   MoveToEx(hdc, x1, y1, nullptr);
   LineTo(hdc, x2, y2);
@@ -35,11 +22,11 @@ void Line(HDC hdc, int x1, int y1, int x2, int y2) {
 
 void Edges(HDC hdc, const RECT& r, bool sunken) {
   const COLORREF light = RGB(255, 255, 255), dark = RGB(128, 128, 128);
-  With(hdc, sunken ? dark : light, RGB(0, 0, 0), 1, [&] {
+  tqv::gdi::WithPenAndBrush(hdc, sunken ? dark : light, 1, RGB(0, 0, 0), [&] {
     Line(hdc, r.left, r.bottom - 1, r.left, r.top);
     Line(hdc, r.left, r.top, r.right - 1, r.top);
   });
-  With(hdc, sunken ? light : RGB(64, 64, 64), RGB(0, 0, 0), 1, [&] {
+  tqv::gdi::WithPenAndBrush(hdc, sunken ? light : RGB(64, 64, 64), 1, RGB(0, 0, 0), [&] {
     Line(hdc, r.right - 1, r.top, r.right - 1, r.bottom - 1);
     Line(hdc, r.right - 1, r.bottom - 1, r.left, r.bottom - 1);
   });
@@ -76,8 +63,9 @@ void DrawPicture(HDC hdc, Picture picture, const RECT& area) {
       const POINT octagon[] = {{x + c + d, y + d},         {x + s - c + d, y + d},     {x + s + d, y + c + d},
                                {x + s + d, y + s - c + d}, {x + s - c + d, y + s + d}, {x + c + d, y + s + d},
                                {x + d, y + s - c + d},     {x + d, y + c + d}};
-      With(hdc, RGB(96, 0, 0), pressed ? RGB(140, 0, 0) : RGB(220, 0, 0), 1, [&] { Polygon(hdc, octagon, 8); });
-      With(hdc, RGB(255, 255, 255), RGB(255, 255, 255), 2, [&] {
+      tqv::gdi::WithPenAndBrush(hdc, RGB(96, 0, 0), 1, pressed ? RGB(140, 0, 0) : RGB(220, 0, 0),
+                                [&] { Polygon(hdc, octagon, 8); });
+      tqv::gdi::WithPenAndBrush(hdc, RGB(255, 255, 255), 2, RGB(255, 255, 255), [&] {
         Line(hdc, x + 6 + d, y + 6 + d, x + s - 6 + d, y + s - 6 + d);
         Line(hdc, x + s - 6 + d, y + 6 + d, x + 6 + d, y + s - 6 + d);
       });
@@ -85,7 +73,7 @@ void DrawPicture(HDC hdc, Picture picture, const RECT& area) {
     }
     case Picture::kRefresh: {
       // A circle of arrows: an open ring and an arrow head at its end.
-      With(hdc, RGB(0, 128, 0), RGB(0, 128, 0), 2, [&] {
+      tqv::gdi::WithPenAndBrush(hdc, RGB(0, 128, 0), 2, RGB(0, 128, 0), [&] {
         const int cx = x + s / 2, cy = y + s / 2, r = s / 2 - 2;
         POINT ring[9];
         const int dx[9] = {0, 7, 10, 7, 0, -7, -10, -7, -10};
@@ -99,9 +87,9 @@ void DrawPicture(HDC hdc, Picture picture, const RECT& area) {
     }
     case Picture::kExit: {
       // An open door in its frame.
-      With(hdc, RGB(64, 64, 64), RGB(255, 255, 255), 1, [&] { Rectangle(hdc, x + 3, y, x + s - 3, y + s); });
+      tqv::gdi::WithPenAndBrush(hdc, RGB(64, 64, 64), 1, RGB(255, 255, 255), [&] { Rectangle(hdc, x + 3, y, x + s - 3, y + s); });
       const POINT door[] = {{x + 3, y}, {x + s - 7, y + 3}, {x + s - 7, y + s - 1}, {x + 3, y + s - 1}};
-      With(hdc, RGB(64, 32, 0), RGB(150, 90, 40), 1, [&] { Polygon(hdc, door, 4); });
+      tqv::gdi::WithPenAndBrush(hdc, RGB(64, 32, 0), 1, RGB(150, 90, 40), [&] { Polygon(hdc, door, 4); });
       Fill(hdc, RECT{x + s - 10, y + s / 2, x + s - 8, y + s / 2 + 2}, RGB(255, 215, 0));
       break;
     }

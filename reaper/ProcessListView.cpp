@@ -30,10 +30,19 @@ void ProcessListView::SetUpColumns(int listWidthTwips) {
     column.mask = LVCF_TEXT | LVCF_WIDTH;
     column.pszText = const_cast<char*>(names[i]);
     column.cx = ToPixels(listWidthTwips / 10 * shares[i]);
+    if (i == 1) fileWidth_ = column.cx;
     SendMessageA(list_, LVM_INSERTCOLUMNA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&column));
   }
   const LONG style = GetWindowLongA(list_, GWL_STYLE);
   SetWindowLongA(list_, GWL_STYLE, static_cast<LONG>((static_cast<DWORD>(style) & ~LVS_TYPEMASK) | LVS_REPORT));
+}
+
+void ProcessListView::FitFileColumn() {
+  RECT client{};
+  GetClientRect(list_, &client);
+  const int pid = static_cast<int>(SendMessageA(list_, LVM_GETCOLUMNWIDTH, 0, 0));
+  const int file = std::max(fileWidth_, static_cast<int>(client.right) - pid);
+  SendMessageA(list_, LVM_SETCOLUMNWIDTH, 1, MAKELPARAM(file, 0));
 }
 
 void ProcessListView::Clear() {
@@ -100,14 +109,15 @@ void ProcessListView::DrawRow(const DRAWITEMSTRUCT& item) const {
   SetTextColor(hdc, selected ? RGB(255, 255, 255) : kPidColour);
   DrawTextA(hdc, row.pid.c_str(), static_cast<int>(row.pid.size()), &pid, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
   // The File column ends at its own edge or at the list's visible edge,
-  // whichever comes first: a path cut there ends in "..." where it is seen.
+  // whichever comes first: a path cut there keeps its last part, the
+  // program's name, with "..." where its folders are left out.
   RECT shown{};
   GetClientRect(list_, &shown);
   const int fileRight = std::min<int>(item.rcItem.right, shown.right);
   RECT path{item.rcItem.left + first + 4, item.rcItem.top, fileRight - 4, item.rcItem.bottom};
   SetTextColor(hdc, selected ? RGB(255, 255, 255) : RGB(0, 0, 0));
   DrawTextA(hdc, row.path.c_str(), static_cast<int>(row.path.size()), &path,
-            DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+            DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_PATH_ELLIPSIS);
 }
 
 }  // namespace reaper

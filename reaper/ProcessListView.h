@@ -2,7 +2,8 @@
 // A list of processes in a list view in report mode, as both of Reaper's
 // windows show it: the columns "PID" and "File", one row per process with
 // the padded id drawn in blue and the executable's path in black (the list
-// is owner-drawn), and sorting by the text of either column.
+// is owner-drawn), and sorting by the text of either column. A path wider
+// than its column keeps its end, the program's name ("C:\...\QmtClient.exe").
 //
 // Sorting stays on once switched on: rows added later take their place in
 // the order last chosen.
@@ -24,6 +25,10 @@ class ProcessListView {
   // Adds the two columns, each a share of the list's width in twips
   // ((width div 10) x 2 and x 8), and switches to report view.
   void SetUpColumns(int listWidthTwips);
+  // The File column takes the rest of the list's width beside the PID
+  // column, so that it grows with the window; never narrower than it was
+  // set up.
+  void FitFileColumn();
   void Clear();
   void Add(const std::string& pid, const std::string& path);
   int Count() const;
@@ -46,6 +51,7 @@ class ProcessListView {
   std::vector<Row> rows_;  // by each row's item data
   bool sorted_ = false;
   int sortColumn_ = 0;
+  int fileWidth_ = 0;  // the File column's width as set up (pixels)
   bool ascending_ = false;
 };
 

@@ -234,6 +234,7 @@ void CProcessWindow::Layout() {
   if (height >= 0) l.height = height;
   if (width >= 0) l.width = width;
   PlaceTwips(list, l);
+  list_.FitFileColumn();
   const int left = l.left + l.width + 300;
   for (int id : {kKillId, kRefreshId, kCloseId}) {
     TwipsRect b = PlaceOf(Control(id));

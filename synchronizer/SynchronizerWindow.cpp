@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/com/bstr.h"
 #include "platform/fs/files.h"
 #include "platform/process/process.h"
 #include "platform/session/com_local.h"
+#include "platform/text/mnemonic.h"
 #include "platform/ui/common_dialogs.h"
 #include "synchronizer/ReportFile.h"
 #include "synchronizer/RunError.h"
@@ -21,13 +23,18 @@ constexpr int Px(int twips) { return twips / 15; }
 constexpr int kClientWidth = Px(13335);
 constexpr int kClientHeight = Px(6900);
 
+// The menu File with Save As and Exit; texts that mark no letter get the
+// first letter free in their menu ("&File", "&Save As...", "&Exit").
 HMENU MakeMenu(const std::string& file, const std::string& saveAs, const std::string& exit) {
-  HMENU bar = CreateMenu();
+  std::vector<std::string> items{saveAs + "\tCtrl+S", exit + "\tCtrl+E"}, bar{file};
+  tqv::text::MarkFreeLetters(items);
+  tqv::text::MarkFreeLetters(bar);
+  HMENU menu = CreateMenu();
   HMENU popup = CreatePopupMenu();
-  AppendMenuA(popup, MF_STRING, kCmdSaveAs, (saveAs + "\tCtrl+S").c_str());
-  AppendMenuA(popup, MF_STRING, kCmdExit, (exit + "\tCtrl+E").c_str());
-  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), file.c_str());
-  return bar;
+  AppendMenuA(popup, MF_STRING, kCmdSaveAs, items[0].c_str());
+  AppendMenuA(popup, MF_STRING, kCmdExit, items[1].c_str());
+  AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), bar[0].c_str());
+  return menu;
 }
 
 // A text of the text server; a failing answer is a run-time error of the run.

@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "platform/gdi/edged_rectangle.h"
+#include "platform/gdi/pen_and_brush.h"
 #include "platform/gdi/gdi.h"
 #include "synchronizer/SynchronizerWindow.h"
 

@@ -1,5 +1,7 @@
 // Page output: heading numbers, columns, two-line rows, labels, the fit
 // rule and page totals, the frame, and printers that refuse.
+#include <algorithm>
+
 #include "bmp_files.h"
 #include "inkwell/PrintDocument.h"
 #include "inkwell/PrintErrors.h"
@@ -154,6 +156,48 @@ TEST_F(PageTest, TableColumnsAndTwoLineRows) {
   EXPECT_EQ(label->font.face, "Courier");
   EXPECT_FALSE(pages[0].TextRecord(" a")->font.underline);
   EXPECT_EQ(pages[0].TextRecord("1. Heading\twith tab")->font.height, 100);
+}
+
+// A bay name of 32 characters is wider than its column (R = 600, five
+// columns: step 937): it wraps inside the column, at no cost of a
+// character, and never reaches the next column; the row takes the lines it
+// needs and the next row follows below them. A long description wraps at
+// the body area's right edge.
+TEST_F(PageTest, AValueWiderThanItsColumnWrapsInsideIt) {
+  const std::string name = "BayNameThatIsMuchTooLongForItsCo";
+  const std::string description = "Name of the bay or feeder as the station's own drawings and the operators call it";
+  const std::string layout = Layout(3000, {"0 100 Arial", "0 60 Courier New"});
+  auto pages = Print(layout, {{"Bay name\t" + name + "\t-\t-\t" + description + "\t"}, {"Next\t1\t-\t-\tshort\t"}});
+  ASSERT_EQ(pages.size(), 1u);
+  const int x0 = 100, y0 = 200, h = 60;
+  const int columns[] = {x0, x0 + 937, x0 + 1874, x0 + 2811, x0 + 3748 + 200};
+  HDC measure = Printer();
+  HFONT font = CreateFontA(h, 0, 0, 0, 400, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0x10, "Courier New");
+  SelectObject(measure, font);
+  std::string nameShown, descriptionShown;
+  int nextRowY = -1, rows = 0;
+  for (const DrawnText& t : pages[0].Texts())
+    if (t.text == " Next") nextRowY = t.y;
+  for (const DrawnText& t : pages[0].Texts()) {
+    const int column = static_cast<int>(std::find(std::begin(columns), std::end(columns), t.x) - std::begin(columns));
+    if (t.y < y0 || t.y >= nextRowY) continue;  // the wrapped row's texts only
+    if (column == 1) {
+      nameShown += t.text;
+      rows = std::max(rows, (t.y - y0) / h + 1);
+      EXPECT_LT(t.x + tqv::gdi::TextRoom(measure, t.text), columns[2]) << t.text << " runs into the next column";
+    }
+    if (column == 4) {
+      descriptionShown += (descriptionShown.empty() ? "" : " ") + t.text;
+      rows = std::max(rows, (t.y - y0) / h + 1);
+      EXPECT_LE(t.x + tqv::gdi::TextRoom(measure, t.text), 100 + 6000) << t.text << " leaves the body area";
+    }
+  }
+  DeleteDC(measure);
+  DeleteObject(font);
+  EXPECT_EQ(nameShown, name);
+  EXPECT_GE(rows, 2);
+  EXPECT_EQ(descriptionShown, description);
+  EXPECT_EQ(nextRowY, y0 + rows * h) << "the next row starts below the wrapped one";
 }
 
 TEST_F(PageTest, TwoGroupsKeepTheUnscaledTableWidth) {

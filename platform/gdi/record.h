@@ -168,5 +168,10 @@ bool DrawnCharAdvances(HDC hdc, std::array<double, 256>* advances);
 // the larger of what GetTextExtentPoint32 measures and what it takes as
 // drawn. 0 for a bad context.
 int TextRoom(HDC hdc, std::string_view text);
+// The least room, in logical units, between the letters of a scale's label
+// (a ruler's, a time scale's) and those of the label before it along the
+// scale: a digit's width (as drawn) before a label that begins with a minus
+// sign, which closer reads as a dash joining the two ("-290-285"), else 2.
+int ScaleLabelGap(HDC hdc, std::string_view label);
 
 }  // namespace tqv::gdi

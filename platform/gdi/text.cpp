@@ -442,6 +442,10 @@ int tqv::gdi::TextRoom(HDC hdc, std::string_view text) {
   return static_cast<int>(std::ceil(device / std::fabs(ScaleX(l.dc->st))));
 }
 
+int tqv::gdi::ScaleLabelGap(HDC hdc, std::string_view label) {
+  return !label.empty() && label[0] == '-' ? DrawnTextExtent(hdc, "0") : 2;
+}
+
 BOOL GetTextExtentPointA(HDC hdc, LPCSTR text, int count, SIZE* size) {
   return GetTextExtentPoint32A(hdc, text, count, size);
 }

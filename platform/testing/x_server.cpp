@@ -1,6 +1,7 @@
 // Xvfb and X tools for tests and benchmarks.
 #include "platform/testing/x_server.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 extern "C" char** environ;
@@ -42,6 +44,23 @@ pid_t SpawnWith(const std::vector<std::string>& argv, posix_spawn_file_actions_t
   pid_t pid = -1;
   if (posix_spawnp(&pid, args[0], actions, nullptr, args.data(), environ) != 0) return -1;
   return pid;
+}
+
+// Starts a watch's thread: it hands each event of the connection to seen
+// until stopped.
+void StartWatching(std::atomic<bool>& stop, std::thread& thread, Display* d, std::function<void(const XEvent&)> seen) {
+  stop = false;
+  thread = std::thread([&stop, d, seen = std::move(seen)] {
+    while (!stop) {
+      if (XPending(d) == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        continue;
+      }
+      XEvent e;
+      XNextEvent(d, &e);
+      seen(e);
+    }
+  });
 }
 
 // Stops a watch's thread and closes its connection to the server.
@@ -372,19 +391,10 @@ bool MoveResizeWatch::Start(const std::string& display) {
   XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
   Atom moveResize = XInternAtom(d, "_NET_WM_MOVERESIZE", False);
   XSync(d, False);
-  stop_ = false;
-  thread_ = std::thread([this, d, moveResize] {
-    while (!stop_) {
-      if (XPending(d) == 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        continue;
-      }
-      XEvent e;
-      XNextEvent(d, &e);
-      if (e.type == ClientMessage && e.xclient.message_type == moveResize) {
-        std::lock_guard<std::mutex> lock(mu_);
-        asked_.push_back(e.xclient.data.l[2]);
-      }
+  StartWatching(stop_, thread_, d, [this, moveResize](const XEvent& e) {
+    if (e.type == ClientMessage && e.xclient.message_type == moveResize) {
+      std::lock_guard<std::mutex> lock(mu_);
+      asked_.push_back(e.xclient.data.l[2]);
     }
   });
   return true;
@@ -396,5 +406,23 @@ std::vector<long> MoveResizeWatch::Asked() {
 }
 
 void MoveResizeWatch::Stop() { StopWatching(stop_, thread_, connection_); }
+
+bool BellWatch::Start(const std::string& display) {
+  int opcode = 0, event = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+  Display* d = XkbOpenDisplay(const_cast<char*>(display.c_str()), &event, &error, &major, &minor, nullptr);
+  if (!d || !XkbQueryExtension(d, &opcode, &event, &error, &major, &minor)) {
+    if (d) XCloseDisplay(d);
+    return false;
+  }
+  connection_ = d;
+  XkbSelectEvents(d, XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask);
+  XSync(d, False);
+  StartWatching(stop_, thread_, d, [this, event](const XEvent& e) {
+    if (e.type == event && reinterpret_cast<const XkbAnyEvent*>(&e)->xkb_type == XkbBellNotify) ++rung_;
+  });
+  return true;
+}
+
+void BellWatch::Stop() { StopWatching(stop_, thread_, connection_); }
 
 }  // namespace tqv::testing

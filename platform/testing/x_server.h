@@ -99,4 +99,21 @@ class MoveResizeWatch {
   std::thread thread_;
 };
 
+// Counts the bells the X server rings (any client's XBell), as another
+// client hears of them through the keyboard extension, on a thread until
+// stopped.
+class BellWatch {
+ public:
+  ~BellWatch() { Stop(); }
+  bool Start(const std::string& display);
+  void Stop();
+  int Rung() const { return rung_; }
+
+ private:
+  void* connection_ = nullptr;
+  std::atomic<int> rung_{0};
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
 }  // namespace tqv::testing

@@ -1,6 +1,9 @@
 // Mnemonic letters of texts.
 #include "platform/text/mnemonic.h"
 
+#include <algorithm>
+#include <set>
+
 #include "platform/text/codepage.h"
 
 namespace tqv::text {
@@ -32,6 +35,25 @@ std::string WithoutMnemonicMark(std::string_view text) {
   const size_t at = MarkAt(text);
   if (at != std::string_view::npos) out.erase(at, 1);
   return out;
+}
+
+void MarkFreeLetters(std::vector<std::string>& texts) {
+  std::set<char> taken;
+  for (const std::string& t : texts) {
+    if (char c = MnemonicLetter(t)) taken.insert(c);
+  }
+  for (std::string& t : texts) {
+    if (MnemonicLetter(t) != 0) continue;
+    const size_t end = std::min(t.find('\t'), t.size());
+    for (size_t i = 0; i < end; ++i) {
+      const unsigned char c = static_cast<unsigned char>(t[i]);
+      const bool letter = (c >= '0' && c <= '9') || ToUpperAnsi(t[i]) != ToLowerAnsi(t[i]);
+      if (t[i] == '&' || !letter || taken.count(ToUpperAnsi(t[i])) != 0) continue;
+      taken.insert(ToUpperAnsi(t[i]));
+      t.insert(i, 1, '&');
+      break;
+    }
+  }
 }
 
 }  // namespace tqv::text

@@ -654,14 +654,8 @@ struct ScrollBarControl : Control {
     }
   }
   void Paint(HWND hwnd, HDC hdc, const RECT& r) override {
-    FillSolid(hdc, r, RGB(223, 223, 223));
     bool v = Vertical(hwnd);
-    RECT a = v ? RECT{r.left, r.top, r.right, r.top + 16} : RECT{r.left, r.top, r.left + 16, r.bottom};
-    RECT b = v ? RECT{r.left, r.bottom - 16, r.right, r.bottom} : RECT{r.right - 16, r.top, r.right, r.bottom};
-    FillSolid(hdc, a, GetSysColor(COLOR_BTNFACE));
-    Raised(hdc, a);
-    FillSolid(hdc, b, GetSysColor(COLOR_BTNFACE));
-    Raised(hdc, b);
+    PaintScrollBarFrame(hdc, r, v);
     int len = (v ? r.bottom - r.top : r.right - r.left) - 48;
     if (len > 0 && s.max > s.min) {
       int off = 16 + static_cast<int>(static_cast<long long>(len) * (s.pos - s.min) / (s.max - s.min));

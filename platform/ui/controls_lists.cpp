@@ -631,6 +631,8 @@ void ComboBoxControl::OpenDrop(HWND hwnd) {
                          field.right - field.left, height, GetAncestorRoot(hwnd), nullptr, nullptr, nullptr);
   if (!drop) return;
   if (DropList* d = ControlOf<DropList>(drop)) d->combo = hwnd;
+  // The items show in the box's own font, as its field does.
+  SendMessageA(drop, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(hwnd)), FALSE);
   dropped = true;
   ShowHot();
   ShowWindow(drop, SW_SHOWNOACTIVATE);

@@ -235,7 +235,8 @@ void EditControl::ShowScrollState(HWND hwnd) {
 }
 
 void EditControl::Edited(HWND hwnd, const EditOutcome& outcome) {
-  if (outcome.refused) MessageBeep(0);
+  // A refused key and text cut at the limit beep, as a standard edit does.
+  if (outcome.refused || outcome.cut) MessageBeep(0);
   if (outcome.changed) {
     column_ = -1;
     ScrollToCaret(hwnd);

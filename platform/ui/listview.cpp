@@ -12,8 +12,16 @@ namespace tqv::ui::detail {
 namespace {
 
 constexpr int kHeaderHeight = 20;
+// How near a column's right edge a press in the header takes its divider.
+constexpr int kDividerReach = 3;
 // Titles and cells: one line, TABs expanded, a text too wide ends in "...".
 constexpr UINT kCellFormat = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS | DT_EXPANDTABS;
+
+// A title's or cell's text inside its place; a column narrower than its
+// margins (a hidden one, width 0) shows none of it.
+void CellText(HDC hdc, const RECT& place, const std::string& text, UINT format, COLORREF color) {
+  if (place.right > place.left) Text(hdc, place, text, format, color);
+}
 
 struct Row {
   std::vector<std::string> texts;
@@ -36,6 +44,10 @@ struct ListView : Control {
   HIMAGELIST images[2] = {nullptr, nullptr};
   int top = 0;
   COLORREF bk = RGB(255, 255, 255), fg = RGB(0, 0, 0);
+  // The column whose divider the person drags (-1: none) and where that
+  // column starts.
+  int sizing = -1;
+  int sizingLeft = 0;
 
   bool Owner(HWND hwnd) const { return (StyleOf(hwnd) & LVS_OWNERDATA) != 0; }
   bool Report(HWND hwnd) const { return (StyleOf(hwnd) & LVS_TYPEMASK) == LVS_REPORT; }
@@ -120,6 +132,20 @@ struct ListView : Control {
     if (y < first) return -2;  // header
     int i = top + (y - first) / kItemHeight;
     return i < Count(hwnd) ? i : -1;
+  }
+  // The column whose right edge (its divider in the header) lies within
+  // reach of x: the last of them, so a column dragged to nothing can be
+  // dragged open again; -1 for none.
+  int DividerAt(int x, int* left) const {
+    int found = -1, start = 0;
+    for (size_t c = 0; c < columns.size(); ++c) {
+      if (std::abs(x - (start + columns[c].width)) <= kDividerReach) {
+        found = static_cast<int>(c);
+        *left = start;
+      }
+      start += columns[c].width;
+    }
+    return found;
   }
   int ColumnAt(int x) const {
     int left = 0;
@@ -443,7 +469,14 @@ struct ListView : Control {
         int x = static_cast<SHORT>(LOWORD(lParam)), y = static_cast<SHORT>(HIWORD(lParam));
         int i = RowAt(hwnd, y);
         if (i == -2) {
-          if (msg == WM_LBUTTONDOWN && ColumnAt(x) >= 0) Notify(hwnd, LVN_COLUMNCLICK, -1, ColumnAt(x));
+          // A press on a divider widens or narrows the column before it as
+          // the mouse moves; elsewhere on a title it is the column's click.
+          if (msg == WM_LBUTTONDOWN && (sizing = DividerAt(x, &sizingLeft)) >= 0) {
+            SetCapture(hwnd);
+            SetCursor(LoadCursorA(nullptr, IDC_SIZEWE));
+          } else if (msg == WM_LBUTTONDOWN && ColumnAt(x) >= 0) {
+            Notify(hwnd, LVN_COLUMNCLICK, -1, ColumnAt(x));
+          }
           return true;
         }
         if (i >= 0) Pick(hwnd, i, (wParam & MK_CONTROL) && !(StyleOf(hwnd) & LVS_SINGLESEL));
@@ -452,6 +485,22 @@ struct ListView : Control {
         NotifyParentNm(hwnd, &hdr);
         return true;
       }
+      case WM_MOUSEMOVE:
+        if (sizing >= 0 && static_cast<size_t>(sizing) < columns.size()) {
+          const int width = std::max(0, static_cast<SHORT>(LOWORD(lParam)) - sizingLeft);
+          if (width != columns[static_cast<size_t>(sizing)].width) {
+            columns[static_cast<size_t>(sizing)].width = width;
+            InvalidateRect(hwnd, nullptr, TRUE);
+          }
+        }
+        return true;
+      case WM_LBUTTONUP:
+      case WM_CAPTURECHANGED:
+        if (sizing >= 0) {
+          sizing = -1;
+          if (msg == WM_LBUTTONUP && GetCapture() == hwnd) ReleaseCapture();
+        }
+        return msg == WM_LBUTTONUP;
       case WM_KEYDOWN: {
         NMKEY key;
         key.hdr.code = LVN_KEYDOWN;
@@ -508,13 +557,14 @@ struct ListView : Control {
       int x = 0;
       for (const auto& c : columns) {
         RECT h{x, 0, x + c.width, kHeaderHeight};
+        x += c.width;
+        if (c.width <= 0) continue;  // a hidden column
         FillSolid(hdc, h, GetSysColor(COLOR_BTNFACE));
         Raised(hdc, h);
         UINT fmt = kCellFormat;
         if (c.fmt == LVCFMT_RIGHT) fmt |= DT_RIGHT;
         if (c.fmt == LVCFMT_CENTER) fmt |= DT_CENTER;
-        Text(hdc, RECT{h.left + 4, h.top, h.right - 4, h.bottom}, c.text, fmt, RGB(0, 0, 0));
-        x += c.width;
+        CellText(hdc, RECT{h.left + 4, h.top, h.right - 4, h.bottom}, c.text, fmt, RGB(0, 0, 0));
       }
       y = kHeaderHeight;
     }
@@ -569,7 +619,7 @@ struct ListView : Control {
         if (columns[c].fmt == LVCFMT_RIGHT) fmt |= DT_RIGHT;
         if (columns[c].fmt == LVCFMT_CENTER) fmt |= DT_CENTER;
         bool white = sel && (c == 0 || (exStyle & LVS_EX_FULLROWSELECT));
-        Text(hdc, cell, TextOfItem(hwnd, i, static_cast<int>(c)), fmt, white ? RGB(255, 255, 255) : fg);
+        CellText(hdc, cell, TextOfItem(hwnd, i, static_cast<int>(c)), fmt, white ? RGB(255, 255, 255) : fg);
         x += columns[c].width;
       }
       if (exStyle & LVS_EX_GRIDLINES) {

@@ -122,6 +122,11 @@ void Frame(HDC hdc, const RECT& r, COLORREF c);
 void Sunken(HDC hdc, const RECT& r);
 void Raised(HDC hdc, const RECT& r);
 void Text(HDC hdc, const RECT& r, const std::string& text, UINT format, COLORREF color);
+// A scroll bar's track and its two arrow buttons (kScrollButton pixels
+// long, at the ends of r), as a scroll bar control and a window's frame draw
+// them (scroll_bar_look.cpp).
+inline constexpr int kScrollButton = 16;
+void PaintScrollBarFrame(HDC hdc, const RECT& r, bool vertical);
 // The focus mark: a dotted rectangle just inside r, drawn by the control
 // that has the keyboard focus so a person can follow Tab by eye; in the
 // highlight's text colour on a selected (highlighted) row, where black dots

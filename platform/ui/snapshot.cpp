@@ -83,16 +83,10 @@ void DrawFrame(HWND hwnd, HDC dc, const RECT& w) {
   RECT client{w.left + in.left, w.top + in.top, w.right - in.right, w.bottom - in.bottom};
   UiWindow* m = Model(hwnd);
   if ((style & WS_VSCROLL) || (m && m->vscroll.shown)) {
-    RECT sb{client.right, client.top, client.right + 16, client.bottom};
-    FillSolid(dc, sb, RGB(223, 223, 223));
-    Raised(dc, RECT{sb.left, sb.top, sb.right, sb.top + 16});
-    Raised(dc, RECT{sb.left, sb.bottom - 16, sb.right, sb.bottom});
+    PaintScrollBarFrame(dc, RECT{client.right, client.top, client.right + 16, client.bottom}, true);
   }
   if ((style & WS_HSCROLL) || (m && m->hscroll.shown)) {
-    RECT sb{client.left, client.bottom, client.right, client.bottom + 16};
-    FillSolid(dc, sb, RGB(223, 223, 223));
-    Raised(dc, RECT{sb.left, sb.top, sb.left + 16, sb.bottom});
-    Raised(dc, RECT{sb.right - 16, sb.top, sb.right, sb.bottom});
+    PaintScrollBarFrame(dc, RECT{client.left, client.bottom, client.right, client.bottom + 16}, false);
   }
 }
 

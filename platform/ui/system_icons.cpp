@@ -7,25 +7,13 @@
 
 #include <cstdio>
 
+#include "platform/gdi/pen_and_brush.h"
+
 namespace tqv::ui::detail {
 namespace {
 
 // The background the shapes are drawn on; its pixels become transparent.
 constexpr COLORREF kClear = RGB(255, 0, 255);
-
-// A filled shape in a pen and brush of the colours.
-template <class Shape>
-void Filled(HDC dc, COLORREF edge, COLORREF fill, Shape shape) {
-  HPEN pen = CreatePen(PS_SOLID, 1, edge);
-  HBRUSH brush = CreateSolidBrush(fill);
-  HGDIOBJ oldPen = SelectObject(dc, pen);
-  HGDIOBJ oldBrush = SelectObject(dc, brush);
-  shape();
-  SelectObject(dc, oldPen);
-  SelectObject(dc, oldBrush);
-  DeleteObject(pen);
-  DeleteObject(brush);
-}
 
 void Letter(HDC dc, int size, const char* letter, COLORREF colour, int top = 0) {
   LOGFONTA lf{};
@@ -43,7 +31,7 @@ void Letter(HDC dc, int size, const char* letter, COLORREF colour, int top = 0) 
 }
 
 void Disc(HDC dc, int size, COLORREF fill) {
-  Filled(dc, RGB(0, 0, 0), fill, [&] { Ellipse(dc, 1, 1, size - 1, size - 1); });
+  tqv::gdi::WithPenAndBrush(dc, RGB(0, 0, 0), 1, fill, [&] { Ellipse(dc, 1, 1, size - 1, size - 1); });
 }
 
 void Hand(HDC dc, int size) {
@@ -66,7 +54,7 @@ void Question(HDC dc, int size) {
 
 void Exclamation(HDC dc, int size) {
   const POINT triangle[3] = {{size / 2, 1}, {size - 2, size - 3}, {1, size - 3}};
-  Filled(dc, RGB(0, 0, 0), RGB(255, 255, 0), [&] { Polygon(dc, triangle, 3); });
+  tqv::gdi::WithPenAndBrush(dc, RGB(0, 0, 0), 1, RGB(255, 255, 0), [&] { Polygon(dc, triangle, 3); });
   Letter(dc, size, "!", RGB(0, 0, 0), size / 8);
 }
 

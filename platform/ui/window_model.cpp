@@ -7,6 +7,7 @@
 #include <set>
 
 #include "platform/base/win_errors.h"
+#include "platform/display/bell.h"
 #include "platform/display/display.h"
 #include "platform/session/show_state_hook.h"
 #include "platform/session/foreground_hook.h"
@@ -1123,7 +1124,12 @@ BOOL SetCursorPos(int x, int y) {
   g_cursorPos = POINT{x, y};
   return TRUE;
 }
-BOOL MessageBeep(UINT) { return TRUE; }
+// The beep of a refused key, a full edit or a click on a blocked window:
+// the display's bell.
+BOOL MessageBeep(UINT) {
+  tqv::display::Bell();
+  return TRUE;
+}
 
 // Cursors and icons: handles are the resource numbers.
 HCURSOR LoadCursorA(HINSTANCE, LPCSTR name) {

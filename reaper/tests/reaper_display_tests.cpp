@@ -1,6 +1,7 @@
 // Reaper's window on a real X11 display (an Xvfb of the test's own), driven
 // by a person's keys and clicks: the focus marks of its graphical buttons
-// follow Tab, and its boxes open centred on it.
+// follow Tab, its boxes open centred on it, and the File column shows the
+// programs' names, can be widened and grows with the window.
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -19,6 +20,14 @@ using tqv::testing::Person;
 using tqv::testing::XvfbEnvironment;
 
 ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+
+// The list's column clicks as its window is told of them.
+int g_columnClicks = 0;
+WNDPROC g_formProc = nullptr;
+LRESULT CountingColumnClicks(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_NOTIFY && reinterpret_cast<const NMHDR*>(lParam)->code == LVN_COLUMNCLICK) ++g_columnClicks;
+  return CallWindowProcA(g_formProc, hwnd, msg, wParam, lParam);
+}
 
 class ReaperDisplayTest : public ReaperTest {
  protected:
@@ -207,6 +216,90 @@ TEST_F(ReaperDisplayTest, TheButtonsShowTheirWholeCaptionsAndALongFileEndsInDots
   ASSERT_GE(ink.first, 0);
   EXPECT_LT(ink.second, shown.right - 3) << "cut at the list's edge";
   EXPECT_GT(ink.second, shown.right - 20) << "the dots end where the column is cut";
+}
+
+// Two listed programs deep in a long folder: the File column, too narrow
+// for the paths, shows each path's end (the program's name). The person
+// drags the divider after PID to the right: the column widens and nothing
+// is sorted (a click on PID next sorts descending, as a first click does).
+// The person makes the window wider: the File column takes the new room.
+TEST_F(ReaperDisplayTest, TheFileColumnShowsTheProgramAndIsWidenedByItsDivider) {
+  const std::string folder = "C:\\Qumetra installation of the substation tools\\Parameter tools";
+  SetValue("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\QmtBase", "EnvironmentPath", folder + "\\QmtEnv.ini");
+  Dummy(C() / "Qumetra installation of the substation tools" / "Parameter tools" / "QmtClient");
+  Start(folder + "\\QmtClient");
+  Start(folder + "\\QmtClient");
+  form_ = std::make_unique<CProcessWindow>(state_, program_.string());
+  ASSERT_TRUE(form_->Create());
+  form_->Load("");
+  HWND window = form_->Window(), list = Item(kListId);
+  ASSERT_TRUE(Serve([&] { return Person::Viewable(window) && SendMessageA(list, LVM_GETITEMCOUNT, 0, 0) == 2; }));
+  std::vector<std::string> shown;
+  ASSERT_TRUE(Serve([&] {
+    shown.clear();
+    // What the list draws as it stands (a paint of its own, recorded).
+    SendMessageA(list, WM_PAINT, 0, 0);
+    for (const tqv::gdi::Record& r : tqv::ui::LastDrawing(list))
+      if (r.op == tqv::gdi::Op::Text && r.text.rfind("C:", 0) == 0) shown.push_back(r.text);
+    return shown.size() == 2;
+  }));
+  // Each path's last part, the program's file, ends what the row shows.
+  char full[MAX_PATH] = {};
+  LVITEMA sub{};
+  sub.iSubItem = 1;
+  sub.pszText = full;
+  sub.cchTextMax = sizeof full;
+  SendMessageA(list, LVM_GETITEMTEXTA, 0, reinterpret_cast<LPARAM>(&sub));
+  const std::string program = std::string(full).substr(std::string(full).rfind('\\'));
+  ASSERT_EQ(program.rfind("\\QmtClient", 0), 0u) << full;
+  for (const std::string& text : shown) {
+    EXPECT_NE(text.find("..."), std::string::npos) << text;
+    EXPECT_TRUE(text.size() > program.size() && text.substr(text.size() - program.size()) == program) << text;
+  }
+
+  // The divider after PID, dragged 60 pixels to the right: the column is
+  // wider and the list told its window of no column click (which sorts).
+  g_columnClicks = 0;
+  g_formProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingColumnClicks)));
+  const int pidWidth = static_cast<int>(SendMessageA(list, LVM_GETCOLUMNWIDTH, 0, 0));
+  const POINT divider = Person::InRoot(list, POINT{pidWidth, 10});
+  const std::string id = Person::Id(window);
+  std::atomic<bool> dragged{false};
+  Person person([&](Person&) {
+    Person::Run({"xdotool", "mousemove", "--window", id, std::to_string(divider.x), std::to_string(divider.y),
+                 "mousedown", "1"});
+    for (int dx : {20, 40, 60})
+      Person::Run({"xdotool", "mousemove", "--window", id, std::to_string(divider.x + dx), std::to_string(divider.y)});
+    Person::Run({"xdotool", "mouseup", "1"});
+    dragged = true;
+  });
+  EXPECT_TRUE(Serve([&] {
+    return dragged.load() && SendMessageA(list, LVM_GETCOLUMNWIDTH, 0, 0) == pidWidth + 60 && GetCapture() == nullptr;
+  }, 30000)) << SendMessageA(list, LVM_GETCOLUMNWIDTH, 0, 0);
+  person.Join();
+  EXPECT_EQ(g_columnClicks, 0);
+  // A click on the File title is a column click.
+  const int file = Person::InRoot(list, POINT{pidWidth + 60 + 30, 10}).x;
+  Person clicker([&](Person& p) { p.ClickAt(window, POINT{file, divider.y}); });
+  EXPECT_TRUE(Serve([&] { return g_columnClicks == 1; }, 20000)) << g_columnClicks;
+  clicker.Join();
+
+  // The window made 200 pixels wider: the list and its File column with
+  // it, which takes the list's whole width beside PID.
+  RECT outer, before;
+  GetWindowRect(window, &outer);
+  GetClientRect(list, &before);
+  ASSERT_EQ(Person::Run({"xdotool", "windowsize", id, std::to_string(outer.right - outer.left + 200),
+                         std::to_string(outer.bottom - outer.top)}),
+            0);
+  RECT client{};
+  EXPECT_TRUE(Serve([&] {
+    GetClientRect(list, &client);
+    return client.right >= before.right + 150 &&
+           SendMessageA(list, LVM_GETCOLUMNWIDTH, 0, 0) + SendMessageA(list, LVM_GETCOLUMNWIDTH, 1, 0) == client.right;
+  }, 20000)) << "the list " << client.right << " wide (" << before.right << " before), File "
+             << SendMessageA(list, LVM_GETCOLUMNWIDTH, 1, 0);
 }
 
 }  // namespace

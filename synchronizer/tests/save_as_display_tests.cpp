@@ -1,6 +1,7 @@
 // The synchronizer's Save As on an X11 display (an Xvfb of the test's own):
 // after a run the window serves its own loop in the test's thread, and a
-// person presses Ctrl+S, goes to the folder and types the report's name.
+// person presses Ctrl+S (or opens File with its letter), goes to the folder
+// and types the report's name.
 #include "platform/ui/tests/display_person.h"
 #include "synchronizer/tests/run_fixture.h"
 
@@ -64,6 +65,37 @@ TEST_F(SaveAsDisplayTest, CtrlSAndATypedNameWriteTheReport) {
   EXPECT_EQ(text.substr(0, 15), "File generated ");
   EXPECT_NE(text.find("\tQMT Instance is : T1\r\n"), std::string::npos);
   EXPECT_NE(text.find("ROOT\\Top\\Second\r\n"), std::string::npos);
+}
+
+// The menu File and its Save As answer their letters: Alt+F, then S.
+TEST_F(SaveAsDisplayTest, AltFThenSOpensSaveAs) {
+  ASSERT_EQ(Run("T1"), S_OK);
+  ASSERT_TRUE(SynchronizerWindow::Get().IsOpen());
+  const auto report = machine_.driveC() / "T1 report.txt";
+  std::atomic<bool> answered{false};
+  Person person([&](Person& p) {
+    HWND w = Window();
+    if (!tqv::testing::WaitUntil([&] { return Person::Viewable(w); }, 20000)) return;
+    const auto shown = [] {
+      HWND dlg = FindWindowA(nullptr, "Save As");
+      return dlg && Person::Viewable(dlg);
+    };
+    // Under load the keys can come before the window has the keyboard: the
+    // person presses them again while no dialog comes (Escape closes a menu
+    // left open).
+    for (int attempt = 0; attempt < 3 && !shown(); ++attempt) {
+      p.Keys(w, {"alt+f", "s"});
+      if (!tqv::testing::WaitUntil(shown, 8000)) p.Keys(w, {"Escape", "Escape"});
+    }
+    HWND dlg = p.WaitForWindow("Save As");
+    if (!dlg) return;
+    p.Type(dlg, "T1 report\n");
+    answered = true;
+  });
+  bool written = Serve([&] { return std::filesystem::exists(report); });
+  person.Join();
+  EXPECT_TRUE(answered.load()) << "Alt+F, S opened no Save As";
+  EXPECT_TRUE(written);
 }
 
 // The program runs in a folder of its own outside the machine's drives:

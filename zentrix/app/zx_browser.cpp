@@ -338,6 +338,10 @@ long ZXXdirFillPtTmpl(DM_ID list, std::string_view pattern) {
     DM_SetContent(list, {});
     return 0;
   }
+  // In the order of their names, without regard to case (the folder's own
+  // order of the system).
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return tqv::text::CompareNoCase(a, b) < 0; });
   std::string display;
   ZXoptGetTemplate(ZX_TMPL_DISPLAY, display);
   size_t active = 1;

@@ -94,20 +94,6 @@ void VLine(HDC hdc, int x, int y0, int y1) {
 
 void Text(HDC hdc, int x, int y, const std::string& text) { TextOutA(hdc, x, y, text.c_str(), static_cast<int>(text.size())); }
 
-// A label centred at x (the context aligns it centred) and moved inside
-// 0 .. width where centring would cut it at an edge of the canvas; a label
-// that would then run into the one before it (ending at `end`) is left out.
-// Gives the right edge of the last label drawn.
-int CentredLabel(HDC hdc, int x, int y, int width, int end, const std::string& text) {
-  SIZE size{};
-  GetTextExtentPoint32A(hdc, text.c_str(), static_cast<int>(text.size()), &size);
-  const int half = (size.cx + 1) / 2;
-  x = std::min(std::max(x, half), width - half);
-  if (x - half < end) return end;
-  Text(hdc, x, y, text);
-  return x + half;
-}
-
 void FillArea(HDC hdc, int left, int top, int right, int bottom, COLORREF colour) {
   HBRUSH brush = CreateSolidBrush(colour);
   RECT r{left, top, right, bottom};
@@ -381,6 +367,18 @@ void DrawAxes(const RowView& v, const ZXdispSignal& sig, bool values) {
 }
 }  // namespace
 
+bool ZXscaleLabels::Take(HDC hdc, int& x, int left, int right, const std::string& text) {
+  const int gap = tqv::gdi::ScaleLabelGap(hdc, text);
+  // Centred, the letters take half their drawn width either side of x;
+  // the room the layout gives the text keeps it whole at the edges.
+  const int half = (tqv::gdi::TextRoom(hdc, text) + 1) / 2;
+  x = std::min(std::max(x, left + half), right - half);
+  const int inked = (tqv::gdi::DrawnTextExtent(hdc, text) + 1) / 2;
+  if (end_ != INT_MIN && x - inked < end_ + gap) return false;
+  end_ = x + inked;
+  return true;
+}
+
 ZXticks ZXtickSpacing(double span, int limit, int factor) {
   ZXticks t;
   if (!(span > 0) || limit <= 0 || !std::isfinite(span)) return t;
@@ -458,7 +456,7 @@ void ZXpaintTimeScale(int n, HDC hdc, int width, int height) {
       // Only milliseconds on a multiple of the minor step get a tick; the
       // end of the visible span gets its tick too.
       const long long minor = ticks.minor;
-      int labelEnd = std::numeric_limits<int>::min();
+      ZXscaleLabels labels;
       for (long long i = ((-base) % minor + minor) % minor; i <= r; i += minor) {
         const long long t = base + i;
         const long long m = t < 0 ? -t : t;
@@ -467,7 +465,8 @@ void ZXpaintTimeScale(int n, HDC hdc, int width, int height) {
                                                                               : static_cast<int>(0.625 * height);
         const int x = Coord(i * p + off);
         VLine(hdc, x, 3 * height / 4, top);
-        if (major) labelEnd = CentredLabel(hdc, Coord(std::ceil(i * p + off - 0.5)), top, width, labelEnd, std::to_string(t));
+        int labelX = Coord(std::ceil(i * p + off - 0.5));
+        if (major && labels.Take(hdc, labelX, 0, width, std::to_string(t))) Text(hdc, labelX, top, std::to_string(t));
       }
     }
   }

@@ -7,6 +7,9 @@
 // Painting reads its samples afresh at every paint and keeps no state
 // between paints but the label width and ZXdrawLine's current point and
 // pattern counter.
+#include <climits>
+#include <string>
+
 #include "outside/dialogkit/dm.h"
 
 struct ZXticks {
@@ -17,6 +20,24 @@ struct ZXticks {
 // Tick spacing for a span and a limit (d doubles while span / d > limit;
 // e = factor x d, normally 5; the grid uses 10).
 ZXticks ZXtickSpacing(double span, int limit, int factor = 5);
+
+// The labels of a time scale, taken from left to right, each centred at its
+// tick: a label whose letters, as drawn, would come closer to those of the
+// label taken before it than tqv::gdi::ScaleLabelGap (a digit's width
+// before a minus sign) is left out (its tick stays), so that labels never
+// run into each other or read as one.
+class ZXscaleLabels {
+ public:
+  // Whether the label centred at x, moved inside left .. right where
+  // centring would cut it there, stands apart from the last one taken; x
+  // becomes the label's centre. A label that stands apart is taken.
+  bool Take(HDC hdc, int& x, int left, int right, const std::string& text);
+  // The same for a label that is never moved.
+  bool Take(HDC hdc, int x, const std::string& text) { return Take(hdc, x, INT_MIN / 4, INT_MAX / 4, text); }
+
+ private:
+  int end_ = INT_MIN;  // the right edge of the last label taken
+};
 
 // Pattern drawing of curves: a move sets the current point and resets the
 // pattern counter; handle 0 draws a plain line, 1..4 dash, dot, dash-dot

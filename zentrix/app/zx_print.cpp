@@ -154,6 +154,7 @@ void DrawFrame(const Job& job, const Page& page) {
     const double t0 = (page.start - job.trigger) * 1000.0 / job.rate;
     const int g = ZXtickSpacing(r, 100).major;
     const long long base = static_cast<long long>(std::ceil(t0));
+    ZXscaleLabels labels;
     for (long long i = g > 0 ? ((-base) % g + g) % g : 0; g > 0 && i < r; i += g) {
       const long long t = base + i;
       const int x = Coord(m + std::trunc(i * w / r + 0.5) + (std::ceil(t0) - t0) * w / r);
@@ -163,8 +164,10 @@ void DrawFrame(const Job& job, const Page& page) {
         ZXpen dotted(dc, PS_DOT, 1, RGB(0, 0, 0));
         Line(dc, x, kBottom, x, kTop);
       }
-      Text(dc, x, 940, TA_BASELINE | TA_CENTER, std::to_string(t));
-      Text(dc, x, 70, TA_TOP | TA_CENTER, std::to_string(t));
+      if (labels.Take(dc, x, std::to_string(t))) {
+        Text(dc, x, 940, TA_BASELINE | TA_CENTER, std::to_string(t));
+        Text(dc, x, 70, TA_TOP | TA_CENTER, std::to_string(t));
+      }
       if (t == 0) Line(dc, x, kBottom, x, kTop);
     }
   }

@@ -94,8 +94,10 @@ long DistWinOpen(int n, std::string_view fileName, std::string_view folder, std:
   std::string name(fileName);
   ZXstrRemoveBracketed(name, '[', ']');
   while (!name.empty() && name.back() == ' ') name.pop_back();
-  int format = ZXwinFormatOfType(fileType, ZXextOf(name));
-  if (format < 0 && ZXformatOfName(name, format) != 0) format = -1;
+  // A name that says its format (a header typed while the type list shows
+  // another type) opens as what it names; others as the type list says.
+  int format = -1;
+  if (ZXformatOfName(name, format) != 0) format = ZXwinFormatOfType(fileType, ZXextOf(name));
   long result = 0;
   int rc = format < 0 ? ZX_ERR_ARG : ZXsetOpen(n, name, folder, format, setOption);
   if (rc != ZX_OK) {

@@ -8,6 +8,7 @@
 #include "hexmire/Resources.h"
 #include "platform/gdi/record.h"
 #include "platform/print/print.h"
+#include "platform/text/numbers.h"
 #include "platform/ui/clipboard_data.h"
 
 namespace hexmire::testing {
@@ -152,6 +153,68 @@ TEST_F(OutputTest, ThePagesRulerLabelsShowTheirSignsAtThePagesEdge) {
   std::vector<std::uint32_t> rgb = px->data;
   EXPECT_EQ(MinusSigns(DarkPart(rgb, px->width, 16, 0, c.right, 16), true), negativeR) << "R axis";
   EXPECT_EQ(MinusSigns(DarkPart(rgb, px->width, 0, 16, 16, c.bottom), false), negativeX) << "X axis";
+}
+
+// A small plot (the frame made small): the printing's grid step, a whole
+// number of centimetres of paper, is about as wide as a label such as
+// "-450" in the image. The first label of each axis, moved past its tick at
+// the axis's start, and labels after it would run into each other: those
+// are left out, and no two labels of the page meet, each shows its sign;
+// the first one of each axis is there.
+TEST_F(OutputTest, ThePagesRulerLabelsNeverRunIntoEachOther) {
+  app_->m_pageSetup.margins = RECT{0, 0, 0, 0};
+  app_->m_pageSetup.minMargins = RECT{0, 0, 0, 0};
+  app_->m_pageSetup.paperSize = POINT{21000, 29700};
+  plot().m_legendInOutput = 0;
+  automation::Resize(frame_->m_hWnd, 420, 360);
+  const RECT c = ViewClient();
+  const int iw = c.right + 16, ih = c.bottom + 16;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP page = CreateCompatibleBitmap(dc, iw, ih);
+  HGDIOBJ old = SelectObject(dc, page);
+  tqv::gdi::SetRecording(dc, true);
+  const double screenScale = 0.6;
+  SetView(screenScale, 300, 200);
+  view_->MakeNicePrintStep(dc, iw, 1.0);
+  const double printScale = plot().m_scale, printStep = plot().m_gridStep;
+  ASSERT_GT(printStep, 0);
+  ASSERT_LT(printStep * printScale, 50) << "a step of " << printStep * printScale << " of the image's pixels";
+  // On the page a tick below zero 4 pixels after the start of the R axis,
+  // the lowest tick of the X axis 6 pixels above its end: the screen's
+  // origin that printing moves there (it keeps the plot's centre in place).
+  const double k = printScale / screenScale;
+  const double px0 = std::lround(9 * printStep * printScale) + 4;
+  const double py0 = c.bottom - 6 - std::lround(6 * printStep * printScale);
+  const int x0 = static_cast<int>(std::lround(px0 / k + c.right / 2 * (1 - 1 / k)));
+  const int y0 = static_cast<int>(std::lround(py0 / k + c.bottom / 2 * (1 - 1 / k)));
+  SetView(screenScale, x0, y0);
+  PrintInfo info;
+  info.drawRect = RECT{0, 0, iw, ih};
+  tqv::gdi::ClearRecords(dc);
+  view_->OnPrint(dc, info);
+  const std::vector<tqv::gdi::Record> drawn = tqv::gdi::TakeRecords(dc);
+  SelectObject(dc, old);
+  auto px = tqv::gdi::BitmapPixels(page);
+  DeleteObject(page);
+  DeleteDC(dc);
+  ASSERT_TRUE(px);
+  // The rulers' labels: those in the top ruler's band, and the turned ones.
+  std::vector<tqv::gdi::Record> top, left;
+  for (const auto& r : drawn) {
+    if (r.op != tqv::gdi::Op::Text || r.points.empty()) continue;
+    if (r.font.escapement == 900) left.push_back(r);
+    else if (r.points[0].y <= 16) top.push_back(r);
+  }
+  const std::vector<LabelSpan> rSpans = LabelSpans(top, true), xSpans = LabelSpans(left, false);
+  ASSERT_GE(rSpans.size(), 3u);
+  ASSERT_GE(xSpans.size(), 3u);
+  EXPECT_EQ(Overlapping(rSpans), "") << "R axis";
+  EXPECT_EQ(Overlapping(xSpans), "") << "X axis";
+  EXPECT_EQ(rSpans.front().text, tqv::text::Format("%g", -9 * printStep)) << "the first label of the R axis";
+  EXPECT_EQ(xSpans.back().text, tqv::text::Format("%g", -6 * printStep)) << "the lowest label of the X axis";
+  std::vector<std::uint32_t> rgb = px->data;
+  EXPECT_EQ(MinusSigns(DarkPart(rgb, px->width, 16, 0, c.right, 16), true), Negative(rSpans)) << "R axis";
+  EXPECT_EQ(MinusSigns(DarkPart(rgb, px->width, 0, 16, 16, c.bottom), false), Negative(xSpans)) << "X axis";
 }
 
 TEST_F(OutputTest, TheClipboardBitmapHasTheLegendBesideWhateverTheOptionSays) {

@@ -1,13 +1,16 @@
 #pragma once
 // What the rulers' labels look like in a picture (the screen's or a
 // composed page's), for the tests that look at them: the minus signs shown,
-// and the labels below zero a ruler draws for the plot's view.
+// the labels below zero a ruler draws for the plot's view, and the room the
+// labels drawn take along their ruler.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "hexmire/VD.h"
+#include "platform/gdi/record.h"
 
 namespace hexmire::testing {
 
@@ -85,6 +88,48 @@ inline int NegativeLabels(const CVD& plot, bool horizontal) {
     if (t >= minimum && t < 0 && std::fabs(t) > step / 1e6) ++n;
   }
   return n;
+}
+
+// A label drawn on a ruler: its text and the pixels its letters take along
+// the ruler (x on the horizontal one, y on the turned labels of the
+// vertical one), measured as they are drawn.
+struct LabelSpan {
+  std::string text;
+  int from = 0, to = 0;
+};
+
+// The ruler labels among drawn texts: horizontal ones are drawn level, the
+// vertical ruler's turned by 90 degrees; both end at their reference point
+// (right aligned), the turned ones running upwards from below it.
+inline std::vector<LabelSpan> LabelSpans(const std::vector<tqv::gdi::Record>& drawn, bool horizontal) {
+  std::vector<LabelSpan> out;
+  HDC measure = CreateCompatibleDC(nullptr);
+  for (const tqv::gdi::Record& r : drawn) {
+    if (r.op != tqv::gdi::Op::Text || (r.font.escapement == 900) == horizontal || r.points.empty()) continue;
+    HFONT font = CreateFontA(r.font.height, 0, 0, 0, r.font.weight, 0, 0, 0, 0, 0, 0, 0, 0, r.font.face.c_str());
+    HGDIOBJ old = SelectObject(measure, font);
+    const int room = tqv::gdi::DrawnTextExtent(measure, r.text);
+    SelectObject(measure, old);
+    DeleteObject(font);
+    const POINT at = r.points[0];
+    out.push_back(horizontal ? LabelSpan{r.text, at.x - room, at.x} : LabelSpan{r.text, at.y, at.y + room});
+  }
+  DeleteDC(measure);
+  std::sort(out.begin(), out.end(), [](const LabelSpan& a, const LabelSpan& b) { return a.from < b.from; });
+  return out;
+}
+
+// The first pair of labels that touch or run into each other ("" for none).
+inline std::string Overlapping(const std::vector<LabelSpan>& spans) {
+  for (size_t i = 1; i < spans.size(); ++i) {
+    if (spans[i].from <= spans[i - 1].to) return "\"" + spans[i - 1].text + "\" and \"" + spans[i].text + "\"";
+  }
+  return "";
+}
+
+// Of the labels, those below zero.
+inline int Negative(const std::vector<LabelSpan>& spans) {
+  return static_cast<int>(std::count_if(spans.begin(), spans.end(), [](const LabelSpan& s) { return s.text[0] == '-'; }));
 }
 
 }  // namespace hexmire::testing

@@ -137,6 +137,27 @@ TEST(Mnemonic, TheMarkOfTheLetterIsTakenOutAndNothingElse) {
   for (const auto& c : cases) EXPECT_EQ(tqv::text::WithoutMnemonicMark(c.text), c.without) << c.text;
 }
 
+// A menu's texts without a letter get the first one free in the menu;
+// marked texts keep theirs, the accelerator after a TAB gives none.
+TEST(Mnemonic, TextsWithoutALetterGetTheFirstOneFreeInTheirMenu) {
+  const struct {
+    std::vector<std::string> texts, marked;
+  } cases[] = {
+      {{"&Copy Settings...", "C&ustomize...", "&Terminal Options...", "&Ampere Level", "Hexmire", "Synchronization"},
+       {"&Copy Settings...", "C&ustomize...", "&Terminal Options...", "&Ampere Level", "&Hexmire", "&Synchronization"}},
+      {{"Save As...\tCtrl+S", "Exit\tCtrl+E"}, {"&Save As...\tCtrl+S", "&Exit\tCtrl+E"}},
+      {{"Save", "Send", "Set"}, {"&Save", "S&end", "Se&t"}},
+      {{"&Open", "open"}, {"&Open", "o&pen"}},
+      {{"A && B", "-- 1"}, {"&A && B", "-- &1"}},
+      {{"Ab", "Ba", "ab\tAB"}, {"&Ab", "&Ba", "ab\tAB"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> texts = c.texts;
+    tqv::text::MarkFreeLetters(texts);
+    EXPECT_EQ(texts, c.marked) << c.texts.front();
+  }
+}
+
 TEST(HexDigits, DigitValuesOfEitherCaseAndNoneElse) {
   const struct {
     int c;

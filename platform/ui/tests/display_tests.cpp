@@ -260,6 +260,69 @@ TEST_F(DisplayTest, TheScreenShowsWhatTheSnapshotShows) {
   EXPECT_EQ(CompareWithSnapshot(dlg), "");
 }
 
+// The arrow buttons of a list's scroll bar (its frame's) and of a scroll
+// bar control each show a black triangle pointing the way they scroll.
+TEST_F(DisplayTest, ScrollBarsDrawTheirArrows) {
+  enum : int { kRows = 201, kBar = 202 };
+  HWND dlg = Keep(ShowDialog("Scrolling", 160, 120,
+                             {
+                                 MakeDialogItem("ListBox", "", kRows, LBS_NOTIFY | WS_VSCROLL | WS_BORDER, 10, 10, 80, 60),
+                                 MakeDialogItem("ScrollBar", "", kBar, SBS_HORZ, 10, 80, 120, 8),
+                             },
+                             DialogProc));
+  ASSERT_TRUE(dlg);
+  HWND rows = GetDlgItem(dlg, kRows), bar = GetDlgItem(dlg, kBar);
+  for (int i = 0; i < 30; ++i) SendMessageA(rows, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Station"));
+  ASSERT_TRUE(OnScreen(dlg));
+  int w = 0, h = 0;
+  const std::vector<std::uint32_t> px = Grab(dlg, &w, &h);
+  ASSERT_FALSE(px.empty());
+  auto dark = [&](int x, int y) {
+    const std::uint32_t p = px[static_cast<size_t>(y) * w + x];
+    return ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 64;
+  };
+  // The dark pixels inside a 16-pixel button at (x, y) of the dialog, its
+  // edges aside, counted by row (vertical: by column) from the side it
+  // points to.
+  struct Button {
+    const char* name;
+    POINT at;
+    int dx, dy;  // where it points
+  };
+  RECT list, control;
+  GetClientRect(rows, &list);
+  GetClientRect(bar, &control);
+  const POINT listRight = Person::InRoot(rows, POINT{list.right, 0});
+  const POINT barLeft = Person::InRoot(bar, POINT{0, 0});
+  const Button buttons[] = {
+      {"list up", POINT{listRight.x, listRight.y}, 0, -1},
+      {"list down", POINT{listRight.x, listRight.y + list.bottom - 16}, 0, 1},
+      {"bar left", barLeft, -1, 0},
+      {"bar right", POINT{barLeft.x + control.right - 16, barLeft.y}, 1, 0},
+  };
+  for (const Button& b : buttons) {
+    SCOPED_TRACE(b.name);
+    std::vector<int> across(12, 0);  // dark pixels per line across the way it points
+    int all = 0;
+    for (int i = 2; i < 14; ++i) {
+      for (int j = 2; j < 14; ++j) {
+        if (!dark(b.at.x + j, b.at.y + i)) continue;
+        ++all;
+        const int along = b.dy != 0 ? i : j;  // the line's place along the pointing axis
+        ++across[static_cast<size_t>((b.dx + b.dy) < 0 ? along - 2 : 13 - along)];
+      }
+    }
+    EXPECT_GE(all, 8) << "no arrow";
+    // From the tip back to the base the lines get longer.
+    int first = 0;
+    while (first < 12 && across[static_cast<size_t>(first)] == 0) ++first;
+    int last = 11;
+    while (last > first && across[static_cast<size_t>(last)] == 0) --last;
+    ASSERT_LT(first, 12);
+    EXPECT_LT(across[static_cast<size_t>(first)], across[static_cast<size_t>(last)]) << "not a triangle pointing its way";
+  }
+}
+
 TEST_F(DisplayTest, ClicksTypingAndEnterReachTheDialog) {
   HWND dlg = Keep(OpenDialog());
   ASSERT_TRUE(dlg);

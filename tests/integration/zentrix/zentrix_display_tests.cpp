@@ -5,7 +5,8 @@
 // field of the print and comment windows; Window|Arrange keeps every window
 // on the screen; a whole disturbance prints its header and curves, no blank
 // page; Save As takes a full path typed; Open Recording says a path whose
-// folder is not there.
+// folder is not there and opens a native header typed while it lists
+// COMTRADE files; the time scale's labels stand apart.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -27,12 +28,14 @@
 #include "platform/testing/machine_folder.h"
 #include "platform/testing/pdf_info.h"
 #include "platform/testing/test_files.h"
+#include "platform/testing/x_server.h"
 #include "platform/testing/x_test_display.h"
 #include "platform/testing/x_window_manager.h"
 #include "platform/ui/remote_client.h"
 #include "tests/integration/session/display_program_test.h"
 #include "tests/integration/session/process_helper.h"
 #include "tests/integration/zentrix/zentrix_windows.h"
+#include "zentrix/records/zx_set.h"
 
 namespace {
 
@@ -363,13 +366,17 @@ TEST_F(ZentrixDisplay, AWholeDisturbancePrintedFromTheKeysGivesTheHeaderAndTheCu
 
 // An ASCII COMTRADE recording of many analogue channels and samples in the
 // start folder, whose window takes its time to open.
-void WriteLargeRecording(const fs::path& base, int channels, int samples) {
+// A COMTRADE recording of channels x samples at 1 kHz, triggered at
+// 10:05:07.250 (the sample's window title); it starts 10 ms before the
+// trigger unless told otherwise.
+void WriteLargeRecording(const fs::path& base, int channels, int samples,
+                         const std::string& start = "10:05:07.240000") {
   std::string cfg = "NORTH SUBSTATION,BAY4,1999\r\n" + std::to_string(channels) + "," + std::to_string(channels) +
                     "A,0D\r\n";
   for (int c = 1; c <= channels; ++c)
     cfg += std::to_string(c) + ",I" + std::to_string(c) + ",A,Line,A,0.05,0,0,-32767,32767,400,1,P\r\n";
   cfg += "50\r\n1\r\n1000," + std::to_string(samples) +
-         "\r\n12/03/2004,10:05:07.240000\r\n12/03/2004,10:05:07.250000\r\nASCII\r\n1\r\n";
+         "\r\n12/03/2004," + start + "\r\n12/03/2004,10:05:07.250000\r\nASCII\r\n1\r\n";
   tqv::testing::WriteFile(fs::path(base.string() + ".CFG"), cfg);
   std::string dat;
   for (int s = 1; s <= samples; ++s) {
@@ -471,6 +478,92 @@ TEST_F(ZentrixDisplay, ArrangeKeepsEveryWindowInsideTheScreen) {
     after = distWindows();
     return after.size() == 3 && arranged(after, &why);
   })) << why;
+  ASSERT_TRUE(client_.Menu(kMain, "File|Exit").ok());
+  EXPECT_EQ(child_->Wait(20000), 0);
+}
+
+// A recording triggered 300 ms after its start: its window shows the
+// first 97 ms, and the time scale would label every 5 ms ("-300", "-295",
+// ...), its labels a few pixels apart, where a minus sign reads as a dash
+// joining two numbers ("-290-285-280"). Labels that would come closer than
+// a digit's width to the one before are left out: on the screen the
+// labels stand apart, each a stretch of ink of its own.
+TEST_F(ZentrixDisplay, TheTimeScalesLabelsStandApart) {
+  WriteLargeRecording(start_ / "LONG", 2, 1000, "10:05:06.950000");
+  child_ = std::make_unique<Child>();
+  const fs::path previous = fs::current_path();
+  fs::current_path(start_);
+  ASSERT_TRUE(child_->Start({(tqv::testing::BuildBin() / "Zentrix").string(), (start_ / "LONG.CFG").string()}));
+  fs::current_path(previous);
+  ASSERT_TRUE(client_.Find(kWindow1, 20000).ok());
+  ASSERT_TRUE(WaitUntil([&] { return Visible(zentrix_testing::kWindow1Title); }));
+  // The time scale: the recording window's top canvas as wide as the
+  // curves, 4 units (24 pixels) high.
+  RECT scale{};
+  for (const ControlRow& c : ControlsOf(kWindow1, "DmCanvas")) {
+    const RECT& r = c.rect;
+    if (r.bottom - r.top == 24 && r.right - r.left > 300 && (scale.right == 0 || r.top < scale.top)) scale = r;
+  }
+  ASSERT_GT(scale.right, 0) << "no time scale";
+  const std::string& display = tqv::testing::XDisplayEnvironment::Server().display;
+  // The stretches of inked columns in the labels' band (the canvas's upper
+  // half, above the ticks), apart where 8 columns or more show no ink (the
+  // letters of a label are 2 or 3 apart).
+  std::vector<std::pair<int, int>> stretches;
+  auto look = [&] {
+    stretches.clear();
+    int width = 0, height = 0;
+    const std::vector<std::uint32_t> screen =
+        tqv::testing::GrabWindow(display, tqv::testing::ScreenRoot(display), &width, &height);
+    if (screen.empty() || scale.right > width || scale.top + 12 > height) return false;
+    int blank = 8;
+    for (int x = scale.left; x < scale.right; ++x) {
+      bool inked = false;
+      for (int y = scale.top; y < scale.top + 12 && !inked; ++y) {
+        const std::uint32_t p = screen[static_cast<size_t>(y) * width + x];
+        inked = ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 128;
+      }
+      if (!inked) {
+        ++blank;
+        continue;
+      }
+      if (blank >= 8) stretches.emplace_back(x, x);
+      stretches.back().second = x;
+      blank = 0;
+    }
+    return stretches.size() >= 5;
+  };
+  EXPECT_TRUE(WaitUntil(look)) << stretches.size() << " labels stand apart on the time scale";
+  for (const auto& [from, to] : stretches) EXPECT_LE(to - from, 40) << "labels run together from x " << from;
+  ASSERT_TRUE(client_.Menu(kMain, "File|Exit").ok());
+  EXPECT_EQ(child_->Wait(20000), 0);
+}
+
+// The type list shows COMTRADE files; the person types the name of a native
+// header (.ZTH) and Enter: the recording opens, as the name says.
+TEST_F(ZentrixDisplay, ANativeHeaderTypedWhileTheTypeListShowsComtradeOpens) {
+  tqv::testing::WriteFile(start_ / "zentrix.ini", "DEF_FILE_TYPE=2\n");  // COMTRADE files in the open window
+  CopySample("FAULT");
+  ASSERT_EQ(ZXsetOpenFile(0, "FAULT.CFG", start_.string() + "/", 2), 0);
+  ASSERT_EQ(ZXsetSaveAs(0, "NATIVE.ZTH", start_.string() + "/", 1), 0);
+  ZXsetClose(0);
+  ASSERT_TRUE(fs::exists(start_ / "NATIVE.ZTX"));
+  child_ = std::make_unique<Child>();
+  const fs::path previous = fs::current_path();
+  fs::current_path(start_);
+  ASSERT_TRUE(child_->Start({(tqv::testing::BuildBin() / "Zentrix").string()}));
+  fs::current_path(previous);
+  ASSERT_TRUE(client_.Find(kMain, 20000).ok());
+  ASSERT_TRUE(WaitUntil([&] { return Visible(zentrix_testing::kMainTitle); }));
+  ASSERT_EQ(KeysToWindow(zentrix_testing::kMainTitle, {"alt+f", "o"}), 0);
+  ASSERT_TRUE(WaitUntil([&] { return Visible("Open Recording"); }));
+  std::vector<std::string> keys = KeysOf("NATIVE.ZTH");
+  keys.push_back("Return");
+  ASSERT_EQ(KeysToWindow("Open Recording", keys), 0);
+  const bool opened =
+      client_.Find(kWindow1, 30000).ok() && WaitUntil([&] { return Visible(zentrix_testing::kWindow1Title); });
+  EXPECT_TRUE(opened) << (Visible("Zentrix - Operator Message") ? "a box says it cannot be opened" : "no window");
+  if (!opened && Visible("Zentrix - Operator Message")) KeysToWindow("Zentrix - Operator Message", {"Return"});
   ASSERT_TRUE(client_.Menu(kMain, "File|Exit").ok());
   EXPECT_EQ(child_->Wait(20000), 0);
 }

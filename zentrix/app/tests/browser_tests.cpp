@@ -2,7 +2,11 @@
 // start folder of the browser, the merge dialog's rows and closing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/machine/machine.h"
+#include "platform/text/codepage.h"
+#include "platform/fs/path.h"
 #include "platform/testing/test_files.h"
 #include "platform/ui/automation.h"
 #include "zentrix/app/tests/zx_window_fixture.h"
@@ -101,6 +105,21 @@ TEST_F(BrowserTest, MergeStepsListRepeatedNamesOnceWithTheirCount) {
   ASSERT_EQ(Step((start_ / "rec").string(), "CFG COMTRADE files (*.CFG)", true), 0);
   EXPECT_EQ(Items(files_), (std::vector<std::string>{"OTHER.CFG", "FAULT.CFG [3]"}));
   EXPECT_EQ(ZXbrowserFiles((start_ / "rec").string(), "*.CFG", false), (std::vector<std::string>{"OTHER.CFG"}));
+}
+
+// The template list of ZXXdirFillPtTmpl is in the order of the names
+// without regard to case (the system's folders gave them so).
+TEST_F(BrowserTest, TheTemplateListIsInTheOrderOfItsNames) {
+  const fs::path folder = *tqv::fs::ToNative(ZXtmplFolder());
+  fs::create_directories(folder);
+  for (const char* name : {"b.tpl", "C.tpl", "A.tpl", "a2.tpl"}) tqv::testing::WriteFile(folder / name, "");
+  const DM_ID list = Id("LbTmplLoad");
+  ASSERT_EQ(ZXXdirFillPtTmpl(list, "*.tpl"), 1);
+  std::vector<std::string> shown = Items(list);
+  shown.erase(std::remove_if(shown.begin(), shown.end(),
+                             [](const std::string& n) { return !tqv::text::EqualsNoCase(n.substr(n.size() - 4), ".tpl") || n == "NORMAL.TPL"; }),
+              shown.end());
+  EXPECT_EQ(shown, (std::vector<std::string>{"A.tpl", "a2.tpl", "b.tpl", "C.tpl"}));
 }
 
 TEST_F(BrowserTest, FoldersShowTheirDescriptionsMappedByKitLanguage) {
