@@ -41,6 +41,9 @@ inline constexpr HRESULT kDistributedRefused = -98990;   // 1010
 // object's window, or open a second window (ERROR_BUSY, 170; for Open the
 // interface's QMT_E_INSTANCE_OPEN).
 inline constexpr HRESULT kInstanceInUse = SystemCode(170);
+// The module's text for an exchange with the terminal that was aborted; the
+// client shows it too for a read or write whose module server ended.
+inline constexpr char kCommunicationAbortedText[] = "Communication aborted.";
 // The answer of the resource text server for a language it does not offer.
 inline constexpr HRESULT kLanguageNotOffered = 1012;
 

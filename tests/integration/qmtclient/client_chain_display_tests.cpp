@@ -165,25 +165,27 @@ TEST_F(ClientChainDisplayTest, AnInstanceOpenInAWindowIsBroughtToTheFrontAndWrit
   EXPECT_EQ(OpenResult(), S_OK);
 }
 
-// The communication manager ends about a second into Write to Terminal All
-// (the terminal does not answer, so the manager is waiting): the person
-// gets "Communication aborted." within 5 s, not after the two minutes a
-// silent manager is given, and the window answers again.
-TEST_F(ClientChainDisplayTest, ACommunicationManagerThatEndsDuringWriteAllIsReportedAtOnce) {
+// The communication manager, or the module server, ends a moment into Write
+// to Terminal All (the terminal does not answer, so the manager is
+// waiting): the person gets "Communication aborted." within 5 s, not after
+// the two minutes a silent manager is given, and the window answers again.
+class ClientPeerEndDisplayTest : public ClientChainDisplayTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ClientPeerEndDisplayTest, APeerThatEndsDuringWriteAllIsReportedAtOnce) {
   OpenWindow();
   std::filesystem::create_directories(TerminalFolder());
   tqv::testing::WriteFile(TerminalFolder() / "control.txt", "Silent=1\nTimeoutMs=600000\n");
   ASSERT_NO_FATAL_FAILURE(WriteAllAsAPerson());
-  // The manager has the line under way when it is ended.
+  // The manager has the line under way when the peer is ended.
   ASSERT_TRUE(WaitUntil([&] {
     return tqv::testing::ReadFile(TerminalFolder() / "transcript.txt").find("Connect") != std::string::npos;
   }, 60000));
-  const auto managers = MachineProcesses("Linkhub");
-  ASSERT_EQ(managers.size(), 1u);
-  auto manager = tqv::process::Process::Open(managers.front());
-  ASSERT_TRUE(manager && manager->Terminate(1));
+  const auto peers = MachineProcesses(GetParam());
+  ASSERT_EQ(peers.size(), 1u);
+  auto peer = tqv::process::Process::Open(peers.front());
+  ASSERT_TRUE(peer && peer->Terminate(1));
   const auto ended = std::chrono::steady_clock::now();
-  // With the developer log on, the module's text comes in the developer's box.
+  // With the developer log on, the text comes in the developer's box.
   constexpr char kBox[] = "External Component Error";
   ASSERT_TRUE(WaitUntil([&] { return tqv::testing::ShowsTopLevelNamed(ChainDisplay(), kBox); }, 120000)) << Scene();
   EXPECT_LT(std::chrono::steady_clock::now() - ended, std::chrono::seconds(5));
@@ -198,6 +200,9 @@ TEST_F(ClientChainDisplayTest, ACommunicationManagerThatEndsDuringWriteAllIsRepo
   ASSERT_TRUE(WaitUntil([&] { return !WindowOpen(); }, 30000)) << Scene();
   EXPECT_EQ(OpenResult(), S_OK);
 }
+
+INSTANTIATE_TEST_SUITE_P(Peers, ClientPeerEndDisplayTest, ::testing::Values("Linkhub", "QmdVkx700"),
+                         [](const auto& info) { return std::string(info.param); });
 
 // Write to Terminal All, Read from Terminal All, Compare, with nothing
 // changed in between: the difference list is empty. A parameter that does
