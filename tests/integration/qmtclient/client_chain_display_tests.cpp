@@ -87,13 +87,25 @@ class ClientChainDisplayTest : public ClientWindowTest {
   // The person picks On-line, Write to Terminal, All and answers OK; then,
   // the first time the terminal is reached, OK to the module's question
   // whether its options are read first (a box of the Messenger, "QMT").
-  void WriteAllAsAPerson() {
+  void StartWriteAll() {
     ASSERT_EQ(KeysToWindow(kTitle, {"alt+o", "w", "a"}), 0);
     ASSERT_TRUE(WaitUntil([&] { return tqv::testing::ShowsTopLevelNamed(ChainDisplay(), "Write to Terminal"); }, 30000))
         << Scene();
     ASSERT_EQ(KeysToWindow("Write to Terminal", {"Return"}), 0);
+    AnswerOptionsQuestion();
+  }
+  void AnswerOptionsQuestion() {
     ASSERT_TRUE(WaitUntil([&] { return tqv::testing::ShowsTopLevelNamed(ChainDisplay(), "QMT"); }, 60000)) << Scene();
     ASSERT_EQ(KeysToWindow("QMT", {"Return"}), 0);
+  }
+  // The same, waiting until the command is done (the write, the options
+  // read on the way and the read back that follows it).
+  void WriteAll() {
+    std::thread person([&] { AnswerOptionsQuestion(); });
+    ASSERT_TRUE(ui_.AnswerButton(Pid(), "Write to Terminal", tqv::ui::remote::ButtonId("OK")).ok());
+    const auto write = ui_.MenuCommand(Window(), 32783);  // answers once its handler has run
+    person.join();
+    ASSERT_TRUE(write.ok()) << write.error << "\n" << Scene();
   }
   // A person's click on a control of a top-level window of that title.
   void ClickControl(const std::string& title, int id) {
@@ -157,8 +169,7 @@ TEST_F(ClientChainDisplayTest, AnInstanceOpenInAWindowIsBroughtToTheFrontAndWrit
   ASSERT_TRUE(WaitUntil([&] { return ValueLine("2103").substr(0, 8) == "2103\t75\t"; })) << ValueLine("2103");
   EXPECT_EQ(ValueLine("2108").substr(0, 8), "2108\t45\t") << "the window's save keeps the other's value";
   ASSERT_TRUE(ui_.Pick(Window(), ControlRef::Id(kTree), std::string("Terminal 7")).ok());  // Write All's node
-  ASSERT_NO_FATAL_FAILURE(WriteAllAsAPerson());
-  ASSERT_TRUE(WaitUntil([&] { return TerminalValue("2108", 0) != "<none>"; }, 60000)) << Scene();
+  ASSERT_NO_FATAL_FAILURE(WriteAll());
   EXPECT_EQ(TerminalValue("2108", 0), "45");
   EXPECT_EQ(TerminalValue("2103", 0), "75");
   ASSERT_TRUE(ui_.Menu(Window(), "File|Exit").ok());
@@ -175,7 +186,7 @@ TEST_P(ClientPeerEndDisplayTest, APeerThatEndsDuringWriteAllIsReportedAtOnce) {
   OpenWindow();
   std::filesystem::create_directories(TerminalFolder());
   tqv::testing::WriteFile(TerminalFolder() / "control.txt", "Silent=1\nTimeoutMs=600000\n");
-  ASSERT_NO_FATAL_FAILURE(WriteAllAsAPerson());
+  ASSERT_NO_FATAL_FAILURE(StartWriteAll());
   // The manager has the line under way when the peer is ended.
   ASSERT_TRUE(WaitUntil([&] {
     return tqv::testing::ReadFile(TerminalFolder() / "transcript.txt").find("Connect") != std::string::npos;
@@ -211,10 +222,7 @@ INSTANTIATE_TEST_SUITE_P(Peers, ClientPeerEndDisplayTest, ::testing::Values("Lin
 // terminal value to differ from.
 TEST_F(ClientChainDisplayTest, ACompareOfWhatWasJustWrittenAndReadListsNothing) {
   OpenWindow();
-  ASSERT_NO_FATAL_FAILURE(WriteAllAsAPerson());
-  ASSERT_TRUE(WaitUntil([&] {
-    return tqv::testing::ReadFile(TerminalFolder() / "transcript.txt").find("DisConnect") != std::string::npos;
-  }, 60000));
+  ASSERT_NO_FATAL_FAILURE(WriteAll());
   ASSERT_EQ(KeysToWindow(kTitle, {"alt+o", "r", "a"}), 0);
   ASSERT_NO_FATAL_FAILURE(ClickControl("Read from Terminal", 260));  // Compare
   const auto list = ui_.Find(WindowRef::Caption("Difference List"), 60000);
@@ -226,7 +234,7 @@ TEST_F(ClientChainDisplayTest, ACompareOfWhatWasJustWrittenAndReadListsNothing) 
   EXPECT_EQ(rows, "");
   EXPECT_EQ(tqv::testing::ReadFile(C() / "Program Files" / "Tqv" / "Qmt" / "Instances" / "T7" / "T7.plc").find("2114"),
             std::string::npos);
-  ASSERT_EQ(KeysToWindow("Difference List", {"Escape"}), 0);
+  ASSERT_TRUE(ui_.Keys(WindowRef::Handle(list.value), "Escape").ok());
   ASSERT_TRUE(WaitUntil([&] { return !tqv::testing::ShowsTopLevelNamed(ChainDisplay(), "Difference List"); }));
   ASSERT_EQ(KeysToWindow(kTitle, {"alt+f", "x"}), 0);
   ASSERT_TRUE(WaitUntil([&] { return !WindowOpen(); }, 30000)) << Scene();
