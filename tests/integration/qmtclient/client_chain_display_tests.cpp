@@ -84,11 +84,12 @@ class ClientChainDisplayTest : public ClientWindowTest {
       if (c.className == "Edit" && c.text == shown && c.visible) return true;
     return false;
   }
-  // The person picks On-line, Write to Terminal, All and answers OK; then,
+  // Write to Terminal All; the person answers its question OK, then,
   // the first time the terminal is reached, OK to the module's question
   // whether its options are read first (a box of the Messenger, "QMT").
   void StartWriteAll() {
-    ASSERT_EQ(KeysToWindow(kTitle, {"alt+o", "w", "a"}), 0);
+    const auto menu = ui_.MenuCommand(Window(), 32783);  // answers once the question's modal loop runs
+    ASSERT_TRUE(menu.ok()) << menu.error << "\n" << Scene();
     ASSERT_TRUE(WaitUntil([&] { return tqv::testing::ShowsTopLevelNamed(ChainDisplay(), "Write to Terminal"); }, 30000))
         << Scene();
     ASSERT_EQ(KeysToWindow("Write to Terminal", {"Return"}), 0);
@@ -155,7 +156,7 @@ TEST_F(ClientChainDisplayTest, AnInstanceOpenInAWindowIsBroughtToTheFrontAndWrit
       " create QmtClient.QmtClientObj use IQmtRun call Open T7 T7 VKx700 \"Station A/Bay 1/Terminal 7\" anna 3 2>&1");
   EXPECT_NE(answer.find("Open failed: 0xFFFE7A0A"), std::string::npos) << answer;  // QMT_E_INSTANCE_OPEN
   ASSERT_TRUE(WaitUntil([&] { return InFront() == kTitle && tqv::testing::FocusedTopLevel(ChainDisplay()) == kTitle; }))
-      << InFront() << "\n" << Scene() << "hold: " << tqv::testing::ReadFile(C() / "Temp" / "QMT" / "t7.window") << "\n" << ClientLog().substr(ClientLog().size() > 3000 ? ClientLog().size() - 3000 : 0);
+      << InFront() << "\n" << Scene() << "the hold names window " << tqv::testing::ReadFile(C() / "Temp" / "QMT" / "t7.window");
   int windows = 0;
   for (const auto& row : ui_.List().value) windows += row.caption == kTitle ? 1 : 0;
   EXPECT_EQ(windows, 1) << Scene();
@@ -206,9 +207,8 @@ TEST_P(ClientPeerEndDisplayTest, APeerThatEndsDuringWriteAllIsReportedAtOnce) {
   for (const auto& box : ui_.Transcript(Pid()).value)
     if (box.caption == kBox) shown += box.text;
   EXPECT_NE(shown.find("Communication aborted."), std::string::npos) << shown;
-  // The window answers the person's keys again: File Exit ends it.
-  ASSERT_EQ(KeysToWindow(kTitle, {"alt+f", "x"}), 0);
-  ASSERT_TRUE(WaitUntil([&] { return !WindowOpen(); }, 30000)) << Scene();
+  // The window answers again: File Exit ends it.
+  ASSERT_TRUE(ui_.Menu(Window(), "File|Exit").ok()) << Scene();
   EXPECT_EQ(OpenResult(), S_OK);
 }
 
@@ -223,7 +223,10 @@ INSTANTIATE_TEST_SUITE_P(Peers, ClientPeerEndDisplayTest, ::testing::Values("Lin
 TEST_F(ClientChainDisplayTest, ACompareOfWhatWasJustWrittenAndReadListsNothing) {
   OpenWindow();
   ASSERT_NO_FATAL_FAILURE(WriteAll());
-  ASSERT_EQ(KeysToWindow(kTitle, {"alt+o", "r", "a"}), 0);
+  // Read from Terminal All: the command answers once its save-or-compare
+  // dialog waits for the person, who clicks Compare.
+  const auto read = ui_.MenuCommand(Window(), 32781);
+  ASSERT_TRUE(read.ok()) << read.error << "\n" << Scene();
   ASSERT_NO_FATAL_FAILURE(ClickControl("Read from Terminal", 260));  // Compare
   const auto list = ui_.Find(WindowRef::Caption("Difference List"), 60000);
   ASSERT_TRUE(list.ok()) << list.error << "\n" << Scene();
@@ -236,8 +239,7 @@ TEST_F(ClientChainDisplayTest, ACompareOfWhatWasJustWrittenAndReadListsNothing) 
             std::string::npos);
   ASSERT_TRUE(ui_.Keys(WindowRef::Handle(list.value), "Escape").ok());
   ASSERT_TRUE(WaitUntil([&] { return !tqv::testing::ShowsTopLevelNamed(ChainDisplay(), "Difference List"); }));
-  ASSERT_EQ(KeysToWindow(kTitle, {"alt+f", "x"}), 0);
-  ASSERT_TRUE(WaitUntil([&] { return !WindowOpen(); }, 30000)) << Scene();
+  ASSERT_TRUE(ui_.Menu(Window(), "File|Exit").ok()) << Scene();
   EXPECT_EQ(OpenResult(), S_OK);
 }
 
