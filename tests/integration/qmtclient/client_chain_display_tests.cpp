@@ -134,7 +134,7 @@ class ClientChainDisplayTest : public ClientWindowTest {
   std::optional<tqv::process::Process> other_;
 };
 
-// The two windows, with the second refused: the engineer has T7 open
+// Two windows of one instance, the second refused: the engineer has T7 open
 // (Load angle 30 shown) and works in another program; meanwhile another
 // object saves Load angle 45 into T7. A second Open of T7 from another
 // process (a caller of the client through COM, as the starters are) opens
