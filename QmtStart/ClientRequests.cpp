@@ -115,7 +115,7 @@ void CQMTClientHandler::OnQMTViewTerminal(const std::string& item) {
   HRESULT hr =
       m_pQMTRun->Open(Wide(id).Get(), nullptr, Wide(module).Get(), Wide(name).Get(), Wide(user).Get(), 0);
   Log("In OnQMTViewTerminal(): After Viewing QMT Data\r\n");
-  if (FAILED(hr)) Box("Unable to Query pQMTClient->Open", "ERROR: CQMTStarterFrame::OnQMTViewTerminal", kStop);
+  if (FAILED(hr)) OpenFailed(hr);
 }
 
 void CQMTClientHandler::OnQMTCreateTerminal(const std::string& item) {
@@ -207,9 +207,9 @@ void CQMTClientHandler::OnQMTViewElement(const std::string& item) {
   // An existing name stays: the request carries none.
   if (key.QueryString(name, "ObjectName") != ERROR_SUCCESS) key.SetString(object, "ObjectName");
   const std::string user = UserName();
-  if (FAILED(m_pQMTRun->Open(Wide(id).Get(), Wide(element).Get(), Wide(module).Get(), Wide(external).Get(),
-                             Wide(user).Get(), 0)))
-    Box("Unable to Query pQMTClient->Open", "ERROR: CQMTStarterFrame::OnQMTViewTerminal", kStop);
+  const HRESULT hr =
+      m_pQMTRun->Open(Wide(id).Get(), Wide(element).Get(), Wide(module).Get(), Wide(external).Get(), Wide(user).Get(), 0);
+  if (FAILED(hr)) OpenFailed(hr);
 }
 
 void CQMTClientHandler::OnQMTCheckFunctionBlock(const std::string& item) {

@@ -3,6 +3,7 @@
 #include "QmtStart/QMTClientHandler.h"
 
 #include "QmtStart/DdeAnswers.h"
+#include "QmtStart/HandlerSupport.h"
 #include "QmtStart/RequestArgs.h"
 #include "QmtStart/starterlib/StarterMessages.h"
 #include "QmtStart/starterlib/StarterSplash.h"
@@ -56,6 +57,16 @@ int CQMTClientHandler::Box(const std::string& text, const std::string& caption, 
   return MessageBoxA(nullptr, text.c_str(), caption.c_str(), type);
 }
 
+void CQMTClientHandler::OpenFailed(HRESULT hr) {
+  if (hr == QMT_E_INSTANCE_OPEN) {
+    // The client brought the window that shows the instance to the front.
+    Log("The instance is open in a window already\r\n");
+    Box(kAlreadyOpenText, kAlreadyOpenCaption, kAlreadyOpenType);
+  } else {
+    Box("Unable to Query pQMTClient->Open", "ERROR: CQMTStarterFrame::OnQMTViewTerminal", kStop);
+  }
+}
+
 std::string CQMTClientHandler::UserName() const { return tqv::process::UserName(); }
 
 void CQMTClientHandler::StartRequest(WPARAM wParam, LPARAM lParam) {
@@ -67,8 +78,8 @@ void CQMTClientHandler::StartRequest(WPARAM wParam, LPARAM lParam) {
     const char* refusal = nullptr;
     const char* caption = nullptr;
     if (m_state->ToolOpen()) {
-      refusal = "QMT Already Open. Please close QMT and try again.";
-      caption = "Warning";
+      refusal = kAlreadyOpenText;
+      caption = kAlreadyOpenCaption;
     } else if (m_state->Saving()) {
       refusal = "QMT is still saving data. Please wait a while and try again";
       caption = "";
@@ -76,7 +87,7 @@ void CQMTClientHandler::StartRequest(WPARAM wParam, LPARAM lParam) {
     if (refusal) {
       m_refused = true;
       SetForegroundWindow(m_frameWindow);
-      MessageBoxA(m_frameWindow, refusal, caption, MB_OK | MB_ICONEXCLAMATION);
+      MessageBoxA(m_frameWindow, refusal, caption, kAlreadyOpenType);
       GlobalDeleteAtom(HighWord(m_lParam));
       PostMessageA(m_frameWindow, starter::WM_QMT_CLIENT_READY, reinterpret_cast<WPARAM>(this), 0);
       return;

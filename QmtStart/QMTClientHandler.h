@@ -95,6 +95,9 @@ class CQMTClientHandler {
   std::string ItemText() const;
   void Log(const std::string& text);
   int Box(const std::string& text, const std::string& caption, unsigned type);
+  // The box for an Open of the client that failed: the starter's own
+  // "already open" box when the instance is open in a window already.
+  void OpenFailed(HRESULT hr);
   std::string UserName() const;
 
   tqv::com::ComPtr<IQmtRun> m_pQMTRun;

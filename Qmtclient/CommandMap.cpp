@@ -51,6 +51,12 @@ constexpr CommandHandler kSettingGroupChanged = [](CQmtDialog& d) { d.OnToolbarC
 }  // namespace
 
 bool CQmtDialog::OnCommand(UINT id, UINT code) {
+  // The window's activation leaves a running command alone.
+  struct Running {
+    int& depth;
+    explicit Running(int& d) : depth(d) { ++depth; }
+    ~Running() { --depth; }
+  } running{m_commandDepth};
   // Enter and Escape reach the dialog as IDOK and IDCANCEL.
   if (id == IDOK) {
     OnOK();

@@ -115,6 +115,8 @@ void CQmtDialog::Attach(HWND hwnd) {
   if (m_hWnd == hwnd) return;
   m_hWnd = hwnd;
   SetWindowLongPtrA(hwnd, DWLP_USER, reinterpret_cast<LONG_PTR>(this));
+  // An Open of the instance refused from now on brings this window up.
+  if (m_pWindowHold) m_pWindowHold->Publish(hwnd);
   CViewEventSink* sink = nullptr;
   CViewEventSink::Create<CViewEventSink>(nullptr, IID_IDispatch, reinterpret_cast<void**>(&sink));
   if (sink) sink->dialog = this;
@@ -165,6 +167,9 @@ INT_PTR CQmtDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE: OnSize(LOWORD(lParam), HIWORD(lParam)); return FALSE;
     case WM_PAINT: return OnPaint() ? TRUE : FALSE;
     case WM_CLOSE: OnClose(); return TRUE;
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) != WA_INACTIVE) ShowValuesSavedElsewhere();
+      return FALSE;
     default: return FALSE;
   }
 }

@@ -2,6 +2,7 @@
 // the developer log's failure entries.
 #include "Qmtclient/ClientSession.h"
 #include "Qmtclient/ClientText.h"
+#include "Qmtclient/ModuleExchange.h"
 #include "Qmtclient/Resource.h"
 #include "platform/com/error_info.h"
 #include "platform/log/checked_format.h"
@@ -15,6 +16,14 @@ std::string DeveloperText(const std::string& source, const std::string& iid, HRE
                           const std::string& description) {
   return tqv::log::FormatChecked("Source Component: %s\nSource IID:       %s\nError Code:       %i\nDescription:      %s",
                                  source, iid, static_cast<int>(code), description);
+}
+
+// The module server's process has ended (killed, or crashed) under the
+// call: it left no error information.
+bool ServerGone(HRESULT code) {
+  return code == static_cast<HRESULT>(0x800706BA) ||  // HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE)
+         code == static_cast<HRESULT>(0x80010108) ||  // RPC_E_DISCONNECTED
+         code == static_cast<HRESULT>(0x800401FD);    // CO_E_OBJNOTCONNECTED
 }
 
 }  // namespace
@@ -36,8 +45,14 @@ HRESULT ClientSession::ShowError(const std::string& text, REFIID iid, HRESULT co
 HRESULT ClientSession::ShowComponentError(REFIID iid, IUnknown* itf, HRESULT code) {
   tqv::com::ComPtr<IErrorInfo> info;
   std::string iidText = "<Empty>", description = "<Empty>", source = "<Empty>";
-  const bool has = HasErrorInfo(iid, itf, info.Put());
-  if (has) {
+  bool has = HasErrorInfo(iid, itf, info.Put());
+  if (!has && iid == IID_IQmdRun && ServerGone(code)) {
+    // A module server that ends during a read or write aborts it as a
+    // communication manager that ends does.
+    m_pDebug->Log("ShowComponentError:\tThe module server has gone, HR=%i", static_cast<int>(code));
+    description = kCommunicationAbortedText;
+    has = true;
+  } else if (has) {
     GUID guid{};
     iidText = SUCCEEDED(info->GetGUID(&guid)) ? tqv::com::GuidToString(guid) : "<Error>";
     BSTR text = nullptr;

@@ -38,8 +38,12 @@ constexpr HRESULT SystemCode(long error) { return static_cast<HRESULT>(static_ca
 inline constexpr HRESULT kModuleNotInstalled = -98994;   // 1006
 inline constexpr HRESULT kDistributedRefused = -98990;   // 1010
 // A call refused because it would remove or replace the instance open in the
-// object's window, or open a second window (ERROR_BUSY, 170).
+// object's window, or open a second window (ERROR_BUSY, 170; for Open the
+// interface's QMT_E_INSTANCE_OPEN).
 inline constexpr HRESULT kInstanceInUse = SystemCode(170);
+// The module's text for an exchange with the terminal that was aborted; the
+// client shows it too for a read or write whose module server ended.
+inline constexpr char kCommunicationAbortedText[] = "Communication aborted.";
 // The answer of the resource text server for a language it does not offer.
 inline constexpr HRESULT kLanguageNotOffered = 1012;
 

@@ -47,6 +47,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,7 @@
 #include "Qmtclient/CustomizeDlg.h"
 #include "Qmtclient/ElementInfo.h"
 #include "Qmtclient/InstanceInfo.h"
+#include "Qmtclient/InstanceWindowHold.h"
 #include "Qmtclient/QMTLanguage.h"
 #include "Qmtclient/StatusBar.h"
 #include "Qmtclient/StyleBar.h"
@@ -67,6 +69,7 @@
 #include "platform/com/com_ptr.h"
 #include "platform/com/data_object.h"
 #include "platform/com/variant.h"
+#include "platform/fs/native_files.h"
 #include "platform/storage/storage_interfaces.h"
 #include "platform/ui/control_host.h"
 #include "qmdvkx700/server/qmdvkx700.h"
@@ -286,6 +289,19 @@ class CQmtDialog : public ClientWindow {
   bool WriteHexmireHandOver(std::string* folder);
   bool HexmireFileWritten() const { return m_bHexmireWritten; }
 
+  // --- Values saved elsewhere (ShownValues.cpp) -----------------------------
+  // The state of the instance's tool value file now (none when it cannot be
+  // had).
+  std::optional<tqv::fs::FileStamp> ToolValueFileState();
+  // Notes the state of the tool value file whose values the window shows.
+  void NoteShownValues() { m_shownValues = ToolValueFileState(); }
+  // The window comes to the front (a person's click, or an Open of its
+  // instance refused elsewhere): when another has saved the instance's
+  // values since the window fetched what it shows, and the person has no
+  // edits here, it shows the file's values (View Refresh). Not while a
+  // command runs.
+  void ShowValuesSavedElsewhere();
+
   // --- Window commands (MainCommands.cpp) ------------------------------------
   // Redraws the current element (View Refresh); nothing without a window.
   void OnViewRefresh();
@@ -383,6 +399,10 @@ class CQmtDialog : public ClientWindow {
   // The steps of Open after connecting; the records of the window's run are
   // made and destroyed around it.
   HRESULT OpenAndRun(BSTR instanceId, BSTR elementId, BSTR module, BSTR externalPath, LONG accessLevel);
+  // Takes the instance's one window on this machine for this Open (hold);
+  // kInstanceInUse, with the window that has it brought to the front, when
+  // another Open has it.
+  HRESULT TakeInstanceWindow(BSTR instanceId, CInstanceWindowHold& hold);
   // The window's message handling (DialogWindow.cpp).
   static INT_PTR DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   INT_PTR WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
@@ -435,9 +455,17 @@ class CQmtDialog : public ClientWindow {
   // full level.
   static constexpr DWORD kFullInstallationLevel = 3;
   DWORD m_Level = 0;
-  // Set while Open runs, with the instance it opens in the window.
+  // Set while Open runs, with the instance it opens in the window and its
+  // hold on that instance's one window on this machine.
   bool m_bOpenRunning = false;
   std::u16string m_WindowInstance;
+  CInstanceWindowHold* m_pWindowHold = nullptr;
+  // The tool value file as it was when the window last fetched the values
+  // it shows, and its path (native; found once per window).
+  std::optional<tqv::fs::FileStamp> m_shownValues;
+  std::optional<std::string> m_toolValueFile;
+  // Commands of the window running now (nested ones included).
+  int m_commandDepth = 0;
   // The Customize dialog, made and destroyed with this object (it stores
   // its flag when it goes).
   std::unique_ptr<CCustomizeDlg> m_pCustomizeDlg;

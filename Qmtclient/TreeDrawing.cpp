@@ -124,6 +124,7 @@ int CQmtDialog::LoadNode(const std::u16string& id, DWORD type) {
   // A failed load (already shown) draws nothing: the root storage would
   // still hold the element asked for before.
   if (FAILED(GetElement(type, &id, 1))) return 2;
+  if (type == kSelParameters) NoteShownValues();
   if (InfoOf(m_session.RootStorage()).At(1) != kParameterLevel) {
     DrawNodes(id, m_session.RootStorage());
     return 2;

@@ -1,12 +1,14 @@
-// Open: the whole life of the parameter window. The session's module
-// objects are bound to the instance, its records filled, and the window
-// runs modally on them.
+// Open: the whole life of the parameter window. The instance's one window
+// on this machine is taken, the session's module objects are bound to the
+// instance, its records filled, and the window runs modally on them.
 #include "Qmtclient/ClientText.h"
 #include "Qmtclient/ModuleExchange.h"
 #include "Qmtclient/QmtDialog.h"
 #include "Qmtclient/qmtclient.h"
 
 namespace qmt {
+
+static_assert(kInstanceInUse == QMT_E_INSTANCE_OPEN);
 
 void CQmtDialog::LogOpen(BSTR instanceId, BSTR elementId, BSTR module, BSTR externalPath, BSTR user,
                          LONG accessLevel) {
@@ -23,19 +25,44 @@ HRESULT CQmtDialog::Open(BSTR instanceId, BSTR elementId, BSTR module, BSTR exte
   // One object has one window.
   HRESULT hr = m_session.RefuseWhileWindowOpen("Open", nullptr);
   if (FAILED(hr)) return hr;
+  // One window per instance on this machine.
+  CInstanceWindowHold hold;
+  if (FAILED(hr = TakeInstanceWindow(instanceId, hold))) return hr;
   // From here on (the window's set-up included) calls for this object run
   // beside the window.
   m_bOpenRunning = true;
   m_WindowInstance = tqv::com::BstrView(instanceId);
+  m_pWindowHold = &hold;
   struct Closed {
     CQmtDialog* d;
     ~Closed() {
       d->m_bOpenRunning = false;
       d->m_WindowInstance.clear();
+      d->m_pWindowHold = nullptr;
+      d->m_shownValues.reset();
+      d->m_toolValueFile.reset();
     }
   } closed{this};
   if (FAILED(hr = m_session.OpenWindowInstance(instanceId, module, externalPath))) return hr;
   return OpenAndRun(instanceId, elementId, module, externalPath, accessLevel);
+}
+
+HRESULT CQmtDialog::TakeInstanceWindow(BSTR instanceId, CInstanceWindowHold& hold) {
+  HWND holder = nullptr;
+  DWORD error = 0;
+  switch (hold.Take(m_session.TempFolder(), tqv::com::BstrView(instanceId), &holder, &error)) {
+    case CInstanceWindowHold::Result::kHeld: return S_OK;
+    case CInstanceWindowHold::Result::kNoHold:
+      Log().Log("Open:\tWARNING --> the instance's window could not be held (error %u); it opens without the check",
+                static_cast<unsigned>(error));
+      return S_OK;
+    case CInstanceWindowHold::Result::kOpenElsewhere: break;
+  }
+  // The caller is told, as the starters tell theirs; the person finds the
+  // window that shows the instance in front.
+  Log().Log("Open:\tRefused: instance %s is open in a parameter window already", Ansi(instanceId));
+  BringWindowToFront(holder);
+  return kInstanceInUse;
 }
 
 HRESULT CQmtDialog::OpenAndRun(BSTR instanceId, BSTR elementId, BSTR, BSTR externalPath, LONG accessLevel) {

@@ -7,6 +7,7 @@
 #include "platform/com/dispatch_client.h"
 #include "platform/fs/dead_writer_files.h"
 #include "platform/fs/files.h"
+#include "platform/fs/path.h"
 #include "platform/text/codepage.h"
 #include "qmdvkx700/AnsiText.h"
 #include "qmdvkx700/InstanceKeys.h"
@@ -88,6 +89,7 @@ long CInstanceFile::Load(std::string_view path) {
   // What a save killed mid-way left beside the file goes when the file is
   // next opened, not only when it is next saved.
   tqv::fs::RemoveStaleTemporaries(std::string_view(m_filePath));
+  NoteFileState();
   std::string data;
   if (!tqv::fs::ReadFileBytes(m_filePath, data)) return SystemErrorCode(GetLastError());
   CLineReader in(data);
@@ -113,7 +115,18 @@ long CInstanceFile::Save() {
   }
   if (hook && !hook(m_filePath)) return SystemErrorCode(ERROR_WRITE_FAULT);
   if (!tqv::fs::WriteFileAtomic(m_filePath, text)) return SystemErrorCode(GetLastError());
+  NoteFileState();
   return SetNullDacl(m_filePath);
+}
+
+void CInstanceFile::NoteFileState() {
+  m_nativePath = tqv::fs::ToNative(m_filePath);
+  m_fileStamp = m_nativePath ? tqv::fs::StampOf(*m_nativePath) : std::nullopt;
+}
+
+bool CInstanceFile::ChangedOnDisk() const {
+  if (!m_nativePath) return false;
+  return tqv::fs::StampOf(*m_nativePath) != m_fileStamp;
 }
 
 void CInstanceFile::SetCommitHookForTesting(std::function<bool(const std::string& path)> hook) {

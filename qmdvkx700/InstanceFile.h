@@ -4,11 +4,13 @@
 // line kept as it is, comment lines starting with ";" skipped, and the whole
 // rewrite of a file. The derived classes parse and write the other lines.
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/com/bstr.h"
 #include "platform/com/unknown.h"
+#include "platform/fs/native_files.h"
 
 struct IDispatch;
 
@@ -71,6 +73,10 @@ class CInstanceFile {
   long SetNullDacl(std::string_view path);
 
   const std::string& GetFilePath() const { return m_filePath; }
+  // Whether the file on disk is another than the one last loaded or saved
+  // here (another process saved it since, or it has gone): what is held is
+  // then out of date. False before the first load.
+  bool ChangedOnDisk() const;
   const std::string& GetFirstLine() const { return m_firstLine; }
 
   // Called by Save with the finished text before it is committed; a false
@@ -85,6 +91,13 @@ class CInstanceFile {
   std::string m_filePath;
   tqv::com::Bstr m_callerAddress;
   std::string m_firstLine;
+
+ private:
+  // The state of the file as last loaded or saved (taken before its bytes
+  // are read: a save that lands meanwhile counts as a change).
+  void NoteFileState();
+  std::optional<std::string> m_nativePath;
+  std::optional<tqv::fs::FileStamp> m_fileStamp;
 };
 
 // Leading decimal digits of an id (after optional blanks and a sign), 0 when none.

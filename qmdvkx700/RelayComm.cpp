@@ -67,7 +67,7 @@ HRESULT CRelayComm::ConnectToCommComp(const RelayConnectSettings& settings) {
   if (m_pCommObj) {
     // One question tells whether the manager is still there.
     HRESULT outcome = S_OK;
-    if (!IsGone(m_pCommObj->get_Hresult(&outcome))) {
+    if (!(m_pSink && m_pSink->ServerGone()) && !IsGone(m_pCommObj->get_Hresult(&outcome))) {
       SetErrorInfo(0, nullptr);
       Trace("CQmdVkx700Obj::ConnectToCommComp:\tEOF, returning S_OK");
       return S_OK;
@@ -140,6 +140,9 @@ HRESULT CRelayComm::ConnectToCommComp(const RelayConnectSettings& settings) {
     if (SUCCEEDED(hr)) hr = point->Advise(static_cast<ILinkhubEvents*>(sink.Get()), &cookie);
   }
   if (FAILED(hr)) return Fail("ConnectToCommComp", "Failed to set up connection point.", hr);
+  // A manager whose process ends sends no CommReady any more: the session
+  // tells the sink, so that a wait for it ends at once.
+  sink->WatchServer(hub.Get());
 
   m_pCommObj = hub;
   m_pCommData = data;
@@ -197,8 +200,9 @@ HRESULT CRelayComm::WaitForCommReady() {
   m_waitGaveUp = FAILED(hr);
   if (FAILED(hr)) {
     if (m_log)
-      m_log->LogText(hr == CSink::kWaitExpired ? "WaitForCommReady:\tWARNING --> no answer from the communication object in time."
-                                               : "WaitForCommReady:\tWARNING --> the thread is ending.");
+      m_log->LogText(hr == CSink::kWaitExpired   ? "WaitForCommReady:\tWARNING --> no answer from the communication object in time."
+                     : hr == CSink::kServerGone ? "WaitForCommReady:\tWARNING --> the communication object has gone."
+                                                : "WaitForCommReady:\tWARNING --> the thread is ending.");
     if (m_report) return m_report(relay::kAbortedText, GUID_NULL, relay::kAborted);
     return relay::kAborted;
   }

@@ -4,6 +4,7 @@
 
 #include "common/Debug.h"
 #include "platform/base/win_errors.h"
+#include "platform/session/server_watch.h"
 #include "platform/session/queue.h"
 #include "platform/session/sync.h"
 #include "platform/session/window.h"
@@ -16,21 +17,14 @@ constexpr char kSinkClass[] = "QmdVkx700CommSink";
 constexpr int kIdOk = 1;
 constexpr int kIdCancel = 2;
 
-// The sink's window is never shown: it answers its creation and ends itself
-// on OK or Cancel, like a plain dialog.
-LRESULT SinkWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_COMMAND && (LOWORD(wParam) == kIdOk || LOWORD(wParam) == kIdCancel)) {
-    DestroyWindow(hwnd);
-    return 0;
-  }
-  if (msg == WM_USER) return 0;
-  return DefWindowProcA(hwnd, msg, wParam, lParam);
-}
+// Posted to the sink's window by the session once the manager's apartment
+// has gone.
+constexpr UINT kServerGoneMessage = WM_APP + 0x51;
 
 bool RegisterSinkClass() {
   static const bool registered = [] {
     WNDCLASSA wc{};
-    wc.lpfnWndProc = SinkWindowProc;
+    wc.lpfnWndProc = &CSink::WindowProc;
     wc.lpszClassName = kSinkClass;
     return RegisterClassA(&wc) != 0;
   }();
@@ -38,6 +32,21 @@ bool RegisterSinkClass() {
 }
 
 }  // namespace
+
+// The sink's window is never shown: it answers its creation and ends itself
+// on OK or Cancel, like a plain dialog.
+LRESULT CSink::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COMMAND && (LOWORD(wParam) == kIdOk || LOWORD(wParam) == kIdCancel)) {
+    DestroyWindow(hwnd);
+    return 0;
+  }
+  if (msg == kServerGoneMessage) {
+    if (auto* sink = reinterpret_cast<CSink*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA))) sink->m_serverGone = true;
+    return 0;
+  }
+  if (msg == WM_USER) return 0;
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
 
 HRESULT CSink::CreateSink(CSink** out) {
   if (!out) return E_POINTER;
@@ -54,6 +63,7 @@ HRESULT CSink::CreateSink(CSink** out) {
     return HRESULT_FROM_WIN32(error ? error : ERROR_INVALID_WINDOW_HANDLE);
   }
   ShowWindow(hwnd, SW_HIDE);
+  SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(sink));
   sink->m_hWnd = hwnd;
   *out = sink;
   return S_OK;
@@ -61,9 +71,14 @@ HRESULT CSink::CreateSink(CSink** out) {
 
 void CSink::FinalRelease() {
   if (m_hWnd) {
+    SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, 0);
     DestroyWindow(m_hWnd);
     m_hWnd = nullptr;
   }
+}
+
+bool CSink::WatchServer(IUnknown* manager) {
+  return m_hWnd && tqv::session::com::NotifyWhenServerGone(manager, m_hWnd, kServerGoneMessage);
 }
 
 void CSink::Trace(const char* text) {
@@ -94,12 +109,14 @@ HRESULT CSink::WaitForCommReady() {
           Trace("WaitForCommReady: m_fCommStatus == S_OK");
           break;
         }
+        if (m_serverGone) break;
         continue;
       }
       if (m_fCommStatus != COMM_BUSY) {
         Trace("WaitForCommReady: m_fCommStatus == S_OK");
         break;
       }
+      if (m_serverGone) break;
       const auto elapsed = static_cast<DWORD>(
           std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
       if (elapsed >= m_waitTimeoutMs) {
@@ -108,6 +125,11 @@ HRESULT CSink::WaitForCommReady() {
         break;
       }
       MsgWaitForMultipleObjects(0, nullptr, FALSE, m_waitTimeoutMs - elapsed, QS_ALLINPUT);
+    }
+    if (m_serverGone && m_fCommStatus == COMM_BUSY) {
+      // Its CommReady will never come.
+      Trace("WaitForCommReady: the communication object has gone");
+      result = kServerGone;
     }
   }
   Trace("WaitForCommReady: End");

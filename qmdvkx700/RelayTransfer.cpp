@@ -448,6 +448,12 @@ HRESULT CRelayTransfer::RequestTerminal(const RelayContext& ctx, bool read) {
 
 HRESULT CRelayTransfer::RequestAndGetTerminal(const RelayContext& ctx, bool read) {
   ILinkhub* hub = m_comm.CommObject();
+  // After a whole read the terminal values are what it brought: a parameter
+  // it does not read (one that does not apply in the terminal's present
+  // settings, one only written) keeps no value of an earlier read or of the
+  // instance's making, so nothing compares one as the terminal's. A read
+  // that fails puts the file's values back (EndAfterFailure).
+  if (read && ctx.terminalValues) ctx.terminalValues->Clear();
   m_packets = 3 * m_groups + m_packets + (read ? 0 : 1);
   HRESULT hr = hub->NrofPackets(m_packets);
   if (FAILED(hr)) return hr;

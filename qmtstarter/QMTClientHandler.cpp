@@ -137,8 +137,16 @@ void CQMTClientHandler::OpenInstance() {
     m_pQMTRun->put_OPCPath(Wide(command.opcPath));
   }
   m_pQMTRun->put_CommSetup(1);
-  m_pQMTRun->Open(Wide(command.objectId), nullptr, Wide(command.module), Wide(command.externalPath),
-                  Wide(command.user), command.accessLevel);
+  const HRESULT opened = m_pQMTRun->Open(Wide(command.objectId), nullptr, Wide(command.module),
+                                         Wide(command.externalPath), Wide(command.user), command.accessLevel);
+  if (opened == QMT_E_INSTANCE_OPEN) {
+    // Refused as the starter refuses a second Open (the client brought the
+    // window that shows the instance to the front): nothing was opened, so
+    // no data block is released.
+    MessageBoxA(nullptr, kAlreadyOpenText, kAlreadyOpenCaption, MB_OK | MB_ICONSTOP);
+    m_failed = true;
+    return;
+  }
 
   if (command.marker == Marker::kHash) command.serverHost.clear();
   if (command.marker == Marker::kHash || command.marker == Marker::kNone) ReleaseTrimoDblk(command);

@@ -61,7 +61,7 @@ void CQMTStarterFrame::Dispatch(const std::string& commandLine) {
     }
     case Verb::kOpen: {
       if (m_toolOpen) {
-        MessageBoxA(Window(), "QMT is already open.\nClose QMT and try again.", "Error", MB_OK | MB_ICONSTOP);
+        MessageBoxA(Window(), kAlreadyOpenText, kAlreadyOpenCaption, MB_OK | MB_ICONSTOP);
         m_failed = true;
         EndWhenIdle();
         return;

@@ -74,4 +74,10 @@ DeleteCommand ParseDelete(std::string_view commandText, std::function<void(int)>
 // The box of a release code other than 0 and -1 (empty for those).
 std::string ReleaseCodeText(long code);
 
+// The refusal of an Open while the tool is open: the starter's own (one Open
+// at a time) and the client's (the instance is open in a parameter window
+// on this machine already); a stop icon.
+inline constexpr char kAlreadyOpenText[] = "QMT is already open.\nClose QMT and try again.";
+inline constexpr char kAlreadyOpenCaption[] = "Error";
+
 }  // namespace qmtstarter

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "Qmtclient/ModuleExchange.h"
+#include "Qmtclient/qmtclient.h"
 #include "Qmtclient/tests/window_fixture.h"
 
 namespace {
@@ -182,6 +183,42 @@ TEST_F(WindowCallsTest, WhatWouldRemoveOrReplaceTheWindowsInstanceIsRefusedAndTh
   // Without the window the instance can go.
   EXPECT_EQ(Session().DeleteInstance(Bstr(u"T1").Get(), fake.Get()), S_OK);
   EXPECT_EQ(Count("DeleteInstance T1"), 1u);
+}
+
+// One window per instance on the machine: another object's Open of the
+// window's instance (in any letter case; a starter's, or any caller's)
+// reaches no module, shows no box and brings the window to the front, and
+// its caller is told QMT_E_INSTANCE_OPEN. Once the window has closed, the
+// instance opens in the other object.
+TEST_F(WindowCallsTest, AnotherObjectsOpenOfTheWindowsInstanceBringsTheWindowToTheFront) {
+  qmt::ClientSession otherSession;
+  qmt::CQmtDialog other(otherSession);
+  const Bstr fake(u"Fake"), path(u"Station B/Bay 2/Terminal 7");
+  ASSERT_EQ(RunWindow([&](HWND w) {
+              WNDCLASSA wc{};
+              wc.lpfnWndProc = DefWindowProcA;
+              wc.lpszClassName = "ElsewhereOnTheDesktop";
+              RegisterClassA(&wc);
+              HWND elsewhere = CreateWindowExA(0, wc.lpszClassName, "Another program", WS_OVERLAPPEDWINDOW, 0, 0, 200,
+                                               100, nullptr, nullptr, nullptr, nullptr);
+              ShowWindow(elsewhere, SW_SHOW);
+              for (const char16_t* id : {u"T1", u"t1"}) {
+                SCOPED_TRACE(tqv::text::WideToAnsi(id));
+                SetForegroundWindow(elsewhere);
+                const size_t from = Journal().size();
+                const size_t boxes = Boxes().size();
+                EXPECT_EQ(other.Open(Bstr(id).Get(), nullptr, fake.Get(), path.Get(), nullptr, 3), QMT_E_INSTANCE_OPEN);
+                EXPECT_TRUE(JournalFrom(from).empty()) << "nothing reached a module";
+                EXPECT_EQ(Boxes().size(), boxes);
+                EXPECT_EQ(GetForegroundWindow(), w);
+              }
+              EXPECT_NE(LogText().find("Open:\tRefused: instance t1 is open in a parameter window already"),
+                        std::string::npos);
+              DestroyWindow(elsewhere);
+            }),
+            S_OK);
+  automation::OnNextDialog([&](HWND w) { EndDialog(w, IDCANCEL); });
+  EXPECT_EQ(other.Open(Bstr(u"T1").Get(), nullptr, fake.Get(), path.Get(), nullptr, 3), S_OK);
 }
 
 TEST_F(WindowCallsTest, CallsWhileOpenSetsTheWindowUpAlsoRunBesideIt) {

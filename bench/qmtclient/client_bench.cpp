@@ -6,12 +6,21 @@
 // block; the ratio printed at the end is the client's rate to the module's.
 // Compress and Decompress (the instance packed into a .zpt file and taken
 // back through the module) print megabytes per second of the file.
+// InstanceWindowHold: what the one-window-per-instance rule adds to an Open
+// (the hold taken and the window's handle written) against
+// the instance's open and close in one module object, which every Open does
+// twice besides its tree.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "Qmtclient/InstanceWindowHold.h"
 #include "Qmtclient/ModuleExchange.h"
 #include "Qmtclient/QmtDialog.h"
 #include "bench/module_tree/synthetic_instance.h"
@@ -82,6 +91,43 @@ void BM_Decompress(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_zptBytes));
 }
 BENCHMARK(BM_Decompress)->Unit(benchmark::kMillisecond);
+
+double MedianOf(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void BM_InstanceWindowHold(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const std::string folder = g_dialog->Session().TempFolder();
+  std::vector<double> hold, open;
+  for (auto _ : state) {
+    for (int round = 0; round < 50; ++round) {
+      auto start = Clock::now();
+      {
+        // What Open pays: the hold taken and the window's handle written;
+        // the window's end gives it up.
+        qmt::CInstanceWindowHold h;
+        HWND holder = nullptr;
+        DWORD error = 0;
+        if (h.Take(folder, u"B1", &holder, &error) != qmt::CInstanceWindowHold::Result::kHeld)
+          return state.SkipWithError("the hold was not had");
+        h.Publish(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(131074)));
+        hold.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+      }
+      start = Clock::now();
+      g_module->Close();
+      if (FAILED(g_module->Open(Bstr(u"B1").Get(), Bstr(u"").Get()))) return state.SkipWithError("Open failed");
+      open.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    state.SetIterationTime(MedianOf(hold) * 50);
+  }
+  state.counters["figure_us"] = MedianOf(hold) * 1e6;
+  state.counters["reference_us"] = MedianOf(open) * 1e6;
+  state.counters["ratio"] = MedianOf(hold) / MedianOf(open);
+  state.counters["aim"] = 0.05;
+}
+BENCHMARK(BM_InstanceWindowHold)->Unit(benchmark::kMicrosecond)->Iterations(1)->UseManualTime();
 
 }  // namespace
 

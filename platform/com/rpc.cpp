@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/com/error_info.h"
+#include "platform/com/proxy_identity.h"
 #include "platform/storage/value_form.h"
 
 namespace tqv::com::rpc {
@@ -427,6 +428,13 @@ HRESULT CreateProxy(std::shared_ptr<IRpcChannel> channel, std::uint64_t id, REFI
   ProxyFactory factory = nullptr;
   if (!FindInterface(iid, &factory, nullptr) || !factory) return E_NOINTERFACE;
   return factory(std::move(channel), id, out);
+}
+
+bool ProxyObjectId(IUnknown* p, std::uint64_t* id) {
+  const auto* proxy = p ? dynamic_cast<const ProxyCore*>(p) : nullptr;
+  if (!proxy) return false;
+  if (id) *id = proxy->ObjectId();
+  return true;
 }
 
 HRESULT Call::Send() {

@@ -24,6 +24,7 @@
 #include "platform/com/class_factory.h"
 #include "platform/com/object.h"
 #include "platform/com/rpc.h"
+#include "platform/com/proxy_identity.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/path.h"
 #include "platform/process/process.h"
@@ -33,6 +34,7 @@
 #include "platform/session/core.h"
 #include "platform/session/endpoint.h"
 #include "platform/session/rejoin.h"
+#include "platform/session/server_watch.h"
 #include "platform/session/runtime.h"
 #include "platform/session/sync.h"
 #include "platform/session/window.h"
@@ -884,6 +886,12 @@ int RunServerLoop(unsigned pauseMs, BOOL (*preTranslate)(MSG* msg)) {
 bool AnnouncedClassObject(DWORD cookie) {
   std::lock_guard lock(S().mu);
   return S().brokerCookies.count(cookie) != 0;
+}
+
+bool NotifyWhenServerGone(IUnknown* object, HWND notify, UINT message) {
+  std::uint64_t id = 0;
+  if (!rpc::ProxyObjectId(object, &id) || HwndOfId(id) == 0) return false;
+  return NotifyWhenWindowGone(HwndFromNumber(HwndOfId(id)), notify, message);
 }
 
 std::size_t ExportedObjectCount() {

@@ -45,7 +45,7 @@ HRESULT CQmdVkx700Obj::SelectData(ULONG dwType, BSTR pwcsID, LONG lAmount) {
 }
 
 HRESULT CQmdVkx700Obj::GetData(FORMATETC* format, STGMEDIUM* medium) {
-  if (HRESULT hr = RequireOpen(); FAILED(hr)) return hr;
+  if (HRESULT hr = RequireCurrentInstance(); FAILED(hr)) return hr;
   if (HRESULT hr = CheckFormat(format, TYMED_ISTORAGE | TYMED_HGLOBAL); hr != S_OK) return hr;
   if (!medium) return E_POINTER;
   const bool asBlock = (format->tymed & TYMED_ISTORAGE) == 0;
@@ -95,7 +95,7 @@ HRESULT CQmdVkx700Obj::GetData(FORMATETC* format, STGMEDIUM* medium) {
 }
 
 HRESULT CQmdVkx700Obj::SetData(FORMATETC* format, STGMEDIUM* medium, BOOL) {
-  if (HRESULT hr = RequireOpen(); FAILED(hr)) return hr;
+  if (HRESULT hr = RequireCurrentInstance(); FAILED(hr)) return hr;
   if (HRESULT hr = CheckFormat(format, TYMED_ISTORAGE); hr != S_OK) return hr;
   if (!medium) return E_POINTER;
   if (medium->tymed != TYMED_ISTORAGE) return DV_E_TYMED;

@@ -47,7 +47,7 @@ RelayContext CQmdVkx700Obj::MakeRelayContext() {
 }
 
 HRESULT CQmdVkx700Obj::ReadData(LONG bUpdate) {
-  if (HRESULT hr = RequireOpen(); FAILED(hr)) return hr;
+  if (HRESULT hr = RequireCurrentInstance(); FAILED(hr)) return hr;
   if (!m_pDataSelection->IsType(kSelParameters) && !m_pDataSelection->IsType(kSelFlags))
     return ReportError("Can not read this type of data from terminal.", IID_IQmdRun, kNotTransferable);
   m_pLog->LogText("CQmdVkx700Obj::ReadData:\tSTART");
@@ -99,7 +99,7 @@ void CQmdVkx700Obj::TakeTerminalSnapshot() {
 }
 
 HRESULT CQmdVkx700Obj::WriteData() {
-  if (HRESULT hr = RequireOpen(); FAILED(hr)) return hr;
+  if (HRESULT hr = RequireCurrentInstance(); FAILED(hr)) return hr;
   if (!m_pDataSelection->IsType(kSelParameters))
     return ReportError("Can not write this type of data to terminal.", IID_IQmdRun, kNotTransferable);
   RelayContext relay = MakeRelayContext();
@@ -107,7 +107,7 @@ HRESULT CQmdVkx700Obj::WriteData() {
 }
 
 HRESULT CQmdVkx700Obj::Copy(LONG lSource, LONG lDest) {
-  if (HRESULT hr = RequireOpen(); FAILED(hr)) return hr;
+  if (HRESULT hr = RequireCurrentInstance(); FAILED(hr)) return hr;
   m_pToolValues->SetParameterSet(lSource);
   long res = m_pToolValues->CopyParameterSet(lDest);
   m_pToolValues->SetParameterSet(m_pInstanceData->getParameterSet());
@@ -119,7 +119,7 @@ HRESULT CQmdVkx700Obj::Copy(LONG lSource, LONG lDest) {
 }
 
 HRESULT CQmdVkx700Obj::ProcessData(UINT iSelection, BSTR) {
-  if (HRESULT hr = RequireOpen(); FAILED(hr)) return hr;
+  if (HRESULT hr = RequireCurrentInstance(); FAILED(hr)) return hr;
   switch (iSelection) {
     case 1: {
       if (m_pDataSelection->m_amount != kWholeTerminal) return TakeReadElementValues();
@@ -210,7 +210,7 @@ HRESULT CQmdVkx700Obj::get_AmpereLevel(BSTR* pVal) {
 }
 
 HRESULT CQmdVkx700Obj::put_AmpereLevel(BSTR newVal) {
-  if (HRESULT hr = RequireOpen(); FAILED(hr)) return hr;
+  if (HRESULT hr = RequireCurrentInstance(); FAILED(hr)) return hr;
   const std::u16string level(tqv::com::BstrView(newVal));
   m_pInstanceData->setAmpereLevel(level.c_str());
   tqv::com::Variant answer;

@@ -129,6 +129,15 @@ HRESULT CQmdVkx700Obj::Initialize() {
   return S_OK;
 }
 
+HRESULT CQmdVkx700Obj::RequireCurrentInstance() {
+  if (HRESULT hr = RequireOpen(); FAILED(hr)) return hr;
+  if (m_transferMode != 0) return S_OK;
+  if (!m_pToolValues->ChangedOnDisk() && !m_pTerminalValues->ChangedOnDisk() && !m_pOptions->ChangedOnDisk())
+    return S_OK;
+  m_pLog->LogText("RequireCurrentInstance:\tThe instance files were saved by another; they are loaded again");
+  return Initialize();
+}
+
 HRESULT CQmdVkx700Obj::Close() {
   if (!m_bOpen) return S_OK;
   DestroyInstanceObjects();

@@ -155,6 +155,11 @@ class CQmdVkx700Obj : public tqv::com::Object<ISupportErrorInfo, IDataObject, tq
   void LogFailure(const char* method, const std::string& message);
   // "Server is not open." unless an instance is open.
   HRESULT RequireOpen();
+  // RequireOpen, and the instance's value and option files loaded again when
+  // another object or program saved them since this object loaded them (not
+  // while an exchange with the terminal runs): what this object hands out,
+  // saves or sends to the terminal builds on what the files hold now.
+  HRESULT RequireCurrentInstance();
 
   // Opening.
   HRESULT CreateLanguageInterface();

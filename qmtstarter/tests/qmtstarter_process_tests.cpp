@@ -226,6 +226,20 @@ TEST_F(QmtStarterTest, CreateRegistersAtLinkhubAndDeleteDeletes) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+// The client refuses the Open because the instance is open in a window on
+// the machine already (one the configuration tool's starter opened, say):
+// the starter's own "already open" box, no data block released, and the
+// process ends with 1.
+TEST_F(QmtStarterTest, AnOpenTheClientRefusesAsOpenAlreadyShowsTheAlreadyOpenBox) {
+  Control("[Results]\nOpen=-99830\n");  // QMT_E_INSTANCE_OPEN
+  auto p = Start("Open OBJ1#;;user1;en;1;1;VKx700;2;Relay");
+  ASSERT_TRUE(p);
+  EXPECT_EQ(RunToEnd(*p), 1);
+  EXPECT_EQ(Boxes(), (std::vector<Box>{{"Error", "QMT is already open.\nClose QMT and try again."}}));
+  EXPECT_EQ(Transcript(), (Lines{"UpdateQMTInstance.Run\tOBJ1\t0"}));
+  EXPECT_EQ(Methods().back(), "Open");
+}
+
 // A failing command ends after its box and only itself; the process ends
 // after its last command with 1.
 TEST_F(QmtStarterTest, FailingCommandsEndOnlyThemselves) {

@@ -2,6 +2,7 @@
 // the block form, and the trees handed in with SetData.
 #include <cstdio>
 #include <fstream>
+#include <functional>
 
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
@@ -133,6 +134,60 @@ TEST_F(ModuleObjectTest, SavedValuesReachTheValueFileAndTheNextTree) {
   auto p = Lines(StreamText(d["1102"]));
   ASSERT_EQ(p.size(), 10u);
   EXPECT_EQ(p[9].substr(0, 5), "North");
+}
+
+// Another object on the same instance (another client's, or a program's)
+// saves a value: whatever this object does with the tool values next starts
+// from the file as that save left it, never from what it loaded before, and
+// its next tree shows the saved value.
+TEST_F(ModuleObjectTest, AnotherObjectsSaveIsKeptByEveryLaterOperation) {
+  CreateAndOpen();
+  tqv::com::ComPtr<IQmdRun> other;
+  ASSERT_EQ(qmd::CQmdVkx700Obj::Create<qmd::CQmdVkx700Obj>(nullptr, IID_IQmdRun, other.PutVoid()), S_OK);
+  ASSERT_EQ(other->Open(Bstr(u"T1"), Bstr(u"")), S_OK) << TakeError();
+  tqv::com::ComPtr<IDataObject> otherData;
+  ASSERT_EQ(other->QueryInterface(IID_IDataObject, otherData.PutVoid()), S_OK);
+  // Load angle (2108, one value per setting group) saved by the other object.
+  auto saveLoadAngle = [&](const std::u16string& value) {
+    auto in = NewStorage();
+    Put(in.Get(), u"Contains", u"2108-0\n");
+    Put(in.Get(), u"2108-0", value);
+    ASSERT_EQ(other->SelectData(6, Bstr(u"210"), 1), S_OK);
+    FORMATETC f = Format();
+    STGMEDIUM m{};
+    m.tymed = TYMED_ISTORAGE;
+    m.pstg = in.Get();
+    ASSERT_EQ(otherData->SetData(&f, &m, FALSE), S_OK) << TakeError();
+  };
+  // This object's tree was built before, from the values it loaded.
+  EXPECT_EQ(Lines(StreamText(FetchDump(6, u"210", 1)["2108"]))[9].substr(0, 3), "30\t");
+
+  struct Case {
+    const char* operation;
+    std::function<HRESULT()> run;
+  };
+  const Case cases[] = {
+      {"a save of another value",
+       [&] {
+         auto in = NewStorage();
+         Put(in.Get(), u"Contains", u"2103-0\n");
+         Put(in.Get(), u"2103-0", u"75");
+         return Hand(6, u"210", 1, in.Get());
+       }},
+      {"a copy of a setting group", [&] { return Run()->Copy(2, 3); }},
+      {"the ampere level", [&] { return Run()->put_AmpereLevel(Bstr(u"5")); }},
+  };
+  int angle = 44;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.operation);
+    const std::string value = std::to_string(++angle);
+    ASSERT_NO_FATAL_FAILURE(saveLoadAngle(tqv::text::AnsiToWide(value)));
+    ASSERT_EQ(c.run(), S_OK) << TakeError();
+    const std::string dat = ReadFile(InstanceDir("T1") / "T1.dat");
+    EXPECT_NE(dat.find("\n2108\t" + value + "\t"), std::string::npos) << dat;
+    EXPECT_EQ(Lines(StreamText(FetchDump(6, u"210", 1)["2108"]))[9].substr(0, 3), value + "\t");
+  }
+  EXPECT_NE(ReadFile(InstanceDir("T1") / "T1.dat").find("\n2103\t75\t"), std::string::npos);
 }
 
 TEST_F(ModuleObjectTest, FormatDescriptorsAndUnsupportedSelections) {

@@ -10,6 +10,11 @@ using Lines = std::vector<std::string>;
 const char* const kConnect = "Connect (version code received, serial number code received, lock-up code received)";
 
 TEST_F(RelayTest, ReadWholeTerminalRunsHandshakeTransferAndReleasePerGroupThenGlobal) {
+  // 301 is no item of the read (it does not apply in the terminal's present
+  // settings): the value an earlier read left for it goes.
+  tqv::testing::WriteFile(InstFile("T1.plc"),
+                          "Terminal values of T1\r\n101\t0\t0\t0\t0\r\n102\t0\t0\t0\t0\r\n201\t0\r\n301\t5\t5\t5\t5\r\n");
+  ReloadInstance();
   ASSERT_EQ(Send(6, 101, true), 0);
   Lines expected = {kConnect};
   for (int g = 0; g < 4; ++g) {
@@ -25,8 +30,10 @@ TEST_F(RelayTest, ReadWholeTerminalRunsHandshakeTransferAndReleasePerGroupThenGl
   EXPECT_EQ(Manager().packets, std::vector<long>{3 * 4 + 2 * 4 + 1});
   EXPECT_EQ(Manager().groups, (std::vector<long>{0, 1, 2, 3, 0}));
   EXPECT_EQ(mode_, 0);
+  // What the read brought, and nothing else; a line the module makes has a
+  // field for each of the four setting groups.
   EXPECT_EQ(tqv::testing::ReadFile(InstFile("T1.plc")),
-            "Terminal values of T1\r\n101\t10\t11\t12\t13\r\n102\t20\t21\t22\t23\r\n201\t30\r\n");
+            "Terminal values of T1\r\n101\t10\t11\t12\t13\r\n102\t20\t21\t22\t23\r\n201\t30\t\t\t\r\n");
   // The tool values are not touched by a read.
   EXPECT_EQ(tqv::testing::ReadFile(InstFile("T1.dat")), "Values of T1\r\n101\t1\t2\t3\t4\r\n102\t5\t6\t7\t8\r\n201\t9\r\n");
   // The root storage holds the last answer.

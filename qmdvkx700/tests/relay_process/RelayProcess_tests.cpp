@@ -2,12 +2,17 @@
 // program: the events cross processes and arrive inside the module's wait.
 #include "qmdvkx700/tests/relay/relay_fixture.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "outside/messenger/class_registration.h"
 #include "outside/messenger/messenger_object.h"
 #include "platform/fs/files.h"
 #include "platform/machine/machine.h"
 #include "platform/process/process.h"
 #include "platform/testing/machine_processes.h"
+#include "platform/testing/wait_until.h"
 
 namespace relaytest {
 namespace {
@@ -26,7 +31,7 @@ TEST_F(RelayProcessTest, ReadAndWriteTheWholeTerminal) {
   EXPECT_EQ(transcript[13], "Read group 0: 201");
   EXPECT_EQ(transcript[14], "DisConnect");
   EXPECT_EQ(tqv::testing::ReadFile(InstFile("T1.plc")),
-            "Terminal values of T1\r\n101\t10\t11\t12\t13\r\n102\t20\t21\t22\t23\r\n201\t30\r\n");
+            "Terminal values of T1\r\n101\t10\t11\t12\t13\r\n102\t20\t21\t22\t23\r\n201\t30\t\t\t\r\n");
 
   ClearTranscript();
   ASSERT_EQ(Send(6, 101, false), 0);
@@ -56,6 +61,40 @@ TEST_F(RelayProcessTest, AnEndedManagerIsCreatedAgainForTheNextExchange) {
     if (manager && manager->Terminate(1)) ++killed;
   }
   ASSERT_EQ(killed, 1);
+  ClearTranscript();
+  EXPECT_EQ(Send(6, 101, true), 0) << ErrorText();
+  EXPECT_EQ(Transcript().back(), "DisConnect");
+}
+
+// The manager's process ends while the module waits for its CommReady (a
+// terminal that does not answer keeps it waiting): the session tells the
+// module at once, and the exchange ends with "Communication aborted." long
+// before the wait's bound; the next exchange makes a new manager.
+TEST_F(RelayProcessTest, AManagerThatEndsDuringAnExchangeEndsItAtOnce) {
+  Control("Silent=1\nTimeoutMs=600000\n");
+  transfer_->Comm().SetWaitTimeout(120000);  // the module's own bound
+  std::atomic<bool> killed{false};
+  std::chrono::steady_clock::time_point killedAt;
+  std::thread killer([&] {
+    // Once the manager has the connection under way.
+    if (!tqv::testing::WaitUntil([&] { return !Transcript().empty(); }, 60000)) return;
+    for (DWORD pid : tqv::testing::MachineProcesses(tqv::machine::Root(), "Linkhub")) {
+      auto manager = tqv::process::Process::Open(pid);
+      if (manager && manager->Terminate(1)) {
+        killedAt = std::chrono::steady_clock::now();
+        killed = true;
+      }
+    }
+  });
+  const HRESULT hr = Send(6, 101, false);
+  const auto returned = std::chrono::steady_clock::now();
+  killer.join();
+  ASSERT_TRUE(killed);
+  EXPECT_EQ(hr, -98992);
+  EXPECT_EQ(ErrorText(), "Communication aborted.");
+  EXPECT_LT(returned - killedAt, std::chrono::seconds(5));
+
+  Control("");
   ClearTranscript();
   EXPECT_EQ(Send(6, 101, true), 0) << ErrorText();
   EXPECT_EQ(Transcript().back(), "DisConnect");

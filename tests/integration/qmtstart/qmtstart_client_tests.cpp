@@ -9,8 +9,16 @@
 // sessions: within one, QmtStart runs them at the same time.
 #include "tests/integration/qmtstart/qmtstart_fixture.h"
 
+#include <thread>
+
+#include "Qmtclient/qmtclient.h"
+#include "platform/com/activation.h"
+#include "platform/com/apartment.h"
+#include "platform/com/bstr.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
+#include "platform/session/window.h"
+#include "platform/testing/wait_until.h"
 #include "tools/tqv-setup/tests/run_setup.h"
 
 namespace qmtstart_process {
@@ -68,6 +76,39 @@ const Box kDecompress{"Decompress", "QMT values will be decompressed.\nDo you al
 // The configuration tool names modules as QMTInstalledModules listed them.
 const Lines kCreateA1A2 = {"req:QMTInstalledModules", "req:QMTCreateTerminal VKX700 C:\\Projects\\Demo A1 x Bay 1",
                            "req:QMTCreateTerminal VKX700 C:\\Projects\\Demo A2 x Bay 2"};
+
+// The instance is open in the client's window already, for another caller
+// (through COM, as the SCADA starter opens it): QmtStart's view of it opens
+// no second window, and the person gets QmtStart's own "already open" box.
+TEST_F(QmtStartClientTest, AViewOfAnInstanceOpenInAWindowAlreadyShowsTheAlreadyOpenBox) {
+  SetValues(ObjectKey("T1"), {{"T1", "T1"}, {"ObjectType", "VKx700"}, {"ObjectName", "Station A/Bay 1"}});
+  constexpr char kHeld[] = "Held elsewhere - Qumetra";
+  std::thread opener([] {
+    CoInitialize(nullptr);
+    {
+      tqv::com::ComPtr<IQmtRun> run;
+      tqv::com::ComPtr<IQmtConfig> config;
+      HRESULT hr = CoCreateInstance(CLSID_QmtClientObj, nullptr, CLSCTX_LOCAL_SERVER, IID_IQmtRun, run.PutVoid());
+      if (SUCCEEDED(hr)) hr = run->QueryInterface(IID_IQmtConfig, config.PutVoid());
+      const tqv::com::Bstr id(u"T1"), module(u"VKx700");
+      if (SUCCEEDED(hr)) hr = config->CreateInstance(id.Get(), id.Get(), module.Get(), nullptr);
+      if (SUCCEEDED(hr)) run->Open(id.Get(), nullptr, module.Get(), tqv::com::Bstr(u"Held elsewhere").Get(), nullptr, 3);
+    }
+    CoUninitialize();
+  });
+  HWND held = nullptr;
+  ASSERT_TRUE(tqv::testing::WaitUntil([&] { return (held = FindWindowA(nullptr, kHeld)) != nullptr; }, 30000));
+  Lines lines = Run(Session({"req:QMTViewTerminal VKx700 C:\\Projects\\Demo T1 Station A\\Bay 1", "sleep:500"}));
+  EXPECT_EQ(lines.back(), "exit 0");
+  EXPECT_FALSE(Has(lines, "window \"Station A/Bay 1 - Qumetra\"")) << ::testing::PrintToString(lines);
+  const std::vector<Box> boxes = Boxes();
+  EXPECT_NE(std::find(boxes.begin(), boxes.end(), Box{"Warning", "QMT Already Open. Please close QMT and try again."}),
+            boxes.end())
+      << ::testing::PrintToString(boxes);
+  EXPECT_EQ(FindWindowA(nullptr, kHeld), held) << "the window stays";
+  PostMessageA(held, WM_CLOSE, 0, 0);
+  opener.join();
+}
 
 TEST_F(QmtStartClientTest, ViewingAnElementOpensTheClientWindowThere) {
   EXPECT_EQ(Run(Session(kCreateA1A2)).back(), "exit 0");

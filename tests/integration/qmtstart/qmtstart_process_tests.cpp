@@ -127,6 +127,33 @@ TEST_F(QmtStartProcessTest, ViewOfANewObjectAnswersFirstAndRefusesASecondView) {
   EXPECT_NE(RegValue(krt::kKrtAppKey, "ServerName"), "<no value>");
 }
 
+// The client refuses a view whose instance is open in a window on the
+// machine already (another caller's, a window of the SCADA starter's): the
+// person gets the starter's own "already open" box; any other failure of
+// Open keeps its box.
+TEST_F(QmtStartProcessTest, AViewTheClientRefusesAsOpenAlreadyShowsTheAlreadyOpenBox) {
+  struct Case {
+    const char* result;
+    Box box;
+  };
+  const Case cases[] = {
+      {"-99830", Box{"Warning", "QMT Already Open. Please close QMT and try again."}},  // QMT_E_INSTANCE_OPEN
+      {"-2147467259", Box{"ERROR: CQMTStarterFrame::OnQMTViewTerminal", "Unable to Query pQMTClient->Open"}},
+  };
+  SetValues(krt::kKrtAppKey, {{"ServerName", tqv::process::ComputerName()}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.result);
+    tqv::testing::WriteFile(machine_.driveC() / "Temp" / "ui-answers.log", "");
+    Control(std::string("[Modules]\nList=QMDVKX700\n[Results]\nOpen=") + c.result + "\n");
+    Lines lines = Run(Steps(
+        {kStartAndInit, {"req:QMTViewTerminal QMDVKX700 C:\\Projects\\Demo R1 C:\\Projects\\Demo\\Relay one"}, kTerminate}));
+    EXPECT_EQ(lines.back(), "exit 0");
+    EXPECT_EQ(Calls("Open").size(), 1u);
+    EXPECT_EQ(Boxes(), std::vector<Box>{c.box});
+    std::filesystem::remove(machine_.driveC() / "qmtclient-fake" / "calls.txt");
+  }
+}
+
 TEST_F(QmtStartProcessTest, KelcomIdLosesItsPrefixAndGetsAToolInstance) {
   const std::string kelcomId = "KELCOM_{12345678-ABCD-1234-ABCD-123456789012}";
   SetValues(ObjectKey("U1"), {{"U1", kelcomId}, {"ObjectName", "nn"}, {"ObjectType", "QMDVKX700"}});

@@ -24,7 +24,9 @@
 #include "platform/session/call_window.h"
 #include "platform/session/com_local.h"
 #include "platform/session/queue.h"
+#include "platform/session/server_watch.h"
 #include "platform/session/session.h"
+#include "platform/session/sync.h"
 #include "platform/session/window.h"
 #include "platform/storage/storage_interfaces.h"
 #include "platform/testing/fresh_machine.h"
@@ -243,6 +245,41 @@ TEST_F(LocalServerTest, ACallCarriesTheWindowItIsMadeFor) {
   ASSERT_EQ(t->CallerWindow(&seen), S_OK);
   EXPECT_EQ(seen, 0);
   DestroyWindow(window);
+}
+
+// A client that waits for an event of its server is told when the server
+// of its object has gone (the process killed): the window it named gets
+// the message, with the serving apartment's window; an object of its own
+// process is no proxy and is refused.
+TEST_F(LocalServerTest, AClientIsToldWhenTheServerOfItsObjectHasGone) {
+  ComPtr<ILocalTest> t = Create();
+  ASSERT_TRUE(t);
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "TqvServerWatch";
+  RegisterClassA(&wc);
+  HWND notify = CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(notify, nullptr);
+  constexpr UINT kGone = WM_APP + 9;
+  ComPtr<ILocalSink> own;
+  ASSERT_EQ(Object<ILocalSink>::Create<Sink>(nullptr, IID_ILocalSink, own.PutVoid()), S_OK);
+  EXPECT_FALSE(tqv::session::com::NotifyWhenServerGone(own.Get(), notify, kGone));
+  ASSERT_TRUE(tqv::session::com::NotifyWhenServerGone(t.Get(), notify, kGone));
+  auto told = [&](DWORD ms) {
+    MSG msg;
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < end) {
+      if (PeekMessageA(&msg, notify, kGone, kGone, PM_REMOVE)) return msg.wParam != 0;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+    return false;
+  };
+  EXPECT_FALSE(told(300)) << "nothing while the server lives";
+  ASSERT_EQ(::kill(serverPid_, SIGKILL), 0);
+  EXPECT_TRUE(told(5000));
+  LONG pid = 0;
+  EXPECT_TRUE(FAILED(t->ProcessId(&pid))) << "calls fail as well";
+  DestroyWindow(notify);
 }
 
 // A client killed while it holds an object, or a server lock taken with

@@ -1,0 +1,53 @@
+#pragma once
+// CInstanceWindowHold: one parameter window per instance on this machine.
+// The process whose window shows an instance holds the instance's hold file
+// "<id>.window" in the client's temporary folder ("...\QMT\", the id in
+// lower case, since ids name registry keys, which match in any case) from
+// the start of Open until its window has closed; the hold ends with the
+// window, or with the process however it ends. Every Open takes the hold
+// first, so two Opens of one instance, in one client or in two, never both
+// get a window: the one that finds the hold taken is refused and brings the
+// holder's window, whose handle the holder wrote into the file once the
+// window was made, to the front.
+#include <string>
+#include <string_view>
+
+#include "platform/base/win_types.h"
+#include "platform/fs/dead_writer_files.h"
+#include "platform/session/handles.h"
+
+namespace qmt {
+
+class CInstanceWindowHold {
+ public:
+  CInstanceWindowHold() = default;
+  // Ends the hold and removes its file.
+  ~CInstanceWindowHold();
+  CInstanceWindowHold(const CInstanceWindowHold&) = delete;
+  CInstanceWindowHold& operator=(const CInstanceWindowHold&) = delete;
+
+  enum class Result {
+    kHeld,         // this window has the instance
+    kOpenElsewhere,  // a window has it already
+    kNoHold,       // no hold could be had (an id that names no file, a
+                   // temporary folder that cannot be written): the window
+                   // opens without the rule, as the failure is logged
+  };
+  // Takes the hold of instanceId in tempFolder (ends with "\"). For
+  // kOpenElsewhere, *holder is the holder's window (null while it is being
+  // made); for kNoHold, *error the system error.
+  Result Take(const std::string& tempFolder, std::u16string_view instanceId, HWND* holder, DWORD* error);
+  // Writes the window's handle into the held file for the Opens refused
+  // from now on.
+  void Publish(HWND window);
+
+ private:
+  tqv::fs::WorkFileHold m_hold;
+};
+
+// Brings a window of the session to the front as a person finds it: restored
+// when minimised, and the dialog it waits for (a box it owns that is up) in
+// front of it.
+void BringWindowToFront(HWND window);
+
+}  // namespace qmt

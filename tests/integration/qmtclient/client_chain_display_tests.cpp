@@ -1,0 +1,246 @@
+// The parameter chain as an engineer works it, on an X11 display of the
+// tests' own with the real module server and the simulated terminal: an
+// instance has one window on the machine (a second Open from another
+// process brings that window to the front, and a save another object made
+// meanwhile is what the window shows, saves and writes to the relay); a
+// communication manager that ends during Write All is reported at once.
+#include "client_window_fixture.h"
+#include "platform/com/data_object.h"
+#include "platform/process/process.h"
+#include "platform/storage/string_stream.h"
+#include "platform/testing/command_output.h"
+#include "platform/testing/memory_storage.h"
+#include "platform/testing/x_test_display.h"
+#include "qmdvkx700/server/qmdvkx700.h"
+
+namespace {
+
+using namespace qmtclient_process;
+
+// The test program's X display is the one client_display_tests.cpp registers.
+const std::string& ChainDisplay() { return tqv::testing::XDisplayEnvironment::Server().display; }
+using tqv::testing::KeysToWindow;
+
+// Another program's window the person works in meanwhile.
+constexpr char kOtherProgram[] = "Another program";
+
+class ClientChainDisplayTest : public ClientWindowTest {
+ protected:
+  void SetUp() override {
+    if (!tqv::testing::XDisplayEnvironment::SkipReason().empty())
+      GTEST_SKIP() << tqv::testing::XDisplayEnvironment::SkipReason();
+    ClientWindowTest::SetUp();
+    // A whole write runs inside its menu command.
+    ui_.SetTimeout(60000);
+  }
+  void TearDown() override {
+    if (other_) {
+      other_->Terminate(1);
+      other_->Wait(10000);
+    }
+    ClientWindowTest::TearDown();
+  }
+  std::filesystem::path TerminalFolder() const { return machine_.root() / "linkhub" / "terminals" / "T7"; }
+  // The simulated terminal's value of a parameter in a setting group.
+  std::string TerminalValue(const std::string& id, int group) const {
+    std::istringstream in(tqv::testing::ReadFile(TerminalFolder() / "values.txt"));
+    const std::string head = id + "\t" + std::to_string(group) + "\t";
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind(head, 0) == 0) return line.substr(head.size());
+    return "<none>";
+  }
+  // Another program of the session with a window, which comes to the front.
+  void StartOtherProgram() {
+    tqv::process::StartInfo info;
+    info.program = (tqv::testing::TestProgramsDir() / "tqv-ui-remote-helper").string();
+    info.args = {"--log", (C() / "Temp" / "other.log").string(), "--caption", kOtherProgram};
+    other_ = tqv::process::Process::Start(info);
+    ASSERT_TRUE(other_);
+    ASSERT_TRUE(WaitUntil([&] { return InFront() == kOtherProgram; }, 30000)) << InFront() << "\n" << Scene();
+  }
+  // Another object saves a value of instance T7: a module object of this
+  // process, as any program that works on the instance beside the window.
+  void SaveBeside(const std::u16string& element, const std::u16string& id, const std::u16string& value) {
+    ComPtr<IQmdRun> module;
+    ASSERT_EQ(CoCreateInstance(CLSID_QmdVkx700Obj, nullptr, CLSCTX_LOCAL_SERVER, IID_IQmdRun, module.PutVoid()), S_OK);
+    ASSERT_EQ(module->Open(Bstr(u"T7").Get(), Bstr(u"").Get()), S_OK);
+    ComPtr<IDataObject> data;
+    ASSERT_EQ(module->QueryInterface(IID_IDataObject, data.PutVoid()), S_OK);
+    ComPtr<IStorage> values = tqv::testing::MemoryStorage();
+    ASSERT_TRUE(values);
+    ASSERT_EQ(tqv::storage::CreateStringStream(values.Get(), u"Contains", id + u"\n"), S_OK);
+    ASSERT_EQ(tqv::storage::CreateStringStream(values.Get(), id, value), S_OK);
+    ASSERT_EQ(module->SelectData(6, Bstr(element).Get(), 1), S_OK);
+    FORMATETC format{1, nullptr, 0, -1, TYMED_ISTORAGE};
+    STGMEDIUM medium{};
+    medium.tymed = TYMED_ISTORAGE;
+    medium.pstg = values.Get();
+    ASSERT_EQ(data->SetData(&format, &medium, FALSE), S_OK);
+    EXPECT_EQ(module->Close(), S_OK);
+  }
+  // The text box of the view that shows the text.
+  bool ShowsTextBox(const std::string& shown) {
+    for (const auto& c : ui_.Children(Window()).value)
+      if (c.className == "Edit" && c.text == shown && c.visible) return true;
+    return false;
+  }
+  // Write to Terminal All; the person answers its question OK, then,
+  // the first time the terminal is reached, OK to the module's question
+  // whether its options are read first (a box of the Messenger, "QMT").
+  void StartWriteAll() {
+    const auto menu = ui_.MenuCommand(Window(), 32783);  // answers once the question's modal loop runs
+    ASSERT_TRUE(menu.ok()) << menu.error << "\n" << Scene();
+    ASSERT_TRUE(WaitUntil([&] { return tqv::testing::ShowsTopLevelNamed(ChainDisplay(), "Write to Terminal"); }, 30000))
+        << Scene();
+    ASSERT_EQ(KeysToWindow("Write to Terminal", {"Return"}), 0);
+    AnswerOptionsQuestion();
+  }
+  void AnswerOptionsQuestion() {
+    ASSERT_TRUE(WaitUntil([&] { return tqv::testing::ShowsTopLevelNamed(ChainDisplay(), "QMT"); }, 60000)) << Scene();
+    ASSERT_EQ(KeysToWindow("QMT", {"Return"}), 0);
+  }
+  // The same, waiting until the command is done (the write, the options
+  // read on the way and the read back that follows it).
+  void WriteAll() {
+    std::thread person([&] { AnswerOptionsQuestion(); });
+    ASSERT_TRUE(ui_.AnswerButton(Pid(), "Write to Terminal", tqv::ui::remote::ButtonId("OK")).ok());
+    const auto write = ui_.MenuCommand(Window(), 32783);  // answers once its handler has run
+    person.join();
+    ASSERT_TRUE(write.ok()) << write.error << "\n" << Scene();
+  }
+  // A person's click on a control of a top-level window of that title.
+  void ClickControl(const std::string& title, int id) {
+    const auto window = ui_.Find(WindowRef::Caption(title), 30000);
+    ASSERT_TRUE(window.ok()) << window.error << "\n" << Scene();
+    ASSERT_EQ(tqv::testing::WaitOnScreen(title), 0);
+    std::optional<tqv::ui::remote::ControlRow> control;
+    for (const auto& c : ui_.Children(WindowRef::Handle(window.value)).value)
+      if (c.id == id) control = c;
+    ASSERT_TRUE(control) << Scene();
+    const RECT box = ui_.Describe(WindowRef::Handle(window.value)).value.rect;
+    ASSERT_EQ(tqv::testing::RunXTool({"xdotool", "search", "--sync", "--name", "^" + title + "$", "mousemove",
+                                      "--window", "%1",
+                                      std::to_string((control->rect.left + control->rect.right) / 2 - box.left),
+                                      std::to_string((control->rect.top + control->rect.bottom) / 2 - box.top),
+                                      "click", "1"}),
+              0);
+  }
+  // What the window's X11 stack has in front.
+  static std::string InFront() {
+    const auto stack = tqv::testing::ShownTopLevelsBottomToTop(ChainDisplay());
+    return stack.empty() ? "<none>" : stack.back();
+  }
+
+  std::optional<tqv::process::Process> other_;
+};
+
+// Two windows of one instance, the second refused: the engineer has T7 open
+// (Load angle 30 shown) and works in another program; meanwhile another
+// object saves Load angle 45 into T7. A second Open of T7 from another
+// process (a caller of the client through COM, as the starters are) opens
+// nothing: it fails with QMT_E_INSTANCE_OPEN and the T7 window comes to the
+// front, showing 45. A save there of another value and Write to Terminal
+// All leave 45 in the file and on the relay.
+TEST_F(ClientChainDisplayTest, AnInstanceOpenInAWindowIsBroughtToTheFrontAndWritesWhatItsFileHolds) {
+  OpenWindow();
+  const std::string general = "Terminal 7\\Distance protection\\General";
+  ASSERT_TRUE(ui_.Pick(Window(), ControlRef::Id(kTree), general).ok());
+  ASSERT_TRUE(WaitUntil([&] { return ShowsTextBox("30"); })) << Scene();  // Load angle (2108)
+  ASSERT_NO_FATAL_FAILURE(StartOtherProgram());
+
+  ASSERT_NO_FATAL_FAILURE(SaveBeside(u"210", u"2108-0", u"45"));
+  EXPECT_EQ(ValueLine("2108").substr(0, 8), "2108\t45\t");
+
+  const std::string answer = tqv::testing::CommandOutput(
+      "timeout 60 " + (tqv::testing::BuildBin() / "tqv-com").string() +
+      " create QmtClient.QmtClientObj use IQmtRun call Open T7 T7 VKx700 \"Station A/Bay 1/Terminal 7\" anna 3 2>&1");
+  EXPECT_NE(answer.find("Open failed: 0xFFFE7A0A"), std::string::npos) << answer;  // QMT_E_INSTANCE_OPEN
+  ASSERT_TRUE(WaitUntil([&] { return InFront() == kTitle && tqv::testing::FocusedTopLevel(ChainDisplay()) == kTitle; }))
+      << InFront() << "\n" << Scene() << "the hold names window " << tqv::testing::ReadFile(C() / "Temp" / "QMT" / "t7.window");
+  int windows = 0;
+  for (const auto& row : ui_.List().value) windows += row.caption == kTitle ? 1 : 0;
+  EXPECT_EQ(windows, 1) << Scene();
+  EXPECT_NE(CountInLog("Open:\tRefused: instance T7 is open in a parameter window already"), 0u);
+  // It shows what the file holds now.
+  ASSERT_TRUE(WaitUntil([&] { return ShowsTextBox("45"); })) << Scene();
+
+  // Another value edited and saved here, then the whole instance written.
+  EnterValue("80", "75");  // Line angle (2103)
+  ASSERT_EQ(KeysToWindow(kTitle, {"ctrl+s"}), 0);
+  ASSERT_TRUE(WaitUntil([&] { return ValueLine("2103").substr(0, 8) == "2103\t75\t"; })) << ValueLine("2103");
+  EXPECT_EQ(ValueLine("2108").substr(0, 8), "2108\t45\t") << "the window's save keeps the other's value";
+  ASSERT_TRUE(ui_.Pick(Window(), ControlRef::Id(kTree), std::string("Terminal 7")).ok());  // Write All's node
+  ASSERT_NO_FATAL_FAILURE(WriteAll());
+  EXPECT_EQ(TerminalValue("2108", 0), "45");
+  EXPECT_EQ(TerminalValue("2103", 0), "75");
+  ASSERT_TRUE(ui_.Menu(Window(), "File|Exit").ok());
+  EXPECT_EQ(OpenResult(), S_OK);
+}
+
+// The communication manager, or the module server, ends a moment into Write
+// to Terminal All (the terminal does not answer, so the manager is
+// waiting): the person gets "Communication aborted." within 5 s, not after
+// the two minutes a silent manager is given, and the window answers again.
+class ClientPeerEndDisplayTest : public ClientChainDisplayTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ClientPeerEndDisplayTest, APeerThatEndsDuringWriteAllIsReportedAtOnce) {
+  OpenWindow();
+  std::filesystem::create_directories(TerminalFolder());
+  tqv::testing::WriteFile(TerminalFolder() / "control.txt", "Silent=1\nTimeoutMs=600000\n");
+  ASSERT_NO_FATAL_FAILURE(StartWriteAll());
+  // The manager has the line under way when the peer is ended.
+  ASSERT_TRUE(WaitUntil([&] {
+    return tqv::testing::ReadFile(TerminalFolder() / "transcript.txt").find("Connect") != std::string::npos;
+  }, 60000));
+  const auto peers = MachineProcesses(GetParam());
+  ASSERT_EQ(peers.size(), 1u);
+  auto peer = tqv::process::Process::Open(peers.front());
+  ASSERT_TRUE(peer && peer->Terminate(1));
+  const auto ended = std::chrono::steady_clock::now();
+  // With the developer log on, the text comes in the developer's box.
+  constexpr char kBox[] = "External Component Error";
+  ASSERT_TRUE(WaitUntil([&] { return tqv::testing::ShowsTopLevelNamed(ChainDisplay(), kBox); }, 120000)) << Scene();
+  EXPECT_LT(std::chrono::steady_clock::now() - ended, std::chrono::seconds(5));
+  ASSERT_EQ(KeysToWindow(kBox, {"Return"}), 0);
+  ASSERT_TRUE(WaitUntil([&] { return !tqv::testing::ShowsTopLevelNamed(ChainDisplay(), kBox); })) << Scene();
+  std::string shown;
+  for (const auto& box : ui_.Transcript(Pid()).value)
+    if (box.caption == kBox) shown += box.text;
+  EXPECT_NE(shown.find("Communication aborted."), std::string::npos) << shown;
+  // The window answers again: File Exit ends it.
+  ASSERT_TRUE(ui_.Menu(Window(), "File|Exit").ok()) << Scene();
+  EXPECT_EQ(OpenResult(), S_OK);
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, ClientPeerEndDisplayTest, ::testing::Values("Linkhub", "QmdVkx700"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// Write to Terminal All, Read from Terminal All, Compare, with nothing
+// changed in between: the difference list is empty. A parameter that does
+// not apply in the terminal's starting mode ("Undervoltage start U<", 2114,
+// only with the other mode) is neither written nor read, and has no
+// terminal value to differ from.
+TEST_F(ClientChainDisplayTest, ACompareOfWhatWasJustWrittenAndReadListsNothing) {
+  OpenWindow();
+  ASSERT_NO_FATAL_FAILURE(WriteAll());
+  // Read from Terminal All: the command answers once its save-or-compare
+  // dialog waits for the person, who clicks Compare.
+  const auto read = ui_.MenuCommand(Window(), 32781);
+  ASSERT_TRUE(read.ok()) << read.error << "\n" << Scene();
+  ASSERT_NO_FATAL_FAILURE(ClickControl("Read from Terminal", 260));  // Compare
+  const auto list = ui_.Find(WindowRef::Caption("Difference List"), 60000);
+  ASSERT_TRUE(list.ok()) << list.error << "\n" << Scene();
+  ASSERT_EQ(tqv::testing::WaitOnScreen("Difference List"), 0);
+  std::string rows;
+  for (const auto& item : ui_.Items(WindowRef::Handle(list.value), ControlRef::Id(229)).value)
+    for (const auto& column : item.columns) rows += column + "|";
+  EXPECT_EQ(rows, "");
+  EXPECT_EQ(tqv::testing::ReadFile(C() / "Program Files" / "Tqv" / "Qmt" / "Instances" / "T7" / "T7.plc").find("2114"),
+            std::string::npos);
+  ASSERT_TRUE(ui_.Keys(WindowRef::Handle(list.value), "Escape").ok());
+  ASSERT_TRUE(WaitUntil([&] { return !tqv::testing::ShowsTopLevelNamed(ChainDisplay(), "Difference List"); }));
+  ASSERT_TRUE(ui_.Menu(Window(), "File|Exit").ok()) << Scene();
+  EXPECT_EQ(OpenResult(), S_OK);
+}
+
+}  // namespace
