@@ -11,7 +11,6 @@
 #include "platform/base/win_errors.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
-#include "platform/fs/regular_file.h"
 #include "platform/text/codepage.h"
 #include "platform/text/numbers.h"
 #include "platform/text/textfile.h"
@@ -81,12 +80,11 @@ StepText ReadStepText(const std::string& stepFile) {
   return step;
 }
 
-// Replaces the step file's text in place (the file stays the one held).
-void WriteStepText(const std::string& stepFile, const std::vector<std::string>& lines) {
-  if (std::FILE* f = tqv::fs::OpenRegularFile(stepFile, tqv::fs::RegularOpen::kNew)) {
-    std::fputs(tqv::text::JoinLines(lines).c_str(), f);
-    std::fclose(f);
-  }
+// Writes the held step file's text whole. The file stays the one held
+// (other programs wait for it) unless it has a second name, which is never
+// written through: a fresh file then takes the step's name.
+void WriteStepText(tqv::fs::WorkFileHold& hold, const std::vector<std::string>& lines) {
+  hold.Replace(tqv::text::JoinLines(lines));
 }
 
 }  // namespace
@@ -147,7 +145,7 @@ bool MVUploadStep::Begin(const std::string& key, bool pending) {
     m_archiveFaults = text.archiveFaults;
     // A text this program does not know is said once: the step goes on as
     // one a run left unended.
-    if (text.unknown) WriteStepText(m_path, {});
+    if (text.unknown) WriteStepText(m_hold, {});
     return true;
   }
   // Another running program is at this recording; a folder where no file
@@ -161,7 +159,7 @@ void MVUploadStep::AddLine(MVListFamily family, const std::string& line) { m_lin
 
 int MVUploadStep::ArchiveFault(const std::string& archive, const std::string& status) {
   ++m_archiveFaults;
-  if (!m_path.empty()) WriteStepText(m_path, {kArchiveFaults + std::to_string(m_archiveFaults), archive, status});
+  if (!m_path.empty()) WriteStepText(m_hold, {kArchiveFaults + std::to_string(m_archiveFaults), archive, status});
   return m_archiveFaults;
 }
 
@@ -172,8 +170,8 @@ void MVUploadStep::End() {
     if (m_pending && family != kMVListUpload) MVList_AppendOnce(family, line);
     else MVList_Append(family, line);
   }
-  if (!m_path.empty() && !m_cameAs.empty()) WriteStepText(m_path, {m_cameAs});
-  else if (!m_path.empty()) DeleteFileA(m_path.c_str());
+  if (!m_path.empty() && !m_cameAs.empty()) WriteStepText(m_hold, {m_cameAs});
+  else if (!m_path.empty()) m_hold.Remove();
   m_hold.Release();
   m_lines.clear();
   m_path.clear();

@@ -1,6 +1,7 @@
 // Units against the relay simulator: the upload driver uploads exactly the
 // recordings the unit directory lacks, by the information handling code,
 // files them into the lists, and writes the unit list in the list modes.
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -594,6 +595,23 @@ TEST_F(BridgedUnits, AStepFileOfUnknownTextIsSaidAndTheRecordingFetchedAgain) {
       said += events[i].find(dir + "~050321007.mvstep holds no step of this program") != std::string::npos;
     EXPECT_EQ(said, 1u) << Joined(events);
   }
+}
+
+// A step file that has a second name (a hard link: a copy of the unit
+// folder made with links, a person's own file linked there) is never
+// written through: what the step writes goes to a file of its own under
+// the step's name, and the other name keeps its bytes.
+TEST_F(BridgedUnits, AStepFileWithASecondNameIsNotWrittenThroughIt) {
+  stationsrv::FtpTestServer ftp(ServeRelayArchive(), "rec", "pw 5");
+  ASSERT_TRUE(ftp.ok());
+  FtpUnit(ftp, "date 24-05-06 time 07.08.09.010 seq 3");
+  const fs::path keep = unit() / "keep.txt";
+  WriteText(keep, "half-writ");
+  ASSERT_EQ(::link(keep.c_str(), (unit() / "~240506003.mvstep").c_str()), 0);
+  ASSERT_EQ(RunUnit(), 1) << Joined(machine_.EventTexts());
+  EXPECT_EQ(ReadText(keep), "half-writ");
+  EXPECT_EQ(ReadText(unit() / "~240506003.mvstep"), "05032107.cfg\r\n");
+  EXPECT_EQ(fs::hard_link_count(unit() / "~240506003.mvstep"), 1u);
 }
 
 // Bundlex ends well, but the archive held another recording than the one
