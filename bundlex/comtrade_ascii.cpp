@@ -52,7 +52,7 @@ bool IsDateTimeLine(std::string_view line) {
 
 bool ReadLines(std::string_view file, std::vector<std::string>& lines) {
   std::string text;
-  if (!tqv::fs::ReadFileBytes(file, text)) return false;
+  if (!tqv::fs::ReadFileBytes(file, text, {kCfgFileBound})) return false;
   lines = tqv::text::SplitLines(text);
   return true;
 }
@@ -175,7 +175,7 @@ std::string ConvertDatToAscii(std::string_view datFile, std::string_view cfgFile
 
 std::string RewriteCfgAscii(std::string_view cfgFile) {
   std::string text;
-  if (!tqv::fs::ReadFileBytes(cfgFile, text)) {
+  if (!tqv::fs::ReadFileBytes(cfgFile, text, {kCfgFileBound})) {
     if (!tqv::fs::Exists(cfgFile))
       return std::string(kPathNotFound) + ": " + std::string(cfgFile);
     return FunctionFailure(kProcCfgRewrite, kPermissionDenied);

@@ -2,10 +2,17 @@
 // COMTRADE binary data to ASCII: the check of a configuration file, the
 // conversion of a BINARY data file into its ASCII form in place, and the
 // rewrite of the configuration file's type line.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace bundlex {
+
+// The most bytes of a configuration file: a few kB in practice, and its
+// lines read (at most 490 of at most 2999 characters) stay far below. A
+// larger one (a sparse file, /dev/zero's link) is refused unread, as one
+// that cannot be read.
+inline constexpr std::uint64_t kCfgFileBound = std::uint64_t{4} << 20;
 
 // Checks the configuration file and finds its data file type: the last line
 // that reads "BINARY" or "ASCII" in any letter case, as written (empty when

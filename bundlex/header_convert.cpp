@@ -216,7 +216,8 @@ std::string SplitText(std::string_view text, std::string_view separator, std::ve
 std::string RelayHeader::Load(std::string_view path) {
   std::string text;
   lines_.clear();
-  if (!tqv::fs::ReadFileBytes(path, text)) return std::string(kPathNotFound) + kLineBreak + std::string(path);
+  if (!tqv::fs::ReadFileBytes(path, text, {kRelayHeaderBound}))
+    return std::string(kPathNotFound) + kLineBreak + std::string(path);
   lines_ = tqv::text::SplitLines(text);
   return kOk;
 }

@@ -2,6 +2,7 @@
 // The relay's header file ("Dist.hdr", a markup text) converted into the
 // evaluator's native header text ("Dist.zth"): general values, the fault
 // locator values, analogue and binary channel lists and the event list.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,10 @@ std::string FormatNumber(std::string& text, bool formatting = true);
 // Splits at every occurrence of the separator (at most 101 parts). "OK", or
 // "Identifier not found" when the separator does not occur (one part).
 std::string SplitText(std::string_view text, std::string_view separator, std::vector<std::string>& parts);
+
+// The most bytes of a relay's header file: its values, channel and event
+// lists take some kB; a larger one is refused unread, as one not there.
+inline constexpr std::uint64_t kRelayHeaderBound = std::uint64_t{16} << 20;
 
 // The relay's header file held as its lines (read once).
 class RelayHeader {

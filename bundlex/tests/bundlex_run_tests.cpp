@@ -608,7 +608,8 @@ TEST_F(BundlexRun, TheWindowExistsWhileTheJobRuns) {
 }
 
 // What a job names that is no regular file (a pipe) is refused, never
-// opened and waited on; a data file that holds fewer records than its
+// opened and waited on, and so is a configuration larger than one can be
+// (never read into memory); a data file that holds fewer records than its
 // configuration declares is refused too. Each ends the evaluator's job with
 // its status (exit code 1), and the recording stays as it was.
 TEST_F(BundlexRun, WhatIsNoFileOrFallsShortOfItsConfigurationIsRefused) {
@@ -635,6 +636,9 @@ TEST_F(BundlexRun, WhatIsNoFileOrFallsShortOfItsConfigurationIsRefused) {
        "Path/File not found\r\n" + start.string() + "\\Bundlex.ini\r\n"},
       {"the configuration is a pipe", [&] { pipe(station_ / "Fault.CFG"); },
        "C:\\Data\\Station\\Fault.CFG\r\nPath/File not found\r\n"},
+      {"the configuration is sparse past any configuration's size",
+       [&] { fsys::resize_file(station_ / "Fault.CFG", std::uintmax_t{64} << 20); },
+       "Function 26: Permission denied\r\n"},
       {"the data file is a pipe", [&] { pipe(station_ / "Fault.DAT"); },
        "C:\\Data\\Station\\Fault.DAT\r\nPath/File not found\r\n"},
       {"two of the four records", [&] { WriteFile(station_ / "Fault.DAT", bundlex_testing::BinaryDat().substr(0, 36)); },
