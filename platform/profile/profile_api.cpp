@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -29,10 +30,15 @@ std::string ProfilePath(const char* fileName) {
   return hasFolder ? std::string(name) : tqv::fs::Join(tqv::machine::WindowsDir(), name);
 }
 
+// The most bytes of a profile file: sections of settings take some kB; a
+// larger file (sparse, a link to /dev/zero) is refused unread
+// (ERROR_FILE_TOO_LARGE), so a read gives the default and a write fails.
+constexpr std::uint64_t kProfileFileBound = std::uint64_t{16} << 20;
+
 // The file's lines; an empty document (and false) when it cannot be read.
 bool Load(const std::string& path, IniDocument& doc) {
   std::string data;
-  if (!tqv::fs::ReadFileBytes(path, data)) {
+  if (!tqv::fs::ReadFileBytes(path, data, {kProfileFileBound})) {
     doc = IniDocument::Parse("");
     return false;
   }

@@ -119,6 +119,22 @@ TEST_F(ProfileTest, MissingFileGivesDefault) {
   EXPECT_EQ(n, 0u);
 }
 
+// A profile file larger than any profile can be (a sparse file, a link to
+// /dev/zero) is never read into memory: a read gives the default, and a
+// write fails and leaves the file as it was rather than replace it with
+// the one key written.
+TEST_F(ProfileTest, AFileLargerThanAnyProfileIsNeitherReadNorReplaced) {
+  const fs::path big = machine_.driveC() / "cfg" / "Big.ini";
+  std::ofstream(big, std::ios::binary) << "[A]\r\nB=kept\r\n";
+  fs::resize_file(big, std::uintmax_t{64} << 20);
+  char buf[32];
+  DWORD n = GetPrivateProfileStringA("A", "B", "fallback", buf, sizeof buf, "C:\\cfg\\Big.ini");
+  EXPECT_EQ(std::string(buf, n), "fallback");
+  EXPECT_EQ(GetPrivateProfileIntA("A", "B", 7, "C:\\cfg\\Big.ini"), 7u);
+  EXPECT_FALSE(WritePrivateProfileStringA("A", "C", "new", "C:\\cfg\\Big.ini"));
+  EXPECT_EQ(fs::file_size(big), std::uintmax_t{64} << 20);
+}
+
 TEST_F(ProfileTest, WriteKeepsCommentsAndOtherLines) {
   ASSERT_TRUE(WritePrivateProfileStringA("general", "COUNT", "43", kFile));
   ASSERT_TRUE(WritePrivateProfileStringA("General", "Added", "new value", kFile));
