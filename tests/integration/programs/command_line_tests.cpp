@@ -142,8 +142,10 @@ std::vector<fs::path> BuiltPrograms() {
 }
 
 // Help is asked for, not a mistake: every program in build/bin answers
-// "--help" and "-h" with its usage on standard output and exit 0 within a
-// few seconds, and does nothing else: nothing on standard error, no file in
+// "--help" and "-h" with its usage on standard output and exit 0, and does
+// nothing else (the bound only tells an answer from a program that waits
+// for something: a Python test server's start alone took over 5 s on a
+// loaded machine): nothing on standard error, no file in
 // its current folder or in the machine (no instance named "--help", no
 // printed page), no window, no process left running (no session started).
 TEST_F(MachineFolderTest, EveryBuiltProgramAnswersHelpAndDoesNothingElse) {
@@ -160,8 +162,8 @@ TEST_F(MachineFolderTest, EveryBuiltProgramAnswersHelpAndDoesNothingElse) {
       const std::string what = program.filename().string() + " " + ask;
       const auto machineBefore = Entries(machine_.root());
       const ProgramRun run =
-          RunProgram(program.string(), {ask}, {{"TQV_MACHINE", machine_.root().string()}}, 5000, work.string());
-      EXPECT_EQ(run.exitCode, 0) << what << (run.exitCode == -1 ? ": did not end within 5 s" : "") << ": "
+          RunProgram(program.string(), {ask}, {{"TQV_MACHINE", machine_.root().string()}}, 30000, work.string());
+      EXPECT_EQ(run.exitCode, 0) << what << (run.exitCode == -1 ? ": did not end within 30 s" : "") << ": "
                                  << run.output;
       std::string lower = run.standardOutput;
       for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
