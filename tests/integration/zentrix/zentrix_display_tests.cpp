@@ -61,14 +61,28 @@ class ZentrixDisplay : public tqv::testing::DisplayProgramTest {
     start_ = machine_.root() / "evaluator";
     fs::create_directories(start_);
   }
+  // Starts the program in the start folder with the arguments given.
+  void StartInFolder(std::vector<std::string> args = {}) {
+    args.insert(args.begin(), (tqv::testing::BuildBin() / "Zentrix").string());
+    child_ = std::make_unique<Child>();
+    const fs::path previous = fs::current_path();
+    fs::current_path(start_);
+    ASSERT_TRUE(child_->Start(args));
+    fs::current_path(previous);
+  }
+  // Starts the program on no recording and opens its Open Recording dialog
+  // by the File menu's keys.
+  void StartAndOpenTheOpenDialog() {
+    ASSERT_NO_FATAL_FAILURE(StartInFolder());
+    ASSERT_TRUE(client_.Find(kMain, 20000).ok());
+    ASSERT_TRUE(WaitUntil([&] { return Visible(zentrix_testing::kMainTitle); }));
+    ASSERT_EQ(KeysToWindow(zentrix_testing::kMainTitle, {"alt+f", "o"}), 0);
+    ASSERT_TRUE(WaitUntil([&] { return Visible("Open Recording"); }));
+  }
   // Starts the program on the sample recording, in the start folder.
   void StartOnSample() {
     CopySample("FAULT");
-    child_ = std::make_unique<Child>();
-    fs::path previous = fs::current_path();
-    fs::current_path(start_);
-    ASSERT_TRUE(child_->Start({(tqv::testing::BuildBin() / "Zentrix").string(), (start_ / "FAULT.CFG").string()}));
-    fs::current_path(previous);
+    ASSERT_NO_FATAL_FAILURE(StartInFolder({(start_ / "FAULT.CFG").string()}));
     auto found = client_.Find(kWindow1, 20000);
     ASSERT_TRUE(found.ok()) << found.error;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -394,15 +408,7 @@ void WriteLargeRecording(const fs::path& base, int channels, int samples,
 TEST_F(ZentrixDisplay, MenuKeysTypedWhileALargeRecordingOpensAreEachApplied) {
   tqv::testing::WriteFile(start_ / "zentrix.ini", "DEF_FILE_TYPE=2\n");  // COMTRADE files in the open window
   WriteLargeRecording(start_ / "LARGE", 150, 1000);
-  child_ = std::make_unique<Child>();
-  const fs::path previous = fs::current_path();
-  fs::current_path(start_);
-  ASSERT_TRUE(child_->Start({(tqv::testing::BuildBin() / "Zentrix").string()}));
-  fs::current_path(previous);
-  ASSERT_TRUE(client_.Find(kMain, 20000).ok());
-  ASSERT_TRUE(WaitUntil([&] { return Visible(zentrix_testing::kMainTitle); }));
-  ASSERT_EQ(KeysToWindow(zentrix_testing::kMainTitle, {"alt+f", "o"}), 0);
-  ASSERT_TRUE(WaitUntil([&] { return Visible("Open Recording"); }));
+  ASSERT_NO_FATAL_FAILURE(StartAndOpenTheOpenDialog());
   ASSERT_EQ(KeysToWindow("Open Recording", KeysOf("LARGE.CFG")), 0);
   ASSERT_EQ(Keys({"Return", "alt+v", "i", "alt+v", "i"}), 0);
   const WindowRef recording = kWindow1;  // the station's name as far as the caption shows it
@@ -490,11 +496,7 @@ TEST_F(ZentrixDisplay, ArrangeKeepsEveryWindowInsideTheScreen) {
 // labels stand apart, each a stretch of ink of its own.
 TEST_F(ZentrixDisplay, TheTimeScalesLabelsStandApart) {
   WriteLargeRecording(start_ / "LONG", 2, 1000, "10:05:06.950000");
-  child_ = std::make_unique<Child>();
-  const fs::path previous = fs::current_path();
-  fs::current_path(start_);
-  ASSERT_TRUE(child_->Start({(tqv::testing::BuildBin() / "Zentrix").string(), (start_ / "LONG.CFG").string()}));
-  fs::current_path(previous);
+  ASSERT_NO_FATAL_FAILURE(StartInFolder({(start_ / "LONG.CFG").string()}));
   ASSERT_TRUE(client_.Find(kWindow1, 20000).ok());
   ASSERT_TRUE(WaitUntil([&] { return Visible(zentrix_testing::kWindow1Title); }));
   // The time scale: the recording window's top canvas as wide as the
@@ -548,15 +550,7 @@ TEST_F(ZentrixDisplay, ANativeHeaderTypedWhileTheTypeListShowsComtradeOpens) {
   ASSERT_EQ(ZXsetSaveAs(0, "NATIVE.ZTH", start_.string() + "/", 1), 0);
   ZXsetClose(0);
   ASSERT_TRUE(fs::exists(start_ / "NATIVE.ZTX"));
-  child_ = std::make_unique<Child>();
-  const fs::path previous = fs::current_path();
-  fs::current_path(start_);
-  ASSERT_TRUE(child_->Start({(tqv::testing::BuildBin() / "Zentrix").string()}));
-  fs::current_path(previous);
-  ASSERT_TRUE(client_.Find(kMain, 20000).ok());
-  ASSERT_TRUE(WaitUntil([&] { return Visible(zentrix_testing::kMainTitle); }));
-  ASSERT_EQ(KeysToWindow(zentrix_testing::kMainTitle, {"alt+f", "o"}), 0);
-  ASSERT_TRUE(WaitUntil([&] { return Visible("Open Recording"); }));
+  ASSERT_NO_FATAL_FAILURE(StartAndOpenTheOpenDialog());
   std::vector<std::string> keys = KeysOf("NATIVE.ZTH");
   keys.push_back("Return");
   ASSERT_EQ(KeysToWindow("Open Recording", keys), 0);
