@@ -197,14 +197,16 @@ TEST_F(InstalledPlacesTest, ARefreshKeepsThePlacesAndAMovedZonePlotterFolderGets
                  static_cast<DWORD>(moved.size() + 1));
   RegCloseKey(k);
   ASSERT_EQ(tqv::testing::RunSetup(machine_.root()), 0u);
-  // The build's program, its run path pointed at the machine's libraries
-  // (their folder's full path, whatever the depth of the program's).
-  const std::string libraries = fs::canonical(C() / "WINDOWS" / "SYSTEM32").string();
+  // The build's program, its run path pointed at the machine's libraries:
+  // the system folder looked for from the program's own folder up, the
+  // same text at every depth.
   const auto built = fs::file_size(tqv::testing::BuildBin() / "Hexmire");
   EXPECT_EQ(fs::file_size(C() / "Plotter" / "Hexmire"), built);
-  EXPECT_EQ(tqv::process::ReadRunPath((C() / "Plotter" / "Hexmire").string()), libraries);
+  const auto runPath = tqv::process::ReadRunPath((C() / "Plotter" / "Hexmire").string());
+  ASSERT_TRUE(runPath);
+  EXPECT_EQ(runPath->rfind("$ORIGIN/WINDOWS/SYSTEM32:$ORIGIN/../WINDOWS/SYSTEM32:", 0), 0u) << *runPath;
   EXPECT_EQ(fs::file_size(hexmire), built) << "the first place is kept";
-  EXPECT_EQ(tqv::process::ReadRunPath(hexmire.string()), libraries);
+  EXPECT_EQ(tqv::process::ReadRunPath(hexmire.string()), runPath);
   // The entry made first is kept.
   const std::string entry = tqv::testing::ReadFile(machine_.root() / "applications" / "tqv-Hexmire.desktop");
   EXPECT_NE(entry.find("Program Files/Tqv/Qmt\n"), std::string::npos) << entry;

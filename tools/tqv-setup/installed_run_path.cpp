@@ -1,0 +1,76 @@
+#include "tools/tqv-setup/installed_run_path.h"
+
+#include <filesystem>
+
+#include "platform/base/win_errors.h"
+#include "platform/fs/files.h"
+#include "platform/machine/machine.h"
+#include "platform/process/run_path.h"
+#include "tools/tqv-setup/program_places.h"
+
+namespace tqv::setup {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+// A native folder by its real path (as the loader's "$ORIGIN" gives it).
+stdfs::path Real(const std::string& native) {
+  std::error_code ec;
+  stdfs::path real = stdfs::weakly_canonical(native, ec);
+  return ec ? stdfs::path(native).lexically_normal() : real;
+}
+
+// How many folders below `root` `folder` lies; -1 when not below it.
+int DepthBelow(const stdfs::path& folder, const stdfs::path& root) {
+  const stdfs::path rel = folder.lexically_relative(root);
+  if (rel.empty() || *rel.begin() == "..") return -1;
+  int depth = 0;
+  for (const auto& part : rel)
+    if (part != ".") ++depth;
+  return depth;
+}
+
+}  // namespace
+
+bool InstalledRunPath(const std::string& nativeFolder, std::string* runPath, std::string* error) {
+  const auto system = fs::ToNative(LibraryFolder());
+  const auto drive = machine::DriveRoot('C');
+  if (!system || !drive) {
+    *error = "no drive for " + LibraryFolder();
+    return false;
+  }
+  const stdfs::path systemReal = Real(*system), driveReal = Real(*drive);
+  const auto walk = DepthBelow(systemReal, driveReal) > 0
+                        ? process::RunPathSearchingUp(systemReal.lexically_relative(driveReal).string(), kSearchedLevels)
+                        : std::nullopt;
+  if (!walk) {
+    *error = "the system folder " + systemReal.string() + " is not a folder of drive C: " + driveReal.string() +
+             " that a run path can name";
+    return false;
+  }
+  *runPath = *walk;
+  const int depth = DepthBelow(Real(nativeFolder), driveReal);
+  if (depth >= 0 && depth <= kSearchedLevels) return true;
+  const auto way = process::OriginRelativeEntry(nativeFolder, *system);
+  if (!way) {
+    *error = "the way from " + nativeFolder + " to " + systemReal.string() + " cannot be a run path (':' or '$' in it)";
+    return false;
+  }
+  *runPath += ":" + *way;
+  return true;
+}
+
+bool LoadFromTheMachine(const std::string& native, bool* changed, std::string* error) {
+  *changed = false;
+  if (!process::ReadRunPath(native)) return true;
+  std::string runPath;
+  if (!InstalledRunPath(stdfs::path(native).parent_path().string(), &runPath, error)) return false;
+  if (process::EnsureRunPath(native, runPath, changed)) return true;
+  *error = GetLastError() == ERROR_INSUFFICIENT_BUFFER
+               ? "its run path has no room for the " + std::to_string(runPath.size()) +
+                     " characters that find the machine's libraries (a file of an older build: build it again)"
+               : "its run path cannot be written";
+  return false;
+}
+
+}  // namespace tqv::setup
