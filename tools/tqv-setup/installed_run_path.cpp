@@ -4,6 +4,7 @@
 
 #include "platform/base/win_errors.h"
 #include "platform/fs/files.h"
+#include "platform/fs/native_files.h"
 #include "platform/machine/machine.h"
 #include "platform/process/run_path.h"
 #include "tools/tqv-setup/program_places.h"
@@ -71,6 +72,37 @@ bool LoadFromTheMachine(const std::string& native, bool* changed, std::string* e
                      " characters that find the machine's libraries (a file of an older build: build it again)"
                : "its run path cannot be written";
   return false;
+}
+
+bool RepointEarlierRunPaths(std::vector<std::string>* notes, std::string* error) {
+  const auto drive = machine::DriveRoot('C');
+  if (!drive) {
+    *error = "drive C: is not mapped";
+    return false;
+  }
+  std::vector<fs::FolderEntry> entries;
+  // A folder that cannot be read keeps its files as they are.
+  fs::ListFolder(*drive, true, entries);
+  for (const fs::FolderEntry& e : entries) {
+    if (e.kind != fs::EntryKind::kFile) continue;
+    const auto now = process::ReadRunPath(e.path);
+    if (!now || now->empty() || now->front() != '/' || now->find(':') != std::string::npos ||
+        !now->ends_with("/WINDOWS/SYSTEM32"))
+      continue;
+    const std::string folder = stdfs::path(e.path).parent_path().string();
+    std::string runPath;
+    if (!InstalledRunPath(folder, &runPath, error)) return false;
+    bool changed = false;
+    if (!process::EnsureRunPath(e.path, runPath, &changed) && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+      const auto system = fs::ToNative(LibraryFolder());
+      const auto way = system ? process::OriginRelativeEntry(folder, *system) : std::nullopt;
+      if (way) process::EnsureRunPath(e.path, *way, &changed);
+    }
+    notes->push_back(changed ? "pointed " + e.path + " at this machine's libraries (it named " + *now + ")"
+                             : "kept " + e.path + ": it names the libraries of " + *now +
+                                   " and its run path cannot be written");
+  }
+  return true;
 }
 
 }  // namespace tqv::setup

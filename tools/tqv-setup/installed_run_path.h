@@ -9,6 +9,7 @@
 // beyond those levels, or on another drive, gets one entry more: the way
 // from its folder to the system folder (set-up writes it again after a move).
 #include <string>
+#include <vector>
 
 namespace tqv::setup {
 
@@ -23,5 +24,13 @@ bool InstalledRunPath(const std::string& nativeFolder, std::string* runPath, std
 // system folder; other files (data, a program linked whole) stay as they
 // are. *changed when the file was written. The adapter of the programs step.
 bool LoadFromTheMachine(const std::string& native, bool* changed, std::string* error);
+
+// Programs a person copied from those an earlier set-up installed name the
+// system folder by its full path, the machine's where it lay then: moved or
+// copied since, they would run another machine's libraries, or none. Every
+// file of drive C: whose run path is that earlier form is pointed at this
+// machine's system folder (a file of an older build, whose room is too
+// small for the search, by the way from its folder). One note per file.
+bool RepointEarlierRunPaths(std::vector<std::string>* notes, std::string* error);
 
 }  // namespace tqv::setup

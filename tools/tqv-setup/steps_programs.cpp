@@ -229,8 +229,11 @@ StepResult StepPrograms() {
     summary += "; not built here:";
     for (const auto& s : counts.skipped) summary += " " + s;
   }
+  std::vector<std::string> notes = counts.notes;
+  if (!RepointEarlierRunPaths(&notes, &error)) return {false, error, notes};
   const StepResult entries = WriteDesktopEntries(ProgramPlaces());
-  return {entries.ok, summary + "; " + entries.summary, counts.notes};
+  notes.insert(notes.end(), entries.notes.begin(), entries.notes.end());
+  return {entries.ok, summary + "; " + entries.summary, notes};
 }
 
 }  // namespace tqv::setup

@@ -17,6 +17,7 @@
 
 #include "platform/machine/machine.h"
 #include "platform/process/process.h"
+#include "platform/process/run_path.h"
 #include "platform/session/session.h"
 #include "platform/testing/machine_folder.h"
 #include "platform/testing/machine_processes.h"
@@ -164,11 +165,17 @@ TEST_F(MovedMachineTest, AMachineInAFolderOf300CharactersIsMadeAndRuns) {
 
 // The copy runs its own libraries from the start, also while the original
 // is there. Set-up on it points its drive C: at the copy, also where the
-// drive map names the original's in full, as earlier set-ups wrote it, and
-// its desktop entries start the copy's programs.
+// drive map names the original's in full, as earlier set-ups wrote it, its
+// desktop entries start the copy's programs, and a program a person copied
+// with an earlier set-up's run path (the original's system folder in full)
+// is pointed at the copy's libraries.
 TEST_F(MovedMachineTest, ACopyAtALongerPathRunsItsOwnLibrariesAndSetUpMakesItWhole) {
   const fs::path original = scratch_ / "original";
   MakeMachine(original);
+  const fs::path work = original / "c" / "WORK";
+  fs::create_directories(work);
+  fs::copy_file(Evaluator(original) / "Bundlex", work / "Bundlex");
+  ASSERT_TRUE(tqv::process::SetRunPath((work / "Bundlex").string(), (original / "c" / "WINDOWS" / "SYSTEM32").string()));
   const fs::path copy = PathOfLength(400, 'k');
   fs::create_directories(copy.parent_path());
   ASSERT_EQ(tqv::testing::RunToEnd("/bin/cp", {"-a", original.string(), copy.string()}), 0u);
@@ -189,6 +196,7 @@ TEST_F(MovedMachineTest, ACopyAtALongerPathRunsItsOwnLibrariesAndSetUpMakesItWho
   tqv::testing::WriteFile(copy / "drives.map", "C=" + (original / "c").string() + "\n");
   SetUpAgainWhereItLies(copy, original);
   fs::remove_all(original);
+  EXPECT_EQ(tqv::testing::RunToEnd((copy / "c" / "WORK" / "Bundlex").string(), {"--help"}), 0u);
   ExpectTheSampleConverts(copy);
   ExpectTheEvaluatorRunsFromItsEntry(copy);
 }
