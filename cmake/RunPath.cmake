@@ -5,9 +5,9 @@
 # with "/", so that no other string of the file can share its bytes.
 #
 # Set-up's text finds the machine's system folder from the file's own folder
-# up, one entry per level ("$ORIGIN/../WINDOWS/SYSTEM32", 17 levels: 832
+# up, one entry per level ("$ORIGIN/../WINDOWS/SYSTEM32", 13 entries: 558
 # characters), and for a file beyond those levels one entry more, the way
 # from its folder to the system folder, which may be as long as the system
-# lets a path be (PATH_MAX, 4096). The room holds both: 5,028 characters.
-string(REPEAT "/." 2500 TQV_RUN_PATH_ROOM)
+# lets a path be (PATH_MAX, 4096). The room holds both: 4,668 characters.
+string(REPEAT "/." 2320 TQV_RUN_PATH_ROOM)
 set(CMAKE_BUILD_RPATH "$ORIGIN" "${CMAKE_BINARY_DIR}/bin" "$ORIGIN/.installed-run-path${TQV_RUN_PATH_ROOM}/")

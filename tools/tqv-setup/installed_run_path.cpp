@@ -49,8 +49,15 @@ bool InstalledRunPath(const std::string& nativeFolder, std::string* runPath, std
              " that a run path can name";
     return false;
   }
+  // The system folder's own files (the libraries, the broker) find their
+  // neighbours in their folder, which is never another machine's.
+  const stdfs::path folder = Real(nativeFolder);
+  if (folder == systemReal) {
+    *runPath = "$ORIGIN";
+    return true;
+  }
   *runPath = *walk;
-  const int depth = DepthBelow(Real(nativeFolder), driveReal);
+  const int depth = DepthBelow(folder, driveReal);
   if (depth >= 0 && depth <= kSearchedLevels) return true;
   const auto way = process::OriginRelativeEntry(nativeFolder, *system);
   if (!way) {

@@ -2,7 +2,8 @@
 // The run path set-up writes into every installed file that loads
 // libraries: it finds the machine's system folder, C:\WINDOWS\SYSTEM32,
 // from the file's own folder up, one entry per level ("$ORIGIN/WINDOWS/
-// SYSTEM32", "$ORIGIN/../WINDOWS/SYSTEM32", ...), nearest first. It names no
+// SYSTEM32", "$ORIGIN/../WINDOWS/SYSTEM32", ...), nearest first; the files
+// of that folder itself (the libraries, the broker) have "$ORIGIN". It names no
 // folder of the machine, so a machine moved or copied elsewhere runs its own
 // libraries without a change, and a copy a person puts into a folder of any
 // depth up to kSearchedLevels below C:\ finds them too. A file set-up places
@@ -14,7 +15,7 @@
 namespace tqv::setup {
 
 // How many folders up from a file the run path looks for the system folder.
-inline constexpr int kSearchedLevels = 16;
+inline constexpr int kSearchedLevels = 12;
 
 // The run path for a file in nativeFolder; false with *error when the
 // machine's folders cannot be named in one.
