@@ -204,6 +204,43 @@ TEST_F(SetupTest, AFailingStepIsNamedAndSetUpRunAgainCompletesTheMachine) {
   EXPECT_TRUE(fs::is_directory(machine_.driveC() / "Program Files" / "Tqv" / "Modules" / "VKx700"));
 }
 
+// Desktop entries on a refresh: set-up's entry of this machine stays as it
+// is, set-up's entry written where the machine lay before is written again
+// for this folder, and an entry a person changed is kept and named.
+TEST_F(SetupTest, ARefreshWritesAgainTheDesktopEntriesOfAnEarlierFolderAndKeepsAPersonsEntry) {
+  ASSERT_EQ(RunSetup(), 0u);
+  const fs::path entries = machine_.root() / "applications";
+  const std::string root = machine_.root().string();
+  const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+    return text;
+  };
+  const std::string reaper = tqv::testing::ReadFile(entries / "tqv-Reaper.desktop");
+  const std::string zentrix = tqv::testing::ReadFile(entries / "tqv-Zentrix.desktop");
+  const std::string movan = tqv::testing::ReadFile(entries / "tqv-Movan.desktop");
+  ASSERT_NE(zentrix.find("\"TQV_MACHINE=" + root + "\""), std::string::npos) << zentrix;
+  // As set-up wrote it where the machine lay before, in a folder with a "$"
+  // (escaped in Exec, "\$" with its backslash doubled in the file).
+  const size_t path = zentrix.find("\nPath=");
+  tqv::testing::WriteFile(entries / "tqv-Zentrix.desktop",
+                          replaced(zentrix.substr(0, path), root, "/old/m\\\\$1 x") +
+                              replaced(zentrix.substr(path), root, "/old/m$1 x"));
+  const std::string persons = movan + "X-Changed=by a person\n";
+  tqv::testing::WriteFile(entries / "tqv-Movan.desktop", persons);
+
+  const std::string out = SetupOutput(machine_.root());
+  EXPECT_TRUE(out.ends_with("\nexit 0\n")) << out;
+  EXPECT_EQ(tqv::testing::ReadFile(entries / "tqv-Reaper.desktop"), reaper);
+  EXPECT_EQ(tqv::testing::ReadFile(entries / "tqv-Zentrix.desktop"), zentrix);
+  EXPECT_EQ(tqv::testing::ReadFile(entries / "tqv-Movan.desktop"), persons);
+  EXPECT_NE(out.find("(1 written again for this folder: they named the machine's earlier one)"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("\nprograms: kept " + (entries / "tqv-Movan.desktop").string() +
+                     ": changed since set-up wrote it; remove it to have set-up's written\n"),
+            std::string::npos)
+      << out;
+}
+
 TEST_F(SetupTest, RefusesUnknownArguments) {
   EXPECT_EQ(tqv::testing::RunToEnd((tqv::testing::BuildBin() / "tqv-setup").string(), {"--bogus"}, 10000), 2u);
 }
