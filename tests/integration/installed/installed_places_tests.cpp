@@ -22,6 +22,7 @@
 #include "platform/registry/registry.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/machine_processes.h"
+#include "platform/testing/run_to_end.h"
 #include "platform/testing/test_files.h"
 #include "platform/testing/wait_until.h"
 #include "tests/integration/installed/registry_values.h"
@@ -210,6 +211,23 @@ TEST_F(InstalledPlacesTest, ARefreshKeepsThePlacesAndAMovedZonePlotterFolderGets
   // The entry made first is kept.
   const std::string entry = tqv::testing::ReadFile(machine_.root() / "applications" / "tqv-Hexmire.desktop");
   EXPECT_NE(entry.find("Program Files/Tqv/Qmt\n"), std::string::npos) << entry;
+
+  // A folder deeper than the search reaches: the program gets the way from
+  // its folder to the libraries as well, and runs there.
+  std::string deep = "C:";
+  fs::path deepNative = C();
+  for (int level = 1; level <= 14; ++level) {
+    deep += "\\L" + std::to_string(level);
+    deepNative /= "L" + std::to_string(level);
+  }
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Hexmire", 0, KEY_ALL_ACCESS, &k), 0);
+  RegSetValueExA(k, "Hexmirepath", 0, REG_SZ, reinterpret_cast<const BYTE*>(deep.c_str()), static_cast<DWORD>(deep.size() + 1));
+  RegCloseKey(k);
+  ASSERT_EQ(tqv::testing::RunSetup(machine_.root()), 0u);
+  std::string way = "$ORIGIN/";
+  for (int level = 1; level <= 14; ++level) way += "../";
+  EXPECT_TRUE(tqv::process::ReadRunPath((deepNative / "Hexmire").string()).value_or("").ends_with(":" + way + "WINDOWS/SYSTEM32"));
+  EXPECT_EQ(tqv::testing::RunToEnd((deepNative / "Hexmire").string(), {"--help"}), 0u);
 }
 
 }  // namespace
