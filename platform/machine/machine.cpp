@@ -167,10 +167,20 @@ std::string WhyNoMachineIn(const std::string& folder) {
     return "the path has " + std::to_string(root.native().size()) + " characters; with the " +
            std::to_string(kInside) + " a path of drive C: adds, the machine's paths would be longer than the system allows (" +
            std::to_string(PATH_MAX - 1) + ")";
+  std::error_code ec;
+  // The programs of a machine find its system folder by a way relative to
+  // their own folder; a copy in a shallower folder climbs out of drive C:,
+  // and would load the libraries of a system folder above it (another
+  // machine's drive C:).
+  for (stdfs::path above = root;; above = above.parent_path()) {
+    if (stdfs::is_directory(above / "WINDOWS" / "SYSTEM32", ec))
+      return above.string() + " holds WINDOWS/SYSTEM32 above the machine's drive C: (another machine's system "
+             "folder), whose libraries the machine's programs could load";
+    if (!above.has_relative_path()) break;
+  }
   // The folder, or the nearest of its parents that exists, must be a folder
   // this user can make folders and files in.
   stdfs::path existing = root;
-  std::error_code ec;
   while (!stdfs::exists(existing, ec) && existing.has_relative_path()) existing = existing.parent_path();
   if (!stdfs::is_directory(existing, ec)) return existing.string() + " is not a folder";
   if (existing == root && IsMachineFolder(root.string())) return "";

@@ -1,6 +1,7 @@
 #include "platform/process/run_path.h"
 
 #include <elf.h>
+#include <link.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -159,6 +160,23 @@ std::optional<std::string> RunPathSearchingUp(const std::string& relative, int l
     runPath += "$ORIGIN/" + up + relative;
   }
   return runPath;
+}
+
+std::vector<std::string> RuntimeLibraryFolders() {
+  std::vector<std::string> folders;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        auto& out = *static_cast<std::vector<std::string>*>(data);
+        const std::filesystem::path file = info->dlpi_name ? info->dlpi_name : "";
+        const std::string name = file.filename().string();
+        if (file.is_absolute() && (name.rfind("libc.so", 0) == 0 || name.rfind("libstdc++.so", 0) == 0)) {
+          const std::string folder = file.parent_path().string();
+          if (std::find(out.begin(), out.end(), folder) == out.end()) out.push_back(folder);
+        }
+        return 0;
+      },
+      &folders);
+  return folders;
 }
 
 std::optional<std::string> OriginRelativeEntry(const std::string& nativeFileFolder, const std::string& nativeFolder) {

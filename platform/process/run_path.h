@@ -8,6 +8,7 @@
 // the room: the old text and the zero bytes a rewrite left after it.
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tqv::process {
 
@@ -39,6 +40,10 @@ bool EnsureRunPath(const std::string& nativeFile, const std::string& runPath, bo
 // an entry (empty, absolute, or holding ':' or '$', which the loader reads
 // as a separator or its own names).
 std::optional<std::string> RunPathSearchingUp(const std::string& relative, int levels);
+
+// The folders the loader took this process's C and C++ run-time libraries
+// from (libc, libstdc++), in load order: where the system's libraries lie.
+std::vector<std::string> RuntimeLibraryFolders();
 
 // The entry "$ORIGIN/<path>" that names nativeFolder from nativeFileFolder
 // (both taken by their real paths); nullopt when the path holds ':' or '$'.

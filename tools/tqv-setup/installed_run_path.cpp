@@ -1,5 +1,6 @@
 #include "tools/tqv-setup/installed_run_path.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/base/win_errors.h"
@@ -41,14 +42,6 @@ bool InstalledRunPath(const std::string& nativeFolder, std::string* runPath, std
     return false;
   }
   const stdfs::path systemReal = Real(*system), driveReal = Real(*drive);
-  const auto walk = DepthBelow(systemReal, driveReal) > 0
-                        ? process::RunPathSearchingUp(systemReal.lexically_relative(driveReal).string(), kSearchedLevels)
-                        : std::nullopt;
-  if (!walk) {
-    *error = "the system folder " + systemReal.string() + " is not a folder of drive C: " + driveReal.string() +
-             " that a run path can name";
-    return false;
-  }
   // The system folder's own files (the libraries, the broker) find their
   // neighbours in their folder, which is never another machine's.
   const stdfs::path folder = Real(nativeFolder);
@@ -56,15 +49,24 @@ bool InstalledRunPath(const std::string& nativeFolder, std::string* runPath, std
     *runPath = "$ORIGIN";
     return true;
   }
-  *runPath = *walk;
-  const int depth = DepthBelow(folder, driveReal);
-  if (depth >= 0 && depth <= kSearchedLevels) return true;
-  const auto way = process::OriginRelativeEntry(nativeFolder, *system);
-  if (!way) {
-    *error = "the way from " + nativeFolder + " to " + systemReal.string() + " cannot be a run path (':' or '$' in it)";
+  const auto way = process::OriginRelativeEntry(folder.string(), systemReal.string());
+  const auto walk = DepthBelow(systemReal, driveReal) > 0
+                        ? process::RunPathSearchingUp(systemReal.lexically_relative(driveReal).string(), kSearchedLevels)
+                        : std::nullopt;
+  if (!way || !walk) {
+    *error = "the way from " + folder.string() + " to the system folder " + systemReal.string() +
+             " cannot be a run path (':' or '$' in it)";
     return false;
   }
-  *runPath += ":" + *way;
+  *runPath = *way;
+  for (const std::string& runtime : process::RuntimeLibraryFolders())
+    if (runtime.find_first_of(":$") == std::string::npos) *runPath += ":" + runtime;
+  for (size_t at = 0; at < walk->size();) {
+    const size_t end = std::min(walk->find(':', at), walk->size());
+    const std::string entry = walk->substr(at, end - at);
+    if (entry != *way) *runPath += ":" + entry;
+    at = end + 1;
+  }
   return true;
 }
 

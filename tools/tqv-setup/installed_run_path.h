@@ -1,14 +1,20 @@
 #pragma once
 // The run path set-up writes into every installed file that loads
-// libraries: it finds the machine's system folder, C:\WINDOWS\SYSTEM32,
-// from the file's own folder up, one entry per level ("$ORIGIN/WINDOWS/
-// SYSTEM32", "$ORIGIN/../WINDOWS/SYSTEM32", ...), nearest first; the files
-// of that folder itself (the libraries, the broker) have "$ORIGIN". It names no
-// folder of the machine, so a machine moved or copied elsewhere runs its own
-// libraries without a change, and a copy a person puts into a folder of any
-// depth up to kSearchedLevels below C:\ finds them too. A file set-up places
-// beyond those levels, or on another drive, gets one entry more: the way
-// from its folder to the system folder (set-up writes it again after a move).
+// libraries. First the way from the file's folder to the machine's system
+// folder, C:\WINDOWS\SYSTEM32 ("$ORIGIN/../../WINDOWS/SYSTEM32"), where the
+// installed file finds them at once; then the folders of the system's own
+// run-time libraries, so that those are found before the entries that
+// follow (a missing folder costs the loader some twenty look-ups at every
+// start); last the system folder looked for from the file's own folder up,
+// one entry per level ("$ORIGIN/WINDOWS/SYSTEM32", "$ORIGIN/../WINDOWS/
+// SYSTEM32", ...), nearest first, for a copy a person puts into a folder of
+// another depth, up to kSearchedLevels below C:\. The files of the system
+// folder itself (the libraries, the broker) have "$ORIGIN". Nothing names a
+// folder of the machine in full, so a machine moved or copied elsewhere
+// runs its own libraries without a change. The way climbs out of drive C:
+// only for a copy in a shallower folder, and then finds no system folder:
+// set-up makes no machine in a folder that has one above it
+// (machine::WhyNoMachineIn).
 #include <string>
 #include <vector>
 

@@ -95,6 +95,12 @@ TEST_F(RunPathTest, TheBuildLeavesRoomAndARewrittenRunPathIsWhereTheLibrariesAre
   fs::remove_all(folder_ / "moved" / "lib");
   EXPECT_NE(RunCopy(), 0u);
 
+  // The folders of this process's C and C++ run-time libraries.
+  const auto runtime = tqv::process::RuntimeLibraryFolders();
+  ASSERT_FALSE(runtime.empty());
+  for (const std::string& folder : runtime)
+    EXPECT_TRUE(fs::exists(fs::path(folder) / "libc.so.6") || fs::exists(fs::path(folder) / "libstdc++.so.6")) << folder;
+
   // Names the loader would read otherwise are refused; the way from one
   // folder to another is said from the first.
   for (const char* bad : {"", "/abs/lib", "a:b", "$LIB/x"})

@@ -199,21 +199,19 @@ TEST_F(InstalledPlacesTest, ARefreshKeepsThePlacesAndAMovedZonePlotterFolderGets
   RegCloseKey(k);
   ASSERT_EQ(tqv::testing::RunSetup(machine_.root()), 0u);
   // The build's program, its run path pointed at the machine's libraries:
-  // the system folder looked for from the program's own folder up, the
-  // same text at every depth.
+  // first the way from its folder, at every depth, and it runs there.
   const auto built = fs::file_size(tqv::testing::BuildBin() / "Hexmire");
-  EXPECT_EQ(fs::file_size(C() / "Plotter" / "Hexmire"), built);
-  const auto runPath = tqv::process::ReadRunPath((C() / "Plotter" / "Hexmire").string());
-  ASSERT_TRUE(runPath);
-  EXPECT_EQ(runPath->rfind("$ORIGIN/WINDOWS/SYSTEM32:$ORIGIN/../WINDOWS/SYSTEM32:", 0), 0u) << *runPath;
+  const fs::path plotter = C() / "Plotter" / "Hexmire";
+  EXPECT_EQ(fs::file_size(plotter), built);
+  EXPECT_EQ(tqv::process::ReadRunPath(plotter.string()).value_or("").rfind("$ORIGIN/../WINDOWS/SYSTEM32:", 0), 0u);
+  EXPECT_EQ(tqv::testing::RunToEnd(plotter.string(), {"--help"}), 0u);
   EXPECT_EQ(fs::file_size(hexmire), built) << "the first place is kept";
-  EXPECT_EQ(tqv::process::ReadRunPath(hexmire.string()), runPath);
+  EXPECT_EQ(tqv::process::ReadRunPath(hexmire.string()).value_or("").rfind("$ORIGIN/../../../WINDOWS/SYSTEM32:", 0), 0u);
   // The entry made first is kept.
   const std::string entry = tqv::testing::ReadFile(machine_.root() / "applications" / "tqv-Hexmire.desktop");
   EXPECT_NE(entry.find("Program Files/Tqv/Qmt\n"), std::string::npos) << entry;
 
-  // A folder deeper than the search reaches: the program gets the way from
-  // its folder to the libraries as well, and runs there.
+  // A folder deeper than the search from a copy's folder reaches.
   std::string deep = "C:";
   fs::path deepNative = C();
   for (int level = 1; level <= 14; ++level) {
@@ -226,7 +224,7 @@ TEST_F(InstalledPlacesTest, ARefreshKeepsThePlacesAndAMovedZonePlotterFolderGets
   ASSERT_EQ(tqv::testing::RunSetup(machine_.root()), 0u);
   std::string way = "$ORIGIN/";
   for (int level = 1; level <= 14; ++level) way += "../";
-  EXPECT_TRUE(tqv::process::ReadRunPath((deepNative / "Hexmire").string()).value_or("").ends_with(":" + way + "WINDOWS/SYSTEM32"));
+  EXPECT_EQ(tqv::process::ReadRunPath((deepNative / "Hexmire").string()).value_or("").rfind(way + "WINDOWS/SYSTEM32:", 0), 0u);
   EXPECT_EQ(tqv::testing::RunToEnd((deepNative / "Hexmire").string(), {"--help"}), 0u);
 }
 

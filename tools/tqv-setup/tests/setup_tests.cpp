@@ -151,6 +151,13 @@ std::string SetupOutput(const fs::path& folder) {
                                      folder.string() + "' 2>&1; echo \"exit $?\"");
 }
 
+// Every path below a folder.
+std::set<std::string> Tree(const fs::path& folder) {
+  std::set<std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) out.insert(e.path().string());
+  return out;
+}
+
 // A folder set-up cannot use is refused before anything is made: the
 // reason, exit 1, and not one folder or file made on the way to it.
 TEST(SetupRefusal, AFolderSetUpCannotUseIsRefusedAtOnceAndNothingIsMade) {
@@ -158,8 +165,10 @@ TEST(SetupRefusal, AFolderSetUpCannotUseIsRefusedAtOnceAndNothingIsMade) {
   ASSERT_NE(::mkdtemp(made.data()), nullptr);
   const fs::path scratch = made;
   tqv::testing::WriteFile(scratch / "file", "a file, not a folder");
+  fs::create_directories(scratch / "other" / "c" / "WINDOWS" / "SYSTEM32");
   fs::path deep = scratch / "deep";
   while (deep.string().size() < 3900) deep /= std::string(200, 'd');
+  const std::set<std::string> before = Tree(scratch);
   const struct {
     const char* name;
     fs::path folder;
@@ -170,13 +179,18 @@ TEST(SetupRefusal, AFolderSetUpCannotUseIsRefusedAtOnceAndNothingIsMade) {
       {"a path too long", deep / "m",
        " a path of drive C: adds, the machine's paths would be longer than the system allows (4095); nothing was "
        "made\nexit 1\n"},
-      {"below a file", scratch / "file" / "m", ": " + (scratch / "file").string() + " is not a folder; nothing was made\nexit 1\n"},
+      {"in another machine's drive C:", scratch / "other" / "c" / "Machines" / "m",
+       ": " + (scratch / "other" / "c").string() +
+           " holds WINDOWS/SYSTEM32 above the machine's drive C: (another machine's system folder), whose libraries "
+           "the machine's programs could load; nothing was made\nexit 1\n"},
+      {"below a file", scratch / "file" / "m",
+       ": " + (scratch / "file").string() + " is not a folder; nothing was made\nexit 1\n"},
   };
   for (const auto& c : cases) {
     const std::string out = SetupOutput(c.folder);
     EXPECT_EQ(out.rfind("tqv-setup: no machine can be made in " + c.folder.string() + ": ", 0), 0u) << c.name << ": " << out;
     EXPECT_TRUE(out.ends_with(c.why)) << c.name << ": " << out;
-    EXPECT_EQ(tqv::testing::FileNames(scratch), std::set<std::string>{"file"}) << c.name;
+    EXPECT_EQ(Tree(scratch), before) << c.name;
   }
   fs::remove_all(scratch);
 }
