@@ -58,9 +58,11 @@ class MovedMachineTest : public ::testing::Test {
     fs::remove_all(scratch_, ec);
   }
 
-  // A folder below the scratch folder whose path has `length` characters.
-  fs::path PathOfLength(size_t length, char name) const {
+  // A folder below the scratch folder whose path has `length` characters,
+  // its first folder named `first` when given.
+  fs::path PathOfLength(size_t length, char name, const std::string& first = "") const {
     std::string path = scratch_.string();
+    if (!first.empty()) path += "/" + first;
     while (path.size() < length) {
       size_t part = std::min<size_t>(length - path.size() - 1, 100);
       if (length - path.size() - 1 - part == 1) --part;  // no part shorter than 2 characters after it
@@ -155,8 +157,10 @@ class MovedMachineTest : public ::testing::Test {
   std::optional<std::string> before_;
 };
 
+// The path holds what a run path or a desktop entry reads as its own (':',
+// '$', blanks): set-up takes it, as nothing the loader reads names it.
 TEST_F(MovedMachineTest, AMachineInAFolderOf300CharactersIsMadeAndRuns) {
-  const fs::path root = PathOfLength(300, 'a');
+  const fs::path root = PathOfLength(300, 'a', "a:b $HOME c");
   ASSERT_EQ(root.string().size(), 300u);
   MakeMachine(root);
   ExpectTheSampleConverts(root);
