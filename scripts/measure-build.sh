@@ -17,7 +17,7 @@ export CCACHE_DISABLE=1
 pin=(taskset -c "$cores")
 now() { date +%s.%N; }
 t0=$(now)
-"${pin[@]}" cmake -S . -B build -G Ninja -DTQV_BUILD_TESTS=ON -DTQV_BUILD_BENCH=OFF -DTQV_DEBUG_INFO=lines >/dev/null
+"${pin[@]}" cmake -S . -B build -G Ninja -DTQV_BUILD_TESTS=ON -DTQV_BUILD_BENCH=ON -DTQV_DEBUG_INFO=lines >/dev/null
 t1=$(now)
 "${pin[@]}" cmake --build build -j "$("${pin[@]}" nproc)" >"$work/build.log" 2>&1
 t2=$(now)

@@ -4,8 +4,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 # Line tables only (no variables): backtraces still name files and lines,
-# and the tree compiles in about 0.6 of the time.
-"$root/scripts/build.sh" -DTQV_BUILD_TESTS=ON -DTQV_BUILD_BENCH=OFF -DTQV_DEBUG_INFO=lines
+# and the tree compiles in about 0.6 of the time. The benchmarks are built
+# too, so that a change that breaks one is seen here (CI runs this script);
+# they are run only by scripts/bench.sh.
+"$root/scripts/build.sh" -DTQV_BUILD_TESTS=ON -DTQV_BUILD_BENCH=ON -DTQV_DEBUG_INFO=lines
 cd "$root/build"
 # The suite runs headless; the tests labelled "display" start an X server of
 # their own (Xvfb) and ask for it themselves.

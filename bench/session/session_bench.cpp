@@ -75,6 +75,10 @@ class InProcess : public Object<DispatchImpl<ILocalTest>> {
     benchmark::DoNotOptimize(r);
     return S_OK;
   }
+  HRESULT CallerWindow(LONG* window) override {
+    *window = 0;
+    return S_OK;
+  }
 };
 
 struct World {

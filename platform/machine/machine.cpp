@@ -1,12 +1,15 @@
 #include "platform/machine/machine.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -25,6 +28,7 @@ struct State {
   bool isMachine = false;
   stdfs::path root;
   std::map<char, stdfs::path> drives;
+  int sessionFolder = -1;  // the session folder held open for its short name (SessionDir)
 };
 State g_state;
 
@@ -115,12 +119,21 @@ void LoadLocked() {
   g_state.loaded = true;
 }
 
+// A drive's folder as drives.map names it: by its path in the machine
+// folder when it lies there ("C=c"), so that the machine keeps its drives
+// when it is moved or copied; else in full.
+std::string DriveEntry(const stdfs::path& folder) {
+  const stdfs::path inside = folder.lexically_relative(g_state.root);
+  if (!inside.empty() && *inside.begin() != ".." && inside != ".") return inside.string();
+  return folder.string();
+}
+
 void SaveDrivesLocked() {
   std::string out;
   for (const auto& [letter, folder] : g_state.drives) {
     out += letter;
     out += '=';
-    out += folder.string();
+    out += DriveEntry(folder);
     out += '\n';
   }
   stdfs::path tmp = g_state.root / ("drives.map.tmp" + std::to_string(::getpid()));
@@ -137,6 +150,45 @@ void SaveDrivesLocked() {
 
 }  // namespace
 
+std::string NamedFolder() { return NamedRoot().string(); }
+
+std::string WhyNoMachineIn(const std::string& folder) {
+  const stdfs::path root = stdfs::path(folder).lexically_normal();
+  if (folder.empty() || root.is_relative()) return "the path is not absolute";
+  for (const auto& part : root) {
+    if (part.native().size() > NAME_MAX)
+      return "the folder name \"" + part.native().substr(0, 32) + "...\" has " +
+             std::to_string(part.native().size()) + " characters; the system allows " + std::to_string(NAME_MAX);
+  }
+  // Drive C: is the machine's folder "c", and a Windows path there has up
+  // to MAX_PATH (260) characters.
+  constexpr size_t kInside = 2 + 260;
+  if (root.native().size() + kInside >= PATH_MAX)
+    return "the path has " + std::to_string(root.native().size()) + " characters; with the " +
+           std::to_string(kInside) + " a path of drive C: adds, the machine's paths would be longer than the system allows (" +
+           std::to_string(PATH_MAX - 1) + ")";
+  std::error_code ec;
+  // The programs of a machine find its system folder by a way relative to
+  // their own folder; a copy in a shallower folder climbs out of drive C:,
+  // and would load the libraries of a system folder above it (another
+  // machine's drive C:).
+  for (stdfs::path above = root;; above = above.parent_path()) {
+    if (stdfs::is_directory(above / "WINDOWS" / "SYSTEM32", ec))
+      return above.string() + " holds WINDOWS/SYSTEM32 above the machine's drive C: (another machine's system "
+             "folder), whose libraries the machine's programs could load";
+    if (!above.has_relative_path()) break;
+  }
+  // The folder, or the nearest of its parents that exists, must be a folder
+  // this user can make folders and files in.
+  stdfs::path existing = root;
+  while (!stdfs::exists(existing, ec) && existing.has_relative_path()) existing = existing.parent_path();
+  if (!stdfs::is_directory(existing, ec)) return existing.string() + " is not a folder";
+  if (existing == root && IsMachineFolder(root.string())) return "";
+  if (::access(existing.c_str(), W_OK | X_OK) != 0)
+    return "no folder can be made in " + existing.string() + ": " + std::strerror(errno);
+  return "";
+}
+
 bool IsMachineFolder(const std::string& folder) {
   std::error_code ec;
   const stdfs::path p(folder);
@@ -150,6 +202,7 @@ bool Create() {
   MakePrivateDir(root);
   std::error_code ec;
   if (!stdfs::is_directory(root, ec)) return false;
+  if (g_state.sessionFolder >= 0) ::close(g_state.sessionFolder);
   g_state = State{};
   g_state.root = root;
   g_state.drives['C'] = root / "c";
@@ -177,7 +230,18 @@ std::string RegistryFile() { return (RootPath() / "registry.db").string(); }
 std::string SessionDir() {
   stdfs::path p = RootPath() / "session";
   MakePrivateDir(p);
-  return p.string();
+  // The session's sockets lie in this folder, and the system takes a
+  // socket's name only up to sizeof sun_path (108 bytes). In a machine whose
+  // path is longer, the folder is named through a descriptor this process
+  // holds open, "/proc/self/fd/<n>", which every process resolves to its
+  // own descriptor of the same folder.
+  constexpr size_t kLongestSocketName = 16;  // "/services.sock" and room
+  if (p.native().size() + kLongestSocketName < sizeof(sockaddr_un{}.sun_path)) return p.string();
+  std::lock_guard lock(g_mutex);
+  if (g_state.sessionFolder < 0)
+    g_state.sessionFolder = ::open(p.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (g_state.sessionFolder < 0) return p.string();
+  return "/proc/self/fd/" + std::to_string(g_state.sessionFolder);
 }
 
 std::optional<std::string> DriveRoot(char letter) {
@@ -220,6 +284,7 @@ void EnsureLayout() {
 
 void Reset() {
   std::lock_guard lock(g_mutex);
+  if (g_state.sessionFolder >= 0) ::close(g_state.sessionFolder);
   g_state = State{};
 }
 

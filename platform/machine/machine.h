@@ -2,7 +2,9 @@
 // The emulated Windows machine that all programs of one installation share:
 // a folder named by TQV_MACHINE (default: ~/.local/share/tqv/machine) with
 //   registry.db   the registry store
-//   drives.map    drive letter -> Linux folder ("C=c", relative to the root or absolute)
+//   drives.map    drive letter -> Linux folder ("C=c": a folder in the machine
+//                 folder by its path there, so that it moves with the machine;
+//                 others absolute)
 //   c/            drive C: by default, with WINDOWS\ (profile files) and Temp\ (0700)
 //   session/      endpoints and tables of the running session
 #include <optional>
@@ -17,8 +19,21 @@ namespace tqv::machine {
 // registry.
 std::string Root();
 
+// The folder TQV_MACHINE names, else the default (absolute), machine or not.
+std::string NamedFolder();
+
 // True when folder is a machine folder (it holds drives.map).
 bool IsMachineFolder(const std::string& folder);
+// Why no machine can be made in `folder` (an absolute native path), or ""
+// when one can. Asked before anything is made, so that a folder refused
+// leaves nothing behind: a folder name longer than the system allows
+// (NAME_MAX); a path so long that the machine's paths would pass the
+// system's limit (PATH_MAX, with the MAX_PATH characters a Windows path of
+// drive C: adds); a folder above it that holds WINDOWS/SYSTEM32 (another
+// machine's drive C:, whose libraries its programs could load); a part of
+// the path that is not a folder; a folder to be made where the nearest
+// existing one cannot be written.
+std::string WhyNoMachineIn(const std::string& folder);
 // Makes the folder named by TQV_MACHINE (else the default) a machine: the
 // folder (mode 0700) and its drive map. Only tqv-setup and the test and
 // benchmark helpers make machines; a machine that exists is kept.
@@ -26,7 +41,10 @@ bool IsMachineFolder(const std::string& folder);
 bool Create();
 
 std::string RegistryFile();
-std::string SessionDir();  // made (0700) when missing
+// The session folder, made (0700) when missing. Where its path is too long
+// for the sockets in it to be named (a machine in a deep folder), it is
+// "/proc/self/fd/<n>": a descriptor of it this process holds.
+std::string SessionDir();
 
 // Native folders of drive letters; the letter is case-insensitive. Unmapped letters give
 // nullopt, and so does every letter when the named folder is not a machine

@@ -1,6 +1,7 @@
 #include "platform/process/run_path.h"
 
 #include <elf.h>
+#include <link.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,10 +19,14 @@
 namespace tqv::process {
 namespace {
 
-// Where the run path's text lies in the file.
+// Where the run path's text lies in the file, and how long a text it can
+// take: its own length and the zero bytes an earlier rewrite left after it,
+// all but the last, which ends the string as the linker placed it (strings
+// that share that end, an empty one, stay what they were).
 struct RunPathPlace {
   off_t offset = 0;
   std::string text;
+  size_t room = 0;
 };
 
 bool ReadAt(int fd, void* into, size_t size, off_t at) {
@@ -83,18 +88,33 @@ std::optional<RunPathPlace> FindRunPath(int fd) {
   const auto end = std::find(text.begin(), text.end(), '\0');
   if (end == text.end()) return std::nullopt;
   place.text.assign(text.begin(), end);
+  const auto next = std::find_if(end, text.end(), [](char c) { return c != '\0'; });
+  place.room = static_cast<size_t>(next - text.begin()) - 1;
   return place;
 }
+
+std::optional<RunPathPlace> ReadPlace(const std::string& nativeFile) {
+  const int fd = ::open(nativeFile.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  auto place = FindRunPath(fd);
+  ::close(fd);
+  return place;
+}
+
+bool Usable(const std::string& path) { return path.find_first_of(":$") == std::string::npos; }
 
 }  // namespace
 
 std::optional<std::string> ReadRunPath(const std::string& nativeFile) {
-  const int fd = ::open(nativeFile.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  const auto place = FindRunPath(fd);
-  ::close(fd);
+  const auto place = ReadPlace(nativeFile);
   if (!place) return std::nullopt;
   return place->text;
+}
+
+std::optional<size_t> RunPathRoom(const std::string& nativeFile) {
+  const auto place = ReadPlace(nativeFile);
+  if (!place) return std::nullopt;
+  return place->room;
 }
 
 bool SetRunPath(const std::string& nativeFile, const std::string& runPath) {
@@ -107,13 +127,11 @@ bool SetRunPath(const std::string& nativeFile, const std::string& runPath) {
   bool ok = false;
   if (!place) {
     SetLastError(ERROR_BAD_EXE_FORMAT);
-  } else if (runPath.size() > place->text.size() || runPath.find('\0') != std::string::npos) {
+  } else if (runPath.size() > place->room || runPath.find('\0') != std::string::npos) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
   } else {
-    // The old text's bytes past the new one become zero: strings that share
-    // its end (an empty one at its terminator) stay what they were.
     std::string bytes = runPath;
-    bytes.resize(place->text.size(), '\0');
+    bytes.resize(place->room, '\0');
     ok = ::pwrite(fd, bytes.data(), bytes.size(), place->offset) == static_cast<ssize_t>(bytes.size());
     if (!ok) fs::SetErrnoError(errno, nativeFile);
   }
@@ -121,24 +139,54 @@ bool SetRunPath(const std::string& nativeFile, const std::string& runPath) {
   return ok;
 }
 
-bool PointRunPathAt(const std::string& nativeFile, const std::string& nativeFolder, bool* changed) {
+bool EnsureRunPath(const std::string& nativeFile, const std::string& runPath, bool* changed) {
   *changed = false;
   const auto now = ReadRunPath(nativeFile);
   if (!now) {
     SetLastError(ERROR_BAD_EXE_FORMAT);
     return false;
   }
-  std::error_code ec;
-  std::string wanted = std::filesystem::weakly_canonical(std::filesystem::path(nativeFolder), ec).string();
-  if (ec) wanted = nativeFolder;
-  if (wanted.find_first_of(":$") != std::string::npos) {
-    SetLastError(ERROR_BAD_PATHNAME);
-    return false;
-  }
-  if (*now == wanted) return true;
-  if (!SetRunPath(nativeFile, wanted)) return false;
+  if (*now == runPath) return true;
+  if (!SetRunPath(nativeFile, runPath)) return false;
   *changed = true;
   return true;
+}
+
+std::optional<std::string> RunPathSearchingUp(const std::string& relative, int levels) {
+  if (relative.empty() || relative.front() == '/' || !Usable(relative)) return std::nullopt;
+  std::string runPath, up;
+  for (int level = 0; level <= levels; ++level, up += "../") {
+    if (level > 0) runPath += ':';
+    runPath += "$ORIGIN/" + up + relative;
+  }
+  return runPath;
+}
+
+std::vector<std::string> RuntimeLibraryFolders() {
+  std::vector<std::string> folders;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        auto& out = *static_cast<std::vector<std::string>*>(data);
+        const std::filesystem::path file = info->dlpi_name ? info->dlpi_name : "";
+        const std::string name = file.filename().string();
+        if (file.is_absolute() && (name.rfind("libc.so", 0) == 0 || name.rfind("libstdc++.so", 0) == 0)) {
+          const std::string folder = file.parent_path().string();
+          if (std::find(out.begin(), out.end(), folder) == out.end()) out.push_back(folder);
+        }
+        return 0;
+      },
+      &folders);
+  return folders;
+}
+
+std::optional<std::string> OriginRelativeEntry(const std::string& nativeFileFolder, const std::string& nativeFolder) {
+  std::error_code fromError, toError;
+  const auto from = std::filesystem::weakly_canonical(nativeFileFolder, fromError);
+  const auto to = std::filesystem::weakly_canonical(nativeFolder, toError);
+  if (fromError || toError) return std::nullopt;
+  const std::string path = to.lexically_relative(from).string();
+  if (path.empty() || !Usable(path)) return std::nullopt;
+  return path == "." ? std::string("$ORIGIN") : "$ORIGIN/" + path;
 }
 
 }  // namespace tqv::process

@@ -19,7 +19,9 @@ int main(int argc, char** argv) {
       machine = a.substr(10);
     } else if (a == "--help" || a == "-h") {
       std::cout << "usage: tqv-setup [--machine DIR]\n"
-                   "Creates or refreshes the machine in DIR (default: $TQV_MACHINE).\n";
+                   "Creates or refreshes the machine in DIR (default: $TQV_MACHINE).\n"
+                   "Run it again on a machine that was moved or copied: it makes the machine whole\n"
+                   "where it now lies.\n";
       return 0;
     } else {
       std::cerr << "tqv-setup: unknown argument '" << a << "' (usage: tqv-setup [--machine DIR])\n";
@@ -30,11 +32,17 @@ int main(int argc, char** argv) {
     ::setenv("TQV_MACHINE", tqv::fs::AbsolutePath(machine).c_str(), 1);
     tqv::machine::Reset();
   }
+  // What can be known before anything is made is asked first: a folder
+  // refused leaves nothing behind.
+  const std::string folder = tqv::machine::NamedFolder();
+  if (const std::string why = tqv::machine::WhyNoMachineIn(folder); !why.empty()) {
+    std::cerr << "tqv-setup: no machine can be made in " << folder << ": " << why << "; nothing was made\n";
+    return 1;
+  }
   // The one program that makes a machine; every other program refuses a
   // folder that is not one.
   if (!tqv::machine::Create()) {
-    const char* named = std::getenv("TQV_MACHINE");
-    std::cerr << "tqv-setup: cannot make the machine folder " << (named ? named : "(default)") << "\n";
+    std::cerr << "tqv-setup: cannot make the machine folder " << folder << "\n";
     return 1;
   }
   std::cout << "machine: " << tqv::machine::Root() << "\n";

@@ -26,9 +26,10 @@ struct SetupStep {
 // The steps in the order they run (step_list.cpp).
 const std::vector<SetupStep>& SetupSteps();
 
-// Runs every step against the current machine, printing one line per step
+// Runs the steps against the current machine, printing one line per step
 // ("<name>: <summary>") and one per note ("<name>: <note>"); false when a
-// step failed (the later ones still run).
+// step failed: set-up then stops there with a line that names the step
+// (the later steps build on it).
 bool RunSetup(std::string& report);
 
 // Steps (one file per theme).

@@ -45,7 +45,6 @@ const std::vector<SetupStep>& SetupSteps() {
 }
 
 bool RunSetup(std::string& report) {
-  bool ok = true;
   for (const auto& step : SetupSteps()) {
     StepResult r = step.run();
     report += step.name;
@@ -53,9 +52,15 @@ bool RunSetup(std::string& report) {
     report += r.summary;
     report += '\n';
     for (const std::string& note : r.notes) report += std::string(step.name) + ": " + note + "\n";
-    ok = ok && r.ok;
+    if (r.ok) continue;
+    // Each step builds on those before it: the later ones would fail for
+    // this one's cause, so set-up stops and names the step.
+    report += std::string("tqv-setup: stopped at the step \"") + step.name +
+              "\"; the steps before it are done. Mend what it names and run tqv-setup again: it keeps what "
+              "is made and goes on from there.\n";
+    return false;
   }
-  return ok;
+  return true;
 }
 
 }  // namespace tqv::setup

@@ -1,6 +1,7 @@
 // The machine's drive map, folders and win.ini.
 
 #include <cstring>
+#include <filesystem>
 
 #include "platform/base/win_errors.h"
 #include "platform/fs/file_api.h"
@@ -17,13 +18,44 @@
 namespace tqv::setup {
 namespace {
 
+namespace stdfs = std::filesystem;
+
+// A drive map written before drives in the machine folder were named by
+// their path there names C: in full, as "<machine>/c" of the folder the
+// machine was made in. Moved or copied since, it would use that folder's
+// drive (another machine's, or none): every drive in that folder is
+// pointed at the same folder of this one. Returns the folder it lay in,
+// "" when the map names this machine's own.
+std::string RepointDrivesOfAnEarlierPlace() {
+  const auto c = machine::DriveRoot('C');
+  const stdfs::path root = machine::Root();
+  if (!c) return "";
+  const stdfs::path drive(*c);
+  const stdfs::path earlier = drive.parent_path();
+  const stdfs::path inside = drive.lexically_relative(root);
+  std::error_code ec;
+  if (drive.filename() != "c" || earlier == root || (!inside.empty() && *inside.begin() != "..") ||
+      !stdfs::is_directory(root / "c", ec))
+    return "";
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const auto folder = machine::DriveRoot(letter);
+    if (!folder) continue;
+    const stdfs::path rel = stdfs::path(*folder).lexically_relative(earlier);
+    if (!rel.empty() && *rel.begin() != ".." && rel != ".") machine::SetDrive(letter, (root / rel).string());
+  }
+  return earlier.string();
+}
+
 }  // namespace
 
 StepResult StepDriveMap() {
   // The machine and its drive map were made before the steps run.
+  const std::string earlier = RepointDrivesOfAnEarlierPlace();
   machine::EnsureLayout();
   auto c = machine::DriveRoot('C');
   if (!c) return {false, "drive C: is not mapped in " + fs::JoinNative(machine::Root(), "drives.map")};
+  if (!earlier.empty())
+    return {true, "C: -> " + *c + " (the drive map named the folder the machine lay in before, " + earlier + ")"};
   return {true, "C: -> " + *c};
 }
 

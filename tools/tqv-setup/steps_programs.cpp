@@ -29,8 +29,9 @@
 // Each is a copy of the machine's own (installed_files.h), so that it runs
 // under its installed name: it finds the files of its own folder (Bundlex
 // its job file) and Reaper sees it where its list names it. Every copy that
-// loads libraries has its run path pointed at the system folder, so the
-// machine runs nothing of the build. A refresh replaces a copy only while
+// loads libraries finds them in the system folder of the machine it lies in
+// (installed_run_path.h), so the machine runs nothing of the build, and a
+// moved or copied machine runs its own. A refresh replaces a copy only while
 // it is as set-up placed it. The windowed programs a person starts get one
 // freedesktop entry each in the machine's folder "applications", starting
 // them in their folder (desktop_entries.cpp).
@@ -42,11 +43,11 @@
 #include "platform/fs/native_files.h"
 #include "platform/fs/path.h"
 #include "platform/machine/machine.h"
-#include "platform/process/run_path.h"
 #include "platform/text/codepage.h"
 #include "platform/text/numbers.h"
 #include "tools/tqv-setup/install_layout.h"
 #include "tools/tqv-setup/installed_files.h"
+#include "tools/tqv-setup/installed_run_path.h"
 #include "tools/tqv-setup/program_places.h"
 #include "tools/tqv-setup/registry_defaults.h"
 #include "tools/tqv-setup/setup_steps.h"
@@ -93,27 +94,6 @@ struct Counts {
   std::vector<std::string> skipped;  // listed names that are no program of the suite
   std::vector<std::string> notes;    // files kept as a person or a program left them
 };
-
-// Points a placed copy that loads libraries at the machine's library
-// folder by its full path, so that the copy, and a copy a person makes of
-// it in any folder of the machine, finds them; other files (data, a
-// program linked whole) stay as they are. A machine stays in the folder it
-// was made in (its drive map names it too).
-bool LoadFromTheMachine(const std::string& native, bool* changed, std::string* error) {
-  *changed = false;
-  if (!process::ReadRunPath(native)) return true;
-  const auto libraries = fs::ToNative(LibraryFolder());
-  if (!libraries) {
-    *error = "no drive for " + LibraryFolder();
-    return false;
-  }
-  if (process::PointRunPathAt(native, *libraries, changed)) return true;
-  const DWORD err = GetLastError();
-  *error = err == ERROR_INSUFFICIENT_BUFFER ? "the path " + *libraries + " is too long for the room its run path has"
-           : err == ERROR_BAD_PATHNAME      ? "the path " + *libraries + " cannot be a run path (':' or '$' in it)"
-                                            : "its run path cannot be written";
-  return false;
-}
 
 // Places the built file `built` (`name` when empty) at folder\name; false
 // with *error set when it cannot.
@@ -249,8 +229,11 @@ StepResult StepPrograms() {
     summary += "; not built here:";
     for (const auto& s : counts.skipped) summary += " " + s;
   }
+  std::vector<std::string> notes = counts.notes;
+  if (!RepointEarlierRunPaths(&notes, &error)) return {false, error, notes};
   const StepResult entries = WriteDesktopEntries(ProgramPlaces());
-  return {entries.ok, summary + "; " + entries.summary, counts.notes};
+  notes.insert(notes.end(), entries.notes.begin(), entries.notes.end());
+  return {entries.ok, summary + "; " + entries.summary, notes};
 }
 
 }  // namespace tqv::setup

@@ -51,31 +51,66 @@ TEST_F(RunPathTest, TheBuildLeavesRoomAndARewrittenRunPathIsWhereTheLibrariesAre
   ASSERT_TRUE(tqv::process::SetRunPath(copy_.string(), "$ORIGIN"));
   EXPECT_EQ(tqv::process::ReadRunPath(copy_.string()), "$ORIGIN");
   EXPECT_NE(RunCopy(), 0u);
-  // The libraries' folder named in full, in the room the build left (a new
-  // copy each time: a rewritten run path leaves as room the length of its
-  // new text).
+  // The libraries' folder named in full, in the room the build left.
   const std::string libraries = fs::canonical(tqv::testing::BuildBin()).string();
   ASSERT_LT(libraries.size() + 40, built->size());
   fs::copy_file(built_, copy_, fs::copy_options::overwrite_existing);
   ASSERT_TRUE(tqv::process::SetRunPath(copy_.string(), libraries));
   EXPECT_EQ(tqv::process::ReadRunPath(copy_.string()), libraries);
   EXPECT_EQ(RunCopy(), 0u);
-  // And as set-up points it: by the folder's real path, so that the copy,
-  // and a copy of it in a folder of any depth, finds them.
-  fs::copy_file(built_, copy_, fs::copy_options::overwrite_existing);
+  // As set-up points it: the folder looked for from the file's own folder
+  // up, so that a copy in a folder of another depth, and the tree moved
+  // elsewhere, finds it too.
+  const fs::path tree = folder_ / "tree";
+  fs::create_directories(tree / "lib" / "x");
+  for (const auto& e : fs::directory_iterator(tqv::testing::BuildBin()))
+    if (e.path().extension() == ".so") fs::create_symlink(e.path(), tree / "lib" / "x" / e.path().filename());
+  const auto searched = tqv::process::RunPathSearchingUp("lib/x", 4);
+  ASSERT_TRUE(searched);
+  EXPECT_EQ(*searched, "$ORIGIN/lib/x:$ORIGIN/../lib/x:$ORIGIN/../../lib/x:$ORIGIN/../../../lib/x:$ORIGIN/../../../../lib/x");
+  fs::create_directories(tree / "a" / "b" / "c");
+  copy_ = tree / "a" / "copy";
+  fs::copy_file(built_, copy_);
   bool changed = false;
-  ASSERT_TRUE(tqv::process::PointRunPathAt(copy_.string(), libraries, &changed));
+  ASSERT_TRUE(tqv::process::EnsureRunPath(copy_.string(), *searched, &changed));
   EXPECT_TRUE(changed);
-  EXPECT_EQ(tqv::process::ReadRunPath(copy_.string()), libraries);
+  EXPECT_EQ(tqv::process::ReadRunPath(copy_.string()), searched);
   EXPECT_EQ(RunCopy(), 0u);
-  ASSERT_TRUE(tqv::process::PointRunPathAt(copy_.string(), libraries, &changed));
-  EXPECT_FALSE(changed) << "already pointed there";
-  for (const char* deeper : {"a", "a/b/c"}) {
-    fs::create_directories(folder_ / deeper);
-    fs::copy_file(copy_, folder_ / deeper / "copy");
-    copy_ = folder_ / deeper / "copy";
-    EXPECT_EQ(RunCopy(), 0u) << deeper;
+  ASSERT_TRUE(tqv::process::EnsureRunPath(copy_.string(), *searched, &changed));
+  EXPECT_FALSE(changed) << "already so";
+  fs::copy_file(copy_, tree / "a" / "b" / "c" / "copy");
+  fs::rename(tree, folder_ / "moved");
+  for (const char* place : {"moved/a/copy", "moved/a/b/c/copy"}) {
+    copy_ = folder_ / place;
+    EXPECT_EQ(RunCopy(), 0u) << place;
   }
+  // Beyond the levels looked through, or with the libraries gone, it does
+  // not start.
+  const fs::path deep = folder_ / "moved" / "a" / "b" / "c" / "d" / "e";
+  fs::create_directories(deep);
+  fs::copy_file(copy_, deep / "copy");
+  copy_ = deep / "copy";
+  EXPECT_NE(RunCopy(), 0u);
+  copy_ = folder_ / "moved" / "a" / "copy";
+  fs::remove_all(folder_ / "moved" / "lib");
+  EXPECT_NE(RunCopy(), 0u);
+
+  // The folders of this process's C and C++ run-time libraries.
+  const auto runtime = tqv::process::RuntimeLibraryFolders();
+  ASSERT_FALSE(runtime.empty());
+  for (const std::string& folder : runtime)
+    EXPECT_TRUE(fs::exists(fs::path(folder) / "libc.so.6") || fs::exists(fs::path(folder) / "libstdc++.so.6")) << folder;
+
+  // Names the loader would read otherwise are refused; the way from one
+  // folder to another is said from the first.
+  for (const char* bad : {"", "/abs/lib", "a:b", "$LIB/x"})
+    EXPECT_EQ(tqv::process::RunPathSearchingUp(bad, 2), std::nullopt) << bad;
+  fs::create_directories(folder_ / "p" / "q");
+  fs::create_directories(folder_ / "r");
+  EXPECT_EQ(tqv::process::OriginRelativeEntry((folder_ / "p" / "q").string(), (folder_ / "r").string()),
+            "$ORIGIN/../../r");
+  fs::create_directories(folder_ / "s:t");
+  EXPECT_EQ(tqv::process::OriginRelativeEntry((folder_ / "p").string(), (folder_ / "s:t").string()), std::nullopt);
 }
 
 TEST_F(RunPathTest, ATextLongerThanTheRoomOrAFileWithoutRunPathIsRefusedAndLeftAsItWas) {
@@ -85,6 +120,12 @@ TEST_F(RunPathTest, ATextLongerThanTheRoomOrAFileWithoutRunPathIsRefusedAndLeftA
   EXPECT_FALSE(tqv::process::SetRunPath(copy_.string(), std::string(built->size() + 1, 'x')));
   EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
   EXPECT_EQ(tqv::testing::ReadFile(copy_), before);
+  // A shorter text leaves the whole room to the next one.
+  ASSERT_TRUE(tqv::process::SetRunPath(copy_.string(), "$ORIGIN"));
+  EXPECT_EQ(tqv::process::RunPathRoom(copy_.string()), built->size());
+  ASSERT_TRUE(tqv::process::SetRunPath(copy_.string(), std::string(built->size(), 'y')));
+  EXPECT_EQ(tqv::process::ReadRunPath(copy_.string()), std::string(built->size(), 'y'));
+  EXPECT_FALSE(tqv::process::SetRunPath(copy_.string(), std::string(built->size() + 1, 'x')));
 
   const fs::path text = folder_ / "notes.txt";
   tqv::testing::WriteFile(text, "not a program");

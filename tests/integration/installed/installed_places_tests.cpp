@@ -22,6 +22,7 @@
 #include "platform/registry/registry.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/machine_processes.h"
+#include "platform/testing/run_to_end.h"
 #include "platform/testing/test_files.h"
 #include "platform/testing/wait_until.h"
 #include "tests/integration/installed/registry_values.h"
@@ -197,17 +198,34 @@ TEST_F(InstalledPlacesTest, ARefreshKeepsThePlacesAndAMovedZonePlotterFolderGets
                  static_cast<DWORD>(moved.size() + 1));
   RegCloseKey(k);
   ASSERT_EQ(tqv::testing::RunSetup(machine_.root()), 0u);
-  // The build's program, its run path pointed at the machine's libraries
-  // (their folder's full path, whatever the depth of the program's).
-  const std::string libraries = fs::canonical(C() / "WINDOWS" / "SYSTEM32").string();
+  // The build's program, its run path pointed at the machine's libraries:
+  // first the way from its folder, at every depth, and it runs there.
   const auto built = fs::file_size(tqv::testing::BuildBin() / "Hexmire");
-  EXPECT_EQ(fs::file_size(C() / "Plotter" / "Hexmire"), built);
-  EXPECT_EQ(tqv::process::ReadRunPath((C() / "Plotter" / "Hexmire").string()), libraries);
+  const fs::path plotter = C() / "Plotter" / "Hexmire";
+  EXPECT_EQ(fs::file_size(plotter), built);
+  EXPECT_EQ(tqv::process::ReadRunPath(plotter.string()).value_or("").rfind("$ORIGIN/../WINDOWS/SYSTEM32:", 0), 0u);
+  EXPECT_EQ(tqv::testing::RunToEnd(plotter.string(), {"--help"}), 0u);
   EXPECT_EQ(fs::file_size(hexmire), built) << "the first place is kept";
-  EXPECT_EQ(tqv::process::ReadRunPath(hexmire.string()), libraries);
+  EXPECT_EQ(tqv::process::ReadRunPath(hexmire.string()).value_or("").rfind("$ORIGIN/../../../WINDOWS/SYSTEM32:", 0), 0u);
   // The entry made first is kept.
   const std::string entry = tqv::testing::ReadFile(machine_.root() / "applications" / "tqv-Hexmire.desktop");
   EXPECT_NE(entry.find("Program Files/Tqv/Qmt\n"), std::string::npos) << entry;
+
+  // A folder deeper than the search from a copy's folder reaches.
+  std::string deep = "C:";
+  fs::path deepNative = C();
+  for (int level = 1; level <= 14; ++level) {
+    deep += "\\L" + std::to_string(level);
+    deepNative /= "L" + std::to_string(level);
+  }
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Hexmire", 0, KEY_ALL_ACCESS, &k), 0);
+  RegSetValueExA(k, "Hexmirepath", 0, REG_SZ, reinterpret_cast<const BYTE*>(deep.c_str()), static_cast<DWORD>(deep.size() + 1));
+  RegCloseKey(k);
+  ASSERT_EQ(tqv::testing::RunSetup(machine_.root()), 0u);
+  std::string way = "$ORIGIN/";
+  for (int level = 1; level <= 14; ++level) way += "../";
+  EXPECT_EQ(tqv::process::ReadRunPath((deepNative / "Hexmire").string()).value_or("").rfind(way + "WINDOWS/SYSTEM32:", 0), 0u);
+  EXPECT_EQ(tqv::testing::RunToEnd((deepNative / "Hexmire").string(), {"--help"}), 0u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "platform/base/win_errors.h"
@@ -10,6 +11,7 @@
 #include "platform/print/print.h"
 #include "platform/process/process.h"
 #include "platform/profile/profile.h"
+#include "platform/testing/command_output.h"
 #include "platform/testing/run_to_end.h"
 #include "platform/testing/test_files.h"
 #include "platform/registry/registry.h"
@@ -141,6 +143,116 @@ TEST_F(SetupTest, SerialDevicesGetTheFreeComNumbersAndMappingsStay) {
   EXPECT_EQ(tqv::setup::MapSerialDevices({"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyUSB0"}).summary,
             "SERIALCOMM kept, added 0 values, kept 3");
   EXPECT_EQ(tqv::serial::PortMappings().size(), 4u);
+}
+
+// What set-up prints and its exit code, run on the machine folder `folder`.
+std::string SetupOutput(const fs::path& folder) {
+  return tqv::testing::CommandOutput("'" + (tqv::testing::BuildBin() / "tqv-setup").string() + "' --machine '" +
+                                     folder.string() + "' 2>&1; echo \"exit $?\"");
+}
+
+// Every path below a folder.
+std::set<std::string> Tree(const fs::path& folder) {
+  std::set<std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) out.insert(e.path().string());
+  return out;
+}
+
+// A folder set-up cannot use is refused before anything is made: the
+// reason, exit 1, and not one folder or file made on the way to it.
+TEST(SetupRefusal, AFolderSetUpCannotUseIsRefusedAtOnceAndNothingIsMade) {
+  std::string made = (fs::temp_directory_path() / "tqv-refused-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(made.data()), nullptr);
+  const fs::path scratch = made;
+  tqv::testing::WriteFile(scratch / "file", "a file, not a folder");
+  fs::create_directories(scratch / "other" / "c" / "WINDOWS" / "SYSTEM32");
+  fs::path deep = scratch / "deep";
+  while (deep.string().size() < 3900) deep /= std::string(200, 'd');
+  const std::set<std::string> before = Tree(scratch);
+  const struct {
+    const char* name;
+    fs::path folder;
+    std::string why;
+  } cases[] = {
+      {"a folder name too long", scratch / "a" / std::string(256, 'n') / "m",
+       " has 256 characters; the system allows 255; nothing was made\nexit 1\n"},
+      {"a path too long", deep / "m",
+       " a path of drive C: adds, the machine's paths would be longer than the system allows (4095); nothing was "
+       "made\nexit 1\n"},
+      {"in another machine's drive C:", scratch / "other" / "c" / "Machines" / "m",
+       ": " + (scratch / "other" / "c").string() +
+           " holds WINDOWS/SYSTEM32 above the machine's drive C: (another machine's system folder), whose libraries "
+           "the machine's programs could load; nothing was made\nexit 1\n"},
+      {"below a file", scratch / "file" / "m",
+       ": " + (scratch / "file").string() + " is not a folder; nothing was made\nexit 1\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string out = SetupOutput(c.folder);
+    EXPECT_EQ(out.rfind("tqv-setup: no machine can be made in " + c.folder.string() + ": ", 0), 0u) << c.name << ": " << out;
+    EXPECT_TRUE(out.ends_with(c.why)) << c.name << ": " << out;
+    EXPECT_EQ(Tree(scratch), before) << c.name;
+  }
+  fs::remove_all(scratch);
+}
+
+// A step that fails stops set-up with a line that names it; once what it
+// names is mended, set-up run again completes the machine.
+TEST_F(SetupTest, AFailingStepIsNamedAndSetUpRunAgainCompletesTheMachine) {
+  // A file where the programs step makes the folder of Bundlex, which it
+  // places after the libraries and the parameter tool's programs.
+  const fs::path zip = machine_.driveC() / "Program Files" / "Tqv" / "Krt740" / "Zip";
+  fs::create_directories(zip.parent_path());
+  tqv::testing::WriteFile(zip, "in the way");
+  const std::string out = SetupOutput(machine_.root());
+  EXPECT_NE(out.find("\nprograms: FAILED: cannot create the folder of C:\\Program Files\\Tqv\\Krt740\\Zip\\Bundlex\n"),
+            std::string::npos)
+      << out;
+  EXPECT_TRUE(out.ends_with("\ntqv-setup: stopped at the step \"programs\"; the steps before it are done. Mend what it "
+                            "names and run tqv-setup again: it keeps what is made and goes on from there.\nexit 1\n"))
+      << out;
+  EXPECT_EQ(out.find("module VKx700:"), std::string::npos) << "a step after the failed one ran";
+
+  fs::remove(zip);
+  ASSERT_EQ(RunSetup(), 0u);
+  EXPECT_TRUE(fs::is_regular_file(zip / "Bundlex"));
+  EXPECT_TRUE(fs::is_directory(machine_.driveC() / "Program Files" / "Tqv" / "Modules" / "VKx700"));
+}
+
+// Desktop entries on a refresh: set-up's entry of this machine stays as it
+// is, set-up's entry written where the machine lay before is written again
+// for this folder, and an entry a person changed is kept and named.
+TEST_F(SetupTest, ARefreshWritesAgainTheDesktopEntriesOfAnEarlierFolderAndKeepsAPersonsEntry) {
+  ASSERT_EQ(RunSetup(), 0u);
+  const fs::path entries = machine_.root() / "applications";
+  const std::string root = machine_.root().string();
+  const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+    return text;
+  };
+  const std::string reaper = tqv::testing::ReadFile(entries / "tqv-Reaper.desktop");
+  const std::string zentrix = tqv::testing::ReadFile(entries / "tqv-Zentrix.desktop");
+  const std::string movan = tqv::testing::ReadFile(entries / "tqv-Movan.desktop");
+  ASSERT_NE(zentrix.find("\"TQV_MACHINE=" + root + "\""), std::string::npos) << zentrix;
+  // As set-up wrote it where the machine lay before, in a folder with a "$"
+  // (escaped in Exec, "\$" with its backslash doubled in the file).
+  const size_t path = zentrix.find("\nPath=");
+  tqv::testing::WriteFile(entries / "tqv-Zentrix.desktop",
+                          replaced(zentrix.substr(0, path), root, "/old/m\\\\$1 x") +
+                              replaced(zentrix.substr(path), root, "/old/m$1 x"));
+  const std::string persons = movan + "X-Changed=by a person\n";
+  tqv::testing::WriteFile(entries / "tqv-Movan.desktop", persons);
+
+  const std::string out = SetupOutput(machine_.root());
+  EXPECT_TRUE(out.ends_with("\nexit 0\n")) << out;
+  EXPECT_EQ(tqv::testing::ReadFile(entries / "tqv-Reaper.desktop"), reaper);
+  EXPECT_EQ(tqv::testing::ReadFile(entries / "tqv-Zentrix.desktop"), zentrix);
+  EXPECT_EQ(tqv::testing::ReadFile(entries / "tqv-Movan.desktop"), persons);
+  EXPECT_NE(out.find("(1 written again for this folder: they named the machine's earlier one)"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("\nprograms: kept " + (entries / "tqv-Movan.desktop").string() +
+                     ": changed since set-up wrote it; remove it to have set-up's written\n"),
+            std::string::npos)
+      << out;
 }
 
 TEST_F(SetupTest, RefusesUnknownArguments) {
