@@ -11,6 +11,7 @@
 #include "platform/base/win_errors.h"
 #include "platform/session/dde_params.h"
 #include "platform/session/endpoint.h"
+#include "platform/session/resumed_sends.h"
 #include "platform/session/runtime.h"
 #include "platform/session/wire.h"
 
@@ -111,7 +112,7 @@ void ServeSentLocked(std::unique_lock<std::mutex>& lock, ThreadState& ts) {
     // Its sender has given up on it: it is not run now. What it handed
     // over is let go; the answer tells the broker the thread looked again.
     DropUnrun(s->wire);
-    AnswerSend(s->link, s->token, wire::kHung, 0, {});
+    AnswerIncoming(s, wire::kHung, 0, {});
   } else {
     Unpacked u;
     FromWire(std::move(s->wire), s->fromPid, &u);  // its data is not needed again
@@ -123,8 +124,8 @@ void ServeSentLocked(std::unique_lock<std::mutex>& lock, ThreadState& ts) {
     if (found && s->wire.msg == dde::kAck) WatchDdePartner(s->hwnd, reinterpret_cast<HWND>(u.wParam));
     if (found) result = CallProcOf(s->hwnd, s->wire.msg, u.wParam, u.lParam);
     if (!s->deferred) {
-      AnswerSend(s->link, s->token, found ? wire::kOk : wire::kNotFound, static_cast<std::uint64_t>(result),
-                 found ? ResultBlob(s->wire, u, result) : std::string());
+      AnswerIncoming(s, found ? wire::kOk : wire::kNotFound, result,
+                     found ? ResultBlob(s->wire, u, result) : std::string());
     }
   }
   lock.lock();
@@ -178,7 +179,13 @@ void OnDeliverPost(HWND hwnd, DWORD tid, WireMsg wire, DWORD fromPid) {
 }
 
 void OnDeliverSend(std::uint64_t token, HWND hwnd, WireMsg wire, DWORD fromPid, std::shared_ptr<Link> via,
-                   std::uint64_t takeBy) {
+                   std::uint64_t takeBy, std::uint64_t senderRequest, std::uint64_t generation) {
+  if (IsResumedSend(wire)) {
+    // Answered for the thread that was sent to, which may be serving the
+    // very send it asks for.
+    ServeResumedSend(AnswerWay{std::move(via), token, generation}, hwnd, wire, fromPid);
+    return;
+  }
   std::shared_ptr<ThreadState> ts;
   {
     std::lock_guard lock(Mu());
@@ -194,15 +201,18 @@ void OnDeliverSend(std::uint64_t token, HWND hwnd, WireMsg wire, DWORD fromPid, 
       s->fromPid = fromPid;
       s->link = via;
       s->takeBy = takeBy;
+      s->senderRequest = senderRequest;
+      s->generation = generation;
       s->queuedMs = NowMs();
       ts->sent.push_back(s);
+      NoteIncomingLocked(s);
     }
   }
   if (ts) {
     Wake(*ts);  // with the lock free
     return;
   }
-  AnswerSend(via, token, wire::kNotFound, 0, {});
+  AnswerSend(AnswerWay{std::move(via), token, generation}, wire::kNotFound, 0, {});
 }
 
 namespace {
@@ -236,22 +246,24 @@ void OnSendReply(std::uint64_t id, std::uint32_t status, LRESULT result, std::st
   if (sender) Wake(*sender);
 }
 
-void OnLinkEnded(const Link* link) {
+void OnLinkEnded(const Link* link, bool cut) {
   std::lock_guard lock(Mu());
   for (auto& [id, s] : RemoteSends()) {
     if (s->done || s->link.get() != link) continue;
     s->done = true;
     s->failed = true;
+    s->cut = cut;
     if (s->sender) Wake(*s->sender);
   }
 }
 
-void OnDisconnected() {
+void OnDisconnected(bool rejoining) {
   std::lock_guard lock(Mu());
   for (auto& [id, s] : RemoteSends()) {
     if (s->done) continue;
     s->done = true;
     s->failed = true;
+    s->cut = rejoining;
     if (s->sender) Wake(*s->sender);
   }
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "platform/session/session.h"
 #include "platform/session/sync.h"
 #include "platform/session/window.h"
+#include "platform/session/wire_version.h"
 #include "platform/testing/chosen_broker.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/machine_processes.h"
@@ -116,6 +118,31 @@ TEST_F(BrokerEndTest, ProgramsJoinTheNextBrokerWithTheirWindowsUnderTheSameHandl
   EXPECT_NE(later, theirs);
 }
 
+// A send under way when the broker is killed gets its answer through the
+// next broker, whether it went through the broker (the first send to that
+// process) or on the direct link the broker then made for the two: the peer
+// holds it in a nested loop (as a modal dialog does) across kill -9 of the
+// broker, and answers once let go through the next one.
+TEST_F(BrokerEndTest, ASendUnderWayWhenTheBrokerIsKilledGetsItsAnswerThroughTheNextBroker) {
+  Child& peer = Start({Peer(), "serve", "Broker End Peer"});
+  HWND theirs = Handle(peer.ReadLine());
+  ASSERT_NE(theirs, nullptr);
+  for (const bool onLink : {false, true}) {
+    SCOPED_TRACE(onLink ? "on a direct link" : "through the broker");
+    const std::uint64_t direct = tqv::session::DirectSendCount();
+    auto answered = std::async(std::launch::async, [theirs] { return SendMessageA(theirs, WM_USER + 72, 7, 0); });
+    ASSERT_EQ(peer.ReadLine(), "held");
+    EXPECT_EQ(tqv::session::DirectSendCount() - direct, onLink ? 1u : 0u);
+    const pid_t broker = TheBroker();
+    ASSERT_GT(broker, 0);
+    ASSERT_EQ(::kill(broker, SIGKILL), 0);
+    // Let go once the peer's window is in the next broker's session.
+    EXPECT_TRUE(tqv::testing::WaitUntil([&] { return PostMessageA(theirs, WM_USER + 73, 0, 0) != FALSE; }, 5000));
+    ASSERT_EQ(answered.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(answered.get(), 21);
+  }
+}
+
 // A program whose broker ended and that finds the machine's broker of
 // another build (set-up replaced it) cannot join: it ends at once, and its
 // stderr names both builds.
@@ -130,7 +157,9 @@ TEST_F(BrokerEndTest, AProgramThatFindsABrokerOfAnotherBuildEndsSayingSo) {
   ASSERT_EQ(::kill(broker, SIGKILL), 0);
   EXPECT_EQ(peer.Wait(5000), tqv::session::kSessionLostExitCode);
   const std::string said = tqv::testing::ReadFile(err);
-  EXPECT_NE(said.find("is of another build (wire 1 (no version)) than this program (wire 2, build "), std::string::npos)
+  EXPECT_NE(said.find("is of another build (wire 1 (no version)) than this program (wire " +
+                      std::to_string(tqv::session::wire::kWireVersion) + ", build "),
+            std::string::npos)
       << said;
   EXPECT_NE(said.find("tqv-session: tqv-session-peer (process "), std::string::npos) << said;
 }

@@ -10,7 +10,10 @@
 //                         a second window and answers its handle, WM_USER+65
 //                         destroys the window in wParam; the blob message
 //                         answers its data reversed (wParam 8: the handle of
-//                         the window titled so, found in the session)
+//                         the window titled so, found in the session);
+//                         WM_USER+72 prints "held" and runs a nested loop
+//                         (as a modal dialog does) until WM_USER+73 is
+//                         posted to the window, then answers wParam*3
 //   reply HWND            posts WM_USER+500 to HWND, sends it WM_USER+50 (21)
 //   atom NAME             adds a global atom, prints it, waits to be killed
 //   clip TEXT | clip-hold sets the clipboard's text | keeps it open
@@ -67,6 +70,7 @@ std::string AtomText(ATOM a) {
 
 long g_counted = 0;
 HWND g_main = nullptr;
+bool g_letGo = false;
 
 HWND MakeWindow(const char* cls, WNDPROC proc, const char* title);
 
@@ -103,6 +107,16 @@ LRESULT ServeProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     }
     case WM_USER + 70:
       std::this_thread::sleep_for(std::chrono::seconds(60));
+      return 0;
+    case WM_USER + 72: {
+      Say("held");
+      g_letGo = false;
+      MSG msg;
+      while (!g_letGo && GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+      return static_cast<LRESULT>(w * 3);
+    }
+    case WM_USER + 73:
+      g_letGo = true;
       return 0;
     case WM_ACTIVATEAPP:
       Say(std::string("activateapp ") + (w ? "1" : "0"));
