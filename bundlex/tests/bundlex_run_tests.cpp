@@ -25,7 +25,10 @@
 #include "platform/fs/dead_writer_files.h"
 #include "platform/process/process.h"
 #include "platform/registry/registry.h"
+#include "platform/session/late_window.h"
+#include "platform/session/session.h"
 #include "platform/session/window.h"
+#include "platform/testing/machine_processes.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/test_files.h"
 #include "platform/testing/wait_until.h"
@@ -140,6 +143,7 @@ class BundlexRun : public tqv::testing::MachineTest {
     if (!word.empty()) info.args = {word};
     info.currentDir = "C:\\";
     info.showCommand = 0;
+    info.environment = environment_;
     auto p = tqv::process::Process::Start(info);
     if (!p) return -1;
     if (!p->Wait(waitMs)) {
@@ -151,6 +155,11 @@ class BundlexRun : public tqv::testing::MachineTest {
   }
   // True when the program ended in time.
   bool Run(const std::string& word, fsys::path program = {}) { return RunCode(word, std::move(program)) >= 0; }
+  // What the session has of the machine: its broker's lock, its broker.
+  bool AnySession() {
+    return fsys::exists(machine_.root() / "session" / "broker.lock") ||
+           !tqv::testing::MachineProcesses(machine_.root(), "tqv-sessiond").empty();
+  }
   std::string WorkLog() { return Undated(ReadFile(c_ / "Tqv" / "ZIP" / "Bundlex.log")); }
   // The upload program's log as a pipe: a started program waits at its first
   // log line (its window thread goes on meanwhile) until the pipe is read.
@@ -188,6 +197,8 @@ class BundlexRun : public tqv::testing::MachineTest {
   }
 
   fsys::path c_, station_;
+  // Added to the environment of the programs RunCode starts.
+  std::vector<std::pair<std::string, std::string>> environment_;
 };
 
 TEST_F(BundlexRun, TheUploadProgramsRelayArchiveBecomesARecordingSet) {
@@ -403,10 +414,13 @@ TEST_F(BundlexRun, ACopyAloneInAFolderCarriesOutEveryJob) {
   EXPECT_NE(WorkLog().find("Gone.zip"), std::string::npos) << WorkLog();
 }
 
-// A job that ends before anyone could look for its window starts no session:
-// no broker is started and none is connected to (its lock file is made by
-// whoever starts or serves the machine's session).
+// A job that ends before anyone could look for its window starts no session,
+// even where a display would show the window: no broker is started and none
+// is connected to (its lock file is made by whoever starts or serves the
+// machine's session). The job is short by the grace the test sets, not by
+// the machine's speed.
 TEST_F(BundlexRun, AShortJobStartsNoSession) {
+  environment_ = {{"DISPLAY", ":97"}, {"TQV_DISPLAY", "x11"}, {"TQV_LATE_WINDOW_GRACE_MS", "600000"}};
   const auto sessionLock = machine_.root() / "session" / "broker.lock";
   ASSERT_FALSE(fsys::exists(sessionLock));
   WriteFile(station_ / "Fault.CFG", bundlex_testing::BinaryCfg());
@@ -577,7 +591,11 @@ TEST_F(BundlexRun, TheExitCodeSaysWhetherTheJobRanThroughAndAFailureLeavesNoWork
   }
 }
 
+// A caller that waits for the window runs a session (here the test's own,
+// with no display): the window of a job that lasts is made there, and is
+// gone once the job has ended.
 TEST_F(BundlexRun, TheWindowExistsWhileTheJobRuns) {
+  ASSERT_TRUE(tqv::session::Connect());
   // The log is a pipe: the job waits to write its status while its window
   // shows.
   const auto fifo = LogPipe();
@@ -587,24 +605,40 @@ TEST_F(BundlexRun, TheWindowExistsWhileTheJobRuns) {
   tqv::process::StartInfo info;
   info.program = (tqv::testing::BuildBin() / "Bundlex").string();
   info.args = {"MVN"};
+  info.environment = {{"TQV_DISPLAY", "none"}};
   auto p = tqv::process::Process::Start(info);
   ASSERT_TRUE(p);
-  HWND w = nullptr;
-  for (int i = 0; i < 200 && !w; ++i) {
-    w = FindWindowA(nullptr, "Bundlex");
-    if (!w) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  EXPECT_NE(w, nullptr);
+  EXPECT_TRUE(tqv::testing::WaitUntil([] { return FindWindowA(nullptr, "Bundlex") != nullptr; }, 10000));
   // Read the waiting status from the pipe; the job then ends.
   const std::string logged = ReadLogPipe(fifo);
   EXPECT_NE(logged.find("C:\\Data\\Station\\none.zip\r\nPath/File not found\r\n"), std::string::npos) << logged;
   EXPECT_TRUE(p->Wait(10000));
-  bool gone = false;
-  for (int i = 0; i < 100 && !gone; ++i) {
-    gone = FindWindowA(nullptr, "Bundlex") == nullptr;
-    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  EXPECT_TRUE(gone);
+  EXPECT_TRUE(tqv::testing::WaitUntil([] { return FindWindowA(nullptr, "Bundlex") == nullptr; }, 5000));
+}
+
+// Run from a shell or a script (no session runs, no display shows a window),
+// a job that outlasts the grace time makes no window and starts no session,
+// however long it lasts: no broker, nothing of the session left when it has
+// ended. The job is held at its log line well past the grace time.
+TEST_F(BundlexRun, WithoutASessionOrADisplayAJobThatLastsStartsNone) {
+  const auto fifo = LogPipe();
+  Job j = StationJob();
+  j.zipFile = "C:\\Data\\Station\\none.zip";
+  WriteJob(j, c_ / "Tqv" / "ZIP");
+  tqv::process::StartInfo info;
+  info.program = (tqv::testing::BuildBin() / "Bundlex").string();
+  info.args = {"MVN"};
+  info.showCommand = 0;
+  info.environment = {{"TQV_DISPLAY", "none"}, {"TQV_LATE_WINDOW_GRACE_MS", "0"}};
+  auto p = tqv::process::Process::Start(info);
+  ASSERT_TRUE(p);
+  const int grace = static_cast<int>(tqv::session::kLateWindowGrace.count());
+  EXPECT_FALSE(tqv::testing::WaitUntil([&] { return AnySession(); }, 4 * grace)) << "a session was started";
+  const std::string logged = ReadLogPipe(fifo);
+  EXPECT_NE(logged.find("Path/File not found"), std::string::npos) << logged;
+  ASSERT_TRUE(p->Wait(10000));
+  EXPECT_EQ(p->ExitCode(), 1u);
+  EXPECT_FALSE(AnySession());
 }
 
 // What a job names that is no regular file (a pipe) is refused, never
@@ -716,7 +750,8 @@ TEST_F(BundlexRun, AJobsEndDoesNotWaitForAWindowStillBeingMade) {
   info.program = (tqv::testing::BuildBin() / "Bundlex").string();
   info.args = {"MVN"};
   info.showCommand = 0;
-  info.environment = {{"TQV_SESSIOND", broker.string()}};
+  // Where a display would show the window, a session is started for it.
+  info.environment = {{"TQV_SESSIOND", broker.string()}, {"DISPLAY", ":97"}, {"TQV_DISPLAY", "x11"}};
   auto p = tqv::process::Process::Start(info);
   ASSERT_TRUE(p);
   // Once the job has outlasted the grace time its window thread starts the

@@ -600,24 +600,34 @@ bool RejoinLocked(std::unique_lock<std::mutex>& lock, int fd, std::uint64_t gene
   return true;
 }
 
-bool ConnectLocked(std::unique_lock<std::mutex>& lock);
+bool ConnectLocked(std::unique_lock<std::mutex>& lock, bool mayStart);
 
 }  // namespace
 
-bool EnsureConnected() {
+bool EnsureConnected(bool mayStart) {
   Conn& c = C();
   std::unique_lock lock(c.mu);
   // Threads that need the connection at once wait for the one that makes it.
   c.cv.wait(lock, [&] { return !c.connecting; });
   if (c.connected) return true;
   c.connecting = true;
-  bool ok = ConnectLocked(lock);
+  bool ok = ConnectLocked(lock, mayStart);
   c.connecting = false;
   c.cv.notify_all();
   return ok;
 }
 
 namespace {
+
+// A session runs: this process is connected, or a broker holds the
+// session's lock (it serves, or starts; or ends), or, for tests, serves on
+// a thread of this process (mu held). Nothing is asked of the broker.
+bool SessionRunsLocked() {
+  Conn& c = C();
+  if (c.connected) return true;
+  if (c.inProcessBroker) return c.brokerThread.joinable();
+  return BrokerHoldsLock(LockPath());
+}
 
 // Serves the session on a thread of this process (the caller holds mu).
 void StartBrokerThread(const std::string& path) {
@@ -650,7 +660,7 @@ bool ConnectFailed(std::unique_lock<std::mutex>& lock, const std::string& why, b
   return false;
 }
 
-bool ConnectLocked(std::unique_lock<std::mutex>& lock) {
+bool ConnectLocked(std::unique_lock<std::mutex>& lock, bool mayStart) {
   Conn& c = C();
   if (c.reader.joinable()) {
     // A connection that has ended: its reader is finishing.
@@ -661,6 +671,7 @@ bool ConnectLocked(std::unique_lock<std::mutex>& lock) {
     if (c.connected) return true;
   }
   std::string path = BrokerSocketPath();
+  if (!mayStart && !SessionRunsLocked()) return false;
   if (c.inProcessBroker && !c.brokerThread.joinable()) StartBrokerThread(path);
   StartedBroker started;
   int starts = 0;
@@ -700,6 +711,7 @@ bool ConnectLocked(std::unique_lock<std::mutex>& lock) {
     // No broker serves: one is started, unless one this program started
     // still starts, or another holds the session (starts, or ends).
     if (!c.inProcessBroker && !started.Lives() && !BrokerHoldsLock(LockPath())) {
+      if (!mayStart) return false;  // the one that ran has ended
       const std::string program = BrokerProgram();
       if (program.empty()) {
         // No broker program at hand. A session kept on a thread of this
@@ -997,6 +1009,13 @@ void EndInProcessBroker() {
 }  // namespace detail
 
 bool Connect() { return detail::EnsureConnected(); }
+
+bool SessionRuns() {
+  std::lock_guard lock(detail::C().mu);
+  return detail::SessionRunsLocked();
+}
+
+bool ConnectToRunningSession() { return detail::EnsureConnected(false); }
 
 bool IsConnected() {
   std::lock_guard lock(detail::C().mu);

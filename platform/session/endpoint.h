@@ -14,8 +14,9 @@
 
 namespace tqv::session::detail {
 
-// Connects (starting the broker when needed); false when unreachable.
-bool EnsureConnected();
+// Connects (starting the broker when needed, unless !mayStart: then only
+// to a session that runs); false when unreachable.
+bool EnsureConnected(bool mayStart = true);
 // Sends a request and waits for its reply (the body of the reply frame, at
 // its status field). nullopt when the session cannot be reached, or when the
 // connection the request went on ended before its answer (the broker ended:

@@ -15,6 +15,12 @@ namespace tqv::session {
 
 // Connects when not yet connected; false when the session cannot be reached.
 bool Connect();
+// Whether a session runs on this machine (its broker holds the session's
+// lock: it serves, or is starting), or this process is connected; asks the
+// broker nothing and starts nothing.
+bool SessionRuns();
+// Connects only to a session that runs, starting none; false when none does.
+bool ConnectToRunningSession();
 
 // A program whose broker ends (killed, or crashed) joins the next one at
 // once with its windows (and so its DDE service names), its class objects
