@@ -591,54 +591,43 @@ TEST_F(BundlexRun, TheExitCodeSaysWhetherTheJobRanThroughAndAFailureLeavesNoWork
   }
 }
 
-// A caller that waits for the window runs a session (here the test's own,
-// with no display): the window of a job that lasts is made there, and is
-// gone once the job has ended.
-TEST_F(BundlexRun, TheWindowExistsWhileTheJobRuns) {
-  ASSERT_TRUE(tqv::session::Connect());
-  // The log is a pipe: the job waits to write its status while its window
-  // shows.
-  const auto fifo = LogPipe();
+// The window of a job that lasts (held at its log line, a pipe, well past
+// the grace time the test sets) without a display: run from a shell or a
+// script, where no session runs, it is not made and no session is started,
+// nothing of one left when the job has ended; where a caller that waits for
+// it runs a session (here the test's own), it is made there and is gone once
+// the job has ended.
+TEST_F(BundlexRun, WithoutADisplayTheWindowGoesOnlyIntoASessionThatRuns) {
   Job j = StationJob();
   j.zipFile = "C:\\Data\\Station\\none.zip";
   WriteJob(j, c_ / "Tqv" / "ZIP");
-  tqv::process::StartInfo info;
-  info.program = (tqv::testing::BuildBin() / "Bundlex").string();
-  info.args = {"MVN"};
-  info.environment = {{"TQV_DISPLAY", "none"}};
-  auto p = tqv::process::Process::Start(info);
-  ASSERT_TRUE(p);
-  EXPECT_TRUE(tqv::testing::WaitUntil([] { return FindWindowA(nullptr, "Bundlex") != nullptr; }, 10000));
-  // Read the waiting status from the pipe; the job then ends.
-  const std::string logged = ReadLogPipe(fifo);
-  EXPECT_NE(logged.find("C:\\Data\\Station\\none.zip\r\nPath/File not found\r\n"), std::string::npos) << logged;
-  EXPECT_TRUE(p->Wait(10000));
-  EXPECT_TRUE(tqv::testing::WaitUntil([] { return FindWindowA(nullptr, "Bundlex") == nullptr; }, 5000));
-}
-
-// Run from a shell or a script (no session runs, no display shows a window),
-// a job that outlasts the grace time makes no window and starts no session,
-// however long it lasts: no broker, nothing of the session left when it has
-// ended. The job is held at its log line well past the grace time.
-TEST_F(BundlexRun, WithoutASessionOrADisplayAJobThatLastsStartsNone) {
   const auto fifo = LogPipe();
-  Job j = StationJob();
-  j.zipFile = "C:\\Data\\Station\\none.zip";
-  WriteJob(j, c_ / "Tqv" / "ZIP");
-  tqv::process::StartInfo info;
-  info.program = (tqv::testing::BuildBin() / "Bundlex").string();
-  info.args = {"MVN"};
-  info.showCommand = 0;
-  info.environment = {{"TQV_DISPLAY", "none"}, {"TQV_LATE_WINDOW_GRACE_MS", "0"}};
-  auto p = tqv::process::Process::Start(info);
-  ASSERT_TRUE(p);
-  const int grace = static_cast<int>(tqv::session::kLateWindowGrace.count());
-  EXPECT_FALSE(tqv::testing::WaitUntil([&] { return AnySession(); }, 4 * grace)) << "a session was started";
-  const std::string logged = ReadLogPipe(fifo);
-  EXPECT_NE(logged.find("Path/File not found"), std::string::npos) << logged;
-  ASSERT_TRUE(p->Wait(10000));
-  EXPECT_EQ(p->ExitCode(), 1u);
-  EXPECT_FALSE(AnySession());
+  for (const bool sessionRuns : {false, true}) {
+    SCOPED_TRACE(sessionRuns ? "a session runs" : "no session runs");
+    if (sessionRuns) ASSERT_TRUE(tqv::session::Connect());
+    tqv::process::StartInfo info;
+    info.program = (tqv::testing::BuildBin() / "Bundlex").string();
+    info.args = {"MVN"};
+    info.showCommand = 0;
+    info.environment = {{"TQV_DISPLAY", "none"}, {"TQV_LATE_WINDOW_GRACE_MS", "0"}};
+    auto p = tqv::process::Process::Start(info);
+    ASSERT_TRUE(p);
+    if (sessionRuns) {
+      EXPECT_TRUE(tqv::testing::WaitUntil([] { return FindWindowA(nullptr, "Bundlex") != nullptr; }, 10000));
+    } else {
+      const int grace = static_cast<int>(tqv::session::kLateWindowGrace.count());
+      EXPECT_FALSE(tqv::testing::WaitUntil([&] { return AnySession(); }, 4 * grace)) << "a session was started";
+    }
+    // Read the waiting status from the pipe; the job then ends.
+    const std::string logged = ReadLogPipe(fifo);
+    EXPECT_NE(logged.find("C:\\Data\\Station\\none.zip\r\nPath/File not found\r\n"), std::string::npos) << logged;
+    ASSERT_TRUE(p->Wait(10000));
+    EXPECT_EQ(p->ExitCode(), 1u);
+    if (sessionRuns)
+      EXPECT_TRUE(tqv::testing::WaitUntil([] { return FindWindowA(nullptr, "Bundlex") == nullptr; }, 5000));
+    else
+      EXPECT_FALSE(AnySession());
+  }
 }
 
 // What a job names that is no regular file (a pipe) is refused, never

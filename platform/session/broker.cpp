@@ -434,12 +434,12 @@ class Broker {
   // Held sends whose window came back are passed on; those whose window did
   // not come back in time are answered as sends to no window.
   void PassHeldSends() {
-    std::vector<HeldSends::Held> ready, due;
+    std::vector<HeldSend> ready, due;
     held_.Take(
         Clock::now(), [&](std::uint64_t target) { return windows_.count(target) != 0; }, &ready, &due);
-    for (HeldSends::Held& h : ready)
+    for (HeldSend& h : ready)
       if (clients_.count(h.client) != 0 && !Handle(h.client, h.frame)) clients_[h.client].broken = true;
-    for (const HeldSends::Held& h : due) {
+    for (const HeldSend& h : due) {
       Writer w(kSendReply, h.request);
       w.U32(kNotFound).U64(0).Str("");
       Write(h.client, w);

@@ -3,10 +3,10 @@
 
 namespace tqv::session::detail {
 
-void HeldSends::Take(Clock::time_point now, const std::function<bool(std::uint64_t)>& present,
-                     std::vector<Held>* ready, std::vector<Held>* due) {
-  std::vector<Held> keep;
-  for (Held& h : held_) {
+void HeldSends::Take(std::chrono::steady_clock::time_point now, const std::function<bool(std::uint64_t)>& present,
+                     std::vector<HeldSend>* ready, std::vector<HeldSend>* due) {
+  std::vector<HeldSend> keep;
+  for (HeldSend& h : held_) {
     if (present(h.target)) ready->push_back(std::move(h));
     else if (now >= h.until) due->push_back(std::move(h));
     else keep.push_back(std::move(h));
@@ -15,7 +15,7 @@ void HeldSends::Take(Clock::time_point now, const std::function<bool(std::uint64
 }
 
 void HeldSends::ClientGone(std::uint64_t client) {
-  std::erase_if(held_, [&](const Held& h) { return h.client == client; });
+  std::erase_if(held_, [&](const HeldSend& h) { return h.client == client; });
 }
 
 }  // namespace tqv::session::detail
