@@ -86,6 +86,7 @@ struct Conn {
   std::mutex writeMu;
   std::atomic<std::uint64_t> nextId{1};
   std::uint64_t generation = 0;  // counts the connections made
+  std::uint64_t joined = 0;      // of them, those a broker took (tests)
   // Joining the next broker (rejoin.h): the connection ended without this
   // program closing it; it is made again at once (by the rejoiner thread,
   // made at the first such end) and the program's windows and the rest go
@@ -604,17 +605,31 @@ bool ConnectLocked(std::unique_lock<std::mutex>& lock, bool mayStart);
 
 }  // namespace
 
-bool EnsureConnected(bool mayStart) {
+namespace {
+
+// The connection open for requests (mu held on entry and return), made when
+// none is. Threads that need it wait while another thread makes it: nothing
+// may go on a connection before its hello and the program's rejoin (a
+// window announced there first would be the broker's before the rejoin
+// brings it back). False when none can be made.
+bool ConnectedLocked(std::unique_lock<std::mutex>& lock, bool mayStart) {
   Conn& c = C();
-  std::unique_lock lock(c.mu);
-  // Threads that need the connection at once wait for the one that makes it.
-  c.cv.wait(lock, [&] { return !c.connecting; });
-  if (c.connected) return true;
-  c.connecting = true;
-  bool ok = ConnectLocked(lock, mayStart);
-  c.connecting = false;
-  c.cv.notify_all();
-  return ok;
+  for (;;) {
+    c.cv.wait(lock, [&] { return !c.connecting; });
+    if (c.connected) return true;
+    c.connecting = true;
+    const bool ok = ConnectLocked(lock, mayStart);
+    c.connecting = false;
+    c.cv.notify_all();
+    if (!ok) return false;
+  }
+}
+
+}  // namespace
+
+bool EnsureConnected(bool mayStart) {
+  std::unique_lock lock(C().mu);
+  return ConnectedLocked(lock, mayStart);
 }
 
 namespace {
@@ -689,9 +704,13 @@ bool ConnectLocked(std::unique_lock<std::mutex>& lock, bool mayStart) {
       std::string why;
       const Greeted greeted = HelloLocked(lock, fd, &why);
       if (greeted == Greeted::kJoined) {
-        if (!c.rejoinPending) return true;
+        if (!c.rejoinPending) {
+          ++c.joined;
+          return true;
+        }
         if (RejoinLocked(lock, fd, c.generation, &why)) {
           c.rejoinPending = false;
+          ++c.joined;
           return true;
         }
         lock.unlock();
@@ -868,10 +887,10 @@ void AwaitEndOf(std::unique_lock<std::mutex>& lock, std::uint64_t generation) {
 
 std::optional<std::string> Call(Writer& request, bool* ended) {
   if (ended) *ended = false;
-  if (!EnsureConnected()) return std::nullopt;
   Conn& c = C();
-  c.brokerCalls++;
   std::unique_lock lock(c.mu);
+  if (!ConnectedLocked(lock, true)) return std::nullopt;
+  c.brokerCalls++;
   // The id was chosen by the caller through NewRequestId.
   Reader peek(std::string_view(request.Frame()).substr(4));
   std::uint64_t id = peek.id();
@@ -918,12 +937,12 @@ std::optional<Reader> OkReply(const std::optional<std::string>& reply, DWORD err
 
 bool Send(Writer& frame, bool* ended) {
   if (ended) *ended = false;
-  if (!EnsureConnected()) return false;
   Conn& c = C();
   int fd;
   std::uint64_t generation;
   {
-    std::lock_guard lock(c.mu);
+    std::unique_lock lock(c.mu);
+    if (!ConnectedLocked(lock, true)) return false;
     fd = c.fd;
     generation = c.generation;
   }
@@ -1034,7 +1053,7 @@ std::uint64_t BrokerCallCount() { return detail::C().brokerCalls.load(); }
 
 std::uint64_t ConnectionCount() {
   std::lock_guard lock(detail::C().mu);
-  return detail::C().generation;
+  return detail::C().joined;
 }
 
 void UseInProcessBroker(bool on) {

@@ -55,8 +55,9 @@ std::uint64_t DirectSendCount();
 // Tests: how many requests this process has made of the broker and waited
 // for its answer (each a round trip through the broker's process).
 std::uint64_t BrokerCallCount();
-// Tests: how many connections this process has made to a broker (the
-// first, and one for each next broker it joined or connected to).
+// Tests: how many connections a broker has taken this process on (the
+// first, and one for each time it joined a broker again); a connection to
+// a broker that ended before it answered is not counted.
 std::uint64_t ConnectionCount();
 // Tests: where a unit test has no broker program at hand, the broker runs on
 // a thread of the test process instead of as its own process.

@@ -28,95 +28,99 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr UINT kHeld = WM_USER + 1;   // answered wParam * 2 once let go
+constexpr UINT kHeld = WM_USER + 1;   // answered wParam * 2 once its server is let go
 constexpr UINT kQuick = WM_USER + 2;  // answered wParam + 1
 
 std::string RequestBytes(std::uint64_t request) { return detail::ResumeMessage(request).blob; }
 
 class ResumedSendTest : public SessionTest {
  protected:
-  // A window on a thread of its own that serves what is sent to it.
+  static constexpr int kServers = 2;
+  // Windows on threads of their own that serve what is sent to them; a
+  // held message keeps its server busy until that server is let go.
   void SetUp() override {
     SessionTest::SetUp();
-    held_ = letGo_ = false;
-    letGoEvent_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    std::promise<HWND> made;
-    server_ = std::thread([this, &made] {
-      WNDCLASSA wc{};
-      wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-        if (m == kQuick) return static_cast<LRESULT>(w + 1);
-        if (m != kHeld) return DefWindowProcA(h, m, w, l);
-        // Busy until let go (what is sent meanwhile waits).
-        held_ = true;
-        WaitForSingleObject(letGoEvent_, INFINITE);
-        return static_cast<LRESULT>(w * 2);
-      };
-      wc.lpszClassName = "ResumedSendTest";
-      RegisterClassA(&wc);
-      HWND w = CreateWindowExA(0, "ResumedSendTest", "Server", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-      made.set_value(w);
-      MSG m;
-      while (GetMessageA(&m, nullptr, 0, 0) > 0) DispatchMessageA(&m);
-      DestroyWindow(w);
-    });
-    window_ = made.get_future().get();
-    ASSERT_NE(window_, nullptr);
-    serverThread_ = GetWindowThreadProcessId(window_, nullptr);
+    held_ = 0;
+    for (int i = 0; i < kServers; ++i) {
+      letGo_[i] = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+      std::promise<HWND> made;
+      servers_[i] = std::thread([i, &made] {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+          if (m == kQuick) return static_cast<LRESULT>(w + 1);
+          if (m != kHeld) return DefWindowProcA(h, m, w, l);
+          ++held_;
+          WaitForSingleObject(letGo_[GetPropA(h, "Server") != nullptr ? 1 : 0], INFINITE);
+          return static_cast<LRESULT>(w * 2);
+        };
+        wc.lpszClassName = "ResumedSendTest";
+        RegisterClassA(&wc);
+        HWND w = CreateWindowExA(0, "ResumedSendTest", "Server", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        if (w != nullptr && i == 1) SetPropA(w, "Server", reinterpret_cast<HANDLE>(1));
+        made.set_value(w);
+        MSG m;
+        while (GetMessageA(&m, nullptr, 0, 0) > 0) DispatchMessageA(&m);
+        DestroyWindow(w);
+      });
+      windows_[i] = made.get_future().get();
+      ASSERT_NE(windows_[i], nullptr);
+    }
   }
   void TearDown() override {
-    LetGo();
-    PostThreadMessageA(serverThread_, WM_QUIT, 0, 0);
-    server_.join();
-    CloseWaitableHandle(letGoEvent_);
+    for (int i = 0; i < kServers; ++i) {
+      LetGo(i);
+      PostThreadMessageA(GetWindowThreadProcessId(windows_[i], nullptr), WM_QUIT, 0, 0);
+      servers_[i].join();
+      CloseWaitableHandle(letGo_[i]);
+    }
     SessionTest::TearDown();
   }
-  void LetGo() {
-    letGo_ = true;
-    SetEvent(letGoEvent_);
-  }
+  static void LetGo(int server) { SetEvent(letGo_[server]); }
 
-  static inline std::atomic<bool> held_{false}, letGo_{false};
-  static inline HANDLE letGoEvent_ = nullptr;
-  std::thread server_;
-  HWND window_ = nullptr;
-  DWORD serverThread_ = 0;
+  static inline std::atomic<int> held_{0};
+  static inline HANDLE letGo_[kServers] = {};
+  std::thread servers_[kServers];
+  HWND windows_[kServers] = {};
 };
 
 // This process as the receiver: a raw client sends, the broker ends, and the
 // same client (the same process) asks again through the next broker.
 TEST_F(ResumedSendTest, TheReceiverAnswersWhatItAnsweredOrIsToAnswerAndSaysWhatItNeverGot) {
-  const std::uint64_t hwnd = HwndNumber(window_);
-  std::uint64_t held = 0, quick = 0;
+  const std::uint64_t first = HwndNumber(windows_[0]), second = HwndNumber(windows_[1]);
+  std::uint64_t toFirst = 0, toSecond = 0;
   {
     RawConnection before;
     ASSERT_TRUE(before.ok());
-    held = before.SendTo(hwnd, kHeld, 21);
-    quick = before.SendTo(hwnd, kQuick, 5);  // waits behind the held one
-    ASSERT_TRUE(held && quick);
-    ASSERT_TRUE(tqv::testing::WaitUntil([] { return held_.load(); }));
+    toFirst = before.SendTo(first, kHeld, 21);
+    toSecond = before.SendTo(second, kHeld, 5);
+    ASSERT_TRUE(toFirst && toSecond);
+    ASSERT_TRUE(tqv::testing::WaitUntil([] { return held_ == 2; }));  // both got theirs
     EndInProcessBrokerForTests();
   }
   RawConnection after;
   ASSERT_TRUE(after.ok());
+  auto ask = [&](std::uint64_t window, std::uint64_t request) {
+    return after.AnswerTo(
+        after.SendTo(window, kBlobMessage, detail::kResumeSend, RequestBytes(request), wire::kResumed));
+  };
   // Under way: answered once the window's procedure has answered.
-  const std::uint64_t askHeld = after.SendTo(hwnd, kBlobMessage, detail::kResumeSend, RequestBytes(held), wire::kResumed);
-  LetGo();
-  auto answer = after.AnswerTo(askHeld);
+  const std::uint64_t askFirst =
+      after.SendTo(first, kBlobMessage, detail::kResumeSend, RequestBytes(toFirst), wire::kResumed);
+  LetGo(0);
+  auto answer = after.AnswerTo(askFirst);
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->status, wire::kOk);
   EXPECT_EQ(answer->result, 42u);
-  // Answered meanwhile, its way gone with the broker: kept for its sender.
-  const std::uint64_t askQuick =
-      after.SendTo(hwnd, kBlobMessage, detail::kResumeSend, RequestBytes(quick), wire::kResumed);
-  answer = after.AnswerTo(askQuick);
+  // Answered before it was asked for, its way gone with the broker: kept
+  // for its sender (or, asked for while it is answered, given that way).
+  LetGo(1);
+  answer = ask(second, toSecond);
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->status, wire::kOk);
-  EXPECT_EQ(answer->result, 6u);
-  // Never got, or asked for a second time: no such send.
-  for (std::uint64_t request : {held + 1000, quick}) {
-    const std::uint64_t ask =
-        after.SendTo(hwnd, kBlobMessage, detail::kResumeSend, RequestBytes(request), wire::kResumed);
-    answer = after.AnswerTo(ask);
+  EXPECT_EQ(answer->result, 10u);
+  // Asked for a second time, or never sent: no such send.
+  for (const auto& [window, request] : {std::pair{second, toSecond}, std::pair{first, toFirst + 1000}}) {
+    answer = ask(window, request);
     ASSERT_TRUE(answer) << request;
     EXPECT_EQ(answer->status, wire::kNotFound) << request;
   }

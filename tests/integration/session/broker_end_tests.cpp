@@ -143,6 +143,64 @@ TEST_F(BrokerEndTest, ASendUnderWayWhenTheBrokerIsKilledGetsItsAnswerThroughTheN
   }
 }
 
+// Windows made without pause (top-level and child in turn) by a program
+// while its broker is killed again and again are each made and known under
+// their handles: not one creation fails, and the program is never dropped
+// by a broker (one connection for each broker, no more) nor ended.
+TEST_F(BrokerEndTest, WindowsMadeWhileTheBrokerIsKilledAgainAndAgainAreAllMadeAndKnown) {
+  constexpr int kKills = 5;
+  const fs::path stop = machine_.root() / "stop-making";
+  Child& maker = Start({Peer(), "windows", stop.string()});
+  // Only the program starts brokers; this test joins those that run.
+  setenv("TQV_SESSIOND", (machine_.root() / "no-broker-here").c_str(), 1);
+  std::vector<HWND> made;
+  int failed = 0;
+  // Reads the maker's lines until n more windows were made, or its last line.
+  auto follow = [&](int n, std::string* last = nullptr) {
+    for (int got = 0; got < n || last != nullptr;) {
+      const std::string line = maker.ReadLine(10000);
+      if (line.rfind("made ", 0) == 0) {
+        made.push_back(Handle(line.substr(5)));
+        ++got;
+      } else if (line == "failed") {
+        ++failed;
+      } else {
+        if (last != nullptr) *last = line;
+        return !line.empty();
+      }
+    }
+    return true;
+  };
+  // The program is in the running broker's session (its first window is
+  // found there; this test starts no broker of its own), and makes windows on.
+  auto joined = [&]() -> std::string {
+    if (!tqv::testing::WaitUntil(
+            [] { return tqv::session::ConnectToRunningSession() && FindWindowA(nullptr, "Peer Parent") != nullptr; },
+            10000))
+      return "not found in the session; the program's exit code: " + std::to_string(maker.Wait(0));
+    if (!follow(3)) return "made no more windows; the program's exit code: " + std::to_string(maker.Wait(0));
+    return "";
+  };
+  for (int kill = 0; kill < kKills; ++kill) {
+    ASSERT_EQ(joined(), "") << kill;
+    const pid_t broker = TheBroker();
+    ASSERT_GT(broker, 0) << kill;
+    ASSERT_EQ(::kill(broker, SIGKILL), 0) << kill;
+    ASSERT_TRUE(tqv::testing::WaitForEnd({static_cast<DWORD>(broker)}, 10000)) << kill;
+  }
+  ASSERT_EQ(joined(), "");
+  tqv::testing::WriteFile(stop, "");
+  std::string last;
+  ASSERT_TRUE(follow(0, &last));
+  EXPECT_EQ(failed, 0) << "of " << made.size() + static_cast<size_t>(failed) << " windows";
+  EXPECT_EQ(last, "connections " + std::to_string(kKills + 1)) << "a broker dropped the program";
+  std::vector<size_t> unknown;
+  for (size_t i = 0; i < made.size(); ++i)
+    if (!IsWindow(made[i])) unknown.push_back(i);
+  EXPECT_TRUE(unknown.empty()) << unknown.size() << " of " << made.size() << ", the first: " << unknown.front();
+  EXPECT_EQ(maker.Wait(0), -1) << "the program ended";
+}
+
 // A program whose broker ended and that finds the machine's broker of
 // another build (set-up replaced it) cannot join: it ends at once, and its
 // stderr names both builds.

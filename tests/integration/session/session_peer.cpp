@@ -26,6 +26,11 @@
 //                         that wire did (its process id only), prints "up"
 //   starter CALLER TEXT   single instance: a second start hands its command
 //                         line over as a global atom in WM_USER+100
+//   windows STOPFILE      makes windows without pause, top-level and child
+//                         in turn, printing "made HWND" or "failed" for
+//                         each, until STOPFILE exists; then prints
+//                         "connections N" (its connections to a broker)
+//                         and waits to be killed
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -225,6 +230,25 @@ int Loop() {
   return static_cast<int>(m.wParam);
 }
 
+// Windows made one after the other while the test ends the broker again and
+// again.
+int MakeWindows(const std::string& stopFile) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "PeerMade";
+  RegisterClassA(&wc);
+  HWND parent = CreateWindowExA(0, "PeerMade", "Peer Parent", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                                nullptr);
+  if (parent == nullptr) return 3;
+  for (bool child = false; ::access(stopFile.c_str(), F_OK) != 0; child = !child) {
+    HWND w = CreateWindowExA(0, "PeerMade", "Peer Made", child ? WS_CHILD : WS_OVERLAPPED, 0, 0, 1, 1,
+                             child ? parent : nullptr, nullptr, nullptr, nullptr);
+    Say(w != nullptr ? "made " + std::to_string(HwndNumber(w)) : std::string("failed"));
+  }
+  Say("connections " + std::to_string(tqv::session::ConnectionCount()));
+  for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
 }  // namespace
 
 // A broker of the earlier wire: the session's lock and socket, and a hello
@@ -281,6 +305,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return 2;
   std::string mode = argv[1];
   if (mode == "earlier-broker") return EarlierBroker();
+  if (mode == "windows" && argc >= 3) return MakeWindows(argv[2]);
   if (mode == "serve" && argc >= 3) {
     HWND h = MakeWindow(argc >= 4 ? argv[3] : "TqvPeer", ServeProc, argv[2]);
     if (h == nullptr) return 3;
