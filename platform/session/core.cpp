@@ -5,6 +5,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -221,6 +222,26 @@ RemoteSendMap& RemoteSends() {
   static RemoteSendMap& m = runtime::Shared<RemoteSendMap>("session.remote_sends");
   return m;
 }
+
+// The connections that have ended (they end in turn): the last one's number,
+// and whether the program joined the next broker then.
+struct EndedConnections {
+  std::uint64_t upTo = 0;
+  bool rejoining = false;
+};
+EndedConnections& Ended() {
+  static EndedConnections& e = runtime::Shared<EndedConnections>("session.ended_connections");
+  return e;
+}
+
+// A send fails for the end of its way (lock held).
+void CutLocked(Sent& s, bool rejoining) {
+  s.done = true;
+  s.failed = true;
+  s.cut = rejoining;
+  if (s.sender) Wake(*s.sender);
+}
+
 }  // namespace
 
 void RegisterRemoteSendLocked(std::uint64_t id, std::shared_ptr<Sent> s) { RemoteSends()[id] = std::move(s); }
@@ -248,24 +269,24 @@ void OnSendReply(std::uint64_t id, std::uint32_t status, LRESULT result, std::st
 
 void OnLinkEnded(const Link* link, bool cut) {
   std::lock_guard lock(Mu());
+  for (auto& [id, s] : RemoteSends())
+    if (!s->done && s->link.get() == link) CutLocked(*s, cut);
+}
+
+void OnDisconnected(bool rejoining, std::uint64_t generation) {
+  std::lock_guard lock(Mu());
+  Ended() = EndedConnections{std::max(Ended().upTo, generation), rejoining};
   for (auto& [id, s] : RemoteSends()) {
-    if (s->done || s->link.get() != link) continue;
-    s->done = true;
-    s->failed = true;
-    s->cut = cut;
-    if (s->sender) Wake(*s->sender);
+    // Those on a link ended with it; those not yet written go on the next
+    // connection.
+    if (s->done || s->link || s->wroteOn == 0 || s->wroteOn > generation) continue;
+    CutLocked(*s, rejoining);
   }
 }
 
-void OnDisconnected(bool rejoining) {
-  std::lock_guard lock(Mu());
-  for (auto& [id, s] : RemoteSends()) {
-    if (s->done) continue;
-    s->done = true;
-    s->failed = true;
-    s->cut = rejoining;
-    if (s->sender) Wake(*s->sender);
-  }
+void NoteWrittenLocked(Sent& s, std::uint64_t generation) {
+  s.wroteOn = generation;
+  if (!s.done && generation <= Ended().upTo) CutLocked(s, Ended().rejoining);
 }
 
 }  // namespace tqv::session::detail

@@ -51,9 +51,11 @@ struct Sent {
   std::uint64_t generation = 0;
   std::optional<AnswerWay> resumedBy;
   bool resumeAnswered = false;
-  // Outgoing: its way (the connection to the broker, or the direct link)
-  // ended before its answer came; the answer is asked for again
+  // Outgoing through the broker: the connection it was written on (0: not
+  // yet written). Its way (that connection, or the direct link) ended
+  // before its answer came: cut, and the answer is asked for again
   // (resumed_sends.h).
+  std::uint64_t wroteOn = 0;
   bool cut = false;
   // Outgoing to another process: the answer's blob.
   std::string replyBlob;
@@ -178,9 +180,13 @@ void OnSendReply(std::uint64_t id, std::uint32_t status, LRESULT result, std::st
 // Outgoing sends to other processes, by request id (lock held).
 void RegisterRemoteSendLocked(std::uint64_t id, std::shared_ptr<Sent> s);
 void ForgetRemoteSendLocked(std::uint64_t id);
-// The connection has gone: every outgoing send fails, and is cut when the
-// program joins the next broker (its answer is asked for there).
-void OnDisconnected(bool rejoining);
+// The connection `generation` has gone: every outgoing send written on it
+// fails, and is cut when the program joins the next broker (its answer is
+// asked for there). A send not yet written goes on the next connection.
+void OnDisconnected(bool rejoining, std::uint64_t generation);
+// A send went through the broker on the connection `generation` (lock
+// held): failed and cut at once when that one has ended meanwhile.
+void NoteWrittenLocked(Sent& s, std::uint64_t generation);
 // A direct link has ended: the sends waiting for an answer on it fail, cut
 // unless the program closed its connection.
 void OnLinkEnded(const Link* link, bool cut);

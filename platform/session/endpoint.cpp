@@ -359,7 +359,7 @@ void ReadingEnded() {
   }
   c.cv.notify_all();
   EndAllLinks(rejoining);
-  OnDisconnected(rejoining);
+  OnDisconnected(rejoining, c.readGeneration);
 }
 
 // One read of a link that has something (the holder's); the link ends at
@@ -935,7 +935,7 @@ std::optional<Reader> OkReply(const std::optional<std::string>& reply, DWORD err
   return std::nullopt;
 }
 
-bool Send(Writer& frame, bool* ended) {
+bool Send(Writer& frame, bool* ended, std::uint64_t* wroteOn) {
   if (ended) *ended = false;
   Conn& c = C();
   int fd;
@@ -961,6 +961,7 @@ bool Send(Writer& frame, bool* ended) {
   }
   const auto type = static_cast<std::uint8_t>(frame.Frame()[4]);
   if (type != kSend && type != kSendResult) c.oneWay++;
+  if (wroteOn) *wroteOn = generation;
   return true;
 }
 

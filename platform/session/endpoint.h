@@ -29,8 +29,8 @@ std::optional<std::string> Call(wire::Writer& request, bool* ended = nullptr);
 std::optional<wire::Reader> OkReply(const std::optional<std::string>& reply, DWORD error);
 // A frame without a reply; false when it could not be written (with
 // `ended` given, the end of the connection it was to go on has been seen
-// then, and *ended is set).
-bool Send(wire::Writer& frame, bool* ended = nullptr);
+// then, and *ended is set). *wroteOn: the connection it went on.
+bool Send(wire::Writer& frame, bool* ended = nullptr, std::uint64_t* wroteOn = nullptr);
 std::uint64_t NewRequestId();
 // Which connection is open (a new number after each reconnection); 0 when
 // none. A reply owed on one connection must not go out on a later one.

@@ -174,8 +174,10 @@ bool AwaitResumed(const std::shared_ptr<ThreadState>& ts, HWND hwnd, std::uint64
     PutCarried(f, ResumeMessage(request));
     f.U32(wire::kResumed).U64(takeBy);
     bool ended = false;
-    const bool sent = Send(f, &ended);
+    std::uint64_t on = 0;
+    const bool sent = Send(f, &ended, &on);
     std::unique_lock lock(Mu());
+    if (sent) NoteWrittenLocked(*r, on);
     const bool ok = sent && AwaitSent(lock, ts, r, left);
     ForgetRemoteSendLocked(id);
     if (!ok && (ended || r->cut)) continue;
@@ -268,18 +270,20 @@ bool SendToWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeo
       // The link ended before the message went: the broker takes it.
       lock.lock();
       s->link = nullptr;
-      s->done = s->failed = false;
+      s->done = s->failed = s->cut = false;
       lock.unlock();
     }
   }
+  std::uint64_t on = 0;  // the connection it went on through the broker
   if (!sent) {
     wire::Writer f(wire::kSend, id);
     f.U64(HwndNumber(hwnd));
     PutCarried(f, wm);
     f.U32(skipIfHung ? std::uint32_t{wire::kSkipIfHung} : 0u).U64(takeBy);
-    sent = Send(f);
+    sent = Send(f, nullptr, &on);
   }
   lock.lock();
+  if (sent && !s->link) NoteWrittenLocked(*s, on);
   bool ok = sent && AwaitSent(lock, ts, s, timeoutMs);
   ForgetRemoteSendLocked(id);
   lock.unlock();

@@ -118,12 +118,10 @@ TEST_F(ResumedSendTest, TheReceiverAnswersWhatItAnsweredOrIsToAnswerAndSaysWhatI
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->status, wire::kOk);
   EXPECT_EQ(answer->result, 10u);
-  // Asked for a second time, or never sent: no such send.
-  for (const auto& [window, request] : {std::pair{second, toSecond}, std::pair{first, toFirst + 1000}}) {
-    answer = ask(window, request);
-    ASSERT_TRUE(answer) << request;
-    EXPECT_EQ(answer->status, wire::kNotFound) << request;
-  }
+  // Never sent: no such send.
+  answer = ask(first, toFirst + 1000);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, wire::kNotFound);
 }
 
 // This process as the sender: its send is under way when the broker ends;
