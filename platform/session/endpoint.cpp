@@ -708,13 +708,20 @@ bool ConnectLocked(std::unique_lock<std::mutex>& lock, bool mayStart) {
           ++c.joined;
           return true;
         }
-        if (RejoinLocked(lock, fd, c.generation, &why)) {
-          c.rejoinPending = false;
+        // Taken on by this connection: when it ends in turn (that broker is
+        // killed too, even while the rejoin is answered), its end sets it
+        // again and the program joins the next broker with its windows.
+        c.rejoinPending = false;
+        const std::uint64_t generation = c.generation;
+        if (RejoinLocked(lock, fd, generation, &why)) {
           ++c.joined;
           return true;
         }
-        lock.unlock();
-        SessionLost("its session broker ended and " + why);
+        if (c.connected && c.generation == generation) {
+          lock.unlock();
+          SessionLost("its session broker ended and " + why);
+        }
+        c.rejoinPending = true;  // that broker ended during the rejoin
       }
       // Refused, or no answer (the broker was ending): this connection goes.
       ::shutdown(fd, SHUT_RDWR);

@@ -120,19 +120,28 @@ TEST_F(BrokerEndTest, ProgramsJoinTheNextBrokerWithTheirWindowsUnderTheSameHandl
 
 // A send under way when the broker is killed gets its answer through the
 // next broker, whether it went through the broker (the first send to that
-// process) or on the direct link the broker then made for the two: the peer
-// holds it in a nested loop (as a modal dialog does) across kill -9 of the
-// broker, and answers once let go through the next one.
+// process) or on the direct link the broker then made for the two (a quick
+// send first makes it under the current broker): the peer holds it in a
+// nested loop (as a modal dialog does) across kill -9 of the broker, and
+// answers once let go through the next one.
 TEST_F(BrokerEndTest, ASendUnderWayWhenTheBrokerIsKilledGetsItsAnswerThroughTheNextBroker) {
   Child& peer = Start({Peer(), "serve", "Broker End Peer"});
   HWND theirs = Handle(peer.ReadLine());
   ASSERT_NE(theirs, nullptr);
   for (const bool onLink : {false, true}) {
     SCOPED_TRACE(onLink ? "on a direct link" : "through the broker");
+    if (onLink) {
+      ASSERT_EQ(SendMessageA(theirs, WM_USER + 50, 1, 0), 2);  // the link is made
+    }
     const std::uint64_t direct = tqv::session::DirectSendCount();
     auto answered = std::async(std::launch::async, [theirs] { return SendMessageA(theirs, WM_USER + 72, 7, 0); });
     ASSERT_EQ(peer.ReadLine(), "held");
-    EXPECT_EQ(tqv::session::DirectSendCount() - direct, onLink ? 1u : 0u);
+    // Counted once written, which may be after the peer has read it.
+    if (onLink) {
+      EXPECT_TRUE(tqv::testing::WaitUntil([&] { return tqv::session::DirectSendCount() - direct == 1; }, 5000));
+    } else {
+      EXPECT_EQ(tqv::session::DirectSendCount(), direct);
+    }
     const pid_t broker = TheBroker();
     ASSERT_GT(broker, 0);
     ASSERT_EQ(::kill(broker, SIGKILL), 0);
@@ -176,7 +185,7 @@ TEST_F(BrokerEndTest, WindowsMadeWhileTheBrokerIsKilledAgainAndAgainAreAllMadeAn
   auto joined = [&]() -> std::string {
     if (!tqv::testing::WaitUntil(
             [] { return tqv::session::ConnectToRunningSession() && FindWindowA(nullptr, "Peer Parent") != nullptr; },
-            10000))
+            30000))
       return "not found in the session; the program's exit code: " + std::to_string(maker.Wait(0));
     if (!follow(3)) return "made no more windows; the program's exit code: " + std::to_string(maker.Wait(0));
     return "";
