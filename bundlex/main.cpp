@@ -11,6 +11,7 @@
 #include "bundlex/status.h"
 #include "bundlex/window.h"
 #include "platform/com/apartment.h"
+#include "platform/display/display_start.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/path.h"
 #include "platform/machine/machine.h"
@@ -45,9 +46,14 @@ int main(int argc, char** argv) {
   // the job, and only once the job has lasted a while: its callers look for
   // it after a second's wait, and a job that ends sooner needs no session.
   // A job that ends at once does without the thread too (a thread's start
-  // and end cost a short conversion a fifth of its time).
+  // and end cost a short conversion a fifth of its time). Without a display
+  // the window goes only into a session that runs (its callers run one);
+  // a job run from a shell or a script starts none.
   std::optional<tqv::session::LateWindow> window;
-  if (!outline.endsAtOnce) window.emplace(BundlexWindowOpen, BundlexWindowClose);
+  if (!outline.endsAtOnce)
+    window.emplace(BundlexWindowOpen, BundlexWindowClose,
+                   tqv::display::Wanted() ? tqv::session::LateWindowSession::kStartSession
+                                          : tqv::session::LateWindowSession::kRunningSessionOnly);
   CoInitialize(nullptr);
   const std::string status = bundlex::RunJob(env);
   CoUninitialize();

@@ -25,7 +25,10 @@
 #include "platform/fs/file_turn.h"
 #include "platform/process/process.h"
 #include "platform/registry/registry.h"
+#include "platform/session/late_window.h"
+#include "platform/session/session.h"
 #include "platform/session/window.h"
+#include "platform/testing/machine_processes.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/test_files.h"
 #include "platform/testing/wait_until.h"
@@ -140,6 +143,7 @@ class BundlexRun : public tqv::testing::MachineTest {
     if (!word.empty()) info.args = {word};
     info.currentDir = "C:\\";
     info.showCommand = 0;
+    info.environment = environment_;
     auto p = tqv::process::Process::Start(info);
     if (!p) return -1;
     if (!p->Wait(waitMs)) {
@@ -151,6 +155,11 @@ class BundlexRun : public tqv::testing::MachineTest {
   }
   // True when the program ended in time.
   bool Run(const std::string& word, fsys::path program = {}) { return RunCode(word, std::move(program)) >= 0; }
+  // What the session has of the machine: its broker's lock, its broker.
+  bool AnySession() {
+    return fsys::exists(machine_.root() / "session" / "broker.lock") ||
+           !tqv::testing::MachineProcesses(machine_.root(), "tqv-sessiond").empty();
+  }
   std::string WorkLog() { return Undated(ReadFile(c_ / "Tqv" / "ZIP" / "Bundlex.log")); }
   // The upload program's log as a pipe: a started program waits at its first
   // log line (its window thread goes on meanwhile) until the pipe is read.
@@ -188,6 +197,8 @@ class BundlexRun : public tqv::testing::MachineTest {
   }
 
   fsys::path c_, station_;
+  // Added to the environment of the programs RunCode starts.
+  std::vector<std::pair<std::string, std::string>> environment_;
 };
 
 TEST_F(BundlexRun, TheUploadProgramsRelayArchiveBecomesARecordingSet) {
@@ -403,10 +414,13 @@ TEST_F(BundlexRun, ACopyAloneInAFolderCarriesOutEveryJob) {
   EXPECT_NE(WorkLog().find("Gone.zip"), std::string::npos) << WorkLog();
 }
 
-// A job that ends before anyone could look for its window starts no session:
-// no broker is started and none is connected to (its lock file is made by
-// whoever starts or serves the machine's session).
+// A job that ends before anyone could look for its window starts no session,
+// even where a display would show the window: no broker is started and none
+// is connected to (its lock file is made by whoever starts or serves the
+// machine's session). The job is short by the grace the test sets, not by
+// the machine's speed.
 TEST_F(BundlexRun, AShortJobStartsNoSession) {
+  environment_ = {{"DISPLAY", ":97"}, {"TQV_DISPLAY", "x11"}, {"TQV_LATE_WINDOW_GRACE_MS", "600000"}};
   const auto sessionLock = machine_.root() / "session" / "broker.lock";
   ASSERT_FALSE(fsys::exists(sessionLock));
   WriteFile(station_ / "Fault.CFG", bundlex_testing::BinaryCfg());
@@ -577,34 +591,43 @@ TEST_F(BundlexRun, TheExitCodeSaysWhetherTheJobRanThroughAndAFailureLeavesNoWork
   }
 }
 
-TEST_F(BundlexRun, TheWindowExistsWhileTheJobRuns) {
-  // The log is a pipe: the job waits to write its status while its window
-  // shows.
-  const auto fifo = LogPipe();
+// The window of a job that lasts (held at its log line, a pipe, well past
+// the grace time the test sets) without a display: run from a shell or a
+// script, where no session runs, it is not made and no session is started,
+// nothing of one left when the job has ended; where a caller that waits for
+// it runs a session (here the test's own), it is made there and is gone once
+// the job has ended.
+TEST_F(BundlexRun, WithoutADisplayTheWindowGoesOnlyIntoASessionThatRuns) {
   Job j = StationJob();
   j.zipFile = "C:\\Data\\Station\\none.zip";
   WriteJob(j, c_ / "Tqv" / "ZIP");
-  tqv::process::StartInfo info;
-  info.program = (tqv::testing::BuildBin() / "Bundlex").string();
-  info.args = {"MVN"};
-  auto p = tqv::process::Process::Start(info);
-  ASSERT_TRUE(p);
-  HWND w = nullptr;
-  for (int i = 0; i < 200 && !w; ++i) {
-    w = FindWindowA(nullptr, "Bundlex");
-    if (!w) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const auto fifo = LogPipe();
+  for (const bool sessionRuns : {false, true}) {
+    SCOPED_TRACE(sessionRuns ? "a session runs" : "no session runs");
+    if (sessionRuns) ASSERT_TRUE(tqv::session::Connect());
+    tqv::process::StartInfo info;
+    info.program = (tqv::testing::BuildBin() / "Bundlex").string();
+    info.args = {"MVN"};
+    info.showCommand = 0;
+    info.environment = {{"TQV_DISPLAY", "none"}, {"TQV_LATE_WINDOW_GRACE_MS", "0"}};
+    auto p = tqv::process::Process::Start(info);
+    ASSERT_TRUE(p);
+    if (sessionRuns) {
+      EXPECT_TRUE(tqv::testing::WaitUntil([] { return FindWindowA(nullptr, "Bundlex") != nullptr; }, 10000));
+    } else {
+      const int grace = static_cast<int>(tqv::session::kLateWindowGrace.count());
+      EXPECT_FALSE(tqv::testing::WaitUntil([&] { return AnySession(); }, 4 * grace)) << "a session was started";
+    }
+    // Read the waiting status from the pipe; the job then ends.
+    const std::string logged = ReadLogPipe(fifo);
+    EXPECT_NE(logged.find("C:\\Data\\Station\\none.zip\r\nPath/File not found\r\n"), std::string::npos) << logged;
+    ASSERT_TRUE(p->Wait(10000));
+    EXPECT_EQ(p->ExitCode(), 1u);
+    if (sessionRuns)
+      EXPECT_TRUE(tqv::testing::WaitUntil([] { return FindWindowA(nullptr, "Bundlex") == nullptr; }, 5000));
+    else
+      EXPECT_FALSE(AnySession());
   }
-  EXPECT_NE(w, nullptr);
-  // Read the waiting status from the pipe; the job then ends.
-  const std::string logged = ReadLogPipe(fifo);
-  EXPECT_NE(logged.find("C:\\Data\\Station\\none.zip\r\nPath/File not found\r\n"), std::string::npos) << logged;
-  EXPECT_TRUE(p->Wait(10000));
-  bool gone = false;
-  for (int i = 0; i < 100 && !gone; ++i) {
-    gone = FindWindowA(nullptr, "Bundlex") == nullptr;
-    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  EXPECT_TRUE(gone);
 }
 
 // What a job names that is no regular file (a pipe) is refused, never
@@ -722,7 +745,8 @@ TEST_F(BundlexRun, AJobsEndDoesNotWaitForAWindowStillBeingMade) {
   info.program = (tqv::testing::BuildBin() / "Bundlex").string();
   info.args = {"MVN"};
   info.showCommand = 0;
-  info.environment = {{"TQV_SESSIOND", broker.string()}};
+  // Where a display would show the window, a session is started for it.
+  info.environment = {{"TQV_SESSIOND", broker.string()}, {"DISPLAY", ":97"}, {"TQV_DISPLAY", "x11"}};
   auto p = tqv::process::Process::Start(info);
   ASSERT_TRUE(p);
   // Once the job has outlasted the grace time its window thread starts the

@@ -55,7 +55,7 @@ class DistmillRun : public tqv::testing::MachineTest {
     fsys::create_directories(work_);
   }
   // Runs Distmill in the work folder; its exit code.
-  int Run() { return distmill_testing::RunDistmill(work_); }
+  int Run() { return distmill_testing::RunDistmill(work_, environment_); }
   void Job(int inType, const std::string& inFile, int outType, const std::string& outFile) {
     WriteFile(work_ / "KLF_CONV.INI", "[CONVERT]\r\nINPUT_FILE=" + inFile + "\r\nINPUT_PATH=C:\\Work\r\nINPUT_TYPE=" +
                                           std::to_string(inType) + "\r\nOUTPUT_FILE=" + outFile +
@@ -73,6 +73,7 @@ class DistmillRun : public tqv::testing::MachineTest {
     EXPECT_TRUE(fsys::exists(work_ / "Out" / "FAULT.ZTX"));
   }
   fsys::path work_;
+  distmill_testing::Environment environment_;  // added to Distmill's
 };
 
 TEST_F(DistmillRun, ComtradeToNativeAndBack) {
@@ -102,8 +103,10 @@ TEST_F(DistmillRun, ComtradeToNativeAndBack) {
 }
 
 // A conversion that ends before anyone could look for its window starts no
-// session: no broker is started and none is connected to.
+// session: no broker is started and none is connected to. The run is short
+// by the grace the test sets, not by the machine's speed.
 TEST_F(DistmillRun, AShortConversionStartsNoSession) {
+  environment_ = {{"TQV_LATE_WINDOW_GRACE_MS", "600000"}};
   const auto sessionLock = machine_.root() / "session" / "broker.lock";
   ASSERT_FALSE(fsys::exists(sessionLock));
   ConvertTheSampleToNative();

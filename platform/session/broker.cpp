@@ -27,6 +27,7 @@
 #include "platform/session/broker_start.h"
 #include "platform/session/class_objects.h"
 #include "platform/session/handle_numbers.h"
+#include "platform/session/held_sends.h"
 #include "platform/session/messages.h"
 #include "platform/session/not_answering.h"
 #include "platform/session/registered_names.h"
@@ -153,6 +154,7 @@ class Broker {
       }
       // Windows of an earlier broker that did not come back in time.
       for (const WindowWatches::Notice& n : watches_.Due(Clock::now())) PostWindowGone(n);
+      if (!held_.empty()) PassHeldSends();
       // Idle once its last client has gone; before its first, it waits for
       // its starter however busy the machine is.
       if (!clients_.empty()) {
@@ -411,6 +413,39 @@ class Broker {
     return true;
   }
 
+  // A window announced with a handle set aside for it (kCreateReserved):
+  // one this broker set aside for the very connection; or one an earlier
+  // broker set aside for the process, which took it before that broker
+  // ended and announces the window only now, taken as a window that comes
+  // back; or one that came back already with the process's kRejoin (it was
+  // in the process's table when the program joined). A handle set aside for
+  // another connection, or another's window, is refused.
+  bool TakeAnnounced(std::uint64_t cid, const Client& me, const WinRec& rec) {
+    if (auto set = reserved_.find(rec.hwnd); set != reserved_.end()) {
+      if (set->second != cid) return false;
+      reserved_.erase(set);
+      AddWindow(rec);
+      return true;
+    }
+    if (auto known = windows_.find(rec.hwnd); known != windows_.end()) return known->second.client == cid;
+    return Rejoin(cid, me, rec);
+  }
+
+  // Held sends whose window came back are passed on; those whose window did
+  // not come back in time are answered as sends to no window.
+  void PassHeldSends() {
+    std::vector<HeldSend> ready, due;
+    held_.Take(
+        Clock::now(), [&](std::uint64_t target) { return windows_.count(target) != 0; }, &ready, &due);
+    for (HeldSend& h : ready)
+      if (clients_.count(h.client) != 0 && !Handle(h.client, h.frame)) clients_[h.client].broken = true;
+    for (const HeldSend& h : due) {
+      Writer w(kSendReply, h.request);
+      w.U32(kNotFound).U64(0).Str("");
+      Write(h.client, w);
+    }
+  }
+
   bool IsTop(const WinRec& r) const { return r.parent == 0 && !r.messageOnly && !(r.style & 0x40000000u); }
 
   // The window comes to the front; the windows it owns (and theirs) stay in
@@ -617,11 +652,7 @@ class Broker {
         WinRec rec = ReadNewWindow(cid, me, r);
         rec.hwnd = r.U64();
         if (r.failed()) return false;
-        // Only a handle set aside for this very connection.
-        auto it = reserved_.find(rec.hwnd);
-        if (it == reserved_.end() || it->second != cid) return false;
-        reserved_.erase(it);
-        AddWindow(rec);
+        if (!TakeAnnounced(cid, me, rec)) return false;
         break;
       }
       case kDestroyWindow: {
@@ -889,6 +920,13 @@ class Broker {
         const std::uint64_t takeBy = r.U64();
         if (r.failed()) return false;
         auto it = windows_.find(target);
+        // A resumed send to a window of an earlier broker that may still
+        // come back with its process waits for it (held_sends.h).
+        if (it == windows_.end() && (flags & kResumed) != 0 && handles_.OfEarlierBroker(target) &&
+            Clock::now() < started_ + kRejoinGrace) {
+          held_.Hold({cid, rid, target, body, started_ + kRejoinGrace});
+          break;
+        }
         // Passed over: its thread does not answer, or its sender's time is
         // up already (it is not delivered later).
         const bool skip = it != windows_.end() && (((flags & kSkipIfHung) != 0 && Hung(it->second)) ||
@@ -901,10 +939,13 @@ class Broker {
         }
         std::uint64_t token = nextToken_++;
         pending_[token] = {cid, rid, it->second.client, target, it->second.pid};
-        notAnswering_.Delivered(token, it->second.client, it->second.tid, Clock::now());
+        // A resumed send is answered when the send it asks for is, which may
+        // take long: its window's thread is not taken for one that does not
+        // answer meanwhile.
+        if ((flags & kResumed) == 0) notAnswering_.Delivered(token, it->second.client, it->second.tid, Clock::now());
         LinkFor(cid, it->second.client, target);
         atoms_.HandOver(c.atoms, cid, it->second.client);
-        Writer d = DeliverSendFrame(token, target, c.msg, c.wp, c.lp, c.blob, me.pid, takeBy);
+        Writer d = DeliverSendFrame(token, target, c.msg, c.wp, c.lp, c.blob, me.pid, takeBy, rid);
         Write(it->second.client, d);
         break;
       }
@@ -994,6 +1035,7 @@ class Broker {
     atoms_.ClientGone(id);
     if (clipOpener_ == id) clipOpener_ = 0;
     classes_.ClientGone(id);
+    held_.ClientGone(id);
     // Messages it was to answer fail; answers meant for it are dropped.
     notAnswering_.ClientGone(id);
     for (auto p = pending_.begin(); p != pending_.end();) {
@@ -1021,6 +1063,7 @@ class Broker {
   std::map<std::uint64_t, WinRec> windows_;
   std::list<std::uint64_t> zorder_;
   WindowWatches watches_;
+  HeldSends held_;
   const Clock::time_point started_ = Clock::now();
   std::uint64_t foreground_ = 0;
   // The process (and thread) that has the foreground, also once its

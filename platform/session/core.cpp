@@ -5,12 +5,14 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
 #include "platform/base/win_errors.h"
 #include "platform/session/dde_params.h"
 #include "platform/session/endpoint.h"
+#include "platform/session/resumed_sends.h"
 #include "platform/session/runtime.h"
 #include "platform/session/wire.h"
 
@@ -111,7 +113,7 @@ void ServeSentLocked(std::unique_lock<std::mutex>& lock, ThreadState& ts) {
     // Its sender has given up on it: it is not run now. What it handed
     // over is let go; the answer tells the broker the thread looked again.
     DropUnrun(s->wire);
-    AnswerSend(s->link, s->token, wire::kHung, 0, {});
+    AnswerIncoming(s, wire::kHung, 0, {});
   } else {
     Unpacked u;
     FromWire(std::move(s->wire), s->fromPid, &u);  // its data is not needed again
@@ -123,8 +125,8 @@ void ServeSentLocked(std::unique_lock<std::mutex>& lock, ThreadState& ts) {
     if (found && s->wire.msg == dde::kAck) WatchDdePartner(s->hwnd, reinterpret_cast<HWND>(u.wParam));
     if (found) result = CallProcOf(s->hwnd, s->wire.msg, u.wParam, u.lParam);
     if (!s->deferred) {
-      AnswerSend(s->link, s->token, found ? wire::kOk : wire::kNotFound, static_cast<std::uint64_t>(result),
-                 found ? ResultBlob(s->wire, u, result) : std::string());
+      AnswerIncoming(s, found ? wire::kOk : wire::kNotFound, result,
+                     found ? ResultBlob(s->wire, u, result) : std::string());
     }
   }
   lock.lock();
@@ -178,7 +180,13 @@ void OnDeliverPost(HWND hwnd, DWORD tid, WireMsg wire, DWORD fromPid) {
 }
 
 void OnDeliverSend(std::uint64_t token, HWND hwnd, WireMsg wire, DWORD fromPid, std::shared_ptr<Link> via,
-                   std::uint64_t takeBy) {
+                   std::uint64_t takeBy, std::uint64_t senderRequest, std::uint64_t generation) {
+  if (IsResumedSend(wire)) {
+    // Answered for the thread that was sent to, which may be serving the
+    // very send it asks for.
+    ServeResumedSend(AnswerWay{std::move(via), token, generation}, hwnd, wire, fromPid);
+    return;
+  }
   std::shared_ptr<ThreadState> ts;
   {
     std::lock_guard lock(Mu());
@@ -194,15 +202,18 @@ void OnDeliverSend(std::uint64_t token, HWND hwnd, WireMsg wire, DWORD fromPid, 
       s->fromPid = fromPid;
       s->link = via;
       s->takeBy = takeBy;
+      s->senderRequest = senderRequest;
+      s->generation = generation;
       s->queuedMs = NowMs();
       ts->sent.push_back(s);
+      NoteIncomingLocked(s);
     }
   }
   if (ts) {
     Wake(*ts);  // with the lock free
     return;
   }
-  AnswerSend(via, token, wire::kNotFound, 0, {});
+  AnswerSend(AnswerWay{std::move(via), token, generation}, wire::kNotFound, 0, {});
 }
 
 namespace {
@@ -211,6 +222,26 @@ RemoteSendMap& RemoteSends() {
   static RemoteSendMap& m = runtime::Shared<RemoteSendMap>("session.remote_sends");
   return m;
 }
+
+// The connections that have ended (they end in turn): the last one's number,
+// and whether the program joined the next broker then.
+struct EndedConnections {
+  std::uint64_t upTo = 0;
+  bool rejoining = false;
+};
+EndedConnections& Ended() {
+  static EndedConnections& e = runtime::Shared<EndedConnections>("session.ended_connections");
+  return e;
+}
+
+// A send fails for the end of its way (lock held).
+void CutLocked(Sent& s, bool rejoining) {
+  s.done = true;
+  s.failed = true;
+  s.cut = rejoining;
+  if (s.sender) Wake(*s.sender);
+}
+
 }  // namespace
 
 void RegisterRemoteSendLocked(std::uint64_t id, std::shared_ptr<Sent> s) { RemoteSends()[id] = std::move(s); }
@@ -236,24 +267,26 @@ void OnSendReply(std::uint64_t id, std::uint32_t status, LRESULT result, std::st
   if (sender) Wake(*sender);
 }
 
-void OnLinkEnded(const Link* link) {
+void OnLinkEnded(const Link* link, bool cut) {
   std::lock_guard lock(Mu());
+  for (auto& [id, s] : RemoteSends())
+    if (!s->done && s->link.get() == link) CutLocked(*s, cut);
+}
+
+void OnDisconnected(bool rejoining, std::uint64_t generation) {
+  std::lock_guard lock(Mu());
+  Ended() = EndedConnections{std::max(Ended().upTo, generation), rejoining};
   for (auto& [id, s] : RemoteSends()) {
-    if (s->done || s->link.get() != link) continue;
-    s->done = true;
-    s->failed = true;
-    if (s->sender) Wake(*s->sender);
+    // Those on a link ended with it; those not yet written go on the next
+    // connection.
+    if (s->done || s->link || s->wroteOn == 0 || s->wroteOn > generation) continue;
+    CutLocked(*s, rejoining);
   }
 }
 
-void OnDisconnected() {
-  std::lock_guard lock(Mu());
-  for (auto& [id, s] : RemoteSends()) {
-    if (s->done) continue;
-    s->done = true;
-    s->failed = true;
-    if (s->sender) Wake(*s->sender);
-  }
+void NoteWrittenLocked(Sent& s, std::uint64_t generation) {
+  s.wroteOn = generation;
+  if (!s.done && generation <= Ended().upTo) CutLocked(s, Ended().rejoining);
 }
 
 }  // namespace tqv::session::detail

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -43,6 +44,19 @@ struct Sent {
   WireMsg wire;
   DWORD fromPid = 0;
   std::uint64_t takeBy = 0;
+  // The sender's own request id, and the connection it came on (through the
+  // broker); the way a resumed send of its sender asked for its answer
+  // instead, and whether that way was written to (resumed_sends.h).
+  std::uint64_t senderRequest = 0;
+  std::uint64_t generation = 0;
+  std::optional<AnswerWay> resumedBy;
+  bool resumeAnswered = false;
+  // Outgoing through the broker: the connection it was written on (0: not
+  // yet written). Its way (that connection, or the direct link) ended
+  // before its answer came: cut, and the answer is asked for again
+  // (resumed_sends.h).
+  std::uint64_t wroteOn = 0;
+  bool cut = false;
   // Outgoing to another process: the answer's blob.
   std::string replyBlob;
   // The direct link it came by (incoming) or went by (outgoing); none when
@@ -161,15 +175,21 @@ void ServeSentLocked(std::unique_lock<std::mutex>& lock, ThreadState& ts);
 // (reader thread).
 void OnDeliverPost(HWND hwnd, DWORD tid, WireMsg wire, DWORD fromPid);
 void OnDeliverSend(std::uint64_t token, HWND hwnd, WireMsg wire, DWORD fromPid, std::shared_ptr<Link> via,
-                   std::uint64_t takeBy);
+                   std::uint64_t takeBy, std::uint64_t senderRequest, std::uint64_t generation);
 void OnSendReply(std::uint64_t id, std::uint32_t status, LRESULT result, std::string blob, const Link* via);
 // Outgoing sends to other processes, by request id (lock held).
 void RegisterRemoteSendLocked(std::uint64_t id, std::shared_ptr<Sent> s);
 void ForgetRemoteSendLocked(std::uint64_t id);
-// The connection has gone: every outgoing send fails.
-void OnDisconnected();
-// A direct link has ended: the sends waiting for an answer on it fail.
-void OnLinkEnded(const Link* link);
+// The connection `generation` has gone: every outgoing send written on it
+// fails, and is cut when the program joins the next broker (its answer is
+// asked for there). A send not yet written goes on the next connection.
+void OnDisconnected(bool rejoining, std::uint64_t generation);
+// A send went through the broker on the connection `generation` (lock
+// held): failed and cut at once when that one has ended meanwhile.
+void NoteWrittenLocked(Sent& s, std::uint64_t generation);
+// A direct link has ended: the sends waiting for an answer on it fail, cut
+// unless the program closed its connection.
+void OnLinkEnded(const Link* link, bool cut);
 
 // Destroys the windows and forgets the queue of a thread that ends.
 void ThreadEnding(DWORD tid);

@@ -86,6 +86,7 @@ struct Conn {
   std::mutex writeMu;
   std::atomic<std::uint64_t> nextId{1};
   std::uint64_t generation = 0;  // counts the connections made
+  std::uint64_t joined = 0;      // of them, those a broker took (tests)
   // Joining the next broker (rejoin.h): the connection ended without this
   // program closing it; it is made again at once (by the rejoiner thread,
   // made at the first such end) and the program's windows and the rest go
@@ -110,6 +111,7 @@ struct Conn {
   std::vector<ReadWaiter> readWaiters;  // woken at the next release
   std::unique_ptr<FrameReader> frames;  // used only by the holder
   int readFd = -1;                      // the socket, for the holder
+  std::uint64_t readGeneration = 0;     // its connection's generation, for the holder
   int kickFd = -1;  // an eventfd that ends the holder's wait (made once)
 
   // Direct links (a leaf lock: nothing is called while it is held; taken
@@ -142,7 +144,9 @@ void NoteOwnerLocked(std::uint64_t hwnd, std::uint32_t pid) {
 }
 
 // A link ends (once): it is forgotten, and what waits for an answer on it
-// fails. Its descriptor is closed when the last holder of the link lets go.
+// fails (and asks for it again through the broker: the other side may have
+// ended it because its broker ended). Its descriptor is closed when the
+// last holder of the link lets go.
 void EndLink(const std::shared_ptr<Link>& link) {
   if (!link->open.exchange(false)) return;
   Conn& c = C();
@@ -154,10 +158,13 @@ void EndLink(const std::shared_ptr<Link>& link) {
       o = o->second == link->pid ? c.owners.erase(o) : std::next(o);
   }
   ::shutdown(link->fd, SHUT_RDWR);
-  OnLinkEnded(link.get());
+  OnLinkEnded(link.get(), true);
 }
 
-void EndAllLinks() {
+// Every link ends with the connection; what waits for an answer on one is
+// cut when the program joins the next broker (`cut`), not when it closed
+// its connection.
+void EndAllLinks(bool cut) {
   Conn& c = C();
   std::map<std::uint32_t, std::shared_ptr<Link>> links;
   {
@@ -168,7 +175,7 @@ void EndAllLinks() {
   for (auto& [pid, link] : links) {
     link->open = false;
     ::shutdown(link->fd, SHUT_RDWR);
-    OnLinkEnded(link.get());
+    OnLinkEnded(link.get(), cut);
   }
 }
 
@@ -193,7 +200,8 @@ void AddLink(std::uint32_t pid, std::uint64_t hwnd, int fd) {
 
 // A sent message as DeliverSendFrame writes it, from the broker or on a
 // link.
-bool ReadDeliverSend(Reader& r, std::uint64_t* hwnd, WireMsg* w, std::uint32_t* from, std::uint64_t* takeBy) {
+bool ReadDeliverSend(Reader& r, std::uint64_t* hwnd, WireMsg* w, std::uint32_t* from, std::uint64_t* takeBy,
+                     std::uint64_t* senderRequest) {
   *hwnd = r.U64();
   w->msg = r.U32();
   w->wParam = r.U64();
@@ -201,6 +209,7 @@ bool ReadDeliverSend(Reader& r, std::uint64_t* hwnd, WireMsg* w, std::uint32_t* 
   w->blob = r.Str();
   *from = r.U32();
   *takeBy = r.U64();
+  *senderRequest = r.U64();
   return !r.failed();
 }
 
@@ -209,12 +218,13 @@ void DispatchLink(const std::shared_ptr<Link>& link, std::string body) {
   Reader r(body);
   switch (r.type()) {
     case kDeliverSend: {
-      std::uint64_t hwnd, takeBy;
+      std::uint64_t hwnd, takeBy, senderRequest;
       WireMsg w;
       std::uint32_t from;
-      if (!ReadDeliverSend(r, &hwnd, &w, &from, &takeBy)) break;
-      // The sender is the process at the other end, whatever the frame says.
-      OnDeliverSend(r.id(), HwndFromNumber(hwnd), std::move(w), link->pid, link, takeBy);
+      if (!ReadDeliverSend(r, &hwnd, &w, &from, &takeBy, &senderRequest)) break;
+      // The sender is the process at the other end, whatever the frame says,
+      // and its request is the frame's.
+      OnDeliverSend(r.id(), HwndFromNumber(hwnd), std::move(w), link->pid, link, takeBy, r.id(), 0);
       break;
     }
     case kSendReply: {
@@ -268,11 +278,12 @@ void Dispatch(std::string body) {
       break;
     }
     case kDeliverSend: {
-      std::uint64_t hwnd, takeBy;
+      std::uint64_t hwnd, takeBy, senderRequest;
       WireMsg w;
       std::uint32_t from;
-      if (!ReadDeliverSend(r, &hwnd, &w, &from, &takeBy)) break;
-      OnDeliverSend(r.id(), HwndFromNumber(hwnd), std::move(w), from, nullptr, takeBy);
+      if (!ReadDeliverSend(r, &hwnd, &w, &from, &takeBy, &senderRequest)) break;
+      OnDeliverSend(r.id(), HwndFromNumber(hwnd), std::move(w), from, nullptr, takeBy, senderRequest,
+                    c.readGeneration);
       break;
     }
     case kSendReply: {
@@ -316,27 +327,39 @@ void DrainKicks(int fd) {
 
 void RejoinLoop();
 
+void DrainLinks();
+
 // The connection has ended (seen by the holder): no more reading, every
 // waiter hears of it. Unless the program closed it, the program joins the
-// next broker at once.
+// next broker at once, and the sends still waiting for their answers ask
+// for them there (resumed_sends.h). What the links hold already is taken
+// in before they end with the connection.
 void ReadingEnded() {
   Conn& c = C();
+  bool closing;
+  {
+    std::lock_guard lock(c.mu);
+    closing = c.closing;
+  }
+  if (!closing) DrainLinks();
   {
     std::lock_guard lock(c.readMu);
     c.readable = false;
   }
   c.readCv.notify_all();
+  bool rejoining = false;
   {
     std::lock_guard lock(c.mu);
     c.connected = false;
     if (!c.closing) {
+      rejoining = true;
       c.rejoinPending = true;
       if (!c.rejoiner.joinable()) c.rejoiner = std::thread(RejoinLoop);
     }
   }
   c.cv.notify_all();
-  EndAllLinks();
-  OnDisconnected();
+  EndAllLinks(rejoining);
+  OnDisconnected(rejoining, c.readGeneration);
 }
 
 // One read of a link that has something (the holder's); the link ends at
@@ -348,6 +371,23 @@ void ReadLink(const std::shared_ptr<Link>& link) {
   while (auto body = link->frames.Take()) DispatchLink(link, std::move(*body));
   if (link->frames.broken()) open = false;
   if (!open) EndLink(link);
+}
+
+// Takes in what the links hold already (the holder's), each link at most a
+// few reads.
+void DrainLinks() {
+  std::vector<std::shared_ptr<Link>> links;
+  {
+    std::lock_guard lock(C().linksMu);
+    for (auto& [pid, link] : C().links) links.push_back(link);
+  }
+  for (const std::shared_ptr<Link>& link : links) {
+    for (int reads = 0; reads < 16 && link->open.load(); ++reads) {
+      pollfd p{link->fd, POLLIN, 0};
+      if (::poll(&p, 1, 0) <= 0) break;
+      ReadLink(link);
+    }
+  }
 }
 
 // One wait on the socket by its holder (no lock held): what came is read
@@ -475,6 +515,7 @@ void StartReading(int fd) {
     if (c.kickFd < 0) c.kickFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     c.frames = std::make_unique<FrameReader>(fd, true);  // links come with frames
     c.readFd = fd;
+    c.readGeneration = c.generation;
     c.readable = true;
     c.holder = Holder::kNone;
     c.freeSince = std::chrono::steady_clock::now();
@@ -560,24 +601,48 @@ bool RejoinLocked(std::unique_lock<std::mutex>& lock, int fd, std::uint64_t gene
   return true;
 }
 
-bool ConnectLocked(std::unique_lock<std::mutex>& lock);
+bool ConnectLocked(std::unique_lock<std::mutex>& lock, bool mayStart);
 
 }  // namespace
 
-bool EnsureConnected() {
+namespace {
+
+// The connection open for requests (mu held on entry and return), made when
+// none is. Threads that need it wait while another thread makes it: nothing
+// may go on a connection before its hello and the program's rejoin (a
+// window announced there first would be the broker's before the rejoin
+// brings it back). False when none can be made.
+bool ConnectedLocked(std::unique_lock<std::mutex>& lock, bool mayStart) {
   Conn& c = C();
-  std::unique_lock lock(c.mu);
-  // Threads that need the connection at once wait for the one that makes it.
-  c.cv.wait(lock, [&] { return !c.connecting; });
-  if (c.connected) return true;
-  c.connecting = true;
-  bool ok = ConnectLocked(lock);
-  c.connecting = false;
-  c.cv.notify_all();
-  return ok;
+  for (;;) {
+    c.cv.wait(lock, [&] { return !c.connecting; });
+    if (c.connected) return true;
+    c.connecting = true;
+    const bool ok = ConnectLocked(lock, mayStart);
+    c.connecting = false;
+    c.cv.notify_all();
+    if (!ok) return false;
+  }
+}
+
+}  // namespace
+
+bool EnsureConnected(bool mayStart) {
+  std::unique_lock lock(C().mu);
+  return ConnectedLocked(lock, mayStart);
 }
 
 namespace {
+
+// A session runs: this process is connected, or a broker holds the
+// session's lock (it serves, or starts; or ends), or, for tests, serves on
+// a thread of this process (mu held). Nothing is asked of the broker.
+bool SessionRunsLocked() {
+  Conn& c = C();
+  if (c.connected) return true;
+  if (c.inProcessBroker) return c.brokerThread.joinable();
+  return BrokerHoldsLock(LockPath());
+}
 
 // Serves the session on a thread of this process (the caller holds mu).
 void StartBrokerThread(const std::string& path) {
@@ -610,7 +675,7 @@ bool ConnectFailed(std::unique_lock<std::mutex>& lock, const std::string& why, b
   return false;
 }
 
-bool ConnectLocked(std::unique_lock<std::mutex>& lock) {
+bool ConnectLocked(std::unique_lock<std::mutex>& lock, bool mayStart) {
   Conn& c = C();
   if (c.reader.joinable()) {
     // A connection that has ended: its reader is finishing.
@@ -621,6 +686,7 @@ bool ConnectLocked(std::unique_lock<std::mutex>& lock) {
     if (c.connected) return true;
   }
   std::string path = BrokerSocketPath();
+  if (!mayStart && !SessionRunsLocked()) return false;
   if (c.inProcessBroker && !c.brokerThread.joinable()) StartBrokerThread(path);
   StartedBroker started;
   int starts = 0;
@@ -638,13 +704,24 @@ bool ConnectLocked(std::unique_lock<std::mutex>& lock) {
       std::string why;
       const Greeted greeted = HelloLocked(lock, fd, &why);
       if (greeted == Greeted::kJoined) {
-        if (!c.rejoinPending) return true;
-        if (RejoinLocked(lock, fd, c.generation, &why)) {
-          c.rejoinPending = false;
+        if (!c.rejoinPending) {
+          ++c.joined;
           return true;
         }
-        lock.unlock();
-        SessionLost("its session broker ended and " + why);
+        // Taken on by this connection: when it ends in turn (that broker is
+        // killed too, even while the rejoin is answered), its end sets it
+        // again and the program joins the next broker with its windows.
+        c.rejoinPending = false;
+        const std::uint64_t generation = c.generation;
+        if (RejoinLocked(lock, fd, generation, &why)) {
+          ++c.joined;
+          return true;
+        }
+        if (c.connected && c.generation == generation) {
+          lock.unlock();
+          SessionLost("its session broker ended and " + why);
+        }
+        c.rejoinPending = true;  // that broker ended during the rejoin
       }
       // Refused, or no answer (the broker was ending): this connection goes.
       ::shutdown(fd, SHUT_RDWR);
@@ -660,6 +737,7 @@ bool ConnectLocked(std::unique_lock<std::mutex>& lock) {
     // No broker serves: one is started, unless one this program started
     // still starts, or another holds the session (starts, or ends).
     if (!c.inProcessBroker && !started.Lives() && !BrokerHoldsLock(LockPath())) {
+      if (!mayStart) return false;  // the one that ran has ended
       const std::string program = BrokerProgram();
       if (program.empty()) {
         // No broker program at hand. A session kept on a thread of this
@@ -778,15 +856,23 @@ void ForgetWindowOwner(std::uint64_t hwnd) {
   C().owners.erase(hwnd);
 }
 
-void AnswerSend(const std::shared_ptr<Link>& via, std::uint64_t token, std::uint32_t status, std::uint64_t result,
-                std::string_view blob) {
-  Writer w(via ? kSendReply : kSendResult, token);
+bool AnswerSend(const AnswerWay& way, std::uint32_t status, std::uint64_t result, std::string_view blob,
+                bool settle) {
+  Writer w(way.link ? kSendReply : kSendResult, way.token);
   w.U32(status).U64(result).Str(blob);
   // "No such window" ran no window procedure: nothing to settle (and it may
   // be given by the reader itself, which must not wait for the broker).
-  if (via && status == kNotFound) WriteLink(*via, w);
-  else if (via) SendOnLink(*via, w);
-  else Send(w);
+  if (way.link && (status == kNotFound || !settle)) return WriteLink(*way.link, w);
+  if (way.link) return SendOnLink(*way.link, w);
+  Conn& c = C();
+  int fd;
+  {
+    std::lock_guard lock(c.mu);
+    if (!c.connected || c.generation != way.generation) return false;
+    fd = c.fd;
+  }
+  std::lock_guard write(c.writeMu);
+  return WriteAll(fd, w.Frame());
 }
 
 void KickReader() {
@@ -794,11 +880,24 @@ void KickReader() {
   if (C().kickFd >= 0) [[maybe_unused]] auto n = ::write(C().kickFd, &one, sizeof one);
 }
 
-std::optional<std::string> Call(Writer& request) {
-  if (!EnsureConnected()) return std::nullopt;
+namespace {
+
+// Waits (mu held) until the connection of `generation` is seen to have
+// ended: a write on it failed, so its reading comes to its end too.
+void AwaitEndOf(std::unique_lock<std::mutex>& lock, std::uint64_t generation) {
   Conn& c = C();
-  c.brokerCalls++;
+  while (c.connected && c.generation == generation)
+    if (!ReadWhileWaiting(lock, c.cv, nullptr, nullptr, -1)) c.cv.wait(lock);
+}
+
+}  // namespace
+
+std::optional<std::string> Call(Writer& request, bool* ended) {
+  if (ended) *ended = false;
+  Conn& c = C();
   std::unique_lock lock(c.mu);
+  if (!ConnectedLocked(lock, true)) return std::nullopt;
+  c.brokerCalls++;
   // The id was chosen by the caller through NewRequestId.
   Reader peek(std::string_view(request.Frame()).substr(4));
   std::uint64_t id = peek.id();
@@ -809,22 +908,22 @@ std::optional<std::string> Call(Writer& request) {
   // nothing answers it.
   const std::uint64_t generation = c.generation;
   lock.unlock();
-  bool wrote;
   std::uint64_t before;  // one-way frames written before this request
   {
     std::lock_guard w(c.writeMu);
     before = c.oneWay.load();
-    wrote = WriteAll(fd, request.Frame());
+    // A request that cannot be written has its connection ended: that end
+    // is waited for below, as for one that ends before its answer.
+    [[maybe_unused]] const bool wrote = WriteAll(fd, request.Frame());
   }
   lock.lock();
-  if (wrote) {
-    // Read by this thread itself while nobody else reads.
-    while (!c.waiting[id].has_value() && c.connected && c.generation == generation) {
-      if (!ReadWhileWaiting(lock, c.cv, nullptr, nullptr, -1)) c.cv.wait(lock);
-    }
+  // Read by this thread itself while nobody else reads.
+  while (!c.waiting[id].has_value() && c.connected && c.generation == generation) {
+    if (!ReadWhileWaiting(lock, c.cv, nullptr, nullptr, -1)) c.cv.wait(lock);
   }
   auto reply = c.waiting[id];
   c.waiting.erase(id);
+  if (ended) *ended = !reply;
   if (reply) {
     // The broker handles a client's frames in order: those before are in.
     std::uint64_t was = c.settled.load();
@@ -843,18 +942,33 @@ std::optional<Reader> OkReply(const std::optional<std::string>& reply, DWORD err
   return std::nullopt;
 }
 
-bool Send(Writer& frame) {
-  if (!EnsureConnected()) return false;
+bool Send(Writer& frame, bool* ended, std::uint64_t* wroteOn) {
+  if (ended) *ended = false;
   Conn& c = C();
   int fd;
+  std::uint64_t generation;
   {
-    std::lock_guard lock(c.mu);
+    std::unique_lock lock(c.mu);
+    if (!ConnectedLocked(lock, true)) return false;
     fd = c.fd;
+    generation = c.generation;
   }
-  std::lock_guard w(c.writeMu);
-  if (!WriteAll(fd, frame.Frame())) return false;
+  bool wrote;
+  {
+    std::lock_guard w(c.writeMu);
+    wrote = WriteAll(fd, frame.Frame());
+  }
+  if (!wrote) {
+    if (ended) {
+      std::unique_lock lock(c.mu);
+      AwaitEndOf(lock, generation);
+      *ended = true;
+    }
+    return false;
+  }
   const auto type = static_cast<std::uint8_t>(frame.Frame()[4]);
   if (type != kSend && type != kSendResult) c.oneWay++;
+  if (wroteOn) *wroteOn = generation;
   return true;
 }
 
@@ -882,7 +996,7 @@ void CloseConnection() {
   lock.unlock();
   if (c.reader.joinable()) c.reader.join();
   AwaitReadingEnd();
-  EndAllLinks();
+  EndAllLinks(false);
   lock.lock();
   if (c.fd >= 0) ::close(c.fd);
   c.fd = -1;
@@ -923,6 +1037,13 @@ void EndInProcessBroker() {
 
 bool Connect() { return detail::EnsureConnected(); }
 
+bool SessionRuns() {
+  std::lock_guard lock(detail::C().mu);
+  return detail::SessionRunsLocked();
+}
+
+bool ConnectToRunningSession() { return detail::EnsureConnected(false); }
+
 bool IsConnected() {
   std::lock_guard lock(detail::C().mu);
   return detail::C().connected;
@@ -937,6 +1058,11 @@ int RunBroker(int idleMs) {
 std::uint64_t DirectSendCount() { return detail::C().directSends.load(); }
 
 std::uint64_t BrokerCallCount() { return detail::C().brokerCalls.load(); }
+
+std::uint64_t ConnectionCount() {
+  std::lock_guard lock(detail::C().mu);
+  return detail::C().joined;
+}
 
 void UseInProcessBroker(bool on) {
   std::lock_guard lock(detail::C().mu);

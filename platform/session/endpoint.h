@@ -14,17 +14,23 @@
 
 namespace tqv::session::detail {
 
-// Connects (starting the broker when needed); false when unreachable.
-bool EnsureConnected();
+// Connects (starting the broker when needed, unless !mayStart: then only
+// to a session that runs); false when unreachable.
+bool EnsureConnected(bool mayStart = true);
 // Sends a request and waits for its reply (the body of the reply frame, at
-// its status field). nullopt when the session cannot be reached.
-std::optional<std::string> Call(wire::Writer& request);
+// its status field). nullopt when the session cannot be reached, or when the
+// connection the request went on ended before its answer (the broker ended:
+// *ended is set then, and the program joins the next broker; a request
+// whose effect ended with that broker may be made again there).
+std::optional<std::string> Call(wire::Writer& request, bool* ended = nullptr);
 // The reader of a reply whose status is kOk, past the status; nullopt, with
 // `error` as the thread's last error, when there was no reply or another
 // status. The reader views `reply`, which must outlive it.
 std::optional<wire::Reader> OkReply(const std::optional<std::string>& reply, DWORD error);
-// A frame without a reply.
-bool Send(wire::Writer& frame);
+// A frame without a reply; false when it could not be written (with
+// `ended` given, the end of the connection it was to go on has been seen
+// then, and *ended is set). *wroteOn: the connection it went on.
+bool Send(wire::Writer& frame, bool* ended = nullptr, std::uint64_t* wroteOn = nullptr);
 std::uint64_t NewRequestId();
 // Which connection is open (a new number after each reconnection); 0 when
 // none. A reply owed on one connection must not go out on a later one.
@@ -68,9 +74,20 @@ bool SendOnLink(Link& link, wire::Writer& frame);
 // The window's owner said it has no such window: sends to it go through the
 // broker again.
 void ForgetWindowOwner(std::uint64_t hwnd);
-// Where the answer to a sent message goes: on the link it came by, else to
-// the broker (the token is the broker's, or the sender's request id on a link).
-void AnswerSend(const std::shared_ptr<Link>& via, std::uint64_t token, std::uint32_t status, std::uint64_t result,
-                std::string_view blob);
+// Where the answer to a message sent from another process goes: on the
+// direct link it came by, else through the broker on the connection it came
+// on (the token is the broker's, or the sender's request id on a link).
+struct AnswerWay {
+  std::shared_ptr<Link> link;
+  std::uint64_t token = 0;
+  std::uint64_t generation = 0;  // ConnectionGeneration when it came through the broker
+};
+// Writes the answer its way; false when that way has ended (the link, or
+// the connection: nothing goes on a later one, where the broker's token
+// names another send). On a link, what this process told the broker before
+// is settled first (SendOnLink) unless `settle` is false (the connection's
+// holder, which must not wait for the broker).
+bool AnswerSend(const AnswerWay& way, std::uint32_t status, std::uint64_t result, std::string_view blob,
+                bool settle = true);
 
 }  // namespace tqv::session::detail

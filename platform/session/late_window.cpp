@@ -1,14 +1,28 @@
 #include "platform/session/late_window.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 #include "platform/session/queue.h"
+#include "platform/session/session.h"
 
 namespace tqv::session {
 
-LateWindow::LateWindow(std::function<bool()> open, std::function<void()> close, std::chrono::milliseconds grace) {
+std::chrono::milliseconds LateWindowGrace() {
+  const char* v = std::getenv("TQV_LATE_WINDOW_GRACE_MS");
+  if (v == nullptr || *v == '\0') return kLateWindowGrace;
+  return std::chrono::milliseconds(std::max(0L, std::atol(v)));
+}
+
+LateWindow::LateWindow(std::function<bool()> open, std::function<void()> close, LateWindowSession session,
+                       std::chrono::milliseconds grace) {
   state_->open = std::move(open);
   state_->close = std::move(close);
+  state_->runningSessionOnly = session == LateWindowSession::kRunningSessionOnly;
+  // No session runs to be joined: no window, and no thread for it (a look
+  // at the session's lock, no connection).
+  if (state_->runningSessionOnly && !SessionRuns()) return;
   // The thread only waits until the grace time has passed; nothing of the
   // session is touched before then.
   thread_ = std::thread([state = state_, grace] { Run(state, grace); });
@@ -24,7 +38,8 @@ void LateWindow::Run(const std::shared_ptr<State>& state, std::chrono::milliseco
     s.making = true;
     s.opening = true;
   }
-  const bool made = s.open();
+  // The session that ran may have ended meanwhile: none is started then.
+  const bool made = (!s.runningSessionOnly || ConnectToRunningSession()) && s.open();
   {
     std::unique_lock lock(s.mu);
     s.opening = false;

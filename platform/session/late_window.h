@@ -19,13 +19,26 @@ namespace tqv::session {
 
 // Well below the second a caller waits before it first looks.
 inline constexpr std::chrono::milliseconds kLateWindowGrace{250};
+// The grace time programs use: kLateWindowGrace, or TQV_LATE_WINDOW_GRACE_MS
+// (tests make a job short or long by it, not by the machine's speed).
+std::chrono::milliseconds LateWindowGrace();
+
+// Where the window goes. A session that runs when the work starts is joined
+// either way. Where none runs, kStartSession starts one (a display shows
+// the window to whoever looks at the screen), and kRunningSessionOnly makes
+// no window at all: no display shows it, and no caller waits for it (a
+// caller that waits for the window runs a session, so the window appears
+// there), so a batch run from a shell or a script starts no broker and
+// leaves nothing of the session behind.
+enum class LateWindowSession { kStartSession, kRunningSessionOnly };
 
 class LateWindow {
  public:
   // open makes the window (false: none, e.g. without a session) and close
   // destroys it; both run on the window's own thread, close only after open.
-  LateWindow(std::function<bool()> open, std::function<void()> close,
-             std::chrono::milliseconds grace = kLateWindowGrace);
+  // With kRunningSessionOnly and no session running, no thread is made.
+  LateWindow(std::function<bool()> open, std::function<void()> close, LateWindowSession session,
+             std::chrono::milliseconds grace = LateWindowGrace());
   ~LateWindow();
   LateWindow(const LateWindow&) = delete;
   LateWindow& operator=(const LateWindow&) = delete;
@@ -50,6 +63,7 @@ class LateWindow {
   struct State {
     std::function<bool()> open;
     std::function<void()> close;
+    bool runningSessionOnly = false;
     std::mutex mu;
     std::condition_variable cv;
     bool ending = false;

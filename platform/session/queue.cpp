@@ -8,6 +8,7 @@
 #include "platform/session/core.h"
 #include "platform/session/dde_params.h"
 #include "platform/session/endpoint.h"
+#include "platform/session/resumed_sends.h"
 #include "platform/session/runtime.h"
 #include "platform/session/window_lookup.h"
 #include "platform/session/wire.h"
@@ -139,6 +140,56 @@ bool AwaitSent(std::unique_lock<std::mutex>& lock, const std::shared_ptr<ThreadS
   return !s->failed;
 }
 
+// Asks a window's process for the answer to this program's send `request`
+// to it, whose way (the connection to the broker, or the direct link) ended
+// before the answer came, once the program has joined the next broker
+// (resumed_sends.h); asked again should that one end too. `s` then holds
+// the answer as if it had come its way (kNotFound: the process never got
+// the send). The time counts from `start`, the send's.
+bool AwaitResumed(const std::shared_ptr<ThreadState>& ts, HWND hwnd, std::uint64_t request, std::uint64_t takeBy,
+                  DWORD timeoutMs, std::chrono::steady_clock::time_point start, Sent& s) {
+  using namespace std::chrono;
+  constexpr int kMaxAsks = 16;
+  for (int ask = 0; ask < kMaxAsks; ++ask) {
+    DWORD left = INFINITE;
+    if (timeoutMs != INFINITE) {
+      const auto spent = duration_cast<milliseconds>(steady_clock::now() - start).count();
+      if (spent >= timeoutMs) {
+        s.abandoned = true;
+        return false;
+      }
+      left = timeoutMs - static_cast<DWORD>(spent);
+    }
+    const std::uint64_t id = NewRequestId();
+    auto r = std::make_shared<Sent>();
+    r->hwnd = hwnd;
+    r->msg = kBlobMessage;
+    r->sender = ts;
+    {
+      std::lock_guard lock(Mu());
+      RegisterRemoteSendLocked(id, r);
+    }
+    wire::Writer f(wire::kSend, id);
+    f.U64(HwndNumber(hwnd));
+    PutCarried(f, ResumeMessage(request));
+    f.U32(wire::kResumed).U64(takeBy);
+    bool ended = false;
+    std::uint64_t on = 0;
+    const bool sent = Send(f, &ended, &on);
+    std::unique_lock lock(Mu());
+    if (sent) NoteWrittenLocked(*r, on);
+    const bool ok = sent && AwaitSent(lock, ts, r, left);
+    ForgetRemoteSendLocked(id);
+    if (!ok && (ended || r->cut)) continue;
+    s.abandoned = r->abandoned;
+    s.hung = r->hung;
+    s.result = r->result;
+    s.replyBlob = std::move(r->replyBlob);
+    return ok;
+  }
+  return false;
+}
+
 // Sends to one window and waits for the answer (at most timeoutMs). With
 // skipIfHung, a window whose thread does not answer (wire::kHungMs) is not
 // sent to at all: false with ERROR_TIMEOUT at once.
@@ -196,6 +247,7 @@ bool SendToWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeo
   // broker keeps their references), else through the broker; through the
   // broker also when a thread that does not answer is to be passed over
   // (the broker knows which do not).
+  const auto start = std::chrono::steady_clock::now();
   WireMsg wm = ToWire(msg, wParam, lParam);
   std::uint64_t id = NewRequestId();
   // A sender that waits a limited time: its message is not acted on once
@@ -212,27 +264,32 @@ bool SendToWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeo
   bool sent = false;
   if (s->link) {
     wire::Writer f =
-        wire::DeliverSendFrame(id, HwndNumber(hwnd), wm.msg, wm.wParam, wm.lParam, wm.blob, ProcessId(), takeBy);
+        wire::DeliverSendFrame(id, HwndNumber(hwnd), wm.msg, wm.wParam, wm.lParam, wm.blob, ProcessId(), takeBy, id);
     sent = SendOnLink(*s->link, f);
     if (!sent) {
       // The link ended before the message went: the broker takes it.
       lock.lock();
       s->link = nullptr;
-      s->done = s->failed = false;
+      s->done = s->failed = s->cut = false;
       lock.unlock();
     }
   }
+  std::uint64_t on = 0;  // the connection it went on through the broker
   if (!sent) {
     wire::Writer f(wire::kSend, id);
     f.U64(HwndNumber(hwnd));
     PutCarried(f, wm);
     f.U32(skipIfHung ? std::uint32_t{wire::kSkipIfHung} : 0u).U64(takeBy);
-    sent = Send(f);
+    sent = Send(f, nullptr, &on);
   }
   lock.lock();
+  if (sent && !s->link) NoteWrittenLocked(*s, on);
   bool ok = sent && AwaitSent(lock, ts, s, timeoutMs);
   ForgetRemoteSendLocked(id);
   lock.unlock();
+  // Its broker ended while the answer was on its way: asked for through the
+  // next one.
+  if (!ok && s->cut) ok = AwaitResumed(ts, hwnd, id, takeBy, timeoutMs, start, *s);
   if (!ok) {
     SetLastError(sent && (s->abandoned || s->hung) ? ERROR_TIMEOUT : ERROR_INVALID_WINDOW_HANDLE);
     return false;

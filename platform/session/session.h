@@ -15,6 +15,12 @@ namespace tqv::session {
 
 // Connects when not yet connected; false when the session cannot be reached.
 bool Connect();
+// Whether a session runs on this machine (its broker holds the session's
+// lock: it serves, or is starting), or this process is connected; asks the
+// broker nothing and starts nothing.
+bool SessionRuns();
+// Connects only to a session that runs, starting none; false when none does.
+bool ConnectToRunningSession();
 
 // A program whose broker ends (killed, or crashed) joins the next one at
 // once with its windows (and so its DDE service names), its class objects
@@ -49,6 +55,10 @@ std::uint64_t DirectSendCount();
 // Tests: how many requests this process has made of the broker and waited
 // for its answer (each a round trip through the broker's process).
 std::uint64_t BrokerCallCount();
+// Tests: how many connections a broker has taken this process on (the
+// first, and one for each time it joined a broker again); a connection to
+// a broker that ended before it answered is not counted.
+std::uint64_t ConnectionCount();
 // Tests: where a unit test has no broker program at hand, the broker runs on
 // a thread of the test process instead of as its own process.
 void UseInProcessBroker(bool on);

@@ -398,12 +398,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
   f.U32(GetCurrentThreadId()).Str(cls->name).Str(title).U32(style & ~WS_VISIBLE);
   f.U64(HwndNumber(realParent)).U64(HwndNumber(owner)).U8(0).U8(messageOnly ? 1 : 0);
   f.U64(handle);
-  bool announced = Send(f);
-  if (announced && realParent == nullptr) {
-    wire::Writer sync(wire::kSync, NewRequestId());
-    announced = OkReply(Call(sync), ERROR_NOT_ENOUGH_QUOTA).has_value();
-  }
-  if (!announced) {
+  if (!AnnounceReserved(f, realParent == nullptr)) {
     {
       std::lock_guard lock(Mu());
       UnlinkLocked(hwnd);

@@ -6,6 +6,7 @@
 
 #include "platform/session/core.h"
 #include "platform/session/endpoint.h"
+#include "platform/session/resumed_sends.h"
 #include "platform/session/runtime.h"
 #include "platform/session/wire.h"
 
@@ -24,7 +25,7 @@ RequestHandler& TheHandler() {
 
 class Deferred : public DeferredReply {
  public:
-  Deferred(std::shared_ptr<Sent> sent, std::uint64_t generation) : sent_(std::move(sent)), generation_(generation) {}
+  explicit Deferred(std::shared_ptr<Sent> sent) : sent_(std::move(sent)) {}
   ~Deferred() override {
     if (!answered_) Answer(false, 0, {});
   }
@@ -37,11 +38,10 @@ class Deferred : public DeferredReply {
     answered_ = true;
     Sent& s = *sent_;
     if (s.remote) {
-      // Only on the connection the request came by: after a reconnection the
-      // broker's token means something else.
-      if (generation_ == 0 || ConnectionGeneration() != generation_) return;
-      AnswerSend(s.link, s.token, ok ? wire::kOk : wire::kGone, static_cast<std::uint64_t>(result),
-                 ok ? blob : std::string());
+      // Only on the way the request came by (after a reconnection the
+      // broker's token means something else), or the way its sender asked
+      // for the answer again (resumed_sends.h).
+      AnswerIncoming(sent_, ok ? wire::kOk : wire::kGone, result, ok ? std::move(blob) : std::string());
       return;
     }
     std::lock_guard lock(Mu());
@@ -56,7 +56,6 @@ class Deferred : public DeferredReply {
   }
 
   std::shared_ptr<Sent> sent_;
-  std::uint64_t generation_;
   bool answered_ = false;
 };
 
@@ -109,7 +108,7 @@ std::unique_ptr<DeferredReply> DeferReply() {
     if (!s || s->deferred) return nullptr;
     s->deferred = true;
   }
-  return std::make_unique<Deferred>(s, s->remote ? ConnectionGeneration() : 0);
+  return std::make_unique<Deferred>(s);
 }
 
 }  // namespace tqv::session

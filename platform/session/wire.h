@@ -222,13 +222,16 @@ enum Type : std::uint8_t {
 };
 
 // A kDeliverSend frame (from the broker or on a link): the window, the
-// message, wParam, lParam, the data, the sending process and the time by
-// which it must be taken (TakeByMs; 0: none), in that order.
+// message, wParam, lParam, the data, the sending process, the time by which
+// it must be taken (TakeByMs; 0: none) and the sender's own request id (on a
+// link, the frame's id too), in that order. The sender's request id names
+// the send to its receiver when the sender asks for its answer again after
+// its broker ended (a resumed send, kResumed).
 inline Writer DeliverSendFrame(std::uint64_t token, std::uint64_t hwnd, std::uint32_t msg, std::uint64_t wParam,
                                std::uint64_t lParam, std::string_view blob, std::uint32_t from,
-                               std::uint64_t takeBy) {
+                               std::uint64_t takeBy, std::uint64_t senderRequest) {
   Writer w(kDeliverSend, token);
-  w.U64(hwnd).U32(msg).U64(wParam).U64(lParam).Str(blob).U32(from).U64(takeBy);
+  w.U64(hwnd).U32(msg).U64(wParam).U64(lParam).Str(blob).U32(from).U64(takeBy).U64(senderRequest);
   return w;
 }
 
@@ -253,6 +256,12 @@ enum SendFlags : std::uint32_t {
   // Answered kHung at once, without delivering, when the window's thread
   // does not answer (kHungMs): broadcasts, and sends that abort if hung.
   kSkipIfHung = 1,
+  // A resumed send: it asks the window's process for the answer to an
+  // earlier send of this program whose connection ended before the answer
+  // came (resumed_sends.h). Held for a window of an earlier broker that has
+  // not come back yet while the broker is young (held_sends.h); its window's
+  // thread is not taken for one that does not answer while it waits.
+  kResumed = 2,
 };
 
 // A thread that has left a message sent to it unanswered this long does not

@@ -26,7 +26,8 @@ namespace tqv::session::wire {
 // 1 was the wire before versions (a hello of two words).
 // 2: versioned hello; kRejoin; sends carry the time by which they must be
 // taken.
-inline constexpr std::uint32_t kWireVersion = 2;
+// 3: a delivered send carries its sender's request id; resumed sends.
+inline constexpr std::uint32_t kWireVersion = 3;
 
 struct Build {
   std::uint32_t wire = 0;  // 0: not said (the earlier wire)

@@ -8,6 +8,7 @@
 
 #include "platform/session/late_window.h"
 #include "platform/session/queue.h"
+#include "platform/session/session.h"
 #include "platform/session/tests/session_fixture.h"
 #include "platform/session/window.h"
 #include "platform/testing/wait_until.h"
@@ -16,6 +17,8 @@ namespace tqv::session::testing {
 namespace {
 
 using namespace std::chrono_literals;
+
+constexpr auto kStart = LateWindowSession::kStartSession;
 
 class LateWindowTest : public SessionTest {
  protected:
@@ -50,7 +53,7 @@ TEST_F(LateWindowTest, WorkThatEndsWithinTheGraceTimeMakesNoWindowAndDoesNotWait
   constexpr auto kGrace = 10s;
   const auto start = std::chrono::steady_clock::now();
   {
-    LateWindow late([this] { return Open(); }, [this] { Close(); }, kGrace);
+    LateWindow late([this] { return Open(); }, [this] { Close(); }, kStart, kGrace);
     late.End();
   }
   // The end is at once, not when the grace time is over.
@@ -60,7 +63,7 @@ TEST_F(LateWindowTest, WorkThatEndsWithinTheGraceTimeMakesNoWindowAndDoesNotWait
 }
 
 TEST_F(LateWindowTest, WorkThatLastsHasItsWindowUntilItEnds) {
-  LateWindow late([this] { return Open(); }, [this] { Close(); }, 20ms);
+  LateWindow late([this] { return Open(); }, [this] { Close(); }, kStart, 20ms);
   ASSERT_TRUE(tqv::testing::WaitUntil([] { return FindWindowA(nullptr, "Late work") != nullptr; }));
   const HWND hwnd = FindWindowA(nullptr, "Late work");
   // Its thread answers what is sent to it while the work goes on.
@@ -78,7 +81,7 @@ TEST_F(LateWindowTest, WorkThatLastsHasItsWindowUntilItEnds) {
 }
 
 TEST_F(LateWindowTest, WithoutAWindowTheWorkStillEnds) {
-  LateWindow late([this] { opened_++; return false; }, [this] { Close(); }, 1ms);
+  LateWindow late([this] { opened_++; return false; }, [this] { Close(); }, kStart, 1ms);
   ASSERT_TRUE(tqv::testing::WaitUntil([this] { return opened_ == 1; }));
   late.End();
   EXPECT_EQ(closed_, 0);
@@ -97,7 +100,7 @@ TEST_F(LateWindowTest, AnEndForExitDoesNotWaitForAWindowStillBeingMade) {
         answered.wait();
         return Open();
       },
-      [this] { Close(); }, 1ms);
+      [this] { Close(); }, kStart, 1ms);
   ASSERT_TRUE(tqv::testing::WaitUntil([&] { return making.load(); }));
   auto ended = std::async(std::launch::async, [&] { return late.EndForExit(); });
   const bool endedAtOnce = ended.wait_for(10s) == std::future_status::ready;
@@ -108,12 +111,31 @@ TEST_F(LateWindowTest, AnEndForExitDoesNotWaitForAWindowStillBeingMade) {
   EXPECT_EQ(closeThread_.load(), openThread_.load());
   EXPECT_TRUE(tqv::testing::WaitUntil([] { return FindWindowA(nullptr, "Late work") == nullptr; }));
 
-  LateWindow made([this] { return Open(); }, [this] { Close(); }, 1ms);
+  LateWindow made([this] { return Open(); }, [this] { Close(); }, kStart, 1ms);
   ASSERT_TRUE(tqv::testing::WaitUntil([] { return FindWindowA(nullptr, "Late work") != nullptr; }));
   SendMessageA(FindWindowA(nullptr, "Late work"), WM_NULL, 0, 0);  // answered once its thread serves it
   EXPECT_TRUE(made.EndForExit());
   EXPECT_EQ(closed_, 2);
   EXPECT_EQ(FindWindowA(nullptr, "Late work"), nullptr);
+}
+
+// A window that goes only into a session that runs: where none runs, no
+// window, no thread and no session are made; where one runs, the window is
+// made in it.
+TEST_F(LateWindowTest, AWindowForARunningSessionOnlyStartsNoneAndJoinsOneThatRuns) {
+  {
+    LateWindow late([this] { return Open(); }, [this] { Close(); }, LateWindowSession::kRunningSessionOnly, 0ms);
+    EXPECT_TRUE(late.EndForExit());
+  }
+  EXPECT_EQ(opened_, 0);
+  EXPECT_FALSE(SessionRuns());
+  EXPECT_FALSE(IsConnected());
+
+  ASSERT_TRUE(Connect());  // a caller's session
+  LateWindow late([this] { return Open(); }, [this] { Close(); }, LateWindowSession::kRunningSessionOnly, 0ms);
+  ASSERT_TRUE(tqv::testing::WaitUntil([] { return FindWindowA(nullptr, "Late work") != nullptr; }));
+  late.End();
+  EXPECT_EQ(closed_, 1);
 }
 
 }  // namespace

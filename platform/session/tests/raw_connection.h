@@ -8,8 +8,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/session/rejoin.h"
 #include "platform/session/tests/session_fixture.h"
 #include "platform/session/wire.h"
 #include "platform/session/wire_version.h"
@@ -78,6 +80,82 @@ class RawConnection {
     r.Str();
     return r.Str();
   }
+  // A window of an earlier broker brought back (kRejoin); false when the
+  // broker refused it.
+  bool Rejoin(std::uint64_t handle) {
+    detail::RejoinState state;
+    detail::WindowRecord w;
+    w.hwnd = handle;
+    w.tid = 1;
+    w.cls = "RawClass";
+    w.title = "Back";
+    state.windows.push_back(w);
+    wire::Writer f(wire::kRejoin, NextId());
+    detail::PutRejoin(f, state);
+    auto reply = Call(f);
+    if (!reply) return false;
+    wire::Reader r(*reply);
+    detail::RejoinRefused refused;
+    return r.U32() == wire::kOk && detail::ReadRejoinAnswer(r, &refused) && refused.windows.empty();
+  }
+  // Sends a message to a window without waiting for its answer; the
+  // request id.
+  std::uint64_t SendTo(std::uint64_t hwnd, std::uint32_t msg, std::uint64_t wParam, std::string_view blob = {},
+                       std::uint32_t flags = 0) {
+    const std::uint64_t id = NextId();
+    wire::Writer f(wire::kSend, id);
+    f.U64(hwnd).U32(msg).U64(wParam).U64(0).Str(blob).U32(0).U32(flags).U64(0);
+    return wire::WriteAll(fd_, f.Frame()) ? id : 0;
+  }
+  // A message the broker delivered to a window of this connection.
+  struct Delivered {
+    std::uint64_t token = 0;
+    std::uint64_t hwnd = 0;
+    std::uint32_t msg = 0;
+    std::uint64_t wParam = 0;
+    std::string blob;
+    std::uint64_t senderRequest = 0;
+  };
+  std::optional<Delivered> NextDelivered(int timeoutMs = 5000) {
+    auto body = NextOf(wire::kDeliverSend, timeoutMs);
+    if (!body) return std::nullopt;
+    wire::Reader r(*body);
+    Delivered d;
+    d.token = r.id();
+    d.hwnd = r.U64();
+    d.msg = r.U32();
+    d.wParam = r.U64();
+    r.U64();
+    d.blob = r.Str();
+    r.U32();
+    r.U64();
+    d.senderRequest = r.U64();
+    if (r.failed()) return std::nullopt;
+    return d;
+  }
+  // Answers a delivered message.
+  bool Answer(std::uint64_t token, std::uint32_t status, std::uint64_t result) {
+    wire::Writer f(wire::kSendResult, token);
+    f.U32(status).U64(result).Str("");
+    return wire::WriteAll(fd_, f.Frame());
+  }
+  // The answer to a send of this connection's.
+  struct SendAnswer {
+    std::uint32_t status = 0;
+    std::uint64_t result = 0;
+  };
+  std::optional<SendAnswer> AnswerTo(std::uint64_t request, int timeoutMs = 5000) {
+    for (;;) {
+      auto body = NextOf(wire::kSendReply, timeoutMs);
+      if (!body) return std::nullopt;
+      wire::Reader r(*body);
+      if (r.id() != request) continue;
+      SendAnswer a;
+      a.status = r.U32();
+      a.result = r.U64();
+      return a;
+    }
+  }
   // Reads and drops whatever the broker has sent, until nothing more comes
   // for quietMs; how many frames that was.
   int Drain(int quietMs = 300) {
@@ -101,6 +179,18 @@ class RawConnection {
   std::uint64_t NextId() { return nextId_++; }
   static void Describe(wire::Writer& f, const char* title) {
     f.U32(1).Str("RawClass").Str(title).U32(0).U64(0).U64(0).U8(0).U8(0);
+  }
+  // The next frame of a type, passing over others, within timeoutMs.
+  std::optional<std::string> NextOf(std::uint8_t type, int timeoutMs) {
+    for (;;) {
+      if (auto body = frames_->Take()) {
+        if (wire::Reader(*body).type() == type) return body;
+        continue;
+      }
+      pollfd p{fd_, POLLIN, 0};
+      if (fd_ < 0 || ::poll(&p, 1, timeoutMs) <= 0) return std::nullopt;
+      if (frames_->Fill() != wire::FrameReader::Filled::kRead) return std::nullopt;
+    }
   }
   std::optional<std::string> Call(wire::Writer& f) {
     if (fd_ < 0 || !wire::WriteAll(fd_, f.Frame())) return std::nullopt;

@@ -95,45 +95,58 @@ TEST_F(RejoinTest, RegisteredNamesKeepTheirNumbersAndNewNamesGetNewOnes) {
   EXPECT_EQ(RegisterWindowMessageA("rejoin name"), first);
 }
 
-// Handles set aside by a broker that ended are not used with the next one,
-// also while the program is still greeting it: windows made without pause
-// on another thread while the broker ends again and again are each made and
-// known under their handles.
+// Windows made without pause on two other threads (top-level and child
+// windows) while the broker ends again and again are each made and known
+// under their handles: a window whose handle was set aside by a broker that
+// ended before it was announced is taken by the next one, and the program
+// is never dropped for it (one connection for each broker, no more).
 TEST_F(RejoinTest, WindowsMadeWhileTheProgramJoinsTheNextBrokerAreAllMadeAndKnown) {
+  constexpr int kEnds = 10;
+  constexpr int kMakers = 2;
+  ASSERT_TRUE(Connect());
+  const std::uint64_t connections = ConnectionCount();
   std::mutex mu;
   std::condition_variable cv;
   std::vector<HWND> made;
   size_t sinceEnd = 0;  // made since the broker last ended
-  bool stop = false, madeAll = false, checked = false;
-  std::thread maker([&] {
+  int failed = 0;       // creations that failed
+  int makersDone = 0;
+  bool stop = false, checked = false;
+  auto maker = [&] {
+    HWND parent = Make("Maker Parent");
     std::unique_lock lock(mu);
-    while (!stop) {
+    if (parent == nullptr) ++failed;
+    for (bool child = false; !stop; child = !child) {
       // A few dozen ahead of the broker's ends at most, so the test stays small.
       if (sinceEnd >= 50) {
         cv.wait(lock, [&] { return stop || sinceEnd < 50; });
         continue;
       }
       lock.unlock();
-      HWND w = Make("Made Meanwhile");  // (none is made while no broker is there to be joined)
+      HWND w = child ? Make("Made Meanwhile", parent, WS_CHILD) : Make("Made Meanwhile");
       lock.lock();
-      if (w) {
-        made.push_back(w);
-        ++sinceEnd;
-        cv.notify_all();
+      if (w == nullptr) {
+        ++failed;
+        continue;
       }
+      made.push_back(w);
+      ++sinceEnd;
+      cv.notify_all();
     }
-    madeAll = true;
+    ++makersDone;
     cv.notify_all();
     // Its windows go when it ends: it waits until they were looked at.
     cv.wait(lock, [&] { return checked; });
-  });
+  };
+  std::vector<std::thread> makers;
+  for (int i = 0; i < kMakers; ++i) makers.emplace_back(maker);
   auto madeSinceEnd = [&](size_t n) {
     std::unique_lock lock(mu);
     return cv.wait_for(lock, std::chrono::seconds(20), [&] { return sinceEnd >= n; });
   };
   int rounds = 0;
-  for (; rounds < 5 && madeSinceEnd(3); ++rounds) {
-    EndInProcessBrokerForTests();  // while the other thread goes on making windows
+  for (; rounds < kEnds && madeSinceEnd(3); ++rounds) {
+    EndInProcessBrokerForTests();  // while the other threads go on making windows
     std::lock_guard lock(mu);
     sinceEnd = 0;
     cv.notify_all();
@@ -145,7 +158,7 @@ TEST_F(RejoinTest, WindowsMadeWhileTheProgramJoinsTheNextBrokerAreAllMadeAndKnow
     std::unique_lock lock(mu);
     stop = true;
     cv.notify_all();
-    cv.wait(lock, [&] { return madeAll; });
+    cv.wait(lock, [&] { return makersDone == kMakers; });
     RawConnection other;
     looked = other.ok();
     if (looked)
@@ -154,9 +167,12 @@ TEST_F(RejoinTest, WindowsMadeWhileTheProgramJoinsTheNextBrokerAreAllMadeAndKnow
     checked = true;
     cv.notify_all();
   }
-  maker.join();
-  EXPECT_EQ(rounds, 5) << "windows were made between the broker's ends";
+  for (std::thread& t : makers) t.join();
+  EXPECT_EQ(rounds, kEnds) << "windows were made between the broker's ends";
   EXPECT_TRUE(madeAfter) << "and after the last";
+  EXPECT_EQ(failed, 0) << "of " << made.size() + static_cast<size_t>(failed) << " windows";
+  EXPECT_EQ(ConnectionCount() - connections, static_cast<std::uint64_t>(kEnds))
+      << "connections beyond one for each next broker: the program was dropped";
   ASSERT_TRUE(looked);
   EXPECT_TRUE(unknown.empty()) << unknown.size() << " of " << made.size() << ", the first: " << unknown.front();
 }

@@ -34,15 +34,19 @@ TEST_F(ReservedHandleTest, AHandleSetAsideIsTakenOnlyFromItsOwnConnection) {
 
   ASSERT_TRUE(owner.CreateReserved(handles[0]));
   EXPECT_EQ(other.Title(handles[0]), std::optional<std::string>("Reserved")) << "known once the frame was taken in";
-  // Another connection's handle, or one used already, ends the connection that claims it.
+  // A handle set aside for another connection, or another's window, ends
+  // the connection that claims it.
   ASSERT_TRUE(other.CreateReserved(handles[1]));
   EXPECT_TRUE(other.Closed());
   EXPECT_EQ(owner.Title(handles[1]), std::nullopt);
   RawConnection again;
   ASSERT_TRUE(again.ok());
-  ASSERT_TRUE(owner.CreateReserved(handles[0]));
+  const std::uint64_t theirs = again.Create();
+  ASSERT_NE(theirs, 0u);
+  ASSERT_TRUE(owner.CreateReserved(theirs));
   EXPECT_TRUE(owner.Closed());
   EXPECT_EQ(again.Title(handles[0]), std::nullopt) << "its windows went with it";
+  EXPECT_EQ(again.Title(theirs), std::optional<std::string>("Raw"));
 }
 
 // A broker that follows another one of the same session (the first was
@@ -71,6 +75,38 @@ TEST_F(ReservedHandleTest, ABrokerThatFollowsAnotherHandsOutNoneOfItsHandles) {
     EXPECT_EQ(std::count(before.begin(), before.end(), h), 0) << h;
     EXPECT_GT(h, *std::max_element(before.begin(), before.end()));
   }
+}
+
+// A program may take a handle set aside by its broker just before that
+// broker ends and announce the window only to the next one: that broker
+// takes it as a window of an earlier broker (as it takes the windows a
+// program brings back), also when it has it already, and still refuses it
+// to anyone else.
+TEST_F(ReservedHandleTest, AHandleSetAsideByAnEarlierBrokerIsTakenWhenItsWindowIsAnnouncedToTheNext) {
+  ASSERT_TRUE(Connect());
+  std::vector<std::uint64_t> handles;
+  {
+    RawConnection before;
+    ASSERT_TRUE(before.ok());
+    handles = before.Reserve(2);
+  }
+  ASSERT_EQ(handles.size(), 2u);
+  ResetForTests();  // the broker ends; the next one follows it
+  UseInProcessBroker(true);
+  ASSERT_TRUE(Connect());
+  RawConnection owner, other;
+  ASSERT_TRUE(owner.ok() && other.ok());
+  ASSERT_TRUE(owner.CreateReserved(handles[0]));
+  EXPECT_EQ(other.Title(handles[0]), std::optional<std::string>("Reserved"));
+  ASSERT_TRUE(owner.CreateReserved(handles[0]));  // announced again (it came with a rejoin too)
+  EXPECT_EQ(other.Title(handles[0]), std::optional<std::string>("Reserved"));
+  ASSERT_TRUE(other.CreateReserved(handles[0]));
+  EXPECT_TRUE(other.Closed()) << "another's window is claimed";
+  RawConnection look;
+  ASSERT_TRUE(look.ok());
+  EXPECT_EQ(look.Title(handles[0]), std::optional<std::string>("Reserved"));
+  ASSERT_TRUE(owner.CreateReserved(handles[1]));
+  EXPECT_EQ(look.Title(handles[1]), std::optional<std::string>("Reserved"));
 }
 
 TEST_F(ReservedHandleTest, ChildWindowsAndTheirChangesAreKnownAsSoonAsTheCallsReturn) {

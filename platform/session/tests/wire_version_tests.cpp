@@ -104,13 +104,13 @@ TEST_F(WireVersionTest, AProgramRefusesABrokerOfAnotherWireSayingWhichBuildsThey
   const struct {
     const char* name;
     std::function<void(Writer&)> answer;
-    const char* broker;
+    std::string broker;
   } cases[] = {
       {"earlier wire", [](Writer& w) { w.U32(kOk).U32(7); }, "(wire 1 (no version))"},
       {"later wire", [](Writer& w) { w.U32(kOk).U32(7).U32(kWireVersion + 1).Str("f00d").U32(4321); },
-       "(process 4321) is of another build (wire 3, build f00d)"},
+       "(process 4321) is of another build (wire " + std::to_string(kWireVersion + 1) + ", build f00d)"},
       {"refused", [](Writer& w) { PutHelloAnswer(w.U32(kOtherBuild), 7, Build{kWireVersion + 1, "beef"}, 99); },
-       "(process 99) is of another build (wire 3, build beef)"},
+       "(process 99) is of another build (wire " + std::to_string(kWireVersion + 1) + ", build beef)"},
   };
   for (const auto& c : cases) {
     StandInBroker broker(c.answer);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "platform/session/session.h"
 #include "platform/session/sync.h"
 #include "platform/session/window.h"
+#include "platform/session/wire_version.h"
 #include "platform/testing/chosen_broker.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/machine_processes.h"
@@ -116,6 +118,98 @@ TEST_F(BrokerEndTest, ProgramsJoinTheNextBrokerWithTheirWindowsUnderTheSameHandl
   EXPECT_NE(later, theirs);
 }
 
+// A send under way when the broker is killed gets its answer through the
+// next broker, whether it went through the broker (the first send to that
+// process) or on the direct link the broker then made for the two (a quick
+// send first makes it under the current broker): the peer holds it in a
+// nested loop (as a modal dialog does) across kill -9 of the broker, and
+// answers once let go through the next one.
+TEST_F(BrokerEndTest, ASendUnderWayWhenTheBrokerIsKilledGetsItsAnswerThroughTheNextBroker) {
+  Child& peer = Start({Peer(), "serve", "Broker End Peer"});
+  HWND theirs = Handle(peer.ReadLine());
+  ASSERT_NE(theirs, nullptr);
+  for (const bool onLink : {false, true}) {
+    SCOPED_TRACE(onLink ? "on a direct link" : "through the broker");
+    if (onLink) {
+      ASSERT_EQ(SendMessageA(theirs, WM_USER + 50, 1, 0), 2);  // the link is made
+    }
+    const std::uint64_t direct = tqv::session::DirectSendCount();
+    auto answered = std::async(std::launch::async, [theirs] { return SendMessageA(theirs, WM_USER + 72, 7, 0); });
+    ASSERT_EQ(peer.ReadLine(), "held");
+    // Counted once written, which may be after the peer has read it.
+    if (onLink) {
+      EXPECT_TRUE(tqv::testing::WaitUntil([&] { return tqv::session::DirectSendCount() - direct == 1; }, 5000));
+    } else {
+      EXPECT_EQ(tqv::session::DirectSendCount(), direct);
+    }
+    const pid_t broker = TheBroker();
+    ASSERT_GT(broker, 0);
+    ASSERT_EQ(::kill(broker, SIGKILL), 0);
+    // Let go once the peer's window is in the next broker's session.
+    EXPECT_TRUE(tqv::testing::WaitUntil([&] { return PostMessageA(theirs, WM_USER + 73, 0, 0) != FALSE; }, 5000));
+    ASSERT_EQ(answered.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(answered.get(), 21);
+  }
+}
+
+// Windows made without pause (top-level and child in turn) by a program
+// while its broker is killed again and again are each made and known under
+// their handles: not one creation fails, and the program is never dropped
+// by a broker (one connection for each broker, no more) nor ended.
+TEST_F(BrokerEndTest, WindowsMadeWhileTheBrokerIsKilledAgainAndAgainAreAllMadeAndKnown) {
+  constexpr int kKills = 5;
+  const fs::path stop = machine_.root() / "stop-making";
+  Child& maker = Start({Peer(), "windows", stop.string()});
+  // Only the program starts brokers; this test joins those that run.
+  setenv("TQV_SESSIOND", (machine_.root() / "no-broker-here").c_str(), 1);
+  std::vector<HWND> made;
+  int failed = 0;
+  // Reads the maker's lines until n more windows were made, or its last line.
+  auto follow = [&](int n, std::string* last = nullptr) {
+    for (int got = 0; got < n || last != nullptr;) {
+      const std::string line = maker.ReadLine(10000);
+      if (line.rfind("made ", 0) == 0) {
+        made.push_back(Handle(line.substr(5)));
+        ++got;
+      } else if (line == "failed") {
+        ++failed;
+      } else {
+        if (last != nullptr) *last = line;
+        return !line.empty();
+      }
+    }
+    return true;
+  };
+  // The program is in the running broker's session (its first window is
+  // found there; this test starts no broker of its own), and makes windows on.
+  auto joined = [&]() -> std::string {
+    if (!tqv::testing::WaitUntil(
+            [] { return tqv::session::ConnectToRunningSession() && FindWindowA(nullptr, "Peer Parent") != nullptr; },
+            30000))
+      return "not found in the session; the program's exit code: " + std::to_string(maker.Wait(0));
+    if (!follow(3)) return "made no more windows; the program's exit code: " + std::to_string(maker.Wait(0));
+    return "";
+  };
+  for (int kill = 0; kill < kKills; ++kill) {
+    ASSERT_EQ(joined(), "") << kill;
+    const pid_t broker = TheBroker();
+    ASSERT_GT(broker, 0) << kill;
+    ASSERT_EQ(::kill(broker, SIGKILL), 0) << kill;
+    ASSERT_TRUE(tqv::testing::WaitForEnd({static_cast<DWORD>(broker)}, 10000)) << kill;
+  }
+  ASSERT_EQ(joined(), "");
+  tqv::testing::WriteFile(stop, "");
+  std::string last;
+  ASSERT_TRUE(follow(0, &last));
+  EXPECT_EQ(failed, 0) << "of " << made.size() + static_cast<size_t>(failed) << " windows";
+  EXPECT_EQ(last, "connections " + std::to_string(kKills + 1)) << "a broker dropped the program";
+  std::vector<size_t> unknown;
+  for (size_t i = 0; i < made.size(); ++i)
+    if (!IsWindow(made[i])) unknown.push_back(i);
+  EXPECT_TRUE(unknown.empty()) << unknown.size() << " of " << made.size() << ", the first: " << unknown.front();
+  EXPECT_EQ(maker.Wait(0), -1) << "the program ended";
+}
+
 // A program whose broker ended and that finds the machine's broker of
 // another build (set-up replaced it) cannot join: it ends at once, and its
 // stderr names both builds.
@@ -130,7 +224,9 @@ TEST_F(BrokerEndTest, AProgramThatFindsABrokerOfAnotherBuildEndsSayingSo) {
   ASSERT_EQ(::kill(broker, SIGKILL), 0);
   EXPECT_EQ(peer.Wait(5000), tqv::session::kSessionLostExitCode);
   const std::string said = tqv::testing::ReadFile(err);
-  EXPECT_NE(said.find("is of another build (wire 1 (no version)) than this program (wire 2, build "), std::string::npos)
+  EXPECT_NE(said.find("is of another build (wire 1 (no version)) than this program (wire " +
+                      std::to_string(tqv::session::wire::kWireVersion) + ", build "),
+            std::string::npos)
       << said;
   EXPECT_NE(said.find("tqv-session: tqv-session-peer (process "), std::string::npos) << said;
 }

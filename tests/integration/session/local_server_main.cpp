@@ -88,6 +88,29 @@ class LocalTest : public Object<DispatchImpl<ILocalTest>> {
     *window = static_cast<LONG>(HwndNumber(tqv::session::CallerWindow()));
     return S_OK;
   }
+  // A long call: a nested loop (as a modal dialog runs one, serving other
+  // calls) until Holding lets it go; answers `answer`.
+  HRESULT Hold(LONG answer, LONG* answered) override {
+    g_holding = true;
+    g_letGo = false;
+    MSG m;
+    while (!g_letGo && GetMessageA(&m, nullptr, 0, 0) > 0) DispatchMessageA(&m);
+    g_holding = false;
+    *answered = answer;
+    return S_OK;
+  }
+  // Whether a Hold is under way; letGo: it ends.
+  HRESULT Holding(LONG letGo, LONG* holding) override {
+    *holding = g_holding ? 1 : 0;
+    if (letGo) {
+      g_letGo = true;
+      PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0);  // the nested loop looks again
+    }
+    return S_OK;
+  }
+
+ private:
+  static inline bool g_holding = false, g_letGo = false;
 };
 
 // How a test server behaves beyond serving.

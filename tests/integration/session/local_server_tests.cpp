@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -374,6 +375,40 @@ TEST_F(LocalServerTest, AfterABrokerKillTheServerAndItsObjectsComeBackWithTheNex
   }
   old.Reset();
   ::kill(first, SIGKILL);
+}
+
+// A call under way when the broker is killed (a modal dialog open in the
+// server) returns what the server answered once it ends, through the next
+// broker; it does not fail for its caller while the server carries it out.
+TEST_F(LocalServerTest, ACallUnderWayWhenTheBrokerIsKilledReturnsWhatTheServerAnswered) {
+  ComPtr<ILocalTest> t = Create();
+  ASSERT_TRUE(t);
+  auto held = std::async(std::launch::async, [] {
+    CoInitialize(nullptr);
+    ComPtr<ILocalTest> own;
+    LONG answered = 0;
+    HRESULT hr = CoCreateInstance(CLSID_LocalTest, nullptr, CLSCTX_LOCAL_SERVER, IID_ILocalTest, own.PutVoid());
+    if (SUCCEEDED(hr)) hr = own->Hold(77, &answered);
+    own.Reset();
+    CoUninitialize();
+    return std::pair<HRESULT, LONG>(hr, answered);
+  });
+  LONG holding = 0;
+  ASSERT_TRUE(tqv::testing::WaitUntil([&] { return t->Holding(0, &holding) == S_OK && holding == 1; }, 10000));
+  const auto brokers = tqv::testing::MachineProcesses(machine_.root(), "tqv-sessiond");
+  ASSERT_EQ(brokers.size(), 1u);
+  const std::uint64_t connections = tqv::session::ConnectionCount();
+  ASSERT_EQ(::kill(static_cast<pid_t>(brokers.front()), SIGKILL), 0);
+  // This program has seen the end (the direct link to the server has ended
+  // with it) and joined the next broker; the server is let go through that
+  // one once it is back in it.
+  ASSERT_TRUE(tqv::testing::WaitUntil([&] { return tqv::session::ConnectionCount() > connections; }, 10000));
+  EXPECT_TRUE(tqv::testing::WaitUntil([&] { return t->Holding(1, &holding) == S_OK; }, 10000));
+  EXPECT_EQ(holding, 1);
+  ASSERT_EQ(held.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  const auto [hr, answered] = held.get();
+  EXPECT_EQ(hr, S_OK);
+  EXPECT_EQ(answered, 77);
 }
 
 TEST_F(LocalServerTest, ServerThatNeverRegistersAndOtherMachines) {

@@ -10,7 +10,10 @@
 //                         a second window and answers its handle, WM_USER+65
 //                         destroys the window in wParam; the blob message
 //                         answers its data reversed (wParam 8: the handle of
-//                         the window titled so, found in the session)
+//                         the window titled so, found in the session);
+//                         WM_USER+72 prints "held" and runs a nested loop
+//                         (as a modal dialog does) until WM_USER+73 is
+//                         posted to the window, then answers wParam*3
 //   reply HWND            posts WM_USER+500 to HWND, sends it WM_USER+50 (21)
 //   atom NAME             adds a global atom, prints it, waits to be killed
 //   clip TEXT | clip-hold sets the clipboard's text | keeps it open
@@ -23,6 +26,11 @@
 //                         that wire did (its process id only), prints "up"
 //   starter CALLER TEXT   single instance: a second start hands its command
 //                         line over as a global atom in WM_USER+100
+//   windows STOPFILE      makes windows without pause, top-level and child
+//                         in turn, printing "made HWND" or "failed" for
+//                         each, until STOPFILE exists; then prints
+//                         "connections N" (its connections to a broker)
+//                         and waits to be killed
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -67,6 +75,7 @@ std::string AtomText(ATOM a) {
 
 long g_counted = 0;
 HWND g_main = nullptr;
+bool g_letGo = false;
 
 HWND MakeWindow(const char* cls, WNDPROC proc, const char* title);
 
@@ -103,6 +112,16 @@ LRESULT ServeProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     }
     case WM_USER + 70:
       std::this_thread::sleep_for(std::chrono::seconds(60));
+      return 0;
+    case WM_USER + 72: {
+      Say("held");
+      g_letGo = false;
+      MSG msg;
+      while (!g_letGo && GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+      return static_cast<LRESULT>(w * 3);
+    }
+    case WM_USER + 73:
+      g_letGo = true;
       return 0;
     case WM_ACTIVATEAPP:
       Say(std::string("activateapp ") + (w ? "1" : "0"));
@@ -211,6 +230,25 @@ int Loop() {
   return static_cast<int>(m.wParam);
 }
 
+// Windows made one after the other while the test ends the broker again and
+// again.
+int MakeWindows(const std::string& stopFile) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "PeerMade";
+  RegisterClassA(&wc);
+  HWND parent = CreateWindowExA(0, "PeerMade", "Peer Parent", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                                nullptr);
+  if (parent == nullptr) return 3;
+  for (bool child = false; ::access(stopFile.c_str(), F_OK) != 0; child = !child) {
+    HWND w = CreateWindowExA(0, "PeerMade", "Peer Made", child ? WS_CHILD : WS_OVERLAPPED, 0, 0, 1, 1,
+                             child ? parent : nullptr, nullptr, nullptr, nullptr);
+    Say(w != nullptr ? "made " + std::to_string(HwndNumber(w)) : std::string("failed"));
+  }
+  Say("connections " + std::to_string(tqv::session::ConnectionCount()));
+  for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
 }  // namespace
 
 // A broker of the earlier wire: the session's lock and socket, and a hello
@@ -267,6 +305,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return 2;
   std::string mode = argv[1];
   if (mode == "earlier-broker") return EarlierBroker();
+  if (mode == "windows" && argc >= 3) return MakeWindows(argv[2]);
   if (mode == "serve" && argc >= 3) {
     HWND h = MakeWindow(argc >= 4 ? argv[3] : "TqvPeer", ServeProc, argv[2]);
     if (h == nullptr) return 3;
