@@ -187,14 +187,18 @@ TEST_P(ClientPeerEndDisplayTest, APeerThatEndsDuringWriteAllIsReportedAtOnce) {
   OpenWindow();
   std::filesystem::create_directories(TerminalFolder());
   tqv::testing::WriteFile(TerminalFolder() / "control.txt", "Silent=1\nTimeoutMs=600000\n");
+  const size_t transcribed = tqv::testing::ReadFile(TerminalFolder() / "transcript.txt").size();
   ASSERT_NO_FATAL_FAILURE(StartWriteAll());
-  // The manager has the line under way when the peer is ended.
+  // The manager has the write's line under way when the peer is ended (a
+  // connection of the window's opening is in the transcript already; a
+  // second server started by a call at the same moment ends at once).
   ASSERT_TRUE(WaitUntil([&] {
-    return tqv::testing::ReadFile(TerminalFolder() / "transcript.txt").find("Connect") != std::string::npos;
+    const std::string transcript = tqv::testing::ReadFile(TerminalFolder() / "transcript.txt");
+    return transcript.size() > transcribed && transcript.find("Connect", transcribed) != std::string::npos;
   }, 60000));
-  const auto peers = MachineProcesses(GetParam());
-  ASSERT_EQ(peers.size(), 1u);
-  auto peer = tqv::process::Process::Open(peers.front());
+  const DWORD thePeer = tqv::testing::TheOneRunning(machine_.root(), GetParam());
+  ASSERT_NE(thePeer, 0u);
+  auto peer = tqv::process::Process::Open(thePeer);
   ASSERT_TRUE(peer && peer->Terminate(1));
   const auto ended = std::chrono::steady_clock::now();
   // With the developer log on, the text comes in the developer's box.
