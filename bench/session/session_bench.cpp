@@ -79,6 +79,8 @@ class InProcess : public Object<DispatchImpl<ILocalTest>> {
     *window = 0;
     return S_OK;
   }
+  HRESULT Hold(LONG, LONG*) override { return E_NOTIMPL; }
+  HRESULT Holding(LONG, LONG*) override { return E_NOTIMPL; }
 };
 
 struct World {
