@@ -99,7 +99,10 @@ TEST_F(WindowLooksTest, TheDifferenceListsRowsBeginWithTheirParameter) {
         for (int x = 0; x < 4; ++x) inkedLeft += s.Dark(x, y) ? 1 : 0;
         for (int x = 4; x < 60; ++x) inkedText += s.Dark(x, y) ? 1 : 0;
       }
-      return inkedText > 0;
+      // A frame taken while the list is still being painted shows the
+      // window's unpainted black beside the first texts: the look waits
+      // for the rows as painted.
+      return inkedText > 0 && inkedLeft == 0;
     }, 20000);
     looked = true;
     person.Join();

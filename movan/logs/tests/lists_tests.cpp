@@ -10,6 +10,7 @@
 #include "movan/logs/lists.h"
 #include "movan/state/run_state.h"
 #include "movan/tests/movan_test_environment.h"
+#include "platform/fs/file_api.h"
 #include "platform/testing/test_files.h"
 
 namespace {
@@ -21,13 +22,27 @@ using tqv::testing::WriteFile;
 
 // Makes the files in this order, each later (creation and modification
 // time) than the one before.
+// A file system stamps a file's birth with a coarse clock (a tick of some
+// milliseconds), so a file made too soon after the one before is made
+// again until its creation time is later.
 void MakeInOrder(const std::filesystem::path& folder, std::initializer_list<const char*> names) {
   auto when = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  ULONGLONG before = 0;
   for (const char* name : names) {
-    WriteFile(folder / name, "old\n");
+    for (;;) {
+      WriteFile(folder / name, "old\n");
+      FILETIME created{};
+      ASSERT_TRUE(tqv::fs::GetFileTime((folder / name).string(), &created, nullptr, nullptr));
+      const ULONGLONG born = tqv::fs::FileTimeToUInt64(created);
+      if (born > before) {
+        before = born;
+        break;
+      }
+      std::filesystem::remove(folder / name);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     std::filesystem::last_write_time(folder / name, when);
     when += std::chrono::minutes(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
 
