@@ -3,7 +3,6 @@
 // visited after a print list.
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +11,7 @@
 #include "movan/tests/movan_test_environment.h"
 #include "platform/fs/file_api.h"
 #include "platform/testing/test_files.h"
+#include "platform/testing/wait_until.h"
 
 namespace {
 
@@ -29,18 +29,19 @@ void MakeInOrder(const std::filesystem::path& folder, std::initializer_list<cons
   auto when = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
   ULONGLONG before = 0;
   for (const char* name : names) {
-    for (;;) {
+    const auto bornLater = [&] {
       WriteFile(folder / name, "old\n");
       FILETIME created{};
-      ASSERT_TRUE(tqv::fs::GetFileTime((folder / name).string(), &created, nullptr, nullptr));
+      if (!tqv::fs::GetFileTime((folder / name).string(), &created, nullptr, nullptr)) return false;
       const ULONGLONG born = tqv::fs::FileTimeToUInt64(created);
       if (born > before) {
         before = born;
-        break;
+        return true;
       }
       std::filesystem::remove(folder / name);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+      return false;
+    };
+    ASSERT_TRUE(tqv::testing::WaitUntil(bornLater, 5000)) << name;
     std::filesystem::last_write_time(folder / name, when);
     when += std::chrono::minutes(1);
   }

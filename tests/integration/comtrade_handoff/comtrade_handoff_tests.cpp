@@ -327,8 +327,10 @@ TEST_F(ComtradeHandoff, TheWaitInLineAndBundlexsRunHaveBoundsOfTheirOwn) {
     std::thread waiting([&] { rc = ZXsetOpen(1, "Fault.cfg", user_.string(), ZX_FMT_COMTRADE, 0); });
     if (c.held) {
       ASSERT_TRUE(tqv::testing::WaitUntil([&] { return tqv::fs::TakersInLine(jobFile) == 2; }, 20000));
-      // What this case is about: the wait in line outlasts the run's bound.
-      std::this_thread::sleep_for(std::chrono::milliseconds(c.runMs + 300));
+      // What this case is about: the wait in line outlasts the run's bound,
+      // so the waiter must still be in line past it (with one bound for
+      // both it left the line when the run's bound passed).
+      EXPECT_FALSE(tqv::testing::WaitUntil([&] { return tqv::fs::TakersInLine(jobFile) != 2; }, c.runMs + 300));
       other.End();
     }
     waiting.join();

@@ -230,6 +230,11 @@ int Loop() {
   return static_cast<int>(m.wParam);
 }
 
+// Stays, doing nothing, until the test ends the process (a signal).
+[[noreturn]] void StayUntilEnded() {
+  for (;;) ::pause();
+}
+
 // Windows made one after the other while the test ends the broker again and
 // again.
 int MakeWindows(const std::string& stopFile) {
@@ -246,7 +251,7 @@ int MakeWindows(const std::string& stopFile) {
     Say(w != nullptr ? "made " + std::to_string(HwndNumber(w)) : std::string("failed"));
   }
   Say("connections " + std::to_string(tqv::session::ConnectionCount()));
-  for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+  StayUntilEnded();
 }
 
 }  // namespace
@@ -320,7 +325,7 @@ int main(int argc, char** argv) {
   }
   if (mode == "atom" && argc >= 3) {
     Say(std::to_string(GlobalAddAtomA(argv[2])));
-    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+    StayUntilEnded();
   }
   if (mode == "clip" && argc >= 3) {
     if (!OpenClipboard(nullptr)) return 3;
@@ -336,7 +341,7 @@ int main(int argc, char** argv) {
   if (mode == "clip-hold") {
     if (!OpenClipboard(nullptr)) return 3;
     Say("open");
-    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+    StayUntilEnded();
   }
   if ((mode == "dde" || mode == "dde-told") && argc >= 4) {
     g_sayInitiates = mode == "dde-told";

@@ -101,10 +101,7 @@ class ZentrixProcess : public ::testing::Test {
   fs::path Answers() const { return machine_.driveC() / "Temp" / "ui-answers.log"; }
   std::vector<tqv::testing::AnsweredBox> WaitForAnsweredBoxes() {
     std::vector<tqv::testing::AnsweredBox> boxes;
-    for (int i = 0; i < 200 && boxes.empty(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      boxes = tqv::testing::ReadAnsweredBoxes(Answers());
-    }
+    tqv::testing::WaitUntil([&] { return !(boxes = tqv::testing::ReadAnsweredBoxes(Answers())).empty(); });
     return boxes;
   }
   // The id of the first child of that class in the window.
