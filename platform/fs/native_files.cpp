@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/base/win_errors.h"
 #include "platform/fs/errno_map.h"
@@ -71,6 +72,25 @@ std::optional<std::string> CanonicalPath(std::string_view nativePath) {
   }
   std::string out(real);
   std::free(real);
+  return out;
+}
+
+std::string NativeParentOf(std::string_view nativePath) {
+  while (nativePath.size() > 1 && nativePath.back() == '/') nativePath.remove_suffix(1);
+  const size_t slash = nativePath.rfind('/');
+  if (slash == std::string_view::npos) return {};
+  return slash == 0 ? std::string("/") : std::string(nativePath.substr(0, slash));
+}
+
+std::optional<std::string> NativeRouteBelow(std::string_view path, std::string_view folder) {
+  const std::filesystem::path p = std::filesystem::path(path).lexically_normal();
+  const std::filesystem::path f = std::filesystem::path(folder).lexically_normal();
+  if (p.is_relative() || f.is_relative()) return std::nullopt;
+  const std::filesystem::path route = p.lexically_relative(f);
+  if (route.empty() || *route.begin() == "..") return std::nullopt;
+  if (route == ".") return std::string();
+  std::string out = route.string();
+  while (!out.empty() && out.back() == '/') out.pop_back();
   return out;
 }
 

@@ -33,6 +33,16 @@ bool IsSameFile(std::string_view nativeA, std::string_view nativeB);
 // exist (nullopt with GetLastError set when it does not or cannot be read).
 std::optional<std::string> CanonicalPath(std::string_view nativePath);
 
+// The folder a native path lies in: all before its last "/" ("/" for a name
+// in the root, "" for a bare name). Trailing "/" are not a name.
+std::string NativeParentOf(std::string_view nativePath);
+
+// The route of `path` below `folder` ("a/b"), both absolute and taken as
+// written, "." and ".." resolved by their text (links not followed): ""
+// when they name the same folder, nullopt when `path` is not below
+// `folder`.
+std::optional<std::string> NativeRouteBelow(std::string_view path, std::string_view folder);
+
 // A relative path taken from the current folder, as it is otherwise ("."
 // and ".." are kept); an absolute path is returned unchanged.
 std::string AbsolutePath(std::string_view nativePath);

@@ -169,10 +169,12 @@ std::string WhyNoMachineIn(const std::string& folder) {
            std::to_string(PATH_MAX - 1) + ")";
   std::error_code ec;
   // The programs of a machine find its system folder by a way relative to
-  // their own folder; a copy in a shallower folder climbs out of drive C:,
-  // and would load the libraries of a system folder above it (another
-  // machine's drive C:).
-  for (stdfs::path above = root;; above = above.parent_path()) {
+  // their own folder, which a copy in another folder can follow out of
+  // drive C: into another machine's drive C: above it, whose folders match.
+  // That is a matter of making a machine there: a machine that is one
+  // already is repaired whatever lies above it.
+  const bool made = IsMachineFolder(root.string());
+  for (stdfs::path above = root; !made; above = above.parent_path()) {
     if (stdfs::is_directory(above / "WINDOWS" / "SYSTEM32", ec))
       return above.string() + " holds WINDOWS/SYSTEM32 above the machine's drive C: (another machine's system "
              "folder), whose libraries the machine's programs could load";

@@ -29,8 +29,9 @@ bool IsMachineFolder(const std::string& folder);
 // leaves nothing behind: a folder name longer than the system allows
 // (NAME_MAX); a path so long that the machine's paths would pass the
 // system's limit (PATH_MAX, with the MAX_PATH characters a Windows path of
-// drive C: adds); a folder above it that holds WINDOWS/SYSTEM32 (another
-// machine's drive C:, whose libraries its programs could load); a part of
+// drive C: adds); for a folder that is no machine yet, a folder above it
+// that holds WINDOWS/SYSTEM32 (another machine's drive C:, whose libraries
+// copies of its programs could load); a part of
 // the path that is not a folder; a folder to be made where the nearest
 // existing one cannot be written.
 std::string WhyNoMachineIn(const std::string& folder);

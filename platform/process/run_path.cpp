@@ -152,14 +152,27 @@ bool EnsureRunPath(const std::string& nativeFile, const std::string& runPath, bo
   return true;
 }
 
-std::optional<std::string> RunPathSearchingUp(const std::string& relative, int levels) {
-  if (relative.empty() || relative.front() == '/' || !Usable(relative)) return std::nullopt;
-  std::string runPath, up;
-  for (int level = 0; level <= levels; ++level, up += "../") {
-    if (level > 0) runPath += ':';
-    runPath += "$ORIGIN/" + up + relative;
-  }
-  return runPath;
+std::optional<std::string> WayThroughOwnRoute(const std::string& from, const std::string& target) {
+  const auto parts = [](const std::string& route) -> std::optional<int> {
+    if (!route.empty() && route.front() == '/') return std::nullopt;
+    if (!Usable(route)) return std::nullopt;
+    int count = 0;
+    for (size_t at = 0; at <= route.size();) {
+      const size_t end = std::min(route.find('/', at), route.size());
+      const std::string_view part(route.data() + at, end - at);
+      if (part == "..") return std::nullopt;
+      if (!part.empty() && part != ".") ++count;
+      at = end + 1;
+    }
+    return count;
+  };
+  const auto depth = parts(from);
+  const auto targetDepth = parts(target);
+  if (!depth || !targetDepth || *targetDepth == 0) return std::nullopt;
+  std::string up;
+  for (int i = 0; i < *depth; ++i) up += "../";
+  if (*depth == 0) return "$ORIGIN/" + target;
+  return "$ORIGIN/" + up + from + "/" + up + target;
 }
 
 std::vector<std::string> RuntimeLibraryFolders() {
@@ -177,16 +190,6 @@ std::vector<std::string> RuntimeLibraryFolders() {
       },
       &folders);
   return folders;
-}
-
-std::optional<std::string> OriginRelativeEntry(const std::string& nativeFileFolder, const std::string& nativeFolder) {
-  std::error_code fromError, toError;
-  const auto from = std::filesystem::weakly_canonical(nativeFileFolder, fromError);
-  const auto to = std::filesystem::weakly_canonical(nativeFolder, toError);
-  if (fromError || toError) return std::nullopt;
-  const std::string path = to.lexically_relative(from).string();
-  if (path.empty() || !Usable(path)) return std::nullopt;
-  return path == "." ? std::string("$ORIGIN") : "$ORIGIN/" + path;
 }
 
 }  // namespace tqv::process

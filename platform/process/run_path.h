@@ -31,22 +31,23 @@ bool SetRunPath(const std::string& nativeFile, const std::string& runPath);
 // it was written); false with the last error as SetRunPath sets it.
 bool EnsureRunPath(const std::string& nativeFile, const std::string& runPath, bool* changed);
 
-// A run path under which a file finds its libraries in the folder
-// `relative` (a relative native path, "WINDOWS/SYSTEM32") of its own folder
-// or of the nearest of its parents, up to `levels` folders up: one entry
-// "$ORIGIN/../<relative>" per level, nearest first. It names no folder of
-// its own, so the file, and a copy of it, finds the libraries of the tree
-// it lies in wherever that tree is moved. nullopt when `relative` cannot be
-// an entry (empty, absolute, or holding ':' or '$', which the loader reads
-// as a separator or its own names).
-std::optional<std::string> RunPathSearchingUp(const std::string& relative, int levels);
+// The run path entry that names the folder `target` for a file in the
+// folder `from`, both given by their routes below one root ("WINDOWS/
+// SYSTEM32", "Program Files/Tqv"): up from the file's folder to the root,
+// down the file's own route again, then up and down to the target
+// ("$ORIGIN/../../Program Files/Tqv/../../WINDOWS/SYSTEM32"). The loader
+// walks every name of it, so the entry leads to a folder only from a folder
+// whose route is `from` below a folder that holds `target`: the tree moved
+// or copied whole finds its own target, while a copy of the file in a
+// shallower or deeper folder, or outside the tree, finds nothing by it,
+// whatever lies above it (no climb out of the tree reaches a folder unless
+// the file's whole route is there too). nullopt when a route is absolute,
+// climbs (".."), holds ':' or '$' (which the loader reads as a separator or
+// its own names), or `target` is empty.
+std::optional<std::string> WayThroughOwnRoute(const std::string& from, const std::string& target);
 
 // The folders the loader took this process's C and C++ run-time libraries
 // from (libc, libstdc++), in load order: where the system's libraries lie.
 std::vector<std::string> RuntimeLibraryFolders();
-
-// The entry "$ORIGIN/<path>" that names nativeFolder from nativeFileFolder
-// (both taken by their real paths); nullopt when the path holds ':' or '$'.
-std::optional<std::string> OriginRelativeEntry(const std::string& nativeFileFolder, const std::string& nativeFolder);
 
 }  // namespace tqv::process

@@ -1,7 +1,6 @@
 #include "tools/tqv-setup/installed_run_path.h"
 
-#include <algorithm>
-#include <filesystem>
+#include <optional>
 
 #include "platform/base/win_errors.h"
 #include "platform/fs/files.h"
@@ -13,60 +12,65 @@
 namespace tqv::setup {
 namespace {
 
-namespace stdfs = std::filesystem;
+// The machine's drive C: and system folder by their real paths (as the
+// loader's "$ORIGIN" gives a file's folder), and the system folder's route
+// below the drive.
+struct SystemFolder {
+  std::string drive;
+  std::string folder;
+  std::string route;
+};
 
-// A native folder by its real path (as the loader's "$ORIGIN" gives it).
-stdfs::path Real(const std::string& native) {
-  std::error_code ec;
-  stdfs::path real = stdfs::weakly_canonical(native, ec);
-  return ec ? stdfs::path(native).lexically_normal() : real;
+std::optional<SystemFolder> TheSystemFolder(std::string* error) {
+  const auto system = fs::ToNative(LibraryFolder());
+  const auto drive = machine::DriveRoot('C');
+  const auto systemReal = system ? fs::CanonicalPath(*system) : std::nullopt;
+  const auto driveReal = drive ? fs::CanonicalPath(*drive) : std::nullopt;
+  const auto route = systemReal && driveReal ? fs::NativeRouteBelow(*systemReal, *driveReal) : std::nullopt;
+  if (!route || route->empty()) {
+    *error = "the system folder " + LibraryFolder() + " is not a folder of drive C:";
+    return std::nullopt;
+  }
+  return SystemFolder{*driveReal, *systemReal, *route};
 }
 
-// How many folders below `root` `folder` lies; -1 when not below it.
-int DepthBelow(const stdfs::path& folder, const stdfs::path& root) {
-  const stdfs::path rel = folder.lexically_relative(root);
-  if (rel.empty() || *rel.begin() == "..") return -1;
-  int depth = 0;
-  for (const auto& part : rel)
-    if (part != ".") ++depth;
-  return depth;
+// The first entry of a run path: the way to the system folder where set-up
+// wrote it.
+std::string FirstEntry(const std::string& runPath) { return runPath.substr(0, runPath.find(':')); }
+
+// A run path a set-up writes: its first entry names the system folder, in
+// full (set-ups before the relative way) or from "$ORIGIN".
+bool IsSetUpsRunPath(const std::string& runPath, const std::string& systemRoute) {
+  const std::string first = FirstEntry(runPath);
+  return (first.starts_with("/") || first.starts_with("$ORIGIN/")) && first.ends_with("/" + systemRoute);
 }
 
 }  // namespace
 
 bool InstalledRunPath(const std::string& nativeFolder, std::string* runPath, std::string* error) {
-  const auto system = fs::ToNative(LibraryFolder());
-  const auto drive = machine::DriveRoot('C');
-  if (!system || !drive) {
-    *error = "no drive for " + LibraryFolder();
-    return false;
-  }
-  const stdfs::path systemReal = Real(*system), driveReal = Real(*drive);
+  const auto system = TheSystemFolder(error);
+  if (!system) return false;
+  const auto folder = fs::CanonicalPath(nativeFolder);
   // The system folder's own files (the libraries, the broker) find their
-  // neighbours in their folder, which is never another machine's.
-  const stdfs::path folder = Real(nativeFolder);
-  if (folder == systemReal) {
+  // neighbours in their folder.
+  if (folder == system->folder) {
     *runPath = "$ORIGIN";
     return true;
   }
-  const auto way = process::OriginRelativeEntry(folder.string(), systemReal.string());
-  const auto walk = DepthBelow(systemReal, driveReal) > 0
-                        ? process::RunPathSearchingUp(systemReal.lexically_relative(driveReal).string(), kSearchedLevels)
-                        : std::nullopt;
-  if (!way || !walk) {
-    *error = "the way from " + folder.string() + " to the system folder " + systemReal.string() +
+  const auto route = folder ? fs::NativeRouteBelow(*folder, system->drive) : std::nullopt;
+  if (!route) {
+    *error = nativeFolder + " is not a folder of the machine's drive C:";
+    return false;
+  }
+  const auto way = process::WayThroughOwnRoute(*route, system->route);
+  if (!way) {
+    *error = "the way from " + *folder + " to the system folder " + system->folder +
              " cannot be a run path (':' or '$' in it)";
     return false;
   }
   *runPath = *way;
   for (const std::string& runtime : process::RuntimeLibraryFolders())
     if (runtime.find_first_of(":$") == std::string::npos) *runPath += ":" + runtime;
-  for (size_t at = 0; at < walk->size();) {
-    const size_t end = std::min(walk->find(':', at), walk->size());
-    const std::string entry = walk->substr(at, end - at);
-    if (entry != *way) *runPath += ":" + entry;
-    at = end + 1;
-  }
   return true;
 }
 
@@ -74,7 +78,7 @@ bool LoadFromTheMachine(const std::string& native, bool* changed, std::string* e
   *changed = false;
   if (!process::ReadRunPath(native)) return true;
   std::string runPath;
-  if (!InstalledRunPath(stdfs::path(native).parent_path().string(), &runPath, error)) return false;
+  if (!InstalledRunPath(fs::NativeParentOf(native), &runPath, error)) return false;
   if (process::EnsureRunPath(native, runPath, changed)) return true;
   *error = GetLastError() == ERROR_INSUFFICIENT_BUFFER
                ? "its run path has no room for the " + std::to_string(runPath.size()) +
@@ -83,32 +87,28 @@ bool LoadFromTheMachine(const std::string& native, bool* changed, std::string* e
   return false;
 }
 
-bool RepointEarlierRunPaths(std::vector<std::string>* notes, std::string* error) {
-  const auto drive = machine::DriveRoot('C');
-  if (!drive) {
-    *error = "drive C: is not mapped";
-    return false;
-  }
+bool PointCopiesAtTheMachine(std::vector<std::string>* notes, std::string* error) {
+  const auto system = TheSystemFolder(error);
+  if (!system) return false;
   std::vector<fs::FolderEntry> entries;
   // A folder that cannot be read keeps its files as they are.
-  fs::ListFolder(*drive, true, entries);
+  fs::ListFolder(system->drive, true, entries);
   for (const fs::FolderEntry& e : entries) {
     if (e.kind != fs::EntryKind::kFile) continue;
     const auto now = process::ReadRunPath(e.path);
-    if (!now || now->empty() || now->front() != '/' || now->find(':') != std::string::npos ||
-        !now->ends_with("/WINDOWS/SYSTEM32"))
+    if (!now || !IsSetUpsRunPath(*now, system->route)) continue;
+    const std::string folder = fs::NativeParentOf(e.path);
+    std::string runPath, why;
+    if (!InstalledRunPath(folder, &runPath, &why)) {
+      notes->push_back("kept " + e.path + ": it names the libraries of " + FirstEntry(*now) + " and " + why);
       continue;
-    const std::string folder = stdfs::path(e.path).parent_path().string();
-    std::string runPath;
-    if (!InstalledRunPath(folder, &runPath, error)) return false;
-    bool changed = false;
-    if (!process::EnsureRunPath(e.path, runPath, &changed) && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
-      const auto system = fs::ToNative(LibraryFolder());
-      const auto way = system ? process::OriginRelativeEntry(folder, *system) : std::nullopt;
-      if (way) process::EnsureRunPath(e.path, *way, &changed);
     }
-    notes->push_back(changed ? "pointed " + e.path + " at this machine's libraries (it named " + *now + ")"
-                             : "kept " + e.path + ": it names the libraries of " + *now +
+    if (*now == runPath) continue;
+    bool changed = false;
+    if (!process::EnsureRunPath(e.path, runPath, &changed) && GetLastError() == ERROR_INSUFFICIENT_BUFFER)
+      process::EnsureRunPath(e.path, FirstEntry(runPath), &changed);
+    notes->push_back(changed ? "pointed " + e.path + " at this machine's libraries (it named " + FirstEntry(*now) + ")"
+                             : "kept " + e.path + ": it names the libraries of " + FirstEntry(*now) +
                                    " and its run path cannot be written");
   }
   return true;

@@ -1,7 +1,7 @@
 // The machine's drive map, folders and win.ini.
 
 #include <cstring>
-#include <filesystem>
+#include <optional>
 
 #include "platform/base/win_errors.h"
 #include "platform/fs/file_api.h"
@@ -18,8 +18,6 @@
 namespace tqv::setup {
 namespace {
 
-namespace stdfs = std::filesystem;
-
 // A drive map written before drives in the machine folder were named by
 // their path there names C: in full, as "<machine>/c" of the folder the
 // machine was made in. Moved or copied since, it would use that folder's
@@ -28,22 +26,18 @@ namespace stdfs = std::filesystem;
 // "" when the map names this machine's own.
 std::string RepointDrivesOfAnEarlierPlace() {
   const auto c = machine::DriveRoot('C');
-  const stdfs::path root = machine::Root();
+  const std::string root = machine::Root();
   if (!c) return "";
-  const stdfs::path drive(*c);
-  const stdfs::path earlier = drive.parent_path();
-  const stdfs::path inside = drive.lexically_relative(root);
-  std::error_code ec;
-  if (drive.filename() != "c" || earlier == root || (!inside.empty() && *inside.begin() != "..") ||
-      !stdfs::is_directory(root / "c", ec))
+  const std::string earlier = fs::NativeParentOf(*c);
+  if (*c != fs::JoinNative(earlier, "c") || earlier == root || fs::NativeRouteBelow(*c, root) ||
+      !fs::IsNativeFolder(fs::JoinNative(root, "c")))
     return "";
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const auto folder = machine::DriveRoot(letter);
-    if (!folder) continue;
-    const stdfs::path rel = stdfs::path(*folder).lexically_relative(earlier);
-    if (!rel.empty() && *rel.begin() != ".." && rel != ".") machine::SetDrive(letter, (root / rel).string());
+    const auto route = folder ? fs::NativeRouteBelow(*folder, earlier) : std::nullopt;
+    if (route && !route->empty()) machine::SetDrive(letter, fs::JoinNative(root, *route));
   }
-  return earlier.string();
+  return earlier;
 }
 
 }  // namespace

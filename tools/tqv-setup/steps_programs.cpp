@@ -230,7 +230,7 @@ StepResult StepPrograms() {
     for (const auto& s : counts.skipped) summary += " " + s;
   }
   std::vector<std::string> notes = counts.notes;
-  if (!RepointEarlierRunPaths(&notes, &error)) return {false, error, notes};
+  if (!PointCopiesAtTheMachine(&notes, &error)) return {false, error, notes};
   const StepResult entries = WriteDesktopEntries(ProgramPlaces());
   notes.insert(notes.end(), entries.notes.begin(), entries.notes.end());
   return {entries.ok, summary + "; " + entries.summary, notes};

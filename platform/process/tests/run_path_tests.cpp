@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/base/win_errors.h"
 #include "platform/process/process.h"
@@ -58,42 +60,45 @@ TEST_F(RunPathTest, TheBuildLeavesRoomAndARewrittenRunPathIsWhereTheLibrariesAre
   ASSERT_TRUE(tqv::process::SetRunPath(copy_.string(), libraries));
   EXPECT_EQ(tqv::process::ReadRunPath(copy_.string()), libraries);
   EXPECT_EQ(RunCopy(), 0u);
-  // As set-up points it: the folder looked for from the file's own folder
-  // up, so that a copy in a folder of another depth, and the tree moved
-  // elsewhere, finds it too.
+  // As set-up points it: the way from the file's folder to the libraries'
+  // folder through the file's own route below the tree both lie in. The
+  // tree moved elsewhere finds its own; a copy at another depth, or at its
+  // depth outside the tree, finds none, whatever lies above it.
   const fs::path tree = folder_ / "tree";
   fs::create_directories(tree / "lib" / "x");
   for (const auto& e : fs::directory_iterator(tqv::testing::BuildBin()))
     if (e.path().extension() == ".so") fs::create_symlink(e.path(), tree / "lib" / "x" / e.path().filename());
-  const auto searched = tqv::process::RunPathSearchingUp("lib/x", 4);
-  ASSERT_TRUE(searched);
-  EXPECT_EQ(*searched, "$ORIGIN/lib/x:$ORIGIN/../lib/x:$ORIGIN/../../lib/x:$ORIGIN/../../../lib/x:$ORIGIN/../../../../lib/x");
-  fs::create_directories(tree / "a" / "b" / "c");
-  copy_ = tree / "a" / "copy";
+  const auto way = tqv::process::WayThroughOwnRoute("a/b", "lib/x");
+  ASSERT_TRUE(way);
+  EXPECT_EQ(*way, "$ORIGIN/../../a/b/../../lib/x");
+  fs::create_directories(tree / "a" / "b");
+  copy_ = tree / "a" / "b" / "copy";
   fs::copy_file(built_, copy_);
   bool changed = false;
-  ASSERT_TRUE(tqv::process::EnsureRunPath(copy_.string(), *searched, &changed));
+  ASSERT_TRUE(tqv::process::EnsureRunPath(copy_.string(), *way, &changed));
   EXPECT_TRUE(changed);
-  EXPECT_EQ(tqv::process::ReadRunPath(copy_.string()), searched);
+  EXPECT_EQ(tqv::process::ReadRunPath(copy_.string()), way);
   EXPECT_EQ(RunCopy(), 0u);
-  ASSERT_TRUE(tqv::process::EnsureRunPath(copy_.string(), *searched, &changed));
+  ASSERT_TRUE(tqv::process::EnsureRunPath(copy_.string(), *way, &changed));
   EXPECT_FALSE(changed) << "already so";
-  fs::copy_file(copy_, tree / "a" / "b" / "c" / "copy");
   fs::rename(tree, folder_ / "moved");
-  for (const char* place : {"moved/a/copy", "moved/a/b/c/copy"}) {
-    copy_ = folder_ / place;
-    EXPECT_EQ(RunCopy(), 0u) << place;
+  copy_ = folder_ / "moved" / "a" / "b" / "copy";
+  EXPECT_EQ(RunCopy(), 0u) << "the tree moved";
+  // Libraries planted where a climb of two folders from a copy elsewhere
+  // lands.
+  for (const fs::path& planted : {folder_ / "lib", folder_ / "moved" / "a" / "b" / "lib"}) {
+    fs::create_directories(planted);
+    fs::create_directory_symlink(folder_ / "moved" / "lib" / "x", planted / "x");
   }
-  // Beyond the levels looked through, or with the libraries gone, it does
-  // not start.
-  const fs::path deep = folder_ / "moved" / "a" / "b" / "c" / "d" / "e";
-  fs::create_directories(deep);
-  fs::copy_file(copy_, deep / "copy");
-  copy_ = deep / "copy";
-  EXPECT_NE(RunCopy(), 0u);
-  copy_ = folder_ / "moved" / "a" / "copy";
+  for (const char* place : {"moved/a", "moved/a/b/c/d", "elsewhere/p"}) {
+    fs::create_directories(folder_ / place);
+    fs::copy_file(folder_ / "moved" / "a" / "b" / "copy", folder_ / place / "copy");
+    copy_ = folder_ / place / "copy";
+    EXPECT_EQ(RunCopy(), 127u) << place;
+  }
+  copy_ = folder_ / "moved" / "a" / "b" / "copy";
   fs::remove_all(folder_ / "moved" / "lib");
-  EXPECT_NE(RunCopy(), 0u);
+  EXPECT_NE(RunCopy(), 0u) << "the libraries gone";
 
   // The folders of this process's C and C++ run-time libraries.
   const auto runtime = tqv::process::RuntimeLibraryFolders();
@@ -101,16 +106,13 @@ TEST_F(RunPathTest, TheBuildLeavesRoomAndARewrittenRunPathIsWhereTheLibrariesAre
   for (const std::string& folder : runtime)
     EXPECT_TRUE(fs::exists(fs::path(folder) / "libc.so.6") || fs::exists(fs::path(folder) / "libstdc++.so.6")) << folder;
 
-  // Names the loader would read otherwise are refused; the way from one
-  // folder to another is said from the first.
-  for (const char* bad : {"", "/abs/lib", "a:b", "$LIB/x"})
-    EXPECT_EQ(tqv::process::RunPathSearchingUp(bad, 2), std::nullopt) << bad;
-  fs::create_directories(folder_ / "p" / "q");
-  fs::create_directories(folder_ / "r");
-  EXPECT_EQ(tqv::process::OriginRelativeEntry((folder_ / "p" / "q").string(), (folder_ / "r").string()),
-            "$ORIGIN/../../r");
-  fs::create_directories(folder_ / "s:t");
-  EXPECT_EQ(tqv::process::OriginRelativeEntry((folder_ / "p").string(), (folder_ / "s:t").string()), std::nullopt);
+  // Routes the loader would read otherwise, or that climb, are refused; a
+  // file in the tree's root looks down only.
+  for (const auto& [from, target] : std::vector<std::pair<std::string, std::string>>{
+           {"a", ""}, {"/abs", "lib"}, {"a", "/abs/lib"}, {"a:b", "lib"}, {"a", "$LIB/x"}, {"../a", "lib"},
+           {"a/../../b", "lib"}, {"a", "lib/../../x"}})
+    EXPECT_EQ(tqv::process::WayThroughOwnRoute(from, target), std::nullopt) << from << " " << target;
+  EXPECT_EQ(tqv::process::WayThroughOwnRoute("", "lib/x"), "$ORIGIN/lib/x");
 }
 
 TEST_F(RunPathTest, ATextLongerThanTheRoomOrAFileWithoutRunPathIsRefusedAndLeftAsItWas) {

@@ -1,8 +1,9 @@
-// Programs installed by tqv-setup run from any folder of their machine: a
-// person puts the installed Bundlex beside Distmill or the evaluator in a
-// start folder of their own (C:\WORK, or a deeper one), and a BINARY
-// conversion run from there is made by that copy, which finds the
-// machine's libraries wherever it lies.
+// Programs installed by tqv-setup and copied by a person into other folders
+// of the machine: a person puts the installed Bundlex beside Distmill or the
+// evaluator in a start folder of their own (C:\WORK, or a deeper one). The
+// copy loads no library until set-up has been run on the machine (Distmill
+// says so); then a BINARY conversion run from there is made by that copy
+// with the machine's libraries.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -27,7 +28,7 @@ class InstalledCopiesTest : public tqv::testing::MachineTest {
   fs::path Evaluator() const { return C() / "Program Files" / "Tqv" / "Krt740" / "TQV" / "ZENTRIX"; }
 };
 
-TEST_F(InstalledCopiesTest, TheInstalledBundlexCopiedIntoAnyFolderConvertsABinaryJobThere) {
+TEST_F(InstalledCopiesTest, TheInstalledBundlexCopiedIntoAnyFolderConvertsABinaryJobThereOnceSetUpHasRun) {
   zx_testing::ComtradeShape shape;
   shape.binary = true;
   struct Case {
@@ -48,10 +49,21 @@ TEST_F(InstalledCopiesTest, TheInstalledBundlexCopiedIntoAnyFolderConvertsABinar
                                                         "\r\nINPUT_TYPE=2\r\nOUTPUT_FILE=out.zth\r\nOUTPUT_PATH=" +
                                                         folder + "\\Out\r\nOUTPUT_TYPE=1\r\n");
     const fs::path distmill = c.distmillCopied ? start / "Distmill" : Evaluator() / "Distmill";
-    auto run = tqv::testing::StartAsAPersonDoes(machine_.root(), distmill, start);
-    ASSERT_TRUE(run) << c.folder;
-    ASSERT_TRUE(run->Wait(60000)) << c.folder;
-    EXPECT_EQ(run->ExitCode(), 0u) << c.folder << ": " << tqv::testing::ReadFile(start / "KLF_ERR.LOG");
+    const auto convert = [&] {
+      auto run = tqv::testing::StartAsAPersonDoes(machine_.root(), distmill, start);
+      EXPECT_TRUE(run && run->Wait(60000)) << c.folder;
+      return run ? run->ExitCode() : 1000u;
+    };
+    if (!c.distmillCopied) {
+      EXPECT_NE(convert(), 0u) << c.folder;
+      EXPECT_NE(tqv::testing::ReadFile(start / "KLF_ERR.LOG").find("Bundlex.exe did not start (exit code 127)"),
+                std::string::npos)
+          << c.folder << ": " << tqv::testing::ReadFile(start / "KLF_ERR.LOG");
+    } else {
+      EXPECT_EQ(convert(), 127u) << c.folder;
+    }
+    ASSERT_EQ(tqv::testing::RunSetup(machine_.root()), 0u);
+    EXPECT_EQ(convert(), 0u) << c.folder << ": " << tqv::testing::ReadFile(start / "KLF_ERR.LOG");
     EXPECT_EQ(tqv::testing::FileNames(start / "Out"), (std::set<std::string>{"OUT.ZTH", "OUT.ZTX"})) << c.folder;
     EXPECT_NE(tqv::testing::ReadFile(start / "Bundlex.ini").find("ZipMode=3"), std::string::npos) << c.folder;
   }

@@ -3,7 +3,8 @@
 // tqv-setup run where it now lies makes it whole, and the main job's
 // conversion (Distmill on the sample recording) and a program started from
 // its desktop entry run there on the machine's own libraries. A machine in a
-// folder whose path has 300 characters is made and runs the same way.
+// folder whose path has 300 characters is made and runs the same way. A
+// program copied alone runs only once set-up has run on its machine.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -153,6 +154,36 @@ class MovedMachineTest : public ::testing::Test {
     EXPECT_TRUE(evaluator->Wait(20000));
   }
 
+  // What the loader ran `program` (a copy of Distmill) with when it answers
+  // --help on the machine in root: its exit code (127: a library not found)
+  // and the real paths of the files whose initialisers it called.
+  struct Loaded {
+    DWORD exitCode = 1000;
+    std::vector<fs::path> files;
+  };
+  Loaded RunHelp(const fs::path& root, const fs::path& program) {
+    const fs::path debug = scratch_ / "loader";
+    fs::remove_all(debug);
+    fs::create_directories(debug);
+    tqv::process::StartInfo info;
+    info.program = "/usr/bin/env";
+    info.args = {"-u", "TQV_BUILD_BIN", "-u", "TQV_SESSIOND", "-u", "TQV_SOURCE_DIR", "LD_DEBUG=files",
+                 "LD_DEBUG_OUTPUT=" + (debug / "out").string(), "TQV_MACHINE=" + root.string(), program.string(),
+                 "--help"};
+    Loaded loaded;
+    auto run = tqv::process::Process::Start(info);
+    EXPECT_TRUE(run && run->Wait(30000)) << program;
+    if (run) loaded.exitCode = run->ExitCode();
+    const std::string kInit = "calling init: ";
+    for (const auto& e : fs::directory_iterator(debug)) {
+      std::ifstream out(e.path());
+      for (std::string line; std::getline(out, line);)
+        if (const auto at = line.find(kInit); at != std::string::npos)
+          loaded.files.push_back(fs::weakly_canonical(line.substr(at + kInit.size())));
+    }
+    return loaded;
+  }
+
   fs::path scratch_, used_;
   std::optional<std::string> before_;
 };
@@ -213,6 +244,44 @@ TEST_F(MovedMachineTest, AMachineMovedToAShorterPathIsMadeWholeBySetUp) {
   SetUpAgainWhereItLies(moved, original);
   ExpectTheSampleConverts(moved);
   ExpectTheEvaluatorRunsFromItsEntry(moved);
+}
+
+// A library planted after set-up in a system folder above the machine,
+// where a way out of drive C: from a shallower copy of a program lands, or
+// a search up from a copy outside the machine finds it, runs in no copy and
+// not in the installed program. A copy a person puts into C:\Tools loads no
+// library until set-up has been run on the machine, which repairs the
+// machine whatever lies above it and points the copy at its libraries; a
+// copy outside any machine never loads one.
+TEST_F(MovedMachineTest, ALibraryPlantedAboveTheMachineRunsInNoCopyOfItsPrograms) {
+  const fs::path root = scratch_ / "a" / "b" / "m";
+  MakeMachine(root);
+  const fs::path system = root / "c" / "WINDOWS" / "SYSTEM32";
+  const fs::path planted = scratch_ / "WINDOWS" / "SYSTEM32";
+  fs::create_directories(planted.parent_path());
+  ASSERT_EQ(tqv::testing::RunToEnd("/bin/cp", {"-a", system.string(), planted.string()}), 0u);
+  const fs::path tools = root / "c" / "Tools", outside = scratch_ / "x";
+  for (const fs::path& folder : {tools, outside}) {
+    fs::create_directories(folder);
+    fs::copy_file(Evaluator(root) / "Distmill", folder / "Distmill");
+  }
+  const auto expectFrom = [&](const Loaded& loaded, DWORD exitCode, const fs::path& libraries, const char* what) {
+    EXPECT_EQ(loaded.exitCode, exitCode) << what;
+    bool core = false;
+    for (const fs::path& file : loaded.files) {
+      EXPECT_FALSE(IsBelow(file, planted)) << what << ": " << file;
+      core = core || file == libraries / "libtqv_core.so";
+    }
+    EXPECT_EQ(core, !libraries.empty()) << what;
+  };
+  expectFrom(RunHelp(root, tools / "Distmill"), 127, {}, "a copy in C:\\Tools before set-up");
+  expectFrom(RunHelp(root, outside / "Distmill"), 127, {}, "a copy outside the machine");
+  expectFrom(RunHelp(root, Evaluator(root) / "Distmill"), 0, system, "the installed program");
+
+  ASSERT_EQ(tqv::testing::RunSetup(root), 0u) << "a repair whatever lies above the machine";
+  expectFrom(RunHelp(root, tools / "Distmill"), 0, system, "a copy in C:\\Tools after set-up");
+  expectFrom(RunHelp(root, outside / "Distmill"), 127, {}, "a copy outside the machine after set-up");
+  expectFrom(RunHelp(root, Evaluator(root) / "Distmill"), 0, system, "the installed program after set-up");
 }
 
 }  // namespace

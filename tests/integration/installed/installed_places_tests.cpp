@@ -199,19 +199,20 @@ TEST_F(InstalledPlacesTest, ARefreshKeepsThePlacesAndAMovedZonePlotterFolderGets
   RegCloseKey(k);
   ASSERT_EQ(tqv::testing::RunSetup(machine_.root()), 0u);
   // The build's program, its run path pointed at the machine's libraries:
-  // first the way from its folder, at every depth, and it runs there.
+  // first the way from its folder through its own route, at every depth,
+  // and it runs there.
   const auto built = fs::file_size(tqv::testing::BuildBin() / "Hexmire");
   const fs::path plotter = C() / "Plotter" / "Hexmire";
   EXPECT_EQ(fs::file_size(plotter), built);
-  EXPECT_EQ(tqv::process::ReadRunPath(plotter.string()).value_or("").rfind("$ORIGIN/../WINDOWS/SYSTEM32:", 0), 0u);
+  EXPECT_EQ(tqv::process::ReadRunPath(plotter.string()).value_or("").rfind("$ORIGIN/../Plotter/../WINDOWS/SYSTEM32:", 0), 0u);
   EXPECT_EQ(tqv::testing::RunToEnd(plotter.string(), {"--help"}), 0u);
   EXPECT_EQ(fs::file_size(hexmire), built) << "the first place is kept";
-  EXPECT_EQ(tqv::process::ReadRunPath(hexmire.string()).value_or("").rfind("$ORIGIN/../../../WINDOWS/SYSTEM32:", 0), 0u);
+  EXPECT_EQ(tqv::process::ReadRunPath(hexmire.string()).value_or("").rfind("$ORIGIN/../../../Program Files/Tqv/Qmt/../../../WINDOWS/SYSTEM32:", 0), 0u);
   // The entry made first is kept.
   const std::string entry = tqv::testing::ReadFile(machine_.root() / "applications" / "tqv-Hexmire.desktop");
   EXPECT_NE(entry.find("Program Files/Tqv/Qmt\n"), std::string::npos) << entry;
 
-  // A folder deeper than the search from a copy's folder reaches.
+  // A folder 14 deep.
   std::string deep = "C:";
   fs::path deepNative = C();
   for (int level = 1; level <= 14; ++level) {
@@ -222,9 +223,14 @@ TEST_F(InstalledPlacesTest, ARefreshKeepsThePlacesAndAMovedZonePlotterFolderGets
   RegSetValueExA(k, "Hexmirepath", 0, REG_SZ, reinterpret_cast<const BYTE*>(deep.c_str()), static_cast<DWORD>(deep.size() + 1));
   RegCloseKey(k);
   ASSERT_EQ(tqv::testing::RunSetup(machine_.root()), 0u);
-  std::string way = "$ORIGIN/";
-  for (int level = 1; level <= 14; ++level) way += "../";
-  EXPECT_EQ(tqv::process::ReadRunPath((deepNative / "Hexmire").string()).value_or("").rfind(way + "WINDOWS/SYSTEM32:", 0), 0u);
+  std::string up, route;
+  for (int level = 1; level <= 14; ++level) {
+    up += "../";
+    route += "L" + std::to_string(level) + "/";
+  }
+  EXPECT_EQ(tqv::process::ReadRunPath((deepNative / "Hexmire").string()).value_or("").rfind(
+                "$ORIGIN/" + up + route + up + "WINDOWS/SYSTEM32:", 0),
+            0u);
   EXPECT_EQ(tqv::testing::RunToEnd((deepNative / "Hexmire").string(), {"--help"}), 0u);
 }
 
