@@ -137,6 +137,16 @@ std::vector<int>& ColumnEnds() {
   static std::vector<int> v;
   return v;
 }
+// Which channel Columns() holds within the paint of one row (the front
+// signal is drawn twice: under everything and on top); reset at each paint.
+struct ColumnsHeld {
+  bool valid = false;
+  int digital = 0, channel = 0, delivered = 0;
+};
+ColumnsHeld& Held() {
+  static ColumnsHeld held;
+  return held;
+}
 
 COLORREF ColourOf(const ZXdispSignal& sig) {
   return ZXcolourTable()[static_cast<size_t>(std::clamp(sig.colour, 0, ZX_COLOURS - 1))].rgb;
@@ -166,6 +176,12 @@ bool ShowsColumns(const RowView& v) { return v.width > v.left && v.w->width > v.
 // L + j (j = 0 .. W - L), holds the positions whose x (SampleX) is L + j.
 // False when the read fails.
 bool ReadColumns(const RowView& v, const ZXdispSignal& sig, int& delivered) {
+  ColumnsHeld& held = Held();
+  if (held.valid && held.digital == sig.digital && held.channel == sig.channel) {
+    delivered = held.delivered;
+    return true;
+  }
+  held.valid = false;
   auto& ends = ColumnEnds();
   auto& columns = Columns();
   const long long span = v.width - v.left, last = v.w->width - 1;
@@ -179,7 +195,9 @@ bool ReadColumns(const RowView& v, const ZXdispSignal& sig, int& delivered) {
   const int rc = sig.digital
                      ? ZXdigGetColumns(v.n, sig.channel, v.w->first, ends.data(), count, delivered, columns.data())
                      : ZXanaGetColumns(v.n, sig.channel, v.w->first, ends.data(), count, delivered, columns.data());
-  return rc == ZX_OK;
+  if (rc != ZX_OK) return false;
+  held = ColumnsHeld{true, sig.digital, sig.channel, delivered};
+  return true;
 }
 
 int SampleX(const RowView& v, double position) {
@@ -581,6 +599,7 @@ void ZXpaintRow(int n, int digital, int number, HDC hdc, int width, int height) 
   v.background = ZXdialogColour("BACKGROUND");
   v.red = ZXdialogColour("RED");
   const int saved = SaveDC(hdc);
+  Held().valid = false;
   const int front = row->signals.front();
   bool ok = true;
   if (!digital) {
