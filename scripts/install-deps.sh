@@ -8,6 +8,7 @@ packages=(
   python3 python3-olefile libgsf-bin poppler-utils zip unzip
   lrzsz libcurl4-openssl-dev python3-pyftpdlib
   libx11-dev libxext-dev xvfb xauth xdotool x11-apps openbox xclip
+  fonts-dejavu-core fonts-wqy-microhei
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -4,6 +4,11 @@
 //                         and 64 digital rows, the time scale, the zoom bar)
 //                         on a recording context, as the kit's paint asks
 //   ScrollStep/<samples>  one step of the time scroll bar and the repaint
+//   RepaintWhole          every canvas painted once with the whole of a
+//                         recording of a million samples in view (zoomed to
+//                         100 %), its blocks as the COMTRADE reader fills
+//                         them (16-bit values, digital bits): every sample
+//                         is met once per row
 // The recordings are made in memory (bench/support/zx_memory_recording.h), so the figures show what the window
 // costs, not what a file costs to read. Prints repaints per second, the
 // time of one repaint (aim: under 30 ms) and the ratio between the two
@@ -47,7 +52,7 @@ constexpr int kBlock = tqv::bench::MemoryRecordings::kBlock;
 struct Window {
   std::vector<DM_ID> canvases;
 };
-Window g_windows[2];  // by length: 10,000 and 10 million
+Window g_windows[3];  // by length: 10,000 and 10 million; the whole of a million
 
 char g_arg0[] = "bench";
 char* g_argv[] = {g_arg0, nullptr};
@@ -71,8 +76,8 @@ void CollectCanvases(DM_ID object, std::vector<DM_ID>& out) {
 }
 
 // Opens a recording of `samples` into window n.
-bool OpenWindow(tqv::bench::MemoryRecordings& recordings, int n, int samples) {
-  if (recordings.OpenSet(n, samples, kAnalogue, kDigital, BinDir().string()) != 0) return false;
+bool OpenWindow(tqv::bench::MemoryRecordings& recordings, int n, int samples, bool compact = false) {
+  if (recordings.OpenSet(n, samples, kAnalogue, kDigital, BinDir().string(), compact) != 0) return false;
   if (ZXwinFill(n, "NORMAL.TPL") != 0) return false;
   ZXkitSetBool(ZXwinObject(n), DM_Attr::visible, true);
   tqv::ui::automation::Pump();
@@ -126,6 +131,17 @@ void BM_ScrollStep(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrollStep)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+void BM_RepaintWhole(benchmark::State& state) {
+  HDC dc = tqv::gdi::CreateRecordingDC(tqv::gdi::ScreenDevice());
+  size_t calls = 0;
+  for (auto _ : state) calls = Repaint(g_windows[2], dc);
+  DeleteDC(dc);
+  state.SetItemsProcessed(state.iterations());
+  state.counters["calls"] = static_cast<double>(calls);
+  state.SetLabel("1 million samples, all in view");
+}
+BENCHMARK(BM_RepaintWhole)->Unit(benchmark::kMillisecond);
+
 void PrintPair(const tqv::bench::RateReporter& r, const char* name, const char* what) {
   auto shortRun = r.rates().find(std::string(name) + "/1"), longRun = r.rates().find(std::string(name) + "/2");
   if (shortRun == r.rates().end() || longRun == r.rates().end() || longRun->second <= 0) return;
@@ -146,7 +162,8 @@ int main(int argc, char** argv) {
   tqv::bench::MemoryRecordings recordings;
   int code = 1;
   if (ZXmainStart(1, g_argv, (BinDir() / "zentrix_nt.bin").string()) == 0 || !OpenWindow(recordings, 1, kBlock) ||
-      !OpenWindow(recordings, 2, 1000 * kBlock)) {
+      !OpenWindow(recordings, 2, 1000 * kBlock) || !OpenWindow(recordings, 3, 100 * kBlock, true) ||
+      DistWinZoom(3, 100) != 1 || ZXwinFind(3)->width != 100 * kBlock) {
     std::fprintf(stderr, "zentrix_windows_bench: the windows do not open\n");
   } else {
     tqv::bench::RateReporter reporter;

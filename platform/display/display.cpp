@@ -34,6 +34,7 @@
 #include "platform/display/selections.h"
 #include "platform/display/window_manager.h"
 #include "platform/text/codepage.h"
+#include "platform/text/shown_text.h"
 
 namespace tqv::display {
 
@@ -242,7 +243,8 @@ ShmPtr TakeShm(size_t bytes) {
   return b;
 }
 
-std::string ToUtf8(const std::string& ansi) { return tqv::text::AnsiToUtf8(ansi); }
+// A title as the process shows its texts (shown_text.h).
+std::string ToUtf8(const std::string& ansi) { return tqv::text::ShownToUtf8(ansi); }
 
 void SetTitleNow(const Win& w, const std::string& title) {
   State& s = S();

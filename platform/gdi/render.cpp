@@ -1,17 +1,21 @@
 // Rendering of records with cairo (raster targets, PNG files and, through
 // platform/print, PDF pages).
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/fs/files.h"
 #include "platform/gdi/internal.h"
 #include "platform/text/codepage.h"
+#include "platform/text/shown_text.h"
 
 namespace tqv::gdi::detail {
 namespace {
@@ -65,6 +69,98 @@ double Advance(cairo_t* cr, const std::string& utf8) {
   return ext.x_advance;
 }
 
+// The code point of the valid UTF-8 character at s[i] of n bytes.
+char32_t CodePoint(const std::string& s, size_t i, size_t n) {
+  if (n == 1) return static_cast<unsigned char>(s[i]);
+  char32_t c = static_cast<unsigned char>(s[i]) & (0x7F >> n);
+  for (size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  return c;
+}
+
+// Whether the context's face has a glyph for the UTF-8 character.
+bool HasGlyph(cairo_t* cr, const std::string& character) {
+  cairo_glyph_t* glyphs = nullptr;
+  int count = 0;
+  const cairo_status_t status = cairo_scaled_font_text_to_glyphs(
+      cairo_get_scaled_font(cr), 0, 0, character.data(), static_cast<int>(character.size()), &glyphs, &count, nullptr,
+      nullptr, nullptr);
+  const bool has = status == CAIRO_STATUS_SUCCESS && count > 0 && glyphs[0].index != 0;
+  cairo_glyph_free(glyphs);
+  return has;
+}
+
+// The family the system's fonts offer for a character the suite's faces
+// have no glyph for ("" when none has one), asked once per character.
+std::string FallbackFamily(char32_t c) {
+  static std::mutex mu;
+  static std::map<char32_t, std::string> known;
+  std::lock_guard<std::mutex> lock(mu);
+  auto it = known.find(c);
+  if (it != known.end()) return it->second;
+  std::string family;
+  FcPattern* pattern = FcPatternCreate();
+  FcCharSet* wanted = FcCharSetCreate();
+  FcCharSetAddChar(wanted, static_cast<FcChar32>(c));
+  FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+    FcCharSet* has = nullptr;
+    FcChar8* name = nullptr;
+    if (FcPatternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch && FcCharSetHasChar(has, static_cast<FcChar32>(c)) &&
+        FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch) {
+      family = reinterpret_cast<const char*>(name);
+    }
+    FcPatternDestroy(match);
+  }
+  FcCharSetDestroy(wanted);
+  FcPatternDestroy(pattern);
+  return known.emplace(c, family).first->second;
+}
+
+// A text shown as UTF-8 in pieces: those the font's face draws, and those
+// of characters it has no glyph for, each with the family that has them.
+struct Piece {
+  std::string text;
+  std::string family;  // "": the font's own face
+};
+std::vector<Piece> Pieces(cairo_t* cr, const std::string& utf8) {
+  std::vector<Piece> pieces;
+  for (size_t i = 0; i < utf8.size();) {
+    const size_t n = tqv::text::Utf8CharEnd(utf8, i) - i;
+    const std::string character = utf8.substr(i, n);
+    std::string family;
+    if (n > 1 && !HasGlyph(cr, character)) family = FallbackFamily(CodePoint(utf8, i, n));
+    if (pieces.empty() || pieces.back().family != family) pieces.push_back(Piece{{}, family});
+    pieces.back().text += character;
+    i += n;
+  }
+  return pieces;
+}
+
+// Draws (at the current point) or measures a run of an 8-bit text as shown:
+// a text shown as UTF-8 takes the system's faces for characters the font's
+// face lacks (a name in another script), each piece drawn after the last.
+double ShowOrMeasure(cairo_t* cr, const FontSpec& f, const std::string& shown8bit, bool draw) {
+  const std::string utf8 = tqv::text::ShownToUtf8(shown8bit);
+  if (!tqv::text::ShownAsUtf8(shown8bit)) {
+    if (draw) cairo_show_text(cr, utf8.c_str());
+    return Advance(cr, utf8);
+  }
+  double advance = 0;
+  for (const Piece& piece : Pieces(cr, utf8)) {
+    if (!piece.family.empty())
+      cairo_select_font_face(cr, piece.family.c_str(), f.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                             f.weight >= FW_SEMIBOLD ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    advance += Advance(cr, piece.text);
+    if (draw) cairo_show_text(cr, piece.text.c_str());
+    if (!piece.family.empty()) SelectFont(cr, f);
+  }
+  return advance;
+}
+
 cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
   return CAIRO_STATUS_SUCCESS;
@@ -112,7 +208,7 @@ cairo_t* MeasuringContext() {
 double DrawnTextWidth(const FontSpec& font, std::string_view text) {
   cairo_t* cr = MeasuringContext();
   SelectFont(cr, font);
-  return Advance(cr, tqv::text::AnsiToUtf8(std::string(text)));
+  return ShowOrMeasure(cr, font, std::string(text), false);
 }
 
 const std::array<double, 256>& CharAdvances(const FontSpec& font) {
@@ -385,14 +481,13 @@ void Painter::DrawText(const Record& rec) {
   const FontSpec& f = rec.font;
   cairo_save(cr);
   SelectFont(cr, f);
-  std::string utf8 = tqv::text::AnsiToUtf8(rec.text);
   // Layouts measure text with the metric model (the measured box, w); the
   // glyphs keep the font's own advances and are never scaled, so a run may
   // be narrower or wider than its box. Where it sits in the box follows the
   // alignment; what passes the record's clip is cut off there.
   double w = TextWidth(f, rec.text);
   double h = f.height;
-  double drawn = Advance(cr, utf8);
+  double drawn = ShowOrMeasure(cr, f, rec.text, false);
   // The measured box's and the drawn run's left edges relative to the
   // reference point.
   double bx = 0, by = 0;
@@ -425,12 +520,18 @@ void Painter::DrawText(const Record& rec) {
   }
   cairo_set_source_rgb(cr, R(rec.textColor), G(rec.textColor), B(rec.textColor));
   cairo_move_to(cr, tx, by + f.ascent);
-  cairo_show_text(cr, utf8.c_str());
+  ShowOrMeasure(cr, f, rec.text, true);
   cairo_new_path(cr);
   if (rec.mnemonic >= 0 && static_cast<size_t>(rec.mnemonic) < rec.text.size()) {
     // The mnemonic's underline: under its character, one pixel below the base line.
-    std::string before = tqv::text::AnsiToUtf8(rec.text.substr(0, static_cast<size_t>(rec.mnemonic)));
-    std::string upTo = tqv::text::AnsiToUtf8(rec.text.substr(0, static_cast<size_t>(rec.mnemonic) + 1));
+    // The whole character (several bytes in a text shown as UTF-8).
+    const auto m = static_cast<size_t>(rec.mnemonic);
+    const size_t end = tqv::text::ShownAsUtf8(rec.text) ? tqv::text::Utf8CharEnd(rec.text, m) : m + 1;
+    const bool utf8 = tqv::text::ShownAsUtf8(rec.text);
+    auto shown = [&](size_t n) {
+      return utf8 ? rec.text.substr(0, n) : tqv::text::AnsiToUtf8(rec.text.substr(0, n));
+    };
+    std::string before = shown(m), upTo = shown(end);
     double y = std::floor(by + f.ascent) + 1.5;
     cairo_set_line_width(cr, 1.0);
     cairo_set_dash(cr, nullptr, 0, 0);

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "platform/base/win_errors.h"
 #include "platform/gdi/internal.h"
+#include "platform/text/shown_text.h"
 
 namespace tqv::gdi {
 
@@ -31,7 +33,8 @@ FontSpec FontFor(const LOGFONTA& lf, int defaultHeight, double scaleY, double sc
 }
 
 int TextWidth(const FontSpec& font, std::string_view text) {
-  return static_cast<int>(text.size()) * font.charWidth;
+  // Each character as shown: a byte, or a character of a text shown as UTF-8.
+  return static_cast<int>(tqv::text::ShownLength(text)) * font.charWidth;
 }
 
 }  // namespace tqv::gdi
@@ -247,18 +250,23 @@ int Drawn(const FontSpec& font, std::string_view text) {
 }
 
 // The longest start of text that fits in room with "..." after it, as drawn
-// (widths grow with length).
+// (widths grow with length); a text shown as UTF-8 is cut where a character
+// ends.
 size_t LongestStartWithDots(const FontSpec& font, const std::string& text, const std::string& after, int room) {
-  size_t fit = 0, over = text.size() + 1;
+  std::vector<size_t> cuts;  // the places a start may end
+  const bool utf8 = tqv::text::ShownAsUtf8(text);
+  for (size_t i = 0; i <= text.size(); i = utf8 && i < text.size() ? tqv::text::Utf8CharEnd(text, i) : i + 1)
+    cuts.push_back(i);
+  size_t fit = 0, over = cuts.size();
   while (over - fit > 1) {
     size_t mid = (fit + over) / 2;
-    if (Drawn(font, text.substr(0, mid) + "..." + after) <= room) {
+    if (Drawn(font, text.substr(0, cuts[mid]) + "..." + after) <= room) {
       fit = mid;
     } else {
       over = mid;
     }
   }
-  return fit;
+  return cuts[fit];
 }
 
 int DrawnEnd(const FontSpec& font, const Run& run) { return run.x + Drawn(font, run.text); }
@@ -413,7 +421,7 @@ BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int count, SIZE* size) {
   LockedDc l(hdc);
   if (!l || !size || count < 0 || (!text && count > 0)) return FALSE;
   FontSpec font = CurrentFont(*l.dc);
-  size->cx = ToLogicalX(l.dc->st, count * font.charWidth);
+  size->cx = ToLogicalX(l.dc->st, TextWidth(font, std::string_view(text ? text : "", static_cast<size_t>(count))));
   size->cy = ToLogicalY(l.dc->st, font.height);
   return TRUE;
 }

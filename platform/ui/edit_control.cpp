@@ -111,6 +111,15 @@ void EditControl::Lay(HWND hwnd) {
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, font);
     tqv::gdi::DrawnCharAdvances(dc, &metrics.advance);
+    // A character of a text shown as UTF-8, measured as drawn.
+    metrics.utf8Advance = [font](std::string_view character) {
+      HDC measure = CreateCompatibleDC(nullptr);
+      HGDIOBJ was = SelectObject(measure, font);
+      const double advance = tqv::gdi::DrawnTextExtent(measure, character);
+      SelectObject(measure, was);
+      DeleteDC(measure);
+      return advance;
+    };
     TEXTMETRICA tm{};
     GetTextMetricsA(dc, &tm);
     metrics.lineHeight = tm.tmHeight > 0 ? tm.tmHeight : 13;

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "platform/text/codepage.h"
+#include "platform/text/shown_text.h"
 
 namespace tqv::ui::detail {
 
@@ -28,12 +29,21 @@ void EditModel::SetText(std::string text) {
 EditOutcome EditModel::ReplaceSelection(std::string with, Kind kind, const EditRules& rules) {
   EditOutcome out;
   const size_t a = SelStart(), b = SelEnd();
-  if (rules.upper) with = tqv::text::UpperAnsi(with);
-  if (rules.lower) with = tqv::text::LowerAnsi(with);
+  // In a text shown as UTF-8 only plain letters change case (a byte of a
+  // character of several is no letter).
+  const bool utf8 = text_.Utf8() && tqv::text::IsUtf8Text(with);
+  auto ascii = [](std::string t, int (*to)(int)) {
+    for (char& c : t)
+      if (static_cast<unsigned char>(c) < 0x80) c = static_cast<char>(to(static_cast<unsigned char>(c)));
+    return t;
+  };
+  if (rules.upper) with = utf8 ? ascii(std::move(with), &::toupper) : tqv::text::UpperAnsi(with);
+  if (rules.lower) with = utf8 ? ascii(std::move(with), &::tolower) : tqv::text::LowerAnsi(with);
   const size_t kept = text_.Size() - (b - a);
   const size_t room = limit_ > kept ? limit_ - kept : 0;
   if (with.size() > room) {
-    with.resize(room);
+    // Never part of a character.
+    with.resize(utf8 ? tqv::text::Utf8CharStart(with, room) : room);
     // Never half of a line break.
     if (!with.empty() && with.back() == '\r') with.pop_back();
     out.cut = true;
@@ -80,7 +90,11 @@ EditOutcome EditModel::Type(unsigned char c, const EditRules& rules) {
   // Other control characters (Ctrl and a letter) are keys, not text.
   if (c < 0x20 || c == 0x7F) return {};
   if (rules.number && !std::isdigit(c)) return EditOutcome{false, false, true};
-  return ReplaceSelection(std::string(1, static_cast<char>(c)), Kind::kTyping, rules);
+  // A letter typed into a text shown as UTF-8 goes in as UTF-8, so the
+  // text stays one.
+  std::string typed(1, static_cast<char>(c));
+  if (text_.Utf8() && c >= 0x80) typed = tqv::text::AnsiToUtf8(typed);
+  return ReplaceSelection(std::move(typed), Kind::kTyping, rules);
 }
 
 EditOutcome EditModel::Delete(bool word, const EditRules& rules) {
@@ -104,6 +118,8 @@ EditOutcome EditModel::Paste(std::string text, const EditRules& rules) {
     return EditOutcome{false, false, true};
   }
   if (text.empty()) return {};
+  // Windows-1252 text pasted into a text shown as UTF-8 goes in as UTF-8.
+  if (text_.Utf8() && !tqv::text::IsUtf8Text(text)) text = tqv::text::AnsiToUtf8(text);
   return ReplaceSelection(std::move(text), Kind::kOther, rules);
 }
 

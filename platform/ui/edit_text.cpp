@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/text/shown_text.h"
+
 namespace tqv::ui::detail {
 namespace {
 
@@ -24,6 +26,13 @@ Kind KindOf(char ch) {
   return Kind::kSign;
 }
 
+// The kind at byte i: in a text shown as UTF-8 every character of several
+// bytes is a letter of its script.
+Kind KindIn(const std::string& text, size_t i, bool utf8) {
+  if (utf8 && static_cast<unsigned char>(text[i]) >= 0x80) return Kind::kWord;
+  return KindOf(text[i]);
+}
+
 bool Blank(Kind k) { return k == Kind::kSpace || k == Kind::kBreak; }
 
 }  // namespace
@@ -33,6 +42,7 @@ EditText::EditText() { rows_.push_back(0); }
 void EditText::SetLayout(const EditFont& font, bool single, bool masked, int wrapWidth) {
   Forget(0);
   font_ = font;
+  utf8Advances_.clear();
   single_ = single;
   masked_ = masked;
   wrap_ = single ? 0 : wrapWidth;
@@ -43,6 +53,7 @@ void EditText::SetLayout(const EditFont& font, bool single, bool masked, int wra
 void EditText::Set(std::string text) {
   Forget(0);
   text_ = std::move(text);
+  utf8_ = tqv::text::ShownAsUtf8(text_);
   rows_.clear();
   LayLines(0, text_.size(), &rows_);
 }
@@ -54,6 +65,7 @@ void EditText::Replace(size_t a, size_t b, std::string_view with) {
     // x before the change stays; a tab's advance depends on what is before it only.
     Forget(a + 1);
     text_.replace(a, b - a, with);
+    utf8_ = tqv::text::ShownAsUtf8(text_);
     return;
   }
   // Only the lines the change touches are laid out again; the rows of the
@@ -62,6 +74,14 @@ void EditText::Replace(size_t a, size_t b, std::string_view with) {
   Forget(from);
   const size_t oldSize = text_.size();
   text_.replace(a, b - a, with);
+  if (const bool utf8 = tqv::text::ShownAsUtf8(text_); utf8 != utf8_) {
+    // The whole text shows otherwise now: every row again.
+    utf8_ = utf8;
+    Forget(0);
+    rows_.clear();
+    LayLines(0, text_.size(), &rows_);
+    return;
+  }
   const long long delta = static_cast<long long>(text_.size()) - static_cast<long long>(oldSize);
   const size_t to = NextLineStart(a + with.size());
   std::vector<size_t> rows(rows_.begin(), std::lower_bound(rows_.begin(), rows_.end(), from));
@@ -103,7 +123,7 @@ void EditText::LayLines(size_t from, size_t to, std::vector<size_t>* rows) const
       for (size_t i = p; i < end; ++i) {
         char c = text_[i];
         double adv = Advance(i, x);
-        if (c != ' ' && x + adv > wrap_ && i > rowStart) {
+        if (c != ' ' && !InsideCharacter(i) && x + adv > wrap_ && i > rowStart) {
           size_t next = lastBreak != std::string::npos && lastBreak > rowStart ? lastBreak : i;
           rows->push_back(next);
           rowStart = next;
@@ -141,8 +161,30 @@ size_t EditText::RowOf(size_t pos) const {
 double EditText::Advance(size_t pos, double x) const {
   unsigned char c = masked_ ? '*' : static_cast<unsigned char>(text_[pos]);
   if (c == '\t' && font_.tabStop > 0) return (std::floor(x / font_.tabStop) + 1) * font_.tabStop - x;
+  if (utf8_ && !masked_ && c >= 0x80) {
+    // A character of several bytes advances once, at its lead byte.
+    if (InsideCharacter(pos)) return 0;
+    const std::string_view character =
+        std::string_view(text_).substr(pos, tqv::text::Utf8CharEnd(text_, pos) - pos);
+    auto known = utf8Advances_.find(character);
+    if (known != utf8Advances_.end()) return known->second;
+    double advance = 0;
+    if (font_.utf8Advance) {
+      advance = font_.utf8Advance(character);
+    } else {
+      for (char b : character) advance += font_.advance[static_cast<unsigned char>(b)];
+    }
+    utf8Advances_.emplace(std::string(character), advance);
+    return advance;
+  }
   return font_.advance[c];
 }
+
+bool EditText::InsideCharacter(size_t i) const {
+  return utf8_ && i < text_.size() && tqv::text::Utf8CharStart(text_, i) != i;
+}
+
+
 
 EditText::Known EditText::StartFor(size_t row, size_t pos) const {
   Known best{true, row, rows_[row], 0};
@@ -217,6 +259,8 @@ size_t EditText::FirstRightOf(size_t row, double x, double* startX) const {
 size_t EditText::Snap(size_t pos) const {
   pos = std::min(pos, text_.size());
   if (pos > 0 && pos < text_.size() && text_[pos - 1] == '\r' && text_[pos] == '\n') return pos - 1;
+  // Inside a character: behind it, where its advance has taken x.
+  if (InsideCharacter(pos)) return tqv::text::Utf8CharEnd(text_, pos);
   return pos;
 }
 
@@ -224,6 +268,7 @@ size_t EditText::Prev(size_t pos) const {
   pos = Snap(pos);
   if (pos == 0) return 0;
   if (pos >= 2 && text_[pos - 1] == '\n' && text_[pos - 2] == '\r') return pos - 2;
+  if (utf8_) return tqv::text::Utf8CharStart(text_, pos - 1);
   return pos - 1;
 }
 
@@ -231,25 +276,26 @@ size_t EditText::Next(size_t pos) const {
   pos = Snap(pos);
   if (pos >= text_.size()) return text_.size();
   if (text_[pos] == '\r' && pos + 1 < text_.size() && text_[pos + 1] == '\n') return pos + 2;
+  if (utf8_) return tqv::text::Utf8CharEnd(text_, pos);
   return pos + 1;
 }
 
 size_t EditText::PrevWord(size_t pos) const {
   size_t p = std::min(pos, text_.size());
-  while (p > 0 && Blank(KindOf(text_[p - 1]))) --p;
+  while (p > 0 && Blank(KindIn(text_, p - 1, utf8_))) --p;
   if (p == 0) return 0;
-  Kind k = KindOf(text_[p - 1]);
-  while (p > 0 && KindOf(text_[p - 1]) == k) --p;
+  Kind k = KindIn(text_, p - 1, utf8_);
+  while (p > 0 && KindIn(text_, p - 1, utf8_) == k) --p;
   return p;
 }
 
 size_t EditText::NextWord(size_t pos) const {
   size_t p = std::min(pos, text_.size());
-  if (p < text_.size() && !Blank(KindOf(text_[p]))) {
-    Kind k = KindOf(text_[p]);
-    while (p < text_.size() && KindOf(text_[p]) == k) ++p;
+  if (p < text_.size() && !Blank(KindIn(text_, p, utf8_))) {
+    Kind k = KindIn(text_, p, utf8_);
+    while (p < text_.size() && KindIn(text_, p, utf8_) == k) ++p;
   }
-  while (p < text_.size() && Blank(KindOf(text_[p]))) ++p;
+  while (p < text_.size() && Blank(KindIn(text_, p, utf8_))) ++p;
   return p;
 }
 
@@ -257,16 +303,16 @@ std::pair<size_t, size_t> EditText::WordAt(size_t pos) const {
   if (text_.empty()) return {0, 0};
   pos = std::min(pos, text_.size());
   // Right of a line's end, the line's last word.
-  if (pos > 0 && (pos == text_.size() || KindOf(text_[pos]) == Kind::kBreak) &&
-      KindOf(text_[pos - 1]) != Kind::kBreak) {
+  if (pos > 0 && (pos == text_.size() || KindIn(text_, pos, utf8_) == Kind::kBreak) &&
+      KindIn(text_, pos - 1, utf8_) != Kind::kBreak) {
     --pos;
   }
   if (pos >= text_.size()) return {pos, pos};
-  Kind k = KindOf(text_[pos]);
+  Kind k = KindIn(text_, pos, utf8_);
   if (k == Kind::kBreak) return {Snap(pos), Snap(pos)};
   size_t a = pos, b = pos;
-  while (a > 0 && KindOf(text_[a - 1]) == k) --a;
-  while (b < text_.size() && KindOf(text_[b]) == k) ++b;
+  while (a > 0 && KindIn(text_, a - 1, utf8_) == k) --a;
+  while (b < text_.size() && KindIn(text_, b, utf8_) == k) ++b;
   return {a, b};
 }
 

@@ -1,13 +1,17 @@
 #pragma once
 // The text of an edit control and its layout (internal to platform/ui),
 // kept apart from the window so it can be tested without one. Positions are
-// byte offsets into the Windows-1252 text; "\r\n" and a lone "\n" end a
-// line. The text shows in rows: one for a single-line edit; for a
+// byte offsets into the 8-bit text; "\r\n" and a lone "\n" end a line. A
+// text the process shows as UTF-8 (platform/text/shown_text.h) is taken a
+// character at a time: positions never fall inside a character, and a
+// character's advance is its lead byte's. The text shows in rows: one for a single-line edit; for a
 // multi-line one each line, broken further at the wrap width when the edit
 // wraps (after the last space that fits, else after the last character
 // that fits). Rows are laid out again only where a change touched them, and
 // x positions come from the font's advances, summed along one row.
 #include <array>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,6 +25,9 @@ struct EditFont {
   std::array<double, 256> advance{};
   int lineHeight = 13;
   double tabStop = 32;
+  // The advance of one character of a text shown as UTF-8 (its bytes);
+  // none: the sum of its bytes' advances.
+  std::function<double(std::string_view)> utf8Advance;
 };
 
 class EditText {
@@ -35,6 +42,8 @@ class EditText {
   const EditFont& Font() const { return font_; }
 
   void Set(std::string text);
+  // Whether the text shows as UTF-8 (positions step over its characters).
+  bool Utf8() const { return utf8_; }
   // The bytes [a, b) become `with` (a <= b <= Size()).
   void Replace(size_t a, size_t b, std::string_view with);
 
@@ -91,7 +100,11 @@ class EditText {
   void Remember(size_t row, size_t pos, double x) const;
   void Forget(size_t from) const;  // positions at or after from moved
 
+  bool InsideCharacter(size_t i) const;
+
   std::string text_;
+  bool utf8_ = false;
+  mutable std::map<std::string, double, std::less<>> utf8Advances_;  // by character, for this font
   std::vector<size_t> rows_;  // each row's first position, ascending; rows_[0] == 0
   mutable std::array<Known, 4> known_;
   mutable size_t nextKnown_ = 0;

@@ -14,6 +14,7 @@
 #include "zentrix/app/zx_pen.h"
 #include "zentrix/app/zx_window.h"
 #include "zentrix/records/zx_channel.h"
+#include "zentrix/records/zx_columns.h"
 #include "zentrix/records/zx_set.h"
 #include "zentrix/records/zx_str.h"
 #include "zentrix/records/zx_text.h"
@@ -128,6 +129,24 @@ std::vector<int>& Flags() {
   static std::vector<int> v;
   return v;
 }
+std::vector<ZXcolumn>& Columns() {
+  static std::vector<ZXcolumn> v;
+  return v;
+}
+std::vector<int>& ColumnEnds() {
+  static std::vector<int> v;
+  return v;
+}
+// Which channel Columns() holds within the paint of one row (the front
+// signal is drawn twice: under everything and on top); reset at each paint.
+struct ColumnsHeld {
+  bool valid = false;
+  int digital = 0, channel = 0, delivered = 0;
+};
+ColumnsHeld& Held() {
+  static ColumnsHeld held;
+  return held;
+}
 
 COLORREF ColourOf(const ZXdispSignal& sig) {
   return ZXcolourTable()[static_cast<size_t>(std::clamp(sig.colour, 0, ZX_COLOURS - 1))].rgb;
@@ -147,25 +166,78 @@ bool ReadValues(const RowView& v, const ZXdispSignal& sig, int& count, int& deli
   return rc == ZX_OK;
 }
 
+// Where a row shows more sample positions than its curve area has pixel
+// columns, each column shows every position it covers (the lowest and the
+// highest value, a change of state) instead of the values the per-step
+// reader keeps.
+bool ShowsColumns(const RowView& v) { return v.width > v.left && v.w->width > v.width - v.left; }
+
+// Reads the columns of the curve area into Columns(): column j, at x =
+// L + j (j = 0 .. W - L), holds the positions whose x (SampleX) is L + j.
+// False when the read fails.
+bool ReadColumns(const RowView& v, const ZXdispSignal& sig, int& delivered) {
+  ColumnsHeld& held = Held();
+  if (held.valid && held.digital == sig.digital && held.channel == sig.channel) {
+    delivered = held.delivered;
+    return true;
+  }
+  held.valid = false;
+  auto& ends = ColumnEnds();
+  auto& columns = Columns();
+  const long long span = v.width - v.left, last = v.w->width - 1;
+  ends.resize(static_cast<size_t>(span) + 1);
+  // Column j + 1 starts at first + ceil((j + 1) x last / span).
+  for (long long j = 0; j < span; ++j)
+    ends[static_cast<size_t>(j)] = v.w->first + static_cast<int>(((j + 1) * last + span - 1) / span);
+  ends[static_cast<size_t>(span)] = v.w->first + v.w->width;
+  columns.resize(ends.size());
+  const int count = static_cast<int>(ends.size());
+  const int rc = sig.digital
+                     ? ZXdigGetColumns(v.n, sig.channel, v.w->first, ends.data(), count, delivered, columns.data())
+                     : ZXanaGetColumns(v.n, sig.channel, v.w->first, ends.data(), count, delivered, columns.data());
+  if (rc != ZX_OK) return false;
+  held = ColumnsHeld{true, sig.digital, sig.channel, delivered};
+  return true;
+}
+
 int SampleX(const RowView& v, double position) {
   if (v.w->width <= 1) return v.left;
   return v.left + Coord((position - v.w->first) * (v.width - v.left) / (v.w->width - 1));
 }
 
+// The analogue curve column by column: in each, a stroke from its first
+// extreme to its second, joined to the next column's first.
+template <class YOf>
+bool DrawAnalogueColumns(const RowView& v, const ZXdispSignal& sig, YOf yOf) {
+  int delivered = 0;
+  if (!ReadColumns(v, sig, delivered)) return false;
+  const std::vector<ZXcolumn>& columns = Columns();
+  for (int j = 0; j < delivered; ++j) {
+    const ZXcolumn& c = columns[static_cast<size_t>(j)];
+    const int x = v.left + j;
+    const int y0 = yOf(c.highFirst ? c.high : c.low), y1 = yOf(c.highFirst ? c.low : c.high);
+    ZXdrawLine(v.hdc, j == 0 ? 1 : 0, x, y0, sig.handle);
+    if (y1 != y0) ZXdrawLine(v.hdc, 0, x, y1, sig.handle);
+    if (x >= v.width) break;
+  }
+  return true;
+}
+
 // The analogue curve of a signal; false when its samples cannot be read.
 bool DrawAnalogueCurve(const RowView& v, const ZXdispSignal& sig) {
-  int count = 0, delivered = 0;
-  if (!ReadValues(v, sig, count, delivered)) return false;
-  if (delivered < 1) return true;
   double range = 0;
   int raw = 0;
   ZXanaGetRange(v.n, sig.channel, range, raw);
-  const int* values = Values().data();
   auto yOf = [&](int value) {
     double f = raw != 0 ? value * sig.scale * 0.01 / raw : 0.0;
     return Coord((1 - f) * 0.5 * v.height);
   };
   ZXpen pen(v.hdc, PS_SOLID, sig.selected ? 2 : 1, ColourOf(sig));
+  if (ShowsColumns(v)) return DrawAnalogueColumns(v, sig, yOf);
+  int count = 0, delivered = 0;
+  if (!ReadValues(v, sig, count, delivered)) return false;
+  if (delivered < 1) return true;
+  const int* values = Values().data();
   ZXdrawLine(v.hdc, 1, v.left, yOf(values[0]), sig.handle);
   if (delivered == 1) {
     // One sample: its point at the left edge of the curve area.
@@ -183,14 +255,42 @@ bool DrawAnalogueCurve(const RowView& v, const ZXdispSignal& sig) {
   return true;
 }
 
+// The digital curve column by column: a column whose state changes within
+// it (or differs from the state before) gets its edges, a stroke over both
+// levels for a change within.
+template <class YOf>
+bool DrawDigitalColumns(const RowView& v, const ZXdispSignal& sig, YOf yOf) {
+  int delivered = 0;
+  if (!ReadColumns(v, sig, delivered)) return false;
+  if (delivered < 1) return true;
+  const std::vector<ZXcolumn>& columns = Columns();
+  int current = columns[0].first;
+  ZXdrawLine(v.hdc, 1, v.left, yOf(current), sig.handle);
+  int x = v.left;
+  for (int j = 0; j < delivered; ++j) {
+    const ZXcolumn& c = columns[static_cast<size_t>(j)];
+    x = v.left + j;
+    if (c.low != c.high || c.first != current) {
+      ZXdrawLine(v.hdc, 0, x, yOf(current), sig.handle);
+      ZXdrawLine(v.hdc, 0, x, yOf(current ? 0 : 1), sig.handle);
+      if (c.last == current) ZXdrawLine(v.hdc, 0, x, yOf(current), sig.handle);
+      current = c.last;
+    }
+    if (x >= v.width) break;
+  }
+  ZXdrawLine(v.hdc, 0, x, yOf(current), sig.handle);
+  return true;
+}
+
 // The digital curve: 1 at H / 4, 0 at 3H / 4, steps where the value changes.
 bool DrawDigitalCurve(const RowView& v, const ZXdispSignal& sig) {
+  auto yOf = [&](int value) { return value != 0 ? v.height / 4 : 3 * v.height / 4; };
+  ZXpen pen(v.hdc, PS_SOLID, sig.selected ? 2 : 1, ColourOf(sig));
+  if (ShowsColumns(v)) return DrawDigitalColumns(v, sig, yOf);
   int count = 0, delivered = 0;
   if (!ReadValues(v, sig, count, delivered)) return false;
   if (delivered < 1) return true;
   const int* values = Values().data();
-  auto yOf = [&](int value) { return value != 0 ? v.height / 4 : 3 * v.height / 4; };
-  ZXpen pen(v.hdc, PS_SOLID, sig.selected ? 2 : 1, ColourOf(sig));
   int current = yOf(values[0]);
   ZXdrawLine(v.hdc, 1, v.left, current, sig.handle);
   if (delivered == 1) {
@@ -499,6 +599,7 @@ void ZXpaintRow(int n, int digital, int number, HDC hdc, int width, int height) 
   v.background = ZXdialogColour("BACKGROUND");
   v.red = ZXdialogColour("RED");
   const int saved = SaveDC(hdc);
+  Held().valid = false;
   const int front = row->signals.front();
   bool ok = true;
   if (!digital) {

@@ -6,6 +6,7 @@
 #include "platform/fs/file_api.h"
 #include "platform/fs/path.h"
 #include "platform/session/session.h"
+#include "platform/text/shown_text.h"
 #include "zentrix/app/zx_callbacks.h"
 #include "zentrix/app/zx_kit.h"
 #include "zentrix/app/zx_start.h"
@@ -63,6 +64,9 @@ void ReportKitErrors() {
 std::string ZXmainDialogFile() { return tqv::fs::Join(ZXmainProgramFolder(), kDialogFile); }
 
 DM_ID ZXmainStart(int argc, char** argv, const std::string& dialogFile) {
+  // A recording's names and header come as Windows-1252 or, written on
+  // Linux, as UTF-8: each shows in its own letters.
+  tqv::text::ShowUtf8Texts(true);
   ZXdirStartSave();
   DeleteInStartFolder("ztx.txt");
   DeleteInStartFolder("raw_ana.txt");

@@ -9,6 +9,7 @@
 #include "platform/gdi/record.h"
 #include "platform/print/print.h"
 #include "platform/text/numbers.h"
+#include "platform/text/shown_text.h"
 #include "zentrix/app/zx_draw.h"
 #include "zentrix/app/zx_kit.h"
 #include "zentrix/app/zx_measure.h"
@@ -20,6 +21,7 @@
 #include "zentrix/app/zx_wincmd.h"
 #include "zentrix/app/zx_window.h"
 #include "zentrix/records/zx_channel.h"
+#include "zentrix/records/zx_columns.h"
 #include "zentrix/records/zx_header_text.h"
 #include "zentrix/records/zx_path.h"
 #include "zentrix/records/zx_record.h"
@@ -75,7 +77,7 @@ std::string ChannelName(int n, int digital, int channel) {
   std::string name;
   if (digital) ZXdigGetName(n, channel, name);
   else ZXanaGetName(n, channel, name);
-  return name.substr(0, std::min<size_t>(name.size(), 18));
+  return ZXstrCutShown(name, 18);
 }
 
 std::string TrimBlanks(std::string s) {
@@ -133,7 +135,8 @@ std::string FrameText(int n) {
   if (full.size() > 50) full = full.substr(full.size() - 50);
   std::string object;
   ZXsetGetObject(n, object);
-  return full + (object.empty() ? "   " : "  ") + ZXplaceAndTimeText(n, 20);
+  // The path (Windows-1252) and the names each in their own letters.
+  return tqv::text::JoinShown({full, object.empty() ? "   " : "  ", ZXplaceAndTimeText(n, 20)});
 }
 
 void DrawFrame(const Job& job, const Page& page) {
@@ -201,6 +204,18 @@ std::string ValueText(double value, int decimals, const std::string& unit) {
 bool IsFront(const Job& job, const ZXprintItem& item) {
   const ZXchannelRow* row = ZXrowFind(job.n, item.digital, item.row);
   return row != nullptr && !row->signals.empty() && row->signals.front() == item.signal;
+}
+
+// Where each point of a page stands for more than one sample (step > 1):
+// the end of each point's samples, point k holding start + k x step up to
+// (not including) the next point's; empty where a point is one sample.
+std::vector<int> PointEnds(const Job& job, const Page& page) {
+  std::vector<int> ends;
+  if (job.plan.step <= 1 || page.points < 1) return ends;
+  ends.resize(static_cast<size_t>(page.points));
+  for (int k = 0; k < page.points; ++k)
+    ends[static_cast<size_t>(k)] = static_cast<int>(page.start + static_cast<long long>(k + 1) * job.plan.step);
+  return ends;
 }
 
 void DrawAxisValues(const Job& job, const Page& page, const ZXprintItem& item, int y, int h) {
@@ -294,21 +309,41 @@ void DrawAnalogueRow(const Job& job, const Page& page, const ZXprintRow& row, in
   }
   const int points = page.points;
   std::vector<int> values(static_cast<size_t>(std::max(points, 1))), flags(values.size());
+  std::vector<ZXcolumn> columns;
+  const std::vector<int> ends = PointEnds(job, page);
   for (const ZXprintItem& item : row.items) {
-    int delivered = 0;
-    if (ZXanaGetRaw(job.n, item.channel, static_cast<int>(page.start), points, job.plan.step, delivered, values.data(),
-                    flags.data()) != ZX_OK)
-      break;
     double range = 0;
     int rr = 0;
     ZXanaGetRange(job.n, item.channel, range, rr);
+    auto dyOf = [&](int value) {
+      const int dy = rr >= 1 ? Coord(h * (value * item.scale * 0.01 + rr) / (2.0 * rr)) : static_cast<int>(h * 0.5);
+      return std::clamp(dy, -h, h);
+    };
     ZXpen pen(dc, PS_SOLID, 1, ColourOf(item.colour));
-    int dy = 0;
-    for (int k = 0; k < delivered; ++k) {
-      dy = rr >= 1 ? Coord(h * (values[static_cast<size_t>(k)] * item.scale * 0.01 + rr) / (2.0 * rr))
-                   : static_cast<int>(h * 0.5);
-      dy = std::clamp(dy, -h, h);
-      ZXdrawLine(dc, k == 0 ? 1 : 0, Coord(k * job.plan.spacing + m), y + dy, item.handle);
+    int delivered = 0, dy = 0;
+    if (!ends.empty()) {
+      // Each point stands for step samples: a stroke from the first of
+      // their extremes to the second.
+      columns.resize(ends.size());
+      if (ZXanaGetColumns(job.n, item.channel, static_cast<int>(page.start), ends.data(), static_cast<int>(ends.size()),
+                          delivered, columns.data()) != ZX_OK)
+        break;
+      for (int k = 0; k < delivered; ++k) {
+        const ZXcolumn& c = columns[static_cast<size_t>(k)];
+        const int x = Coord(k * job.plan.spacing + m);
+        const int d0 = dyOf(c.highFirst ? c.high : c.low), d1 = dyOf(c.highFirst ? c.low : c.high);
+        ZXdrawLine(dc, k == 0 ? 1 : 0, x, y + d0, item.handle);
+        if (d1 != d0) ZXdrawLine(dc, 0, x, y + d1, item.handle);
+        dy = d1;
+      }
+    } else {
+      if (ZXanaGetRaw(job.n, item.channel, static_cast<int>(page.start), points, job.plan.step, delivered,
+                      values.data(), flags.data()) != ZX_OK)
+        break;
+      for (int k = 0; k < delivered; ++k) {
+        dy = dyOf(values[static_cast<size_t>(k)]);
+        ZXdrawLine(dc, k == 0 ? 1 : 0, Coord(k * job.plan.spacing + m), y + dy, item.handle);
+      }
     }
     // One point: drawn at the left margin.
     if (delivered == 1) ZXdrawLine(dc, 0, m + 1, y + dy, 0);
@@ -333,11 +368,26 @@ void DrawDigitalRow(const Job& job, const Page& page, const ZXprintRow& row, int
   }
   const int points = page.points;
   std::vector<int> values(static_cast<size_t>(std::max(points, 1))), flags(values.size());
+  // Where each point stands for step samples: a point is 1 where any of
+  // them is, and a change of state among them gets its edge.
+  std::vector<char> changes(values.size(), 0);
+  const std::vector<int> ends = PointEnds(job, page);
   int delivered = 0;
-  if (ZXdigGetRaw(job.n, item.channel, static_cast<int>(page.start), points, job.plan.step, delivered, values.data(),
-                  flags.data()) != ZX_OK ||
-      delivered < 1)
+  if (!ends.empty()) {
+    std::vector<ZXcolumn> columns(ends.size());
+    if (ZXdigGetColumns(job.n, item.channel, static_cast<int>(page.start), ends.data(), static_cast<int>(ends.size()),
+                        delivered, columns.data()) != ZX_OK ||
+        delivered < 1)
+      return;
+    for (int k = 0; k < delivered; ++k) {
+      values[static_cast<size_t>(k)] = columns[static_cast<size_t>(k)].high;
+      changes[static_cast<size_t>(k)] = columns[static_cast<size_t>(k)].low != columns[static_cast<size_t>(k)].high;
+    }
+  } else if (ZXdigGetRaw(job.n, item.channel, static_cast<int>(page.start), points, job.plan.step, delivered,
+                         values.data(), flags.data()) != ZX_OK ||
+             delivered < 1) {
     return;
+  }
   const COLORREF colour = ColourOf(item.colour);
   auto xOf = [&](int k) { return Coord(k * job.plan.spacing + m); };
   int k = 0;
@@ -357,6 +407,12 @@ void DrawDigitalRow(const Job& job, const Page& page, const ZXprintRow& row, int
       Line(dc, x1, y, x1, y + 5);
     }
     k = end + 1;
+  }
+  if (!job.digitalAsLine) {
+    // The edges of the changes within a point.
+    ZXpen pen(dc, PS_SOLID, 1, colour);
+    for (int i = 0; i < delivered; ++i)
+      if (changes[static_cast<size_t>(i)]) Line(dc, xOf(i), y, xOf(i), y + 5);
   }
 }
 
@@ -552,7 +608,7 @@ ZXprintRows ZXprintListOfWindow(int n, bool displayed) {
     item.row = sig->row;
     item.position = static_cast<int>(ZXkitGetInt(row->canvas, DM_Attr::ytop)) + 1;
     item.height = static_cast<int>(ZXkitGetInt(row->canvas, DM_Attr::height)) * (displayed ? 2 : 1);
-    item.name = sig->name.substr(0, std::min<size_t>(sig->name.size(), 18));
+    item.name = ZXstrCutShown(sig->name, 18);
     if (displayed && (item.position < from[digital] || item.position > to[digital])) continue;
     Add(list, item);
   }

@@ -12,6 +12,7 @@
 #include "zentrix/app/zx_window.h"
 #include "zentrix/records/zx_channel.h"
 #include "zentrix/records/zx_settings.h"
+#include "zentrix/records/zx_str.h"
 #include "zentrix/records/zx_text.h"
 
 namespace {
@@ -139,7 +140,7 @@ int ZXsigSetVisible(int n, int digital, int signal, int visible) {
 int ZXsigSetName(int n, int digital, int signal, std::string_view name) {
   ZXdispSignal* sig = ZXsigFind(n, digital, signal);
   if (sig == nullptr) return 1;
-  std::string text(name.substr(0, std::min<size_t>(name.size(), 20)));
+  std::string text = ZXstrCutShown(name, 20);
   if (sig->name == text) return 0;
   RecordUndo(*sig, ZX_UNDO_NAME, 0, sig->name);
   sig->name = text;
@@ -362,7 +363,7 @@ long LbHiddenFill(int n, DM_ID list, int mark) {
     const int digital = e.kind == ZX_KIND_DIGITAL ? 1 : 0;
     const ZXdispSignal* sig = ZXsigFind(n, digital, e.number);
     if (sig == nullptr || sig->visible) continue;
-    hidden.push_back({digital, e.number, sig->name.substr(0, std::min(sig->name.size(), kHiddenName))});
+    hidden.push_back({digital, e.number, ZXstrCutShown(sig->name, kHiddenName)});
   }
   if (hidden.empty()) {
     DM_SetContent(list, {});

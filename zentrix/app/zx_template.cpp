@@ -16,6 +16,7 @@
 #include "zentrix/records/zx_path.h"
 #include "zentrix/records/zx_set.h"
 #include "zentrix/records/zx_settings.h"
+#include "zentrix/records/zx_str.h"
 #include "zentrix/records/zx_text.h"
 #include "zentrix/records/zx_types.h"
 
@@ -103,7 +104,7 @@ void Refresh(int set, ZXtmplEntry& e) {
   e.handle = sig->handle;
   e.scale = sig->scale;
   e.channel = sig->channel;
-  e.name = sig->name.substr(0, kEntryName - 1);
+  e.name = ZXstrCutShown(sig->name, kEntryName - 1);
   e.seqno = sig->row;
   if (const ZXchannelRow* row = ZXrowFind(set, e.kind, sig->row)) {
     DM_Value v;

@@ -188,7 +188,7 @@ long DbTmplAttributesUpdate(int index, std::string_view name, std::string_view s
   } else if (rows[static_cast<size_t>(n) - 1].channel != e.channel) {
     ZXmsgBox("StOpMessage", "StIllegalChannel", 1);
   }
-  e.name = std::string(name.substr(0, std::min<size_t>(name.size(), 18)));
+  e.name = ZXstrCutShown(name, 18);
   if (kind == 0) e.scale = tqv::text::AtoI(scaleText);
   e.visible = visible ? 1 : 0;
   e.colour = std::clamp(colourChoice - 1, 0, ZX_COLOURS - 1);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/text/shown_text.h"
 #include "zentrix/app/zx_kit.h"
 #include "zentrix/records/zx_channel.h"
 #include "zentrix/records/zx_set.h"
@@ -70,8 +71,6 @@ std::array<ZXcolour, ZX_COLOURS> MakeColours() {
 }
 
 constexpr const char* kHandleTexts[ZX_HANDLES] = {"StSolid", "StDash", "StDot", "StDashDot", "StDashDotDot"};
-
-std::string Cut(const std::string& s, size_t n) { return ZXstrCutText(s, n); }
 
 long long UserData(int n, int digital, int row) {
   return static_cast<long long>(n) * 65536 + (digital ? static_cast<long long>(row) * 100 : row);
@@ -164,11 +163,14 @@ std::string ZXplaceAndTimeText(int n, size_t cut) {
   std::string station, object;
   ZXsetGetStation(n, station);
   ZXsetGetObject(n, object);
-  station = Cut(station, cut);
-  object = Cut(object, cut);
-  const std::string place = ZXtext("StStation") + ": " + station;
-  if (object.empty()) return place + "   " + ZXtriggerText(n);
-  return place + "  " + ZXtext("StObject") + ": " + object + "   " + ZXtriggerText(n);
+  // Cut to characters as shown; each name shows in its own letters
+  // whatever the other's are.
+  station = ZXstrCutShown(station, cut);
+  object = ZXstrCutShown(object, cut);
+  if (object.empty())
+    return tqv::text::JoinShown({ZXtext("StStation"), ": ", station, "   ", ZXtriggerText(n)});
+  return tqv::text::JoinShown(
+      {ZXtext("StStation"), ": ", station, "  ", ZXtext("StObject"), ": ", object, "   ", ZXtriggerText(n)});
 }
 
 std::array<ZXcolour, ZX_COLOURS>& ZXcolourTable() {

@@ -56,7 +56,7 @@ bool FillFromTemplate(int n, ZXdistWin& w) {
     std::string name;
     if (digital) ZXdigGetName(n, e.channel, name);
     else ZXanaGetName(n, e.channel, name);
-    sig->name = ZXstrCutText(name, 20);
+    sig->name = ZXstrCutShown(name, 20);
     if (std::find(row->signals.begin(), row->signals.end(), e.number) == row->signals.end())
       row->signals.push_back(e.number);
     ZXrowRedraw(*row);

@@ -1,10 +1,12 @@
 #include "zentrix/records/zx_str.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/text/numbers.h"
+#include "platform/text/shown_text.h"
 
 namespace {
 
@@ -126,6 +128,13 @@ std::string ZXstrCutText(std::string_view s, size_t bytes) {
   bool parted = lead < bytes && length > 1 && lead + length > bytes && lead + length <= s.size();
   for (size_t i = lead + 1; parted && i < lead + length; ++i) parted = continuation(i);
   return std::string(s.substr(0, parted ? lead : bytes));
+}
+
+std::string ZXstrCutShown(std::string_view s, size_t characters) {
+  if (!tqv::text::ShownAsUtf8(s)) return std::string(s.substr(0, std::min(s.size(), characters)));
+  size_t end = 0;
+  for (size_t n = 0; n < characters && end < s.size(); ++n) end = tqv::text::Utf8CharEnd(s, end);
+  return std::string(s.substr(0, end));
 }
 
 double ZXdecimalOf(float v) { return tqv::text::AtoF(tqv::text::FormatFloat(v)); }
@@ -291,10 +300,23 @@ std::string ZXformatTextV(std::string_view format, const ZXfmtArg* args, size_t 
       case 's': {
         take();
         std::string text = asText(arg);
-        if (precision >= 0 && text.size() > static_cast<size_t>(precision)) text.resize(static_cast<size_t>(precision));
+        // Width and precision count characters: those of a text in UTF-8
+        // (a recording's name), else its bytes.
+        const bool utf8 = tqv::text::IsUtf8Text(text);
+        auto characters = [&](const std::string& t) {
+          return utf8 ? static_cast<size_t>(std::count_if(t.begin(), t.end(), [](char c) {
+            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+          }))
+                      : t.size();
+        };
+        if (precision >= 0 && characters(text) > static_cast<size_t>(precision)) {
+          size_t end = 0;
+          for (int n = 0; n < precision; ++n) end = utf8 ? tqv::text::Utf8CharEnd(text, end) : end + 1;
+          text.resize(end);
+        }
         bool left = conversion.find('-') != std::string::npos;
-        if (static_cast<int>(text.size()) < width) {
-          std::string pad(static_cast<size_t>(width) - text.size(), ' ');
+        if (static_cast<int>(characters(text)) < width) {
+          std::string pad(static_cast<size_t>(width) - characters(text), ' ');
           text = left ? text + pad : pad + text;
         }
         out += text;

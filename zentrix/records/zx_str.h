@@ -36,6 +36,10 @@ std::string_view ZXstrUpToZero(std::string_view bytes);
 // sequence makes the text unreadable to readers of UTF-8); a Windows-1252
 // text, one byte a character, is cut at the byte.
 std::string ZXstrCutText(std::string_view s, size_t bytes);
+// At most `characters` characters of a text as it is shown: a text shown
+// as UTF-8 (platform/text/shown_text.h) counts its characters, any other
+// its bytes (the fixed lengths of names in windows and print).
+std::string ZXstrCutShown(std::string_view s, size_t characters);
 void ZXstrUpper(std::string& s);  // a..z only
 void ZXstrLower(std::string& s);  // A..Z only
 
@@ -66,7 +70,9 @@ std::string ZXrealText(double v, bool single = false, size_t width = static_cast
 // A printf format given at run time (texts of the dialog file) filled with
 // typed arguments safely: every conversion takes the next argument and
 // converts it to the conversion's kind; missing arguments give 0 or an
-// empty text; "%n" and unknown conversions are written as they are.
+// empty text; "%n" and unknown conversions are written as they are. A
+// text's width and precision count its characters (a UTF-8 text's, not
+// its bytes), so columns of names line up as they are shown.
 using ZXfmtArg = std::variant<std::int64_t, double, std::string>;
 std::string ZXformatText(std::string_view format, std::initializer_list<ZXfmtArg> args);
 std::string ZXformatTextV(std::string_view format, const ZXfmtArg* args, size_t count);

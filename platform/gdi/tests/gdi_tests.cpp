@@ -13,6 +13,7 @@
 #include "platform/gdi/internal.h"
 #include "platform/gdi/record.h"
 #include "platform/testing/fresh_machine.h"
+#include "platform/text/shown_text.h"
 
 namespace {
 
@@ -710,3 +711,54 @@ TEST(PainterPage, JoinedSolidPiecesAreOneStroke) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rows y0 .. y0 + h of the pixels, as one block.
+std::vector<std::uint32_t> Band(const tqv::gdi::Pixels& px, int y0, int h) {
+  return {px.data.begin() + static_cast<std::ptrdiff_t>(y0) * px.width,
+          px.data.begin() + static_cast<std::ptrdiff_t>(y0 + h) * px.width};
+}
+
+}  // namespace
+
+// A process that shows texts of other systems' files (a recording's names)
+// draws a text that is UTF-8 in its letters, those of other scripts with a
+// face that has them; Windows-1252 texts stay as they were.
+TEST_F(GdiTest, ATextShownAsUtf8DrawsItsOwnLetters) {
+  const std::string stoerung8 = "St\xC3\xB6rung", stoerung1252 = "St\xF6rung";
+  const std::string mother = "\xE6\xAF\x8D", line = "\xE7\xB7\x9A";  // the two letters of 母線
+  auto draw = [&](const std::vector<std::string>& texts) {
+    HDC dc = MemoryDC(200, 40 * static_cast<int>(texts.size()));
+    LOGFONTA lf{};
+    lf.lfHeight = 20;
+    HFONT font = CreateFontIndirectA(&lf);
+    SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    for (size_t i = 0; i < texts.size(); ++i)
+      TextOutA(dc, 10, 10 + 40 * static_cast<int>(i), texts[i].data(), static_cast<int>(texts[i].size()));
+    SIZE size{};
+    GetTextExtentPoint32A(dc, (mother + line).data(), 6, &size);
+    auto px = tqv::gdi::BitmapPixels(bitmap_);
+    DeleteDC(dc);
+    DeleteObject(font);
+    DeleteObject(bitmap_);
+    return std::make_pair(*px, size.cx);
+  };
+  const auto [before, bytesWide] = draw({stoerung8, stoerung1252, mother, line});
+  tqv::text::ShowUtf8Texts(true);
+  const auto [after, lettersWide] = draw({stoerung8, stoerung1252, mother, line});
+  tqv::text::ShowUtf8Texts(false);
+  // Störung in UTF-8 is drawn as Störung in Windows-1252 is, which is drawn as before.
+  EXPECT_EQ(Band(after, 0, 40), Band(after, 40, 40));
+  EXPECT_EQ(Band(after, 40, 40), Band(before, 40, 40));
+  EXPECT_NE(Band(after, 0, 40), Band(before, 0, 40));
+  // The two letters of another script are two glyphs of their own (a face
+  // without them would draw the same empty box twice), not their bytes.
+  const auto band = Band(after, 80, 40);
+  EXPECT_TRUE(std::any_of(band.begin(), band.end(), [](std::uint32_t p) { return (p & 0xFFFFFF) != 0xFFFFFF; }));
+  EXPECT_NE(Band(after, 80, 40), Band(after, 120, 40));
+  EXPECT_NE(Band(after, 80, 40), Band(before, 80, 40));
+  EXPECT_EQ(lettersWide, 2 * 10) << "two characters measured";
+  EXPECT_EQ(bytesWide, 6 * 10) << "six bytes, six characters, where the process shows none as UTF-8";
+}

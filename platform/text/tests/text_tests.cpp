@@ -6,6 +6,7 @@
 #include "platform/text/letter_case.h"
 #include "platform/text/mnemonic.h"
 #include "platform/text/numbers.h"
+#include "platform/text/shown_text.h"
 #include "platform/text/textfile.h"
 
 using namespace tqv::text;
@@ -211,4 +212,49 @@ TEST(Fields, TextsOfEitherCharacterWidth) {
     EXPECT_EQ(tqv::text::SplitAt(std::string_view(c.text), '\t'), c.fields);
   }
   EXPECT_EQ(tqv::text::SplitAt(std::u16string_view(u"1,,22"), u','), (std::vector<std::u16string>{u"1", u"", u"22"}));
+}
+
+namespace {
+
+// Turns the process's rule on for one test.
+struct ShowingUtf8 {
+  ShowingUtf8() { tqv::text::ShowUtf8Texts(true); }
+  ~ShowingUtf8() { tqv::text::ShowUtf8Texts(false); }
+};
+
+}  // namespace
+
+TEST(ShownText, Utf8IsValidUtf8ThatIsNotPlainAscii) {
+  struct Case {
+    const char* bytes;
+    bool utf8;
+  };
+  for (const Case& c : {Case{"St\xC3\xB6rung", true}, Case{"\xE6\xAF\x8D\xE7\xB7\x9A", true},
+                        Case{"Station", false},            // plain ASCII: either
+                        Case{"St\xF6rung", false},         // Windows-1252
+                        Case{"\xC3\xB6\xF6", false},       // a Windows-1252 byte after UTF-8
+                        Case{"\xC0\xAF", false},           // an overlong form
+                        Case{"\xED\xA0\x80", false},       // a surrogate
+                        Case{"\xF4\x90\x80\x80", false},   // beyond U+10FFFF
+                        Case{"A\xE2\x82", false}})         // cut short
+    EXPECT_EQ(tqv::text::IsUtf8Text(c.bytes), c.utf8) << c.bytes;
+}
+
+TEST(ShownText, OnlyAProcessThatSaysSoShowsUtf8) {
+  const std::string busbar = "\xE6\xAF\x8D\xE7\xB7\x9A";
+  EXPECT_FALSE(tqv::text::ShownAsUtf8(busbar));
+  EXPECT_EQ(tqv::text::ShownLength(busbar), 6u);
+  EXPECT_EQ(tqv::text::ShownToUtf8("St\xC3\xB6rung"), "St\xC3\x83\xC2\xB6rung");  // as Windows-1252
+  ShowingUtf8 on;
+  EXPECT_TRUE(tqv::text::ShownAsUtf8(busbar));
+  EXPECT_EQ(tqv::text::ShownLength(busbar), 2u);
+  EXPECT_EQ(tqv::text::ShownToUtf8(busbar), busbar);
+  EXPECT_EQ(tqv::text::ShownToUtf8("St\xF6rung"), "St\xC3\xB6rung");  // Windows-1252 stays Windows-1252
+  // A character's bounds from any of its bytes.
+  EXPECT_EQ(tqv::text::Utf8CharStart(busbar, 4), 3u);
+  EXPECT_EQ(tqv::text::Utf8CharEnd(busbar, 4), 6u);
+  EXPECT_EQ(tqv::text::Utf8CharEnd("ab", 0), 1u);
+  // Joined, each part shows as itself.
+  EXPECT_EQ(tqv::text::JoinShown({"S\xF6", " ", busbar}), "S\xC3\xB6 " + busbar);
+  EXPECT_EQ(tqv::text::JoinShown({"S\xF6", " ", "x"}), "S\xF6 x");
 }

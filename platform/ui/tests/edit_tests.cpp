@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/text/shown_text.h"
 #include "platform/ui/clipboard_data.h"
 #include "platform/ui/edit_model.h"
 #include "platform/ui/edit_text.h"
@@ -691,6 +692,46 @@ TEST_F(EditTest, TheEditAnswersSelectAllAsDialogsEnteringItAsk) {
   SendMessageA(edit, EM_SETSEL, 0, -1);
   automation::TypeText(edit, "20");
   EXPECT_EQ(Text(edit), "20");  // not "200"
+}
+
+}  // namespace
+
+namespace {
+
+// A text shown as UTF-8 (a recording's names in a process that shows them
+// so) is edited a character at a time.
+TEST(EditTextTest, ATextShownAsUtf8IsEditedACharacterAtATime) {
+  tqv::text::ShowUtf8Texts(true);
+  const std::string busbar = "\xE6\xAF\x8D\xE7\xB7\x9A";  // two letters of three bytes
+  EditModel m;
+  EditFont font = TenWide();
+  font.utf8Advance = [](std::string_view character) { return character.size() == 3 ? 20.0 : 10.0; };
+  m.Layout().SetLayout(font, true, false, 0);
+  m.SetText("a" + busbar + "b");
+  ASSERT_TRUE(m.Text().Utf8());
+  // Positions: 0 a 1 母 4 線 7 b 8.
+  EXPECT_EQ(m.Text().Next(1), 4u);
+  EXPECT_EQ(m.Text().Prev(7), 4u);
+  EXPECT_EQ(m.Text().Snap(2), 4u);
+  EXPECT_EQ(m.Text().X(4), 30.0);
+  EXPECT_EQ(m.Text().X(8), 60.0);
+  EXPECT_EQ(m.Text().PosAt(0, 36), 4u);
+  EXPECT_EQ(m.Text().NextWord(0), 8u) << "letters of another script are letters";
+  // Backspace takes a whole letter; a letter typed goes in as UTF-8.
+  m.MoveCaret(7, false);
+  m.Type('\b', EditRules{});
+  EXPECT_EQ(m.Text().Text(), "a\xE6\xAF\x8D" "b");
+  m.Type(0xF6, EditRules{});
+  EXPECT_EQ(m.Text().Text(), "a\xE6\xAF\x8D\xC3\xB6" "b");
+  // The limit never parts a letter; pasted Windows-1252 goes in as UTF-8.
+  m.SetLimit(m.Text().Size() + 2);
+  m.MoveCaret(0, false);
+  EXPECT_TRUE(m.Paste(busbar, EditRules{}).cut);
+  EXPECT_EQ(m.Text().Text().substr(0, 2), "a\xE6");
+  m.SetLimit(0);
+  m.Paste("\xF6", EditRules{});
+  EXPECT_EQ(m.Text().Text().substr(0, 2), "\xC3\xB6");
+  tqv::text::ShowUtf8Texts(false);
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 // the screen shows them to a person: the README's example recording shows
 // IL1's trough of -300 A in its row, every row sharing one line with the
 // next; a recording draws the same pixels in a window whose rows were used
-// by recordings opened and closed before as in a fresh evaluator.
+// by recordings opened and closed before as in a fresh evaluator; a
+// recording of a million samples zoomed out until all is in view shows a
+// short burst on both its sides and a digital channel's changes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -269,6 +272,76 @@ TEST_F(ZentrixCurves, ARecordingDrawsTheSameWhateverWasOpenedAndClosedBefore) {
     if (differ++ == 0) where = std::to_string(i % width) + "," + std::to_string(i / width);
   }
   EXPECT_EQ(differ, 0u) << "pixels differ, the first at " << where << " of the rows";
+  Exit();
+}
+
+}  // namespace
+
+namespace {
+
+// A million samples at 10,000/s: a 100 ms burst of +-10 kA in IL1, the
+// same turned over in IL2, TRIP changing at every sample.
+void WriteMillion(const fs::path& folder) {
+  const int samples = 1000000, rate = 10000, from = 500001;
+  std::string cfg = "MILLION,BAY,1999\r\n3,2A,1D\r\n1,IL1,,,kA,0.001,0,0,-32767,32767,1,1,P\r\n"
+                    "2,IL2,,,kA,0.001,0,0,-32767,32767,1,1,P\r\n1,TRIP,,,0\r\n50\r\n1\r\n10000,1000000\r\n"
+                    "12/03/2004,10:05:07.240000\r\n12/03/2004,10:05:07.250000\r\nASCII\r\n";
+  std::string dat;
+  dat.reserve(static_cast<size_t>(samples) * 28);
+  for (int s = 1; s <= samples; ++s) {
+    const int burst = s >= from && s < from + rate / 10
+                          ? static_cast<int>(std::lround(10000 * std::sin(2 * M_PI * 50 * (s - from) / rate)))
+                          : 0;
+    dat += std::to_string(s) + "," + std::to_string((s - 1) * 100LL) + "," + std::to_string(burst) + "," +
+           std::to_string(-burst) + "," + std::to_string(s % 2) + "\r\n";
+  }
+  tqv::testing::WriteFile(folder / "MILLION.CFG", cfg);
+  tqv::testing::WriteFile(folder / "MILLION.DAT", dat);
+}
+
+TEST_F(ZentrixCurves, AMillionSamplesZoomedOutShowTheBurstOnBothSidesAndEveryChange) {
+  WriteMillion(folder_);
+  const std::string title = TitleOf(1, "MILLION");
+  Start("MILLION", title);
+  // Zoomed out as a person does, until the whole recording is in view
+  // (97 samples doubled 14 times).
+  for (int i = 0; i < 14; ++i) ASSERT_TRUE(client_.Menu(WindowRef::Caption(title), "View|Zoom out").ok()) << i;
+  Shown(title);
+  const std::vector<ControlRow> rows = Rows(title);
+  ASSERT_EQ(rows.size(), 3u);  // IL1, IL2, TRIP
+  const Screen screen = Grab();
+  tqv::testing::KeepScreen(XDisplayEnvironment::Server().display, "zentrix-million-whole.png");
+  // The display range is the peak and 10 %: +-10 kA lie at 1/1.1 of half
+  // the row's height from its middle; IL1 is red, IL2 dark green.
+  const std::uint32_t colours[] = {0xFF0000, 0x008000};
+  for (int r = 0; r < 2; ++r) {
+    const RECT row = rows[static_cast<size_t>(r)].rect;
+    const int h = row.bottom - row.top;
+    for (double value : {10000.0, -10000.0}) {
+      const int y = row.top + static_cast<int>((1 - value / 11000) * 0.5 * h);
+      bool seen = false;
+      for (int yy = y - 1; yy <= y + 1 && !seen; ++yy)
+        for (int x = row.left + (row.right - row.left) / 8; x < row.right && !seen; ++x)
+          seen = screen.At(x, yy) == colours[r];
+      EXPECT_TRUE(seen) << "IL" << r + 1 << ": " << value << " A (y " << y << ") is not on the screen";
+    }
+  }
+  // TRIP (dark blue) over its whole height in every column of its curve area.
+  const RECT trip = rows[2].rect;
+  const int h = trip.bottom - trip.top;
+  int flat = 0, columns = 0;
+  for (int x = trip.left + (trip.right - trip.left) / 4; x < trip.right - 2; ++x) {
+    ++columns;
+    for (int y : {trip.top + h / 4, trip.top + h / 2, trip.top + 3 * h / 4}) {
+      bool near = false;
+      for (int yy = y - 1; yy <= y + 1; ++yy) near = near || screen.At(x, yy) == 0x000080;
+      if (!near) {
+        ++flat;
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(flat, 0) << "of " << columns << " columns of TRIP drawn without its changes";
   Exit();
 }
 
