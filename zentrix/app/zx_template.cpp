@@ -77,9 +77,9 @@ std::string FileIn(const std::string& folder, std::string_view name) { return tq
 // one beside the program when the folder has none.
 bool ReadTemplate(std::string_view name, std::string& text) {
   if (!ZXtmplNameOk(name)) return false;
-  if (tqv::fs::ReadFileBytes(FileIn(ZXtmplFolder(), name), text)) return true;
+  if (ZXreadFile(FileIn(ZXtmplFolder(), name), text, ZX_TMPL_FILE_BOUND)) return true;
   if (!SameUpper(name, ZX_NORMAL_TPL)) return false;
-  return tqv::fs::ReadFileBytes(FileIn(ZXmainProgramFolder(), ZX_NORMAL_TPL), text);
+  return ZXreadFile(FileIn(ZXmainProgramFolder(), ZX_NORMAL_TPL), text, ZX_TMPL_FILE_BOUND);
 }
 
 void SortByRow(std::vector<ZXtmplEntry>& entries) {

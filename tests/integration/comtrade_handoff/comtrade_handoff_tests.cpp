@@ -2,6 +2,7 @@
 // the small stand-in alike: the user's files stay as they were and nothing is
 // left behind.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <map>
 #include <set>
@@ -214,6 +216,41 @@ TEST_F(ComtradeHandoff, WhatConversionsKilledDuringTheirCleanUpLeftGoesWithTheNe
   EXPECT_EQ(left.count("ZXC" + dead + "_0"), 0u);
   EXPECT_EQ(left.count("ZXC" + dead + "_1"), 0u);
   EXPECT_EQ(ReadFile(temp / "ZXC.notes" / "kept"), "a person's");
+}
+
+// A private folder's mark that is no regular file (a pipe put into the
+// folder of a conversion that has ended) is passed over, never waited on:
+// each open of the BINARY recording ends by itself, the pipe and its folder
+// stay as they are, and the log names it once.
+TEST_F(ComtradeHandoff, APipeAsThePrivateFolderMarkIsPassedOverAndNamedOnce) {
+  InstallBundlex("Bundlex");
+  tqv::process::StartInfo quick;
+  quick.program = "/bin/true";
+  auto ended = tqv::process::Process::Start(quick);
+  ASSERT_TRUE(ended && ended->Wait(10000));
+  const fsys::path mark = machine_.driveC() / "Temp" / ("ZXC" + std::to_string(ended->id()) + "_0") / "~ZXC.run";
+  fsys::create_directories(mark.parent_path());
+  ASSERT_EQ(::mkfifo(mark.c_str(), 0600), 0);
+  ZXdirStartSet(start_.string());
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    auto open = std::async(std::launch::async,
+                           [&] { return ZXsetOpen(1, "Fault.cfg", user_.string(), ZX_FMT_COMTRADE, 0); });
+    if (open.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+      // Waits at the pipe: a writer lets it go on, and the test fails.
+      const int writer = ::open(mark.c_str(), O_WRONLY | O_NONBLOCK);
+      open.wait();
+      if (writer >= 0) ::close(writer);
+      FAIL() << "the open waited at the pipe";
+    }
+    EXPECT_EQ(open.get(), 0) << ZXbundlexFailure();
+    ZXsetClose(1);
+  }
+  EXPECT_TRUE(fsys::is_fifo(mark));
+  const std::string log = ReadFile(start_ / "zentrix.log");
+  const std::string line = "~ZXC.run is a pipe, not a file: passed over, left as it is";
+  ASSERT_NE(log.find(line), std::string::npos) << log;
+  EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << log;
 }
 
 // Work given to do meanwhile runs while the program converts and has ended
