@@ -99,9 +99,7 @@ int OpenRegularNative(const std::string& native, int flags, const ReadRules& rul
   // and it is what gets opened, through its own name in /proc, whatever the
   // name stands for by then. A name swapped meanwhile is never followed again.
   const int look = O_PATH | O_CLOEXEC | (rules.followLinks ? 0 : O_NOFOLLOW);
-  // O_NONBLOCK: an open of a regular file never waits (a lease of another
-  // process is not broken by waiting for it).
-  const int opening = (flags & ~(O_CREAT | O_EXCL | O_NOFOLLOW)) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  const int opening = (flags & ~(O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK)) | O_NOCTTY | O_CLOEXEC;
   for (int tries = 0;; ++tries) {
     const int found = ::open(native.c_str(), look);
     if (found < 0) {
@@ -110,7 +108,6 @@ int OpenRegularNative(const std::string& native, int flags, const ReadRules& rul
       // Missing: made new, a regular file of its own, never through a link.
       const int fd = ::open(native.c_str(), opening | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
       if (fd >= 0) {
-        ::fcntl(fd, F_SETFL, flags & O_APPEND);
         if (size) *size = 0;
         return fd;
       }
@@ -131,16 +128,15 @@ int OpenRegularNative(const std::string& native, int flags, const ReadRules& rul
       SetLastError(error);
       return -1;
     }
+    // The very file found, through the descriptor's own name (a regular
+    // file's open does not wait; a pipe read as a stream waits for its
+    // writer, as a reader of a pipe does).
     char own[32];
     std::snprintf(own, sizeof own, "/proc/self/fd/%d", found);
-    // A pipe read as a stream waits for its writer, as a reader of a pipe does.
-    const int fd = ::open(own, stream ? (opening & ~O_NONBLOCK) : opening);
+    const int fd = ::open(own, opening);
     const int err = errno;
     ::close(found);
     if (fd < 0) return Failed(err, native, why);
-    // A regular file: reads and writes wait as they always do (one call:
-    // the status flags the open set are known).
-    if (!stream) ::fcntl(fd, F_SETFL, flags & O_APPEND);
     if (size) *size = stream ? 0 : static_cast<std::uint64_t>(st.st_size);
     return fd;
   }

@@ -32,6 +32,7 @@
 #include "platform/testing/wait_until.h"
 #include "zentrix/records/bundlex_handoff.h"
 #include "zentrix/records/zx_channel.h"
+#include "zentrix/records/zx_path.h"
 #include "zentrix/records/zx_record.h"
 #include "zentrix/records/zx_set.h"
 #include "zentrix/records/zx_text.h"
