@@ -20,13 +20,18 @@ namespace {
 
 // The file a commit replaces, held open across the rename when it is large
 // enough for its freeing to cost (at least `from` bytes); -1 otherwise. Only
-// a regular file is held (opening a named pipe would wait for a writer; a
-// link's file keeps its name).
+// a regular file is held, opened through the door with links refused (a
+// pipe is never waited on; a link's file keeps its name).
 int HoldReplaced(const std::string& target, std::uint64_t from) {
-  struct stat st;
-  if (::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) < from)
+  std::uint64_t size = 0;
+  const DWORD error = GetLastError();
+  const int fd = OpenRegularNative(target, O_RDONLY, {kNoBound, false}, nullptr, &size);
+  SetLastError(error);
+  if (fd >= 0 && size < from) {
+    ::close(fd);
     return -1;
-  return ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  }
+  return fd;
 }
 
 }  // namespace
