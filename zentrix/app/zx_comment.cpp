@@ -78,7 +78,7 @@ std::string HeaderFile(int n) {
 bool Save(const Entry& e) {
   std::string text = ZXkitGetText(e.edit, DM_Attr::content);
   text.push_back('\0');
-  return tqv::fs::WriteFileAtomic(e.file, text);
+  return tqv::fs::WriteNamedOutput(e.file, text);
 }
 
 }  // namespace
@@ -90,7 +90,7 @@ long DistWinComment(int n) {
   ZXpathMake(path, name, dir, 0);
   const std::string file = ZXpathFull(path);
   // A recording without comment gets an empty one.
-  if (!ZXpathExists(path) && !tqv::fs::WriteFileAtomic(file, "")) return 0;
+  if (!ZXpathExists(path) && !tqv::fs::WriteNamedOutput(file, "")) return 0;
   DM_ID window = Id("WiComment"), edit = Id("WiComment.EdEdit");
   Load(window, edit, "StComment", file, true);
   CommentState& s = S();

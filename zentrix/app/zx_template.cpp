@@ -122,7 +122,7 @@ int Write(Slot& slot, const std::string& fileName) {
   }
   for (ZXtmplEntry& e : slot.entries) Refresh(slot.set, e);
   SortByNumber(slot.entries);
-  if (!tqv::fs::WriteFileAtomic(FileIn(ZXtmplFolder(), fileName), ZXtmplFormat(slot.entries))) {
+  if (!tqv::fs::WriteNamedOutput(FileIn(ZXtmplFolder(), fileName), ZXtmplFormat(slot.entries))) {
     ZXmsgBox("StOpMessage", "StErrOpenFile", 1);
     return 1;
   }

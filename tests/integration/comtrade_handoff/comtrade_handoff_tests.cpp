@@ -235,16 +235,22 @@ TEST_F(ComtradeHandoff, APipeAsThePrivateFolderMarkIsPassedOverAndNamedOnce) {
   ZXdirStartSet(start_.string());
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
-    auto open = std::async(std::launch::async,
-                           [&] { return ZXsetOpen(1, "Fault.cfg", user_.string(), ZX_FMT_COMTRADE, 0); });
-    if (open.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
-      // Waits at the pipe: a writer lets it go on, and the test fails.
+    // An open that waits at the pipe is let go on by a writer after a
+    // minute, and the test fails.
+    std::promise<void> opened;
+    std::future<void> done = opened.get_future();
+    std::atomic<bool> waited{false};
+    std::thread watch([&] {
+      if (done.wait_for(std::chrono::seconds(60)) == std::future_status::ready) return;
+      waited = true;
       const int writer = ::open(mark.c_str(), O_WRONLY | O_NONBLOCK);
-      open.wait();
       if (writer >= 0) ::close(writer);
-      FAIL() << "the open waited at the pipe";
-    }
-    EXPECT_EQ(open.get(), 0) << ZXbundlexFailure();
+    });
+    const int rc = ZXsetOpen(1, "Fault.cfg", user_.string(), ZX_FMT_COMTRADE, 0);
+    opened.set_value();
+    watch.join();
+    EXPECT_FALSE(waited) << "the open waited at the pipe";
+    EXPECT_EQ(rc, 0) << ZXbundlexFailure();
     ZXsetClose(1);
   }
   EXPECT_TRUE(fsys::is_fifo(mark));
