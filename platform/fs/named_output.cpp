@@ -103,7 +103,8 @@ OutputPlace FindOutputPlace(std::string_view path, Dash dash) {
     return Stream(fd);
   }
   auto native = ToNative(path);
-  if (!native) return Refused(GetLastError(), "was not found");
+  // A name that leads nowhere (an unknown drive): the system's error says why.
+  if (!native) return Refused(GetLastError(), "");
   // What the name leads to, found as a path descriptor (nothing is opened
   // by that), and only that very thing is opened.
   const int found = ::open(native->c_str(), O_PATH | O_CLOEXEC);

@@ -36,7 +36,8 @@ struct OutputPlace {
   std::string file;  // kFile: native, the name or the file its link leads to
   int stream = -1;   // kStream: a descriptor of this process (close on exec), the caller's to close
   // kRefused: why, in words that follow the name in a message: "is a
-  // folder, not a file", "is a pipe that nobody reads".
+  // folder, not a file", "is a pipe that nobody reads"; empty where the
+  // system's error (the last error) says it (an unknown drive).
   std::string why;
 };
 
