@@ -50,9 +50,9 @@ bool IsDateTimeLine(std::string_view line) {
          Digits(time.substr(c2 + 1, dot - c2 - 1), 1) && Digits(TrimBlanks(time.substr(dot + 1)), 1);
 }
 
-bool ReadLines(std::string_view file, std::vector<std::string>& lines) {
+bool ReadLines(std::string_view file, std::vector<std::string>& lines, tqv::fs::ReadRefusal* why = nullptr) {
   std::string text;
-  if (!tqv::fs::ReadFileBytes(file, text, {kCfgFileBound})) return false;
+  if (!tqv::fs::ReadFileBytes(file, text, {kCfgFileBound}, why)) return false;
   lines = tqv::text::SplitLines(text);
   return true;
 }
@@ -86,7 +86,11 @@ std::string ReadCfgFile(std::string_view cfgFile, std::string& type) {
   type.clear();
   if (!tqv::fs::Exists(cfgFile)) return kOk;
   std::vector<std::string> lines;
-  if (!ReadLines(cfgFile, lines)) return FunctionFailure(kProcCfgCheck, kPermissionDenied);
+  tqv::fs::ReadRefusal why;
+  if (!ReadLines(cfgFile, lines, &why)) {
+    if (why.kind == tqv::fs::ReadRefusal::Kind::kTooLarge) return FileTooLarge(cfgFile, why);
+    return FunctionFailure(kProcCfgCheck, kPermissionDenied);
+  }
   auto line = [&](size_t n) -> const std::string* { return n >= 1 && n <= lines.size() ? &lines[n - 1] : nullptr; };
   if (!line(1) || line(1)->find(',') == std::string::npos) return FunctionFailure(kProcCfgCheck, kTypeMismatch);
   if (!line(2) || line(2)->find(',') == std::string::npos) return kComtradeReadError;
@@ -103,7 +107,11 @@ std::string ReadCfgFile(std::string_view cfgFile, std::string& type) {
 std::string ReadChannelCounts(std::string_view cfgFile, int& analogue, int& digital) {
   analogue = digital = 0;
   std::vector<std::string> lines;
-  if (!ReadLines(cfgFile, lines)) return FunctionFailure(kProcChannelCount, kFileNotFound);
+  tqv::fs::ReadRefusal why;
+  if (!ReadLines(cfgFile, lines, &why)) {
+    if (why.kind == tqv::fs::ReadRefusal::Kind::kTooLarge) return FileTooLarge(cfgFile, why);
+    return FunctionFailure(kProcChannelCount, kFileNotFound);
+  }
   if (lines.size() < 2) return kInvalidFileType;
   const std::string& l = lines[1];
   const size_t c1 = l.find(',');
@@ -175,7 +183,9 @@ std::string ConvertDatToAscii(std::string_view datFile, std::string_view cfgFile
 
 std::string RewriteCfgAscii(std::string_view cfgFile) {
   std::string text;
-  if (!tqv::fs::ReadFileBytes(cfgFile, text, {kCfgFileBound})) {
+  tqv::fs::ReadRefusal why;
+  if (!tqv::fs::ReadFileBytes(cfgFile, text, {kCfgFileBound}, &why)) {
+    if (why.kind == tqv::fs::ReadRefusal::Kind::kTooLarge) return FileTooLarge(cfgFile, why);
     if (!tqv::fs::Exists(cfgFile))
       return std::string(kPathNotFound) + ": " + std::string(cfgFile);
     return FunctionFailure(kProcCfgRewrite, kPermissionDenied);

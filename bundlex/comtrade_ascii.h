@@ -10,8 +10,8 @@ namespace bundlex {
 
 // The most bytes of a configuration file: a few kB in practice, and its
 // lines read (at most 490 of at most 2999 characters) stay far below. A
-// larger one (a sparse file, /dev/zero's link) is refused unread, as one
-// that cannot be read.
+// larger one (a sparse file, /dev/zero's link) is refused unread: "File too
+// large: <file> holds <n> bytes, more than such a file can (4194304)".
 inline constexpr std::uint64_t kCfgFileBound = std::uint64_t{4} << 20;
 
 // Checks the configuration file and finds its data file type: the last line

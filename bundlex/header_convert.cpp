@@ -216,8 +216,11 @@ std::string SplitText(std::string_view text, std::string_view separator, std::ve
 std::string RelayHeader::Load(std::string_view path) {
   std::string text;
   lines_.clear();
-  if (!tqv::fs::ReadFileBytes(path, text, {kRelayHeaderBound}))
+  tqv::fs::ReadRefusal why;
+  if (!tqv::fs::ReadFileBytes(path, text, {kRelayHeaderBound}, &why)) {
+    if (why.kind == tqv::fs::ReadRefusal::Kind::kTooLarge) return FileTooLarge(path, why);
     return std::string(kPathNotFound) + kLineBreak + std::string(path);
+  }
   lines_ = tqv::text::SplitLines(text);
   return kOk;
 }

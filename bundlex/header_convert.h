@@ -32,7 +32,7 @@ std::string FormatNumber(std::string& text, bool formatting = true);
 std::string SplitText(std::string_view text, std::string_view separator, std::vector<std::string>& parts);
 
 // The most bytes of a relay's header file: its values, channel and event
-// lists take some kB; a larger one is refused unread, as one not there.
+// lists take some kB; a larger one is refused unread ("File too large: ...").
 inline constexpr std::uint64_t kRelayHeaderBound = std::uint64_t{16} << 20;
 
 // The relay's header file held as its lines (read once).

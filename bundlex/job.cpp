@@ -100,9 +100,11 @@ bool FinishWorkFolder(const std::string& work, bool converted, tqv::fs::WorkFile
 // killed mid-way or that converted nothing ("~Bundlex<pid>_<n>" with a hold
 // file nobody holds), with everything in them, and what killed runs left
 // of such folders. Folders of runs still at work, folders kept for good and
-// every other file stay.
-void RemoveAbandonedWorkFiles(const std::string& extractDir) {
-  tqv::fs::RemoveAbandonedWorkFolders(extractDir, kWorkPrefix, kWorkHold);
+// every other file stay. A hold file that is no regular file (a pipe put
+// there) is passed over and named in the log once; the job goes on.
+void RemoveAbandonedWorkFiles(const std::string& extractDir, const std::string& logFile) {
+  tqv::fs::RemoveAbandonedWorkFolders(extractDir, kWorkPrefix, kWorkHold,
+                                      [&](const std::string& line) { WriteLog(logFile, line, true); });
 }
 
 class Run {
@@ -127,7 +129,7 @@ class Run {
     // What killed runs left where this job works goes first, whatever
     // becomes of the job.
     if (std::string folder; IsOk(jobFile_->Value("ExtractDir", folder)) && tqv::fs::IsFolder(folder))
-      RemoveAbandonedWorkFiles(folder);
+      RemoveAbandonedWorkFiles(folder, paths_.logFile);
     if (mode != "0" && !IsRegularFile(zipFile)) return End(zipFile + kLineBreak + kPathNotFound);
     if (!Read("FileFilter", filter)) return ended_;
     if (mode == "0") {

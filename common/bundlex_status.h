@@ -20,6 +20,10 @@ inline constexpr char kInvalidFileType[] = "Invalid File Type";
 inline constexpr char kRegistryKeyError[] = "Error Getting Register Key";
 inline constexpr char kAccessDenied[] = "Access denied. Check user permissions.";
 inline constexpr char kLineBreak[] = "\r\n";
+// A file read whole that holds more bytes than such a file can (a
+// configuration file, a relay's header): followed by ": ", the file and
+// its size against the most it can hold (FileTooLarge, bundlex/status.h).
+inline constexpr char kFileTooLarge[] = "File too large";
 // A job that failed could not put everything it unpacked into the extract
 // folder without replacing files there: followed by the folder that holds it.
 inline constexpr char kFilesKept[] = "Unpacked files kept in";

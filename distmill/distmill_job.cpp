@@ -123,7 +123,7 @@ int DistmillRewriteHeader(std::string_view templatePath, const DistmillStamp& st
     out += line + eol;
     pos = end + 1;
   }
-  return tqv::fs::WriteFileAtomic(headerPath, out) ? 0 : 1;
+  return tqv::fs::WriteNamedOutput(headerPath, out) ? 0 : 1;
 }
 
 int DistmillSwapBytes(std::string_view sourcePath, std::string_view targetPath, tqv::fs::ReadRefusal* why) {
@@ -131,5 +131,5 @@ int DistmillSwapBytes(std::string_view sourcePath, std::string_view targetPath, 
   if (!tqv::fs::ReadFileBytes(sourcePath, bytes, {}, why)) return 1;
   bytes.resize(bytes.size() & ~static_cast<size_t>(1));
   for (size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
-  return tqv::fs::WriteFileAtomic(targetPath, bytes) ? 0 : 1;
+  return tqv::fs::WriteNamedOutput(targetPath, bytes) ? 0 : 1;
 }

@@ -165,7 +165,7 @@ UnitFlags ParseUnitFlags(std::string_view text) {
 
 bool ReadTextFile(const std::string& path, std::string* text) {
   text->clear();
-  return tqv::fs::ReadFileBytes(path, *text);
+  return tqv::fs::ReadFileBytes(path, *text, {kProjectFileBound});
 }
 
 }  // namespace kelcom

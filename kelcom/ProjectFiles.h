@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 // The configuration tool's project files as Kelcom reads them: the unit path
 // and the project object key, project.tre, the unit's choices.dsc, LST files,
 // command files (<type>.cnf, krt-flag.cnf, krt-fsel.cnf), Krt-Flag.cnf and
@@ -94,7 +95,13 @@ struct UnitFlags {
 };
 UnitFlags ParseUnitFlags(std::string_view text);
 
-// Reads a whole text file (a path of either form); false when it cannot.
+// The most bytes of a project's text file (project.tre, choices.dsc, the
+// module's flag and list files, values.val, the monitor lists): far above
+// any project's; a larger one is refused unread, as one that cannot be read.
+inline constexpr std::uint64_t kProjectFileBound = std::uint64_t{16} << 20;
+
+// Reads a whole text file (a path of either form) through the door of named
+// files, within kProjectFileBound; false when it cannot.
 bool ReadTextFile(const std::string& path, std::string* text);
 
 }  // namespace kelcom

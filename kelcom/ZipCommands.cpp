@@ -56,7 +56,7 @@ CDownloadZipCommand::CDownloadZipCommand(const Arguments& args) : CCommandBase(a
 
 bool CDownloadZipCommand::EncodeZipPackets(ZipPacketList* list) {
   std::string bytes;
-  if (!tqv::fs::ReadFileBytes(ZipFilePath(UnitFolder()), bytes)) {
+  if (!tqv::fs::ReadFileBytes(ZipFilePath(UnitFolder()), bytes, {kMaxZipBytes})) {
     ShowBox("Unable to find a kelcom.zip file to download", m_title);
     m_error = true;
     return false;

@@ -661,7 +661,7 @@ TEST_F(BundlexRun, WhatIsNoFileOrFallsShortOfItsConfigurationIsRefused) {
        "C:\\Data\\Station\\Fault.CFG\r\nPath/File not found\r\n"},
       {"the configuration is sparse past any configuration's size",
        [&] { fsys::resize_file(station_ / "Fault.CFG", std::uintmax_t{64} << 20); },
-       "Function 26: Permission denied\r\n"},
+       "File too large: C:\\Data\\Station\\Fault.CFG holds 67108864 bytes, more than such a file can (4194304)\r\n"},
       {"the data file is a pipe", [&] { pipe(station_ / "Fault.DAT"); },
        "C:\\Data\\Station\\Fault.DAT\r\nPath/File not found\r\n"},
       {"two of the four records", [&] { WriteFile(station_ / "Fault.DAT", bundlex_testing::BinaryDat().substr(0, 36)); },
@@ -841,6 +841,29 @@ TEST_F(BundlexRun, AKillAtAnyMomentLeavesNoAsciiFileAndTheNextRunClearsWhatItLef
     EXPECT_EQ(TreeNames(station_), set) << WorkLog();
     EXPECT_TRUE(ReadFile(station_ / "05032107.dat") == ascii);
   }
+}
+
+// A work folder's hold file that is no regular file (a pipe put into the
+// folder of a run that has ended) is passed over, never waited on: the job
+// goes on and makes its set, the pipe and its folder stay as they are, and
+// the log names it.
+TEST_F(BundlexRun, APipeAsAWorkFolderHoldFileIsPassedOverAndTheJobGoesOn) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  const std::string folder = "~Bundlex" + std::to_string(child) + "_0";
+  RelayArchive();
+  const fsys::path mark = station_ / folder / "~Bundlex.run";
+  fsys::create_directories(mark.parent_path());
+  ASSERT_EQ(::mkfifo(mark.c_str(), 0600), 0);
+  WriteJob(StationJob(), c_ / "Tqv" / "ZIP");
+  ASSERT_EQ(RunCode("MVN"), 0) << "the job did not end by itself";
+  EXPECT_EQ(WorkLog(), "C:\\Data\\Station\\" + folder +
+                           "\\~Bundlex.run is a pipe, not a file: passed over, left as it is\r\n"
+                           "Recording set: C:\\Data\\Station\\05032107.cfg\r\n");
+  EXPECT_TRUE(fsys::is_fifo(mark));
+  EXPECT_EQ(FileNames(station_), (std::set<std::string>{"05032107.cfg", "05032107.dat", "05032107.hdr",
+                                                        "05032107.zip", folder}));
 }
 
 // What killed runs left in the extract folder is removed by the next run:

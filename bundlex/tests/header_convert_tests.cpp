@@ -251,6 +251,13 @@ TEST_F(HeaderFile, WrittenWholeOrNotAtAll) {
   EXPECT_EQ(WriteEvaluatorHeader((dir / "none.hdr").string(), (dir / "Dist.zth").string(), {}, r),
             "Path/File not found\r\n" + (dir / "none.hdr").string());
   EXPECT_FALSE(fsys::exists(dir / "Dist.zth"));
+
+  // One larger than any relay header (sparse) is refused unread, saying so.
+  fsys::resize_file(dir / "Dist.hdr", std::uintmax_t{64} << 20);
+  EXPECT_EQ(WriteEvaluatorHeader((dir / "Dist.hdr").string(), (dir / "Dist.zth").string(), {}, r),
+            "File too large: " + (dir / "Dist.hdr").string() +
+                " holds 67108864 bytes, more than such a file can (16777216)");
+  EXPECT_FALSE(fsys::exists(dir / "Dist.zth"));
 }
 
 }  // namespace

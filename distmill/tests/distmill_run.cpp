@@ -102,6 +102,30 @@ TEST_F(DistmillRun, ComtradeToNativeAndBack) {
   EXPECT_NE(dat.find("\r\n3,2000,000300,-000030,1\r\n"), std::string::npos) << dat;
 }
 
+// An output named by a link (a person's archive linked into the output
+// folder) keeps the link: the file it leads to gets the conversion, written
+// beside it and put in its place there; nothing else is made or replaced.
+TEST_F(DistmillRun, AnOutputNamedByALinkKeepsTheLink) {
+  ConvertTheSampleToNative();
+  if (HasFatalFailure()) return;
+  const fsys::path out = work_ / "Out";
+  const std::string zth = ReadFile(out / "FAULT.ZTH"), ztx = ReadFile(out / "FAULT.ZTX");
+  const fsys::path archive = machine_.driveC() / "Archive";
+  WriteFile(archive / "REC.ZTH", "a person's old header");
+  WriteFile(archive / "REC.ZTX", "a person's old samples");
+  for (const char* name : {"FAULT.ZTH", "FAULT.ZTX"}) fsys::remove(out / name);
+  fsys::create_symlink("../../Archive/REC.ZTH", out / "FAULT.ZTH");
+  fsys::create_symlink("../../Archive/REC.ZTX", out / "FAULT.ZTX");
+  ASSERT_EQ(Run(), 0) << ReadFile(work_ / "KLF_ERR.LOG");
+  EXPECT_TRUE(fsys::is_symlink(out / "FAULT.ZTH"));
+  EXPECT_TRUE(fsys::is_symlink(out / "FAULT.ZTX"));
+  EXPECT_EQ(fsys::read_symlink(out / "FAULT.ZTH"), "../../Archive/REC.ZTH");
+  EXPECT_EQ(ReadFile(archive / "REC.ZTH"), zth);
+  EXPECT_EQ(ReadFile(archive / "REC.ZTX"), ztx);
+  EXPECT_EQ(tqv::testing::FileNames(archive), (std::set<std::string>{"REC.ZTH", "REC.ZTX"}));
+  EXPECT_EQ(tqv::testing::FileNames(out), (std::set<std::string>{"FAULT.ZTH", "FAULT.ZTX"}));
+}
+
 // A conversion that ends before anyone could look for its window starts no
 // session: no broker is started and none is connected to. The run is short
 // by the grace the test sets, not by the machine's speed.

@@ -9,6 +9,7 @@
 #include "platform/base/win_errors.h"
 #include "platform/fs/background_close.h"
 #include "platform/fs/dead_writer_files.h"
+#include "platform/fs/descriptor_copy.h"
 #include "platform/fs/errno_map.h"
 #include "platform/fs/files.h"
 #include "platform/fs/native_errors.h"
@@ -19,22 +20,50 @@ namespace {
 
 // The file a commit replaces, held open across the rename when it is large
 // enough for its freeing to cost (at least `from` bytes); -1 otherwise. Only
-// a regular file is held (opening a named pipe would wait for a writer; a
-// link's file keeps its name).
+// a regular file is held, opened through the door with links refused (a
+// pipe is never waited on; a link's file keeps its name).
 int HoldReplaced(const std::string& target, std::uint64_t from) {
-  struct stat st;
-  if (::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) < from)
+  std::uint64_t size = 0;
+  const DWORD error = GetLastError();
+  const int fd = OpenRegularNative(target, O_RDONLY, {kNoBound, false}, nullptr, &size);
+  SetLastError(error);
+  if (fd >= 0 && size < from) {
+    ::close(fd);
     return -1;
-  return ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  }
+  return fd;
 }
 
 }  // namespace
 
-AtomicFile::AtomicFile(std::string_view target, Sync sync) : sync_(sync), closeReplacedFrom_(kBackgroundCloseFrom) {
+AtomicFile::AtomicFile(Sync sync) : sync_(sync), closeReplacedFrom_(kBackgroundCloseFrom) {}
+
+AtomicFile::AtomicFile(std::string_view target, Sync sync) : AtomicFile(sync) { OpenOwn(target); }
+
+void AtomicFile::OpenOwn(std::string_view target) {
   if (auto native = ToNative(target)) Open(*native);
 }
 
 AtomicFile::AtomicFile(Native target, Sync sync) : sync_(sync), closeReplacedFrom_(kBackgroundCloseFrom) { Open(std::string(target.path)); }
+
+AtomicFile::AtomicFile(Named target, Sync sync) : AtomicFile(sync) { OpenNamed(target); }
+
+void AtomicFile::OpenNamed(Named target) {
+  OutputPlace place = FindOutputPlace(target.path, target.dash);
+  switch (place.kind) {
+    case OutputPlace::Kind::kFile: Open(place.file); return;
+    case OutputPlace::Kind::kRefused: refusal_ = std::move(place.why); return;
+    case OutputPlace::Kind::kStream: break;
+  }
+  file_ = ::fdopen(place.stream, "wb");
+  if (file_ == nullptr) {
+    const int err = errno;
+    ::close(place.stream);
+    SetLastError(Win32FromErrno(err));
+    return;
+  }
+  stream_ = true;
+}
 
 void AtomicFile::Open(const std::string& nativeTarget) {
   const std::filesystem::path native(nativeTarget);
@@ -72,6 +101,23 @@ bool AtomicFile::Write(std::string_view bytes) {
   return file_ != nullptr && (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size());
 }
 
+bool AtomicFile::WriteCopyOf(std::string_view source, ReadRefusal* why) {
+  if (file_ == nullptr || std::fflush(file_) != 0) {
+    SetLastError(file_ == nullptr ? ERROR_INVALID_HANDLE : ERROR_WRITE_FAULT);
+    return false;
+  }
+  size_t size = 0;
+  const int in = OpenForReading(source, &size, {}, why);
+  if (in < 0) return false;
+  const int err = CopyDescriptorBytes(in, ::fileno(file_));
+  ::close(in);
+  if (err != 0) {
+    SetLastError(Win32FromErrno(err));
+    return false;
+  }
+  return true;
+}
+
 bool AtomicFile::Commit() {
   if (file_ == nullptr) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -80,6 +126,16 @@ bool AtomicFile::Commit() {
   errno = 0;
   bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
   int err = ok ? 0 : (errno != 0 ? errno : EIO);
+  if (stream_) {
+    // A pipe or a device: what was written has gone to it.
+    if (std::fclose(file_) != 0 && ok) {
+      ok = false;
+      err = errno;
+    }
+    file_ = nullptr;
+    if (!ok) SetLastError(Win32FromErrno(err));
+    return ok;
+  }
   if (ok && sync_ == Sync::kToDisk && ::fsync(::fileno(file_)) != 0) {
     ok = false;
     err = errno;

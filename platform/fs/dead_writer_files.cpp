@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "platform/base/win_errors.h"
 #include "platform/fs/files.h"
 #include "platform/fs/native_errors.h"
+#include "platform/fs/open_for_reading.h"
 #include "platform/fs/path.h"
 #include "platform/fs/same_file.h"
 
@@ -133,11 +135,28 @@ bool RemoveMarkLast(const std::filesystem::path& folder, std::string_view mark) 
   return false;
 }
 
+// The hold or mark files found to be no regular file that were noted, each
+// once in a process.
+bool FirstNote(const std::string& native) {
+  static std::mutex mutex;
+  static std::set<std::string> noted;
+  std::lock_guard<std::mutex> lock(mutex);
+  return noted.insert(native).second;
+}
+
 // Locks the work file at native when nobody holds it: the descriptor that
-// holds it, else -1.
-int HoldIfAbandoned(const std::filesystem::path& native) {
-  const int fd = ::open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return -1;
+// holds it, else -1. Opened through the door with links refused: what is no
+// regular file is passed over, never waited on (a pipe put there would hold
+// the caller for good), and told to note once; `shown` is its name as the
+// caller's log gives it.
+int HoldIfAbandoned(const std::filesystem::path& native, const std::string& shown, const PassedOver& note) {
+  ReadRefusal why;
+  const int fd = OpenRegularNative(native.string(), O_RDONLY, {kNoBound, false}, &why);
+  if (fd < 0) {
+    if (why.kind == ReadRefusal::Kind::kNotAFile && note && FirstNote(native.string()))
+      note(shown + " " + why.Text() + ": passed over, left as it is");
+    return -1;
+  }
   if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, native)) return fd;
   ::close(fd);
   return -1;
@@ -201,19 +220,20 @@ std::string WorkFolderName(std::string_view prefix, unsigned n) {
   return std::string(prefix) + std::to_string(::getpid()) + "_" + std::to_string(n);
 }
 
-bool RemoveAbandonedWorkFolder(std::string_view folder, std::string_view holdName) {
+bool RemoveAbandonedWorkFolder(std::string_view folder, std::string_view holdName, const PassedOver& note) {
   auto native = ToNative(folder);
   if (!native) return false;
   const std::filesystem::path path(*native);
   // Removed under the hold: no writer takes the folder meanwhile.
-  const int fd = HoldIfAbandoned(path / std::string(holdName));
+  const int fd = HoldIfAbandoned(path / std::string(holdName), Join(folder, holdName), note);
   if (fd < 0) return false;
   const bool removed = RemoveMarkLast(path, holdName);
   ::close(fd);
   return removed;
 }
 
-void RemoveAbandonedWorkFolders(std::string_view parent, std::string_view prefix, std::string_view holdName) {
+void RemoveAbandonedWorkFolders(std::string_view parent, std::string_view prefix, std::string_view holdName,
+                                const PassedOver& note) {
   auto native = ToNative(parent);
   if (!native || prefix.empty()) return;
   const std::filesystem::path folder(*native);
@@ -222,7 +242,7 @@ void RemoveAbandonedWorkFolders(std::string_view parent, std::string_view prefix
     const std::filesystem::path path = folder / name;
     if (name.find(kTmp) != std::string::npos) {
       RemoveEndedMaking(folder, name, prefix, holdName);
-    } else if (KindAt(path) == S_IFDIR && !RemoveAbandonedWorkFolder(path.string(), holdName) &&
+    } else if (KindAt(path) == S_IFDIR && !RemoveAbandonedWorkFolder(Join(parent, name), holdName, note) &&
                Ended(WorkFolderWriter(name, prefix))) {
       // Left empty by a writer killed after its hold file went.
       ::rmdir(path.c_str());
@@ -262,11 +282,16 @@ bool RemoveHeldWorkFolder(std::string_view folder, std::string_view holdName, Wo
   return removed;
 }
 
-bool RemoveAbandonedWorkFile(std::string_view path) {
+bool RemoveAbandonedWorkFile(std::string_view path, const PassedOver& note) {
   auto native = ToNative(path);
   if (!native) return false;
-  const int fd = ::open(native->c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT;
+  ReadRefusal why;
+  const int fd = OpenRegularNative(*native, O_RDONLY, {kNoBound, false}, &why);
+  if (fd < 0) {
+    if (why.kind == ReadRefusal::Kind::kNotAFile && note && FirstNote(*native))
+      note(std::string(path) + " " + why.Text() + ": passed over, left as it is");
+    return why.kind == ReadRefusal::Kind::kMissing;
+  }
   // Held by nobody: its writer has ended. The file is removed under the
   // hold, so no writer takes it meanwhile.
   bool gone = false;

@@ -17,6 +17,7 @@
 //    a writer that has ended (the hold goes with its process, however it
 //    ends). A work folder is marked so by a hold file inside it.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,16 +43,23 @@ std::string TemporaryPrefix(std::string_view name, int writer);
 // "<prefix><pid>_<n>" (RemoveAbandonedWorkFolders knows its writer by it).
 std::string WorkFolderName(std::string_view prefix, unsigned n);
 
+// A hold or mark file that is no regular file (a pipe, a device, a link, a
+// folder put in its place) is passed over: never opened, waited on or
+// followed, its folder left as it is. The caller is told so once in a
+// process for each such file, in a line for its log: "<path> is a pipe,
+// not a file: passed over, left as it is".
+using PassedOver = std::function<void(const std::string& line)>;
+
 // Removes the work file at path (either form) when no running writer holds
 // it. True when no such file is there afterwards.
-bool RemoveAbandonedWorkFile(std::string_view path);
+bool RemoveAbandonedWorkFile(std::string_view path, const PassedOver& note = {});
 
 // A work folder is a writer's when it holds the work file holdName, which
 // the writer holds while it works there (and removes when it leaves the
 // folder on purpose). Removes the folder with everything in it when that
 // file is there and nobody holds it: its writer ended mid-way. A folder
 // without the file, or whose writer runs, stays. True when it was removed.
-bool RemoveAbandonedWorkFolder(std::string_view folder, std::string_view holdName);
+bool RemoveAbandonedWorkFolder(std::string_view folder, std::string_view holdName, const PassedOver& note = {});
 
 // RemoveAbandonedWorkFolder for every folder of `parent` (either form)
 // whose name begins with prefix, with what writers which have ended left
@@ -59,7 +67,8 @@ bool RemoveAbandonedWorkFolder(std::string_view folder, std::string_view holdNam
 // ("<folder>.tmp-<pid>-new", holding nothing but the hold file) and a
 // folder "<prefix><pid>_<n>" (WorkFolderName) left empty by a writer killed
 // while it removed it.
-void RemoveAbandonedWorkFolders(std::string_view parent, std::string_view prefix, std::string_view holdName);
+void RemoveAbandonedWorkFolders(std::string_view parent, std::string_view prefix, std::string_view holdName,
+                                const PassedOver& note = {});
 
 // Makes the work folder (either form) with its work file holdName in it,
 // held through hold: the folder is made under a temporary name of this

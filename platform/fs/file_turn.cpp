@@ -19,6 +19,7 @@
 #include "platform/base/win_errors.h"
 #include "platform/fs/dead_writer_files.h"
 #include "platform/fs/native_errors.h"
+#include "platform/fs/open_for_reading.h"
 #include "platform/fs/path.h"
 #include "platform/fs/same_file.h"
 
@@ -64,23 +65,11 @@ off_t LockIn(int line, off_t start, off_t length) {
 
 // Opens the work file at native for a hold, making it when missing: only a
 // regular file, never through a link in its place nor anything else there
-// (a pipe is not waited on); -1 with the last error set (those others:
+// (a pipe is not waited on, a device not opened): the door of named files
+// with links refused. -1 with the last error set (those others:
 // ERROR_ACCESS_DENIED).
 int OpenForHold(const std::filesystem::path& native) {
-  const int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    const int err = errno;
-    if (err == ELOOP || err == EISDIR || err == ENXIO) SetLastError(ERROR_ACCESS_DENIED);
-    else SetErrnoError(err, native);
-    return -1;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    SetLastError(ERROR_ACCESS_DENIED);
-    return -1;
-  }
-  return fd;
+  return OpenRegularNative(native.string(), O_RDWR | O_CREAT, {kNoBound, false});
 }
 
 // Writes bytes as the whole of the open file; false with the last error set.

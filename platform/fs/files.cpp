@@ -18,10 +18,47 @@
 
 namespace tqv::fs {
 
+namespace {
+
+// The program's standard input as a named input ("-"): a pipe, a socket, a
+// terminal or a regular file is read; another device is refused. Not
+// closed: it stays the program's.
+int StandardInput(size_t* size, ReadRefusal* why) {
+  struct stat st;
+  if (::fstat(STDIN_FILENO, &st) != 0) {
+    RefuseReadError(errno, why);
+    return -1;
+  }
+  if ((S_ISCHR(st.st_mode) && !::isatty(STDIN_FILENO)) || S_ISBLK(st.st_mode) || S_ISDIR(st.st_mode)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    if (why) {
+      *why = ReadRefusal{};
+      why->kind = ReadRefusal::Kind::kNotAFile;
+      why->what = ModeNoun(st.st_mode);
+      why->error = ERROR_ACCESS_DENIED;
+    }
+    return -1;
+  }
+  *size = S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0;
+  return STDIN_FILENO;
+}
+
+}  // namespace
+
 bool ReadFileBytes(std::string_view path, std::string& out, const ReadRules& rules, ReadRefusal* why) {
   size_t size = 0;
-  const int fd = OpenForReading(path, &size, rules, why);
+  const bool standardInput = rules.streams && path == "-";
+  const int fd = standardInput ? StandardInput(&size, why) : OpenForReading(path, &size, rules, why);
   if (fd < 0) return false;
+  // Closes what was opened here (standard input stays open).
+  auto close = [&](int descriptor) {
+    if (!standardInput) ::close(descriptor);
+  };
+  if (size > rules.bound) {
+    RefuseTooLarge(size, rules.bound, why);
+    close(fd);
+    return false;
+  }
   // Room for the size the file has now, so that it is read without
   // regrowth; a file that grows meanwhile is still read whole, up to the
   // bound.
@@ -33,18 +70,18 @@ bool ReadFileBytes(std::string_view path, std::string& out, const ReadRules& rul
     if (n < 0) {
       if (errno == EINTR) continue;
       RefuseReadError(errno, why);
-      ::close(fd);
+      close(fd);
       return false;
     }
     if (n == 0) break;
     if (data.size() + static_cast<size_t>(n) > rules.bound) {
-      ::close(fd);
+      close(fd);
       RefuseTooLarge(data.size() + static_cast<size_t>(n), rules.bound, why);
       return false;
     }
     data.append(buf, static_cast<size_t>(n));
   }
-  ::close(fd);
+  close(fd);
   out.swap(data);
   return true;
 }

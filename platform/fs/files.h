@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/fs/named_output.h"
 #include "platform/fs/open_for_reading.h"
 
 namespace tqv::fs {
@@ -91,10 +92,21 @@ class AtomicFile {
     std::string_view path;
   };
 
+  // An output a person or a peer names (named_output.h), a path of either
+  // form: a link in its place stays a link and the file it leads to is
+  // written whole; a pipe or a character device gets the bytes as a stream
+  // (stream(): Commit flushes and closes, Abandon closes; what was written
+  // is gone); anything else is refused (ok() false, refusal() says why).
+  struct Named {
+    std::string_view path;
+    Dash dash = Dash::kFileName;
+  };
+
   // Opens the temporary file; ok() tells whether it opened (not when the
   // target is a folder, 5, or its folder is missing, 3).
   explicit AtomicFile(std::string_view target, Sync sync = Sync::kToDisk);
   explicit AtomicFile(Native target, Sync sync = Sync::kToDisk);
+  explicit AtomicFile(Named target, Sync sync = Sync::kToDisk);
   ~AtomicFile();  // abandons the file unless committed
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
@@ -104,6 +116,11 @@ class AtomicFile {
   std::FILE* file() const { return file_; }
   // Appends bytes; false when they could not all be written.
   bool Write(std::string_view bytes);
+  // Appends the bytes of the file named by source (either form), opened
+  // through the door of named files (a regular file only), copied in the
+  // kernel without being held in memory; false with GetLastError set, and
+  // why filled when the source was refused.
+  bool WriteCopyOf(std::string_view source, ReadRefusal* why = nullptr);
   // Flushes, closes and renames over the target; false with GetLastError
   // set when any step failed (the target is then untouched and the
   // temporary removed). Only the first call can succeed.
@@ -117,11 +134,25 @@ class AtomicFile {
   // 0 for a writer whose saves must not wait for the disk at all, where the
   // file system discards freed blocks even for a small file.
   void CloseReplacedInBackgroundFrom(std::uint64_t bytes) { closeReplacedFrom_ = bytes; }
+  // A named output that goes to a pipe or a device as it is written.
+  bool stream() const { return stream_; }
+  // Why a named output was refused, in words after its name ("is a folder,
+  // not a file"); empty otherwise.
+  const std::string& refusal() const { return refusal_; }
+
+ protected:
+  // Opened later, by one of the two below (for a writer of both kinds).
+  explicit AtomicFile(Sync sync);
+  // As the constructors of a path (either form) and of a named output.
+  void OpenOwn(std::string_view target);
+  void OpenNamed(Named target);
 
  private:
   void Open(const std::string& nativeTarget);
 
   std::FILE* file_ = nullptr;
+  bool stream_ = false;
+  std::string refusal_;
   std::string temp_;    // native
   std::string target_;  // native
   Sync sync_;

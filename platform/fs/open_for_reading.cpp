@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/base/error_text.h"
 #include "platform/base/win_errors.h"
@@ -93,42 +94,52 @@ std::string ReadRefusal::Text() const {
 
 int OpenRegularNative(const std::string& native, int flags, const ReadRules& rules, ReadRefusal* why,
                       std::uint64_t* size) {
-  // Looked at first: what is no regular file is not opened at all (opening
-  // a device may do something, opening a pipe waits for its writer).
-  struct stat st;
-  if ((rules.followLinks ? ::stat(native.c_str(), &st) : ::lstat(native.c_str(), &st)) == 0) {
-    if (Check(st, rules, why) != 0) return -1;
-  } else if (errno != ENOENT || (flags & O_CREAT) == 0) {
-    return Failed(errno, native, why);
-  }
-  // O_NONBLOCK: should a pipe or a device have been put there since the
-  // look, the open neither waits for it nor takes it as a terminal.
-  const int noFollow = rules.followLinks ? 0 : O_NOFOLLOW;
-  const int fd = ::open(native.c_str(), flags | noFollow | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
-  if (fd < 0) {
+  // What the name stands for is found first as a path descriptor: nothing
+  // is opened by that (a device's driver is not called, a pipe not joined),
+  // and it is what gets opened, through its own name in /proc, whatever the
+  // name stands for by then. A name swapped meanwhile is never followed again.
+  const int look = O_PATH | O_CLOEXEC | (rules.followLinks ? 0 : O_NOFOLLOW);
+  const int opening = (flags & ~(O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK)) | O_NOCTTY | O_CLOEXEC;
+  for (int tries = 0;; ++tries) {
+    const int found = ::open(native.c_str(), look);
+    if (found < 0) {
+      const int err = errno;
+      if (err != ENOENT || (flags & O_CREAT) == 0) return Failed(err, native, why);
+      // Missing: made new, a regular file of its own, never through a link.
+      const int fd = ::open(native.c_str(), opening | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+      if (fd >= 0) {
+        if (size) *size = 0;
+        return fd;
+      }
+      // Something came there since the look: looked at again.
+      if (errno != EEXIST || tries == 3) return Failed(errno, native, why);
+      continue;
+    }
+    struct stat st;
+    if (::fstat(found, &st) != 0) {
+      const int err = errno;
+      ::close(found);
+      return Failed(err, native, why);
+    }
+    const bool stream = rules.streams && S_ISFIFO(st.st_mode);
+    if (!stream && Check(st, rules, why) != 0) {
+      const DWORD error = GetLastError();
+      ::close(found);
+      SetLastError(error);
+      return -1;
+    }
+    // The very file found, through the descriptor's own name (a regular
+    // file's open does not wait; a pipe read as a stream waits for its
+    // writer, as a reader of a pipe does).
+    char own[32];
+    std::snprintf(own, sizeof own, "/proc/self/fd/%d", found);
+    const int fd = ::open(own, opening);
     const int err = errno;
-    if (err == ELOOP && !rules.followLinks) return NotAFile(S_IFLNK, why);
-    if (err == EISDIR) return NotAFile(S_IFDIR, why);
-    if (err == ENXIO) return NotAFile(S_IFIFO, why);  // a pipe opened to write that nobody reads
-    if (err == ENODEV) return NotAFile(S_IFCHR, why);  // a device without its unit
-    return Failed(err, native, why);
+    ::close(found);
+    if (fd < 0) return Failed(err, native, why);
+    if (size) *size = stream ? 0 : static_cast<std::uint64_t>(st.st_size);
+    return fd;
   }
-  if (::fstat(fd, &st) != 0) {
-    const int err = errno;
-    ::close(fd);
-    return Failed(err, native, why);
-  }
-  if (Check(st, rules, why) != 0) {
-    const DWORD error = GetLastError();
-    ::close(fd);
-    SetLastError(error);
-    return -1;
-  }
-  // A regular file: reads and writes wait as they always do (one call: the
-  // status flags the open set are known).
-  ::fcntl(fd, F_SETFL, flags & O_APPEND);
-  if (size) *size = static_cast<std::uint64_t>(st.st_size);
-  return fd;
 }
 
 int OpenForReading(std::string_view path, size_t* size, const ReadRules& rules, ReadRefusal* why) {

@@ -6,9 +6,10 @@
 //
 // Only a regular file is opened. A pipe, a socket, a device or a folder is
 // refused at once, never waited on and never read: what the name stands
-// for is looked at before it is opened (so a device is not opened at all)
-// and the descriptor is checked again once open (so nothing put there
-// between the look and the open is used). A reader that reads a file whole
+// for is found as a path descriptor, which opens nothing, and only that
+// very file is then opened (through its descriptor's own name, never the
+// name again), so a device is never opened, not even when the name is
+// swapped for another between the look and the open. A reader that reads a file whole
 // gives the size its format can never pass: a larger file is refused before
 // a byte of it is read (a configuration file is a few kB; /dev/zero or a
 // sparse file of a gigabyte named as one must not fill the memory). Every
@@ -38,6 +39,12 @@ struct ReadRules {
   // False: a symbolic link in the name's place is refused too (work files
   // a program keeps in a folder under names of its own).
   bool followLinks = true;
+  // True: a pipe is read as a stream, from its writer until the writer's
+  // end (an open waits for a writer, as a pipe's reader does), within the
+  // bound; and ReadFileBytes reads the name "-" as the program's standard
+  // input. For a file a person names on a command line ("cat x | tool -",
+  // /dev/stdin). A device is refused all the same.
+  bool streams = false;
 };
 
 // Why a named file was not opened or read.

@@ -1,6 +1,7 @@
 #include "tools/tqv-reg/reg_command.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -461,19 +462,31 @@ int Delete(const Args& args, std::istream& in, std::ostream& out, std::ostream& 
 
 // ---- export / import ----
 
+// The most bytes of a .reg file imported: far more than the registry of a
+// machine of the suite exports; a larger one is refused before it is read.
+constexpr std::uint64_t kRegFileBound = std::uint64_t{256} << 20;
+
 int Export(const Args& args, std::istream& in, std::ostream& out, std::ostream& err) {
   KeyPath path = ParseKey(args.positional, 0);
   if (args.positional.size() != 2) throw UsageError{"export needs a key and a file"};
   const std::string& file = args.positional[1];
   std::string bytes;
   if (LONG e = registry::ExportRegFile(path, bytes)) Fail(e);
-  if (fs::Exists(file) && !args.overwrite &&
+  // Only a file's bytes are replaced (a pipe, a terminal or "-" take them
+  // as a stream): only then is it asked for.
+  if (file != "-" && fs::IsReadableFile(file) && !args.overwrite &&
       !Confirm(in, out, "File " + file + " already exists. Overwrite")) {
     err << "The operation was cancelled by the user.\n";
     return 1;
   }
-  if (!fs::WriteFileAtomic(file, bytes)) throw Failure{"Cannot write the file " + file + "."};
-  out << kDone << "\n";
+  fs::AtomicFile output(fs::AtomicFile::Named{file, fs::Dash::kStandardOutput});
+  if (!output.ok() || !output.Write(bytes) || !output.Commit()) {
+    if (!output.refusal().empty()) throw Failure{"Cannot write the file " + file + ": it " + output.refusal() + "."};
+    throw Failure{"Cannot write the file " + file + "."};
+  }
+  // What went to a stream may be the standard output: the word of success
+  // goes beside it.
+  (output.stream() ? err : out) << kDone << "\n";
   return 0;
 }
 
@@ -481,7 +494,11 @@ int Import(const Args& args, std::ostream& out) {
   if (args.positional.size() != 1) throw UsageError{"import needs one file"};
   const std::string& file = args.positional[0];
   std::string bytes;
-  if (!fs::ReadFileBytes(file, bytes)) throw Failure{"Cannot read the file " + file + "."};
+  // A file, or a pipe ("cat x.reg | tqv-reg import -", /dev/stdin) read as
+  // a stream; never a device.
+  fs::ReadRefusal why;
+  if (!fs::ReadFileBytes(file, bytes, {kRegFileBound, true, true}, &why))
+    throw Failure{"Cannot read the file " + file + ": it " + why.Text() + "."};
   std::string message;
   if (LONG e = registry::ImportRegFile(bytes, &message)) {
     if (e == static_cast<LONG>(ERROR_INVALID_DATA)) throw Failure{file + ": " + message};

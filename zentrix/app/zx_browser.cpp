@@ -28,6 +28,9 @@ namespace {
 constexpr size_t kFolderSize = 260;   // the browser folder, terminating zero included
 constexpr size_t kListName = 254;
 constexpr size_t kDescLine = 79;
+// The most bytes of a folder's description file (the upload program reads
+// the same files within the same bound); a larger one is refused unread.
+constexpr std::uint64_t kDescFileBound = std::uint64_t{16} << 20;
 constexpr size_t kDescText = 29;
 constexpr size_t kFilterItem = 19;
 constexpr int kMaxSubfolders = 200;
@@ -295,7 +298,7 @@ std::vector<std::string> ZXbrowserFolders(std::string_view folder, int kitLangua
   });
   std::sort(names.begin(), names.end());
   std::string text;
-  if (!tqv::fs::ReadFileBytes(tqv::fs::Join(dir, "choices.dsc"), text)) return names;
+  if (!ZXreadFile(tqv::fs::Join(dir, "choices.dsc"), text, kDescFileBound)) return names;
   std::vector<std::string> lines = tqv::text::SplitLines(text);
   for (size_t i = 1; i < lines.size(); ++i) {
     std::string line = lines[i].substr(0, std::min(lines[i].size(), kDescLine));

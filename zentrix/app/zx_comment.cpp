@@ -57,7 +57,7 @@ void Load(DM_ID window, DM_ID edit, const char* titleObject, const std::string& 
   if (title.size() > kTitle) title.resize(kTitle);
   ZXkitSetText(window, DM_Attr::title, title);
   std::string bytes;
-  if (tqv::fs::ReadFileBytes(file, bytes)) {
+  if (ZXreadFile(file, bytes, ZX_TEXT_FILE_BOUND)) {
     ZXkitSetText(edit, DM_Attr::content, TextOf(bytes));
     ZXkitSetBool(edit, DM_Attr::sensitive, editable);
   }
@@ -78,7 +78,7 @@ std::string HeaderFile(int n) {
 bool Save(const Entry& e) {
   std::string text = ZXkitGetText(e.edit, DM_Attr::content);
   text.push_back('\0');
-  return tqv::fs::WriteFileAtomic(e.file, text);
+  return tqv::fs::WriteNamedOutput(e.file, text);
 }
 
 }  // namespace
@@ -90,7 +90,7 @@ long DistWinComment(int n) {
   ZXpathMake(path, name, dir, 0);
   const std::string file = ZXpathFull(path);
   // A recording without comment gets an empty one.
-  if (!ZXpathExists(path) && !tqv::fs::WriteFileAtomic(file, "")) return 0;
+  if (!ZXpathExists(path) && !tqv::fs::WriteNamedOutput(file, "")) return 0;
   DM_ID window = Id("WiComment"), edit = Id("WiComment.EdEdit");
   Load(window, edit, "StComment", file, true);
   CommentState& s = S();
@@ -112,8 +112,11 @@ long DistWinSaveComment() {
 long DistWinQueryComment(int n) {
   const Entry* e = EntryOf(Id("WiComment.EdEdit"));
   if (e == nullptr || e->n != n || !ZXkitGetBool(e->window, DM_Attr::visible)) return 1;
+  // A file there that cannot be read (larger than a comment can be, no
+  // regular file) was never shown: nothing is asked, nothing written over it.
   std::string bytes;
-  tqv::fs::ReadFileBytes(e->file, bytes);
+  bool none = false;
+  if (!ZXreadFile(e->file, bytes, ZX_TEXT_FILE_BOUND, &none) && !none) return 1;
   if (ZXkitGetText(e->edit, DM_Attr::content) == TextOf(bytes)) return 1;
   const std::string question = ZXformatText(ZXtext("StSaveChanges"), {tqv::fs::FileNameOf(e->file)});
   if (ZXmsgBoxText("StOpMessage", question, 3) == IDYES) Save(*e);
@@ -130,7 +133,7 @@ long DistWinHeader(int n) {
 long DistWinIncHeader(int n) {
   const std::string file = HeaderFile(n);
   std::string bytes;
-  if (file.empty() || !tqv::fs::ReadFileBytes(file, bytes)) return 0;
+  if (file.empty() || !ZXreadFile(file, bytes, ZX_TEXT_FILE_BOUND)) return 0;
   if (bytes.size() > kInsertBuffer) bytes.resize(kInsertBuffer);
   bytes = TextOf(bytes);
   DM_ToolkitData window, edit;

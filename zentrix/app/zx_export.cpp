@@ -245,7 +245,9 @@ std::string Target(std::string_view folder, std::string_view fileName, std::stri
 class ExportFile {
  public:
   explicit ExportFile(std::string target)
-      : target_(std::move(target)), file_(target_, tqv::fs::AtomicFile::Sync::kNone), out_(file_.file()) {
+      : target_(std::move(target)),
+        file_(tqv::fs::AtomicFile::Named{target_}, tqv::fs::AtomicFile::Sync::kNone),
+        out_(file_.file()) {
     if (!file_.ok()) error_ = GetLastError();
   }
   bool ok() const { return file_.ok(); }
@@ -258,7 +260,11 @@ class ExportFile {
       else error_ = GetLastError();
     }
     file_.Abandon();
-    std::string why = tqv::fs::IsFolder(target_) ? ZXtext("StExportIsFolder") : tqv::base::SystemMessageText(error_);
+    // A folder's own text; what else takes no bytes says what it is
+    // ("is a socket, not a file").
+    std::string why = tqv::fs::IsFolder(target_)     ? ZXtext("StExportIsFolder")
+                      : !file_.refusal().empty() ? file_.refusal()
+                                                 : tqv::base::SystemMessageText(error_);
     if (why.empty()) why = ZXformatText(ZXtext("StExportError"), {static_cast<std::int64_t>(error_)});
     ZXmsgBoxText("StOpMessage", ZXformatText(ZXtext("StErrExportFile"), {target_, why}), 1);
     return 0;

@@ -346,7 +346,7 @@ int ZXpriTextFile(std::string_view fileName) {
     ZXpathSplit(path, fileName);
     // The file's text: up to a zero byte, where a saved comment ends.
     std::string bytes;
-    if (!tqv::fs::ReadFileBytes(ZXpathFull(path), bytes)) bytes.clear();
+    if (!ZXreadFile(ZXpathFull(path), bytes, ZX_TEXT_FILE_BOUND)) bytes.clear();
     const std::string_view text = ZXstrUpToZero(bytes);
     // A printed line takes at most c - 1 characters; a longer line goes on.
     size_t pos = 0;

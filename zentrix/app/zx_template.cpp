@@ -78,9 +78,9 @@ std::string FileIn(const std::string& folder, std::string_view name) { return tq
 // one beside the program when the folder has none.
 bool ReadTemplate(std::string_view name, std::string& text) {
   if (!ZXtmplNameOk(name)) return false;
-  if (tqv::fs::ReadFileBytes(FileIn(ZXtmplFolder(), name), text)) return true;
+  if (ZXreadFile(FileIn(ZXtmplFolder(), name), text, ZX_TMPL_FILE_BOUND)) return true;
   if (!SameUpper(name, ZX_NORMAL_TPL)) return false;
-  return tqv::fs::ReadFileBytes(FileIn(ZXmainProgramFolder(), ZX_NORMAL_TPL), text);
+  return ZXreadFile(FileIn(ZXmainProgramFolder(), ZX_NORMAL_TPL), text, ZX_TMPL_FILE_BOUND);
 }
 
 void SortByRow(std::vector<ZXtmplEntry>& entries) {
@@ -123,7 +123,7 @@ int Write(Slot& slot, const std::string& fileName) {
   }
   for (ZXtmplEntry& e : slot.entries) Refresh(slot.set, e);
   SortByNumber(slot.entries);
-  if (!tqv::fs::WriteFileAtomic(FileIn(ZXtmplFolder(), fileName), ZXtmplFormat(slot.entries))) {
+  if (!tqv::fs::WriteNamedOutput(FileIn(ZXtmplFolder(), fileName), ZXtmplFormat(slot.entries))) {
     ZXmsgBox("StOpMessage", "StErrOpenFile", 1);
     return 1;
   }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 // Display templates: "*.tpl" files that say, per analogue and digital
 // signal, the channel it shows, its scale, colour, line pattern (handle),
 // visibility, row height and row (sequence number). Every disturbance
@@ -18,6 +19,9 @@
 
 constexpr int ZX_TMPL_SLOTS = 3;
 constexpr int ZX_TMPL_MAX_ENTRIES = 450;
+// The most bytes of a template file: 450 lines of at most 158 characters
+// take about 71 kB; a larger one is refused unread.
+constexpr std::uint64_t ZX_TMPL_FILE_BOUND = std::uint64_t{1} << 20;
 constexpr const char* ZX_NORMAL_TPL = "NORMAL.TPL";
 
 enum : int { ZX_KIND_ANALOGUE = 0, ZX_KIND_DIGITAL = 1 };

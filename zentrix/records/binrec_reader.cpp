@@ -98,7 +98,7 @@ void ApplyNames(int setNumber, int id, ZXrecord& rec, int station) {
   std::string plot = ZXplotFind(rec.path.directory);
   if (plot.empty()) return;
   std::string text;
-  if (!tqv::fs::ReadFileBytes(plot, text)) return;
+  if (!ZXreadFile(plot, text, ZX_TEXT_FILE_BOUND)) return;
   for (const auto& block : ZXplotParse(text)) {
     if (block.number != station) continue;
     ZXsetSetStationNr(setNumber, std::to_string(station));

@@ -56,7 +56,7 @@ int SettleStation(int setNumber, const ZXpath& target, int anaCount, int digCoun
   std::string station;
   if (ZXsetGetStation(labelSet, station) != 0) return ZX_ERR_VALUE;
   std::string text;
-  tqv::fs::ReadFileBytes(plotPath, text);
+  ZXreadFile(plotPath, text, ZX_TEXT_FILE_BOUND);
   if (!station.empty()) {
     for (const auto& block : ZXplotParse(text))
       if (block.name == station) return block.number;
@@ -92,7 +92,7 @@ int CopyRecording(const ZXrecord& rec, const ZXpath& target) {
   ZXpath fromC, toC;
   if (ZXbinCompanionOf(rec.path, fromC) && ZXpathExists(fromC) && ZXbinCompanionOf(target, toC)) {
     std::string text;
-    if (!tqv::fs::ReadFileBytes(ZXpathFull(fromC), text)) return ZX_ERR_FILE;
+    if (!ZXreadFile(ZXpathFull(fromC), text, ZX_TEXT_FILE_BOUND)) return ZX_ERR_FILE;
     companion = std::make_unique<ZXatomicFile>(toC, "wb");
     if (!companion->ok()) return ZX_ERR_FILE;
     if (!text.empty() && std::fwrite(text.data(), 1, text.size(), companion->file()) != text.size()) return ZX_ERR_FILE;
@@ -104,9 +104,12 @@ int CopyRecording(const ZXrecord& rec, const ZXpath& target) {
     ZXpathMake(fromPlot, "plot.txt", rec.path.directory, ZX_FMT_BINREC);
     ZXpathMake(toPlot, "plot.txt", target.directory, ZX_FMT_BINREC);
     if (ZXpathExists(fromPlot)) {
+      // A target naming file that is there but cannot be read is not
+      // replaced by the source's blocks alone.
       std::string add, old;
-      if (!tqv::fs::ReadFileBytes(ZXpathFull(fromPlot), add)) return ZX_ERR_FILE;
-      tqv::fs::ReadFileBytes(ZXpathFull(toPlot), old);
+      bool none = false;
+      if (!ZXreadFile(ZXpathFull(fromPlot), add, ZX_TEXT_FILE_BOUND)) return ZX_ERR_FILE;
+      if (!ZXreadFile(ZXpathFull(toPlot), old, ZX_TEXT_FILE_BOUND, &none) && !none) return ZX_ERR_FILE;
       if (!tqv::fs::WriteFileAtomic(ZXpathFull(toPlot), old + add)) return ZX_ERR_FILE;
     }
   }
@@ -285,10 +288,13 @@ int ZXbinSave(int setNumber, ZXpath target) {
     comment = ZXatomicCopyOf(source, companion);
   }
   if (!newBlock.empty()) {
+    // A naming file that is there but cannot be read keeps its blocks.
     std::string old;
-    tqv::fs::ReadFileBytes(plotPath, old);
-    if (!old.empty() && old.back() != '\n') old += "\r\n";
-    tqv::fs::WriteFileAtomic(plotPath, old + newBlock);
+    bool none = false;
+    if (ZXreadFile(plotPath, old, ZX_TEXT_FILE_BOUND, &none) || none) {
+      if (!old.empty() && old.back() != '\n') old += "\r\n";
+      tqv::fs::WriteFileAtomic(plotPath, old + newBlock);
+    }
   }
   if (!out.Commit()) return ZX_ERR_FILE;
   if (comment && comment->ok()) comment->Commit();

@@ -23,6 +23,7 @@
 #include "platform/process/process.h"
 #include "zentrix/records/record_store.h"
 #include "zentrix/records/zx_path.h"
+#include "zentrix/records/zx_text.h"
 
 namespace {
 
@@ -41,7 +42,10 @@ class PrivateFolder {
     char temp[MAX_PATH] = {};
     if (GetTempPathA(sizeof temp, temp) == 0) return;
     temp_ = temp;
-    tqv::fs::RemoveAbandonedWorkFolders(temp_, kPrivatePrefix, kPrivateHold);
+    // A mark that is no regular file (a pipe put there) is passed over and
+    // named in the log once; the hand-off goes on in a folder of its own.
+    tqv::fs::RemoveAbandonedWorkFolders(temp_, kPrivatePrefix, kPrivateHold,
+                                        [](const std::string& line) { ZXlog(line, 1); });
     static std::atomic<unsigned> made{0};
     for (int attempt = 0; attempt < 1000; ++attempt) {
       const std::string folder = tqv::fs::Join(temp_, tqv::fs::WorkFolderName(kPrivatePrefix, made++));

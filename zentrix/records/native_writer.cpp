@@ -50,6 +50,14 @@ class FileGroup {
     files_.push_back(std::move(f));
     return true;
   }
+  // A copy of the source's bytes, never held in memory (the source is
+  // opened through the door of named files).
+  bool AddCopy(const ZXpath& target, const ZXpath& source) {
+    auto f = std::make_unique<ZXatomicFile>(target, "wb");
+    if (!f->ok() || !f->WriteCopyOf(ZXpathFull(source))) return false;
+    files_.push_back(std::move(f));
+    return true;
+  }
   // A file written by the caller.
   bool Add(std::unique_ptr<ZXatomicFile> f) {
     if (!f->ok() || std::fflush(f->file()) != 0) return false;
@@ -71,18 +79,13 @@ int CopyNative(const ZXrecord& rec, const ZXpath& target) {
   FileGroup group;
   std::string data;
   ZXpath zth = ZXpathWithExt(rec.path, "ZTH");
-  if (!tqv::fs::ReadFileBytes(ZXpathFull(zth), data)) return ZX_ERR_NOFILE;
+  if (!tqv::fs::ReadFileBytes(ZXpathFull(zth), data, {ZX_NAT_HEADER_BOUND})) return ZX_ERR_NOFILE;
   if (!group.Add(ZXpathWithExt(target, "ZTH"), data)) return ZX_ERR_MEMORY;
+  // The samples and the comment are copied, never read whole.
   ZXpath ztx = ZXpathWithExt(rec.path, "ZTX");
-  if (ZXpathExists(ztx)) {
-    if (!tqv::fs::ReadFileBytes(ZXpathFull(ztx), data)) return ZX_ERR_NOFILE;
-    if (!group.Add(ZXpathWithExt(target, "ZTX"), data)) return ZX_ERR_MEMORY;
-  }
+  if (ZXpathExists(ztx) && !group.AddCopy(ZXpathWithExt(target, "ZTX"), ztx)) return ZX_ERR_NOFILE;
   ZXpath txt = rec.hasSecondPath ? rec.secondPath : ZXpathWithExt(rec.path, "TXT");
-  if (ZXpathExists(txt)) {
-    if (!tqv::fs::ReadFileBytes(ZXpathFull(txt), data)) return ZX_ERR_NOFILE;
-    if (!group.Add(ZXpathWithExt(target, "TXT"), data)) return ZX_ERR_MEMORY;
-  }
+  if (ZXpathExists(txt) && !group.AddCopy(ZXpathWithExt(target, "TXT"), txt)) return ZX_ERR_NOFILE;
   return group.Commit() ? ZX_OK : ZX_ERR_MEMORY;
 }
 
@@ -868,11 +871,7 @@ int CommitFiles(int setNumber, const ZXpath& target, std::unique_ptr<ZXatomicFil
   if (ZXsetGetHeaderPath(setNumber, 0, dir, name) == ZX_OK) {
     ZXpath comment;
     ZXpathMake(comment, name, dir, ZX_FMT_NATIVE);
-    std::string data;
-    if (ZXpathExists(comment)) {
-      if (!tqv::fs::ReadFileBytes(ZXpathFull(comment), data)) return ZX_ERR_MEMORY;
-      if (!group.Add(ZXpathWithExt(target, "TXT"), data)) return ZX_ERR_MEMORY;
-    }
+    if (ZXpathExists(comment) && !group.AddCopy(ZXpathWithExt(target, "TXT"), comment)) return ZX_ERR_MEMORY;
   }
   return group.Commit() ? ZX_OK : ZX_ERR_MEMORY;
 }

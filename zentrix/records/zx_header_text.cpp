@@ -90,7 +90,7 @@ int ZXsetWriteHeader(int setNumber, std::string& fileName) {
   fileName = "HEADER.TMP";
   ZXpath path;
   ZXpathMake(path, fileName, ZXdirCurrent(), ZX_FMT_UNKNOWN);
-  ZXatomicFile out(path, "wb");
+  ZXatomicFile out(path, "wb", ZXatomicFile::kOwn);
   if (!out.ok()) return ZX_ERR_FILE;
   std::FILE* f = out.file();
 

@@ -1,6 +1,7 @@
 #include "zentrix/records/zx_path.h"
 #include "zentrix/records/record_store.h"
 #include "zentrix/records/zx_reason.h"
+#include "zentrix/records/zx_text.h"
 
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
@@ -76,6 +77,14 @@ int ZXpathReadWhole(const ZXpath& path, std::string& out, std::uint64_t bound, c
   tqv::fs::ReadRefusal why;
   if (tqv::fs::ReadFileBytes(ZXpathFull(path), out, {bound}, &why)) return ZX_OK;
   return ZXpathRefused(ZX_ERR_NOFILE, noun, why);
+}
+
+bool ZXreadFile(std::string_view file, std::string& out, std::uint64_t bound, bool* missing) {
+  tqv::fs::ReadRefusal why;
+  const bool read = tqv::fs::ReadFileBytes(file, out, {bound}, &why);
+  if (missing) *missing = !read && why.kind == tqv::fs::ReadRefusal::Kind::kMissing;
+  if (!read && why.kind != tqv::fs::ReadRefusal::Kind::kMissing) ZXlog(std::string(file) + " " + why.Text(), 1);
+  return read;
 }
 
 std::FILE* ZXpathOpenRead(const ZXpath& path, const char* noun) {
@@ -238,8 +247,10 @@ int ZXdirChange(std::string_view folder) {
   return SetCurrentDirectoryA(text.c_str()) ? 0 : -1;
 }
 
-ZXatomicFile::ZXatomicFile(const ZXpath& target, const char*)
-    : tqv::fs::AtomicFile(ZXpathFull(target), tqv::fs::AtomicFile::Sync::kNone) {
+ZXatomicFile::ZXatomicFile(const ZXpath& target, const char*, Name name)
+    : tqv::fs::AtomicFile(tqv::fs::AtomicFile::Sync::kNone) {
+  if (name == kNamed) OpenNamed({ZXpathFull(target)});
+  else OpenOwn(ZXpathFull(target));
   // Where the file system discards the blocks it frees, the last close of
   // the file a save replaces waits for the disk even for a small file: that
   // close is left to the closing thread.
@@ -247,9 +258,10 @@ ZXatomicFile::ZXatomicFile(const ZXpath& target, const char*)
 }
 
 std::unique_ptr<ZXatomicFile> ZXatomicCopyOf(const ZXpath& source, const ZXpath& target) {
-  std::string text;
-  if (!tqv::fs::ReadFileBytes(ZXpathFull(source), text)) return nullptr;
+  // Looked at first: a source that cannot be read leaves the target alone.
+  if (!tqv::fs::IsReadableFile(ZXpathFull(source))) return nullptr;
   auto copy = std::make_unique<ZXatomicFile>(target, "wb");
-  if (copy->ok() && !text.empty() && std::fwrite(text.data(), 1, text.size(), copy->file()) != text.size()) return nullptr;
+  // Copied without being held in memory.
+  if (copy->ok() && !copy->WriteCopyOf(ZXpathFull(source))) return nullptr;
   return copy;
 }

@@ -38,6 +38,19 @@ int ZXpathExists(const ZXpath& path);
 //
 // Reads the file whole; 0, or 3 with why when it cannot be read.
 int ZXpathReadWhole(const ZXpath& path, std::string& out, std::uint64_t bound, const char* noun);
+
+// Reads a file that a person or a peer places (a template, a comment file,
+// a folder's description file, a recorder's naming file) whole, through the
+// door of named files, within the bound its kind can reach. One that is
+// there but refused (no regular file, larger than the bound: a sparse
+// gigabyte is never read) is named in the log with why ("ERROR: <file>
+// holds 1073741824 bytes, more than such a file can (1048576)"); out is
+// left as it was. False when it was not read; *missing, when given, tells
+// whether nothing was there (a file to be made, not one refused).
+bool ZXreadFile(std::string_view file, std::string& out, std::uint64_t bound, bool* missing = nullptr);
+// The bound of such files of the evaluator: comment files (free text) and
+// the naming files of recorders (a block for every recording saved).
+constexpr std::uint64_t ZX_TEXT_FILE_BOUND = std::uint64_t{16} << 20;
 // Opens the file for binary reading (stdio); null with why (3) when it
 // cannot.
 std::FILE* ZXpathOpenRead(const ZXpath& path, const char* noun);
@@ -100,11 +113,17 @@ std::string ZXdirCurrent();
 // temporary file beside the target, which Commit renames over the target;
 // destroyed uncommitted, it leaves the target as it was. Used by every
 // writer of this library; the bytes are left to the system to flush.
+// The files a person names (a saved recording, an export) are named
+// outputs (platform/fs/named_output.h): a link there stays a link and its
+// file is written, a pipe or a device gets the bytes as a stream, anything
+// else is refused. The program's own work files (HEADER.TMP) replace
+// whatever is in their place.
 class ZXatomicFile : public tqv::fs::AtomicFile {
  public:
+  enum Name { kNamed, kOwn };
   // Opens the temporary file; ok() tells whether it opened. The stdio mode
   // ("wb" or "w") is the same for text and bytes here.
-  explicit ZXatomicFile(const ZXpath& target, const char* mode = "wb");
+  explicit ZXatomicFile(const ZXpath& target, const char* mode = "wb", Name name = kNamed);
 };
 
 // An uncommitted copy of the file at source for target: null when the

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -207,4 +208,54 @@ TEST_F(AtomicFileTest, ALargeFileReplacedIsFreedByAHelperNotByTheCommit) {
   EXPECT_TRUE(tqv::testing::WaitUntil([] { return tqv::fs::BackgroundClosesRunning() == 0; }, 10000));
 }
 
+
+// A named output keeps what its name stands for, whatever that is: a link
+// (to a file, to a file not made yet, through a second link) stays and the
+// file it leads to gets the bytes; a device gets them as a stream; a link
+// that leads round in a circle, a folder behind a link and a socket are
+// refused with why and stay as they were.
+TEST_F(AtomicFileTest, ANamedOutputKeepsWhatItsNameStandsFor) {
+  fs::create_directories(Data() / "store");
+  WriteFile(Data() / "store" / "kept.txt", "old");
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    fs::path written;   // the file that gets the bytes; empty: refused or a stream
+    std::string why;    // the refusal's words
+  } cases[] = {
+      {"a link to a file", [&] { fs::create_symlink("store/kept.txt", Data() / "out"); }, Data() / "store" / "kept.txt"},
+      {"a link to a file not made yet", [&] { fs::create_symlink("store/new.txt", Data() / "out"); },
+       Data() / "store" / "new.txt"},
+      {"a link to a link", [&] {
+         fs::create_symlink("kept.txt", Data() / "store" / "second");
+         fs::create_symlink("store/second", Data() / "out");
+       },
+       Data() / "store" / "kept.txt"},
+      {"a device", [&] { fs::create_symlink("/dev/null", Data() / "out"); }, {}},
+      {"a circle", [&] { fs::create_symlink("out", Data() / "out"); }, {},
+       "is a symbolic link that leads round in a circle"},
+      {"a link to a folder", [&] { fs::create_symlink("store", Data() / "out"); }, {}, "is a folder, not a file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(Data() / "out");
+    fs::remove(Data() / "store" / "second");
+    WriteFile(Data() / "store" / "kept.txt", "old");
+    c.make();
+    const auto before = fs::read_symlink(Data() / "out");
+    AtomicFile file(AtomicFile::Named{"C:\\Data\\out"});
+    EXPECT_EQ(file.refusal(), c.why);
+    EXPECT_EQ(file.ok(), c.why.empty());
+    if (file.ok()) {
+      EXPECT_EQ(file.stream(), c.written.empty());
+      EXPECT_TRUE(file.Write("new bytes"));
+      EXPECT_TRUE(file.Commit());
+    }
+    if (!c.written.empty()) EXPECT_EQ(ReadFile(c.written), "new bytes");
+    else EXPECT_EQ(ReadFile(Data() / "store" / "kept.txt"), "old");
+    EXPECT_TRUE(fs::is_symlink(Data() / "out"));
+    EXPECT_EQ(fs::read_symlink(Data() / "out"), before);
+    for (const std::string& name : FileNames(Data() / "store")) EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
+  }
+}
 }  // namespace

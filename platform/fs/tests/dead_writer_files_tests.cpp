@@ -12,9 +12,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <set>
 #include <sstream>
 #include <string>
@@ -290,4 +294,42 @@ TEST_F(DeadWriterFiles, AWorkFolderGoesWhenItsWriterHasEnded) {
   EXPECT_TRUE(RemoveAbandonedWorkFolder("C:\\work\\run2", "hold"));
 }
 
+
+// A hold file that is no regular file (a pipe, a link, a folder put in its
+// place) is passed over at once, never waited on or followed: the folder
+// and what it holds stay, and the caller is told once in the process.
+TEST_F(DeadWriterFiles, AHoldFileThatIsNoFileIsPassedOverAndToldOnce) {
+  tqv::testing::WriteFile(folder_ / "target", "a person's");
+  const struct {
+    const char* folder;
+    std::function<void(const std::filesystem::path&)> make;
+    const char* what;
+  } cases[] = {
+      {"ZXC1_0", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "a pipe"},
+      {"ZXC1_1", [&](const std::filesystem::path& p) { std::filesystem::create_symlink(folder_ / "target", p); },
+       "a symbolic link"},
+      {"ZXC1_2", [](const std::filesystem::path& p) { std::filesystem::create_directories(p); }, "a folder"},
+  };
+  for (const auto& c : cases) {
+    tqv::testing::WriteFile(folder_ / c.folder / "part", "unpacked");
+    c.make(folder_ / c.folder / "hold");
+  }
+  std::vector<std::string> told;
+  auto note = [&](const std::string& line) { told.push_back(line); };
+  for (int round = 0; round < 2; ++round) {
+    auto done = std::async(std::launch::async, [&] { RemoveAbandonedWorkFolders("C:\\work", "ZXC", "hold", note); });
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "waited on a hold file";
+  }
+  std::vector<std::string> expected;
+  for (const auto& c : cases) {
+    EXPECT_EQ(tqv::testing::ReadFile(folder_ / c.folder / "part"), "unpacked") << c.folder;
+    expected.push_back(std::string("C:\\work\\") + c.folder + "\\hold is " + c.what +
+                       ", not a file: passed over, left as it is");
+  }
+  std::sort(told.begin(), told.end());
+  EXPECT_EQ(told, expected);
+  EXPECT_EQ(tqv::testing::ReadFile(folder_ / "target"), "a person's");
+  EXPECT_FALSE(RemoveAbandonedWorkFile("C:\\work\\ZXC1_0\\hold"));
+  EXPECT_TRUE(std::filesystem::is_fifo(folder_ / "ZXC1_0" / "hold"));
+}
 }  // namespace

@@ -5,11 +5,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -172,4 +174,50 @@ TEST_F(NamedFiles, LinksAreFollowedUnlessRefusedAndNothingThereIsNotFound) {
   EXPECT_EQ(why.kind, ReadRefusal::Kind::kMissing);
 }
 
+// The door opens only the very file it looked at. With the name swapped
+// again and again, between the reads, for a link to a pipe (standing for a
+// device, whose open may do something; a watch sees every open of the pipe,
+// which a path's mere look is not), each read gives the file's bytes or is
+// refused as a pipe, and the pipe is never opened.
+TEST_F(NamedFiles, ANameSwappedBetweenTheLookAndTheOpenNeverOpensWhatItThenNames) {
+  const fs::path device = dir_ / "device";
+  const fs::path link = dir_ / "link";
+  ASSERT_EQ(::mkfifo(device.c_str(), 0600), 0);
+  fs::create_symlink(device, link);
+  tqv::testing::WriteFile(named_, "station,1\r\n");
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, device.c_str(), IN_OPEN), 0);
+  char events[4096];
+  {
+    // The premise: on this system a path descriptor is no open to the watch.
+    const int path = ::open(device.c_str(), O_PATH | O_CLOEXEC);
+    ASSERT_GE(path, 0);
+    ::close(path);
+    ASSERT_EQ(::read(watch, events, sizeof events), -1) << "the watch counts a path descriptor as an open";
+  }
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    while (!stop) ::renameat2(AT_FDCWD, named_.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE);
+  });
+  int files = 0, refused = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (int round = 0; (round < 20000 || files == 0 || refused == 0) && std::chrono::steady_clock::now() < end;
+       ++round) {
+    std::string bytes;
+    ReadRefusal why;
+    const bool read = tqv::fs::ReadFileBytes(kName, bytes, {}, &why);
+    (read ? files : refused) += 1;
+    if (read ? bytes != "station,1\r\n" : why.Text() != "is a pipe, not a file") {
+      ADD_FAILURE() << "read " << bytes.size() << " bytes; refused: " << why.Text();
+      break;
+    }
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_GT(files, 0);
+  EXPECT_GT(refused, 0);
+  EXPECT_EQ(::read(watch, events, sizeof events), -1) << "the pipe was opened";
+  ::close(watch);
+}
 }  // namespace

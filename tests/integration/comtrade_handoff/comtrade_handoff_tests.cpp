@@ -2,6 +2,7 @@
 // the small stand-in alike: the user's files stay as they were and nothing is
 // left behind.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <map>
 #include <set>
@@ -30,6 +32,7 @@
 #include "platform/testing/wait_until.h"
 #include "zentrix/records/bundlex_handoff.h"
 #include "zentrix/records/zx_channel.h"
+#include "zentrix/records/zx_path.h"
 #include "zentrix/records/zx_record.h"
 #include "zentrix/records/zx_set.h"
 #include "zentrix/records/zx_text.h"
@@ -214,6 +217,47 @@ TEST_F(ComtradeHandoff, WhatConversionsKilledDuringTheirCleanUpLeftGoesWithTheNe
   EXPECT_EQ(left.count("ZXC" + dead + "_0"), 0u);
   EXPECT_EQ(left.count("ZXC" + dead + "_1"), 0u);
   EXPECT_EQ(ReadFile(temp / "ZXC.notes" / "kept"), "a person's");
+}
+
+// A private folder's mark that is no regular file (a pipe put into the
+// folder of a conversion that has ended) is passed over, never waited on:
+// each open of the BINARY recording ends by itself, the pipe and its folder
+// stay as they are, and the log names it once.
+TEST_F(ComtradeHandoff, APipeAsThePrivateFolderMarkIsPassedOverAndNamedOnce) {
+  InstallBundlex("Bundlex");
+  tqv::process::StartInfo quick;
+  quick.program = "/bin/true";
+  auto ended = tqv::process::Process::Start(quick);
+  ASSERT_TRUE(ended && ended->Wait(10000));
+  const fsys::path mark = machine_.driveC() / "Temp" / ("ZXC" + std::to_string(ended->id()) + "_0") / "~ZXC.run";
+  fsys::create_directories(mark.parent_path());
+  ASSERT_EQ(::mkfifo(mark.c_str(), 0600), 0);
+  ZXdirStartSet(start_.string());
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    // An open that waits at the pipe is let go on by a writer after a
+    // minute, and the test fails.
+    std::promise<void> opened;
+    std::future<void> done = opened.get_future();
+    std::atomic<bool> waited{false};
+    std::thread watch([&] {
+      if (done.wait_for(std::chrono::seconds(60)) == std::future_status::ready) return;
+      waited = true;
+      const int writer = ::open(mark.c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) ::close(writer);
+    });
+    const int rc = ZXsetOpen(1, "Fault.cfg", user_.string(), ZX_FMT_COMTRADE, 0);
+    opened.set_value();
+    watch.join();
+    EXPECT_FALSE(waited) << "the open waited at the pipe";
+    EXPECT_EQ(rc, 0) << ZXbundlexFailure();
+    ZXsetClose(1);
+  }
+  EXPECT_TRUE(fsys::is_fifo(mark));
+  const std::string log = ReadFile(start_ / "zentrix.log");
+  const std::string line = "~ZXC.run is a pipe, not a file: passed over, left as it is";
+  ASSERT_NE(log.find(line), std::string::npos) << log;
+  EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << log;
 }
 
 // Work given to do meanwhile runs while the program converts and has ended

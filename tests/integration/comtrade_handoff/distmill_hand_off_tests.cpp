@@ -4,6 +4,7 @@
 // clean run.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -195,6 +196,30 @@ TEST_F(DistmillHandOff, RunsWaitingInLineTakeTheirTurnsInTheOrderTheyAsked) {
     taken += at == std::string::npos ? line + "\n" : line.substr(at, line.find('_', at) + 1 - at) + "\n";
   }
   EXPECT_EQ(taken, expected);
+}
+
+// A pipe as the mark of a private folder that a conversion which has ended
+// left is passed over, never waited on: the conversion ends by itself and
+// converts, and the pipe stays as it is.
+TEST_F(DistmillHandOff, APipeAsTheMarkOfALeftPrivateFolderIsPassedOver) {
+  WriteRecording(100);
+  tqv::process::StartInfo quick;
+  quick.program = "/bin/true";
+  auto ended = tqv::process::Process::Start(quick);
+  ASSERT_TRUE(ended && ended->Wait(10000));
+  const fsys::path mark = temp_ / ("ZXC" + std::to_string(ended->id()) + "_0") / "~ZXC.run";
+  fsys::create_directories(mark.parent_path());
+  ASSERT_EQ(::mkfifo(mark.c_str(), 0600), 0);
+  auto p = Start();
+  ASSERT_TRUE(p);
+  if (!p->Wait(60000)) {
+    p->Terminate(1);
+    p->Wait(5000);
+    FAIL() << "the conversion waited at the pipe";
+  }
+  EXPECT_EQ(p->ExitCode(), 0u) << ReadFile(work_ / "KLF_ERR.LOG");
+  EXPECT_TRUE(fsys::is_fifo(mark));
+  EXPECT_EQ(Output().size(), 2u);
 }
 
 // A job file that has a second name (the start folder's backup made with

@@ -1,18 +1,23 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/registry/registry.h"
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/test_files.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 struct Result {
   int code = -1;
@@ -165,4 +170,80 @@ TEST_F(TqvRegTest, ErrorsExitWithOneAndAMessage) {
   EXPECT_NE(denied.err.find("Access is denied"), std::string::npos);
 }
 
+
+// An export keeps what its name stands for: a link to a person's file stays
+// a link and the file gets the export (asked for first, as any file); a pipe
+// with a reader and "-" get it as a stream (the word of success then goes
+// to standard error); what takes no bytes is refused with the name and why,
+// and stays as it was.
+TEST_F(TqvRegTest, AnExportKeepsWhatItsNameStandsFor) {
+  ASSERT_EQ(Reg({"add", "HKLM\\SOFTWARE\\Tqv", "/v", "Bay", "/d", "Feeder 7", "/f"}).code, 0);
+  const fs::path dir = machine_.root() / "exports";
+  fs::create_directories(dir);
+  ASSERT_EQ(Reg({"export", "HKLM\\SOFTWARE\\Tqv", (dir / "plain.reg").string()}).code, 0);
+  const std::string exported = tqv::testing::ReadFile(dir / "plain.reg");
+  ASSERT_FALSE(exported.empty());
+
+  tqv::testing::WriteFile(dir / "person.reg", "a person's old export");
+  fs::create_symlink("person.reg", dir / "link.reg");
+  EXPECT_EQ(Reg({"export", "HKLM\\SOFTWARE\\Tqv", (dir / "link.reg").string()}, "no\n").code, 1);
+  EXPECT_EQ(tqv::testing::ReadFile(dir / "person.reg"), "a person's old export");
+  Result linked = Reg({"export", "HKLM\\SOFTWARE\\Tqv", (dir / "link.reg").string(), "/y"});
+  EXPECT_EQ(linked.code, 0) << linked.err;
+  EXPECT_TRUE(fs::is_symlink(dir / "link.reg"));
+  EXPECT_EQ(fs::read_symlink(dir / "link.reg"), "person.reg");
+  EXPECT_EQ(tqv::testing::ReadFile(dir / "person.reg"), exported);
+  EXPECT_EQ(tqv::testing::FileNames(dir), (std::set<std::string>{"plain.reg", "person.reg", "link.reg"}));
+
+  const fs::path fifo = dir / "reader.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  Result piped = Reg({"export", "HKLM\\SOFTWARE\\Tqv", fifo.string()});
+  EXPECT_EQ(piped.code, 0) << piped.err;
+  EXPECT_EQ(piped.err, "The operation completed successfully.\n");
+  std::string got;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<size_t>(n));
+  ::close(reader);
+  EXPECT_EQ(got, exported);
+  EXPECT_TRUE(fs::is_fifo(fifo));
+
+  Result dash = Reg({"export", "HKLM\\SOFTWARE\\Tqv", "-"});
+  EXPECT_EQ(dash.code, 0) << dash.err;
+  EXPECT_EQ(dash.out, exported);
+
+  fs::create_directories(dir / "folder.reg");
+  const struct {
+    fs::path name;
+    std::string why;
+  } refused[] = {
+      {fifo, "it is a pipe that nobody reads"},
+      {dir / "folder.reg", "it is a folder, not a file"},
+  };
+  for (const auto& r : refused) {
+    Result result = Reg({"export", "HKLM\\SOFTWARE\\Tqv", r.name.string(), "/y"});
+    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(result.err, "ERROR: Cannot write the file " + r.name.string() + ": " + r.why + ".\n");
+  }
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_TRUE(fs::is_directory(dir / "folder.reg"));
+}
+
+// An import reads a .reg piped in ("-", /dev/stdin) as a stream; a device is
+// refused with why.
+TEST_F(TqvRegTest, AnImportReadsAPipeAsAStream) {
+  const std::string reg =
+      "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Piped]\r\n\"Bay\"=\"Feeder 7\"\r\n";
+  for (const char* name : {"-", "/dev/stdin"}) {
+    SCOPED_TRACE(name);
+    Reg({"delete", "HKLM\\SOFTWARE\\Piped", "/f"});
+    Result imported = Reg({"import", name}, reg);
+    EXPECT_EQ(imported.code, 0) << imported.err;
+    EXPECT_NE(Reg({"query", "HKLM\\SOFTWARE\\Piped", "/v", "Bay"}).out.find("Feeder 7"), std::string::npos);
+  }
+  Result device = Reg({"import", "/dev/zero"});
+  EXPECT_EQ(device.code, 1);
+  EXPECT_EQ(device.err, "ERROR: Cannot read the file /dev/zero: it is a device, not a file.\n");
+}
 }  // namespace

@@ -3,13 +3,19 @@
 // the header pasted through the clipboard.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cstdint>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "platform/memory/hglobal.h"
 #include "platform/session/clipboard.h"
 #include "platform/testing/test_files.h"
 #include "platform/ui/automation.h"
 #include "zentrix/app/tests/zx_window_fixture.h"
+#include "zentrix/app/zx_browser.h"
 #include "zentrix/app/zx_comment.h"
 #include "zentrix/app/zx_kit.h"
 #include "zentrix/app/zx_wincmd.h"
@@ -142,6 +148,69 @@ TEST_F(CommentTest, TheHeaderShowsTheRatioAndTheUnitApart) {
   // 0.005 kV: in V, so that value and unit agree (not "5.00 kV").
   EXPECT_NE(header.find("  2 UL1        5.00   V  "), std::string::npos) << header;
   EXPECT_EQ(ZXkitGetText(Id("WiEdit.EdEdit"), DM_Attr::content), header);
+}
+
+
+// The peak of the process's resident memory, in bytes.
+std::uint64_t PeakMemory() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return std::uint64_t(usage.ru_maxrss) * 1024;
+}
+
+// A file read whole that is larger than its kind can be (a sparse gigabyte)
+// is refused unread, and the log names it with why: a comment shows what
+// the window showed and asks nothing (nothing is written over it), a
+// template loads nothing, a folder list shows no descriptions.
+TEST_F(CommentTest, AGigabyteCommentTemplateOrDescriptionFileIsRefusedUnread) {
+  OpenNative(1, "BIG");
+  const auto sparse = [](const fs::path& file) {
+    tqv::testing::WriteFile(file, "");
+    fs::resize_file(file, std::uintmax_t{1} << 30);
+  };
+  const std::uint64_t before = PeakMemory();
+  const struct {
+    const char* what;
+    fs::path file;
+    std::function<void()> use;
+    std::uint64_t bound;
+  } cases[] = {
+      {"a comment", start_ / "BIG.TXT",
+       [&] {
+         ZXkitSetText(Edit(), DM_Attr::content, "shown before");
+         EXPECT_EQ(DistWinComment(1), 1);
+         EXPECT_EQ(ZXkitGetText(Edit(), DM_Attr::content), "shown before");
+         const size_t boxes = automation::Transcript().size();
+         EXPECT_EQ(DistWinQueryComment(1), 1);
+         EXPECT_EQ(automation::Transcript().size(), boxes) << "asked to save over it";
+       },
+       std::uint64_t{16} << 20},
+      {"a template", start_ / "BIG.TPL",
+       [&] {
+         automation::AnswerMessageBox(IDOK);
+         automation::AnswerMessageBox(IDOK);
+         EXPECT_EQ(ZXwinLoadTemplate(1, "BIG.TPL"), 1);
+       },
+       std::uint64_t{1} << 20},
+      {"a folder's descriptions", start_ / "prj" / "choices.dsc",
+       [&] {
+         fs::create_directories(start_ / "prj" / "S001");
+         EXPECT_EQ(ZXbrowserFolders((start_ / "prj").string(), 1), (std::vector<std::string>{"..", "S001"}));
+       },
+       std::uint64_t{16} << 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sparse(c.file);
+    c.use();
+    EXPECT_EQ(fs::file_size(c.file), std::uintmax_t{1} << 30);
+    const std::string log = tqv::testing::ReadFile(start_ / "zentrix.log");
+    EXPECT_NE(log.find(c.file.filename().string() + " holds 1073741824 bytes, more than such a file can (" +
+                       std::to_string(c.bound) + ")"),
+              std::string::npos)
+        << log;
+  }
+  EXPECT_LT(PeakMemory() - before, std::uint64_t{256} << 20) << "a gigabyte was read";
 }
 
 }  // namespace

@@ -256,30 +256,48 @@ TEST_F(ZxPathTest, FilesCopyLinesAtomic) {
   EXPECT_EQ(ZXpathDelete(dst), 0);
 }
 
-// A commit replaces whatever stands at the target, and never waits on it:
-// a file (its old bytes gone), a named pipe that nobody writes to, a link
-// (the file it names stays as it was).
+// A commit never waits on what stands at the target. The program's own
+// file (HEADER.TMP) replaces whatever stands there: a file (its old bytes
+// gone), a named pipe that nobody writes to, a link (the file it names
+// stays as it was). A file a person names keeps what its name stands for:
+// a link stays and its file gets the bytes, and a pipe that nobody reads
+// is refused at once and stays.
 TEST_F(ZxPathTest, ACommitReplacesWhatStandsAtTheTargetWithoutWaitingOnIt) {
   namespace fsys = std::filesystem;
   const fsys::path dir = machine_.driveC() / "DATA";
   fsys::create_directories(dir);
-  tqv::testing::WriteFile(dir / "other.txt", "other");
   const fsys::path target = dir / "t.txt";
   struct Case {
     const char* what;
+    ZXatomicFile::Name name;
     std::function<void()> make;
+    std::string other;  // what other.txt, the link's file, holds afterwards
+    bool refused;
   } cases[] = {
-      {"a file", [&] { tqv::testing::WriteFile(target, std::string(100000, 'o')); }},
-      {"a named pipe", [&] { ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0); }},
-      {"a link", [&] { fsys::create_symlink(dir / "other.txt", target); }},
+      {"a file", ZXatomicFile::kOwn, [&] { tqv::testing::WriteFile(target, std::string(100000, 'o')); }, "other",
+       false},
+      {"a named pipe", ZXatomicFile::kOwn, [&] { ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0); }, "other", false},
+      {"a link", ZXatomicFile::kOwn, [&] { fsys::create_symlink(dir / "other.txt", target); }, "other", false},
+      {"a named file", ZXatomicFile::kNamed, [&] { tqv::testing::WriteFile(target, "old"); }, "other", false},
+      {"a named pipe nobody reads", ZXatomicFile::kNamed, [&] { ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0); },
+       "other", true},
+      {"a named link", ZXatomicFile::kNamed, [&] { fsys::create_symlink(dir / "other.txt", target); }, "new", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fsys::remove(target);
+    tqv::testing::WriteFile(dir / "other.txt", "other");
     c.make();
+    const auto kind = fsys::symlink_status(target).type();
     ZXpath p;
     ZXpathMake(p, "t.txt", "C:\\DATA\\", 0);
-    auto file = std::make_shared<ZXatomicFile>(p, "wb");
+    auto file = std::make_shared<ZXatomicFile>(p, "wb", c.name);
+    if (c.refused) {
+      EXPECT_FALSE(file->ok());
+      EXPECT_EQ(file->refusal(), "is a pipe that nobody reads");
+      EXPECT_EQ(fsys::symlink_status(target).type(), kind);
+      continue;
+    }
     ASSERT_TRUE(file->ok());
     std::fputs("new", file->file());
     // Committed on a thread of its own, so that a commit that waits fails
@@ -289,10 +307,10 @@ TEST_F(ZxPathTest, ACommitReplacesWhatStandsAtTheTargetWithoutWaitingOnIt) {
     std::thread([file, result] { result->set_value(file->Commit()); }).detach();
     ASSERT_EQ(committed.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_TRUE(committed.get());
-    EXPECT_TRUE(fsys::is_regular_file(fsys::symlink_status(target)));
+    EXPECT_EQ(fsys::is_symlink(target), c.other == "new");
     EXPECT_EQ(tqv::testing::ReadFile(target), "new");
+    EXPECT_EQ(tqv::testing::ReadFile(dir / "other.txt"), c.other);
   }
-  EXPECT_EQ(tqv::testing::ReadFile(dir / "other.txt"), "other");
 }
 
 }  // namespace
