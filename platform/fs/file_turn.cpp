@@ -301,13 +301,15 @@ bool WorkFileHold::Replace(std::string_view bytes) {
     SetLastError(ERROR_INVALID_HANDLE);
     return false;
   }
-  if (st.st_nlink <= 1) return WriteWhole(fd_, bytes, path_);
+  // What a write through a fresh file killed mid-way left, whatever the
+  // held file is now (its second name may be gone since).
+  const std::filesystem::path native(path_);
+  RemoveStaleTemporaries(native);
+  if (st.st_nlink <= 1) return WriteWhole(fd_, bytes, native);
   // The file has another name too: nothing is written through it. A fresh
   // file, held (with this taker's place in line) before it comes into
   // place, takes this name; a writer that waits meanwhile finds the name's
   // file changed and waits on the fresh one.
-  const std::filesystem::path native(path_);
-  RemoveStaleTemporaries(native);  // what such a write killed mid-way left
   std::string fresh = (native.parent_path() / (TemporaryPrefix(native.filename().string(), ::getpid()) + "XXXXXX"))
                           .string();
   const int fd = ::mkostemp(fresh.data(), O_CLOEXEC);

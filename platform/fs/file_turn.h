@@ -51,7 +51,8 @@ class WorkFileHold {
   // place (it stays the file that other writers wait for) unless it has
   // another name besides this one (a hard link): then a fresh file, held
   // before it comes into place, takes the name, and the other name keeps
-  // its bytes. False with GetLastError set.
+  // its bytes. Such fresh files that a writer killed mid-way left are
+  // removed first, whatever the file is now. False with GetLastError set.
   bool Replace(std::string_view bytes);
   // Removes the held file (while it still has its name) and ends the hold;
   // a writer that waited for it makes the file anew.

@@ -291,6 +291,33 @@ TEST_F(FileTurn, AWaitRunsTheTakersWorkMeanwhileWhichMayGiveItUp) {
   EXPECT_EQ(looks, 0);
 }
 
+// What a write through a fresh file left when its writer was killed
+// mid-way (the fresh file of the held file's name and the writer's process)
+// goes with the next write, whether the held file still has a second name
+// or not; a running writer's and anybody else's stay.
+TEST_F(FileTurn, AFreshFileAKilledWriteLeftGoesWithTheNextWrite) {
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  const std::string killed = "Bundlex.ini.tmp-" + std::to_string(ended) + "-Ab12Cd";
+  const std::string running = "Bundlex.ini.tmp-" + std::to_string(::getppid()) + "-Xy34Zw";
+  const std::string persons = "Bundlex.ini.tmp-2025-notes";
+  for (bool secondName : {false, true}) {
+    SCOPED_TRACE(secondName ? "a second name" : "one name");
+    std::filesystem::remove(folder_ / "backup.ini");
+    tqv::testing::WriteFile(file_, "the last run's job");
+    if (secondName) std::filesystem::create_hard_link(file_, folder_ / "backup.ini");
+    for (const std::string& name : {killed, running, persons}) tqv::testing::WriteFile(folder_ / name, "part");
+    WorkFileHold hold;
+    ASSERT_TRUE(hold.Take(kPath, 1000));
+    ASSERT_TRUE(hold.Replace("this run's job"));
+    EXPECT_FALSE(std::filesystem::exists(folder_ / killed));
+    EXPECT_TRUE(std::filesystem::exists(folder_ / running));
+    EXPECT_TRUE(std::filesystem::exists(folder_ / persons));
+    EXPECT_EQ(tqv::testing::ReadFile(file_), "this run's job");
+  }
+}
+
 // A held file that has a second name (a hard link, as a copy of the folder
 // made with `cp -al` has): writing it leaves the other name's bytes as they
 // were; a fresh file takes the name, and the turn is still this holder's.
