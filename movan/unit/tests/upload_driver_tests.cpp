@@ -599,7 +599,8 @@ TEST_F(BridgedUnits, ARecordingIsFetchedAndConvertedOnceTheUnitsTmlTxtIsBack) {
       // Polled over the bus: the faults are the bus archive's, which is
       // given up.
       int givenUp = 0;
-      for (const std::string& t : broken) givenUp += t.find(" given up: Bundlex could not convert " + dir + "Dist.zip") != std::string::npos;
+      for (const std::string& t : broken)
+        givenUp += t.find(" given up: Bundlex could not convert " + dir + "Dist.zip") != std::string::npos;
       EXPECT_EQ(givenUp, 1) << Joined(broken);
     }
     fs::remove(unit() / "Tml.txt");
