@@ -4,12 +4,13 @@
 // holds the folder's job file from writing it until the Bundlex it started
 // on it has ended. Conversions that share a folder so take turns, in the
 // order they asked, and no Bundlex reads a job another program wrote for its
-// own Bundlex. The hold is the platform's turn at the job file itself
-// (platform/fs/file_turn.h: written in place, so that it stays the file the
-// next writer waits for, unless it has another name as well: then a fresh
-// file takes its place and the other name keeps its bytes); it ends with
-// the holder's process however that ends. Header only, so that callers need
-// not link the common library.
+// own Bundlex; one first in line that is stopped or hung holds up those
+// behind it for a second at most. The hold is the platform's turn at the
+// job file itself (platform/fs/file_turn.h: written in place, so that it
+// stays the file the next writer waits for, unless it has another name as
+// well: then a fresh file takes its place and the other name keeps its
+// bytes); it ends with the holder's process however that ends. Header
+// only, so that callers need not link the common library.
 #include <string>
 #include <string_view>
 

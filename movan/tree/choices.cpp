@@ -8,15 +8,18 @@
 #include "platform/fs/files.h"
 #include "platform/text/letter_case.h"
 
-bool MVFile_ReadLines(const std::string& path, std::vector<MVListLine>& lines) {
+bool MVFile_ReadLines(const std::string& path, std::vector<MVListLine>& lines, tqv::fs::ReadRefusal* refusal) {
   lines.clear();
   std::string bytes;
   tqv::fs::ReadRefusal why;
   if (!tqv::fs::ReadFileBytes(path, bytes, {kMVListFileBound}, &why)) {
     // A pipe, a device or a file that swelled is refused at once; the run
-    // says so once, naming the file. A missing file says nothing: most
-    // units and folders have none of the optional files.
-    if (why.kind != tqv::fs::ReadRefusal::Kind::kMissing) {
+    // says so once, naming the file, unless the caller says it. A missing
+    // file says nothing: most units and folders have none of the optional
+    // files.
+    if (refusal) {
+      *refusal = why;
+    } else if (why.kind != tqv::fs::ReadRefusal::Kind::kMissing) {
       char full[MAX_PATH] = {};
       const std::string named = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr) > 0 ? full : path;
       std::vector<std::string>& refused = MVRun().refusedFiles;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs/open_for_reading.h"
+
 struct MVListLine {
   std::string text;   // the line as written, tabs and line ends dropped
   std::string upper;  // the same in capitals, for comparisons
@@ -18,8 +20,10 @@ inline constexpr std::uint64_t kMVListFileBound = std::uint64_t{16} << 20;
 // The lines of a text file; false when it cannot be read. Only a regular
 // file of at most kMVListFileBound bytes is read: anything else (a pipe, a
 // device, a folder) is refused at once and named once a run in the event
-// log with why ("MVFile_ReadLines: <full path> is a pipe, not a file").
-bool MVFile_ReadLines(const std::string& path, std::vector<MVListLine>& lines);
+// log with why ("MVFile_ReadLines: <full path> is a pipe, not a file"),
+// unless the caller takes why (it then says what the refusal means).
+bool MVFile_ReadLines(const std::string& path, std::vector<MVListLine>& lines,
+                      tqv::fs::ReadRefusal* why = nullptr);
 // Field n (from 0) of a list line, "" when the line has fewer.
 std::string MVChoices_Field(const std::string& line, int n);
 // Field n with leading blanks skipped and cut to `limit` characters.

@@ -30,10 +30,10 @@ int MVFile_ReadKeyValue(const std::string& file, const std::string& key, std::st
   return 1;
 }
 
-int MVUnit_ReadTmlFile() {
+int MVUnit_ReadTmlFile(tqv::fs::ReadRefusal* why) {
   MVRunState& run = MVRun();
   std::vector<MVListLine> lines;
-  if (!MVFile_ReadLines("Tml.txt", lines)) return 0;
+  if (!MVFile_ReadLines("Tml.txt", lines, why)) return 0;
   size_t protocolLine = lines.size();
   for (size_t i = 0; i < lines.size(); ++i) {
     const size_t at = lines[i].text.find("Protocol=");

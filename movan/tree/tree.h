@@ -11,6 +11,8 @@
 // directory that cannot be made current counts as one of level 0.
 #include <string>
 
+#include "platform/fs/open_for_reading.h"
+
 // --- paths and levels (tree_paths.cpp) -------------------------------------
 // Makes the path current, remembers it and tests its level; message 12 and 0
 // when it cannot be made current.
@@ -66,5 +68,6 @@ bool MVMarker_ParseLine(const std::string& line, std::string& key, int& value);
 // contains the key; unchanged when the key is missing.
 int MVFile_ReadKeyValue(const std::string& file, const std::string& key, std::string& value);
 // Reads Tml.txt of the current directory into the run state (protocol, FTP,
-// Kalmit); 0 when it cannot be read (the defaults stay).
-int MVUnit_ReadTmlFile();
+// Kalmit); 0 when it cannot be read (the defaults stay). With why, the
+// refusal goes to the caller instead of the event log (MVFile_ReadLines).
+int MVUnit_ReadTmlFile(tqv::fs::ReadRefusal* why = nullptr);

@@ -17,12 +17,16 @@ void MVUnit_SetName(const std::string& name) { MVRun().unitName = name; }
 
 int MVUnit_New(MVLine& line) {
   MVRunState& run = MVRun();
-  if (!MVUnit_Init(line)) {
+  const int setUp = MVUnit_Init(line);
+  if (setUp != 1) {
     if (run.unitMode == 7) {
       MVLog_EventText("MVUnit_New: General Error");
       return 0;
     }
     if (run.unitMode == 8) return 1;
+    // A unit whose Tml.txt cannot be read is not polled (nothing is
+    // fetched, no recording charged); the walk goes on to the next unit.
+    if (setUp == kMVUnitFileUnread && !MVInit_IsRemoteList()) return 1;
   }
   MVApp_PumpOne();
   MVUnit_LocalList() = MVUnit_ListLocalFiles();

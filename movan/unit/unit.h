@@ -16,6 +16,12 @@
 
 // --- set-up (unit_setup.cpp) ---------------------------------------------
 // Opens the port on the line where the protocol and the station want it.
+// 1 when the unit is set up, 0 when the set-up failed, and
+// kMVUnitFileUnread when the unit's Tml.txt is there but cannot be read (a
+// pipe, a folder, a file too large, a read error): how the unit is polled,
+// and so what a poll would fetch and charge to its recordings, stands in
+// that file. The event log says so, with the file and why.
+inline constexpr int kMVUnitFileUnread = -1;
 int MVUnit_Init(MVLine& line);
 
 // --- local files (local_files.cpp) ----------------------------------------

@@ -12,6 +12,7 @@
 #include "movan/tree/choices.h"
 #include "movan/tree/tree.h"
 #include "movan/unit/unit.h"
+#include "platform/fs/open_for_reading.h"
 #include "platform/fs/path.h"
 #include "platform/text/letter_case.h"
 #include "platform/text/numbers.h"
@@ -55,7 +56,14 @@ int MVUnit_Init(MVLine& line) {
   run.protocol = "QRB";
   run.ftp = "0";
   run.kalmit.clear();
-  MVUnit_ReadTmlFile();
+  // A unit without Tml.txt keeps the defaults; one whose Tml.txt cannot be
+  // read is not taken for one without: how it is polled is unknown.
+  tqv::fs::ReadRefusal why;
+  if (!MVUnit_ReadTmlFile(&why) && why.kind != tqv::fs::ReadRefusal::Kind::kMissing) {
+    MVLog_EventText("MVUnit_Init: " + run.currentPath + "\\Tml.txt " + why.Text() +
+                    "; the unit is not polled until it can be read");
+    return kMVUnitFileUnread;
+  }
   const bool plainBus = run.protocol == "QRB" && run.ftp == "0";
   if (run.version >= 2.3) {
     if (!MVOpc_CreateBridge() && !plainBus) {

@@ -131,7 +131,19 @@ void LogGivenUp(const std::string& listed, const std::string& key, const std::st
                 const std::string& status) {
   MVLog_EventText("MVUnit_UploadDriver: " + listed + " given up: Bundlex could not convert " + archive + " in " +
                   std::to_string(kMVConversionTries) + " tries (" + status +
-                  "); the recording is not fetched again until ~" + key + ".mvstep is removed");
+                  "); the recording is fetched again only as another archive (the unit's Tml.txt changed) or once ~" +
+                  key + ".mvstep is removed");
+}
+
+// The full name of the archive of a zipped recording in the unit folder.
+std::string ArchivePath(const std::string& zip) { return MVRun().currentPath + "\\" + zip; }
+
+// The archive this poll would fetch for an entry: a terminal's zipped
+// recording comes by FTP as "drec_<n>.zip" or over the bus as "Dist.zip"
+// (by the unit's Tml.txt); empty for entries that are no such recording.
+std::string ArchiveOf(const MVEntry& e, bool terminalStation) {
+  if (!terminalStation || e.kind != kMVRemoteConfiguration) return {};
+  return ArchivePath(MVRun().ftp == "1" ? Format("drec_%d.zip", e.recordNumber) : std::string("Dist.zip"));
 }
 
 // A zipped recording of a terminal handed to Bundlex. The conversion went
@@ -153,7 +165,7 @@ bool Converted(const std::string& zip, MVUploadStep& step, std::string& listed) 
     listed = result.set;
     return true;
   }
-  const std::string archive = MVRun().currentPath + "\\" + zip;
+  const std::string archive = ArchivePath(zip);
   if (result.archiveFault.empty()) {
     MVLog_EventText("MVUnit_UploadDriver: " + listed + " not converted, for no fault of " + archive +
                     ": it is converted at the next poll");
@@ -241,15 +253,28 @@ int MVUnit_UploadDriver(MVLine& line) {
   const MVStepFiles steps = MVStep_Find();
   std::vector<Upload> uploads;
   std::set<std::string> namedGivenUp;
+  // Recordings given up as an archive that this poll fetches as another
+  // (the unit's way of fetching changed): taken up again as steps a run
+  // left unended.
+  std::set<std::string> cameBack;
+  for (const MVEntry& e : remote) {
+    const MVGivenUp* g = MVUnit_KindHandled(e.kind, code) ? steps.GivenUp(e.key) : nullptr;
+    const std::string archive = g ? ArchiveOf(e, terminalStation) : std::string();
+    if (archive.empty() || tqv::text::EqualsNoCase(archive, g->archive) || !cameBack.insert(e.key).second) continue;
+    MVLog_EventText("MVUnit_UploadDriver: " + e.fileName + ", given up as " + g->archive +
+                    ", is fetched again: the unit now fetches it as " + archive);
+  }
+  const auto isPending = [&](const std::string& key) { return steps.IsPending(key) || cameBack.count(key) != 0; };
   for (const MVEntry& e : remote) {
     if (!MVUnit_KindHandled(e.kind, code)) continue;
-    // A recording given up is named at every poll while its unit lists it.
-    if (const MVGivenUp* g = steps.GivenUp(e.key)) {
+    // A recording given up is named at every poll while its unit lists it
+    // and would fetch it as the same archive.
+    if (const MVGivenUp* g = steps.GivenUp(e.key); g && !cameBack.count(e.key)) {
       if (namedGivenUp.insert(e.key).second) LogGivenUp(e.fileName, e.key, g->archive, g->status);
       continue;
     }
-    if (steps.IsHeld(e.key) || steps.IsSettled(e.key)) continue;
-    const bool pending = steps.IsPending(e.key);
+    if (steps.IsHeld(e.key) || (steps.IsSettled(e.key) && !cameBack.count(e.key))) continue;
+    const bool pending = isPending(e.key);
     const bool known = LocalHasKey(e.key) && !pending;
     if (known && (terminalStation || !PartialLeft(e))) continue;
     // At a file station each file comes on its own: one of an unended step
@@ -266,7 +291,7 @@ int MVUnit_UploadDriver(MVLine& line) {
     const MVEntry& e = *uploads[i].entry;
     const bool known = uploads[i].known;
     if (skipped.count(e.key)) continue;
-    if ((!step.active() || step.key() != e.key) && !step.Begin(e.key, steps.IsPending(e.key))) {
+    if ((!step.active() || step.key() != e.key) && !step.Begin(e.key, isPending(e.key))) {
       skipped.insert(e.key);
       continue;
     }

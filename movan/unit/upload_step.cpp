@@ -134,6 +134,7 @@ bool MVUploadStep::Begin(const std::string& key, bool pending) {
   m_lines.clear();
   m_pending = pending;
   m_archiveFaults = 0;
+  m_archive.clear();
   m_cameAs.clear();
   m_active = true;
   // A key no file can be named after is uploaded without a step file.
@@ -143,6 +144,7 @@ bool MVUploadStep::Begin(const std::string& key, bool pending) {
     m_path = name;
     const StepText text = ReadStepText(name);
     m_archiveFaults = text.archiveFaults;
+    m_archive = text.archive;
     // A text this program does not know is said once: the step goes on as
     // one a run left unended.
     if (text.unknown) WriteStepText(m_hold, {});
@@ -158,6 +160,9 @@ bool MVUploadStep::Begin(const std::string& key, bool pending) {
 void MVUploadStep::AddLine(MVListFamily family, const std::string& line) { m_lines.emplace_back(family, line); }
 
 int MVUploadStep::ArchiveFault(const std::string& archive, const std::string& status) {
+  // The faults of another archive say nothing of this one.
+  if (!tqv::text::EqualsNoCase(m_archive, archive)) m_archiveFaults = 0;
+  m_archive = archive;
   ++m_archiveFaults;
   if (!m_path.empty()) WriteStepText(m_hold, {kArchiveFaults + std::to_string(m_archiveFaults), archive, status});
   return m_archiveFaults;

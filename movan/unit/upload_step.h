@@ -23,12 +23,15 @@
 // its step stays unended (Leave) for the next poll, which fetches and
 // converts it again. Only a conversion that failed on the archive's own
 // data (MVZipResult::archiveFault) counts toward giving the recording up:
-// the step file counts those (its text: "Archive faults: " and the number,
-// then the archive and Bundlex's status, a line each). At
-// kMVConversionTries of them the recording is given up: the step file
-// stays, and no later poll fetches the recording, until a person removes
-// that file; every poll whose unit still lists it names it in the event
-// log. A Bundlex that is missing, is killed, does not end in time or fails
+// the step file counts those of one archive (its text: "Archive faults: "
+// and the number, then the archive and Bundlex's status, a line each); a
+// fault of another archive (the recording fetched another way, as when the
+// unit's Tml.txt changed) counts anew, as the faults of the first say
+// nothing of it. At kMVConversionTries of them the recording is given up:
+// the step file stays, and no later poll fetches the recording as that
+// archive, until a person removes that file; every poll whose unit still
+// lists it names it in the event log. A poll that would fetch it as
+// another archive fetches it again. A Bundlex that is missing, is killed, does not end in time or fails
 // for the machine (a full disk) counts nothing, so the recording is
 // converted once Bundlex works again. A step file of the earlier form (a
 // bare number, which counted failures of any cause) counts no fault, and
@@ -93,8 +96,8 @@ class MVUploadStep {
   void AddLine(MVListFamily family, const std::string& line);
   // Counts a conversion of the recording that failed on its archive's own
   // data into its step file, with the archive and Bundlex's status; the
-  // faults so far, this one included (1 for a recording without a step
-  // file).
+  // faults of that archive so far, this one included (1 for a recording
+  // without a step file, or whose faults counted were another archive's).
   int ArchiveFault(const std::string& archive, const std::string& status);
   // The recording came as the set of this configuration file, of another
   // name than its key: End keeps the step file, naming the set.
@@ -113,6 +116,7 @@ class MVUploadStep {
   bool m_active = false;
   bool m_pending = false;
   int m_archiveFaults = 0;
+  std::string m_archive;  // the archive whose faults m_archiveFaults counts
   std::string m_cameAs;
   tqv::fs::WorkFileHold m_hold;
   std::vector<std::pair<MVListFamily, std::string>> m_lines;

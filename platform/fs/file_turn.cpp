@@ -4,14 +4,14 @@
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdint>
+#include <cstddef>
 #include <filesystem>
+#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -22,46 +22,10 @@
 #include "platform/fs/open_for_reading.h"
 #include "platform/fs/path.h"
 #include "platform/fs/same_file.h"
+#include "platform/fs/turn_line.h"
 
 namespace tqv::fs {
 namespace {
-
-// Tickets are bytes of the folder, in a range of 2^55 for each file (by a
-// hash of its name, 256 ranges): a file's takers stand in their own line.
-constexpr int kTicketBits = 55;
-constexpr off_t kTickets = off_t{1} << kTicketBits;
-
-off_t LineOf(const std::filesystem::path& native) {
-  std::uint32_t hash = 2166136261u;
-  for (unsigned char c : native.filename().string()) hash = (hash ^ c) * 16777619u;
-  return static_cast<off_t>(hash & 0xFF) << kTicketBits;
-}
-
-// The time a taker asks, in steps of about a microsecond since the
-// machine's start (the same clock in every process); never 0.
-off_t TicketNow() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  const std::uint64_t ns = std::uint64_t(now.tv_sec) * 1000000000u + std::uint64_t(now.tv_nsec);
-  return static_cast<off_t>((ns >> 10) % (kTickets - 1)) + 1;
-}
-
-int OpenFolder(const std::filesystem::path& native) {
-  const std::filesystem::path folder = native.parent_path();
-  return ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-}
-
-// A lock found in [start, start + length) of the folder open as `line` held
-// through another open of it; its first byte, or -1 when there is none.
-off_t LockIn(int line, off_t start, off_t length) {
-  struct flock probe {};
-  probe.l_type = F_WRLCK;
-  probe.l_whence = SEEK_SET;
-  probe.l_start = start;
-  probe.l_len = length;
-  if (::fcntl(line, F_OFD_GETLK, &probe) != 0 || probe.l_type == F_UNLCK) return -1;
-  return probe.l_start;
-}
 
 // Opens the work file at native for a hold, making it when missing: only a
 // regular file, never through a link in its place nor anything else there
@@ -89,6 +53,170 @@ bool WriteWhole(int fd, std::string_view bytes, const std::filesystem::path& nat
   }
   return true;
 }
+
+// How long the first taker in line may leave the file free without taking
+// it before those behind it pass it over. A taker that runs looks every few
+// milliseconds; one that is stopped (a terminal's Ctrl+Z, a debugger) or
+// hung would hold the whole line.
+constexpr auto kPassOver = std::chrono::milliseconds(1000);
+
+// A taker waiting in line for the work file at a native path: its ticket
+// on the file the name names (line::Join); it follows the name when
+// another file takes it (made anew after a holder removed it, or put in
+// place by a holder's Replace), and keeps watching the file it left while
+// takers before it are in line there, until they have followed too.
+class Waiter {
+ public:
+  enum class Look { kTaken, kWait, kFailed };
+
+  explicit Waiter(std::string native) : native_(std::move(native)), ticket_(line::TicketNow()) {}
+  ~Waiter() {
+    if (fd_ >= 0) ::close(fd_);
+    for (int fd : left_) ::close(fd);
+  }
+  Waiter(const Waiter&) = delete;
+  Waiter& operator=(const Waiter&) = delete;
+
+  // One look: kTaken when the file is now held (its turn came), kWait while
+  // others are before it, kFailed (last error set) when the file cannot be
+  // held at all.
+  Look Once() {
+    if (!Follow()) return Look::kFailed;
+    if (!inLine_) return TryTake();
+    const line::Ticket first = FirstAhead();
+    if (first == 0) return TryTake();
+    if (HeldFromTheLine()) {
+      // A taker from the line holds the file (or the one the name named
+      // before, while it keeps its turn): the ticket first in line waits
+      // for it like this one. Those passed over meanwhile have been passed
+      // over by that holder too.
+      clocked_ = 0;
+      Confirm();
+      return Look::kWait;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (clocked_ != first) {
+      clocked_ = first;
+      since_ = now;
+    } else if (now - since_ >= kPassOver) {
+      // Nobody from the line took the file in all that time: the first in
+      // line is passed over (until a look finds that the file was not free).
+      passed_.insert(first);
+      fresh_.insert(first);
+      clocked_ = 0;
+    }
+    return Look::kWait;
+  }
+
+  // After kTaken: the held file's descriptor (now the caller's), the
+  // ticket and the tickets passed over (0 and none when not in line).
+  int GiveHeld(line::Ticket& ticket, std::vector<line::Ticket>& passed) {
+    ticket = inLine_ ? ticket_ : 0;
+    passed.assign(passed_.begin(), passed_.end());
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  // The file that the name names, with this taker's ticket on it.
+  bool Follow() {
+    if (fd_ >= 0 && SameFile(fd_, native_)) return true;
+    const int fd = OpenForHold(native_);
+    if (fd < 0) return false;
+    if (fd_ < 0) {
+      // A file system without such locks: the taker waits without a place
+      // and takes its turn when it finds the file free.
+      inLine_ = line::Join(fd, ticket_);
+    } else if (inLine_) {
+      line::Join(fd, ticket_);
+      for (line::Ticket t : passed_)
+        if (!fresh_.count(t)) line::MarkPassed(fd, t);
+      left_.push_back(fd_);
+    } else {
+      ::close(fd_);
+    }
+    fd_ = fd;
+    return true;
+  }
+
+  // The earliest ticket before this one, on the file or on one the name
+  // named before, that is not passed over; 0 when there is none. Pass
+  // marks other takers set are taken over (and set again by this taker).
+  line::Ticket FirstAhead() {
+    line::Ticket first = 0;
+    for (size_t i = 0; i <= left_.size();) {
+      const int fd = i == 0 ? fd_ : left_[i - 1];
+      line::Ticket t = line::FirstBefore(fd, ticket_, passed_);
+      while (t != 0 && line::PassedByAnother(fd_, t)) {
+        passed_.insert(t);
+        line::MarkPassed(fd_, t);
+        t = line::FirstBefore(fd, ticket_, passed_);
+      }
+      if (i > 0 && t == 0) {  // everybody before this taker has left that file
+        ::close(fd);
+        left_.erase(left_.begin() + static_cast<std::ptrdiff_t>(i - 1));
+        continue;
+      }
+      if (t != 0 && (first == 0 || t < first)) first = t;
+      ++i;
+    }
+    return first;
+  }
+
+  // Whether a taker from the line holds the file or one the name named
+  // before.
+  bool HeldFromTheLine() const {
+    if (line::HeldByAnother(fd_)) return true;
+    for (int fd : left_)
+      if (line::HeldByAnother(fd)) return true;
+    return false;
+  }
+
+  // The passes of this taker came true: they are marked for those after it.
+  void Confirm() {
+    for (line::Ticket t : fresh_) line::MarkPassed(fd_, t);
+    fresh_.clear();
+  }
+
+  Look TryTake() {
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+      // Removed or replaced between the look at the name and the lock:
+      // the next look follows the name.
+      if (!SameFile(fd_, native_)) {
+        ::flock(fd_, LOCK_UN);
+        return Look::kWait;
+      }
+      if (inLine_) {
+        line::MarkHeld(fd_);
+        Confirm();
+      }
+      return Look::kTaken;
+    }
+    const int err = errno;
+    if (err != EWOULDBLOCK) {
+      SetErrnoError(err, native_);
+      return Look::kFailed;
+    }
+    // Held by a taker that took it without a place in line: those passed
+    // over just now waited for that holder, as this one does.
+    if (!fresh_.empty() && !HeldFromTheLine()) {
+      for (line::Ticket t : fresh_) passed_.erase(t);
+      fresh_.clear();
+    }
+    return Look::kWait;
+  }
+
+  const std::filesystem::path native_;
+  const line::Ticket ticket_;
+  int fd_ = -1;             // the file the name names, bearing the ticket
+  bool inLine_ = false;     // the ticket is set
+  std::vector<int> left_;   // files the name named before, with takers before this one in line there
+  std::set<line::Ticket> passed_;  // tickets passed over, marked on fd_ (but those in fresh_)
+  std::set<line::Ticket> fresh_;   // passed over by this taker and not yet seen to be right
+  line::Ticket clocked_ = 0;       // the first ahead, while nobody from the line holds the file
+  std::chrono::steady_clock::time_point since_;
+};
 
 }  // namespace
 
@@ -128,47 +256,31 @@ bool WorkFileHold::Take(std::string_view path, unsigned waitMs, const Meanwhile&
   if (!native) return false;
   if (waitMs == 0) return TakeOnce(*native);
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-  // In line: a folder that cannot be opened leaves the taker to wait
-  // without a place (it takes its turn when it finds the file free).
-  const off_t line = LineOf(*native);
-  const off_t ticket = TicketNow();
-  line_ = OpenFolder(*native);
-  if (line_ >= 0) {
-    struct flock mine {};
-    mine.l_type = F_RDLCK;
-    mine.l_whence = SEEK_SET;
-    mine.l_start = line + ticket;
-    mine.l_len = 1;
-    if (::fcntl(line_, F_OFD_SETLK, &mine) != 0) {
-      ::close(line_);
-      line_ = -1;
-    }
-  }
+  Waiter waiter(*native);
   // The holder is looked at again after a millisecond, then less often: a
   // turn lasts as long as the holder's work (a conversion: tens to
   // hundreds of milliseconds).
   auto pause = std::chrono::milliseconds(1);
   for (;;) {
-    if (line_ < 0 || LockIn(line_, line, ticket) < 0) {
-      if (TakeOnce(*native)) return true;
-      if (GetLastError() != ERROR_SHARING_VIOLATION) break;
+    const Waiter::Look look = waiter.Once();
+    if (look == Waiter::Look::kTaken) {
+      fd_ = waiter.GiveHeld(ticket_, passed_);
+      path_ = *native;
+      return true;
     }
+    if (look == Waiter::Look::kFailed) return false;
     const auto now = std::chrono::steady_clock::now();
     if (now >= end) {
       SetLastError(ERROR_SHARING_VIOLATION);
-      break;
+      return false;
     }
     if (meanwhile && !meanwhile()) {
       SetLastError(ERROR_CANCELLED);
-      break;
+      return false;
     }
     std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, end - now));
     pause = std::min(pause * 2, std::chrono::milliseconds(8));
   }
-  const DWORD error = GetLastError();
-  Release();
-  SetLastError(error);
-  return false;
 }
 
 bool WorkFileHold::Replace(std::string_view bytes) {
@@ -177,12 +289,15 @@ bool WorkFileHold::Replace(std::string_view bytes) {
     SetLastError(ERROR_INVALID_HANDLE);
     return false;
   }
-  if (st.st_nlink <= 1) return WriteWhole(fd_, bytes, path_);
-  // The file has another name too: nothing is written through it. A fresh
-  // file, held before it comes into place, takes this name; a writer that
-  // waits meanwhile finds the name's file changed and waits on the fresh one.
+  // What a write through a fresh file killed mid-way left, whatever the
+  // held file is now (its second name may be gone since).
   const std::filesystem::path native(path_);
-  RemoveStaleTemporaries(native);  // what such a write killed mid-way left
+  RemoveStaleTemporaries(native);
+  if (st.st_nlink <= 1) return WriteWhole(fd_, bytes, native);
+  // The file has another name too: nothing is written through it. A fresh
+  // file, held (with this taker's place in line) before it comes into
+  // place, takes this name; a writer that waits meanwhile finds the name's
+  // file changed and waits on the fresh one.
   std::string fresh = (native.parent_path() / (TemporaryPrefix(native.filename().string(), ::getpid()) + "XXXXXX"))
                           .string();
   const int fd = ::mkostemp(fresh.data(), O_CLOEXEC);
@@ -194,7 +309,12 @@ bool WorkFileHold::Replace(std::string_view bytes) {
   if (::fchmod(fd, st.st_mode & 0666) != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) error = ERROR_ACCESS_DENIED;
   else if (!WriteWhole(fd, bytes, native)) error = GetLastError();
   else if (!SameFile(fd_, native)) error = ERROR_SHARING_VIOLATION;  // the name is another's now
-  else if (::rename(fresh.c_str(), native.c_str()) != 0) error = ERROR_ACCESS_DENIED;
+  if (error == ERROR_SUCCESS && ticket_ != 0) {
+    line::Join(fd, ticket_);
+    line::MarkHeld(fd);
+    for (line::Ticket t : passed_) line::MarkPassed(fd, t);
+  }
+  if (error == ERROR_SUCCESS && ::rename(fresh.c_str(), native.c_str()) != 0) error = ERROR_ACCESS_DENIED;
   if (error != ERROR_SUCCESS) {
     ::unlink(fresh.c_str());
     ::close(fd);
@@ -214,33 +334,22 @@ void WorkFileHold::Remove() {
 }
 
 void WorkFileHold::Release() {
-  // The file first: the next in line looks at it once this ticket is gone.
+  // The hold and the place in line end together, with the descriptor.
   if (fd_ >= 0) ::close(fd_);
-  if (line_ >= 0) ::close(line_);
   fd_ = -1;
-  line_ = -1;
+  ticket_ = 0;
+  passed_.clear();
   path_.clear();
 }
 
 int TakersInLine(std::string_view path) {
   auto native = ToNative(path);
   if (!native) return 0;
-  const int folder = OpenFolder(*native);
-  if (folder < 0) return 0;
-  // Each lock found splits the range left to look at in two.
-  int count = 0;
-  const off_t line = LineOf(*native);
-  std::vector<std::pair<off_t, off_t>> ranges{{line, line + kTickets}};
-  while (!ranges.empty()) {
-    const auto [from, to] = ranges.back();
-    ranges.pop_back();
-    const off_t at = from < to ? LockIn(folder, from, to - from) : -1;
-    if (at < 0) continue;
-    ++count;
-    ranges.emplace_back(from, at);
-    ranges.emplace_back(at + 1, to);
-  }
-  ::close(folder);
+  // Only a regular file is opened (never made, never a device).
+  const int fd = OpenRegularNative(*native, O_RDONLY, {kNoBound, false});
+  if (fd < 0) return 0;
+  const int count = line::Tickets(fd);
+  ::close(fd);
   return count;
 }
 

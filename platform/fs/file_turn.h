@@ -6,14 +6,20 @@
 // (dead_writer_files.h removes such files).
 //
 // Takers that wait take the turn in the order they asked: each waits in
-// line with a ticket (the time it asked, a lock on one byte of the file's
-// folder, far beyond any data: the folder's contents are never touched) and
-// looks at the file only once nobody with an earlier ticket is left. A
-// ticket is a lock of the taker's own open folder, so a taker that gives up
-// or is killed leaves the line at once.
+// line with a ticket (the time it asked) and looks at the file only once
+// nobody with an earlier ticket is left. The line is the file's own: its
+// tickets are locks on bytes of the file far beyond any data (its bytes
+// are never touched; turn_line.h), so two files never share a line, and a
+// taker that gives up or is killed leaves the line at once. A taker first
+// in line that does not take the file while it is free (stopped, hung)
+// holds up nobody for long: after a second of that, those behind it pass
+// it over and take their turns in order; it takes the next turn it finds
+// free once it goes on.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tqv::fs {
 
@@ -45,7 +51,8 @@ class WorkFileHold {
   // place (it stays the file that other writers wait for) unless it has
   // another name besides this one (a hard link): then a fresh file, held
   // before it comes into place, takes the name, and the other name keeps
-  // its bytes. False with GetLastError set.
+  // its bytes. Such fresh files that a writer killed mid-way left are
+  // removed first, whatever the file is now. False with GetLastError set.
   bool Replace(std::string_view bytes);
   // Removes the held file (while it still has its name) and ends the hold;
   // a writer that waited for it makes the file anew.
@@ -58,9 +65,10 @@ class WorkFileHold {
  private:
   bool TakeOnce(const std::string& native);
 
-  int fd_ = -1;
-  int line_ = -1;     // the file's folder, holding this taker's ticket; -1 when not in line
-  std::string path_;  // native, while held
+  int fd_ = -1;                      // the held file, bearing the marks of the line
+  std::int64_t ticket_ = 0;          // the place in line the turn was taken from; 0 when none
+  std::vector<std::int64_t> passed_;  // the tickets passed over on the way (turn_line.h)
+  std::string path_;                 // native, while held
 };
 
 // How many takers are in line for the file at path (either form): those

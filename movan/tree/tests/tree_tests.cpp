@@ -126,7 +126,7 @@ TEST_F(Tree, APipeAsAUnitFileIsRefusedAtOnceAndNamedOnce) {
   };
   for (int round = 0; round < 2; ++round) {
     ASSERT_EQ(MVPath_Set("C:\\Project\\S001\\O001\\U001"), 1);
-    EXPECT_EQ(atOnce(MVUnit_ReadTmlFile, project_.unit("S001", "O001", "U001") / "Tml.txt"), 0);
+    EXPECT_EQ(atOnce([] { return MVUnit_ReadTmlFile(); }, project_.unit("S001", "O001", "U001") / "Tml.txt"), 0);
     EXPECT_EQ(MVRun().protocol, "QRB");
     ASSERT_EQ(MVPath_Set("C:\\Project\\S001\\O001"), 1);
     EXPECT_EQ(atOnce(MVObject_NextUnit, project_.object("S001", "O001") / "CHOICES.DSC"), 0);

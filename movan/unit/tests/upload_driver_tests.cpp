@@ -1,6 +1,7 @@
 // Units against the relay simulator: the upload driver uploads exactly the
 // recordings the unit directory lacks, by the information handling code,
 // files them into the lists, and writes the unit list in the list modes.
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
@@ -554,6 +555,72 @@ TEST_F(BridgedUnits, ABundlexFailingForAnotherCauseThanTheArchiveNeverGivesItsRe
   const std::string dir = std::string(kUnit) + "\\";
   EXPECT_EQ(List(kMVListUpload), dir + "05032107.cfg\n");
   EXPECT_FALSE(fs::exists(unit() / "~050321007.mvstep"));
+}
+
+// A poll charges a recording's archive only with that archive's own faults.
+// A unit whose Tml.txt is there but cannot be read (a pipe in its place) is
+// not polled at all: the event log names the file and why at each poll,
+// nothing is fetched, no try is charged. A unit without Tml.txt is polled
+// as one of the bus (the defaults): its recording comes over the bus as
+// "Dist.zip", whose faults count for that archive alone, and a recording
+// given up as it comes back once the unit fetches it as another. Either
+// way, the poll after Tml.txt is back fetches the recording by FTP and
+// converts it, and its archive was never charged a try.
+TEST_F(BridgedUnits, ARecordingIsFetchedAndConvertedOnceTheUnitsTmlTxtIsBack) {
+  stationsrv::FtpTestServer ftp(ServeRelayArchive(), "rec", "pw 5");
+  ASSERT_TRUE(ftp.ok());
+  const std::string dir = std::string(kUnit) + "\\";
+  const auto eventsFrom = [&](size_t from) {
+    const std::vector<std::string> all = machine_.EventTexts();
+    return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
+  };
+  const struct {
+    const char* name;
+    bool pipe;  // a pipe in Tml.txt's place; otherwise no Tml.txt at all
+  } cases[] = {{"a pipe", true}, {"missing", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& n : tqv::testing::FileNames(unit()))
+      if (n.rfind("~", 0) == 0 || n.rfind("drec_", 0) == 0 || n.rfind("05032107", 0) == 0) fs::remove_all(unit() / n);
+    for (MVListFamily f : {kMVListPrint, kMVListRecorder, kMVListUpload}) MVList_Close(f);
+    FtpUnit(ftp);
+    const std::string tml = ReadText(unit() / "Tml.txt");
+    fs::remove(unit() / "Tml.txt");
+    if (c.pipe) ASSERT_EQ(::mkfifo((unit() / "Tml.txt").c_str(), 0600), 0);
+    const size_t before = machine_.EventTexts().size();
+    for (int poll = 1; poll <= 3; ++poll) EXPECT_EQ(RunUnit(), 1) << poll << "\n" << Joined(machine_.EventTexts());
+    const std::vector<std::string> broken = eventsFrom(before);
+    if (c.pipe) {
+      EXPECT_EQ(broken, std::vector<std::string>(3, "MVUnit_Init: " + dir +
+                                                        "Tml.txt is a pipe, not a file; the unit is not polled "
+                                                        "until it can be read"));
+      EXPECT_FALSE(fs::exists(unit() / "~050321007.mvstep"));
+    } else {
+      // Polled over the bus: the faults are the bus archive's, which is
+      // given up.
+      int givenUp = 0;
+      for (const std::string& t : broken)
+        givenUp += t.find(" given up: Bundlex could not convert " + dir + "Dist.zip") != std::string::npos;
+      EXPECT_EQ(givenUp, 1) << Joined(broken);
+    }
+    fs::remove(unit() / "Tml.txt");
+    WriteText(unit() / "Tml.txt", tml);
+    const size_t back = machine_.EventTexts().size();
+    ASSERT_EQ(RunUnit(), 1) << Joined(machine_.EventTexts());
+    for (const char* name : {"05032107.cfg", "05032107.dat", "05032107.hdr", "05032107.zip"})
+      EXPECT_TRUE(fs::exists(unit() / name)) << name << "\n" << Joined(machine_.EventTexts());
+    EXPECT_EQ(List(kMVListUpload), dir + "05032107.cfg\n");
+    EXPECT_FALSE(fs::exists(unit() / "~050321007.mvstep"));
+    // A recording given up as the bus's archive is said to come back.
+    int cameBack = 0;
+    for (const std::string& t : eventsFrom(back)) {
+      EXPECT_EQ(t.find(" given up:"), std::string::npos) << t;
+      cameBack += t == "MVUnit_UploadDriver: 05032107.CFG, given up as " + dir +
+                           "Dist.zip, is fetched again: the unit now fetches it as " + dir + "drec_5.zip";
+    }
+    EXPECT_EQ(cameBack, c.pipe ? 0 : 1) << Joined(eventsFrom(back));
+    for (const std::string& t : eventsFrom(before)) EXPECT_EQ(t.find("drec_5.zip itself"), std::string::npos) << t;
+  }
 }
 
 // A step file of the earlier form counted every failed conversion, of any

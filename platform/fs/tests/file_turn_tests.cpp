@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/base/win_errors.h"
+#include "platform/fs/path.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/test_files.h"
 #include "platform/testing/wait_until.h"
@@ -112,45 +113,135 @@ TEST_F(FileTurn, ATurnIsTakenOnlyAtARegularFile) {
 
 // A taker forked off that waits in line for the file: it takes its turn,
 // writes its number into `order`, and lets the file go once it reads a
-// byte from `release` (at once when release is -1). Forked before this
+// byte from `release` (at once when release is -1): kLetGo lets it go as
+// it is, kRemove removes it, kRelink gives it a second name and writes it
+// (a fresh file takes the name) before letting it go. Forked before this
 // process holds anything of the file: a child keeps what its parent held.
+constexpr char kLetGo = 'x', kRemove = 'd', kRelink = 'n';
 pid_t ForkTaker(const char* path, int number, int order, int release = -1) {
   const pid_t child = ::fork();
   if (child != 0) return child;
   WorkFileHold hold;
   const char mine = static_cast<char>(hold.Take(path, 60000) ? number : -1);
   if (::write(order, &mine, 1) != 1) ::_exit(2);
-  char go = 0;
+  char go = kLetGo;
   if (release >= 0 && ::read(release, &go, 1) != 1) ::_exit(3);
+  if (go == kRemove) hold.Remove();
+  if (go == kRelink) {
+    const std::string native = *ToNative(path);
+    if (::link(native.c_str(), (native + ".backup").c_str()) != 0 || !hold.Replace("a fresh file")) ::_exit(4);
+  }
   ::_exit(0);
 }
 
+// Whether the process has stopped (on a signal); its parent waits for it.
+bool Stopped(pid_t child) {
+  int status = 0;
+  return ::waitpid(child, &status, WUNTRACED) == child && WIFSTOPPED(status);
+}
+
 // Writers waiting for a held file take it, when it is let go, in the order
-// they asked, each process after the one that asked before it.
+// they asked, each process after the one that asked before it; so too when
+// the holder removes the file (the next makes it anew) or a fresh file
+// takes its name.
 TEST_F(FileTurn, TakersTakeTheTurnInTheOrderTheyAsked) {
+  const struct {
+    const char* name;
+    char letGo;
+  } cases[] = {{"let go", kLetGo}, {"removed", kRemove}, {"a fresh file in its place", kRelink}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(folder_ / "Bundlex.ini.backup");
+    int order[2], release[2];
+    ASSERT_EQ(::pipe(order), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    std::vector<pid_t> takers{ForkTaker(kPath, 0, order[1], release[0])};
+    char number = -1;
+    ASSERT_EQ(::read(order[0], &number, 1), 1);
+    ASSERT_EQ(number, 0);
+    EXPECT_EQ(TakersInLine(kPath), 1);
+    constexpr int kTakers = 7;
+    for (int i = 1; i < kTakers; ++i) {
+      takers.push_back(ForkTaker(kPath, i, order[1]));
+      ASSERT_TRUE(tqv::testing::WaitUntil([&] { return TakersInLine(kPath) == i + 1; }, 20000)) << i;
+    }
+    ASSERT_EQ(::write(release[1], &c.letGo, 1), 1);
+    std::string taken;
+    for (int i = 1; i < kTakers; ++i) {
+      ASSERT_EQ(::read(order[0], &number, 1), 1);
+      taken += static_cast<char>('0' + number);
+    }
+    EXPECT_EQ(taken, "123456");
+    int exits = 0;
+    for (pid_t p : takers) {
+      int status = 0;
+      ::waitpid(p, &status, 0);
+      exits += WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    EXPECT_EQ(exits, kTakers);
+    EXPECT_EQ(TakersInLine(kPath), 0);
+    for (int fd : {order[0], order[1], release[0], release[1]}) ::close(fd);
+  }
+}
+
+// A taker first in line that does not take its turn when the file is free
+// (here stopped, as Ctrl+Z in a terminal or a debugger stops a program)
+// holds up nobody for good: those behind it are passed over to the file in
+// the order they asked while it stays stopped, and once it goes on it
+// takes the next turn it finds free.
+TEST_F(FileTurn, AStoppedTakerFirstInLineIsPassedOverAndTakesItsTurnWhenItGoesOn) {
   int order[2], release[2];
   ASSERT_EQ(::pipe(order), 0);
   ASSERT_EQ(::pipe(release), 0);
-  std::vector<pid_t> takers{ForkTaker(kPath, 0, order[1], release[0])};
+  const pid_t holder = ForkTaker(kPath, 0, order[1], release[0]);
   char number = -1;
   ASSERT_EQ(::read(order[0], &number, 1), 1);
-  ASSERT_EQ(number, 0);
-  EXPECT_EQ(TakersInLine(kPath), 1);
-  constexpr int kTakers = 7;
-  for (int i = 1; i < kTakers; ++i) {
-    takers.push_back(ForkTaker(kPath, i, order[1]));
+  const pid_t stopped = ForkTaker(kPath, 1, order[1]);
+  ASSERT_TRUE(tqv::testing::WaitUntil([&] { return TakersInLine(kPath) == 2; }, 20000));
+  ASSERT_EQ(::kill(stopped, SIGSTOP), 0);
+  ASSERT_TRUE(Stopped(stopped));
+  std::vector<pid_t> behind;
+  for (int i = 2; i < 5; ++i) {
+    behind.push_back(ForkTaker(kPath, i, order[1]));
     ASSERT_TRUE(tqv::testing::WaitUntil([&] { return TakersInLine(kPath) == i + 1; }, 20000)) << i;
   }
-  ASSERT_EQ(::write(release[1], "x", 1), 1);
+  ASSERT_EQ(::write(release[1], &kLetGo, 1), 1);
   std::string taken;
-  for (int i = 1; i < kTakers; ++i) {
+  for (size_t i = 0; i < behind.size(); ++i) {
     ASSERT_EQ(::read(order[0], &number, 1), 1);
     taken += static_cast<char>('0' + number);
   }
-  EXPECT_EQ(taken, "123456");
-  for (pid_t p : takers) ::waitpid(p, nullptr, 0);
+  EXPECT_EQ(taken, "234");
+  for (pid_t p : behind) ::waitpid(p, nullptr, 0);
+  // Still stopped, still in line.
+  EXPECT_EQ(TakersInLine(kPath), 1);
+  ASSERT_EQ(::kill(stopped, SIGCONT), 0);
+  ASSERT_EQ(::read(order[0], &number, 1), 1);
+  EXPECT_EQ(number, 1);
+  ::waitpid(stopped, nullptr, 0);
+  ::waitpid(holder, nullptr, 0);
   EXPECT_EQ(TakersInLine(kPath), 0);
   for (int fd : {order[0], order[1], release[0], release[1]}) ::close(fd);
+}
+
+// Each file has a line of its own: a taker of a free file of the folder
+// takes it at once while takers wait in line for another file of it, even
+// one whose name shared their line when lines were told apart by a hash of
+// the name (these two did).
+TEST_F(FileTurn, EachFileOfAFolderHasALineOfItsOwn) {
+  WorkFileHold holder;
+  ASSERT_TRUE(holder.Take(kPath, 1000));
+  WorkFileHold waiter;
+  std::atomic<bool> taken{false};
+  std::thread waiting([&] { taken = waiter.Take(kPath, 60000); });
+  ASSERT_TRUE(tqv::testing::WaitUntil([&] { return TakersInLine(kPath) == 2; }, 20000));
+  WorkFileHold other;
+  EXPECT_TRUE(other.Take("C:\\work\\Job225.ini", 10000));
+  EXPECT_EQ(TakersInLine("C:\\work\\Job225.ini"), 1);
+  EXPECT_FALSE(taken.load());
+  holder.Release();
+  waiting.join();
+  EXPECT_TRUE(taken.load());
 }
 
 // A taker killed while it waits in line, or one whose wait ends, leaves the
@@ -198,6 +289,33 @@ TEST_F(FileTurn, AWaitRunsTheTakersWorkMeanwhileWhichMayGiveItUp) {
   looks = 0;
   EXPECT_TRUE(second.Take(kPath, 60000, [&] { return ++looks > 0; }));
   EXPECT_EQ(looks, 0);
+}
+
+// What a write through a fresh file left when its writer was killed
+// mid-way (the fresh file of the held file's name and the writer's process)
+// goes with the next write, whether the held file still has a second name
+// or not; a running writer's and anybody else's stay.
+TEST_F(FileTurn, AFreshFileAKilledWriteLeftGoesWithTheNextWrite) {
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  const std::string killed = "Bundlex.ini.tmp-" + std::to_string(ended) + "-Ab12Cd";
+  const std::string running = "Bundlex.ini.tmp-" + std::to_string(::getppid()) + "-Xy34Zw";
+  const std::string persons = "Bundlex.ini.tmp-2025-notes";
+  for (bool secondName : {false, true}) {
+    SCOPED_TRACE(secondName ? "a second name" : "one name");
+    std::filesystem::remove(folder_ / "backup.ini");
+    tqv::testing::WriteFile(file_, "the last run's job");
+    if (secondName) std::filesystem::create_hard_link(file_, folder_ / "backup.ini");
+    for (const std::string& name : {killed, running, persons}) tqv::testing::WriteFile(folder_ / name, "part");
+    WorkFileHold hold;
+    ASSERT_TRUE(hold.Take(kPath, 1000));
+    ASSERT_TRUE(hold.Replace("this run's job"));
+    EXPECT_FALSE(std::filesystem::exists(folder_ / killed));
+    EXPECT_TRUE(std::filesystem::exists(folder_ / running));
+    EXPECT_TRUE(std::filesystem::exists(folder_ / persons));
+    EXPECT_EQ(tqv::testing::ReadFile(file_), "this run's job");
+  }
 }
 
 // A held file that has a second name (a hard link, as a copy of the folder

@@ -222,6 +222,74 @@ TEST_F(DistmillHandOff, APipeAsTheMarkOfALeftPrivateFolderIsPassedOver) {
   EXPECT_EQ(Output().size(), 2u);
 }
 
+// A run first in line that is stopped (Ctrl+Z in a terminal, a debugger)
+// when the conversion before it lets the start folder's job file go holds
+// up nobody: the runs behind it convert, in the order they asked, while it
+// stays stopped, and it converts once it goes on.
+TEST_F(DistmillHandOff, ARunStoppedFirstInLineHoldsUpNobodyAndConvertsWhenItGoesOn) {
+  WriteRecording(1000);
+  fsys::copy_file(tqv::testing::TestProgramsDir() / "fake_bundlex", work_ / "Bundlex",
+                  fsys::copy_options::overwrite_existing);
+  const fsys::path jobs = machine_.root() / "jobs.txt";
+  tqv::testing::ScopedEnvironment logged("FAKE_BUNDLEX_JOBS", jobs.string());
+  const std::string jobFile = (work_ / "Bundlex.ini").string();
+  // Whether the process is stopped (state "T" in /proc/<pid>/stat).
+  const auto stoppedNow = [](DWORD pid) {
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T';
+  };
+  std::optional<tqv::process::Process> stopped;
+  std::vector<tqv::process::Process> behind;
+  // However the test ends, no run of it is left stopped or waiting.
+  struct EndRuns {
+    std::function<void()> end;
+    ~EndRuns() { end(); }
+  } endRuns{[&] {
+    std::vector<tqv::process::Process*> runs;
+    if (stopped) runs.push_back(&*stopped);
+    for (tqv::process::Process& p : behind) runs.push_back(&p);
+    for (tqv::process::Process* p : runs) {
+      if (!p->Running()) continue;
+      ::kill(static_cast<pid_t>(p->id()), SIGCONT);
+      p->Terminate(1);
+      p->Wait(10000);
+    }
+  }};
+  bundlex::JobFileTurn other;
+  ASSERT_TRUE(other.Write(work_.string(), "another conversion's job\r\n", 1000));
+  stopped = Start();
+  ASSERT_TRUE(stopped);
+  ASSERT_TRUE(tqv::testing::WaitUntil([&] { return tqv::fs::TakersInLine(jobFile) == 2; }, 30000));
+  ASSERT_EQ(::kill(static_cast<pid_t>(stopped->id()), SIGSTOP), 0);
+  ASSERT_TRUE(tqv::testing::WaitUntil([&] { return stoppedNow(stopped->id()); }, 30000));
+  for (int k = 0; k < 2; ++k) {
+    auto p = Start();
+    ASSERT_TRUE(p);
+    behind.push_back(std::move(*p));
+    ASSERT_TRUE(tqv::testing::WaitUntil([&] { return tqv::fs::TakersInLine(jobFile) == k + 3; }, 30000)) << k;
+  }
+  other.End();
+  std::string expected;
+  for (auto& p : behind) {
+    ASSERT_TRUE(p.Wait(60000));
+    EXPECT_EQ(p.ExitCode(), 0u) << ReadFile(work_ / "KLF_ERR.LOG");
+    expected += "ZXC" + std::to_string(p.id()) + "_\n";
+  }
+  EXPECT_TRUE(stopped->Running());
+  EXPECT_TRUE(stoppedNow(stopped->id()));
+  ASSERT_EQ(::kill(static_cast<pid_t>(stopped->id()), SIGCONT), 0);
+  ASSERT_TRUE(stopped->Wait(60000));
+  EXPECT_EQ(stopped->ExitCode(), 0u) << ReadFile(work_ / "KLF_ERR.LOG");
+  expected += "ZXC" + std::to_string(stopped->id()) + "_\n";
+  std::string taken;
+  for (const std::string& line : tqv::text::SplitLines(ReadFile(jobs))) {
+    const size_t at = line.find("ZXC");
+    taken += at == std::string::npos ? line + "\n" : line.substr(at, line.find('_', at) + 1 - at) + "\n";
+  }
+  EXPECT_EQ(taken, expected);
+}
+
 // A job file that has a second name (the start folder's backup made with
 // `cp -al` shares its files): the backup keeps its bytes, and the run
 // converts with a job file of its own.

@@ -5,7 +5,10 @@
 // the same bay lists a recording of its own over the bus. The failed
 // conversions list nothing, end neither the station's walk (the second
 // terminal is polled and uploaded) nor count toward giving the recording
-// up: the poll after them converts it, and the set is made and listed.
+// up: the poll after them converts it, and the set is made and listed. A
+// terminal whose Tml.txt cannot be read is not polled until it can be.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <set>
 #include <string>
@@ -24,6 +27,7 @@ namespace fs = std::filesystem;
 using movan::testing::MovanFtpUnitTest;
 using movan::testing::ReadText;
 using movan::testing::SimulatorRig;
+using movan::testing::WriteText;
 
 class MovanBundlexFault : public MovanFtpUnitTest {
  protected:
@@ -93,6 +97,57 @@ TEST_F(MovanBundlexFault, ThreePollsWithABundlexThatDiesThenTheInstalledOneMakes
     EXPECT_TRUE(fs::exists(first / name)) << name << "\n" << Trace();
   EXPECT_EQ(Uploaded().count("C:\\Project\\S001\\O001\\U001\\05032107.cfg"), 1u) << Trace();
   EXPECT_FALSE(fs::exists(first / "~050321007.mvstep"));
+}
+
+// A terminal whose Tml.txt is there but cannot be read (a pipe in its
+// place) is not polled, at three polls: the event log names the file and
+// why each time, nothing of it is fetched and no try is charged to its
+// recording, and the walk goes on to the second terminal of the bay. Once
+// Tml.txt is back, the next poll fetches the recording by FTP and makes and
+// lists the set.
+TEST_F(MovanBundlexFault, ATerminalWhoseTmlTxtCannotBeReadIsNotPolledUntilItIsBack) {
+  SimulatorRig rig;
+  ASSERT_TRUE(rig.ok()) << rig.error();
+  ASSERT_TRUE(rig.Script("terminal 5 state 5 type VKA771\nterminal 5 defaults\n"
+                         "recording 5 5 date 05-03-21 time 14.05.33.123 seq 7 testtrig 0\n"
+                         "terminal 6 state 1 type VKA701 1B\nterminal 6 defaults\n"
+                         "recording 6 8 date 24-07-01 time 11.30.00.200 seq 2 testtrig 0 trig Start\n"
+                         "recfile 6 8 random 300 2\n"))
+      << rig.error();
+  ServeFtpUnit();
+  p_.Unit("S001", "O001", "U002", "Line relay", "MOVAN VKX7XXV1", 6);
+  const fs::path first = p_.unit("S001", "O001", "U001");
+  const fs::path second = p_.unit("S001", "O001", "U002");
+  fs::create_directories(zip());
+  fs::copy_file(tqv::testing::BuildBin() / "Bundlex", zip() / "Bundlex");
+  const std::string tml = ReadText(first / "Tml.txt");
+  fs::remove(first / "Tml.txt");
+  ASSERT_EQ(::mkfifo((first / "Tml.txt").c_str(), 0600), 0);
+  for (int poll = 1; poll <= 3; ++poll) {
+    SCOPED_TRACE(poll);
+    ASSERT_EQ(RunProgram("Movan", {"POLL:"}), 0) << Trace();
+    EXPECT_TRUE(fs::exists(second / "24070102.ZTX")) << Trace();
+    EXPECT_FALSE(fs::exists(first / "drec_5.zip")) << Trace();
+    EXPECT_FALSE(fs::exists(first / "Dist.zip")) << Trace();
+    EXPECT_FALSE(fs::exists(first / "~050321007.mvstep")) << Trace();
+  }
+  const std::string events = ReadText(machine_.data() / "MVN-LOG.001");
+  const std::string said =
+      "MVUnit_Init: C:\\Project\\S001\\O001\\U001\\Tml.txt is a pipe, not a file; the unit is not polled until it "
+      "can be read";
+  size_t times = 0;
+  for (size_t at = events.find(said); at != std::string::npos; at = events.find(said, at + 1)) ++times;
+  EXPECT_EQ(times, 3u) << events;
+  EXPECT_EQ(events.find("Bundlex failed"), std::string::npos) << events;
+
+  fs::remove(first / "Tml.txt");
+  WriteText(first / "Tml.txt", tml);
+  ASSERT_EQ(RunProgram("Movan", {"POLL:"}), 0) << Trace();
+  for (const char* name : {"05032107.cfg", "05032107.dat", "05032107.hdr", "05032107.zip"})
+    EXPECT_TRUE(fs::exists(first / name)) << name << "\n" << Trace();
+  EXPECT_EQ(Uploaded().count("C:\\Project\\S001\\O001\\U001\\05032107.cfg"), 1u) << Trace();
+  EXPECT_FALSE(fs::exists(first / "~050321007.mvstep"));
+  EXPECT_EQ(ReadText(machine_.data() / "MVN-LOG.001").find("tries"), std::string::npos) << Trace();
 }
 
 }  // namespace
