@@ -104,10 +104,14 @@ thread_local bool t_altAlone = false;
 // window manager once the pointer moves with the button held, not at the
 // press, so a click that ends where it began leaves no move behind (a
 // window manager handed a move after the release follows the pointer).
+// Where no window manager takes it, the toolkit moves or sizes the window
+// itself as the pointer goes, until the release.
 struct FramePress {
   HWND root = nullptr;
   int rootX = 0, rootY = 0;
   int direction = 8;
+  bool dragging = false;  // the toolkit's own drag, from `start`
+  RECT start{};
 };
 thread_local FramePress t_framePress;
 constexpr int kDragDistance = 4;  // pixels the pointer moves before a press is a drag
@@ -440,8 +444,9 @@ bool FrameButton(HWND root, const dsp::Event& e) {
 }
 
 // The pointer's input while the caption or a border is pressed: true when
-// it was that press's (a drag hands the move or size to the window
-// manager, the release ends the press).
+// it was that press's (a drag hands the move or size to the window manager,
+// or without one that can take it moves or sizes the window here; the
+// release ends the press).
 bool FramePressInput(HWND root, const dsp::Event& e) {
   FramePress& press = t_framePress;
   if (press.root != root) return false;
@@ -451,11 +456,20 @@ bool FramePressInput(HWND root, const dsp::Event& e) {
     return true;
   }
   if (e.kind != dsp::Event::Kind::kMotion) return false;
-  if (std::abs(e.rootX - press.rootX) >= kDragDistance || std::abs(e.rootY - press.rootY) >= kDragDistance) {
-    dsp::BeginMoveResize(KeyOf(root), press.rootX, press.rootY, press.direction);
-    press = FramePress{};
-    SetKeyDown(VK_LBUTTON, false);  // the window manager takes the button's release
+  const int dx = e.rootX - press.rootX, dy = e.rootY - press.rootY;
+  if (!press.dragging && (std::abs(dx) >= kDragDistance || std::abs(dy) >= kDragDistance)) {
+    UiWindow* m = Model(root);
+    if (Managed(root) && dsp::WindowManagerSupports("_NET_WM_MOVERESIZE")) {
+      dsp::BeginMoveResize(KeyOf(root), press.rootX, press.rootY, press.direction);
+      press = FramePress{};
+      SetKeyDown(VK_LBUTTON, false);  // the window manager takes the button's release
+      return true;
+    }
+    if (!m) return true;
+    press.dragging = true;
+    press.start = m->rect;
   }
+  if (press.dragging) PlaceDraggedFrame(root, press.start, press.direction, dx, dy);
   return true;
 }
 
