@@ -27,7 +27,7 @@ struct Manager {
   int screenW = 0, screenH = 0;
   Atom wmProtocols = 0, wmDelete = 0, netPid = 0, suiteWindow = 0, motifHints = 0, modalFor = 0;
   Atom check = 0, supported = 0, workArea = 0, desktop = 0, netState = 0, maxVert = 0, maxHorz = 0, hidden = 0,
-       wmState = 0, modal = 0, clientList = 0, activeWindow = 0;
+       wmState = 0, modal = 0, clientList = 0, activeWindow = 0, demandsAttention = 0;
   std::mutex mu;
   // Under mu (refreshed on the display thread when the root's hints change):
   // whether a window manager runs, what it supports and its work area.
@@ -73,10 +73,11 @@ std::vector<long> LongProperty(Window w, Atom name, Atom type) {
 }
 
 // WM_HINTS: the window takes the keyboard, the state the window manager
-// maps it in (iconic or normal) and the group it belongs to.
+// maps it in (iconic or normal), the group it belongs to and whether it asks
+// for the person's attention.
 void WriteWmHints(const Win& w) {
   XWMHints hints{};
-  hints.flags = InputHint | StateHint | WindowGroupHint;
+  hints.flags = InputHint | StateHint | WindowGroupHint | (w.urgent ? XUrgencyHint : 0);
   hints.input = True;
   hints.initial_state = w.startIconic ? IconicState : NormalState;
   hints.window_group = w.group ? w.group : w.id;
@@ -256,6 +257,16 @@ void FocusOnClick(const Win& w, Time time) {
   if (focus != w.id) ActivateOnServer(w.id, time);
 }
 
+// The window is on the server, shown, and kept in front of the window
+// `owner` (transient for it).
+bool ShownFor(Window id, Window owner) {
+  Display* dpy = Connection();
+  XWindowAttributes a;
+  Window transientFor = 0;
+  return XGetWindowAttributes(dpy, id, &a) && a.map_state == IsViewable && XGetTransientForHint(dpy, id, &transientFor) &&
+         transientFor == owner;
+}
+
 // Another process's dialog that was up for a window of this one went
 // (hidden or destroyed, said or not): the window's keys are its own again.
 void ModalOfOtherGone(Window dialog) {
@@ -390,6 +401,7 @@ void detail::OpenWindowManager(int screenWidth, int screenHeight) {
   m.modal = XInternAtom(dpy, "_NET_WM_STATE_MODAL", False);
   m.clientList = XInternAtom(dpy, "_NET_CLIENT_LIST", False);
   m.activeWindow = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False);
+  m.demandsAttention = XInternAtom(dpy, "_NET_WM_STATE_DEMANDS_ATTENTION", False);
   // The root's hints tell when a window manager starts or ends and when its work area changes.
   XSelectInput(dpy, DefaultRootWindow(dpy), PropertyChangeMask);
   std::lock_guard<std::mutex> lock(m.mu);
@@ -595,8 +607,16 @@ void detail::ReportWmState(Key key, Win& w) {
 bool detail::KeyboardCame(const XEvent& xe, Key key) {
   Manager& m = M();
   if (xe.xfocus.detail != NotifyPointer) {
-    std::lock_guard<std::mutex> lock(m.mu);
-    m.keyboard = key;
+    {
+      std::lock_guard<std::mutex> lock(m.mu);
+      m.keyboard = key;
+    }
+    // A window that asked for attention has it now.
+    if (Win* w = Find(key); w && w->urgent) {
+      w->urgent = false;
+      WriteWmHints(*w);
+      if (w->mapped && Runs()) AskWindowManagerState(*w, false, m.demandsAttention, 0);
+    }
   }
   if (xe.xfocus.window == m.interimFocus) {
     // Held for a window that went: the program gives the keyboard on
@@ -621,17 +641,29 @@ void detail::AnnounceModal(Win& w) {
   w.announcedTo = to;
 }
 
-bool detail::ModalOfOtherCame(const XEvent& xe, const Win& w, bool* shown) {
+bool detail::ModalOfOtherCame(const XEvent& xe, const Win& w, ModalOffer* offer) {
   if (xe.type != ClientMessage || xe.xclient.message_type != M().modalFor || xe.xclient.format != 32) return false;
   const Window dialog = static_cast<Window>(xe.xclient.data.l[1]);
-  *shown = xe.xclient.data.l[0] != 0 && dialog;
-  if (*shown) {
-    // Its going is seen even when its process cannot say so (killed).
-    XSelectInput(Connection(), dialog, StructureNotifyMask);
-    M().modalOfOther[w.id] = dialog;
-  } else {
-    ModalOfOtherGone(dialog);
+  *offer = ModalOffer{};
+  if (xe.xclient.data.l[0] == 0) {
+    // The dialog up for this window says it went.
+    auto it = M().modalOfOther.find(w.id);
+    if (it != M().modalOfOther.end() && it->second == dialog) M().modalOfOther.erase(it);
+    return true;
   }
+  if (!dialog || FindOnServer(dialog)) return true;
+  // Watched first, so that its going is seen even when it goes right after
+  // this look (its process killed); then it must be there, shown, and shown
+  // for this window.
+  XSelectInput(Connection(), dialog, StructureNotifyMask);
+  if (!ShownFor(dialog, w.id)) return true;
+  std::vector<long> mark = LongProperty(dialog, M().suiteWindow, XA_CARDINAL);
+  std::vector<long> process = LongProperty(dialog, M().netPid, XA_CARDINAL);
+  if (mark.size() != 2 || process.size() != 1) return true;
+  offer->dialog = dialog;
+  offer->key = static_cast<Key>((static_cast<std::uint64_t>(mark[1] & 0xFFFFFFFF) << 32) |
+                                static_cast<std::uint64_t>(mark[0] & 0xFFFFFFFF));
+  offer->process = process[0];
   return true;
 }
 
@@ -668,6 +700,31 @@ void HandKeysToModal(Key window, const std::vector<Event>& keys) {
   } else {
     detail::Post(hand);
   }
+}
+
+void TakeModalOfOther(Key window, std::uint64_t dialogServer) {
+  detail::Post([=] {
+    Win* w = Find(window);
+    const Window dialog = static_cast<Window>(dialogServer);
+    // Still up for the window (its going since is seen: it was watched).
+    if (!w || !ShownFor(dialog, w->id)) return;
+    M().modalOfOther[w->id] = dialog;
+    Event e;
+    e.kind = Event::Kind::kModalOfOther;
+    e.window = window;
+    e.blocked = true;
+    detail::Emit(e);
+  });
+}
+
+void DemandAttention(Key window) {
+  detail::Post([=] {
+    Win* w = Find(window);
+    if (!w || w->urgent) return;
+    w->urgent = true;
+    WriteWmHints(*w);
+    if (w->mapped && Runs()) AskWindowManagerState(*w, true, M().demandsAttention, 0);
+  });
 }
 
 void SetOwner(Key window, Key owner, int ownerProcess) {

@@ -18,12 +18,14 @@
 
 #include "platform/display/display.h"
 #include "platform/session/clipboard_bridge.h"
+#include "platform/session/foreground_hook.h"
 #include "platform/ui/activation.h"
 #include "platform/ui/automation_input.h"
 #include "platform/ui/caption_buttons.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/menu_track.h"
 #include "platform/ui/model.h"
+#include "platform/ui/modal_of_other.h"
 #include "platform/ui/move_size.h"
 #include "platform/ui/ownership.h"
 
@@ -166,6 +168,10 @@ bool HandOnToModalOfOther(HWND root, const dsp::Event& e) {
 void OnEvent(const dsp::Event& e) {
   HWND root = WindowOf(e.window);
   if (!root) return;
+  if (e.kind == dsp::Event::Kind::kModalOfOtherOffered) {
+    CheckModalOfOther(e);
+    return;
+  }
   if (HandOnToModalOfOther(root, e)) return;
   std::lock_guard<std::mutex> lock(In().mu);
   auto thread = In().threadOf.find(root);
@@ -897,7 +903,8 @@ void DisplayInput(WPARAM notice, LPARAM number) {
       case dsp::Event::Kind::kLeave: ToolTipsHide(); break;
       case dsp::Event::Kind::kState: WindowManagerState(root, e); break;
       case dsp::Event::Kind::kServerGone: Gone(root); break;
-      case dsp::Event::Kind::kModalOfOther: break;  // handled as it came (HandOnToModalOfOther)
+      case dsp::Event::Kind::kModalOfOther:  // handled as it came (HandOnToModalOfOther)
+      case dsp::Event::Kind::kModalOfOtherOffered: break;  // checked as it came (CheckModalOfOther)
     }
     if (served && IsWindow(served)) {
       static thread_local LPARAM numbers = 0;
