@@ -734,6 +734,11 @@ void DisplayActivatedByOther(HWND root) {
   DisplayBringToFront(root);
 }
 
+void DisplayDemandAttention(HWND root) {
+  auto it = t_shown.find(root);
+  if (it != t_shown.end() && it->second.made) dsp::DemandAttention(KeyOf(root));
+}
+
 void OfferPrimarySelection(const std::string& text) {
   if (DisplayActive()) dsp::OfferPrimary(text);
 }
@@ -868,6 +873,10 @@ void DisplayInput(WPARAM notice, LPARAM number) {
     // Keys go to the focus even when the window they were typed into is gone.
     if (!IsWindow(root) && !IsKeyEvent(e)) continue;
     HWND served = nullptr;  // the top-level window the event's messages went to
+    // The session hears which program the person's last press came to.
+    if (e.kind == dsp::Event::Kind::kKeyDown || e.kind == dsp::Event::Kind::kButtonDown) {
+      tqv::session::TellPersonInput();
+    }
     switch (e.kind) {
       case dsp::Event::Kind::kButtonDown:
       case dsp::Event::Kind::kButtonUp:
