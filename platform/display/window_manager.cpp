@@ -45,6 +45,10 @@ struct Manager {
   // Display thread only: the modal dialog of another process up for a
   // window of this one (by the window's server id).
   std::map<Window, Window> modalOfOther;
+  // Display thread only: the dialog another X client said is up for a
+  // window of this one, while the toolkit checks it with the session (by
+  // the window's server id); taken (TakeModalOfOther) only while offered.
+  std::map<Window, Window> offered;
 };
 
 Manager& M() {
@@ -257,20 +261,21 @@ void FocusOnClick(const Win& w, Time time) {
   if (focus != w.id) ActivateOnServer(w.id, time);
 }
 
-// The window is on the server, shown, and kept in front of the window
-// `owner` (transient for it).
-bool ShownFor(Window id, Window owner) {
+// The window is on the server and kept in front of the window `owner`
+// (transient for it). Whether it is shown is the session's to say: a
+// window manager maps it a moment after its program asked.
+bool KeptInFrontOf(Window id, Window owner) {
   Display* dpy = Connection();
   XWindowAttributes a;
   Window transientFor = 0;
-  return XGetWindowAttributes(dpy, id, &a) && a.map_state == IsViewable && XGetTransientForHint(dpy, id, &transientFor) &&
-         transientFor == owner;
+  return XGetWindowAttributes(dpy, id, &a) && XGetTransientForHint(dpy, id, &transientFor) && transientFor == owner;
 }
 
 // Another process's dialog that was up for a window of this one went
 // (hidden or destroyed, said or not): the window's keys are its own again.
 void ModalOfOtherGone(Window dialog) {
   std::erase_if(M().modalOfOther, [&](const auto& entry) { return entry.second == dialog; });
+  std::erase_if(M().offered, [&](const auto& entry) { return entry.second == dialog; });
 }
 
 // Tells the window of another process that the dialog is up for it as its
@@ -561,6 +566,7 @@ void detail::PassFocusToOwner(const Win& w) {
 void detail::WindowDestroyed(Key key, Window id) {
   OwnerGone(id);  // windows of other threads it owned
   M().modalOfOther.erase(id);
+  M().offered.erase(id);
   std::lock_guard<std::mutex> lock(M().mu);
   if (M().keyboard == key) M().keyboard = 0;
 }
@@ -647,16 +653,18 @@ bool detail::ModalOfOtherCame(const XEvent& xe, const Win& w, ModalOffer* offer)
   *offer = ModalOffer{};
   if (xe.xclient.data.l[0] == 0) {
     // The dialog up for this window says it went.
-    auto it = M().modalOfOther.find(w.id);
-    if (it != M().modalOfOther.end() && it->second == dialog) M().modalOfOther.erase(it);
+    for (auto* dialogs : {&M().modalOfOther, &M().offered}) {
+      auto it = dialogs->find(w.id);
+      if (it != dialogs->end() && it->second == dialog) dialogs->erase(it);
+    }
     return true;
   }
   if (!dialog || FindOnServer(dialog)) return true;
   // Watched first, so that its going is seen even when it goes right after
-  // this look (its process killed); then it must be there, shown, and shown
-  // for this window.
+  // this look (its process killed); then it must be there, kept in front of
+  // this window.
   XSelectInput(Connection(), dialog, StructureNotifyMask);
-  if (!ShownFor(dialog, w.id)) return true;
+  if (!KeptInFrontOf(dialog, w.id)) return true;
   std::vector<long> mark = LongProperty(dialog, M().suiteWindow, XA_CARDINAL);
   std::vector<long> process = LongProperty(dialog, M().netPid, XA_CARDINAL);
   if (mark.size() != 2 || process.size() != 1) return true;
@@ -664,6 +672,7 @@ bool detail::ModalOfOtherCame(const XEvent& xe, const Win& w, ModalOffer* offer)
   offer->key = static_cast<Key>((static_cast<std::uint64_t>(mark[1] & 0xFFFFFFFF) << 32) |
                                 static_cast<std::uint64_t>(mark[0] & 0xFFFFFFFF));
   offer->process = process[0];
+  M().offered[w.id] = dialog;
   return true;
 }
 
@@ -706,8 +715,12 @@ void TakeModalOfOther(Key window, std::uint64_t dialogServer) {
   detail::Post([=] {
     Win* w = Find(window);
     const Window dialog = static_cast<Window>(dialogServer);
-    // Still up for the window (its going since is seen: it was watched).
-    if (!w || !ShownFor(dialog, w->id)) return;
+    // Still offered (its going, or a later notice, since would have ended
+    // the offer: it was watched) and still there.
+    auto offer = w ? M().offered.find(w->id) : M().offered.end();
+    if (offer == M().offered.end() || offer->second != dialog) return;
+    M().offered.erase(offer);
+    if (!KeptInFrontOf(dialog, w->id)) return;
     M().modalOfOther[w->id] = dialog;
     Event e;
     e.kind = Event::Kind::kModalOfOther;

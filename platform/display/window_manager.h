@@ -64,11 +64,12 @@ bool RedirectToModal(const XEvent& e, const Win& w);
 void AnnounceModal(Win& w);
 // The window's side: true when the event was that message. Any X client can
 // send one, so a "shown" notice is only an offer: it is taken (the caller
-// checks it with the session, then TakeModalOfOther) only for a window that
-// is on the server, shown, transient for this window and marked as a
-// window of the suite (its key and process, which the session must know);
-// offer->dialog is 0 otherwise, and for a "gone" notice (which ends only
-// the dialog up for this window).
+// checks it with the session, then TakeModalOfOther, while it is still
+// offered) only for a window that is on the server, transient for this
+// window and marked as a window of the suite (its key and process, which
+// the session must know as a shown window of that process owned by this
+// one); offer->dialog is 0 otherwise, and for a "gone" notice (which ends
+// only the dialog offered or up for this window).
 struct ModalOffer {
   Window dialog = 0;
   Key key = 0;

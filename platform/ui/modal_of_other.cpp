@@ -60,7 +60,7 @@ void CheckModalOfOther(const tqv::display::Event& offer) {
 bool SessionConfirmsModal(HWND window, HWND dialog, DWORD process) {
   if (!window || !dialog || process == 0 || process == GetCurrentProcessId()) return false;
   tqv::session::WindowInfo info;
-  if (!tqv::session::QueryWindow(dialog, &info) || info.processId != process) return false;
+  if (!tqv::session::QueryWindow(dialog, &info) || info.processId != process || !info.visible) return false;
   return info.owner && (info.owner == window || GetAncestorRoot(info.owner) == window);
 }
 

@@ -14,8 +14,8 @@ namespace tqv::ui::detail {
 // (tqv::display::TakeModalOfOther) when the session confirms it.
 void CheckModalOfOther(const tqv::display::Event& offer);
 
-// Whether the session knows `dialog` as a window of process `process`, not
-// this one, owned by `window` (or by a window of it).
+// Whether the session knows `dialog` as a shown window of process
+// `process`, not this one, owned by `window` (or by a window of it).
 bool SessionConfirmsModal(HWND window, HWND dialog, DWORD process);
 
 }  // namespace tqv::ui::detail
