@@ -535,8 +535,9 @@ TEST_F(DisplayTest, WithoutAWindowManagerACaptionDragMovesTheWindowAndAFrameDrag
                      "mouseup", "1"}),
             0);
   // A drag of the caption (the click before it moved nothing: the window
-  // ends where the drag alone puts it).
-  ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", id, "100", std::to_string(captionY), "mousedown", "1",
+  // ends where the drag alone puts it), pressed away from the click so the
+  // two are no double click.
+  ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", id, "160", std::to_string(captionY), "mousedown", "1",
                      "mousemove_relative", "--", "30", "20", "mouseup", "1"}),
             0);
   const tqv::testing::Geometry moved{60, 60, 300, 200};
