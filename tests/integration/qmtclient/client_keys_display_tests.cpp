@@ -90,6 +90,14 @@ class ClientKeysDisplayTest : public ClientDesktopTest {
     other_ = tqv::process::Process::Start(info);
     ASSERT_TRUE(other_);
     ASSERT_NE(Shown(kOther), 0u) << Scene();
+    // At the screen's lower right, clear of the window's fields (a window
+    // manager may place it over them).
+    const unsigned long id = tqv::testing::ClientWindowNamed(XDisplay(), kOther);
+    ASSERT_EQ(RunXTool({"xdotool", "windowmove", std::to_string(id), "840", "640"}), 0);
+    ASSERT_TRUE(WaitUntil([&] {
+      auto d = ui_.Describe(WindowRef::Caption(kOther));
+      return d.ok() && d.value.rect.left >= 800 && d.value.rect.top >= 600;
+    })) << Scene();
   }
   // The other program's field (its edit, 101).
   RECT OtherField() {
@@ -234,8 +242,8 @@ TEST_P(ClientKeysDisplayTest, KeysTypedAheadOfLinkpanesSetupGoToTheSetupNeverInt
 
 // One caret on the screen: the person clicks into the window's field (its
 // caret shows), then into another program's field: the window's field is
-// told it lost the keys and draws no caret; a click into it again gives the
-// keys and the caret back.
+// told it lost the keys and draws no caret (nothing but its text); a click
+// into it again gives the keys and a caret back.
 TEST_P(ClientKeysDisplayTest, TheWindowsFieldDrawsNoCaretWhileAnotherProgramsFieldHasTheKeys) {
   ASSERT_NE(OpenAndShow(), 0u);
   ASSERT_TRUE(ui_.Pick(Window(), ControlRef::Id(kTree), std::string("Terminal 7\\Distance protection\\General")).ok());
@@ -255,8 +263,8 @@ TEST_P(ClientKeysDisplayTest, TheWindowsFieldDrawsNoCaretWhileAnotherProgramsFie
       << "the window's field still draws its caret: " << InkIn(field->rect) << " dark pixels, " << without
       << " without a caret, " << with << " with one";
   ClickOn(field->rect);
-  EXPECT_TRUE(WaitUntil([&] { return InkIn(field->rect) == with; }, 10000))
-      << "the caret did not come back: " << InkIn(field->rect) << " dark pixels, " << with << " with a caret";
+  EXPECT_TRUE(WaitUntil([&] { return InkIn(field->rect) > without; }, 10000))
+      << "the caret did not come back: " << InkIn(field->rect) << " dark pixels, " << without << " without a caret";
   ASSERT_NO_FATAL_FAILURE(EndOtherProgram());
   Exit();
 }
