@@ -61,6 +61,11 @@ void BringWindowToFront(HWND window) {
         reinterpret_cast<LPARAM>(&find));
     if (find.found) front = find.found;
   }
+  // The caller's right to the foreground (the person asked for the Open)
+  // goes on to the window's process, as the desktop's programs hand it on.
+  DWORD process = 0;
+  GetWindowThreadProcessId(front, &process);
+  AllowSetForegroundWindow(process);
   SetForegroundWindow(front);
 }
 

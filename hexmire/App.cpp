@@ -56,6 +56,11 @@ BOOL CHexmireApp::InitInstance() {
   // One plotter per session: a second start brings the first forward.
   std::string title = GetText(103);
   if (HWND running = FindWindowA(kFrameClass, title.c_str())) {
+    // The right to the foreground that this start has (the person just
+    // started it) goes on to the running plotter, which comes forward.
+    DWORD runningProcess = 0;
+    GetWindowThreadProcessId(running, &runningProcess);
+    AllowSetForegroundWindow(runningProcess);
     SetForegroundWindow(running);
     return FALSE;
   }

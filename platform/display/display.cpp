@@ -392,10 +392,13 @@ void Handle(XEvent& xe) {
       break;
     }
     case ClientMessage: {
-      bool shown = false;
-      if (ModalOfOtherCame(xe, *w, &shown)) {
-        if (!shown) return;
-        e.kind = Event::Kind::kModalOfOther;
+      ModalOffer offer;
+      if (ModalOfOtherCame(xe, *w, &offer)) {
+        if (!offer.dialog) return;
+        e.kind = Event::Kind::kModalOfOtherOffered;
+        e.dialogServer = offer.dialog;
+        e.dialog = offer.key;
+        e.dialogProcess = static_cast<int>(offer.process);
         break;
       }
       if (!IsCloseRequest(xe)) return;

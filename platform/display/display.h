@@ -35,9 +35,14 @@ struct Event {
     kServerGone,   // the connection is lost: every window is gone
     kState,        // the window manager iconified, maximised or restored the window: iconic, maximized
     // A modal dialog of another process of the suite was shown for the
-    // window (blocked true) or went (blocked false): while it is up, the
-    // keys that come to the window are its (HandKeysToModal).
+    // window (blocked true): while it is up, the keys that come to the
+    // window are its (HandKeysToModal).
     kModalOfOther,
+    // A window of another X client says it is a modal dialog shown for the
+    // window (dialogServer, with the key and process it is marked with):
+    // the caller takes it (TakeModalOfOther) only once the session knows it
+    // as a window of that process owned by the window.
+    kModalOfOtherOffered,
   };
   Kind kind = Kind::kMotion;
   Key window = 0;
@@ -58,6 +63,11 @@ struct Event {
   bool blocked = false;
   // kKeyDown, kKeyUp: the key as the server sent it, to hand it on.
   std::uint32_t serverKey = 0, serverState = 0;
+  // kModalOfOtherOffered: the dialog's server window, and the key and
+  // process it is marked with.
+  std::uint64_t dialogServer = 0;
+  Key dialog = 0;
+  int dialogProcess = 0;
 };
 // Called on the display thread; must not block.
 using Sink = std::function<void(const Event&)>;
@@ -199,6 +209,14 @@ std::size_t SelectionSendsInProgress();
 // Called from the sink (the display thread), they are handed on at once,
 // before any event that came after them.
 void HandKeysToModal(Key window, const std::vector<Event>& keys);
+// The dialog offered for the window (kModalOfOtherOffered) is a dialog of
+// the suite shown for it: while it is still up for the window it is taken
+// as the window's modal dialog of another process (a kModalOfOther event
+// follows), until it goes or says so.
+void TakeModalOfOther(Key window, std::uint64_t dialogServer);
+// The window asks for the person's attention (its caption or task bar
+// entry, as the window manager shows that) until it gets the keyboard.
+void DemandAttention(Key window);
 // The window of this process that has the keyboard on the server (the X
 // input focus): the window a person sees as the active one; 0 when a
 // window of another program, or none, has it. Its changes reach the

@@ -45,6 +45,9 @@ struct Win {
   // The window of another process it was announced to as its modal dialog
   // (AnnounceModal), 0: none.
   Window announcedTo = 0;
+  // It asks for the person's attention (WM_HINTS' urgency,
+  // _NET_WM_STATE_DEMANDS_ATTENTION) until it gets the keyboard.
+  bool urgent = false;
 };
 
 // Display thread only: the window of that key, nullptr when none; the

@@ -27,7 +27,7 @@ struct Manager {
   int screenW = 0, screenH = 0;
   Atom wmProtocols = 0, wmDelete = 0, netPid = 0, suiteWindow = 0, motifHints = 0, modalFor = 0;
   Atom check = 0, supported = 0, workArea = 0, desktop = 0, netState = 0, maxVert = 0, maxHorz = 0, hidden = 0,
-       wmState = 0, modal = 0, clientList = 0, activeWindow = 0;
+       wmState = 0, modal = 0, clientList = 0, activeWindow = 0, demandsAttention = 0;
   std::mutex mu;
   // Under mu (refreshed on the display thread when the root's hints change):
   // whether a window manager runs, what it supports and its work area.
@@ -45,6 +45,10 @@ struct Manager {
   // Display thread only: the modal dialog of another process up for a
   // window of this one (by the window's server id).
   std::map<Window, Window> modalOfOther;
+  // Display thread only: the dialog another X client said is up for a
+  // window of this one, while the toolkit checks it with the session (by
+  // the window's server id); taken (TakeModalOfOther) only while offered.
+  std::map<Window, Window> offered;
 };
 
 Manager& M() {
@@ -73,10 +77,11 @@ std::vector<long> LongProperty(Window w, Atom name, Atom type) {
 }
 
 // WM_HINTS: the window takes the keyboard, the state the window manager
-// maps it in (iconic or normal) and the group it belongs to.
+// maps it in (iconic or normal), the group it belongs to and whether it asks
+// for the person's attention.
 void WriteWmHints(const Win& w) {
   XWMHints hints{};
-  hints.flags = InputHint | StateHint | WindowGroupHint;
+  hints.flags = InputHint | StateHint | WindowGroupHint | (w.urgent ? XUrgencyHint : 0);
   hints.input = True;
   hints.initial_state = w.startIconic ? IconicState : NormalState;
   hints.window_group = w.group ? w.group : w.id;
@@ -256,10 +261,21 @@ void FocusOnClick(const Win& w, Time time) {
   if (focus != w.id) ActivateOnServer(w.id, time);
 }
 
+// The window is on the server and kept in front of the window `owner`
+// (transient for it). Whether it is shown is the session's to say: a
+// window manager maps it a moment after its program asked.
+bool KeptInFrontOf(Window id, Window owner) {
+  Display* dpy = Connection();
+  XWindowAttributes a;
+  Window transientFor = 0;
+  return XGetWindowAttributes(dpy, id, &a) && XGetTransientForHint(dpy, id, &transientFor) && transientFor == owner;
+}
+
 // Another process's dialog that was up for a window of this one went
 // (hidden or destroyed, said or not): the window's keys are its own again.
 void ModalOfOtherGone(Window dialog) {
   std::erase_if(M().modalOfOther, [&](const auto& entry) { return entry.second == dialog; });
+  std::erase_if(M().offered, [&](const auto& entry) { return entry.second == dialog; });
 }
 
 // Tells the window of another process that the dialog is up for it as its
@@ -390,6 +406,7 @@ void detail::OpenWindowManager(int screenWidth, int screenHeight) {
   m.modal = XInternAtom(dpy, "_NET_WM_STATE_MODAL", False);
   m.clientList = XInternAtom(dpy, "_NET_CLIENT_LIST", False);
   m.activeWindow = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False);
+  m.demandsAttention = XInternAtom(dpy, "_NET_WM_STATE_DEMANDS_ATTENTION", False);
   // The root's hints tell when a window manager starts or ends and when its work area changes.
   XSelectInput(dpy, DefaultRootWindow(dpy), PropertyChangeMask);
   std::lock_guard<std::mutex> lock(m.mu);
@@ -549,6 +566,7 @@ void detail::PassFocusToOwner(const Win& w) {
 void detail::WindowDestroyed(Key key, Window id) {
   OwnerGone(id);  // windows of other threads it owned
   M().modalOfOther.erase(id);
+  M().offered.erase(id);
   std::lock_guard<std::mutex> lock(M().mu);
   if (M().keyboard == key) M().keyboard = 0;
 }
@@ -595,8 +613,16 @@ void detail::ReportWmState(Key key, Win& w) {
 bool detail::KeyboardCame(const XEvent& xe, Key key) {
   Manager& m = M();
   if (xe.xfocus.detail != NotifyPointer) {
-    std::lock_guard<std::mutex> lock(m.mu);
-    m.keyboard = key;
+    {
+      std::lock_guard<std::mutex> lock(m.mu);
+      m.keyboard = key;
+    }
+    // A window that asked for attention has it now.
+    if (Win* w = Find(key); w && w->urgent) {
+      w->urgent = false;
+      WriteWmHints(*w);
+      if (w->mapped && Runs()) AskWindowManagerState(*w, false, m.demandsAttention, 0);
+    }
   }
   if (xe.xfocus.window == m.interimFocus) {
     // Held for a window that went: the program gives the keyboard on
@@ -621,17 +647,32 @@ void detail::AnnounceModal(Win& w) {
   w.announcedTo = to;
 }
 
-bool detail::ModalOfOtherCame(const XEvent& xe, const Win& w, bool* shown) {
+bool detail::ModalOfOtherCame(const XEvent& xe, const Win& w, ModalOffer* offer) {
   if (xe.type != ClientMessage || xe.xclient.message_type != M().modalFor || xe.xclient.format != 32) return false;
   const Window dialog = static_cast<Window>(xe.xclient.data.l[1]);
-  *shown = xe.xclient.data.l[0] != 0 && dialog;
-  if (*shown) {
-    // Its going is seen even when its process cannot say so (killed).
-    XSelectInput(Connection(), dialog, StructureNotifyMask);
-    M().modalOfOther[w.id] = dialog;
-  } else {
-    ModalOfOtherGone(dialog);
+  *offer = ModalOffer{};
+  if (xe.xclient.data.l[0] == 0) {
+    // The dialog up for this window says it went.
+    for (auto* dialogs : {&M().modalOfOther, &M().offered}) {
+      auto it = dialogs->find(w.id);
+      if (it != dialogs->end() && it->second == dialog) dialogs->erase(it);
+    }
+    return true;
   }
+  if (!dialog || FindOnServer(dialog)) return true;
+  // Watched first, so that its going is seen even when it goes right after
+  // this look (its process killed); then it must be there, kept in front of
+  // this window.
+  XSelectInput(Connection(), dialog, StructureNotifyMask);
+  if (!KeptInFrontOf(dialog, w.id)) return true;
+  std::vector<long> mark = LongProperty(dialog, M().suiteWindow, XA_CARDINAL);
+  std::vector<long> process = LongProperty(dialog, M().netPid, XA_CARDINAL);
+  if (mark.size() != 2 || process.size() != 1) return true;
+  offer->dialog = dialog;
+  offer->key = static_cast<Key>((static_cast<std::uint64_t>(mark[1] & 0xFFFFFFFF) << 32) |
+                                static_cast<std::uint64_t>(mark[0] & 0xFFFFFFFF));
+  offer->process = process[0];
+  M().offered[w.id] = dialog;
   return true;
 }
 
@@ -668,6 +709,35 @@ void HandKeysToModal(Key window, const std::vector<Event>& keys) {
   } else {
     detail::Post(hand);
   }
+}
+
+void TakeModalOfOther(Key window, std::uint64_t dialogServer) {
+  detail::Post([=] {
+    Win* w = Find(window);
+    const Window dialog = static_cast<Window>(dialogServer);
+    // Still offered (its going, or a later notice, since would have ended
+    // the offer: it was watched) and still there.
+    auto offer = w ? M().offered.find(w->id) : M().offered.end();
+    if (offer == M().offered.end() || offer->second != dialog) return;
+    M().offered.erase(offer);
+    if (!KeptInFrontOf(dialog, w->id)) return;
+    M().modalOfOther[w->id] = dialog;
+    Event e;
+    e.kind = Event::Kind::kModalOfOther;
+    e.window = window;
+    e.blocked = true;
+    detail::Emit(e);
+  });
+}
+
+void DemandAttention(Key window) {
+  detail::Post([=] {
+    Win* w = Find(window);
+    if (!w || w->urgent) return;
+    w->urgent = true;
+    WriteWmHints(*w);
+    if (w->mapped && Runs()) AskWindowManagerState(*w, true, M().demandsAttention, 0);
+  });
 }
 
 void SetOwner(Key window, Key owner, int ownerProcess) {

@@ -62,10 +62,20 @@ bool RedirectToModal(const XEvent& e, const Win& w);
 // saying so (its process killed) is seen going by the server.
 // The dialog's side: tells its owner of another process, when that changed.
 void AnnounceModal(Win& w);
-// The window's side: true when the event was that message; then the
-// dialog is kept as the window's while it is up, and shown says whether
-// it was shown (a kModalOfOther event to make).
-bool ModalOfOtherCame(const XEvent& e, const Win& w, bool* shown);
+// The window's side: true when the event was that message. Any X client can
+// send one, so a "shown" notice is only an offer: it is taken (the caller
+// checks it with the session, then TakeModalOfOther, while it is still
+// offered) only for a window that is on the server, transient for this
+// window and marked as a window of the suite (its key and process, which
+// the session must know as a shown window of that process owned by this
+// one); offer->dialog is 0 otherwise, and for a "gone" notice (which ends
+// only the dialog offered or up for this window).
+struct ModalOffer {
+  Window dialog = 0;
+  Key key = 0;
+  long process = 0;
+};
+bool ModalOfOtherCame(const XEvent& e, const Win& w, ModalOffer* offer);
 // The modal dialog of another process up for the window; 0 when none.
 Window ModalOfOther(Window id);
 

@@ -26,6 +26,8 @@
 #include "platform/session/atom_table.h"
 #include "platform/session/broker_start.h"
 #include "platform/session/class_objects.h"
+#include "platform/session/foreground_hook.h"
+#include "platform/session/foreground_rights.h"
 #include "platform/session/handle_numbers.h"
 #include "platform/session/held_sends.h"
 #include "platform/session/messages.h"
@@ -569,6 +571,26 @@ class Broker {
     }
   }
 
+  // A request for a window of another process than the asker's moves the
+  // foreground only as the desktop lets it (foreground_rights.h), judged
+  // once the input the other programs sent before it is taken in.
+  bool MayBringForward(std::uint64_t asker, std::uint32_t pid, std::uint64_t windowClient) {
+    if (windowClient == asker || windowClient == foregroundClient_) return true;
+    CatchUpAll(asker);
+    if (!rights_.May(asker, pid, foregroundClient_)) return false;
+    rights_.Used(pid);
+    return true;
+  }
+  // The window asked for and not let come forward asks for the person's
+  // attention (posted to it, kMsgForegroundRefused).
+  void MarkRefused(std::uint64_t top) {
+    auto rec = windows_.find(top);
+    if (rec == windows_.end()) return;
+    Writer d(kDeliverPost, 0);
+    d.U64(top).U32(0).U32(kMsgForegroundRefused).U64(0).U64(0).Str("").U32(0);
+    Write(rec->second.client, d);
+  }
+
   std::uint64_t ClientOfPid(std::uint32_t pid) {
     for (auto& [id, c] : clients_)
       if (c.pid == pid) return id;
@@ -623,6 +645,9 @@ class Broker {
         Write(cid, w);
         if (!same) return false;
         me.takesLinks = (hello->flags & kTakesLinks) != 0;
+        // Joined after the input the others have sent before it.
+        CatchUpAll(cid);
+        rights_.Joined(cid);
         break;
       }
       case kCreateWindow: {
@@ -712,10 +737,28 @@ class Broker {
           if (p == windows_.end() || p->second.parent == 0) break;
           top = p->second.parent;
         }
+        const bool may = MayBringForward(cid, me.pid, it->second.client);
+        if (!may || windows_.count(top) == 0) {  // (gone while the others were taken in)
+          if (!may) MarkRefused(top);
+          Writer w = Reply(rid, may ? kNotFound : kDenied);
+          Write(cid, w);
+          break;
+        }
         foreground_ = top;
         BringToFront(top);
         AnnounceActivation(top);
         Writer w = Reply(rid, kOk);
+        Write(cid, w);
+        break;
+      }
+      case kPersonInput:
+        rights_.Input(cid);
+        break;
+      case kAllowForeground: {
+        const std::uint32_t to = r.U32();
+        if (r.failed()) return false;
+        CatchUpAll(cid);
+        Writer w = Reply(rid, rights_.HandOn(cid, me.pid, to, foregroundClient_) ? kOk : kDenied);
         Write(cid, w);
         break;
       }
@@ -1033,6 +1076,7 @@ class Broker {
     for (auto h = reserved_.begin(); h != reserved_.end();)
       h = h->second == id ? reserved_.erase(h) : std::next(h);
     atoms_.ClientGone(id);
+    rights_.Left(id);
     if (clipOpener_ == id) clipOpener_ = 0;
     classes_.ClientGone(id);
     held_.ClientGone(id);
@@ -1081,6 +1125,7 @@ class Broker {
   std::map<std::uint32_t, std::string> clip_;
   std::map<std::uint64_t, PendingSend> pending_;
   NotAnswering notAnswering_;
+  ForegroundRights rights_;
   std::uint64_t nextToken_ = 1;
   std::set<std::pair<std::uint64_t, std::uint64_t>> links_;  // client pairs (lower id first)
   std::uint64_t nextLink_ = 1;

@@ -1,7 +1,8 @@
 #pragma once
 // The toolkit's part of SetForegroundWindow: the session records the
 // foreground window, and the toolkit, which shows windows, brings the
-// window to the front of the screen as well.
+// window to the front of the screen as well; the person's input, which
+// decides who may move the foreground, comes from the toolkit too.
 #include <functional>
 
 #include "platform/session/messages.h"
@@ -13,5 +14,16 @@ namespace tqv::session {
 // which may belong to another thread of the process).
 using ForegroundHook = std::function<void(HWND root)>;
 void SetForegroundHook(ForegroundHook hook);
+
+// The toolkit tells the session of a person's key or button press on the
+// display (foreground_rights.h: the process the last input came to may move
+// the foreground; one that joined before it no longer may). Sent without
+// waiting, and only on a connection that is open.
+void TellPersonInput();
+
+// Posted by the session to a top-level window whose process was asked by
+// another one to come to the foreground and was not let: the window asks
+// for the person's attention instead (its caption or task bar entry).
+inline constexpr UINT kMsgForegroundRefused = 0x431A;
 
 }  // namespace tqv::session

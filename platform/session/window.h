@@ -67,7 +67,17 @@ HWND FindWindowExA(HWND parent, HWND childAfter, LPCSTR className, LPCSTR window
 BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam);
 
 // The foreground window is recorded in the session (there is no screen).
+// A request for a window of another process moves it only as the desktop
+// lets it (foreground_rights.h): otherwise the window is only marked (its
+// caption or task bar entry asks for attention) and FALSE is returned.
 BOOL SetForegroundWindow(HWND hwnd);
+// Hands this process's right to move the foreground on to the process
+// (ASFW_ANY: to any), as the desktop lets the process with the keys do:
+// until the person's next input that process may bring a window of another
+// process to the front with the keys. FALSE when this process has no such
+// right to hand on.
+inline constexpr DWORD ASFW_ANY = static_cast<DWORD>(-1);
+BOOL AllowSetForegroundWindow(DWORD processId);
 HWND GetForegroundWindow();
 HWND SetActiveWindow(HWND hwnd);
 HWND GetActiveWindow();

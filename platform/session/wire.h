@@ -208,6 +208,12 @@ enum Type : std::uint8_t {
   // What a program had in the session before its broker ended (rejoin.h);
   // the reply lists what the broker refused.
   kRejoin = 34,
+  // A person's key or button press came to a window of the program
+  // (foreground_rights.h); no reply.
+  kPersonInput = 35,
+  // The program hands its right to move the foreground on to a process
+  // (its id; 0: any); the reply is kOk, or kDenied when it has none.
+  kAllowForeground = 36,
   // broker -> client
   kReply = 100,
   kDeliverPost = 101,

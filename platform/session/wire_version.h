@@ -27,7 +27,9 @@ namespace tqv::session::wire {
 // 2: versioned hello; kRejoin; sends carry the time by which they must be
 // taken.
 // 3: a delivered send carries its sender's request id; resumed sends.
-inline constexpr std::uint32_t kWireVersion = 3;
+// 4: a person's input (kPersonInput) and the foreground's right handed on
+// (kAllowForeground); a foreground request may be refused (kDenied).
+inline constexpr std::uint32_t kWireVersion = 4;
 
 struct Build {
   std::uint32_t wire = 0;  // 0: not said (the earlier wire)

@@ -306,6 +306,18 @@ std::string FocusedTopLevel(const std::string& display) {
   return title;
 }
 
+bool AsksForAttention(const std::string& display, unsigned long window) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return false;
+  bool urgent = false;
+  if (XWMHints* h = XGetWMHints(d, window)) {
+    urgent = (h->flags & XUrgencyHint) != 0;
+    XFree(h);
+  }
+  XCloseDisplay(d);
+  return urgent;
+}
+
 bool ShowsTopLevelNamed(const std::string& display, const std::string& title) { return FindTopLevel(display, title, true); }
 
 std::string ReadClipboard(const std::string& display) {

@@ -62,6 +62,8 @@ std::vector<std::string> ShownTopLevelsBottomToTop(const std::string& display);
 // The title of the window that has the keyboard (X input focus); "" when
 // none has it.
 std::string FocusedTopLevel(const std::string& display);
+// The window asks for the person's attention (WM_HINTS' urgency).
+bool AsksForAttention(const std::string& display, unsigned long window);
 // The CLIPBOARD selection's text as UTF-8 ("<refused>", "<no answer>").
 std::string ReadClipboard(const std::string& display);
 // Another client owning CLIPBOARD with a UTF-8 text, serving requests on a

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/ui/display_bridge.h"
 #include "platform/ui/model.h"
 #include "platform/ui/ownership.h"
 
@@ -29,12 +30,20 @@ bool TopLevel(HWND h) { return IsWindow(h) && !(StyleOf(h) & WS_CHILD); }
 // hear of it before the one that gains it.
 void Follow(HWND active) {
   HWND before = nullptr;
+  const HWND focus = GetFocus();
+  bool focusWent = false;
   for (HWND h : ThreadWindows()) {
     if (h == active || !TopLevel(h) || !DrawnActive(h)) continue;
     before = h;
+    focusWent = focusWent || (focus && GetAncestorRoot(focus) == h);
     SendMessageA(h, WM_NCACTIVATE, FALSE, 0);
     if (IsWindow(h)) SendMessageA(h, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(active));
   }
+  // On the display the keys went to a window of another thread or program:
+  // the control that had them is told it lost them (its caret goes, its
+  // selection is drawn as without the keys), as on the desktop; the window
+  // activated again gives them back there (FocusActivated).
+  if (!active && focusWent && GetFocus() == focus && DisplayActive()) SetFocus(nullptr);
   if (!active || !TopLevel(active) || DrawnActive(active)) return;
   SendMessageA(active, WM_NCACTIVATE, TRUE, 0);
   if (IsWindow(active)) {

@@ -52,7 +52,9 @@ void ForegroundChanged(HWND root);
 HWND FollowActivation();
 
 // Another process took the foreground (WM_ACTIVATEAPP FALSE): none of the
-// calling thread's windows is active.
+// calling thread's windows is active, and on the display the control that
+// had the keys in them is told it lost them (SetFocus(nullptr)); the window
+// activated again gives them back (FocusActivated).
 void FollowActivationLost();
 
 // The window the activation came to takes the keyboard focus, unless the

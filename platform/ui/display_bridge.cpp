@@ -18,12 +18,14 @@
 
 #include "platform/display/display.h"
 #include "platform/session/clipboard_bridge.h"
+#include "platform/session/foreground_hook.h"
 #include "platform/ui/activation.h"
 #include "platform/ui/automation_input.h"
 #include "platform/ui/caption_buttons.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/menu_track.h"
 #include "platform/ui/model.h"
+#include "platform/ui/modal_of_other.h"
 #include "platform/ui/move_size.h"
 #include "platform/ui/ownership.h"
 
@@ -104,10 +106,14 @@ thread_local bool t_altAlone = false;
 // window manager once the pointer moves with the button held, not at the
 // press, so a click that ends where it began leaves no move behind (a
 // window manager handed a move after the release follows the pointer).
+// Where no window manager takes it, the toolkit moves or sizes the window
+// itself as the pointer goes, until the release.
 struct FramePress {
   HWND root = nullptr;
   int rootX = 0, rootY = 0;
   int direction = 8;
+  bool dragging = false;  // the toolkit's own drag, from `start`
+  RECT start{};
 };
 thread_local FramePress t_framePress;
 constexpr int kDragDistance = 4;  // pixels the pointer moves before a press is a drag
@@ -162,6 +168,10 @@ bool HandOnToModalOfOther(HWND root, const dsp::Event& e) {
 void OnEvent(const dsp::Event& e) {
   HWND root = WindowOf(e.window);
   if (!root) return;
+  if (e.kind == dsp::Event::Kind::kModalOfOtherOffered) {
+    CheckModalOfOther(e);
+    return;
+  }
   if (HandOnToModalOfOther(root, e)) return;
   std::lock_guard<std::mutex> lock(In().mu);
   auto thread = In().threadOf.find(root);
@@ -440,8 +450,9 @@ bool FrameButton(HWND root, const dsp::Event& e) {
 }
 
 // The pointer's input while the caption or a border is pressed: true when
-// it was that press's (a drag hands the move or size to the window
-// manager, the release ends the press).
+// it was that press's (a drag hands the move or size to the window manager,
+// or without one that can take it moves or sizes the window here; the
+// release ends the press).
 bool FramePressInput(HWND root, const dsp::Event& e) {
   FramePress& press = t_framePress;
   if (press.root != root) return false;
@@ -451,11 +462,20 @@ bool FramePressInput(HWND root, const dsp::Event& e) {
     return true;
   }
   if (e.kind != dsp::Event::Kind::kMotion) return false;
-  if (std::abs(e.rootX - press.rootX) >= kDragDistance || std::abs(e.rootY - press.rootY) >= kDragDistance) {
-    dsp::BeginMoveResize(KeyOf(root), press.rootX, press.rootY, press.direction);
-    press = FramePress{};
-    SetKeyDown(VK_LBUTTON, false);  // the window manager takes the button's release
+  const int dx = e.rootX - press.rootX, dy = e.rootY - press.rootY;
+  if (!press.dragging && (std::abs(dx) >= kDragDistance || std::abs(dy) >= kDragDistance)) {
+    UiWindow* m = Model(root);
+    if (Managed(root) && dsp::WindowManagerSupports("_NET_WM_MOVERESIZE")) {
+      dsp::BeginMoveResize(KeyOf(root), press.rootX, press.rootY, press.direction);
+      press = FramePress{};
+      SetKeyDown(VK_LBUTTON, false);  // the window manager takes the button's release
+      return true;
+    }
+    if (!m) return true;
+    press.dragging = true;
+    press.start = m->rect;
   }
+  if (press.dragging) PlaceDraggedFrame(root, press.start, press.direction, dx, dy);
   return true;
 }
 
@@ -714,6 +734,11 @@ void DisplayActivatedByOther(HWND root) {
   DisplayBringToFront(root);
 }
 
+void DisplayDemandAttention(HWND root) {
+  auto it = t_shown.find(root);
+  if (it != t_shown.end() && it->second.made) dsp::DemandAttention(KeyOf(root));
+}
+
 void OfferPrimarySelection(const std::string& text) {
   if (DisplayActive()) dsp::OfferPrimary(text);
 }
@@ -848,6 +873,10 @@ void DisplayInput(WPARAM notice, LPARAM number) {
     // Keys go to the focus even when the window they were typed into is gone.
     if (!IsWindow(root) && !IsKeyEvent(e)) continue;
     HWND served = nullptr;  // the top-level window the event's messages went to
+    // The session hears which program the person's last press came to.
+    if (e.kind == dsp::Event::Kind::kKeyDown || e.kind == dsp::Event::Kind::kButtonDown) {
+      tqv::session::TellPersonInput();
+    }
     switch (e.kind) {
       case dsp::Event::Kind::kButtonDown:
       case dsp::Event::Kind::kButtonUp:
@@ -883,7 +912,8 @@ void DisplayInput(WPARAM notice, LPARAM number) {
       case dsp::Event::Kind::kLeave: ToolTipsHide(); break;
       case dsp::Event::Kind::kState: WindowManagerState(root, e); break;
       case dsp::Event::Kind::kServerGone: Gone(root); break;
-      case dsp::Event::Kind::kModalOfOther: break;  // handled as it came (HandOnToModalOfOther)
+      case dsp::Event::Kind::kModalOfOther:  // handled as it came (HandOnToModalOfOther)
+      case dsp::Event::Kind::kModalOfOtherOffered: break;  // checked as it came (CheckModalOfOther)
     }
     if (served && IsWindow(served)) {
       static thread_local LPARAM numbers = 0;

@@ -43,6 +43,11 @@ void DisplayForegroundChanged(HWND root);
 // front of the screen with the keyboard, unless a window of this process
 // has the keyboard already (a person's activation comes this way too).
 void DisplayActivatedByOther(HWND root);
+// Another process asked for root, a window of this process, to come to the
+// foreground and the session did not let it (it had no right to): the
+// window asks for the person's attention (its caption or task bar entry as
+// the window manager shows that), and takes no keys.
+void DisplayDemandAttention(HWND root);
 // The person moves or sizes a top-level window by the keyboard (SC_MOVE,
 // SC_SIZE): the window manager's move when one runs that does it, else the
 // toolkit's own (move_size.h).

@@ -1,5 +1,6 @@
-// Moving and sizing a top-level window by the keyboard: the toolkit's own
-// loop, for a display without a window manager that would do it.
+// Moving and sizing a top-level window by the keyboard and by a drag of its
+// frame: the toolkit's own, for a display without a window manager that
+// would do it.
 #include "platform/ui/move_size.h"
 
 #include <algorithm>
@@ -30,6 +31,9 @@ void SizeAxis(LONG* low, LONG* high, int* edge, int d, int least) {
 void PlaceAt(HWND root, const RECT& r) {
   SetWindowPos(root, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
+
+// The least height of a window's frame: its caption and borders.
+int LeastHeight() { return GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME); }
 
 }  // namespace
 
@@ -63,7 +67,7 @@ void TrackMoveSizeByKeys(HWND root, bool size) {
       if (!dx && !dy) continue;
       if (size) {
         SizeAxis(&r.left, &r.right, &hEdge, dx, kMinWidth);
-        SizeAxis(&r.top, &r.bottom, &vEdge, dy, GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME));
+        SizeAxis(&r.top, &r.bottom, &vEdge, dy, LeastHeight());
       } else {
         OffsetRect(&r, dx * kStep, dy * kStep);
       }
@@ -78,6 +82,28 @@ void TrackMoveSizeByKeys(HWND root, bool size) {
   }
   if (!keep && IsWindow(root)) PlaceAt(root, start);
   SetCursor(before);
+}
+
+RECT DraggedFrame(const RECT& start, int direction, int dx, int dy) {
+  RECT r = start;
+  if (direction == 8) {
+    OffsetRect(&r, dx, dy);
+    return r;
+  }
+  const bool left = direction == 0 || direction == 6 || direction == 7;
+  const bool right = direction >= 2 && direction <= 4;
+  const bool top = direction <= 2;
+  const bool bottom = direction >= 4 && direction <= 6;
+  if (left) r.left = std::min<LONG>(start.left + dx, start.right - kMinWidth);
+  if (right) r.right = std::max<LONG>(start.right + dx, start.left + kMinWidth);
+  if (top) r.top = std::min<LONG>(start.top + dy, start.bottom - LeastHeight());
+  if (bottom) r.bottom = std::max<LONG>(start.bottom + dy, start.top + LeastHeight());
+  return r;
+}
+
+void PlaceDraggedFrame(HWND root, const RECT& start, int direction, int dx, int dy) {
+  const RECT r = DraggedFrame(start, direction, dx, dy);
+  if (UiWindow* now = Model(root); now && !EqualRect(&r, &now->rect)) PlaceAt(root, r);
 }
 
 }  // namespace tqv::ui::detail

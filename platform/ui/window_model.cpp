@@ -236,6 +236,12 @@ bool DefHook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
       }
       *result = 0;
       return true;
+    case tqv::session::kMsgForegroundRefused:
+      // Another process asked for this window and had no right to move the
+      // foreground: it only asks for attention.
+      if (DisplayActive() && !(StyleOf(hwnd) & WS_CHILD)) DisplayDemandAttention(hwnd);
+      *result = 0;
+      return true;
     case WM_ACTIVATE:
       // The window activated takes the keys (a dialog that had them went).
       if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam) && !(StyleOf(hwnd) & WS_CHILD)) FocusActivated(hwnd);

@@ -23,6 +23,7 @@
 #include "platform/session/session.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/x_server.h"
+#include "platform/testing/x_window_manager.h"
 #include "platform/ui/tests/display_person.h"
 #include "platform/ui/clipboard_data.h"
 #include "platform/ui/controls.h"
@@ -363,33 +364,6 @@ TEST_F(DisplayTest, TheCloseButtonAndTheWindowManagersCloseGiveWmClose) {
   EXPECT_TRUE(IsWindow(dlg));  // the dialog procedure kept it open
 }
 
-// A click on the caption (pressed and released where it was) asks the
-// window manager for no move, which would leave the window following the
-// pointer; a drag of the caption or of a border hands the move or the size
-// to the window manager.
-TEST_F(DisplayTest, OnlyADragOfTheCaptionOrABorderMovesOrSizesTheWindow) {
-  tqv::testing::MoveResizeWatch wm;
-  ASSERT_TRUE(wm.Start(g_server.display));
-  HWND dlg = Keep(OpenDialog());
-  ASSERT_TRUE(dlg);
-  ASSERT_TRUE(OnScreen(dlg));
-  const std::string id = Id(dlg);
-  const POINT caption{60, 3 + GetSystemMetrics(SM_CYCAPTION) / 2};
-  auto asked = [&](long direction) {
-    auto all = wm.Asked();
-    return std::count(all.begin(), all.end(), direction);
-  };
-  ASSERT_EQ(RunTool(ClickAt(dlg, caption)), 0);
-  ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", id, "60", "5", "mousedown", "1", "mouseup", "1"}), 0);
-  Pump([] { return false; }, 500);
-  EXPECT_EQ(asked(8), 0) << "a click is no move";
-  // A drag of the caption.
-  ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", id, std::to_string(caption.x), std::to_string(caption.y),
-                     "mousedown", "1", "mousemove_relative", "--", "30", "20", "mouseup", "1"}),
-            0);
-  EXPECT_TRUE(Pump([&] { return asked(8) == 1; }, 5000)) << "the drag moves the window";
-}
-
 TEST_F(DisplayTest, AMessageBoxWaitsForThePerson) {
   setenv("TQV_DIALOG_IDLE_MS", "50", 1);  // the unattended policy would have answered long ago
   setenv("TQV_MSGBOX_ANSWER", "yes", 1);
@@ -523,6 +497,69 @@ TEST_F(DisplayTest, ResizingThroughTheServerGivesWmSizeAndARepaint) {
   ASSERT_TRUE(OnScreen(w));
   EXPECT_GT(g_sizes.paints, paintsBefore);
   EXPECT_EQ(CompareWithSnapshot(w), "");
+}
+
+// Without a window manager the toolkit moves and sizes the window itself: a
+// click on the caption (pressed and released where it was) moves nothing, a
+// drag of the caption moves the window as far as the pointer went, a drag of
+// a corner sizes it by as much; no window manager is asked for a move.
+TEST_F(DisplayTest, WithoutAWindowManagerACaptionDragMovesTheWindowAndAFrameDragSizesIt) {
+  tqv::testing::MoveResizeWatch wm;
+  ASSERT_TRUE(wm.Start(g_server.display));
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = FrameProc;
+  wc.lpszClassName = "TqvDisplayFrame";
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  RegisterClassA(&wc);
+  g_sizes = Sizes{};
+  HWND w = Keep(CreateWindowExA(0, "TqvDisplayFrame", "Dragged", WS_OVERLAPPEDWINDOW, 30, 40, 300, 200, nullptr,
+                                nullptr, nullptr, nullptr));
+  ASSERT_TRUE(w);
+  ShowWindow(w, SW_SHOW);
+  ASSERT_TRUE(OnScreen(w));
+  const std::string id = Id(w);
+  auto onServer = [&] {
+    tqv::testing::Geometry g;
+    tqv::testing::WindowGeometry(g_server.display, std::stoul(id), &g);
+    return g;
+  };
+  auto rect = [&] {
+    RECT r;
+    GetWindowRect(w, &r);
+    return r;
+  };
+  const tqv::testing::Geometry start = onServer();
+  ASSERT_EQ(start, (tqv::testing::Geometry{30, 40, 300, 200}));
+  const int captionY = 3 + GetSystemMetrics(SM_CYCAPTION) / 2;
+  ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", id, "100", std::to_string(captionY), "mousedown", "1",
+                     "mouseup", "1"}),
+            0);
+  // A drag of the caption (the click before it moved nothing: the window
+  // ends where the drag alone puts it), pressed away from the click so the
+  // two are no double click.
+  ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", id, "160", std::to_string(captionY), "mousedown", "1",
+                     "mousemove_relative", "--", "30", "20", "mouseup", "1"}),
+            0);
+  const tqv::testing::Geometry moved{60, 60, 300, 200};
+  EXPECT_TRUE(Pump([&] { return onServer() == moved; }, 10000))
+      << onServer().x << "," << onServer().y << " " << onServer().width << "x" << onServer().height;
+  EXPECT_EQ(rect().left, 60);
+  EXPECT_EQ(rect().top, 60);
+
+  // A drag of the bottom right corner.
+  ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", id, "298", "198", "mousedown", "1", "mousemove_relative",
+                     "--", "40", "30", "mouseup", "1"}),
+            0);
+  const tqv::testing::Geometry sized{60, 60, 340, 230};
+  EXPECT_TRUE(Pump([&] { return onServer() == sized; }, 10000))
+      << onServer().x << "," << onServer().y << " " << onServer().width << "x" << onServer().height;
+  EXPECT_EQ(rect().right - rect().left, 340);
+  EXPECT_EQ(rect().bottom - rect().top, 230);
+  ASSERT_FALSE(g_sizes.sizes.empty());
+  RECT client;
+  GetClientRect(w, &client);
+  EXPECT_EQ(g_sizes.sizes.back(), std::make_pair(static_cast<int>(client.right), static_cast<int>(client.bottom)));
+  EXPECT_TRUE(wm.Asked().empty()) << "no window manager is asked";
 }
 
 LRESULT ListHostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

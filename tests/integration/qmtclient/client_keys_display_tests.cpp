@@ -6,10 +6,12 @@
 // Setup has the keys the window is drawn inactive; and keys typed ahead of
 // the setup go to the setup, never into the window's field.
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "client_desktop_fixture.h"
 #include "platform/testing/caption_look.h"
+#include "platform/testing/child_process.h"
 #include "platform/testing/x_server.h"
 
 namespace {
@@ -55,6 +57,65 @@ class ClientKeysDisplayTest : public ClientDesktopTest {
   }
   // Edit > Hexmire from the keyboard (the last item but one).
   void EditHexmire() { ASSERT_EQ(KeysToWindow(kTitle, {"alt+e", "Up", "Up", "Return"}), 0); }
+  // Dark pixels inside a field of the window (its rectangle on the screen,
+  // its border left out) as the screen shows it: its text, and its caret
+  // while it has the keys.
+  int InkIn(const RECT& field) {
+    const auto described = ui_.Describe(Window());
+    const unsigned long id = tqv::testing::ClientWindowNamed(XDisplay(), kTitle);
+    if (!described.ok() || !id) return -1;
+    int width = 0, height = 0;
+    const std::vector<std::uint32_t> px = tqv::testing::GrabWindow(XDisplay(), id, &width, &height);
+    const RECT& at = described.value.rect;
+    int ink = 0;
+    for (int y = std::max<int>(0, field.top - at.top + 2); y < std::min<int>(height, field.bottom - at.top - 2); ++y)
+      for (int x = std::max<int>(0, field.left - at.left + 2); x < std::min<int>(width, field.right - at.left - 2); ++x) {
+        const std::uint32_t p = px[static_cast<size_t>(y) * width + x];
+        ink += ((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) < 3 * 96 ? 1 : 0;
+      }
+    return ink;
+  }
+  // A click at the middle of a rectangle on the screen.
+  static void ClickOn(const RECT& r) {
+    EXPECT_EQ(RunXTool({"xdotool", "mousemove", "--sync", std::to_string((r.left + r.right) / 2),
+                        std::to_string((r.top + r.bottom) / 2), "click", "1"}),
+              0);
+  }
+  // Another program of the session with a field (the automation's helper,
+  // "Station Setup" with an edit), shown on the server.
+  void StartOtherProgram() {
+    tqv::process::StartInfo info;
+    info.program = (tqv::testing::TestProgramsDir() / "tqv-ui-remote-helper").string();
+    info.args = {"--log", (C() / "Temp" / "other.log").string(), "--caption", kOther};
+    other_ = tqv::process::Process::Start(info);
+    ASSERT_TRUE(other_);
+    ASSERT_NE(Shown(kOther), 0u) << Scene();
+    // At the screen's lower right, clear of the window's fields (a window
+    // manager may place it over them).
+    const unsigned long id = tqv::testing::ClientWindowNamed(XDisplay(), kOther);
+    ASSERT_EQ(RunXTool({"xdotool", "windowmove", std::to_string(id), "840", "640"}), 0);
+    ASSERT_TRUE(WaitUntil([&] {
+      auto d = ui_.Describe(WindowRef::Caption(kOther));
+      return d.ok() && d.value.rect.left >= 800 && d.value.rect.top >= 600;
+    })) << Scene();
+  }
+  // The other program's field (its edit, 101).
+  RECT OtherField() {
+    for (const auto& c : ui_.Children(WindowRef::Caption(kOther)).value)
+      if (c.id == 101) return c.rect;
+    return RECT{};
+  }
+  std::string OtherFieldText() {
+    auto t = ui_.Text(WindowRef::Caption(kOther), ControlRef::Id(101));
+    return t.ok() ? t.value : "<" + t.error + ">";
+  }
+  void EndOtherProgram() {
+    ASSERT_TRUE(ui_.Click(WindowRef::Caption(kOther), ControlRef::Text("Cancel")).ok());
+    EXPECT_TRUE(WaitUntil([&] { return !ui_.Find(WindowRef::Caption(kOther), 0).ok(); }, 20000));
+  }
+  static constexpr const char* kOther = "Station Setup B";
+  std::optional<tqv::process::Process> other_;
+
   // The zone plotter's window on the server, once it is shown there.
   unsigned long Plotter() {
     if (!WaitUntil([&] { return ui_.Find(kPlotter, 0).ok(); }, 20000)) return 0;
@@ -177,6 +238,66 @@ TEST_P(ClientKeysDisplayTest, KeysTypedAheadOfLinkpanesSetupGoToTheSetupNeverInt
   ASSERT_TRUE(ui_.AnswerButton(Pid(), "QMT", tqv::ui::remote::ButtonId("No")).ok());
   ASSERT_TRUE(ui_.Menu(Window(), "File|Exit").ok());
   EXPECT_EQ(OpenResult(), S_OK);
+}
+
+// One caret on the screen: the person clicks into the window's field (its
+// caret shows), then into another program's field: the window's field is
+// told it lost the keys and draws no caret (nothing but its text); a click
+// into it again gives the keys and a caret back.
+TEST_P(ClientKeysDisplayTest, TheWindowsFieldDrawsNoCaretWhileAnotherProgramsFieldHasTheKeys) {
+  ASSERT_NE(OpenAndShow(), 0u);
+  ASSERT_TRUE(ui_.Pick(Window(), ControlRef::Id(kTree), std::string("Terminal 7\\Distance protection\\General")).ok());
+  auto field = TextBox("50.0");  // Line length
+  ASSERT_TRUE(field) << Scene();
+  int without = -1;
+  ASSERT_TRUE(WaitUntil([&] { return (without = InkIn(field->rect)) > 0; })) << "the field's text on the screen";
+  ClickOn(field->rect);
+  int with = -1;
+  ASSERT_TRUE(WaitUntil([&] { return (with = InkIn(field->rect)) > without; }, 10000)) << "no caret after the click";
+  ASSERT_NO_FATAL_FAILURE(StartOtherProgram());
+  const RECT other = OtherField();
+  ASSERT_NE(other.right, 0) << Scene();
+  ClickOn(other);
+  ASSERT_TRUE(WaitUntil([&] { return tqv::testing::FocusedTopLevel(XDisplay()) == kOther; })) << Scene();
+  EXPECT_TRUE(WaitUntil([&] { return InkIn(field->rect) == without; }, 10000))
+      << "the window's field still draws its caret: " << InkIn(field->rect) << " dark pixels, " << without
+      << " without a caret, " << with << " with one";
+  ClickOn(field->rect);
+  EXPECT_TRUE(WaitUntil([&] { return InkIn(field->rect) > without; }, 10000))
+      << "the caret did not come back: " << InkIn(field->rect) << " dark pixels, " << without << " without a caret";
+  ASSERT_NO_FATAL_FAILURE(EndOtherProgram());
+  Exit();
+}
+
+// The person types into another program's field; a program with no window
+// and no input asks for the window to come to the foreground: it only asks
+// for attention, and what the person types next goes on into the field
+// they were typing in.
+TEST_P(ClientKeysDisplayTest, AProgramWithoutWindowOrInputCannotTakeThePersonsKeysForTheWindow) {
+  const unsigned long window = OpenAndShow();
+  ASSERT_NE(window, 0u);
+  ASSERT_NO_FATAL_FAILURE(StartOtherProgram());
+  const std::filesystem::path said = C() / "Temp" / "asker.txt", go = C() / "Temp" / "asker.go";
+  tqv::testing::ChildOptions asker;
+  asker.argv = {(tqv::testing::TestProgramsDir() / "tqv-session-peer").string(), "foreground", kTitle, go.string()};
+  asker.output = said.string();
+  auto running = tqv::testing::ChildProcess::Start(asker);
+  ASSERT_TRUE(running);
+  ASSERT_TRUE(WaitUntil([&] { return tqv::testing::ReadFile(said).find("ready") != std::string::npos; }, 20000));
+  ClickOn(OtherField());
+  ASSERT_TRUE(WaitUntil([&] { return tqv::testing::FocusedTopLevel(XDisplay()) == kOther; })) << Scene();
+  ASSERT_EQ(RunXTool({"xdotool", "type", "--delay", "60", "12"}), 0);
+  ASSERT_TRUE(WaitUntil([&] { return OtherFieldText() == "12"; }, 10000)) << OtherFieldText();
+  std::ofstream(go).put('\n');
+  ASSERT_TRUE(running->Wait(20000));
+  EXPECT_NE(tqv::testing::ReadFile(said).find("asked 0"), std::string::npos) << tqv::testing::ReadFile(said);
+  EXPECT_TRUE(WaitUntil([&] { return tqv::testing::AsksForAttention(XDisplay(), tqv::testing::ClientWindowNamed(XDisplay(), kTitle)); }, 10000))
+      << "the window was not marked";
+  ASSERT_EQ(RunXTool({"xdotool", "type", "--delay", "60", "34"}), 0);
+  EXPECT_TRUE(WaitUntil([&] { return OtherFieldText() == "1234"; }, 10000)) << OtherFieldText() << "\n" << Scene();
+  EXPECT_EQ(tqv::testing::FocusedTopLevel(XDisplay()), kOther);
+  ASSERT_NO_FATAL_FAILURE(EndOtherProgram());
+  Exit();
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, ClientKeysDisplayTest, ::testing::Values(false, true), DesktopName);

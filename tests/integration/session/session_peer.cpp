@@ -26,6 +26,11 @@
 //                         that wire did (its process id only), prints "up"
 //   starter CALLER TEXT   single instance: a second start hands its command
 //                         line over as a global atom in WM_USER+100
+//   foreground TITLE GOFILE
+//                         a program with no window: joins the session,
+//                         prints "ready", and once GOFILE exists asks for
+//                         the top-level window titled TITLE to come to the
+//                         foreground, printing "asked 1" (let) or "asked 0"
 //   windows STOPFILE      makes windows without pause, top-level and child
 //                         in turn, printing "made HWND" or "failed" for
 //                         each, until STOPFILE exists; then prints
@@ -38,6 +43,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -311,6 +317,17 @@ int main(int argc, char** argv) {
   std::string mode = argv[1];
   if (mode == "earlier-broker") return EarlierBroker();
   if (mode == "windows" && argc >= 3) return MakeWindows(argv[2]);
+  if (mode == "foreground" && argc >= 4) {
+    if (!tqv::session::Connect()) return 3;
+    Say("ready");
+    for (int waited = 0; ::access(argv[3], F_OK) != 0; waited += 20) {
+      if (waited > 120000) return 4;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    HWND w = FindWindowA(nullptr, argv[2]);
+    Say(std::string("asked ") + (w && SetForegroundWindow(w) ? "1" : "0"));
+    return 0;
+  }
   if (mode == "serve" && argc >= 3) {
     HWND h = MakeWindow(argc >= 4 ? argv[3] : "TqvPeer", ServeProc, argv[2]);
     if (h == nullptr) return 3;
