@@ -97,7 +97,8 @@ std::string CutShort(std::string_view datFile, size_t size, size_t record, std::
 // gives.
 std::string HoldsFewer(std::string_view datFile, size_t records, size_t record, std::int64_t declared) {
   return std::string(kLineBreak) + std::string(datFile) +
-         tqv::text::Format(": it holds %zu of the %lld samples its configuration gives (%zu of %lld bytes, %zu a sample)",
+         tqv::text::Format(": it holds %zu of the %lld samples its configuration gives "
+                           "(%zu of %lld bytes, %zu a sample)",
                            records, static_cast<long long>(declared), records * record,
                            static_cast<long long>(declared) * static_cast<long long>(record), record);
 }

@@ -247,7 +247,8 @@ TEST_F(ZentrixProcess, AStartFileThatCannotBeReadIsSaidWithItsFileAndWhy) {
        "Format error in the file.\n"},
   };
   const std::string why[] = {"FAULT.CFG: the .CFG is a pipe, not a file", "FAULT.CFG: the .DAT holds ",
-                             "FAULT.CFG: the .DAT (FAULT.DAT) is not there", "FAULT.CFG: the BINARY .DAT holds 301 bytes: 18 samples"};
+                             "FAULT.CFG: the .DAT (FAULT.DAT) is not there",
+                             "FAULT.CFG: the BINARY .DAT holds 301 bytes: 18 samples"};
   for (size_t k = 0; k < std::size(cases); ++k) {
     const auto& c = cases[k];
     SCOPED_TRACE(c.what);
