@@ -80,6 +80,29 @@ std::optional<std::int64_t> DeclaredSamples(const std::vector<std::string>& line
   return Number(last->substr(last->find(',') + 1));
 }
 
+// The second line of a status for a data file cut short: what it holds
+// and what the configuration gives.
+std::string CutShort(std::string_view datFile, size_t size, size_t record, std::optional<std::int64_t> declared) {
+  const size_t whole = size / record;
+  std::string text = std::string(kLineBreak) + std::string(datFile) +
+                     tqv::text::Format(": it holds %zu bytes: %zu %s of %zu bytes and %zu bytes of a sample cut short",
+                                       size, whole, whole == 1 ? "sample" : "samples", record, size % record);
+  if (declared && *declared > 0)
+    text += tqv::text::Format(" (its configuration gives %lld samples, %lld bytes)", static_cast<long long>(*declared),
+                              static_cast<long long>(*declared) * static_cast<long long>(record));
+  return text;
+}
+
+// The same for a data file of fewer whole samples than the configuration
+// gives.
+std::string HoldsFewer(std::string_view datFile, size_t records, size_t record, std::int64_t declared) {
+  return std::string(kLineBreak) + std::string(datFile) +
+         tqv::text::Format(": it holds %zu of the %lld samples its configuration gives "
+                           "(%zu of %lld bytes, %zu a sample)",
+                           records, static_cast<long long>(declared), records * record,
+                           static_cast<long long>(declared) * static_cast<long long>(record), record);
+}
+
 }  // namespace
 
 std::string ReadCfgFile(std::string_view cfgFile, std::string& type) {
@@ -154,12 +177,12 @@ std::string ConvertDatToAscii(std::string_view datFile, std::string_view cfgFile
   // The buffers are sized by the records the file holds, never by the
   // channel counts alone; a data file must hold whole sample records.
   const size_t size = in.size();
-  if (size % recordSize != 0) return kComtradeReadError;
+  if (size % recordSize != 0) return kComtradeReadError + CutShort(datFile, size, recordSize, declared);
   const size_t records = size / recordSize;
   // Reading the samples the configuration declares would pass the end of
   // a data file that holds fewer.
   if (declared && *declared > 0 && records < static_cast<std::uint64_t>(*declared))
-    return FunctionFailure(kProcBinConvert, kInputPastEnd);
+    return FunctionFailure(kProcBinConvert, kInputPastEnd) + HoldsFewer(datFile, records, recordSize, *declared);
   RecordTextWriter writer(layout, in, out.file(), records);
   // The text's room is taken on the disk up front (where the file system
   // can): its blocks need no allocation when the file is renamed over the

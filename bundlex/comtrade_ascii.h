@@ -37,7 +37,12 @@ std::string ReadChannelCounts(std::string_view cfgFile, int& analogue, int& digi
 // data file that holds fewer records than the configuration declares (the
 // last sample number of its last rate line) is "Function 422: Input past
 // end of file"; one that ends inside a record, "Error when reading Comtrade
-// file".
+// file". Each is followed by a line of its own (after CR LF, so that the
+// status's first line stays as it was) that names the data file and says
+// what it holds and should: "<file>: it holds 999 of the 1000 samples its
+// configuration gives (23976 of 24000 bytes, 24 a sample)", "<file>: it
+// holds 23990 bytes: 999 samples of 24 bytes and 14 bytes of a sample cut
+// short (its configuration gives 1000 samples, 24000 bytes)".
 std::string ConvertDatToAscii(std::string_view datFile, std::string_view cfgFile);
 
 // Rewrites the configuration file with its data file type line (the line the

@@ -179,8 +179,13 @@ int DistmillMain() {
       if (const std::string why = WhyNotConverted(rc, job, writeError); !why.empty()) message += ": " + why;
       return fail(message);
     }
-    // What the output holds otherwise than the input did (a unit the
-    // format has not, a step widened), a line for each channel concerned.
+    // What the reading found the input to say beside its samples (samples
+    // marked as missing, time stamps that disagree with the rates), a line
+    // for each; what the output holds otherwise than the input did (a unit
+    // the format has not, a step widened), a line for each channel
+    // concerned.
+    for (const std::string& note : ZXsetOpenNotes())
+      DistmillLog(tqv::text::Format("%s\\%s: %s", job.inputPath.c_str(), job.inputFile.c_str(), note.c_str()));
     for (const std::string& note : ZXsetSaveNotes())
       DistmillLog(tqv::text::Format("%s\\%s: %s", job.inputPath.c_str(), job.inputFile.c_str(), note.c_str()));
   }

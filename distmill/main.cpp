@@ -29,10 +29,15 @@ constexpr char kUsage[] =
     "could not be read (the line and field of the .CFG, the data line, \"the\n"
     ".DAT is a pipe, not a file\", a revision or data type not read, no Bundlex\n"
     "for BINARY data) or the output could not be written (\"cannot write\"\n"
-    "and the system's words, or the writer's own reason).\n"
+    "and the system's words, or the writer's own reason). Nothing is made up:\n"
+    "a COMTRADE recording without its .DAT, or with an empty or short one, and\n"
+    "a conversion whose writer would fill positions no sample covers, fail.\n"
     "A recording converted with a channel its output holds otherwise (a unit\n"
     "the native format has not, a step widened for values beyond 16 bits)\n"
-    "gets a line in KLF_ERR.LOG for each such channel; its exit code is 0.\n";
+    "gets a line in KLF_ERR.LOG for each such channel, and so does what the\n"
+    "reading found beside the samples (samples marked as missing, read as the\n"
+    "sample before; time stamps that disagree with the rates, which place the\n"
+    "samples); its exit code is 0.\n";
 }  // namespace
 
 int main(int argc, char** argv) {

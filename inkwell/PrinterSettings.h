@@ -48,9 +48,11 @@ inline constexpr DWORD kFileFromSetupDialog = 2;
 // QmtBase EnvironmentPath and PagelayoutPath.
 HRESULT LoadPaths(std::string& environmentPath, std::string& layoutPath);
 
-// Creates or opens "Print". A new key (first use) gets the defaults 1, 0,
-// 0, 0, 1, 1; an existing one is read, a missing QmtCheck or TermCheck
-// being written as 1.
+// Creates or opens "Print". A new key, or one that holds none of the
+// setting groups Set1..Set4 (first use: the client writes its
+// StationBayTerminal there before a print, so a computer that never
+// printed can have the key; README.md), gets the defaults 1, 0, 0, 0, 1,
+// 1; any other is read, a missing QmtCheck or TermCheck being written as 1.
 HRESULT LoadPrintSettings(PrintChoices& choices, bool& firstUse);
 // Writes the printer names, and the choices first when given.
 HRESULT SavePrintSettings(const PrintChoices* choices, const PrinterNames& printer);

@@ -664,14 +664,20 @@ TEST_F(BundlexRun, WhatIsNoFileOrFallsShortOfItsConfigurationIsRefused) {
        "File too large: C:\\Data\\Station\\Fault.CFG holds 67108864 bytes, more than such a file can (4194304)\r\n"},
       {"the data file is a pipe", [&] { pipe(station_ / "Fault.DAT"); },
        "C:\\Data\\Station\\Fault.DAT\r\nPath/File not found\r\n"},
+      // A data file short of its samples says what it holds and should.
       {"two of the four records", [&] { WriteFile(station_ / "Fault.DAT", bundlex_testing::BinaryDat().substr(0, 36)); },
-       "Function 422: Input past end of file\r\n"},
+       "Function 422: Input past end of file\r\nC:\\Data\\Station\\Fault.DAT: it holds 2 of the 4 samples its "
+       "configuration gives (36 of 72 bytes, 18 a sample)\r\n"},
+      {"a record cut short", [&] { WriteFile(station_ / "Fault.DAT", bundlex_testing::BinaryDat().substr(0, 40)); },
+       "Error when reading Comtrade file\r\nC:\\Data\\Station\\Fault.DAT: it holds 40 bytes: 2 samples of 18 bytes "
+       "and 4 bytes of a sample cut short (its configuration gives 4 samples, 72 bytes)\r\n"},
       {"no data for 2,000 samples",
        [&] {
          WriteFile(station_ / "Fault.CFG", declares2000);
          WriteFile(station_ / "Fault.DAT", "");
        },
-       "Function 422: Input past end of file\r\n"},
+       "Function 422: Input past end of file\r\nC:\\Data\\Station\\Fault.DAT: it holds 0 of the 2000 samples its "
+       "configuration gives (0 of 36000 bytes, 18 a sample)\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -145,7 +145,9 @@ TEST_F(ComtradeAscii, AFailedConversionLeavesTheDataFileAsItWas) {
   Le(d, 1, 2);
   d += "xyz";
   WriteFile(dat_, d);
-  EXPECT_EQ(ConvertDatToAscii(dat_, cfg_), "Error when reading Comtrade file");
+  EXPECT_EQ(ConvertDatToAscii(dat_, cfg_), "Error when reading Comtrade file\r\n" + dat_ +
+                                               ": it holds 15 bytes: 1 sample of 12 bytes and 3 bytes of a sample cut "
+                                               "short (its configuration gives 2 samples, 24 bytes)");
   EXPECT_EQ(ReadFile(dat_), d);
   EXPECT_FALSE(fsys::exists(dir_ / "ASCIIFile.dat"));
 
@@ -154,24 +156,26 @@ TEST_F(ComtradeAscii, AFailedConversionLeavesTheDataFileAsItWas) {
 
 // The samples a configuration declares are the last sample number of its
 // last rate line (the one line after a rate count of 0): a data file that
-// holds fewer records would be read past its end, and stays as it was.
+// holds fewer records would be read past its end, and stays as it was. The
+// status's second line says what it holds and should.
 TEST_F(ComtradeAscii, ADataFileShorterThanItsConfigurationIsInputPastItsEnd) {
   std::string record;
   Le(record, 1, 4);
   Le(record, 0, 4);
   Le(record, 0xFFFE, 2);
+  const std::string past = "Function 422: Input past end of file\r\n" + dat_ + ": it holds ";
   const struct {
     const char* rates;
     int records;
-    const char* status;
+    std::string status;
   } cases[] = {
       {"1\r\n1000,2", 2, "OK"},
       {"1\r\n1000,2", 3, "OK"},
-      {"1\r\n1000,2", 1, "Function 422: Input past end of file"},
-      {"2\r\n1000,1\r\n500,3", 2, "Function 422: Input past end of file"},
+      {"1\r\n1000,2", 1, past + "1 of the 2 samples its configuration gives (10 of 20 bytes, 10 a sample)"},
+      {"2\r\n1000,1\r\n500,3", 2, past + "2 of the 3 samples its configuration gives (20 of 30 bytes, 10 a sample)"},
       {"2\r\n1000,1\r\n500,3", 3, "OK"},
-      {"0\r\n0,2", 1, "Function 422: Input past end of file"},
-      {"1\r\n1000,2000", 0, "Function 422: Input past end of file"},
+      {"0\r\n0,2", 1, past + "1 of the 2 samples its configuration gives (10 of 20 bytes, 10 a sample)"},
+      {"1\r\n1000,2000", 0, past + "0 of the 2000 samples its configuration gives (0 of 20000 bytes, 10 a sample)"},
       {"1\r\n1000,none", 1, "OK"},  // a count that is not given checks nothing
   };
   for (const auto& c : cases) {
@@ -182,7 +186,7 @@ TEST_F(ComtradeAscii, ADataFileShorterThanItsConfigurationIsInputPastItsEnd) {
     for (int i = 0; i < c.records; ++i) data += record;
     WriteFile(dat_, data);
     EXPECT_EQ(ConvertDatToAscii(dat_, cfg_), c.status);
-    if (std::string(c.status) != "OK") {
+    if (c.status != "OK") {
       EXPECT_EQ(ReadFile(dat_), data);
     }
   }

@@ -413,6 +413,62 @@ TEST_F(DistmillRun, ARefusalSaysWhyAfterThePath) {
   }
 }
 
+// A recording whose .DAT is not there or is empty converts to nothing
+// (before: exit 0 and a recording of zeros): the run fails with why, and
+// nothing is written.
+TEST_F(DistmillRun, ARecordingWithoutItsSamplesConvertsToNothing) {
+  fsys::create_directories(work_ / "Out");
+  const std::string kIn = " Can't convert input file C:\\WORK\\FAULT.CFG: ";
+  const struct {
+    const char* what;
+    int bytes;  // of the .DAT; -1: none
+    std::string entry;
+  } cases[] = {
+      {"no .DAT", -1, kIn + "the .DAT (FAULT.DAT) is not there: without it the recording has no samples"},
+      {"an empty .DAT", 0, kIn + "the .DAT (FAULT.DAT) is empty, where the .CFG gives 6 samples"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fsys::remove(work_ / "KLF_ERR.LOG");
+    fsys::remove(work_ / "fault.dat");
+    WriteFile(work_ / "fault.cfg", kCfg);
+    if (c.bytes == 0) WriteFile(work_ / "fault.dat", "");
+    Job(2, "fault.cfg", 1, "fault.zth");
+    EXPECT_EQ(Run(), 1);
+    const std::string log = ReadFile(work_ / "KLF_ERR.LOG");
+    EXPECT_EQ(log.substr(log.rfind('\n') + 1), c.entry) << log;
+    EXPECT_TRUE(fsys::is_empty(work_ / "Out"));
+  }
+}
+
+// What the reader found the recording to say beside its samples is
+// logged once each, naming the input, and the conversion goes on: samples
+// marked as missing (read as the sample before), time stamps that
+// disagree with the rates (not read).
+TEST_F(DistmillRun, WhatTheReadingFoundIsLoggedOnce) {
+  fsys::create_directories(work_ / "Out");
+  WriteFile(work_ / "miss.cfg",
+            "FEEDER,3,1999\r\n2,2A,0D\r\n1,UL1,,,kV,0.01,0,0,-99999,99999,1,1,P\r\n"
+            "2,IL1,,,A,0.5,0,0,-99999,99999,1,1,P\r\n50\r\n2\r\n1000,3\r\n500,5\r\n"
+            "12/03/04,10:05:07.000000\r\n12/03/04,10:05:07.002000\r\nASCII\r\n1\r\n");
+  WriteFile(work_ / "miss.dat", "1,0,100,-10\r\n2,1000,99999,-20\r\n3,2000,300,-30\r\n4,4000,-100,10\r\n"
+                                "5,6000,-200,20\r\n");
+  Job(2, "miss.cfg", 1, "miss.zth");
+  ASSERT_EQ(Run(), 0) << ReadFile(work_ / "KLF_ERR.LOG");
+  const std::string log = ReadFile(work_ / "KLF_ERR.LOG");
+  std::vector<std::string> lines;
+  for (size_t at = log.find("\n "); at != std::string::npos; at = log.find("\n ", at + 1))
+    lines.push_back(log.substr(at + 2, log.find('\n', at + 2) - at - 2));
+  const std::vector<std::string> expected = {
+      "C:\\WORK\\MISS.CFG: 1 sample of the .DAT holds the missing-data marker 99999: analogue channel 1 (UL1) 1, "
+      "from sample 2 to 2; each is read as the sample before it (at the start, as the first one after it) and "
+      "marked as made up",
+      "C:\\WORK\\MISS.CFG: the time stamps of the .DAT are not read: data line 4 is stamped 4000 microseconds, "
+      "where the rates place it at 3000 (more than half a sample, 500 microseconds, apart)"};
+  EXPECT_EQ(lines, expected) << log;
+  EXPECT_TRUE(fsys::exists(work_ / "Out" / "MISS.ZTX"));
+}
+
 // A job file or a file of the recording that is a pipe or a device ends
 // the run at once with why, never waits on it or reads it: the run ends
 // within seconds, and /dev/zero named as the .CFG costs no memory.

@@ -4,11 +4,15 @@
 
 namespace {
 constexpr char kUsage[] =
-    "usage: Zentrix [RECORDING | LIST.DAT ... | -p [LIST-FILE] | -dbg]\n"
+    "usage: Zentrix [RECORDING | LIST.DAT ... | -p [FOLDER/LIST-FILE] | -dbg]\n"
     "The disturbance evaluator. With no argument it opens its window on the\n"
-    "recordings of its selection; RECORDING opens that recording; a print list\n"
-    "(a .DAT file, or -p with the list file) is printed and deleted without a\n"
-    "window; -dbg turns on the developer log.\n";
+    "recordings of its selection. RECORDING opens that recording in its first\n"
+    "window: a native .ZTH, a recorder file R*.nnn, a COMTRADE .CFG or the\n"
+    "COMTRADE .DAT beside its .CFG. A print list is printed without a window:\n"
+    "LIST.DAT, a .DAT with no .CFG of its name beside it, is printed and kept;\n"
+    "-p with a list file named with its folder prints that list and deletes\n"
+    "it; -p alone prints and deletes the upload program's lists (MVN-ZTX.*).\n"
+    "-dbg turns on the developer log.\n";
 }  // namespace
 
 int AppMain(int argc, char** argv) {

@@ -17,6 +17,7 @@
 #include "zentrix/app/zx_window.h"
 #include "zentrix/app/zx_window_fill.h"
 #include "zentrix/records/zx_path.h"
+#include "zentrix/records/zx_record.h"
 #include "zentrix/records/zx_set.h"
 #include "zentrix/records/zx_settings.h"
 #include "zentrix/records/zx_str.h"
@@ -112,11 +113,28 @@ void ForEachEntry(const std::string& folder, const std::string& pattern, F f) {
   FindClose(h);
 }
 
+// The patterns of a filter's pattern text, separated by ";" ("*.ZTH;*.CFG").
+std::vector<std::string> PatternsOf(const std::string& pattern) {
+  std::vector<std::string> out;
+  for (size_t at = 0; at <= pattern.size();) {
+    const size_t end = std::min(pattern.find(';', at), pattern.size());
+    if (end > at) out.push_back(pattern.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
+
 void WalkFiles(const std::string& folder, const std::string& pattern, bool subfolders, int depth,
                std::vector<std::string>& out, std::map<std::string, int>& seen) {
-  ForEachEntry(folder, pattern, [&](const WIN32_FIND_DATAA& fd) {
+  // Several patterns: every file that matches one of them, once.
+  const std::vector<std::string> patterns = PatternsOf(pattern);
+  const bool several = patterns.size() > 1;
+  ForEachEntry(folder, several ? "*.*" : pattern, [&](const WIN32_FIND_DATAA& fd) {
     if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return;
     std::string name = fd.cFileName;
+    if (several && std::none_of(patterns.begin(), patterns.end(),
+                                [&](const std::string& p) { return tqv::fs::MatchWildcard(p, name); }))
+      return;
     if (!subfolders) {
       out.push_back(name);
       return;
@@ -367,6 +385,8 @@ long TaskWinDelete(std::string_view folder, std::string_view fileName, std::stri
   std::string name(fileName);
   ZXstrRemoveBracketed(name, '[', ']');
   TrimBlanks(name);
+  // All the evaluator reads: the name says the format.
+  if (filterText.rfind(ZX_ALL_RECORDINGS_TYPE, 0) == 0 && ZXformatOfName(name, format) != 0) format = ZX_FMT_BINREC;
   long result = 1;
   if (ZXmsgBoxText("StOpMessage", ZXformatText(ZXtext("StDeleteFileOK"), {name}), 3) == IDYES) {
     int rc = ZXfileDelete(name, folder, format);

@@ -12,6 +12,11 @@
 
 #include "outside/dialogkit/dm.h"
 
+// The start of the file type that lists all the evaluator reads (the
+// type list's fourth item, DEF_FILE_TYPE 3): a file of it opens as its
+// name says (ZXformatOfName).
+inline constexpr std::string_view ZX_ALL_RECORDINGS_TYPE = "All recordings";
+
 // One browser step (ZXXdirOpen: this folder; ZXXdirMerge: unique names
 // over the subfolders too); 1 when a file was chosen, else 0. Absent
 // objects (0) leave their part out.
@@ -27,8 +32,8 @@ long TaskWinDelete(std::string_view folder, std::string_view fileName, std::stri
 long TaskWinArrange(int width, int height, int count);
 long TaskWinMerge(int target, int useFirst, int first, int firstOffset, int useSecond, int second, int secondOffset);
 
-// The file names of a folder that match a pattern, sorted in descending
-// byte order; unique mode walks the subfolders too and lists a repeated
+// The file names of a folder that match a pattern (several separated by
+// ";" list each file that matches one), sorted in descending byte order; unique mode walks the subfolders too and lists a repeated
 // name once, as "name [count]".
 std::vector<std::string> ZXbrowserFiles(std::string_view folder, std::string_view pattern, bool unique);
 // The subfolders of a folder in ascending byte order, each with its

@@ -21,6 +21,7 @@
 #include "zentrix/app/zx_wincmd.h"
 #include "zentrix/app/zx_window.h"
 #include "zentrix/records/zx_record.h"
+#include "zentrix/records/zx_reason.h"
 #include "zentrix/records/zx_text.h"
 #include "zentrix/records/zx_settings.h"
 
@@ -162,13 +163,14 @@ long ZXmainChkCommandLineCallback(const DM_Args&) { return ZXstart().pathSwitch 
 // The recording named on the command line, for the first window: its full
 // name into the file object, its format + 1 as the type object's item. A
 // recording that is not there is said as a failed open says it (the store's
-// code 3), and nothing is handed to the window.
+// code 3, the file and why), and nothing is handed to the window.
 long TaskWinGetAutoOpenCallback(const DM_Args& a) {
   const std::string& file = ZXstart().startFile;
   int format = ZX_FMT_UNKNOWN;
   if (file.empty() || ZXformatOfName(tqv::fs::FileNameOf(file), format) != 0) return 0;
   if (!tqv::fs::IsFile(file)) {
-    ZXmsgError(ZX_ERR_NOFILE);
+    ZXreasonSet(ZX_ERR_NOFILE, ZXwhy::fileRefused, "the file", "was not found");
+    ZXmsgErrorIn(ZX_ERR_NOFILE, file);
     return 0;
   }
   ZXkitSetText(a.Obj(0), DM_Attr::content, file);

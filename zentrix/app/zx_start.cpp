@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/fs/file_api.h"
+#include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "zentrix/app/zx_print_list.h"
 #include "zentrix/records/zx_record.h"
@@ -14,6 +15,15 @@
 namespace {
 
 bool HasSeparator(const std::string& s) { return s.find('\\') != std::string::npos || s.find('/') != std::string::npos; }
+
+// Whether the file named is the data file of a COMTRADE recording: its
+// configuration (the same name with the extension CFG) lies beside it.
+bool IsRecordingData(const std::string& file) {
+  const std::string name = tqv::fs::FileNameOf(file);
+  const size_t point = name.rfind('.');
+  if (point == std::string::npos) return false;
+  return tqv::fs::IsFile(file.substr(0, file.size() - name.size() + point) + ".CFG");
+}
 
 }  // namespace
 
@@ -60,7 +70,9 @@ int ZXmainReadCommandLine(const std::vector<std::string>& args) {
       break;
     }
     std::string name = tqv::fs::FileNameOf(a);
-    if (name.find(".DAT") != std::string::npos || name.find(".dat") != std::string::npos) {
+    // A COMTRADE recording's data file is the recording ("open with" on
+    // it); any other name holding ".DAT" is a print list.
+    if ((name.find(".DAT") != std::string::npos || name.find(".dat") != std::string::npos) && !IsRecordingData(a)) {
       s.printListMode = 0;
       ZXmainReadList(a, s.entries);
       result = 1;

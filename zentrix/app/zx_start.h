@@ -30,9 +30,11 @@ std::vector<std::string> ZXmainJoinArguments(std::vector<std::string> args);
 // Reads the (joined) arguments after the program name: "-dbg"/"-DBG" sets
 // the debug switch and ends the reading; "-p"/"-P" asks for a print run (of
 // the list file after it when the path switch is set) and ends it; a name
-// whose name part holds ".DAT"/".dat" is a list file read at once; a
-// recording of a known format becomes the start file; anything else is
-// ignored. Returns 0, 1 (print run) or 2 (start file).
+// whose name part holds ".DAT"/".dat" is a list file read at once, unless
+// it is a COMTRADE recording's data file (its .CFG beside it: what "open
+// with" on the data file gives), which is the recording; a recording of a
+// known format becomes the start file; anything else is ignored. Returns
+// 0, 1 (print run) or 2 (start file).
 int ZXmainReadCommandLine(const std::vector<std::string>& args);
 
 // The whole command-line step of the start (kit language, joining,

@@ -82,6 +82,8 @@ DM_ID Named(const std::string& name) { return DM_PathToID(0, name); }
 }  // namespace
 
 int ZXwinFormatOfType(std::string_view fileType, std::string_view extension) {
+  // All the evaluator reads: the name says the format (ZXformatOfName).
+  if (fileType.rfind(ZX_ALL_RECORDINGS_TYPE, 0) == 0) return -1;
   if (Contains(fileType, "ZTX")) return ZX_FMT_NATIVE;
   if (Contains(fileType, "Pomra"))
     return Contains(tqv::text::UpperAnsi(extension), "ZTH") ? ZX_FMT_NATIVE : ZX_FMT_BINREC;
@@ -104,6 +106,10 @@ long DistWinOpen(int n, std::string_view fileName, std::string_view folder, std:
     // A broken file is named, with why.
     ZXmsgErrorIn(rc, tqv::fs::Join(folder, name));
   } else {
+    // What the reading found the recording to say beside its samples goes
+    // into the log; the browser starts on this recording's type next time.
+    for (const std::string& note : ZXsetOpenNotes()) ZXlog(tqv::fs::Join(folder, name) + ": " + note, 0);
+    TaskWinSetDefFileType(format);
     std::string tmpl(templateName);
     if (tmpl.empty()) {
       // The display template of the recording's folder.

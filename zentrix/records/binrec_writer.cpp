@@ -242,6 +242,8 @@ int ZXbinSave(int setNumber, ZXpath target) {
   const bool hasComment = ZXsetGetHeaderPath(setNumber, 0, commentDir, commentName) == 0;
 
   if (count == 1 && first->path.format == ZX_FMT_BINREC) return CopyRecording(*first, target);
+  // Positions no sample covers are not filled with zeros.
+  if (const int held = ZXsetHoldsItsSamples(setNumber); held != ZX_OK) return held;
 
   int rate = 0, anaCount = 0, digCount = 0, position = 0;
   int recorded = 0, samples = 0, lead = 0, trail = 0, total = 0;

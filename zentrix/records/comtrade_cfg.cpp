@@ -184,8 +184,10 @@ int ParseLines(std::string_view text, ZXcomConfig& out) {
   }
 
   // Line 2: total, analogue count with "A", digital count with "D" (each
-  // count read up to its first character that is no digit; the total is
-  // not read).
+  // count read up to its letter, which must follow it, blanks allowed
+  // between; the total is not read). A line whose counts lack their
+  // letters gives no channel counts (the numbers of a data line, a .DAT
+  // saved under the configuration's name, are none).
   if (next()) {
     size_t c1 = line.find(',');
     size_t c2 = c1 == std::string_view::npos ? c1 : line.find(',', c1 + 1);
@@ -196,9 +198,15 @@ int ParseLines(std::string_view text, ZXcomConfig& out) {
       size_t p = c1 + 1;
       if (!ZXcomScanWhole(line, p, a))
         return ZXreasonSet(ZX_ERR_FORMAT, ZXwhy::cfgCountNotWhole, "analogue", Quoted(line.substr(c1 + 1, c2 - c1 - 1)).c_str());
+      const bool analogueLetter = ScanChar(line, p, 'A') || ScanChar(line, p, 'a');
       p = c2 + 1;
       if (!ZXcomScanWhole(line, p, d))
         return ZXreasonSet(ZX_ERR_FORMAT, ZXwhy::cfgCountNotWhole, "digital", Quoted(line.substr(c2 + 1)).c_str());
+      const bool digitalLetter = ScanChar(line, p, 'D') || ScanChar(line, p, 'd');
+      if (!analogueLetter || !digitalLetter) {
+        headerFault(ZXreasonSet(ZX_ERR_FORMAT, ZXwhy::cfgNoCounts));
+        a = d = 0;
+      }
       if (a < 0 || d < 0)
         return ZXreasonSet(ZX_ERR_FORMAT, ZXwhy::cfgCountNotWhole, a < 0 ? "analogue" : "digital",
                            std::to_string(a < 0 ? a : d).c_str());
@@ -314,6 +322,10 @@ int ParseLines(std::string_view text, ZXcomConfig& out) {
   for (const char* unread : {"BINARY32", "FLOAT32"})
     if (type.find(unread) != std::string::npos) return ZXreasonSet(ZX_ERR_UNSUPPORTED, ZXwhy::cfgDataType, lineNo, unread);
   out.binary = type.find("BINARY") != std::string::npos;
+  // The 1999 form's time multiplier, where it is given.
+  double multiplier = 0;
+  if (next() && ZXcomRealField(line, multiplier) && multiplier > 0 && std::isfinite(multiplier))
+    out.timeMultiplier = multiplier;
   return 0;
 }
 

@@ -49,6 +49,11 @@ struct ZXcomConfig {
   int startLine = 0, triggerLine = 0;    // the lines of the two dates, from 1, and
   std::string startText, triggerText;   // their texts (for reasons)
   bool binary = false;       // data file type line holds BINARY
+  // The 1999 form's time multiplier (the line after the data file type):
+  // the data lines' time stamps are in units of it (microseconds). 1 where
+  // the line is not there or gives no positive number. Read only to say
+  // where the stamps disagree with the rates, which place the samples.
+  double timeMultiplier = 1.0;
 };
 
 // The date lines' names in reasons.

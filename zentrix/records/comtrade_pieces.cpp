@@ -207,8 +207,8 @@ bool CountFirstLines(const tqv::fs::ReadOnlyFile& file, size_t share, Layout& la
 class PieceReader {
  public:
   PieceReader(const ZXcomConfig& cfg, const tqv::fs::ReadOnlyFile& file, std::vector<std::vector<ZXblockWriter>>& writers,
-              const std::vector<std::vector<std::int16_t*>>& narrowOf)
-      : cfg_(cfg), file_(file), writers_(writers), narrowOf_(narrowOf), share_(BufferShare()) {
+              const std::vector<std::vector<std::int16_t*>>& narrowOf, ZXcomStampWatch& watch)
+      : cfg_(cfg), file_(file), writers_(writers), narrowOf_(narrowOf), watch_(watch), share_(BufferShare()) {
     segFirst_.push_back(0);
     for (const auto& seg : cfg.segments) segFirst_.push_back(segFirst_.back() + seg.count);
   }
@@ -254,6 +254,7 @@ class PieceReader {
     const size_t channels = ana + static_cast<size_t>(cfg_.digCount);
     std::int64_t g = layout.first[k];
     const std::int64_t end = std::min(layout.first[k + 1], needed());
+    std::int64_t wanted = watch_.NextWanted(g);
     size_t seg = 0;
     while (g < end) {
       while (g >= segFirst_[seg + 1]) ++seg;
@@ -278,6 +279,10 @@ class PieceReader {
           // A guessed piece that runs out of lines is not the piece it was
           // taken for.
           if (ahead == nullptr) return layout.guessed && !lines.failed() ? Outcome::miscounted : Outcome::failed;
+          if (g + static_cast<std::int64_t>(r) == wanted) {
+            watch_.Take(wanted, ahead->text().substr(ahead->position()));
+            wanted = watch_.NextWanted(wanted + 1);
+          }
           if (!tile.Read(*ahead, r)) return Outcome::failed;
         }
         if (!tile.fits()) return Outcome::failed;
@@ -307,6 +312,7 @@ class PieceReader {
   const tqv::fs::ReadOnlyFile& file_;
   std::vector<std::vector<ZXblockWriter>>& writers_;
   const std::vector<std::vector<std::int16_t*>>& narrowOf_;
+  ZXcomStampWatch& watch_;  // each piece gives it its own lines
   const size_t share_;
   std::vector<std::int64_t> segFirst_;  // first line of each segment, and the lines needed
   // The extremes of each analogue channel's values in each piece and
@@ -373,7 +379,7 @@ bool ZXcomBufferedLines::Fill() {
 
 bool ZXcomReadSideBySide(const ZXcomConfig& cfg, const tqv::fs::ReadOnlyFile& file,
                          std::vector<std::vector<ZXblockWriter>>& writers,
-                         const std::vector<std::vector<std::int16_t*>>& narrowOf) {
+                         const std::vector<std::vector<std::int16_t*>>& narrowOf, ZXcomStampWatch& watch) {
   const size_t size = file.size();
   // Pieces start right after a line end.
   Layout layout;
@@ -385,7 +391,7 @@ bool ZXcomReadSideBySide(const ZXcomConfig& cfg, const tqv::fs::ReadOnlyFile& fi
     if (at > layout.bounds.back() && at < size) layout.bounds.push_back(at);
   }
   layout.bounds.push_back(size);
-  PieceReader reader(cfg, file, writers, narrowOf);
+  PieceReader reader(cfg, file, writers, narrowOf, watch);
   // The pieces' first lines are taken from their sample numbers and found
   // right as they are read (saving a pass that counts the lines); where
   // they are not, the lines are counted and read again.

@@ -9,6 +9,7 @@
 #include "platform/fs/read_only_file.h"
 #include "zentrix/records/comtrade_cfg.h"
 #include "zentrix/records/comtrade_data_line.h"
+#include "zentrix/records/comtrade_stamps.h"
 #include "zentrix/records/zx_channel_data.h"
 
 // Bytes a buffered reader holds: lines longer than that are read from the
@@ -52,6 +53,8 @@ class ZXcomBufferedLines {
 // The digital blocks' words must start as zeros. False when a line is
 // missing or short, a value needs the wide form or a line is too long for
 // a buffer: what was stored is then not to be used.
+// The stamp watch is given the text of each of its lines as the pieces
+// pass them.
 bool ZXcomReadSideBySide(const ZXcomConfig& cfg, const tqv::fs::ReadOnlyFile& file,
                          std::vector<std::vector<ZXblockWriter>>& writers,
-                         const std::vector<std::vector<std::int16_t*>>& narrowOf);
+                         const std::vector<std::vector<std::int16_t*>>& narrowOf, ZXcomStampWatch& watch);

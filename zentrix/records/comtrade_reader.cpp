@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/base/pages.h"
@@ -15,7 +17,9 @@
 #include "zentrix/records/bundlex_handoff.h"
 #include "zentrix/records/comtrade_cfg.h"
 #include "zentrix/records/comtrade_data_line.h"
+#include "zentrix/records/comtrade_missing.h"
 #include "zentrix/records/comtrade_pieces.h"
+#include "zentrix/records/comtrade_stamps.h"
 #include "zentrix/records/zx_channel.h"
 #include "zentrix/records/zx_path.h"
 #include "zentrix/records/zx_reason.h"
@@ -83,18 +87,24 @@ void DropBlocksAfter(int id, const ZXcomConfig& cfg, const std::vector<size_t>& 
 }
 
 // Reads the samples line by line: next(values) gives the values of the
-// next data line (false when it is missing or short), done(n) is told how
-// far it has come (lines read so far are not needed again).
+// next data line (false when it is missing or short); peek() the text from
+// the next line's start, which the stamp watch is given at its lines.
 // failedLine: the data line (from 1) that was missing or not read.
-template <class Next>
-int ReadPlain(int id, const ZXcomConfig& cfg, std::int64_t& failedLine, Next&& next) {
+template <class Next, class Peek>
+int ReadPlain(int id, const ZXcomConfig& cfg, std::int64_t& failedLine, ZXcomStampWatch& watch, Next&& next,
+              Peek&& peek) {
   const int channels = cfg.anaCount + cfg.digCount;
   std::vector<std::int32_t> values(static_cast<size_t>(channels) + 1);
   std::vector<ZXblockWriter> blocks(static_cast<size_t>(channels));
   std::int64_t line = 0;
+  std::int64_t wanted = watch.NextWanted(0);
   for (const auto& seg : cfg.segments) {
     if (AddSegmentBlocks(id, cfg, seg, blocks) != 0) return ZX_ERR_MEMORY;
     for (int j = 0; j < seg.count; ++j) {
+      if (line == wanted) {
+        watch.Take(line, peek());
+        wanted = watch.NextWanted(line + 1);
+      }
       ++line;
       if (!next(values.data())) {
         failedLine = line;
@@ -190,7 +200,8 @@ int SayDataFault(int rc, const ZXcomConfig& cfg, std::string_view asciiPath, std
 // is mapped instead (and what has been read is given back to the mapping
 // as the reading goes on). `ready`: blocks made ahead for the reading side
 // by side (dropped when it is not used). `noun` names the text in reasons.
-int ReadSamples(int id, const ZXcomConfig& cfg, std::string_view asciiPath, ZXcomBlocks& ready, const char* noun) {
+int ReadSamples(int id, const ZXcomConfig& cfg, std::string_view asciiPath, ZXcomBlocks& ready, const char* noun,
+                ZXcomStampWatch& watch) {
   tqv::fs::ReadOnlyFile file;
   tqv::fs::ReadRefusal refused;
   if (!file.Open(asciiPath, &refused)) return ZXpathRefused(ZX_ERR_FILE, noun, refused);
@@ -216,7 +227,7 @@ int ReadSamples(int id, const ZXcomConfig& cfg, std::string_view asciiPath, ZXco
   // plain way below.
   if (size >= kSideBySideBytes && tqv::base::UsableCores() > 1) {
     if (!ready.made) MakeBlocks(id, cfg, false, ready);
-    if (ready.made && ZXcomReadSideBySide(cfg, file, ready.writers, ready.narrowOf)) return 0;
+    if (ready.made && ZXcomReadSideBySide(cfg, file, ready.writers, ready.narrowOf, watch)) return 0;
   }
   if (ready.made) DropBlocksAfter(id, cfg, ready.had);
   const std::vector<size_t> had = BlockCounts(id, cfg);
@@ -231,8 +242,12 @@ int ReadSamples(int id, const ZXcomConfig& cfg, std::string_view asciiPath, ZXco
 
   {
     ZXcomBufferedLines lines(file, 0, size);
-    const int rc = ReadPlain(id, cfg, failedLine,
-                             [&](std::int32_t* values) { return lines.NextData(channels, values, &fault); });
+    const int rc = ReadPlain(
+        id, cfg, failedLine, watch, [&](std::int32_t* values) { return lines.NextData(channels, values, &fault); },
+        [&] {
+          const ZXcomLines* ahead = lines.Ahead();
+          return ahead ? ahead->text().substr(ahead->position()) : std::string_view();
+        });
     if (!lines.failed()) return failed(rc);
     DropBlocksAfter(id, cfg, had);
     fault = ZXcomLineFault::none;
@@ -242,14 +257,53 @@ int ReadSamples(int id, const ZXcomConfig& cfg, std::string_view asciiPath, ZXco
   if (!mapped.Open(asciiPath, &refused)) return ZXpathRefused(ZX_ERR_FILE, noun, refused);
   ZXcomLines lines(mapped.view());
   size_t released = 0;
-  return failed(ReadPlain(id, cfg, failedLine, [&](std::int32_t* values) {
-    if (!ZXcomNextDataLine(lines, channels, values, &fault)) return false;
-    if (lines.position() >= released + kReleaseStep) {
-      released = lines.position();
-      mapped.Release(released);
-    }
-    return true;
-  }));
+  return failed(ReadPlain(
+      id, cfg, failedLine, watch,
+      [&](std::int32_t* values) {
+        if (!ZXcomNextDataLine(lines, channels, values, &fault)) return false;
+        if (lines.position() >= released + kReleaseStep) {
+          released = lines.position();
+          mapped.Release(released);
+        }
+        return true;
+      },
+      [&] { return lines.text().substr(lines.position()); }));
+}
+
+// The bytes of one sample record of a BINARY data file: sample number,
+// time stamp, 16 bits an analogue value, a 16-bit word per 16 digital
+// channels.
+long long BinaryRecordBytes(const ZXcomConfig& cfg) {
+  return 8 + 2LL * cfg.anaCount + 2LL * ((cfg.digCount + 15) / 16);
+}
+
+long long SamplesGiven(const ZXcomConfig& cfg) {
+  long long total = 0;
+  for (const auto& s : cfg.segments) total += std::max(0, s.count);
+  return total;
+}
+
+// Whether the data file holds what the configuration gives: there at all
+// (0 when it is not: no samples are made up for it), not empty, and in
+// BINARY form the whole sample records the configuration gives. 0, or the
+// refusal with why. `there`: what ZXpathLook said of it.
+int DataThere(const ZXcomConfig& cfg, const ZXpath& datPath, int there) {
+  const long long given = SamplesGiven(cfg);
+  if (given == 0) return 0;
+  if (there == 0) return ZXreasonSet(ZX_ERR_NOFILE, ZXwhy::datMissing, datPath.fileName.c_str());
+  tqv::fs::ReadOnlyFile file;
+  tqv::fs::ReadRefusal refused;
+  if (!file.Open(ZXpathFull(datPath), &refused)) return ZXpathRefused(ZX_ERR_FILE, "the .DAT", refused);
+  const auto size = static_cast<long long>(file.size());
+  if (size == 0) return ZXreasonSet(ZX_ERR_VALUE, ZXwhy::datEmpty, datPath.fileName.c_str(), given);
+  if (!cfg.binary) return 0;
+  const long long record = BinaryRecordBytes(cfg);
+  if (size % record != 0)
+    return ZXreasonSet(ZX_ERR_VALUE, ZXwhy::datBinaryCut, size, size / record, size / record == 1 ? "sample" : "samples",
+                       record, size % record, given, given * record);
+  if (size / record < given)
+    return ZXreasonSet(ZX_ERR_VALUE, ZXwhy::datBinaryShort, size / record, given, size, given * record, record);
+  return 0;
 }
 
 // True when blocks may be made for a binary data file's samples before
@@ -263,7 +317,7 @@ bool BinaryJustifies(const ZXcomConfig& cfg, const ZXpath& datPath) {
   tqv::fs::ReadOnlyFile file;
   if (!file.Open(ZXpathFull(datPath))) return false;
   const auto size = static_cast<long long>(file.size());
-  const long long record = 8 + 2LL * cfg.anaCount + 2LL * ((cfg.digCount + 15) / 16);
+  const long long record = BinaryRecordBytes(cfg);
   long long total = 0;
   for (const auto& s : cfg.segments) {
     if (s.count < 0) return false;
@@ -295,6 +349,9 @@ int ZXcomOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
   const int dat = ZXpathLook(datPath, "the .DAT");
   const int hdr = ZXpathLook(hdrPath, "the .HDR");
   if (dat < 0 || hdr < 0) return ZX_ERR_NOFILE;  // why said by the look
+  // Nothing is made up for samples the data file does not hold.
+  if (!cfg.formatError)
+    if (const int there = DataThere(cfg, datPath, dat); there != 0) return there;
 
   // Display set 0 keeps its labels in those of set 1.
   const int labelSet = setNumber == 0 ? 1 : setNumber;
@@ -345,10 +402,16 @@ int ZXcomOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
   if (rec.recordedRate > 0) ZXrecApplyRate(id, rec.recordedRate);
 
   if (!cfg.formatError) {
-    // The samples of an ASCII data file, where it is or as Bundlex made it.
+    // The samples of an ASCII data file, where it is or as Bundlex made it;
+    // where its time stamps disagree with the rates, the open says so.
     ZXcomBlocks blocks;
+    ZXcomStampWatch watch(cfg);
+    std::string stamps;
     auto read = [&](std::string_view asciiPath) {
-      return ReadSamples(id, cfg, asciiPath, blocks, cfg.binary ? "Bundlex's text of the .DAT" : "the .DAT");
+      const int rc =
+          ReadSamples(id, cfg, asciiPath, blocks, cfg.binary ? "Bundlex's text of the .DAT" : "the .DAT", watch);
+      if (rc == 0) stamps = watch.Disagreement(cfg);
+      return rc;
     };
     // While Bundlex makes the text, the blocks it will fill are made ready.
     auto meanwhile = [&] {
@@ -361,6 +424,10 @@ int ZXcomOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
         ZXchanFreeRecord(id);
         return rc;
       }
+      // Samples the file marks as missing read as the sample before.
+      if (std::int32_t marker = 0; ZXcomMissingMarker(cfg, marker))
+        if (std::string note = ZXcomReadMissing(id, cfg, marker); !note.empty()) ZXsetOpenNote(std::move(note));
+      if (!stamps.empty()) ZXsetOpenNote(std::move(stamps));
       ZXrecCalcRanges(id);
     }
   }

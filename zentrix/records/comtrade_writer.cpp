@@ -308,6 +308,8 @@ int ZXcomSave(int setNumber, ZXpath target) {
   const ZXpath datPath = ZXpathWithExt(target, "DAT");
   const ZXpath hdrPath = ZXpathWithExt(target, "HDR");
   if (count == 1 && first->path.format == ZX_FMT_COMTRADE) return CopyRecording(*first, target);
+  // Positions no sample covers are not filled with zeros.
+  if (const int held = ZXsetHoldsItsSamples(setNumber); held != ZX_OK) return held;
 
   SaveChannels channels;
   int rc = GatherChannels(setNumber, first, channels);

@@ -889,6 +889,8 @@ int ZXnatWrite(int setNumber, ZXpath target) {
   }
   if (recs.size() == 1 && recs[0]->path.format == ZX_FMT_NATIVE) return CopyNative(*recs[0], target);
   if (recs.empty()) return ZX_ERR_MEMORY;
+  // Positions no sample covers are not filled with zeros.
+  if (const int held = ZXsetHoldsItsSamples(setNumber); held != ZX_OK) return held;
 
   TimePlan plan;
   int rc = PlanTimes(setNumber, *set, plan);

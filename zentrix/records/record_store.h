@@ -87,6 +87,7 @@ struct ZXrecordStore {
   std::array<Labels, ZX_SET_COUNT> labels;
   bool converter = false;  // Distmill's behaviour (ZXsetConverterMode)
   std::vector<std::string> saveNotes;  // what the last save wrote otherwise (ZXsetSaveNotes)
+  std::vector<std::string> openNotes;  // what the last open read otherwise (ZXsetOpenNotes)
 
   // --- folders (zx_path.cpp) ---
   std::string startDir;  // empty: the current folder

@@ -137,27 +137,6 @@ void Widen(const std::int16_t* __restrict from, size_t n, std::int64_t add, int*
   for (; i < n; ++i) values[i] = static_cast<int>(static_cast<std::uint32_t>(from[i]) + a);
 }
 
-// The smallest and largest of n > 0 values.
-void Extremes(const std::int16_t* v, size_t n, std::int32_t& low, std::int32_t& high) {
-  std::int16_t lo = v[0], hi = v[0];
-  size_t i = 0;
-  for (; i + kValuesAtOnce <= n; i += kValuesAtOnce) {
-    std::int16_t l = lo, h = hi;
-    for (size_t t = 0; t < kValuesAtOnce; ++t) {
-      l = std::min(l, v[i + t]);
-      h = std::max(h, v[i + t]);
-    }
-    lo = l;
-    hi = h;
-  }
-  for (; i < n; ++i) {
-    lo = std::min(lo, v[i]);
-    hi = std::max(hi, v[i]);
-  }
-  low = lo;
-  high = hi;
-}
-
 // Sequential reader of one channel's blocks on the record's time axis.
 class Stream {
  public:
@@ -207,8 +186,12 @@ class Stream {
         for (std::int64_t i = 0; i < n; ++i) values[i] = static_cast<int>(src[i] + add);
       }
     }
-    if (flags)
+    if (flags) {
       for (std::int64_t i = 0; i < n; ++i) flags[i] = 0;
+      // Samples the file marks as missing were made up by the reader.
+      for (auto at = std::lower_bound(b.madeUp.begin(), b.madeUp.end(), oo); at != b.madeUp.end() && *at < oo + n; ++at)
+        flags[*at - oo] = 1;
+    }
     return n;
   }
 
@@ -267,7 +250,7 @@ class Stream {
     if (i >= b.count) return 0;
     std::int64_t x = b.At(static_cast<size_t>(i));
     if (num % rate_ == 0) {
-      madeUp = false;
+      madeUp = b.MadeUp(static_cast<size_t>(i));
       return analogue ? x + dc_ : x;
     }
     if (!analogue) return x;
@@ -387,12 +370,27 @@ double PhysicalFactor(const ZXanaChan& c, const ZXrecord& rec) {
   return ZXdecimalOf(c.scale) * record;
 }
 
+// The channel's offset in raw units, rounded to the nearest (halves away
+// from zero): an offset of 50 on raw units of 0.001 (single precision,
+// 0.0010000000475) is 50000 of them, not the 49999 cutting off the
+// fraction of 49999.9998 gave (raw 0 read as 49.999 for 50.000). Worked
+// out on the decimals the scales stand for, as the values are.
 std::int64_t DcOf(const ZXanaChan& c, const ZXrecord& rec) {
-  double f = static_cast<double>(c.scale) * rec.scale;
-  if (c.scale == 0 || rec.scale == 0 || !std::isfinite(f)) return 0;
+  if (c.dcOffset == 0) return 0;
+  double f = PhysicalFactor(c, rec);
+  if (c.scale == 0 || rec.scale == 0 || !std::isfinite(f) || f == 0) return 0;
   double dc = c.dcOffset / f;
   if (!std::isfinite(dc) || std::fabs(dc) > 1e15) return 0;
-  return static_cast<std::int64_t>(dc);
+  return static_cast<std::int64_t>(std::llround(dc));
+}
+
+// What the offset in raw units leaves of the channel's offset (an offset
+// that is no whole number of raw units), added to each physical value so
+// that a value reads as the file gives it: a x raw + b.
+double OffsetLeft(const ZXanaChan& c, const ZXrecord& rec) {
+  if (c.dcOffset == 0) return 0.0;
+  const double left = c.dcOffset - static_cast<double>(DcOf(c, rec)) * PhysicalFactor(c, rec);
+  return std::isfinite(left) ? left : 0.0;
 }
 
 }  // namespace
@@ -518,7 +516,8 @@ int ZXanaGetValues(int setNumber, int channel, int first, int count, int step, i
   ZXrecord* rec = ZXstore().FindRecord(rid);
   ZXanaChan* c = Lookup(AnaList(), rid, idx);
   const double factor = PhysicalFactor(*c, *rec);
-  for (int i = 0; i < delivered; ++i) values[i] = c->offset + factor * raw[i];
+  const double offset = c->offset + OffsetLeft(*c, *rec);
+  for (int i = 0; i < delivered; ++i) values[i] = offset + factor * raw[i];
   return ZX_OK;
 }
 
@@ -626,7 +625,7 @@ int ZXanaExtremes(int recordId, int index, std::int64_t& lowest, std::int64_t& h
     if (b.form == ZXform::narrow) {
       // The extremes the block keeps, else those of its values.
       std::int32_t low = b.low, high = b.high;
-      if (!b.extremes) Extremes(b.narrow.data(), static_cast<size_t>(b.count), low, high);
+      if (!b.extremes) ZXnarrowExtremes(b.narrow.data(), static_cast<size_t>(b.count), low, high);
       take(low + dc, high + dc);
       continue;
     }
@@ -636,6 +635,27 @@ int ZXanaExtremes(int recordId, int index, std::int64_t& lowest, std::int64_t& h
     }
   }
   return ZX_OK;
+}
+
+namespace {
+
+std::int64_t SamplesHeld(const std::vector<ZXblock>& blocks) {
+  std::int64_t held = 0;
+  for (const ZXblock& b : blocks)
+    if (b.valid) held += static_cast<std::int64_t>(b.count) * std::max(1, b.repeat);
+  return held;
+}
+
+}  // namespace
+
+std::int64_t ZXanaSamplesHeld(int recordId, int index) {
+  const ZXanaChan* c = Lookup(AnaList(), recordId, index);
+  return c ? SamplesHeld(c->blocks) : 0;
+}
+
+std::int64_t ZXdigSamplesHeld(int recordId, int index) {
+  const ZXdigChan* c = Lookup(DigList(), recordId, index);
+  return c ? SamplesHeld(c->blocks) : 0;
 }
 
 int ZXanaCalcRange(int recordId, int index) {

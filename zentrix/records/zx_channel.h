@@ -61,6 +61,11 @@ int ZXanaCalcRange(int recordId, int index);
 // folded in, as they are delivered); 0 and 0 without values.
 int ZXanaExtremes(int recordId, int index, std::int64_t& lowest, std::int64_t& highest);
 
+// The samples a record channel's blocks hold: each block's count times
+// the stretches it stands for (0 for an unknown channel).
+std::int64_t ZXanaSamplesHeld(int recordId, int index);
+std::int64_t ZXdigSamplesHeld(int recordId, int index);
+
 // Reading by record id (no set), used by the writers and the set readers.
 int ZXanaGetRawOf(int recordId, int index, int first, int count, int step, int& delivered, int* values, int* flags);
 int ZXdigGetRawOf(int recordId, int index, int first, int count, int step, int& delivered, int* values, int* flags);

@@ -27,3 +27,28 @@ bool ZXblockWriter::Widen(size_t n) {
 }
 
 void ZXblockWriter::ZeroBits() { std::fill(block_->bits.begin(), block_->bits.end(), std::uint64_t{0}); }
+
+bool ZXblock::MadeUp(size_t i) const {
+  return !madeUp.empty() && std::binary_search(madeUp.begin(), madeUp.end(), static_cast<std::int32_t>(i));
+}
+
+void ZXnarrowExtremes(const std::int16_t* v, size_t n, std::int32_t& low, std::int32_t& high) {
+  constexpr size_t kValuesAtOnce = 64;
+  std::int16_t lo = v[0], hi = v[0];
+  size_t i = 0;
+  for (; i + kValuesAtOnce <= n; i += kValuesAtOnce) {
+    std::int16_t l = lo, h = hi;
+    for (size_t t = 0; t < kValuesAtOnce; ++t) {
+      l = std::min(l, v[i + t]);
+      h = std::max(h, v[i + t]);
+    }
+    lo = l;
+    hi = h;
+  }
+  for (; i < n; ++i) {
+    lo = std::min(lo, v[i]);
+    hi = std::max(hi, v[i]);
+  }
+  low = lo;
+  high = hi;
+}

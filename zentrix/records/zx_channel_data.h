@@ -52,6 +52,12 @@ struct ZXblock {
   // that filled it noted them (ranges then need not look at every value).
   bool extremes = false;
   std::int16_t low = 0, high = 0;
+  // The indices of values the reader made up where the file marks a
+  // sample as missing, in ascending order (read with flag 1).
+  std::vector<std::int32_t> madeUp;
+
+  // Whether value i is one the reader made up.
+  bool MadeUp(size_t i) const;
 
   // Value i (0 <= i < count, or within the room of a wide block).
   std::int32_t At(size_t i) const {
@@ -123,6 +129,10 @@ class ZXblockWriter {
   std::uint64_t* bits_ = nullptr;
   std::int32_t* wide_ = nullptr;
 };
+
+// The smallest and largest of n > 0 values of a narrow block (worked out
+// 64 at a time, which the compiler turns into vector instructions).
+void ZXnarrowExtremes(const std::int16_t* v, size_t n, std::int32_t& low, std::int32_t& high);
 
 struct ZXanaChan {
   int recordId = 0;

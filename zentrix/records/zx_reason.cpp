@@ -42,6 +42,13 @@ constexpr ReasonEntry kTable[] = {
     {ZXwhy::datNotWhole, ZX_ERR_FORMAT, "a sample %s on data line %lld is no whole number"},
     {ZXwhy::datTooSmall, ZX_ERR_FORMAT,
      "the .CFG gives %lld samples of %d channels, more than the .DAT of %lld bytes holds"},
+    {ZXwhy::datMissing, ZX_ERR_NOFILE, "the .DAT (%s) is not there: without it the recording has no samples"},
+    {ZXwhy::datEmpty, ZX_ERR_FORMAT, "the .DAT (%s) is empty, where the .CFG gives %lld samples"},
+    {ZXwhy::datBinaryShort, ZX_ERR_FORMAT,
+     "the BINARY .DAT holds %lld of the %lld samples the .CFG gives (%lld of %lld bytes, %lld a sample)"},
+    {ZXwhy::datBinaryCut, ZX_ERR_FORMAT,
+     "the BINARY .DAT holds %lld bytes: %lld %s of %lld bytes and %lld bytes of a sample cut short "
+     "(the .CFG gives %lld samples, %lld bytes)"},
     {ZXwhy::natTimes, ZX_ERR_FORMAT,
      "the times of the .ZTH cannot be right (SampleRate=%d, ttot=%lld, tpre=%d%s)"},
     {ZXwhy::natTooSmall, ZX_ERR_FORMAT, "the .ZTH gives %lld sample values, more than the .ZTX of %lld bytes holds"},
@@ -61,6 +68,8 @@ constexpr ReasonEntry kTable[] = {
     {ZXwhy::writeCount, 0, "%s: %lld, more than %s holds (%lld)"},
     {ZXwhy::writeTime, 0, "the trigger time cannot be written in a %s"},
     {ZXwhy::writeNotANumber, 0, "%s: its %s is no number that a file can hold"},
+    {ZXwhy::writeMadeUp, ZX_ERR_WRITE,
+     "%s channel %d (%s) holds %lld of the %lld samples of its recording; the rest would be made up"},
     {ZXwhy::jobNamesData, 0, "a COMTRADE recording is named by its .CFG (%s), not its .DAT"},
 };
 static_assert(sizeof kTable / sizeof kTable[0] == static_cast<size_t>(ZXwhy::count));

@@ -42,6 +42,10 @@ enum class ZXwhy : int {
   datLineShort,
   datNotWhole,
   datTooSmall,
+  datMissing,
+  datEmpty,
+  datBinaryShort,
+  datBinaryCut,
   // Native files (.ZTH, .ZTX).
   natTimes,
   natTooSmall,
@@ -62,6 +66,7 @@ enum class ZXwhy : int {
   writeCount,
   writeTime,
   writeNotANumber,
+  writeMadeUp,
   // A job that names the wrong file of a recording.
   jobNamesData,
   count

@@ -6,6 +6,7 @@
 #include "platform/fs/file_api.h"
 #include "platform/fs/path.h"
 #include "platform/text/codepage.h"
+#include "zentrix/records/zx_channel.h"
 #include "zentrix/records/zx_format_table.h"
 #include "zentrix/records/zx_path.h"
 #include "zentrix/records/zx_reason.h"
@@ -98,6 +99,7 @@ namespace {
 int OpenSet(int setNumber, std::string_view fileName, std::string_view directory, int format, int subfolders,
             bool search) {
   ZXreasonClear();
+  ZXstore().openNotes.clear();
   if (fileName.empty() || directory.empty() || !ValidNumber(setNumber)) return ZX_ERR_ARG;
   if (ZXstore().FindSet(setNumber) != nullptr) return ZX_ERR_MEMORY;
   if (ZXformatRow(format) == nullptr) return ZX_ERR_MEMORY;
@@ -109,7 +111,7 @@ int OpenSet(int setNumber, std::string_view fileName, std::string_view directory
   int found = 0;
   if (search && format == ZX_FMT_NATIVE) {
     ZXfileSearch(fileName, directory, found, ZX_MAX_SET_RECORDS, paths, subfolders);
-    if (found == 0) return ZX_ERR_NOFILE;
+    if (found == 0) return ZXreasonSet(ZX_ERR_NOFILE, ZXwhy::fileRefused, "the file", "was not found");
   } else {
     ZXpathMake(paths[0], fileName, directory, format);
     found = 1;
@@ -124,6 +126,7 @@ int OpenSet(int setNumber, std::string_view fileName, std::string_view directory
     if (rc != ZX_OK) {
       for (int j = 0; j < i; ++j) ZXrecClose(set->records[j]);
       RemoveSet(setNumber);
+      ZXstore().openNotes.clear();
       return rc;
     }
     set->records[i] = id;
@@ -135,6 +138,7 @@ int OpenSet(int setNumber, std::string_view fileName, std::string_view directory
   if (rc == ZX_OK) rc = ZXsetAlignTimes(setNumber);
   if (rc != ZX_OK) {
     ZXsetClose(setNumber);
+    ZXstore().openNotes.clear();
     return rc;
   }
   return ZX_OK;
@@ -288,6 +292,8 @@ int ZXsetMerge(int target, int useFirst, int first, int firstOffset, int useSeco
 }
 
 const std::vector<std::string>& ZXsetSaveNotes() { return ZXstore().saveNotes; }
+const std::vector<std::string>& ZXsetOpenNotes() { return ZXstore().openNotes; }
+void ZXsetOpenNote(std::string text) { ZXstore().openNotes.push_back(std::move(text)); }
 void ZXsetSaveNote(std::string text) { ZXstore().saveNotes.push_back(std::move(text)); }
 
 int ZXsetSaveAs(int setNumber, std::string_view fileName, std::string_view directory, int format) {
@@ -320,6 +326,26 @@ int ZXfileDelete(std::string_view fileName, std::string_view directory, int form
 #define ZX_WITH_SET(n)                     \
   ZXset* set = ZXstore().FindSet(n);       \
   if (set == nullptr) return ZX_ERR_ARG
+
+int ZXsetHoldsItsSamples(int setNumber) {
+  ZX_WITH_SET(setNumber);
+  for (int kind = 0; kind < 2; ++kind) {
+    for (int channel = 1;; ++channel) {
+      int rid = 0, idx = 0;
+      if (!ZXstore().ChannelOf(setNumber, channel, kind, rid, idx)) break;
+      const ZXrecord* rec = ZXstore().FindRecord(rid);
+      if (rec == nullptr) continue;
+      const std::int64_t held = kind == 0 ? ZXanaSamplesHeld(rid, idx) : ZXdigSamplesHeld(rid, idx);
+      if (held >= rec->recordedCount) continue;
+      std::string name;
+      if (kind == 0) ZXanaGetName(setNumber, channel, name);
+      else ZXdigGetName(setNumber, channel, name);
+      return ZXreasonSet(ZX_ERR_VALUE, ZXwhy::writeMadeUp, kind == 0 ? "analogue" : "digital", channel, name.c_str(),
+                         static_cast<long long>(held), static_cast<long long>(rec->recordedCount));
+    }
+  }
+  return ZX_OK;
+}
 
 int ZXsetGetPath(int setNumber, ZXpath& out) {
   ZX_WITH_SET(setNumber);

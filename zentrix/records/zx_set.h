@@ -50,6 +50,12 @@ int ZXsetGetStationNr(int setNumber, std::string& out);
 int ZXsetSetUnitNr(int setNumber, std::string_view text);
 int ZXsetGetUnitNr(int setNumber, std::string& out);
 
+// For a writer that writes the set's samples (not a copy of a recording's
+// own files): ZX_OK when every channel of every record holds the samples
+// of its recording, else ZX_ERR_VALUE with why (the first channel that
+// holds fewer): a writer fills no position that no sample covers.
+int ZXsetHoldsItsSamples(int setNumber);
+
 // Distmill's behaviour of the shared code: an existing save target is
 // overwritten instead of refused, and a format error on open fails the
 // open. Off in the evaluator.
@@ -63,4 +69,13 @@ void ZXsetConverterMode(bool on);
 const std::vector<std::string>& ZXsetSaveNotes();
 // A writer's note for the save under way.
 void ZXsetSaveNote(std::string text);
+// What the last ZXsetOpen or ZXsetOpenFile read otherwise than the file
+// says it, or found the file to say beside what is read, one sentence per
+// recording and matter: samples marked as missing (read as the sample
+// before), time stamps of the data that disagree with the rates (which
+// are not read). Empty when there is nothing to say (or the open failed).
+// Distmill logs each; the evaluator writes each into its log.
+const std::vector<std::string>& ZXsetOpenNotes();
+// A reader's note for the open under way.
+void ZXsetOpenNote(std::string text);
 bool ZXconverterMode();

@@ -149,7 +149,7 @@ int TaskWinGetDefFileType() {
   std::optional<int>& type = ZXstore().defFileType;
   if (!type) {
     std::string value;
-    ZXiniGet("DEF_FILE_TYPE", value, "1");
+    ZXiniGet("DEF_FILE_TYPE", value, std::to_string(ZX_TYPE_ALL_RECORDINGS));
     type = tqv::text::AtoI(value);
   }
   return *type;

@@ -28,7 +28,14 @@ int ZXoptSetTemplate(int kind, std::string_view fileName);
 // for none.
 void ZXoptSetCommandLinePath(std::string_view path);
 
-// Default file type of the file browser, read once from DEF_FILE_TYPE.
+// The file browser's type that lists all the evaluator reads (native,
+// COMTRADE and recorder files alike); the other types are the format
+// numbers.
+constexpr int ZX_TYPE_ALL_RECORDINGS = 3;
+// Default file type of the file browser, read once from DEF_FILE_TYPE:
+// the type of the recording last opened (DistWinOpen sets it) or chosen in
+// the browser; all the evaluator reads where none is kept yet (before, the
+// native files: a folder of COMTRADE recordings looked empty).
 int TaskWinGetDefFileType();
 // Writes DEF_FILE_TYPE when the type differs from the kept one.
 void TaskWinSetDefFileType(int type);

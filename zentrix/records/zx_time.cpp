@@ -60,7 +60,9 @@ ZXtime ZXtimeOfSample(std::int64_t n, int rate) {
     rest += rate;
     sec -= 1;
   }
-  std::int64_t ms = rest * (1000 / rate);
+  // Multiplied before it is divided: 1000 / rate cut to a whole number
+  // gave 200 ms for 200 samples at 600 per second, 0 at 2000.
+  std::int64_t ms = rest * 1000 / rate;
   return Normalise(sec, ms);
 }
 

@@ -18,7 +18,9 @@ int ZXtimeCompare(ZXtime a, char op, ZXtime b);
 std::int64_t ZXtimeToSamples(ZXtime t, int rate);
 
 // Time of the 1-based sample n at the rate: (n-1)/rate seconds and
-// ((n-1) mod rate) x (1000/rate) milliseconds. A rate of 0 or below gives 0 s.
+// ((n-1) mod rate) x 1000 / rate milliseconds, cut to a whole number (the
+// product taken first, as the COMTRADE writer does). A rate of 0 or below
+// gives 0 s.
 ZXtime ZXtimeOfSample(std::int64_t n, int rate);
 
 // Builds a local time. year/month(0..11)/day all 0: a time of day only.

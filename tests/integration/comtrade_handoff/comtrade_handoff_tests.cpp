@@ -139,7 +139,7 @@ TEST_P(HandoffThrough, BinaryDataIsReadAndTheUserFilesStay) {
   InstallBundlex(GetParam());
   const auto before = FileTree(user_);
   ASSERT_EQ(ZXsetOpen(1, "Fault.cfg", user_.string(), ZX_FMT_COMTRADE, 0), 0);
-  EXPECT_EQ(Raw(1, false), (std::vector<int>{-2, -32768, 7}));
+  EXPECT_EQ(Raw(1, false), (std::vector<int>{-2, -2, 7}));  // -32768 marks a missing sample
   EXPECT_EQ(Raw(2, false), (std::vector<int>{100, 32767, -7}));
   EXPECT_EQ(Raw(1, true), (std::vector<int>{0, 1, 0}));
   EXPECT_EQ(Raw(16, true), (std::vector<int>{0, 1, 0}));
@@ -158,6 +158,24 @@ TEST_P(HandoffThrough, BinaryDataIsReadAndTheUserFilesStay) {
     const std::string name = e.path().filename().string();
     EXPECT_TRUE(name == "Bundlex" || name == "Bundlex.ini") << name;
   }
+}
+
+// The 1999 form's marker of a missing sample in 16-bit BINARY data,
+// -32768, is no value: the sample reads as the one before it, flagged as
+// made up, and the open says so once (before: -32768 read as a value).
+TEST_P(HandoffThrough, TheMissingDataMarkerOfBinaryDataIsReadAsTheSampleBefore) {
+  InstallBundlex(GetParam());
+  ASSERT_EQ(ZXsetOpen(1, "Fault.cfg", user_.string(), ZX_FMT_COMTRADE, 0), 0);
+  std::vector<int> v(3), flags(3);
+  int delivered = 0;
+  ASSERT_EQ(ZXanaGetRaw(1, 1, 1, 3, 1, delivered, v.data(), flags.data()), 0);
+  EXPECT_EQ(v, (std::vector<int>{-2, -2, 7}));
+  EXPECT_EQ(flags, (std::vector<int>{0, 1, 0}));
+  EXPECT_EQ(ZXsetOpenNotes(),
+            (std::vector<std::string>{
+                "1 sample of the .DAT holds the missing-data marker -32768: analogue channel 1 (IA) 1, from sample 2 "
+                "to 2; each is read as the sample before it (at the start, as the first one after it) and marked as "
+                "made up"}));
 }
 
 // The user's data file is only read: it keeps its inode, its one name and
@@ -328,7 +346,7 @@ TEST_F(ComtradeHandoff, AConversionWaitsForItsTurnAtTheStartFoldersJobFile) {
   other.End();
   waiting.join();
   ASSERT_EQ(rc, 0);
-  EXPECT_EQ(Raw(1, false), (std::vector<int>{-2, -32768, 7}));
+  EXPECT_EQ(Raw(1, false), (std::vector<int>{-2, -2, 7}));
   EXPECT_EQ(Raw(18, true), (std::vector<int>{0, 0, 1}));
   EXPECT_NE(ReadFile(start_ / "Bundlex.ini").find("ZipMode=3\r\n"), std::string::npos);
   EXPECT_EQ(FileTree(user_), before);
@@ -379,7 +397,7 @@ TEST_F(ComtradeHandoff, TheWaitInLineAndBundlexsRunHaveBoundsOfTheirOwn) {
     }
     waiting.join();
     EXPECT_EQ(rc, 0) << ZXbundlexFailure();
-    EXPECT_EQ(Raw(1, false), (std::vector<int>{-2, -32768, 7}));
+    EXPECT_EQ(Raw(1, false), (std::vector<int>{-2, -2, 7}));
     EXPECT_TRUE(TempIsClean());
   }
 }
@@ -410,7 +428,7 @@ TEST_F(ComtradeHandoff, AJobFileWithASecondNameIsNotWrittenThroughIt) {
   fsys::create_directories(backup.parent_path());
   fsys::create_hard_link(start_ / "Bundlex.ini", backup);
   ASSERT_EQ(ZXsetOpen(1, "Fault.cfg", user_.string(), ZX_FMT_COMTRADE, 0), 0) << ZXbundlexFailure();
-  EXPECT_EQ(Raw(1, false), (std::vector<int>{-2, -32768, 7}));
+  EXPECT_EQ(Raw(1, false), (std::vector<int>{-2, -2, 7}));
   EXPECT_EQ(ReadFile(backup), "a backup's job\r\n");
   EXPECT_NE(ReadFile(start_ / "Bundlex.ini").find("ZipMode=3\r\n"), std::string::npos);
   EXPECT_EQ(fsys::hard_link_count(start_ / "Bundlex.ini"), 1u);
@@ -472,7 +490,7 @@ TEST_F(ComtradeHandoff, ADataFileThatGrowsMeanwhileIsReadAsItWasCopied) {
   const auto size = fsys::file_size(user_ / "Fault.DAT");
   tqv::testing::ScopedEnvironment append("FAKE_BUNDLEX_APPEND", (user_ / "Fault.DAT").string());
   ASSERT_EQ(ZXsetOpen(1, "Fault.cfg", user_.string(), ZX_FMT_COMTRADE, 0), 0) << ZXbundlexFailure();
-  EXPECT_EQ(Raw(1, false), (std::vector<int>{-2, -32768, 7}));
+  EXPECT_EQ(Raw(1, false), (std::vector<int>{-2, -2, 7}));
   EXPECT_EQ(Raw(18, true), (std::vector<int>{0, 0, 1}));
   EXPECT_EQ(fsys::file_size(user_ / "Fault.DAT"), size + 16);
   EXPECT_TRUE(TempIsClean());

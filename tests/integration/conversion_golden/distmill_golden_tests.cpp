@@ -6,8 +6,12 @@
 // the range -32768 to 32767, and since a channel in kA goes into the native
 // format in A; the sample files' are the first ones, but those of
 // recordings with values beyond 16 bits, which since go in wider steps and
-// are logged). Data text whose values are no numbers fails the conversion
-// as a format error.
+// are logged, and of every recording with a channel offset, which since is
+// rounded to whole raw units, not cut: the channels with the offset 1.25
+// are one raw unit higher in every sample; the 1999 form's 99999 of the
+// wide values is a missing sample since, read as the one before and
+// logged). Data text whose values are no numbers fails the conversion as a
+// format error.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -97,10 +101,13 @@ TEST_P(DistmillGolden, WritesTheSameBytes) {
     ASSERT_EQ(Run(2, "rec.cfg", c.outType, c.outName), 0) << ReadFile(work_ / "KLF_ERR.LOG");
   }
   // Values beyond 16 bits go in wider steps, a line for the channel in the
-  // log; nothing else is logged.
+  // log (and for the wide values one for the samples marked as missing);
+  // nothing else is logged.
   if (c.shape.spikes || c.odd == Odd::wide) {
     EXPECT_NE(ReadFile(work_ / "KLF_ERR.LOG").find("its values need more than 16 bits; written in steps of"),
               std::string::npos);
+    if (c.odd == Odd::wide)
+      EXPECT_NE(ReadFile(work_ / "KLF_ERR.LOG").find("hold the missing-data marker 99999"), std::string::npos);
   } else {
     EXPECT_FALSE(fsys::exists(work_ / "KLF_ERR.LOG")) << ReadFile(work_ / "KLF_ERR.LOG");
   }
@@ -115,58 +122,58 @@ INSTANTIATE_TEST_SUITE_P(
     Recordings, DistmillGolden,
     ::testing::Values(
         GoldenCase{"AsciiToNative", Shape(8, 16, {{1000, 3000}}, false, false), 1, "out.zth",
-                   {{"OUT.ZTH", "4c04e2a752f32751"}, {"OUT.ZTX", "80701a1bb9d47917"}}},
+                   {{"OUT.ZTH", "4c04e2a752f32751"}, {"OUT.ZTX", "18fec5ab99cb99cd"}}},
         GoldenCase{"AsciiSegmentsAndSpikesToNative",
                    Shape(5, 21, {{2000, 1500}, {1000, 700}, {2000, 400}}, false, true), 1, "out.zth",
-                   {{"OUT.ZTH", "1fd7bedf707bc4e6"}, {"OUT.ZTX", "96fd0b3817a9a6a5"}}},
+                   {{"OUT.ZTH", "1fd7bedf707bc4e6"}, {"OUT.ZTX", "dbfbe454a52957ee"}}},
         // The BINARY form of the first recording gives the same files.
         GoldenCase{"BinaryToNative", Shape(8, 16, {{1000, 3000}}, true, false), 1, "out.zth",
-                   {{"OUT.ZTH", "4c04e2a752f32751"}, {"OUT.ZTX", "80701a1bb9d47917"}}},
+                   {{"OUT.ZTH", "4c04e2a752f32751"}, {"OUT.ZTX", "18fec5ab99cb99cd"}}},
         GoldenCase{"BinaryOddDigitalsToNative", Shape(3, 18, {{4000, 2500}}, true, false), 1, "out.zth",
-                   {{"OUT.ZTH", "2eb959796ae79b9d"}, {"OUT.ZTX", "8543330a7fd2ef88"}}},
+                   {{"OUT.ZTH", "2eb959796ae79b9d"}, {"OUT.ZTX", "573c6a0f0b59f9cc"}}},
         GoldenCase{"AsciiToRecorder", Shape(8, 16, {{1000, 3000}}, false, false), 0, "R0001.001",
-                   {{"R0001.001", "99e1b7998e0a7f97"}, {"plot.txt", "2cf79998d1f0639f"}}},
+                   {{"R0001.001", "d4f4b8755f538712"}, {"plot.txt", "2cf79998d1f0639f"}}},
         // Large enough to be read in pieces side by side (and, with values
         // beyond 16 bits, the plain way).
         GoldenCase{"LargeAsciiToNative", Shape(8, 16, {{4000, 70000}}, false, false), 1, "out.zth",
-                   {{"OUT.ZTH", "d282304b364f87db"}, {"OUT.ZTX", "e56ad1bcec47e91a"}}},
+                   {{"OUT.ZTH", "d282304b364f87db"}, {"OUT.ZTX", "d0685b84408e74f5"}}},
         GoldenCase{"LargeSegmentsToNative",
                    Shape(6, 20, {{2000, 30000}, {1000, 20000}, {2000, 10000}}, false, false), 1, "out.zth",
-                   {{"OUT.ZTH", "241fb70e069f5684"}, {"OUT.ZTX", "1777091ac3d24ea0"}}},
+                   {{"OUT.ZTH", "241fb70e069f5684"}, {"OUT.ZTX", "d12b403fc08294cd"}}},
         GoldenCase{"LargeSegmentsAndSpikesToNative",
                    Shape(6, 20, {{2000, 30000}, {1000, 20000}, {2000, 10000}}, false, true), 1, "out.zth",
-                   {{"OUT.ZTH", "cdc3202f421f509b"}, {"OUT.ZTX", "95ff62c261770fb9"}}},
+                   {{"OUT.ZTH", "cdc3202f421f509b"}, {"OUT.ZTX", "f2ebc630fa9c76ec"}}},
         GoldenCase{"LargeBinaryToNative", Shape(8, 16, {{4000, 70000}}, true, false), 1, "out.zth",
-                   {{"OUT.ZTH", "d282304b364f87db"}, {"OUT.ZTX", "e56ad1bcec47e91a"}}},
+                   {{"OUT.ZTH", "d282304b364f87db"}, {"OUT.ZTX", "d0685b84408e74f5"}}},
         // The data text as other writers leave it, read the plain way
         // (small) and in pieces side by side (large).
         GoldenCase{"AsciiOddSpacingToNative", Shape(8, 16, {{1000, 3000}}, false, false), 1, "out.zth",
-                   {{"OUT.ZTH", "4c04e2a752f32751"}, {"OUT.ZTX", "80701a1bb9d47917"}}, Odd::spacing},
+                   {{"OUT.ZTH", "4c04e2a752f32751"}, {"OUT.ZTX", "18fec5ab99cb99cd"}}, Odd::spacing},
         GoldenCase{"AsciiNotNumbersToNative", Shape(8, 16, {{1000, 3000}}, false, false), 1, "out.zth", {},
                    Odd::notNumbers, true},
         GoldenCase{"AsciiWideValuesToNative", Shape(8, 16, {{1000, 3000}}, false, false), 1, "out.zth",
-                   {{"OUT.ZTH", "7df51f741328f02b"}, {"OUT.ZTX", "dfc987d766849084"}}, Odd::wide},
+                   {{"OUT.ZTH", "11d17859acd851b3"}, {"OUT.ZTX", "26d468ffab2ab998"}}, Odd::wide},
         GoldenCase{"LargeAsciiOddSpacingToNative", Shape(8, 16, {{4000, 70000}}, false, false), 1, "out.zth",
-                   {{"OUT.ZTH", "d282304b364f87db"}, {"OUT.ZTX", "e56ad1bcec47e91a"}}, Odd::spacing},
+                   {{"OUT.ZTH", "d282304b364f87db"}, {"OUT.ZTX", "d0685b84408e74f5"}}, Odd::spacing},
         GoldenCase{"LargeAsciiNotNumbersToNative", Shape(8, 16, {{4000, 70000}}, false, false), 1, "out.zth", {},
                    Odd::notNumbers, true},
         GoldenCase{"LargeAsciiWideValuesToNative", Shape(8, 16, {{4000, 70000}}, false, false), 1, "out.zth",
-                   {{"OUT.ZTH", "6ce0638026351b95"}, {"OUT.ZTX", "d8060cbb7166d664"}}, Odd::wide},
+                   {{"OUT.ZTH", "e24fe04781189ba5"}, {"OUT.ZTX", "1d4a8684017e62c0"}}, Odd::wide},
         GoldenCase{"LargeAsciiRenumberedToNative", Shape(8, 16, {{4000, 70000}}, false, false), 1, "out.zth",
-                   {{"OUT.ZTH", "d282304b364f87db"}, {"OUT.ZTX", "e56ad1bcec47e91a"}}, Odd::renumbered},
+                   {{"OUT.ZTH", "d282304b364f87db"}, {"OUT.ZTX", "d0685b84408e74f5"}}, Odd::renumbered},
         GoldenCase{"LargeAsciiOneNumberToNative", Shape(6, 20, {{2000, 30000}, {1000, 20000}, {2000, 10000}}, false,
-                   false), 1, "out.zth", {{"OUT.ZTH", "241fb70e069f5684"}, {"OUT.ZTX", "1777091ac3d24ea0"}}, Odd::oneNumber},
+                   false), 1, "out.zth", {{"OUT.ZTH", "241fb70e069f5684"}, {"OUT.ZTX", "d12b403fc08294cd"}}, Odd::oneNumber},
         GoldenCase{"LargeAsciiTrailingLinesToNative", Shape(8, 16, {{4000, 70000}}, false, false), 1, "out.zth",
-                   {{"OUT.ZTH", "d282304b364f87db"}, {"OUT.ZTX", "e56ad1bcec47e91a"}}, Odd::trailing},
+                   {{"OUT.ZTH", "d282304b364f87db"}, {"OUT.ZTX", "d0685b84408e74f5"}}, Odd::trailing},
         GoldenCase{"LargeAnalogueOnlyToNative", Shape(3, 0, {{4000, 200000}}, false, false), 1, "out.zth",
-                   {{"OUT.ZTH", "3e053c73f1619138"}, {"OUT.ZTX", "1c8ca40a8bf396aa"}}},
+                   {{"OUT.ZTH", "3e053c73f1619138"}, {"OUT.ZTX", "b8c073c1e7717fb0"}}},
         GoldenCase{"LargeDigitalOnlyToNative", Shape(0, 37, {{4000, 70000}}, false, false), 1, "out.zth",
                    {{"OUT.ZTH", "6698691299914fbd"}, {"OUT.ZTX", "de1770808472faf0"}}},
         GoldenCase{"NativeToComtrade", Shape(8, 16, {{1000, 3000}}, false, true), 2, "back.cfg",
                    {{"BACK.CFG", "cb8160d59d4b74a6"},
-                    {"BACK.DAT", "ee806c9f8031a9f6"},
+                    {"BACK.DAT", "259ae858cd2f37a9"},
                     {"REC.ZTH", "1cd4ab48dddf20a6"},
-                    {"REC.ZTX", "45f1e46f73c8b527"}}}),
+                    {"REC.ZTX", "33042db60f0dba7d"}}}),
     [](const ::testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -562,4 +562,64 @@ TEST_F(ZentrixDisplay, ANativeHeaderTypedWhileTheTypeListShowsComtradeOpens) {
   EXPECT_EQ(child_->Wait(20000), 0);
 }
 
+// A person who never opened anything opens Open Recording in a folder of
+// COMTRADE recordings: the box starts on all the evaluator reads and lists
+// them (it started on native files and showed the folder empty). Once a
+// COMTRADE recording is opened, the box starts on COMTRADE files, the type
+// of the recording last opened, and keeps it for the next start.
+TEST_F(ZentrixDisplay, OpenRecordingStartsOnWhatThePersonCanOpen) {
+  CopySample("FAULT");
+  CopySample("SECOND");
+  ASSERT_NO_FATAL_FAILURE(StartAndOpenTheOpenDialog());
+  const WindowRef open = WindowRef::Caption("Open Recording");
+  // The items of each list of the box, and the type chosen.
+  const auto lists = [&] {
+    std::vector<std::vector<std::string>> out;
+    for (const auto& c : ControlsOf(open, "ListBox")) {
+      auto items = client_.Items(WindowRef::Handle(c.hwnd), ControlRef{});
+      std::vector<std::string> texts;
+      if (items.ok())
+        for (const auto& i : items.value) texts.push_back(i.columns.empty() ? "" : i.columns[0]);
+      out.push_back(texts);
+    }
+    return out;
+  };
+  const auto chosenType = [&] {
+    for (const auto& c : ControlsOf(open, "ListBox")) {
+      auto items = client_.Items(WindowRef::Handle(c.hwnd), ControlRef{});
+      if (!items.ok()) continue;
+      bool types = false;
+      std::string chosen;
+      for (const auto& i : items.value) {
+        const std::string text = i.columns.empty() ? "" : i.columns[0];
+        if (text.find("COMTRADE") != std::string::npos) types = true;
+        if (i.selected) chosen = text;
+      }
+      if (types) return chosen;
+    }
+    return std::string("<no type list>");
+  };
+  const std::vector<std::string> recordings = {"SECOND.CFG", "FAULT.CFG"};
+  const auto listed = [&] {
+    for (const auto& l : lists())
+      if (l == recordings) return true;
+    return false;
+  };
+  EXPECT_TRUE(WaitUntil(listed)) << "the type chosen: " << chosenType();
+  EXPECT_EQ(chosenType().rfind("All recordings", 0), 0u) << chosenType();
+  std::vector<std::string> keys = KeysOf("FAULT.CFG");
+  keys.push_back("Return");
+  ASSERT_EQ(KeysToWindow("Open Recording", keys), 0);
+  ASSERT_TRUE(client_.Find(kWindow1, 30000).ok());
+  ASSERT_TRUE(WaitUntil([&] { return Visible(zentrix_testing::kWindow1Title); }));
+  ASSERT_EQ(KeysToWindow(zentrix_testing::kMainTitle, {"alt+f", "o"}), 0);
+  ASSERT_TRUE(WaitUntil([&] { return Visible("Open Recording"); }));
+  EXPECT_TRUE(WaitUntil(listed));
+  EXPECT_EQ(chosenType(), "CFG COMTRADE files (*.CFG)");
+  ASSERT_TRUE(client_.Click(open, ControlRef::Text("Cancel")).ok());
+  ASSERT_TRUE(client_.Menu(kMain, "File|Exit").ok());
+  EXPECT_EQ(child_->Wait(20000), 0);
+  EXPECT_NE(tqv::testing::ReadFile(start_ / "zentrix.ini").find("DEF_FILE_TYPE=2"), std::string::npos);
+}
+
 }  // namespace

@@ -206,7 +206,7 @@ TEST_F(ZentrixProcess, AStartFileThatIsNotThereIsSaidAndNothingLooksOpened) {
   const std::vector<tqv::testing::AnsweredBox> boxes = WaitForAnsweredBoxes();
   ASSERT_EQ(boxes.size(), 1u) << tqv::testing::ReadFile(Answers());
   EXPECT_EQ(boxes[0].caption, "Zentrix - Error");
-  EXPECT_EQ(boxes[0].text, "The file was not found or cannot be opened.");
+  EXPECT_EQ(boxes[0].text, "The file was not found or cannot be opened.\nC:\\REC\\NOPE.CFG: the file was not found");
   EXPECT_FALSE(client_.Describe(kMain, ControlRef::Text("C:\\REC\\NOPE.CFG")).ok());
   auto listed = client_.List(static_cast<DWORD>(zentrix.pid()));
   ASSERT_TRUE(listed.ok()) << listed.error;
@@ -235,8 +235,20 @@ TEST_F(ZentrixProcess, AStartFileThatCannotBeReadIsSaidWithItsFileAndWhy) {
          tqv::testing::WriteFile(start_ / "FAULT.DAT", dat.substr(0, dat.rfind('\n', dat.size() / 2) + 1));
        },
        "Format error in the file.\n"},
+      {"no .DAT", [&] { tqv::testing::WriteFile(start_ / "FAULT.CFG", cfg); },
+       "The file was not found or cannot be opened.\n"},
+      {"a BINARY .DAT cut short",
+       [&] {
+         std::string binary = cfg;
+         binary.replace(binary.find("ASCII"), 5, "BINARY");
+         tqv::testing::WriteFile(start_ / "FAULT.CFG", binary);
+         tqv::testing::WriteFile(start_ / "FAULT.DAT", std::string(301, '\0'));
+       },
+       "Format error in the file.\n"},
   };
-  const std::string why[] = {"FAULT.CFG: the .CFG is a pipe, not a file", "FAULT.CFG: the .DAT holds "};
+  const std::string why[] = {"FAULT.CFG: the .CFG is a pipe, not a file", "FAULT.CFG: the .DAT holds ",
+                             "FAULT.CFG: the .DAT (FAULT.DAT) is not there",
+                             "FAULT.CFG: the BINARY .DAT holds 301 bytes: 18 samples"};
   for (size_t k = 0; k < std::size(cases); ++k) {
     const auto& c = cases[k];
     SCOPED_TRACE(c.what);
@@ -253,6 +265,19 @@ TEST_F(ZentrixProcess, AStartFileThatCannotBeReadIsSaidWithItsFileAndWhy) {
     ASSERT_TRUE(client_.Menu(kMain, "File|Exit").ok());
     EXPECT_EQ(zentrix.Wait(20000), 0);
   }
+}
+
+// What "open with" on a recording's data file does: the .DAT named on the
+// command line opens its recording into the first window (before, it was
+// taken as a print list: nothing opened, exit 0).
+TEST_F(ZentrixProcess, ARecordingsDataFileNamedOnTheCommandLineOpensTheRecording) {
+  for (const char* f : {"FAULT.CFG", "FAULT.DAT"})
+    fs::copy_file(tqv::testing::SourceDir() / "distmill" / "samples" / f, start_ / f);
+  Child& zentrix = Start({(start_ / "FAULT.DAT").string()});
+  ASSERT_TRUE(FindReady(kMain).ok());
+  EXPECT_TRUE(client_.Find(zentrix_testing::kWindow1, 20000).ok());
+  ASSERT_TRUE(client_.Menu(kMain, "File|Exit").ok());
+  EXPECT_EQ(zentrix.Wait(20000), 0);
 }
 
 TEST_F(ZentrixProcess, ADialogFileThatDoesNotLoadEndsTheProgramWithOneAndNoWindow) {

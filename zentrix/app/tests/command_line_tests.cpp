@@ -71,12 +71,23 @@ TEST_F(AppTest, ADatArgumentIsReadAtOnceAsAListFile) {
   ASSERT_EQ(s.entries.size(), 2u);
   EXPECT_EQ(s.entries[0].path.fileName, "B0000002.ZTH");
   EXPECT_EQ(s.entries[0].header, 1);
-  // A COMTRADE sample file named alone is taken as a list file too.
-  ZXstartReset();
-  Write("REC01.DAT", "1,2,3\n");
-  EXPECT_EQ(ReadArguments({"REC01.DAT"}), 1);
+}
+
+// A COMTRADE recording's data file (its .CFG beside it) is the recording
+// the start opens, what "open with" on the data file asks; a .DAT that is
+// no recording's stays a print list.
+TEST_F(AppTest, ARecordingsDataFileIsTheStartFile) {
+  Write("REC01.CFG", "S,1\n1,1A,0D\n");
+  Write("REC01.DAT", "1,0,3\n");
+  EXPECT_EQ(ReadArguments({"REC01.DAT"}), 2);
+  EXPECT_FALSE(ZXstart().printRun);
   EXPECT_TRUE(ZXstart().entries.empty());
+  EXPECT_EQ(ZXstart().startFile, "REC01.DAT");
+  ZXstartReset();
+  Write("day.dat", "-p C:\\REC\\A0000001.ZTH\n");
+  EXPECT_EQ(ReadArguments({"day.dat"}), 1);
   EXPECT_TRUE(ZXstart().startFile.empty());
+  EXPECT_EQ(ZXstart().entries.size(), 1u);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "platform/machine/machine.h"
 #include "platform/testing/test_files.h"
@@ -155,6 +157,38 @@ TEST_F(ExportTest, PhysicalValuesAreTheDecimalsTheRecordingGives) {
   ASSERT_EQ(DistWinSaveDadisp(1, "D.DAT", Folder()), 1);
   const std::string dadisp = tqv::testing::ReadFile(start_ / "D.DAT");
   EXPECT_NE(dadisp.find("DATA\n200.00\n61.80\n-333.33\n"), std::string::npos) << dadisp;
+}
+
+// Channels with an offset come out as recorded, sample for sample: a
+// frequency of raw units of 0.001 Hz on 50 Hz (raw 0 is 50.000, not
+// 49.999) and a current of 0.001 A on -5 A (6.920, not 6.921): the offset
+// in raw units is rounded, not cut.
+TEST_F(ExportTest, ChannelsWithAnOffsetAreExportedAsRecorded) {
+  constexpr int kSamples = 1000;
+  TestRecording rec = TwoSignals(kSamples);
+  rec.segments = {{1000, kSamples}};
+  const auto frequency = [](int s) { return s == 1 ? 0 : (s * 37) % 2001 - 1000; };
+  const auto current = [](int s) { return s == 1 ? 11920 : (s * 53) % 20001 - 10000; };
+  rec.analogue = {{"F", "Hz", 0.001, frequency, 50.0}, {"I", "A", 0.001, current, -5.0}};
+  ASSERT_EQ(Open(1, "REC", rec), 1);
+  ZXdistWin* w = ZXwinFind(1);
+  w->first = 1;
+  w->width = kSamples;
+  ZXiniSet("TYPE OF VALUE", "primary values");
+  ZXiniSet("SAVE SIGNALS", "by value");
+  ZXiniSet("PRIM_FMT", "%.3f");
+  // The recorded value b + a x in thousandths, as the file's decimals say it.
+  const auto thousandths = [](long long v) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%s%lld.%03lld", v < 0 ? "-" : "", std::llabs(v) / 1000, std::llabs(v) % 1000);
+    return std::string(text);
+  };
+  std::string expected;
+  for (int s = 1; s <= kSamples; ++s)
+    expected += thousandths(50000 + frequency(s)) + "\t" + thousandths(-5000 + current(s)) + "\n";
+  const std::string written = Ascii(4, 1);
+  EXPECT_EQ(written.substr(0, written.find('\n')), "50.000\t6.920");
+  EXPECT_TRUE(written == expected) << written.substr(0, 200);
 }
 
 TEST_F(ExportTest, AsciiBySignalGivesALinePerSignal) {

@@ -103,8 +103,8 @@ TEST_F(AppTest, AStartFileGoesToTheFirstWindowsFileAndTypeObjects) {
 }
 
 // A recording named on the command line that is not there is said as a
-// failed open says it; the main window shows no recording and no window
-// opens. One that is there opens into the first window, which the main
+// failed open says it, naming the file; the main window shows no recording
+// and no window opens. One that is there opens into the first window, which the main
 // window names.
 TEST_F(AppTest, AStartFileThatIsNotThereIsSaidAndNothingLooksOpened) {
   std::filesystem::copy_file(tqv::testing::BuildBin() / "NORMAL.TPL", start_ / "NORMAL.TPL");
@@ -112,7 +112,7 @@ TEST_F(AppTest, AStartFileThatIsNotThereIsSaidAndNothingLooksOpened) {
   ASSERT_NE(Start({"C:\\REC\\NOPE.CFG"}), 0u);
   const auto boxes = automation::Transcript();
   ASSERT_FALSE(boxes.empty());
-  EXPECT_EQ(boxes.back().text, ZXtext("StErrText3"));
+  EXPECT_EQ(boxes.back().text, ZXtext("StErrText3") + "\nC:\\REC\\NOPE.CFG: the file was not found");
   EXPECT_EQ(ZXkitGetText(Id("StMainInfo"), DM_Attr::text), "");
   EXPECT_FALSE(ZXkitGetBool(Id("WiDist1"), DM_Attr::visible));
   // A file that is there but is no recording: its open says why (a

@@ -170,7 +170,7 @@ TEST_F(WindowTest, TheOpenRecordingTypeListShowsAllItsEntries) {
   ASSERT_NE(list, nullptr);
   const LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
   const LRESULT item = SendMessageA(list, LB_GETITEMHEIGHT, 0, 0);
-  ASSERT_EQ(count, 3);
+  ASSERT_EQ(count, 4);
   RECT client{};
   GetClientRect(list, &client);
   EXPECT_GE(client.bottom - client.top, count * item);

@@ -168,6 +168,63 @@ TEST_F(WindowTest, AFailedOpenShowsTheStoresCodeWithTheFileAndWhy) {
   EXPECT_EQ(ZXsetLookup(1, set), 0);
 }
 
+// A recording whose samples are not all there does not open, and its box
+// says what is missing: a .DAT that is not there (before, the recording
+// opened with flat lines and no word), a BINARY .DAT cut short (before:
+// "Not enough memory, or the display set is in use.").
+TEST_F(WindowTest, ARecordingWithoutAllItsSamplesIsSaidInItsBox) {
+  TestRecording rec = SineRecording(10);
+  rec.digital.clear();
+  rec.analogue.resize(1);
+  const std::string cfgPath = tqv::fs::Join(Folder(), "REC.CFG");
+  const struct {
+    const char* what;
+    bool binary;
+    int bytes;  // of the .DAT; -1: none
+    std::string box;
+  } cases[] = {
+      {"no .DAT", false, -1,
+       ZXtext("StErrText3") + "\n" + cfgPath + ": the .DAT (REC.DAT) is not there: without it the recording has no samples"},
+      {"a BINARY .DAT cut short", true, 95,
+       ZXtext("StErrText7") + "\n" + cfgPath +
+           ": the BINARY .DAT holds 95 bytes: 9 samples of 10 bytes and 5 bytes of a sample cut short (the .CFG "
+           "gives 10 samples, 100 bytes)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteComtrade(start_, "REC", rec);
+    std::filesystem::remove(start_ / "REC.DAT");
+    if (c.binary) {
+      std::string cfg = tqv::testing::ReadFile(start_ / "REC.CFG");
+      cfg.replace(cfg.find("ASCII"), 5, "BINARY");
+      tqv::testing::WriteFile(start_ / "REC.CFG", cfg);
+    }
+    if (c.bytes >= 0) tqv::testing::WriteFile(start_ / "REC.DAT", std::string(static_cast<size_t>(c.bytes), '\0'));
+    automation::AnswerMessageBox(IDOK);
+    EXPECT_EQ(DistWinOpen(1, "REC.CFG", Folder(), "CFG COMTRADE files (*.CFG)", "", 0), 0);
+    const auto boxes = automation::Transcript();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().text, c.box);
+    EXPECT_EQ(ZXwinFind(1), nullptr);
+  }
+}
+
+// What the reading found the recording to say beside its samples (here a
+// sample marked as missing) goes into the evaluator's log once, naming the
+// file; the recording opens.
+TEST_F(WindowTest, WhatTheReadingFoundGoesIntoTheLog) {
+  TestRecording rec = SineRecording(10);
+  rec.digital.clear();
+  rec.analogue[0].value = [](int s) { return s == 3 ? 99999 : s; };
+  ASSERT_EQ(Open(1, "MISS", rec), 1);
+  const std::string log = tqv::testing::ReadFile(start_ / "zentrix.log");
+  EXPECT_NE(log.find("TRACE: " + tqv::fs::Join(Folder(), "MISS.CFG") +
+                     ": 1 sample of the .DAT holds the missing-data marker 99999: analogue channel 1 (IL1) 1, from "
+                     "sample 3 to 3;"),
+            std::string::npos)
+      << log;
+}
+
 // A recording whose field that must be a number is none (here a sample
 // value) does not open: the evaluator says the file has a format error.
 TEST_F(WindowTest, ANumberFieldThatIsNoNumberIsSaidAsAFormatError) {

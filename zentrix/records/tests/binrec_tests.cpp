@@ -276,6 +276,43 @@ TEST_F(BinRec, SaveRefusesWhatTheFormatCannotSay) {
   EXPECT_FALSE(std::filesystem::exists(Path("R0001.001")));
 }
 
+// A recorder file and the same recording saved as COMTRADE start at the
+// same time whatever the rate: merged, neither is padded. (The time of the
+// trigger sample taken as whole milliseconds per sample put the start 133
+// ms late at 600 samples per second and at the trigger at 2000.)
+TEST_F(BinRec, AMergeWithTheSameRecordingAsComtradePadsNothing) {
+  const struct {
+    int rateCode, rate;
+  } cases[] = {{0x82, 600}, {3, 1000}, {4, 2000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rate);
+    RFileLayout s;
+    s.rateCode = c.rateCode;
+    s.trigger = 201;
+    s.hundredths = 37;
+    std::vector<int> wave(static_cast<size_t>(c.rate / 2));
+    for (size_t i = 0; i < wave.size(); ++i) wave[i] = static_cast<int>((i * 37) % 2000) - 1000;
+    s.analogue = {wave, wave};
+    WriteFile(Path("R0001.001"), zxtest::BuildRFile(s));
+    ASSERT_EQ(ZXsetOpen(1, "R0001.001", Dir(), ZX_FMT_BINREC, 0), 0);
+    ASSERT_EQ(ZXbinRateOfCode(c.rateCode), c.rate);
+    ASSERT_EQ(ZXsetSaveAs(1, "BACK.CFG", Dir(), ZX_FMT_COMTRADE), 0);
+    ASSERT_EQ(ZXsetOpen(2, "BACK.CFG", Dir(), ZX_FMT_COMTRADE, 0), 0);
+    ASSERT_EQ(ZXsetMerge(1, 1, 2, 0, 0, 0, 0), 0);
+    int count = 0, ids[3] = {};
+    ASSERT_EQ(ZXsetGetRecords(1, count, ids), 0);
+    ASSERT_EQ(count, 2);
+    for (int i = 0; i < count; ++i) {
+      ZXrecord* rec = nullptr;
+      ASSERT_EQ(ZXrecLookup(ids[i], rec), 1);
+      EXPECT_EQ(rec->leadPad, 0) << "record " << i + 1;
+      EXPECT_EQ(rec->trailPad, 0) << "record " << i + 1;
+    }
+    ZXstoreReset();
+    for (const char* f : {"R0001.001", "BACK.CFG", "BACK.DAT"}) std::filesystem::remove(Path(f));
+  }
+}
+
 TEST_F(BinRec, CopyCompanionTextPathAndDelete) {
   WriteFile(Path("R0001.042"), zxtest::BuildRFile(Small()));
   WriteFile(Path("C0001.042"), "comment\r\n");

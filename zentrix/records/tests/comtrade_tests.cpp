@@ -17,6 +17,7 @@
 #include "zentrix/records/comtrade_reader.h"
 #include "zentrix/records/comtrade_writer.h"
 #include "zentrix/records/tests/binrec_builder.h"
+#include "zentrix/records/tests/comtrade_maker.h"
 #include "zentrix/records/tests/records_test_util.h"
 #include "zentrix/records/zx_channel.h"
 #include "zentrix/records/zx_time.h"
@@ -114,18 +115,126 @@ TEST_F(Comtrade, Reads1999FormWithLfAndUpperCaseNames) {
   auto va = Values(2, 1, 1, 5);
   EXPECT_EQ(va, (std::vector<double>{2, 0, 10, -14, 18}));  // the empty field reads 0
   auto vb = Raw(2, 2, false, 5);
-  EXPECT_EQ(vb, (std::vector<int>{2, -3, 6, 8, 99999}));
+  EXPECT_EQ(vb, (std::vector<int>{2, -3, 6, 8, 8}));  // 99999 marks a sample as missing
   EXPECT_EQ(Raw(2, 1, true, 5), (std::vector<int>{0, 1, 1, 0, 0}));
 }
 
-TEST_F(Comtrade, MissingDataGivesChannelsWithoutSamples) {
+// The 1999 form's marker of a missing sample, 99999 in ASCII data, is no
+// value: the sample reads as the one before it (at the start, as the first
+// one after the markers), flagged as made up; the channel's range and a
+// native save's step are those of its real samples (99999 cost the save two
+// bits: steps of 4), and the open says once how many and where. A 1991
+// file knows no marker.
+TEST_F(Comtrade, MissingDataMarkersAreReadAsTheSampleBefore) {
+  const std::string cfg =
+      "S,D,1999\r\n3,2A,1D\r\n1,IA,,,A,0.001,0,0,-99999,99999,1,1,P\r\n2,IB,,,A,1,0,0,-99999,99999,1,1,P\r\n"
+      "1,TRIP,,,0\r\n50\r\n1\r\n1000,6\r\n01/02/2003,10:20:30.000000\r\n01/02/2003,10:20:30.002000\r\nASCII\r\n1\r\n";
+  const std::string dat =
+      "1,0,99999,5,0\r\n2,1000,99999,6,1\r\n3,2000,10,99999,1\r\n4,3000,12,99999,0\r\n5,4000,99999,7,1\r\n"
+      "6,5000,14,8,0\r\n";
+  WriteFile(Path("MISS.CFG"), cfg);
+  WriteFile(Path("MISS.DAT"), dat);
+  ASSERT_EQ(ZXsetOpen(1, "MISS.CFG", Dir(), ZX_FMT_COMTRADE, 0), 0);
+  const auto flagsOf = [](int channel) {
+    std::vector<int> v(6), flags(6);
+    int delivered = 0;
+    EXPECT_EQ(ZXanaGetRaw(1, channel, 1, 6, 1, delivered, v.data(), flags.data()), 0);
+    return flags;
+  };
+  EXPECT_EQ(Raw(1, 1, false, 6), (std::vector<int>{10, 10, 10, 12, 12, 14}));
+  EXPECT_EQ(flagsOf(1), (std::vector<int>{1, 1, 0, 0, 1, 0}));
+  EXPECT_EQ(Raw(1, 2, false, 6), (std::vector<int>{5, 6, 6, 6, 7, 8}));
+  EXPECT_EQ(flagsOf(2), (std::vector<int>{0, 0, 1, 1, 0, 0}));
+  EXPECT_EQ(Raw(1, 1, true, 6), (std::vector<int>{0, 1, 1, 0, 1, 0}));
+  // One value at a time (a measuring axis) says the same.
+  int value = 0, flag = 0, delivered = 0;
+  ASSERT_EQ(ZXanaGetRaw(1, 2, 4, 1, 1, delivered, &value, &flag), 0);
+  EXPECT_EQ(value, 6);
+  EXPECT_EQ(flag, 1);
+  double range = 0;
+  int rawRange = 0;
+  ASSERT_EQ(ZXanaGetRange(1, 1, range, rawRange), 0);
+  EXPECT_EQ(rawRange, 15);  // 14 and its margin
+  EXPECT_EQ(ZXsetOpenNotes(),
+            (std::vector<std::string>{
+                "5 samples of the .DAT hold the missing-data marker 99999: analogue channel 1 (IA) 3, from sample 1 "
+                "to 5; analogue channel 2 (IB) 2, from sample 3 to 4; each is read as the sample before it (at the "
+                "start, as the first one after it) and marked as made up"}));
+  ASSERT_EQ(ZXsetSaveAs(1, "MISS.ZTH", Dir(), ZX_FMT_NATIVE), 0);
+  EXPECT_EQ(ZXsetSaveNotes(), std::vector<std::string>{});
+  ZXsetClose(1);
+
+  // The 1991 form has no marker: 99999 is a value.
+  std::string cfg1991 = cfg;
+  cfg1991.replace(0, cfg1991.find("\r\n"), "S,D");
+  WriteFile(Path("MISS.CFG"), cfg1991);
+  ASSERT_EQ(ZXsetOpen(1, "MISS.CFG", Dir(), ZX_FMT_COMTRADE, 0), 0);
+  EXPECT_EQ(Raw(1, 1, false, 2), (std::vector<int>{99999, 99999}));
+  EXPECT_EQ(ZXsetOpenNotes(), std::vector<std::string>{});
+}
+
+// The data lines' time stamps are not read (the rates place the samples),
+// but where they disagree with that by more than half a sample at the
+// highest rate the open says so once: a slower rate whose first sample is
+// stamped one of its own periods after the last sample of the rate before
+// (the rates place it one period of that rate after), stamps in another
+// time unit (timemult). Stamps that agree, or that are left out, say
+// nothing.
+TEST_F(Comtrade, TimeStampsThatDisagreeWithTheRatesAreSaidOnce) {
+  const std::string cfg1991 = ReadFile(zxtest::DataDir() / "sample1991.cfg");
+  const std::string dat1991 = ReadFile(zxtest::DataDir() / "sample1991.dat");
+  const std::string cfg1999 = ReadFile(zxtest::DataDir() / "SAMPLE1999.CFG");
+  const auto with = [](std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+  };
+  // Without its sample marked as missing, which the open would say too.
+  const std::string dat1999 = with(ReadFile(zxtest::DataDir() / "SAMPLE1999.DAT"), ",99999,", ",10,");
+  zx_testing::ComtradeShape large;
+  large.analogue = 6;
+  large.digital = 4;
+  large.segments = {{2000, 100000}, {1000, 60000}};
+  std::string lateDat;
+  zx_testing::AppendComtradeSamples(large, 2000, 0, 0, 0, 100000, lateDat);
+  zx_testing::AppendComtradeSamples(large, 1000, 100000, 49999500 + 1000, 0, 60000, lateDat);
+  const struct {
+    const char* what;
+    std::string cfg, dat;
+    std::vector<std::string> notes;
+  } cases[] = {
+      {"stamps that agree", cfg1991, dat1991, {}},
+      {"the slower rate a period of its own late", cfg1991,
+       with(with(dat1991, "5,4000,", "5,5000,"), "6,6000,", "6,7000,"),
+       {"the time stamps of the .DAT are not read: data line 5 is stamped 5000 microseconds, where the rates place "
+        "it at 4000 (more than half a sample, 500 microseconds, apart)"}},
+      {"stamps in units of two microseconds", with(cfg1999, "ASCII\n1\n", "ASCII\n2\n"), dat1999,
+       {"the time stamps of the .DAT are not read: data line 5 is stamped 4000 microseconds, where the rates place "
+        "it at 2000 (more than half a sample, 250 microseconds, apart)"}},
+      {"stamps left out", cfg1999, with(with(dat1999, "4,1500,", "4,,"), "5,2000,", "5,,"), {}},
+      // Large enough to be read in pieces side by side.
+      {"a large recording whose slower rate is a period of its own late", zx_testing::ComtradeCfg(large), lateDat,
+       {"the time stamps of the .DAT are not read: data line 100001 is stamped 50000500 microseconds, where the rates "
+        "place it at 50000000 (more than half a sample, 250 microseconds, apart)"}},
+      {"a large recording whose stamps agree", zx_testing::ComtradeCfg(large), zx_testing::ComtradeDat(large), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(Path("STAMP.CFG"), c.cfg);
+    WriteFile(Path("STAMP.DAT"), c.dat);
+    ASSERT_EQ(ZXsetOpen(1, "STAMP.CFG", Dir(), ZX_FMT_COMTRADE, 0), 0);
+    EXPECT_EQ(ZXsetOpenNotes(), c.notes);
+    ZXsetClose(1);
+  }
+}
+
+// A configuration without its data is no recording: nothing is made up
+// (the reasons are in reason_tests.cpp).
+TEST_F(Comtrade, MissingDataIsRefused) {
   CopyFixture("sample1991.cfg");
-  ASSERT_EQ(ZXsetOpen(1, "sample1991.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0);
-  ZXrecord* rec = FirstRecord(1);
-  EXPECT_EQ(rec->anaCount, 3);
-  ZXanaChan* chan = nullptr;
-  ASSERT_EQ(ZXanaLookup(rec->id, 1, chan), 0);
-  EXPECT_TRUE(chan->blocks.empty());
+  EXPECT_EQ(ZXsetOpen(1, "sample1991.cfg", Dir(), ZX_FMT_COMTRADE, 0), ZX_ERR_NOFILE);
+  ZXset* set = nullptr;
+  EXPECT_EQ(ZXsetLookup(1, set), 0);
   EXPECT_EQ(ZXsetOpen(2, "nothing.cfg", Dir(), ZX_FMT_COMTRADE, 0), ZX_ERR_NOFILE);
   // The single-file form of later revisions is refused, even beside a .cfg.
   CopyFixture("sample1991.dat");

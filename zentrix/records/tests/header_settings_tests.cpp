@@ -41,6 +41,17 @@ class HeaderText : public zxtest::RecordsTest {
     WriteFile(Path("h.cfg"), "ST1,1\r\n5,3A,2D\r\n1,IL1,,,kA,0.0125,0,0,0,0\r\n2,IL2,,,A,2,0,0,0,0\r\n"
                              "3,UL1,,,V,1,0,0,0,0\r\n1,TRIP,0\r\n2,START,0\r\n50\r\n1\r\n1000,40\r\n"
                              "01/02/05,09:00:00.000000\r\n01/02/05,09:00:00.020000\r\nASCII\r\n");
+    WriteFile(Path("h.dat"), Samples(40, 5));
+  }
+  // A data file of `samples` lines of `channels` values 0.
+  static std::string Samples(int samples, int channels) {
+    std::string dat;
+    for (int s = 1; s <= samples; ++s) {
+      dat += std::to_string(s) + "," + std::to_string((s - 1) * 1000);
+      for (int c = 0; c < channels; ++c) dat += ",0";
+      dat += "\r\n";
+    }
+    return dat;
   }
   void TearDown() override {
     std::filesystem::current_path(previous_);
@@ -78,6 +89,7 @@ TEST_F(HeaderText, ComtradeSetGivesUnitDataAndChannelSections) {
 
 TEST_F(HeaderText, HeadingsOnceForTwoRecordingsAndLinesNumberedOn) {
   WriteFile(Path("g.cfg"), ReadFile(Path("h.cfg")));
+  WriteFile(Path("g.dat"), ReadFile(Path("h.dat")));
   ASSERT_EQ(ZXsetOpen(1, "h.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0);
   ASSERT_EQ(ZXsetOpen(2, "g.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0);
   ASSERT_EQ(ZXsetMerge(1, 1, 2, 0, 0, 0, 0), 0);
@@ -114,6 +126,7 @@ TEST_F(HeaderText, RatioAndUnitAgreeAndKeepTheirDigits) {
   }
   cfg += "50\r\n1\r\n1000,40\r\n01/02/05,09:00:00.000000\r\n01/02/05,09:00:00.020000\r\nASCII\r\n";
   WriteFile(Path("r.cfg"), cfg);
+  WriteFile(Path("r.dat"), Samples(40, 9));
   ASSERT_EQ(ZXsetOpen(1, "r.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0);
   std::string name;
   ASSERT_EQ(ZXsetWriteHeader(1, name), 0);
@@ -164,10 +177,11 @@ TEST_F(Settings, MissingKeysAreWrittenWithTheirDefaults) {
   EXPECT_EQ(value, "D:\\X");
 }
 
+// The browser starts on all the evaluator reads until a type is kept.
 TEST_F(Settings, DefaultFileTypeIsReadOnceAndWrittenOnChange) {
-  EXPECT_EQ(TaskWinGetDefFileType(), 1);
+  EXPECT_EQ(TaskWinGetDefFileType(), ZX_TYPE_ALL_RECORDINGS);
   WriteFile(work_ / "zentrix.ini", "DEF_FILE_TYPE=2\n");
-  EXPECT_EQ(TaskWinGetDefFileType(), 1);  // kept from the first read
+  EXPECT_EQ(TaskWinGetDefFileType(), ZX_TYPE_ALL_RECORDINGS);  // kept from the first read
   TaskWinResetDefFileType();
   EXPECT_EQ(TaskWinGetDefFileType(), 2);
   TaskWinSetDefFileType(0);

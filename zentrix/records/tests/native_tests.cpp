@@ -17,6 +17,7 @@
 #include "zentrix/records/native_writer.h"
 #include "zentrix/records/zx_channel.h"
 #include "zentrix/records/zx_path.h"
+#include "zentrix/records/zx_reason.h"
 #include "zentrix/records/zx_record.h"
 #include "zentrix/records/zx_set.h"
 #include "zentrix/records/zx_text.h"
@@ -397,8 +398,7 @@ TEST_F(NativeFilesTest, ReadThenWriteGivesBackTheSamples) {
   std::vector<Case> cases;
   for (int rate : {1000, 2000, 4000})
     for (int lfreq : {0, 1, 2})  // 50, 60 and 16 2/3 Hz
-      for (int digital : {12, 20}) cases.push_back({rate, lfreq, digital});
-  cases.push_back({1000, 0, 16});
+      for (int digital : {12, 16, 20, 32}) cases.push_back({rate, lfreq, digital});
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.rate << "/s code " << c.lfreq << " " << c.digital << " digital");
     Recording r = MakeRecording(c.rate, c.lfreq, c.digital, true, static_cast<unsigned>(c.rate + c.digital));
@@ -409,6 +409,22 @@ TEST_F(NativeFilesTest, ReadThenWriteGivesBackTheSamples) {
     // Two records make the writer write (one native record is copied).
     ASSERT_EQ(ZXsetOpen(2, "SRC.ZTH", "C:\\REC\\", 1, 0), 0);
     ASSERT_EQ(ZXsetMerge(1, 1, 2, 0, 0, 0, 0), 0);
+    if (c.digital % 16 != 0) {
+      // The channels of that group hold no samples: the writer makes none
+      // up (before, it wrote them as zeros), and writes nothing.
+      const int first = c.digital / 16 * 16 + 1;
+      const int rc = ZXsetSaveAs(1, "OUT.ZTH", "C:\\REC\\", 1);
+      EXPECT_EQ(rc, ZX_ERR_VALUE);
+      const ZXreason* why = ZXreasonFor(rc);
+      ASSERT_NE(why, nullptr);
+      EXPECT_EQ(why->text, "digital channel " + std::to_string(first) + " (B" + std::to_string(first) + ") holds 0 of the " +
+                               std::to_string(r.samples) + " samples of its recording; the rest would be made up");
+      EXPECT_FALSE(std::filesystem::exists(Dir() / "OUT.ZTH"));
+      EXPECT_FALSE(std::filesystem::exists(Dir() / "OUT.ZTX"));
+      ZXsetClose(1);
+      ZXsetClose(2);
+      continue;
+    }
     ASSERT_EQ(ZXsetSaveAs(1, "OUT.ZTH", "C:\\REC\\", 1), 0);
     ZXsetClose(1);
     ZXsetClose(2);
@@ -443,7 +459,7 @@ TEST_F(NativeFilesTest, ReadThenWriteGivesBackTheSamples) {
     for (int d = 0; d < c.digital; ++d) {
       ASSERT_EQ(ZXdigGetRaw(3, d + 1, 1, r.samples, 1, got, v.data(), fl.data()), 0);
       for (int i = 0; i < r.samples; ++i)
-        ASSERT_EQ(v[static_cast<size_t>(i)], c.digital % 16 == 0 || d < c.digital / 16 * 16 ? r.digital[static_cast<size_t>(d)][static_cast<size_t>(i)] : 0) << d;
+        ASSERT_EQ(v[static_cast<size_t>(i)], r.digital[static_cast<size_t>(d)][static_cast<size_t>(i)]) << d;
     }
     ASSERT_EQ(ZXanaGetRaw(3, 7, 1, r.samples, 1, got, v.data(), fl.data()), 0);
     int base = static_cast<int>(ZXnatFrequencyOf(c.lfreq) / 0.01f);

@@ -8,7 +8,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zentrix/records/tests/records_test_util.h"
@@ -65,6 +67,13 @@ TEST_F(Reasons, ABrokenComtradeRecordingSaysWhereItIsWrong) {
        "line 1 of the .CFG holds no comma (station name, recording device)"},
       {"line 2 without its counts", With(cfg_, "4,3A,1D", "4,3A"), dat_, ZX_ERR_FORMAT,
        "line 2 of the .CFG does not give the channel counts (total, analogue A, digital D)"},
+      // A .DAT saved under the configuration's name: its line 2 holds
+      // numbers without their letters (before: "the .CFG gives 1000
+      // analogue and 12 digital channels").
+      {"a .DAT as the .CFG", dat_, dat_, ZX_ERR_FORMAT,
+       "line 2 of the .CFG does not give the channel counts (total, analogue A, digital D)"},
+      {"counts without their letters", With(cfg_, "4,3A,1D", "4,3,1"), dat_, ZX_ERR_FORMAT,
+       "line 2 of the .CFG does not give the channel counts (total, analogue A, digital D)"},
       {"a count that is none", With(cfg_, "4,3A,1D", "4,xA,1D"), dat_, ZX_ERR_FORMAT,
        "line 2 of the .CFG: the analogue count \"xA\" is no whole number"},
       {"revision 2013", With(cfg_, "SUBSTATION A,REL1", "SUBSTATION A,REL1,2013"), dat_, ZX_ERR_UNSUPPORTED,
@@ -98,6 +107,70 @@ TEST_F(Reasons, ABrokenComtradeRecordingSaysWhereItIsWrong) {
     EXPECT_EQ(Open(c.cfg, c.dat), c.code);
     EXPECT_EQ(Why(c.code), c.reason);
   }
+}
+
+// A recording whose samples are not all there is refused with why, in
+// the evaluator as in Distmill, and nothing of it stays: a .DAT that is not
+// there or is empty (before: a recording of zeros), a BINARY .DAT that
+// holds fewer samples than the .CFG gives or ends within one (before: a
+// failed conversion without a word).
+TEST_F(Reasons, ARecordingWhoseSamplesAreNotThereIsRefused) {
+  const std::string binary = With(cfg_, "ASCII", "BINARY");
+  const struct {
+    const char* what;
+    std::string cfg;
+    int bytes;  // of the .DAT; -1: none
+    int code;
+    std::string reason;
+  } cases[] = {
+      {"no .DAT", cfg_, -1, ZX_ERR_NOFILE, "the .DAT (FAULT.DAT) is not there: without it the recording has no samples"},
+      {"an empty .DAT", cfg_, 0, ZX_ERR_VALUE, "the .DAT (FAULT.DAT) is empty, where the .CFG gives 6 samples"},
+      {"no BINARY .DAT", binary, -1, ZX_ERR_NOFILE,
+       "the .DAT (FAULT.DAT) is not there: without it the recording has no samples"},
+      {"an empty BINARY .DAT", binary, 0, ZX_ERR_VALUE,
+       "the .DAT (FAULT.DAT) is empty, where the .CFG gives 6 samples"},
+      {"a BINARY .DAT of 5 samples", binary, 80, ZX_ERR_VALUE,
+       "the BINARY .DAT holds 5 of the 6 samples the .CFG gives (80 of 96 bytes, 16 a sample)"},
+      {"a BINARY .DAT that ends within a sample", binary, 90, ZX_ERR_VALUE,
+       "the BINARY .DAT holds 90 bytes: 5 samples of 16 bytes and 10 bytes of a sample cut short (the .CFG gives 6 "
+       "samples, 96 bytes)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(Path("FAULT.DAT"));
+    WriteFile(Path("FAULT.CFG"), c.cfg);
+    if (c.bytes >= 0) WriteFile(Path("FAULT.DAT"), std::string(static_cast<size_t>(c.bytes), '\x01'));
+    for (const bool converter : {false, true}) {
+      ZXsetConverterMode(converter);
+      const int rc = converter ? ZXsetOpenFile(1, "FAULT.CFG", Dir(), ZX_FMT_COMTRADE)
+                               : ZXsetOpen(1, "FAULT.CFG", Dir(), ZX_FMT_COMTRADE, 0);
+      EXPECT_EQ(rc, c.code) << (converter ? "Distmill" : "the evaluator");
+      EXPECT_EQ(Why(c.code), c.reason) << (converter ? "Distmill" : "the evaluator");
+      ZXset* set = nullptr;
+      EXPECT_EQ(ZXsetLookup(1, set), 0);
+      ZXsetClose(1);
+    }
+  }
+}
+
+// A recording the evaluator opens without samples (its first line holds
+// no comma, a format error it shows and goes past) is saved by no writer
+// that would make its samples up; the copy of its own files is no such
+// writer. Nothing is written for a refused save.
+TEST_F(Reasons, NoWriterMakesUpSamplesARecordingDoesNotHold) {
+  WriteFile(Path("FAULT.CFG"), With(cfg_, "SUBSTATION A,REL1", "SUBSTATION A REL1"));
+  WriteFile(Path("FAULT.DAT"), dat_);
+  ASSERT_EQ(ZXsetOpen(1, "FAULT.CFG", Dir(), ZX_FMT_COMTRADE, 0), 0);
+  const std::string reason = "analogue channel 1 (IA) holds 0 of the 6 samples of its recording; the rest would be made up";
+  for (const auto& [name, format] : {std::pair<const char*, int>{"NAT.ZTH", ZX_FMT_NATIVE}, {"R0001.001", ZX_FMT_BINREC}}) {
+    SCOPED_TRACE(name);
+    const int rc = ZXsetSaveAs(1, name, Dir(), format);
+    EXPECT_EQ(rc, ZX_ERR_VALUE);
+    EXPECT_EQ(Why(rc), reason);
+    EXPECT_EQ(tqv::testing::FileNames(work_), (std::set<std::string>{"FAULT.CFG", "FAULT.DAT"}));
+  }
+  EXPECT_EQ(ZXsetSaveAs(1, "COPY.CFG", Dir(), ZX_FMT_COMTRADE), 0);
+  EXPECT_EQ(ReadFile(Path("COPY.DAT")), dat_);
 }
 
 // A file of the recording that is no regular file, or a configuration

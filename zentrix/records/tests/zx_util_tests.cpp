@@ -51,6 +51,10 @@ TEST(ZxTime, Samples) {
   EXPECT_EQ(ZXtimeToSamples({-1, 0}, 1000), 1000);  // the magnitude
   EXPECT_EQ(ZXtimeOfSample(1, 1000), (ZXtime{0, 0}));
   EXPECT_EQ(ZXtimeOfSample(2501, 1000), (ZXtime{2, 500}));
+  // Milliseconds multiplied before they are divided, at every rate.
+  EXPECT_EQ(ZXtimeOfSample(201, 600), (ZXtime{0, 333}));
+  EXPECT_EQ(ZXtimeOfSample(201, 2000), (ZXtime{0, 100}));
+  EXPECT_EQ(ZXtimeOfSample(1801, 1200), (ZXtime{1, 500}));
   EXPECT_EQ(ZXtimeOfSample(5, 0), (ZXtime{0, 0}));  // no division by a zero rate
   EXPECT_EQ(ZXtimeOfMs(1500).ms, 1500);
 }

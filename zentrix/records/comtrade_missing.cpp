@@ -1,0 +1,127 @@
+// Samples a COMTRADE recording marks as missing, read as the sample before.
+#include "zentrix/records/comtrade_missing.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include "platform/base/thread_pool.h"
+#include "zentrix/records/zx_channel.h"
+
+namespace {
+
+// What one channel held of the marker: how many, the first and the last
+// sample (1-based, over the channel's blocks in order).
+struct Found {
+  std::int64_t count = 0, first = 0, last = 0;
+};
+
+// Whether a block can hold the marker; a narrow block's extremes are
+// noted on the way where the reader did not note them.
+bool MayHold(ZXblock& b, std::int32_t marker) {
+  if (!b.valid || b.count <= 0) return false;
+  switch (b.form) {
+    case ZXform::narrow:
+      if (marker < INT16_MIN || marker > INT16_MAX) return false;
+      if (!b.extremes) {
+        std::int32_t low = 0, high = 0;
+        ZXnarrowExtremes(b.narrow.data(), static_cast<size_t>(b.count), low, high);
+        b.extremes = true;
+        b.low = static_cast<std::int16_t>(low);
+        b.high = static_cast<std::int16_t>(high);
+      }
+      return b.low <= marker && marker <= b.high;
+    case ZXform::wide:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void Put(ZXblock& b, size_t i, std::int32_t v) {
+  if (b.form == ZXform::narrow) b.narrow[i] = static_cast<std::int16_t>(v);
+  else b.data[i] = v;
+}
+
+// Reads the channel's markers as the sample before each (the first ones
+// as the first sample after them); what it found.
+Found ReadChannel(ZXanaChan& chan, std::int32_t marker) {
+  Found found;
+  bool any = false;
+  for (ZXblock& b : chan.blocks) any = MayHold(b, marker) || any;
+  if (!any) return found;
+  bool havePrevious = false;
+  std::int32_t previous = 0;
+  // Markers before the first sample that is a value: (block, index).
+  std::vector<std::pair<ZXblock*, size_t>> leading;
+  std::int64_t sample = 0;
+  for (ZXblock& b : chan.blocks) {
+    if (!b.valid) continue;
+    for (size_t i = 0; i < static_cast<size_t>(b.count); ++i) {
+      ++sample;
+      const std::int32_t v = b.At(i);
+      if (v != marker) {
+        for (const auto& [block, at] : leading) Put(*block, at, v);
+        leading.clear();
+        havePrevious = true;
+        previous = v;
+        continue;
+      }
+      if (found.count == 0) found.first = sample;
+      found.last = sample;
+      ++found.count;
+      b.madeUp.push_back(static_cast<std::int32_t>(i));
+      if (havePrevious) Put(b, i, previous);
+      else leading.emplace_back(&b, i);
+    }
+  }
+  // A channel of markers only: nothing to read them as but 0.
+  for (const auto& [block, at] : leading) Put(*block, at, 0);
+  // The extremes of a narrow block are those of the values it now holds.
+  for (ZXblock& b : chan.blocks) {
+    if (b.form != ZXform::narrow || b.madeUp.empty() || b.count <= 0) continue;
+    std::int32_t low = 0, high = 0;
+    ZXnarrowExtremes(b.narrow.data(), static_cast<size_t>(b.count), low, high);
+    b.extremes = true;
+    b.low = static_cast<std::int16_t>(low);
+    b.high = static_cast<std::int16_t>(high);
+  }
+  return found;
+}
+
+}  // namespace
+
+bool ZXcomMissingMarker(const ZXcomConfig& cfg, std::int32_t& marker) {
+  if (cfg.revision != 2) return false;
+  marker = cfg.binary ? ZX_COM_MISSING_BINARY : ZX_COM_MISSING_ASCII;
+  return true;
+}
+
+std::string ZXcomReadMissing(int recordId, const ZXcomConfig& cfg, std::int32_t marker) {
+  std::vector<ZXanaChan*> channels(static_cast<size_t>(std::max(0, cfg.anaCount)), nullptr);
+  for (size_t i = 0; i < channels.size(); ++i) ZXanaLookup(recordId, static_cast<int>(i) + 1, channels[i]);
+  std::vector<Found> found(channels.size());
+  // Each channel's blocks are its own: they are read side by side.
+  tqv::base::ParallelFor(channels.size(), [&](size_t i) {
+    if (channels[i] != nullptr) found[i] = ReadChannel(*channels[i], marker);
+  });
+  std::int64_t total = 0;
+  std::string where;
+  for (size_t i = 0; i < found.size(); ++i) {
+    if (found[i].count == 0) continue;
+    total += found[i].count;
+    char text[200];
+    std::snprintf(text, sizeof text, "%sanalogue channel %zu (%s) %lld, from sample %lld to %lld",
+                  where.empty() ? "" : "; ", i + 1, channels[i]->name.c_str(), static_cast<long long>(found[i].count),
+                  static_cast<long long>(found[i].first), static_cast<long long>(found[i].last));
+    where += text;
+  }
+  if (total == 0) return {};
+  char head[120];
+  std::snprintf(head, sizeof head, "%lld %s of the .DAT %s the missing-data marker %d: ", static_cast<long long>(total),
+                total == 1 ? "sample" : "samples", total == 1 ? "holds" : "hold", static_cast<int>(marker));
+  return head + where +
+         "; each is read as the sample before it (at the start, as the first one after it) and marked as made up";
+}
