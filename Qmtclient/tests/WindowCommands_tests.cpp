@@ -329,7 +329,8 @@ TEST_F(WindowCommandsTest, ToolbarCustomizeHelpAndAbout) {
 
 // Help that cannot start its viewer says why: the system error of the help
 // file or viewer that is not there, or of a viewer that is no program, is
-// the error box's code (shown with the developer log).
+// the error box's code (shown with the developer log) and its text follows
+// "Failed to start help." on a line of its own.
 TEST_F(WindowCommandsTest, HelpThatCannotStartGivesTheSystemError) {
   CReg base;
   ASSERT_EQ(base.Open(kBaseKey), 0);
@@ -341,11 +342,12 @@ TEST_F(WindowCommandsTest, HelpThatCannotStartGivesTheSystemError) {
     bool helpFile;
     const char* viewer;  // the machine's viewer; null: none named ("hh.exe")
     long error;
+    const char* why;
   };
   const Case cases[] = {
-      {"no help file", false, nullptr, 2},               // ERROR_FILE_NOT_FOUND
-      {"no viewer", true, nullptr, 2},                   // ERROR_FILE_NOT_FOUND
-      {"a viewer that is no program", true, "C:\\Qmt\\notes.txt", 5},  // ERROR_ACCESS_DENIED
+      {"no help file", false, nullptr, 2, "The system cannot find the file specified."},
+      {"no viewer", true, nullptr, 2, "The system cannot find the file specified."},
+      {"a viewer that is no program", true, "C:\\Qmt\\notes.txt", 5, "Access is denied."},
   };
   ASSERT_EQ(RunWindow([&](HWND w) {
               for (const Case& c : cases) {
@@ -370,7 +372,7 @@ TEST_F(WindowCommandsTest, HelpThatCannotStartGivesTheSystemError) {
                 EXPECT_EQ(Boxes().back(), "QmtClient Error|Source Component: QmtClient\nSource IID:       "
                                           "{00000000-0000-0000-0000-000000000000}\nError Code:       " +
                                               std::to_string(c.error - 100000) +
-                                              "\nDescription:      Failed to start help.");
+                                              "\nDescription:      Failed to start help.\n" + c.why);
               }
             }),
             S_OK);
