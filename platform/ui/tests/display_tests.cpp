@@ -1488,9 +1488,16 @@ TEST_F(DisplayTest, ADroppedListShowsAsManyWholeRowsAsItsHeightHolds) {
     EXPECT_EQ(client.bottom, c.rows * 16) << "whole rows, no cut one";
     int lw = 0, lh = 0;
     bool same = false;
+    // A row's pixels left of the scroll bar a list longer than its rows has.
+    auto row = [&](const std::vector<std::uint32_t>& all, int top) {
+      std::vector<std::uint32_t> out;
+      for (int y = top; y < top + 16; ++y)
+        out.insert(out.end(), all.begin() + static_cast<long>(y) * lw, all.begin() + static_cast<long>(y) * lw + lw - 17);
+      return out;
+    };
     Pump([&] {
       std::vector<std::uint32_t> all = Grab(list, &lw, &lh);
-      same = lh == c.rows * 16 + 2 && PixelRows(all, lw, 1 + 16, 16) == PixelRows(all, lw, 1 + (c.rows - 1) * 16, 16);
+      same = lh == c.rows * 16 + 2 && row(all, 1 + 16) == row(all, 1 + (c.rows - 1) * 16);
       return same;
     });
     EXPECT_TRUE(same) << "the last row shows whole";
