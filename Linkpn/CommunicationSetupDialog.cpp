@@ -142,6 +142,9 @@ BOOL CommunicationSetupDialog::OnInitDialog() {
   }
   ApplyTexts(hwnd_, texts_, 2501,
              {{203, 2512}, {260, 2510}, {259, 2511}, {kConfigure, 2513}, {IDOK, 2580}, {IDCANCEL, 2581}, {3, 2582}});
+  // Configure... (its text by number marks none) takes a letter of its own,
+  // so Alt and it open the settings of the connection.
+  tqv::ui::MarkFreeDialogLetters(hwnd_, {kConfigure});
   return TRUE;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Qmtclient/ClientBasics.h"
 #include "common/Reg.h"
+#include "platform/base/error_text.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
 #include "platform/ui/help.h"
@@ -36,6 +37,11 @@ long ClientHelpFile(const std::string& language, std::string* file) {
 
 bool StartClientHelp(HWND owner, const std::string& file) {
   return HtmlHelpA(owner, file.c_str(), HH_DISPLAY_TOC, 0) != nullptr;
+}
+
+std::string HelpFailureText(DWORD error) {
+  const std::string why = tqv::base::SystemMessageText(error);
+  return why.empty() ? "Failed to start help." : "Failed to start help.\n" + why;
 }
 
 }  // namespace qmt

@@ -13,7 +13,14 @@ namespace qmt {
 // "_") counts as "en", so it never steers the path. 0, or the registry's
 // error when the folder cannot be read.
 long ClientHelpFile(const std::string& language, std::string* file);
-// Starts the help viewer on file; false when no viewer was started.
+// Starts the help viewer on file; false when no viewer was started, with
+// the system error in GetLastError (the help file or viewer not there, a
+// viewer that cannot be run).
 bool StartClientHelp(HWND owner, const std::string& file);
+// The main window's help box when the viewer did not start: "Failed to
+// start help." and, on a line of its own, the system's text of the error
+// (none where the system has no text for it), so the box says what is
+// missing whether the developer log is on or not.
+std::string HelpFailureText(DWORD error);
 
 }  // namespace qmt

@@ -279,7 +279,10 @@ void CQmtDialog::OnHelpContentsandindex() {
   WaitCursor();
   Log().Log("OnHelpContentsandindex:\tStarting help application with command line ->%s<-.",
             "\"hh.exe\" \"" + file + "\"");
-  if (!StartClientHelp(m_hWnd, file)) ShowError("Failed to start help.", GUID_NULL, SystemCode(static_cast<long>(GetLastError())));
+  if (!StartClientHelp(m_hWnd, file)) {
+    const DWORD error = GetLastError();
+    ShowError(HelpFailureText(error), GUID_NULL, SystemCode(static_cast<long>(error)));
+  }
 }
 
 void CQmtDialog::OnAppAbout() {

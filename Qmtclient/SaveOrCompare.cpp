@@ -36,6 +36,9 @@ BOOL CSaveOrCompare::OnInitDialog() {
   SetTextFromServer(IDC_SAVE, 2140);
   SetTextFromServer(IDC_COMPARE, 2141);
   SetTextFromServer(IDCANCEL, 2054);
+  // The buttons' texts by number mark no letters: each takes one of its
+  // own, so Alt and it choose what to do with the values read.
+  tqv::ui::MarkFreeDialogLetters(m_hWnd, {IDC_SAVE, IDC_COMPARE, IDCANCEL});
   SetDlgItemTextA(m_hWnd, IDC_MESSAGE, Message().c_str());
   if (m_level < 3) EnableWindow(GetDlgItem(m_hWnd, IDC_SAVE), FALSE);
   return TRUE;

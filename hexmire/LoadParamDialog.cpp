@@ -29,17 +29,19 @@ constexpr Limits kAngleLimits{kAngle, 0.01, 89};
 
 DialogTemplate LoadTemplate() {
   DWORD spin = UDS_AUTOBUDDY | UDS_ALIGNRIGHT | UDS_ARROWKEYS;
+  // The labels' column holds "Load resistive reach:" on its one line (a
+  // narrower one wrapped it into a second line the label's height cut off).
   return ModalTemplate("Load parameters", 220, 90, {
-      MakeDialogItem("Static", "Input source:", 1002, SS_LEFT, 7, 9, 70, 8),
-      MakeDialogItem("Button", "Manual input", kManual, BS_AUTOCHECKBOX | WS_TABSTOP, 80, 8, 75, 10),
-      MakeDialogItem("Static", "Load resistive reach:", 1001, SS_LEFT, 7, 30, 70, 8),
-      MakeDialogItem("Edit", "", kReach, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 80, 28, 55, 12),
+      MakeDialogItem("Static", "Input source:", 1002, SS_LEFT, 7, 9, 84, 8),
+      MakeDialogItem("Button", "Manual input", kManual, BS_AUTOCHECKBOX | WS_TABSTOP, 94, 8, 75, 10),
+      MakeDialogItem("Static", "Load resistive reach:", 1001, SS_LEFT, 7, 30, 84, 8),
+      MakeDialogItem("Edit", "", kReach, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 94, 28, 55, 12),
       MakeDialogItem(UPDOWN_CLASSA, "", kReachSpin, spin, 0, 0, 10, 12),
-      MakeDialogItem("Static", "Ohms/Phase", 1003, SS_LEFT, 139, 30, 50, 8),
-      MakeDialogItem("Static", "Load angle:", 1014, SS_LEFT, 7, 50, 70, 8),
-      MakeDialogItem("Edit", "", kAngle, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 80, 48, 55, 12),
+      MakeDialogItem("Static", "Ohms/Phase", 1003, SS_LEFT, 153, 30, 50, 8),
+      MakeDialogItem("Static", "Load angle:", 1014, SS_LEFT, 7, 50, 84, 8),
+      MakeDialogItem("Edit", "", kAngle, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 94, 48, 55, 12),
       MakeDialogItem(UPDOWN_CLASSA, "", kAngleSpin, spin, 0, 0, 10, 12),
-      MakeDialogItem("Static", "degrees", 1004, SS_LEFT, 139, 50, 50, 8),
+      MakeDialogItem("Static", "degrees", 1004, SS_LEFT, 153, 50, 50, 8),
       MakeDialogItem("Button", "OK", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, 110, 70, 50, 14),
       MakeDialogItem("Button", "Cancel", IDCANCEL, WS_TABSTOP, 163, 70, 50, 14),
   });

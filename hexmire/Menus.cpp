@@ -1,6 +1,7 @@
 #include "hexmire/Menus.h"
 
 #include <string>
+#include <vector>
 
 #include "hexmire/HexmireConstants.h"
 #include "hexmire/HexmireHost.h"
@@ -74,11 +75,34 @@ std::string WithMenuLetter(unsigned id, const std::string& text, const std::stri
 }
 
 // The text with its first "%d" replaced by n. Texts come from the text
-// server, so they are never used as a format.
+// server, so they are never used as a format. A one-digit number is the
+// item's letter where the text marks none, as the menu resource marks
+// "Setting group &1".
 std::string WithNumber(std::string text, int n) {
   size_t at = text.find("%d");
-  if (at != std::string::npos) text.replace(at, 2, std::to_string(n));
+  const bool letter = n >= 1 && n <= 9 && tqv::text::MnemonicLetter(text) == 0;
+  if (at != std::string::npos) text.replace(at, 2, (letter ? "&" : "") + std::to_string(n));
   return text;
+}
+
+// The menu's items whose texts mark no letter (group names, setting
+// groups beyond 9) get the first letter or digit of their own that no item
+// of the menu marks, so a person reaches them by the keyboard.
+void MarkMenuLetters(HMENU menu) {
+  const int count = GetMenuItemCount(menu);
+  std::vector<std::string> texts;
+  for (int pos = 0; pos < count; ++pos) {
+    char text[256] = {};
+    GetMenuStringA(menu, static_cast<UINT>(pos), text, sizeof text, MF_BYPOSITION);
+    texts.push_back(text);
+  }
+  const std::vector<std::string> before = texts;
+  tqv::text::MarkFreeLetters(texts);
+  for (int pos = 0; pos < count; ++pos) {
+    const auto i = static_cast<size_t>(pos);
+    if (texts[i] != before[i])
+      ModifyMenuA(menu, static_cast<UINT>(pos), MF_BYPOSITION | MF_STRING, GetMenuItemID(menu, pos), texts[i].c_str());
+  }
 }
 
 }  // namespace
@@ -125,6 +149,7 @@ int Set::RebuildMenus() {
       std::string caption = WithNumber(GetText(text::kSettingGroupFormat), n);
       AppendMenuA(groups, MF_STRING, kIdSettingGroupFirst - 1 + n, caption.c_str());
     }
+    MarkMenuLetters(groups);
   }
 
   if (HMENU zones = GetSubMenu(menu, kZonesMenuPosition)) {
@@ -145,6 +170,7 @@ int Set::RebuildMenus() {
     AppendMenuA(zones, MF_SEPARATOR, 0, nullptr);
     for (int g = m_fixedGroupCount; g < m_groups.GetSize() && g < kMenuGroups; ++g)
       AppendMenuA(zones, MF_STRING, kIdGroupFirst + g, GetGroup(g)->m_name.c_str());
+    MarkMenuLetters(zones);
   }
   return 1;
 }

@@ -14,6 +14,13 @@ struct SortContext {
   bool ascending;
 };
 
+// The width a one-line text takes in the context's font.
+int Width(HDC hdc, const std::string& text) {
+  RECT r{0, 0, 0, 0};
+  DrawTextA(hdc, text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  return r.right - r.left;
+}
+
 int CompareRows(LPARAM a, LPARAM b, LPARAM context) {
   const auto* c = reinterpret_cast<const SortContext*>(context);
   const int order = tqv::text::CompareNoCase((*c->keys)[static_cast<std::size_t>(a)], (*c->keys)[static_cast<std::size_t>(b)]);
@@ -110,14 +117,22 @@ void ProcessListView::DrawRow(const DRAWITEMSTRUCT& item) const {
   DrawTextA(hdc, row.pid.c_str(), static_cast<int>(row.pid.size()), &pid, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
   // The File column ends at its own edge or at the list's visible edge,
   // whichever comes first: a path cut there keeps its last part, the
-  // program's name, with "..." where its folders are left out.
+  // program's name, with "..." where its folders are left out; a name that
+  // does not fit even so is shown alone and ends in "..." where it is cut.
   RECT shown{};
   GetClientRect(list_, &shown);
   const int fileRight = std::min<int>(item.rcItem.right, shown.right);
   RECT path{item.rcItem.left + first + 4, item.rcItem.top, fileRight - 4, item.rcItem.bottom};
   SetTextColor(hdc, selected ? RGB(255, 255, 255) : RGB(0, 0, 0));
-  DrawTextA(hdc, row.path.c_str(), static_cast<int>(row.path.size()), &path,
-            DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_PATH_ELLIPSIS);
+  std::string text = row.path;
+  UINT format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_PATH_ELLIPSIS;
+  const std::size_t sep = row.path.find_last_of("\\/");
+  if (sep != std::string::npos && Width(hdc, row.path) > path.right - path.left &&
+      Width(hdc, "..." + row.path.substr(sep)) > path.right - path.left) {
+    text = row.path.substr(sep + 1);
+    format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
+  }
+  DrawTextA(hdc, text.c_str(), static_cast<int>(text.size()), &path, format);
 }
 
 }  // namespace reaper

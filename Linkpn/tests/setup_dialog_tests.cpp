@@ -407,7 +407,7 @@ TEST_F(SetupDialogTest, TextsComeInTheLanguageAskedFor) {
        }},
        "de");
   EXPECT_EQ(title, "Kommunikationseinstellungen");
-  EXPECT_EQ(configure, "Konfigurieren...");
+  EXPECT_EQ(configure, "&Konfigurieren...");  // the text by number, given its letter
 }
 
 TEST_F(SetupDialogTest, TheSetupLogTracesTheDialog) {

@@ -84,6 +84,31 @@ TEST_F(ClientDialogsTest, SaveOrCompareShowsTheTextsAndEndsWithTheButtonChosen) 
   EXPECT_EQ(qmt::CSaveOrCompare().SetLanguageServer(nullptr), E_POINTER);
 }
 
+// The text server's buttons mark no letters ("Save", "Compare", "Cancel"):
+// each takes the first of its own that none before it took, and Alt with
+// it chooses.
+TEST_F(ClientDialogsTest, SaveOrCompareGivesItsButtonsLettersAndAltChooses) {
+  text_->texts = {{2145, "Read from Terminal"}, {2140, "Save"}, {2141, "Compare"}, {2054, "Cancel"}};
+  const struct {
+    char letter;
+    INT_PTR result;
+  } cases[] = {{'S', qmt::CSaveOrCompare::IDC_SAVE}, {'C', qmt::CSaveOrCompare::IDC_COMPARE}, {'A', IDCANCEL}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(1, c.letter));
+    qmt::CSaveOrCompare dlg;
+    ASSERT_EQ(dlg.SetLanguageServer(text_.Get()), S_OK);
+    dlg.SetInstallationLevel(3);
+    dlg.SetReadFlag(1);
+    automation::OnNextDialog([&](HWND d) {
+      EXPECT_EQ(WindowText(GetDlgItem(d, qmt::CSaveOrCompare::IDC_SAVE)), "&Save");
+      EXPECT_EQ(WindowText(GetDlgItem(d, qmt::CSaveOrCompare::IDC_COMPARE)), "&Compare");
+      EXPECT_EQ(WindowText(GetDlgItem(d, IDCANCEL)), "C&ancel");
+      automation::PressKey(GetFocus(), c.letter, automation::kAlt);
+    });
+    EXPECT_EQ(dlg.DoModal(), c.result);
+  }
+}
+
 TEST_F(ClientDialogsTest, ViewSettingGroupListsTheGroupsInOrderAndEndsWithThePosition) {
   text_->texts = {{2090, "View Setting Group"}, {2091, "Group:"}};
   const struct {

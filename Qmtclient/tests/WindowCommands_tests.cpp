@@ -2,10 +2,14 @@
 // recording module: Compress and Decompress, Copy Settings, the setting
 // group (dialog and tool-bar box), Customize, Terminal Options with the
 // option file generator, CopyFile, View Toolbar, Help and About.
+#include <cstring>
+
 #include "Qmtclient/CopySettingGrpDlg.h"
 #include "Qmtclient/tests/window_fixture.h"
 #include "outside/generateopt/generate_opt_file_object.h"
+#include "platform/registry/registry.h"
 #include "platform/testing/test_files.h"
+#include "platform/ui/help.h"
 
 namespace {
 
@@ -319,6 +323,57 @@ TEST_F(WindowCommandsTest, ToolbarCustomizeHelpAndAbout) {
               });
               ASSERT_TRUE(automation::PickMenuItem(w, qmt::ID_APP_ABOUT));
               EXPECT_EQ(about, "About QMT");
+            }),
+            S_OK);
+}
+
+// Help that cannot start its viewer says why: the system error of the help
+// file or viewer that is not there, or of a viewer that is no program, is
+// the error box's code (shown with the developer log) and its text follows
+// "Failed to start help." on a line of its own.
+TEST_F(WindowCommandsTest, HelpThatCannotStartGivesTheSystemError) {
+  CReg base;
+  ASSERT_EQ(base.Open(kBaseKey), 0);
+  base.SetString("C:\\Qmt\\", "InstanceDir");
+  std::filesystem::create_directories(machine_.driveC() / "Qmt");
+  tqv::testing::WriteFile(machine_.driveC() / "Qmt" / "notes.txt", "no program");
+  struct Case {
+    const char* name;
+    bool helpFile;
+    const char* viewer;  // the machine's viewer; null: none named ("hh.exe")
+    long error;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"no help file", false, nullptr, 2, "The system cannot find the file specified."},
+      {"no viewer", true, nullptr, 2, "The system cannot find the file specified."},
+      {"a viewer that is no program", true, "C:\\Qmt\\notes.txt", 5, "Access is denied."},
+  };
+  ASSERT_EQ(RunWindow([&](HWND w) {
+              for (const Case& c : cases) {
+                SCOPED_TRACE(c.name);
+                const auto help = machine_.driveC() / "Qmt" / "QMT_help_en.chm";
+                if (c.helpFile) tqv::testing::WriteFile(help, "help");
+                else std::filesystem::remove(help);
+                HKEY key = nullptr;
+                ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, tqv::ui::kHelpViewerKey, 0, nullptr, 0, KEY_ALL_ACCESS,
+                                          nullptr, &key, nullptr),
+                          ERROR_SUCCESS);
+                if (c.viewer) {
+                  RegSetValueExA(key, tqv::ui::kHelpViewerValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(c.viewer),
+                                 static_cast<DWORD>(std::strlen(c.viewer) + 1));
+                } else {
+                  RegDeleteValueA(key, tqv::ui::kHelpViewerValue);
+                }
+                RegCloseKey(key);
+                automation::AnswerMessageBox(IDOK);
+                automation::PressKey(w, VK_F1);
+                ASSERT_FALSE(Boxes().empty());
+                EXPECT_EQ(Boxes().back(), "QmtClient Error|Source Component: QmtClient\nSource IID:       "
+                                          "{00000000-0000-0000-0000-000000000000}\nError Code:       " +
+                                              std::to_string(c.error - 100000) +
+                                              "\nDescription:      Failed to start help.\n" + c.why);
+              }
             }),
             S_OK);
 }

@@ -327,11 +327,13 @@ class MenuTest : public DataTest {
 
 TEST_F(MenuTest, FullLoadRebuildsSettingGroupAndZonesMenus) {
   ASSERT_EQ(data_.Load(1), 1);
-  EXPECT_EQ(Items(3), (std::vector<std::string>{"4120 Setting Group 1", "4121 Setting Group 2", "4122 Setting Group 3",
-                                                "4123 Setting Group 4"}));
-  // The fixed groups' items with their letters, the texts by number having none.
+  // Each item with a letter: a setting group's number, as the menu resource
+  // marks "Setting group &1"; the fixed groups their own, the texts by
+  // number having none; a further group the first letter free in the menu.
+  EXPECT_EQ(Items(3), (std::vector<std::string>{"4120 Setting Group &1", "4121 Setting Group &2",
+                                                "4122 Setting Group &3", "4123 Setting Group &4"}));
   EXPECT_EQ(Items(2), (std::vector<std::string>{"4138 &List of Zones...", "0 ", "4140 &ZM", "4141 &PHS", "4142 &GFC",
-                                                "4143 Z&DIR", "0 ", "4144 Both"}));
+                                                "4143 Z&DIR", "0 ", "4144 &Both"}));
   // Rebuilding again replaces the group part rather than adding to it.
   ASSERT_EQ(set_.RebuildMenus(), 1);
   EXPECT_EQ(Items(2).size(), 8u);
@@ -363,9 +365,9 @@ TEST_F(MenuTest, NewLanguageRetranslatesTheMenusAndTheSameDoesNothing) {
   ASSERT_EQ(data_.Load(0), 1);  // the same language: nothing is translated
   EXPECT_EQ(Text(bar, 0), "Mine");
   // The Setting Group menu is rebuilt by the full load only.
-  EXPECT_EQ(Text(GetSubMenu(bar, 3), 0), "Setting Group 1");
+  EXPECT_EQ(Text(GetSubMenu(bar, 3), 0), "Setting Group &1");
   ASSERT_EQ(data_.UpdateMenus(2), 1);
-  EXPECT_EQ(Text(GetSubMenu(bar, 3), 0), "Parametersatz 1");
+  EXPECT_EQ(Text(GetSubMenu(bar, 3), 0), "Parametersatz &1");
 }
 
 TEST_F(MenuTest, WithoutWindowOrMenu) {

@@ -6,7 +6,8 @@
 // Alt and a letter (or the letter alone where the focus takes no
 // characters) reach the control whose text marks it with "&": a label's
 // field, a button pressed. A window that opens puts the focus in its first
-// field.
+// field. A field the keyboard enters (a dialog opening, Tab, a label's
+// letter) shows its value selected, so what is typed replaces it.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -108,6 +109,17 @@ std::string TextOf(HWND h) {
 
 bool IsStatic(HWND h) { return tqv::text::EqualsNoCase(ClassOf(h), "Static"); }
 
+bool IsEdit(HWND h) { return tqv::text::EqualsNoCase(ClassOf(h), "Edit"); }
+
+// The focus enters a field from the keyboard (its dialog opening, Tab): a
+// one-line edit text shows its value selected, so what the person types
+// replaces it, as the desktop's dialogs offer a value. A multi-line text (a
+// comment) keeps its caret, so typing adds to it; a click places the caret.
+void EnterField(HWND field) {
+  SetFocus(field);
+  if (GetFocus() == field && IsEdit(field) && !(StyleOf(field) & ES_MULTILINE)) SendMessageA(field, EM_SETSEL, 0, -1);
+}
+
 // The usable control whose text marks the letter: a label (a static text
 // that shows its "&") or a button.
 HWND MnemonicTarget(const std::vector<HWND>& controls, char letter) {
@@ -135,7 +147,7 @@ bool Mnemonic(HWND window, char letter) {
       if (std::find(fields.begin(), fields.end(), *at) == fields.end()) continue;
       SetFocus(*at);
       // A field reached by its label shows its text selected, as Tab does.
-      if (tqv::text::EqualsNoCase(ClassOf(*at), "Edit")) SendMessageA(*at, EM_SETSEL, 0, -1);
+      if (IsEdit(*at)) SendMessageA(*at, EM_SETSEL, 0, -1);
       break;
     }
     return true;
@@ -147,12 +159,20 @@ bool Mnemonic(HWND window, char letter) {
 
 }  // namespace
 
-void FocusFirstField(HWND window) {
+void FocusFirstField(HWND window, bool opened) {
   if (!IsKitWindow(window)) return;
   HWND focus = GetFocus();
-  if (focus && (focus == window || IsChild(window, focus))) return;  // it has a field already
+  // A window shown again that has a field already keeps it; a dialog that
+  // opens starts at its first field whatever had the keys when it closed.
+  const bool dialog = !GetMenu(window);
+  if (focus && (focus == window || IsChild(window, focus)) && !(opened && dialog)) return;
   std::vector<HWND> fields = Fields(window);
-  if (!fields.empty()) SetFocus(fields.front());
+  if (fields.empty()) return;
+  if (dialog) {
+    EnterField(fields.front());
+  } else {
+    SetFocus(fields.front());
+  }
 }
 
 bool KitKey(MSG& msg) {
@@ -187,7 +207,7 @@ bool KitKey(MSG& msg) {
       }
       size_t next = at == fields.size() ? (back ? fields.size() - 1 : 0)
                                         : (back ? (at + fields.size() - 1) % fields.size() : (at + 1) % fields.size());
-      SetFocus(fields[next]);
+      EnterField(fields[next]);
       return true;
     }
     case VK_RETURN: {

@@ -152,10 +152,11 @@ void ShowObject(Object& o) {
     if (!o.a.visible) show = SW_HIDE;
     else if (o.a.iconic) show = SW_MINIMIZE;
     else if (IsIconic(o.hwnd)) show = SW_RESTORE;
-    if (show != SW_HIDE && !IsWindowVisible(o.hwnd)) OwnDialogWindow(o);
+    const bool opened = show != SW_HIDE && !IsWindowVisible(o.hwnd);
+    if (opened) OwnDialogWindow(o);
     ShowWindow(o.hwnd, show);
     // A window that opens takes the keys at its first field, so what is typed at once lands there.
-    if (show == SW_SHOW || show == SW_RESTORE) FocusFirstField(o.hwnd);
+    if (show == SW_SHOW || show == SW_RESTORE) FocusFirstField(o.hwnd, opened);
   } else {
     ShowWindow(o.hwnd, o.a.visible ? SW_SHOW : SW_HIDE);
   }

@@ -28,7 +28,9 @@ bool CreateKitWindow();
 // The keys of a dialog in a kit window (kit_keys.cpp): true when the
 // message was handled and is not to be dispatched.
 bool KitKey(MSG& msg);
-// Puts the focus in the window's first field unless it holds the focus.
-void FocusFirstField(HWND window);
+// Puts the focus in the window's first field unless it holds the focus;
+// a dialog (a window without a menu bar) that opened (was hidden) takes it
+// there whatever it held, its value selected so what is typed replaces it.
+void FocusFirstField(HWND window, bool opened);
 
 }  // namespace dmkit

@@ -654,15 +654,7 @@ struct ScrollBarControl : Control {
     }
   }
   void Paint(HWND hwnd, HDC hdc, const RECT& r) override {
-    bool v = Vertical(hwnd);
-    PaintScrollBarFrame(hdc, r, v);
-    int len = (v ? r.bottom - r.top : r.right - r.left) - 48;
-    if (len > 0 && s.max > s.min) {
-      int off = 16 + static_cast<int>(static_cast<long long>(len) * (s.pos - s.min) / (s.max - s.min));
-      RECT t = v ? RECT{r.left, r.top + off, r.right, r.top + off + 16} : RECT{r.left + off, r.top, r.left + off + 16, r.bottom};
-      FillSolid(hdc, t, GetSysColor(COLOR_BTNFACE));
-      Raised(hdc, t);
-    }
+    PaintScrollBar(hdc, r, Vertical(hwnd), s.min, s.max, s.pos);
   }
   std::string Describe(HWND) const override {
     return "range=" + std::to_string(s.min) + ".." + std::to_string(s.max) + " pos=" + std::to_string(s.pos);

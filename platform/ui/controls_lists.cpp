@@ -1,5 +1,6 @@
 // List boxes and combo boxes, sharing one item list.
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <utility>
 
@@ -129,15 +130,13 @@ int RowsShown(HWND hwnd) {
 }
 
 // The item a key moves the caret to, as standard lists move it: the arrows
-// by one, Page Up and Page Down by a page less one row, Home and End to the
-// ends; from no item (nothing chosen yet) Down, Page Down and Home reach the
-// first and Up the first too. -1: the key moves nothing (an empty list, any
-// other key).
-int KeyTarget(HWND hwnd, const ItemList& list, WPARAM key) {
-  const int n = static_cast<int>(list.items.size());
+// by one, Page Up and Page Down by a page (the rows shown less one), Home
+// and End to the ends; from no item (nothing chosen yet) Down, Page Down
+// and Home reach the first and Up the first too. -1: the key moves nothing
+// (an empty list, any other key).
+int KeyTarget(int cur, int n, int page, WPARAM key) {
   if (n == 0) return -1;
-  const int page = std::max(1, RowsShown(hwnd) - 1);
-  const int cur = list.cur;
+  page = std::max(1, page);
   switch (key) {
     case VK_DOWN: return std::min(cur + 1, n - 1);
     case VK_UP: return std::max(cur - 1, 0);
@@ -148,6 +147,35 @@ int KeyTarget(HWND hwnd, const ItemList& list, WPARAM key) {
     default: return -1;
   }
 }
+
+// Characters typed in a row find an item by the prefix they make together
+// ("2", "5": "25"); a pause longer than this starts a new prefix.
+constexpr auto kTypeAheadPause = std::chrono::milliseconds(1000);
+
+struct TypeAhead {
+  std::string typed;
+  std::chrono::steady_clock::time_point at;
+
+  // A key that is no character (an arrow, Enter, the list dropped or
+  // closed) ends the prefix: what is typed next starts a new one.
+  void End() { typed.clear(); }
+
+  // The item a typed character leads to from `from` (-1: none chosen); -1
+  // when no item starts so. A new prefix (one character) goes to the next
+  // item after `from` that starts with it, so the same letter again goes on
+  // to its next item; a prefix that goes on keeps the item while it still
+  // starts so, else takes the first item that does.
+  int Find(const ItemList& list, char c, int from) {
+    const auto now = std::chrono::steady_clock::now();
+    const bool goesOn = !typed.empty() && now - at < kTypeAheadPause;
+    at = now;
+    if (!goesOn) typed.clear();
+    typed.push_back(c);
+    if (!goesOn) return static_cast<int>(list.Find(from, typed.c_str(), false));
+    if (list.Valid(static_cast<WPARAM>(from)) && list.Find(from - 1, typed.c_str(), false) == from) return from;
+    return static_cast<int>(list.Find(-1, typed.c_str(), false));
+  }
+};
 
 // Scrolls so the row at `at` (default the caret's) is in view.
 void KeepInView(HWND hwnd, ItemList& list, int at = -2) {
@@ -276,7 +304,7 @@ struct ListBoxControl : Control {
       }
       case WM_LBUTTONDBLCLK: Notify(hwnd, LBN_DBLCLK); return true;
       case WM_KEYDOWN: {
-        const int next = KeyTarget(hwnd, list, wParam);
+        const int next = KeyTarget(list.cur, static_cast<int>(list.items.size()), RowsShown(hwnd) - 1, wParam);
         // A list of several choices (LBS_MULTIPLESEL) moves its caret with
         // the arrows, and Space takes or leaves the caret's item; the others
         // choose the item the arrows move to.
@@ -364,6 +392,27 @@ struct ComboBoxControl : Control {
     return std::clamp(static_cast<int>(list.items.size()), 1, std::max(rows, 1));
   }
   int DropHeight() const { return DropRows() * kItemHeight + 2 * kDropBorder; }
+  // A page of the list: the rows the dropped list shows less one, closed
+  // as dropped.
+  int Page() const { return DropRows() - 1; }
+  // A dropped list longer than its rows has a vertical scroll bar at its
+  // right; its rows are the rest of its width. The bar's range is the first
+  // rows the list can show, 0 .. TopMost().
+  int TopMost() const { return std::max(0, static_cast<int>(list.items.size()) - DropRows()); }
+  RECT DropBar(const RECT& client) const {
+    if (TopMost() == 0) return RECT{0, 0, 0, 0};
+    return RECT{std::max(client.left, client.right - kScrollButton), client.top, client.right, client.bottom};
+  }
+  RECT DropRowsRect(const RECT& client) const {
+    RECT rows = client;
+    const RECT bar = DropBar(client);
+    if (!IsRectEmpty(&bar)) rows.right = bar.left;
+    return rows;
+  }
+  void ScrollDrop(int top) {
+    list.top = std::clamp(top, 0, TopMost());
+    if (drop) InvalidateRect(drop, nullptr, TRUE);
+  }
   void ShowHot() {
     int rows = DropRows();
     if (hot >= 0 && hot < list.top) list.top = hot;
@@ -373,6 +422,9 @@ struct ComboBoxControl : Control {
   void OpenDrop(HWND hwnd);
   void CloseDrop(HWND hwnd, bool commit);
   bool DropKey(HWND hwnd, WPARAM key);
+  // Characters typed into a list without a field to type in.
+  void TypeKey(HWND hwnd, char c);
+  TypeAhead typeAhead;
   // A person picking an item from the drop-down list.
   void Pick(HWND hwnd, int i) {
     if (!list.Valid(static_cast<WPARAM>(i))) return;
@@ -468,10 +520,7 @@ struct ComboBoxControl : Control {
         return true;
       case WM_CHAR: {
         if (Kind(hwnd) == CBS_DROPDOWNLIST) {
-          // Typing selects the next item starting with the letter.
-          char p[2] = {static_cast<char>(wParam), 0};
-          LRESULT i = list.Find(list.cur, p, false);
-          if (i >= 0) Pick(hwnd, static_cast<int>(i));
+          TypeKey(hwnd, static_cast<char>(wParam));
           return true;
         }
         std::string t = TextOf(hwnd);
@@ -493,11 +542,21 @@ struct ComboBoxControl : Control {
         NotifyParent(hwnd, CBN_EDITCHANGE);
         return true;
       }
-      case WM_KEYDOWN:
+      case WM_KEYDOWN: {
         if (DropKey(hwnd, wParam)) return true;
-        if (wParam == VK_DOWN) Pick(hwnd, std::min(list.cur + 1, static_cast<int>(list.items.size()) - 1));
-        if (wParam == VK_UP) Pick(hwnd, std::max(list.cur - 1, 0));
+        // Closed, the arrows choose the item before or after; a list
+        // without a field to type in (whose Home and End are no caret's)
+        // takes Page Up, Page Down, Home and End as well.
+        const bool listKey = wParam == VK_DOWN || wParam == VK_UP ||
+                             (Kind(hwnd) == CBS_DROPDOWNLIST &&
+                              (wParam == VK_PRIOR || wParam == VK_NEXT || wParam == VK_HOME || wParam == VK_END));
+        const int next = listKey ? KeyTarget(list.cur, static_cast<int>(list.items.size()), Page(), wParam) : -1;
+        if (next >= 0) {
+          typeAhead.End();
+          Pick(hwnd, next);
+        }
         return true;
+      }
       case WM_SYSKEYDOWN:
         // Alt+Down and Alt+Up drop the list and close it, on the display.
         if ((wParam == VK_DOWN || wParam == VK_UP) && DisplayActive() && DropsDown(hwnd)) {
@@ -567,10 +626,29 @@ struct ComboBoxControl : Control {
   }
 };
 
-// The dropped list of a combo box on the display.
+// The dropped list of a combo box on the display: its rows and, when the
+// list is longer than they are, a scroll bar at its right (the arrows
+// scroll by a row, the track by a page, the thumb follows a drag).
 struct DropList : Control {
   HWND combo = nullptr;
+  // The thumb held by the mouse, and where on it it was taken.
+  bool thumbHeld = false;
+  int grab = 0;
   ComboBoxControl* Combo() const { return IsWindow(combo) ? ControlOf<ComboBoxControl>(combo) : nullptr; }
+  // A press on the scroll bar.
+  void PressBar(ComboBoxControl* c, const RECT& bar, POINT p) {
+    const RECT thumb = ScrollThumb(bar, true, 0, c->TopMost(), c->list.top);
+    if (p.y < bar.top + kScrollButton) {
+      c->ScrollDrop(c->list.top - 1);
+    } else if (p.y >= bar.bottom - kScrollButton) {
+      c->ScrollDrop(c->list.top + 1);
+    } else if (PtInRect(&thumb, p)) {
+      thumbHeld = true;
+      grab = p.y - thumb.top;
+    } else {
+      c->ScrollDrop(c->list.top + (p.y < thumb.top ? -c->DropRows() : c->DropRows()));
+    }
+  }
   bool Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
     *result = 0;
     ComboBoxControl* c = Combo();
@@ -582,7 +660,18 @@ struct DropList : Control {
         POINT p{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
         RECT client;
         GetClientRect(hwnd, &client);
-        bool inside = PtInRect(&client, p) != FALSE;
+        const RECT bar = c->DropBar(client);
+        if (thumbHeld) {
+          if (msg == WM_MOUSEMOVE) c->ScrollDrop(ScrollThumbPosition(bar, true, 0, c->TopMost(), p.y - grab));
+          if (msg == WM_LBUTTONUP) thumbHeld = false;
+          return true;
+        }
+        if (PtInRect(&bar, p)) {
+          if (msg == WM_LBUTTONDOWN) PressBar(c, bar, p);
+          return true;
+        }
+        const RECT rows = c->DropRowsRect(client);
+        bool inside = PtInRect(&rows, p) != FALSE;
         int row = c->list.top + p.y / kItemHeight;
         if (inside && c->list.Valid(static_cast<WPARAM>(row)) && row != c->hot) {
           c->hot = row;
@@ -594,11 +683,13 @@ struct DropList : Control {
         if (msg == WM_LBUTTONUP && inside && c->list.Valid(static_cast<WPARAM>(row))) c->CloseDrop(combo, true);
         return true;
       }
+      case WM_CAPTURECHANGED:
+      case WM_CANCELMODE:
+        thumbHeld = false;
+        return false;
       case WM_MOUSEWHEEL: {
-        int rows = static_cast<int>(c->list.items.size()) - c->DropRows();
         int step = static_cast<SHORT>(HIWORD(wParam)) > 0 ? -3 : 3;
-        c->list.top = std::clamp(c->list.top + step, 0, std::max(rows, 0));
-        InvalidateRect(hwnd, nullptr, TRUE);
+        c->ScrollDrop(c->list.top + step);
         return true;
       }
       default: return false;
@@ -609,11 +700,14 @@ struct DropList : Control {
     if (!c) return;
     ItemList shown = c->list;
     shown.cur = c->hot;
-    PaintItems(combo, hdc, r, shown, false);
+    PaintItems(combo, hdc, c->DropRowsRect(r), shown, false);
+    const RECT bar = c->DropBar(r);
+    if (!IsRectEmpty(&bar)) PaintScrollBar(hdc, bar, true, 0, c->TopMost(), c->list.top);
   }
 };
 
 void ComboBoxControl::OpenDrop(HWND hwnd) {
+  typeAhead.End();
   NotifyParent(hwnd, CBN_DROPDOWN);
   RECT field;
   GetWindowRect(hwnd, &field);
@@ -640,6 +734,7 @@ void ComboBoxControl::OpenDrop(HWND hwnd) {
 }
 
 void ComboBoxControl::CloseDrop(HWND hwnd, bool commit) {
+  typeAhead.End();
   HWND gone = drop;
   drop = nullptr;
   dropped = false;
@@ -665,16 +760,32 @@ bool ComboBoxControl::DropKey(HWND hwnd, WPARAM key) {
     return true;
   }
   if (!drop) return false;
-  int n = static_cast<int>(list.items.size());
   switch (key) {
-    case VK_DOWN: hot = std::min(hot + 1, n - 1); break;
-    case VK_UP: hot = std::max(hot - 1, 0); break;
     case VK_RETURN: CloseDrop(hwnd, true); return true;
     case VK_ESCAPE: CloseDrop(hwnd, false); return true;
-    default: return true;
+    default: {
+      // The arrows, the page keys, Home and End move the item marked.
+      const int next = KeyTarget(hot, static_cast<int>(list.items.size()), Page(), key);
+      if (next < 0) return true;
+      typeAhead.End();
+      hot = next;
+    }
   }
   ShowHot();
   return true;
+}
+
+void ComboBoxControl::TypeKey(HWND hwnd, char c) {
+  if (static_cast<unsigned char>(c) < 0x20) return;  // Enter, Esc, Tab: keys, not text
+  if (drop) {
+    const int i = typeAhead.Find(list, c, hot);
+    if (i < 0) return;
+    hot = i;
+    ShowHot();
+    return;
+  }
+  const int i = typeAhead.Find(list, c, list.cur);
+  if (i >= 0) Pick(hwnd, i);
 }
 
 }  // namespace

@@ -219,16 +219,20 @@ DWORD IdleWaitMs(std::chrono::steady_clock::time_point since) {
   return static_cast<DWORD>(std::max<long long>(1, limit - idle + 1));
 }
 
-// Labels and buttons offer the letter their text marks with "&"; a label
+// Labels and buttons mark the letter their text marks with "&"; a label
 // drawn without prefixes and the fields whose text is data (edits, lists,
-// combo boxes) offer none.
-bool OffersMnemonic(HWND control) {
-  if (!IsWindowVisible(control) || !IsWindowEnabled(control)) return false;
+// combo boxes) mark none.
+bool MarksLetters(HWND control) {
   LRESULT code = SendMessageA(control, WM_GETDLGCODE, 0, 0);
   if (code & (DLGC_HASSETSEL | DLGC_WANTCHARS)) return false;
   char cls[32];
   GetClassNameA(control, cls, sizeof(cls));
   return !(tqv::text::EqualsNoCase(cls, "Static") && (StyleOf(control) & SS_NOPREFIX));
+}
+
+// A shown, enabled control offers the letter it marks.
+bool OffersMnemonic(HWND control) {
+  return IsWindowVisible(control) && IsWindowEnabled(control) && MarksLetters(control);
 }
 
 // Alt and a letter (or the letter alone): the next control after the focus
@@ -327,20 +331,33 @@ LRESULT DefDlgProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const DialogTemplate* tmpl, HWND owner, DLGPROC proc,
-                                LPARAM param) {
-  // As on Windows, the owner is the top-level window of the one given; it is
-  // disabled before the dialog is made, so that nothing takes the focus
-  // back into it while the dialog is up, and the focus it held comes back
-  // when the dialog ends. A dialog given none (or the desktop) is owned by
-  // the window of this thread the person works in, as a class library's
-  // dialogs are: the window it stands for cannot be used meanwhile (a
-  // second dialog cannot be opened from it), and it stays in front of it.
-  if (owner == GetDesktopWindow()) owner = nullptr;
-  if (!owner) owner = DefaultDialogOwner();
-  // Another process's window (the window a server's dialog is shown for)
-  // stays the owner as it is.
-  if (HWND root = owner ? GetAncestorRoot(owner) : nullptr) owner = root;
+void tqv::ui::MarkFreeDialogLetters(HWND dialog, std::initializer_list<int> ids) {
+  std::vector<HWND> named;
+  std::vector<std::string> texts;
+  for (int id : ids) {
+    if (HWND c = GetDlgItem(dialog, id)) {
+      named.push_back(c);
+      texts.push_back(TextOf(c));
+    }
+  }
+  // The letters the dialog's other controls mark are taken.
+  for (HWND c : ChildWindows(dialog)) {
+    if (std::find(named.begin(), named.end(), c) != named.end() || !MarksLetters(c)) continue;
+    std::string text = TextOf(c);
+    if (tqv::text::MnemonicLetter(text) != 0) texts.push_back(std::move(text));
+  }
+  tqv::text::MarkFreeLetters(texts);
+  for (size_t i = 0; i < named.size(); ++i) {
+    if (texts[i] != TextOf(named[i])) SetWindowTextA(named[i], texts[i].c_str());
+  }
+}
+
+namespace tqv::ui::detail {
+namespace {
+
+// The modal loop of a dialog made for its owner (null: none), which is
+// disabled while it runs; the focus comes back where it was.
+INT_PTR RunModalDialog(HINSTANCE instance, const DialogTemplate* tmpl, HWND owner, DLGPROC proc, LPARAM param) {
   HWND focusBefore = GetFocus();
   bool ownerWasEnabled = owner && IsWindowEnabled(owner);
   if (ownerWasEnabled) EnableWindow(owner, FALSE);
@@ -396,6 +413,42 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const DialogTemplate* tmpl, 
   }
   if (IsWindow(hwnd)) DestroyWindow(hwnd);
   if (quit) PostQuitMessage(quitCode);
+  return result;
+}
+
+}  // namespace
+}  // namespace tqv::ui::detail
+
+INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const DialogTemplate* tmpl, HWND owner, DLGPROC proc,
+                                LPARAM param) {
+  // As on Windows, the owner is the top-level window of the one given; it is
+  // disabled before the dialog is made, so that nothing takes the focus
+  // back into it while the dialog is up, and the focus it held comes back
+  // when the dialog ends. A dialog given none (or the desktop) is owned by
+  // the window of this thread the person works in, as a class library's
+  // dialogs are: the window it stands for cannot be used meanwhile (a
+  // second dialog cannot be opened from it), and it stays in front of it.
+  if (owner == GetDesktopWindow()) owner = nullptr;
+  if (!owner) owner = DefaultDialogOwner();
+  // Another process's window (the window a server's dialog is shown for)
+  // stays the owner as it is.
+  if (HWND root = owner ? GetAncestorRoot(owner) : nullptr) owner = root;
+  return RunModalDialog(instance, tmpl, owner, proc, param);
+}
+
+INT_PTR tqv::ui::detail::OwnerlessDialogBox(const DialogTemplate* tmpl, DLGPROC proc, LPARAM param) {
+  HWND focusBefore = GetFocus();
+  std::vector<HWND> disabled;
+  for (HWND h : ThreadWindows()) {
+    if (GetAncestorRoot(h) != h || !IsWindowVisible(h) || !IsWindowEnabled(h)) continue;
+    EnableWindow(h, FALSE);
+    disabled.push_back(h);
+  }
+  const INT_PTR result = RunModalDialog(nullptr, tmpl, nullptr, proc, param);
+  for (HWND h : disabled)
+    if (IsWindow(h)) EnableWindow(h, TRUE);
+  // The focus comes back once its window takes it again.
+  if (!GetFocus() && focusBefore && IsWindow(focusBefore)) SetFocus(focusBefore);
   return result;
 }
 

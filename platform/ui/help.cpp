@@ -47,12 +47,16 @@ HWND StandIn() {
   return window;
 }
 
-// Starts the viewer with the file; false when it cannot be started.
-bool StartViewer(const std::filesystem::path& file) {
+// Starts the viewer with the file; false when it cannot be started, with
+// the system error in *error.
+bool StartViewer(const std::filesystem::path& file, DWORD* error) {
   tqv::process::StartInfo info;
   info.program = HelpViewer();
   info.args = {file.string()};
-  return tqv::process::Process::Start(info).has_value();
+  if (tqv::process::Process::Start(info)) return true;
+  *error = GetLastError();
+  if (*error == ERROR_SUCCESS) *error = ERROR_FILE_NOT_FOUND;
+  return false;
 }
 
 }  // namespace
@@ -75,14 +79,19 @@ HWND HtmlHelpA(HWND caller, LPCSTR file, UINT command, DWORD_PTR data) {
   (void)data;    // topics and contexts are the viewer's business
   std::string name = file ? file : "";
   bool started = false;
+  // Why no viewer shows the file, as the system gives it (the caller's
+  // GetLastError after a null result): the help file or the viewer program
+  // that is not there or cannot be run.
+  DWORD error = ERROR_SUCCESS;
   std::string outcome;
   std::optional<std::filesystem::path> native;
   if (!name.empty() && GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES) native = tqv::fs::ToNative(name);
   if (!tqv::ui::ShowsSomething(command)) {
     outcome = "nothing to show";
   } else if (!native) {
+    error = ERROR_FILE_NOT_FOUND;
     outcome = "no such help file";
-  } else if (!tqv::ui::StartViewer(*native)) {
+  } else if (!tqv::ui::StartViewer(*native, &error)) {
     outcome = "no viewer (" + tqv::ui::HelpViewer() + ")";
   } else {
     started = true;
@@ -90,5 +99,7 @@ HWND HtmlHelpA(HWND caller, LPCSTR file, UINT command, DWORD_PTR data) {
   }
   tqv::ui::detail::RecordShown("Help", name, tqv::ui::CommandName(command), 0, started ? 1 : 0, true);
   tqv::ui::detail::LogAnswer("help \"" + name + "\" " + tqv::ui::CommandName(command) + ": " + outcome);
-  return started ? tqv::ui::StandIn() : nullptr;
+  if (started) return tqv::ui::StandIn();
+  if (error != ERROR_SUCCESS) SetLastError(error);
+  return nullptr;
 }

@@ -16,7 +16,9 @@
 // The result is a window only when a viewer was started: a hidden top-level
 // window of the calling process that stands for the viewer (one per
 // process). A missing help file, a viewer that cannot be started and the
-// commands that show nothing give null, as the Windows call gives no window.
+// commands that show nothing give null, as the Windows call gives no window;
+// for the first two GetLastError then says why (ERROR_FILE_NOT_FOUND for a
+// help file that is not there, the start's error for the viewer).
 #include <string>
 
 #include "platform/ui/ui.h"

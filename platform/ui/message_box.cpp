@@ -7,6 +7,7 @@
 #include "platform/ui/automation.h"
 #include "platform/ui/display_bridge.h"
 #include "platform/ui/model.h"
+#include "platform/ui/ownership.h"
 
 namespace {
 
@@ -122,7 +123,12 @@ int AskPerson(HWND owner, const std::string& text, const std::string& caption, U
     t.items.push_back(MakeDialogItem("Button", ButtonText(buttons[i]), buttons[i], style, x, t.cy - 22, 50, 14));
     x += 56;
   }
-  INT_PTR r = DialogBoxIndirectParamA(nullptr, &t, owner, BoxProc, reinterpret_cast<LPARAM>(&start));
+  // Task modal without an owner: a box of no window, every window of the
+  // thread disabled meanwhile (else the thread's active window owns it).
+  if (owner == GetDesktopWindow()) owner = nullptr;
+  const LPARAM param = reinterpret_cast<LPARAM>(&start);
+  INT_PTR r = !owner && (type & MB_TASKMODAL) ? OwnerlessDialogBox(&t, BoxProc, param)
+                                              : DialogBoxIndirectParamA(nullptr, &t, owner, BoxProc, param);
   return r > 0 ? static_cast<int>(r) : IDCANCEL;
 }
 

@@ -127,6 +127,18 @@ void Text(HDC hdc, const RECT& r, const std::string& text, UINT format, COLORREF
 // them (scroll_bar_look.cpp).
 inline constexpr int kScrollButton = 16;
 void PaintScrollBarFrame(HDC hdc, const RECT& r, bool vertical);
+// The thumb of a scroll bar in r standing at pos of min..max: a square of
+// the bar's width between its arrow buttons; empty when the range is empty
+// or the bar has no room for it.
+RECT ScrollThumb(const RECT& r, bool vertical, int min, int max, int pos);
+// The position a thumb dragged to `at` (its top or left edge, in r's
+// coordinates) stands for, within min..max.
+int ScrollThumbPosition(const RECT& r, bool vertical, int min, int max, int at);
+// A whole scroll bar: its track, arrow buttons and thumb.
+void PaintScrollBar(HDC hdc, const RECT& r, bool vertical, int min, int max, int pos);
+// A raised button with a triangle pointing the way (dx, dy) says, black or,
+// disabled, grey: a scroll bar's arrow and the spin control's.
+void PaintArrowButton(HDC hdc, const RECT& r, int dx, int dy, bool enabled = true);
 // The focus mark: a dotted rectangle just inside r, drawn by the control
 // that has the keyboard focus so a person can follow Tab by eye; in the
 // highlight's text colour on a selected (highlighted) row, where black dots

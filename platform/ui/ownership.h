@@ -26,5 +26,10 @@ HWND DefaultDialogOwner();
 // directly or through other owned windows (the modal dialog that disabled
 // it); null when there is none.
 HWND EnabledPopupOf(HWND owner);
+// A modal dialog without an owner, whatever window of the thread is active
+// (a message box of MB_TASKMODAL given none): the thread's shown, enabled
+// top-level windows are disabled while it is up, so that none of them can
+// be used meanwhile, and enabled again after it.
+INT_PTR OwnerlessDialogBox(const DialogTemplate* tmpl, DLGPROC proc, LPARAM param);
 
 }  // namespace tqv::ui::detail

@@ -11,6 +11,7 @@
 // Dialog units: the dialog font is 16 pixels high and 8 wide, so one
 // horizontal unit is 2 pixels and one vertical unit is 2 pixels.
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -364,6 +365,11 @@ struct DialogHooks {
 };
 // Replaces the dialog's hooks (a window of this process made as a dialog).
 BOOL SetDialogHooks(HWND dialog, DialogHooks hooks);
+// Gives each control named (in that order) whose text marks no letter the
+// first letter or digit of its own that no control of the dialog marks, so
+// Alt and it reach the control: for texts set at run time (a text server's)
+// that carry none. A text without a free letter stays as it is.
+void MarkFreeDialogLetters(HWND dialog, std::initializer_list<int> ids);
 }  // namespace tqv::ui
 LRESULT DefDlgProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Tab, Enter and Escape and the arrow keys of a dialog; TRUE when the message was used.

@@ -236,13 +236,16 @@ struct UpDown : Control {
     RECT a = horizontal ? RECT{r.left, r.top, (r.left + r.right) / 2, r.bottom}
                         : RECT{r.left, r.top, r.right, (r.top + r.bottom) / 2};
     RECT b = horizontal ? RECT{a.right, r.top, r.right, r.bottom} : RECT{r.left, a.bottom, r.right, r.bottom};
-    Raised(hdc, a);
-    Raised(hdc, b);
-    COLORREF arrow = IsWindowEnabled(hwnd) ? RGB(0, 0, 0) : RGB(128, 128, 128);
-    UINT fmt = DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX;
-    // The first half steps towards the lower end (left or down), the second up.
-    Text(hdc, horizontal ? a : b, horizontal ? "<" : "v", fmt, arrow);
-    Text(hdc, horizontal ? b : a, horizontal ? ">" : "^", fmt, arrow);
+    // The arrow buttons of a scroll bar, grey when disabled: the left one
+    // (horizontal) or the lower one steps towards the lower end.
+    const bool enabled = IsWindowEnabled(hwnd) != FALSE;
+    if (horizontal) {
+      PaintArrowButton(hdc, a, -1, 0, enabled);
+      PaintArrowButton(hdc, b, 1, 0, enabled);
+    } else {
+      PaintArrowButton(hdc, a, 0, -1, enabled);
+      PaintArrowButton(hdc, b, 0, 1, enabled);
+    }
   }
 
   std::string Describe(HWND) const override {

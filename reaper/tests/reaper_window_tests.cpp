@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/gdi/record.h"
 #include "platform/ui/snapshot.h"
 #include "reaper/CommandLine.h"
 #include "reaper/ProcessWindow.h"
@@ -268,6 +269,49 @@ TEST_F(WindowTest, AClickOnARowMakesItsFileTheListsToolTip) {
   EXPECT_EQ(ToolTip(), "");
   ASSERT_TRUE(tqv::ui::automation::SelectListViewItem(Item(kListId), 0));
   EXPECT_EQ(ToolTip(), "C:\\Qmt\\Hexmire.exe");
+}
+
+// The PID column widened until the File column shows less than "...\" and
+// the program's name: the name is shown alone, cut where it ends in "...";
+// with the columns as set up the path
+// fits and is shown whole.
+TEST_F(WindowTest, ANameWiderThanTheFileColumnEndsInDotsWhereItIsCut) {
+  Install();
+  Start("C:\\Qmt\\QmtClient");
+  Open();
+  ASSERT_EQ(Rows().size(), 1u);
+  HWND list = Item(kListId);
+  RECT client;
+  GetClientRect(list, &client);
+  struct Case {
+    int room;  // pixels of the File column the list shows
+    bool cut;
+  };
+  const int setUp = static_cast<int>(SendMessageA(list, LVM_GETCOLUMNWIDTH, 0, 0));
+  for (const Case& c : {Case{46, true}, Case{client.right - setUp, false}}) {
+    SCOPED_TRACE(c.room);
+    SendMessageA(list, LVM_SETCOLUMNWIDTH, 0, MAKELPARAM(client.right - c.room, 0));
+    InvalidateRect(list, nullptr, TRUE);
+    SendMessageA(list, WM_PAINT, 0, 0);
+    // The texts drawn in the row (below the titles) right of the PID column.
+    RECT row{};
+    ASSERT_TRUE(SendMessageA(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row)));
+    std::vector<const tqv::gdi::Record*> files;
+    const auto drawing = tqv::ui::LastDrawing(list);
+    for (const tqv::gdi::Record& r : drawing)
+      if (r.op == tqv::gdi::Op::Text && !r.text.empty() && !r.points.empty() && r.points[0].y >= row.top &&
+          r.points[0].x >= client.right - c.room)
+        files.push_back(&r);
+    ASSERT_EQ(files.size(), 1u);
+    const std::string& text = files[0]->text;
+    if (!c.cut) {
+      EXPECT_EQ(text, "C:\\Qmt\\QmtClient.exe");
+      continue;
+    }
+    ASSERT_GT(text.size(), 3u);
+    EXPECT_EQ(text.substr(text.size() - 3), "...") << text;
+    EXPECT_EQ(std::string("QmtClient.exe").rfind(text.substr(0, text.size() - 3), 0), 0u) << text;
+  }
 }
 
 TEST_F(WindowTest, WithoutTheToolsTheWindowTellsSoAndOnlyExitIsLeft) {

@@ -8,6 +8,7 @@
 #include "zentrix/app/zx_kit.h"
 #include "zentrix/records/zx_path.h"
 #include "zentrix/records/zx_settings.h"
+#include "zentrix/records/zx_str.h"
 #include "zentrix/records/zx_text.h"
 
 namespace {
@@ -47,9 +48,19 @@ bool HelpFile(std::string topic, bool selecting, ZXpath& out) {
   return true;
 }
 
+// A help file that cannot be read is said in a box (an operator message
+// naming it), so the person sees why the browser shows nothing; the
+// browser stays as it was.
+void SayUnreadable(const ZXpath& file) {
+  ZXmsgBoxText("StOpMessage", ZXformatText(ZXtext("StNoHelpFile"), {ZXpathFull(file)}), 1);
+}
+
 bool ReadLines(const ZXpath& file, size_t size, std::vector<std::string>& lines) {
   std::FILE* f = ZXpathOpen(file, "r");
-  if (f == nullptr) return false;
+  if (f == nullptr) {
+    SayUnreadable(file);
+    return false;
+  }
   std::string line;
   while (ZXlineRead(line, size, f)) lines.push_back(line);
   std::fclose(f);
@@ -80,7 +91,10 @@ bool TopicOfItem(const ZXpath& index, int item, std::string& topic) {
 bool Show(const ZXpath& file) {
   Browser& b = State();
   std::FILE* f = ZXpathOpen(file, "rb");
-  if (f == nullptr) return false;
+  if (f == nullptr) {
+    SayUnreadable(file);
+    return false;
+  }
   std::string first;
   ZXlineRead(first, kFirstLineSize, f);
   bool index = first.find('#') != std::string::npos;

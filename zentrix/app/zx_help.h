@@ -12,7 +12,8 @@
 // Remembers the four objects and shows the topic: an index fills the list
 // object and shows the list group (hiding the text group), a text goes into
 // the text object and shows the text group. A file that cannot be read
-// changes nothing. Returns 1 when a file was shown, else 0.
+// changes nothing; a box (StOpMessage, StNoHelpFile) names it, here and in
+// the functions below. Returns 1 when a file was shown, else 0.
 int ZXhelpInitiate(const std::string& topic, DM_ID listGroup, DM_ID list, DM_ID textGroup, DM_ID text);
 // Shows the topic of the n-th line (1-based) without "#" of the file shown.
 int ZXhelpSelect(int item);

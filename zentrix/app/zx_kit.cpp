@@ -47,8 +47,12 @@ void ZXkitInstallHost() {
   };
   host.box = [](std::string_view caption, std::string_view text, int kind) {
     UINT buttons = kind == 2 ? MB_OKCANCEL : kind == 3 ? MB_YESNO : MB_OK;
+    // A warning (kind 4) has no owner window: task modal, so that no window
+    // of the evaluator is used while it is up. The other boxes are owned by
+    // the window the person works in (the toolkit's rule).
+    const UINT modality = kind == 4 ? MB_TASKMODAL : 0;
     std::string c(caption), t(text);
-    return MessageBoxA(nullptr, t.c_str(), c.c_str(), buttons | MB_ICONWARNING);
+    return MessageBoxA(nullptr, t.c_str(), c.c_str(), buttons | MB_ICONWARNING | modality);
   };
   host.waiting = ZXwaitStep;
   ZXhostSet(host);

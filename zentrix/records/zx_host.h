@@ -13,7 +13,7 @@ enum class ZXwaitFor { nothing, turn, conversion };
 // The host's functions. Any left empty keeps the default.
 struct ZXhost {
   std::function<std::string(std::string_view objectName)> text;
-  // caption text, message text, kind -> button
+  // caption text, message text, kind -> button (kinds: zx_text.h)
   std::function<int(std::string_view caption, std::string_view text, int kind)> box;
   // Called on the waiting thread while a step waits for another program
   // (once it has waited a moment): with what it waits for, again every few

@@ -75,7 +75,7 @@ void ZXmsgErrorIn(int n, std::string_view file) {
   Box(ZXtext("StErrMsg"), heading + "\n" + std::string(file) + ": " + why->text, 1);
 }
 
-void ZXmsgWarning(std::string_view caption, std::string_view text) { Box(caption, text, 1); }
+void ZXmsgWarning(std::string_view caption, std::string_view text) { Box(caption, text, 4); }
 
 bool ZXlogEnable(bool on) {
   bool was = ZXstore().logEnabled;

@@ -15,7 +15,8 @@ int ZXtextGet(std::string_view objectName, std::string& out);
 std::string ZXtext(std::string_view objectName);
 
 // Message box with a caption object and a text; kind 1 OK, 2 OK/Cancel,
-// 3 Yes/No. Returns the button (OK 1, Cancel 2, Yes 6, No 7).
+// 3 Yes/No (and 4 OK without owner window, ZXmsgWarning's). Returns the
+// button (OK 1, Cancel 2, Yes 6, No 7).
 int ZXmsgBoxText(std::string_view captionObject, std::string_view text, int kind);
 int ZXmsgBox(std::string_view captionObject, std::string_view textObject, int kind);
 // Warning box with caption "StErrMsg" and the text of "StErrText" followed by n.
@@ -27,7 +28,8 @@ void ZXmsgError(int n);
 // "<file>: <reason>". Without a reason (memory, a set in use) as
 // ZXmsgError.
 void ZXmsgErrorIn(int n, std::string_view file);
-// Warning box with a given caption text (not an object) and lines.
+// Warning box with a given caption text (not an object) and lines, shown
+// without owner window (kind 4).
 void ZXmsgWarning(std::string_view caption, std::string_view text);
 
 // Appends "TRACE: ", "ERROR: ", "FATAL: " (kinds 0, 1, 2) or "UNKNOWN: "

@@ -124,6 +124,32 @@ TEST_F(ViewsTest, LoadParametersTakeTheLimitsAndRefuseBeyondThem) {
   Command(cmd::kLoadZone);
 }
 
+// Every label of the Load parameters dialog shows its whole text on its one
+// line: laid out in the label's width and font, it needs no more height than
+// the label has ("Load resistive reach:" wrapped into a second line that the
+// label cut off).
+TEST_F(ViewsTest, TheLoadParametersLabelsShowTheirWholeTexts) {
+  automation::OnNextDialog([&](HWND dialog) {
+    for (int id : {1002, 1001, 1014, 1003, 1004}) {
+      HWND label = GetDlgItem(dialog, id);
+      const std::string text = ItemText(dialog, id);
+      SCOPED_TRACE(text);
+      RECT client;
+      GetClientRect(label, &client);
+      HDC dc = GetDC(label);
+      HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(label, WM_GETFONT, 0, 0)));
+      RECT need{0, 0, client.right, 0};
+      DrawTextA(dc, text.c_str(), -1, &need, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+      SelectObject(dc, old);
+      ReleaseDC(label, dc);
+      EXPECT_LE(need.bottom, client.bottom) << "wraps into a line the label cuts off";
+      EXPECT_LE(need.right, client.right);
+    }
+    automation::Click(GetDlgItem(dialog, IDCANCEL));
+  });
+  Command(cmd::kLoadZone);
+}
+
 TEST_F(ViewsTest, StcndNeedsAnAnswerInEveryRow) {
   std::vector<std::string> rows;
   for (int i = 0; i < 17; ++i) rows.push_back("Zone " + std::to_string(i + 1));

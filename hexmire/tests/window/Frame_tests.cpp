@@ -64,8 +64,9 @@ TEST_F(AppTest, StartsWithTheFrameTheSampleTerminalAndItsMenus) {
     GetMenuStringA(zoneMenu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
     zones.push_back(text);
   }
-  EXPECT_EQ(zones, (std::vector<std::string>{"&List of zones...", "", "&ZM", "&PHS", "&GFC", "Z&DIR", "", "Zones 1-3",
-                                             "Zones 4 and 5", "Load and power swing", "Line and high speed"}));
+  // Every item has a letter: the configuration's groups the first one free in the menu.
+  EXPECT_EQ(zones, (std::vector<std::string>{"&List of zones...", "", "&ZM", "&PHS", "&GFC", "Z&DIR", "", "Z&ones 1-3",
+                                             "Zo&nes 4 and 5", "Lo&ad and power swing", "L&ine and high speed"}));
   // The page setup has the default printer's paper when there is one.
   EXPECT_TRUE(Boxes().empty());
 }

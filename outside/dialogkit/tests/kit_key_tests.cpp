@@ -1,6 +1,7 @@
 // The keys of a dialog in the kit's windows, served by the kit's own event
 // loop as a program's are: the focus in the first field when a window
-// opens, Tab through its fields (groups included), Enter on the default
+// opens, Tab through its fields (groups included), a field's value replaced
+// by what is typed when the keyboard enters it, Enter on the default
 // push button, Esc on Cancel, Space on the focused button, Alt and a letter
 // on the label or button that marks it.
 #include <gtest/gtest.h>
@@ -129,6 +130,67 @@ TEST_F(KitKeyTest, EnterPressesTheDefaultButtonAndEscCancels) {
     EXPECT_EQ(Log().back(), c.want);
   }
   EXPECT_FALSE(IsWindowVisible(Hwnd("WiAsk"))) << "Cancel closed it";
+}
+
+// A dialog that offers values: what is typed replaces the value of a field
+// the keyboard enters (the dialog opening, also again after the keys were
+// left on a button; Tab), while a multi-line text keeps its caret and a
+// window with a menu bar (not a dialog) its field's text unselected.
+constexpr const char* kOfferDialog = R"(dialog Offer
+function Record(string)
+window WiMain "Main" {
+  xleft 1 ytop 1 width 30 height 4 visible true
+  menu MnFile "&File" { item MiGo "&Go..." { on select { open WiGo } } }
+  edittext EdMainNote "note" { xleft 1 ytop 1 width 20 height 1 }
+}
+window WiGo "Go to" {
+  xleft 4 ytop 4 width 40 height 12
+  edittext EdTime "0" { xleft 1 ytop 1 width 10 height 1 }
+  edittext EdFactor "100" { xleft 12 ytop 1 width 10 height 1 }
+  edittext EdNote "line" { xleft 1 ytop 3 width 30 height 5 multiline true }
+  pushbutton PbGoCancel "Cancel" { xleft 12 ytop 9 width 8 height 1 on select { close WiGo } }
+}
+)";
+
+TEST_F(KitKeyTest, WhatIsTypedReplacesTheValueOfAFieldTheKeyboardEnters) {
+  Start("offer.dlg", kOfferDialog);
+  // The main window (it has a menu bar) took the keys at its field when it
+  // opened, its text as it was: nothing selected there.
+  ASSERT_EQ(GetFocus(), Hwnd("EdMainNote"));
+  DWORD from = 1, to = 1;
+  SendMessageA(Hwnd("EdMainNote"), EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+  EXPECT_EQ(from, to);
+  struct Step {
+    const char* how;  // "open", "tab", "close" (Cancel pressed from the keyboard)
+    const char* field;
+    const char* typed;
+    const char* want;
+  };
+  const Step steps[] = {
+      {"open", "EdTime", "5", "5"},           // the value offered as the dialog opens
+      {"tab", "EdFactor", "2", "2"},          // Tab to the next field
+      {"tab", "EdNote", "x", "xline"},        // a multi-line text: typing adds at its caret
+      {"tab", "PbGoCancel", "", ""},          // the keys left on a button
+      {"close", nullptr, "", ""},             // Space presses Cancel
+      {"open", "EdTime", "7", "7"},           // opened again: its first field, selected
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::string(s.how) + " " + (s.field ? s.field : ""));
+    if (std::string(s.how) == "open") {
+      DM_SetValue(Id("WiGo"), DM_Attr::visible, 0, DM_Value::Bool(true));
+      Serve();
+    } else if (std::string(s.how) == "tab") {
+      Key(VK_TAB, '\t');
+    } else {
+      Key(VK_SPACE, ' ');
+      ASSERT_FALSE(IsWindowVisible(Hwnd("WiGo")));
+      continue;
+    }
+    ASSERT_EQ(GetFocus(), Hwnd(s.field));
+    if (*s.typed == '\0') continue;
+    Type(s.typed);
+    EXPECT_EQ(Text(s.field, DM_Attr::content), s.want);
+  }
 }
 
 // A field whose own rule takes Enter (on commit) is answered once: the

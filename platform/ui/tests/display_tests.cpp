@@ -447,6 +447,53 @@ TEST_F(DisplayTest, AModalBoxStaysInFrontOfItsOwnerWhenThePersonClicksTheOwner) 
       << "the window behind the box took a click";
 }
 
+// A box given no owner is owned by the window the person works in; one
+// that is task modal (MB_TASKMODAL) has none, on the server neither (no
+// WM_TRANSIENT_FOR), and every window of the thread waits for it: disabled
+// while it is up, enabled after it.
+TEST_F(DisplayTest, ATaskModalBoxGivenNoOwnerHasNoneAndTheThreadsWindowsWaitForIt) {
+  HWND main = Keep(OpenDialog());
+  ASSERT_TRUE(main);
+  ASSERT_TRUE(OnScreen(main));
+  SetForegroundWindow(main);
+  struct Case {
+    UINT modality;
+    bool owned;
+  };
+  for (const Case& c : {Case{0, true}, Case{MB_TASKMODAL, false}}) {
+    SCOPED_TRACE(c.modality);
+    HWND owner = reinterpret_cast<HWND>(1);
+    unsigned long transientFor = 1;
+    bool mainEnabled = true, boxUp = false;
+    std::thread person([&] {
+      HWND box = nullptr;
+      if (!WaitFor([&] { return (box = FindWindowA(nullptr, "Warning")) && GetDlgItem(box, IDOK) && Viewable(box); },
+                   20000))
+        return;
+      boxUp = true;
+      owner = GetWindow(box, GW_OWNER);
+      mainEnabled = IsWindowEnabled(main) != FALSE;
+      WaitFor([&] {
+        transientFor = tqv::testing::TransientFor(g_server.display, std::stoul(Id(box)));
+        return transientFor != 0 || !c.owned;
+      }, 5000);
+      const POINT ok = CenterInRoot(GetDlgItem(box, IDOK));
+      for (int i = 0; i < 10 && IsWindow(box); ++i) {
+        tqv::testing::Reap(tqv::testing::Spawn(ClickAt(box, ok)), true);
+        WaitFor([&] { return !IsWindow(box); }, 3000);
+      }
+      if (IsWindow(box)) PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+    });
+    MessageBoxA(nullptr, "The maximum value has been used.", "Warning", MB_OK | MB_ICONWARNING | c.modality);
+    person.join();
+    ASSERT_TRUE(boxUp);
+    EXPECT_EQ(owner, c.owned ? main : nullptr);
+    EXPECT_EQ(transientFor != 0, c.owned) << transientFor;
+    EXPECT_FALSE(mainEnabled) << "the window could be used while the box was up";
+    EXPECT_TRUE(IsWindowEnabled(main));
+  }
+}
+
 struct Sizes {
   std::vector<std::pair<int, int>> sizes;
   int paints = 0;
@@ -1477,9 +1524,16 @@ TEST_F(DisplayTest, ADroppedListShowsAsManyWholeRowsAsItsHeightHolds) {
     EXPECT_EQ(client.bottom, c.rows * 16) << "whole rows, no cut one";
     int lw = 0, lh = 0;
     bool same = false;
+    // A row's pixels left of the scroll bar a list longer than its rows has.
+    auto row = [&](const std::vector<std::uint32_t>& all, int top) {
+      std::vector<std::uint32_t> out;
+      for (int y = top; y < top + 16; ++y)
+        out.insert(out.end(), all.begin() + static_cast<long>(y) * lw, all.begin() + static_cast<long>(y) * lw + lw - 17);
+      return out;
+    };
     Pump([&] {
       std::vector<std::uint32_t> all = Grab(list, &lw, &lh);
-      same = lh == c.rows * 16 + 2 && PixelRows(all, lw, 1 + 16, 16) == PixelRows(all, lw, 1 + (c.rows - 1) * 16, 16);
+      same = lh == c.rows * 16 + 2 && row(all, 1 + 16) == row(all, 1 + (c.rows - 1) * 16);
       return same;
     });
     EXPECT_TRUE(same) << "the last row shows whole";

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/record.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/tests/ui_fixture.h"
 
@@ -184,6 +185,40 @@ TEST_F(UpDownTest, WithoutBuddyIntTheBuddyIsLeftAloneAndHorizontalStepsScrollSid
   PostMessageA(spin_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.right - 1, 1));
   automation::Pump();
   EXPECT_EQ(SendMessageA(spin_, UDM_GETPOS32, 0, 0), 1);
+}
+
+// The two buttons carry the scroll bars' arrows: a filled triangle in each
+// half pointing the way it steps (up over down, left beside right), black,
+// grey when the control is disabled; no characters ("^", "v").
+TEST_F(UpDownTest, TheArrowsAreDrawnAsTheScrollBarsAre) {
+  struct Case {
+    DWORD style;
+    bool enabled;
+  };
+  for (const Case& c : {Case{UDS_AUTOBUDDY, true}, Case{UDS_AUTOBUDDY, false}, Case{UDS_AUTOBUDDY | UDS_HORZ, true}}) {
+    const bool horizontal = (c.style & UDS_HORZ) != 0;
+    SCOPED_TRACE(std::string(horizontal ? "horizontal" : "vertical") + (c.enabled ? "" : ", disabled"));
+    if (dialog_) DestroyWindow(dialog_);
+    Make(c.style);
+    EnableWindow(spin_, c.enabled ? TRUE : FALSE);
+    InvalidateRect(spin_, nullptr, TRUE);
+    SendMessageA(spin_, WM_PAINT, 0, 0);
+    std::vector<tqv::gdi::Record> triangles;
+    for (const tqv::gdi::Record& r : tqv::ui::LastDrawing(spin_)) {
+      EXPECT_NE(r.op, tqv::gdi::Op::Text) << "drawn as a character: " << r.text;
+      if (r.op == tqv::gdi::Op::Polygon) triangles.push_back(r);
+    }
+    ASSERT_EQ(triangles.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+      const auto& p = triangles[i].points;
+      ASSERT_EQ(p.size(), 3u);
+      EXPECT_EQ(triangles[i].brush.color, c.enabled ? RGB(0, 0, 0) : RGB(128, 128, 128));
+      // The tip (the last point) lies beyond the base the way the button steps:
+      // the first button up (vertical) or left (horizontal), the second down or right.
+      const int tip = horizontal ? p[2].x : p[2].y, base = horizontal ? p[0].x : p[0].y;
+      EXPECT_EQ(tip < base, i == 0) << "button " << i;
+    }
+  }
 }
 
 }  // namespace

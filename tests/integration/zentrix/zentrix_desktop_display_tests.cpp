@@ -5,8 +5,9 @@
 // nor maximised nor minimised (not by a double click on the caption, not
 // by the system menu, not by the window manager); and in the recording
 // window's menus a letter two items share moves between them and Enter
-// runs the one chosen; and when one of its dialogs closes, by whatever way,
-// the window it was shown for takes the keys again.
+// runs the one chosen; when one of its dialogs closes, by whatever way,
+// the window it was shown for takes the keys again; and what is typed as
+// a dialog opens replaces the value it offers.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -296,6 +297,43 @@ TEST_P(ZentrixDesktopDisplay, WhenADialogClosesTheWindowItWasShownForTakesTheKey
       RunXTool({"xdotool", "key", "Escape"});
       ASSERT_TRUE(WaitUntil([&] { return !openMenu(); }, 10000));
     }
+  }
+  Exit(*child_, child_->pid());
+}
+
+// A person opens a dialog that offers a value and types at once: what is
+// typed replaces the value (the field's text selected as it opens), also
+// when the dialog opens a second time on the value typed before.
+TEST_P(ZentrixDesktopDisplay, WhatIsTypedAsADialogOpensReplacesTheValueItOffers) {
+  child_ = Start("evaluator", true);
+  ASSERT_NE(Shown(kWindow1Title), 0u);
+  struct Row {
+    std::vector<std::string> opening;  // keys to the recording window
+    std::string dialog;
+    std::string typed;
+    std::string want;
+  };
+  const std::vector<Row> rows = {
+      {{"alt+v", "m", "Return"}, "Go to Time", "5", "5"},  // offers "0"
+      {{"alt+v", "z"}, "Zoom", "2", "2"},                  // offers "100"
+      {{"alt+t", "s"}, "Save Template", "MYTPL", "MYTPL"}, // offers "NORMAL.TPL"
+      {{"alt+v", "m", "Return"}, "Go to Time", "7", "7"},  // offers the "5" typed before
+  };
+  auto field = [&](const std::string& dialog) {
+    for (const ControlRow& c : client_.Children(WindowRef::Caption(dialog)).value)
+      if (c.className == "Edit") return c.text;
+    return std::string("<no field>");
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.dialog);
+    ASSERT_EQ(KeysToWindow(kWindow1Pattern, r.opening), 0);
+    ASSERT_NE(Shown(r.dialog), 0u);
+    std::vector<std::string> keys;
+    for (char c : r.typed) keys.emplace_back(1, c);
+    ASSERT_EQ(KeysToWindow(r.dialog, keys), 0);
+    EXPECT_TRUE(WaitUntil([&] { return field(r.dialog) == r.want; }, 10000)) << "the field holds " << field(r.dialog);
+    ASSERT_EQ(KeysToWindow(r.dialog, {"Escape"}), 0);
+    ASSERT_TRUE(WaitUntil([&] { return !Visible(r.dialog); }, 10000)) << "closed";
   }
   Exit(*child_, child_->pid());
 }

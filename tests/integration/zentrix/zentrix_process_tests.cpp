@@ -155,11 +155,16 @@ TEST_F(ZentrixProcess, TheHelpBrowserShowsAnIndexAndATopic) {
   int list = ChildId(kHelp, "ListBox");
   int text = ChildId(kHelp, "Edit");
   EXPECT_EQ(ItemTexts(kHelp, list), (std::vector<std::string>{"Introduction", "Disturbance windows"}));
-  // The second item counts the line without a comma: it names no file, so
-  // the index stays.
+  // The second item counts the line without a comma: it names a help file
+  // that is not there, so a box says so and the index stays.
   ASSERT_TRUE(client_.Pick(kHelp, ControlRef::Id(list), "Disturbance windows").ok());
   ASSERT_TRUE(client_.Click(kHelp, ControlRef::Text("Show")).ok());
   EXPECT_TRUE(client_.Describe(kHelp, ControlRef::Id(list)).value.visible);
+  bool said = false;
+  for (const auto& shown : client_.Transcript(static_cast<DWORD>(zentrix.pid())).value)
+    said = said || (shown.kind == "MessageBox" && shown.text.find("a line without a comma.hlp is not there") !=
+                                                      std::string::npos);
+  EXPECT_TRUE(said);
   // The first item is a text topic: its first line has no "#".
   ASSERT_TRUE(client_.Pick(kHelp, ControlRef::Id(list), "Introduction").ok());
   ASSERT_TRUE(client_.Click(kHelp, ControlRef::Text("Show")).ok());

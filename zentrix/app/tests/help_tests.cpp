@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/ui/automation.h"
 #include "platform/ui/snapshot.h"
@@ -69,7 +70,8 @@ TEST_F(Help, AnIndexFillsTheListAndATextFillsTheTextField) {
 TEST_F(Help, ALineWithoutACommaIsNoItemButCountsWhenSelecting) {
   Initiate("zxhelp.");
   // Line 2 without "#" is "a line without a comma": its topic has no file,
-  // so nothing changes.
+  // so nothing changes (a box says so).
+  automation::AnswerMessageBox(IDOK);
   EXPECT_EQ(ZXhelpSelect(2), 0);
   EXPECT_TRUE(Visible("GrHelpList"));
   EXPECT_EQ(Items("LbHelpItems").size(), 2u);
@@ -83,11 +85,44 @@ TEST_F(Help, ALineWithoutACommaIsNoItemButCountsWhenSelecting) {
 TEST_F(Help, UnreadableFilesAndTopicsOutsideTheHelpFolderChangeNothing) {
   Write("sub/secret.hlp", "not help\n");
   Initiate("zxhelp");
+  automation::AnswerMessageBox(IDOK);  // the box naming the missing file
   EXPECT_EQ(Initiate("missing"), 0);
   EXPECT_EQ(Initiate("sub\\secret"), 0);
   EXPECT_EQ(Initiate("..\\evaluator\\intro"), 0);
   EXPECT_TRUE(Visible("GrHelpList"));
   EXPECT_EQ(Items("LbHelpItems").size(), 2u);
+}
+
+// A help file that is not there is said in a box naming it, whichever way
+// the help asked for it; a topic that names no help file (a folder part)
+// says nothing.
+TEST_F(Help, AHelpFileThatIsNotThereIsSaidInABox) {
+  ASSERT_EQ(Initiate("zxhelp"), 1);
+  auto lastBox = [] {
+    const auto shown = automation::Transcript();
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+      if (it->kind == "MessageBox") return it->caption + "|" + it->text;
+    return std::string("<none>");
+  };
+  auto saysMissing = [&](const std::string& file) {
+    const std::string box = lastBox();
+    const std::string tail = file + " is not there or cannot be read.";
+    return box.rfind("Zentrix - Operator Message|The help file ", 0) == 0 && box.size() > tail.size() &&
+           box.substr(box.size() - tail.size()) == tail;
+  };
+  automation::AnswerMessageBox(IDOK);
+  EXPECT_EQ(Initiate("missing"), 0);
+  EXPECT_TRUE(saysMissing("missing.hlp")) << lastBox();
+  automation::AnswerMessageBox(IDOK);
+  EXPECT_EQ(ZXhelpSelect(2), 0);  // "a line without a comma": its topic has no file
+  EXPECT_TRUE(saysMissing("a line without a comma.hlp")) << lastBox();
+  const size_t before = automation::Transcript().size();
+  EXPECT_EQ(Initiate("sub\\secret"), 0);
+  EXPECT_EQ(automation::Transcript().size(), before) << lastBox();
+  std::filesystem::remove(start_ / "zxhelp.hlp");
+  automation::AnswerMessageBox(IDOK);
+  EXPECT_EQ(ZXhelpShowItems(Id("LbTopics")), 0);
+  EXPECT_TRUE(saysMissing("zxhelp.hlp")) << lastBox();
 }
 
 TEST_F(Help, TheHelpFolderComesFromTheSettings) {
@@ -102,6 +137,7 @@ TEST_F(Help, TopicsListTheMainIndexAndTheLinesOfATopic) {
   EXPECT_EQ(Items("LbTopics"), (std::vector<std::string>{"Introduction", "Disturbance windows"}));
   ASSERT_EQ(ZXhelpShowText(1, Id("LbTopicText")), 1);
   EXPECT_EQ(Items("LbTopicText"), (std::vector<std::string>{"Zentrix shows recordings.", "A second line."}));
+  automation::AnswerMessageBox(IDOK);  // its topic names a help file that is not there
   EXPECT_EQ(ZXhelpShowText(2, Id("LbTopicText")), 0);
 }
 

@@ -86,6 +86,9 @@ TEST_F(PrintTest, TheChoicesListEveryPortOfEveryDevice) {
   automation::AnswerMessageBox(IDOK);
   EXPECT_EQ(TaskWinAutoPrintSetup(one, two), 0);
   EXPECT_EQ(automation::Transcript().back().text, "There is no default printer installed.");
+  // A warning without owner window: task modal, every window of the evaluator waiting for it.
+  EXPECT_NE(automation::DescribeMessageBoxType(automation::Transcript().back().type).find("task modal"),
+            std::string::npos);
 }
 
 TEST_F(PrintTest, AnAcceptedSetUpsContextServesAndIsKept) {

@@ -149,9 +149,9 @@ TEST_F(AppTest, ADialogFileThatDoesNotLoadGivesTheKitsErrorsAndNoWindow) {
 TEST_F(AppTest, EveryTextTheProgramNeedsIsInTheDialog) {
   Start();
   std::vector<std::string> names = {
-      "StOpMessage", "StErrMsg", "StErrNoPath", "StContinueClose", "StDeleteFileOK", "StErrDeleteFile", "StErrSaveFile",
-      "StErrLoadTmpl", "StErrSaveTmpl", "StErrOpenTmpl", "StErrNotNormal", "StErrOpenFile", "StNoSignals",
-      "StNoChannel", "StIllegalChannel", "StSaveTmplFileOK", "StErrAddChannel", "StErrAddSignal",
+      "StOpMessage", "StErrMsg", "StErrNoPath", "StNoHelpFile", "StContinueClose", "StDeleteFileOK", "StErrDeleteFile",
+      "StErrSaveFile", "StErrLoadTmpl", "StErrSaveTmpl", "StErrOpenTmpl", "StErrNotNormal", "StErrOpenFile",
+      "StNoSignals", "StNoChannel", "StIllegalChannel", "StSaveTmplFileOK", "StErrAddChannel", "StErrAddSignal",
       "StErrCreateCanvas", "StErrCreateEdittext", "StErrOpenChannel", "StErrOpenDispSignal", "StErrOpenDistWin",
       "StErrOpenLastDo", "StErrOpenMeasureAxis", "StNoHiddenSignals", "StSaveChanges", "StComment", "StHeader",
       "StTemplate", "StDisplayDisturbance", "StWholeDisturbance", "StStation", "StObject", "StGotoMs", "StAngle",

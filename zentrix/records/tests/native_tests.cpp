@@ -650,6 +650,7 @@ TEST_F(NativeFilesTest, LongRecordingWarningDebugDumpAndHeaderText) {
   ASSERT_EQ(ZXshownBoxes().size(), 1u);
   EXPECT_EQ(ZXshownBoxes()[0].caption, "Zentrix - Disturbance Evaluator");
   EXPECT_NE(ZXshownBoxes()[0].text.find("The maximum value 30000 has been used."), std::string::npos);
+  EXPECT_EQ(ZXshownBoxes()[0].kind, 4) << "a warning without owner window";
   std::vector<int> v(40000);
   int got = 0;
   ASSERT_EQ(ZXanaGetRaw(1, 1, 1, 40000, 1, got, v.data(), nullptr), 0);
