@@ -402,13 +402,23 @@ TEST_F(LocalServerTest, ACallUnderWayWhenTheBrokerIsKilledReturnsWhatTheServerAn
       CoUninitialize();
       return std::pair<HRESULT, LONG>(hr, answered);
     });
+    // Should the test stop early, the server ends, and the held call with it.
+    struct EndTheServerUnlessAnswered {
+      std::future<std::pair<HRESULT, LONG>>& held;
+      pid_t server;
+      ~EndTheServerUnlessAnswered() {
+        if (held.valid() && held.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+          ::kill(server, SIGKILL);
+      }
+    } endTheServer{held, serverPid_};
     LONG holding = 0;
     ASSERT_TRUE(tqv::testing::WaitUntil([&] { return t->Holding(0, &holding) == S_OK && holding == 1; }, 10000));
     auto killTheBroker = [&] {
-      const auto brokers = tqv::testing::MachineProcesses(machine_.root(), "tqv-sessiond");
-      ASSERT_EQ(brokers.size(), 1u);
-      ASSERT_EQ(::kill(static_cast<pid_t>(brokers.front()), SIGKILL), 0);
-      ASSERT_TRUE(tqv::testing::WaitForEnd(brokers, 30000));
+      // (Two brokers started at the same moment by the two programs: one ends.)
+      const DWORD broker = tqv::testing::TheOneRunning(machine_.root(), "tqv-sessiond");
+      ASSERT_NE(broker, 0u);
+      ASSERT_EQ(::kill(static_cast<pid_t>(broker), SIGKILL), 0);
+      ASSERT_TRUE(tqv::testing::WaitForEnd({broker}, 30000));
     };
     for (int kill = 0; kill < kills; ++kill) {
       const std::uint64_t connections = tqv::session::ConnectionCount();
@@ -425,6 +435,7 @@ TEST_F(LocalServerTest, ACallUnderWayWhenTheBrokerIsKilledReturnsWhatTheServerAn
     ASSERT_EQ(t->Holding(1, &holding), S_OK);
     EXPECT_EQ(holding, 1);
     if (kills > 1) killTheBroker();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(held.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     const auto [hr, answered] = held.get();
     EXPECT_EQ(hr, S_OK);
@@ -462,10 +473,10 @@ TEST_F(LocalServerTest, AServerJoiningTheNextBrokerLateIsNotTakenForGoneWhileItL
     } while (Clock::now() < end);
     return false;
   };
+  const DWORD broker = tqv::testing::TheOneRunning(machine_.root(), "tqv-sessiond");
+  ASSERT_NE(broker, 0u);
   ASSERT_EQ(::kill(serverPid_, SIGSTOP), 0);
-  const auto brokers = tqv::testing::MachineProcesses(machine_.root(), "tqv-sessiond");
-  ASSERT_EQ(brokers.size(), 1u);
-  ASSERT_EQ(::kill(static_cast<pid_t>(brokers.front()), SIGKILL), 0);
+  ASSERT_EQ(::kill(static_cast<pid_t>(broker), SIGKILL), 0);
   // The next broker has taken the window for gone (its time for coming back
   // is over); what it told before its answer to a question asked after is in.
   EXPECT_TRUE(told(kPlainGone, 30000));
