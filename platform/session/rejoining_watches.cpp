@@ -168,6 +168,12 @@ bool HoldNoticeWhileRejoining(HWND notify, UINT message, HWND gone) {
   return false;
 }
 
+void ForgetRejoiningWatches() {
+  std::lock_guard lock(Lasting().mu);
+  Lasting().list.clear();
+  Lasting().any = false;
+}
+
 }  // namespace detail
 
 bool NotifyWhenWindowGoneForGood(HWND watched, HWND notify, UINT message) {

@@ -17,5 +17,7 @@ namespace tqv::session::detail {
 // process lives and may still be joining the next broker); false when it is
 // to be posted as it came.
 bool HoldNoticeWhileRejoining(HWND notify, UINT message, HWND gone);
+// Tests: forgets every such watch (no lock held).
+void ForgetRejoiningWatches();
 
 }  // namespace tqv::session::detail

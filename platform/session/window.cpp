@@ -10,6 +10,7 @@
 #include "platform/session/core.h"
 #include "platform/session/endpoint.h"
 #include "platform/session/handle_pool.h"
+#include "platform/session/rejoining_watches.h"
 #include "platform/session/resumed_sends.h"
 #include "platform/session/runtime.h"
 #include "platform/session/session.h"
@@ -206,6 +207,7 @@ int GetShowState(HWND hwnd) {
 void ResetForTests() {
   CloseConnection();
   ResetLocalState();
+  ForgetRejoiningWatches();
 }
 
 bool AnnounceTimeChange() {
