@@ -67,7 +67,7 @@ constexpr std::size_t kMaxPendingOut = 512u * 1024u * 1024u;
 
 // How long a young broker waits for the windows of an earlier one to come
 // back with their processes (rejoin.h): watches of such windows hold on
-// until then.
+// until then, and sends to them wait (held_sends.h).
 constexpr auto kRejoinGrace = std::chrono::seconds(3);
 
 // A broker that has had no client yet waits this long for one before its
@@ -963,10 +963,10 @@ class Broker {
         const std::uint64_t takeBy = r.U64();
         if (r.failed()) return false;
         auto it = windows_.find(target);
-        // A resumed send to a window of an earlier broker that may still
-        // come back with its process waits for it (held_sends.h).
-        if (it == windows_.end() && (flags & kResumed) != 0 && handles_.OfEarlierBroker(target) &&
-            Clock::now() < started_ + kRejoinGrace) {
+        // A send to a window of an earlier broker that may still come back
+        // with its process waits for it (held_sends.h): a resumed send, and
+        // a new one to a window of a program that is joining.
+        if (it == windows_.end() && handles_.OfEarlierBroker(target) && Clock::now() < started_ + kRejoinGrace) {
           held_.Hold({cid, rid, target, body, started_ + kRejoinGrace});
           break;
         }

@@ -891,7 +891,7 @@ bool AnnouncedClassObject(DWORD cookie) {
 bool NotifyWhenServerGone(IUnknown* object, HWND notify, UINT message) {
   std::uint64_t id = 0;
   if (!rpc::ProxyObjectId(object, &id) || HwndOfId(id) == 0) return false;
-  return NotifyWhenWindowGone(HwndFromNumber(HwndOfId(id)), notify, message);
+  return NotifyWhenWindowGoneForGood(HwndFromNumber(HwndOfId(id)), notify, message);
 }
 
 std::size_t ExportedObjectCount() {

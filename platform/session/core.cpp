@@ -12,6 +12,7 @@
 #include "platform/base/win_errors.h"
 #include "platform/session/dde_params.h"
 #include "platform/session/endpoint.h"
+#include "platform/session/rejoining_watches.h"
 #include "platform/session/resumed_sends.h"
 #include "platform/session/runtime.h"
 #include "platform/session/wire.h"
@@ -155,7 +156,10 @@ void AwaitWake(std::unique_lock<std::mutex>& lock, const std::shared_ptr<ThreadS
 void OnDeliverPost(HWND hwnd, DWORD tid, WireMsg wire, DWORD fromPid) {
   // The broker's own posts (no sending process) include the notices of
   // watches; a terminate ends the watches between its two windows.
-  if (fromPid == 0 && hwnd != nullptr) WatchNoticeCame(hwnd, wire.msg, HwndFromNumber(wire.wParam));
+  if (fromPid == 0 && hwnd != nullptr) {
+    WatchNoticeCame(hwnd, wire.msg, HwndFromNumber(wire.wParam));
+    if (HoldNoticeWhileRejoining(hwnd, wire.msg, HwndFromNumber(wire.wParam))) return;
+  }
   if (wire.msg == dde::kTerminate && hwnd != nullptr) TerminatePassed(HwndFromNumber(wire.wParam), hwnd);
   Unpacked u;
   FromWire(wire, fromPid, &u);
@@ -269,6 +273,7 @@ void OnSendReply(std::uint64_t id, std::uint32_t status, LRESULT result, std::st
 
 void OnLinkEnded(const Link* link, bool cut) {
   std::lock_guard lock(Mu());
+  AnswersWayEndedLocked(link, 0);
   for (auto& [id, s] : RemoteSends())
     if (!s->done && s->link.get() == link) CutLocked(*s, cut);
 }
@@ -276,6 +281,7 @@ void OnLinkEnded(const Link* link, bool cut) {
 void OnDisconnected(bool rejoining, std::uint64_t generation) {
   std::lock_guard lock(Mu());
   Ended() = EndedConnections{std::max(Ended().upTo, generation), rejoining};
+  AnswersWayEndedLocked(nullptr, generation);
   for (auto& [id, s] : RemoteSends()) {
     // Those on a link ended with it; those not yet written go on the next
     // connection.
@@ -283,6 +289,8 @@ void OnDisconnected(bool rejoining, std::uint64_t generation) {
     CutLocked(*s, rejoining);
   }
 }
+
+bool ConnectionEndedLocked(std::uint64_t generation) { return generation <= Ended().upTo; }
 
 void NoteWrittenLocked(Sent& s, std::uint64_t generation) {
   s.wroteOn = generation;

@@ -187,6 +187,8 @@ void OnDisconnected(bool rejoining, std::uint64_t generation);
 // A send went through the broker on the connection `generation` (lock
 // held): failed and cut at once when that one has ended meanwhile.
 void NoteWrittenLocked(Sent& s, std::uint64_t generation);
+// Whether the connection `generation` has been seen to end (lock held).
+bool ConnectionEndedLocked(std::uint64_t generation);
 // A direct link has ended: the sends waiting for an answer on it fail, cut
 // unless the program closed its connection.
 void OnLinkEnded(const Link* link, bool cut);

@@ -851,6 +851,8 @@ bool SendOnLink(Link& link, Writer& frame) {
   return WriteLink(link, frame);
 }
 
+bool LinkOpen(const Link& link) { return link.open.load(); }
+
 void ForgetWindowOwner(std::uint64_t hwnd) {
   std::lock_guard lock(C().linksMu);
   C().owners.erase(hwnd);

@@ -71,6 +71,8 @@ std::shared_ptr<Link> LinkTo(std::uint64_t hwnd);
 // first, so that the other process finds the session as this one left it,
 // as it would have had the frame gone through the broker.
 bool SendOnLink(Link& link, wire::Writer& frame);
+// Whether the link is still open (it has not been seen to end).
+bool LinkOpen(const Link& link);
 // The window's owner said it has no such window: sends to it go through the
 // broker again.
 void ForgetWindowOwner(std::uint64_t hwnd);

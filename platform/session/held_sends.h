@@ -19,10 +19,11 @@ struct HeldSend {
 // Sends the broker holds for a window of an earlier broker that has not come
 // back yet (internal). A program whose send was under way when its broker
 // ended asks the window's process, through the next broker, for the answer
-// (a resumed send, wire::kResumed); that process may join the next broker a
-// moment after the asker. Such a send waits for the window while the broker
-// is young (the time re-joining takes, as watches do, window_watches.h),
-// and is then answered as a send to no window.
+// (a resumed send, wire::kResumed), and a program that joined the next
+// broker sends to the windows it knew; the window's process may join a
+// moment after the sender. Such a send waits for the window while the
+// broker is young (the time re-joining takes, as watches do,
+// window_watches.h), and is then answered as a send to no window.
 class HeldSends {
  public:
   void Hold(HeldSend held) { held_.push_back(std::move(held)); }

@@ -143,14 +143,15 @@ bool AwaitSent(std::unique_lock<std::mutex>& lock, const std::shared_ptr<ThreadS
 // Asks a window's process for the answer to this program's send `request`
 // to it, whose way (the connection to the broker, or the direct link) ended
 // before the answer came, once the program has joined the next broker
-// (resumed_sends.h); asked again should that one end too. `s` then holds
+// (resumed_sends.h); asked again whenever the one asked through ends too
+// (each time one more broker has ended: however often that happens, the
+// answer the receiver keeps is asked for, not given up on). `s` then holds
 // the answer as if it had come its way (kNotFound: the process never got
 // the send). The time counts from `start`, the send's.
 bool AwaitResumed(const std::shared_ptr<ThreadState>& ts, HWND hwnd, std::uint64_t request, std::uint64_t takeBy,
                   DWORD timeoutMs, std::chrono::steady_clock::time_point start, Sent& s) {
   using namespace std::chrono;
-  constexpr int kMaxAsks = 16;
-  for (int ask = 0; ask < kMaxAsks; ++ask) {
+  for (;;) {
     DWORD left = INFINITE;
     if (timeoutMs != INFINITE) {
       const auto spent = duration_cast<milliseconds>(steady_clock::now() - start).count();
@@ -187,7 +188,6 @@ bool AwaitResumed(const std::shared_ptr<ThreadState>& ts, HWND hwnd, std::uint64
     s.replyBlob = std::move(r->replyBlob);
     return ok;
   }
-  return false;
 }
 
 // Sends to one window and waits for the answer (at most timeoutMs). With
@@ -280,7 +280,10 @@ bool SendToWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeo
     f.U64(HwndNumber(hwnd));
     PutCarried(f, wm);
     f.U32(skipIfHung ? std::uint32_t{wire::kSkipIfHung} : 0u).U64(takeBy);
-    sent = Send(f, nullptr, &on);
+    // A write that failed with the end of its connection reached nobody: the
+    // message goes on the next connection, once the program has joined the
+    // next broker (which holds it for a window whose program is joining too).
+    for (bool ended = true; !sent && ended;) sent = Send(f, &ended, &on);
   }
   lock.lock();
   if (sent && !s->link) NoteWrittenLocked(*s, on);

@@ -10,6 +10,8 @@
 #include "platform/session/core.h"
 #include "platform/session/endpoint.h"
 #include "platform/session/handle_pool.h"
+#include "platform/session/rejoining_watches.h"
+#include "platform/session/resumed_sends.h"
 #include "platform/session/runtime.h"
 #include "platform/session/session.h"
 #include "platform/session/foreground_hook.h"
@@ -152,6 +154,7 @@ void ResetLocalState() {
   WindowsLocked().clear();
   TheClasses().list.clear();
   ForgetThreadsLocked();
+  ForgetAnswersLocked();
 }
 
 }  // namespace detail
@@ -204,6 +207,7 @@ int GetShowState(HWND hwnd) {
 void ResetForTests() {
   CloseConnection();
   ResetLocalState();
+  ForgetRejoiningWatches();
 }
 
 bool AnnounceTimeChange() {

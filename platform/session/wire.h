@@ -264,9 +264,10 @@ enum SendFlags : std::uint32_t {
   kSkipIfHung = 1,
   // A resumed send: it asks the window's process for the answer to an
   // earlier send of this program whose connection ended before the answer
-  // came (resumed_sends.h). Held for a window of an earlier broker that has
-  // not come back yet while the broker is young (held_sends.h); its window's
-  // thread is not taken for one that does not answer while it waits.
+  // came (resumed_sends.h). Held, as every send, for a window of an earlier
+  // broker that has not come back yet while the broker is young
+  // (held_sends.h); its window's thread is not taken for one that does not
+  // answer while it waits.
   kResumed = 2,
 };
 

@@ -124,6 +124,36 @@ TEST_F(ResumedSendTest, TheReceiverAnswersWhatItAnsweredOrIsToAnswerAndSaysWhatI
   EXPECT_EQ(answer->status, wire::kNotFound);
 }
 
+// An answer that went its way and still never reached its sender (lost in a
+// broker killed before it passed it on, or on a link its sender ended
+// unread: here the sender reads it and takes it for lost) is given to the
+// sender's resume through the next broker; and again to the next resume
+// when that answer is lost with its broker in turn.
+TEST_F(ResumedSendTest, AnAnswerWrittenItsWayIsGivenToEachResumeOfItsSender) {
+  const std::uint64_t window = HwndNumber(windows_[0]);
+  std::uint64_t request = 0;
+  {
+    RawConnection before;
+    ASSERT_TRUE(before.ok());
+    request = before.SendTo(window, kQuick, 4);
+    ASSERT_NE(request, 0u);
+    const auto answered = before.AnswerTo(request);
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(answered->result, 5u);
+    EndInProcessBrokerForTests();
+  }
+  for (int resume = 0; resume < 2; ++resume) {
+    RawConnection after;
+    ASSERT_TRUE(after.ok());
+    const auto answer = after.AnswerTo(
+        after.SendTo(window, kBlobMessage, detail::kResumeSend, RequestBytes(request), wire::kResumed));
+    ASSERT_TRUE(answer) << resume;
+    EXPECT_EQ(answer->status, wire::kOk) << resume;
+    EXPECT_EQ(answer->result, 5u) << resume;
+    EndInProcessBrokerForTests();
+  }
+}
+
 // This process as the sender: its send is under way when the broker ends;
 // the receiver's window comes back with it (a raw client bringing it back)
 // and is asked for the answer, which the send returns. A receiver that does

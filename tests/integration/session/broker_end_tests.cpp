@@ -11,10 +11,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
 #include <future>
+#include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/base/win_errors.h"
 #include "platform/machine/machine.h"
 #include "platform/session/queue.h"
 #include "platform/session/session.h"
@@ -35,8 +42,10 @@ using tqv::session::testing::Child;
 
 std::string Peer() { return (tqv::testing::TestProgramsDir() / "tqv-session-peer").string(); }
 
+// WM_USER+51: the process wParam goes on (SIGCONT).
 LRESULT Answer(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_USER + 50) return static_cast<LRESULT>(w * 2);
+  if (m == WM_USER + 51) return ::kill(static_cast<pid_t>(w), SIGCONT);
   return DefWindowProcA(h, m, w, l);
 }
 
@@ -69,6 +78,13 @@ class BrokerEndTest : public ::testing::Test {
       if (const int code = child.Wait(20); code != -1) return code;
     }
     return -1;
+  }
+  // Kills the running broker (kill -9) and waits for its end.
+  void KillTheBroker() {
+    const pid_t broker = TheBroker();
+    ASSERT_GT(broker, 0);
+    ASSERT_EQ(::kill(broker, SIGKILL), 0);
+    ASSERT_TRUE(tqv::testing::WaitForEnd({static_cast<DWORD>(broker)}, 30000));
   }
   HWND MakeWindow(const char* title) {
     WNDCLASSA wc{};
@@ -149,6 +165,145 @@ TEST_F(BrokerEndTest, ASendUnderWayWhenTheBrokerIsKilledGetsItsAnswerThroughTheN
     EXPECT_TRUE(tqv::testing::WaitUntil([&] { return PostMessageA(theirs, WM_USER + 73, 0, 0) != FALSE; }, 5000));
     ASSERT_EQ(answered.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(answered.get(), 21);
+  }
+}
+
+// Sends made without pause to a program that counts what it runs, from two
+// threads (through the broker: SMTO_ABORTIFHUNG sends go there; and on the
+// direct link to it), while the real broker is killed again and again (each
+// time once ten more sends have ended): no send fails although its receiver
+// ran it (its answer is asked for through the next broker, which the
+// receiver kept), none is run twice, and each send that returns returns
+// what the receiver answered. A send the receiver never got may fail, as
+// before.
+TEST_F(BrokerEndTest, SendsWhileTheBrokerIsKilledAgainAndAgainFailOnlyWhenNeverRunAndRunOnce) {
+  constexpr int kKills = 30;
+  ASSERT_NE(MakeWindow("Broker End Test Window"), nullptr);  // this program joins each next broker at once
+  const fs::path runs = machine_.root() / "runs";
+  Child& peer = Start({Peer(), "count", "Broker End Peer", runs.string()});
+  HWND theirs = Handle(peer.ReadLine());
+  ASSERT_NE(theirs, nullptr);
+  struct Outcome {
+    WPARAM id = 0;
+    bool ok = false;
+    DWORD_PTR result = 0;
+  };
+  struct Senders {
+    std::mutex mu;
+    std::condition_variable cv;  // a send has ended
+    std::vector<Outcome> outcomes;
+    std::atomic<bool> stop{false};
+    std::atomic<WPARAM> next{1};
+    std::vector<std::thread> threads;
+    ~Senders() { Stop(); }
+    void Stop() {
+      stop = true;
+      for (auto& t : threads) t.join();
+      threads.clear();
+    }
+    // Waits until ten more sends have ended (the next kill falls while
+    // others are under way).
+    bool TenMoreEnded() {
+      std::unique_lock lock(mu);
+      const std::size_t before = outcomes.size();
+      return cv.wait_for(lock, std::chrono::seconds(60), [&] { return outcomes.size() >= before + 10; });
+    }
+  } senders;
+  const std::uint64_t direct = tqv::session::DirectSendCount();
+  for (const UINT flags : {SMTO_ABORTIFHUNG, SMTO_NORMAL}) {
+    senders.threads.emplace_back([&senders, theirs, flags] {
+      while (!senders.stop) {
+        Outcome o;
+        o.id = senders.next++;
+        o.ok = SendMessageTimeoutA(theirs, WM_USER + 84, o.id, 0, flags, 60000, &o.result) != 0;
+        {
+          std::lock_guard lock(senders.mu);
+          senders.outcomes.push_back(o);
+        }
+        senders.cv.notify_all();
+        // After a failure, the next send waits until the window is there again.
+        if (!o.ok) tqv::testing::WaitUntil([&] { return senders.stop || IsWindow(theirs); }, 60000);
+      }
+    });
+  }
+  for (int kill = 0; kill < kKills; ++kill) {
+    ASSERT_TRUE(senders.TenMoreEnded()) << kill;
+    KillTheBroker();
+    if (HasFatalFailure()) return;
+  }
+  ASSERT_TRUE(senders.TenMoreEnded());
+  senders.Stop();
+  EXPECT_GT(tqv::session::DirectSendCount(), direct) << "no send went on a direct link";
+  // What the program ran, and how often.
+  ASSERT_GT(SendMessageA(theirs, WM_USER + 85, 0, 0), 0);
+  std::map<WPARAM, int> ran;
+  {
+    std::ifstream in(runs);
+    WPARAM id = 0;
+    int count = 0;
+    while (in >> id >> count) ran[id] = count;
+  }
+  int failedThoughRun = 0, runTwice = 0, wrongAnswers = 0, failedNeverRun = 0;
+  for (const Outcome& o : senders.outcomes) {
+    const int times = ran.count(o.id) ? ran[o.id] : 0;
+    if (times > 1) ++runTwice;
+    if (!o.ok && times > 0) ++failedThoughRun;
+    if (!o.ok && times == 0) ++failedNeverRun;
+    if (o.ok && (times != 1 || o.result != o.id * 2 + 1)) ++wrongAnswers;
+  }
+  EXPECT_EQ(failedThoughRun, 0) << "of " << senders.outcomes.size() << " sends";
+  EXPECT_EQ(runTwice, 0);
+  EXPECT_EQ(wrongAnswers, 0);
+  std::printf("%zu sends across %d kills; %d failed, never run\n", senders.outcomes.size(), kKills, failedNeverRun);
+}
+
+// A send to a window of a program that is still joining the next broker
+// (held stopped across kill -9 of the broker, so that it joins late) waits
+// for it within the next broker's time for coming back: answered once the
+// program has come back; failed ("invalid window handle") only when it does
+// not come back in that time.
+TEST_F(BrokerEndTest, ASendToAWindowOfAProgramStillJoiningWaitsForItAndFailsOnlyWhenItDoesNotComeBack) {
+  HWND mine = MakeWindow("Broker End Test Window");  // this program joins the next broker at once
+  ASSERT_NE(mine, nullptr);
+  for (const bool comesBack : {true, false}) {
+    SCOPED_TRACE(comesBack ? "comes back" : "does not come back");
+    Child& peer = Start({Peer(), "serve", "Broker End Peer"});
+    HWND theirs = Handle(peer.ReadLine());
+    ASSERT_NE(theirs, nullptr);
+    ASSERT_EQ(SendMessageA(theirs, WM_USER + 50, 1, 0), 2);  // a direct link, too
+    ASSERT_EQ(::kill(peer.pid(), SIGSTOP), 0);
+    const std::uint64_t connections = tqv::session::ConnectionCount();
+    KillTheBroker();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(tqv::testing::WaitUntil([&] { return tqv::session::ConnectionCount() > connections; }, 10000));
+    // The peer goes on once the send below is on its way: this thread serves
+    // what another thread sends it only while it waits for the send's answer.
+    std::atomic<bool> wentOn{!comesBack};
+    std::thread goOn;
+    if (comesBack) {
+      goOn = std::thread([mine, &peer, &wentOn] {
+        SendMessageA(mine, WM_USER + 51, static_cast<WPARAM>(peer.pid()), 0);
+        wentOn = true;
+      });
+    }
+    DWORD_PTR result = 0;
+    SetLastError(0);
+    const bool ok = SendMessageTimeoutA(theirs, WM_USER + 50, 21, 0, SMTO_NORMAL, 20000, &result) != 0;
+    const DWORD error = GetLastError();
+    // (Served here should the send have returned first.)
+    for (MSG m; !wentOn;) {
+      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+    }
+    if (goOn.joinable()) goOn.join();
+    if (comesBack) {
+      EXPECT_TRUE(ok) << error;
+      EXPECT_EQ(result, 42u);
+    } else {
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(error, static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+      peer.Kill();
+    }
   }
 }
 

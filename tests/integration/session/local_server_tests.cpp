@@ -19,6 +19,7 @@
 #include "platform/com/apartment.h"
 #include "platform/com/bstr.h"
 #include "platform/com/error_info.h"
+#include "platform/com/proxy_identity.h"
 #include "platform/com/safearray.h"
 #include "platform/process/process.h"
 #include "platform/registry/registry.h"
@@ -29,6 +30,7 @@
 #include "platform/session/session.h"
 #include "platform/session/sync.h"
 #include "platform/session/window.h"
+#include "platform/session/window_watch.h"
 #include "platform/storage/storage_interfaces.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/wait_until.h"
@@ -380,35 +382,114 @@ TEST_F(LocalServerTest, AfterABrokerKillTheServerAndItsObjectsComeBackWithTheNex
 // A call under way when the broker is killed (a modal dialog open in the
 // server) returns what the server answered once it ends, through the next
 // broker; it does not fail for its caller while the server carries it out.
+// So also when the broker is killed again and again while the call is held
+// (each next broker is killed once caller and server have joined it, so the
+// caller asks for the answer each time), and when the server answers at the
+// moment one more broker is killed (its answer may be lost with that broker:
+// the server kept it for the caller's next ask).
 TEST_F(LocalServerTest, ACallUnderWayWhenTheBrokerIsKilledReturnsWhatTheServerAnswered) {
   ComPtr<ILocalTest> t = Create();
   ASSERT_TRUE(t);
-  auto held = std::async(std::launch::async, [] {
-    CoInitialize(nullptr);
-    ComPtr<ILocalTest> own;
-    LONG answered = 0;
-    HRESULT hr = CoCreateInstance(CLSID_LocalTest, nullptr, CLSCTX_LOCAL_SERVER, IID_ILocalTest, own.PutVoid());
-    if (SUCCEEDED(hr)) hr = own->Hold(77, &answered);
-    own.Reset();
-    CoUninitialize();
-    return std::pair<HRESULT, LONG>(hr, answered);
-  });
-  LONG holding = 0;
-  ASSERT_TRUE(tqv::testing::WaitUntil([&] { return t->Holding(0, &holding) == S_OK && holding == 1; }, 10000));
-  const auto brokers = tqv::testing::MachineProcesses(machine_.root(), "tqv-sessiond");
-  ASSERT_EQ(brokers.size(), 1u);
-  const std::uint64_t connections = tqv::session::ConnectionCount();
-  ASSERT_EQ(::kill(static_cast<pid_t>(brokers.front()), SIGKILL), 0);
-  // This program has seen the end (the direct link to the server has ended
-  // with it) and joined the next broker; the server is let go through that
-  // one once it is back in it.
-  ASSERT_TRUE(tqv::testing::WaitUntil([&] { return tqv::session::ConnectionCount() > connections; }, 10000));
-  EXPECT_TRUE(tqv::testing::WaitUntil([&] { return t->Holding(1, &holding) == S_OK; }, 10000));
-  EXPECT_EQ(holding, 1);
-  ASSERT_EQ(held.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  const auto [hr, answered] = held.get();
-  EXPECT_EQ(hr, S_OK);
-  EXPECT_EQ(answered, 77);
+  for (const int kills : {1, 20}) {
+    SCOPED_TRACE(std::to_string(kills) + " kills");
+    auto held = std::async(std::launch::async, [kills] {
+      CoInitialize(nullptr);
+      ComPtr<ILocalTest> own;
+      LONG answered = 0;
+      HRESULT hr = CoCreateInstance(CLSID_LocalTest, nullptr, CLSCTX_LOCAL_SERVER, IID_ILocalTest, own.PutVoid());
+      if (SUCCEEDED(hr)) hr = own->Hold(77 + kills, &answered);
+      own.Reset();
+      CoUninitialize();
+      return std::pair<HRESULT, LONG>(hr, answered);
+    });
+    // Should the test stop early, the server ends, and the held call with it.
+    struct EndTheServerUnlessAnswered {
+      std::future<std::pair<HRESULT, LONG>>& held;
+      pid_t server;
+      ~EndTheServerUnlessAnswered() {
+        if (held.valid() && held.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+          ::kill(server, SIGKILL);
+      }
+    } endTheServer{held, serverPid_};
+    LONG holding = 0;
+    ASSERT_TRUE(tqv::testing::WaitUntil([&] { return t->Holding(0, &holding) == S_OK && holding == 1; }, 10000));
+    auto killTheBroker = [&] {
+      // (Two brokers started at the same moment by the two programs: one ends.)
+      const DWORD broker = tqv::testing::TheOneRunning(machine_.root(), "tqv-sessiond");
+      ASSERT_NE(broker, 0u);
+      ASSERT_EQ(::kill(static_cast<pid_t>(broker), SIGKILL), 0);
+      ASSERT_TRUE(tqv::testing::WaitForEnd({broker}, 30000));
+    };
+    for (int kill = 0; kill < kills; ++kill) {
+      const std::uint64_t connections = tqv::session::ConnectionCount();
+      killTheBroker();
+      if (HasFatalFailure()) return;
+      // This program has seen the end (the direct link to the server has
+      // ended with it) and joined the next broker; the server is back in it
+      // once it answers there, still holding the call.
+      ASSERT_TRUE(tqv::testing::WaitUntil([&] { return tqv::session::ConnectionCount() > connections; }, 10000))
+          << kill;
+      EXPECT_TRUE(tqv::testing::WaitUntil([&] { return t->Holding(0, &holding) == S_OK; }, 10000)) << kill;
+      EXPECT_EQ(holding, 1) << kill;
+    }
+    ASSERT_EQ(t->Holding(1, &holding), S_OK);
+    EXPECT_EQ(holding, 1);
+    if (kills > 1) killTheBroker();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(held.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    const auto [hr, answered] = held.get();
+    EXPECT_EQ(hr, S_OK);
+    EXPECT_EQ(answered, 77 + kills);
+  }
+}
+
+// A client told when the server of its object has gone is not told so while
+// the server lives and joins the next broker late (held stopped across kill
+// -9 of the broker, past that broker's time for coming back, after which a
+// plain watch of the same window is told): it is told once the server,
+// back again and serving, is killed.
+TEST_F(LocalServerTest, AServerJoiningTheNextBrokerLateIsNotTakenForGoneWhileItLives) {
+  ComPtr<ILocalTest> t = Create();
+  ASSERT_TRUE(t);
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "TqvServerWatch";
+  RegisterClassA(&wc);
+  HWND notify = CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(notify, nullptr);
+  constexpr UINT kGone = WM_APP + 9, kPlainGone = WM_APP + 10;
+  // The serving apartment's window: the high half of the object's reference.
+  std::uint64_t object = 0;
+  ASSERT_TRUE(tqv::com::rpc::ProxyObjectId(t.Get(), &object));
+  const HWND apartment = HwndFromNumber(object >> 32);
+  ASSERT_TRUE(tqv::session::com::NotifyWhenServerGone(t.Get(), notify, kGone));
+  ASSERT_TRUE(tqv::session::NotifyWhenWindowGone(apartment, notify, kPlainGone));
+  auto told = [&](UINT message, DWORD ms) {
+    MSG msg;
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    do {
+      if (PeekMessageA(&msg, notify, message, message, PM_REMOVE)) return msg.wParam == reinterpret_cast<WPARAM>(apartment);
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    } while (Clock::now() < end);
+    return false;
+  };
+  const DWORD broker = tqv::testing::TheOneRunning(machine_.root(), "tqv-sessiond");
+  ASSERT_NE(broker, 0u);
+  ASSERT_EQ(::kill(serverPid_, SIGSTOP), 0);
+  ASSERT_EQ(::kill(static_cast<pid_t>(broker), SIGKILL), 0);
+  // The next broker has taken the window for gone (its time for coming back
+  // is over); what it told before its answer to a question asked after is in.
+  EXPECT_TRUE(told(kPlainGone, 30000));
+  EXPECT_FALSE(IsWindow(apartment));
+  EXPECT_FALSE(told(kGone, 0)) << "told while the server lives";
+  ASSERT_EQ(::kill(serverPid_, SIGCONT), 0);
+  LONG pid = 0;
+  EXPECT_TRUE(tqv::testing::WaitUntil([&] { return t->ProcessId(&pid) == S_OK; }, 10000));
+  EXPECT_EQ(pid, serverPid_);
+  EXPECT_FALSE(told(kGone, 0)) << "told while the server serves";
+  ASSERT_EQ(::kill(serverPid_, SIGKILL), 0);
+  EXPECT_TRUE(told(kGone, 5000));
+  DestroyWindow(notify);
 }
 
 TEST_F(LocalServerTest, ServerThatNeverRegistersAndOtherMachines) {

@@ -14,6 +14,10 @@
 //                         WM_USER+72 prints "held" and runs a nested loop
 //                         (as a modal dialog does) until WM_USER+73 is
 //                         posted to the window, then answers wParam*3
+//   count TITLE FILE      the same window, which also counts how often it
+//                         ran WM_USER+84 for each wParam (answered
+//                         wParam*2+1); WM_USER+85 writes "wParam count"
+//                         lines to FILE and answers how many
 //   reply HWND            posts WM_USER+500 to HWND, sends it WM_USER+50 (21)
 //   atom NAME             adds a global atom, prints it, waits to be killed
 //   clip TEXT | clip-hold sets the clipboard's text | keeps it open
@@ -47,6 +51,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,6 +66,7 @@
 #include "platform/session/sync.h"
 #include "platform/session/window.h"
 #include "platform/session/wire.h"
+#include "platform/testing/wait_until.h"
 
 namespace {
 
@@ -81,6 +88,8 @@ std::string AtomText(ATOM a) {
 
 long g_counted = 0;
 HWND g_main = nullptr;
+std::map<WPARAM, int> g_runs;  // count mode: how often each WM_USER+84 ran
+std::string g_runsFile;
 bool g_letGo = false;
 
 HWND MakeWindow(const char* cls, WNDPROC proc, const char* title);
@@ -95,6 +104,14 @@ LRESULT ServeProc(HWND h, UINT m, WPARAM w, LPARAM l) {
       return 0;
     case WM_USER + 50:
       return static_cast<LRESULT>(w * 2);
+    case WM_USER + 84:
+      ++g_runs[w];
+      return static_cast<LRESULT>(w * 2 + 1);
+    case WM_USER + 85: {
+      std::ofstream out(g_runsFile);
+      for (const auto& [which, count] : g_runs) out << which << ' ' << count << '\n';
+      return out.good() ? static_cast<LRESULT>(g_runs.size()) : -1;
+    }
     case WM_USER + 60:
       return SendMessageA(reinterpret_cast<HWND>(l), WM_USER + 50, w + 1, 0) + 1;
     case WM_USER + 61:
@@ -320,16 +337,14 @@ int main(int argc, char** argv) {
   if (mode == "foreground" && argc >= 4) {
     if (!tqv::session::Connect()) return 3;
     Say("ready");
-    for (int waited = 0; ::access(argv[3], F_OK) != 0; waited += 20) {
-      if (waited > 120000) return 4;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    if (!tqv::testing::WaitUntil([&] { return ::access(argv[3], F_OK) == 0; }, 120000)) return 4;
     HWND w = FindWindowA(nullptr, argv[2]);
     Say(std::string("asked ") + (w && SetForegroundWindow(w) ? "1" : "0"));
     return 0;
   }
-  if (mode == "serve" && argc >= 3) {
-    HWND h = MakeWindow(argc >= 4 ? argv[3] : "TqvPeer", ServeProc, argv[2]);
+  if (mode == "count" && argc >= 4) g_runsFile = argv[3];
+  if ((mode == "serve" && argc >= 3) || (mode == "count" && argc >= 4)) {
+    HWND h = MakeWindow(mode == "serve" && argc >= 4 ? argv[3] : "TqvPeer", ServeProc, argv[2]);
     if (h == nullptr) return 3;
     g_main = h;
     Say(std::to_string(HwndNumber(h)));
