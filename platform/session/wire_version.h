@@ -28,7 +28,9 @@ namespace tqv::session::wire {
 // taken.
 // 3: a delivered send carries its sender's request id; resumed sends.
 // 4: a person's input (kPersonInput) and the foreground's right handed on
-// (kAllowForeground); a foreground request may be refused (kDenied).
+// (kAllowForeground); a foreground request may be refused (kDenied); every
+// send to a window of a program still rejoining is held as resumed sends
+// are, and answers are kept for every resume of their sender.
 inline constexpr std::uint32_t kWireVersion = 4;
 
 struct Build {
