@@ -5,8 +5,11 @@
 // waits for it), and then writes as many bytes as the conversion wrote into
 // a new file of the same folder, with plain 1 MiB write() calls from a
 // buffer made beforehand (what any program that has its bytes at hand must
-// do at least), renamed over another copy of the data file, which frees it;
-// the page cache is written back before each of the two. figure_ms and
+// do at least), and then removes another copy of the data file, which
+// frees it (removed, not renamed over: on ext4 a rename over a file starts
+// the writing out of the new file's delayed blocks, which the job, whose
+// text has its room reserved, never meets); the page cache is written back
+// before each of the two. figure_ms and
 // reference_ms are the medians of BUNDLEX_BENCH_RUNS (5) rounds, ratio the
 // median of the rounds' ratios; aim is the ratio the conversion is held to.
 #include <benchmark/benchmark.h>
@@ -90,10 +93,10 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 }
 
 // The reference: `bytes` bytes of `buffer` written into the new file
-// `file` by write() calls of the buffer's size, closed, and renamed over
-// `replaced` (which nothing holds open: the rename frees it). Seconds
+// `file` by write() calls of the buffer's size, closed, and the file
+// `freed` removed (nothing holds it open: the removal frees it). Seconds
 // taken, or a negative figure when the file could not be written.
-double PlainWrite(const fsys::path& file, const fsys::path& replaced, std::uintmax_t bytes,
+double PlainWrite(const fsys::path& file, const fsys::path& freed, std::uintmax_t bytes,
                   const std::vector<char>& buffer) {
   const auto t0 = std::chrono::steady_clock::now();
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -106,7 +109,7 @@ double PlainWrite(const fsys::path& file, const fsys::path& replaced, std::uintm
     if (ok) left -= static_cast<std::uintmax_t>(wrote);
   }
   ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(file.c_str(), replaced.c_str()) == 0;
+  ok = ok && ::unlink(freed.c_str()) == 0;
   return ok ? Seconds(t0) : -1;
 }
 
@@ -132,11 +135,11 @@ void BM_Kind3BinaryToAscii(benchmark::State& state) {
       // program's closing thread, and the program's end waits for it.
       tqv::fs::FinishBackgroundCloses();
       const double converted = Seconds(t0);
-      fsys::copy_file(g_dir / "master.dat", g_dir / "replaced.dat", fsys::copy_options::overwrite_existing);
+      fsys::copy_file(g_dir / "master.dat", g_dir / "freed.dat", fsys::copy_options::overwrite_existing);
       ::sync();
       const double written =
-          PlainWrite(g_dir / "plain.dat", g_dir / "replaced.dat", fsys::file_size(g_dir / "BENCH.DAT"), buffer);
-      fsys::remove(g_dir / "replaced.dat");
+          PlainWrite(g_dir / "plain.dat", g_dir / "freed.dat", fsys::file_size(g_dir / "BENCH.DAT"), buffer);
+      fsys::remove(g_dir / "plain.dat");
       if (written <= 0) return state.SkipWithError("the plain writer failed");
       figure.push_back(converted);
       reference.push_back(written);

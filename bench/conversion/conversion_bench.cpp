@@ -12,9 +12,9 @@
 //                            aim (ASCII only: BINARY has the plain step's figure)
 //   BundlexBinaryToAscii/n   against a plain writer of the output's size into a
 //                            new file (dd writing it from memory with 1 MiB
-//                            write() calls) renamed over a copy of the data
-//                            file, which frees it as Bundlex frees the data
-//                            file it replaced before it ends; at 10,000,
+//                            write() calls) and a copy of the data file
+//                            removed, which frees it as Bundlex frees the
+//                            data file it replaced before it ends; at 10,000,
 //                            1,000,000 and 10,000,000 samples (the largest
 //                            outlasts the grace time of Bundlex's window, so
 //                            its runs start a session); each writer after the
@@ -22,7 +22,7 @@
 //                            of the same size is given back (AfterGivingBack);
 //                            aim: the ratio the job is held to (at the median
 //                            and the upper quartile); reference_free_ms: the
-//                            reference's rename, which frees the copy; also
+//                            reference's removal of the copy; also
 //                            x_cat_copy: against cat copying it in the kernel
 //                            (no file freed), and cpu_ms, reference_cpu_ms
 //                            and x_cpu: the processor time (user and system)
@@ -292,27 +292,28 @@ double ThreadCpuSeconds() {
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// What a program that replaces a file with its output does: `write` makes
-// the file `fresh`, which is then renamed over `replaced`. Nothing holds
-// `replaced` open, so the file system frees it within the rename (Bundlex's
-// end waits for its closing thread to free the data file it replaced). The
-// rename is timed with the writer; its own time and processor time (this
-// thread's) go to `rename`.
-struct Rename {
+// A plain writer that frees what a program replacing a file frees: `write`
+// makes its new file, then the file `freed` (a copy of the data file that
+// nothing holds open) is removed, which frees it within the call, as
+// Bundlex's end waits for its closing thread to free the data file it
+// replaced. Removed, not renamed over: on ext4 a rename over a file
+// starts the writing out of the new file's delayed blocks (auto_da_alloc),
+// which Bundlex, whose text has its room reserved, never meets. The
+// removal is timed with the writer; its own time and processor time (this
+// thread's) go to `removal`.
+struct Removal {
   double seconds = 0, cpuSeconds = 0;
 };
-Timed Replacing(const fsys::path& replaced, const fsys::path& fresh, const std::function<Timed()>& write,
-                Rename& rename) {
+Timed AndFreeing(const fsys::path& freed, const std::function<Timed()>& write, Removal& removal) {
   Timed t = write();
   if (!t.ok) return t;
   const double cpu0 = ThreadCpuSeconds();
   const auto t0 = std::chrono::steady_clock::now();
   std::error_code ec;
-  fsys::rename(fresh, replaced, ec);
-  rename.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  rename.cpuSeconds = ThreadCpuSeconds() - cpu0;
-  t.seconds += rename.seconds;
-  t.ok = !ec;
+  t.ok = fsys::remove(freed, ec);
+  removal.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  removal.cpuSeconds = ThreadCpuSeconds() - cpu0;
+  t.seconds += removal.seconds;
   return t;
 }
 
@@ -322,54 +323,52 @@ void BM_BundlexBinaryToAscii(benchmark::State& state) {
   // Bundlex's text (CONV.DAT, kept as PREV.DAT for the next round), dd's
   // and cat's outputs: each writer of a round takes the pages of another's
   // output of the round before.
-  // dd's is written as DD.NEW over DDIN.DAT, a copy of the data file,
-  // and kept as DD.DAT.
+  // dd's writer frees DDIN.DAT, a copy of the data file.
   const fsys::path text = g_work / "CONV.DAT", kept = g_work / "PREV.DAT", written = g_work / "DD.DAT",
-                   copy = g_work / "CAT.DAT", replaced = g_work / "DDIN.DAT", fresh = g_work / "DD.NEW";
+                   copy = g_work / "CAT.DAT", freed = g_work / "DDIN.DAT";
   PairedRuns r, copied, cpu;
-  std::vector<double> freed;  // the reference's rename
+  std::vector<double> removals;  // the reference's removal of the copy
   double textBytes = 0;
   for (auto _ : state) {
     for (int i = 0; i < BundlexRounds(); ++i) {
       fsys::copy_file(g_work / (source + ".CFG"), g_work / "CONV.CFG", fsys::copy_options::overwrite_existing);
       fsys::copy_file(g_work / (source + ".DAT"), text, fsys::copy_options::overwrite_existing);
       double bundlexCpu = 0, ddCpu = 0;
-      Rename rename;
+      Removal removal;
       Timed b = WithCpu([&] { return AfterGivingBack(copy, [] { return Bundlex("CONV"); }); }, bundlexCpu);
       textBytes = static_cast<double>(fsys::file_size(text));
       // The same number of bytes written into a new file by dd from a
       // buffer of its own (write(), as any program that makes its bytes
-      // must) and renamed over a copy of the data file, as Bundlex's text
-      // replaces it; and copied by cat (coreutils copies in the kernel,
-      // copy_file_range: no byte passes through the program).
-      fsys::copy_file(g_work / (source + ".DAT"), replaced, fsys::copy_options::overwrite_existing);
+      // must), and a copy of the data file freed, as Bundlex frees the
+      // one its text replaced; and copied by cat (coreutils copies in the
+      // kernel, copy_file_range: no byte passes through the program).
+      fsys::copy_file(g_work / (source + ".DAT"), freed, fsys::copy_options::overwrite_existing);
       Timed dd = WithCpu(
           [&] {
             return AfterGivingBack(written, [&] {
-              return Replacing(replaced, fresh, [&] {
-                return Shell("dd status=none bs=1M iflag=count_bytes if=/dev/zero of=" + Quoted(fresh) +
+              return AndFreeing(freed, [&] {
+                return Shell("dd status=none bs=1M iflag=count_bytes if=/dev/zero of=" + Quoted(written) +
                              " count=" + std::to_string(fsys::file_size(text)));
-              }, rename);
+              }, removal);
             });
           },
           ddCpu);
-      ddCpu += rename.cpuSeconds;
-      fsys::rename(replaced, written);
+      ddCpu += removal.cpuSeconds;
       Timed cat = AfterGivingBack(kept, [&] { return Shell("cat " + Quoted(text) + " >" + Quoted(copy)); });
       fsys::rename(text, kept);
       if (!b.ok || !cat.ok || !dd.ok) return state.SkipWithError("a run failed");
       r.Add(b.seconds, dd.seconds);
       copied.Add(b.seconds, cat.seconds);
       cpu.Add(bundlexCpu, ddCpu);
-      freed.push_back(rename.seconds);
+      removals.push_back(removal.seconds);
     }
     state.SetIterationTime(Median(r.figure));
   }
-  for (const fsys::path& output : {kept, written, copy, replaced, fresh}) fsys::remove(output);
+  for (const fsys::path& output : {kept, written, copy, freed}) fsys::remove(output);
   r.Report(state, "ms", 1000);
   state.counters["aim"] = 1.2;
   state.counters["cat_ms"] = Median(copied.reference) * 1000;
-  state.counters["reference_free_ms"] = Median(freed) * 1000;
+  state.counters["reference_free_ms"] = Median(removals) * 1000;
   state.counters["x_cat_copy"] = copied.MedianRatio();
   state.counters["ASCII_MB"] = textBytes / (1 << 20);
   // Processor time, which on busy cores decides the time more than the
