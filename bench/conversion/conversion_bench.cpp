@@ -267,29 +267,22 @@ Timed AfterGivingBack(const fsys::path& earlier, const std::function<Timed()>& r
   return run();
 }
 
-// Processor time (user and system) of the children this process has
-// reaped so far, and of the processes they waited for.
-double ChildrenCpuSeconds() {
+// Processor time (user and system) of `who`: RUSAGE_CHILDREN, the children
+// this process has reaped so far and the processes they waited for;
+// RUSAGE_THREAD, this thread.
+double CpuSeconds(int who) {
   struct rusage usage {};
-  ::getrusage(RUSAGE_CHILDREN, &usage);
+  ::getrusage(who, &usage);
   return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // Times `run` and takes the processor time of the children it reaped.
 Timed WithCpu(const std::function<Timed()>& run, double& cpuSeconds) {
-  const double before = ChildrenCpuSeconds();
+  const double before = CpuSeconds(RUSAGE_CHILDREN);
   Timed t = run();
-  cpuSeconds = ChildrenCpuSeconds() - before;
+  cpuSeconds = CpuSeconds(RUSAGE_CHILDREN) - before;
   return t;
-}
-
-// Processor time (user and system) of this thread so far.
-double ThreadCpuSeconds() {
-  struct rusage usage {};
-  ::getrusage(RUSAGE_THREAD, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // A plain writer that frees what a program replacing a file frees: `write`
@@ -307,12 +300,12 @@ struct Removal {
 Timed AndFreeing(const fsys::path& freed, const std::function<Timed()>& write, Removal& removal) {
   Timed t = write();
   if (!t.ok) return t;
-  const double cpu0 = ThreadCpuSeconds();
+  const double cpu0 = CpuSeconds(RUSAGE_THREAD);
   const auto t0 = std::chrono::steady_clock::now();
   std::error_code ec;
   t.ok = fsys::remove(freed, ec);
   removal.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  removal.cpuSeconds = ThreadCpuSeconds() - cpu0;
+  removal.cpuSeconds = CpuSeconds(RUSAGE_THREAD) - cpu0;
   t.seconds += removal.seconds;
   return t;
 }
