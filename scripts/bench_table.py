@@ -5,7 +5,8 @@ Usage: bench_table.py FOLDER [FAILED_PROGRAM ...]
 
 A run that reports figure_<unit>, reference_<unit> and ratio gives those,
 the ratio followed by its upper quartile (ratio_upper_quartile) and by the
-median difference from the reference (difference_<unit>) when it has them.
+median difference from the reference (difference_<unit>) when it has them;
+without a ratio counter its ratio is the figure over the reference.
 Other runs give their time per iteration as the figure; when they report a
 ratio counter of their own (ratio, x_*, times_*, *_ratio), that ratio is
 shown and the reference is the figure divided by it; otherwise the reference
@@ -33,6 +34,16 @@ def ratio_counter(run):
             if isinstance(value, (int, float)):
                 return key, float(value)
     return None, None
+
+
+def figure_ratio(run, figure, reference):
+    """The run's ratio; without one, the figure over its reference (None
+    when there is no reference to divide by)."""
+    if isinstance(run.get("ratio"), (int, float)):
+        return float(run["ratio"])
+    if isinstance(figure, (int, float)) and isinstance(reference, (int, float)) and reference > 0:
+        return float(figure) / reference
+    return None
 
 
 def spread_of(run, unit):
@@ -103,8 +114,9 @@ def rows_of(program, data):
         if figures:
             unit = figures[0][len("figure_"):]
             ref = run.get("reference_" + unit)
+            ratio = figure_ratio(run, run[figures[0]], ref)
             yield with_aims((name, "%.4g" % run[figures[0]], "" if ref is None else "%.4g" % ref, unit,
-                             "%.3f" % run.get("ratio", 0) + spread_of(run, unit)), run, run.get("ratio"))
+                             "" if ratio is None else "%.3f" % ratio + spread_of(run, unit)), run, ratio)
             continue
         unit = run.get("time_unit", "ns")
         figure = float(run.get("real_time", 0))

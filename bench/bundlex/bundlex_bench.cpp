@@ -1,10 +1,15 @@
 // Runs Bundlex's job kind 3 in-process on a generated BINARY COMTRADE
 // recording (200 MB by default, BUNDLEX_BENCH_MB to change) in a temporary
-// folder. Each round converts a fresh copy of the data file and then writes
-// as many bytes as the conversion wrote into a new file of the same folder,
-// with plain 1 MiB write() calls from a buffer made beforehand (what any
-// program that has its bytes at hand must do at least); the page cache is
-// written back before each of the two. figure_ms and
+// folder. Each round converts a fresh copy of the data file, until the data
+// file it replaced is freed (the closing thread done, as Bundlex's end
+// waits for it), and then writes as many bytes as the conversion wrote into
+// a new file of the same folder, with plain 1 MiB write() calls from a
+// buffer made beforehand (what any program that has its bytes at hand must
+// do at least), and then removes another copy of the data file, which
+// frees it (removed, not renamed over: on ext4 a rename over a file starts
+// the writing out of the new file's delayed blocks, which the job, whose
+// text has its room reserved, never meets); the page cache is written back
+// before each of the two. figure_ms and
 // reference_ms are the medians of BUNDLEX_BENCH_RUNS (5) rounds, ratio the
 // median of the rounds' ratios; aim is the ratio the conversion is held to.
 #include <benchmark/benchmark.h>
@@ -18,7 +23,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/support/bench_machine.h"
@@ -88,10 +92,12 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// The reference: `bytes` bytes of `buffer` written into a new file by
-// write() calls of the buffer's size, then closed. Seconds taken, or a
-// negative figure when the file could not be written.
-double PlainWrite(const fsys::path& file, std::uintmax_t bytes, const std::vector<char>& buffer) {
+// The reference: `bytes` bytes of `buffer` written into the new file
+// `file` by write() calls of the buffer's size, closed, and the file
+// `freed` removed (nothing holds it open: the removal frees it). Seconds
+// taken, or a negative figure when the file could not be written.
+double PlainWrite(const fsys::path& file, const fsys::path& freed, std::uintmax_t bytes,
+                  const std::vector<char>& buffer) {
   const auto t0 = std::chrono::steady_clock::now();
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return -1;
@@ -103,6 +109,7 @@ double PlainWrite(const fsys::path& file, std::uintmax_t bytes, const std::vecto
     if (ok) left -= static_cast<std::uintmax_t>(wrote);
   }
   ok = ::close(fd) == 0 && ok;
+  ok = ok && ::unlink(freed.c_str()) == 0;
   return ok ? Seconds(t0) : -1;
 }
 
@@ -124,13 +131,14 @@ void BM_Kind3BinaryToAscii(benchmark::State& state) {
       ::sync();
       const auto t0 = std::chrono::steady_clock::now();
       if (bundlex::RunJob(env) != "OK") return state.SkipWithError("the job failed (see Bundlex.log)");
+      // The job hands the last close of the data file it replaced to the
+      // program's closing thread, and the program's end waits for it.
+      tqv::fs::FinishBackgroundCloses();
       const double converted = Seconds(t0);
-      // The job hands the last close of the data file it replaced to a
-      // helper; its work is not the reference's.
-      for (int wait = 0; wait < 10000 && tqv::fs::BackgroundClosesRunning() > 0; ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      fsys::copy_file(g_dir / "master.dat", g_dir / "freed.dat", fsys::copy_options::overwrite_existing);
       ::sync();
-      const double written = PlainWrite(g_dir / "plain.dat", fsys::file_size(g_dir / "BENCH.DAT"), buffer);
+      const double written =
+          PlainWrite(g_dir / "plain.dat", g_dir / "freed.dat", fsys::file_size(g_dir / "BENCH.DAT"), buffer);
       fsys::remove(g_dir / "plain.dat");
       if (written <= 0) return state.SkipWithError("the plain writer failed");
       figure.push_back(converted);

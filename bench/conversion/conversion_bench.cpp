@@ -12,17 +12,21 @@
 //                            aim (ASCII only: BINARY has the plain step's figure)
 //   BundlexBinaryToAscii/n   against a plain writer of the output's size into a
 //                            new file (dd writing it from memory with 1 MiB
-//                            write() calls), at 10,000, 1,000,000 and
-//                            10,000,000 samples (the largest outlasts the
-//                            grace time of Bundlex's window, so its runs
-//                            start a session); each writer after the page
-//                            cache is written back and an earlier output of
-//                            the same size is given back (AfterGivingBack);
+//                            write() calls) and a copy of the data file
+//                            removed, which frees it as Bundlex frees the
+//                            data file it replaced before it ends; at 10,000,
+//                            1,000,000 and 10,000,000 samples (the largest
+//                            outlasts the grace time of Bundlex's window, so
+//                            its runs start a session); each writer after the
+//                            page cache is written back and an earlier output
+//                            of the same size is given back (AfterGivingBack);
 //                            aim: the ratio the job is held to (at the median
-//                            and the upper quartile); also x_cat_copy: against
-//                            cat copying it in the kernel, and cpu_ms,
-//                            reference_cpu_ms and x_cpu: the processor time
-//                            (user and system) of each writer
+//                            and the upper quartile); reference_free_ms: the
+//                            reference's removal of the copy; also
+//                            x_cat_copy: against cat copying it in the kernel
+//                            (no file freed), and cpu_ms, reference_cpu_ms
+//                            and x_cpu: the processor time (user and system)
+//                            of each writer
 //   BundlexStart             Bundlex on a 100-sample recording (its start and
 //                            end) against starting /bin/true; difference_ms
 //                            (and its upper quartile): the time it takes more
@@ -52,7 +56,6 @@
 #include <fstream>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/support/paired_runs.h"
@@ -153,30 +156,6 @@ Timed Bundlex(const std::string& name) {
       << ".CFG\r\nFileFilter=*.*\r\nSourceDir=Not used\r\nExtractDir=" << g_work.string()
       << "/\r\nTempDir=" << g_work.string() << "/Tmp\r\n";
   return Run((g_work / "Bundlex").string(), {"ZTX"});
-}
-
-// Waits (up to 10 s) until no process runs the work folder's Bundlex any
-// more: a job hands the last close of the data file it replaced to a helper
-// process of its own, whose work must not fall into a reference timed
-// right after the job.
-void WaitForBundlexHelpers() {
-  const fsys::path program = g_work / "Bundlex";
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  for (;;) {
-    bool running = false;
-    std::error_code ec;
-    for (const auto& entry : fsys::directory_iterator("/proc", ec)) {
-      const std::string name = entry.path().filename().string();
-      if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::error_code linkError;
-      if (fsys::read_symlink(entry.path() / "exe", linkError) == program) {
-        running = true;
-        break;
-      }
-    }
-    if (!running || std::chrono::steady_clock::now() > until) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
 }
 
 std::string Quoted(const fsys::path& p) { return "'" + p.string() + "'"; }
@@ -288,20 +267,46 @@ Timed AfterGivingBack(const fsys::path& earlier, const std::function<Timed()>& r
   return run();
 }
 
-// Processor time (user and system) of the children this process has
-// reaped so far, and of the processes they waited for.
-double ChildrenCpuSeconds() {
+// Processor time (user and system) of `who`: RUSAGE_CHILDREN, the children
+// this process has reaped so far and the processes they waited for;
+// RUSAGE_THREAD, this thread.
+double CpuSeconds(int who) {
   struct rusage usage {};
-  ::getrusage(RUSAGE_CHILDREN, &usage);
+  ::getrusage(who, &usage);
   return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // Times `run` and takes the processor time of the children it reaped.
 Timed WithCpu(const std::function<Timed()>& run, double& cpuSeconds) {
-  const double before = ChildrenCpuSeconds();
+  const double before = CpuSeconds(RUSAGE_CHILDREN);
   Timed t = run();
-  cpuSeconds = ChildrenCpuSeconds() - before;
+  cpuSeconds = CpuSeconds(RUSAGE_CHILDREN) - before;
+  return t;
+}
+
+// A plain writer that frees what a program replacing a file frees: `write`
+// makes its new file, then the file `freed` (a copy of the data file that
+// nothing holds open) is removed, which frees it within the call, as
+// Bundlex's end waits for its closing thread to free the data file it
+// replaced. Removed, not renamed over: on ext4 a rename over a file
+// starts the writing out of the new file's delayed blocks (auto_da_alloc),
+// which Bundlex, whose text has its room reserved, never meets. The
+// removal is timed with the writer; its own time and processor time (this
+// thread's) go to `removal`.
+struct Removal {
+  double seconds = 0, cpuSeconds = 0;
+};
+Timed AndFreeing(const fsys::path& freed, const std::function<Timed()>& write, Removal& removal) {
+  Timed t = write();
+  if (!t.ok) return t;
+  const double cpu0 = CpuSeconds(RUSAGE_THREAD);
+  const auto t0 = std::chrono::steady_clock::now();
+  std::error_code ec;
+  t.ok = fsys::remove(freed, ec);
+  removal.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  removal.cpuSeconds = CpuSeconds(RUSAGE_THREAD) - cpu0;
+  t.seconds += removal.seconds;
   return t;
 }
 
@@ -311,43 +316,52 @@ void BM_BundlexBinaryToAscii(benchmark::State& state) {
   // Bundlex's text (CONV.DAT, kept as PREV.DAT for the next round), dd's
   // and cat's outputs: each writer of a round takes the pages of another's
   // output of the round before.
+  // dd's writer frees DDIN.DAT, a copy of the data file.
   const fsys::path text = g_work / "CONV.DAT", kept = g_work / "PREV.DAT", written = g_work / "DD.DAT",
-                   copy = g_work / "CAT.DAT";
+                   copy = g_work / "CAT.DAT", freed = g_work / "DDIN.DAT";
   PairedRuns r, copied, cpu;
+  std::vector<double> removals;  // the reference's removal of the copy
   double textBytes = 0;
   for (auto _ : state) {
     for (int i = 0; i < BundlexRounds(); ++i) {
       fsys::copy_file(g_work / (source + ".CFG"), g_work / "CONV.CFG", fsys::copy_options::overwrite_existing);
       fsys::copy_file(g_work / (source + ".DAT"), text, fsys::copy_options::overwrite_existing);
       double bundlexCpu = 0, ddCpu = 0;
+      Removal removal;
       Timed b = WithCpu([&] { return AfterGivingBack(copy, [] { return Bundlex("CONV"); }); }, bundlexCpu);
-      WaitForBundlexHelpers();
       textBytes = static_cast<double>(fsys::file_size(text));
       // The same number of bytes written into a new file by dd from a
       // buffer of its own (write(), as any program that makes its bytes
-      // must), and copied by cat (coreutils copies in the kernel,
-      // copy_file_range: no byte passes through the program).
+      // must), and a copy of the data file freed, as Bundlex frees the
+      // one its text replaced; and copied by cat (coreutils copies in the
+      // kernel, copy_file_range: no byte passes through the program).
+      fsys::copy_file(g_work / (source + ".DAT"), freed, fsys::copy_options::overwrite_existing);
       Timed dd = WithCpu(
           [&] {
             return AfterGivingBack(written, [&] {
-              return Shell("dd status=none bs=1M iflag=count_bytes if=/dev/zero of=" + Quoted(written) +
-                           " count=" + std::to_string(fsys::file_size(text)));
+              return AndFreeing(freed, [&] {
+                return Shell("dd status=none bs=1M iflag=count_bytes if=/dev/zero of=" + Quoted(written) +
+                             " count=" + std::to_string(fsys::file_size(text)));
+              }, removal);
             });
           },
           ddCpu);
+      ddCpu += removal.cpuSeconds;
       Timed cat = AfterGivingBack(kept, [&] { return Shell("cat " + Quoted(text) + " >" + Quoted(copy)); });
       fsys::rename(text, kept);
       if (!b.ok || !cat.ok || !dd.ok) return state.SkipWithError("a run failed");
       r.Add(b.seconds, dd.seconds);
       copied.Add(b.seconds, cat.seconds);
       cpu.Add(bundlexCpu, ddCpu);
+      removals.push_back(removal.seconds);
     }
     state.SetIterationTime(Median(r.figure));
   }
-  for (const fsys::path& output : {kept, written, copy}) fsys::remove(output);
+  for (const fsys::path& output : {kept, written, copy, freed}) fsys::remove(output);
   r.Report(state, "ms", 1000);
   state.counters["aim"] = 1.2;
   state.counters["cat_ms"] = Median(copied.reference) * 1000;
+  state.counters["reference_free_ms"] = Median(removals) * 1000;
   state.counters["x_cat_copy"] = copied.MedianRatio();
   state.counters["ASCII_MB"] = textBytes / (1 << 20);
   // Processor time, which on busy cores decides the time more than the

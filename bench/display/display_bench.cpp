@@ -52,7 +52,7 @@
 //                   goes, 20 times: a modeless one hidden (as the dialog
 //                   kit closes its dialogs) against a modal one ended; the
 //                   median time from its end to the keys being back in
-//                   the window (figure_ms, reference_ms; aim_ms 50),
+//                   the window (figure_ms, reference_ms; aim_figure_ms 50),
 //                   missed: modeless ones after which they did not come
 //                   back within a second.
 //   IdleModal       a person's message box and a person's pop-up menu, each
@@ -647,7 +647,7 @@ void DialogCloseKeysBack(benchmark::State& state) {
   state.counters["figure_ms"] = Median(modeless);
   state.counters["reference_ms"] = Median(modal);
   state.counters["missed"] = missed;
-  state.counters["aim_ms"] = 50;
+  state.counters["aim_figure_ms"] = 50;
 }
 BENCHMARK(DialogCloseKeysBack)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -37,6 +37,10 @@ CASES = [
     (run("AimOnRatio", line_use_ratio=0.28, aim_at_least_line_use_ratio=0.9), "line_use_ratio >= 0.9", "NO"),
     # No aim: nothing to meet.
     (run("Free", figure_ms=11, reference_ms=10, ratio=1.1), "", ""),
+    # A figure and its reference without a ratio counter: the ratio is theirs.
+    (run("NoRatio", figure_ms=4, reference_ms=2, aim=1.5), "ratio <= 1.5", "NO"),
+    # An aim on the figure itself, in the table's form (aim_<counter>).
+    (run("FigureAim", figure_ms=4, reference_ms=3, aim_figure_ms=50), "figure_ms <= 50", "yes"),
 ]
 # Google Benchmark's additions to a name for its own settings are left out.
 SUFFIXED = run("Rounds/10MiB/iterations:1/manual_time", figure_ms=2, reference_ms=1, ratio=2.0)
@@ -75,10 +79,13 @@ def main():
     aim_row = next((l for l in lines if l.startswith("prog:AimOnRatio ")), "")
     if column(header, aim_row, "ratio") != "0.280 (line_use_ratio)":
         failures.append("the ratio of a row with an aim on its ratio counter: %r" % aim_row)
+    no_ratio_row = next((l for l in lines if l.startswith("prog:NoRatio ")), "")
+    if column(header, no_ratio_row, "ratio") != "2.000":
+        failures.append("the ratio of a row with a figure and a reference and no ratio counter: %r" % no_ratio_row)
     if not any(l.split()[:1] == ["prog:Rounds/10MiB"] for l in lines):
         failures.append("no row named prog:Rounds/10MiB")
     missed = [l for l in lines if l.startswith("outside their aims:")]
-    if missed != ["outside their aims: prog:Missed, prog:RateMissed, prog:Kept, prog:AimOnRatio"]:
+    if missed != ["outside their aims: prog:Missed, prog:RateMissed, prog:Kept, prog:AimOnRatio, prog:NoRatio"]:
         failures.append("closing line: %r" % missed)
     if result.returncode != 0:
         failures.append("exit code %d (a row outside its aim is no failure of the run)" % result.returncode)

@@ -179,8 +179,19 @@ bool FixedFastOf(double value, char*& out) {
     exponent += zeros;
   }
   unsigned long long units;
-  if (exponent < 0 && exponent > -64 && mantissa <= ~0ull / kScale) {
-    units = RoundedShift(mantissa * kScale, -exponent);
+  if (exponent < 0 && exponent > -64) {
+    // A shift under 64 bits of the product (at most 83 bits) worked on its
+    // two 64-bit halves: a full mantissa (a value worked out on decimals,
+    // 0.01 x raw) takes this path too, which a general 128-bit shift took
+    // several times as long for.
+    const unsigned __int128 n = static_cast<unsigned __int128>(mantissa) * kScale;
+    const unsigned long long low = static_cast<unsigned long long>(n), high = static_cast<unsigned long long>(n >> 64);
+    const int shift = -exponent;
+    if (high >> shift != 0) return false;
+    units = (high << (64 - shift)) | (low >> shift);
+    const unsigned long long rest = low & ((1ull << shift) - 1), half = 1ull << (shift - 1);
+    if (units >> 63 != 0) return false;
+    if (rest > half || (rest == half && (units & 1))) ++units;
     if (units >> 63 != 0) return false;
   } else {
     const unsigned __int128 n = static_cast<unsigned __int128>(mantissa) * kScale;

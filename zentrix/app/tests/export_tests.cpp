@@ -114,6 +114,9 @@ TEST(ValueFormats, FixedPointTextIsWhatPrintfGives) {
     const double scale = std::pow(10.0, static_cast<int>(seed % 14) - 6);
     values.push_back((static_cast<double>(seed >> 11) / 9007199254740992.0 - 0.5) * scale);
     values.push_back(static_cast<int>(seed % 200001 - 100000) * 0.01f);
+    // Raw units times a decimal scale, as physical values are worked out:
+    // full mantissas in the common range.
+    values.push_back(static_cast<int>(seed % 65536 - 32768) * 0.01 + static_cast<int>(seed % 7) * 0.001);
   }
   for (int precision : {0, 1, 3, 6, 9, 12}) {
     const std::string format = "%." + std::to_string(precision) + "f";
