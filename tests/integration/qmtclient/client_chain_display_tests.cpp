@@ -275,7 +275,8 @@ TEST_F(ClientChainDisplayTest, ACompareOfWhatWasJustWrittenAndReadListsNothing) 
 // The window shows what the file holds: the engineer has T7 open and in
 // front, showing Load angle 30, and does nothing; another program applies
 // the template "Fifty" (Load angle 50) through IQmtRun. The field shows 50
-// with no click, and Write to Terminal All sends 50.
+// with no click, and Write to Terminal All sends 50. A value saved
+// elsewhere while another program is in front is shown too.
 TEST_F(ClientChainDisplayTest, ATemplateAppliedElsewhereIsShownAtOnceAndWrittenAsShown) {
   OpenWindow();
   ASSERT_TRUE(ui_.Pick(Window(), ControlRef::Id(kTree), std::string("Terminal 7\\Distance protection\\General")).ok());
@@ -292,6 +293,14 @@ TEST_F(ClientChainDisplayTest, ATemplateAppliedElsewhereIsShownAtOnceAndWrittenA
   ASSERT_TRUE(ui_.Pick(Window(), ControlRef::Id(kTree), std::string("Terminal 7")).ok());  // Write All's node
   ASSERT_NO_FATAL_FAILURE(WriteAll());
   EXPECT_EQ(TerminalValue("2108", 0), "50");
+
+  // The same while the person works in another program.
+  ASSERT_TRUE(ui_.Pick(Window(), ControlRef::Id(kTree), std::string("Terminal 7\\Distance protection\\General")).ok());
+  ASSERT_TRUE(WaitUntil([&] { return ShowsTextBox("50"); })) << Scene();
+  ASSERT_NO_FATAL_FAILURE(StartOtherProgram());
+  ASSERT_NO_FATAL_FAILURE(SaveBeside(u"210", u"2108-0", u"35"));
+  EXPECT_TRUE(WaitUntil([&] { return ShowsTextBox("35"); }, 5000)) << Scene();
+  EXPECT_NE(InFront(), kTitle) << "the window was brought to the front";
   ASSERT_TRUE(ui_.Menu(Window(), "File|Exit").ok());
   EXPECT_EQ(OpenResult(), S_OK);
 }
