@@ -125,6 +125,26 @@ class ClientChainDisplayTest : public ClientWindowTest {
                                       "click", "1"}),
               0);
   }
+  // Write to Terminal All started on a terminal that does not answer, and
+  // the peer program ended once the communication manager has the write's
+  // line under way (a connection of the window's opening is in the
+  // transcript already; a second server started by a call at the same
+  // moment ends at once); *ended: when.
+  void EndPeerDuringWriteAll(const char* program, std::chrono::steady_clock::time_point* ended) {
+    std::filesystem::create_directories(TerminalFolder());
+    tqv::testing::WriteFile(TerminalFolder() / "control.txt", "Silent=1\nTimeoutMs=600000\n");
+    const size_t transcribed = tqv::testing::ReadFile(TerminalFolder() / "transcript.txt").size();
+    ASSERT_NO_FATAL_FAILURE(StartWriteAll());
+    ASSERT_TRUE(WaitUntil([&] {
+      const std::string transcript = tqv::testing::ReadFile(TerminalFolder() / "transcript.txt");
+      return transcript.size() > transcribed && transcript.find("Connect", transcribed) != std::string::npos;
+    }, 60000));
+    const DWORD thePeer = tqv::testing::TheOneRunning(machine_.root(), program);
+    ASSERT_NE(thePeer, 0u);
+    auto peer = tqv::process::Process::Open(thePeer);
+    ASSERT_TRUE(peer && peer->Terminate(1));
+    *ended = std::chrono::steady_clock::now();
+  }
   // A call of IQmtRun from another process (tqv-com, as the starters and
   // a SCADA's scripts make them): its output.
   static std::string CallFromElsewhere(const std::string& call) {
@@ -210,22 +230,8 @@ class ClientPeerEndDisplayTest : public ClientChainDisplayTest, public ::testing
 
 TEST_P(ClientPeerEndDisplayTest, APeerThatEndsDuringWriteAllIsReportedAtOnce) {
   OpenWindow();
-  std::filesystem::create_directories(TerminalFolder());
-  tqv::testing::WriteFile(TerminalFolder() / "control.txt", "Silent=1\nTimeoutMs=600000\n");
-  const size_t transcribed = tqv::testing::ReadFile(TerminalFolder() / "transcript.txt").size();
-  ASSERT_NO_FATAL_FAILURE(StartWriteAll());
-  // The manager has the write's line under way when the peer is ended (a
-  // connection of the window's opening is in the transcript already; a
-  // second server started by a call at the same moment ends at once).
-  ASSERT_TRUE(WaitUntil([&] {
-    const std::string transcript = tqv::testing::ReadFile(TerminalFolder() / "transcript.txt");
-    return transcript.size() > transcribed && transcript.find("Connect", transcribed) != std::string::npos;
-  }, 60000));
-  const DWORD thePeer = tqv::testing::TheOneRunning(machine_.root(), GetParam());
-  ASSERT_NE(thePeer, 0u);
-  auto peer = tqv::process::Process::Open(thePeer);
-  ASSERT_TRUE(peer && peer->Terminate(1));
-  const auto ended = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point ended;
+  ASSERT_NO_FATAL_FAILURE(EndPeerDuringWriteAll(GetParam(), &ended));
   // With the developer log on, the text comes in the developer's box.
   constexpr char kBox[] = "External Component Error";
   ASSERT_TRUE(WaitUntil([&] { return tqv::testing::ShowsTopLevelNamed(ChainDisplay(), kBox); }, 120000)) << Scene();
@@ -340,18 +346,8 @@ TEST_F(ClientChainDisplayTest, AnUnsavedEditIsKeptAndMarkedWhenTheFileChangesEls
 // relay and the file; File Exit then closes the window at the first try.
 TEST_F(ClientChainDisplayTest, AWindowWorksOnAfterItsModuleServerEnded) {
   OpenWindow();
-  std::filesystem::create_directories(TerminalFolder());
-  tqv::testing::WriteFile(TerminalFolder() / "control.txt", "Silent=1\nTimeoutMs=600000\n");
-  const size_t transcribed = tqv::testing::ReadFile(TerminalFolder() / "transcript.txt").size();
-  ASSERT_NO_FATAL_FAILURE(StartWriteAll());
-  ASSERT_TRUE(WaitUntil([&] {
-    const std::string transcript = tqv::testing::ReadFile(TerminalFolder() / "transcript.txt");
-    return transcript.size() > transcribed && transcript.find("Connect", transcribed) != std::string::npos;
-  }, 60000));
-  const DWORD server = tqv::testing::TheOneRunning(machine_.root(), "QmdVkx700");
-  ASSERT_NE(server, 0u);
-  auto killed = tqv::process::Process::Open(server);
-  ASSERT_TRUE(killed && killed->Terminate(1));
+  std::chrono::steady_clock::time_point ended;
+  ASSERT_NO_FATAL_FAILURE(EndPeerDuringWriteAll("QmdVkx700", &ended));
   constexpr char kBox[] = "External Component Error";
   ASSERT_TRUE(WaitUntil([&] { return tqv::testing::ShowsTopLevelNamed(ChainDisplay(), kBox); }, 120000)) << Scene();
   ASSERT_EQ(KeysToWindow(kBox, {"Return"}), 0);
