@@ -52,11 +52,7 @@ constexpr CommandHandler kSettingGroupChanged = [](CQmtDialog& d) { d.OnToolbarC
 
 bool CQmtDialog::OnCommand(UINT id, UINT code) {
   // The window's activation leaves a running command alone.
-  struct Running {
-    int& depth;
-    explicit Running(int& d) : depth(d) { ++depth; }
-    ~Running() { --depth; }
-  } running{m_commandDepth};
+  Running running(*this);
   // Enter and Escape reach the dialog as IDOK and IDCANCEL.
   if (id == IDOK) {
     OnOK();
@@ -79,6 +75,8 @@ bool CQmtDialog::OnCommand(UINT id, UINT code) {
   for (const CommandEntry& e : kCommandMap) {
     if (e.id != id) continue;
     if (!FieldAllowsCommand()) return true;
+    // A command may reach the module; File Exit closes even without one.
+    if (!BindModuleServerAgain() && id != ID_FILE_EXIT) return true;
     if (e.handler) e.handler(*this);
     return true;
   }

@@ -49,11 +49,15 @@ class CViewEventSink : public tqv::com::Object<IDispatch> {
   HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
   HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
     if (!dialog || !params) return S_OK;
+    CQmtDialog::Running running(*dialog);
     // Arguments come last first.
     auto arg = [&](UINT i) -> const VARIANT& {
       static const VARIANT empty{};
       return i < params->cArgs ? params->rgvarg[params->cArgs - 1 - i] : empty;
     };
+    // A node's data comes from the module.
+    if ((id == qmtview::kDispNodeClick || id == qmtview::kDispNodeExpand) && !dialog->BindModuleServerAgain())
+      return S_OK;
     switch (id) {
       case qmtview::kDispNodeClick: dialog->OnNodeClickQmtviewctl(Text(arg(0)), Text(arg(1))); break;
       case qmtview::kDispNodeExpand:
@@ -170,7 +174,8 @@ INT_PTR CQmtDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ACTIVATE:
       if (LOWORD(wParam) != WA_INACTIVE) ShowValuesSavedElsewhere();
       return FALSE;
-    default: return FALSE;
+    case WM_TIMER: return OnWatchTimer(wParam) ? TRUE : FALSE;
+    default: return OnModuleServerGone(msg) ? TRUE : FALSE;
   }
 }
 
@@ -184,7 +189,7 @@ BOOL CQmtDialog::PreTranslateMessage(MSG* msg) {
         if (CommandEnabled(ID_ONLINE_READ_SELECTION)) OnCommand(ID_ONLINE_READ_SELECTION, 0);
         return TRUE;
       case 19:  // Ctrl+S
-        OnFileSave();
+        if (BindModuleServerAgain()) OnFileSave();
         return TRUE;
       case 23:  // Ctrl+W
         if (CommandEnabled(ID_ONLINE_WRITE_SELECTION)) OnCommand(ID_ONLINE_WRITE_SELECTION, 0);

@@ -118,6 +118,9 @@ void CQmtDialog::WriteToTerminal(long question, const std::u16string& id, long a
   const ModuleObject& remote = m_session.Remote();
   EnableCommand(ID_FILE_SAVELATESTREAD, false);
   if (m_Level <= 2) return;
+  // The person confirms what the window shows, which is what is sent: the
+  // file's values, with the edits saved first.
+  ShowFileValues();
   if (AskQuestion(question, 836, MB_OKCANCEL) != IDOK) return;
   WaitCursor();
   if (!ValuesValid()) return;

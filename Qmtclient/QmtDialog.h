@@ -179,6 +179,19 @@ class CQmtDialog : public ClientWindow {
   // keys: Ctrl+P, Ctrl+R, Ctrl+S, Ctrl+W, F1, F5 and F7 run their commands
   // and are consumed; the accelerators of table 245 come next. TRUE: used.
   BOOL PreTranslateMessage(MSG* msg);
+  // A command or event of the window at work while it lives (nested ones
+  // counted): the look at the file and the window's activation leave what
+  // it works on alone.
+  class Running {
+   public:
+    explicit Running(CQmtDialog& d) : m_depth(d.m_commandDepth) { ++m_depth; }
+    ~Running() { --m_depth; }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+   private:
+    int& m_depth;
+  };
   // Runs the command of the window's message map (CommandMap.cpp: menu,
   // tool bar, keys); false when the map has no entry for it.
   bool OnCommand(UINT id, UINT code);
@@ -293,14 +306,35 @@ class CQmtDialog : public ClientWindow {
   // The state of the instance's tool value file now (none when it cannot be
   // had).
   std::optional<tqv::fs::FileStamp> ToolValueFileState();
-  // Notes the state of the tool value file whose values the window shows.
-  void NoteShownValues() { m_shownValues = ToolValueFileState(); }
-  // The window comes to the front (a person's click, or an Open of its
-  // instance refused elsewhere): when another has saved the instance's
-  // values since the window fetched what it shows, and the person has no
-  // edits here, it shows the file's values (View Refresh). Not while a
-  // command runs.
+  // Notes the state of the tool value file the values the window shows were
+  // fetched from (taken before the fetch); the status bar's note of a
+  // change elsewhere goes once no edits lie over them.
+  void NoteShownValues(std::optional<tqv::fs::FileStamp> fetchedFrom);
+  // Starts the window's look at the file (every 250 ms, a stat only).
+  void WatchShownValues();
+  // The window's timer: true when it was the look at the file.
+  bool OnWatchTimer(UINT_PTR id);
+  // The look at the file (the timer, or the window comes to the front: a
+  // person's click, or an Open of its instance refused elsewhere). Not
+  // while a command or event of the window runs, or a caller's operation
+  // beside it: ShowFileValues.
   void ShowValuesSavedElsewhere();
+  // When another has changed the instance's values since the window
+  // fetched what it shows: without edits here, the file's values are shown
+  // (View Refresh); with edits, they stay and the status bar says "Changed
+  // elsewhere: your unsaved edits are kept".
+  void ShowFileValues();
+
+  // --- The window's module server (WindowBinding.cpp) ------------------------
+  // Asks to be told when the server of the window's module objects ends.
+  void WatchModuleServer();
+  // The notice that it ended: true when message was it.
+  bool OnModuleServerGone(UINT message);
+  // Before a command or view event: when the window's module server has
+  // ended, the window's objects are made anew on a new one and the instance
+  // opened in them. False when that failed (shown; the status bar says
+  // what is not saved): the command does not reach the module.
+  bool BindModuleServerAgain();
 
   // --- Window commands (MainCommands.cpp) ------------------------------------
   // Redraws the current element (View Refresh); nothing without a window.
@@ -459,12 +493,17 @@ class CQmtDialog : public ClientWindow {
   // hold on that instance's one window on this machine.
   bool m_bOpenRunning = false;
   std::u16string m_WindowInstance;
+  std::u16string m_WindowModule;
+  // The server of the window's module objects has ended.
+  bool m_moduleServerGone = false;
   CInstanceWindowHold* m_pWindowHold = nullptr;
   // The tool value file as it was when the window last fetched the values
   // it shows, and its path (native; found once per window).
   std::optional<tqv::fs::FileStamp> m_shownValues;
   std::optional<std::string> m_toolValueFile;
-  // Commands of the window running now (nested ones included).
+  // The status bar says that the file changed under unsaved edits.
+  bool m_changedElsewhereShown = false;
+  // Commands and events of the window running now (nested ones included).
   int m_commandDepth = 0;
   // The Customize dialog, made and destroyed with this object (it stores
   // its flag when it goes).

@@ -24,6 +24,9 @@ const std::map<int, const char*>& StringTable() {
       {IDS_TOOLBARSTATUS, "ToolbarStatus"},
       {IDS_IMAGE_SELECTED_SDOC, "SelSDoc"},
       {IDS_IMAGE_SDOC, "SDoc"},
+      {IDS_CHANGED_ELSEWHERE, "Changed elsewhere: your unsaved edits are kept"},
+      {IDS_MODULE_SERVER_ENDED, "The module server ended; no new one answers"},
+      {IDS_MODULE_SERVER_ENDED_EDITS, "The module server ended: your edits are not saved"},
   };
   return table;
 }

@@ -72,6 +72,12 @@ inline constexpr int IDS_DLGCOORDS = 119;            // registry value "DlgCoord
 inline constexpr int IDS_TOOLBARSTATUS = 32791;      // registry value "ToolbarStatus"
 inline constexpr int IDS_IMAGE_SELECTED_SDOC = 32797;
 inline constexpr int IDS_IMAGE_SDOC = 32798;
+// Status pane 0 while another program changed the instance under the
+// person's unsaved edits.
+inline constexpr int IDS_CHANGED_ELSEWHERE = 32820;  // "Changed elsewhere: your unsaved edits are kept"
+// Status pane 0 when the window's module server ended and no new one answers.
+inline constexpr int IDS_MODULE_SERVER_ENDED = 32821;        // "The module server ended; no new one answers"
+inline constexpr int IDS_MODULE_SERVER_ENDED_EDITS = 32822;  // "The module server ended: your edits are not saved"
 
 // The text of a string table entry; empty (false) for an unknown id.
 bool LoadClientString(int id, std::string* text);

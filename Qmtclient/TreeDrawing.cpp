@@ -123,8 +123,10 @@ int CQmtDialog::LoadNode(const std::u16string& id, DWORD type) {
   if (id == InstanceInfo().InstanceID()) return 2;
   // A failed load (already shown) draws nothing: the root storage would
   // still hold the element asked for before.
+  // The file's state before the fetch: a change during it is seen later.
+  const auto fetchedFrom = type == kSelParameters ? ToolValueFileState() : std::nullopt;
   if (FAILED(GetElement(type, &id, 1))) return 2;
-  if (type == kSelParameters) NoteShownValues();
+  if (type == kSelParameters) NoteShownValues(fetchedFrom);
   if (InfoOf(m_session.RootStorage()).At(1) != kParameterLevel) {
     DrawNodes(id, m_session.RootStorage());
     return 2;

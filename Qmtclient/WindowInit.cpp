@@ -90,6 +90,8 @@ INT_PTR CQmtDialog::OnInitDialog() {
     return ShowViewError(e);
   }
   m_bInitialized = true;
+  WatchShownValues();
+  WatchModuleServer();
   Log().LogText("OnInitDialog:\tDialog is initialized");
   return TRUE;
 }

@@ -32,15 +32,19 @@ HRESULT CQmtDialog::Open(BSTR instanceId, BSTR elementId, BSTR module, BSTR exte
   // beside the window.
   m_bOpenRunning = true;
   m_WindowInstance = tqv::com::BstrView(instanceId);
+  m_WindowModule = tqv::com::BstrView(module);
   m_pWindowHold = &hold;
   struct Closed {
     CQmtDialog* d;
     ~Closed() {
       d->m_bOpenRunning = false;
       d->m_WindowInstance.clear();
+      d->m_WindowModule.clear();
+      d->m_moduleServerGone = false;
       d->m_pWindowHold = nullptr;
       d->m_shownValues.reset();
       d->m_toolValueFile.reset();
+      d->m_changedElsewhereShown = false;
     }
   } closed{this};
   if (FAILED(hr = m_session.OpenWindowInstance(instanceId, module, externalPath))) return hr;

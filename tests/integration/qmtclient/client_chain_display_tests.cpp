@@ -125,6 +125,51 @@ class ClientChainDisplayTest : public ClientWindowTest {
                                       "click", "1"}),
               0);
   }
+  // Write to Terminal All started on a terminal that does not answer, and
+  // the peer program ended once the communication manager has the write's
+  // line under way (a connection of the window's opening is in the
+  // transcript already; a second server started by a call at the same
+  // moment ends at once); *ended: when.
+  void EndPeerDuringWriteAll(const char* program, std::chrono::steady_clock::time_point* ended) {
+    std::filesystem::create_directories(TerminalFolder());
+    tqv::testing::WriteFile(TerminalFolder() / "control.txt", "Silent=1\nTimeoutMs=600000\n");
+    const size_t transcribed = tqv::testing::ReadFile(TerminalFolder() / "transcript.txt").size();
+    ASSERT_NO_FATAL_FAILURE(StartWriteAll());
+    ASSERT_TRUE(WaitUntil([&] {
+      const std::string transcript = tqv::testing::ReadFile(TerminalFolder() / "transcript.txt");
+      return transcript.size() > transcribed && transcript.find("Connect", transcribed) != std::string::npos;
+    }, 60000));
+    const DWORD thePeer = tqv::testing::TheOneRunning(machine_.root(), program);
+    ASSERT_NE(thePeer, 0u);
+    auto peer = tqv::process::Process::Open(thePeer);
+    ASSERT_TRUE(peer && peer->Terminate(1));
+    *ended = std::chrono::steady_clock::now();
+  }
+  // A call of IQmtRun from another process (tqv-com, as the starters and
+  // a SCADA's scripts make them): its output.
+  static std::string CallFromElsewhere(const std::string& call) {
+    return tqv::testing::CommandOutput("timeout 60 " + (tqv::testing::BuildBin() / "tqv-com").string() +
+                                       " create QmtClient.QmtClientObj use IQmtRun call " + call + " 2>&1");
+  }
+  // The template "Fifty" of T7 (Load angle 50), stored by name from
+  // elsewhere; the instance holds 30 again afterwards, and the window shows it.
+  void StoreTemplateFifty() {
+    ASSERT_NO_FATAL_FAILURE(SaveBeside(u"210", u"2108-0", u"50"));
+    const std::string stored = CallFromElsewhere("Template T7 VKx700 Fifty Fifty 0");
+    ASSERT_NE(stored.find("Template done"), std::string::npos) << stored;
+    ASSERT_NO_FATAL_FAILURE(SaveBeside(u"210", u"2108-0", u"30"));
+    ASSERT_EQ(ValueLine("2108").substr(0, 8), "2108\t30\t");
+  }
+  void ApplyTemplateFifty() {
+    const std::string applied = CallFromElsewhere("Template T7 VKx700 Fifty Fifty 1");
+    ASSERT_NE(applied.find("Template done"), std::string::npos) << applied;
+    ASSERT_EQ(ValueLine("2108").substr(0, 8), "2108\t50\t");
+  }
+  // The text of the status bar's first pane.
+  std::string StatusNote() {
+    const auto panes = Column(kStatusBar);
+    return panes.empty() ? "<none>" : panes[0];
+  }
   // What the window's X11 stack has in front.
   static std::string InFront() {
     const auto stack = tqv::testing::ShownTopLevelsBottomToTop(ChainDisplay());
@@ -185,22 +230,8 @@ class ClientPeerEndDisplayTest : public ClientChainDisplayTest, public ::testing
 
 TEST_P(ClientPeerEndDisplayTest, APeerThatEndsDuringWriteAllIsReportedAtOnce) {
   OpenWindow();
-  std::filesystem::create_directories(TerminalFolder());
-  tqv::testing::WriteFile(TerminalFolder() / "control.txt", "Silent=1\nTimeoutMs=600000\n");
-  const size_t transcribed = tqv::testing::ReadFile(TerminalFolder() / "transcript.txt").size();
-  ASSERT_NO_FATAL_FAILURE(StartWriteAll());
-  // The manager has the write's line under way when the peer is ended (a
-  // connection of the window's opening is in the transcript already; a
-  // second server started by a call at the same moment ends at once).
-  ASSERT_TRUE(WaitUntil([&] {
-    const std::string transcript = tqv::testing::ReadFile(TerminalFolder() / "transcript.txt");
-    return transcript.size() > transcribed && transcript.find("Connect", transcribed) != std::string::npos;
-  }, 60000));
-  const DWORD thePeer = tqv::testing::TheOneRunning(machine_.root(), GetParam());
-  ASSERT_NE(thePeer, 0u);
-  auto peer = tqv::process::Process::Open(thePeer);
-  ASSERT_TRUE(peer && peer->Terminate(1));
-  const auto ended = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point ended;
+  ASSERT_NO_FATAL_FAILURE(EndPeerDuringWriteAll(GetParam(), &ended));
   // With the developer log on, the text comes in the developer's box.
   constexpr char kBox[] = "External Component Error";
   ASSERT_TRUE(WaitUntil([&] { return tqv::testing::ShowsTopLevelNamed(ChainDisplay(), kBox); }, 120000)) << Scene();
@@ -244,6 +275,107 @@ TEST_F(ClientChainDisplayTest, ACompareOfWhatWasJustWrittenAndReadListsNothing) 
   ASSERT_TRUE(ui_.Keys(WindowRef::Handle(list.value), "Escape").ok());
   ASSERT_TRUE(WaitUntil([&] { return !tqv::testing::ShowsTopLevelNamed(ChainDisplay(), "Difference List"); }));
   ASSERT_TRUE(ui_.Menu(Window(), "File|Exit").ok()) << Scene();
+  EXPECT_EQ(OpenResult(), S_OK);
+}
+
+// The window shows what the file holds: the engineer has T7 open and in
+// front, showing Load angle 30, and does nothing; another program applies
+// the template "Fifty" (Load angle 50) through IQmtRun. The field shows 50
+// with no click, and Write to Terminal All sends 50. A value saved
+// elsewhere while another program is in front is shown too.
+TEST_F(ClientChainDisplayTest, ATemplateAppliedElsewhereIsShownAtOnceAndWrittenAsShown) {
+  OpenWindow();
+  ASSERT_TRUE(ui_.Pick(Window(), ControlRef::Id(kTree), std::string("Terminal 7\\Distance protection\\General")).ok());
+  ASSERT_TRUE(WaitUntil([&] { return ShowsTextBox("30"); })) << Scene();  // Load angle (2108)
+  ASSERT_NO_FATAL_FAILURE(StoreTemplateFifty());
+  ASSERT_TRUE(WaitUntil([&] { return ShowsTextBox("30"); })) << Scene();
+  ASSERT_EQ(InFront(), kTitle);
+
+  ASSERT_NO_FATAL_FAILURE(ApplyTemplateFifty());
+  EXPECT_TRUE(WaitUntil([&] { return ShowsTextBox("50"); }, 5000)) << "the window still shows the old value\n" << Scene();
+  EXPECT_EQ(InFront(), kTitle) << "nothing brought it to the front";
+  EXPECT_EQ(StatusNote(), "");
+
+  ASSERT_TRUE(ui_.Pick(Window(), ControlRef::Id(kTree), std::string("Terminal 7")).ok());  // Write All's node
+  ASSERT_NO_FATAL_FAILURE(WriteAll());
+  EXPECT_EQ(TerminalValue("2108", 0), "50");
+
+  // The same while the person works in another program.
+  ASSERT_TRUE(ui_.Pick(Window(), ControlRef::Id(kTree), std::string("Terminal 7\\Distance protection\\General")).ok());
+  ASSERT_TRUE(WaitUntil([&] { return ShowsTextBox("50"); })) << Scene();
+  ASSERT_NO_FATAL_FAILURE(StartOtherProgram());
+  ASSERT_NO_FATAL_FAILURE(SaveBeside(u"210", u"2108-0", u"35"));
+  EXPECT_TRUE(WaitUntil([&] { return ShowsTextBox("35"); }, 5000)) << Scene();
+  EXPECT_NE(InFront(), kTitle) << "the window was brought to the front";
+  ASSERT_TRUE(ui_.Menu(Window(), "File|Exit").ok());
+  EXPECT_EQ(OpenResult(), S_OK);
+}
+
+// The same with an edit the engineer has typed and not saved (Load angle
+// 45): the edit stays in its field, the status bar says that the instance
+// changed elsewhere, and the relay gets 45 once the engineer has saved it.
+TEST_F(ClientChainDisplayTest, AnUnsavedEditIsKeptAndMarkedWhenTheFileChangesElsewhere) {
+  OpenWindow();
+  ASSERT_TRUE(ui_.Pick(Window(), ControlRef::Id(kTree), std::string("Terminal 7\\Distance protection\\General")).ok());
+  ASSERT_TRUE(WaitUntil([&] { return ShowsTextBox("30"); })) << Scene();
+  ASSERT_NO_FATAL_FAILURE(StoreTemplateFifty());
+  ASSERT_TRUE(WaitUntil([&] { return ShowsTextBox("30"); })) << Scene();
+  EnterValue("30", "45");
+  ASSERT_TRUE(WaitUntil([&] { return ShowsTextBox("45"); })) << Scene();
+
+  ASSERT_NO_FATAL_FAILURE(ApplyTemplateFifty());
+  EXPECT_TRUE(WaitUntil([&] { return StatusNote() == "Changed elsewhere: your unsaved edits are kept"; }, 5000))
+      << StatusNote() << "\n" << Scene();
+  EXPECT_TRUE(ShowsTextBox("45")) << "the edit was replaced\n" << Scene();
+  EXPECT_EQ(ValueLine("2108").substr(0, 8), "2108\t50\t");
+
+  ASSERT_EQ(KeysToWindow(kTitle, {"ctrl+s"}), 0);
+  ASSERT_TRUE(WaitUntil([&] { return ValueLine("2108").substr(0, 8) == "2108\t45\t"; })) << ValueLine("2108");
+  EXPECT_TRUE(WaitUntil([&] { return StatusNote().empty(); })) << StatusNote();
+  ASSERT_TRUE(ui_.Pick(Window(), ControlRef::Id(kTree), std::string("Terminal 7")).ok());
+  ASSERT_NO_FATAL_FAILURE(WriteAll());
+  EXPECT_EQ(TerminalValue("2108", 0), "45");
+  ASSERT_TRUE(ui_.Menu(Window(), "File|Exit").ok());
+  EXPECT_EQ(OpenResult(), S_OK);
+}
+
+// A window outlives its module server: the module server is killed a
+// moment into Write to Terminal All ("Communication aborted."). Without
+// closing the window the engineer writes the whole instance again, opens an
+// element, edits and saves a value: all reach a new module server, the
+// relay and the file; File Exit then closes the window at the first try.
+TEST_F(ClientChainDisplayTest, AWindowWorksOnAfterItsModuleServerEnded) {
+  OpenWindow();
+  std::chrono::steady_clock::time_point ended;
+  ASSERT_NO_FATAL_FAILURE(EndPeerDuringWriteAll("QmdVkx700", &ended));
+  constexpr char kBox[] = "External Component Error";
+  ASSERT_TRUE(WaitUntil([&] { return tqv::testing::ShowsTopLevelNamed(ChainDisplay(), kBox); }, 120000)) << Scene();
+  ASSERT_EQ(KeysToWindow(kBox, {"Return"}), 0);
+  ASSERT_TRUE(WaitUntil([&] { return !tqv::testing::ShowsTopLevelNamed(ChainDisplay(), kBox); })) << Scene();
+  std::filesystem::remove(TerminalFolder() / "control.txt");  // the relay answers again
+
+  // The next command: Write to Terminal All, from the node it was started on.
+  ASSERT_NO_FATAL_FAILURE(WriteAll());
+  EXPECT_EQ(TerminalValue("2108", 0), "30");
+  // An element opened, and an edit saved.
+  ASSERT_TRUE(ui_.Pick(Window(), ControlRef::Id(kTree), std::string("Terminal 7\\Distance protection\\General")).ok());
+  ASSERT_TRUE(WaitUntil([&] { return ShowsTextBox("30"); })) << Scene();
+  EnterValue("30", "55");
+  ASSERT_EQ(KeysToWindow(kTitle, {"ctrl+s"}), 0);
+  ASSERT_TRUE(WaitUntil([&] { return ValueLine("2108").substr(0, 8) == "2108\t55\t"; })) << ValueLine("2108") << "\n"
+                                                                                          << Scene();
+  // The write the server's end cut short was the one box.
+  std::string shown;
+  size_t aborted = 0;
+  for (const auto& box : ui_.Transcript(Pid()).value) {
+    shown += box.caption + ": " + box.text + "\n";
+    aborted += box.text.find("Communication aborted.") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_EQ(aborted, 1u) << shown;
+  EXPECT_NE(CountInLog("BindModuleServerAgain:\tThe window is bound to a new module server"), 0u);
+
+  ASSERT_TRUE(ui_.Menu(Window(), "File|Exit").ok()) << Scene();
+  EXPECT_TRUE(WaitUntil([&] { return !WindowOpen(); }, 10000)) << "the first File Exit left the window open\n" << Scene();
   EXPECT_EQ(OpenResult(), S_OK);
 }
 
