@@ -165,8 +165,9 @@ void CQMTClientHandler::DeleteInstance(const std::string& item) {
   // The key and the object's function block list change only when the
   // instance is gone: otherwise the object would lose its instance's link.
   if (!m_state->HasModule(module)) return;
-  if (FAILED(m_pQMTConfig->DeleteInstance(Wide(id).Get(), Wide(module).Get()))) {
-    Box("Unable to Query pQMTConfig->DeleteInstance", "ERROR: CQMTStarterFrame::DeleteInstance", kStop);
+  if (const HRESULT hr = m_pQMTConfig->DeleteInstance(Wide(id).Get(), Wide(module).Get()); FAILED(hr)) {
+    if (!RefusedAsOpen(hr))
+      Box("Unable to Query pQMTConfig->DeleteInstance", "ERROR: CQMTStarterFrame::DeleteInstance", kStop);
     return;
   }
   starter::WritePrjFBList(project, object, "", 0, module);

@@ -65,8 +65,9 @@ void CQMTClientHandler::OnQMTCutTerminal(const std::string& item) {
   const ObjectValues v = ReadObject(key, object);
   WriteCopyKey(v);
   // The object keeps its key and list unless the client has cut the instance.
-  if (FAILED(m_pQMTRun->Cut(Wide(v.id).Get(), Wide(v.module).Get()))) {
-    Box("Unable to Query pQMTConfig->DeleteInstance", "ERROR: CQMTStarterFrame::DeleteInstance", kStop);
+  if (const HRESULT hr = m_pQMTRun->Cut(Wide(v.id).Get(), Wide(v.module).Get()); FAILED(hr)) {
+    if (!RefusedAsOpen(hr))
+      Box("Unable to Query pQMTConfig->DeleteInstance", "ERROR: CQMTStarterFrame::DeleteInstance", kStop);
     return;
   }
   starter::WritePrjFBList(project, object, "", 0, v.module);

@@ -58,13 +58,15 @@ int CQMTClientHandler::Box(const std::string& text, const std::string& caption, 
 }
 
 void CQMTClientHandler::OpenFailed(HRESULT hr) {
-  if (hr == QMT_E_INSTANCE_OPEN) {
-    // The client brought the window that shows the instance to the front.
-    Log("The instance is open in a window already\r\n");
-    Box(kAlreadyOpenText, kAlreadyOpenCaption, kAlreadyOpenType);
-  } else {
-    Box("Unable to Query pQMTClient->Open", "ERROR: CQMTStarterFrame::OnQMTViewTerminal", kStop);
-  }
+  if (!RefusedAsOpen(hr)) Box("Unable to Query pQMTClient->Open", "ERROR: CQMTStarterFrame::OnQMTViewTerminal", kStop);
+}
+
+bool CQMTClientHandler::RefusedAsOpen(HRESULT hr) {
+  if (hr != QMT_E_INSTANCE_OPEN) return false;
+  // The client brought the window that shows the instance to the front.
+  Log("The instance is open in a window already\r\n");
+  Box(kAlreadyOpenText, kAlreadyOpenCaption, kAlreadyOpenType);
+  return true;
 }
 
 std::string CQMTClientHandler::UserName() const { return tqv::process::UserName(); }

@@ -98,6 +98,9 @@ class CQMTClientHandler {
   // The box for an Open of the client that failed: the starter's own
   // "already open" box when the instance is open in a window already.
   void OpenFailed(HRESULT hr);
+  // For a call the client refused because a parameter window has its
+  // instance (an Open, a cut, a delete): the "already open" box; true then.
+  bool RefusedAsOpen(HRESULT hr);
   std::string UserName() const;
 
   tqv::com::ComPtr<IQmtRun> m_pQMTRun;

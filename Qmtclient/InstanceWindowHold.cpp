@@ -42,6 +42,14 @@ void CInstanceWindowHold::Publish(HWND window) {
   if (m_hold.held()) m_hold.Replace(std::to_string(HwndNumber(window)));
 }
 
+CInstanceWindowHold::Result HoldForCall(CInstanceWindowHold& hold, const std::string& tempFolder,
+                                        std::u16string_view instanceId, DWORD* error) {
+  HWND holder = nullptr;
+  const CInstanceWindowHold::Result taken = hold.Take(tempFolder, instanceId, &holder, error);
+  if (taken == CInstanceWindowHold::Result::kOpenElsewhere) BringWindowToFront(holder);
+  return taken;
+}
+
 void BringWindowToFront(HWND window) {
   if (!window) return;
   if (IsIconic(window)) ShowWindow(window, SW_RESTORE);

@@ -45,6 +45,15 @@ class CInstanceWindowHold {
   tqv::fs::WorkFileHold m_hold;
 };
 
+// For a call that removes or replaces an instance (deletes, cuts, pastes or
+// decompresses over it, creates it anew): takes the instance's hold for the
+// call, as Open takes it for its window, so that no window opens the
+// instance meanwhile. kOpenElsewhere when a window has it: the call is
+// refused, and that window has been brought to the front (as for a refused
+// Open). kNoHold: the call goes on without the rule (*error as for Take).
+CInstanceWindowHold::Result HoldForCall(CInstanceWindowHold& hold, const std::string& tempFolder,
+                                        std::u16string_view instanceId, DWORD* error);
+
 // Brings a window of the session to the front as a person finds it: restored
 // when minimised, and the dialog it waits for (a box it owns that is up) in
 // front of it.

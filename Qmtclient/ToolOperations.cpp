@@ -3,10 +3,13 @@
 // a window (Open, which runs it, is the window's: WindowOpen.cpp) and reports every failure in one
 // message box before it returns the failure's code. Called while the window
 // is open, each keeps the window's state (StateKeeper) and refuses
-// only what would remove or replace the window's instance.
+// only what would remove or replace the window's instance; what would
+// remove or replace an instance that a window of another object or client
+// process holds is refused as an Open of it is (HoldInstance).
 #include "Qmtclient/ClientSession.h"
 #include "Qmtclient/ClientText.h"
 #include "Qmtclient/Extractor.h"
+#include "Qmtclient/InstanceWindowHold.h"
 #include "Qmtclient/ModuleExchange.h"
 #include "Qmtclient/StreamText.h"
 #include "Qmtclient/qmtclient.h"
@@ -21,6 +24,26 @@ namespace qmt {
 
 namespace {
 constexpr char kModulesKey[] = "SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\Modules";
+
+// S_OK when a call that removes or replaces the instance may go on: the
+// instance is held against Opens until hold ends. When a parameter window
+// (of any object or client process of the machine) has it, the call is
+// refused as an Open is: logged, that window in front, QMT_E_INSTANCE_OPEN
+// without a box of the client's (the caller says it, as the starters do).
+HRESULT HoldInstance(ClientSession& session, const char* method, BSTR instanceId, CInstanceWindowHold& hold) {
+  DWORD error = 0;
+  switch (HoldForCall(hold, session.TempFolder(), tqv::com::BstrView(instanceId), &error)) {
+    case CInstanceWindowHold::Result::kHeld: return S_OK;
+    case CInstanceWindowHold::Result::kNoHold:
+      session.Log().Log("%s:\tWARNING --> the instance could not be held (error %u); the call goes on without the check",
+                        std::string(method), static_cast<unsigned>(error));
+      return S_OK;
+    case CInstanceWindowHold::Result::kOpenElsewhere: break;
+  }
+  session.Log().Log("%s:\tRefused: instance %s is open in a parameter window already", std::string(method),
+                    Ansi(instanceId));
+  return kInstanceInUse;
+}
 }  // namespace
 
 HRESULT ClientSession::PrepareInstance(BSTR instanceId, BSTR module) {
@@ -129,6 +152,8 @@ HRESULT ClientSession::GetListOfFBs(BSTR instanceId, BSTR module, VARIANT* funct
 HRESULT ClientSession::CreateInstance(BSTR instanceId, BSTR name, BSTR module) {
   // The module makes an existing instance anew.
   HRESULT hr = RefuseWhileWindowOpen("CreateInstance", instanceId);
+  CInstanceWindowHold hold;
+  if (SUCCEEDED(hr)) hr = HoldInstance(*this, "CreateInstance", instanceId, hold);
   if (FAILED(hr)) return hr;
   const StateKeeper kept(*this);
   hr = GetInterfacesFromServer(module);
@@ -143,6 +168,8 @@ HRESULT ClientSession::CreateInstance(BSTR instanceId, BSTR name, BSTR module) {
 
 HRESULT ClientSession::DeleteInstance(BSTR instanceId, BSTR module) {
   HRESULT hr = RefuseWhileWindowOpen("DeleteInstance", instanceId);
+  CInstanceWindowHold hold;
+  if (SUCCEEDED(hr)) hr = HoldInstance(*this, "DeleteInstance", instanceId, hold);
   if (FAILED(hr)) return hr;
   const StateKeeper kept(*this);
   hr = GetInterfacesFromServer(module);
@@ -213,6 +240,8 @@ HRESULT ClientSession::WriteToTerminal(BSTR instanceId, BSTR module, BSTR, LONG)
 HRESULT ClientSession::Compress(BSTR instanceId, BSTR module, BSTR path, LONG compress) {
   // Decompressing replaces the instance's files.
   HRESULT hr = compress ? S_OK : RefuseWhileWindowOpen("Compress", instanceId);
+  CInstanceWindowHold hold;
+  if (SUCCEEDED(hr) && !compress) hr = HoldInstance(*this, "Compress", instanceId, hold);
   if (FAILED(hr)) return hr;
   const StateKeeper kept(*this);
   hr = PrepareInstance(instanceId, module);
@@ -224,6 +253,8 @@ HRESULT ClientSession::Compress(BSTR instanceId, BSTR module, BSTR path, LONG co
 
 HRESULT ClientSession::Cut(BSTR instanceId, BSTR module) {
   HRESULT hr = RefuseWhileWindowOpen("Cut", instanceId);
+  CInstanceWindowHold hold;
+  if (SUCCEEDED(hr)) hr = HoldInstance(*this, "Cut", instanceId, hold);
   if (FAILED(hr)) return hr;
   const StateKeeper kept(*this);
   hr = PrepareInstance(instanceId, module);
@@ -247,6 +278,8 @@ HRESULT ClientSession::Copy(BSTR instanceId, BSTR module) {
 HRESULT ClientSession::Paste(BSTR instanceId, BSTR module) {
   // The module makes an existing instance anew before the import.
   HRESULT hr = RefuseWhileWindowOpen("Paste", instanceId);
+  CInstanceWindowHold hold;
+  if (SUCCEEDED(hr)) hr = HoldInstance(*this, "Paste", instanceId, hold);
   if (FAILED(hr)) return hr;
   const StateKeeper kept(*this);
   hr = CreateRootStorage();

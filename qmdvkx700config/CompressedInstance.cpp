@@ -25,6 +25,7 @@
 #include "qmdvkx700/PrivateFolder.h"
 #include "qmdvkx700/VirtualFlags.h"
 #include "qmdvkx700config/FileErrorBox.h"
+#include "qmdvkx700config/LastPacking.h"
 #include "qmdvkx700config/QmdVkx700ConfigObj.h"
 #include "qmdvkx700config/ServerTexts.h"
 #include "qmdvkx700config/VersionMismatchDlg.h"
@@ -40,39 +41,42 @@ constexpr DWORD kReadMode = STGM_READ | STGM_SHARE_DENY_WRITE;
 
 std::u16string W(const std::string& s) { return tqv::text::AnsiToWide(s); }
 
-// The packed instance to unpack into instance id. The folder is shared by
-// several clients and no longer emptied before each packing, so "the first
-// .zpt file" of the folder is taken as the one meant: the instance's own
-// file when there is one (a decompress copies the file in under the
-// target's id), else the file written last (a copy or cut packs the source
-// instance under its own id, and a paste unpacks it into another).
-bool FindPath(const std::string& folder, const std::string& id, std::string& path) {
+// Whether a .zpt file is a packed instance (it has the stream "info"); a
+// comparison file is not.
+bool IsPackedInstance(const std::string& path) {
+  tqv::com::ComPtr<IStorage> storage;
+  if (FAILED(StgOpenStorage(W(path).c_str(), nullptr, kReadMode, nullptr, 0, storage.Put()))) return false;
+  tqv::com::ComPtr<IStream> info;
+  return SUCCEEDED(storage->OpenStream(u"info", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, info.Put()));
+}
+
+// The packed instance to unpack into instance id. A file of the instance's
+// own name that is not the last packing was put there for this unpacking
+// (a decompress copies the file in under the target's id): it is taken, and
+// removed once read (*putIn). Else the last packing (a paste), which stays
+// for the next paste. A comparison left under the instance's name is no
+// packed instance: it is removed and passed over.
+bool FindPath(const std::string& folder, const std::string& id, std::string& path, bool* putIn) {
   const std::string own = folder + "\\" + id + ".zpt";
-  if (tqv::fs::Exists(own)) {
-    path = own;
-    return true;
-  }
-  WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA((folder + "\\*.zpt").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return false;
-  std::uint64_t newest = 0;
-  std::string name;
-  do {
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-    const std::uint64_t t = (std::uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
-    if (name.empty() || t > newest || (t == newest && std::string(data.cFileName) < name)) {
-      newest = t;
-      name = data.cFileName;
+  const std::string packing = LastPacking(folder);
+  *putIn = false;
+  // Ids name registry keys, which match in any case, and so do file names.
+  if (!tqv::text::EqualsNoCase(own, packing) && tqv::fs::IsFile(own)) {
+    if (IsPackedInstance(own)) {
+      path = own;
+      *putIn = true;
+      return true;
     }
-  } while (FindNextFileA(find, &data));
-  FindClose(find);
-  if (name.empty()) {
+    DeleteFileA(own.c_str());
+  }
+  if (packing.empty()) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return false;
   }
-  path = folder + "\\" + name;
+  path = packing;
   return true;
 }
+
 std::string A(std::u16string_view s) { return tqv::text::WideToAnsi(s); }
 
 HRESULT LastErrorCode() { return SystemErrorCode(GetLastError()); }
@@ -169,9 +173,11 @@ HRESULT CQmdVkx700ConfigObj::WriteInstance(BSTR pwcsInstID) {
   std::string folder, base;
   HRESULT hr = TakeCompressJob(pwcsInstID, "WriteInstance", folder, base);
   if (FAILED(hr)) return hr;
-  // Other clients may use the read/write folder at the same time: only the
-  // file of this instance is replaced.
+  // A packing replaces the last packing (and only that: other files of the
+  // folder are not this writer's); a comparison replaces only the file of
+  // its instance.
   const std::string zptBase = folder + "\\" + m_instanceId;
+  if (m_writeFileFlag == 0) ForgetLastPacking(folder);
   hr = RemoveCompressedFile(zptBase + ".zpt");
   if (FAILED(hr)) return hr;
   if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
@@ -182,10 +188,14 @@ HRESULT CQmdVkx700ConfigObj::WriteInstance(BSTR pwcsInstID) {
   }
   hr = CreateStorageAndStreams(base, zptBase);
   if (FAILED(hr)) return hr;
-  if (!Ask(1305, 1306, "QMT values will be included. \nDo you also want to include Terminal values?", "Compress"))
-    return S_OK;
-  hr = CreatePlcStream(base, zptBase);
-  return FAILED(hr) ? hr : S_OK;
+  if (Ask(1305, 1306, "QMT values will be included. \nDo you also want to include Terminal values?", "Compress")) {
+    hr = CreatePlcStream(base, zptBase);
+    if (FAILED(hr)) return hr;
+  }
+  // What a paste takes from now on.
+  if (!RecordLastPacking(folder, m_instanceId + ".zpt"))
+    return Error(LastErrorCode(), "WriteInstance: Failed to record the packed instance.", true);
+  return S_OK;
 }
 
 HRESULT CQmdVkx700ConfigObj::CreateStorageAndStreams(const std::string& instanceBase, const std::string& zptBase) {
@@ -415,8 +425,12 @@ HRESULT CQmdVkx700ConfigObj::ReadInstance(BSTR pwcsInstID) {
   HRESULT hr = TakeCompressJob(pwcsInstID, "ReadInstance", folder, base);
   if (FAILED(hr)) return hr;
   std::string zpt;
-  if (!FindPath(folder, m_instanceId, zpt)) return Error(LastErrorCode(), "FindPath: There is no such file.");
+  bool putIn = false;
+  if (!FindPath(folder, m_instanceId, zpt, &putIn)) return Error(LastErrorCode(), "FindPath: There is no such file.");
   hr = ReadStreams2File(base, zpt);
+  // A file put in for this unpacking is used up: a later paste takes the
+  // last packing, not it.
+  if (putIn) DeleteFileA(zpt.c_str());
   return FAILED(hr) ? hr : S_OK;
 }
 

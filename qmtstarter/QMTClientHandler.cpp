@@ -184,6 +184,8 @@ void CQMTClientHandler::CreateInstance() {
     return Fail("Unable to Put Server Adress in QMTClientHandler::CreateInstance", "ERROR");
   HRESULT hr = m_pQMTConfig->CreateInstance(Wide(command.instanceId), Wide(command.instanceName),
                                             Wide(command.module), Wide("En"));
+  // Refused as a second Open is: a parameter window has the instance.
+  if (hr == QMT_E_INSTANCE_OPEN) return Fail(kAlreadyOpenText, kAlreadyOpenCaption);
   if (hr != S_OK) return Fail(WithCode("Unable to CreateInstance\nHR = %d", hr), "ERROR");
   RegisterLinkhubInstance(command);
 }
@@ -212,8 +214,9 @@ void CQMTClientHandler::DeleteInstance() {
   });
   if (m_pQMTRun->put_ServerAddress(Wide(command.serverHost)) != S_OK)
     return Fail("Unable to Put Server Adress in QMTClientHandler::DeleteInstance", "ERROR");
-  if (m_pQMTConfig->DeleteInstance(Wide(command.instanceId), Wide(command.module)) != S_OK)
-    return Fail("Unable to Delete instance in QMTClientHandler::DeleteInstance", "ERROR");
+  const HRESULT hr = m_pQMTConfig->DeleteInstance(Wide(command.instanceId), Wide(command.module));
+  if (hr == QMT_E_INSTANCE_OPEN) return Fail(kAlreadyOpenText, kAlreadyOpenCaption);
+  if (hr != S_OK) return Fail("Unable to Delete instance in QMTClientHandler::DeleteInstance", "ERROR");
 }
 
 }  // namespace qmtstarter

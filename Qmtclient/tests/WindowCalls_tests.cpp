@@ -13,6 +13,18 @@ namespace {
 
 using namespace qmt::testing;
 
+// A window of another program on the desktop, shown.
+HWND ShowAnotherProgram() {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "ElsewhereOnTheDesktop";
+  RegisterClassA(&wc);
+  HWND elsewhere = CreateWindowExA(0, wc.lpszClassName, "Another program", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
+                                   nullptr, nullptr, nullptr, nullptr);
+  ShowWindow(elsewhere, SW_SHOW);
+  return elsewhere;
+}
+
 class WindowCallsTest : public WindowTest {
  protected:
   // What of the window the calls must leave as it is.
@@ -195,13 +207,7 @@ TEST_F(WindowCallsTest, AnotherObjectsOpenOfTheWindowsInstanceBringsTheWindowToT
   qmt::CQmtDialog other(otherSession);
   const Bstr fake(u"Fake"), path(u"Station B/Bay 2/Terminal 7");
   ASSERT_EQ(RunWindow([&](HWND w) {
-              WNDCLASSA wc{};
-              wc.lpfnWndProc = DefWindowProcA;
-              wc.lpszClassName = "ElsewhereOnTheDesktop";
-              RegisterClassA(&wc);
-              HWND elsewhere = CreateWindowExA(0, wc.lpszClassName, "Another program", WS_OVERLAPPEDWINDOW, 0, 0, 200,
-                                               100, nullptr, nullptr, nullptr, nullptr);
-              ShowWindow(elsewhere, SW_SHOW);
+              HWND elsewhere = ShowAnotherProgram();
               for (const char16_t* id : {u"T1", u"t1"}) {
                 SCOPED_TRACE(tqv::text::WideToAnsi(id));
                 SetForegroundWindow(elsewhere);
@@ -219,6 +225,55 @@ TEST_F(WindowCallsTest, AnotherObjectsOpenOfTheWindowsInstanceBringsTheWindowToT
             S_OK);
   automation::OnNextDialog([&](HWND w) { EndDialog(w, IDCANCEL); });
   EXPECT_EQ(other.Open(Bstr(u"T1").Get(), nullptr, fake.Get(), path.Get(), nullptr, 3), S_OK);
+}
+
+// Another object's call that would remove or replace the window's instance
+// (in any letter case) is refused as its Open is: nothing reaches a module,
+// no box, the window in front, QMT_E_INSTANCE_OPEN. Once the window has
+// closed, each call goes on.
+TEST_F(WindowCallsTest, AnotherObjectsCallThatWouldRemoveOrReplaceTheWindowsInstanceIsRefused) {
+  qmt::ClientSession other;
+  const Bstr fake(u"Fake"), zpt(u"C:\\Temp\\QMT\\T1.zpt");
+  struct Call {
+    const char* method;
+    std::function<HRESULT(const Bstr& id)> run;
+  };
+  const Call calls[] = {
+      {"DeleteInstance", [&](const Bstr& id) { return other.DeleteInstance(id.Get(), fake.Get()); }},
+      {"Cut", [&](const Bstr& id) { return other.Cut(id.Get(), fake.Get()); }},
+      {"Paste", [&](const Bstr& id) { return other.Paste(id.Get(), fake.Get()); }},
+      {"CreateInstance", [&](const Bstr& id) { return other.CreateInstance(id.Get(), Bstr(u"x").Get(), fake.Get()); }},
+      {"Compress", [&](const Bstr& id) { return other.Compress(id.Get(), fake.Get(), zpt.Get(), 0); }},
+  };
+  ASSERT_EQ(RunWindow([&](HWND w) {
+              HWND elsewhere = ShowAnotherProgram();
+              for (const Call& c : calls) {
+                for (const char16_t* id : {u"T1", u"t1"}) {
+                  SCOPED_TRACE(std::string(c.method) + " " + tqv::text::WideToAnsi(id));
+                  SetForegroundWindow(elsewhere);
+                  const size_t from = Journal().size();
+                  const size_t boxes = Boxes().size();
+                  EXPECT_EQ(c.run(Bstr(id)), QMT_E_INSTANCE_OPEN);
+                  EXPECT_TRUE(JournalFrom(from).empty()) << "nothing reached a module";
+                  EXPECT_EQ(Boxes().size(), boxes);
+                  EXPECT_EQ(GetForegroundWindow(), w);
+                }
+                EXPECT_NE(LogText().find(std::string(c.method) +
+                                         ":\tRefused: instance t1 is open in a parameter window already"),
+                          std::string::npos);
+              }
+              DestroyWindow(elsewhere);
+            }),
+            S_OK);
+  EXPECT_EQ(Count("DeleteInstance"), 0u) << "the instance stays";
+  // The file the decompress takes.
+  ASSERT_EQ(other.Compress(Bstr(u"T1").Get(), fake.Get(), zpt.Get(), 1), S_OK);
+  for (const Call& c : calls) {
+    SCOPED_TRACE(c.method);
+    const size_t from = Journal().size();
+    c.run(Bstr(u"T1"));
+    EXPECT_FALSE(JournalFrom(from).empty()) << "the call reached the module";
+  }
 }
 
 TEST_F(WindowCallsTest, CallsWhileOpenSetsTheWindowUpAlsoRunBesideIt) {

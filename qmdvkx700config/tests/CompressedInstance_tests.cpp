@@ -1,5 +1,6 @@
 // Packing an instance into a ".zpt" file and unpacking it into another, and
 // the comparison file of tool and terminal values.
+#include <algorithm>
 #include <chrono>
 
 #include "qmdvkx700config/ZptStreams.h"
@@ -130,14 +131,12 @@ TEST_F(PackTest, OnlyTheInstancesOwnFileIsWrittenReadAndReplaced) {
 
 }
 
-// A paste unpacks what the last copy packed into another instance: with no
-// file of its own, T2 takes the newest packed instance of the folder, not
-// an older file another client left there; an empty folder has none.
-TEST_F(PackTest, APasteTakesTheNewestPackedInstanceWhenTheTargetHasNoFileOfItsOwn) {
+// A paste unpacks what the last copy packed into another instance, not an
+// older file another client left in the folder; an empty folder has none.
+TEST_F(PackTest, APasteTakesTheLastPackingNotAnotherFileOfTheFolder) {
   SetFolder();
   std::filesystem::create_directories(Folder());
   WriteFile(Folder() / "A.zpt", "another client's older file");
-  std::filesystem::last_write_time(Folder() / "A.zpt", std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
   WriteFile(File("T1", ".dat"), "Copied value file\r\n1\t7\r\n");
   automation::AnswerMessageBox(IDNO);
   ASSERT_EQ(Write("T1"), S_OK) << TakeError();
@@ -150,6 +149,79 @@ TEST_F(PackTest, APasteTakesTheNewestPackedInstanceWhenTheTargetHasNoFileOfItsOw
   EXPECT_EQ(Read("T2"), qmd::SystemErrorCode(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(TakeError(), "FindPath: There is no such file.");
   EXPECT_EQ(ReadFile(File("T2", ".dat")), t2);
+}
+
+// Copy X1, copy Y1, paste X1: X1 gets Y1's values, and the folder holds
+// only the last packing (and its record) beside what others put there.
+TEST_F(PackTest, APasteGivesWhatWasCopiedLast) {
+  const std::string x1 = "X1 values\r\n1\t50\r\n", y1 = "Y1 values\r\n1\t30\r\n";
+  WriteFile(File("T1", ".dat"), x1);
+  WriteFile(File("T2", ".dat"), y1);
+  std::filesystem::create_directories(Folder());
+  WriteFile(Folder() / "notes.txt", "keep");
+  for (const char* id : {"T1", "T2"}) {
+    automation::AnswerMessageBox(IDNO);
+    ASSERT_EQ(Write(id), S_OK) << TakeError();
+  }
+  ASSERT_EQ(Read("T1"), S_OK) << TakeError();
+  EXPECT_EQ(ReadFile(File("T1", ".dat")), y1);
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(Folder())) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"LastPacking.txt", "T2.zpt", "notes.txt"}));
+  // A paste leaves the packing for the next one.
+  WriteFile(File("T1", ".dat"), x1);
+  ASSERT_EQ(Read("T1"), S_OK) << TakeError();
+  EXPECT_EQ(ReadFile(File("T1", ".dat")), y1);
+}
+
+// A decompress copies the file in under the target's id and unpacks it: the
+// copy is gone afterwards, so a later paste takes the last packing (none
+// yet: it says so), never the decompressed file; a comparison left under a
+// target's id is no packing either.
+TEST_F(PackTest, ADecompressOrAComparisonLeavesNothingALaterPasteTakes) {
+  const std::string x1 = "X1 values\r\n1\t50\r\n", y1 = "Y1 values\r\n1\t30\r\n";
+  WriteFile(File("T1", ".dat"), x1);
+  WriteFile(File("T2", ".dat"), y1);
+  automation::AnswerMessageBox(IDNO);
+  ASSERT_EQ(Write("T1"), S_OK) << TakeError();
+  const std::string compressed = ReadFile(Folder() / "T1.zpt");
+  std::filesystem::remove_all(Folder());
+
+  // Decompress into T1 of its earlier packing.
+  WriteFile(File("T1", ".dat"), "X1 values\r\n1\t70\r\n");
+  WriteFile(Folder() / "T1.zpt", compressed);
+  ASSERT_EQ(Read("T1"), S_OK) << TakeError();
+  EXPECT_EQ(ReadFile(File("T1", ".dat")), x1);
+  EXPECT_FALSE(std::filesystem::exists(Folder() / "T1.zpt"));
+  EXPECT_EQ(Read("T1"), qmd::SystemErrorCode(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(TakeError(), "FindPath: There is no such file.");
+
+  // Then copy Y1 and paste into X1.
+  automation::AnswerMessageBox(IDNO);
+  ASSERT_EQ(Write("T2"), S_OK) << TakeError();
+  ASSERT_EQ(Read("T1"), S_OK) << TakeError();
+  EXPECT_EQ(ReadFile(File("T1", ".dat")), y1);
+
+  // A decompress after the copy, then a paste into another instance.
+  WriteFile(Folder() / "T1.zpt", compressed);
+  ASSERT_EQ(Read("T1"), S_OK) << TakeError();
+  EXPECT_EQ(ReadFile(File("T1", ".dat")), x1);
+  ASSERT_EQ(Read("T1"), S_OK) << TakeError();
+  EXPECT_EQ(ReadFile(File("T1", ".dat")), y1);
+
+  // A comparison file left under T1's id.
+  {
+    ComPtr<IStorage> root;
+    ASSERT_EQ(StgCreateDocfile(u"C:\\Temp\\QMT\\qmtcopy\\T1.zpt",
+                               STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, root.Put()),
+              S_OK);
+    ASSERT_EQ(qmd::WriteTextStream(root.Get(), u"cmp", "Distance\\\nLoad angle\t-\t50\t30\n"), S_OK);
+  }
+  WriteFile(File("T1", ".dat"), x1);
+  ASSERT_EQ(Read("T1"), S_OK) << TakeError();
+  EXPECT_EQ(ReadFile(File("T1", ".dat")), y1);
+  EXPECT_FALSE(std::filesystem::exists(Folder() / "T1.zpt"));
 }
 
 // A crafted file whose "dat" stream claims almost 4 GB: the unpacking

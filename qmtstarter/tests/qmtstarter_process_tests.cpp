@@ -240,6 +240,28 @@ TEST_F(QmtStarterTest, AnOpenTheClientRefusesAsOpenAlreadyShowsTheAlreadyOpenBox
   EXPECT_EQ(Methods().back(), "Open");
 }
 
+// A Delete or Create the client refuses because a parameter window has the
+// instance: the same "already open" box, nothing registered at Linkhub, and
+// the process ends with 1.
+TEST_F(QmtStarterTest, ADeleteOrCreateTheClientRefusesAsOpenAlreadyShowsTheAlreadyOpenBox) {
+  struct Case {
+    const char* result;
+    const char* command;
+  } cases[] = {{"DeleteInstance", "Delete OBJ1;VKx700;"}, {"CreateInstance", "Create OBJ1;VKx700;a;b;;c;Name"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    Control(std::string("[Results]\n") + c.result + "=-99830\n");  // QMT_E_INSTANCE_OPEN
+    const size_t before = Boxes().size();
+    auto p = Start(c.command);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(RunToEnd(*p), 1);
+    const std::vector<Box> boxes = Boxes();
+    EXPECT_EQ(std::vector<Box>(boxes.begin() + static_cast<std::ptrdiff_t>(before), boxes.end()),
+              (std::vector<Box>{{"Error", "QMT is already open.\nClose QMT and try again."}}));
+    EXPECT_EQ(Instances(), "");
+  }
+}
+
 // A failing command ends after its box and only itself; the process ends
 // after its last command with 1.
 TEST_F(QmtStarterTest, FailingCommandsEndOnlyThemselves) {

@@ -2,13 +2,16 @@
 // tests' own with the real module server and the simulated terminal: an
 // instance has one window on the machine (a second Open from another
 // process brings that window to the front, and a save another object made
-// meanwhile is what the window shows, saves and writes to the relay); a
-// communication manager that ends during Write All is reported at once.
+// meanwhile is what the window shows, saves and writes to the relay; a
+// delete, cut, paste or decompress over it from another process is refused
+// the same way); a communication manager that ends during Write All is
+// reported at once.
 #include "client_window_fixture.h"
 #include "platform/com/data_object.h"
 #include "platform/process/process.h"
 #include "platform/storage/string_stream.h"
 #include "platform/testing/command_output.h"
+#include "platform/testing/machine_processes.h"
 #include "platform/testing/memory_storage.h"
 #include "platform/testing/x_test_display.h"
 #include "qmdvkx700/server/qmdvkx700.h"
@@ -221,6 +224,97 @@ TEST_F(ClientChainDisplayTest, AnInstanceOpenInAWindowIsBroughtToTheFrontAndWrit
   ASSERT_TRUE(ui_.Menu(Window(), "File|Exit").ok());
   EXPECT_EQ(OpenResult(), S_OK);
 }
+
+// A call from another process (a caller of the client through COM) that
+// would remove or replace the instance a window holds: run first while the
+// window is open, then once it has closed.
+struct HeldCall {
+  const char* name;
+  const char* before;  // a call that is not refused, run while the window is open ("" for none)
+  const char* call;    // tqv-com's commands for the call
+  const char* method;  // its member, as the client's log and tqv-com's failure name it
+};
+
+void PrintTo(const HeldCall& c, std::ostream* os) { *os << c.name; }
+
+class ClientHeldInstanceDisplayTest : public ClientChainDisplayTest, public ::testing::WithParamInterface<HeldCall> {
+ protected:
+  // The commands through a client object of tqv-com's, while a person
+  // answers the module's questions (whether terminal values are included)
+  // with Yes as they come up.
+  std::string Com(const std::string& commands) {
+    std::atomic<bool> done{false};
+    std::string out;
+    std::thread caller([&] {
+      out = tqv::testing::CommandOutput("timeout 120 " + (tqv::testing::BuildBin() / "tqv-com").string() +
+                                        " create QmtClient.QmtClientObj " + commands + " 2>&1");
+      done = true;
+    });
+    const auto question = [] {
+      for (const char* caption : {"Compress", "Decompress"})
+        if (tqv::testing::ShowsTopLevelNamed(ChainDisplay(), caption)) return caption;
+      return static_cast<const char*>(nullptr);
+    };
+    while (WaitUntil([&] { return done || question(); }, 120000) && !done)
+      if (const char* caption = question()) KeysToWindow(caption, {"Return"});
+    caller.join();
+    return out;
+  }
+  std::string InstanceName() const { return Value(std::string(kQmtKey) + "\\Instances\\T7", "Name"); }
+  std::string ManagerLine() const {
+    std::istringstream in(tqv::testing::ReadFile(machine_.root() / "linkhub" / "instances.txt"));
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("T7\t", 0) == 0) return line;
+    return "<none>";
+  }
+};
+
+// The call is refused with QMT_E_INSTANCE_OPEN and the window comes to the
+// front, as for a second Open; the instance's folder, key and line at the
+// communication manager stay, and a save in the window works. Once the
+// window has closed, the same call succeeds.
+TEST_P(ClientHeldInstanceDisplayTest, ACallThatWouldRemoveOrReplaceTheInstanceOfAWindowIsRefused) {
+  const HeldCall& c = GetParam();
+  OpenWindow();
+  const std::string general = "Terminal 7\\Distance protection\\General";
+  ASSERT_TRUE(ui_.Pick(Window(), ControlRef::Id(kTree), general).ok());
+  ASSERT_TRUE(WaitUntil([&] { return ShowsTextBox("30"); })) << Scene();  // Load angle (2108)
+  if (*c.before) {
+    const std::string before = Com(c.before);
+    ASSERT_EQ(before.find("failed"), std::string::npos) << before;
+  }
+  const std::string line = ManagerLine();
+  ASSERT_NE(line, "<none>");
+  ASSERT_NO_FATAL_FAILURE(StartOtherProgram());
+
+  const std::string refused = Com(c.call);
+  EXPECT_NE(refused.find(std::string(c.method) + " failed: 0xFFFE7A0A"), std::string::npos) << refused;
+  ASSERT_TRUE(WaitUntil([&] { return InFront() == kTitle && tqv::testing::FocusedTopLevel(ChainDisplay()) == kTitle; }))
+      << InFront() << "\n" << Scene();
+  EXPECT_NE(CountInLog(std::string(c.method) + ":\tRefused: instance T7 is open in a parameter window already"), 0u);
+  EXPECT_TRUE(std::filesystem::exists(C() / "Program Files" / "Tqv" / "Qmt" / "Instances" / "T7" / "T7.dat"));
+  EXPECT_EQ(InstanceName(), "T7");
+  EXPECT_EQ(ManagerLine(), line);
+
+  // A save in the window works.
+  EnterValue("30", "45");
+  ASSERT_EQ(KeysToWindow(kTitle, {"ctrl+s"}), 0);
+  ASSERT_TRUE(WaitUntil([&] { return ValueLine("2108").substr(0, 8) == "2108\t45\t"; })) << ValueLine("2108");
+  ASSERT_TRUE(ui_.Menu(Window(), "File|Exit").ok()) << Scene();
+  EXPECT_EQ(OpenResult(), S_OK);
+
+  const std::string done = Com(c.call);
+  EXPECT_EQ(done.find("failed"), std::string::npos) << done;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, ClientHeldInstanceDisplayTest,
+    ::testing::Values(HeldCall{"Delete", "", "use IQmtConfig call DeleteInstance T7 VKx700", "DeleteInstance"},
+                      HeldCall{"Cut", "", "use IQmtRun call Cut T7 VKx700", "Cut"},
+                      HeldCall{"PasteOver", "use IQmtRun call Copy T7 VKx700", "use IQmtRun call Paste T7 VKx700", "Paste"},
+                      HeldCall{"DecompressOver", "use IQmtRun call Compress T7 VKx700 'C:\\Temp\\t7.zpt' 1",
+                               "use IQmtRun call Compress T7 VKx700 'C:\\Temp\\t7.zpt' 0", "Compress"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The communication manager, or the module server, ends a moment into Write
 // to Terminal All (the terminal does not answer, so the manager is

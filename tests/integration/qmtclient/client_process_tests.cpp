@@ -247,6 +247,49 @@ TEST_F(ClientProcessTest, CutCopyAndPasteThroughTheExchangeFolder) {
   EXPECT_EQ(Value(std::string(kQmtKey) + "\\Instances\\P1", "Name"), "NewTerminal");
 }
 
+// Load angle (2108) of an instance's value file: read, and replaced.
+std::filesystem::path ValueFile(const std::filesystem::path& c, const std::string& id) {
+  return c / "Program Files" / "Tqv" / "Qmt" / "Instances" / id / (id + ".dat");
+}
+std::string LoadAngle(const std::filesystem::path& c, const std::string& id) {
+  std::istringstream in(tqv::testing::ReadFile(ValueFile(c, id)));
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("2108\t", 0) == 0) return line.substr(5, line.find('\t', 5) - 5);
+  return "<none>";
+}
+void SetLoadAngle(const std::filesystem::path& c, const std::string& id, const std::string& value) {
+  std::string text = tqv::testing::ReadFile(ValueFile(c, id));
+  const size_t at = text.find("\n2108\t");
+  ASSERT_NE(at, std::string::npos);
+  const size_t from = at + 6;
+  text.replace(from, text.find('\t', from) - from, value);
+  tqv::testing::WriteFile(ValueFile(c, id), text);
+}
+
+// Copy X1, copy Y1, paste X1: X1 gets Y1's values. A decompress of X1, then
+// copy Y1, paste X1: Y1's again, not the decompressed file's.
+TEST_F(ClientProcessTest, APasteGivesWhatWasCopiedLast) {
+  CreateClient();
+  for (const char16_t* id : {u"X1", u"Y1"})
+    ASSERT_EQ(config_->CreateInstance(Bstr(id).Get(), Bstr(id).Get(), Bstr(u"VKx700").Get(), nullptr), S_OK);
+  ASSERT_NO_FATAL_FAILURE(SetLoadAngle(C(), "X1", "50"));
+  ASSERT_NO_FATAL_FAILURE(SetLoadAngle(C(), "Y1", "30"));
+  ASSERT_EQ(run_->Copy(Bstr(u"X1").Get(), Bstr(u"VKx700").Get()), S_OK);
+  ASSERT_EQ(run_->Copy(Bstr(u"Y1").Get(), Bstr(u"VKx700").Get()), S_OK);
+  ASSERT_EQ(run_->Paste(Bstr(u"X1").Get(), Bstr(u"VKx700").Get()), S_OK);
+  EXPECT_EQ(LoadAngle(C(), "X1"), "30");
+
+  ASSERT_NO_FATAL_FAILURE(SetLoadAngle(C(), "X1", "50"));
+  const Bstr file(u"C:\\Temp\\X1.zpt");
+  ASSERT_EQ(run_->Compress(Bstr(u"X1").Get(), Bstr(u"VKx700").Get(), file.Get(), 1), S_OK);
+  ASSERT_NO_FATAL_FAILURE(SetLoadAngle(C(), "X1", "60"));
+  ASSERT_EQ(run_->Compress(Bstr(u"X1").Get(), Bstr(u"VKx700").Get(), file.Get(), 0), S_OK);
+  EXPECT_EQ(LoadAngle(C(), "X1"), "50");
+  ASSERT_EQ(run_->Copy(Bstr(u"Y1").Get(), Bstr(u"VKx700").Get()), S_OK);
+  ASSERT_EQ(run_->Paste(Bstr(u"X1").Get(), Bstr(u"VKx700").Get()), S_OK);
+  EXPECT_EQ(LoadAngle(C(), "X1"), "30");
+}
+
 // The module server still has the cut instance open when the configuration
 // object deletes it; closing it later writes nothing back.
 TEST_F(ClientProcessTest, CutLeavesNoKeyOfTheInstanceAfterTheServersEnd) {

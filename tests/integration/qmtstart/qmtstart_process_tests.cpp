@@ -238,6 +238,24 @@ TEST_F(QmtStartProcessTest, FailedCutOrDeleteKeepsTheObject) {
             boxes.end());
 }
 
+// A cut or delete the client refuses because a parameter window has the
+// instance: the "already open" box for each, and the object stays.
+TEST_F(QmtStartProcessTest, ACutOrDeleteTheClientRefusesAsOpenShowsTheAlreadyOpenBox) {
+  SetValues(ObjectKey("K1"), {{"K1", "k-1-1-1"}, {"ObjectType", "QMDVKX700"}, {"ObjectName", "Keep"}});
+  Control("[Modules]\nList=qmdvkx700\n[Results]\nCut=-99830\nDeleteInstance=-99830\n");  // QMT_E_INSTANCE_OPEN
+  Run(Steps({kStartAndInit,
+             {"req:QMTInstalledModules", "req:QMTCutTerminal C:\\Projects\\Demo K1",
+              "req:QMTDeleteTerminal C:\\Projects\\Demo K1 x"},
+             kTerminate}));
+  EXPECT_EQ(Calls("Cut").size(), 1u);
+  EXPECT_EQ(Calls("DeleteInstance").size(), 1u);
+  EXPECT_EQ(RegValue(ObjectKey("K1"), "K1"), "k-1-1-1");
+  const Box open{"Warning", "QMT Already Open. Please close QMT and try again."};
+  const std::vector<Box> boxes = Boxes();
+  EXPECT_EQ(std::count(boxes.begin(), boxes.end(), open), 2);
+  EXPECT_EQ(std::count_if(boxes.begin(), boxes.end(), [](const Box& b) { return b.text.find("Unable") == 0; }), 0);
+}
+
 TEST_F(QmtStartProcessTest, DeletingTheLastObjectPrunesTheProjectKey) {
   SetValues(ObjectKey("D1"), {{"D1", "d-1-1-1"}, {"ObjectType", "QMDVKX700"}});
   Run(Steps({kStartAndInit, {"req:QMTInstalledModules", "req:QMTDeleteTerminal C:\\Projects\\Demo D1 x"}, kTerminate}));
