@@ -20,11 +20,9 @@ CInstanceWindowHold::Result CInstanceWindowHold::Take(const std::string& tempFol
   *holder = nullptr;
   *error = 0;
   const std::string id = tqv::text::WideToAnsi(tqv::text::LowerWide(instanceId));
-  if (!IsValidInstanceId(id)) {
-    *error = ERROR_INVALID_NAME;
-    return Result::kNoHold;
-  }
-  const std::string path = tempFolder + id + ".window";
+  if (!IsValidInstanceId(id)) return Result::kNotAnInstance;
+  m_path = tempFolder + id + ".window";
+  const std::string& path = m_path;
   if (m_hold.Take(path)) return Result::kHeld;
   *error = GetLastError();
   if (*error != ERROR_SHARING_VIOLATION) return Result::kNoHold;

@@ -27,22 +27,27 @@ class CInstanceWindowHold {
   CInstanceWindowHold& operator=(const CInstanceWindowHold&) = delete;
 
   enum class Result {
-    kHeld,         // this window has the instance
+    kHeld,           // this window has the instance
     kOpenElsewhere,  // a window has it already
-    kNoHold,       // no hold could be had (an id that names no file, a
-                   // temporary folder that cannot be written): the window
-                   // opens without the rule, as the failure is logged
+    kNotAnInstance,  // an id that no instance can have (it names no file):
+                     // nothing to hold, the module refuses to open it
+    kNoHold,         // the hold could not be made (its folder cannot be
+                     // written, something else in its place): Open refuses,
+                     // since a second window could not be refused
   };
   // Takes the hold of instanceId in tempFolder (ends with "\"). For
   // kOpenElsewhere, *holder is the holder's window (null while it is being
-  // made); for kNoHold, *error the system error.
+  // made); for kNoHold, *error the system error and path() the hold file.
   Result Take(const std::string& tempFolder, std::u16string_view instanceId, HWND* holder, DWORD* error);
   // Writes the window's handle into the held file for the Opens refused
   // from now on.
   void Publish(HWND window);
+  // The hold file asked for by the last Take.
+  const std::string& path() const { return m_path; }
 
  private:
   tqv::fs::WorkFileHold m_hold;
+  std::string m_path;
 };
 
 // Brings a window of the session to the front as a person finds it: restored

@@ -17,8 +17,7 @@ namespace qmt {
 CQmtDialog::CQmtDialog(ClientSession& session) : m_session(session), m_MenuTable(MainMenuTextTable()) {
   m_session.SetWindow(this);
   CreatePrintServer();
-  // Reports its own failures; the object goes on without a text server.
-  CreateLanguageInterface();
+  ReadLanguageSetting();
   m_pCustomizeDlg = std::make_unique<CCustomizeDlg>();
 }
 
@@ -55,12 +54,15 @@ void CQmtDialog::CreatePrintServer() {
 
 HRESULT CQmtDialog::get_Language(BSTR* value) {
   if (!value) return E_POINTER;
+  // The language the text server offers.
+  MakeTextServer();
   *value = m_session.Language().CopyOut();
   return S_OK;
 }
 
 HRESULT CQmtDialog::put_Language(BSTR value) {
   tqv::com::Bstr code = tqv::com::Bstr::Copy(value);
+  // Before the text server is made the code is checked when it is made.
   ApplyLanguage(code, "putLanguage");
   CReg reg;
   LONG rc = reg.Open(kBaseKey);

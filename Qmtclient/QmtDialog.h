@@ -156,10 +156,19 @@ class CQmtDialog : public ClientWindow {
   HRESULT ShowReadDifferences();
 
   // --- Text server (TextServer.cpp) ---------------------------------------
+  // The text server is made at its first need (Open, once its instance's
+  // window is held; get_Language), never while the object is made or a
+  // property is put: its start waits with calls served, and an Open of
+  // another caller served inside such a wait would hold its caller's object
+  // until that window closed.
+  void MakeTextServer();
   HRESULT CreateLanguageInterface();
+  // The language setting as the object is made (the text server checks it
+  // once it is made).
+  void ReadLanguageSetting();
   HRESULT getLanguageAndDatabase(std::u16string* language, std::string* databasePath);
   // The server's text of number; false (text untouched) when it has none.
-  bool GetText(long number, std::u16string* text) const;
+  bool GetText(long number, std::u16string* text);
 
   // --- Window set-up (WindowSetup.cpp) -------------------------------------
   HRESULT InitializeWindow();
@@ -373,7 +382,8 @@ class CQmtDialog : public ClientWindow {
   CInstanceInfo& InstanceInfo() { return m_session.InstanceInfo(); }
   CElementInfo& ElementInfo() { return m_session.ElementInfo(); }
   IStorage* RootStorage() const { return m_session.RootStorage(); }
-  ILanguageServer* TextServer() const { return m_pLanguage.Get(); }
+  // The text server, made at its first need (null when it cannot be had).
+  ILanguageServer* TextServer();
   IPrintObject* PrintObject() const { return m_pPrintObject.Get(); }
   MenuTextTable& MenuTable() { return m_MenuTable; }
   void SetWindow(HWND window) { m_hWnd = window; }
@@ -401,8 +411,10 @@ class CQmtDialog : public ClientWindow {
   HRESULT OpenAndRun(BSTR instanceId, BSTR elementId, BSTR module, BSTR externalPath, LONG accessLevel);
   // Takes the instance's one window on this machine for this Open (hold);
   // kInstanceInUse, with the window that has it brought to the front, when
-  // another Open has it.
+  // another Open has it; kInstanceNotHeld, shown, when the hold cannot be
+  // made (RefuseUnheldWindow).
   HRESULT TakeInstanceWindow(BSTR instanceId, CInstanceWindowHold& hold);
+  HRESULT RefuseUnheldWindow(BSTR instanceId, const std::string& holdFile, DWORD error);
   // The window's message handling (DialogWindow.cpp).
   static INT_PTR DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   INT_PTR WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
@@ -442,8 +454,10 @@ class CQmtDialog : public ClientWindow {
   // Print server.
   tqv::com::ComPtr<IPrintObject> m_pPrintObject;
   tqv::com::ComPtr<IDataObject> m_pPrintDataObject;
-  // The resource text server.
+  // The resource text server (null until its first need, or when it could
+  // not be had).
   tqv::com::ComPtr<ILanguageServer> m_pLanguage;
+  bool m_textServerAsked = false;
   // Exist only while Open runs the window.
   std::unique_ptr<std::vector<std::u16string>> m_pDrawnNodes;
   std::unique_ptr<ChangedValueMap> m_pChangedValues;
