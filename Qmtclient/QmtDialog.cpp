@@ -63,7 +63,14 @@ HRESULT CQmtDialog::get_Language(BSTR* value) {
 HRESULT CQmtDialog::put_Language(BSTR value) {
   tqv::com::Bstr code = tqv::com::Bstr::Copy(value);
   // Before the text server is made the code is checked when it is made.
-  ApplyLanguage(code, "putLanguage");
+  if (m_pLanguage) ApplyLanguage(code, "putLanguage");
+  else m_languagePut = true;
+  StoreLanguage(code);
+  m_session.SetLanguage(std::move(code));
+  return S_OK;
+}
+
+void CQmtDialog::StoreLanguage(const tqv::com::Bstr& code) {
   CReg reg;
   LONG rc = reg.Open(kBaseKey);
   if (rc == 0) rc = reg.SetString(code.Ansi(), "Language");
@@ -71,8 +78,6 @@ HRESULT CQmtDialog::put_Language(BSTR value) {
     LogFailure("putLanguage", "Registry entries for this application is corrupt.");
     ShowError("Registry entries for this application is corrupt.", GUID_NULL, SystemCode(rc));
   }
-  m_session.SetLanguage(std::move(code));
-  return S_OK;
 }
 
 }  // namespace qmt

@@ -404,6 +404,8 @@ class CQmtDialog : public ClientWindow {
   // Gives the text server a language code: one it does not offer becomes
   // "en"; another refusal is shown (the code stays as given).
   void ApplyLanguage(tqv::com::Bstr& code, const char* method);
+  // Writes the code as QmtBase Language (a failure shown).
+  void StoreLanguage(const tqv::com::Bstr& code);
   // Log of Open's arguments.
   void LogOpen(BSTR instanceId, BSTR elementId, BSTR module, BSTR externalPath, BSTR user, LONG accessLevel);
   // The steps of Open after connecting; the records of the window's run are
@@ -458,6 +460,8 @@ class CQmtDialog : public ClientWindow {
   // not be had).
   tqv::com::ComPtr<ILanguageServer> m_pLanguage;
   bool m_textServerAsked = false;
+  // A language was put before the text server was made (it checks it then).
+  bool m_languagePut = false;
   // Exist only while Open runs the window.
   std::unique_ptr<std::vector<std::u16string>> m_pDrawnNodes;
   std::unique_ptr<ChangedValueMap> m_pChangedValues;

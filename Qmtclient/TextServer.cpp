@@ -59,6 +59,9 @@ HRESULT CQmtDialog::CreateLanguageInterface() {
   }
   tqv::com::Bstr code(m_session.Language().View());
   ApplyLanguage(code, "CreateLanguageInterface");
+  // A language put meanwhile that the server does not offer is stored as
+  // the put would have stored it.
+  if (m_languagePut && code.View() != m_session.Language().View()) StoreLanguage(code);
   m_session.SetLanguage(std::move(code));
   return S_OK;
 }
