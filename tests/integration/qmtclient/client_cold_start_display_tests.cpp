@@ -5,25 +5,19 @@
 // window comes up; the other caller is refused with QMT_E_INSTANCE_OPEN
 // while that window is still open, and no second window follows when the
 // person closes the first.
-#include "client_window_fixture.h"
+#include "client_window_display_fixture.h"
 #include "outside/langserver/class_registration.h"
 #include "platform/process/process.h"
-#include "platform/testing/x_test_display.h"
 
 namespace {
 
 using namespace qmtclient_process;
 
-class ClientColdStartDisplayTest : public ClientWindowTest {
+class ClientColdStartDisplayTest : public ClientWindowDisplayTest {
  protected:
-  void SetUp() override {
-    if (!tqv::testing::XDisplayEnvironment::SkipReason().empty())
-      GTEST_SKIP() << tqv::testing::XDisplayEnvironment::SkipReason();
-    ClientWindowTest::SetUp();
-  }
   void TearDown() override {
     for (auto& c : callers_) EndCaller(c);
-    ClientWindowTest::TearDown();
+    ClientWindowDisplayTest::TearDown();
   }
 
   // A caller from a shell: the starters' calls before Open (the server
