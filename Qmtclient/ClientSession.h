@@ -196,7 +196,8 @@ class ClientSession {
   // it lacks it (externalPath its name); opened in both; the remote object
   // gets the navigation environment and the OPC path.
   HRESULT OpenWindowInstance(BSTR instanceId, BSTR module, BSTR externalPath);
-  // Whether the server address names this machine.
+  // Whether the server address names this machine (its name in any letter
+  // case, or an empty address).
   bool ServerIsThisMachine() const;
   // The folder of the open instance (InstanceDir of its instance key); 0 or
   // the registry error number.

@@ -286,7 +286,7 @@ HRESULT CQmtDialog::ShowViewError(const ViewCallError& error) { return ShowError
 void CQmtDialog::ShowDifferenceList(const std::string& compoundFile) {
   CDifferenceList list(m_hWnd);
   list.m_compoundFile = compoundFile;
-  list.SetLanguageServer(m_pLanguage.Get());
+  list.SetLanguageServer(TextServer());
   list.SetHelpLanguage(m_session.Language().Ansi());
   list.DoModal();
   list.DeleteFiles();

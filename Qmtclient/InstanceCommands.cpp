@@ -58,7 +58,7 @@ void CQmtDialog::OnFileSavelatestread() {
 
 void CQmtDialog::OnEditAmperelevel() {
   CAmpereLevel dialog(m_hWnd);
-  dialog.SetLanguageServer(m_pLanguage.Get());
+  dialog.SetLanguageServer(TextServer());
   dialog.SetLevel(std::u16string(InstanceInfo().GetAmpereLevel().View()));
   if (dialog.DoModal() != IDOK) return;
   std::u16string level;

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "Qmtclient/ClientText.h"
+#include "common/Debug.h"
 #include "common/InstanceId.h"
 #include "platform/base/win_errors.h"
 #include "platform/fs/files.h"
@@ -20,11 +22,9 @@ CInstanceWindowHold::Result CInstanceWindowHold::Take(const std::string& tempFol
   *holder = nullptr;
   *error = 0;
   const std::string id = tqv::text::WideToAnsi(tqv::text::LowerWide(instanceId));
-  if (!IsValidInstanceId(id)) {
-    *error = ERROR_INVALID_NAME;
-    return Result::kNoHold;
-  }
-  const std::string path = tempFolder + id + ".window";
+  if (!IsValidInstanceId(id)) return Result::kNotAnInstance;
+  m_path = tempFolder + id + ".window";
+  const std::string& path = m_path;
   if (m_hold.Take(path)) return Result::kHeld;
   *error = GetLastError();
   if (*error != ERROR_SHARING_VIOLATION) return Result::kNoHold;
@@ -75,6 +75,10 @@ void BringWindowToFront(HWND window) {
   GetWindowThreadProcessId(front, &process);
   AllowSetForegroundWindow(process);
   SetForegroundWindow(front);
+}
+
+void LogRefusedAsOpen(CDebug& log, const char* method, BSTR instanceId) {
+  log.Log("%s:\tRefused: instance %s is open in a parameter window already", std::string(method), Ansi(instanceId));
 }
 
 }  // namespace qmt

@@ -13,8 +13,11 @@
 #include <string_view>
 
 #include "platform/base/win_types.h"
+#include "platform/com/bstr.h"
 #include "platform/fs/dead_writer_files.h"
 #include "platform/session/handles.h"
+
+class CDebug;
 
 namespace qmt {
 
@@ -27,22 +30,27 @@ class CInstanceWindowHold {
   CInstanceWindowHold& operator=(const CInstanceWindowHold&) = delete;
 
   enum class Result {
-    kHeld,         // this window has the instance
+    kHeld,           // this window has the instance
     kOpenElsewhere,  // a window has it already
-    kNoHold,       // no hold could be had (an id that names no file, a
-                   // temporary folder that cannot be written): the window
-                   // opens without the rule, as the failure is logged
+    kNotAnInstance,  // an id that no instance can have (it names no file):
+                     // nothing to hold, the module refuses to open it
+    kNoHold,         // the hold could not be made (its folder cannot be
+                     // written, something else in its place): Open refuses,
+                     // since a second window could not be refused
   };
   // Takes the hold of instanceId in tempFolder (ends with "\"). For
   // kOpenElsewhere, *holder is the holder's window (null while it is being
-  // made); for kNoHold, *error the system error.
+  // made); for kNoHold, *error the system error and path() the hold file.
   Result Take(const std::string& tempFolder, std::u16string_view instanceId, HWND* holder, DWORD* error);
   // Writes the window's handle into the held file for the Opens refused
   // from now on.
   void Publish(HWND window);
+  // The hold file asked for by the last Take.
+  const std::string& path() const { return m_path; }
 
  private:
   tqv::fs::WorkFileHold m_hold;
+  std::string m_path;
 };
 
 // For a call that removes or replaces an instance (deletes, cuts, pastes or
@@ -53,6 +61,9 @@ class CInstanceWindowHold {
 // Open). kNoHold: the call goes on without the rule (*error as for Take).
 CInstanceWindowHold::Result HoldForCall(CInstanceWindowHold& hold, const std::string& tempFolder,
                                         std::u16string_view instanceId, DWORD* error);
+
+// The log line of a call refused because a window has its instance.
+void LogRefusedAsOpen(CDebug& log, const char* method, BSTR instanceId);
 
 // Brings a window of the session to the front as a person finds it: restored
 // when minimised, and the dialog it waits for (a box it owns that is up) in

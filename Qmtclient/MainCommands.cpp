@@ -160,7 +160,7 @@ void CQmtDialog::OnEditCopysettings() {
   CCopySettingGrpDlg dialog(m_hWnd);
   dialog.SetSource(std::to_string(source + 1));
   dialog.SetGroupCount(groups);
-  dialog.SetLanguageServer(m_pLanguage.Get());
+  dialog.SetLanguageServer(TextServer());
   const INT_PTR result = dialog.DoModal();
   if (result == IDCANCEL || result == -1 || !QuerySaveChanges()) return;
   const int destination = static_cast<int>(result) + 100;
@@ -182,7 +182,7 @@ void CQmtDialog::OnEditCopysettings() {
 void CQmtDialog::OnEditCustomize() {
   // Made with the object, before its window: the window owns it now.
   m_pCustomizeDlg->SetOwner(m_hWnd);
-  m_pCustomizeDlg->SetLanguageServer(m_pLanguage.Get());
+  m_pCustomizeDlg->SetLanguageServer(TextServer());
   m_pCustomizeDlg->SetLanguageCode(std::u16string(m_session.Language().View()));
   if (m_pCustomizeDlg->DoModal() != IDOK) return;
   tqv::com::Bstr code(m_pCustomizeDlg->LanguageCode());
@@ -232,7 +232,7 @@ void CQmtDialog::OnViewSettinggroup() {
   CViewSettingGrpDlg dialog(m_hWnd);
   dialog.SetGroupCount(InstanceInfo().GetNumberOfSettingGroups());
   dialog.SetCurrentGroup(InstanceInfo().GetCurrentSettingGroup());
-  dialog.SetLanguageServer(m_pLanguage.Get());
+  dialog.SetLanguageServer(TextServer());
   const INT_PTR result = dialog.DoModal();
   if (result == IDCANCEL || result == -1 || !ValuesValid()) return;
   if (HWND combo = m_wndStyleBar.m_wndSettingGroupCombo)
@@ -287,7 +287,7 @@ void CQmtDialog::OnHelpContentsandindex() {
 
 void CQmtDialog::OnAppAbout() {
   CAboutDlg about(DeveloperDialog(), m_hWnd);
-  about.SetLanguageServer(m_pLanguage.Get());
+  about.SetLanguageServer(TextServer());
   about.DoModal();
 }
 

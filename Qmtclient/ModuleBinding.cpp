@@ -150,7 +150,11 @@ HRESULT ClientSession::OpenWindowInstance(BSTR instanceId, BSTR module, BSTR ext
   return S_OK;
 }
 
-bool ClientSession::ServerIsThisMachine() const { return SameText(m_ServerAddress.Get(), m_ComputerName.Get()); }
+bool ClientSession::ServerIsThisMachine() const {
+  // An empty address (a starter's empty server host) names this machine, as
+  // it does for the system's activation.
+  return m_ServerAddress.View().empty() || SameText(m_ServerAddress.Get(), m_ComputerName.Get());
+}
 
 long ClientSession::GetInstanceDir(std::string* folder) {
   const std::string key = std::string(kInstancesKey) + "\\" + m_state.instance.GetInstanceID().Ansi();

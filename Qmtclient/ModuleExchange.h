@@ -41,6 +41,10 @@ inline constexpr HRESULT kDistributedRefused = -98990;   // 1010
 // object's window, or open a second window (ERROR_BUSY, 170; for Open the
 // interface's QMT_E_INSTANCE_OPEN).
 inline constexpr HRESULT kInstanceInUse = SystemCode(170);
+// An Open refused because the instance's window could not be held, so a
+// second window of it could not be refused (ERROR_LOCK_FAILED, 167; the
+// interface's QMT_E_INSTANCE_NOT_HELD).
+inline constexpr HRESULT kInstanceNotHeld = SystemCode(167);
 // The module's text for an exchange with the terminal that was aborted; the
 // client shows it too for a read or write whose module server ended.
 inline constexpr char kCommunicationAbortedText[] = "Communication aborted.";

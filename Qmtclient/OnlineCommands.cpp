@@ -16,7 +16,7 @@ namespace qmt {
 
 INT_PTR CQmtDialog::RunSaveOrCompare() {
   CSaveOrCompare dialog(m_hWnd);
-  dialog.SetLanguageServer(m_pLanguage.Get());
+  dialog.SetLanguageServer(TextServer());
   dialog.SetInstallationLevel(static_cast<long>(m_Level));
   dialog.SetReadFlag(1);
   return dialog.DoModal();

@@ -17,8 +17,7 @@ namespace qmt {
 CQmtDialog::CQmtDialog(ClientSession& session) : m_session(session), m_MenuTable(MainMenuTextTable()) {
   m_session.SetWindow(this);
   CreatePrintServer();
-  // Reports its own failures; the object goes on without a text server.
-  CreateLanguageInterface();
+  ReadLanguageSetting();
   m_pCustomizeDlg = std::make_unique<CCustomizeDlg>();
 }
 
@@ -55,13 +54,23 @@ void CQmtDialog::CreatePrintServer() {
 
 HRESULT CQmtDialog::get_Language(BSTR* value) {
   if (!value) return E_POINTER;
+  // The language the text server offers.
+  MakeTextServer();
   *value = m_session.Language().CopyOut();
   return S_OK;
 }
 
 HRESULT CQmtDialog::put_Language(BSTR value) {
   tqv::com::Bstr code = tqv::com::Bstr::Copy(value);
-  ApplyLanguage(code, "putLanguage");
+  // Before the text server is made the code is checked when it is made.
+  if (m_pLanguage) ApplyLanguage(code, "putLanguage");
+  else m_languagePut = true;
+  StoreLanguage(code);
+  m_session.SetLanguage(std::move(code));
+  return S_OK;
+}
+
+void CQmtDialog::StoreLanguage(const tqv::com::Bstr& code) {
   CReg reg;
   LONG rc = reg.Open(kBaseKey);
   if (rc == 0) rc = reg.SetString(code.Ansi(), "Language");
@@ -69,8 +78,6 @@ HRESULT CQmtDialog::put_Language(BSTR value) {
     LogFailure("putLanguage", "Registry entries for this application is corrupt.");
     ShowError("Registry entries for this application is corrupt.", GUID_NULL, SystemCode(rc));
   }
-  m_session.SetLanguage(std::move(code));
-  return S_OK;
 }
 
 }  // namespace qmt

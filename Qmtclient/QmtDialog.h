@@ -156,10 +156,19 @@ class CQmtDialog : public ClientWindow {
   HRESULT ShowReadDifferences();
 
   // --- Text server (TextServer.cpp) ---------------------------------------
+  // The text server is made at its first need (Open, once its instance's
+  // window is held; get_Language), never while the object is made or a
+  // property is put: its start waits with calls served, and an Open of
+  // another caller served inside such a wait would hold its caller's object
+  // until that window closed.
+  void MakeTextServer();
   HRESULT CreateLanguageInterface();
+  // The language setting as the object is made (the text server checks it
+  // once it is made).
+  void ReadLanguageSetting();
   HRESULT getLanguageAndDatabase(std::u16string* language, std::string* databasePath);
   // The server's text of number; false (text untouched) when it has none.
-  bool GetText(long number, std::u16string* text) const;
+  bool GetText(long number, std::u16string* text);
 
   // --- Window set-up (WindowSetup.cpp) -------------------------------------
   HRESULT InitializeWindow();
@@ -407,7 +416,8 @@ class CQmtDialog : public ClientWindow {
   CInstanceInfo& InstanceInfo() { return m_session.InstanceInfo(); }
   CElementInfo& ElementInfo() { return m_session.ElementInfo(); }
   IStorage* RootStorage() const { return m_session.RootStorage(); }
-  ILanguageServer* TextServer() const { return m_pLanguage.Get(); }
+  // The text server, made at its first need (null when it cannot be had).
+  ILanguageServer* TextServer();
   IPrintObject* PrintObject() const { return m_pPrintObject.Get(); }
   MenuTextTable& MenuTable() { return m_MenuTable; }
   void SetWindow(HWND window) { m_hWnd = window; }
@@ -428,6 +438,8 @@ class CQmtDialog : public ClientWindow {
   // Gives the text server a language code: one it does not offer becomes
   // "en"; another refusal is shown (the code stays as given).
   void ApplyLanguage(tqv::com::Bstr& code, const char* method);
+  // Writes the code as QmtBase Language (a failure shown).
+  void StoreLanguage(const tqv::com::Bstr& code);
   // Log of Open's arguments.
   void LogOpen(BSTR instanceId, BSTR elementId, BSTR module, BSTR externalPath, BSTR user, LONG accessLevel);
   // The steps of Open after connecting; the records of the window's run are
@@ -435,8 +447,10 @@ class CQmtDialog : public ClientWindow {
   HRESULT OpenAndRun(BSTR instanceId, BSTR elementId, BSTR module, BSTR externalPath, LONG accessLevel);
   // Takes the instance's one window on this machine for this Open (hold);
   // kInstanceInUse, with the window that has it brought to the front, when
-  // another Open has it.
+  // another Open has it; kInstanceNotHeld, shown, when the hold cannot be
+  // made (RefuseUnheldWindow).
   HRESULT TakeInstanceWindow(BSTR instanceId, CInstanceWindowHold& hold);
+  HRESULT RefuseUnheldWindow(BSTR instanceId, const std::string& holdFile, DWORD error);
   // The window's message handling (DialogWindow.cpp).
   static INT_PTR DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   INT_PTR WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
@@ -476,8 +490,12 @@ class CQmtDialog : public ClientWindow {
   // Print server.
   tqv::com::ComPtr<IPrintObject> m_pPrintObject;
   tqv::com::ComPtr<IDataObject> m_pPrintDataObject;
-  // The resource text server.
+  // The resource text server (null until its first need, or when it could
+  // not be had).
   tqv::com::ComPtr<ILanguageServer> m_pLanguage;
+  bool m_textServerAsked = false;
+  // A language was put before the text server was made (it checks it then).
+  bool m_languagePut = false;
   // Exist only while Open runs the window.
   std::unique_ptr<std::vector<std::u16string>> m_pDrawnNodes;
   std::unique_ptr<ChangedValueMap> m_pChangedValues;

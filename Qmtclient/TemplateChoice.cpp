@@ -17,7 +17,7 @@ HRESULT CQmtDialog::ChooseTemplate(bool open) {
   else
     dialog = std::make_unique<CTemplateSaveDlg>(m_hWnd);
   for (const std::string& entry : entries) dialog->AddTemplate(entry);
-  dialog->SetLanguageServer(m_pLanguage.Get());
+  dialog->SetLanguageServer(TextServer());
   INT_PTR answer = dialog->DoModal();
   std::string entryId, entryText;
   if (answer == IDOK) {

@@ -1,4 +1,4 @@
-// The resource text server: created with the dialog, its database opened and
+// The resource text server: made at its first need, its database opened and
 // the language set; texts by number for the window and the boxes.
 #include "Qmtclient/ClientBasics.h"
 #include "Qmtclient/ClientText.h"
@@ -25,6 +25,20 @@ HRESULT CQmtDialog::getLanguageAndDatabase(std::u16string* language, std::string
   return S_OK;
 }
 
+void CQmtDialog::ReadLanguageSetting() {
+  CReg reg;
+  std::string value;
+  if (reg.Open(kBaseKey) == 0 && reg.QueryString(value, "Language") == 0)
+    m_session.SetLanguage(tqv::com::Bstr(Wide(value)));
+}
+
+void CQmtDialog::MakeTextServer() {
+  if (m_textServerAsked) return;
+  m_textServerAsked = true;
+  // Reports its own failures; the object goes on without a text server.
+  CreateLanguageInterface();
+}
+
 HRESULT CQmtDialog::CreateLanguageInterface() {
   HRESULT hr = CoCreateInstance(CLSID_LanguageServer, nullptr, CLSCTX_LOCAL_SERVER, IID_ILanguageServer,
                                 m_pLanguage.PutVoid());
@@ -36,13 +50,18 @@ HRESULT CQmtDialog::CreateLanguageInterface() {
   std::u16string language;
   std::string database;
   if (FAILED(hr = getLanguageAndDatabase(&language, &database))) return hr;
-  m_session.SetLanguage(tqv::com::Bstr(language));
+  // The language read as the object was made, or put since, is the one it
+  // gets.
+  if (!m_session.Language().Get()) m_session.SetLanguage(tqv::com::Bstr(language));
   if (FAILED(hr = m_pLanguage->OpenTextDatabase(tqv::com::Bstr::FromAnsi(database).Get()))) {
     LogFailure("CreateLanguageInterface", "Could not open database.");
     return ShowError("Could not open database.", IID_ILanguageServer, hr);
   }
   tqv::com::Bstr code(m_session.Language().View());
   ApplyLanguage(code, "CreateLanguageInterface");
+  // A language put meanwhile that the server does not offer is stored as
+  // the put would have stored it.
+  if (m_languagePut && code.View() != m_session.Language().View()) StoreLanguage(code);
   m_session.SetLanguage(std::move(code));
   return S_OK;
 }
@@ -58,8 +77,13 @@ void CQmtDialog::ApplyLanguage(tqv::com::Bstr& code, const char* method) {
   }
 }
 
-bool CQmtDialog::GetText(long number, std::u16string* text) const {
-  if (!m_pLanguage) return false;
+ILanguageServer* CQmtDialog::TextServer() {
+  MakeTextServer();
+  return m_pLanguage.Get();
+}
+
+bool CQmtDialog::GetText(long number, std::u16string* text) {
+  if (!TextServer()) return false;
   BSTR got = nullptr;
   if (FAILED(m_pLanguage->GetText(number, &got))) {
     SysFreeString(got);

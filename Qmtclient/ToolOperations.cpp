@@ -34,14 +34,14 @@ HRESULT HoldInstance(ClientSession& session, const char* method, BSTR instanceId
   DWORD error = 0;
   switch (HoldForCall(hold, session.TempFolder(), tqv::com::BstrView(instanceId), &error)) {
     case CInstanceWindowHold::Result::kHeld: return S_OK;
+    case CInstanceWindowHold::Result::kNotAnInstance: return S_OK;
     case CInstanceWindowHold::Result::kNoHold:
       session.Log().Log("%s:\tWARNING --> the instance could not be held (error %u); the call goes on without the check",
                         std::string(method), static_cast<unsigned>(error));
       return S_OK;
     case CInstanceWindowHold::Result::kOpenElsewhere: break;
   }
-  session.Log().Log("%s:\tRefused: instance %s is open in a parameter window already", std::string(method),
-                    Ansi(instanceId));
+  LogRefusedAsOpen(session.Log(), method, instanceId);
   return kInstanceInUse;
 }
 }  // namespace

@@ -5,10 +5,12 @@
 #include "Qmtclient/ModuleExchange.h"
 #include "Qmtclient/QmtDialog.h"
 #include "Qmtclient/qmtclient.h"
+#include "platform/base/error_text.h"
 
 namespace qmt {
 
 static_assert(kInstanceInUse == QMT_E_INSTANCE_OPEN);
+static_assert(kInstanceNotHeld == QMT_E_INSTANCE_NOT_HELD);
 
 void CQmtDialog::LogOpen(BSTR instanceId, BSTR elementId, BSTR module, BSTR externalPath, BSTR user,
                          LONG accessLevel) {
@@ -28,6 +30,7 @@ HRESULT CQmtDialog::Open(BSTR instanceId, BSTR elementId, BSTR module, BSTR exte
   // One window per instance on this machine.
   CInstanceWindowHold hold;
   if (FAILED(hr = TakeInstanceWindow(instanceId, hold))) return hr;
+  MakeTextServer();
   // From here on (the window's set-up included) calls for this object run
   // beside the window.
   m_bOpenRunning = true;
@@ -56,17 +59,25 @@ HRESULT CQmtDialog::TakeInstanceWindow(BSTR instanceId, CInstanceWindowHold& hol
   DWORD error = 0;
   switch (hold.Take(m_session.TempFolder(), tqv::com::BstrView(instanceId), &holder, &error)) {
     case CInstanceWindowHold::Result::kHeld: return S_OK;
-    case CInstanceWindowHold::Result::kNoHold:
-      Log().Log("Open:\tWARNING --> the instance's window could not be held (error %u); it opens without the check",
-                static_cast<unsigned>(error));
-      return S_OK;
+    case CInstanceWindowHold::Result::kNotAnInstance: return S_OK;
+    case CInstanceWindowHold::Result::kNoHold: return RefuseUnheldWindow(instanceId, hold.path(), error);
     case CInstanceWindowHold::Result::kOpenElsewhere: break;
   }
   // The caller is told, as the starters tell theirs; the person finds the
   // window that shows the instance in front.
-  Log().Log("Open:\tRefused: instance %s is open in a parameter window already", Ansi(instanceId));
+  LogRefusedAsOpen(Log(), "Open", instanceId);
   BringWindowToFront(holder);
   return kInstanceInUse;
+}
+
+HRESULT CQmtDialog::RefuseUnheldWindow(BSTR instanceId, const std::string& holdFile, DWORD error) {
+  // Without the hold nothing keeps a second window of the instance away.
+  const std::string message = tqv::log::FormatChecked(
+      "The parameter window of instance %s cannot be held in %s (%s).\nThe instance is not opened: without the hold a "
+      "second window of it could not be refused.",
+      Ansi(instanceId), holdFile, tqv::base::SystemMessageText(error));
+  LogFailure("Open", message);
+  return ShowError(message, GUID_NULL, kInstanceNotHeld);
 }
 
 HRESULT CQmtDialog::OpenAndRun(BSTR instanceId, BSTR elementId, BSTR, BSTR externalPath, LONG accessLevel) {

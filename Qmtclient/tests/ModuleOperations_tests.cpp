@@ -52,14 +52,22 @@ class LoggedModuleOperationsTest : public ModuleOperationsTest {
   bool DeveloperLog() const override { return true; }
 };
 
-TEST_F(ModuleOperationsTest, TheDialogOpensTheTextServerAndMakesThePrintServer) {
+// The print server is made with the object; the text server at its first
+// need, never while the object is made or a property is put (its start
+// waits with calls served).
+TEST_F(ModuleOperationsTest, TheDialogOpensTheTextServerAtItsFirstNeedAndMakesThePrintServer) {
   Dialog();
-  EXPECT_EQ(text_->calls, (std::vector<std::string>{"OpenTextDatabase C:\\Res\\QmtTexts.db", "SetLanguage en"}));
-  EXPECT_EQ(InkwellDoubleCalls(), std::vector<std::string>{"created"});
-  EXPECT_NE(Dialog().PrintObject(), nullptr);
   Bstr address;
   Session().get_ServerAddress(address.Put());
   EXPECT_EQ(address.Ansi(), ComputerName()) << "the server address starts as this machine";
+  EXPECT_EQ(Dialog().put_Language(Bstr(u"en").Get()), S_OK);
+  Session().put_ServerAddress(Bstr(u"").Get());
+  EXPECT_EQ(text_->calls, std::vector<std::string>{});
+  Bstr language;
+  Dialog().get_Language(language.Put());
+  EXPECT_EQ(text_->calls, (std::vector<std::string>{"OpenTextDatabase C:\\Res\\QmtTexts.db", "SetLanguage en"}));
+  EXPECT_EQ(InkwellDoubleCalls(), std::vector<std::string>{"created"});
+  EXPECT_NE(Dialog().PrintObject(), nullptr);
   ReleaseObject();
   EXPECT_EQ(text_->calls.back(), "CloseTextDatabase");
   EXPECT_EQ(InkwellDoubleCalls().back(), "released");
@@ -115,6 +123,26 @@ TEST_F(ModuleOperationsTest, AnotherMachineAsServerAddressIsRefusedWithTwoLines)
   std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
   EXPECT_EQ(Session().put_ServerAddress(Bstr::FromAnsi(upper).Get()), S_OK);
   EXPECT_EQ(Boxes().size(), 1u);
+}
+
+// An empty server address (a starter's empty host) is this machine: no box,
+// the address reads back empty, and an instance is deleted once, on this
+// machine.
+TEST_F(ModuleOperationsTest, AnEmptyServerAddressIsThisMachine) {
+  for (const Bstr& address : {Bstr(u""), Bstr()}) {
+    EXPECT_EQ(Session().put_ServerAddress(address.Get()), S_OK);
+    Bstr read;
+    Session().get_ServerAddress(read.Put());
+    EXPECT_EQ(read.Ansi(), "");
+    EXPECT_TRUE(Session().ServerIsThisMachine());
+  }
+  EXPECT_EQ(Boxes(), std::vector<std::string>{});
+  const size_t from = Journal().size();
+  EXPECT_EQ(Session().DeleteInstance(Bstr(u"T1").Get(), Bstr(u"Fake").Get()), S_OK);
+  size_t deletes = 0;
+  for (const auto& e : JournalFrom(from)) deletes += e.find("DeleteInstance T1") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(deletes, 1u);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{});
 }
 
 TEST_F(LoggedModuleOperationsTest, TheModuleListHoldsModulesWithAServerClassUpperCasedAndSorted) {

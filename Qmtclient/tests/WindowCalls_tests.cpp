@@ -8,6 +8,7 @@
 #include "Qmtclient/ModuleExchange.h"
 #include "Qmtclient/qmtclient.h"
 #include "Qmtclient/tests/window_fixture.h"
+#include "platform/fs/path.h"
 
 namespace {
 
@@ -125,8 +126,11 @@ TEST_F(WindowCallsTest, CallsOnAnotherInstanceRunBesideTheWindowAndItsSaveStaysW
               EXPECT_EQ(Script().received, (std::map<std::string, std::string>{{"2101-0", "42.5"}}));
             }),
             S_OK);
-  for (const auto& e : Journal())
-    if (e.rfind("1:Open ", 0) == 0 || e.rfind("2:Open ", 0) == 0) EXPECT_EQ(e.substr(2, 7), "Open T1") << e;
+  for (const auto& e : Journal()) {
+    if (e.rfind("1:Open ", 0) == 0 || e.rfind("2:Open ", 0) == 0) {
+      EXPECT_EQ(e.substr(2, 7), "Open T1") << e;
+    }
+  }
 }
 
 TEST_F(WindowCallsTest, ReadFromTerminalOfTheWindowsInstanceGraysSaveLatestRead) {
@@ -274,6 +278,77 @@ TEST_F(WindowCallsTest, AnotherObjectsCallThatWouldRemoveOrReplaceTheWindowsInst
     c.run(Bstr(u"T1"));
     EXPECT_FALSE(JournalFrom(from).empty()) << "the call reached the module";
   }
+}
+
+// The text server's class: before it hands out the server it runs what a
+// caller's start of it lets run meanwhile (the start of its program waits
+// with the thread's calls served).
+class StartingTextServerFactory : public tqv::com::Object<IClassFactory> {
+ public:
+  StartingTextServerFactory() : Object(NoModuleLock{}) {}
+  IUnknown* server = nullptr;
+  std::function<void()> whileStarting;
+  HRESULT CreateInstance(IUnknown*, REFIID iid, void** out) override {
+    if (whileStarting) whileStarting();
+    return server->QueryInterface(iid, out);
+  }
+  HRESULT LockServer(BOOL) override { return S_OK; }
+};
+
+// Two callers open T1 at once while no client runs: the second caller's
+// object, then its Open, is served while the first object's text server is
+// being started. That Open is refused (QMT_E_INSTANCE_OPEN, no window),
+// and the first caller's window opens: no caller waits for another's
+// window, and no second window follows.
+TEST_F(WindowCallsTest, AnOpenServedWhileTheTextServerStartsIsRefusedOnce) {
+  qmt::ClientSession otherSession;
+  std::unique_ptr<qmt::CQmtDialog> other;
+  HRESULT nested = E_PENDING;
+  auto factory = ComPtr<StartingTextServerFactory>::Adopt(New<StartingTextServerFactory>());
+  factory->server = text_.Get();
+  int starts = 0;
+  factory->whileStarting = [&] {
+    if (starts++ > 0) return;
+    other = std::make_unique<qmt::CQmtDialog>(otherSession);
+    nested = other->Open(Bstr(u"T1").Get(), nullptr, Bstr(u"Fake").Get(), Bstr(u"Station B/Bay 2/Terminal 7").Get(),
+                         nullptr, 3);
+  };
+  CoRevokeClassObject(textCookie_);
+  ASSERT_EQ(CoRegisterClassObject(CLSID_LanguageServer, factory.Get(), CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
+                                  REGCLS_MULTIPLEUSE, &textCookie_),
+            S_OK);
+  int windows = 0;
+  ASSERT_EQ(RunWindow([&](HWND) {
+              ++windows;
+              EXPECT_EQ(nested, QMT_E_INSTANCE_OPEN) << "the other Open was answered before this window came";
+            }),
+            S_OK);
+  EXPECT_EQ(nested, QMT_E_INSTANCE_OPEN);
+  EXPECT_EQ(windows, 1);
+}
+
+// The instance's window cannot be held (its hold file's place taken by
+// something that is no file, as a folder that cannot be written leaves it):
+// Open opens nothing and reaches no module, since a second window of the
+// instance could not be refused, and its one box says why.
+TEST_F(WindowCallsTest, AnOpenWhoseWindowCannotBeHeldOpensNothingAndSaysWhy) {
+  const std::string holdFile = Session().TempFolder() + "t1.window";
+  const auto native = tqv::fs::ToNative(holdFile);
+  ASSERT_TRUE(native);
+  std::filesystem::create_directories(*native);
+  automation::AnswerMessageBox(IDOK);
+  EXPECT_EQ(Dialog().Open(Bstr(u"T1").Get(), nullptr, Bstr(u"Fake").Get(), Bstr(u"Station A/Bay 1/Terminal 7").Get(),
+                          Bstr(u"anna").Get(), 3),
+            QMT_E_INSTANCE_NOT_HELD);
+  EXPECT_TRUE(Journal().empty()) << "nothing reached a module";
+  const std::vector<std::string> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("The parameter window of instance T1 cannot be held in " + holdFile + " ("), std::string::npos)
+      << boxes[0];
+  EXPECT_NE(boxes[0].find(").\nThe instance is not opened: without the hold a second window of it could not be refused."),
+            std::string::npos)
+      << boxes[0];
+  EXPECT_NE(boxes[0].find("-99833"), std::string::npos) << boxes[0];
 }
 
 TEST_F(WindowCallsTest, CallsWhileOpenSetsTheWindowUpAlsoRunBesideIt) {
