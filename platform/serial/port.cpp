@@ -100,7 +100,12 @@ std::string_view Port::PullInput() {
 bool Port::Read(void* buffer, DWORD size, DWORD* read) {
   PushPending();
   DWORD n = TakeAhead(buffer, size);
-  if (n == 0) return device_->Read(buffer, size, read);
+  if (n == 0) {
+    bool ok = device_->Read(buffer, size, read);
+    readFoundNothing_ = ok && *read == 0 && size > 0;
+    return ok;
+  }
+  readFoundNothing_ = false;
   *read = n;
   if (n == size) return true;
   DWORD more = 0;
@@ -114,10 +119,15 @@ bool Port::ReadAvailable(void* buffer, DWORD size, DWORD* read) {
   if (AheadSize() == 0 && size > 0) {
     DWORD limit = rxSize_ ? rxSize_ : kDefaultReadBlock;
     // Large reads go straight into the caller's buffer.
-    if (size >= limit) return device_->ReadNow(buffer, size, read);
+    if (size >= limit) {
+      bool ok = device_->ReadNow(buffer, size, read);
+      readFoundNothing_ = ok && *read == 0;
+      return ok;
+    }
     PullInput();
   }
   *read = TakeAhead(buffer, size);
+  readFoundNothing_ = *read == 0 && size > 0;
   return true;
 }
 
@@ -272,6 +282,13 @@ bool Port::WaitEvent(DWORD* events, DWORD timeoutMs) {
 void Port::Idle(DWORD ms) {
   PushPending();
   bool quiet = AheadSize() == 0 && device_->InputWaiting() == 0;
+  // Input that came after the caller's last read found none is what the
+  // caller waits for: no wait (once; a caller that leaves input waiting
+  // and idles again gives the processor away as before).
+  if (!quiet && readFoundNothing_) {
+    readFoundNothing_ = false;
+    return;
+  }
   device_->WaitReady(quiet, !pending_.empty() && !DsrHeld(), ms);
   PushPending();
 }
