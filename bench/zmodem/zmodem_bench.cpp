@@ -50,6 +50,7 @@ using movan::testing::RigOptions;
 constexpr double kReceivingAim = 0.9;  // our rate against sz to rz's
 constexpr double kSendingAim = 0.19;   // the same, sending: see bench/README.md
 constexpr long kWindow = 4096;         // the library's sender waits for an answer after each
+constexpr std::uint64_t kStartRequest = 24;  // sz's "rz\r" and its hex ZRQINIT
 
 fs::path g_work;
 
@@ -109,8 +110,10 @@ double Transfer(Kind kind, LineRig& rig, const fs::path& file, const fs::path& t
   if (!sz) return -1;
   // As the upload program does (the station's "$>" is answered before the
   // reception starts): the reception starts once the sender is up, and
-  // purges the sender's start-up request.
-  while (rig.bytesToLibrary() == before && Seconds(start, Clock::now()) < 10)
+  // purges the sender's start-up request ("rz", CR and a hex ZRQINIT). All
+  // of it: a request that arrived in part would leave a ZRQINIT to read,
+  // which the reception answers after a 200 ms pause.
+  while (rig.bytesToLibrary() - before < kStartRequest && Seconds(start, Clock::now()) < 10)
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   Clock::time_point senderDone{};
   std::thread watch([&] {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 #include "platform/base/win_errors.h"
 #include "platform/serial/device.h"
@@ -281,15 +282,12 @@ bool Port::WaitEvent(DWORD* events, DWORD timeoutMs) {
 
 void Port::Idle(DWORD ms) {
   PushPending();
-  bool quiet = AheadSize() == 0 && device_->InputWaiting() == 0;
-  // Input that came after the caller's last read found none is what the
-  // caller waits for: no wait (once; a caller that leaves input waiting
-  // and idles again gives the processor away as before).
-  if (!quiet && readFoundNothing_) {
-    readFoundNothing_ = false;
-    return;
-  }
-  device_->WaitReady(quiet, !pending_.empty() && !DsrHeld(), ms);
+  // After a read that found nothing the caller waits for input, and input
+  // that came since ends the wait at once. Otherwise input already waiting
+  // is the caller's to read (it is not waited for again).
+  const bool awaited = std::exchange(readFoundNothing_, false);
+  const bool waitForInput = AheadSize() == 0 && (awaited || device_->InputWaiting() == 0);
+  device_->WaitReady(waitForInput, !pending_.empty() && !DsrHeld(), ms);
   PushPending();
 }
 
