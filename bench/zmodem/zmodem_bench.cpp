@@ -4,12 +4,13 @@
 // rig of their own, started afresh for each transfer) take turns at going
 // first:
 // - Receiving/10MiB, Sending/10MiB: 10 MiB unthrottled, received from sz or
-//   sent to rz; our rate against sz to rz's (aim 0.9 or more receiving).
+//   sent to rz; our rate against sz to rz's (aim receiving: our time
+//   within 1.1 of sz to rz's, a rate of 1 / 1.1 or more).
 //   Sending waits for the receiver's answer at the end of every 4096-byte
 //   window, as the library's sender does, where sz streams: the time that
 //   adds per window is round_trip_us;
 // - Receiving/64KiB_115200, Sending/64KiB_115200: throttled to 115 200
-//   bit/s, the same ratio (aim 0.9 or more receiving);
+//   bit/s, the same ratio (the same aim receiving);
 // - LineUse/1MiB_921600/receiving and /sending: throttled to 921 600
 //   bit/s, the elapsed time against the time the line needs for the bytes
 //   it carried in the data's direction (1.0 is a line never idle); sz to
@@ -47,7 +48,7 @@ using Clock = std::chrono::steady_clock;
 using movan::testing::LineRig;
 using movan::testing::RigOptions;
 
-constexpr double kReceivingAim = 0.9;  // our rate against sz to rz's
+constexpr double kReceivingAim = 1 / 1.1;  // our rate against sz to rz's
 constexpr double kSendingAim = 0.19;   // the same, sending: see bench/README.md
 constexpr long kWindow = 4096;         // the library's sender waits for an answer after each
 constexpr std::uint64_t kStartRequest = 24;  // sz's "rz\r" and its hex ZRQINIT
