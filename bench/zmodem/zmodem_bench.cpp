@@ -4,12 +4,13 @@
 // rig of their own, started afresh for each transfer) take turns at going
 // first:
 // - Receiving/10MiB, Sending/10MiB: 10 MiB unthrottled, received from sz or
-//   sent to rz; our rate against sz to rz's (aim 0.9 or more receiving).
+//   sent to rz; our rate against sz to rz's (aim receiving: our time
+//   within 1.1 of sz to rz's, a rate of 1 / 1.1 or more).
 //   Sending waits for the receiver's answer at the end of every 4096-byte
 //   window, as the library's sender does, where sz streams: the time that
 //   adds per window is round_trip_us;
 // - Receiving/64KiB_115200, Sending/64KiB_115200: throttled to 115 200
-//   bit/s, the same ratio (aim 0.9 or more receiving);
+//   bit/s, the same ratio (the same aim receiving);
 // - LineUse/1MiB_921600/receiving and /sending: throttled to 921 600
 //   bit/s, the elapsed time against the time the line needs for the bytes
 //   it carried in the data's direction (1.0 is a line never idle); sz to
@@ -47,9 +48,10 @@ using Clock = std::chrono::steady_clock;
 using movan::testing::LineRig;
 using movan::testing::RigOptions;
 
-constexpr double kReceivingAim = 0.9;  // our rate against sz to rz's
+constexpr double kReceivingAim = 1 / 1.1;  // our rate against sz to rz's
 constexpr double kSendingAim = 0.19;   // the same, sending: see bench/README.md
 constexpr long kWindow = 4096;         // the library's sender waits for an answer after each
+constexpr std::uint64_t kStartRequest = 24;  // sz's "rz\r" and its hex ZRQINIT
 
 fs::path g_work;
 
@@ -109,8 +111,10 @@ double Transfer(Kind kind, LineRig& rig, const fs::path& file, const fs::path& t
   if (!sz) return -1;
   // As the upload program does (the station's "$>" is answered before the
   // reception starts): the reception starts once the sender is up, and
-  // purges the sender's start-up request.
-  while (rig.bytesToLibrary() == before && Seconds(start, Clock::now()) < 10)
+  // purges the sender's start-up request ("rz", CR and a hex ZRQINIT). All
+  // of it: a request that arrived in part would leave a ZRQINIT to read,
+  // which the reception answers after a 200 ms pause.
+  while (rig.bytesToLibrary() - before < kStartRequest && Seconds(start, Clock::now()) < 10)
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   Clock::time_point senderDone{};
   std::thread watch([&] {

@@ -33,8 +33,19 @@ constexpr std::array<std::uint32_t, 256> MakeCrc32() {
   return t;
 }
 
+// Slice k holds the CRC-32 of a byte followed by k zero bytes, so that
+// eight bytes are folded in at once (slice 0 is the one-byte table).
+constexpr std::array<std::array<std::uint32_t, 256>, 8> MakeCrc32Slices() {
+  std::array<std::array<std::uint32_t, 256>, 8> t{};
+  t[0] = MakeCrc32();
+  for (size_t k = 1; k < t.size(); ++k)
+    for (size_t i = 0; i < 256; ++i) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+  return t;
+}
+
 inline constexpr std::array<std::uint16_t, 256> kCrc16 = MakeCrc16();
-inline constexpr std::array<std::uint32_t, 256> kCrc32 = MakeCrc32();
+inline constexpr std::array<std::array<std::uint32_t, 256>, 8> kCrc32Slices = MakeCrc32Slices();
+inline constexpr const std::array<std::uint32_t, 256>& kCrc32 = kCrc32Slices[0];
 
 }  // namespace crc_tables
 
@@ -67,6 +78,8 @@ class CCrc32 : public CChecksum {
   static std::uint32_t Step(std::uint32_t crc, std::uint8_t byte) {
     return crc_tables::kCrc32[(crc ^ byte) & 0xFF] ^ (crc >> 8);
   }
+  // The same as a Step for each byte, eight bytes at a time.
+  static std::uint32_t Update(std::uint32_t crc, const std::uint8_t* data, std::size_t length);
 };
 
 }  // namespace movan

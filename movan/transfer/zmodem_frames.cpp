@@ -116,8 +116,7 @@ void AppendSubpacket(std::string& out, const std::uint8_t* data, size_t length, 
   out.push_back(static_cast<char>(kDle));
   out.push_back(static_cast<char>(frameEnd));
   if (crc32) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < length; ++i) crc = CCrc32::Step(crc, data[i]);
+    std::uint32_t crc = CCrc32::Update(0xFFFFFFFFu, data, length);
     crc = ~CCrc32::Step(crc, static_cast<std::uint8_t>(frameEnd));
     for (int i = 0; i < 4; ++i) AppendEscaped(out, static_cast<std::uint8_t>(crc >> (8 * i)));
   } else {
@@ -143,8 +142,7 @@ bool HeaderCrcOk(const Header& header, const std::uint8_t* crcBytes, bool crc32)
 
 bool SubpacketCrcOk(const std::uint8_t* data, size_t length, int frameEnd, const std::uint8_t* crcBytes, bool crc32) {
   if (crc32) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < length; ++i) crc = CCrc32::Step(crc, data[i]);
+    std::uint32_t crc = CCrc32::Update(0xFFFFFFFFu, data, length);
     crc = ~CCrc32::Step(crc, static_cast<std::uint8_t>(frameEnd));
     for (int i = 0; i < 4; ++i) {
       if (crcBytes[i] != static_cast<std::uint8_t>(crc >> (8 * i))) return false;

@@ -27,19 +27,25 @@ int CZmodemTransfer::GetcSlow(long ms) {
     return c;
   }
   if (m_inPos < m_inLen) return static_cast<unsigned char>(m_in[m_inPos++]);
-  int n = m_channel->Port()->ReadBuffer(m_in.data(), static_cast<int>(m_in.size()));
-  if (n > 0) {
-    m_inLen = static_cast<size_t>(n);
-    m_inPos = 1;
-    return static_cast<unsigned char>(m_in[0]);
-  }
+  // The port is read a block at a time, straight into the read-ahead;
+  // between empty reads the line is given the processor (Idle ends as soon
+  // as input comes).
   DWORD start = GetTickCount();
+  DWORD slice = start;
   for (;;) {
-    long left = ms - static_cast<long>(GetTickCount() - start);
-    if (left <= 0) return kComTimeout;
-    int c = m_channel->ReadChar(std::min(left, kWaitSlice));
-    if (c != kComTimeout) return c;
-    if (!Step()) return m_status->m_result < 0 ? m_status->m_result : kXferAborted;
+    int n = m_channel->Port()->ReadBuffer(m_in.data(), static_cast<int>(m_in.size()));
+    if (n > 0) {
+      m_inLen = static_cast<size_t>(n);
+      m_inPos = 1;
+      return static_cast<unsigned char>(m_in[0]);
+    }
+    DWORD now = GetTickCount();
+    if (static_cast<long>(now - start) >= ms) return kComTimeout;
+    if (static_cast<long>(now - slice) >= kWaitSlice) {
+      if (!Step()) return m_status->m_result < 0 ? m_status->m_result : kXferAborted;
+      slice = now;
+    }
+    if (int e = m_channel->Idle(); e != 0) return e;
   }
 }
 

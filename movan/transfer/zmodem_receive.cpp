@@ -1,4 +1,6 @@
 // CZmodemTransfer: the receiving exchange.
+#include <algorithm>
+
 #include "movan/comlink/comlink_codes.h"
 #include "movan/transfer/transfer_codes.h"
 #include "movan/transfer/zmodem_internal.h"
@@ -18,16 +20,22 @@ namespace {
 constexpr std::uint8_t kReceiverCaps = kCanFullDuplex | kCanOverlapIo | kCanBreak | kCanCrc32;
 constexpr long kZrqinitPause = 200;
 constexpr int kZrqinitReadAway = 20;
-// The closing "OO": a sender that sends it needs the time our ZFIN and its
-// two characters take on the line, and its own and the modems' delays.
-constexpr long kOverChars = 22;     // a hex ZFIN header and "OO"
-constexpr long kOverDelay = 250;    // ms for the far side and the modems
+// The closing "OO": a sender sends it as soon as it reads our ZFIN, as it
+// sent its ZFIN as soon as it read our last header. The wait is that round
+// trip of this line, measured, four times over plus 20 ms for the far
+// side's and this machine's delays; never more than 2000 ms for the first
+// "O" and 100 ms for the second.
+constexpr long kOverRoundTrips = 4;
+constexpr long kOverSlack = 20;     // ms
+constexpr long kOverWaitMost = 2000;
 constexpr long kOverWait2 = 100;    // ms for the second "O"
 
 }  // namespace
 
 int CZmodemTransfer::ReceiveFiles() {
   bool sendRinit = true;
+  // When our last header went out: the sender's ZFIN answers it.
+  DWORD askedAt = GetTickCount();
   while (Step()) {
     if (sendRinit) {
       Trace("GetFileName: sending RINIT");
@@ -35,6 +43,7 @@ int CZmodemTransfer::ReceiveFiles() {
         Trace("GetFileName: Error sending RINIT");
         return m_status->m_result;
       }
+      askedAt = GetTickCount();
     }
     sendRinit = true;
     Header header;
@@ -57,6 +66,7 @@ int CZmodemTransfer::ReceiveFiles() {
         }
         Trace("GetFileName: good ZSINIT");
         SendHex(PositionHeader(kAck, 0));
+        askedAt = GetTickCount();
         sendRinit = false;
         continue;
       }
@@ -68,19 +78,22 @@ int CZmodemTransfer::ReceiveFiles() {
           m_status->Update(kXferSkipped);
           m_status->m_result = 0;
           SendHex(PositionHeader(kSkip, 0));
+          askedAt = GetTickCount();
           sendRinit = false;
           continue;
         }
         if (m_status->m_result != 0) return m_status->m_result;
         continue;  // a bad ZFILE is asked for again; a whole file wants the next
       }
-      case kFin:
+      case kFin: {
+        const long roundTrip = static_cast<long>(GetTickCount() - askedAt);
         SendHex(PositionHeader(kFin, 0));
         // "OO" ends the session. A sender sends it as soon as it reads our
-        // ZFIN; one that leaves it out must not hold up the end of every
-        // reception for long.
-        if (Getc(OverWait()) == 'O') Getc(kOverWait2);
+        // ZFIN; one that leaves it out (or loses it as it ends) must not
+        // hold up the end of every reception for long.
+        if (Getc(OverWait(roundTrip)) == 'O') Getc(kOverWait2);
         return m_status->m_result;
+      }
       default:
         if (type == kXferRemoteCancel || (type < 0 && m_status->m_result != 0)) {
           Fail(type == kXferRemoteCancel ? kXferRemoteCancel : m_status->m_result, nullptr);
@@ -94,12 +107,8 @@ int CZmodemTransfer::ReceiveFiles() {
   return m_status->m_result;
 }
 
-long CZmodemTransfer::OverWait() {
-  long baud = 0;
-  char parity = 'N';
-  int dataBits = 8, stopBits = 1;
-  if (m_channel->Port()->GetLineFormat(&baud, &parity, &dataBits, &stopBits) != 0 || baud <= 0) baud = 1200;
-  return kOverDelay + 2 * kOverChars * 10 * 1000 / baud;
+long CZmodemTransfer::OverWait(long roundTrip) {
+  return std::min(kOverWaitMost, kOverSlack + kOverRoundTrips * std::max(0L, roundTrip));
 }
 
 // The sender is starting (again): let it finish its line, and read the

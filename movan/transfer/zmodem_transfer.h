@@ -95,8 +95,9 @@ class CZmodemTransfer : public CBufferedTransfer {
   int ReceiveFiles();
   // After a ZRQINIT: 0, or the result when the sender cancelled.
   int ReadAwayAfterStart();
-  // How long to wait for the closing "OO" after our ZFIN, in ms.
-  long OverWait();
+  // How long to wait for the closing "OO" after our ZFIN, in ms, when the
+  // sender's ZFIN came roundTrip ms after our last header.
+  static long OverWait(long roundTrip);
   int ReceiveFileHeader(const zmodem::Header& header);
   // Opens the partial data of the offered file (zmodem_partial.h): 0, -933
   // for a file to skip, or -902.

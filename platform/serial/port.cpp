@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 #include "platform/base/win_errors.h"
 #include "platform/serial/device.h"
@@ -100,7 +101,12 @@ std::string_view Port::PullInput() {
 bool Port::Read(void* buffer, DWORD size, DWORD* read) {
   PushPending();
   DWORD n = TakeAhead(buffer, size);
-  if (n == 0) return device_->Read(buffer, size, read);
+  if (n == 0) {
+    bool ok = device_->Read(buffer, size, read);
+    readFoundNothing_ = ok && *read == 0 && size > 0;
+    return ok;
+  }
+  readFoundNothing_ = false;
   *read = n;
   if (n == size) return true;
   DWORD more = 0;
@@ -114,10 +120,15 @@ bool Port::ReadAvailable(void* buffer, DWORD size, DWORD* read) {
   if (AheadSize() == 0 && size > 0) {
     DWORD limit = rxSize_ ? rxSize_ : kDefaultReadBlock;
     // Large reads go straight into the caller's buffer.
-    if (size >= limit) return device_->ReadNow(buffer, size, read);
+    if (size >= limit) {
+      bool ok = device_->ReadNow(buffer, size, read);
+      readFoundNothing_ = ok && *read == 0;
+      return ok;
+    }
     PullInput();
   }
   *read = TakeAhead(buffer, size);
+  readFoundNothing_ = *read == 0 && size > 0;
   return true;
 }
 
@@ -271,8 +282,12 @@ bool Port::WaitEvent(DWORD* events, DWORD timeoutMs) {
 
 void Port::Idle(DWORD ms) {
   PushPending();
-  bool quiet = AheadSize() == 0 && device_->InputWaiting() == 0;
-  device_->WaitReady(quiet, !pending_.empty() && !DsrHeld(), ms);
+  // After a read that found nothing the caller waits for input, and input
+  // that came since ends the wait at once. Otherwise input already waiting
+  // is the caller's to read (it is not waited for again).
+  const bool awaited = std::exchange(readFoundNothing_, false);
+  const bool waitForInput = AheadSize() == 0 && (awaited || device_->InputWaiting() == 0);
+  device_->WaitReady(waitForInput, !pending_.empty() && !DsrHeld(), ms);
   PushPending();
 }
 

@@ -220,7 +220,9 @@ class Port {
 
   // Gives the processor away for at most ms: returns as soon as input
   // arrives (when none was waiting) or the device can take queued output,
-  // which then moves on.
+  // which then moves on. Input that arrived after the last read found none
+  // ends the first Idle after that read at once: it is what the caller
+  // waits for, whether it came before or during the call.
   void Idle(DWORD ms);
 
  private:
@@ -247,6 +249,7 @@ class Port {
   DWORD keptErrors_ = 0;  // seen by WaitEvent, reported by ClearErrors
   DWORD lastModem_ = 0;
   bool wroteSinceEmpty_ = false;
+  bool readFoundNothing_ = false;  // the last read handed out no byte
 };
 
 }  // namespace tqv::serial

@@ -19,6 +19,7 @@
 #include "platform/serial/port_map.h"
 #include "platform/serial/serial.h"
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/wait_until.h"
 
 namespace tqv::serial {
 namespace {
@@ -507,6 +508,31 @@ TEST_F(SerialTest, IdleReturnsWhenInputArrives) {
   EXPECT_EQ(port->InputWaiting(), 1u);
   // Generous: the point is that Idle did not sleep its whole 10 s.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+}
+
+// Input that comes between a read that found none and the next Idle is what
+// the caller waits for: that Idle returns at once (it slept its whole time,
+// as if the caller had left the input waiting). A caller that does leave
+// input waiting and idles again still gives the processor away.
+TEST_F(SerialTest, IdleAfterAnEmptyReadReturnsForInputThatCameMeanwhile) {
+  auto port = OpenRaw(pty_.slave());
+  ASSERT_TRUE(port);
+  char c = 0;
+  DWORD got = 1;
+  ASSERT_TRUE(port->ReadAvailable(&c, 1, &got));
+  ASSERT_EQ(got, 0u);
+  pty_.Send("x");
+  ASSERT_TRUE(tqv::testing::WaitUntil([&] { return port->InputWaiting() == 1; }));
+  auto start = std::chrono::steady_clock::now();
+  port->Idle(10000);
+  // Generous: the point is that Idle did not sleep its whole 10 s.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  start = std::chrono::steady_clock::now();
+  port->Idle(200);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+  ASSERT_TRUE(port->ReadAvailable(&c, 1, &got));
+  EXPECT_EQ(got, 1u);
+  EXPECT_EQ(c, 'x');
 }
 
 TEST(SerialDevices, ComputerDevicesAreDevicePaths) {
