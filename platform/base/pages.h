@@ -15,4 +15,13 @@ std::size_t PageSize();
 // leaves every page to its first store.
 void MakePagesPresent(void* begin, void* end);
 
+// Asks for the memory between begin and end to be held in the system's
+// large pages where whole ones fit (2 MiB on x86-64: a fault and a table
+// entry for each instead of 512, which counts most in a virtual machine);
+// the ends outside them keep small pages, so nothing more is made present
+// than the range's own pages. Only a hint: the pages keep their bytes, and
+// a system without large pages leaves them as they are. Call it before
+// the range's pages are first written.
+void PreferLargePages(void* begin, void* end);
+
 }  // namespace tqv::base
