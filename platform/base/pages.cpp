@@ -28,7 +28,7 @@ void MakePagesPresent(void* begin, void* end) {
 
 void PreferLargePages(void* begin, void* end) {
 #ifdef MADV_HUGEPAGE
-  constexpr std::uintptr_t large = std::uintptr_t{2} << 20;
+  constexpr std::uintptr_t large = kLargePageBytes;
   const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(begin) + large - 1) & ~(large - 1);
   const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(end) & ~(large - 1);
   if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);

@@ -1,6 +1,6 @@
 #pragma once
-// Pages of this process's memory: their size, and a hint that a range is
-// about to be written.
+// Pages of this process's memory: their size, a hint that a range is about
+// to be written, and one that it is best held in large pages.
 #include <cstddef>
 
 namespace tqv::base {
@@ -14,6 +14,9 @@ std::size_t PageSize();
 // are left to their first store. Only a hint: a system without the call
 // leaves every page to its first store.
 void MakePagesPresent(void* begin, void* end);
+
+// The size of the system's large pages that PreferLargePages asks for.
+inline constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;
 
 // Asks for the memory between begin and end to be held in the system's
 // large pages where whole ones fit (2 MiB on x86-64: a fault and a table

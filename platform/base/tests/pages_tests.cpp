@@ -59,7 +59,7 @@ int MarkedForLargePages(const void* a) {
 // their bytes; a range without a whole large page in it, and the small
 // pages before and after the large ones, are left as they were.
 TEST(Pages, PreferringLargePagesMarksOnlyTheirWholeOnes) {
-  constexpr std::size_t large = std::size_t{2} << 20;
+  constexpr std::size_t large = tqv::base::kLargePageBytes;
   void* mem = ::mmap(nullptr, 4 * large, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(mem, MAP_FAILED);
   auto* base = static_cast<unsigned char*>(mem);
