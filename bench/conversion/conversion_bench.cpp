@@ -1,7 +1,10 @@
 // Distmill and Bundlex timed as whole programs on a generated recording of
 // 8 analogue and 16 digital channels (1,000,000 samples; CONVERSION_BENCH_SAMPLES
 // to change), each beside a reference run in turn with it in the same run:
-//   DistmillAsciiToNative    against cat of its input
+//   DistmillAsciiToNative    against cat of its input (aim: at most 5 times)
+//   DistmillAsciiToNativeAt/n
+//                            the same at n samples (10,000,000; the
+//                            recording of DistmillGrowth/n)
 //   DistmillBinaryToNative   against Bundlex alone plus Distmill on the ASCII form
 //   DistmillAgainstPython/binary:0|1
 //                            the same conversions against a plain pure-Python
@@ -175,19 +178,27 @@ bool Ready() {
   return fsys::exists(g_work / "ASC.DAT");
 }
 
-void BM_DistmillAsciiToNative(benchmark::State& state) {
-  if (!Ready()) return state.SkipWithError("no recording");
+// Distmill on the ASCII recording NAME against cat of its two files, in
+// turns; aim: at most 5 times cat's time.
+void DistmillAgainstCat(benchmark::State& state, const std::string& name) {
   PairedRuns r;
   for (auto _ : state) {
     for (int i = 0; i < Rounds(); ++i) {
-      Timed cat = Shell("cat " + Quoted(g_work / "ASC.CFG") + " " + Quoted(g_work / "ASC.DAT") + " >/dev/null");
-      Timed d = Distmill("ASC.CFG", "ASC.ZTH");
+      Timed cat =
+          Shell("cat " + Quoted(g_work / (name + ".CFG")) + " " + Quoted(g_work / (name + ".DAT")) + " >/dev/null");
+      Timed d = Distmill(name + ".CFG", name + ".ZTH");
       if (!d.ok || !cat.ok) return state.SkipWithError("a run failed");
       r.Add(d.seconds, cat.seconds);
     }
     state.SetIterationTime(Median(r.figure));
   }
   r.Report(state, "ms", 1000);
+  state.counters["aim"] = 5;
+}
+
+void BM_DistmillAsciiToNative(benchmark::State& state) {
+  if (!Ready()) return state.SkipWithError("no recording");
+  DistmillAgainstCat(state, "ASC");
 }
 
 void BM_DistmillBinaryToNative(benchmark::State& state) {
@@ -380,6 +391,14 @@ std::string GrowthRecording(long n) {
   return name;
 }
 
+// The same at n samples (the recording of DistmillGrowth/n, kept until
+// that removes it).
+void BM_DistmillAsciiToNativeAt(benchmark::State& state) {
+  const long n = state.range(0);
+  if (n > EnvNumber("CONVERSION_BENCH_GROWTH_MAX", 10000000)) return state.SkipWithError("above the size limit");
+  DistmillAgainstCat(state, GrowthRecording(n));
+}
+
 // MB the decoded samples of n take: 16-bit analogue values, digital bits.
 double DecodedMb(long n) {
   const auto shape = Shape(n, false);
@@ -491,6 +510,8 @@ void BM_DistmillGrowth(benchmark::State& state) {
 }
 
 BENCHMARK(BM_DistmillAsciiToNative)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DistmillAsciiToNativeAt)->ArgName("samples")->Arg(10000000)->Iterations(1)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
 BENCHMARK(BM_DistmillBinaryToNative)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DistmillAgainstPython)->ArgName("binary")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(
     benchmark::kMillisecond);

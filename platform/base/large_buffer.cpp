@@ -6,10 +6,12 @@
 #include <new>
 #include <utility>
 
+#include "platform/base/pages.h"
+
 namespace tqv::base {
 namespace {
 
-constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+constexpr std::uintptr_t kHugePage = kLargePageBytes;
 
 std::uintptr_t RoundUp(std::uintptr_t n) { return (n + kHugePage - 1) & ~(kHugePage - 1); }
 
@@ -25,7 +27,7 @@ LargeBuffer::LargeBuffer(std::size_t bytes) {
     void* m = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (m != MAP_FAILED) {
       auto* at = reinterpret_cast<unsigned char*>(RoundUp(reinterpret_cast<std::uintptr_t>(m)));
-      ::madvise(at, room, MADV_HUGEPAGE);  // a hint: without it the room has small pages
+      PreferLargePages(at, at + room);  // a hint: without it the room has small pages
       mapping_ = m;
       mapped_ = length;
       data_ = at;

@@ -26,4 +26,16 @@ void MakePagesPresent(void* begin, void* end) {
   if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
 }
 
+void PreferLargePages(void* begin, void* end) {
+#ifdef MADV_HUGEPAGE
+  constexpr std::uintptr_t large = kLargePageBytes;
+  const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(begin) + large - 1) & ~(large - 1);
+  const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(end) & ~(large - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+  (void)begin;
+  (void)end;
+#endif
+}
+
 }  // namespace tqv::base

@@ -266,6 +266,7 @@ class PieceReader {
       std::vector<ZXblockWriter>& w = writers_[seg];
       const std::vector<std::int16_t*>& narrow = narrowOf_[seg];
       for (std::int16_t* values : narrow) tqv::base::MakePagesPresent(values + from, values + to);
+      for (size_t c = ana; c < channels; ++c) w[c].MakeBitsPresent(static_cast<size_t>(from), static_cast<size_t>(to));
       // Up to 64 lines are read into a tile and then stored a channel at a
       // time: a channel's values go to its block one after another (the
       // blocks of the channels often lie a whole number of pages apart, so

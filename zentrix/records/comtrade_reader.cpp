@@ -153,6 +153,7 @@ void MakeBlocks(int id, const ZXcomConfig& cfg, bool present, ZXcomBlocks& block
       ZXblock& block = chan->blocks[had[static_cast<size_t>(i)] + k];
       blocks.writers[k][static_cast<size_t>(i)] = ZXblockWriter(&block);
       blocks.narrowOf[k].push_back(block.narrow.data());
+      tqv::base::PreferLargePages(block.narrow.data(), block.narrow.data() + block.narrow.size());
       if (present) tqv::base::MakePagesPresent(block.narrow.data(), block.narrow.data() + block.narrow.size());
     }
     for (int i = 0; i < cfg.digCount; ++i) {

@@ -86,7 +86,7 @@ int AddCompactBlock(std::vector<ZXblock>& blocks, int rate, int count, ZXform fo
     if (form == ZXform::narrow)
       b.narrow.resize(static_cast<size_t>(b.count));
     else
-      b.bits.assign((static_cast<size_t>(b.count) + 63) / 64, 0);
+      b.bits.resize((static_cast<size_t>(b.count) + 63) / 64);  // zeros as allocated
     b.valid = 1;
   } catch (const std::bad_alloc&) {
     b.valid = 0;
@@ -203,7 +203,7 @@ class Stream {
     std::int64_t oo = 0, have = n;
     const ZXblock* found = RunAt(o, have, oo);
     if (found == nullptr || have < n || found->form != ZXform::bits) return false;
-    const std::vector<std::uint64_t>& words = found->bits;
+    const auto& words = found->bits;
     const auto from = static_cast<size_t>(oo >> 6);
     const auto shift = static_cast<unsigned>(oo & 63);
     const auto count = static_cast<size_t>((n + 63) / 64);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/base/pages.h"
+
 ZXblockWriter::ZXblockWriter(ZXblock* block) : block_(block) {
   narrow_ = block->narrow.data();
   bits_ = block->bits.data();
@@ -27,6 +29,10 @@ bool ZXblockWriter::Widen(size_t n) {
 }
 
 void ZXblockWriter::ZeroBits() { std::fill(block_->bits.begin(), block_->bits.end(), std::uint64_t{0}); }
+
+void ZXblockWriter::MakeBitsPresent(size_t from, size_t to) {
+  if (to > from) tqv::base::MakePagesPresent(bits_ + from / 64, bits_ + (to + 63) / 64);
+}
 
 bool ZXblock::MadeUp(size_t i) const {
   return !madeUp.empty() && std::binary_search(madeUp.begin(), madeUp.end(), static_cast<std::int32_t>(i));

@@ -4,7 +4,9 @@
 // keeps its values in. Plain data; the store (record_store.h) owns the
 // lists, zx_channel.h has the operations on them.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <string>
@@ -31,6 +33,28 @@ struct ZXuninitAllocator : std::allocator<T> {
   }
 };
 
+// Room for values that start as zeros, taken zeroed from the system
+// (calloc: a large block comes as untouched pages, which are made present
+// only where values are stored, not filled with zeros first). Only newly
+// allocated room starts as zeros: a vector that shrinks and grows again
+// keeps what it held.
+template <class T>
+struct ZXzeroedAllocator : ZXuninitAllocator<T> {
+  template <class U>
+  struct rebind {
+    using other = ZXzeroedAllocator<U>;
+  };
+  ZXzeroedAllocator() = default;
+  template <class U>
+  ZXzeroedAllocator(const ZXzeroedAllocator<U>&) {}
+  T* allocate(std::size_t n) {
+    void* p = std::calloc(n, sizeof(T));
+    if (p == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, std::size_t) { std::free(p); }
+};
+
 // How a block holds its values.
 enum class ZXform : std::uint8_t {
   wide,    // data: 32-bit values
@@ -47,7 +71,7 @@ struct ZXblock {
   ZXform form = ZXform::wide;
   std::vector<std::int32_t> data;  // count + room entries (decoders may run past count)
   std::vector<std::int16_t, ZXuninitAllocator<std::int16_t>> narrow;  // count entries
-  std::vector<std::uint64_t> bits;                                    // (count + 63) / 64 words
+  std::vector<std::uint64_t, ZXzeroedAllocator<std::uint64_t>> bits;  // (count + 63) / 64 words
   // The smallest and largest of a narrow block's values, where the reader
   // that filled it noted them (ranges then need not look at every value).
   bool extremes = false;
@@ -91,6 +115,9 @@ class ZXblockWriter {
   }
   // Every value of a block in the bits form back to 0.
   void ZeroBits();
+  // Asks for the words holding values from .. to - 1 of a block in the bits
+  // form to be made present and writable ahead of their stores.
+  void MakeBitsPresent(size_t from, size_t to);
   // Notes the smallest and largest values of a narrow block, all stored.
   void NoteExtremes(std::int16_t low, std::int16_t high) {
     block_->extremes = true;

@@ -116,6 +116,29 @@ class ZxStoreTest : public tqv::testing::MachineTest {
   ZXformatOps saved_;
 };
 
+// A digital block in the bits form starts with every value 0, also where
+// its room is memory the process held before (a block of ones given back
+// and one of the same size made again: small ones come from the heap,
+// large ones fresh from the system), and where its words are made present
+// ahead of the stores; stored ones read back.
+TEST(ZxBitsBlock, StartsAsZerosWhereverItsRoomComesFrom) {
+  for (const int count : {1000, 100000, 4000000}) {
+    ZXdigChan chan;
+    ZXblockWriter writer;
+    ASSERT_EQ(ZXdigAddCompactBlock(&chan, 1000, count, writer), ZX_OK);
+    for (int i = 0; i < count; ++i) writer.Put(static_cast<size_t>(i), 1);
+    chan.blocks.clear();
+    ASSERT_EQ(ZXdigAddCompactBlock(&chan, 1000, count, writer), ZX_OK);
+    writer.MakeBitsPresent(0, static_cast<size_t>(count));
+    const auto& words = chan.blocks.back().bits;
+    ASSERT_EQ(words.size(), static_cast<size_t>((count + 63) / 64));
+    EXPECT_TRUE(std::all_of(words.begin(), words.end(), [](std::uint64_t w) { return w == 0; })) << count;
+    writer.Put(static_cast<size_t>(count - 1), 1);
+    EXPECT_EQ(chan.blocks.back().At(static_cast<size_t>(count - 1)), 1) << count;
+    EXPECT_EQ(chan.blocks.back().At(static_cast<size_t>(count - 2)), 0) << count;
+  }
+}
+
 TEST(ZxFormatOfName, Table) {
   struct Case {
     const char* name;
