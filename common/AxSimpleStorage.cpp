@@ -155,6 +155,17 @@ void CAxSimpleStorage::AddElement(AxStorageData& level, std::string name, AxElem
 }
 
 bool CAxSimpleStorage::ReadBlock(const unsigned char* block, std::size_t size, std::vector<BlockEntry>* entries) {
+  // The block is checked and its elements counted first, so that the list is
+  // made once at its size: grown step by step it would leave behind copies
+  // of itself that together take more memory than the tree's streams.
+  std::size_t count = 0;
+  if (!ScanBlock(block, size, nullptr, &count)) return false;
+  entries->reserve(entries->size() + count);
+  return ScanBlock(block, size, entries, &count);
+}
+
+bool CAxSimpleStorage::ScanBlock(const unsigned char* block, std::size_t size, std::vector<BlockEntry>* entries,
+                                 std::size_t* count) {
   // Every count and length is checked against the bytes given; nesting is
   // followed with an explicit stack.
   struct Frame {
@@ -162,29 +173,30 @@ bool CAxSimpleStorage::ReadBlock(const unsigned char* block, std::size_t size, s
     std::uint32_t left;   // elements still to read
   };
   std::size_t pos = 0;
-  auto readCount = [&](std::uint32_t* count) {
+  auto readCount = [&](std::uint32_t* n) {
     if (size - pos < 4) return false;
-    std::int32_t n = static_cast<std::int32_t>(Get32(block + pos));
+    std::int32_t v = static_cast<std::int32_t>(Get32(block + pos));
     pos += 4;
-    *count = n < 0 ? 0 : static_cast<std::uint32_t>(n);
+    *n = v < 0 ? 0 : static_cast<std::uint32_t>(v);
     return true;
   };
 
   std::vector<Frame> stack;
-  std::uint32_t count = 0;
-  if (!readCount(&count)) return false;
-  stack.push_back(Frame{0, count});
+  std::uint32_t top = 0;
+  if (!readCount(&top)) return false;
+  stack.push_back(Frame{0, top});
+  *count = 0;
   while (!stack.empty()) {
-    Frame& top = stack.back();
-    if (top.left == 0) {
+    Frame& frame = stack.back();
+    if (frame.left == 0) {
       stack.pop_back();
       continue;
     }
-    --top.left;
+    --frame.left;
     BlockEntry entry;
-    entry.level = top.level;
+    entry.level = frame.level;
     // Name: UTF-16 units up to a NUL unit, which must lie inside the block;
-    // kept as its Windows-1252 form.
+    // kept as its Windows-1252 form (only when the elements are listed).
     std::string& name = entry.name;
     std::u16string wide;  // only for units that are not their own 8-bit value
     for (;;) {
@@ -192,6 +204,7 @@ bool CAxSimpleStorage::ReadBlock(const unsigned char* block, std::size_t size, s
       char16_t c = static_cast<char16_t>(block[pos] | (block[pos + 1] << 8));
       pos += 2;
       if (c == 0) break;
+      if (entries == nullptr) continue;
       if ((wide.empty() ? name.size() : wide.size()) >= kMaxNameUnits - 1) continue;
       if (wide.empty() && c < 0x100 && !(c >= 0x80 && c < 0xA0)) {
         name.push_back(static_cast<char>(c));
@@ -204,6 +217,7 @@ bool CAxSimpleStorage::ReadBlock(const unsigned char* block, std::size_t size, s
     if (size - pos < 1) return false;
     const unsigned char kind = block[pos++];
     entry.stream = kind == 1;
+    ++*count;
     if (entry.stream) {
       if (size - pos < 4) return false;
       entry.length = Get32(block + pos);
@@ -211,13 +225,13 @@ bool CAxSimpleStorage::ReadBlock(const unsigned char* block, std::size_t size, s
       if (size - pos < entry.length) return false;
       entry.bytes = block + pos;
       pos += entry.length;
-      entries->push_back(std::move(entry));
+      if (entries) entries->push_back(std::move(entry));
     } else {
       if (stack.size() >= kMaxBlockDepth) return false;
       std::uint32_t nested = 0;
       if (!readCount(&nested)) return false;
-      entries->push_back(std::move(entry));
-      stack.push_back(Frame{static_cast<std::uint32_t>(entries->size()), nested});
+      if (entries) entries->push_back(std::move(entry));
+      stack.push_back(Frame{static_cast<std::uint32_t>(*count), nested});
     }
   }
   return true;
@@ -264,15 +278,7 @@ HRESULT CAxSimpleStorage::CopyBlockTo(HGLOBAL h, IStorage* target) {
       GlobalUnlock(h);
       return STG_E_DOCFILECORRUPT;
     }
-    // Each level's elements in the order of a level of the tree (by name), as
-    // CopyTo goes through them; of two with the same name the later is
-    // created last and so replaces the other, as it does in the tree.
-    std::vector<std::vector<std::uint32_t>> kids(entries.size() + 1);
-    for (std::uint32_t i = 0; i < entries.size(); ++i) kids[entries[i].level].push_back(i);
-    for (auto& level : kids)
-      std::stable_sort(level.begin(), level.end(),
-                       [&](std::uint32_t a, std::uint32_t b) { return entries[a].name < entries[b].name; });
-    CopyEntriesTo(entries, kids, 0, target);
+    CopyEntriesTo(entries, LevelChains(entries), 0, target);
   } catch (const std::bad_alloc&) {
     GlobalUnlock(h);
     return E_OUTOFMEMORY;
@@ -281,11 +287,33 @@ HRESULT CAxSimpleStorage::CopyBlockTo(HGLOBAL h, IStorage* target) {
   return S_OK;
 }
 
-void CAxSimpleStorage::CopyEntriesTo(const std::vector<BlockEntry>& entries,
-                                     const std::vector<std::vector<std::uint32_t>>& kids, std::uint32_t level,
-                                     IStorage* target) {
+CAxSimpleStorage::LevelChain CAxSimpleStorage::LevelChains(const std::vector<BlockEntry>& entries) {
+  // Built from the end, so that each chain comes out in block order.
+  LevelChain chains;
+  chains.first.assign(entries.size() + 1, LevelChain::kEnd);
+  chains.next.assign(entries.size(), LevelChain::kEnd);
+  for (std::size_t i = entries.size(); i-- > 0;) {
+    chains.next[i] = chains.first[entries[i].level];
+    chains.first[entries[i].level] = static_cast<std::uint32_t>(i);
+  }
+  return chains;
+}
+
+void CAxSimpleStorage::CopyEntriesTo(const std::vector<BlockEntry>& entries, const LevelChain& chains,
+                                     std::uint32_t level, IStorage* target) {
+  // The level's elements in the order of a level of the tree (by name), as
+  // CopyTo goes through them; of two with the same name the later is
+  // created last and so replaces the other, as it does in the tree. Blocks
+  // come in name order, so the sort seldom has anything to do.
+  std::size_t count = 0;
+  for (std::uint32_t i = chains.first[level]; i != LevelChain::kEnd; i = chains.next[i]) ++count;
+  std::vector<std::uint32_t> kids;
+  kids.reserve(count);
+  for (std::uint32_t i = chains.first[level]; i != LevelChain::kEnd; i = chains.next[i]) kids.push_back(i);
+  const auto byName = [&](std::uint32_t a, std::uint32_t b) { return entries[a].name < entries[b].name; };
+  if (!std::is_sorted(kids.begin(), kids.end(), byName)) std::stable_sort(kids.begin(), kids.end(), byName);
   constexpr DWORD mode = STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE;
-  for (std::uint32_t i : kids[level]) {
+  for (std::uint32_t i : kids) {
     const BlockEntry& e = entries[i];
     std::u16string wide = tqv::text::AnsiToWide(e.name);
     if (e.stream) {
@@ -298,7 +326,7 @@ void CAxSimpleStorage::CopyEntriesTo(const std::vector<BlockEntry>& entries,
       IStorage* storage = nullptr;
       target->CreateStorage(wide.c_str(), mode, 0, 0, &storage);
       if (storage == nullptr) continue;
-      CopyEntriesTo(entries, kids, i + 1, storage);
+      CopyEntriesTo(entries, chains, i + 1, storage);
       storage->Release();
     }
   }

@@ -116,9 +116,20 @@ class CAxSimpleStorage final : public IStorage {
     const unsigned char* bytes = nullptr;
   };
   static bool ReadBlock(const unsigned char* block, std::size_t size, std::vector<BlockEntry>* entries);
+  // One pass over the block: false when it does not hold a tree; *count is
+  // the elements met, which are added to entries unless it is null.
+  static bool ScanBlock(const unsigned char* block, std::size_t size, std::vector<BlockEntry>* entries,
+                        std::size_t* count);
   static std::shared_ptr<AxStorageData> Load(const unsigned char* block, std::size_t size);
-  static void CopyEntriesTo(const std::vector<BlockEntry>& entries, const std::vector<std::vector<std::uint32_t>>& kids,
-                            std::uint32_t level, IStorage* target);
+  // Each level's elements in block order: first[level] and next[entry],
+  // kEnd after the last.
+  struct LevelChain {
+    static constexpr std::uint32_t kEnd = 0xFFFFFFFFu;
+    std::vector<std::uint32_t> first, next;
+  };
+  static LevelChain LevelChains(const std::vector<BlockEntry>& entries);
+  static void CopyEntriesTo(const std::vector<BlockEntry>& entries, const LevelChain& chains, std::uint32_t level,
+                            IStorage* target);
   static void AddElement(AxStorageData& level, std::string name, AxElement element);
   static void FreeData(AxStorageData& level);
   static void CopyDataTo(const AxStorageData& level, IStorage* target);
