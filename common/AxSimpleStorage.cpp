@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "platform/text/codepage.h"
@@ -159,13 +160,13 @@ bool CAxSimpleStorage::ReadBlock(const unsigned char* block, std::size_t size, s
   // made once at its size: grown step by step it would leave behind copies
   // of itself that together take more memory than the tree's streams.
   std::size_t count = 0;
-  if (!ScanBlock(block, size, nullptr, &count)) return false;
+  if (!ScanBlock(block, size, [&](BlockEntry&, std::size_t) { ++count; })) return false;
   entries->reserve(entries->size() + count);
-  return ScanBlock(block, size, entries, &count);
+  return ScanBlock(block, size, [&](BlockEntry& e, std::size_t) { entries->push_back(std::move(e)); });
 }
 
-bool CAxSimpleStorage::ScanBlock(const unsigned char* block, std::size_t size, std::vector<BlockEntry>* entries,
-                                 std::size_t* count) {
+bool CAxSimpleStorage::ScanBlock(const unsigned char* block, std::size_t size,
+                                 const std::function<void(BlockEntry&, std::size_t)>& visit) {
   // Every count and length is checked against the bytes given; nesting is
   // followed with an explicit stack.
   struct Frame {
@@ -182,21 +183,22 @@ bool CAxSimpleStorage::ScanBlock(const unsigned char* block, std::size_t size, s
   };
 
   std::vector<Frame> stack;
-  std::uint32_t top = 0;
-  if (!readCount(&top)) return false;
-  stack.push_back(Frame{0, top});
-  *count = 0;
+  std::uint32_t count = 0;
+  if (!readCount(&count)) return false;
+  stack.push_back(Frame{0, count});
+  std::uint32_t met = 0;  // elements met so far
   while (!stack.empty()) {
-    Frame& frame = stack.back();
-    if (frame.left == 0) {
+    Frame& top = stack.back();
+    if (top.left == 0) {
       stack.pop_back();
       continue;
     }
-    --frame.left;
+    --top.left;
+    const std::size_t depth = stack.size() - 1;
     BlockEntry entry;
-    entry.level = frame.level;
+    entry.level = top.level;
     // Name: UTF-16 units up to a NUL unit, which must lie inside the block;
-    // kept as its Windows-1252 form (only when the elements are listed).
+    // kept as its Windows-1252 form.
     std::string& name = entry.name;
     std::u16string wide;  // only for units that are not their own 8-bit value
     for (;;) {
@@ -204,7 +206,6 @@ bool CAxSimpleStorage::ScanBlock(const unsigned char* block, std::size_t size, s
       char16_t c = static_cast<char16_t>(block[pos] | (block[pos + 1] << 8));
       pos += 2;
       if (c == 0) break;
-      if (entries == nullptr) continue;
       if ((wide.empty() ? name.size() : wide.size()) >= kMaxNameUnits - 1) continue;
       if (wide.empty() && c < 0x100 && !(c >= 0x80 && c < 0xA0)) {
         name.push_back(static_cast<char>(c));
@@ -217,7 +218,7 @@ bool CAxSimpleStorage::ScanBlock(const unsigned char* block, std::size_t size, s
     if (size - pos < 1) return false;
     const unsigned char kind = block[pos++];
     entry.stream = kind == 1;
-    ++*count;
+    ++met;
     if (entry.stream) {
       if (size - pos < 4) return false;
       entry.length = Get32(block + pos);
@@ -225,13 +226,13 @@ bool CAxSimpleStorage::ScanBlock(const unsigned char* block, std::size_t size, s
       if (size - pos < entry.length) return false;
       entry.bytes = block + pos;
       pos += entry.length;
-      if (entries) entries->push_back(std::move(entry));
+      visit(entry, depth);
     } else {
       if (stack.size() >= kMaxBlockDepth) return false;
       std::uint32_t nested = 0;
       if (!readCount(&nested)) return false;
-      if (entries) entries->push_back(std::move(entry));
-      stack.push_back(Frame{static_cast<std::uint32_t>(*count), nested});
+      visit(entry, depth);
+      stack.push_back(Frame{met, nested});
     }
   }
   return true;
@@ -272,19 +273,73 @@ HRESULT CAxSimpleStorage::CopyBlockTo(HGLOBAL h, IStorage* target) {
   if (target == nullptr) return E_POINTER;
   auto* p = static_cast<const unsigned char*>(GlobalLock(h));
   if (p == nullptr) return S_OK;
+  const std::size_t size = GlobalSize(h);
   try {
-    std::vector<BlockEntry> entries;
-    if (!ReadBlock(p, GlobalSize(h), &entries)) {
+    // The block is checked first (a block it refuses creates nothing). When
+    // every level lists its elements in name order, as blocks are written,
+    // the block's order is the order of CopyTo and the elements are created
+    // as they are read; otherwise through the list of them, in name order.
+    bool inOrder = true;
+    std::vector<std::string> last;  // the name last met at each depth
+    const bool whole = ScanBlock(p, size, [&](BlockEntry& e, std::size_t depth) {
+      if (depth < last.size() && e.name < last[depth]) inOrder = false;
+      last.resize(depth + 1);
+      last[depth] = std::move(e.name);
+    });
+    if (!whole) {
       GlobalUnlock(h);
       return STG_E_DOCFILECORRUPT;
     }
-    CopyEntriesTo(entries, LevelChains(entries), 0, target);
+    if (inOrder) {
+      CopyInBlockOrder(p, size, target);
+    } else {
+      std::vector<BlockEntry> entries;
+      ReadBlock(p, size, &entries);
+      CopyEntriesTo(entries, LevelChains(entries), 0, target);
+    }
   } catch (const std::bad_alloc&) {
     GlobalUnlock(h);
     return E_OUTOFMEMORY;
   }
   GlobalUnlock(h);
   return S_OK;
+}
+
+void CAxSimpleStorage::CopyInBlockOrder(const unsigned char* block, std::size_t size, IStorage* target) {
+  // The storage each depth's elements go into; null below one that could
+  // not be made (nothing of it is created).
+  struct OpenStorages {
+    std::vector<IStorage*> at;
+    void Keep(std::size_t depth) {
+      while (at.size() > depth) {
+        if (at.back() != nullptr) at.back()->Release();
+        at.pop_back();
+      }
+    }
+    ~OpenStorages() { Keep(1); }
+  } open;
+  open.at.push_back(target);
+  ScanBlock(block, size, [&](BlockEntry& e, std::size_t depth) {
+    open.Keep(depth + 1);
+    IStorage* made = open.at[depth] != nullptr ? CreateElementIn(open.at[depth], e) : nullptr;
+    if (!e.stream) open.at.push_back(made);
+  });
+}
+
+IStorage* CAxSimpleStorage::CreateElementIn(IStorage* target, const BlockEntry& e) {
+  constexpr DWORD mode = STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE;
+  const std::u16string wide = tqv::text::AnsiToWide(e.name);
+  if (e.stream) {
+    IStream* stream = nullptr;
+    target->CreateStream(wide.c_str(), mode, 0, 0, &stream);
+    if (stream == nullptr) return nullptr;
+    if (e.length) stream->Write(e.bytes, e.length, nullptr);
+    stream->Release();
+    return nullptr;
+  }
+  IStorage* storage = nullptr;
+  target->CreateStorage(wide.c_str(), mode, 0, 0, &storage);
+  return storage;
 }
 
 CAxSimpleStorage::LevelChain CAxSimpleStorage::LevelChains(const std::vector<BlockEntry>& entries) {
@@ -312,23 +367,11 @@ void CAxSimpleStorage::CopyEntriesTo(const std::vector<BlockEntry>& entries, con
   for (std::uint32_t i = chains.first[level]; i != LevelChain::kEnd; i = chains.next[i]) kids.push_back(i);
   const auto byName = [&](std::uint32_t a, std::uint32_t b) { return entries[a].name < entries[b].name; };
   if (!std::is_sorted(kids.begin(), kids.end(), byName)) std::stable_sort(kids.begin(), kids.end(), byName);
-  constexpr DWORD mode = STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE;
   for (std::uint32_t i : kids) {
-    const BlockEntry& e = entries[i];
-    std::u16string wide = tqv::text::AnsiToWide(e.name);
-    if (e.stream) {
-      IStream* stream = nullptr;
-      target->CreateStream(wide.c_str(), mode, 0, 0, &stream);
-      if (stream == nullptr) continue;
-      if (e.length) stream->Write(e.bytes, e.length, nullptr);
-      stream->Release();
-    } else {
-      IStorage* storage = nullptr;
-      target->CreateStorage(wide.c_str(), mode, 0, 0, &storage);
-      if (storage == nullptr) continue;
-      CopyEntriesTo(entries, chains, i + 1, storage);
-      storage->Release();
-    }
+    IStorage* storage = CreateElementIn(target, entries[i]);
+    if (storage == nullptr) continue;
+    CopyEntriesTo(entries, chains, i + 1, storage);
+    storage->Release();
   }
 }
 

@@ -17,6 +17,7 @@
 // keeps its part of the tree alive after the root object is gone.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -116,10 +117,10 @@ class CAxSimpleStorage final : public IStorage {
     const unsigned char* bytes = nullptr;
   };
   static bool ReadBlock(const unsigned char* block, std::size_t size, std::vector<BlockEntry>* entries);
-  // One pass over the block: false when it does not hold a tree; *count is
-  // the elements met, which are added to entries unless it is null.
-  static bool ScanBlock(const unsigned char* block, std::size_t size, std::vector<BlockEntry>* entries,
-                        std::size_t* count);
+  // One pass over the block: false when it does not hold a tree. Each
+  // element goes to visit as it is read, with its depth (0: the root level).
+  static bool ScanBlock(const unsigned char* block, std::size_t size,
+                        const std::function<void(BlockEntry&, std::size_t)>& visit);
   static std::shared_ptr<AxStorageData> Load(const unsigned char* block, std::size_t size);
   // Each level's elements in block order: first[level] and next[entry],
   // kEnd after the last.
@@ -130,6 +131,12 @@ class CAxSimpleStorage final : public IStorage {
   static LevelChain LevelChains(const std::vector<BlockEntry>& entries);
   static void CopyEntriesTo(const std::vector<BlockEntry>& entries, const LevelChain& chains, std::uint32_t level,
                             IStorage* target);
+  // The elements of a checked block whose levels are in name order, created
+  // in target in the block's order.
+  static void CopyInBlockOrder(const unsigned char* block, std::size_t size, IStorage* target);
+  // The element made in target (a stream with its bytes); the new storage for
+  // a storage (the caller releases it), else null.
+  static IStorage* CreateElementIn(IStorage* target, const BlockEntry& e);
   static void AddElement(AxStorageData& level, std::string name, AxElement element);
   static void FreeData(AxStorageData& level);
   static void CopyDataTo(const AxStorageData& level, IStorage* target);

@@ -75,13 +75,13 @@ void Add32(Bytes& b, std::uint32_t v) {
 }
 
 // One level of `count` one-byte streams named in order ("e000000" on: short
-// names, which take no memory of their own).
-Bytes LevelOfStreams(std::uint32_t count) {
+// names, which take no memory of their own), or in the reverse order.
+Bytes LevelOfStreams(std::uint32_t count, bool reversed = false) {
   Bytes b;
   Add32(b, count);
-  for (std::uint32_t i = 0; i < count; ++i) {
+  for (std::uint32_t n = 0; n < count; ++n) {
     char name[16];
-    std::snprintf(name, sizeof name, "e%06u", i);
+    std::snprintf(name, sizeof name, "e%06u", reversed ? count - 1 - n : n);
     for (const char* c = name; *c; ++c) b.insert(b.end(), {static_cast<unsigned char>(*c), 0});
     b.insert(b.end(), {0, 0, 1});
     Add32(b, 1);
@@ -108,9 +108,12 @@ long AllocationsOfCopy(const Bytes& block, std::uint32_t elements) {
 }
 
 TEST(AxSimpleStorageBlockMemory, CopyBlockToMakesItsListsAtTheirSize) {
-  const long few = AllocationsOfCopy(LevelOfStreams(10), 10);
-  const long many = AllocationsOfCopy(LevelOfStreams(20000), 20000);
-  EXPECT_EQ(many, few) << "lists grown step by step for 20,000 elements";
+  for (bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "names in the reverse order" : "names in order");
+    const long few = AllocationsOfCopy(LevelOfStreams(10, reversed), 10);
+    const long many = AllocationsOfCopy(LevelOfStreams(20000, reversed), 20000);
+    EXPECT_EQ(many, few) << "lists grown step by step for 20,000 elements";
+  }
 }
 
 }  // namespace
