@@ -239,33 +239,37 @@ bool CAxSimpleStorage::ScanBlock(const unsigned char* block, std::size_t size,
 }
 
 std::shared_ptr<AxStorageData> CAxSimpleStorage::Load(const unsigned char* block, std::size_t size) {
-  std::vector<BlockEntry> entries;
-  if (!ReadBlock(block, size, &entries)) return nullptr;
-  // levels[0] is the root, levels[i + 1] the storage of entries[i]. A
-  // storage goes into its level when it starts: nothing else of that level
-  // lies inside it, so a later element of the same name still wins.
+  // Built as the block is read; levels[d] is the storage the elements of
+  // depth d go into. A storage goes into its level when it starts: nothing
+  // else of that level lies inside it, so a later element of the same name
+  // still wins. What was built of a block that does not hold together goes.
   auto root = std::make_shared<AxStorageData>();
-  std::vector<std::shared_ptr<AxStorageData>> levels(entries.size() + 1);
-  levels[0] = root;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    BlockEntry& e = entries[i];
+  std::vector<AxStorageData*> levels{root.get()};
+  bool outOfMemory = false;
+  const bool whole = ScanBlock(block, size, [&](BlockEntry& e, std::size_t depth) {
+    levels.resize(depth + 1);
+    if (outOfMemory) return;
     AxElement element;
     element.bStream = e.stream;
     if (e.stream) {
       auto stream = std::make_shared<AxStreamData>();
       if (e.length) {
         stream->pData = static_cast<unsigned char*>(std::malloc(e.length));
-        if (stream->pData == nullptr) return nullptr;
+        if (stream->pData == nullptr) {
+          outOfMemory = true;
+          return;
+        }
         std::memcpy(stream->pData, e.bytes, e.length);
       }
       stream->nAllocatedBytes = stream->nUsedBytes = e.length;
       element.stream = std::move(stream);
     } else {
-      levels[i + 1] = std::make_shared<AxStorageData>();
-      element.storage = levels[i + 1];
+      element.storage = std::make_shared<AxStorageData>();
+      levels.push_back(element.storage.get());
     }
-    AddElement(*levels[e.level], std::move(e.name), std::move(element));
-  }
+    AddElement(*levels[depth], std::move(e.name), std::move(element));
+  });
+  if (!whole || outOfMemory) return nullptr;
   return root;
 }
 

@@ -107,8 +107,7 @@ class CAxSimpleStorage final : public IStorage {
   static unsigned char* WriteStorage(const AxStorageData& level, unsigned char* out);
   static unsigned char* WriteStream(const AxStreamData& stream, unsigned char* out);
   static unsigned char* WriteName(const std::string& name, unsigned char* out);
-  // Reader: the elements of a block in block order (false when the block does
-  // not hold a tree), and the tree they make (null likewise).
+  // Reader: an element of a block as it is read.
   struct BlockEntry {
     std::string name;           // the 8-bit form
     std::uint32_t level = 0;    // 0: the root level; else the storage entry's index + 1
@@ -116,11 +115,13 @@ class CAxSimpleStorage final : public IStorage {
     std::uint32_t length = 0;   // streams: the bytes in the block
     const unsigned char* bytes = nullptr;
   };
-  static bool ReadBlock(const unsigned char* block, std::size_t size, std::vector<BlockEntry>* entries);
   // One pass over the block: false when it does not hold a tree. Each
   // element goes to visit as it is read, with its depth (0: the root level).
   static bool ScanBlock(const unsigned char* block, std::size_t size,
                         const std::function<void(BlockEntry&, std::size_t)>& visit);
+  // The elements of a block in block order (false when the block does not
+  // hold a tree), and the tree they make (null likewise).
+  static bool ReadBlock(const unsigned char* block, std::size_t size, std::vector<BlockEntry>* entries);
   static std::shared_ptr<AxStorageData> Load(const unsigned char* block, std::size_t size);
   // Each level's elements in block order: first[level] and next[entry],
   // kEnd after the last.
