@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <vector>
 
 #include "platform/text/codepage.h"
@@ -33,6 +32,32 @@ std::u16string_view View(LPCOLESTR s) {
 }
 
 std::string AnsiName(LPCOLESTR name) { return tqv::text::WideToAnsi(View(name)); }
+
+// A name in a block at *pos: UTF-16 units up to a NUL unit, which must lie
+// inside the block; kept as its Windows-1252 form, at most the first
+// kMaxNameUnits - 1 units. *pos moves past the NUL unit.
+bool ReadName(const unsigned char* block, std::size_t size, std::size_t* pos, std::string* name) {
+  std::size_t end = *pos;
+  bool plain = true;  // every unit its own 8-bit value
+  for (;; end += 2) {
+    if (size - end < 2) return false;
+    const char16_t c = static_cast<char16_t>(block[end] | (block[end + 1] << 8));
+    if (c == 0) break;
+    if (c >= 0x100 || (c >= 0x80 && c < 0xA0)) plain = false;
+  }
+  const std::size_t units = std::min((end - *pos) / 2, kMaxNameUnits - 1);
+  if (plain) {
+    name->resize(units);
+    for (std::size_t i = 0; i < units; ++i) (*name)[i] = static_cast<char>(block[*pos + 2 * i]);
+  } else {
+    std::u16string wide(units, u'\0');
+    for (std::size_t i = 0; i < units; ++i)
+      wide[i] = static_cast<char16_t>(block[*pos + 2 * i] | (block[*pos + 2 * i + 1] << 8));
+    *name = tqv::text::WideToAnsi(wide);
+  }
+  *pos = end + 2;
+  return true;
+}
 
 }  // namespace
 
@@ -155,18 +180,8 @@ void CAxSimpleStorage::AddElement(AxStorageData& level, std::string name, AxElem
   if (elements.size() == before) it->second = std::move(element);
 }
 
-bool CAxSimpleStorage::ReadBlock(const unsigned char* block, std::size_t size, std::vector<BlockEntry>* entries) {
-  // The block is checked and its elements counted first, so that the list is
-  // made once at its size: grown step by step it would leave behind copies
-  // of itself that together take more memory than the tree's streams.
-  std::size_t count = 0;
-  if (!ScanBlock(block, size, [&](BlockEntry&, std::size_t) { ++count; })) return false;
-  entries->reserve(entries->size() + count);
-  return ScanBlock(block, size, [&](BlockEntry& e, std::size_t) { entries->push_back(std::move(e)); });
-}
-
-bool CAxSimpleStorage::ScanBlock(const unsigned char* block, std::size_t size,
-                                 const std::function<void(BlockEntry&, std::size_t)>& visit) {
+template <class Visit>
+bool CAxSimpleStorage::ScanBlock(const unsigned char* block, std::size_t size, Visit&& visit) {
   // Every count and length is checked against the bytes given; nesting is
   // followed with an explicit stack.
   struct Frame {
@@ -197,24 +212,7 @@ bool CAxSimpleStorage::ScanBlock(const unsigned char* block, std::size_t size,
     const std::size_t depth = stack.size() - 1;
     BlockEntry entry;
     entry.level = top.level;
-    // Name: UTF-16 units up to a NUL unit, which must lie inside the block;
-    // kept as its Windows-1252 form.
-    std::string& name = entry.name;
-    std::u16string wide;  // only for units that are not their own 8-bit value
-    for (;;) {
-      if (size - pos < 2) return false;
-      char16_t c = static_cast<char16_t>(block[pos] | (block[pos + 1] << 8));
-      pos += 2;
-      if (c == 0) break;
-      if ((wide.empty() ? name.size() : wide.size()) >= kMaxNameUnits - 1) continue;
-      if (wide.empty() && c < 0x100 && !(c >= 0x80 && c < 0xA0)) {
-        name.push_back(static_cast<char>(c));
-      } else {
-        if (wide.empty()) wide = tqv::text::AnsiToWide(name);
-        wide.push_back(c);
-      }
-    }
-    if (!wide.empty()) name = tqv::text::WideToAnsi(wide);
+    if (!ReadName(block, size, &pos, &entry.name)) return false;
     if (size - pos < 1) return false;
     const unsigned char kind = block[pos++];
     entry.stream = kind == 1;
@@ -236,6 +234,16 @@ bool CAxSimpleStorage::ScanBlock(const unsigned char* block, std::size_t size,
     }
   }
   return true;
+}
+
+bool CAxSimpleStorage::ReadBlock(const unsigned char* block, std::size_t size, std::vector<BlockEntry>* entries) {
+  // The block is checked and its elements counted first, so that the list is
+  // made once at its size: grown step by step it would leave behind copies
+  // of itself that together take more memory than the tree's streams.
+  std::size_t count = 0;
+  if (!ScanBlock(block, size, [&](BlockEntry&, std::size_t) { ++count; })) return false;
+  entries->reserve(entries->size() + count);
+  return ScanBlock(block, size, [&](BlockEntry& e, std::size_t) { entries->push_back(std::move(e)); });
 }
 
 std::shared_ptr<AxStorageData> CAxSimpleStorage::Load(const unsigned char* block, std::size_t size) {

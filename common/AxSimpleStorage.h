@@ -17,7 +17,6 @@
 // keeps its part of the tree alive after the root object is gone.
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -117,8 +116,9 @@ class CAxSimpleStorage final : public IStorage {
   };
   // One pass over the block: false when it does not hold a tree. Each
   // element goes to visit as it is read, with its depth (0: the root level).
-  static bool ScanBlock(const unsigned char* block, std::size_t size,
-                        const std::function<void(BlockEntry&, std::size_t)>& visit);
+  // (visit: void(BlockEntry&, std::size_t depth); used in the library only.)
+  template <class Visit>
+  static bool ScanBlock(const unsigned char* block, std::size_t size, Visit&& visit);
   // The elements of a block in block order (false when the block does not
   // hold a tree), and the tree they make (null likewise).
   static bool ReadBlock(const unsigned char* block, std::size_t size, std::vector<BlockEntry>* entries);
