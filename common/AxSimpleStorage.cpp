@@ -33,6 +33,32 @@ std::u16string_view View(LPCOLESTR s) {
 
 std::string AnsiName(LPCOLESTR name) { return tqv::text::WideToAnsi(View(name)); }
 
+// A name in a block at *pos: UTF-16 units up to a NUL unit, which must lie
+// inside the block; kept as its Windows-1252 form, at most the first
+// kMaxNameUnits - 1 units. *pos moves past the NUL unit.
+bool ReadName(const unsigned char* block, std::size_t size, std::size_t* pos, std::string* name) {
+  std::size_t end = *pos;
+  bool plain = true;  // every unit its own 8-bit value
+  for (;; end += 2) {
+    if (size - end < 2) return false;
+    const char16_t c = static_cast<char16_t>(block[end] | (block[end + 1] << 8));
+    if (c == 0) break;
+    if (c >= 0x100 || (c >= 0x80 && c < 0xA0)) plain = false;
+  }
+  const std::size_t units = std::min((end - *pos) / 2, kMaxNameUnits - 1);
+  if (plain) {
+    name->resize(units);
+    for (std::size_t i = 0; i < units; ++i) (*name)[i] = static_cast<char>(block[*pos + 2 * i]);
+  } else {
+    std::u16string wide(units, u'\0');
+    for (std::size_t i = 0; i < units; ++i)
+      wide[i] = static_cast<char16_t>(block[*pos + 2 * i] | (block[*pos + 2 * i + 1] << 8));
+    *name = tqv::text::WideToAnsi(wide);
+  }
+  *pos = end + 2;
+  return true;
+}
+
 }  // namespace
 
 AxStreamData::~AxStreamData() { std::free(pData); }
@@ -154,7 +180,8 @@ void CAxSimpleStorage::AddElement(AxStorageData& level, std::string name, AxElem
   if (elements.size() == before) it->second = std::move(element);
 }
 
-bool CAxSimpleStorage::ReadBlock(const unsigned char* block, std::size_t size, std::vector<BlockEntry>* entries) {
+template <class Visit>
+bool CAxSimpleStorage::ScanBlock(const unsigned char* block, std::size_t size, Visit&& visit) {
   // Every count and length is checked against the bytes given; nesting is
   // followed with an explicit stack.
   struct Frame {
@@ -162,11 +189,11 @@ bool CAxSimpleStorage::ReadBlock(const unsigned char* block, std::size_t size, s
     std::uint32_t left;   // elements still to read
   };
   std::size_t pos = 0;
-  auto readCount = [&](std::uint32_t* count) {
+  auto readCount = [&](std::uint32_t* n) {
     if (size - pos < 4) return false;
-    std::int32_t n = static_cast<std::int32_t>(Get32(block + pos));
+    std::int32_t v = static_cast<std::int32_t>(Get32(block + pos));
     pos += 4;
-    *count = n < 0 ? 0 : static_cast<std::uint32_t>(n);
+    *n = v < 0 ? 0 : static_cast<std::uint32_t>(v);
     return true;
   };
 
@@ -174,6 +201,7 @@ bool CAxSimpleStorage::ReadBlock(const unsigned char* block, std::size_t size, s
   std::uint32_t count = 0;
   if (!readCount(&count)) return false;
   stack.push_back(Frame{0, count});
+  std::uint32_t met = 0;  // elements met so far
   while (!stack.empty()) {
     Frame& top = stack.back();
     if (top.left == 0) {
@@ -181,29 +209,14 @@ bool CAxSimpleStorage::ReadBlock(const unsigned char* block, std::size_t size, s
       continue;
     }
     --top.left;
+    const std::size_t depth = stack.size() - 1;
     BlockEntry entry;
     entry.level = top.level;
-    // Name: UTF-16 units up to a NUL unit, which must lie inside the block;
-    // kept as its Windows-1252 form.
-    std::string& name = entry.name;
-    std::u16string wide;  // only for units that are not their own 8-bit value
-    for (;;) {
-      if (size - pos < 2) return false;
-      char16_t c = static_cast<char16_t>(block[pos] | (block[pos + 1] << 8));
-      pos += 2;
-      if (c == 0) break;
-      if ((wide.empty() ? name.size() : wide.size()) >= kMaxNameUnits - 1) continue;
-      if (wide.empty() && c < 0x100 && !(c >= 0x80 && c < 0xA0)) {
-        name.push_back(static_cast<char>(c));
-      } else {
-        if (wide.empty()) wide = tqv::text::AnsiToWide(name);
-        wide.push_back(c);
-      }
-    }
-    if (!wide.empty()) name = tqv::text::WideToAnsi(wide);
+    if (!ReadName(block, size, &pos, &entry.name)) return false;
     if (size - pos < 1) return false;
     const unsigned char kind = block[pos++];
     entry.stream = kind == 1;
+    ++met;
     if (entry.stream) {
       if (size - pos < 4) return false;
       entry.length = Get32(block + pos);
@@ -211,46 +224,60 @@ bool CAxSimpleStorage::ReadBlock(const unsigned char* block, std::size_t size, s
       if (size - pos < entry.length) return false;
       entry.bytes = block + pos;
       pos += entry.length;
-      entries->push_back(std::move(entry));
+      visit(entry, depth);
     } else {
       if (stack.size() >= kMaxBlockDepth) return false;
       std::uint32_t nested = 0;
       if (!readCount(&nested)) return false;
-      entries->push_back(std::move(entry));
-      stack.push_back(Frame{static_cast<std::uint32_t>(entries->size()), nested});
+      visit(entry, depth);
+      stack.push_back(Frame{met, nested});
     }
   }
   return true;
 }
 
+bool CAxSimpleStorage::ReadBlock(const unsigned char* block, std::size_t size, std::vector<BlockEntry>* entries) {
+  // The block is checked and its elements counted first, so that the list is
+  // made once at its size: grown step by step it would leave behind copies
+  // of itself that together take more memory than the tree's streams.
+  std::size_t count = 0;
+  if (!ScanBlock(block, size, [&](BlockEntry&, std::size_t) { ++count; })) return false;
+  entries->reserve(entries->size() + count);
+  return ScanBlock(block, size, [&](BlockEntry& e, std::size_t) { entries->push_back(std::move(e)); });
+}
+
 std::shared_ptr<AxStorageData> CAxSimpleStorage::Load(const unsigned char* block, std::size_t size) {
-  std::vector<BlockEntry> entries;
-  if (!ReadBlock(block, size, &entries)) return nullptr;
-  // levels[0] is the root, levels[i + 1] the storage of entries[i]. A
-  // storage goes into its level when it starts: nothing else of that level
-  // lies inside it, so a later element of the same name still wins.
+  // Built as the block is read; levels[d] is the storage the elements of
+  // depth d go into. A storage goes into its level when it starts: nothing
+  // else of that level lies inside it, so a later element of the same name
+  // still wins. What was built of a block that does not hold together goes.
   auto root = std::make_shared<AxStorageData>();
-  std::vector<std::shared_ptr<AxStorageData>> levels(entries.size() + 1);
-  levels[0] = root;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    BlockEntry& e = entries[i];
+  std::vector<AxStorageData*> levels{root.get()};
+  bool outOfMemory = false;
+  const bool whole = ScanBlock(block, size, [&](BlockEntry& e, std::size_t depth) {
+    levels.resize(depth + 1);
+    if (outOfMemory) return;
     AxElement element;
     element.bStream = e.stream;
     if (e.stream) {
       auto stream = std::make_shared<AxStreamData>();
       if (e.length) {
         stream->pData = static_cast<unsigned char*>(std::malloc(e.length));
-        if (stream->pData == nullptr) return nullptr;
+        if (stream->pData == nullptr) {
+          outOfMemory = true;
+          return;
+        }
         std::memcpy(stream->pData, e.bytes, e.length);
       }
       stream->nAllocatedBytes = stream->nUsedBytes = e.length;
       element.stream = std::move(stream);
     } else {
-      levels[i + 1] = std::make_shared<AxStorageData>();
-      element.storage = levels[i + 1];
+      element.storage = std::make_shared<AxStorageData>();
+      levels.push_back(element.storage.get());
     }
-    AddElement(*levels[e.level], std::move(e.name), std::move(element));
-  }
+    AddElement(*levels[depth], std::move(e.name), std::move(element));
+  });
+  if (!whole || outOfMemory) return nullptr;
   return root;
 }
 
@@ -258,21 +285,30 @@ HRESULT CAxSimpleStorage::CopyBlockTo(HGLOBAL h, IStorage* target) {
   if (target == nullptr) return E_POINTER;
   auto* p = static_cast<const unsigned char*>(GlobalLock(h));
   if (p == nullptr) return S_OK;
+  const std::size_t size = GlobalSize(h);
   try {
-    std::vector<BlockEntry> entries;
-    if (!ReadBlock(p, GlobalSize(h), &entries)) {
+    // The block is checked first (a block it refuses creates nothing). When
+    // every level lists its elements in name order, as blocks are written,
+    // the block's order is the order of CopyTo and the elements are created
+    // as they are read; otherwise through the list of them, in name order.
+    bool inOrder = true;
+    std::vector<std::string> last;  // the name last met at each depth
+    const bool whole = ScanBlock(p, size, [&](BlockEntry& e, std::size_t depth) {
+      if (depth < last.size() && e.name < last[depth]) inOrder = false;
+      last.resize(depth + 1);
+      last[depth] = std::move(e.name);
+    });
+    if (!whole) {
       GlobalUnlock(h);
       return STG_E_DOCFILECORRUPT;
     }
-    // Each level's elements in the order of a level of the tree (by name), as
-    // CopyTo goes through them; of two with the same name the later is
-    // created last and so replaces the other, as it does in the tree.
-    std::vector<std::vector<std::uint32_t>> kids(entries.size() + 1);
-    for (std::uint32_t i = 0; i < entries.size(); ++i) kids[entries[i].level].push_back(i);
-    for (auto& level : kids)
-      std::stable_sort(level.begin(), level.end(),
-                       [&](std::uint32_t a, std::uint32_t b) { return entries[a].name < entries[b].name; });
-    CopyEntriesTo(entries, kids, 0, target);
+    if (inOrder) {
+      CopyInBlockOrder(p, size, target);
+    } else {
+      std::vector<BlockEntry> entries;
+      ReadBlock(p, size, &entries);
+      CopyEntriesTo(entries, LevelChains(entries), 0, target);
+    }
   } catch (const std::bad_alloc&) {
     GlobalUnlock(h);
     return E_OUTOFMEMORY;
@@ -281,26 +317,73 @@ HRESULT CAxSimpleStorage::CopyBlockTo(HGLOBAL h, IStorage* target) {
   return S_OK;
 }
 
-void CAxSimpleStorage::CopyEntriesTo(const std::vector<BlockEntry>& entries,
-                                     const std::vector<std::vector<std::uint32_t>>& kids, std::uint32_t level,
-                                     IStorage* target) {
-  constexpr DWORD mode = STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE;
-  for (std::uint32_t i : kids[level]) {
-    const BlockEntry& e = entries[i];
-    std::u16string wide = tqv::text::AnsiToWide(e.name);
-    if (e.stream) {
-      IStream* stream = nullptr;
-      target->CreateStream(wide.c_str(), mode, 0, 0, &stream);
-      if (stream == nullptr) continue;
-      if (e.length) stream->Write(e.bytes, e.length, nullptr);
-      stream->Release();
-    } else {
-      IStorage* storage = nullptr;
-      target->CreateStorage(wide.c_str(), mode, 0, 0, &storage);
-      if (storage == nullptr) continue;
-      CopyEntriesTo(entries, kids, i + 1, storage);
-      storage->Release();
+void CAxSimpleStorage::CopyInBlockOrder(const unsigned char* block, std::size_t size, IStorage* target) {
+  // The storage each depth's elements go into; null below one that could
+  // not be made (nothing of it is created).
+  struct OpenStorages {
+    std::vector<IStorage*> at;
+    void Keep(std::size_t depth) {
+      while (at.size() > depth) {
+        if (at.back() != nullptr) at.back()->Release();
+        at.pop_back();
+      }
     }
+    ~OpenStorages() { Keep(1); }
+  } open;
+  open.at.push_back(target);
+  ScanBlock(block, size, [&](BlockEntry& e, std::size_t depth) {
+    open.Keep(depth + 1);
+    IStorage* made = open.at[depth] != nullptr ? CreateElementIn(open.at[depth], e) : nullptr;
+    if (!e.stream) open.at.push_back(made);
+  });
+}
+
+IStorage* CAxSimpleStorage::CreateElementIn(IStorage* target, const BlockEntry& e) {
+  constexpr DWORD mode = STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE;
+  const std::u16string wide = tqv::text::AnsiToWide(e.name);
+  if (e.stream) {
+    IStream* stream = nullptr;
+    target->CreateStream(wide.c_str(), mode, 0, 0, &stream);
+    if (stream == nullptr) return nullptr;
+    if (e.length) stream->Write(e.bytes, e.length, nullptr);
+    stream->Release();
+    return nullptr;
+  }
+  IStorage* storage = nullptr;
+  target->CreateStorage(wide.c_str(), mode, 0, 0, &storage);
+  return storage;
+}
+
+CAxSimpleStorage::LevelChain CAxSimpleStorage::LevelChains(const std::vector<BlockEntry>& entries) {
+  // Built from the end, so that each chain comes out in block order.
+  LevelChain chains;
+  chains.first.assign(entries.size() + 1, LevelChain::kEnd);
+  chains.next.assign(entries.size(), LevelChain::kEnd);
+  for (std::size_t i = entries.size(); i-- > 0;) {
+    chains.next[i] = chains.first[entries[i].level];
+    chains.first[entries[i].level] = static_cast<std::uint32_t>(i);
+  }
+  return chains;
+}
+
+void CAxSimpleStorage::CopyEntriesTo(const std::vector<BlockEntry>& entries, const LevelChain& chains,
+                                     std::uint32_t level, IStorage* target) {
+  // The level's elements in the order of a level of the tree (by name), as
+  // CopyTo goes through them; of two with the same name the later is
+  // created last and so replaces the other, as it does in the tree. Blocks
+  // come in name order, so the sort seldom has anything to do.
+  std::size_t count = 0;
+  for (std::uint32_t i = chains.first[level]; i != LevelChain::kEnd; i = chains.next[i]) ++count;
+  std::vector<std::uint32_t> kids;
+  kids.reserve(count);
+  for (std::uint32_t i = chains.first[level]; i != LevelChain::kEnd; i = chains.next[i]) kids.push_back(i);
+  const auto byName = [&](std::uint32_t a, std::uint32_t b) { return entries[a].name < entries[b].name; };
+  if (!std::is_sorted(kids.begin(), kids.end(), byName)) std::stable_sort(kids.begin(), kids.end(), byName);
+  for (std::uint32_t i : kids) {
+    IStorage* storage = CreateElementIn(target, entries[i]);
+    if (storage == nullptr) continue;
+    CopyEntriesTo(entries, chains, i + 1, storage);
+    storage->Release();
   }
 }
 

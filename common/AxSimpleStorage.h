@@ -106,8 +106,7 @@ class CAxSimpleStorage final : public IStorage {
   static unsigned char* WriteStorage(const AxStorageData& level, unsigned char* out);
   static unsigned char* WriteStream(const AxStreamData& stream, unsigned char* out);
   static unsigned char* WriteName(const std::string& name, unsigned char* out);
-  // Reader: the elements of a block in block order (false when the block does
-  // not hold a tree), and the tree they make (null likewise).
+  // Reader: an element of a block as it is read.
   struct BlockEntry {
     std::string name;           // the 8-bit form
     std::uint32_t level = 0;    // 0: the root level; else the storage entry's index + 1
@@ -115,10 +114,30 @@ class CAxSimpleStorage final : public IStorage {
     std::uint32_t length = 0;   // streams: the bytes in the block
     const unsigned char* bytes = nullptr;
   };
+  // One pass over the block: false when it does not hold a tree. Each
+  // element goes to visit as it is read, with its depth (0: the root level).
+  // (visit: void(BlockEntry&, std::size_t depth); used in the library only.)
+  template <class Visit>
+  static bool ScanBlock(const unsigned char* block, std::size_t size, Visit&& visit);
+  // The elements of a block in block order (false when the block does not
+  // hold a tree), and the tree they make (null likewise).
   static bool ReadBlock(const unsigned char* block, std::size_t size, std::vector<BlockEntry>* entries);
   static std::shared_ptr<AxStorageData> Load(const unsigned char* block, std::size_t size);
-  static void CopyEntriesTo(const std::vector<BlockEntry>& entries, const std::vector<std::vector<std::uint32_t>>& kids,
-                            std::uint32_t level, IStorage* target);
+  // Each level's elements in block order: first[level] and next[entry],
+  // kEnd after the last.
+  struct LevelChain {
+    static constexpr std::uint32_t kEnd = 0xFFFFFFFFu;
+    std::vector<std::uint32_t> first, next;
+  };
+  static LevelChain LevelChains(const std::vector<BlockEntry>& entries);
+  static void CopyEntriesTo(const std::vector<BlockEntry>& entries, const LevelChain& chains, std::uint32_t level,
+                            IStorage* target);
+  // The elements of a checked block whose levels are in name order, created
+  // in target in the block's order.
+  static void CopyInBlockOrder(const unsigned char* block, std::size_t size, IStorage* target);
+  // The element made in target (a stream with its bytes); the new storage for
+  // a storage (the caller releases it), else null.
+  static IStorage* CreateElementIn(IStorage* target, const BlockEntry& e);
   static void AddElement(AxStorageData& level, std::string name, AxElement element);
   static void FreeData(AxStorageData& level);
   static void CopyDataTo(const AxStorageData& level, IStorage* target);

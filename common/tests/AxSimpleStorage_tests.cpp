@@ -325,6 +325,18 @@ TEST(AxSimpleStorageBlock, CopyBlockToCreatesWhatSetHGlobalAndCopyToCreate) {
   stream(cases2, "a", "lower");
   stream(cases2, "keep", "new");
   cases.push_back({"names differing in case only, an existing name", cases2});
+  Bytes ordered;  // as blocks are written: every level in name order
+  Add32(ordered, 5);
+  stream(ordered, "A", "first");
+  storage(ordered, "S", 2);
+  stream(ordered, "a", "1");
+  storage(ordered, "b", 1);
+  stream(ordered, "c", "deep");
+  storage(ordered, "T", 0);
+  stream(ordered, "d", "then");
+  storage(ordered, "d", 1);
+  stream(ordered, "e", "the later d");
+  cases.push_back({"every level in name order, a name repeated", ordered});
   Bytes ansi;
   Add32(ansi, 1);
   for (unsigned char c : {0xAC, 0x20, 0xE9, 0x00}) ansi.insert(ansi.end(), {c, 0});
