@@ -6,7 +6,7 @@
 // delete, cut, paste or decompress over it from another process is refused
 // the same way); a communication manager that ends during Write All is
 // reported at once.
-#include "client_window_fixture.h"
+#include "client_window_display_fixture.h"
 #include "platform/com/data_object.h"
 #include "platform/process/process.h"
 #include "platform/storage/string_stream.h"
@@ -27,12 +27,11 @@ using tqv::testing::KeysToWindow;
 // Another program's window the person works in meanwhile.
 constexpr char kOtherProgram[] = "Another program";
 
-class ClientChainDisplayTest : public ClientWindowTest {
+class ClientChainDisplayTest : public ClientWindowDisplayTest {
  protected:
   void SetUp() override {
-    if (!tqv::testing::XDisplayEnvironment::SkipReason().empty())
-      GTEST_SKIP() << tqv::testing::XDisplayEnvironment::SkipReason();
-    ClientWindowTest::SetUp();
+    ClientWindowDisplayTest::SetUp();
+    if (IsSkipped()) return;
     // A whole write runs inside its menu command.
     ui_.SetTimeout(60000);
   }

@@ -3,7 +3,7 @@
 // dialog tells about the printer chosen, and the file dialog of Edit >
 // Terminal Options starts on the machine's C: drive with its Drives box
 // filled (the client runs in a folder outside the machine's drives).
-#include "client_window_fixture.h"
+#include "client_window_display_fixture.h"
 #include "inkwell/InkwellRegistration.h"
 #include "platform/com/registration.h"
 #include "platform/testing/x_test_display.h"
@@ -15,13 +15,8 @@ using tqv::testing::KeysToWindow;
 
 // The test program's X display is the one client_display_tests.cpp registers.
 
-class ClientDialogsDisplayTest : public ClientWindowTest {
+class ClientDialogsDisplayTest : public ClientWindowDisplayTest {
  protected:
-  void SetUp() override {
-    if (!tqv::testing::XDisplayEnvironment::SkipReason().empty())
-      GTEST_SKIP() << tqv::testing::XDisplayEnvironment::SkipReason();
-    ClientWindowTest::SetUp();
-  }
   // The text of a control of a dialog that waits for the person.
   std::string TextOf(const WindowRef& dialog, int id) {
     auto t = ui_.Text(dialog, ControlRef::Id(id));

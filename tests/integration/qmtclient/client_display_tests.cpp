@@ -3,7 +3,7 @@
 // types; message boxes are real windows that wait for the person.
 #include <signal.h>
 
-#include "client_window_fixture.h"
+#include "client_window_display_fixture.h"
 #include "platform/testing/x_test_display.h"
 
 namespace {
@@ -17,13 +17,8 @@ using tqv::testing::RunXTool;
 
 constexpr int kReadBackBox = 216;  // Customize: "Read back after writing to the terminal"
 
-class ClientDisplayTest : public ClientWindowTest {
+class ClientDisplayTest : public ClientWindowDisplayTest {
  protected:
-  void SetUp() override {
-    if (!tqv::testing::XDisplayEnvironment::SkipReason().empty())
-      GTEST_SKIP() << tqv::testing::XDisplayEnvironment::SkipReason();
-    ClientWindowTest::SetUp();
-  }
   void TearDown() override {
     // A box left up (a failure) is answered, so the window can close.
     for (int i = 0; i < 20 && IllegalValueBoxes() > 0; ++i)
