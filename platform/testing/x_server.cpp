@@ -14,7 +14,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <algorithm>
 #include <functional>
+#include <mutex>
+#include <regex>
 #include <thread>
 
 extern "C" char** environ;
@@ -241,8 +244,72 @@ bool SendCloseRequest(const std::string& display, unsigned long window) {
 }
 
 namespace {
+
+// The connections of these helpers, whose requests may name a window that
+// has just vanished: their errors are passed over, everyone else's go to
+// the handler that was there before (the toolkit's, in a test that runs it
+// in process).
+std::mutex g_quietMu;
+std::vector<Display*> g_quiet;
+XErrorHandler g_earlierHandler = nullptr;
+
+int QuietOrEarlier(Display* d, XErrorEvent* e) {
+  {
+    std::lock_guard lock(g_quietMu);
+    if (std::find(g_quiet.begin(), g_quiet.end(), d) != g_quiet.end()) return 0;
+  }
+  return g_earlierHandler ? g_earlierHandler(d, e) : 0;
+}
+
+// A connection of its own whose errors are passed over; closed at the end.
+class QuietDisplay {
+ public:
+  explicit QuietDisplay(const std::string& display) : d_(XOpenDisplay(display.c_str())) {
+    static std::once_flag installed;
+    std::call_once(installed, [] { g_earlierHandler = XSetErrorHandler(QuietOrEarlier); });
+    if (!d_) return;
+    std::lock_guard lock(g_quietMu);
+    g_quiet.push_back(d_);
+  }
+  ~QuietDisplay() {
+    if (!d_) return;
+    XSync(d_, False);
+    {
+      std::lock_guard lock(g_quietMu);
+      g_quiet.erase(std::find(g_quiet.begin(), g_quiet.end(), d_));
+    }
+    XCloseDisplay(d_);
+  }
+  QuietDisplay(const QuietDisplay&) = delete;
+  QuietDisplay& operator=(const QuietDisplay&) = delete;
+  Display* get() const { return d_; }
+
+ private:
+  Display* d_;
+};
+
+unsigned long ViewableMatchingBelow(Display* d, Window parent, const std::regex& title) {
+  Window rootReturn, parentReturn, *children = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(d, parent, &rootReturn, &parentReturn, &children, &n)) return 0;
+  unsigned long found = 0;
+  for (unsigned i = 0; i < n && found == 0; ++i) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(d, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+    char* name = nullptr;
+    if (XFetchName(d, children[i], &name) && name) {
+      if (std::regex_match(name, title)) found = children[i];
+      XFree(name);
+    }
+    if (found == 0) found = ViewableMatchingBelow(d, children[i], title);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
 bool FindTopLevel(const std::string& display, const std::string& title, bool mappedOnly) {
-  Display* d = XOpenDisplay(display.c_str());
+  QuietDisplay quiet(display);
+  Display* d = quiet.get();
   if (!d) return false;
   Window rootReturn, parent, *children = nullptr;
   unsigned n = 0;
@@ -260,16 +327,22 @@ bool FindTopLevel(const std::string& display, const std::string& title, bool map
     }
     if (children) XFree(children);
   }
-  XCloseDisplay(d);
   return found;
 }
 }  // namespace
+
+unsigned long ViewableWindowMatching(const std::string& display, const std::string& pattern) {
+  const std::regex title(pattern, std::regex::ECMAScript | std::regex::icase);
+  QuietDisplay quiet(display);
+  return quiet.get() ? ViewableMatchingBelow(quiet.get(), DefaultRootWindow(quiet.get()), title) : 0;
+}
 
 bool HasTopLevelNamed(const std::string& display, const std::string& title) { return FindTopLevel(display, title, false); }
 
 std::vector<std::string> ShownTopLevelsBottomToTop(const std::string& display) {
   std::vector<std::string> titles;
-  Display* d = XOpenDisplay(display.c_str());
+  QuietDisplay quiet(display);
+  Display* d = quiet.get();
   if (!d) return titles;
   Window rootReturn, parent, *children = nullptr;
   unsigned n = 0;
@@ -286,7 +359,6 @@ std::vector<std::string> ShownTopLevelsBottomToTop(const std::string& display) {
     }
     if (children) XFree(children);
   }
-  XCloseDisplay(d);
   return titles;
 }
 

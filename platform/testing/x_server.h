@@ -56,6 +56,13 @@ bool SendCloseRequest(const std::string& display, unsigned long window);
 bool HasTopLevelNamed(const std::string& display, const std::string& title);
 // Such a window is mapped (shown).
 bool ShowsTopLevelNamed(const std::string& display, const std::string& title);
+// A viewable window whose title (WM_NAME) matches pattern whole, a regular
+// expression with letter case aside (as xdotool search --name '^pattern$'
+// matches; "\\[" and "\\." for the characters themselves), anywhere in
+// the tree, below a window manager's frames too; 0 when there is none.
+// Windows that vanish during the walk (other programs' boxes and menus come
+// and go) are passed over, where xdotool's walk dies of the X error.
+unsigned long ViewableWindowMatching(const std::string& display, const std::string& pattern);
 // The titles of the shown top-level windows, from the bottom of the stack
 // to its top (the last is in front of all others).
 std::vector<std::string> ShownTopLevelsBottomToTop(const std::string& display);

@@ -95,7 +95,8 @@ inline std::string TopLevelIconSizes(const std::string& display, const std::stri
 // program has just shown may not be mapped yet, and a click there goes to
 // the window beneath. 0 when it is.
 inline int WaitOnScreen(const std::string& title) {
-  return RunXTool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + title + "$"});
+  const char* display = std::getenv("DISPLAY");
+  return display && WaitUntil([&] { return ViewableWindowMatching(display, title) != 0; }, 20000) ? 0 : 1;
 }
 
 // The top-level window of that exact title gets the keyboard once it is on
@@ -104,8 +105,10 @@ inline int WaitOnScreen(const std::string& title) {
 // server as a person types them (in one chain with the search, xdotool
 // leaves a key held down). 0 when both ran.
 inline int KeysToWindow(const std::string& title, const std::vector<std::string>& keys) {
-  int focused = RunXTool(
-      {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + title + "$", "windowfocus", "--sync", "%1"});
+  const char* display = std::getenv("DISPLAY");
+  unsigned long window = 0;
+  if (!display || !WaitUntil([&] { return (window = ViewableWindowMatching(display, title)) != 0; }, 20000)) return 101;
+  const int focused = RunXTool({"xdotool", "windowfocus", "--sync", std::to_string(window)});
   if (focused != 0) return 100 + focused;
   std::vector<std::string> argv{"xdotool", "key", "--delay", "60"};
   argv.insert(argv.end(), keys.begin(), keys.end());

@@ -39,16 +39,20 @@ TEST(XServer, TakesADisplayNumberNobodyHolds) {
   EXPECT_NE(server.display, ":" + std::to_string(held));
   // The server holds its number by its lock file too, which names it.
   const std::string number = server.display.substr(1);
-  char named[16] = {};
-  const int mine = ::open(("/tmp/.X" + number + "-lock").c_str(), O_RDONLY);
-  EXPECT_GE(mine, 0) << "no lock file for " << server.display;
-  if (mine >= 0) {
-    EXPECT_GT(::read(mine, named, sizeof named - 1), 0);
-    ::close(mine);
-  }
-  EXPECT_EQ(std::atoi(named), static_cast<int>(server.pid));
+  // The process the lock file names (0 when there is none).
+  auto lockHolder = [&] {
+    char named[16] = {};
+    const int lock = ::open(("/tmp/.X" + number + "-lock").c_str(), O_RDONLY);
+    if (lock < 0) return 0;
+    if (::read(lock, named, sizeof named - 1) <= 0) named[0] = '\0';
+    ::close(lock);
+    return std::atoi(named);
+  };
+  EXPECT_EQ(lockHolder(), static_cast<int>(server.pid)) << "the lock file of " << server.display;
+  const int stopped = static_cast<int>(server.pid);
   StopXServer(&server);
-  EXPECT_FALSE(DisplayHeld(std::stoi(number))) << "let go when stopped";
+  // Another test's server may take the number at once: ours holds it no more.
+  EXPECT_TRUE(!DisplayHeld(std::stoi(number)) || lockHolder() != stopped) << "let go when stopped";
 }
 
 }  // namespace
