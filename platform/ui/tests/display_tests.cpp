@@ -696,9 +696,14 @@ std::vector<std::string> Keys(HWND focus, const std::vector<std::string>& keys) 
 }
 
 // Ends a person's thread: whatever went wrong, no menu is left open for the
-// test's thread to wait in.
+// test's thread to wait in. The keys the person typed may still be on their
+// way to a menu they close: it is given time to go first, since an Escape
+// pressed meanwhile would reach the program after them and close the next
+// menu the test opens.
 void LeaveNoMenuOpen(HWND focus) {
-  for (int i = 0; i < 3 && WaitFor([] { return FindWindowA("TqvMenuWindow", nullptr) != nullptr; }, 1000); ++i) {
+  auto open = [] { return FindWindowA("TqvMenuWindow", nullptr) != nullptr; };
+  for (int i = 0; i < 3 && WaitFor(open, 1000); ++i) {
+    if (WaitFor([&] { return !open(); }, 10000)) return;
     ToolNow(Keys(focus, {"Escape"}));
   }
 }
