@@ -115,4 +115,14 @@ inline int KeysToWindow(const std::string& title, const std::vector<std::string>
   return RunXTool(argv);
 }
 
+// A person's click at (x, y) of the window whose title matches pattern (as
+// for KeysToWindow), once it is on the screen. 0 when the click ran.
+inline int ClickInWindow(const std::string& pattern, int x, int y) {
+  const char* display = std::getenv("DISPLAY");
+  unsigned long window = 0;
+  if (!display || !WaitUntil([&] { return (window = ViewableWindowMatching(display, pattern)) != 0; }, 20000)) return 101;
+  return RunXTool({"xdotool", "mousemove", "--window", std::to_string(window), std::to_string(x), std::to_string(y),
+                   "click", "1"});
+}
+
 }  // namespace tqv::testing

@@ -66,13 +66,11 @@ TEST_F(KitDisplayTest, AWindowThatOpensTakesTheKeysAtItsFirstFieldAndEnterSaves)
     // it: the person clicks again while nothing opened.
     bool opened = false;
     for (int i = 0; i < 5 && !opened; ++i) {
-      RunXTool({"xdotool", "search", "--sync", "--name", "^Station values$", "mousemove", "--window", "%1",
-            std::to_string((ask.left + ask.right) / 2 - main.left), std::to_string((ask.top + ask.bottom) / 2 - main.top),
-            "click", "1"});
-      for (int k = 0; k < 20 && !opened; ++k) {
-        opened = RunXTool({"xdotool", "search", "--onlyvisible", "--name", "^Export Values$"}) == 0;
-        if (!opened) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      }
+      tqv::testing::ClickInWindow("Station values", (ask.left + ask.right) / 2 - main.left,
+                                  (ask.top + ask.bottom) / 2 - main.top);
+      const char* display = std::getenv("DISPLAY");
+      opened = display && tqv::testing::WaitUntil(
+                              [&] { return tqv::testing::ViewableWindowMatching(display, "Export Values") != 0; }, 2000);
     }
     if (!opened) return;
     step = 1;

@@ -120,11 +120,8 @@ class ClientChainDisplayTest : public ClientWindowDisplayTest {
       if (c.id == id) control = c;
     ASSERT_TRUE(control) << Scene();
     const RECT box = ui_.Describe(WindowRef::Handle(window.value)).value.rect;
-    ASSERT_EQ(tqv::testing::RunXTool({"xdotool", "search", "--sync", "--name", "^" + title + "$", "mousemove",
-                                      "--window", "%1",
-                                      std::to_string((control->rect.left + control->rect.right) / 2 - box.left),
-                                      std::to_string((control->rect.top + control->rect.bottom) / 2 - box.top),
-                                      "click", "1"}),
+    ASSERT_EQ(tqv::testing::ClickInWindow(title, (control->rect.left + control->rect.right) / 2 - box.left,
+                                          (control->rect.top + control->rect.bottom) / 2 - box.top),
               0);
   }
   // Write to Terminal All started on a terminal that does not answer, and

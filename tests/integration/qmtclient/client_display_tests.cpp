@@ -51,9 +51,8 @@ class ClientDisplayTest : public ClientWindowDisplayTest {
       return ok.has_value();
     })) << Scene();
     const RECT box = ui_.Describe(WindowRef::Caption("Illegal value")).value.rect;
-    ASSERT_EQ(RunXTool({"xdotool", "search", "--sync", "--name", "^Illegal value$", "mousemove", "--window", "%1",
-                        std::to_string((ok->rect.left + ok->rect.right) / 2 - box.left),
-                        std::to_string((ok->rect.top + ok->rect.bottom) / 2 - box.top), "click", "1"}),
+    ASSERT_EQ(tqv::testing::ClickInWindow("Illegal value", (ok->rect.left + ok->rect.right) / 2 - box.left,
+                                          (ok->rect.top + ok->rect.bottom) / 2 - box.top),
               0);
     ASSERT_TRUE(WaitUntil([&] { return IllegalValueBoxes() == 0; })) << Scene();
   }

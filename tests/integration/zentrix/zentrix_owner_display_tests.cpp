@@ -76,9 +76,7 @@ class ZentrixOwnerDisplay : public tqv::testing::DesktopProgramTest {
   // A person's click on a window's client area (the title as xdotool's
   // pattern), at a point away from its dialogs.
   void ClickWindow(const std::string& pattern, int x, int y) {
-    EXPECT_EQ(RunXTool({"xdotool", "search", "--sync", "--name", "^" + pattern + "$", "mousemove", "--window", "%1",
-                        std::to_string(x), std::to_string(y), "click", "1"}),
-              0);
+    EXPECT_EQ(tqv::testing::ClickInWindow(pattern, x, y), 0);
   }
   // The dialog is the window manager's dialog of its owner (transient for
   // it, in its group), and a person's click on the owner (its title as
