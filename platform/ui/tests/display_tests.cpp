@@ -520,18 +520,24 @@ LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-TEST_F(DisplayTest, ResizingThroughTheServerGivesWmSizeAndARepaint) {
+// A shown frame of FrameProc's at (30, 40), 300 x 200, its sizes counted
+// from now on.
+HWND SizedFrame(const char* title) {
   WNDCLASSA wc{};
   wc.lpfnWndProc = FrameProc;
   wc.lpszClassName = "TqvDisplayFrame";
   wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
   RegisterClassA(&wc);
   g_sizes = Sizes{};
-  HWND w = Keep(CreateWindowExA(0, "TqvDisplayFrame", "Resizable", WS_OVERLAPPEDWINDOW, 30, 40, 300, 200, nullptr,
-                                nullptr, nullptr, nullptr));
-  ASSERT_TRUE(w);
-  ShowWindow(w, SW_SHOW);
-  ASSERT_TRUE(OnScreen(w));
+  HWND w = CreateWindowExA(0, "TqvDisplayFrame", title, WS_OVERLAPPEDWINDOW, 30, 40, 300, 200, nullptr, nullptr,
+                           nullptr, nullptr);
+  if (w) ShowWindow(w, SW_SHOW);
+  return w;
+}
+
+TEST_F(DisplayTest, ResizingThroughTheServerGivesWmSizeAndARepaint) {
+  HWND w = Keep(SizedFrame("Resizable"));
+  ASSERT_TRUE(w && OnScreen(w));
   int paintsBefore = g_sizes.paints;
   RECT win, client;
   GetWindowRect(w, &win);
@@ -553,17 +559,8 @@ TEST_F(DisplayTest, ResizingThroughTheServerGivesWmSizeAndARepaint) {
 TEST_F(DisplayTest, WithoutAWindowManagerACaptionDragMovesTheWindowAndAFrameDragSizesIt) {
   tqv::testing::MoveResizeWatch wm;
   ASSERT_TRUE(wm.Start(g_server.display));
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = FrameProc;
-  wc.lpszClassName = "TqvDisplayFrame";
-  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-  RegisterClassA(&wc);
-  g_sizes = Sizes{};
-  HWND w = Keep(CreateWindowExA(0, "TqvDisplayFrame", "Dragged", WS_OVERLAPPEDWINDOW, 30, 40, 300, 200, nullptr,
-                                nullptr, nullptr, nullptr));
-  ASSERT_TRUE(w);
-  ShowWindow(w, SW_SHOW);
-  ASSERT_TRUE(OnScreen(w));
+  HWND w = Keep(SizedFrame("Dragged"));
+  ASSERT_TRUE(w && OnScreen(w));
   const std::string id = Id(w);
   auto onServer = [&] {
     tqv::testing::Geometry g;
