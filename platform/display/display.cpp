@@ -456,6 +456,9 @@ void Handle(XEvent& xe) {
       e.x = xe.xcrossing.x;
       e.y = xe.xcrossing.y;
       break;
+    case MapNotify:
+      AskedAheadSettled(w->id);
+      return;
     case FocusIn:
       if (!KeyboardCame(xe, k->second)) return;
       e.kind = Event::Kind::kFocusIn;
@@ -605,6 +608,7 @@ void Show(Key window, bool shown) {
       RaiseOwned(w->id);
     } else {
       PassFocusToOwner(*w);
+      AskedAheadSettled(w->id);
       XUnmapWindow(S().dpy, w->id);
     }
     w->mapped = shown;

@@ -42,6 +42,13 @@ struct Manager {
   // went off the screen (PassFocusToOwner): its FocusIn is no person's
   // activation. Display thread only.
   Window interimFocus = 0;
+  // Display thread only, under a window manager: the window this process
+  // last asked to the front with the keyboard before the server had shown
+  // it. Until it is shown (or hidden, gone, or another window is asked
+  // for), the keyboard coming to another window of the process is the
+  // window manager's answer to an earlier request (it answers in the order
+  // of the requests), no person's activation.
+  Window askedAhead = 0;
   // Display thread only: the modal dialog of another process up for a
   // window of this one (by the window's server id).
   std::map<Window, Window> modalOfOther;
@@ -234,6 +241,7 @@ Window ModalOver(Window id) {
 void ActivateOnServer(Window id, Time time) {
   Display* dpy = Connection();
   M().interimFocus = 0;
+  M().askedAhead = 0;
   if (Runs()) {
     XEvent xe{};
     xe.xclient.type = ClientMessage;
@@ -565,6 +573,7 @@ void detail::PassFocusToOwner(const Win& w) {
 
 void detail::WindowDestroyed(Key key, Window id) {
   OwnerGone(id);  // windows of other threads it owned
+  AskedAheadSettled(id);
   M().modalOfOther.erase(id);
   M().offered.erase(id);
   std::lock_guard<std::mutex> lock(M().mu);
@@ -630,7 +639,17 @@ bool detail::KeyboardCame(const XEvent& xe, Key key) {
     m.interimFocus = 0;
     return false;
   }
+  if (m.askedAhead) {
+    // A window shown before the one asked for last got the keyboard on
+    // its way: the one asked for gets it next.
+    if (xe.xfocus.window != m.askedAhead) return false;
+    m.askedAhead = 0;
+  }
   return true;
+}
+
+void detail::AskedAheadSettled(Window id) {
+  if (M().askedAhead == id) M().askedAhead = 0;
 }
 
 void detail::KeyboardWent(const XEvent& xe, Key key) {
@@ -768,9 +787,11 @@ void Activate(Key window) {
     XRaiseWindow(dpy, w->id);
     detail::RaiseOwned(w->id);
     XWindowAttributes a;
-    if (XGetWindowAttributes(dpy, w->id, &a) && a.map_state == IsViewable) {
-      XSetInputFocus(dpy, w->id, RevertToParent, CurrentTime);
-    }
+    const bool viewable = XGetWindowAttributes(dpy, w->id, &a) && a.map_state == IsViewable;
+    if (viewable) XSetInputFocus(dpy, w->id, RevertToParent, CurrentTime);
+    // Not yet shown: the window manager gives it the keyboard when it
+    // shows it (one that starts iconified it does not show).
+    M().askedAhead = !viewable && Runs() && !w->startIconic ? w->id : 0;
   });
 }
 

@@ -85,8 +85,13 @@ void ReportWmState(Key key, Win& w);
 bool IsWmStateProperty(Atom property);
 // The keyboard came to the window of that key (FocusIn): false when the
 // display only parked it there (PassFocusToOwner) and no person activated
-// it.
+// it, or when the window manager gave it on its way to a window the
+// program asked to the front after this one, before the server had shown
+// that one (Activate).
 bool KeyboardCame(const XEvent& e, Key key);
+// The server has shown the window, or the program hides it: a request that
+// asked it to the front ahead of its showing is settled.
+void AskedAheadSettled(Window id);
 void KeyboardWent(const XEvent& e, Key key);
 
 }  // namespace tqv::display::detail

@@ -378,6 +378,14 @@ std::string FocusedTopLevel(const std::string& display) {
   return title;
 }
 
+void GiveKeyboard(const std::string& display, unsigned long window) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return;
+  XSetInputFocus(d, window ? static_cast<Window>(window) : None, RevertToNone, CurrentTime);
+  XSync(d, False);
+  XCloseDisplay(d);
+}
+
 bool AsksForAttention(const std::string& display, unsigned long window) {
   Display* d = XOpenDisplay(display.c_str());
   if (!d) return false;

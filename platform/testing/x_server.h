@@ -69,6 +69,9 @@ std::vector<std::string> ShownTopLevelsBottomToTop(const std::string& display);
 // The title of the window that has the keyboard (X input focus); "" when
 // none has it.
 std::string FocusedTopLevel(const std::string& display);
+// Gives the display's keyboard to the window (to none for 0), as a window
+// manager does.
+void GiveKeyboard(const std::string& display, unsigned long window);
 // The window asks for the person's attention (WM_HINTS' urgency).
 bool AsksForAttention(const std::string& display, unsigned long window);
 // The CLIPBOARD selection's text as UTF-8 ("<refused>", "<no answer>").

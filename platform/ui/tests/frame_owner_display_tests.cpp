@@ -7,6 +7,10 @@
 // a right click on the caption opens the system menu with the program's
 // own entries. Skipped without Xvfb or xdotool.
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <string>
 
 #include "platform/ui/tests/window_state_fixture.h"
 
@@ -20,6 +24,15 @@ using namespace tqv::ui::tests;
 ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 
 constexpr UINT kAboutCommand = 0x0110;  // a system menu entry of the program's own
+
+// Whether the process is stopped (by a signal): the state in /proc/<pid>/stat.
+bool Stopped(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(in, line);
+  const size_t end = line.rfind(')');
+  return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'T';
+}
 
 class FrameOwnerDisplayTest : public DesktopFixture {
  protected:
@@ -137,6 +150,46 @@ TEST_P(FrameOwnerDisplayTest, ARightClickOnTheCaptionOpensTheSystemMenuWithThePr
   person.Join();
   EXPECT_TRUE(opened) << "no system menu after a right click on the caption";
   EXPECT_EQ(Commands(), (std::vector<WPARAM>{kAboutCommand}));
+}
+
+// A program brings a window it has just shown to the front while the
+// window manager, held here (stopped), is still to answer the showing of
+// the window before it: the keyboard that comes to that one meanwhile (the
+// late answer, given here as the window manager gives it) is no person's
+// choice, and the window brought to the front stays the program's
+// foreground window and in front once the window manager shows it.
+TEST_P(FrameOwnerDisplayTest, TheKeyboardGivenOnItsWayLeavesTheWindowBroughtLastInFront) {
+  if (!UnderWindowManager()) GTEST_SKIP() << "the window manager's late answer is the point";
+  HWND list = Frame("Station list", WS_OVERLAPPEDWINDOW, 40, 60, 420, 300);
+  ASSERT_TRUE(Up(list));
+  ASSERT_TRUE(Serve([&] { return tqv::testing::FocusedTopLevel(Display()) == "Station list"; }, 10000));
+  // The window manager stopped; it goes on at the latest when the test ends.
+  struct Held {
+    explicit Held(pid_t p) : pid(p) { ::kill(pid, SIGSTOP); }
+    Held(const Held&) = delete;
+    ~Held() { Release(); }
+    void Release() {
+      if (pid > 0) ::kill(pid, SIGCONT);
+      pid = -1;
+    }
+    pid_t pid;
+  } held(wm_.pid);
+  ASSERT_TRUE(WaitUntil([&] { return Stopped(wm_.pid); }, 10000));
+  tqv::testing::GiveKeyboard(Display(), 0);
+  HWND log = Frame("Transfer log", WS_OVERLAPPEDWINDOW, 300, 200, 420, 300);
+  SetForegroundWindow(log);
+  ASSERT_TRUE(Serve([&] { return Person::Id(log) != "0"; }, 10000));
+  tqv::testing::GiveKeyboard(Display(), ServerId(list));
+  // Handled by the program once a message posted behind it comes back.
+  ASSERT_TRUE(Serve([&] { return tqv::display::KeyboardWindow() == reinterpret_cast<tqv::display::Key>(list); }, 10000));
+  ASSERT_TRUE(tqv::display::Sync(5000));
+  PostMessageA(list, WM_SYSCOMMAND, kAboutCommand, 0);
+  ASSERT_TRUE(Serve([&] { return !Commands().empty(); }, 10000));
+  EXPECT_EQ(GetForegroundWindow(), log) << "the keyboard on its way was taken for the person's choice";
+  ASSERT_TRUE(tqv::display::Sync(5000));
+  held.Release();
+  ASSERT_TRUE(Up(log));
+  EXPECT_TRUE(Above(log, list));
 }
 
 // Two windows, each with a field: a click on the one behind (its body, then
