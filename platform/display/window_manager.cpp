@@ -789,9 +789,11 @@ void Activate(Key window) {
     XWindowAttributes a;
     const bool viewable = XGetWindowAttributes(dpy, w->id, &a) && a.map_state == IsViewable;
     if (viewable) XSetInputFocus(dpy, w->id, RevertToParent, CurrentTime);
-    // Not yet shown: the window manager gives it the keyboard when it
-    // shows it (one that starts iconified it does not show).
-    M().askedAhead = !viewable && Runs() && !w->startIconic ? w->id : 0;
+    // Shown by the program and not yet by the window manager: it gives the
+    // window the keyboard when it shows it (not one that starts or was
+    // made iconified, which it does not show).
+    const bool showing = w->mapped && !w->iconic && !w->startIconic;
+    M().askedAhead = !viewable && showing && Runs() ? w->id : 0;
   });
 }
 

@@ -192,6 +192,31 @@ TEST_P(FrameOwnerDisplayTest, TheKeyboardGivenOnItsWayLeavesTheWindowBroughtLast
   EXPECT_TRUE(Above(log, list));
 }
 
+// A window the program brings to the front while it is minimised stays
+// iconified (the window manager does not show it for that): the keyboard a
+// person then gives another window of the program by a click is the
+// person's choice, not held back for the minimised one.
+TEST_P(FrameOwnerDisplayTest, AMinimisedWindowBroughtToTheFrontHoldsBackNoLaterChoice) {
+  if (!UnderWindowManager()) GTEST_SKIP() << "the window manager's iconified window is the point";
+  HWND list = Frame("Station list", WS_OVERLAPPEDWINDOW, 40, 60, 420, 300);
+  HWND log = Frame("Transfer log", WS_OVERLAPPEDWINDOW, 300, 200, 420, 300);
+  ASSERT_TRUE(Up(list) && Up(log));
+  ShowWindow(log, SW_MINIMIZE);
+  ASSERT_TRUE(Serve([&] { return !tqv::testing::ShowsTopLevelNamed(Display(), "Transfer log"); }, 10000));
+  ASSERT_TRUE(tqv::display::Sync(5000));
+  SetForegroundWindow(log);
+  ASSERT_TRUE(Serve([] { return tqv::display::Sync(5000); }, 10000));
+  std::atomic<bool> done{false};
+  Person person([&](Person& p) {
+    p.ClickAt(list, POINT{60, 200});
+    done = true;
+  });
+  EXPECT_TRUE(Serve([&] { return done.load() && GetForegroundWindow() == list; }, 10000))
+      << "the click on the list was held back for the minimised window";
+  person.Join();
+  EXPECT_TRUE(IsIconic(log));
+}
+
 // Two windows, each with a field: a click on the one behind (its body, then
 // the other's caption) makes it the window in front that gets the keys, as
 // a person's desktop does with or without a window manager.
