@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <thread>
 
 namespace ptypair {
@@ -16,14 +17,24 @@ struct PtyPair::Side {
 };
 
 // One direction: bytes read from one master are written to the other,
-// no faster than the bit rate allows.
+// no faster than the bit rate allows and each no sooner than the delay
+// after it was read.
 struct PtyPair::Direction {
   Side& from;
   Side& to;
   std::unique_ptr<ByteFilter> filter = std::make_unique<ByteFilter>();
+  std::chrono::milliseconds delay{0};
+  std::deque<std::pair<Clock::time_point, std::string>> inFlight;  // read, held for the delay
   std::string backlog;  // read and filtered, not yet written
   double budget = 0;    // bytes that may be carried now
   Clock::time_point last = Clock::now();
+
+  // Ms until the first bytes held for the delay are due; -1 when none are.
+  int DueIn() const {
+    if (inFlight.empty()) return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(inFlight.front().first - Clock::now()).count();
+    return static_cast<int>(std::max<long long>(0, left));
+  }
 
   Direction(Side& f, Side& t) : from(f), to(t) {}
 
@@ -44,8 +55,13 @@ struct PtyPair::Direction {
         std::string bytes(buf, static_cast<size_t>(n));
         if (bitRate > 0) budget -= static_cast<double>(n);
         filter->Apply(bytes);
-        backlog += bytes;
+        if (delay.count() > 0) inFlight.emplace_back(now + delay, std::move(bytes));
+        else backlog += bytes;
       }
+    }
+    while (!inFlight.empty() && inFlight.front().first <= Clock::now()) {
+      backlog += inFlight.front().second;
+      inFlight.pop_front();
     }
     tqv::testing::WritePending(to.master(), backlog);
     if (bitRate <= 0) return -1;
@@ -65,6 +81,7 @@ bool PtyPair::ok() const { return sideA_->ok && sideB_->ok; }
 const std::string& PtyPair::a() const { return sideA_->pty.path; }
 const std::string& PtyPair::b() const { return sideB_->pty.path; }
 void PtyPair::SetBitRate(int bitRate) { bitRate_ = bitRate; }
+void PtyPair::SetDelay(bool aToB, int ms) { (aToB ? aToB_ : bToA_)->delay = std::chrono::milliseconds(ms); }
 
 // A master reads the settings of its slave.
 bool PtyPair::SideSettings(bool a, struct termios* settings) const {
@@ -87,6 +104,9 @@ void PtyPair::Run(const volatile bool& stop) {
     else wait = std::min(wait, waitA);
     if (waitB <= 0) watches[count++].fd = sideB_->master();
     else wait = std::min(wait, waitB);
+    // Bytes held for a delay are written when they are due.
+    for (const Direction* d : {aToB_.get(), bToA_.get()})
+      if (const int due = d->DueIn(); due >= 0) wait = std::min(wait, std::max(1, due));
     if (count == 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(wait));
       continue;

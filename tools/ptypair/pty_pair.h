@@ -51,6 +51,9 @@ class PtyPair {
   const std::string& a() const;
   const std::string& b() const;
   void SetBitRate(int bitRate);
+  // Each byte of a direction reaches the other side ms after it was sent
+  // (a line that answers late: a modem's deep buffers); set before Run.
+  void SetDelay(bool aToB, int ms);
   // Set before Run; a filter is used by the pair's thread only.
   void SetFilter(bool aToB, std::unique_ptr<ByteFilter> filter);
   // The terminal settings of side A (or B) as a program there set them.

@@ -19,6 +19,7 @@ struct RigOptions {
   int bitRate = 0;     // 0: as fast as the pair goes
   std::string script;  // byte_script.h; "a>b" is from the library to the far side
   bool farEnd = true;  // open side B for the test
+  int delayToFarMs = 0;  // each byte from the library reaches the far side this late
 };
 
 class LineRig {
@@ -29,6 +30,7 @@ class LineRig {
       return;
     }
     pair_.SetBitRate(options.bitRate);
+    pair_.SetDelay(true, options.delayToFarMs);
     ptypair::ByteScript script;
     if (!options.script.empty() && !ptypair::ParseByteScript(options.script, &script, &error_)) return;
     auto aToB = std::make_unique<ptypair::CountingFilter>(ptypair::MakeScriptFilter(script.aToB));

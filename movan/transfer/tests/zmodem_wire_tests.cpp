@@ -292,36 +292,40 @@ TEST_F(ZmodemWireTest, DataArrivingInPiecesAreReceivedWhole) {
   EXPECT_TRUE(tqv::testing::ReadFile(folder_ / "pieces.bin") == data);
 }
 
-// A far side that answers each of our headers only after 400 ms (modems
-// with deep buffers, a slow station computer) sends its closing "OO" as
-// late: the wait for it follows the round trip this line showed (our last
-// header to the sender's ZFIN), so the "OO" is read and not left in front
-// of whatever the line carries next. A fixed wait of about 300 ms missed it.
+// A line that carries our bytes to the far side 400 ms late (modems with
+// deep buffers, a slow station computer) brings the sender's closing "OO"
+// as late: the wait for it follows the round trip this line showed (our
+// last header to the sender's ZFIN), so the "OO" is read and not left in
+// front of whatever the line carries next. A fixed wait of about 300 ms
+// missed it.
 TEST_F(ZmodemWireTest, AClosingOOAsLateAsTheLinesRoundTripIsRead) {
-  constexpr auto kLate = std::chrono::milliseconds(400);
-  CMovanPort port(rig_.portIndex());
+  testing::RigOptions options;
+  options.comNumber = 4;
+  options.delayToFarMs = 400;
+  testing::LineRig slow(options);
+  ASSERT_TRUE(slow.ok()) << slow.error();
+  FarZmodem far{slow.far()};
+  CMovanPort port(slow.portIndex());
   CComChannel channel(&port);
   CZmodemTransfer z(&channel, &status_);
-  std::thread far([&] {
-    far_.Expect(kRInit);
-    far_.File("late.bin", 3, 1700000000);
-    far_.Expect(kRPos);
-    far_.Bin(PositionHeader(kData, 0));
-    far_.Sub("abc", kCrcE);
-    far_.Bin(PositionHeader(kEof, 3));
-    far_.Expect(kRInit);
-    std::this_thread::sleep_for(kLate);  // the line's delay, not a wait for anything
-    far_.Send(HexHeader(PositionHeader(kFin, 0)));
-    far_.Expect(kFin);
-    std::this_thread::sleep_for(kLate);
-    far_.Send("OO");
+  std::thread sender([&] {
+    far.Expect(kRInit);
+    far.File("late.bin", 3, 1700000000);
+    far.Expect(kRPos);
+    far.Bin(PositionHeader(kData, 0));
+    far.Sub("abc", kCrcE);
+    far.Bin(PositionHeader(kEof, 3));
+    far.Expect(kRInit);
+    far.Send(HexHeader(PositionHeader(kFin, 0)));
+    far.Expect(kFin);
+    far.Send("OO");
   });
   int result = z.Receive(folder_.string().c_str());
-  far.join();
+  sender.join();
   EXPECT_EQ(result, 0);
   EXPECT_EQ(tqv::testing::ReadFile(folder_ / "late.bin"), "abc");
   // What the line carries next comes first.
-  far_.Send("$");
+  far.Send("$");
   std::string next;
   while (next.empty() || next.back() != '$') {
     int c = channel.ReadChar(5000);
