@@ -460,7 +460,7 @@ void Handle(XEvent& xe) {
       AskedAheadSettled(w->id);
       return;
     case FocusIn:
-      if (!KeyboardCame(xe, k->second)) return;
+      if (!KeyboardCame(xe, k->second, &e.byPerson)) return;
       e.kind = Event::Kind::kFocusIn;
       break;
     case FocusOut:
@@ -597,11 +597,29 @@ void Place(Key window, const Placement& at) {
   });
 }
 
-void Show(Key window, bool shown) {
+namespace {
+
+// _NET_WM_USER_TIME 0 asks a window manager not to give the window the
+// keyboard as it maps it; without the property it follows its own rule.
+void TakesKeyboardOnMap(Win& w, bool takes) {
+  if (w.shownWithoutKeyboard == !takes) return;
+  Display* dpy = S().dpy;
+  const Atom userTime = XInternAtom(dpy, "_NET_WM_USER_TIME", False);
+  if (takes) {
+    XDeleteProperty(dpy, w.id, userTime);
+  } else {
+    const long zero = 0;
+    XChangeProperty(dpy, w.id, userTime, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&zero), 1);
+  }
+  w.shownWithoutKeyboard = !takes;
+}
+
+void ShowNow(Key window, bool shown, bool keyboard) {
   Post([=] {
     Win* w = Find(window);
     if (!w) return;
     if (shown) {
+      if (!w->mapped) TakesKeyboardOnMap(*w, keyboard);
       // Shown again after it started iconified: it starts normal from now on.
       if (w->mapped && w->startIconic) SetStartState(*w, false);
       XMapRaised(S().dpy, w->id);
@@ -615,6 +633,12 @@ void Show(Key window, bool shown) {
     AnnounceModal(*w);
   });
 }
+
+}  // namespace
+
+void Show(Key window, bool shown) { ShowNow(window, shown, true); }
+
+void ShowWithoutKeyboard(Key window) { ShowNow(window, true, false); }
 
 void Destroy(Key window) {
   Post([=] {

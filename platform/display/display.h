@@ -61,6 +61,9 @@ struct Event {
   // that came to a window while a modal dialog of another process was up
   // for it: the key is the dialog's (HandKeysToModal).
   bool blocked = false;
+  // kFocusIn: the keyboard came by the person's choice, not because the
+  // program gave it or asked for it (Activate).
+  bool byPerson = false;
   // kKeyDown, kKeyUp: the key as the server sent it, to hand it on.
   std::uint32_t serverKey = 0, serverState = 0;
   // kModalOfOtherOffered: the dialog's server window, and the key and
@@ -122,6 +125,10 @@ void SetTitle(Key window, const std::string& title);  // Windows-1252
 void SetIcon(Key window, const std::vector<std::uint32_t>& pictures);
 void Place(Key window, const Placement& where);
 void Show(Key window, bool shown);
+// Shows the window as Show(window, true) does, and tells a window manager
+// not to give it the keyboard as it maps it (_NET_WM_USER_TIME 0): a
+// program shows a window while another program has the person's keys.
+void ShowWithoutKeyboard(Key window);
 void Activate(Key window);
 // Hands a move (direction 8) or a size from an edge or corner (0 top-left
 // .. 7 left, clockwise) with button 1 to the window manager, as a frame

@@ -48,6 +48,10 @@ struct Win {
   // It asks for the person's attention (WM_HINTS' urgency,
   // _NET_WM_STATE_DEMANDS_ATTENTION) until it gets the keyboard.
   bool urgent = false;
+  // Shown without the keyboard (a program not in front showed it): a window
+  // manager is told not to give it the keyboard as it maps it
+  // (_NET_WM_USER_TIME 0).
+  bool shownWithoutKeyboard = false;
 };
 
 // Display thread only: the window of that key, nullptr when none; the

@@ -49,6 +49,12 @@ struct Manager {
   // window manager's answer to an earlier request (it answers in the order
   // of the requests), no person's activation.
   Window askedAhead = 0;
+  // Display thread only: the window this process last gave the keyboard or
+  // asked the window manager to give it (Activate, ActivateOnServer), until
+  // the keyboard comes to a window of the process: the keyboard coming to
+  // any other window is the person's choice (a click, a window list, a key
+  // of the window manager's).
+  Window askedKeyboard = 0;
   // Display thread only: the modal dialog of another process up for a
   // window of this one (by the window's server id).
   std::map<Window, Window> modalOfOther;
@@ -242,6 +248,7 @@ void ActivateOnServer(Window id, Time time) {
   Display* dpy = Connection();
   M().interimFocus = 0;
   M().askedAhead = 0;
+  M().askedKeyboard = id;
   if (Runs()) {
     XEvent xe{};
     xe.xclient.type = ClientMessage;
@@ -619,8 +626,12 @@ void detail::ReportWmState(Key key, Win& w) {
   Emit(e);
 }
 
-bool detail::KeyboardCame(const XEvent& xe, Key key) {
+bool detail::KeyboardCame(const XEvent& xe, Key key, bool* byPerson) {
   Manager& m = M();
+  const bool moved = (xe.xfocus.mode == NotifyNormal || xe.xfocus.mode == NotifyWhileGrabbed) &&
+                     xe.xfocus.detail != NotifyPointer && xe.xfocus.detail != NotifyInferior;
+  *byPerson = moved && xe.xfocus.window != m.askedKeyboard;
+  if (moved) m.askedKeyboard = 0;
   if (xe.xfocus.detail != NotifyPointer) {
     {
       std::lock_guard<std::mutex> lock(m.mu);
@@ -794,6 +805,7 @@ void Activate(Key window) {
     // made iconified, which it does not show).
     const bool showing = w->mapped && !w->iconic && !w->startIconic;
     M().askedAhead = !viewable && showing && Runs() ? w->id : 0;
+    if (viewable || M().askedAhead) M().askedKeyboard = w->id;
   });
 }
 

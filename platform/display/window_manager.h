@@ -87,8 +87,9 @@ bool IsWmStateProperty(Atom property);
 // display only parked it there (PassFocusToOwner) and no person activated
 // it, or when the window manager gave it on its way to a window the
 // program asked to the front after this one, before the server had shown
-// that one (Activate).
-bool KeyboardCame(const XEvent& e, Key key);
+// that one (Activate). byPerson: the process neither gave it the keyboard
+// nor asked for it (a person's choice).
+bool KeyboardCame(const XEvent& e, Key key, bool* byPerson);
 // The server has shown the window, or the program hides it: a request that
 // asked it to the front ahead of its showing is settled.
 void AskedAheadSettled(Window id);

@@ -82,6 +82,7 @@ constexpr int kLinkBuffer = 4 << 20;
 struct WinRec : WindowRecord {
   std::uint64_t client = 0;
   std::uint32_t pid = 0;
+  bool wasForeground = false;  // it has been the foreground window
 };
 
 // A send passed on and not yet answered: where its answer goes.
@@ -571,14 +572,29 @@ class Broker {
     }
   }
 
-  // A request for a window of another process than the asker's moves the
-  // foreground only as the desktop lets it (foreground_rights.h), judged
-  // once the input the other programs sent before it is taken in.
-  bool MayBringForward(std::uint64_t asker, std::uint32_t pid, std::uint64_t windowClient) {
-    if (windowClient == asker || windowClient == foregroundClient_) return true;
+  // A request for a window moves the foreground only as the desktop lets it
+  // (foreground_rights.h), judged once the input the other programs sent
+  // before it is taken in: a program not in front takes no keys from the
+  // person with another's window, nor with a window of its own that is new
+  // to the person (one that has never been the foreground window). Its own
+  // window comes forward at once when the person activated it, when it has
+  // been in front before (a window brought back to the front), or when it is
+  // shown for a window of the process in front (a server's dialog for its
+  // caller's window).
+  bool MayBringForward(std::uint64_t asker, std::uint32_t pid, std::uint64_t topId, std::uint8_t flags) {
     CatchUpAll(asker);
+    auto top = windows_.find(topId);
+    if (top == windows_.end()) return false;
+    const std::uint64_t front = rights_.Front(foregroundClient_);
+    const WinRec& rec = top->second;
+    if (rec.client == front) return true;
+    if (rec.client == asker && ((flags & kForegroundPerson) || rec.wasForeground)) return true;
+    if (rec.client == asker && rec.owner != 0 && front != 0) {
+      auto owner = windows_.find(rec.owner);
+      if (owner != windows_.end() && owner->second.client == front) return true;
+    }
     if (!rights_.May(asker, pid, foregroundClient_)) return false;
-    rights_.Used(pid);
+    if (!(flags & kForegroundProbe)) rights_.Used(pid);
     return true;
   }
   // The window asked for and not let come forward asks for the person's
@@ -724,8 +740,9 @@ class Broker {
       }
       case kSetForeground: {
         std::uint64_t h = r.U64();
+        const std::uint8_t flags = r.U8();
         auto it = windows_.find(h);
-        if (it == windows_.end()) {
+        if (r.failed() || it == windows_.end()) {
           Writer w = Reply(rid, kNotFound);
           Write(cid, w);
           break;
@@ -737,14 +754,17 @@ class Broker {
           if (p == windows_.end() || p->second.parent == 0) break;
           top = p->second.parent;
         }
-        const bool may = MayBringForward(cid, me.pid, it->second.client);
-        if (!may || windows_.count(top) == 0) {  // (gone while the others were taken in)
-          if (!may) MarkRefused(top);
-          Writer w = Reply(rid, may ? kNotFound : kDenied);
+        const bool may = MayBringForward(cid, me.pid, top, flags);
+        const bool gone = windows_.count(top) == 0;  // (gone while the others were taken in)
+        if (!may || gone || (flags & kForegroundProbe)) {
+          if (!may && !gone && !(flags & kForegroundProbe)) MarkRefused(top);
+          Writer w = Reply(rid, gone ? kNotFound : may ? kOk : kDenied);
           Write(cid, w);
           break;
         }
         foreground_ = top;
+        if (auto t = windows_.find(top); t != windows_.end()) t->second.wasForeground = true;
+        rights_.Moved();
         BringToFront(top);
         AnnounceActivation(top);
         Writer w = Reply(rid, kOk);

@@ -21,8 +21,17 @@ void SetForegroundHook(ForegroundHook hook);
 // waiting, and only on a connection that is open.
 void TellPersonInput();
 
-// Posted by the session to a top-level window whose process was asked by
-// another one to come to the foreground and was not let: the window asks
+// The person activated the window (the keyboard came to it on the display):
+// SetForegroundWindow as the person's act, which the desktop lets a program
+// do for a window of its own whether or not it is in front.
+BOOL PersonActivates(HWND hwnd);
+
+// Whether a window of this process without owner may take the keys now (a
+// program shows one): as SetForegroundWindow would be let, moving nothing.
+bool MayComeForward(HWND hwnd);
+
+// Posted by the session to a top-level window that was asked to come to
+// the foreground (by its own process or another) and was not let: the window asks
 // for the person's attention instead (its caption or task bar entry).
 inline constexpr UINT kMsgForegroundRefused = 0x431A;
 

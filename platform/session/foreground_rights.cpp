@@ -18,9 +18,16 @@ bool ForegroundRights::HandOn(std::uint64_t client, std::uint32_t pid, std::uint
   return true;
 }
 
+void ForegroundRights::Moved() { movedAt_ = inputs_; }
+
+std::uint64_t ForegroundRights::Front(std::uint64_t foregroundClient) const {
+  return foregroundClient != 0 && lastInput_ != 0 && inputs_ > movedAt_ ? lastInput_ : foregroundClient;
+}
+
 bool ForegroundRights::May(std::uint64_t client, std::uint32_t pid, std::uint64_t foregroundClient) const {
   // Nobody has the keys, or this process has them.
-  if (foregroundClient == 0 || client == foregroundClient) return true;
+  const std::uint64_t front = Front(foregroundClient);
+  if (front == 0 || client == front) return true;
   // The person's last input came to it.
   if (lastInput_ != 0 && client == lastInput_) return true;
   // Started since the person's last input (a program the person started).

@@ -23,8 +23,16 @@ class ForegroundRights {
   // The client (of that process) hands its right on to the process `to`
   // (0: to any process); false when it has none to hand on.
   bool HandOn(std::uint64_t client, std::uint32_t pid, std::uint32_t to, std::uint64_t foregroundClient);
-  // The client's right to move the foreground away from `foregroundClient`
-  // (0: nobody's) to a window of another process.
+  // The foreground moved (to a window of whichever process).
+  void Moved();
+  // The process in front: the one with the foreground (0: nobody), or the
+  // one the person's last input came to when that came after the foreground
+  // last moved (the person typed into another program before the session
+  // heard that its window has the keys).
+  std::uint64_t Front(std::uint64_t foregroundClient) const;
+  // The client's right to move the foreground away from the process in
+  // front (Front) to a window of another process, or to one of its own
+  // that is new to the person.
   bool May(std::uint64_t client, std::uint32_t pid, std::uint64_t foregroundClient) const;
   // The right was used: a right handed on goes with it.
   void Used(std::uint32_t pid);
@@ -34,6 +42,7 @@ class ForegroundRights {
  private:
   std::uint64_t inputs_ = 0;      // the person's inputs so far
   std::uint64_t lastInput_ = 0;   // the client the last one came to (0: none yet)
+  std::uint64_t movedAt_ = 0;     // the inputs when the foreground last moved
   // Each client: how many inputs there had been when it joined.
   std::map<std::uint64_t, std::uint64_t> joinedAt_;
   // Rights handed on, by the process they went to (0: any), with the count

@@ -897,13 +897,21 @@ BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam) {
   return TRUE;
 }
 
-BOOL SetForegroundWindow(HWND hwnd) {
+namespace {
+
+// The foreground request (wire::kForegroundPerson, kForegroundProbe): the
+// broker's answer.
+std::uint32_t AskForeground(HWND hwnd, std::uint8_t flags) {
   wire::Writer f(wire::kSetForeground, NewRequestId());
-  f.U64(HwndNumber(hwnd));
+  f.U64(HwndNumber(hwnd)).U8(flags);
   auto reply = Call(f);
-  if (!reply) return FALSE;
+  if (!reply) return wire::kNotFound;
   wire::Reader r(*reply);
-  if (r.U32() != wire::kOk) return FALSE;
+  return r.U32();
+}
+
+BOOL BringForward(HWND hwnd, std::uint8_t flags) {
+  if (AskForeground(hwnd, flags) != wire::kOk) return FALSE;
   // A window of this process: its top-level window becomes its thread's
   // active window, which stays so while another process has the foreground.
   ForegroundHook told;
@@ -925,6 +933,16 @@ BOOL SetForegroundWindow(HWND hwnd) {
   if (told && root) told(root);
   return TRUE;
 }
+
+}  // namespace
+
+BOOL SetForegroundWindow(HWND hwnd) { return BringForward(hwnd, 0); }
+
+BOOL tqv::session::PersonActivates(HWND hwnd) { return BringForward(hwnd, wire::kForegroundPerson); }
+
+// Only the broker's refusal holds a window back (a window the session does
+// not know takes the keys as before).
+bool tqv::session::MayComeForward(HWND hwnd) { return AskForeground(hwnd, wire::kForegroundProbe) != wire::kDenied; }
 
 HWND GetForegroundWindow() {
   wire::Writer f(wire::kGetForeground, NewRequestId());

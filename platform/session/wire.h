@@ -161,6 +161,12 @@ class FrameReader {
   std::size_t end_ = 0;
 };
 
+// A foreground request's flags: the person activated the window (the
+// keyboard came to it), or the request only asks whether the window may
+// come forward now and moves nothing.
+inline constexpr std::uint8_t kForegroundPerson = 1;
+inline constexpr std::uint8_t kForegroundProbe = 2;
+
 // Frame types.
 enum Type : std::uint8_t {
   // client -> broker
@@ -168,6 +174,7 @@ enum Type : std::uint8_t {
   kCreateWindow = 2,
   kDestroyWindow = 3,
   kUpdateWindow = 4,
+  // A window to the foreground (its handle, then the flags below).
   kSetForeground = 5,
   kFindWindow = 6,
   kListWindows = 7,

@@ -31,7 +31,10 @@ namespace tqv::session::wire {
 // (kAllowForeground); a foreground request may be refused (kDenied); every
 // send to a window of a program still rejoining is held as resumed sends
 // are, and answers are kept for every resume of their sender.
-inline constexpr std::uint32_t kWireVersion = 4;
+// 5: a foreground request says whether it is the person's activation or
+// only asks whether the window may come forward (kForegroundPerson,
+// kForegroundProbe).
+inline constexpr std::uint32_t kWireVersion = 5;
 
 struct Build {
   std::uint32_t wire = 0;  // 0: not said (the earlier wire)

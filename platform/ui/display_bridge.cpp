@@ -173,6 +173,11 @@ void OnEvent(const dsp::Event& e) {
     return;
   }
   if (HandOnToModalOfOther(root, e)) return;
+  // The person chose a window of this program (a window list, a key of the
+  // window manager's, a click): the session hears it at once, not once the
+  // window's thread, busy perhaps, takes the event, so that a program
+  // behind does not take the keys meanwhile.
+  if (e.kind == dsp::Event::Kind::kFocusIn && e.byPerson && !e.blocked) tqv::session::TellPersonInput();
   std::lock_guard<std::mutex> lock(In().mu);
   auto thread = In().threadOf.find(root);
   if (thread == In().threadOf.end()) return;  // destroyed meanwhile
@@ -380,8 +385,16 @@ void Bring(HWND h) {
   }
   if (visible) PaintDirty(h, s);
   if (visible != s.visible) {
-    dsp::Show(KeyOf(h), visible);
-    if (visible && !TakesNoFocus(h)) dsp::Activate(KeyOf(h));
+    // A program not in front (another has the person's keys) shows its
+    // window without the keyboard, and the window asks for attention.
+    const bool takesKeys = visible && !TakesNoFocus(h);
+    if (takesKeys && !tqv::session::MayComeForward(h)) {
+      dsp::ShowWithoutKeyboard(KeyOf(h));
+      dsp::DemandAttention(KeyOf(h));
+    } else {
+      dsp::Show(KeyOf(h), visible);
+      if (takesKeys) dsp::Activate(KeyOf(h));
+    }
     // A menu or dropped list holding the capture sees presses outside every window of the process.
     if (visible && TakesNoFocus(h) && GetCapture() == h) dsp::GrabPointer(KeyOf(h));
     s.visible = visible;
@@ -506,7 +519,7 @@ void CaptionRightClick(HWND root, const dsp::Event& e) {
 thread_local bool t_personActivates = false;
 void PersonActivated(HWND root) {
   t_personActivates = true;
-  SetForegroundWindow(root);
+  tqv::session::PersonActivates(root);
   t_personActivates = false;
 }
 

@@ -1,6 +1,7 @@
 // Who may move the foreground to another process's window: the process
-// with the keys, the one the person's last input came to, one started since
-// that input, one the right was handed on to since; nobody else.
+// with the keys (or the one typed into since they moved), the one the
+// person's last input came to, one started since that input, one the right
+// was handed on to since; nobody else.
 #include "platform/session/foreground_rights.h"
 
 #include <functional>
@@ -99,6 +100,25 @@ TEST(ForegroundRights, TheProcessWithTheKeysOrNoneHavingThemLetsAnyRequestThroug
   ForegroundRights fresh;
   fresh.Joined(kAsker);
   EXPECT_TRUE(fresh.May(kAsker, kAskerPid, kTyping));
+}
+
+// The foreground moved to a window of the asker's; then the person types
+// into another program (its window got the keys while the asker's thread
+// or the session had not yet heard): that program is in front, and the
+// asker's right is gone with it.
+TEST(ForegroundRights, ThePersonsInputElsewhereAfterTheForegroundMovedPutsThatProgramInFront) {
+  ForegroundRights rights;
+  for (std::uint64_t client : {kTyping, kAsker}) rights.Joined(client);
+  rights.Input(kTyping);
+  rights.Moved();  // to the asker's window (a program it started, say)
+  EXPECT_EQ(rights.Front(kAsker), kAsker);
+  EXPECT_TRUE(rights.May(kAsker, kAskerPid, kAsker));
+  rights.Input(kTyping);
+  EXPECT_EQ(rights.Front(kAsker), kTyping);
+  EXPECT_FALSE(rights.May(kAsker, kAskerPid, kAsker));
+  EXPECT_TRUE(rights.May(kTyping, 100, kAsker));
+  rights.Moved();  // the person's activation of the window typed into
+  EXPECT_EQ(rights.Front(kTyping), kTyping);
 }
 
 }  // namespace

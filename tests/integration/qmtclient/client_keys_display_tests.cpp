@@ -300,6 +300,56 @@ TEST_P(ClientKeysDisplayTest, AProgramWithoutWindowOrInputCannotTakeThePersonsKe
   Exit();
 }
 
+// The person types into another program's field; the window, not in front
+// and given no input since, opens a dialog of its own (as a program does
+// when its work asks for it): the dialog shows and asks for attention, and
+// what the person types next goes on into the field they were typing in.
+TEST_P(ClientKeysDisplayTest, AProgramNotInFrontShowsItsDialogWithoutTakingThePersonsKeys) {
+  ASSERT_NE(OpenAndShow(), 0u);
+  ASSERT_NO_FATAL_FAILURE(StartOtherProgram());
+  ClickOn(OtherField());
+  ASSERT_TRUE(WaitUntil([&] { return tqv::testing::FocusedTopLevel(XDisplay()) == kOther; })) << Scene();
+  ASSERT_EQ(RunXTool({"xdotool", "type", "--delay", "60", "12"}), 0);
+  ASSERT_TRUE(WaitUntil([&] { return OtherFieldText() == "12"; }, 10000)) << OtherFieldText();
+  ASSERT_TRUE(ui_.Menu(Window(), "Edit|Terminal Options...").ok());
+  const unsigned long dialog = Shown("Terminal Options");
+  ASSERT_NE(dialog, 0u) << Scene();
+  EXPECT_TRUE(WaitUntil([&] { return tqv::testing::AsksForAttention(XDisplay(), dialog); }, 10000))
+      << "the dialog was not marked\n" << Scene();
+  ASSERT_EQ(RunXTool({"xdotool", "type", "--delay", "60", "34"}), 0);
+  EXPECT_TRUE(WaitUntil([&] { return OtherFieldText() == "1234"; }, 10000)) << OtherFieldText() << "\n" << Scene();
+  EXPECT_EQ(tqv::testing::FocusedTopLevel(XDisplay()), kOther);
+  // The person turns to the dialog: it has the keys then.
+  ASSERT_EQ(KeysToWindow("Terminal Options", {"Escape"}), 0);
+  EXPECT_TRUE(WaitUntil([&] { return !ui_.Find(WindowRef::Caption("Terminal Options"), 0).ok(); }, 20000)) << Scene();
+  ASSERT_NO_FATAL_FAILURE(EndOtherProgram());
+  Exit();
+}
+
+// Another program started since the person's last press; the person turns
+// to the window by the keyboard alone (a window list or a key of the window
+// manager's, no press): the other program has no right to the keys any
+// more, and the box it then asks its question in shows and asks for
+// attention while the window keeps the keys.
+TEST_P(ClientKeysDisplayTest, AProgramStartedEarlierTakesNoKeysOnceThePersonTurnedToTheWindow) {
+  const unsigned long window = OpenAndShow();
+  ASSERT_NE(window, 0u);
+  ASSERT_NO_FATAL_FAILURE(StartOtherProgram());
+  ASSERT_TRUE(WaitUntil([&] { return tqv::testing::FocusedTopLevel(XDisplay()) == kOther; })) << Scene();
+  ASSERT_EQ(RunXTool({"xdotool", "windowfocus", "--sync", std::to_string(window)}), 0);
+  ASSERT_TRUE(WaitUntil([&] { return tqv::testing::FocusedTopLevel(XDisplay()) == kTitle; })) << Scene();
+  ASSERT_TRUE(ui_.Menu(WindowRef::Caption(kOther), "File|Ask...").ok());
+  const unsigned long box = Shown("Station Setup");
+  ASSERT_NE(box, 0u) << Scene();
+  EXPECT_TRUE(WaitUntil([&] { return tqv::testing::AsksForAttention(XDisplay(), box); }, 10000))
+      << "the box was not marked\n" << Scene();
+  EXPECT_EQ(tqv::testing::FocusedTopLevel(XDisplay()), kTitle);
+  ASSERT_EQ(KeysToWindow("Station Setup", {"Return"}), 0);
+  EXPECT_TRUE(WaitUntil([&] { return !ui_.Find(WindowRef::Caption("Station Setup"), 0).ok(); }, 20000)) << Scene();
+  ASSERT_NO_FATAL_FAILURE(EndOtherProgram());
+  Exit();
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktop, ClientKeysDisplayTest, ::testing::Values(false, true), DesktopName);
 
 }  // namespace

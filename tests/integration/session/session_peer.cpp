@@ -35,6 +35,15 @@
 //                         prints "ready", and once GOFILE exists asks for
 //                         the top-level window titled TITLE to come to the
 //                         foreground, printing "asked 1" (let) or "asked 0"
+//   own-foreground GOFILE
+//                         makes a top-level window of its own, no window
+//                         owning it, prints its handle, and once GOFILE
+//                         exists asks whether it may come forward
+//                         ("probe 1"/"probe 0"), asks for it as the program
+//                         ("asked 1"/"asked 0"), then as the person's
+//                         activation ("person 1"/"person 0"); once
+//                         GOFILE.again exists, as the program again
+//                         ("again 1"/"again 0")
 //   windows STOPFILE      makes windows without pause, top-level and child
 //                         in turn, printing "made HWND" or "failed" for
 //                         each, until STOPFILE exists; then prints
@@ -62,6 +71,7 @@
 #include "platform/session/atoms.h"
 #include "platform/session/blob_message.h"
 #include "platform/session/clipboard.h"
+#include "platform/session/foreground_hook.h"
 #include "platform/session/session.h"
 #include "platform/session/sync.h"
 #include "platform/session/window.h"
@@ -340,6 +350,19 @@ int main(int argc, char** argv) {
     if (!tqv::testing::WaitUntil([&] { return ::access(argv[3], F_OK) == 0; }, 120000)) return 4;
     HWND w = FindWindowA(nullptr, argv[2]);
     Say(std::string("asked ") + (w && SetForegroundWindow(w) ? "1" : "0"));
+    return 0;
+  }
+  if (mode == "own-foreground" && argc >= 3) {
+    HWND own = MakeWindow("TqvPeer", ServeProc, "Peer Own");
+    if (own == nullptr) return 3;
+    Say(std::to_string(HwndNumber(own)));
+    if (!tqv::testing::WaitUntil([&] { return ::access(argv[2], F_OK) == 0; }, 120000)) return 4;
+    Say(std::string("probe ") + (tqv::session::MayComeForward(own) ? "1" : "0"));
+    Say(std::string("asked ") + (SetForegroundWindow(own) ? "1" : "0"));
+    Say(std::string("person ") + (tqv::session::PersonActivates(own) ? "1" : "0"));
+    const std::string again = std::string(argv[2]) + ".again";
+    if (!tqv::testing::WaitUntil([&] { return ::access(again.c_str(), F_OK) == 0; }, 120000)) return 4;
+    Say(std::string("again ") + (SetForegroundWindow(own) ? "1" : "0"));
     return 0;
   }
   if (mode == "count" && argc >= 4) g_runsFile = argv[3];

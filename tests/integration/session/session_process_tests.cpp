@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "platform/session/atoms.h"
 #include "platform/session/blob_message.h"
 #include "platform/session/clipboard.h"
+#include "platform/session/foreground_hook.h"
 #include "platform/session/session.h"
 #include "platform/session/sync.h"
 #include "platform/session/window.h"
@@ -225,6 +227,30 @@ TEST_F(SessionProcessTest, ForegroundChangeBetweenProcessesAnnouncesActivation) 
   EXPECT_EQ(peer.ReadLine(), "activateapp 0");
   ASSERT_TRUE(PumpUntil([&] { return announced(TRUE) == 2; }));
   EXPECT_EQ(announced(FALSE), 1);
+}
+
+// The person's input came to this process, which has the foreground: a
+// program behind it may not bring a new window of its own forward (it is
+// asked for attention instead), until the person activates that window;
+// once it has been in front, the program may bring it back.
+TEST_F(SessionProcessTest, AProgramBehindBringsNoNewWindowOfItsOwnForwardButThePersonDoes) {
+  const std::string go = machine_.root().string() + "/own.go";
+  Child& peer = Start({Peer(), "own-foreground", go});
+  HWND own = Handle(peer.ReadLine());
+  ASSERT_NE(own, nullptr);
+  tqv::session::TellPersonInput();
+  ASSERT_TRUE(SetForegroundWindow(me_));
+  std::ofstream(go).put('\n');
+  EXPECT_EQ(peer.ReadLine(), "probe 0");
+  EXPECT_EQ(peer.ReadLine(), "asked 0");
+  EXPECT_EQ(GetForegroundWindow(), me_);
+  EXPECT_EQ(peer.ReadLine(), "person 1");
+  EXPECT_EQ(GetForegroundWindow(), own);
+  tqv::session::TellPersonInput();
+  ASSERT_TRUE(SetForegroundWindow(me_));
+  std::ofstream(go + ".again").put('\n');
+  EXPECT_EQ(peer.ReadLine(), "again 1");
+  EXPECT_EQ(peer.Wait(), 0);
 }
 
 TEST_F(SessionProcessTest, ThreadMessagesCopyDataTimeoutsAndBroadcasts) {
