@@ -109,6 +109,13 @@ class ClientKeysDisplayTest : public ClientDesktopTest {
     auto t = ui_.Text(WindowRef::Caption(kOther), ControlRef::Id(101));
     return t.ok() ? t.value : "<" + t.error + ">";
   }
+  // The person types on into the other program's field, which has the
+  // keys: it holds `holds` then, and keeps the keys.
+  void TypeIntoOtherField(const std::string& keys, const std::string& holds) {
+    ASSERT_EQ(RunXTool({"xdotool", "type", "--delay", "60", keys}), 0);
+    EXPECT_TRUE(WaitUntil([&] { return OtherFieldText() == holds; }, 10000)) << OtherFieldText() << "\n" << Scene();
+    EXPECT_EQ(tqv::testing::FocusedTopLevel(XDisplay()), kOther);
+  }
   void EndOtherProgram() {
     ASSERT_TRUE(ui_.Click(WindowRef::Caption(kOther), ControlRef::Text("Cancel")).ok());
     EXPECT_TRUE(WaitUntil([&] { return !ui_.Find(WindowRef::Caption(kOther), 0).ok(); }, 20000));
@@ -286,16 +293,13 @@ TEST_P(ClientKeysDisplayTest, AProgramWithoutWindowOrInputCannotTakeThePersonsKe
   ASSERT_TRUE(WaitUntil([&] { return tqv::testing::ReadFile(said).find("ready") != std::string::npos; }, 20000));
   ClickOn(OtherField());
   ASSERT_TRUE(WaitUntil([&] { return tqv::testing::FocusedTopLevel(XDisplay()) == kOther; })) << Scene();
-  ASSERT_EQ(RunXTool({"xdotool", "type", "--delay", "60", "12"}), 0);
-  ASSERT_TRUE(WaitUntil([&] { return OtherFieldText() == "12"; }, 10000)) << OtherFieldText();
+  ASSERT_NO_FATAL_FAILURE(TypeIntoOtherField("12", "12"));
   std::ofstream(go).put('\n');
   ASSERT_TRUE(running->Wait(20000));
   EXPECT_NE(tqv::testing::ReadFile(said).find("asked 0"), std::string::npos) << tqv::testing::ReadFile(said);
   EXPECT_TRUE(WaitUntil([&] { return tqv::testing::AsksForAttention(XDisplay(), tqv::testing::ClientWindowNamed(XDisplay(), kTitle)); }, 10000))
       << "the window was not marked";
-  ASSERT_EQ(RunXTool({"xdotool", "type", "--delay", "60", "34"}), 0);
-  EXPECT_TRUE(WaitUntil([&] { return OtherFieldText() == "1234"; }, 10000)) << OtherFieldText() << "\n" << Scene();
-  EXPECT_EQ(tqv::testing::FocusedTopLevel(XDisplay()), kOther);
+  ASSERT_NO_FATAL_FAILURE(TypeIntoOtherField("34", "1234"));
   ASSERT_NO_FATAL_FAILURE(EndOtherProgram());
   Exit();
 }
@@ -309,16 +313,13 @@ TEST_P(ClientKeysDisplayTest, AProgramNotInFrontShowsItsDialogWithoutTakingThePe
   ASSERT_NO_FATAL_FAILURE(StartOtherProgram());
   ClickOn(OtherField());
   ASSERT_TRUE(WaitUntil([&] { return tqv::testing::FocusedTopLevel(XDisplay()) == kOther; })) << Scene();
-  ASSERT_EQ(RunXTool({"xdotool", "type", "--delay", "60", "12"}), 0);
-  ASSERT_TRUE(WaitUntil([&] { return OtherFieldText() == "12"; }, 10000)) << OtherFieldText();
+  ASSERT_NO_FATAL_FAILURE(TypeIntoOtherField("12", "12"));
   ASSERT_TRUE(ui_.Menu(Window(), "Edit|Terminal Options...").ok());
   const unsigned long dialog = Shown("Terminal Options");
   ASSERT_NE(dialog, 0u) << Scene();
   EXPECT_TRUE(WaitUntil([&] { return tqv::testing::AsksForAttention(XDisplay(), dialog); }, 10000))
       << "the dialog was not marked\n" << Scene();
-  ASSERT_EQ(RunXTool({"xdotool", "type", "--delay", "60", "34"}), 0);
-  EXPECT_TRUE(WaitUntil([&] { return OtherFieldText() == "1234"; }, 10000)) << OtherFieldText() << "\n" << Scene();
-  EXPECT_EQ(tqv::testing::FocusedTopLevel(XDisplay()), kOther);
+  ASSERT_NO_FATAL_FAILURE(TypeIntoOtherField("34", "1234"));
   // The person turns to the dialog: it has the keys then.
   ASSERT_EQ(KeysToWindow("Terminal Options", {"Escape"}), 0);
   EXPECT_TRUE(WaitUntil([&] { return !ui_.Find(WindowRef::Caption("Terminal Options"), 0).ok(); }, 20000)) << Scene();
