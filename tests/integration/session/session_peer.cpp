@@ -40,10 +40,10 @@
 //                         owning it, prints its handle, and once GOFILE
 //                         exists asks whether it may come forward
 //                         ("probe 1"/"probe 0"), asks for it as the program
-//                         ("asked 1"/"asked 0"), then as the person's
-//                         activation ("person 1"/"person 0"); once
-//                         GOFILE.again exists, as the program again
-//                         ("again 1"/"again 0")
+//                         ("asked 1"/"asked 0"); once GOFILE.person exists,
+//                         as the person's activation ("person 1"/
+//                         "person 0"); once GOFILE.again exists, as the
+//                         program again ("again 1"/"again 0")
 //   windows STOPFILE      makes windows without pause, top-level and child
 //                         in turn, printing "made HWND" or "failed" for
 //                         each, until STOPFILE exists; then prints
@@ -359,9 +359,13 @@ int main(int argc, char** argv) {
     if (!tqv::testing::WaitUntil([&] { return ::access(argv[2], F_OK) == 0; }, 120000)) return 4;
     Say(std::string("probe ") + (tqv::session::MayComeForward(own) ? "1" : "0"));
     Say(std::string("asked ") + (SetForegroundWindow(own) ? "1" : "0"));
+    auto next = [&](const char* step) {
+      const std::string go = std::string(argv[2]) + step;
+      return tqv::testing::WaitUntil([&] { return ::access(go.c_str(), F_OK) == 0; }, 120000);
+    };
+    if (!next(".person")) return 4;
     Say(std::string("person ") + (tqv::session::PersonActivates(own) ? "1" : "0"));
-    const std::string again = std::string(argv[2]) + ".again";
-    if (!tqv::testing::WaitUntil([&] { return ::access(again.c_str(), F_OK) == 0; }, 120000)) return 4;
+    if (!next(".again")) return 4;
     Say(std::string("again ") + (SetForegroundWindow(own) ? "1" : "0"));
     return 0;
   }

@@ -244,6 +244,7 @@ TEST_F(SessionProcessTest, AProgramBehindBringsNoNewWindowOfItsOwnForwardButTheP
   EXPECT_EQ(peer.ReadLine(), "probe 0");
   EXPECT_EQ(peer.ReadLine(), "asked 0");
   EXPECT_EQ(GetForegroundWindow(), me_);
+  std::ofstream(go + ".person").put('\n');
   EXPECT_EQ(peer.ReadLine(), "person 1");
   EXPECT_EQ(GetForegroundWindow(), own);
   tqv::session::TellPersonInput();
