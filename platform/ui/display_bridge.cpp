@@ -386,9 +386,12 @@ void Bring(HWND h) {
   if (visible) PaintDirty(h, s);
   if (visible != s.visible) {
     // A program not in front (another has the person's keys) shows its
-    // window without the keyboard, and the window asks for attention.
+    // window without the keyboard, and the window asks for attention. Only
+    // then is the session asked: a window of this process that has the
+    // keyboard hands it on to the window shown without taking it from
+    // anybody (and without waiting for the session).
     const bool takesKeys = visible && !TakesNoFocus(h);
-    if (takesKeys && !tqv::session::MayComeForward(h)) {
+    if (takesKeys && dsp::KeyboardWindow() == 0 && !tqv::session::MayComeForward(h)) {
       dsp::ShowWithoutKeyboard(KeyOf(h));
       dsp::DemandAttention(KeyOf(h));
     } else {
