@@ -7,6 +7,7 @@
 //
 // The display is wanted when DISPLAY is set and TQV_DISPLAY is not "none";
 // without it nothing connects and every call is a no-op.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -129,7 +130,12 @@ void Show(Key window, bool shown);
 // not to give it the keyboard as it maps it (_NET_WM_USER_TIME 0): a
 // program shows a window while another program has the person's keys.
 void ShowWithoutKeyboard(Key window);
-void Activate(Key window);
+// Brings the window to the front with the keyboard, as the program decided
+// at `decided`. Where another program's window has the keyboard by then,
+// the request counts from that moment (the server's time of it): a window
+// the person turned to after it keeps the keyboard, and the window only
+// asks for attention (as DemandAttention).
+void Activate(Key window, std::chrono::steady_clock::time_point decided = std::chrono::steady_clock::now());
 // Hands a move (direction 8) or a size from an edge or corner (0 top-left
 // .. 7 left, clockwise) with button 1 to the window manager, as a frame
 // the window draws itself asks for it, or the window manager's move (10)

@@ -137,9 +137,9 @@ bool OwnedBySuite(Window owner) {
   return marked;
 }
 
-// The server's time now: the time stamp of a change to a property of the
-// selection window.
-Time ServerTime() {
+}  // namespace
+
+Time detail::ServerTime() {
   Selections& s = Sel();
   Window w = SelectionWindow();
   XChangeProperty(D(), w, s.timeProperty, XA_INTEGER, 32, PropModeAppend, nullptr, 0);
@@ -158,12 +158,14 @@ Time ServerTime() {
   return e.xproperty.time;
 }
 
+namespace {
+
 // The time to take or ask for a selection with: that of the person's input
 // that asked for it, else the server's now.
 Time RequestTime() {
   Selections& s = Sel();
   if (s.inputTime != CurrentTime && Clock::now() - s.inputSeen < kFreshInput) return s.inputTime;
-  return ServerTime();
+  return detail::ServerTime();
 }
 
 void CountSends() { Sel().sends = Sel().outgoing.size(); }

@@ -17,6 +17,9 @@ bool SelectionEvent(const XEvent& e);
 int SelectionWaitMs();
 // Ends what passed its deadline and drops sends to windows that are gone.
 void SelectionTick();
+// The server's time now: a round trip (the time stamp of a change to a
+// property of the selection window).
+Time ServerTime();
 // A request failed because the window is gone (BadWindow), from the error
 // handler: a send to it is dropped at the next SelectionTick.
 void SelectionWindowGone(XID window);

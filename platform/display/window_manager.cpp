@@ -8,12 +8,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "platform/display/selections.h"
 
 namespace tqv::display {
 namespace {
@@ -264,6 +267,46 @@ void ActivateOnServer(Window id, Time time) {
   detail::RaiseOwned(id);
   XWindowAttributes a;
   if (XGetWindowAttributes(dpy, id, &a) && a.map_state == IsViewable) XSetInputFocus(dpy, id, RevertToParent, time);
+}
+
+// The window asks for the person's attention until it gets the keyboard.
+void AskAttention(Win& w) {
+  if (w.urgent) return;
+  w.urgent = true;
+  WriteWmHints(w);
+  if (w.mapped && Runs()) AskWindowManagerState(w, true, M().demandsAttention, 0);
+}
+
+// The server's time at a moment this process saw: at the latest that
+// moment (a round trip now, less the time since then rounded up), so that
+// the server takes any focus change it made after the moment as later.
+Time ServerTimeAt(std::chrono::steady_clock::time_point moment) {
+  const Time now = detail::ServerTime();
+  const auto since = std::chrono::ceil<std::chrono::milliseconds>(std::chrono::steady_clock::now() - moment).count();
+  const auto back = static_cast<Time>(std::max<long long>(since, 0));
+  // Time 0 is CurrentTime: the server's first moment at the earliest.
+  return back < now ? now - back : 1;
+}
+
+// Gives the window the keyboard for a request decided at `decided`; false
+// when the server kept it where it is. Held by a window of this process
+// or by none, the keyboard goes to the window now; held by another
+// program's window, the request carries the server's time of the
+// decision (as the X conventions ask of focus requests), so that a window
+// the person turned to after it keeps the keyboard (a display thread
+// running late carries out a decision the person has since overtaken).
+bool TakeKeyboard(Window id, std::chrono::steady_clock::time_point decided) {
+  Display* dpy = Connection();
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(dpy, &focus, &revert);
+  if (focus == None || focus == PointerRoot || focus == DefaultRootWindow(dpy) || detail::FindOnServer(focus)) {
+    XSetInputFocus(dpy, id, RevertToParent, CurrentTime);
+    return true;
+  }
+  XSetInputFocus(dpy, id, RevertToParent, ServerTimeAt(decided));
+  XGetInputFocus(dpy, &focus, &revert);
+  return focus == id;
 }
 
 // Without a window manager nobody else does what one does at a person's
@@ -762,11 +805,7 @@ void TakeModalOfOther(Key window, std::uint64_t dialogServer) {
 
 void DemandAttention(Key window) {
   detail::Post([=] {
-    Win* w = Find(window);
-    if (!w || w->urgent) return;
-    w->urgent = true;
-    WriteWmHints(*w);
-    if (w->mapped && Runs()) AskWindowManagerState(*w, true, M().demandsAttention, 0);
+    if (Win* w = Find(window)) AskAttention(*w);
   });
 }
 
@@ -789,17 +828,22 @@ void SetFrame(Key window, const Frame& frame) {
   });
 }
 
-void Activate(Key window) {
+void Activate(Key window, std::chrono::steady_clock::time_point decided) {
   detail::Post([=] {
     Display* dpy = Connection();
     Win* w = Find(window);
     if (!w) return;
     M().interimFocus = 0;
-    XRaiseWindow(dpy, w->id);
-    detail::RaiseOwned(w->id);
     XWindowAttributes a;
     const bool viewable = XGetWindowAttributes(dpy, w->id, &a) && a.map_state == IsViewable;
-    if (viewable) XSetInputFocus(dpy, w->id, RevertToParent, CurrentTime);
+    if (viewable && !TakeKeyboard(w->id, decided)) {
+      // The person turned to another program since: the window stays
+      // where it is and asks for attention.
+      AskAttention(*w);
+      return;
+    }
+    XRaiseWindow(dpy, w->id);
+    detail::RaiseOwned(w->id);
     // Shown by the program and not yet by the window manager: it gives the
     // window the keyboard when it shows it (not one that starts or was
     // made iconified, which it does not show).

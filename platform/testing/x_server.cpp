@@ -433,6 +433,30 @@ std::string ReadClipboard(const std::string& display) {
   return out;
 }
 
+bool OtherClientWindow::Start(const std::string& display, const std::string& title) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return false;
+  connection_ = d;
+  window_ = XCreateSimpleWindow(d, DefaultRootWindow(d), 300, 200, 240, 120, 0, 0, 0xFFFFFF);
+  XStoreName(d, window_, title.c_str());
+  XSelectInput(d, window_, StructureNotifyMask);
+  XMapWindow(d, window_);
+  XSync(d, False);
+  for (int i = 0; i < 1000; ++i) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(d, window_, &a) && a.map_state == IsViewable) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+void OtherClientWindow::Stop() {
+  if (!connection_) return;
+  XCloseDisplay(static_cast<Display*>(connection_));
+  connection_ = nullptr;
+  window_ = 0;
+}
+
 bool ClipboardOwner::Start(const std::string& display, const std::string& utf8) {
   Display* d = XOpenDisplay(display.c_str());
   if (!d) return false;

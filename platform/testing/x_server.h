@@ -92,6 +92,21 @@ class ClipboardOwner {
   std::thread thread_;
 };
 
+// A shown top-level window of another X client (another program's window
+// the person may turn to), until stopped.
+class OtherClientWindow {
+ public:
+  ~OtherClientWindow() { Stop(); }
+  // Made, titled and mapped; true once the server shows it.
+  bool Start(const std::string& display, const std::string& title);
+  void Stop();
+  unsigned long Id() const { return window_; }
+
+ private:
+  void* connection_ = nullptr;
+  unsigned long window_ = 0;
+};
+
 // Watches the root window for the moves and sizes clients ask of a window
 // manager (_NET_WM_MOVERESIZE), as a window manager would see them, on a
 // thread until stopped; there need not be a window manager.

@@ -742,7 +742,15 @@ void DisplayForegroundChanged(HWND root) {
   if (GetWindowThreadProcessId(root, nullptr) == GetCurrentThreadId() && IsWindowVisible(root)) {
     FocusActivated(IsWindowEnabled(root) ? root : EnabledPopupOf(root));
   }
-  PostMessageA(root, kMsgDisplayActivate, 0, 0);
+  PostMessageA(root, kMsgDisplayActivate, 0, MomentParam(std::chrono::steady_clock::now()));
+}
+
+LPARAM MomentParam(std::chrono::steady_clock::time_point moment) {
+  return static_cast<LPARAM>(moment.time_since_epoch().count());
+}
+
+std::chrono::steady_clock::time_point MomentOf(LPARAM param) {
+  return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(param));
 }
 
 void DisplayActivatedByOther(HWND root) {
@@ -815,11 +823,11 @@ bool DisplayUpdate(HWND hwnd) {
   return true;
 }
 
-void DisplayBringToFront(HWND root) {
+void DisplayBringToFront(HWND root, std::chrono::steady_clock::time_point decided) {
   auto it = t_shown.find(root);
   if (it == t_shown.end() || !it->second.made || !it->second.visible || !IsWindowVisible(root)) return;
   if (TakesNoFocus(root) || HandOnToPopup(root)) return;
-  dsp::Activate(KeyOf(root));
+  dsp::Activate(KeyOf(root), decided);
 }
 
 void DisplayMoveSize(HWND root, bool size) {

@@ -4,6 +4,7 @@
 // snapshot path, and the person's input there becomes the messages the
 // window core knows. Without a display (no DISPLAY, or TQV_DISPLAY=none)
 // nothing here does anything and nothing connects.
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -30,9 +31,14 @@ bool DisplayHasKeyboard(HWND root);
 // A program brought a top-level window of this thread to the foreground
 // (SetForegroundWindow): shown, it comes to the front of the screen with the
 // keyboard (a window disabled by a dialog hands it on to the dialog).
-// Posted as kMsgDisplayActivate by whichever thread asked.
+// Posted as kMsgDisplayActivate by whichever thread asked, lParam the
+// moment the session let it come forward (MomentParam): where another
+// program has the keyboard by the time the display carries it out, a
+// window the person turned to after that moment keeps it.
 inline constexpr UINT kMsgDisplayActivate = 0x4318;
-void DisplayBringToFront(HWND root);
+void DisplayBringToFront(HWND root, std::chrono::steady_clock::time_point decided = std::chrono::steady_clock::now());
+LPARAM MomentParam(std::chrono::steady_clock::time_point moment);
+std::chrono::steady_clock::time_point MomentOf(LPARAM param);
 // SetForegroundWindow made root, a top-level window of this process, the
 // foreground window (called on the caller's thread): unless the person's
 // own activation did, it is posted kMsgDisplayActivate.

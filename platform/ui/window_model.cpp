@@ -202,7 +202,7 @@ bool DefHook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
       *result = 0;
       return true;
     case kMsgDisplayActivate:
-      DisplayBringToFront(hwnd);
+      DisplayBringToFront(hwnd, MomentOf(lParam));
       *result = 0;
       return true;
     case kMsgOpenMenuBar:

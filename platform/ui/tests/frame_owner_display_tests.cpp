@@ -10,9 +10,17 @@
 #include <signal.h>
 
 #include <fstream>
+#include <functional>
+#include <future>
 #include <string>
 
 #include "platform/ui/tests/window_state_fixture.h"
+
+// The display thread's queue (platform/display/display_thread.h, which
+// brings Xlib's macros along): the test keeps the thread busy with it.
+namespace tqv::display::detail {
+void Post(std::function<void()> request);
+}
 
 namespace {
 
@@ -89,6 +97,41 @@ TEST_P(FrameOwnerDisplayTest, AWindowBroughtToTheForegroundComesToTheFrontOfTheS
   EXPECT_TRUE(Above(list, log));
   EXPECT_TRUE(Serve([&] { return tqv::testing::FocusedTopLevel(Display()) == "Station list" ||
                                  tqv::testing::ActiveWindow(Display()) == ServerId(list); }, 10000));
+}
+
+// The program brings a window to the front while its display thread is
+// still busy, and the person turns to another program before the display
+// gets to it: the person's later choice stands (the keys stay with the
+// other program, the window is not put over it) and the window asks for
+// attention instead.
+TEST_P(FrameOwnerDisplayTest, AWindowBroughtForwardLateTakesNoKeysThePersonGaveAnotherProgramSince) {
+  HWND list = Frame("Station list", WS_OVERLAPPEDWINDOW, 40, 60, 500, 400);
+  ASSERT_TRUE(Up(list));
+  HWND log = Frame("Transfer log", WS_OVERLAPPEDWINDOW, 120, 100, 500, 400);
+  ASSERT_TRUE(Up(log));
+  ASSERT_TRUE(Serve([&] { return tqv::testing::FocusedTopLevel(Display()) == "Transfer log"; }, 10000));
+  tqv::testing::OtherClientWindow other;
+  ASSERT_TRUE(other.Start(Display(), "Other program"));
+  tqv::testing::GiveKeyboard(Display(), ServerId(log));
+  ASSERT_TRUE(Serve([&] { return tqv::display::KeyboardWindow() == reinterpret_cast<tqv::display::Key>(log); }, 10000));
+
+  std::promise<void> busy;
+  std::shared_future<void> done = busy.get_future().share();
+  tqv::display::detail::Post([done] { done.wait(); });
+  SetForegroundWindow(list);
+  tqv::testing::GiveKeyboard(Display(), other.Id());
+  busy.set_value();
+  // The display carries the request out: the keys move or the window asks.
+  EXPECT_TRUE(Serve([&] { return tqv::testing::AsksForAttention(Display(), ServerId(list)) ||
+                                 tqv::testing::FocusedTopLevel(Display()) != "Other program"; }, 10000));
+  ASSERT_TRUE(tqv::display::Sync(10000));
+  EXPECT_EQ(tqv::testing::FocusedTopLevel(Display()), "Other program");
+  EXPECT_TRUE(tqv::testing::AsksForAttention(Display(), ServerId(list)));
+  EXPECT_TRUE(Above(log, list)) << "the window was put over the others all the same";
+  // The person's own turn to the window still brings it with the keys.
+  Person person([&](Person& p) { p.ClickAt(list, POINT{60, 300}); });
+  EXPECT_TRUE(Serve([&] { return tqv::testing::FocusedTopLevel(Display()) == "Station list"; }, 10000));
+  person.Join();
 }
 
 TEST_P(FrameOwnerDisplayTest, AWindowThatCannotBeSizedKeepsItsSizeAndOffersNoMaximize) {
