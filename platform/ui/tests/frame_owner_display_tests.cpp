@@ -134,6 +134,29 @@ TEST_P(FrameOwnerDisplayTest, AWindowBroughtForwardLateTakesNoKeysThePersonGaveA
   person.Join();
 }
 
+// The program closes the window that has the keys (one of no owner: the
+// keyboard falls back to the screen or a window manager's frame) and
+// brings another of its windows forward, both carried out late: that one
+// takes the keys, the keyboard's fall being the program's own doing.
+TEST_P(FrameOwnerDisplayTest, AWindowBroughtForwardAsTheWindowWithTheKeysClosesTakesThem) {
+  tqv::testing::OtherClientWindow other;
+  ASSERT_TRUE(other.Start(Display(), "Other program"));
+  HWND list = Frame("Station list", WS_OVERLAPPEDWINDOW, 40, 60, 500, 400);
+  ASSERT_TRUE(Up(list));
+  HWND progress = Frame("Transfer progress", WS_OVERLAPPEDWINDOW, 120, 100, 300, 200);
+  ASSERT_TRUE(Up(progress));
+  ASSERT_TRUE(Serve([&] { return tqv::testing::FocusedTopLevel(Display()) == "Transfer progress"; }, 10000));
+  // Both carried out once the display thread is free again.
+  std::promise<void> busy;
+  std::shared_future<void> done = busy.get_future().share();
+  tqv::display::detail::Post([done] { done.wait(); });
+  DestroyWindow(progress);
+  SetForegroundWindow(list);
+  busy.set_value();
+  EXPECT_TRUE(Serve([&] { return tqv::testing::FocusedTopLevel(Display()) == "Station list"; }, 10000));
+  EXPECT_FALSE(tqv::testing::AsksForAttention(Display(), ServerId(list)));
+}
+
 TEST_P(FrameOwnerDisplayTest, AWindowThatCannotBeSizedKeepsItsSizeAndOffersNoMaximize) {
   HWND main = Frame("Station list", WS_OVERLAPPEDWINDOW, 40, 60, 500, 400);
   HWND tools = ModelessDialog("Station tools", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME);
