@@ -378,6 +378,21 @@ std::string FocusedTopLevel(const std::string& display) {
   return title;
 }
 
+unsigned long ServerTime(const std::string& display) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return 0;
+  Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  XSelectInput(d, w, PropertyChangeMask);
+  Atom stamp = XInternAtom(d, "TQV_TEST_TIME", False);
+  XChangeProperty(d, w, stamp, XA_INTEGER, 32, PropModeAppend, nullptr, 0);
+  XEvent e;
+  XWindowEvent(d, w, PropertyChangeMask, &e);
+  const unsigned long time = e.xproperty.time;
+  XDestroyWindow(d, w);
+  XCloseDisplay(d);
+  return time;
+}
+
 void GiveKeyboard(const std::string& display, unsigned long window) {
   Display* d = XOpenDisplay(display.c_str());
   if (!d) return;

@@ -69,6 +69,9 @@ std::vector<std::string> ShownTopLevelsBottomToTop(const std::string& display);
 // The title of the window that has the keyboard (X input focus); "" when
 // none has it.
 std::string FocusedTopLevel(const std::string& display);
+// The server's time now (milliseconds), read as a client reads it: the
+// time stamp of a property change; 0 when the display cannot be opened.
+unsigned long ServerTime(const std::string& display);
 // Gives the display's keyboard to the window (to none for 0), as a window
 // manager does.
 void GiveKeyboard(const std::string& display, unsigned long window);

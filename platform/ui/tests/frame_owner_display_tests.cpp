@@ -119,6 +119,10 @@ TEST_P(FrameOwnerDisplayTest, AWindowBroughtForwardLateTakesNoKeysThePersonGaveA
   std::shared_future<void> done = busy.get_future().share();
   tqv::display::detail::Post([done] { done.wait(); });
   SetForegroundWindow(list);
+  // The person turns to the other program a moment later (the server's
+  // clock, in milliseconds, has moved on since the program's decision).
+  const unsigned long decided = tqv::testing::ServerTime(Display());
+  ASSERT_TRUE(WaitUntil([&] { return tqv::testing::ServerTime(Display()) - decided >= 5; }, 10000));
   tqv::testing::GiveKeyboard(Display(), other.Id());
   busy.set_value();
   // The display carries the request out: the keys move or the window asks.
