@@ -484,7 +484,12 @@ void Loop() {
     }
     for (auto& r : todo) r();
     if (!todo.empty()) XFlush(s.dpy);
-    while (XPending(s.dpy)) {
+    for (;;) {
+      const auto asked = std::chrono::steady_clock::now();
+      if (!XPending(s.dpy)) {
+        detail::EventsReadUpTo(asked);
+        break;
+      }
       XEvent xe;
       XNextEvent(s.dpy, &xe);
       Handle(xe);

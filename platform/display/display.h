@@ -233,8 +233,10 @@ void DemandAttention(Key window);
 // The window of this process that has the keyboard on the server (the X
 // input focus): the window a person sees as the active one; 0 when a
 // window of another program, or none, has it. Its changes reach the
-// window's thread as kFocusIn and kFocusOut events.
-Key KeyboardWindow();
+// window's thread as kFocusIn and kFocusOut events. knownAt (when given):
+// the moment the display thread last had read every event the server had
+// sent, as of which the answer holds.
+Key KeyboardWindow(std::chrono::steady_clock::time_point* knownAt = nullptr);
 // The server's window id of a window (tests), 0 when unknown.
 unsigned long ServerWindow(Key window);
 

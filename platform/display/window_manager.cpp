@@ -39,8 +39,10 @@ struct Manager {
     std::set<std::string> supports;
     int areaX = 0, areaY = 0, areaW = 0, areaH = 0;
   } hints;
-  // Under mu: the window of this process that has the keyboard on the server.
+  // Under mu: the window of this process that has the keyboard on the
+  // server, as of the moment the display thread last had read every event.
   Key keyboard = 0;
+  std::chrono::steady_clock::time_point keyboardKnownAt{};
   // The window that holds the keyboard only while the one it was shown for
   // went off the screen (PassFocusToOwner): its FocusIn is no person's
   // activation. Display thread only.
@@ -963,10 +965,16 @@ bool ShownPlacement(Key window, int process, Placement* out, int timeoutMs) {
   return true;
 }
 
-Key KeyboardWindow() {
+Key KeyboardWindow(std::chrono::steady_clock::time_point* knownAt) {
   const bool connected = IsOpen();
   std::lock_guard<std::mutex> lock(M().mu);
+  if (knownAt) *knownAt = M().keyboardKnownAt;
   return connected ? M().keyboard : 0;
+}
+
+void detail::EventsReadUpTo(std::chrono::steady_clock::time_point moment) {
+  std::lock_guard<std::mutex> lock(M().mu);
+  M().keyboardKnownAt = moment;
 }
 
 }  // namespace tqv::display

@@ -10,6 +10,8 @@
 // windows in front of their owner and brings a window clicked to the front.
 #include <X11/Xlib.h>
 
+#include <chrono>
+
 #include "platform/display/display_thread.h"
 
 namespace tqv::display::detail {
@@ -94,5 +96,8 @@ bool KeyboardCame(const XEvent& e, Key key, bool* byPerson);
 // asked it to the front ahead of its showing is settled.
 void AskedAheadSettled(Window id);
 void KeyboardWent(const XEvent& e, Key key);
+// The display thread has read every event the server had sent up to the
+// moment (the keyboard's window is known as of then).
+void EventsReadUpTo(std::chrono::steady_clock::time_point moment);
 
 }  // namespace tqv::display::detail

@@ -391,12 +391,17 @@ void Bring(HWND h) {
     // keyboard hands it on to the window shown without taking it from
     // anybody (and without waiting for the session).
     const bool takesKeys = visible && !TakesNoFocus(h);
-    if (takesKeys && dsp::KeyboardWindow() == 0 && !tqv::session::MayComeForward(h)) {
+    // Taking the keys from a window of the process holds as of the moment
+    // the display last knew it had them: a turn of the person's to another
+    // program since, which the display has still to read, stands.
+    std::chrono::steady_clock::time_point knownAt;
+    const bool hasKeys = takesKeys && dsp::KeyboardWindow(&knownAt) != 0;
+    if (takesKeys && !hasKeys && !tqv::session::MayComeForward(h)) {
       dsp::ShowWithoutKeyboard(KeyOf(h));
       dsp::DemandAttention(KeyOf(h));
     } else {
       dsp::Show(KeyOf(h), visible);
-      if (takesKeys) dsp::Activate(KeyOf(h));
+      if (takesKeys) dsp::Activate(KeyOf(h), hasKeys ? knownAt : std::chrono::steady_clock::now());
     }
     // A menu or dropped list holding the capture sees presses outside every window of the process.
     if (visible && TakesNoFocus(h) && GetCapture() == h) dsp::GrabPointer(KeyOf(h));

@@ -138,6 +138,37 @@ TEST_P(FrameOwnerDisplayTest, AWindowBroughtForwardLateTakesNoKeysThePersonGaveA
   person.Join();
 }
 
+// A program whose window had the keys shows a dialog while its display
+// thread has not yet read that the person turned to another program: the
+// dialog, shown without asking the session (the program had the keys, as
+// far as the display had read), takes no keys from the other program and
+// asks for attention instead. Without a window manager: one gives a new
+// window the keyboard by a rule of its own.
+TEST_P(FrameOwnerDisplayTest, AWindowShownBeforeTheDisplayReadThePersonsTurnTakesNoKeysFromTheOtherProgram) {
+  if (UnderWindowManager()) GTEST_SKIP() << "the window manager gives a new window the keyboard by its own rule";
+  tqv::testing::OtherClientWindow other;
+  ASSERT_TRUE(other.Start(Display(), "Other program"));
+  HWND list = Frame("Station list", WS_OVERLAPPEDWINDOW, 40, 60, 500, 400);
+  ASSERT_TRUE(Up(list));
+  ASSERT_TRUE(Serve([&] { return tqv::display::KeyboardWindow() == reinterpret_cast<tqv::display::Key>(list); }, 10000));
+
+  std::promise<void> busy;
+  std::shared_future<void> done = busy.get_future().share();
+  tqv::display::detail::Post([done] { done.wait(); });
+  const unsigned long held = tqv::testing::ServerTime(Display());
+  ASSERT_TRUE(WaitUntil([&] { return tqv::testing::ServerTime(Display()) - held >= 5; }, 10000));
+  tqv::testing::GiveKeyboard(Display(), other.Id());
+  ASSERT_EQ(tqv::display::KeyboardWindow(), reinterpret_cast<tqv::display::Key>(list)) << "the display read it";
+  HWND tools = Frame("Station tools", WS_OVERLAPPEDWINDOW, 120, 100, 300, 200);
+  busy.set_value();
+
+  EXPECT_TRUE(Serve([&] { return tqv::testing::AsksForAttention(Display(), ServerId(tools)) ||
+                                 tqv::testing::FocusedTopLevel(Display()) != "Other program"; }, 10000));
+  ASSERT_TRUE(tqv::display::Sync(10000));
+  EXPECT_EQ(tqv::testing::FocusedTopLevel(Display()), "Other program");
+  EXPECT_TRUE(tqv::testing::AsksForAttention(Display(), ServerId(tools)));
+}
+
 // The program closes the window that has the keys (one of no owner: the
 // keyboard falls back to the screen or a window manager's frame) and
 // brings another of its windows forward, both carried out late: that one
