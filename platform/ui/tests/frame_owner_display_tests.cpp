@@ -10,8 +10,10 @@
 #include <signal.h>
 
 #include <fstream>
+#include <chrono>
 #include <functional>
 #include <future>
+#include <memory>
 #include <string>
 
 #include "platform/ui/tests/window_state_fixture.h"
@@ -41,6 +43,33 @@ bool Stopped(pid_t pid) {
   const size_t end = line.rfind(')');
   return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'T';
 }
+
+// Keeps the display thread busy, as a display thread running late is,
+// from the moment Held() says it is parked until Release (or the end).
+class DisplayThreadHeld {
+ public:
+  DisplayThreadHeld() {
+    auto in = std::make_shared<std::promise<void>>();
+    std::future<void> parked = in->get_future();
+    tqv::display::detail::Post([in, until = release_.get_future().share()] {
+      in->set_value();
+      until.wait();
+    });
+    held_ = parked.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  }
+  ~DisplayThreadHeld() { Release(); }
+  bool Held() const { return held_; }
+  void Release() {
+    if (released_) return;
+    released_ = true;
+    release_.set_value();
+  }
+
+ private:
+  std::promise<void> release_;
+  bool held_ = false;
+  bool released_ = false;
+};
 
 class FrameOwnerDisplayTest : public DesktopFixture {
  protected:
@@ -115,16 +144,15 @@ TEST_P(FrameOwnerDisplayTest, AWindowBroughtForwardLateTakesNoKeysThePersonGaveA
   tqv::testing::GiveKeyboard(Display(), ServerId(log));
   ASSERT_TRUE(Serve([&] { return tqv::display::KeyboardWindow() == reinterpret_cast<tqv::display::Key>(log); }, 10000));
 
-  std::promise<void> busy;
-  std::shared_future<void> done = busy.get_future().share();
-  tqv::display::detail::Post([done] { done.wait(); });
+  DisplayThreadHeld busy;
+  ASSERT_TRUE(busy.Held());
   SetForegroundWindow(list);
   // The person turns to the other program a moment later (the server's
   // clock, in milliseconds, has moved on since the program's decision).
   const unsigned long decided = tqv::testing::ServerTime(Display());
   ASSERT_TRUE(WaitUntil([&] { return tqv::testing::ServerTime(Display()) - decided >= 5; }, 10000));
   tqv::testing::GiveKeyboard(Display(), other.Id());
-  busy.set_value();
+  busy.Release();
   // The display carries the request out: the keys move or the window asks.
   EXPECT_TRUE(Serve([&] { return tqv::testing::AsksForAttention(Display(), ServerId(list)) ||
                                  tqv::testing::FocusedTopLevel(Display()) != "Other program"; }, 10000));
@@ -152,15 +180,17 @@ TEST_P(FrameOwnerDisplayTest, AWindowShownBeforeTheDisplayReadThePersonsTurnTake
   ASSERT_TRUE(Up(list));
   ASSERT_TRUE(Serve([&] { return tqv::display::KeyboardWindow() == reinterpret_cast<tqv::display::Key>(list); }, 10000));
 
-  std::promise<void> busy;
-  std::shared_future<void> done = busy.get_future().share();
-  tqv::display::detail::Post([done] { done.wait(); });
+  DisplayThreadHeld busy;
+  ASSERT_TRUE(busy.Held());
   const unsigned long held = tqv::testing::ServerTime(Display());
   ASSERT_TRUE(WaitUntil([&] { return tqv::testing::ServerTime(Display()) - held >= 5; }, 10000));
   tqv::testing::GiveKeyboard(Display(), other.Id());
   ASSERT_EQ(tqv::display::KeyboardWindow(), reinterpret_cast<tqv::display::Key>(list)) << "the display read it";
   HWND tools = Frame("Station tools", WS_OVERLAPPEDWINDOW, 120, 100, 300, 200);
-  busy.set_value();
+  // The program's loop runs dry once: its windows go to the display then.
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  busy.Release();
 
   EXPECT_TRUE(Serve([&] { return tqv::testing::AsksForAttention(Display(), ServerId(tools)) ||
                                  tqv::testing::FocusedTopLevel(Display()) != "Other program"; }, 10000));
@@ -182,12 +212,11 @@ TEST_P(FrameOwnerDisplayTest, AWindowBroughtForwardAsTheWindowWithTheKeysClosesT
   ASSERT_TRUE(Up(progress));
   ASSERT_TRUE(Serve([&] { return tqv::testing::FocusedTopLevel(Display()) == "Transfer progress"; }, 10000));
   // Both carried out once the display thread is free again.
-  std::promise<void> busy;
-  std::shared_future<void> done = busy.get_future().share();
-  tqv::display::detail::Post([done] { done.wait(); });
+  DisplayThreadHeld busy;
+  ASSERT_TRUE(busy.Held());
   DestroyWindow(progress);
   SetForegroundWindow(list);
-  busy.set_value();
+  busy.Release();
   EXPECT_TRUE(Serve([&] { return tqv::testing::FocusedTopLevel(Display()) == "Station list"; }, 10000));
   EXPECT_FALSE(tqv::testing::AsksForAttention(Display(), ServerId(list)));
 }
