@@ -76,6 +76,22 @@ class FrameOwnerDisplayTest : public DesktopFixture {
   bool Above(HWND a, HWND b) {
     return Serve([&] { return tqv::testing::StackedAbove(Display(), ServerId(a), ServerId(b)); }, 10000);
   }
+  // The person turns to another program a moment after what came before
+  // (the server's clock, in milliseconds, has moved on since).
+  static void PersonTurnsTo(const tqv::testing::OtherClientWindow& other) {
+    const unsigned long before = tqv::testing::ServerTime(Display());
+    ASSERT_TRUE(WaitUntil([&] { return tqv::testing::ServerTime(Display()) - before >= 5; }, 10000));
+    tqv::testing::GiveKeyboard(Display(), other.Id());
+  }
+  // Once the display has carried the program's request out, the keys are
+  // still with the other program and the window asks for attention.
+  void KeysStayWithTheOtherProgram(HWND asking) {
+    EXPECT_TRUE(Serve([&] { return tqv::testing::AsksForAttention(Display(), ServerId(asking)) ||
+                                   tqv::testing::FocusedTopLevel(Display()) != "Other program"; }, 10000));
+    ASSERT_TRUE(tqv::display::Sync(10000));
+    EXPECT_EQ(tqv::testing::FocusedTopLevel(Display()), "Other program");
+    EXPECT_TRUE(tqv::testing::AsksForAttention(Display(), ServerId(asking)));
+  }
 };
 
 TEST_P(FrameOwnerDisplayTest, AWindowGivenAnOwnerAfterItWasMadeIsKeptInFrontOfIt) {
@@ -147,18 +163,9 @@ TEST_P(FrameOwnerDisplayTest, AWindowBroughtForwardLateTakesNoKeysThePersonGaveA
   DisplayThreadHeld busy;
   ASSERT_TRUE(busy.Held());
   SetForegroundWindow(list);
-  // The person turns to the other program a moment later (the server's
-  // clock, in milliseconds, has moved on since the program's decision).
-  const unsigned long decided = tqv::testing::ServerTime(Display());
-  ASSERT_TRUE(WaitUntil([&] { return tqv::testing::ServerTime(Display()) - decided >= 5; }, 10000));
-  tqv::testing::GiveKeyboard(Display(), other.Id());
+  ASSERT_NO_FATAL_FAILURE(PersonTurnsTo(other));
   busy.Release();
-  // The display carries the request out: the keys move or the window asks.
-  EXPECT_TRUE(Serve([&] { return tqv::testing::AsksForAttention(Display(), ServerId(list)) ||
-                                 tqv::testing::FocusedTopLevel(Display()) != "Other program"; }, 10000));
-  ASSERT_TRUE(tqv::display::Sync(10000));
-  EXPECT_EQ(tqv::testing::FocusedTopLevel(Display()), "Other program");
-  EXPECT_TRUE(tqv::testing::AsksForAttention(Display(), ServerId(list)));
+  KeysStayWithTheOtherProgram(list);
   EXPECT_TRUE(Above(log, list)) << "the window was put over the others all the same";
   // The person's own turn to the window still brings it with the keys.
   Person person([&](Person& p) { p.ClickAt(list, POINT{60, 300}); });
@@ -182,21 +189,14 @@ TEST_P(FrameOwnerDisplayTest, AWindowShownBeforeTheDisplayReadThePersonsTurnTake
 
   DisplayThreadHeld busy;
   ASSERT_TRUE(busy.Held());
-  const unsigned long held = tqv::testing::ServerTime(Display());
-  ASSERT_TRUE(WaitUntil([&] { return tqv::testing::ServerTime(Display()) - held >= 5; }, 10000));
-  tqv::testing::GiveKeyboard(Display(), other.Id());
+  ASSERT_NO_FATAL_FAILURE(PersonTurnsTo(other));
   ASSERT_EQ(tqv::display::KeyboardWindow(), reinterpret_cast<tqv::display::Key>(list)) << "the display read it";
   HWND tools = Frame("Station tools", WS_OVERLAPPEDWINDOW, 120, 100, 300, 200);
   // The program's loop runs dry once: its windows go to the display then.
   MSG m;
   while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
   busy.Release();
-
-  EXPECT_TRUE(Serve([&] { return tqv::testing::AsksForAttention(Display(), ServerId(tools)) ||
-                                 tqv::testing::FocusedTopLevel(Display()) != "Other program"; }, 10000));
-  ASSERT_TRUE(tqv::display::Sync(10000));
-  EXPECT_EQ(tqv::testing::FocusedTopLevel(Display()), "Other program");
-  EXPECT_TRUE(tqv::testing::AsksForAttention(Display(), ServerId(tools)));
+  KeysStayWithTheOtherProgram(tools);
 }
 
 // The program closes the window that has the keys (one of no owner: the
