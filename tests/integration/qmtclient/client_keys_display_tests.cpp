@@ -109,6 +109,13 @@ class ClientKeysDisplayTest : public ClientDesktopTest {
     auto t = ui_.Text(WindowRef::Caption(kOther), ControlRef::Id(101));
     return t.ok() ? t.value : "<" + t.error + ">";
   }
+  // The person clicks into the other program's field, which takes the
+  // keys, and types "12" there.
+  void TypeIntoOtherProgram() {
+    ClickOn(OtherField());
+    ASSERT_TRUE(WaitUntil([&] { return tqv::testing::FocusedTopLevel(XDisplay()) == kOther; })) << Scene();
+    ASSERT_NO_FATAL_FAILURE(TypeIntoOtherField("12", "12"));
+  }
   // The person types on into the other program's field, which has the
   // keys: it holds `holds` then, and keeps the keys.
   void TypeIntoOtherField(const std::string& keys, const std::string& holds) {
@@ -291,9 +298,7 @@ TEST_P(ClientKeysDisplayTest, AProgramWithoutWindowOrInputCannotTakeThePersonsKe
   auto running = tqv::testing::ChildProcess::Start(asker);
   ASSERT_TRUE(running);
   ASSERT_TRUE(WaitUntil([&] { return tqv::testing::ReadFile(said).find("ready") != std::string::npos; }, 20000));
-  ClickOn(OtherField());
-  ASSERT_TRUE(WaitUntil([&] { return tqv::testing::FocusedTopLevel(XDisplay()) == kOther; })) << Scene();
-  ASSERT_NO_FATAL_FAILURE(TypeIntoOtherField("12", "12"));
+  ASSERT_NO_FATAL_FAILURE(TypeIntoOtherProgram());
   std::ofstream(go).put('\n');
   ASSERT_TRUE(running->Wait(20000));
   EXPECT_NE(tqv::testing::ReadFile(said).find("asked 0"), std::string::npos) << tqv::testing::ReadFile(said);
@@ -311,9 +316,7 @@ TEST_P(ClientKeysDisplayTest, AProgramWithoutWindowOrInputCannotTakeThePersonsKe
 TEST_P(ClientKeysDisplayTest, AProgramNotInFrontShowsItsDialogWithoutTakingThePersonsKeys) {
   ASSERT_NE(OpenAndShow(), 0u);
   ASSERT_NO_FATAL_FAILURE(StartOtherProgram());
-  ClickOn(OtherField());
-  ASSERT_TRUE(WaitUntil([&] { return tqv::testing::FocusedTopLevel(XDisplay()) == kOther; })) << Scene();
-  ASSERT_NO_FATAL_FAILURE(TypeIntoOtherField("12", "12"));
+  ASSERT_NO_FATAL_FAILURE(TypeIntoOtherProgram());
   ASSERT_TRUE(ui_.Menu(Window(), "Edit|Terminal Options...").ok());
   const unsigned long dialog = Shown("Terminal Options");
   ASSERT_NE(dialog, 0u) << Scene();
