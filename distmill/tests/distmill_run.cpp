@@ -102,6 +102,47 @@ TEST_F(DistmillRun, ComtradeToNativeAndBack) {
   EXPECT_NE(dat.find("\r\n3,2000,000300,-000030,1\r\n"), std::string::npos) << dat;
 }
 
+// A recording whose trigger lies before its first sample (the 1991 form's
+// month/day/year) keeps the time of its first sample through the native
+// format and back: the native header states the start as its trigger, and
+// the COMTRADE written from it starts where the original did.
+TEST_F(DistmillRun, ATriggerBeforeTheStartKeepsTheStartTime) {
+  struct Case {
+    int rate;
+    const char* trigger;  // the trigger line, before the start
+  };
+  const char kStart[] = "03/12/04,10:05:07.100000";
+  for (const Case& c : {Case{1000, "03/12/04,10:05:07.000000"}, Case{4000, "03/12/04,10:05:07.093000"},
+                        Case{1000, "03/12/04,10:05:06.998000"}}) {
+    SCOPED_TRACE(std::string(c.trigger) + " at " + std::to_string(c.rate));
+    const int period = 1000000 / c.rate;
+    WriteFile(work_ / "early.cfg", "FEEDER,3\r\n1,1A,0D\r\n1,IL1,,,A,0.5,0,0,-32767,32767\r\n50\r\n1\r\n" +
+                                       std::to_string(c.rate) + ",4\r\n" + kStart + "\r\n" + c.trigger + "\r\nASCII\r\n");
+    std::string dat;
+    for (int i = 0; i < 4; ++i)
+      dat += std::to_string(i + 1) + "," + std::to_string(i * period) + "," + std::to_string(10 * (i + 1)) + "\r\n";
+    WriteFile(work_ / "early.dat", dat);
+    fsys::remove_all(work_ / "Out");
+    fsys::create_directories(work_ / "Out");
+    Job(2, "early.cfg", 1, "early.zth");
+    ASSERT_EQ(Run(), 0) << ReadFile(work_ / "KLF_ERR.LOG");
+    // The native header's time: the first sample's (day-month-year).
+    const std::string zth = ReadFile(work_ / "Out" / "EARLY.ZTH");
+    const size_t time = zth.find("\ntime=");
+    ASSERT_NE(time, std::string::npos) << zth;
+    EXPECT_EQ(zth.substr(time + 1, zth.find_first_of("\r\n", time + 1) - time - 1), "time=12-03-04,10:05:07.100");
+    fsys::copy_file(work_ / "Out" / "EARLY.ZTH", work_ / "EARLY.ZTH", fsys::copy_options::overwrite_existing);
+    fsys::copy_file(work_ / "Out" / "EARLY.ZTX", work_ / "EARLY.ZTX", fsys::copy_options::overwrite_existing);
+    Job(1, "early.zth", 2, "back.cfg");
+    ASSERT_EQ(Run(), 0) << ReadFile(work_ / "KLF_ERR.LOG");
+    const std::string cfg = ReadFile(work_ / "Out" / "BACK.CFG");
+    EXPECT_NE(cfg.find(std::string("\r\n") + kStart + "\r\n"), std::string::npos) << cfg;
+    const std::string back = ReadFile(work_ / "Out" / "BACK.DAT");
+    EXPECT_EQ(back, "1,0,000010\r\n2," + std::to_string(period) + ",000020\r\n3," + std::to_string(2 * period) +
+                        ",000030\r\n4," + std::to_string(3 * period) + ",000040\r\n");
+  }
+}
+
 // An output named by a link (a person's archive linked into the output
 // folder) keeps the link: the file it leads to gets the conversion, written
 // beside it and put in its place there; nothing else is made or replaced.

@@ -443,7 +443,11 @@ int PlanTimes(int setNumber, const ZXset& set, TimePlan& plan) {
   for (auto& s : segs) ttot += s.duration;
   // The pre-trigger time is a 16-bit field: the trigger is written where
   // it falls into that range, the recording keeps its absolute times.
-  std::int64_t tpreExact = ((static_cast<std::int64_t>(triggerPos) - 1) * 1000 + rate / 2) / rate;
+  // Rounded on its magnitude: a trigger before the first sample (position
+  // below 1) is as many milliseconds before it as one after it would be.
+  const std::int64_t preUnits = (static_cast<std::int64_t>(triggerPos) - 1) * 1000;
+  const std::int64_t tpreExact =
+      preUnits >= 0 ? (preUnits + rate / 2) / rate : -((-preUnits + rate / 2) / rate);
   std::int64_t tpre = std::clamp<std::int64_t>(tpreExact, 0, std::min<std::int64_t>(ttot, 32767));
   plan.timeField = ZXtimeAddMs(trigger, tpre - tpreExact);
   // Segment ends relative to the trigger; an inner end exactly at the
