@@ -201,6 +201,44 @@ TEST_F(DistmillRun, BinaryRecorderToComtrade) {
   EXPECT_EQ(ReadFile(work_ / "Out" / "REC5.CFG").rfind(",\r\n1,1A,0D\r\n1,A", 0), 0u);
 }
 
+// A recorder file triggered at its sample 0 (its trigger one sample before
+// the first position) converts to a COMTRADE recording that states both
+// times, which converts on to the native format with its first sample's
+// time; the writer left the date lines out, and the recording written could
+// not be opened.
+TEST_F(DistmillRun, ARecorderTriggeredBeforeItsFirstSampleKeepsItsTimesInComtrade) {
+  // As BinaryRecorderToComtrade, the trigger field 0: 1000/s, samples 0..2,
+  // 12 March 2004 10:05:07.00.
+  std::string r = {1, 5, 0, 3, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 7, 5, 10, 12, 3, 104, 0, 0, 0, 1, 0};
+  r += std::string{1, 0, 0, 3, 0, 0};
+  for (int v : {160, -320, 480}) {
+    int w = (v / 16 - 2048) * 16;
+    r += static_cast<char>(w & 0xFF);
+    r += static_cast<char>((w >> 8) & 0xFF);
+  }
+  r += std::string{0, static_cast<char>(0xFF), 0, static_cast<char>(0x80)};
+  WriteFile(work_ / "R0001.005", r);
+  fsys::create_directories(work_ / "Out");
+  Job(0, "R0001.005", 2, "rec5.cfg");
+  ASSERT_EQ(Run(), 0) << ReadFile(work_ / "KLF_ERR.LOG");
+  const std::string cfg = ReadFile(work_ / "Out" / "REC5.CFG");
+  // The first sample one period (1 ms) after the trigger.
+  EXPECT_NE(cfg.find("\r\n1000,3\r\n03/12/04,10:05:07.001000\r\n03/12/04,10:05:07.000000\r\nASCII\r\n"),
+            std::string::npos)
+      << cfg;
+  EXPECT_EQ(ReadFile(work_ / "Out" / "REC5.DAT"), "1,0,000160\r\n2,1000,-000320\r\n3,2000,000480\r\n");
+
+  // What was written opens and goes on to the native format.
+  fsys::copy_file(work_ / "Out" / "REC5.CFG", work_ / "REC5.CFG");
+  fsys::copy_file(work_ / "Out" / "REC5.DAT", work_ / "REC5.DAT");
+  Job(2, "rec5.cfg", 1, "rec5.zth");
+  ASSERT_EQ(Run(), 0) << ReadFile(work_ / "KLF_ERR.LOG");
+  const std::string zth = ReadFile(work_ / "Out" / "REC5.ZTH");
+  const size_t time = zth.find("\ntime=");
+  ASSERT_NE(time, std::string::npos) << zth;
+  EXPECT_EQ(zth.substr(time + 1, zth.find_first_of("\r\n", time + 1) - time - 1), "time=12-03-04,10:05:07.001");
+}
+
 TEST_F(DistmillRun, EqualTypesWriteNothing) {
   WriteFile(work_ / "fault.cfg", kCfg);
   WriteFile(work_ / "fault.dat", kDat);

@@ -234,12 +234,11 @@ int ConfigLines(int setNumber, const ZXrecord& first, const SaveChannels& channe
   ZXtime trigger;
   int position = 0, rate = 0;
   if (ZXsetGetTrigger(setNumber, trigger) == 0 && ZXsetGetTriggerPos(setNumber, position) == 0 &&
-      ZXsetGetRate(setNumber, rate) == 0 && rate > 0 && position >= 1) {
-    ZXtime back;
-    back.sec = (position - 1) / rate;
-    back.ms = static_cast<std::uint16_t>(((position - 1) % rate) * 1000LL / rate);
+      ZXsetGetRate(setNumber, rate) == 0 && rate > 0) {
+    // The trigger less (position - 1) samples; a trigger before the first
+    // sample (position below 1) puts the first sample after it.
     ZXtime startTime;
-    ZXtimeAdd(startTime, trigger, '-', back);
+    ZXtimeAdd(startTime, trigger, '-', ZXtimeOfSample(position, rate));
     std::string a = DateLine(startTime);
     if (!a.empty()) {
       cfg.Put(a + "\r\n");
