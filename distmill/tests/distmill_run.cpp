@@ -239,6 +239,25 @@ TEST_F(DistmillRun, ARecorderTriggeredBeforeItsFirstSampleKeepsItsTimesInComtrad
   EXPECT_EQ(zth.substr(time + 1, zth.find_first_of("\r\n", time + 1) - time - 1), "time=12-03-04,10:05:07.001");
 }
 
+// A recording triggered more than a sample before its first sample has no
+// trigger field a recorder file can hold: the conversion fails, says why,
+// and writes nothing.
+TEST_F(DistmillRun, ARecordingTriggeredLongBeforeItsFirstSampleIsNoRecorderFileAndSaysWhy) {
+  WriteFile(work_ / "early.cfg",
+            "FEEDER,3\r\n1,1A,0D\r\n1,IL1,,,A,0.5,0,0,-32767,32767\r\n50\r\n1\r\n1000,4\r\n"
+            "03/12/04,10:05:07.100000\r\n03/12/04,10:05:07.000000\r\nASCII\r\n");
+  WriteFile(work_ / "early.dat", "1,0,10\r\n2,1000,20\r\n3,2000,30\r\n4,3000,40\r\n");
+  fsys::create_directories(work_ / "Out");
+  Job(2, "early.cfg", 0, "R0001.005");
+  EXPECT_EQ(Run(), 1);
+  const std::string log = ReadFile(work_ / "KLF_ERR.LOG");
+  EXPECT_EQ(log.substr(log.rfind('\n')),
+            "\n Can't convert input file C:\\WORK\\EARLY.CFG: the trigger lies 100 samples before the first sample, "
+            "where a recorder file can put it at most 1 before")
+      << log;
+  EXPECT_TRUE(fsys::is_empty(work_ / "Out"));
+}
+
 TEST_F(DistmillRun, EqualTypesWriteNothing) {
   WriteFile(work_ / "fault.cfg", kCfg);
   WriteFile(work_ / "fault.dat", kDat);

@@ -262,7 +262,10 @@ int ZXbinSave(int setNumber, ZXpath target) {
                 {"analogue channels", anaCount, 255}, {"digital channels", digCount, 255 * 8}};
   for (const auto& c : counts)
     if (c.value > c.most) return ZXreasonSet(ZX_ERR_VALUE, ZXwhy::writeCount, c.what, c.value, "a recorder file", c.most);
-  if (total < 1 || position < 0) return ZX_ERR_VALUE;
+  if (total < 1) return ZX_ERR_VALUE;
+  // The trigger field counts from the sample before the first.
+  if (position < 0)
+    return ZXreasonSet(ZX_ERR_VALUE, ZXwhy::writeTriggerBefore, 1LL - position, "recorder file", 1);
 
   std::string plotPath, newBlock;
   const int station = SettleStation(setNumber, target, anaCount, digCount, plotPath, newBlock);

@@ -67,6 +67,7 @@ constexpr ReasonEntry kTable[] = {
     {ZXwhy::writeRate, 0, "a recorder file has no rate code for %d samples per second"},
     {ZXwhy::writeCount, 0, "%s: %lld, more than %s holds (%lld)"},
     {ZXwhy::writeTime, 0, "the trigger time cannot be written in a %s"},
+    {ZXwhy::writeTriggerBefore, 0, "the trigger lies %lld samples before the first sample, where a %s can put it at most %d before"},
     {ZXwhy::writeNotANumber, 0, "%s: its %s is no number that a file can hold"},
     {ZXwhy::writeMadeUp, ZX_ERR_WRITE,
      "%s channel %d (%s) holds %lld of the %lld samples of its recording; the rest would be made up"},

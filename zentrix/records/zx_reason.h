@@ -65,6 +65,7 @@ enum class ZXwhy : int {
   writeRate,
   writeCount,
   writeTime,
+  writeTriggerBefore,
   writeNotANumber,
   writeMadeUp,
   // A job that names the wrong file of a recording.
