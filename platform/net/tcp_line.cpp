@@ -99,14 +99,19 @@ LineStatus TcpLine::Send(const std::string& bytes, int timeoutMs) {
 LineStatus TcpLine::ReadLine(std::string& line, int timeoutMs) {
   line.clear();
   if (fd_ < 0) return LineStatus::kNoConnection;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  size_t looked = 0;  // pending_ before this holds no line feed
   for (;;) {
-    const size_t lf = pending_.find('\n');
+    const size_t lf = pending_.find('\n', looked);
     if (lf != std::string::npos) {
+      if (lf >= kLongestLine) return LineStatus::kTooLong;
       line = pending_.substr(0, lf + 1);
       pending_.erase(0, lf + 1);
       return LineStatus::kOk;
     }
-    if (!WaitFor(fd_, POLLIN, timeoutMs)) return LineStatus::kTimeout;
+    if (pending_.size() >= kLongestLine) return LineStatus::kTooLong;
+    looked = pending_.size();
+    if (!WaitFor(fd_, POLLIN, Remaining(deadline))) return LineStatus::kTimeout;
     char buffer[4096];
     const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
     if (n > 0) {
@@ -120,8 +125,14 @@ LineStatus TcpLine::ReadLine(std::string& line, int timeoutMs) {
 LineStatus TcpLine::Exchange(const std::string& request, std::string& reply, int timeoutMs) {
   reply.clear();
   pending_.clear();  // a late answer to an earlier request is no reply to this one
+  // What waits is read away up to a line's bound: a device that keeps
+  // sending unasked does not hold the exchange here (the rest meets the
+  // line's bound below).
   char stale[4096];
-  while (fd_ >= 0 && ::recv(fd_, stale, sizeof stale, MSG_DONTWAIT) > 0) {
+  for (size_t drained = 0; fd_ >= 0 && drained < kLongestLine;) {
+    const ssize_t n = ::recv(fd_, stale, sizeof stale, MSG_DONTWAIT);
+    if (n <= 0) break;
+    drained += static_cast<size_t>(n);
   }
   LineStatus status = Send(request, timeoutMs);
   if (status == LineStatus::kOk) status = ReadLine(reply, timeoutMs);

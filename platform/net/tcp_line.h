@@ -1,12 +1,19 @@
 #pragma once
 // A TCP connection that exchanges text lines: a request goes out whole, the
-// reply is read up to its line feed. Every step has a time-out, so a device
-// that does not answer costs a bounded wait.
+// reply is read up to its line feed. Every step has a time-out and a line a
+// bound, so a device that does not answer, or never ends its answer, costs
+// a bounded wait and bounded memory.
+#include <cstddef>
 #include <string>
 
 namespace tqv::net {
 
-enum class LineStatus { kOk, kNoConnection, kTimeout, kClosed };
+// kTooLong: more than kLongestLine bytes came without a line feed.
+enum class LineStatus { kOk, kNoConnection, kTimeout, kClosed, kTooLong };
+
+// The longest line read, line feed included: far beyond any reply of a
+// device (the upload program keeps 255 characters of one).
+constexpr std::size_t kLongestLine = 64 * 1024;
 
 class TcpLine {
  public:
@@ -23,7 +30,8 @@ class TcpLine {
   // Sends the bytes as they are.
   LineStatus Send(const std::string& bytes, int timeoutMs);
   // Reads one line: the bytes up to and including the next LF (a CR before
-  // it stays); timeoutMs is the longest silence between bytes.
+  // it stays); the whole line must come within timeoutMs (a device that
+  // sends a byte now and then holds no caller for longer).
   LineStatus ReadLine(std::string& line, int timeoutMs);
   // Send, then ReadLine; the connection is closed after a failure.
   LineStatus Exchange(const std::string& request, std::string& reply, int timeoutMs);

@@ -21,7 +21,8 @@ using tqv::net::LineStatus;
 using tqv::net::TcpLine;
 
 // Accepts one connection and answers each request (up to CR) with the
-// reply the function gives; an empty reply is silence.
+// reply the function gives, part by part; an empty reply is silence. A part
+// the connection no longer takes ends the answer (the reader has gone).
 class LineServer {
  public:
   template <class F>
@@ -49,7 +50,10 @@ class LineServer {
           pending.erase(0, cr + 1);
           received_ += line;
           for (const std::string& part : answer(line)) {
-            ::send(c, part.data(), part.size(), MSG_NOSIGNAL);
+            if (::send(c, part.data(), part.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(part.size())) {
+              cutOff_ = true;
+              break;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
           }
         }
@@ -57,19 +61,25 @@ class LineServer {
       ::close(c);
     });
   }
-  ~LineServer() {
+  ~LineServer() { Stop(); }
+  // Waits until the connection has ended (the reader closed it).
+  void Stop() {
+    if (!thread_.joinable()) return;
     ::shutdown(fd_, SHUT_RDWR);
     ::close(fd_);
     thread_.join();
   }
   int port() const { return port_; }
   std::string received() const { return received_; }
+  // Whether the reader went away before an answer was all sent.
+  bool cutOff() const { return cutOff_; }
 
  private:
   int fd_ = -1;
   int port_ = 0;
   std::thread thread_;
   std::string received_;
+  std::atomic<bool> cutOff_ = false;
 };
 
 TEST(TcpLine, ExchangesWholeLinesAndKeepsTheConnection) {
@@ -90,6 +100,36 @@ TEST(TcpLine, ExchangesWholeLinesAndKeepsTheConnection) {
   EXPECT_TRUE(reply.empty());
   EXPECT_FALSE(line.connected());
   EXPECT_EQ(line.Exchange("abc\r", reply, 300), LineStatus::kNoConnection);
+}
+
+// A device that never ends its reply line - bytes without a line feed, as
+// fast as the line takes them or one at a time - holds neither the reader's
+// memory nor its caller: the exchange fails and leaves the device talking
+// to a closed connection.
+TEST(TcpLine, AReplyThatNeverEndsFails) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> parts;
+    LineStatus expected;
+  };
+  const std::vector<Case> cases = {
+      {"64 MiB without a line feed", std::vector<std::string>(16, std::string(4 << 20, 'x')), LineStatus::kTooLong},
+      {"a byte at a time for 8 s", std::vector<std::string>(400, std::string("x")), LineStatus::kTimeout},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LineServer server([&](const std::string&) { return c.parts; });
+    TcpLine line;
+    ASSERT_TRUE(line.Connect("127.0.0.1", server.port(), 5000));
+    std::string reply;
+    EXPECT_EQ(line.Exchange(">1R0F:XX\r", reply, 300), c.expected);
+    EXPECT_TRUE(reply.empty());
+    EXPECT_FALSE(line.connected());
+    // The reader gave up while the device still had most of its bytes to
+    // send: it neither took them all in nor waited for their end.
+    server.Stop();
+    EXPECT_TRUE(server.cutOff());
+  }
 }
 
 TEST(TcpLine, ConnectFailsForNoListenerAndBadPorts) {
