@@ -1,5 +1,5 @@
 #pragma once
-// Result codes of the transfers (-901 to -933) and of the file engine
+// Result codes of the transfers (-901 to -935) and of the file engine
 // (-950 to -956); 0 is success. Port codes are in comlink/comlink_codes.h.
 namespace movan {
 
@@ -18,6 +18,7 @@ inline constexpr int kXferCarrierLost = -929;
 inline constexpr int kXferNothingSent = -932;
 inline constexpr int kXferSkipped = -933;
 inline constexpr int kXferPastSize = -934;        // the sender sent more data than it offered
+inline constexpr int kXferShortOfSize = -935;     // the sender ended a file short of the size it offered
 
 inline constexpr int kFileAlreadyOpen = -950;
 inline constexpr int kFileOpenFailed = -951;

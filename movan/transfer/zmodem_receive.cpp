@@ -311,9 +311,18 @@ int CZmodemTransfer::ReadFileData() {
       return m_status->m_result;
     }
     if (type == kEof) {
-      if (PositionOf(header) == m_position) return 0;
-      Trace("ZEOF at wrong position");
-      continue;
+      if (PositionOf(header) != m_position) {
+        Trace("ZEOF at wrong position");
+        continue;
+      }
+      // A file ended short of the size its sender offered is part of it:
+      // it keeps its partial data, never its name.
+      if (m_sizeKnown && m_position < m_status->m_fileSize) {
+        Trace("ReadFileData: end of file at %ld, short of the offered size %ld", m_position, m_status->m_fileSize);
+        Fail(kXferShortOfSize, nullptr);
+        return m_status->m_result;
+      }
+      return 0;
     }
     if (type == kGarbage && stillAwaited()) continue;
     if (type == kData && PositionOf(header) != m_position) {

@@ -535,6 +535,29 @@ TEST_F(ZmodemWireTest, DataPastTheOfferedSizeEndTheFile) {
   EXPECT_NE(far_.Transcript().find(std::string(10, '\x18')), std::string::npos);
 }
 
+// A sender that ends a file (ZEOF at our position) short of the size it
+// offered has sent part of it: the reception fails and nothing takes the
+// file's name; what came stays partial data, continued by the next offer.
+TEST_F(ZmodemWireTest, AFileEndedShortOfTheOfferedSizeIsNoReceivedFile) {
+  const std::string data = Bytes(2000, 3);
+  int result = Receive([&](FarZmodem& far) {
+    far.Expect(kRInit);
+    far.File("short.bin", 5000, 1700000000);
+    far.Expect(kRPos);
+    far.Bin(PositionHeader(kData, 0));
+    far.Sub(data.substr(0, 1024), kCrcG);
+    far.Sub(data.substr(1024), kCrcW);
+    far.Expect(kAck);
+    far.Bin(PositionHeader(kEof, 2000));
+    far.Send(HexHeader(PositionHeader(kFin, 0)));
+  });
+  EXPECT_EQ(result, kXferShortOfSize);
+  EXPECT_TRUE(status_.Said("ReadFileData: end of file at 2000, short of the offered size 5000"));
+  EXPECT_FALSE(fs::exists(folder_ / "short.bin"));
+  EXPECT_EQ(tqv::testing::ReadFile(folder_ / "~short.bin.zpart"), data);
+  EXPECT_NE(far_.Transcript().find(std::string(10, '\x18')), std::string::npos);
+}
+
 // A sender that cancels right after its start frame is heard at once, and
 // a start frame sent twice is read twice.
 TEST_F(ZmodemWireTest, TheReadAwayAfterTheStartFrameSeesCancelAndRepeat) {
