@@ -145,6 +145,10 @@ TEST_P(InstalledDesktopDisplay, MainWindowsAreTheirProgramsOwnAndTheRecordingWin
   Keep(tqv::testing::StartFromDesktopEntry(machine_.root(), "Blockseek"));
   const unsigned long blockseek = Shown(kBlockseekTitle);
   ASSERT_NE(blockseek, 0u);
+  // Started by the person, it takes the keys once its window is up: the
+  // person clicks elsewhere after seeing that, not while it settles.
+  ASSERT_TRUE(WaitUntil([&] { return tqv::testing::FocusedTopLevel(Display()) == kBlockseekTitle; }, 20000))
+      << "the keys stay with " << tqv::testing::FocusedTopLevel(Display());
 
   // Neither is kept in front of another program's window.
   EXPECT_EQ(tqv::testing::TransientFor(Display(), client), 0u);
