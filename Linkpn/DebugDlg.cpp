@@ -1,10 +1,8 @@
 #include "Linkpn/DebugDlg.h"
 
-#include <cstdio>
-
 #include "Linkpn/DialogSupport.h"
 #include "Linkpn/DialogTemplates.h"
-#include "platform/fs/file_api.h"
+#include "platform/fs/named_output.h"
 #include "platform/ui/common_dialogs.h"
 #include "platform/ui/controls.h"
 
@@ -45,11 +43,10 @@ void SaveList(HWND window) {
   ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
   if (!GetSaveFileNameA(&ofn)) return;
   const std::string text = DebugFileText(ListLines(GetDlgItem(window, kList)));
-  // A file that cannot be made is not reported.
-  std::FILE* f = tqv::fs::OpenFile(file, "wb");
-  if (!f) return;
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::fclose(f);
+  // Written whole or not at all as the output a person named (a pipe that
+  // nobody reads or a folder there is refused at once); a file that cannot
+  // be made is not reported.
+  tqv::fs::WriteNamedOutput(file, text);
 }
 
 }  // namespace

@@ -1,6 +1,16 @@
 // The progress window, the message box and the debug window of CommObj in
 // this process.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #include "Linkpn/CommObj.h"
 #include "Linkpn/DebugDlg.h"
@@ -180,6 +190,80 @@ TEST_F(WindowsTest, SaveAsWritesEveryLineWithCrLf) {
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0].kind, "SaveFile");
   EXPECT_EQ(DebugFileText({}), "");
+}
+
+// Save as... to a name that holds no file to replace, or whose write fails
+// part-way: it returns at once (a pipe is never waited for) and what stood
+// at the name stays as it was.
+TEST_F(WindowsTest, SaveAsLeavesWhatStandsAtTheNameWhenItCannotWriteIt) {
+  ASSERT_EQ(debug_->CreateDebugDlg(), S_OK);
+  HWND window = obj_->DebugHwnd();
+  for (const char16_t* line : {u"Connect T1", u"Read group 1 of the relay's settings", u"DisConnect"})
+    ASSERT_EQ(debug_->AddString(Bstr(line).Get()), S_OK);
+  const auto folder = machine_.driveC() / "Temp";
+  const auto file = folder / "Debug.txt";
+  const struct {
+    const char* what;
+    std::function<void()> place;  // what stands at the name before the save
+    std::function<void()> during;  // set for the save only, undone after it
+  } cases[] = {
+      {"a pipe that nobody reads", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0); }, [] {}},
+      {"a folder", [&] { std::filesystem::create_directory(file); }, [] {}},
+      {"an old list, and the new one stopped part-way by the file size limit",
+       [&] { tqv::testing::WriteFile(file, "old list\r\n"); },
+       [] {
+         const rlimit limit{16, RLIM_INFINITY};
+         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(file);
+    c.place();
+    const auto kind = std::filesystem::symlink_status(file).type();
+    // A save stuck at the pipe's open is let go by a reader after a while
+    // (so the test ends), and that counts as a failure.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool saved = false, stuck = false;
+    std::thread rescue([&] {
+      std::unique_lock lock(mutex);
+      if (changed.wait_for(lock, std::chrono::seconds(10), [&] { return saved; })) return;
+      stuck = true;
+      const int reader = ::open(file.c_str(), O_RDONLY | O_NONBLOCK);
+      changed.wait(lock, [&] { return saved; });
+      if (reader >= 0) ::close(reader);
+    });
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    automation::Begin();
+    automation::AnswerSaveFile(file.string());
+    automation::AnswerMessageBox(IDYES);  // "... already exists. Do you want to replace it?"
+    c.during();
+    automation::Click(GetDlgItem(window, 251));
+    automation::Pump();
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    const auto wrong = automation::End();
+    EXPECT_TRUE(wrong.empty()) << wrong.front();
+    {
+      std::lock_guard lock(mutex);
+      saved = true;
+    }
+    changed.notify_all();
+    rescue.join();
+    EXPECT_FALSE(stuck) << "the save waited for a reader of the pipe";
+    EXPECT_EQ(std::filesystem::symlink_status(file).type(), kind);
+    if (kind == std::filesystem::file_type::regular) {
+      EXPECT_EQ(tqv::testing::ReadFile(file), "old list\r\n");
+    } else if (kind == std::filesystem::file_type::directory) {
+      EXPECT_TRUE(std::filesystem::is_empty(file));
+    }
+    for (const auto& name : tqv::testing::FileNames(folder))
+      EXPECT_EQ(name.rfind("Debug.txt.", 0), std::string::npos) << name << " was left beside the list";
+  }
+  std::filesystem::remove_all(file);
 }
 
 TEST_F(WindowsTest, ResizingLaysTheControlsOut) {
