@@ -2,7 +2,6 @@
 // the old printer escapes and abort procedures.
 #include <cairo-pdf.h>
 #include <cairo.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -33,7 +32,8 @@ struct Job {
   int pages = 0;
   std::string docName;
   std::filesystem::path target;
-  std::filesystem::path temp;
+  // The PDF as cairo writes it: put in the target's place whole at EndDoc.
+  std::unique_ptr<tqv::fs::AtomicFile> out;
   cairo_surface_t* pdf = nullptr;
   ABORTPROC abortProc = nullptr;
 };
@@ -88,22 +88,29 @@ std::string SafeFileName(const std::string& name) {
   return out.empty() ? "document" : out;
 }
 
-void CloseSurface(Job& job, bool keep) {
+cairo_status_t WritePdf(void* out, const unsigned char* data, unsigned int length) {
+  const bool ok = static_cast<tqv::fs::AtomicFile*>(out)->Write({reinterpret_cast<const char*>(data), length});
+  return ok ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+// Ends the document's file: put in the target's place when kept and written
+// whole (true), else abandoned with the target as it was.
+bool CloseSurface(Job& job, bool keep) {
   if (job.pdf) {
     cairo_surface_finish(job.pdf);
     cairo_status_t st = cairo_surface_status(job.pdf);
     cairo_surface_destroy(job.pdf);
     job.pdf = nullptr;
-    if (st != CAIRO_STATUS_SUCCESS) keep = false;
+    if (st != CAIRO_STATUS_SUCCESS) {
+      if (keep) SetLastError(ERROR_WRITE_FAULT);
+      keep = false;
+    }
   }
-  std::error_code ec;
-  if (keep) {
-    std::filesystem::rename(job.temp, job.target, ec);
-    if (ec) keep = false;
-  }
-  if (!keep) std::filesystem::remove(job.temp, ec);
+  const bool kept = keep && job.out && job.out->Commit();
+  job.out.reset();
   job.inDoc = false;
   job.pageOpen = false;
+  return kept;
 }
 
 int AbortJob(HDC hdc, Job& job) {
@@ -166,20 +173,23 @@ int StartDocImpl(HDC hdc, const DOCINFOA* info, bool escapeMode) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return SP_ERROR;
   }
-  job->temp = target;
-  job->temp += ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(id);
-  // Made here with its mode (the renderer would take the caller's umask).
-  if (int fd = ::open(job->temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644); fd >= 0) ::close(fd);
+  // Written beside the target and put in its place whole at EndDoc (left to
+  // the system to flush, as before); a folder at the name or a folder that
+  // takes no file refuses it here.
+  const std::string native = target.string();
+  auto out = std::make_unique<tqv::fs::AtomicFile>(tqv::fs::AtomicFile::Native{native},
+                                                   tqv::fs::AtomicFile::Sync::kNone);
+  if (!out->ok()) return SP_ERROR;
   const gdi::DeviceInfo& d = job->device;
-  job->pdf = cairo_pdf_surface_create(job->temp.c_str(), d.physicalWidth * 72.0 / d.dpiX,
-                                      d.physicalHeight * 72.0 / d.dpiY);
+  job->pdf = cairo_pdf_surface_create_for_stream(WritePdf, out.get(), d.physicalWidth * 72.0 / d.dpiX,
+                                                 d.physicalHeight * 72.0 / d.dpiY);
   if (cairo_surface_status(job->pdf) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(job->pdf);
     job->pdf = nullptr;
-    std::filesystem::remove(job->temp, ec);
     SetLastError(ERROR_ACCESS_DENIED);
     return SP_ERROR;
   }
+  job->out = std::move(out);
   if (!docName.empty()) {
     cairo_pdf_surface_set_metadata(job->pdf, CAIRO_PDF_METADATA_TITLE, tqv::text::AnsiToUtf8(docName).c_str());
   }
@@ -244,9 +254,7 @@ int EndDocImpl(HDC hdc, Job& job) {
   // A document without pages prints nothing: no file (a PDF holds at least
   // one page, and a blank one is not what was printed).
   const bool pages = job.pages > 0;
-  CloseSurface(job, pages);
-  std::error_code ec;
-  if (pages && !std::filesystem::exists(job.target, ec)) return SP_ERROR;
+  if (!CloseSurface(job, pages) && pages) return SP_ERROR;
   FinishedJob f;
   f.printer = job.printer;
   f.docName = job.docName;
