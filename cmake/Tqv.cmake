@@ -155,6 +155,25 @@ function(tqv_test name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${props}")
 endfunction()
 
+# tqv_test_lock(TARGET RESOURCE TEST...): the named tests of a tqv_test
+# target take RESOURCE (a fixed path outside their own folders that tests of
+# other targets take too), so CTest runs them one at a time.
+function(tqv_test_lock target resource)
+  if(NOT TQV_BUILD_TESTS)
+    return()
+  endif()
+  set(file "${CMAKE_CURRENT_BINARY_DIR}/${target}_lock_${resource}.cmake")
+  set(body "foreach(t IN LISTS ${target}_TESTS)\n")
+  foreach(named IN LISTS ARGN)
+    string(APPEND body "  if(t STREQUAL \"${named}\")\n"
+      "    set_tests_properties(\"\${t}\" PROPERTIES RESOURCE_LOCK \"${resource}\")\n"
+      "  endif()\n")
+  endforeach()
+  string(APPEND body "endforeach()\n")
+  file(WRITE "${file}" "${body}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
+endfunction()
+
 # tqv_bench(NAME SOURCES ... DEPS ...): a benchmark program in build/bench.
 function(tqv_bench name)
   if(NOT TQV_BUILD_BENCH)

@@ -29,14 +29,39 @@ struct State {
   stdfs::path root;
   std::map<char, stdfs::path> drives;
   int sessionFolder = -1;  // the session folder held open for its short name (SessionDir)
+  std::string refusal;     // why the named folder is not taken, when it is not
 };
 State g_state;
+
+// The default without a home folder: a name in /tmp, where every user may
+// make it first (a folder of theirs, or a link to one).
+stdfs::path SharedTempRoot() { return stdfs::path("/tmp") / ("tqv-machine-" + std::to_string(::getuid())); }
 
 stdfs::path DefaultRoot() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return stdfs::path(xdg) / "tqv" / "machine";
   if (const char* home = std::getenv("HOME"); home && *home)
     return stdfs::path(home) / ".local" / "share" / "tqv" / "machine";
-  return stdfs::path("/tmp") / ("tqv-machine-" + std::to_string(::getuid()));
+  return SharedTempRoot();
+}
+
+// Why a machine folder at the shared /tmp name is not this user's own, or
+// "" when it is (or does not exist yet): only a folder itself, not a link,
+// that belongs to this user and that no other user may write in is taken.
+// Any other name was chosen by a person (TQV_MACHINE, --machine, the home).
+std::string WhyNotOwnFolder(const stdfs::path& folder) {
+  if (folder != SharedTempRoot()) return "";
+  struct stat st;
+  if (::lstat(folder.c_str(), &st) != 0) return errno == ENOENT ? "" : std::strerror(errno);
+  if (S_ISLNK(st.st_mode)) return "it is a symbolic link in a folder every user may write in";
+  if (!S_ISDIR(st.st_mode)) return "it is not a folder";
+  if (st.st_uid != ::geteuid())
+    return "it belongs to another user (user id " + std::to_string(st.st_uid) + ") in a folder every user may write in";
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    return std::string("other users may write in it (mode ") + mode + ") in a folder every user may write in";
+  }
+  return "";
 }
 
 // Makes a folder and its missing parents with an explicit mode (the
@@ -68,12 +93,12 @@ std::string ProgramName() {
   return ec ? std::string("tqv") : exe.filename().string();
 }
 
-[[noreturn]] void RefuseFolder(const stdfs::path& root) {
+[[noreturn]] void RefuseFolder(const stdfs::path& root, const std::string& why) {
   std::fprintf(stderr,
                "%s: %s is not a machine folder (%s).\n"
                "Check TQV_MACHINE or --machine, or make a machine there with: tqv-setup --machine %s\n",
                ProgramName().c_str(), root.c_str(),
-               stdfs::exists(root) ? "it holds no drives.map" : "it does not exist",
+               !why.empty() ? why.c_str() : stdfs::exists(root) ? "it holds no drives.map" : "it does not exist",
                root.c_str());
   std::fflush(stderr);
   std::exit(2);
@@ -100,7 +125,8 @@ void LoadLocked() {
   const stdfs::path root = NamedRoot();
   g_state.root = root;
   g_state.drives.clear();
-  g_state.isMachine = IsMachineFolder(root);
+  g_state.refusal = WhyNotOwnFolder(root);
+  g_state.isMachine = g_state.refusal.empty() && IsMachineFolder(root);
   if (!g_state.isMachine) {
     g_state.loaded = true;
     return;
@@ -167,6 +193,7 @@ std::string WhyNoMachineIn(const std::string& folder) {
     return "the path has " + std::to_string(root.native().size()) + " characters; with the " +
            std::to_string(kInside) + " a path of drive C: adds, the machine's paths would be longer than the system allows (" +
            std::to_string(PATH_MAX - 1) + ")";
+  if (std::string why = WhyNotOwnFolder(root); !why.empty()) return why;
   std::error_code ec;
   // The programs of a machine find its system folder by a way relative to
   // their own folder, which a copy in another folder can follow out of
@@ -200,6 +227,12 @@ bool IsMachineFolder(const std::string& folder) {
 bool Create() {
   std::lock_guard lock(g_mutex);
   const stdfs::path root = NamedRoot();
+  if (root == SharedTempRoot()) {
+    // Made here first, so that a folder another user makes under the name
+    // later cannot be taken for it; one that was there already is checked.
+    ::mkdir(root.c_str(), 0700);
+    if (!WhyNotOwnFolder(root).empty()) return false;
+  }
   if (IsMachineFolder(root)) return true;
   MakePrivateDir(root);
   std::error_code ec;
@@ -219,7 +252,7 @@ namespace {
 stdfs::path RootPath() {
   std::lock_guard lock(g_mutex);
   LoadLocked();
-  if (!g_state.isMachine) RefuseFolder(g_state.root);
+  if (!g_state.isMachine) RefuseFolder(g_state.root, g_state.refusal);
   return g_state.root;
 }
 
@@ -257,7 +290,7 @@ std::optional<std::string> DriveRoot(char letter) {
 void SetDrive(char letter, const std::string& folder) {
   std::lock_guard lock(g_mutex);
   LoadLocked();
-  if (!g_state.isMachine) RefuseFolder(g_state.root);
+  if (!g_state.isMachine) RefuseFolder(g_state.root, g_state.refusal);
   char l = text::ToUpperAnsi(letter);
   if (folder.empty()) {
     g_state.drives.erase(l);

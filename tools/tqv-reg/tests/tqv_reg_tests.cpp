@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,11 +27,20 @@ struct Result {
   std::string err;
 };
 
+// The machine a program takes without a home folder or TQV_MACHINE.
+enum class Home { kKept, kNone };
+
 class TqvRegTest : public tqv::testing::MachineTest {
  protected:
   // Runs tqv-reg on this test's machine with the given standard input.
   Result Reg(std::vector<std::string> args, const std::string& input = "") {
-    args.insert(args.begin(), {(tqv::testing::BuildBin() / "tqv-reg").string(), "--machine", machine_.root().string()});
+    args.insert(args.begin(), {"--machine", machine_.root().string()});
+    return Run(std::move(args), input, Home::kKept);
+  }
+  // Runs tqv-reg with the given arguments; with Home::kNone, without HOME,
+  // XDG_DATA_HOME and TQV_MACHINE, as a service or a cron job may start it.
+  Result Run(std::vector<std::string> args, const std::string& input, Home home) {
+    args.insert(args.begin(), (tqv::testing::BuildBin() / "tqv-reg").string());
     int in[2], out[2], err[2];
     EXPECT_EQ(::pipe(in), 0);
     EXPECT_EQ(::pipe(out), 0);
@@ -40,6 +51,8 @@ class TqvRegTest : public tqv::testing::MachineTest {
       ::dup2(out[1], 1);
       ::dup2(err[1], 2);
       for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
+      if (home == Home::kNone)
+        for (const char* name : {"HOME", "XDG_DATA_HOME", "TQV_MACHINE"}) ::unsetenv(name);
       std::vector<char*> argv;
       for (auto& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
@@ -246,4 +259,55 @@ TEST_F(TqvRegTest, AnImportReadsAPipeAsAStream) {
   EXPECT_EQ(device.code, 1);
   EXPECT_EQ(device.err, "ERROR: Cannot read the file /dev/zero: it is a device, not a file.\n");
 }
+
+// Without a home folder, a program's machine is /tmp/tqv-machine-<uid>: a
+// name in a folder every user may write in, so another user can make it
+// first. What is there is taken only when it is this user's own folder that
+// nobody else may write in; a link to another machine, another user's
+// folder or one others may write in is refused with why, and nothing of
+// its registry is read.
+TEST_F(TqvRegTest, AMachineAnotherUserMayHaveMadeInTmpIsRefused) {
+  const fs::path shared = "/tmp/tqv-machine-" + std::to_string(::getuid());
+  if (fs::exists(fs::symlink_status(shared))) GTEST_SKIP() << shared << " exists already (this user's machine)";
+  // A machine whose registry names a server.
+  ASSERT_EQ(Reg({"add", "HKLM\\SOFTWARE\\Planted", "/v", "Server", "/d", "/srv/planted-server", "/f"}).code, 0);
+  const auto copyWithMode = [&](fs::perms mode) {
+    fs::copy(machine_.root(), shared, fs::copy_options::recursive);
+    fs::permissions(shared, mode);
+    return true;
+  };
+  const struct {
+    const char* name;
+    std::function<bool()> plant;  // false: this user cannot plant it (no other user's folder without root)
+    std::string why;  // "": the machine is taken
+  } cases[] = {
+      {"this user's own folder", [&] { return copyWithMode(fs::perms::owner_all); }, ""},
+      {"a link to another machine", [&] { fs::create_symlink(machine_.root(), shared); return true; },
+       "it is a symbolic link in a folder every user may write in"},
+      {"a folder others may write in", [&] { return copyWithMode(fs::perms::all); },
+       "other users may write in it (mode 0777) in a folder every user may write in"},
+      {"another user's folder",
+       [&] { return copyWithMode(fs::perms::owner_all) && ::geteuid() == 0 && ::lchown(shared.c_str(), 65534, 65534) == 0; },
+       "it belongs to another user (user id 65534) in a folder every user may write in"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool planted = c.plant();
+    const Result r = planted ? Run({"query", "HKLM\\SOFTWARE\\Planted"}, "", Home::kNone) : Result{};
+    if (planted && c.why.empty()) {
+      EXPECT_EQ(r.code, 0) << r.err;
+      EXPECT_NE(r.out.find("/srv/planted-server"), std::string::npos) << r.out;
+    } else if (planted) {
+      EXPECT_EQ(r.code, 2) << r.out << r.err;
+      EXPECT_EQ(r.out.find("planted-server"), std::string::npos) << r.out;
+      EXPECT_NE(r.err.find(shared.string() + " is not a machine folder (" + c.why + ")"), std::string::npos) << r.err;
+    } else {
+      std::cout << "[ skipped ] " << c.name << ": only root can give a folder to another user\n";
+    }
+    std::error_code ec;
+    fs::remove_all(shared, ec);
+  }
+  EXPECT_TRUE(fs::is_regular_file(machine_.root() / "drives.map"));
+}
+
 }  // namespace

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -193,6 +195,46 @@ TEST(SetupRefusal, AFolderSetUpCannotUseIsRefusedAtOnceAndNothingIsMade) {
     EXPECT_EQ(Tree(scratch), before) << c.name;
   }
   fs::remove_all(scratch);
+}
+
+// Without a home folder, set-up's machine is /tmp/tqv-machine-<uid>, a name
+// another user can take first in a folder every user may write in: set-up
+// makes its machine there only in a folder of this user's own, and refuses
+// a link or another user's folder before anything is made.
+TEST(SetupRefusal, WithoutAHomeAFolderAnotherUserMayHaveMadeInTmpIsRefused) {
+  const fs::path shared = "/tmp/tqv-machine-" + std::to_string(::getuid());
+  if (fs::exists(fs::symlink_status(shared))) GTEST_SKIP() << shared << " exists already (this user's machine)";
+  std::string made = (fs::temp_directory_path() / "tqv-stranger-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(made.data()), nullptr);
+  const fs::path stranger = made;
+  const struct {
+    const char* name;
+    std::function<bool()> plant;  // false: this user cannot plant it (no other user's folder without root)
+    std::string why;
+  } cases[] = {
+      {"a link to another user's folder", [&] { fs::create_symlink(stranger, shared); return true; },
+       "it is a symbolic link in a folder every user may write in"},
+      {"another user's folder",
+       [&] { return fs::create_directory(shared) && ::geteuid() == 0 && ::lchown(shared.c_str(), 65534, 65534) == 0; },
+       "it belongs to another user (user id 65534) in a folder every user may write in"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.plant()) {
+      const std::string out = tqv::testing::CommandOutput("env -u HOME -u XDG_DATA_HOME -u TQV_MACHINE '" +
+                                                          (tqv::testing::BuildBin() / "tqv-setup").string() +
+                                                          "' 2>&1; echo \"exit $?\"");
+      EXPECT_EQ(out, "tqv-setup: no machine can be made in " + shared.string() + ": " + c.why +
+                         "; nothing was made\nexit 1\n");
+      EXPECT_TRUE(fs::is_empty(stranger));
+      if (fs::is_directory(fs::symlink_status(shared))) {
+        EXPECT_TRUE(fs::is_empty(shared));
+      }
+    }
+    std::error_code ec;
+    fs::remove_all(shared, ec);
+  }
+  fs::remove_all(stranger);
 }
 
 // A step that fails stops set-up with a line that names it; once what it
