@@ -337,7 +337,8 @@ long DistWinSaveDadisp(int n, std::string_view fileName, std::string_view folder
   if (ZXsetGetTrigger(n, trigger) == ZX_OK) {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
     ZXtimeSplit(trigger, year, month, day, hour, minute, second, ms);
-    std::snprintf(line, sizeof line, "DATE %d-%d-%d\nTIME %d:%d:%d.%d\n", month + 1, day, year + 1900, hour, minute,
+    // The hundredths in two digits: 08.050 is "8.05", not "8.5".
+    std::snprintf(line, sizeof line, "DATE %d-%d-%d\nTIME %d:%d:%d.%02d\n", month + 1, day, year + 1900, hour, minute,
                   second, ms / 10);
     t += line;
     int rate = 0;

@@ -251,8 +251,10 @@ TEST_F(ExportTest, ADadispDatasetOfANativeRecording) {
   ASSERT_EQ(ZXsetGetTrigger(1, trigger), 0);
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
   ZXtimeSplit(trigger, year, month, day, hour, minute, second, ms);
+  char hundredths[8];
+  std::snprintf(hundredths, sizeof hundredths, "%02d", ms / 10);
   const std::string time = std::to_string(hour) + ":" + std::to_string(minute) + ":" + std::to_string(second) + "." +
-                           std::to_string(ms / 10);
+                           hundredths;
   ASSERT_EQ(DistWinSaveDadisp(1, "REC01.DAT", Folder()), 1);
   EXPECT_EQ(tqv::testing::ReadFile(start_ / "REC01.DAT"),
             "DATASET REC01_ZTX\nDATE 3-12-2004\nTIME " + time + "\nINTERVAL 0.001000\nNUM_SERIES 2\n"
@@ -269,6 +271,34 @@ TEST_F(ExportTest, ADadispDatasetOfANativeRecording) {
   const std::string odd_ = tqv::testing::ReadFile(start_ / "ODD.DAT");
   EXPECT_NE(odd_.find("SERIES IL1ab,IL2,\nVERT_UNITS NU,kV,\n"), std::string::npos) << odd_;
   EXPECT_NE(odd_.find("DATA\n5.0 -1.0\n"), std::string::npos) << odd_;
+}
+
+// The trigger's time of day in a DADiSP dataset keeps its hundredths in
+// their place: 10:05:08.050 is "8.05" (read as 8.5 seconds it would be 450
+// ms late), 10:05:08.007 is "8.00".
+TEST_F(ExportTest, ADadispTimeKeepsTheHundredthsOfASecondInTheirPlace) {
+  struct Case {
+    int triggerMs;     // after the start at 10:05:07.240
+    const char* time;  // the trigger's time of day as the dataset says it
+  };
+  int n = 0;
+  for (const Case& c : {Case{10, "10:5:7.25"}, Case{810, "10:5:8.05"}, Case{767, "10:5:8.00"}, Case{769, "10:5:8.00"},
+                        Case{860, "10:5:8.10"}, Case{1759, "10:5:8.99"}}) {
+    TestRecording rec = TwoSignals(2000);
+    rec.segments = {{1000, 2000}};
+    rec.triggerMs = c.triggerMs;
+    const std::string base = "T" + std::to_string(++n);
+    ASSERT_EQ(Open(1, base, rec), 1) << c.triggerMs;
+    ZXtime trigger;
+    ASSERT_EQ(ZXsetGetTrigger(1, trigger), 0);
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
+    ZXtimeSplit(trigger, year, month, day, hour, minute, second, ms);
+    ASSERT_EQ(ms, (240 + c.triggerMs) % 1000) << "the recording as written";
+    ASSERT_EQ(DistWinSaveDadisp(1, base + ".DAT", Folder()), 1);
+    const std::string text = tqv::testing::ReadFile(start_ / (base + ".DAT"));
+    EXPECT_NE(text.find(std::string("\nTIME ") + c.time + "\n"), std::string::npos) << c.triggerMs << "\n" << text.substr(0, 80);
+    ASSERT_EQ(DistWinClose(1), 1);
+  }
 }
 
 TEST_F(ExportTest, TheOptionsDialogReadsAndStoresTheSettings) {
