@@ -603,7 +603,8 @@ int ZXanaGetRms(int setNumber, int channel, int position, int& enabled, double& 
     int v = x[n - 1] + static_cast<int>(std::floor(f * (x[n] - x[n - 1]) + 0.5));
     s += f * static_cast<double>(v) * v;
   }
-  rms = std::sqrt(s / period) * c->scale * rec->scale;
+  // A magnitude: a negative multiplier (the polarity turned) gives no negative RMS.
+  rms = std::sqrt(s / period) * std::fabs(static_cast<double>(c->scale) * rec->scale);
   valid = 1;
   return ZX_OK;
 }

@@ -264,6 +264,28 @@ TEST_F(DrawTest, MeasuringAxesCarryValuesAndAQuestionMarkForAnInvalidRms) {
   (void)h;
 }
 
+// A channel recorded with a negative multiplier (its polarity turned) reads
+// negative values at the axes, but its RMS value is a magnitude: raw 10 x
+// sample at -0.5, axis 1 at sample 25 (-125), the RMS over samples 15..34
+// (one period of 50 Hz at 1000/s) is 0.5 x sqrt(100 x (15^2 + ... + 34^2) / 20).
+TEST_F(DrawTest, TheRmsOfAChannelWithANegativeMultiplierIsPositive) {
+  TestRecording rec = SineRecording(200);
+  rec.analogue[0].multiplier = -0.5;
+  rec.analogue[0].value = [](int s) { return 10 * s; };
+  ASSERT_EQ(Open(1, "NEG", rec), 1);
+  ASSERT_EQ(DistWinMeasure(1), 1);
+  ASSERT_EQ(ZXmeasureOf(1)->axis1, 25);
+  ASSERT_EQ(ZXmeasureOf(1)->axis2, 73);
+  double squares = 0;
+  for (int s = 15; s <= 34; ++s) squares += (10.0 * s) * (10.0 * s);
+  const double rms = 0.5 * std::sqrt(squares / 20);
+  ASSERT_NEAR(rms, 125.847, 0.001);
+  const std::vector<std::string> texts = Texts(PaintRow(1, 0, 1));
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "-365.0"), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "-125.0, RMS=125.8"), texts.end())
+      << testing::PrintToString(texts);
+}
+
 TEST_F(DrawTest, AOneSampleRecordingDrawsItsPointAtTheLeftEdge) {
   TestRecording rec = SineRecording(1);
   rec.analogue[0].value = [](int) { return 100; };
