@@ -263,7 +263,10 @@ void DrawAnalogueRow(const Job& job, const Page& page, const ZXprintRow& row, in
     ranges.push_back(range);
   }
   if (row.items.empty()) return;
-  const double r1 = ranges[0];
+  // The bar is worked out on the first range's magnitude: a channel
+  // recorded with a negative multiplier (its polarity turned) has a range
+  // below zero, and its legend gives the value at the bar's end below zero.
+  const double r1 = std::fabs(ranges[0]);
   double n1 = 0;
   int decimals = 0;
   int bar = h / 2;

@@ -238,6 +238,23 @@ TEST_F(CurvePrintTest, ARowOfThreeSignalsHasOneScaleBarAndThreeLegendLines) {
   EXPECT_EQ(offsets, 1);
 }
 
+// A channel recorded with a negative multiplier (its polarity turned): its
+// legend gives the physical value at the scale bar's end, below zero, as
+// the same channel's as recorded gives it above; before, the legend gave 0.
+TEST_F(CurvePrintTest, AChannelWithANegativeMultiplierGivesItsScaleBarsValue) {
+  TestRecording rec = SineRecording(100);
+  rec.digital.clear();
+  rec.analogue[0].multiplier = -1.0;
+  ASSERT_EQ(Open(1, "TURNED", rec), 1);
+  HDC dc = tqv::gdi::CreateRecordingDC(tqv::gdi::ScreenDevice());
+  ASSERT_TRUE(ZXprintDrawPage(dc, 1, 0, 1, 0, 1));
+  const std::vector<tqv::gdi::Record> records = tqv::gdi::TakeRecords(dc);
+  DeleteDC(dc);
+  const std::vector<std::string> texts = Texts(records);
+  EXPECT_EQ(Count(texts, "-1000 A"), 1);
+  EXPECT_EQ(Count(texts, "0 A"), 0);
+}
+
 TEST_F(CurvePrintTest, APageOfOnePointDrawsItAtTheLeftMargin) {
   TestRecording rec = SineRecording(1);
   rec.digital.clear();
