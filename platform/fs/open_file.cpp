@@ -1,6 +1,5 @@
 // stdio on paths of either form.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -16,26 +15,6 @@
 #include "platform/fs/path.h"
 
 namespace tqv::fs {
-
-int OpenToWriteNative(const std::string& native, int flags, unsigned mode) {
-  // Without waiting: a pipe's writer would wait here for a reader for good.
-  const int fd = ::open(native.c_str(), flags | O_NONBLOCK | O_NOCTTY, mode);
-  if (fd < 0) {
-    const int err = errno;
-    struct stat st {};
-    if (err == ENXIO && ::stat(native.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
-      SetLastError(ERROR_BROKEN_PIPE);
-    } else if (err == EEXIST) {
-      SetLastError(ERROR_FILE_EXISTS);
-    } else {
-      SetErrnoError(err, native);
-    }
-    return -1;
-  }
-  // Writes wait as a writer's do.
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
-}
 
 FILE* OpenFile(std::string_view path, const char* mode, ReadRefusal* why) {
   if (!mode || !*mode) {
@@ -56,8 +35,17 @@ FILE* OpenFile(std::string_view path, const char* mode, ReadRefusal* why) {
   if (exclusive && mode[0] == 'w') flags |= O_EXCL;
   // A file opened to be read is a named file's door: a regular file only,
   // never a pipe waited on or a device read (open_for_reading.h).
-  int fd = mode[0] == 'r' ? OpenRegularNative(*native, flags, {}, why) : OpenToWriteNative(*native, flags);
-  if (fd < 0) return nullptr;
+  int fd = mode[0] == 'r' ? OpenRegularNative(*native, flags, {}, why) : ::open(native->c_str(), flags, 0644);
+  if (fd < 0 && mode[0] == 'r') return nullptr;
+  if (fd < 0) {
+    int err = errno;
+    if (err == EEXIST) {
+      SetLastError(ERROR_FILE_EXISTS);
+    } else {
+      SetErrnoError(err, *native);
+    }
+    return nullptr;
+  }
   // fdopen does not know "x"; the rest of the mode means the same to it.
   char fmode[4] = {mode[0], 0, 0, 0};
   if (plus) fmode[1] = '+';

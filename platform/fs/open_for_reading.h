@@ -81,14 +81,6 @@ int OpenForReading(std::string_view path, size_t* size, const ReadRules& rules =
 int OpenRegularNative(const std::string& native, int flags, const ReadRules& rules = {}, ReadRefusal* why = nullptr,
                       std::uint64_t* size = nullptr);
 
-// Opens a named file to write or add to with the open flags given (O_WRONLY
-// or O_RDWR with O_CREAT, O_TRUNC, O_APPEND ...; made with mode), as
-// OpenFile's "w" and "a" modes and the logs do: what takes bytes (a file, a
-// pipe that is read, a device) is opened as before, but a pipe that nobody
-// reads is refused at once (ERROR_BROKEN_PIPE) rather than waited on. -1
-// with the last error set otherwise.
-int OpenToWriteNative(const std::string& native, int flags, unsigned mode = 0644);
-
 // True when a regular file of at most the bound is at path, without opening
 // it; false with GetLastError set and why filled otherwise (kMissing when
 // nothing is there). For a look before a reading that goes through the door.

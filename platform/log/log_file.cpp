@@ -12,7 +12,6 @@
 #include "platform/base/win_errors.h"
 #include "platform/fs/errno_map.h"
 #include "platform/fs/files.h"
-#include "platform/fs/open_for_reading.h"
 #include "platform/fs/path.h"
 #include "platform/text/numbers.h"
 
@@ -26,9 +25,11 @@ bool LogFile::Open(std::string_view path, Mode mode) {
   if (const std::string parent = tqv::fs::ParentOf(*native); !parent.empty()) tqv::fs::MakeFolders(parent);
   int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
   if (mode == Mode::Truncate) flags |= O_TRUNC;
-  // A pipe that nobody reads at the name is refused, not waited on.
-  const int fd = tqv::fs::OpenToWriteNative(*native, flags);
-  if (fd < 0) return false;
+  int fd = ::open(native->c_str(), flags, 0644);
+  if (fd < 0) {
+    SetLastError(tqv::fs::Win32FromErrno(errno));
+    return false;
+  }
   std::lock_guard lock(mutex_);
   if (fd_ >= 0) ::close(fd_);
   fd_ = fd;

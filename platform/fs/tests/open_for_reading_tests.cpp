@@ -58,9 +58,9 @@ class NamedFiles : public tqv::testing::MachineTest {
     ASSERT_EQ(::listen(socket_, 1), 0);
   }
 
-  // Runs a reading (or a writing) on a thread of its own and gives its
-  // result, failing the test when it waits: the pipe is then opened at both
-  // ends, so that the thread ends and the test with it.
+  // Runs a reading on a thread of its own and gives its result, failing the
+  // test when it waits: a pipe's writer is then opened, so that the thread
+  // ends and the test with it.
   // The reading's last error (of its thread) goes to lastError_.
   bool EndsAtOnce(std::function<bool()> read) {
     auto result = std::make_shared<std::promise<bool>>();
@@ -73,8 +73,8 @@ class NamedFiles : public tqv::testing::MachineTest {
     }).detach();
     if (done.wait_for(std::chrono::seconds(10)) == std::future_status::ready) return done.get();
     ADD_FAILURE() << "the reading waits on what is named";
-    const int ends = ::open(named_.c_str(), O_RDWR | O_NONBLOCK);
-    if (ends >= 0) ::close(ends);
+    const int writer = ::open(named_.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
     done.wait();
     return done.get();
   }
@@ -129,33 +129,6 @@ TEST_F(NamedFiles, WhatIsNoRegularFileIsRefusedAtOnceByEveryReader) {
 // A file read whole is refused past its reader's bound before a byte is
 // read: a sparse file of a gigabyte costs nothing. Within the bound it is
 // read whole; without one any size is.
-// A file opened to be written or added to (a log or an event file a setting
-// names) where a pipe stands that nobody reads: refused at once as a broken
-// pipe, never waited on; a pipe that is read takes the bytes as before.
-TEST_F(NamedFiles, APipeThatNobodyReadsIsRefusedAtOnceToAWriter) {
-  ASSERT_EQ(::mkfifo(named_.c_str(), 0600), 0);
-  for (const char* mode : {"ab", "wb"}) {
-    SCOPED_TRACE(mode);
-    EXPECT_FALSE(EndsAtOnce([&] {
-      std::FILE* f = tqv::fs::OpenFile(kName, mode);
-      if (f) std::fclose(f);
-      return f != nullptr;
-    }));
-    EXPECT_EQ(lastError_, static_cast<DWORD>(ERROR_BROKEN_PIPE));
-  }
-  const int reader = ::open(named_.c_str(), O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(reader, 0);
-  std::FILE* f = nullptr;
-  EXPECT_TRUE(EndsAtOnce([&] { return (f = tqv::fs::OpenFile(kName, "ab")) != nullptr; }));
-  ASSERT_NE(f, nullptr);
-  EXPECT_GE(std::fputs("event\r\n", f), 0);
-  std::fclose(f);
-  char got[16] = {};
-  EXPECT_EQ(::read(reader, got, sizeof got), 7);
-  EXPECT_STREQ(got, "event\r\n");
-  ::close(reader);
-}
-
 TEST_F(NamedFiles, AFileReadWholeIsRefusedPastItsBound) {
   {
     std::FILE* f = std::fopen(named_.c_str(), "wb");

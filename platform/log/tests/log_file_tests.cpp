@@ -1,12 +1,8 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
-#include <future>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -75,29 +71,6 @@ TEST_F(LogFileTest, FailedOpenReportsErrorAndKeepsOpenFile) {
   LogFile closed;
   EXPECT_FALSE(closed.WriteLine("nowhere"));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
-}
-
-// A log named where a pipe stands that nobody reads: the open is refused at
-// once as a broken pipe, and the program goes on without waiting for a reader.
-TEST_F(LogFileTest, APipeThatNobodyReadsAtTheNameIsRefusedAtOnce) {
-  const fs::path pipe = machine_.root() / "native" / "events.log";
-  fs::create_directories(pipe.parent_path());
-  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  for (const auto mode : {LogFile::Mode::Append, LogFile::Mode::Truncate}) {
-    LogFile log;
-    auto opened = std::async(std::launch::async, [&] {
-      const bool ok = log.Open(pipe.string(), mode);
-      return std::make_pair(ok, GetLastError());
-    });
-    if (opened.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-      ADD_FAILURE() << "the open waits for a reader of the pipe";
-      const int ends = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);
-      if (ends >= 0) ::close(ends);
-    }
-    const auto [ok, error] = opened.get();
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(error, static_cast<DWORD>(ERROR_BROKEN_PIPE));
-  }
 }
 
 TEST_F(LogFileTest, LinesOfSeveralProcessesNeverInterleave) {
