@@ -135,6 +135,33 @@ TEST_F(ValueControllerTest, CheckGivesTheExactTextsForEveryUser) {
   }
 }
 
+// The value files keep a parameter's setting groups on one line, separated
+// by tabs: a value holding a tab or a line break (a paste from a table)
+// would move the values of the other groups, so no type takes one.
+TEST_F(ValueControllerTest, CheckRefusesATabOrALineBreakOfEveryType) {
+  const CheckCase cases[] = {
+      {"RE", "0.1 - 1000", "0.1", "\t7", false, "Value can not hold a tab or line break"},
+      {"RE", "0.1 - 1000", "0.1", "7\t", false, "Value can not hold a tab or line break"},
+      {"RE", "", "", "7\t", false, "Value can not hold a tab or line break"},
+      {"INT", "0 - 10", "1", "\t5", false, "Value can not hold a tab or line break"},
+      {"INT", "0 - 10", "1", "5\r\n", false, "Value can not hold a tab or line break"},
+      {"STR", "0 - 16", "", "ab\tcd", false, "Value can not hold a tab or line break"},
+      {"STR", "", "", "ab\ncd", false, "Value can not hold a tab or line break"},
+      {"DATE", "", "", "1\t2", false, "Value can not hold a tab or line break"},
+      {"STR", "0 - 16", "", "ab cd", true, "No Error"},
+      {"RE", "0.1 - 1000", "0.1", " 7 ", true, "No Error"},
+  };
+  for (const char* user : {".", ","}) {
+    SetUserDecimal(user);
+    for (const CheckCase& c : cases) {
+      SCOPED_TRACE(std::string("user ") + user + ", " + c.type + " value '" + c.value + "'");
+      ValueController v = Controller(c.type, c.range, c.step);
+      EXPECT_EQ(v.Check(c.value), c.passes);
+      EXPECT_EQ(v.ErrorDescr(), c.text);
+    }
+  }
+}
+
 TEST_F(ValueControllerTest, RangeGivesBoundsAndKeepsThemWhenEmpty) {
   ValueController v = Controller("RE", "0.05 - 500", "0.01");
   EXPECT_EQ(v.LowerBound(), "0.05");

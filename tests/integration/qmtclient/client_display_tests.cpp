@@ -169,6 +169,49 @@ TEST_F(ClientDisplayTest, ARefusedValuePassesNoWayOutOfItsField) {
   EXPECT_EQ(OpenResult(), S_OK);
 }
 
+// A value pasted from a table holds a tab; the value file keeps the setting
+// groups of a parameter on one line separated by tabs. Saved, the paste
+// would have emptied group 1 and moved every other group's value one on:
+// the save is refused with the reason, and the file keeps its line until
+// the person has put a value without one.
+TEST_F(ClientDisplayTest, AValuePastedWithATabIsRefusedAndTheFileKeepsItsGroups) {
+  OpenWindow();
+  const DWORD pid = Pid();
+  ASSERT_TRUE(ui_.Pick(Window(), ControlRef::Id(kTree), std::string("Terminal 7\\Distance protection\\General")).ok());
+  ASSERT_TRUE(WaitUntil([&] { return tqv::testing::ShowsTopLevelNamed(Display(), kTitle); }));
+  const std::string before = ValueLine("2102");
+  ASSERT_EQ(before, "2102\t50.0\t50.0\t50.0\t50.0");
+  auto field = TextBox("50.0");  // Line length, 0.1 to 1000, step 0.1
+  ASSERT_TRUE(field) << Scene();
+
+  tqv::testing::ClipboardOwner table;  // another program that copied a row of cells
+  ASSERT_TRUE(table.Start(Display(), "\t7"));
+  ClickAt((field->rect.left + field->rect.right) / 2, (field->rect.top + field->rect.bottom) / 2);
+  ASSERT_EQ((KeysToWindow(kTitle, {"ctrl+v"})), 0);
+  ASSERT_TRUE(WaitUntil([&] { return TextOf(field->hwnd) == "\t7"; })) << TextOf(field->hwnd);
+  table.Stop();
+
+  ASSERT_EQ((KeysToWindow(kTitle, {"ctrl+s"})), 0);
+  ASSERT_TRUE(WaitUntil([&] { return IllegalValueBoxes() > 0 || ValueLine("2102") != before; })) << Scene();
+  EXPECT_EQ(ValueLine("2102"), before) << "a value with a tab was saved";
+  ASSERT_EQ(IllegalValueBoxes(), 1);
+  const auto shown = ui_.Transcript(pid).value;
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back().caption, "Illegal value");
+  EXPECT_EQ(shown.back().text, "Value can not hold a tab or line break");
+  ClickIllegalValueOk();
+  EXPECT_EQ(TextOf(field->hwnd), "\t7") << "the pasted text stays for the person to mend";
+
+  // The text is selected again: the person types the value over it.
+  ASSERT_EQ((KeysToWindow(kTitle, {"7", "Tab"})), 0);
+  ASSERT_TRUE(WaitUntil([&] { return TextOf(field->hwnd) == "7.0"; })) << TextOf(field->hwnd);
+  ASSERT_TRUE(ui_.Keys(Window(), "Ctrl+S").ok());
+  EXPECT_EQ(ValueLine("2102"), "2102\t7.0\t50.0\t50.0\t50.0");
+  EXPECT_EQ(IllegalValueBoxesShown(pid), 1);
+  ASSERT_TRUE(ui_.Menu(Window(), "File|Exit").ok());
+  EXPECT_EQ(OpenResult(), S_OK);
+}
+
 // Down and Up in the tree change the element the pane shows, as a click
 // does.
 TEST_F(ClientDisplayTest, TheTreesKeysChangeThePanesElement) {
