@@ -128,6 +128,12 @@ std::string ValueController::FormatValueIsNumeric(const std::string& value) cons
 
 bool ValueController::Check(const std::string& value) {
   errorDescr_ = "No Error";
+  // The value files separate a parameter's setting groups by tabs and its
+  // lines by line breaks: a value holding one would move the other groups.
+  if (value.find_first_of("\t\r\n") != std::string::npos) {
+    errorDescr_ = "Value can not hold a tab or line break";
+    return false;
+  }
   if (valueType_ != "RE" && valueType_ != "INT") {
     if (valueType_ != "STR" || upperBound_.empty()) return true;
     std::optional<double> max = NumberOf(upperBound_, '.');

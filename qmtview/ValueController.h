@@ -6,7 +6,9 @@
 // the user's regional settings once, when first needed, unless the owner
 // handed one over) so that they read as numbers in the user's format. Check leaves the text of its result in
 // ErrorDescr: "No Error", "Value can not be empty", "Not a numeric value",
-// "Value is too low", "Value is too high" or "String is too long".
+// "Value is too low", "Value is too high", "String is too long" or, for a
+// value of any type that holds a tab or a line break (the value files'
+// separators), "Value can not hold a tab or line break".
 #include <optional>
 #include <string>
 

@@ -195,10 +195,10 @@ TEST_F(ClientDisplayTest, AValuePastedWithATabIsRefusedAndTheFileKeepsItsGroups)
   ASSERT_TRUE(WaitUntil([&] { return IllegalValueBoxes() > 0 || ValueLine("2102") != before; })) << Scene();
   EXPECT_EQ(ValueLine("2102"), before) << "a value with a tab was saved";
   ASSERT_EQ(IllegalValueBoxes(), 1);
-  const auto shown = ui_.Transcript(pid).value;
-  ASSERT_FALSE(shown.empty());
-  EXPECT_EQ(shown.back().caption, "Illegal value");
-  EXPECT_EQ(shown.back().text, "Value can not hold a tab or line break");
+  std::string reason;  // what the box says
+  for (const auto& c : ui_.Children(WindowRef::Caption("Illegal value")).value)
+    if (c.text != "OK" && !c.text.empty()) reason = c.text;
+  EXPECT_EQ(reason, "Value can not hold a tab or line break");
   ClickIllegalValueOk();
   EXPECT_EQ(TextOf(field->hwnd), "\t7") << "the pasted text stays for the person to mend";
 
