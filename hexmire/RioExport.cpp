@@ -85,11 +85,6 @@ INT_PTR CutProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
   return FALSE;
 }
 
-// A name that may become part of a path: no separators, no "..", not empty.
-bool IsPlainName(const std::string& name) {
-  return !name.empty() && name.find_first_of("\\/:") == std::string::npos && name.find("..") == std::string::npos;
-}
-
 }  // namespace
 
 std::string CPlotArea::ChooseCutZone() {
@@ -186,7 +181,7 @@ void CPlotArea::OnExportRio() {
   // folder below the Hexmire folder.
   const std::string& module = Settings().m_module;
   CIniFile tmpl(app.m_folder + "\\" + module + "\\rio.ini");
-  if (!IsPlainName(module) || !tmpl.ReadFile()) {
+  if (!IsPlainModuleName(module) || !tmpl.ReadFile()) {
     ClearExportList();
     MessageBox(GetText(text::kRioTemplateError), MB_OK);
     return;

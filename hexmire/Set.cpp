@@ -30,6 +30,10 @@ void Set::ResetGroups() {
   }
 }
 
+bool IsPlainModuleName(const std::string& name) {
+  return !name.empty() && name.find_first_of("\\/:") == std::string::npos && name.find("..") == std::string::npos;
+}
+
 int Set::LoadParameterDefs(const std::string& path) { return LoadParameters(path, m_params); }
 
 CParameter* Set::FindParameter(const std::string& key) const {
@@ -52,7 +56,11 @@ int Set::ReadParamFile(const std::string& path, int headerOnly) {
   m_numberOfSets = std::min(tqv::text::AtoI(ini.GetValue(kInternalData, "NumberOfSets")), kMaxSets);
   m_accessLevel = tqv::text::AtoI(ini.GetValue(kInternalData, "AccessLevel"));
   m_language = ini.GetValue(kInternalData, "Language");
-  m_module = ini.GetValue(kInternalData, "InstanceModule");
+  // The module names files in the Hexmire folder: a hand-over whose module
+  // would name one elsewhere is refused before anything is read by it.
+  const std::string module = ini.GetValue(kInternalData, "InstanceModule");
+  if (!IsPlainModuleName(module)) return 0;
+  m_module = module;
   m_instanceName = ini.GetValue(kInternalData, "InstanceName");
   m_instanceId = ini.GetValue(kInternalData, "InstanceID");
   if (headerOnly) return 1;

@@ -34,6 +34,11 @@ class CGroupList : public CPointerArray<CZoneGroup> {
   CGroupList() { m_ownsItems = 1; }
 };
 
+// A module name of the hand-over names files and a folder in the Hexmire
+// folder ("<module>.ini", "<module>\\rio.ini"): it may only be a plain name,
+// not empty and without "\\", "/", ":" or "..".
+bool IsPlainModuleName(const std::string& name);
+
 // The description texts the hand-over gives a parameter: its display text
 // (first field of the value line), its second field and its sixth field.
 // The record keeps them in its extra texts; these name them.

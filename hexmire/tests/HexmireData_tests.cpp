@@ -161,6 +161,35 @@ TEST_F(DataTest, FailuresAreReportedWithTheirLabels) {
   EXPECT_EQ(set_.m_module, "");
 }
 
+// The module name of the hand-over becomes the definition file's name in the
+// Hexmire folder: one that would name a file elsewhere refuses the hand-over
+// before any file is read by it.
+TEST_F(DataTest, ModuleNameThatLeavesTheFolderRefusesTheHandOver) {
+  tqv::testing::WriteFile(machine_.driveC() / "Outside" / "Mod.ini", kDefinitions);
+  Put("Hexmirezones.ini", kZonesFile);  // where a module without a Path looks
+  const char* const names[] = {"..\\Outside\\Mod", "../Outside/Mod", "..", "C:\\Outside\\Mod", ""};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    PutHandOver(Handing("en", name));
+    CHexmireData data;
+    data.m_folder = kFolder;
+    ExpectBoxes(1);
+    const size_t before = Boxes().size();
+    EXPECT_EQ(data.Load(1), -1);
+    EXPECT_EQ(data.m_set.m_params.GetSize(), 0);
+    ASSERT_EQ(Boxes().size(), before + 1);
+    EXPECT_EQ(Boxes().back(), "Configuration file failed: QMTparam header");
+  }
+  // The update form is refused the same way.
+  PutHandOver(Handing("en"));
+  ASSERT_EQ(data_.Load(1), 1);
+  PutHandOver(Handing("en", "..\\Outside\\Mod", 1));
+  ExpectBoxes(1);
+  EXPECT_EQ(data_.Load(0), -1);
+  EXPECT_EQ(Boxes().back(), "Configuration file failed: QMTparam");
+  EXPECT_EQ(set_.m_module, "Mod");
+}
+
 TEST_F(DataTest, SettingGroupSwitchReReadsOnlyTheHandOver) {
   ASSERT_EQ(data_.Load(1), 1);
   plot_.m_figures.GetAt(0)->m_colour = 12345;
