@@ -278,9 +278,13 @@ int MVUnit_UploadDriver(MVLine& line) {
     const bool known = LocalHasKey(e.key) && !pending;
     if (known && (terminalStation || !PartialLeft(e))) continue;
     // At a file station each file comes on its own: one of an unended step
-    // that is there under its name with no partial data left came whole.
-    const bool whole = !terminalStation && pending && e.kind != kMVRemoteDolv && tqv::fs::IsFile(e.fileName) &&
-                       !PartialLeft(e);
+    // that is there under its name with no partial data left came whole. A
+    // terminal's header is only ever written whole under its name, and the
+    // writer never replaces one: a header of an unended step that is there
+    // came whole, and its recording's file is fetched after it.
+    const bool whole =
+        pending && tqv::fs::IsFile(e.fileName) &&
+        (terminalStation ? e.kind == kMVRemoteHeader : e.kind != kMVRemoteDolv && !PartialLeft(e));
     uploads.push_back({&e, known, !whole});
   }
   bool fileFlag = true;
@@ -305,6 +309,7 @@ int MVUnit_UploadDriver(MVLine& line) {
     constexpr int kListedOnly = -1;
     const int kind = uploads[i].fetch ? e.kind : kListedOnly;
     if (kind == kListedOnly && (e.kind == kMVRemoteHeader || e.kind == kMVRemoteConfiguration)) listed = e.fileName;
+    if (kind == kListedOnly && terminalStation) fileFlag = true;
     switch (kind) {
       case kMVRemoteRecording:
         if (!terminalStation) ok = MVUnit_TransferFiles(&e) != 0;

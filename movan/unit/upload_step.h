@@ -10,7 +10,8 @@
 // recording's list lines are written. A poll that finds a step file that
 // nobody holds takes the recording as not yet on disk, whatever of it is
 // there: it fetches it again (at a file station a file there whole, with
-// no partial data beside it, is only listed; a cut ZMODEM reception
+// no partial data beside it, is only listed, and so is a terminal's header
+// there, which is only ever written whole; a cut ZMODEM reception
 // continues; the FTP fetch replaces the archive and removes what a
 // killed fetch left, Bundlex keeps the files of the set that are named already and removes a killed run's
 // work folder) and ends the step with its list lines, those of the print

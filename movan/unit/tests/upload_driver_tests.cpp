@@ -54,6 +54,13 @@ std::string Line(const std::vector<std::pair<size_t, std::string>>& fields) {
   return line + "\n";
 }
 
+// The event log's texts, one a line.
+std::string Joined(const std::vector<std::string>& texts) {
+  std::string all;
+  for (const std::string& t : texts) all += t + "\n";
+  return all;
+}
+
 class Units : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -207,6 +214,41 @@ TEST_F(Units, UnitListModesWriteTheUnitList) {
   const std::string listed = ReadText(unit() / "MVN-DATA.TMP");
   EXPECT_EQ(listed.substr(0, 36), Line({{0, "240701"}, {10, "002"}, {14, "8"}, {28, "RH"}, {35, "N"}}).substr(0, 36));
   EXPECT_TRUE(fs::exists(unit() / "24070102.ZTX"));
+}
+
+// A recording whose sample file was cut after its header was written (the
+// line lost): the next poll uploads its sample file byte for byte and lists
+// the recording then, keeping the header there; the poll after finds it whole.
+TEST_F(Units, ARecordingCutAfterItsHeaderGetsItsSampleFileAtTheNextPoll) {
+  WriteText(unit() / "24063011.ZTH", "kept");
+  // Every byte value, over several blocks of the relay.
+  std::string samples;
+  for (int i = 0; i < 700; ++i) samples += static_cast<char>((i * 37 + 255) % 256);
+  const fs::path served = machine_.home() / "served.bin";
+  WriteText(served, samples);
+  Script("recfile 5 8 " + served.string() + "\nrule 5 read 0M31 silent\n");
+  MVRun().nofnac = 2;
+  EXPECT_EQ(RunUnit(), 0);
+  EXPECT_EQ(machine_.StatusTexts().back(), "      Communication Error");
+  ASSERT_TRUE(fs::exists(unit() / "24070102.ZTH"));
+  EXPECT_FALSE(fs::exists(unit() / "24070102.ZTX"));
+  EXPECT_EQ(List(kMVListUpload), "");
+  const std::string header = ReadText(unit() / "24070102.ZTH");
+
+  // The relay answers again once the last request of the cut run is in.
+  rig_.TakeRequests();
+  Script("norules 5");
+  ASSERT_EQ(RunUnit(), 1) << Joined(machine_.StatusTexts());
+  ASSERT_TRUE(fs::exists(unit() / "24070102.ZTX"));
+  EXPECT_EQ(ReadText(unit() / "24070102.ZTX"), samples);
+  EXPECT_EQ(ReadText(unit() / "24070102.ZTH"), header);
+  EXPECT_FALSE(fs::exists(unit() / "ZTH.TMP"));
+  EXPECT_FALSE(fs::exists(unit() / "~240701002.mvstep"));
+  const std::string dir = std::string(kUnit) + "\\";
+  EXPECT_EQ(List(kMVListUpload), dir + "24070102.ZTH\n");
+  EXPECT_EQ(List(kMVListPrint), "-p -h " + dir + "24070102.ZTH\n");
+  ASSERT_EQ(RunUnit(), 1);
+  EXPECT_EQ(machine_.StatusTexts().back(), "      No new Disturbances to Upload");
 }
 
 // A line that answers as told and records the ports opened on it.
@@ -413,13 +455,6 @@ TEST_F(BridgedUnits, AnFtpUnitFetchesTheZipThroughTheBridgeAndBundlexMakesTheSet
   const std::string log = ReadText(machine_.home() / "COMPORT.LOG");
   EXPECT_NE(log.find(ftp.address() + ";rec;***;" + std::string(kUnit) + "\\drec_5.zip"), std::string::npos) << log;
   EXPECT_EQ(log.find("pw 5"), std::string::npos);
-}
-
-// The event log's texts, one a line.
-std::string Joined(const std::vector<std::string>& texts) {
-  std::string all;
-  for (const std::string& t : texts) all += t + "\n";
-  return all;
 }
 
 // Archives whose own data Bundlex cannot convert: the server sends no zip
