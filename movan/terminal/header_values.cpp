@@ -5,6 +5,7 @@
 // KALMIT 4A).
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,7 +84,16 @@ class HeaderReader {
   }
   long Number(const std::string& code) { return AtoI(Text(code)); }
   double Real(const std::string& code) { return AtoF(Text(code)); }
-  long Milliseconds(const std::string& code) { return static_cast<long>(std::floor(AtoF(Text(code)) * 1000.0)); }
+  // Seconds as whole milliseconds, a part of one cut off. A product that is
+  // a whole number but for the binary error of the text's real ("1.001"
+  // gives 1000.9999999999999) is that number.
+  long Milliseconds(const std::string& code) {
+    const double product = AtoF(Text(code)) * 1000.0;
+    const double whole = std::round(product);
+    const double error = 4 * std::numeric_limits<double>::epsilon() * std::fabs(whole);
+    const bool conversionError = std::fabs(product - whole) <= error;
+    return static_cast<long>(conversionError ? whole : std::floor(product));
+  }
   // A compound value's fields (a missing field counts as 0); empty when the
   // value is empty (a single blank).
   std::vector<std::string> Compound(const std::string& code, bool& empty) {

@@ -70,6 +70,26 @@ TEST_F(HeaderValues, ValuesAreConvertedByTheTerminalState) {
   }
 }
 
+// Times the relay gives in seconds with their milliseconds are written as
+// those milliseconds, whatever the text's nearest binary real: a part of a
+// millisecond is cut off, none is lost to the conversion.
+TEST_F(HeaderValues, TimesInSecondsKeepTheirMilliseconds) {
+  const struct {
+    const char* seconds;
+    const char* milliseconds;
+  } cases[] = {
+      {"1.001", "1001"}, {"4.035", "4035"}, {"0.0019", "1"}, {"2.3", "2300"}, {"-1.001", "-1001"}, {"0.5999", "599"},
+  };
+  for (const auto& c : cases) {
+    const std::string s = c.seconds;
+    const std::string text =
+        Header(Terminal(3, "VKx700", "point 5 61O31 " + s + "\npoint 5 61O32 " + s + "\npoint 5 61O33 " + s + "\n"));
+    for (const char* key : {"tpreset=", "tp1=", "tlim="}) {
+      EXPECT_NE(text.find("\n" + std::string(key) + c.milliseconds + "!"), std::string::npos) << key << s;
+    }
+  }
+}
+
 TEST_F(HeaderValues, OnlyGroupsZeroToThreeAreWrittenBack) {
   const struct {
     int state;
