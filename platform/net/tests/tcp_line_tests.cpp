@@ -110,11 +110,13 @@ TEST(TcpLine, AReplyThatNeverEndsFails) {
   struct Case {
     const char* what;
     std::vector<std::string> parts;
+    int timeoutMs;  // the device's time-out: the flood's bound must come first, however busy the machine
     LineStatus expected;
   };
   const std::vector<Case> cases = {
-      {"64 MiB without a line feed", std::vector<std::string>(16, std::string(4 << 20, 'x')), LineStatus::kTooLong},
-      {"a byte at a time for 8 s", std::vector<std::string>(400, std::string("x")), LineStatus::kTimeout},
+      {"64 MiB without a line feed", std::vector<std::string>(16, std::string(4 << 20, 'x')), 5000,
+       LineStatus::kTooLong},
+      {"a byte at a time for 8 s", std::vector<std::string>(400, std::string("x")), 300, LineStatus::kTimeout},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -122,7 +124,7 @@ TEST(TcpLine, AReplyThatNeverEndsFails) {
     TcpLine line;
     ASSERT_TRUE(line.Connect("127.0.0.1", server.port(), 5000));
     std::string reply;
-    EXPECT_EQ(line.Exchange(">1R0F:XX\r", reply, 300), c.expected);
+    EXPECT_EQ(line.Exchange(">1R0F:XX\r", reply, c.timeoutMs), c.expected);
     EXPECT_TRUE(reply.empty());
     EXPECT_FALSE(line.connected());
     // The reader gave up while the device still had most of its bytes to
