@@ -2,12 +2,10 @@
 // this process.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -19,6 +17,7 @@
 #include "platform/com/variant.h"
 #include "platform/session/session.h"
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/named_file_left.h"
 #include "platform/testing/test_files.h"
 #include "platform/ui/automation.h"
 #include "platform/ui/controls.h"
@@ -205,16 +204,12 @@ TEST_F(WindowsTest, SaveAsLeavesWhatStandsAtTheNameWhenItCannotWriteIt) {
   const struct {
     const char* what;
     std::function<void()> place;  // what stands at the name before the save
-    std::function<void()> during;  // set for the save only, undone after it
+    rlim_t limit;  // the file size limit during the save
   } cases[] = {
-      {"a pipe that nobody reads", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0); }, [] {}},
-      {"a folder", [&] { std::filesystem::create_directory(file); }, [] {}},
+      {"a pipe that nobody reads", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0); }, RLIM_INFINITY},
+      {"a folder", [&] { std::filesystem::create_directory(file); }, RLIM_INFINITY},
       {"an old list, and the new one stopped part-way by the file size limit",
-       [&] { tqv::testing::WriteFile(file, "old list\r\n"); },
-       [] {
-         const rlimit limit{16, RLIM_INFINITY};
-         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-       }},
+       [&] { tqv::testing::WriteFile(file, "old list\r\n"); }, 16},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -234,17 +229,15 @@ TEST_F(WindowsTest, SaveAsLeavesWhatStandsAtTheNameWhenItCannotWriteIt) {
       changed.wait(lock, [&] { return saved; });
       if (reader >= 0) ::close(reader);
     });
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit before{};
-    ::getrlimit(RLIMIT_FSIZE, &before);
     automation::Begin();
     automation::AnswerSaveFile(file.string());
     automation::AnswerMessageBox(IDYES);  // "... already exists. Do you want to replace it?"
-    c.during();
-    automation::Click(GetDlgItem(window, 251));
-    automation::Pump();
-    ::setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+      const tqv::testing::FileSizeLimit limit(c.limit);
+      EXPECT_TRUE(limit.set());
+      automation::Click(GetDlgItem(window, 251));
+      automation::Pump();
+    }
     const auto wrong = automation::End();
     EXPECT_TRUE(wrong.empty()) << wrong.front();
     {
@@ -254,14 +247,7 @@ TEST_F(WindowsTest, SaveAsLeavesWhatStandsAtTheNameWhenItCannotWriteIt) {
     changed.notify_all();
     rescue.join();
     EXPECT_FALSE(stuck) << "the save waited for a reader of the pipe";
-    EXPECT_EQ(std::filesystem::symlink_status(file).type(), kind);
-    if (kind == std::filesystem::file_type::regular) {
-      EXPECT_EQ(tqv::testing::ReadFile(file), "old list\r\n");
-    } else if (kind == std::filesystem::file_type::directory) {
-      EXPECT_TRUE(std::filesystem::is_empty(file));
-    }
-    for (const auto& name : tqv::testing::FileNames(folder))
-      EXPECT_EQ(name.rfind("Debug.txt.", 0), std::string::npos) << name << " was left beside the list";
+    tqv::testing::ExpectLeftAsItWas(file, kind, "old list\r\n");
   }
   std::filesystem::remove_all(file);
 }

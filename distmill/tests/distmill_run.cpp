@@ -179,11 +179,12 @@ TEST_F(DistmillRun, AShortConversionStartsNoSession) {
   EXPECT_FALSE(fsys::exists(sessionLock));
 }
 
-TEST_F(DistmillRun, BinaryRecorderToComtrade) {
-  // Header of a recorder file: station 1, recording 5, 1000/s, samples 0..2,
-  // trigger 1; one analogue channel (16-bit offset binary, odd number 1... the
-  // first channel is even: 12-bit), 12 March 2004 10:05:07.00.
-  std::string r = {1, 5, 0, 3, 0, 0, 0, 2, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 7, 5, 10, 12, 3, 104, 0, 0, 0, 1, 0};
+// A recorder file: station 1, recording 5, 1000/s, samples 0..2, the
+// trigger field as given; one analogue channel (16-bit offset binary, odd
+// number 1... the first channel is even: 12-bit) holding 160, -320, 480;
+// 12 March 2004 10:05:07.00.
+std::string RecorderFile(char trigger) {
+  std::string r = {1, 5, 0, 3, 0, 0, 0, 2, 0, 0, trigger, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 7, 5, 10, 12, 3, 104, 0, 0, 0, 1, 0};
   r += std::string{1, 0, 0, 3, 0, 0};
   for (int v : {160, -320, 480}) {
     int w = (v / 16 - 2048) * 16;
@@ -191,7 +192,11 @@ TEST_F(DistmillRun, BinaryRecorderToComtrade) {
     r += static_cast<char>((w >> 8) & 0xFF);
   }
   r += std::string{0, static_cast<char>(0xFF), 0, static_cast<char>(0x80)};
-  WriteFile(work_ / "R0001.005", r);
+  return r;
+}
+
+TEST_F(DistmillRun, BinaryRecorderToComtrade) {
+  WriteFile(work_ / "R0001.005", RecorderFile(1));
   fsys::create_directories(work_ / "Out");
   Job(0, "R0001.005", 2, "rec5.cfg");
   ASSERT_EQ(Run(), 0) << ReadFile(work_ / "KLF_ERR.LOG");
@@ -207,17 +212,8 @@ TEST_F(DistmillRun, BinaryRecorderToComtrade) {
 // time; the writer left the date lines out, and the recording written could
 // not be opened.
 TEST_F(DistmillRun, ARecorderTriggeredBeforeItsFirstSampleKeepsItsTimesInComtrade) {
-  // As BinaryRecorderToComtrade, the trigger field 0: 1000/s, samples 0..2,
-  // 12 March 2004 10:05:07.00.
-  std::string r = {1, 5, 0, 3, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 7, 5, 10, 12, 3, 104, 0, 0, 0, 1, 0};
-  r += std::string{1, 0, 0, 3, 0, 0};
-  for (int v : {160, -320, 480}) {
-    int w = (v / 16 - 2048) * 16;
-    r += static_cast<char>(w & 0xFF);
-    r += static_cast<char>((w >> 8) & 0xFF);
-  }
-  r += std::string{0, static_cast<char>(0xFF), 0, static_cast<char>(0x80)};
-  WriteFile(work_ / "R0001.005", r);
+  // The trigger field 0.
+  WriteFile(work_ / "R0001.005", RecorderFile(0));
   fsys::create_directories(work_ / "Out");
   Job(0, "R0001.005", 2, "rec5.cfg");
   ASSERT_EQ(Run(), 0) << ReadFile(work_ / "KLF_ERR.LOG");

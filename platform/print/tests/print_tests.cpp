@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <functional>
 
 #include <cstddef>
@@ -19,6 +17,7 @@
 #include "platform/testing/command_output.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/pdf_info.h"
+#include "platform/testing/named_file_left.h"
 #include "platform/testing/test_files.h"
 
 namespace {
@@ -123,50 +122,38 @@ TEST_F(PrintTest, APrintThatCannotBePutInPlaceFailsAndLeavesTheNameAsItWas) {
   const struct {
     const char* what;
     std::function<void()> place;   // what stands at the name before the print
-    std::function<void()> during;  // set for the print only, undone after it
+    rlim_t limit;  // the file size limit during the print
   } cases[] = {
-      {"a folder", [&] { std::filesystem::create_directory(file); }, [] {}},
+      {"a folder", [&] { std::filesystem::create_directory(file); }, RLIM_INFINITY},
       {"an old file, and the new one stopped part-way by the file size limit",
-       [&] { tqv::testing::WriteFile(file, "old document"); },
-       [] {
-         const rlimit limit{64, RLIM_INFINITY};
-         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-       }},
+       [&] { tqv::testing::WriteFile(file, "old document"); }, 64},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all(file);
     c.place();
     const auto kind = std::filesystem::symlink_status(file).type();
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit before{};
-    ::getrlimit(RLIMIT_FSIZE, &before);
     HDC dc = CreateDCA("HPPCL", "Office Laser", nullptr, nullptr);
     ASSERT_NE(dc, nullptr);
     DOCINFOA di;
     di.lpszDocName = "Settings report";
     const std::string output = file.string();
     di.lpszOutput = output.c_str();
-    c.during();
-    bool printed = StartDocA(dc, &di) > 0;
-    if (printed) {
-      StartPage(dc);
-      TextOutA(dc, 200, 200, "A page of the settings", 22);
-      EndPage(dc);
-      printed = EndDoc(dc) > 0;
+    bool printed = false;
+    {
+      const tqv::testing::FileSizeLimit limit(c.limit);
+      ASSERT_TRUE(limit.set());
+      printed = StartDocA(dc, &di) > 0;
+      if (printed) {
+        StartPage(dc);
+        TextOutA(dc, 200, 200, "A page of the settings", 22);
+        EndPage(dc);
+        printed = EndDoc(dc) > 0;
+      }
     }
-    ::setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, oldHandler);
     DeleteDC(dc);
     EXPECT_FALSE(printed);
-    EXPECT_EQ(std::filesystem::symlink_status(file).type(), kind);
-    if (kind == std::filesystem::file_type::regular) {
-      EXPECT_EQ(tqv::testing::ReadFile(file), "old document");
-    } else if (kind == std::filesystem::file_type::directory) {
-      EXPECT_TRUE(std::filesystem::is_empty(file));
-    }
-    for (const auto& name : tqv::testing::FileNames(machine_.root()))
-      EXPECT_EQ(name.rfind("printed.pdf.", 0), std::string::npos) << name << " was left beside the output";
+    tqv::testing::ExpectLeftAsItWas(file, kind, "old document");
   }
   std::filesystem::remove_all(file);
 }
