@@ -3,6 +3,7 @@
 #include "outside/ddeserverkit/ddekit.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -63,6 +64,21 @@ bool OtherProcess(HWND hwnd) {
   DWORD pid = 0;
   GetWindowThreadProcessId(hwnd, &pid);
   return pid != ::GetCurrentProcessId();
+}
+
+// A real as "%.7g" writes it, with 8 or 9 significant digits where 7 do not
+// read back as the same single-precision value: the client gets the value
+// the device gave, not one rounded to 7 digits (12345678 was 1.234568e+07).
+std::string RealText(float v) {
+  char buffer[64];
+  std::to_chars_result r{};
+  for (int digits = 7; digits <= 9; ++digits) {
+    r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, digits);
+    float back = 0.0f;
+    auto [end, ec] = std::from_chars(buffer, r.ptr, back);
+    if (ec == std::errc() && end == r.ptr && back == v) break;
+  }
+  return std::string(buffer, r.ptr);
 }
 
 Kit* g_kit = nullptr;  // one toolkit per process
@@ -599,7 +615,7 @@ std::string Kit::FormatValue(int ptType, PTVALUE value) {
   switch (ptType) {
     case PT_DISCRETE: return value.discrete ? "1" : "0";
     case PT_INTEGER: std::snprintf(buffer, sizeof buffer, "%ld", static_cast<long>(value.integer)); return buffer;
-    case PT_REAL: std::snprintf(buffer, sizeof buffer, "%.7g", static_cast<double>(value.real)); return buffer;
+    case PT_REAL: return RealText(value.real);
     case PT_MESSAGE: {
       auto* s = reinterpret_cast<const std::string*>(value.message);
       return s ? *s : std::string();

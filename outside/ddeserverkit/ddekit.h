@@ -20,8 +20,9 @@
 // topic is freed (the last conversation on the topic ended). A request for
 // a point without a value waits for its first value at most
 // ProtGetValidDataTimeout milliseconds. Values go out as CF_TEXT: discrete
-// "0"/"1", integers in decimal, reals with up to 7 significant digits,
-// messages as their text. A poked text that is not a value of its point's
+// "0"/"1", integers in decimal, reals with 7 significant digits ("%.7g"),
+// 8 or 9 where 7 would not read back as the same value, messages as their
+// text. A poked text that is not a value of its point's
 // type (ParseValue) gets a negative acknowledgement and reaches no protocol.
 //
 // Network DDE is not offered: the share functions are absent, so a protocol

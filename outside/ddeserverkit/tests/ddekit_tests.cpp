@@ -45,6 +45,11 @@ TEST(DdeKitValues, TextFormsRoundTripByPointType) {
       {PT_INTEGER, "-2147483648", "-2147483648"}, {PT_INTEGER, " 12\t", "12"},
       {PT_REAL, "1.5", "1.5"},  {PT_REAL, "-0.125", "-0.125"},  {PT_REAL, "123456.7", "123456.7"},
       {PT_REAL, "0.1", "0.1"},  {PT_REAL, "1e-5", "1e-05"},      {PT_REAL, "0.100", "0.1"},
+      // Digits single precision holds beyond 7 are kept; what 7 hold is
+      // written as before.
+      {PT_REAL, "12345678", "12345678"}, {PT_REAL, "1234.5677", "1234.5677"},
+      {PT_REAL, "0.12345678", "0.12345678"}, {PT_REAL, "3.4028235e38", "3.4028235e+38"},
+      {PT_REAL, "10000000", "1e+07"},     {PT_REAL, "98765.432", "98765.43"},
       {PT_MESSAGE, "Line A", "Line A"}, {PT_MESSAGE, "", ""},
   };
   for (const Case& c : cases) {

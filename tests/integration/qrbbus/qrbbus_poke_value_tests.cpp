@@ -10,6 +10,7 @@
 #include <chrono>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -156,7 +157,9 @@ TEST_F(PokedValues, AWholeNumberBeyond32BitsReachesEveryItemAndEveryRequestForIt
   EXPECT_TRUE(Has(out, "REPLY SI.7 2147483647")) << out;
   EXPECT_TRUE(Has(out, "REPLY SI.9 -2147483648")) << out;
   EXPECT_TRUE(Has(out, "REPLY SI.8 2147483647")) << out;
-  EXPECT_TRUE(Has(out, "REPLY SR.10 -3.402823e+38")) << out;
+  // The largest real, as the log says it was delivered (7 digits would read
+  // back as another value).
+  EXPECT_TRUE(Has(out, "REPLY SR.10 -3.4028235e+38 ")) << out;
   EXPECT_TRUE(Has(out, "REPLY SI.10 -2147483648")) << out;
   EXPECT_FALSE(Has(out, "ACK- REQUEST")) << out;
   const std::string log = ServerLog();
@@ -167,6 +170,37 @@ TEST_F(PokedValues, AWholeNumberBeyond32BitsReachesEveryItemAndEveryRequestForIt
   EXPECT_TRUE(Has(log, "COM1: Slave:5, point:0S10, value -" + std::string(40, '9') +
                            " is beyond the range of a real, delivered as -3.4028235e+38"))
       << log;
+}
+
+// A real the slave gives reaches a real item as the slave gave it wherever
+// single precision holds it: digits that 7 significant ones would round
+// away (a whole number of 8 digits, 8 decimals) are kept, and a value that
+// 7 digits hold is shown as before.
+TEST_F(PokedValues, ARealItemShowsTheSlavesValueWithEveryDigitSinglePrecisionHolds) {
+  struct Read {
+    const char* code;   // in the slave
+    const char* given;  // the slave's value
+    const char* item;
+    const char* shown;  // what the client gets
+  } reads[] = {
+      {"0S11", "12345678", "SR.11", "12345678"},      {"0S12", "-16777215", "SR.12", "-16777215"},
+      {"0S13", "1234.5677", "SR.13", "1234.5677"},    {"0S14", "0.12345678", "SR.14", "0.12345678"},
+      {"0S15", "98765.432", "SR.15", "98765.43"},     {"0S16", "1.5", "SR.16", "1.5"},
+      {"0S17", "10000000", "SR.17", "1e+07"},         {"0S18", "-0.001", "SR.18", "-0.001"},
+  };
+  std::string slave = kPokeSlave;
+  std::vector<std::string> steps = {"init:QRBBUS:T1"};
+  for (const Read& r : reads) {
+    slave += std::string("point 5 ") + r.code + " " + r.given + "\n";
+    steps.push_back(std::string("request:") + r.item + ":10000");
+  }
+  StartSimulator("COM1", slave);
+  StartServer(kPokeConfig);
+  int code = 0;
+  std::string out = Client(steps, &code);
+  ASSERT_EQ(code, 0) << out << ServerLog();
+  for (const Read& r : reads)
+    EXPECT_TRUE(Has(out, std::string("REPLY ") + r.item + " " + r.shown + " ")) << r.given << "\n" << out;
 }
 
 // A slave that refuses every decimal (NAK 8) leaves its point with none:
