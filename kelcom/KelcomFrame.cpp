@@ -356,22 +356,27 @@ LRESULT CKelcomFrame::OnMonitorCycle(WPARAM, LPARAM) {
   auto command = std::make_unique<CMonitorCommand>(m_args, true, full, full ? nullptr : &m_monitorUnit);
   if (full && !command->HasError()) m_monitorUnit = command->Prepared();
   // A stop request that came during the cycle ends the run instead of its report.
-  auto endRun = [&] {
+  auto endRun = [&](WPARAM result) {
     m_monitorCycle = 0;
     command->SetComFlag(true);
     command.reset();
-    SendMessageA(m_hWnd, WM_CLOSE, kResultSuccess, 0);
+    SendMessageA(m_hWnd, WM_CLOSE, result, 0);
   };
   for (int repeat = 0;; ++repeat) {
     if (!command->HasError()) command->Run(m_hWnd);
     if (m_stopRequest) {
-      endRun();
+      endRun(kResultSuccess);
       return 0;
     }
     if (!command->HasError()) break;
     SendMessageA(m_caller, KM_CYCLE_RESULT, MonitorNumber(), kCycleFailed);
+    // A caller that is gone can send no stop request: the repeats end with it.
+    if (!IsWindow(m_caller)) {
+      endRun(kResultFailure);
+      return 0;
+    }
     if (!PauseBeforeRepeat(repeat)) {
-      endRun();
+      endRun(kResultSuccess);
       return 0;
     }
     command->ClearError();

@@ -235,6 +235,30 @@ TEST_F(TransferTest, UploadFailuresKeepTheFilesWrittenBefore) {
                               {"ERROR in Kelcom (upload)", "Unable to execute connect to Linkhub"}}));
 }
 
+TEST_F(TransferTest, ValuesComeBackFromTheTerminalAsTheyWereWritten) {
+  WriteModuleFile("ldtrm2.lst", "DIST\n");
+  WriteModuleFile("DIST.cnf", "COMMAND\n \"21V1\"\n \"RW\"\nCOMMAND\n \"21V2\"\n \"RW\"\nCOMMAND\n \"21V3\"\n \"RW\"\n");
+  const std::string longValue(200, '7');
+  const std::vector<std::string> values = {
+      "-0.001", "1.7976931348623157e308", "-2147483648", "a=b;c \"q\" 'r'", "x\ty\t", "\xE9t\xE9 \xFC\xDF",
+      "", " lead", "trail ", "C:\\dir\\n", "\x81\x8D\x8F\x90\x9D", longValue, "&", "#;comment", "\x7F\x01"};
+  for (std::size_t at = 0; at < values.size(); at += 3) {
+    std::string file;
+    std::vector<std::string> three;
+    for (std::size_t k = 0; k < 3; ++k) three.push_back(values[(at + k) % values.size()]);
+    for (std::size_t k = 0; k < 3; ++k) file += "21\tV" + std::to_string(k + 1) + "\t" + three[k] + "\n";
+    tqv::testing::WriteFile(Unit() / "M01" / "values.val", file);
+    ASSERT_TRUE(Download()) << ::testing::PrintToString(BoxTexts());
+    for (std::size_t k = 0; k < 3; ++k)
+      EXPECT_EQ(TerminalCode("21V" + std::to_string(k + 1)), three[k]) << "round " << at / 3 << " code " << k + 1;
+    ASSERT_TRUE(Upload()) << ::testing::PrintToString(BoxTexts());
+    std::string text = tqv::testing::ReadFile(Unit() / "M01" / "Values.ins");
+    EXPECT_EQ(text.substr(text.find('\n') + 1), "UNIT_NAME:KRT670\nTERMINAL_SERIAL_NUMBER:\n\n" + file)
+        << "round " << at / 3;
+  }
+  EXPECT_TRUE(BoxTexts().empty()) << ::testing::PrintToString(BoxTexts());
+}
+
 TEST(UploadValues, TheFirstMatchingLineFillsTheFirstOpenCode) {
   std::vector<std::pair<std::string, std::string>> codes = {{"21S1", "&"}, {"21s1", "&"}, {"21S1", "&"}, {"9X", "&"}};
   FillWriteValues("21\tS1\ta\n21\ts1\tb\n21\tS1\tc\n21\tS1\td\n", &codes);

@@ -1,6 +1,7 @@
 // DOWNLOAD_ZIP, UPLOAD_ZIP, MONITOR and OPTIONS run by the (fake)
 // configuration tool against the Linkhub program, as processes.
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <random>
 
@@ -119,6 +120,25 @@ TEST_F(KelcomProcessTest, AFailingTerminalIsTriedAgainUntilTheCallerStops) {
                    "KM_CYCLE_RESULT 3 2", Done(1)}));
   EXPECT_EQ(ErrorBoxes(), (std::vector<Box>{{"ERROR in Kelcom", "Communication error", "OK, Warning"},
                                             {"ERROR in Kelcom", "Communication error", "OK, Warning"}}));
+}
+
+TEST_F(KelcomProcessTest, AFailingMonitorRunEndsWhenItsCallerIsGone) {
+  ASSERT_EQ(RunTool("KM_HELLO=start", {kUnit1, "DOWNLOAD", "{hwnd}"}).Messages().back(), Done(1));
+  tqv::testing::WriteFile(Unit() / "monitor2.txt", CallerRecord("x\t21\tS1"));
+  tqv::testing::WriteFile(Terminal() / "control.txt", "Refuse=1\n");
+  // The caller asks for one cycle and then goes away without a stop request.
+  tqv::session::testing::Child child;
+  std::vector<std::string> argv = {Fake(), "KM_READY=list,KM_MONITOR_DATA=cycle", Kelcom(), kUnit1, "MONITOR", "3",
+                                   "{hwnd}"};
+  ASSERT_TRUE(child.Start(argv, true));
+  ToolRun run;
+  ReadLines(child, &run, "KM_CYCLE_RESULT");
+  ASSERT_EQ(run.lines.back(), "KM_CYCLE_RESULT 3 2") << ::testing::PrintToString(run.lines);
+  child.Kill();
+  // Kelcom holds the fake's output open until it ends.
+  const bool ended = child.OutputEnds(30000);
+  if (!ended) child.SignalGroup(SIGKILL);
+  EXPECT_TRUE(ended) << "Kelcom goes on repeating the cycle for a caller that is gone";
 }
 
 TEST_F(KelcomProcessTest, AUnitNotReadyIsNotMonitored) {
