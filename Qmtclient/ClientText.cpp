@@ -1,5 +1,6 @@
 #include "Qmtclient/ClientText.h"
 
+#include "common/InstanceId.h"
 #include "platform/text/codepage.h"
 
 namespace qmt {
@@ -16,12 +17,7 @@ std::u16string TrimWide(std::u16string_view text) {
   return std::u16string(text.substr(first, last - first + 1));
 }
 
-bool IsSafeInstanceId(std::u16string_view id) {
-  if (id.empty() || id == u"." || id == u"..") return false;
-  for (char16_t c : id)
-    if (c < 0x20 || c == u'\\' || c == u'/' || c == u':') return false;
-  return true;
-}
+bool IsSafeInstanceId(std::u16string_view id) { return IsValidInstanceId(tqv::text::WideToAnsi(id)); }
 
 bool SameText(BSTR a, BSTR b) {
   if (!a || !b) return a == b;

@@ -18,9 +18,9 @@ using tqv::text::LowerWide;
 using tqv::text::UpperWide;
 // Without white space (blank, TAB, CR, LF, VT, FF) at both ends.
 std::u16string TrimWide(std::u16string_view text);
-// An instance identifier that may become a file or registry key name: not
-// empty, not "." or "..", without path or drive separators and control
-// characters.
+// An instance identifier that may become a file or registry key name: the
+// suite's one rule for instance ids (common/InstanceId.h) on the id in the
+// Windows code page, as the module server takes it.
 bool IsSafeInstanceId(std::u16string_view id);
 // Two texts are the same (exactly; two null texts are equal too).
 bool SameText(BSTR a, BSTR b);
