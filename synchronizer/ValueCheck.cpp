@@ -77,21 +77,29 @@ void AddReportRecord(RunLists& lists, const std::string& parIdx, const std::stri
 
 namespace {
 
+// The bounds of one row's range. A text's range of one number is its
+// longest length, as the client's check reads it: a shorter text is valid.
+Bounds RowBounds(const std::string& range, bool text) {
+  Bounds b = RangeBounds(range);
+  if (text && !RangeHasSeparator(range)) b.lower = 0;
+  return b;
+}
+
 // The bounds over every row of the parameter (the recordset is left on its first row).
-Bounds BoundsOfRows(Recordset& rs) {
+Bounds BoundsOfRows(Recordset& rs, bool text) {
   Bounds b;
   rs.MoveLast();
   const long count = rs.RecordCount();
   rs.MoveFirst();
   if (count == 1) {
     const std::string range = rs.Fields("Range").AsText();
-    if (!range.empty()) b = RangeBounds(range);
+    if (!range.empty()) b = RowBounds(range, text);
     return b;
   }
   for (long row = 0; !rs.Eof(); rs.MoveNext(), ++row) {
     const std::string range = rs.Fields("Range").AsText();
     if (range.empty()) continue;
-    const Bounds r = RangeBounds(range);
+    const Bounds r = RowBounds(range, text);
     if (!RangeHasSeparator(range) || row == 0) {
       b = r;
     } else {
@@ -118,8 +126,8 @@ bool CheckParameterValue(tqv::sql::Database& db, const DatLine& line, const std:
     *failure = "parameter " + line.parIdx + " has no row in [Attribute(T)]";
     return false;
   }
-  const Bounds bounds = BoundsOfRows(rs);
   const std::string type = tqv::text::UpperAnsi(rs.Fields("Type").AsText());
+  const Bounds bounds = BoundsOfRows(rs, type == "STR");
   const std::string range = rs.Fields("Range").AsText();
   const std::string defaultValue = rs.Fields("Default").AsText();  // Null gives ""
   const std::string parIdx = rs.Fields("ParIdx").AsText();

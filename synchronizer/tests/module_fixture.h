@@ -66,6 +66,8 @@ inline std::vector<tqv::prd::Parameter> CheckParameters() {
       MakeParameter(15, 12, {{"int", "1 - 3", "2"}}),
       MakeParameter(16, 12, {{"INT", "", "2"}}),
       MakeParameter(17, 12, {{"STR", "2 - 4", "abc"}}),
+      MakeParameter(18, 12, {{"STR", "20", "name"}}),
+      MakeParameter(19, 12, {{"STR", "8", "name"}, {"STR", "3 - 6", "abc"}}),
   };
 }
 

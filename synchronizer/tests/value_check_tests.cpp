@@ -112,6 +112,28 @@ TEST_F(CheckTest, ReplacesValuesOutsideTypeAndRangeByTheDefault) {
   }
 }
 
+// A text range of one number is the longest text the client lets a person
+// store: every shorter text, the empty one too, is a valid setting.
+TEST_F(CheckTest, ATextRangeOfOneNumberIsTheLongestLength) {
+  const std::string twenty(20, 'x'), twentyOne(21, 'x');
+  const struct {
+    std::string line;
+    std::string written;
+    std::string records;
+  } cases[] = {
+      // STR 20.
+      {"18\tFeeder 1\t\t" + twenty + "\t" + twentyOne, "18\tFeeder 1\t\t" + twenty + "\tname", "4:" + twentyOne + ">name"},
+      {"18\ta\tname\t  \tB", "18\ta\tname\t  \tB", ""},
+      // Rows STR 8 and STR 3 - 6: the one number still gives the longest length.
+      {"19\t\tab\t12345678\t123456789", "19\t\tab\t12345678\tname", "4:123456789>name"},
+  };
+  for (const auto& c : cases) {
+    lists_.Clear();
+    EXPECT_EQ(Check(c.line), c.written) << c.line;
+    EXPECT_EQ(Records(), c.records) << c.line;
+  }
+}
+
 TEST_F(CheckTest, KeepsTheLineAsReadWhenNothingIsChecked) {
   for (const char* line : {
            "10\t9\t9\t9\t9",    // Dir R
