@@ -122,7 +122,8 @@ TEST_F(CheckTest, ATextRangeOfOneNumberIsTheLongestLength) {
     std::string records;
   } cases[] = {
       // STR 20.
-      {"18\tFeeder 1\t\t" + twenty + "\t" + twentyOne, "18\tFeeder 1\t\t" + twenty + "\tname", "4:" + twentyOne + ">name"},
+      {"18\tFeeder 1\t\t" + twenty + "\t" + twentyOne, "18\tFeeder 1\t\t" + twenty + "\tname",
+       "4:" + twentyOne + ">name"},
       {"18\ta\tname\t  \tB", "18\ta\tname\t  \tB", ""},
       // Rows STR 8 and STR 3 - 6: the one number still gives the longest length.
       {"19\t\tab\t12345678\t123456789", "19\t\tab\t12345678\tname", "4:123456789>name"},
