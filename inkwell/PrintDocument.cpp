@@ -62,7 +62,7 @@ void CPrintDocument::LayOutTableLines() {
     const LevelStyle& style = StyleOfLine(line, m_levels);
     HFONT font = MakeLineFont(line, m_levels);
     HGDIOBJ old = SelectObject(m_dc, font);
-    const TableGeometry table = TableGeometryOf(style, m_area, m_layout.GetResolution(), m_layout.GetGroupCount());
+    const TableGeometry table = TableGeometryOf(style, m_area, m_layout.GetResolution());
     line.rows = LayOutTableLine(line, table, [this](std::string_view text) {
                   return static_cast<long long>(tqv::gdi::TextRoom(m_dc, text));
                 }).rows;

@@ -13,8 +13,8 @@
 namespace inkwell {
 namespace {
 
-// Font cell heights and the heading offset are printer pixels as they
-// stand; only the table width follows R.
+// The heading offset is printer pixels as it stands; the table width is
+// layout units and follows R, as the body area it lies in does.
 constexpr int kHeadingDrop = 20;
 constexpr long long kTableWidth = 6250;
 
@@ -53,10 +53,10 @@ HFONT MakeLineFont(const PrintLine& line, const std::vector<LevelStyle>& levels)
   return MakeFont(style.height, style.face, (line.kind & 0xFF) != 0);
 }
 
-TableGeometry TableGeometryOf(const LevelStyle& style, const LayoutArea& area, int resolution, int groupCount) {
+TableGeometry TableGeometryOf(const LevelStyle& style, const LayoutArea& area, int resolution) {
   TableGeometry t;
   t.left = static_cast<long long>(area.left) + style.indent;
-  t.width = groupCount <= 1 ? kTableWidth * resolution / 600 : kTableWidth;
+  t.width = kTableWidth * resolution / 600;
   t.right = area.width > 0 ? static_cast<long long>(area.left) + area.width : 0;
   return t;
 }
@@ -73,8 +73,7 @@ CPrintPage::CPrintPage(HDC dc, const CPageLayoutObject& layout, int pageNumber, 
       m_pageNumber(pageNumber),
       m_pageTotal(pageTotal),
       m_levels(layout.GetLevels()),
-      m_resolution(layout.GetResolution()),
-      m_groupCount(layout.GetGroupCount()) {
+      m_resolution(layout.GetResolution()) {
   if (StartPage(m_dc) <= 0) {
     m_status = PrinterError("Failed to start a page.");
     m_ended = true;
@@ -164,7 +163,7 @@ void CPrintPage::DrawLine(const PrintLine& line) {
 }
 
 void CPrintPage::DrawTableLine(const PrintLine& line, const LevelStyle& style, long long y) {
-  const TableGeometry table = TableGeometryOf(style, m_area, m_resolution, m_groupCount);
+  const TableGeometry table = TableGeometryOf(style, m_area, m_resolution);
   const TableLayout layout = LayOutTableLine(line, table, [this](std::string_view text) {
     return static_cast<long long>(tqv::gdi::TextRoom(m_dc, text));
   });

@@ -43,9 +43,9 @@ long long LineHeightOf(const PrintLine& line, const std::vector<LevelStyle>& lev
 // The font of a line's style (the low byte of its kind underlines it).
 HFONT MakeLineFont(const PrintLine& line, const std::vector<LevelStyle>& levels);
 // Where a page's table lines lie: the body area's left edge plus the style's
-// indent, the table width W (6250 x R / 600 with at most one setting group,
-// else 6250), the body area's right edge.
-TableGeometry TableGeometryOf(const LevelStyle& style, const LayoutArea& area, int resolution, int groupCount);
+// indent, the table width W (6250 layout units: 6250 x R / 600, however many
+// setting groups are printed), the body area's right edge.
+TableGeometry TableGeometryOf(const LevelStyle& style, const LayoutArea& area, int resolution);
 // The fit rule: a line fits while the used height plus its height stays
 // strictly below the body area's height.
 inline bool LineFits(long long used, long long height, long long areaHeight) { return used + height < areaHeight; }
@@ -89,7 +89,6 @@ class CPrintPage {
   long long m_used = 0;
   const std::vector<LevelStyle>& m_levels;
   int m_resolution;
-  int m_groupCount;
   HRESULT m_status = S_OK;
   bool m_ended = false;
 };

@@ -10,6 +10,7 @@
 #include "platform/base/win_errors.h"
 #include "platform/gdi/record.h"
 #include "platform/print/print.h"
+#include "platform/testing/pdf_info.h"
 #include "platform/process/process.h"
 
 namespace {
@@ -200,12 +201,75 @@ TEST_F(PageTest, AValueWiderThanItsColumnWrapsInsideIt) {
   EXPECT_EQ(nextRowY, y0 + rows * h) << "the next row starts below the wrapped one";
 }
 
-TEST_F(PageTest, TwoGroupsKeepTheUnscaledTableWidth) {
-  StoreJobSettings(300, {1, 1});
-  auto pages = Print("[SOURCE]\n200 400 6000 3000\n[SOURCE_VAR]\n1\n20 100 Arial\n", {{"a\tb\tc\td\t"}});
-  ASSERT_EQ(pages.size(), 1u);
-  EXPECT_EQ(pages[0].Texts(), (std::vector<DrawnText>{{110, 200, " a"}, {110 + 1171, 200, "b"}, {110 + 2342, 200, "c"},
-                                                      {110 + 3513 + 200, 200, "d"}}));
+// The table width W is 6250 layout units, scaled by R like the body area,
+// whatever the number of setting groups: four columns at R = 300 are
+// W = 3125, q = 781, step 585; at R = 600 step 1171.
+TEST_F(PageTest, TheTableWidthFollowsTheResolutionForAnyNumberOfGroups) {
+  const struct {
+    DWORD resolution;
+    std::vector<int> groups;
+    int x0, y0, step;
+  } cases[] = {{300, {1, 1}, 110, 200, 585}, {300, {1}, 110, 200, 585}, {600, {1, 1}, 220, 400, 1171}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.resolution);
+    StoreJobSettings(c.resolution, c.groups);
+    auto pages = Print("[SOURCE]\n200 400 6000 3000\n[SOURCE_VAR]\n1\n20 100 Arial\n[SOURCE_VAR_LARGE]\n1\n20 100 Arial\n",
+                       {{"a\tb\tc\td\t"}});
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].Texts(), (std::vector<DrawnText>{{c.x0, c.y0, " a"},
+                                                        {c.x0 + c.step, c.y0, "b"},
+                                                        {c.x0 + 2 * c.step, c.y0, "c"},
+                                                        {c.x0 + 3 * c.step + 200, c.y0, "d"}}));
+  }
+}
+
+// The table of a per-group element with every setting group and both value
+// kinds, printed on the PDF printer with the set-up's A4 layout. The first
+// print stores the printer's own device mode, so R is the printer's
+// resolution: at 300 dpi as at 600 dpi, every value of every group and the
+// unit stand on the page, in their order, and the description below them.
+TEST_F(PageTest, EverySettingGroupOfAPerGroupTableIsOnThePage) {
+  const std::string layout = tqv::testing::ReadFile(tqv::testing::SourceDir() / "inkwell/setup/PageLayout.ini");
+  auto tree = inktest::NewStorage();
+  inktest::PutElement(tree.Get(), "Relay", "TERM_LEVEL", "", {"E1"});
+  {
+    auto e1 = inktest::SubStorage(tree.Get(), "E1");
+    inktest::PutElement(e1.Get(), "Overcurrent", "PAR_LEVEL", "A", {"P1"});
+    inktest::Param p{"Pickup", "kA", "Pickup current"};
+    p.tool = "1.11\t2.22\t3.33\t4.44\t";
+    p.terminal = "-5.5\t-6.6\t-7.7\t-8.8\t";
+    inktest::PutText(e1.Get(), "P1", p.Info());
+  }
+  for (int dpi : {300, 600}) {
+    SCOPED_TRACE(dpi);
+    StoreJobSettings(static_cast<DWORD>(dpi), {1, 1, 1, 1});
+    Write("C:\\L.ini", layout);
+    PrintOptions o;
+    for (int& g : o.choices.setGroups) g = 1;
+    DEVMODEA m = tqv::print::DefaultDevMode("PDF");
+    m.dmOrientation = DMORIENT_LANDSCAPE;
+    m.dmPrintQuality = static_cast<short>(dpi);
+    m.dmYResolution = static_cast<short>(dpi);
+    m.dmFields |= DM_ORIENTATION;
+    HDC dc = CreateDCA("WINSPOOL", "PDF", nullptr, &m);
+    ASSERT_NE(dc, nullptr);
+    ASSERT_EQ(PrintOnPaper(tree.Get(), dc, "C:\\L.ini", o), S_OK) << TakeError();
+    DeleteDC(dc);
+    const std::vector<std::string> pages = tqv::testing::PdfPageTexts(tqv::print::FinishedJobs().back().file);
+    ASSERT_EQ(pages.size(), 1u);
+    const std::string& page = pages[0];
+    // The row: the name, then tool and terminal value of groups 1 to 4, then the unit.
+    const size_t row = page.find("Pickup ");
+    ASSERT_NE(row, std::string::npos) << page;
+    const std::string line = page.substr(row, page.find('\n', row) - row);
+    size_t at = 0;
+    for (const char* v : {"Pickup", "1.11", "-5.5", "2.22", "-6.6", "3.33", "-7.7", "4.44", "-8.8", "kA"}) {
+      const size_t found = line.find(v, at);
+      EXPECT_NE(found, std::string::npos) << v << " is not on the row: " << line;
+      if (found != std::string::npos) at = found + std::string(v).size();
+    }
+    EXPECT_NE(page.find("Pickup current", row + line.size()), std::string::npos) << page;
+  }
 }
 
 TEST_F(PageTest, FitRuleCountsThePagesTheTotalsShow) {
