@@ -227,7 +227,8 @@ TEST_F(PageTest, TheTableWidthFollowsTheResolutionForAnyNumberOfGroups) {
 // kinds, printed on the PDF printer with the set-up's A4 layout. The first
 // print stores the printer's own device mode, so R is the printer's
 // resolution: at 300 dpi as at 600 dpi, every value of every group and the
-// unit stand on the page, in their order, and the description below them.
+// unit stand on the page, in their order, and the description below them,
+// its Windows-1252 letters (0x80..0x9F too) as the PDF's own characters.
 TEST_F(PageTest, EverySettingGroupOfAPerGroupTableIsOnThePage) {
   const std::string layout = tqv::testing::ReadFile(tqv::testing::SourceDir() / "inkwell/setup/PageLayout.ini");
   auto tree = inktest::NewStorage();
@@ -235,7 +236,7 @@ TEST_F(PageTest, EverySettingGroupOfAPerGroupTableIsOnThePage) {
   {
     auto e1 = inktest::SubStorage(tree.Get(), "E1");
     inktest::PutElement(e1.Get(), "Overcurrent", "PAR_LEVEL", "A", {"P1"});
-    inktest::Param p{"Pickup", "kA", "Pickup current"};
+    inktest::Param p{"Pickup", "kA", "Pickup current \xDC""berstrom \xB5s \x80 \x96 \x9C"};
     p.tool = "1.11\t2.22\t3.33\t4.44\t";
     p.terminal = "-5.5\t-6.6\t-7.7\t-8.8\t";
     inktest::PutText(e1.Get(), "P1", p.Info());
@@ -268,7 +269,7 @@ TEST_F(PageTest, EverySettingGroupOfAPerGroupTableIsOnThePage) {
       EXPECT_NE(found, std::string::npos) << v << " is not on the row: " << line;
       if (found != std::string::npos) at = found + std::string(v).size();
     }
-    EXPECT_NE(page.find("Pickup current", row + line.size()), std::string::npos) << page;
+    EXPECT_NE(page.find("Pickup current \xC3\x9C""berstrom \xC2\xB5s \xE2\x82\xAC \xE2\x80\x93 \xC5\x93", row + line.size()), std::string::npos) << page;
   }
 }
 
