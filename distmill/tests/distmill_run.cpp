@@ -102,6 +102,15 @@ TEST_F(DistmillRun, ComtradeToNativeAndBack) {
   EXPECT_NE(dat.find("\r\n3,2000,000300,-000030,1\r\n"), std::string::npos) << dat;
 }
 
+// The "time=" line of a native header (its first sample's time), or what
+// the header holds when it has none.
+std::string HeaderTime(const fsys::path& zth) {
+  const std::string text = ReadFile(zth);
+  const size_t at = text.find("\ntime=");
+  if (at == std::string::npos) return text;
+  return text.substr(at + 1, text.find_first_of("\r\n", at + 1) - at - 1);
+}
+
 // A recording whose trigger lies before its first sample (the 1991 form's
 // month/day/year) keeps the time of its first sample through the native
 // format and back: the native header states the start as its trigger, and
@@ -127,10 +136,7 @@ TEST_F(DistmillRun, ATriggerBeforeTheStartKeepsTheStartTime) {
     Job(2, "early.cfg", 1, "early.zth");
     ASSERT_EQ(Run(), 0) << ReadFile(work_ / "KLF_ERR.LOG");
     // The native header's time: the first sample's (day-month-year).
-    const std::string zth = ReadFile(work_ / "Out" / "EARLY.ZTH");
-    const size_t time = zth.find("\ntime=");
-    ASSERT_NE(time, std::string::npos) << zth;
-    EXPECT_EQ(zth.substr(time + 1, zth.find_first_of("\r\n", time + 1) - time - 1), "time=12-03-04,10:05:07.100");
+    EXPECT_EQ(HeaderTime(work_ / "Out" / "EARLY.ZTH"), "time=12-03-04,10:05:07.100");
     fsys::copy_file(work_ / "Out" / "EARLY.ZTH", work_ / "EARLY.ZTH", fsys::copy_options::overwrite_existing);
     fsys::copy_file(work_ / "Out" / "EARLY.ZTX", work_ / "EARLY.ZTX", fsys::copy_options::overwrite_existing);
     Job(1, "early.zth", 2, "back.cfg");
@@ -229,10 +235,7 @@ TEST_F(DistmillRun, ARecorderTriggeredBeforeItsFirstSampleKeepsItsTimesInComtrad
   fsys::copy_file(work_ / "Out" / "REC5.DAT", work_ / "REC5.DAT");
   Job(2, "rec5.cfg", 1, "rec5.zth");
   ASSERT_EQ(Run(), 0) << ReadFile(work_ / "KLF_ERR.LOG");
-  const std::string zth = ReadFile(work_ / "Out" / "REC5.ZTH");
-  const size_t time = zth.find("\ntime=");
-  ASSERT_NE(time, std::string::npos) << zth;
-  EXPECT_EQ(zth.substr(time + 1, zth.find_first_of("\r\n", time + 1) - time - 1), "time=12-03-04,10:05:07.001");
+  EXPECT_EQ(HeaderTime(work_ / "Out" / "REC5.ZTH"), "time=12-03-04,10:05:07.001");
 }
 
 // A recording triggered more than a sample before its first sample has no
