@@ -12,6 +12,7 @@
 #include <set>
 
 #include "platform/base/win_errors.h"
+#include "platform/fs/dead_writer_files.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/gdi/internal.h"
@@ -175,8 +176,10 @@ int StartDocImpl(HDC hdc, const DOCINFOA* info, bool escapeMode) {
   }
   // Written beside the target and put in its place whole at EndDoc (left to
   // the system to flush, as before); a folder at the name or a folder that
-  // takes no file refuses it here.
+  // takes no file refuses it here. What a print of the same name that was
+  // killed half-way left beside it goes first.
   const std::string native = target.string();
+  tqv::fs::RemoveStaleTemporaries(target);
   auto out = std::make_unique<tqv::fs::AtomicFile>(tqv::fs::AtomicFile::Native{native},
                                                    tqv::fs::AtomicFile::Sync::kNone);
   if (!out->ok()) return SP_ERROR;

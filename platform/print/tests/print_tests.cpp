@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -156,6 +158,38 @@ TEST_F(PrintTest, APrintThatCannotBePutInPlaceFailsAndLeavesTheNameAsItWas) {
     tqv::testing::ExpectLeftAsItWas(file, kind, "old document");
   }
   std::filesystem::remove_all(file);
+}
+
+// A print to a file killed half-way leaves its temporary beside the file:
+// the next print to the same name takes it away, and only what a print that
+// has ended left (a running writer's, a person's file of a like name stay).
+TEST_F(PrintTest, APrintToAFileTakesAwayWhatAKilledPrintOfItLeft) {
+  const auto file = machine_.root() / "printed.pdf";
+  const pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ASSERT_GT(dead, 0);
+  int status = 0;
+  ::waitpid(dead, &status, 0);
+  const std::string left = "printed.pdf.tmp-" + std::to_string(dead) + "-Ab12Cd";
+  const std::string running = "printed.pdf.tmp-" + std::to_string(::getpid()) + "-Zz9Yy8";
+  const std::string persons = "printed.pdf.tmp-notes";
+  for (const std::string& name : {left, running, persons}) tqv::testing::WriteFile(machine_.root() / name, name);
+  HDC dc = CreateDCA("HPPCL", "Office Laser", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  DOCINFOA di;
+  di.lpszDocName = "Settings report";
+  const std::string output = file.string();
+  di.lpszOutput = output.c_str();
+  ASSERT_GT(StartDocA(dc, &di), 0);
+  StartPage(dc);
+  TextOutA(dc, 200, 200, "A page of the settings", 22);
+  EndPage(dc);
+  EXPECT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+  EXPECT_FALSE(std::filesystem::exists(machine_.root() / left));
+  for (const std::string& name : {running, persons})
+    EXPECT_EQ(tqv::testing::ReadFile(machine_.root() / name), name) << name;
+  EXPECT_TRUE(std::filesystem::is_regular_file(file));
 }
 
 int g_abortCalls = 0;
