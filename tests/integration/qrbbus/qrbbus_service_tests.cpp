@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,6 +46,27 @@ std::string RegText(const char* key, const char* value) {
   if (rc != 0) return "<none>";
   if (type == REG_DWORD) return std::to_string(*reinterpret_cast<DWORD*>(data));
   return std::string(data);  // a list: its first text
+}
+
+// The transcript's size once no request has come in for 400 ms (a request
+// sent before the pause may still be on its way to the simulator under load);
+// none when requests go on for 20 s.
+std::optional<std::size_t> SizeOnceQuiet(const fs::path& transcript) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
+  std::size_t size = ReadFile(transcript).size();
+  Clock::time_point changed = Clock::now();
+  while (Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::size_t now = ReadFile(transcript).size();
+    if (now != size) {
+      size = now;
+      changed = Clock::now();
+    } else if (Clock::now() - changed >= std::chrono::milliseconds(400)) {
+      return size;
+    }
+  }
+  return std::nullopt;
 }
 
 bool KeyExists(const char* key) {
@@ -202,15 +224,17 @@ TEST_F(QrbBusService, RunsUnderTheSupervisorPausesStopsThroughProtCloseAndAnswer
   EXPECT_EQ(desktop.exitCode, 0) << desktop.output;
   EXPECT_EQ(Status().dwCurrentState, static_cast<DWORD>(SERVICE_RUNNING));
 
-  // Pause suspends the protocol: the line falls quiet until Continue. Each
-  // pause is longer than the reply time-out; after it, a request goes out
-  // once and waits for its answer (the slave answers after 50 ms).
+  // Pause suspends the protocol: once the request on its way at the pause
+  // has come in, the line stays quiet until Continue. Each pause is longer
+  // than the reply time-out; after it, a request goes out once and waits for
+  // its answer (the slave answers after 50 ms).
   SERVICE_STATUS status;
   for (int cycle = 0; cycle < 8; ++cycle) {
     ASSERT_TRUE(Control(SERVICE_CONTROL_PAUSE, status)) << GetLastError();
     EXPECT_EQ(status.dwCurrentState, static_cast<DWORD>(SERVICE_PAUSED));
-    std::this_thread::sleep_for(std::chrono::milliseconds(cycle == 0 ? 500 : 200));
-    std::size_t quiet = ReadFile(dir_ / "sim.transcript").size();
+    std::optional<std::size_t> settled = SizeOnceQuiet(dir_ / "sim.transcript");
+    ASSERT_TRUE(settled) << "requests go on after the pause";
+    std::size_t quiet = *settled;
     std::this_thread::sleep_for(std::chrono::milliseconds(cycle == 0 ? 1500 : 600));
     EXPECT_EQ(ReadFile(dir_ / "sim.transcript").size(), quiet);
     ASSERT_TRUE(Control(SERVICE_CONTROL_CONTINUE, status)) << GetLastError();
