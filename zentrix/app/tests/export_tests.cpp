@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "platform/machine/machine.h"
@@ -323,6 +324,88 @@ TEST_F(ExportTest, TheOptionsDialogReadsAndStoresTheSettings) {
   DM_ID rate = Id("StExportRate");
   EXPECT_EQ(DistWinPresentSampleFreq(1, rate), 0);
   EXPECT_EQ(ZXkitGetText(rate, DM_Attr::text), "1000 Hz");
+}
+
+// The export options as a person uses them: separators chosen or typed in
+// the options dialog count for the next Save after OK; after Cancel or the
+// close box the export keeps the separators it had, and the dialog shows
+// them again.
+TEST_F(ExportTest, SeparatorsChangedInTheOptionsAndCancelledAreNotUsed) {
+  ASSERT_EQ(Open(1, "REC", TwoSignals(2)), 1);
+  ZXiniSet("TYPE OF VALUE", "raw values");
+  ZXiniSet("SAVE SIGNALS", "by value");
+  const std::string kept = "10\t-1\n20\t-2\n";  // the dialog file's choices: new line and tab
+  auto hwnd = [&](const char* path) { return WindowOf(Id(path)); };
+  auto exportAs = [&](const std::string& name) {
+    EXPECT_TRUE(automation::PickMenuPath(hwnd("WiDist1"), "File|Export values..."));
+    EXPECT_TRUE(IsWindowVisible(hwnd("WiExport")));
+    SetWindowTextA(hwnd("EdExportName"), name.c_str());
+    automation::Click(hwnd("PbExportOK"));
+    EXPECT_FALSE(IsWindowVisible(hwnd("WiExport"))) << name;
+    return tqv::testing::ReadFile(start_ / (name + ".TXT"));
+  };
+  auto typeSeparator = [&](const char* edit, const char* text) {
+    SetWindowTextA(hwnd(edit), "");
+    automation::TypeText(hwnd(edit), text);
+    EXPECT_EQ(ZXkitGetText(Id(edit), DM_Attr::content), text);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool viaCloseBox;
+  };
+  const Case cases[] = {
+      {"a blank between values", [&] { ASSERT_TRUE(automation::SelectListItem(hwnd("LbValueSep"), "Blank")); }, false},
+      {"a typed row end",
+       [&] {
+         ASSERT_TRUE(automation::SelectListItem(hwnd("LbRowSep"), "Typed:"));
+         typeSeparator("EdRowSep", "|");
+       },
+       false},
+      {"both typed, closed by the close box",
+       [&] {
+         ASSERT_TRUE(automation::SelectListItem(hwnd("LbRowSep"), "Typed:"));
+         ASSERT_TRUE(automation::SelectListItem(hwnd("LbValueSep"), "Typed:"));
+         typeSeparator("EdRowSep", "|");
+         typeSeparator("EdValueSep", "!");
+       },
+       true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_TRUE(automation::PickMenuPath(hwnd("WiDist1"), "File|Export values..."));
+    automation::Click(hwnd("PbExportOptions"));
+    ASSERT_TRUE(IsWindowVisible(hwnd("WiExportOptions")));
+    c.change();
+    if (c.viaCloseBox) SendMessageA(hwnd("WiExportOptions"), WM_CLOSE, 0, 0);
+    else automation::Click(hwnd("PbOptionsCancel"));
+    automation::Pump();
+    EXPECT_FALSE(IsWindowVisible(hwnd("WiExportOptions")));
+    EXPECT_EQ(ZXkitGetInt(Id("LbRowSep"), DM_Attr::activeitem), 5) << "New line";
+    EXPECT_EQ(ZXkitGetInt(Id("LbValueSep"), DM_Attr::activeitem), 2) << "Tab";
+    EXPECT_EQ(ZXkitGetText(Id("EdRowSep"), DM_Attr::content), ",");
+    EXPECT_EQ(ZXkitGetText(Id("EdValueSep"), DM_Attr::content), ";");
+    automation::Click(hwnd("PbExportCancel"));
+    EXPECT_EQ(exportAs("cancelled" + std::to_string(++n)), kept);
+  }
+  // OK takes what was chosen and typed.
+  EXPECT_TRUE(automation::PickMenuPath(hwnd("WiDist1"), "File|Export values..."));
+  automation::Click(hwnd("PbExportOptions"));
+  ASSERT_TRUE(automation::SelectListItem(hwnd("LbRowSep"), "Typed:"));
+  typeSeparator("EdRowSep", "|");
+  ASSERT_TRUE(automation::SelectListItem(hwnd("LbValueSep"), "Blank"));
+  automation::Click(hwnd("PbOptionsOK"));
+  automation::Click(hwnd("PbExportCancel"));
+  EXPECT_EQ(exportAs("taken"), "10 -1|20 -2|");
+  // A later Cancel keeps what OK took.
+  EXPECT_TRUE(automation::PickMenuPath(hwnd("WiDist1"), "File|Export values..."));
+  automation::Click(hwnd("PbExportOptions"));
+  ASSERT_TRUE(automation::SelectListItem(hwnd("LbValueSep"), "Tab"));
+  typeSeparator("EdRowSep", "#");
+  automation::Click(hwnd("PbOptionsCancel"));
+  automation::Click(hwnd("PbExportCancel"));
+  EXPECT_EQ(exportAs("kept"), "10 -1|20 -2|");
 }
 
 // Where an export goes: a name that holds a folder writes into that folder
