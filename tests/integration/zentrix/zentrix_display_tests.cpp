@@ -1,6 +1,7 @@
 // Zentrix on an X11 display (an Xvfb of the tests' own), used by a person
 // with xdotool: the export window of a disturbance window takes the file
-// name typed at once and saves with Enter; the print window closes with Esc;
+// name typed at once and saves with Enter, and a separator chosen in its
+// options and cancelled is not used; the print window closes with Esc;
 // a full-scale field takes typed digits; Alt and a letter reach the labelled
 // field of the print and comment windows; Window|Arrange keeps every window
 // on the screen; a whole disturbance prints its header and curves, no blank
@@ -208,6 +209,53 @@ TEST_F(ZentrixDisplay, ExportWithAFolderInTheNameWritesThereOrSaysWhyInABox) {
   EXPECT_FALSE(fs::exists(c / "Missing"));
   ASSERT_EQ(KeysToWindow("Export Values", {"Escape"}), 0);
   EXPECT_TRUE(WaitUntil([&] { return !Visible("Export Values"); }));
+  ASSERT_TRUE(client_.Menu(kMain, "File|Exit").ok());
+  EXPECT_EQ(child_->Wait(20000), 0);
+}
+
+// The ASCII export options as a person uses them: a separator chosen in
+// the options window and then cancelled with Esc is not used by the next
+// export (the values stay separated by the tab the options had).
+TEST_F(ZentrixDisplay, ASeparatorChosenInTheExportOptionsAndCancelledIsNotUsed) {
+  StartOnSample();
+  const std::string options = "ASCII Export Options";
+  ASSERT_TRUE(client_.Menu(kWindow1, "File|Export values...").ok());
+  ASSERT_TRUE(WaitUntil([&] { return Visible("Export Values"); }));
+  ASSERT_EQ(KeysToWindow("Export Values", {"alt+o"}), 0);
+  ASSERT_TRUE(WaitUntil([&] { return Visible(options); }));
+  // The person picks "Blank" between values: a click into that list, then
+  // the keys to its third item.
+  std::vector<ControlRow> lists = ControlsOf(WindowRef::Caption(options), "ListBox");
+  ASSERT_EQ(lists.size(), 2u);
+  const ControlRow values = lists[0].rect.left > lists[1].rect.left ? lists[0] : lists[1];
+  ASSERT_EQ(ClickAt(options, values.rect), 0);
+  ASSERT_EQ(Keys({"Home", "Down", "Down"}), 0);
+  const auto chosen = [&] {
+    auto items = client_.Items(WindowRef::Caption(options), ControlRef::Id(values.id));
+    if (items.ok())
+      for (const auto& item : items.value)
+        if (item.selected && !item.columns.empty()) return item.columns.front();
+    return std::string();
+  };
+  ASSERT_TRUE(WaitUntil([&] { return chosen() == "Blank"; })) << chosen();
+  ASSERT_EQ(KeysToWindow(options, {"Escape"}), 0);
+  ASSERT_TRUE(WaitUntil([&] { return !Visible(options); })) << "Esc cancelled the options";
+  // The file's name typed into the file field, a click into it first.
+  const std::vector<ControlRow> fields = ControlsOf(WindowRef::Caption("Export Values"), "Edit");
+  ASSERT_EQ(fields.size(), 1u);
+  ASSERT_EQ(ClickAt("Export Values", fields[0].rect), 0);
+  ASSERT_EQ(KeysToWindow("Export Values", {"c", "a", "n", "c", "e", "l", "l", "e", "d", "Return"}), 0);
+  ASSERT_TRUE(WaitUntil([&] { return !Visible("Export Values"); })) << TextOf(fields[0].hwnd);
+  fs::path written;
+  ASSERT_TRUE(WaitUntil([&] {
+    for (const auto& e : fs::recursive_directory_iterator(machine_.root()))
+      if (e.path().filename() == "cancelled.TXT") written = e.path();
+    return !written.empty();
+  }));
+  const std::string text = tqv::testing::ReadFile(written);
+  const std::string firstRow = text.substr(0, text.find('\n'));
+  EXPECT_NE(firstRow.find('\t'), std::string::npos) << firstRow;
+  EXPECT_EQ(firstRow.find(' '), std::string::npos) << "the cancelled blank was used: " << firstRow;
   ASSERT_TRUE(client_.Menu(kMain, "File|Exit").ok());
   EXPECT_EQ(child_->Wait(20000), 0);
 }
