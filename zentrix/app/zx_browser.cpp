@@ -2,8 +2,10 @@
 #include "zentrix/app/zx_browser.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <map>
+#include <utility>
 
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
@@ -14,6 +16,7 @@
 #include "zentrix/app/zx_kit.h"
 #include "zentrix/app/zx_start.h"
 #include "zentrix/app/zx_template.h"
+#include "zentrix/app/zx_wincmd.h"
 #include "zentrix/app/zx_window.h"
 #include "zentrix/app/zx_window_fill.h"
 #include "zentrix/records/zx_path.h"
@@ -457,11 +460,20 @@ long TaskWinArrange(int width, int height, int count) {
   return 1;
 }
 
-long TaskWinMerge(int target, int useFirst, int first, int firstOffset, int useSecond, int second, int secondOffset) {
+long TaskWinMerge(int target, int useFirst, int first, long long firstOffset, int useSecond, int second,
+                  long long secondOffset) {
+  for (const auto& [used, offset] : {std::pair{useFirst, firstOffset}, std::pair{useSecond, secondOffset}}) {
+    if (used && (offset < INT16_MIN || offset > INT16_MAX)) {
+      ZXmsgBoxText("StOpMessage", ZXformatText(ZXtext("StErrMergeOffset"), {std::to_string(offset)}), 1);
+      ZXmergeKeepChanges(target);
+      return 0;
+    }
+  }
   int rc = ZXsetMerge(target, useFirst, first, static_cast<std::int16_t>(firstOffset), useSecond, second,
                       static_cast<std::int16_t>(secondOffset));
   if (rc != ZX_OK) {
     ZXmsgError(rc);
+    ZXmergeKeepChanges(target);
     return 0;
   }
   std::string name;

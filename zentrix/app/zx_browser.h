@@ -30,7 +30,10 @@ long ZXXdirChToDefDir();
 
 long TaskWinDelete(std::string_view folder, std::string_view fileName, std::string_view filterText);
 long TaskWinArrange(int width, int height, int count);
-long TaskWinMerge(int target, int useFirst, int first, int firstOffset, int useSecond, int second, int secondOffset);
+// The offsets are the milliseconds typed; one beyond what a recording can be
+// moved by (16 bits) is said in a box and nothing is merged.
+long TaskWinMerge(int target, int useFirst, int first, long long firstOffset, int useSecond, int second,
+                  long long secondOffset);
 
 // The file names of a folder that match a pattern (several separated by
 // ";" list each file that matches one), sorted in descending byte order; unique mode walks the subfolders too and lists a repeated

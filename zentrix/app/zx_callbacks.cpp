@@ -33,7 +33,7 @@ int I(const DM_Args& a, size_t i) { return static_cast<int>(a.Int(i)); }
 long TaskWinDeleteCallback(const DM_Args& a) { return TaskWinDelete(a.Str(0), a.Str(1), a.Str(2)); }
 long TaskWinArrangeCallback(const DM_Args& a) { return TaskWinArrange(I(a, 0), I(a, 1), I(a, 2)); }
 long TaskWinMergeCallback(const DM_Args& a) {
-  return TaskWinMerge(I(a, 0), I(a, 1), I(a, 2), I(a, 3), I(a, 4), I(a, 5), I(a, 6));
+  return TaskWinMerge(I(a, 0), I(a, 1), I(a, 2), a.Int(3), I(a, 4), I(a, 5), a.Int(6));
 }
 long ZXXdirOpenCallback(const DM_Args& a) {
   return ZXXdirOpen(a.Obj(0), a.Obj(1), a.Obj(2), a.Obj(3), a.Str(4), a.Obj(5), a.Obj(6));

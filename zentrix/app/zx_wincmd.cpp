@@ -39,6 +39,7 @@ struct WincmdState {
   std::string defaultDir;
   int startDirCalls = 0;
   Timer timer;
+  int mergeAsked = 0;  // the window whose changes the last merge question let go
 };
 
 WincmdState& S() {
@@ -156,11 +157,18 @@ long DistWinClose(int n) {
 }
 
 long DistWinQueryMerge(int n) {
+  S().mergeAsked = 0;
   ZXdistWin* w = ZXwinFind(n);
   if (w == nullptr || !w->modified) return 1;
   if (ZXmsgBox("StOpMessage", "StContinueClose", 3) != IDYES) return 0;
   w->modified = 0;
+  S().mergeAsked = n;
   return 1;
+}
+
+void ZXmergeKeepChanges(int n) {
+  if (S().mergeAsked == n) ZXwinSetModified(n, 1);
+  S().mergeAsked = 0;
 }
 
 long DistWinExit(int n) {

@@ -15,6 +15,9 @@ long DistWinOpen(int n, std::string_view fileName, std::string_view folder, std:
                  std::string_view templateName, int setOption);
 long DistWinClose(int n);
 long DistWinQueryMerge(int n);
+// A merge into window n that did not happen: the changes the merge question
+// let go are the window's unsaved changes again.
+void ZXmergeKeepChanges(int n);
 long DistWinExit(int n);
 // Queues 4712 (a signal is selected) or 4713 to the dialog and runs
 // RuMnShowActivate or RuMnShowInit; the window becomes WiZentrix's

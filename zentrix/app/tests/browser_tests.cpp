@@ -12,6 +12,7 @@
 #include "zentrix/app/tests/zx_window_fixture.h"
 #include "zentrix/app/zx_browser.h"
 #include "zentrix/app/zx_kit.h"
+#include "zentrix/app/zx_navigate.h"
 #include "zentrix/app/zx_start.h"
 #include "zentrix/app/zx_template.h"
 #include "zentrix/app/zx_wincmd.h"
@@ -234,6 +235,42 @@ TEST_F(BrowserTest, AMergeRebuildsTheTargetWindowAndMarksItModified) {
   EXPECT_EQ(DistWinClose(1), 1);
   EXPECT_EQ(ZXwinFind(1), nullptr);
   ASSERT_EQ(DistWinClose(2), 1);  // not modified: no question
+}
+
+// The merge dialog as a person uses it: an offset typed beyond what a
+// recording can be moved by (-32768 to 32767 ms) is said in a box and
+// nothing is merged (it was cut to 16 bits: 40000 ms moved the other
+// recording 25536 ms the other way); the window keeps its changes
+// unsaved; an offset within the bounds merges at the offset typed.
+TEST_F(BrowserTest, AMergeOffsetTypedBeyondItsBoundsIsSaidAndNothingIsMerged) {
+  ASSERT_EQ(Open(1, "ONE", SineRecording(100)), 1);
+  ASSERT_EQ(Open(2, "TWO", SineRecording(100)), 1);
+  auto hwnd = [&](const char* path) { return WindowOf(Id(path)); };
+  auto merge = [&](const char* offset) {
+    EXPECT_TRUE(automation::PickMenuPath(hwnd("WiDist1"), "Window|Merge windows..."));
+    EXPECT_TRUE(IsWindowVisible(hwnd("WiMergeWin")));
+    SetWindowTextA(hwnd("EdMergeRow1"), "");
+    automation::TypeText(hwnd("EdMergeRow1"), offset);
+    automation::Click(hwnd("PbMergeOK"));
+    automation::Pump();
+  };
+  for (const char* offset : {"40000", "-32769", "3000000000"}) {
+    SCOPED_TRACE(offset);
+    ZXwinSetModified(1, 1);  // changes of its own, not saved
+    automation::AnswerByText(ZXtext("StContinueClose"), IDYES);
+    const std::string said = ZXformatText(ZXtext("StErrMergeOffset"), {std::string(offset)});
+    automation::AnswerByText(said, IDOK);
+    merge(offset);
+    ASSERT_FALSE(automation::Transcript().empty());
+    EXPECT_EQ(automation::Transcript().back().text, said);
+    EXPECT_EQ(ZXnavTotal(1), 100) << "nothing merged";
+    ASSERT_NE(ZXwinFind(2), nullptr);
+    EXPECT_EQ(ZXnavTotal(2), 100);
+    EXPECT_EQ(ZXwinFind(1)->modified, 1) << "its changes are still unsaved";
+  }
+  ZXwinSetModified(1, 0);
+  merge("32767");
+  EXPECT_EQ(ZXnavTotal(1), 32767 + 100) << "the other recording starts 32767 ms later";
 }
 
 TEST_F(BrowserTest, TheMergeDialogOffersTheOtherWindows) {
