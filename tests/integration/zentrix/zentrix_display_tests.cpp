@@ -7,7 +7,8 @@
 // on the screen; a whole disturbance prints its header and curves, no blank
 // page; Save As takes a full path typed; Open Recording says a path whose
 // folder is not there and opens a native header typed while it lists
-// COMTRADE files; the time scale's labels stand apart.
+// COMTRADE files; the time scale's labels stand apart; Zoom takes a
+// percentage typed on Enter and none on Cancel.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -468,6 +469,51 @@ TEST_F(ZentrixDisplay, MenuKeysTypedWhileALargeRecordingOpensAreEachApplied) {
   for (const auto& c : ControlsOf(WindowRef::Caption("Zoom"), "Edit")) shown = TextOf(c.hwnd);
   EXPECT_EQ(shown, "3") << "5: one Zoom in of two applied, 10: none";
   ASSERT_TRUE(client_.Click(WindowRef::Caption("Zoom"), ControlRef::Text("Cancel")).ok());
+  ASSERT_TRUE(client_.Menu(kMain, "File|Exit").ok());
+  EXPECT_EQ(child_->Wait(20000), 0);
+}
+
+// Zoom as a person uses it: a percentage typed and then a click on Cancel
+// changes nothing (leaving the field took it as OK does); typed and Enter
+// it is taken. Go to Time closes on Enter too (the OK button's key).
+TEST_F(ZentrixDisplay, ZoomAndGoToTimeTakeWhatIsTypedOnEnterAndNothingOnCancel) {
+  StartOnSample();
+  auto openDialog = [&](const std::string& menu, const std::string& dialog) {
+    EXPECT_TRUE(client_.Menu(kWindow1, menu).ok());
+    EXPECT_TRUE(WaitUntil([&] { return Visible(dialog); })) << dialog;
+  };
+  auto field = [&](const std::string& dialog) {
+    std::string shown = "<no field>";
+    for (const auto& c : ControlsOf(WindowRef::Caption(dialog), "Edit")) shown = TextOf(c.hwnd);
+    return shown;
+  };
+  // The part shown, as the Zoom dialog offers it; Esc closes it.
+  auto shownPart = [&] {
+    openDialog("View|Zoom...", "Zoom");
+    const std::string shown = field("Zoom");
+    EXPECT_EQ(KeysToWindow("Zoom", {"Escape"}), 0);
+    EXPECT_TRUE(WaitUntil([&] { return !Visible("Zoom"); }));
+    return shown;
+  };
+  const std::string before = shownPart();
+  openDialog("View|Zoom...", "Zoom");
+  ASSERT_EQ(KeysToWindow("Zoom", {"6", "0"}), 0);
+  ASSERT_TRUE(WaitUntil([&] { return field("Zoom") == "60"; })) << field("Zoom");
+  RECT cancel{};
+  for (const auto& c : ControlsOf(WindowRef::Caption("Zoom"), "Button"))
+    if (c.text == "Cancel") cancel = c.rect;
+  ASSERT_NE(cancel.right, 0);
+  ASSERT_EQ(ClickAt("Zoom", cancel), 0);
+  ASSERT_TRUE(WaitUntil([&] { return !Visible("Zoom"); }));
+  EXPECT_EQ(before, "100");
+  EXPECT_EQ(shownPart(), before) << "Cancel after typing 60";
+  openDialog("View|Zoom...", "Zoom");
+  ASSERT_EQ(KeysToWindow("Zoom", {"6", "0", "Return"}), 0);
+  ASSERT_TRUE(WaitUntil([&] { return !Visible("Zoom"); })) << "Enter took it and closed";
+  EXPECT_EQ(shownPart(), "60") << "12 of the 20 samples";
+  openDialog("View|Go to time...", "Go to Time");
+  ASSERT_EQ(KeysToWindow("Go to Time", {"5", "Return"}), 0);
+  EXPECT_TRUE(WaitUntil([&] { return !Visible("Go to Time"); })) << "Enter took it and closed";
   ASSERT_TRUE(client_.Menu(kMain, "File|Exit").ok());
   EXPECT_EQ(child_->Wait(20000), 0);
 }

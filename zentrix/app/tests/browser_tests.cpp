@@ -273,6 +273,31 @@ TEST_F(BrowserTest, AMergeOffsetTypedBeyondItsBoundsIsSaidAndNothingIsMerged) {
   EXPECT_EQ(ZXnavTotal(1), 32767 + 100) << "the other recording starts 32767 ms later";
 }
 
+// The Open Recording window as a person uses it: a recording's name typed
+// into the file field and then a click on Cancel opens (or merges) nothing
+// (leaving the field took the name as OK does); OK opens it.
+TEST_F(BrowserTest, ARecordingTypedIntoTheBrowserAndCancelledIsNotOpened) {
+  WriteComtrade(start_, "REC", SineRecording(100));
+  auto hwnd = [&](const char* path) { return WindowOf(Id(path)); };
+  auto type = [&](const char* menu) {
+    ASSERT_TRUE(automation::PickMenuPath(hwnd("WiZentrix"), menu));
+    ASSERT_TRUE(IsWindowVisible(hwnd("WiOpen")));
+    automation::Click(hwnd("EdOpenName"));
+    automation::TypeText(hwnd("EdOpenName"), "REC.CFG");
+  };
+  for (const char* menu : {"File|Open...", "File|Merge..."}) {
+    SCOPED_TRACE(menu);
+    type(menu);
+    automation::Click(hwnd("PbOpenCancel"));
+    EXPECT_FALSE(IsWindowVisible(hwnd("WiOpen")));
+    EXPECT_EQ(ZXwinFind(1), nullptr) << "nothing opened";
+    EXPECT_FALSE(IsWindowVisible(hwnd("WiDist1")));
+  }
+  type("File|Open...");
+  automation::Click(hwnd("PbOpenOK"));
+  EXPECT_NE(ZXwinFind(1), nullptr) << "OK opens it";
+}
+
 TEST_F(BrowserTest, TheMergeDialogOffersTheOtherWindows) {
   EXPECT_EQ(ZXmergeInit(2, 1, 1, 1), 1);
   EXPECT_EQ(ZXkitGetText(Id("StMergeRow1"), DM_Attr::text), "1");

@@ -1,6 +1,7 @@
 // Time navigation and zoom: the visible range, the step and the scroll bar.
 #include <gtest/gtest.h>
 
+#include "platform/ui/automation.h"
 #include "zentrix/app/tests/zx_window_fixture.h"
 #include "zentrix/app/zx_kit.h"
 #include "zentrix/app/zx_navigate.h"
@@ -8,6 +9,8 @@
 
 namespace zxtest {
 namespace {
+
+namespace automation = tqv::ui::automation;
 
 class NavigateTest : public WindowTest {
  protected:
@@ -77,6 +80,54 @@ TEST_F(NavigateTest, ZoomToAPercentage) {
   DistWinZoom(1, 20);
   EXPECT_EQ(w.width, 205);
   EXPECT_EQ(w.first, 1000 - 205 + 1);
+}
+
+// The Zoom and Go to Time dialogs as a person uses them: a value typed and
+// then left by a click on Cancel changes nothing (leaving the field took
+// the value, as OK does, and closed the dialog); OK takes it.
+TEST_F(NavigateTest, AValueTypedIntoZoomOrGoToTimeAndCancelledChangesNothing) {
+  ZXdistWin& w = OpenSamples(1000);  // trigger at sample 11
+  auto hwnd = [&](const char* path) { return WindowOf(Id(path)); };
+  struct Case {
+    const char* menu;
+    const char* dialog;
+    const char* field;
+    const char* cancel;
+    const char* ok;
+    const char* typed;
+    int width;  // taken: from 105 samples shown from the first
+    int first;
+  };
+  const Case cases[] = {
+      {"View|Zoom...", "WiZoom", "EdZoom", "PbZoomCancel", "PbZoomOK", "20", 205, 1},
+      {"View|Go to time...", "WiGotoTime", "EdGotoTime", "PbGotoCancel", "PbGotoOK", "500", 105, 511 - 52},
+  };
+  auto open = [&](const Case& c) {
+    DistWinZoom(1, 10);
+    DistWinHome(1);
+    ASSERT_EQ(w.width, 105);
+    ASSERT_EQ(w.first, 1);
+    ASSERT_TRUE(automation::PickMenuPath(hwnd("WiDist1"), c.menu));
+    ASSERT_TRUE(IsWindowVisible(hwnd(c.dialog)));
+    automation::Click(hwnd(c.field));
+    SetWindowTextA(hwnd(c.field), "");
+    automation::TypeText(hwnd(c.field), c.typed);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dialog);
+    open(c);
+    automation::Click(hwnd(c.cancel));
+    EXPECT_FALSE(IsWindowVisible(hwnd(c.dialog)));
+    EXPECT_EQ(w.width, 105) << "cancelled";
+    EXPECT_EQ(w.first, 1) << "cancelled";
+    // OK takes what is typed (Enter, the kit's key for OK, is the display
+    // test's: ZentrixDisplay.ZoomAndGoToTimeTakeWhatIsTypedOnEnterAndNothingOnCancel).
+    open(c);
+    automation::Click(hwnd(c.ok));
+    EXPECT_FALSE(IsWindowVisible(hwnd(c.dialog)));
+    EXPECT_EQ(w.width, c.width);
+    EXPECT_EQ(w.first, c.first);
+  }
 }
 
 TEST_F(NavigateTest, GoingToTheTriggerAndToTimes) {
