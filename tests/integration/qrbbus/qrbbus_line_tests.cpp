@@ -15,6 +15,7 @@
 #include "platform/serial/port_map.h"
 #include "platform/testing/test_files.h"
 #include "qrbbus/app/tests/engine_harness.h"
+#include "tools/qrbsim/simulator.h"
 
 namespace qrbbus::testing {
 namespace {
@@ -105,6 +106,71 @@ TEST(QrbLine, EngineReadsThroughAThrottledPairFromTheSimulatorProgram) {
   std::string transcript = tqv::testing::ReadFile(dir / "transcript.txt");
   EXPECT_NE(transcript.find(" >5RF:25\n"), std::string::npos) << transcript;
   EXPECT_NE(transcript.find(" >5R0S1/3:2D\n"), std::string::npos) << transcript;
+}
+
+// A slave that answers one read after the reply time-out: that late answer
+// belongs to a request that was given up, never to the next request to the
+// same slave, whose point would show the other point's value.
+TEST(QrbLine, ALateReplyIsNotTakenAsTheAnswerToTheNextRequest) {
+  tqv::testing::FreshMachine machine;
+  // Slave 0 is connected from the start; its two points lie on two
+  // channels, so each is read by a message of its own. The first read is
+  // answered 700 ms late, after the reply time-out of 500 ms; every other
+  // one at once.
+  qrbsim::Simulator sim;
+  std::string error;
+  ASSERT_TRUE(sim.Command("slave 0\npoint 0 0S1 11\npoint 0 1S1 22\ndelay 700\n", &error)) << error;
+  sim.Start();
+  ASSERT_TRUE(tqv::serial::MapPort(sim.devicePath(), "COM1"));
+
+  FakeToolkit toolkit;
+  QrbLog log;
+  BusConfig config(log);
+  config.Load("/D:C:\\QRBBUS.INI");
+  log.switches().showErrors = true;
+  log.SetToolkitLog([&toolkit](std::string_view t) { toolkit.Log(t); });
+  SystemClock clock;
+  QrbEngine engine(toolkit, log, config, clock);
+  InterfaceSettings s;
+  s.bitRate = 9600;
+  s.timeSyncRate = 0;
+  s.syncOnTimechange = 0;
+  s.eventFile.clear();
+  s.replyTimeout = 500;
+  s.retries = 0;
+  Port* port = engine.CreatePort("COM1", &s);
+  ASSERT_TRUE(port);
+  Station* station = engine.MakeStation(*port, 0);
+  Topic* topic = engine.AddTopic(*station, 1, 1000);
+  int type = 0;
+  HPROT points[2] = {engine.ProtCreatePoint(topic, 1, "SR.1", &type), engine.ProtCreatePoint(topic, 2, "SR1.1", &type)};
+  for (HPROT p : points) engine.ProtActivatePoint(topic, p);
+
+  // Runs until a point has had a value (the point read late has none for
+  // a minute: it is in error) or the deadline; the first request keeps its
+  // late answer, the next ones are answered at once.
+  bool lateOnlyOnce = false;
+  auto start = std::chrono::steady_clock::now();
+  DWORD last = clock.Now();
+  while (toolkit.To(1).empty() && toolkit.To(2).empty() &&
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(8)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!lateOnlyOnce && !sim.Lines().empty()) lateOnlyOnce = sim.Command("delay 0\n", &error);
+    DWORD now = clock.Now();
+    engine.ProtocolStep(now - last);
+    last = now;
+  }
+  const std::vector<std::string> wire = sim.Lines();
+  ASSERT_FALSE(wire.empty());
+  // The point whose read was answered late, and the other one.
+  const bool firstWasChannel0 = wire[0].find(">0R0S1") != std::string::npos;
+  const HDB lateItem = firstWasChannel0 ? 1 : 2;
+  const HDB nextItem = firstWasChannel0 ? 2 : 1;
+  const float nextValue = firstWasChannel0 ? 22.0f : 11.0f;
+  for (const auto& d : toolkit.To(nextItem)) EXPECT_FLOAT_EQ(d.value.real, nextValue) << "item " << nextItem;
+  for (const auto& d : toolkit.To(lateItem)) EXPECT_FLOAT_EQ(d.value.real, firstWasChannel0 ? 11.0f : 22.0f);
+  ASSERT_FALSE(toolkit.To(nextItem).empty());
+  EXPECT_TRUE(toolkit.Logged("COM1: Unexpected message received from slave:0"));
 }
 
 }  // namespace
