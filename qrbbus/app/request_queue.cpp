@@ -55,6 +55,10 @@ Request* QrbEngine::MakeRequest(Station& station, RequestKind kind, WORD symbol,
   }
   if (!mayAllocate || port.outstanding >= port.maxOutstanding) return nullptr;
   if (r.state != RequestState::kFree && r.state != RequestState::kResting) return nullptr;
+  if (station.answerMayCome) {
+    if (clock_.Now() - station.noReplyAt >= 2 * port.replyTimeout) station.answerMayCome = false;
+    else if (kind != RequestKind::kRead || symbol != station.unansweredRead) return nullptr;
+  }
   ++port.outstanding;
   --port.freeSlots;
   r = Request{};
@@ -233,9 +237,13 @@ void QrbEngine::Complete(Port& port, Request& r, bool replied, bool final) {
         r.state = RequestState::kFree;
         r.kind = RequestKind::kAnswered;
         ++station->replies;
+        if (station->answerMayCome) station->noReplyAt = clock_.Now();
       } else {
         r.state = RequestState::kResting;
         r.LoadTimer(static_cast<int>(2 * port.replyTimeout), clock_.Now());
+        station->answerMayCome = true;
+        station->noReplyAt = clock_.Now();
+        station->unansweredRead = r.kind == RequestKind::kRead ? r.symbols[0] : kNoSymbol;
       }
       --port.outstanding;
       ++port.freeSlots;

@@ -271,6 +271,51 @@ TEST_F(WireTest, APointWithAValueIsReadAgainSoonAfterItsReadFailed) {
   EXPECT_FALSE(Sym(0, 'S', 2).flags & kSymInError);
 }
 
+// A reply names only its slave: after a read that got no reply, a late
+// answer to it must find no other request of that slave on the line. For
+// twice the reply time-out only a read of the same point goes to the slave
+// (a late answer gives that point its own value); the slave's other points
+// wait, and another slave on the line is read as before.
+TEST_F(WireTest, AfterAReadWithoutReplyTheSlavesOtherPointsWaitWhileItsAnswerMayCome) {
+  Connected(std::string(kSlave5) + "point 5 1S2 7\nslave 6 id VKX720\npoint 6 0S2 9\n");
+  Topic* other = TopicFor(port_, 6);
+  ASSERT_TRUE(RunUntil([&] { return other->station->state == kStationConnected; }, 2000));
+  HDB same = 0, sibling = 0, neighbour = 0;
+  Advise(topic_, "SI.2", &same);
+  Advise(topic_, "SI1.2", &sibling);
+  Advise(other, "SI.2", &neighbour);
+  RunFor(100);
+  ASSERT_EQ(toolkit_.To(sibling).size(), 1u);
+  Sim().Command("rule 5 read 0S2 silent times 3");
+  ClearWire();
+  RunFor(5000);
+  const auto wire = Wire();
+  std::vector<DWORD> silent;
+  for (const auto& [t, line] : wire)
+    if (line == Sent(">5R0S2:") && silent.size() < 3) silent.push_back(t);
+  ASSERT_EQ(silent.size(), 3u);
+  const DWORD givenUp = silent[2] + 500;
+  struct Case {
+    std::string request;
+    DWORD earliest;  // after the give-up
+    DWORD latest;
+  };
+  const Case cases[] = {
+      {Sent(">5R0S2:"), 0, 50},       // the same point: at once (after the other slave's read)
+      {Sent(">5R1S2:"), 1000, 1100},  // the slave's other point: twice the time-out after the last answer
+      {Sent(">6R0S2:"), 0, 1000},     // another slave: as before
+  };
+  for (const Case& c : cases) {
+    auto next = std::find_if(wire.begin(), wire.end(),
+                             [&](const auto& entry) { return entry.first > silent[2] && entry.second == c.request; });
+    ASSERT_NE(next, wire.end()) << c.request;
+    EXPECT_GE(next->first, givenUp + c.earliest) << c.request;
+    EXPECT_LE(next->first, givenUp + c.latest) << c.request;
+  }
+  EXPECT_EQ(toolkit_.To(sibling).back().value.integer, 7);
+  EXPECT_EQ(toolkit_.To(same).back().value.integer, 2);
+}
+
 TEST_F(WireTest, PassthroughIsSentOnceAndItsReplyDelivered) {
   Connected();
   HDB h;
