@@ -115,11 +115,11 @@ TEST(QrbLine, ALateReplyIsNotTakenAsTheAnswerToTheNextRequest) {
   tqv::testing::FreshMachine machine;
   // Slave 0 is connected from the start; its two points lie on two
   // channels, so each is read by a message of its own. The first read is
-  // answered 700 ms late, after the reply time-out of 500 ms; every other
-  // one at once.
+  // answered after a second, long after the reply time-out of 500 ms; every
+  // other one at once.
   qrbsim::Simulator sim;
   std::string error;
-  ASSERT_TRUE(sim.Command("slave 0\npoint 0 0S1 11\npoint 0 1S1 22\ndelay 700\n", &error)) << error;
+  ASSERT_TRUE(sim.Command("slave 0\npoint 0 0S1 11\npoint 0 1S1 22\ndelay 1000\n", &error)) << error;
   sim.Start();
   ASSERT_TRUE(tqv::serial::MapPort(sim.devicePath(), "COM1"));
 
@@ -146,26 +146,30 @@ TEST(QrbLine, ALateReplyIsNotTakenAsTheAnswerToTheNextRequest) {
   HPROT points[2] = {engine.ProtCreatePoint(topic, 1, "SR.1", &type), engine.ProtCreatePoint(topic, 2, "SR1.1", &type)};
   for (HPROT p : points) engine.ProtActivatePoint(topic, p);
 
-  // Runs until a point has had a value (the point read late has none for
-  // a minute: it is in error) or the deadline; the first request keeps its
-  // late answer, the next ones are answered at once.
+  // The first request keeps its late answer, the next ones are answered at
+  // once. Runs until the point read next has had a value (the point read
+  // late has none for a minute: it is in error) or the deadline.
   bool lateOnlyOnce = false;
+  HDB lateItem = 0, nextItem = 0;
   auto start = std::chrono::steady_clock::now();
   DWORD last = clock.Now();
-  while (toolkit.To(1).empty() && toolkit.To(2).empty() &&
+  while ((nextItem == 0 || toolkit.To(nextItem).empty()) &&
          std::chrono::steady_clock::now() - start < std::chrono::seconds(8)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (!lateOnlyOnce && !sim.Lines().empty()) lateOnlyOnce = sim.Command("delay 0\n", &error);
+    if (!lateOnlyOnce) {
+      const std::vector<std::string> wire = sim.Lines();
+      if (!wire.empty()) {
+        lateOnlyOnce = sim.Command("delay 0\n", &error);
+        lateItem = wire[0].find(">0R0S1") != std::string::npos ? 1 : 2;
+        nextItem = 3 - lateItem;
+      }
+    }
     DWORD now = clock.Now();
     engine.ProtocolStep(now - last);
     last = now;
   }
-  const std::vector<std::string> wire = sim.Lines();
-  ASSERT_FALSE(wire.empty());
-  // The point whose read was answered late, and the other one.
-  const bool firstWasChannel0 = wire[0].find(">0R0S1") != std::string::npos;
-  const HDB lateItem = firstWasChannel0 ? 1 : 2;
-  const HDB nextItem = firstWasChannel0 ? 2 : 1;
+  ASSERT_TRUE(lateOnlyOnce) << error;
+  const bool firstWasChannel0 = lateItem == 1;
   const float nextValue = firstWasChannel0 ? 22.0f : 11.0f;
   for (const auto& d : toolkit.To(nextItem)) EXPECT_FLOAT_EQ(d.value.real, nextValue) << "item " << nextItem;
   for (const auto& d : toolkit.To(lateItem)) EXPECT_FLOAT_EQ(d.value.real, firstWasChannel0 ? 11.0f : 22.0f);
