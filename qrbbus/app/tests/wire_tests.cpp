@@ -316,6 +316,33 @@ TEST_F(WireTest, AfterAReadWithoutReplyTheSlavesOtherPointsWaitWhileItsAnswerMay
   EXPECT_EQ(toolkit_.To(same).back().value.integer, 2);
 }
 
+// After a write that got no confirmation, a late acknowledgement must not
+// confirm another write: the slave's next write waits while it may come.
+TEST_F(WireTest, AfterAWriteWithoutConfirmationTheSlavesNextWriteWaitsWhileItsAnswerMayCome) {
+  Connected(std::string(kSlave5) + "point 5 1S2 7\nrule 5 write 0S2 silent times 3\n");
+  HDB sibling = 0;
+  HPROT second = Advise(topic_, "SR1.2", &sibling);
+  HDB first = 0;
+  PokeReal("SR.2", 4.5f, &first);
+  PTVALUE v{};
+  v.real = 6.5f;
+  ASSERT_EQ(engine_->ProtNewValueForDevice(topic_, second, v), 1);
+  RunFor(5000);
+  const auto wire = Wire();
+  std::vector<DWORD> silent;
+  for (const auto& [t, line] : wire)
+    if (line == Sent(">5W0S2:4.5:")) silent.push_back(t);
+  ASSERT_EQ(silent.size(), 3u);
+  const DWORD givenUp = silent[2] + 500;
+  auto next = std::find_if(wire.begin(), wire.end(), [&](const auto& entry) {
+    return entry.first > silent[2] && entry.second == Sent(">5W1S2:6.5:");
+  });
+  ASSERT_NE(next, wire.end());
+  EXPECT_GE(next->first, givenUp + 1000);
+  EXPECT_LE(next->first, givenUp + 1100);
+  EXPECT_EQ(Sim().Point(5, "1S2"), "6.5");
+}
+
 TEST_F(WireTest, PassthroughIsSentOnceAndItsReplyDelivered) {
   Connected();
   HDB h;
