@@ -111,6 +111,9 @@ class QrbEngine {
 
   // request_queue.cpp
   Request* MakeRequest(Station& station, RequestKind kind, WORD symbol, bool mayAllocate);
+  // Whether the answer to the station's last request without a reply may
+  // still come (Station::answerMayCome, for twice the reply time-out).
+  bool AnswerMayCome(const Station& station) const;
   void RequestTimer(Port& port);
   void SendStep(Port& port, Request& request);
   std::string BuildMessage(Station& station, Request& request);

@@ -55,10 +55,7 @@ Request* QrbEngine::MakeRequest(Station& station, RequestKind kind, WORD symbol,
   }
   if (!mayAllocate || port.outstanding >= port.maxOutstanding) return nullptr;
   if (r.state != RequestState::kFree && r.state != RequestState::kResting) return nullptr;
-  if (station.answerMayCome) {
-    if (clock_.Now() - station.noReplyAt >= 2 * port.replyTimeout) station.answerMayCome = false;
-    else if (kind != RequestKind::kRead || symbol != station.unansweredRead) return nullptr;
-  }
+  if (AnswerMayCome(station) && (kind != RequestKind::kRead || symbol != station.unansweredRead)) return nullptr;
   ++port.outstanding;
   --port.freeSlots;
   r = Request{};
@@ -73,6 +70,10 @@ Request* QrbEngine::MakeRequest(Station& station, RequestKind kind, WORD symbol,
   r.count = 1;
   if (!HoldsForMerging(s.category)) SendStep(port, r);
   return &r;
+}
+
+bool QrbEngine::AnswerMayCome(const Station& station) const {
+  return station.answerMayCome && clock_.Now() - station.noReplyAt < 2 * station.port->replyTimeout;
 }
 
 void QrbEngine::RequestTimer(Port& port) {
@@ -237,7 +238,7 @@ void QrbEngine::Complete(Port& port, Request& r, bool replied, bool final) {
         r.state = RequestState::kFree;
         r.kind = RequestKind::kAnswered;
         ++station->replies;
-        if (station->answerMayCome) station->noReplyAt = clock_.Now();
+        if (AnswerMayCome(*station)) station->noReplyAt = clock_.Now();
       } else {
         r.state = RequestState::kResting;
         r.LoadTimer(static_cast<int>(2 * port.replyTimeout), clock_.Now());

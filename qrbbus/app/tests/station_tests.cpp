@@ -34,6 +34,23 @@ class StationTest : public EngineTest {
   Station* station_ = nullptr;
 };
 
+// A read without a reply holds the slave's other points back for twice the
+// reply time-out while its answer may still come. A silent slave with
+// points on two channels is still declared lost: at most that wait later
+// than one whose single point is read again at once.
+TEST_F(StationTest, ASilentSlaveWithSeveralPointsIsStillLost) {
+  Open(std::string(kSlave5) + "point 5 1S2 7\n", Settings());
+  HDB same = 0, other = 0;
+  Advise(topic_, "SI.2", &same);
+  Advise(topic_, "SI1.2", &other);
+  ASSERT_TRUE(RunUntil([&] { return station_->state == kStationConnected && !toolkit_.To(other).empty(); }, 3000));
+  Sim().Command("silent 5 on");
+  DWORD silentAt = clock_.now;
+  ASSERT_TRUE(RunUntil([&] { return station_->state == kStationLost; }, 20000));
+  EXPECT_GE(clock_.now - silentAt, 5u * 500u);
+  EXPECT_LE(clock_.now - silentAt, 5u * 500u + 2000u + 2u * 500u);
+}
+
 TEST_F(StationTest, ASilentSlaveIsLostRetriedEveryThirtySecondsAndComesBack) {
   log_.switches().showEvents = true;
   Open(kSlave5, WithEventFile());
