@@ -1,0 +1,114 @@
+// A slave that answers later than the reply time-out: a reply carries its
+// slave's address but not the point it answers, so a reply to a request's
+// earlier transmission that comes after the request was completed would be
+// taken for the next request to that slave, one point's value shown as
+// another's. The engine runs here on the system clock (the simulator's
+// delay is real time), so replies really come late.
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "qrbbus/app/tests/engine_harness.h"
+#include "qrbbus/app/tests/wire_helpers.h"
+
+namespace qrbbus::testing {
+namespace {
+
+class LateReplyTest : public EngineTest {
+ protected:
+  // Protocol ticks of about 10 ms on the system clock until pred holds
+  // (false after maxMs).
+  bool RunRealUntil(const std::function<bool()>& pred, int maxMs) {
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::milliseconds(maxMs);
+    auto last = Clock::now();
+    while (!pred()) {
+      if (Clock::now() >= end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      auto now = Clock::now();
+      DWORD dt = static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count());
+      last = now;
+      clock_.now += dt;
+      engine_->ProtocolStep(dt);
+    }
+    return true;
+  }
+};
+
+// Two points of slave 5 read by messages of their own; once the slave answers
+// 300 ms late (reply time-out 200 ms, two retries) each read goes out twice,
+// and the answer to its second transmission comes after it was completed.
+TEST_F(LateReplyTest, ALateReplyIsNotTakenForTheNextRequestToTheSlave) {
+  AddLine("COM1", std::string(kSlave5) + "point 5 0S9 9.25\n");
+  InterfaceSettings s = Settings();
+  s.replyTimeout = 200;
+  s.retries = 2;
+  Port* port = OpenPort("COM1", s);
+  ASSERT_TRUE(port);
+  Topic* topic = TopicFor(port, 5, 100);
+  HDB s1 = 0;
+  HDB s9 = 0;
+  Advise(topic, "SR.1", &s1);
+  Advise(topic, "SR.9", &s9);
+  ASSERT_TRUE(RunRealUntil([&] { return !toolkit_.To(s1).empty() && !toolkit_.To(s9).empty(); }, 5000));
+
+  Sim().Command("delay 300");
+  size_t from1 = toolkit_.To(s1).size();
+  size_t from9 = toolkit_.To(s9).size();
+  RunRealUntil([&] { return toolkit_.To(s1).size() >= from1 + 3 && toolkit_.To(s9).size() >= from9 + 3; }, 12000);
+
+  auto expectOnly = [&](HDB h, float value, const char* item) {
+    auto got = toolkit_.To(h);
+    ASSERT_FALSE(got.empty()) << item;
+    for (const auto& d : got) EXPECT_FLOAT_EQ(d.value.real, value) << item << " got another point's value";
+  };
+  expectOnly(s1, 1.5f, "SR.1");
+  expectOnly(s9, 9.25f, "SR.9");
+  // Both points are still read while the slave answers late.
+  EXPECT_GE(toolkit_.To(s1).size(), from1 + 3);
+  EXPECT_GE(toolkit_.To(s9).size(), from9 + 3);
+}
+
+// On the harness's own clock: slave 5 lets the first transmission of a read
+// go unanswered and answers the second, so the answer to the first may still
+// come. Slave 5 is asked nothing for twice the reply time-out; slave 7 on the
+// same line is read meanwhile.
+TEST_F(LateReplyTest, AfterAnAnswerToARepeatedRequestItsSlaveWaitsAndTheOthersGoOn) {
+  AddLine("COM1", std::string(kSlave5) + "slave 7 id C\npoint 7 0S1 7\n");
+  Port* port = OpenPort("COM1");  // reply time-out 500 ms
+  ASSERT_TRUE(port);
+  Topic* t5 = TopicFor(port, 5, 100);
+  Topic* t7 = TopicFor(port, 7, 100);
+  HDB s5 = 0;
+  HDB s7 = 0;
+  Advise(t5, "SR.1", &s5);
+  Advise(t7, "SR.1", &s7);
+  ASSERT_TRUE(RunUntil([&] { return !toolkit_.To(s5).empty() && !toolkit_.To(s7).empty(); }, 3000));
+  Sim().Command("rule 5 read 0S1 silent times 1");
+  ClearWire();
+  RunFor(3000);
+
+  const std::string read5 = Sent(">5R0S1:");
+  auto wire = Wire();
+  size_t second = 0;  // the answered transmission
+  while (second + 1 < wire.size() && !(wire[second].second == read5 && wire[second + 1].second == read5)) ++second;
+  ASSERT_LT(second + 1, wire.size()) << "no read of slave 5 went out twice";
+  ++second;
+  const DWORD answered = wire[second].first;
+  bool sevenMeanwhile = false;
+  std::optional<DWORD> nextTo5;
+  for (size_t i = second + 1; i < wire.size(); ++i) {
+    if (wire[i].second.rfind(">7R", 0) == 0 && wire[i].first < answered + 1000) sevenMeanwhile = true;
+    if (wire[i].second.rfind(">5R", 0) == 0 && !nextTo5) nextTo5 = wire[i].first;
+  }
+  EXPECT_TRUE(sevenMeanwhile);
+  ASSERT_TRUE(nextTo5.has_value()) << "slave 5 was never asked again";
+  EXPECT_GE(*nextTo5, answered + 1000);
+  EXPECT_LE(*nextTo5, answered + 1000 + 200);
+  EXPECT_FALSE(toolkit_.Logged("No reply from slave:5"));
+}
+
+}  // namespace
+}  // namespace qrbbus::testing
