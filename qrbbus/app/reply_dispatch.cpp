@@ -59,6 +59,7 @@ void QrbEngine::Dispatch(Port& port, const ScannedReply& reply) {
     log_.Log<txt::kUnexpectedMessage>(Display::kErrors, port.name, reply.address);
     return;
   }
+  ++request->replies;
   Station* station = FindStation(port, request->portName, request->slave);
   if (!station) {
     ReleaseSlot(port, *request);

@@ -29,6 +29,11 @@ struct Request {
   int timer = 0;
   DWORD timerLoaded = 0;  // tick count when the timer was last loaded
   WORD tries = 0;
+  // Transmissions of this request and replies taken for it. A reply names
+  // its slave but not the request it answers: while fewer replies came than
+  // transmissions went out, one may still come (Station::answerMayCome).
+  int sends = 0;
+  int replies = 0;
 
   // Sets the timer to ms from now (the tick count).
   void LoadTimer(int ms, DWORD now) {

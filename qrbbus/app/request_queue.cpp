@@ -76,6 +76,12 @@ bool QrbEngine::AnswerMayCome(const Station& station) const {
   return station.answerMayCome && clock_.Now() - station.noReplyAt < 2 * station.port->replyTimeout;
 }
 
+void QrbEngine::AwaitAnswer(Station& station, const Request& request) {
+  station.answerMayCome = true;
+  station.noReplyAt = clock_.Now();
+  station.unansweredRead = request.kind == RequestKind::kRead ? request.symbols[0] : kNoSymbol;
+}
+
 void QrbEngine::RequestTimer(Port& port) {
   Request& r = port.request;
   // The time since the port's last tick; for a request on the line never
@@ -138,6 +144,7 @@ DWORD QrbEngine::FinishAndSend(Port& port, const std::string& text, Request* req
     request->length = static_cast<int>(message.size());
     request->bytesPending = static_cast<int>(waiting);
     ++request->tries;
+    ++request->sends;
   }
   return waiting;
 }
@@ -235,16 +242,17 @@ void QrbEngine::Complete(Port& port, Request& r, bool replied, bool final) {
   switch (r.state) {
     case RequestState::kSent:
       if (replied) {
+        // A transmission of this request still unanswered (the reply taken
+        // may have been the late one of an earlier try), or a wait already
+        // on (this answer may have been that one): an answer may still come.
+        if (r.sends > r.replies || AnswerMayCome(*station)) AwaitAnswer(*station, r);
         r.state = RequestState::kFree;
         r.kind = RequestKind::kAnswered;
         ++station->replies;
-        if (AnswerMayCome(*station)) station->noReplyAt = clock_.Now();
       } else {
         r.state = RequestState::kResting;
         r.LoadTimer(static_cast<int>(2 * port.replyTimeout), clock_.Now());
-        station->answerMayCome = true;
-        station->noReplyAt = clock_.Now();
-        station->unansweredRead = r.kind == RequestKind::kRead ? r.symbols[0] : kNoSymbol;
+        AwaitAnswer(*station, r);
       }
       --port.outstanding;
       ++port.freeSlots;
