@@ -193,6 +193,44 @@ TEST_F(BusLink, ReceiveReplyEndsAfterTheTimeOutOfTheStationsLineKind) {
   }
 }
 
+// A line that never falls silent but carries nothing a reply keeps (control
+// characters, "&", line feeds of an empty reply: a chattering device, a
+// noisy modem line) ends the read after a bounded number of bytes, while the
+// noise still goes on, as 255 kept characters do; before, it held the read,
+// and the station's turn, for as long as the noise lasted.
+TEST(BusLinkNoise, ReceiveReplyEndsOnALineThatCarriesOnlyNoise) {
+  const struct {
+    const char* what;
+    std::string unit;
+  } cases[] = {
+      {"NUL bytes", std::string(1, '\0')},
+      {"XON and XOFF", "\x11\x13"},
+      {"ampersands", "&"},
+      {"line ends", "\r\n"},
+  };
+  for (const auto& c : cases) {
+    MovanMachine machine;
+    LineRig rig(RigOptions{3, 9600, "", true});  // 960 bytes a second
+    ASSERT_TRUE(rig.ok()) << rig.error();
+    MVRun().port = 3;
+    MVRun().lineKind = 1;
+    MVRun().winDelayDirect = 150;
+    ASSERT_EQ(MVLink_OpenPort(3, 9600, 'N', 8, 1, 0), 1);
+    std::string noise;
+    while (noise.size() < 9600) noise += c.unit;  // 10 s of noise
+    ASSERT_TRUE(rig.far().Send(noise)) << c.what;
+    const auto begun = Clock::now() + std::chrono::seconds(5);
+    while (!MVLink_InputWaiting(3) && Clock::now() < begun) std::this_thread::yield();
+    ASSERT_TRUE(MVLink_InputWaiting(3)) << c.what;
+    EXPECT_EQ(MVLink_ReceiveReply("QRB", 3), "") << c.what;
+    // The read ended while the noise still came.
+    const auto more = Clock::now() + std::chrono::seconds(2);
+    while (!MVLink_InputWaiting(3) && Clock::now() < more) std::this_thread::yield();
+    EXPECT_TRUE(MVLink_InputWaiting(3)) << c.what << ": the read lasted as long as the noise";
+    MVLink_CloseAllPorts();
+  }
+}
+
 TEST(Stopwatch, MeasuresElapsedTimeWhileTheProcessWaits) {
   EXPECT_EQ(MVLink_Stopwatch(1), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(120));
