@@ -20,6 +20,10 @@ class CComChannel;
 
 // The longest line the link sends or takes in, in characters.
 inline constexpr size_t kMVLinkLineMax = 255;
+// The most bytes one reply read takes in, kept or not (control characters,
+// "&", line ends): a line that never falls silent but carries no reply ends
+// the read here, as 255 kept characters do.
+inline constexpr size_t kMVLinkReplyBytesMax = 4 * kMVLinkLineMax;
 
 // 1 when the port is (already) open; 0 when it cannot be opened, also for a
 // port number outside the table (1 to 8).

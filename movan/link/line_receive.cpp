@@ -67,6 +67,7 @@ std::string MVLink_ReceiveReply(const std::string& protocol, int port) {
     reply = '\n';
     bool received = true;  // the first empty read starts the silence clock
     int last = 0;          // the last character received other than CR and LF
+    size_t bytes = 0;      // every byte received, kept or not
     for (;;) {
       int c = channel.ReadChar(0);
       if (c < 0) {
@@ -80,11 +81,12 @@ std::string MVLink_ReceiveReply(const std::string& protocol, int port) {
         continue;
       }
       received = true;
+      ++bytes;
       // "&" CR LF continues the reply on the next line.
       if (c == '\n' && reply.size() >= 4 && last != '&') break;
       if (c >= 0x20 && c != '&') reply += static_cast<char>(c);
       if (c != '\r' && c != '\n') last = c;
-      if (reply.size() >= kMVLinkLineMax) break;
+      if (reply.size() >= kMVLinkLineMax || bytes >= kMVLinkReplyBytesMax) break;
     }
     if (reply == "\n") reply.clear();
     if (reply.size() > 5) reply += "\r\n";
