@@ -94,6 +94,7 @@ bool RunLine(SimState& s, std::string_view line, std::string& why) {
     else if (action == "data") r.action = Rule::Action::kData;
     else if (action == "silent") r.action = Rule::Action::kSilent;
     else if (action == "badsum") r.action = Rule::Action::kBadChecksum;
+    else if (action == "lost") r.action = Rule::Action::kLost;
     else if (action == "raw") r.action = Rule::Action::kRaw;
     else return why = "unknown action " + action, false;
     r.argument = UnescapeScriptText(rest);

@@ -10,7 +10,8 @@
 //   silent ADDR on|off             the slave answers nothing
 //   rule ADDR read|write|any CODE|* ACTION [ARG] [times N]
 //                                  ACTION ack | nak CODE | data TEXT | silent
-//                                  | badsum | raw TEXT; the first matching
+//                                  | badsum | raw TEXT | lost (acted on, the
+//                                  answer never sent); the first matching
 //                                  rule decides the answer (N times, else always)
 //   norules ADDR                   forgets the slave's rules
 //   baud RATE                      paces bytes at RATE bit/s (0: no pacing)

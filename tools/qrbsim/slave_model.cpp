@@ -182,6 +182,11 @@ std::optional<SimReply> SlaveModel::ByRule(Slave& slave, const SimRequest& r) {
       case Rule::Action::kData: return SimReply{Head(slave, 'D') + rule.argument + ":"};
       case Rule::Action::kRaw: return SimReply{rule.argument, true};
       case Rule::Action::kSilent: return SimReply{std::string(), true};
+      case Rule::Action::kLost:
+        // The slave acts on the request (a terminal moves on to its next
+        // block), but its answer never reaches the line.
+        Plain(slave, r);
+        return SimReply{std::string(), true};
       case Rule::Action::kBadChecksum:
         reply = Plain(slave, r).value_or(SimReply{std::string(), true});
         reply.badChecksum = true;

@@ -46,7 +46,7 @@ struct SimReply {
 
 struct Rule {
   enum class Kind { kRead, kWrite, kAny };
-  enum class Action { kAck, kNak, kData, kSilent, kBadChecksum, kRaw };
+  enum class Action { kAck, kNak, kData, kSilent, kBadChecksum, kRaw, kLost };
   int address = 0;
   Kind kind = Kind::kAny;
   std::string code = "*";  // "*", the head code, or the code of its first point

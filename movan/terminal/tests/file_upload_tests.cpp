@@ -66,6 +66,34 @@ TEST_F(FileUpload, ARecordingFileArrivesWholeAndBadBlocksAreFetchedAgain) {
   EXPECT_EQ(Count(requests, ">5W0M30:0:"), 3u);
 }
 
+// A block read the terminal answered but whose answer never arrived: the
+// terminal has moved on, so the read goes again only after the terminal is
+// set back to the block after the last good one; a plain read again would
+// take the next block for the lost one, and a file short of a block would be
+// reported uploaded.
+TEST_F(FileUpload, ABlockWhoseAnswerIsLostIsFetchedAgainFromItsPlace) {
+  const struct {
+    const char* what;
+    const char* rule;
+    size_t setBacks;  // "0M30" writes: the first of the fetch, then one per lost answer
+  } cases[] = {
+      {"the first block's answer lost", "rule 5 read 0M31 lost times 1\n", 2},
+      {"two answers lost", "rule 5 read 0M31 lost times 2\n", 3},
+  };
+  for (const auto& c : cases) {
+    auto list = Terminal(1, c.rule);
+    ASSERT_EQ(list.size(), 2u) << c.what;
+    EXPECT_EQ(MVTml_UploadFile(list[1]), 1) << c.what;
+    const std::string file = tqv::testing::ReadFile(unit() / "24063011.ZTX");
+    EXPECT_EQ(file.size(), 2000u) << c.what;
+    EXPECT_TRUE(file == qrbsim::RandomBytes(2000, 1)) << c.what << ": not the terminal's file";
+    EXPECT_FALSE(fs::exists(unit() / "ZTX.TMP")) << c.what;
+    const auto requests = rig_.TakeRequests();
+    EXPECT_EQ(Count(requests, ">5W0M30:"), c.setBacks) << c.what << "\n" << movan::testing::TraceText(requests);
+    fs::remove(unit() / "24063011.ZTX");
+  }
+}
+
 TEST_F(FileUpload, AnAbandonedBlockFetchLeavesNoFile) {
   auto list = Terminal(1, "delay 40\nterminal 5 block 20\n");
   ASSERT_EQ(list.size(), 2u);
