@@ -143,9 +143,15 @@ int MVTml_UploadFile(const MVTmlRecord& record) {
       if (!Send(Format(">%dW%s:%d:", MVUnit_GetSlaveNumber(), "0M30", blocks), 1) || !Send(read, 0)) return Abandon();
       ++streak;
       refusals = 0;
+    } else if (reply.empty()) {
+      // No answer: the terminal may have answered and moved on, the answer
+      // lost on the line, so it is set back as well; a plain read would take
+      // the next block for the lost one.
+      if (!Send(Format(">%dW%s:%d:", MVUnit_GetSlaveNumber(), "0M30", blocks), 1) || !Send(read, 0)) return Abandon();
+      ++refusals;
+      ++streak;
     } else {
       ++refusals;
-      if (reply.empty()) ++streak;
       if (!Send(read, 0)) return Abandon();
     }
     if (streak >= kBadStreakLimit || refusals >= nofnac) return Abandon();
