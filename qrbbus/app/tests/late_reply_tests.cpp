@@ -38,12 +38,12 @@ class LateReplyTest : public EngineTest {
 };
 
 // Two points of slave 5 read by messages of their own; once the slave answers
-// 300 ms late (reply time-out 200 ms, two retries) each read goes out twice,
+// 400 ms late (reply time-out 300 ms, two retries) each read goes out twice,
 // and the answer to its second transmission comes after it was completed.
 TEST_F(LateReplyTest, ALateReplyIsNotTakenForTheNextRequestToTheSlave) {
   AddLine("COM1", std::string(kSlave5) + "point 5 0S9 9.25\n");
   InterfaceSettings s = Settings();
-  s.replyTimeout = 200;
+  s.replyTimeout = 300;
   s.retries = 2;
   Port* port = OpenPort("COM1", s);
   ASSERT_TRUE(port);
@@ -54,10 +54,10 @@ TEST_F(LateReplyTest, ALateReplyIsNotTakenForTheNextRequestToTheSlave) {
   Advise(topic, "SR.9", &s9);
   ASSERT_TRUE(RunRealUntil([&] { return !toolkit_.To(s1).empty() && !toolkit_.To(s9).empty(); }, 5000));
 
-  Sim().Command("delay 300");
+  Sim().Command("delay 400");
   size_t from1 = toolkit_.To(s1).size();
   size_t from9 = toolkit_.To(s9).size();
-  RunRealUntil([&] { return toolkit_.To(s1).size() >= from1 + 3 && toolkit_.To(s9).size() >= from9 + 3; }, 12000);
+  RunRealUntil([&] { return toolkit_.To(s1).size() >= from1 + 3 && toolkit_.To(s9).size() >= from9 + 3; }, 20000);
 
   auto expectOnly = [&](HDB h, float value, const char* item) {
     auto got = toolkit_.To(h);
