@@ -114,8 +114,9 @@ class QrbEngine {
   // Whether the answer to the station's last request without a reply may
   // still come (Station::answerMayCome, for twice the reply time-out).
   bool AnswerMayCome(const Station& station) const;
-  // From now an answer to the station's request may still come.
-  void AwaitAnswer(Station& station, const Request& request);
+  // From now an answer to the station's request may still come; a read of
+  // the same first point may go meanwhile where sameReadMayGo.
+  void AwaitAnswer(Station& station, const Request& request, bool sameReadMayGo);
   void RequestTimer(Port& port);
   void SendStep(Port& port, Request& request);
   std::string BuildMessage(Station& station, Request& request);

@@ -76,10 +76,10 @@ bool QrbEngine::AnswerMayCome(const Station& station) const {
   return station.answerMayCome && clock_.Now() - station.noReplyAt < 2 * station.port->replyTimeout;
 }
 
-void QrbEngine::AwaitAnswer(Station& station, const Request& request) {
+void QrbEngine::AwaitAnswer(Station& station, const Request& request, bool sameReadMayGo) {
   station.answerMayCome = true;
   station.noReplyAt = clock_.Now();
-  station.unansweredRead = request.kind == RequestKind::kRead ? request.symbols[0] : kNoSymbol;
+  station.unansweredRead = sameReadMayGo && request.kind == RequestKind::kRead ? request.symbols[0] : kNoSymbol;
 }
 
 void QrbEngine::RequestTimer(Port& port) {
@@ -243,16 +243,20 @@ void QrbEngine::Complete(Port& port, Request& r, bool replied, bool final) {
     case RequestState::kSent:
       if (replied) {
         // A transmission of this request still unanswered (the reply taken
-        // may have been the late one of an earlier try), or a wait already
-        // on (this answer may have been that one): an answer may still come.
-        if (r.sends > r.replies || AnswerMayCome(*station)) AwaitAnswer(*station, r);
+        // may have been the late one of an earlier try): the slave is slower
+        // than the time-out, and is asked nothing while its answer may come
+        // (a read of the same point would only add to what it still has to
+        // answer). A wait already on goes on from now: this answer may have
+        // been the one awaited.
+        if (r.sends > r.replies) AwaitAnswer(*station, r, false);
+        else if (AnswerMayCome(*station)) station->noReplyAt = clock_.Now();
         r.state = RequestState::kFree;
         r.kind = RequestKind::kAnswered;
         ++station->replies;
       } else {
         r.state = RequestState::kResting;
         r.LoadTimer(static_cast<int>(2 * port.replyTimeout), clock_.Now());
-        AwaitAnswer(*station, r);
+        AwaitAnswer(*station, r, true);
       }
       --port.outstanding;
       ++port.freeSlots;
