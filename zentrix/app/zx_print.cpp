@@ -124,7 +124,6 @@ struct Page {
   long long start = 1;
   int points = 0;
   int margin = kMargin;  // M
-  int width = kCurves;   // W
   int number = 1;
 };
 
@@ -139,9 +138,14 @@ std::string FrameText(int n) {
   return tqv::text::JoinShown({full, object.empty() ? "   " : "  ", ZXplaceAndTimeText(n, 20)});
 }
 
+// Units from one sample to the next as the curves draw them: the points'
+// spacing over the samples each point stands for. The time axis, the
+// rate-segment lines and the measuring axes are placed with it.
+double UnitsPerSample(const Job& job) { return job.plan.step > 0 ? job.plan.spacing / job.plan.step : 0.0; }
+
 void DrawFrame(const Job& job, const Page& page) {
   HDC dc = job.dc;
-  const int m = page.margin, w = page.width;
+  const int m = page.margin;
   SetTextColor(dc, RGB(0, 0, 0));
   SetBkMode(dc, TRANSPARENT);
   Text(dc, 10, 10, TA_BOTTOM | TA_LEFT, ZXtext("StSide") + " " + std::to_string(page.number));
@@ -152,15 +156,19 @@ void DrawFrame(const Job& job, const Page& page) {
   Line(dc, m, kBottom, m, kTop);
   Text(dc, 980, 60, TA_BASELINE | TA_RIGHT, ZXtext("StGotoMs"));
   const long long s = job.plan.step;
+  const double perSample = UnitsPerSample(job);
   if (job.rate > 0 && page.points > 1) {
     const double r = s * (page.points - 1) * 1000.0 / job.rate;
     const double t0 = (page.start - job.trigger) * 1000.0 / job.rate;
+    // Units per millisecond as the points are drawn (on a page without
+    // margin, or printed unattended, the points do not span its width).
+    const double f = perSample * job.rate / 1000.0;
     const int g = ZXtickSpacing(r, 100).major;
     const long long base = static_cast<long long>(std::ceil(t0));
     ZXscaleLabels labels;
     for (long long i = g > 0 ? ((-base) % g + g) % g : 0; g > 0 && i < r; i += g) {
       const long long t = base + i;
-      const int x = Coord(m + std::trunc(i * w / r + 0.5) + (std::ceil(t0) - t0) * w / r);
+      const int x = Coord(m + std::trunc(i * f + 0.5) + (std::ceil(t0) - t0) * f);
       Line(dc, x, kTop, x, kTop - 10);
       Line(dc, x, kBottom, x, kBottom + 10);
       if (job.interactive && job.grid) {
@@ -178,7 +186,7 @@ void DrawFrame(const Job& job, const Page& page) {
   const long long span = s * page.points;
   for (int b : job.segmentEnds) {
     if (!(page.start < b && b < page.start + span)) continue;
-    const int x = page.points > 1 ? Coord(m + static_cast<double>(w) * (b - page.start + 1) / (page.points - 1)) : m;
+    const int x = page.points > 1 ? Coord(m + perSample * static_cast<double>(b - page.start + 1)) : m;
     Line(dc, x, kBottom, x, kTop);
   }
   if (job.measure != nullptr && job.measure->on) {
@@ -186,7 +194,7 @@ void DrawFrame(const Job& job, const Page& page) {
       ZXpen dotted(dc, PS_DOT, 1, RGB(0, 0, 0));
       for (int axis : {job.measure->axis1, job.measure->axis2}) {
         if (!(page.start < axis && axis < page.start + span)) continue;
-        const int x = span > 1 ? m + Coord(static_cast<double>(w) * (axis - page.start) / (span - 1) + 0.5) : m;
+        const int x = page.points > 1 ? m + Coord(perSample * static_cast<double>(axis - page.start) + 0.5) : m;
         Line(dc, x, kBottom, x, kTop);
       }
     }
@@ -221,7 +229,7 @@ std::vector<int> PointEnds(const Job& job, const Page& page) {
 void DrawAxisValues(const Job& job, const Page& page, const ZXprintItem& item, int y, int h) {
   const long long m = job.plan.step * page.points;
   auto xOf = [&](int axis) {
-    return page.margin + (m > 1 ? Coord(static_cast<double>(page.width) * (axis - page.start) / (m - 1)) : 0) + 5;
+    return page.margin + (page.points > 1 ? Coord(UnitsPerSample(job) * static_cast<double>(axis - page.start)) : 0) + 5;
   };
   const int a1 = job.measure->axis1, a2 = job.measure->axis2;
   SetTextColor(job.dc, ColourOf(item.colour));
@@ -477,7 +485,6 @@ void ForEachPage(const Job& job, F f) {
   while (page.start < job.plan.end) {
     const bool margin = !(job.continuous && page.number > 1);
     page.margin = margin ? kMargin : 0;
-    page.width = margin ? kCurves : kPage;
     page.points = margin ? job.plan.points : ZXprintPointsWithoutMargin(job.plan.points);
     if (!f(page)) return;
     page.start += static_cast<long long>(page.points) * job.plan.step;

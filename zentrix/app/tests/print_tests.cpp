@@ -15,6 +15,7 @@
 #include "zentrix/app/zx_printer.h"
 #include "zentrix/app/zx_wincmd.h"
 #include "zentrix/app/zx_window.h"
+#include "zentrix/records/zx_set.h"
 #include "zentrix/records/zx_settings.h"
 #include "zentrix/records/zx_text.h"
 
@@ -313,6 +314,107 @@ TEST_F(CurvePrintTest, WithoutAnAutomaticPrinterTheRunKeepsItsEntry) {
   MarkJobs();
   ASSERT_EQ(ZXprintOnAutoPrinters("REC.CFG", Folder(), 2, 1, 0), 0);
   EXPECT_EQ(Jobs() - JobsBefore(), 1u);
+}
+
+
+// The time axis of a page and the samples drawn on it agree: the trigger's
+// line (time 0) and a time label stand where the curve draws the sample of
+// that time, on a page with the label margin and on a continuous page
+// without it (whose 450 points keep the first page's spacing and so span
+// 850 of its 1000 units). The digital channel rises at the trigger's sample
+// (801) and a second one at sample 601 (-200 ms); their rising edges are
+// where those samples are drawn.
+TEST_F(CurvePrintTest, TheTimeAxisStandsWhereItsSamplesAreDrawn) {
+  struct Case {
+    const char* continuous;
+    int page;  // of the unattended print: samples 1-450, 451-900, ...
+  };
+  for (const Case& c : {Case{"Y", 2}, Case{"N", 2}}) {
+    SCOPED_TRACE(std::string("continuous ") + c.continuous);
+    TestRecording rec = SineRecording(1000);
+    rec.triggerMs = 800;  // sample 801, on page 2
+    rec.digital = {{"TRIP", [](int s) { return s >= 801 ? 1 : 0; }}, {"START", [](int s) { return s >= 601 ? 1 : 0; }}};
+    WriteComtrade(start_, "AXIS", rec);
+    ASSERT_EQ(DistWinOpen(1, "AXIS.CFG", Folder(), "CFG COMTRADE files (*.CFG)", "", 0), 1);
+    ZXiniSet("PRINT_CONTINUOUS", c.continuous);
+    HDC dc = tqv::gdi::CreateRecordingDC(tqv::gdi::ScreenDevice());
+    const double unit = GetDeviceCaps(dc, HORZRES) / 1000.0, unitY = GetDeviceCaps(dc, VERTRES) / 1000.0;
+    ASSERT_TRUE(ZXprintDrawPage(dc, 1, 1, 0, 0, c.page));
+    const std::vector<tqv::gdi::Record> records = tqv::gdi::TakeRecords(dc);
+    DeleteDC(dc);
+    ASSERT_EQ(DistWinClose(1), 1);
+    // Where a sample is drawn, worked out here: points 850 / 450 units
+    // apart from the margin (none on a continuous page after the first).
+    const int margin = std::string(c.continuous) == "Y" ? 0 : 150;
+    auto xOfSample = [&](int sample) { return margin + (sample - 451) * 850.0 / 450; };
+    // The trigger's line: black, solid, from 80 to 930, right of the margin.
+    std::vector<double> full;
+    for (const tqv::gdi::Record& r : records)
+      if (r.op == tqv::gdi::Op::Line && r.points.size() == 2 && r.points[0].x == r.points[1].x &&
+          r.pen.color == RGB(0, 0, 0) && r.pen.style == PS_SOLID &&
+          std::abs(std::abs(r.points[0].y - r.points[1].y) - 850 * unitY) <= 2 && r.points[0].x > margin * unit + 2)
+        full.push_back(r.points[0].x / unit);
+    ASSERT_EQ(full.size(), 1u) << "one trigger line on the page";
+    EXPECT_NEAR(full[0], xOfSample(801), 1.5);
+    // The labels 0 and -200 above the axis.
+    for (const auto& [label, sample] : {std::pair<std::string, int>{"0", 801}, {"-200", 601}}) {
+      auto at = std::find_if(records.begin(), records.end(), [&](const tqv::gdi::Record& r) {
+        return r.op == tqv::gdi::Op::Text && r.text == label && (r.textAlign & TA_BASELINE) == TA_BASELINE &&
+               r.points[0].y < 500 * unitY;
+      });
+      ASSERT_NE(at, records.end()) << label;
+      EXPECT_NEAR(at->points[0].x / unit, xOfSample(sample), 1.5) << label;
+    }
+    // The digital rising edges: short vertical lines in the rows' colours.
+    std::vector<double> edges;
+    for (const tqv::gdi::Record& r : records)
+      if (r.op == tqv::gdi::Op::Line && r.points.size() == 2 && r.points[0].x == r.points[1].x &&
+          r.pen.color != RGB(0, 0, 0) && std::abs(r.points[0].y - r.points[1].y) <= 6 * unitY + 1 &&
+          std::abs(r.points[0].y - r.points[1].y) >= 4 * unitY - 1)
+        edges.push_back(r.points[0].x / unit);
+    std::sort(edges.begin(), edges.end());
+    ASSERT_EQ(edges.size(), 2u);
+    EXPECT_NEAR(edges[0], xOfSample(601), 1.5);
+    EXPECT_NEAR(edges[1], xOfSample(801), 1.5);
+  }
+}
+
+
+// A recording at two rates printed whole from a window that shows all its
+// 3000 positions: a point stands for 4 samples, and the line where the rate
+// changes stands where the samples of that position are drawn, not 4 times
+// as far from the margin (beyond the page).
+TEST_F(CurvePrintTest, TheRateChangeLineStandsWhereItsSamplesAreDrawnWhenAPointHoldsSeveral) {
+  TestRecording rec = SineRecording(2000);
+  rec.digital.clear();
+  rec.segments = {{2000, 1000}, {1000, 2000}};
+  ASSERT_EQ(Open(1, "TWO", rec), 1);
+  int ends[10], full[10], count = 0;
+  ASSERT_EQ(ZXsetGetSegments(1, 10, ends, full, count), 0);
+  ASSERT_GE(count, 2);
+  ZXdistWin* w = ZXwinFind(1);
+  ASSERT_NE(w, nullptr);
+  w->first = 1;
+  w->width = 3000;
+  HDC dc = tqv::gdi::CreateRecordingDC(tqv::gdi::ScreenDevice());
+  const double unit = GetDeviceCaps(dc, HORZRES) / 1000.0, unitY = GetDeviceCaps(dc, VERTRES) / 1000.0;
+  ASSERT_TRUE(ZXprintDrawPage(dc, 1, 1, 1, 0, 1));
+  const std::vector<tqv::gdi::Record> records = tqv::gdi::TakeRecords(dc);
+  DeleteDC(dc);
+  // 3000 positions: a step of 4 samples, 750 points 850 / 749 units apart
+  // from the margin at 150; the change after position ends[0].
+  const double expected = 150 + ends[0] * (850.0 / 749) / 4;
+  std::vector<double> full_height;
+  for (const tqv::gdi::Record& r : records)
+    if (r.op == tqv::gdi::Op::Line && r.points.size() == 2 && r.points[0].x == r.points[1].x &&
+        r.pen.color == RGB(0, 0, 0) && r.pen.style == PS_SOLID &&
+        std::abs(std::abs(r.points[0].y - r.points[1].y) - 850 * unitY) <= 2)
+      full_height.push_back(r.points[0].x / unit);
+  // The recording's end (position 3000) stands at the page's right edge.
+  for (double x : full_height) EXPECT_LE(x, 1002.0) << "a line beyond the page";
+  EXPECT_NE(std::find_if(full_height.begin(), full_height.end(), [&](double x) { return std::abs(x - expected) <= 1.5; }),
+            full_height.end())
+      << expected;
 }
 
 }  // namespace
