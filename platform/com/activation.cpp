@@ -9,7 +9,9 @@
 
 #include "platform/com/apartment.h"
 #include "platform/com/com_ptr.h"
+#include "platform/fs/code_file.h"
 #include "platform/fs/path.h"
+#include "platform/log/debug_output.h"
 #include "platform/memory/hglobal.h"
 #include "platform/registry/registry.h"
 #include "platform/text/codepage.h"
@@ -63,11 +65,19 @@ HRESULT FromInprocServer(REFCLSID clsid, REFIID iid, void** out) {
     if (it != S().libraries.end()) fn = it->second.getClassObject;
   }
   if (!fn) {
+    // Only a library no other user can change runs here, by its canonical
+    // path (the registry names it; nothing checked that name before).
+    const tqv::fs::CodeFile code = tqv::fs::CheckCodeFile(native);
+    if (code.missing) return CO_E_DLLNOTFOUND;
+    if (!code.refusal.empty()) {
+      tqv::log::OutputDebug("Not loaded: " + code.refusal + "\n");
+      return E_ACCESSDENIED;
+    }
     // Loaded without the lock held: the library's start-up code registers
     // its proxies and stubs. Libraries stay mapped once loaded (NODELETE),
     // so nothing they registered can dangle.
     tqv::com::detail::Thread().loadingServerLibrary = true;
-    void* handle = dlopen(native.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    void* handle = dlopen(code.path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     tqv::com::detail::Thread().loadingServerLibrary = false;
     if (!handle) return CO_E_DLLNOTFOUND;
     Library lib;

@@ -1,12 +1,20 @@
 // Registration, class ids and ProgIDs, and activation of in-process classes.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/com/activation.h"
 #include "platform/com/apartment.h"
 #include "platform/com/error_info.h"
 #include "platform/com/registration.h"
 #include "platform/com/tests/test_calc.h"
+#include "platform/log/debug_output.h"
 #include "platform/registry/enumerate.h"
 #include "platform/registry/registry.h"
 #include "platform/testing/fresh_machine.h"
@@ -135,14 +143,14 @@ TEST(ServerSwitchTest, SwitchesAfterDashOrSlashInAnyCase) {
 
 std::string TestServerLibrary() { return (tqv::testing::TestProgramsDir() / "libtqv_com_test_server.so").string(); }
 
-// Registers the test server library as the class TestCalc.
-void RegisterTestServer() {
+// Registers the test server library (or a copy of it) as the class TestCalc.
+void RegisterTestServer(const std::string& library = TestServerLibrary()) {
   tqv::com::ClassRegistration r;
   r.clsid = CLSID_TestCalc;
   r.description = "TestCalc Class";
   r.progId = "ComTest.TestCalc.1";
   r.versionIndependentProgId = "ComTest.TestCalc";
-  r.serverPath = TestServerLibrary();
+  r.serverPath = library;
   r.threadingModel = "Apartment";
   ASSERT_EQ(tqv::com::RegisterServerClass(r), S_OK);
 }
@@ -189,6 +197,89 @@ TEST_F(ActivationTest, InprocServerLibraryByProgId) {
   ASSERT_TRUE(tqv::com::TakeErrorDetails(&d));
   EXPECT_EQ(d.description, u"from the library");
   EXPECT_EQ(d.iid, IID_ITestCalc);
+}
+
+// Whether this process has the library at path mapped.
+bool IsMapped(const std::filesystem::path& library) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line))
+    if (line.size() >= library.string().size() && line.ends_with(library.string())) return true;
+  return false;
+}
+
+// The registry names a library; it is loaded only when no other user can
+// change it or the folders on its way: else another user's code would run
+// in every program that makes the class.
+TEST_F(ActivationTest, InprocServerLibraryOtherUsersMayChangeIsNotLoaded) {
+  namespace stdfs = std::filesystem;
+  constexpr uid_t kOtherUser = 65534;
+  struct Case {
+    const char* what;
+    // Makes the folders from `top` down to `folder`, copies the library there
+    // and sets the modes and owners; false when this user may not do so.
+    bool (*plant)(const stdfs::path& top, const stdfs::path& folder, const stdfs::path& library);
+    HRESULT expected;
+    const char* why;  // what the debugger output says of a refusal
+  };
+  const Case cases[] = {
+      {"the library may be written by other users",
+       [](const stdfs::path&, const stdfs::path&, const stdfs::path& lib) { return ::chmod(lib.c_str(), 0666) == 0; },
+       E_ACCESSDENIED, "TestServer.so may be written by other users (mode 0666)"},
+      {"its folder may be written by other users",
+       [](const stdfs::path&, const stdfs::path& folder, const stdfs::path&) { return ::chmod(folder.c_str(), 0777) == 0; },
+       E_ACCESSDENIED, "Server may be written by other users (mode 0777)"},
+      {"a folder above it may be written by other users",
+       [](const stdfs::path& top, const stdfs::path&, const stdfs::path&) { return ::chmod(top.c_str(), 0777) == 0; },
+       E_ACCESSDENIED, "may be written by other users (mode 0777)"},
+      {"the library belongs to another user",
+       [](const stdfs::path&, const stdfs::path&, const stdfs::path& lib) {
+         return ::chown(lib.c_str(), kOtherUser, static_cast<gid_t>(-1)) == 0;
+       },
+       E_ACCESSDENIED, "TestServer.so belongs to another user (user id 65534)"},
+      {"its folder belongs to another user",
+       [](const stdfs::path&, const stdfs::path& folder, const stdfs::path&) {
+         return ::chown(folder.c_str(), kOtherUser, static_cast<gid_t>(-1)) == 0;
+       },
+       E_ACCESSDENIED, "Server belongs to another user (user id 65534)"},
+      {"its folder is open to all with the sticky bit, as /tmp",
+       [](const stdfs::path&, const stdfs::path& folder, const stdfs::path&) { return ::chmod(folder.c_str(), 01777) == 0; },
+       S_OK, ""},
+      {"only this user may change it", [](const stdfs::path&, const stdfs::path&, const stdfs::path&) { return true; },
+       S_OK, ""},
+  };
+  std::string told;
+  tqv::log::SetDebugOutputCapture([&](std::string_view text) { told += text; });
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const stdfs::path top = machine_.root() / ("libraries-" + std::to_string(++n));
+    const stdfs::path folder = top / "Server";
+    const stdfs::path library = folder / "TestServer.so";
+    stdfs::create_directories(folder);
+    ASSERT_EQ(::chmod(top.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    stdfs::copy_file(TestServerLibrary(), library);
+    ASSERT_EQ(::chmod(library.c_str(), 0755), 0);
+    if (!c.plant(top, folder, library)) {
+      // Giving a file to another user takes root; without it the case is left out.
+      if (errno != EPERM) ADD_FAILURE() << "cannot plant the case: " << std::strerror(errno);
+      continue;
+    }
+    RegisterTestServer(library.string());
+    told.clear();
+    ComPtr<ITestCalc> calc;
+    EXPECT_EQ(CoCreateInstance(CLSID_TestCalc, nullptr, CLSCTX_INPROC_SERVER, IID_ITestCalc, calc.PutVoid()),
+              c.expected);
+    EXPECT_EQ(IsMapped(library), c.expected == S_OK);
+    if (*c.why) EXPECT_NE(told.find(c.why), std::string::npos) << told;
+    if (calc) {
+      LONG sum = 0;
+      EXPECT_EQ(calc->Add(2, 3, &sum), S_OK);
+      EXPECT_EQ(sum, 5);
+    }
+  }
+  tqv::log::SetDebugOutputCapture(nullptr);
 }
 
 TEST_F(ActivationTest, CreateInstanceExAnswersEachInterface) {
