@@ -25,8 +25,10 @@
 #include "platform/com/object.h"
 #include "platform/com/rpc.h"
 #include "platform/com/proxy_identity.h"
+#include "platform/fs/code_file.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/path.h"
+#include "platform/log/debug_output.h"
 #include "platform/process/process.h"
 #include "platform/session/detached_start.h"
 #include "platform/session/blob_message.h"
@@ -637,10 +639,17 @@ HRESULT StartServer(const std::string& command, std::optional<tqv::process::Proc
     args.erase(args.begin() + 1, args.begin() + static_cast<std::ptrdiff_t>(words));
     args[0] = joined;
   }
-  const std::string program = ServerProgramPath(args[0]);
-  if (program.empty()) return CO_E_SERVER_EXEC_FAILURE;
+  if (ServerProgramPath(args[0]).empty()) return CO_E_SERVER_EXEC_FAILURE;
+  // Only a program no other user can change is started, by its canonical
+  // path (the registry names it; nothing checked that name before).
+  const tqv::fs::CodeFile program = tqv::fs::CheckCodeFile(ServerProgramPath(args[0]));
+  if (program.missing) return CO_E_SERVER_EXEC_FAILURE;
+  if (!program.refusal.empty()) {
+    tqv::log::OutputDebug("Not started: " + program.refusal + "\n");
+    return E_ACCESSDENIED;
+  }
   args.push_back("-Embedding");
-  const auto pid = StartDetached(program, args,
+  const auto pid = StartDetached(program.path, args,
                                  {{"TQV_SHOW_STATE", std::to_string(tqv::process::kShowNormal)}});
   if (!pid) return CO_E_SERVER_EXEC_FAILURE;
   *started = tqv::process::Process::Open(*pid);

@@ -21,6 +21,7 @@
 #include "platform/com/error_info.h"
 #include "platform/com/proxy_identity.h"
 #include "platform/com/safearray.h"
+#include "platform/log/debug_output.h"
 #include "platform/process/process.h"
 #include "platform/registry/registry.h"
 #include "platform/session/call_window.h"
@@ -506,6 +507,51 @@ TEST_F(LocalServerTest, ServerThatNeverRegistersAndOtherMachines) {
   MULTI_QI qi{&IID_ILocalTest, nullptr, S_OK};
   EXPECT_EQ(CoCreateInstanceEx(CLSID_LocalTest, nullptr, CLSCTX_REMOTE_SERVER | CLSCTX_LOCAL_SERVER, &server, 1, &qi),
             HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE));
+}
+
+// The registry names a local server's program: it is started only when no
+// other user can change it or a folder on its way (else another user's
+// program would run as this one's server). A program that starts and ends
+// without serving shows that it ran by the file it leaves.
+TEST_F(LocalServerTest, ProgramOtherUsersMayChangeIsNotStarted) {
+  namespace stdfs = std::filesystem;
+  struct Case {
+    const char* what;
+    stdfs::perms folderMode;
+    HRESULT expected;
+  };
+  const Case cases[] = {
+      {"its folder may be written by other users", stdfs::perms::all, E_ACCESSDENIED},
+      {"only this user may change it", stdfs::perms(0755), CO_E_SERVER_EXEC_FAILURE},
+  };
+  std::string told;
+  tqv::log::SetDebugOutputCapture([&](std::string_view text) { told += text; });
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const stdfs::path folder = machine_.root() / ("server-" + std::to_string(++n));
+    const stdfs::path ran = machine_.root() / ("ran-" + std::to_string(n));
+    const stdfs::path program = folder / "Server";
+    stdfs::create_directories(folder);
+    {
+      std::ofstream script(program);
+      script << "#!/bin/sh\nexec /bin/touch '" << ran.string() << "'\n";
+    }
+    stdfs::permissions(program, stdfs::perms(0755));
+    stdfs::permissions(folder, c.folderMode);
+    RegisterServer(program.string());
+    ComPtr<ILocalTest> t;
+    EXPECT_EQ(CoCreateInstance(CLSID_LocalTest, nullptr, CLSCTX_LOCAL_SERVER, IID_ILocalTest, t.PutVoid()), c.expected);
+    if (c.expected == E_ACCESSDENIED) {
+      EXPECT_FALSE(stdfs::exists(ran));
+      EXPECT_NE(told.find("Not started: " + folder.string() + " may be written by other users (mode 0777)"),
+                std::string::npos)
+          << told;
+    } else {
+      EXPECT_TRUE(tqv::testing::WaitUntil([&] { return stdfs::exists(ran); }, 5000));
+    }
+  }
+  tqv::log::SetDebugOutputCapture(nullptr);
 }
 
 // The server loop offers every message to the program's preTranslate (its
