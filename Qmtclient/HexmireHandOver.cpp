@@ -10,6 +10,8 @@
 #include "Qmtclient/StreamText.h"
 #include "common/IniFile.h"
 #include "common/parameter.h"
+#include "platform/fs/code_file.h"
+#include "platform/fs/path.h"
 #include "platform/process/process.h"
 #include "platform/profile/profile.h"
 #include "platform/registry/registry.h"
@@ -66,8 +68,21 @@ void CQmtDialog::OnEditHexmire() {
   }
   std::string folder;
   if (!WriteHexmireHandOver(&folder)) return;
-  // The program is named with its full path in quotes: the folder may hold blanks.
-  const std::string program = "\"" + folder + "\\Hexmire.exe\"";
+  // The registry names the folder: a program there that another user may
+  // change is not run as this user's, and one that is taken is run by its
+  // canonical path, so no link on the way is followed again. A missing
+  // program fails to start as before. The program is named with its full
+  // path in quotes: the folder may hold blanks.
+  std::string program = "\"" + folder + "\\Hexmire.exe\"";
+  if (const auto native = tqv::fs::ToNative(folder + "\\Hexmire.exe")) {
+    const tqv::fs::CodeFile code = tqv::fs::CheckCodeFile(*native);
+    if (!code.missing && !code.refusal.empty()) {
+      LogFailure("OnEditHexmire", "Hexmire not run: " + code.refusal);
+      MessageBoxA(m_hWnd, "Error running Hexmire", "QMT error", MB_OK);
+      return;
+    }
+    if (!code.path.empty()) program = "\"" + code.path + "\"";
+  }
   if (WinExec(program.c_str(), SW_SHOWNORMAL) <= 31) MessageBoxA(m_hWnd, "Error running Hexmire", "QMT error", MB_OK);
 }
 

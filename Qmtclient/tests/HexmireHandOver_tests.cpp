@@ -139,6 +139,16 @@ TEST_F(HexmireTest, UnsupportedModulesMissingFoldersAndFailedStartsAreShown) {
        },
        {"QMT error|Error running Hexmire"},
        true},
+      // The registry names the folder: a program there that another user
+      // may replace is not run as this user's.
+      {"the program in a folder other users may write in",
+       [this] {
+         std::filesystem::copy_file(tqv::testing::TestProgramsDir() / "HexmireDouble", folder_ / "Hexmire",
+                                    std::filesystem::copy_options::overwrite_existing);
+         std::filesystem::permissions(folder_, std::filesystem::perms::all);
+       },
+       {"QMT error|Error running Hexmire"},
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
