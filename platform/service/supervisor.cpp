@@ -7,6 +7,9 @@
 
 #include <chrono>
 
+#include "platform/fs/code_file.h"
+#include "platform/fs/path.h"
+#include "platform/log/debug_output.h"
 #include "platform/process/process.h"
 #include "platform/service/service_db.h"
 #include "platform/text/codepage.h"
@@ -94,6 +97,17 @@ DWORD Supervisor::StartLocked(std::unique_lock<std::mutex>& lock, const std::str
   if (line.empty()) return ERROR_FILE_NOT_FOUND;
   process::StartInfo info;
   info.program = line[0];
+  // The registry names the program: one another user may change is not
+  // started as this user's service, and one that is taken is started by its
+  // canonical path (a missing one fails in the start below, as before).
+  if (const auto native = fs::ToNative(line[0])) {
+    const fs::CodeFile code = fs::CheckCodeFile(*native);
+    if (!code.missing && !code.refusal.empty()) {
+      log::OutputDebug("Service " + config->name + " not started: " + code.refusal + "\n");
+      return ERROR_ACCESS_DENIED;
+    }
+    if (!code.path.empty()) info.program = code.path;
+  }
   info.args.assign(line.begin() + 1, line.end());
   info.showCommand = 0;
   Record& r = RecordOf(config->name);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/log/debug_output.h"
 #include "platform/registry/registry.h"
 #include "platform/service/service.h"
 #include "platform/service/service_db.h"
@@ -182,17 +183,26 @@ TEST_F(ServiceTest, ProcessesThatEndOrNeverDispatchAreStoppedWithTheirError) {
   ASSERT_TRUE(QueryServiceStatus(aborting, &status));
   EXPECT_EQ(status.dwWin32ExitCode, ERROR_PROCESS_ABORTED);
 
+  // A program in a folder every user may write in could be another user's:
+  // it is not started as this user's service.
+  const fs::path open = machine_.root() / "open";
+  fs::create_directories(open);
+  fs::copy_file("/bin/true", open / "Quitter");
+  fs::permissions(open, fs::perms::all);
   SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
   struct Case {
     const char* name;
-    const char* path;
+    std::string path;
     DWORD error;
   } cases[] = {{"Sleeper", "/bin/sleep 60", ERROR_SERVICE_REQUEST_TIMEOUT},
                {"Quitter", "/bin/true", ERROR_SERVICE_REQUEST_TIMEOUT},
-               {"Missing", "/no/such/program", ERROR_PATH_NOT_FOUND}};
+               {"Missing", "/no/such/program", ERROR_PATH_NOT_FOUND},
+               {"Planted", (open / "Quitter").string(), ERROR_ACCESS_DENIED}};
+  std::string told;
+  tqv::log::SetDebugOutputCapture([&](std::string_view text) { told += text; });
   for (const Case& k : cases) {
     SC_HANDLE s = CreateServiceA(manager, k.name, nullptr, SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
-                                 SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, k.path, nullptr, nullptr, nullptr,
+                                 SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, k.path.c_str(), nullptr, nullptr, nullptr,
                                  nullptr, nullptr);
     ASSERT_NE(s, nullptr);
     EXPECT_FALSE(StartServiceA(s, 0, nullptr)) << k.name;
@@ -200,6 +210,8 @@ TEST_F(ServiceTest, ProcessesThatEndOrNeverDispatchAreStoppedWithTheirError) {
     EXPECT_EQ(State(s), SERVICE_STOPPED) << k.name;
     CloseServiceHandle(s);
   }
+  tqv::log::SetDebugOutputCapture(nullptr);
+  EXPECT_EQ(told, "Service Planted not started: " + open.string() + " may be written by other users (mode 0777)\n");
   CloseServiceHandle(manager);
   CloseServiceHandle(aborting);
   // A process the supervisor did not start has no dispatcher.
