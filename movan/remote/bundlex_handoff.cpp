@@ -14,6 +14,7 @@
 #include "movan/remote/bundlex_status.h"
 #include "movan/state/run_state.h"
 #include "platform/base/win_errors.h"
+#include "platform/fs/code_file.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
@@ -146,7 +147,17 @@ int MVZip_RunBundlex(const std::string& zipFile, MVZipResult* result) {
   // The conversion is part of this upload: a poll that is killed takes
   // Bundlex with it, and the next poll converts the recording again.
   start.endsWithStarter = true;
-  auto bundlex = tqv::process::Process::Start(start);
+  // The registry names the folder: a Bundlex there that another user may
+  // change is not run as this user's, and one that is taken is started by
+  // its canonical path (a missing one fails to start, as before).
+  const std::string named = start.program;
+  std::string refusal;
+  if (const auto native = tqv::fs::ToNative(start.program)) {
+    const tqv::fs::CodeFile code = tqv::fs::CheckCodeFile(*native);
+    if (!code.missing) refusal = code.refusal;
+    if (!code.path.empty()) start.program = code.path;
+  }
+  auto bundlex = refusal.empty() ? tqv::process::Process::Start(start) : std::nullopt;
   bool converted = false;
   if (bundlex) {
     // Waits for the process it started (not for any window of that title),
@@ -180,7 +191,8 @@ int MVZip_RunBundlex(const std::string& zipFile, MVZipResult* result) {
       }
     }
   } else {
-    MVLog_EventText("MVZip_RunBundlex: Bundlex could not be started (" + start.program + ")");
+    MVLog_EventText(refusal.empty() ? "MVZip_RunBundlex: Bundlex could not be started (" + named + ")"
+                                    : "MVZip_RunBundlex: Bundlex is not started: " + refusal);
   }
   // The archive of a terminal's packets goes; a fetched archive stays (the
   // set has taken it under its own name, or a person keeps it).

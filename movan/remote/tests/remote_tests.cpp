@@ -378,6 +378,25 @@ TEST(RemoteBundlex, AJobFileAnotherConversionHoldsIsLeftToIt) {
   EXPECT_NE(tqv::testing::ReadFile(zipFolder / "Bundlex.ini").find("ZipMode=2\r\n"), std::string::npos);
 }
 
+// The registry names Movan's folder, and Bundlex is started from it: one
+// there that another user may change is not run as this user's.
+TEST(RemoteBundlex, ABundlexOtherUsersMayChangeIsNotStarted) {
+  MovanMachine machine;
+  const fs::path zipFolder = machine.Native("C:\\Tqv\\Zip");
+  fs::create_directories(zipFolder);
+  const fs::path ran = machine.Native("C:\\ran");
+  tqv::testing::WriteFile(zipFolder / "Bundlex", "#!/bin/sh\nexec /bin/touch '" + ran.string() + "'\n");
+  fs::permissions(zipFolder / "Bundlex", fs::perms(0755));
+  fs::permissions(zipFolder, fs::perms::all);
+  MVRun().bundlexWait = 5;
+  EXPECT_EQ(MVZip_RunBundlex("drec_5.zip"), 0);  // Movan waits for a Bundlex it started to end
+  EXPECT_FALSE(fs::exists(ran));
+  const auto events = machine.EventTexts();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back(), "MVZip_RunBundlex: Bundlex is not started: " + zipFolder.string() +
+                               " may be written by other users (mode 0777)");
+}
+
 // A job file that has a second name (a backup of the folder made with
 // `cp -al` shares its files): Movan's job goes into a file of its own, and
 // the backup keeps its bytes.
