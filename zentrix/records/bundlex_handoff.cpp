@@ -14,6 +14,7 @@
 #include "common/job_file_text.h"
 #include "platform/base/error_text.h"
 #include "platform/base/win_errors.h"
+#include "platform/fs/code_file.h"
 #include "platform/fs/dead_writer_files.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/file_turn.h"
@@ -329,7 +330,8 @@ int ZXcomToAscii(std::string_view cfgFull, int anaCount, int digCount,
   }
 
   tqv::process::StartInfo start;
-  start.program = tqv::fs::Join(folder, "Bundlex.exe");
+  const std::string program = tqv::fs::Join(folder, "Bundlex.exe");  // as said in a failure
+  start.program = program;
   start.args = {"ZTX"};
   start.currentDir = folder;
   start.showCommand = 0;  // hidden (SW_HIDE)
@@ -337,13 +339,24 @@ int ZXcomToAscii(std::string_view cfgFull, int anaCount, int digCount,
   // killed takes its Bundlex along, and no Bundlex finishes a text nobody
   // reads.
   start.endsWithStarter = true;
+  // The start folder names the program: a Bundlex there that another user
+  // may change is not run as this user's, and one that is taken is started
+  // by its canonical path (a missing one fails to start, as before).
+  if (const auto native = tqv::fs::ToNative(start.program)) {
+    const tqv::fs::CodeFile code = tqv::fs::CheckCodeFile(*native);
+    if (!code.missing && !code.refusal.empty()) {
+      turn.Drop();
+      return Failed(ZX_ERR_FILE, program + " is not started: " + code.refusal);
+    }
+    if (!code.path.empty()) start.program = code.path;
+  }
   auto bundlex = tqv::process::Process::Start(start);
   if (!bundlex) {
     const DWORD err = GetLastError();
     turn.Drop();
     if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND)
-      return Failed(ZX_ERR_NOBUNDLEX, start.program + " was not found");
-    return Failed(ZX_ERR_FILE, start.program + " cannot be started: " + ErrorText(err));
+      return Failed(ZX_ERR_NOBUNDLEX, program + " was not found");
+    return Failed(ZX_ERR_FILE, program + " cannot be started: " + ErrorText(err));
   }
   // The meanwhile work waits for Bundlex's start: a start forks this
   // process, and memory made present before it would be shared with the
@@ -353,7 +366,7 @@ int ZXcomToAscii(std::string_view cfgFull, int anaCount, int digCount,
     bundlex->Terminate(1);
     bundlex->Wait(5000);
     turn.Drop();
-    return Failed(ZX_ERR_FILE, start.program + " did not end within " + Seconds(runMs) + " and was ended");
+    return Failed(ZX_ERR_FILE, program + " did not end within " + Seconds(runMs) + " and was ended");
   }
   // The text is taken only when it is the conversion of this recording's
   // own data, whatever else Bundlex did.
@@ -361,7 +374,7 @@ int ZXcomToAscii(std::string_view cfgFull, int anaCount, int digCount,
     tqv::fs::ReadOnlyFile copy;
     const bool untouched = copy.Open(datCopy) && copy.size() == key.bytes;
     turn.Drop();
-    return Failed(ZX_ERR_FILE, NoConversion(start.program, folder, bundlex->ExitCode(), untouched));
+    return Failed(ZX_ERR_FILE, NoConversion(program, folder, bundlex->ExitCode(), untouched));
   }
   turn.End();
   if (aside.joinable()) aside.join();

@@ -496,6 +496,29 @@ TEST_F(ComtradeHandoff, ADataFileThatGrowsMeanwhileIsReadAsItWasCopied) {
   EXPECT_TRUE(TempIsClean());
 }
 
+// The start folder names the program: a Bundlex there that another user may
+// change is not run as this user's. The conversion fails with the reason and
+// leaves nothing behind; from a folder only its owner writes it runs.
+TEST_F(ComtradeHandoff, ABundlexOtherUsersMayChangeIsNotStarted) {
+  const fsys::path ran = machine_.root() / "ran";
+  WriteFile(start_ / "Bundlex", "#!/bin/sh\ntouch '" + ran.string() + "'\n");
+  fsys::permissions(start_ / "Bundlex", fsys::perms::owner_all);
+  fsys::permissions(start_, fsys::perms::all);  // 0777, no sticky bit
+  const auto before = FileTree(user_);
+  EXPECT_EQ(ZXsetOpen(1, "Fault.cfg", user_.string(), ZX_FMT_COMTRADE, 0), ZX_ERR_FILE);
+  EXPECT_FALSE(fsys::exists(ran));
+  EXPECT_NE(ZXbundlexFailure().find("Bundlex.exe is not started: "), std::string::npos) << ZXbundlexFailure();
+  EXPECT_NE(ZXbundlexFailure().find("may be written by other users (mode 0777)"), std::string::npos)
+      << ZXbundlexFailure();
+  EXPECT_EQ(FileTree(user_), before);
+  EXPECT_TRUE(TempIsClean());
+  EXPECT_FALSE(fsys::exists(start_ / "Bundlex.ini"));
+
+  fsys::permissions(start_, fsys::perms::owner_all);
+  EXPECT_EQ(ZXsetOpen(1, "Fault.cfg", user_.string(), ZX_FMT_COMTRADE, 0), ZX_ERR_FILE);
+  EXPECT_TRUE(fsys::exists(ran));
+}
+
 TEST_F(ComtradeHandoff, ABundlexThatDoesNotConvertOrHangsFails) {
   WriteFile(start_ / "Bundlex", "#!/bin/sh\nexit 0\n");
   fsys::permissions(start_ / "Bundlex", fsys::perms::owner_all);
