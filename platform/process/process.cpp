@@ -41,7 +41,9 @@ bool HasFolder(std::string_view program) {
          (program.size() >= 2 && program[1] == ':');
 }
 
-// The native program a name stands for; nullopt with the last error set.
+// The native program a name stands for: a name with a folder as it is, one
+// without in the starter's own folder, then on PATH; nullopt with the last
+// error set.
 std::optional<stdfs::path> ResolveProgram(const std::string& program) {
   if (program.empty()) {
     SetLastError(ERROR_FILE_NOT_FOUND);
@@ -60,7 +62,8 @@ std::optional<stdfs::path> ResolveProgram(const std::string& program) {
   std::error_code ec;
   stdfs::path self = stdfs::read_symlink("/proc/self/exe", ec);
   if (!ec) folders.push_back(self.parent_path().string());
-  folders.push_back(stdfs::current_path(ec).string());
+  // Not the current folder: it may be a folder of recordings or one others
+  // write in, and a program of the name put there would run as this user.
   if (const char* path = std::getenv("PATH")) {
     std::string_view all(path);
     size_t start = 0;

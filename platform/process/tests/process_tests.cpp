@@ -138,6 +138,37 @@ TEST_F(ProcessTest, StartFailures) {
   EXPECT_EQ(GetLastError(), ERROR_DIRECTORY);
 }
 
+// A program named without a folder is looked for in the starter's own
+// folder and on PATH, never in the current folder, which may be a folder
+// of recordings or one others write in: a program of that name put there is
+// not run (the help viewer "hh.exe", a text viewer, are started that way).
+TEST_F(ProcessTest, AProgramNamedWithoutAFolderIsNotTakenFromTheCurrentFolder) {
+  const fs::path folder = machine_.root() / "recordings";
+  fs::create_directories(folder);
+  const fs::path ran = machine_.root() / "ran";
+  std::ofstream(folder / "planted") << "#!/bin/sh\ntouch '" << ran.string() << "'\n";
+  fs::permissions(folder / "planted", fs::perms::owner_all);
+  const fs::path before = fs::current_path();
+  fs::current_path(folder);
+  StartInfo info;
+  for (const char* name : {"planted", "planted.exe", "PLANTED.EXE"}) {
+    info.program = name;
+    auto p = Process::Start(info);
+    EXPECT_FALSE(p) << name;
+    if (p) p->Wait(10000);
+    else EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND) << name;
+  }
+  EXPECT_EQ(WinExec("planted.exe", kHide), ERROR_FILE_NOT_FOUND);
+  fs::current_path(before);
+  EXPECT_FALSE(fs::exists(ran));
+  // Named with its folder it is the person's choice, and runs.
+  info.program = (folder / "planted").string();
+  auto p = Process::Start(info);
+  ASSERT_TRUE(p) << GetLastError();
+  EXPECT_TRUE(p->Wait(10000));
+  EXPECT_TRUE(fs::exists(ran));
+}
+
 TEST_F(ProcessTest, WinExecSplitsWithoutShell) {
   fs::path out = machine_.root() / "win exec.txt";
   std::string line = "\"" + Child().string() + "\" write \"" + out.string() + "\" 0 \"a b\" $HOME;echo";
