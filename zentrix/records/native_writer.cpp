@@ -215,14 +215,14 @@ class SegmentValues {
     return ZX_OK;
   }
   // The same for a digital channel as bits: value j in bit j % 64 of
-  // out[j / 64] (the lowest bit of a value that is neither 0 nor 1).
+  // out[j / 64] (1 for a value that is neither 0 nor 1, as ZXdigGetBits).
   int FillBits(std::int64_t from, size_t n, std::uint64_t* out) {
     std::fill(out, out + (n + 63) / 64, std::uint64_t{0});
     if (s_.reduced) {
       // Every second position: value by value.
       values_.resize(n);
       const int rc = Fill(from, n, values_.data());
-      for (size_t j = 0; j < n; ++j) out[j / 64] |= static_cast<std::uint64_t>(values_[j] & 1) << (j % 64);
+      for (size_t j = 0; j < n; ++j) out[j / 64] |= static_cast<std::uint64_t>(values_[j] != 0) << (j % 64);
       return rc;
     }
     const std::int64_t real = std::clamp<std::int64_t>(have_ - from, 0, static_cast<std::int64_t>(n));
@@ -232,7 +232,7 @@ class SegmentValues {
       if (rc != ZX_OK) return rc;
       if (delivered < real) return ZX_ERR_MEMORY;
     }
-    if (last_ & 1)
+    if (last_ != 0)
       for (auto j = static_cast<size_t>(real); j < n; ++j) out[j / 64] |= std::uint64_t{1} << (j % 64);
     return ZX_OK;
   }

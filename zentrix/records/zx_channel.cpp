@@ -356,7 +356,7 @@ int GetBits(const std::vector<ZXblock>& blocks, const ZXrecord& rec, int first, 
   const int rc = GetRaw(blocks, rec, 0, false, first, count, 1, delivered, values.data(), nullptr);
   std::fill(bits, bits + (count + 63) / 64, std::uint64_t{0});
   for (int k = 0; k < delivered; ++k)
-    bits[k / 64] |= static_cast<std::uint64_t>(values[static_cast<size_t>(k)] & 1) << (k % 64);
+    bits[k / 64] |= static_cast<std::uint64_t>(values[static_cast<size_t>(k)] != 0) << (k % 64);
   return rc;
 }
 

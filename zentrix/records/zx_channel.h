@@ -40,9 +40,10 @@ int ZXdigFind(int setNumber, int channel, ZXdigChan*& out);
 // count values from position first with step; flags 0 recorded, 1 made up.
 int ZXanaGetRaw(int setNumber, int channel, int first, int count, int step, int& delivered, int* values, int* flags);
 int ZXdigGetRaw(int setNumber, int channel, int first, int count, int step, int& delivered, int* values, int* flags);
-// What ZXdigGetRaw gives with step 1, each value (0 or 1, its lowest bit
-// for a value that is neither) as bit k % 64 of bits[k / 64] (room for
-// (count + 63) / 64 words; the bits past the values delivered are 0).
+// What ZXdigGetRaw gives with step 1, each value (0 or 1; a value that is
+// neither is 1, an active channel as the window draws it) as bit k % 64 of
+// bits[k / 64] (room for (count + 63) / 64 words; the bits past the values
+// delivered are 0).
 int ZXdigGetBits(int setNumber, int channel, int first, int count, int& delivered, std::uint64_t* bits);
 // Physical values: offset + record scale x scale x raw, the scales taken as
 // the decimals they stand for (a value written with two decimals reads

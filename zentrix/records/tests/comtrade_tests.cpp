@@ -20,6 +20,7 @@
 #include "zentrix/records/tests/comtrade_maker.h"
 #include "zentrix/records/tests/records_test_util.h"
 #include "zentrix/records/zx_channel.h"
+#include "zentrix/records/zx_columns.h"
 #include "zentrix/records/zx_time.h"
 
 namespace {
@@ -717,6 +718,54 @@ TEST_F(Comtrade, NativeAndBackKeepsChannelsAndValues) {
     for (int d = 1; d <= digital; ++d) EXPECT_EQ(Raw(3, d, true, samples), Raw(1, d, true, samples)) << d;
     ZXstoreReset();
     for (const char* f : {"mid.ZTH", "mid.ZTX", "back.CFG", "back.DAT"}) std::filesystem::remove(Path(f));
+  }
+}
+
+// A digital field of an ASCII data file that is neither 0 nor 1 (2, 3, -1,
+// 255) is an active channel, as the window draws it: saved native (whose
+// digital channels are bits) it stays active, never taken by its lowest
+// bit (which made 2 and 4 inactive, 3 and 255 active). Read back, every
+// value is 1 where the source's is not 0; the source as read keeps its
+// values, and the window's columns show them active. A short file (read
+// line by line) and one large enough to be read in pieces side by side.
+TEST_F(Comtrade, DigitalValuesOtherThanZeroOrOneStayActiveInTheNativeSave) {
+  const int fields[] = {0, 1, 2, 3, -1, 255, 0, 4};
+  constexpr int kFields = static_cast<int>(sizeof fields / sizeof fields[0]);
+  for (int samples : {40, 200000}) {
+    SCOPED_TRACE(samples);
+    std::string cfg = "DIG,1\r\n3,1A,2D\r\n1,UL1,,,kV,0.01,0,0,-32768,32767\r\n1,TRIP,0\r\n2,START,0\r\n50\r\n1\r\n1000," +
+                      std::to_string(samples) + "\r\n01/02/03,10:20:30.000000\r\n01/02/03,10:20:30.010000\r\nASCII\r\n";
+    std::string dat;
+    for (int i = 0; i < samples; ++i)
+      dat += std::to_string(i + 1) + "," + std::to_string(i * 1000) + "," + std::to_string(i % 100) + "," +
+             std::to_string(fields[i % kFields]) + "," + std::to_string(fields[(i + 3) % kFields]) + "\r\n";
+    WriteFile(Path("dig.cfg"), cfg);
+    WriteFile(Path("dig.dat"), dat);
+    ASSERT_EQ(ZXsetOpen(1, "dig.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0);
+    ASSERT_EQ(ZXsetSaveAs(1, "dig.zth", Dir(), ZX_FMT_NATIVE), 0);
+    ASSERT_EQ(ZXsetOpen(2, "dig.zth", Dir(), ZX_FMT_NATIVE, 0), 0);
+    for (int d = 1; d <= 2; ++d) {
+      SCOPED_TRACE(d);
+      std::vector<int> source(static_cast<size_t>(samples)), active(static_cast<size_t>(samples));
+      for (int i = 0; i < samples; ++i) {
+        source[static_cast<size_t>(i)] = fields[(i + 3 * (d - 1)) % kFields];
+        active[static_cast<size_t>(i)] = source[static_cast<size_t>(i)] != 0 ? 1 : 0;
+      }
+      EXPECT_EQ(Raw(1, d, true, samples), source);
+      EXPECT_EQ(Raw(2, d, true, samples), active);
+      // The window's columns of many positions read the same states.
+      std::vector<int> ends(static_cast<size_t>(samples));
+      std::vector<ZXcolumn> columns(ends.size());
+      for (int i = 0; i < samples; ++i) ends[static_cast<size_t>(i)] = i + 2;
+      int delivered = 0;
+      ASSERT_EQ(ZXdigGetColumns(1, d, 1, ends.data(), samples, delivered, columns.data()), 0);
+      ASSERT_EQ(delivered, samples);
+      std::vector<int> shown;
+      for (const ZXcolumn& c : columns) shown.push_back(c.first);
+      EXPECT_EQ(shown, active);
+    }
+    ZXstoreReset();
+    for (const char* f : {"dig.ZTH", "dig.ZTX"}) std::filesystem::remove(Path(f));
   }
 }
 

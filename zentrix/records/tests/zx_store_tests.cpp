@@ -342,7 +342,8 @@ TEST_F(ZxStoreTest, ReadingPadsInterpolatesAndKeepsExtremes) {
 
 // A digital channel's values as bits are its values wherever they are
 // read: inside a block of bits and across its words, across blocks, in a
-// slower block, in a wide block, over the pads and past the end.
+// slower block, in a wide block (its 2 an active channel: 1), over the pads
+// and past the end.
 TEST_F(ZxStoreTest, DigitalBitsAreTheValues) {
   FakeRecording f;
   f.rate = 1000;
@@ -365,7 +366,7 @@ TEST_F(ZxStoreTest, DigitalBitsAreTheValues) {
         ASSERT_EQ(ZXdigGetRaw(1, 1, first, count, 1, wantDelivered, values.data(), flags.data()), 0);
         std::vector<std::uint64_t> want((values.size() + 63) / 64), bits(want.size(), ~std::uint64_t{0});
         for (int k = 0; k < wantDelivered; ++k)
-          want[static_cast<size_t>(k / 64)] |= static_cast<std::uint64_t>(values[static_cast<size_t>(k)] & 1) << (k % 64);
+          want[static_cast<size_t>(k / 64)] |= static_cast<std::uint64_t>(values[static_cast<size_t>(k)] != 0) << (k % 64);
         ASSERT_EQ(ZXdigGetBits(1, 1, first, count, delivered, bits.data()), 0);
         EXPECT_EQ(delivered, wantDelivered) << pads << " " << first << " " << count;
         EXPECT_EQ(bits, want) << pads << " " << first << " " << count;
