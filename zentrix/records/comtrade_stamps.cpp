@@ -19,7 +19,7 @@ std::string Microseconds(double v) {
 
 }  // namespace
 
-ZXcomStampWatch::ZXcomStampWatch(const ZXcomConfig& cfg) {
+ZXcomStampWatch::ZXcomStampWatch(const ZXcomConfig& cfg) : binary_(cfg.binary) {
   int highest = 0;
   for (const ZXsegment& s : cfg.segments) highest = std::max(highest, s.rate);
   if (highest <= 0) return;
@@ -63,7 +63,7 @@ std::string ZXcomStampWatch::Disagreement(const ZXcomConfig& cfg) const {
   std::lock_guard<std::mutex> hold(mutex_);
   for (const Check& c : checks_) {
     if (!c.taken) continue;
-    const double stamp = c.stamp * cfg.timeMultiplier;
+    const double stamp = (binary_ && c.stamp < 0 ? c.stamp + 4294967296.0 : c.stamp) * cfg.timeMultiplier;
     if (!(std::fabs(stamp - c.expected) > half_)) continue;
     char text[300];
     std::snprintf(text, sizeof text,

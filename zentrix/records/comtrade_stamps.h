@@ -46,5 +46,8 @@ class ZXcomStampWatch {
   };
   std::vector<Check> checks_;  // by line, ascending; stamps under mutex_
   double half_ = 0;
+  // The text is Bundlex's of BINARY data, whose 4-byte unsigned stamps it
+  // writes signed: a negative one stands for itself plus 2^32.
+  bool binary_ = false;
   mutable std::mutex mutex_;
 };

@@ -212,6 +212,61 @@ TEST_P(HandoffThrough, TheScratchFilesAreGoneWhenTheOpenReturns) {
   EXPECT_EQ(RemovedFilesHeld(), std::vector<std::string>{});
 }
 
+// The BINARY form's time stamp is a 4-byte unsigned number of microseconds
+// (of the time multiplier), which Bundlex writes as it reads it, signed: a
+// recording longer than 2^31 microseconds (here one sample a second, 2,200
+// of them) has stamps past 2147483647 that Bundlex's text gives negative.
+// They are where the rates place their samples, so the open says nothing
+// of them, as it says nothing of the same recording in ASCII; a stamp that
+// disagrees is still said, with its unsigned value.
+TEST_P(HandoffThrough, BinaryStampsPast2To31AreReadAsTheUnsignedNumbersTheyAre) {
+  InstallBundlex(GetParam());
+  constexpr std::uint32_t kSamples = 2200;
+  const std::string cfg = "STATION,DEV,1999\r\n1,1A,0D\r\n1,IA,,,A,0.5,0,0,-32767,32767\r\n50\r\n1\r\n1," +
+                          std::to_string(kSamples) + "\r\n01/02/2003,10:20:30.000000\r\n01/02/2003,10:20:31.000000\r\n";
+  const auto dat = [&](std::uint32_t lastStampLate) {
+    std::string d;
+    for (std::uint32_t s = 0; s < kSamples; ++s) {
+      Le(d, s + 1, 4);
+      Le(d, s * 1000000u + (s + 1 == kSamples ? lastStampLate : 0u), 4);
+      Le(d, s % 100, 2);
+    }
+    return d;
+  };
+  const struct {
+    const char* form;
+    std::uint32_t late;
+    std::vector<std::string> notes;
+  } cases[] = {
+      {"BINARY", 0, {}},
+      {"ASCII", 0, {}},
+      {"BINARY", 1000000,
+       {"the time stamps of the .DAT are not read: data line 2200 is stamped 2200000000 microseconds, where the "
+        "rates place it at 2199000000 (more than half a sample, 500000 microseconds, apart)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.form) + " " + std::to_string(c.late));
+    std::string data = dat(c.late);
+    if (std::string_view(c.form) == "ASCII") {
+      // The same samples as the standard's ASCII lines, stamps unsigned.
+      data.clear();
+      for (std::uint32_t s = 0; s < kSamples; ++s)
+        data += std::to_string(s + 1) + "," + std::to_string(std::uint64_t{s} * 1000000u) + "," +
+                std::to_string(s % 100) + "\r\n";
+    }
+    WriteFile(user_ / "Long.CFG", cfg + c.form + "\r\n1\r\n");
+    WriteFile(user_ / "Long.DAT", data);
+    ASSERT_EQ(ZXsetOpen(1, "Long.cfg", user_.string(), ZX_FMT_COMTRADE, 0), 0);
+    EXPECT_EQ(ZXsetOpenNotes(), c.notes);
+    std::vector<int> v(kSamples), flags(kSamples);
+    int delivered = 0;
+    ASSERT_EQ(ZXanaGetRaw(1, 1, 1, kSamples, 1, delivered, v.data(), flags.data()), 0);
+    ASSERT_EQ(delivered, static_cast<int>(kSamples));
+    for (std::uint32_t s = 0; s < kSamples; ++s) EXPECT_EQ(v[s], static_cast<int>(s % 100)) << s;
+    ZXsetClose(1);
+  }
+}
+
 // What conversions killed during their own clean-up left in the machine's
 // temporary folder goes with the next conversion: a private folder that
 // still holds its mark (with what was not removed yet), and one emptied to
