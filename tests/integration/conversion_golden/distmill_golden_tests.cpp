@@ -151,14 +151,16 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"OUT.ZTH", "4c04e2a752f32751"}, {"OUT.ZTX", "18fec5ab99cb99cd"}}, Odd::spacing},
         GoldenCase{"AsciiNotNumbersToNative", Shape(8, 16, {{1000, 3000}}, false, false), 1, "out.zth", {},
                    Odd::notNumbers, true},
+        // Its digital fields of -98765432109 (held at -2147483648) are active
+        // channels, as every value other than 0.
         GoldenCase{"AsciiWideValuesToNative", Shape(8, 16, {{1000, 3000}}, false, false), 1, "out.zth",
-                   {{"OUT.ZTH", "11d17859acd851b3"}, {"OUT.ZTX", "26d468ffab2ab998"}}, Odd::wide},
+                   {{"OUT.ZTH", "11d17859acd851b3"}, {"OUT.ZTX", "243bff29acf91768"}}, Odd::wide},
         GoldenCase{"LargeAsciiOddSpacingToNative", Shape(8, 16, {{4000, 70000}}, false, false), 1, "out.zth",
                    {{"OUT.ZTH", "d282304b364f87db"}, {"OUT.ZTX", "d0685b84408e74f5"}}, Odd::spacing},
         GoldenCase{"LargeAsciiNotNumbersToNative", Shape(8, 16, {{4000, 70000}}, false, false), 1, "out.zth", {},
                    Odd::notNumbers, true},
         GoldenCase{"LargeAsciiWideValuesToNative", Shape(8, 16, {{4000, 70000}}, false, false), 1, "out.zth",
-                   {{"OUT.ZTH", "e24fe04781189ba5"}, {"OUT.ZTX", "1d4a8684017e62c0"}}, Odd::wide},
+                   {{"OUT.ZTH", "e24fe04781189ba5"}, {"OUT.ZTX", "07e05b5ae19d9f40"}}, Odd::wide},
         GoldenCase{"LargeAsciiRenumberedToNative", Shape(8, 16, {{4000, 70000}}, false, false), 1, "out.zth",
                    {{"OUT.ZTH", "d282304b364f87db"}, {"OUT.ZTX", "d0685b84408e74f5"}}, Odd::renumbered},
         GoldenCase{"LargeAsciiOneNumberToNative", Shape(6, 20, {{2000, 30000}, {1000, 20000}, {2000, 10000}}, false,
