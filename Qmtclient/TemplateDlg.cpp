@@ -12,6 +12,8 @@ std::string WindowText(HWND hwnd) {
 
 }  // namespace
 
+const char CTemplateSaveDlg::kDescriptionWithSeparator[] = "A template description cannot hold a tab.";
+
 CTemplateDlg::CTemplateDlg(const DialogTemplate& tmpl, HWND parent) : CClientDialog(tmpl, parent) {}
 
 void CTemplateDlg::AddTemplate(const std::string& text) { m_library.Add(text); }
@@ -150,6 +152,14 @@ void CTemplateSaveDlg::OnOK() {
   TakeDescription();
   const std::string name = EditText();
   if (name.empty()) return;  // Save is enabled only with a name
+  // The separator parts name and description in the library: a description
+  // holding one (pasted; the name's combo takes no control characters) would
+  // come back cut at it. The dialog stays, with the text, to be mended.
+  if (m_description.find(m_separator) != std::string::npos) {
+    MessageBoxA(m_hWnd, kDescriptionWithSeparator, WindowText(m_hWnd).c_str(), MB_OK | MB_ICONEXCLAMATION);
+    SetFocus(GetDlgItem(m_hWnd, kDescriptionId));
+    return;
+  }
   m_resultText = name + m_separator + m_description + m_separator;
   EndDialog(m_hWnd, IDOK);
 }

@@ -62,6 +62,8 @@ class CTemplateOpenDlg : public CTemplateDlg {
 class CTemplateSaveDlg : public CTemplateDlg {
  public:
   static constexpr int IDD = 238;
+  // The box of Save for a description holding the separator.
+  static const char kDescriptionWithSeparator[];
   explicit CTemplateSaveDlg(HWND parent);
   static const DialogTemplate& Template();
 

@@ -5,6 +5,7 @@
 
 #include "Qmtclient/TemplateDlg.h"
 #include "Qmtclient/tests/client_fixture.h"
+#include "platform/ui/clipboard_data.h"
 #include "platform/ui/snapshot.h"
 
 namespace {
@@ -140,6 +141,34 @@ TEST_F(TemplateTest, TheSaveDialogTakesANameAndKnowsTheExistingOnesByCase) {
     EXPECT_EQ(Script().receivedContains, c.id + "\n");
     EXPECT_EQ(Script().received[c.id], c.text);
   }
+}
+
+// The tab parts the name from the description in the library: a pasted
+// description with a tab would come back cut at it. Save refuses it and
+// keeps the dialog, with what was pasted, for the person to mend.
+TEST_F(TemplateTest, TheSaveDialogRefusesADescriptionWithATabAndKeepsIt) {
+  Script().templates.clear();
+  automation::Begin();
+  automation::AnswerMessageBox(IDOK);
+  automation::OnNextDialog([&](HWND d) {
+    automation::TypeText(automation::FindControl(d, 222), "Line 1");
+    HWND description = automation::FindControl(d, 221);
+    ASSERT_TRUE(tqv::ui::SetClipboardText(description, "Long\tline"));
+    SetFocus(description);
+    automation::PressKey(description, 'V', automation::kControl);
+    EXPECT_EQ(automation::ReadText(description), "Long\tline");
+    automation::Click(GetDlgItem(d, IDOK));
+    if (Boxes().empty()) return;  // the dialog took it: the checks below say what came of it
+    EXPECT_EQ(GetFocus(), description);
+    EXPECT_EQ(automation::ReadText(description), "Long\tline") << "nothing pasted is lost";
+    SendMessageA(description, EM_SETSEL, 0, -1);
+    automation::TypeText(description, "Long line");
+    automation::Click(GetDlgItem(d, IDOK));
+  });
+  EXPECT_EQ(Dialog().ChooseTemplate(false), 1);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Save Template|A template description cannot hold a tab."});
+  EXPECT_EQ(Script().receivedContains, "-1\n");
+  EXPECT_EQ(Script().received["-1"], "Line 1\tLong line\t");
 }
 
 TEST_F(TemplateTest, ANamedTemplateIsResolvedInTheLibrary) {
