@@ -1,12 +1,16 @@
 #include "Qmtclient/TemplateDlg.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace qmt {
 
 namespace {
 
+// The whole text, however long: a name or description is never cut.
 std::string WindowText(HWND hwnd) {
-  char text[1024] = {};
-  GetWindowTextA(hwnd, text, sizeof text);
+  std::string text(static_cast<size_t>(std::max(0, GetWindowTextLengthA(hwnd))) + 1, '\0');
+  text.resize(static_cast<size_t>(std::max(0, GetWindowTextA(hwnd, text.data(), static_cast<int>(text.size())))));
   return text;
 }
 
@@ -23,8 +27,13 @@ int CTemplateDlg::FindTemplate(const std::string& name, std::string* description
 }
 
 std::string CTemplateDlg::ItemText(UINT getText, int item) const {
-  char text[1024] = {};
-  SendDlgItemMessageA(m_hWnd, kListId, getText, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(text));
+  // The item's whole text: the control writes all of it, whatever its length.
+  const UINT getLength = getText == LB_GETTEXT ? LB_GETTEXTLEN : CB_GETLBTEXTLEN;
+  const LRESULT length = SendDlgItemMessageA(m_hWnd, kListId, getLength, static_cast<WPARAM>(item), 0);
+  if (length < 0) return {};
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  SendDlgItemMessageA(m_hWnd, kListId, getText, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(std::strlen(text.c_str()));
   return text;
 }
 

@@ -171,6 +171,42 @@ TEST_F(TemplateTest, TheSaveDialogRefusesADescriptionWithATabAndKeepsIt) {
   EXPECT_EQ(Script().received["-1"], "Line 1\tLong line\t");
 }
 
+// Names and descriptions longer than any fixed buffer: the library's
+// entries are listed and chosen whole, and what is typed is saved whole.
+TEST_F(TemplateTest, LongNamesAndDescriptionsAreListedChosenAndSavedWhole) {
+  const std::string name = "Z" + std::string(1500, 'n');
+  const std::string description = "D" + std::string(1500, 'd');
+  Script().templates = {"Line 1\tBasic\t", name + "\t" + description + "\t"};
+
+  automation::OnNextDialog([&](HWND d) {
+    HWND list = automation::FindControl(d, 222);
+    ASSERT_TRUE(automation::SelectListItem(list, name));
+    EXPECT_EQ(automation::ReadText(automation::FindControl(d, 221)), description);
+    automation::Click(GetDlgItem(d, IDOK));
+  });
+  automation::AnswerMessageBox(IDOK);
+  EXPECT_EQ(Dialog().ChooseTemplate(true), 1);
+  EXPECT_EQ(Script().receivedContains, "1\n");
+  EXPECT_EQ(Script().received["1"], name + "\t" + description + "\t");
+
+  automation::Begin();
+  Script().receivedContains.clear();
+  const std::string typed = "New " + std::string(1500, 't');
+  automation::OnNextDialog([&](HWND d) {
+    HWND combo = automation::FindControl(d, 222);
+    SetWindowTextA(combo, "");
+    automation::TypeText(combo, typed);
+    HWND field = automation::FindControl(d, 221);
+    ASSERT_TRUE(tqv::ui::SetClipboardText(field, description));
+    SendMessageA(field, EM_SETSEL, 0, -1);
+    automation::PressKey(field, 'V', automation::kControl);
+    automation::Click(GetDlgItem(d, IDOK));
+  });
+  EXPECT_EQ(Dialog().ChooseTemplate(false), 1);
+  EXPECT_EQ(Script().receivedContains, "-1\n");
+  EXPECT_EQ(Script().received["-1"], typed + "\t" + description + "\t");
+}
+
 TEST_F(TemplateTest, ANamedTemplateIsResolvedInTheLibrary) {
   const struct {
     const char* name;
