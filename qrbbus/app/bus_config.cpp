@@ -20,7 +20,7 @@ using tqv::log::FormatChecked;
 constexpr size_t kMaxCommandLinePath = 143;
 
 std::string ReadString(const char* section, const char* key, const char* def, const std::string& file,
-                       size_t size = 260) {
+                       size_t size = kConfigValueLength + 1) {
   std::string buf(size, '\0');
   DWORD n = GetPrivateProfileStringA(section, key, def, buf.data(), static_cast<DWORD>(buf.size()), file.c_str());
   buf.resize(n);

@@ -10,6 +10,7 @@
 // the pointer file's ConfigurationFile, else QRBBUS.ini in the current
 // folder (then written to the pointer file). Paths are kept in their long
 // form, each folder with the name the file system reports.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,6 +20,9 @@
 #include "qrbbus/app/qrb_log.h"
 
 namespace qrbbus {
+
+// The characters of a text value the configuration's reader takes back.
+inline constexpr std::size_t kConfigValueLength = 259;
 
 struct TopicSettings {
   std::string interface = "COM1";

@@ -10,6 +10,7 @@
 #include "platform/profile/profile.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/ui.h"
+#include "qrbbus/app/bus_config.h"
 #include "qrbbus/app/qrb_texts.h"
 #include "qrbbus/server/config_dialogs.h"
 #include "qrbbus/server/dialog_fields.h"
@@ -78,7 +79,8 @@ bool Apply(HWND dlg, TopicState& s) {
     SendDlgItemMessageA(dlg, kTopicUpdateInterval, EM_SETSEL, 0, -1);
     return false;
   }
-  char phone[64] = {};
+  // The field holds at most what the reader takes back: stored as shown.
+  char phone[kConfigValueLength + 1] = {};
   GetDlgItemTextA(dlg, kTopicTelephone, phone, sizeof phone);
   t.telephoneNo = phone;
   t.slave = static_cast<int>(slave);
@@ -102,6 +104,7 @@ INT_PTR TopicProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
       LRESULT at = SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(i.c_str()));
       if (strcasecmp(i.c_str(), s->settings.interface.c_str()) == 0) SendMessageA(combo, CB_SETCURSEL, at, 0);
     }
+    SendDlgItemMessageA(dlg, kTopicTelephone, EM_LIMITTEXT, kConfigValueLength, 0);
     SetDlgItemTextA(dlg, kTopicTelephone, s->settings.telephoneNo.c_str());
     SetDlgItemInt(dlg, kTopicSlave, static_cast<UINT>(s->settings.slave), TRUE);
     SetDlgItemTextA(dlg, kTopicUpdateInterval, std::to_string(s->settings.updateInterval).c_str());

@@ -290,6 +290,37 @@ TEST_F(ConfigDialogsTest, TelephoneFieldFollowsTheInterfaceAndTheTopicIsWritten)
   EXPECT_EQ(Get("Topic Relay 7", "UpdateInterval"), "50");
 }
 
+// A dial string is stored as the field shows it: a long one whole, and
+// one past what the topic's reader takes back is stopped while typed.
+TEST_F(ConfigDialogsTest, TheTelephoneNumberIsStoredAsTheFieldShowsIt) {
+  const std::string digits = "0,,0049301234567,,,,1234#,,,,";
+  const struct {
+    const char* topic;
+    std::string typed;
+    size_t shown;
+  } cases[] = {{"Dial Long", digits + digits + digits, digits.size() * 3}, {"Dial Longer", std::string(300, '5'), 259}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.topic);
+    automation::Begin();
+    std::string shown;
+    automation::OnNextDialog([&](HWND dlg) {
+      automation::TypeText(GetDlgItem(dlg, kTopicName), c.topic);
+      ASSERT_TRUE(automation::SelectComboItem(GetDlgItem(dlg, kTopicInterface), "TAPI"));
+      SetText(dlg, kTopicTelephone, "");
+      automation::TypeText(GetDlgItem(dlg, kTopicTelephone), c.typed);
+      shown = Text(dlg, kTopicTelephone);
+      SetText(dlg, kTopicSlave, "7");
+      SetText(dlg, kTopicUpdateInterval, "1000");
+      automation::Click(GetDlgItem(dlg, IDOK));
+    });
+    EXPECT_TRUE(TopicDialog(nullptr, dialogs_, "", true));
+    EXPECT_EQ(shown, c.typed.substr(0, c.shown));
+    EXPECT_EQ(Get((std::string("Topic ") + c.topic).c_str(), "TelephoneNo"), shown);
+    EXPECT_EQ(config_.ReadTopic(c.topic).telephoneNo, shown);
+    EXPECT_TRUE(automation::End().empty());
+  }
+}
+
 TEST_F(ConfigDialogsTest, TopicsWhileInUseOpenReadOnlyAndADeleteIsAskedWhenAllowed) {
   automation::AnswerMessageBox(IDOK);  // not allowed
   automation::OnNextDialog([](HWND list) {
