@@ -55,10 +55,13 @@ bool Apply(HWND dlg, ParametersState& s) {
   std::string target = folder + "\\QRBBUS.ini";
   std::string current = config.configurationFile();
   if (strcasecmp(target.c_str(), current.c_str()) != 0) {
+    // A copy asked for and not made moves nothing: the server would go on
+    // from whatever file is there, not the configuration the person copied.
     if (tqv::fs::Exists(current) &&
         MessageBoxA(dlg, txt::kCopyConfiguration.text, s.dialogs->driverName().c_str(),
-                    MB_YESNO | MB_ICONQUESTION) == IDYES)
-      CopyFileA(current.c_str(), target.c_str(), FALSE);
+                    MB_YESNO | MB_ICONQUESTION) == IDYES &&
+        !CopyFileA(current.c_str(), target.c_str(), FALSE))
+      return Fail(dlg, s, txt::kUnableToSave.text, MB_ICONEXCLAMATION, kParFolder);
     config.SetConfigurationFile(target);
   }
   if (!config.WriteServerParameters(p)) return Fail(dlg, s, txt::kUnableToSave.text, MB_ICONEXCLAMATION, IDCANCEL);

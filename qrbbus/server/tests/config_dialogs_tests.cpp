@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
@@ -53,6 +55,10 @@ class ConfigDialogsTest : public tqv::ui::testing::UiTest {
     return text;
   }
   static std::vector<std::string> Boxes() { return testing::Boxes(); }
+  static std::string Content(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
   static void Keep(HWND dlg, const char* name) { testing::KeepSnapshot(dlg, name); }
   static void SetText(HWND dlg, int id, const std::string& text) { SetDlgItemTextA(dlg, id, text.c_str()); }
   static std::string Text(HWND dlg, int id) { return automation::ReadText(GetDlgItem(dlg, id)); }
@@ -414,6 +420,37 @@ TEST_F(ConfigDialogsTest, ParametersCheckTickAndFolderThenMoveTheFileWithYesOrNo
   }
   EXPECT_EQ(config_.configurationFile(), "C:\\Third\\QRBBUS.ini");
   EXPECT_EQ(Get("Topic EXIST", "Interface", old), "COM1");
+}
+
+// Yes to the copy and the copy cannot be made (a read-only configuration
+// file of that name in the folder): nothing moves, and the box says so,
+// rather than the server going on from the other file after "applied".
+TEST_F(ConfigDialogsTest, ParametersKeepTheFileWhenTheAskedCopyFails) {
+  const std::string old = config_.configurationFile();
+  const std::filesystem::path there = machine_.driveC() / "Third" / "QRBBUS.ini";
+  ASSERT_TRUE(WritePrivateProfileStringA("Topic OTHER", "Interface", "COM2", "C:\\Third\\QRBBUS.ini"));
+  std::filesystem::permissions(there, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+  const std::string pointed = Get("QRBBUS", "ConfigurationFile", config_.pointerFile());
+  const std::string before = Content(there);
+
+  automation::Begin();
+  automation::AnswerMessageBox(IDYES);
+  automation::AnswerMessageBox(IDOK);
+  automation::OnNextDialog([&](HWND dlg) {
+    SetText(dlg, kParProtocolTimer, "200");
+    SetText(dlg, kParFolder, "C:\\Third");
+    automation::Click(GetDlgItem(dlg, IDOK));
+    EXPECT_EQ(GetFocus(), GetDlgItem(dlg, kParFolder));
+    automation::Click(GetDlgItem(dlg, IDCANCEL));
+  });
+  EXPECT_FALSE(ParametersDialog(nullptr, dialogs_, false));
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{
+                         "Do you want to copy the current\nconfiguration file to the new location? | YesNo, Question",
+                         "Unable to save configuration information | OK, Warning"}));
+  EXPECT_TRUE(automation::End().empty());
+  EXPECT_EQ(config_.configurationFile(), old);
+  EXPECT_EQ(Get("QRBBUS", "ConfigurationFile", config_.pointerFile()), pointed);
+  EXPECT_EQ(Content(there), before) << "the other file is left alone";
 }
 
 }  // namespace
