@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +33,42 @@ int HoldReplaced(const std::string& target, std::uint64_t from) {
     return -1;
   }
   return fd;
+}
+
+// Makes this process's temporary for the native target
+// ("<name>.tmp-<pid>-XXXXXX") and holds it (an flock through a second
+// descriptor, *held, kept across the stream's close until the rename), so
+// that a clean-up never takes it while it is written, whatever process id
+// the cleaner sees. A clean-up that took the file in the moment between
+// its making and the hold has removed it: another one is made. The
+// descriptor to write, or -1 with GetLastError set.
+int MakeHeldTemporary(const std::filesystem::path& native, std::string* temp, int* held) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    *temp = (native.parent_path() / (TemporaryPrefix(native.filename().string(), ::getpid()) + "XXXXXX")).string();
+    const int fd = ::mkostemp(temp->data(), O_CLOEXEC);
+    if (fd < 0) {
+      SetErrnoError(errno, native);
+      return -1;
+    }
+    struct stat st {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) {
+      *held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+      if (*held >= 0) return fd;
+      const int err = errno;
+      ::close(fd);
+      ::unlink(temp->c_str());
+      SetErrnoError(err, native);
+      return -1;
+    }
+    ::close(fd);  // the clean-up that holds it removes it
+  }
+  SetLastError(ERROR_SHARING_VIOLATION);
+  return -1;
+}
+
+void ReleaseHeld(int& held) {
+  if (held >= 0) ::close(held);
+  held = -1;
 }
 
 }  // namespace
@@ -76,18 +113,16 @@ void AtomicFile::Open(const std::string& nativeTarget) {
   const mode_t mode = ::stat(native.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) ? st.st_mode & 0775 : 0644;
   if (sync_ == Sync::kToDisk) RemoveStaleTemporaries(native);
   // Named as RemoveStaleTemporaries expects: "<name>.tmp-<pid>-XXXXXX".
-  std::string temp = (native.parent_path() / (TemporaryPrefix(native.filename().string(), ::getpid()) + "XXXXXX")).string();
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) {
-    SetErrnoError(errno, native);
-    return;
-  }
+  std::string temp;
+  const int fd = MakeHeldTemporary(native, &temp, &held_);
+  if (fd < 0) return;
   ::fchmod(fd, mode);
   file_ = ::fdopen(fd, "wb");
   if (file_ == nullptr) {
     const int err = errno;
     ::close(fd);
     ::unlink(temp.c_str());
+    ReleaseHeld(held_);
     SetLastError(Win32FromErrno(err));
     return;
   }
@@ -153,10 +188,9 @@ bool AtomicFile::Commit() {
     err = errno;
   }
   if (replaced >= 0) CloseInBackground(replaced, closeReplacedFrom_);
-  if (!ok) {
-    ::unlink(temp_.c_str());
-    SetLastError(Win32FromErrno(err));
-  }
+  if (!ok) ::unlink(temp_.c_str());
+  ReleaseHeld(held_);
+  if (!ok) SetLastError(Win32FromErrno(err));
   temp_.clear();
   return ok;
 }
@@ -170,6 +204,7 @@ void AtomicFile::Abandon() {
     ::unlink(temp_.c_str());
     temp_.clear();
   }
+  ReleaseHeld(held_);
 }
 
 }  // namespace tqv::fs

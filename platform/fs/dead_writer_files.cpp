@@ -105,6 +105,17 @@ std::vector<std::string> NamesIn(const std::filesystem::path& folder) {
   return names;
 }
 
+// Removes the regular file at path when nobody holds it (links refused,
+// nothing else opened): a writer at work holds what it writes, also one
+// whose process id this process cannot see (another pid namespace), so a
+// process id that looks ended alone never takes a live writer's file.
+void RemoveIfUnheld(const std::filesystem::path& path) {
+  const int fd = OpenRegularNative(path.string(), O_RDONLY, {kNoBound, false});
+  if (fd < 0) return;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, path)) ::unlink(path.c_str());
+  ::close(fd);
+}
+
 // Removes the temporaries of the named files of one folder whose writers
 // have ended.
 void RemoveEndedIn(const std::filesystem::path& folder, const std::set<std::string>& targets) {
@@ -116,7 +127,7 @@ void RemoveEndedIn(const std::filesystem::path& folder, const std::set<std::stri
       const std::string target = name.substr(0, end);
       if (!targets.count(target)) continue;
       const std::filesystem::path path = folder / name;
-      if (Ended(WriterOf(name, target, IsTemporarySuffix)) && KindAt(path) == S_IFREG) ::unlink(path.c_str());
+      if (Ended(WriterOf(name, target, IsTemporarySuffix)) && KindAt(path) == S_IFREG) RemoveIfUnheld(path);
       break;
     }
   }
@@ -185,10 +196,21 @@ void RemoveEndedMaking(const std::filesystem::path& parent, const std::string& n
   const pid_t writer = WriterOf(name, target, [](std::string_view rest) { return rest == kMaking; });
   const std::filesystem::path path = parent / name;
   if (!Ended(writer) || KindAt(path) != S_IFDIR) return;
-  for (const std::string& inside : NamesIn(path))
-    if (inside != holdName || KindAt(path / inside) != S_IFREG) return;
-  ::unlink((path / std::string(holdName)).c_str());
+  const std::vector<std::string> inside = NamesIn(path);
+  for (const std::string& entry : inside)
+    if (entry != holdName || KindAt(path / entry) != S_IFREG) return;
+  if (inside.empty()) {
+    ::rmdir(path.c_str());
+    return;
+  }
+  // Its writer holds the hold file until the folder has its name: one whose
+  // process id this process cannot see is still at work.
+  const std::filesystem::path holdFile = path / std::string(holdName);
+  const int fd = HoldIfAbandoned(holdFile, holdFile.string(), {});
+  if (fd < 0) return;
+  ::unlink(holdFile.c_str());
   ::rmdir(path.c_str());
+  ::close(fd);
 }
 
 }  // namespace

@@ -154,6 +154,7 @@ class AtomicFile {
   bool stream_ = false;
   std::string refusal_;
   std::string temp_;    // native
+  int held_ = -1;       // holds the temporary (flock) from its making until it is renamed or removed
   std::string target_;  // native
   Sync sync_;
   std::uint64_t closeReplacedFrom_;

@@ -3,9 +3,11 @@
 // later run remove the file or take it over.
 #include "platform/fs/dead_writer_files.h"
 #include "platform/fs/file_turn.h"
+#include "platform/fs/files.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sched.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -294,6 +296,59 @@ TEST_F(DeadWriterFiles, AWorkFolderGoesWhenItsWriterHasEnded) {
   EXPECT_TRUE(RemoveAbandonedWorkFolder("C:\\work\\run2", "hold"));
 }
 
+
+// Runs `look` in a process of a pid namespace of its own (its own process
+// ids: none of this process's is seen there), as a program that shares the
+// files but not the processes (a container) does. The exit code of that
+// process: 0 when it ran, 77 when no such namespace could be made.
+int InOwnPidNamespace(const std::function<void()>& look) {
+  const pid_t outer = ::fork();
+  if (outer < 0) return -1;
+  if (outer == 0) {
+    if (::unshare(::geteuid() == 0 ? CLONE_NEWPID : CLONE_NEWUSER | CLONE_NEWPID) != 0) ::_exit(77);
+    const pid_t inner = ::fork();  // the first process of the namespace
+    if (inner < 0) ::_exit(3);
+    if (inner == 0) {
+      look();
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(inner, &status, 0);
+    ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 4);
+  }
+  int status = 0;
+  ::waitpid(outer, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A writer at work whose process id the remover cannot see (it runs in
+// another pid namespace, or the remover does) is still at work: what it is
+// writing stays, and its save comes whole into place. Only its own hold on
+// the file tells, not its process id. Both kinds: a file's temporary and a
+// work folder being made (its hold file held, as MakeHeldWorkFolder holds
+// it until the folder takes its name).
+TEST_F(DeadWriterFiles, AWriterWhoseProcessIdIsNotSeenKeepsWhatItWrites) {
+  AtomicFile saving(std::string_view("C:\\work\\rec.dat"));
+  ASSERT_TRUE(saving.ok());
+  ASSERT_TRUE(saving.Write("first half, "));
+  const std::string making = "ZXC1_0.tmp-" + std::to_string(::getpid()) + "-new";
+  std::filesystem::create_directories(folder_ / making);
+  WorkFileHold hold;
+  ASSERT_TRUE(hold.Take("C:\\work\\" + making + "\\hold"));
+
+  const int ran = InOwnPidNamespace([] {
+    RemoveStaleTemporaries(std::string_view("C:\\work\\rec.dat"));
+    RemoveAbandonedWorkFolders("C:\\work", "ZXC", "hold");
+  });
+  if (ran == 77) GTEST_SKIP() << "no pid namespace of its own can be made here";
+  ASSERT_EQ(ran, 0);
+
+  EXPECT_TRUE(std::filesystem::exists(folder_ / making / "hold"));
+  ASSERT_TRUE(saving.Write("second half"));
+  EXPECT_TRUE(saving.Commit()) << GetLastError();
+  EXPECT_EQ(tqv::testing::ReadFile(folder_ / "rec.dat"), "first half, second half");
+  EXPECT_EQ(tqv::testing::FileNames(folder_), (std::set<std::string>{"rec.dat", making}));
+}
 
 // A hold file that is no regular file (a pipe, a link, a folder put in its
 // place) is passed over at once, never waited on or followed: the folder
