@@ -8,7 +8,10 @@
 //  - temporaries named after their target and their writer's process,
 //    "<name>.tmp-<pid>-XXXXXX" (AtomicFile's and WriteFileAtomic's: six
 //    letters or digits): a regular file of that form is left by a writer
-//    when no process of that id runs any more. Only the temporaries of the
+//    when no process of that id runs any more and nobody holds the file
+//    (its writer holds it, an flock, from its making until it has its
+//    final name: a writer whose process id this process cannot see, in
+//    another pid namespace, is still known to be at work). Only the temporaries of the
 //    files a program is about to write are removed, never every name of
 //    that look in a folder: a person's "Budget.tmp-2025-Q3.xlsx" stays;
 //  - work files under a fixed name: the writer holds the file with a
@@ -28,7 +31,7 @@ namespace tqv::fs {
 
 // Removes the temporaries of target (a path of either form, or native)
 // whose writers have ended: regular files "<target's name>.tmp-<pid>-XXXXXX"
-// beside it, nothing else.
+// beside it that nobody holds, nothing else.
 void RemoveStaleTemporaries(std::string_view target);
 void RemoveStaleTemporaries(const std::filesystem::path& nativeTarget);
 // The same for several targets (paths of either form), with one look at
@@ -64,7 +67,8 @@ bool RemoveAbandonedWorkFolder(std::string_view folder, std::string_view holdNam
 // RemoveAbandonedWorkFolder for every folder of `parent` (either form)
 // whose name begins with prefix, with what writers which have ended left
 // of such folders: the temporary one MakeHeldWorkFolder makes
-// ("<folder>.tmp-<pid>-new", holding nothing but the hold file) and a
+// ("<folder>.tmp-<pid>-new", holding nothing but the hold file, which
+// nobody holds) and a
 // folder "<prefix><pid>_<n>" (WorkFolderName) left empty by a writer killed
 // while it removed it.
 void RemoveAbandonedWorkFolders(std::string_view parent, std::string_view prefix, std::string_view holdName,

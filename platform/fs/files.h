@@ -74,7 +74,9 @@ bool MakeLink(const std::string& nativeTarget, std::string_view link);
 // --- a file written whole or not at all (atomic_file.cpp) ------------------
 // Bytes are streamed through stdio into a temporary file beside the target,
 // named as WriteFileAtomic's ("<name>.tmp-<pid>-XXXXXX", so a later save
-// removes what a killed writer left); Commit renames it over the target.
+// removes what a killed writer left) and held (an flock) until it is
+// renamed or removed, so no clean-up takes it meanwhile; Commit renames it
+// over the target.
 // Readers see the old file or the new one whole; a file destroyed or
 // abandoned uncommitted leaves the target untouched and no temporary.
 // New files get mode 0644, replaced ones keep their mode; a link in the
