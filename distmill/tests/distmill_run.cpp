@@ -26,6 +26,7 @@
 #include "common/bundlex_job_turn.h"
 #include "distmill/tests/distmill_process.h"
 #include "distmill/tests/stamp_file.h"
+#include "platform/fs/files.h"
 #include "platform/process/process.h"
 #include "platform/process/run_path.h"
 #include "platform/testing/fresh_machine.h"
@@ -746,6 +747,38 @@ TEST_F(DistmillRun, AFailedWriteIsLoggedWithItsCauseAndTheOutputPath) {
         << log;
     EXPECT_TRUE(fsys::is_empty(out)) << tqv::testing::FileNames(out).size();
   }
+}
+
+// A run of another machine's view of the processes (in a pid namespace of
+// its own, as in a container sharing the folder) sees no process of this
+// one's id: a save of the same output at work here keeps its temporary and
+// comes whole into place after the conversion.
+TEST_F(DistmillRun, ASaveAtWorkThatTheRunCannotSeeKeepsItsTemporary) {
+  WriteFile(work_ / "fault.cfg", kCfg);
+  WriteFile(work_ / "fault.dat", kDat);
+  fsys::create_directories(work_ / "Out");
+  Job(2, "fault.cfg", 1, "fault.zth");
+  tqv::fs::AtomicFile saving(std::string_view("C:\\Work\\Out\\FAULT.ZTX"));
+  ASSERT_TRUE(saving.ok());
+  ASSERT_TRUE(saving.Write("a save at work, "));
+  const int rc = RunPrepared(work_, [] {
+    // Distmill is the first process of a pid namespace of its own; the
+    // process started here waits for it and ends with its exit code.
+    if (::unshare(::geteuid() == 0 ? CLONE_NEWPID : CLONE_NEWUSER | CLONE_NEWPID) != 0) ::_exit(77);
+    const pid_t run = ::fork();
+    if (run < 0) return false;
+    if (run == 0) return true;
+    int status = 0;
+    ::waitpid(run, &status, 0);
+    ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  });
+  if (rc == 77) GTEST_SKIP() << "no pid namespace of its own can be made here";
+  ASSERT_EQ(rc, 0) << ReadFile(work_ / "KLF_ERR.LOG");
+  EXPECT_TRUE(fsys::exists(work_ / "Out" / "FAULT.ZTH"));
+  ASSERT_TRUE(saving.Write("written whole"));
+  EXPECT_TRUE(saving.Commit()) << GetLastError();
+  EXPECT_EQ(ReadFile(work_ / "Out" / "FAULT.ZTX"), "a save at work, written whole");
+  EXPECT_EQ(tqv::testing::FileNames(work_ / "Out"), (std::set<std::string>{"FAULT.ZTH", "FAULT.ZTX"}));
 }
 
 TEST_F(DistmillRun, TimeStampPath) {
