@@ -37,6 +37,16 @@ std::string WaitForValue(const fs::path& file, const std::string& key) {
   return {};
 }
 
+// The line of these tests: 9600 bit/s, no time sync, no event file.
+InterfaceSettings LineSettings() {
+  InterfaceSettings s;
+  s.bitRate = 9600;
+  s.timeSyncRate = 0;
+  s.syncOnTimechange = 0;
+  s.eventFile.clear();
+  return s;
+}
+
 class Program {
  public:
   explicit Program(const std::string& name, std::vector<std::string> args) {
@@ -75,11 +85,7 @@ TEST(QrbLine, EngineReadsThroughAThrottledPairFromTheSimulatorProgram) {
   config.Load("/D:C:\\QRBBUS.INI");
   SystemClock clock;
   QrbEngine engine(toolkit, log, config, clock);
-  InterfaceSettings s;
-  s.bitRate = 9600;
-  s.timeSyncRate = 0;
-  s.syncOnTimechange = 0;
-  s.eventFile.clear();
+  InterfaceSettings s = LineSettings();
   Port* port = engine.CreatePort("COM1", &s);
   ASSERT_TRUE(port);
   Station* station = engine.MakeStation(*port, 5);
@@ -131,11 +137,7 @@ TEST(QrbLine, ALateReplyIsNotTakenAsTheAnswerToTheNextRequest) {
   log.SetToolkitLog([&toolkit](std::string_view t) { toolkit.Log(t); });
   SystemClock clock;
   QrbEngine engine(toolkit, log, config, clock);
-  InterfaceSettings s;
-  s.bitRate = 9600;
-  s.timeSyncRate = 0;
-  s.syncOnTimechange = 0;
-  s.eventFile.clear();
+  InterfaceSettings s = LineSettings();
   s.replyTimeout = 500;
   s.retries = 0;
   Port* port = engine.CreatePort("COM1", &s);
