@@ -116,6 +116,26 @@ TEST_F(PrintTest, FailingStartDocIsReportedAndWritesNothing) {
   DeleteDC(dc);
 }
 
+// Prints one page of a settings report to the file; whether the document
+// was started and ended.
+bool PrintAPageTo(const std::filesystem::path& file) {
+  HDC dc = CreateDCA("HPPCL", "Office Laser", nullptr, nullptr);
+  if (dc == nullptr) return false;
+  DOCINFOA di;
+  di.lpszDocName = "Settings report";
+  const std::string output = file.string();
+  di.lpszOutput = output.c_str();
+  bool printed = StartDocA(dc, &di) > 0;
+  if (printed) {
+    StartPage(dc);
+    TextOutA(dc, 200, 200, "A page of the settings", 22);
+    EndPage(dc);
+    printed = EndDoc(dc) > 0;
+  }
+  DeleteDC(dc);
+  return printed;
+}
+
 // A document printed to a file that cannot take it (a folder at the name, a
 // write stopped part-way by the file size limit) is reported as failed, and
 // what stood at the name stays as it was, with nothing left beside it.
@@ -135,25 +155,12 @@ TEST_F(PrintTest, APrintThatCannotBePutInPlaceFailsAndLeavesTheNameAsItWas) {
     std::filesystem::remove_all(file);
     c.place();
     const auto kind = std::filesystem::symlink_status(file).type();
-    HDC dc = CreateDCA("HPPCL", "Office Laser", nullptr, nullptr);
-    ASSERT_NE(dc, nullptr);
-    DOCINFOA di;
-    di.lpszDocName = "Settings report";
-    const std::string output = file.string();
-    di.lpszOutput = output.c_str();
     bool printed = false;
     {
       const tqv::testing::FileSizeLimit limit(c.limit);
       ASSERT_TRUE(limit.set());
-      printed = StartDocA(dc, &di) > 0;
-      if (printed) {
-        StartPage(dc);
-        TextOutA(dc, 200, 200, "A page of the settings", 22);
-        EndPage(dc);
-        printed = EndDoc(dc) > 0;
-      }
+      printed = PrintAPageTo(file);
     }
-    DeleteDC(dc);
     EXPECT_FALSE(printed);
     tqv::testing::ExpectLeftAsItWas(file, kind, "old document");
   }
@@ -174,18 +181,7 @@ TEST_F(PrintTest, APrintToAFileTakesAwayWhatAKilledPrintOfItLeft) {
   const std::string running = "printed.pdf.tmp-" + std::to_string(::getpid()) + "-Zz9Yy8";
   const std::string persons = "printed.pdf.tmp-notes";
   for (const std::string& name : {left, running, persons}) tqv::testing::WriteFile(machine_.root() / name, name);
-  HDC dc = CreateDCA("HPPCL", "Office Laser", nullptr, nullptr);
-  ASSERT_NE(dc, nullptr);
-  DOCINFOA di;
-  di.lpszDocName = "Settings report";
-  const std::string output = file.string();
-  di.lpszOutput = output.c_str();
-  ASSERT_GT(StartDocA(dc, &di), 0);
-  StartPage(dc);
-  TextOutA(dc, 200, 200, "A page of the settings", 22);
-  EndPage(dc);
-  EXPECT_GT(EndDoc(dc), 0);
-  DeleteDC(dc);
+  EXPECT_TRUE(PrintAPageTo(file));
   EXPECT_FALSE(std::filesystem::exists(machine_.root() / left));
   for (const std::string& name : {running, persons})
     EXPECT_EQ(tqv::testing::ReadFile(machine_.root() / name), name) << name;

@@ -9,6 +9,23 @@
 
 namespace qrbbus::testing {
 
+bool TickInRealTime(const std::function<void(DWORD)>& step, const std::function<bool()>& done, int maxMs) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(maxMs);
+  const Clock::time_point start = Clock::now();
+  Clock::time_point next = start;
+  long long given = 0;  // milliseconds handed to the steps so far
+  while (!done()) {
+    if (Clock::now() >= end) return false;
+    next += std::chrono::milliseconds(kRealTickMs);
+    std::this_thread::sleep_until(next);
+    const long long passed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    step(static_cast<DWORD>(passed - given));
+    given = passed;
+  }
+  return true;
+}
+
 void FakeToolkit::DbNewValueFromDevice(HDB hDb, PTVALUE value) {
   Delivery d{hDb, value, {}};
   auto it = messages_.find(value.message);

@@ -66,6 +66,14 @@ class TestClock : public QrbClock {
   std::function<void()> onYield;
 };
 
+// The engine on the real clock, as the server's protocol timer drives it:
+// step(ms) every kRealTickMs of real time with the milliseconds that really
+// passed since the last step, until done() holds; false after maxMs. For
+// tests whose slaves answer in real time (a simulator's delay), where the
+// harness's quiet-line steps cannot stand in.
+inline constexpr int kRealTickMs = 10;
+bool TickInRealTime(const std::function<void(DWORD)>& step, const std::function<bool()>& done, int maxMs);
+
 // A line: a simulator on a pseudo-terminal mapped to a COM name.
 struct SimLine {
   std::unique_ptr<qrbsim::Simulator> sim;

@@ -4,11 +4,9 @@
 // taken for the next request to that slave, one point's value shown as
 // another's. The engine runs here on the system clock (the simulator's
 // delay is real time), so replies really come late.
-#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "qrbbus/app/tests/engine_harness.h"
 #include "qrbbus/app/tests/wire_helpers.h"
@@ -18,22 +16,14 @@ namespace {
 
 class LateReplyTest : public EngineTest {
  protected:
-  // Protocol ticks of about 10 ms on the system clock until pred holds
-  // (false after maxMs).
+  // The engine on the harness's clock moved on in real time.
   bool RunRealUntil(const std::function<bool()>& pred, int maxMs) {
-    using Clock = std::chrono::steady_clock;
-    const auto end = Clock::now() + std::chrono::milliseconds(maxMs);
-    auto last = Clock::now();
-    while (!pred()) {
-      if (Clock::now() >= end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      auto now = Clock::now();
-      DWORD dt = static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count());
-      last = now;
-      clock_.now += dt;
-      engine_->ProtocolStep(dt);
-    }
-    return true;
+    return TickInRealTime(
+        [this](DWORD dt) {
+          clock_.now += dt;
+          engine_->ProtocolStep(dt);
+        },
+        pred, maxMs);
   }
 };
 

@@ -96,13 +96,8 @@ TEST(QrbLine, EngineReadsThroughAThrottledPairFromTheSimulatorProgram) {
   for (HPROT p : points) engine.ProtActivatePoint(topic, p);
 
   auto start = std::chrono::steady_clock::now();
-  DWORD last = clock.Now();
-  while (toolkit.To(3).empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    DWORD now = clock.Now();
-    engine.ProtocolStep(now - last);
-    last = now;
-  }
+  TickInRealTime([&engine](DWORD dt) { engine.ProtocolStep(dt); }, [&toolkit] { return !toolkit.To(3).empty(); },
+                 20000);
   double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   ASSERT_EQ(toolkit.To(1).size(), 1u);
   EXPECT_FLOAT_EQ(toolkit.To(1)[0].value.real, 1.5f);
@@ -153,23 +148,19 @@ TEST(QrbLine, ALateReplyIsNotTakenAsTheAnswerToTheNextRequest) {
   // late has none for a minute: it is in error) or the deadline.
   bool lateOnlyOnce = false;
   HDB lateItem = 0, nextItem = 0;
-  auto start = std::chrono::steady_clock::now();
-  DWORD last = clock.Now();
-  while ((nextItem == 0 || toolkit.To(nextItem).empty()) &&
-         std::chrono::steady_clock::now() - start < std::chrono::seconds(8)) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (!lateOnlyOnce) {
-      const std::vector<std::string> wire = sim.Lines();
-      if (!wire.empty()) {
-        lateOnlyOnce = sim.Command("delay 0\n", &error);
-        lateItem = wire[0].find(">0R0S1") != std::string::npos ? 1 : 2;
-        nextItem = 3 - lateItem;
-      }
-    }
-    DWORD now = clock.Now();
-    engine.ProtocolStep(now - last);
-    last = now;
-  }
+  TickInRealTime(
+      [&](DWORD dt) {
+        if (!lateOnlyOnce) {
+          const std::vector<std::string> wire = sim.Lines();
+          if (!wire.empty()) {
+            lateOnlyOnce = sim.Command("delay 0\n", &error);
+            lateItem = wire[0].find(">0R0S1") != std::string::npos ? 1 : 2;
+            nextItem = 3 - lateItem;
+          }
+        }
+        engine.ProtocolStep(dt);
+      },
+      [&] { return nextItem != 0 && !toolkit.To(nextItem).empty(); }, 8000);
   ASSERT_TRUE(lateOnlyOnce) << error;
   const bool firstWasChannel0 = lateItem == 1;
   const float nextValue = firstWasChannel0 ? 22.0f : 11.0f;

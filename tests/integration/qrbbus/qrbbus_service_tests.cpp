@@ -20,6 +20,7 @@
 #include "platform/service/service.h"
 #include "platform/testing/machine_folder.h"
 #include "platform/testing/test_files.h"
+#include "platform/testing/wait_until.h"
 #include "qrbbus/app/qrb_texts.h"
 #include "tests/integration/programs/run_program.h"
 
@@ -53,20 +54,18 @@ std::string RegText(const char* key, const char* value) {
 // none when requests go on for 20 s.
 std::optional<std::size_t> SizeOnceQuiet(const fs::path& transcript) {
   using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
   std::size_t size = ReadFile(transcript).size();
   Clock::time_point changed = Clock::now();
-  while (Clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const std::size_t now = ReadFile(transcript).size();
-    if (now != size) {
-      size = now;
-      changed = Clock::now();
-    } else if (Clock::now() - changed >= std::chrono::milliseconds(400)) {
-      return size;
-    }
-  }
-  return std::nullopt;
+  const bool quiet = tqv::testing::WaitUntil(
+      [&] {
+        const std::size_t now = ReadFile(transcript).size();
+        if (now == size) return Clock::now() - changed >= std::chrono::milliseconds(400);
+        size = now;
+        changed = Clock::now();
+        return false;
+      },
+      20000);
+  return quiet ? std::optional<std::size_t>(size) : std::nullopt;
 }
 
 bool KeyExists(const char* key) {
