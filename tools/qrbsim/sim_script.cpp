@@ -96,9 +96,13 @@ bool RunLine(SimState& s, std::string_view line, std::string& why) {
     else if (action == "badsum") r.action = Rule::Action::kBadChecksum;
     else if (action == "lost") r.action = Rule::Action::kLost;
     else if (action == "raw") r.action = Rule::Action::kRaw;
+    else if (action == "late") r.action = Rule::Action::kLate;
     else return why = "unknown action " + action, false;
     r.argument = UnescapeScriptText(rest);
     if (r.action == Rule::Action::kNak && r.argument.empty()) return why = "nak CODE", false;
+    long late = 0;
+    if (r.action == Rule::Action::kLate && (!ScriptNumber(r.argument, late) || late < 0 || late > 60000))
+      return why = "late MS", false;
     s.model.AddRule(r);
     return true;
   }

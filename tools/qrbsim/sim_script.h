@@ -11,7 +11,8 @@
 //   rule ADDR read|write|any CODE|* ACTION [ARG] [times N]
 //                                  ACTION ack | nak CODE | data TEXT | silent
 //                                  | badsum | raw TEXT | lost (acted on, the
-//                                  answer never sent); the first matching
+//                                  answer never sent) | late MS (the usual
+//                                  answer, MS later); the first matching
 //                                  rule decides the answer (N times, else always)
 //   norules ADDR                   forgets the slave's rules
 //   baud RATE                      paces bytes at RATE bit/s (0: no pacing)

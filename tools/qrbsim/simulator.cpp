@@ -139,6 +139,7 @@ std::optional<std::string> Simulator::AnswerLine(const std::string& given, LineO
     reply = state_.model.Answer(given);
     o = state_.line;
   }
+  if (reply) o.delayMs += reply->lateMs;
   if (options) *options = o;
   if (!reply) return std::nullopt;
   std::string bytes;

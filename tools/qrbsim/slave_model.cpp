@@ -187,6 +187,11 @@ std::optional<SimReply> SlaveModel::ByRule(Slave& slave, const SimRequest& r) {
         // block), but its answer never reaches the line.
         Plain(slave, r);
         return SimReply{std::string(), true};
+      case Rule::Action::kLate:
+        // The usual answer, late (a slave slower than the master waits).
+        reply = Plain(slave, r).value_or(SimReply{std::string(), true});
+        reply.lateMs = std::stoi(rule.argument);
+        return reply;
       case Rule::Action::kBadChecksum:
         reply = Plain(slave, r).value_or(SimReply{std::string(), true});
         reply.badChecksum = true;

@@ -42,16 +42,17 @@ struct SimReply {
   std::string body;  // "<5D:1.5:" without checksum; or the bytes to send as they are (raw)
   bool raw = false;
   bool badChecksum = false;
+  int lateMs = 0;  // sent this much later than the line's pause alone
 };
 
 struct Rule {
   enum class Kind { kRead, kWrite, kAny };
-  enum class Action { kAck, kNak, kData, kSilent, kBadChecksum, kRaw, kLost };
+  enum class Action { kAck, kNak, kData, kSilent, kBadChecksum, kRaw, kLost, kLate };
   int address = 0;
   Kind kind = Kind::kAny;
   std::string code = "*";  // "*", the head code, or the code of its first point
   Action action = Action::kAck;
-  std::string argument;  // NAK code, data text or raw bytes
+  std::string argument;  // NAK code, data text, raw bytes or milliseconds late
   int times = -1;        // -1: always
 };
 

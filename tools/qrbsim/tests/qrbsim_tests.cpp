@@ -66,7 +66,8 @@ TEST(SlaveModel, RulesDecideAnswersForAsLongAsTheyLast) {
       "rule 5 write * ack\n"
       "rule 5 read F badsum times 1\n"
       "rule 5 any 0S9 silent\n"
-      "rule 5 read 0S8 raw <5D:raw:XX\\r\\n\n");
+      "rule 5 read 0S8 raw <5D:raw:XX\\r\\n\n"
+      "rule 5 read C late 400 times 1\n");
   EXPECT_EQ(Answer(m, ">5R0S1:XX\r"), "<5N:3:");
   EXPECT_EQ(Answer(m, ">5R0S1/3:XX\r"), "<5N:3:");  // matched by its first point
   EXPECT_EQ(Answer(m, ">5R0S1:XX\r"), "<5D:1:");
@@ -74,6 +75,11 @@ TEST(SlaveModel, RulesDecideAnswersForAsLongAsTheyLast) {
   EXPECT_EQ(Answer(m, ">5RF:XX\r"), "<5D:X:");
   EXPECT_EQ(Answer(m, ">5R0S9:XX\r"), "");
   EXPECT_EQ(Answer(m, ">5R0S8:XX\r"), "<5D:raw:XX\r\n");
+  auto late = m.Answer(">5RC:XX\r");  // the usual answer, 400 ms later
+  ASSERT_TRUE(late);
+  EXPECT_EQ(late->body, "<5D:0:");
+  EXPECT_EQ(late->lateMs, 400);
+  EXPECT_EQ(m.Answer(">5RC:XX\r")->lateMs, 0);
   m.RemoveRules(5);
   EXPECT_EQ(Answer(m, ">5R0S9:XX\r"), "<5N:2:");
 }
