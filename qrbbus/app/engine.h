@@ -111,12 +111,13 @@ class QrbEngine {
 
   // request_queue.cpp
   Request* MakeRequest(Station& station, RequestKind kind, WORD symbol, bool mayAllocate);
-  // Whether the answer to the station's last request without a reply may
-  // still come (Station::answerMayCome, for twice the reply time-out).
-  bool AnswerMayCome(const Station& station) const;
-  // From now an answer to the station's request may still come; a read of
-  // the same first point may go meanwhile where sameReadMayGo.
-  void AwaitAnswer(Station& station, const Request& request, bool sameReadMayGo);
+  // The wait for an answer that may still come from address (Port::AnswerWait,
+  // for twice the reply time-out); null when there is none, or no longer.
+  AnswerWait* AnswerMayCome(Port& port, int address);
+  // From now an answer to the request may still come from the address its
+  // answers come from; a read of the same first point may go meanwhile
+  // where sameReadMayGo.
+  void AwaitAnswer(Port& port, const Request& request, bool sameReadMayGo);
   void RequestTimer(Port& port);
   void SendStep(Port& port, Request& request);
   std::string BuildMessage(Station& station, Request& request);

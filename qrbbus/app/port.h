@@ -7,6 +7,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/base/win_types.h"
 #include "platform/serial/serial.h"
@@ -36,6 +37,22 @@ struct DialUp {
   DWORD callState = 0;             // the last LINE_CALLSTATE
   Port* port = nullptr;
   tqv::telephony::DataModem* modem = nullptr;  // the call's data-modem handle while held
+};
+
+// An answer that may still come from one address of the line: a request
+// whose answer comes from there (a passthrough's from the address in its
+// text) ended without a reply, or was answered while one of its
+// transmissions went unanswered, at since. A reply names only its address,
+// so until twice the reply time-out has passed the only request whose
+// answer comes from there is a read of the same first point (sameRead, of
+// the address's station; none after an answered request or a passthrough),
+// whose values a late answer gives to the right points; a late answer
+// meanwhile is unexpected and dropped. Such a read answered starts the wait
+// again: its own answer may be the one still to come.
+struct AnswerWait {
+  int address = 0;
+  DWORD since = 0;
+  WORD sameRead = kNoSymbol;
 };
 
 struct Port {
@@ -80,6 +97,7 @@ struct Port {
   int outstanding = 0;
   int freeSlots = 1;
   Request request;
+  std::vector<AnswerWait> answerWaits;  // one per address at most
   int received = 0;
   char rxBuffer[kReceiveBufferSize] = {};
   // Totals for the status display and for tests.

@@ -31,7 +31,7 @@ struct Request {
   WORD tries = 0;
   // Transmissions of this request and replies taken for it. A reply names
   // its slave but not the request it answers: while fewer replies came than
-  // transmissions went out, one may still come (Station::answerMayCome).
+  // transmissions went out, one may still come (Port::AnswerWait).
   int sends = 0;
   int replies = 0;
 

@@ -26,6 +26,15 @@ bool HoldsForMerging(int category) {
 
 Point* FirstWrite(Symbol& s) { return s.writesQueued.empty() ? nullptr : s.writesQueued.front(); }
 
+// The address a request's answer comes from: a passthrough's is the target
+// in its text (the text of the write it sends), any other's its slave.
+int AnswerAddress(Station& station, RequestKind kind, WORD symbol) {
+  if (kind != RequestKind::kPassthrough) return station.slave;
+  Point* entry = FirstWrite(station.symbols[symbol]);
+  return BuildPassthrough(entry ? entry->value.text : std::string()).target;
+}
+int AnswerAddress(const Request& r) { return r.kind == RequestKind::kPassthrough ? r.target : r.slave; }
+
 }  // namespace
 
 Request* QrbEngine::MakeRequest(Station& station, RequestKind kind, WORD symbol, bool mayAllocate) {
@@ -55,7 +64,9 @@ Request* QrbEngine::MakeRequest(Station& station, RequestKind kind, WORD symbol,
   }
   if (!mayAllocate || port.outstanding >= port.maxOutstanding) return nullptr;
   if (r.state != RequestState::kFree && r.state != RequestState::kResting) return nullptr;
-  if (AnswerMayCome(station) && (kind != RequestKind::kRead || symbol != station.unansweredRead)) return nullptr;
+  if (const AnswerWait* wait = AnswerMayCome(port, AnswerAddress(station, kind, symbol));
+      wait && (kind != RequestKind::kRead || symbol != wait->sameRead))
+    return nullptr;
   ++port.outstanding;
   --port.freeSlots;
   r = Request{};
@@ -72,14 +83,22 @@ Request* QrbEngine::MakeRequest(Station& station, RequestKind kind, WORD symbol,
   return &r;
 }
 
-bool QrbEngine::AnswerMayCome(const Station& station) const {
-  return station.answerMayCome && clock_.Now() - station.noReplyAt < 2 * station.port->replyTimeout;
+AnswerWait* QrbEngine::AnswerMayCome(Port& port, int address) {
+  auto& waits = port.answerWaits;
+  auto it = std::find_if(waits.begin(), waits.end(), [&](const AnswerWait& w) { return w.address == address; });
+  if (it == waits.end()) return nullptr;
+  if (clock_.Now() - it->since < 2 * port.replyTimeout) return &*it;
+  waits.erase(it);
+  return nullptr;
 }
 
-void QrbEngine::AwaitAnswer(Station& station, const Request& request, bool sameReadMayGo) {
-  station.answerMayCome = true;
-  station.noReplyAt = clock_.Now();
-  station.unansweredRead = sameReadMayGo && request.kind == RequestKind::kRead ? request.symbols[0] : kNoSymbol;
+void QrbEngine::AwaitAnswer(Port& port, const Request& request, bool sameReadMayGo) {
+  const int address = AnswerAddress(request);
+  AnswerWait* wait = AnswerMayCome(port, address);
+  if (!wait) wait = &port.answerWaits.emplace_back();
+  wait->address = address;
+  wait->since = clock_.Now();
+  wait->sameRead = sameReadMayGo && request.kind == RequestKind::kRead ? request.symbols[0] : kNoSymbol;
 }
 
 void QrbEngine::RequestTimer(Port& port) {
@@ -248,15 +267,15 @@ void QrbEngine::Complete(Port& port, Request& r, bool replied, bool final) {
         // (a read of the same point would only add to what it still has to
         // answer). A wait already on goes on from now: this answer may have
         // been the one awaited.
-        if (r.sends > r.replies) AwaitAnswer(*station, r, false);
-        else if (AnswerMayCome(*station)) station->noReplyAt = clock_.Now();
+        if (r.sends > r.replies) AwaitAnswer(port, r, false);
+        else if (AnswerWait* wait = AnswerMayCome(port, AnswerAddress(r))) wait->since = clock_.Now();
         r.state = RequestState::kFree;
         r.kind = RequestKind::kAnswered;
         ++station->replies;
       } else {
         r.state = RequestState::kResting;
         r.LoadTimer(static_cast<int>(2 * port.replyTimeout), clock_.Now());
-        AwaitAnswer(*station, r, true);
+        AwaitAnswer(port, r, true);
       }
       --port.outstanding;
       ++port.freeSlots;

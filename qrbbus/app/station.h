@@ -56,17 +56,6 @@ struct Station {
   int eventInterval = 0;
   int eventSkip = 0;
   int eventSkipReload = 2;
-  // A request to this slave ended without a reply, or was answered while one
-  // of its transmissions went unanswered, at noReplyAt: an answer may still
-  // come, and a reply names only the slave. Until twice the reply
-  // time-out has passed, the only request that goes to this slave is a read
-  // from the same first point (unansweredRead; none after an answered
-  // request), whose values a late answer gives to the right points; a late
-  // answer meanwhile is unexpected and dropped. Such a read answered starts the wait again: its own answer
-  // may be the one still to come.
-  bool answerMayCome = false;
-  DWORD noReplyAt = 0;
-  WORD unansweredRead = kNoSymbol;
 };
 
 }  // namespace qrbbus

@@ -4,10 +4,13 @@
 // taken for the next request to that slave, one point's value shown as
 // another's. The engine runs here on the system clock (the simulator's
 // delay is real time), so replies really come late.
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/text/numbers.h"
 #include "qrbbus/app/tests/engine_harness.h"
 #include "qrbbus/app/tests/wire_helpers.h"
 
@@ -98,6 +101,80 @@ TEST_F(LateReplyTest, AfterAnAnswerToARepeatedRequestItsSlaveWaitsAndTheOthersGo
   EXPECT_GE(*nextTo5, answered + 1000);
   EXPECT_LE(*nextTo5, answered + 1000 + 200);
   EXPECT_FALSE(toolkit_.Logged("No reply from slave:5"));
+}
+
+// A passthrough's answer comes from the address in its text, not from the
+// slave of the DIRECT point that sent it. Slave 5 holds the DIRECT point,
+// slave 7 is read every 100 ms, slave 8 has no station; one request is
+// answered 500 ms late (reply time-out 300 ms, one try), and whatever asks
+// the same address next must not take that answer for its own.
+TEST_F(LateReplyTest, ALateAnswerIsNotTakenAcrossAPassthrough) {
+  struct Case {
+    const char* name;
+    const char* rule;              // the request answered late
+    std::vector<const char*> pokes;  // passthrough texts poked to slave 5's DIRECT
+    const char* pokeAfter;         // poked once the simulator got this line ("": at once)
+    bool watchDirect;              // what is checked: the DIRECT point, or 7's SR.1
+    const char* want;              // every value it gets
+  };
+  const Case cases[] = {
+      {"a late passthrough answer is not taken for its target's read", "rule 7 read 0S9 late 500 times 1",
+       {">7R0S9:"}, "", false, "7"},
+      {"a late passthrough answer is not taken for the next passthrough to it", "rule 8 read 0S1 late 500 times 1",
+       {">8R0S1:", ">8R0S2:"}, "", true, "<8D:82:"},
+  };
+  int line = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string com = "COM" + std::to_string(++line);  // a line of its own
+    AddLine(com, std::string(kSlave5) +
+                        "slave 7 id C\npoint 7 0S1 7\npoint 7 0S9 99\n"
+                        "slave 8 id C\npoint 8 0S1 81\npoint 8 0S2 82\n");
+    InterfaceSettings settings = Settings();
+    settings.replyTimeout = 300;
+    settings.retries = 0;
+    Port* port = OpenPort(com, settings);
+    ASSERT_TRUE(port);
+    Topic* t5 = TopicFor(port, 5, 100);
+    Topic* t7 = TopicFor(port, 7, 100);
+    HDB direct = 0;
+    HDB s7 = 0;
+    HPROT directPoint = Advise(t5, "DIRECT", &direct);
+    Advise(t7, "SR.1", &s7);
+    ASSERT_TRUE(RunRealUntil([&] { return toolkit_.To(s7).size() >= 2; }, 5000));
+    Sim(com).ClearTranscript();
+    Sim(com).Command(c.rule);
+    const size_t from = toolkit_.To(c.watchDirect ? direct : s7).size();
+    bool poked = false;
+    auto poke = [&] {
+      if (poked) return;
+      if (*c.pokeAfter) {
+        auto lines = Sim(com).Lines();
+        if (std::find(lines.begin(), lines.end(), Sent(c.pokeAfter)) == lines.end()) return;
+      }
+      for (const char* text : c.pokes)
+        ASSERT_EQ(engine_->ProtNewValueForDevice(t5, directPoint, toolkit_.Message(text)), 1);
+      poked = true;
+    };
+    // Until the watched point got three values (the DIRECT point one), and
+    // the late answer has come.
+    const size_t enough = c.watchDirect ? 1 : 3;
+    TickInRealTime(
+        [&](DWORD dt) {
+          poke();
+          clock_.now += dt;
+          engine_->ProtocolStep(dt);
+        },
+        [&] { return toolkit_.To(c.watchDirect ? direct : s7).size() >= from + enough; }, 5000);
+    RunRealUntil([] { return false; }, 600);
+    auto got = toolkit_.To(c.watchDirect ? direct : s7);
+    ASSERT_GE(got.size(), from + enough);
+    for (size_t i = from; i < got.size(); ++i) {
+      std::string value = c.watchDirect ? got[i].text : tqv::text::FormatFloat(got[i].value.real);
+      EXPECT_EQ(value, c.want) << "another request's answer";
+    }
+    engine_->FreePort(port);
+  }
 }
 
 }  // namespace
