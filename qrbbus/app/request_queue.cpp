@@ -265,10 +265,13 @@ void QrbEngine::Complete(Port& port, Request& r, bool replied, bool final) {
         // may have been the late one of an earlier try): the slave is slower
         // than the time-out, and is asked nothing while its answer may come
         // (a read of the same point would only add to what it still has to
-        // answer). A wait already on goes on from now: this answer may have
-        // been the one awaited.
+        // answer). A wait already on (this was the read of the same point)
+        // goes on from now, and now for nothing at all: this answer may have
+        // been the one awaited, and its own is still to come; a point read
+        // again at each answer would otherwise hold the slave's other
+        // requests for as long as it is polled more often than the wait lasts.
         if (r.sends > r.replies) AwaitAnswer(port, r, false);
-        else if (AnswerWait* wait = AnswerMayCome(port, AnswerAddress(r))) wait->since = clock_.Now();
+        else if (AnswerMayCome(port, AnswerAddress(r))) AwaitAnswer(port, r, false);
         r.state = RequestState::kFree;
         r.kind = RequestKind::kAnswered;
         ++station->replies;

@@ -122,6 +122,8 @@ TEST_F(LateReplyTest, ALateAnswerIsNotTakenAcrossAPassthrough) {
        {">7R0S9:"}, "", false, "7"},
       {"a late passthrough answer is not taken for the next passthrough to it", "rule 8 read 0S1 late 500 times 1",
        {">8R0S1:", ">8R0S2:"}, "", true, "<8D:82:"},
+      {"a late read answer is not taken for a passthrough to its slave", "rule 7 read 0S1 late 500 times 1",
+       {">7R0S9:"}, ">7R0S1:", true, "<7D:99:"},
   };
   int line = 0;
   for (const Case& c : cases) {

@@ -316,6 +316,41 @@ TEST_F(WireTest, AfterAReadWithoutReplyTheSlavesOtherPointsWaitWhileItsAnswerMay
   EXPECT_EQ(toolkit_.To(same).back().value.integer, 2);
 }
 
+// While an answer may still come, the failed point alone is read again; a
+// point polled more often than the wait lasts must not hold the slave's
+// other requests for good: a write poked meanwhile goes out after one wait.
+TEST_F(WireTest, AWriteIsNotHeldForGoodByAFastPolledPointAfterAReadWithoutReply) {
+  InterfaceSettings s = Settings();
+  s.replyTimeout = 300;
+  s.retries = 0;
+  AddLine("COM1", kSlave5);
+  port_ = OpenPort("COM1", s);
+  topic_ = TopicFor(port_, 5, 100);
+  station_ = topic_->station;
+  ASSERT_TRUE(RunUntil([&] { return station_->state == kStationConnected; }, 2000));
+  HDB fast = 0;
+  Advise(topic_, "SR.1", &fast);
+  RunFor(200);
+  ASSERT_FALSE(toolkit_.To(fast).empty());
+  Sim().Command("rule 5 read 0S1 silent times 1");
+  ClearWire();
+  RunUntil([&] { return WireLines().size() >= 1; }, 500);
+  HDB written = 0;
+  HPROT second = Advise(topic_, "SR.2", &written);
+  PTVALUE v{};
+  v.real = 6.5f;
+  ASSERT_EQ(engine_->ProtNewValueForDevice(topic_, second, v), 1);
+  RunFor(3000);
+  const auto wire = Wire();
+  ASSERT_FALSE(wire.empty());
+  const DWORD givenUp = wire.front().first + 300;
+  auto write = std::find_if(wire.begin(), wire.end(), [&](const auto& e) { return e.second == Sent(">5W0S2:6.5:"); });
+  ASSERT_NE(write, wire.end()) << "the write never went out";
+  EXPECT_LE(write->first, givenUp + 2 * 600 + 100);
+  EXPECT_EQ(Sim().Point(5, "0S2"), "6.5");
+  EXPECT_GE(toolkit_.To(fast).size(), 3u);  // the failed point is still read meanwhile
+}
+
 // After a write that got no confirmation, a late acknowledgement must not
 // confirm another write: the slave's next write waits while it may come.
 TEST_F(WireTest, AfterAWriteWithoutConfirmationTheSlavesNextWriteWaitsWhileItsAnswerMayCome) {
