@@ -2,7 +2,11 @@
 // its class object for one activation only; ServerMode has the others) and
 // test client
 // ("client": creates an object, prints the server's process id and waits to
-// be killed; "lock-client": the same with a server lock instead of the object).
+// be killed; "lock-client": the same with a server lock instead of the object;
+// "caller <threads> <rounds>": threads of their own apartments call the
+// server at once, each checking that every answer is its own, and print
+// the number of wrong answers; "hold-client <answer>": prints "holding"
+// and waits in a Hold call until killed).
 #include <unistd.h>
 
 #include <atomic>
@@ -13,6 +17,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/com/activation.h"
 #include "platform/com/apartment.h"
@@ -171,6 +176,82 @@ int Serve(const ServerMode& mode) {
   return code;
 }
 
+// A sink whose Ping calls the server back with a text of its own while the
+// server waits for it.
+class EchoingSink : public Object<ILocalSink> {
+ public:
+  HRESULT Ping(ILocalTest* from, LONG n, LONG* r) override {
+    const std::u16string text = u"nested " + Tag(n);
+    BSTR answer = nullptr;
+    HRESULT hr = from->Echo(Bstr(text.c_str()).Get(), &answer);
+    if (hr == S_OK && std::u16string(BstrView(answer)) != text + u" from server") hr = E_UNEXPECTED;
+    SysFreeString(answer);
+    *r = n * 2;
+    return hr;
+  }
+  static std::u16string Tag(long n) {
+    const std::string s = std::to_string(::getpid()) + ":" + std::to_string(GetCurrentThreadId()) + ":" +
+                          std::to_string(n);
+    return std::u16string(s.begin(), s.end());
+  }
+};
+
+// One apartment's calls: an echo of a text of its own, a number, and every
+// third round a call back into it during which it calls the server again;
+// the number of answers that were not its own.
+int WrongAnswers(int rounds) {
+  CoInitialize(nullptr);
+  int wrong = 0;
+  {
+    ComPtr<ILocalTest> test;
+    if (FAILED(CoCreateInstance(CLSID_LocalTest, nullptr, CLSCTX_LOCAL_SERVER, IID_ILocalTest, test.PutVoid()))) {
+      CoUninitialize();
+      return rounds;
+    }
+    ComPtr<ILocalSink> sink;
+    Object<ILocalSink>::Create<EchoingSink>(nullptr, IID_ILocalSink, sink.PutVoid());
+    for (int i = 0; i < rounds; ++i) {
+      const std::u16string text = EchoingSink::Tag(i);
+      BSTR answer = nullptr;
+      if (test->Echo(Bstr(text.c_str()).Get(), &answer) != S_OK ||
+          std::u16string(BstrView(answer)) != text + u" from server")
+        ++wrong;
+      SysFreeString(answer);
+      LONG r = 0;
+      const LONG n = static_cast<LONG>(::getpid() % 10000) * 100000 + static_cast<LONG>(GetCurrentThreadId() % 100) * 1000 + i;
+      if (test->Small(n, &r) != S_OK || r != n + 1) ++wrong;
+      if (i % 3 == 0 && (test->CallBack(sink.Get(), i, &r) != S_OK || r != i * 2 + 1000)) ++wrong;
+    }
+  }
+  CoUninitialize();
+  return wrong;
+}
+
+int Caller(int threads, int rounds) {
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> callers;
+  for (int t = 0; t < threads; ++t) callers.emplace_back([&] { wrong += WrongAnswers(rounds); });
+  for (auto& c : callers) c.join();
+  std::printf("wrong %d\n", wrong.load());
+  std::fflush(stdout);
+  return 0;
+}
+
+// Waits in a Hold call (answered with `answer`) until killed.
+int HoldClient(long answer) {
+  CoInitialize(nullptr);
+  ComPtr<ILocalTest> test;
+  if (FAILED(CoCreateInstance(CLSID_LocalTest, nullptr, CLSCTX_LOCAL_SERVER, IID_ILocalTest, test.PutVoid())))
+    return 3;
+  std::printf("holding\n");
+  std::fflush(stdout);
+  LONG answered = 0;
+  test->Hold(answer, &answered);
+  std::printf("answered %ld\n", static_cast<long>(answered));
+  std::fflush(stdout);
+  return 0;
+}
+
 int Client(bool lockOnly) {
   CoInitialize(nullptr);
   ComPtr<ILocalTest> test;
@@ -207,6 +288,8 @@ int main(int argc, char** argv) {
     if (a == "-Embedding" || a == "/Embedding") return Serve(mode);
     if (a == "client") return Client(false);
     if (a == "lock-client") return Client(true);
+    if (a == "caller" && i + 2 < argc) return Caller(std::atoi(argv[i + 1]), std::atoi(argv[i + 2]));
+    if (a == "hold-client" && i + 1 < argc) return HoldClient(std::atol(argv[i + 1]));
   }
   return 2;
 }

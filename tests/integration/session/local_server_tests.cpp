@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -215,6 +216,59 @@ TEST_F(LocalServerTest, ReentrantCallsAreServed) {
   t.Reset();
   WaitGone(serverPid_);
   EXPECT_FALSE(ProcessAlive(serverPid_));
+}
+
+// Several client processes, each with threads of their own apartments on
+// its one connection, call one server at once, many rounds: every answer is
+// the caller's own (an echo of its own text, its own number), also for the
+// calls a caller makes back into the server while the server calls it.
+TEST_F(LocalServerTest, CallersAtOnceEachGetTheirOwnAnswers) {
+  ComPtr<ILocalTest> t = Create();  // holds the server between the callers
+  ASSERT_TRUE(t);
+  std::vector<std::unique_ptr<tqv::session::testing::Child>> callers;
+  for (int i = 0; i < 3; ++i) {
+    callers.push_back(std::make_unique<tqv::session::testing::Child>());
+    ASSERT_TRUE(callers.back()->Start({ServerProgram(), "caller", "3", "150"}));
+  }
+  for (auto& caller : callers) EXPECT_EQ(caller->ReadLine(60000), "wrong 0");
+  LONG pid = 0;
+  ASSERT_EQ(t->ProcessId(&pid), S_OK);
+  EXPECT_EQ(pid, serverPid_) << "one server served them all";
+}
+
+// A caller killed while the server holds its call: the answer, given once
+// the server lets the call go, reaches nobody; the server goes on serving,
+// and the next caller held the same way gets its own answer.
+TEST_F(LocalServerTest, AnAnswerWhoseCallerHasGoneReachesNobodyElse) {
+  ComPtr<ILocalTest> t = Create();
+  ASSERT_TRUE(t);
+  LONG holding = 0;
+  auto heldIs = [&](LONG expected) {
+    return tqv::testing::WaitUntil([&] { return t->Holding(0, &holding) == S_OK && holding == expected; }, 10000);
+  };
+  {
+    tqv::session::testing::Child doomed;
+    ASSERT_TRUE(doomed.Start({ServerProgram(), "hold-client", "12"}));
+    ASSERT_EQ(doomed.ReadLine(10000), "holding");
+    ASSERT_TRUE(heldIs(1));
+    doomed.Kill();
+  }
+  ASSERT_EQ(t->Holding(1, &holding), S_OK);
+  ASSERT_TRUE(heldIs(0));
+  tqv::session::testing::Child waiting;
+  ASSERT_TRUE(waiting.Start({ServerProgram(), "hold-client", "21"}));
+  ASSERT_EQ(waiting.ReadLine(10000), "holding");
+  ASSERT_TRUE(heldIs(1));
+  ASSERT_EQ(t->Holding(1, &holding), S_OK);
+  EXPECT_EQ(waiting.ReadLine(10000), "answered 21");
+  Bstr text(u"after");
+  BSTR answer = nullptr;
+  ASSERT_EQ(t->Echo(text.Get(), &answer), S_OK);
+  EXPECT_EQ(BstrView(answer), u"after from server");
+  SysFreeString(answer);
+  LONG r = 0;
+  EXPECT_EQ(t->Small(41, &r), S_OK);
+  EXPECT_EQ(r, 42);
 }
 
 // A call carries the window its caller works in: none from a thread that
