@@ -67,6 +67,23 @@ void ExpectSendFailsWhenThePeerIsKilled(HWND h, const std::function<void()>& kil
 
 using tqv::session::testing::Child;
 
+// A send whose caller gave up (its time-out) while the peer, having taken
+// it, still ran it (a loop of its own, until told to end it): the answer
+// that comes late reaches none of the caller's later sends, each of which
+// gets its own.
+void ExpectALateAnswerReachesNoLaterSend(Child& peer, HWND h) {
+  DWORD_PTR result = 0;
+  SetLastError(0);
+  EXPECT_FALSE(SendMessageTimeoutA(h, WM_USER + 72, 7, 0, SMTO_NORMAL, 1000, &result));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+  ASSERT_EQ(peer.ReadLine(), "held") << "the peer took the send in time";
+  ASSERT_TRUE(PostMessageA(h, WM_USER + 73, 0, 0));  // its answer (21) is on its way
+  for (WPARAM n = 1; n <= 20; ++n) EXPECT_EQ(SendMessageA(h, WM_USER + 50, n, 0), static_cast<LRESULT>(2 * n)) << n;
+  result = 0;
+  EXPECT_TRUE(SendMessageTimeoutA(h, WM_USER + 50, 30, 0, SMTO_NORMAL, 5000, &result));
+  EXPECT_EQ(result, 60u);
+}
+
 std::string Peer() { return (tqv::testing::TestProgramsDir() / "tqv-session-peer").string(); }
 std::string Tool() { return (tqv::testing::BuildBin() / "tqv-session").string(); }
 
@@ -336,6 +353,14 @@ TEST_F(SessionProcessTest, ThreadsOfOneProcessEachGetTheirOwnAnswers) {
   ASSERT_TRUE(PostMessageA(h, WM_USER + 81, 0, reinterpret_cast<LPARAM>(listener.load())));
   listen.join();
   EXPECT_EQ(counted.load(), kThreads * kCalls);
+}
+
+// The send went through the broker (the first to the peer), and so comes its late answer.
+TEST_F(SessionProcessTest, ALateAnswerThroughTheBrokerReachesNoLaterSend) {
+  Child& peer = Start({Peer(), "serve", "Late"});
+  HWND h = Handle(peer.ReadLine());
+  ASSERT_NE(h, nullptr);
+  ExpectALateAnswerReachesNoLaterSend(peer, h);
 }
 
 TEST_F(SessionProcessTest, KilledProcessLosesItsWindowsAndSendsFail) {
@@ -749,6 +774,14 @@ TEST_F(DirectLinkTest, ATimeLimitEndsTheWaitForAPeerThatDoesNotAnswer) {
   EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_EQ(Direct(), before + 1);
+}
+
+TEST_F(DirectLinkTest, ALateAnswerOnTheLinkReachesNoLaterSend) {
+  HWND h = LinkedPeer("Late on a link");
+  ASSERT_NE(h, nullptr);
+  const auto before = Direct();
+  ExpectALateAnswerReachesNoLaterSend(*children_.back(), h);
+  EXPECT_EQ(Direct(), before + 22) << "every send went on the link";
 }
 
 // The peer ends while a send waits for its answer on the link: the send
