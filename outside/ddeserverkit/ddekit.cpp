@@ -410,23 +410,20 @@ void Kit::OnAdvise(Conversation& c, LPARAM lParam) {
     return;
   }
   if (options) GlobalFree(options);
-  bool known = false;
-  for (auto& a : c.advises)
-    if (a.point == point) {
-      a.ackReq = flags & DDE_FACKREQ;
-      a.deferUpd = flags & DDE_FDEFERUPD;
-      known = true;
-    }
-  if (!known) {
-    c.advises.push_back({point, (flags & DDE_FACKREQ) != 0, (flags & DDE_FDEFERUPD) != 0});
+  // An item advised again keeps its one link, with the flags asked now.
+  const Conversation::Advise link{point, (flags & DDE_FACKREQ) != 0, (flags & DDE_FDEFERUPD) != 0};
+  auto known = std::find_if(c.advises.begin(), c.advises.end(), [&](const auto& a) { return a.point == point; });
+  if (known != c.advises.end()) {
+    *known = link;
+  } else {
+    c.advises.push_back(link);
     ++point->advises;
   }
   Ack(c, WM_DDE_ADVISE, true, lParam, hi);
   UpdateActivation(*point);
-  if (point->hasValue) {
-    auto& a = c.advises.back();
-    SendData(c, *point, false, a.ackReq, a.deferUpd);
-  }
+  // The value at once, as this item's link asks for it (not as the
+  // conversation's last link does).
+  if (point->hasValue) SendData(c, *point, false, link.ackReq, link.deferUpd);
 }
 
 void Kit::OnUnadvise(Conversation& c, LPARAM lParam) {

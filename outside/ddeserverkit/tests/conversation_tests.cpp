@@ -6,7 +6,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <map>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -22,16 +25,29 @@
 namespace ddekit {
 namespace {
 
-// Counts the callbacks the toolkit makes (on its own thread).
+constexpr UINT kGiveValue = WM_APP + 1;  // wParam: the point's HDB
+constexpr LONG kPointValue = 42;
+
+// Counts the callbacks the toolkit makes (on its own thread); with
+// valuesOnActivation, a point gets the value 42 when it is activated.
 class CountingServer : public ProtServer {
  public:
   std::atomic<int> allocated{0}, freed{0}, created{0}, activated{0}, deactivated{0}, deleted{0};
+  std::atomic<bool> valuesOnActivation{false};
+  Kit* kit = nullptr;  // the toolkit's thread's
+  std::map<HPROT, HDB> points;
   std::string ProtGetDriverName() override { return "KITTEST"; }
   BOOL ProtInit() override { return 1; }
   DWORD ProtGetValidDataTimeout() override { return 1000; }
   void ProtClose() override {}
   void ProtTimer(DWORD) override {}
-  LRESULT ProtWndProc(HWND h, UINT m, WPARAM w, LPARAM l) override { return DefWindowProcA(h, m, w, l); }
+  LRESULT ProtWndProc(HWND h, UINT m, WPARAM w, LPARAM l) override {
+    if (m != kGiveValue || kit == nullptr) return DefWindowProcA(h, m, w, l);
+    PTVALUE v{};
+    v.integer = kPointValue;
+    kit->DbNewValueFromDevice(reinterpret_cast<HDB>(w), v);
+    return 0;
+  }
   HLOGDEV ProtAllocateLogicalDevice(const char*, IDLD) override {
     ++allocated;
     return reinterpret_cast<HLOGDEV>(0x100);
@@ -40,12 +56,16 @@ class CountingServer : public ProtServer {
     ++freed;
     return 1;
   }
-  HPROT ProtCreatePoint(HLOGDEV, HDB, const char*, int* ptType) override {
+  HPROT ProtCreatePoint(HLOGDEV, HDB hDb, const char*, int* ptType) override {
     *ptType = PT_INTEGER;
-    return reinterpret_cast<HPROT>(static_cast<std::uintptr_t>(++created));
+    HPROT h = reinterpret_cast<HPROT>(static_cast<std::uintptr_t>(++created));
+    points[h] = hDb;
+    return h;
   }
-  BOOL ProtActivatePoint(HLOGDEV, HPROT) override {
+  BOOL ProtActivatePoint(HLOGDEV, HPROT h) override {
     ++activated;
+    if (valuesOnActivation)
+      PostMessageA(FindWindowA("KITTEST", nullptr), kGiveValue, reinterpret_cast<WPARAM>(points[h]), 0);
     return 1;
   }
   BOOL ProtNewValueForDevice(HLOGDEV, HPROT, PTVALUE) override { return 1; }
@@ -60,11 +80,18 @@ class CountingServer : public ProtServer {
   BOOL ProtExecute(HLOGDEV, const char*) override { return 0; }
 };
 
-// The client side: a window that remembers the server's conversation window
-// and counts acknowledgements.
+// The client side: a window that remembers the server's conversation window,
+// counts acknowledgements and keeps the data messages it got.
 HWND g_server = nullptr;
 int g_acks = 0;
 int g_terminates = 0;
+struct DataCame {
+  std::string item;
+  bool withData = false;  // a block came (not only the news of a change)
+  WORD flags = 0;
+  std::string value;
+};
+std::vector<DataCame> g_data;
 
 LRESULT ClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_DDE_ACK) {
@@ -77,7 +104,20 @@ LRESULT ClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   if (msg == WM_DDE_DATA) {
+    UINT_PTR lo = 0, hi = 0;
+    UnpackDDElParam(WM_DDE_DATA, lParam, &lo, &hi);
     FreeDDElParam(WM_DDE_DATA, lParam);
+    DataCame d;
+    char name[256] = {};
+    GlobalGetAtomNameA(static_cast<ATOM>(hi), name, sizeof name);
+    d.item = name;
+    GlobalDeleteAtom(static_cast<ATOM>(hi));
+    HGLOBAL block = reinterpret_cast<HGLOBAL>(lo);
+    short format = 0;
+    d.withData = block != nullptr && tqv::dde::ReadDataBlock(block, &d.flags, &format, &d.value);
+    d.value = d.value.c_str();
+    if (block) GlobalFree(block);
+    g_data.push_back(d);
     return 0;
   }
   return DefWindowProcA(hwnd, msg, wParam, lParam);
@@ -89,6 +129,7 @@ class KitConversation : public ::testing::Test {
     tqv::session::UseInProcessBroker(true);
     kitThread_ = std::thread([this] {
       Kit kit(server_);
+      server_.kit = &kit;
       kit.Start();
     });
     for (int i = 0; i < 2000 && !main_; ++i) {
@@ -102,6 +143,7 @@ class KitConversation : public ::testing::Test {
     g_server = nullptr;
     g_acks = 0;
     g_terminates = 0;
+    g_data.clear();
   }
   void TearDown() override {
     if (main_) PostMessageA(main_, WM_CLOSE, 0, 0);
@@ -116,15 +158,21 @@ class KitConversation : public ::testing::Test {
     SendMessageA(main_, WM_DDE_INITIATE, reinterpret_cast<WPARAM>(client),
                  MAKELPARAM(GlobalAddAtomA("KITTEST"), GlobalAddAtomA("T")));
     if (!g_server) return client;
-    const unsigned char options[4] = {0, 0, 1, 0};  // no flags, CF_TEXT
+    Advise(client, "P1", 0);
+    return client;
+  }
+  // Advises an item in CF_TEXT with the link's flags (DDE_FACKREQ,
+  // DDE_FDEFERUPD) and waits for the acknowledgement.
+  static void Advise(HWND client, const char* item, WORD flags) {
+    const unsigned char options[4] = {static_cast<unsigned char>(flags & 0xFF), static_cast<unsigned char>(flags >> 8),
+                                      1, 0};
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, sizeof options);
     std::memcpy(GlobalLock(block), options, sizeof options);
     GlobalUnlock(block);
     int acks = g_acks;
     PostMessageA(g_server, WM_DDE_ADVISE, reinterpret_cast<WPARAM>(client),
-                 PackDDElParam(WM_DDE_ADVISE, reinterpret_cast<UINT_PTR>(block), GlobalAddAtomA("P1")));
+                 PackDDElParam(WM_DDE_ADVISE, reinterpret_cast<UINT_PTR>(block), GlobalAddAtomA(item)));
     Serve([&] { return g_acks > acks; });
-    return client;
   }
   // Serves this thread's messages until done() or 5 s passed.
   template <typename Done>
@@ -203,6 +251,53 @@ TEST_F(KitConversation, AnAnswerToAnInitiateTheClientDoesNotTakeEndsTheConversat
   EXPECT_TRUE(looked);
   EXPECT_EQ(g_acks, 0) << "the answer it did not take in time never came";
   CloseWaitableHandle(release);
+}
+
+// An item advised again in the same conversation (its link's flags
+// changed) gets its value at once with its own link's flags, whatever the
+// conversation's other links ask for: a hot link the value, a warm link
+// only the news, an acknowledgement asked for only when its link asks.
+TEST_F(KitConversation, AnItemAdvisedAgainGetsItsValueWithItsOwnLinksFlags) {
+  ASSERT_TRUE(main_);
+  struct Case {
+    const char* what;
+    WORD otherLink;  // P2, advised after P1
+    WORD again;      // P1 advised again
+    bool withData;
+    bool ackAsked;
+  };
+  const Case cases[] = {
+      {"hot again beside a warm link", DDE_FDEFERUPD, 0, true, false},
+      {"hot again beside a link that asks for acknowledgements", DDE_FACKREQ, 0, true, false},
+      {"warm again beside a hot link", 0, DDE_FDEFERUPD, false, false},
+      {"asking for acknowledgements beside a plain link", 0, DDE_FACKREQ, true, true},
+  };
+  server_.valuesOnActivation = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_data.clear();
+    HWND client = OpenAndAdvise();
+    ASSERT_TRUE(g_server);
+    Advise(client, "P2", c.otherLink);
+    auto cameFor = [&](const char* item) {
+      for (const DataCame& d : g_data)
+        if (d.item == item) return true;
+      return false;
+    };
+    ASSERT_TRUE(Serve([&] { return cameFor("P1") && cameFor("P2"); })) << "both points have their value";
+    g_data.clear();
+    Advise(client, "P1", c.again);
+    ASSERT_TRUE(Serve([&] { return !g_data.empty(); }));
+    const DataCame& d = g_data.front();
+    EXPECT_EQ(d.item, "P1");
+    EXPECT_EQ(d.withData, c.withData);
+    if (c.withData) EXPECT_EQ(d.value, std::to_string(kPointValue));
+    EXPECT_EQ((d.flags & DDE_FACKREQ) != 0, c.ackAsked);
+    const int freed = server_.freed;
+    PostMessageA(g_server, WM_DDE_TERMINATE, reinterpret_cast<WPARAM>(client), 0);
+    ASSERT_TRUE(Serve([&] { return server_.freed == freed + 1; }));
+    DestroyWindow(client);
+  }
 }
 
 }  // namespace
