@@ -13,7 +13,9 @@
 #include "platform/testing/machine_processes.h"
 #include "tools/tqv-setup/tests/run_setup.h"
 #include "platform/session/com_local.h"
+#include "qmdvkx700/server/ClientCalls.h"
 #include "qmdvkx700/server/ServerRegistration.h"
+#include "platform/text/codepage.h"
 
 namespace {
 
@@ -97,6 +99,67 @@ TEST_F(ServerProcessTest, TreesFromTheStartedServer) {
     ended = Servers().empty();
   }
   EXPECT_TRUE(ended);
+}
+
+// Two clients use the server at once, each from an apartment of its own
+// with an object of its own, one instance each: every value a client stores
+// it reads back, and every tree it reads is of its own instance.
+TEST_F(ServerProcessTest, TwoClientsAtOnceEachReadTheirOwnValues) {
+  CLSID clsid{};
+  ASSERT_EQ(CLSIDFromProgID(u"QmdVkx700.QmdVkx700Obj", &clsid), S_OK);
+  tqv::com::ComPtr<IQmdConfig> config;
+  ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IQmdConfig, config.PutVoid()), S_OK)
+      << TakeError();
+  struct Client {
+    const char16_t* id;
+    const char16_t* name;
+    std::atomic<int> wrong{0};
+    std::string first;  // the first wrong answer
+  };
+  Client clients[2] = {{u"A1", u"Bay A"}, {u"B2", u"Bay B"}};
+  for (Client& c : clients)
+    ASSERT_EQ(config->CreateInstance(Bstr(c.id), Bstr(c.name), Bstr(u"VKx700"), Bstr(u"en")), S_OK) << TakeError();
+  constexpr int kRounds = 25;
+  auto use = [&](Client& c) {
+    CoInitialize(nullptr);
+    {
+      auto wrong = [&](const std::string& what) {
+        if (c.wrong++ == 0) c.first = what;
+      };
+      tqv::com::ComPtr<IQmdRun> run;
+      if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IQmdRun, run.PutVoid())) ||
+          FAILED(run->Open(Bstr(c.id), Bstr(u"")))) {
+        wrong("no object");
+      } else {
+        const std::u16string name(c.name);
+        for (int i = 0; i < kRounds; ++i) {
+          const std::u16string value = name + u" " + std::u16string(1, static_cast<char16_t>(u'a' + i));
+          if (qmd::StoreValue(run.Get(), u"110", u"1103-0", value) != S_OK) wrong("store " + std::to_string(i));
+          tqv::com::ComPtr<IStorage> leaf;
+          if (qmd::FetchStorage(run.Get(), 6, Bstr(u"110").Get(), 1, leaf) != S_OK) {
+            wrong("leaf " + std::to_string(i));
+            continue;
+          }
+          TreeDump tree;
+          DumpTree(leaf.Get(), "", tree);
+          const std::string text = StreamText(tree["1103"]);
+          if (text.find(tqv::text::WideToUtf8(value)) == std::string::npos) wrong(std::to_string(i) + ": " + text);
+          tqv::com::ComPtr<IStorage> top;
+          if (qmd::FetchStorage(run.Get(), 6, Bstr(c.id).Get(), 1, top) != S_OK) continue;
+          TreeDump info;
+          DumpTree(top.Get(), "", info);
+          if (StreamText(info["Info"]).rfind(tqv::text::WideToUtf8(name) + "\n", 0) != 0)
+            wrong(std::to_string(i) + " info: " + StreamText(info["Info"]));
+        }
+        run->Close();
+      }
+    }
+    CoUninitialize();
+  };
+  std::thread other([&] { use(clients[1]); });
+  use(clients[0]);
+  other.join();
+  for (Client& c : clients) EXPECT_EQ(c.wrong.load(), 0) << tqv::text::WideToUtf8(c.id) << " " << c.first;
 }
 
 // Unpacking an instance of another terminal version opens the version
