@@ -10,6 +10,7 @@
 #include "platform/session/core.h"
 #include "platform/session/endpoint.h"
 #include "platform/session/handle_pool.h"
+#include "platform/session/marshal.h"
 #include "platform/session/rejoining_watches.h"
 #include "platform/session/resumed_sends.h"
 #include "platform/session/runtime.h"
@@ -128,6 +129,7 @@ void PublishWindow(Window& w) {
 
 void ThreadEnding(DWORD tid) {
   std::vector<HWND> gone;
+  std::vector<std::shared_ptr<Sent>> fromElsewhere;  // sent by other processes, not run
   {
     std::lock_guard lock(Mu());
     for (auto& [h, w] : WindowsLocked())
@@ -137,7 +139,10 @@ void ThreadEnding(DWORD tid) {
       ts->alive = false;
       // Senders waiting for this thread get no answer.
       for (auto& s : ts->sent) {
-        if (s->remote) continue;
+        if (s->remote) {
+          fromElsewhere.push_back(s);
+          continue;
+        }
         s->done = true;
         s->failed = true;
         if (s->sender) Wake(*s->sender);
@@ -147,6 +152,13 @@ void ThreadEnding(DWORD tid) {
     }
   }
   UnpublishWindows(gone);
+  // A sender in another process hears that the window has gone, as one
+  // whose message comes after the window went (it waited for good before);
+  // what the message handed over is let go.
+  for (const auto& s : fromElsewhere) {
+    DropUnrun(s->wire);
+    AnswerIncoming(s, wire::kNotFound, 0, {});
+  }
 }
 
 void ResetLocalState() {

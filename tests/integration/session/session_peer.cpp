@@ -13,7 +13,12 @@
 //                         the window titled so, found in the session);
 //                         WM_USER+72 prints "held" and runs a nested loop
 //                         (as a modal dialog does) until WM_USER+73 is
-//                         posted to the window, then answers wParam*3
+//                         posted to the window, then answers wParam*3;
+//                         WM_USER+74 starts a thread with a window of its
+//                         own (answered with its handle) that serves it
+//                         until WM_USER+76 is posted to it, prints "deaf",
+//                         waits without serving until a message is sent
+//                         to it, prints "queued" and ends
 //   count TITLE FILE      the same window, which also counts how often it
 //                         ran WM_USER+84 for each wParam (answered
 //                         wParam*2+1); WM_USER+85 writes "wParam count"
@@ -61,6 +66,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <map>
 #include <string>
 #include <thread>
@@ -156,6 +162,20 @@ LRESULT ServeProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     case WM_USER + 73:
       g_letGo = true;
       return 0;
+    case WM_USER + 74: {
+      std::promise<HWND> made;
+      std::future<HWND> window = made.get_future();
+      std::thread([&made] {
+        made.set_value(MakeWindow("TqvPeerWorker", ServeProc, "Worker"));
+        MSG msg;
+        while (GetMessageA(&msg, nullptr, 0, 0) > 0 && msg.message != WM_USER + 76) DispatchMessageA(&msg);
+        Say("deaf");
+        while ((GetQueueStatus(QS_SENDMESSAGE) & QS_SENDMESSAGE) == 0)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Say("queued");
+      }).detach();
+      return static_cast<LRESULT>(HwndNumber(window.get()));
+    }
     case WM_ACTIVATEAPP:
       Say(std::string("activateapp ") + (w ? "1" : "0"));
       return 0;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "platform/session/sync.h"
 #include "platform/session/window.h"
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/wait_until.h"
 #include "tests/integration/session/process_helper.h"
 
 namespace {
@@ -361,6 +363,41 @@ TEST_F(SessionProcessTest, ALateAnswerThroughTheBrokerReachesNoLaterSend) {
   HWND h = Handle(peer.ReadLine());
   ASSERT_NE(h, nullptr);
   ExpectALateAnswerReachesNoLaterSend(peer, h);
+}
+
+// A thread of another process ends, its windows with it, while a message
+// sent to one of them waits in its queue: the send fails as one to a window
+// that has gone, rather than waiting for an answer that never comes. Sent
+// through the broker (the first send to the window) and on the link.
+TEST_F(SessionProcessTest, ASendWaitingForAThreadThatEndsFails) {
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "on the link" : "through the broker");
+    Child& peer = Start({Peer(), "serve", linked ? "Worker's linked" : "Worker's"});
+    HWND h = Handle(peer.ReadLine());
+    ASSERT_NE(h, nullptr);
+    HWND worker = HwndFromNumber(static_cast<std::uint64_t>(SendMessageA(h, WM_USER + 74, 0, 0)));
+    ASSERT_NE(worker, nullptr);
+    const auto direct = tqv::session::DirectSendCount();
+    if (linked) ASSERT_EQ(SendMessageA(worker, WM_USER + 50, 2, 0), 4);  // its owner becomes known
+    ASSERT_TRUE(PostMessageA(worker, WM_USER + 76, 0, 0));
+    ASSERT_EQ(peer.ReadLine(), "deaf");
+    auto sent = std::async(std::launch::async, [worker] {
+      SetLastError(0);
+      const LRESULT result = SendMessageA(worker, WM_USER + 50, 3, 0);
+      return std::pair<LRESULT, DWORD>(result, GetLastError());
+    });
+    EXPECT_EQ(peer.ReadLine(), "queued");
+    const bool answered = sent.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(answered) << "the send waits for good";
+    if (!answered) peer.Kill();  // (its end fails the send)
+    const auto [result, error] = sent.get();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+    if (!answered) continue;
+    EXPECT_EQ(tqv::session::DirectSendCount() - direct, linked ? 1u : 0u);
+    EXPECT_TRUE(tqv::testing::WaitUntil([&] { return !IsWindow(worker); }, 5000));
+    EXPECT_EQ(SendMessageA(h, WM_USER + 50, 5, 0), 10) << "the process serves on";
+  }
 }
 
 TEST_F(SessionProcessTest, KilledProcessLosesItsWindowsAndSendsFail) {
