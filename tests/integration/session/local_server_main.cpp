@@ -113,9 +113,20 @@ class LocalTest : public Object<DispatchImpl<ILocalTest>> {
     }
     return S_OK;
   }
+  // A sink kept for a later call (one for the server, whichever object took it).
+  HRESULT Keep(ILocalSink* sink) override {
+    g_kept = ComPtr<ILocalSink>(sink);
+    return S_OK;
+  }
+  // Calls the kept sink, answering what it answered.
+  HRESULT PingKept(LONG n, LONG* result) override {
+    if (!g_kept) return E_UNEXPECTED;
+    return g_kept->Ping(this, n, result);
+  }
 
  private:
   static inline bool g_holding = false, g_letGo = false;
+  static inline ComPtr<ILocalSink> g_kept;
 };
 
 // How a test server behaves beyond serving.

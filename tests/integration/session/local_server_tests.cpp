@@ -271,6 +271,56 @@ TEST_F(LocalServerTest, AnAnswerWhoseCallerHasGoneReachesNobodyElse) {
   EXPECT_EQ(r, 42);
 }
 
+// The server calls a sink of a client apartment whose thread, busy without
+// serving its messages, ends before it takes the call (the apartment's
+// window goes with it): the server's call fails as one to an apartment that
+// has gone, and the server serves on, rather than waiting for good with
+// every client of it.
+TEST_F(LocalServerTest, ACallIntoAnApartmentWhoseThreadEndsFails) {
+  ComPtr<ILocalTest> t = Create();
+  ASSERT_TRUE(t);
+  std::promise<bool> kept;
+  std::thread apartment([&] {
+    CoInitialize(nullptr);
+    ComPtr<ILocalSink> sink;
+    ComPtr<ILocalTest> own;
+    const bool ok = Object<ILocalSink>::Create<Sink>(nullptr, IID_ILocalSink, sink.PutVoid()) == S_OK &&
+                    CoCreateInstance(CLSID_LocalTest, nullptr, CLSCTX_LOCAL_SERVER, IID_ILocalTest, own.PutVoid()) ==
+                        S_OK &&
+                    own->Keep(sink.Get()) == S_OK;
+    own.Reset();
+    kept.set_value(ok);
+    if (!ok) return;
+    // Busy: it serves nothing until the server's call waits in its queue, then ends.
+    while ((GetQueueStatus(QS_SENDMESSAGE) & QS_SENDMESSAGE) == 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    sink.Reset();
+    CoUninitialize();
+  });
+  ASSERT_TRUE(kept.get_future().get());
+  auto pinged = std::async(std::launch::async, [] {
+    CoInitialize(nullptr);
+    HRESULT hr = E_FAIL;
+    {
+      ComPtr<ILocalTest> other;
+      LONG r = 0;
+      hr = CoCreateInstance(CLSID_LocalTest, nullptr, CLSCTX_LOCAL_SERVER, IID_ILocalTest, other.PutVoid());
+      if (SUCCEEDED(hr)) hr = other->PingKept(4, &r);
+    }
+    CoUninitialize();
+    return hr;
+  });
+  const bool answered = pinged.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  EXPECT_TRUE(answered) << "the server waits for good";
+  if (!answered) ::kill(serverPid_, SIGKILL);  // (its end fails the call)
+  apartment.join();
+  EXPECT_EQ(pinged.get(), HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE));
+  if (!answered) return;
+  LONG r = 0;
+  EXPECT_EQ(t->Small(1, &r), S_OK);
+  EXPECT_EQ(r, 2) << "the server serves on";
+}
+
 // A call carries the window its caller works in: none from a thread that
 // shows none, else the thread's shown active window; a server that calls
 // back while it serves, showing no window of its own, passes that window
