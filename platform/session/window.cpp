@@ -137,7 +137,8 @@ void ThreadEnding(DWORD tid) {
     for (HWND h : gone) UnlinkLocked(h);
     if (auto ts = FindThreadLocked(tid)) {
       ts->alive = false;
-      // Senders waiting for this thread get no answer.
+      // Senders waiting for this thread fail: those of this process here,
+      // those of other processes below (with the lock free).
       for (auto& s : ts->sent) {
         if (s->remote) {
           fromElsewhere.push_back(s);
