@@ -81,6 +81,8 @@ class InProcess : public Object<DispatchImpl<ILocalTest>> {
   }
   HRESULT Hold(LONG, LONG*) override { return E_NOTIMPL; }
   HRESULT Holding(LONG, LONG*) override { return E_NOTIMPL; }
+  HRESULT Keep(ILocalSink*) override { return E_NOTIMPL; }
+  HRESULT PingKept(LONG, LONG*) override { return E_NOTIMPL; }
 };
 
 struct World {
