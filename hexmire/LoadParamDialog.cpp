@@ -1,5 +1,6 @@
 // The Load parameters dialog (150): manual input of the load zone, its
-// resistive reach and angle with their spin controls, range-checked on OK.
+// resistive reach and angle with their spin controls, range-checked on OK
+// when manual input is on.
 #include <cmath>
 #include <cstdlib>
 
@@ -123,11 +124,17 @@ INT_PTR LoadProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
       switch (LOWORD(wParam)) {
         case kManual: EnableInputs(dialog); return TRUE;
         case IDOK: {
-          double angle = 0, reach = 0;
-          if (!Check(dialog, kReachLimits, &reach) || !Check(dialog, kAngleLimits, &angle)) return TRUE;
-          values->manual = IsDlgButtonChecked(dialog, kManual) == BST_CHECKED ? 1 : 0;
-          values->reach = reach;
-          values->angle = angle;
+          // The values are used, and so checked, only with manual input:
+          // without it their edits are disabled, and a refusal would leave
+          // the person in a field they cannot change.
+          const int manual = IsDlgButtonChecked(dialog, kManual) == BST_CHECKED ? 1 : 0;
+          if (manual) {
+            double angle = 0, reach = 0;
+            if (!Check(dialog, kReachLimits, &reach) || !Check(dialog, kAngleLimits, &angle)) return TRUE;
+            values->reach = reach;
+            values->angle = angle;
+          }
+          values->manual = manual;
           EndDialog(dialog, IDOK);
           return TRUE;
         }

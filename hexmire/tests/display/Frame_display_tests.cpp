@@ -1,8 +1,9 @@
 // The zone plotter's frame on an X11 display, used by a person: the print
 // preview shows the page that printing makes and Esc closes it, the status
 // bar's message pane comes back to "Ready" after a command the person
-// cancelled, and the STCND dialog says which row still needs its choice
-// and opens centred on the plotter.
+// cancelled, the STCND dialog says which row still needs its choice and
+// opens centred on the plotter, and the Load parameters dialog checks the
+// values only where they are used.
 
 #include <atomic>
 #include <cmath>
@@ -206,6 +207,67 @@ TEST_F(HexmireDisplayTest, TheStcndDialogOpensCentredOnThePlotter) {
                                                                           << ", plotter " << frame.x << "+"
                                                                           << frame.width;
   EXPECT_NEAR(dialog.y + dialog.height / 2, frame.y + frame.height / 2, 1);
+}
+
+// Without manual input the load values are not used: OK takes the dialog
+// even when the stored reach is out of range (its edit is disabled, so a
+// range message about it would leave the person no way on). With manual
+// input the same reach is refused, and the person mends it in its edit.
+TEST_F(HexmireDisplayTest, LoadParametersCheckTheValuesOnlyWithManualInput) {
+  settings().m_loadZoneMode = 0;
+  settings().m_rLd = 0;
+  settings().m_argLd = 30;
+  std::atomic<int> step{0};
+  Person person([&](Person& p) {
+    HWND frame = ShownFrame();
+    if (!frame) return;
+    // Tools / Configuration of load zone..., then Enter (OK).
+    p.Keys(frame, {"alt+t", "c"});
+    HWND dlg = p.WaitForWindow("Load parameters");
+    if (!dlg) return;
+    p.Keys(dlg, {"Return"});
+    HWND box = nullptr;
+    tqv::testing::WaitUntil(
+        [&] { return !IsWindow(dlg) || (box = FindWindowA("#32770", "Plotvane")) != nullptr; }, 20000);
+    if (box) {  // refused: the person gives up
+      p.Keys(box, {"Return"});
+      tqv::testing::WaitUntil([&] { return !IsWindow(box); }, 20000);
+      p.Keys(dlg, {"Escape"});
+      step = -1;
+      return;
+    }
+    step = 1;
+    // Again, with manual input on: the reach of 0 is refused, the focus is
+    // in its edit, where the person types a reach in range.
+    p.Keys(frame, {"alt+t", "c"});
+    dlg = p.WaitForWindow("Load parameters");
+    if (!dlg) return;
+    p.Click(GetDlgItem(dlg, 1017));
+    if (!tqv::testing::WaitUntil([&] { return IsWindowEnabled(GetDlgItem(dlg, 1009)); }, 20000)) return;
+    p.Keys(dlg, {"Return"});
+    box = p.WaitForWindow("#32770", "Plotvane", dlg);
+    if (!box) return;
+    p.Keys(box, {"Return"});
+    if (!tqv::testing::WaitUntil([&] { return !IsWindow(box); }, 20000)) return;
+    p.Keys(dlg, {"End", "BackSpace"});
+    p.Type(dlg, "12\n");
+    step = 2;
+  });
+  const bool first = Serve([&] { return step.load() != 0; });
+  const int firstStep = step.load();
+  const int modeAfterFirst = settings().m_loadZoneMode;
+  const double reachAfterFirst = settings().m_rLd;
+  const bool second =
+      firstStep == 1 && Serve([&] { return step.load() == 2 && settings().m_loadZoneMode == 1; });
+  person.Join();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(firstStep, 1) << "OK without manual input was refused";
+  EXPECT_EQ(modeAfterFirst, 0);
+  EXPECT_EQ(reachAfterFirst, 0) << "the stored reach is kept";
+  ASSERT_TRUE(second);
+  EXPECT_DOUBLE_EQ(settings().m_rLd, 12);
+  EXPECT_DOUBLE_EQ(settings().m_argLd, 30);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Enter a number between 1e-05 and 5000."});
 }
 
 }  // namespace
