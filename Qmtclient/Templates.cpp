@@ -9,6 +9,7 @@
 #include "Qmtclient/Extractor.h"
 #include "Qmtclient/ModuleExchange.h"
 #include "Qmtclient/StreamText.h"
+#include "Qmtclient/TemplateDlg.h"
 #include "Qmtclient/TemplateLibrary.h"
 #include "Qmtclient/qmtclient.h"
 #include "platform/log/checked_format.h"
@@ -17,9 +18,10 @@ namespace qmt {
 
 namespace {
 
-
 // The module's answer for a template name it does not have (as E_INVALIDARG).
 constexpr HRESULT kTemplateNotFound = static_cast<HRESULT>(0x80070057);
+// The box for a caller's template name holding the library's separator.
+constexpr char kNameWithSeparator[] = "A template name cannot hold a tab.";
 
 }  // namespace
 
@@ -61,6 +63,20 @@ HRESULT ClientSession::HandOverTemplate(bool open, const std::string& entryId, c
 }
 
 HRESULT ClientSession::OpenTemplate(BSTR name, BSTR description, bool open) {
+  const std::string wanted = Ansi(name);
+  const std::string given = Ansi(description);
+  // The tab parts a name from its description in the library: a template
+  // saved with one in either would come back cut at it. Nothing is stored.
+  if (!open) {
+    const char* refusal = wanted.find('\t') != std::string::npos ? kNameWithSeparator
+                          : given.find('\t') != std::string::npos
+                              ? CTemplateSaveDlg::kDescriptionWithSeparator
+                              : nullptr;
+    if (refusal) {
+      LogFailure("OpenTemplate", refusal);
+      return ShowError(refusal, IID_IQmtRun, kTemplateNotFound);
+    }
+  }
   std::vector<std::string> entries;
   HRESULT hr = ReadTemplateLibrary(open, &entries);
   if (FAILED(hr)) return hr;
@@ -68,7 +84,6 @@ HRESULT ClientSession::OpenTemplate(BSTR name, BSTR description, bool open) {
   for (const std::string& entry : entries) library.Add(entry);
   // Applying needs the library's entry of that name; storing replaces it or
   // makes a new one ("-1").
-  const std::string wanted = Ansi(name);
   std::string found;
   const int index = library.Find(wanted, &found);
   if (index < 0 && open) {
@@ -76,7 +91,6 @@ HRESULT ClientSession::OpenTemplate(BSTR name, BSTR description, bool open) {
     LogFailure("OpenTemplate", message);
     return ShowError(message, IID_IQmtRun, kTemplateNotFound);
   }
-  const std::string given = Ansi(description);
   return HandOverTemplate(open, std::to_string(index),
                           wanted + "\t" + (description && !given.empty() ? given : found) + "\t");
 }

@@ -250,4 +250,45 @@ TEST_F(TemplateTest, TheTemplateCallOpensTheInstanceAndNeedsAName) {
   EXPECT_EQ(Boxes(), std::vector<std::string>{"Error|A template needs a name."});
 }
 
+// The tab parts a name from its description in the module's library: a
+// caller's name or description with a tab would be stored and come back cut
+// at it (a name "A\tB" as the name "A" with the description "B"). Saving
+// such a template fails with E_INVALIDARG and one box, and hands nothing to
+// the module; a line feed is held whole in the entry's own stream.
+TEST_F(TemplateTest, SavingANameOrDescriptionWithATabFailsAndStoresNothing) {
+  const struct {
+    const char* name;
+    const char16_t* template_;
+    const char16_t* description;
+    const char* box;   // the refusal, or null when saved
+    const char* text;  // the entry handed over when saved
+  } cases[] = {
+      {"a tab in the description", u"Line 3", u"Long\tline", "Error|A template description cannot hold a tab.", nullptr},
+      {"a tab in the name", u"Line 2\tBasic", u"Other", "Error|A template name cannot hold a tab.", nullptr},
+      {"a tab in both", u"A\tB", u"C\tD", "Error|A template name cannot hold a tab.", nullptr},
+      {"a line feed in the description", u"Line 3", u"Two\nlines", nullptr, "Line 3\tTwo\nlines\t"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    automation::Begin();
+    Script().receivedContains.clear();
+    Script().received.clear();
+    Journal().clear();
+    if (c.box) automation::AnswerMessageBox(IDOK);
+    const HRESULT hr = Session().Template(Bstr(u"T1").Get(), Bstr(u"Fake").Get(), Bstr(c.template_).Get(),
+                                          Bstr(c.description).Get(), 0);
+    if (c.box) {
+      EXPECT_EQ(hr, E_INVALIDARG);
+      EXPECT_EQ(Boxes(), std::vector<std::string>{c.box});
+      EXPECT_FALSE(SetDataCalled()) << "nothing is stored";
+      EXPECT_TRUE(Script().received.empty());
+    } else {
+      EXPECT_EQ(hr, 1);
+      EXPECT_TRUE(Boxes().empty());
+      EXPECT_EQ(Script().receivedContains, "-1\n");
+      EXPECT_EQ(Script().received["-1"], c.text);
+    }
+  }
+}
+
 }  // namespace
