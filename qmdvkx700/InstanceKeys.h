@@ -1,7 +1,8 @@
 #pragma once
 // The shared registry tree of the parameter tool as the module sees it:
 // the key paths of instances, modules and the base key, the checks that an
-// instance identifier may name a folder and a key, and the folder layout of
+// instance identifier may name a folder and a key and that an instance name
+// is one line, and the folder layout of
 // an instance (tool folder, "Instances", instance folder, instance files).
 #include <string>
 #include <string_view>
@@ -23,6 +24,10 @@ inline constexpr const char* kPrintValueNames[12] = {
 
 // The suite's one instance id rule (common/InstanceId.h).
 using ::IsValidInstanceId;
+
+// An instance name is one line of the module's texts (the instance
+// information, the element trees): it holds no CR or LF.
+inline bool IsValidInstanceName(std::u16string_view name) { return name.find_first_of(u"\r\n") == name.npos; }
 
 // "...\Instances" + "\" + id.
 std::string InstanceKeyPath(std::string_view id);

@@ -80,11 +80,19 @@ HRESULT CQmdVkx700ConfigObj::TakeInstanceId(BSTR id, const char* method) {
   return S_OK;
 }
 
+HRESULT CQmdVkx700ConfigObj::TakeName(BSTR name, const char* method) {
+  if (!IsValidInstanceName(tqv::com::BstrView(name)))
+    return Error(E_INVALIDARG, std::string(method) + ": An instance name cannot hold a line break.", true);
+  m_name = Ansi(name);
+  return S_OK;
+}
+
 HRESULT CQmdVkx700ConfigObj::CreateInstance(BSTR pwcsInstID, BSTR pwcsName, BSTR pwcsModule, BSTR pwcsLan) {
   m_ampereLevel = "5";
   HRESULT hr = TakeInstanceId(pwcsInstID, "CreateInstance");
   if (FAILED(hr)) return hr;
-  m_name = Ansi(pwcsName);
+  hr = TakeName(pwcsName, "CreateInstance");
+  if (FAILED(hr)) return hr;
   m_module = Ansi(pwcsModule);
   m_language = Ansi(pwcsLan);
   if (m_language.empty()) m_language = "en";
@@ -163,7 +171,8 @@ HRESULT CQmdVkx700ConfigObj::CheckInstanceExistence(BSTR pwcsInstID, LONG* bRes)
 HRESULT CQmdVkx700ConfigObj::ChangeName(BSTR pwcsInstID, BSTR pwcsName) {
   HRESULT hr = TakeInstanceId(pwcsInstID, "ChangeName");
   if (FAILED(hr)) return hr;
-  m_name = Ansi(pwcsName);
+  hr = TakeName(pwcsName, "ChangeName");
+  if (FAILED(hr)) return hr;
   if (!IsRegistered()) return Error(kNotRegistered, "ChangeName: Instance is not registered", true);
   return ChangeRegister();
 }

@@ -57,6 +57,8 @@ class CQmdVkx700ConfigObj : public tqv::com::Object<tqv::com::DispatchImpl<IQmdC
   HRESULT Error(HRESULT hr, const std::string& text, bool namesInterface = false);
   // Takes the instance id argument and checks that it may name a folder and a key.
   HRESULT TakeInstanceId(BSTR id, const char* method);
+  // Takes the instance name argument and checks that it is one line.
+  HRESULT TakeName(BSTR name, const char* method);
 
   // The instance registry.
   bool IsRegistered();

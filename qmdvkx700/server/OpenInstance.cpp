@@ -224,6 +224,8 @@ HRESULT CQmdVkx700Obj::get_InstanceName(BSTR* pVal) {
 
 HRESULT CQmdVkx700Obj::put_InstanceName(BSTR newVal) {
   if (HRESULT hr = RequireOpen(); FAILED(hr)) return hr;
+  if (!IsValidInstanceName(tqv::com::BstrView(newVal)))
+    return ReportError("An instance name cannot hold a line break.", IID_IQmdRun, E_INVALIDARG);
   m_pInstanceData->setName(newVal ? newVal : u"");
   return S_OK;
 }

@@ -306,6 +306,23 @@ TEST_F(ConfigTest, CheckInstanceExistence) {
   EXPECT_TRUE(names);
 }
 
+// The module hands the instance name out as one line of its texts: a name
+// with a line break is refused when an instance is made or renamed, and
+// nothing is made or changed.
+TEST_F(ConfigTest, AnInstanceNameWithALineBreakIsRefused) {
+  ASSERT_EQ(Create("T1"), S_OK);
+  for (const char16_t* name : {u"Bay\n2", u"Bay\r\n2", u"Bay\r2"}) {
+    EXPECT_EQ(Config()->CreateInstance(Bstr(u"T2"), Bstr(name), Bstr(u"VKx700"), Bstr(u"")), E_INVALIDARG);
+    EXPECT_EQ(TakeError(), "CreateInstance: An instance name cannot hold a line break.");
+    EXPECT_FALSE(KeyExists(Key("T2")));
+    EXPECT_FALSE(std::filesystem::exists(InstanceDir("T2")));
+    EXPECT_EQ(Config()->ChangeName(Bstr(u"T1"), Bstr(name)), E_INVALIDARG);
+    EXPECT_EQ(TakeError(), "ChangeName: An instance name cannot hold a line break.");
+    EXPECT_EQ(Value(Key("T1"), "Name"), "Bay 1");
+  }
+  EXPECT_EQ(linkhub_->calls, (std::vector<std::string>{"Add T1 1 VKx 710"}));
+}
+
 TEST_F(ConfigTest, ChangeNameAndTheSmallMembers) {
   ASSERT_EQ(Create("T1"), S_OK);
   EXPECT_EQ(Config()->ChangeName(Bstr(u"T1"), Bstr(u"New name \u00E9")), S_OK);

@@ -46,6 +46,25 @@ TEST_F(ModuleObjectTest, InstanceInformation) {
   EXPECT_EQ(std::count(f[7].begin(), f[7].end(), '\t'), 12);
 }
 
+// The instance information and the element trees are texts of one field a
+// line, the name the first: a name put with a line break would move every
+// field after it (the module read as the name's second line). Such a name
+// is refused, and the instance keeps its name.
+TEST_F(ModuleObjectTest, AnInstanceNameWithALineBreakIsRefused) {
+  CreateAndOpen();
+  for (const char16_t* name : {u"Bay\n2", u"Bay\r\n2", u"Bay\r2", u"Bay 2\n"}) {
+    EXPECT_EQ(Run()->put_InstanceName(Bstr(name)), E_INVALIDARG);
+    EXPECT_EQ(TakeError(), "An instance name cannot hold a line break.");
+  }
+  auto f = Lines(StreamText(FetchDump(1, u"T1", 0)["Info"]));
+  ASSERT_EQ(f.size(), 9u);
+  EXPECT_EQ(f[0], "Bay 1");
+  EXPECT_EQ(f[1], "VKx700");
+  EXPECT_EQ(Lines(StreamText(FetchDump(4, u"T1", 1)["Info"]))[0], "Bay 1");
+  EXPECT_EQ(Run()->Close(), S_OK);
+  EXPECT_EQ(Value(Key("T1"), "Name"), "Bay 1");
+}
+
 TEST_F(ModuleObjectTest, ElementTreesByDepth) {
   CreateAndOpen();
   // Depth 1 on the top element: its children with their Info, no deeper.
