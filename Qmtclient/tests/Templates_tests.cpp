@@ -263,7 +263,8 @@ TEST_F(TemplateTest, SavingANameOrDescriptionWithATabFailsAndStoresNothing) {
     const char* box;   // the refusal, or null when saved
     const char* text;  // the entry handed over when saved
   } cases[] = {
-      {"a tab in the description", u"Line 3", u"Long\tline", "Error|A template description cannot hold a tab.", nullptr},
+      {"a tab in the description", u"Line 3", u"Long\tline", "Error|A template description cannot hold a tab.",
+       nullptr},
       {"a tab in the name", u"Line 2\tBasic", u"Other", "Error|A template name cannot hold a tab.", nullptr},
       {"a tab in both", u"A\tB", u"C\tD", "Error|A template name cannot hold a tab.", nullptr},
       {"a line feed in the description", u"Line 3", u"Two\nlines", nullptr, "Line 3\tTwo\nlines\t"},
