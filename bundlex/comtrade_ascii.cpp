@@ -11,21 +11,19 @@
 #include "bundlex/record_text.h"
 #include "bundlex/record_text_writer.h"
 #include "bundlex/status.h"
+#include "common/comtrade_file_type.h"
 #include "platform/base/win_errors.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
-#include "platform/text/codepage.h"
 #include "platform/text/numbers.h"
 #include "platform/text/textfile.h"
 
 namespace bundlex {
 namespace {
 
-bool IsTypeLine(const std::string& line) {
-  const std::string upper = tqv::text::UpperAnsi(line);
-  return upper == "BINARY" || upper == "ASCII";
-}
+// The suite's one rule, the reader's too.
+bool IsTypeLine(std::string_view line) { return comtrade::DataFileTypeOf(line) != comtrade::DataFileType::kNone; }
 
 bool Digits(std::string_view s, size_t min) {
   if (s.size() < min) return false;
@@ -230,7 +228,7 @@ std::string RewriteCfgAscii(std::string_view cfgFile) {
   }
   const Line* typeLine = nullptr;
   for (const Line& l : lines)
-    if (IsTypeLine(text.substr(l.begin, l.end - l.begin))) typeLine = &l;
+    if (IsTypeLine(std::string_view(text).substr(l.begin, l.end - l.begin))) typeLine = &l;
   if (!typeLine) return kOk;
   const std::string rewritten = text.substr(0, typeLine->begin) + "ASCII" + text.substr(typeLine->end);
   if (!tqv::fs::WriteFileAtomic(cfgFile, rewritten)) return FunctionFailure(kProcCfgRewrite, kPermissionDenied);

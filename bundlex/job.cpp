@@ -13,6 +13,7 @@
 #include "bundlex/registry_reader.h"
 #include "bundlex/status.h"
 #include "common/bundlex_set_line.h"
+#include "common/comtrade_file_type.h"
 #include "platform/fs/dead_writer_files.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/file_turn.h"
@@ -184,7 +185,7 @@ class Run {
       std::string type;
       std::string status = ReadCfgFile(cfg, type);
       if (!IsOk(status)) return End(status);
-      if (tqv::text::UpperAnsi(type) == "BINARY") {
+      if (comtrade::DataFileTypeOf(type) == comtrade::DataFileType::kBinary) {
         status = ConvertDatToAscii(dat, cfg);
         if (!IsOk(status)) return End(status);
         if (env_.word != "ZTX") {

@@ -369,6 +369,46 @@ TEST_F(BundlexRun, BinaryDataBecomesAsciiForTheEvaluatorAndTheUploadProgram) {
   EXPECT_EQ(ReadFile(station_ / "Fault.CFG"), AsciiCfg());
 }
 
+// The type line is taken as the suite's COMTRADE reader takes it: BINARY in
+// any letter case, blanks around it aside, is converted (and, for the
+// upload program, rewritten to "ASCII"); a longer word is no type, and the
+// recording stays as it was (before: "BINARY " was no type here while the
+// reader took it for BINARY, and "XBINARY" was BINARY to the reader).
+TEST_F(BundlexRun, TheTypeLineIsTakenAsTheReaderTakesIt) {
+  const auto start = c_ / "Zentrix";
+  fsys::create_directories(start);
+  fsys::copy_file(tqv::testing::BuildBin() / "Bundlex", start / "Bundlex");
+  Job j;
+  j.mode = "3";
+  j.zipFile = "C:\\Data\\Station\\Fault.CFG";
+  j.extractDir = "C:\\Zentrix\\";
+  j.tempDir = "C:\\Zentrix\\Tmp";
+  WriteJob(j, start);
+  WriteJob(j, c_ / "Tqv" / "ZIP");
+  const struct {
+    const char* type;
+    bool binary;
+  } cases[] = {{"BINARY ", true}, {"\tbinary", true}, {"Binary\r", true}, {"XBINARY", false}, {"BINARY FILE", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    std::string cfg = bundlex_testing::BinaryCfg();
+    cfg.replace(cfg.rfind("BINARY"), 6, c.type);
+    for (const char* word : {"ZTX", "MVN"}) {
+      SCOPED_TRACE(word);
+      WriteFile(station_ / "Fault.CFG", cfg);
+      WriteFile(station_ / "Fault.DAT", bundlex_testing::BinaryDat());
+      if (std::string_view(word) == "ZTX")
+        ASSERT_TRUE(Run(word, start / "Bundlex"));
+      else
+        ASSERT_TRUE(Run(word));
+      EXPECT_EQ(ReadFile(station_ / "Fault.DAT"), c.binary ? bundlex_testing::AsciiDat() : bundlex_testing::BinaryDat());
+      EXPECT_EQ(ReadFile(station_ / "Fault.CFG"), c.binary && std::string_view(word) == "MVN" ? AsciiCfg() : cfg);
+    }
+  }
+  EXPECT_EQ(ReadFile(start / "Bundlex.log"), "");
+  EXPECT_EQ(WorkLog(), "");
+}
+
 // Bundlex is one program: a copy of it alone in a folder (the evaluator
 // keeps one in its start folder) carries out every kind of job, and its
 // exit code is the job's.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "common/comtrade_file_type.h"
 #include "platform/text/codepage.h"
 #include "platform/text/textfile.h"
 #include "zentrix/records/comtrade_number.h"
@@ -321,7 +322,8 @@ int ParseLines(std::string_view text, ZXcomConfig& out) {
   std::string type = tqv::text::UpperAnsi(line);
   for (const char* unread : {"BINARY32", "FLOAT32"})
     if (type.find(unread) != std::string::npos) return ZXreasonSet(ZX_ERR_UNSUPPORTED, ZXwhy::cfgDataType, lineNo, unread);
-  out.binary = type.find("BINARY") != std::string::npos;
+  // BINARY as Bundlex, which converts such data for this reader, takes it.
+  out.binary = comtrade::DataFileTypeOf(line) == comtrade::DataFileType::kBinary;
   // The 1999 form's time multiplier, where it is given.
   double multiplier = 0;
   if (next() && ZXcomRealField(line, multiplier) && multiplier > 0 && std::isfinite(multiplier))

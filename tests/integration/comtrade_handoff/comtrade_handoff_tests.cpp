@@ -267,6 +267,27 @@ TEST_P(HandoffThrough, BinaryStampsPast2To31AreReadAsTheUnsignedNumbersTheyAre) 
   }
 }
 
+// The type line is BINARY to the reader and to the real Bundlex alike: in
+// any letter case, with blanks around it (before: "BINARY " was BINARY to
+// the reader, no type to Bundlex, which converted nothing, and the open
+// failed). The user's files stay as they were.
+TEST_F(ComtradeHandoff, ATypeLineWithBlanksOrInAnyCaseIsBinaryToTheReaderAndBundlexAlike) {
+  InstallBundlex("Bundlex");
+  const std::string cfg = ReadFile(user_ / "Fault.CFG");
+  for (const char* type : {"BINARY ", "binary\t", " Binary", "BINARY\r"}) {
+    SCOPED_TRACE(type);
+    std::string withType = cfg;
+    withType.replace(withType.rfind("BINARY"), 6, type);
+    WriteFile(user_ / "Fault.CFG", withType);
+    const auto before = FileTree(user_);
+    ASSERT_EQ(ZXsetOpen(1, "Fault.cfg", user_.string(), ZX_FMT_COMTRADE, 0), 0) << ZXbundlexFailure();
+    EXPECT_EQ(Raw(2, false), (std::vector<int>{100, 32767, -7}));
+    EXPECT_EQ(Raw(18, true), (std::vector<int>{0, 0, 1}));
+    EXPECT_EQ(FileTree(user_), before);
+    ZXsetClose(1);
+  }
+}
+
 // What conversions killed during their own clean-up left in the machine's
 // temporary folder goes with the next conversion: a private folder that
 // still holds its mark (with what was not removed yet), and one emptied to

@@ -118,6 +118,30 @@ TEST(ComtradeConfig, NamesAreCutWhereACharacterEnds) {
   }
 }
 
+// The type line names BINARY as Bundlex, which converts such data for the
+// reader, takes it: in any letter case, blanks around it aside; a longer
+// word is no BINARY (before: any line holding the word was, so "BINARY "
+// went to a Bundlex that took it for no type and converted nothing).
+TEST(ComtradeConfig, TheTypeLineIsBinaryAsBundlexTakesIt) {
+  struct Case {
+    const char* type;
+    bool binary;
+  } cases[] = {
+      {"BINARY\n", true},  {"binary\n", true},  {"BINARY \n", true},   {" Binary\t\n", true},
+      {"BINARY\r\r\n", true}, {"ASCII\n", false}, {"ascii \n", false},  {"XBINARY\n", false},
+      {"BINARY FILE\n", false}, {"NOT BINARY\n", false},
+  };
+  for (const auto& c : cases) {
+    ZXcomConfig cfg;
+    ASSERT_EQ(ZXcomParseConfig(Config("S,1", "2,1A,1D", "1\n1000,10\n",
+                                      "01/02/03,10:20:30.0\n01/02/03,10:20:30.0\n", c.type),
+                               cfg),
+              0)
+        << c.type;
+    EXPECT_EQ(cfg.binary, c.binary) << c.type;
+  }
+}
+
 TEST(ComtradeConfig, FormatErrorsAreNotFatal) {
   ZXcomConfig cfg;
   // Line 1 without a comma, line 2 without its commas: read on, flagged.
