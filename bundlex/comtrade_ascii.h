@@ -15,7 +15,8 @@ namespace bundlex {
 inline constexpr std::uint64_t kCfgFileBound = std::uint64_t{4} << 20;
 
 // Checks the configuration file and finds its data file type: the last line
-// that reads "BINARY" or "ASCII" in any letter case, as written (empty when
+// that reads "BINARY" or "ASCII" in any letter case, blanks around it aside
+// (the reader's rule, common/comtrade_file_type.h), as written (empty when
 // none). A missing file is "OK" with an empty type. Statuses: "OK", "Error
 // when reading Comtrade file" (line 2, the first rate line or the trigger
 // time line malformed), "Function 26: ..." (line 1 without a comma, a total
