@@ -78,6 +78,9 @@ class ComtradeHandoff : public tqv::testing::MachineTest {
   }
   void TearDown() override {
     ZXstoreReset();
+    // A test's host hooks hold its own locals: left in place, a later
+    // conversion that waits more than a moment calls them on a dead frame.
+    ZXhostReset();
     ZXbundlexSetFolder("");
     ZXbundlexSetWait(ZX_BUNDLEX_WAIT_MS);
     ZXbundlexSetTurnWait(ZX_BUNDLEX_TURN_MS);
