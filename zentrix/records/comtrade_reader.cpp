@@ -17,6 +17,7 @@
 #include "zentrix/records/bundlex_handoff.h"
 #include "zentrix/records/comtrade_cfg.h"
 #include "zentrix/records/comtrade_data_line.h"
+#include "zentrix/records/comtrade_bounds.h"
 #include "zentrix/records/comtrade_missing.h"
 #include "zentrix/records/comtrade_pieces.h"
 #include "zentrix/records/comtrade_stamps.h"
@@ -428,6 +429,8 @@ int ZXcomOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
       // Samples the file marks as missing read as the sample before.
       if (std::int32_t marker = 0; ZXcomMissingMarker(cfg, marker))
         if (std::string note = ZXcomReadMissing(id, cfg, marker); !note.empty()) ZXsetOpenNote(std::move(note));
+      // Values of the text beyond what a sample holds, read as the bound.
+      if (std::string note = ZXcomSayBounds(id, cfg); !note.empty()) ZXsetOpenNote(std::move(note));
       if (!stamps.empty()) ZXsetOpenNote(std::move(stamps));
       ZXrecCalcRanges(id);
     }

@@ -101,13 +101,17 @@ TEST_P(DistmillGolden, WritesTheSameBytes) {
     ASSERT_EQ(Run(2, "rec.cfg", c.outType, c.outName), 0) << ReadFile(work_ / "KLF_ERR.LOG");
   }
   // Values beyond 16 bits go in wider steps, a line for the channel in the
-  // log (and for the wide values one for the samples marked as missing);
-  // nothing else is logged.
+  // log (and for the wide values one for the samples marked as missing and
+  // one for those beyond 32 bits); nothing else is logged.
   if (c.shape.spikes || c.odd == Odd::wide) {
     EXPECT_NE(ReadFile(work_ / "KLF_ERR.LOG").find("its values need more than 16 bits; written in steps of"),
               std::string::npos);
-    if (c.odd == Odd::wide)
+    if (c.odd == Odd::wide) {
       EXPECT_NE(ReadFile(work_ / "KLF_ERR.LOG").find("hold the missing-data marker 99999"), std::string::npos);
+      // Its values beyond 32 bits are written as the bound they pass: said.
+      EXPECT_NE(ReadFile(work_ / "KLF_ERR.LOG").find("reach the bounds of a sample, -2147483648 and 2147483647"),
+                std::string::npos);
+    }
   } else {
     EXPECT_FALSE(fsys::exists(work_ / "KLF_ERR.LOG")) << ReadFile(work_ / "KLF_ERR.LOG");
   }

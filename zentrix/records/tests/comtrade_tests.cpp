@@ -174,6 +174,37 @@ TEST_F(Comtrade, MissingDataMarkersAreReadAsTheSampleBefore) {
   EXPECT_EQ(ZXsetOpenNotes(), std::vector<std::string>{});
 }
 
+// A value of an ASCII .DAT beyond what a sample holds (32 bits) is read as
+// the bound it passes, and the open says so once, how many and where
+// (before: held at the bound without a word, and a conversion wrote the
+// bound as the value). A value within the bounds, however wide, says
+// nothing; a digital value beyond them stays active.
+TEST_F(Comtrade, ValuesBeyondWhatASampleHoldsAreSaidOnce) {
+  const std::string cfg =
+      "S,D,1999\r\n3,2A,1D\r\n1,IA,,,A,0.001,0,0,-99999,99999,1,1,P\r\n2,IB,,,A,1,0,0,-99999,99999,1,1,P\r\n"
+      "1,TRIP,,,0\r\n50\r\n1\r\n1000,5\r\n01/02/2003,10:20:30.000000\r\n01/02/2003,10:20:30.002000\r\nASCII\r\n1\r\n";
+  const std::string dat = "1,0,5,70000,0\r\n2,1000,12345678901,-70000,12345678901\r\n3,2000,-98765432109,1,1\r\n"
+                          "4,3000,2147483647,2,0\r\n5,4000,6,3,0\r\n";
+  WriteFile(Path("WIDE.CFG"), cfg);
+  WriteFile(Path("WIDE.DAT"), dat);
+  ASSERT_EQ(ZXsetOpen(1, "WIDE.CFG", Dir(), ZX_FMT_COMTRADE, 0), 0);
+  EXPECT_EQ(Raw(1, 1, false, 5), (std::vector<int>{5, INT32_MAX, INT32_MIN, INT32_MAX, 6}));
+  EXPECT_EQ(Raw(1, 2, false, 5), (std::vector<int>{70000, -70000, 1, 2, 3}));
+  EXPECT_EQ(Raw(1, 1, true, 5), (std::vector<int>{0, INT32_MAX, 1, 0, 0}));  // active
+  EXPECT_EQ(ZXsetOpenNotes(),
+            (std::vector<std::string>{
+                "3 samples of the .DAT reach the bounds of a sample, -2147483648 and 2147483647: analogue channel 1 "
+                "(IA) 3, from sample 2 to 4; a value beyond them is read as the bound it passes"}));
+  ZXsetClose(1);
+
+  // Within the bounds nothing is said.
+  WriteFile(Path("WIDE.DAT"), "1,0,5,70000,0\r\n2,1000,2147483646,-70000,1\r\n3,2000,-2147483647,1,1\r\n"
+                              "4,3000,7,2,0\r\n5,4000,6,3,0\r\n");
+  ASSERT_EQ(ZXsetOpen(1, "WIDE.CFG", Dir(), ZX_FMT_COMTRADE, 0), 0);
+  EXPECT_EQ(Raw(1, 1, false, 3), (std::vector<int>{5, 2147483646, -2147483647}));
+  EXPECT_EQ(ZXsetOpenNotes(), std::vector<std::string>{});
+}
+
 // The data lines' time stamps are not read (the rates place the samples),
 // but where they disagree with that by more than half a sample at the
 // highest rate the open says so once: a slower rate whose first sample is
