@@ -187,6 +187,22 @@ class Output {
   int error_ = 0;
 };
 
+// A name as a field of the name row: between double quotes, its quotes
+// doubled, where it holds a character that ends a field or a row there
+// (the separator, the row end, a line end) or a double quote, as a reader
+// of such files takes a field; any other name as it is. Where a double
+// quote itself separates, nothing can make the field plain: as it is.
+std::string NameField(std::string name, char rowEnd, char separator) {
+  if (rowEnd == '"' || separator == '"') return name;
+  if (name.find_first_of(std::string{rowEnd, separator, '\r', '\n', '"'}) == std::string::npos) return name;
+  std::string quoted = "\"";
+  for (char c : name) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + '"';
+}
+
 // The shared writer of both exports: an optional name row, then a row per
 // sample of the listed items.
 void WriteValues(int n, bool raw, char rowEnd, char separator, bool names, std::vector<Item>& items, Output& out) {
@@ -198,7 +214,7 @@ void WriteValues(int n, bool raw, char rowEnd, char separator, bool names, std::
   if (names) {
     for (size_t i = 0; i < items.size(); ++i) {
       if (i > 0) out.Put(separator);
-      out.Put(NameOf(n, items[i]));
+      out.Put(NameField(NameOf(n, items[i]), rowEnd, separator));
     }
     out.Put(rowEnd);
   }

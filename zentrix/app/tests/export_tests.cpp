@@ -204,6 +204,36 @@ TEST_F(ExportTest, AsciiBySignalGivesALinePerSignal) {
   EXPECT_EQ(Ascii(4, 3), "IL1;10;20;30;\nIL2;-1;-2;-3;\n");
 }
 
+// A name that holds the character between the fields of its row, a line
+// end or a double quote is written between double quotes, its quotes
+// doubled, as a reader of such files takes a field; other names stay as
+// they are (before: "I;L1" with ";" between the values gave two names, and
+// every name after it stood above the wrong column).
+TEST_F(ExportTest, ANameHoldingTheSeparatorIsQuoted) {
+  TestRecording rec = TwoSignals(2);
+  rec.analogue[0].name = "I;L1";
+  rec.analogue[1].name = "U \"N\"";
+  rec.analogue.push_back({"IL3", "A", 1.0, [](int s) { return 7 * s; }});
+  ASSERT_EQ(Open(1, "REC", rec), 1);
+  ZXiniSet("TYPE OF VALUE", "raw values");
+  ZXiniSet("INCLUDE SIGNAL NAME", "yes");
+  const struct {
+    const char* saved;
+    int row, value;
+    const char* text;
+  } cases[] = {
+      {"by value", 4, 3, "\"I;L1\";\"U \"\"N\"\"\";IL3\n10;-1;7\n20;-2;14\n"},
+      {"by value", 4, 2, "I;L1 \"U \"\"N\"\"\" IL3\n10 -1 7\n20 -2 14\n"},
+      {"by value", 4, 1, "I;L1\t\"U \"\"N\"\"\"\tIL3\n10\t-1\t7\n20\t-2\t14\n"},
+      {"by signal", 4, 3, "\"I;L1\";10;20;\n\"U \"\"N\"\"\";-1;-2;\nIL3;7;14;\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.saved) + " " + std::to_string(c.value));
+    ZXiniSet("SAVE SIGNALS", c.saved);
+    EXPECT_EQ(Ascii(c.row, c.value), c.text);
+  }
+}
+
 TEST_F(ExportTest, TheShownSamplesAreExportedWhateverTheZoomStep) {
   TestRecording rec = TwoSignals(300);
   rec.analogue[0].value = [](int s) { return s; };
