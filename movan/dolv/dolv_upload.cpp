@@ -9,6 +9,7 @@
 #include "movan/link/bus_link.h"
 #include "movan/link/qrb_codec.h"
 #include "movan/logs/event_log.h"
+#include "movan/logs/work_file.h"
 #include "movan/state/run_state.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
@@ -141,7 +142,7 @@ void SendAnswer(char answer) { MVLink_SendRecorderLine(MVRun().port, std::string
 }  // namespace
 
 MVDolvDumpResult MVDolv_ReceiveDump(bool* silent) {
-  std::FILE* out = tqv::fs::OpenFile("dist.dat", "wb");
+  std::FILE* out = MVFile_CreateWorkFile("dist.dat", "MVDolv_ReceiveDump");
   if (!out) return MVDolvDumpResult::kNoFile;
   MVDolvDump dump;
   size_t written = 0;

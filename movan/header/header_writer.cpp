@@ -5,6 +5,7 @@
 
 #include "movan/header/header_file.h"
 #include "movan/logs/status_logs.h"
+#include "movan/logs/work_file.h"
 #include "movan/state/run_state.h"
 #include "platform/fs/file_api.h"
 
@@ -143,7 +144,7 @@ void EventSection(Writer& w, const MVHdrRecord& r) {
 }  // namespace
 
 int MVHdr_WriteHeaderFile(const MVHdrRecord& record, const std::string& target, int recorderKind) {
-  std::FILE* f = tqv::fs::OpenFile(kTempName, "w");
+  std::FILE* f = MVFile_CreateWorkFile(kTempName, "MVHdr_WriteHeaderFile");
   if (!f) return 0;
   Writer w(f);
   if (MVInit_UnitActionIs("SelDistE", "AllDistE")) {

@@ -7,6 +7,7 @@
 #include "movan/link/qrb_codec.h"
 #include "movan/logs/event_log.h"
 #include "movan/logs/status_logs.h"
+#include "movan/logs/work_file.h"
 #include "movan/state/run_state.h"
 #include "movan/terminal/terminal.h"
 #include "movan/terminal/terminal_state.h"
@@ -54,11 +55,12 @@ std::string Decode(const std::string& text, size_t from, bool oddTail) {
   return bytes;
 }
 
-// Opens the fetch's temporary file ("wb"); false when it cannot.
-bool OpenPartial(const char* name) {
+// Opens the fetch's temporary file, made anew (what else stood under its
+// name set aside); false when it cannot.
+bool OpenPartial(const char* name, const char* caller) {
   auto& t = Terminal();
   if (t.partial) return true;
-  t.partial = tqv::fs::OpenFile(name, "wb");
+  t.partial = MVFile_CreateWorkFile(name, caller);
   t.partialName = name;
   return t.partial != nullptr;
 }
@@ -129,7 +131,7 @@ int MVTml_UploadFile(const MVTmlRecord& record) {
         MVQrb_ReadReply();  // the answer to the request just sent
         break;
       }
-      if (!OpenPartial(kBlockTemp)) {
+      if (!OpenPartial(kBlockTemp, "MVTml_UploadFile")) {
         MVLog_EventNumber(kMessageFileNotOpened);
         return Abandon();
       }
@@ -156,7 +158,7 @@ int MVTml_UploadFile(const MVTmlRecord& record) {
     }
     if (streak >= kBadStreakLimit || refusals >= nofnac) return Abandon();
   }
-  if (!OpenPartial(kBlockTemp)) {
+  if (!OpenPartial(kBlockTemp, "MVTml_UploadFile")) {
     MVLog_EventNumber(kMessageFileNotOpened);
     return Abandon();
   }
@@ -173,7 +175,7 @@ int WritePacket(const std::string& data, bool first, int& previous, long size) {
   if (data.size() < 2 || data[0] < '0' || data[0] > '9' || data[1] < '0' || data[1] > '9') return 701;
   int number = (data[0] - '0') * 10 + (data[1] - '0');
   if (!first && number != previous + 1 && !(number == 0 && previous == 99)) return 701;
-  if (!OpenPartial(kPacketTemp)) return 0;
+  if (!OpenPartial(kPacketTemp, "MVTml_UploadPackets")) return 0;
   if (!WritePartial(Decode(data, 2, size % 2 != 0))) return 0;
   previous = number;
   return 1;
@@ -243,7 +245,7 @@ int MVTml_UploadPackets(const MVTmlRecord& record, long& size) {
     if (!Send(last, 0)) return Abandon();
     if (streak > packetStreakLimit || refusals >= nofnac) return Abandon();
   }
-  if (!OpenPartial(kPacketTemp)) {
+  if (!OpenPartial(kPacketTemp, "MVTml_UploadPackets")) {
     MVQrb_SetError(10);
     return Abandon();
   }

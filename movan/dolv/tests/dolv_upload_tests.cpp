@@ -1,7 +1,8 @@
 // The DOLV recorder dialogue against the relay simulator's DOLV recorder:
 // the list, a good dump into a binary recorder file, the dump's gaps,
-// repeats and bad checksums in "dist.dat", and a recording that changes
-// while it is dumped.
+// repeats and bad checksums in "dist.dat", a recording that changes
+// while it is dumped, and a link, a pipe or a folder under the name
+// "dist.dat", neither written through nor waited on.
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
@@ -16,6 +17,7 @@
 #include "movan/link/qrb_codec.h"
 #include "movan/state/run_state.h"
 #include "movan/tests/movan_test_environment.h"
+#include "movan/tests/planted_work_file.h"
 #include "movan/tests/project_fixture.h"
 #include "platform/testing/test_files.h"
 #include "tools/qrbsim/dolv_model.h"
@@ -23,6 +25,8 @@
 namespace {
 
 using movan::testing::MovanMachine;
+using movan::testing::Planted;
+using movan::testing::PlantedWorkFile;
 using movan::testing::ReadText;
 using movan::testing::SimulatorRig;
 
@@ -130,6 +134,28 @@ TEST_F(DolvUpload, AGoodDumpBecomesABinaryRecorderFileWithTheRecordersRateAndTim
   int acks = 0;
   for (const std::string& r : requests) acks += r == kAck;
   EXPECT_EQ(acks, 7);
+}
+
+// "dist.dat" is the program's own work file, in a unit folder that others
+// may write in: what stands under its name and is no file is set aside
+// (the event log says so), never written through or waited on, and the
+// dump becomes the recording.
+TEST_F(DolvUpload, WhatStandsUnderTheDumpsNameIsSetAsideNotWrittenThrough) {
+  for (Planted kind : movan::testing::EveryPlanted()) {
+    const std::string what = movan::testing::PlantedName(kind);
+    PlantedWorkFile planted(kind, machine_.unit() / "dist.dat", machine_.home());
+    ASSERT_TRUE(planted.ok()) << planted.error();
+    EXPECT_EQ(planted.RunAtOnce([] { return MVDolv_UploadDisturbance(5, First()); }), 1) << what;
+    EXPECT_EQ(planted.Harm(), "") << what;
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(machine_.unit() / "R240305.001")))
+        << what;
+    const std::string named = std::string("MVDolv_ReceiveDump: set aside ") + MovanMachine::kUnit +
+                              "\\dist.dat is " + movan::testing::PlantedNoun(kind) + ": ";
+    bool said = false;
+    for (const std::string& text : machine_.EventTexts()) said = said || text.rfind(named, 0) == 0;
+    EXPECT_TRUE(said) << what;
+    std::filesystem::remove(machine_.unit() / "R240305.001");
+  }
 }
 
 // What the dump leaves in dist.dat and what the recorder is answered.

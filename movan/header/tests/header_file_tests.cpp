@@ -1,7 +1,8 @@
 // The native header writer and reader: headers uploaded from the suite's
 // relay simulator equal golden files in the short and the full layout, a
 // header there is never replaced, the written header reads back, and a
-// header without channels cannot be read.
+// header without channels cannot be read; a link, a pipe or a folder put
+// under the work file's name is neither written through nor waited on.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -14,12 +15,15 @@
 #include "movan/terminal/terminal.h"
 #include "movan/tests/golden_files.h"
 #include "movan/tests/movan_test_environment.h"
+#include "movan/tests/planted_work_file.h"
 #include "platform/testing/test_files.h"
 
 namespace {
 
 using movan::testing::MatchesGolden;
 using movan::testing::MovanMachine;
+using movan::testing::Planted;
+using movan::testing::PlantedWorkFile;
 using movan::testing::SimulatorRig;
 using tqv::testing::ReadFile;
 using tqv::testing::WriteFile;
@@ -90,6 +94,36 @@ TEST(HeaderFile, WrittenHeadersReadBackAndAreNeverReplaced) {
   EXPECT_EQ(ReadFile(machine.unit() / "24063011.ZTH"), text);
   EXPECT_NE(ReadFile(machine.unit() / "ZTH.TMP").find("Trig=Other!"), std::string::npos);
   MVHdr_FreeHeader(r);
+}
+
+// "ZTH.TMP" is the program's own work file in a unit folder that others
+// may write in: what stands under its name and is no file is set aside
+// (the event log says so), never written through or waited on, and the
+// header is written.
+TEST(HeaderFile, WhatStandsUnderTheWorkFilesNameIsSetAsideNotWrittenThrough) {
+  MovanMachine machine;
+  for (Planted kind : movan::testing::EveryPlanted()) {
+    const std::string what = movan::testing::PlantedName(kind);
+    PlantedWorkFile planted(kind, machine.unit() / "ZTH.TMP", machine.home());
+    ASSERT_TRUE(planted.ok()) << planted.error();
+    MVHdrRecord* r = SmallRecord();
+    EXPECT_EQ(planted.RunAtOnce([&] { return MVHdr_WriteHeaderFile(*r, "P.ZTH", 1); }), 1) << what;
+    MVHdr_FreeHeader(r);
+    EXPECT_EQ(planted.Harm(), "") << what;
+    // The header is a file of its own (read only then: a pipe would be waited on).
+    const fs::path header = machine.unit() / "P.ZTH";
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(header))) << what;
+    if (fs::is_regular_file(fs::symlink_status(header))) {
+      EXPECT_NE(ReadFile(header).find("Trig=Trip L1!"), std::string::npos) << what;
+    }
+    EXPECT_FALSE(fs::exists(machine.unit() / "ZTH.TMP")) << what;
+    const std::string named = std::string("MVHdr_WriteHeaderFile: set aside ") + MovanMachine::kUnit +
+                              "\\ZTH.TMP is " + movan::testing::PlantedNoun(kind) + ": ";
+    bool said = false;
+    for (const std::string& text : machine.EventTexts()) said = said || text.rfind(named, 0) == 0;
+    EXPECT_TRUE(said) << what;
+    fs::remove(machine.unit() / "P.ZTH");
+  }
 }
 
 TEST(HeaderFile, TheShortLayoutShowsTheSettingGroupFromOne) {

@@ -1,8 +1,10 @@
 // Recording files by blocks and zipped recordings by packets from the suite's
 // relay simulator over the rig: the bytes arrive whole under their names,
 // bad blocks are fetched again, packet numbers wrap and are repeated when
-// out of order, every fault leaves its QRB error flag, and an abandoned
-// fetch leaves neither its target nor its temporary file.
+// out of order, every fault leaves its QRB error flag, an abandoned fetch
+// leaves neither its target nor its temporary file, and a link, a pipe or a
+// folder under a temporary file's name is neither written through nor
+// waited on.
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -17,11 +19,14 @@
 #include "movan/state/run_state.h"
 #include "movan/terminal/terminal.h"
 #include "movan/terminal/tests/terminal_line_test.h"
+#include "movan/tests/planted_work_file.h"
 #include "platform/testing/test_files.h"
 #include "tools/qrbsim/terminal_script.h"
 
 namespace {
 
+using movan::testing::Planted;
+using movan::testing::PlantedWorkFile;
 using movan::testing::TerminalLineTest;
 namespace fs = std::filesystem;
 
@@ -226,6 +231,52 @@ TEST_F(FileUpload, PacketFetchGivesUpAfterItsBuildsBadReplyStreak) {
           << c.earlierBuild << " " << c.badReplies;
     }
     fs::remove(unit() / "Dist.zip");
+  }
+}
+
+// The temporary files are the program's own, in a unit folder that others
+// may write in: what stands under their names and is no file is set aside
+// (the event log says so), never written through or waited on, and the
+// fetch brings the terminal's bytes.
+TEST_F(FileUpload, WhatStandsUnderATemporarysNameIsSetAsideNotWrittenThrough) {
+  const struct {
+    const char* temporary;
+    const char* caller;
+    const char* target;
+    bool packets;
+  } fetches[] = {
+      {"ZTX.TMP", "MVTml_UploadFile", "24063011.ZTX", false},
+      {"Dist.tmp", "MVTml_UploadPackets", "Dist.zip", true},
+  };
+  for (const auto& f : fetches) {
+    for (Planted kind : movan::testing::EveryPlanted()) {
+      const std::string what = f.temporary + std::string(": ") + movan::testing::PlantedName(kind);
+      auto list = Terminal(f.packets ? 5 : 1, "");
+      ASSERT_EQ(list.size(), 2u) << what;
+      PlantedWorkFile planted(kind, unit() / f.temporary, machine_.home());
+      ASSERT_TRUE(planted.ok()) << planted.error();
+      const int result = planted.RunAtOnce([&] {
+        long size = 0;
+        return f.packets ? MVTml_UploadPackets(list[0], size) : MVTml_UploadFile(list[1]);
+      });
+      EXPECT_EQ(result, 1) << what;
+      EXPECT_EQ(planted.Harm(), "") << what;
+      // The target is a file of its own (read only then: a pipe would be waited on).
+      const bool file = fs::is_regular_file(fs::symlink_status(unit() / f.target));
+      EXPECT_TRUE(file) << what;
+      if (file) {
+        EXPECT_EQ(tqv::testing::ReadFile(unit() / f.target),
+                  f.packets ? qrbsim::RandomBytes(351, 2) : qrbsim::RandomBytes(2000, 1))
+            << what;
+      }
+      EXPECT_FALSE(fs::exists(unit() / f.temporary)) << what;
+      const std::string named = std::string(f.caller) + ": set aside " + movan::testing::MovanMachine::kUnit + "\\" +
+                                f.temporary + " is " + movan::testing::PlantedNoun(kind) + ": ";
+      bool said = false;
+      for (const std::string& text : machine_.EventTexts()) said = said || text.rfind(named, 0) == 0;
+      EXPECT_TRUE(said) << what;
+      fs::remove(unit() / f.target);
+    }
   }
 }
 
