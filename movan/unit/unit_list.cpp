@@ -4,6 +4,7 @@
 #include <set>
 
 #include "movan/logs/event_log.h"
+#include "movan/logs/work_file.h"
 #include "movan/state/run_state.h"
 #include "movan/unit/entry_times.h"
 #include "platform/fs/file_api.h"
@@ -26,8 +27,10 @@ StationFiles& Station() {
   return files;
 }
 
-bool WriteText(const std::string& path, const std::string& text, const char* mode) {
-  std::FILE* f = tqv::fs::OpenFile(path, mode);
+// Writes a list file ("w" anew, "a" at its end) as a work file of the
+// folder: never through a link or anything else under its name.
+bool WriteText(const std::string& path, const std::string& text, const char* mode, const char* caller) {
+  std::FILE* f = *mode == 'a' ? MVFile_AppendToWorkFile(path.c_str(), caller) : MVFile_CreateWorkFile(path.c_str(), caller);
   if (!f) return false;
   std::fwrite(text.data(), 1, text.size(), f);
   std::fclose(f);
@@ -49,7 +52,7 @@ int MVUnitList_CreateFiles() {
   const std::string data = tqv::fs::Join(dir, kData);
   const std::string ref = tqv::fs::Join(dir, kRef);
   for (const std::string& path : {data, ref}) {
-    if (!WriteText(path, "", "w")) {
+    if (!WriteText(path, "", "w", "MVUnitList_CreateFiles")) {
       MVLog_FileError(path.c_str());
       return 0;
     }
@@ -142,8 +145,8 @@ void MVUnitList_WriteUnit(const std::vector<MVEntry>& joined, bool unitListActio
     i = end;
   }
   if (dataText.empty()) return;
-  WriteText(data, dataText, "w");
-  WriteText(ref, refText, "w");
+  WriteText(data, dataText, "w", "MVUnitList_WriteUnit");
+  WriteText(ref, refText, "w", "MVUnitList_WriteUnit");
 }
 
 void MVUnitList_WriteOverview(const std::vector<MVEntry>& local, const std::vector<MVEntry>& remote) {
@@ -163,6 +166,6 @@ void MVUnitList_WriteOverview(const std::vector<MVEntry>& local, const std::vect
   WriteText(files.data,
             MVUnitList_FormatOverview(run.objectName, run.unitDisplayName, static_cast<int>(local.size()),
                                       remoteCount, static_cast<int>(newer.size())),
-            "a");
-  WriteText(files.ref, run.currentPath + "\n", "a");
+            "a", "MVUnitList_WriteOverview");
+  WriteText(files.ref, run.currentPath + "\n", "a", "MVUnitList_WriteOverview");
 }

@@ -1,7 +1,11 @@
 // Pure pieces of the unit area: keys of file names, the information
 // handling table and list classes, the fixed columns of the unit list and
-// the station overview, Tml.txt, the local listing and COMTRADE times.
+// the station overview, Tml.txt, the local listing and COMTRADE times; a
+// link, a pipe or a folder under a list file's name is neither written
+// through nor waited on.
 #include <climits>
+#include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -10,6 +14,7 @@
 
 #include "movan/state/run_state.h"
 #include "movan/tests/movan_test_environment.h"
+#include "movan/tests/planted_work_file.h"
 #include "movan/tests/project_fixture.h"
 #include "movan/tree/tree.h"
 #include "movan/unit/entry_times.h"
@@ -20,6 +25,8 @@
 namespace {
 
 using movan::testing::MovanMachine;
+using movan::testing::Planted;
+using movan::testing::PlantedWorkFile;
 using movan::testing::WriteText;
 
 TEST(MovanUnitKeys, KeyOfAFileName) {
@@ -96,6 +103,55 @@ TEST(MovanUnitList, NumbersDatesAndTimesAsPrintfWritesThem) {
     EXPECT_EQ(MVEntry_ZeroPadded(v, 3), tqv::text::Format("%03d", v)) << v;
     EXPECT_EQ(MVEntry_DateText(v, 6, -v), tqv::text::Format("%02d%02d%02d", v, 6, -v)) << v;
     EXPECT_EQ(MVEntry_TimeText(v, 7, 59, v), tqv::text::Format("%02d:%02d:%02d.%03d", v, 7, 59, v)) << v;
+  }
+}
+
+// The list files are the program's own, in folders of the project that
+// others may write in: what stands under their names and is no file is set
+// aside (the event log says so), never written through or waited on - when
+// the lists are made, and when a unit's lines or the overview go into them
+// later in the station's poll.
+TEST(MovanUnitList, WhatStandsUnderAListsNameIsSetAsideNotWrittenThrough) {
+  MVEntry entry;
+  entry.fileName = "24063011.ZTX";
+  entry.key = "240630011";
+  entry.kind = 1;
+  entry.date = "240630";
+  entry.time = "23:59:58.999";
+  const std::vector<std::function<void()>> steps = {
+      [] { EXPECT_EQ(MVUnitList_CreateFiles(), 1); },
+      [&] { MVUnitList_WriteUnit({entry}, false); },
+      [&] { MVUnitList_WriteOverview({entry}, {}); },
+  };
+  const struct {
+    const char* name;
+    size_t step;  // the step before which it is put there
+    const char* caller;
+  } cases[] = {
+      {"MVN-DATA.TMP", 0, "MVUnitList_CreateFiles"}, {"MVN-REF.TMP", 0, "MVUnitList_CreateFiles"},
+      {"MVN-DATA.TMP", 1, "MVUnitList_WriteUnit"},   {"MVN-REF.TMP", 1, "MVUnitList_WriteUnit"},
+      {"MVN-DATA.TMP", 2, "MVUnitList_WriteOverview"}, {"MVN-REF.TMP", 2, "MVUnitList_WriteOverview"},
+  };
+  for (const auto& c : cases) {
+    for (Planted kind : movan::testing::EveryPlanted()) {
+      const std::string what = c.name + std::string(" before ") + c.caller + ": " + movan::testing::PlantedName(kind);
+      MovanMachine machine;
+      for (size_t i = 0; i < c.step; ++i) steps[i]();
+      PlantedWorkFile planted(kind, machine.unit() / c.name, machine.home());
+      ASSERT_TRUE(planted.ok()) << planted.error();
+      planted.RunAtOnce([&] {
+        for (size_t i = c.step; i < steps.size(); ++i) steps[i]();
+        return 0;
+      });
+      MVUnitList_Close();
+      EXPECT_EQ(planted.Harm(), "") << what;
+      EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(machine.unit() / c.name))) << what;
+      const std::string named = std::string(c.caller) + ": set aside " + MovanMachine::kUnit + "\\" + c.name +
+                                " is " + movan::testing::PlantedNoun(kind) + ": ";
+      bool said = false;
+      for (const std::string& text : machine.EventTexts()) said = said || text.rfind(named, 0) == 0;
+      EXPECT_TRUE(said) << what;
+    }
   }
 }
 
