@@ -5,6 +5,7 @@
 
 #include "movan/logs/event_log.h"
 #include "movan/logs/log_time.h"
+#include "movan/logs/work_file.h"
 #include "movan/state/run_state.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
@@ -26,6 +27,16 @@ std::string ProjectFile(const char* name) { return tqv::fs::Join(MVRun().project
 
 void Append(const std::string& path, const std::string& text) {
   std::FILE* f = tqv::fs::OpenFile(path, "a");
+  if (!f) return;
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+}
+
+// The project's status file ("MVN-STS.TMP"): in a folder others may write
+// in, so appended as a work file of its own, never through a link or
+// anything else under its name.
+void AppendToProjectFile(const char* name, const std::string& text, const char* caller) {
+  std::FILE* f = MVFile_AppendToWorkFile(ProjectFile(name).c_str(), caller);
   if (!f) return;
   std::fwrite(text.data(), 1, text.size(), f);
   std::fclose(f);
@@ -71,7 +82,7 @@ void MVLog_WriteStatus(const std::string& text, int layout) {
     if (layout == 2) line = "\n" + line;
   }
   Append(MVLog_HomeFile("MVN-STS.LOG"), line);
-  if (!MVRun().projectDir.empty()) Append(ProjectFile("MVN-STS.TMP"), line);
+  if (!MVRun().projectDir.empty()) AppendToProjectFile("MVN-STS.TMP", line, "MVLog_WriteStatus");
 }
 
 void MVLog_PrepareStatusLog() {

@@ -1,6 +1,7 @@
 // The event log, the bus log, the status logs in their layouts with the log
 // switch on and off, the result, progress, transfer and selection files,
-// and tagged memory.
+// tagged memory, and a link, a pipe or a folder under the project's status
+// file's name, neither written through nor waited on.
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -12,11 +13,14 @@
 #include "movan/logs/status_logs.h"
 #include "movan/state/run_state.h"
 #include "movan/tests/movan_test_environment.h"
+#include "movan/tests/planted_work_file.h"
 #include "platform/testing/test_files.h"
 
 namespace {
 
 using movan::testing::MovanMachine;
+using movan::testing::Planted;
+using movan::testing::PlantedWorkFile;
 using tqv::testing::FileNames;
 using tqv::testing::ReadFile;
 using tqv::testing::WriteFile;
@@ -84,6 +88,34 @@ TEST(StatusLogs, ThreeLayoutsGoToBothFilesOnlyWhileTheSwitchIsOn) {
     EXPECT_EQ(ReadFile(machine.project() / "MVN-STS.TMP"), status);
     EXPECT_TRUE(std::regex_match(ReadFile(machine.home() / "COMPORT.LOG"),
                                  std::regex(kTime + "       Send:      >5R0F:74\n")));
+  }
+}
+
+// "MVN-STS.TMP" is the program's own file in the project folder, which
+// others may write in: what stands under its name and is no file is set
+// aside (the event log says so), never written through or waited on, and
+// the status line goes into a file of its own there.
+TEST(StatusLogs, WhatStandsUnderTheProjectsStatusFileIsSetAsideNotWrittenThrough) {
+  for (Planted kind : movan::testing::EveryPlanted()) {
+    const std::string what = movan::testing::PlantedName(kind);
+    MovanMachine machine;
+    MVLog_SetLogSwitch(true);
+    PlantedWorkFile planted(kind, machine.project() / "MVN-STS.TMP", machine.home());
+    ASSERT_TRUE(planted.ok()) << planted.error();
+    planted.RunAtOnce([] {
+      MVLog_WriteStatus("Connected to Station:  Station One", 1);
+      return 0;
+    });
+    EXPECT_EQ(planted.Harm(), "") << what;
+    const std::filesystem::path status = machine.project() / "MVN-STS.TMP";
+    const bool file = std::filesystem::is_regular_file(std::filesystem::symlink_status(status));
+    EXPECT_TRUE(file) << what;
+    if (file) { EXPECT_NE(ReadFile(status).find("Connected to Station:  Station One\n"), std::string::npos) << what; }
+    const std::string named = std::string("MVLog_WriteStatus: set aside ") + MovanMachine::kProject +
+                              "\\MVN-STS.TMP is " + movan::testing::PlantedNoun(kind) + ": ";
+    bool said = false;
+    for (const std::string& text : machine.EventTexts()) said = said || text.rfind(named, 0) == 0;
+    EXPECT_TRUE(said) << what;
   }
 }
 
