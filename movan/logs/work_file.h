@@ -17,5 +17,6 @@
 
 // Made anew (emptied when there).
 std::FILE* MVFile_CreateWorkFile(const char* name, const char* caller);
-// Kept and written at its end (made empty when missing).
+// Kept, every write going to its end (O_APPEND, as a log shared by
+// processes; made empty when missing).
 std::FILE* MVFile_AppendToWorkFile(const char* name, const char* caller);

@@ -30,7 +30,8 @@ StationFiles& Station() {
 // Writes a list file ("w" anew, "a" at its end) as a work file of the
 // folder: never through a link or anything else under its name.
 bool WriteText(const std::string& path, const std::string& text, const char* mode, const char* caller) {
-  std::FILE* f = *mode == 'a' ? MVFile_AppendToWorkFile(path.c_str(), caller) : MVFile_CreateWorkFile(path.c_str(), caller);
+  std::FILE* f =
+      *mode == 'a' ? MVFile_AppendToWorkFile(path.c_str(), caller) : MVFile_CreateWorkFile(path.c_str(), caller);
   if (!f) return false;
   std::fwrite(text.data(), 1, text.size(), f);
   std::fclose(f);

@@ -23,7 +23,8 @@ constexpr ReadRules kOwnName{kNoBound, false};
 std::FILE* OpenRegularFile(std::string_view path, RegularOpen how) {
   auto native = ToNative(path);
   if (!native) return nullptr;
-  const int fd = OpenRegularNative(*native, O_RDWR | O_CREAT, kOwnName);
+  const int append = how == RegularOpen::kAppend ? O_APPEND : 0;
+  const int fd = OpenRegularNative(*native, O_RDWR | O_CREAT | append, kOwnName);
   if (fd < 0) return nullptr;
   if (how == RegularOpen::kNew && ::ftruncate(fd, 0) != 0) {
     const int err = errno;
@@ -31,7 +32,7 @@ std::FILE* OpenRegularFile(std::string_view path, RegularOpen how) {
     SetLastError(Win32FromErrno(err));
     return nullptr;
   }
-  std::FILE* file = ::fdopen(fd, "r+b");
+  std::FILE* file = ::fdopen(fd, how == RegularOpen::kAppend ? "a+b" : "r+b");
   if (!file) {
     const int err = errno;
     ::close(fd);

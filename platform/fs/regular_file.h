@@ -21,10 +21,13 @@ namespace tqv::fs {
 enum class RegularOpen {
   kNew,   // made when missing, emptied when there
   kKeep,  // made (empty) when missing, its bytes kept
+  kAppend,  // as kKeep, every write going to the file's end as it is then
+            // (O_APPEND: writers sharing the file lose none of each other's)
 };
 
 // Opens the regular file at path for reading and writing ("r+b", at its
-// start). nullptr when it cannot be opened or something else is there.
+// start; "a+b" for kAppend). nullptr when it cannot be opened or something
+// else is there.
 std::FILE* OpenRegularFile(std::string_view path, RegularOpen how);
 
 // What stands at path, unless it is a regular file (or nothing), is set

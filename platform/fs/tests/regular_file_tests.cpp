@@ -55,6 +55,26 @@ TEST_F(RegularFiles, ARegularFileIsMadeKeptOrEmptiedAndRead) {
   EXPECT_TRUE(fs::exists(part_));
 }
 
+// A file appended to (a log of lines that several writers share): every
+// write goes to its end as it is then, so two writers that opened it at
+// once lose none of each other's lines.
+TEST_F(RegularFiles, TwoWritersAppendingAtOnceKeepEachOthersLines) {
+  tqv::testing::WriteFile(part_, "start\n");
+  std::FILE* first = OpenRegularFile(kPart, RegularOpen::kAppend);
+  std::FILE* second = OpenRegularFile(kPart, RegularOpen::kAppend);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  for (const char* line : {"one\n", "two\n"}) {
+    std::fputs(line, first);
+    std::fflush(first);
+    std::fputs(line, second);
+    std::fflush(second);
+  }
+  std::fclose(first);
+  std::fclose(second);
+  EXPECT_EQ(tqv::testing::ReadFile(part_), "start\none\none\ntwo\ntwo\n");
+}
+
 TEST_F(RegularFiles, ALinkAFolderOrAPipeIsRefusedAndSetAside) {
   enum Kind { kLink, kFolder, kPipe };
   const struct {
