@@ -129,6 +129,11 @@ bool IsOwnProcess(DWORD pid);
 bool HasExecutable(DWORD pid);
 // The id of the process that started it (0 when unknown).
 DWORD ParentProcessId(DWORD pid);
+// True when the process, of this user, runs the very program file this
+// process runs: the same file (device and inode) behind /proc/<pid>/exe as
+// behind /proc/self/exe, whatever name either was started by. This process
+// itself is one; a process that has ended, or another user's, is not.
+bool RunsThisProgram(DWORD pid);
 
 // This computer's name as Windows shows it: TQV_COMPUTERNAME if set, else the
 // host name up to its first dot; upper case.

@@ -29,6 +29,13 @@ bool HasExecutable(DWORD pid) {
   return ::readlink((ProcFolder(pid) + "/exe").c_str(), target, sizeof target) > 0;
 }
 
+bool RunsThisProgram(DWORD pid) {
+  if (pid == 0 || !IsOwnProcess(pid)) return false;
+  struct stat self, other;
+  if (::stat("/proc/self/exe", &self) != 0 || ::stat((ProcFolder(pid) + "/exe").c_str(), &other) != 0) return false;
+  return self.st_dev == other.st_dev && self.st_ino == other.st_ino;
+}
+
 std::vector<DWORD> ProcessIds() {
   std::vector<DWORD> ids;
   DIR* d = ::opendir("/proc");

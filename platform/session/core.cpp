@@ -124,7 +124,7 @@ void ServeSentLocked(std::unique_lock<std::mutex>& lock, ThreadState& ts) {
     // a terminate; asked before the window hears of it, so that a terminate
     // it posts at once ends the watch.
     if (found && s->wire.msg == dde::kAck) WatchDdePartner(s->hwnd, reinterpret_cast<HWND>(u.wParam));
-    if (found) result = CallProcOf(s->hwnd, s->wire.msg, u.wParam, u.lParam);
+    if (found) result = CallProcOf(s->hwnd, s->wire.msg, u.wParam, u.lParam, s->fromPid);
     if (!s->deferred) {
       AnswerIncoming(s, found ? wire::kOk : wire::kNotFound, result,
                      found ? ResultBlob(s->wire, u, result) : std::string());
@@ -178,6 +178,7 @@ void OnDeliverPost(HWND hwnd, DWORD tid, WireMsg wire, DWORD fromPid) {
   m.wParam = u.wParam;
   m.lParam = u.lParam;
   m.time = static_cast<DWORD>(NowMs());
+  m.fromProcess = fromPid;
   ts->posted.push_back(m);
   lock.unlock();
   Wake(*ts);  // with the lock free

@@ -163,8 +163,21 @@ void WakeObjectWaitersLocked();
 // (lock held).
 bool ThreadHungLocked(const ThreadState& ts);
 
-// Calls a window's procedure (lock not held).
-LRESULT CallProcOf(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Calls a window's procedure (lock not held); while it runs,
+// MessageSenderProcess says `fromProcess` (0: this process).
+LRESULT CallProcOf(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD fromProcess = 0);
+// Sets what MessageSenderProcess says on this thread (0: this process) for
+// as long as it lives; the outer value comes back at its end.
+class HandlingFrom {
+ public:
+  explicit HandlingFrom(DWORD fromProcess);
+  ~HandlingFrom();
+  HandlingFrom(const HandlingFrom&) = delete;
+  HandlingFrom& operator=(const HandlingFrom&) = delete;
+
+ private:
+  DWORD outer_;
+};
 // Serves a window request (window_request.h) in place of the procedure;
 // false when the message is not one.
 bool ServeWindowRequest(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);

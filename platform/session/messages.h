@@ -16,6 +16,11 @@ struct MSG {
   LPARAM lParam = 0;
   DWORD time = 0;
   POINT pt;
+  // The layer's own: the process that posted it, when another process did,
+  // as the session broker knows that process from its connection (0: this
+  // process, or the session itself). DispatchMessageA hands it on to
+  // tqv::session::MessageSenderProcess (queue.h).
+  DWORD fromProcess = 0;
 };
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);

@@ -421,6 +421,7 @@ LRESULT DispatchMessageA(const MSG* msg) {
   if (msg == nullptr) return 0;
   const Dispatching dispatching;
   if (msg->message == WM_TIMER && msg->lParam != 0) {
+    const HandlingFrom own(0);
     auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
     proc(msg->hwnd, WM_TIMER, static_cast<UINT_PTR>(msg->wParam), static_cast<DWORD>(NowMs()));
     return 0;
@@ -435,7 +436,7 @@ LRESULT DispatchMessageA(const MSG* msg) {
     SetLastError(ERROR_WINDOW_OF_OTHER_THREAD);
     return 0;
   }
-  return CallProcOf(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  return CallProcOf(msg->hwnd, msg->message, msg->wParam, msg->lParam, msg->fromProcess);
 }
 
 BOOL TranslateMessage(const MSG*) { return FALSE; }

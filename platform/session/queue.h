@@ -67,5 +67,17 @@ int GetMessageWithin(MSG* msg, DWORD timeoutMs);
 // 1 in a window procedure called by the thread's loop, 2 in one called by a
 // loop that runs inside it, and so on.
 int DispatchDepth();
+// The process that posted or sent the message the calling thread handles
+// now, as the session broker knows it from that process's connection (its
+// peer credentials), never as the message says: another process's id for a
+// message it posted or sent (through the broker or on a direct link the
+// broker made); this process's own id for its own messages (posted or sent
+// by any of its threads, in-process servers included), for what the layer
+// and the toolkit make within the process (timers, paint, quit, a window's
+// creation) and for the session's own notices (a watch's, WM_ACTIVATEAPP,
+// WM_TIMECHANGE); also when the thread handles no message. A program that
+// acts on a notice only from a partner it knows (a process it started, a
+// caller's window, its own program file) compares this with that partner.
+DWORD MessageSenderProcess();
 
 }  // namespace tqv::session

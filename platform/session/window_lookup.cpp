@@ -1,7 +1,10 @@
 // Finding windows here and at the broker, and calling a window's procedure.
 #include "platform/session/window_lookup.h"
 
+#include <utility>
+
 #include "platform/base/win_errors.h"
+#include "platform/process/process.h"
 #include "platform/session/core.h"
 #include "platform/session/endpoint.h"
 #include "platform/session/window_request.h"
@@ -30,7 +33,16 @@ bool ReadWindowInfo(wire::Reader& r, WindowInfo* out) {
 
 // Every window has a procedure (the window core gives one without its own
 // the default procedure).
-LRESULT CallProcOf(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+namespace {
+// The process whose message the thread handles (0: this process).
+thread_local DWORD t_handlingFrom = 0;
+}  // namespace
+
+HandlingFrom::HandlingFrom(DWORD fromProcess) : outer_(std::exchange(t_handlingFrom, fromProcess)) {}
+HandlingFrom::~HandlingFrom() { t_handlingFrom = outer_; }
+
+LRESULT CallProcOf(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD fromProcess) {
+  const HandlingFrom from(fromProcess);
   WNDPROC proc = nullptr;
   {
     std::lock_guard lock(Mu());
@@ -48,6 +60,8 @@ LRESULT CallProcOf(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }  // namespace detail
 
 using namespace detail;
+
+DWORD MessageSenderProcess() { return t_handlingFrom != 0 ? t_handlingFrom : GetCurrentProcessId(); }
 
 std::vector<WindowInfo> ListWindows(bool topLevelOnly) {
   std::vector<WindowInfo> out;

@@ -232,4 +232,46 @@ TEST_F(ProcessTest, AChildThatEndsWithItsStarterEndsWhenTheStarterIsKilled) {
   }
 }
 
+// Which processes run this very program file: this process and a copy of
+// it made by fork do; another program, even one started under this
+// program's name, a process that ended, and no process do not.
+TEST_F(ProcessTest, OnlyAProcessOfThisProgramFileRunsThisProgram) {
+  const pid_t forked = ::fork();
+  if (forked == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  ASSERT_GT(forked, 0);
+  fs::create_directories(machine_.driveC() / "Tools");
+  const fs::path named = machine_.driveC() / "Tools" / fs::read_symlink("/proc/self/exe").filename();
+  fs::copy_file(Child(), named);
+  fs::permissions(named, fs::perms::owner_all);
+  StartInfo info;
+  info.program = named.string();
+  info.args = {"sleep", "20000"};
+  auto other = Process::Start(info);
+  ASSERT_TRUE(other);
+  info.program = Child().string();
+  info.args = {"sleep", "0"};
+  auto ended = Process::Start(info);
+  ASSERT_TRUE(ended);
+  ASSERT_TRUE(ended->Wait(5000));
+  struct Case {
+    const char* what;
+    DWORD pid;
+    bool runs;
+  };
+  const Case cases[] = {
+      {"this process", GetCurrentProcessId(), true},
+      {"a fork of it", static_cast<DWORD>(forked), true},
+      {"another program under this program's name", other->id(), false},
+      {"a process that ended", ended->id(), false},
+      {"no process", 0, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tqv::process::RunsThisProgram(c.pid), c.runs) << c.what;
+  ::kill(forked, SIGKILL);
+  ::waitpid(forked, nullptr, 0);
+  other->Terminate(0);
+}
+
 }  // namespace

@@ -19,6 +19,9 @@
 //                         until WM_USER+76 is posted to it, prints "deaf",
 //                         waits without serving until a message is sent
 //                         to it, prints "queued" and ends
+//                         WM_USER+86 prints "sender PID" (the process the
+//                         session names as its sender), WM_USER+87 posts
+//                         WM_USER+86 to the window itself
 //   count TITLE FILE      the same window, which also counts how often it
 //                         ran WM_USER+84 for each wParam (answered
 //                         wParam*2+1); WM_USER+85 writes "wParam count"
@@ -176,6 +179,12 @@ LRESULT ServeProc(HWND h, UINT m, WPARAM w, LPARAM l) {
       }).detach();
       return static_cast<LRESULT>(HwndNumber(window.get()));
     }
+    case WM_USER + 86:
+      Say("sender " + std::to_string(tqv::session::MessageSenderProcess()));
+      return 86;
+    case WM_USER + 87:
+      PostMessageA(h, WM_USER + 86, 0, 0);
+      return 0;
     case WM_ACTIVATEAPP:
       Say(std::string("activateapp ") + (w ? "1" : "0"));
       return 0;

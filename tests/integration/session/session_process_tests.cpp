@@ -3,6 +3,7 @@
 // the clipboard, raw DDE and a second start handing over its command line.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -213,6 +214,39 @@ TEST_F(SessionProcessTest, FindSendPostAndCloseAcrossProcesses) {
   EXPECT_FALSE(IsWindow(h));
   EXPECT_FALSE(PostMessageA(h, WM_USER, 0, 0));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
+// A window asks which process posted or sent the message it handles: the
+// session names the process by its connection, whoever it is, and a
+// process's own messages name it.
+TEST_F(SessionProcessTest, AMessageNamesTheProcessThatPostedOrSentIt) {
+  Child& peer = Start({Peer(), "serve", "Asked for its sender"});
+  HWND h = Handle(peer.ReadLine());
+  ASSERT_NE(h, nullptr);
+  const std::string number = std::to_string(HwndNumber(h));
+  const std::string me = std::to_string(::getpid());
+  const std::string itself = std::to_string(peer.pid());
+  struct Case {
+    const char* what;
+    std::function<std::string()> deliver;  // the pid expected as the sender
+  };
+  const std::vector<Case> cases = {
+      {"posted by this process", [&] { return PostMessageA(h, WM_USER + 86, 0, 0) ? me : "post failed"; }},
+      {"sent through the broker", [&] { return SendMessageA(h, WM_USER + 86, 0, 0) == 86 ? me : "send failed"; }},
+      {"sent on the direct link", [&] { return SendMessageA(h, WM_USER + 86, 0, 0) == 86 ? me : "send failed"; }},
+      {"posted by the window's own process", [&] { return PostMessageA(h, WM_USER + 87, 0, 0) ? itself : "post failed"; }},
+      {"posted by another program",
+       [&] {
+         Child tool;
+         if (!tool.Start({Tool(), "post", number, "WM_USER+86"})) return std::string("tool not started");
+         const std::string pid = std::to_string(tool.pid());
+         return tool.Wait() == 0 ? pid : "tool failed";
+       }},
+  };
+  for (const Case& c : cases) {
+    const std::string expected = c.deliver();
+    EXPECT_EQ(peer.ReadLine(), "sender " + expected) << c.what;
+  }
 }
 
 TEST_F(SessionProcessTest, ForegroundChangeBetweenProcessesAnnouncesActivation) {
