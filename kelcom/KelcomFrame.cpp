@@ -57,6 +57,8 @@ std::string NotRecognizedText() {
 LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto* frame = reinterpret_cast<CKelcomFrame*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
   if (frame) {
+    // Another program's notice (a verb's end, a result, a stop) is ignored.
+    if (!frame->FromItsSender(msg)) return 0;
     switch (msg) {
       case KM_START: return frame->OnStartVerb(wParam, lParam);
       case WM_TIMER: return frame->OnGuardTimer(wParam, lParam);
@@ -119,8 +121,27 @@ bool CKelcomFrame::Create() {
   return true;
 }
 
+bool CKelcomFrame::FromItsSender(UINT msg) const {
+  const DWORD sender = tqv::session::MessageSenderProcess();
+  if (sender == GetCurrentProcessId()) return true;
+  switch (msg) {
+    case KM_DONE: return m_dorvixProcess != 0 && sender == m_dorvixProcess;
+    case KM_START:
+    case KM_MONITOR_LIST:
+    case KM_MONITOR_CYCLE:
+    case KM_STOP: return m_callerProcess != 0 && sender == m_callerProcess;
+    case WM_CLOSE: return false;
+    default: return true;  // the window system's (WM_TIMER)
+  }
+}
+
 bool CKelcomFrame::VerbIs(const char* verb) const {
   return m_args.size() > 2 && tqv::text::EqualsNoCase(m_args[2], verb);
+}
+
+void CKelcomFrame::SetCaller(HWND caller) {
+  m_caller = caller;
+  GetWindowThreadProcessId(caller, &m_callerProcess);
 }
 
 void CKelcomFrame::CloseWithResult(WPARAM result) { PostMessageA(m_hWnd, WM_CLOSE, result, 0); }
@@ -129,7 +150,7 @@ void CKelcomFrame::ProcessCommandLine() {
   const std::size_t count = m_args.size();
   if (count == 4) {
     if (HWND caller = WindowArgument(m_args[3])) {
-      m_caller = caller;
+      SetCaller(caller);
       PostMessageA(m_caller, KM_HELLO, reinterpret_cast<WPARAM>(m_hWnd), 0);
       return;
     }
@@ -137,7 +158,7 @@ void CKelcomFrame::ProcessCommandLine() {
   if (count == 5 && VerbIs("MONITOR")) {
     if (HWND caller = WindowArgument(m_args[4])) {
       m_stopRequest = false;
-      m_caller = caller;
+      SetCaller(caller);
       PostMessageA(m_caller, KM_HELLO, reinterpret_cast<WPARAM>(m_hWnd), tqv::text::AtoI(m_args[3]));
       if (UnitReadyForMonitoring()) {
         PostMessageA(m_caller, KM_READY, reinterpret_cast<WPARAM>(m_hWnd), 0);
@@ -278,8 +299,9 @@ void CKelcomFrame::StartDorvix() {
   info.program = tqv::fs::Join(tqv::fs::ParentOf(self), "Dorvix");
   info.args = {m_args[1], std::to_string(HwndNumber(m_hWnd))};
   info.showCommand = SW_HIDE;
-  // Kelcom now waits for Dorvix's KM_DONE; the caller's guard timer ends a wait that lasts too long.
-  tqv::process::Process::Start(info);
+  // Kelcom now waits for Dorvix's KM_DONE (from that process only); the
+  // caller's guard timer ends a wait that lasts too long.
+  if (auto dorvix = tqv::process::Process::Start(info)) m_dorvixProcess = dorvix->id();
 }
 
 LRESULT CKelcomFrame::OnRunOptions(WPARAM, LPARAM) {

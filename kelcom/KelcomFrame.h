@@ -40,6 +40,14 @@ class CKelcomFrame {
   // a stand-alone run or the usage box.
   void ProcessCommandLine();
 
+  // Whether the message the frame handles now came from the process its
+  // table names: Kelcom itself (KM_START it posts itself, WM_CLOSE with
+  // the result), the Dorvix process it started (KM_DONE) or the caller
+  // window's process (KM_START, KM_MONITOR_LIST, KM_MONITOR_CYCLE,
+  // KM_STOP). Another program of the session may reach the frame too: its
+  // notices are ignored.
+  bool FromItsSender(UINT msg) const;
+
   // The message map's handlers.
   LRESULT OnStartVerb(WPARAM wParam, LPARAM lParam);
   LRESULT OnGuardTimer(WPARAM wParam, LPARAM lParam);
@@ -50,6 +58,8 @@ class CKelcomFrame {
   LRESULT OnRunOptions(WPARAM wParam, LPARAM lParam);
 
  private:
+  // The caller window named on the command line, and its process.
+  void SetCaller(HWND caller);
   // Posts WM_CLOSE with the result to the own frame.
   void CloseWithResult(WPARAM result);
   bool VerbIs(const char* verb) const;
@@ -74,6 +84,10 @@ class CKelcomFrame {
   const Arguments& m_args;
   HWND m_hWnd = nullptr;
   HWND m_caller = nullptr;
+  // The caller window's process, and the Dorvix process started for
+  // OPTIONS (0: none).
+  DWORD m_callerProcess = 0;
+  DWORD m_dorvixProcess = 0;
   int m_monitorCycle = 0;
   bool m_stopRequest = false;
   // What cycle 1 prepared, for the lighter cycles 2 to 19.

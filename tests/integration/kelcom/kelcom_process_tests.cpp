@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/testing/machine_processes.h"
+#include "platform/testing/wait_until.h"
 #include "tests/integration/kelcom/kelcom_fixture.h"
 
 namespace kelcom::testing {
@@ -269,6 +270,53 @@ TEST_F(KelcomProcessTest, OptionsStartsDorvixWithTheUnitPathAsOneArgument) {
   EXPECT_EQ(tqv::testing::ReadFile(transcript), "Dorvix [" + unit + "] [" + run.Frame() + "]: told not to post\n");
   EXPECT_EQ(ErrorBoxes(), (std::vector<Box>{{"ERROR in Kelcom (main)",
                                              "Got commandline, but no communication possible with krt", "OK, Error"}}));
+}
+
+// Kelcom's frame is found by its title, so any program of the session can
+// post to it. Another program's Dorvix end (while Kelcom waits for the
+// Dorvix it started) or caller's start (while Kelcom waits for its caller)
+// is ignored: no verb runs for it and the caller hears no result it did not
+// ask for. The caller's guard timer then ends the wait as it would anyway.
+TEST_F(KelcomProcessTest, AnotherProgramsDorvixEndOrStartRunsNothing) {
+  tqv::testing::WriteFile(machine_.root() / "dorvix" / "control.txt", "Post=0\n");
+  const auto dorvixDone = machine_.root() / "dorvix" / "transcript.txt";
+  const auto posted = machine_.root() / "stranger-posted";
+  const std::string afterThePost = "await:" + posted.string() + "+timer";
+  struct Case {
+    const char* what;
+    const char* verb;
+    std::string script;              // the caller's
+    std::filesystem::path waitsWhen;  // exists once Kelcom waits for Dorvix (empty: at once)
+    const char* message;             // the other program's
+  };
+  const Case cases[] = {
+      {"Dorvix's end from another program", "OPTIONS", "KM_HELLO=start+" + afterThePost, dorvixDone, "WM_USER+500"},
+      {"the caller's start from another program", "DOWNLOAD", "KM_HELLO=" + afterThePost, {}, "WM_USER+503"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(posted);
+    std::filesystem::remove(dorvixDone);
+    std::filesystem::remove(Terminal() / "transcript.txt");
+    ForgetBoxes();
+    tqv::session::testing::Child tool;
+    ToolRun run;
+    ASSERT_TRUE(StartTool(tool, c.script, {kUnit1, c.verb, "{hwnd}"})) << c.what;
+    ReadLines(tool, &run, "KM_HELLO");
+    ASSERT_FALSE(run.Frame().empty()) << c.what;
+    if (!c.waitsWhen.empty()) ASSERT_TRUE(tqv::testing::WaitUntil([&] { return std::filesystem::exists(c.waitsWhen); }));
+    tqv::session::testing::Child stranger;
+    ASSERT_TRUE(stranger.Start({(tqv::testing::BuildBin() / "tqv-session").string(), "post", run.Frame(), c.message, "1"}));
+    EXPECT_EQ(stranger.Wait(), 0) << c.what;
+    tqv::testing::WriteFile(posted, "");
+    ReadLines(tool, &run);
+    EXPECT_EQ(tool.Wait(30000), 0) << c.what;
+    EXPECT_EQ(run.Messages(), (Lines{"KM_HELLO " + run.Frame() + " 0", Done(2)})) << c.what;
+    EXPECT_EQ(ErrorBoxes(), (std::vector<Box>{{"ERROR in Kelcom (main)",
+                                               "Got commandline, but no communication possible with krt", "OK, Error"}}))
+        << c.what;
+    EXPECT_EQ(TerminalTranscript(), "") << c.what << ": Kelcom reached the terminal";
+    EXPECT_FALSE(std::filesystem::exists(Unit() / "Kelcom.mfu")) << c.what;
+  }
 }
 
 // Kelcom killed (kill -9) while the communication manager waits for a
