@@ -274,9 +274,9 @@ TEST_F(KelcomProcessTest, OptionsStartsDorvixWithTheUnitPathAsOneArgument) {
 
 // Kelcom's frame is found by its title, so any program of the session can
 // post to it. Another program's Dorvix end (while Kelcom waits for the
-// Dorvix it started) or caller's start (while Kelcom waits for its caller)
-// is ignored: no verb runs for it and the caller hears no result it did not
-// ask for. The caller's guard timer then ends the wait as it would anyway.
+// Dorvix it started), caller's start or close with a result (while Kelcom
+// waits for its caller) is ignored: no verb runs for it and the caller
+// hears no result Kelcom did not give. The caller's guard timer then ends the wait as it would anyway.
 TEST_F(KelcomProcessTest, AnotherProgramsDorvixEndOrStartRunsNothing) {
   tqv::testing::WriteFile(machine_.root() / "dorvix" / "control.txt", "Post=0\n");
   const auto dorvixDone = machine_.root() / "dorvix" / "transcript.txt";
@@ -292,6 +292,7 @@ TEST_F(KelcomProcessTest, AnotherProgramsDorvixEndOrStartRunsNothing) {
   const Case cases[] = {
       {"Dorvix's end from another program", "OPTIONS", "KM_HELLO=start+" + afterThePost, dorvixDone, "WM_USER+500"},
       {"the caller's start from another program", "DOWNLOAD", "KM_HELLO=" + afterThePost, {}, "WM_USER+503"},
+      {"a result from another program", "DOWNLOAD", "KM_HELLO=" + afterThePost, {}, "WM_CLOSE"},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(posted);
