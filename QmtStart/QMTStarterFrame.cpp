@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "QmtStart/RequestArgs.h"
 #include "QmtStart/UntitledProject.h"
 #include "QmtStart/starterlib/HiddenFrame.h"
+#include "QmtStart/starterlib/MessageSender.h"
 #include "QmtStart/starterlib/SecondStart.h"
 #include "QmtStart/starterlib/StarterMessages.h"
 #include "common/ProjectKeys.h"
@@ -82,6 +84,11 @@ bool CQMTStarterFrame::Create() {
 
 LRESULT CQMTStarterFrame::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto* self = starter::HiddenFrameOwner<CQMTStarterFrame>(hwnd, msg, lParam);
+  if (self && !starter::FromItsSender(msg)) {
+    self->m_log->Write("Ignored message " + std::to_string(msg) + " from process " +
+                       std::to_string(tqv::session::MessageSenderProcess()) + "\r\n");
+    return 0;
+  }
   if (self) {
     switch (msg) {
       case WM_DDE_INITIATE: return self->Initiate(wParam, lParam);

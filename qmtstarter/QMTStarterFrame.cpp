@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "QmtStart/starterlib/HiddenFrame.h"
+#include "QmtStart/starterlib/MessageSender.h"
 #include "QmtStart/starterlib/SecondStart.h"
 #include "QmtStart/starterlib/StarterMessages.h"
 #include "QmtStart/starterlib/StarterSplash.h"
@@ -37,6 +38,7 @@ bool CQMTStarterFrame::Create() {
 
 LRESULT CQMTStarterFrame::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto* self = starter::HiddenFrameOwner<CQMTStarterFrame>(hwnd, msg, lParam);
+  if (self && !starter::FromItsSender(msg)) return 0;  // another program's
   if (self) {
     switch (msg) {
       case starter::WM_QMT_NEW_STARTER: return self->OnNewStarter(lParam);

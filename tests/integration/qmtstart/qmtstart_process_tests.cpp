@@ -3,10 +3,18 @@
 // on a fresh machine.
 #include "tests/integration/qmtstart/qmtstart_fixture.h"
 
+#include <unistd.h>
+
+#include <functional>
+
+#include "QmtStart/starterlib/StarterMessages.h"
 #include "Qmtclient/ClientRegistration.h"
 #include "platform/com/registration.h"
 #include "platform/process/process.h"
 #include "platform/profile/profile.h"
+#include "platform/session/atoms.h"
+#include "platform/session/queue.h"
+#include "platform/session/window.h"
 
 namespace qmtstart_process {
 namespace {
@@ -340,6 +348,68 @@ TEST_F(QmtStartProcessTest, SecondStartTakesOverTheCallerAndCancelsTermination) 
   // The view's end did not end the program: termination was cancelled.
   EXPECT_EQ(Starting(lines, "DATA QMTInstalledModules B").size(), 1u);
   EXPECT_EQ(lines.back(), "exit 0");
+}
+
+// QmtStart's frame is found by its title, so any program of the session
+// can reach it with the starters' own messages. A hand-over from a program
+// that is no second start of QmtStart (here: the test) names no new caller
+// and cannot end the program with a line it cannot use; a worker's report
+// or a terminate request from outside ends nothing. Each is ignored, with a
+// line in the trace; the caller's conversation goes on. (A real second
+// start still hands over: SecondStartTakesOverTheCallerAndCancelsTermination.)
+TEST_F(QmtStartProcessTest, AnotherProgramsHandOverReportOrTerminateIsIgnored) {
+  SetValues(krt::kKrtKey, {{"Debug", "yes"}});
+  const char* kStrangerDone = "Another program has posted";
+  tqv::session::testing::Child driver;
+  ASSERT_TRUE(driver.Start({(tqv::testing::BuildBin() / "qmtstart-driver").string(), "--start-text", kProject,
+                            "wait-start", "init", std::string("wait-window:") + kStrangerDone,
+                            "req:QMTInstalledModules", "req:QMTTerminate", "end"}));
+  Lines lines;
+  for (std::string line; !(line = driver.ReadLine(60000)).empty();) {
+    lines.push_back(line);
+    if (line == "ACK WRAPPER QMT") break;
+  }
+  ASSERT_FALSE(Starting(lines, "window ").empty());
+  const std::string callerWindow = Starting(lines, "window ")[0].substr(7);
+  HWND frame = FindWindowA(nullptr, starter::kQmtStartTitle);
+  ASSERT_NE(frame, nullptr);
+  const auto handOver = [&](const std::string& commandLine) {
+    ATOM atom = GlobalAddAtomA(commandLine.c_str());
+    return SendMessageA(frame, starter::WM_QMT_NEW_STARTER, 0, static_cast<LPARAM>(atom) << 16);
+  };
+  struct Case {
+    const char* what;
+    std::function<LRESULT()> deliver;
+  };
+  const Case cases[] = {
+      {"a hand-over naming a caller", [&] { return handOver(callerWindow + " " + kProject); }},
+      {"a hand-over without a caller", [&] { return handOver("nothing"); }},
+      {"a worker's report", [&] { return SendMessageA(frame, starter::WM_QMT_CLIENT_READY, 0, 0); }},
+      {"a terminate request", [&] { return SendMessageA(frame, starter::WM_QMT_TERMINATE, 0, 0); }},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.deliver(), 0) << c.what << " was taken";
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "StrangerDone";
+  RegisterClassA(&wc);
+  HWND done = CreateWindowExA(0, "StrangerDone", kStrangerDone, WS_OVERLAPPED, 0, 0, 1, 1, nullptr, nullptr,
+                              nullptr, nullptr);
+  ASSERT_NE(done, nullptr);
+  for (std::string line; !(line = driver.ReadLine(120000)).empty();) lines.push_back(line);
+  EXPECT_EQ(driver.Wait(30000), 0);
+  DestroyWindow(done);
+  EXPECT_EQ(Starting(lines, "WM_QMT_STARTED").size(), 1u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(Starting(lines, "ACK 0 0").size(), 1u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(Starting(lines, "DATA QMTInstalledModules B").size(), 1u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines.back(), "exit 0");
+  for (const Box& box : Boxes()) EXPECT_NE(box.text, "To few arguments");
+  const std::string trace = tqv::testing::ReadFile(machine_.driveC() / "Temp" / "QMTStarterFrameDebug.txt");
+  for (UINT msg : {starter::WM_QMT_NEW_STARTER, starter::WM_QMT_CLIENT_READY, starter::WM_QMT_TERMINATE}) {
+    EXPECT_NE(trace.find("Ignored message " + std::to_string(msg) + " from process " + std::to_string(::getpid()) +
+                         "\r\n"),
+              std::string::npos)
+        << msg << "\n" << trace;
+  }
 }
 
 TEST_F(QmtStartProcessTest, TraceFilesWithDebugYes) {
