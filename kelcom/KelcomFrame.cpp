@@ -131,7 +131,7 @@ bool CKelcomFrame::FromItsSender(UINT msg) const {
     case KM_MONITOR_CYCLE:
     case KM_STOP: return m_callerProcess != 0 && sender == m_callerProcess;
     case WM_CLOSE: return false;
-    default: return true;  // the window system's (WM_TIMER)
+    default: return true;  // the window system's and the layer's own (WM_TIMER, WM_DESTROY ...)
   }
 }
 

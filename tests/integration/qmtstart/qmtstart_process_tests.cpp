@@ -3,8 +3,6 @@
 // on a fresh machine.
 #include "tests/integration/qmtstart/qmtstart_fixture.h"
 
-#include <unistd.h>
-
 #include <functional>
 
 #include "QmtStart/starterlib/StarterMessages.h"
@@ -405,7 +403,7 @@ TEST_F(QmtStartProcessTest, AnotherProgramsHandOverReportOrTerminateIsIgnored) {
   for (const Box& box : Boxes()) EXPECT_NE(box.text, "To few arguments");
   const std::string trace = tqv::testing::ReadFile(machine_.driveC() / "Temp" / "QMTStarterFrameDebug.txt");
   for (UINT msg : {starter::WM_QMT_NEW_STARTER, starter::WM_QMT_CLIENT_READY, starter::WM_QMT_TERMINATE}) {
-    EXPECT_NE(trace.find("Ignored message " + std::to_string(msg) + " from process " + std::to_string(::getpid()) +
+    EXPECT_NE(trace.find("Ignored message " + std::to_string(msg) + " from process " + std::to_string(GetCurrentProcessId()) +
                          "\r\n"),
               std::string::npos)
         << msg << "\n" << trace;

@@ -3,7 +3,6 @@
 // the clipboard, raw DDE and a second start handing over its command line.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -19,6 +18,7 @@
 #include "platform/base/win_errors.h"
 #include "platform/dde/dde.h"
 #include "platform/machine/machine.h"
+#include "platform/process/process.h"
 #include "platform/session/atoms.h"
 #include "platform/session/blob_message.h"
 #include "platform/session/clipboard.h"
@@ -224,7 +224,7 @@ TEST_F(SessionProcessTest, AMessageNamesTheProcessThatPostedOrSentIt) {
   HWND h = Handle(peer.ReadLine());
   ASSERT_NE(h, nullptr);
   const std::string number = std::to_string(HwndNumber(h));
-  const std::string me = std::to_string(::getpid());
+  const std::string me = std::to_string(GetCurrentProcessId());
   const std::string itself = std::to_string(peer.pid());
   struct Case {
     const char* what;
