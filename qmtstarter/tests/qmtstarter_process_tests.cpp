@@ -6,12 +6,14 @@
 #include <chrono>
 #include <thread>
 
+#include "QmtStart/starterlib/StarterMessages.h"
 #include "Qmtclient/ClientRegistration.h"
 #include "outside/linkhub/class_registration.h"
 #include "outside/trimora/trimora_standins.h"
 #include "platform/com/registration.h"
 #include "platform/fs/files.h"
 #include "platform/process/process.h"
+#include "platform/session/atoms.h"
 #include "platform/session/queue.h"
 #include "platform/session/window.h"
 #include "tests/integration/qmtstart/qmtstart_fixture.h"
@@ -213,6 +215,27 @@ TEST_F(QmtStarterTest, SecondStartsHandOverAndTheProcessEndsAfterTheOpen) {
   EXPECT_EQ(RunToEnd(*p), 1);
   EXPECT_EQ(Transcript().back(), "TrimoraRelease.ReleaseBlock\t1\t2\t0\t0");
   EXPECT_EQ(Window("Other - Qumetra"), nullptr);
+}
+
+// QmtStarter's frame is found by its title, so any program of the session
+// can send it a hand-over. One from a program that is no second start of
+// QmtStarter (here: the test) runs nothing; a real second start beside it
+// still runs its command.
+TEST_F(QmtStarterTest, AnotherProgramsHandOverRunsNothing) {
+  auto p = Start("Open OBJ1#;;user1;en;1;1;VKx700;2;Relay");
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(WaitWindow("Relay - Qumetra"));
+  HWND frame = Window(starter::kQmtStarterTitle);
+  ASSERT_NE(frame, nullptr);
+  const ATOM atom = GlobalAddAtomA("Create NEW2;VKx700;Type 3;Text 4;;Text 6;Not asked for");
+  EXPECT_EQ(SendMessageA(frame, starter::WM_QMT_NEW_STARTER, 0, static_cast<LPARAM>(atom) << 16), 0);
+  EXPECT_EQ(Run("Create NEW1;VKx700;Type 3;Text 4;;Text 6;New relay"), 0);
+  ASSERT_TRUE(WaitFor([&] { return Instances().find("NEW1") != std::string::npos; }));
+  CloseTool("Relay");
+  EXPECT_EQ(RunToEnd(*p), 0);
+  EXPECT_EQ(Instances(), "NEW1\t\t\tText 4\tType 3\tText 6\n");
+  EXPECT_EQ(Calls("CreateInstance"), (std::vector<Lines>{{"CreateInstance", "NEW1", "New relay", "VKx700", "En"}}));
+  EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(QmtStarterTest, CreateRegistersAtLinkhubAndDeleteDeletes) {
