@@ -420,10 +420,10 @@ BOOL WaitMessage() {
 LRESULT DispatchMessageA(const MSG* msg) {
   if (msg == nullptr) return 0;
   const Dispatching dispatching;
-  if (msg->message == WM_TIMER && msg->lParam != 0) {
-    // Another process's timer message names no procedure of this one: it
-    // is not called (it would run whatever lies at that address).
-    if (msg->fromProcess != 0) return 0;
+  // Another process's timer message names no procedure of this one: it is
+  // not called (it would run whatever lies at that address) but goes to the
+  // window's procedure as any message (a caller's timer notice, lParam any).
+  if (msg->message == WM_TIMER && msg->lParam != 0 && msg->fromProcess == 0) {
     const HandlingFrom own(0);
     auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
     proc(msg->hwnd, WM_TIMER, static_cast<UINT_PTR>(msg->wParam), static_cast<DWORD>(NowMs()));

@@ -21,7 +21,8 @@
 //                         to it, prints "queued" and ends
 //                         WM_USER+86 prints "sender PID" (the process the
 //                         session names as its sender), WM_USER+87 posts
-//                         WM_USER+86 to the window itself
+//                         WM_USER+86 to the window itself; WM_TIMER that
+//                         reaches the procedure prints "timer wParam lParam"
 //   count TITLE FILE      the same window, which also counts how often it
 //                         ran WM_USER+84 for each wParam (answered
 //                         wParam*2+1); WM_USER+85 writes "wParam count"
@@ -184,6 +185,9 @@ LRESULT ServeProc(HWND h, UINT m, WPARAM w, LPARAM l) {
       return 86;
     case WM_USER + 87:
       PostMessageA(h, WM_USER + 86, 0, 0);
+      return 0;
+    case WM_TIMER:
+      Say("timer " + std::to_string(w) + " " + std::to_string(l));
       return 0;
     case WM_ACTIVATEAPP:
       Say(std::string("activateapp ") + (w ? "1" : "0"));

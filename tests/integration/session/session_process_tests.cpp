@@ -251,15 +251,14 @@ TEST_F(SessionProcessTest, AMessageNamesTheProcessThatPostedOrSentIt) {
 
 // Within a process a timer message carries the procedure to call in
 // lParam. One posted by another program names no procedure of the
-// receiver: it is not called, and the receiver goes on as before.
+// receiver: it is not called but reaches the window's procedure as any
+// message, whatever its lParam, and the receiver goes on as before.
 TEST_F(SessionProcessTest, AnotherProgramsTimerMessageCallsNoProcedure) {
   Child& peer = Start({Peer(), "serve", "Timer target"});
   HWND h = Handle(peer.ReadLine());
   ASSERT_NE(h, nullptr);
   EXPECT_TRUE(PostMessageA(h, WM_TIMER, 7, 0x1000));
-  // Posts from one process are taken in order: this one after the timer's.
-  EXPECT_TRUE(PostMessageA(h, WM_USER + 86, 0, 0));
-  EXPECT_EQ(peer.ReadLine(), "sender " + std::to_string(GetCurrentProcessId()));
+  EXPECT_EQ(peer.ReadLine(), "timer 7 4096");
   EXPECT_EQ(SendMessageA(h, WM_USER + 50, 21, 0), 42);
 }
 
