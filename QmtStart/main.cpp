@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
   const std::string commandLine = starter::CommandLineOf(argc, argv);
   switch (starter::HandOverToRunningStarter(starter::kQmtStartTitle, commandLine)) {
     case starter::HandOver::kHandedOver: return 0;
-    case starter::HandOver::kTooLong: return qmtstart::kExitFailure;
+    case starter::HandOver::kTooLong:
+    case starter::HandOver::kNotTaken: return qmtstart::kExitFailure;
     case starter::HandOver::kNoneRunning: break;
   }
   HWND caller = nullptr;

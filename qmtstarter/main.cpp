@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
   }
   switch (starter::HandOverToRunningStarter(starter::kQmtStarterTitle, commandLine)) {
     case starter::HandOver::kHandedOver: return 0;
-    case starter::HandOver::kTooLong: return qmtstarter::kExitFailed;
+    case starter::HandOver::kTooLong:
+    case starter::HandOver::kNotTaken: return qmtstarter::kExitFailed;
     case starter::HandOver::kNoneRunning: break;
   }
   qmtstarter::CQMTStarterFrame frame;

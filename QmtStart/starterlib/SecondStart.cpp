@@ -1,9 +1,13 @@
 #include "QmtStart/starterlib/SecondStart.h"
 
+#include <chrono>
+#include <thread>
+
 #include "QmtStart/starterlib/StarterMessages.h"
 #include "platform/session/atoms.h"
 #include "platform/session/queue.h"
 #include "platform/session/window.h"
+#include "platform/session/window_lookup.h"
 #include "platform/ui/ui.h"
 
 namespace starter {
@@ -17,18 +21,44 @@ std::string CommandLineOf(int argc, char** argv) {
   return commandLine;
 }
 
+namespace {
+
+// How long a second start waits for a running starter that did not take its
+// command line (it was ending) to be gone before it gives up.
+constexpr auto kGoneWait = std::chrono::seconds(10);
+
+// Polls until the window is gone or the deadline has passed.
+void WaitUntilGone(HWND window, std::chrono::steady_clock::time_point deadline) {
+  while (IsWindow(window) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+}  // namespace
+
 HandOver HandOverToRunningStarter(const char* frameTitle, std::string_view commandLine) {
-  HWND running = FindWindowA(nullptr, frameTitle);
-  if (!running) return HandOver::kNoneRunning;
   const std::string text(commandLine);
-  ATOM atom = text.size() <= kMaxHandOverLength ? GlobalAddAtomA(text.c_str()) : 0;
-  if (!atom) {
-    MessageBoxA(nullptr, "The command line is too long to hand over to the running program.", "ERROR",
-                MB_OK | MB_ICONSTOP);
-    return HandOver::kTooLong;
+  const auto deadline = std::chrono::steady_clock::now() + kGoneWait;
+  for (;;) {
+    HWND running = FindWindowA(nullptr, frameTitle);
+    if (!running) return HandOver::kNoneRunning;
+    ATOM atom = text.size() <= kMaxHandOverLength ? GlobalAddAtomA(text.c_str()) : 0;
+    if (!atom) {
+      MessageBoxA(nullptr, "The command line is too long to hand over to the running program.", "ERROR",
+                  MB_OK | MB_ICONSTOP);
+      return HandOver::kTooLong;
+    }
+    // The running starter answers 1 once it has taken the command line over.
+    if (SendMessageA(running, WM_QMT_NEW_STARTER, 0, static_cast<LPARAM>(atom) << 16) == 1)
+      return HandOver::kHandedOver;
+    // Not taken: it died or was ending. The atom is still this start's; once
+    // that starter is gone this start runs the command itself.
+    if (GlobalFindAtomA(text.c_str()) == atom) GlobalDeleteAtom(atom);
+    if (std::chrono::steady_clock::now() >= deadline) {
+      MessageBoxA(nullptr, "The running program did not take the command line over.", "ERROR", MB_OK | MB_ICONSTOP);
+      return HandOver::kNotTaken;
+    }
+    WaitUntilGone(running, deadline);
   }
-  SendMessageA(running, WM_QMT_NEW_STARTER, 0, static_cast<LPARAM>(atom) << 16);
-  return HandOver::kHandedOver;
 }
 
 std::string TakeHandedOverText(LPARAM lParam) {

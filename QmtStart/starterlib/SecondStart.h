@@ -2,7 +2,9 @@
 // The starters run as a single instance: a second start hands its whole
 // command line to the running starter (found by its exact frame title) as a
 // global atom in WM_QMT_NEW_STARTER, sent, so it waits until the running
-// starter has taken it over, and then ends.
+// starter has taken it over (answered 1), and then ends. A starter that dies
+// or is ending does not take it: the second start looks again once that
+// window is gone and, when none runs, goes on with the command itself.
 #include <string>
 #include <string_view>
 
@@ -14,6 +16,7 @@ enum class HandOver {
   kNoneRunning,  // this start goes on
   kHandedOver,   // the running starter took the command line; end with 0
   kTooLong,      // more than an atom holds: refused with a box; end non-zero
+  kNotTaken,     // a running starter refused it and stayed for 10 s: a box; end non-zero
 };
 
 // A global atom holds at most 255 characters.

@@ -3,6 +3,8 @@
 // (UpdateQMTInstance, Trimora Release) and the communication manager. The
 // client's calls, the stand-ins' transcript, Linkhub's instances.txt, the
 // boxes (answered by the unattended policy) and the exit code are checked.
+#include <signal.h>
+
 #include <chrono>
 #include <thread>
 
@@ -236,6 +238,27 @@ TEST_F(QmtStarterTest, AnotherProgramsHandOverRunsNothing) {
   EXPECT_EQ(Instances(), "NEW1\t\t\tText 4\tType 3\tText 6\n");
   EXPECT_EQ(Calls("CreateInstance"), (std::vector<Lines>{{"CreateInstance", "NEW1", "New relay", "VKx700", "En"}}));
   EXPECT_TRUE(Boxes().empty());
+}
+
+// The running starter dies (killed while stopped) while a second start waits
+// in its hand-over: the command line was never taken, so the second start
+// runs the command itself rather than ending with 0 and losing it.
+TEST_F(QmtStarterTest, ASecondStartWhoseRunningStarterDiesRunsItsCommandItself) {
+  auto first = Start("Open OBJ1#;;user1;en;1;1;VKx700;2;Relay");
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(WaitWindow("Relay - Qumetra"));
+  ASSERT_EQ(::kill(static_cast<pid_t>(first->id()), SIGSTOP), 0);
+  const std::string create = "Create NEW1;VKx700;Type 3;Text 4;;Text 6;New relay";
+  auto second = Start(create);
+  ASSERT_TRUE(second);
+  // The second start has found the stopped starter and holds its command's atom.
+  ASSERT_TRUE(WaitFor([&] { return GlobalFindAtomA(create.c_str()) != 0; }));
+  ASSERT_TRUE(first->Terminate(1));
+  EXPECT_EQ(RunToEnd(*second), 0);
+  EXPECT_EQ(Instances(), "NEW1\t\t\tText 4\tType 3\tText 6\n");
+  EXPECT_EQ(Calls("CreateInstance"), (std::vector<Lines>{{"CreateInstance", "NEW1", "New relay", "VKx700", "En"}}));
+  EXPECT_EQ(GlobalFindAtomA(create.c_str()), 0) << "the atom of the hand-over was left behind";
+  CloseTool("Relay");
 }
 
 TEST_F(QmtStarterTest, CreateRegistersAtLinkhubAndDeleteDeletes) {
