@@ -84,6 +84,8 @@ void CQMTStarterFrame::Dispatch(const std::string& commandLine) {
 }
 
 LRESULT CQMTStarterFrame::OnNewStarter(LPARAM lParam) {
+  // Ended: the command line is not taken; the second start runs it itself.
+  if (m_ended) return 0;
   Dispatch(starter::TakeHandedOverText(lParam));
   return 1;
 }

@@ -169,5 +169,36 @@ TEST_F(StarterPiecesTest, HandedOverAtomIsReadAndDeleted) {
   EXPECT_EQ(HandOverToRunningStarter(kQmtStartTitle, "1 x"), HandOver::kNoneRunning);
 }
 
+// The running starter answers the hand-over: 1 takes the command line; a
+// starter that was ending answers 0 and is gone after, and this start then
+// goes on itself, its atom deleted.
+TEST_F(StarterPiecesTest, AHandOverTheRunningStarterDoesNotTakeLeavesThisStartToRunIt) {
+  struct Case {
+    LRESULT answer;
+    HandOver expected;
+  };
+  static LRESULT answer = 0;
+  WNDCLASSA wc;
+  wc.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (msg != WM_QMT_NEW_STARTER) return DefWindowProcA(hwnd, msg, wParam, lParam);
+    if (answer == 1) {
+      TakeHandedOverText(lParam);
+      return 1;
+    }
+    DestroyWindow(hwnd);  // ending: the window goes, the text is not taken
+    return 0;
+  };
+  wc.lpszClassName = "FakeStarter";
+  RegisterClassA(&wc);
+  for (const Case c : {Case{1, HandOver::kHandedOver}, Case{0, HandOver::kNoneRunning}}) {
+    answer = c.answer;
+    HWND running = CreateWindowExA(0, "FakeStarter", kQmtStartTitle, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(running, nullptr);
+    EXPECT_EQ(HandOverToRunningStarter(kQmtStartTitle, "7 C:\\Projects\\Demo"), c.expected) << c.answer;
+    EXPECT_EQ(GlobalFindAtomA("7 C:\\Projects\\Demo"), 0) << c.answer;
+    DestroyWindow(running);
+  }
+}
+
 }  // namespace
 }  // namespace starter
