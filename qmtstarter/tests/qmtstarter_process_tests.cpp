@@ -18,6 +18,7 @@
 #include "platform/session/atoms.h"
 #include "platform/session/queue.h"
 #include "platform/session/window.h"
+#include "platform/session/window_lookup.h"
 #include "tests/integration/qmtstart/qmtstart_fixture.h"
 
 namespace qmtstarter_process {
@@ -259,6 +260,25 @@ TEST_F(QmtStarterTest, ASecondStartWhoseRunningStarterDiesRunsItsCommandItself) 
   EXPECT_EQ(Calls("CreateInstance"), (std::vector<Lines>{{"CreateInstance", "NEW1", "New relay", "VKx700", "En"}}));
   EXPECT_EQ(GlobalFindAtomA(create.c_str()), 0) << "the atom of the hand-over was left behind";
   CloseTool("Relay");
+}
+
+// The tool client dies (killed) while the Open waits for its window: the
+// worker's call ends, the starter ends instead of waiting for good, and the
+// next start opens the tool again.
+TEST_F(QmtStarterTest, AnOpenWhoseClientIsKilledEndsAndTheNextStartOpensAgain) {
+  auto first = Start("Open OBJ1#;;user1;en;1;1;VKx700;2;Relay");
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(WaitWindow("Relay - Qumetra"));
+  DWORD client = 0;
+  GetWindowThreadProcessId(Window("Relay - Qumetra"), &client);
+  ASSERT_NE(client, 0u);
+  ASSERT_EQ(::kill(static_cast<pid_t>(client), SIGKILL), 0);
+  EXPECT_NE(RunToEnd(*first), -1) << "the starter waits for a client that is gone";
+  auto second = Start("Open OBJ1#;;user1;en;1;1;VKx700;2;Again");
+  ASSERT_TRUE(second);
+  ASSERT_TRUE(WaitWindow("Again - Qumetra"));
+  CloseTool("Again");
+  EXPECT_EQ(RunToEnd(*second), 0);
 }
 
 TEST_F(QmtStarterTest, CreateRegistersAtLinkhubAndDeleteDeletes) {
