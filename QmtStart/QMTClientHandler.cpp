@@ -94,6 +94,10 @@ void CQMTClientHandler::StartRequest(WPARAM wParam, LPARAM lParam) {
       PostMessageA(m_frameWindow, starter::WM_QMT_CLIENT_READY, reinterpret_cast<WPARAM>(this), 0);
       return;
     }
+    // The tool counts as open from here, so a view request the frame takes
+    // next is refused even before this worker's thread runs.
+    m_state->SetToolOpen(true);
+    m_holdsToolOpen = true;
     std::string name = SplashName(item, word == "QMTViewTerminal" ? 3 : 5);
     starter::CStarterSplash::Show(name, starter::QmtStartSplashVariant(starter::ReadSplashWait()), m_frameWindow);
     Log("Showing Splash screen\r\n");
@@ -113,7 +117,10 @@ void CQMTClientHandler::ThreadEntry() {
   const bool client = InitiateQMT();
   if (tqv::text::EqualsNoCase(m_job.kind, "Request")) {
     std::string item = ItemText();
-    if (client) Request(item);
+    if (client)
+      Request(item);  // clears the tool open flag once its view has ended
+    else if (m_holdsToolOpen)
+      m_state->SetToolOpen(false);
     GlobalDeleteAtom(HighWord(m_lParam));
   } else if (client && tqv::text::EqualsNoCase(m_job.kind, "DeleteProject")) {
     try {

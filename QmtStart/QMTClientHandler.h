@@ -107,6 +107,8 @@ class CQMTClientHandler {
   tqv::com::ComPtr<IQmtModules> m_pQMTModules;
   tqv::com::ComPtr<IQmtConfig> m_pQMTConfig;
   bool m_refused = false;
+  // A view request has the tool open from the moment the frame took it.
+  bool m_holdsToolOpen = false;
   std::unique_ptr<starter::CStarterDebugLog> m_log;
   HWND m_frameWindow = nullptr;
   HWND m_caller = nullptr;

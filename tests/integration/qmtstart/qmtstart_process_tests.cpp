@@ -133,6 +133,25 @@ TEST_F(QmtStartProcessTest, ViewOfANewObjectAnswersFirstAndRefusesASecondView) {
   EXPECT_NE(RegValue(krt::kKrtAppKey, "ServerName"), "<no value>");
 }
 
+// Two view requests posted back to back: the tool is open for the first
+// from the moment its request is taken, so the second is refused with its
+// box, never a second tool window beside the first.
+TEST_F(QmtStartProcessTest, TwoViewsPostedBackToBackOpenOneTool) {
+  Lines lines = Run(Steps({kStartAndInit,
+                           {"post:QMTViewTerminal QMDVKX700 C:\\Projects\\Demo R1 C:\\Projects\\Demo\\Relay one",
+                            "post:QMTViewTerminal QMDVKX700 C:\\Projects\\Demo R2 Other", "answers:1",
+                            "wait-window:C:/Projects/Demo/Relay one - Qumetra",
+                            "close:C:/Projects/Demo/Relay one - Qumetra"},
+                           kTerminate}));
+  EXPECT_EQ(Starting(lines, "DATA QMTViewTerminal").size(), 1u);
+  EXPECT_EQ(lines.back(), "exit 0");
+  EXPECT_EQ(Calls("Open").size(), 1u);
+  EXPECT_FALSE(KeyExists(ObjectKey("R2")));
+  std::vector<Box> boxes = Boxes();
+  EXPECT_NE(std::find(boxes.begin(), boxes.end(), Box{"Warning", "QMT Already Open. Please close QMT and try again."}),
+            boxes.end());
+}
+
 // The client refuses a view whose instance is open in a window on the
 // machine already (another caller's, a window of the SCADA starter's): the
 // person gets the starter's own "already open" box; any other failure of
