@@ -27,17 +27,18 @@ namespace {
 // command line (it was ending) to be gone before it gives up.
 constexpr auto kGoneWait = std::chrono::seconds(10);
 
-// Polls until the window is gone or the deadline has passed.
-void WaitUntilGone(HWND window, std::chrono::steady_clock::time_point deadline) {
+// Polls until the window is gone, at most kGoneWait; true once it is gone.
+bool WaitUntilGone(HWND window) {
+  const auto deadline = std::chrono::steady_clock::now() + kGoneWait;
   while (IsWindow(window) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return !IsWindow(window);
 }
 
 }  // namespace
 
 HandOver HandOverToRunningStarter(const char* frameTitle, std::string_view commandLine) {
   const std::string text(commandLine);
-  const auto deadline = std::chrono::steady_clock::now() + kGoneWait;
   for (;;) {
     HWND running = FindWindowA(nullptr, frameTitle);
     if (!running) return HandOver::kNoneRunning;
@@ -53,11 +54,10 @@ HandOver HandOverToRunningStarter(const char* frameTitle, std::string_view comma
     // Not taken: it died or was ending. The atom is still this start's; once
     // that starter is gone this start runs the command itself.
     if (GlobalFindAtomA(text.c_str()) == atom) GlobalDeleteAtom(atom);
-    if (std::chrono::steady_clock::now() >= deadline) {
+    if (!WaitUntilGone(running)) {
       MessageBoxA(nullptr, "The running program did not take the command line over.", "ERROR", MB_OK | MB_ICONSTOP);
       return HandOver::kNotTaken;
     }
-    WaitUntilGone(running, deadline);
   }
 }
 
