@@ -229,9 +229,15 @@ bool TakeFile(HWND dlg, FileDialogState& s, const std::string& typed) {
     Complain(dlg, s, path + "\nPath does not exist.\nCheck the path and try again.");
     return false;
   }
+  if (!s.save && !tqv::fs::IsFile(path) && tqv::fs::IsFile(WithDefaultExtension(path, s.ofn->lpstrDefExt)))
+    path = WithDefaultExtension(path, s.ofn->lpstrDefExt);
+  // A path the caller's buffer cannot hold would close the dialog with
+  // nothing handed back: the person hears why and picks again.
+  if (path.size() + 1 > s.ofn->nMaxFile) {
+    Complain(dlg, s, tqv::fs::FileNameOf(path) + "\nThe path is too long.\nChoose a shorter name or a folder nearer the root.");
+    return false;
+  }
   if (!s.save) {
-    if (!tqv::fs::IsFile(path) && tqv::fs::IsFile(WithDefaultExtension(path, s.ofn->lpstrDefExt)))
-      path = WithDefaultExtension(path, s.ofn->lpstrDefExt);
     if ((flags & OFN_FILEMUSTEXIST) && !tqv::fs::IsFile(path)) {
       Complain(dlg, s, name + "\nFile not found.\nPlease verify the correct file name was given.");
       return false;

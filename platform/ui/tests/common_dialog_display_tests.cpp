@@ -255,6 +255,53 @@ TEST_F(CommonDialogDisplayTest, SaveFileRefusesAnInvalidNameAndAReadOnlyFile) {
   EXPECT_EQ(complaints[1], "b.txt\nThis file is set to read-only.\nTry again with a different file name.");
 }
 
+// A file whose full path does not fit the caller's buffer: the dialog says
+// so and stays open (closing would hand back nothing, and the caller would
+// treat the person's choice as a cancel); a name that fits then closes it.
+TEST_F(CommonDialogDisplayTest, APathLongerThanTheCallersBufferIsRefusedWithAWordAndTheDialogStaysOpen) {
+  const std::string first(150, 'f'), second(150, 's');
+  std::filesystem::create_directories(data_ / first / second);
+  std::ofstream(data_ / first / second / "deep.ini") << "x";
+  const std::string deepFolder = "C:\\Data\\" + first + "\\" + second;
+  struct Case {
+    bool save;
+    const char* caption;
+    const char* typed;
+    const char* refused;
+  } cases[] = {
+      {false, "Open", "deep.ini\n", "deep.ini"},
+      {true, "Save As", "new\n", "new.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caption);
+    std::vector<std::string> complaints;
+    Person person([&](Person& p) {
+      HWND dlg = p.WaitForWindow(c.caption);
+      if (!dlg) return;
+      p.Type(dlg, c.typed);
+      HWND box = p.WaitForWindow(c.caption, dlg);
+      if (!box) return;
+      HWND text = FindWindowExA(box, nullptr, "Static", nullptr);
+      char t[1024] = "";
+      if (text) GetWindowTextA(text, t, sizeof t);
+      complaints.push_back(t);
+      p.Keys(box, {"Return"});
+      tqv::testing::WaitUntil([&] { return !IsWindow(box); }, 10000);
+      // The name is selected again: what is typed replaces it.
+      p.Type(dlg, "C:\\Data\\a.ini\n");
+    });
+    char file[260] = "";
+    OPENFILENAMEA ofn = InData(file, OFN_HIDEREADONLY, "All (*.*)\0*.*\0", "txt");
+    ofn.lpstrInitialDir = deepFolder.c_str();
+    const BOOL ok = c.save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
+    person.Join();
+    ASSERT_EQ(complaints.size(), 1u) << "the dialog closed without a word, error " << CommDlgExtendedError();
+    EXPECT_EQ(complaints[0], std::string(c.refused) + "\nThe path is too long.\nChoose a shorter name or a folder nearer the root.");
+    EXPECT_TRUE(ok);
+    EXPECT_STREQ(file, "C:\\Data\\a.ini");
+  }
+}
+
 TEST_F(CommonDialogDisplayTest, PrintListsThePrintersAndTakesCopiesAndThePrinter) {
   ASSERT_TRUE(tqv::print::InstallPrinter("Laser", "HPPCL", "LPT1:", true));
   ASSERT_TRUE(tqv::print::InstallPrinter("Tqv PDF Printer", "winspool", "PDF:", false));
