@@ -511,9 +511,13 @@ int Import(const Args& args, std::ostream& out) {
 }  // namespace
 
 int Run(const std::vector<std::string>& all, std::istream& in, std::ostream& out, std::ostream& err) {
+  // "--machine" is taken only before the command word: after it, a value's
+  // name or data, a key or a file that reads so is an argument as typed.
   std::vector<std::string> args;
   for (std::size_t i = 0; i < all.size(); ++i) {
-    if (all[i] == "--machine") {
+    if (!args.empty()) {
+      args.push_back(all[i]);
+    } else if (all[i] == "--machine") {
       if (i + 1 >= all.size()) {
         err << "ERROR: --machine needs a folder.\n" << kUsage;
         return 1;

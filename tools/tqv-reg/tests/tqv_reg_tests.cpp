@@ -184,6 +184,33 @@ TEST_F(TqvRegTest, ErrorsExitWithOneAndAMessage) {
 }
 
 
+// "--machine" chooses the machine only before the command: after it, a
+// value's name or data (or a file's name) that reads so is what was typed,
+// and the change stays in the machine the command line began with.
+TEST_F(TqvRegTest, AMachineSwitchAfterTheCommandIsAnArgumentAsTyped) {
+  tqv::testing::FreshMachine other;
+  const std::string elsewhere = "--machine=" + other.root().string();
+  struct Case {
+    std::vector<std::string> args;
+    const char* name;
+    std::string data;
+  } cases[] = {
+      {{"add", "HKCU\\Software\\Tqv", "/v", "Note", "/d", elsewhere, "/f"}, "Note", elsewhere},
+      {{"add", "HKCU\\Software\\Tqv", "/v", "--machine", "/d", other.root().string(), "/f"}, "--machine",
+       other.root().string()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Result r = Reg(c.args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    Result here = Reg({"query", "HKCU\\Software\\Tqv", "/v", c.name});
+    EXPECT_EQ(here.out, "\nHKEY_CURRENT_USER\\Software\\Tqv\n    " + std::string(c.name) + "    REG_SZ    " + c.data + "\n")
+        << here.err;
+    Result there = Run({"--machine", other.root().string(), "query", "HKCU\\Software\\Tqv"}, "", Home::kKept);
+    EXPECT_EQ(there.code, 1) << "the other machine was written: " << there.out;
+  }
+}
+
 // An export keeps what its name stands for: a link to a person's file stays
 // a link and the file gets the export (asked for first, as any file); a pipe
 // with a reader and "-" get it as a stream (the word of success then goes
