@@ -517,15 +517,17 @@ int Run(const std::vector<std::string>& all, std::istream& in, std::ostream& out
   for (std::size_t i = 0; i < all.size(); ++i) {
     if (!args.empty()) {
       args.push_back(all[i]);
-    } else if (all[i] == "--machine") {
-      if (i + 1 >= all.size()) {
+    } else if (all[i] == "--machine" || all[i].rfind("--machine=", 0) == 0) {
+      // An empty folder (a script's unset variable) would be the default
+      // machine: refused like a missing one.
+      const bool separate = all[i] == "--machine";
+      const std::string folder = separate ? (i + 1 < all.size() ? all[i + 1] : "") : all[i].substr(10);
+      if (folder.empty()) {
         err << "ERROR: --machine needs a folder.\n" << kUsage;
         return 1;
       }
-      ::setenv("TQV_MACHINE", all[++i].c_str(), 1);
-      machine::Reset();
-    } else if (all[i].rfind("--machine=", 0) == 0) {
-      ::setenv("TQV_MACHINE", all[i].substr(10).c_str(), 1);
+      if (separate) ++i;
+      ::setenv("TQV_MACHINE", folder.c_str(), 1);
       machine::Reset();
     } else {
       args.push_back(all[i]);

@@ -13,10 +13,14 @@ int main(int argc, char** argv) {
   std::string machine;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--machine" && i + 1 < argc) {
-      machine = argv[++i];
-    } else if (a.rfind("--machine=", 0) == 0) {
-      machine = a.substr(10);
+    if ((a == "--machine" && i + 1 < argc) || a.rfind("--machine=", 0) == 0) {
+      machine = a == "--machine" ? argv[++i] : a.substr(10);
+      // An empty folder (a script's unset variable) would be the default
+      // machine, made or refreshed where nobody named it.
+      if (machine.empty()) {
+        std::cerr << "tqv-setup: --machine needs a folder (usage: tqv-setup [--machine DIR])\n";
+        return 2;
+      }
     } else if (a == "--help" || a == "-h") {
       std::cout << "usage: tqv-setup [--machine DIR]\n"
                    "Creates or refreshes the machine in DIR (default: $TQV_MACHINE).\n"

@@ -15,6 +15,7 @@
 
 #include "platform/registry/registry.h"
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/scoped_environment.h"
 #include "platform/testing/test_files.h"
 
 namespace {
@@ -208,6 +209,28 @@ TEST_F(TqvRegTest, AMachineSwitchAfterTheCommandIsAnArgumentAsTyped) {
         << here.err;
     Result there = Run({"--machine", other.root().string(), "query", "HKCU\\Software\\Tqv"}, "", Home::kKept);
     EXPECT_EQ(there.code, 1) << "the other machine was written: " << there.out;
+  }
+}
+
+// An empty "--machine" (a script's unset variable) names no folder: it is
+// refused, and the machine the program would take without one (here the
+// one under XDG_DATA_HOME) is not changed.
+TEST_F(TqvRegTest, AnEmptyMachineFolderIsRefusedAndTheDefaultMachineIsLeftAlone) {
+  tqv::testing::FreshMachine fallback;
+  const fs::path dataHome = machine_.root() / "data-home";
+  fs::create_directories(dataHome / "tqv");
+  fs::create_directory_symlink(fallback.root(), dataHome / "tqv" / "machine");
+  tqv::testing::ScopedEnvironment xdg("XDG_DATA_HOME", dataHome.string());
+  const std::vector<std::string> add{"add", "HKCU\\Software\\Tqv", "/v", "Mode", "/d", "x", "/f"};
+  for (std::vector<std::string> machine : {std::vector<std::string>{"--machine", ""}, {"--machine="}}) {
+    SCOPED_TRACE(machine[0]);
+    std::vector<std::string> args = machine;
+    args.insert(args.end(), add.begin(), add.end());
+    Result r = Run(args, "", Home::kKept);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err.rfind("ERROR: --machine needs a folder.\n", 0), 0u) << r.err;
+    Result there = Run({"--machine", fallback.root().string(), "query", "HKCU\\Software\\Tqv"}, "", Home::kKept);
+    EXPECT_EQ(there.code, 1) << "the default machine was written: " << there.out;
   }
 }
 

@@ -197,6 +197,24 @@ TEST(SetupRefusal, AFolderSetUpCannotUseIsRefusedAtOnceAndNothingIsMade) {
   fs::remove_all(scratch);
 }
 
+// An empty "--machine" (a script's unset variable) names no folder: it is
+// refused, and no machine is made or refreshed where set-up goes without
+// one (here under XDG_DATA_HOME).
+TEST(SetupRefusal, AnEmptyMachineFolderIsRefusedAndNoDefaultMachineIsMade) {
+  std::string made = (fs::temp_directory_path() / "tqv-empty-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(made.data()), nullptr);
+  const fs::path dataHome = made;
+  for (const char* machine : {"--machine ''", "--machine="}) {
+    SCOPED_TRACE(machine);
+    const std::string out = tqv::testing::CommandOutput("env -u TQV_MACHINE XDG_DATA_HOME='" + dataHome.string() +
+                                                        "' '" + (tqv::testing::BuildBin() / "tqv-setup").string() +
+                                                        "' " + machine + " 2>&1; echo \"exit $?\"");
+    EXPECT_EQ(out, "tqv-setup: --machine needs a folder (usage: tqv-setup [--machine DIR])\nexit 2\n");
+    EXPECT_TRUE(fs::is_empty(dataHome));
+  }
+  fs::remove_all(dataHome);
+}
+
 // Without a home folder, set-up's machine is /tmp/tqv-machine-<uid>, a name
 // another user can take first in a folder every user may write in: set-up
 // makes its machine there only in a folder of this user's own, and refuses
