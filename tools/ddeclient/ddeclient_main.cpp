@@ -308,6 +308,11 @@ bool Run(const std::string& step) {
 int main(int argc, char** argv) {
   int i = 1;
   if (i + 1 < argc && std::strcmp(argv[i], "--machine") == 0) {
+    // An empty folder (a script's unset variable) would be the default machine.
+    if (!*argv[i + 1]) {
+      std::fprintf(stderr, "tqv-ddeclient: --machine needs a folder\n");
+      return 2;
+    }
     setenv("TQV_MACHINE", argv[i + 1], 1);
     i += 2;
   }

@@ -60,6 +60,11 @@ int RunSupervisor() {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() >= 2 && args[0] == "--machine") {
+    // An empty folder (a script's unset variable) would be the default machine.
+    if (args[1].empty()) {
+      std::fprintf(stderr, "tqv-service: --machine needs a folder\n%s", kUsage);
+      return 2;
+    }
     setenv("TQV_MACHINE", args[1].c_str(), 1);
     args.erase(args.begin(), args.begin() + 2);
   }

@@ -89,6 +89,11 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) return Usage(stdout, 0);
   if (args.size() >= 2 && args[0] == "--machine") {
+    // An empty folder (a script's unset variable) would be the default machine.
+    if (args[1].empty()) {
+      std::fprintf(stderr, "tqv-session: --machine needs a folder\n");
+      return Usage();
+    }
     setenv("TQV_MACHINE", args[1].c_str(), 1);
     args.erase(args.begin(), args.begin() + 2);
   }

@@ -73,6 +73,26 @@ TEST_F(MachineFolderTest, ProgramsRefuseAFolderThatIsNotAMachine) {
   }
 }
 
+// An empty machine folder (a script's unset variable) names no machine:
+// the tools refuse it with exit 2 and say so, where they took it for the
+// default machine (here one under XDG_DATA_HOME) and worked on that.
+TEST_F(MachineFolderTest, AnEmptyMachineFolderIsRefusedNotTakenForTheDefault) {
+  const fs::path dataHome = Scratch() / "data-home";
+  fs::create_directories(dataHome);
+  const Invocation uses[] = {
+      {"tqv-session", {"--machine", "", "list"}},
+      {"tqv-service", {"--machine", "", "list"}},
+      {"tqv-ddeclient", {"--machine", "", "init:WRAPPER:QMT"}},
+  };
+  for (const Invocation& use : uses) {
+    const ProgramRun run = RunProgram(use.program, use.args, {{"XDG_DATA_HOME", dataHome.string()}});
+    EXPECT_EQ(run.exitCode, 2) << use.program << ": " << run.output;
+    EXPECT_EQ(run.standardError.rfind(std::string(use.program) + ": --machine needs a folder\n", 0), 0u)
+        << use.program << ": " << run.output;
+  }
+  EXPECT_TRUE(fs::is_empty(dataHome));
+}
+
 // The names and sizes of every entry below a folder, with their write
 // times: what a program that does nothing leaves as it was.
 std::map<std::string, std::string> Entries(const fs::path& folder) {
