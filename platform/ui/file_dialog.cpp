@@ -234,7 +234,8 @@ bool TakeFile(HWND dlg, FileDialogState& s, const std::string& typed) {
   // A path the caller's buffer cannot hold would close the dialog with
   // nothing handed back: the person hears why and picks again.
   if (path.size() + 1 > s.ofn->nMaxFile) {
-    Complain(dlg, s, tqv::fs::FileNameOf(path) + "\nThe path is too long.\nChoose a shorter name or a folder nearer the root.");
+    Complain(dlg, s,
+             tqv::fs::FileNameOf(path) + "\nThe path is too long.\nChoose a shorter name or a folder nearer the root.");
     return false;
   }
   if (!s.save) {

@@ -296,7 +296,8 @@ TEST_F(CommonDialogDisplayTest, APathLongerThanTheCallersBufferIsRefusedWithAWor
     const BOOL ok = c.save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
     person.Join();
     ASSERT_EQ(complaints.size(), 1u) << "the dialog closed without a word, error " << CommDlgExtendedError();
-    EXPECT_EQ(complaints[0], std::string(c.refused) + "\nThe path is too long.\nChoose a shorter name or a folder nearer the root.");
+    EXPECT_EQ(complaints[0],
+              std::string(c.refused) + "\nThe path is too long.\nChoose a shorter name or a folder nearer the root.");
     EXPECT_TRUE(ok);
     EXPECT_STREQ(file, "C:\\Data\\a.ini");
   }

@@ -205,7 +205,8 @@ TEST_F(TqvRegTest, AMachineSwitchAfterTheCommandIsAnArgumentAsTyped) {
     Result r = Reg(c.args);
     EXPECT_EQ(r.code, 0) << r.err;
     Result here = Reg({"query", "HKCU\\Software\\Tqv", "/v", c.name});
-    EXPECT_EQ(here.out, "\nHKEY_CURRENT_USER\\Software\\Tqv\n    " + std::string(c.name) + "    REG_SZ    " + c.data + "\n")
+    EXPECT_EQ(here.out,
+              "\nHKEY_CURRENT_USER\\Software\\Tqv\n    " + std::string(c.name) + "    REG_SZ    " + c.data + "\n")
         << here.err;
     Result there = Run({"--machine", other.root().string(), "query", "HKCU\\Software\\Tqv"}, "", Home::kKept);
     EXPECT_EQ(there.code, 1) << "the other machine was written: " << there.out;
