@@ -7,16 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/base/thread_pool.h"
+#include "zentrix/records/comtrade_sample_runs.h"
 #include "zentrix/records/zx_channel.h"
 
 namespace {
-
-// What one channel held of the marker: how many, the first and the last
-// sample (1-based, over the channel's blocks in order).
-struct Found {
-  std::int64_t count = 0, first = 0, last = 0;
-};
 
 // Whether a block can hold the marker; a narrow block's extremes are
 // noted on the way where the reader did not note them.
@@ -47,8 +41,8 @@ void Put(ZXblock& b, size_t i, std::int32_t v) {
 
 // Reads the channel's markers as the sample before each (the first ones
 // as the first sample after them); what it found.
-Found ReadChannel(ZXanaChan& chan, std::int32_t marker) {
-  Found found;
+ZXcomSampleRun ReadChannel(ZXanaChan& chan, std::int32_t marker) {
+  ZXcomSampleRun found;
   bool any = false;
   for (ZXblock& b : chan.blocks) any = MayHold(b, marker) || any;
   if (!any) return found;
@@ -69,9 +63,7 @@ Found ReadChannel(ZXanaChan& chan, std::int32_t marker) {
         previous = v;
         continue;
       }
-      if (found.count == 0) found.first = sample;
-      found.last = sample;
-      ++found.count;
+      found.Add(sample);
       b.madeUp.push_back(static_cast<std::int32_t>(i));
       if (havePrevious) Put(b, i, previous);
       else leading.emplace_back(&b, i);
@@ -100,28 +92,17 @@ bool ZXcomMissingMarker(const ZXcomConfig& cfg, std::int32_t& marker) {
 }
 
 std::string ZXcomReadMissing(int recordId, const ZXcomConfig& cfg, std::int32_t marker) {
-  std::vector<ZXanaChan*> channels(static_cast<size_t>(std::max(0, cfg.anaCount)), nullptr);
-  for (size_t i = 0; i < channels.size(); ++i) ZXanaLookup(recordId, static_cast<int>(i) + 1, channels[i]);
-  std::vector<Found> found(channels.size());
-  // Each channel's blocks are its own: they are read side by side.
-  tqv::base::ParallelFor(channels.size(), [&](size_t i) {
-    if (channels[i] != nullptr) found[i] = ReadChannel(*channels[i], marker);
-  });
-  std::int64_t total = 0;
-  std::string where;
-  for (size_t i = 0; i < found.size(); ++i) {
-    if (found[i].count == 0) continue;
-    total += found[i].count;
-    char text[200];
-    std::snprintf(text, sizeof text, "%sanalogue channel %zu (%s) %lld, from sample %lld to %lld",
-                  where.empty() ? "" : "; ", i + 1, channels[i]->name.c_str(), static_cast<long long>(found[i].count),
-                  static_cast<long long>(found[i].first), static_cast<long long>(found[i].last));
-    where += text;
-  }
-  if (total == 0) return {};
-  char head[120];
-  std::snprintf(head, sizeof head, "%lld %s of the .DAT %s the missing-data marker %d: ", static_cast<long long>(total),
-                total == 1 ? "sample" : "samples", total == 1 ? "holds" : "hold", static_cast<int>(marker));
-  return head + where +
-         "; each is read as the sample before it (at the start, as the first one after it) and marked as made up";
+  const std::vector<ZXanaChan*> channels = ZXcomAnalogueChannels(recordId, cfg);
+  const std::vector<ZXcomSampleRun> found =
+      ZXcomLookAtChannels(channels, [marker](ZXanaChan& chan) { return ReadChannel(chan, marker); });
+  return ZXcomSampleNote(
+      channels, found,
+      [marker](std::int64_t total) {
+        char head[120];
+        std::snprintf(head, sizeof head, "%lld %s of the .DAT %s the missing-data marker %d: ",
+                      static_cast<long long>(total), total == 1 ? "sample" : "samples", total == 1 ? "holds" : "hold",
+                      static_cast<int>(marker));
+        return std::string(head);
+      },
+      "each is read as the sample before it (at the start, as the first one after it) and marked as made up");
 }
