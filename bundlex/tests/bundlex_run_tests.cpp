@@ -135,6 +135,21 @@ class BundlexRun : public tqv::testing::MachineTest {
     return j;
   }
   void WriteJob(const Job& j, const fsys::path& folder) { WriteFile(folder / "Bundlex.ini", JobText(j)); }
+  // The evaluator's job on the station's Fault.CFG: converted in place, its
+  // log and scratch in the evaluator's start folder.
+  static Job EvaluatorJob() {
+    Job j = ConvertInPlaceJob("Station");
+    j.extractDir = "C:\\Zentrix\\";
+    j.tempDir = "C:\\Zentrix\\Tmp";
+    return j;
+  }
+  // The evaluator's start folder with a Bundlex of its own.
+  fsys::path EvaluatorStart() {
+    const auto start = c_ / "Zentrix";
+    fsys::create_directories(start);
+    fsys::copy_file(tqv::testing::BuildBin() / "Bundlex", start / "Bundlex");
+    return start;
+  }
   // Runs the program with the word; its exit code, -1 when it could not
   // start or did not end within waitMs (it is ended then).
   int RunCode(const std::string& word, fsys::path program = {}, DWORD waitMs = 60000) {
@@ -339,16 +354,10 @@ TEST_F(BundlexRun, TheConfigurationToolsRecordingsCarryTheRegistryIdentityAndGoO
 
 TEST_F(BundlexRun, BinaryDataBecomesAsciiForTheEvaluatorAndTheUploadProgram) {
   // The evaluator: job and log beside the program, configuration untouched.
-  const auto start = c_ / "Zentrix";
-  fsys::create_directories(start);
-  fsys::copy_file(tqv::testing::BuildBin() / "Bundlex", start / "Bundlex");
+  const auto start = EvaluatorStart();
   WriteFile(station_ / "Fault.CFG", bundlex_testing::BinaryCfg());
   WriteFile(station_ / "Fault.DAT", bundlex_testing::BinaryDat());
-  Job j;
-  j.mode = "3";
-  j.zipFile = "C:\\Data\\Station\\Fault.CFG";
-  j.extractDir = "C:\\Zentrix\\";
-  j.tempDir = "C:\\Zentrix\\Tmp";
+  const Job j = EvaluatorJob();
   WriteJob(j, start);
   ASSERT_TRUE(Run("ZTX", start / "Bundlex"));
   EXPECT_EQ(ReadFile(start / "Bundlex.log"), "");
@@ -375,14 +384,8 @@ TEST_F(BundlexRun, BinaryDataBecomesAsciiForTheEvaluatorAndTheUploadProgram) {
 // recording stays as it was (before: "BINARY " was no type here while the
 // reader took it for BINARY, and "XBINARY" was BINARY to the reader).
 TEST_F(BundlexRun, TheTypeLineIsTakenAsTheReaderTakesIt) {
-  const auto start = c_ / "Zentrix";
-  fsys::create_directories(start);
-  fsys::copy_file(tqv::testing::BuildBin() / "Bundlex", start / "Bundlex");
-  Job j;
-  j.mode = "3";
-  j.zipFile = "C:\\Data\\Station\\Fault.CFG";
-  j.extractDir = "C:\\Zentrix\\";
-  j.tempDir = "C:\\Zentrix\\Tmp";
+  const auto start = EvaluatorStart();
+  const Job j = EvaluatorJob();
   WriteJob(j, start);
   WriteJob(j, c_ / "Tqv" / "ZIP");
   const struct {
@@ -676,12 +679,8 @@ TEST_F(BundlexRun, WithoutADisplayTheWindowGoesOnlyIntoASessionThatRuns) {
 // configuration declares is refused too. Each ends the evaluator's job with
 // its status (exit code 1), and the recording stays as it was.
 TEST_F(BundlexRun, WhatIsNoFileOrFallsShortOfItsConfigurationIsRefused) {
-  const auto start = c_ / "Zentrix";
-  fsys::create_directories(start);
-  fsys::copy_file(tqv::testing::BuildBin() / "Bundlex", start / "Bundlex");
-  Job j = ConvertInPlaceJob("Station");
-  j.extractDir = "C:\\Zentrix\\";
-  j.tempDir = "C:\\Zentrix\\Tmp";
+  const auto start = EvaluatorStart();
+  Job j = EvaluatorJob();
   std::string declares2000 = bundlex_testing::BinaryCfg();
   declares2000.replace(declares2000.find("\r\n1000,4\r\n"), 10, "\r\n1000,2000\r\n");
   const auto pipe = [](const fsys::path& p) {
