@@ -37,6 +37,19 @@ std::vector<std::string> ListItems(HWND list) {
   return out;
 }
 
+// The text of the box the dialog puts up over dlg (its caption's), read
+// and answered with Enter; false when no box came or it stayed.
+bool AnswerTheBox(Person& p, HWND dlg, const char* caption, std::string& text) {
+  HWND box = p.WaitForWindow(caption, dlg);
+  if (!box) return false;
+  HWND label = FindWindowExA(box, nullptr, "Static", nullptr);
+  char t[1024] = "";
+  if (label) GetWindowTextA(label, t, sizeof t);
+  text = t;
+  p.Keys(box, {"Return"});
+  return tqv::testing::WaitUntil([&] { return !IsWindow(box); }, 10000);
+}
+
 class CommonDialogDisplayTest : public tqv::testing::PersonDisplayTest {
  protected:
   void SetUp() override {
@@ -235,14 +248,9 @@ TEST_F(CommonDialogDisplayTest, SaveFileRefusesAnInvalidNameAndAReadOnlyFile) {
     if (!dlg) return;
     for (const char* typed : {"a|b\n", "b\n"}) {
       p.Type(dlg, typed);
-      HWND box = p.WaitForWindow("Save As", dlg);
-      if (!box) return;
-      HWND text = FindWindowExA(box, nullptr, "Static", nullptr);
-      char t[256] = "";
-      if (text) GetWindowTextA(text, t, sizeof t);
-      complaints.push_back(t);
-      p.Keys(box, {"Return"});
-      tqv::testing::WaitUntil([&] { return !IsWindow(box); }, 10000);
+      std::string text;
+      if (!AnswerTheBox(p, dlg, "Save As", text)) return;
+      complaints.push_back(text);
     }
     p.Keys(dlg, {"Escape"});
   });
@@ -279,14 +287,9 @@ TEST_F(CommonDialogDisplayTest, APathLongerThanTheCallersBufferIsRefusedWithAWor
       HWND dlg = p.WaitForWindow(c.caption);
       if (!dlg) return;
       p.Type(dlg, c.typed);
-      HWND box = p.WaitForWindow(c.caption, dlg);
-      if (!box) return;
-      HWND text = FindWindowExA(box, nullptr, "Static", nullptr);
-      char t[1024] = "";
-      if (text) GetWindowTextA(text, t, sizeof t);
-      complaints.push_back(t);
-      p.Keys(box, {"Return"});
-      tqv::testing::WaitUntil([&] { return !IsWindow(box); }, 10000);
+      std::string text;
+      if (!AnswerTheBox(p, dlg, c.caption, text)) return;
+      complaints.push_back(text);
       // The name is selected again: what is typed replaces it.
       p.Type(dlg, "C:\\Data\\a.ini\n");
     });
