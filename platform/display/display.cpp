@@ -485,6 +485,13 @@ void Loop() {
     for (auto& r : todo) r();
     if (!todo.empty()) XFlush(s.dpy);
     for (;;) {
+      // What a thread asked before the next event is read is carried out
+      // first (a window asked to the front before the keyboard came to
+      // another one: the window manager's answer to an earlier showing).
+      {
+        std::lock_guard<std::mutex> lock(s.mu);
+        if (!s.requests.empty()) break;
+      }
       const auto asked = std::chrono::steady_clock::now();
       if (!XPending(s.dpy)) {
         detail::EventsReadUpTo(asked);

@@ -24,6 +24,12 @@ namespace tqv::display::detail {
 void Post(std::function<void()> request);
 }
 
+// The display thread's queue of requests (platform/display/display_thread.h,
+// whose X11 names this file cannot take in): a test holds the display busy.
+namespace tqv::display::detail {
+void Post(std::function<void()> request);
+}
+
 namespace {
 
 using tqv::testing::Person;
@@ -317,6 +323,54 @@ TEST_P(FrameOwnerDisplayTest, TheKeyboardGivenOnItsWayLeavesTheWindowBroughtLast
   ASSERT_TRUE(Serve([&] { return !Commands().empty(); }, 10000));
   EXPECT_EQ(GetForegroundWindow(), log) << "the keyboard on its way was taken for the person's choice";
   ASSERT_TRUE(tqv::display::Sync(5000));
+  held.Release();
+  ASSERT_TRUE(Up(log));
+  EXPECT_TRUE(Above(log, list));
+}
+
+// The same late answer read by the display before it has carried out the
+// program's showing and bringing to the front of the later window (held
+// here on purpose: the display is busy while the program asks and the
+// answer comes): what the program asked before the answer came is done
+// first, and the answer is still no person's choice.
+TEST_P(FrameOwnerDisplayTest, TheKeyboardReadBeforeTheProgramsAskIsCarriedOutIsNoChoice) {
+  if (!UnderWindowManager()) GTEST_SKIP() << "the window manager's late answer is the point";
+  HWND list = Frame("Station list", WS_OVERLAPPEDWINDOW, 40, 60, 420, 300);
+  ASSERT_TRUE(Up(list));
+  ASSERT_TRUE(Serve([&] { return tqv::testing::FocusedTopLevel(Display()) == "Station list"; }, 10000));
+  struct Held {
+    explicit Held(pid_t p) : pid(p) { ::kill(pid, SIGSTOP); }
+    Held(const Held&) = delete;
+    ~Held() { Release(); }
+    void Release() {
+      if (pid > 0) ::kill(pid, SIGCONT);
+      pid = -1;
+    }
+    pid_t pid;
+  } held(wm_.pid);
+  ASSERT_TRUE(WaitUntil([&] { return Stopped(wm_.pid); }, 10000));
+  tqv::testing::GiveKeyboard(Display(), 0);
+  ASSERT_TRUE(Serve([] { return tqv::display::KeyboardWindow() == 0; }, 10000));
+  // The display busy: what the program asks now waits behind this.
+  std::promise<void> busy, free;
+  std::shared_future<void> freed = free.get_future().share();
+  tqv::display::detail::Post([&busy, freed] {
+    busy.set_value();
+    freed.wait();
+  });
+  busy.get_future().wait();
+  HWND log = Frame("Transfer log", WS_OVERLAPPEDWINDOW, 300, 200, 420, 300);
+  SetForegroundWindow(log);
+  // One round of the program's messages and idle time: it has asked for
+  // the showing and the front.
+  ASSERT_TRUE(Serve([] { return true; }, 10000));
+  tqv::testing::GiveKeyboard(Display(), ServerId(list));
+  free.set_value();
+  ASSERT_TRUE(Serve([&] { return tqv::display::KeyboardWindow() == reinterpret_cast<tqv::display::Key>(list); }, 10000));
+  ASSERT_TRUE(tqv::display::Sync(5000));
+  PostMessageA(list, WM_SYSCOMMAND, kAboutCommand, 0);
+  ASSERT_TRUE(Serve([&] { return !Commands().empty(); }, 10000));
+  EXPECT_EQ(GetForegroundWindow(), log) << "the keyboard read first was taken for the person's choice";
   held.Release();
   ASSERT_TRUE(Up(log));
   EXPECT_TRUE(Above(log, list));
