@@ -20,6 +20,7 @@
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -64,6 +65,15 @@ struct State {
   bool tried = false, open = false, lost = false;
   std::string error;
   std::deque<std::function<void()>> requests;  // run on the display thread
+  // Under mu: how many events the display thread had read from the server
+  // (handled or waiting in the connection's queue), as it last noted, and
+  // that count when the oldest request waiting was made. An event read
+  // after a request was made may have come after it: the request is
+  // carried out first (a window asked to the front before the keyboard
+  // came to another one, the window manager's answer to an earlier
+  // showing, is asked ahead of it).
+  std::uint64_t eventsRead = 0, readWhenAsked = 0;
+  std::uint64_t eventsHandled = 0;  // display thread only
   int wake[2] = {-1, -1};
   Display* dpy = nullptr;
   Sink sink;
@@ -93,6 +103,7 @@ void detail::Post(std::function<void()> request) {
   {
     std::lock_guard<std::mutex> lock(s.mu);
     if (!s.open || s.lost) return;
+    if (s.requests.empty()) s.readWhenAsked = s.eventsRead;
     s.requests.push_back(std::move(request));
   }
   char b = 1;
@@ -105,12 +116,26 @@ void detail::Emit(const Event& e) {
 
 bool detail::OnDisplayThread() { return t_displayThread; }
 
+namespace {
+
+// Display thread: the events read from the server so far are noted.
+void NoteEventsRead() {
+  State& s = S();
+  const std::uint64_t read = s.eventsHandled + static_cast<std::uint64_t>(XEventsQueued(s.dpy, QueuedAlready));
+  std::lock_guard<std::mutex> lock(s.mu);
+  s.eventsRead = read;
+}
+
+}  // namespace
+
 bool detail::Ask(std::function<void()> request, int timeoutMs) {
   if (!IsOpen()) return false;
   auto done = std::make_shared<bool>(false);
   State& s = S();
   Post([done, request = std::move(request)] {
     request();
+    // What it read came before whatever the caller asks next.
+    NoteEventsRead();
     std::lock_guard<std::mutex> lock(S().mu);
     *done = true;
     S().cv.notify_all();
@@ -484,21 +509,23 @@ void Loop() {
     }
     for (auto& r : todo) r();
     if (!todo.empty()) XFlush(s.dpy);
+    NoteEventsRead();
     for (;;) {
-      // What a thread asked before the next event is read is carried out
-      // first (a window asked to the front before the keyboard came to
-      // another one: the window manager's answer to an earlier showing).
-      {
-        std::lock_guard<std::mutex> lock(s.mu);
-        if (!s.requests.empty()) break;
-      }
       const auto asked = std::chrono::steady_clock::now();
       if (!XPending(s.dpy)) {
         detail::EventsReadUpTo(asked);
         break;
       }
+      NoteEventsRead();
+      {
+        // The next event was read after the oldest request waiting was
+        // made: that request is carried out first.
+        std::lock_guard<std::mutex> lock(s.mu);
+        if (!s.requests.empty() && s.readWhenAsked <= s.eventsHandled) break;
+      }
       XEvent xe;
       XNextEvent(s.dpy, &xe);
+      ++s.eventsHandled;
       Handle(xe);
     }
     detail::SelectionTick();
