@@ -338,7 +338,10 @@ TEST_F(DialogKeysDisplayTest, AMultipleChoiceListMarksItsCaretRowSelectedOrNot) 
   // The list (the dialog's first field) gives the focus to OK, to show its rows without it.
   SetFocus(GetDlgItem(dlg, IDOK));
   ASSERT_TRUE(ServeDialog(dlg, [&] { return GetFocus() == GetDlgItem(dlg, IDOK); }));
-  // The rows as they show without the focus.
+  // The rows as they show without the focus: all the program drew on the
+  // screen (a look before would take a picture the program had still to
+  // show, the choices not yet marked).
+  ASSERT_TRUE(tqv::display::Sync(5000));
   std::vector<std::uint32_t> row3, row4;
   ASSERT_TRUE(ServeDialog(dlg, LookEvery50Ms([&] {
     row3 = RowOnScreen(list, 3);
