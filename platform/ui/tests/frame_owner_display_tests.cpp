@@ -24,12 +24,6 @@ namespace tqv::display::detail {
 void Post(std::function<void()> request);
 }
 
-// The display thread's queue of requests (platform/display/display_thread.h,
-// whose X11 names this file cannot take in): a test holds the display busy.
-namespace tqv::display::detail {
-void Post(std::function<void()> request);
-}
-
 namespace {
 
 using tqv::testing::Person;
@@ -352,20 +346,15 @@ TEST_P(FrameOwnerDisplayTest, TheKeyboardReadBeforeTheProgramsAskIsCarriedOutIsN
   tqv::testing::GiveKeyboard(Display(), 0);
   ASSERT_TRUE(Serve([] { return tqv::display::KeyboardWindow() == 0; }, 10000));
   // The display busy: what the program asks now waits behind this.
-  std::promise<void> busy, free;
-  std::shared_future<void> freed = free.get_future().share();
-  tqv::display::detail::Post([&busy, freed] {
-    busy.set_value();
-    freed.wait();
-  });
-  busy.get_future().wait();
+  DisplayThreadHeld busy;
+  ASSERT_TRUE(busy.Held());
   HWND log = Frame("Transfer log", WS_OVERLAPPEDWINDOW, 300, 200, 420, 300);
   SetForegroundWindow(log);
   // One round of the program's messages and idle time: it has asked for
   // the showing and the front.
   ASSERT_TRUE(Serve([] { return true; }, 10000));
   tqv::testing::GiveKeyboard(Display(), ServerId(list));
-  free.set_value();
+  busy.Release();
   ASSERT_TRUE(Serve([&] { return tqv::display::KeyboardWindow() == reinterpret_cast<tqv::display::Key>(list); }, 10000));
   ASSERT_TRUE(tqv::display::Sync(5000));
   PostMessageA(list, WM_SYSCOMMAND, kAboutCommand, 0);
