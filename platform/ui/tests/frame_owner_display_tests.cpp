@@ -282,6 +282,18 @@ TEST_P(FrameOwnerDisplayTest, ARightClickOnTheCaptionOpensTheSystemMenuWithThePr
   EXPECT_EQ(Commands(), (std::vector<WPARAM>{kAboutCommand}));
 }
 
+// A process stopped (SIGSTOP) for as long as this lives, or until Release.
+struct ProcessStopped {
+  explicit ProcessStopped(pid_t p) : pid(p) { ::kill(pid, SIGSTOP); }
+  ProcessStopped(const ProcessStopped&) = delete;
+  ~ProcessStopped() { Release(); }
+  void Release() {
+    if (pid > 0) ::kill(pid, SIGCONT);
+    pid = -1;
+  }
+  pid_t pid;
+};
+
 // A program brings a window it has just shown to the front while the
 // window manager, held here (stopped), is still to answer the showing of
 // the window before it: the keyboard that comes to that one meanwhile (the
@@ -294,16 +306,7 @@ TEST_P(FrameOwnerDisplayTest, TheKeyboardGivenOnItsWayLeavesTheWindowBroughtLast
   ASSERT_TRUE(Up(list));
   ASSERT_TRUE(Serve([&] { return tqv::testing::FocusedTopLevel(Display()) == "Station list"; }, 10000));
   // The window manager stopped; it goes on at the latest when the test ends.
-  struct Held {
-    explicit Held(pid_t p) : pid(p) { ::kill(pid, SIGSTOP); }
-    Held(const Held&) = delete;
-    ~Held() { Release(); }
-    void Release() {
-      if (pid > 0) ::kill(pid, SIGCONT);
-      pid = -1;
-    }
-    pid_t pid;
-  } held(wm_.pid);
+  ProcessStopped held(wm_.pid);
   ASSERT_TRUE(WaitUntil([&] { return Stopped(wm_.pid); }, 10000));
   tqv::testing::GiveKeyboard(Display(), 0);
   HWND log = Frame("Transfer log", WS_OVERLAPPEDWINDOW, 300, 200, 420, 300);
@@ -332,16 +335,7 @@ TEST_P(FrameOwnerDisplayTest, TheKeyboardReadBeforeTheProgramsAskIsCarriedOutIsN
   HWND list = Frame("Station list", WS_OVERLAPPEDWINDOW, 40, 60, 420, 300);
   ASSERT_TRUE(Up(list));
   ASSERT_TRUE(Serve([&] { return tqv::testing::FocusedTopLevel(Display()) == "Station list"; }, 10000));
-  struct Held {
-    explicit Held(pid_t p) : pid(p) { ::kill(pid, SIGSTOP); }
-    Held(const Held&) = delete;
-    ~Held() { Release(); }
-    void Release() {
-      if (pid > 0) ::kill(pid, SIGCONT);
-      pid = -1;
-    }
-    pid_t pid;
-  } held(wm_.pid);
+  ProcessStopped held(wm_.pid);
   ASSERT_TRUE(WaitUntil([&] { return Stopped(wm_.pid); }, 10000));
   tqv::testing::GiveKeyboard(Display(), 0);
   ASSERT_TRUE(Serve([] { return tqv::display::KeyboardWindow() == 0; }, 10000));
