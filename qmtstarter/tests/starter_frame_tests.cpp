@@ -2,8 +2,6 @@
 // once it has ended.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
 #include <vector>
 
 #include "QmtStart/starterlib/StarterMessages.h"
@@ -26,16 +24,10 @@ class StarterFrameTest : public tqv::testing::MachineTest {
   }
   void TearDown() override { tqv::session::ResetForTests(); }
 
-  // Serves the thread's messages until done() or 30 s have passed.
-  template <typename F>
-  static bool ServeUntil(F done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done() && std::chrono::steady_clock::now() < until) {
-      MSG msg;
-      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
+  // Runs what waits in the thread's queue now (what the hand-over may have posted).
+  static void ServeQueued() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
   }
 };
 
@@ -57,7 +49,8 @@ TEST_F(StarterFrameTest, AFrameThatHasEndedDoesNotTakeAHandedOverCommand) {
   EXPECT_EQ(frame.Running(), 0u) << "a command was started after the end";
   EXPECT_EQ(GlobalFindAtomA(text), atom) << "the atom stays the second start's";
   GlobalDeleteAtom(atom);
-  EXPECT_TRUE(ServeUntil([&] { return frame.Running() == 0; }));
+  ServeQueued();
+  EXPECT_EQ(frame.Running(), 0u) << "a command was started from the queue after the end";
   EXPECT_EQ(ends, std::vector<int>{kExitFailed});
 }
 

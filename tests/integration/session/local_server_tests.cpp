@@ -292,8 +292,8 @@ TEST_F(LocalServerTest, ACallIntoAnApartmentWhoseThreadEndsFails) {
     kept.set_value(ok);
     if (!ok) return;
     // Busy: it serves nothing until the server's call waits in its queue, then ends.
-    while ((GetQueueStatus(QS_SENDMESSAGE) & QS_SENDMESSAGE) == 0)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Woken by the sent message's arrival, which it leaves untaken.
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 30000, QS_SENDMESSAGE);
     sink.Reset();
     CoUninitialize();
   });

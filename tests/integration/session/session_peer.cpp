@@ -174,8 +174,8 @@ LRESULT ServeProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         MSG msg;
         while (GetMessageA(&msg, nullptr, 0, 0) > 0 && msg.message != WM_USER + 76) DispatchMessageA(&msg);
         Say("deaf");
-        while ((GetQueueStatus(QS_SENDMESSAGE) & QS_SENDMESSAGE) == 0)
-          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Woken by the sent message's arrival, which it leaves untaken.
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 60000, QS_SENDMESSAGE);
         Say("queued");
       }).detach();
       return static_cast<LRESULT>(HwndNumber(window.get()));
