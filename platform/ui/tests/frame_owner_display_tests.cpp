@@ -14,6 +14,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/ui/tests/window_state_fixture.h"
@@ -71,8 +72,32 @@ class DisplayThreadHeld {
   bool released_ = false;
 };
 
+// A process stopped (SIGSTOP) for as long as this lives, or until Release.
+struct ProcessStopped {
+  explicit ProcessStopped(pid_t p) : pid(p) { ::kill(pid, SIGSTOP); }
+  ProcessStopped(const ProcessStopped&) = delete;
+  ~ProcessStopped() { Release(); }
+  void Release() {
+    if (pid > 0) ::kill(pid, SIGCONT);
+    pid = -1;
+  }
+  pid_t pid;
+};
+
 class FrameOwnerDisplayTest : public DesktopFixture {
  protected:
+  // "Station list" up with the keyboard; then the window manager stopped (it
+  // goes on when held is released, at the latest when the test ends) and the
+  // keyboard given to no window. The list, or null where a step failed.
+  HWND ListUpThenWindowManagerStopped(std::optional<ProcessStopped>& held) {
+    HWND list = Frame("Station list", WS_OVERLAPPEDWINDOW, 40, 60, 420, 300);
+    if (!Up(list) || !Serve([&] { return tqv::testing::FocusedTopLevel(Display()) == "Station list"; }, 10000))
+      return nullptr;
+    held.emplace(wm_.pid);
+    if (!WaitUntil([&] { return Stopped(wm_.pid); }, 10000)) return nullptr;
+    tqv::testing::GiveKeyboard(Display(), 0);
+    return list;
+  }
   bool Above(HWND a, HWND b) {
     return Serve([&] { return tqv::testing::StackedAbove(Display(), ServerId(a), ServerId(b)); }, 10000);
   }
@@ -282,18 +307,6 @@ TEST_P(FrameOwnerDisplayTest, ARightClickOnTheCaptionOpensTheSystemMenuWithThePr
   EXPECT_EQ(Commands(), (std::vector<WPARAM>{kAboutCommand}));
 }
 
-// A process stopped (SIGSTOP) for as long as this lives, or until Release.
-struct ProcessStopped {
-  explicit ProcessStopped(pid_t p) : pid(p) { ::kill(pid, SIGSTOP); }
-  ProcessStopped(const ProcessStopped&) = delete;
-  ~ProcessStopped() { Release(); }
-  void Release() {
-    if (pid > 0) ::kill(pid, SIGCONT);
-    pid = -1;
-  }
-  pid_t pid;
-};
-
 // A program brings a window it has just shown to the front while the
 // window manager, held here (stopped), is still to answer the showing of
 // the window before it: the keyboard that comes to that one meanwhile (the
@@ -302,13 +315,9 @@ struct ProcessStopped {
 // foreground window and in front once the window manager shows it.
 TEST_P(FrameOwnerDisplayTest, TheKeyboardGivenOnItsWayLeavesTheWindowBroughtLastInFront) {
   if (!UnderWindowManager()) GTEST_SKIP() << "the window manager's late answer is the point";
-  HWND list = Frame("Station list", WS_OVERLAPPEDWINDOW, 40, 60, 420, 300);
-  ASSERT_TRUE(Up(list));
-  ASSERT_TRUE(Serve([&] { return tqv::testing::FocusedTopLevel(Display()) == "Station list"; }, 10000));
-  // The window manager stopped; it goes on at the latest when the test ends.
-  ProcessStopped held(wm_.pid);
-  ASSERT_TRUE(WaitUntil([&] { return Stopped(wm_.pid); }, 10000));
-  tqv::testing::GiveKeyboard(Display(), 0);
+  std::optional<ProcessStopped> held;
+  HWND list = ListUpThenWindowManagerStopped(held);
+  ASSERT_TRUE(list);
   HWND log = Frame("Transfer log", WS_OVERLAPPEDWINDOW, 300, 200, 420, 300);
   SetForegroundWindow(log);
   ASSERT_TRUE(Serve([&] { return Person::Id(log) != "0"; }, 10000));
@@ -320,7 +329,7 @@ TEST_P(FrameOwnerDisplayTest, TheKeyboardGivenOnItsWayLeavesTheWindowBroughtLast
   ASSERT_TRUE(Serve([&] { return !Commands().empty(); }, 10000));
   EXPECT_EQ(GetForegroundWindow(), log) << "the keyboard on its way was taken for the person's choice";
   ASSERT_TRUE(tqv::display::Sync(5000));
-  held.Release();
+  held->Release();
   ASSERT_TRUE(Up(log));
   EXPECT_TRUE(Above(log, list));
 }
@@ -332,12 +341,9 @@ TEST_P(FrameOwnerDisplayTest, TheKeyboardGivenOnItsWayLeavesTheWindowBroughtLast
 // first, and the answer is still no person's choice.
 TEST_P(FrameOwnerDisplayTest, TheKeyboardReadBeforeTheProgramsAskIsCarriedOutIsNoChoice) {
   if (!UnderWindowManager()) GTEST_SKIP() << "the window manager's late answer is the point";
-  HWND list = Frame("Station list", WS_OVERLAPPEDWINDOW, 40, 60, 420, 300);
-  ASSERT_TRUE(Up(list));
-  ASSERT_TRUE(Serve([&] { return tqv::testing::FocusedTopLevel(Display()) == "Station list"; }, 10000));
-  ProcessStopped held(wm_.pid);
-  ASSERT_TRUE(WaitUntil([&] { return Stopped(wm_.pid); }, 10000));
-  tqv::testing::GiveKeyboard(Display(), 0);
+  std::optional<ProcessStopped> held;
+  HWND list = ListUpThenWindowManagerStopped(held);
+  ASSERT_TRUE(list);
   ASSERT_TRUE(Serve([] { return tqv::display::KeyboardWindow() == 0; }, 10000));
   // The display busy: what the program asks now waits behind this.
   DisplayThreadHeld busy;
@@ -354,7 +360,7 @@ TEST_P(FrameOwnerDisplayTest, TheKeyboardReadBeforeTheProgramsAskIsCarriedOutIsN
   PostMessageA(list, WM_SYSCOMMAND, kAboutCommand, 0);
   ASSERT_TRUE(Serve([&] { return !Commands().empty(); }, 10000));
   EXPECT_EQ(GetForegroundWindow(), log) << "the keyboard read first was taken for the person's choice";
-  held.Release();
+  held->Release();
   ASSERT_TRUE(Up(log));
   EXPECT_TRUE(Above(log, list));
 }
