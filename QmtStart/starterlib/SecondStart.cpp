@@ -51,9 +51,12 @@ HandOver HandOverToRunningStarter(const char* frameTitle, std::string_view comma
     // The running starter answers 1 once it has taken the command line over.
     if (SendMessageA(running, WM_QMT_NEW_STARTER, 0, static_cast<LPARAM>(atom) << 16) == 1)
       return HandOver::kHandedOver;
-    // Not taken: it died or was ending. The atom is still this start's; once
-    // that starter is gone this start runs the command itself.
-    if (GlobalFindAtomA(text.c_str()) == atom) GlobalDeleteAtom(atom);
+    // No "taken" answer. A starter that took the text (it deletes the atom)
+    // and went before answering has the command: it is not run twice.
+    if (GlobalFindAtomA(text.c_str()) != atom) return HandOver::kHandedOver;
+    // Not taken: it died or was ending. Once that starter is gone this start
+    // runs the command itself.
+    GlobalDeleteAtom(atom);
     if (!WaitUntilGone(running)) {
       MessageBoxA(nullptr, "The running program did not take the command line over.", "ERROR", MB_OK | MB_ICONSTOP);
       return HandOver::kNotTaken;

@@ -173,29 +173,32 @@ TEST_F(StarterPiecesTest, HandedOverAtomIsReadAndDeleted) {
 // starter that was ending answers 0 and is gone after, and this start then
 // goes on itself, its atom deleted.
 TEST_F(StarterPiecesTest, AHandOverTheRunningStarterDoesNotTakeLeavesThisStartToRunIt) {
+  // What the running starter does with the hand-over.
+  enum class Does { kTakes, kEndsWithoutTaking, kTakesAndEndsBeforeAnswering };
   struct Case {
-    LRESULT answer;
+    Does does;
     HandOver expected;
   };
-  static LRESULT answer = 0;
+  static Does does = Does::kTakes;
   WNDCLASSA wc;
   wc.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
     if (msg != WM_QMT_NEW_STARTER) return DefWindowProcA(hwnd, msg, wParam, lParam);
-    if (answer == 1) {
-      TakeHandedOverText(lParam);
-      return 1;
-    }
-    DestroyWindow(hwnd);  // ending: the window goes, the text is not taken
+    if (does != Does::kEndsWithoutTaking) TakeHandedOverText(lParam);
+    if (does == Does::kTakes) return 1;
+    DestroyWindow(hwnd);  // ending: the window goes, the answer is not "taken"
     return 0;
   };
   wc.lpszClassName = "FakeStarter";
   RegisterClassA(&wc);
-  for (const Case c : {Case{1, HandOver::kHandedOver}, Case{0, HandOver::kNoneRunning}}) {
-    answer = c.answer;
+  // A command the running starter took is not run a second time here, even
+  // when its answer did not come.
+  for (const Case c : {Case{Does::kTakes, HandOver::kHandedOver}, Case{Does::kEndsWithoutTaking, HandOver::kNoneRunning},
+                       Case{Does::kTakesAndEndsBeforeAnswering, HandOver::kHandedOver}}) {
+    does = c.does;
     HWND running = CreateWindowExA(0, "FakeStarter", kQmtStartTitle, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(running, nullptr);
-    EXPECT_EQ(HandOverToRunningStarter(kQmtStartTitle, "7 C:\\Projects\\Demo"), c.expected) << c.answer;
-    EXPECT_EQ(GlobalFindAtomA("7 C:\\Projects\\Demo"), 0) << c.answer;
+    EXPECT_EQ(HandOverToRunningStarter(kQmtStartTitle, "7 C:\\Projects\\Demo"), c.expected) << static_cast<int>(c.does);
+    EXPECT_EQ(GlobalFindAtomA("7 C:\\Projects\\Demo"), 0) << static_cast<int>(c.does);
     DestroyWindow(running);
   }
 }
