@@ -1,9 +1,11 @@
 #include "movan/logs/lists.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/print_list_hold.h"
 #include "movan/logs/event_log.h"
 #include "movan/logs/status_logs.h"
 #include "movan/state/run_state.h"
@@ -21,10 +23,16 @@ struct FamilyInfo {
 
 constexpr FamilyInfo kFamilies[3] = {{"MVN-ZTX", 5}, {"MVN-KLF", 40}, {"MVN-FTP", 5}};
 
+// How long a poll waits for the evaluator's print run to be done with the
+// print list it chose (one it holds is deleted once printed).
+constexpr unsigned kPrintListWaitMs = 120000;
+
 struct List {
   std::FILE* file = nullptr;
   std::string path;
   int lines = 0;
+  // The print list's hold while it is open (common/print_list_hold.h).
+  std::unique_ptr<tqv::fs::WorkFileHold> hold;
 };
 
 List (&Lists())[3] {
@@ -87,8 +95,24 @@ int MVList_Open(MVListFamily family) {
   int number = ChooseNumber(info);
   list.path = tqv::fs::Join(MVRun().homeDir, std::string(info.name) + tqv::text::Format(".%03d", number));
   list.lines = 0;
+  if (family == kMVListPrint) {
+    // The print list is this run's while it is open: the evaluator's print
+    // run leaves it alone meanwhile. One that a print run holds now is
+    // waited for: the run deletes it, and it is made anew.
+    list.hold = std::make_unique<tqv::fs::WorkFileHold>();
+    const auto pump = [] { return MVApp_PumpMessages(0) != 0; };
+    if (!printlist::HoldForWriting(*list.hold, list.path, kPrintListWaitMs, pump) &&
+        (printlist::HeldByOther() || GetLastError() == ERROR_CANCELLED)) {
+      MVLog_EventText("MVList_Open: " + list.path +
+                      " was held by another program (the evaluator's print run, another poll); no line goes into it");
+      list.hold.reset();
+      list.path.clear();
+      return 0;
+    }
+  }
   list.file = tqv::fs::OpenFile(list.path, "a");
   if (!list.file) {
+    list.hold.reset();
     if (family == kMVListRecorder) MVLog_FileError(list.path.c_str());
     list.path.clear();
     return 0;
@@ -126,7 +150,11 @@ void MVList_Close(MVListFamily family) {
   if (!list.file) return;
   std::fclose(list.file);
   list.file = nullptr;
-  if (family != kMVListUpload && list.lines == 0) DeleteFileA(list.path.c_str());
+  if (family != kMVListUpload && list.lines == 0) {
+    if (list.hold && list.hold->held()) list.hold->Remove();
+    else DeleteFileA(list.path.c_str());
+  }
+  list.hold.reset();
   if (family == kMVListPrint && list.lines > 0 && !MVRun().evaluatorDir.empty()) {
     // The evaluator folder is made current, then the current path again.
     const std::string back = MVRun().currentPath;

@@ -3,10 +3,13 @@
 
 #include <algorithm>
 
+#include "common/print_list_hold.h"
+#include "platform/fs/files.h"
 #include "zentrix/app/zx_print_list.h"
 #include "zentrix/records/zx_path.h"
 #include "zentrix/records/zx_set.h"
 #include "zentrix/records/zx_settings.h"
+#include "zentrix/records/zx_text.h"
 
 namespace {
 
@@ -15,6 +18,24 @@ constexpr int kMaxLists = 50;
 ZXprintHooks& Hooks() {
   static ZXprintHooks hooks;
   return hooks;
+}
+
+// A list the run deletes afterwards, read while it is held; false (said in
+// the log) when the upload program holds it: it is still being written. A
+// list that is not there is not made for a hold.
+bool ReadListToDelete(ZXprintList& list) {
+  list.deleteAfter = true;
+  if (!tqv::fs::Exists(list.file)) return true;
+  list.hold = std::make_shared<tqv::fs::WorkFileHold>();
+  if (!printlist::HoldForPrinting(*list.hold, list.file)) {
+    if (printlist::HeldByOther()) {
+      ZXlog(list.file + ": the upload program is still writing it; it is left for a later print run", 0);
+      return false;
+    }
+    list.hold.reset();
+  }
+  ZXmainReadList(list.file, list.entries);
+  return true;
 }
 
 std::vector<ZXprintList> UploadProgramLists() {
@@ -29,9 +50,7 @@ std::vector<ZXprintList> UploadProgramLists() {
   for (const ZXpath& p : found) {
     ZXprintList list;
     list.file = ZXpathFull(p);
-    list.deleteAfter = true;
-    ZXmainReadList(list.file, list.entries);
-    lists.push_back(std::move(list));
+    if (ReadListToDelete(list)) lists.push_back(std::move(list));
   }
   return lists;
 }
@@ -47,13 +66,11 @@ std::vector<ZXprintList> ZXmainPrintLists() {
   if (s.printListMode == 1 && s.listFileGiven) {
     ZXprintList list;
     list.file = s.listFile;
-    list.deleteAfter = true;
-    ZXmainReadList(list.file, list.entries);
-    lists.push_back(std::move(list));
+    if (ReadListToDelete(list)) lists.push_back(std::move(list));
   } else if (s.printListMode == 1) {
     lists = UploadProgramLists();
   } else {
-    lists.push_back(ZXprintList{std::string(), s.entries, false});
+    lists.push_back(ZXprintList{std::string(), s.entries, false, nullptr});
   }
   return lists;
 }
@@ -69,9 +86,14 @@ int ZXmainChkPrint(int subfolders) {
     }
     if (hooks.letOtherRun) hooks.letOtherRun();
     if (list.deleteAfter && done) {
-      ZXpath p;
-      ZXpathSplit(p, list.file);
-      ZXpathDelete(p);
+      if (list.hold) {
+        // Only while the name is still the list that was read.
+        list.hold->Remove();
+      } else {
+        ZXpath p;
+        ZXpathSplit(p, list.file);
+        ZXpathDelete(p);
+      }
     }
   }
   return 1;

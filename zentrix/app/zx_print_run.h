@@ -6,9 +6,11 @@
 // printed or its recording could not be opened, so no job is lost while no
 // printer could be had.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/fs/file_turn.h"
 #include "zentrix/app/zx_start.h"
 
 enum class ZXprintOutcome { Printed, NotOpened, NotPrinted };
@@ -22,17 +24,21 @@ struct ZXprintHooks {
 void ZXprintHooksSet(ZXprintHooks hooks);
 
 // One list of the run: its file, its entries, whether it goes afterwards.
+// A list that goes is held from its reading until it is deleted
+// (common/print_list_hold.h).
 struct ZXprintList {
   std::string file;
   std::vector<ZXprintEntry> entries;
   bool deleteAfter = false;
+  std::shared_ptr<tqv::fs::WorkFileHold> hold;
 };
 
 // The lists of the run, in order: the list file after "-p"; with "-p"
 // alone the "MVN-ZTX.*" files (at most 50) of the MOVAN_DIR folder (default
 // the start folder + "..\MOVAN"), in descending order of name; a list
-// named directly (its entries read at start; it stays). Empty without a
-// print run.
+// named directly (its entries read at start; it stays). A list to be
+// deleted that the upload program still writes (holds) is left out, for a
+// later run, and said in the log. Empty without a print run.
 std::vector<ZXprintList> ZXmainPrintLists();
 
 // 0 without a print run; else prints every list's entries, deletes the

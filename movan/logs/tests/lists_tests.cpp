@@ -3,13 +3,16 @@
 // visited after a print list.
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "movan/logs/lists.h"
 #include "movan/state/run_state.h"
 #include "movan/tests/movan_test_environment.h"
+#include "platform/base/win_errors.h"
 #include "platform/fs/file_api.h"
+#include "platform/fs/file_turn.h"
 #include "platform/testing/test_files.h"
 #include "platform/testing/wait_until.h"
 
@@ -101,6 +104,33 @@ TEST(Lists, APrintListWithLinesVisitsTheEvaluatorFolderAndComesBack) {
   EXPECT_EQ(ReadFile(machine.home() / "MVN-ZTX.001"), "-p C:\\U\\A.ZTX\n");
   EXPECT_EQ(ReadFile(machine.home() / "MVN-SEL.DAT"), MovanMachine::kUnit);
   EXPECT_EQ(std::filesystem::current_path(), machine.unit());
+}
+
+TEST(Lists, APrintListIsHeldWhileOpenAndWaitsForAPrintRunThatHoldsIt) {
+  MovanMachine machine;
+  const std::filesystem::path list = machine.home() / "MVN-ZTX.001";
+  // Held from its first line until it is closed: a print run leaves it.
+  ASSERT_EQ(MVList_Append(kMVListPrint, "-p C:\\U\\A.ZTX\n"), 1);
+  tqv::fs::WorkFileHold printRun;
+  EXPECT_FALSE(printRun.Take(list.string()));
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  MVList_Close(kMVListPrint);
+  ASSERT_TRUE(printRun.Take(list.string()));
+  printRun.Release();
+
+  // The numbers wrapped: the list chosen (001) is one a print run holds.
+  // The poll waits until the run has printed and deleted it, then makes it
+  // anew: no line goes into the list being deleted.
+  MakeInOrder(machine.home(), {"MVN-ZTX.001", "MVN-ZTX.011"});
+  ASSERT_TRUE(printRun.Take(list.string()));
+  int appended = -1;
+  std::thread poll([&] { appended = MVList_Append(kMVListPrint, "-p C:\\U\\B.ZTX\n"); });
+  EXPECT_TRUE(tqv::testing::WaitUntil([&] { return tqv::fs::TakersInLine(list.string()) == 1; }));
+  printRun.Remove();
+  poll.join();
+  EXPECT_EQ(appended, 1);
+  MVList_Close(kMVListPrint);
+  EXPECT_EQ(ReadFile(list), "-p C:\\U\\B.ZTX\n");
 }
 
 }  // namespace

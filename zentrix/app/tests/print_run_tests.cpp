@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/fs/file_turn.h"
 #include "platform/testing/test_files.h"
 #include "zentrix/app/tests/zx_app_fixture.h"
 #include "zentrix/app/zx_print_list.h"
@@ -152,4 +153,37 @@ TEST_F(AppTest, AListFileGivenOrNamedDirectly) {
   ZXstartReset();
   EXPECT_EQ(ZXmainChkPrint(0), 0);
   EXPECT_TRUE(ZXmainPrintLists().empty());
+}
+
+TEST_F(AppTest, AListTheUploadProgramStillWritesIsLeftForALaterRun) {
+  std::filesystem::path movan = start_.parent_path() / "MOVAN";
+  tqv::testing::WriteFile(movan / "MVN-ZTX.001", "-p C:\\REC\\A0000001.ZTH\n");
+  tqv::testing::WriteFile(movan / "MVN-ZTX.002", "-p C:\\REC\\B0000002.ZTH\n");
+  // The upload program holds the newer list while it writes it.
+  tqv::fs::WorkFileHold writer;
+  ASSERT_TRUE(writer.Take((movan / "MVN-ZTX.002").string()));
+  std::vector<std::string> printed;
+  ZXprintHooks hooks;
+  hooks.printEntry = [&](const ZXprintEntry& e, int) {
+    printed.push_back(e.path.fileName);
+    // A line the writer adds meanwhile to the list it holds.
+    if (e.path.fileName == "A0000001.ZTH")
+      tqv::testing::WriteFile(movan / "MVN-ZTX.002", "-p C:\\REC\\B0000002.ZTH\n-p C:\\REC\\C0000003.ZTH\n");
+    return ZXprintOutcome::Printed;
+  };
+  ZXprintHooksSet(hooks);
+  ReadArguments({"-p"});
+  EXPECT_EQ(ZXmainChkPrint(0), 1);
+  EXPECT_EQ(printed, std::vector<std::string>{"A0000001.ZTH"});
+  EXPECT_FALSE(std::filesystem::exists(movan / "MVN-ZTX.001"));
+  EXPECT_TRUE(std::filesystem::exists(movan / "MVN-ZTX.002"));
+  EXPECT_NE(tqv::testing::ReadFile(start_ / "zentrix.log")
+                .find("MVN-ZTX.002: the upload program is still writing it; it is left for a later print run"),
+            std::string::npos);
+  // Once the writer has closed it, the next run prints it whole.
+  writer.Release();
+  printed.clear();
+  EXPECT_EQ(ZXmainChkPrint(0), 1);
+  EXPECT_EQ(printed, (std::vector<std::string>{"C0000003.ZTH", "B0000002.ZTH"}));
+  EXPECT_FALSE(std::filesystem::exists(movan / "MVN-ZTX.002"));
 }
