@@ -21,15 +21,19 @@ ZXprintHooks& Hooks() {
 }
 
 // A list the run deletes afterwards, read while it is held; false (said in
-// the log) when the upload program holds it: it is still being written. A
-// list that is not there is not made for a hold.
+// the log) when another program holds it: the upload program still writing
+// it, or another print run printing it. A list that is not there is not
+// made for a hold.
 bool ReadListToDelete(ZXprintList& list) {
   list.deleteAfter = true;
   if (!tqv::fs::Exists(list.file)) return true;
   list.hold = std::make_shared<tqv::fs::WorkFileHold>();
   if (!printlist::HoldForPrinting(*list.hold, list.file)) {
     if (printlist::HeldByOther()) {
-      ZXlog(list.file + ": the upload program is still writing it; it is left for a later print run", 0);
+      ZXlog(list.file +
+                ": another program holds it (the upload program writing it, or another print run); it is left for "
+                "a later print run",
+            0);
       return false;
     }
     list.hold.reset();

@@ -37,8 +37,9 @@ struct ZXprintList {
 // alone the "MVN-ZTX.*" files (at most 50) of the MOVAN_DIR folder (default
 // the start folder + "..\MOVAN"), in descending order of name; a list
 // named directly (its entries read at start; it stays). A list to be
-// deleted that the upload program still writes (holds) is left out, for a
-// later run, and said in the log. Empty without a print run.
+// deleted that another program holds (the upload program still writing
+// it, another print run) is left out, for a later run, and said in the
+// log. Empty without a print run.
 std::vector<ZXprintList> ZXmainPrintLists();
 
 // 0 without a print run; else prints every list's entries, deletes the

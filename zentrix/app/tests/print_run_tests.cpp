@@ -178,7 +178,8 @@ TEST_F(AppTest, AListTheUploadProgramStillWritesIsLeftForALaterRun) {
   EXPECT_FALSE(std::filesystem::exists(movan / "MVN-ZTX.001"));
   EXPECT_TRUE(std::filesystem::exists(movan / "MVN-ZTX.002"));
   EXPECT_NE(tqv::testing::ReadFile(start_ / "zentrix.log")
-                .find("MVN-ZTX.002: the upload program is still writing it; it is left for a later print run"),
+                .find("MVN-ZTX.002: another program holds it (the upload program writing it, or another print "
+                      "run); it is left for a later print run"),
             std::string::npos);
   // Once the writer has closed it, the next run prints it whole.
   writer.Release();
