@@ -260,6 +260,58 @@ TEST_F(Comtrade, TimeStampsThatDisagreeWithTheRatesAreSaidOnce) {
   }
 }
 
+// A .DAT that holds more samples than the configuration gives keeps them
+// unread (the rates place the samples the .CFG gives), and the open says
+// so once, how many (before: the rest was dropped without a word, and a
+// conversion wrote the shorter recording with exit 0). Blank lines after
+// the last sample, a last line without its line end, say nothing.
+TEST_F(Comtrade, SamplesBeyondWhatTheCfgGivesAreSaid) {
+  const std::string cfg = ReadFile(zxtest::DataDir() / "sample1991.cfg");
+  const std::string dat = ReadFile(zxtest::DataDir() / "sample1991.dat");
+  zx_testing::ComtradeShape large;
+  large.analogue = 6;
+  large.digital = 4;
+  large.segments = {{2000, 100000}, {1000, 60000}};
+  const std::string largeDat = zx_testing::ComtradeDat(large);
+  std::string largeLonger = largeDat;
+  zx_testing::AppendComtradeSamples(large, 1000, 160000, 110000000, 0, 3, largeLonger);
+  // The samples read where the .DAT holds just those the .CFG gives.
+  WriteFile(Path("LONG.CFG"), cfg);
+  WriteFile(Path("LONG.DAT"), dat);
+  ASSERT_EQ(ZXsetOpen(1, "LONG.CFG", Dir(), ZX_FMT_COMTRADE, 0), 0);
+  const std::vector<int> exact = Raw(1, 1, false, 8);
+  ZXsetClose(1);
+  const struct {
+    const char* what;
+    std::string cfg, dat;
+    std::vector<std::string> notes;
+  } cases[] = {
+      {"two samples more", cfg, dat + "7,8000,22,-32,-98,0\r\n8,10000,24,-34,-96,1\r\n",
+       {"the .DAT holds 8 samples, 2 more than the 6 the .CFG gives: the 2 after sample 6 are not read"}},
+      {"one more, without its line end", cfg, dat + "7,8000,22,-32,-98,0",
+       {"the .DAT holds 7 samples, 1 more than the 6 the .CFG gives: the 1 after sample 6 is not read"}},
+      {"blank lines after the last sample", cfg, dat + "\r\n \r\n\x1a", {}},
+      {"the last line without its line end", cfg, dat.substr(0, dat.size() - 2), {}},
+      // Large enough to be read in pieces side by side.
+      {"a large recording three samples longer", zx_testing::ComtradeCfg(large), largeLonger,
+       {"the .DAT holds 160003 samples, 3 more than the 160000 the .CFG gives: the 3 after sample 160000 are not "
+        "read"}},
+      {"a large recording as long as its .CFG", zx_testing::ComtradeCfg(large), largeDat, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(Path("LONG.CFG"), c.cfg);
+    WriteFile(Path("LONG.DAT"), c.dat);
+    ASSERT_EQ(ZXsetOpen(1, "LONG.CFG", Dir(), ZX_FMT_COMTRADE, 0), 0);
+    EXPECT_EQ(ZXsetOpenNotes(), c.notes);
+    ZXrecord* rec = FirstRecord(1);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(rec->recordedCount, c.cfg == cfg ? 6 : 160000);
+    if (c.cfg == cfg) EXPECT_EQ(Raw(1, 1, false, 8), exact);
+    ZXsetClose(1);
+  }
+}
+
 // A configuration without its data is no recording: nothing is made up
 // (the reasons are in reason_tests.cpp).
 TEST_F(Comtrade, MissingDataIsRefused) {
