@@ -722,6 +722,30 @@ TEST_F(Comtrade, MultipliersAndOffsetsReadBackAsTheReaderKeepsThem) {
   EXPECT_FALSE(std::filesystem::exists(Path("inf.CFG")));
 }
 
+// A COMTRADE offset b that is no whole number of raw units (0.3 on units
+// of 0.5) is kept by a save: the samples are delivered with the whole raw
+// units of b, and the rest is the offset written (before, the rest was
+// left out, and every sample was written shifted: 5.3 read back as 5.5).
+TEST_F(Comtrade, ASaveKeepsAnOffsetOfNoWholeNumberOfRawUnits) {
+  WriteFile(Path("O.CFG"), "S,D,1999\r\n3,2A,1D\r\n1,IA,,,A,0.5,0.3,0,-32768,32767,1,1,P\r\n"
+                           "2,UA,,,kV,0.01,-1.2345,0,-32768,32767,1,1,P\r\n1,TRIP,,,0\r\n50\r\n1\r\n1000,4\r\n"
+                           "01/02/2003,10:20:30.000000\r\n01/02/2003,10:20:30.001000\r\nASCII\r\n1\r\n");
+  WriteFile(Path("O.DAT"), "1,0,10,100,0\r\n2,1000,-10,-100,1\r\n3,2000,0,0,0\r\n4,3000,32767,-32768,1\r\n");
+  ASSERT_EQ(ZXsetOpen(1, "O.CFG", Dir(), ZX_FMT_COMTRADE, 0), 0);
+  EXPECT_EQ(Values(1, 1, 1, 4), (std::vector<double>{5.3, -4.7, 0.3, 16383.8}));
+  // Two records make the writer write (one COMTRADE recording is copied).
+  ASSERT_EQ(ZXsetOpen(2, "O.CFG", Dir(), ZX_FMT_COMTRADE, 0), 0);
+  ASSERT_EQ(ZXsetMerge(1, 1, 2, 0, 0, 0, 0), 0);
+  ASSERT_EQ(ZXsetSaveAs(1, "OUT.CFG", Dir(), ZX_FMT_COMTRADE), 0);
+  ASSERT_EQ(ZXsetOpen(3, "OUT.CFG", Dir(), ZX_FMT_COMTRADE, 0), 0);
+  for (int channel = 1; channel <= 4; ++channel) {
+    SCOPED_TRACE(channel);
+    const auto before = Values(1, channel, 1, 4), after = Values(3, channel, 1, 4);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) EXPECT_NEAR(after[i], before[i], 1e-9 * (1 + std::fabs(before[i]))) << i;
+  }
+}
+
 TEST_F(Comtrade, VoltsWrittenAsKilovoltsAndBlankedUnitsKeepTheirValues) {
   // A recorder's file in volts with a small multiplier, and a current whose
   // unit is written " A": through the native format (kilovolts, amperes)
