@@ -196,9 +196,9 @@ int SayDataFault(int rc, const ZXcomConfig& cfg, std::string_view asciiPath, std
   return ZXreasonSet(rc, ZXwhy::datLineShort, static_cast<long long>(line), values, channels);
 }
 
-// The samples a data text holds after those the configuration gives, whose
-// lines start at byte `after`: the lines there that are not blank (blanks,
-// a DOS end-of-file mark). Read only where bytes follow, so the reading of
+// The lines a data text holds after the samples the configuration gives,
+// from byte `after`: those that are not blank (blanks, a DOS end-of-file
+// mark). Read only where bytes follow, so the reading of
 // a file that ends with its last sample pays nothing for it.
 std::int64_t SamplesAfter(std::string_view asciiPath, size_t after, size_t size) {
   if (after >= size) return 0;
@@ -212,19 +212,6 @@ std::int64_t SamplesAfter(std::string_view asciiPath, size_t after, size_t size)
   return samples;
 }
 
-// What the open says of samples of the .DAT past those the configuration
-// gives (more of them), which are not read; empty where there are none.
-std::string SayMoreSamples(const ZXcomConfig& cfg, std::int64_t more) {
-  if (more <= 0) return {};
-  std::int64_t given = 0;
-  for (const auto& s : cfg.segments) given += s.count;
-  return tqv::text::Format("the .DAT holds %lld samples, %lld more than the %lld the .CFG gives: the %lld after sample "
-                           "%lld %s not read",
-                           static_cast<long long>(given + more), static_cast<long long>(more),
-                           static_cast<long long>(given), static_cast<long long>(more), static_cast<long long>(given),
-                           more == 1 ? "is" : "are");
-}
-
 // Reads the samples of every segment from the ASCII data text into one block
 // per channel and segment. 1 when a line is missing or short or a block
 // cannot be had; 7 when the time axis of the channels is more than the
@@ -233,7 +220,7 @@ std::string SayMoreSamples(const ZXcomConfig& cfg, std::int64_t more) {
 // is mapped instead (and what has been read is given back to the mapping
 // as the reading goes on). `ready`: blocks made ahead for the reading side
 // by side (dropped when it is not used). `noun` names the text in reasons.
-// `more`: the samples the text holds past those (SamplesAfter).
+// `more`: the lines the text holds past those (SamplesAfter).
 int ReadSamples(int id, const ZXcomConfig& cfg, std::string_view asciiPath, ZXcomBlocks& ready, const char* noun,
                 ZXcomStampWatch& watch, std::int64_t& more) {
   more = 0;
@@ -325,6 +312,18 @@ long long SamplesGiven(const ZXcomConfig& cfg) {
   long long total = 0;
   for (const auto& s : cfg.segments) total += std::max(0, s.count);
   return total;
+}
+
+// What the open says of the lines of an ASCII .DAT, or the samples of a
+// BINARY one, after the last sample the configuration gives (`more` of
+// them), which are not read; empty where there are none.
+std::string SayMoreSamples(const ZXcomConfig& cfg, std::int64_t more) {
+  if (more <= 0) return {};
+  const long long given = SamplesGiven(cfg);
+  const char* noun = cfg.binary ? (more == 1 ? "sample" : "samples") : (more == 1 ? "line" : "lines");
+  return tqv::text::Format("the %s.DAT holds %lld %s after sample %lld, the last the .CFG gives: %s not read",
+                           cfg.binary ? "BINARY " : "", static_cast<long long>(more), noun, given,
+                           more == 1 ? "it is" : "they are");
 }
 
 // Whether the data file holds what the configuration gives: there at all
@@ -469,7 +468,7 @@ int ZXcomOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
         ZXchanFreeRecord(id);
         return rc;
       }
-      // Samples past those the configuration gives are not read.
+      // Lines past the samples the configuration gives are not read.
       if (std::string note = SayMoreSamples(cfg, more); !note.empty()) ZXsetOpenNote(std::move(note));
       // Samples the file marks as missing read as the sample before.
       if (std::int32_t marker = 0; ZXcomMissingMarker(cfg, marker))

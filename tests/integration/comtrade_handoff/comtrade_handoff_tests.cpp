@@ -202,7 +202,7 @@ TEST_P(HandoffThrough, SamplesOfBinaryDataBeyondWhatTheCfgGivesAreSaid) {
   EXPECT_EQ(v, (std::vector<int>{100, 32767}));
   const std::vector<std::string> notes = ZXsetOpenNotes();
   ASSERT_FALSE(notes.empty());
-  EXPECT_EQ(notes[0], "the .DAT holds 3 samples, 1 more than the 2 the .CFG gives: the 1 after sample 2 is not read");
+  EXPECT_EQ(notes[0], "the BINARY .DAT holds 1 sample after sample 2, the last the .CFG gives: it is not read");
 }
 
 // The user's data file is only read: it keeps its inode, its one name and

@@ -112,6 +112,13 @@ TEST_P(DistmillGolden, WritesTheSameBytes) {
       EXPECT_NE(ReadFile(work_ / "KLF_ERR.LOG").find("reach the bounds of a sample, -2147483648 and 2147483647"),
                 std::string::npos);
     }
+  } else if (c.odd == Odd::trailing) {
+    // The lines after the last sample are not read: said, a line in the log.
+    const std::string log = fsys::exists(work_ / "KLF_ERR.LOG") ? ReadFile(work_ / "KLF_ERR.LOG") : "";
+    EXPECT_NE(log.find("\n C:\\WORK\\REC.CFG: the .DAT holds 3 lines after sample 70000, the last the .CFG gives: "
+                       "they are not read"),
+              std::string::npos)
+        << log;
   } else {
     EXPECT_FALSE(fsys::exists(work_ / "KLF_ERR.LOG")) << ReadFile(work_ / "KLF_ERR.LOG");
   }

@@ -260,11 +260,11 @@ TEST_F(Comtrade, TimeStampsThatDisagreeWithTheRatesAreSaidOnce) {
   }
 }
 
-// A .DAT that holds more samples than the configuration gives keeps them
-// unread (the rates place the samples the .CFG gives), and the open says
-// so once, how many (before: the rest was dropped without a word, and a
-// conversion wrote the shorter recording with exit 0). Blank lines after
-// the last sample, a last line without its line end, say nothing.
+// A .DAT that holds lines after the last sample the configuration gives
+// keeps them unread (the rates place the samples the .CFG gives), and the
+// open says so once, how many (before: they were dropped without a word,
+// and a conversion wrote the shorter recording with exit 0). Blank lines
+// after the last sample, a last line without its line end, say nothing.
 TEST_F(Comtrade, SamplesBeyondWhatTheCfgGivesAreSaid) {
   const std::string cfg = ReadFile(zxtest::DataDir() / "sample1991.cfg");
   const std::string dat = ReadFile(zxtest::DataDir() / "sample1991.dat");
@@ -287,15 +287,14 @@ TEST_F(Comtrade, SamplesBeyondWhatTheCfgGivesAreSaid) {
     std::vector<std::string> notes;
   } cases[] = {
       {"two samples more", cfg, dat + "7,8000,22,-32,-98,0\r\n8,10000,24,-34,-96,1\r\n",
-       {"the .DAT holds 8 samples, 2 more than the 6 the .CFG gives: the 2 after sample 6 are not read"}},
+       {"the .DAT holds 2 lines after sample 6, the last the .CFG gives: they are not read"}},
       {"one more, without its line end", cfg, dat + "7,8000,22,-32,-98,0",
-       {"the .DAT holds 7 samples, 1 more than the 6 the .CFG gives: the 1 after sample 6 is not read"}},
+       {"the .DAT holds 1 line after sample 6, the last the .CFG gives: it is not read"}},
       {"blank lines after the last sample", cfg, dat + "\r\n \r\n\x1a", {}},
       {"the last line without its line end", cfg, dat.substr(0, dat.size() - 2), {}},
       // Large enough to be read in pieces side by side.
       {"a large recording three samples longer", zx_testing::ComtradeCfg(large), largeLonger,
-       {"the .DAT holds 160003 samples, 3 more than the 160000 the .CFG gives: the 3 after sample 160000 are not "
-        "read"}},
+       {"the .DAT holds 3 lines after sample 160000, the last the .CFG gives: they are not read"}},
       {"a large recording as long as its .CFG", zx_testing::ComtradeCfg(large), largeDat, {}},
   };
   for (const auto& c : cases) {
