@@ -464,6 +464,15 @@ double ZXanaOffsetOf(int recordId, int index) {
   return rec == nullptr || c == nullptr ? 0.0 : c->offset + OffsetLeft(*c, *rec);
 }
 
+double ZXanaRawOffsetLeft(int recordId, int index) {
+  ZXrecord* rec = ZXstore().FindRecord(recordId);
+  ZXanaChan* c = Lookup(AnaList(), recordId, index);
+  if (rec == nullptr || c == nullptr) return 0.0;
+  const double factor = PhysicalFactor(*c, *rec);
+  const double left = factor != 0 && std::isfinite(factor) ? OffsetLeft(*c, *rec) / factor : 0.0;
+  return std::isfinite(left) ? std::clamp(left, -0.5, 0.5) : 0.0;
+}
+
 int ZXdigGetRawOf(int recordId, int index, int first, int count, int step, int& delivered, int* values, int* flags) {
   delivered = 0;
   ZXrecord* rec = ZXstore().FindRecord(recordId);

@@ -745,6 +745,52 @@ TEST_F(Comtrade, ASaveKeepsAnOffsetOfNoWholeNumberOfRawUnits) {
   }
 }
 
+// A channel whose values need more than 16 bits goes into the native
+// format in steps of several raw units, each value rounded to the nearest
+// step: the nearest to the value the recording gives, its offset b with
+// what is left of it past whole raw units (before, the values with the
+// whole units alone were rounded: 5.3 A, raw 10 of 0.5 A and b = 0.3, was
+// written as 6 A in steps of 1 A, 0.7 off).
+TEST_F(Comtrade, ANativeSaveInWiderStepsRoundsTheValuesAsRecorded) {
+  const struct {
+    const char* what;
+    const char* b;
+    int low, high;  // raw extremes
+  } cases[] = {
+      {"b 0.3 on 0.5", "0.3", -32768, 32767},
+      {"b 0.25 on 0.5, half a raw unit", "0.25", -32768, 32767},
+      {"b -0.25 on 0.5", "-0.25", -32768, 32767},
+      {"b 0.3 on 0.5, wider", "0.3", -98303, 98302},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(Path("W.CFG"), std::string("S,D,1999\r\n1,1A,0D\r\n1,IA,,,A,0.5,") + c.b +
+                                 ",0,-32768,32767,1,1,P\r\n50\r\n1\r\n1000,7\r\n01/02/2003,10:20:30.000000\r\n"
+                                 "01/02/2003,10:20:30.001000\r\nASCII\r\n1\r\n");
+    const int raw[7] = {10, -10, 0, 1, -1, c.high, c.low};
+    std::string dat;
+    for (int i = 0; i < 7; ++i) dat += std::to_string(i + 1) + "," + std::to_string(i * 1000) + "," + std::to_string(raw[i]) + "\r\n";
+    WriteFile(Path("W.DAT"), dat);
+    ASSERT_EQ(ZXsetOpen(1, "W.CFG", Dir(), ZX_FMT_COMTRADE, 0), 0);
+    ASSERT_EQ(ZXsetSaveAs(1, "W.ZTH", Dir(), ZX_FMT_NATIVE), 0) << ZXreasonText(ZX_ERR_FORMAT);
+    ASSERT_EQ(ZXsetSaveNotes().size(), 1u);
+    const std::string& note = ZXsetSaveNotes()[0];
+    const size_t at = note.find("in steps of ");
+    ASSERT_NE(at, std::string::npos) << note;
+    const int step = std::atoi(note.c_str() + at + 12);
+    ASSERT_EQ(ZXsetOpen(2, "W.ZTH", Dir(), ZX_FMT_NATIVE, 0), 0);
+    const auto before = Values(1, 1, 1, 7), after = Values(2, 1, 1, 7);
+    ASSERT_EQ(after.size(), before.size());
+    // Each within half a step (0.5 A a raw unit) of the value recorded.
+    for (size_t i = 0; i < before.size(); ++i)
+      EXPECT_LE(std::fabs(after[i] - before[i]), 0.5 * step * 0.5 + 1e-9) << i << ": " << before[i] << " written as " << after[i];
+    ZXsetClose(1);
+    ZXsetClose(2);
+    std::filesystem::remove(Path("W.ZTH"));
+    std::filesystem::remove(Path("W.ZTX"));
+  }
+}
+
 TEST_F(Comtrade, VoltsWrittenAsKilovoltsAndBlankedUnitsKeepTheirValues) {
   // A recorder's file in volts with a small multiplier, and a current whose
   // unit is written " A": through the native format (kilovolts, amperes)
