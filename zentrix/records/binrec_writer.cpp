@@ -190,6 +190,17 @@ void SayTwelveBits(int setNumber, int channel) {
                                   unit.c_str()));
 }
 
+// What the save says of a trigger time whose milliseconds lie between
+// hundredths of a second, which a recorder file holds (cut to the
+// hundredth).
+void SayTriggerHundredths(ZXtime trigger) {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
+  if (!ZXtimeSplit(trigger, year, month, day, hour, minute, second, ms) || ms % 10 == 0) return;
+  ZXsetSaveNote(tqv::text::Format("the trigger time %02d:%02d:%02d.%03d is written as %02d:%02d:%02d.%02d: a recorder "
+                                  "file holds it to the hundredth of a second",
+                                  hour, minute, second, ms, hour, minute, second, ms / 10));
+}
+
 // One channel block per analogue channel, samples in runs of at most 255.
 int AnalogueBlocks(int setNumber, int anaCount, int total, std::string& b) {
   std::vector<int> values(static_cast<size_t>(total) + 1), flags(static_cast<size_t>(total) + 1);
@@ -305,6 +316,7 @@ int ZXbinSave(int setNumber, ZXpath target) {
   int rc = AnalogueBlocks(setNumber, anaCount, total, b);
   if (rc == ZX_OK) rc = DigitalBlocks(setNumber, digCount, total, b);
   if (rc != ZX_OK) return rc;
+  SayTriggerHundredths(trigger);
   Put8(b, 0xFF);
   Put8(b, 0);
   Put8(b, 0x80);

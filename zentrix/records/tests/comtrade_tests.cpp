@@ -815,6 +815,37 @@ TEST_F(Comtrade, ARecorderSaveRoundsItsTwelveBitChannelsToTheNearestStepAndSaysS
   EXPECT_EQ(Values(2, 3, 1, 6), Values(1, 3, 1, 6));
 }
 
+// A recorder file holds its trigger time to the hundredth of a second:
+// a trigger with milliseconds between them is written cut to the
+// hundredth, and the save says so (before: the recording moved by up to
+// 9 ms without a word).
+TEST_F(Comtrade, ARecorderSaveSaysATriggerTimeBetweenHundredths) {
+  const struct {
+    const char* trigger;
+    int ms;  // as read back
+    std::vector<std::string> notes;
+  } cases[] = {
+      {"10:20:30.125000", 120,
+       {"the trigger time 10:20:30.125 is written as 10:20:30.12: a recorder file holds it to the hundredth of a second"}},
+      {"10:20:30.120000", 120, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.trigger);
+    WriteFile(Path("T.CFG"), std::string("S,D,1999\r\n1,1A,0D\r\n1,IA,,,A,0.5,0,0,-32768,32767,1,1,P\r\n50\r\n1\r\n"
+                                         "1000,2\r\n01/02/2003,") + c.trigger + "\r\n01/02/2003," + c.trigger +
+                                 "\r\nASCII\r\n1\r\n");
+    WriteFile(Path("T.DAT"), "1,0,16,\r\n2,1000,32\r\n");
+    ASSERT_EQ(ZXsetOpen(1, "T.CFG", Dir(), ZX_FMT_COMTRADE, 0), 0);
+    ASSERT_EQ(ZXsetSaveAs(1, "R0001.002", Dir(), ZX_FMT_BINREC), 0);
+    EXPECT_EQ(ZXsetSaveNotes(), c.notes);
+    ASSERT_EQ(ZXsetOpen(2, "R0001.002", Dir(), ZX_FMT_BINREC, 0), 0);
+    EXPECT_EQ(Split(FirstRecord(2)->triggerTime).ms, c.ms);
+    ZXsetClose(1);
+    ZXsetClose(2);
+    std::filesystem::remove(Path("R0001.002"));
+  }
+}
+
 TEST_F(Comtrade, VoltsWrittenAsKilovoltsAndBlankedUnitsKeepTheirValues) {
   // A recorder's file in volts with a small multiplier, and a current whose
   // unit is written " A": through the native format (kilovolts, amperes)
