@@ -269,11 +269,18 @@ void DataLines(const SaveChannels& channels, const SaveValues& values, Writer& d
     const ZXsegment& seg = timing->segments[k];
     const double period = 1e6 / seg.rate;
     const long long stepIndex = std::max(1, timing->rate / seg.rate);
+    // A sample at its place on the record's axis (its rate a whole number
+    // of this one's) is stamped with that place's time, as the rate lines
+    // place it; summing whole microseconds of a period that has none put
+    // the segments after it early (1 ms after 3000 samples at 3000 per
+    // second).
+    const bool onAxis = timing->rate % seg.rate == 0;
     for (int j = 0; j < seg.count; ++j) {
       long long index = segStartIndex + j * stepIndex;
       dat.PutInt(sampleNumber++);
       dat.Put(",");
-      dat.PutInt(static_cast<long long>(j * period + static_cast<double>(segStartUs)));
+      dat.PutInt(onAxis ? (index - timing->leadPad) * 1000000LL / timing->rate
+                        : static_cast<long long>(j * period + static_cast<double>(segStartUs)));
       for (int c = 0; c < anaCount; ++c) {
         dat.Put(",");
         dat.PutRaw(index < total ? values.ana[c][index] : 0);

@@ -846,6 +846,34 @@ TEST_F(Comtrade, ARecorderSaveSaysATriggerTimeBetweenHundredths) {
   }
 }
 
+// The data lines' time stamps a save writes are where its rate lines place
+// the samples, also after a rate whose period is no whole number of
+// microseconds (before: each earlier segment's samples counted whole
+// microseconds of their period, and the first sample after 3000 samples at
+// 3000 per second was stamped 999000, 1 ms early, which reading the file
+// back said).
+TEST_F(Comtrade, ASavesTimeStampsAreWhereItsRatesPlaceTheSamples) {
+  WriteFile(Path("P.CFG"), "S,D,1999\r\n1,1A,0D\r\n1,IA,,,A,0.5,0,0,-32768,32767,1,1,P\r\n50\r\n2\r\n3000,3000\r\n"
+                           "1000,3010\r\n01/02/2003,10:20:30.000000\r\n01/02/2003,10:20:30.000000\r\nASCII\r\n1\r\n");
+  std::string dat;
+  for (int i = 0; i < 3010; ++i) {
+    const long long us = i < 3000 ? i * 1000000LL / 3000 : 1000000LL + (i - 3000) * 1000LL;
+    dat += std::to_string(i + 1) + "," + std::to_string(us) + "," + std::to_string(i % 100) + "\r\n";
+  }
+  WriteFile(Path("P.DAT"), dat);
+  ASSERT_EQ(ZXsetOpen(1, "P.CFG", Dir(), ZX_FMT_COMTRADE, 0), 0);
+  EXPECT_EQ(ZXsetOpenNotes(), std::vector<std::string>{});
+  // Two records make the writer write (one COMTRADE recording is copied).
+  ASSERT_EQ(ZXsetOpen(2, "P.CFG", Dir(), ZX_FMT_COMTRADE, 0), 0);
+  ASSERT_EQ(ZXsetMerge(1, 1, 2, 0, 0, 0, 0), 0);
+  ASSERT_EQ(ZXsetSaveAs(1, "OUT.CFG", Dir(), ZX_FMT_COMTRADE), 0);
+  const std::string written = ReadFile(Path("OUT.DAT"));
+  EXPECT_NE(written.find("\r\n3001,1000000,"), std::string::npos);
+  EXPECT_NE(written.find("\r\n3010,1009000,"), std::string::npos);
+  ASSERT_EQ(ZXsetOpen(3, "OUT.CFG", Dir(), ZX_FMT_COMTRADE, 0), 0);
+  EXPECT_EQ(ZXsetOpenNotes(), std::vector<std::string>{});
+}
+
 TEST_F(Comtrade, VoltsWrittenAsKilovoltsAndBlankedUnitsKeepTheirValues) {
   // A recorder's file in volts with a small multiplier, and a current whose
   // unit is written " A": through the native format (kilovolts, amperes)
