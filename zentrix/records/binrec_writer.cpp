@@ -1,4 +1,5 @@
 // Saving display sets as binary recorder recordings.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -167,6 +168,39 @@ int ChannelRecord(std::string& b, int kind, int number, int code, int total, Put
   return ZX_OK;
 }
 
+// A value of an even analogue channel as the 12 bits of a recorder file
+// hold it: the nearest step of 16 raw units (halves away from zero), the
+// highest or the lowest step where the value lies beyond them.
+int TwelveBitStep(int v) {
+  const int step = v >= 0 ? (v + 8) / 16 : -((8 - static_cast<long long>(v)) / 16);
+  return std::clamp(step, -2048, 2047);
+}
+
+// What the save says of an even analogue channel whose values are not all
+// steps of 16 raw units.
+void SayTwelveBits(int setNumber, int channel) {
+  std::string name, unit;
+  float factor = 0;
+  ZXanaGetName(setNumber, channel, name);
+  ZXanaGetUnit(setNumber, channel, unit);
+  ZXanaGetFactor(setNumber, channel, factor);
+  ZXsetSaveNote(tqv::text::Format("Channel %d \"%s\": a recorder file holds it in steps of 16 of its raw units (%s %s); "
+                                  "each value written as the nearest step",
+                                  channel, name.c_str(), tqv::text::Format("%.6g", 16.0 * factor).c_str(),
+                                  unit.c_str()));
+}
+
+// What the save says of a trigger time whose milliseconds lie between
+// hundredths of a second, which a recorder file holds (cut to the
+// hundredth).
+void SayTriggerHundredths(ZXtime trigger) {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
+  if (!ZXtimeSplit(trigger, year, month, day, hour, minute, second, ms) || ms % 10 == 0) return;
+  ZXsetSaveNote(tqv::text::Format("the trigger time %02d:%02d:%02d.%03d is written as %02d:%02d:%02d.%02d: a recorder "
+                                  "file holds it to the hundredth of a second",
+                                  hour, minute, second, ms, hour, minute, second, ms / 10));
+}
+
 // One channel block per analogue channel, samples in runs of at most 255.
 int AnalogueBlocks(int setNumber, int anaCount, int total, std::string& b) {
   std::vector<int> values(static_cast<size_t>(total) + 1), flags(static_cast<size_t>(total) + 1);
@@ -175,13 +209,15 @@ int AnalogueBlocks(int setNumber, int anaCount, int total, std::string& b) {
     if (ZXanaGetRaw(setNumber, i + 1, 1, total, 1, delivered, values.data(), flags.data()) != 0 || delivered < total)
       return ZX_ERR_VALUE;
     int beyond = -1;  // the sample whose value 16 bits cannot hold
+    bool between = false;  // a value of an even channel between its steps
     const int rc = ChannelRecord(b, 1, i, 0, total, [&](int sample) {
       const int v = values[sample];
       if (v < -32768 || v > 32767) {  // beyond what 16 bits hold
         beyond = sample;
         return false;
       }
-      Put16(b, i % 2 == 0 ? (v / 16 - 2048) * 16 : v - 32768);
+      if (i % 2 == 0) between = between || v % 16 != 0;
+      Put16(b, i % 2 == 0 ? (TwelveBitStep(v) - 2048) * 16 : v - 32768);
       return true;
     });
     if (rc != ZX_OK && beyond >= 0) {
@@ -190,6 +226,7 @@ int AnalogueBlocks(int setNumber, int anaCount, int total, std::string& b) {
       return ZXreasonSet(rc, ZXwhy::writeValue16, i + 1, name.c_str(), values[static_cast<size_t>(beyond)], beyond + 1);
     }
     if (rc != ZX_OK) return rc;
+    if (between) SayTwelveBits(setNumber, i + 1);
   }
   return ZX_OK;
 }
@@ -279,6 +316,7 @@ int ZXbinSave(int setNumber, ZXpath target) {
   int rc = AnalogueBlocks(setNumber, anaCount, total, b);
   if (rc == ZX_OK) rc = DigitalBlocks(setNumber, digCount, total, b);
   if (rc != ZX_OK) return rc;
+  SayTriggerHundredths(trigger);
   Put8(b, 0xFF);
   Put8(b, 0);
   Put8(b, 0x80);

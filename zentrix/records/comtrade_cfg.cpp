@@ -234,6 +234,10 @@ int ParseLines(std::string_view text, ZXcomConfig& out) {
     if (!ZXcomRealField(f[5], a)) return NotNumber(lineNo, 6, "multiplier", f[5]);
     if (!ZXcomRealField(f[6], def.dcOffset)) return NotNumber(lineNo, 7, "offset", f[6]);
     def.scale = static_cast<float>(a);
+    // Kept in single precision: a multiplier that would be infinite there,
+    // or 0 where the file's is not, is refused, not read as that.
+    if (!std::isfinite(def.scale) || (def.scale == 0 && a != 0))
+      return ZXreasonSet(ZX_ERR_FORMAT, ZXwhy::cfgMultiplierRange, lineNo, Quoted(f[5]).c_str());
     out.analogue.push_back(std::move(def));
   }
   // Digital channel lines: index, identifier, further fields.

@@ -214,6 +214,8 @@ class PieceReader {
   }
   size_t share() const { return share_; }
   std::int64_t needed() const { return segFirst_.back(); }
+  // Where the line after the last one needed starts, once all were read.
+  size_t after() const { return after_.load(std::memory_order_relaxed); }
 
   // Reads every piece side by side: read when all were, miscounted when a
   // guessed piece was found to hold other lines than its own. The analogue
@@ -302,6 +304,9 @@ class PieceReader {
         if (worst.load(std::memory_order_relaxed) != static_cast<int>(Outcome::read)) return Outcome::read;
       }
     }
+    // The piece that holds the last line needed knows where the rest of
+    // the file starts.
+    if (g == needed() && layout.first[k] < g) after_.store(lines.Offset(), std::memory_order_relaxed);
     if (!layout.guessed || k + 1 == layout.pieces()) return Outcome::read;
     // A guessed piece ends where the next one begins.
     std::int64_t rest = 0;
@@ -316,6 +321,7 @@ class PieceReader {
   ZXcomStampWatch& watch_;  // each piece gives it its own lines
   const size_t share_;
   std::vector<std::int64_t> segFirst_;  // first line of each segment, and the lines needed
+  std::atomic<size_t> after_{0};         // set by the piece that holds the last line needed
   // The extremes of each analogue channel's values in each piece and
   // segment ([piece][segment][channel]; none: low above high).
   struct Extremes {
@@ -380,7 +386,8 @@ bool ZXcomBufferedLines::Fill() {
 
 bool ZXcomReadSideBySide(const ZXcomConfig& cfg, const tqv::fs::ReadOnlyFile& file,
                          std::vector<std::vector<ZXblockWriter>>& writers,
-                         const std::vector<std::vector<std::int16_t*>>& narrowOf, ZXcomStampWatch& watch) {
+                         const std::vector<std::vector<std::int16_t*>>& narrowOf, ZXcomStampWatch& watch,
+                         size_t& after) {
   const size_t size = file.size();
   // Pieces start right after a line end.
   Layout layout;
@@ -398,10 +405,13 @@ bool ZXcomReadSideBySide(const ZXcomConfig& cfg, const tqv::fs::ReadOnlyFile& fi
   // they are not, the lines are counted and read again.
   if (GuessFirstLines(file, layout)) {
     const Outcome o = reader.ReadAll(layout);
+    after = reader.after();
     if (o != Outcome::miscounted) return o == Outcome::read;
     for (auto& segment : writers)
       for (size_t c = static_cast<size_t>(cfg.anaCount); c < segment.size(); ++c) segment[c].ZeroBits();
   }
   if (!CountFirstLines(file, reader.share(), layout) || layout.first.back() < reader.needed()) return false;
-  return reader.ReadAll(layout) == Outcome::read;
+  const bool read = reader.ReadAll(layout) == Outcome::read;
+  after = reader.after();
+  return read;
 }

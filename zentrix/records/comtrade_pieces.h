@@ -32,6 +32,8 @@ class ZXcomBufferedLines {
   bool NextData(int count, std::int32_t* values, ZXcomLineFault* fault = nullptr);
   // Adds the number of lines not yet read to n; false when failed.
   bool Count(std::int64_t& n);
+  // Where in the file the next line not yet read starts.
+  size_t Offset() const { return at_ - have_ + lines_.position(); }
   bool failed() const { return failed_; }
 
  private:
@@ -54,7 +56,9 @@ class ZXcomBufferedLines {
 // missing or short, a value needs the wide form or a line is too long for
 // a buffer: what was stored is then not to be used.
 // The stamp watch is given the text of each of its lines as the pieces
-// pass them.
+// pass them. `after`: where in the file the line after the last sample the
+// configuration gives starts (the file's size when none does).
 bool ZXcomReadSideBySide(const ZXcomConfig& cfg, const tqv::fs::ReadOnlyFile& file,
                          std::vector<std::vector<ZXblockWriter>>& writers,
-                         const std::vector<std::vector<std::int16_t*>>& narrowOf, ZXcomStampWatch& watch);
+                         const std::vector<std::vector<std::int16_t*>>& narrowOf, ZXcomStampWatch& watch,
+                         size_t& after);

@@ -14,11 +14,13 @@
 #include "platform/fs/files.h"
 #include "platform/fs/mapped_file.h"
 #include "platform/fs/read_only_file.h"
+#include "platform/text/numbers.h"
 #include "zentrix/records/bundlex_handoff.h"
 #include "zentrix/records/comtrade_cfg.h"
 #include "zentrix/records/comtrade_data_line.h"
 #include "zentrix/records/comtrade_bounds.h"
 #include "zentrix/records/comtrade_missing.h"
+#include "zentrix/records/comtrade_number.h"
 #include "zentrix/records/comtrade_pieces.h"
 #include "zentrix/records/comtrade_stamps.h"
 #include "zentrix/records/zx_channel.h"
@@ -194,6 +196,22 @@ int SayDataFault(int rc, const ZXcomConfig& cfg, std::string_view asciiPath, std
   return ZXreasonSet(rc, ZXwhy::datLineShort, static_cast<long long>(line), values, channels);
 }
 
+// The lines a data text holds after the samples the configuration gives,
+// from byte `after`: those that are not blank (blanks, a DOS end-of-file
+// mark). Read only where bytes follow, so the reading of
+// a file that ends with its last sample pays nothing for it.
+std::int64_t SamplesAfter(std::string_view asciiPath, size_t after, size_t size) {
+  if (after >= size) return 0;
+  tqv::fs::MappedFile mapped;
+  if (!mapped.Open(asciiPath)) return 0;
+  const std::string_view text = mapped.view();
+  ZXcomLines lines(text.substr(std::min(after, text.size())));
+  std::int64_t samples = 0;
+  for (std::string_view line; lines.Next(line);)
+    if (std::any_of(line.begin(), line.end(), [](char c) { return !ZXcomIsBlank(c) && c != '\x1a'; })) ++samples;
+  return samples;
+}
+
 // Reads the samples of every segment from the ASCII data text into one block
 // per channel and segment. 1 when a line is missing or short or a block
 // cannot be had; 7 when the time axis of the channels is more than the
@@ -202,8 +220,10 @@ int SayDataFault(int rc, const ZXcomConfig& cfg, std::string_view asciiPath, std
 // is mapped instead (and what has been read is given back to the mapping
 // as the reading goes on). `ready`: blocks made ahead for the reading side
 // by side (dropped when it is not used). `noun` names the text in reasons.
+// `more`: the lines the text holds past those (SamplesAfter).
 int ReadSamples(int id, const ZXcomConfig& cfg, std::string_view asciiPath, ZXcomBlocks& ready, const char* noun,
-                ZXcomStampWatch& watch) {
+                ZXcomStampWatch& watch, std::int64_t& more) {
+  more = 0;
   tqv::fs::ReadOnlyFile file;
   tqv::fs::ReadRefusal refused;
   if (!file.Open(asciiPath, &refused)) return ZXpathRefused(ZX_ERR_FILE, noun, refused);
@@ -229,7 +249,11 @@ int ReadSamples(int id, const ZXcomConfig& cfg, std::string_view asciiPath, ZXco
   // plain way below.
   if (size >= kSideBySideBytes && tqv::base::UsableCores() > 1) {
     if (!ready.made) MakeBlocks(id, cfg, false, ready);
-    if (ready.made && ZXcomReadSideBySide(cfg, file, ready.writers, ready.narrowOf, watch)) return 0;
+    size_t after = 0;
+    if (ready.made && ZXcomReadSideBySide(cfg, file, ready.writers, ready.narrowOf, watch, after)) {
+      more = SamplesAfter(asciiPath, after, size);
+      return 0;
+    }
   }
   if (ready.made) DropBlocksAfter(id, cfg, ready.had);
   const std::vector<size_t> had = BlockCounts(id, cfg);
@@ -250,7 +274,10 @@ int ReadSamples(int id, const ZXcomConfig& cfg, std::string_view asciiPath, ZXco
           const ZXcomLines* ahead = lines.Ahead();
           return ahead ? ahead->text().substr(ahead->position()) : std::string_view();
         });
-    if (!lines.failed()) return failed(rc);
+    if (!lines.failed()) {
+      if (rc == 0) more = SamplesAfter(asciiPath, lines.Offset(), size);
+      return failed(rc);
+    }
     DropBlocksAfter(id, cfg, had);
     fault = ZXcomLineFault::none;
     failedLine = 0;
@@ -259,7 +286,7 @@ int ReadSamples(int id, const ZXcomConfig& cfg, std::string_view asciiPath, ZXco
   if (!mapped.Open(asciiPath, &refused)) return ZXpathRefused(ZX_ERR_FILE, noun, refused);
   ZXcomLines lines(mapped.view());
   size_t released = 0;
-  return failed(ReadPlain(
+  const int rc = failed(ReadPlain(
       id, cfg, failedLine, watch,
       [&](std::int32_t* values) {
         if (!ZXcomNextDataLine(lines, channels, values, &fault)) return false;
@@ -270,6 +297,8 @@ int ReadSamples(int id, const ZXcomConfig& cfg, std::string_view asciiPath, ZXco
         return true;
       },
       [&] { return lines.text().substr(lines.position()); }));
+  if (rc == 0) more = SamplesAfter(asciiPath, lines.position(), size);
+  return rc;
 }
 
 // The bytes of one sample record of a BINARY data file: sample number,
@@ -283,6 +312,18 @@ long long SamplesGiven(const ZXcomConfig& cfg) {
   long long total = 0;
   for (const auto& s : cfg.segments) total += std::max(0, s.count);
   return total;
+}
+
+// What the open says of the lines of an ASCII .DAT, or the samples of a
+// BINARY one, after the last sample the configuration gives (`more` of
+// them), which are not read; empty where there are none.
+std::string SayMoreSamples(const ZXcomConfig& cfg, std::int64_t more) {
+  if (more <= 0) return {};
+  const long long given = SamplesGiven(cfg);
+  const char* noun = cfg.binary ? (more == 1 ? "sample" : "samples") : (more == 1 ? "line" : "lines");
+  return tqv::text::Format("the %s.DAT holds %lld %s after sample %lld, the last the .CFG gives: %s not read",
+                           cfg.binary ? "BINARY " : "", static_cast<long long>(more), noun, given,
+                           more == 1 ? "it is" : "they are");
 }
 
 // Whether the data file holds what the configuration gives: there at all
@@ -409,9 +450,10 @@ int ZXcomOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
     ZXcomBlocks blocks;
     ZXcomStampWatch watch(cfg);
     std::string stamps;
+    std::int64_t more = 0;
     auto read = [&](std::string_view asciiPath) {
-      const int rc =
-          ReadSamples(id, cfg, asciiPath, blocks, cfg.binary ? "Bundlex's text of the .DAT" : "the .DAT", watch);
+      const int rc = ReadSamples(id, cfg, asciiPath, blocks, cfg.binary ? "Bundlex's text of the .DAT" : "the .DAT",
+                                 watch, more);
       if (rc == 0) stamps = watch.Disagreement(cfg);
       return rc;
     };
@@ -426,6 +468,8 @@ int ZXcomOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
         ZXchanFreeRecord(id);
         return rc;
       }
+      // Lines past the samples the configuration gives are not read.
+      if (std::string note = SayMoreSamples(cfg, more); !note.empty()) ZXsetOpenNote(std::move(note));
       // Samples the file marks as missing read as the sample before.
       if (std::int32_t marker = 0; ZXcomMissingMarker(cfg, marker))
         if (std::string note = ZXcomReadMissing(id, cfg, marker); !note.empty()) ZXsetOpenNote(std::move(note));

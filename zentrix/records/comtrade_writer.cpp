@@ -111,6 +111,7 @@ int CopyRecording(const ZXrecord& rec, const ZXpath& target) {
 struct SaveChannels {
   std::vector<ZXanaChan*> ana;
   std::vector<ZXrecord*> anaRec;
+  std::vector<double> anaOffset;  // the offset b of each, for its values as delivered
   std::vector<ZXdigChan*> dig;
   ZXrecord* timing = nullptr;
 };
@@ -120,12 +121,14 @@ int GatherChannels(int setNumber, ZXrecord* first, SaveChannels& out) {
   if (ZXsetGetChannelCounts(setNumber, anaCount, digCount) != 0) return ZX_ERR_VALUE;
   out.ana.resize(anaCount);
   out.anaRec.resize(anaCount);
+  out.anaOffset.resize(anaCount);
   out.dig.resize(digCount);
   out.timing = first;
   for (int j = 1; j <= anaCount; ++j) {
     int rid = 0, index = 0;
     if (ZXsetChannelOf(setNumber, j, 0, rid, index) != 1) return ZX_ERR_VALUE;
     if (ZXanaLookup(rid, index, out.ana[j - 1]) != 0 || ZXrecLookup(rid, out.anaRec[j - 1]) != 1) return ZX_ERR_VALUE;
+    out.anaOffset[j - 1] = ZXanaOffsetOf(rid, index);
     out.timing = out.anaRec[j - 1];
   }
   for (int j = 1; j <= digCount; ++j) {
@@ -204,14 +207,17 @@ int ConfigLines(int setNumber, const ZXrecord& first, const SaveChannels& channe
       hi = std::max(hi, *mx);
     }
     // The offset is 0 but for a channel that has one (a native frequency
-    // channel: its network frequency), which the reader adds back.
+    // channel: its network frequency; a COMTRADE offset that is no whole
+    // number of raw units, whose whole units the raw values hold), which
+    // the reader adds back.
+    const double offset = channels.anaOffset[j];
     std::string a, b = "0";
     const auto refused = [&](const char* what) {
       const std::string channel = "channel " + std::to_string(j + 1) + " (" + c.name + ")";
       return ZXreasonSet(ZX_ERR_FORMAT, ZXwhy::writeNotANumber, channel.c_str(), what);
     };
     if (!RealField(static_cast<double>(c.scale) * channels.anaRec[j]->scale, true, a)) return refused("multiplier");
-    if (c.offset != 0 && !RealField(c.offset, false, b)) return refused("offset");
+    if (offset != 0 && !RealField(offset, false, b)) return refused("offset");
     cfg.Put(tqv::text::Format("%d,%s,,,%s,%s,%s,0,%d,%d\r\n", j + 1, c.name.c_str(), c.unit.c_str(), a.c_str(),
                               b.c_str(), lo, hi));
   }
@@ -263,11 +269,18 @@ void DataLines(const SaveChannels& channels, const SaveValues& values, Writer& d
     const ZXsegment& seg = timing->segments[k];
     const double period = 1e6 / seg.rate;
     const long long stepIndex = std::max(1, timing->rate / seg.rate);
+    // A sample at its place on the record's axis (its rate a whole number
+    // of this one's) is stamped with that place's time, as the rate lines
+    // place it; summing whole microseconds of a period that has none put
+    // the segments after it early (1 ms after 3000 samples at 3000 per
+    // second).
+    const bool onAxis = timing->rate % seg.rate == 0;
     for (int j = 0; j < seg.count; ++j) {
       long long index = segStartIndex + j * stepIndex;
       dat.PutInt(sampleNumber++);
       dat.Put(",");
-      dat.PutInt(static_cast<long long>(j * period + static_cast<double>(segStartUs)));
+      dat.PutInt(onAxis ? (index - timing->leadPad) * 1000000LL / timing->rate
+                        : static_cast<long long>(j * period + static_cast<double>(segStartUs)));
       for (int c = 0; c < anaCount; ++c) {
         dat.Put(",");
         dat.PutRaw(index < total ? values.ana[c][index] : 0);

@@ -262,16 +262,23 @@ constexpr size_t kPieceBuffer = kDrainAt + 4 * (kStretch + 256);
 using Drain = std::function<void(std::string& out)>;
 
 // A value in units of `step` raw units, rounded to the nearest (halves
-// away from zero).
-std::int32_t InSteps(std::int32_t v, std::int32_t step) {
-  const std::int64_t half = step / 2;
-  return static_cast<std::int32_t>(v >= 0 ? (v + half) / step : -((-static_cast<std::int64_t>(v) + half) / step));
+// away from zero); `left` (-0.5 to 0.5 raw units, what the channel's
+// offset leaves past whole raw units) added before, so that the value the
+// recording gives is the one rounded.
+std::int64_t InSteps(std::int64_t v, std::int32_t step, double left) {
+  if (left == 0) {
+    const std::int64_t half = step / 2;
+    return v >= 0 ? (v + half) / step : -((-v + half) / step);
+  }
+  return std::llround((static_cast<double>(v) + left) / step);
 }
 
 // The encoded samples of one analogue (or frequency) channel, in units of
-// `step` raw units, `add` added to each, appended to out.
-int EncodeAnalogue(int setNumber, int display, std::int32_t step, std::int32_t add, const std::vector<OutSegment>& segs,
-                   const ZXnatTables& tables, std::string& out, const Drain& drain) {
+// `step` raw units (`left` as for InSteps), `add` added to each, appended to
+// out.
+int EncodeAnalogue(int setNumber, int display, std::int32_t step, double left, std::int32_t add,
+                   const std::vector<OutSegment>& segs, const ZXnatTables& tables, std::string& out,
+                   const Drain& drain) {
   std::vector<std::int32_t> values(kStretch + 256);
   for (const OutSegment& s : segs) {
     SegmentValues source(setNumber, display, false, s);
@@ -283,7 +290,7 @@ int EncodeAnalogue(int setNumber, int display, std::int32_t step, std::int32_t a
       rc = source.Fill(at, n, values.data() + kept);
       if (rc != ZX_OK) return rc;
       if (step > 1)
-        for (size_t i = kept; i < kept + n; ++i) values[i] = InSteps(values[i], step);
+        for (size_t i = kept; i < kept + n; ++i) values[i] = static_cast<std::int32_t>(InSteps(values[i], step, left));
       if (add != 0)
         for (size_t i = kept; i < kept + n; ++i) values[i] += add;
       at += static_cast<std::int64_t>(n);
@@ -389,8 +396,10 @@ struct Channel {
   const ZXnatHeader* header = nullptr;  // of a native record
   bool frequency = false;
   // Raw units one written unit stands for: more than 1 for a channel whose
-  // values do not fit 16 bits (PlanChannels).
+  // values do not fit 16 bits (PlanChannels), and what its offset leaves
+  // past whole raw units (ZXanaRawOffsetLeft), which their rounding takes.
   std::int32_t step = 1;
+  double left = 0;
 };
 
 // The header text, built line by line.
@@ -629,12 +638,13 @@ int EncodeSamples(int setNumber, const ZXpath& sampleTarget, const TimePlan& pla
       try {
         p.bytes.reserve(kPieceBuffer);
         if (i < analogue.size())
-          p.rc = EncodeAnalogue(setNumber, analogue[i].display, analogue[i].step, 0, segs, tables, p.bytes, drain);
+          p.rc = EncodeAnalogue(setNumber, analogue[i].display, analogue[i].step, analogue[i].left, 0, segs, tables,
+                                p.bytes, drain);
         else if (i < analogue.size() + groups)
           p.rc = EncodeDigitalGroup(setNumber, static_cast<int>(i - analogue.size()) * 16 + 1, digCount, segs,
                                     p.bytes, drain);
         else
-          p.rc = EncodeAnalogue(setNumber, frequency[i - analogue.size() - groups].display, 1,
+          p.rc = EncodeAnalogue(setNumber, frequency[i - analogue.size() - groups].display, 1, 0,
                                 frequencyBase[i - analogue.size() - groups], segs, tables, p.bytes, drain);
       } catch (const std::bad_alloc&) {
         p.rc = ZX_ERR_MEMORY;
@@ -771,8 +781,14 @@ int PlanChannels(std::vector<Channel>& analogue, const ZXnatHeader& scaling) {
     if (low >= -32768 && high <= 32767) continue;
     // The smallest k with which high / k and low / k, rounded, fit 16 bits:
     // 2 high < 65535 k and 2 (-low) < 65537 k.
-    const std::int64_t step =
+    std::int64_t step =
         std::max(2 * std::max<std::int64_t>(high, 0) / 65535, 2 * std::max<std::int64_t>(-low, 0) / 65537) + 1;
+    // The values rounded are those the recording gives, with what the
+    // offset leaves past whole raw units: that may take one step more.
+    c.left = ZXanaRawOffsetLeft(c.recordId, c.index);
+    while (step < INT32_MAX && (InSteps(high, static_cast<std::int32_t>(step), c.left) > 32767 ||
+                                InSteps(low, static_cast<std::int32_t>(step), c.left) < -32768))
+      ++step;
     if (step >= INT32_MAX) return ZX_ERR_FORMAT;
     c.step = static_cast<std::int32_t>(step);
     const double value = ZXdecimalOf(chan->scale) * rec->scale * c.step;

@@ -458,6 +458,21 @@ int ZXanaGetRawOf(int recordId, int index, int first, int count, int step, int& 
   return GetRaw(c->blocks, *rec, DcOf(*c, *rec), true, first, count, step, delivered, values, flags);
 }
 
+double ZXanaOffsetOf(int recordId, int index) {
+  ZXrecord* rec = ZXstore().FindRecord(recordId);
+  ZXanaChan* c = Lookup(AnaList(), recordId, index);
+  return rec == nullptr || c == nullptr ? 0.0 : c->offset + OffsetLeft(*c, *rec);
+}
+
+double ZXanaRawOffsetLeft(int recordId, int index) {
+  ZXrecord* rec = ZXstore().FindRecord(recordId);
+  ZXanaChan* c = Lookup(AnaList(), recordId, index);
+  if (rec == nullptr || c == nullptr) return 0.0;
+  const double factor = PhysicalFactor(*c, *rec);
+  const double left = factor != 0 && std::isfinite(factor) ? OffsetLeft(*c, *rec) / factor : 0.0;
+  return std::isfinite(left) ? std::clamp(left, -0.5, 0.5) : 0.0;
+}
+
 int ZXdigGetRawOf(int recordId, int index, int first, int count, int step, int& delivered, int* values, int* flags) {
   delivered = 0;
   ZXrecord* rec = ZXstore().FindRecord(recordId);
@@ -516,7 +531,7 @@ int ZXanaGetValues(int setNumber, int channel, int first, int count, int step, i
   ZXrecord* rec = ZXstore().FindRecord(rid);
   ZXanaChan* c = Lookup(AnaList(), rid, idx);
   const double factor = PhysicalFactor(*c, *rec);
-  const double offset = c->offset + OffsetLeft(*c, *rec);
+  const double offset = ZXanaOffsetOf(rid, idx);
   for (int i = 0; i < delivered; ++i) values[i] = offset + factor * raw[i];
   return ZX_OK;
 }

@@ -69,4 +69,13 @@ std::int64_t ZXdigSamplesHeld(int recordId, int index);
 
 // Reading by record id (no set), used by the writers and the set readers.
 int ZXanaGetRawOf(int recordId, int index, int first, int count, int step, int& delivered, int* values, int* flags);
+// The physical offset of a record channel's raw values as they are
+// delivered (its offset in whole raw units folded in): what ZXanaGetValues
+// adds to them times the scales. 0 for an unknown channel.
+double ZXanaOffsetOf(int recordId, int index);
+// What a record channel's offset in whole raw units leaves of its offset b,
+// in raw units (-0.5 to 0.5): the values the recording gives are its raw
+// values as delivered plus this, times the scales. 0 for an unknown
+// channel.
+double ZXanaRawOffsetLeft(int recordId, int index);
 int ZXdigGetRawOf(int recordId, int index, int first, int count, int step, int& delivered, int* values, int* flags);

@@ -30,6 +30,8 @@ constexpr ReasonEntry kTable[] = {
     {ZXwhy::cfgFieldCount, ZX_ERR_FORMAT, "line %d of the .CFG (%s) holds %d fields, not %d"},
     {ZXwhy::cfgNotNumber, ZX_ERR_FORMAT, "line %d of the .CFG, field %d (%s): \"%s\" is no number"},
     {ZXwhy::cfgNotWhole, ZX_ERR_FORMAT, "line %d of the .CFG, field %d (%s): \"%s\" is no whole number"},
+    {ZXwhy::cfgMultiplierRange, ZX_ERR_FORMAT,
+     "line %d of the .CFG, field 6 (multiplier): \"%s\" is beyond what a multiplier is kept in (single precision)"},
     {ZXwhy::cfgNoRates, ZX_ERR_UNSUPPORTED, "the time stamps give the time (nrates=0), which is not read"},
     {ZXwhy::cfgRateCount, ZX_ERR_FORMAT, "line %d of the .CFG: %lld rates, where 1 to 30 are read"},
     {ZXwhy::cfgRateNotWhole, ZX_ERR_UNSUPPORTED, "line %d of the .CFG: the rate %s is no whole number, which is not read"},

@@ -31,6 +31,7 @@ enum class ZXwhy : int {
   cfgFieldCount,
   cfgNotNumber,
   cfgNotWhole,
+  cfgMultiplierRange,
   cfgNoRates,
   cfgRateCount,
   cfgRateNotWhole,

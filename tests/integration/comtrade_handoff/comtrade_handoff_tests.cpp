@@ -181,6 +181,30 @@ TEST_P(HandoffThrough, TheMissingDataMarkerOfBinaryDataIsReadAsTheSampleBefore) 
                 "made up"}));
 }
 
+// A BINARY .DAT of more sample records than the configuration gives: the
+// samples it gives are read, and the open says how many more the file
+// holds, which are not (before: they were dropped without a word).
+TEST_P(HandoffThrough, SamplesOfBinaryDataBeyondWhatTheCfgGivesAreSaid) {
+  InstallBundlex(GetParam());
+  std::string cfg = ReadFile(user_ / "Fault.CFG");
+  const size_t rate = cfg.find("1000,3\r\n");
+  ASSERT_NE(rate, std::string::npos);
+  WriteFile(user_ / "Fault.CFG", cfg.replace(rate, 6, "1000,2"));
+  ASSERT_EQ(ZXsetOpen(1, "Fault.cfg", user_.string(), ZX_FMT_COMTRADE, 0), 0);
+  ZXrecord* rec = nullptr;
+  int count = 0, ids[3] = {};
+  ASSERT_EQ(ZXsetGetRecords(1, count, ids), 0);
+  ASSERT_EQ(ZXrecLookup(ids[0], rec), 1);
+  EXPECT_EQ(rec->recordedCount, 2);
+  std::vector<int> v(2), flags(2);
+  int delivered = 0;
+  ASSERT_EQ(ZXanaGetRaw(1, 2, 1, 2, 1, delivered, v.data(), flags.data()), 0);
+  EXPECT_EQ(v, (std::vector<int>{100, 32767}));
+  const std::vector<std::string> notes = ZXsetOpenNotes();
+  ASSERT_FALSE(notes.empty());
+  EXPECT_EQ(notes[0], "the BINARY .DAT holds 1 sample after sample 2, the last the .CFG gives: it is not read");
+}
+
 // The user's data file is only read: it keeps its inode, its one name and
 // its change time (a second name, made and removed, changes the last two).
 TEST_P(HandoffThrough, TheUsersDataFileKeepsItsInodeItsOneNameAndItsChangeTime) {

@@ -252,6 +252,42 @@ TEST(ComtradeConfig, FieldsThatMustBeNumbersAndAreNot) {
   EXPECT_EQ(empty.frequency, 0.0f);
 }
 
+// The reader keeps a multiplier in single precision: one beyond what that
+// holds (1e39 would be infinite, 1e-46 zero: a channel of zeros) is
+// refused with why, where before it was read so without a word. A
+// multiplier of 0 is the file's own and is read; the smallest and largest
+// single-precision magnitudes are read.
+TEST(ComtradeConfig, AMultiplierBeyondWhatItIsKeptInIsRefused) {
+  auto make = [](const std::string& a) {
+    return "STATION,1\n1,1A,0D\n1,IA,,,A," + a + ",0,0,-32767,32767\n50\n1\n1000,10\n"
+           "01/02/03,10:20:30.123456\n01/02/03,10:20:30.200000\nASCII\n";
+  };
+  const struct {
+    const char* a;
+    int code;
+    const char* why;
+  } cases[] = {
+      {"1e39", ZX_ERR_FORMAT,
+       "line 3 of the .CFG, field 6 (multiplier): \"1e39\" is beyond what a multiplier is kept in (single precision)"},
+      {"-1e39", ZX_ERR_FORMAT,
+       "line 3 of the .CFG, field 6 (multiplier): \"-1e39\" is beyond what a multiplier is kept in (single precision)"},
+      {"1e-46", ZX_ERR_FORMAT,
+       "line 3 of the .CFG, field 6 (multiplier): \"1e-46\" is beyond what a multiplier is kept in (single precision)"},
+      {"0", 0, ""},
+      {"3.4e38", 0, ""},
+      {"1.2e-38", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.a);
+    ZXcomConfig cfg;
+    EXPECT_EQ(ZXcomParseConfig(make(c.a), cfg), c.code);
+    if (c.code == 0) continue;
+    const ZXreason* why = ZXreasonFor(c.code);
+    ASSERT_NE(why, nullptr);
+    EXPECT_EQ(why->text, c.why);
+  }
+}
+
 // A UTF-8 byte-order mark that an editor put before the first line is no
 // part of the station name.
 TEST(ComtradeConfig, AByteOrderMarkIsNoPartOfTheStationName) {

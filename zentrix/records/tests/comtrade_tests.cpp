@@ -260,6 +260,57 @@ TEST_F(Comtrade, TimeStampsThatDisagreeWithTheRatesAreSaidOnce) {
   }
 }
 
+// A .DAT that holds lines after the last sample the configuration gives
+// keeps them unread (the rates place the samples the .CFG gives), and the
+// open says so once, how many (before: they were dropped without a word,
+// and a conversion wrote the shorter recording with exit 0). Blank lines
+// after the last sample, a last line without its line end, say nothing.
+TEST_F(Comtrade, SamplesBeyondWhatTheCfgGivesAreSaid) {
+  const std::string cfg = ReadFile(zxtest::DataDir() / "sample1991.cfg");
+  const std::string dat = ReadFile(zxtest::DataDir() / "sample1991.dat");
+  zx_testing::ComtradeShape large;
+  large.analogue = 6;
+  large.digital = 4;
+  large.segments = {{2000, 100000}, {1000, 60000}};
+  const std::string largeDat = zx_testing::ComtradeDat(large);
+  std::string largeLonger = largeDat;
+  zx_testing::AppendComtradeSamples(large, 1000, 160000, 110000000, 0, 3, largeLonger);
+  // The samples read where the .DAT holds just those the .CFG gives.
+  WriteFile(Path("LONG.CFG"), cfg);
+  WriteFile(Path("LONG.DAT"), dat);
+  ASSERT_EQ(ZXsetOpen(1, "LONG.CFG", Dir(), ZX_FMT_COMTRADE, 0), 0);
+  const std::vector<int> exact = Raw(1, 1, false, 8);
+  ZXsetClose(1);
+  const struct {
+    const char* what;
+    std::string cfg, dat;
+    std::vector<std::string> notes;
+  } cases[] = {
+      {"two samples more", cfg, dat + "7,8000,22,-32,-98,0\r\n8,10000,24,-34,-96,1\r\n",
+       {"the .DAT holds 2 lines after sample 6, the last the .CFG gives: they are not read"}},
+      {"one more, without its line end", cfg, dat + "7,8000,22,-32,-98,0",
+       {"the .DAT holds 1 line after sample 6, the last the .CFG gives: it is not read"}},
+      {"blank lines after the last sample", cfg, dat + "\r\n \r\n\x1a", {}},
+      {"the last line without its line end", cfg, dat.substr(0, dat.size() - 2), {}},
+      // Large enough to be read in pieces side by side.
+      {"a large recording three samples longer", zx_testing::ComtradeCfg(large), largeLonger,
+       {"the .DAT holds 3 lines after sample 160000, the last the .CFG gives: they are not read"}},
+      {"a large recording as long as its .CFG", zx_testing::ComtradeCfg(large), largeDat, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(Path("LONG.CFG"), c.cfg);
+    WriteFile(Path("LONG.DAT"), c.dat);
+    ASSERT_EQ(ZXsetOpen(1, "LONG.CFG", Dir(), ZX_FMT_COMTRADE, 0), 0);
+    EXPECT_EQ(ZXsetOpenNotes(), c.notes);
+    ZXrecord* rec = FirstRecord(1);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(rec->recordedCount, c.cfg == cfg ? 6 : 160000);
+    if (c.cfg == cfg) EXPECT_EQ(Raw(1, 1, false, 8), exact);
+    ZXsetClose(1);
+  }
+}
+
 // A configuration without its data is no recording: nothing is made up
 // (the reasons are in reason_tests.cpp).
 TEST_F(Comtrade, MissingDataIsRefused) {
@@ -668,6 +719,159 @@ TEST_F(Comtrade, MultipliersAndOffsetsReadBackAsTheReaderKeepsThem) {
   chan->scale = INFINITY;
   EXPECT_EQ(ZXsetSaveAs(0, "inf.cfg", Dir(), ZX_FMT_COMTRADE), ZX_ERR_FORMAT);
   EXPECT_FALSE(std::filesystem::exists(Path("inf.CFG")));
+}
+
+// A COMTRADE offset b that is no whole number of raw units (0.3 on units
+// of 0.5) is kept by a save: the samples are delivered with the whole raw
+// units of b, and the rest is the offset written (before, the rest was
+// left out, and every sample was written shifted: 5.3 read back as 5.5).
+TEST_F(Comtrade, ASaveKeepsAnOffsetOfNoWholeNumberOfRawUnits) {
+  WriteFile(Path("O.CFG"), "S,D,1999\r\n3,2A,1D\r\n1,IA,,,A,0.5,0.3,0,-32768,32767,1,1,P\r\n"
+                           "2,UA,,,kV,0.01,-1.2345,0,-32768,32767,1,1,P\r\n1,TRIP,,,0\r\n50\r\n1\r\n1000,4\r\n"
+                           "01/02/2003,10:20:30.000000\r\n01/02/2003,10:20:30.001000\r\nASCII\r\n1\r\n");
+  WriteFile(Path("O.DAT"), "1,0,10,100,0\r\n2,1000,-10,-100,1\r\n3,2000,0,0,0\r\n4,3000,32767,-32768,1\r\n");
+  ASSERT_EQ(ZXsetOpen(1, "O.CFG", Dir(), ZX_FMT_COMTRADE, 0), 0);
+  EXPECT_EQ(Values(1, 1, 1, 4), (std::vector<double>{5.3, -4.7, 0.3, 16383.8}));
+  // Two records make the writer write (one COMTRADE recording is copied).
+  ASSERT_EQ(ZXsetOpen(2, "O.CFG", Dir(), ZX_FMT_COMTRADE, 0), 0);
+  ASSERT_EQ(ZXsetMerge(1, 1, 2, 0, 0, 0, 0), 0);
+  ASSERT_EQ(ZXsetSaveAs(1, "OUT.CFG", Dir(), ZX_FMT_COMTRADE), 0);
+  ASSERT_EQ(ZXsetOpen(3, "OUT.CFG", Dir(), ZX_FMT_COMTRADE, 0), 0);
+  for (int channel = 1; channel <= 4; ++channel) {
+    SCOPED_TRACE(channel);
+    const auto before = Values(1, channel, 1, 4), after = Values(3, channel, 1, 4);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) EXPECT_NEAR(after[i], before[i], 1e-9 * (1 + std::fabs(before[i]))) << i;
+  }
+}
+
+// A channel whose values need more than 16 bits goes into the native
+// format in steps of several raw units, each value rounded to the nearest
+// step: the nearest to the value the recording gives, its offset b with
+// what is left of it past whole raw units (before, the values with the
+// whole units alone were rounded: 5.3 A, raw 10 of 0.5 A and b = 0.3, was
+// written as 6 A in steps of 1 A, 0.7 off).
+TEST_F(Comtrade, ANativeSaveInWiderStepsRoundsTheValuesAsRecorded) {
+  const struct {
+    const char* what;
+    const char* b;
+    int low, high;  // raw extremes
+  } cases[] = {
+      {"b 0.3 on 0.5", "0.3", -32768, 32767},
+      {"b 0.25 on 0.5, half a raw unit", "0.25", -32768, 32767},
+      {"b -0.25 on 0.5", "-0.25", -32768, 32767},
+      {"b 0.3 on 0.5, wider", "0.3", -98303, 98302},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(Path("W.CFG"), std::string("S,D,1999\r\n1,1A,0D\r\n1,IA,,,A,0.5,") + c.b +
+                                 ",0,-32768,32767,1,1,P\r\n50\r\n1\r\n1000,7\r\n01/02/2003,10:20:30.000000\r\n"
+                                 "01/02/2003,10:20:30.001000\r\nASCII\r\n1\r\n");
+    const int raw[7] = {10, -10, 0, 1, -1, c.high, c.low};
+    std::string dat;
+    for (int i = 0; i < 7; ++i) dat += std::to_string(i + 1) + "," + std::to_string(i * 1000) + "," + std::to_string(raw[i]) + "\r\n";
+    WriteFile(Path("W.DAT"), dat);
+    ASSERT_EQ(ZXsetOpen(1, "W.CFG", Dir(), ZX_FMT_COMTRADE, 0), 0);
+    ASSERT_EQ(ZXsetSaveAs(1, "W.ZTH", Dir(), ZX_FMT_NATIVE), 0) << ZXreasonText(ZX_ERR_FORMAT);
+    ASSERT_EQ(ZXsetSaveNotes().size(), 1u);
+    const std::string& note = ZXsetSaveNotes()[0];
+    const size_t at = note.find("in steps of ");
+    ASSERT_NE(at, std::string::npos) << note;
+    const int step = std::atoi(note.c_str() + at + 12);
+    ASSERT_EQ(ZXsetOpen(2, "W.ZTH", Dir(), ZX_FMT_NATIVE, 0), 0);
+    const auto before = Values(1, 1, 1, 7), after = Values(2, 1, 1, 7);
+    ASSERT_EQ(after.size(), before.size());
+    // Each within half a step (0.5 A a raw unit) of the value recorded.
+    for (size_t i = 0; i < before.size(); ++i)
+      EXPECT_LE(std::fabs(after[i] - before[i]), 0.5 * step * 0.5 + 1e-9) << i << ": " << before[i] << " written as " << after[i];
+    ZXsetClose(1);
+    ZXsetClose(2);
+    std::filesystem::remove(Path("W.ZTH"));
+    std::filesystem::remove(Path("W.ZTX"));
+  }
+}
+
+// A recorder file holds its even analogue channels (1, 3, ...) in 12 bits,
+// steps of 16 raw units: each value is written as the nearest step (the
+// highest step where the value lies above it), and the save says so for
+// each channel whose values were not steps already (before: cut toward 0
+// without a word, 5 A as 0 where the steps are 8 A, 16383.5 A as 16376).
+// The odd channels keep their 16 bits.
+TEST_F(Comtrade, ARecorderSaveRoundsItsTwelveBitChannelsToTheNearestStepAndSaysSo) {
+  WriteFile(Path("E.CFG"), "S,D,1999\r\n3,3A,0D\r\n1,IA,,,A,0.5,0,0,-32768,32767,1,1,P\r\n"
+                           "2,IB,,,A,0.5,0,0,-32768,32767,1,1,P\r\n3,IC,,,A,0.5,0,0,-32768,32767,1,1,P\r\n50\r\n1\r\n"
+                           "1000,6\r\n01/02/2003,10:20:30.000000\r\n01/02/2003,10:20:30.000000\r\nASCII\r\n1\r\n");
+  // IC holds steps of 16 only.
+  WriteFile(Path("E.DAT"), "1,0,10,10,16\r\n2,1000,-10,-10,-16\r\n3,2000,24,24,32\r\n4,3000,-24,-24,-32\r\n"
+                           "5,4000,32767,32767,32752\r\n6,5000,-32768,-32768,-32768\r\n");
+  ASSERT_EQ(ZXsetOpen(1, "E.CFG", Dir(), ZX_FMT_COMTRADE, 0), 0);
+  ASSERT_EQ(ZXsetSaveAs(1, "R0001.001", Dir(), ZX_FMT_BINREC), 0);
+  EXPECT_EQ(ZXsetSaveNotes(),
+            (std::vector<std::string>{"Channel 1 \"IA\": a recorder file holds it in steps of 16 of its raw units (8 A); "
+                                      "each value written as the nearest step"}));
+  ASSERT_EQ(ZXsetOpen(2, "R0001.001", Dir(), ZX_FMT_BINREC, 0), 0);
+  EXPECT_EQ(Values(2, 1, 1, 6), (std::vector<double>{8, -8, 16, -16, 16376, -16384}));
+  EXPECT_EQ(Values(2, 2, 1, 6), Values(1, 2, 1, 6));
+  EXPECT_EQ(Values(2, 3, 1, 6), Values(1, 3, 1, 6));
+}
+
+// A recorder file holds its trigger time to the hundredth of a second:
+// a trigger with milliseconds between them is written cut to the
+// hundredth, and the save says so (before: the recording moved by up to
+// 9 ms without a word).
+TEST_F(Comtrade, ARecorderSaveSaysATriggerTimeBetweenHundredths) {
+  const struct {
+    const char* trigger;
+    int ms;  // as read back
+    std::vector<std::string> notes;
+  } cases[] = {
+      {"10:20:30.125000", 120,
+       {"the trigger time 10:20:30.125 is written as 10:20:30.12: a recorder file holds it to the hundredth of a second"}},
+      {"10:20:30.120000", 120, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.trigger);
+    WriteFile(Path("T.CFG"), std::string("S,D,1999\r\n1,1A,0D\r\n1,IA,,,A,0.5,0,0,-32768,32767,1,1,P\r\n50\r\n1\r\n"
+                                         "1000,2\r\n01/02/2003,") + c.trigger + "\r\n01/02/2003," + c.trigger +
+                                 "\r\nASCII\r\n1\r\n");
+    WriteFile(Path("T.DAT"), "1,0,16,\r\n2,1000,32\r\n");
+    ASSERT_EQ(ZXsetOpen(1, "T.CFG", Dir(), ZX_FMT_COMTRADE, 0), 0);
+    ASSERT_EQ(ZXsetSaveAs(1, "R0001.002", Dir(), ZX_FMT_BINREC), 0);
+    EXPECT_EQ(ZXsetSaveNotes(), c.notes);
+    ASSERT_EQ(ZXsetOpen(2, "R0001.002", Dir(), ZX_FMT_BINREC, 0), 0);
+    EXPECT_EQ(Split(FirstRecord(2)->triggerTime).ms, c.ms);
+    ZXsetClose(1);
+    ZXsetClose(2);
+    std::filesystem::remove(Path("R0001.002"));
+  }
+}
+
+// The data lines' time stamps a save writes are where its rate lines place
+// the samples, also after a rate whose period is no whole number of
+// microseconds (before: each earlier segment's samples counted whole
+// microseconds of their period, and the first sample after 3000 samples at
+// 3000 per second was stamped 999000, 1 ms early, which reading the file
+// back said).
+TEST_F(Comtrade, ASavesTimeStampsAreWhereItsRatesPlaceTheSamples) {
+  WriteFile(Path("P.CFG"), "S,D,1999\r\n1,1A,0D\r\n1,IA,,,A,0.5,0,0,-32768,32767,1,1,P\r\n50\r\n2\r\n3000,3000\r\n"
+                           "1000,3010\r\n01/02/2003,10:20:30.000000\r\n01/02/2003,10:20:30.000000\r\nASCII\r\n1\r\n");
+  std::string dat;
+  for (int i = 0; i < 3010; ++i) {
+    const long long us = i < 3000 ? i * 1000000LL / 3000 : 1000000LL + (i - 3000) * 1000LL;
+    dat += std::to_string(i + 1) + "," + std::to_string(us) + "," + std::to_string(i % 100) + "\r\n";
+  }
+  WriteFile(Path("P.DAT"), dat);
+  ASSERT_EQ(ZXsetOpen(1, "P.CFG", Dir(), ZX_FMT_COMTRADE, 0), 0);
+  EXPECT_EQ(ZXsetOpenNotes(), std::vector<std::string>{});
+  // Two records make the writer write (one COMTRADE recording is copied).
+  ASSERT_EQ(ZXsetOpen(2, "P.CFG", Dir(), ZX_FMT_COMTRADE, 0), 0);
+  ASSERT_EQ(ZXsetMerge(1, 1, 2, 0, 0, 0, 0), 0);
+  ASSERT_EQ(ZXsetSaveAs(1, "OUT.CFG", Dir(), ZX_FMT_COMTRADE), 0);
+  const std::string written = ReadFile(Path("OUT.DAT"));
+  EXPECT_NE(written.find("\r\n3001,1000000,"), std::string::npos);
+  EXPECT_NE(written.find("\r\n3010,1009000,"), std::string::npos);
+  ASSERT_EQ(ZXsetOpen(3, "OUT.CFG", Dir(), ZX_FMT_COMTRADE, 0), 0);
+  EXPECT_EQ(ZXsetOpenNotes(), std::vector<std::string>{});
 }
 
 TEST_F(Comtrade, VoltsWrittenAsKilovoltsAndBlankedUnitsKeepTheirValues) {
