@@ -168,14 +168,6 @@ int ChannelRecord(std::string& b, int kind, int number, int code, int total, Put
   return ZX_OK;
 }
 
-// A value of an even analogue channel as the 12 bits of a recorder file
-// hold it: the nearest step of 16 raw units (halves away from zero), the
-// highest or the lowest step where the value lies beyond them.
-int TwelveBitStep(int v) {
-  const int step = v >= 0 ? (v + 8) / 16 : -((8 - static_cast<long long>(v)) / 16);
-  return std::clamp(step, -2048, 2047);
-}
-
 // What the save says of an even analogue channel whose values are not all
 // steps of 16 raw units.
 void SayTwelveBits(int setNumber, int channel) {
@@ -185,7 +177,7 @@ void SayTwelveBits(int setNumber, int channel) {
   ZXanaGetUnit(setNumber, channel, unit);
   ZXanaGetFactor(setNumber, channel, factor);
   ZXsetSaveNote(tqv::text::Format("Channel %d \"%s\": a recorder file holds it in steps of 16 of its raw units (%s %s); "
-                                  "each value written as the nearest step",
+                                  "each value written cut toward zero to its step",
                                   channel, name.c_str(), tqv::text::Format("%.6g", 16.0 * factor).c_str(),
                                   unit.c_str()));
 }
@@ -217,7 +209,7 @@ int AnalogueBlocks(int setNumber, int anaCount, int total, std::string& b) {
         return false;
       }
       if (i % 2 == 0) between = between || v % 16 != 0;
-      Put16(b, i % 2 == 0 ? (TwelveBitStep(v) - 2048) * 16 : v - 32768);
+      Put16(b, i % 2 == 0 ? (v / 16 - 2048) * 16 : v - 32768);
       return true;
     });
     if (rc != ZX_OK && beyond >= 0) {

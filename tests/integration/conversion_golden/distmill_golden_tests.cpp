@@ -114,7 +114,7 @@ TEST_P(DistmillGolden, WritesTheSameBytes) {
     }
   } else if (c.outType == 0) {
     // A recorder file holds its even analogue channels in steps of 16 raw
-    // units: each value written as the nearest step, a line for each.
+    // units: each value cut toward zero to its step, a line for each.
     const std::string log = fsys::exists(work_ / "KLF_ERR.LOG") ? ReadFile(work_ / "KLF_ERR.LOG") : "";
     for (int channel = 1; channel <= c.shape.analogue; channel += 2)
       EXPECT_NE(log.find("REC.CFG: Channel " + std::to_string(channel) + " \"CHANNEL" + std::to_string(channel) +
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
         GoldenCase{"BinaryOddDigitalsToNative", Shape(3, 18, {{4000, 2500}}, true, false), 1, "out.zth",
                    {{"OUT.ZTH", "2eb959796ae79b9d"}, {"OUT.ZTX", "573c6a0f0b59f9cc"}}},
         GoldenCase{"AsciiToRecorder", Shape(8, 16, {{1000, 3000}}, false, false), 0, "R0001.001",
-                   {{"R0001.001", "ddaced4c63e78758"}, {"plot.txt", "2cf79998d1f0639f"}}},
+                   {{"R0001.001", "d4f4b8755f538712"}, {"plot.txt", "2cf79998d1f0639f"}}},
         // Large enough to be read in pieces side by side (and, with values
         // beyond 16 bits, the plain way).
         GoldenCase{"LargeAsciiToNative", Shape(8, 16, {{4000, 70000}}, false, false), 1, "out.zth",

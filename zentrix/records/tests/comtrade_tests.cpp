@@ -792,12 +792,11 @@ TEST_F(Comtrade, ANativeSaveInWiderStepsRoundsTheValuesAsRecorded) {
 }
 
 // A recorder file holds its even analogue channels (1, 3, ...) in 12 bits,
-// steps of 16 raw units: each value is written as the nearest step (the
-// highest step where the value lies above it), and the save says so for
-// each channel whose values were not steps already (before: cut toward 0
-// without a word, 5 A as 0 where the steps are 8 A, 16383.5 A as 16376).
-// The odd channels keep their 16 bits.
-TEST_F(Comtrade, ARecorderSaveRoundsItsTwelveBitChannelsToTheNearestStepAndSaysSo) {
+// steps of 16 raw units: each value is cut toward zero to its step (the
+// format's rule), and the save says so for each channel whose values were
+// not steps already (before: without a word, 5 A as 0 where the steps are
+// 8 A). The odd channels keep their 16 bits.
+TEST_F(Comtrade, ARecorderSaveSaysItsTwelveBitChannelsAreCutToTheirSteps) {
   WriteFile(Path("E.CFG"), "S,D,1999\r\n3,3A,0D\r\n1,IA,,,A,0.5,0,0,-32768,32767,1,1,P\r\n"
                            "2,IB,,,A,0.5,0,0,-32768,32767,1,1,P\r\n3,IC,,,A,0.5,0,0,-32768,32767,1,1,P\r\n50\r\n1\r\n"
                            "1000,6\r\n01/02/2003,10:20:30.000000\r\n01/02/2003,10:20:30.000000\r\nASCII\r\n1\r\n");
@@ -808,9 +807,9 @@ TEST_F(Comtrade, ARecorderSaveRoundsItsTwelveBitChannelsToTheNearestStepAndSaysS
   ASSERT_EQ(ZXsetSaveAs(1, "R0001.001", Dir(), ZX_FMT_BINREC), 0);
   EXPECT_EQ(ZXsetSaveNotes(),
             (std::vector<std::string>{"Channel 1 \"IA\": a recorder file holds it in steps of 16 of its raw units (8 A); "
-                                      "each value written as the nearest step"}));
+                                      "each value written cut toward zero to its step"}));
   ASSERT_EQ(ZXsetOpen(2, "R0001.001", Dir(), ZX_FMT_BINREC, 0), 0);
-  EXPECT_EQ(Values(2, 1, 1, 6), (std::vector<double>{8, -8, 16, -16, 16376, -16384}));
+  EXPECT_EQ(Values(2, 1, 1, 6), (std::vector<double>{0, 0, 8, -8, 16376, -16384}));
   EXPECT_EQ(Values(2, 2, 1, 6), Values(1, 2, 1, 6));
   EXPECT_EQ(Values(2, 3, 1, 6), Values(1, 3, 1, 6));
 }
