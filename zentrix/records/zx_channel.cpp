@@ -441,7 +441,12 @@ int ZXaddCompactBlocks(const std::vector<ZXanaChan*>& ana, const std::vector<ZXd
   const size_t align = total >= tqv::base::kLargePageBytes ? tqv::base::kLargePageBytes : kLine;
   void* raw = std::calloc(total + align, 1);
   if (raw == nullptr) return ZX_ERR_MEMORY;
-  std::shared_ptr<void> room(raw, std::free);
+  std::shared_ptr<void> room;
+  try {
+    room = std::shared_ptr<void>(raw, [](void* p) { std::free(p); });
+  } catch (const std::bad_alloc&) {
+    return ZX_ERR_MEMORY;  // the room is freed
+  }
   auto* at = reinterpret_cast<unsigned char*>((reinterpret_cast<std::uintptr_t>(raw) + align - 1) & ~(align - 1));
   tqv::base::PreferLargePages(at, at + total);
   const auto append = [&](std::vector<ZXblock>& blocks, ZXform form) {
@@ -463,8 +468,12 @@ int ZXaddCompactBlocks(const std::vector<ZXanaChan*>& ana, const std::vector<ZXd
   };
   // The blocks are appended together, or none of them.
   std::vector<size_t> had;
-  for (const ZXanaChan* chan : ana) had.push_back(chan->blocks.size());
-  for (const ZXdigChan* chan : dig) had.push_back(chan->blocks.size());
+  try {
+    for (const ZXanaChan* chan : ana) had.push_back(chan->blocks.size());
+    for (const ZXdigChan* chan : dig) had.push_back(chan->blocks.size());
+  } catch (const std::bad_alloc&) {
+    return ZX_ERR_MEMORY;
+  }
   try {
     for (ZXanaChan* chan : ana) append(chan->blocks, ZXform::narrow);
     for (ZXdigChan* chan : dig) append(chan->blocks, ZXform::bits);

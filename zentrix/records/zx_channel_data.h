@@ -44,7 +44,7 @@ class ZXroom {
   void Make(std::size_t n) {
     void* p = n == 0 ? nullptr : std::calloc(n, sizeof(T));
     if (n != 0 && p == nullptr) throw std::bad_alloc();
-    room_ = std::shared_ptr<void>(p, std::free);
+    room_ = std::shared_ptr<void>(p, [](void* q) { std::free(q); });
     data_ = static_cast<T*>(p);
     size_ = n;
   }
